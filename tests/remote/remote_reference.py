@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The command reference against the program: the generated files are the checked-in ones,
 every word the dispatcher sources compare their command against is listed, every listed
-word reaches a real object without being answered as unknown, and the first study of the
-reference runs as it stands.
+word reaches a real object without being answered as unknown, the first study of the
+reference runs as it stands, and so do the worked examples of the words below.
 
 Usage: remote_reference.py PYX_BINARY SOURCE_ROOT
 """
@@ -90,8 +90,37 @@ def first_study_runs():
     finally:
         shutil.rmtree(tmp)
 
+# The objects the examples of the reference name, and the words whose examples run as they stand.
+WORLD = ["NEW / Scenario ref", "SETTIMEPERIOD * \"1 Jul 2007 00:00:00.00\" \"2 Jul 2007 00:00:00.00\"",
+         "NEW / */Satellite S1",
+         "SETSTATECLASSICAL */Satellite/S1 J2Perturbation \"1 Jul 2007 00:00:00.00\" \"2 Jul 2007 00:00:00.00\" 60 "
+         "J2000 \"1 Jul 2007 00:00:00.00\" 7000000 0.001 98 0 0 0", "NEW / */Facility Station", "NEW / */Target T1", "NEW / */Satellite/S1/Sensor Sn1",
+         "NEW / */Satellite/S1/Transmitter tx", "NEW / */Facility/Station/Receiver rx", "NEW / */Chain C1",
+         "NEW / */Constellation Con1", "NEW / */Satellite/S1/Radar r1", "NEW / */Facility/Station/Radar r2"]
+RUN_EXAMPLES = {"Radio": None, "Chain": None, "Radar": None, "CloseApproach": None,
+                "Vehicle": {"SETATTITUDETYPE", "SETATTITUDEDATA", "SETATTITUDEYPR", "SETATTITUDEECIYPR",
+                            "SETATTITUDEEULER", "ENDIPCATTITUDE", "ENDZEPATTITUDE", "CLEARATTITUDEDATA",
+                            "ROTATIONSBETWEENQUATS", "ATTITUDEOFFSET", "CONSTRAINTOFSET"},
+                "Sensor": {"POINTANGLETIME", "SETRESOLUTION"}}
+
+def examples_run():
+    examples = [w[4] for g, words in RUN_EXAMPLES.items() for w in ref.WORDS[g]
+                if w[4] and (words is None or w[0] in words)]
+    # a renamed object is gone for the examples after it
+    examples.sort(key=lambda x: x.startswith("RENAME "))
+    tmp = tempfile.mkdtemp(prefix="pyxexamples")
+    try:
+        r = run(tmp, WORLD + examples)
+        refused = [x for x in WORLD + examples if "'%s' failed" % x in r.stderr or "'%s' usage:" % x in r.stderr]
+        count = re.search(r"(\d+) commands, (\d+) failed", r.stderr)
+        assert count and count.group(1) == str(len(WORLD + examples)), r.stderr[-3000:]
+        assert not refused and count.group(2) == "0", "examples that fail: %s\n%s" % (refused, r.stderr[-4000:])
+    finally:
+        shutil.rmtree(tmp)
+
 failed = 0
-for t in [generated_files_match, every_dispatcher_word_listed, every_listed_word_known, first_study_runs]:
+for t in [generated_files_match, every_dispatcher_word_listed, every_listed_word_known, first_study_runs,
+          examples_run]:
     try:
         t()
         print("ok", t.__name__)

@@ -179,15 +179,32 @@ WORDS = {
     "FigureOfMerit": [(w, "", "", "", "") for w in "FOMDEFINE FOMGFX GRIDINSPECTOR RENAME".split()],
     "Chain": [(w, "", "", "", "") for w in (
         "ADDOBJECT REMOVEOBJECT SETCHAINSGFX SETCONSTRAINT LISTSUBOBJECTS RENAME STATICGRAPHICSON "
-        "STATICGRAPHICSOFF ANIMATIONGRAPHICSON LISTOPERATOR SETOPERATOR HIDEALLGRAPHICS RESTOREGRAPHICS").split()],
+        "STATICGRAPHICSOFF ANIMATIONGRAPHICSON ANIMATIONGRAPHICSOFF MINANGLEBETWEENOFF MINANGLEBETWEENON "
+        "SETMINANGLEBETWEEN MAXANGLEBETWEENOFF MAXANGLEBETWEENON SETMAXANGLEBETWEEN LISTOPERATOR SETOPERATOR "
+        "HIDEALLGRAPHICS RESTOREGRAPHICS").split()],
     "Radio": [
         ("SETCONSTRAINT", "", "", "", ""),
-        ("SETXMPROPS", "SOURCE SIMPLE FREQUENCY-GHZ EIRP-DBW DATARATE MODULATION (transmitters)",
-         "ACK; the transmitter is set", "NACK naming the word that cannot be read",
-         "SETXMPROPS */Satellite/S1/Transmitter/tx SOURCE SIMPLE 8.2 30 1000 QPSK"),
+        ("SETXMPROPS", "(transmitters) SOURCE SIMPLE FREQUENCY EIRP DATARATE MODULATION | SOURCE MEDIUM FREQUENCY "
+         "GAIN POWER DATARATE MODULATION | SOURCE COMPLEX FREQUENCY POWER DATARATE MODULATION | RETRANS SIMPLE "
+         "SAT-FLUX SAT-EIRP | RETRANS MEDIUM SAT-FLUX GAIN SAT-POWER | RETRANS COMPLEX SAT-FLUX SAT-POWER: the "
+         "frequency in the scenario's frequency unit (GHz unless set otherwise, at most 1e11 Hz), EIRP and power in "
+         "its power unit (dBW), gain in dB, the saturated flux density in dBW/m^2 (-1000 to 1000), the data rate in "
+         "kbit/s (above 0), the modulation a name of the modulation table such as BPSK, QPSK, FSK, MSK or 8PSK. "
+         "SIMPLE and MEDIUM drop a complex model's antenna; COMPLEX gives the transmitter a default antenna",
+         "ACK; the transmitter is set",
+         "NACK for a missing word, a first word other than SOURCE or RETRANS, a model other than SIMPLE, MEDIUM or "
+         "COMPLEX or an unknown modulation; a value outside its range is refused by name (\"SETXMPROPS frequency "
+         "2e+11 is refused: it must be above 0 and at most 1e+11 Hz\"); nothing changes",
+         "SETXMPROPS */Satellite/S1/Transmitter/tx SOURCE COMPLEX 8.2 10 1000 QPSK"),
         ("SETXMCOEFF", "", "", "", ""), ("SETXMGAINLOSS", "", "", "", ""),
-        ("SETRCPROPS", "SIMPLE G/T-DB/K BANDWIDTH|AUTO POLARIZATION|NONE (receivers)", "ACK; the receiver is set",
-         "NACK naming the word that cannot be read", "SETRCPROPS */Facility/Station/Receiver/rx SIMPLE 25 AUTO NONE"),
+        ("SETRCPROPS", "(receivers) SIMPLE G/T BANDWIDTH POLARIZATION | MEDIUM GAIN NOISE-FIGURE BANDWIDTH "
+         "POLARIZATION | COMPLEX NOISE-FIGURE BANDWIDTH POLARIZATION: G/T in dB/K, gain and noise figure in dB, as "
+         "written; a bandwidth that starts with a digit is fixed, in Hz (above 0), any other word (AUTO) scales it "
+         "to the signal; the polarization NONE, LINEAR, RIGHTHAND or LEFTHAND (another word is NONE). SIMPLE and "
+         "MEDIUM drop a complex model's antenna; COMPLEX gives the receiver a default antenna",
+         "ACK; the receiver is set", "NACK for fewer than four words (five for MEDIUM) or another model word; a "
+         "bandwidth of 0 or less is refused by name; nothing changes",
+         "SETRCPROPS */Facility/Station/Receiver/rx SIMPLE 25 AUTO NONE"),
         ("SETRCOPTIONS", "", "", "", ""), ("SETRCGAINLOSS", "", "", "", ""),
         ("SETCOMMGFX", "", "", "", ""), ("SETANTORIENT", "", "", "", ""), ("SETANTENNA", "", "", "", ""),
         ("RENAME", "", "", "", "")],
@@ -431,6 +448,260 @@ MORE.setdefault("Star", {}).update({
                   "highlights and interval displays of every access of the object", "ACK",
                   "NACK with fewer than three words", "ACCESSGFX */Facility/Station ON OFF ON"),
 })
+MORE["Radio"] = {
+    "SETCONSTRAINT": ("KEYWORD VALUE...: the access constraints of the radio's object (MINDURATION, MAXDURATION, "
+                      "LOCALTIME, GMT, LOCALAPPARENT; MINSUNELEVATION, SOLAREXCLUSION, LIGHTING and the other sun "
+                      "and moon words; MINELEVATION, MAXRANGE and the other basic words), and for receivers the link "
+                      "constraints MINISOTROPICPOWER|MAXISOTROPICPOWER (dBW), MINDOPPLERSHIFT|MAXDOPPLERSHIFT and "
+                      "MINFREQUENCY|MAXFREQUENCY (Hz), MINCN|MAXCN, MINCNO|MAXCNO, MINEBNO|MAXEBNO (dB), "
+                      "MINFLUXDENSITY|MAXFLUXDENSITY (dBW/m^2), MINBITERRORRATE|MAXBITERRORRATE (0 to 0.5), each "
+                      "with a value, ON or OFF, and FREQUENCYBAND L|S|C|X|KU|KA|K|Q|V|CUSTOM, which pulls the "
+                      "frequency limits inside the band", "ACK; the constraint is set",
+                      "\"Invalid value: WORD for SETCONSTRAINT\" after the constraint's own reason (\"Eb/No "
+                      "refused '1e9': it takes ON, OFF or a value from -1000 to 10000, ...\"), \"Unrecognized "
+                      "parameter: WORD for SETCONSTRAINT\" for an unknown keyword, \"Missing parameter: ...\" "
+                      "without a value", "SETCONSTRAINT */Facility/Station/Receiver/rx MINEBNO 8"),
+    "SETXMCOEFF": ("BACKOFF C0 C1 ... | FREQ D0 D1 ...: (transmitters) the power transfer polynomial or the "
+                   "frequency shift polynomial, lowest order first, 1 to 21 coefficients", "ACK; the polynomial is "
+                   "replaced", "NACK for another keyword, no coefficient or more than 21", 
+                   "SETXMCOEFF */Satellite/S1/Transmitter/tx BACKOFF 0 1 0.01"),
+    "SETXMGAINLOSS": ("CLEARALL | DESCRIPTION DB [DESCRIPTION DB ...]: (transmitters) the gains and losses after the "
+                      "transmitter, in dB (losses negative); the list is replaced and its total is their sum",
+                      "ACK; the list is set", "NACK without a word; a value that is no finite number is refused by "
+                      "name", "SETXMGAINLOSS */Satellite/S1/Transmitter/tx Cable -1.5 Filter -0.5"),
+    "SETRCOPTIONS": ("OPTION ON|OFF [VALUE]: (receivers) EARTHRFI and SUNRFI add the Earth's and the Sun's noise; "
+                     "RAINMODEL ON [OUTAGE] models rain loss for the outage percent (above 0, at most 100); "
+                     "NOISETEMP ON CALCULATED computes the antenna noise, NOISETEMP ON FILE reads it from an antenna "
+                     "noise file (${VAR} expanded); another option word changes nothing",
+                     "ACK", "NACK without the two words or for a switch other than ON or OFF; \"SETRCOPTIONS "
+                     "NOISETEMP: FILE is no readable file\"", "SETRCOPTIONS */Facility/Station/Receiver/rx "
+                     "RAINMODEL ON 0.1"),
+    "SETRCGAINLOSS": ("PRERECEIVE|PREDEMOD CLEARALL | PRERECEIVE|PREDEMOD DESCRIPTION DB [DESCRIPTION DB ...]: "
+                      "(receivers) the gains and losses before the receiver or before demodulation, in dB",
+                      "ACK; the list is set", "NACK for another first word or no list",
+                      "SETRCGAINLOSS */Facility/Station/Receiver/rx PRERECEIVE Cable -2"),
+    "SETCOMMGFX": ("CONTOURS GAIN|EIRP|FLUXDENSITY|RIP ON|OFF RELATIVE-ON|OFF [FREQUENCY] | LEVELS EXPLICIT "
+                   "VALUE COLOUR STYLE WIDTH ON|OFF | LEVELS STARTSTOP START STOP STEP | LEVELS ATTRIBUTE VALUE COLOUR "
+                   "STYLE WIDTH ON|OFF | LEVELS REMOVEALL | PATTERN AZ-COUNT MIN-AZ MAX-AZ EL-COUNT MIN-EL MAX-EL (the "
+                   "display grid: counts of 1 to 3601, at most 1000000 points, angles in the scenario's angle unit) | "
+                   "BORESIGHT ON COLOUR MARKER | BORESIGHT OFF: the antenna's contour graphics; the contour values "
+                   "in dB (EIRP in dBW); line styles SOLID, DASHED, DOTTED, DOTDASH, LONGDASH, DASHDOTDOT; markers "
+                   "POINT, PLUS, STAR, CIRCLE, X, SQUARE; complex model only",
+                   "ACK; the contours are drawn anew", "NACK on a simple or medium radio, for another word or a "
+                   "missing value", "SETCOMMGFX */Satellite/S1/Transmitter/tx LEVELS STARTSTOP -30 0 3"),
+    "SETANTORIENT": ("AZEL AZ EL HOLD|ROTATE | EULER A B C SEQUENCE | YPR Y P R [ORDER] | QUATERNION Q1 Q2 Q3 Q4: "
+                     "the antenna's orientation on its object, angles in the scenario's angle unit (degrees); "
+                     "SEQUENCE is three axis digits such as 313; ORDER is YPR, YRP, PYR, PRY, RYP or RPY; complex "
+                     "model only", "ACK; the antenna is turned",
+                     "NACK on a simple or medium radio, with fewer than four words, another form, a sequence that "
+                     "is not of three axes or a quaternion of zero length; the old orientation is kept",
+                     "SETANTORIENT */Satellite/S1/Transmitter/tx AZEL 0 90 HOLD"),
+    "SETANTENNA": ("MODEL VALUES: GAUSSIAN|PARABOLIC|SQUAREHORN EFFICIENCY DIAMETER (efficiency above 0 and at most "
+                   "1, the diameter in the small-distance unit, metres) | PENCILBEAM MAIN-GAIN SIDE-GAIN BEAMWIDTH "
+                   "MAX-ANGLE ON|OFF (dB, angles in degrees) | RECTANGULARPATTERN MAIN-GAIN SIDE-GAIN AZ-ANGLE "
+                   "EL-ANGLE | EXTERNAL FILE | INTELSAT FILE; complex model only; the orientation is kept",
+                   "ACK; the radio has the new antenna", "NACK on a simple or medium radio, for another model or a "
+                   "missing value; \"SETANTENNA PARABOLIC efficiency 1.5 is refused: it must be above 0 and at most "
+                   "1\"; the old antenna is kept", "SETANTENNA */Satellite/S1/Transmitter/tx PARABOLIC 0.55 1.2"),
+}
+_CON = "*/Constellation/Con1"
+MORE["Chain"] = {
+    "ADDOBJECT": ("OBJECT-PATH: an object of the scenario (`*/Satellite/S1`, or `Satellite/S1` below the scenario) "
+                  "added as the last member of the chain or constellation", "ACK; the object is a member",
+                  "NACK when the path names no object", "ADDOBJECT */Chain/C1 */Satellite/S1"),
+    "REMOVEOBJECT": ("OBJECT-PATH: a member, named as for ADDOBJECT", "ACK; the object is no longer a member",
+                     "NACK when the path names no member", "REMOVEOBJECT */Chain/C1 */Satellite/S1"),
+    "SETCHAINSGFX": ("STATIC|ANIMATION ON|OFF (chains): the static or the animation graphics of the chain's accesses; "
+                     "graphics switched on make the chain compute when they need it | CONHIDE|CONRESTORE "
+                     "(constellations): hides the members' graphics or restores them",
+                     "ACK", "NACK for other words", "SETCHAINSGFX */Chain/C1 STATIC ON"),
+    "SETCONSTRAINT": ("MINANGLEBETWEEN|MAXANGLEBETWEEN ON|OFF|DEGREES (chains): the least or greatest angle between "
+                      "the links at a member, 0 to 180 degrees; a value needs the limit switched on first (ON starts "
+                      "it at 0 or 180) | OPERATOR ANY|ALL|NONEOF|ATLEAST N|EXACTLY N (constellations): how many "
+                      "members must be in access, N a whole number (at least 1 for ATLEAST, 0 or more for EXACTLY)",
+                      "ACK; the constraint is set", "NACK for another keyword, a value outside 0 to 180, a value for "
+                      "a limit that is off, or an operator without its N", "SETCONSTRAINT */Chain/C1 MAXANGLEBETWEEN ON"),
+    "LISTSUBOBJECTS": ("", "the members' paths below the scenario, each followed by a blank, or `No objects found`",
+                       "", "LISTSUBOBJECTS */Chain/C1"),
+    "SETMINANGLEBETWEEN": ("DEGREES: 0 to 180", "ACK; the limit is set", "NACK while the limit is off or for a value "
+                           "outside 0 to 180", "SETMINANGLEBETWEEN */Chain/C1 10"),
+    "SETMAXANGLEBETWEEN": ("DEGREES: 0 to 180", "ACK; the limit is set", "NACK while the limit is off or for a value "
+                           "outside 0 to 180", "SETMAXANGLEBETWEEN */Chain/C1 170"),
+    "LISTOPERATOR": ("(constellations)", "ACK; the operator (ANY, ALL, ATLEAST N, EXACTLY N or NONEOF) is posted in "
+                     "the message window and the log, not sent back", "", "LISTOPERATOR " + _CON),
+    "SETOPERATOR": ("ANY|ALL|NONEOF|ATLEAST N|EXACTLY N (constellations): as SETCONSTRAINT OPERATOR", "ACK",
+                    "NACK for another word or an N that is no whole number in range", "SETOPERATOR " + _CON + " ATLEAST 2"),
+    "HIDEALLGRAPHICS": ("(constellations)", "ACK; the members' graphics are hidden", "", "HIDEALLGRAPHICS " + _CON),
+    "RESTOREGRAPHICS": ("(constellations)", "ACK; the members' graphics are shown as before HIDEALLGRAPHICS", "",
+                        "RESTOREGRAPHICS " + _CON),
+}
+# The chain words that are another word's shorthand.
+for _w, _as in [("STATICGRAPHICSON", "SETCHAINSGFX STATIC ON"), ("STATICGRAPHICSOFF", "SETCHAINSGFX STATIC OFF"),
+                ("ANIMATIONGRAPHICSON", "SETCHAINSGFX ANIMATION ON"),
+                ("ANIMATIONGRAPHICSOFF", "SETCHAINSGFX ANIMATION OFF"),
+                ("MINANGLEBETWEENON", "SETCONSTRAINT MINANGLEBETWEEN ON"),
+                ("MINANGLEBETWEENOFF", "SETCONSTRAINT MINANGLEBETWEEN OFF"),
+                ("MAXANGLEBETWEENON", "SETCONSTRAINT MAXANGLEBETWEEN ON"),
+                ("MAXANGLEBETWEENOFF", "SETCONSTRAINT MAXANGLEBETWEEN OFF")]:
+    MORE["Chain"][_w] = ("", "ACK; as " + _as, "", _w + " */Chain/C1")
+_RDR = "*/Satellite/S1/Radar/r1"
+MORE["Radar"] = {
+    "SETCONSTRAINT": ("KEYWORD VALUE...: the temporal, sun and basic access constraints (as for radios), and the "
+                      "radar's own: MINSINGLEPULSE|MAXSINGLEPULSE, MININTEGRATEDSNR|MAXINTEGRATEDSNR, "
+                      "MINPULSEINT|MAXPULSEINT, MININTTIME|MAXINTTIME, MINDWELLTIME|MAXDWELLTIME, MLCFILTER, "
+                      "ALTITUDELINEFILTER, CLEARVELOCITYZONE, UNAMBRANGE, UNAMBVELOCITY, MINREFELEV|MAXREFELEV, "
+                      "REFRACTEDLOS (search and track); MINSNR|MAXSNR, MINSIGMAN|MAXSIGMAN, "
+                      "MINAZIRESOLUTION|MAXAZIRESOLUTION, MINCNR|MAXCNR, MINPTCR|MAXPTCR, MINAREARATE|MAXAREARATE, "
+                      "MINSCR|MAXSCR, MINSARINTTIME|MAXSARINTTIME (SAR); MINBISTATICANGLE|MAXBISTATICANGLE, "
+                      "MINXMTRREFELEV|MAXXMTRREFELEV, ENFORCEXMTRDR, XMTRREFRACTEDLOS (bistatic); each with a value, "
+                      "ON or OFF", "ACK; the constraint is set",
+                      "\"Invalid value: WORD for SETCONSTRAINT\", \"Unrecognized parameter: ...\" or \"Missing "
+                      "parameter: ...\", then \"SETCONSTRAINT WORD VALUE is refused (PATH)\"; \"Error Processing: "
+                      "WORD for SETCONSTRAINT\" for a constraint the radar's modes do not offer (the SAR words while "
+                      "SAR is off, MININTEGRATEDSNR until FIXEDPULSE or FIXEDTIME sets the integration, MINPULSEINT "
+                      "and MININTTIME once they have, until GOALSNR)",
+                      "SETCONSTRAINT " + _RDR + " MINSINGLEPULSE 10"),
+    "SETANTENNA": ("MODEL VALUES: as for radios (GAUSSIAN|PARABOLIC|SQUAREHORN EFFICIENCY DIAMETER, PENCILBEAM ..., "
+                   "RECTANGULARPATTERN ..., EXTERNAL FILE, INTELSAT FILE), the radar antenna models",
+                   "ACK; the radar has the new antenna and computes anew", "as for radios; the old antenna is kept",
+                   "SETANTENNA " + _RDR + " PARABOLIC 0.6 2"),
+    "SETANTORIENT": ("AZEL AZ EL HOLD|ROTATE | EULER A B C SEQUENCE | YPR Y P R [ORDER] | QUATERNION Q1 Q2 Q3 Q4: as "
+                     "for radios", "ACK; the antenna is turned", "as for radios", "SETANTORIENT " + _RDR + " AZEL 0 90 HOLD"),
+    "SETRDRDEFN": ("MONOSTATIC PEAK-POWER WAVE|FREQ VALUE | BISTATIC TRANSMITTER-PATH: the peak power in dBW, the "
+                   "wavelength in the small-distance unit (metres) or the frequency in the frequency unit (GHz); "
+                   "BISTATIC names another monostatic radar that transmits for this one; a radar made monostatic "
+                   "drops its transmitter", "ACK; the radar is defined and what refers to it computes again",
+                   "NACK for a missing word, another form or a value that is no number; \"SETRDRDEFN BISTATIC: "
+                   "PATH is not another monostatic radar\"", "SETRDRDEFN " + _RDR + " MONOSTATIC 50 FREQ 3"),
+    "SETRDRGAINLOSS": ("CLEARALL | DESCRIPTION DB [DESCRIPTION DB ...]: the gains and losses after the transmitter, "
+                       "in dB; the list is replaced and its total is their sum", "ACK; the list is set",
+                       "NACK without a word, for a description without its value or a value that is no number",
+                       "SETRDRGAINLOSS " + _RDR + " Radome -0.5"),
+    "SETRDRGFX": ("RADARTARGET COLOUR | XMTTARGET ON COLOUR STYLE WIDTH | XMTTARGET OFF | XMTRECEIVER ON COLOUR STYLE "
+                  "WIDTH | XMTRECEIVER OFF: the colour of the radar-to-target line, and (bistatic radars) the "
+                  "transmitter-to-target and transmitter-to-radar lines; a colour is a number or a colour name, a "
+                  "style SOLID, DASHED, DOTTED, DOTDASH, LONGDASH, DASHDOTDOT or 0 to 5, the width above 0",
+                  "ACK", "NACK for another word, a missing value, or XMTTARGET ON/XMTRECEIVER ON on a monostatic "
+                  "radar", "SETRDRGFX " + _RDR + " RADARTARGET red"),
+    "SETRDROPTIONS": ("OPTION ON|OFF [VALUE] | MODELS ITUMETHOD|EARTHRADIUS: EARTHRFI and SUNRFI add the Earth's "
+                      "and the Sun's noise; RAINMODEL ON [OUTAGE-PERCENT]; NOISETEMP ON CALCULATED, or NOISETEMP ON "
+                      "FILE, an antenna noise file found in the data folders and read at once; NOISETEMP OFF changes "
+                      "nothing; MODELS chooses the refraction model", "ACK",
+                      "NACK for another option, a switch other than ON or OFF or an unknown model; \"SETRDROPTIONS "
+                      "NOISETEMP: FILE is not found as a readable file in the data folders\"",
+                      "SETRDROPTIONS " + _RDR + " MODELS ITUMETHOD"),
+    "SETRDRSAR": ("ON | OFF | KEYWORD VALUE: FIXEDAZIRES (distance unit), FIXEDINTTIME (time unit), PULSEREP and "
+                  "BANDWIDTH and IFBANDWIDTH (frequency unit), UNAMBRANGE, RANGERES and SCENEDEPTH (distance unit), "
+                  "PULSECOMP, PULSEWIDTH (small-time unit), CHIRPRATE (Hz/s), AZIBROAD, RANGEBROAD, NOISERATIO (dB); "
+                  "every keyword but OFF switches SAR on", "ACK; the SAR mode is set and its figures derived anew",
+                  "NACK for another keyword, a missing value or one that is no number or is refused (a PULSEREP of 0)",
+                  "SETRDRSAR " + _RDR + " FIXEDAZIRES 10"),
+    "SETRDRSEARCHTRACK": ("ON | OFF | FIXEDPRF KEYWORD VALUE | CONTINUOUS KEYWORD VALUE: FIXEDPRF takes PRF "
+                          "(frequency unit), UNAMBRANGE (distance unit), UNAMBVELOCITY (velocity), PULSEWIDTH (time "
+                          "unit), DUTYFACTOR, MLCFILTER|SLCFILTER VELOCITY|OFF, GOALSNR (dB), FIXEDPULSE N (1 to "
+                          "2147483647), PERFECTINT, CONSTANTEFF VALUE, EXPONENT VALUE, GAINFILE FILE (found in the data "
+                          "folders and read at once); CONTINUOUS takes MLCFILTER, SLCFILTER, GOALSNR and FIXEDTIME "
+                          "(time unit)", "ACK; search and track is set and its figures derived anew",
+                          "NACK for another word, a missing value or one out of range; \"SETRDRSEARCHTRACK GAINFILE: "
+                          "FILE is not found as a readable file in the data folders\"; nothing changes",
+                          "SETRDRSEARCHTRACK " + _RDR + " FIXEDPRF GOALSNR 13"),
+    "SETRDRSYSTEM": ("KEYWORD VALUE: TRANSLINELOSS or ANTOHMICLOSS (dB, -100 to 0), TRANSLINETEMP or ANTTEMP (the "
+                     "temperature unit, kelvin), NOISEFIGURE (dB)", "ACK",
+                     "NACK for another keyword, a value that is no number, or a loss above 0 (refused by name)",
+                     "SETRDRSYSTEM " + _RDR + " TRANSLINELOSS -2"),
+}
+_PT = "\"DATE\" %s: one attitude point appended to the vehicle's attitude table; the date quoted, in the " \
+      "connection's date unit, the values blank- or comma-separated; the first point makes the table the " \
+      "vehicle's attitude until CLEARATTITUDEDATA"
+MORE["Vehicle"].update({
+    "SETATTITUDETYPE": ("PROFILE VALUES: a profile word (its leading letters suffice) and its values, angles in "
+                        "degrees: NADIRECIVEL, NADIRECFVEL, NADIRSUN, NADIRORBIT, ECIVELNADIR, ECFVELNADIR, SUNNADIR, "
+                        "SUNELIPTIC, SUNECIZ, SUNOCCULT or SUNZORBIT with an OFFSET angle about the pointed axis | "
+                        "SPINNADIR|SPINSUN RPM OFFSET \"EPOCH\" | INERTFIX QUAT Q1 Q2 Q3 Q4 | INERTFIX EULER A B C "
+                        "SEQUENCE | INERTFIX YPR Y P R ORDER (ORDER YPR, YRP, PYR, PRY, RYP or RPY) | YAWNADIR EULER "
+                        "A B 12|21|31|32 | YAWNADIR PR PITCH ROLL | YAWNADIR RADEC RA DEC | SPINNING with the axis as "
+                        "for YAWNADIR, then RPM OFFSET \"EPOCH\"", "ACK; the vehicle has the profile",
+                        "NACK for an unknown profile or a missing or unreadable value; the old profile is kept",
+                        "SETATTITUDETYPE */Satellite/S1 NADIRECIVEL 0"),
+    "ATTITUDEOFFSET": ("DEGREES: the offset angle of the current profile, -360 to 360 (the profiles SETATTITUDETYPE "
+                       "gives an OFFSET)", "ACK", "\"ATTITUDEOFFSET refused 'WORD': the offset must be one angle from "
+                       "-360 to 360 degrees\"; NACK when the profile takes no offset",
+                       "ATTITUDEOFFSET */Satellite/S1 30"),
+    "CONSTRAINTOFSET": ("DEGREES: as ATTITUDEOFFSET", "ACK", "as ATTITUDEOFFSET", "CONSTRAINTOFSET */Satellite/S1 30"),
+    "SETATTITUDEDATA": (_PT % "Q1 Q2 Q3 Q4 (a quaternion from the inertial frame to the body, scalar last; it is "
+                        "normalised)", "ACK; the table holds one more point",
+                        "NACK for a missing or unreadable date or value, or a quaternion of zero length",
+                        "SETATTITUDEDATA */Satellite/S1 \"1 Jul 2007 00:00:00.00\" 0 0 0 1"),
+    "SETATTITUDEYPR": (_PT % "SEQUENCE A B C (the rotation sequence as digits, such as 321, then three angles in "
+                       "degrees, from the vehicle's local orbit frame)", "ACK", "as SETATTITUDEDATA",
+                       "SETATTITUDEYPR */Satellite/S1 \"1 Jul 2007 00:01:00.00\" 321 10 0 0"),
+    "SETATTITUDEECIYPR": (_PT % "SEQUENCE A B C (as SETATTITUDEYPR, from the inertial frame)", "ACK",
+                          "as SETATTITUDEDATA",
+                          "SETATTITUDEECIYPR */Satellite/S1 \"1 Jul 2007 00:02:00.00\" 321 0 90 0"),
+    "SETATTITUDEEULER": (_PT % "SEQUENCE A B C (Euler angles in degrees, from the inertial frame; the sequence of "
+                         "three axes such as 313 or 123)", "ACK", "as SETATTITUDEDATA; NACK for a sequence that is "
+                         "not of Euler angles",
+                         "SETATTITUDEEULER */Satellite/S1 \"1 Jul 2007 00:03:00.00\" 313 0 45 0"),
+    "ENDIPCATTITUDE": ("", "ACK; the table takes no more points as a live feed (the points stay in use)", "",
+                       "ENDIPCATTITUDE */Satellite/S1"),
+    "ENDZEPATTITUDE": ("", "ACK; as ENDIPCATTITUDE", "", "ENDZEPATTITUDE */Satellite/S1"),
+    "CLEARATTITUDEDATA": ("", "ACK; the attitude table is emptied and the profile is used again", "",
+                          "CLEARATTITUDEDATA */Satellite/S1"),
+    "ROTATIONSBETWEENQUATS": ("TURNS: whole turns, 0 to 1000, the body makes between each pair of SETATTITUDEDATA "
+                              "points of every vehicle after this command", "ACK",
+                              "\"ROTATIONSBETWEENQUATS: turns 'WORD' is not a whole number from 0 to 1000\"", "ROTATIONSBETWEENQUATS */Satellite/S1 0"),
+})
+MORE["Sensor"].update({
+    "POINTANGLETIME": ("ON | OFF | CLEAR | ADDAZEL \"DATE\" AZ EL | ADDLLA \"DATE\" LAT LON ALT: the sensor points "
+                       "by a time schedule (as POINT SCHEDULE); ADDAZEL adds a pointing from the date on, azimuth -360 "
+                       "to 360 and elevation -90 to 90 degrees; ADDLLA a place to point at, latitude -90 to 90, "
+                       "longitude -360 to 360 degrees, altitude 0 or more in the distance unit; ON and OFF use the "
+                       "schedule or not; CLEAR empties it", "ACK; the sensor points by its schedule",
+                       "\"Invalid pointing schedule parameters\" for another word, a date that cannot be read or a "
+                       "value out of range; \"Not a schedule pointing sensor\" for CLEAR on another sensor",
+                       "POINTANGLETIME */Satellite/S1/Sensor/Sn1 ADDAZEL \"1 Jul 2007 00:00:00.00\" 0 90"),
+    "SETRESOLUTION": ("FOCALLENGTH LENGTH | PITCH LENGTH: the optics' focal length in the connection's distance "
+                      "unit, or the detector pitch in the scenario's small-distance unit; with the environment "
+                      "variable PYX_IQ_COEFF set also IQCOEFF VALUE, GSDCOEFF VALUE, IQEQUATION1 C1 [C2 ... C6] and "
+                      "IQEQUATION2 C1 [C2 ... C7], the image-quality coefficients (those not given keep theirs)",
+                      "ACK; the sensor's resolution follows and what refers to it computes again",
+                      "NACK for another keyword (the image-quality ones without PYX_IQ_COEFF), a missing value, a "
+                      "value too many or one that is no number",
+                      "SETRESOLUTION */Satellite/S1/Sensor/Sn1 FOCALLENGTH 2"),
+})
+_DB = "${PYX_HOME}/PyxData/Databases/Satellite/pyxAllTLE"
+MORE["CloseApproach"] = {
+    "CLOSEAPPROACH": ("RANGE DISTANCE on a vehicle; VEHICLE-PATH RANGE DISTANCE on the scenario: the satellites of the "
+                      "close-approach database that come within DISTANCE (the connection's distance unit, above 0) "
+                      "of the vehicle over its ephemeris span, with the filters of SETFILTERPAD and USEFILTER",
+                      "one reply a satellite kept: the vehicle's path, the satellite's path and the access intervals "
+                      "(quoted dates in the connection's date unit); `No Satellites found` when none comes close",
+                      "NACK without RANGE, for a distance of 0 or less or that is no number, a vehicle that does not "
+                      "exist or has no ephemeris, or a run that fails", "CLOSEAPPROACH */Satellite/S1 RANGE 50000"),
+    "OLDCLOSEAPPROACH": ("FIRST SECOND VEHICLE-PATH DISTANCE [DATABASE]: the first two words are read and have no "
+                         "effect; the run as CLOSEAPPROACH on the vehicle, against DATABASE (a .sd file with its .gd "
+                         "companion, ${VAR} expanded) or the current one", "ACK when the run is done; no reply list",
+                         "NACK for fewer than four words, a distance that cannot be read, no such vehicle or a "
+                         "database without its .gd companion; nothing changes then",
+                         "OLDCLOSEAPPROACH * x x */Satellite/S1 50000 " + _DB + ".sd"),
+    "SDBSEARCHLOAD": ("as OLDCLOSEAPPROACH", "as OLDCLOSEAPPROACH", "as OLDCLOSEAPPROACH",
+                      "SDBSEARCHLOAD * x x */Satellite/S1 50000"),
+    "SETKAZDATABASE": ("FILE: the close-approach database, a .sd file whose .gd companion exists or a .tce element "
+                       "file (${VAR} expanded)", "ACK; the database is used by the next run",
+                       "NACK for a file that is not readable, a .sd without its .gd or another ending; the database "
+                       "is kept", "SETKAZDATABASE */Satellite/S1 " + _DB + ".tce"),
+    "SETFILTERPAD": ("APOGEEPERIGEE|ORBITPATH|TIME VALUE: the pad of that filter, 0 or more (the connection's "
+                     "distance unit)", "ACK", "NACK for another filter word, a missing value, one that is no number "
+                     "or is below 0", "SETFILTERPAD */Satellite/S1 ORBITPATH 20000"),
+    "USEFILTER": ("APOGEEPERIGEE|ORBITPATH|TIME ON|TRUE|YES|OFF|FALSE|NO: switches the filter", "ACK",
+                  "NACK for another filter or switch word", "USEFILTER */Satellite/S1 TIME ON"),
+}
+# Of these words, one that takes no arguments or is always answered ACK says so.
+for _g, _words in [("Radio", None), ("Chain", None), ("Radar", None), ("CloseApproach", None),
+                   ("Vehicle", ("ENDIPCATTITUDE", "ENDZEPATTITUDE", "CLEARATTITUDEDATA")), ("Sensor", ())]:
+    for _w in _words if _words is not None else list(MORE[_g]):
+        _a, _r, _e, _x = MORE[_g][_w]
+        MORE[_g][_w] = (_a or "none", _r, _e or "none: always ACK", _x)
 for _g, _more in MORE.items():
     WORDS[_g] = [(w,) + _more[w] if w in _more and not a else (w, a, r, e, x) for w, a, r, e, x in WORDS[_g]]
 
@@ -546,7 +817,7 @@ def cpp():
         if not classes:
             continue
         for w, a, _, _, _ in WORDS[g]:
-            if not a:
+            if a in ("", "none"):
                 continue
             path = "/" if g == "Application" else "*" if g == "Scenario" else "PATH"
             usage = ("%s %s %s" % (w, path, a)).replace("`", "")
