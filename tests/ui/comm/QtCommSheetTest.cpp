@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "../QtPageShots.h"
+#include "../QtSheetInput.h"
 #include "CommPagesWorld.h"
 #include "objects/access/QoIvState.h"
 #include "ui/shell/QoUiQtSheet.h"
@@ -27,24 +28,7 @@ namespace {
 
 using namespace commpages;
 
-// Accepts every message box that opens, keeping its text.
-class QtCommBoxes {
- public:
-  QtCommBoxes() {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.push_back(m->text().toStdString());
-        m->accept();
-      }
-    });
-    timer_.start();
-  }
-  std::vector<std::string> texts;
-
- private:
-  QTimer timer_;
-};
+using QtCommBoxes = qtinput::Boxes;
 
 class QtCommSheet : public World {
  protected:
