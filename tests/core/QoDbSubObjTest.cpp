@@ -253,15 +253,6 @@ TEST(QoDbSaveFile, FailedWriteKeepsTheOldFile) {
 
 namespace {
 
-std::vector<std::string>& Told() {
-  static std::vector<std::string> told;
-  return told;
-}
-int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
-  Told().push_back(text ? text : "");
-  return 0;
-}
-
 // A listing whose names are no object names: each is passed over with a message naming it,
 // the rest loads, and the scenario saves and loads again to the same file.
 TEST_F(SubObjTest, ListedNamesThatAreNoObjectNamesArePassedOver) {
@@ -276,19 +267,17 @@ TEST_F(SubObjTest, ListedNamesThatAreNoObjectNamesArePassedOver) {
   sc.insert(at, listed);
   a.write("s1.sc", sc);
   Unload(kScen);
-  Told().clear();
-  const QoTMsgTap was = QoUtMsgSetTap({Tell});
-  LoadScenario(a.path());
-  QoUtMsgSetTap(was);
+  {
+    pyxtest::MessageTap tap;
+    LoadScenario(a.path());
+  }
   EXPECT_TRUE(Exists(kFac));
   EXPECT_TRUE(Exists(kSat));
   QoErr err;
   EXPECT_EQ(QoUtGetNumInst((std::string(kScen) + "/Facility").c_str(), err), 1);
   for (const char* n : bad) {
-    bool said = false;
     const std::string want = std::string("the Facility '") + n + "' listed in its file in " + a.path();
-    for (const std::string& t : Told()) said = said || t.find(want) != std::string::npos;
-    EXPECT_TRUE(said) << want;
+    EXPECT_TRUE(pyxtest::ToldSome(want)) << want;
   }
   ASSERT_EQ(SaveScenario(b.path()), 0u);
   const std::string saved = Read(b / "s1.sc");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RemoteWorld.h"
+#include "support/PyxTestPosts.h"
 #include "support/PyxTestSave.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGfxMarker.h"
@@ -375,15 +376,6 @@ TEST_F(Places, ARefusedMaskFileSwitchesTheMaskConstraintOff) {
 
 namespace {
 
-std::vector<std::string>& MaskTold() {
-  static std::vector<std::string> told;
-  return told;
-}
-int32_t MaskTell(int, int, int, QoErr, const char*, int, const char* text) {
-  MaskTold().push_back(text ? text : "");
-  return 0;
-}
-
 // Each row no mask can hold, read through LOAD of the facility file that names its mask file:
 // the refusal names the mask file and the line, the constraint goes off, and the facility
 // saves as it did before it was given the mask.
@@ -423,19 +415,17 @@ TEST_F(Places, EachImpossibleMaskRowIsRefusedByLoadWithItsLine) {
       {"MaxRange -5\nNumberOfPoints 3\nAzElMaskData\n 10 4\n 120 4\n 240 2\n", 1, "the MaxRange -5 m"},
       {"MaxRange inf\nNumberOfPoints 3\nAzElMaskData\n 10 4\n 120 4\n 240 2\n", 1, "the value of MaxRange cannot be read"},
   };
-  const QoTMsgTap was = QoUtMsgSetTap({MaskTell});
+  pyxtest::MessageTap tap;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mask);
     apptest::WriteFile(dir + "/mask.aem", c.mask);
-    MaskTold().clear();
+    pyxtest::Told().clear();
     ASSERT_EQ(Say("LOAD / */Facility " + dir + "/gs.f\n"), "ACK");
     const auto* fa = Rec<QoTFacility>("Facility/gs");
     ASSERT_NE(fa, nullptr);
     EXPECT_EQ(fa->mask, nullptr);
-    bool named = false;
     const std::string want = "AzElMask file " + dir + "/mask.aem line " + std::to_string(c.line) + ": " + c.why;
-    for (const std::string& t : MaskTold()) named = named || t.rfind(want, 0) == 0;
-    EXPECT_TRUE(named) << want << "\n" << (MaskTold().empty() ? "(nothing said)" : MaskTold()[0]);
+    EXPECT_TRUE(pyxtest::ToldStarting(want)) << want;
     e = 0;
     auto* set = reinterpret_cast<const int32_t*>(
         ExecFirst(path.c_str(), QO_LOCAL, "ConstraintSet", reinterpret_cast<QoWord>("AzElMask"), e));
@@ -443,7 +433,6 @@ TEST_F(Places, EachImpossibleMaskRowIsRefusedByLoadWithItsLine) {
     EXPECT_EQ(pyxtest::SavedFile(path, out, "gs.f", e), before);
     ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");
   }
-  QoUtMsgSetTap(was);
 }
 
 }  // namespace

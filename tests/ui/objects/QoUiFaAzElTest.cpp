@@ -5,6 +5,7 @@
 
 #include "ObjPagesWorld.h"
 #include "objects/places/QoFac.h"
+#include "support/PyxTestPosts.h"
 #include "support/PyxTestSave.h"
 #include "ui/pages/objects/QoUiFaAzEl.h"
 
@@ -82,15 +83,6 @@ TEST_F(FaAzEl, MaskSourcesAndWhatEachFailureSays) {
   }
 }
 
-std::vector<std::string>& Told() {
-  static std::vector<std::string> told;
-  return told;
-}
-int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
-  Told().push_back(text ? text : "");
-  return 0;
-}
-
 // A mask file with a row no mask can hold, chosen on the page: the box names the file, the
 // reader's message its line, and the place saves as it did before, its constraint gone.
 TEST_F(FaAzEl, AMaskFileWithAnImpossibleRowChangesNothing) {
@@ -111,13 +103,13 @@ TEST_F(FaAzEl, AMaskFileWithAnImpossibleRowChangesNothing) {
       {"FullMask\nNumberOfPoints 1\nAzElMaskData\n 10 4 1\n 4 2e9\n", "line 5: the profile range 2e+09 m"},
       {"MaxRange -1\nNumberOfPoints 1\nAzElMaskData\n 10 4\n", "line 1: the MaxRange -1 m"},
   };
-  const QoTMsgTap was = QoUtMsgSetTap({Tell});
+  pyxtest::MessageTap tap;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mask);
     const std::string file = dir + "/bad.aem";
     std::ofstream(file, std::ios::binary) << c.mask;
     boxes.clear();
-    Told().clear();
+    pyxtest::Told().clear();
     QoUiObjSetConstraint(kCanberra.c_str(), "AzElMask", nullptr, e);
     ASSERT_NE(Entry(kCanberra, "AzElMask"), nullptr);
     QoTUiPageRec* rec = Init(kCanberra, "BasicAzElMask");
@@ -131,16 +123,13 @@ TEST_F(FaAzEl, AMaskFileWithAnImpossibleRowChangesNothing) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], (std::vector<std::string>{"Unable to read mask file: " + file,
                                                    "Az-El mask constraint will be removed"}));
-    bool named = false;
-    for (const std::string& t : Told()) named = named || t.rfind("AzElMask file " + file + " " + c.said, 0) == 0;
-    EXPECT_TRUE(named) << (Told().empty() ? "(nothing said)" : Told()[0]);
+    EXPECT_TRUE(pyxtest::ToldStarting("AzElMask file " + file + " " + c.said));
     EXPECT_EQ(b->source.selected, 0);
     EXPECT_EQ(Fa()->mask, nullptr);
     EXPECT_EQ(Entry(kCanberra, "AzElMask"), nullptr);
     Free(kCanberra, "BasicAzElMask", rec);
     EXPECT_EQ(pyxtest::SavedFile(kCanberra, out, "Canberra.f", e), before);
   }
-  QoUtMsgSetTap(was);
 }
 
 TEST_F(FaAzEl, GraphicsMaskVerifiesInMetresAndShowsTheMinimumRaised) {
