@@ -206,6 +206,17 @@ struct Loader {
       relDir = QoUtStrReadLine(s);
     }
     const std::string classPath = parent + "/" + cls;
+    // a listed name becomes part of the child's path and of its file's name: one that is no
+    // object name is passed over, and so not written again
+    if (!QoUtIsValidObjectName(name.c_str())) {
+      std::string shown = name;
+      for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f) c = '?';
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, QO_ERR_NO_NAME, kFile, __LINE__,
+                  "%s: the %s '%s' listed in its file in %s is no object name; it is not loaded",
+                  parent.c_str(), cls.c_str(), shown.c_str(), parentDir.c_str());
+      return;
+    }
     QoErr e;
     QoUtCreateInst(classPath.c_str(), name.c_str(), e);
     if (e) {

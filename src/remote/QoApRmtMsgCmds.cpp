@@ -121,6 +121,18 @@ std::string ObjectName(const std::string& file) {
   if (n && *n && !e) return n;
   return std::filesystem::path(file).stem().string();
 }
+// A name read from a file becomes part of an object path and of the file names found from
+// it: one that is no object name is refused, naming it and the file.
+bool NamedWell(const std::string& name, const std::string& file) {
+  if (QoUtIsValidObjectName(name.c_str())) return true;
+  std::string shown = name;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f) c = '?';
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                 "the Name '%s' of %s is no object name; names hold letters, digits, \"-\" and \"_\" only",
+                 shown.c_str(), file.c_str());
+  return false;
+}
 bool Readable(const std::string& file) {
   int32_t kind = 0;
   return QoUtFileIsReadable(file.c_str(), &kind) && kind == QO_FILE_KIND_FILE;
@@ -477,7 +489,12 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
       fail();
       return data;
     }
-    std::string objPath = classPath + "/" + ObjectName(file);
+    const std::string name = ObjectName(file);
+    if (!NamedWell(name, file)) {
+      fail();
+      return data;
+    }
+    std::string objPath = classPath + "/" + name;
     QoErr ge = 0;
     if (!QoUtGetInstData(objPath.c_str(), ge) || ge) {
       // the class as the command gave it: LOAD completes it itself
@@ -670,6 +687,10 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
       break;
     }
     const std::string name = ObjectName(file);
+    if (!NamedWell(name, file)) {
+      result = -1;
+      break;
+    }
     saved = Database(path);
     restore = true;
     std::string dir = std::filesystem::path(file).parent_path().string();

@@ -250,3 +250,44 @@ TEST(QoDbSaveFile, FailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listing whose names are no object names: each is passed over with a message naming it,
+// the rest loads, and the scenario saves and loads again to the same file.
+TEST_F(SubObjTest, ListedNamesThatAreNoObjectNamesArePassedOver) {
+  BuildTree();
+  ASSERT_EQ(SaveScenario(a.path()), 0u);
+  std::string sc = Read(a / "s1.sc");
+  const size_t at = sc.find("\tfac1\n");
+  ASSERT_NE(at, std::string::npos) << sc;
+  const char* const bad[] = {"a;b", "..", "x/y", "e\xff", "../Satellite/sat1"};
+  std::string listed;
+  for (const char* n : bad) listed += std::string("\t") + n + "\n";
+  sc.insert(at, listed);
+  a.write("s1.sc", sc);
+  Unload(kScen);
+  {
+    pyxtest::MessageTap tap;
+    LoadScenario(a.path());
+  }
+  EXPECT_TRUE(Exists(kFac));
+  EXPECT_TRUE(Exists(kSat));
+  QoErr err;
+  EXPECT_EQ(QoUtGetNumInst((std::string(kScen) + "/Facility").c_str(), err), 1);
+  for (const char* n : bad) {
+    const std::string want = std::string("the Facility '") + n + "' listed in its file in " + a.path();
+    EXPECT_TRUE(pyxtest::ToldSome(want)) << want;
+  }
+  ASSERT_EQ(SaveScenario(b.path()), 0u);
+  const std::string saved = Read(b / "s1.sc");
+  EXPECT_EQ(saved.find("a;b"), std::string::npos) << saved;
+  Unload(kScen);
+  ASSERT_EQ(LoadScenario(b.path()), 0u);
+  EXPECT_EQ(Data(kFac)->body, "site");
+  pyxtest::TempFolder c;
+  ASSERT_EQ(SaveScenario(c.path()), 0u);
+  EXPECT_EQ(Read(c / "s1.sc"), saved);
+}
+
+}  // namespace

@@ -389,6 +389,14 @@ TEST_F(MaskTest, ValuesOutOfRangeRefuseTheFileWithTheirLine) {
        "the profile elevation -91", 14},
       {std::string(kFullPoints[0]) + " 90.000 5.000 1\n 5.000 -2000.00\n" + kFullPoints[2] + kFullPoints[3],
        "the profile range -2000", 12},
+      {std::string(kFullPoints[0]) + " 361.000 5.000 1\n 5.000 2000.00\n" + kFullPoints[2] + kFullPoints[3],
+       "the azimuth 361 lies outside -360 to 360 degrees", 11},
+      {std::string(kFullPoints[0]) + kFullPoints[1] + "-360.5 1.000 1\n 1.000 800.00\n" + kFullPoints[3],
+       "the azimuth -360.5", 13},
+      {std::string(kFullPoints[0]) + kFullPoints[1] + "180.000 nan 1\n 1.000 800.00\n" + kFullPoints[3],
+       "point 3 has no azimuth and elevation", 13},
+      {std::string(kFullPoints[0]) + " 90.000 5.000 1\n 5.000 1.5e9\n" + kFullPoints[2] + kFullPoints[3],
+       "the profile range 1.5e+09 m is negative or beyond 1e9 m", 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -404,5 +412,16 @@ TEST_F(MaskTest, ValuesOutOfRangeRefuseTheFileWithTheirLine) {
     EXPECT_EQ(Told()[0].find("AzElMask file " + file + " line " + std::to_string(c.line) + ": " + c.why), 0u)
         << Told()[0];
   }
+  // the bounds themselves are values
+  QoErr err = 0;
+  const std::string edges = tmp_.write(
+      "edges.aem", FullMaskFile(std::string("-360.000 90.000 1\n -90.000 1e9\n") + kFullPoints[1] + kFullPoints[2] +
+                                "270.000 -90.000 1\n 90.000 0\n"));
+  Told().clear();
+  QoFaLoadAzElMaskFile(fa, edges.c_str(), err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_NE(fa->mask, nullptr);
+  EXPECT_TRUE(Told().empty()) << Told()[0];
+  EXPECT_EQ(fa->mask->points[0].ranges[0], 1e9);
   QoUtMsgSetTap(was);
 }

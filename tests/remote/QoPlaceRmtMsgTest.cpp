@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "RemoteWorld.h"
+#include "support/PyxTestPosts.h"
+#include "support/PyxTestSave.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGfxMarker.h"
 #include "objects/places/QoAt.h"
@@ -366,6 +368,69 @@ TEST_F(Places, ARefusedMaskFileSwitchesTheMaskConstraintOff) {
       EXPECT_NEAR(fa->mask->points[0].azimuth * kDeg, 10, 1e-9);
       EXPECT_NEAR(fa->mask->points[2].azimuth * kDeg, 240, 1e-9);
     }
+    ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Each row no mask can hold, read through LOAD of the facility file that names its mask file:
+// the refusal names the mask file and the line, the constraint goes off, and the facility
+// saves as it did before it was given the mask.
+TEST_F(Places, EachImpossibleMaskRowIsRefusedByLoadWithItsLine) {
+  ASSERT_EQ(Say("NEW / */Facility gs\n"), "ACK");
+  ASSERT_EQ(Say("SETPOSITION */Facility/gs GEODETIC 10 20 100\n"), "ACK");
+  const std::string dir = install + "/badmasks", out = install + "/badmasks-out";
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(out);
+  const std::string path = std::string(kSc) + "/Facility/gs";
+  QoErr e = 0;
+  const std::string before = pyxtest::SavedFile(path, out, "gs.f", e);
+  ASSERT_EQ(e, 0u);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(Say("SETCONSTRAINT */Facility/gs AZELMASK On\n"), "ACK");
+  ASSERT_EQ(Say("SAVE / */Facility/gs " + dir + "\n"), "ACK");
+  std::string text = apptest::ReadFile(dir + "/gs.f");
+  const size_t end = text.find("END CentroidPosition");
+  ASSERT_NE(end, std::string::npos) << text;
+  text.insert(end, "    AzElMask               AzElMaskFile: mask.aem\n");
+  apptest::WriteFile(dir + "/gs.f", text);
+  ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");
+  const std::string full = "FullMask\nNumberOfPoints 3\nAzElMaskData\n";
+  const struct {
+    std::string mask;
+    int line;
+    const char* why;
+  } cases[] = {
+      {"NumberOfPoints 3\nAzElMaskData\n 10 4\n 120 95\n 240 2\n", 4, "the elevation 95 lies outside -90 to 90"},
+      {"NumberOfPoints 3\nAzElMaskData\n 10 -90.5\n 120 4\n 240 2\n", 3, "the elevation -90.5"},
+      {"NumberOfPoints 3\nAzElMaskData\n 10 4\n 361 4\n 240 2\n", 4, "the azimuth 361 lies outside -360 to 360"},
+      {"NumberOfPoints 3\nAzElMaskData\n -400 4\n 120 4\n 240 2\n", 3, "the azimuth -400"},
+      {"NumberOfPoints 3\nAzElMaskData\n 10 4\n 120 nan\n 240 2\n", 4, "point 2 has no azimuth and elevation"},
+      {full + " 10 4 1\n 4 -1\n 120 4 0\n 240 2 0\n", 5, "the profile range -1 m is negative or beyond 1e9 m"},
+      {full + " 10 4 0\n 120 4 1\n 4 2e9\n 240 2 0\n", 6, "the profile range 2e+09 m"},
+      {full + " 10 4 0\n 120 4 0\n 240 2 1\n 91 500\n", 7, "the profile elevation 91"},
+      {"MaxRange -5\nNumberOfPoints 3\nAzElMaskData\n 10 4\n 120 4\n 240 2\n", 1, "the MaxRange -5 m"},
+      {"MaxRange inf\nNumberOfPoints 3\nAzElMaskData\n 10 4\n 120 4\n 240 2\n", 1, "the value of MaxRange cannot be read"},
+  };
+  pyxtest::MessageTap tap;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    apptest::WriteFile(dir + "/mask.aem", c.mask);
+    pyxtest::Told().clear();
+    ASSERT_EQ(Say("LOAD / */Facility " + dir + "/gs.f\n"), "ACK");
+    const auto* fa = Rec<QoTFacility>("Facility/gs");
+    ASSERT_NE(fa, nullptr);
+    EXPECT_EQ(fa->mask, nullptr);
+    const std::string want = "AzElMask file " + dir + "/mask.aem line " + std::to_string(c.line) + ": " + c.why;
+    EXPECT_TRUE(pyxtest::ToldStarting(want)) << want;
+    e = 0;
+    auto* set = reinterpret_cast<const int32_t*>(
+        ExecFirst(path.c_str(), QO_LOCAL, "ConstraintSet", reinterpret_cast<QoWord>("AzElMask"), e));
+    EXPECT_TRUE(!set || set[0] == 0);
+    EXPECT_EQ(pyxtest::SavedFile(path, out, "gs.f", e), before);
     ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");
   }
 }

@@ -304,3 +304,80 @@ TEST_F(Refusals, ReloadKeepsThePathUnlessTheNewOneLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Shown(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+  return s;
+}
+
+// Names that are no object names, given to NEW and RENAME or read from the Name line of a
+// file that LOAD reads: each is refused with a post that names it, and the scenario holds
+// the same objects under the same names.
+TEST_F(Refusals, NamesThatAreNoObjectNamesAreRefusedNamingThem) {
+  const std::string listed = Say("ALLINSTANCENAMES /\n");
+  ASSERT_NE(listed.find("/Scenario/sc/Facility/f "), std::string::npos) << listed;
+  const struct {
+    std::string cmd, said;
+  } kCommands[] = {
+      {"NEW / */Facility a/b", "Instance name a/b incorrectly formatted"},
+      {"NEW / */Facility ..", "Instance name .. incorrectly formatted"},
+      {"NEW / */Facility a\x01" "b", "Instance name a\x01" "b incorrectly formatted"},
+      {"NEW / */Facility a\xff" "b", "Instance name a\xff" "b incorrectly formatted"},
+      {"NEW / */Facility a\tb", "'b' follows the name; names hold no blanks"},
+      {"RENAME */Facility/f a/b", "RENAME refused 'a/b'"},
+      {"RENAME */Facility/f ..", "RENAME refused '..'"},
+      {"RENAME */Facility/f x\x7f", "RENAME refused 'x\x7f'"},
+      {"RENAME */Facility/f x\xff", "RENAME refused 'x\xff'"},
+  };
+  auto all = [] {
+    std::string s;
+    for (const auto& p : pyxtest::Posts()) s += Shown(p.text) + "\n";
+    return s;
+  };
+  for (const auto& c : kCommands) {
+    SCOPED_TRACE(Shown(c.cmd));
+    pyxtest::Posts().clear();
+    EXPECT_EQ(Say(c.cmd + "\n"), "NACK");
+    EXPECT_TRUE(pyxtest::Posted(c.said)) << all();
+    EXPECT_EQ(Say("ALLINSTANCENAMES /\n"), listed);
+  }
+
+  // the facility g's file with another Name line
+  const std::string dir = install + "/names";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(Say("SAVE / */Facility/g " + dir + "\n"), "ACK");
+  std::ifstream in(dir + "/g.f", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), {});
+  const size_t at = good.find("Name");
+  ASSERT_NE(at, std::string::npos) << good;
+  const struct {
+    std::string name, said;
+  } kFiles[] = {
+      {"a;b", "the Name 'a;b' of " + dir + "/h.f is no object name"},
+      {"..", "the Name '..' of " + dir + "/h.f is no object name"},
+      {"x/y", "the Name 'x/y' of"},
+      {"../Facility/f", "the Name '../Facility/f' of"},
+      {"e\xff", "the Name 'e\xff' of"},
+      {"c\x01" "d", "the text holds the control byte 0x01"},
+  };
+  for (const auto& c : kFiles) {
+    SCOPED_TRACE(Shown(c.name));
+    std::string text = good;
+    text.replace(at, text.find('\n', at) - at, "Name\t" + c.name);
+    std::ofstream(dir + "/h.f", std::ios::binary) << text;
+    pyxtest::Posts().clear();
+    EXPECT_EQ(Say("LOAD / */Facility " + dir + "/h.f\n"), "NACK");
+    EXPECT_TRUE(pyxtest::Posted(c.said)) << all();
+    EXPECT_EQ(Say("ALLINSTANCENAMES /\n"), listed);
+    // nor does a reload reach an object through the name
+    pyxtest::Posts().clear();
+    EXPECT_EQ(Say("RELOAD / */Satellite " + dir + "/h.f\n"), "NACK");
+    EXPECT_TRUE(pyxtest::Posted(c.said)) << all();
+    EXPECT_EQ(Say("ALLINSTANCENAMES /\n"), listed);
+  }
+}
+
+}  // namespace

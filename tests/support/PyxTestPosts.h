@@ -50,6 +50,39 @@ inline void CapturePosts(bool reset = true) {
   QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, err);
 }
 
+// The user messages told while a MessageTap lives, in order.
+inline std::vector<std::string>& Told() {
+  static std::vector<std::string> told;
+  return told;
+}
+inline int32_t RecordTold(int, int, int, QoErr, const char*, int, const char* text) {
+  Told().push_back(text ? text : "");
+  return 0;
+}
+// Records every user message into Told() (emptied first) and puts the earlier tap back.
+class MessageTap {
+ public:
+  MessageTap() : was_(QoUtMsgSetTap({RecordTold})) { Told().clear(); }
+  ~MessageTap() { QoUtMsgSetTap(was_); }
+  MessageTap(const MessageTap&) = delete;
+  MessageTap& operator=(const MessageTap&) = delete;
+
+ private:
+  QoTMsgTap was_;
+};
+// True when some message told begins with `start`.
+inline bool ToldStarting(const std::string& start) {
+  for (const auto& t : Told())
+    if (t.rfind(start, 0) == 0) return true;
+  return false;
+}
+// True when some message told contains `part`.
+inline bool ToldSome(const std::string& part) {
+  for (const auto& t : Told())
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
 // A fixture whose posts are recorded; derived fixtures call these first and add their own resets.
 class PostsTest : public ::testing::Test {
  protected:

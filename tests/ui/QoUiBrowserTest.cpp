@@ -152,7 +152,11 @@ TEST_F(Browser, RenameCutsLongNamesRefusesOtherCharactersAndTakenNames) {
       {"Has Blank", false, "", "Invalid character in Name \"Has Blank\"|Only Alphanumerics, '_', and '-' allowed."},
       {"Sat1", false, "", "Rename Error!|Name already in use."},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // line ends, tabs, control bytes, separators and stray bytes are refused alike
+  for (const char* bad : {"a\nb", "a\tb", "a\rb", "a\x01" "b", "a;b", "a/b", "..", "a\xff"})
+    all.push_back({bad, false, "", "Invalid character in Name \"" + std::string(bad) + "\"|Only Alphanumerics, '_', and '-' allowed."});
+  for (const Case& c : all) {
     QoTUiBrowserItem* it = Item(P("Satellite/Sat2"));
     if (!it) it = view->Caret();
     const std::string before = it->text;

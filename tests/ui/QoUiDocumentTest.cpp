@@ -83,6 +83,9 @@ TEST_F(Documents, ChosenFilesLoadByTheirSuffixAndAskAboutTheRest) {
   apptest::WriteFile(dir + "/sat9.sa", "pyx.v.4.0\nBEGIN Satellite\n    NAME alpha\nEND Satellite\n");
   apptest::WriteFile(dir + "/Sat1.sa", "x\n");
   apptest::WriteFile(dir + "/e.f", "x\n");
+  apptest::WriteFile(dir + "/up.sa", "pyx.v.4.0\nBEGIN Satellite\n    NAME ../Facility/e\nEND Satellite\n");
+  apptest::WriteFile(dir + "/semi.sa", "pyx.v.4.0\nBEGIN Satellite\n    NAME a;b\nEND Satellite\n");
+  apptest::WriteFile(dir + "/ff.sa", "pyx.v.4.0\nBEGIN Satellite\n    NAME s\xff\nEND Satellite\n");
   struct Case {
     const char* name;
     std::vector<std::string> files;
@@ -102,6 +105,10 @@ TEST_F(Documents, ChosenFilesLoadByTheirSuffixAndAskAboutTheRest) {
       {"NAME keyword", {"sat9.sa"}, {}, 1, {"Satellite/alpha"}, {}},
       {"already loaded", {"Sat1.sa"}, {}, 0, {}, {"Sat1 is already loaded!|"}},
       {"a facility beside the satellite", {"e.f"}, {}, 1, {"Facility/e"}, {}},
+      // a Name no object may hold is refused, naming it and the file
+      {"a Name that climbs", {"up.sa"}, {}, 0, {}, {"Instance name '../Facility/e' is invalid!|It is the Name of \"" + dir + "/up.sa\""}},
+      {"a Name with ;", {"semi.sa"}, {}, 0, {}, {"Instance name 'a;b' is invalid!|It is the Name of \"" + dir + "/semi.sa\""}},
+      {"a Name with 0xFF", {"ff.sa"}, {}, 0, {}, {"Instance name 's\xff' is invalid!|It is the Name of \"" + dir + "/ff.sa\""}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> files;

@@ -221,6 +221,8 @@ QoTAzElMask* ReadMaskFile(QoTFacility* fa, const char* name, QoErr& err) {
       damaged = !value(w, r.Int(count) && count >= 0);
     } else if (u == "MAXRANGE") {
       damaged = !value(w, r.Number(m->maxRange));
+      if (!damaged && !(m->maxRange >= 0.0 && m->maxRange <= kMaxProfileRange))
+        damaged = !Refuse(r, why, "the MaxRange " + Degrees(m->maxRange) + " m is negative or beyond 1e9 m");
     } else if (u == "LATITUDE") {
       damaged = !value(w, r.Number(m->siteLat));
       m->siteLat *= kDegToRad;

@@ -344,6 +344,16 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
     Ack("Permission denied!", std::string("Unable to read \"") + file + "\"");
     return;
   }
+  // the name comes from the file: one that is no object name would become part of the
+  // object's path and of the file names found from it
+  if (!QoUiIsValidName(name)) {
+    err = static_cast<QoErr>(-1);
+    std::string shown = name;
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f) c = '?';
+    Ack("Instance name '" + shown + "' is invalid!", std::string("It is the Name of \"") + file + "\"");
+    return;
+  }
   const std::string slot = std::string(parentPath) + "/" + className;
   QoUtCreateInst(slot.c_str(), name, err);
   if (err) {

@@ -15,6 +15,7 @@
 #include "objects/access/QoIvState.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
+#include "core/QoDbSubObj.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -337,6 +338,55 @@ TEST_F(Stars, StarsAreNamedHrAndCarryTheirRecord) {
   EXPECT_NEAR(st->dec, -16.7161 * kDeg, 2e-5);
   EXPECT_DOUBLE_EQ(st->magnitude, -1.46);
   QoUtListDelete(sels, err);
+}
+
+}  // namespace
+
+namespace {
+
+// A database record's name with bytes no object name holds makes a facility whose name the
+// object system's cleaning gives; the facility saves under it and loads again.
+TEST_F(Places, RecordNamesAreCleanedIntoObjectNames) {
+  cattest::Search s("Facility", dbDir + "/Facility/Facility.fd");
+  s.Pattern("Site Name", "ALMA");
+  std::vector<std::string> got = s.Run();
+  ASSERT_EQ(got.size(), 1u);
+  const size_t at = got[0].find("ALMA");
+  ASSERT_NE(at, std::string::npos) << got[0];
+  const struct {
+    std::string name, made;
+  } cases[] = {{"A;B", "A_B"}, {"C/D", "C_D"}, {"..", "__"}, {"E\x01" "F", "E_F"}, {"G\xff", "G_"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made);
+    std::string record = got[0];
+    record.replace(at, 4, (c.name + "    ").substr(0, 4));  // the field keeps its width
+    QoTList* sels = cattest::Selections({{{".fd", record}}});
+    QoTGdPlaceOptions opt;
+    QoErr err = 0;
+    QoTList* made = QoGdFacAddInstances(cattest::kSc, sels, &opt, err);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->count, 1);
+    QoUtListDeleteShallow(made, err);
+    QoUtListDelete(sels, err);
+    ASSERT_TRUE(Exists("Facility/" + c.made));
+    const std::string path = std::string(cattest::kSc) + "/Facility/" + c.made;
+    QoTDbSaveRequest req{};
+    req.path = path.c_str();
+    req.dir = root.c_str();
+    err = 0;
+    ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
+    ASSERT_EQ(err, 0u);
+    std::ifstream in(root + "/" + c.made + ".f");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\nName        " + c.made + "\n"), std::string::npos) << text.substr(0, 200);
+    QoUtUnloadInst(path.c_str(), err);
+    QoTDbLoadRequest load{path.c_str(), root.c_str(), 0, 0};
+    QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), c.made.c_str(), err);
+    ASSERT_EQ(err, 0u);
+    ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_NEAR(Fac("Facility/" + c.made)->latitude, -23.019170 * kDeg, 1e-9);
+  }
 }
 
 }  // namespace

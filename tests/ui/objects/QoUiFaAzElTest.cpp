@@ -1,9 +1,12 @@
 // The az-el mask and graphics pages of facilities and targets: the mask sources with what
 // each failure says, the graphics mask's verify and shown range, and the attributes.
 #include <filesystem>
+#include <fstream>
 
 #include "ObjPagesWorld.h"
 #include "objects/places/QoFac.h"
+#include "support/PyxTestPosts.h"
+#include "support/PyxTestSave.h"
 #include "ui/pages/objects/QoUiFaAzEl.h"
 
 namespace {
@@ -77,6 +80,55 @@ TEST_F(FaAzEl, MaskSourcesAndWhatEachFailureSays) {
       EXPECT_EQ(Fa()->maskFile[0], 0);
       Free(kCanberra, "BasicAzElMask", rec);
     }
+  }
+}
+
+// A mask file with a row no mask can hold, chosen on the page: the box names the file, the
+// reader's message its line, and the place saves as it did before, its constraint gone.
+TEST_F(FaAzEl, AMaskFileWithAnImpossibleRowChangesNothing) {
+  const std::string dir = install + "/masks", out = install + "/masks-out";
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(out);
+  QoErr e = 0;
+  ASSERT_EQ(Fa()->maskMode, 0);
+  const std::string before = pyxtest::SavedFile(kCanberra, out, "Canberra.f", e);
+  ASSERT_EQ(e, 0u);
+  ASSERT_FALSE(before.empty());
+  const struct {
+    const char* mask;
+    const char* said;
+  } cases[] = {
+      {"NumberOfPoints 2\nAzElMaskData\n 10 4\n 120 95\n", "line 4: the elevation 95 lies outside -90 to 90"},
+      {"NumberOfPoints 2\nAzElMaskData\n 400 4\n 120 5\n", "line 3: the azimuth 400 lies outside -360 to 360"},
+      {"FullMask\nNumberOfPoints 1\nAzElMaskData\n 10 4 1\n 4 2e9\n", "line 5: the profile range 2e+09 m"},
+      {"MaxRange -1\nNumberOfPoints 1\nAzElMaskData\n 10 4\n", "line 1: the MaxRange -1 m"},
+  };
+  pyxtest::MessageTap tap;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    const std::string file = dir + "/bad.aem";
+    std::ofstream(file, std::ios::binary) << c.mask;
+    boxes.clear();
+    pyxtest::Told().clear();
+    QoUiObjSetConstraint(kCanberra.c_str(), "AzElMask", nullptr, e);
+    ASSERT_NE(Entry(kCanberra, "AzElMask"), nullptr);
+    QoTUiPageRec* rec = Init(kCanberra, "BasicAzElMask");
+    auto* b = Block<QoTUiFaAzEl>(rec);
+    b->source.selected = 2;
+    b->source.change(b);
+    b->browse.directory = dir;
+    b->browse.file = "bad.aem";
+    b->browse.change(b);
+    EXPECT_EQ(Apply(kCanberra, "BasicAzElMask", rec), 0x2000B);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], (std::vector<std::string>{"Unable to read mask file: " + file,
+                                                   "Az-El mask constraint will be removed"}));
+    EXPECT_TRUE(pyxtest::ToldStarting("AzElMask file " + file + " " + c.said));
+    EXPECT_EQ(b->source.selected, 0);
+    EXPECT_EQ(Fa()->mask, nullptr);
+    EXPECT_EQ(Entry(kCanberra, "AzElMask"), nullptr);
+    Free(kCanberra, "BasicAzElMask", rec);
+    EXPECT_EQ(pyxtest::SavedFile(kCanberra, out, "Canberra.f", e), before);
   }
 }
 
