@@ -32,7 +32,7 @@ const QoTUiLayout& PosLayout() {
     x.flags = 2;
     using B = QoTUiODFaPos;
     const size_t p = offsetof(B, pos);
-    x.bindings = {{QO_UI_CHOICE, 1, 1, At(p + offsetof(QoTUiFaPos, system)), ""},
+    x.bindings = {{QO_UI_CHOICE, 1, 1, At(p + offsetof(QoTUiFaPos, system)), "Coordinate System:"},
                   {QO_UI_STATIC, 2, 1, At(p + offsetof(QoTUiFaPos, caption1)), ""},
                   {QO_UI_EDIT, 3, 1, At(p + offsetof(QoTUiFaPos, coord1)), ""},
                   {QO_UI_STATIC, 4, 1, At(p + offsetof(QoTUiFaPos, caption2)), ""},
