@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
@@ -62,6 +63,8 @@ const Pictured kPictures[] = {
     {"Sensor", "Swath", "Swath", "sensor_swath.png"},
     {"Scenario", "Image Converter", "Image Converter", "image_converter.png"},
     {"Application", "Printer Setup for Reports", "Printer Setup", "printer_setup.png"},
+    {"Satellite", "KELM", "Accel", "satellite_kelm_accel.png"},
+    {"Facility", "KELM", "Position", "facility_kelm_position.png"},
 };
 
 // What a form row shows before the field: the text of its label or check box.
@@ -190,6 +193,12 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
           if (b->text().trimmed().endsWith("::")) faults.push_back(at + ": \"" + b->text().toStdString() + "\"");
         for (QGroupBox* g : page->findChildren<QGroupBox*>())
           if (g->title().trimmed().endsWith("::")) faults.push_back(at + ": \"" + g->title().toStdString() + "\"");
+        // every column of a list of columns says what it holds
+        for (QTreeWidget* t : page->findChildren<QTreeWidget*>())
+          if (t->isVisibleTo(page) && !t->isHeaderHidden())
+            for (int c = 0; c < t->columnCount(); ++c)
+              if (t->headerItem()->text(c).trimmed().isEmpty())
+                faults.push_back(at + ": the list " + t->objectName().toStdString() + " has a column without a heading");
         // every field a person can fill in, with a caption no other control of its group has
         std::map<std::pair<QWidget*, QString>, QWidget*> taken;
         for (QWidget* w : page->findChildren<QWidget*>()) {

@@ -42,7 +42,7 @@ const QoTUiLayout& PosLayout() {
                   {QO_UI_EDIT, 8, 1, At(offsetof(B, trackingId)), ""},
                   {QO_UI_EDIT, 9, 1, At(offsetof(B, elevation)), ""},
                   {QO_UI_CHECK, 10, 1, At(offsetof(B, estimate)), "Estimate location"},
-                  {QO_UI_EDIT, 11, 1, At(offsetof(B, sigmaLat)), ""},
+                  {QO_UI_EDIT, 11, 1, At(offsetof(B, sigmaLat)), "Sigma Latitude:"},
                   {QO_UI_EDIT, 12, 1, At(offsetof(B, sigmaLon)), ""},
                   {QO_UI_EDIT, 13, 1, At(offsetof(B, sigmaAlt)), ""}};
     return x;
