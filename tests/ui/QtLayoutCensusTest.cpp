@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -65,6 +66,8 @@ const Pictured kPictures[] = {
     {"Application", "Printer Setup for Reports", "Printer Setup", "printer_setup.png"},
     {"Satellite", "KELM", "Accel", "satellite_kelm_accel.png"},
     {"Facility", "KELM", "Position", "facility_kelm_position.png"},
+    {"Scenario", "Export GIS Shapefile", "Export GIS Shapefile", "scenario_shapefile_export.png"},
+    {"Sensor", "Export GIS Shapefile", "Export GIS Shapefile", "sensor_shapefile_export.png"},
 };
 
 // What a form row shows before the field: the text of its label or check box.
@@ -193,6 +196,10 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
           if (b->text().trimmed().endsWith("::")) faults.push_back(at + ": \"" + b->text().toStdString() + "\"");
         for (QGroupBox* g : page->findChildren<QGroupBox*>())
           if (g->title().trimmed().endsWith("::")) faults.push_back(at + ": \"" + g->title().toStdString() + "\"");
+        // every choice of a radio group is named
+        for (QRadioButton* r : page->findChildren<QRadioButton*>())
+          if (r->isVisibleTo(page) && r->text().trimmed().isEmpty())
+            faults.push_back(at + ": the radio button " + r->objectName().toStdString() + " has no text");
         // every column of a list of columns says what it holds
         for (QTreeWidget* t : page->findChildren<QTreeWidget*>())
           if (t->isVisibleTo(page) && !t->isHeaderHidden())
