@@ -601,6 +601,13 @@ TEST_F(QtClicks, PatternToolOkStoresThePointsAndCancelKeepsThem) {
   };
   QWidget* w = OpenPageTool(sn, "PtrnTool");
   ASSERT_NE(w, nullptr);
+  // the point list's columns say what they hold in either entry mode
+  auto* list = w->findChild<QTreeWidget*>("id1");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->columnCount(), 2);
+  EXPECT_FALSE(list->isHeaderHidden());
+  EXPECT_EQ(list->headerItem()->text(0).toStdString(), "Az / Lat");
+  EXPECT_EQ(list->headerItem()->text(1).toStdString(), "El / Lon");
   ASSERT_NE(Button(w, QDialogButtonBox::Ok), nullptr) << "the tool applies with OK";
   ASSERT_NE(Button(w, QDialogButtonBox::Cancel), nullptr);
   ASSERT_TRUE(Choose(w, "id2", "Azimuth, Elevation"));

@@ -23,13 +23,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
 #include "math/QoUtUnits.h"
+#include "ui/pages/scenario/QoUiPrtSetup.h"
 #include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiShell.h"
 #include "ui/shell/QtEventLoop.h"
@@ -59,6 +63,11 @@ const Pictured kPictures[] = {
     {"Chain", "Basic", "Definition", "chain_definition.png"},
     {"Sensor", "Swath", "Swath", "sensor_swath.png"},
     {"Scenario", "Image Converter", "Image Converter", "image_converter.png"},
+    {"Application", "Printer Setup for Reports", "Printer Setup", "printer_setup.png"},
+    {"Satellite", "KELM", "Accel", "satellite_kelm_accel.png"},
+    {"Facility", "KELM", "Position", "facility_kelm_position.png"},
+    {"Scenario", "Export GIS Shapefile", "Export GIS Shapefile", "scenario_shapefile_export.png"},
+    {"Sensor", "Export GIS Shapefile", "Export GIS Shapefile", "sensor_shapefile_export.png"},
 };
 
 // What a form row shows before the field: the text of its label or check box.
@@ -121,15 +130,12 @@ bool HasUnit(const QWidget* field) {
 // want a group box each, a sub-panel's choice that names nothing); each is struck off when its
 // page is mended, and any other fault fails the census.
 const std::set<std::string> kNotYetMended = {
-    "Facility KELM / Position: the field id1 has no caption",
     "FigureOfMerit Graphics / Attributes: \"Color:\" captions two controls",
     "FigureOfMerit Graphics / Attributes: \"Filled points\" captions two controls",
     "FigureOfMerit Graphics / Attributes: \"Marker Style:\" captions two controls",
     "Radar Basic / System: the field id21577 has no caption",
     "Radar Constraints / Search/Track: \"Maximum:\" captions two controls",
     "Radar Constraints / Search/Track: \"Minimum:\" captions two controls",
-    "Satellite KELM / Accel: the field id4 has no caption",
-    "Sensor Basic / AzElMask: the field id1 has no caption",
     "Sensor Basic / Pointing: the field id12 has no caption",
 };
 
@@ -190,6 +196,16 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
           if (b->text().trimmed().endsWith("::")) faults.push_back(at + ": \"" + b->text().toStdString() + "\"");
         for (QGroupBox* g : page->findChildren<QGroupBox*>())
           if (g->title().trimmed().endsWith("::")) faults.push_back(at + ": \"" + g->title().toStdString() + "\"");
+        // every choice of a radio group is named
+        for (QRadioButton* r : page->findChildren<QRadioButton*>())
+          if (r->isVisibleTo(page) && r->text().trimmed().isEmpty())
+            faults.push_back(at + ": the radio button " + r->objectName().toStdString() + " has no text");
+        // every column of a list of columns says what it holds
+        for (QTreeWidget* t : page->findChildren<QTreeWidget*>())
+          if (t->isVisibleTo(page) && !t->isHeaderHidden())
+            for (int c = 0; c < t->columnCount(); ++c)
+              if (t->headerItem()->text(c).trimmed().isEmpty())
+                faults.push_back(at + ": the list " + t->objectName().toStdString() + " has a column without a heading");
         // every field a person can fill in, with a caption no other control of its group has
         std::map<std::pair<QWidget*, QString>, QWidget*> taken;
         for (QWidget* w : page->findChildren<QWidget*>()) {
@@ -226,6 +242,34 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
            window);
     });
     ASSERT_TRUE(walked);
+    // the printer set-up dialog of either kind of output, as its Print Setup item opens it
+    for (const QoWord which : {QO_UI_PRINT_REPORTS, QO_UI_PRINT_GRAPHICS}) {
+      QoTUiPageDesc d;
+      d.page = "Printer Setup";
+      d.flags = QO_UI_PAGE_STANDALONE;
+      d.argument = which;
+      QPointer<QDialog> dialog = QoUiQtOpenPages({QO_APP_PATH}, "", {d}, 0, 0, "Printer Setup", false, nullptr, 1 | 4 | 8);
+      ASSERT_TRUE(dialog) << "no printer set-up dialog for " << which;
+      censuswalk::Settle();
+      look("Application", which == QO_UI_PRINT_REPORTS ? "Printer Setup for Reports" : "Printer Setup for 2D Map & Graphs",
+           dialog);
+      // each control after the caption that names it, the output's name on a row of its own
+      const std::map<QWidget*, Seen> seen = Captions(dialog);
+      const std::pair<int, const char*> named[] = {{1, "Settings For:"}, {2, "Printer:"},       {3, "Orientation:"},
+                                                   {4, "Paper Width:"},   {9, "Bottom Margin:"}, {10, "Print To:"},
+                                                   {11, "File Name:"},    {12, "File Format:"}};
+      for (const auto& [id, text] : named) {
+        QWidget* w = dialog->findChild<QWidget*>(QStringLiteral("id%1").arg(id));
+        ASSERT_NE(w, nullptr) << "id" << id;
+        const auto it = seen.find(w);
+        EXPECT_EQ(it == seen.end() ? std::string() : it->second.text.toStdString(), text) << "id" << id;
+      }
+      auto* output = dialog->findChild<QLabel*>("id1");
+      ASSERT_NE(output, nullptr);
+      EXPECT_EQ(output->text().toStdString(), which == QO_UI_PRINT_REPORTS ? "Reports" : "2D Map & Graphs");
+      dialog->reject();
+      censuswalk::Settle();
+    }
     for (const std::string& m : modal.seen) std::printf("layout census: a modal window was closed: \"%s\"\n", m.c_str());
     shell.MainWindow()->close();
   }

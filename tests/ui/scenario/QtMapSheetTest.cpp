@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QToolBar>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "../QtPageShots.h"
 #include "ScPageWorld.h"
@@ -581,3 +584,76 @@ TEST_F(QtMapSheet, DetailsLayersStayAsAppliedThroughApplyAndOk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caption a form row shows before the widget: its label's text, or none where the widget
+// stands in no captioned row.
+QString FormCaption(QWidget* page, QWidget* field) {
+  for (QFormLayout* f : page->findChildren<QFormLayout*>())
+    for (int r = 0; r < f->rowCount(); ++r) {
+      QLayoutItem* label = f->itemAt(r, QFormLayout::LabelRole);
+      QLayoutItem* item = f->itemAt(r, QFormLayout::FieldRole);
+      bool in = item && item->widget() == field;
+      for (int i = 0; item && item->layout() && i < item->layout()->count(); ++i)
+        in = in || item->layout()->itemAt(i)->widget() == field;
+      if (!in) continue;
+      QWidget* l = label ? label->widget() : nullptr;
+      if (auto* t = qobject_cast<QLabel*>(l); t && t->isVisibleTo(page)) return t->text();
+      if (auto* b = qobject_cast<QAbstractButton*>(l); b && b->isVisibleTo(page)) return b->text();
+      return {};
+    }
+  return {};
+}
+
+}  // namespace
+
+// Each field a person can fill in on the map's pages stands after the caption that names it,
+// a caption no other field of its group shares; the pages are kept as pictures to be looked at.
+TEST_F(QtMapSheet, EveryMapPageFieldStandsAfterItsOwnCaption) {
+  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
+                                           reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
+  ASSERT_FALSE(d.isNull());
+  const struct {
+    const char* tab;
+    int id;
+    const char* caption;
+  } wants[] = {{"Projection", 10, "Projection:"},        {"Projection", 6, "Latitude:"},
+               {"Projection", 7, "Longitude:"},          {"Details", 9, "Lat/Lon Lines"},
+               {"Details", 7, "Lat:"},                   {"Details", 8, "Lon:"},
+               {"Text Annotation", 8, "Color:"},         {"Text Annotation", 9, "Coordinates:"},
+               {"Text Annotation", 10, "Text:"}};
+  for (const auto& w : wants) {
+    QWidget* page = Tab(d, w.tab);
+    ASSERT_NE(page, nullptr) << w.tab;
+    QWidget* field = page->findChild<QWidget*>(QStringLiteral("id%1").arg(w.id));
+    ASSERT_NE(field, nullptr) << w.tab << " id" << w.id;
+    const QString caption = qobject_cast<QCheckBox*>(field) && FormCaption(page, field).isEmpty()
+                                ? qobject_cast<QCheckBox*>(field)->text()
+                                : FormCaption(page, field);
+    EXPECT_EQ(caption.toStdString(), w.caption) << w.tab << " id" << w.id;
+  }
+  for (const char* tab : {"Projection", "Details", "Images", "Text Annotation"}) {
+    QWidget* page = Tab(d, tab);
+    ASSERT_NE(page, nullptr) << tab;
+    std::map<std::pair<QWidget*, QString>, QWidget*> taken;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w);
+      if (!field || !w->isEnabled() || !w->isVisibleTo(page) || qobject_cast<QComboBox*>(w->parentWidget())) continue;
+      QString caption = FormCaption(page, w);
+      if (caption.isEmpty())
+        if (auto* c = qobject_cast<QCheckBox*>(w)) caption = c->text();
+      EXPECT_FALSE(caption.trimmed().isEmpty()) << tab << ": " << w->objectName().toStdString() << " has no caption";
+      QWidget* group = page;
+      for (QWidget* p = w->parentWidget(); p && p != page; p = p->parentWidget())
+        if (qobject_cast<QGroupBox*>(p)) group = p;
+      auto [slot, fresh] = taken.emplace(std::make_pair(group, caption.trimmed()), w);
+      EXPECT_TRUE(fresh || caption.isEmpty()) << tab << ": \"" << caption.toStdString() << "\" captions "
+                                              << slot->second->objectName().toStdString() << " and "
+                                              << w->objectName().toStdString();
+    }
+    QApplication::processEvents();
+    d->grab().save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/map_page_" + tab + ".png"));
+  }
+  d->close();
+}

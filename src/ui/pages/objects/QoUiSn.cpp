@@ -32,7 +32,7 @@ QoTSensor* Sn(QoWord data) { return reinterpret_cast<QoTSensor*>(data); }
 const QoTUiLayout& AzElLayout() {
   static const QoTUiLayout l = [] {
     Builder b;
-    b.Add(QO_UI_CHOICE, offsetof(QoTUiSnAzEl, source));
+    b.Add(QO_UI_CHOICE, offsetof(QoTUiSnAzEl, source), "Az-El Mask:");
     b.Labelled(offsetof(QoTUiSnAzEl, fileLabel), offsetof(QoTUiSnAzEl, file));
     b.Add(QO_UI_FILE, offsetof(QoTUiSnAzEl, browse));
     b.Labelled(offsetof(QoTUiSnAzEl, axisLabel), offsetof(QoTUiSnAzEl, axis), QO_UI_CHOICE);

@@ -347,7 +347,8 @@ QoWord PtrnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->sensor = sn;
   b->path = path;
   b->units = QoUiObjUnitSet(path);
-  b->points.columns = {{"", 2, 12}, {"", 2, 12}};
+  // a row holds an azimuth and an elevation, or a latitude and a longitude, as the mode says
+  b->points.columns = {{"Az / Lat", 2, 12}, {"El / Lon", 2, 12}};
   b->points.multiple = 1;
   b->points.change = Marker;
   const char* cur = CurrentFile(b);

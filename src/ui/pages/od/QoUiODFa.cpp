@@ -32,7 +32,7 @@ const QoTUiLayout& PosLayout() {
     x.flags = 2;
     using B = QoTUiODFaPos;
     const size_t p = offsetof(B, pos);
-    x.bindings = {{QO_UI_CHOICE, 1, 1, At(p + offsetof(QoTUiFaPos, system)), ""},
+    x.bindings = {{QO_UI_CHOICE, 1, 1, At(p + offsetof(QoTUiFaPos, system)), "Coordinate System:"},
                   {QO_UI_STATIC, 2, 1, At(p + offsetof(QoTUiFaPos, caption1)), ""},
                   {QO_UI_EDIT, 3, 1, At(p + offsetof(QoTUiFaPos, coord1)), ""},
                   {QO_UI_STATIC, 4, 1, At(p + offsetof(QoTUiFaPos, caption2)), ""},
@@ -42,7 +42,7 @@ const QoTUiLayout& PosLayout() {
                   {QO_UI_EDIT, 8, 1, At(offsetof(B, trackingId)), ""},
                   {QO_UI_EDIT, 9, 1, At(offsetof(B, elevation)), ""},
                   {QO_UI_CHECK, 10, 1, At(offsetof(B, estimate)), "Estimate location"},
-                  {QO_UI_EDIT, 11, 1, At(offsetof(B, sigmaLat)), ""},
+                  {QO_UI_EDIT, 11, 1, At(offsetof(B, sigmaLat)), "Sigma Latitude:"},
                   {QO_UI_EDIT, 12, 1, At(offsetof(B, sigmaLon)), ""},
                   {QO_UI_EDIT, 13, 1, At(offsetof(B, sigmaAlt)), ""}};
     return x;

@@ -107,15 +107,16 @@ const QoTUiLayout& AccLayout() {
     x.bindings = {{QO_UI_LIST, 1, 1, At(offsetof(B, rows)), ""},
                   {QO_UI_BUTTON, 2, 1, At(offsetof(B, add)), ""},
                   {QO_UI_BUTTON, 3, 1, At(offsetof(B, remove)), ""},
-                  {QO_UI_CHOICE, 4, 1, At(offsetof(B, alongTrack)), ""},
+                  // each field after the label that names it
+                  {QO_UI_CHOICE, 4, 1, At(offsetof(B, alongTrack)), "Alongtrack/Inplane:"},
                   {QO_UI_STATIC, 5, 1, At(offsetof(B, labels)), ""},
-                  {QO_UI_STATIC, 6, 1, At(offsetof(B, labels) + sizeof(QoTUiStatic)), ""},
-                  {QO_UI_STATIC, 7, 1, At(offsetof(B, labels) + 2 * sizeof(QoTUiStatic)), ""},
-                  {QO_UI_CHECK, 8, 1, At(offsetof(B, timeBounded)), "Time bounded"},
                   {QO_UI_EDIT, 9, 1, At(offsetof(B, radial)), ""},
                   {QO_UI_EDIT, 10, 1, At(offsetof(B, along)), ""},
+                  {QO_UI_STATIC, 6, 1, At(offsetof(B, labels) + sizeof(QoTUiStatic)), ""},
                   {QO_UI_EDIT, 11, 1, At(offsetof(B, cross)), ""},
+                  {QO_UI_CHECK, 8, 1, At(offsetof(B, timeBounded)), "Time bounded"},
                   {QO_UI_EDIT, 12, 1, At(offsetof(B, start)), ""},
+                  {QO_UI_STATIC, 7, 1, At(offsetof(B, labels) + 2 * sizeof(QoTUiStatic)), ""},
                   {QO_UI_EDIT, 13, 1, At(offsetof(B, stop)), ""},
                   {QO_UI_BUTTON, 14, 1, At(offsetof(B, report)), ""}};
     return x;

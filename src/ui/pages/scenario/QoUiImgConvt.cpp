@@ -296,6 +296,8 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
     f->value = 1024;
   }
   b->width.name = "Width", b->height.name = "Height";
+  b->convertLabel.text = "Images to Convert:";
+  b->formatLabel.text = "Output Formats:";
   QoUiObjField(b->south, "South Latitude", kLatDimConv, b->units, 0, -M_PI / 2, M_PI / 2, 3);
   QoUiObjField(b->north, "North Latitude", kLatDimConv, b->units, 0, -M_PI / 2, M_PI / 2, 3);
   QoUiObjField(b->west, "West Longitude", kLonDimConv, b->units, 0, -M_PI, M_PI, 3);
@@ -353,8 +355,11 @@ const QoTUiLayout& Layout() {
     x.flags = QO_UI_PAGE_STANDALONE;
     auto at = [](size_t off) { return reinterpret_cast<void*>(off); };
     x.bindings = {
+        // each directory with its chooser, each list with the buttons that work on it
         {QO_UI_EDIT, 1, 1, at(offsetof(QoTUiImgConvert, inputDir)), "Input Directory"},
+        {QO_UI_FILE, 16, 1, at(offsetof(QoTUiImgConvert, inputBrowse)), ""},
         {QO_UI_EDIT, 2, 1, at(offsetof(QoTUiImgConvert, outputDir)), "Output Directory"},
+        {QO_UI_FILE, 17, 1, at(offsetof(QoTUiImgConvert, outputBrowse)), ""},
         {QO_UI_EDIT, 3, 1, at(offsetof(QoTUiImgConvert, width)), "Width"},
         {QO_UI_EDIT, 4, 1, at(offsetof(QoTUiImgConvert, height)), "Height"},
         {QO_UI_EDIT, 5, 1, at(offsetof(QoTUiImgConvert, south)), "South Latitude"},
@@ -365,18 +370,18 @@ const QoTUiLayout& Layout() {
         {QO_UI_CHECK, 10, 1, at(offsetof(QoTUiImgConvert, labelOutlines)), "Label Outlines"},
         {QO_UI_CHECK, 11, 1, at(offsetof(QoTUiImgConvert, pickOnMap)), "Pick on Map"},
         {QO_UI_LIST_VIEW, 12, 1, at(offsetof(QoTUiImgConvert, inputList)), ""},
-        {QO_UI_LIST, 13, 1, at(offsetof(QoTUiImgConvert, convertList)), ""},
-        {QO_UI_LIST_VIEW, 14, 1, at(offsetof(QoTUiImgConvert, sizeList)), ""},
-        {QO_UI_LIST, 15, 1, at(offsetof(QoTUiImgConvert, formatList)), ""},
-        {QO_UI_FILE, 16, 1, at(offsetof(QoTUiImgConvert, inputBrowse)), ""},
-        {QO_UI_FILE, 17, 1, at(offsetof(QoTUiImgConvert, outputBrowse)), ""},
         {QO_UI_BUTTON, 18, 1, at(offsetof(QoTUiImgConvert, add)), ""},
         {QO_UI_BUTTON, 19, 1, at(offsetof(QoTUiImgConvert, remove)), ""},
         {QO_UI_BUTTON, 20, 1, at(offsetof(QoTUiImgConvert, deselect)), ""},
         {QO_UI_BUTTON, 21, 1, at(offsetof(QoTUiImgConvert, clear)), ""},
+        {QO_UI_STATIC, 27, 1, at(offsetof(QoTUiImgConvert, convertLabel)), ""},
+        {QO_UI_LIST, 13, 1, at(offsetof(QoTUiImgConvert, convertList)), ""},
+        {QO_UI_LIST_VIEW, 14, 1, at(offsetof(QoTUiImgConvert, sizeList)), ""},
         {QO_UI_BUTTON, 22, 1, at(offsetof(QoTUiImgConvert, addSize)), ""},
         {QO_UI_BUTTON, 23, 1, at(offsetof(QoTUiImgConvert, removeSize)), ""},
         {QO_UI_BUTTON, 24, 1, at(offsetof(QoTUiImgConvert, changeSize)), ""},
+        {QO_UI_STATIC, 28, 1, at(offsetof(QoTUiImgConvert, formatLabel)), ""},
+        {QO_UI_LIST, 15, 1, at(offsetof(QoTUiImgConvert, formatList)), ""},
         {QO_UI_BUTTON, 25, 1, at(offsetof(QoTUiImgConvert, setPosition)), ""},
         {QO_UI_BUTTON, 26, 1, at(offsetof(QoTUiImgConvert, convert)), ""},
     };

@@ -59,12 +59,13 @@ struct QoTUiImgConvert {
   // the outlines: a parent segment under the scenario's and three children (every input,
   // the selected ones, the images to convert)
   int32_t segments[4] = {0, 0, 0, 0};
-  // the widgets, in binding order
+  // the widgets
   QoTUiEdit inputDir, outputDir, width, height, south, west, north, east;
   QoTUiCheck showOutlines, labelOutlines, pickOnMap;
   QoTUiList inputList, convertList, sizeList, formatList;
   QoTUiFile inputBrowse, outputBrowse;
   QoTUiButton add, remove, deselect, clear, addSize, removeSize, changeSize, setPosition, convert;
+  QoTUiStatic convertLabel, formatLabel;  // the captions of the conversion and format lists
 };
 
 const QoTMethod* QoUiImgConvtMethods(int32_t* count);

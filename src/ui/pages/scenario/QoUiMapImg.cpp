@@ -248,11 +248,11 @@ QoTUiLayout MakeLayout() {
       {QO_UI_BUTTON, 3, 1, At(offsetof(QoTUiMapImages, remove)), "Remove"},
       {QO_UI_BUTTON, 4, 1, At(offsetof(QoTUiMapImages, up)), "Move Up"},
       {QO_UI_BUTTON, 5, 1, At(offsetof(QoTUiMapImages, down)), "Move Down"},
-      {QO_UI_EDIT, 6, 1, At(offsetof(QoTUiMapImages, north)), ""},
-      {QO_UI_EDIT, 7, 1, At(offsetof(QoTUiMapImages, south)), ""},
-      {QO_UI_EDIT, 8, 1, At(offsetof(QoTUiMapImages, east)), ""},
-      {QO_UI_EDIT, 9, 1, At(offsetof(QoTUiMapImages, west)), ""},
-      {QO_UI_CHOICE, 10, 1, At(offsetof(QoTUiMapImages, show)), ""},
+      {QO_UI_EDIT, 6, 1, At(offsetof(QoTUiMapImages, north)), "North Latitude:"},
+      {QO_UI_EDIT, 7, 1, At(offsetof(QoTUiMapImages, south)), "South Latitude:"},
+      {QO_UI_EDIT, 8, 1, At(offsetof(QoTUiMapImages, east)), "East Longitude:"},
+      {QO_UI_EDIT, 9, 1, At(offsetof(QoTUiMapImages, west)), "West Longitude:"},
+      {QO_UI_CHOICE, 10, 1, At(offsetof(QoTUiMapImages, show)), "Show:"},
   };
   return x;
 }
@@ -308,6 +308,7 @@ QoWord InitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->list.change = ListPicked;
   if (!b->items.empty()) b->list.current = 1;
   Rows(b);
+  b->browse.label = "Add...";
   b->browse.title = "Map Images";
   b->browse.extensions = {".bmp", ".toc", ".thf"};
   const char* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Database", 0, e));

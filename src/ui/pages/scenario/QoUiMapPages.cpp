@@ -456,16 +456,17 @@ const QoTUiLayout& ProjLayout() {
     QoTUiLayout x;
     x.flags = 129;
     x.bindings = {
+        // the projection first, then each field after the label that names it
+        {QO_UI_CHOICE, 10, 1, At(offsetof(QoTUiMapProj, projection)), "Projection:"},
         {QO_UI_STATIC, 1, 1, At(offsetof(QoTUiMapProj, latLabel)), ""},
-        {QO_UI_STATIC, 2, 1, At(offsetof(QoTUiMapProj, lonLabel)), ""},
-        {QO_UI_STATIC, 3, 1, At(offsetof(QoTUiMapProj, altLabel)), ""},
-        {QO_UI_STATIC, 4, 1, At(offsetof(QoTUiMapProj, coordLabel)), ""},
-        {QO_UI_STATIC, 5, 1, At(offsetof(QoTUiMapProj, fifthLabel)), ""},
         {QO_UI_EDIT, 6, 1, At(offsetof(QoTUiMapProj, lat)), ""},
+        {QO_UI_STATIC, 2, 1, At(offsetof(QoTUiMapProj, lonLabel)), ""},
         {QO_UI_EDIT, 7, 1, At(offsetof(QoTUiMapProj, lon)), ""},
+        {QO_UI_STATIC, 3, 1, At(offsetof(QoTUiMapProj, altLabel)), ""},
         {QO_UI_EDIT, 8, 1, At(offsetof(QoTUiMapProj, alt)), ""},
+        {QO_UI_STATIC, 5, 1, At(offsetof(QoTUiMapProj, fifthLabel)), ""},
         {QO_UI_EDIT, 9, 1, At(offsetof(QoTUiMapProj, fifth)), ""},
-        {QO_UI_CHOICE, 10, 1, At(offsetof(QoTUiMapProj, projection)), ""},
+        {QO_UI_STATIC, 4, 1, At(offsetof(QoTUiMapProj, coordLabel)), ""},
         {QO_UI_CHOICE, 11, 1, At(offsetof(QoTUiMapProj, coordSys)), ""},
     };
     return x;
@@ -668,18 +669,19 @@ const QoTUiLayout& DtlLayout() {
     QoTUiLayout x;
     x.flags = 129;
     x.bindings = {
-        {QO_UI_STATIC, 1, 1, At(offsetof(QoTUiMapDetails, latLabel)), ""},
-        {QO_UI_STATIC, 2, 1, At(offsetof(QoTUiMapDetails, lonLabel)), ""},
+        // the layers, then the grid with its spacings after their labels, then the background
         {QO_UI_LIST, 3, 1, At(offsetof(QoTUiMapDetails, layers)), ""},
-        {QO_UI_CHOICE, 4, 1, At(offsetof(QoTUiMapDetails, gridColour)), ""},
-        {QO_UI_CHOICE, 5, 1, At(offsetof(QoTUiMapDetails, background)), ""},
-        {QO_UI_CHOICE, 6, 1, At(offsetof(QoTUiMapDetails, backColour)), ""},
-        {QO_UI_EDIT, 7, 1, At(offsetof(QoTUiMapDetails, latSpacing)), ""},
-        {QO_UI_EDIT, 8, 1, At(offsetof(QoTUiMapDetails, lonSpacing)), ""},
-        {QO_UI_CHECK, 9, 1, At(offsetof(QoTUiMapDetails, grid)), "Lat/Lon Lines"},
-        {QO_UI_CHECK, 10, 1, At(offsetof(QoTUiMapDetails, separate)), "Separate Longitude Spacing"},
         {QO_UI_DIALOG_BUTTON, 11, 1, At(offsetof(QoTUiMapDetails, advanced)), "Advanced..."},
+        {QO_UI_CHECK, 9, 1, At(offsetof(QoTUiMapDetails, grid)), "Lat/Lon Lines"},
+        {QO_UI_STATIC, 1, 1, At(offsetof(QoTUiMapDetails, latLabel)), ""},
+        {QO_UI_EDIT, 7, 1, At(offsetof(QoTUiMapDetails, latSpacing)), ""},
+        {QO_UI_CHECK, 10, 1, At(offsetof(QoTUiMapDetails, separate)), "Separate Longitude Spacing"},
+        {QO_UI_STATIC, 2, 1, At(offsetof(QoTUiMapDetails, lonLabel)), ""},
+        {QO_UI_EDIT, 8, 1, At(offsetof(QoTUiMapDetails, lonSpacing)), ""},
+        {QO_UI_CHOICE, 4, 1, At(offsetof(QoTUiMapDetails, gridColour)), "Grid Color:"},
+        {QO_UI_CHOICE, 5, 1, At(offsetof(QoTUiMapDetails, background)), "Background Image:"},
         {QO_UI_FILE, 12, 1, At(offsetof(QoTUiMapDetails, browse)), ""},
+        {QO_UI_CHOICE, 6, 1, At(offsetof(QoTUiMapDetails, backColour)), "Background Color:"},
     };
     return x;
   }();
@@ -719,6 +721,7 @@ QoWord DtlInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->advanced.after = QoUiMapDetailsAfterAdvanced;
   b->browse.extensions = {".bmp"};
   b->browse.title = "Map Background";
+  b->browse.label = "...";
   QoErr e = 0;
   const char* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Database", 0, e));
   b->browse.directory = !e && db ? db : "";
@@ -1038,14 +1041,15 @@ const QoTUiLayout& TextLayout() {
     x.flags = 129;
     x.bindings = {
         {QO_UI_LIST_VIEW, 1, 1, At(offsetof(QoTUiMapText, list)), ""},
+        // the kind of coordinates before the two fields they make
+        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiMapText, coord)), "Coordinates:"},
         {QO_UI_EDIT, 2, 1, At(offsetof(QoTUiMapText, first)), ""},
         {QO_UI_EDIT, 3, 1, At(offsetof(QoTUiMapText, second)), ""},
+        {QO_UI_EDIT, 10, 1, At(offsetof(QoTUiMapText, text)), ""},
+        {QO_UI_CHOICE, 8, 1, At(offsetof(QoTUiMapText, colour)), "Color:"},
         {QO_UI_RADIO, 4, 2, At(offsetof(QoTUiMapText, mode)), "Insert|Modify"},
         {QO_UI_BUTTON, 6, 1, At(offsetof(QoTUiMapText, action)), ""},
         {QO_UI_BUTTON, 7, 1, At(offsetof(QoTUiMapText, remove)), "Delete Item"},
-        {QO_UI_CHOICE, 8, 1, At(offsetof(QoTUiMapText, colour)), ""},
-        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiMapText, coord)), ""},
-        {QO_UI_EDIT, 10, 1, At(offsetof(QoTUiMapText, text)), ""},
     };
     return x;
   }();

@@ -123,18 +123,18 @@ const QoTUiLayout& SetupLayout() {
     x.flags = 0x8001;
     using B = QoTUiPrintSetupPage;
     x.bindings = {
-        {QO_UI_STATIC, 1, 1, qouipage::At(offsetof(B, title)), ""},
-        {QO_UI_CHOICE, 2, 1, qouipage::At(offsetof(B, printer)), ""},
-        {QO_UI_CHOICE, 3, 1, qouipage::At(offsetof(B, orientation)), ""},
+        {QO_UI_STATIC_VALUE, 1, 1, qouipage::At(offsetof(B, title)), "Settings For:"},
+        {QO_UI_CHOICE, 2, 1, qouipage::At(offsetof(B, printer)), "Printer:"},
+        {QO_UI_CHOICE, 3, 1, qouipage::At(offsetof(B, orientation)), "Orientation:"},
         {QO_UI_EDIT, 4, 1, qouipage::At(offsetof(B, pageWidth)), ""},
         {QO_UI_EDIT, 5, 1, qouipage::At(offsetof(B, pageHeight)), ""},
         {QO_UI_EDIT, 6, 1, qouipage::At(offsetof(B, leftMargin)), ""},
         {QO_UI_EDIT, 7, 1, qouipage::At(offsetof(B, rightMargin)), ""},
         {QO_UI_EDIT, 8, 1, qouipage::At(offsetof(B, topMargin)), ""},
         {QO_UI_EDIT, 9, 1, qouipage::At(offsetof(B, bottomMargin)), ""},
-        {QO_UI_CHOICE, 10, 1, qouipage::At(offsetof(B, output)), ""},
-        {QO_UI_TEXT, 11, 1, qouipage::At(offsetof(B, fileName)), ""},
-        {QO_UI_CHOICE, 12, 1, qouipage::At(offsetof(B, format)), ""},
+        {QO_UI_CHOICE, 10, 1, qouipage::At(offsetof(B, output)), "Print To:"},
+        {QO_UI_TEXT, 11, 1, qouipage::At(offsetof(B, fileName)), "File Name:"},
+        {QO_UI_CHOICE, 12, 1, qouipage::At(offsetof(B, format)), "File Format:"},
     };
     return x;
   }();

@@ -36,7 +36,7 @@ const QoTUiLayout& Layout() {
     x.flags = QO_UI_PAGE_STANDALONE;
     auto at = [](size_t off) { return reinterpret_cast<void*>(off); };
     x.bindings = {
-        {QO_UI_RADIO, 1, 3, at(offsetof(QoTUiShpScenExport, kind)), "Points"},
+        {QO_UI_RADIO, 1, 3, at(offsetof(QoTUiShpScenExport, kind)), "Points|Polygons|Polylines"},
         {QO_UI_LIST, 4, 1, at(offsetof(QoTUiShpScenExport, objects)), ""},
         {QO_UI_STATIC, 5, 1, at(offsetof(QoTUiShpScenExport, label)), ""},
         {QO_UI_EDIT, 6, 1, at(offsetof(QoTUiShpScenExport, fileName)), ""},

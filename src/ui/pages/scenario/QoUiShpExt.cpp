@@ -58,8 +58,9 @@ const QoTUiLayout& Layout() {
     x.flags = QO_UI_PAGE_STANDALONE;
     auto at = [](size_t off) { return reinterpret_cast<void*>(off); };
     x.bindings = {
-        {QO_UI_RADIO, 1, 2, at(offsetof(QoTUiShpObjExport, outline)), "Swath"},
+        // the outline's title before its two choices
         {QO_UI_STATIC, 3, 1, at(offsetof(QoTUiShpObjExport, frame)), ""},
+        {QO_UI_RADIO, 1, 2, at(offsetof(QoTUiShpObjExport, outline)), "Swath|Footprint"},
         {QO_UI_STATIC, 4, 1, at(offsetof(QoTUiShpObjExport, label)), ""},
         {QO_UI_EDIT, 5, 1, at(offsetof(QoTUiShpObjExport, fileName)), ""},
         {QO_UI_FILE, 6, 1, at(offsetof(QoTUiShpObjExport, browse)), ""},
