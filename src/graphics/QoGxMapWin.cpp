@@ -115,12 +115,19 @@ void MakeSegments(QoTGxMapGfx* g) {
     QoGxSegAddChild(g->gridGroupSeg, id);
 }
 
+// The width a new map window numbers its frames with.
+constexpr int32_t kSoftVtrDigits = 4;
+
+// The recorder's block, when anything in it differs from a new map window's: a text that
+// is missing or empty gets no line, so that reading back never takes the next keyword for it.
 void WriteSoftVtr(FILE* f, const QoTGxMapSoftVtr* v) {
-  if (!v || !v->directory || !v->baseName) return;
+  if (!v) return;
+  const bool dir = v->directory && *v->directory, base = v->baseName && *v->baseName;
+  if (!v->enabled && !dir && !base && !v->frame && !v->format && v->digits == kSoftVtrDigits) return;
   std::fprintf(f, "\n        BEGIN SoftVTR\n");
   std::fprintf(f, "            Enabled          %d\n", v->enabled);
-  std::fprintf(f, "            Directory        %s\n", v->directory);
-  std::fprintf(f, "            BaseName         %s\n", v->baseName);
+  if (dir) std::fprintf(f, "            Directory        %s\n", v->directory);
+  if (base) std::fprintf(f, "            BaseName         %s\n", v->baseName);
   std::fprintf(f, "            Frame            %d\n", v->frame);
   std::fprintf(f, "            OutputFormat     %d\n", v->format);
   // without it a reloaded recording would write every frame over one file
@@ -522,7 +529,7 @@ QoTGxMapEntry* QoGxMapNewEntry(QoWord owner, QoWord windowHandle, QoErr& err) {
     err = QO_ERR_NO_MEMORY;
     return nullptr;
   }
-  m->softVtr->digits = 4;
+  m->softVtr->digits = kSoftVtrDigits;
   *m->timeDisplay = {0, 1, 0, 0, 20, -20, 0, -1};
   m->gfx->attr = QoGxMapAttrCopy(sys->defaultAttr, err);
   m->gfx->flags = QoGxMapNewDisplayFlags(err);

@@ -604,13 +604,14 @@ TEST_F(MapWindows, SoftVtrDigitsComeBackAfterSaveAndReload) {
 TEST_F(MapWindows, MapDataSavesTwiceAlikeAndReadsBackWhatItWrote) {
   QoTGxMapEntry* m = Open();
   m->gfx->flags->flag[QO_DSP_SHOWTOOLBAR] = 1;
-  m->softVtr->directory = QoUtFileNewText("/tmp/out");  // no BaseName: no SoftVTR block
+  m->softVtr->directory = QoUtFileNewText("/tmp/out");  // no BaseName yet: the folder is kept
   m->timeDisplay->xPosition = -150;
   m->window->frameTop = 5, m->window->frameBottom = 405, m->window->frameLeft = 6, m->window->frameRight = 806;
   m->window->frameShow = 9;
   const std::string first = Saved();
   EXPECT_EQ(first, Saved());
-  EXPECT_EQ(first.find("SoftVTR"), std::string::npos);
+  EXPECT_NE(first.find("            Directory        /tmp/out\n"), std::string::npos);
+  EXPECT_EQ(first.find("BaseName"), std::string::npos);
   EXPECT_NE(first.find("            XPosition        -150\n"), std::string::npos);
   EXPECT_NE(first.find("            MapRight             806\n"), std::string::npos);
   EXPECT_NE(first.find("            ShowToolBar         On\n"), std::string::npos);
@@ -635,6 +636,55 @@ TEST_F(MapWindows, MapDataSavesTwiceAlikeAndReadsBackWhatItWrote) {
   EXPECT_EQ(e, 0);
   EXPECT_EQ(flags.flag[QO_DSP_SHOWTOOLBAR], 1);
   EXPECT_EQ(flags.flag[QO_DSP_SHOWSTATUSBAR], 1);
+}
+
+// Whatever of the recorder is set comes back after SAVE and reload, and a map window whose
+// recorder was never touched writes no block.
+TEST_F(MapWindows, TheRecorderAsSetComesBackAfterSaveAndReload) {
+  QoTGxMapEntry* m = Open();
+  EXPECT_EQ(Saved().find("SoftVTR"), std::string::npos);
+  struct Case {
+    int32_t enabled;
+    const char* directory;
+    const char* baseName;
+    int32_t frame, format;
+  };
+  for (const Case& c : {Case{1, nullptr, nullptr, 0, 0}, Case{0, "/tmp/frames", nullptr, 0, 0},
+                        Case{1, nullptr, "run", 12, 3}, Case{0, "", "", 5, 1}}) {
+    QoTGxMapSoftVtr* v = m->softVtr;
+    QoErr e = 0;
+    QoMMemFree(v->directory, e);
+    QoMMemFree(v->baseName, e);
+    v->directory = c.directory ? QoUtFileNewText(c.directory) : nullptr;
+    v->baseName = c.baseName ? QoUtFileNewText(c.baseName) : nullptr;
+    v->enabled = c.enabled, v->frame = c.frame, v->format = c.format;
+    const std::string saved = Saved();
+    const std::string what = std::to_string(c.enabled) + " " + (c.directory ? c.directory : "-") + " " +
+                             (c.baseName ? c.baseName : "-") + " " + std::to_string(c.frame);
+    ASSERT_NE(saved.find("BEGIN SoftVTR"), std::string::npos) << what;
+    // read back over a recorder that holds other values
+    v->enabled = 7, v->frame = -1, v->format = 4;
+    QoMMemFree(v->directory, e);
+    QoMMemFree(v->baseName, e);
+    v->directory = v->baseName = nullptr;
+    QoUtErrorRecorder posts;
+    FILE* f = Text(saved);
+    std::string w;
+    QoDbReadWord(f, w);
+    QoDbReadWord(f, w);
+    QoGxMapDataLoad(f, 0, e);
+    std::fclose(f);
+    EXPECT_EQ(posts.errors(), 0) << what;
+    ASSERT_GE(QoGxMapSystemGet()->count, 1);
+    m = QoGxMapSystemGet()->maps[0];
+    v = m->softVtr;
+    EXPECT_EQ(v->enabled, c.enabled) << what;
+    EXPECT_EQ(v->frame, c.frame) << what;
+    EXPECT_EQ(v->format, c.format) << what;
+    const bool dir = c.directory && *c.directory, base = c.baseName && *c.baseName;
+    EXPECT_EQ(v->directory ? std::string(v->directory) : "", dir ? c.directory : "") << what;
+    EXPECT_EQ(v->baseName ? std::string(v->baseName) : "", base ? c.baseName : "") << what;
+  }
 }
 
 }  // namespace

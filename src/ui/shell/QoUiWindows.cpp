@@ -277,10 +277,14 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
       case QO_WIN_CUSTOM: {
         // a window the object makes itself from the request (the panel manager's)
         auto* wr = reinterpret_cast<QoTUiWinRequest*>(request);
-        if (wr && !first.empty()) window = reinterpret_cast<QoWord>(QoUiOpenRequestedWindow(first.c_str(), wr));
+        bool declined = false;
+        if (wr && !first.empty())
+          window = reinterpret_cast<QoWord>(QoUiOpenRequestedWindow(first.c_str(), wr, &declined));
         if (window) {
           if (!wr->title.empty()) rec->title = wr->title;
           rec->link = Register(wr->type, QoUtGetInstData(first.c_str(), e), window, 0, 0, first);
+        } else if (declined) {
+          shownElsewhere = true;  // its own box has said why
         } else if (g_factory) {
           const std::string what = wr ? wr->type : name;
           g_factory->ShowError(what.empty() ? name : what, "The window " + what + " could not be made for this object.",

@@ -75,11 +75,16 @@ void QoUiInstallWndHost(bool on) {
   QoODSetMessageBox(on ? OdInfo : nullptr);
 }
 
-CQoWnd* QoUiOpenRequestedWindow(const char* path, QoTUiWinRequest* request) {
+CQoWnd* QoUiOpenRequestedWindow(const char* path, QoTUiWinRequest* request, bool* declined) {
+  if (declined) *declined = false;
   if (!path || !request || request->type.empty()) return nullptr;
   QoErr e = 0;
   const std::string msg = "UiLayout" + request->type;
   auto* w = reinterpret_cast<CQoWnd*>(ExecFirst(path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(request), e));
+  if (e == QO_UI_WND_DECLINED && !w) {
+    if (declined) *declined = true;
+    return nullptr;
+  }
   if (e || !w) {
     const std::string why = e == QO_ERR_NO_HANDLER ? "the window " + request->type + " is not in this build"
                                                    : "the window " + request->type + " could not be made";

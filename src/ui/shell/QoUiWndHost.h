@@ -6,8 +6,9 @@
 
 // Installs the shell's host for the windows (null: none).
 void QoUiInstallWndHost(bool on);
-// Sends "UiLayout" + the request's type to the object: the window made, or null.
-CQoWnd* QoUiOpenRequestedWindow(const char* path, QoTUiWinRequest* request);
+// Sends "UiLayout" + the request's type to the object: the window made, or null. A layout
+// that declined, having said why itself, sets *declined (when given) and posts nothing.
+CQoWnd* QoUiOpenRequestedWindow(const char* path, QoTUiWinRequest* request, bool* declined = nullptr);
 // The window went: its panel record, its registration, its request and itself.
 void QoUiDestroyRequestedWindow(CQoWnd* window);
 // Whether the word is a window a request opened (and that is still open).

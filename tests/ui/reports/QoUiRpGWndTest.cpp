@@ -544,26 +544,34 @@ TEST_F(RpGraphWnd, WindowMakesItsChartAndSaysWhenNothingCanBeGraphed) {
   }
   EXPECT_TRUE(ui.boxes.empty());
 
-  // a style whose provider answers nothing: the window opens with the no-data flag and says so
+  // a style whose provider answers nothing: the message alone, no empty window, no error
+  // about a window that could not be made
   std::string none = GraphStyle("Empty Graph", 1, red);
   for (size_t at; (at = none.find("CartPos")) != std::string::npos;) none.replace(at, 7, "NoSuchService");
   Write(sysStyles + "/Empty_Graph.rsg", none);
-  CReportGraphData* empty = Open("Empty Graph", false);
+  {
+    QoUtErrorRecorder posts;
+    const size_t before = Windows().size();
+    Open("Empty Graph", false);
+    EXPECT_EQ(Windows().size(), before);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0], "No graphable data|is available.");
+    EXPECT_EQ(posts.errors(), 0);
+  }
+  // opened by a remote command: no box, and the window is there for the command
+  QoTRptIpcRequest req{"Empty Graph", nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
+  QoErr e = 0;
+  ExecFirst(sat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&req), e);
+  ASSERT_EQ(Windows().size(), 2u);
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  auto* empty = dynamic_cast<CReportGraphData*>(Windows().back());
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->Data()->noData, 1);
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0], "No graphable data|is available.");
   // a press changes no read-out field
   ASSERT_NE(empty->Data()->chart->chart, nullptr);
   const QoTXrtLayout& L = XrtLayout(empty->Data()->chart->chart);
   empty->Mouse({1, 1, L.left + L.plotWidth / 2, L.top + L.plotHeight / 2});
   for (const QoTUiRpField& f : empty->Data()->fields) EXPECT_EQ(f.changed, 0);
-  // opened by a remote command: no box
-  QoTRptIpcRequest req{"Empty Graph", nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
-  QoErr e = 0;
-  ExecFirst(sat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&req), e);
-  EXPECT_EQ(Windows().size(), 3u);
-  EXPECT_EQ(ui.boxes.size(), 1u);
 
   // a record whose style has no name says the style is not there, and keeps no chart data
   auto* bare = new QoTUiRpGraphData;

@@ -25,7 +25,10 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <fstream>
+#include <sstream>
 
+#include "../../platform/TempFolder.h"
 #include "../QtPageShots.h"
 #include "ScPageWorld.h"
 #include "app/QoPyx.h"
@@ -581,6 +584,58 @@ TEST_F(QtMapSheet, DetailsLayersStayAsAppliedThroughApplyAndOk) {
   QApplication::processEvents();
   EXPECT_EQ(shown(), "11") << "OK after Apply keeps the layers shown";
   delete d;
+}
+
+// The recorder set up on its page and confirmed with OK is what the scenario file keeps, and
+// what a reload brings back.
+TEST_F(QtMapSheet, TheRecorderSetOnItsPageIsSavedWithTheScenario) {
+  pyxtest::TempFolder frames, saved;
+  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
+                                           reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
+  ASSERT_FALSE(d.isNull());
+  QWidget* page = Tab(d, "Soft VTR");
+  ASSERT_NE(page, nullptr);
+  QApplication::processEvents();
+  auto* enable = Id<QCheckBox>(page, 7);
+  auto* dir = Id<QLineEdit>(page, 2);
+  auto* prefix = Id<QLineEdit>(page, 4);
+  auto* start = Id<QLineEdit>(page, 6);
+  ASSERT_TRUE(enable && dir && prefix && start);
+  QTest::mouseClick(enable, Qt::LeftButton, {}, QPoint(4, enable->height() / 2));
+  QApplication::processEvents();
+  ASSERT_TRUE(enable->isChecked());
+  ASSERT_TRUE(dir->isEnabled());
+  for (auto [edit, text] : {std::pair{dir, frames.path()}, std::pair{prefix, std::string("run")},
+                            std::pair{start, std::string("7")}}) {
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(text));
+    QTest::keyClick(edit, Qt::Key_Tab);
+  }
+  auto* box = d->findChild<QDialogButtonBox*>();
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  QApplication::processEvents();
+  delete d;
+  ASSERT_NE(map->softVtr, nullptr);
+  EXPECT_EQ(map->softVtr->enabled, 1);
+  ASSERT_NE(map->softVtr->directory, nullptr);
+  EXPECT_EQ(std::string(map->softVtr->directory), frames.path());
+
+  QoTDbSaveRequest req{sc.c_str(), saved.path().c_str(), 0, 0, 0, 0};
+  QoErr e = 0;
+  ExecFirst(sc.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
+  ASSERT_EQ(e, 0u);
+  std::ifstream in(saved.path() + "/" + std::filesystem::path(sc).filename().string() + ".sc");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string file = text.str();
+  const size_t at = file.find("BEGIN SoftVTR");
+  ASSERT_NE(at, std::string::npos) << file;
+  const std::string block = file.substr(at, file.find("END SoftVTR", at) - at);
+  EXPECT_NE(block.find("Enabled          1\n"), std::string::npos) << block;
+  EXPECT_NE(block.find("Directory        " + frames.path() + "\n"), std::string::npos) << block;
+  EXPECT_NE(block.find("BaseName         run\n"), std::string::npos) << block;
+  EXPECT_NE(block.find("Frame            7\n"), std::string::npos) << block;
 }
 
 }  // namespace

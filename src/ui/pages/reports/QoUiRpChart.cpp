@@ -416,6 +416,9 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     QoErr ie = 0;
     const QoWord busy = path.empty() ? 0 : ExecFirst(path.c_str(), QO_UPLOCAL, "IPCCmdInProgress", 0, ie);
     if (!busy) QoUiWndInfo({"No graphable data", "is available."});
+    rec->noDataSaid = busy ? 0 : 1;
+  } else {
+    rec->noDataSaid = 0;
   }
   // 5: first build
   QoTUiRpChart* c = rec->chart;

@@ -25,6 +25,8 @@ namespace {
 
 constexpr const char* kSource = "QoUiRpGDataI";
 QoTUiRpGraphData* g_remoteGraph = nullptr;
+// the graph's init found nothing to graph and said so: its layout opens no window
+bool g_declined = false;
 bool g_remoteArmed = false;
 std::string g_pictureDir;
 std::unique_ptr<QoTUiRptUnitScope> g_scope;
@@ -210,6 +212,13 @@ QoWord Init(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t dynam
   rec->dyn.rebuild = DynRebuild;
   rec->dyn.owner = rec;
   QoUiRpGraphInit(path, rec, objects);
+  // a graph with nothing to show is the message alone, not an empty window
+  if (!dynamic && rec->noDataSaid) {
+    rec->menu = nullptr;  // still the window's
+    FreeRecordOnly(rec);
+    g_declined = true;
+    return 0;
+  }
   if (!dynamic && g_remoteArmed) g_remoteGraph = rec;
   if (dynamic) {
     QoErr de = 0;
@@ -454,10 +463,16 @@ QoWord StripHelpH(const char*, QoWord, QoWord, QoErr& err) {
 
 // The window with its chart, whether or not a screen shows it.
 QoWord LayoutH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  g_declined = false;
   const QoWord w = QoUiRpLayoutWindow(path, arg, err, [](const char* p, QoTUiWinRequest* r) -> CQoWnd* {
     return new CReportGraphData(p, r);
   });
   if (w) static_cast<CReportGraphData*>(reinterpret_cast<CQoWnd*>(w))->CreateChart();
+  else if (g_declined && !err) {
+    err = QO_UI_WND_DECLINED;
+    Busy(path ? path : "", false);
+  }
+  g_declined = false;
   return w;
 }
 

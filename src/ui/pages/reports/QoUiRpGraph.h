@@ -104,6 +104,7 @@ struct QoTUiRpGraphData {
   QoTRptStyle* style = nullptr;  // a private copy, owned
   int32_t dynamic = 0;
   int32_t noData = 0;
+  int32_t noDataSaid = 0;  // the last build told the user there is nothing to graph
   QoTUiWinMenu* menu = nullptr;  // owned
   QoTUiRpChart* chart = nullptr;
   QoTUiRpScroll hbar, vbar;
