@@ -173,7 +173,9 @@ WORDS = {
             "ACTIVATEASSET DEACTIVATEASSET DEASSIGNASSET AUTORECOMPUTEOFF AUTORECOMPUTEON AUTORECOMPUTE "
             "CLEARACCESSES").split()] + [
         ("COMPUTEACCESSES", "", "ACK; the grid's accesses are computed", "", "COMPUTEACCESSES */CoverageDefinition/band"),
-        ("COVGRID", "DEFINITION LATBOUNDS MIN MAX (degrees) | RESOLUTION LATLON DEGREES", "ACK; the grid is set", "",
+        ("COVGRID", "DEFINITION LATBOUNDS MIN MAX (degrees) | RESOLUTION LATLON DEGREES", "ACK; the grid is set",
+         "NACK with the reason in the log: \"COVGRID: MIN is missing\", \"COVGRID: MIN 'x' is no number\", \"COVGRID: "
+         "MIN 95 lies outside -90 to 90 degrees\", a grid too large; the grid is kept",
          "COVGRID */CoverageDefinition/band DEFINITION LATBOUNDS 30 60"),
         ("COVGFX", "", "", "", ""), ("GRIDINSPECTOR", "", "", "", ""), ("RENAME", "", "", "", "")],
     "FigureOfMerit": [(w, "", "", "", "") for w in "FOMDEFINE FOMGFX GRIDINSPECTOR RENAME".split()],
@@ -390,10 +392,16 @@ MORE = {
                             "DEACTIVATEASSET */CoverageDefinition/band */Satellite/S1"),
         "DEASSIGNASSET": ("ASSET-PATH", "ACK; it is no longer an asset", "NACK when it is no asset",
                           "DEASSIGNASSET */CoverageDefinition/band */Satellite/S1"),
-        "AUTORECOMPUTEOFF": ("", "ACK; changes wait for COMPUTEACCESSES", "", "AUTORECOMPUTEOFF */CoverageDefinition/band"),
-        "AUTORECOMPUTEON": ("", "ACK; changes recompute the coverage", "", "AUTORECOMPUTEON */CoverageDefinition/band"),
+        "AUTORECOMPUTEOFF": ("none", "ACK; changes wait for COMPUTEACCESSES", "NACK when the setting cannot be "
+                             "changed", "AUTORECOMPUTEOFF */CoverageDefinition/band"),
+        "AUTORECOMPUTEON": ("none", "ACK; changes recompute the coverage", "NACK when the setting cannot be "
+                            "changed", "AUTORECOMPUTEON */CoverageDefinition/band"),
         "AUTORECOMPUTE": ("ON|TRUE|YES|OFF|FALSE|NO", "ACK", "NACK for another word", "AUTORECOMPUTE */CoverageDefinition/band OFF"),
-        "CLEARACCESSES": ("", "ACK; the computed accesses are cleared", "", "CLEARACCESSES */CoverageDefinition/band"),
+        "CLEARACCESSES": ("none", "ACK; the computed accesses are cleared", "\"CLEARACCESSES: the accesses could not "
+                          "be cleared\"", "CLEARACCESSES */CoverageDefinition/band"),
+        "COMPUTEACCESSES": ("none: the accesses of every grid point to the assets", "ACK; the grid's accesses are "
+                            "computed", "\"COMPUTEACCESSES: the coverage computation failed\" after the computation's "
+                            "reason, such as \"the coverage definition has no grid\" before a COVGRID", "COMPUTEACCESSES */CoverageDefinition/band"),
         "COVGFX": ("PROGRESS ON [COLOUR]|OFF, ANIMATION ON [COLOUR]|OFF, STATIC REGIONS|POINTS ON [COLOUR]|OFF, "
                    "STATIC FILLPOINTS ON|OFF [MARKER]", "ACK", "NACK naming the word", "COVGFX */CoverageDefinition/band STATIC POINTS ON red"),
         "GRIDINSPECTOR": ("REGION NAME | POINT LAT LON", "the region's or the nearest point's description",
@@ -480,7 +488,8 @@ MORE["Vehicle"].update({
              "parameter: WORD\"", "KELM */Satellite/S1 SETTRKID 1001"),
 })
 MORE.setdefault("DisplayTimes", {}).update({
-    "CLEARDSPINTERVALS": ("", "ACK; the object's display intervals are gone", "",
+    "CLEARDSPINTERVALS": ("none", "ACK; the object's display intervals are gone",
+                          "NACK for an object without display settings",
                           "CLEARDSPINTERVALS */Satellite/S1"),
     "LOADDSPINTERVALS": ("COUNT \"START\" \"STOP\" ...: COUNT pairs of quoted dates in the connection's date unit "
                          "replace the display intervals", "ACK",
@@ -494,7 +503,8 @@ MORE.setdefault("DisplayTimes", {}).update({
     "SETDSPFLAG": ("MODE [GROUND-TRACK-MODE]: INTERVAL, ALWAYSON, ALWAYSOFF, ACCESS (while in access with the objects "
                    "of ADDDSPACCESSOBJ) or TOGGLE; the second word sets a vehicle's ground-track display the same way",
                    "ACK", "NACK for another first word or none", "SETDSPFLAG */Satellite/S1 ALWAYSON"),
-    "GETDSPFLAG": ("", "the display mode: INTERVAL, ALWAYSON, ALWAYSOFF or ACCESS", "", "GETDSPFLAG */Satellite/S1"),
+    "GETDSPFLAG": ("none", "the display mode: INTERVAL, ALWAYSON, ALWAYSOFF or ACCESS",
+                   "NACK for an object without display settings", "GETDSPFLAG */Satellite/S1"),
     "ADDDSPACCESSOBJ": ("OBJECT-PATH | CLEAR: an object whose accesses show this one in the ACCESS mode; CLEAR empties "
                         "the list (the ACCESS mode becomes ALWAYSON)", "ACK", "NACK for no word or no such object",
                         "ADDDSPACCESSOBJ */Satellite/S1 */Facility/Station"),
@@ -781,6 +791,15 @@ MORE["CloseApproach"] = {
                   "NACK for another filter or switch word", "USEFILTER */Satellite/S1 TIME ON"),
 }
 # Of these words, one that takes no arguments or is always answered ACK says so.
+MORE.setdefault("Place", {}).update({
+    "KELM": ("SETTRKID N | SETELEVCUTANGLE DEGREES | SETPOSITIONSIGMA LATSIGMA|LONSIGMA DEGREES | SETPOSITIONSIGMA "
+             "ALTSIGMA DISTANCE | SETPOSITIONSIGMA ON|OFF | SETMEASBIAS ... | SETTRANSDELAY ...: the facility's "
+             "orbit-determination settings (its tracking number, elevation cut-off, position uncertainty, "
+             "measurement biases and transponder delay)", "ACK; the settings are changed, all or none",
+             "the reason as the reply's text: \"Missing Parameter\" for another first word, \"Unrecognized "
+             "Parameter: WORD\"; NACK for a number that cannot be read",
+             "KELM */Facility/Station SETELEVCUTANGLE 5"),
+})
 # KELM sets what the orbit-determination run reads: the scenario's, a vehicle's and a place's settings.
 MORE["Scenario"].update({
     "ASYNCLATLONPICK": ("ONCE|ON|OFF: ONCE answers the next pick on a map window, ON every pick until OFF; only on a "
