@@ -96,18 +96,25 @@ WORLD = ["NEW / Scenario ref", "SETTIMEPERIOD * \"1 Jul 2007 00:00:00.00\" \"2 J
          "SETSTATECLASSICAL */Satellite/S1 J2Perturbation \"1 Jul 2007 00:00:00.00\" \"2 Jul 2007 00:00:00.00\" 60 "
          "J2000 \"1 Jul 2007 00:00:00.00\" 7000000 0.001 98 0 0 0", "NEW / */Facility Station", "NEW / */Target T1", "NEW / */Satellite/S1/Sensor Sn1",
          "NEW / */Satellite/S1/Transmitter tx", "NEW / */Facility/Station/Receiver rx", "NEW / */Chain C1",
-         "NEW / */Constellation Con1", "NEW / */Satellite/S1/Radar r1", "NEW / */Facility/Station/Radar r2"]
-RUN_EXAMPLES = {"Radio": None, "Chain": None, "Radar": None, "CloseApproach": None,
-                "Vehicle": {"SETATTITUDETYPE", "SETATTITUDEDATA", "SETATTITUDEYPR", "SETATTITUDEECIYPR",
-                            "SETATTITUDEEULER", "ENDIPCATTITUDE", "ENDZEPATTITUDE", "CLEARATTITUDEDATA",
-                            "ROTATIONSBETWEENQUATS", "ATTITUDEOFFSET", "CONSTRAINTOFSET"},
+         "NEW / */Constellation Con1", "NEW / */Satellite/S1/Radar r1", "NEW / */Facility/Station/Radar r2",
+         "NEW / */Satellite Sat2", "NEW / */Aircraft A1", "NEW / */CoverageDefinition band",
+         "COVGRID */CoverageDefinition/band DEFINITION LATBOUNDS 30 60"]
+# (RUNTDF and PERFORMOD need tracking data, ASYNCLATLONPICK an asynchronous connection)
+RUN_EXAMPLES = {"Radio": None, "Chain": None, "Radar": None, "CloseApproach": None, "Vehicle": None, "Place": None, "CoverageDefinition": None, "DisplayTimes": None,
+                "Scenario": {"GETEPOCH", "GETTIMEPERIOD", "GETANIMTIME", "ANIMFRAMERATE", "ACCESSGFX", "ALLACCESS",
+                             "REMOVEALLACCESS", "BATCHGRAPHICS", "SHOWUNITS", "MAPATTRIBS", "KELM"},
                 "Sensor": {"POINTANGLETIME", "SETRESOLUTION"}}
 
 def examples_run():
     examples = [w[4] for g, words in RUN_EXAMPLES.items() for w in ref.WORDS[g]
                 if w[4] and (words is None or w[0] in words)]
-    # a renamed object is gone for the examples after it
-    examples.sort(key=lambda x: x.startswith("RENAME "))
+    # a renamed object, or the objects below one emptied, are gone for the examples after it: the
+    # objects below others are renamed first, then emptied, then the others renamed
+    def late(x):
+        if x.startswith("RENAME "):
+            return 1 if x.split()[1].count("/") > 2 else 3
+        return 2 if x.startswith("SUBOBJUNLOAD ") else 0
+    examples.sort(key=late)
     tmp = tempfile.mkdtemp(prefix="pyxexamples")
     try:
         r = run(tmp, WORLD + examples)

@@ -173,7 +173,9 @@ WORDS = {
             "ACTIVATEASSET DEACTIVATEASSET DEASSIGNASSET AUTORECOMPUTEOFF AUTORECOMPUTEON AUTORECOMPUTE "
             "CLEARACCESSES").split()] + [
         ("COMPUTEACCESSES", "", "ACK; the grid's accesses are computed", "", "COMPUTEACCESSES */CoverageDefinition/band"),
-        ("COVGRID", "DEFINITION LATBOUNDS MIN MAX (degrees) | RESOLUTION LATLON DEGREES", "ACK; the grid is set", "",
+        ("COVGRID", "DEFINITION LATBOUNDS MIN MAX (degrees) | RESOLUTION LATLON DEGREES", "ACK; the grid is set",
+         "NACK with the reason in the log: \"COVGRID: MIN is missing\", \"COVGRID: MIN 'x' is no number\", \"COVGRID: "
+         "MIN 95 lies outside -90 to 90 degrees\", a grid too large; the grid is kept",
          "COVGRID */CoverageDefinition/band DEFINITION LATBOUNDS 30 60"),
         ("COVGFX", "", "", "", ""), ("GRIDINSPECTOR", "", "", "", ""), ("RENAME", "", "", "", "")],
     "FigureOfMerit": [(w, "", "", "", "") for w in "FOMDEFINE FOMGFX GRIDINSPECTOR RENAME".split()],
@@ -239,12 +241,16 @@ MORE = {
         "GETDB": ("", "the names of the catalogue databases", "", "GETDB /"),
     },
     "Scenario": {
-        "GETEPOCH": ("", "the epoch, quoted, in the connection's date unit", "", "GETEPOCH *"),
+        "GETEPOCH": ("none", "the epoch in the connection's date unit, unquoted (`1 Jul 2007 00:00:00.000`)",
+                     "NACK when the epoch cannot be written in the date unit", "GETEPOCH *"),
         "SETEPOCH": ("\"DATE\"", "ACK; the scenario epoch is set", "\"SETEPOCH: ... is no date; dates are written ...\"",
                      "SETEPOCH * \"1 Jul 2007 00:00:00.00\""),
-        "GETTIMEPERIOD": ("", "\"START\", \"STOP\" in the connection's date unit", "", "GETTIMEPERIOD *"),
-        "GETANIMTIME": ("", "the animation time, quoted, in the connection's date unit", "", "GETANIMTIME *"),
-        "ANIMFRAMERATE": ("", "the frame rate the clock achieves, frames a second", "", "ANIMFRAMERATE *"),
+        "GETTIMEPERIOD": ("none", "\"START\", \"STOP\" in the connection's date unit",
+                          "NACK when a date cannot be written in the date unit", "GETTIMEPERIOD *"),
+        "GETANIMTIME": ("none", "the animation time, quoted, in the connection's date unit",
+                        "NACK when the time cannot be written in the date unit", "GETANIMTIME *"),
+        "ANIMFRAMERATE": ("none", "the frame rate the clock achieves, frames a second, with one decimal",
+                          "none: always ACK", "ANIMFRAMERATE *"),
         "ANIMATE": ("WORD [VALUES]: START [FORWARD|REVERSE|NORMAL|REALTIME|XREALTIME|END|LOOP] [END|LOOP], PAUSE, "
                     "RESET, STEP [FORWARD|REVERSE], FASTER, SLOWER, SETMODE HIGHSPEED|NORMAL, SETTIME \"DATE\", "
                     "SETVALUES \"START\" STEP REFRESH [\"STOP\"] (the animation period: start, time step and refresh "
@@ -252,28 +258,36 @@ MORE = {
                     "INCREASE|DECREASE|VALUE, FRAMERATE. The animation period is set by SETVALUES, not by SETTIMEPERIOD",
                     "ACK", "NACK when the scenario has no map windows or a word or value cannot be read",
                     "ANIMATE * SETVALUES \"1 Jul 2007 00:00:00.00\" 60 0.1 \"2 Jul 2007 00:00:00.00\""),
-        "ACCESSGFX": ("three ON/OFF words: the access lines, the access graphics while animating, the static graphics",
-                      "ACK", "", "ACCESSGFX * ON ON OFF"),
-        "ALLACCESS": ("[ELIMDUPS]", "ACK; the access between every pair of objects is computed", "", "ALLACCESS *"),
-        "REMOVEALLACCESS": ("", "ACK; every access is removed", "", "REMOVEALLACCESS *"),
+        "ACCESSGFX": ("LINE HIGHLIGHT INTERVALS: three on/off words (YES|TRUE|ON or NO|FALSE|OFF) for the lines, "
+                      "highlights and interval displays of every access in the scenario", "ACK",
+                      "NACK with fewer than three words", "ACCESSGFX * ON ON OFF"),
+        "ALLACCESS": ("[ELIMDUPS]: the access between every pair of objects, duplicates dropped with ELIMDUPS",
+                      "a count reply, then one reply an access", "NACK for another word", "ALLACCESS *"),
+        "REMOVEALLACCESS": ("none", "ACK; every access is removed", "NACK when the accesses cannot be removed",
+                            "REMOVEALLACCESS *"),
         "QUICKSAVE": ("[FOLDER]: the scenario and its objects are saved", "ACK", "the failure names the file",
                       "QUICKSAVE *"),
         "SETCENTRALBODY": ("BODY: the scenario's central body, such as Earth or Moon", "ACK", "NACK for a body that is "
                            "not known", "SETCENTRALBODY * Earth"),
-        "BATCHGRAPHICS": ("ON|OFF: ON holds back redrawing until OFF", "ACK", "", "BATCHGRAPHICS * ON"),
+        "BATCHGRAPHICS": ("ON|OFF: ON holds back redrawing and the browser's new entries until OFF, which draws "
+                          "once", "ACK", "NACK for another word or none, or when the drawing at OFF fails",
+                          "BATCHGRAPHICS * ON"),
         "RENAME": ("NEW-NAME", "ACK; the object has the new name", "NACK for a name that is not valid",
                    "RENAME * study2"),
         "SETGUIUNITS": ("DIMENSION UNIT: the unit the windows show, such as DISTANCE KM or ANGLE DEG", "ACK",
                         "\"PARSEC is no unit of DISTANCE; its units are ...\"", "SETGUIUNITS * DISTANCE KM"),
         "SETREPORTUNITS": ("DIMENSION UNIT: the unit reports are written in", "ACK", "as SETGUIUNITS",
                            "SETREPORTUNITS * DISTANCE M"),
-        "SHOWUNITS": ("GUI|REPORT|CONNECT", "the dimensions and their units", "", "SHOWUNITS * REPORT"),
+        "SHOWUNITS": ("GUI|REPORT|CONNECT: the units the windows show, reports are written in, or the "
+                      "connection reads and writes", "the dimensions and their units, one a line (`Distance   M; `)",
+                      "none: another word answers an empty list", "SHOWUNITS * REPORT"),
         "CONVERTDATE": ("FROM-FORMAT TO-FORMAT \"DATE\": the formats EPOCHSEC, EPOCHMIN, EPOCHHR, EPOCHDAY, GREGLCL, "
                         "GREGUTC, ZULU, GMT, JULLCL, JULUTC, YYDDD, JUL4, JULDATE, YYYYDDD, JDATEOFF, MISELAP, YYYYMMDD",
                         "the converted date", "\"'FROB' is no date format; the formats are ...\"",
                         "CONVERTDATE * GREGUTC EPOCHSEC \"1 Jul 2007 00:00:00.00\""),
         "LABEL": ("ON|OFF|TOGGLE: the labels of every object", "ACK", "\"Unrecognized parameter\"", "LABEL * ON"),
-        "SUBOBJUNLOAD": ("", "ACK; the objects below the scenario are unloaded", "", "SUBOBJUNLOAD *"),
+        "SUBOBJUNLOAD": ("none", "ACK; the objects below the scenario, except accesses, are unloaded", "none: always ACK",
+                         "SUBOBJUNLOAD *"),
         "PRINT": ("[MAP-NUMBER]: prints the map window", "ACK", "\"PRINT refused ...: not a map number\"",
                   "PRINT * 1"),
         "ZOOM": ("IN|OUT [MAP-NUMBER] | REGION MIN-LAT MIN-LON MAX-LAT MAX-LON [MAP-NUMBER] (degrees)", "ACK",
@@ -286,7 +300,12 @@ MORE = {
                   "ACK", "the failure names the file", "IMAGE * cloud.png SHOW"),
         "WINDOW2D": ("[MAP-NUMBER] WORD [VALUES]: the map window's place and size", "ACK",
                      "NACK without a map window", "WINDOW2D * 1 SIZE 800 500"),
-        "MAPATTRIBS": ("map attribute text", "ACK", "", ""),
+        "MAPATTRIBS": ("DISPLAY IMGEXTS|IMGFNAMES|TERREGS ON|OFF | SCENTIME DISP|BACK ON|OFF [COLOUR] | SCENTIME XY X "
+                       "Y: the map window's image extents, image names and terrain regions, and the scenario time "
+                       "shown on it (its text, its background, its place in pixels)", "ACK",
+                       "NACK without a map window or for a word it does not take; the reason goes to the log "
+                       "(\"MAPATTRIBS: SCENTIME takes DISP, BACK or XY, not FOO\")",
+                       "MAPATTRIBS * SCENTIME DISP ON"),
     },
     "Vehicle": {
         "POSITION": ("[\"DATE\"]: the state at the date (the animation time without one)",
@@ -302,25 +321,55 @@ MORE = {
                               "...\", \"Invalid Eccentricity Value entered: ...\" and the like, naming the value", "SETSTATECLASSICAL */Satellite/S1 J2Perturbation \"1 Jul 2007 "
                               "00:00:00.00\" \"2 Jul 2007 00:00:00.00\" 60 J2000 \"1 Jul 2007 00:00:00.00\" 7000000 "
                               "0.001 98 0 0 0"),
-        "SETSTATECART": ("PROPAGATOR \"START\" \"STOP\" STEP SYSTEM \"EPOCH\" X Y Z VX VY VZ (distance unit, and a "
-                         "second)", "ACK", "as SETSTATECLASSICAL", ""),
-        "SETSTATEEQUI": ("as SETSTATECLASSICAL with six equinoctial elements and a direction", "ACK",
-                         "as SETSTATECLASSICAL", ""),
-        "SETSTATEMSGP4": ("\"START\" \"STOP\" STEP and a mean element set", "ACK", "", ""),
-        "SETSTATEFILE": ("FILE: an ephemeris file", "ACK", "the failure names the file", ""),
+        "SETSTATECART": ("PROPAGATOR \"START\" \"STOP\" STEP SYSTEM \"EPOCH\" X Y Z VX VY VZ: as SETSTATECLASSICAL "
+                         "with the position in the distance unit and the velocity in that unit a second, each within "
+                         "-1e20 to 1e20", "ACK; the vehicle is propagated",
+                         "as SETSTATECLASSICAL: \"Invalid X Value entered: ...\" and the like, \"Error in Cartesian "
+                         "values entered. Check the values and the Units.\" for a state that is no orbit",
+                         "SETSTATECART */Satellite/Sat2 TwoBody \"1 Jul 2007 00:00:00.00\" \"2 Jul 2007 00:00:00.00\" 60 J2000 \"1 Jul 2007 00:00:00.00\" "
+                         "7000000 0 0 0 5000 5500"),
+        "SETSTATEEQUI": ("PROPAGATOR \"START\" \"STOP\" STEP SYSTEM \"EPOCH\" A H K P Q MEAN-LONGITUDE "
+                         "POSIGRADE|RETROGRADE: as SETSTATECLASSICAL with the semi-major axis in the distance unit, h, "
+                         "k, p and q from -1 to 1 and the mean longitude in degrees", "ACK; the vehicle is propagated",
+                         "as SETSTATECLASSICAL: \"Invalid h Value entered: ...\", \"Invalid Direction Value entered: "
+                         "...\" and the like",
+                         "SETSTATEEQUI */Satellite/Sat2 TwoBody \"1 Jul 2007 00:00:00.00\" \"2 Jul 2007 00:00:00.00\" 60 J2000 \"1 Jul 2007 00:00:00.00\" "
+                         "7000000 0 0.001 0.5 0 30 POSIGRADE"),
+        "SETSTATEMSGP4": ("\"START\" \"STOP\" STEP NUMBER EPOCH MEAN-MOTION E I ARG-PERIGEE RAAN M NDOT NDDOT BSTAR: "
+                          "an SGP4 mean element set; the step in seconds, the epoch as YYDDD.ddd (1 to 99366), the "
+                          "mean motion in revolutions a day (0 to 17), the angles in degrees (0 to 360, the "
+                          "inclination 0 to 180), the derivatives and B* from -1 to 1",
+                          "ACK; the vehicle is propagated on SGP4", "\"Missing parameters.\"; \"Mean motion contains "
+                          "invalid characters: ...\"; \"Invalid Inclination entered: ...\" and the like, naming the "
+                          "value; \"Orbit Start time is greater than Stop time.\"",
+                          "SETSTATEMSGP4 */Satellite/Sat2 \"1 Jul 2007 00:00:00.00\" \"2 Jul 2007 00:00:00.00\" 60 28057 07182.5 14.35 0.0011 98.5 90 180 "
+                          "270 0.0000001 0 0.0001"),
+        "SETSTATEFILE": ("FILE: an ephemeris file in the program's own text form, read as the vehicle's path "
+                         "(satellites, missiles and launch vehicles)", "ACK; the path holds the file's points",
+                         "\"Filename has not been entered.\"; \"SetStateFile requires a Satellite.\" on an aircraft, "
+                         "ship or ground vehicle; \"Error Setting or Generating vehicle path.\" when the file does "
+                         "not load", ""),
         "SETCONSTRAINT": ("KEYWORD VALUE...: MINELEVATION, MAXELEVATION, MINRANGE, MAXRANGE, MINALTITUDE, ... "
                           "with a value, ON or OFF", "ACK; the constraint is set", "the refused value and the range "
                           "the constraint takes", "SETCONSTRAINT */Satellite/S1 MAXRANGE 3000"),
-        "GETTIMEPERIOD": ("", "\"START\", \"STOP\" of the vehicle", "", "GETTIMEPERIOD */Satellite/S1"),
-        "WALKER": ("PLANES SATS-PER-PLANE SPACING RAAN-SPREAD YES|NO [NAME]: YES makes a constellation of the "
-                   "satellites", "ACK; the satellites exist", "", "WALKER */Satellite/S1 6 4 1 360 YES walk"),
+        "GETTIMEPERIOD": ("none", "\"START\", \"STOP\" of the vehicle, in the connection's date unit",
+                          "NACK for a vehicle that has no time period (aircraft, ships and ground vehicles answer "
+                          "none)", "GETTIMEPERIOD */Satellite/S1"),
+        "WALKER": ("PLANES SATS-PER-PLANE SPACING RAAN-SPREAD YES|NO [NAME]: copies of the satellite in PLANES "
+                   "planes (0 to 999) of SATS-PER-PLANE each (0 to 999), the inter-plane spacing 0 to 998, the "
+                   "spread of the nodes in degrees (0 to 360); NAME puts the copies in that constellation",
+                   "ACK; the satellites exist", "NACK for a value outside those, a word other than YES or NO, or "
+                   "when no satellite was made", "WALKER */Satellite/S1 6 4 1 360 YES walk"),
         "SETCOLOR": ("COLOUR [LABEL|MARKER|GROUNDTRACK|SWATH]", "ACK", "\"nocolour is no colour\"",
                      "SETCOLOR */Satellite/S1 red"),
         "MARKER": ("POINT|PLUS|STAR|CIRCLE|X|SQUARE|CUSTOM FILE", "ACK", "\"HEXAGON is no marker style\"",
                    "MARKER */Satellite/S1 STAR"),
         "LABEL": ("ON|OFF|TOGGLE", "ACK", "\"Unrecognized parameter\"", "LABEL */Satellite/S1 ON"),
         "RENAME": ("NEW-NAME", "ACK", "NACK for a name that is not valid", "RENAME */Satellite/S1 S2"),
-        "SWATH": ("[HALF-ANGLE [EDGE|FILLED]]", "ACK", "", "SWATH */Satellite/S1 15 EDGE"),
+        "SWATH": ("[HALF-ANGLE [EDGE|FILLED]]: the ground swath of the half angle in degrees (0 to 180), drawn as "
+                  "its edges or filled; without words the swath is shown as it is", "ACK; the swath is shown",
+                  "NACK for a half angle that is no number or lies outside 0 to 180; nothing changes",
+                  "SWATH */Satellite/S1 15 EDGE"),
         "SETPASSNUMBER": ("N: the first pass number", "ACK", "\"SETPASSNUMBER refused ...\"",
                           "SETPASSNUMBER */Satellite/S1 1"),
     },
@@ -343,10 +392,16 @@ MORE = {
                             "DEACTIVATEASSET */CoverageDefinition/band */Satellite/S1"),
         "DEASSIGNASSET": ("ASSET-PATH", "ACK; it is no longer an asset", "NACK when it is no asset",
                           "DEASSIGNASSET */CoverageDefinition/band */Satellite/S1"),
-        "AUTORECOMPUTEOFF": ("", "ACK; changes wait for COMPUTEACCESSES", "", "AUTORECOMPUTEOFF */CoverageDefinition/band"),
-        "AUTORECOMPUTEON": ("", "ACK; changes recompute the coverage", "", "AUTORECOMPUTEON */CoverageDefinition/band"),
+        "AUTORECOMPUTEOFF": ("none", "ACK; changes wait for COMPUTEACCESSES", "NACK when the setting cannot be "
+                             "changed", "AUTORECOMPUTEOFF */CoverageDefinition/band"),
+        "AUTORECOMPUTEON": ("none", "ACK; changes recompute the coverage", "NACK when the setting cannot be "
+                            "changed", "AUTORECOMPUTEON */CoverageDefinition/band"),
         "AUTORECOMPUTE": ("ON|TRUE|YES|OFF|FALSE|NO", "ACK", "NACK for another word", "AUTORECOMPUTE */CoverageDefinition/band OFF"),
-        "CLEARACCESSES": ("", "ACK; the computed accesses are cleared", "", "CLEARACCESSES */CoverageDefinition/band"),
+        "CLEARACCESSES": ("none", "ACK; the computed accesses are cleared", "\"CLEARACCESSES: the accesses could not "
+                          "be cleared\"", "CLEARACCESSES */CoverageDefinition/band"),
+        "COMPUTEACCESSES": ("none: the accesses of every grid point to the assets", "ACK; the grid's accesses are "
+                            "computed", "\"COMPUTEACCESSES: the coverage computation failed\" after the computation's "
+                            "reason, such as \"the coverage definition has no grid\" before a COVGRID", "COMPUTEACCESSES */CoverageDefinition/band"),
         "COVGFX": ("PROGRESS ON [COLOUR]|OFF, ANIMATION ON [COLOUR]|OFF, STATIC REGIONS|POINTS ON [COLOUR]|OFF, "
                    "STATIC FILLPOINTS ON|OFF [MARKER]", "ACK", "NACK naming the word", "COVGFX */CoverageDefinition/band STATIC POINTS ON red"),
         "GRIDINSPECTOR": ("REGION NAME | POINT LAT LON", "the region's or the nearest point's description",
@@ -378,25 +433,63 @@ MORE["Vehicle"].update({
                     "altitude, then their rates per second); appends one ephemeris point, the first making the "
                     "path an external ephemeris", "ACK; the path holds one more point",
                     "NACK with fewer than eight items; \"Unrecognized parameter: WORD for SETPOSITION\" for "
-                    "another system", "SETPOSITION */Satellite/S1 ECF \"1 Jul 2007 00:00:00.00\" 7000000 0 0 0 7500 0"),
+                    "another system", "SETPOSITION */Satellite/Sat2 ECF \"1 Jul 2007 00:06:00.00\" 7000000 0 0 0 7500 0"),
     "SETPOSITIONECF": (_SETPOS % "position and velocity in the body-fixed frame, in the distance unit", "ACK",
-                       "as SETPOSITION", "SETPOSITIONECF */Satellite/S1 \"1 Jul 2007 00:01:00.00\" 7000000 450000 0 0 7500 0"),
+                       "as SETPOSITION", "SETPOSITIONECF */Satellite/Sat2 \"1 Jul 2007 00:01:00.00\" 7000000 450000 0 0 7500 0"),
     "SETPOSITIONECI": (_SETPOS % "inertial position and velocity, in the distance unit", "ACK", "as SETPOSITION",
-                       "SETPOSITIONECI */Satellite/S1 \"1 Jul 2007 00:02:00.00\" 7000000 900000 0 0 7500 0"),
+                       "SETPOSITIONECI */Satellite/Sat2 \"1 Jul 2007 00:02:00.00\" 7000000 900000 0 0 7500 0"),
     "SETPOSITIONB1950": (_SETPOS % "position and velocity in the B1950 frame, in the distance unit", "ACK",
-                         "as SETPOSITION", "SETPOSITIONB1950 */Satellite/S1 \"1 Jul 2007 00:03:00.00\" 7000000 0 0 0 7500 0"),
+                         "as SETPOSITION", "SETPOSITIONB1950 */Satellite/Sat2 \"1 Jul 2007 00:03:00.00\" 7000000 0 0 0 7500 0"),
     "SETPOSITIONSAOECI": (_SETPOS % "position and velocity in the SAO inertial frame, in the distance unit", "ACK",
                           "as SETPOSITION",
-                          "SETPOSITIONSAOECI */Satellite/S1 \"1 Jul 2007 00:04:00.00\" 7000000 0 0 0 7500 0"),
+                          "SETPOSITIONSAOECI */Satellite/Sat2 \"1 Jul 2007 00:04:00.00\" 7000000 0 0 0 7500 0"),
     "SETPOSITIONLLA": (_SETPOS % "latitude and longitude (degrees), altitude (distance unit), then the three rates "
                        "per second", "ACK", "as SETPOSITION",
-                       "SETPOSITIONLLA */Satellite/S1 \"1 Jul 2007 00:05:00.00\" 10 20 500000 0.06 0 0"),
+                       "SETPOSITIONLLA */Satellite/Sat2 \"1 Jul 2007 00:05:00.00\" 10 20 500000 0.06 0 0"),
     "PRUNE": ("[STEP [KEEP]] [ATTITUDE]: thins the points fed by SETPOSITION to one every STEP (time unit, "
               "default 60 s), keeping the last KEEP points (default 20); ATTITUDE thins the attitude table too",
-              "ACK", "", "PRUNE */Satellite/S1 120 5"),
+              "ACK", "NACK for a count that is no whole number or is negative (a step that is no number "
+              "keeps 60 s)", "PRUNE */Satellite/S1 120 5"),
+    "EVENT": ("CREATE NUMBER START STOP RANGE COLOUR WIDTH STYLE | DESTROYALL: CREATE marks a band along the ground "
+              "track: the event number (not 0), start and stop in seconds from the scenario epoch (start before "
+              "stop), the half-width of the band in metres (above 0), a colour index, the line width and style; "
+              "DESTROYALL removes every event", "ACK; the event is drawn, or all are gone",
+              "NACK for a missing or refused value, and for DESTROY or another word (nothing changes)",
+              "EVENT */Satellite/S1 CREATE 1 0 3600 50000 3 1 0"),
+    "SETSTATEGREATARC": ("FILE: a great-arc route file, read as the vehicle's path (aircraft, ships and ground "
+                         "vehicles)", "ACK; the vehicle follows the route",
+                         "\"Filename has not been entered.\"; \"SetStateGreatArc requires a Great Arc vehicle.\" on "
+                         "a satellite, missile or launch vehicle; \"Error Setting or Generating vehicle path.\" when "
+                         "the file does not load", ""),
+    "SETGREATARCSTART": ("\"DATE\": the time of the route's first waypoint, in the connection's date unit "
+                         "(aircraft, ships and ground vehicles)", "ACK; the route is propagated from then",
+                         "\"Vehicle must be Great Arc.\"; \"Invalid Start Date has been entered.\" without a quoted "
+                         "date; \"Error converting date, check units.\"",
+                         "SETGREATARCSTART */Aircraft/A1 \"1 Jul 2007 00:00:00.00\""),
+    "LIFETIME": ("[STANDARD|SGP4]: estimates when the satellite decays, by the full theory (the default; it reads "
+                 "the solar flux file) or by the SGP4 theory (a satellite on SGP4 only)",
+                 "a sentence: when the satellite decays and its lifetime (\"The lifetime is 190.7 years.\"), or "
+                 "why there is no estimate (\"Satellite must be propagated with the MSGP4 propagator ...\", \"The "
+                 "S1 epoch precedes the solar flux start date. ...\")",
+                 "\"Invalid Lifetime parameter.\" for another word", "LIFETIME */Satellite/Sat2 SGP4"),
+    "SETLIFETIME": ("KEYWORD VALUE: DRAGCOEFF (0 to 10), REFLECTCOEFF (0 to 4/3), DRAGAREA and SUNAREA (m^2, 0 to "
+                    "1e7), MASS (the mass unit, 1e-10 to 1e6 kg), SOLARFLUXFILE FILE (${VAR} expanded), "
+                    "SOLARFLUXDATA NOMINAL|SIGMA1|SIGMA2, ORBITLIMIT (1 and above), ORBPERCALC and GAUSSIANQUAD (1 "
+                    "to 100), DECAYALTITUDE (the distance unit, 0 to 1000 km), 2NDORDER, ROTATE and GRAPHICS "
+                    "ON|OFF: a setting of the lifetime estimate", "ACK; the setting is changed",
+                    "\"Invalid parameters.\" without two words; \"Value for DragCoeff must be between 0.0 and "
+                    "10.0.\" and the like; \"Invalid parameter WORD for Lifetime command.\"",
+                    "SETLIFETIME */Satellite/S1 DRAGCOEFF 2.2"),
+    "KELM": ("SETTRKID N | SETODTIMES ... | SETTRANSDELAY ... | SETFORCEMODEL ... | SETODEPHEM ... | SETCOVARIANCE "
+             "...: the satellite's orbit-determination settings (its tracking number, the times of the run, the "
+             "transponder delay, the force model, the ephemeris written and the covariance)",
+             "ACK; the settings are changed, all or none",
+             "the reason as the reply's text: \"Missing Parameter\" for another first word, \"Unrecognized "
+             "parameter: WORD\"", "KELM */Satellite/S1 SETTRKID 1001"),
 })
 MORE.setdefault("DisplayTimes", {}).update({
-    "CLEARDSPINTERVALS": ("", "ACK; the object's display intervals are gone", "",
+    "CLEARDSPINTERVALS": ("none", "ACK; the object's display intervals are gone",
+                          "NACK for an object without display settings",
                           "CLEARDSPINTERVALS */Satellite/S1"),
     "LOADDSPINTERVALS": ("COUNT \"START\" \"STOP\" ...: COUNT pairs of quoted dates in the connection's date unit "
                          "replace the display intervals", "ACK",
@@ -410,7 +503,8 @@ MORE.setdefault("DisplayTimes", {}).update({
     "SETDSPFLAG": ("MODE [GROUND-TRACK-MODE]: INTERVAL, ALWAYSON, ALWAYSOFF, ACCESS (while in access with the objects "
                    "of ADDDSPACCESSOBJ) or TOGGLE; the second word sets a vehicle's ground-track display the same way",
                    "ACK", "NACK for another first word or none", "SETDSPFLAG */Satellite/S1 ALWAYSON"),
-    "GETDSPFLAG": ("", "the display mode: INTERVAL, ALWAYSON, ALWAYSOFF or ACCESS", "", "GETDSPFLAG */Satellite/S1"),
+    "GETDSPFLAG": ("none", "the display mode: INTERVAL, ALWAYSON, ALWAYSOFF or ACCESS",
+                   "NACK for an object without display settings", "GETDSPFLAG */Satellite/S1"),
     "ADDDSPACCESSOBJ": ("OBJECT-PATH | CLEAR: an object whose accesses show this one in the ACCESS mode; CLEAR empties "
                         "the list (the ACCESS mode becomes ALWAYSON)", "ACK", "NACK for no word or no such object",
                         "ADDDSPACCESSOBJ */Satellite/S1 */Facility/Station"),
@@ -697,6 +791,38 @@ MORE["CloseApproach"] = {
                   "NACK for another filter or switch word", "USEFILTER */Satellite/S1 TIME ON"),
 }
 # Of these words, one that takes no arguments or is always answered ACK says so.
+MORE.setdefault("Place", {}).update({
+    "KELM": ("SETTRKID N | SETELEVCUTANGLE DEGREES | SETPOSITIONSIGMA LATSIGMA|LONSIGMA DEGREES | SETPOSITIONSIGMA "
+             "ALTSIGMA DISTANCE | SETPOSITIONSIGMA ON|OFF | SETMEASBIAS ... | SETTRANSDELAY ...: the facility's "
+             "orbit-determination settings (its tracking number, elevation cut-off, position uncertainty, "
+             "measurement biases and transponder delay)", "ACK; the settings are changed, all or none",
+             "the reason as the reply's text: \"Missing Parameter\" for another first word, \"Unrecognized "
+             "Parameter: WORD\"; NACK for a number that cannot be read",
+             "KELM */Facility/Station SETELEVCUTANGLE 5"),
+})
+# KELM sets what the orbit-determination run reads: the scenario's, a vehicle's and a place's settings.
+MORE["Scenario"].update({
+    "ASYNCLATLONPICK": ("ONCE|ON|OFF: ONCE answers the next pick on a map window, ON every pick until OFF; only on a "
+                        "connection in asynchronous mode (ZEPCONTROL / ASYNCON)",
+                        "ACK; each pick then sends an asynchronous packet with the latitude and longitude in degrees "
+                        "(`45.00000 10.00000`)",
+                        "\"Connection N: Async mode is not enabled for this connection\"; \"Duplicate Sequence ID ID "
+                        "for Async Pick\"; \"No Async Pick in effect\" for an OFF without one; \"Unrecognized "
+                        "parameter: WORD for ASYNCLATLONPICK\"", "ASYNCLATLONPICK * ONCE"),
+    "KELM": ("SETREFDATE \"DATE\" | SETDATABASE FLUXFILE|JPLFILE|GRAVITYFILE|KELMDIR|TMPDIR NAME ... | "
+             "SETDATABASE CLEANUPFLAG|STATUSMSGS ON|OFF | SETOBSSIGMA ADD|DELETE|CLEAR ... | SETTRKEDIT ADD|DELETE|"
+             "CLEAR ... | SETFORCEMODEL ESTIMATEGM ON|OFF | SETFORCEMODEL GMVALUE|GMSIGMA VALUE | SETFORCEMODEL "
+             "MAXDEGREE|MAXORDER N | RUNTDF | PERFORMOD: the scenario's orbit-determination settings",
+             "ACK; the settings are changed, all or none",
+             "the reason as the reply's text: \"Missing Parameter\" for another first word, \"Unrecognized parameter: WORD\", \"TMPDIR DIR is no "
+             "folder\"; RUNTDF and PERFORMOD as below", "KELM * SETREFDATE \"1 Jul 2007 00:00:00.00\""),
+    "RUNTDF": ("none: formats the tracking data the scenario's orbit-determination settings select",
+               "ACK when the run succeeds", "the run's first line as the reply, such as \"No tracking data files "
+               "selected\"", "RUNTDF *"),
+    "PERFORMOD": ("none: runs the orbit determination over the satellites and facilities selected for it",
+                  "ACK when the run succeeds", "the run's first line as the reply, such as \"Error: No KELM "
+                  "satellites selected\"", "PERFORMOD *"),
+})
 for _g, _words in [("Radio", None), ("Chain", None), ("Radar", None), ("CloseApproach", None),
                    ("Vehicle", ("ENDIPCATTITUDE", "ENDZEPATTITUDE", "CLEARATTITUDEDATA")), ("Sensor", ())]:
     for _w in _words if _words is not None else list(MORE[_g]):
@@ -718,7 +844,8 @@ COMMON = {
                "RENAME PATH NewName"),
     "LABEL": ("ON|OFF|TOGGLE: the object's label on the 2-D map", "ACK",
               "\"Unrecognized parameter: WORD for LABEL\"", "LABEL PATH OFF"),
-    "SUBOBJUNLOAD": ("", "ACK; every object below it, except accesses, is removed", "", "SUBOBJUNLOAD PATH"),
+    "SUBOBJUNLOAD": ("none", "ACK; every object below it, except accesses, is removed", "none: always ACK",
+                     "SUBOBJUNLOAD PATH"),
     "SETCOLOR": ("COLOUR [TARGET]: a colour index (a number) or a colour name such as red; without a target "
                  "every colour of the object, else only the one named (LABEL, MARKER; vehicles also GROUNDTRACK "
                  "and SWATH; area targets POLYGON)", "ACK", "\"NAME is no colour: a colour is a name of the colour table or its number\"; NACK for "
