@@ -109,8 +109,17 @@ echo "sensor walk: the sensor's colour is $index, $colour"
 # around it, well inside its horizon
 # (a map opens with its tool bar and its status bar: the tool bar is put away by command, the
 # status bar's 22 rows at the bottom are no map)
+shot_window bar-on "$map"
 pyx_command "WINDOW2D */ TOOLBAR OFF" >/dev/null || fail "no reply to WINDOW2D on port $port"
-sleep 2
+# the map redrawn where the bar stood, and still: two grabs alike after one that changed
+bar_gone() {
+  cp "$out/bar-off.ppm" "$out/bar-off-last.ppm" 2>/dev/null || true
+  shot_window bar-off "$map"
+  [ -f "$out/bar-off-last.ppm" ] &&
+    [ "$("$WALK_CHECK" --changed "$out/bar-on.ppm" "$out/bar-off.ppm" | awk '{ print $5 }')" -gt 0 ] &&
+    [ "$("$WALK_CHECK" --changed "$out/bar-off-last.ppm" "$out/bar-off.ppm" | awk '{ print $5 }')" = 0 ]
+}
+wait_for 30 "the map to redraw without its tool bar" bar_gone || true
 read -r mw mh < <(xwininfo -id "$map" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 - 22 } END { print w, h }')
 reply=$(pyx_command "POSITION */Satellite/Sat1") || fail "no reply to POSITION on port $port"
 read -r word _ lat lon _ <<<"$reply"
