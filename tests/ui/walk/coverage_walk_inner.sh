@@ -88,14 +88,6 @@ new_object() {  # CLASSBITMAP NAME WHAT [CHECK...]
   shift 3
   shot_until "$name" "$osheet" 30 "the new $what's Basic sheet drawn" "$@" || true
 }
-# a choice's popup opened by a click on its text, an item picked by typing its start
-choose() {  # SHOT SHOWN TYPED
-  click_text "$1" QComboBox "$2" || fail "the page shows no choice at \"$2\""
-  popup >/dev/null || fail "the choice at \"$2\" opened no list"
-  xdotool type --delay 20 "$3"
-  xdotool key Return
-  sleep 0.5
-}
 # the coverage definition, made with the scenario current: its Grid page at 5 degrees
 new_object 294 cov-grid "coverage definition" where cov-grid QComboBox Lat/Lon
 covsheet=$osheet
@@ -134,14 +126,12 @@ new_object 287 fom-define "figure of merit" where fom-define QComboBox "Simple C
 fomsheet=$osheet
 fom="$cov/FigureOfMerit/$oname"
 [ "$oname" != "${cov##*/}" ] || fail "the new figure of merit is not the current object: Ctrl+B opened $oname's sheet"
-choose fom-define "Simple Coverage" Revisit
-shot_window fom-define "$fomsheet"
+read -r x y w h _ < <(where fom-define QComboBox "Simple Coverage") || fail "the Define page shows no choice at \"Simple Coverage\""
+pick $((x + w / 2)) $((y + h / 2)) Revisit fom-define "$fomsheet" "the Define page to show Revisit Time" \
+  where fom-define QComboBox "Revisit Time" || fail "typing Revisit into the type's list did not choose Revisit Time"
 read -r x y w h _ < <(where fom-define QLabel "Report:") || fail "Revisit Time's Define page has no Report choice"
-xdotool mousemove $((x + w + 40)) $((y + h / 2)) click 1
-popup >/dev/null || fail "the Report choice opened no list"
-xdotool type --delay 20 Max
-xdotool key Return
-shot_until fom-define "$fomsheet" 30 "the Define page to show Maximum" where fom-define QComboBox Maximum || true
+pick $((x + w + 40)) $((y + h / 2)) Max fom-define "$fomsheet" "the Define page to show Maximum" \
+  where fom-define QComboBox Maximum || fail "typing Max into the Report list did not choose Maximum"
 for t in "Revisit Time" Maximum; do
   where fom-define QComboBox "$t" >/dev/null || fail "the Define page does not show $t"
 done

@@ -82,11 +82,9 @@ xdotool key ctrl+b
 sheet=$(window "^$name - Basic Properties$") || fail "Ctrl+B opened no second Basic sheet"
 xdotool windowmove "$sheet" 0 0
 shot_until again "$sheet" 30 "the sheet opened again at \"Half Power\"" where_in again QComboBox "Half Power" 0 0 1200 100 || true
-click_in again QComboBox "Half Power" 0 0 1200 100 || fail "the sheet opened again does not show \"Half Power\""
-popup >/dev/null || fail "the pattern type's choice opened no list"
-xdotool type --delay 20 Cu
-xdotool key Return
-shot_until custom "$sheet" 30 "the Custom page's \"Pattern Tool...\" button" where_in custom QPushButton "Pattern Tool..." 0 0 1200 300 || true
+read -r x y w h _ < <(where_in again QComboBox "Half Power" 0 0 1200 100) || fail "the sheet opened again does not show \"Half Power\""
+pick $((x + w / 2)) $((y + h / 2)) Cu custom "$sheet" "the Custom page's \"Pattern Tool...\" button" \
+  where_in custom QPushButton "Pattern Tool..." 0 0 1200 300 || true
 click_in custom QPushButton "Pattern Tool..." 0 0 1200 300 || fail "the Custom page shows no \"Pattern Tool...\" button"
 # the tool's window is named after the sensor and the page
 tool=$(window "^$name-PtrnTool$") || fail "\"Pattern Tool...\" opened no \"$name-PtrnTool\" window"

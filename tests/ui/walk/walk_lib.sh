@@ -180,6 +180,23 @@ popup() {
   wait_for 30 "an open menu or list" open_menu || return 1
   echo "$found"
 }
+# pick X Y TYPED SHOT WINDOW WHAT CHECK...: the choice at X Y opened by a click, an item
+# picked by typing its start and Return, until CHECK passes on a grab of WINDOW (as SHOT);
+# up to three tries. A list's search by typing starts anew after a pause of 400 ms between
+# keys, so on a loaded machine the keys may pick another item of the same first letter.
+pick() {
+  local x=$1 y=$2 typed=$3 shot=$4 win=$5 what=$6 try
+  shift 6
+  for try in 1 2 3; do
+    xdotool mousemove "$x" "$y" click 1
+    popup >/dev/null || continue
+    xdotool type --delay 1 -- "$typed"
+    xdotool key Return
+    shot_until "$shot" "$win" 10 "$what" "$@" && return 0
+    echo "${WALK_NAME:-walk}: try $try typing \"$typed\" did not give $what; again" >&2
+  done
+  return 1
+}
 
 # The command port. pyx takes ports from 5000 to 32000, below the range the kernel hands out
 # to outgoing connections, so it cannot take one from the kernel: the walk picks one nothing
