@@ -4,7 +4,7 @@ every word the dispatcher sources compare their command against is listed, every
 word reaches a real object without being answered as unknown, the first study of the
 reference runs as it stands, and so do the worked examples of the words below.
 
-Usage: remote_reference.py PYX_BINARY SOURCE_ROOT
+Usage: remote_reference.py PYX_BINARY SOURCE_ROOT [CHECK ...]   (all checks when none is named)
 """
 import os, re, shutil, subprocess, sys, tempfile
 
@@ -49,11 +49,14 @@ def env(tmp):
                 XDG_DATA_HOME=os.path.join(tmp, "data"), XDG_CONFIG_HOME=os.path.join(tmp, "config"),
                 TMPDIR=tmp)
 
+# a run's own limit, inside the test's (both grow with the suite's factor on a slow machine)
+LIMIT = 280 * int(os.environ.get("PYX_TEST_SLOWDOWN", "1"))
+
 def run(tmp, lines):
     path = os.path.join(tmp, "cmds")
     open(path, "w").write("\n".join(lines) + "\n")
     return subprocess.run([PYX, "--run", "cmds"], env=env(tmp), cwd=tmp, capture_output=True,
-                          timeout=280, errors="replace")
+                          timeout=LIMIT, errors="replace")
 
 SETUP = ["NEW / Scenario sc", "NEW / */Satellite s1", "NEW / */Facility f1", "NEW / */AreaTarget a1",
          "NEW / */Planet p1", "NEW / */Star st1", "NEW / */Satellite/s1/Sensor sn",
@@ -105,9 +108,26 @@ RUN_EXAMPLES = {"Radio": None, "Chain": None, "Radar": None, "CloseApproach": No
                              "REMOVEALLACCESS", "BATCHGRAPHICS", "SHOWUNITS", "MAPATTRIBS", "KELM"},
                 "Sensor": {"POINTANGLETIME", "SETRESOLUTION"}}
 
+# words whose examples work on every access of the scenario: in the world above, after the
+# examples have turned the satellite's attitude and made accesses of its sensor, radios and
+# radars, ACCESSGFX and ALLACCESS compute them all again, attitude sampled, for minutes under
+# the sanitizer; they run in a scenario of a satellite and a facility
+ALONE = {"ACCESSGFX", "ALLACCESS", "REMOVEALLACCESS"}
+SMALL_WORLD = WORLD[:4] + ["NEW / */Facility Station"]
+
+def examples_of(pick):
+    return [w[4] for g, words in RUN_EXAMPLES.items() for w in ref.WORDS[g]
+            if w[4] and (words is None or w[0] in words) and pick(w[0])]
+
+def check_examples(tmp, lines):
+    r = run(tmp, lines)
+    refused = [x for x in lines if "'%s' failed" % x in r.stderr or "'%s' usage:" % x in r.stderr]
+    count = re.search(r"(\d+) commands, (\d+) failed", r.stderr)
+    assert count and count.group(1) == str(len(lines)), r.stderr[-3000:]
+    assert not refused and count.group(2) == "0", "examples that fail: %s\n%s" % (refused, r.stderr[-4000:])
+
 def examples_run():
-    examples = [w[4] for g, words in RUN_EXAMPLES.items() for w in ref.WORDS[g]
-                if w[4] and (words is None or w[0] in words)]
+    examples = examples_of(lambda w: w not in ALONE)
     # a renamed object, or the objects below one emptied, are gone for the examples after it: the
     # objects below others are renamed first, then emptied, then the others renamed
     def late(x):
@@ -115,19 +135,23 @@ def examples_run():
             return 1 if x.split()[1].count("/") > 2 else 3
         return 2 if x.startswith("SUBOBJUNLOAD ") else 0
     examples.sort(key=late)
+    alone = examples_of(lambda w: w in ALONE)
+    assert len(alone) == len(ALONE), "the examples run alone are %s, not those of %s" % (alone, sorted(ALONE))
     tmp = tempfile.mkdtemp(prefix="pyxexamples")
     try:
-        r = run(tmp, WORLD + examples)
-        refused = [x for x in WORLD + examples if "'%s' failed" % x in r.stderr or "'%s' usage:" % x in r.stderr]
-        count = re.search(r"(\d+) commands, (\d+) failed", r.stderr)
-        assert count and count.group(1) == str(len(WORLD + examples)), r.stderr[-3000:]
-        assert not refused and count.group(2) == "0", "examples that fail: %s\n%s" % (refused, r.stderr[-4000:])
+        check_examples(tmp, WORLD + examples)
+        check_examples(tmp, SMALL_WORLD + alone)
     finally:
         shutil.rmtree(tmp)
 
+CHECKS = [generated_files_match, every_dispatcher_word_listed, every_listed_word_known, first_study_runs,
+          examples_run]
+named = sys.argv[3:]
+unknown = [n for n in named if n not in {t.__name__ for t in CHECKS}]
+if unknown:
+    sys.exit("remote_reference.py: no check named %s" % ", ".join(unknown))
 failed = 0
-for t in [generated_files_match, every_dispatcher_word_listed, every_listed_word_known, first_study_runs,
-          examples_run]:
+for t in [t for t in CHECKS if not named or t.__name__ in named]:
     try:
         t()
         print("ok", t.__name__)
