@@ -22,6 +22,7 @@
 #include "math/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
+#include "reports/QoRptLib.h"
 #include "support/PyxTestAppReset.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
@@ -166,6 +167,7 @@ class AppWorld : public pyxtest::ObjectTest {
   }
   void TearDown() override {
     pyxtest::ResetApplicationState();
+    QoRptLibResetForTest();  // the style folders of this test's installation
     QoUtErrorResetForTest();
     Restore("PYX_HOME", saved_[0]);
     Restore("XDG_DATA_HOME", saved_[1]);
