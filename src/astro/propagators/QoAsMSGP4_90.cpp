@@ -299,11 +299,17 @@ PYX_SINCOS_LANES_TARGETS void KeplerLanes(const double* u, const double* axnl, c
 }
 
 // The deep-space model's terms of the perturbed inclination for kLanes lanes (every one set):
-// its sine and cosine, and the coefficients that depend on them.
-PYX_SINCOS_LANES_TARGETS void InclinationTermsLanes(const double* incl, double j3oj2, double* sinI, double* cosI,
-                                                    double* aycof, double* xlcof, double* con41, double* x1mth2,
-                                                    double* x7thm1) {
+// its sine and cosine, and the coefficients that depend on them; and the sine and cosine of
+// the argument of perigee, which the same state asks for next.
+PYX_SINCOS_LANES_TARGETS void InclinationTermsLanes(const double* incl, const double* argp, double j3oj2,
+                                                    double* sinI, double* cosI, double* aycof, double* xlcof,
+                                                    double* con41, double* x1mth2, double* x7thm1, double* sinW,
+                                                    double* cosW) {
   Lanes4 x, si, ci;
+  std::memcpy(&x, argp, sizeof x);
+  SinCosVec(x, si, ci);
+  std::memcpy(sinW, &si, sizeof si);
+  std::memcpy(cosW, &ci, sizeof ci);
   std::memcpy(&x, incl, sizeof x);
   SinCosVec(x, si, ci);
   const Lanes4 ay = -0.5 * j3oj2 * si;
@@ -1081,13 +1087,13 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
   }
   m = formed;
   if (m == 0) return 0;
-  if (w.deep && g_opt.revInclination) {
-    // the terms of the perturbed inclination, all lanes' in one vector pass
-    InclinationTermsLanes(xincp, w.j3oj2, sinip, cosip, aycof, xlcof, con41, x1mth2, x7thm1);
-  }
-  // long-period periodics
+  // long-period periodics; with the terms of the perturbed inclination, all lanes' in one
+  // vector pass with the argument of perigee's sine and cosine
   double axnl[kLanes], aynl[kLanes], el2[kLanes], u[kLanes];
-  SinCosN(argpp, sn, cs, m);
+  if (w.deep && g_opt.revInclination)
+    InclinationTermsLanes(xincp, argpp, w.j3oj2, sinip, cosip, aycof, xlcof, con41, x1mth2, x7thm1, sn, cs);
+  else
+    SinCosN(argpp, sn, cs, m);
   for (int j = 0; j < m; ++j) {
     axnl[j] = ep[j] * cs[j];
     const double temp = 1.0 / (am[j] * (1.0 - ep[j] * ep[j]));
