@@ -475,7 +475,8 @@ TEST_F(Msgp4Run, EveryStateIsTestedForLyingInsideTheEarth) {
 
 // A run forms several times together; each of its states must be the one a run of that time
 // alone gives, to the bit, whichever place in a group the time takes, and a run that fails
-// keeps exactly the states before the failure.
+// keeps exactly the states before the failure; in both forms of the model, whose Kepler
+// solutions end on different tests.
 TEST_F(Msgp4Run, EachStateOfAGridIsThatOfItsTimeAlone) {
   const struct {
     const char* what;
@@ -495,25 +496,29 @@ TEST_F(Msgp4Run, EachStateOfAGridIsThatOfItsTimeAlone) {
   const struct {
     double start, stop, step;
   } grids[] = {{0, 0, 60}, {-3600, -3480, 60}, {0, 240, 60}, {60, 480, 60}, {-43200, 86400, 600}};
-  for (const auto& set : sets) {
-    for (const auto& g : grids) {
-      const int32_t n = QoAsMSGP4GridCount(g.start, g.stop, g.step);
-      const std::string what = std::string(set.what) + " from " + std::to_string(g.start) + " s";
-      const States grid = Eval(Elements(set.l1, set.l2, g.start, g.stop, g.step), n);
-      int32_t alone = 0;
-      for (int32_t i = 0; i < n; ++i, ++alone) {
-        const double t = g.start + g.step * i;
-        const States one = Eval(Elements(set.l1, set.l2, t, t, g.step), 1);
-        if (one.err) break;
-        ASSERT_LT(i, grid.count) << what << ", state " << i;
-        EXPECT_EQ(grid.t[i], one.t[0]) << what << ", state " << i;
-        for (int k = 0; k < 3; ++k) {
-          EXPECT_EQ(grid.r[3 * i + k], one.r[k]) << what << ", state " << i;
-          EXPECT_EQ(grid.v[3 * i + k], one.v[k]) << what << ", state " << i;
+  for (const QoTMsgp4Form form : {QO_AS_MSGP4_REVISED, QO_AS_MSGP4_ORIGINAL}) {
+    QoAsMSGP4SetForm(form);
+    for (const auto& set : sets) {
+      for (const auto& g : grids) {
+        const int32_t n = QoAsMSGP4GridCount(g.start, g.stop, g.step);
+        const std::string what = std::string(QoAsMSGP4FormName(form)) + ", " + set.what + " from " +
+                                 std::to_string(g.start) + " s";
+        const States grid = Eval(Elements(set.l1, set.l2, g.start, g.stop, g.step), n);
+        int32_t alone = 0;
+        for (int32_t i = 0; i < n; ++i, ++alone) {
+          const double t = g.start + g.step * i;
+          const States one = Eval(Elements(set.l1, set.l2, t, t, g.step), 1);
+          if (one.err) break;
+          ASSERT_LT(i, grid.count) << what << ", state " << i;
+          EXPECT_EQ(grid.t[i], one.t[0]) << what << ", state " << i;
+          for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(grid.r[3 * i + k], one.r[k]) << what << ", state " << i;
+            EXPECT_EQ(grid.v[3 * i + k], one.v[k]) << what << ", state " << i;
+          }
         }
+        EXPECT_EQ(grid.count, alone) << what;
+        EXPECT_EQ(grid.err, alone < n ? QO_AS_ERR_SGP4 : 0u) << what;
       }
-      EXPECT_EQ(grid.count, alone) << what;
-      EXPECT_EQ(grid.err, alone < n ? QO_AS_ERR_SGP4 : 0u) << what;
     }
   }
 }
@@ -521,8 +526,10 @@ TEST_F(Msgp4Run, EachStateOfAGridIsThatOfItsTimeAlone) {
 // The resonance integrator walks from the epoch in half days: a time a million years away
 // fails at once instead of stepping for ever.
 TEST_F(Msgp4Run, ADeepSpaceTimeBeyondTheIntegratorsReachFails) {
-  const std::string l1 = WithSum("1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   81");
-  const std::string l2 = WithSum("2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656");
+  const std::string l1 =
+      WithSum("1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   81");
+  const std::string l2 =
+      WithSum("2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656");
   States near = Eval(Elements(l1, l2, 0, 3600, 600), 7);
   EXPECT_EQ(near.err, 0u);
   EXPECT_EQ(near.count, 7);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -161,24 +162,31 @@ typedef uint64_t Bits4 __attribute__((vector_size(4 * sizeof(double))));
 #define PYX_SINCOS_LANES_TARGETS
 #endif
 
-PYX_SINCOS_LANES_TARGETS void SinCosLanes(const double* x, double* s, double* c) {
-  Lanes4 xv, t, sr, cr;
-  std::memcpy(&xv, x, sizeof xv);
-  SinCosKernel(xv, t, sr, cr);
+// The sines and cosines of four angles as vectors: the kernel, the quadrants' swaps and signs,
+// and libm for the lanes the kernel does not take.
+__attribute__((always_inline)) inline void SinCosVec(const Lanes4& x, Lanes4& s, Lanes4& c) {
+  Lanes4 t, sr, cr;
+  SinCosKernel(x, t, sr, cr);
   const Bits4 quadrant = (Bits4)t & 3;
   // odd quadrants swap the two; quadrants 2 and 3 negate the sine, 1 and 2 the cosine
   const Bits4 odd = (quadrant & 1) != 0;
   const Bits4 srBits = (Bits4)sr, crBits = (Bits4)cr;
-  const Bits4 sBits = (odd ? crBits : srBits) ^ ((quadrant & 2) << 62);
-  const Bits4 cBits = (odd ? srBits : crBits) ^ (((quadrant + 1) & 2) << 62);
-  std::memcpy(s, &sBits, sizeof sBits);
-  std::memcpy(c, &cBits, sizeof cBits);
+  s = (Lanes4)((odd ? crBits : srBits) ^ ((quadrant & 2) << 62));
+  c = (Lanes4)((odd ? srBits : crBits) ^ (((quadrant + 1) & 2) << 62));
   for (int j = 0; j < kLanes; ++j) {
     if (!(std::fabs(x[j]) < 1.0e5)) {
       s[j] = std::sin(x[j]);
       c[j] = std::cos(x[j]);
     }
   }
+}
+
+PYX_SINCOS_LANES_TARGETS void SinCosLanes(const double* x, double* s, double* c) {
+  Lanes4 xv, sv, cv;
+  std::memcpy(&xv, x, sizeof xv);
+  SinCosVec(xv, sv, cv);
+  std::memcpy(s, &sv, sizeof sv);
+  std::memcpy(c, &cv, sizeof cv);
 }
 
 // The first m of kLanes angles (the tables hold kLanes, every one set).
@@ -203,8 +211,9 @@ inline double Cos(double x) {
 // angle, whose own come from their series. Below 1/32 rad the terms left out are under
 // 1e-18 of the result.
 constexpr double kSmallAngle = 1.0 / 32.0;
-inline void SinCosSmall(double d, double& s, double& c) {
-  const double z = d * d;
+template <class V>
+inline void SinCosSmall(const V& d, V& s, V& c) {
+  const V z = d * d;
   s = d + d * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0)));
   c = 1.0 - z * (0.5 - z * (1.0 / 24.0 - z * (1.0 / 720.0 - z * (1.0 / 40320.0))));
 }
@@ -215,6 +224,144 @@ inline void SinCosTurned(double sa, double ca, double d, double& s, double& c) {
   else SinCos(d, sd, cd);
   s = sa * cd + ca * sd;
   c = ca * cd - sa * sd;
+}
+
+// A lane mask (all bits of a lane set or none) and whether any lane is set.
+typedef int64_t Mask4 __attribute__((vector_size(4 * sizeof(double))));
+__attribute__((always_inline)) inline bool Any(const Mask4& k) {
+  const Mask4 h = k | __builtin_shufflevector(k, k, 2, 3, 0, 1);
+  return (h[0] | h[1]) != 0;
+}
+
+// Kepler's equation of kLanes lanes, u = E - axnl sin E + aynl cos E, by
+// Newton from E = u, all lanes stepping together in one vector pass: a lane that has ended
+// keeps its values while the others go on, and each lane takes the same operations in the
+// same order as it would alone, so its bits do not depend on its neighbours. After the first
+// pass a step is mostly small, and the next pass's sine and cosine are the last ones turned
+// by it; a lane whose step was large takes the kernel's. rev: the revision's 1e-12 tolerance,
+// else the original's 1e-6 (a step below it not taken). Steps are limited to 0.95 rad (near
+// e = 1 an unlimited Newton step jumps to another branch and the state lands far off the
+// orbit), and a lane takes at most ten.
+// The tables hold kLanes lanes, every one set (lanes past the caller's repeat its first, and
+// end with it).
+PYX_SINCOS_LANES_TARGETS void KeplerLanes(const double* u, const double* axnl, const double* aynl, bool rev,
+                                          double* sinE, double* cosE) {
+  Lanes4 uv, ax, ay;
+  std::memcpy(&uv, u, sizeof uv);
+  std::memcpy(&ax, axnl, sizeof ax);
+  std::memcpy(&ay, aynl, sizeof ay);
+  const Bits4 absMask = (Bits4){} + 0x7fffffffffffffffull;
+  const Lanes4 limit = (Lanes4){} + 0.95;
+  Lanes4 eo1 = uv, sn, cs;
+  SinCosVec(uv, sn, cs);
+  Mask4 on = (Mask4){} - 1, full{};
+  // every lane still on has taken one step a pass: the passes count the steps of them all
+  for (int pass = 1; Any(on); ++pass) {
+    const Mask4 redo = on & full;
+    if (Any(redo)) {
+      Lanes4 sk, ck;
+      SinCosVec(eo1, sk, ck);
+      sn = redo ? sk : sn;
+      cs = redo ? ck : cs;
+    }
+    Lanes4 step = (uv - ay * cs + ax * sn - eo1) / (1.0 - cs * ax - sn * ay);
+    Lanes4 a = (Lanes4)((Bits4)step & absMask);
+    const Mask4 big = a >= 0.95;
+    step = big ? (step > 0.0 ? limit : -limit) : step;
+    a = big ? limit : a;
+    Mask4 early{}, moving;
+    if (rev) {
+      // Newton converges quadratically: after a step this small the next one is below 1e-13,
+      // so the loop's last sine and cosine (a step short of the root) differ from these by
+      // less than the loop's own tolerance. One pass fewer per state.
+      eo1 = on ? eo1 + step : eo1;
+      const Mask4 over = a >= 1.0e-7;
+      moving = on & over;
+      early = (on & (a >= 1.0e-12)) & ~over;
+    } else {
+      moving = on & ~(a <= 1.0e-6);
+      eo1 = moving ? eo1 + step : eo1;
+    }
+    const Mask4 cont = pass < 10 ? moving : Mask4{};
+    const Mask4 small = a < kSmallAngle;
+    const Mask4 turn = cont & small;
+    Lanes4 sd, cd;
+    SinCosSmall(step, sd, cd);
+    const Lanes4 ts = sn * cd + cs * sd, tc = cs * cd - sn * sd;
+    const Lanes4 es = sn + step * cs, ec = cs - step * sn;
+    sn = early ? es : turn ? ts : sn;
+    cs = early ? ec : turn ? tc : cs;
+    full = cont ? ~small : full;
+    on = cont;
+  }
+  std::memcpy(sinE, &sn, sizeof sn);
+  std::memcpy(cosE, &cs, sizeof cs);
+}
+
+// The deep-space model's terms of the perturbed inclination for kLanes lanes (every one set):
+// its sine and cosine, and the coefficients that depend on them; and the sine and cosine of
+// the argument of perigee, which the same state asks for next.
+PYX_SINCOS_LANES_TARGETS void InclinationTermsLanes(const double* incl, const double* argp, double j3oj2,
+                                                    double* sinI, double* cosI, double* aycof, double* xlcof,
+                                                    double* con41, double* x1mth2, double* x7thm1, double* sinW,
+                                                    double* cosW) {
+  Lanes4 x, si, ci;
+  std::memcpy(&x, argp, sizeof x);
+  SinCosVec(x, si, ci);
+  std::memcpy(sinW, &si, sizeof si);
+  std::memcpy(cosW, &ci, sizeof ci);
+  std::memcpy(&x, incl, sizeof x);
+  SinCosVec(x, si, ci);
+  const Lanes4 ay = -0.5 * j3oj2 * si;
+  const Lanes4 c1 = ci + 1.0;
+  const Lanes4 den = (Lanes4)((Bits4)c1 & 0x7fffffffffffffffull) > 1.5e-12 ? 1.0 + ci : (Lanes4){} + 1.5e-12;
+  const Lanes4 xl = -0.25 * j3oj2 * si * (3.0 + 5.0 * ci) / den;
+  const Lanes4 cosisq = ci * ci;
+  const Lanes4 c41 = 3.0 * cosisq - 1.0, x1 = 1.0 - cosisq, x7 = 7.0 * cosisq - 1.0;
+  std::memcpy(sinI, &si, sizeof si);
+  std::memcpy(cosI, &ci, sizeof ci);
+  std::memcpy(aycof, &ay, sizeof ay);
+  std::memcpy(xlcof, &xl, sizeof xl);
+  std::memcpy(con41, &c41, sizeof c41);
+  std::memcpy(x1mth2, &x1, sizeof x1);
+  std::memcpy(x7thm1, &x7, sizeof x7);
+}
+
+// The short-period terms' small angles of kLanes lanes (every one set): the sine and cosine
+// of du, and with `turn` those of the inclination whose are si, ci turned by di; each lane as
+// SinCosTurned gives it.
+PYX_SINCOS_LANES_TARGETS void SmallTurnsLanes(const double* du, const double* di, const double* si,
+                                              const double* ci, bool turn, double* sdu, double* cdu, double* sinI,
+                                              double* cosI) {
+  const Bits4 absMask = (Bits4){} + 0x7fffffffffffffffull;
+  Lanes4 d, s, c;
+  std::memcpy(&d, du, sizeof d);
+  SinCosSmall(d, s, c);
+  Mask4 large = ~((Lanes4)((Bits4)d & absMask) < kSmallAngle);
+  if (Any(large)) {
+    Lanes4 sk, ck;
+    SinCosVec(d, sk, ck);
+    s = large ? sk : s;
+    c = large ? ck : c;
+  }
+  std::memcpy(sdu, &s, sizeof s);
+  std::memcpy(cdu, &c, sizeof c);
+  if (!turn) return;
+  Lanes4 sa, ca;
+  std::memcpy(&d, di, sizeof d);
+  std::memcpy(&sa, si, sizeof sa);
+  std::memcpy(&ca, ci, sizeof ca);
+  SinCosSmall(d, s, c);
+  large = ~((Lanes4)((Bits4)d & absMask) < kSmallAngle);
+  if (Any(large)) {
+    Lanes4 sk, ck;
+    SinCosVec(d, sk, ck);
+    s = large ? sk : s;
+    c = large ? ck : c;
+  }
+  const Lanes4 st = sa * c + ca * s, ct = ca * c - sa * s;
+  std::memcpy(sinI, &st, sizeof st);
+  std::memcpy(cosI, &ct, sizeof ct);
 }
 
 void Post(QoErr code, int line) {
@@ -888,8 +1035,8 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
     }
   }
   // secular and lunar-solar terms, one time after the other
-  double am[kLanes], nm[kLanes], ep[kLanes], xincp[kLanes], argpp[kLanes] = {}, nodep[kLanes], mp[kLanes],
-      sinip[kLanes], cosip[kLanes], aycof[kLanes], xlcof[kLanes], con41[kLanes], x1mth2[kLanes],
+  double am[kLanes], nm[kLanes], ep[kLanes], xincp[kLanes] = {}, argpp[kLanes] = {}, nodep[kLanes], mp[kLanes],
+      sinip[kLanes] = {}, cosip[kLanes] = {}, aycof[kLanes], xlcof[kLanes], con41[kLanes], x1mth2[kLanes],
       x7thm1[kLanes];
   int formed = m;
   for (int j = 0; j < m && formed == m; ++j) {
@@ -910,7 +1057,7 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
         formed = j;
         break;
       }
-      if (em < 1.0e-6) em = 1.0e-6;
+      em = std::max(em, 1.0e-6);  // a nan stays
     } else if (em < 0.0 || em >= 1.0) {
       formed = j;
       break;
@@ -936,23 +1083,17 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
         formed = j;
         break;
       }
-      if (g_opt.revInclination) {
-        SinCos(xincp[j], sinip[j], cosip[j]);
-        aycof[j] = -0.5 * w.j3oj2 * sinip[j];
-        const double den = fabs(cosip[j] + 1.0) > 1.5e-12 ? 1.0 + cosip[j] : 1.5e-12;
-        xlcof[j] = -0.25 * w.j3oj2 * sinip[j] * (3.0 + 5.0 * cosip[j]) / den;
-        const double cosisq = cosip[j] * cosip[j];
-        con41[j] = 3.0 * cosisq - 1.0;
-        x1mth2[j] = 1.0 - cosisq;
-        x7thm1[j] = 7.0 * cosisq - 1.0;
-      }
     }
   }
   m = formed;
   if (m == 0) return 0;
-  // long-period periodics
+  // long-period periodics; with the terms of the perturbed inclination, all lanes' in one
+  // vector pass with the argument of perigee's sine and cosine
   double axnl[kLanes], aynl[kLanes], el2[kLanes], u[kLanes];
-  SinCosN(argpp, sn, cs, m);
+  if (w.deep && g_opt.revInclination)
+    InclinationTermsLanes(xincp, argpp, w.j3oj2, sinip, cosip, aycof, xlcof, con41, x1mth2, x7thm1, sn, cs);
+  else
+    SinCosN(argpp, sn, cs, m);
   for (int j = 0; j < m; ++j) {
     axnl[j] = ep[j] * cs[j];
     const double temp = 1.0 / (am[j] * (1.0 - ep[j] * ep[j]));
@@ -966,64 +1107,10 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
     u[j] = ReduceTurns(xl - nodep[j], twopi, w.twoPiInv);
   }
   if (m == 0) return 0;
-  // Kepler's equation, each lane stepping until its own end. After the first pass a step is
-  // mostly small, and the next pass's sine and cosine are the last ones turned by it; a lane
-  // whose step was large takes the kernel's.
-  double eo1[kLanes] = {}, sineo1[kLanes], coseo1[kLanes];
-  int steps[kLanes];
-  bool on[kLanes], full[kLanes];
-  SinCosN(u, sn, cs, m);
-  for (int j = 0; j < m; ++j)
-    eo1[j] = u[j], sineo1[j] = sn[j], coseo1[j] = cs[j], steps[j] = 1, on[j] = true, full[j] = false;
-  auto next = [&](int j, double step) {
-    full[j] = !(std::fabs(step) < kSmallAngle);
-    if (!full[j]) SinCosTurned(sineo1[j], coseo1[j], step, sineo1[j], coseo1[j]);
-  };
-  for (int left = m; left > 0;) {
-    bool anyFull = false;
-    for (int j = 0; j < m; ++j) anyFull |= on[j] && full[j];
-    if (anyFull) {
-      SinCosN(eo1, sn, cs, m);
-      for (int j = 0; j < m; ++j)
-        if (on[j] && full[j]) sineo1[j] = sn[j], coseo1[j] = cs[j];
-    }
-    left = 0;
-    for (int j = 0; j < m; ++j) {
-      if (!on[j]) continue;
-      if (g_opt.revKepler) {
-        double tem5 = 1.0 - coseo1[j] * axnl[j] - sineo1[j] * aynl[j];
-        tem5 = (u[j] - aynl[j] * coseo1[j] + axnl[j] * sineo1[j] - eo1[j]) / tem5;
-        if (fabs(tem5) >= 0.95) tem5 = tem5 > 0.0 ? 0.95 : -0.95;
-        eo1[j] += tem5;
-        // Newton converges quadratically: after a step this small the next one is below
-        // 1e-13, so the loop's last sine and cosine (a step short of the root) differ from
-        // these by less than the loop's own tolerance. One pass fewer per state.
-        if (fabs(tem5) < 1.0e-7 && fabs(tem5) >= 1.0e-12) {
-          const double s0 = sineo1[j];
-          sineo1[j] += tem5 * coseo1[j];
-          coseo1[j] -= tem5 * s0;
-          on[j] = false;
-        } else {
-          on[j] = fabs(tem5) >= 1.0e-12 && ++steps[j] <= 10;
-          if (on[j]) next(j, tem5);
-        }
-      } else {
-        double d = (u[j] - aynl[j] * coseo1[j] + axnl[j] * sineo1[j] - eo1[j]) /
-                   (1.0 - coseo1[j] * axnl[j] - sineo1[j] * aynl[j]);
-        // near e = 1 an unlimited Newton step jumps to another branch and the state lands
-        // far off the orbit
-        if (fabs(d) >= 0.95) d = d > 0.0 ? 0.95 : -0.95;
-        if (fabs(d) <= 1.0e-6) {
-          on[j] = false;
-        } else {
-          eo1[j] += d;
-          on[j] = ++steps[j] <= 10;
-          if (on[j]) next(j, d);
-        }
-      }
-      left += on[j];
-    }
-  }
+  // Kepler's equation
+  double sineo1[kLanes], coseo1[kLanes];
+  for (int j = m; j < kLanes; ++j) u[j] = u[0], axnl[j] = axnl[0], aynl[j] = aynl[0];
+  KeplerLanes(u, axnl, aynl, g_opt.revKepler, sineo1, coseo1);
   // short-period periodics
   double mrt[kLanes], mvt[kLanes], rvdot[kLanes], su0[kLanes], cu0[kLanes], du[kLanes] = {},
       xnode[kLanes] = {}, xinc[kLanes] = {}, dinc[kLanes] = {};
@@ -1064,11 +1151,7 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
   // du and the inclination's term are small, and sinip, cosip are the perturbed inclination's
   // own unless the original deep-space form keeps the epoch's
   const bool incHeld = !w.deep || g_opt.revInclination;
-  for (int j = 0; j < m; ++j) {
-    if (std::fabs(du[j]) < kSmallAngle) SinCosSmall(du[j], sdu[j], cdu[j]);
-    else SinCos(du[j], sdu[j], cdu[j]);
-    if (incHeld) SinCosTurned(sinip[j], cosip[j], dinc[j], sini[j], cosi[j]);
-  }
+  SmallTurnsLanes(du, dinc, sinip, cosip, incHeld, sdu, cdu, sini, cosi);
   SinCosN(xnode, snod, cnod, m);
   if (!incHeld) SinCosN(xinc, sini, cosi, m);
   for (int j = 0; j < m; ++j) {
