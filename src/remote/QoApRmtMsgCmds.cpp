@@ -556,6 +556,8 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
       conn->swStart = conn->swSplit = conn->swTotal = 0;
       conn->swRunning = 0;
     } else {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "STOPWATCH: '%s' is no stopwatch word (START or RESET)",
+                     w.empty() ? "" : w[0].c_str());
       fail();
     }
   } else if (cmd == "STOPWATCHGET") {
@@ -579,6 +581,8 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
       else std::snprintf(buf, sizeof buf, "%f", conn->swTotal);
       reply(buf);
     } else {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "STOPWATCHGET: '%s' is no stopwatch reading (SPLIT or STOP, then HMS "
+                     "for hours:minutes:seconds)", w.empty() ? "" : w[0].c_str());
       fail();
     }
   }
@@ -889,6 +893,11 @@ int32_t QoApRmtMsgBrowserObject(const char* path, const char* args, QoTRmtConnec
   else if (word == "HIDEOBJ") Send(obj.c_str(), QO_UPLOCAL, "UiHideBrowseNode", d);
   else if (word == "SHOWINLOAD") Send(path, QO_UPLOCAL, "UiShowBrowseLoad", 0);
   else if (word == "HIDEINLOAD") Send(path, QO_UPLOCAL, "UiHideBrowseLoad", 0);
+  else {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "BROWSEROBJECT: %s is no browser word (SHOWOBJ, HIDEOBJ, SHOWINLOAD or HIDEINLOAD)", w[0].c_str());
+    return -1;
+  }
   return 0;
 }
 

@@ -143,7 +143,7 @@ std::string Sgp4Theory(const char* path, QoTVehicle* veh, const QoTUnitsRec* uni
       char buf[512];
       std::snprintf(buf, sizeof buf, "%s decay is estimated by the SGP4 analytical theory to be on %s.", name,
                     DateText(decay, units).c_str());
-      return std::string(buf) + QoVeLtLifeSentence(life);
+      return std::string(buf) + " " + QoVeLtLifeSentence(life);
     }
     default:
       return "The SGP4 analytical theory cannot estimate " + Fmt("a lifetime for %s. This is most ", name) +
