@@ -378,13 +378,14 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
     if (w.empty()) {
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETDEFAULTDIR needs a folder");
       fail();
-    } else if (!QoUtFileIsReadable(w[0].c_str(), &kind) || kind != QO_FILE_KIND_DIR) {
+    } else if (const std::string dir = QoUtExpandEnvVars(w[0].c_str());
+               !QoUtFileIsReadable(dir.c_str(), &kind) || kind != QO_FILE_KIND_DIR) {
       // later saves and loads would fail far from the cause
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s is not a folder; the default folder stays %s",
-                     w[0].c_str(), Database(path).c_str());
+                     dir.c_str(), Database(path).c_str());
       fail();
     } else {
-      SetDBase(path, w[0], e);
+      SetDBase(path, dir, e);
       if (e) fail();
     }
   } else if (cmd == "GETEPOCH") {
