@@ -12,6 +12,7 @@
 #include "objects/access/QoIvGfx.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoFac.h"
+#include "addons/comm/QoXmtr.h"
 #include "addons/radar/QoRdr.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "remote/QoVeRmtAtt.h"
@@ -174,20 +175,31 @@ TEST_F(Refusals, AValueTheCommandCannotReadFailsWithItsReasonAndChangesNothing) 
   Conn()->error = 1;
   ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s J2Perturbation \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 00:00:00.00\" "
                 "60 J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0.001 98 0 0 0\nNEW / */Aircraft a\n"
-                "NEW / */Satellite/s/Radar r\n"),
+                "NEW / */Satellite/s/Radar r\nNEW / */Satellite/s/Transmitter tx\nNEW / */Facility/f/Receiver rx\n"
+                "SETXMGAINLOSS */Satellite/s/Transmitter/tx Cable -1\n"),
             "");
   QoErr e = 0;
   const auto* radar =
       reinterpret_cast<const QoTRadar*>(QoUtGetInstData((std::string(kScPath) + "/Satellite/s/Radar/r").c_str(), e));
   ASSERT_NE(radar, nullptr);
   ASSERT_NE(radar->sar, nullptr);
+  const auto* tx =
+      reinterpret_cast<const QoTXmtr*>(QoUtGetInstData((std::string(kScPath) + "/Satellite/s/Transmitter/tx").c_str(), e));
+  const auto* rx =
+      reinterpret_cast<const QoTRcvr*>(QoUtGetInstData((std::string(kScPath) + "/Facility/f/Receiver/rx").c_str(), e));
+  ASSERT_NE(tx, nullptr);
+  ASSERT_NE(rx, nullptr);
+  const auto radios = [&] {
+    return std::to_string(tx->frequency) + " " + std::to_string(tx->pwrXferOrder) + " " + std::to_string(tx->postTotal) +
+           " " + std::to_string(rx->model) + " " + std::to_string(rx->gt) + " " + std::to_string(rx->preRcvTotal);
+  };
   const auto state = [&] {
     const QoTVehicle* v = Veh();
     const QoTVehicle* a = Veh("Aircraft/a");
     return std::string(v->path.propName ? v->path.propName : "") + " " + std::to_string(v->path.ephem.count) + " " +
            std::to_string(v->path.ephem.count ? v->path.ephem.times[v->path.ephem.count - 1] : 0.0) + " " +
            std::to_string(v->path.ephem.count ? v->path.ephem.positions[3] : 0.0) + " " +
-           std::to_string(a->path.ephem.count) + " sar " + std::to_string(radar->sar->enabled);
+           std::to_string(a->path.ephem.count) + " sar " + std::to_string(radar->sar->enabled) + " " + radios();
   };
   const struct {
     const char* cmd;
@@ -211,6 +223,16 @@ TEST_F(Refusals, AValueTheCommandCannotReadFailsWithItsReasonAndChangesNothing) 
       {"STOPWATCH / FOO", "STOPWATCH: 'FOO' is no stopwatch word (START or RESET)"},
       {"STOPWATCHGET / FOO", "STOPWATCHGET: 'FOO' is no stopwatch reading"},
       {"ASYNCCONTROL / PROVIDE ALL", "ASYNCCONTROL needs an asynchronous connection"},
+      {"SETXMPROPS */Satellite/s/Transmitter/tx SOURCE SIMPLE x8.2 30 1000 QPSK",
+       "SETXMPROPS SIMPLE value 1 'x8.2' is refused: it is no number"},
+      {"SETXMPROPS */Satellite/s/Transmitter/tx SOURCE MEDIUM 8.2 3 dBW 1000 QPSK",
+       "SETXMPROPS MEDIUM value 3 'dBW' is refused: it is no number"},
+      {"SETXMCOEFF */Satellite/s/Transmitter/tx BACKOFF 0 junk 0.01", "SETXMCOEFF BACKOFF coefficient 1 'junk' is refused: it is no number"},
+      {"SETXMGAINLOSS */Satellite/s/Transmitter/tx Cable junk", "SETXMGAINLOSS Cable 'junk' is refused: it is no number"},
+      {"SETRCPROPS */Facility/f/Receiver/rx SIMPLE junk AUTO NONE", "SETRCPROPS G/T 'junk' is refused: it is no number"},
+      {"SETRCPROPS */Facility/f/Receiver/rx MEDIUM 30 nf 1e6 NONE", "SETRCPROPS noise figure 'nf' is refused: it is no number"},
+      {"SETRCGAINLOSS */Facility/f/Receiver/rx PRERECEIVE Cable junk", "'junk' is refused: it is no number"},
+      {"SETLIFETIME */Satellite/s DRAGCOEFF junk", "Value for DRAGCOEFF is no number: 'junk'."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cmd);
