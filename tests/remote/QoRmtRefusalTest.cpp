@@ -233,6 +233,9 @@ TEST_F(Refusals, AValueTheCommandCannotReadFailsWithItsReasonAndChangesNothing) 
       {"SETRCPROPS */Facility/f/Receiver/rx MEDIUM 30 nf 1e6 NONE", "SETRCPROPS noise figure 'nf' is refused: it is no number"},
       {"SETRCGAINLOSS */Facility/f/Receiver/rx PRERECEIVE Cable junk", "'junk' is refused: it is no number"},
       {"SETLIFETIME */Satellite/s DRAGCOEFF junk", "Value for DRAGCOEFF is no number: 'junk'."},
+      {"ACCESSGFX */ MAYBE ON OFF", "ACCESSGFX refused 'MAYBE': the line word is ON, YES or TRUE, or OFF, NO or FALSE"},
+      {"ACCESSGFX */ ON ON SOMETIMES", "ACCESSGFX refused 'SOMETIMES': the intervals word is ON"},
+      {"ACCESS */Facility/f */Facility/g yes maybe no", "ACCESS refused 'maybe': the highlight word is ON"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cmd);

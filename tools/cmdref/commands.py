@@ -231,8 +231,11 @@ WORDS = {
     "AreaTarget": [(w, "", "", "", "") for w in "RENAME SETCOLOR MARKER".split()],
     "Planet": [(w, "", "", "", "") for w in "SUBOBJUNLOAD RENAME".split()],
     "Star": [
-        ("ACCESS", "OTHER-PATH", "the access intervals", "NACK when either object is missing",
-         "ACCESS */Satellite/S1 */Facility/Station"),
+        ("ACCESS", "OTHER-PATH [LINE HIGHLIGHT INTERVALS]: the access to the other object; the three on/off "
+         "words (YES|TRUE|ON or NO|FALSE|OFF) set its line, highlight and interval displays",
+         "the access intervals", "\"no object PATH to compute access to\"; \"ACCESS refused 'WORD': the line word "
+         "is ON, YES or TRUE, or OFF, NO or FALSE\" (likewise highlight, intervals); NACK with one or two words "
+         "after the path", "ACCESS */Satellite/S1 */Facility/Station"),
         ("AER", "", "", "", ""), ("ALLACCESS", "", "", "", ""), ("ACCESSGFX", "", "", "", ""),
         ("RENAME", "", "", "", "")],
     "Sensor": [(w, "", "", "", "") for w in (
@@ -314,8 +317,10 @@ MORE = {
                     "ACK", "NACK when the scenario has no map windows or a word or value cannot be read",
                     "ANIMATE * SETVALUES \"1 Jul 2007 00:00:00.00\" 60 0.1 \"2 Jul 2007 00:00:00.00\""),
         "ACCESSGFX": ("LINE HIGHLIGHT INTERVALS: three on/off words (YES|TRUE|ON or NO|FALSE|OFF) for the lines, "
-                      "highlights and interval displays of every access in the scenario", "ACK",
-                      "NACK with fewer than three words", "ACCESSGFX * ON ON OFF"),
+                      "highlights and interval displays of every access in the scenario (the access of every "
+                      "pair is computed first)", "ACK",
+                      "NACK with fewer than three words; \"ACCESSGFX refused 'WORD': the line word is ON, YES or "
+                      "TRUE, or OFF, NO or FALSE\" (likewise highlight, intervals)", "ACCESSGFX * ON ON OFF"),
         "ALLACCESS": ("[ELIMDUPS]: the access between every pair of objects, duplicates dropped with ELIMDUPS",
                       "a count reply, then one reply an access", "NACK for another word", "ALLACCESS *"),
         "REMOVEALLACCESS": ("none", "ACK; every access is removed", "NACK when the accesses cannot be removed",
@@ -627,7 +632,8 @@ MORE.setdefault("Star", {}).update({
                   "ALLACCESS */Facility/Station"),
     "ACCESSGFX": ("LINE HIGHLIGHT INTERVALS: three on/off words (YES|TRUE|ON or NO|FALSE|OFF) for the lines, "
                   "highlights and interval displays of every access of the object", "ACK",
-                  "NACK with fewer than three words", "ACCESSGFX */Facility/Station ON OFF ON"),
+                  "NACK with fewer than three words; \"ACCESSGFX refused 'WORD': the line word is ON, YES or TRUE, "
+                  "or OFF, NO or FALSE\" (likewise highlight, intervals)", "ACCESSGFX */Facility/Station ON OFF ON"),
 })
 MORE["Radio"] = {
     "SETCONSTRAINT": ("KEYWORD VALUE...: the access constraints of the radio's object (MINDURATION, MAXDURATION, "
