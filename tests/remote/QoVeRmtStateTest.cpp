@@ -384,26 +384,22 @@ TEST_F(Vehicles, AStateFileThatGivesNoPathIsRefusedWithItsReasonAndThePathStays)
   const std::string sat = " /Application/PYX/Scenario/sc/Satellite/s keeps its path.\n";
   const std::string air = " /Application/PYX/Scenario/sc/Aircraft/a keeps its path.\n";
   const std::string head = "Error Setting or Generating vehicle path. ";
+  const std::string noPoints = " holds no ephemeris points (NumberOfEphemerisPoints, a point format such as "
+                               "EphemerisEcfTimePosVel and its lines, in BEGIN Ephemeris);";
+  const std::string noVersion = " does not start with the version line (such as pyx.v.4.0);";
+  const std::string fewWaypoints = " waypoints; a route needs at least two (lines of latitude, longitude, altitude "
+                                   "and speed in BEGIN Waypoints);";
   const struct {
     std::string cmd, post;
   } cases[] = {
-      {"SETSTATEFILE */Satellite/s " + garbage, head + garbage + " does not start with the version line (such as "
-                                                "pyx.v.4.0);" + sat},
-      {"SETSTATEFILE */Satellite/s " + empty, head + empty + " holds no ephemeris points (NumberOfEphemerisPoints, "
-                                              "a point format such as EphemerisEcfTimePosVel and its lines, in "
-                                              "BEGIN Ephemeris);" + sat},
-      {"SETSTATEFILE */Satellite/s " + route, head + route + " holds no ephemeris points (NumberOfEphemerisPoints, "
-                                              "a point format such as EphemerisEcfTimePosVel and its lines, in "
-                                              "BEGIN Ephemeris);" + sat},
+      {"SETSTATEFILE */Satellite/s " + garbage, head + garbage + noVersion + sat},
+      {"SETSTATEFILE */Satellite/s " + empty, head + empty + noPoints + sat},
+      {"SETSTATEFILE */Satellite/s " + route, head + route + noPoints + sat},
       {"SETSTATEFILE */Satellite/s " + dir, head + dir + " is no file (a folder or a device);" + sat},
       {"SETSTATEFILE */Satellite/s no-such.e", ""},
-      {"SETSTATEGREATARC */Aircraft/a " + ecf, head + ecf + " holds 0 waypoints; a route needs at least two (lines "
-                                               "of latitude, longitude, altitude and speed in BEGIN Waypoints);" + air},
-      {"SETSTATEGREATARC */Aircraft/a " + oneWaypoint, head + oneWaypoint + " holds 1 waypoints; a route needs at "
-                                                       "least two (lines of latitude, longitude, altitude and speed in "
-                                                       "BEGIN Waypoints);" + air},
-      {"SETSTATEGREATARC */Aircraft/a " + garbage, head + garbage + " does not start with the version line (such "
-                                                   "as pyx.v.4.0);" + air},
+      {"SETSTATEGREATARC */Aircraft/a " + ecf, head + ecf + " holds 0" + fewWaypoints + air},
+      {"SETSTATEGREATARC */Aircraft/a " + oneWaypoint, head + oneWaypoint + " holds 1" + fewWaypoints + air},
+      {"SETSTATEGREATARC */Aircraft/a " + garbage, head + garbage + noVersion + air},
   };
   const std::string satSpan = Reply("GETTIMEPERIOD */Satellite/s");
   ASSERT_EQ(satSpan, "\"1 Jul 2007 12:00:00.00\", \"2 Jul 2007 00:00:00.00\"");
