@@ -327,8 +327,9 @@ MORE = {
                             "REMOVEALLACCESS *"),
         "QUICKSAVE": ("[FOLDER]: the scenario and its objects are saved", "ACK", "the failure names the file",
                       "QUICKSAVE *"),
-        "SETCENTRALBODY": ("BODY: the scenario's central body, such as Earth or Moon", "ACK", "NACK for a body that is "
-                           "not known", "SETCENTRALBODY * Earth"),
+        "SETCENTRALBODY": ("BODY: the scenario's central body, such as Earth or Moon", "ACK", "\"SETCENTRALBODY: "
+                           "Vulcan is no central body; the bodies are ...\" for a body that is not known",
+                           "SETCENTRALBODY * Earth"),
         "BATCHGRAPHICS": ("ON|OFF: ON holds back redrawing and the browser's new entries until OFF, which draws "
                           "once", "ACK", "NACK for another word or none, or when the drawing at OFF fails",
                           "BATCHGRAPHICS * ON"),
@@ -340,7 +341,7 @@ MORE = {
                            "SETREPORTUNITS * DISTANCE M"),
         "SHOWUNITS": ("GUI|REPORT|CONNECT: the units the windows show, reports are written in, or the "
                       "connection reads and writes", "the dimensions and their units, one a line (`Distance   M; `)",
-                      "none: another word answers an empty list", "SHOWUNITS * REPORT"),
+                      "\"SHOWUNITS: 'WORD' is none of GUI, REPORT and CONNECT\"", "SHOWUNITS * REPORT"),
         "CONVERTDATE": ("FROM-FORMAT TO-FORMAT \"DATE\": the formats EPOCHSEC, EPOCHMIN, EPOCHHR, EPOCHDAY, GREGLCL, "
                         "GREGUTC, ZULU, GMT, JULLCL, JULUTC, YYDDD, JUL4, JULDATE, YYYYDDD, JDATEOFF, MISELAP, YYYYMMDD",
                         "the converted date", "\"'FROB' is no date format; the formats are ...\"",
