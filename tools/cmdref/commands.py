@@ -341,7 +341,8 @@ MORE = {
                            "SETREPORTUNITS * DISTANCE M"),
         "SHOWUNITS": ("GUI|REPORT|CONNECT: the units the windows show, reports are written in, or the "
                       "connection reads and writes", "the dimensions and their units, one a line (`Distance   M; `)",
-                      "\"SHOWUNITS: 'WORD' is none of GUI, REPORT and CONNECT\"", "SHOWUNITS * REPORT"),
+                      "\"SHOWUNITS: 'WORD' is none of GUI, REPORT and CONNECT\"; without a word: ACK and no "
+                      "reply", "SHOWUNITS * REPORT"),
         "CONVERTDATE": ("FROM-FORMAT TO-FORMAT \"DATE\": the formats EPOCHSEC, EPOCHMIN, EPOCHHR, EPOCHDAY, GREGLCL, "
                         "GREGUTC, ZULU, GMT, JULLCL, JULUTC, YYDDD, JUL4, JULDATE, YYYYDDD, JDATEOFF, MISELAP, YYYYMMDD",
                         "the converted date", "\"'FROB' is no date format; the formats are ...\"",
