@@ -378,13 +378,14 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
     if (w.empty()) {
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETDEFAULTDIR needs a folder");
       fail();
-    } else if (!QoUtFileIsReadable(w[0].c_str(), &kind) || kind != QO_FILE_KIND_DIR) {
+    } else if (const std::string dir = QoUtExpandEnvVars(w[0].c_str());
+               !QoUtFileIsReadable(dir.c_str(), &kind) || kind != QO_FILE_KIND_DIR) {
       // later saves and loads would fail far from the cause
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s is not a folder; the default folder stays %s",
-                     w[0].c_str(), Database(path).c_str());
+                     dir.c_str(), Database(path).c_str());
       fail();
     } else {
-      SetDBase(path, w[0], e);
+      SetDBase(path, dir, e);
       if (e) fail();
     }
   } else if (cmd == "GETEPOCH") {
@@ -556,6 +557,8 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
       conn->swStart = conn->swSplit = conn->swTotal = 0;
       conn->swRunning = 0;
     } else {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "STOPWATCH: '%s' is no stopwatch word (START or RESET)",
+                     w.empty() ? "" : w[0].c_str());
       fail();
     }
   } else if (cmd == "STOPWATCHGET") {
@@ -579,6 +582,8 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
       else std::snprintf(buf, sizeof buf, "%f", conn->swTotal);
       reply(buf);
     } else {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "STOPWATCHGET: '%s' is no stopwatch reading (SPLIT or STOP, then HMS "
+                     "for hours:minutes:seconds)", w.empty() ? "" : w[0].c_str());
       fail();
     }
   }
@@ -889,6 +894,11 @@ int32_t QoApRmtMsgBrowserObject(const char* path, const char* args, QoTRmtConnec
   else if (word == "HIDEOBJ") Send(obj.c_str(), QO_UPLOCAL, "UiHideBrowseNode", d);
   else if (word == "SHOWINLOAD") Send(path, QO_UPLOCAL, "UiShowBrowseLoad", 0);
   else if (word == "HIDEINLOAD") Send(path, QO_UPLOCAL, "UiHideBrowseLoad", 0);
+  else {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "BROWSEROBJECT: %s is no browser word (SHOWOBJ, HIDEOBJ, SHOWINLOAD or HIDEINLOAD)", w[0].c_str());
+    return -1;
+  }
   return 0;
 }
 

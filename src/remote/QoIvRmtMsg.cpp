@@ -72,6 +72,32 @@ int32_t QoIvRmtMsgTruth(const char* word) {
   return std::string("YESTRUEON").find(w) != std::string::npos ? 1 : 0;
 }
 
+bool QoIvRmtMsgTruthWord(const char* word) {
+  if (!word || !*word) return false;
+  std::string w = word;
+  for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // 0 has always read as off; 1 would read as off too, and is refused rather than taken so
+  return std::string("YESTRUEON").find(w) != std::string::npos ||
+         std::string("NOFALSEOFF").find(w) != std::string::npos || w == "0";
+}
+
+namespace {
+
+// The three show words of an access's graphics: a word that reads neither as on nor as off is
+// refused naming it, before anything is computed.
+bool ShowWords(const char* command, const std::vector<std::string>& w, size_t from) {
+  static const char* const kWhat[] = {"line", "highlight", "intervals"};
+  for (size_t i = 0; i < 3; ++i)
+    if (!QoIvRmtMsgTruthWord(w[from + i].c_str())) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s refused '%s': the %s word is ON, YES or TRUE, or OFF, NO or FALSE",
+                     command, w[from + i].c_str(), kWhat[i]);
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
+
 char* QoIvRmtMsgIntervalText(QoWord accessData, const QoTUnitsRec* units, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<const QoTIvAccess*>(accessData);
@@ -122,6 +148,10 @@ char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const Qo
   }
   const bool flags = w.size() > 1;
   if (flags && w.size() < 4) {
+    err = -1;
+    return nullptr;
+  }
+  if (flags && !ShowWords(kind == 100 ? "ACCESS" : "AER", w, 1)) {
     err = -1;
     return nullptr;
   }
@@ -239,7 +269,7 @@ void QoIvRmtMsgAccessGfx(const char* path, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   Send(path, QO_UPLOCAL, "SetBusy");
   std::vector<std::string> w = Words(m->args);
-  if (w.size() < 3) {
+  if (w.size() < 3 || !ShowWords("ACCESSGFX", w, 0)) {
     m->status = QO_RMT_FAIL;
   } else {
     AccessRequest req{nullptr, 1, 1, 1};

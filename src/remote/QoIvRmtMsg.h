@@ -55,6 +55,8 @@ void QoIvRmtMsgAllAccess(const char* path, QoTRmtMsg* msg);
 void QoIvRmtMsgAccessGfx(const char* path, QoTRmtMsg* msg);
 // 1 when the word counts as true: a piece of "YESTRUEON", in any case.
 int32_t QoIvRmtMsgTruth(const char* word);
+// Whether the word reads as on or off: a piece of "YESTRUEON" or of "NOFALSEOFF", or 0.
+bool QoIvRmtMsgTruthWord(const char* word);
 
 const QoTMethod* QoIvRmtMsgConstraintMethods(int32_t* count);  // RemoteMessage, FormatAccess
 const QoTMethod* QoIvRmtMsgScenarioMethods(int32_t* count);    // FormatAccess

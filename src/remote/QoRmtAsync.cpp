@@ -107,6 +107,8 @@ QoWord AppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (std::strcmp(m->command, "ASYNCCONTROL") != 0) return data;
   QoTRmtConnection* c = m->connection;
   if (!c || !c->async) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL needs an asynchronous connection: send ZEPCONTROL / "
+                   "ASYNCON first");
     m->status = QO_RMT_FAIL;
     return data;
   }
@@ -124,14 +126,20 @@ QoWord AppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (first == "PROVIDE") {
     for (size_t i = 1; i < w.size() && i <= 4; ++i) {
       int32_t kind = w[i] == "ALL" ? 0 : w[i] == "PRESENCE" ? 1 : w[i] == "STATE" ? 2 : -1;
-      if (kind < 0) m->status = QO_RMT_FAIL;
-      else QoRmtAsyncRegister(kind, en->regs, path, m);
+      if (kind < 0) {
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL PROVIDE: %s is no kind (ALL, PRESENCE or STATE)",
+                       w[i].c_str());
+        m->status = QO_RMT_FAIL;
+      } else {
+        QoRmtAsyncRegister(kind, en->regs, path, m);
+      }
     }
     g_dumped = 0;
   } else if (first == "CLEAR") {
     QoUtListClear(en->regs, e);
   } else if (first == "CANCEL") {
     if (w.size() < 2) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL CANCEL needs the identifier of the request to cancel");
       m->status = QO_RMT_FAIL;
     } else {
       const int32_t n = QoUtListNumEntries(en->regs, e);
@@ -144,6 +152,8 @@ QoWord AppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
       }
     }
   } else {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL: '%s' is no asynchronous-control word (PROVIDE, CLEAR "
+                   "or CANCEL)", first.c_str());
     m->status = QO_RMT_FAIL;
   }
   return data;

@@ -88,6 +88,9 @@ void QoRmtTimeGetTimePeriod(const char* path, QoTRmtMsg* m) {
   QoErr e = 0;
   auto* period = reinterpret_cast<double*>(ExecFirst(path, QO_LOCAL, "TimePeriod", 0, e));
   if (e || !period) {
+    // a vehicle's period is its path's: none before it has points
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "GETTIMEPERIOD: %s has no time period (a vehicle has one once its path holds points)", path);
     m->status = QO_RMT_FAIL;
     return;
   }
@@ -97,6 +100,8 @@ void QoRmtTimeGetTimePeriod(const char* path, QoTRmtMsg* m) {
   QoMMemFree(period, e);
   char start[QO_UT_TEXT_SIZE], stop[QO_UT_TEXT_SIZE];
   if (!Convert(a, QO_DATE_EPSEC, DateUnit(m), start) || !Convert(b, QO_DATE_EPSEC, DateUnit(m), stop)) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "GETTIMEPERIOD: the period of %s (%s to %s epoch seconds) cannot be "
+                   "written in the connection's date unit", path, a, b);
     m->status = QO_RMT_FAIL;
     return;
   }

@@ -202,6 +202,12 @@ void QoRmtShowUnits(const char* path, QoTRmtMsg* m) {
       if (l.id == m->units->timeUnit) text += l.text;
     for (const Line& l : date)
       if (l.id == m->units->dateUnit) text += l.text;
+  } else if (!word.empty() && word != "CONNECT") {
+    // an empty acknowledged answer would read as a scenario without units; without a word
+    // nothing was asked, and nothing is answered
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SHOWUNITS: '%s' is none of GUI, REPORT and CONNECT", w[0].c_str());
+    m->status = QO_RMT_FAIL;
+    return;
   } else {
     return;
   }

@@ -141,7 +141,19 @@ void SetCentralBody(const char* path, QoTRmtMsg* m) {
   std::string name = w[0];
   if (!name.empty() && name.back() == '\r') name.pop_back();
   QoErr e = 0;
-  if (!QoAsCbFind(name.c_str(), e) || e) return;
+  if (!QoAsCbFind(name.c_str(), e) || e) {
+    // acknowledged, the peer would take the body as set
+    std::string known;
+    int32_t n = 0;
+    QoErr ne = 0;
+    char** names = QoAsCbGetNames(&n, ne);
+    for (int32_t i = 0; names && i < n; ++i) known += std::string(known.empty() ? "" : ", ") + names[i];
+    QoUtFreeNames(names, n);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETCENTRALBODY: %s is no central body; the bodies are %s",
+                   name.c_str(), known.empty() ? "none" : known.c_str());
+    m->status = QO_RMT_FAIL;
+    return;
+  }
   e = 0;
   ExecFirst(path, QO_LOCAL, "UpdateProjGfx", 0, e);
 }

@@ -52,7 +52,9 @@ void DeleteList(QoTList*& l) {
 // names no object below the root.
 bool TargetEntry(const char* path, const std::string& word, std::string& rel, QoWord& data) {
   QoErr e = 0;
-  const std::string ask = "*/" + word;
+  // Target/T1 below the scenario, or a path of the command's own form (*/Target/T1, /Application/...)
+  const bool commandForm = !word.empty() && (word[0] == '*' || word[0] == '/');
+  const std::string ask = commandForm ? word : "*/" + word;
   char* full = QoUtRmtMsgResolvePath(path, ask.c_str(), e);
   if (!full || e) {
     if (full) QoMMemFree(full, e);

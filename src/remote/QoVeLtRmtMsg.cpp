@@ -12,6 +12,7 @@
 #include "math/QoUtUnits.h"
 #include "objects/vehicles/QoVeLifetime.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoRmtMsg.h"
@@ -143,7 +144,7 @@ std::string Sgp4Theory(const char* path, QoTVehicle* veh, const QoTUnitsRec* uni
       char buf[512];
       std::snprintf(buf, sizeof buf, "%s decay is estimated by the SGP4 analytical theory to be on %s.", name,
                     DateText(decay, units).c_str());
-      return std::string(buf) + QoVeLtLifeSentence(life);
+      return std::string(buf) + " " + QoVeLtLifeSentence(life);
     }
     default:
       return "The SGP4 analytical theory cannot estimate " + Fmt("a lifetime for %s. This is most ", name) +
@@ -169,6 +170,12 @@ std::string SetLifetime(const char* path, QoTVeLifetime* lt, const std::vector<s
   const double real = std::atof(val.c_str());
   const int32_t whole = std::atoi(val.c_str());
   char buf[160];
+  // a word that is no number would be read as 0 and taken, or refused with a range only
+  static const char* const kNumbers[] = {"DRAGCOEFF", "REFLECTCOEFF", "DRAGAREA", "SUNAREA", "MASS", "ORBITLIMIT",
+                                         "ORBPERCALC", "GAUSSIANQUAD", "DECAYALTITUDE"};
+  double given = 0;
+  for (const char* k : kNumbers)
+    if (key == k && !QoRmtNumber(val, given)) return "Value for " + key + " is no number: '" + val + "'.";
   auto keyMsg = [&](const char* fmt) {
     std::snprintf(buf, sizeof buf, fmt, key.c_str());
     return std::string(buf);

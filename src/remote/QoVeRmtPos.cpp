@@ -23,6 +23,7 @@
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "remote/QoVeRmtMsg.h"
@@ -289,8 +290,25 @@ bool QoVeRmtPosition(const char* path, QoWord data, QoTRmtMsg* m) {
   // Outside its points a vehicle has no state to give, unless its path is dead-reckoned: that
   // path extrapolates the last report, and itself refuses a time it cannot give.
   const bool reckoned = veh && veh->path.kind == QO_VE_PATH_DEADRECKON;
-  if (ok && !reckoned && (!ep || ep->count <= 0 || !ep->times || t < ep->times[0] || t > ep->times[ep->count - 1]))
+  if (ok && !reckoned && (!ep || ep->count <= 0 || !ep->times)) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_VE_ERR_NULL,
+                   "POSITION: %s has no path yet: give it one with a SETSTATE... command, a route or SETPOSITION",
+                   path ? path : "the vehicle");
     ok = false;
+  } else if (ok && !reckoned && (t < ep->times[0] || t > ep->times[ep->count - 1])) {
+    // the times in the connection's date unit, as the command takes them
+    const auto date = [u](double sec) {
+      char num[64], out[QO_UT_TEXT_SIZE] = "";
+      std::snprintf(num, sizeof num, "%.6f", sec);
+      QoErr de = 0;
+      QoUtDateConvert(num, QO_DATE_EPSEC, out, u ? u->dateUnit : QO_DATE_UTCG, de);
+      return std::string(de || !*out ? num : out);
+    };
+    const std::string at = date(t), from = date(ep->times[0]), to = date(ep->times[ep->count - 1]);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_VE_ERR_NULL, "POSITION: %s lies outside the path of %s (%s to %s)",
+                   at.c_str(), path ? path : "the vehicle", from.c_str(), to.c_str());
+    ok = false;
+  }
   QoErr e = 0;
   auto* cb = ok ? reinterpret_cast<QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e)) : nullptr;
   const double* fixed = nullptr;
@@ -343,15 +361,11 @@ int32_t Thin(const double* times, int32_t count, double step, int32_t keep, Move
 
 }  // namespace
 
-void QoVeRmtPrune(const char*, QoWord data, QoTRmtMsg* m) {
+void QoVeRmtPrune(const char* path, QoWord data, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
   if (!veh) return;
   QoTVeEphem& ep = veh->path.ephem;
-  if (ep.count <= 0 || !ep.times) {
-    std::fprintf(stderr, "There are No points to Prune for this Object\n");
-    return;
-  }
   char* p = m->args ? m->args : const_cast<char*>("");
   std::string buf = p;
   char* rest = buf.data();
@@ -361,19 +375,36 @@ void QoVeRmtPrune(const char*, QoWord data, QoTRmtMsg* m) {
   double step = 60.0;
   int32_t keep = 20;
   double given = 0;
-  if (a && QoRmtNumber(a, given)) {
-    double sec = given;
+  if (a) {
+    double sec = 0;
     QoErr e = 0;
-    QoUtUnitsConvert(&given, m->units ? m->units->timeUnit : kSecond, &sec, kSecond, e);
-    if (!e) step = sec;
+    if (QoRmtNumber(a, given)) QoUtUnitsConvert(&given, m->units ? m->units->timeUnit : kSecond, &sec, kSecond, e);
+    // a step that is no number would thin the track at 60 s without a word
+    if (!QoRmtNumber(a, given) || e || !(sec >= 0.0) || !std::isfinite(sec)) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "PRUNE refused '%s': the step is a number of the connection's time unit, 0 or more; %s keeps "
+                     "its %d points", a, path ? path : "the vehicle", ep.count);
+      m->status = QO_RMT_FAIL;
+      return;
+    }
+    step = sec;
   }
   long kept = keep;
   if (b && !QoRmtCount(b, 0, INT32_MAX, "PRUNE", "points kept", kept)) {
     m->status = QO_RMT_FAIL;
     return;
   }
+  if (c && QoRmtUpper(c) != "ATTITUDE") {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "PRUNE refused '%s': the third word is ATTITUDE or nothing", c);
+    m->status = QO_RMT_FAIL;
+    return;
+  }
+  if (ep.count <= 0 || !ep.times) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "PRUNE: %s has no points to prune", path ? path : "the vehicle");
+    return;
+  }
   keep = static_cast<int32_t>(kept);
-  std::fprintf(stderr, "Pruning every %f seconds until %d from the end\n", step, keep);
+  const int32_t before = ep.count;
   ep.count = Thin(ep.times, ep.count, step, keep, [&](int32_t i, int32_t k) {
     if (i == k) return;
     ep.times[k] = ep.times[i];
@@ -383,7 +414,10 @@ void QoVeRmtPrune(const char*, QoWord data, QoTRmtMsg* m) {
   ep.cachedIndex = 0;
   ep.accessIndex = 0;
   QoVeEphemRevised(&ep);
-  if (c && QoRmtUpper(c) == "ATTITUDE") {
+  if (m->connection && m->connection->verbose)
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "PRUNE: %s keeps %d of its %d points (one each %g s, the last %d)",
+                   path ? path : "the vehicle", ep.count, before, step, keep);
+  if (c) {
     auto* table = static_cast<QoTVeAttTable*>(veh->attitude.table);
     if (table && table->count > 0 && table->times && table->quats) {
       table->count = Thin(table->times, table->count, step, keep, [&](int32_t i, int32_t k) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <filesystem>
 #include <utility>
 
 #include "astro/bodies/QoAsCentBody.h"
@@ -23,8 +24,10 @@
 #include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVeVorl.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "platform/PxPath.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
@@ -492,6 +495,60 @@ const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* m, const QoTUnitsR
   return Ok(err);
 }
 
+namespace {
+
+// The vehicle's propagator as it stands, to be put back when a file does not load.
+struct KeptPath {
+  QoVePathKind kind = QO_VE_PATH_ORBIT;
+  std::string name;
+  void* data = nullptr;
+  QoTPropFreeFn free = nullptr;
+  QoTUtInterval span{0, 0, 0, nullptr};
+  bool hasSpan = false;
+  ~KeptPath() {
+    QoErr e = 0;
+    if (data && free) free(data, e);
+  }
+};
+
+void Keep(const char* path, const QoTVehicle* veh, KeptPath& kept) {
+  if (!veh->path.propName || !veh->path.propData) return;
+  if (veh->path.ephem.count > 0 && veh->path.ephem.times) {
+    kept.span.start = veh->path.ephem.times[0];
+    kept.span.stop = veh->path.ephem.times[veh->path.ephem.count - 1];
+    kept.hasSpan = true;
+  }
+  kept.kind = static_cast<QoVePathKind>(veh->path.kind);
+  kept.name = veh->path.propName;
+  const QoTPropagator* row = QoVeFindPropagator(QoVePropagatorList(path), kept.name.c_str(), kept.kind);
+  if (!row || !row->copy) return;
+  QoErr e = 0;
+  row->copy(veh->path.propData, &kept.data, e);
+  if (e) kept.data = nullptr;
+  kept.free = kept.data ? row->free : nullptr;
+}
+
+// Puts the kept propagator back over the span it had; false when there was none or it does
+// not run again.
+bool PutBack(const char* path, QoTVehicle* veh, KeptPath& kept, const QoTUtInterval* iv) {
+  if (!kept.data) return false;
+  void* data = kept.data;
+  kept.data = nullptr;
+  return Install(path, veh, kept.kind, kept.name.c_str(), data, kept.hasSpan ? &kept.span : iv);
+}
+
+// Whether the file starts with the version line every file of the program starts with.
+bool HasVersionLine(const std::string& file) {
+  FILE* f = pyx::platform::openFile(file, "rb");
+  if (!f) return false;
+  char head[8] = "";
+  const size_t n = std::fread(head, 1, 6, f);
+  std::fclose(f);
+  return n == 6 && std::memcmp(head, "pyx.v.", 6) == 0;
+}
+
+}  // namespace
+
 const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* m, int32_t mode, QoErr& err) {
   err = 0;
   if (m) m->status = QO_RMT_OK;
@@ -501,27 +558,74 @@ const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* m, int32_t mode, Qo
   const bool route = ClassType(path, 0) == 2;
   if (route && mode == 2) return Fail(err, "SetStateFile requires a Satellite.\n");
   if (!route && mode != 2) return Fail(err, "SetStateGreatArc requires a Great Arc vehicle.\n");
+  const char* what = route ? "great-arc route" : "ephemeris";
   QoTVehicle* veh = Vehicle(path);
+  if (!veh) return Fail(err, "Error Setting or Generating vehicle path. %s has no vehicle data.\n", path);
+  file = QoUtExpandEnvVars(file.c_str());
+  // A name without a folder is looked for where the command runs, then in the default
+  // folder, which the propagator reads it from when the scenario is loaded again.
   int32_t kind = 0;
-  double start = 0, stop = 0;
-  // an unreadable file would leave the vehicle with a propagator that cannot run
-  std::string full = file;
-  if (file.find('/') == std::string::npos && file.find('\\') == std::string::npos) {
+  std::string stored = file, full = file;
+  if (file[0] != '/') {
     QoErr de = 0;
     auto* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, de));
-    if (!de && db && *db) full = std::string(db) + "/" + file;
+    const std::string folder = !de && db ? db : "";
+    std::error_code ce;
+    const std::string cwd = std::filesystem::current_path(ce).string();
+    const std::string here = ce ? file : cwd + "/" + file;
+    if (QoUtFileIsReadable(here.c_str(), &kind) == 1) {
+      stored = full = here;
+    } else if (!folder.empty() && file.find('/') == std::string::npos &&
+               QoUtFileIsReadable((folder + "/" + file).c_str(), &kind) == 1) {
+      stored = file;
+      full = folder + "/" + file;
+    } else {
+      return Fail(err, "Error Setting or Generating vehicle path. No %s file %s: looked for in %s and in the "
+                  "default folder %s; %s keeps its path.\n", what, file.c_str(), cwd.c_str(),
+                  folder.empty() ? "(none)" : folder.c_str(), path);
+    }
+  } else if (QoUtFileIsReadable(file.c_str(), &kind) != 1) {
+    return Fail(err, "Error Setting or Generating vehicle path. %s cannot be read (no such file, or no "
+                "permission); %s keeps its path.\n", file.c_str(), path);
   }
-  if (!veh || QoUtFileIsReadable(full.c_str(), &kind) != 1 || kind != QO_FILE_KIND_FILE ||
-      !QoVeRmtAnalysisInterval(path, start, stop))
-    return Fail(err, "Error Setting or Generating vehicle path.\n");
+  if (kind != QO_FILE_KIND_FILE)
+    return Fail(err, "Error Setting or Generating vehicle path. %s is no file (a folder or a device); %s keeps "
+                "its path.\n", file.c_str(), path);
+  double start = 0, stop = 0;
+  if (!QoVeRmtAnalysisInterval(path, start, stop))
+    return Fail(err, "Error Setting or Generating vehicle path. The scenario of %s has no time period; %s keeps "
+                "its path.\n", path, path);
+  KeptPath kept;
+  Keep(path, veh, kept);
   auto* data = new QoTVeExtEphem();
   data->format = route ? "GtArc" : "PyxPL";
-  data->fileName = file;
+  data->fileName = stored;
   data->exportFlag = 0;
   const QoTUtInterval iv{start, stop, 0, nullptr};
-  if (!Install(path, veh, route ? QO_VE_PATH_ROUTE : QO_VE_PATH_ORBIT, route ? "ExternalArc" : "PyxExternal", data, &iv))
-    return Fail(err, "Error Setting or Generating vehicle path.\n");
-  return Ok(err);
+  QoErr code = 0;
+  const bool installed = Install(path, veh, route ? QO_VE_PATH_ROUTE : QO_VE_PATH_ORBIT,
+                                 route ? "ExternalArc" : "PyxExternal", data, &iv, &code);
+  // the route reader makes the path a great arc of the file's waypoints
+  const auto* arc = route && veh->path.propName && std::strcmp(veh->path.propName, "GreatArc") == 0
+                        ? static_cast<const QoTVeArc*>(veh->path.propData)
+                        : nullptr;
+  const bool points = route ? arc && arc->numWaypoints >= 2 : veh->path.ephem.count > 0;
+  if (installed && points) return Ok(err);
+  char why[512];
+  if (!installed && !HasVersionLine(full))
+    std::snprintf(why, sizeof why, "%s does not start with the version line (such as pyx.v.4.0)", file.c_str());
+  else if (!installed)
+    std::snprintf(why, sizeof why, "%s could not be read as a %s file (error %d)", file.c_str(),
+                  route ? "GtArc" : "PyxPL", static_cast<int>(code));
+  else if (route)
+    std::snprintf(why, sizeof why, "%s holds %d waypoints; a route needs at least two (lines of latitude, "
+                  "longitude, altitude and speed in BEGIN Waypoints)", file.c_str(), arc ? arc->numWaypoints : 0);
+  else
+    std::snprintf(why, sizeof why, "%s holds no ephemeris points (NumberOfEphemerisPoints, a point format such as "
+                  "EphemerisEcfTimePosVel and its lines, in BEGIN Ephemeris)", file.c_str());
+  const bool back = PutBack(path, veh, kept, &iv);
+  return Fail(err, "Error Setting or Generating vehicle path. %s; %s %s.\n", why, path,
+              back ? "keeps its path" : "has no path");
 }
 
 const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* m, const QoTUnitsRec* u, QoErr& err) {

@@ -12,6 +12,8 @@
 #include "objects/access/QoIvGfx.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoFac.h"
+#include "addons/comm/QoXmtr.h"
+#include "addons/radar/QoRdr.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "remote/QoVeRmtAtt.h"
 #include "reports/QoRptLib.h"
@@ -164,6 +166,91 @@ TEST_F(Refusals, ARefusalNamesTheValueAndGivesTheUsage) {
   EXPECT_EQ(fac->latitude, before[0]);
   EXPECT_EQ(fac->longitude, before[1]);
   EXPECT_EQ(fac->altitude, before[2]);
+}
+
+// A value the command cannot read, or a word it does not take, fails with its reason in the
+// log, and the objects the command reaches keep what they had.
+TEST_F(Refusals, AValueTheCommandCannotReadFailsWithItsReasonAndChangesNothing) {
+  Conn()->acknowledge = 0;
+  Conn()->error = 1;
+  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s J2Perturbation \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 00:00:00.00\" "
+                "60 J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0.001 98 0 0 0\nNEW / */Aircraft a\n"
+                "NEW / */Satellite/s/Radar r\nNEW / */Satellite/s/Transmitter tx\nNEW / */Facility/f/Receiver rx\n"
+                "SETXMGAINLOSS */Satellite/s/Transmitter/tx Cable -1\n"),
+            "");
+  QoErr e = 0;
+  const auto* radar =
+      reinterpret_cast<const QoTRadar*>(QoUtGetInstData((std::string(kScPath) + "/Satellite/s/Radar/r").c_str(), e));
+  ASSERT_NE(radar, nullptr);
+  ASSERT_NE(radar->sar, nullptr);
+  const auto* tx =
+      reinterpret_cast<const QoTXmtr*>(QoUtGetInstData((std::string(kScPath) + "/Satellite/s/Transmitter/tx").c_str(), e));
+  const auto* rx =
+      reinterpret_cast<const QoTRcvr*>(QoUtGetInstData((std::string(kScPath) + "/Facility/f/Receiver/rx").c_str(), e));
+  ASSERT_NE(tx, nullptr);
+  ASSERT_NE(rx, nullptr);
+  const auto radios = [&] {
+    return std::to_string(tx->frequency) + " " + std::to_string(tx->pwrXferOrder) + " " + std::to_string(tx->postTotal) +
+           " " + std::to_string(rx->model) + " " + std::to_string(rx->gt) + " " + std::to_string(rx->preRcvTotal);
+  };
+  const auto state = [&] {
+    const QoTVehicle* v = Veh();
+    const QoTVehicle* a = Veh("Aircraft/a");
+    return std::string(v->path.propName ? v->path.propName : "") + " " + std::to_string(v->path.ephem.count) + " " +
+           std::to_string(v->path.ephem.count ? v->path.ephem.times[v->path.ephem.count - 1] : 0.0) + " " +
+           std::to_string(v->path.ephem.count ? v->path.ephem.positions[3] : 0.0) + " " +
+           std::to_string(a->path.ephem.count) + " sar " + std::to_string(radar->sar->enabled) + " " + radios();
+  };
+  const struct {
+    const char* cmd;
+    const char* cause;
+  } kCases[] = {
+      {"PRUNE */Satellite/s abc", "PRUNE refused 'abc': the step is a number of the connection's time unit, 0 or more"},
+      {"PRUNE */Satellite/s -60", "PRUNE refused '-60': the step is a number"},
+      {"PRUNE */Satellite/s nan", "PRUNE refused 'nan': the step is a number"},
+      {"PRUNE */Satellite/s 60 many", "points kept"},
+      {"PRUNE */Satellite/s 60 20 ATTITUD", "PRUNE refused 'ATTITUD': the third word is ATTITUDE or nothing"},
+      {"POSITION */Aircraft/a", "POSITION: /Application/PYX/Scenario/sc/Aircraft/a has no path yet"},
+      {"POSITION */Satellite/s \"3 Jul 2007 12:00:00.00\"",
+       "POSITION: 3 Jul 2007 12:00:00.00 lies outside the path of /Application/PYX/Scenario/sc/Satellite/s (1 Jul 2007 "
+       "12:00:00.00 to 2 Jul 2007 00:00:00.00)"},
+      {"GETTIMEPERIOD */Aircraft/a", "GETTIMEPERIOD: /Application/PYX/Scenario/sc/Aircraft/a has no time period"},
+      {"SETSTATEFILE */Satellite/s /no/such/file.e", "/no/such/file.e cannot be read"},
+      {"SETSTATEGREATARC */Aircraft/a no-such-route.gta", "No great-arc route file no-such-route.gta: looked for in "},
+      {"SETCONSTRAINT */Satellite/s/Radar/r MINSNR 3",
+       "SETCONSTRAINT MINSNR: a SAR constraint, taken while the radar's SAR mode is on"},
+      {"BROWSEROBJECT / FOO */Satellite/s", "BROWSEROBJECT: FOO is no browser word"},
+      {"STOPWATCH / FOO", "STOPWATCH: 'FOO' is no stopwatch word (START or RESET)"},
+      {"STOPWATCHGET / FOO", "STOPWATCHGET: 'FOO' is no stopwatch reading"},
+      {"ASYNCCONTROL / PROVIDE ALL", "ASYNCCONTROL needs an asynchronous connection"},
+      {"SETXMPROPS */Satellite/s/Transmitter/tx SOURCE SIMPLE x8.2 30 1000 QPSK",
+       "SETXMPROPS SIMPLE value 1 'x8.2' is refused: it is no number"},
+      {"SETXMPROPS */Satellite/s/Transmitter/tx SOURCE MEDIUM 8.2 3 dBW 1000 QPSK",
+       "SETXMPROPS MEDIUM value 3 'dBW' is refused: it is no number"},
+      {"SETXMCOEFF */Satellite/s/Transmitter/tx BACKOFF 0 junk 0.01", "SETXMCOEFF BACKOFF coefficient 1 'junk' is refused: it is no number"},
+      {"SETXMGAINLOSS */Satellite/s/Transmitter/tx Cable junk", "SETXMGAINLOSS Cable 'junk' is refused: it is no number"},
+      {"SETRCPROPS */Facility/f/Receiver/rx SIMPLE junk AUTO NONE", "SETRCPROPS G/T 'junk' is refused: it is no number"},
+      {"SETRCPROPS */Facility/f/Receiver/rx MEDIUM 30 nf 1e6 NONE", "SETRCPROPS noise figure 'nf' is refused: it is no number"},
+      {"SETRCGAINLOSS */Facility/f/Receiver/rx PRERECEIVE Cable junk", "'junk' is refused: it is no number"},
+      {"SETLIFETIME */Satellite/s DRAGCOEFF junk", "Value for DRAGCOEFF is no number: 'junk'."},
+      {"ACCESSGFX */ MAYBE ON OFF", "ACCESSGFX refused 'MAYBE': the line word is ON, YES or TRUE, or OFF, NO or FALSE"},
+      {"ACCESSGFX */ ON ON SOMETIMES", "ACCESSGFX refused 'SOMETIMES': the intervals word is ON"},
+      {"ACCESS */Facility/f */Facility/g yes maybe no", "ACCESS refused 'maybe': the highlight word is ON"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cmd);
+    const std::string before = state();
+    const std::string cause = Cause(c.cmd);
+    EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
+    EXPECT_EQ(state(), before);
+  }
+  // nothing to prune is no failure, and is said once, not on every call
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Say("PRUNE */Aircraft/a\n"), "");
+  EXPECT_TRUE(pyxtest::Posted("PRUNE: /Application/PYX/Scenario/sc/Aircraft/a has no points to prune"));
+  // with SAR on the radar takes its SAR constraints
+  EXPECT_EQ(Cause("SETRDRSAR */Satellite/s/Radar/r ON"), "(no failure post)");
+  EXPECT_EQ(Cause("SETCONSTRAINT */Satellite/s/Radar/r MINSNR 3"), "(no failure post)");
 }
 
 // With acknowledgements on, the peer's NACK is joined in the log by the cause when only the

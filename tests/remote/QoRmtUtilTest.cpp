@@ -69,4 +69,7 @@ TEST(QoApRmtMsgFormatAsyncHeader, AlwaysFortyTwoBytes) {
 TEST(QoIvRmtMsgTruth, PiecesOfYesTrueOn) {
   for (const char* w : {"YES", "yes", "True", "on", "Y", "E", "EON", "STR"}) EXPECT_EQ(QoIvRmtMsgTruth(w), 1) << w;
   for (const char* w : {"NO", "off", "false", "", "YESS"}) EXPECT_EQ(QoIvRmtMsgTruth(w), 0) << w;
+  // what reads as neither on nor off is refused by the commands that take the words
+  for (const char* w : {"YES", "on", "Y", "NO", "off", "false", "N", "F", "0"}) EXPECT_TRUE(QoIvRmtMsgTruthWord(w)) << w;
+  for (const char* w : {"", "MAYBE", "YESS", "OFFF", "1"}) EXPECT_FALSE(QoIvRmtMsgTruthWord(w)) << w;
 }

@@ -109,7 +109,9 @@ TEST_F(ScenarioRemote, SetCentralBodyMapAttribsAndUnknownWords) {
     const char* why;  // the refusal's reason, in the log
   } cases[] = {
       {"SETCENTRALBODY */ Earth\n", "ACK", nullptr},     {"SETCENTRALBODY */ Earth\r\n", "ACK", nullptr},
-      {"SETCENTRALBODY */ Vulcan\n", "ACK", nullptr},    {"SETCENTRALBODY */\n", "NACK", nullptr},
+      {"SETCENTRALBODY */ Vulcan\n", "NACK", "SETCENTRALBODY: Vulcan is no central body; the bodies are "},
+      {"SETCENTRALBODY */\n", "NACK", nullptr},
+      {"SHOWUNITS */ JUNK\n", "NACK", "SHOWUNITS: 'JUNK' is none of GUI, REPORT and CONNECT"},
       {"MAPATTRIBS */ SHOWGRID ON\n", "NACK", "MAPATTRIBS needs three words"},
       {"NOSUCHWORD */ x\n", "NACK", nullptr},            {"GETEPOCHS */\n", "NACK", nullptr},
   };

@@ -448,6 +448,11 @@ TEST_F(SensorRemote, TargetedCommandsKeepTheTargetsWhenTheyFail) {
       {"POINT", "Targeted Fixed Target/t2 Quaternion 0 0 0 1", "ACK", {"Target/t2"},
        "Pointing Targeted: Fixed Quaternion; 1.000000 0.000000 0.000000 0.000000; Targets: Target/t2 "},
       {"RMASSIGNEDTARGET", "Target/t2", "ACK", {}, "Pointing Targeted: Fixed Quaternion; 1.000000 0.000000 0.000000 0.000000; No Targets"},
+      // a target named as every command names an object
+      {"ADDASSIGNEDTARGET", "*/Target/t1", "ACK", {"Target/t1"}, nullptr},
+      {"ADDASSIGNEDTARGET", "*/Target/t1", "NACK", {"Target/t1"}, nullptr},
+      {"ADDASSIGNEDTARGET", "*/Target/none", "NACK", {"Target/t1"}, nullptr},
+      {"RMASSIGNEDTARGET", "*/Target/t1", "ACK", {}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word + " " + c.args);

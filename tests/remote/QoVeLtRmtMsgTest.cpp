@@ -87,6 +87,21 @@ TEST_F(Lifetime, LifetimeRepliesAndTheirStatus) {
   EXPECT_EQ(Say("LIFETIME2 */Satellite/s1\n").rfind("NACK", 0), 0u);
 }
 
+// A low satellite with a strong drag term decays by the SGP4 estimate: the date sentence and
+// the lifetime sentence are two sentences, a blank between them.
+TEST_F(Lifetime, TheSgp4EstimateSaysTheDecayDateAndTheLifetimeApart) {
+  ASSERT_EQ(Say("SETSTATEMSGP4 */Satellite/s1 \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 99001 "
+                "07182.5 16.2 0.0005 51.6 0 0 0 0.001 0 0.002\n"),
+            "ACK");
+  const std::string got = Say("LIFETIME */Satellite/s1 SGP4\n");
+  ASSERT_EQ(got.rfind("ACK", 0), 0u) << got;
+  const size_t at = got.find("decay is estimated by the SGP4 analytical theory to be on ");
+  ASSERT_NE(at, std::string::npos) << got;
+  const size_t stop = got.find(". The lifetime is ", at);
+  EXPECT_NE(stop, std::string::npos) << got;
+  EXPECT_EQ(got.find(".The lifetime"), std::string::npos) << got;
+}
+
 TEST_F(Lifetime, LifetimeSentencesInDaysAndYears) {
   constexpr double kDay = 86400.0;
   const struct {

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "RmtVehicleWorld.h"
+#include "RunFolders.h"
 #include "remote/QoVeRmtState.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoUtList.h"
@@ -318,25 +320,27 @@ TEST_F(Vehicles, EphemerisFilesAndRoutes) {
   ASSERT_EQ(Say("NEW / */Ship sh\nNEW / */Missile m\n"), "ACKACK");
   const struct {
     std::string cmd;
-    const char* post;
+    std::string post;
   } cases[] = {
       {"SETSTATEFILE */Ship/sh " + file, "SetStateFile requires a Satellite.\n"},
       {"SETSTATEGREATARC */Satellite/s " + file, "SetStateGreatArc requires a Great Arc vehicle.\n"},
       {"SETSTATEFILE */Satellite/s", "Filename has not been entered.\n"},
-      {"SETSTATEFILE */Satellite/s " + file + ".missing", "Error Setting or Generating vehicle path.\n"},
+      {"SETSTATEFILE */Satellite/s " + file + ".missing",
+       "Error Setting or Generating vehicle path. " + file + ".missing cannot be read (no such file, or no "
+       "permission); /Application/PYX/Scenario/sc/Satellite/s keeps its path.\n"},
       {"SETGREATARCSTART */Satellite/s \"1 Jul 2007 12:00:00.00\"", "Vehicle must be Great Arc.\n"},
       {"SETGREATARCSTART */Ship/sh 1 Jul 2007", "Invalid Start Date has been entered.\n"},
       {"SETGREATARCSTART */Ship/sh \"\"", "Invalid Start Date has been entered.\n"},
       {"SETGREATARCSTART */Ship/sh \"yesterday\"", "Error converting date, check units.\n"},
-      {"SETSTATEFILE */Missile/m " + file, nullptr},
-      {"SETSTATEFILE */Satellite/s " + file, nullptr},
+      {"SETSTATEFILE */Missile/m " + file, ""},
+      {"SETSTATEFILE */Satellite/s " + file, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cmd);
     const PathMark ship = Mark(Veh("Ship/sh")), sat = Mark(Veh());
     pyxtest::CapturePosts(false);
-    EXPECT_EQ(Say(c.cmd + "\n"), c.post ? "NACK" : "ACK");
-    if (c.post) {
+    EXPECT_EQ(Say(c.cmd + "\n"), !c.post.empty() ? "NACK" : "ACK");
+    if (!c.post.empty()) {
       EXPECT_TRUE(PostedExactly(c.post));
       EXPECT_TRUE(Mark(Veh("Ship/sh")) == ship);
       EXPECT_TRUE(Mark(Veh()) == sat);
@@ -353,6 +357,89 @@ TEST_F(Vehicles, EphemerisFilesAndRoutes) {
   ASSERT_EQ(got.size(), 18u);
   EXPECT_NEAR(got[6], 2500924.9211046435, 1e-6);
   EXPECT_NEAR(got[11], 5912.2095883556913, 1e-6);
+}
+
+// Files that give no path: each refusal names the file and what is wrong with it, and the
+// vehicle keeps the path it had; a name without a folder is found where the command runs.
+TEST_F(Vehicles, AStateFileThatGivesNoPathIsRefusedWithItsReasonAndThePathStays) {
+  const std::string dir = pyxtest::ScratchFolder() + "/statefile";
+  std::filesystem::create_directories(dir);
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name) << text;
+    return dir + "/" + name;
+  };
+  const std::string garbage = write("garbage.e", "this is no ephemeris\n");
+  const std::string empty = write("empty.e", "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 0\n"
+                                             "EphemerisEcfTimePosVel\nEND Ephemeris\n");
+  const std::string route = write("route.gta", "pyx.v.4.0\nTimeOfFirstWaypoint 1 Jul 2007 12:00:00.000\n"
+                                               "NumberOfWaypoints 3\nBEGIN Waypoints\n40 -105 10000 250\n"
+                                               "41 -100 10000 250\n42 -95 10000 250\nEND Waypoints\nEND GreatArc\n");
+  const std::string oneWaypoint = write("one.gta", "pyx.v.4.0\nNumberOfWaypoints 1\nBEGIN Waypoints\n"
+                                                   "40 -105 10000 250\nEND Waypoints\nEND GreatArc\n");
+  const std::string ecf = std::string(PYX_TEST_DATA_DIR) + "/vehicles/ephem/ecf.e";
+  ASSERT_EQ(Say(std::string("SETSTATECLASSICAL */Satellite/s J2Perturbation \"1 Jul 2007 12:00:00.00\" "
+                            "\"2 Jul 2007 00:00:00.00\" 60 J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0.001 98 0 0 0\n")),
+            "ACK");
+  ASSERT_EQ(Say("NEW / */Aircraft a\nSETSTATEGREATARC */Aircraft/a " + route + "\n"), "ACKACK");
+  const std::string sat = " /Application/PYX/Scenario/sc/Satellite/s keeps its path.\n";
+  const std::string air = " /Application/PYX/Scenario/sc/Aircraft/a keeps its path.\n";
+  const std::string head = "Error Setting or Generating vehicle path. ";
+  const std::string noPoints = " holds no ephemeris points (NumberOfEphemerisPoints, a point format such as "
+                               "EphemerisEcfTimePosVel and its lines, in BEGIN Ephemeris);";
+  const std::string noVersion = " does not start with the version line (such as pyx.v.4.0);";
+  const std::string fewWaypoints = " waypoints; a route needs at least two (lines of latitude, longitude, altitude "
+                                   "and speed in BEGIN Waypoints);";
+  const struct {
+    std::string cmd, post;
+  } cases[] = {
+      {"SETSTATEFILE */Satellite/s " + garbage, head + garbage + noVersion + sat},
+      {"SETSTATEFILE */Satellite/s " + empty, head + empty + noPoints + sat},
+      {"SETSTATEFILE */Satellite/s " + route, head + route + noPoints + sat},
+      {"SETSTATEFILE */Satellite/s " + dir, head + dir + " is no file (a folder or a device);" + sat},
+      {"SETSTATEFILE */Satellite/s no-such.e", ""},
+      {"SETSTATEGREATARC */Aircraft/a " + ecf, head + ecf + " holds 0" + fewWaypoints + air},
+      {"SETSTATEGREATARC */Aircraft/a " + oneWaypoint, head + oneWaypoint + " holds 1" + fewWaypoints + air},
+      {"SETSTATEGREATARC */Aircraft/a " + garbage, head + garbage + noVersion + air},
+  };
+  const std::string satSpan = Reply("GETTIMEPERIOD */Satellite/s");
+  ASSERT_EQ(satSpan, "\"1 Jul 2007 12:00:00.00\", \"2 Jul 2007 00:00:00.00\"");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    const PathMark s0 = Mark(Veh()), a0 = Mark(Veh("Aircraft/a"));
+    pyxtest::CapturePosts(false);
+    EXPECT_EQ(Say(c.cmd + "\n"), "NACK");
+    if (!c.post.empty()) EXPECT_TRUE(PostedExactly(c.post));
+    else EXPECT_FALSE(pyxtest::Posts().empty());
+    EXPECT_TRUE(Mark(Veh()) == s0);
+    EXPECT_TRUE(Mark(Veh("Aircraft/a")) == a0);
+    EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"), satSpan);
+    EXPECT_STREQ(Veh()->path.propName, "J2Perturbation");
+    EXPECT_STREQ(Veh("Aircraft/a")->path.propName, "GreatArc");
+  }
+  // the refusal of a name without a folder says where it was looked for
+  bool said = false;
+  pyxtest::CapturePosts(false);
+  EXPECT_EQ(Say("SETSTATEFILE */Satellite/s no-such.e\n"), "NACK");
+  for (const auto& p : pyxtest::Posts())
+    said |= p.text.find("No ephemeris file no-such.e: looked for in ") != std::string::npos &&
+            p.text.find("and in the default folder ") != std::string::npos;
+  EXPECT_TRUE(said);
+  // the aircraft flies the route: 250 m/s from 40N 105W at 12:00
+  const std::vector<double> at = Numbers(Reply("POSITION */Aircraft/a \"1 Jul 2007 12:10:00.00\""));
+  ASSERT_EQ(at.size(), 18u);
+  EXPECT_GT(at[0], 40.0);
+  EXPECT_LT(at[0], 41.0);
+  EXPECT_NEAR(at[2], 10000.0, 1e-6);
+  // a name without a folder, from the folder the command runs in
+  const auto here = std::filesystem::current_path();
+  std::filesystem::copy_file(ecf, dir + "/here.e");
+  std::filesystem::current_path(dir);
+  const std::string got = Say("SETSTATEFILE */Satellite/s here.e\n");
+  std::filesystem::current_path(here);
+  EXPECT_EQ(got, "ACK");
+  EXPECT_STREQ(Veh()->path.propName, "PyxExternal");
+  EXPECT_EQ(Veh()->path.ephem.count, 41);
+  EXPECT_EQ(static_cast<const QoTVeExtEphem*>(Veh()->path.propData)->fileName, dir + "/here.e");
 }
 
 TEST_F(Vehicles, PropagateChecksItsDates) {

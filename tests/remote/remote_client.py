@@ -568,7 +568,7 @@ def scenario_commands(p):
     ok(b"SETUNITS / FEET")
     got = text(b"SHOWUNITS " + sc + b" connect", "SHOWUNITS")
     assert got.split(b"\n")[1] == b"DistanceUnit  Feet", got
-    ok(b"SHOWUNITS " + sc + b" NOTHING")                      # succeeds, no reply
+    ok(b"SHOWUNITS " + sc + b" NOTHING", b"NACK")             # refused: no such units to show
     # SETGUIUNITS: the keyword table, prefixes where it has them; SHOWUNITS GUI shows each
     for cmd, want, line in [(b"DISTANCE METERS", b"ACK", b"DistanceUnit   Meters; "),
                             (b"DISTANCE KILOMETERS", b"ACK", b"DistanceUnit   Kilometers; "),

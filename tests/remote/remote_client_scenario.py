@@ -202,7 +202,7 @@ def scenario_words(p):
         (b"QUICKSAVE */ " + os.path.join(q, "no", "such").encode(), b"NACK"),
         (b"REMOVEALLACCESS */", b"ACK"),
         (b"SETCENTRALBODY */ Earth", b"ACK"),
-        (b"SETCENTRALBODY */ Vulcan", b"ACK"),
+        (b"SETCENTRALBODY */ Vulcan", b"NACK"),
         (b"SETCENTRALBODY */", b"NACK"),
         (b"MAPATTRIBS */ SHOWGRID ON", b"NACK"),
         (b"ASYNCLATLONPICK */ ONCE", b"NACK"),

@@ -6,7 +6,7 @@ reference runs as it stands, and so do the worked examples of the words below.
 
 Usage: remote_reference.py PYX_BINARY SOURCE_ROOT [CHECK ...]   (all checks when none is named)
 """
-import os, re, shutil, subprocess, sys, tempfile
+import os, re, shutil, socket, subprocess, sys, tempfile, time
 
 PYX, ROOT = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 sys.path.insert(0, os.path.join(ROOT, "tools/cmdref"))
@@ -49,14 +49,13 @@ def env(tmp):
                 XDG_DATA_HOME=os.path.join(tmp, "data"), XDG_CONFIG_HOME=os.path.join(tmp, "config"),
                 TMPDIR=tmp)
 
-# a run's own limit, inside the test's (both grow with the suite's factor on a slow machine)
-LIMIT = 280 * int(os.environ.get("PYX_TEST_SLOWDOWN", "1"))
+SLOW = float(os.environ.get("PYX_TEST_SLOWDOWN", "1") or 1)
 
 def run(tmp, lines):
     path = os.path.join(tmp, "cmds")
     open(path, "w").write("\n".join(lines) + "\n")
     return subprocess.run([PYX, "--run", "cmds"], env=env(tmp), cwd=tmp, capture_output=True,
-                          timeout=LIMIT, errors="replace")
+                          timeout=280 * SLOW, errors="replace")
 
 SETUP = ["NEW / Scenario sc", "NEW / */Satellite s1", "NEW / */Facility f1", "NEW / */AreaTarget a1",
          "NEW / */Planet p1", "NEW / */Star st1", "NEW / */Satellite/s1/Sensor sn",
@@ -84,13 +83,143 @@ def first_study_runs():
     assert block, "docs/commands.md holds no study block"
     tmp = tempfile.mkdtemp(prefix="pyxstudy")
     try:
-        r = run(tmp, block.group(1).strip().splitlines())
+        lines = block.group(1).strip().splitlines()
+        r = run(tmp, lines)
         assert r.returncode == 0, "the first study failed:\n%s" % r.stderr[-3000:]
+        # every line ran and none failed
+        count = re.search(r"(\d+) commands, (\d+) failed", r.stderr)
+        assert count and count.groups() == (str(len(lines)), "0"), r.stderr[-3000:]
         for name, head in [("access.csv", '"Access","Start Time (UTCG)"'), ("link.csv", '"Time (UTCG)","EIRP (dBW)"')]:
             text = open(os.path.join(tmp, name)).read()
             assert text.startswith(head) and len(text.splitlines()) > 2, "%s: %r" % (name, text[:200])
         assert "Percent Coverage" in r.stdout or "GETREPORT" in r.stdout, r.stdout[-2000:]
+        # the graph: a PNG picture of some size
+        picture = open(os.path.join(tmp, "altitude.png"), "rb").read()
+        assert picture.startswith(b"\x89PNG\r\n\x1a\n") and len(picture) > 2000, len(picture)
     finally:
+        shutil.rmtree(tmp)
+
+class Port:
+    """pyx serving its command port on loopback, with acknowledgements, errors posted and
+    asynchronous connections allowed (the user's own preferences, in its data folder), and
+    one client connected."""
+    def __init__(self, tmp):
+        self.tmp = tmp
+        prefs = open(os.path.join(ROOT, "data/PyxData/Defaults/_Default.ap")).read()
+        ipc = {"AllowConnect": "On", "AllowAsync": "On", "MaxConnections": "4", "MaxConnectionPoll": "0",
+               "PollPeriod": "5", "MaxWriteRetries": "10", "Acknowledge": "On", "Error": "On", "Verbose": "Off"}
+        block = "".join("    %-23s %s\n" % kv for kv in ipc.items())
+        prefs = re.sub(r"BEGIN Ipc\n.*?END Ipc", "BEGIN Ipc\n" + block + "END Ipc", prefs, flags=re.S)
+        prefs = re.sub(r"(DefaultScenario\s+)\S+", r"\1None", prefs)
+        user = os.path.join(tmp, "data", "pyx", "Defaults")
+        os.makedirs(user, exist_ok=True)
+        open(os.path.join(user, "_Default.ap"), "w").write(prefs)
+        for attempt in range(5):
+            if self.start():
+                return
+        raise AssertionError("pyx found five ports taken:\n" + self.stderr())
+
+    def start(self):
+        self.port = 5000 + int.from_bytes(os.urandom(2), "big") % 27000
+        self.err = open(os.path.join(self.tmp, "stderr-%d" % self.port), "w+")
+        self.proc = subprocess.Popen([PYX, "-p", str(self.port)], env=env(self.tmp), cwd=self.tmp,
+                                     stdout=subprocess.DEVNULL, stderr=self.err)
+        deadline = time.time() + 60 * SLOW
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                if "Error binding to socket" in self.stderr():
+                    return False
+                raise AssertionError("pyx ended at start-up:\n" + self.stderr()[-3000:])
+            try:
+                self.s = socket.create_connection(("127.0.0.1", self.port), 1)
+                self.s.settimeout(280 * SLOW)
+                return True
+            except OSError:
+                time.sleep(0.1)
+        raise AssertionError("pyx does not listen on %d" % self.port)
+
+    def stderr(self):
+        self.err.flush()
+        return open(self.err.name, errors="replace").read()
+
+    def say(self, line):
+        """What the command answered: its ACK or NACK and data, up to the PING sent after it."""
+        self.s.sendall(line.encode() + b"\nZEPCONTROL / PING\n")
+        got = b""
+        while b"Pyx is alive" not in got:
+            b = self.s.recv(65536)
+            if not b:
+                raise AssertionError("pyx closed the connection after %r (%s)" % (line, got[-200:]))
+            got += b
+        return got[:got.index(b"Pyx is alive")]
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait(10)
+        self.err.close()
+
+def first_study_runs_over_the_port():
+    block = re.search(r"```study\n(.*?)```", open(os.path.join(ROOT, "docs/commands.md")).read(), re.S)
+    tmp = tempfile.mkdtemp(prefix="pyxstudyport")
+    port = None
+    try:
+        port = Port(tmp)
+        refused = []
+        for line in block.group(1).strip().splitlines():
+            got = port.say(line)
+            if not got.startswith(b"ACK"):
+                refused.append("%s: %r" % (line, got[:200]))
+        assert not refused, "refused over the port: %s\n%s" % (refused, port.stderr()[-3000:])
+        for name in ["access.csv", "link.csv", "altitude.png"]:
+            assert os.path.getsize(os.path.join(tmp, name)) > 100, name
+    finally:
+        if port:
+            port.stop()
+        shutil.rmtree(tmp)
+
+# The words whose examples need an asynchronous connection, and those that end the
+# connection, the interface or the program: each of the last runs at the end of a run.
+ASYNC = {"ASYNCON", "ASYNCCONTROL"}
+ENDING = ["DISCONNECT", "TERMINATE", "QUITPYX"]
+APP_WORLD = ["NEW / Scenario app", "SETTIMEPERIOD * \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\"",
+             "NEW / */Chain C1", "LOAD / */Facility ${PYX_HOME}/PyxData/Scenarios/Default/Canberra.f"]
+
+def application_and_control_examples_run():
+    words = {w[0]: w[4] for g in ("Application", "Control") for w in ref.WORDS[g]}
+    assert all(words.values()), [w for w, x in words.items() if not x]
+    # the objects the examples remove go last, the ones they load before those that use them
+    order = ["LOAD", "RELOAD"] + [w for w in words if w not in ASYNC and w not in ENDING and w not in
+                                  ("LOAD", "RELOAD", "UNLOAD")] + ["UNLOAD"]
+    # a command file IPCFILE starts holds its connection while the file that started it runs:
+    # IPCFILE and ZEPFILE each run in a run of their own
+    for last, other in zip(ENDING, ["ZEPFILE", "IPCFILE", "ZEPFILE"]):
+        tmp = tempfile.mkdtemp(prefix="pyxapp")
+        try:
+            open(os.path.join(tmp, "more"), "w").write("GETEPOCH /\n")
+            lines = APP_WORLD + [words[w] for w in order if w != other] + [words[last]]
+            r = run(tmp, lines)
+            # the count takes in the one command of the file IPCFILE or ZEPFILE ran
+            count = re.search(r"(\d+) commands, (\d+) failed", r.stderr)
+            refused = [x for x in lines if "'%s' failed" % x in r.stderr]
+            assert count and count.groups() == (str(len(lines) + 1), "0") and not refused, \
+                "examples that fail: %s\n%s" % (refused, r.stderr[-4000:])
+            assert r.returncode == 0, r.stderr[-2000:]
+            assert open(os.path.join(tmp, "more.out")).read().startswith("GETEPOCH "), last
+        finally:
+            shutil.rmtree(tmp)
+    # the asynchronous words over the port
+    tmp = tempfile.mkdtemp(prefix="pyxasync")
+    port = None
+    try:
+        port = Port(tmp)
+        for w in ["ASYNCON", "ASYNCCONTROL"]:
+            got = port.say(words[w])
+            assert b"NACK" not in got, "%s: %r\n%s" % (words[w], got, port.stderr()[-2000:])
+        assert "failed" not in port.stderr(), port.stderr()[-2000:]
+    finally:
+        if port:
+            port.stop()
         shutil.rmtree(tmp)
 
 # The objects the examples of the reference name, and the words whose examples run as they stand.
@@ -100,7 +229,7 @@ WORLD = ["NEW / Scenario ref", "SETTIMEPERIOD * \"1 Jul 2007 00:00:00.00\" \"2 J
          "J2000 \"1 Jul 2007 00:00:00.00\" 7000000 0.001 98 0 0 0", "NEW / */Facility Station", "NEW / */Target T1", "NEW / */Satellite/S1/Sensor Sn1",
          "NEW / */Satellite/S1/Transmitter tx", "NEW / */Facility/Station/Receiver rx", "NEW / */Chain C1",
          "NEW / */Constellation Con1", "NEW / */Satellite/S1/Radar r1", "NEW / */Facility/Station/Radar r2",
-         "NEW / */Satellite Sat2", "NEW / */Aircraft A1", "NEW / */CoverageDefinition band",
+         "NEW / */Satellite Sat2", "NEW / */Satellite Track", "NEW / */Aircraft A1", "NEW / */CoverageDefinition band",
          "COVGRID */CoverageDefinition/band DEFINITION LATBOUNDS 30 60"]
 # (RUNTDF and PERFORMOD need tracking data, ASYNCLATLONPICK an asynchronous connection)
 RUN_EXAMPLES = {"Radio": None, "Chain": None, "Radar": None, "CloseApproach": None, "Vehicle": None, "Place": None, "CoverageDefinition": None, "DisplayTimes": None,
@@ -108,44 +237,30 @@ RUN_EXAMPLES = {"Radio": None, "Chain": None, "Radar": None, "CloseApproach": No
                              "REMOVEALLACCESS", "BATCHGRAPHICS", "SHOWUNITS", "MAPATTRIBS", "KELM"},
                 "Sensor": {"POINTANGLETIME", "SETRESOLUTION"}}
 
-# words whose examples work on every access of the scenario: in the world above, after the
-# examples have turned the satellite's attitude and made accesses of its sensor, radios and
-# radars, ACCESSGFX and ALLACCESS compute them all again, attitude sampled, for minutes under
-# the sanitizer; they run in a scenario of a satellite and a facility
-ALONE = {"ACCESSGFX", "ALLACCESS", "REMOVEALLACCESS"}
-SMALL_WORLD = WORLD[:4] + ["NEW / */Facility Station"]
-
-def examples_of(pick):
-    return [w[4] for g, words in RUN_EXAMPLES.items() for w in ref.WORDS[g]
-            if w[4] and (words is None or w[0] in words) and pick(w[0])]
-
-def check_examples(tmp, lines):
-    r = run(tmp, lines)
-    refused = [x for x in lines if "'%s' failed" % x in r.stderr or "'%s' usage:" % x in r.stderr]
-    count = re.search(r"(\d+) commands, (\d+) failed", r.stderr)
-    assert count and count.group(1) == str(len(lines)), r.stderr[-3000:]
-    assert not refused and count.group(2) == "0", "examples that fail: %s\n%s" % (refused, r.stderr[-4000:])
-
 def examples_run():
-    examples = examples_of(lambda w: w not in ALONE)
-    # a renamed object, or the objects below one emptied, are gone for the examples after it: the
-    # objects below others are renamed first, then emptied, then the others renamed
+    examples = [w[4] for g, words in RUN_EXAMPLES.items() for w in ref.WORDS[g]
+                if w[4] and (words is None or w[0] in words)]
+    # a renamed object, or the objects below one emptied, are gone for the examples after it:
+    # objects below others are renamed first, then emptied, then the others renamed; the
+    # constellation WALKER makes comes after the scenario-wide access words, which would
+    # otherwise compute the access of every pair of its 24 satellites
     def late(x):
         if x.startswith("RENAME "):
             return 1 if x.split()[1].count("/") > 2 else 3
-        return 2 if x.startswith("SUBOBJUNLOAD ") else 0
+        return 2 if x.startswith("SUBOBJUNLOAD ") else 0.5 if x.startswith("WALKER ") else 0
     examples.sort(key=late)
-    alone = examples_of(lambda w: w in ALONE)
-    assert len(alone) == len(ALONE), "the examples run alone are %s, not those of %s" % (alone, sorted(ALONE))
     tmp = tempfile.mkdtemp(prefix="pyxexamples")
     try:
-        check_examples(tmp, WORLD + examples)
-        check_examples(tmp, SMALL_WORLD + alone)
+        r = run(tmp, WORLD + examples)
+        refused = [x for x in WORLD + examples if "'%s' failed" % x in r.stderr or "'%s' usage:" % x in r.stderr]
+        count = re.search(r"(\d+) commands, (\d+) failed", r.stderr)
+        assert count and count.group(1) == str(len(WORLD + examples)), r.stderr[-3000:]
+        assert not refused and count.group(2) == "0", "examples that fail: %s\n%s" % (refused, r.stderr[-4000:])
     finally:
         shutil.rmtree(tmp)
 
 CHECKS = [generated_files_match, every_dispatcher_word_listed, every_listed_word_known, first_study_runs,
-          examples_run]
+          first_study_runs_over_the_port, examples_run, application_and_control_examples_run]
 named = sys.argv[3:]
 unknown = [n for n in named if n not in {t.__name__ for t in CHECKS}]
 if unknown:

@@ -48,57 +48,133 @@ GROUPS = [
 # group -> [(word, arguments, reply, errors, example)]; "" where nothing is written yet
 WORDS = {
     "Control": [
-        ("ACKON", "", "nothing; every later command answers ACK or NACK", "", "ZEPCONTROL / ACKON"),
-        ("ACKOFF", "", "nothing; later commands send no ACK or NACK", "", "ZEPCONTROL / ACKOFF"),
-        ("ASYNCON", "", "nothing; replies come as asynchronous packets",
-         "\"Async Prosessing Disabled\" when the Ipc settings have AllowAsync Off", "ZEPCONTROL / ASYNCON"),
-        ("ASYNCOFF", "", "nothing", "", "ZEPCONTROL / ASYNCOFF"),
-        ("VERBOSEON", "", "nothing; each command is echoed to the log", "", "ZEPCONTROL / VERBOSEON"),
-        ("VERBOSEOFF", "", "nothing", "", "ZEPCONTROL / VERBOSEOFF"),
-        ("ECHOON", "", "nothing", "", "ZEPCONTROL / ECHOON"),
-        ("ECHOOFF", "", "nothing", "", "ZEPCONTROL / ECHOOFF"),
-        ("ERRORON", "", "nothing; failures are posted", "", "ZEPCONTROL / ERRORON"),
-        ("ERROROFF", "", "nothing", "", "ZEPCONTROL / ERROROFF"),
-        ("DISCONNECT", "", "the connection is closed", "", "ZEPCONTROL / DISCONNECT"),
-        ("TERMINATE", "", "every connection is closed and the interface stops", "", "ZEPCONTROL / TERMINATE"),
-        ("PING", "", "the 12 bytes `Pyx is alive` (no header)", "", "ZEPCONTROL / PING"),
-        ("QUITPYX", "", "the program ends", "", "ZEPCONTROL / QUITPYX"),
+        ("ACKON", "none; the words of one ZEPCONTROL line are taken in turn, so `ZEPCONTROL / ACKON ERRORON` "
+         "sets both", "nothing for the word itself; from the next command on, each command is answered first "
+         "by `ACK` (3 bytes) or `NACK` (4 bytes)",
+         "\"Connection N: Invalid Command Path 'PATH'\" (code 14006) when the path is not `/`; \"Connection N: "
+         "Unrecognized Control WORD\" (14006) for a word of no control", "ZEPCONTROL / ACKON"),
+        ("ACKOFF", "none", "nothing; later commands send no ACK or NACK, only their data replies",
+         "as ACKON", "ZEPCONTROL / ACKOFF"),
+        ("ASYNCON", "none; for socket connections whose settings allow it (the Ipc settings' AllowAsync On); a "
+         "command file is never asynchronous", "nothing; from then on every ACK, NACK and reply comes as an "
+         "asynchronous packet (see the framing above)",
+         "\"Async Prosessing Disabled\" (14010) when AllowAsync is Off or the connection is a command file; the "
+         "connection stays synchronous", "ZEPCONTROL / ASYNCON"),
+        ("ASYNCOFF", "none", "nothing; replies come without packet headers again", "as ACKON",
+         "ZEPCONTROL / ASYNCOFF"),
+        ("VERBOSEON", "none", "nothing; each command received (\"Connection N: Received '...'\") and each "
+         "reply sent (\"Connection N: Returning '...'\") is written to the message window and the log",
+         "as ACKON", "ZEPCONTROL / VERBOSEON"),
+        ("VERBOSEOFF", "none", "nothing; commands and replies are no longer logged", "as ACKON",
+         "ZEPCONTROL / VERBOSEOFF"),
+        ("ECHOON", "none", "nothing; from the next read on, the text of the commands read is sent back to the "
+         "client as it came, before their answers", "as ACKON", "ZEPCONTROL / ECHOON"),
+        ("ECHOOFF", "none", "nothing; commands are no longer sent back", "as ACKON", "ZEPCONTROL / ECHOOFF"),
+        ("ERRORON", "none", "nothing; each failed command is posted with its reason (\"Connection N: ZEP cmd: "
+         "'...' failed: <why>; usage: ...\") in the message window and the log", "as ACKON",
+         "ZEPCONTROL / ERRORON"),
+        ("ERROROFF", "none", "nothing; failures are no longer posted by the connection (a command's own "
+         "messages still are)", "as ACKON", "ZEPCONTROL / ERROROFF"),
+        ("DISCONNECT", "none; nothing may follow it on the line", "the connection is closed (a command file "
+         "stops reading there); the program and other connections go on",
+         "\"Connection N: Control DISCONNECT takes nothing after it; 'TEXT' refused\" (14006), and nothing is "
+         "closed", "ZEPCONTROL / DISCONNECT"),
+        ("TERMINATE", "none; nothing may follow it on the line", "every connection is closed and the command "
+         "interface stops listening; the program goes on", "as DISCONNECT", "ZEPCONTROL / TERMINATE"),
+        ("PING", "none", "the 12 bytes `Pyx is alive` (no header); with acknowledgements on they are followed by "
+         "the ACK", "as ACKON", "ZEPCONTROL / PING"),
+        ("QUITPYX", "none; nothing may follow it on the line", "the program ends, as File > Exit does", "as "
+         "DISCONNECT", "ZEPCONTROL / QUITPYX"),
     ],
     "Application": [
-        ("GETIPCVERSION", "", "`ZEPv4.0`", "", "GETIPCVERSION /"),
-        ("GETCONVERSION", "", "as GETIPCVERSION", "", "GETCONVERSION /"),
-        ("SETIPCVERSION", "", "", "", ""),
-        ("SETCONVERSION", "", "", "", ""),
-        ("CHECKSCENARIO", "", "`1` when a scenario is loaded, else `0`", "", "CHECKSCENARIO /"),
-        ("GETDB", "", "", "", ""),
-        ("GETDEFAULTDIR", "", "", "", ""),
-        ("SETDEFAULTDIR", "", "", "", ""),
-        ("GETEPOCH", "", "", "", ""),
-        ("ALLACCESS", "", "", "", ""),
-        ("GETACCESSES", "", "", "", ""),
-        ("CHAINGETACCESSES", "", "", "", ""),
-        ("CHAINGETINTERVALS", "", "", "", ""),
-        ("CHAINGETSTRANDS", "", "", "", ""),
-        ("CHAINALLACCESS", "", "", "", ""),
-        ("LOAD", "CLASS FILE (CLASS is `Scenario` or a class path under the scenario, such as `*/Satellite`)",
-         "ACK; the object is loaded", "the failure names the file", "LOAD / */Satellite Sat1.sa"),
-        ("UNLOAD", "", "", "", ""),
-        ("RELOAD", "", "", "", ""),
-        ("NEW", "CLASS NAME: `Scenario NAME`, or a class path and a name (`*/Facility F1`, "
-         "`*/Satellite/S1/Sensor Sn1`)", "ACK; the object exists",
-         "\"Error in Object Class name ...\" for a class path whose parent does not exist",
+        ("GETIPCVERSION", "none", "the connection's protocol version, `ZEPv4.0` unless SETIPCVERSION changed it",
+         "none: always answers", "GETIPCVERSION /"),
+        ("GETCONVERSION", "none", "as GETIPCVERSION", "none: always answers", "GETCONVERSION /"),
+        ("SETIPCVERSION", "VERSION: 1.0, 2.0, 3.0 or 4.0 (the digits before and after the point are read)",
+         "ACK; the connection speaks that version", "\"SETIPCVERSION: '5.0' is no version; the versions are 1.0, "
+         "2.0, 3.0 and 4.0\"; the version stays", "SETIPCVERSION / 4.0"),
+        ("SETCONVERSION", "as SETIPCVERSION", "as SETIPCVERSION", "as SETIPCVERSION, naming SETCONVERSION",
+         "SETCONVERSION / 4.0"),
+        ("CHECKSCENARIO", "none", "`1` when a scenario is loaded, else `0`, and a line feed", "none: always answers",
+         "CHECKSCENARIO /"),
+        ("GETDB", "none", "the default folder (as GETDEFAULTDIR): the folder files without a folder of their own "
+         "are read from and saved to", "NACK when the Application gives no folder", "GETDB /"),
+        ("GETDEFAULTDIR", "none", "the default folder, at start the user's data folder (`$XDG_DATA_HOME/pyx/UserData`, "
+         "by default `~/.local/share/pyx/UserData`)", "NACK when the Application gives no folder", "GETDEFAULTDIR /"),
+        ("SETDEFAULTDIR", "FOLDER: an existing folder; `${NAME}` is replaced by the environment variable",
+         "ACK; later loads and saves without a folder use it", "\"SETDEFAULTDIR needs a folder\"; \"FOLDER is not a "
+         "folder; the default folder stays OLD\"", "SETDEFAULTDIR / ${OUT}"),
+        ("GETEPOCH", "none", "the scenario's epoch, unquoted, as the scenario keeps it (`1 January 1992 00:00:00.0` "
+         "for a new scenario); the Application's own without a scenario", "NACK when no epoch is given",
+         "GETEPOCH /"),
+        ("ALLACCESS", "[ELIMDUPS]: the access between every pair of the scenario's objects that can have one; "
+         "with ELIMDUPS each pair once", "a count reply, then one reply an access: the two object paths, the "
+         "number of intervals and each interval's start and stop (scenario dates)",
+         "NACK for another word; NACK when the accesses cannot be computed or written", "ALLACCESS /"),
+        ("GETACCESSES", "none: the accesses computed so far (ACCESS, ALLACCESS)", "a count reply, then one reply an "
+         "access, as ALLACCESS", "none: no scenario or no access answers a count of 0", "GETACCESSES /"),
+        ("CHAINGETACCESSES", "none: the scenario's chains are computed first", "as GETACCESSES, after the chains "
+         "are computed (a count of 0 without chains)", "none: no scenario or no chain answers a count of 0",
+         "CHAINGETACCESSES /"),
+        ("CHAINGETINTERVALS", "none", "as CHAINGETACCESSES, then one reply a chain: the strand's objects, the "
+         "chain's path, the number of intervals and each start and stop", "as CHAINGETACCESSES",
+         "CHAINGETINTERVALS /"),
+        ("CHAINGETSTRANDS", "none", "as CHAINGETINTERVALS, each strand of each chain its own reply",
+         "as CHAINGETACCESSES", "CHAINGETSTRANDS /"),
+        ("CHAINALLACCESS", "none", "as CHAINGETINTERVALS", "as CHAINGETACCESSES", "CHAINALLACCESS /"),
+        ("LOAD", "CLASS FILE: CLASS is `Scenario` or a class path under the scenario (`*/Satellite`, "
+         "`*/Satellite/S1/Sensor`); FILE is a file of that class (`${NAME}` replaced from the environment); the "
+         "object takes the name the file gives", "ACK; the object is loaded",
+         "\"FILE file not accessable\" for a file that cannot be read; \"Error in Object Class name CLASS\"; "
+         "\"Scenario NAME Already exists, cannot have multiple Scenarios\"; \"PATH already exists\"; the load's "
+         "own failure names the file and line", "LOAD / */Satellite ${PYX_HOME}/PyxData/Scenarios/Default/Cbers2.sa"),
+        ("UNLOAD", "OBJECT-PATH: the object and everything below it", "ACK; the object is gone",
+         "\"no object PATH to unload\"; the Application itself is refused", "UNLOAD / */Chain/C1"),
+        ("RELOAD", "CLASS FILE: CLASS is `Satellite`, `Missile` or `LaunchVehicle` (or its class path); the "
+         "object the file names reads its state from the file again", "ACK; the object has the file's state",
+         "\"Not enough parameters on the ZEP reload command\"; \"Reload only works for Missile, LaunchVehicle, and "
+         "Satellite classes\"; \"Can't access file FILE\"; a file that does not load leaves the object as it was",
+         "RELOAD / */Satellite ${PYX_HOME}/PyxData/Scenarios/Default/Cbers2.sa"),
+        ("NEW", "CLASS NAME [IGNORE]: `Scenario NAME`, or a class path and a name (`*/Facility F1`, "
+         "`*/Satellite/S1/Sensor Sn1`); names hold letters, digits, `-` and `_`; IGNORE makes an existing object "
+         "no failure", "ACK; the object exists",
+         "\"Not enough parameters on the ZEP New command\"; \"Instance name NAME incorrectly formatted\"; \"Error "
+         "in Object Class name ...\" for a class path whose parent does not exist; \"PATH already exists\"",
          "NEW / */Facility Station"),
-        ("REMOVEALLACCESS", "", "", "", ""),
-        ("ALLINSTANCENAMES", "", "the paths of every object, each behind a blank", "", "ALLINSTANCENAMES /"),
-        ("SAVE", "", "", "", ""),
-        ("IPCFILE", "", "", "", ""),
-        ("ZEPFILE", "", "", "", ""),
-        ("DOESOBJEXIST", "PATH", "`1` when the object exists, else `0`", "", "DOESOBJEXIST / */Facility/Station"),
-        ("REMOVERPTWINS", "", "", "", ""),
-        ("BROWSEROBJECT", "", "", "", ""),
-        ("STOPWATCH", "", "", "", ""),
-        ("STOPWATCHGET", "", "", "", ""),
-        ("ASYNCCONTROL", "", "", "", ""),
+        ("REMOVEALLACCESS", "none", "ACK; every access of the scenario is removed", "none: always ACK",
+         "REMOVEALLACCESS /"),
+        ("ALLINSTANCENAMES", "none", "the paths of every object below the Application, each behind a blank, and "
+         "a line feed", "none: always answers", "ALLINSTANCENAMES /"),
+        ("SAVE", "OBJECT-PATH [FOLDER]: saves the object's file (a scenario with its objects) in FOLDER, else "
+         "in the default folder", "ACK; the file is written", "\"No Save Object found\"; \"no object PATH to "
+         "save\"; the failure names the file", "SAVE / */Facility/Canberra ${OUT}"),
+        ("IPCFILE", "FILE: a command file, run as a connection of its own (replies go to FILE.out)",
+         "ACK; the file's commands are run", "\"Can't read file FILE\"; \"No connection slots left for FILE: N of M in "
+         "use (Ipc MaxConnections)\" while the other connections, an earlier IPCFILE among them, hold every slot",
+         "IPCFILE / ${OUT}/more"),
+        ("ZEPFILE", "as IPCFILE", "as IPCFILE", "as IPCFILE", "ZEPFILE / ${OUT}/more"),
+        ("DOESOBJEXIST", "PATH", "`1` when the object exists, else `0`", "none: always answers",
+         "DOESOBJEXIST / */Facility/Canberra"),
+        ("REMOVERPTWINS", "OBJECT-PATH: closes the object's report and graph windows", "ACK",
+         "\"no object PATH\"", "REMOVERPTWINS / */Satellite/Cbers2"),
+        ("BROWSEROBJECT", "SHOWOBJ|HIDEOBJ OBJECT-PATH: shows or hides the object in the object browser | "
+         "SHOWINLOAD|HIDEINLOAD OBJECT-PATH: shows or hides the browser while objects load", "ACK",
+         "\"no object PATH\"; \"BROWSEROBJECT: WORD is no browser word (SHOWOBJ, HIDEOBJ, SHOWINLOAD or "
+         "HIDEINLOAD)\"", "BROWSEROBJECT / HIDEOBJ */Facility/Canberra"),
+        ("STOPWATCH", "START|RESET: the connection's stopwatch (wall-clock seconds)", "ACK",
+         "\"STOPWATCH: 'WORD' is no stopwatch word (START or RESET)\"", "STOPWATCH / START"),
+        ("STOPWATCHGET", "SPLIT|STOP [HMS]: SPLIT answers the seconds since the last split and since START; STOP "
+         "stops it and answers the seconds it ran; HMS writes hours:minutes:seconds",
+         "`0.250000, 1.500000` for SPLIT, `1.500000` for STOP (or `00:00:01.5000`)",
+         "\"STOPWATCHGET: 'WORD' is no stopwatch reading (SPLIT or STOP, then HMS for hours:minutes:seconds)\"",
+         "STOPWATCHGET / SPLIT"),
+        ("ASYNCCONTROL", "PROVIDE ALL|PRESENCE|STATE...: asks for notices of new, unloaded and renamed objects "
+         "(PRESENCE), of states (STATE) or both (ALL) | CANCEL IDENTIFIER | CLEAR; on an asynchronous connection "
+         "(after ZEPCONTROL / ASYNCON)", "ACK; the notices come as asynchronous packets",
+         "\"ASYNCCONTROL needs an asynchronous connection: send ZEPCONTROL / ASYNCON first\"; \"ASYNCCONTROL PROVIDE: "
+         "WORD is no kind (ALL, PRESENCE or STATE)\"; \"ASYNCCONTROL CANCEL needs the identifier of the request to "
+         "cancel\"; \"ASYNCCONTROL: 'WORD' is no asynchronous-control word (PROVIDE, CLEAR or CANCEL)\"",
+         "ASYNCCONTROL / PROVIDE ALL"),
     ],
     "Reports": [
         ("REPORT", "MODE \"STYLE\" FILE [PATH...] [\"START\" \"STOP\" STEP]; MODE is EXPORT, EXPORTCOMPLETE, "
@@ -155,8 +231,11 @@ WORDS = {
     "AreaTarget": [(w, "", "", "", "") for w in "RENAME SETCOLOR MARKER".split()],
     "Planet": [(w, "", "", "", "") for w in "SUBOBJUNLOAD RENAME".split()],
     "Star": [
-        ("ACCESS", "OTHER-PATH", "the access intervals", "NACK when either object is missing",
-         "ACCESS */Satellite/S1 */Facility/Station"),
+        ("ACCESS", "OTHER-PATH [LINE HIGHLIGHT INTERVALS]: the access to the other object; the three on/off "
+         "words (YES|TRUE|ON or NO|FALSE|OFF) set its line, highlight and interval displays",
+         "the access intervals", "\"no object PATH to compute access to\"; \"ACCESS refused 'WORD': the line word "
+         "is ON, YES or TRUE, or OFF, NO or FALSE\" (likewise highlight, intervals); NACK with one or two words "
+         "after the path", "ACCESS */Satellite/S1 */Facility/Station"),
         ("AER", "", "", "", ""), ("ALLACCESS", "", "", "", ""), ("ACCESSGFX", "", "", "", ""),
         ("RENAME", "", "", "", "")],
     "Sensor": [(w, "", "", "", "") for w in (
@@ -219,27 +298,6 @@ WORDS = {
 # errors, example). Dates are quoted and in the connection's date unit (SETUNITS), durations in
 # its time unit, distances in its distance unit, angles in degrees.
 MORE = {
-    "Application": {
-        "UNLOAD": ("OBJECT-PATH: the object and everything below it", "ACK; the object is gone",
-                   "\"no object PATH to unload\"", "UNLOAD / */Facility/Station"),
-        "SAVE": ("OBJECT-PATH [FOLDER]: saves the object's file (the scenario with its objects)", "ACK; the file is written",
-                 "\"no object PATH to save\"; the failure names the file", "SAVE / *"),
-        "GETEPOCH": ("", "the scenario epoch, quoted, in the connection's date unit", "", "GETEPOCH /"),
-        "GETDEFAULTDIR": ("", "the folder files are read from and written to", "", "GETDEFAULTDIR /"),
-        "SETDEFAULTDIR": ("FOLDER", "ACK", "\"FOLDER is not a folder\"", "SETDEFAULTDIR / /tmp"),
-        "SETIPCVERSION": ("VERSION: 1.0, 2.0, 3.0 or 4.0", "ACK", "\"'5.0' is no version...\"", "SETIPCVERSION / 4.0"),
-        "SETCONVERSION": ("as SETIPCVERSION", "ACK", "as SETIPCVERSION", "SETCONVERSION / 4.0"),
-        "ALLACCESS": ("[ELIMDUPS]: every access between the scenario's objects", "ACK", "", "ALLACCESS /"),
-        "GETACCESSES": ("FROM-PATH TO-PATH: the access intervals", "a count reply, then one reply an interval "
-                        "(\"START\" \"STOP\" in the date unit)", "NACK when either object is missing",
-                        "GETACCESSES / */Satellite/S1 */Facility/Station"),
-        "REMOVEALLACCESS": ("", "ACK; every access of the scenario is removed", "", "REMOVEALLACCESS /"),
-        "RELOAD": ("OBJECT-PATH [FILE]: reads the object's file again", "ACK", "the object keeps its path when the new "
-                   "file does not load", "RELOAD / */Satellite/S1"),
-        "REMOVERPTWINS": ("OBJECT-PATH: closes the object's report and graph windows", "ACK", "\"no object PATH\"",
-                          "REMOVERPTWINS / */Satellite/S1"),
-        "GETDB": ("", "the names of the catalogue databases", "", "GETDB /"),
-    },
     "Scenario": {
         "GETEPOCH": ("none", "the epoch in the connection's date unit, unquoted (`1 Jul 2007 00:00:00.000`)",
                      "NACK when the epoch cannot be written in the date unit", "GETEPOCH *"),
@@ -259,16 +317,19 @@ MORE = {
                     "ACK", "NACK when the scenario has no map windows or a word or value cannot be read",
                     "ANIMATE * SETVALUES \"1 Jul 2007 00:00:00.00\" 60 0.1 \"2 Jul 2007 00:00:00.00\""),
         "ACCESSGFX": ("LINE HIGHLIGHT INTERVALS: three on/off words (YES|TRUE|ON or NO|FALSE|OFF) for the lines, "
-                      "highlights and interval displays of every access in the scenario", "ACK",
-                      "NACK with fewer than three words", "ACCESSGFX * ON ON OFF"),
+                      "highlights and interval displays of every access in the scenario (the access of every "
+                      "pair is computed first)", "ACK",
+                      "NACK with fewer than three words; \"ACCESSGFX refused 'WORD': the line word is ON, YES or "
+                      "TRUE, or OFF, NO or FALSE\" (likewise highlight, intervals)", "ACCESSGFX * ON ON OFF"),
         "ALLACCESS": ("[ELIMDUPS]: the access between every pair of objects, duplicates dropped with ELIMDUPS",
                       "a count reply, then one reply an access", "NACK for another word", "ALLACCESS *"),
         "REMOVEALLACCESS": ("none", "ACK; every access is removed", "NACK when the accesses cannot be removed",
                             "REMOVEALLACCESS *"),
         "QUICKSAVE": ("[FOLDER]: the scenario and its objects are saved", "ACK", "the failure names the file",
                       "QUICKSAVE *"),
-        "SETCENTRALBODY": ("BODY: the scenario's central body, such as Earth or Moon", "ACK", "NACK for a body that is "
-                           "not known", "SETCENTRALBODY * Earth"),
+        "SETCENTRALBODY": ("BODY: the scenario's central body, such as Earth or Moon", "ACK", "\"SETCENTRALBODY: "
+                           "Vulcan is no central body; the bodies are ...\" for a body that is not known",
+                           "SETCENTRALBODY * Earth"),
         "BATCHGRAPHICS": ("ON|OFF: ON holds back redrawing and the browser's new entries until OFF, which draws "
                           "once", "ACK", "NACK for another word or none, or when the drawing at OFF fails",
                           "BATCHGRAPHICS * ON"),
@@ -280,7 +341,8 @@ MORE = {
                            "SETREPORTUNITS * DISTANCE M"),
         "SHOWUNITS": ("GUI|REPORT|CONNECT: the units the windows show, reports are written in, or the "
                       "connection reads and writes", "the dimensions and their units, one a line (`Distance   M; `)",
-                      "none: another word answers an empty list", "SHOWUNITS * REPORT"),
+                      "\"SHOWUNITS: 'WORD' is none of GUI, REPORT and CONNECT\"; without a word: ACK and no "
+                      "reply", "SHOWUNITS * REPORT"),
         "CONVERTDATE": ("FROM-FORMAT TO-FORMAT \"DATE\": the formats EPOCHSEC, EPOCHMIN, EPOCHHR, EPOCHDAY, GREGLCL, "
                         "GREGUTC, ZULU, GMT, JULLCL, JULUTC, YYDDD, JUL4, JULDATE, YYYYDDD, JDATEOFF, MISELAP, YYYYMMDD",
                         "the converted date", "\"'FROB' is no date format; the formats are ...\"",
@@ -344,11 +406,31 @@ MORE = {
                           "value; \"Orbit Start time is greater than Stop time.\"",
                           "SETSTATEMSGP4 */Satellite/Sat2 \"1 Jul 2007 00:00:00.00\" \"2 Jul 2007 00:00:00.00\" 60 28057 07182.5 14.35 0.0011 98.5 90 180 "
                           "270 0.0000001 0 0.0001"),
-        "SETSTATEFILE": ("FILE: an ephemeris file in the program's own text form, read as the vehicle's path "
-                         "(satellites, missiles and launch vehicles)", "ACK; the path holds the file's points",
+        "SETSTATEFILE": ("FILE: an ephemeris file in the program's own text form (`.e`: the version line, BEGIN "
+                         "Ephemeris, NumberOfEphemerisPoints, ScenarioEpoch, a point format such as "
+                         "EphemerisEcfTimePosVel with one line a point, END Ephemeris), read as the path of a "
+                         "satellite, missile or launch vehicle. SAVE writes such a file beside a vehicle fed by "
+                         "SETPOSITION. A name without a folder is looked for in the folder the command runs in, "
+                         "then in the default folder (GETDEFAULTDIR); `${NAME}` is replaced from the environment",
+                         "ACK; the path holds the file's points, its time period theirs",
                          "\"Filename has not been entered.\"; \"SetStateFile requires a Satellite.\" on an aircraft, "
-                         "ship or ground vehicle; \"Error Setting or Generating vehicle path.\" when the file does "
-                         "not load", ""),
+                         "ship or ground vehicle; \"Error Setting or Generating vehicle path.\" followed by the file "
+                         "and the reason: \"No ephemeris file NAME: looked for in FOLDER and in the default folder "
+                         "FOLDER\", \"FILE cannot be read (no such file, or no permission)\", \"FILE is no file (a "
+                         "folder or a device)\", \"FILE does not start with the version line (such as pyx.v.4.0)\", "
+                         "\"FILE holds no ephemeris points (...)\"; the vehicle keeps its path",
+                         "SETSTATEFILE */Satellite/Track ${PYX_HOME}/PyxData/Examples/Track.e"),
+        "SETSTATEGREATARC": ("FILE: a great-arc route file for an aircraft, ship or ground vehicle: the version "
+                             "line, TimeOfFirstWaypoint DATE (else the scenario epoch), NumberOfWaypoints N, BEGIN "
+                             "Waypoints, N lines of latitude and longitude (degrees), altitude (metres), speed (m/s) "
+                             "and an optional acceleration (m/s\u00b2), END Waypoints, END GreatArc; `#` starts a "
+                             "comment line. The name is looked for as for SETSTATEFILE",
+                             "ACK; the vehicle flies the route from its first waypoint at the start time",
+                             "\"Filename has not been entered.\"; \"SetStateGreatArc requires a Great Arc vehicle.\" "
+                             "on a satellite, missile or launch vehicle; \"Error Setting or Generating vehicle path.\" "
+                             "followed by the file and the reason, as for SETSTATEFILE, or \"FILE holds N waypoints; "
+                             "a route needs at least two ...\"; the vehicle keeps its path",
+                             "SETSTATEGREATARC */Aircraft/A1 ${PYX_HOME}/PyxData/Examples/Route.gta"),
         "SETCONSTRAINT": ("KEYWORD VALUE...: MINELEVATION, MAXELEVATION, MINRANGE, MAXRANGE, MINALTITUDE, ... "
                           "with a value, ON or OFF", "ACK; the constraint is set", "the refused value and the range "
                           "the constraint takes", "SETCONSTRAINT */Satellite/S1 MAXRANGE 3000"),
@@ -381,7 +463,24 @@ MORE = {
                    "type takes; the old pattern is kept", "DEFINE */Satellite/S1/Sensor/Cone SIMPLECONE 15"),
         "POINT": ("METHOD VALUES: FIXED, TARGETED, SPINNING ...", "ACK; the sensor points so", "NACK naming the value",
                   "POINT */Satellite/S1/Sensor/Cone FIXED AZEL 0 90"),
-        "SETCONSTRAINT": ("KEYWORD VALUE...", "ACK", "the refused value and the range", ""),
+        "SETCONSTRAINT": ("KEYWORD VALUE...: a sensor's access constraints. Basic: MINRANGE|MAXRANGE (distance "
+                          "unit, 0 to 2e13 m), MINELEVATION|MAXELEVATION and MINAZIMUTH|MAXAZIMUTH (degrees), "
+                          "MINALTITUDE|MAXALTITUDE, MINRANGERATE|MAXRANGERATE, MINAZIMUTHRATE|MAXAZIMUTHRATE, "
+                          "MINELEVATIONRATE|MAXELEVATIONRATE, MINANGULARRATE|MAXANGULARRATE, "
+                          "MINPROPDELAY|MAXPROPDELAY (seconds), LINEOFSIGHT|FIELDOFVIEW|AZELMASK ON|OFF; sun: "
+                          "MINSUNELEVATION|MAXSUNELEVATION, MINLUNARELEVATION|MAXLUNARELEVATION, "
+                          "MINSUNGRDELEV|MAXSUNGRDELEV, SOLAREXCLUSION|LUNAREXCLUSION (degrees), SLOBSTRUCTION ON|OFF, "
+                          "LIGHTING; time: MINDURATION|MAXDURATION, LOCALTIME|GMT|LOCALAPPARENT, INTERVALS; "
+                          "resolution: MINGROUNDSAMPLE|MAXGROUNDSAMPLE, MINIMAGEQUALITY|MAXIMAGEQUALITY; advanced: "
+                          "MINGRAZINGALT|MAXGRAZINGALT, MINGRAZINGANGLE|MAXGRAZINGANGLE, MINGROUNDELEV|MAXGROUNDELEV, "
+                          "MINBETAANGLE|MAXBETAANGLE, MINLATITUDE|MAXLATITUDE, BACKGROUND, GROUNDTRACK, EXCLUSIONZONE; "
+                          "target: MINCROSSRANGE|MAXCROSSRANGE, MININTRACKRANGE|MAXINTRACKRANGE, "
+                          "MINSQUINTANGLE|MAXSQUINTANGLE. Each takes a value, ON (the limit at its default) or OFF",
+                          "ACK; the constraint is set and the sensor's accesses are computed again",
+                          "\"NAME refused 'VALUE': it takes ON, OFF or a value from LOW to HIGH UNIT\", \"NAME "
+                          "refused 'VALUE': not a number, ON or OFF\"; \"Unrecognized parameter: WORD for "
+                          "SETCONSTRAINT\" for another keyword; the constraint keeps its value",
+                          "SETCONSTRAINT */Satellite/S1/Sensor/Sn1 MAXRANGE 3000000"),
         "RENAME": ("NEW-NAME", "ACK", "NACK for a name that is not valid", "RENAME */Satellite/S1/Sensor/Cone C2"),
         "SETCOLOR": ("COLOUR", "ACK", "\"nocolour is no colour\"", "SETCOLOR */Satellite/S1/Sensor/Cone green"),
     },
@@ -456,11 +555,6 @@ MORE["Vehicle"].update({
               "DESTROYALL removes every event", "ACK; the event is drawn, or all are gone",
               "NACK for a missing or refused value, and for DESTROY or another word (nothing changes)",
               "EVENT */Satellite/S1 CREATE 1 0 3600 50000 3 1 0"),
-    "SETSTATEGREATARC": ("FILE: a great-arc route file, read as the vehicle's path (aircraft, ships and ground "
-                         "vehicles)", "ACK; the vehicle follows the route",
-                         "\"Filename has not been entered.\"; \"SetStateGreatArc requires a Great Arc vehicle.\" on "
-                         "a satellite, missile or launch vehicle; \"Error Setting or Generating vehicle path.\" when "
-                         "the file does not load", ""),
     "SETGREATARCSTART": ("\"DATE\": the time of the route's first waypoint, in the connection's date unit "
                          "(aircraft, ships and ground vehicles)", "ACK; the route is propagated from then",
                          "\"Vehicle must be Great Arc.\"; \"Invalid Start Date has been entered.\" without a quoted "
@@ -540,7 +634,8 @@ MORE.setdefault("Star", {}).update({
                   "ALLACCESS */Facility/Station"),
     "ACCESSGFX": ("LINE HIGHLIGHT INTERVALS: three on/off words (YES|TRUE|ON or NO|FALSE|OFF) for the lines, "
                   "highlights and interval displays of every access of the object", "ACK",
-                  "NACK with fewer than three words", "ACCESSGFX */Facility/Station ON OFF ON"),
+                  "NACK with fewer than three words; \"ACCESSGFX refused 'WORD': the line word is ON, YES or TRUE, "
+                  "or OFF, NO or FALSE\" (likewise highlight, intervals)", "ACCESSGFX */Facility/Station ON OFF ON"),
 })
 MORE["Radio"] = {
     "SETCONSTRAINT": ("KEYWORD VALUE...: the access constraints of the radio's object (MINDURATION, MAXDURATION, "
@@ -891,8 +986,8 @@ STUDY = """\
 The lines below run as they stand with `pyx --run study` (put them in a file named `study`;
 `${OUT}` is taken from the environment and names a folder for the results). They build a
 scenario, load a satellite from a two-line element set, put a facility with a 5° elevation
-mask under it, export its accesses to CSV, compute coverage of the band 30N-60N, and export
-the link budget of an X-band downlink.
+mask under it, export its accesses to CSV, compute coverage of the band 30N-60N, export
+the link budget of an X-band downlink, and save a graph of the satellite's altitude.
 
 ```study
 NEW / Scenario study
@@ -915,11 +1010,17 @@ NEW / */Facility/Station/Receiver rx
 SETRCPROPS */Facility/Station/Receiver/rx SIMPLE 25 AUTO NONE
 ACCESS */Satellite/tle-28057/Transmitter/tx */Facility/Station/Receiver/rx
 REPORT */Satellite/tle-28057/Transmitter/tx EXPORT "Link Budget" ${OUT}/link.csv */Facility/Station/Receiver/rx
+GRAPH */Satellite/tle-28057 SAVEAS "Altitude" ${OUT}/altitude.png
 ```
 
-A graph is saved with `GRAPH */Satellite/tle-28057 SAVEAS "Altitude" altitude.png`, with or
-without a display (PNG for a name ending in `.png`, PDF for `.pdf`). No command saves a map
-picture yet.
+GRAPH SAVEAS works with or without a display (PNG for a name ending in `.png`, PDF for
+`.pdf`, else a bitmap). A picture of the map needs the windows: the map window commands
+(PRINT, ZOOM, MEASURE, ASPECTRATIO, IMAGE, WINDOW2D) have no "save as", but `PRINT * 1`
+prints map 1 as the print settings say, and when Print Setup's "2D Map & Graphs" prints to a
+file (Print To: File and a file name, kept in the preferences' PrinterInfo section) that is
+one PDF page holding the map. The map's frame recorder (Map Properties, its recorder page)
+also writes a picture each animation step once enabled. Run without windows, as above, PRINT
+fails with "The map window cannot be printed: the program runs without its windows".
 """
 
 # group -> the classes whose objects take its words ("*" every object), for the usage lines

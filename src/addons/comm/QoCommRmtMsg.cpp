@@ -32,6 +32,19 @@ enum : int32_t { kDimPower = 9, kDimFrequency = 10 };
 // The longest leading part of the word that forms a number; 0 when there is none.
 double Leading(const std::string& w) { return std::strtod(w.c_str(), nullptr); }
 
+// A value word read by its leading number (a unit written after it is passed over); a word
+// that starts with none is refused naming it, not taken as 0.
+bool Readable(const char* source, const char* path, const std::string& field, const std::string& word,
+              QoTRmtMsg* m) {
+  char* end = nullptr;
+  std::strtod(word.c_str(), &end);
+  if (end != word.c_str()) return true;
+  QoUtRmtMsgPost(source, __LINE__, 3, -1, "%s '%s' is refused: it is no number (%s)", field.c_str(), word.c_str(),
+                 path ? path : "");
+  m->status = QO_RMT_FAIL;
+  return false;
+}
+
 bool Starts(const std::string& cmd, const char* word) { return cmd.compare(0, std::strlen(word), word) == 0; }
 
 // A value of the object's current unit of a dimension in the dimension's internal unit. A
@@ -119,6 +132,11 @@ bool GainLossPairs(const char* source, const char* command, const char* path, Qo
       auto* g = QoMMemNew<QoTRfGainLoss>(e);
       if (!g) break;
       g->description = QoUtFileNewText(w.c_str());
+      if (!Readable(source, path, std::string(command) + " " + w, value, m)) {
+        QoRfGainLossFree(g, e);
+        QoUtListDelete(parsed, e);
+        return false;
+      }
       g->value = Leading(value);
       if (Refused(source, path, std::string(command) + " " + w, QO_CO_VAL_LEVEL, g->value, m)) {
         QoRfGainLossFree(g, e);
@@ -189,7 +207,14 @@ void SetXmProps(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
   if (mod < 0 || int(w.size()) - 2 < kWords[source][mod]) return void(m->status = QO_RMT_FAIL);
   // every word is checked before anything changes
   std::vector<double> v;
-  for (size_t i = 2; i < w.size(); ++i) v.push_back(Leading(w[i]));
+  // the numbers: a source's last word is its modulation's name
+  const size_t numbers = 2 + kWords[source][mod] - (source ? 1 : 0);
+  for (size_t i = 2; i < w.size(); ++i) {
+    if (i < numbers &&
+        !Readable("QoXmRmtMsg", path, "SETXMPROPS " + model + " value " + std::to_string(i - 1), w[i], m))
+      return;
+    v.push_back(Leading(w[i]));
+  }
   QoTCoMod* modulation = nullptr;
   double freq = 0, p1 = 0, p2 = 0;
   bool ok = true;
@@ -254,8 +279,12 @@ void SetXmCoeff(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
   std::string key;
   std::vector<double> v;
   if (!c.Word(key)) return void(m->status = QO_RMT_FAIL);
-  for (std::string s; c.Word(s);) v.push_back(Leading(s));
   key = QoRmtUpper(key);
+  for (std::string s; c.Word(s);) {
+    if (!Readable("QoXmRmtMsg", path, "SETXMCOEFF " + key + " coefficient " + std::to_string(v.size()), s, m))
+      return;
+    v.push_back(Leading(s));
+  }
   // a polynomial of up to order 20, as a file may give
   if (v.empty() || v.size() > 21 || (key != "BACKOFF" && key != "FREQ")) return void(m->status = QO_RMT_FAIL);
   for (size_t i = 0; i < v.size(); ++i)
@@ -336,6 +365,9 @@ void SetRcProps(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
   const size_t bw = mod == 1 ? 3 : 2;
   const bool fixedBandwidth = std::isdigit(static_cast<unsigned char>(w[bw][0]));
   const char* kRc = "QoRcRmtMsg";
+  const char* const kNames[3][2] = {{"G/T", nullptr}, {"gain", "noise figure"}, {"noise figure", nullptr}};
+  for (int i = 0; i < 2; ++i)
+    if (kNames[mod][i] && !Readable(kRc, path, std::string("SETRCPROPS ") + kNames[mod][i], w[1 + i], m)) return;
   if ((mod == 0 && Refused(kRc, path, "SETRCPROPS G/T", QO_CO_VAL_LEVEL, Leading(w[1]), m)) ||
       (mod == 1 && Refused(kRc, path, "SETRCPROPS gain", QO_CO_VAL_LEVEL, Leading(w[1]), m)) ||
       (mod != 0 && Refused(kRc, path, "SETRCPROPS noise figure", QO_CO_VAL_LEVEL, Leading(w[mod == 1 ? 2 : 1]), m)) ||

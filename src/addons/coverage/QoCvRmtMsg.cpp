@@ -70,7 +70,11 @@ QoWord ObjectUnderRoot(const char* path, const std::string& given, QoErr& err) {
   err = 0;
   const std::string root = QoCvRootPath(path);
   QoErr e = 0;
-  char* full = QoUtPathToFull(given.c_str(), root.empty() ? nullptr : root.c_str(), e);
+  // a path of the command's own form (*/Facility/Madrid, /Application/...) as every command
+  // takes it, else one below the scenario (Facility/Madrid)
+  const bool commandForm = !given.empty() && (given[0] == '*' || given[0] == '/');
+  char* full = commandForm ? QoUtRmtMsgResolvePath(path, given.c_str(), e)
+                           : QoUtPathToFull(given.c_str(), root.empty() ? nullptr : root.c_str(), e);
   if (!full) return err = e ? e : QoErr{QO_CV_ERR_ASSET}, 0;
   const QoWord data = QoUtGetInstData(full, err);
   QoMMemFree(full, e);

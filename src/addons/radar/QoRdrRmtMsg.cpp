@@ -123,7 +123,7 @@ bool In(const std::string& w, std::initializer_list<const char*> names) {
   return false;
 }
 
-void SetConstraint(const char* path, QoTRmtMsg* m) {
+void SetConstraint(const char* path, const QoTRadar* r, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   QoRmtCursor c(m->args);
   std::string w;
@@ -155,6 +155,15 @@ void SetConstraint(const char* path, QoTRmtMsg* m) {
   given.erase(0, given.find_first_not_of(" \t"));
   if (m->status != QO_RMT_OK && given.find_first_of(" \t") != std::string::npos)
     QoUtRmtMsgPost(kSrc, __LINE__, 3, -1, "SETCONSTRAINT %s is refused (%s)", given.c_str(), path);
+  // the SAR and search/track constraints exist only in their mode: say which mode is off
+  const bool sar = std::strcmp(setter, "SetRdrSARConstraintIPC") == 0;
+  const bool st = std::strcmp(setter, "SetRdrSTConstraintIPC") == 0;
+  if (m->status != QO_RMT_OK && sar && !r->sar->enabled)
+    QoUtRmtMsgPost(kSrc, __LINE__, 3, -1, "SETCONSTRAINT %s: a SAR constraint, taken while the radar's SAR mode is "
+                   "on; %s has it off (SETRDRSAR %s ON first)", w.c_str(), path, path);
+  else if (m->status != QO_RMT_OK && st && !r->searchTrack->enabled)
+    QoUtRmtMsgPost(kSrc, __LINE__, 3, -1, "SETCONSTRAINT %s: a search/track constraint, taken while the radar's "
+                   "search/track mode is on; %s has it off (SETRDRSEARCHTRACK %s ON first)", w.c_str(), path, path);
 }
 
 // ---- SETRDRDEFN
@@ -686,7 +695,7 @@ QoWord QoRdrRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err)
   for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   const std::string cmd = m->command;
   const Reader rd{path, m};
-  if (cmd == "SETCONSTRAINT") SetConstraint(path, m);
+  if (cmd == "SETCONSTRAINT") SetConstraint(path, r, m);
   else if (Starts(cmd, "SETRDRDEFN")) SetDefinition(path, r, m, rd);
   else if (Starts(cmd, "SETRDRSYSTEM")) SetSystem(path, r, m, rd);
   else if (Starts(cmd, "SETRDROPTIONS")) SetOptions(path, r, m);

@@ -267,6 +267,17 @@ TEST_F(CvRmt, AnOptionalSeedIsSetAsTheFileSetsIt) {
     EXPECT_STREQ(d->ptDefnClass, "Facility") << args;
     EXPECT_EQ(d->seed, fac) << args;
   }
+  // the seed named as every command names an object, from the scenario's *
+  QoUtCreateInst(facSlot.c_str(), "f2", err);
+  ASSERT_EQ(err, 0u);
+  const QoWord f2 = Data(facSlot + "/f2");
+  ASSERT_NE(f2, 0);
+  r = Cmd("COVGRID", "POINTDEF Facility */Facility/f2");
+  ASSERT_EQ(r.status, QO_RMT_OK) << r.err << (pyxtest::Posts().empty() ? "" : pyxtest::Posts().back().text);
+  EXPECT_EQ(d->seed, f2);
+  r = Cmd("COVGRID", "POINTDEF Facility */Facility/nobody");
+  EXPECT_EQ(r.status, QO_RMT_FAIL);
+  EXPECT_EQ(d->seed, f2);
 }
 
 TEST_F(CvRmt, PointDefinitionAndSeed) {
