@@ -126,18 +126,9 @@ bool HasUnit(const QWidget* field) {
   return id != QO_DIM_RESERVED && QoUtUnitsFindDimension(id, e) && !e;
 }
 
-// The faults of pages whose captions are still to be mended (rows of the same captions that
-// want a group box each, a sub-panel's choice that names nothing); each is struck off when its
-// page is mended, and any other fault fails the census.
-const std::set<std::string> kNotYetMended = {
-    "FigureOfMerit Graphics / Attributes: \"Color:\" captions two controls",
-    "FigureOfMerit Graphics / Attributes: \"Filled points\" captions two controls",
-    "FigureOfMerit Graphics / Attributes: \"Marker Style:\" captions two controls",
-    "Radar Basic / System: the field id21577 has no caption",
-    "Radar Constraints / Search/Track: \"Maximum:\" captions two controls",
-    "Radar Constraints / Search/Track: \"Minimum:\" captions two controls",
-    "Sensor Basic / Pointing: the field id12 has no caption",
-};
+// The faults of pages whose captions are still to be mended, each struck off when its page is
+// mended; any other fault fails the census. None is left.
+const std::set<std::string> kNotYetMended = {};
 
 class QtLayoutCensus : public qtshell::World {};
 

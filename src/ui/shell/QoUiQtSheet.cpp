@@ -77,21 +77,45 @@ std::string OneColon(std::string t) {
   return t;
 }
 
+class QtControl;
+
+// One row of a page's form: the caption before the field, the field, and what stands beside
+// it (its unit, a chooser, the page's own unit label). The row is shown while its field is, or
+// while the check box that captions it is: a hidden field takes its caption and unit with it
+// and leaves no gap between the rows around it.
+struct FormRow {
+  QFormLayout* form = nullptr;
+  QLayout* layout = nullptr;         // the field's row of widgets
+  QtControl* field = nullptr;
+  QWidget* caption = nullptr;        // a caption the sheet made (no control of its own)
+  QtControl* captionCtl = nullptr;   // the page's static or check box that captions it
+  bool checkCaption = false;
+  QLabel* unit = nullptr;
+  std::vector<QtControl*> beside;    // a chooser, the page's own unit label
+  bool shown = true;
+  void Update();
+};
+
 // One control of a page, whichever widget it is.
 class QtControl : public CQoControl {
  public:
   explicit QtControl(QWidget* w) : w_(w) {}
   QWidget* Widget() const { return w_; }
-  // The caption the sheet made for the field and the label of its unit: shown with it.
-  void SetCompanions(QWidget* caption, QLabel* unit, const QoTUiEdit* edit) {
-    caption_ = caption;
+  // The field's unit label, which follows the field's unit set on each reload.
+  void SetUnit(QLabel* unit, const QoTUiEdit* edit) {
     unit_ = unit;
     edit_ = edit;
   }
+  // The form row the control stands in.
+  void SetRow(FormRow* row) { row_ = row; }
+  FormRow* Row() const { return row_; }
+  // A second label of a static's text: the caption of a later field it also names.
+  void SetMirror(QLabel* mirror) { mirror_ = mirror; }
+  bool Shown() const { return shown_; }
   void SetShown(bool on) override {
-    w_->setVisible(on);
-    if (caption_) caption_->setVisible(on);
-    if (unit_) unit_->setVisible(on && !unit_->text().isEmpty());
+    shown_ = on;
+    if (row_) row_->Update();
+    else w_->setVisible(on);
   }
   void SetEnabled(bool on) override {
     w_->setEnabled(on);
@@ -100,13 +124,15 @@ class QtControl : public CQoControl {
   void SetText(const std::string& t) override {
     if (auto* e = qobject_cast<QLineEdit*>(w_)) e->setText(Q(t));
     else if (auto* p = qobject_cast<QPlainTextEdit*>(w_)) p->setPlainText(Q(t));
-    else if (auto* l = qobject_cast<QLabel*>(w_)) l->setText(Q(OneColon(t)));
-    else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(Q(OneColon(t)));
+    else if (auto* l = qobject_cast<QLabel*>(w_)) {
+      l->setText(Q(OneColon(t)));
+      if (mirror_) mirror_->setText(l->text());
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(Q(OneColon(t)));
     else if (auto* g = qobject_cast<QGroupBox*>(w_)) g->setTitle(Q(OneColon(t)));
     // the unit follows the field's set, which the page may have changed with the value
     if (unit_ && edit_) {
       unit_->setText(Q(QoUiQtUnitText(*edit_)));
-      unit_->setVisible(w_->isVisibleTo(w_->parentWidget()) && !unit_->text().isEmpty());
+      if (row_) row_->Update();
     }
   }
   std::string Text() const override {
@@ -268,10 +294,31 @@ class QtControl : public CQoControl {
     for (const QoTUiObjTreeNode& c : n.children) Insert(t, it, c, depth + 1);
   }
   QWidget* w_;
-  QWidget* caption_ = nullptr;
   QLabel* unit_ = nullptr;
   const QoTUiEdit* edit_ = nullptr;
+  FormRow* row_ = nullptr;
+  QLabel* mirror_ = nullptr;
+  bool shown_ = true;
 };
+
+void FormRow::Update() {
+  const bool on = !field || field->Shown() || (checkCaption && captionCtl && captionCtl->Shown());
+  if (on != shown) {
+    shown = on;
+    int r = -1;
+    QFormLayout::ItemRole role;
+    form->getLayoutPosition(layout, &r, &role);
+    if (r >= 0) form->setRowVisible(r, on);
+  }
+  // a hidden row has hidden all it holds; a row shown again shows each as its control says
+  if (!on) return;
+  const bool fieldOn = !field || field->Shown();
+  if (field) field->Widget()->setVisible(fieldOn);
+  if (caption) caption->setVisible(fieldOn);
+  if (captionCtl) captionCtl->Widget()->setVisible(captionCtl->Shown() && (fieldOn || checkCaption));
+  if (unit) unit->setVisible(fieldOn && !unit->text().isEmpty());
+  for (QtControl* c : beside) c->Widget()->setVisible(c->Shown());
+}
 
 }  // namespace
 
@@ -384,6 +431,7 @@ class PageControls : public CQoWidgetHost {
     QoUiToolDialogRequest(path_.c_str(), tool.c_str(), reinterpret_cast<QoWord>(dialog_), 0, e);
   }
   Controls controls;
+  std::vector<std::unique_ptr<FormRow>> rows;
 
  private:
   CPyxSheetHost* sheet_;
@@ -545,15 +593,19 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     QFormLayout* form = NewForm();
     outer->addLayout(form);
     QWidget* group = nullptr;  // the group box the form is in, if any
-    Controls& ctl = static_cast<PageControls*>(PageHost(page))->controls;
+    auto* host = static_cast<PageControls*>(PageHost(page));
+    Controls& ctl = host->controls;
     CQoWidgetList* list = page->Widgets();
     const QoTUiBindingList& binds = page->Bindings();
     const QFontMetrics fm(w->font());
     QWidget* pending = nullptr;  // a static or check box waiting for the field it captions
+    QtControl* pendingCtl = nullptr;
     bool pendingCheck = false;
     QString pendingText;
     bool grows = false;
     QHBoxLayout* lastRow = nullptr;      // the last field's row, for a chooser button beside it
+    FormRow* lastFormRow = nullptr;      // and its form row
+    QtControl* lastStatic = nullptr;     // the page's static that captions the field placed last
     QHBoxLayout* lastButtons = nullptr;  // the last row of buttons, for the buttons after them
     auto flush = [&] {
       // a caption or check box alone on its row, at its own width
@@ -565,6 +617,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         form->addRow(row);
       }
       pending = nullptr;
+      pendingCtl = nullptr;
       pendingCheck = false;
       pendingText.clear();
     };
@@ -608,11 +661,19 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     auto place = [&](size_t i, QWidget* field, QtControl* c, const QoTUiEdit* edit, bool ownCaption = true) {
       const QoTUiWidget& b = binds[i];
       QWidget* caption = nullptr;
+      QtControl* captionCtl = nullptr;
+      bool check = false;
       bool made = false;
       if (pending && pendingCheck && !b.caption.empty()) flush();
+      QtControl* named = lastStatic;
+      lastStatic = nullptr;
       if (pending && !belongsLater(i)) {
         caption = pending;
+        captionCtl = pendingCtl;
+        check = pendingCheck;
+        if (!check) lastStatic = pendingCtl;
         pending = nullptr;
+        pendingCtl = nullptr;
         pendingCheck = false;
         pendingText.clear();
       } else {
@@ -620,6 +681,14 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         if (!text.empty()) {
           if (text.back() != ':') text += ':';
           caption = new QLabel(Q(OneColon(text)), w);
+          made = true;
+        } else if (named && c && lastFormRow && lastFormRow->field) {
+          // a field of no caption right after one a page's static names: the page shows one
+          // of the two at a time (the orientation editor's fourth field or its sequence), and
+          // the static's text names whichever is shown
+          auto* mirror = new QLabel(static_cast<QLabel*>(named->Widget())->text(), w);
+          named->SetMirror(mirror);
+          caption = mirror;
           made = true;
         }
       }
@@ -638,7 +707,22 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       lastRow = row;
       if (caption) form->addRow(caption, row);
       else form->addRow(row);
-      if (c) c->SetCompanions(made ? caption : nullptr, unit, edit);
+      lastFormRow = nullptr;
+      if (c) {
+        auto r = std::make_unique<FormRow>();
+        r->form = form;
+        r->layout = row;
+        r->field = c;
+        r->caption = made ? caption : nullptr;
+        r->captionCtl = made ? nullptr : captionCtl;
+        r->checkCaption = check;
+        r->unit = unit;
+        c->SetRow(r.get());
+        c->SetUnit(unit, edit);
+        if (r->captionCtl) r->captionCtl->SetRow(r.get());
+        lastFormRow = r.get();
+        host->rows.push_back(std::move(r));
+      }
       lastEdit = edit ? c : nullptr;
       lastUnit = unit;
     };
@@ -646,6 +730,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     auto wide = [&](QWidget* field) {
       flush();
       lastRow = nullptr;
+      lastFormRow = nullptr;
+      lastStatic = nullptr;
       lastButtons = nullptr;
       field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
       form->addRow(field);
@@ -654,10 +740,15 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       grows = true;
     };
     // A button at its own size, beside the field it chooses for or the buttons before it.
-    auto button = [&](QWidget* p, bool chooser) {
+    auto button = [&](QWidget* p, QtControl* control, bool chooser) {
       if (chooser && lastRow && !pending) {
         lastRow->insertWidget(lastRow->count() - 1, p);
         lastRow = nullptr;
+        if (lastFormRow) {
+          lastFormRow->beside.push_back(control);
+          control->SetRow(lastFormRow);
+        }
+        lastFormRow = nullptr;
         return;
       }
       if (lastButtons && !pending) {
@@ -667,10 +758,13 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       QWidget* caption = pending && !pendingCheck ? pending : nullptr;
       if (caption) {
         pending = nullptr;
+        pendingCtl = nullptr;
         pendingText.clear();
       } else {
         flush();
       }
+      lastFormRow = nullptr;
+      lastStatic = nullptr;
       auto* row = new QHBoxLayout;
       row->setContentsMargins(0, 0, 0, 0);
       row->addWidget(p);
@@ -686,6 +780,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       const int32_t kind = b.Kind();
       if (kind != QO_UI_BUTTON && kind != QO_UI_DIALOG_BUTTON && kind != QO_UI_TOOL_BUTTON && kind != QO_UI_FILE)
         lastButtons = nullptr;
+      // only the field right after a static's own field may share its text
+      if (kind != QO_UI_CHOICE && kind != QO_UI_CHOICE2 && kind != QO_UI_EDIT && kind != QO_UI_TEXT) lastStatic = nullptr;
       switch (kind) {
         case QO_UI_GROUP: {
           flush();
@@ -695,6 +791,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           outer->addWidget(g);
           group = g;
           lastRow = nullptr;
+          lastFormRow = nullptr;
           ctl[id] = std::make_unique<QtControl>(g);
           break;
         }
@@ -705,15 +802,20 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           QWidget* caption = kind == QO_UI_STATIC_VALUE && b.caption.empty() && pending && !pendingCheck ? pending : nullptr;
           if (caption) {
             pending = nullptr;
+            pendingCtl = nullptr;
             pendingText.clear();
           }
+          FormRow* fieldFormRow = pending ? nullptr : lastFormRow;
           flush();
           lastRow = nullptr;
+          lastFormRow = nullptr;
           // a caption bound to no descriptor of its own shares the block's first member with
           // the binding that has it: its text is the binding's
           const auto* d = OwnDesc(binds, i) ? static_cast<const QoTUiStatic*>(b.desc) : nullptr;
           auto* label = new QLabel(w);
-          ctl[id] = std::make_unique<QtControl>(label);
+          auto labelCtl = std::make_unique<QtControl>(label);
+          QtControl* labelControl = labelCtl.get();
+          ctl[id] = std::move(labelCtl);
           if (caption) {
             form->addRow(caption, label);
             break;
@@ -734,15 +836,21 @@ class QtSheet : public QDialog, public CPyxSheetHost {
                                               : (!next || nk == QO_UI_STATIC || nk == QO_UI_GROUP);
           if (fieldRow && lastEdit && kind == QO_UI_STATIC && unitLike) {
             if (lastUnit) {
-              lastEdit->SetCompanions(nullptr, nullptr, nullptr);
+              lastEdit->SetUnit(nullptr, nullptr);
+              if (fieldFormRow) fieldFormRow->unit = nullptr;
               delete lastUnit;
               lastUnit = nullptr;
             }
             fieldRow->insertWidget(1, label);
+            if (fieldFormRow) {
+              fieldFormRow->beside.push_back(labelControl);
+              labelControl->SetRow(fieldFormRow);
+            }
             lastEdit = nullptr;
             break;
           }
           pending = label;
+          pendingCtl = labelControl;
           pendingText = Q(text);
           break;
         }
@@ -782,11 +890,14 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         case QO_UI_CHECK: {
           flush();
           lastRow = nullptr;
+          lastFormRow = nullptr;
           auto* c = new QCheckBox(Q(OneColon(b.caption)), w);
           // it is placed with the field after it, which it switches, or on a row of its own
           pending = c;
           pendingCheck = true;
-          ctl[id] = std::make_unique<QtControl>(c);
+          auto control = std::make_unique<QtControl>(c);
+          pendingCtl = control.get();
+          ctl[id] = std::move(control);
           QObject::connect(c, &QCheckBox::clicked, this, [this, list, id, index] { Read(index, list, id); });
           break;
         }
@@ -825,8 +936,9 @@ class QtSheet : public QDialog, public CPyxSheetHost {
             const std::string& tip = static_cast<QoTUiButton*>(b.desc)->tip;
             if (!tip.empty()) p->setToolTip(QString::fromStdString(tip));
           }
-          button(p, kind == QO_UI_FILE);
-          ctl[id] = std::make_unique<QtControl>(p);
+          auto control = std::make_unique<QtControl>(p);
+          button(p, control.get(), kind == QO_UI_FILE);
+          ctl[id] = std::move(control);
           QObject::connect(p, &QPushButton::clicked, this, [this, list, id, index] { Read(index, list, id); });
           break;
         }
@@ -871,6 +983,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           flush();
           form->addRow(v);
           lastRow = nullptr;
+          lastFormRow = nullptr;
           ctl[id] = std::make_unique<QtControl>(v);
           break;
         }
