@@ -179,6 +179,9 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
         ++pages;
         const std::string at = where + " / " + tabs->tabText(t).toStdString();
         if (tabs->tabText(t).endsWith(':')) faults.push_back(at + ": the tab's title ends in a colon");
+        // the page's name as the user reads it, not the short form it is registered under
+        if (const std::string title = QoUiPageTitle(tabs->tabText(t).toStdString()); title != tabs->tabText(t).toStdString())
+          faults.push_back(at + ": the tab reads the page's short name, not \"" + title + "\"");
         const std::map<QWidget*, Seen> captions = Captions(page);
         // no text ends in a doubled colon
         for (QLabel* l : page->findChildren<QLabel*>())

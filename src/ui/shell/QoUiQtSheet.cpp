@@ -347,6 +347,14 @@ std::string QoUiFilterText(const std::string& kind, const std::string& suffix) {
   return label + " (*" + suffix + ")";
 }
 
+std::string QoUiPageTitle(const std::string& page) {
+  static const std::pair<const char*, const char*> kTitles[] = {{"AzElMask", "Az-El Mask"},
+                                                                {"ClsApAdv", "Close Approach Advanced"}};
+  for (const auto& [name, title] : kTitles)
+    if (page == name) return title;
+  return page;
+}
+
 std::string QoUiQtFileFilter(const QoTUiFile& f) {
   std::string out;
   for (const std::string& x : f.extensions) {
@@ -486,7 +494,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       const int i = tabs_->currentIndex();
       if (i >= 0 && static_cast<size_t>(i) < pageOf_.size() && pageOf_[i] < 0 && !path_.empty())
         for (const QoTUiPageDesc& d : sheet_.Descs())
-          if (Q(d.page) == tabs_->tabText(i)) {
+          if (Q(QoUiPageTitle(d.page)) == tabs_->tabText(i)) {
             Help(path_, (d.flags & QO_UI_PAGE_STANDALONE) ? std::string() : tab_, d.page);
             return;
           }
@@ -523,7 +531,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       }
       auto err = errors_.find(d.page);
       if (err != errors_.end()) {
-        tabs_->addTab(new CTabERROR(d.page, err->second.first, err->second.second, tabs_), Q(d.page));
+        tabs_->addTab(new CTabERROR(d.page, err->second.first, err->second.second, tabs_), Q(QoUiPageTitle(d.page)));
         pageOf_.push_back(-1);
       }
     }
@@ -1006,7 +1014,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     const bool titled = page->LayoutDesc().titledTab && !windowTitle().isEmpty();
     auto* scroll = new PageScroll(tabs_);
     scroll->setWidget(w);
-    tabs_->addTab(scroll, titled ? windowTitle() : Q(page->Desc().page));
+    tabs_->addTab(scroll, titled ? windowTitle() : Q(QoUiPageTitle(page->Desc().page)));
     pageOf_.push_back(index);
   }
   // A form whose captions stand right-aligned before fields kept at the width they need.
