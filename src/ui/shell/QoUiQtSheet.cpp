@@ -119,6 +119,7 @@ class QtControl : public CQoControl {
   }
   void SetEnabled(bool on) override {
     w_->setEnabled(on);
+    if (mirror_) mirror_->setEnabled(on);
     if (unit_) unit_->setEnabled(on);
   }
   void SetText(const std::string& t) override {
