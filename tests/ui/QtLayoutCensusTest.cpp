@@ -118,6 +118,13 @@ QWidget* GroupOf(QWidget* w, QWidget* page) {
   return page;
 }
 
+// A caption compared without case, blanks and its colon.
+QString CaptionKey(QString t) {
+  t = t.trimmed().toLower();
+  while (t.endsWith(':')) t.chop(1);
+  return t.trimmed();
+}
+
 bool HasUnit(const QWidget* field) {
   const QVariant dim = field->property("pyxDimension");
   if (!dim.isValid()) return false;
@@ -220,6 +227,12 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
             faults.push_back(at + ": \"" + s.text.toStdString() + "\" captions two controls");
           if (HasUnit(w) && (!s.unit || s.unit->text().isEmpty() || !s.unit->isVisibleTo(page)))
             faults.push_back(at + ": the field \"" + s.text.toStdString() + "\" shows no unit");
+          // what stands beside a field as its unit is no other field's caption
+          if (s.unit && s.unit->isVisibleTo(page) && !s.unit->text().trimmed().isEmpty())
+            for (const auto& [other, seen] : captions)
+              if (other != w && seen.caption == other && CaptionKey(seen.text) == CaptionKey(s.unit->text()))
+                faults.push_back(at + ": the field \"" + s.text.toStdString() + "\" shows the caption \"" +
+                                 s.unit->text().toStdString() + "\" as its unit");
         }
         // the pictures of the list
         for (const Pictured& p : kPictures)

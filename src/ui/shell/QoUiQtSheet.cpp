@@ -841,7 +841,9 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           // unit label, or one the page sets later where no field follows it
           const bool next = i + 1 < binds.size();
           const int32_t nk = next ? binds[i + 1].Kind() : -1;
-          const bool unitLike = !text.empty() ? text.size() <= 12 && text.back() != ':'
+          // (a text that names the next field is that field's caption, however short)
+          const bool namesNext = next && !text.empty() && NameKey(NameOf(binds[i + 1])) == NameKey(text);
+          const bool unitLike = !text.empty() ? text.size() <= 12 && text.back() != ':' && !namesNext
                                               : (!next || nk == QO_UI_STATIC || nk == QO_UI_GROUP);
           if (fieldRow && lastEdit && kind == QO_UI_STATIC && unitLike) {
             if (lastUnit) {
