@@ -162,6 +162,7 @@ class QtControl : public CQoControl {
     if (auto* c = qobject_cast<QComboBox*>(w_)) {
       c->clear();
       for (const auto& i : items) c->addItem(Q(i));
+      if (auto* box = dynamic_cast<QtChoiceBox*>(c)) box->ItemsChanged();
     } else if (auto* l = qobject_cast<QListWidget*>(w_)) {
       // filling is no user's selection: its signals would reach the page, which fills again
       const QSignalBlocker quiet(l);
@@ -541,6 +542,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         sheet_.Page(i)->Widgets()->RefreshAll();
         sheet_.Page(i)->Widgets()->UpdateAll();
       }
+    for (auto& [scroll, page] : unscrolled_) scroll->setWidget(page);
+    unscrolled_.clear();
     const auto front = std::find(pageOf_.begin(), pageOf_.end(), static_cast<int>(sheet_.Active()));
     if (front != pageOf_.end()) tabs_->setCurrentIndex(static_cast<int>(front - pageOf_.begin()));
     return tabs_->count() > 0;
@@ -931,7 +934,6 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         case QO_UI_CHOICE:
         case QO_UI_CHOICE2: {
           auto* c = new QtChoiceBox(w);
-          c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
           auto control = std::make_unique<QtControl>(c);
           place(i, c, control.get(), nullptr);
           ctl[id] = std::move(control);
@@ -1016,7 +1018,9 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     for (auto& [cid, c] : ctl) c->Widget()->setObjectName(QStringLiteral("id%1").arg(cid));
     const bool titled = page->LayoutDesc().titledTab && !windowTitle().isEmpty();
     auto* scroll = new PageScroll(tabs_);
-    scroll->setWidget(w);
+    // the page goes into its scroll area once its controls are loaded: the area measures it
+    // when it takes it, and the loaded texts would have it measured again
+    unscrolled_.emplace_back(scroll, w);
     tabs_->addTab(scroll, titled ? windowTitle() : Q(QoUiPageTitle(page->Desc().page)));
     pageOf_.push_back(index);
   }
@@ -1067,6 +1071,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   QTabWidget* tabs_;
   std::map<const CQoPropertyPage*, std::unique_ptr<PageControls>> hosts_;
   std::vector<int> pageOf_;
+  std::vector<std::pair<PageScroll*, QWidget*>> unscrolled_;  // pages made, not yet in their areas
   std::map<std::string, std::pair<std::string, std::string>> errors_;  // page: message, object
   bool erring_ = false;  // an entry's error box is up
 
