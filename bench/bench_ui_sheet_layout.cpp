@@ -1,7 +1,8 @@
 // Opening a property sheet as the user opens it, laid out from its pages' bindings, beside
 // building the same widgets by hand in a plain QWidget (the same labels, fields, check boxes,
 // choices, buttons and group boxes in form layouts under a tab widget, shown and closed):
-// a facility's Constraints sheet and the scenario's map sheet.
+// a facility's Constraints sheet and the scenario's map sheet, opened on a map window as its
+// Properties button opens it (every page given the window's map).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -22,8 +23,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "core/QoUtObject.h"
+#include "graphics/QoGxMapWin.h"
+#include "render/QoGxQtCanvas.h"
+#include "ui/shell/QoUiMapFrame.h"
 #include "ui/shell/QoUiQtSheet.h"
 
 namespace {
@@ -41,6 +46,7 @@ QApplication& Qt() {
 
 struct World {
   bool ok = false;
+  CQtMapFrame* frame = nullptr;  // the scenario's map window
   World() {
     Qt();
     char dir[] = "/tmp/pyxbenchXXXXXX";
@@ -51,7 +57,16 @@ struct World {
     QoErr e = 0;
     QoUtCreateInst("/Application/PYX/Scenario", "B", e);
     QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), "F", e);
-    ok = !e;
+    if (e) return;
+    // a map window of the scenario, drawn through Qt, as the shell makes one
+    QoGxQtInstall();
+    QoUiQtMapInstall();
+    static const char* kColours[] = {"white", "black", "red", "green", "blue", "yellow", "cyan", "magenta", nullptr};
+    if (QoTPyxApp* app = QoPyxGetApp(); app && !app->colorNames) app->colorNames = const_cast<char**>(kColours);
+    ExecFirst(kScen, QO_LOCAL, "UiCreateNewMapWindow", 0, e);
+    QoTGxMapSystem* s = QoGxMapSystemFind();
+    for (int32_t i = 0; s && i < s->count && !frame; ++i) frame = QoUiQtMapFrame(s->maps[i]);
+    ok = frame != nullptr;
   }
 };
 World& W() {
@@ -59,9 +74,16 @@ World& W() {
   return w;
 }
 
-// The sheet of the object's class and tab, opened (shown, modeless) and closed.
+// The sheet of the object's class and tab, opened (shown, modeless) and closed; the map sheet
+// on the map window.
+QDialog* Sheet(const std::string& object, const char* cls, const char* tab) {
+  if (std::string(tab) == "MapPropSheets")
+    return QoUiQtOpenMapSheet({object}, cls, tab, "Map Properties",
+                              reinterpret_cast<QoWord>(static_cast<CMapWndView*>(W().frame)));
+  return QoUiQtOpenSheet({object}, cls, tab, "", false, nullptr);
+}
 void Open(const std::string& object, const char* cls, const char* tab) {
-  QDialog* d = QoUiQtOpenSheet({object}, cls, tab, "", false, nullptr);
+  QDialog* d = Sheet(object, cls, tab);
   QApplication::processEvents();
   delete d;
 }
@@ -69,14 +91,18 @@ void Open(const std::string& object, const char* cls, const char* tab) {
 // What a sheet is made of, per widget kind, on each of its pages.
 struct Census {
   std::vector<std::map<std::string, int>> pages;
+  int errors = 0;  // pages that could not be made (shown as their error page)
+  QSize size;      // the sheet's, which the hand-made one opens at too: the same pixels drawn
 };
 Census Count(const std::string& object, const char* cls, const char* tab) {
   Census c;
-  QDialog* d = QoUiQtOpenSheet({object}, cls, tab, "", false, nullptr);
+  QDialog* d = Sheet(object, cls, tab);
+  if (d) c.size = d->size();
   if (auto* tabs = d ? d->findChild<QTabWidget*>() : nullptr)
     for (int i = 0; i < tabs->count(); ++i) {
       std::map<std::string, int> n;
       QWidget* p = tabs->widget(i);
+      if (p->objectName() == "CTabERROR") ++c.errors;
       n["label"] = p->findChildren<QLabel*>().size();
       n["edit"] = p->findChildren<QLineEdit*>().size();
       n["check"] = p->findChildren<QCheckBox*>().size();
@@ -123,6 +149,7 @@ void ByHand(const Census& c) {
     while (labels > 0) form->addRow(caption());
     tabs->addTab(page, QStringLiteral("Page"));
   }
+  if (c.size.isValid()) d->resize(c.size);
   d->show();
   QApplication::processEvents();
   delete d;
@@ -135,6 +162,7 @@ void Tell(benchmark::State& state, const Census& c) {
     for (const auto& [kind, count] : n) widgets += count;
   state.counters["pages"] = static_cast<double>(c.pages.size());
   state.counters["widgets"] = widgets;
+  state.counters["error_pages"] = c.errors;
 }
 
 void BM_ConstraintsSheet(benchmark::State& state) {

@@ -524,6 +524,15 @@ QoTUiLayout g_layout = [] {
                 {QO_UI_CHECK, 101, 1, reinterpret_cast<void*>(offsetof(Block, flag)), "Flag"}};
   return l;
 }();
+// A group title and a caption bound without descriptors before the block's first field.
+QoTUiLayout g_grouped = [] {
+  QoTUiLayout l;
+  l.bindings = {{QO_UI_GROUP, 90, 1, nullptr, "Title"},
+                {QO_UI_STATIC, 91, 1, nullptr, "Caption:"},
+                {QO_UI_EDIT, 100, 1, reinterpret_cast<void*>(offsetof(Block, size)), "Size"},
+                {QO_UI_CHECK, 101, 1, reinterpret_cast<void*>(offsetof(Block, flag)), "Flag"}};
+  return l;
+}();
 QoTUiLayout g_done = [] {
   QoTUiLayout l;
   l.flags = QO_UI_PAGE_DONE;
@@ -538,7 +547,7 @@ QoWord LayoutH(const char*, QoWord, QoWord arg, QoErr& e) {
   e = 0;
   auto* d = reinterpret_cast<const QoTUiPageDesc*>(arg);
   Sent().push_back("layout " + d->tab + d->page);
-  return reinterpret_cast<QoWord>(d->page == "Gone" ? &g_done : &g_layout);
+  return reinterpret_cast<QoWord>(d->page == "Gone" ? &g_done : d->page == "Grouped" ? &g_grouped : &g_layout);
 }
 QoWord InitH(const char* p, QoWord, QoWord, QoErr& e) {
   e = 0;
@@ -630,6 +639,36 @@ class Sheets : public uitest::UiWorld {
     return {{"Basic", "Size", flags, 0}, {"Basic", "Gone", 0, 0}, {"Basic", "Missing", 0, 0}};
   }
 };
+
+// A group title or caption with no descriptor of its own is the layout's alone: it is never
+// loaded from the field whose place in the block it was given, nor hidden with it.
+TEST_F(Sheets, AGroupOrCaptionWithoutADescriptorIsNeverLoadedFromTheFirstField) {
+  static const QoTMethod t[] = {{"UiLayoutBasicGrouped", LayoutH, 0}, {"UiInitBasicGrouped", InitH, 0},
+                                {"UiFreeBasicGrouped", FreeH, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Target", t, static_cast<int32_t>(std::size(t)), err);
+  ASSERT_EQ(err, 0u);
+  const auto objs = Targets(1);
+  CPyxSheet sheet(objs, "Basic", {{"Basic", "Grouped", 0, 0}}, &host);
+  ASSERT_TRUE(sheet.Open());
+  ASSERT_EQ(sheet.PageCount(), 1u);
+  CQoPropertyPage* page = sheet.Page(0);
+  const QoTUiBindingList& b = page->Bindings();
+  ASSERT_EQ(b.size(), 4u);
+  EXPECT_EQ(b[0].desc, nullptr) << "the group title";
+  EXPECT_EQ(b[1].desc, nullptr) << "the caption";
+  ASSERT_NE(b[2].desc, nullptr);
+  // the field hidden: only its own control follows
+  auto* size = static_cast<QoTUiEdit*>(b[2].desc);
+  size->state.shown = 0;
+  page->Widgets()->RefreshAll();
+  page->Widgets()->UpdateAll();
+  EXPECT_EQ(host.controls[90].loads, 0);
+  EXPECT_EQ(host.controls[91].loads, 0);
+  EXPECT_FALSE(host.controls[100].shown);
+  EXPECT_TRUE(host.controls[101].shown);
+  sheet.Close();
+}
 
 TEST_F(Sheets, PageMessagesComeInTheirOrder) {
   const auto objs = Targets(2);

@@ -22,6 +22,7 @@
 #include "platform/PxProcess.h"
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiQt.h"
+#include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QtEventLoop.h"
 
 namespace helptopics {
@@ -198,7 +199,14 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
           QTest::mouseClick(help, Qt::LeftButton);
           QApplication::processEvents();
           // the page's own topic: that of the page, else of its tab, else of its class
-          const std::string t = tab, pg = pages->tabText(i).toStdString();
+          // (its handlers are named after the page's registered name, which its tab's title reads
+          // as the user reads it)
+          const std::string t = tab;
+          std::string pg = pages->tabText(i).toStdString();
+          QoErr ce = 0;
+          const char* cls = QoUtGetClassName(obj.c_str(), ce);
+          for (const QoTUiPageDesc& p : QoUiSheetPages(cls && !ce ? cls : "", tab, nullptr, nullptr))
+            if (QoUiPageTitle(p.page) == pages->tabText(i).toStdString()) pg = p.page;
           std::string topic;
           for (const std::string& m : {"UiHelp" + t + pg, "UiHelp" + t, std::string("UiHelp")}) {
             QoErr he = 0;
@@ -233,7 +241,7 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
         {"Default Graphics Night Shading", "Night_Shading.html"},
         {"Default DIS Network", "dis/Network.html"},
         {"Default KELM Estimation Control", "kelm/Setting_Estimation_Control_Param.html"},
-        {"Canberra Basic AzElMask", "AzElMask_Properties.html"},
+        {"Canberra Basic Az-El Mask", "AzElMask_Properties.html"},
         {"Canberra Constraints Special", "Geostationary_Belt_Exclusion_Angle.html"},
         {"Sn1 Basic Pointing", "Pointing_Properties_of_a_Sensor.html"},
         {"Sn1 Constraints Targeting", "Sensor_Targeting_Constraints.html"},

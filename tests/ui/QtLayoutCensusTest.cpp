@@ -118,6 +118,13 @@ QWidget* GroupOf(QWidget* w, QWidget* page) {
   return page;
 }
 
+// A caption compared without case, blanks and its colon.
+QString CaptionKey(QString t) {
+  t = t.trimmed().toLower();
+  while (t.endsWith(':')) t.chop(1);
+  return t.trimmed();
+}
+
 bool HasUnit(const QWidget* field) {
   const QVariant dim = field->property("pyxDimension");
   if (!dim.isValid()) return false;
@@ -126,18 +133,9 @@ bool HasUnit(const QWidget* field) {
   return id != QO_DIM_RESERVED && QoUtUnitsFindDimension(id, e) && !e;
 }
 
-// The faults of pages whose captions are still to be mended (rows of the same captions that
-// want a group box each, a sub-panel's choice that names nothing); each is struck off when its
-// page is mended, and any other fault fails the census.
-const std::set<std::string> kNotYetMended = {
-    "FigureOfMerit Graphics / Attributes: \"Color:\" captions two controls",
-    "FigureOfMerit Graphics / Attributes: \"Filled points\" captions two controls",
-    "FigureOfMerit Graphics / Attributes: \"Marker Style:\" captions two controls",
-    "Radar Basic / System: the field id21577 has no caption",
-    "Radar Constraints / Search/Track: \"Maximum:\" captions two controls",
-    "Radar Constraints / Search/Track: \"Minimum:\" captions two controls",
-    "Sensor Basic / Pointing: the field id12 has no caption",
-};
+// The faults of pages whose captions are still to be mended, each struck off when its page is
+// mended; any other fault fails the census. None is left.
+const std::set<std::string> kNotYetMended = {};
 
 class QtLayoutCensus : public qtshell::World {};
 
@@ -188,6 +186,9 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
         ++pages;
         const std::string at = where + " / " + tabs->tabText(t).toStdString();
         if (tabs->tabText(t).endsWith(':')) faults.push_back(at + ": the tab's title ends in a colon");
+        // the page's name as the user reads it, not the short form it is registered under
+        if (const std::string title = QoUiPageTitle(tabs->tabText(t).toStdString()); title != tabs->tabText(t).toStdString())
+          faults.push_back(at + ": the tab reads the page's short name, not \"" + title + "\"");
         const std::map<QWidget*, Seen> captions = Captions(page);
         // no text ends in a doubled colon
         for (QLabel* l : page->findChildren<QLabel*>())
@@ -226,6 +227,12 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
             faults.push_back(at + ": \"" + s.text.toStdString() + "\" captions two controls");
           if (HasUnit(w) && (!s.unit || s.unit->text().isEmpty() || !s.unit->isVisibleTo(page)))
             faults.push_back(at + ": the field \"" + s.text.toStdString() + "\" shows no unit");
+          // what stands beside a field as its unit is no other field's caption
+          if (s.unit && s.unit->isVisibleTo(page) && !s.unit->text().trimmed().isEmpty())
+            for (const auto& [other, seen] : captions)
+              if (other != w && seen.caption == other && CaptionKey(seen.text) == CaptionKey(s.unit->text()))
+                faults.push_back(at + ": the field \"" + s.text.toStdString() + "\" shows the caption \"" +
+                                 s.unit->text().toStdString() + "\" as its unit");
         }
         // the pictures of the list
         for (const Pictured& p : kPictures)

@@ -90,6 +90,17 @@ bool CQoPropertyPage::Attach() {
   resolved_ = layout_.bindings;
   char* block = static_cast<char*>(records_.front().second->valueBlock);
   for (QoTUiWidget& w : resolved_) w.desc = block ? block + reinterpret_cast<uintptr_t>(w.desc) : nullptr;
+  // A group title or caption bound without a descriptor of its own has the block's first
+  // member's place, which a control of another kind has: it is the layout's alone, and loading
+  // it would read that control's descriptor as its text (and hide it with that control).
+  for (QoTUiWidget& w : resolved_) {
+    if (w.Kind() != QO_UI_GROUP && w.Kind() != QO_UI_STATIC) continue;
+    for (const QoTUiWidget& o : resolved_)
+      if (&o != &w && o.desc == w.desc && o.Kind() != w.Kind()) {
+        w.desc = nullptr;
+        break;
+      }
+  }
   widgets_ = std::make_unique<CQoWidgetList>(host_ ? host_->PageHost(this) : nullptr, block);
   widgets_->AddAll(resolved_);
   if (layout_.dialogInit) layout_.dialogInit(this, records_.front().first.c_str(), block);

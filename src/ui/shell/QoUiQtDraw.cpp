@@ -1,7 +1,10 @@
 #include "ui/shell/QoUiQtDraw.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -121,7 +124,58 @@ void QtBitmapButton::paintEvent(QPaintEvent*) {
                        QoUiQtBitmap(text().toStdString()), icon());
 }
 
-QtChoiceBox::QtChoiceBox(QWidget* parent) : QComboBox(parent) { view()->setItemDelegate(new ChoiceDelegate(this)); }
+QtChoiceBox::QtChoiceBox(QWidget* parent) : QComboBox(parent) {}
+
+namespace {
+// The width of an item's text in the application's font, each text measured once: the pages
+// show the same colour, marker and unit names in many choices.
+int ItemWidth(const QFontMetrics& fm, const QFont& font, const QString& text) {
+  if (font != QApplication::font()) return fm.boundingRect(text).width();
+  static std::unordered_map<QString, int> widths;
+  static QString measuredIn;
+  if (const QString key = font.key(); key != measuredIn) {
+    widths.clear();
+    measuredIn = key;
+  }
+  auto it = widths.find(text);
+  if (it == widths.end()) it = widths.emplace(text, fm.boundingRect(text).width()).first;
+  return it->second;
+}
+}  // namespace
+
+// As wide as its widest item, whenever its items change: what a combo box adjusting to its
+// contents measures, without making the item list it would make for that.
+QSize QtChoiceBox::sizeHint() const {
+  if (hint_.isValid()) return hint_;
+  const QFontMetrics fm = fontMetrics();
+  int w = count() == 0 ? 7 * fm.horizontalAdvance(QLatin1Char('x')) : 0;
+  for (int i = 0; i < count(); ++i) w = std::max(w, ItemWidth(fm, font(), itemText(i)));
+  const QSize text(w, std::max(static_cast<int>(std::ceil(QFontMetricsF(fm).height())), 14) + 2);
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  hint_ = style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, this);
+  return hint_;
+}
+QSize QtChoiceBox::minimumSizeHint() const { return sizeHint(); }
+
+void QtChoiceBox::ItemsChanged() {
+  hint_ = QSize();
+  updateGeometry();
+}
+
+void QtChoiceBox::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) hint_ = QSize();
+  QComboBox::changeEvent(e);
+}
+
+void QtChoiceBox::showPopup() {
+  // the item list is made only when it first opens: a page has many choices a user never opens
+  if (!delegated_) {
+    view()->setItemDelegate(new ChoiceDelegate(this));
+    delegated_ = true;
+  }
+  QComboBox::showPopup();
+}
 
 void QtChoiceBox::SetExtras(std::vector<int32_t> extras) {
   extras_ = std::move(extras);

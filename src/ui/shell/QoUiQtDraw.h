@@ -66,10 +66,18 @@ class QtChoiceBox : public QComboBox {
   // per item, 1 when its text names a bitmap
   void SetExtras(std::vector<int32_t> extras);
   const QImage* ItemBitmap(int index) const;
+  void showPopup() override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  // The items were set again: the box takes the width of its widest.
+  void ItemsChanged();
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   std::vector<int32_t> extras_;
+  bool delegated_ = false;
+  mutable QSize hint_;
 };

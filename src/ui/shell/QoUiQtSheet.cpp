@@ -77,36 +77,63 @@ std::string OneColon(std::string t) {
   return t;
 }
 
+class QtControl;
+
+// One row of a page's form: the caption before the field, the field, and what stands beside
+// it (its unit, a chooser, the page's own unit label). The row is shown while its field is, or
+// while the check box that captions it is: a hidden field takes its caption and unit with it
+// and leaves no gap between the rows around it.
+struct FormRow {
+  QFormLayout* form = nullptr;
+  QLayout* layout = nullptr;         // the field's row of widgets
+  QtControl* field = nullptr;
+  QWidget* caption = nullptr;        // a caption the sheet made (no control of its own)
+  QtControl* captionCtl = nullptr;   // the page's static or check box that captions it
+  bool checkCaption = false;
+  QLabel* unit = nullptr;
+  std::vector<QtControl*> beside;    // a chooser, the page's own unit label
+  bool shown = true;
+  void Update();
+};
+
 // One control of a page, whichever widget it is.
 class QtControl : public CQoControl {
  public:
   explicit QtControl(QWidget* w) : w_(w) {}
   QWidget* Widget() const { return w_; }
-  // The caption the sheet made for the field and the label of its unit: shown with it.
-  void SetCompanions(QWidget* caption, QLabel* unit, const QoTUiEdit* edit) {
-    caption_ = caption;
+  // The field's unit label, which follows the field's unit set on each reload.
+  void SetUnit(QLabel* unit, const QoTUiEdit* edit) {
     unit_ = unit;
     edit_ = edit;
   }
+  // The form row the control stands in.
+  void SetRow(FormRow* row) { row_ = row; }
+  FormRow* Row() const { return row_; }
+  // A second label of a static's text: the caption of a later field it also names.
+  void SetMirror(QLabel* mirror) { mirror_ = mirror; }
+  bool Shown() const { return shown_; }
   void SetShown(bool on) override {
-    w_->setVisible(on);
-    if (caption_) caption_->setVisible(on);
-    if (unit_) unit_->setVisible(on && !unit_->text().isEmpty());
+    shown_ = on;
+    if (row_) row_->Update();
+    else w_->setVisible(on);
   }
   void SetEnabled(bool on) override {
     w_->setEnabled(on);
+    if (mirror_) mirror_->setEnabled(on);
     if (unit_) unit_->setEnabled(on);
   }
   void SetText(const std::string& t) override {
     if (auto* e = qobject_cast<QLineEdit*>(w_)) e->setText(Q(t));
     else if (auto* p = qobject_cast<QPlainTextEdit*>(w_)) p->setPlainText(Q(t));
-    else if (auto* l = qobject_cast<QLabel*>(w_)) l->setText(Q(OneColon(t)));
-    else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(Q(OneColon(t)));
+    else if (auto* l = qobject_cast<QLabel*>(w_)) {
+      l->setText(Q(OneColon(t)));
+      if (mirror_) mirror_->setText(l->text());
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(Q(OneColon(t)));
     else if (auto* g = qobject_cast<QGroupBox*>(w_)) g->setTitle(Q(OneColon(t)));
     // the unit follows the field's set, which the page may have changed with the value
     if (unit_ && edit_) {
       unit_->setText(Q(QoUiQtUnitText(*edit_)));
-      unit_->setVisible(w_->isVisibleTo(w_->parentWidget()) && !unit_->text().isEmpty());
+      if (row_) row_->Update();
     }
   }
   std::string Text() const override {
@@ -135,6 +162,7 @@ class QtControl : public CQoControl {
     if (auto* c = qobject_cast<QComboBox*>(w_)) {
       c->clear();
       for (const auto& i : items) c->addItem(Q(i));
+      if (auto* box = dynamic_cast<QtChoiceBox*>(c)) box->ItemsChanged();
     } else if (auto* l = qobject_cast<QListWidget*>(w_)) {
       // filling is no user's selection: its signals would reach the page, which fills again
       const QSignalBlocker quiet(l);
@@ -268,10 +296,31 @@ class QtControl : public CQoControl {
     for (const QoTUiObjTreeNode& c : n.children) Insert(t, it, c, depth + 1);
   }
   QWidget* w_;
-  QWidget* caption_ = nullptr;
   QLabel* unit_ = nullptr;
   const QoTUiEdit* edit_ = nullptr;
+  FormRow* row_ = nullptr;
+  QLabel* mirror_ = nullptr;
+  bool shown_ = true;
 };
+
+void FormRow::Update() {
+  const bool on = !field || field->Shown() || (checkCaption && captionCtl && captionCtl->Shown());
+  if (on != shown) {
+    shown = on;
+    int r = -1;
+    QFormLayout::ItemRole role;
+    form->getLayoutPosition(layout, &r, &role);
+    if (r >= 0) form->setRowVisible(r, on);
+  }
+  // a hidden row has hidden all it holds; a row shown again shows each as its control says
+  if (!on) return;
+  const bool fieldOn = !field || field->Shown();
+  if (field) field->Widget()->setVisible(fieldOn);
+  if (caption) caption->setVisible(fieldOn);
+  if (captionCtl) captionCtl->Widget()->setVisible(captionCtl->Shown() && (fieldOn || checkCaption));
+  if (unit) unit->setVisible(fieldOn && !unit->text().isEmpty());
+  for (QtControl* c : beside) c->Widget()->setVisible(c->Shown());
+}
 
 }  // namespace
 
@@ -298,6 +347,14 @@ std::string QoUiFilterText(const std::string& kind, const std::string& suffix) {
                             : lower.size() >= 5 && lower.compare(lower.size() - 5, 5, "files") == 0 ? k
                                                                                                    : k + " Files";
   return label + " (*" + suffix + ")";
+}
+
+std::string QoUiPageTitle(const std::string& page) {
+  static const std::pair<const char*, const char*> kTitles[] = {{"AzElMask", "Az-El Mask"},
+                                                                {"ClsApAdv", "Close Approach Advanced"}};
+  for (const auto& [name, title] : kTitles)
+    if (page == name) return title;
+  return page;
 }
 
 std::string QoUiQtFileFilter(const QoTUiFile& f) {
@@ -384,6 +441,7 @@ class PageControls : public CQoWidgetHost {
     QoUiToolDialogRequest(path_.c_str(), tool.c_str(), reinterpret_cast<QoWord>(dialog_), 0, e);
   }
   Controls controls;
+  std::vector<std::unique_ptr<FormRow>> rows;
 
  private:
   CPyxSheetHost* sheet_;
@@ -438,7 +496,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       const int i = tabs_->currentIndex();
       if (i >= 0 && static_cast<size_t>(i) < pageOf_.size() && pageOf_[i] < 0 && !path_.empty())
         for (const QoTUiPageDesc& d : sheet_.Descs())
-          if (Q(d.page) == tabs_->tabText(i)) {
+          if (Q(QoUiPageTitle(d.page)) == tabs_->tabText(i)) {
             Help(path_, (d.flags & QO_UI_PAGE_STANDALONE) ? std::string() : tab_, d.page);
             return;
           }
@@ -475,7 +533,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       }
       auto err = errors_.find(d.page);
       if (err != errors_.end()) {
-        tabs_->addTab(new CTabERROR(d.page, err->second.first, err->second.second, tabs_), Q(d.page));
+        tabs_->addTab(new CTabERROR(d.page, err->second.first, err->second.second, tabs_), Q(QoUiPageTitle(d.page)));
         pageOf_.push_back(-1);
       }
     }
@@ -484,6 +542,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         sheet_.Page(i)->Widgets()->RefreshAll();
         sheet_.Page(i)->Widgets()->UpdateAll();
       }
+    for (auto& [scroll, page] : unscrolled_) scroll->setWidget(page);
+    unscrolled_.clear();
     const auto front = std::find(pageOf_.begin(), pageOf_.end(), static_cast<int>(sheet_.Active()));
     if (front != pageOf_.end()) tabs_->setCurrentIndex(static_cast<int>(front - pageOf_.begin()));
     return tabs_->count() > 0;
@@ -545,15 +605,19 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     QFormLayout* form = NewForm();
     outer->addLayout(form);
     QWidget* group = nullptr;  // the group box the form is in, if any
-    Controls& ctl = static_cast<PageControls*>(PageHost(page))->controls;
+    auto* host = static_cast<PageControls*>(PageHost(page));
+    Controls& ctl = host->controls;
     CQoWidgetList* list = page->Widgets();
     const QoTUiBindingList& binds = page->Bindings();
     const QFontMetrics fm(w->font());
     QWidget* pending = nullptr;  // a static or check box waiting for the field it captions
+    QtControl* pendingCtl = nullptr;
     bool pendingCheck = false;
     QString pendingText;
     bool grows = false;
     QHBoxLayout* lastRow = nullptr;      // the last field's row, for a chooser button beside it
+    FormRow* lastFormRow = nullptr;      // and its form row
+    QtControl* lastStatic = nullptr;     // the page's static that captions the field placed last
     QHBoxLayout* lastButtons = nullptr;  // the last row of buttons, for the buttons after them
     auto flush = [&] {
       // a caption or check box alone on its row, at its own width
@@ -565,6 +629,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         form->addRow(row);
       }
       pending = nullptr;
+      pendingCtl = nullptr;
       pendingCheck = false;
       pendingText.clear();
     };
@@ -608,11 +673,19 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     auto place = [&](size_t i, QWidget* field, QtControl* c, const QoTUiEdit* edit, bool ownCaption = true) {
       const QoTUiWidget& b = binds[i];
       QWidget* caption = nullptr;
+      QtControl* captionCtl = nullptr;
+      bool check = false;
       bool made = false;
       if (pending && pendingCheck && !b.caption.empty()) flush();
+      QtControl* named = lastStatic;
+      lastStatic = nullptr;
       if (pending && !belongsLater(i)) {
         caption = pending;
+        captionCtl = pendingCtl;
+        check = pendingCheck;
+        if (!check) lastStatic = pendingCtl;
         pending = nullptr;
+        pendingCtl = nullptr;
         pendingCheck = false;
         pendingText.clear();
       } else {
@@ -620,6 +693,14 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         if (!text.empty()) {
           if (text.back() != ':') text += ':';
           caption = new QLabel(Q(OneColon(text)), w);
+          made = true;
+        } else if (named && c && lastFormRow && lastFormRow->field) {
+          // a field of no caption right after one a page's static names: the page shows one
+          // of the two at a time (the orientation editor's fourth field or its sequence), and
+          // the static's text names whichever is shown
+          auto* mirror = new QLabel(static_cast<QLabel*>(named->Widget())->text(), w);
+          named->SetMirror(mirror);
+          caption = mirror;
           made = true;
         }
       }
@@ -638,7 +719,22 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       lastRow = row;
       if (caption) form->addRow(caption, row);
       else form->addRow(row);
-      if (c) c->SetCompanions(made ? caption : nullptr, unit, edit);
+      lastFormRow = nullptr;
+      if (c) {
+        auto r = std::make_unique<FormRow>();
+        r->form = form;
+        r->layout = row;
+        r->field = c;
+        r->caption = made ? caption : nullptr;
+        r->captionCtl = made ? nullptr : captionCtl;
+        r->checkCaption = check;
+        r->unit = unit;
+        c->SetRow(r.get());
+        c->SetUnit(unit, edit);
+        if (r->captionCtl) r->captionCtl->SetRow(r.get());
+        lastFormRow = r.get();
+        host->rows.push_back(std::move(r));
+      }
       lastEdit = edit ? c : nullptr;
       lastUnit = unit;
     };
@@ -646,6 +742,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     auto wide = [&](QWidget* field) {
       flush();
       lastRow = nullptr;
+      lastFormRow = nullptr;
+      lastStatic = nullptr;
       lastButtons = nullptr;
       field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
       form->addRow(field);
@@ -654,10 +752,15 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       grows = true;
     };
     // A button at its own size, beside the field it chooses for or the buttons before it.
-    auto button = [&](QWidget* p, bool chooser) {
+    auto button = [&](QWidget* p, QtControl* control, bool chooser) {
       if (chooser && lastRow && !pending) {
         lastRow->insertWidget(lastRow->count() - 1, p);
         lastRow = nullptr;
+        if (lastFormRow) {
+          lastFormRow->beside.push_back(control);
+          control->SetRow(lastFormRow);
+        }
+        lastFormRow = nullptr;
         return;
       }
       if (lastButtons && !pending) {
@@ -667,10 +770,13 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       QWidget* caption = pending && !pendingCheck ? pending : nullptr;
       if (caption) {
         pending = nullptr;
+        pendingCtl = nullptr;
         pendingText.clear();
       } else {
         flush();
       }
+      lastFormRow = nullptr;
+      lastStatic = nullptr;
       auto* row = new QHBoxLayout;
       row->setContentsMargins(0, 0, 0, 0);
       row->addWidget(p);
@@ -686,6 +792,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       const int32_t kind = b.Kind();
       if (kind != QO_UI_BUTTON && kind != QO_UI_DIALOG_BUTTON && kind != QO_UI_TOOL_BUTTON && kind != QO_UI_FILE)
         lastButtons = nullptr;
+      // only the field right after a static's own field may share its text
+      if (kind != QO_UI_CHOICE && kind != QO_UI_CHOICE2 && kind != QO_UI_EDIT && kind != QO_UI_TEXT) lastStatic = nullptr;
       switch (kind) {
         case QO_UI_GROUP: {
           flush();
@@ -695,6 +803,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           outer->addWidget(g);
           group = g;
           lastRow = nullptr;
+          lastFormRow = nullptr;
           ctl[id] = std::make_unique<QtControl>(g);
           break;
         }
@@ -705,15 +814,20 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           QWidget* caption = kind == QO_UI_STATIC_VALUE && b.caption.empty() && pending && !pendingCheck ? pending : nullptr;
           if (caption) {
             pending = nullptr;
+            pendingCtl = nullptr;
             pendingText.clear();
           }
+          FormRow* fieldFormRow = pending ? nullptr : lastFormRow;
           flush();
           lastRow = nullptr;
+          lastFormRow = nullptr;
           // a caption bound to no descriptor of its own shares the block's first member with
           // the binding that has it: its text is the binding's
           const auto* d = OwnDesc(binds, i) ? static_cast<const QoTUiStatic*>(b.desc) : nullptr;
           auto* label = new QLabel(w);
-          ctl[id] = std::make_unique<QtControl>(label);
+          auto labelCtl = std::make_unique<QtControl>(label);
+          QtControl* labelControl = labelCtl.get();
+          ctl[id] = std::move(labelCtl);
           if (caption) {
             form->addRow(caption, label);
             break;
@@ -730,19 +844,27 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           // unit label, or one the page sets later where no field follows it
           const bool next = i + 1 < binds.size();
           const int32_t nk = next ? binds[i + 1].Kind() : -1;
-          const bool unitLike = !text.empty() ? text.size() <= 12 && text.back() != ':'
+          // (a text that names the next field is that field's caption, however short)
+          const bool namesNext = next && !text.empty() && NameKey(NameOf(binds[i + 1])) == NameKey(text);
+          const bool unitLike = !text.empty() ? text.size() <= 12 && text.back() != ':' && !namesNext
                                               : (!next || nk == QO_UI_STATIC || nk == QO_UI_GROUP);
           if (fieldRow && lastEdit && kind == QO_UI_STATIC && unitLike) {
             if (lastUnit) {
-              lastEdit->SetCompanions(nullptr, nullptr, nullptr);
+              lastEdit->SetUnit(nullptr, nullptr);
+              if (fieldFormRow) fieldFormRow->unit = nullptr;
               delete lastUnit;
               lastUnit = nullptr;
             }
             fieldRow->insertWidget(1, label);
+            if (fieldFormRow) {
+              fieldFormRow->beside.push_back(labelControl);
+              labelControl->SetRow(fieldFormRow);
+            }
             lastEdit = nullptr;
             break;
           }
           pending = label;
+          pendingCtl = labelControl;
           pendingText = Q(text);
           break;
         }
@@ -782,11 +904,14 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         case QO_UI_CHECK: {
           flush();
           lastRow = nullptr;
+          lastFormRow = nullptr;
           auto* c = new QCheckBox(Q(OneColon(b.caption)), w);
           // it is placed with the field after it, which it switches, or on a row of its own
           pending = c;
           pendingCheck = true;
-          ctl[id] = std::make_unique<QtControl>(c);
+          auto control = std::make_unique<QtControl>(c);
+          pendingCtl = control.get();
+          ctl[id] = std::move(control);
           QObject::connect(c, &QCheckBox::clicked, this, [this, list, id, index] { Read(index, list, id); });
           break;
         }
@@ -809,7 +934,6 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         case QO_UI_CHOICE:
         case QO_UI_CHOICE2: {
           auto* c = new QtChoiceBox(w);
-          c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
           auto control = std::make_unique<QtControl>(c);
           place(i, c, control.get(), nullptr);
           ctl[id] = std::move(control);
@@ -825,8 +949,9 @@ class QtSheet : public QDialog, public CPyxSheetHost {
             const std::string& tip = static_cast<QoTUiButton*>(b.desc)->tip;
             if (!tip.empty()) p->setToolTip(QString::fromStdString(tip));
           }
-          button(p, kind == QO_UI_FILE);
-          ctl[id] = std::make_unique<QtControl>(p);
+          auto control = std::make_unique<QtControl>(p);
+          button(p, control.get(), kind == QO_UI_FILE);
+          ctl[id] = std::move(control);
           QObject::connect(p, &QPushButton::clicked, this, [this, list, id, index] { Read(index, list, id); });
           break;
         }
@@ -871,6 +996,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           flush();
           form->addRow(v);
           lastRow = nullptr;
+          lastFormRow = nullptr;
           ctl[id] = std::make_unique<QtControl>(v);
           break;
         }
@@ -892,8 +1018,10 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     for (auto& [cid, c] : ctl) c->Widget()->setObjectName(QStringLiteral("id%1").arg(cid));
     const bool titled = page->LayoutDesc().titledTab && !windowTitle().isEmpty();
     auto* scroll = new PageScroll(tabs_);
-    scroll->setWidget(w);
-    tabs_->addTab(scroll, titled ? windowTitle() : Q(page->Desc().page));
+    // the page goes into its scroll area once its controls are loaded: the area measures it
+    // when it takes it, and the loaded texts would have it measured again
+    unscrolled_.emplace_back(scroll, w);
+    tabs_->addTab(scroll, titled ? windowTitle() : Q(QoUiPageTitle(page->Desc().page)));
     pageOf_.push_back(index);
   }
   // A form whose captions stand right-aligned before fields kept at the width they need.
@@ -943,6 +1071,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   QTabWidget* tabs_;
   std::map<const CQoPropertyPage*, std::unique_ptr<PageControls>> hosts_;
   std::vector<int> pageOf_;
+  std::vector<std::pair<PageScroll*, QWidget*>> unscrolled_;  // pages made, not yet in their areas
   std::map<std::string, std::pair<std::string, std::string>> errors_;  // page: message, object
   bool erring_ = false;  // an entry's error box is up
 

@@ -59,6 +59,9 @@ void QoUiQtOpenClsApAdv(QoTUiClsApp* tool);
 // The pages of a class's registered tab (one of QoUiGetSheetTabs), in order.
 std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& className, const std::string& tab, int32_t* width,
                                           int32_t* height);
+// The title of a page's tab: the page's name as the user reads it, where the name the page is
+// registered under (and its messages are named after) is a short form ("AzElMask").
+std::string QoUiPageTitle(const std::string& page);
 // The file chooser's filters of a file field: one per extension, matching it in either
 // case; ".*" is every file. Empty when any file will do.
 std::string QoUiQtFileFilter(const QoTUiFile& f);

@@ -36,12 +36,37 @@ class QtObjSheet : public World {
   }
 };
 
+// The tabs read the pages' names as a person reads them, not the short forms the pages are
+// registered under.
+TEST_F(QtObjSheet, TabsShowThePagesNamesAsTheUserReadsThem) {
+  const std::string sn = Make(kSat1 + "/Sensor/SnT");
+  const struct {
+    std::string object;
+    const char* cls;
+    const char* tab;
+    std::vector<std::string> titles;
+  } sheets[] = {{kCanberra, "Facility", "Basic", {"Position", "Az-El Mask", "RCS", "Atmosphere", "Description"}},
+                {kCanberra, "Facility", "Graphics", {"Attributes", "Az-El Mask", "Display Times"}},
+                {sn, "Sensor", "Basic", {"Definition", "Pointing", "Resolution", "Az-El Mask", "Description"}}};
+  for (const auto& s : sheets) {
+    QPointer<QDialog> d = QoUiQtOpenSheet({s.object}, s.cls, s.tab, "", false, nullptr);
+    ASSERT_FALSE(d.isNull()) << s.cls << " " << s.tab;
+    auto* tabs = d->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    std::vector<std::string> seen;
+    for (int k = 0; k < tabs->count(); ++k) seen.push_back(tabs->tabText(k).toStdString());
+    EXPECT_EQ(seen, s.titles) << s.cls << " " << s.tab;
+    d->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(QtObjSheet, EnterInAFieldOfTheGraphicsMaskPageDoesNotCloseTheSheet) {
   QPointer<QDialog> d = QoUiQtOpenSheet({kCanberra}, "Facility", "Graphics", "Canberra - Graphics", false, nullptr);
   ASSERT_FALSE(d.isNull());
   auto* tabs = d->findChild<QTabWidget*>();
   ASSERT_NE(tabs, nullptr);
-  const int mask = TabOf(tabs, "AzElMask"), attr = TabOf(tabs, "Attributes");
+  const int mask = TabOf(tabs, "Az-El Mask"), attr = TabOf(tabs, "Attributes");
   ASSERT_GE(mask, 0);
   ASSERT_GE(attr, 0);
   tabs->setCurrentIndex(mask);

@@ -1,12 +1,14 @@
 // The sensor's Pointing page as Qt makes it (offscreen), in a scenario whose angles are in
 // degrees: the orientation editor shows and reads degrees, and its range refusal says them.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
+#include "../QtOrientRows.h"
 #include "../QtSheetInput.h"
 #include "../QtPageShots.h"
 #include "ObjPagesWorld.h"
@@ -62,6 +64,23 @@ TEST_F(QtOrientUnits, TheSensorsElevationIsTypedAndShownInDegrees) {
   el = qtshots::Field(page, "Elevation:");
   ASSERT_NE(el, nullptr);
   EXPECT_NEAR(el->text().toDouble(), 60.0, 1e-6) << el->text().toStdString();
+  d->reject();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The Pointing page's orientation editor, each form chosen in turn: the sequence choice is
+// captioned alone ("About Boresight:", "Sequence:"), the fourth field's caption goes with it.
+TEST_F(QtOrientUnits, EachFormShowsItsOwnCaptionedRowsAndNoGap) {
+  QPointer<QDialog> d = QoUiQtOpenSheet({sn}, "Sensor", "Basic", "SnU - Basic", false, nullptr);
+  ASSERT_FALSE(d.isNull());
+  QWidget* page = qtshots::SelectTab(d, "Pointing");
+  ASSERT_NE(page, nullptr);
+  QApplication::processEvents();
+  qtorient::Editor e;
+  e.method = page->findChild<QComboBox*>("id3");
+  for (int i = 0; i < 4; ++i) e.fields[i] = page->findChild<QLineEdit*>(QStringLiteral("id%1").arg(5 + 2 * i));
+  e.sequence = page->findChild<QComboBox*>("id12");
+  qtorient::CheckEveryForm(page, e);
   d->reject();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -162,6 +162,8 @@ struct QoTUiRdrSTCn {
   QoTRadar* radar = nullptr;
   std::string path;
   void* window = nullptr;
+  // the titles of the boxes the rows stand in: the refraction panel, each row, the checks
+  QoTUiStatic groups[QO_UI_RDR_ST_ROWS + 2];
 };
 struct QoTUiRdrSaCn {
   QoTUiCnstrRow rows[QO_UI_RDR_SAR_ROWS];

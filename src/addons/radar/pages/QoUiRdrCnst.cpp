@@ -126,15 +126,27 @@ const char* const kSTCheckLabels[QO_UI_RDR_ST_CHECKS] = {"MLC Filter", "SLC Filt
 constexpr int32_t kSTCheckIds[QO_UI_RDR_ST_CHECKS] = {21421, 21422, 21423, 21426, 21427};
 constexpr int32_t kSTRefrac[4] = {21402, 21403, 21404, 21393};
 constexpr int kPulsesRow = 2;
+// Each row's "Minimum:" and "Maximum:" stand in a box titled by what they bound.
+const char* const kSTGroups[QO_UI_RDR_ST_ROWS + 2] = {"Refracted Elevation", "Single Pulse SNR", "Integrated SNR",
+                                                      "Integrated Pulses",   "Integration Time", "Dwell Time",
+                                                      "Conditions"};
+constexpr int32_t kSTGroupIds = 21380;
 
 const QoTUiLayout& STCnLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
     using T = QoTUiRdrSTCn;
+    auto group = [&](int g) {
+      Bind(x.bindings, QO_UI_GROUP, kSTGroupIds + g, offsetof(T, groups) + g * sizeof(QoTUiStatic), kSTGroups[g]);
+    };
+    group(0);
     BindRefrac(x.bindings, offsetof(T, refrac), kSTRefrac, 21409);
-    for (int i = 0; i < QO_UI_RDR_ST_ROWS; ++i)
+    for (int i = 0; i < QO_UI_RDR_ST_ROWS; ++i) {
+      group(i + 1);
       BindRow(x.bindings, offsetof(T, rows) + i * sizeof(QoTUiCnstrRow), kSTIds[i], kSTRows[i].minLabel,
               kSTRows[i].maxLabel);
+    }
+    group(QO_UI_RDR_ST_ROWS + 1);
     for (int i = 0; i < QO_UI_RDR_ST_CHECKS; ++i)
       Bind(x.bindings, QO_UI_CHECK, kSTCheckIds[i], offsetof(T, checks) + i * sizeof(QoTUiCheck), kSTCheckLabels[i]);
     return x;

@@ -66,6 +66,7 @@ struct QoTUiFmAttr {
   QoTUiStatic labels[5];  // 12986 static marker, 12987 animation marker, 12983, 12985, 12984
   QoTUiCheck staticShown, animShown, staticFilled, animFilled;
   QoTUiChoice staticColor, animColor, staticMarker, animMarker, accumulation;
+  QoTUiStatic staticGroup, animGroup;  // the titles of the static and the animation group
 };
 
 struct QoTUiFmCntr {

@@ -133,12 +133,15 @@ const QoTUiLayout& AttrLayout() {
     auto label = [&](int32_t id, size_t i) {
       x.bindings.push_back({QO_UI_STATIC, id, 1, At(offsetof(T, labels) + i * sizeof(QoTUiStatic)), ""});
     };
+    // the static and the animation rows share their captions: each set in a box of its own
+    x.bindings.push_back({QO_UI_GROUP, 12920, 1, At(offsetof(T, staticGroup)), "Static Graphics"});
     x.bindings.push_back({QO_UI_CHECK, 12974, 1, At(offsetof(T, staticShown)), "Show static graphics"});
     label(12983, 2);
     x.bindings.push_back({QO_UI_CHOICE, 12975, 1, At(offsetof(T, staticColor)), ""});
     label(12986, 0);
     x.bindings.push_back({QO_UI_CHOICE, 12977, 1, At(offsetof(T, staticMarker)), ""});
     x.bindings.push_back({QO_UI_CHECK, 12976, 1, At(offsetof(T, staticFilled)), "Filled points"});
+    x.bindings.push_back({QO_UI_GROUP, 12921, 1, At(offsetof(T, animGroup)), "Animation Graphics"});
     x.bindings.push_back({QO_UI_CHECK, 12978, 1, At(offsetof(T, animShown)), "Show animation graphics"});
     label(12985, 3);
     x.bindings.push_back({QO_UI_CHOICE, 12980, 1, At(offsetof(T, animColor)), ""});

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../../../ui/QtOrientRows.h"
 #include "../../../ui/QtPageShots.h"
 #include "RdrPagesWorld.h"
 #include "../../../platform/TempFolder.h"
@@ -110,6 +111,24 @@ TEST_F(QtRdrSheet, TheSystemPageShowsAMonostaticRadarsFields) {
   EXPECT_DOUBLE_EQ(R(r)->system->rcvTranLineLoss, before);
   EXPECT_DOUBLE_EQ(R(r)->system->peakPower, 0.0);
   if (!d.isNull()) d->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The antenna's orientation on the System page, each form chosen in turn: the sequence choice
+// is captioned alone, the fourth field's caption goes with it, no hidden row leaves a gap.
+TEST_F(QtRdrSheet, TheAntennaOrientationShowsEachFormsOwnCaptionedRows) {
+  const std::string r = Radar(kCanberra, "ro");
+  QPointer<QDialog> d = QoUiQtOpenSheet({r}, "Radar", "Basic", "ro - Basic", false, nullptr);
+  ASSERT_FALSE(d.isNull());
+  QWidget* page = qtshots::SelectTab(d, "System");
+  ASSERT_NE(page, nullptr);
+  qtorient::Editor e;
+  e.method = page->findChild<QComboBox*>("id21573");
+  const int fields[] = {21574, 21575, 21576, 21600};
+  for (int i = 0; i < 4; ++i) e.fields[i] = page->findChild<QLineEdit*>(QStringLiteral("id%1").arg(fields[i]));
+  e.sequence = page->findChild<QComboBox*>("id21577");
+  qtorient::CheckEveryForm(page, e);
+  d->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
