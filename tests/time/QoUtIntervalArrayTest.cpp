@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "IntervalTestSupport.h"
 #include "TimeTestSupport.h"
 #include "core/QoMMem.h"
 #include "time/QoUtInterval.h"
@@ -17,12 +18,7 @@ namespace {
 
 using IntervalArrays = TimeTest;
 
-struct Iv {
-  double s, e;
-  int k;
-  bool operator==(const Iv& o) const { return s == o.s && e == o.e && k == o.k; }
-};
-std::ostream& operator<<(std::ostream& os, const Iv& v) { return os << "{" << v.s << "," << v.e << "," << v.k << "}"; }
+using qoivtest::Iv;
 using V = std::vector<Iv>;
 
 QoTList* NewList(const V& v) {
