@@ -26,6 +26,7 @@
 #include "objects/access/QoIvState.h"
 #include "objects/places/QoFac.h"
 #include "time/QoRmtMsg.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -99,6 +100,59 @@ World& TheWorld() {
   return w;
 }
 
+// Every strand, entry and cumulative time of the chain, exactly (hexadecimal floats), to the
+// file named by PYX_CHAINS_DUMP followed by the days: a change in the composition can be
+// checked against the outputs before it.
+void DumpIntervals(FILE* f, const QoTList* l, bool texts) {
+  if (!l) {
+    std::fprintf(f, " null\n");
+    return;
+  }
+  std::fprintf(f, " %d\n", l->count);
+  for (int32_t i = 0; i < l->count; ++i) {
+    const auto* v = static_cast<const QoTUtInterval*>(l->entries[i]);
+    std::fprintf(f, "  %a %a %d %s\n", v->start, v->stop, v->kind,
+                 texts && v->extra ? static_cast<const char*>(v->extra) : "-");
+  }
+}
+void DumpStrand(FILE* f, const QoTChStrand* s, int what) {
+  std::fprintf(f, "strand %s member %d\n", s->name ? s->name : "(null)", s->member ? 1 : 0);
+  if (what == 0) {  // a step strand: its links and its cumulative times
+    for (int32_t j = 0; s->intervals && j < s->intervals->count; ++j) {
+      std::fprintf(f, " link %d", j);
+      DumpIntervals(f, static_cast<const QoTList*>(s->intervals->entries[j]), false);
+    }
+    std::fprintf(f, " cumulative");
+    DumpIntervals(f, s->second, false);
+  } else {
+    std::fprintf(f, " times");
+    DumpIntervals(f, s->intervals, what == 1);
+    for (int32_t j = 0; what == 1 && s->second && j < s->second->count; ++j)
+      std::fprintf(f, " object %s\n", static_cast<const char*>(s->second->entries[j]));
+  }
+}
+void Dump(const QoTChain* c, int days) {
+  const char* prefix = std::getenv("PYX_CHAINS_DUMP");
+  if (!prefix || !c) return;
+  FILE* f = std::fopen((std::string(prefix) + "." + std::to_string(days)).c_str(), "w");
+  if (!f) return;
+  for (int32_t m = 0; c->stepLists && m < c->stepLists->count; ++m) {
+    const auto* step = static_cast<const QoTList*>(c->stepLists->entries[m]);
+    std::fprintf(f, "step %d %d\n", m, step->count);
+    for (int32_t k = 0; k < step->count; ++k) DumpStrand(f, static_cast<const QoTChStrand*>(step->entries[k]), 0);
+  }
+  std::fprintf(f, "complete");
+  DumpIntervals(f, c->complete, false);
+  std::fprintf(f, "strands %d\n", c->strands->count);
+  for (int32_t k = 0; k < c->strands->count; ++k) DumpStrand(f, static_cast<const QoTChStrand*>(c->strands->entries[k]), 1);
+  std::fprintf(f, "object strands %d\n", c->objectStrands->count);
+  for (int32_t k = 0; k < c->objectStrands->count; ++k)
+    DumpStrand(f, static_cast<const QoTChStrand*>(c->objectStrands->entries[k]), 2);
+  std::fprintf(f, "time ordered");
+  DumpIntervals(f, c->timeOrdered, true);
+  std::fclose(f);
+}
+
 void Counters(benchmark::State& state, QoTChain* c) {
   state.counters["strands"] = c ? c->strands->count : 0;
   state.counters["complete"] = c ? c->complete->count : 0;
@@ -130,6 +184,7 @@ void BM_ChainComposition(benchmark::State& state) {
       return state.SkipWithError("the chain did not compose");
   CountAllocs(state, before);
   Counters(state, c);
+  Dump(c, static_cast<int>(state.range(0)));
 }
 
 // A recomputation of the computed chain: the accesses found again, then the composition.

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/QoMMem.h"
@@ -19,14 +22,13 @@ struct ExecCtx {
   std::string path;  // working path of a class slot
   std::vector<QoTInst*> pins;
   // the extension handlers of the slots a down walk is in, one run per slot (see DownWalk)
-  std::vector<QoTMethodEntry*> extMethods;
+  std::vector<QoTHandlerFn> extMethods;
   QoErr firstFail = 0;
 };
 
-std::vector<ExecCtx*>& Contexts() {
-  static std::vector<ExecCtx*> ctx;
-  return ctx;
-}
+// Constant-initialised, so that a send reads it without a guard.
+constinit std::vector<ExecCtx*> g_contexts;
+std::vector<ExecCtx*>& Contexts() { return g_contexts; }
 struct Send {
   ExecCtx* ctx;
   int32_t direction;
@@ -54,29 +56,115 @@ void Keep(const Send& s, QoWord r) {
 
 bool LocalOrDown(int32_t d) { return d == QO_LOCAL || d == QO_DOWN; }
 
-// The handlers of the class's extensions, in extension order, looked up once for a slot.
+// The handlers of the class's extensions, in extension order (null where an extension has
+// none). Handler functions, not table entries: an entry found in a table's lookup cache is
+// reused for another message once the cache is full, as the handlers called meanwhile may do.
 struct ExtHandlers {
-  QoTMethodEntry* const* at = nullptr;
+  const QoTHandlerFn* at = nullptr;
   int32_t count = 0;
+  bool any = false;  // some extension has the message
 };
 
-// Calls every extension handler of the object; answers how many had the message. Known
-// handlers of the slot's extensions stand in for a lookup per object.
+// What the dispatcher keeps with a class: each message's handlers in its extensions, so that a
+// send to an object with extensions looks them up once a message, not once a send.
+struct ClassExtHandlers {
+  struct Known {
+    uint64_t changes = 0;  // the method tables as they were when looked up
+    std::vector<QoTHandlerFn> handlers;
+    bool any = false;
+  };
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+  };
+  std::unordered_map<std::string, Known, Hash, std::equal_to<>> byName;  // upper-case names
+  // the messages asked last, newest first, found without hashing their names
+  static constexpr int kRecent = 4;
+  struct Recent {
+    const std::string* name = nullptr;
+    Known* known = nullptr;
+  } recent[kRecent];
+};
+
+void LookUpAll(const QoTClassDef* def, const Send& s, ClassExtHandlers::Known& k) {
+  const QoTList* exts = def->exts;
+  const int32_t n = exts ? exts->count : 0;
+  k.handlers.resize(static_cast<size_t>(n));
+  k.any = false;
+  for (int32_t x = 0; x < n; ++x) {
+    QoTMethodEntry* m = Lookup(&static_cast<QoTClassExt*>(exts->entries[x])->table, s);
+    k.handlers[static_cast<size_t>(x)] = m ? m->handler : nullptr;
+    k.any = k.any || k.handlers[static_cast<size_t>(x)];
+  }
+  k.changes = QoObjState().methodsChanged;
+}
+
+// The class's extension handlers of the message; none when the name is too long to keep.
+ExtHandlers KnownExtHandlers(QoTClassDef* def, const Send& s) {
+  auto* c = static_cast<ClassExtHandlers*>(def->extHandlers);
+  if (!c) def->extHandlers = c = new ClassExtHandlers;
+  ClassExtHandlers::Known* k = nullptr;
+  const size_t len = static_cast<size_t>(s.msgLen);
+  for (int i = 0; i < ClassExtHandlers::kRecent && !k; ++i) {
+    const ClassExtHandlers::Recent r = c->recent[i];
+    if (!r.name || r.name->size() != len || !QoObjSameName(r.name->data(), s.msg, s.msgLen)) continue;
+    k = r.known;
+    for (int j = i; j > 0; --j) c->recent[j] = c->recent[j - 1];
+    c->recent[0] = r;
+  }
+  if (!k) {
+    char upper[128];
+    if (s.msgLen <= 0 || static_cast<size_t>(s.msgLen) > sizeof upper) return {};
+    for (int32_t i = 0; i < s.msgLen; ++i) {
+      const char ch = s.msg[i];
+      upper[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+    }
+    const std::string_view key(upper, static_cast<size_t>(s.msgLen));
+    auto it = c->byName.find(key);
+    if (it == c->byName.end()) it = c->byName.emplace(std::string(key), ClassExtHandlers::Known{}).first;
+    k = &it->second;
+    for (int j = ClassExtHandlers::kRecent - 1; j > 0; --j) c->recent[j] = c->recent[j - 1];
+    c->recent[0] = {&it->first, k};
+  }
+  if (k->changes != QoObjState().methodsChanged) LookUpAll(def, s, *k);
+  return {k->handlers.data(), static_cast<int32_t>(k->handlers.size()), k->any};
+}
+
+// Calls every extension handler of the object; answers how many had the message. The
+// class's known handlers stand in for a lookup per object and extension.
 int32_t VisitExts(const Send& s, QoTInst* o, const char* path, QoWord& result, QoErr& err,
                   ExtHandlers known = {}) {
   QoTClassDef* def = o->slot->def;
   if (!def->exts || def->exts->count == 0 || !o->exts) return 0;
+  constexpr int32_t kKept = 16;
+  QoTHandlerFn kept[kKept];
+  if (!known.at) {
+    known = KnownExtHandlers(def, s);
+    if (known.count > kKept) known.count = kKept;
+    // an object's extensions are made from its class's, in order, when it is created
+    if (!known.any && o->exts->count <= known.count) return 0;
+    // a copy: the handlers called below may send this message again after a table changed
+    for (int32_t i = 0; i < known.count; ++i) kept[i] = known.at[i];
+    known.at = kept;
+  } else if (!known.any && o->exts->count <= known.count) {
+    return 0;
+  }
   int32_t handled = 0;
   QoErr lastErr = 0;
   for (int32_t i = 0; i < o->exts->count; ++i) {
-    // an object's extensions are made from its class's, in order, when it is created, so a
-    // slot's known handler that is null needs no look at the object's extension at all
+    // so a known handler that is null needs no look at the object's extension at all
     if (i < known.count && !known.at[i]) continue;
     auto* x = static_cast<QoTExtInst*>(o->exts->entries[i]);
-    QoTMethodEntry* m = i < known.count && x->ext == def->exts->entries[i] ? known.at[i] : Lookup(&x->ext->table, s);
-    if (!m || !m->handler) continue;
+    QoTHandlerFn h = nullptr;
+    if (i < known.count && i < def->exts->count && x->ext == def->exts->entries[i]) {
+      h = known.at[i];
+    } else {
+      QoTMethodEntry* m = Lookup(&x->ext->table, s);
+      h = m ? m->handler : nullptr;
+    }
+    if (!h) continue;
     QoErr xe = 0;
-    QoWord r = m->handler(path, x->data, s.arg, xe);
+    QoWord r = h(path, x->data, s.arg, xe);
     Keep(s, r);
     result = r;
     lastErr = xe;
@@ -87,17 +175,22 @@ int32_t VisitExts(const Send& s, QoTInst* o, const char* path, QoWord& result, Q
 }
 
 // One visit of an object (the caller holds it busy): class handler, then extensions.
-Outcome Visit(const Send& s, QoTInst* o, const char* path, QoTMethodEntry* m, QoWord& result,
+Outcome Visit(const Send& s, QoTInst* o, const char* path, QoTHandlerFn h, QoWord& result,
               QoErr& err, ExtHandlers known = {}) {
   Outcome out;
-  if (m && m->handler) {
+  if (h) {
     out.classHandler = true;
-    result = m->handler(path, o->data, s.arg, err);
+    result = h(path, o->data, s.arg, err);
     Keep(s, result);
   }
   out.extsHandled = VisitExts(s, o, path, result, err, known);
   if (!out.Handled() && LocalOrDown(s.direction)) err = QO_ERR_NO_HANDLER;
   return out;
+}
+
+QoTHandlerFn HandlerOf(QoTMethodTable* t, const Send& s) {
+  QoTMethodEntry* m = Lookup(t, s);
+  return m ? m->handler : nullptr;
 }
 
 // Pins the objects of a slot as they are now; answers where the segment starts.
@@ -120,21 +213,24 @@ QoErr DownWalk(const Send& s, QoTInst* parent, QoWord& result) {
   QoErr err = 0;
   for (int32_t i = 0; parent->slots && i < parent->slots->count && !err; ++i) {
     auto* slot = static_cast<QoTClass*>(parent->slots->entries[i]);
-    QoTMethodEntry* m = Lookup(&slot->def->table, s);
+    const QoTHandlerFn h = HandlerOf(&slot->def->table, s);
     size_t base = PinSlot(ctx, slot);
     size_t end = ctx->pins.size();
-    // every object of the slot has the class's extensions: their handlers are looked up
-    // once here, not once an object (the walks below keep their runs after this one)
+    // every object of the slot has the class's extensions: their handlers are taken once
+    // here, not once an object (the walks below keep their runs after this one)
     const size_t extBase = ctx->extMethods.size();
-    const QoTList* exts = slot->def->exts;
-    for (int32_t x = 0; exts && x < exts->count && base < end; ++x)
-      ctx->extMethods.push_back(Lookup(&static_cast<QoTClassExt*>(exts->entries[x])->table, s));
+    bool anyExt = false;
+    if (slot->def->exts && slot->def->exts->count > 0 && base < end) {
+      const ExtHandlers all = KnownExtHandlers(slot->def, s);
+      ctx->extMethods.insert(ctx->extMethods.end(), all.at, all.at + all.count);
+      anyExt = all.any;
+    }
     for (size_t k = base; k < end; ++k) {
       QoTInst* o = ctx->pins[k];
       if (!err && !o->unloadPending) {  // skip what a handler asked to unload
         const ExtHandlers known{ctx->extMethods.data() + extBase,
-                                static_cast<int32_t>(ctx->extMethods.size() - extBase)};
-        Outcome out = Visit(s, o, o->path, m, result, err, known);
+                                static_cast<int32_t>(ctx->extMethods.size() - extBase), anyExt};
+        Outcome out = Visit(s, o, o->path, h, result, err, known);
         if (out.Handled() && err && !ctx->firstFail) ctx->firstFail = err;
         if (s.all || !out.Handled()) err = DownWalk(s, o, result);
       }
@@ -150,10 +246,9 @@ void BottomUpVisit(const Send& s, QoTInst* o, const char* path, QoWord& result) 
   QoWord ignored = 0;
   QoErr e = 0;
   VisitExts(s, o, path, ignored, e);
-  QoTMethodEntry* m = Lookup(&o->slot->def->table, s);
-  if (m && m->handler) {
+  if (const QoTHandlerFn h = HandlerOf(&o->slot->def->table, s)) {
     e = 0;
-    result = m->handler(path, o->data, s.arg, e);
+    result = h(path, o->data, s.arg, e);
     Keep(s, result);
   }
 }
@@ -212,10 +307,7 @@ QoWord Upward(const Send& s, const QoTResolved& r, QoErr& err) {
   QoObjPin(cur);
   for (;;) {
     bool found = false;
-    if (!skip) {
-      QoTMethodEntry* m = Lookup(&cur->slot->def->table, s);
-      found = Visit(s, cur, cur->path, m, result, err).Handled();
-    }
+    if (!skip) found = Visit(s, cur, cur->path, HandlerOf(&cur->slot->def->table, s), result, err).Handled();
     skip = false;
     QoTInst* next = cur->parent;
     bool stop = (found && !s.all) || err;
@@ -254,20 +346,21 @@ QoWord Local(const Send& s, const QoTResolved& r, QoErr& err) {
   if (top.ptr) {
     auto* o = static_cast<QoTInst*>(top.ptr);
     QoObjPin(o);
-    Visit(s, o, o->path, Lookup(&o->slot->def->table, s), result, err);
+    Visit(s, o, o->path, HandlerOf(&o->slot->def->table, s), result, err);
     QoObjRelease(o);
     return result;
   }
   // wildcard: every object of the slot
   auto* slot = static_cast<QoTClass*>(r.up1.ptr);
   QoTMethodEntry* m = Lookup(&slot->def->table, s);
+  const QoTHandlerFn h = m ? m->handler : nullptr;
   size_t base = PinSlot(ctx, slot);
   size_t end = ctx->pins.size();
-  if (m && m->handler && end > base) {
+  if (h && end > base) {
     for (size_t k = base; k < end; ++k) {
       QoTInst* o = ctx->pins[k];
       if (o->unloadPending) continue;
-      result = m->handler(o->path, o->data, s.arg, err);
+      result = h(o->path, o->data, s.arg, err);
       Keep(s, result);
     }
   } else {
@@ -473,6 +566,17 @@ QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* me
   return nullptr;
 }
 
+QoTHandlerFn QoObjFindHandlerOf(const QoTInst* inst, int32_t direction, const char* message) {
+  const QoTObjState& st = QoObjState();
+  if (!inst || !message || inst == &st.rootInst || !inst->slot) return nullptr;
+  Send s{nullptr, direction, false, 0, nullptr, message, static_cast<int32_t>(std::strlen(message))};
+  if (direction == QO_LOCAL) return HandlerOf(&inst->slot->def->table, s);
+  if (direction != QO_UPLOCAL && direction != QO_UP) return nullptr;
+  for (const QoTInst* cur = direction == QO_UP ? inst->parent : inst; cur && cur != &st.rootInst; cur = cur->parent)
+    if (QoTHandlerFn h = HandlerOf(&cur->slot->def->table, s)) return h;
+  return nullptr;
+}
+
 int32_t QoUtHasHandler(const char* path, int32_t direction, const char* message, QoErr& err) {
   return QoUtFindHandler(path, direction, message, err) ? 1 : 0;
 }
@@ -488,6 +592,11 @@ QoWord QoUtAnswerZero(const char*, QoWord, QoWord, QoErr& err) {
 }
 
 void QoUtSetTraceLevel(int32_t level) { QoObjState().traceLevel = level; }
+
+void QoObjFreeExtHandlers(QoTClassDef* def) {
+  delete static_cast<ClassExtHandlers*>(def->extHandlers);
+  def->extHandlers = nullptr;
+}
 
 void QoObjExecShutdown() {
   QoErr e;

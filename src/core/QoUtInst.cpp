@@ -488,14 +488,7 @@ QoTInst* QoObjInstOfData(QoWord data) {
   return it == ix.end() ? nullptr : it->second.inst;
 }
 
-void QoObjPin(QoTInst* inst) { ++inst->busy; }
-
-void QoObjRelease(QoTInst* inst) {
-  if (--inst->busy <= 0) {
-    inst->busy = 0;
-    RunPending(inst);
-  }
-}
+void QoObjRunPending(QoTInst* inst) { RunPending(inst); }
 
 void QoObjRequestUnload(QoTInst* inst) {
   QoTObjState& s = QoObjState();

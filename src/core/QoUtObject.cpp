@@ -68,6 +68,7 @@ void FreeExt(void* entry, QoErr& err) {
 void FreeDef(void* entry, QoErr& err) {
   auto* d = static_cast<QoTClassDef*>(entry);
   d->tag = 0;
+  QoObjFreeExtHandlers(d);
   FreeTable(d->table);
   QoUtListDelete(d->exts, err);
   QoMMemFree(d->name, err);
@@ -266,6 +267,7 @@ void QoUtObjectShutdown(QoErr& err) {
 void QoUtIndexMethods(const QoTMethod* table, int32_t count, QoTMethodTable* methods,
                       QoErr& err) {
   err = 0;
+  ++QoObjState().methodsChanged;  // what the dispatcher knows of the tables is to be looked up again
   if (count <= 0) return;
   if (!table || !methods) {
     err = QO_ERR_NULL_ARG;
@@ -303,6 +305,7 @@ namespace {
 // Cached entries copy the indexed ones and the remembered entry may be one of them: after the
 // table changes both are dropped, so no freed copy is read and lookups see the new entries.
 void ForgetLookups(QoTMethodTable& t) {
+  ++QoObjState().methodsChanged;
   QoErr e;
   if (t.cache) QoUtListClear(t.cache, e);
   t.last = nullptr;
@@ -460,6 +463,7 @@ QoTClassExt* QoUtAddClassExt(QoTHandle def, const char* extName, const QoTMethod
   x->tag = QO_CLASSEXT_TAG;
   x->self = x;
   QoUtListAddEntry(x, d->exts, err);
+  ++QoObjState().methodsChanged;
   return x;
 }
 

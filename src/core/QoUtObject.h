@@ -88,6 +88,7 @@ struct QoTClassDef {
   QoTMethodTable table;
   QoTList* exts;          // QoTClassExt in the order added
   QoTList* childClasses;  // QoTClass slots allowed below an object of this class
+  void* extHandlers;      // the dispatcher's handlers of each message in the extensions (its own)
 };
 
 struct QoTClassExt {

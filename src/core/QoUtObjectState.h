@@ -22,6 +22,7 @@ struct QoTObjState {
   void* dataIndex = nullptr;     // live objects by their own and their extensions' data (QoUtInst.cpp)
   const void* lastPath = nullptr;  // the cache record found last
   int32_t pending = 0;           // objects waiting for their unload
+  uint64_t methodsChanged = 1;   // counts changes of any method table or extension list
   int32_t level = 0;             // dispatcher nesting
   // Paths replaced by a rename while a handler may still hold them; freed when no
   // dispatcher runs any more.
@@ -72,9 +73,16 @@ void QoObjFreeRetiredPaths();
 void QoObjPathCacheShutdown();
 QoTInst* QoObjInstOfData(QoWord data);
 
-// Busy bookkeeping: Release lowers the count and carries out pending unloads.
-void QoObjPin(QoTInst* inst);
-void QoObjRelease(QoTInst* inst);
+// Busy bookkeeping: Release lowers the count and carries out pending unloads (inline: every
+// send pins and releases the objects it reaches, and almost never has an unload waiting).
+void QoObjRunPending(QoTInst* inst);
+inline void QoObjPin(QoTInst* inst) { ++inst->busy; }
+inline void QoObjRelease(QoTInst* inst) {
+  if (--inst->busy <= 0) {
+    inst->busy = 0;
+    if (g_qoObjState.pending > 0) QoObjRunPending(inst);
+  }
+}
 // Unloads now when nothing in the subtree is busy, else marks it pending.
 void QoObjRequestUnload(QoTInst* inst);
 
@@ -104,5 +112,10 @@ inline QoTMethodEntry* QoObjLookupMsg(QoTMethodTable* table, const char* msg, in
   if (m && m->length == len && QoObjSameName(m->name, msg, len)) return m;
   return QoObjLookupMsgSlow(table, msg, len);
 }
+// The class handler a send from the object would reach (Local, UpLocal or Up), as
+// QoUtFindHandler finds it for the object's path; null when there is none.
+QoTHandlerFn QoObjFindHandlerOf(const QoTInst* inst, int32_t direction, const char* message);
 // Dispatcher contexts are per nesting depth; shutdown frees them.
 void QoObjExecShutdown();
+// Frees what the dispatcher keeps with a class definition (its extHandlers).
+void QoObjFreeExtHandlers(QoTClassDef* def);

@@ -5,6 +5,7 @@
 // the output's old records; so every operation is linear in its inputs (the union merges its
 // two sorted inputs), allocates nothing once warm, and an output may also be an input.
 #include "time/QoUtInterval.h"
+#include "time/QoUtIntervalArray.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -24,35 +25,31 @@ int32_t KindOf(bool so, bool eo) { return so ? (eo ? 1 : 2) : (eo ? 3 : 0); }
 
 // The ends' openness is one full word, so that a piece built field by field is copied
 // without narrow stores feeding wide loads.
-enum : uint64_t { kStartOpen = 1, kStopOpen = 2 };
+constexpr uint64_t kStartOpen = QoTUtIvSeg::kStartOpen;
+constexpr uint64_t kStopOpen = QoTUtIvSeg::kStopOpen;
+constexpr uint64_t kOddKind = QoTUtIvSeg::kOddKind;
+constexpr uint64_t kEndsMask = kStartOpen | kStopOpen;
 
-struct Seg {
-  double s, e;
-  uint64_t ends;
-  bool so() const { return ends & kStartOpen; }
-  bool eo() const { return ends & kStopOpen; }
-  int32_t kind() const {
-    static constexpr int32_t kKinds[4] = {0, 2, 3, 1};
-    return kKinds[ends & 3];
-  }
-};
+using Seg = QoTUtIvSeg;
 using Segs = std::vector<Seg>;
 
 Seg MakeSeg(double s, double e, bool so, bool eo) {
   return {s, e, (so ? uint64_t{kStartOpen} : 0) | (eo ? uint64_t{kStopOpen} : 0)};
 }
 
-// Kinds other than 0 to 3 count as closed.
+// Kinds other than 0 to 3 count as closed (and are marked, see HoldsNoTime).
 Seg SegOf(const QoTUtInterval& v) {
   static constexpr uint64_t kEnds[4] = {0, kStartOpen | kStopOpen, kStartOpen, kStopOpen};
-  return {v.start, v.stop, static_cast<uint32_t>(v.kind) <= 3 ? kEnds[v.kind] : 0};
+  return {v.start, v.stop, static_cast<uint32_t>(v.kind) <= 3 ? kEnds[v.kind] : kOddKind};
 }
 
 // Zero-length elements that hold no time at all are left out of a union.
 bool HoldsNoTime(const QoTUtInterval& v) {
   return v.start == v.stop && (v.kind == 1 || v.kind > 3);
 }
-bool HoldsNoTime(const Seg& g) { return g.s == g.e && g.so() && g.eo(); }
+bool HoldsNoTime(const Seg& g) {
+  return g.s == g.e && ((g.ends & kEndsMask) == kEndsMask || (g.ends & kOddKind));
+}
 
 bool IsList(const QoTList* l) { return l && l->tag == QO_LIST_TAG; }
 
@@ -150,7 +147,7 @@ void ReleaseExtra(QoTUtInterval* v, QoTListFreeFn freeFn) {
 // Moves the result into the output, the old records first, then new ones at the end; the
 // new records are made and appended before anything is overwritten, so a failed allocation
 // leaves the output as it was.
-void EmitInPlace(const Segs& v, QoTList* out, QoErr& err) {
+void EmitInPlace(QoTUtIvSpan v, QoTList* out, QoErr& err) {
   const int32_t n = static_cast<int32_t>(v.size());
   const int32_t m = out->count;
   for (int32_t i = m; i < n; ++i) {
@@ -182,7 +179,7 @@ void EmitInPlace(const Segs& v, QoTList* out, QoErr& err) {
 
 // Moves the result into the output: new elements are made first, so a failed allocation
 // leaves the output as it was; then the old elements go with the output's free function.
-void Emit(const Segs& v, QoTList* out, QoErr& err) {
+void Emit(QoTUtIvSpan v, QoTList* out, QoErr& err) {
   if (OwnsPlainElements(out)) {
     EmitInPlace(v, out, err);
     return;
@@ -213,6 +210,39 @@ void EmitEmpty(QoTList* out, QoErr& err) {
   Emit(none.v, out, err);
 }
 
+// Appends the pieces of an operation to a vector through a pointer, the vector sized ahead
+// for what the inputs can give and grown only past that.
+class Writer {
+ public:
+  Writer(Segs& v, size_t expect) : v_(v), base_(v.size()) {
+    v_.resize(base_ + std::max<size_t>(expect, 4));
+    Point();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() { v_.resize(base_ + n_); }
+  void Push(const Seg& g) {
+    if (n_ == cap_) Grow();
+    p_[n_++] = g;
+  }
+  size_t size() const { return n_; }
+  const Seg& back() const { return p_[n_ - 1]; }
+
+ private:
+  void Point() {
+    p_ = v_.data() + base_;
+    cap_ = v_.size() - base_;
+  }
+  __attribute__((noinline)) void Grow() {
+    v_.resize(base_ + 2 * cap_);
+    Point();
+  }
+  Segs& v_;
+  size_t base_;
+  Seg* p_ = nullptr;
+  size_t n_ = 0, cap_ = 0;
+};
+
 bool Contains(const QoTUtInterval& v, double t) {
   bool afterStart = StartOpen(v.kind) ? v.start < t : v.start <= t;
   bool beforeStop = EndOpen(v.kind) ? t < v.stop : t <= v.stop;
@@ -221,9 +251,9 @@ bool Contains(const QoTUtInterval& v, double t) {
 
 // Appends the pieces of A ∩ B to out; pieces already in out are not compared with them.
 template <class VA, class VB>
-void Intersect(VA A, VB B, Segs& out) {
-  const size_t first = out.size();
+void Intersect(VA A, VB B, Segs& to) {
   const size_t nb = B.size();
+  Writer out(to, A.size() + nb);
   size_t p = 0;
   for (size_t ia = 0; ia < A.size(); ++ia) {
     const Seg a = A[ia];
@@ -251,14 +281,14 @@ void Intersect(VA A, VB B, Segs& out) {
       uint64_t eo = a.e < b.e ? a.ends : (b.e < a.e ? b.ends : (a.ends | b.ends));
       Seg g{std::max(a.s, b.s), std::min(a.e, b.e), (so & kStartOpen) | (eo & kStopOpen)};
       if (g.s > g.e || (g.s == g.e && g.ends != 0)) continue;
-      if (out.size() > first) {
+      if (out.size() > 0) {
         // A piece that adds nothing beyond the last one is dropped; a closed stop equal to
         // the last piece's open stop still adds that time.
         const Seg& last = out.back();
         bool covered = g.e < last.e || (g.e == last.e && (g.eo() || !last.eo()));
         if (covered || g.s < last.e) continue;
       }
-      out.push_back(g);
+      out.Push(g);
     }
   }
 }
@@ -269,15 +299,16 @@ bool HoldsNoTime(SpanView v, size_t i) { return HoldsNoTime(v[i]); }
 // Joins elements taken in start order into the union's intervals.
 class Joiner {
  public:
-  explicit Joiner(Segs& out) : out_(out) {}
+  explicit Joiner(Writer& out) : out_(out) {}
   void Add(Seg e) {
+    e.ends &= kEndsMask;  // a result holds plain kinds
     if (!has_) {
       cur_ = e;
       has_ = true;
       return;
     }
     if (e.s > cur_.e || (e.s == cur_.e && cur_.eo() && e.so())) {
-      out_.push_back(cur_);
+      out_.Push(cur_);
       cur_ = e;
       return;
     }
@@ -291,23 +322,24 @@ class Joiner {
     }
   }
   void Finish() {
-    if (has_) out_.push_back(cur_);
+    if (has_) out_.Push(cur_);
   }
 
  private:
-  Segs& out_;
-  Seg cur_{};
+  Writer& out_;
+  Seg cur_{0, 0, 0};
   bool has_ = false;
 };
 
 // Two inputs merged by start (A first among equal starts) and joined in one pass; false
 // when an input holds an element out of start order or one that a union leaves out.
 template <class VA, class VB>
-bool MergeJoin(VA A, VB B, Segs& out) {
-  Joiner j(out);
+bool MergeJoin(VA A, VB B, Segs& to) {
   const size_t na = A.size(), nb = B.size();
+  Writer out(to, na + nb);
+  Joiner j(out);
   size_t ia = 0, ib = 0;
-  Seg a{}, b{};
+  Seg a{0, 0, 0}, b{0, 0, 0};
   // Reads element i of a view into g, whose start it must not precede.
   auto next = [](auto V, size_t i, Seg& g) {
     if (HoldsNoTime(V, i)) return false;
@@ -359,7 +391,8 @@ void Union(VA A, VB B, Segs& out) {
   }
   a.v.insert(a.v.end(), b.v.begin(), b.v.end());
   std::stable_sort(a.v.begin(), a.v.end(), byStart);
-  Joiner j(out);
+  Writer w(out, a.v.size());
+  Joiner j(w);
   for (const Seg& g : a.v) j.Add(g);
   j.Finish();
 }
@@ -639,7 +672,8 @@ void QoUtIntervalListMerge(const QoTList* list, QoTList* out, QoErr& err) {
   Segs& res = r.v;
   ListView in{list};
   for (size_t i = 0; i < in.size(); ++i) {
-    const Seg e = in[i];
+    Seg e = in[i];
+    e.ends &= kEndsMask;
     if (!res.empty() && e.s <= res.back().e) {
       Seg& cur = res.back();
       if (e.e > cur.e) {
@@ -743,6 +777,104 @@ void QoUtIntervalLevelsAdd(const QoTList* a, QoTList* levels, int32_t maxLevels,
 
 void QoUtIntervalListAtLeast(const QoTList* a, QoTList* levels, int32_t cap, QoErr& err) {
   QoUtIntervalLevelsAdd(a, levels, cap, err);
+}
+
+// ================================================================ arrays
+
+void QoUtIvSegsAppend(const QoTList* list, QoTUtIvSegs& out) {
+  const ListView v{list};
+  out.reserve(out.size() + v.size());
+  for (size_t i = 0; i < v.size(); ++i) out.push_back(v[i]);
+}
+
+void QoUtIvSegsToList(QoTUtIvSpan v, QoTList* out, QoErr& err) {
+  err = 0;
+  if (!out) {
+    err = QO_ERR_NULL_OUT;
+    return;
+  }
+  if (BadHandle(out, err)) return;
+  Emit(v, out, err);
+}
+
+bool QoUtIvSegsCanonical(QoTUtIvSpan v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    const Seg& g = v[i];
+    if ((g.ends & kOddKind) || !(g.s < g.e || (g.s == g.e && g.ends == 0))) return false;
+    if (i > 0 && !(g.s > v[i - 1].e || (g.s == v[i - 1].e && v[i - 1].eo() && g.so()))) return false;
+  }
+  return true;
+}
+
+bool QoUtIvSegsSame(QoTUtIvSpan a, QoTUtIvSpan b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].s != b[i].s || a[i].e != b[i].e || a[i].kind() != b[i].kind()) return false;
+  return true;
+}
+
+namespace {
+struct ArrayView {
+  const Seg* p;
+  size_t n;
+  explicit ArrayView(QoTUtIvSpan v) : p(v.data()), n(v.size()) {}
+  size_t size() const { return n; }
+  Seg operator[](size_t i) const { return p[i]; }
+  double start(size_t i) const { return p[i].s; }
+  double stop(size_t i) const { return p[i].e; }
+};
+bool HoldsNoTime(ArrayView v, size_t i) { return HoldsNoTime(v[i]); }
+}  // namespace
+
+void QoUtIvSegsIntersect(QoTUtIvSpan a, QoTUtIvSpan b, QoTUtIvSegs& out) {
+  out.clear();
+  Intersect(ArrayView(a), ArrayView(b), out);
+}
+
+void QoUtIvSegsUnion(QoTUtIvSpan a, QoTUtIvSpan b, QoTUtIvSegs& out) { Union(ArrayView(a), ArrayView(b), out); }
+
+void QoUtIvSegsComplement(QoTUtIvSpan a, double start, double stop, QoTUtIvSegs& out) {
+  Complement(ArrayView(a), start, stop, out);
+}
+
+void QoUtIvSegsSubtract(QoTUtIvSpan a, QoTUtIvSpan b, QoTUtIvSegs& out) {
+  out.clear();
+  if (a.empty()) return;
+  if (b.empty()) {
+    Union(ArrayView(a), ArrayView({}), out);
+    return;
+  }
+  Scratch notB;
+  Complement(ArrayView(b), -DBL_MAX, DBL_MAX, notB.v);
+  Intersect(ArrayView(a), SpanView(notB.v), out);
+}
+
+void QoUtIvSegsLevelsAdd(QoTUtIvSpan a, QoTUtIvLevels& levels, int32_t maxLevels) {
+  auto newLevel = [&levels]() -> QoTUtIvSegs& {
+    if (levels.at.size() <= static_cast<size_t>(levels.count)) levels.at.emplace_back();
+    QoTUtIvSegs& l = levels.at[static_cast<size_t>(levels.count++)];
+    l.clear();
+    return l;
+  };
+  const int32_t k = levels.count;
+  if (k == 0) {
+    Union(ArrayView(a), ArrayView({}), newLevel());
+    return;
+  }
+  if (k < maxLevels) {
+    Scratch top;
+    Intersect(ArrayView(a), SpanView(levels.Level(k)), top.v);
+    newLevel().swap(top.v);
+  }
+  Scratch piece, r;
+  for (int32_t j = k; j >= 2; --j) {
+    piece.v.clear();
+    Intersect(ArrayView(a), SpanView(levels.Level(j - 1)), piece.v);
+    Union(SpanView(levels.Level(j)), SpanView(piece.v), r.v);
+    levels.Level(j).swap(r.v);
+  }
+  Union(SpanView(levels.Level(1)), ArrayView(a), r.v);
+  levels.Level(1).swap(r.v);
 }
 
 // ================================================================ sampling

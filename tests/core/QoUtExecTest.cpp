@@ -292,6 +292,61 @@ TEST_F(Exec, DownWalkReachesEachObjectsExtensions) {
                                              "EXTB " + In("Ship/later")}));
 }
 
+QoWord LogMessage(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  Log().push_back(std::string(reinterpret_cast<const char*>(arg)) + " " + path);
+  return 5;
+}
+
+// The handlers a walk takes for a slot stay the message's own while the handlers it calls
+// send a dozen other messages to the same class and extension (more than their tables'
+// lookup caches keep); handlers added to an extension later are found by the next send.
+TEST_F(Exec, HandlersStayTheMessagesOwnWhileHandlersSendOthers) {
+  QoErr err;
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("M" + std::to_string(i));
+  std::vector<QoTMethod> many;
+  for (const std::string& n : names) many.push_back({n.c_str(), LogMessage, 0});
+  QoUtAddClassMethods("Ship", many.data(), static_cast<int32_t>(many.size()), err);
+  QoTMethod ping[] = {{"Ping", ExtA, 0}};
+  QoTHandle def{QO_HANDLE_CLASS, QoUtGetClassDef("Ship")};
+  QoUtAddClassExt(def, "X", many.data(), static_cast<int32_t>(many.size()), err);
+  QoUtAddExtMethods(def, "X", ping, 1, err);
+  for (const char* n : {"a", "b", "c"}) Make(In("Ship"), n);
+  PingHook() = [&names](const char* path, QoWord data, QoWord, QoErr& e) -> QoWord {
+    if (std::strstr(path, "/Ship/"))
+      for (const std::string& n : names) ExecFirst(path, QO_LOCAL, n.c_str(), reinterpret_cast<QoWord>("sent"), e);
+    e = 0;
+    return reinterpret_cast<Rec*>(data)->id;
+  };
+  auto pings = [] {
+    std::vector<std::string> out;
+    for (const std::string& l : Log())
+      if (l.rfind("sent", 0) != 0 && l.find("/Ship/") != std::string::npos) out.push_back(l);
+    return out;
+  };
+  Log().clear();
+  ::Exec(kScen, QO_DOWN, "Ping", 0, nullptr, err);
+  // each object's class handler, then its extension's: never one of the messages sent between
+  std::vector<std::string> want;
+  for (const char* n : {"a", "b", "c"}) {
+    want.push_back("PING " + In(std::string("Ship/") + n));
+    want.push_back("EXTA " + In(std::string("Ship/") + n));
+  }
+  EXPECT_EQ(pings(), want);
+  EXPECT_EQ(Count("sent"), 3u * 2u * 12u);  // each message to the class and to the extension
+  Log().clear();
+  for (const char* n : {"a", "b", "c"}) ExecFirst(In(std::string("Ship/") + n).c_str(), QO_LOCAL, "Ping", 0, err);
+  EXPECT_EQ(pings(), want);
+  // a handler added to the extension after the sends above is found by the next send
+  QoTMethod later[] = {{"Later", ExtB, 0}};
+  ExecFirst(In("Ship/a").c_str(), QO_LOCAL, "Later", 0, err);
+  EXPECT_EQ(err, QO_ERR_NO_HANDLER);
+  QoUtAddExtMethods(def, "X", later, 1, err);
+  EXPECT_EQ(ExecFirst(In("Ship/a").c_str(), QO_LOCAL, "Later", 0, err), 12);
+  EXPECT_EQ(err, 62u);
+}
+
 TEST_F(Exec, BottomUpVisitsChildrenFirstAndIgnoresErrors) {
   QoErr err;
   PingHook() = [](const char*, QoWord, QoWord, QoErr& e) -> QoWord {

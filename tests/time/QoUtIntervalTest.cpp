@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "IntervalTestSupport.h"
 #include "TimeTestSupport.h"
 #include "core/QoMMem.h"
 #include "time/QoUtInterval.h"
@@ -17,16 +18,7 @@ namespace {
 
 using IntervalTest = TimeTest;
 
-struct Iv {
-  double s, e;
-  int k;
-  bool operator==(const Iv& o) const { return s == o.s && e == o.e && k == o.k; }
-};
-std::ostream& operator<<(std::ostream& os, const Iv& v) {
-  const char* l = (v.k == 1 || v.k == 2) ? "(" : "[";
-  const char* r = (v.k == 1 || v.k == 3) ? ")" : "]";
-  return os << l << v.s << ", " << v.e << r;
-}
+using qoivtest::Iv;
 
 // Owns an interval list for the length of a test.
 class List {

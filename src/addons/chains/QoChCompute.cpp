@@ -3,6 +3,7 @@
 // complete intervals and the strands.
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "objects/access/QoIvOps.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "time/QoUtInterval.h"
+#include "time/QoUtIntervalArray.h"
 
 namespace {
 
@@ -123,112 +125,183 @@ QoTList* Link(const MemberObject& j, const MemberObject& k, double t0, double t1
   return l;
 }
 
-// Whether a list is already what a union of it alone gives: sorted intervals that each hold
-// time and are apart from the next one. Such a list is read where its copy would be.
-bool Plain(const QoTList* l) {
-  if (!l || l->tag != QO_LIST_TAG) return false;
-  for (int32_t i = 0; i < l->count; ++i) {
-    const auto* v = static_cast<const QoTUtInterval*>(l->entries[i]);
-    if (!(v->start < v->stop || (v->start == v->stop && v->kind == 0))) return false;
-    if (i > 0 && !(v->start > static_cast<const QoTUtInterval*>(l->entries[i - 1])->stop)) return false;
+using Segs = QoTUtIvSegs;
+using Span = QoTUtIvSpan;
+
+// Whether a link is already what a union of it alone gives: sorted intervals that each hold
+// time (a point only when closed) and are apart from the next one. Such a link is read where
+// its copy would be.
+bool Plain(Span v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!(v[i].s < v[i].e || (v[i].s == v[i].e && v[i].ends == 0))) return false;
+    if (i > 0 && !(v[i].s > v[i - 1].e)) return false;
   }
   return true;
 }
 
-// Gathers the intervals of the first `count` links into `into`, by start (the earlier link
-// first among equal starts), when every one of them is plain; false (and `into` of no use)
-// otherwise. `a` and `b` are scratch.
-bool AnyOfPlain(const QoTList* links, int32_t count, const uint8_t* plain, QoTList* into, std::vector<void*>& a,
-                std::vector<void*>& b) {
-  QoErr e = 0;
-  if (!into || !links || links->count < count || count < 2) return false;
-  a.clear();
-  auto byStart = [](const void* x, const void* y) {
-    return static_cast<const QoTUtInterval*>(x)->start < static_cast<const QoTUtInterval*>(y)->start;
-  };
-  for (int32_t j = 0; j < count; ++j) {
-    const auto* l = static_cast<const QoTList*>(links->entries[j]);
-    if (!plain[j]) return false;
-    b.resize(a.size() + size_t(l->count));
-    std::merge(a.begin(), a.end(), l->entries, l->entries + l->count, b.begin(), byStart);
-    a.swap(b);
+// The links of every step, read once from the step lists into one array: link j of object k
+// of step m (m >= 1) is number First(m) + k * (objects of step m - 1) + j.
+struct Links {
+  Segs segs;
+  std::vector<uint32_t> at;     // where each link starts in segs; one more for the end
+  std::vector<uint8_t> plain;   // the link is plain (see Plain)
+  std::vector<uint8_t> present; // the step strand has that link list
+  std::vector<size_t> first;    // the first link of each step
+  size_t Index(size_t m, size_t k, size_t j, size_t prevCount) const { return first[m] + k * prevCount + j; }
+  Span Of(size_t i) const { return {segs.data() + at[i], at[i + 1] - at[i]}; }
+};
+
+void ReadLinks(const QoTChain* ch, Links& out) {
+  const int32_t steps = ch->stepLists->count;
+  out.segs.clear();
+  out.at.clear();
+  out.plain.clear();
+  out.present.clear();
+  out.first.assign(size_t(steps), 0);
+  for (int32_t m = 1; m < steps; ++m) {
+    const auto* prev = static_cast<const QoTList*>(ch->stepLists->entries[m - 1]);
+    const auto* cur = static_cast<const QoTList*>(ch->stepLists->entries[m]);
+    out.first[size_t(m)] = out.at.size();
+    for (int32_t k = 0; k < cur->count; ++k) {
+      const QoTList* links = static_cast<const QoTChStrand*>(cur->entries[k])->intervals;
+      for (int32_t j = 0; j < prev->count; ++j) {
+        const QoTList* l = links && j < links->count ? static_cast<const QoTList*>(links->entries[j]) : nullptr;
+        const size_t from = out.segs.size();
+        out.at.push_back(static_cast<uint32_t>(from));
+        QoUtIvSegsAppend(l, out.segs);
+        out.plain.push_back(l && l->tag == QO_LIST_TAG && Plain(Span(out.segs).subspan(from)));
+        out.present.push_back(l != nullptr);
+      }
+    }
   }
-  QoUtListClear(into, e);
-  for (void* v : a) QoUtListAddEntry(v, into, e);
-  return e == 0;
+  out.at.push_back(static_cast<uint32_t>(out.segs.size()));
 }
 
-void EmptyInto(QoTList* to) {
-  QoErr e = 0;
-  QoUtListClear(to, e);
-}
+// One member's condition over its inputs, given one at a time (index i, 1-based, of c), into
+// r; the at-least levels are kept between the calls. A null input is none. Answers whether r
+// was written.
+struct Combiner {
+  QoTUtIvLevels levels;
+  Segs tmp;
 
-// The output's records take the new values in place: no record is freed and made again.
-void CopyInto(const QoTList* from, QoTList* to, QoErr& err) { QoUtIntervalListUnion(from, nullptr, to, err); }
-
-// Whether two lists hold the same intervals.
-bool SameTimes(const QoTList* a, const QoTList* b) {
-  if (!a || !b || a->count != b->count) return false;
-  for (int32_t i = 0; i < a->count; ++i) {
-    const auto* x = static_cast<const QoTUtInterval*>(a->entries[i]);
-    const auto* y = static_cast<const QoTUtInterval*>(b->entries[i]);
-    if (x->start != y->start || x->stop != y->stop || x->kind != y->kind) return false;
+  void Finish(int32_t op, int32_t n, Segs& acc, double t0, double t1) {
+    acc.clear();
+    const int32_t m = levels.count;
+    if (op != QO_CH_OP_EXACTLY) {
+      if (m > 0) QoUtIvSegsUnion(levels.Level(m), {}, acc);
+    } else if (n <= 0) {
+      QoUtIvSegsComplement(m > 0 ? Span(levels.Level(1)) : Span(), t0, t1, acc);
+    } else if (m == n) {
+      QoUtIvSegsUnion(levels.Level(n), {}, acc);
+    } else if (m > n) {
+      QoUtIvSegsSubtract(levels.Level(n), levels.Level(n + 1), acc);
+    }
+    levels.Reset();
   }
-  return true;
-}
+
+  bool Add(int32_t op, int32_t n, const Span* a, Segs& r, int32_t i, int32_t c, double t0, double t1) {
+    const bool leveled = op == QO_CH_OP_ATLEAST || op == QO_CH_OP_EXACTLY;
+    const int32_t cap = op == QO_CH_OP_ATLEAST ? n : n + 1;
+    if (i == 1) {
+      if (!leveled) {
+        if (a) QoUtIvSegsUnion(*a, {}, r);
+        else r.clear();
+        return true;
+      }
+      r.clear();
+      levels.Reset();
+      if (a) QoUtIvSegsLevelsAdd(*a, levels, cap);
+      if (c == 1) Finish(op, n, r, t0, t1);
+      return true;
+    }
+    switch (op) {
+      case QO_CH_OP_ANY:
+        if (!a) return false;
+        QoUtIvSegsUnion(r, *a, tmp);
+        r.swap(tmp);
+        return true;
+      case QO_CH_OP_ALL:
+        if (a) {
+          QoUtIvSegsIntersect(r, *a, tmp);
+          r.swap(tmp);
+        } else {
+          r.clear();
+        }
+        return true;
+      case QO_CH_OP_PASSTHRU:
+        return false;
+      default:
+        if (!leveled) return false;
+        if (a) QoUtIvSegsLevelsAdd(*a, levels, cap);
+        if (i != c) return false;
+        Finish(op, n, r, t0, t1);
+        return true;
+    }
+  }
+};
 
 // What the strand enumeration needs beside the record.
 struct Enum {
   const char* path = nullptr;
   QoTChain* ch = nullptr;
-  std::vector<QoTList*> steps;             // the step lists, in member order
-  std::vector<QoTChStrand*> pathObjects;   // step strands of the path so far
-  std::vector<QoTList*> windows;           // a window list for each depth, reused by its siblings
-  std::string name;                        // the path so far, "A to B to ..."
-  QoTList* spare = nullptr;                // a path's list, until a strand takes it
-  bool firstAny = false;                   // the first member's objects join by "any of"
-  std::vector<uint8_t> plain;              // of each link into the second step, object by object
-  bool lastIsComplete = false;             // the last step's cumulative times are the complete ones
+  std::vector<QoTList*> steps;              // the step lists, in member order
+  const Links* links = nullptr;
+  const std::vector<std::vector<Segs>>* cumulative = nullptr;  // of each step's objects
+  Span complete;
+  std::vector<QoTChStrand*> pathObjects;    // step strands of the path so far
+  std::vector<Segs> windows;                // a window for each depth, reused by its siblings
+  Segs piece, strand;                       // scratch
+  std::vector<Segs> objectTimes;            // of each object strand, by its place in the list
+  std::vector<std::vector<uint8_t>> cumCanonical;  // of each step's objects (QoUtIvSegsCanonical)
+  std::vector<Segs> linkCut;                // each link cut to its object's cumulative times
+  std::vector<uint8_t> linkCutMade;
+  std::string name;                         // the path so far, "A to B to ..."
+  bool firstAny = false;                    // the first member's objects join by "any of"
+  bool lastIsComplete = false;              // the last step's cumulative times are the complete ones
   QoErr err = 0;
-  ~Enum() {
-    for (QoTList*& l : windows) Delete(l);
-    Delete(spare);
-  }
 };
 
-QoTChStrand* ObjectStrandOf(QoTChain* ch, QoTChStrand* step, QoErr& err) {
-  for (int32_t i = 0; i < ch->objectStrands->count; ++i) {
-    auto* s = static_cast<QoTChStrand*>(ch->objectStrands->entries[i]);
-    if (s->member == step->member) return s;
-  }
-  QoTChStrand* s = QoChStrandNew(step->member, step->name, err);
-  if (!s) return nullptr;
-  s->intervals = NewIntervals(err);
-  QoUtListAddEntry(s, ch->objectStrands, err);
-  return s;
+// A copy of a text, as QoDbNewText makes it, without a string in between.
+char* NewText(const char* t, QoErr& err) {
+  const size_t n = std::strlen(t);
+  char* c = static_cast<char*>(QoMMemAlloc(n + 1, 1, err));
+  if (c) std::memcpy(c, t, n);
+  return c;
 }
 
-// One complete path: its strand when the path is available at any time.
-bool Complete(Enum& en, const std::string& name, const QoTList* w) {
+// The object strand of a step strand, made when first met; answers its place in the list.
+int32_t ObjectStrandOf(Enum& en, QoTChStrand* step, QoErr& err) {
+  QoTChain* ch = en.ch;
+  for (int32_t i = 0; i < ch->objectStrands->count; ++i) {
+    auto* s = static_cast<QoTChStrand*>(ch->objectStrands->entries[i]);
+    if (s->member == step->member) return i;
+  }
+  QoTChStrand* s = QoChStrandNew(step->member, step->name, err);
+  if (!s) return -1;
+  s->intervals = NewIntervals(err);
+  QoUtListAddEntry(s, ch->objectStrands, err);
+  if (err || ch->objectStrands->count == 0 || ch->objectStrands->entries[ch->objectStrands->count - 1] != s) return -1;
+  en.objectTimes.resize(size_t(ch->objectStrands->count));
+  return ch->objectStrands->count - 1;
+}
+
+// One complete path: its strand when the path is available at any time. `w` is the path's
+// window; `cut` when it was cut to the complete times already (cutting twice gives the same
+// pieces).
+bool Complete(Enum& en, Span w, bool cut) {
   QoTChain* ch = en.ch;
   QoErr& err = en.err;
-  // the paths that are never available leave their list to the next path
-  QoTList* s = nullptr;
-  if (en.lastIsComplete && en.windows.size() > 1 && w == en.windows.back()) {
-    // the path's window was cut to the complete times already, and cutting twice gives the
-    // same pieces: the strand takes the window's list, and the depth makes a new one
-    if (w->count == 0) return true;
-    s = en.windows.back();
-    en.windows.back() = nullptr;
-  } else {
-    if (!en.spare) en.spare = NewIntervals(err);
-    s = en.spare;
-    if (!s) return false;
-    QoUtIntervalListIntersect(w, ch->complete, s, err);
-    if (s->count == 0) return true;
-    en.spare = nullptr;
+  Span times = w;
+  if (!cut) {
+    QoUtIvSegsIntersect(w, en.complete, en.strand);
+    times = en.strand;
   }
-  QoTChStrand* st = QoChStrandNew(nullptr, name, err);
+  // the paths that are never available make no strand
+  if (times.empty()) return true;
+  QoTList* s = NewIntervals(err);
+  if (!s) return false;
+  QoUtIvSegsToList(times, s, err);
+  QoTChStrand* st = err ? nullptr : QoChStrandNew(nullptr, en.name, err);
   if (!st) {
     Delete(s);
     return false;
@@ -236,25 +309,31 @@ bool Complete(Enum& en, const std::string& name, const QoTList* w) {
   st->intervals = s;
   st->second = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
   for (QoTChStrand* step : en.pathObjects)
-    QoUtListAddEntry(QoDbNewText(step->name, err), st->second, err);
+    QoUtListAddEntry(NewText(step->name, err), st->second, err);
   QoUtListAddEntry(st, ch->strands, err);
   for (QoTChStrand* step : en.pathObjects) {
-    QoTChStrand* os = ObjectStrandOf(ch, step, err);
-    if (os) QoUtIntervalListUnion(os->intervals, s, os->intervals, err);
+    const int32_t os = ObjectStrandOf(en, step, err);
+    if (os < 0) continue;
+    Segs& to = en.objectTimes[size_t(os)];
+    QoUtIvSegsUnion(to, times, en.piece);
+    to.swap(en.piece);
   }
   for (int32_t i = 0; i < s->count; ++i) {
     auto* iv = static_cast<QoTUtInterval*>(s->entries[i]);
-    iv->extra = QoDbNewText(name, err);
+    iv->extra = QoDbNewText(en.name, err);
     QoUtListAddEntry(iv, ch->timeOrdered, err);
   }
   return Step(err);
 }
 
-// Depth-first over the step lists; false after a cancel.
-bool Build(Enum& en, size_t depth, const QoTList* w, int32_t prev) {
-  if (depth == en.steps.size()) return Complete(en, en.name, w);
+// Depth-first over the step lists; false after a cancel. `w` is the window of the path so
+// far (none at the first two depths' start).
+bool Build(Enum& en, size_t depth, const Span* w, bool cut, bool canonical, int32_t prev) {
+  if (depth == en.steps.size()) return Complete(en, *w, cut);
   QoTList* step = en.steps[depth];
   const size_t named = en.name.size();
+  const Links& links = *en.links;
+  const bool last = depth + 1 == en.steps.size();
   for (int32_t k = 1; k <= step->count; ++k) {
     auto* s = static_cast<QoTChStrand*>(step->entries[k - 1]);
     en.pathObjects.push_back(s);
@@ -262,32 +341,55 @@ bool Build(Enum& en, size_t depth, const QoTList* w, int32_t prev) {
     bool ok = true;
     if (depth == 0) {
       en.name.assign(rel);
-      ok = Build(en, depth + 1, nullptr, k);
+      ok = Build(en, depth + 1, nullptr, false, false, k);
     } else {
-      QoTList* links = s->intervals;
-      auto* l = links && prev >= 1 && prev <= links->count ? static_cast<QoTList*>(links->entries[prev - 1]) : nullptr;
-      // the depth's window list; a complete strand may have taken the last one
-      if (!en.windows[depth]) en.windows[depth] = NewIntervals(en.err);
-      QoTList* w2 = en.windows[depth];
-      if (!w2) return false;
-      const QoTList* next = w2;
-      if (l && w) {
-        QoUtIntervalListIntersect(l, w, w2, en.err);
-        QoUtIntervalListIntersect(w2, s->second, w2, en.err);
-      } else if (l && en.firstAny && depth == 1 && en.plain[size_t(k - 1) * en.steps[0]->count + size_t(prev - 1)]) {
-        // the object's cumulative times are the union of its links from the first member:
-        // a plain link is its own intersection with them
-        next = l;
-      } else if (l && Plain(l)) {
-        QoUtIntervalListIntersect(l, s->second, w2, en.err);
+      const size_t prevCount = size_t(en.steps[depth - 1]->count);
+      const size_t li = links.Index(depth, size_t(k - 1), size_t(prev - 1), prevCount);
+      const bool hasLink = prev >= 1 && size_t(prev) <= prevCount && links.present[li];
+      const Span cum = (*en.cumulative)[depth][size_t(k - 1)];
+      const bool cumCanonical = en.cumCanonical[depth][size_t(k - 1)];
+      Segs& w2 = en.windows[depth];
+      bool shared = false;  // the window is the link itself
+      bool nextCut = false;
+      bool nextCanonical = cumCanonical;
+      if (hasLink) {
+        const Span l = links.Of(li);
+        if (w && canonical && cumCanonical && links.plain[li]) {
+          // every path through this link meets the same link times within the object's:
+          // those are cut once, and each path's window meets them (the same pieces, since
+          // the pieces of canonical sets are the set's own)
+          if (!en.linkCutMade[li]) {
+            QoUtIvSegsIntersect(l, cum, en.linkCut[li]);
+            en.linkCutMade[li] = 1;
+          }
+          QoUtIvSegsIntersect(*w, en.linkCut[li], w2);
+          nextCut = last && en.lastIsComplete && en.windows.size() > 1;
+        } else if (w) {
+          QoUtIvSegsIntersect(l, *w, en.piece);
+          QoUtIvSegsIntersect(en.piece, cum, w2);
+          nextCut = last && en.lastIsComplete && en.windows.size() > 1;
+          nextCanonical = false;
+        } else if (en.firstAny && depth == 1 && links.plain[li]) {
+          // the object's cumulative times are the union of its links from the first member:
+          // a plain link is its own intersection with them
+          shared = true;
+          nextCanonical = true;
+        } else if (links.plain[li]) {
+          QoUtIvSegsIntersect(l, cum, w2);
+          nextCut = last && en.lastIsComplete && en.windows.size() > 1;
+        } else {
+          QoUtIvSegsUnion(l, {}, en.piece);
+          QoUtIvSegsIntersect(en.piece, cum, w2);
+          nextCut = last && en.lastIsComplete && en.windows.size() > 1;
+          nextCanonical = false;  // a union need not give a set's own pieces
+        }
       } else {
-        if (l) CopyInto(l, w2, en.err);
-        else EmptyInto(w2);
-        QoUtIntervalListIntersect(w2, s->second, w2, en.err);
+        w2.clear();
       }
-      if (next->count > 0) {
+      const Span next = shared ? links.Of(li) : Span(w2);
+      if (!next.empty()) {
         en.name.append(" to ").append(rel);
-        ok = Build(en, depth + 1, next, k);
+        ok = Build(en, depth + 1, &next, nextCut, nextCanonical, k);
         en.name.resize(named);
       }
     }
@@ -324,8 +426,18 @@ std::vector<StepCondition> Conditions(const QoTChain* ch) {
   return out;
 }
 
+// The composition's working storage, kept from one composition to the next.
+struct ComposeWork {
+  Links links;
+  std::vector<std::vector<Segs>> cumulative;
+  Combiner combine;
+  Segs x, joined, gathered, merged;
+  Enum en;
+};
+
 // The composition from the links in the step lists: the cumulative lists, the complete
 // intervals and the strands. It sends no message and asks no object; false after a cancel.
+// The set operations run on arrays; only the results the record keeps become lists.
 bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& cond, double t0, double t1,
              QoErr& err) {
   const int32_t steps = ch->stepLists->count;
@@ -334,72 +446,103 @@ bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& c
   QoUtListClear(ch->strands, e);
   QoUtListClear(ch->objectStrands, e);
   QoUtListClear(ch->timeOrdered, e);
-  QoTList* x = NewIntervals(err);
-  if (!x) return true;
+  // the progress display serves events, which may compose another chain meanwhile: that one
+  // gets storage of its own
+  static ComposeWork kept;
+  static bool keptBusy = false;
+  std::unique_ptr<ComposeWork> own;
+  if (keptBusy) own = std::make_unique<ComposeWork>();
+  ComposeWork& wk = own ? *own : kept;
+  struct Busy {
+    bool& flag;
+    bool was;
+    ~Busy() { flag = was; }
+  } busy{keptBusy, keptBusy};
+  keptBusy = true;
   auto step = [&](int32_t m) { return static_cast<QoTList*>(ch->stepLists->entries[m]); };
-  // the intervals of several links in one list, which owns none of them
-  QoTList* gathered = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
-  std::vector<void*> mergeA, mergeB;
-  // which links into the second step are plain, object by object
-  std::vector<uint8_t> plain;
-  {
-    const QoTList* first = step(0);
-    const QoTList* second = step(1);
-    plain.assign(size_t(second->count) * size_t(first->count), 0);
-    for (int32_t k = 0; k < second->count; ++k) {
-      const QoTList* links = static_cast<QoTChStrand*>(second->entries[k])->intervals;
-      for (int32_t j = 0; links && j < first->count && j < links->count; ++j)
-        plain[size_t(k) * size_t(first->count) + size_t(j)] = Plain(static_cast<const QoTList*>(links->entries[j]));
-    }
-  }
+  ReadLinks(ch, wk.links);
+  const Links& links = wk.links;
+  wk.cumulative.resize(size_t(steps));
+  for (int32_t m = 0; m < steps; ++m) wk.cumulative[size_t(m)].resize(size_t(step(m)->count));
   for (int32_t m = 1; m < steps; ++m) {
-    QoTList* prev = step(m - 1);
+    const int32_t count = step(m - 1)->count;
     QoTList* cur = step(m);
-    const int32_t count = prev->count;
     for (int32_t k = 0; k < cur->count; ++k) {
       auto* s = static_cast<QoTChStrand*>(cur->entries[k]);
-      if (m == 1 && cond[0].op == QO_CH_OP_ANY && AnyOfPlain(s->intervals, count, &plain[size_t(k) * size_t(count)], gathered, mergeA, mergeB)) {
-        // one union of every link's intervals: the same times as joining them one by one
-        QoUtIntervalListUnion(gathered, nullptr, s->second, err);
+      Segs& cum = wk.cumulative[size_t(m)][size_t(k)];
+      const size_t base = links.Index(size_t(m), size_t(k), 0, size_t(count));
+      bool allPlain = m == 1 && cond[0].op == QO_CH_OP_ANY && count >= 2;
+      for (int32_t j = 0; allPlain && j < count; ++j) allPlain = links.plain[base + size_t(j)];
+      if (allPlain) {
+        // one union of every link's intervals, gathered by start (the earlier link first
+        // among equal starts): the same times as joining them one by one
+        wk.gathered.clear();
+        for (int32_t j = 0; j < count; ++j) {
+          const Span l = links.Of(base + size_t(j));
+          wk.merged.resize(wk.gathered.size() + l.size());
+          std::merge(wk.gathered.begin(), wk.gathered.end(), l.begin(), l.end(), wk.merged.begin(),
+                     [](const QoTUtIvSeg& a, const QoTUtIvSeg& b) { return a.s < b.s; });
+          wk.gathered.swap(wk.merged);
+        }
+        QoUtIvSegsUnion(wk.gathered, {}, cum);
+        QoUtIvSegsToList(cum, s->second, err);
         continue;
       }
+      cum.clear();
       for (int32_t j = 1; j <= count; ++j) {
-        auto* l = static_cast<QoTList*>(s->intervals->entries[j - 1]);
-        const QoTList* a = x;
+        const size_t li = base + size_t(j - 1);
+        Span a = links.Of(li);
         if (m > 1) {
-          auto* pj = static_cast<QoTChStrand*>(prev->entries[j - 1]);
-          QoUtIntervalListIntersect(pj->second, l, x, err);
-        } else if (Plain(l)) {
-          a = l;
-        } else {
-          CopyInto(l, x, err);
+          QoUtIvSegsIntersect(wk.cumulative[size_t(m - 1)][size_t(j - 1)], a, wk.x);
+          a = wk.x;
+        } else if (!links.plain[li]) {
+          QoUtIvSegsUnion(a, {}, wk.x);
+          a = wk.x;
         }
-        QoChCombineCondition(cond[m - 1].op, cond[m - 1].n, a, s->second, j, count, t0, t1, err);
+        wk.combine.Add(cond[m - 1].op, cond[m - 1].n, &a, cum, j, count, t0, t1);
       }
+      QoUtIvSegsToList(cum, s->second, err);
     }
   }
   // the condition of the last member applies to the objects that were reached
   QoTList* last = step(steps - 1);
-  QoUtListClear(x, e);
-  for (int32_t i = 1; i <= last->count; ++i)
-    QoChCombineCondition(cond[steps - 1].op, cond[steps - 1].n, static_cast<QoTChStrand*>(last->entries[i - 1])->second,
-                         x, i, last->count, t0, t1, err);
-  QoUtListClear(ch->complete, e);
-  QoUtIntervalListUnion(x, nullptr, ch->complete, err);
-  Delete(x);
-  Delete(gathered);
-  Enum en;
+  wk.x.clear();
+  for (int32_t i = 1; i <= last->count; ++i) {
+    const Span a = wk.cumulative[size_t(steps - 1)][size_t(i - 1)];
+    wk.combine.Add(cond[steps - 1].op, cond[steps - 1].n, &a, wk.x, i, last->count, t0, t1);
+  }
+  QoUtIvSegsUnion(wk.x, {}, wk.joined);
+  // the list's records take the new times in place
+  QoUtIvSegsToList(wk.joined, ch->complete, err);
+  Enum& en = wk.en;
   en.path = path;
   en.ch = ch;
+  en.steps.clear();
   for (int32_t i = 0; i < steps; ++i) en.steps.push_back(step(i));
-  en.windows.assign(en.steps.size(), nullptr);
+  en.links = &links;
+  en.cumulative = &wk.cumulative;
+  en.complete = wk.joined;
+  en.pathObjects.clear();
+  en.windows.resize(en.steps.size());
+  en.objectTimes.clear();
+  en.name.clear();
+  en.err = 0;
   en.firstAny = cond[0].op == QO_CH_OP_ANY;
-  en.plain.swap(plain);
   // a last step of one object: its window at the last depth is cut by its cumulative times
-  QoTList* lastStep = step(steps - 1);
-  en.lastIsComplete = lastStep->count == 1 &&
-                      SameTimes(static_cast<QoTChStrand*>(lastStep->entries[0])->second, ch->complete);
-  return Build(en, 0, nullptr, 0);
+  en.lastIsComplete = last->count == 1 && QoUtIvSegsSame(wk.cumulative[size_t(steps - 1)][0], wk.joined);
+  en.cumCanonical.resize(size_t(steps));
+  for (int32_t m = 0; m < steps; ++m) {
+    en.cumCanonical[size_t(m)].resize(size_t(step(m)->count));
+    for (int32_t k = 0; k < step(m)->count; ++k)
+      en.cumCanonical[size_t(m)][size_t(k)] = QoUtIvSegsCanonical(wk.cumulative[size_t(m)][size_t(k)]);
+  }
+  en.linkCut.resize(links.plain.size());
+  en.linkCutMade.assign(links.plain.size(), 0);
+  const bool ok = Build(en, 0, nullptr, false, false, 0);
+  // the object strands' times, gathered over every strand made
+  for (int32_t i = 0; i < ch->objectStrands->count && size_t(i) < en.objectTimes.size(); ++i)
+    QoUtIvSegsToList(en.objectTimes[size_t(i)], static_cast<QoTChStrand*>(ch->objectStrands->entries[i])->intervals, e);
+  return ok;
 }
 
 QoWord Compute(const char* path, QoTChain* ch, bool force, QoErr& err) {
@@ -482,39 +625,8 @@ QoWord Compute(const char* path, QoTChain* ch, bool force, QoErr& err) {
   return reinterpret_cast<QoWord>(ch);
 }
 
-struct LevelState {
-  QoTList* levels = nullptr;
-};
-LevelState g_levels;
-
-void LevelsDelete() {
-  QoErr e = 0;
-  if (g_levels.levels) QoUtListDelete(g_levels.levels, e);
-  g_levels.levels = nullptr;
-}
-
-// The top level is the answer of at least N (fewer inputs than N: the highest level
-// reached). Exactly N is level N less level N + 1: empty when fewer than N inputs were ever
-// available together, the whole period less level 1 for none of.
-void LevelsFinish(int32_t op, int32_t n, QoTList* acc, double t0, double t1, QoErr& err) {
-  QoErr e = 0;
-  QoUtListClear(acc, e);
-  QoTList* lv = g_levels.levels;
-  const int32_t m = lv ? lv->count : 0;
-  auto level = [&](int32_t k) { return static_cast<QoTList*>(lv->entries[k - 1]); };
-  if (op != QO_CH_OP_EXACTLY) {
-    if (m > 0) QoUtIntervalListUnion(level(m), nullptr, acc, err);
-  } else if (n <= 0) {
-    QoTList* none = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
-    QoUtIntervalListComplement(m > 0 ? level(1) : none, t0, t1, acc, err);
-    QoUtListDelete(none, e);
-  } else if (m == n) {
-    QoUtIntervalListUnion(level(n), nullptr, acc, err);
-  } else if (m > n) {
-    QoUtIntervalListSubtract(level(n), level(n + 1), acc, err);
-  }
-  LevelsDelete();
-}
+// The levels of QoChCombineCondition, kept from the first input of a member to its last.
+Combiner g_combine;
 
 }  // namespace
 
@@ -522,41 +634,11 @@ void QoChCombineCondition(int32_t op, int32_t n, const QoTList* a, QoTList* r, i
                           double t1, QoErr& err) {
   err = 0;
   if (!r) return;
-  QoErr e = 0;
-  const bool levels = op == QO_CH_OP_ATLEAST || op == QO_CH_OP_EXACTLY;
-  const int32_t cap = op == QO_CH_OP_ATLEAST ? n : n + 1;
-  if (i == 1) {
-    if (!levels) {
-      // the records of `r` take the new values in place
-      if (a) QoUtIntervalListUnion(a, nullptr, r, err);
-      else QoUtListClear(r, e);
-      return;
-    }
-    QoUtListClear(r, e);
-    LevelsDelete();
-    g_levels.levels = QoUtListCreate(FreeListEntry, QoUtListCmpPtr, QO_LIST_APPEND, err);
-    if (a && g_levels.levels) QoUtIntervalListAtLeast(a, g_levels.levels, cap, err);
-    if (c == 1) LevelsFinish(op, n, r, t0, t1, err);
-    return;
-  }
-  switch (op) {
-    case QO_CH_OP_ANY:
-      if (a) QoUtIntervalListUnion(r, a, r, err);
-      break;
-    case QO_CH_OP_ALL:
-      if (a) QoUtIntervalListIntersect(r, a, r, err);
-      else QoUtListClear(r, e);
-      break;
-    case QO_CH_OP_PASSTHRU:
-      break;
-    default:
-      if (levels) {
-        if (!g_levels.levels) g_levels.levels = QoUtListCreate(FreeListEntry, QoUtListCmpPtr, QO_LIST_APPEND, err);
-        if (a && g_levels.levels) QoUtIntervalListAtLeast(a, g_levels.levels, cap, err);
-        if (i == c) LevelsFinish(op, n, r, t0, t1, err);
-      }
-      break;
-  }
+  Segs in, acc;
+  QoUtIvSegsAppend(a, in);
+  QoUtIvSegsAppend(r, acc);
+  const Span input = in;
+  if (g_combine.Add(op, n, a ? &input : nullptr, acc, i, c, t0, t1)) QoUtIvSegsToList(acc, r, err);
 }
 
 int32_t QoChProgressCounter() { return g_progress.counter; }

@@ -241,13 +241,19 @@ std::string TextOf(const char* name, const QoTRdrState& s) {
   return s.rcsResult->rhoFromZ ? "Rho Z" : "Rho X";
 }
 
-// A provider's row of an element name: the tables indexed once, since every call looks up
-// each requested element in its table.
+// The two elements every access provider has before its own.
+const Value kNumberValue{"Access Number", kNone, nullptr, QO_RP_INTEGER};
+const Value kTimeValue{"Time", kDate, nullptr};
+
+// A provider's row of an element name (kNumberValue and kTimeValue for those two): the tables
+// indexed once, since every call looks up each requested element in its table.
 const Value* Find(Provider p, const char* name) {
   using Index = std::unordered_map<std::string_view, const Value*>;
   static const std::array<Index, 6> kIndex = [] {
     std::array<Index, 6> ix;
     for (size_t k = 0; k < ix.size(); ++k) {
+      ix[k].emplace(kNumberValue.name, &kNumberValue);
+      ix[k].emplace(kTimeValue.name, &kTimeValue);
       const Table t = TableOf(static_cast<Provider>(k));
       for (size_t i = 0; i < t.count; ++i) ix[k].emplace(t.rows[i].name, &t.rows[i]);  // the first of a name
     }
@@ -259,9 +265,10 @@ const Value* Find(Provider p, const char* name) {
   return it == ix.end() ? nullptr : it->second;
 }
 
-bool AnswersByTable(const char* path, const char* msg, int32_t direction) {
-  QoErr e = 0;
-  return path && *path && QoUtHasHandler(path, direction, msg, e) == 1;
+// Whether a send from the object would find a class handler of the message (what
+// QoUtHasHandler answers for its path, without resolving the path again).
+bool AnswersByTable(const QoTInst* inst, const char* msg, int32_t direction) {
+  return inst && QoObjPathText(inst)[0] && QoObjFindHandlerOf(inst, direction, msg) != nullptr;
 }
 
 // The access's two ends in its shown order, as ResolvePair gives them, but the objects' own
@@ -269,15 +276,16 @@ bool AnswersByTable(const char* path, const char* msg, int32_t direction) {
 struct Ends {
   const char* from = nullptr;
   const char* to = nullptr;
+  const QoTInst* fromInst = nullptr;
+  const QoTInst* toInst = nullptr;
 };
 Ends EndsOf(const QoTIvAccess* acc) {
   if (!acc) return {};
   const QoTInst* f = QoObjInstOfData(acc->fromData);
   const QoTInst* t = QoObjInstOfData(acc->toData);
   if (!f || !t) return {};
-  Ends out{QoObjPathText(f), QoObjPathText(t)};
-  if (acc->uiOrderReversed) std::swap(out.from, out.to);
-  return out;
+  if (acc->uiOrderReversed) std::swap(f, t);
+  return {QoObjPathText(f), QoObjPathText(t), f, t};
 }
 
 // Whether the intersection of the request with the access intervals would give each of them
@@ -317,7 +325,8 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
   if (!rq) return 0;
   const Ends pair = EndsOf(reinterpret_cast<const QoTIvAccess*>(data));
   // an access without a radar shows nothing of these providers
-  if (!pair.from || (!AnswersByTable(pair.from, "GetRadar", QO_LOCAL) && !AnswersByTable(pair.to, "GetRadar", QO_LOCAL)))
+  if (!pair.from ||
+      (!AnswersByTable(pair.fromInst, "GetRadar", QO_LOCAL) && !AnswersByTable(pair.toInst, "GetRadar", QO_LOCAL)))
     return 0;
   if (!rq->wantData) return DescribeAccess(p, err);
   // the record's own intervals, as its AccessTimes answers them
@@ -331,7 +340,7 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
     if (made) QoUtIntervalListIntersectEach(rq->intervals, times, made, e);
   }
   QoTList* blocks = nullptr;
-  if (windows && windows->count > 0 && AnswersByTable(pair.from, "CalcAccessRadarData", QO_UPLOCAL)) {
+  if (windows && windows->count > 0 && AnswersByTable(pair.fromInst, "CalcAccessRadarData", QO_UPLOCAL)) {
     QoTRdrAccessDataReq req{pair.to, windows, rq->step};
     QoErr ce = 0;
     blocks = reinterpret_cast<QoTList*>(
@@ -371,9 +380,10 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
   }
   for (size_t i = 0; i < nPlans; ++i) {
     auto* name = static_cast<const char*>(rq->elements->entries[i]);
-    if (Is(name, "Access Number")) plans[i] = {name, nullptr, kNumber};
-    else if (Is(name, "Time")) plans[i] = {name, nullptr, kTime};
-    else if (const Value* v = Find(p, name)) plans[i] = {name, v, 0};
+    const Value* v = Find(p, name);
+    if (v == &kNumberValue) plans[i] = {name, nullptr, kNumber};
+    else if (v == &kTimeValue) plans[i] = {name, nullptr, kTime};
+    else if (v) plans[i] = {name, v, 0};
     else plans[i] = {name, nullptr, kSkip};
   }
   QoTRpDataBuilder d(err);
