@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "../bench/BenchAccessWorld.h"
@@ -398,10 +399,66 @@ DayRequest& ProviderRequest(double step) {
   return d;
 }
 
+// With PYX_RADAR_DUMP naming a file, every element each of the six providers describes, asked
+// of the access over the day at 60 s and 10 s, written out piece by piece, row by row and
+// value by value: two builds' files compare equal when their answers are the same.
+void DumpAnswers(const std::string& acc) {
+  static bool done = false;
+  const char* file = std::getenv("PYX_RADAR_DUMP");
+  if (done || !file || !*file) return;
+  done = true;
+  FILE* out = std::fopen(file, "w");
+  if (!out) {
+    std::fprintf(stderr, "cannot write the radar dump %s\n", file);
+    return;
+  }
+  for (double step : {60.0, 10.0}) {
+    for (const char* s : kServices) {
+      QoErr e = 0;
+      DayRequest d({});
+      d.step = step;
+      d.rq.wantData = 0;
+      auto* desc = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
+      for (int32_t i = 0; desc && desc->list && i < desc->list->count; ++i)
+        QoUtListAddEntry(static_cast<QoTRpDataElem*>(desc->list->entries[i])->name, d.elements, e);
+      d.rq.wantData = 1;
+      Forget();
+      auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
+      std::fprintf(out, "%s step %g elements %d: %s\n", s, step, d.elements->count,
+                   !a ? "no answer" : a->head ? "message" : "pieces");
+      if (a && a->head == 0) {
+        for (int32_t p = 0; p < a->list->count; ++p) {
+          auto* iv = static_cast<const QoTUtInterval*>(a->list->entries[p]);
+          auto* rows = static_cast<const QoTList*>(iv->extra);
+          std::fprintf(out, " piece %.17g %.17g kind %d rows %d\n", iv->start, iv->stop, iv->kind, rows ? rows->count : -1);
+          for (int32_t r = 0; rows && r < rows->count; ++r) {
+            auto* row = static_cast<const QoTRpDataRow*>(rows->entries[r]);
+            std::fprintf(out, "  %s type %d count %d label %s:", row->name ? row->name : "(none)", row->valueType,
+                         row->count, row->label ? row->label : "(none)");
+            for (int32_t i = 0; row->values && i < row->count; ++i) {
+              if (row->valueType == QO_RP_REAL) std::fprintf(out, " %.17g", static_cast<const double*>(row->values)[i]);
+              else if (row->valueType == QO_RP_INTEGER) std::fprintf(out, " %d", static_cast<const int32_t*>(row->values)[i]);
+              else {
+                const char* t = static_cast<char* const*>(row->values)[i];
+                std::fprintf(out, " [%s]", t ? t : "(null)");
+              }
+            }
+            std::fprintf(out, "\n");
+          }
+        }
+      }
+      if (a) QoRpDataAnswerFree(a, 0, e);
+      if (desc) QoRpDataAnswerFree(desc, 1, e);
+    }
+  }
+  std::fclose(out);
+}
+
 void BM_SixRadarProviders(benchmark::State& state) {
   const std::string acc = AccessPath();
   DayRequest& d = ProviderRequest(static_cast<double>(state.range(0)));
   int64_t pieces = 0, rows = 0;
+  DumpAnswers(acc);
   SixProvidersOnce(acc, d, &rows);  // warm
   QoRdrResetSampledStateCount();
   const long before = g_allocs;

@@ -9,6 +9,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "time/QoUtInterval.h"
 
 // The pool's bytes follow this head in its block.
 struct QoTRpDataTexts {
@@ -40,13 +41,28 @@ void* OwnValues(QoTRpDataRow* r) { return reinterpret_cast<char*>(r) + kRowHead;
 
 bool IsText(int32_t type) { return type == QO_RP_TEXT || type == QO_RP_NUMBER_TEXT; }
 
-// The block of rows made together: the count of them not yet freed, and the block's size.
+// The block of rows (and pieces) made together: the count of them not yet freed (and of its
+// maker's hold, for a block of pieces), the block's size and the bytes carved so far.
 struct Group {
   int32_t live;
   size_t bytes;
+  size_t used;
 };
 constexpr size_t kGroupHead = (sizeof(Group) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
                               alignof(std::max_align_t);
+
+// A piece in a block: its group, then the interval record, then its rows and their values.
+struct PieceHead {
+  Group* group;
+};
+constexpr size_t kPieceHead = (sizeof(PieceHead) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                              alignof(std::max_align_t);
+constexpr size_t kPieceRecord = (sizeof(QoTUtInterval) + alignof(std::max_align_t) - 1) /
+                                alignof(std::max_align_t) * alignof(std::max_align_t);
+
+void Release(Group* g) {
+  if (--g->live == 0) Free(g);
+}
 
 // Whether the values are the ones the row was made with.
 bool OwnsInline(QoTRpDataRow* r) {
@@ -161,8 +177,7 @@ void QoRpDataRowFree(void* p, QoErr& err) {
     return;
   }
   // the last of the rows made together frees their block
-  auto* g = static_cast<Group*>(r->group);
-  if (--g->live == 0) Free(g);
+  Release(static_cast<Group*>(r->group));
 }
 
 void QoRpDataSetFree(void* p, QoErr& err) {
@@ -292,6 +307,105 @@ bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* typ
       made[i] = nullptr;
     }
   return true;
+}
+
+size_t QoRpDataPieceBytes(const int32_t* types, int32_t n, int32_t count) {
+  const size_t k = count > 0 ? static_cast<size_t>(count) : 0;
+  if (n < 0 || (n > 0 && !types)) return SIZE_MAX;
+  size_t bytes = kPieceHead + kPieceRecord + static_cast<size_t>(n) * kRowHead;
+  for (int32_t i = 0; i < n; ++i) {
+    const size_t size = ValueSize(types[i]);
+    if (k > (SIZE_MAX / 4 - bytes) / size) return SIZE_MAX;
+    bytes += Aligned(k * size);
+  }
+  return bytes;
+}
+
+QoTRpDataBlock* QoRpDataBlockNew(size_t bytes, QoErr& err) {
+  err = 0;
+  if (bytes > SIZE_MAX / 4) {
+    err = QO_ERR_NO_MEMORY;
+    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "the pieces of the report answer do not fit in memory");
+    return nullptr;
+  }
+  auto* block = static_cast<char*>(QoMMemAlloc(1, kGroupHead + bytes, err));
+  if (!block) return nullptr;
+  auto* g = reinterpret_cast<Group*>(block);
+  g->live = 1;  // the maker's hold
+  g->bytes = kGroupHead + bytes;
+  g->used = kGroupHead;
+  return reinterpret_cast<QoTRpDataBlock*>(g);
+}
+
+void QoRpDataBlockRelease(QoTRpDataBlock* block) {
+  if (block) Release(reinterpret_cast<Group*>(block));
+}
+
+QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start, double stop,
+                            const char* const* names, const int32_t* types, int32_t n, int32_t count,
+                            QoTRpDataRow** made, QoErr& err) {
+  err = 0;
+  auto* g = reinterpret_cast<Group*>(block);
+  if (!g || !pieces || pieces->freeFn != QoRpDataPieceFree || (n > 0 && (!names || !made))) {
+    err = QO_ERR_NULL_ARG;
+    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "no block, piece list, names or room for the report piece");
+    return nullptr;
+  }
+  const size_t bytes = QoRpDataPieceBytes(types, n, count);
+  if (bytes == SIZE_MAX || bytes > g->bytes - g->used) {
+    err = QO_ERR_NO_MEMORY;
+    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "the report piece does not fit in the block made for it");
+    return nullptr;
+  }
+  QoTList* rows = QoUtListCreateSized(n > 0 ? n : 1, QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
+  if (!rows) return nullptr;
+  char* at = reinterpret_cast<char*>(g) + g->used;
+  g->used += bytes;
+  reinterpret_cast<PieceHead*>(at)->group = g;
+  auto* iv = reinterpret_cast<QoTUtInterval*>(at + kPieceHead);
+  iv->start = start;
+  iv->stop = stop;
+  iv->extra = rows;
+  ++g->live;
+  char* heads = at + kPieceHead + kPieceRecord;
+  char* values = heads + static_cast<size_t>(n) * kRowHead;
+  const size_t k = count > 0 ? static_cast<size_t>(count) : 0;
+  QoErr e = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    auto* r = reinterpret_cast<QoTRpDataRow*>(heads + static_cast<size_t>(i) * kRowHead);
+    r->name = names[i];
+    r->count = count;
+    r->valueType = types[i];
+    r->group = g;
+    if (k) {
+      r->values = values;
+      values += Aligned(k * ValueSize(types[i]));
+    }
+    ++g->live;
+    made[i] = r;
+    // a row the list cannot take is freed: its share of the block goes with it
+    if (!QoUtListAddEntry(r, rows, e)) {
+      QoErr fe = 0;
+      QoRpDataRowFree(r, fe);
+      made[i] = nullptr;
+    }
+  }
+  if (!QoUtListAddEntry(iv, pieces, e)) {
+    QoErr fe = 0;
+    QoRpDataPieceFree(iv, fe);
+    err = QO_ERR_NO_MEMORY;
+    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "no memory to add the piece to the report answer");
+    return nullptr;
+  }
+  return rows;
+}
+
+void QoRpDataPieceFree(void* p, QoErr& err) {
+  err = 0;
+  if (!p) return;
+  auto* iv = static_cast<QoTUtInterval*>(p);
+  if (iv->extra) QoUtListDelete(static_cast<QoTList*>(iv->extra), err);
+  Release(reinterpret_cast<PieceHead*>(static_cast<char*>(p) - kPieceHead)->group);
 }
 
 const char* QoRpDataRowSetText(QoTRpDataRow* row, int32_t i, const char* text, size_t length, QoErr& err) {

@@ -159,6 +159,27 @@ QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, 
 // and its made[i] is null.
 bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* types, int32_t n,
                      int32_t count, QoTRpDataRow** made, QoErr& err);
+// The pieces of one data answer made in one block: each piece is an interval record whose
+// extra is its row list, and its rows, all carved from the block. Size the block with the sum
+// of QoRpDataPieceBytes over the pieces, make it, carve the pieces with QoRpDataBlockPiece
+// and let go of it with QoRpDataBlockRelease. The pieces go in a list whose free function is
+// QoRpDataPieceFree; each piece and each row is freed like any other (a row may outlive its
+// piece and the answer), and the block goes with the last of them.
+struct QoTRpDataBlock;
+// The bytes of a piece of n rows of count values each, of the types.
+size_t QoRpDataPieceBytes(const int32_t* types, int32_t n, int32_t count);
+// A zeroed block of the bytes, held by its maker until released; null when out of memory.
+QoTRpDataBlock* QoRpDataBlockNew(size_t bytes, QoErr& err);
+void QoRpDataBlockRelease(QoTRpDataBlock* block);
+// A piece from start to stop with n rows of count values, the i-th named names[i] with data
+// type types[i] and answered in made[i], appended to pieces; answers its row list, or null
+// (err set) when the block has no room left for it or memory ran out (nothing added).
+QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start, double stop,
+                            const char* const* names, const int32_t* types, int32_t n, int32_t count,
+                            QoTRpDataRow** made, QoErr& err);
+// The free function of a list of pieces made with QoRpDataBlockPiece: the row list, then the
+// piece's share of its block.
+void QoRpDataPieceFree(void* entry, QoErr& err);
 // Sets entry i (0 <= i < count) of a text row to a copy of the length bytes at text, kept in the
 // row's pool and NUL-terminated; a null text makes the entry null. Answers the entry, or null
 // (err set and posted: out of memory, an index out of range or a row that is not a text row;

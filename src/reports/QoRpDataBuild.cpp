@@ -9,8 +9,24 @@ QoTRpDataBuilder::QoTRpDataBuilder(QoErr& e) : err(e) {
     answer->list = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_APPEND, err);
 }
 
+QoTRpDataBuilder::~QoTRpDataBuilder() { QoRpDataBlockRelease(block); }
+
+bool QoTRpDataBuilder::Block(size_t bytes) {
+  if (!answer || !answer->list || block || QoUtListNumEntries(answer->list, err) != 0) return false;
+  block = QoRpDataBlockNew(bytes, err);
+  if (!block) return false;
+  answer->list->freeFn = QoRpDataPieceFree;
+  return true;
+}
+
+QoTList* QoTRpDataBuilder::Piece(double start, double stop, const char* const* names, const int32_t* types,
+                                 int32_t n, int32_t count, QoTRpDataRow** made) {
+  if (!answer || !block) return nullptr;
+  return QoRpDataBlockPiece(block, answer->list, start, stop, names, types, n, count, made, err);
+}
+
 QoTList* QoTRpDataBuilder::Piece(double start, double stop) {
-  if (!answer) return nullptr;
+  if (!answer || block) return nullptr;
   auto* iv = static_cast<QoTUtInterval*>(QoMMemAlloc(1, sizeof(QoTUtInterval), err));
   if (!iv) return nullptr;
   iv->start = start;

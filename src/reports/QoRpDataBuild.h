@@ -22,9 +22,19 @@ struct QoTRpElemDef {
 struct QoTRpDataBuilder {
   QoTRpDataAnswer* answer = nullptr;
   QoErr& err;
+  QoTRpDataBlock* block = nullptr;  // the block the pieces are carved from, when made
   explicit QoTRpDataBuilder(QoErr& e);
+  ~QoTRpDataBuilder();
+  QoTRpDataBuilder(const QoTRpDataBuilder&) = delete;
+  QoTRpDataBuilder& operator=(const QoTRpDataBuilder&) = delete;
   // A piece with its own row list.
   QoTList* Piece(double start, double stop);
+  // Before any piece: every piece of the answer and its rows from one block of the bytes (the
+  // sum of QoRpDataPieceBytes over them), made with the Piece below. False when out of memory.
+  bool Block(size_t bytes);
+  // A piece of the block with n rows of count values (QoRpDataBlockPiece); its row list or null.
+  QoTList* Piece(double start, double stop, const char* const* names, const int32_t* types, int32_t n,
+                 int32_t count, QoTRpDataRow** made);
   QoWord Done();
 };
 

@@ -14,6 +14,7 @@
 #include "reports/QoRpData.h"
 #include "reports/QoRpDataBuild.h"
 #include "reports/QoRptStyle.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -192,6 +193,88 @@ TEST(RpDataRow, RowsMadeTogetherAreRowsOfTheirOwnFreedInAnyOrder) {
   EXPECT_TRUE(QoRpDataRowsNew(rows, names, types, 0, 5, none, e));
   EXPECT_EQ(rows->count, 0);
   QoUtListDelete(rows, e);
+}
+
+// An answer's pieces carved from one block: the pieces read as any others (an interval whose
+// extra is its row list), and the block goes with the last of the pieces, their rows and the
+// builder, whichever order they go in (a row kept past its piece and the answer, as the report
+// engine keeps them, included). The sanitizers see a use after free or a leak otherwise.
+TEST(RpDataRow, PiecesOfOneBlockAreFreedInAnyOrder) {
+  const char* names[] = {"Time", "Number", "Name"};
+  const int32_t types[] = {QO_RP_REAL, QO_RP_INTEGER, QO_RP_TEXT};
+  const int32_t counts[] = {3, 1, 4};
+  // 0: the answer only; 1: a row of the first piece kept past the answer; 2: a piece taken out
+  // and freed first, then a row of another kept past the answer
+  for (int keep = 0; keep < 3; ++keep) {
+    SCOPED_TRACE(keep);
+    QoErr e = 0;
+    QoTRpDataRow* kept = nullptr;
+    QoTRpDataAnswer* a = nullptr;
+    {
+      QoTRpDataBuilder d(e);
+      size_t bytes = 0;
+      for (int32_t c : counts) bytes += QoRpDataPieceBytes(types, 3, c);
+      ASSERT_TRUE(d.Block(bytes));
+      EXPECT_EQ(d.Piece(0, 1), nullptr) << "no piece of its own beside the block";
+      for (int p = 0; p < 3; ++p) {
+        QoTRpDataRow* made[3] = {};
+        QoTList* rows = d.Piece(10.0 * p, 10.0 * p + 5, names, types, 3, counts[p], made);
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->count, 3);
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_EQ(rows->entries[k], made[k]);
+          EXPECT_EQ(made[k]->count, counts[p]);
+          EXPECT_EQ(reinterpret_cast<uintptr_t>(made[k]->values) % alignof(double), 0u);
+        }
+        for (int i = 0; i < counts[p]; ++i) {
+          static_cast<double*>(made[0]->values)[i] = 100 * p + i;
+          static_cast<int32_t*>(made[1]->values)[i] = p + 1;
+          EXPECT_EQ(static_cast<char**>(made[2]->values)[i], nullptr) << "text entries start null";
+        }
+        ASSERT_TRUE(QoRpDataRowSetText(made[2], counts[p] - 1, std::string(80, char('a' + p)).c_str(), e));
+      }
+      // the block holds exactly what was sized: a piece more has no room
+      QoTRpDataRow* more[3] = {};
+      EXPECT_EQ(d.Piece(40, 45, names, types, 3, 1, more), nullptr);
+      EXPECT_EQ(e, QO_ERR_NO_MEMORY);
+      e = 0;
+      a = reinterpret_cast<QoTRpDataAnswer*>(d.Done());
+    }
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->list->count, 3);
+    for (int p = 0; p < 3; ++p) {
+      auto* iv = static_cast<QoTUtInterval*>(a->list->entries[p]);
+      EXPECT_EQ(iv->start, 10.0 * p);
+      EXPECT_EQ(iv->stop, 10.0 * p + 5);
+      auto* rows = static_cast<QoTList*>(iv->extra);
+      auto* t = static_cast<QoTRpDataRow*>(rows->entries[0]);
+      auto* n = static_cast<QoTRpDataRow*>(rows->entries[1]);
+      auto* x = static_cast<QoTRpDataRow*>(rows->entries[2]);
+      // no piece's values overlap another's
+      for (int i = 0; i < counts[p]; ++i) {
+        EXPECT_EQ(static_cast<double*>(t->values)[i], 100 * p + i);
+        EXPECT_EQ(static_cast<int32_t*>(n->values)[i], p + 1);
+      }
+      EXPECT_EQ(std::string(Entry(x, counts[p] - 1)), std::string(80, char('a' + p)));
+    }
+    if (keep == 2) QoRpDataPieceFree(QoUtListRemoveNthEntry(2, a->list, e), e);
+    if (keep) {
+      auto* rows = static_cast<QoTList*>(static_cast<QoTUtInterval*>(a->list->entries[0])->extra);
+      kept = static_cast<QoTRpDataRow*>(QoUtListRemoveNthEntry(3, rows, e));
+      ASSERT_NE(kept, nullptr);
+    }
+    QoRpDataAnswerFree(a, 0, e);
+    if (kept) {
+      EXPECT_EQ(std::string(Entry(kept, 2)), std::string(80, 'a')) << "the kept row outlives the answer";
+      QoRpDataRowFree(kept, e);
+    }
+  }
+  // a block with no piece goes with its builder; so does an answer left without pieces
+  QoErr e = 0;
+  QoTRpDataBuilder d(e);
+  ASSERT_TRUE(d.Block(QoRpDataPieceBytes(types, 3, 2)));
+  EXPECT_FALSE(d.Block(64)) << "one block an answer";
+  EXPECT_EQ(d.Done(), 0);
 }
 
 TEST(RpDataRow, TextRowKeepsEmptyTextsOrMakesThemNull) {

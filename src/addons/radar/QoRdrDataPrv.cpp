@@ -386,18 +386,13 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
     else if (v) plans[i] = {name, v, 0};
     else plans[i] = {name, nullptr, kSkip};
   }
-  QoTRpDataBuilder d(err);
-  for (int32_t b = 0; blocks && b < blocks->count; ++b) {
-    const auto* set = static_cast<const QoTRdrSampleSet*>(blocks->entries[b]);
-    if (p == Provider::kSearchTrack && !set->srchTrk) continue;
-    if (p == Provider::kSar && !set->sar) continue;
-    const int32_t n = set->count;
-    const int32_t number = AccessNumber(times, set->start);
+  // which sets make pieces, and a piece's rows in request order
+  auto answered = [p](const QoTRdrSampleSet* set) {
+    return !(p == Provider::kSearchTrack && !set->srchTrk) && !(p == Provider::kSar && !set->sar);
+  };
+  auto layout = [&](const QoTRdrSampleSet* set) {
     // a constant cross-section has no table angles to show
     const bool noTable = p == Provider::kRcs && !(set->states[0].rcsResult && set->states[0].rcsResult->hasTable);
-    QoTList* rows = d.Piece(set->start, set->stop);
-    if (!rows) break;
-    // the piece's rows in request order, made in one block
     size_t nMade = 0;
     for (size_t k = 0; k < nPlans; ++k) {
       const Plan& pl = plans[k];
@@ -410,7 +405,27 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
       names[nMade] = pl.name;
       types[nMade++] = pl.kind == kNumber ? QO_RP_INTEGER : pl.kind == kTime ? QO_RP_REAL : val->dataType;
     }
-    if (!QoRpDataRowsNew(rows, names, types, static_cast<int32_t>(nMade), n, madeRows, err)) break;
+    return static_cast<int32_t>(nMade);
+  };
+  QoTRpDataBuilder d(err);
+  // every piece and its rows in one block
+  size_t bytes = 0;
+  bool any = false;
+  for (int32_t b = 0; blocks && b < blocks->count; ++b) {
+    const auto* set = static_cast<const QoTRdrSampleSet*>(blocks->entries[b]);
+    if (!answered(set)) continue;
+    const size_t piece = QoRpDataPieceBytes(types, layout(set), set->count);
+    bytes = piece > SIZE_MAX / 4 - bytes ? SIZE_MAX : bytes + piece;
+    any = true;
+  }
+  const bool carved = any && d.Block(bytes);
+  for (int32_t b = 0; carved && b < blocks->count; ++b) {
+    const auto* set = static_cast<const QoTRdrSampleSet*>(blocks->entries[b]);
+    if (!answered(set)) continue;
+    const int32_t n = set->count;
+    const int32_t number = AccessNumber(times, set->start);
+    const int32_t nMade = layout(set);
+    if (!d.Piece(set->start, set->stop, names, types, nMade, n, madeRows)) break;
     for (size_t k = 0; k < nPlans; ++k) {
       QoTRpDataRow* row = use[k] < 0 ? nullptr : madeRows[use[k]];
       if (!row) continue;
