@@ -260,6 +260,30 @@ QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, 
   return r;
 }
 
+namespace {
+
+// Lays n rows of `count` values out at `heads` in the block of group g: their heads, then the
+// values of each row after all the heads.
+void LayRows(char* heads, Group* g, const char* const* names, const int32_t* types, int32_t n, int32_t count,
+             QoTRpDataRow** made) {
+  const size_t k = count > 0 ? static_cast<size_t>(count) : 0;
+  char* values = heads + static_cast<size_t>(n) * kRowHead;
+  for (int32_t i = 0; i < n; ++i) {
+    auto* r = reinterpret_cast<QoTRpDataRow*>(heads + static_cast<size_t>(i) * kRowHead);
+    r->name = names[i];
+    r->count = count;
+    r->valueType = types[i];
+    r->group = g;
+    if (k) {
+      r->values = values;
+      values += Aligned(k * ValueSize(types[i]));
+    }
+    made[i] = r;
+  }
+}
+
+}  // namespace
+
 bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* types, int32_t n, int32_t count,
                      QoTRpDataRow** made, QoErr& err) {
   err = 0;
@@ -285,19 +309,7 @@ bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* typ
   auto* g = reinterpret_cast<Group*>(block);
   g->live = n;
   g->bytes = bytes;
-  char* values = block + kGroupHead + static_cast<size_t>(n) * kRowHead;
-  for (int32_t i = 0; i < n; ++i) {
-    auto* r = reinterpret_cast<QoTRpDataRow*>(block + kGroupHead + static_cast<size_t>(i) * kRowHead);
-    r->name = names[i];
-    r->count = count;
-    r->valueType = types[i];
-    r->group = g;
-    if (k) {
-      r->values = values;
-      values += Aligned(k * ValueSize(types[i]));
-    }
-    made[i] = r;
-  }
+  LayRows(block + kGroupHead, g, names, types, n, count, made);
   // a row the list cannot take is freed, so that the block still goes with the last one
   QoErr e = 0;
   for (int32_t i = 0; i < n; ++i)
@@ -367,29 +379,16 @@ QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start
   iv->stop = stop;
   iv->extra = rows;
   ++g->live;
-  char* heads = at + kPieceHead + kPieceRecord;
-  char* values = heads + static_cast<size_t>(n) * kRowHead;
-  const size_t k = count > 0 ? static_cast<size_t>(count) : 0;
+  LayRows(at + kPieceHead + kPieceRecord, g, names, types, n, count, made);
+  g->live += n > 0 ? n : 0;
+  // a row the list cannot take is freed: its share of the block goes with it
   QoErr e = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    auto* r = reinterpret_cast<QoTRpDataRow*>(heads + static_cast<size_t>(i) * kRowHead);
-    r->name = names[i];
-    r->count = count;
-    r->valueType = types[i];
-    r->group = g;
-    if (k) {
-      r->values = values;
-      values += Aligned(k * ValueSize(types[i]));
-    }
-    ++g->live;
-    made[i] = r;
-    // a row the list cannot take is freed: its share of the block goes with it
-    if (!QoUtListAddEntry(r, rows, e)) {
+  for (int32_t i = 0; i < n; ++i)
+    if (!QoUtListAddEntry(made[i], rows, e)) {
       QoErr fe = 0;
-      QoRpDataRowFree(r, fe);
+      QoRpDataRowFree(made[i], fe);
       made[i] = nullptr;
     }
-  }
   if (!QoUtListAddEntry(iv, pieces, e)) {
     QoErr fe = 0;
     QoRpDataPieceFree(iv, fe);
