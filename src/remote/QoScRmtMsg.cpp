@@ -20,7 +20,7 @@
 #include "remote/QoRmtAsync.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoRmtTime.h"
-#include "ui/pages/scenario/QoUiMapPages.h"
+#include "pages/scenario/QoUiMapPages.h"
 #include "remote/QoRmtUnitCmds.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
