@@ -316,7 +316,7 @@ void FaPosClick(QWidget* w, QPoint at) {
 }
 
 TEST_F(FaPos, AClickOnAQtMapWindowPicksThroughThePageInFront) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_pages");
   QoGxQtInstall();
   QoUiQtMapInstall();
   QoErr err = 0;

@@ -1161,7 +1161,7 @@ TEST_F(SheetFronts, TheClassesTabsComeInRegistrationOrderOwningNothing) {
 
 // The Qt sheet shows the requested page's tab in front, and only that page is selected.
 TEST_F(SheetFronts, TheQtSheetShowsTheRequestedTab) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_pages");
   const auto objs = Targets(2);
   struct Case {
     const char* active;
@@ -1209,7 +1209,7 @@ TEST_F(SheetFronts, TheQtSheetShowsTheRequestedTab) {
 // A sheet opened by a request takes what its caller leaves open from the record's request and
 // is kept in the record with its objects; opened without one, the record's request is not read.
 TEST_F(SheetFronts, TheOpenWindowRecordKeepsTheSheetAndItsRequestFillsTheRest) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_pages");
   const auto objs = Targets(2);
   QoErr err = 0;
   QoTList* paths = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);

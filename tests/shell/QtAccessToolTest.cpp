@@ -49,7 +49,7 @@ class QtAccessTool : public caui::ClsAppPages {
  protected:
   std::string fac;
   void SetUp() override {
-    qtshots::QtApp("test_ui");
+    qtshots::QtApp("test_shell");
     caui::ClsAppPages::SetUp();
     if (HasFatalFailure()) return;
     fs::copy(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles", install + "/PyxData/Styles",

@@ -143,7 +143,7 @@ class QtCensus : public qtshell::World {
 };
 
 TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   {

@@ -135,7 +135,7 @@ class QtClicks : public qtshell::World {
     QoRptLibResetForTest();  // the style folders of this test's installation
     Told().clear();
     tap_ = QoUtMsgSetTap({Tell});
-    qtshots::QtApp("test_ui");
+    qtshots::QtApp("test_shell");
     pyx::SetCurrentEventLoop(&loop);
     shell = std::make_unique<CQtShell>();
     ASSERT_TRUE(shell->Start({}));

@@ -32,7 +32,7 @@ std::string PickWith(const fs::path& start, const std::string& pick) {
 }
 
 TEST(QtDirPicker, AnswersTheChosenFolderOrNothingOnCancel) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   const fs::path root = fs::temp_directory_path() / ("pyx_dirpick_" + std::to_string(::getpid()));
   fs::create_directories(root / "Data" / "Inner");
   {
@@ -56,7 +56,7 @@ QStringList DirPickLabels(QWidget* w) {
 }
 
 TEST(QtDirPicker, TheErrorPageNamesThePageWhyAndTheObject) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   CTabERROR page("Position", "The page Position has no layout", "/Application/PYX/Scenario/S/Facility/F", nullptr);
   QStringList shown = DirPickLabels(&page);
   shown.sort();

@@ -79,7 +79,7 @@ class QtHelpTopics : public qtshell::World {
 };
 
 TEST_F(QtHelpTopics, EveryTopicOfEveryClassAndOfTheHelpMenuOpensAShippedPage) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   {
@@ -136,7 +136,7 @@ TEST_F(QtHelpTopics, EveryTopicOfEveryClassAndOfTheHelpMenuOpensAShippedPage) {
 // Every page of the sheets of one object of each kind, its Help button pressed as a click presses
 // it: each opens one shipped page, and the pages of the first sheets a user meets open their own.
 TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   {

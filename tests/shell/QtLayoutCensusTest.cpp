@@ -140,7 +140,7 @@ const std::set<std::string> kNotYetMended = {};
 class QtLayoutCensus : public qtshell::World {};
 
 TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScreen) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   // the pictures go to this run's own folder
@@ -301,7 +301,7 @@ namespace layoutcensus {
 // is selected: the printer dialog of that kind of output, and no empty or error window (the
 // selected object's, which has no such page, once stood there).
 TEST_F(QtLayoutCensus, PrintSetupOpensThePrinterDialogWhateverIsSelected) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   {

@@ -1,4 +1,4 @@
-// A dozen representative pages of the real shell on an X display (test_ui.LayoutShotsOnXvfb),
+// A dozen representative pages of the real shell on an X display (test_shell.LayoutShotsOnXvfb),
 // each shown as the user opens it and kept as a picture in the run's own folder to be looked
 // at: every caption stands left of its field, every unit right of it, the page shows whole
 // (nothing scrolled or cut) and the sheet's buttons are inside the sheet on the screen.
@@ -106,9 +106,9 @@ QLabel* CaptionOf(QWidget* page, QWidget* field) {
 class QtLayoutShots : public qtshell::World {};
 
 TEST_F(QtLayoutShots, ADozenPagesShownOnTheScreenAsAPersonReadsThem) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   if (QGuiApplication::platformName() != "xcb")
-    GTEST_SKIP() << "runs on an X display (test_ui.LayoutShotsOnXvfb), not on " << QGuiApplication::platformName().toStdString();
+    GTEST_SKIP() << "runs on an X display (test_shell.LayoutShotsOnXvfb), not on " << QGuiApplication::platformName().toStdString();
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   const QString shots = QString(PYX_TEST_OUTPUT_DIR) + "/layout_shots";

@@ -128,7 +128,7 @@ void Close(QWidget* w) {
 class QtListCensus : public qtshell::World {};
 
 TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   {

@@ -32,7 +32,7 @@ namespace {
 
 QApplication& App() {
   static int argc = 1;
-  static char name[] = "test_ui";
+  static char name[] = "test_shell";
   static char* argv[] = {name, nullptr};
   static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
   return *app;

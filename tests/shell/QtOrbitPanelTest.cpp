@@ -158,7 +158,7 @@ class QtOrbitPanels : public qtshell::World {
                           std::filesystem::copy_options::recursive);
     Told().clear();
     tap_ = QoUtMsgSetTap({Tell});
-    qtshots::QtApp("test_ui");
+    qtshots::QtApp("test_shell");
     pyx::SetCurrentEventLoop(&loop);
     shell = std::make_unique<CQtShell>();
     ASSERT_TRUE(shell->Start({}));

@@ -54,7 +54,7 @@ bool HasColour(const QImage& img, const QRect& r, const QColor& c) {
 }
 
 TEST(QtOwnerDraw, ChoiceItemsDrawTheirBitmapToTheRowsHeightOrTheirText) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   const QImage bmp = TwoColours(10, 5);
   struct Case {
     bool bitmap, selected, enabled;
@@ -90,7 +90,7 @@ TEST(QtOwnerDraw, ChoiceItemsDrawTheirBitmapToTheRowsHeightOrTheirText) {
 }
 
 TEST(QtOwnerDraw, BitmapButtonsShowTheirBitmapOrLabelAndTheirFocus) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   QtBitmapButton button(nullptr);
   button.resize(60, 30);
   QFont f = button.font();
@@ -159,7 +159,7 @@ std::vector<std::string> InkOf(const QImage& img, const QColor& c) {
 // button's width: a label placed at a fraction of a pixel is drawn with other glyph images
 // and spacing than every other text of the page.
 TEST(QtOwnerDraw, BitmapButtonLabelsStandOnWholePixels) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   QtBitmapButton button(nullptr);
   QFont f = button.font();
   f.setStyleStrategy(QFont::NoAntialias);
@@ -198,7 +198,7 @@ TEST(QtOwnerDraw, BitmapButtonLabelsStandOnWholePixels) {
 }
 
 TEST(QtOwnerDraw, ADrawingPaintsAWhiteAreaItsTextsAndItsPolygons) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   QoTUiDrawing d;
   d.texts = {{10, 40, "Az", 0x0000ff}};
   d.polygons = {{{{60, 10}, {80, 10}, {80, 30}}, 0xff0000}};
@@ -262,7 +262,7 @@ const QoTUiLayout& DoneLayout() {
 class QtPagesDrawn : public uitest::UiWorld {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui");
+    qtshots::QtApp("test_shell");
     UiWorld::SetUp();
     Populate();
     static const QoTMethod page[] = {

@@ -56,7 +56,7 @@ namespace {
 
 QApplication& QtApp() {
   static int argc = 1;
-  static char name[] = "test_ui";
+  static char name[] = "test_shell";
   static char* argv[] = {name, nullptr};
   // one QApplication for every test file of the program
   static QApplication* app = qApp ? qApp : new QApplication(argc, argv);

@@ -23,7 +23,7 @@ const std::set<FieldKey> kInternalOnPurpose = {};
 class QtUnitCensus : public qtshell::World {};
 
 TEST_F(QtUnitCensus, EveryFieldWithADimensionShowsItInAUnitSet) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   {

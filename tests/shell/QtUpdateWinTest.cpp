@@ -28,7 +28,7 @@ struct UpdWinView : CQoWndView {
 };
 
 TEST(QtUpdateWin, ATextWindowShowsItsRecordsTextAgain) {
-  qtshots::QtApp("test_ui");
+  qtshots::QtApp("test_shell");
   std::string first = "first line\nsecond line", second = "replaced\ntext\nof three lines";
   UpdWinText w;
   w.part.text = first.data();

@@ -425,7 +425,7 @@ TEST_F(SnPtrnTool, LoadKeepsRowsOnFailureLeavingRestoresAndEachToolKeepsItsOwnFi
 // Points picked on a map window while the tool is open show in the tool's window at once:
 // the map is none of its controls, so the tool tells its page.
 TEST_F(SnPtrnTool, PointsPickedOnTheMapShowInTheToolsWindow) {
-  qtshots::QtApp("test_ui_objects");
+  qtshots::QtApp("test_pages_objects");
   QoErr err = 0;
   auto* maps = reinterpret_cast<QoTGxMapSystem*>(ExecFirst(sn.c_str(), QO_UPLOCAL, "MapInfo", 0, err));
   ASSERT_TRUE(maps && maps->count > 0 && maps->maps[0]->window) << "the default scenario has no map window";
@@ -494,7 +494,7 @@ void PtrnType(QLineEdit* e, const QString& text) {
 // Typing points one after another in Insert mode: each goes into the row Insert Point makes,
 // never into the row inserted before it, which is still the selected one.
 TEST_F(SnPtrnTool, PointsTypedInInsertModeEachMakeTheirOwnRow) {
-  qtshots::QtApp("test_ui_objects");
+  qtshots::QtApp("test_pages_objects");
   QDialog* d = QoUiQtOpenPages({sn}, "", {{"", "PtrnTool", QO_UI_PAGE_STANDALONE, 0}}, 200, 340, "Pattern Tool", false,
                                nullptr, 4);
   ASSERT_NE(d, nullptr);

@@ -19,7 +19,7 @@ using namespace objpages;
 class QtObjSheet : public World {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui_objects");
+    qtshots::QtApp("test_pages_objects");
     World::SetUp();
   }
   static void Press(QWidget* w, int key) {

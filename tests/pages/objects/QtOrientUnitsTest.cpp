@@ -27,7 +27,7 @@ constexpr double kDeg = M_PI / 180.0;
 class QtOrientUnits : public World {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui_objects");
+    qtshots::QtApp("test_pages_objects");
     World::SetUp();
     sn = Make(kSat1 + "/Sensor/SnU");
   }

@@ -32,7 +32,7 @@ class QtGraphWnd : public rptwin::World {
  protected:
   rptwin::QtFactory factory;
   void SetUp() override {
-    qtshots::QtApp("test_ui_reports");
+    qtshots::QtApp("test_pages_reports");
     World::SetUp();
     if (HasFatalFailure()) return;
     QoXrtQtInstall();

@@ -38,7 +38,7 @@ class QtReportWnd : public rptwin::World {
  protected:
   rptwin::QtFactory factory;
   void SetUp() override {
-    qtshots::QtApp("test_ui_reports");
+    qtshots::QtApp("test_pages_reports");
     World::SetUp();
     QoUiSetWindowFactory(&factory);
   }
@@ -128,7 +128,7 @@ TEST_F(QtReportWnd, ShowsTheTextOnTheStylesBackground) {
 
 // The report text's own view: lines, keys, the selection and its copy, Find.
 TEST(QtReportText, LinesKeysSelectionAndFind) {
-  qtshots::QtApp("test_ui_reports");
+  qtshots::QtApp("test_pages_reports");
   QoUiQtReportText view;
   std::string text = "Time\tValue\r\n";
   for (int i = 0; i < 300; ++i) text += "  row " + std::to_string(i) + "  Alpha\n";

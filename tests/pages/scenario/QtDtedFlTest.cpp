@@ -17,7 +17,7 @@ namespace {
 class QtDtedFl : public sctest::World {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui_scenario");
+    qtshots::QtApp("test_pages_scenario");
     sctest::World::SetUp();
   }
   // The Terrain tab of a new Basic sheet, with its list view and buttons.

@@ -102,7 +102,7 @@ class QtMapSheet : public sctest::World {
   CQtMapFrame* frame = nullptr;
   char** savedColours_ = nullptr;
   void SetUp() override {
-    qtshots::QtApp("test_ui_scenario");
+    qtshots::QtApp("test_pages_scenario");
     sctest::World::SetUp();
     if (HasFatalFailure()) return;
     QoGxQtInstall();
@@ -364,7 +364,7 @@ TEST_F(QtMapSheet, TheAttributesWidgetsFollowTheirBindingsAndARefusedPositionIsT
   delete d;
 }
 
-// ---- the map window's pixels (again on a real X server: test_ui_scenario.QtMapShotsOnXvfb)
+// ---- the map window's pixels (again on a real X server: test_pages_scenario.QtMapShotsOnXvfb)
 
 class QtMapShots : public QtMapSheet {
  protected:

@@ -17,7 +17,7 @@ using qtinput::Type;
 class QtScTimeRange : public sctest::World {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui_scenario");
+    qtshots::QtApp("test_pages_scenario");
     sctest::World::SetUp();
   }
 };

@@ -1,7 +1,7 @@
 // The scenario's time pages as Qt makes them from their bindings (offscreen in the test run):
 // the Basic sheet's Time Period and Animation tabs, typed into and applied, and the Animation
 // tool's buttons, slider, time field and box; the tool's slider drawn with the time at the
-// interval's middle (again on a real X server: test_ui_scenario.QtAnimToolShotsOnXvfb).
+// interval's middle (again on a real X server: test_pages_scenario.QtAnimToolShotsOnXvfb).
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +34,7 @@ namespace {
 class QtScTime : public sctest::World {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui_scenario");
+    qtshots::QtApp("test_pages_scenario");
     sctest::World::SetUp();
     if (HasFatalFailure()) return;
     QoErr e = 0;

@@ -22,7 +22,7 @@ using qtshots::Mean;
 class QtClsApp : public ClsAppPages {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui_catalog");
+    qtshots::QtApp("test_catalog_pages");
     ClsAppPages::SetUp();
   }
   static QPushButton* Button(QWidget* top, const QString& text) {

@@ -20,7 +20,7 @@ namespace {
 class QtGdRows : public GdQueryWorld {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui_catalog");
+    qtshots::QtApp("test_catalog_pages");
     GdQueryWorld::SetUp();
   }
   void Prepare() override {

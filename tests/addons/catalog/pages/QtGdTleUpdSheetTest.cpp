@@ -21,7 +21,7 @@ class QtTleUpd : public cattest::World {
  protected:
   gdui::InfoHost host;
   void SetUp() override {
-    qtshots::QtApp("test_ui_catalog");
+    qtshots::QtApp("test_catalog_pages");
     World::SetUp();
     ShipDatabases({"Satellite"});
     Boot();

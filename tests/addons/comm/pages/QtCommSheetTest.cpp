@@ -33,7 +33,7 @@ using QtCommBoxes = qtinput::Boxes;
 class QtCommSheet : public World {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui_comm");
+    qtshots::QtApp("test_comm_pages");
     World::SetUp();
   }
   static QWidget* Page(QDialog* d, const char* name) {

@@ -52,7 +52,7 @@ double Elevation(const QoTAntOrientation& o) {
 class QtCommUnits : public World {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui_comm");
+    qtshots::QtApp("test_comm_pages");
     World::SetUp();
   }
   // The object's Basic sheet on its Definition page.

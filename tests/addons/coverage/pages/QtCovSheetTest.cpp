@@ -33,7 +33,7 @@ class QtCovSheet : public covpages::World {
   QPointer<QDialog> d;
   QString boxText;
   void SetUp() override {
-    qtshots::QtApp("test_ui_coverage");
+    qtshots::QtApp("test_coverage_pages");
     covpages::World::SetUp();
   }
   void TearDown() override {

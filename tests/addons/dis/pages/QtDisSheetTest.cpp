@@ -26,7 +26,7 @@ using qtshots::Mean;
 class QtDisSheet : public DisPages {
  protected:
   void SetUp() override {
-    qtshots::QtApp("test_ui_dis");
+    qtshots::QtApp("test_dis_pages");
     DisPages::SetUp();
   }
   static QImage Shot(QDialog* d, const char* file) { return qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, file); }

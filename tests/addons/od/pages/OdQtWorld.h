@@ -27,7 +27,7 @@ class World : public odtest::World {
   QoTODVehicle* od = nullptr;
 
   void SetUp() override {
-    qtshots::QtApp("test_ui_od");
+    qtshots::QtApp("test_od_pages");
     odtest::World::SetUp();
     sat = Make("Satellite", "s1");
     fac = Make("Facility", "f1");

@@ -47,7 +47,7 @@ class QtOdCovShot : public odqt::World {
 
 TEST_F(QtOdCovShot, SetToAPrioriGreyedAndSetToDefaultsNot) {
   if (QGuiApplication::platformName() != "xcb")
-    GTEST_SKIP() << "runs on an X display (test_ui_od.KelmCovarianceOnXvfb), not on " << QGuiApplication::platformName().toStdString();
+    GTEST_SKIP() << "runs on an X display (test_od_pages.KelmCovarianceOnXvfb), not on " << QGuiApplication::platformName().toStdString();
   ASSERT_EQ(od->apriori, nullptr);
   QDialog* d = QoUiQtOpenSheet({sat}, "Satellite", "KELM", "s1 - KELM", false, nullptr);
   ASSERT_NE(d, nullptr);

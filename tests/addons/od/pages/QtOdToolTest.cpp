@@ -118,7 +118,7 @@ class QtOdToolShot : public QtOdTool {};
 
 TEST_F(QtOdToolShot, NamesDrawnInBothListsAndTheSelectedListBlankAfterRemovingAll) {
   if (QGuiApplication::platformName() != "xcb")
-    GTEST_SKIP() << "runs on an X display (test_ui_od.DetermineOrbitOnXvfb), not on "
+    GTEST_SKIP() << "runs on an X display (test_od_pages.DetermineOrbitOnXvfb), not on "
                  << QGuiApplication::platformName().toStdString();
   ASSERT_NE(Open(), nullptr);
   QListWidget* available = List(2);
