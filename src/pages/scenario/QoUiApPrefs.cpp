@@ -16,8 +16,6 @@
 #include "core/QoUtOnline.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
-#include "remote/QoApRmtMsg.h"
-#include "remote/QoRmtSettings.h"
 #include "pages/QoUiPageRecord.h"
 
 namespace {
@@ -60,14 +58,14 @@ std::string ApPrefsAskText(const char* path, const char* msg) {
 }
 
 // ---- Remote
-QoTRmhInfo* RemoteSettings(const char* path) {
+bool RemoteSettings(const char* path, QoTUiRemoteValues& v) {
   QoErr e = 0;
-  const QoWord r = Exec(path, QO_LOCAL, "GetRMHInfo", 0, nullptr, e);
+  const QoWord r = Exec(path, QO_LOCAL, "GetRMHPageValues", reinterpret_cast<QoWord>(&v), nullptr, e);
   if (e || !r) {
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, "QoUiIpcCnctI", 0, "Service to get RMH info failed");
-    return nullptr;
+    return false;
   }
-  return reinterpret_cast<QoTRmhInfo*>(r);
+  return true;
 }
 
 QoWord RemoteInitH(const char* path, QoWord, QoWord, QoErr& err) {
@@ -76,24 +74,24 @@ QoWord RemoteInitH(const char* path, QoWord, QoWord, QoErr& err) {
   b->path = path ? path : "";
   b->socketCaption.text = "Socket Number:";
   QoUiChoiceInit(&b->type, {"TCP/IP Socket"}, 0);
-  b->type.items[0].value = QO_RMT_TYPE_TCP;
+  b->type.items[0].value = QO_UI_REMOTE_TCP;
   b->type.change = QoUiRemoteTypeStep;
-  if (const QoTRmhInfo* r = path ? RemoteSettings(path) : nullptr) {
+  QoTUiRemoteValues r;
+  if (path && RemoteSettings(path, r)) {
     b->filled = true;
-    b->allow.value = r->allowConnect;
-    b->async.value = r->allowAsync;
-    b->acknowledge.value = r->acknowledge;
-    b->error.value = r->error;
+    b->allow.value = r.allowConnect;
+    b->async.value = r.allowAsync;
+    b->acknowledge.value = r.acknowledge;
+    b->error.value = r.error;
     b->error.label = "Error Notify Mode";
-    b->verbose.value = r->verbose;
-    const bool tcp = r->connectType == QO_RMT_TYPE_TCP;
-    ApPrefsIntField(b->maxConnections, "Max Connections", r->maxConnections, 0, 20);
-    ApPrefsIntField(b->pollPeriod, "Poll Period", r->pollPeriod, 10, 1000);
-    ApPrefsIntField(b->socketNumber, "Socket Number", tcp && r->socketName ? std::atoi(r->socketName) : 5001, 5000,
-                    32000);
-    ApPrefsTextField(b->socketName, "Socket Name", !tcp && r->socketName ? r->socketName : "/tmp/Pyx.socket");
-    ApPrefsTextField(b->listenAddress, "Listen Address",
-                     r->listenAddress && *r->listenAddress ? r->listenAddress : QO_RMH_DEFAULT_LISTEN);
+    b->verbose.value = r.verbose;
+    const bool tcp = r.tcp;
+    ApPrefsIntField(b->maxConnections, "Max Connections", r.maxConnections, 0, 20);
+    ApPrefsIntField(b->pollPeriod, "Poll Period", r.pollPeriod, 10, 1000);
+    ApPrefsIntField(b->socketNumber, "Socket Number", tcp && r.hasSocketName ? std::atoi(r.socketName.c_str()) : 5001,
+                    5000, 32000);
+    ApPrefsTextField(b->socketName, "Socket Name", !tcp && r.hasSocketName ? r.socketName : "/tmp/Pyx.socket");
+    ApPrefsTextField(b->listenAddress, "Listen Address", r.listenAddress);
   }
   QoUiRemoteTypeStep(b);
   return qouipage::Record(b);
@@ -318,40 +316,28 @@ int32_t QoUiRemoteTypeStep(void* block) {
 
 int32_t QoUiRemoteApply(QoTUiRemotePage* b, QoErr& err) {
   err = 0;
-  QoTRmhInfo* r = RemoteSettings(b->path.c_str());
-  if (!r) {
+  QoTUiRemoteValues r;
+  if (!RemoteSettings(b->path.c_str(), r)) {
     err = kApPrefsNull;
     return 0;
   }
-  QoErr failed = 0, e = 0;
-  // an interface that never started has no connection to close: that is no failure
-  if (QoApRmtMsgRunning()) {
-    QoApRmtMsgDisconnectAll(e);
-    if (e) failed = e;
-  }
-  e = 0;
-  QoApRmtMsgShutdown(r, e);
-  if (e) failed = e;
-  r->allowConnect = b->allow.value;
-  r->allowAsync = b->async.value;
-  r->acknowledge = b->acknowledge.value;
-  r->error = b->error.value;
-  r->verbose = b->verbose.value;
-  r->maxConnections = static_cast<int32_t>(b->maxConnections.value);
-  r->pollPeriod = static_cast<int32_t>(b->pollPeriod.value);
-  r->connectType = QO_RMT_TYPE_TCP;
+  r.allowConnect = b->allow.value;
+  r.allowAsync = b->async.value;
+  r.acknowledge = b->acknowledge.value;
+  r.error = b->error.value;
+  r.verbose = b->verbose.value;
+  r.maxConnections = static_cast<int32_t>(b->maxConnections.value);
+  r.pollPeriod = static_cast<int32_t>(b->pollPeriod.value);
+  r.tcp = true;
   char port[16];
   std::snprintf(port, sizeof port, "%d", static_cast<int32_t>(b->socketNumber.value));
-  QoScSetText(r->socketName, port);
-  // an empty address is the loopback one: the listener never opens wider by accident
-  const std::string& addr = b->listenAddress.text;
-  const bool blank = addr.find_first_not_of(" \t") == std::string::npos;
-  QoScSetText(r->listenAddress, blank ? QO_RMH_DEFAULT_LISTEN : addr.c_str());
-  if (r->allowConnect) {
-    e = 0;
-    QoApRmtMsgRMHInit(b->path.c_str(), 0, 0, e);
-    if (e) failed = e;
-  }
+  r.socketName = port;
+  r.hasSocketName = true;
+  r.listenAddress = b->listenAddress.text;
+  // the remote layer drops every connection, stops the interface, writes the settings and
+  // starts it again when connections are allowed; its failure is the one it answers
+  QoErr failed = 0;
+  Exec(b->path.c_str(), QO_LOCAL, "RMHPageApply", reinterpret_cast<QoWord>(&r), nullptr, failed);
   if (failed) {
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, failed, "QoUiIpcCnctI", 0, "Service to start IPC failed");
     err = failed;

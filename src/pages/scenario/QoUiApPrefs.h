@@ -9,6 +9,20 @@
 #include "core/QoUtObject.h"
 #include "pages/QoUiWidgets.h"
 
+// The remote interface's settings as the Remote page reads and writes them. The remote layer
+// answers the Application's "GetRMHPageValues" with them and applies them on "RMHPageApply"
+// (messages the app registers), so the pages include no remote header.
+struct QoTUiRemoteValues {
+  bool tcp = true;
+  int32_t allowConnect = 0, allowAsync = 0, acknowledge = 0, error = 0, verbose = 0;
+  int32_t maxConnections = 0, pollPeriod = 0;
+  bool hasSocketName = false;
+  std::string socketName;     // the port of a TCP socket
+  std::string listenAddress;  // read: the loopback address when none is set; written: blank for it
+};
+// The remote layer's connection type of a TCP socket (the one type the page offers).
+constexpr int32_t QO_UI_REMOTE_TCP = 1;
+
 struct QoTUiRemotePage {
   QoTUiCheck allow, async, acknowledge, error, verbose;
   QoTUiStatic socketCaption;
