@@ -10,7 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "math/QoUtUnits.h"
-#include "time/QoUiPyxSystem.h"
+#include "core/QoUiPyxSystem.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"

@@ -17,7 +17,7 @@
 #include "time/QoUtDateText.h"
 #include "time/QoUtUnitsCatalog.h"
 #include "platform/PyxEventLoop.h"
-#include "time/QoUiPyxSystem.h"
+#include "core/QoUiPyxSystem.h"
 #include "time/QoUtAnim.h"
 
 namespace animtest {

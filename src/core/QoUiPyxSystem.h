@@ -4,7 +4,7 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "time/QoUtIOChannel.h"
+#include "core/QoUtIOChannel.h"
 
 // Timer procedure: (window, message, timer id, time); the services pass 0, 0, id, 0.
 using QoTUiTimerProc = void (*)(QoWord window, uint32_t message, QoUWord id, uint32_t time);

@@ -1,4 +1,4 @@
-#include "time/QoUiPyxSystem.h"
+#include "core/QoUiPyxSystem.h"
 
 #include <cerrno>
 
