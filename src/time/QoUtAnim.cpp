@@ -9,7 +9,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "core/QoUiPyxSystem.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"

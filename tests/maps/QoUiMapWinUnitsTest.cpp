@@ -16,13 +16,13 @@
 #include "graphics/QoGxMapWinOps.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoUiMapWin.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "support/PyxTestTree.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 #include "MapsTestWorld.h"
 
 namespace {

@@ -37,7 +37,7 @@
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoFac.h"
 #include "math/QoUtShapefileRead.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnCustom.h"

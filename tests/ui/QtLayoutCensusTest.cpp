@@ -32,7 +32,7 @@
 
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "ui/pages/scenario/QoUiPrtSetup.h"
 #include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiShell.h"

@@ -9,7 +9,7 @@
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "app/QoUiRegistry.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/shell/QoUiQt.h"
 #include "ui/shell/QtEventLoop.h"

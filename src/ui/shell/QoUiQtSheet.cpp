@@ -39,7 +39,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiQtDraw.h"

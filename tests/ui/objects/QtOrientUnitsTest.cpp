@@ -13,7 +13,7 @@
 #include "../QtPageShots.h"
 #include "ObjPagesWorld.h"
 #include "core/QoMMem.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSensor.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
 #include "ui/shell/QoUiQtSheet.h"

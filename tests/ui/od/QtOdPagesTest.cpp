@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "OdQtWorld.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
 #include "ui/pages/objects/QoUiVeOrb.h"
 #include "ui/pages/od/QoUiODVe.h"

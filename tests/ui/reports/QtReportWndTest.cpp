@@ -27,7 +27,7 @@
 
 #include "../QtPageShots.h"
 #include "RptWinWorld.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiQtReportText.h"
 #include "ui/shell/QoUiQtWnd.h"

@@ -38,7 +38,7 @@
 #include "graphics/QoGxPrint.h"
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 #include "maps/QoGxMaAnnot.h"

@@ -6,7 +6,7 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiAt.h"

@@ -11,7 +11,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "graphics/QoGxDevice.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/sensors/QoSnFile.h"
 #include "objects/sensors/QoSnGfx.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/QoMMem.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/pages/reports/QoUiRpReport.h"
 

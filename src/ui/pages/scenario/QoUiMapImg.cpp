@@ -15,7 +15,7 @@
 #include "graphics/QoGxDevice.h"
 #include "maps/QoGxMaImage.h"
 #include "maps/QoUiMapWin.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/QoUiWidgetList.h"

@@ -23,7 +23,7 @@
 #include "maps/QoGxMaImage.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoUiMapWin.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "math/QoUtVector.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiObjUtil.h"

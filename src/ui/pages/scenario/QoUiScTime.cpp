@@ -11,7 +11,7 @@
 #include "core/QoUtError.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtAnim.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiObjUtil.h"

@@ -8,8 +8,8 @@
 
 #include "TimeTestSupport.h"
 #include "math/QoUtCompress.h"
-#include "math/QoUtUnits.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnits.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 
