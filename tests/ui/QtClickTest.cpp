@@ -36,7 +36,7 @@
 #include "graphics/QoGxMapWin.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoFac.h"
-#include "math/QoUtShapefileRead.h"
+#include "maps/shapefile/QoUtShapefileRead.h"
 #include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 #include "objects/sensors/QoSn.h"
