@@ -50,7 +50,7 @@
 #include "graphics/QoGxMapWin.h"
 #include "app/QoPyxMapSvc.h"
 #include "maps/QoDbRpf.h"
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"

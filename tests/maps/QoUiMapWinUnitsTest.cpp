@@ -15,7 +15,7 @@
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxMapWinOps.h"
 #include "maps/QoGxMaAttr.h"
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 #include "units/QoUtUnits.h"
 #include "support/PyxTestTree.h"
 #include "time/QoDbLoadOps.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 
 class QDialog;
 class QLabel;

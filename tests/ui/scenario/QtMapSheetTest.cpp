@@ -44,7 +44,7 @@
 #include "maps/QoGxMaAnnot.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaImage.h"
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 #include "time/QoUtAnim.h"
 #include "render/QoGxQtCanvas.h"
 #include "ui/pages/QoUiWnd.h"

@@ -14,7 +14,7 @@
 #include "core/QoUtList.h"
 #include "graphics/QoGxDevice.h"
 #include "maps/QoGxMaImage.h"
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 #include "units/QoUtUnits.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"

@@ -22,7 +22,7 @@
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaImage.h"
 #include "maps/QoGxMaProj.h"
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 #include "units/QoUtUnits.h"
 #include "math/QoUtVector.h"
 #include "ui/pages/QoUiPageRecord.h"

@@ -1,4 +1,4 @@
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 
 #include <algorithm>
 #include <cmath>
