@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
