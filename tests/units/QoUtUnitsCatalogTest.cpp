@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TimeTestSupport.h"
+#include "time/TimeTestSupport.h"
 #include "math/QoUtCompress.h"
 #include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
