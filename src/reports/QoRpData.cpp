@@ -391,14 +391,10 @@ QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start
   ++g->live;
   LayRows(at + kPieceHead + kPieceRecord + PieceListBytes(n), g, names, types, n, count, made);
   g->live += n > 0 ? n : 0;
-  // a row the list cannot take is freed: its share of the block goes with it
+  // the list has room for every row: they go in in order, as appending them would put them
+  for (int32_t i = 0; i < n; ++i) rows->entries[i] = made[i];
+  rows->count = n > 0 ? n : 0;
   QoErr e = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (!QoUtListAddEntry(made[i], rows, e)) {
-      QoErr fe = 0;
-      QoRpDataRowFree(made[i], fe);
-      made[i] = nullptr;
-    }
   if (!QoUtListAddEntry(iv, pieces, e)) {
     QoErr fe = 0;
     QoRpDataPieceFree(iv, fe);
