@@ -27,7 +27,7 @@
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeFile.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"

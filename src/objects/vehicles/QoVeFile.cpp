@@ -1,9 +1,9 @@
 // The vehicle file: LOAD, SAVE, LOADPP and LoadState of the vehicle classes, the generic
 // Vehicle of ".v" files, the class suffixes and the load and save contexts.
 #include "objects/vehicles/QoVeFile.h"
-#include "objects/vehicles/QoVeDeadReckon.h"
-#include "objects/vehicles/QoVeWalker.h"
-#include "objects/vehicles/QoVeWizard.h"
+#include "objects/vehicles/paths/QoVeDeadReckon.h"
+#include "objects/vehicles/paths/QoVeWalker.h"
+#include "objects/vehicles/paths/QoVeWizard.h"
 
 #include <cerrno>
 #include <cmath>
@@ -25,15 +25,15 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVeEclipse.h"
-#include "objects/vehicles/QoVeGfx.h"
-#include "objects/vehicles/QoVeEphem.h"
-#include "objects/vehicles/QoVePass.h"
-#include "objects/vehicles/QoVePath.h"
-#include "objects/vehicles/QoVePathBlock.h"
-#include "objects/vehicles/QoVePropBlocks.h"
-#include "objects/vehicles/QoVeMsgp4.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVePass.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/paths/QoVePathBlock.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "platform/PxPath.h"
 
 namespace {

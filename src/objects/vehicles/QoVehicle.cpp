@@ -8,8 +8,8 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVeGfx.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "ui/pages/dis/QoUiScDis.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
 #include "objects/scenario/QoScReport.h"
-#include "objects/vehicles/QoVeRpt.h"
+#include "objects/vehicles/reports/QoVeRpt.h"
 #include "reports/QoRptIpc.h"
 #include "ui/pages/reports/QoUiRpReport.h"
 #include "ui/pages/reports/QoUiRpStyle.h"

@@ -7,7 +7,7 @@
 #include "ObjPagesWorld.h"
 #include "app/QoUiRegistry.h"
 #include "astro/orbits/QoAsConvElm.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "ui/pages/objects/QoUiVeOrb.h"
 

@@ -15,7 +15,7 @@
 #include "../../addons/od/OdWorld.h"
 #include "../QtPageShots.h"
 #include "core/QoMMem.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "ui/shell/QoUiQtSheet.h"
 
