@@ -10,7 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
-#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeFileUtil.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"

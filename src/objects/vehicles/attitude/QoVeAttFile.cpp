@@ -22,7 +22,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
 #include "objects/access/QoIvExt.h"
-#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeFileUtil.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "platform/PxPath.h"

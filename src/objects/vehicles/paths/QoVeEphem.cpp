@@ -26,7 +26,7 @@
 #include "core/QoUtString.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/vehicles/paths/QoVeDeadReckon.h"
-#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeFileUtil.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"

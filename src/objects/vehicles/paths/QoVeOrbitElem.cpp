@@ -8,7 +8,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
 #include "math/QoUtUnits.h"
-#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeFileUtil.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDateText.h"

@@ -16,7 +16,7 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
 #include "math/QoUtUnits.h"
-#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeFileUtil.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"

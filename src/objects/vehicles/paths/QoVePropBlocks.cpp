@@ -12,7 +12,7 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
 #include "objects/vehicles/paths/QoVeEphem.h"
-#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeFileUtil.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePathBlock.h"
 #include "objects/vehicles/QoVehicle.h"

@@ -20,7 +20,7 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
 #include "math/QoUtUnits.h"
-#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeFileUtil.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/paths/QoVeSegChain.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
