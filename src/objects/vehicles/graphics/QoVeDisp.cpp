@@ -5,7 +5,6 @@
 
 #include "objects/places/QoFac.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
-#include "objects/vehicles/QoVeSvc.h"
 #include "time/QoDbLoadOps.h"
 
 namespace {

@@ -290,3 +290,15 @@ void QoVeGfxPicked(struct QoTGxPickArg* arg, QoWord data);
 // The graphics tables: the 26 entries the six classes share, and the generic Vehicle's two.
 const QoTMethod* QoVeGfxMethods(int32_t* count);
 const QoTMethod* QoVeGenericGfxMethods(int32_t* count);
+
+// ---- display list and display commands of the graphics record; without one the getters
+// answer 0 and the setters change nothing. GetDisplayData answers the address of the list
+// field, SetDisplayList keeps a copy of the given intervals (none for null), the command
+// setters take the word itself as the argument.
+QoWord QoVeGetDisplayData(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeGetDisplayList(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeSetDisplayList(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeGetDisplayCmd(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeSetDisplayCmd(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeGetGTDspCmd(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeSetGTDspCmd(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -17,8 +17,6 @@
 #include "core/QoUtObject.h"
 #include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/paths/QoVePass.h"
-#include "objects/vehicles/QoVeSvc.h"
-#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 
@@ -350,32 +348,6 @@ QoWord QoVeEpochUpdate(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   if (veh->events) QoUtListApply(veh->events, QoUtIntervalShift, arg, e);
   return 0;
-}
-
-QoWord QoVeRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rn = reinterpret_cast<const QoTRefNotify*>(arg);
-  if (!path || !data || !rn) {
-    QoErr e;
-    QoUtErrorPost(QO_VE_ERR_NULL, kVehSrc, __LINE__, 0, e);
-    err = QO_VE_ERR_NULL;
-    return data;
-  }
-  if (rn->event == QO_REF_DATA || rn->event == QO_REF_CONSTRAINTS) {
-    QoErr e = 0;
-    ExecFirst(path, QO_LOCAL, "RecalcDisplayTm", 0, e);
-  }
-  // a target that moved, went or changed its constraints changes when it can be tracked
-  auto* tg = static_cast<QoTVeTargeting*>(reinterpret_cast<QoTVehicle*>(data)->attitude.targeting);
-  static bool recomputing = false;  // the access objects it makes notify in turn
-  if (tg && tg->targetIntervals && !recomputing &&
-      (rn->event == QO_REF_DATA || rn->event == QO_REF_UNLOAD || rn->event == QO_REF_CONSTRAINTS)) {
-    recomputing = true;
-    QoErr e = 0;
-    QoVeTargetTimesFromAccess(path, reinterpret_cast<QoTVehicle*>(data), e);
-    recomputing = false;
-  }
-  return data;
 }
 
 QoWord QoVeStateData(const char*, QoWord data, QoWord, QoErr& err) {

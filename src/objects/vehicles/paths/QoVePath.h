@@ -45,7 +45,6 @@ std::string QoVeDescribePath(const char* objectPath);
 // ---- class handlers (object path, vehicle record, argument, &err)
 QoWord QoVeIntervalUpdate(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeEpochUpdate(const char* path, QoWord data, QoWord arg, QoErr& err);
-QoWord QoVeRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeStateData(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeStateInterval(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeHasEphemeris(const char* path, QoWord data, QoWord arg, QoErr& err);
