@@ -19,14 +19,6 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
-QoTGdFileRecords* FileOf(QoTList* list, const std::string& ext) {
-  for (int32_t i = 0; list && i < list->count; ++i) {
-    auto* r = static_cast<QoTGdFileRecords*>(list->entries[i]);
-    if (r->ext == ext) return r;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 int32_t QoGdCityTypeCode(const std::string& t) {
@@ -119,31 +111,6 @@ void QoGdCityMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFil
   }
 }
 
-QoTList* QoGdCityBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* s, QoErr& err) {
-  err = 0;
-  if (!s || s->dbName.empty() || s->dataFile.empty() || !s->queries || !s->mainFiles) {
-    err = QO_GD_ERR;
-    Post(err, __LINE__, "A city search needs its database name, data file, query entries and file list");
-    return nullptr;
-  }
-  QoTGdDatabase* db = QoGdGetDatabase(ownerPath, s->dbName.c_str(), err);
-  if (!db) return nullptr;
-  QoGdOpenFiles(db, s->dataFile.c_str(), s->mainFiles, db->useMyDb ? s->ownFiles : nullptr, err);
-  QoTGdFileRecords* main = err ? nullptr : FileOf(s->mainFiles, db->mainFileExt);
-  if (!main) {
-    err = QO_GD_ERR;
-    Post(QO_GD_ERR_TEXT, __LINE__, s->dataFile + " database not found or not readable.");
-    return nullptr;
-  }
-  QoTList* result = QoUtListCreate(QoUtListNoFree, QoGdCityRecordCompare, QO_LIST_SORTED, err);
-  if (!result) return nullptr;
-  QoGdCityMatchRecords(db, s, main, result, err);
-  if (!err && db->useMyDb && s->ownFiles)
-    if (QoTGdFileRecords* own = FileOf(s->ownFiles, db->mainFileExt)) QoGdCityMatchRecords(db, s, own, result, err);
-  QoErr e = 0;
-  if (err || result->count == 0) {
-    QoUtListDeleteShallow(result, e);
-    return nullptr;
-  }
-  return result;
+QoTList* QoGdCityBrowse(const char* ownerPath, const char*, QoTGdSearch* s, QoErr& err) {
+  return QoGdBrowseMatching(ownerPath, s, {kFile, "A city search", QoGdCityRecordCompare, QoGdCityMatchRecords}, err);
 }

@@ -334,33 +334,47 @@ QoTList* QoGdSearch(const char* ownerPath, const char* dbName, QoTGdSearch* sear
   return browse(ownerPath, dbName, search, err);
 }
 
-QoTList* QoGdDefaultBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* search, QoErr& err) {
+QoTGdFileRecords* QoGdBrowseOpen(const char* ownerPath, QoTGdSearch* search, const char* module, const char* what,
+                                 QoTGdDatabase*& db, QoErr& err) {
   err = 0;
+  db = nullptr;
   if (!search || search->dbName.empty() || search->dataFile.empty() || !search->queries || !search->mainFiles) {
     err = QO_GD_ERR;
-    Post(err, __LINE__, "A search needs its database name, data file, query entries and file list");
+    QoGdPostText(err, module, __LINE__,
+                 std::string(what) + " needs its database name, data file, query entries and file list");
     return nullptr;
   }
-  QoTGdDatabase* db = QoGdGetDatabase(ownerPath, search->dbName.c_str(), err);
+  db = QoGdGetDatabase(ownerPath, search->dbName.c_str(), err);
   if (!db) return nullptr;
   QoGdOpenFiles(db, search->dataFile.c_str(), search->mainFiles, db->useMyDb ? search->ownFiles : nullptr, err);
   QoTGdFileRecords* main = err ? nullptr : FileOf(search->mainFiles, db->mainFileExt);
   if (!main) {
     err = QO_GD_ERR;
-    Post(QO_GD_ERR_TEXT, __LINE__, search->dataFile + " database not found or not readable.");
-    return nullptr;
+    QoGdPostText(QO_GD_ERR_TEXT, module, __LINE__, search->dataFile + " database not found or not readable.");
   }
-  QoTList* result = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+  return main;
+}
+
+QoTList* QoGdBrowseMatching(const char* ownerPath, QoTGdSearch* search, const QoTGdBrowseKind& kind, QoErr& err) {
+  QoTGdDatabase* db = nullptr;
+  QoTGdFileRecords* main = QoGdBrowseOpen(ownerPath, search, kind.module, kind.what, db, err);
+  if (!main) return nullptr;
+  QoTList* result =
+      QoUtListCreate(QoUtListNoFree, kind.order, kind.order ? QO_LIST_SORTED : QO_LIST_APPEND, err);
   if (!result) return nullptr;
-  QoGdMatchRecords(db, search, main, result, err);
+  kind.match(db, search, main, result, err);
   if (!err && db->useMyDb && search->ownFiles)
-    if (QoTGdFileRecords* own = FileOf(search->ownFiles, db->mainFileExt)) QoGdMatchRecords(db, search, own, result, err);
+    if (QoTGdFileRecords* own = FileOf(search->ownFiles, db->mainFileExt)) kind.match(db, search, own, result, err);
   QoErr e = 0;
   if (err || result->count == 0) {
     QoUtListDeleteShallow(result, e);
     return nullptr;
   }
   return result;
+}
+
+QoTList* QoGdDefaultBrowse(const char* ownerPath, const char*, QoTGdSearch* search, QoErr& err) {
+  return QoGdBrowseMatching(ownerPath, search, {kFile, "A search", nullptr, QoGdMatchRecords}, err);
 }
 
 void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,

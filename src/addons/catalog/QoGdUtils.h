@@ -65,6 +65,20 @@ void QoGdUpdateStatusFree(QoTGdUpdateStatus* status);
 // ---- searching
 QoTList* QoGdSearch(const char* ownerPath, const char* dbName, QoTGdSearch* search, QoErr& err);
 QoTList* QoGdDefaultBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* search, QoErr& err);
+// What a browse shares with every other: the search checked (`what` names the search in the
+// post), its database found and its files opened; the main file's records, or null with err
+// set and the reason posted in the name of `module`.
+QoTGdFileRecords* QoGdBrowseOpen(const char* ownerPath, QoTGdSearch* search, const char* module, const char* what,
+                                 QoTGdDatabase*& db, QoErr& err);
+// A browse that matches record by record: the main file's records, then those of the
+// user's own file, into a list kept in `order` (null: in match order).
+struct QoTGdBrowseKind {
+  const char* module;  // the module the posts name
+  const char* what;    // "A search", "A city search" ...
+  QoTListCmpFn order;
+  void (*match)(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result, QoErr& err);
+};
+QoTList* QoGdBrowseMatching(const char* ownerPath, QoTGdSearch* search, const QoTGdBrowseKind& kind, QoErr& err);
 void QoGdOpenFiles(const QoTGdDatabase* db, const char* dataFile, QoTList* mainFiles, QoTList* ownFiles,
                    QoErr& err);
 // Records of at most recordLength - 1 characters each, a line end included; empty when the
