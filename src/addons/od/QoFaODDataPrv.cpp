@@ -34,11 +34,7 @@ constexpr qood::ElemDef kOrbitDet[] = {
     {"Tracking ID", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
 };
 
-QoWord OrbitDet(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kOrbitDet, err);
+QoWord OrbitDet(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODFacility* od = Rec(data);
   if (!od) return 0;
   qood::Interval out(err);
@@ -133,11 +129,7 @@ class BiasUnits {
   QoTList* shown_ = nullptr;
 };
 
-QoWord BiasData(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kBias, err);
+QoWord BiasData(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODFacility* od = Rec(data);
   const int32_t n = od ? QoODCount(od->biases) : 0;
   if (n == 0) return 0;
@@ -185,11 +177,9 @@ constexpr qood::ElemDef kEstBias[] = {
     {"RMS x Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
-QoWord EstimateBias(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kEstBias, err);
+bool AngleEstimate(const QoTODEstimate& e) { return QoODMeasDimension(e.measCode) == QO_OD_DIM_ANGLE; }
+
+QoWord EstimateBias(const char* path, QoWord, const QoTRpDataRequest* rq, QoErr& err) {
   bool have = false;
   const std::vector<const QoTODEstimate*> kept = qood::ObjectEstimates(path, have);
   if (!have) return 0;
@@ -211,12 +201,7 @@ QoWord EstimateBias(const char* path, QoWord, QoWord arg, QoErr& err) {
       for (size_t i = 0; i < n; ++i) v[i] = kept[i]->pass;
       qood::IntRow(out.Rows(), name, v, err);
     } else {
-      std::vector<double> v(n);
-      for (size_t i = 0; i < n; ++i) {
-        v[i] = qood::EstimateValue(*kept[i], name);
-        if (QoODMeasDimension(kept[i]->measCode) == QO_OD_DIM_ANGLE) v[i] *= QO_OD_RAD_TO_DEG;
-      }
-      qood::RealRow(out.Rows(), name, v, err);
+      qood::EstimateRow(out.Rows(), name, kept, AngleEstimate, err);
     }
   }
   return out.Release();
@@ -229,10 +214,10 @@ QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 const QoTMethod kMethods[] = {
-    {"BiasData", BiasData, 0},
-    {"EstimateBias", EstimateBias, 0},
+    {"BiasData", qood::Provider<kBias, BiasData>, 0},
+    {"EstimateBias", qood::Provider<kEstBias, EstimateBias>, 0},
     {"Residuals", Residuals, 0},
-    {"OrbitDet", OrbitDet, 0},
+    {"OrbitDet", qood::Provider<kOrbitDet, OrbitDet>, 0},
 };
 
 }  // namespace

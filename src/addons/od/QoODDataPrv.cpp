@@ -470,6 +470,16 @@ double EstimateValue(const QoTODEstimate& e, const char* name) {
   return 0.0;
 }
 
+void EstimateRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& es,
+                 bool (*degrees)(const QoTODEstimate&), QoErr& err) {
+  std::vector<double> v(es.size());
+  for (size_t i = 0; i < es.size(); ++i) {
+    v[i] = EstimateValue(*es[i], name);
+    if (degrees && degrees(*es[i])) v[i] *= QO_OD_RAD_TO_DEG;
+  }
+  RealRow(rows, name, v, err);
+}
+
 double UtcgToEpSec(const char* text) {
   if (!text) return 0;
   char out[64] = {0};

@@ -92,11 +92,7 @@ std::vector<std::string> CovarianceLines(const char* path, const double c[21]) {
   return l;
 }
 
-QoWord OrbitDet(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kOrbitDet, err);
+QoWord OrbitDet(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODVehicle* od = Rec(data);
   if (!od) return 0;
   qood::Interval out(err);
@@ -135,11 +131,7 @@ constexpr qood::ElemDef kAccel[] = {
     {"Stop Time", 0, QO_RP_NUMBER_TEXT, QO_OD_DIM_DATE},
 };
 
-QoWord ODAccelInputs(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kAccel, err);
+QoWord ODAccelInputs(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODVehicle* od = Rec(data);
   const int32_t n = od ? QoODCount(od->accels) : 0;
   if (n == 0) return 0;
@@ -185,11 +177,7 @@ constexpr qood::ElemDef kEstimates[] = {
     {"RMS x Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
-QoWord Estimates(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kEstimates, err);
+QoWord Estimates(const char* path, QoWord, const QoTRpDataRequest* rq, QoErr& err) {
   bool have = false;
   const std::vector<const QoTODEstimate*> kept = qood::ObjectEstimates(path, have);
   if (!have) return 0;
@@ -201,9 +189,7 @@ QoWord Estimates(const char* path, QoWord, QoWord arg, QoErr& err) {
       for (size_t i = 0; i < n; ++i) t[i] = kept[i]->paramName;
       qood::TextRow(out.Rows(), name, t, err);
     } else {
-      std::vector<double> v(n);
-      for (size_t i = 0; i < n; ++i) v[i] = qood::EstimateValue(*kept[i], name);
-      qood::RealRow(out.Rows(), name, v, err);
+      qood::EstimateRow(out.Rows(), name, kept, nullptr, err);
     }
   }
   return out.Release();
@@ -216,10 +202,10 @@ QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 const QoTMethod kMethods[] = {
-    {"ODAccelInputs", ODAccelInputs, 0},
-    {"Estimates", Estimates, 0},
+    {"ODAccelInputs", qood::Provider<kAccel, ODAccelInputs>, 0},
+    {"Estimates", qood::Provider<kEstimates, Estimates>, 0},
     {"Residuals", Residuals, 0},
-    {"OrbitDet", OrbitDet, 0},
+    {"OrbitDet", qood::Provider<kOrbitDet, OrbitDet>, 0},
 };
 
 }  // namespace
