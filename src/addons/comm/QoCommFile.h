@@ -2,6 +2,7 @@
 // bounded counts, exact numbers, gain/loss blocks, and the REFNOTIFY and DynStateData
 // handlers of both classes.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -55,5 +56,18 @@ struct QoTDbSaveRequest;
 void QoCommSaveObject(const char* path, const QoTDbSaveRequest* req, const char* className,
                       const char* suffix, const QoTAntGfx* gfx, QoTAntenna* complexAntenna,
                       const std::function<void(FILE*)>& specs, QoErr& err);
+// The object file of a transmitter or receiver read: the class block with the Specs that
+// `specs` reads (with `specsData`), the antenna and the graphics (into `gfx`, when the object
+// has graphics), then the extensions and the sub-objects. A Specs block refused (`why` set
+// by the reader) is posted naming the file, in the name of `module`. The antenna read becomes
+// the object's for the complex model only; a complex model without one falls back to simple.
+// False when the file could not be opened (posted).
+bool QoCommLoadObject(const char* path, const std::string& file, const char* className, const char* module,
+                      QoTAntGfx* gfx, QoWord (*specs)(FILE*, QoWord, QoErr&), QoWord specsData,
+                      const std::string& why, QoTAntenna*& antenna, int32_t& model, QoWord request, QoErr& err);
+// With an antenna and graphics both: the pattern on the display grid, then the gain contours
+// when they are the active kind. False when the object lacks one of them.
+bool QoCommAntennaPattern(const char* path, QoTAntenna* antenna, QoTAntGfx* gfx);
+
 QoWord QoCommRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoCommDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -60,16 +60,8 @@ QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
   return 0;
 }
 
-QoWord Suffixes(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  static const char* const s[] = {".r", nullptr};
-  return reinterpret_cast<QoWord>(s);
-}
-
-QoWord Answer(QoTRcvr* r, int k, double v) {
-  r->slot[k] = v;
-  return reinterpret_cast<QoWord>(&r->slot[k]);
-}
+constexpr char kSuffix[] = ".r";
+using qocomm::Answer;
 
 void Gt(const char* path, QoTRcvr* r, QoTRcGtRequest* q, QoTRfGtResult* out, QoErr& err) {
   err = 0;
@@ -103,14 +95,6 @@ QoWord GetRain(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(&Rec(data)->rain);
 }
-QoWord GetAntennaData(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Rec(data)->antenna);
-}
-QoWord GetModel(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return data;
-}
 QoWord GetBandwidth(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTRcvr* r = Rec(data);
@@ -127,19 +111,6 @@ QoWord GetPreReceive(const char*, QoWord data, QoWord, QoErr& err) {
 QoWord GetPreDemod(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   return Answer(Rec(data), 2, Rec(data)->preDemodTotal);
-}
-QoWord GetAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Rec(data)->gfx);
-}
-QoWord ShowAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return Rec(data)->model == QO_XM_COMPLEX ? 1 : 0;
-}
-QoWord SetGfxData(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  Rec(data)->gfx = reinterpret_cast<QoTAntGfx*>(arg);
-  return 0;
 }
 
 // ---- the ".r" file
@@ -230,34 +201,11 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   const std::string file = qopl::ObjectFile(req->dir, path, ".r");
-  FILE* f = qopl::OpenTextFile(file, QO_XM_ERR_FILE, kSrc, __LINE__, err);
-  if (!f) return data;
   SpecsState st{r, path, {}};
-  QoTAntFileCtx ctx{nullptr, path};
-  qopl::ParseObjectFile(f, "Receiver",
-                        {{"Specs", LoadSpecs, reinterpret_cast<QoWord>(&st)},
-                         {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
-                         {"Graphics", r->gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(r->gfx)}},
-                        QoCommSubObjects, arg, err);
-  if (ctx.refused && st.why.empty()) err = QO_XM_ERR_FILE;  // the antenna block said why
-  if (!st.why.empty()) {
-    err = QO_XM_ERR_FILE;
-    QoUtErrorPostReason(err, kSrc, __LINE__, file.c_str(), st.why.c_str());
-  }
-  QoErr e = 0;
-  QoAntennaFree(r->antenna, e);
-  r->antenna = ctx.antenna;
-  if (r->model == QO_XM_COMPLEX && !r->antenna) r->model = QO_XM_SIMPLE;
-  if (r->model != QO_XM_COMPLEX && r->antenna) {
-    QoAntennaFree(r->antenna, e);
-    r->antenna = nullptr;
-  }
-  if (r->antenna && r->gfx) {
-    QoTAntGenRequest gen{r->antenna, r->gfx};
-    ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
-    e = 0;
-    if (r->gfx->contourKind == 0) QoAntGfxComputeContours(r->gfx, 0.0, nullptr, 1, e);
-  }
+  if (!QoCommLoadObject(path, file, "Receiver", kSrc, r->gfx, LoadSpecs, reinterpret_cast<QoWord>(&st), st.why,
+                        r->antenna, r->model, arg, err))
+    return data;
+  QoCommAntennaPattern(path, r->antenna, r->gfx);
   return data;
 }
 
@@ -279,8 +227,8 @@ const QoTMethod kMethods[] = {
     {"NEW", New, 0},
     {"LOAD", Load, 0},
     {"SAVE", Save, 0},
-    {"FILELOADSUFFIXES", Suffixes, 1},
-    {"FILESAVESUFFIXES", Suffixes, 1},
+    {"FILELOADSUFFIXES", qocomm::Suffixes<kSuffix>, 1},
+    {"FILESAVESUFFIXES", qocomm::Suffixes<kSuffix>, 1},
     {"UNLOAD", Unload, 0},
     {"AnimCycle", QoAntGfxAnimCycle, 0},
     {"REFNOTIFY", QoCommRefNotify, 0},
@@ -288,14 +236,14 @@ const QoTMethod kMethods[] = {
     {"Getg/T", GetGt, 0},
     {"GetRFNoiseData", GetNoise, 0},
     {"GetRFRainData", GetRain, 0},
-    {"GetAntennaData", GetAntennaData, 0},
-    {"GetModel", GetModel, 0},
+    {"GetAntennaData", qocomm::GetAntennaData<QoTRcvr>, 0},
+    {"GetModel", qocomm::GetModel, 0},
     {"GetBandwidth", GetBandwidth, 0},
     {"GetPreReceiveGL", GetPreReceive, 0},
     {"GetPreDemodGL", GetPreDemod, 0},
-    {"GetAntGfx", GetAntGfx, 0},
-    {"ShowAntGfx", ShowAntGfx, 0},
-    {"SetGfxData", SetGfxData, 0},
+    {"GetAntGfx", qocomm::GetAntGfx<QoTRcvr>, 0},
+    {"ShowAntGfx", qocomm::ShowAntGfx<QoTRcvr>, 0},
+    {"SetGfxData", qocomm::SetGfxData<QoTRcvr>, 0},
     {"DynStateData", QoCommDynStateData, 0},
     {"GenAntPatData", QoAntGfxGenAntPatData, 0},
     {"GetShapeType", QoAntGfxGetShapeType, 0},

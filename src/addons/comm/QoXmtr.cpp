@@ -74,16 +74,8 @@ QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
   return 0;
 }
 
-QoWord Suffixes(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  static const char* const s[] = {".x", nullptr};
-  return reinterpret_cast<QoWord>(s);
-}
-
-QoWord Answer(QoTXmtr* x, int k, double v) {
-  x->slot[k] = v;
-  return reinterpret_cast<QoWord>(&x->slot[k]);
-}
+constexpr char kSuffix[] = ".x";
+using qocomm::Answer;
 
 // The complex model's antenna gain toward a direction of the parent's body axes.
 double AntennaGain(const QoTXmtr* x, const double* dir, double frequency, QoErr& err) {
@@ -101,10 +93,6 @@ double AntennaGain(const QoTXmtr* x, const double* dir, double frequency, QoErr&
 QoWord IsSource(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(&Rec(data)->isSource);
-}
-QoWord GetModel(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return data;
 }
 QoWord GetModInfo(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
@@ -158,10 +146,6 @@ QoWord GetBandwidth(const char*, QoWord data, QoWord, QoErr& err) {
   const double b = QoXmtrBandwidth(x, err);
   return err ? 0 : Answer(x, 1, b);
 }
-QoWord GetAntennaData(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Rec(data)->antenna);
-}
 QoWord GetReXmtrOutput(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTXmtr* x = Rec(data);
@@ -170,19 +154,6 @@ QoWord GetReXmtrOutput(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (!in) return err = QO_XM_ERR_ARG, 0;
   QoXmtrReXmtrOutput(x, in, &x->reOut, err);
   return reinterpret_cast<QoWord>(&x->reOut);
-}
-QoWord GetAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Rec(data)->gfx);
-}
-QoWord ShowAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return Rec(data)->model == QO_XM_COMPLEX ? 1 : 0;
-}
-QoWord SetGfxData(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  Rec(data)->gfx = reinterpret_cast<QoTAntGfx*>(arg);
-  return 0;
 }
 
 // ---- the ".x" file
@@ -298,35 +269,14 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   SpecsState st{x, path, qopl::ObjectFile(req->dir, path, ".x"), {}};
-  FILE* f = qopl::OpenTextFile(st.file, QO_XM_ERR_FILE, kSrc, __LINE__, err);
-  if (!f) return data;
-  QoTAntFileCtx ctx{nullptr, path};
-  qopl::ParseObjectFile(f, "Transmitter",
-                        {{"Specs", LoadSpecs, reinterpret_cast<QoWord>(&st)},
-                         {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
-                         {"Graphics", x->gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(x->gfx)}},
-                        QoCommSubObjects, arg, err);
-  if (ctx.refused && st.why.empty()) err = QO_XM_ERR_FILE;  // the antenna block said why
-  if (!st.why.empty()) {
-    err = QO_XM_ERR_FILE;
-    QoUtErrorPostReason(err, kSrc, __LINE__, st.file.c_str(), st.why.c_str());
-  }
-  QoErr e = 0;
-  QoAntennaFree(x->antenna, e);
-  x->antenna = ctx.antenna;
-  if (x->model == QO_XM_COMPLEX && !x->antenna) x->model = QO_XM_SIMPLE;
-  if (x->model != QO_XM_COMPLEX && x->antenna) {
-    QoAntennaFree(x->antenna, e);
-    x->antenna = nullptr;
-  }
+  if (!QoCommLoadObject(path, st.file, "Transmitter", kSrc, x->gfx, LoadSpecs, reinterpret_cast<QoWord>(&st),
+                        st.why, x->antenna, x->model, arg, err))
+    return data;
   if (x->gfx && x->isSource) x->gfx->frequency = x->frequency;
-  if (x->antenna && x->gfx) {
-    // the pattern on the display grid, then the gain and EIRP contours of the active type
-    QoTAntGenRequest gen{x->antenna, x->gfx};
-    ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
-    e = 0;
-    if (x->gfx->contourKind == 0) QoAntGfxComputeContours(x->gfx, 0.0, nullptr, 1, e);
-    if (x->gfx->contourKind == 1) QoAntGfxComputeContours(x->gfx, -(x->isSource && x->model ? x->power : 0.0), nullptr, 1, e);
+  // the pattern on the display grid, then the gain and EIRP contours of the active type
+  if (QoCommAntennaPattern(path, x->antenna, x->gfx) && x->gfx->contourKind == 1) {
+    QoErr e = 0;
+    QoAntGfxComputeContours(x->gfx, -(x->isSource && x->model ? x->power : 0.0), nullptr, 1, e);
   }
   return data;
 }
@@ -349,8 +299,8 @@ const QoTMethod kMethods[] = {
     {"NEW", New, 0},
     {"LOAD", Load, 0},
     {"SAVE", Save, 0},
-    {"FILELOADSUFFIXES", Suffixes, 1},
-    {"FILESAVESUFFIXES", Suffixes, 1},
+    {"FILELOADSUFFIXES", qocomm::Suffixes<kSuffix>, 1},
+    {"FILESAVESUFFIXES", qocomm::Suffixes<kSuffix>, 1},
     {"UNLOAD", Unload, 0},
     {"AnimCycle", QoAntGfxAnimCycle, 0},
     {"REFNOTIFY", QoCommRefNotify, 0},
@@ -362,13 +312,13 @@ const QoTMethod kMethods[] = {
     {"GetFrequency", GetFrequency, 0},
     {"GetBandwidth", GetBandwidth, 0},
     {"GetDataRate", GetDataRate, 0},
-    {"GetAntennaData", GetAntennaData, 0},
-    {"GetModel", GetModel, 0},
+    {"GetAntennaData", qocomm::GetAntennaData<QoTXmtr>, 0},
+    {"GetModel", qocomm::GetModel, 0},
     {"GetModInfo", GetModInfo, 0},
     {"GetReXmtrOutput", GetReXmtrOutput, 0},
-    {"GetAntGfx", GetAntGfx, 0},
-    {"ShowAntGfx", ShowAntGfx, 0},
-    {"SetGfxData", SetGfxData, 0},
+    {"GetAntGfx", qocomm::GetAntGfx<QoTXmtr>, 0},
+    {"ShowAntGfx", qocomm::ShowAntGfx<QoTXmtr>, 0},
+    {"SetGfxData", qocomm::SetGfxData<QoTXmtr>, 0},
     {"DynStateData", QoCommDynStateData, 0},
     {"GenAntPatData", QoAntGfxGenAntPatData, 0},
     {"GetShapeType", QoAntGfxGetShapeType, 0},

@@ -132,3 +132,45 @@ double QoRcvrFluxTerm(QoTRcvr* rcvr, double f);
 // The bandwidth of a source's modulation at its data rate; err 5 without modulation.
 double QoXmtrBandwidth(const QoTXmtr* x, QoErr& err);
 void QoXmtrReXmtrOutput(const QoTXmtr* x, const QoTXmReXmtrInput* in, QoTXmReXmtrOutput* out, QoErr& err);
+
+// The handlers both classes answer alike from their records (R: QoTXmtr or QoTRcvr): the
+// file suffixes, the model (the record's first word), the antenna, the map graphics.
+namespace qocomm {
+template <const char* Suffix>
+QoWord Suffixes(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static const char* const s[] = {Suffix, nullptr};
+  return reinterpret_cast<QoWord>(s);
+}
+inline QoWord GetModel(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return data;
+}
+template <class R>
+QoWord GetAntennaData(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&reinterpret_cast<R*>(data)->antenna);
+}
+template <class R>
+QoWord GetAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&reinterpret_cast<R*>(data)->gfx);
+}
+template <class R>
+QoWord ShowAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<R*>(data)->model == QO_XM_COMPLEX ? 1 : 0;
+}
+template <class R>
+QoWord SetGfxData(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  reinterpret_cast<R*>(data)->gfx = reinterpret_cast<QoTAntGfx*>(arg);
+  return 0;
+}
+// A getter's answer: the value kept in the record's k-th slot, answered by address.
+template <class R>
+QoWord Answer(R* r, int k, double v) {
+  r->slot[k] = v;
+  return reinterpret_cast<QoWord>(&r->slot[k]);
+}
+}  // namespace qocomm
