@@ -14,6 +14,7 @@
 #include "math/QoUtUnits.h"
 #include "time/QoDbLoadOps.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/QoUiMapPick.h"
 
 namespace {
 
@@ -249,21 +250,11 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
 }
 
 // A point picked on a map window while the page is in front.
-void Picked(const QoTGxMapPoint* p, QoWord data) {
-  auto* b = reinterpret_cast<QoTUiFaPos*>(data);
-  if (!p || !b) return;
-  QoUiFaPosMapPick(b, p->lat, p->lon);
-  QoUiUpdatePageOf(b);
-}
-
 QoWord MapCtrl(const char* path, QoWord arg, const char* msg) {
   QoTUiFaPos* b = BlockOf(arg);
   if (!b) return 0;
-  static char name[] = "Facility Position";
-  QoTGxMapCallback cb{name, static_cast<int32_t>(reinterpret_cast<QoWord>(b->object) & 0x7fffffff), 1, Picked,
-                      reinterpret_cast<QoWord>(b)};
-  QoErr e = 0;
-  ExecFirst(path, QO_UPLOCAL, msg, reinterpret_cast<QoWord>(&cb), e);
+  qouipage::MapCtrl(path, msg, "Facility Position", qouipage::MapCtrlId(b->object), 1,
+                    qouipage::MapPicked<QoTUiFaPos, QoUiFaPosMapPick>, b);
   return 0;
 }
 QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {

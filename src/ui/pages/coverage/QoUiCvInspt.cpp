@@ -12,6 +12,7 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/QoUiMapPick.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/coverage/QoUiCov.h"
 #include "ui/pages/coverage/QoUiCovUtil.h"
@@ -82,16 +83,10 @@ void Buttons(QoTUiCvInspt* b) {
   if (b->isFom) Enable(b->buttons[0].state, HasTimeValue(b->object, true));
 }
 
-void Picked(const QoTGxMapPoint* p, QoWord data) {
-  auto* b = reinterpret_cast<QoTUiCvInspt*>(data);
-  if (!p || !b) return;
-  QoUiCvInsptPick(b, p->lat, p->lon);
-}
-
+// the tool shows what it found itself: no reload of the page after a pick
 void MapCtrl(QoTUiCvInspt* b, const char* message) {
-  QoTGxMapCallback cb{kToolName, 1, 1, Picked, reinterpret_cast<QoWord>(b)};
-  QoErr e = 0;
-  ExecFirst(b->path.c_str(), QO_UPLOCAL, message, reinterpret_cast<QoWord>(&cb), e);
+  qouipage::MapCtrl(b->path.c_str(), message, kToolName, 1, 1, qouipage::MapPicked<QoTUiCvInspt, QoUiCvInsptPick, false>,
+                    b);
 }
 void InstallPick(QoTUiCvInspt* b) {
   QoErr e = 0;

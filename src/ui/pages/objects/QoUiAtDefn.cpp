@@ -16,6 +16,7 @@
 #include "math/QoUtUnits.h"
 #include "math/QoUtVector.h"
 #include "time/QoUtUnitsCatalog.h"
+#include "ui/pages/QoUiMapPick.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiAt.h"
@@ -184,16 +185,10 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 // A point clicked on a map window while the page is in front: the page's own pick, then its
 // controls reloaded.
-void Picked(const QoTGxMapPoint* p, QoWord data) {
-  auto* b = reinterpret_cast<QoTUiAtDefn*>(data);
-  if (!p || !b) return;
-  QoUiAtDefnMapPick(b, p->lat, p->lon);
-  QoUiUpdatePageOf(b);
-}
-
 QoWord MapCtrl(const char* path, QoWord arg, const char* msg) {
-  static char name[] = "Area Target Define";
-  if (auto* b = qouipage::Block<QoTUiAtDefn>(arg)) QoUiObjMapCtrl(path, msg, name, b->object, b, Picked);
+  if (auto* b = qouipage::Block<QoTUiAtDefn>(arg))
+    qouipage::MapCtrl(path, msg, "Area Target Define", qouipage::MapCtrlId(b->object), 1,
+                      qouipage::MapPicked<QoTUiAtDefn, QoUiAtDefnMapPick>, b);
   return 0;
 }
 QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {

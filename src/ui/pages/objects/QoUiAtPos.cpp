@@ -7,6 +7,7 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
 #include "math/QoUtUnits.h"
+#include "ui/pages/QoUiMapPick.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiAt.h"
@@ -122,16 +123,9 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 // A point clicked on a map window while the page is in front: the centroid moves there
 // (unless it is computed from the boundary) and the page's controls are reloaded.
-void Picked(const QoTGxMapPoint* p, QoWord data) {
-  auto* b = reinterpret_cast<QoTUiAtPos*>(data);
-  if (!p || !b) return;
-  QoUiAtPosMapPick(b, p->lat, p->lon);
-  QoUiUpdatePageOf(b);
-}
-
 QoWord MapCtrl(const char* path, QoTUiAtPos* b, const char* msg) {
-  static char name[] = "Area Tgt Centroid";
-  QoUiObjMapCtrl(path, msg, name, b->object, b, Picked);
+  qouipage::MapCtrl(path, msg, "Area Tgt Centroid", qouipage::MapCtrlId(b->object), 1,
+                    qouipage::MapPicked<QoTUiAtPos, QoUiAtPosMapPick>, b);
   return 0;
 }
 QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {

@@ -21,6 +21,7 @@
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "time/QoUtInterval.h"
+#include "ui/pages/QoUiMapPick.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiCnstrLayout.h"
@@ -285,11 +286,7 @@ void MapEventFn(const QoTGxMapPoint* point, QoWord data) {
 }
 
 void MapCtrl(QoTUiSnPatrn* b, const char* message) {
-  static char name[] = "SensorPattern Define";
-  QoTGxMapCallback cb{name, static_cast<int32_t>(reinterpret_cast<QoWord>(b->sensor) & 0x7fffffff), 1, MapEventFn,
-                      reinterpret_cast<QoWord>(b)};
-  QoErr e = 0;
-  ExecFirst(b->path.c_str(), QO_UPLOCAL, message, reinterpret_cast<QoWord>(&cb), e);
+  qouipage::MapCtrl(b->path.c_str(), message, "SensorPattern Define", qouipage::MapCtrlId(b->sensor), 1, MapEventFn, b);
 }
 
 // "Save..." starts from the sensor's own file, else from <sensor name>[n].Pattern in the

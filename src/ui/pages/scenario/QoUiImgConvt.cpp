@@ -23,6 +23,7 @@
 #include "objects/common/QoUtPctCmplt.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
+#include "ui/pages/QoUiMapPick.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
 #include "ui/pages/QoUiWnd.h"
@@ -233,12 +234,10 @@ std::string Corner(const QoTUiImgConvert* b, double degrees, int32_t dim, int32_
 }
 
 void MapCtrl(QoTUiImgConvert* b, bool take) {
-  QoTGxMapCallback cb{const_cast<char*>(kCtrlName), 0, 2, QoUiImgConvClick, reinterpret_cast<QoWord>(b)};
   QoErr e = 0;
   const QoWord data = QoUtGetInstData(b->scenario.c_str(), e);
-  cb.id = static_cast<int32_t>(data & 0x7fffffff);
-  e = 0;
-  ExecFirst(b->scenario.c_str(), QO_UPLOCAL, take ? "SetMapCtrl" : "ReleaseMapCtrl", reinterpret_cast<QoWord>(&cb), e);
+  qouipage::MapCtrl(b->scenario.c_str(), take ? "SetMapCtrl" : "ReleaseMapCtrl", kCtrlName,
+                    static_cast<int32_t>(data & 0x7fffffff), 2, QoUiImgConvClick, b);
 }
 
 // The four position edits follow the one selected input when its position may be typed.

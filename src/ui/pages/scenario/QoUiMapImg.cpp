@@ -16,6 +16,7 @@
 #include "maps/QoGxMaImage.h"
 #include "maps/QoUiMapWin.h"
 #include "math/QoUtUnits.h"
+#include "ui/pages/QoUiMapPick.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/QoUiWidgetList.h"
@@ -454,10 +455,8 @@ QoWord TabH(const char* path, QoWord data, QoWord arg, bool select, QoErr& err) 
     Post(err, __LINE__);
     return 0;
   }
-  QoTGxMapCallback cb{kCtrlName, static_cast<int32_t>(data & 0x7fffffff), 1,
-                      QoUiMapImgClick, reinterpret_cast<QoWord>(b)};
-  QoErr e = 0;
-  ExecFirst(path, QO_UPLOCAL, select ? "SetMapCtrl" : "ReleaseMapCtrl", reinterpret_cast<QoWord>(&cb), e);
+  qouipage::MapCtrl(path, select ? "SetMapCtrl" : "ReleaseMapCtrl", kCtrlName, static_cast<int32_t>(data & 0x7fffffff),
+                    1, QoUiMapImgClick, b);
   if (select) ShowSelected(b);
   else Highlight(b, nullptr);
   return 0;
