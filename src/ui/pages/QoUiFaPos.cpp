@@ -15,6 +15,7 @@
 #include "time/QoDbLoadOps.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiMapPick.h"
+#include "ui/pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -278,11 +279,13 @@ QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using BasicPositionRows = qouipage::PageRows<"BasicPosition">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicPosition", LayoutH, 0},   {"UiInitBasicPosition", InitH, 0},
-    {"UiVerifyBasicPosition", VerifyH, 0},   {"UiApplyBasicPosition", ApplyH, 0},
-    {"UiTabSelectBasicPosition", SelectH, 0}, {"UiTabDeselectBasicPosition", DeselectH, 0},
-    {"UiHelpBasicPosition", HelpH, 0},       {"UiFreeBasicPosition", FreeH, 0},
+    BasicPositionRows::Layout(LayoutH),   BasicPositionRows::Init(InitH),
+    BasicPositionRows::Verify(VerifyH),   BasicPositionRows::Apply(ApplyH),
+    BasicPositionRows::Row<"TabSelect">(SelectH),
+    BasicPositionRows::Row<"TabDeselect">(DeselectH),
+    BasicPositionRows::Help(HelpH),       BasicPositionRows::Free(FreeH),
 };
 
 }  // namespace

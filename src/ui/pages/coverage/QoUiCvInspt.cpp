@@ -226,33 +226,37 @@ const QoTUiLayout& DumpLayout() {
 
 constexpr char kHelpInspt[] = "<cov>Grid_Inspector";
 
+using DumpGridRows = qouipage::PageRows<"Dump Grid">;
+using GridInspectorRows = qouipage::PageRows<"Grid Inspector">;
+using RestoreGridRows = qouipage::PageRows<"Restore Grid">;
 const QoTMethod kCvMethods[] = {
     {"UiToolCompute Accesses", ComputeTool, 0},
     {"UiToolClear Accesses", ClearTool, 0},
-    {"UiLayoutGrid Inspector", qouipage::LayoutH<InsptLayout>, 0},
-    {"UiInitGrid Inspector", InsptInit<0>, 0},
-    {"UiFreeGrid Inspector", InsptFree, 0},
-    {"UiTabSelectGrid Inspector", InsptSelect, 0},
-    {"UiTabDeselectGrid Inspector", InsptDeselect, 0},
+    GridInspectorRows::Layout<InsptLayout>(),
+    GridInspectorRows::Init(InsptInit<0>),
+    GridInspectorRows::Free(InsptFree),
+    GridInspectorRows::Row<"TabSelect">(InsptSelect),
+    GridInspectorRows::Row<"TabDeselect">(InsptDeselect),
     {"UiDialogGrid InspectorButtonMask", Mask12, 0},
-    {"UiHelpGrid Inspector", qouipage::HelpH<kHelpInspt>, 0},
-    {"UiLayoutDump Grid", qouipage::LayoutH<DumpLayout>, 0},
-    {"UiInitDump Grid", DumpInit<0>, 0},
-    {"UiApplyDump Grid", DumpApply, 0},
-    {"UiFreeDump Grid", qouipage::FreeH<QoTUiCvDump>, 0},
-    {"UiLayoutRestore Grid", qouipage::LayoutH<DumpLayout>, 0},
-    {"UiInitRestore Grid", DumpInit<1>, 0},
-    {"UiApplyRestore Grid", DumpApply, 0},
-    {"UiFreeRestore Grid", qouipage::FreeH<QoTUiCvDump>, 0},
+    GridInspectorRows::Help<kHelpInspt>(),
+    DumpGridRows::Layout<DumpLayout>(),
+    DumpGridRows::Init(DumpInit<0>),
+    DumpGridRows::Apply(DumpApply),
+    DumpGridRows::Free<QoTUiCvDump>(),
+    RestoreGridRows::Layout<DumpLayout>(),
+    RestoreGridRows::Init(DumpInit<1>),
+    RestoreGridRows::Apply(DumpApply),
+    RestoreGridRows::Free<QoTUiCvDump>(),
 };
 // The figure of merit's page installs its pick from its mode choice only: it has no tab to
 // be selected and deselected by.
+using GridInspectorRows = qouipage::PageRows<"Grid Inspector">;
 const QoTMethod kFmMethods[] = {
-    {"UiLayoutGrid Inspector", qouipage::LayoutH<InsptLayout>, 0},
-    {"UiInitGrid Inspector", InsptInit<1>, 0},
-    {"UiFreeGrid Inspector", InsptFree, 0},
+    GridInspectorRows::Layout<InsptLayout>(),
+    GridInspectorRows::Init(InsptInit<1>),
+    GridInspectorRows::Free(InsptFree),
     {"UiDialogGrid InspectorButtonMask", Mask12, 0},
-    {"UiHelpGrid Inspector", qouipage::HelpH<kHelpInspt>, 0},
+    GridInspectorRows::Help<kHelpInspt>(),
 };
 
 }  // namespace

@@ -201,14 +201,15 @@ QoWord DeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
 }
 
 constexpr char kHelp[] = "Area_Target_Boundaries";
+using BasicBoundaryRows = qouipage::PageRows<"BasicBoundary">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicBoundary", qouipage::LayoutH<Layout>, 0},
-    {"UiInitBasicBoundary", InitH, 0},
-    {"UiApplyBasicBoundary", ApplyH, 0},
-    {"UiTabSelectBasicBoundary", SelectH, 0},
-    {"UiTabDeselectBasicBoundary", DeselectH, 0},
-    {"UiHelpBasicBoundary", qouipage::HelpH<kHelp>, 0},
-    {"UiFreeBasicBoundary", qouipage::FreeH<QoTUiAtDefn>, 0},
+    BasicBoundaryRows::Layout<Layout>(),
+    BasicBoundaryRows::Init(InitH),
+    BasicBoundaryRows::Apply(ApplyH),
+    BasicBoundaryRows::Row<"TabSelect">(SelectH),
+    BasicBoundaryRows::Row<"TabDeselect">(DeselectH),
+    BasicBoundaryRows::Help<kHelp>(),
+    BasicBoundaryRows::Free<QoTUiAtDefn>(),
 };
 
 }  // namespace

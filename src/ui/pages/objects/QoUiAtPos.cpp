@@ -154,15 +154,16 @@ QoWord DeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
 }
 
 constexpr char kHelp[] = "Area_Target_Centroid";
+using BasicCentroidRows = qouipage::PageRows<"BasicCentroid">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicCentroid", qouipage::LayoutH<Layout>, 0},
-    {"UiInitBasicCentroid", InitH, 0},
-    {"UiVerifyBasicCentroid", VerifyH, 0},
-    {"UiApplyBasicCentroid", ApplyH, 0},
-    {"UiTabSelectBasicCentroid", SelectH, 0},
-    {"UiTabDeselectBasicCentroid", DeselectH, 0},
-    {"UiHelpBasicCentroid", qouipage::HelpH<kHelp>, 0},
-    {"UiFreeBasicCentroid", qouipage::FreeH<QoTUiAtPos>, 0},
+    BasicCentroidRows::Layout<Layout>(),
+    BasicCentroidRows::Init(InitH),
+    BasicCentroidRows::Verify(VerifyH),
+    BasicCentroidRows::Apply(ApplyH),
+    BasicCentroidRows::Row<"TabSelect">(SelectH),
+    BasicCentroidRows::Row<"TabDeselect">(DeselectH),
+    BasicCentroidRows::Help<kHelp>(),
+    BasicCentroidRows::Free<QoTUiAtPos>(),
 };
 
 }  // namespace

@@ -468,14 +468,15 @@ QoWord PtrnFree(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 constexpr char kHelp[] = "Pattern_Tool";
+using PtrnToolRows = qouipage::PageRows<"PtrnTool">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutPtrnTool", qouipage::LayoutH<PtrnLayout>, 0},
-    {"UiInitPtrnTool", PtrnInit, 0},
-    {"UiApplyPtrnTool", PtrnApply, 0},
-    {"UiFreePtrnTool", PtrnFree, 0},
-    {"UiTabSelectPtrnTool", PtrnSelect, 0},
-    {"UiTabDeselectPtrnTool", PtrnDeselect, 0},
-    {"UiHelpPtrnTool", qouipage::HelpH<kHelp>, 0},
+    PtrnToolRows::Layout<PtrnLayout>(),
+    PtrnToolRows::Init(PtrnInit),
+    PtrnToolRows::Apply(PtrnApply),
+    PtrnToolRows::Free(PtrnFree),
+    PtrnToolRows::Row<"TabSelect">(PtrnSelect),
+    PtrnToolRows::Row<"TabDeselect">(PtrnDeselect),
+    PtrnToolRows::Help<kHelp>(),
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "reports/QoRpData.h"
 #include "time/QoUtInterval.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/reports/QoUiRpReport.h"
 #include "ui/pages/reports/QoUiRpUtil.h"
 
@@ -200,10 +201,11 @@ QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>("Dynamic_Display_Reports");
 }
 
+using ReportDynTextRows = qouipage::PageRows<"ReportDynText">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutReportDynText", QoUiRpLayoutH<CQoUiRpDynT>, 0},   {"UiInitReportDynText", InitH, 0},
-    {"UiFreeReportDynText", FreeH, 0},       {"UiInitMenuReportDynText", InitMenuH, 0},
-    {"UiMenuReportDynTextUnits", UnitsH, 0}, {"UiHelpReportDynText", HelpH, 0},
+    ReportDynTextRows::Layout(QoUiRpLayoutH<CQoUiRpDynT>),   ReportDynTextRows::Init(InitH),
+    ReportDynTextRows::Free(FreeH),       ReportDynTextRows::Row<"InitMenu">(InitMenuH),
+    {"UiMenuReportDynTextUnits", UnitsH, 0}, ReportDynTextRows::Help(HelpH),
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/PxPath.h"
 #include "ui/pages/QoUiMapPick.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/pages/scenario/QoUiScToolPage.h"
@@ -401,12 +402,13 @@ QoWord ButtonMaskH(const char*, QoWord, QoWord, QoErr& err) {
 
 constexpr char kHelp[] = "Image_Conversion";
 
+using ImageConverterRows = qouipage::PageRows<"Image Converter">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutImage Converter", qoscpage::LayoutH<Layout>, 0},
-    {"UiInitImage Converter", InitH, 0},
-    {"UiApplyImage Converter", ApplyH, 0},
-    {"UiFreeImage Converter", FreeConvH, 0},
-    {"UiHelpImage Converter", qoscpage::HelpH<kHelp>, 0},
+    ImageConverterRows::Layout(qoscpage::LayoutH<Layout>),
+    ImageConverterRows::Init(InitH),
+    ImageConverterRows::Apply(ApplyH),
+    ImageConverterRows::Free(FreeConvH),
+    ImageConverterRows::Help(qoscpage::HelpH<kHelp>),
     {"UiDialogImage ConverterButtonMask", ButtonMaskH, 0},
 };
 

@@ -466,14 +466,15 @@ QoWord TabDeselectH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return TabH(path, data, arg, false, err);
 }
 
+using MapPropSheetsImagesRows = qouipage::PageRows<"MapPropSheetsImages">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutMapPropSheetsImages", qouipage::LayoutH<Layout>, 0},
-    {"UiInitMapPropSheetsImages", InitH, 0},
-    {"UiApplyMapPropSheetsImages", ApplyH, 0},
-    {"UiFreeMapPropSheetsImages", qouipage::FreeH<QoTUiMapImages>, 0},
-    {"UiHelpMapPropSheetsImages", qouipage::HelpH<kHelp>, 0},
-    {"UiTabSelectMapPropSheetsImages", TabSelectH, 0},
-    {"UiTabDeselectMapPropSheetsImages", TabDeselectH, 0},
+    MapPropSheetsImagesRows::Layout<Layout>(),
+    MapPropSheetsImagesRows::Init(InitH),
+    MapPropSheetsImagesRows::Apply(ApplyH),
+    MapPropSheetsImagesRows::Free<QoTUiMapImages>(),
+    MapPropSheetsImagesRows::Help<kHelp>(),
+    MapPropSheetsImagesRows::Row<"TabSelect">(TabSelectH),
+    MapPropSheetsImagesRows::Row<"TabDeselect">(TabDeselectH),
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/pages/scenario/QoUiScImport.h"
 #include "ui/pages/scenario/QoUiScToolPage.h"
@@ -349,12 +350,13 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
 
 constexpr char kHelp[] = "Import_Data";
 
+using ImportDataRows = qouipage::PageRows<"Import Data">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutImport Data", qoscpage::LayoutH<Layout>, 0},
-    {"UiInitImport Data", InitH, 0},
-    {"UiApplyImport Data", qoscpage::ApplyH<QoTUiImportData, QoUiImDataApply>, 0},
-    {"UiFreeImport Data", qoscpage::FreeH<QoTUiImportData>, 0},
-    {"UiHelpImport Data", qoscpage::HelpH<kHelp>, 0},
+    ImportDataRows::Layout(qoscpage::LayoutH<Layout>),
+    ImportDataRows::Init(InitH),
+    ImportDataRows::Apply(qoscpage::ApplyH<QoTUiImportData, QoUiImDataApply>),
+    ImportDataRows::Free(qoscpage::FreeH<QoTUiImportData>),
+    ImportDataRows::Help(qoscpage::HelpH<kHelp>),
 };
 
 std::string Join(const std::string& dir, const std::string& name) {
