@@ -377,40 +377,35 @@ QoTList* QoGdDefaultBrowse(const char* ownerPath, const char*, QoTGdSearch* sear
   return QoGdBrowseMatching(ownerPath, search, {kFile, "A search", nullptr, QoGdMatchRecords}, err);
 }
 
-void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,
-                      QoErr& err) {
+bool QoGdQueryTests(const QoTGdDatabase* db, const QoTGdSearch* search, const QoTGdFileRecords* file,
+                    const QoTGdResult& result, std::vector<QoTGdQueryTest>& tests, QoErr& err) {
   err = 0;
-  if (!db || !search || !file || !result) {
+  tests.clear();
+  if (!db || !search || !file || !result.list) {
     err = QO_GD_ERR;
-    Post(err, __LINE__);
-    return;
+    QoGdPostText(err, result.module, __LINE__, std::string());
+    return false;
   }
   // A query the matcher cannot carry out is refused whole rather than counted as passed,
   // which would make it match every record.
-  struct Test {
-    const QoTGdQuery* q;
-    const QoTGdField* f;
-    double factor;  // file unit to internal unit
-  };
-  std::vector<Test> tests;
   const QoTGdFile* schema = QoGdSchemaFile(db, file->ext);
   for (int32_t i = 0; search->queries && i < search->queries->count; ++i) {
     auto* qe = static_cast<const QoTGdQueryEntry*>(search->queries->entries[i]);
     if (qe->operation != 0) {
       err = QO_GD_ERR_TEXT;
-      Post(err, __LINE__, "Query operation for field " + qe->query.fieldName + " is advanced.");
-      return;
+      QoGdPostText(err, result.module, __LINE__, "Query operation for field " + qe->query.fieldName + " is advanced.");
+      return false;
     }
     if (qe->query.relation != 0 && qe->query.relation != 1) {
       err = QO_GD_ERR_TEXT;
-      Post(err, __LINE__, "Query relation for field " + qe->query.fieldName + " is advanced.");
-      return;
+      QoGdPostText(err, result.module, __LINE__, "Query relation for field " + qe->query.fieldName + " is advanced.");
+      return false;
     }
     const QoTGdField* f = QoGdFileField(schema, qe->query.fieldName);
     if (!f) continue;  // a field of another file never filters this one
     double factor = 1.0;
-    if (qe->query.relation == 1 && f->dataType == 0 && f->dimension != 6 && f->name != "Right Ascension (J2000)" &&
-        f->name != "Declination (J2000)") {
+    if (qe->query.relation == 1 && f->dataType == 0 && f->dimension != 6 &&
+        !(result.starAngles && (f->name == "Right Ascension (J2000)" || f->name == "Declination (J2000)"))) {
       QoErr ue = 0;
       const int32_t internal = QoUtUnitsGetInternalUnit(f->dimension, ue);
       double one = 1.0, out = 0;
@@ -419,11 +414,18 @@ void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRec
     }
     tests.push_back({&qe->query, f, factor});
   }
+  return true;
+}
+
+void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,
+                      QoErr& err) {
+  std::vector<QoTGdQueryTest> tests;
+  if (!QoGdQueryTests(db, search, file, {result, kFile, true}, tests, err)) return;
   Scratch sc;
   QoErr e = 0;
   for (const std::string& rec : file->records) {
     bool pass = true;
-    for (const Test& t : tests) {
+    for (const QoTGdQueryTest& t : tests) {
       const QoTGdField& f = *t.f;
       sc.value.assign(QoGdFieldText(rec, f));
       if (t.q->relation == 0) {

@@ -86,6 +86,23 @@ void QoGdOpenFiles(const QoTGdDatabase* db, const char* dataFile, QoTList* mainF
 std::vector<std::string> QoGdReadRecords(FILE* stream, int32_t recordLength, QoErr& err);
 void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,
                       QoErr& err);
+// What every matcher tests the records of a file with: one test a query of a field the file
+// has, with the factor from the field's file unit to its internal one (NaN when there is
+// none; the star angles, read by their own rule, keep 1 when `starAngles`). False, err set
+// and posted in the name of `module`, for a missing argument or a query the matcher cannot
+// carry out.
+struct QoTGdQueryTest {
+  const QoTGdQuery* q;
+  const QoTGdField* f;
+  double factor;
+};
+struct QoTGdResult {
+  QoTList* list;       // where the matching records go
+  const char* module;  // the module the posts name
+  bool starAngles;
+};
+bool QoGdQueryTests(const QoTGdDatabase* db, const QoTGdSearch* search, const QoTGdFileRecords* file,
+                    const QoTGdResult& result, std::vector<QoTGdQueryTest>& tests, QoErr& err);
 const QoTGdField* QoGdFindField(const QoTGdDatabase* db, const char* ext, const char* fieldName, QoErr& err);
 void QoGdAddQuery(QoTGdSearch* search, int32_t operation, const char* fieldName, int32_t valueKind,
                   int32_t relation, const void* first, const void* second, QoErr& err);

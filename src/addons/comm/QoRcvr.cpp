@@ -60,7 +60,6 @@ QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
   return 0;
 }
 
-constexpr char kSuffix[] = ".r";
 using qocomm::Answer;
 
 void Gt(const char* path, QoTRcvr* r, QoTRcGtRequest* q, QoTRfGtResult* out, QoErr& err) {
@@ -191,6 +190,16 @@ void SaveSpecs(FILE* f, const QoTRcvr* r, const char* path) {
   std::fprintf(f, "\nEND Specs\n");
 }
 
+// the class's object file, as SAVE writes it
+struct File {
+  using Record = QoTRcvr;
+  static constexpr char kClass[] = "Receiver";
+  static constexpr char kSuffix[] = ".r";
+  static constexpr char kSource[] = __FILE__;
+  static constexpr char kSaveRefused[] = "SAVE of a receiver needs its object and request";
+  static void Specs(FILE* f, const QoTRcvr* r, const char* path) { SaveSpecs(f, r, path); }
+};
+
 QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTRcvr* r = Rec(data);
@@ -200,38 +209,17 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QO_POST_WHY(err, path, "LOAD of a receiver needs its object and request");
     return data;
   }
-  const std::string file = qopl::ObjectFile(req->dir, path, ".r");
+  const std::string file = qopl::ObjectFile(req->dir, path, File::kSuffix);
   SpecsState st{r, path, {}};
-  if (!QoCommLoadObject(path, file, "Receiver", kSrc, r->gfx, LoadSpecs, reinterpret_cast<QoWord>(&st), st.why,
+  if (!QoCommLoadObject(path, file, File::kClass, kSrc, r->gfx, LoadSpecs, reinterpret_cast<QoWord>(&st), st.why,
                         r->antenna, r->model, arg, err))
     return data;
   QoCommAntennaPattern(path, r->antenna, r->gfx);
   return data;
 }
 
-QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  QoTRcvr* r = Rec(data);
-  auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
-  if (!path || !r || !req) {
-    err = QO_XM_ERR_ARG;
-    QO_POST_WHY(err, path, "SAVE of a receiver needs its object and request");
-    return data;
-  }
-  QoCommSaveObject(path, req, "Receiver", ".r", r->gfx, r->model == QO_XM_COMPLEX ? r->antenna : nullptr,
-                   [&](FILE* f) { SaveSpecs(f, r, path); }, err);
-  return data;
-}
-
-const QoTMethod kMethods[] = {
-    {"NEW", New, 0},
-    {"LOAD", Load, 0},
-    {"SAVE", Save, 0},
-    {"FILELOADSUFFIXES", qocomm::Suffixes<kSuffix>, 1},
-    {"FILESAVESUFFIXES", qocomm::Suffixes<kSuffix>, 1},
-    {"UNLOAD", Unload, 0},
-    {"AnimCycle", QoAntGfxAnimCycle, 0},
-    {"REFNOTIFY", QoCommRefNotify, 0},
+// what the class answers beside what every transmitter and receiver answers
+constexpr QoTMethod kOwn[] = {
     {"isReceiver", QoUtAnswerOne, 0},
     {"Getg/T", GetGt, 0},
     {"GetRFNoiseData", GetNoise, 0},
@@ -241,19 +229,14 @@ const QoTMethod kMethods[] = {
     {"GetBandwidth", GetBandwidth, 0},
     {"GetPreReceiveGL", GetPreReceive, 0},
     {"GetPreDemodGL", GetPreDemod, 0},
-    {"GetAntGfx", qocomm::GetAntGfx<QoTRcvr>, 0},
-    {"ShowAntGfx", qocomm::ShowAntGfx<QoTRcvr>, 0},
-    {"SetGfxData", qocomm::SetGfxData<QoTRcvr>, 0},
-    {"DynStateData", QoCommDynStateData, 0},
-    {"GenAntPatData", QoAntGfxGenAntPatData, 0},
-    {"GetShapeType", QoAntGfxGetShapeType, 0},
 };
+constexpr auto kMethods = qocomm::Methods<File>(New, Load, Unload, kOwn);
 
 }  // namespace
 
 const QoTMethod* QoRcvrMethods(int32_t* count) {
-  if (count) *count = static_cast<int32_t>(std::size(kMethods));
-  return kMethods;
+  if (count) *count = static_cast<int32_t>(kMethods.size());
+  return kMethods.data();
 }
 
 namespace {

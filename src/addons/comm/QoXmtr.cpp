@@ -74,7 +74,6 @@ QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
   return 0;
 }
 
-constexpr char kSuffix[] = ".x";
 using qocomm::Answer;
 
 // The complex model's antenna gain toward a direction of the parent's body axes.
@@ -259,6 +258,16 @@ void SaveSpecs(FILE* f, const QoTXmtr* x, const char* path) {
   std::fprintf(f, "\nEND Specs\n");
 }
 
+// the class's object file, as SAVE writes it
+struct File {
+  using Record = QoTXmtr;
+  static constexpr char kClass[] = "Transmitter";
+  static constexpr char kSuffix[] = ".x";
+  static constexpr char kSource[] = __FILE__;
+  static constexpr char kSaveRefused[] = "SAVE of a transmitter needs its object and request";
+  static void Specs(FILE* f, const QoTXmtr* x, const char* path) { SaveSpecs(f, x, path); }
+};
+
 QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTXmtr* x = Rec(data);
@@ -268,8 +277,8 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QO_POST_WHY(err, path, "LOAD of a transmitter needs its object and request");
     return data;
   }
-  SpecsState st{x, path, qopl::ObjectFile(req->dir, path, ".x"), {}};
-  if (!QoCommLoadObject(path, st.file, "Transmitter", kSrc, x->gfx, LoadSpecs, reinterpret_cast<QoWord>(&st),
+  SpecsState st{x, path, qopl::ObjectFile(req->dir, path, File::kSuffix), {}};
+  if (!QoCommLoadObject(path, st.file, File::kClass, kSrc, x->gfx, LoadSpecs, reinterpret_cast<QoWord>(&st),
                         st.why, x->antenna, x->model, arg, err))
     return data;
   if (x->gfx && x->isSource) x->gfx->frequency = x->frequency;
@@ -281,29 +290,8 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
-QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  QoTXmtr* x = Rec(data);
-  auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
-  if (!path || !x || !req) {
-    err = QO_XM_ERR_ARG;
-    QO_POST_WHY(err, path, "SAVE of a transmitter needs its object and request");
-    return data;
-  }
-  QoCommSaveObject(path, req, "Transmitter", ".x", x->gfx, x->model == QO_XM_COMPLEX ? x->antenna : nullptr,
-                   [&](FILE* f) { SaveSpecs(f, x, path); }, err);
-  return data;
-}
-
-const QoTMethod kMethods[] = {
-    {"NEW", New, 0},
-    {"LOAD", Load, 0},
-    {"SAVE", Save, 0},
-    {"FILELOADSUFFIXES", qocomm::Suffixes<kSuffix>, 1},
-    {"FILESAVESUFFIXES", qocomm::Suffixes<kSuffix>, 1},
-    {"UNLOAD", Unload, 0},
-    {"AnimCycle", QoAntGfxAnimCycle, 0},
-    {"REFNOTIFY", QoCommRefNotify, 0},
+// what the class answers beside what every transmitter and receiver answers
+constexpr QoTMethod kOwn[] = {
     {"isTransmitter", QoUtAnswerOne, 0},
     {"isSrcXmtr", IsSource, 0},
     {"GetPower", GetPower, 0},
@@ -316,19 +304,14 @@ const QoTMethod kMethods[] = {
     {"GetModel", qocomm::GetModel, 0},
     {"GetModInfo", GetModInfo, 0},
     {"GetReXmtrOutput", GetReXmtrOutput, 0},
-    {"GetAntGfx", qocomm::GetAntGfx<QoTXmtr>, 0},
-    {"ShowAntGfx", qocomm::ShowAntGfx<QoTXmtr>, 0},
-    {"SetGfxData", qocomm::SetGfxData<QoTXmtr>, 0},
-    {"DynStateData", QoCommDynStateData, 0},
-    {"GenAntPatData", QoAntGfxGenAntPatData, 0},
-    {"GetShapeType", QoAntGfxGetShapeType, 0},
 };
+constexpr auto kMethods = qocomm::Methods<File>(New, Load, Unload, kOwn);
 
 }  // namespace
 
 const QoTMethod* QoXmtrMethods(int32_t* count) {
-  if (count) *count = static_cast<int32_t>(std::size(kMethods));
-  return kMethods;
+  if (count) *count = static_cast<int32_t>(kMethods.size());
+  return kMethods.data();
 }
 
 double QoXmtrBandwidth(const QoTXmtr* x, QoErr& err) {

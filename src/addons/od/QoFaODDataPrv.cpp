@@ -20,7 +20,6 @@ using qood::Is;
 namespace {
 
 QoTODFacility* Rec(QoWord d) { return reinterpret_cast<QoTODFacility*>(d); }
-const QoTRpDataRequest* Req(QoWord a) { return reinterpret_cast<const QoTRpDataRequest*>(a); }
 
 // ---- OrbitDet
 constexpr qood::ElemDef kOrbitDet[] = {
@@ -207,16 +206,10 @@ QoWord EstimateBias(const char* path, QoWord, const QoTRpDataRequest* rq, QoErr&
   return out.Release();
 }
 
-// ---- Residuals
-QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  QoTODFacility* od = Rec(data);
-  return qood::ObjectResiduals(path, od ? od->trackingId : 0, true, Req(arg), err);
-}
-
 const QoTMethod kMethods[] = {
     {"BiasData", qood::Provider<kBias, BiasData>, 0},
     {"EstimateBias", qood::Provider<kEstBias, EstimateBias>, 0},
-    {"Residuals", Residuals, 0},
+    {"Residuals", qood::Residuals<QoTODFacility, true>, 0},
     {"OrbitDet", qood::Provider<kOrbitDet, OrbitDet>, 0},
 };
 

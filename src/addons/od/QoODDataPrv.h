@@ -172,6 +172,12 @@ extern const ElemDef kResidualElems[6];
 // the sets of the latest iteration's blocks that name its tracking ID (none for an ID of 0
 // or less).
 QoWord ObjectResiduals(const char* path, int32_t trackingId, bool station, const QoTRpDataRequest* rq, QoErr& err);
+// The Residuals handler of a satellite or facility record R (station: a facility's).
+template <class R, bool Station>
+QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  const R* od = reinterpret_cast<const R*>(data);
+  return ObjectResiduals(path, od ? od->trackingId : 0, Station, reinterpret_cast<const QoTRpDataRequest*>(arg), err);
+}
 // The estimates of the latest iteration whose object is the one of the path, in list order.
 std::vector<const QoTODEstimate*> ObjectEstimates(const char* path, bool& haveList);
 // A message of the scenario's KELM extension asked up from the path (0 when none answers).

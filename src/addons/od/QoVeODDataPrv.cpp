@@ -22,7 +22,6 @@ using qood::Is;
 namespace {
 
 QoTODVehicle* Rec(QoWord d) { return reinterpret_cast<QoTODVehicle*>(d); }
-const QoTRpDataRequest* Req(QoWord a) { return reinterpret_cast<const QoTRpDataRequest*>(a); }
 
 using qood::Printf;
 
@@ -195,16 +194,10 @@ QoWord Estimates(const char* path, QoWord, const QoTRpDataRequest* rq, QoErr& er
   return out.Release();
 }
 
-// ---- Residuals
-QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  QoTODVehicle* od = Rec(data);
-  return qood::ObjectResiduals(path, od ? od->trackingId : 0, false, Req(arg), err);
-}
-
 const QoTMethod kMethods[] = {
     {"ODAccelInputs", qood::Provider<kAccel, ODAccelInputs>, 0},
     {"Estimates", qood::Provider<kEstimates, Estimates>, 0},
-    {"Residuals", Residuals, 0},
+    {"Residuals", qood::Residuals<QoTODVehicle, false>, 0},
     {"OrbitDet", qood::Provider<kOrbitDet, OrbitDet>, 0},
 };
 
