@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/QoGxSeg.h"
+#include "ui/pages/QoUiFaPos.h"
 #include "ui/pages/QoUiMapPick.h"
 #include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/dis/QoUiScDis.h"
 #include "ui/pages/reports/QoUiRpGDef.h"
 
 namespace {
@@ -77,16 +77,15 @@ TEST(PageRows, RealTablesAnswerTheirMessages) {
         "UiInitStrip Chart StyleContent", "UiVerifyGraph StyleContent", "UiVerifyStrip Chart StyleContent",
         "UiApplyGraph StyleContent", "UiApplyStrip Chart StyleContent", "UiFreeGraph StyleContent",
         "UiFreeStrip Chart StyleContent", "UiHelpGraph StyleContent", "UiHelpStrip Chart StyleContent"}},
-      {QoUiScDisMethods,
-       {"UiInitDISInput", "UiLayoutDISInput", "UiApplyDISInput", "UiFreeDISInput", "UiHelpDISInput",
-        "UiInitDISNetwork", "UiLayoutDISNetwork", "UiApplyDISNetwork", "UiFreeDISNetwork", "UiHelpDISNetwork",
-        "UiInitDISOutput", "UiLayoutDISOutput", "UiApplyDISOutput", "UiFreeDISOutput", "UiHelpDISOutput"}},
+      {QoUiFaPosMethods,
+       {"UiLayoutBasicPosition", "UiInitBasicPosition", "UiVerifyBasicPosition", "UiApplyBasicPosition",
+        "UiTabSelectBasicPosition", "UiTabDeselectBasicPosition", "UiHelpBasicPosition", "UiFreeBasicPosition"}},
   };
   for (const Table& t : tables) {
     int32_t n = 0;
     const QoTMethod* m = t.methods(&n);
     ASSERT_NE(m, nullptr);
-    ASSERT_GE(n, static_cast<int32_t>(t.names.size()));
+    ASSERT_EQ(n, static_cast<int32_t>(t.names.size()));
     for (size_t i = 0; i < t.names.size(); ++i) {
       EXPECT_EQ(m[i].name, t.names[i]) << i;
       EXPECT_NE(m[i].handler, nullptr) << t.names[i];

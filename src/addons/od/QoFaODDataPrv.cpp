@@ -178,32 +178,32 @@ constexpr qood::ElemDef kEstBias[] = {
 
 bool AngleEstimate(const QoTODEstimate& e) { return QoODMeasDimension(e.measCode) == QO_OD_DIM_ANGLE; }
 
-QoWord EstimateBias(const char* path, QoWord, const QoTRpDataRequest* rq, QoErr& err) {
-  bool have = false;
-  const std::vector<const QoTODEstimate*> kept = qood::ObjectEstimates(path, have);
-  if (!have) return 0;
-  qood::Interval out(err);
+// the bias's measurement type, kind and pass; the values are the estimate values
+bool EstimateBiasRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& kept, QoErr& err) {
   const size_t n = kept.size();
-  for (const char* name : qood::Names(rq)) {
-    if (Is(name, "Meas Type") || Is(name, "Bias Type")) {
-      std::vector<std::string> t(n);
-      for (size_t i = 0; i < n; ++i) {
-        const QoTODEstimate& x = *kept[i];
-        t[i] = Is(name, "Meas Type") ? (x.biasKind == 900 ? "N/A" : QoODMeasName(x.measCode))
-               : x.biasKind == 0     ? "Simple Meas"
-               : x.biasKind == 900   ? "Simple Time"
-                                     : "Scaled Meas";
-      }
-      qood::TextRow(out.Rows(), name, t, err);
-    } else if (Is(name, "Pass")) {
-      std::vector<int32_t> v(n);
-      for (size_t i = 0; i < n; ++i) v[i] = kept[i]->pass;
-      qood::IntRow(out.Rows(), name, v, err);
-    } else {
-      qood::EstimateRow(out.Rows(), name, kept, AngleEstimate, err);
+  if (Is(name, "Meas Type") || Is(name, "Bias Type")) {
+    std::vector<std::string> t(n);
+    for (size_t i = 0; i < n; ++i) {
+      const QoTODEstimate& x = *kept[i];
+      t[i] = Is(name, "Meas Type") ? (x.biasKind == 900 ? "N/A" : QoODMeasName(x.measCode))
+             : x.biasKind == 0     ? "Simple Meas"
+             : x.biasKind == 900   ? "Simple Time"
+                                   : "Scaled Meas";
     }
+    qood::TextRow(rows, name, t, err);
+    return true;
   }
-  return out.Release();
+  if (Is(name, "Pass")) {
+    std::vector<int32_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = kept[i]->pass;
+    qood::IntRow(rows, name, v, err);
+    return true;
+  }
+  return false;
+}
+
+QoWord EstimateBias(const char* path, QoWord, const QoTRpDataRequest* rq, QoErr& err) {
+  return qood::ObjectEstimateRows(path, rq, EstimateBiasRow, AngleEstimate, err);
 }
 
 const QoTMethod kMethods[] = {

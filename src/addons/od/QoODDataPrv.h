@@ -193,6 +193,14 @@ double EstimateValue(const QoTODEstimate& e, const char* name);
 void EstimateRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& es,
                  bool (*degrees)(const QoTODEstimate&), QoErr& err);
 
+// The estimates provider of a satellite or facility: for each requested name, the row `own`
+// makes (it answers false for a name it leaves to the estimate values), else the estimate
+// values' row; nothing without an estimate list.
+using EstimateOwnRowFn = bool (*)(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& es,
+                                  QoErr& err);
+QoWord ObjectEstimateRows(const char* path, const QoTRpDataRequest* rq, EstimateOwnRowFn own,
+                          bool (*degrees)(const QoTODEstimate&), QoErr& err);
+
 // A date text of the UTCG format as epoch seconds (0 when it reads as no date).
 double UtcgToEpSec(const char* text);
 }  // namespace qood

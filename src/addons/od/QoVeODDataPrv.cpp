@@ -176,22 +176,17 @@ constexpr qood::ElemDef kEstimates[] = {
     {"RMS x Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
+// the parameter's label; the values are the estimate values
+bool EstimateLabelRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& kept, QoErr& err) {
+  if (!Is(name, "Label")) return false;
+  std::vector<std::string> t(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) t[i] = kept[i]->paramName;
+  qood::TextRow(rows, name, t, err);
+  return true;
+}
+
 QoWord Estimates(const char* path, QoWord, const QoTRpDataRequest* rq, QoErr& err) {
-  bool have = false;
-  const std::vector<const QoTODEstimate*> kept = qood::ObjectEstimates(path, have);
-  if (!have) return 0;
-  qood::Interval out(err);
-  const size_t n = kept.size();
-  for (const char* name : qood::Names(rq)) {
-    if (Is(name, "Label")) {
-      std::vector<std::string> t(n);
-      for (size_t i = 0; i < n; ++i) t[i] = kept[i]->paramName;
-      qood::TextRow(out.Rows(), name, t, err);
-    } else {
-      qood::EstimateRow(out.Rows(), name, kept, nullptr, err);
-    }
-  }
-  return out.Release();
+  return qood::ObjectEstimateRows(path, rq, EstimateLabelRow, nullptr, err);
 }
 
 const QoTMethod kMethods[] = {

@@ -84,7 +84,8 @@ using BasicDescriptionRows = qouipage::PageRows<"BasicDescription">;
 const QoTMethod kMethods[] = {
     BasicDescriptionRows::Apply(ApplyH),
     BasicDescriptionRows::Init(InitH),
-    BasicDescriptionRows::Free(FreeH),   BasicDescriptionRows::Layout(LayoutH),
+    BasicDescriptionRows::Free(FreeH),
+    BasicDescriptionRows::Layout(LayoutH),
     BasicDescriptionRows::Help(HelpH),
 };
 

@@ -281,11 +281,14 @@ QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
 
 using BasicPositionRows = qouipage::PageRows<"BasicPosition">;
 const QoTMethod kMethods[] = {
-    BasicPositionRows::Layout(LayoutH),   BasicPositionRows::Init(InitH),
-    BasicPositionRows::Verify(VerifyH),   BasicPositionRows::Apply(ApplyH),
+    BasicPositionRows::Layout(LayoutH),
+    BasicPositionRows::Init(InitH),
+    BasicPositionRows::Verify(VerifyH),
+    BasicPositionRows::Apply(ApplyH),
     BasicPositionRows::Row<"TabSelect">(SelectH),
     BasicPositionRows::Row<"TabDeselect">(DeselectH),
-    BasicPositionRows::Help(HelpH),       BasicPositionRows::Free(FreeH),
+    BasicPositionRows::Help(HelpH),
+    BasicPositionRows::Free(FreeH),
 };
 
 }  // namespace

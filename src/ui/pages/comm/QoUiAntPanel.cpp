@@ -445,10 +445,14 @@ const QoTMethod kComm[] = {
     ParabolicRows::Layout(LayoutH<ParabolicLayout>),
     ParabolicRows::Init(ParabolicInit),
     ParabolicRows::Verify(ParabolicVerifyH),
-    ParabolicRows::Apply(ParabolicApply),            ParabolicRows::Free(FreeH<QoTUiAntParam>),
-    ParabolicRows::Help(HelpH<kHelpParabolic>),      ExternalRows::Layout(LayoutH<ExternalLayout>),
-    ExternalRows::Init(ExternalInit),                ExternalRows::Verify(ExternalVerifyH),
-    ExternalRows::Apply(ExternalApply),              ExternalRows::Free(FreeH<QoTUiAntParam>),
+    ParabolicRows::Apply(ParabolicApply),
+    ParabolicRows::Free(FreeH<QoTUiAntParam>),
+    ParabolicRows::Help(HelpH<kHelpParabolic>),
+    ExternalRows::Layout(LayoutH<ExternalLayout>),
+    ExternalRows::Init(ExternalInit),
+    ExternalRows::Verify(ExternalVerifyH),
+    ExternalRows::Apply(ExternalApply),
+    ExternalRows::Free(FreeH<QoTUiAntParam>),
     ExternalRows::Help(HelpH<kHelpExternal>),
 };
 using PencilBeamRows = qouipage::PageRows<"PencilBeam">;

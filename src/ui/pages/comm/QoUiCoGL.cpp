@@ -206,10 +206,14 @@ using RfGLRows = qouipage::PageRows<"RfGL">;
 const QoTMethod kMethods[] = {
     CoGLRows::Layout<Layout>(),
     CoGLRows::Init(InitH),
-    CoGLRows::Apply(ApplyH),                     CoGLRows::Free<QoTUiCoGL>(),
-    CoGLRows::Help<kHelp>(),      RfGLRows::Layout<Layout>(),
-    RfGLRows::Init(InitH),                       RfGLRows::Apply(ApplyH),
-    RfGLRows::Free<QoTUiCoGL>(),  RfGLRows::Help<kHelp>(),
+    CoGLRows::Apply(ApplyH),
+    CoGLRows::Free<QoTUiCoGL>(),
+    CoGLRows::Help<kHelp>(),
+    RfGLRows::Layout<Layout>(),
+    RfGLRows::Init(InitH),
+    RfGLRows::Apply(ApplyH),
+    RfGLRows::Free<QoTUiCoGL>(),
+    RfGLRows::Help<kHelp>(),
 };
 }  // namespace
 

@@ -250,8 +250,10 @@ using BasicOptionsRows = qouipage::PageRows<"BasicOptions">;
 const QoTMethod kMethods[] = {
     BasicOptionsRows::Layout<Layout>(),
     BasicOptionsRows::Init(InitH),
-    BasicOptionsRows::Verify(VerifyH),                   BasicOptionsRows::Apply(ApplyH),
-    BasicOptionsRows::Free(FreeH),                       BasicOptionsRows::Help<kHelp>(),
+    BasicOptionsRows::Verify(VerifyH),
+    BasicOptionsRows::Apply(ApplyH),
+    BasicOptionsRows::Free(FreeH),
+    BasicOptionsRows::Help<kHelp>(),
 };
 
 }  // namespace

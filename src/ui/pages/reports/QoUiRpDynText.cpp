@@ -203,8 +203,10 @@ QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
 
 using ReportDynTextRows = qouipage::PageRows<"ReportDynText">;
 const QoTMethod kMethods[] = {
-    ReportDynTextRows::Layout(QoUiRpLayoutH<CQoUiRpDynT>),   ReportDynTextRows::Init(InitH),
-    ReportDynTextRows::Free(FreeH),       ReportDynTextRows::Row<"InitMenu">(InitMenuH),
+    ReportDynTextRows::Layout(QoUiRpLayoutH<CQoUiRpDynT>),
+    ReportDynTextRows::Init(InitH),
+    ReportDynTextRows::Free(FreeH),
+    ReportDynTextRows::Row<"InitMenu">(InitMenuH),
     {"UiMenuReportDynTextUnits", UnitsH, 0}, ReportDynTextRows::Help(HelpH),
 };
 

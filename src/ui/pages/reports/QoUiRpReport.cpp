@@ -313,8 +313,10 @@ QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
 
 using ReportCreateDataRows = qouipage::PageRows<"ReportCreateData">;
 const QoTMethod kMethods[] = {
-    ReportCreateDataRows::Layout(QoUiRpLayoutH<CReportData>),       ReportCreateDataRows::Init(InitH),
-    ReportCreateDataRows::Free(FreeH),           ReportCreateDataRows::Row<"InitMenu">(InitMenuH),
+    ReportCreateDataRows::Layout(QoUiRpLayoutH<CReportData>),
+    ReportCreateDataRows::Init(InitH),
+    ReportCreateDataRows::Free(FreeH),
+    ReportCreateDataRows::Row<"InitMenu">(InitMenuH),
     {"UiMenuReportCreateDataPrint", PrintH, 0},     {"UiMenuReportCreateDataRefresh", RefreshH, 0},
     {"UiMenuReportCreateDataUnits", UnitsH, 0},     ReportCreateDataRows::Help(HelpH),
     {"UiMenuReportCreateDataSaveAs", StartDirH<kSaveAs>, 0},
