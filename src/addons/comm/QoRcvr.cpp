@@ -193,11 +193,9 @@ void SaveSpecs(FILE* f, const QoTRcvr* r, const char* path) {
 // the class's object file, as SAVE writes it
 struct File {
   using Record = QoTRcvr;
-  static constexpr char kClass[] = "Receiver";
-  static constexpr char kSuffix[] = ".r";
-  static constexpr char kSource[] = __FILE__;
-  static constexpr char kSaveRefused[] = "SAVE of a receiver needs its object and request";
-  static void Specs(FILE* f, const QoTRcvr* r, const char* path) { SaveSpecs(f, r, path); }
+  static constexpr char kClass[] = "Receiver", kSuffix[] = ".r", kSource[] = __FILE__,
+                        kSaveRefused[] = "SAVE of a receiver needs its object and request";
+  static constexpr auto Specs = SaveSpecs;
 };
 
 QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {

@@ -261,11 +261,9 @@ void SaveSpecs(FILE* f, const QoTXmtr* x, const char* path) {
 // the class's object file, as SAVE writes it
 struct File {
   using Record = QoTXmtr;
-  static constexpr char kClass[] = "Transmitter";
-  static constexpr char kSuffix[] = ".x";
-  static constexpr char kSource[] = __FILE__;
-  static constexpr char kSaveRefused[] = "SAVE of a transmitter needs its object and request";
-  static void Specs(FILE* f, const QoTXmtr* x, const char* path) { SaveSpecs(f, x, path); }
+  static constexpr char kClass[] = "Transmitter", kSuffix[] = ".x", kSource[] = __FILE__,
+                        kSaveRefused[] = "SAVE of a transmitter needs its object and request";
+  static constexpr auto Specs = SaveSpecs;
 };
 
 QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
