@@ -250,22 +250,9 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return static_cast<QoWord>(QoUiFaPosApply(path, b, err));
 }
 
-// A point picked on a map window while the page is in front.
-QoWord MapCtrl(const char* path, QoWord arg, const char* msg) {
-  QoTUiFaPos* b = BlockOf(arg);
-  if (!b) return 0;
-  qouipage::MapCtrl(path, msg, "Facility Position", qouipage::MapCtrlId(b->object), 1,
-                    qouipage::MapPicked<QoTUiFaPos, QoUiFaPosMapPick>, b);
-  return 0;
-}
-QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  return MapCtrl(path, arg, "SetMapCtrl");
-}
-QoWord DeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  return MapCtrl(path, arg, "ReleaseMapCtrl");
-}
+// A point picked on a map window while the page is in front moves the facility there.
+constexpr char kMapCtrlName[] = "Facility Position";
+
 QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>("Position_Properties");
@@ -285,8 +272,8 @@ const QoTMethod kMethods[] = {
     BasicPositionRows::Init(InitH),
     BasicPositionRows::Verify(VerifyH),
     BasicPositionRows::Apply(ApplyH),
-    BasicPositionRows::Row<"TabSelect">(SelectH),
-    BasicPositionRows::Row<"TabDeselect">(DeselectH),
+    BasicPositionRows::Row<"TabSelect">(qouipage::MapTabH<QoTUiFaPos, kMapCtrlName, QoUiFaPosMapPick, true>),
+    BasicPositionRows::Row<"TabDeselect">(qouipage::MapTabH<QoTUiFaPos, kMapCtrlName, QoUiFaPosMapPick, false>),
     BasicPositionRows::Help(HelpH),
     BasicPositionRows::Free(FreeH),
 };

@@ -8,6 +8,7 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/QoUiPageRecord.h"
 
 namespace qouipage {
 
@@ -33,6 +34,16 @@ inline void MapCtrl(const char* path, const char* message, const char* name, int
   QoTGxMapCallback cb{const_cast<char*>(name), id, kind, pick, reinterpret_cast<QoWord>(block)};
   QoErr e = 0;
   ExecFirst(path, QO_UPLOCAL, message, reinterpret_cast<QoWord>(&cb), e);
+}
+
+// The tab handlers of a page of one object (B::object) that takes picked points while it is
+// in front: selecting its tab installs its map callback under Name, leaving it releases it.
+template <class B, const char* Name, void (*Pick)(B*, double, double), bool Select>
+QoWord MapTabH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  if (B* b = Block<B>(arg))
+    MapCtrl(path, Select ? "SetMapCtrl" : "ReleaseMapCtrl", Name, MapCtrlId(b->object), 1, MapPicked<B, Pick>, b);
+  return 0;
 }
 
 }  // namespace qouipage

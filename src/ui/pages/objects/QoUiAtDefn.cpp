@@ -185,20 +185,7 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 // A point clicked on a map window while the page is in front: the page's own pick, then its
 // controls reloaded.
-QoWord MapCtrl(const char* path, QoWord arg, const char* msg) {
-  if (auto* b = qouipage::Block<QoTUiAtDefn>(arg))
-    qouipage::MapCtrl(path, msg, "Area Target Define", qouipage::MapCtrlId(b->object), 1,
-                      qouipage::MapPicked<QoTUiAtDefn, QoUiAtDefnMapPick>, b);
-  return 0;
-}
-QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  return MapCtrl(path, arg, "SetMapCtrl");
-}
-QoWord DeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  return MapCtrl(path, arg, "ReleaseMapCtrl");
-}
+constexpr char kMapCtrlName[] = "Area Target Define";
 
 constexpr char kHelp[] = "Area_Target_Boundaries";
 using BasicBoundaryRows = qouipage::PageRows<"BasicBoundary">;
@@ -206,8 +193,8 @@ const QoTMethod kMethods[] = {
     BasicBoundaryRows::Layout<Layout>(),
     BasicBoundaryRows::Init(InitH),
     BasicBoundaryRows::Apply(ApplyH),
-    BasicBoundaryRows::Row<"TabSelect">(SelectH),
-    BasicBoundaryRows::Row<"TabDeselect">(DeselectH),
+    BasicBoundaryRows::Row<"TabSelect">(qouipage::MapTabH<QoTUiAtDefn, kMapCtrlName, QoUiAtDefnMapPick, true>),
+    BasicBoundaryRows::Row<"TabDeselect">(qouipage::MapTabH<QoTUiAtDefn, kMapCtrlName, QoUiAtDefnMapPick, false>),
     BasicBoundaryRows::Help<kHelp>(),
     BasicBoundaryRows::Free<QoTUiAtDefn>(),
 };
