@@ -220,12 +220,13 @@ int32_t QoUiVeTleUpdUpdate(void* block) {
 }
 
 const QoTMethod* QoUiVeTleUpdMethods(int32_t* count) {
+  using UpdateTLERows = qouipage::PageRows<"Update TLE">;
   static const QoTMethod m[] = {
-      {"UiInitUpdate TLE", TleUpdInitH, 0},
-      {"UiLayoutUpdate TLE", qouipage::LayoutH<TleUpdLayout>, 0},
-      {"UiApplyUpdate TLE", qogdtool::NoApplyH, 0},
-      {"UiFreeUpdate TLE", qouipage::FreeH<B>, 0},
-      {"UiHelpUpdate TLE", qouipage::HelpH<kTleUpdHelp>, 0},
+      UpdateTLERows::Init(TleUpdInitH),
+      UpdateTLERows::Layout<TleUpdLayout>(),
+      UpdateTLERows::Apply(qogdtool::NoApplyH),
+      UpdateTLERows::Free<B>(),
+      UpdateTLERows::Help<kTleUpdHelp>(),
   };
   if (count) *count = static_cast<int32_t>(sizeof m / sizeof m[0]);
   return m;
