@@ -23,6 +23,8 @@ def dispatcher_words(path, control):
     s = re.sub(r'QoTMethod\s+\w+\[\]\s*=\s*\{.*?\};', '', s, flags=re.S)  # message tables
     # the words the connection answers itself (SETUNITS, ZEPCONTROL) head no group of their own
     s = re.sub(r'kConnectionWords\[\]\s*=\s*\{.*?\};', '', s, flags=re.S)
+    # nor do the second words of a command (KELM, ASYNCCONTROL)
+    s = re.sub(r'k\w*SubWords\[\]\s*=\s*\{.*?\};', '', s, flags=re.S)
     found = set()
     for p in PATTERNS + ([CONTROL] if control else []):
         found.update(re.findall(p, s))
