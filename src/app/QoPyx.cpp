@@ -31,7 +31,7 @@
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
-#include "ui/pages/scenario/QoUiStrtUp.h"
+#include "pages/scenario/QoUiStrtUp.h"
 #include "graphics/QoGfxMarker.h"
 
 namespace px = pyx::platform;

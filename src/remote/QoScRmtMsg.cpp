@@ -21,7 +21,7 @@
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoRmtTime.h"
-#include "ui/pages/scenario/QoUiMapPages.h"
+#include "pages/scenario/QoUiMapPages.h"
 #include "remote/QoRmtUnitCmds.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
