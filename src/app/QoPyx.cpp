@@ -22,7 +22,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtString.h"
 #include "core/QoUtil.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 #include "platform/PxPath.h"

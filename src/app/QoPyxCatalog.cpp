@@ -68,7 +68,7 @@
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
 #include "objects/places/QoSunSvcs.h"
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnSwath.h"

@@ -11,7 +11,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxMapWin.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoDbLoadOps.h"
 #include "pages/QoUiPageFramework.h"
 

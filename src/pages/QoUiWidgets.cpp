@@ -15,7 +15,7 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGfxMarker.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtAnim.h"
 
 namespace {

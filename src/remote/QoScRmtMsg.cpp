@@ -12,7 +12,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGxMapWin.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"

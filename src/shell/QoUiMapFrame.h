@@ -1,12 +1,12 @@
 // The map frame window on Qt widgets: a tool bar, four status panes, two scroll bars and
 // the drawing area that shows the map window's painted layer. The behaviour is the map
-// library's (maps/QoUiMapWin.h); this is only its view.
+// library's (maps/window/QoUiMapWin.h); this is only its view.
 #pragma once
 #include <QWidget>
 #include <string>
 #include <vector>
 
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 
 class QDialog;
 class QLabel;

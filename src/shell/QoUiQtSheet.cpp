@@ -39,7 +39,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "addons/catalog/pages/QoUiClsApp.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiQtDraw.h"

@@ -1,7 +1,7 @@
 // The shell record, the message boxes and the Application's user-interface handlers.
 #include "shell/QoUiShell.h"
 
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 
 #include <sys/stat.h>
 

@@ -32,7 +32,7 @@
 
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "pages/scenario/QoUiPrtSetup.h"
 #include "shell/QoUiQtSheet.h"
 #include "shell/QoUiShell.h"

@@ -27,7 +27,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVeTolvik.h"

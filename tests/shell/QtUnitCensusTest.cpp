@@ -9,7 +9,7 @@
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "app/QoUiRegistry.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "pages/QoUiPageFramework.h"
 #include "shell/QoUiQt.h"
 #include "shell/QtEventLoop.h"

@@ -6,7 +6,7 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiAt.h"

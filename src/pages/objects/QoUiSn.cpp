@@ -6,12 +6,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "graphics/QoGxDevice.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/sensors/QoSnFile.h"
 #include "objects/sensors/QoSnGfx.h"

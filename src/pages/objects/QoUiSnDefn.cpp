@@ -8,7 +8,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnHalfPower.h"

@@ -13,7 +13,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/sensors/QoSnCustom.h"

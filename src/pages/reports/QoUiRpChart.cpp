@@ -8,7 +8,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoReportOps.h"
 #include "time/QoUtInterval.h"
 #include "pages/reports/QoUiRpGraph.h"

@@ -8,7 +8,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtInterval.h"

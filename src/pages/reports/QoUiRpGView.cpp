@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/QoMMem.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "pages/reports/QoUiRpGraph.h"
 #include "pages/reports/QoUiRpReport.h"
 

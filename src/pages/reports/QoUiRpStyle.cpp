@@ -9,7 +9,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoRptLib.h"
 #include "pages/QoUiWnd.h"
 #include "pages/reports/QoUiRpReport.h"

@@ -6,7 +6,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"

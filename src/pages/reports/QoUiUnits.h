@@ -12,7 +12,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "pages/QoUiWidgets.h"
 #include "pages/reports/QoUiRpReport.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtShapefileRead.h"
+#include "maps/shapefile/QoUtShapefileRead.h"
 #include "pages/QoUiWidgets.h"
 
 enum : int32_t { QO_SHPIMP_FACILITY = 0, QO_SHPIMP_TARGET = 1, QO_SHPIMP_AREA = 2 };

@@ -9,7 +9,7 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "math/QoUtShapefile.h"
+#include "maps/shapefile/QoUtShapefile.h"
 #include "objects/antenna/QoAntenna.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "pages/QoUiPageFramework.h"

@@ -11,7 +11,7 @@
 #include "core/QoUtError.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtAnim.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"

@@ -7,7 +7,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSnSwath.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"

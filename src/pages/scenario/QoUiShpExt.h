@@ -6,7 +6,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtShapefileExport.h"
+#include "maps/shapefile/QoUtShapefileExport.h"
 #include "pages/QoUiWidgets.h"
 
 // The extension's methods: NEW, UNLOAD, CreateShapefiles and the page's five handlers.

@@ -7,7 +7,7 @@
 #include "ObjPagesWorld.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/places/QoAt.h"
 #include "pages/objects/QoUiAt.h"
 

@@ -7,7 +7,7 @@
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/geometry/QoAsProjPat.h"
 #include "core/QoUtList.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnHalfPower.h"
 #include "objects/sensors/QoSnPointing.h"

@@ -7,7 +7,7 @@
 
 #include "ObjPagesWorld.h"
 #include "core/QoDbSubObj.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnFile.h"
 #include "pages/objects/QoUiSn.h"

@@ -13,7 +13,7 @@
 #include "../../shell/QtPageShots.h"
 #include "ObjPagesWorld.h"
 #include "core/QoMMem.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSensor.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "shell/QoUiQtSheet.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "RptWinWorld.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScReport.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"

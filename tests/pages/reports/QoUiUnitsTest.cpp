@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "RptWinWorld.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "pages/reports/QoUiUnits.h"
 
 namespace {

@@ -27,7 +27,7 @@
 
 #include "../../shell/QtPageShots.h"
 #include "RptWinWorld.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "shell/QoUiQtSheet.h"
 #include "shell/QoUiQtReportText.h"
 #include "shell/QoUiQtWnd.h"

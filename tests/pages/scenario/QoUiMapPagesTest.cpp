@@ -18,7 +18,7 @@
 #include "maps/QoGxMaAnnot.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaImage.h"
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScAnim.h"
 #include "time/QoUtAnim.h"

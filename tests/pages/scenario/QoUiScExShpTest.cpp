@@ -8,7 +8,7 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsSphere.h"
-#include "math/QoUtShapefileRead.h"
+#include "maps/shapefile/QoUtShapefileRead.h"
 #include "objects/antenna/QoAntenna.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "objects/vehicles/QoVePath.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScPageWorld.h"
-#include "math/QoUtShapefileRead.h"
+#include "maps/shapefile/QoUtShapefileRead.h"
 #include "pages/scenario/QoUiShpExt.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "astro/bodies/QoAsDefaultBody.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtDateText.h"
 #include "pages/QoUiPageRecord.h"

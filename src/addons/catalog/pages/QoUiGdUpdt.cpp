@@ -9,7 +9,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtOnline.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"

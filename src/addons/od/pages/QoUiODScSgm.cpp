@@ -5,7 +5,7 @@
 #include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/engine/QoODTypes.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"

@@ -15,7 +15,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVePath.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "OdQtWorld.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/objects/QoUiVeOrb.h"
 #include "addons/od/pages/QoUiODVe.h"

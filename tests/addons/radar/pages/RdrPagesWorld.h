@@ -13,7 +13,7 @@
 #include "addons/radar/QoRdrObj.h"
 #include "addons/radar/pages/QoUiRdr.h"
 #include "core/QoDbSubObj.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "pages/QoUiWnd.h"
 
 namespace rdrpages {

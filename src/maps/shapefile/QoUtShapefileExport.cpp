@@ -1,5 +1,5 @@
 // The one-polygon shapefile set of a sensor's or an area target's outline.
-#include "math/QoUtShapefileExport.h"
+#include "maps/shapefile/QoUtShapefileExport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/QoMMem.h"
-#include "math/QoUtShapefile.h"
-#include "math/QoUtShapefileBytes.h"
+#include "maps/shapefile/QoUtShapefile.h"
+#include "maps/shapefile/QoUtShapefileBytes.h"
 #include "platform/PxPath.h"
 
 using namespace qoshp;

@@ -1,6 +1,6 @@
 // Acceleration between two (distance unit, time unit) pairs.
 #include "math/QoUtCompress.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 double QoUtConvAccel(int32_t fromDistUnit, int32_t fromTimeUnit, const double* value,
                      int32_t toDistUnit, int32_t toTimeUnit, double* out, QoErr& err) {

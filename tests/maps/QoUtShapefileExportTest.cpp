@@ -13,9 +13,9 @@
 #include "../platform/TempFolder.h"
 #include "core/QoMMem.h"
 #include "core/QoUtPack.h"
-#include "math/QoUtShapefile.h"
-#include "math/QoUtShapefileExport.h"
-#include "math/QoUtShapefileRead.h"
+#include "maps/shapefile/QoUtShapefile.h"
+#include "maps/shapefile/QoUtShapefileExport.h"
+#include "maps/shapefile/QoUtShapefileRead.h"
 
 namespace fs = std::filesystem;
 

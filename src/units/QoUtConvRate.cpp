@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/QoUtError.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // The window-system services the core is written against, on the program's event loop: a
-// blocking pump step, timers without a window, the animation clock's tick driver, and
-// socket activity delivered as the socket message to QoUiSocketDispatch.
+// blocking pump step, timers without a window, and socket activity delivered as the socket
+// message to QoUiSocketDispatch. The animation clock's tick driver is the clock's own
+// (time/QoUtAnim.h).
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "time/QoUtIOChannel.h"
+#include "core/QoUtIOChannel.h"
 
 // Timer procedure: (window, message, timer id, time); the services pass 0, 0, id, 0.
 using QoTUiTimerProc = void (*)(QoWord window, uint32_t message, QoUWord id, uint32_t time);
@@ -27,9 +28,6 @@ int32_t QoUiWaitMessage();
 uint32_t QoUiSetTimer(uint32_t periodMs, QoTUiTimerProc proc, QoWord unused);
 // 1 for id 0 (nothing to do), else 0.
 int32_t QoUiKillTimer(uint32_t id);
-// A timer for the clock, or in high-speed mode the pump loop that ticks the clock directly
-// until it leaves the running state or high speed (answers 0). 0 without an animation root.
-uint32_t QoUiAnimTimerStart(uint32_t periodMs, QoTUiTimerProc proc);
 
 int32_t QoUiSocketRegister(QoTUtIOChannel* channel, QoTUiSocketFn callback, QoWord userData,
                            QoTUiSocketReg** registration);

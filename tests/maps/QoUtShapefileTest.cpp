@@ -10,7 +10,7 @@
 #include "../platform/TempFolder.h"
 #include "core/QoMMem.h"
 #include "core/QoUtPack.h"
-#include "math/QoUtShapefile.h"
+#include "maps/shapefile/QoUtShapefile.h"
 #include "support/PyxTestEphemeris.h"
 
 namespace fs = std::filesystem;

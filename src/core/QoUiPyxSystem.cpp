@@ -1,4 +1,4 @@
-#include "time/QoUiPyxSystem.h"
+#include "core/QoUiPyxSystem.h"
 
 #include <cerrno>
 
@@ -6,7 +6,6 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "platform/PyxEventLoop.h"
-#include "time/QoUtAnim.h"
 
 namespace {
 
@@ -51,29 +50,6 @@ int32_t QoUiKillTimer(uint32_t id) {
   if (id == 0) return 1;
   pyx::CurrentEventLoop().RemoveTimer(id);
   return 0;
-}
-
-uint32_t QoUiAnimTimerStart(uint32_t periodMs, QoTUiTimerProc proc) {
-  QoErr err = 0;
-  char* path = QoUtGetInstPath(QoUtAnimGetRootObject(), err);
-  if (!path) return 0;
-  uint32_t id = 0;
-  const QoTAnimAttr* clock = QoUtAnimGetAttr();
-  if (!(clock->mode & QO_ANIM_HIGHSPEED)) {
-    id = QoUiSetTimer(periodMs, proc, 0);
-  } else {
-    pyx::EventLoop& loop = pyx::CurrentEventLoop();
-    // The user's Pause, Stop and mode changes arrive as nested work of this pump and only
-    // change the record, which is read afresh on every pass.
-    while (clock->state != QO_ANIM_STOPPED) {
-      if (clock->state == QO_ANIM_PAUSED || !(clock->mode & QO_ANIM_HIGHSPEED)) break;
-      loop.PumpPending();  // a pending quit stays pending for the main loop
-      if (clock->state == QO_ANIM_RUNNING && (clock->mode & QO_ANIM_HIGHSPEED) && proc)
-        proc(0, 0, 0, 0);
-    }
-  }
-  QoMMemFree(path, err);
-  return id;
 }
 
 int32_t QoUtIOGetSocket(const QoTUtIOChannel* channel, int32_t* socket) {

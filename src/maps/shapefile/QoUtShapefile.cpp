@@ -1,5 +1,5 @@
 // Shapefile writer.
-#include "math/QoUtShapefile.h"
+#include "maps/shapefile/QoUtShapefile.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "core/QoUtPack.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
-#include "math/QoUtShapefileBytes.h"
+#include "maps/shapefile/QoUtShapefileBytes.h"
 
 namespace px = pyx::platform;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/QoUtError.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 
 #include <cmath>
 #include <cstring>

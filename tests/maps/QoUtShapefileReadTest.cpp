@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../platform/TempFolder.h"
-#include "math/QoUtShapefileRead.h"
+#include "maps/shapefile/QoUtShapefileRead.h"
 
 namespace {
 

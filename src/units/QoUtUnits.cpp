@@ -1,5 +1,5 @@
 // Registry of dimensions and units, look-ups and the conversions of numbers and texts.
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 #include <cctype>
 #include <cmath>

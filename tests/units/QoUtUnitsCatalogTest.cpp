@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "TimeTestSupport.h"
+#include "time/TimeTestSupport.h"
 #include "math/QoUtCompress.h"
-#include "math/QoUtUnits.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnits.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

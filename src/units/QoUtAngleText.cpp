@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/QoUtError.h"
-#include "math/QoUtUnits.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnits.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

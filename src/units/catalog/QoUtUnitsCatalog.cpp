@@ -1,11 +1,11 @@
 // The catalogue of dimensions and units every part of the system speaks. Ids are stable:
 // files, preferences, remote commands and reports refer to units by them.
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 #include <cstdio>
 
 #include "math/QoUtDecibel.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/QoUtError.h"
 #include "math/QoUtCompress.h"
 #include "math/QoUtDecibel.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "support/PyxTestPosts.h"
 
 namespace {

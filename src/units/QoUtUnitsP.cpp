@@ -7,7 +7,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 

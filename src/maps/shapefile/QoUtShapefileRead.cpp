@@ -1,5 +1,5 @@
 // Shapefile reader.
-#include "math/QoUtShapefileRead.h"
+#include "maps/shapefile/QoUtShapefileRead.h"
 
 #include <cctype>
 #include <cstdio>

@@ -4,7 +4,7 @@
 
 #include "core/QoUtError.h"
 #include "math/QoUtDecibel.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 double QoUtConvTime(const char* in, int32_t fromUnit, char* out, int32_t toUnit, QoErr& err) {
   err = 0;

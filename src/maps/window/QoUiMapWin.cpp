@@ -1,4 +1,4 @@
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +18,11 @@
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaLines.h"
 #include "maps/QoGxMaProj.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 
