@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/QoTypes.h"
+
+struct QoTRmtMsg;
+
 template <class Fn>
 struct QoTRmtCmdRow {
   const char* word;
@@ -19,7 +23,5 @@ const QoTRmtCmdRow<Fn>* QoRmtFindCmd(const QoTRmtCmdRow<Fn> (&rows)[N], const ch
   return nullptr;
 }
 
-#include "core/QoTypes.h"
-struct QoTRmtMsg;
 // The handler form of the object command sets: the object's path and data, the command.
 using QoRmtCmdFn = void (*)(const char* path, QoWord data, QoTRmtMsg* m);
