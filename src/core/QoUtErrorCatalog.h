@@ -58,7 +58,8 @@ struct QoTErrorEntry {
   QoErrModule module;
   QoErr code;
   // The constants that carry the code in the sources, separated by blanks; a constant local
-  // to one source file is written "file.cpp:name".
+  // to one source file is written "file.cpp:name". Empty for a code the sources of the module
+  // write out as a number.
   const char* names;
   // The reason that posts and replies show for the code; null when they show only the code
   // and the place that raised it.

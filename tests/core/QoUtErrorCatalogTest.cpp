@@ -76,28 +76,48 @@ std::string StripComments(const std::string& text) {
   return out;
 }
 
+// Names of other enumerations that read like codes and are not: the error output's flags and
+// the error icon of the DIS pages' message boxes.
 bool NamesAnError(const std::string& name) {
   return (name.find("_ERR") != std::string::npos || name.find("ERROR") != std::string::npos) &&
-         name.find("ERROUT") == std::string::npos;
+         name.find("ERROUT") == std::string::npos && name != "QO_UI_DIS_ICON_ERROR";
+}
+
+struct SourceFile {
+  std::string where;  // from the source root, "core/QoUtFile.cpp"
+  std::string text;   // without comments
+  bool header;
+};
+
+// The headers and sources under src/, read once for the tests below.
+const std::vector<SourceFile>& Sources() {
+  static const std::vector<SourceFile> files = [] {
+    std::vector<SourceFile> out;
+    const fs::path src = fs::path(PYX_SOURCE_DATA_DIR).parent_path() / "src";
+    if (!fs::is_directory(src)) return out;
+    for (const auto& f : fs::recursive_directory_iterator(src)) {
+      const std::string ext = f.path().extension().string();
+      if (!f.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+      std::ifstream in(f.path());
+      std::stringstream all;
+      all << in.rdbuf();
+      out.push_back({fs::relative(f.path(), src).string(), StripComments(all.str()), ext == ".h"});
+    }
+    return out;
+  }();
+  return files;
 }
 
 // Every error code the sources define: the items of the enumerations of the code type (0,
 // success, aside), the error-named items of other integer enumerations, and the code-typed
 // constants.
-std::vector<Definition> SourceDefinitions(const fs::path& src) {
+std::vector<Definition> SourceDefinitions() {
   std::vector<Definition> out;
-  for (const auto& f : fs::recursive_directory_iterator(src)) {
-    const std::string ext = f.path().extension().string();
-    if (!f.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-    std::ifstream in(f.path());
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string text = StripComments(all.str());
-    const bool header = ext == ".h";
-    const std::string where = fs::relative(f.path(), src).string();
-    auto key = [&](const std::string& name) {
-      return header ? name : f.path().filename().string() + ":" + name;
-    };
+  for (const SourceFile& f : Sources()) {
+    const std::string& text = f.text;
+    const std::string& where = f.where;
+    const std::string file = fs::path(where).filename().string();
+    auto key = [&](const std::string& name) { return f.header ? name : file + ":" + name; };
     for (size_t at = text.find("enum"); at != std::string::npos; at = text.find("enum", at + 4)) {
       if ((at > 0 &&
            (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) ||
@@ -155,7 +175,6 @@ TEST(ErrorCatalog, OneEntryPerModuleAndCodeInOrder) {
       EXPECT_TRUE(p.module < e.module || (p.module == e.module && p.code < e.code))
           << "out of order: " << at;
     }
-    EXPECT_FALSE(Words(e.names).empty()) << "no constant names " << at;
     for (const std::string& n : Words(e.names))
       EXPECT_TRUE(names.insert(n).second) << n << " in two entries";
     if (e.text) {
@@ -175,13 +194,12 @@ TEST(ErrorCatalog, OneEntryPerModuleAndCodeInOrder) {
 // A code the sources define without an entry has no meaning a reader can look up, and an
 // entry whose constant is gone or has another value tells the wrong one.
 TEST(ErrorCatalog, EveryCodeTheSourcesDefineHasItsEntry) {
-  const fs::path src = fs::path(PYX_SOURCE_DATA_DIR).parent_path() / "src";
-  ASSERT_TRUE(fs::is_directory(src)) << src;
+  ASSERT_FALSE(Sources().empty()) << "no sources under " << PYX_SOURCE_DATA_DIR << "/../src";
   std::map<std::string, const QoTErrorEntry*> byName;
   const auto all = Entries();
   for (const QoTErrorEntry& e : all)
     for (const std::string& n : Words(e.names)) byName[n] = QoUtErrorFind(e.module, e.code);
-  const auto defs = SourceDefinitions(src);
+  const auto defs = SourceDefinitions();
   ASSERT_GT(defs.size(), 300u);
   std::set<std::string> defined;
   for (const Definition& d : defs) {
@@ -216,6 +234,9 @@ TEST(ErrorCatalog, SourcesPostTheirModulesCodes) {
       {"src/math/QoUtUnits.cpp", QoErrModule::Units},
       {"src/units/QoUtUnitsP.cpp", QoErrModule::Units},
       {"src/math/QoUtCompress.cpp", QoErrModule::Math},
+      // files that raise one value in two meanings stay the core's
+      {"src/math/QoUtScalar.cpp", QoErrModule::Core},
+      {"src/time/QoUtInterval.cpp", QoErrModule::Core},
       {"src/astro/bodies/QoAsJpl.cpp", QoErrModule::Ephemeris},
       {"/home/u/pyx/src/astro/bodies/QoAsCbFile.cpp", QoErrModule::Bodies},
       {"QoAsCentBody", QoErrModule::Bodies},
@@ -267,12 +288,12 @@ TEST(ErrorCatalog, TextsComeFromTheModulesEntry) {
       // the same value meaning something else in another module
       {QoErrModule::Dates, 20, "the date is outside the years a calendar record can hold"},
       {QoErrModule::Numbers, 20, "the value is outside its range"},
-      {QoErrModule::Math, 20, "the iteration does not converge"},
       {QoErrModule::Math, 71, "the file cannot be compressed or uncompressed"},
       {QoErrModule::Modulation, 4, "the modulation is not registered"},
       {QoErrModule::Coverage, 9001, "the file cannot be opened"},
       // a module's own code without a reason of its own shows none, not the core's
       {QoErrModule::Units, 1, kNone},
+      {QoErrModule::Math, 20, kNone},
       {QoErrModule::Vehicles, 4000, kNone},
       {QoErrModule::Units, 10001, kNone},
       // a core code passing up through a module keeps the core's reason
@@ -299,6 +320,72 @@ TEST(ErrorCatalog, TextsComeFromTheModulesEntry) {
   EXPECT_STREQ(QoUtErrorTextOf("src/time/QoUtDateOps.cpp", 20),
                QoUtErrorText(QoErrModule::Dates, 20));
   EXPECT_STREQ(QoUtErrorTextOf("src/core/QoUtString.cpp", 20), "bad count or size");
+  EXPECT_STREQ(QoUtErrorTextOf("src/time/QoUtVerify.cpp", 20), "the value is outside its range");
+  EXPECT_STREQ(QoUtErrorTextOf("src/math/QoUtScalar.cpp", 20), "bad count or size");
+}
+
+// The codes the sources write out as numbers: set in an error out-parameter or posted.
+struct Literal {
+  QoErr value;
+  std::string where;
+};
+
+std::vector<Literal> SourceLiterals() {
+  std::vector<Literal> out;
+  const char* const kLeads[] = {"err = ",        "QO_POST(",       "QO_POST_WHY(",
+                                "QO_POST_MORE(", "QoUtErrorPost(", "QoUtErrorPostReason("};
+  for (const SourceFile& f : Sources()) {
+    const std::string& text = f.text;
+    const std::string& where = f.where;
+    for (const char* lead : kLeads) {
+      const std::string l(lead);
+      for (size_t at = text.find(l); at != std::string::npos; at = text.find(l, at + 1)) {
+        if (at > 0 &&
+            (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_'))
+          continue;
+        size_t b = at + l.size(), e = b;
+        if (e < text.size() && text[e] == '-') ++e;
+        while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
+        if (e == b || (text[b] == '-' && e == b + 1)) continue;
+        if (e < text.size() && std::string(";,)").find(text[e]) == std::string::npos) continue;
+        QoErr v = 0;
+        if (ParseValue(text.substr(b, e - b), v) && v != 0) out.push_back({v, where});
+      }
+    }
+  }
+  return out;
+}
+
+// A code written as a number means what the catalogue says for the module of the file that
+// writes it, or for the core, whose codes every module passes on.
+TEST(ErrorCatalog, EveryCodeTheSourcesWriteOutHasAnEntry) {
+  ASSERT_FALSE(Sources().empty()) << "no sources under " << PYX_SOURCE_DATA_DIR << "/../src";
+  const auto literals = SourceLiterals();
+  ASSERT_GT(literals.size(), 100u);
+  std::set<std::string> missing;
+  std::set<const QoTErrorEntry*> written;
+  for (const Literal& l : literals) {
+    const std::string path = "src/" + l.where;
+    const QoErrModule m = QoUtErrorModuleOf(path.c_str());
+    const QoTErrorEntry* e = QoUtErrorFind(m, l.value);
+    if (!e) e = QoUtErrorFind(QoErrModule::Core, l.value);
+    if (e) {
+      written.insert(e);
+    } else {
+      missing.insert(path + " writes " + std::to_string(static_cast<int32_t>(l.value)) + ", " +
+                     QoUtErrorModuleName(m) + " has no such code");
+    }
+  }
+  for (const std::string& t : missing) ADD_FAILURE() << t;
+  // and an entry that no constant carries is there for a number some source writes
+  size_t n = 0;
+  const QoTErrorEntry* table = QoUtErrorCatalog(n);
+  for (size_t i = 0; i < n; ++i)
+    if (Words(table[i].names).empty()) {
+      EXPECT_TRUE(written.count(&table[i]))
+          << QoUtErrorModuleName(table[i].module) << " " << table[i].code
+          << " has neither a constant nor a source that writes it";
+    }
 }
 
 }  // namespace error_catalog_test
