@@ -24,7 +24,8 @@ const QoTErrorEntry kCatalog[] = {
     // Core
     {M::Core, 3, "QO_ERR_NULL_ARG", "a required argument is missing"},
     {M::Core, 4, "QO_ERR_NULL_OUT", "there is no place for the answer"},
-    {M::Core, 6, "", nullptr},  // a null vector (QoUtil), as the vector library's 6
+    // a null vector (QoUtil), as the vector library's 6
+    {M::Core, 6, "", nullptr},
     {M::Core, 9, "QO_ERR_STACK_MEM", nullptr},
     {M::Core, 11, "QO_ERR_STACK_NULL", nullptr},
     {M::Core, 12, "QO_ERR_STACK_EMPTY", nullptr},
@@ -63,7 +64,8 @@ const QoTErrorEntry kCatalog[] = {
     {M::Online, 90006, "QO_ONLINE_NO_DATA", nullptr},
     {M::Online, 90007, "QO_ONLINE_CLOSED", nullptr},
     // Math
-    {M::Math, 1, "", nullptr},  // a time grid with too many steps
+    // a time grid with too many steps
+    {M::Math, 1, "", nullptr},
     {M::Math, 5, "QO_ERR_DOMAIN", nullptr},
     {M::Math, 6, "QO_ERR_SHORT_VECTOR", nullptr},
     {M::Math, 8, "QO_ERR_SINGULAR", nullptr},
@@ -108,11 +110,14 @@ const QoTErrorEntry kCatalog[] = {
     {M::DateText, 49, "QO_ERR_DATE_MINUTE", nullptr},
     {M::DateText, 50, "QO_ERR_DATE_SECOND", nullptr},
     // App
-    {M::App, 1, "", nullptr},  // initialisation data not found; a menu command refused
-    {M::App, 28, "",
-     nullptr},  // a time text without a number (the animation clock), as the date texts' 28
-    {M::App, 4000, "", nullptr},  // a null argument, as the vehicles' 4000
-    {M::App, 7000, "", nullptr},  // a null argument, as the sensors' 7000
+    // initialisation data not found; a menu command refused
+    {M::App, 1, "", nullptr},
+    // a time text without a number (the animation clock), as the date texts' 28
+    {M::App, 28, "", nullptr},
+    // a null argument, as the vehicles' 4000
+    {M::App, 4000, "", nullptr},
+    // a null argument, as the sensors' 7000
+    {M::App, 7000, "", nullptr},
     {M::App, 13000, "QO_ERR_APP_NO_RECORD", nullptr},
     {M::App, 13001, "QO_ERR_APP_NULL_ARG", nullptr},
     {M::App, 13003, "QO_ERR_APP_NO_HIRES", nullptr},
@@ -146,8 +151,10 @@ const QoTErrorEntry kCatalog[] = {
     {M::Bodies, 1048, "QO_AS_ERR_ALREADY_REGISTERED", nullptr},
     {M::Bodies, 1050, "QO_AS_ERR_FUNC_NOT_REGISTERED", nullptr},
     {M::Bodies, 1051, "QO_AS_ERR_NO_FUNC_REGISTRY", nullptr},
-    {M::Bodies, 1053, "", nullptr},  // no such item, as the ephemeris' 1053
-    {M::Bodies, 1054, "", nullptr},  // an unknown coordinate system, as the ephemeris' 1054
+    // no such item, as the ephemeris' 1053
+    {M::Bodies, 1053, "", nullptr},
+    // an unknown coordinate system, as the ephemeris' 1054
+    {M::Bodies, 1054, "", nullptr},
     {M::Bodies, 1056, "QO_AS_ERR_BAD_SEQUENCE", nullptr},
     {M::Bodies, 1059, "QO_AS_ERR_NO_FOLDER", nullptr},
     {M::Bodies, 1060, "QO_AS_ERR_GRAV_SIZE", nullptr},
@@ -191,12 +198,14 @@ const QoTErrorEntry kCatalog[] = {
     // Geometry
     {M::Geometry, 8, "QO_AS_ERR_DOP_SINGULAR", nullptr},
     {M::Geometry, 55, "QO_AS_ERR_NO_TERRAIN", nullptr},
-    {M::Geometry, 1000, "", nullptr},  // a null argument
+    // a null argument
+    {M::Geometry, 1000, "", nullptr},
     {M::Geometry, 1001, "QO_AS_ERR_LAMBERT_NULL_OUT QoAsPosVel.cpp:kNoOutput", nullptr},
     {M::Geometry, 1008, "QO_AS_ERR_ECC_RANGE", nullptr},
     {M::Geometry, 1015,
      "QO_AS_DENSITY_ITERATION_LIMIT QO_AS_ERR_LAMBERT_ITER QO_AS_ERR_DESIGN_ITER", nullptr},
-    {M::Geometry, 1016, "", nullptr},  // a position too short to define an orbit
+    // a position too short to define an orbit
+    {M::Geometry, 1016, "", nullptr},
     {M::Geometry, 1021, "QO_AS_ERR_DR_OUTSIDE QO_AS_ERR_BEFORE_TABLE", nullptr},
     {M::Geometry, 1022, "QO_AS_ERR_AFTER_TABLE", nullptr},
     {M::Geometry, 1023, "QO_AS_ERR_NO_DIRECTION", nullptr},
@@ -220,7 +229,8 @@ const QoTErrorEntry kCatalog[] = {
     {M::Geometry, static_cast<QoErr>(-1), "QO_AS_ERR_DOP_GEOMETRY QO_AS_ERR_ROUTE_STEP", nullptr},
     // Propagators
     {M::Propagators, 5, "QO_LT_FLUX_ERROR", nullptr},
-    {M::Propagators, 1000, "", nullptr},  // a null argument
+    // a null argument
+    {M::Propagators, 1000, "", nullptr},
     {M::Propagators, 1001, "QO_AS_ERR_CANCELLED", nullptr},
     {M::Propagators, 1008, "QoAsJ2Prop.cpp:kBadEcc", nullptr},
     // Sgp4
@@ -229,7 +239,8 @@ const QoTErrorEntry kCatalog[] = {
     {M::Sgp4, 1005, "QO_AS_ERR_SGP4", nullptr},
     {M::Sgp4, 1006, "QO_AS_ERR_TLE_FILE", nullptr},
     // Vorl
-    {M::Vorl, 4000, "", nullptr},  // a null argument, as the vehicles' 4000
+    // a null argument, as the vehicles' 4000
+    {M::Vorl, 4000, "", nullptr},
     {M::Vorl, 12100, "QO_VORL_ERR_NULL QO_VE_VORL_ERR_NULL", nullptr},
     {M::Vorl, 12200, "QO_VORL_ERR_PARAMS", nullptr},
     {M::Vorl, 12201, "QO_VORL_ERR_BLOCK", nullptr},
@@ -245,18 +256,25 @@ const QoTErrorEntry kCatalog[] = {
     {M::Terrain, 80000004, "QO_DB_ERR_DTED_VOID", nullptr},
     // Graphics
     {M::Graphics, 10000, "QO_GX_ERR", nullptr},
-    {M::Graphics, 10003, "", nullptr},  // a bitmap or print image that cannot be made
-    {M::Graphics, 10005, "", nullptr},  // an image file that cannot be written
+    // a bitmap or print image that cannot be made
+    {M::Graphics, 10003, "", nullptr},
+    // an image file that cannot be written
+    {M::Graphics, 10005, "", nullptr},
     // Maps
     {M::Maps, 9000, "QO_RPF_NULL", "nothing to read or write: no stream, table or name"},
     {M::Maps, 9001, "QO_RPF_BAD", nullptr},
-    {M::Maps, 10000, "", nullptr},  // a map layer that cannot be drawn
-    {M::Maps, 10002, "", nullptr},  // map attributes that cannot be read
-    {M::Maps, 10003, "", nullptr},  // a projection that cannot be set up
+    // a map layer that cannot be drawn
+    {M::Maps, 10000, "", nullptr},
+    // map attributes that cannot be read
+    {M::Maps, 10002, "", nullptr},
+    // a projection that cannot be set up
+    {M::Maps, 10003, "", nullptr},
     // Reports
-    {M::Reports, 1, "", nullptr},  // a report output that cannot be written
+    // a report output that cannot be written
+    {M::Reports, 1, "", nullptr},
     {M::Reports, 1001, "QO_RPT_ERR_CANCELLED", nullptr},
-    {M::Reports, 10000, "", nullptr},  // a null argument to the data-provider registry
+    // a null argument to the data-provider registry
+    {M::Reports, 10000, "", nullptr},
     {M::Reports, 11000, "QO_RPT_ERR_MISSING", nullptr},
     {M::Reports, 11001, "QO_RPT_ERR_OPEN", nullptr},
     {M::Reports, 11004, "QO_RPT_ERR_CLASS", nullptr},
@@ -269,9 +287,10 @@ const QoTErrorEntry kCatalog[] = {
     {M::ObjectsCommon, 1001, "QO_PCT_CANCELLED", nullptr},
     {M::ObjectsCommon, 5000, "QO_ERR_GENDB", nullptr},
     // Vehicles
-    {M::Vehicles, 1, "", nullptr},  // a satellite database failure
-    {M::Vehicles, 25, "",
-     nullptr},  // a date outside the years a text can hold, as the date texts' 25
+    // a satellite database failure
+    {M::Vehicles, 1, "", nullptr},
+    // a date outside the years a text can hold, as the date texts' 25
+    {M::Vehicles, 25, "", nullptr},
     {M::Vehicles, 58, "QO_VE_ERR_GENERIC", nullptr},
     {M::Vehicles, 1001, "QO_VE_ERR_CANCELLED", nullptr},
     {M::Vehicles, 1005, "QO_VE_ERR_SGP4", nullptr},
@@ -320,8 +339,8 @@ const QoTErrorEntry kCatalog[] = {
     {M::Places, 12500, "QO_ST_ERR_NULL", nullptr},
     {M::Places, 12501, "QO_ST_ERR_FILE", nullptr},
     // Sensors
-    {M::Sensors, 1000, "",
-     nullptr},  // a sensor file that cannot be read, as the astrodynamics' 1000
+    // a sensor file that cannot be read, as the astrodynamics' 1000
+    {M::Sensors, 1000, "", nullptr},
     {M::Sensors, 7000, "QO_SN_ERR_NULL", nullptr},
     {M::Sensors, 7002, "QO_SN_ERR_FILE", nullptr},
     {M::Sensors, 7003, "QO_SN_ERR_NOT_LOADED", nullptr},
@@ -332,7 +351,8 @@ const QoTErrorEntry kCatalog[] = {
     {M::Sensors, 7009, "QO_SN_ERR_NO_ATTITUDE", nullptr},
     {M::Sensors, 7010, "QO_SN_ERR_NOT_TARGETED", nullptr},
     // Antenna
-    {M::Antenna, 1, "", nullptr},  // an external antenna file that cannot be read
+    // an external antenna file that cannot be read
+    {M::Antenna, 1, "", nullptr},
     {M::Antenna, 2, "QO_ANT_ERR_NULL", nullptr},
     {M::Antenna, 3, "QO_ANT_ERR_NONE", "no pattern file is named"},
     {M::Antenna, 4, "QO_ANT_ERR_UNKNOWN", "the antenna type is not registered"},
@@ -352,8 +372,10 @@ const QoTErrorEntry kCatalog[] = {
     // Pages
     {M::Pages, 1001, "QoUiScTime.cpp:kScTimeCancelled", nullptr},
     {M::Pages, 3000, "QoUiDescPage.cpp:kNoRecord", nullptr},
-    {M::Pages, 4000, "", nullptr},  // a page without its vehicle, as the vehicles' 4000
-    {M::Pages, 4010, "", nullptr},  // a row of another kind, as the vehicles' 4010
+    // a page without its vehicle, as the vehicles' 4000
+    {M::Pages, 4000, "", nullptr},
+    // a row of another kind, as the vehicles' 4010
+    {M::Pages, 4010, "", nullptr},
     {M::Pages, 5000, "QoUiApPrefs.cpp:kApPrefsNull QO_UI_SCGFX_ERR", nullptr},
     {M::Pages, 9001, "QoUiImgConvt.cpp:kAdrgErr QoUiMapImg.cpp:kAdrgErr", nullptr},
     {M::Pages, 10000, "QO_UI_MAP_ERR", nullptr},
@@ -361,11 +383,15 @@ const QoTErrorEntry kCatalog[] = {
     {M::Pages, 11090, "QO_UI_WND_DECLINED", nullptr},
     // Catalog
     {M::Catalog, 73, "QO_GD_ONLINE_BUNDLE", nullptr},
-    {M::Catalog, 1000, "", nullptr},  // a null argument, as the astrodynamics' 1000
+    // a null argument, as the astrodynamics' 1000
+    {M::Catalog, 1000, "", nullptr},
     {M::Catalog, 1001, "QO_CA_ERR_CANCEL", nullptr},
-    {M::Catalog, 1005, "", nullptr},  // an element set the filter cannot propagate, as SGP4's 1005
-    {M::Catalog, 1006, "", nullptr},  // a database file that cannot be opened, as SGP4's 1006
-    {M::Catalog, 4000, "", nullptr},  // a null argument, as the vehicles' 4000
+    // an element set the filter cannot propagate, as SGP4's 1005
+    {M::Catalog, 1005, "", nullptr},
+    // a database file that cannot be opened, as SGP4's 1006
+    {M::Catalog, 1006, "", nullptr},
+    // a null argument, as the vehicles' 4000
+    {M::Catalog, 4000, "", nullptr},
     {M::Catalog, 5000, "QO_GD_ERR", nullptr},
     {M::Catalog, 5002, "QO_GD_ERR_DUP", nullptr},
     {M::Catalog, 5003, "QO_GD_ERR_TEXT", nullptr},
@@ -380,7 +406,8 @@ const QoTErrorEntry kCatalog[] = {
     {M::Chains, 8006, "QO_CH_ERR_NOT_MEMBER", nullptr},
     {M::Chains, 8010, "QO_CH_ERR_NULL", nullptr},
     // Comm
-    {M::Comm, 2, "", nullptr},  // a null argument
+    // a null argument
+    {M::Comm, 2, "", nullptr},
     // Modulation
     {M::Modulation, 2, "QO_CO_ERR_NULL", nullptr},
     {M::Modulation, 4, "QO_CO_ERR_UNKNOWN", "the modulation is not registered"},
@@ -431,8 +458,9 @@ const QoTErrorEntry kCatalog[] = {
     // RadarSurv
     {M::RadarSurv, 4003, "QoRdrSurv.cpp:kErrValueType", nullptr},
     // Od
-    {M::Od, 1, "", nullptr},     // an engine input or output that cannot be made
-    {M::Od, 4000, "", nullptr},  // a null or missing input, as the vehicles' 4000
+    {M::Od, 1, "", nullptr},  // an engine input or output that cannot be made
+    // a null or missing input, as the vehicles' 4000
+    {M::Od, 4000, "", nullptr},
 };
 
 // Where a source's codes come from. A post quotes either its source file with folders or a
