@@ -11,7 +11,7 @@
 
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "astro/geometry/QoAsRelAER.h"
 #include "astro/terrain/QoDbDted.h"
 #include "core/QoUtList.h"

@@ -20,7 +20,7 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

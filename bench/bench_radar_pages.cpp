@@ -13,7 +13,7 @@
 #include "app/QoPyxInit.h"
 #include "core/QoUtObject.h"
 #include "objects/places/QoFac.h"
-#include "ui/pages/QoUiPageFramework.h"
+#include "pages/QoUiPageFramework.h"
 
 namespace {
 

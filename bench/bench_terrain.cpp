@@ -16,7 +16,7 @@
 
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "astro/terrain/QoDbDted.h"
 #include "astro/terrain/QoDbDtedReaders.h"
 #include "bench_peer.h"

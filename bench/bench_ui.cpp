@@ -13,10 +13,10 @@
 
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "ui/pages/QoUiWidgetList.h"
-#include "ui/shell/QoUiBrowser.h"
-#include "ui/shell/QoUiQtSheet.h"
-#include "ui/shell/QoUiShell.h"
+#include "pages/QoUiWidgetList.h"
+#include "shell/QoUiBrowser.h"
+#include "shell/QoUiQtSheet.h"
+#include "shell/QoUiShell.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "app/QoPyxInit.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoUtObject.h"
-#include "ui/pages/catalog/QoUiGdPanels.h"
+#include "addons/catalog/pages/QoUiGdPanels.h"
 
 namespace {
 

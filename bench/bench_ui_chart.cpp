@@ -25,10 +25,10 @@
 #include "core/QoMMem.h"
 #include "reports/QoRptStyle.h"
 #include "render/QoXrtQtDraw.h"
-#include "ui/pages/reports/QoUiRpGraph.h"
-#include "ui/pages/reports/QoXrtChart.h"
-#include "ui/pages/QoUiPageFramework.h"
-#include "ui/shell/QoUiQtGraph.h"
+#include "pages/reports/QoUiRpGraph.h"
+#include "render/chart/QoXrtChart.h"
+#include "pages/QoUiPageFramework.h"
+#include "shell/QoUiQtGraph.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "astro/geometry/QoAsProjPat.h"
 #include "math/QoUtPolygon.h"
 #include "objects/sensors/QoSnCustom.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/objects/QoUiAt.h"
-#include "ui/pages/objects/QoUiSn.h"
-#include "ui/pages/objects/QoUiSnDefn.h"
-#include "ui/pages/objects/QoUiSnPatrn.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/objects/QoUiAt.h"
+#include "pages/objects/QoUiSn.h"
+#include "pages/objects/QoUiSnDefn.h"
+#include "pages/objects/QoUiSnPatrn.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "BenchRptWorld.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "ui/pages/QoUiPageFramework.h"
-#include "ui/pages/QoUiWnd.h"
-#include "ui/shell/QoUiQtReportText.h"
-#include "ui/shell/QoUiQtWnd.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiWnd.h"
+#include "shell/QoUiQtReportText.h"
+#include "shell/QoUiQtWnd.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include "app/QoPyxInit.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtShapefile.h"
-#include "math/QoUtShapefileRead.h"
-#include "ui/pages/QoUiPageFramework.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/scenario/QoUiExShpImp.h"
-#include "ui/pages/scenario/QoUiImgConvt.h"
+#include "maps/shapefile/QoUtShapefile.h"
+#include "maps/shapefile/QoUtShapefileRead.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/scenario/QoUiExShpImp.h"
+#include "pages/scenario/QoUiImgConvt.h"
 
 namespace {
 

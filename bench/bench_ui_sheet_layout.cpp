@@ -28,8 +28,8 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
 #include "render/QoGxQtCanvas.h"
-#include "ui/shell/QoUiMapFrame.h"
-#include "ui/shell/QoUiQtSheet.h"
+#include "shell/QoUiMapFrame.h"
+#include "shell/QoUiQtSheet.h"
 
 namespace {
 

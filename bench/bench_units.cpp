@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

@@ -186,7 +186,7 @@ function(pyx_add_suites name srcs)
 endfunction()
 
 # Adds every direct sub-folder of <dir> that has a CMakeLists.txt, and the
-# sub-folders of those that are only groupings (addons/, ui/, astro/ ...).
+# sub-folders of those that are only groupings (addons/, astro/ ...).
 macro(pyx_add_folders dir)
   file(GLOB_RECURSE _lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
        ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)

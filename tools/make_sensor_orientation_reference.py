@@ -8,7 +8,7 @@ sequence abc with angles (t1, t2, t3) is M = R_c(t3) R_b(t2) R_a(t1) = (A_a(t1) 
 scipy's intrinsic sequence transposed; a quaternion's attitude matrix is scipy's matrix transposed.
 Run: /usr/bin/python3 tools/make_sensor_orientation_reference.py > tests/objects/QoSnOrientReference.inc
 With the argument "editor" it writes the orientation editor's table instead:
-/usr/bin/python3 tools/make_sensor_orientation_reference.py editor > tests/ui/objects/QoUiOrientReference.inc
+/usr/bin/python3 tools/make_sensor_orientation_reference.py editor > tests/pages/objects/QoUiOrientReference.inc
 """
 import sys
 import math

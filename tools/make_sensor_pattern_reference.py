@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes tests/ui/objects/QoUiSnPtrnReference.inc: ground points seen from a sensor as azimuth
+"""Writes tests/pages/objects/QoUiSnPtrnReference.inc: ground points seen from a sensor as azimuth
 and elevation in the sensor's frame, for the pattern tool's conversions.
 
 The sensor sits on a satellite 700 km above a WGS84 ground point; its frame is the local
@@ -7,7 +7,7 @@ nadir frame (z down, x north) turned 10 deg about y and 25 deg about z. Ground p
 body-fixed with pyproj (geodetic to geocentric, WGS84), the direction to each is turned into the
 sensor's frame with numpy; the azimuth is atan2(y, x) in [0, 2 pi) and the elevation 90 deg
 minus the angle from z.
-Run: /usr/bin/python3 tools/make_sensor_pattern_reference.py > tests/ui/objects/QoUiSnPtrnReference.inc
+Run: /usr/bin/python3 tools/make_sensor_pattern_reference.py > tests/pages/objects/QoUiSnPtrnReference.inc
 """
 import math
 import numpy as np

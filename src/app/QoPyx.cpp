@@ -22,7 +22,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtString.h"
 #include "core/QoUtil.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 #include "platform/PxPath.h"
@@ -31,7 +31,7 @@
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
-#include "ui/pages/scenario/QoUiStrtUp.h"
+#include "pages/scenario/QoUiStrtUp.h"
 #include "graphics/QoGfxMarker.h"
 
 namespace px = pyx::platform;

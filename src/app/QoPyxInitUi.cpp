@@ -9,9 +9,9 @@
 #include "app/QoPyxRegister.h"
 #include "app/QoUiLastLoaded.h"
 #include "app/QoUiRegistry.h"
-#include "ui/pages/catalog/QoUiGdOpen.h"
-#include "ui/pages/objects/QoUiSnDefn.h"
-#include "ui/pages/objects/QoUiVeOrb.h"
+#include "addons/catalog/pages/QoUiGdOpen.h"
+#include "pages/objects/QoUiSnDefn.h"
+#include "pages/objects/QoUiVeOrb.h"
 
 namespace {
 

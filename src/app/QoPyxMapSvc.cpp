@@ -11,7 +11,7 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
 #include "maps/QoGxMaImage.h"
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 #include "remote/QoRmtMap.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/QoUtObject.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoApRmtMsgCmds.h"
+#include "remote/QoApRmtPrefs.h"
 #include "remote/QoAtRmtMsg.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
@@ -25,6 +26,8 @@ const QoTMethod kApp[] = {
     {"RMHInit", QoApRmtMsgRMHInit, 0},
     {"RMHCheck", QoApRmtMsgRMHCheck, 0},
     {"RMHClean", QoApRmtMsgRMHClean, 0},
+    {"GetRMHPageValues", QoApRmtPrefsGet, 0},
+    {"RMHPageApply", QoApRmtPrefsApply, 0},
     {"IPCAsyncWrite", QoApRmtMsgAsyncWrite, 0},
     {"IPCCmdInProgress", QoApRmtMsgInProgress, 0},
     {"AddBranchToString", QoApRmtMsgAddBranchToString, 0},

@@ -7,7 +7,7 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoDbLoadOps.h"
 
 namespace {

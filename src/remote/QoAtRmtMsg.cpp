@@ -11,7 +11,7 @@
 #include "astro/geometry/QoAsEllipse.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/places/QoAt.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"

@@ -14,7 +14,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGfxMarker.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/places/QoFac.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtConstraint.h"

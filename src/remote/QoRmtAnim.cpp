@@ -8,14 +8,14 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtDecibel.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "core/QoMMem.h"
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScen.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/antenna/QoAntenna.h"
 #include "remote/QoRmtCursor.h"
 #include "remote/QoRmtLabel.h"

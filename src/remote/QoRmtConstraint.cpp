@@ -17,7 +17,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"

@@ -10,7 +10,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"

@@ -9,7 +9,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"

@@ -8,7 +8,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"
 

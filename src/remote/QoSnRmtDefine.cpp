@@ -10,7 +10,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnHalfPower.h"

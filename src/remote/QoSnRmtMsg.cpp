@@ -11,7 +11,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "math/QoUtDecibel.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSn.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtConstraint.h"

@@ -11,7 +11,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnSched.h"

@@ -11,7 +11,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSnExtern.h"
 #include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnSpin.h"

@@ -11,7 +11,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoRmtMsg.h"
 #include "time/QoUtDateText.h"

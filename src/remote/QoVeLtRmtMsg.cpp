@@ -9,7 +9,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeLifetime.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoRmtLabel.h"

@@ -15,7 +15,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoRmtCursor.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVePass.h"
 #include "objects/vehicles/QoVehicle.h"

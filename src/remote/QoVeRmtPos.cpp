@@ -16,7 +16,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVePass.h"

@@ -18,7 +18,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeGtArc.h"
 #include "objects/vehicles/QoVeMsgp4.h"
 #include "objects/vehicles/QoVeOrbitElem.h"

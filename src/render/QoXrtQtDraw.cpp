@@ -20,7 +20,7 @@
 
 #include "platform/PxConfig.h"
 #include "render/QoGxQtCanvas.h"
-#include "ui/pages/reports/QoXrtChart.h"
+#include "render/chart/QoXrtChart.h"
 
 namespace {
 

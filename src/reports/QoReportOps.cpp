@@ -18,7 +18,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtOptimize.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptProgress.h"
 #include "time/QoUtInterval.h"

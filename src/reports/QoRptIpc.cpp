@@ -16,7 +16,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"

@@ -21,7 +21,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoRptProgress.h"
 #include "platform/PxConfig.h"
 #include "platform/PxProcess.h"

@@ -8,7 +8,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtInterval.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "reports/QoRptLib.h"

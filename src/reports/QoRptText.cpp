@@ -14,7 +14,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtOptimize.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoRptProgress.h"
 #include "reports/QoReportOps.h"
 #include "time/QoUtInterval.h"

@@ -13,7 +13,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"

@@ -9,8 +9,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
-#include "time/QoUiPyxSystem.h"
+#include "units/QoUtUnits.h"
+#include "core/QoUiPyxSystem.h"
+#include "platform/PyxEventLoop.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
@@ -684,4 +685,27 @@ void QoUtAnimResetForTest() {
   g_clock = Defaults();
   g_isNT = -1;
   g_now = nullptr;
+}
+
+uint32_t QoUiAnimTimerStart(uint32_t periodMs, QoTUiTimerProc proc) {
+  QoErr err = 0;
+  char* path = QoUtGetInstPath(QoUtAnimGetRootObject(), err);
+  if (!path) return 0;
+  uint32_t id = 0;
+  const QoTAnimAttr* clock = QoUtAnimGetAttr();
+  if (!(clock->mode & QO_ANIM_HIGHSPEED)) {
+    id = QoUiSetTimer(periodMs, proc, 0);
+  } else {
+    pyx::EventLoop& loop = pyx::CurrentEventLoop();
+    // The user's Pause, Stop and mode changes arrive as nested work of this pump and only
+    // change the record, which is read afresh on every pass.
+    while (clock->state != QO_ANIM_STOPPED) {
+      if (clock->state == QO_ANIM_PAUSED || !(clock->mode & QO_ANIM_HIGHSPEED)) break;
+      loop.PumpPending();  // a pending quit stays pending for the main loop
+      if (clock->state == QO_ANIM_RUNNING && (clock->mode & QO_ANIM_HIGHSPEED) && proc)
+        proc(0, 0, 0, 0);
+    }
+  }
+  QoMMemFree(path, err);
+  return id;
 }

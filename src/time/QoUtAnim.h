@@ -3,6 +3,7 @@
 // cycle sends UiDisplayAnimTime, AnimCycle and AnimCycleEnd to the animation root.
 #pragma once
 #include "core/QoTypes.h"
+#include "core/QoUiPyxSystem.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 
@@ -119,3 +120,7 @@ double QoUtAnimNow();
 
 // Defaults, no texts, no timer, the wall clock back to QoUtDateNow (tests).
 void QoUtAnimResetForTest();
+
+// A timer for the clock, or in high-speed mode the pump loop that ticks the clock directly
+// until it leaves the running state or high speed (answers 0). 0 without an animation root.
+uint32_t QoUiAnimTimerStart(uint32_t periodMs, QoTUiTimerProc proc);

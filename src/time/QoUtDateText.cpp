@@ -16,8 +16,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtScalar.h"
-#include "math/QoUtUnits.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnits.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/QoUnits.h"
 #include "core/QoDbSubObj.h"
 #include "time/QoDbLoadOps.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 using namespace apptest;
 

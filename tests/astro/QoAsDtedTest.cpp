@@ -1,6 +1,6 @@
 // Terrain masks on synthetic tiles installed as the terrain readers, and the ring where a
 // mask's lines of sight reach an altitude, on a sphere.
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 
 #include <gtest/gtest.h>
 

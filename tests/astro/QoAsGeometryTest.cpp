@@ -11,7 +11,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsDefaultBody.h"
 #include "astro/bodies/QoAsEarthValues.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "astro/geometry/QoAsOrbitDesign.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "astro/geometry/QoAsRelAER.h"

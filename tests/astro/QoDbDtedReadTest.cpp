@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "QoAsSphereTestSupport.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "astro/terrain/QoDbDted.h"
 #include "astro/terrain/QoDbDtedIo.h"
 #include "astro/terrain/QoDbDtedReaders.h"

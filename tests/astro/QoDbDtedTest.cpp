@@ -8,7 +8,7 @@
 #include <string>
 
 #include "QoAsSphereTestSupport.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "astro/terrain/QoDbDted.h"
 #include "core/QoMMem.h"
 

@@ -15,7 +15,7 @@
 #include "app/QoPyxServices.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtPrinterInfo.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtDate.h"

@@ -13,13 +13,13 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoMMem.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "platform/PxPath.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace fs = std::filesystem;
 

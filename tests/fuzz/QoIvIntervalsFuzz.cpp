@@ -4,7 +4,7 @@
 #include "core/QoUtList.h"
 #include "objects/access/QoIvConstrnt.h"
 #include "time/QoUtInterval.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();

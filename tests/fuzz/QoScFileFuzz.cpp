@@ -20,7 +20,7 @@
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace fs = std::filesystem;
 

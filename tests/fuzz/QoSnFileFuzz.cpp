@@ -10,7 +10,7 @@
 #include "AstroFuzzSupport.h"
 #include "FuzzSupport.h"
 #include "ObjectFuzzSupport.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSensor.h"

@@ -17,7 +17,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtPrinterInfo.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtDate.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "FuzzSupport.h"
-#include "math/QoUtShapefileRead.h"
+#include "maps/shapefile/QoUtShapefileRead.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();

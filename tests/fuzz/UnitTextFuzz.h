@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace pyxfuzz {
 

@@ -25,7 +25,7 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace pyxfuzz::vehicles {
 

@@ -23,7 +23,7 @@
 #include "maps/QoGxMaImage.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 #include "MapsTestWorld.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
-#include "maps/QoUiMapWin.h"
+#include "maps/window/QoUiMapWin.h"
 #include "MapsTestWorld.h"
 
 namespace {

@@ -15,14 +15,14 @@
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxMapWinOps.h"
 #include "maps/QoGxMaAttr.h"
-#include "maps/QoUiMapWin.h"
-#include "math/QoUtUnits.h"
+#include "maps/window/QoUiMapWin.h"
+#include "units/QoUtUnits.h"
 #include "support/PyxTestTree.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 #include "MapsTestWorld.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/QoUtError.h"
 #include "math/QoUtCompress.h"
 #include "math/QoUtDecibel.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 namespace fs = std::filesystem;
 

@@ -9,12 +9,12 @@
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "support/PyxTestTree.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

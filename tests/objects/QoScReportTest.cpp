@@ -9,11 +9,11 @@
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "objects/scenario/QoScReport.h"
 #include "reports/QoRpData.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

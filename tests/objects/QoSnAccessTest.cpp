@@ -12,7 +12,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoPyxInitCb.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "objects/sensors/QoSnAccess.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnShapes.h"

@@ -17,7 +17,7 @@
 #include "objects/sensors/QoSnAccess.h"
 #include "objects/sensors/QoSnExtern.h"
 #include "time/QoUtDate.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

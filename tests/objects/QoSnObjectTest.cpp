@@ -21,7 +21,7 @@
 #include "objects/sensors/QoSnTypes.h"
 #include "../platform/TempFolder.h"
 #include "objects/sensors/QoSnFile.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoDbSubObj.h"
 #include "support/PyxTestPosts.h"
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "VehicleTestTree.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "astro/geometry/QoAsProjPatSwath.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"

@@ -1338,7 +1338,7 @@ TEST_F(VeRptLightTest, EclipseEventsAndTheirIntensity) {
 // ---- lifetime, close-approach and launch-blackout providers, from stand-in extensions
 #include "objects/vehicles/QoCaDetail.h"
 #include "objects/vehicles/QoVeLifetime.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 namespace vetest {
 namespace {

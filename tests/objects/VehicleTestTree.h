@@ -34,7 +34,7 @@
 #include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace vetest {
 

@@ -14,7 +14,7 @@
 #include "RmtOrientRows.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/antenna/QoAntenna.h"
 #include "remote/QoRmtAntenna.h"
 

@@ -17,7 +17,7 @@
 
 #include "render/QoGxQtCanvas.h"
 #include "render/QoXrtQtDraw.h"
-#include "ui/pages/reports/QoXrtChart.h"
+#include "render/chart/QoXrtChart.h"
 
 namespace {
 

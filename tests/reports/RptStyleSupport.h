@@ -9,7 +9,7 @@
 #include "../platform/TempFolder.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
@@ -17,7 +17,7 @@
 #include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace rpttest {
 

@@ -9,7 +9,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtPrinterInfo.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtDate.h"

@@ -10,14 +10,14 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "support/PyxTestTree.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 #include "platform/PyxEventLoop.h"
-#include "time/QoUiPyxSystem.h"
+#include "core/QoUiPyxSystem.h"
 #include "time/QoUtAnim.h"
 
 namespace animtest {

@@ -6,12 +6,12 @@
 #include "TimeTestSupport.h"
 #include "core/QoDbParser.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "support/PyxTestTree.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AnimTestTree.h"
-#include "time/QoUiPyxSystem.h"
+#include "core/QoUiPyxSystem.h"
 
 using namespace animtest;
 

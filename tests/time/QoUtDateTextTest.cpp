@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "TimeTestSupport.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"

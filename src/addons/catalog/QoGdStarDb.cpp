@@ -8,7 +8,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/places/QoPl.h"
 
 namespace {

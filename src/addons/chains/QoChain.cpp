@@ -16,7 +16,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "time/QoDbLoadOps.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 

@@ -14,7 +14,7 @@
 #include "addons/comm/QoXmtr.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoRmtAntenna.h"
 #include "remote/QoRmtConstraint.h"

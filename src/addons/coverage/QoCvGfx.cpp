@@ -16,7 +16,7 @@
 #include "core/QoUtError.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGfxMarker.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
 

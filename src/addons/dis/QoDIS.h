@@ -10,7 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "time/QoUiPyxSystem.h"
+#include "core/QoUiPyxSystem.h"
 
 struct QoTDISParm {
   char* name;  // upper case

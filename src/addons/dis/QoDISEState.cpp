@@ -8,7 +8,7 @@
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISPDU.h"
 #include "core/QoUtPack.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "addons/dis/QoDISIO.h"
 #include "addons/dis/QoUtIO.h"
 #include "core/QoUtPack.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDate.h"
 
 namespace {

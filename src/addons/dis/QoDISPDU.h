@@ -6,7 +6,7 @@
 
 #include "addons/dis/QoDISEState.h"
 #include "core/QoTypes.h"
-#include "time/QoUtIOChannel.h"
+#include "core/QoUtIOChannel.h"
 
 enum : int32_t {
   QO_DIS_OK = 0,

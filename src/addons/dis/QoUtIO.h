@@ -6,7 +6,7 @@
 #include <netinet/in.h>
 
 #include "core/QoTypes.h"
-#include "time/QoUtIOChannel.h"
+#include "core/QoUtIOChannel.h"
 
 enum : int32_t {
   QO_IO_OK = 0,

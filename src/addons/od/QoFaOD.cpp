@@ -404,7 +404,7 @@ const QoTMethod* QoFaODMethods(int32_t* count) {
       {"SetODPosSig", SetODPosSig, 0},
       {"MinElevAng", MinElevAng, 0},
       {"GetFaODAPriSig", GetFaODAPriSig, 0},
-      // the Position, Bias and Delay pages come with the pages (src/ui/pages/od)
+      // the Position, Bias and Delay pages come with the pages (src/addons/od/pages)
       {"UiHelp", AnswerNothing, 0},
       {"RemoteMessage", QoFaODRemoteMessage, 0},
   };

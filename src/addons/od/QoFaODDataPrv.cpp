@@ -12,7 +12,7 @@
 #include "addons/od/QoScODLists.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoDbLoadOps.h"
 
 using qood::Is;

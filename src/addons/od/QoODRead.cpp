@@ -8,7 +8,7 @@
 
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 
 bool QoODTok::word(std::string& w) {

@@ -20,7 +20,7 @@
 #include "addons/od/engine/QoODTypes.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoRmtMsg.h"

@@ -717,7 +717,7 @@ const QoTMethod* QoScODMethods(int32_t* count) {
       {"VerifyDBFiles", QoScODVerifyDBFiles, 0},
       // the pages' handlers (Tracking Data, Edit Tracking Data, Observation Sigmas, Estimation
       // Control, Force Models, Integration Control, Database, Optimization/Allocation) and the
-      // Determine Orbit tool's come with the pages (src/ui/pages/od)
+      // Determine Orbit tool's come with the pages (src/addons/od/pages)
       {"UiHelp", AnswerNothing, 0},
       {"RemoteMessage", QoScODRemoteMessage, 0},
       {"UiRunTDFIPC", QoScODRunTDFIPC, 0},

@@ -693,7 +693,7 @@ const QoTMethod* QoVeODMethods(int32_t* count) {
       {"GetDragSigma", GetDragSigma, 0},
       {"GetSRPSigma", GetSRPSigma, 0},
       // the State, Covariance, Ephemeris, Accel and Delay pages, the KELM sub-panel and its
-      // force model page come with the pages (src/ui/pages/od); the orbit-state form's layout
+      // force model page come with the pages (src/addons/od/pages); the orbit-state form's layout
       // with the orbit page
       {"UiLayoutKelm", AnswerNothing, 0},
       {"UiHelp", AnswerNothing, 0},

@@ -16,7 +16,7 @@
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoRmtMsg.h"
 #include "time/QoUtDateText.h"

@@ -17,7 +17,7 @@
 #include "core/QoDbFile.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoRmtAntenna.h"
 #include "remote/QoRmtConstraint.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoMMem.h"
 
 namespace {

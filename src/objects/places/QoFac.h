@@ -1,7 +1,7 @@
 // Facilities and targets: one record and one set of handlers for both classes.
 #pragma once
 #include "astro/bodies/QoAsCentBody.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 #include "time/QoDbLoadOps.h"

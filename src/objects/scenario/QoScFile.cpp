@@ -15,7 +15,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtString.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScFile.h"
 
 #include "graphics/QoGxMapWinOps.h"

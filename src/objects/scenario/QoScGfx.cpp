@@ -15,7 +15,7 @@
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"

@@ -12,7 +12,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"

@@ -6,7 +6,7 @@
 
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"

@@ -7,7 +7,7 @@
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsQuat.h"
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtil.h"

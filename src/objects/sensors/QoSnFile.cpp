@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "astro/geometry/QoAsDted.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"

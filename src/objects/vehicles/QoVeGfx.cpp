@@ -24,7 +24,7 @@
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtOptimize.h"
 #include "math/QoUtScalar.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeEclipse.h"
 #include "objects/vehicles/QoVeGtArc.h"

@@ -22,7 +22,7 @@
 #include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 
 namespace {

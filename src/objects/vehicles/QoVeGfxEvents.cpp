@@ -10,7 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeGfx.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"

@@ -18,7 +18,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePropBlocks.h"

@@ -7,12 +7,12 @@
 
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

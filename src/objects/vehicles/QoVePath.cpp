@@ -19,7 +19,7 @@
 #include "objects/vehicles/QoVePass.h"
 #include "objects/vehicles/QoVeSvc.h"
 #include "objects/vehicles/QoVeAttitude.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 
 namespace {

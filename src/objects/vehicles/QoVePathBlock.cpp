@@ -15,7 +15,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVePath.h"
 #include "platform/PxPath.h"

@@ -11,7 +11,7 @@
 
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoCaDetail.h"
 #include "objects/vehicles/QoVeLifetime.h"
 #include "objects/vehicles/QoVeRpt.h"

@@ -18,7 +18,7 @@
 #include "astro/geometry/QoAsRelAER.h"
 #include "astro/geometry/QoAsSunAngle.h"
 #include "astro/orbits/QoAsConvElm.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVeEclipse.h"
 #include "objects/vehicles/QoVeRpt.h"

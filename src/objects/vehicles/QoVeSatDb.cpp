@@ -21,7 +21,7 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"
-#include "time/QoUtUnitsCatalog.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 

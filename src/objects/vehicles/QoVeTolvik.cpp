@@ -15,7 +15,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeSegChain.h"

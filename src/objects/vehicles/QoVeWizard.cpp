@@ -8,7 +8,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtDate.h"

@@ -9,7 +9,7 @@
 
 #include "OdReference.h"
 #include "OdWorld.h"
-#include "ui/pages/od/QoUiODFa.h"
+#include "addons/od/pages/QoUiODFa.h"
 #include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
 #include "objects/places/QoFac.h"

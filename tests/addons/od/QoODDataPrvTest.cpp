@@ -13,7 +13,7 @@
 #include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtInterval.h"
 

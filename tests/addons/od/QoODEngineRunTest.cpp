@@ -869,7 +869,7 @@ TEST(ComposeText, CutsAfterTheLastWholeLineThatFits) {
 }  // namespace
 
 // ---- the Determine Orbit tool, headless
-#include "ui/pages/od/QoUiODTool.h"
+#include "addons/od/pages/QoUiODTool.h"
 
 namespace {
 
@@ -1078,7 +1078,7 @@ TEST(TrkFormats, NamesCodesAndTheCurrentFormat) {
 }  // namespace
 
 // ---- the Tracking Data page, headless
-#include "ui/pages/od/QoUiODTrk.h"
+#include "addons/od/pages/QoUiODTrk.h"
 
 namespace {
 

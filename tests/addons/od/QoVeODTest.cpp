@@ -8,9 +8,9 @@
 
 #include "OdReference.h"
 #include "OdWorld.h"
-#include "ui/pages/od/QoUiODFa.h"
-#include "ui/pages/od/QoUiODVe.h"
-#include "ui/pages/od/QoUiODVeAcc.h"
+#include "addons/od/pages/QoUiODFa.h"
+#include "addons/od/pages/QoUiODVe.h"
+#include "addons/od/pages/QoUiODVeAcc.h"
 #include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
 #include "objects/vehicles/QoVePath.h"

@@ -11,14 +11,14 @@ pyx=$1 data=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 /usr/bin/python3 -c "import PIL" 2>/dev/null || { echo "map headless: python3-pil is missing (scripts/deps.sh installs it)"; exit 77; }
 # the logs and frames in a folder of this run's own (OUT_DIR/last), as the walks keep theirs
-source "$here/../../ui/walk/walk_lib.sh"
+source "$here/../../shell/walk/walk_lib.sh"
 own_run_folder "$3"
 out=$run_dir
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run PYX_HOME=$data FONTCONFIG_FILE=$here/../../ui/walk/fonts.conf
+export XDG_RUNTIME_DIR=$work/run PYX_HOME=$data FONTCONFIG_FILE=$here/../../shell/walk/fonts.conf
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/pyx" "$work/user" "$work/scen" && chmod 700 "$XDG_RUNTIME_DIR"
 printf '[SOFTWARE\\QRV\\PYX\\4.0]\nPYXDB = %s\n' "$work/user" >"$XDG_CONFIG_HOME/pyx/registry.ini"

@@ -15,13 +15,13 @@ done
 /usr/bin/python3 -c "import PIL" 2>/dev/null || { echo "map shot: python3-pil is missing (scripts/deps.sh installs it)"; exit 77; }
 # the screens and frames in a folder of this run's own (OUT_DIR/last), as the walks keep theirs
 export WALK_NAME="map shot"
-source "$here/../../ui/walk/walk_lib.sh"
+source "$here/../../shell/walk/walk_lib.sh"
 own_run_folder "$3"
 out=$run_dir
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run PYX_HOME=$data FONTCONFIG_FILE=$here/../../ui/walk/fonts.conf
+export XDG_RUNTIME_DIR=$work/run PYX_HOME=$data FONTCONFIG_FILE=$here/../../shell/walk/fonts.conf
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/pyx" "$work/user" "$work/scen" && chmod 700 "$XDG_RUNTIME_DIR"
 # the working directory is known (no first-start question) and holds the scenario pyx opens at start
@@ -29,7 +29,7 @@ printf '[SOFTWARE\\QRV\\PYX\\4.0]\nPYXDB = %s\n' "$work/user" >"$XDG_CONFIG_HOME
 sed "s#@SHOTDIR@#$work/scen#" "$here/../../data/maps/shot/Shot.sc" >"$work/user/Default.sc"
 cp "$here/../../data/maps/shot/f1.f" "$work/user/"
 export SHOT_PYX=$pyx SHOT_OUT=$out SHOT_FRAMES=$work/scen SHOT_HERE=$here
-bash "$here/../../ui/walk/on_xvfb.sh" bash "$here/map_shot_inner.sh"
+bash "$here/../../shell/walk/on_xvfb.sh" bash "$here/map_shot_inner.sh"
 # the same scene saved without windows (pyx --run, no display): its frame is drawn at the
 # window layout's size and must show what the screen showed
 rm -rf "$work/scen" && mkdir -p "$work/scen"

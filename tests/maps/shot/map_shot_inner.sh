@@ -3,7 +3,7 @@
 # the scenario of its working directory; the animation reset by command, then the screen taken.
 set -eu
 export WALK_NAME="map shot"
-source "$SHOT_HERE/../../ui/walk/walk_lib.sh"
+source "$SHOT_HERE/../../shell/walk/walk_lib.sh"
 out=$SHOT_OUT
 log=$out/pyx.log
 # a port pyx is seen to hold itself (walk_lib.sh): another, and pyx again, when a run beside

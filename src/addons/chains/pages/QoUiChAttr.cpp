@@ -9,9 +9,9 @@
 #include "addons/chains/QoChGfx.h"
 #include "addons/chains/pages/QoUiChPages.h"
 #include "graphics/QoGxDevice.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/QoUiWidgetList.h"
-#include "ui/pages/objects/QoUiObjUtil.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/QoUiWidgetList.h"
+#include "pages/objects/QoUiObjUtil.h"
 
 namespace {
 

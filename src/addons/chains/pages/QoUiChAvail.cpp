@@ -11,8 +11,8 @@
 #include "addons/chains/pages/QoUiChPages.h"
 #include "core/QoUtList.h"
 #include "objects/vehicles/QoVeAccData.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/QoUiWidgetList.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/QoUiWidgetList.h"
 
 namespace {
 

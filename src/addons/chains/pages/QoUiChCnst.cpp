@@ -8,9 +8,9 @@
 
 #include "addons/chains/pages/QoUiChPages.h"
 #include "core/QoMMem.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/QoUiWidgetList.h"
-#include "ui/pages/objects/QoUiObjUtil.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/QoUiWidgetList.h"
+#include "pages/objects/QoUiObjUtil.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "core/QoUtList.h"
 #include "objects/vehicles/QoVeAccData.h"
 #include "time/QoUtInterval.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/QoUiWidgetList.h"
-#include "ui/pages/objects/QoUiObjUtil.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/QoUiWidgetList.h"
+#include "pages/objects/QoUiObjUtil.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "addons/chains/QoChain.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "ui/pages/QoUiPageFramework.h"
-#include "ui/pages/QoUiWidgets.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiWidgets.h"
 
 // Control identifiers of the pages.
 enum : int32_t {

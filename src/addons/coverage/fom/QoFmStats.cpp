@@ -9,7 +9,7 @@
 #include "addons/coverage/fom/QoFmStats.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 

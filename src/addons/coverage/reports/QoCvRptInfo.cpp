@@ -9,7 +9,7 @@
 #include "addons/coverage/reports/QoCvRpt.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoRpDataBuild.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "addons/coverage/reports/QoFmRpt.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 
 namespace {

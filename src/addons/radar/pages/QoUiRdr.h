@@ -18,10 +18,10 @@
 #include "addons/radar/QoRdrSurv.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "ui/pages/QoUiPageFramework.h"
-#include "ui/pages/QoUiWidgets.h"
-#include "ui/pages/comm/QoUiAntPanel.h"
-#include "ui/pages/objects/QoUiCnstr.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiWidgets.h"
+#include "addons/comm/pages/QoUiAntPanel.h"
+#include "pages/objects/QoUiCnstr.h"
 
 constexpr double QO_UI_RDR_BIG = 5.519370365123705e23;
 

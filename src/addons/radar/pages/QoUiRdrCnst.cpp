@@ -8,9 +8,9 @@
 #include "addons/radar/pages/QoUiRdr.h"
 #include "addons/radar/pages/QoUiRdrUtil.h"
 #include "objects/access/QoIvConstraintReg.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/objects/QoUiCnstrLayout.h"
-#include "ui/pages/objects/QoUiObjUtil.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/objects/QoUiCnstrLayout.h"
+#include "pages/objects/QoUiObjUtil.h"
 
 using namespace qouirdr;
 using qouicnstr::RowDef;

@@ -11,12 +11,12 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/QoUiWnd.h"
-#include "ui/pages/comm/QoUiCoGL.h"
-#include "ui/pages/comm/QoUiRfOptions.h"
-#include "ui/pages/objects/QoUiCnstrLayout.h"
-#include "ui/pages/objects/QoUiObjUtil.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/QoUiWnd.h"
+#include "addons/comm/pages/QoUiCoGL.h"
+#include "addons/comm/pages/QoUiRfOptions.h"
+#include "pages/objects/QoUiCnstrLayout.h"
+#include "pages/objects/QoUiObjUtil.h"
 
 using namespace qouirdr;
 

@@ -4,8 +4,8 @@
 
 #include "addons/radar/pages/QoUiRdr.h"
 #include "addons/radar/pages/QoUiRdrUtil.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/objects/QoUiObjUtil.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/objects/QoUiObjUtil.h"
 
 using namespace qouirdr;
 

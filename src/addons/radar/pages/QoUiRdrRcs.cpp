@@ -9,8 +9,8 @@
 #include "addons/radar/pages/QoUiRdr.h"
 #include "addons/radar/pages/QoUiRdrUtil.h"
 #include "core/QoUtFile.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/objects/QoUiObjUtil.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/objects/QoUiObjUtil.h"
 
 using namespace qouirdr;
 

@@ -5,8 +5,8 @@
 #include "addons/radar/QoRdrObj.h"
 #include "addons/radar/pages/QoUiRdr.h"
 #include "addons/radar/pages/QoUiRdrUtil.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/objects/QoUiObjUtil.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/objects/QoUiObjUtil.h"
 
 using namespace qouirdr;
 

@@ -8,9 +8,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/objects/QoUiObjUtil.h"
-#include "ui/pages/od/QoUiODTool.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/objects/QoUiObjUtil.h"
+#include "addons/od/pages/QoUiODTool.h"
 
 using namespace qouirdr;
 

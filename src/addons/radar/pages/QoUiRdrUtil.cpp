@@ -6,7 +6,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "math/QoUtUnits.h"
+#include "units/QoUtUnits.h"
 
 namespace qouirdr {
 

@@ -9,9 +9,9 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "ui/pages/QoUiPageRecord.h"
-#include "ui/pages/QoUiWidgetList.h"
-#include "ui/pages/QoUiWidgets.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/QoUiWidgetList.h"
+#include "pages/QoUiWidgets.h"
 
 namespace qouirdr {
 

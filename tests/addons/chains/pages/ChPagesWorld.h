@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../ui/objects/ObjPagesWorld.h"
+#include "../../../pages/objects/ObjPagesWorld.h"
 #include "addons/chains/QoChAvailType.h"
 #include "addons/chains/QoChain.h"
 #include "addons/chains/pages/QoUiChPages.h"

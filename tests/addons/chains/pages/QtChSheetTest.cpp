@@ -16,9 +16,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "../../../ui/QtPageShots.h"
+#include "../../../shell/QtPageShots.h"
 #include "ChPagesWorld.h"
-#include "ui/shell/QoUiQtSheet.h"
+#include "shell/QoUiQtSheet.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "addons/comm/rf/QoRf.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "ui/pages/comm/QoUiCoGL.h"
-#include "ui/pages/comm/QoUiRfOptions.h"
+#include "addons/comm/pages/QoUiCoGL.h"
+#include "addons/comm/pages/QoUiRfOptions.h"
 
 namespace {
 

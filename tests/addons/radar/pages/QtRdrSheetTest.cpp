@@ -14,14 +14,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../../../ui/QtOrientRows.h"
-#include "../../../ui/QtPageShots.h"
+#include "../../../shell/QtOrientRows.h"
+#include "../../../shell/QtPageShots.h"
 #include "RdrPagesWorld.h"
 #include "../../../platform/TempFolder.h"
 #include "support/PyxTestSave.h"
 
 #include <functional>
-#include "ui/shell/QoUiQtSheet.h"
+#include "shell/QoUiQtSheet.h"
 
 namespace {
 

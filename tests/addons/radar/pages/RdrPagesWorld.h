@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "../../../ui/objects/ObjPagesWorld.h"
+#include "../../../pages/objects/ObjPagesWorld.h"
 #include "addons/radar/QoRdrObj.h"
 #include "addons/radar/pages/QoUiRdr.h"
 #include "core/QoDbSubObj.h"
-#include "math/QoUtUnits.h"
-#include "ui/pages/QoUiWnd.h"
+#include "units/QoUtUnits.h"
+#include "pages/QoUiWnd.h"
 
 namespace rdrpages {
 

@@ -1,0 +1,61 @@
+// What the scenario's tool pages share: the handlers of a stand-alone page whose value block
+// is a C++ record B (its apply, help and free), its page record, and the Database folder
+// its file buttons start in.
+#pragma once
+#include <string>
+
+#include "core/QoUtObject.h"
+#include "pages/QoUiPageFramework.h"
+
+namespace qoscpage {
+
+// The page record UiInit answers for a new value block.
+template <class B>
+QoWord NewPage(B* block) {
+  return reinterpret_cast<QoWord>(new QoTUiPageRec{0, block, 0, 0, 0});
+}
+
+// UiApply of a stand-alone page: its own argument record carries the value block.
+template <class B, int32_t (*Apply)(B*)>
+QoWord ApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* a = reinterpret_cast<QoTUiStandaloneArg*>(arg);
+  auto* b = a ? static_cast<B*>(a->valueBlock) : nullptr;
+  if (!b) {
+    err = QO_ERR_NULL_ARG;
+    return 0;
+  }
+  return static_cast<QoWord>(Apply(b));
+}
+
+// UiLayout: the layout the page's function keeps.
+template <const QoTUiLayout& (*Layout)()>
+QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&Layout());
+}
+
+template <const char* Keyword>
+QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(Keyword);
+}
+
+template <class B>
+QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
+  if (!rec) return 0;
+  delete static_cast<B*>(rec->valueBlock);
+  delete rec;
+  return 0;
+}
+
+// The scenario's database folder ("Database", UpLocal), or empty.
+inline std::string Database(const char* path) {
+  QoErr e = 0;
+  auto* d = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
+  return d && !e ? d : "";
+}
+
+}  // namespace qoscpage

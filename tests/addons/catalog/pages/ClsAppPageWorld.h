@@ -1,0 +1,116 @@
+// A started program with scenario sc and a satellite "prim" on one day of SGP4 ephemeris
+// (the shipped catalogue's 28057), whose close-approach pages the tests open through the
+// page messages, as the framework sends them, and whose information boxes they collect.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "../CatalogWorld.h"
+#include "addons/catalog/QoCaCloseApp.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "pages/QoUiPageFramework.h"
+#include "addons/catalog/pages/QoUiClsApp.h"
+
+namespace caui {
+
+inline std::vector<std::vector<std::string>>& Boxes() {
+  static std::vector<std::vector<std::string>> b;
+  return b;
+}
+inline void TakeBox(const std::vector<std::string>& lines) { Boxes().push_back(lines); }
+
+class ClsAppPages : public cattest::World {
+ protected:
+  std::string sat;
+  QoTVehicle* veh = nullptr;
+  double t0 = 0, t1 = 0;  // the satellite's time period: a day from its element-set epoch
+
+  void SetUp() override {
+    World::SetUp();
+    ShipDatabases({"Satellite"});
+    Boot();
+    if (HasFatalFailure()) return;
+    Boxes().clear();
+    QoUiCaSetInfo(TakeBox);
+    sat = MakeVehicle("Satellite", "prim");
+    veh = reinterpret_cast<QoTVehicle*>(Data(sat));
+    Propagate(sat, 28057);
+  }
+  void TearDown() override {
+    QoUiCaSetInfo(nullptr);
+    World::TearDown();
+  }
+  static QoWord Data(const std::string& path) {
+    QoErr e = 0;
+    return QoUtGetInstData(path.c_str(), e);
+  }
+  static std::string MakeVehicle(const char* cls, const char* name) {
+    QoErr err = 0;
+    QoUtCreateInst((std::string(cattest::kSc) + "/" + cls).c_str(), name, err);
+    EXPECT_EQ(err, 0u) << cls;
+    return std::string(cattest::kSc) + "/" + cls + "/" + name;
+  }
+  // One day of SGP4 ephemeris from the shipped catalogue's element set of that number.
+  void Propagate(const std::string& path, int32_t number) {
+    QoErr err = 0;
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile((dbDir + "/Satellite/pyxAllTLE.tce").c_str(), nullptr, &sets, err);
+    ASSERT_NE(sets, nullptr);
+    QoTTle* tle = nullptr;
+    for (int32_t i = 0; i < sets->count; ++i)
+      if (QoAsMSGP4CatalogNumber(static_cast<QoTTle*>(sets->entries[i])->line1) == number)
+        tle = static_cast<QoTTle*>(sets->entries[i]);
+    ASSERT_NE(tle, nullptr);
+    ExecFirst(path.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(tle), err);
+    ASSERT_EQ(err, 0u);
+    QoTTleElem el{};
+    QoAsMSGP4ParseTle(tle, &el, err);
+    t0 = el.epoch;
+    QoUtListDelete(sets, err);
+    auto* v = reinterpret_cast<QoTVehicle*>(Data(path));
+    QoTUtInterval day{t0, t0 + 86400.0, 0, nullptr};
+    QoVePathPropagate(&v->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
+    ASSERT_EQ(err, 0u);
+    ASSERT_GT(v->path.ephem.count, 1);
+    t0 = v->path.ephem.times[0];
+    t1 = v->path.ephem.times[v->path.ephem.count - 1];
+  }
+  // The path's propagator as the pages see it, its ephemeris kept.
+  static void Relabel(QoTVehicle* v, QoVePathKind kind, const char* name) {
+    QoErr err = 0;
+    QoVePathSetProp(&v->path, kind, name, nullptr, 0, err);
+    ASSERT_EQ(err, 0u);
+  }
+  static QoTCaSettings* Settings(const std::string& path) { return QoCaSettingsOf(path.c_str()); }
+
+  // UiInit<page> on the object, as the framework sends it; the record it keeps.
+  static QoTUiPageRec* Open(const std::string& page, const std::string& path, QoWord argument = 0) {
+    std::vector<std::string> objs{path};
+    QoTUiInitArg arg{0, argument, 0, &objs, nullptr, 0};
+    QoErr e = 0;
+    auto* rec = reinterpret_cast<QoTUiPageRec*>(
+        ExecFirst(path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    EXPECT_EQ(e, 0u) << page;
+    EXPECT_NE(rec, nullptr) << page;
+    return rec;
+  }
+  static void Close(const std::string& page, const std::string& path, QoTUiPageRec* rec) {
+    QoErr e = 0;
+    ExecFirst(path.c_str(), QO_LOCAL, ("UiFree" + page).c_str(), reinterpret_cast<QoWord>(rec), e);
+    EXPECT_EQ(e, 0u) << page;
+  }
+  template <class B>
+  static B* Blk(QoTUiPageRec* rec) {
+    return rec ? static_cast<B*>(rec->valueBlock) : nullptr;
+  }
+  static bool Shown(const std::string& line) {
+    for (const auto& box : Boxes())
+      for (const std::string& l : box)
+        if (l == line) return true;
+    return false;
+  }
+};
+
+}  // namespace caui

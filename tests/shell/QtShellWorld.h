@@ -1,0 +1,76 @@
+// The real program's shell started as a user starts it, on the bundled default scenario, for
+// the tests that press its windows' buttons.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "../app/StartUpReset.h"
+#include "QtPageShots.h"
+#include "UiWorld.h"
+#include "core/QoUtDir.h"
+#include "core/QoUtError.h"
+#include "shell/QoUiDocument.h"
+#include "shell/QoUiWindows.h"
+
+namespace qtshell {
+
+// Closes (rejects) every modal window the moment it shows, and keeps its title: a page's
+// question or note would otherwise wait for a person.
+class ModalCloser {
+ public:
+  ModalCloser() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* m = QApplication::activeModalWidget();
+      if (!m || m == keep) return;
+      std::string what = m->windowTitle().toStdString();
+      if (auto* box = qobject_cast<QMessageBox*>(m)) what += ": " + box->text().toStdString();
+      seen.push_back(what);
+      if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+      else m->close();
+    });
+    timer_.start();
+  }
+  std::vector<std::string> seen;
+  QWidget* keep = nullptr;  // a window the test itself works in
+
+ private:
+  QTimer timer_;
+};
+
+// The default scenario's files, copied into the test's own installation.
+inline const char* const kDefaultFiles[] = {
+    "Astro/LeapSecond.dat",          "Scenarios/Default/Default.sc",  "Scenarios/Default/Canberra.f",
+    "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f",    "Scenarios/Default/Madrid.f",
+    "Scenarios/Default/Svalbard.f",  "Scenarios/Default/Sat1.sa",     "Scenarios/Default/Cbers2.sa",
+    "Scenarios/Default/Cbers2.tce",  "Scenarios/Default/Greenwich.t", "Scenarios/Default/MaunaKea.t"};
+
+class World : public apptest::AppWorld {
+ protected:
+  void SetUp() override {
+    AppWorld::SetUp();
+    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
+    for (const char* f : kDefaultFiles) apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
+    apptest::WriteDefaultScenarioPrefs(install);
+    QoPyxInitResetForTest();
+    QoUtRegSetString(QO_REG_CURRENT_USER, QO_APP_REG_KEY, "PYXDB", (root + "/db").c_str());
+    std::filesystem::create_directories(root + "/db");
+  }
+  void TearDown() override {
+    apptest::StopAndResetStartUp();
+    QoUiShellResetForTest();
+    QoUiRegistryFree();
+    QoUiLastLoadedResetForTest();
+    QoUiEditResetForTest();
+    QoUiMenuResetForTest();
+    AppWorld::TearDown();
+  }
+};
+
+}  // namespace qtshell
