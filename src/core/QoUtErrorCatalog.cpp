@@ -362,6 +362,7 @@ const QoTErrorEntry kCatalog[] = {
     {M::Antenna, 8, "QoAntGfx.cpp:kErrGrid", nullptr},
     // Remote
     {M::Remote, 2013, "QO_RMT_ERR_CNSTR_FILE", nullptr},
+    {M::Remote, 5000, "QoApRmtPrefs.cpp:kRmtPrefsNoValues", nullptr},
     {M::Remote, 14006, "QO_RMT_ERR_CONTROL", nullptr},
     {M::Remote, 14007, "QO_RMT_ERR_NOT_ALLOWED", nullptr},
     {M::Remote, 14008, "QO_RMT_ERR_BIND", nullptr},
@@ -372,10 +373,6 @@ const QoTErrorEntry kCatalog[] = {
     // Pages
     {M::Pages, 1001, "QoUiScTime.cpp:kScTimeCancelled", nullptr},
     {M::Pages, 3000, "QoUiDescPage.cpp:kNoRecord", nullptr},
-    // a page without its vehicle, as the vehicles' 4000
-    {M::Pages, 4000, "", nullptr},
-    // a row of another kind, as the vehicles' 4010
-    {M::Pages, 4010, "", nullptr},
     {M::Pages, 5000, "QoUiApPrefs.cpp:kApPrefsNull QO_UI_SCGFX_ERR", nullptr},
     {M::Pages, 9001, "QoUiImgConvt.cpp:kAdrgErr QoUiMapImg.cpp:kAdrgErr", nullptr},
     {M::Pages, 10000, "QO_UI_MAP_ERR", nullptr},
@@ -458,9 +455,14 @@ const QoTErrorEntry kCatalog[] = {
     // RadarSurv
     {M::RadarSurv, 4003, "QoRdrSurv.cpp:kErrValueType", nullptr},
     // Od
-    {M::Od, 1, "", nullptr},  // an engine input or output that cannot be made
+    // an engine input or output that cannot be made
+    {M::Od, 1, "", nullptr},
+    // a page applied without its value block, as the facilities' 3000
+    {M::Od, 3000, "", nullptr},
     // a null or missing input, as the vehicles' 4000
     {M::Od, 4000, "", nullptr},
+    // a page with no orbit state to show, as the vehicles' 4010
+    {M::Od, 4010, "", nullptr},
 };
 
 // Where a source's codes come from. A post quotes either its source file with folders or a
@@ -485,9 +487,8 @@ const Place kByFile[] = {
     {"QoAsConvElm", M::Orbits},    {"QoAsOrbitRel", M::Orbits},
     {"QoVeVorl", M::Vorl},         {"QoVorl", M::Vorl},
     {"QoDbDted", M::Terrain},      {"QoUiDtedFl", M::Terrain},
-    {"QoUiGdCity", M::Catalog},    {"QoCoMod", M::Modulation},
-    {"QoXmtr", M::Transmitters},   {"QoRdrRcs", M::RadarRcs},
-    {"QoRdrSurv", M::RadarSurv},
+    {"QoCoMod", M::Modulation},    {"QoXmtr", M::Transmitters},
+    {"QoRdrRcs", M::RadarRcs},     {"QoRdrSurv", M::RadarSurv},
 };
 
 // Folders from the source root; the terrain folder wherever it lies.
@@ -512,7 +513,6 @@ const Place kByFolder[] = {
     {"src/objects/sensors/", M::Sensors},
     {"src/objects/antenna/", M::Antenna},
     {"src/remote/", M::Remote},
-    {"src/ui/", M::Pages},
     {"src/pages/", M::Pages},
     {"src/shell/", M::Pages},
     {"src/addons/catalog/", M::Catalog},

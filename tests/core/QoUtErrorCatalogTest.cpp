@@ -233,6 +233,8 @@ TEST(ErrorCatalog, SourcesPostTheirModulesCodes) {
       {"src/time/QoUtUnitsCatalog.cpp", QoErrModule::Numbers},
       {"src/math/QoUtUnits.cpp", QoErrModule::Units},
       {"src/units/QoUtUnitsP.cpp", QoErrModule::Units},
+      {"src/units/catalog/QoUtUnitsCatalog.cpp", QoErrModule::Numbers},
+      {"src/addons/od/pages/QoUiODVe.cpp", QoErrModule::Od},
       {"src/math/QoUtCompress.cpp", QoErrModule::Math},
       // files that raise one value in two meanings stay the core's
       {"src/math/QoUtScalar.cpp", QoErrModule::Core},
@@ -247,7 +249,7 @@ TEST(ErrorCatalog, SourcesPostTheirModulesCodes) {
       {"src/addons/comm/rf/QoRfEnviron.cpp", QoErrModule::Rf},
       {"src/addons/comm/QoXmtr.cpp", QoErrModule::Transmitters},
       {"src/addons/catalog/pages/QoUiGdTleLd.cpp", QoErrModule::Catalog},
-      {"src/ui/pages/scenario/QoUiScGfx.cpp", QoErrModule::Pages},
+      {"src/pages/scenario/QoUiScGfx.cpp", QoErrModule::Pages},
       {"QoRdrSurv", QoErrModule::RadarSurv},
       {"QoRdrDataPrv", QoErrModule::Radar},
       {"src\\remote\\QoApRmtMsg.cpp", QoErrModule::Remote},
