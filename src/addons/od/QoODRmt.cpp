@@ -21,7 +21,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "units/QoUtUnits.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoRmtMsg.h"
 #include "time/QoUtDateText.h"

@@ -5,7 +5,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbCommonExt.h"
-#include "objects/vehicles/QoVeMsgp4Ext.h"
+#include "objects/vehicles/paths/QoVeMsgp4Ext.h"
 #include "pages/QoUiPageRecord.h"
 #include "addons/catalog/pages/QoUiGdToolPage.h"
 #include "pages/QoUiWidgetList.h"

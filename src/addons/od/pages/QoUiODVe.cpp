@@ -16,7 +16,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "units/QoUtUnits.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/objects/QoUiVeOrb.h"
