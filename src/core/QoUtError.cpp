@@ -138,23 +138,7 @@ int32_t QoUtErrorPostReason(QoErr code, const char* source, int line, const char
   return r;
 }
 
-const char* QoUtErrorText(QoErr code) {
-  switch (code) {
-    case 3: return "a required argument is missing";
-    case 4: return "there is no place for the answer";
-    case 13: return "out of memory";
-    case 16: return "the file cannot be opened";
-    case 20: return "bad count or size";
-    case 40: return "no object has that path";
-    case 42: return "no handler answers the message";
-    case 71: return "the file could not be read completely";
-    case 9000: return "nothing to read or write: no stream, table or name";
-    case 9002: return "not a section file: the first word is no known version";
-    case 9003: return "the file ends before the END of its section";
-    case 9004: return "file not found";
-    default: return nullptr;
-  }
-}
+const char* QoUtErrorText(QoErr code) { return QoUtErrorText(QoErrModule::Core, code); }
 
 void QoUtErrorResetForTest() {
   CloseStream();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/QoTypes.h"
+#include "core/QoUtErrorCatalog.h"
 
 // Callback that receives error posts: (code, text, line, user data) -> result.
 using QoTErrorCallback = int32_t (*)(QoErr code, const char* text, int line, QoWord userData);
@@ -77,9 +78,11 @@ int32_t QoUtErrorPostReason(QoErr code, const char* source, int line, const char
                             const char* reason);
 #define QO_POST_WHY(code, subject, reason) \
   QoUtErrorPostReason((code), __FILE__, __LINE__, (subject), (reason))
-// Posts with the caller's own file and line and the code's own reason text.
-#define QO_POST_EXPLAINED(code) QO_POST_WHY((code), nullptr, QoUtErrorText(code))
-// The reason of the codes that have a text of their own ("file not found" ...), else null.
+// Posts with the caller's own file and line and the reason the error catalogue gives the
+// code in the caller's module.
+#define QO_POST_EXPLAINED(code) QO_POST_WHY((code), nullptr, QoUtErrorTextOf(__FILE__, (code)))
+// The reason of a code of the core that has a text of its own ("file not found" ...), else
+// null; the reasons of the other modules' codes are QoUtErrorText(module, code).
 const char* QoUtErrorText(QoErr code);
 
 // Severity of user messages.

@@ -264,8 +264,9 @@ std::string FailureCause(const QoUtErrorRecorder& rec, const std::vector<std::st
     } else if (p.line < 1) {
       add(p.text);  // the file, object or reason behind a post
     } else if (i + 1 >= posts.size() || posts[i + 1].line >= 1) {
-      // a first post alone names only the source: its code says the rest
-      const char* t = QoUtErrorText(p.code);
+      // a first post alone names only the source: its code, read in that source's module,
+      // says the rest
+      const char* t = QoUtErrorTextOf(p.text.c_str(), p.code);
       add(t ? t : "error " + std::to_string(static_cast<long>(static_cast<int32_t>(p.code))) + " in " + p.text);
     }
   }

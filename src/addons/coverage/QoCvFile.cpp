@@ -361,7 +361,8 @@ QoWord QoCvLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   s.file = FileName(req->dir, path);
   FILE* f = std::fopen(s.file.c_str(), "rb");
   if (!f) {
-    QoUtErrorPostReason(QO_CV_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(), "the file cannot be opened");
+    QoUtErrorPostReason(QO_CV_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(),
+                        QoUtErrorText(QoErrModule::Coverage, QO_CV_ERR_FILE));
     return err = QO_CV_ERR_FILE, 0;
   }
   int32_t version = 0;
