@@ -15,6 +15,7 @@
 #include "objects/places/QoAt.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
@@ -143,21 +144,35 @@ void SetPosition(const char* path, QoTAreaTarget* at, QoTRmtMsg* m) {
 
 void QoAtRmtBuildEllipse(QoTAreaTarget* at, QoErr& err) { QoAtBuildEllipse(at, kStep, err); }
 
+namespace {
+
+using AreaCmdFn = void (*)(const char* path, QoWord data, QoTAreaTarget* at, QoTRmtMsg* m);
+// The AreaTarget's command set.
+const QoTRmtCmdRow<AreaCmdFn> kAreaCommands[] = {
+    {"SETBOUNDARY", [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) { SetBoundary(path, at, m); }, 11},
+    {"SETPOSITION", [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) { SetPosition(path, at, m); }, 11},
+    {"SETCONSTRAINT", [](const char* path, QoWord, QoTAreaTarget*, QoTRmtMsg* m) {
+       QoRmtPlaceSetConstraint(path, m, 1);
+     }, 13},
+    {"LABEL", [](const char* path, QoWord data, QoTAreaTarget*, QoTRmtMsg* m) { QoAtRmtLabel(path, data, m); }, 5},
+    {"RENAME", [](const char* path, QoWord, QoTAreaTarget*, QoTRmtMsg* m) { QoRmtRename(path, m); }},
+    {"SETCOLOR", [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) {
+       QoRmtPlaceSetColor(path, m, {&at->attr.markerColor, &at->attr.labelColor, &at->attr.polygonColor});
+     }},
+    {"MARKER", [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) {
+       QoRmtPlaceMarker(path, m, &at->attr.markerStyle);
+     }},
+};
+
+}  // namespace
+
 QoWord QoAtRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   QoTAreaTarget* at = QoAtRec(data);
   if (!m || !m->command || !at) return data;
   for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  const std::string cmd = m->command;
-  if (cmd.compare(0, 11, "SETBOUNDARY") == 0) SetBoundary(path, at, m);
-  else if (cmd.compare(0, 11, "SETPOSITION") == 0) SetPosition(path, at, m);
-  else if (cmd.compare(0, 13, "SETCONSTRAINT") == 0) QoRmtPlaceSetConstraint(path, m, 1);
-  else if (cmd.compare(0, 5, "LABEL") == 0) QoAtRmtLabel(path, data, m);
-  else if (cmd == "RENAME") QoRmtRename(path, m);
-  else if (cmd == "SETCOLOR")
-    QoRmtPlaceSetColor(path, m, {&at->attr.markerColor, &at->attr.labelColor, &at->attr.polygonColor});
-  else if (cmd == "MARKER") QoRmtPlaceMarker(path, m, &at->attr.markerStyle);
+  if (const auto* r = QoRmtFindCmd(kAreaCommands, m->command)) r->fn(path, data, at, m);
   return data;
 }
 

@@ -17,6 +17,7 @@
 #include "units/QoUtUnits.h"
 #include "objects/places/QoFac.h"
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
@@ -285,21 +286,36 @@ void QoRmtConstraintSend(const char* path, QoTRmtMsg* m, const char* setter, boo
   }
 }
 
+namespace {
+
+using FacilityCmdFn = void (*)(const char* path, QoWord data, QoTFacility* fa, QoTRmtMsg* m);
+// The Facility's (and Target's) command set.
+const QoTRmtCmdRow<FacilityCmdFn> kFacilityCommands[] = {
+    {"SETCOLOR", [](const char* path, QoWord, QoTFacility* fa, QoTRmtMsg* m) {
+       QoRmtPlaceSetColor(path, m, {&fa->markerColor, &fa->labelColor, nullptr});
+     }},
+    {"POSITION", [](const char*, QoWord, QoTFacility* fa, QoTRmtMsg* m) { Position(fa, m); }, 8},
+    {"SETPOSITION", [](const char* path, QoWord, QoTFacility* fa, QoTRmtMsg* m) { SetPosition(path, fa, m); }},
+    {"MARKER", [](const char* path, QoWord, QoTFacility* fa, QoTRmtMsg* m) {
+       QoRmtPlaceMarker(path, m, &fa->markerStyle);
+     }},
+    {"SETCONSTRAINT", [](const char* path, QoWord, QoTFacility*, QoTRmtMsg* m) {
+       QoRmtPlaceSetConstraint(path, m, 0);
+     }},
+    {"LABEL", [](const char* path, QoWord data, QoTFacility*, QoTRmtMsg* m) { QoFaRmtLabel(path, data, m); }},
+    {"RENAME", [](const char* path, QoWord, QoTFacility*, QoTRmtMsg* m) { QoRmtRename(path, m); }},
+    {"SUBOBJUNLOAD", [](const char* path, QoWord, QoTFacility*, QoTRmtMsg* m) { QoRmtSubObjUnload(path, m); }},
+};
+
+}  // namespace
+
 QoWord QoFaRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   QoTFacility* fa = QoFaRec(data);
   if (!m || !m->command || !fa) return data;
   UpperInPlace(m->command);
-  const std::string cmd = m->command;
-  if (cmd == "SETCOLOR") QoRmtPlaceSetColor(path, m, {&fa->markerColor, &fa->labelColor, nullptr});
-  else if (cmd.compare(0, 8, "POSITION") == 0) Position(fa, m);
-  else if (cmd == "SETPOSITION") SetPosition(path, fa, m);
-  else if (cmd == "MARKER") QoRmtPlaceMarker(path, m, &fa->markerStyle);
-  else if (cmd == "SETCONSTRAINT") QoRmtPlaceSetConstraint(path, m, 0);
-  else if (cmd == "LABEL") QoFaRmtLabel(path, data, m);
-  else if (cmd == "RENAME") QoRmtRename(path, m);
-  else if (cmd == "SUBOBJUNLOAD") QoRmtSubObjUnload(path, m);
+  if (const auto* r = QoRmtFindCmd(kFacilityCommands, m->command)) r->fn(path, data, fa, m);
   return data;
 }
 

@@ -380,57 +380,69 @@ QoWord QoIvRmtMsgGetAccesses(const char* path, QoWord data, QoWord arg, QoErr& e
   return W(QoUtFileNewText(line.c_str()));
 }
 
+namespace {
+
+// ON, OFF or TOGGLE, by the word's beginning
+void StarLabel(const char* path, QoWord data, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  std::vector<std::string> w = Words(m->args);
+  std::string word = w.empty() ? "" : w[0];
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto* st = reinterpret_cast<QoTStar*>(data);
+  int32_t flag = -1;
+  if (word.rfind("ON", 0) == 0 && !word.empty()) flag = 1;
+  else if (word.rfind("OFF", 0) == 0 && !word.empty()) flag = 0;
+  else if (word.rfind("TOGGLE", 0) == 0 && !word.empty()) flag = st && st->gfx ? !st->gfx->showLabel : 1;
+  if (flag < 0) {
+    m->status = QO_RMT_FAIL;
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for LABEL", m->args ? m->args : "");
+    return;
+  }
+  Send(path, QO_LOCAL, "SetLabelFlag", W(&flag));
+  if (m->redraw) {
+    QoErr e = 0;
+    ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
+    Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
+    ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
+  }
+}
+
+void StarSetConstraint(const char* path, QoWord, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  QoTRmtCnstrCmd c{0, m->units, m->args};
+  QoErr se = 0;
+  ExecFirst(path, QO_LOCAL, "SetBscConstraintIPC", W(&c), se);
+  if (se) {
+    m->status = QO_RMT_FAIL;
+    const char* t = m->args ? m->args : "";
+    while (*t == ' ') ++t;
+    const char* fmt = se == QO_RMT_ERR_CNSTR_VALUE     ? "Invalid value: %s for SETCONSTRAINT"
+                      : se == QO_RMT_ERR_CNSTR_WORD    ? "Unrecognized parameter: %s for SETCONSTRAINT"
+                      : se == QO_RMT_ERR_CNSTR_MISSING ? "Missing parameter: %s for SETCONSTRAINT"
+                                                       : "Error Processing: %s for SETCONSTRAINT";
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, fmt, t);
+  } else if (m->redraw) {
+    QoErr e = 0;
+    ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
+    ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
+  }
+}
+
+// The Star's command set.
+const QoTRmtCmdRow<QoRmtCmdFn> kStarCommands[] = {
+    {"LABEL", StarLabel, 5},
+    {"RENAME", [](const char* path, QoWord, QoTRmtMsg* m) { QoRmtRename(path, m); }},
+    {"SETCONSTRAINT", StarSetConstraint, 13},
+};
+
+}  // namespace
+
 QoWord QoStRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
   Upper(m->command);
-  const std::string cmd = m->command;
-  if (cmd.rfind("LABEL", 0) == 0) {
-    // ON, OFF or TOGGLE, by the word's beginning
-    m->status = QO_RMT_OK;
-    std::vector<std::string> w = Words(m->args);
-    std::string word = w.empty() ? "" : w[0];
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto* st = reinterpret_cast<QoTStar*>(data);
-    int32_t flag = -1;
-    if (word.rfind("ON", 0) == 0 && !word.empty()) flag = 1;
-    else if (word.rfind("OFF", 0) == 0 && !word.empty()) flag = 0;
-    else if (word.rfind("TOGGLE", 0) == 0 && !word.empty()) flag = st && st->gfx ? !st->gfx->showLabel : 1;
-    if (flag < 0) {
-      m->status = QO_RMT_FAIL;
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for LABEL", m->args ? m->args : "");
-      return data;
-    }
-    Send(path, QO_LOCAL, "SetLabelFlag", W(&flag));
-    if (m->redraw) {
-      QoErr e = 0;
-      ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
-      Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
-      ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
-    }
-  } else if (cmd == "RENAME") {
-    QoRmtRename(path, m);
-  } else if (cmd.rfind("SETCONSTRAINT", 0) == 0) {
-    m->status = QO_RMT_OK;
-    QoTRmtCnstrCmd c{0, m->units, m->args};
-    QoErr se = 0;
-    ExecFirst(path, QO_LOCAL, "SetBscConstraintIPC", W(&c), se);
-    if (se) {
-      m->status = QO_RMT_FAIL;
-      const char* t = m->args ? m->args : "";
-      while (*t == ' ') ++t;
-      const char* fmt = se == QO_RMT_ERR_CNSTR_VALUE     ? "Invalid value: %s for SETCONSTRAINT"
-                        : se == QO_RMT_ERR_CNSTR_WORD    ? "Unrecognized parameter: %s for SETCONSTRAINT"
-                        : se == QO_RMT_ERR_CNSTR_MISSING ? "Missing parameter: %s for SETCONSTRAINT"
-                                                         : "Error Processing: %s for SETCONSTRAINT";
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, fmt, t);
-    } else if (m->redraw) {
-      QoErr e = 0;
-      ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
-      ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
-    }
-  }
+  if (const auto* r = QoRmtFindCmd(kStarCommands, m->command)) r->fn(path, data, m);
   return data;
 }
 

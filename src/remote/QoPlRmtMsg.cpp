@@ -1,9 +1,9 @@
 #include "remote/QoPlRmtMsg.h"
 
 #include <cctype>
-#include <string>
 
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
@@ -30,6 +30,14 @@ void SetConstraint(const char* path, QoTRmtMsg* m) {
   }
 }
 
+// The Planet's command set.
+const QoTRmtCmdRow<QoRmtCmdFn> kPlanetCommands[] = {
+    {"LABEL", QoPlRmtLabel, 5},
+    {"SUBOBJUNLOAD", [](const char* path, QoWord, QoTRmtMsg* m) { QoRmtSubObjUnload(path, m); }},
+    {"RENAME", [](const char* path, QoWord, QoTRmtMsg* m) { QoRmtRename(path, m); }},
+    {"SETCONSTRAINT", [](const char* path, QoWord, QoTRmtMsg* m) { SetConstraint(path, m); }, 13},
+};
+
 }  // namespace
 
 QoWord QoPlRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -37,11 +45,7 @@ QoWord QoPlRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
   for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  const std::string cmd = m->command;
-  if (cmd.compare(0, 5, "LABEL") == 0) QoPlRmtLabel(path, data, m);
-  else if (cmd == "SUBOBJUNLOAD") QoRmtSubObjUnload(path, m);
-  else if (cmd == "RENAME") QoRmtRename(path, m);
-  else if (cmd.compare(0, 13, "SETCONSTRAINT") == 0) SetConstraint(path, m);
+  if (const auto* r = QoRmtFindCmd(kPlanetCommands, m->command)) r->fn(path, data, m);
   return data;
 }
 

@@ -479,6 +479,50 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   }
 }
 
+namespace {
+
+void ReportCommand(const char* path, QoWord arg, QoTRmtMsg* msg) {
+  QoErr he = 0;
+  QoWord r = ExecFirst(path, QO_LOCAL, "ProcessRptIPC", arg, he);
+  msg->status = r && !he ? QO_RMT_OK : QO_RMT_FAIL;
+}
+
+void GraphCommand(const char* path, QoWord arg, QoTRmtMsg* msg) {
+  QoErr he = 0;
+  QoWord r = ExecFirst(path, QO_LOCAL, "ProcessGphIPC", arg, he);
+  QoErr be = 0;
+  ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, be);
+  msg->status = r && !he ? QO_RMT_OK : QO_RMT_FAIL;
+}
+
+void GetReportCommand(const char* path, QoWord arg, QoTRmtMsg* msg) {
+  QoErr he = 0;
+  QoWord r = ExecFirst(path, QO_LOCAL, "ReturnRptIPC", arg, he);
+  if (r && !he) {
+    if (msg->replies) QoUtListDelete(msg->replies, he);
+    msg->replies = reinterpret_cast<QoTList*>(r);
+    msg->status = QO_RMT_OK;
+  } else {
+    msg->status = QO_RMT_FAIL;  // taken and refused: the connection layer says no more than that
+    QoErr fe = 0;
+    if (r) QoUtListDelete(reinterpret_cast<QoTList*>(r), fe);
+  }
+}
+
+// The report commands every object with report styles takes: word and handler. (The remote
+// layer's command table is above this library, so the set keeps its own small row.)
+struct ReportCommandRow {
+  const char* word;
+  void (*fn)(const char* path, QoWord arg, QoTRmtMsg* msg);
+};
+constexpr ReportCommandRow kReportCommands[] = {
+    {"REPORT", ReportCommand},
+    {"GRAPH", GraphCommand},
+    {"GETREPORT", GetReportCommand},
+};
+
+}  // namespace
+
 QoWord QoRptRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* msg = reinterpret_cast<QoTRmtMsg*>(arg);
@@ -486,28 +530,11 @@ QoWord QoRptRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err)
   // Other handlers of the object (its class, other extensions) see the same message: leave
   // the status of a command that is not a report command to them.
   for (char* c = msg->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  QoErr he = 0;
-  if (std::strcmp(msg->command, "REPORT") == 0) {
-    QoWord r = ExecFirst(path, QO_LOCAL, "ProcessRptIPC", arg, he);
-    msg->status = r && !he ? QO_RMT_OK : QO_RMT_FAIL;
-  } else if (std::strcmp(msg->command, "GRAPH") == 0) {
-    QoWord r = ExecFirst(path, QO_LOCAL, "ProcessGphIPC", arg, he);
-    QoErr be = 0;
-    ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, be);
-    msg->status = r && !he ? QO_RMT_OK : QO_RMT_FAIL;
-  } else if (std::strcmp(msg->command, "GETREPORT") == 0) {
-    QoWord r = ExecFirst(path, QO_LOCAL, "ReturnRptIPC", arg, he);
-    if (r && !he) {
-      if (msg->replies) QoUtListDelete(msg->replies, he);
-      msg->replies = reinterpret_cast<QoTList*>(r);
-      msg->status = QO_RMT_OK;
-    } else {
-      msg->status = QO_RMT_FAIL;  // taken and refused: the connection layer says no more than that
-      QoErr fe = 0;
-      if (r) QoUtListDelete(reinterpret_cast<QoTList*>(r), fe);
+  for (const ReportCommandRow& row : kReportCommands)
+    if (std::strcmp(msg->command, row.word) == 0) {
+      row.fn(path, arg, msg);
+      break;
     }
-  }
-  err = 0;
   return data;
 }
 

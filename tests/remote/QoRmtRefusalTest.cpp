@@ -168,6 +168,45 @@ TEST_F(Refusals, ARefusalNamesTheValueAndGivesTheUsage) {
   EXPECT_EQ(fac->altitude, before[2]);
 }
 
+// The words facilities, area targets, planets and stars take by their beginning are in the
+// command reference too: their refusals carry its usage for the object's own class.
+TEST_F(Refusals, PlaceAndBodyWordsGiveTheirClassesUsage) {
+  Conn()->acknowledge = 0;
+  Conn()->error = 1;
+  ASSERT_EQ(Say("NEW / */AreaTarget a\nNEW / */Planet p\nNEW / */Star st\n"), "");
+  const struct {
+    const char* cmd;
+    const char* cause;
+    const char* usage;
+  } kCases[] = {
+      {"POSITION */Facility/f \"junk\"", "QoUtUnits", "usage: POSITION PATH [\"DATE\"]: without a date"},
+      {"SETBOUNDARY */AreaTarget/a SQUARE 1", "Unrecognized parameter:  SQUARE 1 for SetBoundary",
+       "usage: SETBOUNDARY PATH PATTERN N"},
+      {"SETBOUNDARY */AreaTarget/a PATTERN 5 40 -105", "Missing parameter:  PATTERN 5 40 -105 for SetBoundary",
+       "usage: SETBOUNDARY PATH"},
+      {"SETPOSITION */AreaTarget/a 95 0 0", "Invalid value:  95 0 0 for SetPosition", "usage: SETPOSITION PATH LAT LON ALT"},
+      {"SETCONSTRAINT */AreaTarget/a GMT ON", "Unrecognized parameter:  GMT for SETCONSTRAINT",
+       "usage: SETCONSTRAINT PATH KEYWORD VALUE...: MINELEVATION|MAXELEVATION"},
+      {"LABEL */AreaTarget/a MAYBE", "Unrecognized parameter:  MAYBE for LABEL", "usage: LABEL PATH ON|OFF|TOGGLE"},
+      {"LABEL */Planet/p MAYBE", "Unrecognized parameter:  MAYBE for LABEL", "usage: LABEL PATH ON|OFF|TOGGLE"},
+      {"SETCONSTRAINT */Planet/p MINELEVATION 5", "Error Processing:  MINELEVATION for SETCONSTRAINT",
+       "usage: SETCONSTRAINT PATH LINEOFSIGHT ON|OFF"},
+      {"LABEL */Star/st MAYBE", "Unrecognized parameter:  MAYBE for LABEL", "usage: LABEL PATH ON|OFF|TOGGLE"},
+      {"SETCONSTRAINT */Star/st FROB 1", "Unrecognized parameter: FROB for SETCONSTRAINT",
+       "usage: SETCONSTRAINT PATH LINEOFSIGHT ON|OFF"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cmd);
+    const std::string cause = Cause(c.cmd);
+    EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
+    EXPECT_NE(cause.find(c.usage), std::string::npos) << cause;
+  }
+  // the words taken by their beginning still reach the object
+  EXPECT_EQ(Cause("SETBOUNDARYX */AreaTarget/a ELLIPSE 100000 50000 30"), "(no failure post)");
+  EXPECT_EQ(Cause("SETCONSTRAINTS */Star/st LINEOFSIGHT OFF"), "(no failure post)");
+  EXPECT_EQ(Cause("POSITIONS */Facility/f"), "(no failure post)");
+}
+
 // A value the command cannot read, or a word it does not take, fails with its reason in the
 // log, and the objects the command reaches keep what they had.
 TEST_F(Refusals, AValueTheCommandCannotReadFailsWithItsReasonAndChangesNothing) {

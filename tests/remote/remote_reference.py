@@ -234,12 +234,15 @@ WORLD = ["NEW / Scenario ref", "SETTIMEPERIOD * \"1 Jul 2007 00:00:00.00\" \"2 J
          "NEW / */Satellite/S1/Transmitter tx", "NEW / */Facility/Station/Receiver rx", "NEW / */Chain C1",
          "NEW / */Constellation Con1", "NEW / */Satellite/S1/Radar r1", "NEW / */Facility/Station/Radar r2",
          "NEW / */Satellite Sat2", "NEW / */Satellite Track", "NEW / */Aircraft A1", "NEW / */CoverageDefinition band",
-         "COVGRID */CoverageDefinition/band DEFINITION LATBOUNDS 30 60"]
+         "COVGRID */CoverageDefinition/band DEFINITION LATBOUNDS 30 60", "NEW / */AreaTarget A1", "NEW / */Planet Moon",
+         "NEW / */Star Vega"]
 # (RUNTDF and PERFORMOD need tracking data, ASYNCLATLONPICK an asynchronous connection)
 RUN_EXAMPLES = {"Radio": None, "Chain": None, "Radar": None, "CloseApproach": None, "Vehicle": None, "Place": None, "CoverageDefinition": None, "DisplayTimes": None,
                 "Scenario": {"GETEPOCH", "GETTIMEPERIOD", "GETANIMTIME", "ANIMFRAMERATE", "ACCESSGFX", "ALLACCESS",
                              "REMOVEALLACCESS", "BATCHGRAPHICS", "SHOWUNITS", "MAPATTRIBS", "KELM"},
-                "Sensor": {"POINTANGLETIME", "SETRESOLUTION"}}
+                "Sensor": {"POINTANGLETIME", "SETRESOLUTION"},
+                "AreaTarget": {"SETBOUNDARY", "SETPOSITION", "SETCONSTRAINT", "LABEL"},
+                "Planet": {"LABEL", "SETCONSTRAINT"}, "Star": {"LABEL", "SETCONSTRAINT"}}
 
 def examples_run():
     examples = [w[4] for g, words in RUN_EXAMPLES.items() for w in ref.WORDS[g]

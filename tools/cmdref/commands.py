@@ -217,6 +217,13 @@ WORDS = {
         "RENAME SETPASSNUMBER CONSTRAINTOFSET ATTITUDEOFFSET LIFETIME SETLIFETIME KELM").split()],
     "Place": [
         ("SETCOLOR", "", "", "", ""),
+        ("POSITION", "[\"DATE\"]: without a date, the place's geodetic latitude and longitude (degrees), its altitude "
+         "and its body-fixed X Y Z (the connection's distance unit); with a quoted date (the connection's date "
+         "unit) also its inertial X Y Z at that date",
+         "one line: `LAT LON ALT X Y Z [XI YI ZI]`",
+         "NACK, with the cause of the date conversion (\"error 26 in QoUtUnits\"), for a date that cannot be read "
+         "or has no closing quote",
+         "POSITION */Facility/Station \"1 Jul 2007 12:00:00.00\""),
         ("SETPOSITION", "[GEODETIC|GEOCENTRIC|SPHERICAL|CARTESIAN|CYLINDRICAL] V1 V2 V3: latitude and longitude "
          "in degrees, altitude (radius, coordinates) in the connection's distance unit, metres unless SETUNITS "
          "says otherwise; three values alone are geodetic",
@@ -228,8 +235,37 @@ WORDS = {
          "SETCONSTRAINT */Facility/Station MINELEVATION 5"),
         ("LABEL", "", "", "", ""), ("RENAME", "", "", "", ""), ("SUBOBJUNLOAD", "", "", "", ""),
         ("KELM", "", "", "", "")],
-    "AreaTarget": [(w, "", "", "", "") for w in "RENAME SETCOLOR MARKER".split()],
-    "Planet": [(w, "", "", "", "") for w in "SUBOBJUNLOAD RENAME".split()],
+    "AreaTarget": [
+        ("SETBOUNDARY", "PATTERN N LAT1 LON1 ... LATN LONN | N LAT1 LON1 ... | ELLIPSE SEMI-MAJOR SEMI-MINOR BEARING: "
+         "the boundary as N points (latitude and longitude in degrees), or an ellipse about the target's position "
+         "(the semi-axes in the connection's distance unit, the bearing in degrees)",
+         "ACK; the area is rebuilt",
+         "\"Missing parameter: ARGS for SetBoundary\" for no words or fewer values than the count says; "
+         "\"Invalid value: ARGS for SetBoundary\" for a count below 1, a value that is no number or a semi-axis "
+         "not above 0; \"Unrecognized parameter: ARGS for SetBoundary\" for another first word",
+         "SETBOUNDARY */AreaTarget/A1 PATTERN 3 40 -105 41 -104 40 -103"),
+        ("SETPOSITION", "LAT LON ALT: the target's centre, latitude and longitude in degrees, the altitude in the "
+         "connection's distance unit, metres unless SETUNITS says otherwise; an ellipse is rebuilt about it",
+         "ACK; the area moves",
+         "\"Missing parameter: ARGS for SetPosition\" for fewer than three values or one that is no number; "
+         "\"Invalid value: ARGS for SetPosition\" for a latitude outside -90 to 90, a longitude outside -360 to "
+         "360 or an altitude outside -1 km to 10 million km",
+         "SETPOSITION */AreaTarget/A1 40.0 -105.0 1600"),
+        ("SETCONSTRAINT", "KEYWORD VALUE...: MINELEVATION|MAXELEVATION DEGREES, LINEOFSIGHT ON|OFF; "
+         "MINDURATION|MAXDURATION, LOCALTIME, LOCALAPPARENT, INTERVALS (time)",
+         "ACK; the constraint is set",
+         "\"Invalid value: KEYWORD for SETCONSTRAINT\" after the reason, such as \"ElevationAngle refused '500': "
+         "it takes ON, OFF or a value from -90 to 90 degrees\"; \"Unrecognized parameter: KEYWORD for "
+         "SETCONSTRAINT\" for a word of no constraint (GMT, LIGHTING); \"Error Processing: KEYWORD for "
+         "SETCONSTRAINT\" for a constraint area targets do not have (MAXRANGE)",
+         "SETCONSTRAINT */AreaTarget/A1 MINELEVATION 5"),
+        ("LABEL", "", "", "", "")] + [(w, "", "", "", "") for w in "RENAME SETCOLOR MARKER".split()],
+    "Planet": [("LABEL", "", "", "", "")] + [(w, "", "", "", "") for w in "SUBOBJUNLOAD RENAME".split()] + [
+        ("SETCONSTRAINT", "LINEOFSIGHT ON|OFF: the one constraint planets and stars have",
+         "ACK; the constraint is set",
+         "\"Unrecognized parameter: WORD for SETCONSTRAINT\" for a word of no constraint; \"Error Processing: "
+         "WORD for SETCONSTRAINT\" for a constraint planets do not have (MINELEVATION) or a value other than ON "
+         "or OFF", "SETCONSTRAINT */Planet/Moon LINEOFSIGHT ON")],
     "Star": [
         ("ACCESS", "OTHER-PATH [LINE HIGHLIGHT INTERVALS]: the access to the other object; the three on/off "
          "words (YES|TRUE|ON or NO|FALSE|OFF) set its line, highlight and interval displays",
@@ -237,7 +273,12 @@ WORDS = {
          "is ON, YES or TRUE, or OFF, NO or FALSE\" (likewise highlight, intervals); NACK with one or two words "
          "after the path", "ACCESS */Satellite/S1 */Facility/Station"),
         ("AER", "", "", "", ""), ("ALLACCESS", "", "", "", ""), ("ACCESSGFX", "", "", "", ""),
-        ("RENAME", "", "", "", "")],
+        ("LABEL", "", "", "", ""), ("RENAME", "", "", "", ""),
+        ("SETCONSTRAINT", "LINEOFSIGHT ON|OFF: the one constraint planets and stars have",
+         "ACK; the constraint is set",
+         "\"Unrecognized parameter: WORD for SETCONSTRAINT\" for a word of no constraint; \"Error Processing: "
+         "WORD for SETCONSTRAINT\" for a constraint stars do not have (MINELEVATION) or a value other than ON "
+         "or OFF", "SETCONSTRAINT */Star/Vega LINEOFSIGHT OFF")],
     "Sensor": [(w, "", "", "", "") for w in (
         "SETCOLOR PROJECTION DEFINE RMASSIGNEDTARGET ADDASSIGNEDTARGET POINTANGLETIME PERSISTENCE POINT "
         "SETCONSTRAINT SWATH RENAME SETRESOLUTION SENSORQUERY").split()],
@@ -1034,6 +1075,9 @@ CLASSES = {
     "Chain": ["Chain", "Constellation"], "Radio": ["Transmitter", "Receiver"], "Radar": ["Radar"],
 }
 
+# (group, word) -> the classes that take a word of a group whose other words every object takes
+WORD_CLASSES = {("Star", "LABEL"): ["Star"], ("Star", "SETCONSTRAINT"): ["Star"]}
+
 def cpp():
     """The usage lines as the command port quotes them when it refuses a command."""
     out = ["// Generated by tools/cmdref/commands.py from the command reference; do not edit by hand.",
@@ -1049,7 +1093,7 @@ def cpp():
                 continue
             path = "/" if g == "Application" else "*" if g == "Scenario" else "PATH"
             usage = ("%s %s %s" % (w, path, a)).replace("`", "")
-            out.append("{%s, %s, %s}," % (q(w), q(classes), q(usage)))
+            out.append("{%s, %s, %s}," % (q(w), q("|".join(WORD_CLASSES.get((g, w), CLASSES[g]))), q(usage)))
     return "\n".join(out) + "\n"
 
 def cell(t):
