@@ -11,8 +11,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxMapWin.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "pages/QoUiPageFramework.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "remote/QoRmtSettings.h"
-#include "time/QoDbLoadOps.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
 
 // Codes of the connection layer.
 enum : QoErr {

@@ -16,7 +16,7 @@
 #include "core/QoUtError.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtString.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "units/QoUtUnits.h"
 #include "objects/scenario/QoScFile.h"
 

@@ -6,7 +6,7 @@
 #include "objects/places/QoFac.h"
 #include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVeSvc.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 
 namespace {
 
