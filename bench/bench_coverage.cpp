@@ -30,7 +30,7 @@
 #include "render/QoGxQtCanvas.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvIntrpData.h"
-#include "objects/vehicles/QoVeWalker.h"
+#include "objects/vehicles/paths/QoVeWalker.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
-#include "objects/vehicles/QoVeEphem.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 
 namespace {

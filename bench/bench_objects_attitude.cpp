@@ -9,8 +9,8 @@
 #include "astro/bodies/QoAsEarthValues.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/paths/QoVePath.h"
 
 namespace {
 

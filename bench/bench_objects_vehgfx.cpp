@@ -13,8 +13,8 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/QoVeGfx.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVePath.h"
 
 namespace {
 

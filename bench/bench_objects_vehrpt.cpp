@@ -8,8 +8,8 @@
 
 #include "astro/bodies/QoAsCbEarth.h"
 #include "core/QoMMem.h"
-#include "objects/vehicles/QoVePath.h"
-#include "objects/vehicles/QoVeRpt.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/reports/QoVeRpt.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtInterval.h"
 

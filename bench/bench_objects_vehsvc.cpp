@@ -11,10 +11,10 @@
 #include "core/QoMMem.h"
 #include "objects/access/QoIvState.h"
 #include "objects/vehicles/QoVeAccessStates.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVeEphem.h"
-#include "objects/vehicles/QoVePath.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 
 namespace {
 

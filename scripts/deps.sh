@@ -1,59 +1,125 @@
-# Sourced by the other scripts: installs the Debian packages the build needs
-# when any is missing, and holds the helpers the scripts share. Every dependency of the
-# project is listed here.
-PYX_PACKAGES=(
+# Sourced by the other scripts: installs the Debian packages a script needs when any is
+# missing, and holds the helpers the scripts share. Every dependency of the project is
+# listed here, in the group of what needs it:
+#   pyx_install_deps [run]      building and running pyx (scripts/run, scripts/fuzz)
+#   pyx_install_deps test       that, the tests and the benchmarks (scripts/test, whose
+#                               optimised pass builds the benchmarks)
+#   pyx_install_deps bench      building and running pyx and the benchmarks with their peers
+#   pyx_install_deps tools      building and running pyx and the scripts of tools/ that make
+#                               the checked-in references and fixtures (tools/README.md)
+# Each call then makes the data set-up makes (below), which the set-up list serves.
+
+# Building pyx.
+PYX_BUILD_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  mold  # links the large test programs several times faster than the default linker
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libgeographiclib-dev
-  geographiclib-tools  # tools only: projection and area-target ellipse references (GeodSolve, CartConvert)
   zlib1g-dev
-  ghostscript
-  liberfa-dev  # benchmarks only: the peer of the date conversions
-  shapelib gdal-bin
-  libshp-dev  # benchmarks only: the peer of the shapefile reader
-  libgdal-dev  # benchmarks only: the peer of the terrain readers
-  casacore-data-jpl-de405 python3-casacore
-  python3-numpy  # tools only: packing the propagator's solar-lunar ephemeris
-  python3-erfa
-  python3  # the report export reader test (standard library only)
-  python3-sgp4  # tools only: the verification set and the benchmark peer
-  nodejs  # benchmarks only: runs the SGP4 peer satellite.js, which scripts/bench installs with npm
-  python3-scipy  # tools only: density tables and reference integrals
-  python3-mpmath  # tools only: the inclination-function reference
-  python3-pyproj  # tools only: route reference tables
-  python3-skyfield  # tools only: pass, eclipse and access reference tables
-  python3-astropy  # tools only: carries the IERS C04 series that EOP.dat is made from at set-up
-  socat netcat-openbsd  # the remote command tests pipe a transcript through both
   qt6-base-dev  # the drawing device on QPainter and the windowed shell
+  libtiff-dev libgeotiff-dev  # GeoTIFF input of the texture converter
+)
+
+# The data made at set-up, not checked in (pyx_make_* below): every script makes it.
+PYX_SETUP_PACKAGES=(
+  python3
+  casacore-data-jpl-de405 python3-casacore  # the planetary ephemeris and the VORL pack, from DE405
+  python3-numpy  # packing the propagator's solar-lunar ephemeris, the map lines
+  gmt-gshhg-low gmt-gshhg-high gmt-gshhg-full gmt-dcw  # the sources of the map lines made at set-up (coasts, lakes, rivers, borders)
+  python3-netcdf4  # reads those binned files (tools/make_map_lines.py)
+  python3-astropy  # carries the IERS C04 series that EOP.dat is made from at set-up
+)
+
+# The test programs and what the tests run beside them.
+PYX_TEST_PACKAGES=(
+  mold  # links the large test programs several times faster than the default linker
+  libgtest-dev libgmock-dev googletest
+  ghostscript  # the print file tests count the pages written
+  shapelib gdal-bin  # independent readers of the shapefiles, images and terrain we write (shpdump, ogrinfo, gdalinfo ...)
+  socat netcat-openbsd  # the remote command tests pipe a transcript through both
   xvfb xauth  # running the windows on a machine without a display
   locales  # the decimal-comma locale test makes de_DE with localedef
   xdotool x11-apps x11-utils iproute2  # the user walk of the windowed program: keys typed, screens taken (xwd),
                                       # window sizes read (xwininfo), a free port found and pyx seen
-                                      # listening on it (ss)
-  util-linux  # the walks' run folders are held with flock while a walk uses them
-  stress-ng  # tools only: every core kept busy while the suite is proved under load
-  xplanet casacore-data-observatories tzdata  # tools only: the public sources of the sample catalogue databases
-  tshark  # tools only: decodes the DIS reference images (tools/make_dis_reference.py)
+                                      # listening on it (ss); the DIS tests' private network (ip)
+  util-linux  # the walks' run folders are held with flock while a walk uses them; unshare
+  tshark  # reads what the DIS user test sends (tests/addons/dis/dis_user.py)
   python3-pil netpbm libtiff-tools poppler-utils  # the image file tests: fixtures and independent readers of what we write
-  python3-matplotlib  # benchmarks only: the peer of the graph pictures (tools/bench_ui_chart_peer.py)
-  libtiff-dev libgeotiff-dev  # GeoTIFF input of the texture converter
-  python3-gdal  # tools only: the GeoTIFF fixtures and their independent reading (tools/make_geotiff_fixtures.py)
-  libproj-dev  # benchmarks only: the peer of the map projections
-  python3-shapely  # tools only: the reference masks of filled map areas and the custom regions' membership
-  gmt-gshhg-low gmt-gshhg-high gmt-gshhg-full gmt-dcw  # the sources of the map lines made at set-up (coasts, lakes, rivers, borders)
-  python3-netcdf4  # tools only: reads those binned files (tools/make_map_lines.py)
-  gmt  # tools only: the independent decode of the coastline sample (tools/make_map_lines_reference.sh) and the screenshot test's shoreline mask (tools/make_map_shot_mask.py)
 )
+
+# The benchmarks and their peers (bench/peers, and the peers of tools/bench_*).
+PYX_BENCH_PACKAGES=(
+  libbenchmark-dev
+  libgeographiclib-dev  # the peer of the geodesy benchmarks
+  liberfa-dev  # the peer of the date conversions
+  libshp-dev  # the peer of the shapefile reader
+  libgdal-dev gdal-bin  # the peer of the terrain readers; gdal_translate times the frame decode (tools/time_rpf_gdal.sh)
+  libproj-dev  # the peer of the map projections
+  python3-numpy python3-scipy  # the link budget, antenna and orbit-determination peers (bench/peers)
+  python3-erfa  # the orbit-determination peer's Earth (tools/od/od_sim.py)
+  python3-sgp4  # the SGP4 peer (bench/peers/sgp4_python.py)
+  nodejs  # runs the SGP4 peer satellite.js and the DIS peer open-dis, which scripts/bench installs with npm
+  python3-skyfield  # the access and chain peers (tools/bench_access_peer.py, tools/bench_chains_peer.py)
+  python3-matplotlib  # the peer of the graph pictures (tools/bench_ui_chart_peer.py)
+)
+
+# The scripts of tools/ that make the checked-in reference tables and fixtures (run by
+# hand, once; the tests read what they wrote and never need these).
+PYX_TOOLS_PACKAGES=(
+  geographiclib-tools libgeographiclib-dev  # projection and area-target ellipse references (GeodSolve, CartConvert; at_reference.cpp)
+  python3-erfa
+  python3-sgp4  # the verification set and the element-set references
+  python3-scipy  # density tables and reference integrals
+  python3-mpmath  # the inclination-function reference
+  python3-pyproj  # route, projection and ephemeris-file reference tables
+  python3-skyfield  # pass, eclipse and access reference tables
+  python3-pil  # the pictures the data folder ships and the image fixtures
+  shapelib gdal-bin  # the shapefile, image and terrain fixtures
+  stress-ng  # every core kept busy while the suite is proved under load
+  xplanet casacore-data-observatories tzdata  # the public sources of the sample catalogue databases
+  tshark nodejs  # decodes the DIS reference images; open-dis encodes them (tools/make_dis_reference.py)
+  python3-gdal  # the GeoTIFF fixtures and their independent reading (tools/make_geotiff_fixtures.py)
+  python3-shapely  # the reference masks of filled map areas and the custom regions' membership
+  gmt  # the independent decode of the coastline sample (tools/make_map_lines_reference.sh) and the screenshot test's shoreline mask (tools/make_map_shot_mask.py)
+)
+
+# Only scripts/fuzz needs these: clang with its fuzzer and sanitizer runtimes, and the
+# symbolizer that turns the fuzzer's stacks into file names and lines.
+PYX_FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds
 # the package lock for minutes) before giving up.
 PYX_APT_LOCK_WAIT=${PYX_APT_LOCK_WAIT:-900}
 
+# The packages of the named groups (none: run), each once, in the order of the lists.
+pyx_packages() {
+  local -a groups=("$@") names=()
+  [ ${#groups[@]} -gt 0 ] || groups=(run)
+  local g
+  for g in "${groups[@]}"; do
+    case "$g" in
+      run) names+=("${PYX_BUILD_PACKAGES[@]}" "${PYX_SETUP_PACKAGES[@]}") ;;
+      test) names+=("${PYX_BUILD_PACKAGES[@]}" "${PYX_SETUP_PACKAGES[@]}" "${PYX_TEST_PACKAGES[@]}"
+                    "${PYX_BENCH_PACKAGES[@]}") ;;
+      bench) names+=("${PYX_BUILD_PACKAGES[@]}" "${PYX_SETUP_PACKAGES[@]}" "${PYX_BENCH_PACKAGES[@]}") ;;
+      tools) names+=("${PYX_BUILD_PACKAGES[@]}" "${PYX_SETUP_PACKAGES[@]}" "${PYX_TOOLS_PACKAGES[@]}") ;;
+      fuzz) names+=("${PYX_FUZZ_PACKAGES[@]}") ;;
+      *)
+        echo "error: scripts/deps.sh has no package group \"$g\" (run, test, bench, tools, fuzz)" >&2
+        return 2
+        ;;
+    esac
+  done
+  printf '%s\n' "${names[@]}" | awk '!seen[$0]++'
+}
+
+# pyx_install_deps [GROUP...]: installs what is missing of the groups' packages (none named:
+# run), then makes the set-up data.
 pyx_install_deps() {
+  local list
+  list=$(pyx_packages "$@") || return
+  local -a wanted=()
+  mapfile -t wanted <<<"$list"
   local missing=()
   local p
-  for p in "${PYX_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -219,12 +285,6 @@ pyx_generator() {
   if command -v ninja >/dev/null 2>&1; then echo "-GNinja"; fi
 }
 
-# Only scripts/fuzz needs these: clang with its fuzzer and sanitizer runtimes, and the
-# symbolizer that turns the fuzzer's stacks into file names and lines.
-PYX_FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
-
 pyx_install_fuzz_deps() {
-  # the installer reads PYX_PACKAGES, here the fuzzing list
-  local -a PYX_PACKAGES=("${PYX_FUZZ_PACKAGES[@]}")
-  pyx_install_deps
+  pyx_install_deps fuzz
 }

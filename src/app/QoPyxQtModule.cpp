@@ -1,6 +1,5 @@
 #include "app/QoPyxQtModule.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +7,7 @@
 
 #include "app/QoPyx.h"
 #include "graphics/QoGxDevice.h"
+#include "platform/PyxLibrary.h"
 
 namespace {
 
@@ -42,10 +42,10 @@ void* QoPyxQtModuleSymbol(const char* name, std::string& why) {
   if (!m.tried) {
     m.tried = true;
     const std::string path = QoPyxQtModulePath();
-    m.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string e;
+    m.handle = pyx::LibraryOpen(path, &e);
     if (!m.handle) {
-      const char* said = ::dlerror();
-      std::string e = said ? said : "unknown error";
+      if (e.empty()) e = "unknown error";
       if (e.rfind(path + ": ", 0) == 0) e.erase(0, path.size() + 2);  // dlerror repeats the file
       m.failure = "cannot load " + path + ": " + e;
     }
@@ -54,12 +54,9 @@ void* QoPyxQtModuleSymbol(const char* name, std::string& why) {
     why = m.failure;
     return nullptr;
   }
-  ::dlerror();
-  void* sym = ::dlsym(m.handle, name);
-  if (!sym) {
-    const char* e = ::dlerror();
-    why = QoPyxQtModulePath() + " has no " + name + (e ? std::string(": ") + e : std::string());
-  }
+  std::string e;
+  void* sym = pyx::LibrarySymbol(m.handle, name, &e);
+  if (!sym) why = QoPyxQtModulePath() + " has no " + name + (e.empty() ? std::string() : ": " + e);
   return sym;
 }
 

@@ -13,7 +13,7 @@
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/places/QoFac.h"
 #include "objects/sensors/QoSnReport.h"
-#include "objects/vehicles/QoVeRpt.h"
+#include "objects/vehicles/reports/QoVeRpt.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptProgress.h"
 #include "time/QoUtAnim.h"

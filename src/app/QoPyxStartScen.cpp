@@ -15,7 +15,7 @@
 #include "core/QoUtObject.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "platform/PyxEventLoop.h"
 #include "remote/QoApRmtMsg.h"
 

@@ -21,17 +21,47 @@ int Check(const QoTList* list, QoErr& err) {
   return 1;
 }
 
+void FreeEntry(void* entry, QoErr& err) { QoMMemFree(entry, err); }
+
 bool Grow(QoTList* list, QoErr& err) {
   int32_t cap = list->capacity > 0 ? list->capacity * 2 : kDefaultCapacity;
-  void* p = QoMMemRealloc(list->entries, sizeof(void*) * static_cast<size_t>(cap), err);
+  void* p = nullptr;
+  if (list->embedded & QO_LIST_EMBEDDED_ENTRIES) {
+    // the owner's storage cannot grow: the entries move to an array of the list's own
+    p = QoMMemAllocNoZero(static_cast<size_t>(cap), sizeof(void*), err);
+    if (p) std::memcpy(p, list->entries, sizeof(void*) * static_cast<size_t>(list->count));
+  } else {
+    p = QoMMemRealloc(list->entries, sizeof(void*) * static_cast<size_t>(cap), err);
+  }
   if (!p) {
     err = QO_ERR_NO_MEMORY;
     return false;
   }
   list->entries = static_cast<void**>(p);
+  list->embedded &= ~QO_LIST_EMBEDDED_ENTRIES;
   list->capacity = cap;
   return true;
 }
+
+// The entry array, unless it lies in the owner's storage.
+void FreeEntries(QoTList* list) {
+  QoErr e = 0;
+  if (!(list->embedded & QO_LIST_EMBEDDED_ENTRIES)) QoMMemFree(list->entries, e);
+}
+
+void Init(QoTList* list, int32_t capacity, QoTListFreeFn freeFn, QoTListCmpFn cmpFn, uint32_t type) {
+  list->tag = QO_LIST_TAG;
+  list->type = type;
+  list->sorted = type & 12;
+  list->step = (type & 8) ? -1 : 1;
+  list->freeFn = freeFn ? freeFn : FreeEntry;
+  list->cmpFn = cmpFn ? cmpFn : QoUtListCmpString;
+  list->capacity = capacity;
+  list->cursor = list->step > 0 ? -1 : 0;
+}
+
+// An embedded list's record, then its entries at the first pointer-aligned byte after it.
+constexpr size_t kEmbedHead = (sizeof(QoTList) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
 
 // Binary search over 1-based bounds; answers the last mid and the last comparison.
 void Search(const QoTList* list, const void* key, int32_t& mid, int& cmp) {
@@ -98,11 +128,9 @@ void FreeRecord(QoTList* list, bool entries) {
   if (entries && !list->shallow) {
     for (int32_t i = 0; i < list->count; ++i) list->freeFn(list->entries[i], e);
   }
-  QoMMemFree(list->entries, e);
-  QoMMemFree(list, e);
+  FreeEntries(list);
+  if (!(list->embedded & QO_LIST_EMBEDDED_RECORD)) QoMMemFree(list, e);
 }
-
-void FreeEntry(void* entry, QoErr& err) { QoMMemFree(entry, err); }
 
 }  // namespace
 
@@ -118,14 +146,33 @@ QoTList* QoUtListCreateSized(int32_t capacity, QoTListFreeFn freeFn, QoTListCmpF
     QoMMemFree(list, e);
     return nullptr;
   }
-  list->tag = QO_LIST_TAG;
-  list->type = type;
-  list->sorted = type & 12;
-  list->step = (type & 8) ? -1 : 1;
-  list->freeFn = freeFn ? freeFn : FreeEntry;
-  list->cmpFn = cmpFn ? cmpFn : QoUtListCmpString;
-  list->capacity = capacity;
-  list->cursor = list->step > 0 ? -1 : 0;
+  Init(list, capacity, freeFn, cmpFn, type);
+  return list;
+}
+
+size_t QoUtListEmbedBytes(int32_t capacity) {
+  return kEmbedHead + sizeof(void*) * static_cast<size_t>(capacity > 0 ? capacity : 0);
+}
+
+QoTList* QoUtListEmbed(void* storage, int32_t capacity, QoTListFreeFn freeFn, QoTListCmpFn cmpFn,
+                       uint32_t type, QoErr& err) {
+  err = 0;
+  if (!storage || reinterpret_cast<uintptr_t>(storage) % alignof(QoTList) != 0) {
+    err = QO_ERR_NULL_ARG;
+    QoUtErrorPostReason(err, "QoUtList", __LINE__, nullptr,
+                        storage ? "the storage of the list is not aligned for a list record" : "no storage for the list");
+    return nullptr;
+  }
+  if (capacity < 1) {
+    err = QO_ERR_BAD_COUNT;
+    QoUtErrorPostReason(err, "QoUtList", __LINE__, nullptr, "a list embedded in storage needs room for an entry");
+    return nullptr;
+  }
+  auto* list = static_cast<QoTList*>(storage);
+  std::memset(static_cast<void*>(list), 0, sizeof(QoTList));
+  Init(list, capacity, freeFn, cmpFn, type);
+  list->embedded = QO_LIST_EMBEDDED_RECORD | QO_LIST_EMBEDDED_ENTRIES;
+  list->entries = reinterpret_cast<void**>(static_cast<char*>(storage) + kEmbedHead);
   return list;
 }
 
@@ -161,8 +208,8 @@ void QoUtListReset(QoTList* list, QoErr& err) {
   if (Check(list, err) != 1) return;
   void* fresh = QoMMemAlloc(kDefaultCapacity, sizeof(void*), err);
   if (err) return;
-  QoErr e;
-  QoMMemFree(list->entries, e);
+  FreeEntries(list);
+  list->embedded &= ~QO_LIST_EMBEDDED_ENTRIES;
   list->entries = static_cast<void**>(fresh);
   list->capacity = kDefaultCapacity;
   list->count = 0;

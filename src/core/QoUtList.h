@@ -28,15 +28,31 @@ struct QoTList {
   QoTListFreeFn freeFn;
   QoTListCmpFn cmpFn;
   uint32_t type;
+  uint32_t embedded;  // QO_LIST_EMBEDDED_*: what lies in storage the list's owner frees
   void** entries;
   int32_t capacity;
   int32_t count;
   int32_t cursor;  // 0-based index of the entry last returned by an iteration
 };
 
+// What of an embedded list lies in its owner's storage.
+enum : uint32_t {
+  QO_LIST_EMBEDDED_RECORD = 1,
+  QO_LIST_EMBEDDED_ENTRIES = 2,
+};
+
 QoTList* QoUtListCreate(QoTListFreeFn freeFn, QoTListCmpFn cmpFn, uint32_t type, QoErr& err);
 QoTList* QoUtListCreateSized(int32_t capacity, QoTListFreeFn freeFn, QoTListCmpFn cmpFn,
                              uint32_t type, QoErr& err);
+// A list made in storage of its owner (a record carved from a larger block, say), with room
+// for its first capacity entries there: QoUtListEmbedBytes(capacity) bytes aligned for a
+// pointer. It is a list like any other: past its capacity its entries move to an array of
+// their own, and deleting it frees its entries (and that array) as for any list, but never
+// the storage, which its owner frees once the list is deleted. Null (err set) for no storage,
+// storage not aligned for a pointer or a capacity below 1.
+size_t QoUtListEmbedBytes(int32_t capacity);
+QoTList* QoUtListEmbed(void* storage, int32_t capacity, QoTListFreeFn freeFn, QoTListCmpFn cmpFn,
+                       uint32_t type, QoErr& err);
 void QoUtListDelete(QoTList* list, QoErr& err);
 void QoUtListDestroy(QoTList* list, QoErr& err);
 void QoUtListDeleteShallow(QoTList* list, QoErr& err);

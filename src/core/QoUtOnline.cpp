@@ -1,13 +1,5 @@
 #include "core/QoUtOnline.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +8,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "platform/PxSocket.h"
 
 namespace {
 
@@ -74,26 +67,22 @@ std::string NoBlanks(std::string s) {
 }
 
 // Waits for the socket to be ready; false on time-out or error (errno set).
-bool Wait(int fd, short events) {
-  pollfd p{fd, events, 0};
-  for (;;) {
-    const int r = ::poll(&p, 1, g_timeoutMs);
-    if (r > 0) return true;
-    if (r == 0) {
-      errno = ETIMEDOUT;
-      return false;
-    }
-    if (errno != EINTR) return false;
-  }
+bool Wait(int fd, bool forWrite) {
+  const int r = pyx::PxSocketWait(fd, forWrite, g_timeoutMs);
+  if (r > 0) return true;
+  if (r == 0) errno = ETIMEDOUT;
+  return false;
 }
 
 // One bounded receive: bytes, 0 when the peer closed, -1 on error or time-out.
 long Recv(int fd, char* buf, size_t len) {
   for (;;) {
-    if (!Wait(fd, POLLIN)) return -1;
-    const long n = ::recv(fd, buf, len, 0);
+    if (!Wait(fd, false)) return -1;
+    int why = 0;
+    const long n = pyx::PxSocketRecv(fd, buf, len, why);
     if (n >= 0) return n;
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    errno = why;
+    if (why != EAGAIN) return -1;
   }
 }
 
@@ -101,49 +90,26 @@ int Connect(const QoTUtOnlineConn& c, QoErr& err) {
   err = 0;
   const char* host = c.proxyHost ? c.proxyHost : c.serverHost;
   const int port = c.proxyHost ? c.proxyPort : c.serverPort;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port & 0xFFFF);
-  if (!host || ::getaddrinfo(host, service.c_str(), &hints, &found) != 0 || !found) {
-    err = QO_ONLINE_CONNECT;
-    Post(QO_ONLINE_CONNECT, "Error connecting to server\n");
-    return -1;
-  }
-  const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    ::freeaddrinfo(found);
-    err = QO_ONLINE_CONNECT;
-    Post(QO_ONLINE_CONNECT, "Error creating socket, " + std::to_string(errno) + "\n");
-    return -1;
-  }
-  // Non-blocking for the connect, so that an address that never answers cannot hold us.
-  const int flags = ::fcntl(fd, F_GETFL, 0);
-  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int r = ::connect(fd, found->ai_addr, found->ai_addrlen);
-  ::freeaddrinfo(found);
-  if (r != 0 && errno == EINPROGRESS) {
-    int soErr = 0;
-    socklen_t len = sizeof soErr;
-    r = Wait(fd, POLLOUT) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) == 0 && soErr == 0 ? 0 : -1;
-  }
-  if (r != 0) {
-    ::close(fd);
-    err = QO_ONLINE_CONNECT;
-    Post(QO_ONLINE_CONNECT, "Can't connect to server");
-    return -1;
-  }
-  return fd;
+  std::string stage;
+  int why = 0;
+  const int fd = pyx::PxSocketConnectHost(host, port, g_timeoutMs, stage, why);
+  if (fd >= 0) return fd;
+  err = QO_ONLINE_CONNECT;
+  if (stage == "address") Post(QO_ONLINE_CONNECT, "Error connecting to server\n");
+  else if (stage == "socket") Post(QO_ONLINE_CONNECT, "Error creating socket, " + std::to_string(why) + "\n");
+  else Post(QO_ONLINE_CONNECT, "Can't connect to server");
+  return -1;
 }
 
 long SendAll(int fd, const std::string& text) {
   size_t sent = 0;
   while (sent < text.size()) {
-    if (!Wait(fd, POLLOUT)) break;
-    const long n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (!Wait(fd, true)) break;
+    int why = 0;
+    const long n = pyx::PxSocketSend(fd, text.data() + sent, text.size() - sent, why);
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      errno = why;
+      if (why == EAGAIN) continue;
       break;
     }
     sent += size_t(n);
@@ -415,19 +381,19 @@ QoTUtOnlineReply* QoUtOnlineRequest(const char* path, QoTList* pairs, const char
   pr.message("Connected to server...");
   const std::string request = QoUtOnlineBuildRequest(&conn, path, pairs, err);
   if (err) {
-    ::close(fd);
+    pyx::PxSocketClose(fd);
     return nullptr;
   }
   pr.message("Sending Online Request...");
   if (pr.cancelled()) {
-    ::close(fd);
+    pyx::PxSocketClose(fd);
     err = QO_ONLINE_CANCELLED;
     return nullptr;
   }
   if (SendAll(fd, request) < long(request.size())) {
     err = QO_ONLINE_SEND;
     Post(QO_ONLINE_SEND, "Error writing to socket, closing socket");
-    ::close(fd);
+    pyx::PxSocketClose(fd);
     pr.message("Error sending online request...");
     return nullptr;
   }
@@ -436,7 +402,7 @@ QoTUtOnlineReply* QoUtOnlineRequest(const char* path, QoTList* pairs, const char
   QoErr status = ReadHeader(fd, h);
   auto* reply = QoMMemNew<QoTUtOnlineReply>(e);
   if (!reply) {
-    ::close(fd);
+    pyx::PxSocketClose(fd);
     err = e;
     return nullptr;
   }
@@ -474,7 +440,7 @@ QoTUtOnlineReply* QoUtOnlineRequest(const char* path, QoTList* pairs, const char
   if (status == QO_ONLINE_READ) Post(QO_ONLINE_READ, "Error reading from socket");
   if (status) Free(reply->data);
   err = status;
-  ::close(fd);
+  pyx::PxSocketClose(fd);
   return reply;
 }
 

@@ -6,7 +6,6 @@
 #include <geotiff/xtiffio.h>
 #include <tiffio.h>
 
-#include <dlfcn.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "maps/QoGxEpsg.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "platform/PyxLibrary.h"
 
 namespace {
 
@@ -55,32 +55,30 @@ const TiffLibs& Libs() {
   static const TiffLibs libs = [] {
     TiffLibs t;
     std::string why;
-    void* tiff = ::dlopen(PYX_TIFF_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!tiff) why = ::dlerror();
-    void* geo = tiff ? ::dlopen(PYX_GEOTIFF_SONAME, RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (tiff && !geo) why = ::dlerror();
-    auto bind = [&](auto& fn, void* lib, const char* name) {
+    void* tiff = pyx::LibraryOpen(PYX_TIFF_SONAME, &why);
+    void* geo = tiff ? pyx::LibraryOpen(PYX_GEOTIFF_SONAME, &why) : nullptr;
+    auto take = [&](auto& fn, void* lib, const char* name) {
       if (!why.empty()) return;
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(pyx::LibrarySymbol(lib, name));
       if (!fn) why = std::string(name) + " is not in " + (lib == tiff ? PYX_TIFF_SONAME : PYX_GEOTIFF_SONAME);
     };
-    bind(t.SetWarningHandler, tiff, "TIFFSetWarningHandler");
-    bind(t.SetErrorHandler, tiff, "TIFFSetErrorHandler");
-    bind(t.Open, tiff, "TIFFOpen");
-    bind(t.Close, tiff, "TIFFClose");
-    bind(t.GetField, tiff, "TIFFGetField");
-    bind(t.GetFieldDefaulted, tiff, "TIFFGetFieldDefaulted");
-    bind(t.IsTiled, tiff, "TIFFIsTiled");
-    bind(t.StripSize, tiff, "TIFFStripSize");
-    bind(t.NumberOfStrips, tiff, "TIFFNumberOfStrips");
-    bind(t.ReadEncodedStrip, tiff, "TIFFReadEncodedStrip");
-    bind(t.ReadRGBAImageOriented, tiff, "TIFFReadRGBAImageOriented");
-    bind(t.XOpen, geo, "XTIFFOpen");
-    bind(t.XClose, geo, "XTIFFClose");
-    bind(t.GtNew, geo, "GTIFNew");
-    bind(t.GtFree, geo, "GTIFFree");
-    bind(t.GtDirectoryInfo, geo, "GTIFDirectoryInfo");
-    bind(t.GtKeyGet, geo, "GTIFKeyGet");
+    take(t.SetWarningHandler, tiff, "TIFFSetWarningHandler");
+    take(t.SetErrorHandler, tiff, "TIFFSetErrorHandler");
+    take(t.Open, tiff, "TIFFOpen");
+    take(t.Close, tiff, "TIFFClose");
+    take(t.GetField, tiff, "TIFFGetField");
+    take(t.GetFieldDefaulted, tiff, "TIFFGetFieldDefaulted");
+    take(t.IsTiled, tiff, "TIFFIsTiled");
+    take(t.StripSize, tiff, "TIFFStripSize");
+    take(t.NumberOfStrips, tiff, "TIFFNumberOfStrips");
+    take(t.ReadEncodedStrip, tiff, "TIFFReadEncodedStrip");
+    take(t.ReadRGBAImageOriented, tiff, "TIFFReadRGBAImageOriented");
+    take(t.XOpen, geo, "XTIFFOpen");
+    take(t.XClose, geo, "XTIFFClose");
+    take(t.GtNew, geo, "GTIFNew");
+    take(t.GtFree, geo, "GTIFFree");
+    take(t.GtDirectoryInfo, geo, "GTIFDirectoryInfo");
+    take(t.GtKeyGet, geo, "GTIFKeyGet");
     t.ok = why.empty();
     if (!t.ok)
       QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, "QoGx3dGeoTiff", __LINE__,

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -79,10 +80,13 @@ QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>("Description_Page");
 }
 
+using BasicDescriptionRows = qouipage::PageRows<"BasicDescription">;
 const QoTMethod kMethods[] = {
-    {"UiApplyBasicDescription", ApplyH, 0}, {"UiInitBasicDescription", InitH, 0},
-    {"UiFreeBasicDescription", FreeH, 0},   {"UiLayoutBasicDescription", LayoutH, 0},
-    {"UiHelpBasicDescription", HelpH, 0},
+    BasicDescriptionRows::Apply(ApplyH),
+    BasicDescriptionRows::Init(InitH),
+    BasicDescriptionRows::Free(FreeH),
+    BasicDescriptionRows::Layout(LayoutH),
+    BasicDescriptionRows::Help(HelpH),
 };
 
 }  // namespace

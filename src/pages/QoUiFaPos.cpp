@@ -15,6 +15,8 @@
 #include "units/QoUtUnits.h"
 #include "objects/common/QoDbLoadOps.h"
 #include "pages/QoUiPageFramework.h"
+#include "pages/QoUiMapPick.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -249,32 +251,9 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return static_cast<QoWord>(QoUiFaPosApply(path, b, err));
 }
 
-// A point picked on a map window while the page is in front.
-void Picked(const QoTGxMapPoint* p, QoWord data) {
-  auto* b = reinterpret_cast<QoTUiFaPos*>(data);
-  if (!p || !b) return;
-  QoUiFaPosMapPick(b, p->lat, p->lon);
-  QoUiUpdatePageOf(b);
-}
+// A point picked on a map window while the page is in front moves the facility there.
+constexpr char kMapCtrlName[] = "Facility Position";
 
-QoWord MapCtrl(const char* path, QoWord arg, const char* msg) {
-  QoTUiFaPos* b = BlockOf(arg);
-  if (!b) return 0;
-  static char name[] = "Facility Position";
-  QoTGxMapCallback cb{name, static_cast<int32_t>(reinterpret_cast<QoWord>(b->object) & 0x7fffffff), 1, Picked,
-                      reinterpret_cast<QoWord>(b)};
-  QoErr e = 0;
-  ExecFirst(path, QO_UPLOCAL, msg, reinterpret_cast<QoWord>(&cb), e);
-  return 0;
-}
-QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  return MapCtrl(path, arg, "SetMapCtrl");
-}
-QoWord DeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  return MapCtrl(path, arg, "ReleaseMapCtrl");
-}
 QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>("Position_Properties");
@@ -288,11 +267,16 @@ QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using BasicPositionRows = qouipage::PageRows<"BasicPosition">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicPosition", LayoutH, 0},   {"UiInitBasicPosition", InitH, 0},
-    {"UiVerifyBasicPosition", VerifyH, 0},   {"UiApplyBasicPosition", ApplyH, 0},
-    {"UiTabSelectBasicPosition", SelectH, 0}, {"UiTabDeselectBasicPosition", DeselectH, 0},
-    {"UiHelpBasicPosition", HelpH, 0},       {"UiFreeBasicPosition", FreeH, 0},
+    BasicPositionRows::Layout(LayoutH),
+    BasicPositionRows::Init(InitH),
+    BasicPositionRows::Verify(VerifyH),
+    BasicPositionRows::Apply(ApplyH),
+    BasicPositionRows::Row<"TabSelect">(qouipage::MapTabH<QoTUiFaPos, kMapCtrlName, QoUiFaPosMapPick, true>),
+    BasicPositionRows::Row<"TabDeselect">(qouipage::MapTabH<QoTUiFaPos, kMapCtrlName, QoUiFaPosMapPick, false>),
+    BasicPositionRows::Help(HelpH),
+    BasicPositionRows::Free(FreeH),
 };
 
 }  // namespace

@@ -30,14 +30,51 @@ void SpawnLauncher::reap() {
   }
 }
 
-int SpawnLauncher::start(const std::vector<std::string>& argv) {
-  reap();
+int startChild(const std::vector<std::string>& argv, int& pid) {
+  pid = 0;
   if (argv.empty() || argv[0].empty()) return ENOENT;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid;
-  int e = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  pid_t child = 0;
+  // posix_spawnp takes a name holding a '/' as the path itself
+  const int e = ::posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ);
+  if (e == 0) pid = child;
+  return e;
+}
+
+namespace {
+
+void Finish(ChildEnd& end, int status) {
+  if (WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+int childEnded(int pid, ChildEnd& end) {
+  int status = 0;
+  pid_t r;
+  do r = ::waitpid(pid, &status, WNOHANG);
+  while (r < 0 && errno == EINTR);
+  if (r < 0) return -1;
+  if (r != pid) return 0;
+  Finish(end, status);
+  return 1;
+}
+
+void killChild(int pid, ChildEnd& end) {
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  Finish(end, status);
+}
+
+int SpawnLauncher::start(const std::vector<std::string>& argv) {
+  reap();
+  int pid = 0;
+  const int e = startChild(argv, pid);
   if (e != 0) return e;
   children_.push_back(pid);
   return 0;

@@ -1,5 +1,5 @@
-// Process launcher: starts programs from argument vectors without a shell and without
-// waiting for them.
+// Process launcher: starts programs from argument vectors without a shell, without waiting
+// for them or watched to their end, and runs programs with their output captured.
 #pragma once
 #include <functional>
 #include <string>
@@ -38,6 +38,22 @@ class RecordingLauncher : public Launcher {
   std::vector<std::vector<std::string>> calls;
   int result = 0;
 };
+
+// How a child ended: its exit status, or the signal that ended it.
+struct ChildEnd {
+  int exitStatus = -1;  // when it ended by itself
+  int signal = 0;       // the signal that ended it, else 0
+};
+
+// Starts argv[0] (looked up along PATH when it holds no '/') with the caller's standard
+// streams and environment, and hands back its process id for the caller to watch with
+// childEnded. 0 once it runs, else the errno of the failed start.
+int startChild(const std::vector<std::string>& argv, int& pid);
+// Never waits: 1 once the child has ended (how, in `end`; it is then reaped), 0 while it
+// runs, -1 with errno when there is no such child of ours.
+int childEnded(int pid, ChildEnd& end);
+// Ends the child with SIGKILL and waits for it.
+void killChild(int pid, ChildEnd& end);
 
 // The launcher the program uses; tests put their own in place (null restores the real one).
 Launcher& launcher();

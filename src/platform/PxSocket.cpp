@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -215,6 +217,185 @@ int PxSocketConnect(const char* address, int port) {
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return fd;
+}
+
+int PxSocketWait(int fd, bool forWrite, int timeoutMs) {
+  const short events = forWrite ? POLLOUT : POLLIN;
+  pollfd p{fd, events, 0};
+  int n;
+  do n = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return -1;
+  if (n == 0) return 0;
+  return (p.revents & (events | POLLHUP | POLLERR)) ? 1 : 0;
+}
+
+int PxSocketConnectHost(const char* host, int port, int timeoutMs, std::string& stage, int& sysErr) {
+  sysErr = 0;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port & 0xFFFF);
+  if (!host || ::getaddrinfo(host, service.c_str(), &hints, &found) != 0 || !found) {
+    stage = "address";
+    sysErr = EINVAL;
+    return -1;
+  }
+  const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    sysErr = errno;
+    ::freeaddrinfo(found);
+    stage = "socket";
+    return -1;
+  }
+  // Non-blocking for the connect, so that an address that never answers cannot hold us.
+  NonBlocking(fd);
+  int r = ::connect(fd, found->ai_addr, found->ai_addrlen);
+  sysErr = r != 0 ? errno : 0;
+  ::freeaddrinfo(found);
+  if (r != 0 && sysErr == EINPROGRESS) {
+    const int w = PxSocketWait(fd, true, timeoutMs);
+    int soErr = 0;
+    socklen_t len = sizeof soErr;
+    if (w == 0) sysErr = ETIMEDOUT;
+    else if (w < 0) sysErr = errno;
+    else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0) sysErr = errno;
+    else sysErr = soErr;
+    r = sysErr == 0 ? 0 : -1;
+  }
+  if (r != 0) {
+    ::close(fd);
+    stage = "connect";
+    return -1;
+  }
+  return fd;
+}
+
+int PxSocketOpen(PxSocketKind kind) {
+  return ::socket(AF_INET, (kind == PxSocketKind::Datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+}
+
+int PxSocketBindTo(int fd, const sockaddr_in& at) {
+  return ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+}
+
+int PxSocketListenOn(int fd, int backlog) { return ::listen(fd, backlog); }
+
+int PxSocketConnectTo(int fd, const sockaddr_in& to) {
+  return ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+int PxSocketAcceptFrom(int listener, sockaddr_in* from) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+  if (fd >= 0 && from) *from = a;
+  return fd;
+}
+
+int PxSocketSetBlocking(int fd, bool blocking) {
+  const int fl = ::fcntl(fd, F_GETFL, 0);
+  if (fl < 0) return -1;
+  return ::fcntl(fd, F_SETFL, blocking ? (fl & ~O_NONBLOCK) : (fl | O_NONBLOCK));
+}
+
+int PxSocketSet(int fd, PxSocketOption option, int value) {
+  switch (option) {
+    case PxSocketOption::NoLinger: {
+      linger lg{0, 0};
+      return ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    }
+    case PxSocketOption::ReuseAddress:
+      return ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value);
+    case PxSocketOption::SendBuffer:
+      return ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &value, sizeof value);
+    case PxSocketOption::ReceiveBuffer:
+      return ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &value, sizeof value);
+    case PxSocketOption::Broadcast:
+      return ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &value, sizeof value);
+    case PxSocketOption::MulticastTtl: {
+      const unsigned char t = static_cast<unsigned char>(value < 0 ? 0 : value > 255 ? 255 : value);
+      return ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &t, sizeof t);
+    }
+  }
+  errno = EINVAL;
+  return -1;
+}
+
+int PxSocketJoinGroup(int fd, in_addr group, in_addr iface) {
+  ip_mreq mr{};
+  mr.imr_multiaddr = group;
+  mr.imr_interface = iface;
+  return ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mr, sizeof mr);
+}
+
+int PxSocketMulticastInterface(int fd, in_addr iface) {
+  return ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &iface, sizeof iface);
+}
+
+long PxSocketSendTo(int fd, const void* buf, size_t len, const sockaddr_in& to) {
+  return static_cast<long>(
+      ::sendto(fd, buf, len, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to));
+}
+
+long PxSocketRecvFrom(int fd, void* buf, size_t len, sockaddr_in* from) {
+  sockaddr_in a{};
+  socklen_t alen = sizeof a;
+  const ssize_t n = ::recvfrom(fd, buf, len, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a), &alen);
+  if (n >= 0 && from) *from = a;
+  return static_cast<long>(n);
+}
+
+long PxSocketRecvNow(int fd, void* buf, size_t len) {
+  return static_cast<long>(::recv(fd, buf, len, MSG_DONTWAIT));
+}
+
+long PxSocketSendNow(int fd, const void* buf, size_t len) {
+  return static_cast<long>(::send(fd, buf, len, MSG_NOSIGNAL | MSG_DONTWAIT));
+}
+
+int PxSocketIsDatagram(int fd) {
+  int type = 0;
+  socklen_t len = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0) return -1;
+  return type == SOCK_DGRAM ? 1 : 0;
+}
+
+int PxSocketLocalAddress(int fd, sockaddr_in* address) {
+  socklen_t len = sizeof *address;
+  return ::getsockname(fd, reinterpret_cast<sockaddr*>(address), &len);
+}
+
+int PxSocketPeerAddress(int fd, sockaddr_in* address) {
+  socklen_t len = sizeof *address;
+  return ::getpeername(fd, reinterpret_cast<sockaddr*>(address), &len);
+}
+
+int PxSocketCloseNow(int fd) { return ::close(fd); }
+
+int PxResolveIPv4(const char* host, in_addr* address) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* res = nullptr;
+  if (!host || ::getaddrinfo(host, nullptr, &hints, &res) != 0 || !res) return -1;
+  *address = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr;
+  ::freeaddrinfo(res);
+  return 0;
+}
+
+int PxInterfaceIPv4(const char* name, in_addr* address) {
+  ifaddrs* list = nullptr;
+  if (!name || ::getifaddrs(&list) != 0) return -1;
+  int rc = -1;
+  for (ifaddrs* i = list; i; i = i->ifa_next)
+    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && i->ifa_name && std::strcmp(i->ifa_name, name) == 0) {
+      *address = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
+      rc = 0;
+      break;
+    }
+  ::freeifaddrs(list);
+  return rc;
 }
 
 }  // namespace pyx

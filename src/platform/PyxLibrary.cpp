@@ -20,6 +20,18 @@ void* LibrarySymbol(void* library, const char* name) {
   return dlsym(library, name);
 }
 
+void* LibrarySymbol(void* library, const char* name, std::string* error) {
+  if (error) error->clear();
+  if (!library || !name) return nullptr;
+  dlerror();
+  void* sym = dlsym(library, name);
+  if (!sym && error) {
+    const char* why = dlerror();
+    if (why) *error = why;
+  }
+  return sym;
+}
+
 bool LibraryClose(void* library) { return !library || dlclose(library) == 0; }
 
 }  // namespace pyx

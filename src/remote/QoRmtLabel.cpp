@@ -15,7 +15,7 @@
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
-#include "objects/vehicles/QoVeGfx.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoUtRmtMsg.h"
 

@@ -11,7 +11,7 @@
 #include "core/QoUtFile.h"
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "objects/vehicles/QoVeLifetime.h"
+#include "objects/vehicles/paths/QoVeLifetime.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"

@@ -16,7 +16,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "units/QoUtUnits.h"
-#include "objects/vehicles/QoVeAttitude.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoRmtCursor.h"
 #include "remote/QoRmtLabel.h"

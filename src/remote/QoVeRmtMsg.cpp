@@ -11,8 +11,8 @@
 
 #include "core/QoUtFile.h"
 #include "units/QoUtUnits.h"
-#include "objects/vehicles/QoVeGfx.h"
-#include "objects/vehicles/QoVePass.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVePass.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"

@@ -51,7 +51,8 @@ struct Group {
 constexpr size_t kGroupHead = (sizeof(Group) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
                               alignof(std::max_align_t);
 
-// A piece in a block: its group, then the interval record, then its rows and their values.
+// A piece in a block: its group, then the interval record, its row list (record and entries),
+// then its rows and their values.
 struct PieceHead {
   Group* group;
 };
@@ -59,6 +60,12 @@ constexpr size_t kPieceHead = (sizeof(PieceHead) + alignof(std::max_align_t) - 1
                               alignof(std::max_align_t);
 constexpr size_t kPieceRecord = (sizeof(QoTUtInterval) + alignof(std::max_align_t) - 1) /
                                 alignof(std::max_align_t) * alignof(std::max_align_t);
+// The room of a piece's row list for its n rows.
+int32_t PieceListCapacity(int32_t n) { return n > 0 ? n : 1; }
+size_t PieceListBytes(int32_t n) {
+  const size_t b = QoUtListEmbedBytes(PieceListCapacity(n));
+  return (b + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+}
 
 void Release(Group* g) {
   if (--g->live == 0) Free(g);
@@ -324,7 +331,7 @@ bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* typ
 size_t QoRpDataPieceBytes(const int32_t* types, int32_t n, int32_t count) {
   const size_t k = count > 0 ? static_cast<size_t>(count) : 0;
   if (n < 0 || (n > 0 && !types)) return SIZE_MAX;
-  size_t bytes = kPieceHead + kPieceRecord + static_cast<size_t>(n) * kRowHead;
+  size_t bytes = kPieceHead + kPieceRecord + PieceListBytes(n) + static_cast<size_t>(n) * kRowHead;
   for (int32_t i = 0; i < n; ++i) {
     const size_t size = ValueSize(types[i]);
     if (k > (SIZE_MAX / 4 - bytes) / size) return SIZE_MAX;
@@ -369,9 +376,12 @@ QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start
     QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "the report piece does not fit in the block made for it");
     return nullptr;
   }
-  QoTList* rows = QoUtListCreateSized(n > 0 ? n : 1, QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
-  if (!rows) return nullptr;
   char* at = reinterpret_cast<char*>(g) + g->used;
+  // the row list lies in the piece too: it goes with the piece (its entries move out of the
+  // block should it grow past the piece's rows)
+  QoTList* rows = QoUtListEmbed(at + kPieceHead + kPieceRecord, PieceListCapacity(n), QoRpDataRowFree,
+                                QoRpDataRowCompare, QO_LIST_APPEND, err);
+  if (!rows) return nullptr;
   g->used += bytes;
   reinterpret_cast<PieceHead*>(at)->group = g;
   auto* iv = reinterpret_cast<QoTUtInterval*>(at + kPieceHead);
@@ -379,16 +389,12 @@ QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start
   iv->stop = stop;
   iv->extra = rows;
   ++g->live;
-  LayRows(at + kPieceHead + kPieceRecord, g, names, types, n, count, made);
+  LayRows(at + kPieceHead + kPieceRecord + PieceListBytes(n), g, names, types, n, count, made);
   g->live += n > 0 ? n : 0;
-  // a row the list cannot take is freed: its share of the block goes with it
+  // the list has room for every row: they go in in order, as appending them would put them
+  for (int32_t i = 0; i < n; ++i) rows->entries[i] = made[i];
+  rows->count = n > 0 ? n : 0;
   QoErr e = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (!QoUtListAddEntry(made[i], rows, e)) {
-      QoErr fe = 0;
-      QoRpDataRowFree(made[i], fe);
-      made[i] = nullptr;
-    }
   if (!QoUtListAddEntry(iv, pieces, e)) {
     QoErr fe = 0;
     QoRpDataPieceFree(iv, fe);

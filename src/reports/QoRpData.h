@@ -164,7 +164,8 @@ bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* typ
 // of QoRpDataPieceBytes over the pieces, make it, carve the pieces with QoRpDataBlockPiece
 // and let go of it with QoRpDataBlockRelease. The pieces go in a list whose free function is
 // QoRpDataPieceFree; each piece and each row is freed like any other (a row may outlive its
-// piece and the answer), and the block goes with the last of them.
+// piece and the answer), and the block goes with the last of them. A piece's row list lies in
+// the piece (QoUtListEmbed) and goes with it: take rows out of it, never the list itself.
 struct QoTRpDataBlock;
 // The bytes of a piece of n rows of count values each, of the types.
 size_t QoRpDataPieceBytes(const int32_t* types, int32_t n, int32_t count);

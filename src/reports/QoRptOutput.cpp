@@ -1,8 +1,6 @@
 // Report outputs: the built text, the paged print file, the saved text, delimited export to a
 // file or to lines, laid-out export; the export options file "rptrc", the default number
 // formats and the post-processor scripts.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +28,6 @@
 #include "reports/QoReportOps.h"
 #include "reports/QoRptLib.h"
 #include "time/QoUtInterval.h"
-
-extern char** environ;
 
 namespace {
 
@@ -365,13 +361,8 @@ int32_t QoRptRunPostProcessor(QoTRptStyle* style, int32_t destination, const std
     }
     return 0;
   }
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = std::strchr(pp->ScriptName, '/')
-                     ? posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ)
-                     : posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  int pid = 0;
+  const int rc = pyx::platform::startChild(argv, pid);
   if (rc) {
     err = static_cast<QoErr>(rc);
     PostWhy(err, __LINE__, pp->ScriptName, "the report post-processor could not be started");
@@ -379,17 +370,16 @@ int32_t QoRptRunPostProcessor(QoTRptStyle* style, int32_t destination, const std
   }
   // Bounded wait that keeps the program answering.
   const int64_t deadline = pyx::MonotonicMs() + 60000;
-  int status = 0;
+  pyx::platform::ChildEnd end;
   while (true) {
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
+    const int r = pyx::platform::childEnded(pid, end);
+    if (r > 0) break;
     if (r < 0) {
       err = 1;
       return -1;
     }
     if (pyx::MonotonicMs() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      pyx::platform::killChild(pid, end);
       err = 1;
       PostWhy(err, __LINE__, pp->ScriptName, "the report post-processor did not end within 60 s");
       return -1;
@@ -397,13 +387,13 @@ int32_t QoRptRunPostProcessor(QoTRptStyle* style, int32_t destination, const std
     pyx::CurrentEventLoop().PumpPending();
     usleep(2000);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (end.signal || end.exitStatus != 0) {
     err = 1;
     PostWhy(err, __LINE__, pp->ScriptName,
             "the report post-processor failed (exit status " +
-                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
+                std::to_string(end.signal ? 128 + end.signal : end.exitStatus) +
                 "); the report is shown as built");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return end.signal ? -1 : end.exitStatus;
   }
   return 0;
 }

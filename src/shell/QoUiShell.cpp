@@ -32,7 +32,7 @@
 #include "addons/dis/pages/QoUiScDis.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "objects/scenario/QoScReport.h"
-#include "objects/vehicles/QoVeRpt.h"
+#include "objects/vehicles/reports/QoVeRpt.h"
 #include "reports/QoRptIpc.h"
 #include "pages/reports/QoUiRpReport.h"
 #include "pages/reports/QoUiRpStyle.h"

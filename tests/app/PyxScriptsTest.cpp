@@ -142,6 +142,43 @@ TEST_F(DepsScript, NothingMissingCallsNoApt) {
   EXPECT_TRUE(Calls().empty());
 }
 
+// Each script installs its own groups: a user's run never installs the test or tool peers,
+// the tests install the benchmarks' too (their optimised pass builds them).
+TEST_F(DepsScript, EachGroupInstallsOnlyWhatItNeeds) {
+  Made();
+  const std::string install = "apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends ";
+  const std::string missing = "cmake socat libbenchmark-dev python3-mpmath clang";
+  struct Case {
+    const char* call;
+    const char* installed;
+  };
+  const Case cases[] = {
+      {"pyx_install_deps", "cmake"},
+      {"pyx_install_deps run", "cmake"},
+      {"pyx_install_deps test", "cmake socat libbenchmark-dev"},
+      {"pyx_install_deps bench", "cmake libbenchmark-dev"},
+      {"pyx_install_deps tools", "cmake python3-mpmath"},
+      {"pyx_install_fuzz_deps", "clang"},
+      {"pyx_install_deps run tools", "cmake python3-mpmath"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    fs::remove(tmp / "log");
+    fs::remove(tmp / "state");
+    auto r = Run(c.call, {{"FAKE_MISSING", missing}});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"apt-get -o DPkg::Lock::Timeout=900 update -q",
+                                                 install + c.installed}))
+        << r.out << r.err;
+  }
+  fs::remove(tmp / "log");
+  auto wrong = Run("pyx_install_deps tset; echo still-going", {{"FAKE_MISSING", missing}});
+  EXPECT_NE(wrong.status, 0);
+  EXPECT_EQ(wrong.out.find("still-going"), std::string::npos);
+  EXPECT_NE(wrong.err.find("no package group \"tset\""), std::string::npos) << wrong.err;
+  EXPECT_FALSE(fs::exists(tmp / "log"));  // nothing asked of apt
+}
+
 // A generated data file that cannot be made is a warning on a desk and a failure in CI.
 // The lifetime's flux file is made from the predictions the project holds; when it cannot
 // be, a desk warns and CI fails.

@@ -34,9 +34,9 @@
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoFac.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "objects/vehicles/QoVeMsgp4.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "reports/QoRpData.h"
 

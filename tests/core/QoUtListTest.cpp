@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -331,3 +332,112 @@ TEST(List, NthRemovalResetAndDoubles) {
 }
 
 }  // namespace
+
+// A list made in storage of its owner behaves as a list on the heap of the same type: the same
+// order and positions as it grows out of its storage, removal, clearing, resetting and copies
+// (lists of their own); deleting it frees its entries and the array they moved to, never the
+// storage. The list lies inside the owner's block, so the sanitizer sees a free of it, a
+// missed free of the moved array, or a use of the storage after the owner's free.
+TEST(List, EmbeddedListBehavesAsOneOnTheHeapAndLeavesItsStorageToItsOwner) {
+  struct Case {
+    uint32_t type;
+    int32_t capacity;
+    int32_t adds;  // past the capacity, the entries move out
+  } cases[] = {{QO_LIST_APPEND, 2, 5}, {QO_LIST_PREPEND, 3, 3}, {QO_LIST_SORTED, 1, 7},
+               {QO_LIST_SORTED_BACK, 4, 9}, {QO_LIST_APPEND, 6, 40}};
+  const char* const words[] = {"m", "c", "x", "a", "q", "c", "b", "z", "k", "e", "f"};
+  for (const Case& c : cases) {
+    for (int end = 0; end < 4; ++end) {  // 0 delete, 1 clear then reuse, 2 reset then reuse, 3 destroy
+      SCOPED_TRACE(testing::Message() << "type " << c.type << " capacity " << c.capacity << " adds " << c.adds
+                                      << " end " << end);
+      QoErr err = 0;
+      const size_t bytes = QoUtListEmbedBytes(c.capacity);
+      ASSERT_GE(bytes, sizeof(QoTList) + sizeof(void*) * static_cast<size_t>(c.capacity));
+      auto* block = static_cast<char*>(QoMMemAlloc(1, 16 + bytes, err));
+      char* const storage = block + 16;  // not the start of a heap block: a free of it is seen
+      QoTList* l = QoUtListEmbed(storage, c.capacity, CountFree, nullptr, c.type, err);
+      ASSERT_EQ(err, 0u);
+      ASSERT_EQ(static_cast<void*>(l), static_cast<void*>(storage));
+      QoTList* ref = QoUtListCreate(nullptr, nullptr, c.type, err);
+      for (int32_t i = 0; i < c.adds; ++i) {
+        const char* w = words[i % std::size(words)];
+        EXPECT_EQ(QoUtListAddEntry(Str(w), l, err), QoUtListAddEntry(Str(w), ref, err)) << "add " << i;
+        const bool inside = reinterpret_cast<char*>(l->entries) >= storage &&
+                            reinterpret_cast<char*>(l->entries) < storage + bytes;
+        EXPECT_EQ(inside, i < c.capacity) << "the entries lie in the storage until they outgrow it, add " << i;
+      }
+      EXPECT_EQ(err, 0u);
+      EXPECT_EQ(Contents(l), Contents(ref));
+      EXPECT_EQ(QoUtListInsertEntry(Str("i"), 2, l, err), QoUtListInsertEntry(Str("i"), 2, ref, err));
+      g_freed = 0;
+      EXPECT_NE(QoUtListDeleteEntry("c", l, err), nullptr);
+      EXPECT_NE(QoUtListDeleteEntry("c", ref, err), nullptr);
+      EXPECT_EQ(g_freed, 1);
+      EXPECT_EQ(Contents(l), Contents(ref));
+      // copies are lists of their own, freed as any
+      QoTList* shallow = QoUtListCopyShallow(l, err);
+      QoTList* deep = QoUtListCopyDeep(
+          l, [](const void* e, QoErr& err) -> void* { return Str(static_cast<const char*>(e)); }, err);
+      ASSERT_NE(shallow, nullptr);
+      ASSERT_NE(deep, nullptr);
+      EXPECT_EQ(shallow->embedded | deep->embedded, 0u);
+      EXPECT_EQ(Contents(shallow), Contents(ref));
+      EXPECT_EQ(Contents(deep), Contents(ref));
+      QoUtListDelete(shallow, err);
+      QoUtListDelete(deep, err);
+      const int32_t n = QoUtListNumEntries(l, err);
+      ASSERT_EQ(n, c.adds);  // one inserted, one deleted
+      g_freed = 0;
+      if (end == 1) {
+        QoUtListClear(l, err);
+        EXPECT_EQ(g_freed, n);
+        EXPECT_EQ(QoUtListAddEntry(Str("after"), l, err), 1);
+        EXPECT_EQ(Contents(l), "after");
+        QoUtListDelete(l, err);
+        EXPECT_EQ(g_freed, n + 1);
+      } else if (end == 2) {
+        // a reset lets the entries go unfreed, as for any list: they go with a copy here
+        QoTList* keep = QoUtListCopyShallow(l, err);
+        QoUtListReset(l, err);
+        EXPECT_EQ(err, 0u);
+        EXPECT_EQ(QoUtListNumEntries(l, err), 0);
+        EXPECT_EQ(g_freed, 0);
+        for (int i = 0; i < 25; ++i) QoUtListAddEntry(Str("r"), l, err);
+        EXPECT_EQ(QoUtListNumEntries(l, err), 25);
+        QoUtListDelete(l, err);
+        EXPECT_EQ(g_freed, 25);
+        keep->shallow = 0;
+        QoUtListDelete(keep, err);
+        EXPECT_EQ(g_freed, 25 + n);
+      } else {
+        if (end == 0) QoUtListDelete(l, err);
+        else QoUtListDestroy(l, err);
+        EXPECT_EQ(g_freed, n);
+      }
+      // a deleted list whose storage is still there is no list: another delete does nothing
+      EXPECT_EQ(QoUtListNumEntries(l, err), 0);
+      QoUtListDelete(l, err);
+      EXPECT_EQ(err, 0u);
+      EXPECT_EQ(g_freed, end == 2 ? 25 + n : end == 1 ? n + 1 : n);
+      QoUtListDelete(ref, err);
+      QoMMemFree(block, err);
+    }
+  }
+  // storage a list cannot be made in
+  QoErr err = 0;
+  alignas(QoTList) char room[256];
+  EXPECT_EQ(QoUtListEmbed(nullptr, 2, nullptr, nullptr, QO_LIST_APPEND, err), nullptr);
+  EXPECT_EQ(err, 3u);
+  EXPECT_EQ(QoUtListEmbed(room + 1, 2, nullptr, nullptr, QO_LIST_APPEND, err), nullptr);
+  EXPECT_EQ(err, 3u);
+  EXPECT_EQ(QoUtListEmbed(room, 0, nullptr, nullptr, QO_LIST_APPEND, err), nullptr);
+  EXPECT_EQ(err, 20u);
+  // a shallow delete of a list in storage frees neither its entries nor the storage
+  QoTList* l = QoUtListEmbed(room, 2, QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+  ASSERT_NE(l, nullptr);
+  char a[] = "a", b[] = "b", c[] = "c";
+  for (char* s : {a, b, c}) QoUtListAddEntry(s, l, err);
+  EXPECT_EQ(Contents(l), "a,b,c");
+  QoUtListDeleteShallow(l, err);
+  EXPECT_EQ(err, 0u);
+}

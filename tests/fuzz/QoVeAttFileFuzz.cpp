@@ -6,7 +6,7 @@
 #include <string>
 
 #include "VehicleFuzzSupport.h"
-#include "objects/vehicles/QoVeAttitude.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "core/QoUtList.h"
 #include "core/QoUtOnline.h"
-#include "objects/vehicles/QoVeOnline.h"
+#include "objects/vehicles/paths/QoVeOnline.h"
 #include "support/PyxTestHttp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "VehicleFuzzSupport.h"
-#include "objects/vehicles/QoVeVorl.h"
+#include "objects/vehicles/paths/QoVeVorl.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "objects/vehicles/QoVeWalker.h"
+#include "objects/vehicles/paths/QoVeWalker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();

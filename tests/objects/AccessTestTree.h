@@ -29,7 +29,7 @@
 #include "objects/places/QoFaConstraint.h"
 #include "objects/places/QoFac.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 #include "time/QoUtInterval.h"
 
 namespace ivtest {
@@ -70,12 +70,6 @@ inline World& W() {
   return w;
 }
 
-inline QoWord Dummy(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  static int32_t word;
-  return reinterpret_cast<QoWord>(&word);
-}
-inline QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 inline QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(QoDbNewText(W().rootAnswer.empty() ? kScen : W().rootAnswer, err));
@@ -220,52 +214,32 @@ class AccessTree : public pyxtest::PostsTest {
     Reset();
     QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     ASSERT_EQ(err, 0u);
-    QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", Dummy, 0}, {"UNLOAD", Zero, 0}};
-    QoUtDefineClass("Application", app, 2, err);
-    static const QoTMethod scen[] = {{"NEW", Dummy, 0},
-                                     {"UNLOAD", Zero, 0},
-                                     {"RootPath", RootPath, 0},
-                                     {"GetInterval", GetInterval, 0},
-                                     {"AccessClasses", QoIvAccessClassesHandler, 0}};
-    QoUtDefineClass("Scenario", scen, sizeof scen / sizeof scen[0], err);
-    int32_t n = 0;
-    const QoTMethod* m = QoIvAccessMethods(&n);
-    QoUtDefineClass("Access", m, n, err);
-    m = QoFaFacilityMethods(&n);
-    QoTHandle fac = QoUtDefineClass("Facility", m, n, err);
-    m = QoFaAccessMethods(&n);
-    QoUtAddClassMethods("Facility", m, n, err);
-    static const QoTMethod sat[] = {{"NEW", SatNew, 0},
-                                    {"UNLOAD", SatUnload, 0},
-                                    {"DynStateData", SatStates, 0},
-                                    {"CentralBody", SatBody, 0},
-                                    {"AvailableTimes", SatAvailable, 0}};
-    QoTHandle satDef = QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
-    m = SensorMethods(&n);
-    QoTHandle snDef = QoUtDefineClass("Sensor", m, n, err);
-    ASSERT_EQ(err, 0u);
-    m = PlainExt(&n);
-    QoUtAddClassExt(fac, "AccessConstraints", m, n, err);
-    QoUtAddClassExt(satDef, "AccessConstraints", m, n, err);
-    m = EquipmentExt(&n);
-    QoUtAddClassExt(snDef, "AccessConstraints", m, n, err);
-    ASSERT_EQ(err, 0u);
-    MoreMethods();
-    RegisterTypes();
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application")
+        .StandIn("Scenario", {{"RootPath", RootPath, 0},
+                              {"GetInterval", GetInterval, 0},
+                              {"AccessClasses", QoIvAccessClassesHandler, 0}})
+        .Class("Access", {QoIvAccessMethods})
+        .Class("Facility", {QoFaFacilityMethods, QoFaAccessMethods})
+        .StandIn("Satellite", {{"NEW", SatNew, 0},
+                               {"UNLOAD", SatUnload, 0},
+                               {"DynStateData", SatStates, 0},
+                               {"CentralBody", SatBody, 0},
+                               {"AvailableTimes", SatAvailable, 0}})
+        .Class("Sensor", {[this](int32_t* n) { return SensorMethods(n); }})
+        .Extension("Facility", "AccessConstraints", [this](int32_t* n) { return PlainExt(n); })
+        .Extension("Satellite", "AccessConstraints", [this](int32_t* n) { return PlainExt(n); })
+        .Extension("Sensor", "AccessConstraints", [this](int32_t* n) { return EquipmentExt(n); })
+        .Then([this] { MoreMethods(); })
+        .Then([this] { RegisterTypes(); });
     if (WithRadar())
-      pyxtest::BuildClassChain(
-          {{"Application"}, {"Scenario"}, {"Access", "Facility", "Satellite"}, {"Sensor", "Radar"}});
+      b.Levels({{"Access", "Facility", "Satellite"}, {"Sensor", "Radar"}});
     else
-      pyxtest::BuildClassChain(
-          {{"Application"}, {"Scenario"}, {"Access", "Facility", "Satellite"}, {"Sensor"}});
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    ASSERT_EQ(err, 0u);
+      b.Levels({{"Access", "Facility", "Satellite"}, {"Sensor"}});
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
   }
   void TearDown() override {
-    QoErr err;
-    QoUtObjectShutdown(err);
+    pyxtest::ScenarioBuilder::Remove();
     Reset();
     PostsTest::TearDown();
   }

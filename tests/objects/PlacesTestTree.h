@@ -31,7 +31,7 @@
 #include "objects/places/QoFac.h"
 #include "platform/PyxEventLoop.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 #include "time/QoUtDate.h"
 
 namespace platest {
@@ -61,12 +61,6 @@ inline World& W() {
 }
 
 inline QoWord Text(const std::string& s) { return reinterpret_cast<QoWord>(s.c_str()); }
-inline QoWord Dummy(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  static int32_t word;
-  return reinterpret_cast<QoWord>(&word);
-}
-inline QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 inline QoWord Home(const char*, QoWord, QoWord, QoErr& err) { return err = 0, Text(W().home); }
 inline QoWord Database(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, Text(W().database);
@@ -177,38 +171,34 @@ class PlacesTree : public pyxtest::PostsTest {
     ResetServices();
     QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     ASSERT_EQ(err, 0u);
-    QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", Dummy, 0},     {"UNLOAD", Zero, 0},
-                                    {"Home", Home, 0},     {"Database", Database, 0},
-                                    {"BrowserSelect", Select, 0}, {"ContextMenu", Menu, 0},
-                                    {"UiSetInfoMsg", InfoMsg, 0}};
-    QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
-    static const QoTMethod scen[] = {{"NEW", Dummy, 0},           {"UNLOAD", Zero, 0},
-                                     {"ParentSeg", ParentSeg, 0}, {"GetDspFlgs", DspFlgs, 0},
-                                     {"LastAnimTime", LastAnimTime, 0},
-                                     {"UpdateGfx", UpdateGfx, 0}};
-    QoUtDefineClass("Scenario", scen, sizeof scen / sizeof scen[0], err);
-    int32_t n = 0;
-    const QoTMethod* m = QoFaFacilityMethods(&n);
-    QoUtDefineClass("Facility", m, n, err);
-    m = QoFaTargetMethods(&n);
-    QoUtDefineClass("Target", m, n, err);
-    for (const char* cls : {"Facility", "Target"}) {
-      for (auto* table : {QoFaGfxMethods, QoFaAccessMethods, QoFaReportMethods, QoFaCoverageMethods}) {
-        m = table(&n);
-        QoUtAddClassMethods(cls, m, n, err);
-      }
-    }
-    static const QoTMethod sat[] = {{"NEW", SatNew, 0},           {"UNLOAD", SatUnload, 0},
-                                    {"DynStateData", SatStates, 0}, {"FocalConstant", Focal, 0},
-                                    {"IQConstant", IqConstant, 0},  {"IQGsdCoef", IqCoef, 0}};
-    QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
-    DefineAreaTarget(err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Facility", "Target", "Satellite", "AreaTarget"}});
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application", {{"Home", Home, 0},
+                              {"Database", Database, 0},
+                              {"BrowserSelect", Select, 0},
+                              {"ContextMenu", Menu, 0},
+                              {"UiSetInfoMsg", InfoMsg, 0}})
+        .StandIn("Scenario", {{"ParentSeg", ParentSeg, 0},
+                              {"GetDspFlgs", DspFlgs, 0},
+                              {"LastAnimTime", LastAnimTime, 0},
+                              {"UpdateGfx", UpdateGfx, 0}})
+        .Class("Facility", {QoFaFacilityMethods})
+        .Class("Target", {QoFaTargetMethods});
+    for (const char* cls : {"Facility", "Target"})
+      for (auto* table : {QoFaGfxMethods, QoFaAccessMethods, QoFaReportMethods, QoFaCoverageMethods})
+        b.Methods(cls, table);
+    b.StandIn("Satellite", {{"NEW", SatNew, 0},
+                            {"UNLOAD", SatUnload, 0},
+                            {"DynStateData", SatStates, 0},
+                            {"FocalConstant", Focal, 0},
+                            {"IQConstant", IqConstant, 0},
+                            {"IQGsdCoef", IqCoef, 0}})
+        .Then([&] {
+          QoErr e = 0;
+          DefineAreaTarget(e);
+          ASSERT_EQ(e, 0u);
+        })
+        .Levels({{"Facility", "Target", "Satellite", "AreaTarget"}});
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
     QoFaRegisterFamily(err);
   }
   // A stand-in area target, enough for the polygon conversion; the area-target tests
@@ -218,8 +208,7 @@ class PlacesTree : public pyxtest::PostsTest {
     QoUtDefineClass("AreaTarget", at, 2, err);
   }
   void TearDown() override {
-    QoErr err;
-    QoUtObjectShutdown(err);
+    pyxtest::ScenarioBuilder::Remove();
     ResetServices();
     PostsTest::TearDown();
   }

@@ -24,7 +24,7 @@
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoPl.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 #include "objects/common/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtInterval.h"
@@ -45,10 +45,6 @@ inline World& W() {
   return w;
 }
 
-inline QoWord Dummy(const char*, QoWord, QoWord, QoErr& err) {
-  static int32_t word;
-  return err = 0, reinterpret_cast<QoWord>(&word);
-}
 inline QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 inline QoWord Home(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(W().home.c_str());
@@ -103,40 +99,19 @@ class PlanetTree : public pyxtest::PostsTest {
     W().database = tmp_ / "db";
     std::filesystem::create_directories(W().database);
     Reset();
-    QoErr err;
     QoPyxInitCentralBodies(PYX_SOURCE_DATA_DIR, nullptr, nullptr);
     QoAsEclipseForgetSun();
-    QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", Dummy, 0}, {"UNLOAD", Zero, 0}, {"Home", Home, 0},
-                                    {"Database", Database, 0}};
-    QoUtDefineClass("Application", app, 4, err);
-    static const QoTMethod scen[] = {{"NEW", Dummy, 0}, {"UNLOAD", Zero, 0},
-                                     {"ParentSeg", Zero, 0}, {"GetDspFlgs", DspFlgs, 0},
-                                     {"TimePeriod", TimePeriod, 0}};
-    QoUtDefineClass("Scenario", scen, 5, err);
-    int32_t n = 0;
-    const QoTMethod* m = QoPlMethods(&n);
-    QoUtDefineClass("Planet", m, n, err);
-    for (auto* t : {QoPlAccessMethods, QoPlGfxMethods, QoPlReportMethods, QoPlRadarMethods}) {
-      m = t(&n);
-      QoUtAddClassMethods("Planet", m, n, err);
-    }
-    m = QoStMethods(&n);
-    QoUtDefineClass("Star", m, n, err);
-    for (auto* t : {QoStAccessMethods, QoStGfxMethods, QoStReportMethods}) {
-      m = t(&n);
-      QoUtAddClassMethods("Star", m, n, err);
-    }
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Planet", "Star"}});
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application", {{"Home", Home, 0}, {"Database", Database, 0}})
+        .StandIn("Scenario", {{"ParentSeg", Zero, 0}, {"GetDspFlgs", DspFlgs, 0}, {"TimePeriod", TimePeriod, 0}})
+        .Class("Planet", {QoPlMethods, QoPlAccessMethods, QoPlGfxMethods, QoPlReportMethods, QoPlRadarMethods})
+        .Class("Star", {QoStMethods, QoStAccessMethods, QoStGfxMethods, QoStReportMethods})
+        .Levels({{"Planet", "Star"}});
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
     pyxtest::Posts().clear();
   }
   void TearDown() override {
-    QoErr err;
-    QoUtObjectShutdown(err);
+    pyxtest::ScenarioBuilder::Remove();
     Reset();
     PostsTest::TearDown();
   }

@@ -9,9 +9,9 @@
 #include "objects/access/QoIvState.h"
 #include "objects/vehicles/QoVeAccData.h"
 #include "objects/vehicles/QoVeAccessStates.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVeGtArc.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/paths/QoVeGtArc.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "astro/geometry/QoAsRelAER.h"
 
 using namespace vetest;

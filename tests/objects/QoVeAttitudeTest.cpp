@@ -26,9 +26,9 @@
 #include "objects/access/QoIvExt.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVePath.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 
 
 namespace {

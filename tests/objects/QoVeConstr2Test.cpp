@@ -18,10 +18,10 @@
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvLists.h"
 #include "objects/vehicles/QoVeConstr.h"
-#include "objects/vehicles/QoVeEclipse.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/QoVeFile.h"
-#include "objects/vehicles/QoVePass.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePass.h"
+#include "objects/vehicles/paths/QoVePath.h"
 
 using namespace vetest;
 

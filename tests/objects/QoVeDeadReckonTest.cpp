@@ -5,8 +5,8 @@
 #include "astro/geometry/QoAsPosVel.h"
 #include <cmath>
 #include "objects/vehicles/QoVeAccessStates.h"
-#include "objects/vehicles/QoVeDeadReckon.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVeDeadReckon.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 
 using namespace vetest;
 

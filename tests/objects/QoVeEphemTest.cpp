@@ -12,9 +12,9 @@
 #include "astro/geometry/QoAsDeadReckon.h"
 #include "objects/VehicleTestTree.h"
 #include "objects/scenario/QoScFile.h"
-#include "objects/vehicles/QoVeDeadReckon.h"
-#include "objects/vehicles/QoVeEphem.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVeDeadReckon.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 
 using namespace vetest;
 

@@ -5,9 +5,9 @@
 
 #include "objects/VehicleTestTree.h"
 #include "core/QoDbParser.h"
-#include "objects/vehicles/QoVeOrbOps.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVePathBlock.h"
+#include "objects/vehicles/paths/QoVeOrbOps.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePathBlock.h"
 
 using namespace vetest;
 

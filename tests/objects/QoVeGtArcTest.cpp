@@ -7,9 +7,9 @@
 
 #include "objects/VehicleTestTree.h"
 #include "astro/bodies/QoAsSphere.h"
-#include "objects/vehicles/QoVeGtArc.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVeGtArc.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 
 using namespace vetest;
 

@@ -8,7 +8,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
-#include "objects/vehicles/QoVeLifetime.h"
+#include "objects/vehicles/paths/QoVeLifetime.h"
 
 namespace {
 

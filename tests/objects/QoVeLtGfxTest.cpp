@@ -10,11 +10,11 @@
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "graphics/QoGxSeg.h"
-#include "objects/vehicles/QoVeLifetime.h"
-#include "objects/vehicles/QoVeMsgp4.h"
-#include "objects/vehicles/QoVeOrbOps.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVeLifetime.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
+#include "objects/vehicles/paths/QoVeOrbOps.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
-#include "objects/vehicles/QoVeMsgp4.h"
-#include "objects/vehicles/QoVeMsgp4Ext.h"
-#include "objects/vehicles/QoVeOrbOps.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
+#include "objects/vehicles/paths/QoVeMsgp4Ext.h"
+#include "objects/vehicles/paths/QoVeOrbOps.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
 
 namespace {
 

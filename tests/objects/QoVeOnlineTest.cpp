@@ -11,11 +11,11 @@
 #include "VehicleTestTree.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoUtOnline.h"
-#include "objects/vehicles/QoVeMsgp4.h"
-#include "objects/vehicles/QoVeMsgp4Ext.h"
-#include "objects/vehicles/QoVeOnline.h"
-#include "objects/vehicles/QoVeOrbOps.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
+#include "objects/vehicles/paths/QoVeMsgp4Ext.h"
+#include "objects/vehicles/paths/QoVeOnline.h"
+#include "objects/vehicles/paths/QoVeOrbOps.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "support/PyxTestHttp.h"
 
 namespace {

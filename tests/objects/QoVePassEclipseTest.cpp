@@ -12,9 +12,9 @@
 #include "astro/geometry/QoAsPass.h"
 #include "astro/propagators/QoAsJ2Prop.h"
 #include "objects/access/QoIvRptUtil.h"
-#include "objects/vehicles/QoVeEclipse.h"
-#include "objects/vehicles/QoVePass.h"
-#include "objects/vehicles/QoVePathBlock.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
+#include "objects/vehicles/paths/QoVePass.h"
+#include "objects/vehicles/paths/QoVePathBlock.h"
 
 namespace vetest {
 namespace {

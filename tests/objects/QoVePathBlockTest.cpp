@@ -1,4 +1,4 @@
-#include "objects/vehicles/QoVePathBlock.h"
+#include "objects/vehicles/paths/QoVePathBlock.h"
 
 #include <gtest/gtest.h>
 

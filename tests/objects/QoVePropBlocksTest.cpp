@@ -12,7 +12,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVeFile.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "objects/VehicleTestTree.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVeRocket.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVeRocket.h"
 
 using namespace vetest;
 

@@ -21,10 +21,10 @@
 #include "astro/geometry/QoAsEclipse.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/bodies/QoAsQuat.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVePropBlocks.h"
-#include "objects/vehicles/QoVeRpt.h"
-#include "objects/vehicles/QoVeVorl.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
+#include "objects/vehicles/reports/QoVeRpt.h"
+#include "objects/vehicles/paths/QoVeVorl.h"
 #include "math/QoUtVector.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptLib.h"
@@ -1336,8 +1336,8 @@ TEST_F(VeRptLightTest, EclipseEventsAndTheirIntensity) {
 }  // namespace vetest
 
 // ---- lifetime, close-approach and launch-blackout providers, from stand-in extensions
-#include "objects/vehicles/QoCaDetail.h"
-#include "objects/vehicles/QoVeLifetime.h"
+#include "objects/vehicles/reports/QoCaDetail.h"
+#include "objects/vehicles/paths/QoVeLifetime.h"
 #include "units/QoUtUnits.h"
 
 namespace vetest {
@@ -1737,7 +1737,7 @@ TEST_F(VeRptSwathTest, NoDataCases) {
 }  // namespace vetest
 
 // ---- the Sun, the Moon, element sets and attitude angles against the reference table
-#include "objects/vehicles/QoVeAttitude.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
 
 namespace vetest {
 namespace {

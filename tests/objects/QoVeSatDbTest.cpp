@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "VehicleTestTree.h"
-#include "objects/vehicles/QoVeMsgp4.h"
-#include "objects/vehicles/QoVeOrbOps.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
+#include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeSatDb.h"
 
 namespace {

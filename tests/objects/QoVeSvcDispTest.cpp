@@ -6,7 +6,7 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/QoVeGfx.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/QoVeSvc.h"
 
 using namespace vetest;

@@ -10,11 +10,11 @@
 #include "astro/geometry/QoAsPass.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "objects/VehicleTestTree.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVeEphem.h"
-#include "objects/vehicles/QoVeGtArc.h"
-#include "objects/vehicles/QoVePass.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVeGtArc.h"
+#include "objects/vehicles/paths/QoVePass.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVeSvc.h"
 
 using namespace vetest;

@@ -11,8 +11,8 @@
 #include "PctRecorder.h"
 #include "astro/propagators/QoAsTolvikRun.h"
 #include "objects/VehicleTestTree.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVeTolvik.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVeTolvik.h"
 
 using namespace vetest;
 

@@ -12,9 +12,9 @@
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/propagators/vorl/QoVorl.h"
 #include "objects/VehicleTestTree.h"
-#include "objects/vehicles/QoVeOrbOps.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVeVorl.h"
+#include "objects/vehicles/paths/QoVeOrbOps.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVeVorl.h"
 
 using namespace vetest;
 

@@ -13,12 +13,12 @@
 #include "VehicleTestTree.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoUtFile.h"
-#include "objects/vehicles/QoVeMsgp4.h"
-#include "objects/vehicles/QoVeOrbOps.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVePath.h"
-#include "objects/vehicles/QoVePropBlocks.h"
-#include "objects/vehicles/QoVeWalker.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
+#include "objects/vehicles/paths/QoVeOrbOps.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVeWalker.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "VehicleTestTree.h"
-#include "objects/vehicles/QoVeWizard.h"
+#include "objects/vehicles/paths/QoVeWizard.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "units/QoUtUnitsCatalog.h"
@@ -192,44 +192,31 @@ class ScenarioTree : public pyxtest::PostsTest {
     QoUtDateSetLocalZone("Z", 0, err);
     QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     ASSERT_EQ(err, 0u);
-    QoUtObjectInit(err);
-    static const QoTMethod app[] = {
-        {"NEW", AppNew, 0},          {"UNLOAD", AppUnload, 0},
-        {"Database", AppDatabase, 0}, {"Msgp4DB", AppDatabase, 0},
-        {"Epoch", AppEpoch, 0},      {"Units", AppUnits, 0},
-        {"AnimAttr", AppAnim, 0},    {"CentralBodyName", AppCb, 0},
-        {"GetAutoSave", AppPrefs, 0}, {"GetSavePrefs", AppPrefs, 0},
-        {"AutoSaveInit", AppAutoSaveInit, 0}, {"IsCST", AppIsCst, 0},
-        {"MapAttr", AppMapAttr, 0}};
-    QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
-    int32_t n = 0;
-    const QoTMethod* m = QoScenMethods(&n);
-    QoUtDefineClass("Scenario", m, n, err);
-    m = QoScGfxMethods(&n);
-    QoUtAddClassMethods("Scenario", m, n, err);
-    m = QoScMapCtrlMethods(&n);
-    QoUtAddClassMethods("Scenario", m, n, err);
     static const QoTMethod dop[] = {{"ScenarioDopCompute", DopMessage, 0}};
-    QoUtAddClassMethods("Scenario", dop, 1, err);
-    static const QoTMethod sat[] = {
-        {"NEW", SatNew, 0},           {"UNLOAD", SatUnload, 0},
-        {"LOAD", SatLoad, 0},         {"SAVE", SatSave, 0},
-        {"EpochUpdate", SatEpochUpdate, 0}, {"PreIntervalUpdate", SatPre, 0},
-        {"IntervalUpdate", SatInterval, 0}, {"PostIntervalUpdate", SatPost, 0},
-        {"AnimCycle", SatAnimCycle, 0}, {"SetDopRefOpModeScenProp", DopMessage, 0},
-        {"SetDopRefOpModeNormal", DopMessage, 0}};
-    QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
-    static const QoTMethod access[] = {{"NEW", SatNew, 0}, {"UNLOAD", SatUnload, 0},
-                                       {"Recompute", AccessRecompute, 0}};
-    QoUtDefineClass("Access", access, 3, err);
-    ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite", "Access"}});
-    QoUtCreateInst("/Application", "PYX", err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application", {{"NEW", AppNew, 0},          {"UNLOAD", AppUnload, 0},
+                              {"Database", AppDatabase, 0}, {"Msgp4DB", AppDatabase, 0},
+                              {"Epoch", AppEpoch, 0},      {"Units", AppUnits, 0},
+                              {"AnimAttr", AppAnim, 0},    {"CentralBodyName", AppCb, 0},
+                              {"GetAutoSave", AppPrefs, 0}, {"GetSavePrefs", AppPrefs, 0},
+                              {"AutoSaveInit", AppAutoSaveInit, 0}, {"IsCST", AppIsCst, 0},
+                              {"MapAttr", AppMapAttr, 0}})
+        .Class("Scenario", {QoScenMethods, QoScGfxMethods, QoScMapCtrlMethods,
+                            [](int32_t* n) { return *n = 1, dop; }})
+        .StandIn("Satellite", {{"NEW", SatNew, 0},           {"UNLOAD", SatUnload, 0},
+                               {"LOAD", SatLoad, 0},         {"SAVE", SatSave, 0},
+                               {"EpochUpdate", SatEpochUpdate, 0}, {"PreIntervalUpdate", SatPre, 0},
+                               {"IntervalUpdate", SatInterval, 0}, {"PostIntervalUpdate", SatPost, 0},
+                               {"AnimCycle", SatAnimCycle, 0}, {"SetDopRefOpModeScenProp", DopMessage, 0},
+                               {"SetDopRefOpModeNormal", DopMessage, 0}})
+        .StandIn("Access", {{"NEW", SatNew, 0}, {"UNLOAD", SatUnload, 0}, {"Recompute", AccessRecompute, 0}})
+        .Levels({{"Satellite", "Access"}})
+        .WithoutScenario();
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
   }
   void TearDown() override {
+    pyxtest::ScenarioBuilder::Remove();
     QoErr err;
-    QoUtObjectShutdown(err);
     ResetServices();
     QoAsCbResetForTest();
     QoAsCbBuiltinResetForTest();

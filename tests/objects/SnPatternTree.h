@@ -6,46 +6,29 @@
 
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSensor.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 
 namespace sntest {
 
 constexpr const char* kSn = "/Application/PYX/Scenario/s1/Satellite/sat1/Sensor/sn1";
 
-inline QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
-  static int32_t w;
-  return err = 0, reinterpret_cast<QoWord>(&w);
-}
-inline QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-
 // The tree, or the first error; the Application's and the satellite's extra handlers join
 // their NEW and UNLOAD.
 inline QoErr MakeSensorTree(std::vector<QoTMethod> app, std::vector<QoTMethod> sat) {
+  pyxtest::ScenarioBuilder b;
+  b.StandIn("Application", app).StandIn("Scenario").StandIn("Satellite", sat).Class("Sensor", {QoSnMethods});
   QoErr err = 0;
-  QoUtObjectInit(err);
-  const std::vector<QoTMethod> plain = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
-  app.insert(app.begin(), plain.begin(), plain.end());
-  sat.insert(sat.begin(), plain.begin(), plain.end());
-  QoUtDefineClass("Application", app.data(), static_cast<int32_t>(app.size()), err);
-  QoUtDefineClass("Scenario", plain.data(), 2, err);
-  QoUtDefineClass("Satellite", sat.data(), static_cast<int32_t>(sat.size()), err);
-  int32_t n = 0;
-  const QoTMethod* m = QoSnMethods(&n);
-  QoUtDefineClass("Sensor", m, n, err);
-  if (err) return err;
-  pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}, {"Sensor"}});
-  QoSnRegisterFamily(err);
-  if (err) return err;
-  QoUtCreateInst("/Application", "PYX", err);
-  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-  QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);
-  QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite/sat1/Sensor", "sn1", err);
-  return err;
+  b.AfterTree([&] { QoSnRegisterFamily(err); });
+  b.Levels({{"Satellite"}, {"Sensor"}})
+      .Object("Satellite", "sat1")
+      .Object("Sensor", "sn1", "/Application/PYX/Scenario/s1/Satellite/sat1");
+  const QoErr built = b.Build();
+  return built ? built : err;
 }
 
 inline void RemoveSensorTree() {
+  pyxtest::ScenarioBuilder::Remove();
   QoErr err;
-  QoUtObjectShutdown(err);
   QoSnFreeFamily(err);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,11 +28,11 @@
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeFile.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"
-#include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "units/QoUtUnitsCatalog.h"
@@ -226,18 +227,14 @@ class VehicleTree : public pyxtest::PostsTest {
     for (const QoTPropagator& r : QoVePropagatorRows())
       QoUtListAddEntry(const_cast<QoTPropagator*>(&r), TheApp().rows, err);
     QoVeRegisterFamily(err);
-    QoUtObjectInit(err);
-    static const QoTMethod app[] = {
-        {"NEW", AppNew, 0},           {"UNLOAD", AppUnload, 0},   {"Database", AppDatabase, 0},
-        {"Msgp4DB", AppDatabase, 0},  {"Epoch", AppEpoch, 0},     {"Units", AppUnits, 0},
-        {"Propagators", AppRows, 0},  {"GetSavePrefs", AppSavePrefs, 0}};
-    QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
-    int32_t n = 0;
-    const QoTMethod* m = QoScenMethods(&n);
-    QoUtDefineClass("Scenario", m, n, err);
     static const QoTMethod gfx[] = {{"ClearAnimGfx", LogClearAnim, 0},
                                     {"DrawGfx", LogDraw, 0},
                                     {"RecalcDisplayTm", LogRecalc, 0}};
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application", {{"NEW", AppNew, 0},           {"UNLOAD", AppUnload, 0},   {"Database", AppDatabase, 0},
+                              {"Msgp4DB", AppDatabase, 0},  {"Epoch", AppEpoch, 0},     {"Units", AppUnits, 0},
+                              {"Propagators", AppRows, 0},  {"GetSavePrefs", AppSavePrefs, 0}})
+        .Class("Scenario", {QoScenMethods});
     struct Cls {
       const char* name;
       const QoTMethod* (*methods)(int32_t*);
@@ -249,21 +246,13 @@ class VehicleTree : public pyxtest::PostsTest {
                            {"LaunchVehicle", QoVeLaunchVehicleMethods},
                            {"Missile", QoVeMissileMethods},
                            {"Vehicle", QoVeGenericMethods}};
-    for (const Cls& c : classes) {
-      m = c.methods(&n);
-      QoUtDefineClass(c.name, m, n, err);
-      ASSERT_EQ(err, 0u) << c.name;
-      QoUtAddClassMethods(c.name, gfx, 3, err);
-    }
-    BuildClasses();
-    QoUtCreateInst("/Application", "PYX", err);
-    ASSERT_EQ(err, 0u);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    ASSERT_EQ(err, 0u);
+    for (const Cls& c : classes) b.Class(c.name, {c.methods}, {std::begin(gfx), std::end(gfx)});
+    b.Tree([this] { BuildClasses(); });
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
   }
   void TearDown() override {
+    pyxtest::ScenarioBuilder::Remove();
     QoErr err;
-    QoUtObjectShutdown(err);
     if (TheApp().rows) QoUtListDeleteShallow(TheApp().rows, err);
     TheApp().rows = nullptr;
     TheApp().savePrefs = nullptr;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -398,6 +399,42 @@ TEST(Launcher, StartsWithoutShellAndReportsStartFailures) {
   EXPECT_EQ(l.start({}), ENOENT);
   std::string notExec = t.write("plain.txt", "text");
   EXPECT_EQ(l.start({notExec}), EACCES);
+}
+
+// A started child is watched without waiting until it ends; how it ended is told apart.
+TEST(Launcher, WatchedChildrenTellHowTheyEnded) {
+  struct Case {
+    std::vector<std::string> argv;
+    int exitStatus, signal;
+  } cases[] = {
+      {{"true"}, 0, 0},
+      {{"/bin/sh", "-c", "exit 3"}, 3, 0},
+      {{"sh", "-c", "kill -TERM $$"}, -1, SIGTERM},
+  };
+  for (const Case& c : cases) {
+    int pid = 0;
+    ASSERT_EQ(px::startChild(c.argv, pid), 0) << c.argv.back();
+    ASSERT_GT(pid, 0);
+    px::ChildEnd end;
+    int r = 0;
+    for (int i = 0; i < 1000 && (r = px::childEnded(pid, end)) == 0; ++i) usleep(5000);
+    ASSERT_EQ(r, 1) << c.argv.back();
+    EXPECT_EQ(end.exitStatus, c.exitStatus) << c.argv.back();
+    EXPECT_EQ(end.signal, c.signal) << c.argv.back();
+    EXPECT_EQ(px::childEnded(pid, end), -1);  // reaped: no longer ours
+    EXPECT_EQ(errno, ECHILD);
+  }
+  int pid = 0;
+  EXPECT_EQ(px::startChild({"no-such-program-pyx"}, pid), ENOENT);
+  EXPECT_EQ(pid, 0);
+  EXPECT_EQ(px::startChild({}, pid), ENOENT);
+  // one that would run for long is still running, then ended on request
+  ASSERT_EQ(px::startChild({"sleep", "30"}, pid), 0);
+  px::ChildEnd end;
+  EXPECT_EQ(px::childEnded(pid, end), 0);
+  px::killChild(pid, end);
+  EXPECT_EQ(end.signal, SIGKILL);
+  EXPECT_EQ(px::childEnded(pid, end), -1);
 }
 
 TEST(Launcher, RecordingFakeTakesThePlaceOfTheRealOne) {

@@ -108,3 +108,15 @@ TEST(Library, OpenFailureSaysWhy) {
   EXPECT_TRUE(LibraryClose(self));
   EXPECT_TRUE(LibraryClose(nullptr));
 }
+
+TEST(Library, MissingSymbolSaysWhy) {
+  std::string why = "stale";
+  void* self = LibraryOpen("libc.so.6", &why);
+  ASSERT_NE(self, nullptr);
+  EXPECT_NE(LibrarySymbol(self, "strlen", &why), nullptr);
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(LibrarySymbol(self, "NoSuchSymbolAnywhere", &why), nullptr);
+  EXPECT_NE(why.find("NoSuchSymbolAnywhere"), std::string::npos) << why;
+  EXPECT_EQ(LibrarySymbol(nullptr, "strlen", &why), nullptr);
+  EXPECT_TRUE(LibraryClose(self));
+}

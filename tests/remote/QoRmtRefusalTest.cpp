@@ -14,7 +14,7 @@
 #include "objects/places/QoFac.h"
 #include "addons/comm/QoXmtr.h"
 #include "addons/radar/QoRdr.h"
-#include "objects/vehicles/QoVeAttitude.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "remote/QoVeRmtAtt.h"
 #include "reports/QoRptLib.h"
 #include "support/PyxTestPosts.h"

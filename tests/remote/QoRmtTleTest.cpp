@@ -11,8 +11,8 @@
 
 #include "RemoteWorld.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/QoVePath.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"
 #include "time/QoUtDateText.h"

@@ -11,7 +11,7 @@
 #include "RmtOrientRows.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/QoVeAttitude.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoVeRmtAtt.h"
 

@@ -9,8 +9,8 @@
 
 #include "RemoteWorld.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoVeRmtEvent.h"
 

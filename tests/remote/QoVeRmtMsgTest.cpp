@@ -9,8 +9,8 @@
 #include "app/QoPyx.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGfxMarker.h"
-#include "objects/vehicles/QoVeGfx.h"
-#include "objects/vehicles/QoVePass.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVePass.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSAOTfm.h"
 #include "core/QoUtList.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVeGfx.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "time/QoUtDateText.h"
 
 namespace {

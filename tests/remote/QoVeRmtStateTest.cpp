@@ -16,8 +16,8 @@
 #include "remote/QoVeRmtState.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoUtList.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "time/QoUtDateText.h"
 
 namespace {

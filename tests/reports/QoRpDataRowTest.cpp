@@ -277,6 +277,94 @@ TEST(RpDataRow, PiecesOfOneBlockAreFreedInAnyOrder) {
   EXPECT_EQ(d.Done(), 0);
 }
 
+// A piece's row list lies in the piece, within the block: it takes the piece's rows without
+// an allocation of its own, grows out of the block when a provider adds rows beyond them (a
+// row of its own here), and goes with the piece, whatever is freed first: the answer, a row
+// kept past it, the piece taken out of the answer, or a row of the grown list. The sanitizers
+// see a free of the list's record or of its first entries (they lie in the block), a missed
+// free of the grown array, or a read of a list or row after its block is gone.
+TEST(RpDataRow, RowListOfAPieceLiesInItsBlockAndGrowsOutOfIt) {
+  const char* names[] = {"Time", "Number"};
+  const int32_t types[] = {QO_RP_REAL, QO_RP_INTEGER};
+  struct Case {
+    const char* what;
+    int32_t extraRows;  // rows of their own added to the first piece
+    bool pieceFirst;    // the first piece taken out of the answer and freed before it
+    int keep;           // 0: nothing kept; 1: a block row of the first piece; 2: an added row
+  } cases[] = {
+      {"answer only", 0, false, 0},          {"grown, answer only", 3, false, 0},
+      {"grown, block row kept", 3, false, 1}, {"grown, added row kept", 5, false, 2},
+      {"grown piece freed first", 2, true, 0}, {"grown piece first, row kept", 4, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QoErr e = 0;
+    QoTRpDataAnswer* a = nullptr;
+    const char* blockFrom = nullptr;
+    const char* blockTo = nullptr;
+    {
+      QoTRpDataBuilder d(e);
+      const size_t bytes = QoRpDataPieceBytes(types, 2, 4) + QoRpDataPieceBytes(types, 2, 1);
+      ASSERT_TRUE(d.Block(bytes));
+      for (int p = 0; p < 2; ++p) {
+        QoTRpDataRow* made[2] = {};
+        QoTList* rows = d.Piece(p, p + 0.5, names, types, 2, p == 0 ? 4 : 1, made);
+        ASSERT_NE(rows, nullptr);
+        auto* iv = static_cast<QoTUtInterval*>(d.answer->list->entries[p]);
+        ASSERT_EQ(iv->extra, rows);
+        if (p == 0) blockFrom = reinterpret_cast<const char*>(iv);
+        blockTo = static_cast<const char*>(made[1]->values) + sizeof(int32_t);
+        // the list and its entries lie between the piece's record and its rows
+        const auto* at = reinterpret_cast<const char*>(rows);
+        EXPECT_GT(at, reinterpret_cast<const char*>(iv));
+        EXPECT_LT(at, reinterpret_cast<const char*>(made[0]));
+        EXPECT_GT(reinterpret_cast<const char*>(rows->entries), at);
+        EXPECT_LT(reinterpret_cast<const char*>(rows->entries), reinterpret_cast<const char*>(made[0]));
+        EXPECT_EQ(rows->capacity, 2);
+        for (int i = 0; i < made[0]->count; ++i) {
+          static_cast<double*>(made[0]->values)[i] = 10.0 * p + i;
+          static_cast<int32_t*>(made[1]->values)[i] = 7 * (p + 1);
+        }
+      }
+      // rows of their own added to the first piece: its list grows out of the block
+      auto* rows0 = static_cast<QoTList*>(static_cast<QoTUtInterval*>(d.answer->list->entries[0])->extra);
+      for (int32_t k = 0; k < c.extraRows; ++k) {
+        QoTRpDataRow* r = QoRpDataRowNew("Extra", QO_RP_REAL, 2, e);
+        ASSERT_NE(r, nullptr);
+        static_cast<double*>(r->values)[1] = 100.0 + k;
+        ASSERT_EQ(QoUtListAddEntry(r, rows0, e), 3 + k);
+      }
+      const auto* entries = reinterpret_cast<const char*>(rows0->entries);
+      EXPECT_EQ(entries >= blockFrom && entries < blockTo, c.extraRows == 0)
+          << "the entries leave the block only when the list outgrows it";
+      a = reinterpret_cast<QoTRpDataAnswer*>(d.Done());
+    }
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->list->count, 2);
+    auto* rows0 = static_cast<QoTList*>(static_cast<QoTUtInterval*>(a->list->entries[0])->extra);
+    ASSERT_EQ(rows0->count, 2 + c.extraRows);
+    for (int32_t k = 0; k < c.extraRows; ++k)
+      EXPECT_EQ(static_cast<double*>(static_cast<QoTRpDataRow*>(rows0->entries[2 + k])->values)[1], 100.0 + k);
+    QoTRpDataRow* kept = nullptr;
+    if (c.keep == 1) kept = static_cast<QoTRpDataRow*>(QoUtListRemoveNthEntry(1, rows0, e));
+    if (c.keep == 2) kept = static_cast<QoTRpDataRow*>(QoUtListRemoveNthEntry(0, rows0, e));
+    if (c.pieceFirst) QoRpDataPieceFree(QoUtListRemoveNthEntry(1, a->list, e), e);
+    // the second piece still reads as it was made
+    auto* second = static_cast<QoTUtInterval*>(a->list->entries[a->list->count - 1]);
+    EXPECT_EQ(second->start, 1.0);
+    auto* rows1 = static_cast<QoTList*>(second->extra);
+    ASSERT_EQ(rows1->count, 2);
+    EXPECT_EQ(static_cast<double*>(static_cast<QoTRpDataRow*>(rows1->entries[0])->values)[0], 10.0);
+    EXPECT_EQ(static_cast<int32_t*>(static_cast<QoTRpDataRow*>(rows1->entries[1])->values)[0], 14);
+    QoRpDataAnswerFree(a, 0, e);
+    if (kept) {
+      if (c.keep == 1) EXPECT_EQ(static_cast<double*>(kept->values)[3], 3.0) << "a block row outlives the answer";
+      else EXPECT_EQ(static_cast<double*>(kept->values)[1], 100.0 + c.extraRows - 1);
+      QoRpDataRowFree(kept, e);
+    }
+  }
+}
+
 TEST(RpDataRow, TextRowKeepsEmptyTextsOrMakesThemNull) {
   QoErr e = 0;
   QoTList* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, e);

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
@@ -27,7 +28,7 @@ inline void FinishClassTree(QoTHandle top, int open) {
 
 // Builds and installs a tree of nested groups, one per level, each under the last class of the
 // level before: {{"Application"}, {"Scenario"}, {"Satellite"}} is the usual application tree.
-inline void BuildClassChain(std::initializer_list<std::initializer_list<const char*>> levels) {
+inline void BuildClassChain(const std::vector<std::vector<const char*>>& levels) {
   QoErr err;
   QoTHandle top{};
   bool first = true;
@@ -38,6 +39,11 @@ inline void BuildClassChain(std::initializer_list<std::initializer_list<const ch
     for (const char* c : level) AddClass(c);
   }
   FinishClassTree(top, static_cast<int>(levels.size()));
+}
+inline void BuildClassChain(std::initializer_list<std::initializer_list<const char*>> levels) {
+  std::vector<std::vector<const char*>> chain;
+  for (const auto& level : levels) chain.emplace_back(level);
+  BuildClassChain(chain);
 }
 
 // A fixture with the object helpers most object-system tests use.

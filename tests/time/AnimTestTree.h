@@ -13,6 +13,7 @@
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "support/PyxTestTree.h"
+#include "support/PyxTestScenario.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "units/QoUtUnitsCatalog.h"
@@ -122,33 +123,25 @@ class AnimTree : public ::testing::Test {
     QoPyxInitUnits(err);
     ASSERT_EQ(err, 0u);
     QoUtDateSetLocalZone("Z", 0, err);
-    QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", NewH, 0},
-                                    {"UNLOAD", UnloadH, 0},
-                                    {"UiDisplayAnimTime", DisplayH, 0},
-                                    {"AnimCycleEnd", CycleEndH, 0},
-                                    {"AnimStopComplete", StopCompleteH, 0},
-                                    {"UiSetInfoMsg", InfoH, 0}};
-    static const QoTMethod scen[] = {{"NEW", NewH, 0},         {"UNLOAD", UnloadH, 0},
-                                     {"AnimCycle", CycleH, 0}, {"AnimCycleEnd", CycleEndH, 0},
-                                     {"AnimStop", StopH, 0},   {"Units", UnitsH, 0}};
-    QoUtDefineClass("Application", app, 6, err);
-    QoUtDefineClass("Scenario", scen, 6, err);
-    int32_t n = 0;
-    const QoTMethod* ui = QoUtAnimUiMethods(&n);
-    QoUtAddClassMethods("Scenario", ui, n, err);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}});
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::ScenarioBuilder b;
+    b.StandIn("Application", {{"NEW", NewH, 0},
+                              {"UNLOAD", UnloadH, 0},
+                              {"UiDisplayAnimTime", DisplayH, 0},
+                              {"AnimCycleEnd", CycleEndH, 0},
+                              {"AnimStopComplete", StopCompleteH, 0},
+                              {"UiSetInfoMsg", InfoH, 0}})
+        .StandIn("Scenario", {{"NEW", NewH, 0},         {"UNLOAD", UnloadH, 0},
+                              {"AnimCycle", CycleH, 0}, {"AnimCycleEnd", CycleEndH, 0},
+                              {"AnimStop", StopH, 0},   {"Units", UnitsH, 0}})
+        .Methods("Scenario", QoUtAnimUiMethods);
+    ASSERT_EQ(b.Build(), 0u) << b.Failure();
     QoUtAnimSetRootObject(QoUtGetInstData(kScen, err));
     Log().clear();
   }
   void TearDown() override {
-    QoErr err;
     QoUtAnimResetForTest();
     QoUiPyxSystemResetForTest();
-    QoUtObjectShutdown(err);
+    pyxtest::ScenarioBuilder::Remove();
     QoUtUnitsResetForTest();
     QoUtDateTextResetForTest();
     QoUtDateResetForTest();

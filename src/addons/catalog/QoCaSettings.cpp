@@ -16,7 +16,7 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "objects/vehicles/QoCaDetail.h"
+#include "objects/vehicles/reports/QoCaDetail.h"
 
 namespace {
 

@@ -19,14 +19,6 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
-QoTGdFileRecords* FileOf(QoTList* list, const std::string& ext) {
-  for (int32_t i = 0; list && i < list->count; ++i) {
-    auto* r = static_cast<QoTGdFileRecords*>(list->entries[i]);
-    if (r->ext == ext) return r;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 int32_t QoGdCityTypeCode(const std::string& t) {
@@ -46,55 +38,21 @@ int QoGdCityRecordCompare(const void* a, const void* b) {
 
 void QoGdCityMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,
                           QoErr& err) {
-  err = 0;
-  if (!db || !search || !file || !result) {
-    err = QO_GD_ERR;
-    Post(err, __LINE__);
-    return;
-  }
-  struct Test {
-    const QoTGdQuery* q;
-    const QoTGdField* f;
-    double factor;
-    int32_t typeCode;
-  };
-  std::vector<Test> tests;
-  const QoTGdFile* schema = QoGdSchemaFile(db, file->ext);
-  for (int32_t i = 0; search->queries && i < search->queries->count; ++i) {
-    auto* qe = static_cast<const QoTGdQueryEntry*>(search->queries->entries[i]);
-    // as in every search: a query that cannot be carried out is refused, not passed
-    if (qe->operation != 0) {
-      err = QO_GD_ERR_TEXT;
-      Post(err, __LINE__, "Query operation for field " + qe->query.fieldName + " is advanced.");
-      return;
-    }
-    if (qe->query.relation != 0 && qe->query.relation != 1) {
-      err = QO_GD_ERR_TEXT;
-      Post(err, __LINE__, "Query relation for field " + qe->query.fieldName + " is advanced.");
-      return;
-    }
-    const QoTGdField* f = QoGdFileField(schema, qe->query.fieldName);
-    if (!f) continue;
-    double factor = 1.0;
-    if (qe->query.relation == 1 && f->dataType == 0 && f->dimension != 6) {
-      QoErr ue = 0;
-      const int32_t internal = QoUtUnitsGetInternalUnit(f->dimension, ue);
-      double one = 1.0, out = 0;
-      if (!ue) factor = QoUtUnitsConvert(&one, f->unit, &out, internal, ue);
-      if (ue) factor = NAN;
-    }
-    tests.push_back({&qe->query, f, factor, QoGdCityTypeCode(qe->query.first)});
-  }
+  std::vector<QoTGdQueryTest> tests;
+  if (!QoGdQueryTests(db, search, file, {result, kFile, false}, tests, err)) return;
+  std::vector<int32_t> typeCodes;
+  for (const QoTGdQueryTest& t : tests) typeCodes.push_back(QoGdCityTypeCode(t.q->first));
   std::string value, pattern;
   QoErr e = 0;
   for (const std::string& rec : file->records) {
     bool pass = true;
-    for (const Test& t : tests) {
+    for (size_t k = 0; k < tests.size(); ++k) {
+      const QoTGdQueryTest& t = tests[k];
       const QoTGdField& f = *t.f;
       value = QoGdFieldText(rec, f);
       if (t.q->relation == 0) {
         if (f.name == "Type") {
-          pass = QoGdIntValue(value) == t.typeCode;
+          pass = QoGdIntValue(value) == typeCodes[k];
         } else {
           pattern = t.q->first;
           pass = QoUtStrWildMatch(pattern.data(), value.data(), e) == 1;
@@ -119,31 +77,6 @@ void QoGdCityMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFil
   }
 }
 
-QoTList* QoGdCityBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* s, QoErr& err) {
-  err = 0;
-  if (!s || s->dbName.empty() || s->dataFile.empty() || !s->queries || !s->mainFiles) {
-    err = QO_GD_ERR;
-    Post(err, __LINE__, "A city search needs its database name, data file, query entries and file list");
-    return nullptr;
-  }
-  QoTGdDatabase* db = QoGdGetDatabase(ownerPath, s->dbName.c_str(), err);
-  if (!db) return nullptr;
-  QoGdOpenFiles(db, s->dataFile.c_str(), s->mainFiles, db->useMyDb ? s->ownFiles : nullptr, err);
-  QoTGdFileRecords* main = err ? nullptr : FileOf(s->mainFiles, db->mainFileExt);
-  if (!main) {
-    err = QO_GD_ERR;
-    Post(QO_GD_ERR_TEXT, __LINE__, s->dataFile + " database not found or not readable.");
-    return nullptr;
-  }
-  QoTList* result = QoUtListCreate(QoUtListNoFree, QoGdCityRecordCompare, QO_LIST_SORTED, err);
-  if (!result) return nullptr;
-  QoGdCityMatchRecords(db, s, main, result, err);
-  if (!err && db->useMyDb && s->ownFiles)
-    if (QoTGdFileRecords* own = FileOf(s->ownFiles, db->mainFileExt)) QoGdCityMatchRecords(db, s, own, result, err);
-  QoErr e = 0;
-  if (err || result->count == 0) {
-    QoUtListDeleteShallow(result, e);
-    return nullptr;
-  }
-  return result;
+QoTList* QoGdCityBrowse(const char* ownerPath, const char*, QoTGdSearch* s, QoErr& err) {
+  return QoGdBrowseMatching(ownerPath, s, {kFile, "A city search", QoGdCityRecordCompare, QoGdCityMatchRecords}, err);
 }

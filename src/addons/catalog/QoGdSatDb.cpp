@@ -6,8 +6,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/QoVeMsgp4.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtInterval.h"
 

@@ -117,27 +117,14 @@ double QoGdStarDecToRadians(const char* text, QoErr& err) {
   return err ? 0.0 : ToRadians(t, 142, 141, err);
 }
 
-QoTList* QoGdStarBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* s, QoErr& err) {
-  err = 0;
-  if (!s || s->dbName.empty() || s->dataFile.empty() || !s->queries || !s->mainFiles) {
-    err = QO_GD_ERR;
-    Post(err, __LINE__, "A star search needs its database name, data file, query entries and file list");
-    return nullptr;
-  }
-  QoTGdDatabase* db = QoGdGetDatabase(ownerPath, s->dbName.c_str(), err);
-  if (!db) return nullptr;
-  QoGdOpenFiles(db, s->dataFile.c_str(), s->mainFiles, db->useMyDb ? s->ownFiles : nullptr, err);
-  QoTGdFileRecords* main = nullptr;
+QoTList* QoGdStarBrowse(const char* ownerPath, const char*, QoTGdSearch* s, QoErr& err) {
+  QoTGdDatabase* db = nullptr;
+  QoTGdFileRecords* main = QoGdBrowseOpen(ownerPath, s, kFile, "A star search", db, err);
+  if (!main) return nullptr;
   QoTGdFileRecords* names = nullptr;
-  for (int32_t i = 0; !err && i < s->mainFiles->count; ++i) {
+  for (int32_t i = 0; i < s->mainFiles->count; ++i) {
     auto* r = static_cast<QoTGdFileRecords*>(s->mainFiles->entries[i]);
-    if (r->ext == db->mainFileExt) main = r;
     if (r->ext == ".bn") names = r;
-  }
-  if (!main) {
-    err = QO_GD_ERR;
-    Post(QO_GD_ERR_TEXT, __LINE__, s->dataFile + " database not found or not readable.");
-    return nullptr;
   }
   const QoTGdQueryEntry* common = nullptr;
   for (int32_t i = 0; i < s->queries->count; ++i) {

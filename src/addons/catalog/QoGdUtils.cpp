@@ -334,27 +334,37 @@ QoTList* QoGdSearch(const char* ownerPath, const char* dbName, QoTGdSearch* sear
   return browse(ownerPath, dbName, search, err);
 }
 
-QoTList* QoGdDefaultBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* search, QoErr& err) {
+QoTGdFileRecords* QoGdBrowseOpen(const char* ownerPath, QoTGdSearch* search, const char* module, const char* what,
+                                 QoTGdDatabase*& db, QoErr& err) {
   err = 0;
+  db = nullptr;
   if (!search || search->dbName.empty() || search->dataFile.empty() || !search->queries || !search->mainFiles) {
     err = QO_GD_ERR;
-    Post(err, __LINE__, "A search needs its database name, data file, query entries and file list");
+    QoGdPostText(err, module, __LINE__,
+                 std::string(what) + " needs its database name, data file, query entries and file list");
     return nullptr;
   }
-  QoTGdDatabase* db = QoGdGetDatabase(ownerPath, search->dbName.c_str(), err);
+  db = QoGdGetDatabase(ownerPath, search->dbName.c_str(), err);
   if (!db) return nullptr;
   QoGdOpenFiles(db, search->dataFile.c_str(), search->mainFiles, db->useMyDb ? search->ownFiles : nullptr, err);
   QoTGdFileRecords* main = err ? nullptr : FileOf(search->mainFiles, db->mainFileExt);
   if (!main) {
     err = QO_GD_ERR;
-    Post(QO_GD_ERR_TEXT, __LINE__, search->dataFile + " database not found or not readable.");
-    return nullptr;
+    QoGdPostText(QO_GD_ERR_TEXT, module, __LINE__, search->dataFile + " database not found or not readable.");
   }
-  QoTList* result = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+  return main;
+}
+
+QoTList* QoGdBrowseMatching(const char* ownerPath, QoTGdSearch* search, const QoTGdBrowseKind& kind, QoErr& err) {
+  QoTGdDatabase* db = nullptr;
+  QoTGdFileRecords* main = QoGdBrowseOpen(ownerPath, search, kind.module, kind.what, db, err);
+  if (!main) return nullptr;
+  QoTList* result =
+      QoUtListCreate(QoUtListNoFree, kind.order, kind.order ? QO_LIST_SORTED : QO_LIST_APPEND, err);
   if (!result) return nullptr;
-  QoGdMatchRecords(db, search, main, result, err);
+  kind.match(db, search, main, result, err);
   if (!err && db->useMyDb && search->ownFiles)
-    if (QoTGdFileRecords* own = FileOf(search->ownFiles, db->mainFileExt)) QoGdMatchRecords(db, search, own, result, err);
+    if (QoTGdFileRecords* own = FileOf(search->ownFiles, db->mainFileExt)) kind.match(db, search, own, result, err);
   QoErr e = 0;
   if (err || result->count == 0) {
     QoUtListDeleteShallow(result, e);
@@ -363,40 +373,39 @@ QoTList* QoGdDefaultBrowse(const char* ownerPath, const char* dbName, QoTGdSearc
   return result;
 }
 
-void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,
-                      QoErr& err) {
+QoTList* QoGdDefaultBrowse(const char* ownerPath, const char*, QoTGdSearch* search, QoErr& err) {
+  return QoGdBrowseMatching(ownerPath, search, {kFile, "A search", nullptr, QoGdMatchRecords}, err);
+}
+
+bool QoGdQueryTests(const QoTGdDatabase* db, const QoTGdSearch* search, const QoTGdFileRecords* file,
+                    const QoTGdResult& result, std::vector<QoTGdQueryTest>& tests, QoErr& err) {
   err = 0;
-  if (!db || !search || !file || !result) {
+  tests.clear();
+  if (!db || !search || !file || !result.list) {
     err = QO_GD_ERR;
-    Post(err, __LINE__);
-    return;
+    QoGdPostText(err, result.module, __LINE__, std::string());
+    return false;
   }
   // A query the matcher cannot carry out is refused whole rather than counted as passed,
   // which would make it match every record.
-  struct Test {
-    const QoTGdQuery* q;
-    const QoTGdField* f;
-    double factor;  // file unit to internal unit
-  };
-  std::vector<Test> tests;
   const QoTGdFile* schema = QoGdSchemaFile(db, file->ext);
   for (int32_t i = 0; search->queries && i < search->queries->count; ++i) {
     auto* qe = static_cast<const QoTGdQueryEntry*>(search->queries->entries[i]);
     if (qe->operation != 0) {
       err = QO_GD_ERR_TEXT;
-      Post(err, __LINE__, "Query operation for field " + qe->query.fieldName + " is advanced.");
-      return;
+      QoGdPostText(err, result.module, __LINE__, "Query operation for field " + qe->query.fieldName + " is advanced.");
+      return false;
     }
     if (qe->query.relation != 0 && qe->query.relation != 1) {
       err = QO_GD_ERR_TEXT;
-      Post(err, __LINE__, "Query relation for field " + qe->query.fieldName + " is advanced.");
-      return;
+      QoGdPostText(err, result.module, __LINE__, "Query relation for field " + qe->query.fieldName + " is advanced.");
+      return false;
     }
     const QoTGdField* f = QoGdFileField(schema, qe->query.fieldName);
     if (!f) continue;  // a field of another file never filters this one
     double factor = 1.0;
-    if (qe->query.relation == 1 && f->dataType == 0 && f->dimension != 6 && f->name != "Right Ascension (J2000)" &&
-        f->name != "Declination (J2000)") {
+    if (qe->query.relation == 1 && f->dataType == 0 && f->dimension != 6 &&
+        !(result.starAngles && (f->name == "Right Ascension (J2000)" || f->name == "Declination (J2000)"))) {
       QoErr ue = 0;
       const int32_t internal = QoUtUnitsGetInternalUnit(f->dimension, ue);
       double one = 1.0, out = 0;
@@ -405,11 +414,18 @@ void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRec
     }
     tests.push_back({&qe->query, f, factor});
   }
+  return true;
+}
+
+void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,
+                      QoErr& err) {
+  std::vector<QoTGdQueryTest> tests;
+  if (!QoGdQueryTests(db, search, file, {result, kFile, true}, tests, err)) return;
   Scratch sc;
   QoErr e = 0;
   for (const std::string& rec : file->records) {
     bool pass = true;
-    for (const Test& t : tests) {
+    for (const QoTGdQueryTest& t : tests) {
       const QoTGdField& f = *t.f;
       sc.value.assign(QoGdFieldText(rec, f));
       if (t.q->relation == 0) {

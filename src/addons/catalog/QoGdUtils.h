@@ -65,6 +65,20 @@ void QoGdUpdateStatusFree(QoTGdUpdateStatus* status);
 // ---- searching
 QoTList* QoGdSearch(const char* ownerPath, const char* dbName, QoTGdSearch* search, QoErr& err);
 QoTList* QoGdDefaultBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* search, QoErr& err);
+// What a browse shares with every other: the search checked (`what` names the search in the
+// post), its database found and its files opened; the main file's records, or null with err
+// set and the reason posted in the name of `module`.
+QoTGdFileRecords* QoGdBrowseOpen(const char* ownerPath, QoTGdSearch* search, const char* module, const char* what,
+                                 QoTGdDatabase*& db, QoErr& err);
+// A browse that matches record by record: the main file's records, then those of the
+// user's own file, into a list kept in `order` (null: in match order).
+struct QoTGdBrowseKind {
+  const char* module;  // the module the posts name
+  const char* what;    // "A search", "A city search" ...
+  QoTListCmpFn order;
+  void (*match)(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result, QoErr& err);
+};
+QoTList* QoGdBrowseMatching(const char* ownerPath, QoTGdSearch* search, const QoTGdBrowseKind& kind, QoErr& err);
 void QoGdOpenFiles(const QoTGdDatabase* db, const char* dataFile, QoTList* mainFiles, QoTList* ownFiles,
                    QoErr& err);
 // Records of at most recordLength - 1 characters each, a line end included; empty when the
@@ -72,6 +86,23 @@ void QoGdOpenFiles(const QoTGdDatabase* db, const char* dataFile, QoTList* mainF
 std::vector<std::string> QoGdReadRecords(FILE* stream, int32_t recordLength, QoErr& err);
 void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,
                       QoErr& err);
+// What every matcher tests the records of a file with: one test a query of a field the file
+// has, with the factor from the field's file unit to its internal one (NaN when there is
+// none; the star angles, read by their own rule, keep 1 when `starAngles`). False, err set
+// and posted in the name of `module`, for a missing argument or a query the matcher cannot
+// carry out.
+struct QoTGdQueryTest {
+  const QoTGdQuery* q;
+  const QoTGdField* f;
+  double factor;
+};
+struct QoTGdResult {
+  QoTList* list;       // where the matching records go
+  const char* module;  // the module the posts name
+  bool starAngles;
+};
+bool QoGdQueryTests(const QoTGdDatabase* db, const QoTGdSearch* search, const QoTGdFileRecords* file,
+                    const QoTGdResult& result, std::vector<QoTGdQueryTest>& tests, QoErr& err);
 const QoTGdField* QoGdFindField(const QoTGdDatabase* db, const char* ext, const char* fieldName, QoErr& err);
 void QoGdAddQuery(QoTGdSearch* search, int32_t operation, const char* fieldName, int32_t valueKind,
                   int32_t relation, const void* first, const void* second, QoErr& err);

@@ -166,6 +166,43 @@ QoWord QoCommSubObjects(FILE* f, QoWord request, QoErr& err) {
   return 0;
 }
 
+bool QoCommLoadObject(const char* path, const std::string& file, const char* className, const char* module,
+                      QoTAntGfx* gfx, QoWord (*specs)(FILE*, QoWord, QoErr&), QoWord specsData,
+                      const std::string& why, QoTAntenna*& antenna, int32_t& model, QoWord request, QoErr& err) {
+  FILE* f = qopl::OpenTextFile(file, QO_XM_ERR_FILE, module, __LINE__, err);
+  if (!f) return false;
+  QoTAntFileCtx ctx{nullptr, path};
+  qopl::ParseObjectFile(f, className,
+                        {{"Specs", specs, specsData},
+                         {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
+                         {"Graphics", gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(gfx)}},
+                        QoCommSubObjects, request, err);
+  if (ctx.refused && why.empty()) err = QO_XM_ERR_FILE;  // the antenna block said why
+  if (!why.empty()) {
+    err = QO_XM_ERR_FILE;
+    QoUtErrorPostReason(err, module, __LINE__, file.c_str(), why.c_str());
+  }
+  QoErr e = 0;
+  QoAntennaFree(antenna, e);
+  antenna = ctx.antenna;
+  if (model == QO_XM_COMPLEX && !antenna) model = QO_XM_SIMPLE;
+  if (model != QO_XM_COMPLEX && antenna) {
+    QoAntennaFree(antenna, e);
+    antenna = nullptr;
+  }
+  return true;
+}
+
+bool QoCommAntennaPattern(const char* path, QoTAntenna* antenna, QoTAntGfx* gfx) {
+  if (!antenna || !gfx) return false;
+  QoErr e = 0;
+  QoTAntGenRequest gen{antenna, gfx};
+  ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
+  e = 0;
+  if (gfx->contourKind == 0) QoAntGfxComputeContours(gfx, 0.0, nullptr, 1, e);
+  return true;
+}
+
 QoWord QoCommRefNotify(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* n = reinterpret_cast<const QoTRefNotify*>(arg);

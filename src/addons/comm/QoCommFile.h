@@ -2,12 +2,19 @@
 // bounded counts, exact numbers, gain/loss blocks, and the REFNOTIFY and DynStateData
 // handlers of both classes.
 #pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "addons/comm/QoCommValues.h"
+#include "addons/comm/QoXmtr.h"
+#include "addons/comm/antenna/QoAntGfxOps.h"
+#include "core/QoDbSubObj.h"
 #include "core/QoTypes.h"
+#include "core/QoUtError.h"
 #include "core/QoUtList.h"
 
 // Reads the words of a Specs block. A keyword matches every word that begins with it. A
@@ -55,5 +62,103 @@ struct QoTDbSaveRequest;
 void QoCommSaveObject(const char* path, const QoTDbSaveRequest* req, const char* className,
                       const char* suffix, const QoTAntGfx* gfx, QoTAntenna* complexAntenna,
                       const std::function<void(FILE*)>& specs, QoErr& err);
+// The object file of a transmitter or receiver read: the class block with the Specs that
+// `specs` reads (with `specsData`), the antenna and the graphics (into `gfx`, when the object
+// has graphics), then the extensions and the sub-objects. A Specs block refused (`why` set
+// by the reader) is posted naming the file, in the name of `module`. The antenna read becomes
+// the object's for the complex model only; a complex model without one falls back to simple.
+// False when the file could not be opened (posted).
+bool QoCommLoadObject(const char* path, const std::string& file, const char* className, const char* module,
+                      QoTAntGfx* gfx, QoWord (*specs)(FILE*, QoWord, QoErr&), QoWord specsData,
+                      const std::string& why, QoTAntenna*& antenna, int32_t& model, QoWord request, QoErr& err);
+// With an antenna and graphics both: the pattern on the display grid, then the gain contours
+// when they are the active kind. False when the object lacks one of them.
+bool QoCommAntennaPattern(const char* path, QoTAntenna* antenna, QoTAntGfx* gfx);
+
 QoWord QoCommRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoCommDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// The handlers both classes answer alike from their records (R: QoTXmtr or QoTRcvr): the
+// file suffixes, the model (the record's first word), the antenna, the map graphics.
+namespace qocomm {
+template <const char* Suffix>
+QoWord Suffixes(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static const char* const s[] = {Suffix, nullptr};
+  return reinterpret_cast<QoWord>(s);
+}
+inline QoWord GetModel(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return data;
+}
+template <class R>
+QoWord GetAntennaData(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&reinterpret_cast<R*>(data)->antenna);
+}
+template <class R>
+QoWord GetAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&reinterpret_cast<R*>(data)->gfx);
+}
+template <class R>
+QoWord ShowAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<R*>(data)->model == QO_XM_COMPLEX ? 1 : 0;
+}
+template <class R>
+QoWord SetGfxData(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  reinterpret_cast<R*>(data)->gfx = reinterpret_cast<QoTAntGfx*>(arg);
+  return 0;
+}
+// SAVE: the object and the request checked (a refusal posted in the name of F::kSource), then
+// the object file written with the Specs block F::Specs writes.
+template <class F>
+QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* r = reinterpret_cast<typename F::Record*>(data);
+  auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
+  if (!path || !r || !req) {
+    err = QO_XM_ERR_ARG;
+    QoUtErrorPostReason(err, F::kSource, __LINE__, path, F::kSaveRefused);
+    return data;
+  }
+  QoCommSaveObject(path, req, F::kClass, F::kSuffix, r->gfx, r->model == QO_XM_COMPLEX ? r->antenna : nullptr,
+                   [&](FILE* f) { F::Specs(f, r, path); }, err);
+  return data;
+}
+// The method table of a class: the object's life and files first, the class's own rows, then
+// the antenna graphics rows both classes answer alike.
+template <class F, size_t N>
+constexpr std::array<QoTMethod, N + 14> Methods(QoTHandlerFn made, QoTHandlerFn load, QoTHandlerFn unload,
+                                               const QoTMethod (&own)[N]) {
+  std::array<QoTMethod, N + 14> m{{
+      {"NEW", made, 0},
+      {"LOAD", load, 0},
+      {"SAVE", Save<F>, 0},
+      {"FILELOADSUFFIXES", Suffixes<F::kSuffix>, 1},
+      {"FILESAVESUFFIXES", Suffixes<F::kSuffix>, 1},
+      {"UNLOAD", unload, 0},
+      {"AnimCycle", QoAntGfxAnimCycle, 0},
+      {"REFNOTIFY", QoCommRefNotify, 0},
+  }};
+  for (size_t i = 0; i < N; ++i) m[8 + i] = own[i];
+  const QoTMethod tail[] = {
+      {"GetAntGfx", GetAntGfx<typename F::Record>, 0},
+      {"ShowAntGfx", ShowAntGfx<typename F::Record>, 0},
+      {"SetGfxData", SetGfxData<typename F::Record>, 0},
+      {"DynStateData", QoCommDynStateData, 0},
+      {"GenAntPatData", QoAntGfxGenAntPatData, 0},
+      {"GetShapeType", QoAntGfxGetShapeType, 0},
+  };
+  for (size_t i = 0; i < 6; ++i) m[8 + N + i] = tail[i];
+  return m;
+}
+// A getter's answer: the value kept in the record's k-th slot, answered by address.
+template <class R>
+QoWord Answer(R* r, int k, double v) {
+  r->slot[k] = v;
+  return reinterpret_cast<QoWord>(&r->slot[k]);
+}
+}  // namespace qocomm

@@ -60,16 +60,7 @@ QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
   return 0;
 }
 
-QoWord Suffixes(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  static const char* const s[] = {".r", nullptr};
-  return reinterpret_cast<QoWord>(s);
-}
-
-QoWord Answer(QoTRcvr* r, int k, double v) {
-  r->slot[k] = v;
-  return reinterpret_cast<QoWord>(&r->slot[k]);
-}
+using qocomm::Answer;
 
 void Gt(const char* path, QoTRcvr* r, QoTRcGtRequest* q, QoTRfGtResult* out, QoErr& err) {
   err = 0;
@@ -103,14 +94,6 @@ QoWord GetRain(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(&Rec(data)->rain);
 }
-QoWord GetAntennaData(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Rec(data)->antenna);
-}
-QoWord GetModel(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return data;
-}
 QoWord GetBandwidth(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTRcvr* r = Rec(data);
@@ -127,19 +110,6 @@ QoWord GetPreReceive(const char*, QoWord data, QoWord, QoErr& err) {
 QoWord GetPreDemod(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   return Answer(Rec(data), 2, Rec(data)->preDemodTotal);
-}
-QoWord GetAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Rec(data)->gfx);
-}
-QoWord ShowAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return Rec(data)->model == QO_XM_COMPLEX ? 1 : 0;
-}
-QoWord SetGfxData(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  Rec(data)->gfx = reinterpret_cast<QoTAntGfx*>(arg);
-  return 0;
 }
 
 // ---- the ".r" file
@@ -220,6 +190,14 @@ void SaveSpecs(FILE* f, const QoTRcvr* r, const char* path) {
   std::fprintf(f, "\nEND Specs\n");
 }
 
+// the class's object file, as SAVE writes it
+struct File {
+  using Record = QoTRcvr;
+  static constexpr char kClass[] = "Receiver", kSuffix[] = ".r", kSource[] = __FILE__,
+                        kSaveRefused[] = "SAVE of a receiver needs its object and request";
+  static constexpr auto Specs = SaveSpecs;
+};
+
 QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTRcvr* r = Rec(data);
@@ -229,83 +207,34 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QO_POST_WHY(err, path, "LOAD of a receiver needs its object and request");
     return data;
   }
-  const std::string file = qopl::ObjectFile(req->dir, path, ".r");
-  FILE* f = qopl::OpenTextFile(file, QO_XM_ERR_FILE, kSrc, __LINE__, err);
-  if (!f) return data;
+  const std::string file = qopl::ObjectFile(req->dir, path, File::kSuffix);
   SpecsState st{r, path, {}};
-  QoTAntFileCtx ctx{nullptr, path};
-  qopl::ParseObjectFile(f, "Receiver",
-                        {{"Specs", LoadSpecs, reinterpret_cast<QoWord>(&st)},
-                         {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
-                         {"Graphics", r->gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(r->gfx)}},
-                        QoCommSubObjects, arg, err);
-  if (ctx.refused && st.why.empty()) err = QO_XM_ERR_FILE;  // the antenna block said why
-  if (!st.why.empty()) {
-    err = QO_XM_ERR_FILE;
-    QoUtErrorPostReason(err, kSrc, __LINE__, file.c_str(), st.why.c_str());
-  }
-  QoErr e = 0;
-  QoAntennaFree(r->antenna, e);
-  r->antenna = ctx.antenna;
-  if (r->model == QO_XM_COMPLEX && !r->antenna) r->model = QO_XM_SIMPLE;
-  if (r->model != QO_XM_COMPLEX && r->antenna) {
-    QoAntennaFree(r->antenna, e);
-    r->antenna = nullptr;
-  }
-  if (r->antenna && r->gfx) {
-    QoTAntGenRequest gen{r->antenna, r->gfx};
-    ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
-    e = 0;
-    if (r->gfx->contourKind == 0) QoAntGfxComputeContours(r->gfx, 0.0, nullptr, 1, e);
-  }
-  return data;
-}
-
-QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  QoTRcvr* r = Rec(data);
-  auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
-  if (!path || !r || !req) {
-    err = QO_XM_ERR_ARG;
-    QO_POST_WHY(err, path, "SAVE of a receiver needs its object and request");
+  if (!QoCommLoadObject(path, file, File::kClass, kSrc, r->gfx, LoadSpecs, reinterpret_cast<QoWord>(&st), st.why,
+                        r->antenna, r->model, arg, err))
     return data;
-  }
-  QoCommSaveObject(path, req, "Receiver", ".r", r->gfx, r->model == QO_XM_COMPLEX ? r->antenna : nullptr,
-                   [&](FILE* f) { SaveSpecs(f, r, path); }, err);
+  QoCommAntennaPattern(path, r->antenna, r->gfx);
   return data;
 }
 
-const QoTMethod kMethods[] = {
-    {"NEW", New, 0},
-    {"LOAD", Load, 0},
-    {"SAVE", Save, 0},
-    {"FILELOADSUFFIXES", Suffixes, 1},
-    {"FILESAVESUFFIXES", Suffixes, 1},
-    {"UNLOAD", Unload, 0},
-    {"AnimCycle", QoAntGfxAnimCycle, 0},
-    {"REFNOTIFY", QoCommRefNotify, 0},
+// what the class answers beside what every transmitter and receiver answers
+constexpr QoTMethod kOwn[] = {
     {"isReceiver", QoUtAnswerOne, 0},
     {"Getg/T", GetGt, 0},
     {"GetRFNoiseData", GetNoise, 0},
     {"GetRFRainData", GetRain, 0},
-    {"GetAntennaData", GetAntennaData, 0},
-    {"GetModel", GetModel, 0},
+    {"GetAntennaData", qocomm::GetAntennaData<QoTRcvr>, 0},
+    {"GetModel", qocomm::GetModel, 0},
     {"GetBandwidth", GetBandwidth, 0},
     {"GetPreReceiveGL", GetPreReceive, 0},
     {"GetPreDemodGL", GetPreDemod, 0},
-    {"GetAntGfx", GetAntGfx, 0},
-    {"ShowAntGfx", ShowAntGfx, 0},
-    {"SetGfxData", SetGfxData, 0},
-    {"DynStateData", QoCommDynStateData, 0},
-    {"GenAntPatData", QoAntGfxGenAntPatData, 0},
-    {"GetShapeType", QoAntGfxGetShapeType, 0},
 };
+constexpr auto kMethods = qocomm::Methods<File>(New, Load, Unload, kOwn);
 
 }  // namespace
 
 const QoTMethod* QoRcvrMethods(int32_t* count) {
-  if (count) *count = static_cast<int32_t>(std::size(kMethods));
-  return kMethods;
+  if (count) *count = static_cast<int32_t>(kMethods.size());
+  return kMethods.data();
 }
 
 namespace {

@@ -74,16 +74,7 @@ QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
   return 0;
 }
 
-QoWord Suffixes(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  static const char* const s[] = {".x", nullptr};
-  return reinterpret_cast<QoWord>(s);
-}
-
-QoWord Answer(QoTXmtr* x, int k, double v) {
-  x->slot[k] = v;
-  return reinterpret_cast<QoWord>(&x->slot[k]);
-}
+using qocomm::Answer;
 
 // The complex model's antenna gain toward a direction of the parent's body axes.
 double AntennaGain(const QoTXmtr* x, const double* dir, double frequency, QoErr& err) {
@@ -101,10 +92,6 @@ double AntennaGain(const QoTXmtr* x, const double* dir, double frequency, QoErr&
 QoWord IsSource(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(&Rec(data)->isSource);
-}
-QoWord GetModel(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return data;
 }
 QoWord GetModInfo(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
@@ -158,10 +145,6 @@ QoWord GetBandwidth(const char*, QoWord data, QoWord, QoErr& err) {
   const double b = QoXmtrBandwidth(x, err);
   return err ? 0 : Answer(x, 1, b);
 }
-QoWord GetAntennaData(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Rec(data)->antenna);
-}
 QoWord GetReXmtrOutput(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTXmtr* x = Rec(data);
@@ -170,19 +153,6 @@ QoWord GetReXmtrOutput(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (!in) return err = QO_XM_ERR_ARG, 0;
   QoXmtrReXmtrOutput(x, in, &x->reOut, err);
   return reinterpret_cast<QoWord>(&x->reOut);
-}
-QoWord GetAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Rec(data)->gfx);
-}
-QoWord ShowAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  return Rec(data)->model == QO_XM_COMPLEX ? 1 : 0;
-}
-QoWord SetGfxData(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  Rec(data)->gfx = reinterpret_cast<QoTAntGfx*>(arg);
-  return 0;
 }
 
 // ---- the ".x" file
@@ -288,6 +258,14 @@ void SaveSpecs(FILE* f, const QoTXmtr* x, const char* path) {
   std::fprintf(f, "\nEND Specs\n");
 }
 
+// the class's object file, as SAVE writes it
+struct File {
+  using Record = QoTXmtr;
+  static constexpr char kClass[] = "Transmitter", kSuffix[] = ".x", kSource[] = __FILE__,
+                        kSaveRefused[] = "SAVE of a transmitter needs its object and request";
+  static constexpr auto Specs = SaveSpecs;
+};
+
 QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTXmtr* x = Rec(data);
@@ -297,63 +275,21 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QO_POST_WHY(err, path, "LOAD of a transmitter needs its object and request");
     return data;
   }
-  SpecsState st{x, path, qopl::ObjectFile(req->dir, path, ".x"), {}};
-  FILE* f = qopl::OpenTextFile(st.file, QO_XM_ERR_FILE, kSrc, __LINE__, err);
-  if (!f) return data;
-  QoTAntFileCtx ctx{nullptr, path};
-  qopl::ParseObjectFile(f, "Transmitter",
-                        {{"Specs", LoadSpecs, reinterpret_cast<QoWord>(&st)},
-                         {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
-                         {"Graphics", x->gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(x->gfx)}},
-                        QoCommSubObjects, arg, err);
-  if (ctx.refused && st.why.empty()) err = QO_XM_ERR_FILE;  // the antenna block said why
-  if (!st.why.empty()) {
-    err = QO_XM_ERR_FILE;
-    QoUtErrorPostReason(err, kSrc, __LINE__, st.file.c_str(), st.why.c_str());
-  }
-  QoErr e = 0;
-  QoAntennaFree(x->antenna, e);
-  x->antenna = ctx.antenna;
-  if (x->model == QO_XM_COMPLEX && !x->antenna) x->model = QO_XM_SIMPLE;
-  if (x->model != QO_XM_COMPLEX && x->antenna) {
-    QoAntennaFree(x->antenna, e);
-    x->antenna = nullptr;
-  }
-  if (x->gfx && x->isSource) x->gfx->frequency = x->frequency;
-  if (x->antenna && x->gfx) {
-    // the pattern on the display grid, then the gain and EIRP contours of the active type
-    QoTAntGenRequest gen{x->antenna, x->gfx};
-    ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
-    e = 0;
-    if (x->gfx->contourKind == 0) QoAntGfxComputeContours(x->gfx, 0.0, nullptr, 1, e);
-    if (x->gfx->contourKind == 1) QoAntGfxComputeContours(x->gfx, -(x->isSource && x->model ? x->power : 0.0), nullptr, 1, e);
-  }
-  return data;
-}
-
-QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  QoTXmtr* x = Rec(data);
-  auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
-  if (!path || !x || !req) {
-    err = QO_XM_ERR_ARG;
-    QO_POST_WHY(err, path, "SAVE of a transmitter needs its object and request");
+  SpecsState st{x, path, qopl::ObjectFile(req->dir, path, File::kSuffix), {}};
+  if (!QoCommLoadObject(path, st.file, File::kClass, kSrc, x->gfx, LoadSpecs, reinterpret_cast<QoWord>(&st),
+                        st.why, x->antenna, x->model, arg, err))
     return data;
+  if (x->gfx && x->isSource) x->gfx->frequency = x->frequency;
+  // the pattern on the display grid, then the gain and EIRP contours of the active type
+  if (QoCommAntennaPattern(path, x->antenna, x->gfx) && x->gfx->contourKind == 1) {
+    QoErr e = 0;
+    QoAntGfxComputeContours(x->gfx, -(x->isSource && x->model ? x->power : 0.0), nullptr, 1, e);
   }
-  QoCommSaveObject(path, req, "Transmitter", ".x", x->gfx, x->model == QO_XM_COMPLEX ? x->antenna : nullptr,
-                   [&](FILE* f) { SaveSpecs(f, x, path); }, err);
   return data;
 }
 
-const QoTMethod kMethods[] = {
-    {"NEW", New, 0},
-    {"LOAD", Load, 0},
-    {"SAVE", Save, 0},
-    {"FILELOADSUFFIXES", Suffixes, 1},
-    {"FILESAVESUFFIXES", Suffixes, 1},
-    {"UNLOAD", Unload, 0},
-    {"AnimCycle", QoAntGfxAnimCycle, 0},
-    {"REFNOTIFY", QoCommRefNotify, 0},
+// what the class answers beside what every transmitter and receiver answers
+constexpr QoTMethod kOwn[] = {
     {"isTransmitter", QoUtAnswerOne, 0},
     {"isSrcXmtr", IsSource, 0},
     {"GetPower", GetPower, 0},
@@ -362,23 +298,18 @@ const QoTMethod kMethods[] = {
     {"GetFrequency", GetFrequency, 0},
     {"GetBandwidth", GetBandwidth, 0},
     {"GetDataRate", GetDataRate, 0},
-    {"GetAntennaData", GetAntennaData, 0},
-    {"GetModel", GetModel, 0},
+    {"GetAntennaData", qocomm::GetAntennaData<QoTXmtr>, 0},
+    {"GetModel", qocomm::GetModel, 0},
     {"GetModInfo", GetModInfo, 0},
     {"GetReXmtrOutput", GetReXmtrOutput, 0},
-    {"GetAntGfx", GetAntGfx, 0},
-    {"ShowAntGfx", ShowAntGfx, 0},
-    {"SetGfxData", SetGfxData, 0},
-    {"DynStateData", QoCommDynStateData, 0},
-    {"GenAntPatData", QoAntGfxGenAntPatData, 0},
-    {"GetShapeType", QoAntGfxGetShapeType, 0},
 };
+constexpr auto kMethods = qocomm::Methods<File>(New, Load, Unload, kOwn);
 
 }  // namespace
 
 const QoTMethod* QoXmtrMethods(int32_t* count) {
-  if (count) *count = static_cast<int32_t>(std::size(kMethods));
-  return kMethods;
+  if (count) *count = static_cast<int32_t>(kMethods.size());
+  return kMethods.data();
 }
 
 double QoXmtrBandwidth(const QoTXmtr* x, QoErr& err) {

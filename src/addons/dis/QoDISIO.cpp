@@ -10,7 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
-#include "objects/vehicles/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/QoVehicle.h"
 
 namespace {

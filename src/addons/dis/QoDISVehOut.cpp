@@ -12,8 +12,8 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
 #include "math/QoUtVector.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDate.h"
 

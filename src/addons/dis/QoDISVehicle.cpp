@@ -16,7 +16,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/QoVehicle.h"
 
 namespace {

@@ -2,12 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <ifaddrs.h>
-#include <netdb.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +14,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "platform/PxSocket.h"
 
 namespace {
 
@@ -61,26 +58,25 @@ sockaddr_in Address(in_addr_t addrNetOrder, int32_t port) {
 
 // Closes a socket that an open gives up on.
 void Abandon(int fd) {
-  if (fd >= 0 && ::close(fd) != 0) IO_POST("Error closing socket");
+  if (fd >= 0 && pyx::PxSocketCloseNow(fd) != 0) IO_POST("Error closing socket");
 }
 
 // The initial options of every socket: graceful close, address reuse, buffer size.
 int32_t SetSocketOptions(int fd, int32_t bufferSize, int32_t output) {
   int32_t rc = 0;
   // Linger off: a close hands unsent data to the system to deliver instead of resetting.
-  linger lg{0, 0};
-  if (::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg) != 0 && errno != ENOPROTOOPT) {
+  if (pyx::PxSocketSet(fd, pyx::PxSocketOption::NoLinger, 0) != 0 && errno != ENOPROTOOPT) {
     IO_POST("Error returned from setsockopt: %d", errno);
     rc = -1;
   }
-  int one = 1;
-  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
+  if (pyx::PxSocketSet(fd, pyx::PxSocketOption::ReuseAddress, 1) != 0) {
     IO_POST("Error returned from setsockopt: %d", errno);
     return -1;
   }
   if (bufferSize != -1) {
     int size = bufferSize < 1 ? kDefaultBuffer : bufferSize;
-    if (::setsockopt(fd, SOL_SOCKET, output ? SO_SNDBUF : SO_RCVBUF, &size, sizeof size) != 0) {
+    const auto which = output ? pyx::PxSocketOption::SendBuffer : pyx::PxSocketOption::ReceiveBuffer;
+    if (pyx::PxSocketSet(fd, which, size) != 0) {
       IO_POST("Error resizing socket: %d", errno);
       rc = -1;
     }
@@ -95,14 +91,7 @@ int32_t ResolveAddress(const char* host, int32_t port, sockaddr_in* out) {
     out->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return 0;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* res = nullptr;
-  if (::getaddrinfo(host, nullptr, &hints, &res) == 0 && res) {
-    out->sin_addr = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr;
-    ::freeaddrinfo(res);
-    return 0;
-  }
+  if (pyx::PxResolveIPv4(host, &out->sin_addr) == 0) return 0;
   if (::inet_pton(AF_INET, host, &out->sin_addr) == 1) return 0;
   IO_POST("Couldn't find host- %s!", host);
   return -1;
@@ -115,41 +104,17 @@ bool IsDefaultIface(const char* iface) {
 // The IPv4 address of an interface text: a dotted address or an interface name.
 int32_t ResolveIface(const char* iface, in_addr* out) {
   if (::inet_pton(AF_INET, iface, out) == 1) return 0;
-  ifaddrs* list = nullptr;
-  int32_t rc = -1;
-  if (::getifaddrs(&list) == 0) {
-    for (ifaddrs* i = list; i; i = i->ifa_next)
-      if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && i->ifa_name &&
-          std::strcmp(i->ifa_name, iface) == 0) {
-        *out = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
-        rc = 0;
-        break;
-      }
-    ::freeifaddrs(list);
-  }
+  const int32_t rc = pyx::PxInterfaceIPv4(iface, out);
   if (rc) IO_POST("Couldn't find host- %s!", iface);
   return rc;
 }
 
 // 1 ready, 0 not within the wait, -1 failure. -2 waits the bound, -1 does not wait.
-int WaitFor(int fd, short events, int32_t timeout) {
+int WaitFor(int fd, bool forWrite, int32_t timeout) {
   const int ms = timeout == -2 ? QO_IO_WAIT_BOUND_MS : timeout < 0 ? 0 : timeout;
-  pollfd p{fd, events, 0};
-  int n;
-  do n = ::poll(&p, 1, ms);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    IO_POST("Error returned from select call: %d", errno);
-    return -1;
-  }
-  if (n == 0) return 0;
-  return (p.revents & (events | POLLHUP | POLLERR)) ? 1 : 0;
-}
-
-void SetBlocking(int fd, bool blocking) {
-  int fl = ::fcntl(fd, F_GETFL, 0);
-  if (fl < 0) return;
-  ::fcntl(fd, F_SETFL, blocking ? (fl & ~O_NONBLOCK) : (fl | O_NONBLOCK));
+  const int n = pyx::PxSocketWait(fd, forWrite, ms);
+  if (n < 0) IO_POST("Error returned from select call: %d", errno);
+  return n;
 }
 
 bool CheckStyleTransport(int32_t style, int32_t transport, bool write) {
@@ -167,7 +132,7 @@ bool CheckStyleTransport(int32_t style, int32_t transport, bool write) {
 
 int32_t UdpRead(QoTUtIOChannel& ch, QoTUtIOChannel* real, void* buf, int32_t* length) {
   if (ch.timeout != -1) {
-    int w = WaitFor(ch.socket, POLLIN, ch.timeout);
+    int w = WaitFor(ch.socket, false, ch.timeout);
     if (w < 0) {
       IO_POST("Error selecting on fd");
       return -1;
@@ -175,9 +140,8 @@ int32_t UdpRead(QoTUtIOChannel& ch, QoTUtIOChannel* real, void* buf, int32_t* le
     if (w == 0) return QO_IO_NODATA;
   }
   sockaddr_in from{};
-  socklen_t flen = sizeof from;
   const size_t cap = *length > 0 ? static_cast<size_t>(*length) : 0;
-  ssize_t n = ::recvfrom(ch.socket, buf, cap, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &flen);
+  const long n = pyx::PxSocketRecvFrom(ch.socket, buf, cap, &from);
   if (n < 0) {
     // Nothing there after all: no data, never a stale length the caller could decode.
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return QO_IO_NODATA;
@@ -196,13 +160,13 @@ int32_t TcpRead(QoTUtIOChannel& ch, void* buf, int32_t* length) {
   int32_t wait = ch.timeout, attempts = ch.retryCount > 0 ? ch.retryCount : 1;
   if (ch.timeout == -2) attempts = 1;
   else if (ch.timeout == -1) { wait = 0; attempts = 1; }
-  int w = WaitFor(ch.socket, POLLIN, wait);
+  int w = WaitFor(ch.socket, false, wait);
   if (w < 0) return -1;
   if (w == 0) return QO_IO_NODATA;
   auto* p = static_cast<char*>(buf);
   int32_t fill = 0, left = attempts;
   while (fill < want && left > 0) {
-    ssize_t n = ::recv(ch.socket, p + fill, static_cast<size_t>(want - fill), MSG_DONTWAIT);
+    const long n = pyx::PxSocketRecvNow(ch.socket, p + fill, static_cast<size_t>(want - fill));
     if (n > 0) {
       fill += static_cast<int32_t>(n);
       left = attempts;
@@ -218,7 +182,7 @@ int32_t TcpRead(QoTUtIOChannel& ch, void* buf, int32_t* length) {
       IO_POST("Error reading Channel: %d", errno);
       return -1;
     }
-    if (fill < want && left > 0) WaitFor(ch.socket, POLLIN, 100);
+    if (fill < want && left > 0) WaitFor(ch.socket, false, 100);
   }
   if (fill == 0) return QO_IO_NODATA;
   *length = fill;
@@ -228,18 +192,18 @@ int32_t TcpRead(QoTUtIOChannel& ch, void* buf, int32_t* length) {
 int32_t TcpWrite(QoTUtIOChannel& ch, const void* buf, int32_t length) {
   if (length < 1) return 0;
   int32_t attempts = ch.timeout == -2 || ch.timeout == -1 ? 1 : (ch.retryCount > 0 ? ch.retryCount : 1);
-  int w = WaitFor(ch.socket, POLLOUT, ch.timeout);
+  int w = WaitFor(ch.socket, true, ch.timeout);
   if (w <= 0) return QO_IO_NOTWRITABLE;
   auto* p = static_cast<const char*>(buf);
   int32_t sent = 0;
   for (int32_t a = 0; a < attempts && sent < length; ++a) {
-    ssize_t n = ::send(ch.socket, p + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const long n = pyx::PxSocketSendNow(ch.socket, p + sent, static_cast<size_t>(length - sent));
     if (n >= 0) {
       sent += static_cast<int32_t>(n);
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-      WaitFor(ch.socket, POLLOUT, ch.timeout > 0 ? ch.timeout : 100);
+      WaitFor(ch.socket, true, ch.timeout > 0 ? ch.timeout : 100);
       continue;
     }
     IO_POST("Error writing to Channel: %d", errno);
@@ -310,7 +274,7 @@ int32_t QoUtIOOpenTcp(QoTUtIOChannel** channel, int32_t role, int32_t style, int
   }
   sockaddr_in addr{};
   if (role == QO_IO_ROLE_CLIENT && ResolveAddress(host, port, &addr)) return -1;
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = pyx::PxSocketOpen(pyx::PxSocketKind::Stream);
   if (fd < 0) {
     IO_POST("Error creating socket: %d", errno);
     return -1;
@@ -325,7 +289,7 @@ int32_t QoUtIOOpenTcp(QoTUtIOChannel** channel, int32_t role, int32_t style, int
   ch->transport = QO_IO_TCP;
   if (role == QO_IO_ROLE_SERVER) {
     ch->local = Address(htonl(INADDR_ANY), port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&ch->local), sizeof ch->local) != 0) {
+    if (pyx::PxSocketBindTo(fd, ch->local) != 0) {
       const int e = errno;
       Abandon(fd);
       FreeChannel(ch);
@@ -333,16 +297,16 @@ int32_t QoUtIOOpenTcp(QoTUtIOChannel** channel, int32_t role, int32_t style, int
       IO_POST("Error binding to socket: %d", e);
       return -1;
     }
-    if (::listen(fd, 5) != 0) {
+    if (pyx::PxSocketListenOn(fd, 5) != 0) {
       IO_POST("Error binding to socket: %d", errno);
       Abandon(fd);
       FreeChannel(ch);
       return -1;
     }
-    SetBlocking(fd, false);
+    pyx::PxSocketSetBlocking(fd, false);
   } else {
     ch->peer = addr;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (pyx::PxSocketConnectTo(fd, addr) != 0) {
       IO_POST("Error %d connecting to socket", errno);
       Abandon(fd);
       FreeChannel(ch);
@@ -369,14 +333,13 @@ int32_t QoUtIOAccept(QoTUtIOChannel* server, QoTUtIOChannel** channel) {
   }
   if (!channel) return -1;
   sockaddr_in from{};
-  socklen_t flen = sizeof from;
-  int fd = ::accept4(server->socket, reinterpret_cast<sockaddr*>(&from), &flen, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  // the accepted channel blocks: its reads and writes wait through PxSocketWait
+  int fd = pyx::PxSocketAcceptFrom(server->socket, &from);
   if (fd < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     IO_POST("Error from Socket accept: %d", errno);
     return -1;
   }
-  SetBlocking(fd, true);
   QoTUtIOChannel* ch = NewChannel(QO_IO_SOCKET, fd);
   if (!ch) {
     Abandon(fd);
@@ -402,7 +365,7 @@ int32_t QoUtIOOpenUdpIn(QoTUtIOChannel** channel, const char* group, int32_t por
   ifAddr.s_addr = htonl(INADDR_ANY);
   if (mode == QO_IO_MULTICAST && QoUtIOCheckGroup(group, &grp)) return -1;
   if (!IsDefaultIface(iface) && ResolveIface(iface, &ifAddr)) return -1;
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int fd = pyx::PxSocketOpen(pyx::PxSocketKind::Datagram);
   if (fd < 0) {
     IO_POST("Error creating socket: %d", errno);
     return -1;
@@ -417,11 +380,11 @@ int32_t QoUtIOOpenUdpIn(QoTUtIOChannel** channel, const char* group, int32_t por
   // sees them. A named interface must still be one of this host's. Multicast binds the group,
   // so that only its datagrams arrive, and joins it on the interface.
   if (mode == QO_IO_BROADCAST && !IsDefaultIface(iface)) {
-    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at = Address(ifAddr.s_addr, 0);
-    const bool here = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    const int probe = pyx::PxSocketOpen(pyx::PxSocketKind::Datagram);
+    const sockaddr_in at = Address(ifAddr.s_addr, 0);
+    const bool here = probe >= 0 && pyx::PxSocketBindTo(probe, at) == 0;
     const int why = errno;
-    if (probe >= 0) ::close(probe);
+    if (probe >= 0) pyx::PxSocketCloseNow(probe);
     if (!here) {
       IO_POST("Error binding socket: %d", why);
       Abandon(fd);
@@ -429,16 +392,13 @@ int32_t QoUtIOOpenUdpIn(QoTUtIOChannel** channel, const char* group, int32_t por
     }
   }
   sockaddr_in bindAt = Address(mode == QO_IO_MULTICAST ? grp.s_addr : htonl(INADDR_ANY), port);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&bindAt), sizeof bindAt) != 0) {
+  if (pyx::PxSocketBindTo(fd, bindAt) != 0) {
     IO_POST("Error binding socket: %d", errno);
     Abandon(fd);
     return -1;
   }
   if (mode == QO_IO_MULTICAST) {
-    ip_mreq mr{};
-    mr.imr_multiaddr = grp;
-    mr.imr_interface = ifAddr;
-    if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mr, sizeof mr) != 0) {
+    if (pyx::PxSocketJoinGroup(fd, grp, ifAddr) != 0) {
       IO_POST("Error adding multicast membership socket option: %d", errno);
       IO_POST("Error setting Multicast socket options");
       Abandon(fd);
@@ -470,7 +430,7 @@ int32_t QoUtIOOpenUdpOut(QoTUtIOChannel** channel, const char* group, int32_t po
   if (mode == QO_IO_MULTICAST && QoUtIOCheckGroup(group, &grp)) return -1;
   const bool named = !IsDefaultIface(iface);
   if (named && ResolveIface(iface, &ifAddr)) return -1;
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int fd = pyx::PxSocketOpen(pyx::PxSocketKind::Datagram);
   if (fd < 0) {
     IO_POST("Error creating socket: %d", errno);
     return -1;
@@ -482,8 +442,7 @@ int32_t QoUtIOOpenUdpOut(QoTUtIOChannel** channel, const char* group, int32_t po
   }
   sockaddr_in peer{};
   if (mode == QO_IO_BROADCAST) {
-    int one = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
+    if (pyx::PxSocketSet(fd, pyx::PxSocketOption::Broadcast, 1) != 0) {
       IO_POST("Error setting broadcast socket option: %d", errno);
       IO_POST("Error setting Broadcast socket options");
       Abandon(fd);
@@ -493,20 +452,19 @@ int32_t QoUtIOOpenUdpOut(QoTUtIOChannel** channel, const char* group, int32_t po
   } else {
     // Bound to an ephemeral port: a receiver of the same port in this process must not
     // lose datagrams to the sender.
-    sockaddr_in any = Address(htonl(INADDR_ANY), 0);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+    if (pyx::PxSocketBindTo(fd, Address(htonl(INADDR_ANY), 0)) != 0) {
       IO_POST("Error binding socket: %d", errno);
       Abandon(fd);
       return -1;
     }
-    unsigned char t = static_cast<unsigned char>(ttl <= 0 ? 1 : (ttl > 255 ? 255 : ttl));
-    if (::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &t, sizeof t) != 0) {
+    const int hops = ttl <= 0 ? 1 : (ttl > 255 ? 255 : ttl);
+    if (pyx::PxSocketSet(fd, pyx::PxSocketOption::MulticastTtl, hops) != 0) {
       IO_POST("Error setting TTL socket option: %d", errno);
       IO_POST("Error setting Multicast socket options");
       Abandon(fd);
       return -1;
     }
-    if (named && ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &ifAddr, sizeof ifAddr) != 0) {
+    if (named && pyx::PxSocketMulticastInterface(fd, ifAddr) != 0) {
       IO_POST("Error adding multicast membership socket option: %d", errno);
       IO_POST("Error setting Multicast socket options");
       Abandon(fd);
@@ -531,9 +489,8 @@ int32_t QoUtIOWrapSocket(QoTUtIOChannel** channel, int32_t socket, int32_t timeo
                          int32_t retryCount) {
   if (!channel) return -1;
   *channel = nullptr;
-  int type = 0;
-  socklen_t tl = sizeof type;
-  if (::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &tl) != 0) {
+  const int datagram = pyx::PxSocketIsDatagram(socket);
+  if (datagram < 0) {
     IO_POST("Error returned getting socket info: %d", errno);
     return -1;
   }
@@ -541,12 +498,10 @@ int32_t QoUtIOWrapSocket(QoTUtIOChannel** channel, int32_t socket, int32_t timeo
   if (!ch) return -1;
   if (timeout != 0) ch->timeout = timeout;
   if (retryCount >= 1) ch->retryCount = retryCount;
-  ch->transport = type == SOCK_DGRAM ? QO_IO_UDP : QO_IO_TCP;
-  ch->role = type == SOCK_DGRAM ? QO_IO_ROLE_DGRAM : QO_IO_ROLE_CLIENT;
-  socklen_t al = sizeof ch->local;
-  ::getsockname(socket, reinterpret_cast<sockaddr*>(&ch->local), &al);
-  al = sizeof ch->peer;
-  ::getpeername(socket, reinterpret_cast<sockaddr*>(&ch->peer), &al);
+  ch->transport = datagram ? QO_IO_UDP : QO_IO_TCP;
+  ch->role = datagram ? QO_IO_ROLE_DGRAM : QO_IO_ROLE_CLIENT;
+  pyx::PxSocketLocalAddress(socket, &ch->local);
+  pyx::PxSocketPeerAddress(socket, &ch->peer);
   *channel = ch;
   return 0;
 }
@@ -625,8 +580,7 @@ int32_t QoUtIOWrite(QoTUtIOChannel* channel, int32_t override, const void* buffe
   }
   if (!CheckStyleTransport(ch.style, ch.transport, true)) return -1;
   if (ch.transport == QO_IO_UDP) {
-    ssize_t n = ::sendto(ch.socket, buffer, static_cast<size_t>(length > 0 ? length : 0), MSG_NOSIGNAL,
-                         reinterpret_cast<const sockaddr*>(&ch.peer), sizeof ch.peer);
+    const long n = pyx::PxSocketSendTo(ch.socket, buffer, static_cast<size_t>(length > 0 ? length : 0), ch.peer);
     if (n < 0) {
       IO_POST("Error sending UDP data: %d", errno);
       return -1;
@@ -644,7 +598,7 @@ int32_t QoUtIOClose(QoTUtIOChannel* channel) {
   const int fd = channel->socket;
   const int32_t type = channel->ioType;
   FreeChannel(channel);
-  if (::close(fd) != 0) {
+  if ((type == QO_IO_PIPE ? ::close(fd) : pyx::PxSocketCloseNow(fd)) != 0) {
     if (type == QO_IO_PIPE) IO_POST("Error closing pipe");
     else IO_POST("Error closing socket: %d", errno);
     return -1;
@@ -687,8 +641,7 @@ int32_t QoUtIOGetPort(const QoTUtIOChannel* channel, int32_t* status) {
     return -1;
   }
   sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (::getsockname(channel->socket, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+  if (pyx::PxSocketLocalAddress(channel->socket, &a) != 0) {
     IO_POST("Error returned getting socket info: %d", errno);
     return -1;
   }

@@ -20,7 +20,6 @@ using qood::Is;
 namespace {
 
 QoTODFacility* Rec(QoWord d) { return reinterpret_cast<QoTODFacility*>(d); }
-const QoTRpDataRequest* Req(QoWord a) { return reinterpret_cast<const QoTRpDataRequest*>(a); }
 
 // ---- OrbitDet
 constexpr qood::ElemDef kOrbitDet[] = {
@@ -34,11 +33,7 @@ constexpr qood::ElemDef kOrbitDet[] = {
     {"Tracking ID", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
 };
 
-QoWord OrbitDet(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kOrbitDet, err);
+QoWord OrbitDet(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODFacility* od = Rec(data);
   if (!od) return 0;
   qood::Interval out(err);
@@ -133,11 +128,7 @@ class BiasUnits {
   QoTList* shown_ = nullptr;
 };
 
-QoWord BiasData(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kBias, err);
+QoWord BiasData(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODFacility* od = Rec(data);
   const int32_t n = od ? QoODCount(od->biases) : 0;
   if (n == 0) return 0;
@@ -185,54 +176,41 @@ constexpr qood::ElemDef kEstBias[] = {
     {"RMS x Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
-QoWord EstimateBias(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kEstBias, err);
-  bool have = false;
-  const std::vector<const QoTODEstimate*> kept = qood::ObjectEstimates(path, have);
-  if (!have) return 0;
-  qood::Interval out(err);
+bool AngleEstimate(const QoTODEstimate& e) { return QoODMeasDimension(e.measCode) == QO_OD_DIM_ANGLE; }
+
+// the bias's measurement type, kind and pass; the values are the estimate values
+bool EstimateBiasRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& kept, QoErr& err) {
   const size_t n = kept.size();
-  for (const char* name : qood::Names(rq)) {
-    if (Is(name, "Meas Type") || Is(name, "Bias Type")) {
-      std::vector<std::string> t(n);
-      for (size_t i = 0; i < n; ++i) {
-        const QoTODEstimate& x = *kept[i];
-        t[i] = Is(name, "Meas Type") ? (x.biasKind == 900 ? "N/A" : QoODMeasName(x.measCode))
-               : x.biasKind == 0     ? "Simple Meas"
-               : x.biasKind == 900   ? "Simple Time"
-                                     : "Scaled Meas";
-      }
-      qood::TextRow(out.Rows(), name, t, err);
-    } else if (Is(name, "Pass")) {
-      std::vector<int32_t> v(n);
-      for (size_t i = 0; i < n; ++i) v[i] = kept[i]->pass;
-      qood::IntRow(out.Rows(), name, v, err);
-    } else {
-      std::vector<double> v(n);
-      for (size_t i = 0; i < n; ++i) {
-        v[i] = qood::EstimateValue(*kept[i], name);
-        if (QoODMeasDimension(kept[i]->measCode) == QO_OD_DIM_ANGLE) v[i] *= QO_OD_RAD_TO_DEG;
-      }
-      qood::RealRow(out.Rows(), name, v, err);
+  if (Is(name, "Meas Type") || Is(name, "Bias Type")) {
+    std::vector<std::string> t(n);
+    for (size_t i = 0; i < n; ++i) {
+      const QoTODEstimate& x = *kept[i];
+      t[i] = Is(name, "Meas Type") ? (x.biasKind == 900 ? "N/A" : QoODMeasName(x.measCode))
+             : x.biasKind == 0     ? "Simple Meas"
+             : x.biasKind == 900   ? "Simple Time"
+                                   : "Scaled Meas";
     }
+    qood::TextRow(rows, name, t, err);
+    return true;
   }
-  return out.Release();
+  if (Is(name, "Pass")) {
+    std::vector<int32_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = kept[i]->pass;
+    qood::IntRow(rows, name, v, err);
+    return true;
+  }
+  return false;
 }
 
-// ---- Residuals
-QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  QoTODFacility* od = Rec(data);
-  return qood::ObjectResiduals(path, od ? od->trackingId : 0, true, Req(arg), err);
+QoWord EstimateBias(const char* path, QoWord, const QoTRpDataRequest* rq, QoErr& err) {
+  return qood::ObjectEstimateRows(path, rq, EstimateBiasRow, AngleEstimate, err);
 }
 
 const QoTMethod kMethods[] = {
-    {"BiasData", BiasData, 0},
-    {"EstimateBias", EstimateBias, 0},
-    {"Residuals", Residuals, 0},
-    {"OrbitDet", OrbitDet, 0},
+    {"BiasData", qood::Provider<kBias, BiasData>, 0},
+    {"EstimateBias", qood::Provider<kEstBias, EstimateBias>, 0},
+    {"Residuals", qood::Residuals<QoTODFacility, true>, 0},
+    {"OrbitDet", qood::Provider<kOrbitDet, OrbitDet>, 0},
 };
 
 }  // namespace

@@ -470,6 +470,27 @@ double EstimateValue(const QoTODEstimate& e, const char* name) {
   return 0.0;
 }
 
+void EstimateRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& es,
+                 bool (*degrees)(const QoTODEstimate&), QoErr& err) {
+  std::vector<double> v(es.size());
+  for (size_t i = 0; i < es.size(); ++i) {
+    v[i] = EstimateValue(*es[i], name);
+    if (degrees && degrees(*es[i])) v[i] *= QO_OD_RAD_TO_DEG;
+  }
+  RealRow(rows, name, v, err);
+}
+
+QoWord ObjectEstimateRows(const char* path, const QoTRpDataRequest* rq, EstimateOwnRowFn own,
+                          bool (*degrees)(const QoTODEstimate&), QoErr& err) {
+  bool have = false;
+  const std::vector<const QoTODEstimate*> kept = ObjectEstimates(path, have);
+  if (!have) return 0;
+  Interval out(err);
+  for (const char* name : Names(rq))
+    if (!own(out.Rows(), name, kept, err)) EstimateRow(out.Rows(), name, kept, degrees, err);
+  return out.Release();
+}
+
 double UtcgToEpSec(const char* text) {
   if (!text) return 0;
   char out[64] = {0};

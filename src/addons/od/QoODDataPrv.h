@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,24 @@ QoWord Describe(const ElemDef* defs, size_t n, const std::vector<const char*>& g
 template <size_t N>
 QoWord Describe(const ElemDef (&defs)[N], QoErr& err) {
   return Describe(defs, N, {}, err);
+}
+
+// A provider's handler: no request answers nothing, a request without data the element list
+// (and its groups), a data request what Rows answers for the request.
+using RowsFn = QoWord (*)(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err);
+constexpr const char* kNoGroups[] = {nullptr};
+template <const auto& Defs, RowsFn Rows, const auto& Groups = kNoGroups>
+QoWord Provider(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  const auto* rq = reinterpret_cast<const QoTRpDataRequest*>(arg);
+  if (!rq) return 0;
+  if (!rq->wantData) {
+    std::vector<const char*> groups;
+    for (const char* g : Groups)
+      if (g) groups.push_back(g);
+    return Describe(Defs, std::size(Defs), groups, err);
+  }
+  return Rows(path, data, rq, err);
 }
 
 // The request's element names in order.
@@ -153,6 +172,12 @@ extern const ElemDef kResidualElems[6];
 // the sets of the latest iteration's blocks that name its tracking ID (none for an ID of 0
 // or less).
 QoWord ObjectResiduals(const char* path, int32_t trackingId, bool station, const QoTRpDataRequest* rq, QoErr& err);
+// The Residuals handler of a satellite or facility record R (station: a facility's).
+template <class R, bool Station>
+QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  const R* od = reinterpret_cast<const R*>(data);
+  return ObjectResiduals(path, od ? od->trackingId : 0, Station, reinterpret_cast<const QoTRpDataRequest*>(arg), err);
+}
 // The estimates of the latest iteration whose object is the one of the path, in list order.
 std::vector<const QoTODEstimate*> ObjectEstimates(const char* path, bool& haveList);
 // A message of the scenario's KELM extension asked up from the path (0 when none answers).
@@ -162,6 +187,19 @@ std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 // An estimate's value of the element name: "Final Solution", "A Priori Value", "Delta",
 // "A Priori Sigma", "Final Sigma", "RMS x Sigma"; 0 for another name.
 double EstimateValue(const QoTODEstimate& e, const char* name);
+
+// The row of an estimate value of the element name (see EstimateValue), one value per
+// estimate; in degrees for the estimates `degrees` (when given) says are angles.
+void EstimateRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& es,
+                 bool (*degrees)(const QoTODEstimate&), QoErr& err);
+
+// The estimates provider of a satellite or facility: for each requested name, the row `own`
+// makes (it answers false for a name it leaves to the estimate values), else the estimate
+// values' row; nothing without an estimate list.
+using EstimateOwnRowFn = bool (*)(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& es,
+                                  QoErr& err);
+QoWord ObjectEstimateRows(const char* path, const QoTRpDataRequest* rq, EstimateOwnRowFn own,
+                          bool (*degrees)(const QoTODEstimate&), QoErr& err);
 
 // A date text of the UTCG format as epoch seconds (0 when it reads as no date).
 double UtcgToEpSec(const char* text);

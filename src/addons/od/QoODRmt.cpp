@@ -22,7 +22,7 @@
 #include "core/QoUtError.h"
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"

@@ -26,7 +26,6 @@ using qood::Is;
 namespace {
 
 QoTODScenario* Rec(QoWord d) { return reinterpret_cast<QoTODScenario*>(d); }
-const QoTRpDataRequest* Req(QoWord a) { return reinterpret_cast<const QoTRpDataRequest*>(a); }
 
 template <class T>
 std::vector<T*> Entries(QoTList* l) {
@@ -51,11 +50,7 @@ constexpr qood::ElemDef kEditTrk[] = {
     {"Stop Time", 0, QO_RP_REAL, QO_OD_DIM_DATE},
 };
 
-QoWord EditTrkData(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kEditTrk, err);
+QoWord EditTrkData(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   const auto edits = Entries<QoTODTrkEdit>(sc ? sc->edits : nullptr);
   if (edits.empty()) return 0;
@@ -89,11 +84,8 @@ constexpr qood::ElemDef kTrkItems[] = {
     {"ID", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
 };
 
-QoWord TrkSumItems(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kTrkItems, std::size(kTrkItems), {"Satellite", "Facility", "Measurement"}, err);
+constexpr const char* kTrkSumItemsGroups[] = {"Satellite", "Facility", "Measurement"};
+QoWord TrkSumItems(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   if (!sc || !sc->trkSumm || !rq->group) return 0;
   const QoTODIdNode* head = nullptr;
@@ -133,11 +125,7 @@ constexpr qood::ElemDef kTimeSpan[] = {
     {"Stop Time", 0, QO_RP_REAL, QO_OD_DIM_DATE},
 };
 
-QoWord TrkTimeSpan(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kTimeSpan, err);
+QoWord TrkTimeSpan(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   if (!sc || !sc->trkSumm || !sc->trkSumm->elements) return 0;
   qood::Interval out(err);
@@ -177,11 +165,7 @@ std::string ObjectsText(const qood::IdNames& objects, const int32_t ids[3]) {
   return t;
 }
 
-QoWord TrkBlockInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kBlocks, err);
+QoWord TrkBlockInfo(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   if (!sc || !sc->trkSumm || !sc->trkSumm->elements) return 0;
   std::vector<const QoTODTrkElement*> blocks;
@@ -236,11 +220,7 @@ bool ReadFile(const std::string& path, std::string& text) {
   return ok;
 }
 
-QoWord ODEstDump(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kDump, err);
+QoWord ODEstDump(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   // the folder the runs wrote to; the provider makes none
   const char* dir = sc ? (sc->scratchDir && *sc->scratchDir ? sc->scratchDir : sc->privateScratch) : nullptr;
@@ -273,11 +253,7 @@ constexpr qood::ElemDef kSigmas[] = {
     {"Sigma Data Editing", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
-QoWord SigmaData(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kSigmas, err);
+QoWord SigmaData(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   const auto sigmas = Entries<QoTODObsSigma>(sc ? sc->sigmas : nullptr);
   if (sigmas.empty()) return 0;
@@ -328,11 +304,7 @@ constexpr qood::ElemDef kConv[] = {
 
 using qood::Printf;
 
-QoWord ConvergenceSumm(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kConv, err);
+QoWord ConvergenceSumm(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   if (!sc || !sc->iterations) return 0;
   const auto its = Entries<QoTODIteration>(sc->iterations);
@@ -383,11 +355,7 @@ bool LatestBlock(const QoTODResidual& b, int32_t arc, int32_t global, int32_t) {
   return b.arcIter == arc && b.globalIter == global;
 }
 
-QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(qood::kResidualElems, std::size(qood::kResidualElems), {}, err);
+QoWord Residuals(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   if (!sc || !sc->residuals) return 0;
   qood::Sets sets(err);
@@ -436,11 +404,7 @@ void SummRows(QoTList* rows, const std::vector<const QoTODResidualSumm*>& rs, co
   }
 }
 
-QoWord ResidSumm(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kResidSumm, err);
+QoWord ResidSumm(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   const auto all = Entries<const QoTODResidualSumm>(sc ? sc->residualSumms : nullptr);
   if (all.empty()) return 0;
@@ -480,10 +444,14 @@ std::string ArcLabel(const QoTODEstimate& e) {
   return Printf("Time Bias  Pass:%d", e.pass);
 }
 
+bool GlobalAngle(const QoTODEstimate& e) { return e.paramName == "Latitude" || e.paramName == "Longitude"; }
+bool ArcAngle(const QoTODEstimate& e) {
+  return ArcLabel(e) != e.paramName && QoODMeasDimension(e.measCode) == QO_OD_DIM_ANGLE;
+}
+
 void EstimateRows(QoTList* rows, const std::vector<const QoTODEstimate*>& es, const std::vector<const char*>& names,
                   bool global, QoErr& err) {
   const size_t n = es.size();
-  std::vector<double> v(n);
   for (const char* name : names) {
     if (Is(name, "Object") || Is(name, "Label")) {
       std::vector<std::string> t(n);
@@ -494,22 +462,11 @@ void EstimateRows(QoTList* rows, const std::vector<const QoTODEstimate*>& es, co
       qood::TextRow(rows, name, t, err);
       continue;
     }
-    for (size_t i = 0; i < n; ++i) {
-      const QoTODEstimate& e = *es[i];
-      v[i] = qood::EstimateValue(e, name);
-      const bool degrees = global ? (e.paramName == "Latitude" || e.paramName == "Longitude")
-                                  : (ArcLabel(e) != e.paramName && QoODMeasDimension(e.measCode) == QO_OD_DIM_ANGLE);
-      if (degrees) v[i] *= QO_OD_RAD_TO_DEG;
-    }
-    qood::RealRow(rows, name, v, err);
+    qood::EstimateRow(rows, name, es, global ? GlobalAngle : ArcAngle, err);
   }
 }
 
-QoWord Estimates(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kEstimates, err);
+QoWord Estimates(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   const auto all = Entries<const QoTODEstimate>(sc ? sc->estimates : nullptr);
   if (all.empty()) return 0;
@@ -616,11 +573,7 @@ std::vector<std::string> FluxContents(const char* path, const char* file) {
   return out;
 }
 
-QoWord OrbitDet(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kOrbitDet, err);
+QoWord OrbitDet(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   if (!sc) return 0;
   qood::Interval out(err);
@@ -645,10 +598,17 @@ QoWord OrbitDet(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 const QoTMethod kMethods[] = {
-    {"EditTrkData", EditTrkData, 0}, {"TrkSumItems", TrkSumItems, 0},         {"TrkTimeSpan", TrkTimeSpan, 0},
-    {"TrkBlockInfo", TrkBlockInfo, 0}, {"ODEstDump", ODEstDump, 0},           {"SigmaData", SigmaData, 0},
-    {"ConvergenceSumm", ConvergenceSumm, 0}, {"Residuals", Residuals, 0},     {"Estimates", Estimates, 0},
-    {"ResidSumm", ResidSumm, 0},     {"OrbitDet", OrbitDet, 0},
+    {"EditTrkData", qood::Provider<kEditTrk, EditTrkData>, 0},
+    {"TrkSumItems", qood::Provider<kTrkItems, TrkSumItems, kTrkSumItemsGroups>, 0},
+    {"TrkTimeSpan", qood::Provider<kTimeSpan, TrkTimeSpan>, 0},
+    {"TrkBlockInfo", qood::Provider<kBlocks, TrkBlockInfo>, 0},
+    {"ODEstDump", qood::Provider<kDump, ODEstDump>, 0},
+    {"SigmaData", qood::Provider<kSigmas, SigmaData>, 0},
+    {"ConvergenceSumm", qood::Provider<kConv, ConvergenceSumm>, 0},
+    {"Residuals", qood::Provider<qood::kResidualElems, Residuals>, 0},
+    {"Estimates", qood::Provider<kEstimates, Estimates>, 0},
+    {"ResidSumm", qood::Provider<kResidSumm, ResidSumm>, 0},
+    {"OrbitDet", qood::Provider<kOrbitDet, OrbitDet>, 0},
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 

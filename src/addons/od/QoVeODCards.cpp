@@ -11,9 +11,9 @@
 #include "astro/orbits/QoAsConvElm.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "objects/vehicles/QoVeEclipse.h"
-#include "objects/vehicles/QoVePass.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
+#include "objects/vehicles/paths/QoVePass.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 
 namespace {

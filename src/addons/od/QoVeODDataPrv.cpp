@@ -22,7 +22,6 @@ using qood::Is;
 namespace {
 
 QoTODVehicle* Rec(QoWord d) { return reinterpret_cast<QoTODVehicle*>(d); }
-const QoTRpDataRequest* Req(QoWord a) { return reinterpret_cast<const QoTRpDataRequest*>(a); }
 
 using qood::Printf;
 
@@ -92,11 +91,7 @@ std::vector<std::string> CovarianceLines(const char* path, const double c[21]) {
   return l;
 }
 
-QoWord OrbitDet(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kOrbitDet, err);
+QoWord OrbitDet(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODVehicle* od = Rec(data);
   if (!od) return 0;
   qood::Interval out(err);
@@ -135,11 +130,7 @@ constexpr qood::ElemDef kAccel[] = {
     {"Stop Time", 0, QO_RP_NUMBER_TEXT, QO_OD_DIM_DATE},
 };
 
-QoWord ODAccelInputs(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kAccel, err);
+QoWord ODAccelInputs(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODVehicle* od = Rec(data);
   const int32_t n = od ? QoODCount(od->accels) : 0;
   if (n == 0) return 0;
@@ -185,41 +176,24 @@ constexpr qood::ElemDef kEstimates[] = {
     {"RMS x Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
-QoWord Estimates(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kEstimates, err);
-  bool have = false;
-  const std::vector<const QoTODEstimate*> kept = qood::ObjectEstimates(path, have);
-  if (!have) return 0;
-  qood::Interval out(err);
-  const size_t n = kept.size();
-  for (const char* name : qood::Names(rq)) {
-    if (Is(name, "Label")) {
-      std::vector<std::string> t(n);
-      for (size_t i = 0; i < n; ++i) t[i] = kept[i]->paramName;
-      qood::TextRow(out.Rows(), name, t, err);
-    } else {
-      std::vector<double> v(n);
-      for (size_t i = 0; i < n; ++i) v[i] = qood::EstimateValue(*kept[i], name);
-      qood::RealRow(out.Rows(), name, v, err);
-    }
-  }
-  return out.Release();
+// the parameter's label; the values are the estimate values
+bool EstimateLabelRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& kept, QoErr& err) {
+  if (!Is(name, "Label")) return false;
+  std::vector<std::string> t(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) t[i] = kept[i]->paramName;
+  qood::TextRow(rows, name, t, err);
+  return true;
 }
 
-// ---- Residuals
-QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  QoTODVehicle* od = Rec(data);
-  return qood::ObjectResiduals(path, od ? od->trackingId : 0, false, Req(arg), err);
+QoWord Estimates(const char* path, QoWord, const QoTRpDataRequest* rq, QoErr& err) {
+  return qood::ObjectEstimateRows(path, rq, EstimateLabelRow, nullptr, err);
 }
 
 const QoTMethod kMethods[] = {
-    {"ODAccelInputs", ODAccelInputs, 0},
-    {"Estimates", Estimates, 0},
-    {"Residuals", Residuals, 0},
-    {"OrbitDet", OrbitDet, 0},
+    {"ODAccelInputs", qood::Provider<kAccel, ODAccelInputs>, 0},
+    {"Estimates", qood::Provider<kEstimates, Estimates>, 0},
+    {"Residuals", qood::Residuals<QoTODVehicle, false>, 0},
+    {"OrbitDet", qood::Provider<kOrbitDet, OrbitDet>, 0},
 };
 
 }  // namespace

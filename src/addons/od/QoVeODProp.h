@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/QoTypes.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 
 QoErr QoVeODPropLoad(FILE* f, void** data, QoErr& err);
 QoErr QoVeODPropSave(FILE* f, const void* data, QoErr& err);

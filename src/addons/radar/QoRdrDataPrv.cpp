@@ -386,13 +386,17 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
     else if (v) plans[i] = {name, v, 0};
     else plans[i] = {name, nullptr, kSkip};
   }
-  // which sets make pieces, and a piece's rows in request order
+  // which sets make pieces, and a piece's rows in request order: the same rows for every
+  // piece but where a constant cross-section hides the table angles, so laid out again only
+  // when that changes from the piece before
   auto answered = [p](const QoTRdrSampleSet* set) {
     return !(p == Provider::kSearchTrack && !set->srchTrk) && !(p == Provider::kSar && !set->sar);
   };
+  int32_t laidFor = -1, laidMade = 0;
   auto layout = [&](const QoTRdrSampleSet* set) {
     // a constant cross-section has no table angles to show
     const bool noTable = p == Provider::kRcs && !(set->states[0].rcsResult && set->states[0].rcsResult->hasTable);
+    if (laidFor == static_cast<int32_t>(noTable)) return laidMade;
     size_t nMade = 0;
     for (size_t k = 0; k < nPlans; ++k) {
       const Plan& pl = plans[k];
@@ -405,7 +409,9 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
       names[nMade] = pl.name;
       types[nMade++] = pl.kind == kNumber ? QO_RP_INTEGER : pl.kind == kTime ? QO_RP_REAL : val->dataType;
     }
-    return static_cast<int32_t>(nMade);
+    laidFor = static_cast<int32_t>(noTable);
+    laidMade = static_cast<int32_t>(nMade);
+    return laidMade;
   };
   QoTRpDataBuilder d(err);
   // every piece and its rows in one block

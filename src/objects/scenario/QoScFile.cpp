@@ -16,6 +16,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtString.h"
 #include "objects/common/QoDbLoadOps.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/scenario/QoScFile.h"
 

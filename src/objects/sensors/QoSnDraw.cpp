@@ -18,7 +18,7 @@
 #include "math/QoUtVector.h"
 #include "objects/places/QoFac.h"
 #include "objects/sensors/QoSnGfx.h"
-#include "objects/vehicles/QoVeGfx.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
 
 namespace {
 

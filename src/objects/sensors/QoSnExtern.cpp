@@ -17,7 +17,7 @@
 #include "math/QoUtVector.h"
 #include "objects/places/QoPlRead.h"
 #include "objects/sensors/QoSnShapes.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "time/QoUtInterval.h"
 
 namespace {

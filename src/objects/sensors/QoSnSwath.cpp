@@ -13,7 +13,7 @@
 #include "core/QoUtList.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
-#include "objects/vehicles/QoVeGfx.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtInterval.h"

@@ -12,7 +12,6 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
 #include "graphics/QoGxSeg.h"
-#include "objects/vehicles/QoVeFile.h"
 #include "platform/PxPath.h"
 #include "time/QoUtInterval.h"
 

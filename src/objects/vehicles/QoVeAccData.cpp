@@ -16,9 +16,9 @@
 #include "math/QoUtOptimize.h"
 #include "math/QoUtVector.h"
 #include "objects/access/QoIvState.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVePath.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "time/QoUtInterval.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "objects/access/QoIvLists.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/vehicles/QoVeConstr.h"
-#include "objects/vehicles/QoVeEclipse.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtInterval.h"
 

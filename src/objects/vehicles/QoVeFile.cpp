@@ -1,9 +1,9 @@
 // The vehicle file: LOAD, SAVE, LOADPP and LoadState of the vehicle classes, the generic
-// Vehicle of ".v" files, the class suffixes and the load and save contexts.
+// Vehicle of ".v" files and the class suffixes.
 #include "objects/vehicles/QoVeFile.h"
-#include "objects/vehicles/QoVeDeadReckon.h"
-#include "objects/vehicles/QoVeWalker.h"
-#include "objects/vehicles/QoVeWizard.h"
+#include "objects/vehicles/paths/QoVeDeadReckon.h"
+#include "objects/vehicles/paths/QoVeWalker.h"
+#include "objects/vehicles/paths/QoVeWizard.h"
 
 #include <cerrno>
 #include <cmath>
@@ -25,30 +25,21 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVeEclipse.h"
-#include "objects/vehicles/QoVeGfx.h"
-#include "objects/vehicles/QoVeEphem.h"
-#include "objects/vehicles/QoVePass.h"
-#include "objects/vehicles/QoVePath.h"
-#include "objects/vehicles/QoVePathBlock.h"
-#include "objects/vehicles/QoVePropBlocks.h"
-#include "objects/vehicles/QoVeMsgp4.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVePass.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/paths/QoVePathBlock.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "platform/PxPath.h"
 
 namespace {
 
 constexpr char kLoadSrc[] = "QoVeLoad";
 constexpr char kSaveSrc[] = "QoVeSave";
-
-QoTVeLoadContext& LoadCtx() {
-  static QoTVeLoadContext c;
-  return c;
-}
-QoTVeSaveContext& SaveCtx() {
-  static QoTVeSaveContext c;
-  return c;
-}
 
 struct SuffixTables {
   std::vector<std::string> classes, suffixes;
@@ -119,45 +110,11 @@ FILE* OpenVehicleFile(const std::string& file, const std::string& fallback, QoEr
     err = QO_VE_ERR_FILE;
     return nullptr;
   }
-  LoadCtx().version = version;
+  QoVeSetLoadVersion(version);
   return f;
 }
 
 }  // namespace
-
-bool QoVeParseNumber(const std::string& w, double& v) { return QoDbNumberWord(w, v); }
-
-const QoTVeLoadContext& QoVeLoadContext() { return LoadCtx(); }
-void QoVeSetLoadContext(const char* objectPath, const char* dir, int32_t version) {
-  LoadCtx().objectPath = Str(objectPath);
-  LoadCtx().dir = Str(dir);
-  LoadCtx().version = version;
-}
-const QoTVeSaveContext& QoVeSaveContext() { return SaveCtx(); }
-void QoVeSetSaveContext(const char* objectPath, int32_t reducedSave) {
-  SaveCtx().objectPath = Str(objectPath);
-  SaveCtx().reducedSave = reducedSave;
-}
-void QoVeSetSaveNoColors(int32_t noColors) { SaveCtx().noColors = noColors; }
-
-std::string QoVeResolveFileName(const char* name) {
-  std::string n = pyx::platform::toNative(Str(name));
-  if (n.empty() || n[0] == '/' || n.find(']') != std::string::npos) return n;
-  const std::string& dir = LoadCtx().dir;
-  if (dir.empty()) return n;
-  std::string d = pyx::platform::toNative(dir);
-  if (d.back() != '/') d += '/';
-  return d + n;
-}
-
-bool QoVeCutText(std::string& text, size_t limit, const char* field) {
-  if (text.size() <= limit) return false;
-  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
-              "%s \"%s\" is longer than %zu characters and was cut to \"%s\".", Str(field).c_str(),
-              text.c_str(), limit, text.substr(0, limit).c_str());
-  text.resize(limit);
-  return true;
-}
 
 QoWord QoVeLoadSubObjects(FILE* f, QoWord data, QoErr& err) {
   auto* req = reinterpret_cast<const QoTDbLoadRequest*>(data);

@@ -30,18 +30,6 @@ QoWord QoVeGetShapeType(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeSatelliteHasSwath(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeConvert30AzEl(const char* path, QoWord data, QoWord arg, QoErr& err);
 
-// ---- display list and display commands of the graphics record; without one the getters
-// answer 0 and the setters change nothing. GetDisplayData answers the address of the list
-// field, SetDisplayList keeps a copy of the given intervals (none for null), the command
-// setters take the word itself as the argument.
-QoWord QoVeGetDisplayData(const char* path, QoWord data, QoWord arg, QoErr& err);
-QoWord QoVeGetDisplayList(const char* path, QoWord data, QoWord arg, QoErr& err);
-QoWord QoVeSetDisplayList(const char* path, QoWord data, QoWord arg, QoErr& err);
-QoWord QoVeGetDisplayCmd(const char* path, QoWord data, QoWord arg, QoErr& err);
-QoWord QoVeSetDisplayCmd(const char* path, QoWord data, QoWord arg, QoErr& err);
-QoWord QoVeGetGTDspCmd(const char* path, QoWord data, QoWord arg, QoErr& err);
-QoWord QoVeSetGTDspCmd(const char* path, QoWord data, QoWord arg, QoErr& err);
-
 // ---- target schedules (Satellite)
 // The answer of GetTargetTimesData; the caller frees the record, not the lists.
 struct QoTVeTargetTimes {

@@ -221,6 +221,9 @@ QoWord QoVeUnload(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeDelState(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeDelAttitude(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeRemoveVehicle(const char* path, QoWord data, QoWord arg, QoErr& err);
+// REFNOTIFY: a referenced object that changed asks for the display times again, and a
+// target that moved, went or changed its constraints for the target intervals.
+QoWord QoVeRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err);
 
 // ---- releases
 void QoVePathFreeEphem(QoTVeEphem* ephem, QoErr& err);

@@ -178,11 +178,12 @@ const QoTUiLayout& Layout() {
   return l;
 }
 
+using AccessRows = qouipage::PageRows<"Access">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutAccess", qouipage::LayoutH<Layout>, 0},
-    {"UiInitAccess", InitH, 0},
-    {"UiApplyAccess", ApplyH, 0},
-    {"UiFreeAccess", qouipage::FreeH<B>, 0},
+    AccessRows::Layout<Layout>(),
+    AccessRows::Init(InitH),
+    AccessRows::Apply(ApplyH),
+    AccessRows::Free<B>(),
     {"UiHelpAccess", qouipage::HelpH<kHelp>, 1},
     {"UiDialogAccessButtonMask", MaskH, 0},
 };

@@ -21,6 +21,7 @@
 #include "pages/objects/QoUiAt.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "pages/QoUiMapPick.h"
 
 namespace {
 
@@ -184,36 +185,18 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 // A point clicked on a map window while the page is in front: the page's own pick, then its
 // controls reloaded.
-void Picked(const QoTGxMapPoint* p, QoWord data) {
-  auto* b = reinterpret_cast<QoTUiAtDefn*>(data);
-  if (!p || !b) return;
-  QoUiAtDefnMapPick(b, p->lat, p->lon);
-  QoUiUpdatePageOf(b);
-}
-
-QoWord MapCtrl(const char* path, QoWord arg, const char* msg) {
-  static char name[] = "Area Target Define";
-  if (auto* b = qouipage::Block<QoTUiAtDefn>(arg)) QoUiObjMapCtrl(path, msg, name, b->object, b, Picked);
-  return 0;
-}
-QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  return MapCtrl(path, arg, "SetMapCtrl");
-}
-QoWord DeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  return MapCtrl(path, arg, "ReleaseMapCtrl");
-}
+constexpr char kMapCtrlName[] = "Area Target Define";
 
 constexpr char kHelp[] = "Area_Target_Boundaries";
+using BasicBoundaryRows = qouipage::PageRows<"BasicBoundary">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicBoundary", qouipage::LayoutH<Layout>, 0},
-    {"UiInitBasicBoundary", InitH, 0},
-    {"UiApplyBasicBoundary", ApplyH, 0},
-    {"UiTabSelectBasicBoundary", SelectH, 0},
-    {"UiTabDeselectBasicBoundary", DeselectH, 0},
-    {"UiHelpBasicBoundary", qouipage::HelpH<kHelp>, 0},
-    {"UiFreeBasicBoundary", qouipage::FreeH<QoTUiAtDefn>, 0},
+    BasicBoundaryRows::Layout<Layout>(),
+    BasicBoundaryRows::Init(InitH),
+    BasicBoundaryRows::Apply(ApplyH),
+    BasicBoundaryRows::Row<"TabSelect">(qouipage::MapTabH<QoTUiAtDefn, kMapCtrlName, QoUiAtDefnMapPick, true>),
+    BasicBoundaryRows::Row<"TabDeselect">(qouipage::MapTabH<QoTUiAtDefn, kMapCtrlName, QoUiAtDefnMapPick, false>),
+    BasicBoundaryRows::Help<kHelp>(),
+    BasicBoundaryRows::Free<QoTUiAtDefn>(),
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "pages/objects/QoUiAt.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "pages/QoUiMapPick.h"
 
 namespace {
 
@@ -122,16 +123,9 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 // A point clicked on a map window while the page is in front: the centroid moves there
 // (unless it is computed from the boundary) and the page's controls are reloaded.
-void Picked(const QoTGxMapPoint* p, QoWord data) {
-  auto* b = reinterpret_cast<QoTUiAtPos*>(data);
-  if (!p || !b) return;
-  QoUiAtPosMapPick(b, p->lat, p->lon);
-  QoUiUpdatePageOf(b);
-}
-
 QoWord MapCtrl(const char* path, QoTUiAtPos* b, const char* msg) {
-  static char name[] = "Area Tgt Centroid";
-  QoUiObjMapCtrl(path, msg, name, b->object, b, Picked);
+  qouipage::MapCtrl(path, msg, "Area Tgt Centroid", qouipage::MapCtrlId(b->object), 1,
+                    qouipage::MapPicked<QoTUiAtPos, QoUiAtPosMapPick>, b);
   return 0;
 }
 QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {
@@ -160,15 +154,16 @@ QoWord DeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
 }
 
 constexpr char kHelp[] = "Area_Target_Centroid";
+using BasicCentroidRows = qouipage::PageRows<"BasicCentroid">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicCentroid", qouipage::LayoutH<Layout>, 0},
-    {"UiInitBasicCentroid", InitH, 0},
-    {"UiVerifyBasicCentroid", VerifyH, 0},
-    {"UiApplyBasicCentroid", ApplyH, 0},
-    {"UiTabSelectBasicCentroid", SelectH, 0},
-    {"UiTabDeselectBasicCentroid", DeselectH, 0},
-    {"UiHelpBasicCentroid", qouipage::HelpH<kHelp>, 0},
-    {"UiFreeBasicCentroid", qouipage::FreeH<QoTUiAtPos>, 0},
+    BasicCentroidRows::Layout<Layout>(),
+    BasicCentroidRows::Init(InitH),
+    BasicCentroidRows::Verify(VerifyH),
+    BasicCentroidRows::Apply(ApplyH),
+    BasicCentroidRows::Row<"TabSelect">(SelectH),
+    BasicCentroidRows::Row<"TabDeselect">(DeselectH),
+    BasicCentroidRows::Help<kHelp>(),
+    BasicCentroidRows::Free<QoTUiAtPos>(),
 };
 
 }  // namespace

@@ -367,29 +367,32 @@ QoWord AdvApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 constexpr char kHelpBasic[] = "Basic_Constraints", kHelpSun[] = "Sun_Constraints",
                kHelpAdvanced[] = "Advanced_Constraints";
 
+using ConstraintsBasicRows = qouipage::PageRows<"ConstraintsBasic">;
 const QoTMethod kBasicMethods[] = {
-    {"UiLayoutConstraintsBasic", qouipage::LayoutH<BasicLayout>, 0},
-    {"UiInitConstraintsBasic", BasicInit, 0},
-    {"UiVerifyConstraintsBasic", BasicVerify, 0},
-    {"UiApplyConstraintsBasic", BasicApply, 0},
-    {"UiHelpConstraintsBasic", qouipage::HelpH<kHelpBasic>, 0},
-    {"UiFreeConstraintsBasic", qouipage::FreeH<QoTUiBscCnst>, 0},
+    ConstraintsBasicRows::Layout<BasicLayout>(),
+    ConstraintsBasicRows::Init(BasicInit),
+    ConstraintsBasicRows::Verify(BasicVerify),
+    ConstraintsBasicRows::Apply(BasicApply),
+    ConstraintsBasicRows::Help<kHelpBasic>(),
+    ConstraintsBasicRows::Free<QoTUiBscCnst>(),
 };
+using ConstraintsSunRows = qouipage::PageRows<"ConstraintsSun">;
 const QoTMethod kSunMethods[] = {
-    {"UiLayoutConstraintsSun", qouipage::LayoutH<SunLayout>, 0},
-    {"UiInitConstraintsSun", SunInit, 0},
-    {"UiVerifyConstraintsSun", SunVerify, 0},
-    {"UiApplyConstraintsSun", SunApply, 0},
-    {"UiHelpConstraintsSun", qouipage::HelpH<kHelpSun>, 0},
-    {"UiFreeConstraintsSun", qouipage::FreeH<QoTUiSunCnst>, 0},
+    ConstraintsSunRows::Layout<SunLayout>(),
+    ConstraintsSunRows::Init(SunInit),
+    ConstraintsSunRows::Verify(SunVerify),
+    ConstraintsSunRows::Apply(SunApply),
+    ConstraintsSunRows::Help<kHelpSun>(),
+    ConstraintsSunRows::Free<QoTUiSunCnst>(),
 };
+using ConstraintsAdvancedRows = qouipage::PageRows<"ConstraintsAdvanced">;
 const QoTMethod kAdvMethods[] = {
-    {"UiLayoutConstraintsAdvanced", qouipage::LayoutH<AdvLayout>, 0},
-    {"UiInitConstraintsAdvanced", AdvInit, 0},
-    {"UiVerifyConstraintsAdvanced", AdvVerify, 0},
-    {"UiApplyConstraintsAdvanced", AdvApply, 0},
-    {"UiHelpConstraintsAdvanced", qouipage::HelpH<kHelpAdvanced>, 0},
-    {"UiFreeConstraintsAdvanced", qouipage::FreeH<QoTUiAdvCnst>, 0},
+    ConstraintsAdvancedRows::Layout<AdvLayout>(),
+    ConstraintsAdvancedRows::Init(AdvInit),
+    ConstraintsAdvancedRows::Verify(AdvVerify),
+    ConstraintsAdvancedRows::Apply(AdvApply),
+    ConstraintsAdvancedRows::Help<kHelpAdvanced>(),
+    ConstraintsAdvancedRows::Free<QoTUiAdvCnst>(),
 };
 
 }  // namespace

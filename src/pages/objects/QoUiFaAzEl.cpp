@@ -244,19 +244,22 @@ constexpr char kHelpBasic[] = "AzElMask_Properties",
                kHelpGfx[] = "Graphics_AzElMask_Properties_of_a_Facility_or_Target",
                kHelpAttr[] = "Graphics_Attributes_of_a_Facility_or_Target";
 
-#define QO_UI_FAAZEL_ROWS                                                      \
-  {"UiLayoutBasicAzElMask", qouipage::LayoutH<BasicLayout>, 0},                \
-      {"UiInitBasicAzElMask", BasicInit, 0}, {"UiApplyBasicAzElMask", BasicApply, 0}, \
-      {"UiHelpBasicAzElMask", qouipage::HelpH<kHelpBasic>, 0},                 \
-      {"UiFreeBasicAzElMask", qouipage::FreeH<QoTUiFaAzEl>, 0},                \
-      {"UiLayoutGraphicsAzElMask", qouipage::LayoutH<GfxLayout>, 0},           \
-      {"UiInitGraphicsAzElMask", GfxInit, 0}, {"UiApplyGraphicsAzElMask", GfxApply, 0}, \
-      {"UiHelpGraphicsAzElMask", qouipage::HelpH<kHelpGfx>, 0},                \
-      {"UiFreeGraphicsAzElMask", qouipage::FreeH<QoTUiGfxAzElMask>, 0},        \
-      {"UiLayoutGraphicsAttributes", qouipage::LayoutH<AttrLayout>, 0},        \
-      {"UiInitGraphicsAttributes", AttrInit, 0}, {"UiApplyGraphicsAttributes", AttrApply, 0}, \
-      {"UiHelpGraphicsAttributes", qouipage::HelpH<kHelpAttr>, 0},             \
-      {"UiFreeGraphicsAttributes", qouipage::FreeH<QoTUiAttrFac>, 0}
+using BasicAzElMaskRows = qouipage::PageRows<"BasicAzElMask">;
+using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
+using GraphicsAzElMaskRows = qouipage::PageRows<"GraphicsAzElMask">;
+#define QO_UI_FAAZEL_ROWS                                                               \
+  BasicAzElMaskRows::Layout<BasicLayout>(),                                             \
+      BasicAzElMaskRows::Init(BasicInit), BasicAzElMaskRows::Apply(BasicApply),         \
+      BasicAzElMaskRows::Help<kHelpBasic>(),                                            \
+      BasicAzElMaskRows::Free<QoTUiFaAzEl>(),                                           \
+      GraphicsAzElMaskRows::Layout<GfxLayout>(),                                        \
+      GraphicsAzElMaskRows::Init(GfxInit), GraphicsAzElMaskRows::Apply(GfxApply),       \
+      GraphicsAzElMaskRows::Help<kHelpGfx>(),                                           \
+      GraphicsAzElMaskRows::Free<QoTUiGfxAzElMask>(),                                   \
+      GraphicsAttributesRows::Layout<AttrLayout>(),                                     \
+      GraphicsAttributesRows::Init(AttrInit), GraphicsAttributesRows::Apply(AttrApply), \
+      GraphicsAttributesRows::Help<kHelpAttr>(),                                        \
+      GraphicsAttributesRows::Free<QoTUiAttrFac>()
 
 const QoTMethod kFacility[] = {QO_UI_FAAZEL_ROWS, {"UiVerifyGraphicsAzElMask", GfxVerify, 0}};
 const QoTMethod kTarget[] = {QO_UI_FAAZEL_ROWS};

@@ -147,14 +147,6 @@ void QoUiObjColorMarker(const char* path, QoTUiStatic& colorLabel, QoTUiChoice& 
   QoUiMarkerChoiceInit(path, &marker, style);
 }
 
-void QoUiObjMapCtrl(const char* path, const char* message, char* request, const void* object, void* block,
-                    QoTGxEventFn pick) {
-  QoTGxMapCallback cb{request, static_cast<int32_t>(reinterpret_cast<QoWord>(object) & 0x7fffffff), 1, pick,
-                      reinterpret_cast<QoWord>(block)};
-  QoErr e = 0;
-  ExecFirst(path, QO_UPLOCAL, message, reinterpret_cast<QoWord>(&cb), e);
-}
-
 bool QoUiObjIqCoeff() {
   if (!g_iqFound) g_iqFound = std::getenv("PYX_IQ_COEFF") != nullptr;
   return g_iqFound;

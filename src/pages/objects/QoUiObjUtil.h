@@ -65,11 +65,6 @@ std::string QoUiObjNameOf(const std::string& path);
 void QoUiObjColorMarker(const char* path, QoTUiStatic& colorLabel, QoTUiChoice& color, int32_t index,
                         QoTUiStatic& markerLabel, QoTUiChoice& marker, int32_t style);
 
-// SetMapCtrl or ReleaseMapCtrl (UpLocal) with a page's pick request for the object: the
-// scenario's map windows call `pick` with the clicked point and the value block.
-void QoUiObjMapCtrl(const char* path, const char* message, char* request, const void* object, void* block,
-                    QoTGxEventFn pick);
-
 // PYX_IQ_COEFF is looked up until it has been found once in the process; tests reset it.
 bool QoUiObjIqCoeff();
 void QoUiObjIqCoeffReset();

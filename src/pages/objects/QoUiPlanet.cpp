@@ -217,17 +217,19 @@ QoWord AttrApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 constexpr char kHelpDefn[] = "Defining_a_Planet", kHelpAttr[] = "Planet_Graphics_Attributes";
+using BasicDefinitionRows = qouipage::PageRows<"BasicDefinition">;
+using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicDefinition", qouipage::LayoutH<DefnLayout>, 0},
-    {"UiInitBasicDefinition", DefnInit, 0},
-    {"UiApplyBasicDefinition", DefnApply, 0},
-    {"UiHelpBasicDefinition", qouipage::HelpH<kHelpDefn>, 0},
-    {"UiFreeBasicDefinition", qouipage::FreeH<QoTUiPlDefn>, 0},
-    {"UiLayoutGraphicsAttributes", qouipage::LayoutH<AttrLayout>, 0},
-    {"UiInitGraphicsAttributes", AttrInit, 0},
-    {"UiApplyGraphicsAttributes", AttrApply, 0},
-    {"UiHelpGraphicsAttributes", qouipage::HelpH<kHelpAttr>, 0},
-    {"UiFreeGraphicsAttributes", qouipage::FreeH<QoTUiAttrPlt>, 0},
+    BasicDefinitionRows::Layout<DefnLayout>(),
+    BasicDefinitionRows::Init(DefnInit),
+    BasicDefinitionRows::Apply(DefnApply),
+    BasicDefinitionRows::Help<kHelpDefn>(),
+    BasicDefinitionRows::Free<QoTUiPlDefn>(),
+    GraphicsAttributesRows::Layout<AttrLayout>(),
+    GraphicsAttributesRows::Init(AttrInit),
+    GraphicsAttributesRows::Apply(AttrApply),
+    GraphicsAttributesRows::Help<kHelpAttr>(),
+    GraphicsAttributesRows::Free<QoTUiAttrPlt>(),
 };
 
 }  // namespace

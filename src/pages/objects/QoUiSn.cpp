@@ -410,28 +410,32 @@ QoWord AttrApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 constexpr char kHelpAzEl[] = "AzElMask_Properties", kHelpRsln[] = "Resolution_Properties_of_a_Sensor",
                kHelpProj[] = "Sensor_Projection_Properties", kHelpAttr[] = "Graphics_Attributes_of_a_Sensor";
+using BasicAzElMaskRows = qouipage::PageRows<"BasicAzElMask">;
+using BasicResolutionRows = qouipage::PageRows<"BasicResolution">;
+using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
+using GraphicsProjectionRows = qouipage::PageRows<"GraphicsProjection">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicAzElMask", qouipage::LayoutH<AzElLayout>, 0},
-    {"UiInitBasicAzElMask", AzElInit, 0},
-    {"UiApplyBasicAzElMask", AzElApply, 0},
-    {"UiHelpBasicAzElMask", qouipage::HelpH<kHelpAzEl>, 0},
-    {"UiFreeBasicAzElMask", qouipage::FreeH<QoTUiSnAzEl>, 0},
-    {"UiLayoutBasicResolution", qouipage::LayoutH<RslnLayout>, 0},
-    {"UiInitBasicResolution", RslnInit, 0},
-    {"UiApplyBasicResolution", RslnApply, 0},
-    {"UiHelpBasicResolution", qouipage::HelpH<kHelpRsln>, 0},
-    {"UiFreeBasicResolution", qouipage::FreeH<QoTUiSnRsln>, 0},
+    BasicAzElMaskRows::Layout<AzElLayout>(),
+    BasicAzElMaskRows::Init(AzElInit),
+    BasicAzElMaskRows::Apply(AzElApply),
+    BasicAzElMaskRows::Help<kHelpAzEl>(),
+    BasicAzElMaskRows::Free<QoTUiSnAzEl>(),
+    BasicResolutionRows::Layout<RslnLayout>(),
+    BasicResolutionRows::Init(RslnInit),
+    BasicResolutionRows::Apply(RslnApply),
+    BasicResolutionRows::Help<kHelpRsln>(),
+    BasicResolutionRows::Free<QoTUiSnRsln>(),
     {"UiApplySheetBasic", SheetBasic, 0},
-    {"UiLayoutGraphicsProjection", qouipage::LayoutH<ProjLayout>, 0},
-    {"UiInitGraphicsProjection", ProjInit, 0},
-    {"UiApplyGraphicsProjection", ProjApply, 0},
-    {"UiHelpGraphicsProjection", qouipage::HelpH<kHelpProj>, 0},
-    {"UiFreeGraphicsProjection", qouipage::FreeH<QoTUiSensProj>, 0},
-    {"UiLayoutGraphicsAttributes", qouipage::LayoutH<AttrLayout>, 0},
-    {"UiInitGraphicsAttributes", AttrInit, 0},
-    {"UiApplyGraphicsAttributes", AttrApply, 0},
-    {"UiHelpGraphicsAttributes", qouipage::HelpH<kHelpAttr>, 0},
-    {"UiFreeGraphicsAttributes", qouipage::FreeH<QoTUiAttrSen>, 0},
+    GraphicsProjectionRows::Layout<ProjLayout>(),
+    GraphicsProjectionRows::Init(ProjInit),
+    GraphicsProjectionRows::Apply(ProjApply),
+    GraphicsProjectionRows::Help<kHelpProj>(),
+    GraphicsProjectionRows::Free<QoTUiSensProj>(),
+    GraphicsAttributesRows::Layout<AttrLayout>(),
+    GraphicsAttributesRows::Init(AttrInit),
+    GraphicsAttributesRows::Apply(AttrApply),
+    GraphicsAttributesRows::Help<kHelpAttr>(),
+    GraphicsAttributesRows::Free<QoTUiAttrSen>(),
     {"IPCSensorProjection", Ipc, 0},
 };
 

@@ -26,6 +26,7 @@
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/objects/QoUiSnPage.h"
+#include "pages/QoUiMapPick.h"
 
 namespace {
 
@@ -285,11 +286,7 @@ void MapEventFn(const QoTGxMapPoint* point, QoWord data) {
 }
 
 void MapCtrl(QoTUiSnPatrn* b, const char* message) {
-  static char name[] = "SensorPattern Define";
-  QoTGxMapCallback cb{name, static_cast<int32_t>(reinterpret_cast<QoWord>(b->sensor) & 0x7fffffff), 1, MapEventFn,
-                      reinterpret_cast<QoWord>(b)};
-  QoErr e = 0;
-  ExecFirst(b->path.c_str(), QO_UPLOCAL, message, reinterpret_cast<QoWord>(&cb), e);
+  qouipage::MapCtrl(b->path.c_str(), message, "SensorPattern Define", qouipage::MapCtrlId(b->sensor), 1, MapEventFn, b);
 }
 
 // "Save..." starts from the sensor's own file, else from <sensor name>[n].Pattern in the
@@ -471,14 +468,15 @@ QoWord PtrnFree(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 constexpr char kHelp[] = "Pattern_Tool";
+using PtrnToolRows = qouipage::PageRows<"PtrnTool">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutPtrnTool", qouipage::LayoutH<PtrnLayout>, 0},
-    {"UiInitPtrnTool", PtrnInit, 0},
-    {"UiApplyPtrnTool", PtrnApply, 0},
-    {"UiFreePtrnTool", PtrnFree, 0},
-    {"UiTabSelectPtrnTool", PtrnSelect, 0},
-    {"UiTabDeselectPtrnTool", PtrnDeselect, 0},
-    {"UiHelpPtrnTool", qouipage::HelpH<kHelp>, 0},
+    PtrnToolRows::Layout<PtrnLayout>(),
+    PtrnToolRows::Init(PtrnInit),
+    PtrnToolRows::Apply(PtrnApply),
+    PtrnToolRows::Free(PtrnFree),
+    PtrnToolRows::Row<"TabSelect">(PtrnSelect),
+    PtrnToolRows::Row<"TabDeselect">(PtrnDeselect),
+    PtrnToolRows::Help<kHelp>(),
 };
 
 }  // namespace

@@ -192,13 +192,14 @@ QoWord SwathApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 constexpr char kHelpSwath[] = "Sensor_Swath";
 
+using SwathRows = qouipage::PageRows<"Swath">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutSwath", qouipage::LayoutH<SwathLayout>, 0},
-    {"UiInitSwath", SwathInit, 0},
-    {"UiVerifySwath", SwathVerify, 0},
-    {"UiApplySwath", SwathApply, 0},
-    {"UiFreeSwath", qouipage::FreeH<QoTUiSnSwath>, 0},
-    {"UiHelpSwath", qouipage::HelpH<kHelpSwath>, 0},
+    SwathRows::Layout<SwathLayout>(),
+    SwathRows::Init(SwathInit),
+    SwathRows::Verify(SwathVerify),
+    SwathRows::Apply(SwathApply),
+    SwathRows::Free<QoTUiSnSwath>(),
+    SwathRows::Help<kHelpSwath>(),
 };
 
 }  // namespace

@@ -186,27 +186,30 @@ QoWord ResolutionApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 constexpr char kHelpSpecial[] = "Geostationary_Belt_Exclusion_Angle", kHelpTargeting[] = "Sensor_Targeting_Constraints",
                kHelpResolution[] = "Sensor_Resolution_Constraints";
 
+using ConstraintsSpecialRows = qouipage::PageRows<"ConstraintsSpecial">;
 const QoTMethod kSpecial[] = {
-    {"UiLayoutConstraintsSpecial", qouipage::LayoutH<SpecialLayout>, 0},
-    {"UiInitConstraintsSpecial", SpecialInit, 0},
-    {"UiApplyConstraintsSpecial", SpecialApply, 0},
-    {"UiHelpConstraintsSpecial", qouipage::HelpH<kHelpSpecial>, 0},
-    {"UiFreeConstraintsSpecial", qouipage::FreeH<QoTUiFaSpCnst>, 0},
+    ConstraintsSpecialRows::Layout<SpecialLayout>(),
+    ConstraintsSpecialRows::Init(SpecialInit),
+    ConstraintsSpecialRows::Apply(SpecialApply),
+    ConstraintsSpecialRows::Help<kHelpSpecial>(),
+    ConstraintsSpecialRows::Free<QoTUiFaSpCnst>(),
 };
+using ConstraintsTargetingRows = qouipage::PageRows<"ConstraintsTargeting">;
 const QoTMethod kTargetingM[] = {
-    {"UiLayoutConstraintsTargeting", qouipage::LayoutH<TargetingLayout>, 0},
-    {"UiInitConstraintsTargeting", TargetingInit, 0},
-    {"UiApplyConstraintsTargeting", TargetingApply, 0},
-    {"UiHelpConstraintsTargeting", qouipage::HelpH<kHelpTargeting>, 0},
-    {"UiFreeConstraintsTargeting", qouipage::FreeH<QoTUiSnSpCnst>, 0},
+    ConstraintsTargetingRows::Layout<TargetingLayout>(),
+    ConstraintsTargetingRows::Init(TargetingInit),
+    ConstraintsTargetingRows::Apply(TargetingApply),
+    ConstraintsTargetingRows::Help<kHelpTargeting>(),
+    ConstraintsTargetingRows::Free<QoTUiSnSpCnst>(),
 };
+using ConstraintsResolutionRows = qouipage::PageRows<"ConstraintsResolution">;
 const QoTMethod kResolutionM[] = {
-    {"UiLayoutConstraintsResolution", qouipage::LayoutH<ResolutionLayout>, 0},
-    {"UiInitConstraintsResolution", ResolutionInit, 0},
-    {"UiVerifyConstraintsResolution", ResolutionVerify, 0},
-    {"UiApplyConstraintsResolution", ResolutionApply, 0},
-    {"UiHelpConstraintsResolution", qouipage::HelpH<kHelpResolution>, 0},
-    {"UiFreeConstraintsResolution", qouipage::FreeH<QoTUiRslCnst>, 0},
+    ConstraintsResolutionRows::Layout<ResolutionLayout>(),
+    ConstraintsResolutionRows::Init(ResolutionInit),
+    ConstraintsResolutionRows::Verify(ResolutionVerify),
+    ConstraintsResolutionRows::Apply(ResolutionApply),
+    ConstraintsResolutionRows::Help<kHelpResolution>(),
+    ConstraintsResolutionRows::Free<QoTUiRslCnst>(),
 };
 
 }  // namespace

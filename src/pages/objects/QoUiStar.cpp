@@ -99,17 +99,19 @@ QoWord AttrApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 constexpr char kHelpDef[] = "Defining_a_Star", kHelpAttr[] = "StarPlanet_Graphics_Attributes";
+using BasicDefinitionRows = qouipage::PageRows<"BasicDefinition">;
+using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicDefinition", qouipage::LayoutH<DefLayout>, 0},
-    {"UiInitBasicDefinition", DefInit, 0},
-    {"UiApplyBasicDefinition", DefApply, 0},
-    {"UiHelpBasicDefinition", qouipage::HelpH<kHelpDef>, 0},
-    {"UiFreeBasicDefinition", qouipage::FreeH<QoTUiStarDef>, 0},
-    {"UiLayoutGraphicsAttributes", qouipage::LayoutH<AttrLayout>, 0},
-    {"UiInitGraphicsAttributes", AttrInit, 0},
-    {"UiApplyGraphicsAttributes", AttrApply, 0},
-    {"UiHelpGraphicsAttributes", qouipage::HelpH<kHelpAttr>, 0},
-    {"UiFreeGraphicsAttributes", qouipage::FreeH<QoTUiAttrStr>, 0},
+    BasicDefinitionRows::Layout<DefLayout>(),
+    BasicDefinitionRows::Init(DefInit),
+    BasicDefinitionRows::Apply(DefApply),
+    BasicDefinitionRows::Help<kHelpDef>(),
+    BasicDefinitionRows::Free<QoTUiStarDef>(),
+    GraphicsAttributesRows::Layout<AttrLayout>(),
+    GraphicsAttributesRows::Init(AttrInit),
+    GraphicsAttributesRows::Apply(AttrApply),
+    GraphicsAttributesRows::Help<kHelpAttr>(),
+    GraphicsAttributesRows::Free<QoTUiAttrStr>(),
 };
 
 }  // namespace

@@ -203,12 +203,13 @@ QoWord TgtApply(const char* path, QoWord, QoWord arg, QoErr& err) {
 
 constexpr char kHelpTgt[] = "Target_Schedule";
 
+using TgtTimesRows = qouipage::PageRows<"TgtTimes">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutTgtTimes", qouipage::LayoutH<TgtLayout>, 0},
-    {"UiInitTgtTimes", TgtInit, 0},
-    {"UiApplyTgtTimes", TgtApply, 0},
-    {"UiFreeTgtTimes", qouipage::FreeH<QoTUiGnTgtTm>, 0},
-    {"UiHelpTgtTimes", qouipage::HelpH<kHelpTgt>, 0},
+    TgtTimesRows::Layout<TgtLayout>(),
+    TgtTimesRows::Init(TgtInit),
+    TgtTimesRows::Apply(TgtApply),
+    TgtTimesRows::Free<QoTUiGnTgtTm>(),
+    TgtTimesRows::Help<kHelpTgt>(),
 };
 
 QoTUiTgtTimesRow Typed(const QoTUiGnTgtTm* b) {

@@ -11,11 +11,11 @@
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoUtList.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
-#include "objects/vehicles/QoVeTolvik.h"
-#include "objects/vehicles/QoVeVorl.h"
+#include "objects/vehicles/paths/QoVeTolvik.h"
+#include "objects/vehicles/paths/QoVeVorl.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
@@ -588,13 +588,14 @@ QoWord SetFreeH(const char*, QoWord, QoWord, QoErr& err) {
 
 constexpr char kHelpOrbit[] = "Orbit_Properties_of_a_Satellite";
 
+using BasicOrbitRows = qouipage::PageRows<"BasicOrbit">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicOrbit", qouipage::LayoutH<OrbLayout>, 0},
-    {"UiInitBasicOrbit", OrbInit, 0},
-    {"UiVerifyBasicOrbit", OrbVerify, 0},
-    {"UiApplyBasicOrbit", OrbApply, 0},
-    {"UiFreeBasicOrbit", OrbFree, 0},
-    {"UiHelpBasicOrbit", qouipage::HelpH<kHelpOrbit>, 0},
+    BasicOrbitRows::Layout<OrbLayout>(),
+    BasicOrbitRows::Init(OrbInit),
+    BasicOrbitRows::Verify(OrbVerify),
+    BasicOrbitRows::Apply(OrbApply),
+    BasicOrbitRows::Free(OrbFree),
+    BasicOrbitRows::Help<kHelpOrbit>(),
     // the shared orbit-state form's layout
     {"UiLayoutKelm", FormLayoutH, 0},
 #define QO_UI_ORB_SET_PANEL(name)                                                           \

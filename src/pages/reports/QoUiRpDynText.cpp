@@ -15,6 +15,7 @@
 #include "pages/QoUiPageFramework.h"
 #include "pages/reports/QoUiRpReport.h"
 #include "pages/reports/QoUiRpUtil.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -200,10 +201,13 @@ QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>("Dynamic_Display_Reports");
 }
 
+using ReportDynTextRows = qouipage::PageRows<"ReportDynText">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutReportDynText", QoUiRpLayoutH<CQoUiRpDynT>, 0},   {"UiInitReportDynText", InitH, 0},
-    {"UiFreeReportDynText", FreeH, 0},       {"UiInitMenuReportDynText", InitMenuH, 0},
-    {"UiMenuReportDynTextUnits", UnitsH, 0}, {"UiHelpReportDynText", HelpH, 0},
+    ReportDynTextRows::Layout(QoUiRpLayoutH<CQoUiRpDynT>),
+    ReportDynTextRows::Init(InitH),
+    ReportDynTextRows::Free(FreeH),
+    ReportDynTextRows::Row<"InitMenu">(InitMenuH),
+    {"UiMenuReportDynTextUnits", UnitsH, 0}, ReportDynTextRows::Help(HelpH),
 };
 
 }  // namespace

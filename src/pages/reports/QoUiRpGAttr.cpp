@@ -219,17 +219,19 @@ QoWord OptApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using GraphDataEditAttributesRows = qouipage::PageRows<"GraphDataEditAttributes">;
+using GraphStyleContentOptRows = qouipage::PageRows<"GraphStyleContentOpt">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutGraphDataEditAttributes", qouipage::LayoutH<AttrLayout>, 0},
-    {"UiInitGraphDataEditAttributes", AttrInitH, 0},
-    {"UiApplyGraphDataEditAttributes", AttrApplyH, 0},
-    {"UiFreeGraphDataEditAttributes", qouipage::FreeH<QoTUiRpGraphAttrPage>, 0},
-    {"UiHelpGraphDataEditAttributes", qouipage::HelpH<kAttrHelp>, 0},
-    {"UiLayoutGraphStyleContentOpt", qouipage::LayoutH<OptLayout>, 0},
-    {"UiInitGraphStyleContentOpt", OptInitH, 0},
-    {"UiApplyGraphStyleContentOpt", OptApplyH, 0},
-    {"UiFreeGraphStyleContentOpt", qouipage::FreeH<QoTUiRpGraphOptPage>, 0},
-    {"UiHelpGraphStyleContentOpt", qouipage::HelpH<kOptHelp>, 0},
+    GraphDataEditAttributesRows::Layout<AttrLayout>(),
+    GraphDataEditAttributesRows::Init(AttrInitH),
+    GraphDataEditAttributesRows::Apply(AttrApplyH),
+    GraphDataEditAttributesRows::Free<QoTUiRpGraphAttrPage>(),
+    GraphDataEditAttributesRows::Help<kAttrHelp>(),
+    GraphStyleContentOptRows::Layout<OptLayout>(),
+    GraphStyleContentOptRows::Init(OptInitH),
+    GraphStyleContentOptRows::Apply(OptApplyH),
+    GraphStyleContentOptRows::Free<QoTUiRpGraphOptPage>(),
+    GraphStyleContentOptRows::Help<kOptHelp>(),
 };
 
 }  // namespace

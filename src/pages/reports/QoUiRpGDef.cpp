@@ -752,19 +752,21 @@ const QoTUiLayout& GDefLayout() {
   return l;
 }
 
+using GraphStyleContentRows = qouipage::PageRows<"Graph StyleContent">;
+using StripChartStyleContentRows = qouipage::PageRows<"Strip Chart StyleContent">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutGraph StyleContent", qouipage::LayoutH<GDefLayout>, 0},
-    {"UiLayoutStrip Chart StyleContent", qouipage::LayoutH<GDefLayout>, 0},
-    {"UiInitGraph StyleContent", InitGraphH, 0},
-    {"UiInitStrip Chart StyleContent", InitStripH, 0},
-    {"UiVerifyGraph StyleContent", VerifyH, 0},
-    {"UiVerifyStrip Chart StyleContent", VerifyH, 0},
-    {"UiApplyGraph StyleContent", ApplyH, 0},
-    {"UiApplyStrip Chart StyleContent", ApplyH, 0},
-    {"UiFreeGraph StyleContent", FreeH, 0},
-    {"UiFreeStrip Chart StyleContent", FreeH, 0},
-    {"UiHelpGraph StyleContent", qouipage::HelpH<kGraphHelp>, 0},
-    {"UiHelpStrip Chart StyleContent", qouipage::HelpH<kStripHelp>, 0},
+    GraphStyleContentRows::Layout<GDefLayout>(),
+    StripChartStyleContentRows::Layout<GDefLayout>(),
+    GraphStyleContentRows::Init(InitGraphH),
+    StripChartStyleContentRows::Init(InitStripH),
+    GraphStyleContentRows::Verify(VerifyH),
+    StripChartStyleContentRows::Verify(VerifyH),
+    GraphStyleContentRows::Apply(ApplyH),
+    StripChartStyleContentRows::Apply(ApplyH),
+    GraphStyleContentRows::Free(FreeH),
+    StripChartStyleContentRows::Free(FreeH),
+    GraphStyleContentRows::Help<kGraphHelp>(),
+    StripChartStyleContentRows::Help<kStripHelp>(),
 };
 
 }  // namespace

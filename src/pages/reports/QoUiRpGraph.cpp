@@ -20,6 +20,7 @@
 #include "pages/reports/QoUiRpGAttr.h"
 #include "pages/reports/QoUiRpReport.h"
 #include "pages/reports/QoUiRpUtil.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -476,25 +477,27 @@ QoWord LayoutH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return w;
 }
 
+using GraphCreateDataRows = qouipage::PageRows<"GraphCreateData">;
+using ReportDynGrphRows = qouipage::PageRows<"ReportDynGrph">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutGraphCreateData", LayoutH, 0},
-    {"UiInitGraphCreateData", InitGraphH, 0},
-    {"UiFreeGraphCreateData", FreeH, 0},
-    {"UiInitMenuBarGraphCreateData", InitMenuBarH, 0},
+    GraphCreateDataRows::Layout(LayoutH),
+    GraphCreateDataRows::Init(InitGraphH),
+    GraphCreateDataRows::Free(FreeH),
+    GraphCreateDataRows::Row<"InitMenuBar">(InitMenuBarH),
     {"UiMenuGraphCreateDataFileRefresh", RefreshH, 0},
     {"UiMenuGraphCreateDataFileUnits", UnitsH, 0},
     {"UiMenuGraphCreateDataFileSaveAs", SaveAsH, 0},
     {"UiMenuGraphCreateDataEditAttributes", AttributesH, 0},
-    {"UiHelpGraphCreateData", HelpH, 0},
-    {"UiLayoutReportDynGrph", LayoutH, 0},
-    {"UiInitReportDynGrph", InitStripH, 0},
-    {"UiFreeReportDynGrph", FreeH, 0},
-    {"UiInitMenuBarReportDynGrph", InitMenuBarH, 0},
+    GraphCreateDataRows::Help(HelpH),
+    ReportDynGrphRows::Layout(LayoutH),
+    ReportDynGrphRows::Init(InitStripH),
+    ReportDynGrphRows::Free(FreeH),
+    ReportDynGrphRows::Row<"InitMenuBar">(InitMenuBarH),
     {"UiMenuReportDynGrphFileRefresh", RefreshH, 0},
     {"UiMenuReportDynGrphFileUnits", UnitsH, 0},
     {"UiMenuReportDynGrphFileSaveAs", SaveAsH, 0},
     {"UiMenuReportDynGrphEditAttributes", AttributesH, 0},
-    {"UiHelpReportDynGrph", StripHelpH, 0},
+    ReportDynGrphRows::Help(StripHelpH),
 };
 
 }  // namespace

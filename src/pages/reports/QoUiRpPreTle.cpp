@@ -71,11 +71,12 @@ QoWord ApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
+using PreOldTleRows = qouipage::PageRows<"PreOldTle">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutPreOldTle", qouipage::LayoutH<Layout>, 0},
-    {"UiInitPreOldTle", InitH, 0},
-    {"UiApplyPreOldTle", ApplyH, 0},
-    {"UiFreePreOldTle", qouipage::FreeH<QoTUiRpPreTle>, 0},
+    PreOldTleRows::Layout<Layout>(),
+    PreOldTleRows::Init(InitH),
+    PreOldTleRows::Apply(ApplyH),
+    PreOldTleRows::Free<QoTUiRpPreTle>(),
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "pages/reports/QoUiRpTool.h"
 #include "pages/reports/QoUiRpPreTle.h"
 #include "pages/reports/QoUiUnits.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -310,11 +311,14 @@ QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>("Report_Tool");
 }
 
+using ReportCreateDataRows = qouipage::PageRows<"ReportCreateData">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutReportCreateData", QoUiRpLayoutH<CReportData>, 0},       {"UiInitReportCreateData", InitH, 0},
-    {"UiFreeReportCreateData", FreeH, 0},           {"UiInitMenuReportCreateData", InitMenuH, 0},
+    ReportCreateDataRows::Layout(QoUiRpLayoutH<CReportData>),
+    ReportCreateDataRows::Init(InitH),
+    ReportCreateDataRows::Free(FreeH),
+    ReportCreateDataRows::Row<"InitMenu">(InitMenuH),
     {"UiMenuReportCreateDataPrint", PrintH, 0},     {"UiMenuReportCreateDataRefresh", RefreshH, 0},
-    {"UiMenuReportCreateDataUnits", UnitsH, 0},     {"UiHelpReportCreateData", HelpH, 0},
+    {"UiMenuReportCreateDataUnits", UnitsH, 0},     ReportCreateDataRows::Help(HelpH),
     {"UiMenuReportCreateDataSaveAs", StartDirH<kSaveAs>, 0},
     {"UiMenuReportCreateDataExport", StartDirH<kExport>, 0},
     {"UiMenuReportCreateDataExportComplete", StartDirH<kExportComplete>, 0},

@@ -421,12 +421,13 @@ const QoTUiLayout& Layout() {
   return l;
 }
 
+using ReportCreateCustomRows = qouipage::PageRows<"ReportCreateCustom">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutReportCreateCustom", qouipage::LayoutH<Layout>, 0},
-    {"UiInitReportCreateCustom", InitH, 0},
-    {"UiVerifyReportCreateCustom", VerifyH, 0},
-    {"UiApplyReportCreateCustom", ApplyH, 0},
-    {"UiFreeReportCreateCustom", FreeH, 0},
+    ReportCreateCustomRows::Layout<Layout>(),
+    ReportCreateCustomRows::Init(InitH),
+    ReportCreateCustomRows::Verify(VerifyH),
+    ReportCreateCustomRows::Apply(ApplyH),
+    ReportCreateCustomRows::Free(FreeH),
 };
 
 }  // namespace

@@ -283,19 +283,23 @@ const QoTUiLayout& Layout() {
   return l;
 }
 
+using PyxDynamicDisplayToolRows = qouipage::PageRows<"Pyx Dynamic Display Tool">;
+using PyxGraphToolRows = qouipage::PageRows<"Pyx Graph Tool">;
+using PyxReportToolRows = qouipage::PageRows<"Pyx Report Tool">;
+using PyxStripChartToolRows = qouipage::PageRows<"Pyx Strip Chart Tool">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutPyx Report Tool", qouipage::LayoutH<Layout>, 0},
-    {"UiLayoutPyx Dynamic Display Tool", qouipage::LayoutH<Layout>, 0},
-    {"UiLayoutPyx Graph Tool", qouipage::LayoutH<Layout>, 0},
-    {"UiLayoutPyx Strip Chart Tool", qouipage::LayoutH<Layout>, 0},
-    {"UiInitPyx Report Tool", InitT<QO_UI_RP_TOOL_REPORT>, 0},
-    {"UiInitPyx Dynamic Display Tool", InitT<QO_UI_RP_TOOL_DYNAMIC>, 0},
-    {"UiInitPyx Graph Tool", InitT<QO_UI_RP_TOOL_GRAPH>, 0},
-    {"UiInitPyx Strip Chart Tool", InitT<QO_UI_RP_TOOL_STRIP>, 0},
-    {"UiFreePyx Report Tool", FreeH, 0},
-    {"UiFreePyx Dynamic Display Tool", FreeH, 0},
-    {"UiFreePyx Graph Tool", FreeH, 0},
-    {"UiFreePyx Strip Chart Tool", FreeH, 0},
+    PyxReportToolRows::Layout<Layout>(),
+    PyxDynamicDisplayToolRows::Layout<Layout>(),
+    PyxGraphToolRows::Layout<Layout>(),
+    PyxStripChartToolRows::Layout<Layout>(),
+    PyxReportToolRows::Init(InitT<QO_UI_RP_TOOL_REPORT>),
+    PyxDynamicDisplayToolRows::Init(InitT<QO_UI_RP_TOOL_DYNAMIC>),
+    PyxGraphToolRows::Init(InitT<QO_UI_RP_TOOL_GRAPH>),
+    PyxStripChartToolRows::Init(InitT<QO_UI_RP_TOOL_STRIP>),
+    PyxReportToolRows::Free(FreeH),
+    PyxDynamicDisplayToolRows::Free(FreeH),
+    PyxGraphToolRows::Free(FreeH),
+    PyxStripChartToolRows::Free(FreeH),
 };
 
 }  // namespace

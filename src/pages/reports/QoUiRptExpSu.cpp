@@ -85,12 +85,13 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using ReportStyleExportSetupRows = qouipage::PageRows<"ReportStyleExportSetup">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutReportStyleExportSetup", qouipage::LayoutH<Layout>, 0},
-    {"UiInitReportStyleExportSetup", InitH, 0},
-    {"UiApplyReportStyleExportSetup", ApplyH, 0},
-    {"UiFreeReportStyleExportSetup", qouipage::FreeH<QoTUiRptExpSu>, 0},
-    {"UiHelpReportStyleExportSetup", qouipage::HelpH<kHelp>, 0},
+    ReportStyleExportSetupRows::Layout<Layout>(),
+    ReportStyleExportSetupRows::Init(InitH),
+    ReportStyleExportSetupRows::Apply(ApplyH),
+    ReportStyleExportSetupRows::Free<QoTUiRptExpSu>(),
+    ReportStyleExportSetupRows::Help<kHelp>(),
 };
 
 }  // namespace

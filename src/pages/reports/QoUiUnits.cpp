@@ -285,19 +285,21 @@ QoWord ApplyStyleH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using BasicUnitsRows = qouipage::PageRows<"BasicUnits">;
 const QoTMethod kScenario[] = {
-    {"UiLayoutBasicUnits", qouipage::LayoutH<ScenarioLayout>, 0},
-    {"UiInitBasicUnits", InitScenarioH, 0},
-    {"UiApplyBasicUnits", ApplyScenarioH, 0},
-    {"UiFreeBasicUnits", qouipage::FreeH<QoTUiUnitsPage>, 0},
-    {"UiHelpBasicUnits", qouipage::HelpH<kHelp>, 0},
+    BasicUnitsRows::Layout<ScenarioLayout>(),
+    BasicUnitsRows::Init(InitScenarioH),
+    BasicUnitsRows::Apply(ApplyScenarioH),
+    BasicUnitsRows::Free<QoTUiUnitsPage>(),
+    BasicUnitsRows::Help<kHelp>(),
 };
 
+using ReportStyleContentUnitRows = qouipage::PageRows<"ReportStyleContentUnit">;
 const QoTMethod kStyle[] = {
-    {"UiLayoutReportStyleContentUnit", qouipage::LayoutH<StyleLayout>, 0},
-    {"UiInitReportStyleContentUnit", InitStyleH, 0},
-    {"UiApplyReportStyleContentUnit", ApplyStyleH, 0},
-    {"UiFreeReportStyleContentUnit", qouipage::FreeH<QoTUiUnitsPage>, 0},
+    ReportStyleContentUnitRows::Layout<StyleLayout>(),
+    ReportStyleContentUnitRows::Init(InitStyleH),
+    ReportStyleContentUnitRows::Apply(ApplyStyleH),
+    ReportStyleContentUnitRows::Free<QoTUiUnitsPage>(),
 };
 
 }  // namespace

@@ -59,11 +59,12 @@ const QoTUiLayout& ApCentBdLayout() {
   return l;
 }
 
+using SetCentralBodyRows = qouipage::PageRows<"Set Central Body">;
 const QoTMethod kApCentBdMethods[] = {
-    {"UiLayoutSet Central Body", qouipage::LayoutH<ApCentBdLayout>, 0},
-    {"UiInitSet Central Body", ApCentBdInitH, 0},
-    {"UiApplySet Central Body", ApCentBdApplyH, 0},
-    {"UiFreeSet Central Body", qouipage::FreeH<QoTUiCentBodyPage>, 0},
+    SetCentralBodyRows::Layout<ApCentBdLayout>(),
+    SetCentralBodyRows::Init(ApCentBdInitH),
+    SetCentralBodyRows::Apply(ApCentBdApplyH),
+    SetCentralBodyRows::Free<QoTUiCentBodyPage>(),
 };
 
 }  // namespace

@@ -277,23 +277,26 @@ const QoTUiLayout& OnlineLayout() {
   return l;
 }
 
+using BasicOnlineRows = qouipage::PageRows<"BasicOnline">;
+using BasicRemoteRows = qouipage::PageRows<"BasicRemote">;
+using BasicSavePrefsRows = qouipage::PageRows<"BasicSave Prefs">;
 const QoTMethod kApPrefsMethods[] = {
-    {"UiLayoutBasicRemote", qouipage::LayoutH<RemoteLayout>, 0},
-    {"UiInitBasicRemote", RemoteInitH, 0},
-    {"UiVerifyBasicRemote", RemoteVerifyH, 0},
-    {"UiApplyBasicRemote", RemoteApplyH, 0},
-    {"UiFreeBasicRemote", qouipage::FreeH<QoTUiRemotePage>, 0},
-    {"UiHelpBasicRemote", qouipage::HelpH<kApRemoteHelp>, 0},
-    {"UiLayoutBasicSave Prefs", qouipage::LayoutH<SaveLayout>, 0},
-    {"UiInitBasicSave Prefs", SaveInitH, 0},
-    {"UiApplyBasicSave Prefs", SaveApplyH, 0},
-    {"UiFreeBasicSave Prefs", qouipage::FreeH<QoTUiSavePrefsPage>, 0},
-    {"UiHelpBasicSave Prefs", qouipage::HelpH<kApSaveHelp>, 0},
-    {"UiLayoutBasicOnline", qouipage::LayoutH<OnlineLayout>, 0},
-    {"UiInitBasicOnline", OnlineInitH, 0},
-    {"UiApplyBasicOnline", OnlineApplyH, 0},
-    {"UiFreeBasicOnline", qouipage::FreeH<QoTUiOnlinePage>, 0},
-    {"UiHelpBasicOnline", qouipage::HelpH<kApOnlineHelp>, 0},
+    BasicRemoteRows::Layout<RemoteLayout>(),
+    BasicRemoteRows::Init(RemoteInitH),
+    BasicRemoteRows::Verify(RemoteVerifyH),
+    BasicRemoteRows::Apply(RemoteApplyH),
+    BasicRemoteRows::Free<QoTUiRemotePage>(),
+    BasicRemoteRows::Help<kApRemoteHelp>(),
+    BasicSavePrefsRows::Layout<SaveLayout>(),
+    BasicSavePrefsRows::Init(SaveInitH),
+    BasicSavePrefsRows::Apply(SaveApplyH),
+    BasicSavePrefsRows::Free<QoTUiSavePrefsPage>(),
+    BasicSavePrefsRows::Help<kApSaveHelp>(),
+    BasicOnlineRows::Layout<OnlineLayout>(),
+    BasicOnlineRows::Init(OnlineInitH),
+    BasicOnlineRows::Apply(OnlineApplyH),
+    BasicOnlineRows::Free<QoTUiOnlinePage>(),
+    BasicOnlineRows::Help<kApOnlineHelp>(),
 };
 
 }  // namespace

@@ -133,13 +133,14 @@ const QoTUiLayout& DtedFlLayout() {
   return l;
 }
 
+using BasicTerrainRows = qouipage::PageRows<"BasicTerrain">;
 const QoTMethod kDtedFlMethods[] = {
-    {"UiLayoutBasicTerrain", qouipage::LayoutH<DtedFlLayout>, 0},
-    {"UiInitBasicTerrain", DtedFlInitH, 0},
-    {"UiVerifyBasicTerrain", DtedFlVerifyH, 0},
-    {"UiApplyBasicTerrain", DtedFlApplyH, 0},
-    {"UiFreeBasicTerrain", qouipage::FreeH<QoTUiTerrainPage>, 0},
-    {"UiHelpBasicTerrain", qouipage::HelpH<kDtedFlHelp>, 0},
+    BasicTerrainRows::Layout<DtedFlLayout>(),
+    BasicTerrainRows::Init(DtedFlInitH),
+    BasicTerrainRows::Verify(DtedFlVerifyH),
+    BasicTerrainRows::Apply(DtedFlApplyH),
+    BasicTerrainRows::Free<QoTUiTerrainPage>(),
+    BasicTerrainRows::Help<kDtedFlHelp>(),
 };
 
 }  // namespace

@@ -121,13 +121,14 @@ const QoTUiLayout& DtedSelLayout() {
   return l;
 }
 
+using TerrainSelRows = qouipage::PageRows<"TerrainSel">;
 const QoTMethod kDtedSelMethods[] = {
-    {"UiLayoutTerrainSel", qouipage::LayoutH<DtedSelLayout>, 0},
-    {"UiInitTerrainSel", DtedSelInitH, 0},
-    {"UiVerifyTerrainSel", DtedSelVerifyH, 0},
-    {"UiApplyTerrainSel", DtedSelApplyH, 0},
-    {"UiFreeTerrainSel", qouipage::FreeH<QoTUiTerrainSelPage>, 0},
-    {"UiHelpTerrainSel", qouipage::HelpH<kDtedSelHelp>, 0},
+    TerrainSelRows::Layout<DtedSelLayout>(),
+    TerrainSelRows::Init(DtedSelInitH),
+    TerrainSelRows::Verify(DtedSelVerifyH),
+    TerrainSelRows::Apply(DtedSelApplyH),
+    TerrainSelRows::Free<QoTUiTerrainSelPage>(),
+    TerrainSelRows::Help<kDtedSelHelp>(),
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "pages/QoUiWnd.h"
 #include "pages/scenario/QoUiScImport.h"
 #include "pages/scenario/QoUiScToolPage.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace px = pyx::platform;
 
@@ -107,12 +108,13 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
 
 constexpr char kHelp[] = "Importing_GIS_Shapefiles";
 
+using ImportGISShapefileRows = qouipage::PageRows<"Import GIS Shapefile">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutImport GIS Shapefile", qoscpage::LayoutH<Layout>, 0},
-    {"UiInitImport GIS Shapefile", InitH, 0},
-    {"UiApplyImport GIS Shapefile", qoscpage::ApplyH<QoTUiShpImport, QoUiShapeImport>, 0},
-    {"UiFreeImport GIS Shapefile", qoscpage::FreeH<QoTUiShpImport>, 0},
-    {"UiHelpImport GIS Shapefile", qoscpage::HelpH<kHelp>, 0},
+    ImportGISShapefileRows::Layout(qoscpage::LayoutH<Layout>),
+    ImportGISShapefileRows::Init(InitH),
+    ImportGISShapefileRows::Apply(qoscpage::ApplyH<QoTUiShpImport, QoUiShapeImport>),
+    ImportGISShapefileRows::Free(qoscpage::FreeH<QoTUiShpImport>),
+    ImportGISShapefileRows::Help(qoscpage::HelpH<kHelp>),
 };
 
 // A name from a record's value: leading blanks and trailing white space dropped, then made

@@ -27,6 +27,8 @@
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/QoUiWnd.h"
 #include "pages/scenario/QoUiScToolPage.h"
+#include "pages/QoUiMapPick.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace px = pyx::platform;
 
@@ -233,12 +235,10 @@ std::string Corner(const QoTUiImgConvert* b, double degrees, int32_t dim, int32_
 }
 
 void MapCtrl(QoTUiImgConvert* b, bool take) {
-  QoTGxMapCallback cb{const_cast<char*>(kCtrlName), 0, 2, QoUiImgConvClick, reinterpret_cast<QoWord>(b)};
   QoErr e = 0;
   const QoWord data = QoUtGetInstData(b->scenario.c_str(), e);
-  cb.id = static_cast<int32_t>(data & 0x7fffffff);
-  e = 0;
-  ExecFirst(b->scenario.c_str(), QO_UPLOCAL, take ? "SetMapCtrl" : "ReleaseMapCtrl", reinterpret_cast<QoWord>(&cb), e);
+  qouipage::MapCtrl(b->scenario.c_str(), take ? "SetMapCtrl" : "ReleaseMapCtrl", kCtrlName,
+                    static_cast<int32_t>(data & 0x7fffffff), 2, QoUiImgConvClick, b);
 }
 
 // The four position edits follow the one selected input when its position may be typed.
@@ -402,12 +402,13 @@ QoWord ButtonMaskH(const char*, QoWord, QoWord, QoErr& err) {
 
 constexpr char kHelp[] = "Image_Conversion";
 
+using ImageConverterRows = qouipage::PageRows<"Image Converter">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutImage Converter", qoscpage::LayoutH<Layout>, 0},
-    {"UiInitImage Converter", InitH, 0},
-    {"UiApplyImage Converter", ApplyH, 0},
-    {"UiFreeImage Converter", FreeConvH, 0},
-    {"UiHelpImage Converter", qoscpage::HelpH<kHelp>, 0},
+    ImageConverterRows::Layout(qoscpage::LayoutH<Layout>),
+    ImageConverterRows::Init(InitH),
+    ImageConverterRows::Apply(ApplyH),
+    ImageConverterRows::Free(FreeConvH),
+    ImageConverterRows::Help(qoscpage::HelpH<kHelp>),
     {"UiDialogImage ConverterButtonMask", ButtonMaskH, 0},
 };
 

@@ -22,6 +22,7 @@
 #include "pages/QoUiWnd.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/scenario/QoUiMapPages.h"
+#include "pages/QoUiMapPick.h"
 
 namespace {
 
@@ -454,10 +455,8 @@ QoWord TabH(const char* path, QoWord data, QoWord arg, bool select, QoErr& err) 
     Post(err, __LINE__);
     return 0;
   }
-  QoTGxMapCallback cb{kCtrlName, static_cast<int32_t>(data & 0x7fffffff), 1,
-                      QoUiMapImgClick, reinterpret_cast<QoWord>(b)};
-  QoErr e = 0;
-  ExecFirst(path, QO_UPLOCAL, select ? "SetMapCtrl" : "ReleaseMapCtrl", reinterpret_cast<QoWord>(&cb), e);
+  qouipage::MapCtrl(path, select ? "SetMapCtrl" : "ReleaseMapCtrl", kCtrlName, static_cast<int32_t>(data & 0x7fffffff),
+                    1, QoUiMapImgClick, b);
   if (select) ShowSelected(b);
   else Highlight(b, nullptr);
   return 0;
@@ -467,14 +466,15 @@ QoWord TabDeselectH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return TabH(path, data, arg, false, err);
 }
 
+using MapPropSheetsImagesRows = qouipage::PageRows<"MapPropSheetsImages">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutMapPropSheetsImages", qouipage::LayoutH<Layout>, 0},
-    {"UiInitMapPropSheetsImages", InitH, 0},
-    {"UiApplyMapPropSheetsImages", ApplyH, 0},
-    {"UiFreeMapPropSheetsImages", qouipage::FreeH<QoTUiMapImages>, 0},
-    {"UiHelpMapPropSheetsImages", qouipage::HelpH<kHelp>, 0},
-    {"UiTabSelectMapPropSheetsImages", TabSelectH, 0},
-    {"UiTabDeselectMapPropSheetsImages", TabDeselectH, 0},
+    MapPropSheetsImagesRows::Layout<Layout>(),
+    MapPropSheetsImagesRows::Init(InitH),
+    MapPropSheetsImagesRows::Apply(ApplyH),
+    MapPropSheetsImagesRows::Free<QoTUiMapImages>(),
+    MapPropSheetsImagesRows::Help<kHelp>(),
+    MapPropSheetsImagesRows::Row<"TabSelect">(TabSelectH),
+    MapPropSheetsImagesRows::Row<"TabDeselect">(TabDeselectH),
 };
 
 }  // namespace

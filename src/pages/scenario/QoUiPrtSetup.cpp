@@ -141,17 +141,20 @@ const QoTUiLayout& SetupLayout() {
   return l;
 }
 
+using PrintSetup2DMapGraphsRows = qouipage::PageRows<"Print Setup2D Map & Graphs">;
+using PrintSetupReportsRows = qouipage::PageRows<"Print SetupReports">;
+using PrinterSetupRows = qouipage::PageRows<"Printer Setup">;
 const QoTMethod kPrtSetupMethods[] = {
-    {"UiLayoutPrint SetupReports", PrtLayoutH<QO_UI_PRINT_REPORTS>, 0},
-    {"UiHelpPrint SetupReports", qouipage::HelpH<kPrtReportsHelp>, 0},
-    {"UiFreePrint SetupReports", PrtFreeH, 0},
-    {"UiLayoutPrint Setup2D Map & Graphs", PrtLayoutH<QO_UI_PRINT_GRAPHICS>, 0},
-    {"UiHelpPrint Setup2D Map & Graphs", qouipage::HelpH<kPrtMapsHelp>, 0},
-    {"UiFreePrint Setup2D Map & Graphs", PrtFreeH, 0},
-    {"UiLayoutPrinter Setup", qouipage::LayoutH<SetupLayout>, 0},
-    {"UiInitPrinter Setup", SetupInitH, 0},
-    {"UiApplyPrinter Setup", SetupApplyH, 0},
-    {"UiFreePrinter Setup", qouipage::FreeH<QoTUiPrintSetupPage>, 0},
+    PrintSetupReportsRows::Layout(PrtLayoutH<QO_UI_PRINT_REPORTS>),
+    PrintSetupReportsRows::Help<kPrtReportsHelp>(),
+    PrintSetupReportsRows::Free(PrtFreeH),
+    PrintSetup2DMapGraphsRows::Layout(PrtLayoutH<QO_UI_PRINT_GRAPHICS>),
+    PrintSetup2DMapGraphsRows::Help<kPrtMapsHelp>(),
+    PrintSetup2DMapGraphsRows::Free(PrtFreeH),
+    PrinterSetupRows::Layout<SetupLayout>(),
+    PrinterSetupRows::Init(SetupInitH),
+    PrinterSetupRows::Apply(SetupApplyH),
+    PrinterSetupRows::Free<QoTUiPrintSetupPage>(),
 };
 
 }  // namespace

@@ -121,10 +121,11 @@ const QoTUiLayout& AnimToolLayout() {
   return l;
 }
 
+using AnimationRows = qouipage::PageRows<"Animation">;
 const QoTMethod kAnimToolMethods[] = {
-    {"UiLayoutAnimation", qouipage::LayoutH<AnimToolLayout>, 0},
-    {"UiInitAnimation", AnimToolInitH, 0},
-    {"UiFreeAnimation", AnimToolFreeH, 0},
+    AnimationRows::Layout<AnimToolLayout>(),
+    AnimationRows::Init(AnimToolInitH),
+    AnimationRows::Free(AnimToolFreeH),
     {"UiDialogAnimationButtonMask", AnimToolMaskH, 0},
 };
 

@@ -15,6 +15,7 @@
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiWnd.h"
 #include "pages/scenario/QoUiScToolPage.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -117,12 +118,13 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
 
 constexpr char kHelp[] = "Export_Shapefile_Tool";
 
+using ExportGISShapefileRows = qouipage::PageRows<"Export GIS Shapefile">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutExport GIS Shapefile", qoscpage::LayoutH<Layout>, 0},
-    {"UiInitExport GIS Shapefile", InitH, 0},
-    {"UiApplyExport GIS Shapefile", qoscpage::ApplyH<QoTUiShpScenExport, QoUiScExShpApply>, 0},
-    {"UiFreeExport GIS Shapefile", qoscpage::FreeH<QoTUiShpScenExport>, 0},
-    {"UiHelpExport GIS Shapefile", qoscpage::HelpH<kHelp>, 0},
+    ExportGISShapefileRows::Layout(qoscpage::LayoutH<Layout>),
+    ExportGISShapefileRows::Init(InitH),
+    ExportGISShapefileRows::Apply(qoscpage::ApplyH<QoTUiShpScenExport, QoUiScExShpApply>),
+    ExportGISShapefileRows::Free(qoscpage::FreeH<QoTUiShpScenExport>),
+    ExportGISShapefileRows::Help(qoscpage::HelpH<kHelp>),
 };
 
 // One shape of the set: the name cut at 16 and blank-padded, the points (owned) and the box.

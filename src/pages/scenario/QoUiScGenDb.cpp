@@ -141,12 +141,13 @@ const QoTUiLayout& ScGenDbLayout() {
   return l;
 }
 
+using BasicDatabaseRows = qouipage::PageRows<"BasicDatabase">;
 const QoTMethod kScGenDbMethods[] = {
-    {"UiLayoutBasicDatabase", qouipage::LayoutH<ScGenDbLayout>, 0},
-    {"UiInitBasicDatabase", ScGenDbInitH, 0},
-    {"UiApplyBasicDatabase", ScGenDbApplyH, 0},
-    {"UiFreeBasicDatabase", qouipage::FreeH<QoTUiScDbPage>, 0},
-    {"UiHelpBasicDatabase", qouipage::HelpH<kScGenDbHelp>, 0},
+    BasicDatabaseRows::Layout<ScGenDbLayout>(),
+    BasicDatabaseRows::Init(ScGenDbInitH),
+    BasicDatabaseRows::Apply(ScGenDbApplyH),
+    BasicDatabaseRows::Free<QoTUiScDbPage>(),
+    BasicDatabaseRows::Help<kScGenDbHelp>(),
 };
 
 void ScGenDbSet(char*& field, const std::string& text, bool present) {

@@ -237,22 +237,25 @@ QoWord NightApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using GraphicsGlobalAttributesRows = qouipage::PageRows<"GraphicsGlobal Attributes">;
+using GraphicsNightShadingRows = qouipage::PageRows<"GraphicsNight Shading">;
+using GraphicsSunLightingRows = qouipage::PageRows<"GraphicsSun Lighting">;
 const QoTMethod kScGfxPages[] = {
-    {"UiLayoutGraphicsGlobal Attributes", qouipage::LayoutH<AttrLayout>, 0},
-    {"UiInitGraphicsGlobal Attributes", AttrInitH, 0},
-    {"UiApplyGraphicsGlobal Attributes", AttrApplyH, 0},
-    {"UiFreeGraphicsGlobal Attributes", qouipage::FreeH<QoTUiScGfxAttr>, 0},
-    {"UiHelpGraphicsGlobal Attributes", qouipage::HelpH<kAttrHelp>, 0},
-    {"UiLayoutGraphicsSun Lighting", qouipage::LayoutH<SunLayout>, 0},
-    {"UiInitGraphicsSun Lighting", SunInitH, 0},
-    {"UiApplyGraphicsSun Lighting", SunApplyH, 0},
-    {"UiFreeGraphicsSun Lighting", qouipage::FreeH<QoTUiScSunLight>, 0},
-    {"UiHelpGraphicsSun Lighting", qouipage::HelpH<kSunHelp>, 0},
-    {"UiLayoutGraphicsNight Shading", qouipage::LayoutH<NightLayout>, 0},
-    {"UiInitGraphicsNight Shading", NightInitH, 0},
-    {"UiApplyGraphicsNight Shading", NightApplyH, 0},
-    {"UiFreeGraphicsNight Shading", qouipage::FreeH<QoTUiScNightFill>, 0},
-    {"UiHelpGraphicsNight Shading", qouipage::HelpH<kNightHelp>, 0},
+    GraphicsGlobalAttributesRows::Layout<AttrLayout>(),
+    GraphicsGlobalAttributesRows::Init(AttrInitH),
+    GraphicsGlobalAttributesRows::Apply(AttrApplyH),
+    GraphicsGlobalAttributesRows::Free<QoTUiScGfxAttr>(),
+    GraphicsGlobalAttributesRows::Help<kAttrHelp>(),
+    GraphicsSunLightingRows::Layout<SunLayout>(),
+    GraphicsSunLightingRows::Init(SunInitH),
+    GraphicsSunLightingRows::Apply(SunApplyH),
+    GraphicsSunLightingRows::Free<QoTUiScSunLight>(),
+    GraphicsSunLightingRows::Help<kSunHelp>(),
+    GraphicsNightShadingRows::Layout<NightLayout>(),
+    GraphicsNightShadingRows::Init(NightInitH),
+    GraphicsNightShadingRows::Apply(NightApplyH),
+    GraphicsNightShadingRows::Free<QoTUiScNightFill>(),
+    GraphicsNightShadingRows::Help<kNightHelp>(),
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "pages/QoUiWnd.h"
 #include "pages/scenario/QoUiScImport.h"
 #include "pages/scenario/QoUiScToolPage.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace px = pyx::platform;
 
@@ -349,12 +350,13 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
 
 constexpr char kHelp[] = "Import_Data";
 
+using ImportDataRows = qouipage::PageRows<"Import Data">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutImport Data", qoscpage::LayoutH<Layout>, 0},
-    {"UiInitImport Data", InitH, 0},
-    {"UiApplyImport Data", qoscpage::ApplyH<QoTUiImportData, QoUiImDataApply>, 0},
-    {"UiFreeImport Data", qoscpage::FreeH<QoTUiImportData>, 0},
-    {"UiHelpImport Data", qoscpage::HelpH<kHelp>, 0},
+    ImportDataRows::Layout(qoscpage::LayoutH<Layout>),
+    ImportDataRows::Init(InitH),
+    ImportDataRows::Apply(qoscpage::ApplyH<QoTUiImportData, QoUiImDataApply>),
+    ImportDataRows::Free(qoscpage::FreeH<QoTUiImportData>),
+    ImportDataRows::Help(qoscpage::HelpH<kHelp>),
 };
 
 std::string Join(const std::string& dir, const std::string& name) {

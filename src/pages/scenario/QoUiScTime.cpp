@@ -350,20 +350,22 @@ int32_t ScTimeForgetText(QoTUiScTimePair& p) {
   return 0;
 }
 
+using BasicAnimationRows = qouipage::PageRows<"BasicAnimation">;
+using BasicTimePeriodRows = qouipage::PageRows<"BasicTime Period">;
 const QoTMethod kScTimeMethods[] = {
-    {"UiLayoutBasicTime Period", qouipage::LayoutH<TimeLayout>, 0},
-    {"UiInitBasicTime Period", TimeInitH, 0},
+    BasicTimePeriodRows::Layout<TimeLayout>(),
+    BasicTimePeriodRows::Init(TimeInitH),
     {"UiScTimeInit", TimeInitH, 0},
-    {"UiVerifyBasicTime Period", TimeVerifyH, 0},
-    {"UiApplyBasicTime Period", TimeApplyH, 0},
-    {"UiFreeBasicTime Period", qouipage::FreeH<QoTUiScTimePeriodPage>, 0},
-    {"UiHelpBasicTime Period", qouipage::HelpH<kScTimeHelp>, 0},
-    {"UiLayoutBasicAnimation", qouipage::LayoutH<AnimLayout>, 0},
-    {"UiInitBasicAnimation", AnimInitH, 0},
-    {"UiApplyBasicAnimation", AnimApplyH, 0},
-    {"UiFreeBasicAnimation", qouipage::FreeH<QoTUiScAnimPage>, 0},
-    {"UiTabSelectBasicAnimation", AnimTabSelectH, 0},
-    {"UiHelpBasicAnimation", qouipage::HelpH<kScAnimHelp>, 0},
+    BasicTimePeriodRows::Verify(TimeVerifyH),
+    BasicTimePeriodRows::Apply(TimeApplyH),
+    BasicTimePeriodRows::Free<QoTUiScTimePeriodPage>(),
+    BasicTimePeriodRows::Help<kScTimeHelp>(),
+    BasicAnimationRows::Layout<AnimLayout>(),
+    BasicAnimationRows::Init(AnimInitH),
+    BasicAnimationRows::Apply(AnimApplyH),
+    BasicAnimationRows::Free<QoTUiScAnimPage>(),
+    BasicAnimationRows::Row<"TabSelect">(AnimTabSelectH),
+    BasicAnimationRows::Help<kScAnimHelp>(),
 };
 
 }  // namespace

@@ -85,12 +85,13 @@ const QoTUiLayout& SelIconLayout() {
   return l;
 }
 
+using ChangeIconRows = qouipage::PageRows<"Change Icon">;
 const QoTMethod kSelIconMethods[] = {
-    {"UiLayoutChange Icon", qouipage::LayoutH<SelIconLayout>, 0},
-    {"UiInitChange Icon", SelIconInitH, 0},
-    {"UiApplyChange Icon", SelIconApplyH, 0},
-    {"UiFreeChange Icon", qouipage::FreeH<QoTUiSelIconPage>, 0},
-    {"UiHelpChange Icon", qouipage::HelpH<kSelIconHelp>, 0},
+    ChangeIconRows::Layout<SelIconLayout>(),
+    ChangeIconRows::Init(SelIconInitH),
+    ChangeIconRows::Apply(SelIconApplyH),
+    ChangeIconRows::Free<QoTUiSelIconPage>(),
+    ChangeIconRows::Help<kSelIconHelp>(),
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiWnd.h"
 #include "pages/scenario/QoUiScToolPage.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -108,15 +109,16 @@ std::string DateText(double epochSeconds) {
   return e ? std::string("N/A") : std::string(out);
 }
 
+using ExportGISShapefileRows = qouipage::PageRows<"Export GIS Shapefile">;
 const QoTMethod kMethods[] = {
     {"NEW", NewH, 0},
     {"UNLOAD", UnloadH, 0},
     {"CreateShapefiles", CreateShapefilesH, 0},
-    {"UiLayoutExport GIS Shapefile", qoscpage::LayoutH<Layout>, 0},
-    {"UiInitExport GIS Shapefile", InitH, 0},
-    {"UiApplyExport GIS Shapefile", qoscpage::ApplyH<QoTUiShpObjExport, QoUiShpObjExportApply>, 0},
-    {"UiFreeExport GIS Shapefile", qoscpage::FreeH<QoTUiShpObjExport>, 0},
-    {"UiHelpExport GIS Shapefile", qoscpage::HelpH<kHelp>, 0},
+    ExportGISShapefileRows::Layout(qoscpage::LayoutH<Layout>),
+    ExportGISShapefileRows::Init(InitH),
+    ExportGISShapefileRows::Apply(qoscpage::ApplyH<QoTUiShpObjExport, QoUiShpObjExportApply>),
+    ExportGISShapefileRows::Free(qoscpage::FreeH<QoTUiShpObjExport>),
+    ExportGISShapefileRows::Help(qoscpage::HelpH<kHelp>),
 };
 
 }  // namespace

@@ -205,17 +205,19 @@ const QoTUiLayout& WizardsLayout() {
   return l;
 }
 
+using BasicWizardsRows = qouipage::PageRows<"BasicWizards">;
+using StartUpPageRows = qouipage::PageRows<"Start Up">;
 const QoTMethod kStrtUpMethods[] = {
-    {"UiLayoutStart Up", qouipage::LayoutH<StartUpLayout>, 0},
-    {"UiInitStart Up", StartUpInitH, 0},
-    {"UiApplyStart Up", StartUpApplyH, 0},
-    {"UiFreeStart Up", qouipage::FreeH<QoTUiStartUpPage>, 0},
+    StartUpPageRows::Layout<StartUpLayout>(),
+    StartUpPageRows::Init(StartUpInitH),
+    StartUpPageRows::Apply(StartUpApplyH),
+    StartUpPageRows::Free<QoTUiStartUpPage>(),
     {"UiDialogStart UpButtonMask", StartUpMaskH, 0},
-    {"UiLayoutBasicWizards", qouipage::LayoutH<WizardsLayout>, 0},
-    {"UiInitBasicWizards", WizardsInitH, 0},
-    {"UiApplyBasicWizards", WizardsApplyH, 0},
-    {"UiFreeBasicWizards", qouipage::FreeH<QoTUiWizardsPage>, 0},
-    {"UiHelpBasicWizards", qouipage::HelpH<kWizardsHelp>, 0},
+    BasicWizardsRows::Layout<WizardsLayout>(),
+    BasicWizardsRows::Init(WizardsInitH),
+    BasicWizardsRows::Apply(WizardsApplyH),
+    BasicWizardsRows::Free<QoTUiWizardsPage>(),
+    BasicWizardsRows::Help<kWizardsHelp>(),
 };
 
 }  // namespace

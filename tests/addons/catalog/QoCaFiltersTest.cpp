@@ -15,7 +15,7 @@
 #include "addons/catalog/QoCaCloseApp.h"
 #include "addons/catalog/QoCaFilters.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtInterval.h"
 

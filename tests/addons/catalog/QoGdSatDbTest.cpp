@@ -11,7 +11,7 @@
 
 #include "CatalogWorld.h"
 #include "addons/catalog/QoGdSatDb.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"

@@ -27,7 +27,7 @@
 #include "objects/places/QoFac.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "reports/QoRpData.h"
 #include "support/PyxTestPosts.h"
 #include "time/QoUtInterval.h"

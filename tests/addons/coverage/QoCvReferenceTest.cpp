@@ -10,7 +10,7 @@
 
 #include "CoverageWorld.h"
 #include "addons/coverage/fom/QoFom.h"
-#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "CoverageWorld.h"
 #include "addons/coverage/fom/QoFmDop.h"
 #include "addons/coverage/fom/QoFom.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
-#include "objects/vehicles/QoVePath.h"
-#include "objects/vehicles/QoVeWalker.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/paths/QoVeWalker.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "reports/QoRpData.h"
 

@@ -10,7 +10,7 @@
 #include "DisWorld.h"
 #include "core/QoUtObjectState.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
 
 namespace {
 

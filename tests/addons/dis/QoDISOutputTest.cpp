@@ -14,8 +14,8 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoUtObjectState.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/QoVeAttitude.h"
-#include "objects/vehicles/QoVeEphem.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
 
 namespace {
 

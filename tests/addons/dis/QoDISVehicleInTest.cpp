@@ -11,7 +11,7 @@
 
 #include "DisWorld.h"
 #include "core/QoUtObjectState.h"
-#include "objects/vehicles/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
 #include "time/QoUtDateText.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
 #include "objects/places/QoFac.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "addons/od/pages/QoUiODFa.h"
 #include "addons/od/pages/QoUiODPage.h"

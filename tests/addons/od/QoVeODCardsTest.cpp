@@ -13,7 +13,7 @@
 #include "addons/od/QoODRead.h"
 #include "app/QoPyxRegister.h"
 #include "core/QoMMem.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 
 namespace {

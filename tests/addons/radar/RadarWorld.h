@@ -22,7 +22,7 @@
 #include "objects/access/QoIvExt.h"
 #include "objects/places/QoFac.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "reports/QoRpData.h"
 #include "support/PyxTestPosts.h"

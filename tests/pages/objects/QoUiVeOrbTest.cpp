@@ -7,7 +7,7 @@
 #include "ObjPagesWorld.h"
 #include "app/QoUiRegistry.h"
 #include "astro/orbits/QoAsConvElm.h"
-#include "objects/vehicles/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "pages/objects/QoUiVeOrb.h"
 

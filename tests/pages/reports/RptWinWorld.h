@@ -14,7 +14,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObjectState.h"
 #include "objects/access/QoIvOps.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRptIpc.h"

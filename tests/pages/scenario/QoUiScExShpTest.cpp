@@ -11,7 +11,7 @@
 #include "maps/shapefile/QoUtShapefileRead.h"
 #include "objects/antenna/QoAntenna.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "pages/scenario/QoUiScExShp.h"
 

@@ -326,17 +326,19 @@ QoWord AdvApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using CloseApproachRows = qouipage::PageRows<"Close Approach">;
+using ClsApAdvRows = qouipage::PageRows<"ClsApAdv">;
 const QoTMethod kMethods[] = {
-    {"UiInitClose Approach", ToolInitH, 0},
-    {"UiLayoutClose Approach", LayoutH<ToolLayout>, 0},
-    {"UiFreeClose Approach", FreeH<QoTUiClsApp>, 0},
-    {"UiHelpClose Approach", HelpH<kToolHelp>, 0},
-    {"UiInitClsApAdv", AdvInitH, 0},
-    {"UiLayoutClsApAdv", LayoutH<AdvLayout>, 0},
-    {"UiApplyClsApAdv", AdvApplyH, 0},
-    {"UiVerifyClsApAdv", AdvVerifyH, 0},
-    {"UiFreeClsApAdv", FreeH<QoTUiClsApAdv>, 0},
-    {"UiHelpClsApAdv", HelpH<kAdvHelp>, 0},
+    CloseApproachRows::Init(ToolInitH),
+    CloseApproachRows::Layout(LayoutH<ToolLayout>),
+    CloseApproachRows::Free(FreeH<QoTUiClsApp>),
+    CloseApproachRows::Help(HelpH<kToolHelp>),
+    ClsApAdvRows::Init(AdvInitH),
+    ClsApAdvRows::Layout(LayoutH<AdvLayout>),
+    ClsApAdvRows::Apply(AdvApplyH),
+    ClsApAdvRows::Verify(AdvVerifyH),
+    ClsApAdvRows::Free(FreeH<QoTUiClsApAdv>),
+    ClsApAdvRows::Help(HelpH<kAdvHelp>),
 };
 
 }  // namespace

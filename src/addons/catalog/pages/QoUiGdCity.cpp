@@ -159,14 +159,15 @@ QoWord GdCityFreeH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using GdCityDbRows = qouipage::PageRows<"GdCityDb">;
 const QoTMethod kGdCityMethods[] = {
-    {"UiInitGdCityDb", GdCityInitH, 0},
-    {"UiSelectGdCityDb", GdCitySelectH, 0},
-    {"UiUpdateGdCityDb", GdCityUpdateH, 0},
-    {"UiVerifyGdCityDb", GdCityVerifyH, 0},
-    {"UiApplyGdCityDb", GdCityApplyH, 0},
-    {"UiFreeGdCityDb", GdCityFreeH, 0},
-    {"UiHelpGdCityDb", qouipage::HelpH<kGdCityHelp>, 0},
+    GdCityDbRows::Init(GdCityInitH),
+    GdCityDbRows::Row<"Select">(GdCitySelectH),
+    GdCityDbRows::Row<"Update">(GdCityUpdateH),
+    GdCityDbRows::Verify(GdCityVerifyH),
+    GdCityDbRows::Apply(GdCityApplyH),
+    GdCityDbRows::Free(GdCityFreeH),
+    GdCityDbRows::Help<kGdCityHelp>(),
     {"UiHelpSatellite Database", qouipage::HelpH<kGdSatHelp>, 0},
     {"UiHelpCity Database", qouipage::HelpH<kGdCityDbHelp>, 0},
     {"UiHelpFacility Database", qouipage::HelpH<kGdFacHelp>, 0},

@@ -163,13 +163,14 @@ QoWord GdOpenFreeH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using GdQueryOpenRows = qouipage::PageRows<"GdQueryOpen">;
 const QoTMethod kGdOpenMethods[] = {
-    {"UiLayoutGdQueryOpen", qouipage::LayoutH<GdOpenLayout>, 0},
-    {"UiInitGdQueryOpen", GdOpenInitH, 0},
-    {"UiVerifyGdQueryOpen", GdOpenVerifyH, 0},
-    {"UiApplyGdQueryOpen", GdOpenApplyH, 0},
-    {"UiFreeGdQueryOpen", GdOpenFreeH, 0},
-    {"UiHelpGdQueryOpen", qouipage::HelpH<kGdOpenHelp>, 0},
+    GdQueryOpenRows::Layout<GdOpenLayout>(),
+    GdQueryOpenRows::Init(GdOpenInitH),
+    GdQueryOpenRows::Verify(GdOpenVerifyH),
+    GdQueryOpenRows::Apply(GdOpenApplyH),
+    GdQueryOpenRows::Free(GdOpenFreeH),
+    GdQueryOpenRows::Help<kGdOpenHelp>(),
 };
 
 }  // namespace

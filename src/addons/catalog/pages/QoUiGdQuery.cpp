@@ -282,23 +282,27 @@ const QoTUiLayout& GdQuLayout() {
   return l;
 }
 
+using CityDatabaseRows = qouipage::PageRows<"City Database">;
+using FacilityDatabaseRows = qouipage::PageRows<"Facility Database">;
+using SatelliteDatabaseRows = qouipage::PageRows<"Satellite Database">;
+using StarDatabaseRows = qouipage::PageRows<"Star Database">;
 const QoTMethod kGdQueryMethods[] = {
-    {"UiInitSatellite Database", GdQuInitH<&kGdQuSatellite>, 0},
-    {"UiFreeSatellite Database", GdQuFreeH, 0},
-    {"UiLayoutSatellite Database", qouipage::LayoutH<GdQuLayout<&kGdQuSatellite>>, 0},
-    {"UiInitCity Database", GdQuInitH<&kGdQuCity>, 0},
-    {"UiFreeCity Database", GdQuFreeH, 0},
-    {"UiLayoutCity Database", qouipage::LayoutH<GdQuLayout<&kGdQuCity>>, 0},
-    {"UiTabSelectCity Database", GdQuTabSelectH, 0},
-    {"UiTabDeselectCity Database", GdQuTabDeselectH, 0},
-    {"UiInitFacility Database", GdQuInitH<&kGdQuFacility>, 0},
-    {"UiFreeFacility Database", GdQuFreeH, 0},
-    {"UiLayoutFacility Database", qouipage::LayoutH<GdQuLayout<&kGdQuFacility>>, 0},
-    {"UiTabSelectFacility Database", GdQuTabSelectH, 0},
-    {"UiTabDeselectFacility Database", GdQuTabDeselectH, 0},
-    {"UiInitStar Database", GdQuInitH<&kGdQuStar>, 0},
-    {"UiFreeStar Database", GdQuFreeH, 0},
-    {"UiLayoutStar Database", qouipage::LayoutH<GdQuLayout<&kGdQuStar>>, 0},
+    SatelliteDatabaseRows::Init(GdQuInitH<&kGdQuSatellite>),
+    SatelliteDatabaseRows::Free(GdQuFreeH),
+    SatelliteDatabaseRows::Layout<GdQuLayout<&kGdQuSatellite>>(),
+    CityDatabaseRows::Init(GdQuInitH<&kGdQuCity>),
+    CityDatabaseRows::Free(GdQuFreeH),
+    CityDatabaseRows::Layout<GdQuLayout<&kGdQuCity>>(),
+    CityDatabaseRows::Row<"TabSelect">(GdQuTabSelectH),
+    CityDatabaseRows::Row<"TabDeselect">(GdQuTabDeselectH),
+    FacilityDatabaseRows::Init(GdQuInitH<&kGdQuFacility>),
+    FacilityDatabaseRows::Free(GdQuFreeH),
+    FacilityDatabaseRows::Layout<GdQuLayout<&kGdQuFacility>>(),
+    FacilityDatabaseRows::Row<"TabSelect">(GdQuTabSelectH),
+    FacilityDatabaseRows::Row<"TabDeselect">(GdQuTabDeselectH),
+    StarDatabaseRows::Init(GdQuInitH<&kGdQuStar>),
+    StarDatabaseRows::Free(GdQuFreeH),
+    StarDatabaseRows::Layout<GdQuLayout<&kGdQuStar>>(),
 };
 
 QoTGdSearchRow* GdQuRangeRow(QoTUiGdQuPage* b, const char* field) {

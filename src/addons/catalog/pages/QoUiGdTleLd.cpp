@@ -226,12 +226,13 @@ int32_t QoUiGdTleLdOpen(void* block) {
 }
 
 const QoTMethod* QoUiGdTleLdMethods(int32_t* count) {
+  using LoadTLERows = qouipage::PageRows<"Load TLE">;
   static const QoTMethod m[] = {
-      {"UiInitLoad TLE", TleLdInitH, 0},
-      {"UiLayoutLoad TLE", qouipage::LayoutH<TleLdLayout>, 0},
-      {"UiApplyLoad TLE", qogdtool::NoApplyH, 0},
-      {"UiFreeLoad TLE", TleLdFreeH, 0},
-      {"UiHelpLoad TLE", qouipage::HelpH<kTleLdHelp>, 0},
+      LoadTLERows::Init(TleLdInitH),
+      LoadTLERows::Layout<TleLdLayout>(),
+      LoadTLERows::Apply(qogdtool::NoApplyH),
+      LoadTLERows::Free(TleLdFreeH),
+      LoadTLERows::Help<kTleLdHelp>(),
   };
   if (count) *count = static_cast<int32_t>(sizeof m / sizeof m[0]);
   return m;

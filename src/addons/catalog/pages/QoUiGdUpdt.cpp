@@ -204,17 +204,19 @@ int32_t QoUiGdUpdtGoOnline(void* block) {
 }
 
 const QoTMethod* QoUiGdUpdtMethods(int32_t* count) {
+  using GdUpdateRows = qouipage::PageRows<"GdUpdate">;
+  using OnlineDatabaseUpdateRows = qouipage::PageRows<"Online Database Update">;
   static const QoTMethod m[] = {
-      {"UiInitOnline Database Update", GdUpdtInitH, 0},
-      {"UiLayoutOnline Database Update", qouipage::LayoutH<GdUpdtLayout>, 0},
-      {"UiApplyOnline Database Update", qogdtool::NoApplyH, 0},
-      {"UiFreeOnline Database Update", qouipage::FreeH<B>, 0},
-      {"UiHelpOnline Database Update", qouipage::HelpH<kGdUpdtHelp>, 0},
-      {"UiInitGdUpdate", GdUpdtInitH, 0},
-      {"UiLayoutGdUpdate", qouipage::LayoutH<GdUpdtLayout>, 0},
-      {"UiApplyGdUpdate", qogdtool::NoApplyH, 0},
-      {"UiFreeGdUpdate", qouipage::FreeH<B>, 0},
-      {"UiHelpGdUpdate", qouipage::HelpH<kGdUpdtHelp>, 0},
+      OnlineDatabaseUpdateRows::Init(GdUpdtInitH),
+      OnlineDatabaseUpdateRows::Layout<GdUpdtLayout>(),
+      OnlineDatabaseUpdateRows::Apply(qogdtool::NoApplyH),
+      OnlineDatabaseUpdateRows::Free<B>(),
+      OnlineDatabaseUpdateRows::Help<kGdUpdtHelp>(),
+      GdUpdateRows::Init(GdUpdtInitH),
+      GdUpdateRows::Layout<GdUpdtLayout>(),
+      GdUpdateRows::Apply(qogdtool::NoApplyH),
+      GdUpdateRows::Free<B>(),
+      GdUpdateRows::Help<kGdUpdtHelp>(),
   };
   if (count) *count = static_cast<int32_t>(sizeof m / sizeof m[0]);
   return m;

@@ -5,7 +5,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbCommonExt.h"
-#include "objects/vehicles/QoVeMsgp4Ext.h"
+#include "objects/vehicles/paths/QoVeMsgp4Ext.h"
 #include "pages/QoUiPageRecord.h"
 #include "addons/catalog/pages/QoUiGdToolPage.h"
 #include "pages/QoUiWidgetList.h"
@@ -220,12 +220,13 @@ int32_t QoUiVeTleUpdUpdate(void* block) {
 }
 
 const QoTMethod* QoUiVeTleUpdMethods(int32_t* count) {
+  using UpdateTLERows = qouipage::PageRows<"Update TLE">;
   static const QoTMethod m[] = {
-      {"UiInitUpdate TLE", TleUpdInitH, 0},
-      {"UiLayoutUpdate TLE", qouipage::LayoutH<TleUpdLayout>, 0},
-      {"UiApplyUpdate TLE", qogdtool::NoApplyH, 0},
-      {"UiFreeUpdate TLE", qouipage::FreeH<B>, 0},
-      {"UiHelpUpdate TLE", qouipage::HelpH<kTleUpdHelp>, 0},
+      UpdateTLERows::Init(TleUpdInitH),
+      UpdateTLERows::Layout<TleUpdLayout>(),
+      UpdateTLERows::Apply(qogdtool::NoApplyH),
+      UpdateTLERows::Free<B>(),
+      UpdateTLERows::Help<kTleUpdHelp>(),
   };
   if (count) *count = static_cast<int32_t>(sizeof m / sizeof m[0]);
   return m;

@@ -122,12 +122,13 @@ int32_t QoUiChAttrLineChanged(void* block) {
 }
 
 const std::vector<QoTMethod>& QoUiChAttrRows() {
+  using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
   static const std::vector<QoTMethod> rows = {
-      {"UiLayoutGraphicsAttributes", qouipage::LayoutH<Layout>, 0},
-      {"UiInitGraphicsAttributes", Init, 0},
-      {"UiApplyGraphicsAttributes", Apply, 0},
-      {"UiFreeGraphicsAttributes", qouipage::FreeH<B>, 0},
-      {"UiHelpGraphicsAttributes", qouipage::HelpH<kHelp>, 0},
+      GraphicsAttributesRows::Layout<Layout>(),
+      GraphicsAttributesRows::Init(Init),
+      GraphicsAttributesRows::Apply(Apply),
+      GraphicsAttributesRows::Free<B>(),
+      GraphicsAttributesRows::Help<kHelp>(),
   };
   return rows;
 }

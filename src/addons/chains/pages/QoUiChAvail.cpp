@@ -381,17 +381,19 @@ int32_t QoUiChAvailDefaultInChanged(void* block) { return SetDefault(static_cast
 int32_t QoUiChAvailDefaultOutChanged(void* block) { return SetDefault(static_cast<B*>(block), false); }
 
 const std::vector<QoTMethod>& QoUiChAvailRows() {
+  using ConstraintsLinkAvailabilityRows = qouipage::PageRows<"ConstraintsLink Availability">;
+  using ConstraintsResourceAvailabilityRows = qouipage::PageRows<"ConstraintsResource Availability">;
   static const std::vector<QoTMethod> rows = {
-      {"UiLayoutConstraintsLink Availability", qouipage::LayoutH<LinkLayout>, 0},
-      {"UiLayoutConstraintsResource Availability", qouipage::LayoutH<ResourceLayout>, 0},
-      {"UiInitConstraintsLink Availability", InitLink, 0},
-      {"UiInitConstraintsResource Availability", InitResource, 0},
-      {"UiApplyConstraintsLink Availability", Apply, 0},
-      {"UiApplyConstraintsResource Availability", Apply, 0},
-      {"UiFreeConstraintsLink Availability", qouipage::FreeH<B>, 0},
-      {"UiFreeConstraintsResource Availability", qouipage::FreeH<B>, 0},
-      {"UiVerifyConstraintsLink Availability", Verify, 0},
-      {"UiVerifyConstraintsResource Availability", Verify, 0},
+      ConstraintsLinkAvailabilityRows::Layout<LinkLayout>(),
+      ConstraintsResourceAvailabilityRows::Layout<ResourceLayout>(),
+      ConstraintsLinkAvailabilityRows::Init(InitLink),
+      ConstraintsResourceAvailabilityRows::Init(InitResource),
+      ConstraintsLinkAvailabilityRows::Apply(Apply),
+      ConstraintsResourceAvailabilityRows::Apply(Apply),
+      ConstraintsLinkAvailabilityRows::Free<B>(),
+      ConstraintsResourceAvailabilityRows::Free<B>(),
+      ConstraintsLinkAvailabilityRows::Verify(Verify),
+      ConstraintsResourceAvailabilityRows::Verify(Verify),
   };
   return rows;
 }

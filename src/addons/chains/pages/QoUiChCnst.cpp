@@ -182,19 +182,21 @@ int32_t QoUiChCnstAngleChanged(void* block) {
 }
 
 const std::vector<QoTMethod>& QoUiChCnstRows(bool chain) {
+  using ConstraintsReportRows = qouipage::PageRows<"ConstraintsReport">;
   static const std::vector<QoTMethod> chainRows = {
-      {"UiLayoutConstraintsReport", qouipage::LayoutH<Layout>, 0},
-      {"UiInitConstraintsReport", Init, 0},
-      {"UiApplyConstraintsReport", Apply, 0},
-      {"UiFreeConstraintsReport", qouipage::FreeH<B>, 0},
-      {"UiHelpConstraintsReport", qouipage::HelpH<kHelpReport>, 0},
+      ConstraintsReportRows::Layout<Layout>(),
+      ConstraintsReportRows::Init(Init),
+      ConstraintsReportRows::Apply(Apply),
+      ConstraintsReportRows::Free<B>(),
+      ConstraintsReportRows::Help<kHelpReport>(),
   };
+  using ConstraintsBasicRows = qouipage::PageRows<"ConstraintsBasic">;
   static const std::vector<QoTMethod> constRows = {
-      {"UiLayoutConstraintsBasic", qouipage::LayoutH<Layout>, 0},
-      {"UiInitConstraintsBasic", Init, 0},
-      {"UiApplyConstraintsBasic", Apply, 0},
-      {"UiFreeConstraintsBasic", qouipage::FreeH<B>, 0},
-      {"UiHelpConstraintsBasic", qouipage::HelpH<kHelpBasic>, 0},
+      ConstraintsBasicRows::Layout<Layout>(),
+      ConstraintsBasicRows::Init(Init),
+      ConstraintsBasicRows::Apply(Apply),
+      ConstraintsBasicRows::Free<B>(),
+      ConstraintsBasicRows::Help<kHelpBasic>(),
       {"UiApplySheetConstraints", qouich::ApplySheet, 0},
   };
   return chain ? chainRows : constRows;

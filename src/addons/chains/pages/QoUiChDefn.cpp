@@ -470,20 +470,22 @@ int32_t QoUiChDefnUp(void* block) { return block ? Move(static_cast<B*>(block), 
 int32_t QoUiChDefnDown(void* block) { return block ? Move(static_cast<B*>(block), 1) : 0; }
 
 const std::vector<QoTMethod>& QoUiChDefnRows(bool chain) {
+  using BasicDefinitionRows = qouipage::PageRows<"BasicDefinition">;
   static const std::vector<QoTMethod> chainRows = {
-      {"UiLayoutBasicDefinition", qouipage::LayoutH<Layout>, 0},
-      {"UiInitBasicDefinition", Init, 0},
-      {"UiApplyBasicDefinition", Apply, 0},
-      {"UiFreeBasicDefinition", qouipage::FreeH<B>, 0},
+      BasicDefinitionRows::Layout<Layout>(),
+      BasicDefinitionRows::Init(Init),
+      BasicDefinitionRows::Apply(Apply),
+      BasicDefinitionRows::Free<B>(),
       {"UiApplySheetBasic", qouich::ApplySheet, 0},
       {"UiHelpBasic", qouipage::HelpH<kHelpChain>, 0},
       {"HELPFILE", qouipage::HelpH<kHelpFileChain>, 0},
   };
+  using BasicDefinitionRows = qouipage::PageRows<"BasicDefinition">;
   static const std::vector<QoTMethod> constRows = {
-      {"UiLayoutBasicDefinition", qouipage::LayoutH<Layout>, 0},
-      {"UiInitBasicDefinition", Init, 0},
-      {"UiApplyBasicDefinition", Apply, 0},
-      {"UiFreeBasicDefinition", qouipage::FreeH<B>, 0},
+      BasicDefinitionRows::Layout<Layout>(),
+      BasicDefinitionRows::Init(Init),
+      BasicDefinitionRows::Apply(Apply),
+      BasicDefinitionRows::Free<B>(),
       {"UiApplySheetBasic", qouich::ApplySheet, 0},
       {"UiHelpBasic", qouipage::HelpH<kHelpConstellation>, 0},
       {"HELPFILE", qouipage::HelpH<kHelpConstellation>, 0},

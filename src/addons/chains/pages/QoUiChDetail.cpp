@@ -419,16 +419,18 @@ int32_t QoUiChLatBndsChanged(void* block) {
 }
 
 const std::vector<QoTMethod>& QoUiChDetailRows() {
+  using IntervalsDetailsRows = qouipage::PageRows<"IntervalsDetails">;
+  using LatBoundsDetailsRows = qouipage::PageRows<"Lat BoundsDetails">;
   static const std::vector<QoTMethod> rows = {
-      {"UiLayoutIntervalsDetails", qouipage::LayoutH<IntvlLayout>, 0},
-      {"UiInitIntervalsDetails", IntvlInit, 0},
-      {"UiApplyIntervalsDetails", IntvlApply, 0},
-      {"UiFreeIntervalsDetails", qouipage::FreeH<I>, 0},
-      {"UiLayoutLat BoundsDetails", qouipage::LayoutH<LatLayout>, 0},
-      {"UiInitLat BoundsDetails", LatInit, 0},
-      {"UiApplyLat BoundsDetails", LatApply, 0},
-      {"UiFreeLat BoundsDetails", qouipage::FreeH<L>, 0},
-      {"UiVerifyLat BoundsDetails", LatVerify, 0},
+      IntervalsDetailsRows::Layout<IntvlLayout>(),
+      IntervalsDetailsRows::Init(IntvlInit),
+      IntervalsDetailsRows::Apply(IntvlApply),
+      IntervalsDetailsRows::Free<I>(),
+      LatBoundsDetailsRows::Layout<LatLayout>(),
+      LatBoundsDetailsRows::Init(LatInit),
+      LatBoundsDetailsRows::Apply(LatApply),
+      LatBoundsDetailsRows::Free<L>(),
+      LatBoundsDetailsRows::Verify(LatVerify),
   };
   return rows;
 }

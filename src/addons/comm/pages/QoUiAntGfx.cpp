@@ -377,23 +377,26 @@ using qouipage::FreeH;
 using qouipage::HelpH;
 using qouipage::LayoutH;
 
+using GraphicsBoresightRows = qouipage::PageRows<"GraphicsBoresight">;
+using GraphicsContourRows = qouipage::PageRows<"GraphicsContour">;
+using GraphicsPatternRows = qouipage::PageRows<"GraphicsPattern">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutGraphicsPattern", LayoutH<PatternLayout>, 0},
-    {"UiInitGraphicsPattern", PatternInit, 0},
-    {"UiVerifyGraphicsPattern", PatternVerify, 0},
-    {"UiApplyGraphicsPattern", PatternApply, 0},
-    {"UiFreeGraphicsPattern", FreeH<QoTUiAntPat>, 0},
-    {"UiHelpGraphicsPattern", HelpH<kHelpPattern>, 0},
-    {"UiLayoutGraphicsBoresight", LayoutH<BoresightLayout>, 0},
-    {"UiInitGraphicsBoresight", BoresightInit, 0},
-    {"UiApplyGraphicsBoresight", BoresightApply, 0},
-    {"UiFreeGraphicsBoresight", FreeH<QoTUiAntBore>, 0},
-    {"UiHelpGraphicsBoresight", HelpH<kHelpBoresight>, 0},
-    {"UiLayoutGraphicsContour", LayoutH<ContourLayout>, 0},
-    {"UiInitGraphicsContour", ContourInit, 0},
-    {"UiApplyGraphicsContour", ContourApply, 0},
-    {"UiFreeGraphicsContour", FreeH<QoTUiAntCnt>, 0},
-    {"UiHelpGraphicsContour", HelpH<kHelpContour>, 0},
+    GraphicsPatternRows::Layout(LayoutH<PatternLayout>),
+    GraphicsPatternRows::Init(PatternInit),
+    GraphicsPatternRows::Verify(PatternVerify),
+    GraphicsPatternRows::Apply(PatternApply),
+    GraphicsPatternRows::Free(FreeH<QoTUiAntPat>),
+    GraphicsPatternRows::Help(HelpH<kHelpPattern>),
+    GraphicsBoresightRows::Layout(LayoutH<BoresightLayout>),
+    GraphicsBoresightRows::Init(BoresightInit),
+    GraphicsBoresightRows::Apply(BoresightApply),
+    GraphicsBoresightRows::Free(FreeH<QoTUiAntBore>),
+    GraphicsBoresightRows::Help(HelpH<kHelpBoresight>),
+    GraphicsContourRows::Layout(LayoutH<ContourLayout>),
+    GraphicsContourRows::Init(ContourInit),
+    GraphicsContourRows::Apply(ContourApply),
+    GraphicsContourRows::Free(FreeH<QoTUiAntCnt>),
+    GraphicsContourRows::Help(HelpH<kHelpContour>),
 };
 
 }  // namespace

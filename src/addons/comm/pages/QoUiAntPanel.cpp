@@ -439,26 +439,35 @@ using qouipage::FreeH;
 using qouipage::HelpH;
 using qouipage::LayoutH;
 
+using ExternalRows = qouipage::PageRows<"External">;
+using ParabolicRows = qouipage::PageRows<"Parabolic">;
 const QoTMethod kComm[] = {
-    {"UiLayoutParabolic", LayoutH<ParabolicLayout>, 0}, {"UiInitParabolic", ParabolicInit, 0},
-    {"UiVerifyParabolic", ParabolicVerifyH, 0},
-    {"UiApplyParabolic", ParabolicApply, 0},            {"UiFreeParabolic", FreeH<QoTUiAntParam>, 0},
-    {"UiHelpParabolic", HelpH<kHelpParabolic>, 0},      {"UiLayoutExternal", LayoutH<ExternalLayout>, 0},
-    {"UiInitExternal", ExternalInit, 0},                {"UiVerifyExternal", ExternalVerifyH, 0},
-    {"UiApplyExternal", ExternalApply, 0},              {"UiFreeExternal", FreeH<QoTUiAntParam>, 0},
-    {"UiHelpExternal", HelpH<kHelpExternal>, 0},
+    ParabolicRows::Layout(LayoutH<ParabolicLayout>),
+    ParabolicRows::Init(ParabolicInit),
+    ParabolicRows::Verify(ParabolicVerifyH),
+    ParabolicRows::Apply(ParabolicApply),
+    ParabolicRows::Free(FreeH<QoTUiAntParam>),
+    ParabolicRows::Help(HelpH<kHelpParabolic>),
+    ExternalRows::Layout(LayoutH<ExternalLayout>),
+    ExternalRows::Init(ExternalInit),
+    ExternalRows::Verify(ExternalVerifyH),
+    ExternalRows::Apply(ExternalApply),
+    ExternalRows::Free(FreeH<QoTUiAntParam>),
+    ExternalRows::Help(HelpH<kHelpExternal>),
 };
+using PencilBeamRows = qouipage::PageRows<"PencilBeam">;
+using RectangularPatternRows = qouipage::PageRows<"RectangularPattern">;
 const QoTMethod kRadarOnly[] = {
-    {"UiLayoutPencilBeam", LayoutH<PencilLayout>, 0},
-    {"UiInitPencilBeam", PencilInit, 0},
-    {"UiApplyPencilBeam", PencilApply, 0},
-    {"UiFreePencilBeam", FreeH<QoTUiAntParam>, 0},
-    {"UiHelpPencilBeam", HelpH<kHelpPencil>, 0},
-    {"UiLayoutRectangularPattern", LayoutH<RectLayout>, 0},
-    {"UiInitRectangularPattern", RectInit, 0},
-    {"UiApplyRectangularPattern", RectApply, 0},
-    {"UiFreeRectangularPattern", FreeH<QoTUiAntParam>, 0},
-    {"UiHelpRectangularPattern", HelpH<kHelpRect>, 0},
+    PencilBeamRows::Layout(LayoutH<PencilLayout>),
+    PencilBeamRows::Init(PencilInit),
+    PencilBeamRows::Apply(PencilApply),
+    PencilBeamRows::Free(FreeH<QoTUiAntParam>),
+    PencilBeamRows::Help(HelpH<kHelpPencil>),
+    RectangularPatternRows::Layout(LayoutH<RectLayout>),
+    RectangularPatternRows::Init(RectInit),
+    RectangularPatternRows::Apply(RectApply),
+    RectangularPatternRows::Free(FreeH<QoTUiAntParam>),
+    RectangularPatternRows::Help(HelpH<kHelpRect>),
 };
 const std::vector<QoTMethod>& RadarTable() {
   static const std::vector<QoTMethod> t = [] {

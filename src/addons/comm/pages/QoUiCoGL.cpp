@@ -201,12 +201,19 @@ void QoUiCoGLWrite(const QoTUiCoGL* b, QoTList** target, QoErr& err) {
 double QoUiCoGLTotal(const QoTList* list) { return qouicomm::GainLossTotal(list); }
 
 namespace {
+using CoGLRows = qouipage::PageRows<"CoGL">;
+using RfGLRows = qouipage::PageRows<"RfGL">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutCoGL", qouipage::LayoutH<Layout>, 0}, {"UiInitCoGL", InitH, 0},
-    {"UiApplyCoGL", ApplyH, 0},                     {"UiFreeCoGL", qouipage::FreeH<QoTUiCoGL>, 0},
-    {"UiHelpCoGL", qouipage::HelpH<kHelp>, 0},      {"UiLayoutRfGL", qouipage::LayoutH<Layout>, 0},
-    {"UiInitRfGL", InitH, 0},                       {"UiApplyRfGL", ApplyH, 0},
-    {"UiFreeRfGL", qouipage::FreeH<QoTUiCoGL>, 0},  {"UiHelpRfGL", qouipage::HelpH<kHelp>, 0},
+    CoGLRows::Layout<Layout>(),
+    CoGLRows::Init(InitH),
+    CoGLRows::Apply(ApplyH),
+    CoGLRows::Free<QoTUiCoGL>(),
+    CoGLRows::Help<kHelp>(),
+    RfGLRows::Layout<Layout>(),
+    RfGLRows::Init(InitH),
+    RfGLRows::Apply(ApplyH),
+    RfGLRows::Free<QoTUiCoGL>(),
+    RfGLRows::Help<kHelp>(),
 };
 }  // namespace
 

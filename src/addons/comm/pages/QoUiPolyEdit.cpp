@@ -201,12 +201,13 @@ std::vector<double> QoUiPolyToVector(const QoTList* list) {
 }
 
 namespace {
+using PolyEditRows = qouipage::PageRows<"PolyEdit">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutPolyEdit", qouipage::LayoutH<Layout>, 0},
-    {"UiInitPolyEdit", InitH, 0},
-    {"UiApplyPolyEdit", ApplyH, 0},
-    {"UiFreePolyEdit", qouipage::FreeH<QoTUiPolyEdit>, 0},
-    {"UiHelpPolyEdit", qouipage::HelpH<kHelp>, 0},
+    PolyEditRows::Layout<Layout>(),
+    PolyEditRows::Init(InitH),
+    PolyEditRows::Apply(ApplyH),
+    PolyEditRows::Free<QoTUiPolyEdit>(),
+    PolyEditRows::Help<kHelp>(),
 };
 }  // namespace
 

@@ -244,18 +244,20 @@ QoWord CnstrApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 const QoTUiAntContourRow kContours[] = {{"Gain (dBi)", 0, 0}};
 QoWord ContoursH(const char*, QoWord, QoWord, QoErr& err) { return qouicommshared::Contours(kContours, 1, err); }
 
+using BasicDefinitionRows = qouipage::PageRows<"BasicDefinition">;
+using ConstraintsCommRows = qouipage::PageRows<"ConstraintsComm">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicDefinition", qouipage::LayoutH<DefnLayout>, 0},
-    {"UiInitBasicDefinition", DefnInit, 0},
-    {"UiVerifyBasicDefinition", DefnVerify, 0},
-    {"UiApplyBasicDefinition", DefnApply, 0},
-    {"UiFreeBasicDefinition", DefnFree, 0},
-    {"UiHelpBasicDefinition", qouipage::HelpH<kHelpDefn>, 0},
-    {"UiLayoutConstraintsComm", qouipage::LayoutH<CnstrLayout>, 0},
-    {"UiInitConstraintsComm", CnstrInit, 0},
-    {"UiApplyConstraintsComm", CnstrApply, 0},
-    {"UiFreeConstraintsComm", qouipage::FreeH<QoTUiRcCnstr>, 0},
-    {"UiHelpConstraintsComm", qouipage::HelpH<kHelpComm>, 0},
+    BasicDefinitionRows::Layout<DefnLayout>(),
+    BasicDefinitionRows::Init(DefnInit),
+    BasicDefinitionRows::Verify(DefnVerify),
+    BasicDefinitionRows::Apply(DefnApply),
+    BasicDefinitionRows::Free(DefnFree),
+    BasicDefinitionRows::Help<kHelpDefn>(),
+    ConstraintsCommRows::Layout<CnstrLayout>(),
+    ConstraintsCommRows::Init(CnstrInit),
+    ConstraintsCommRows::Apply(CnstrApply),
+    ConstraintsCommRows::Free<QoTUiRcCnstr>(),
+    ConstraintsCommRows::Help<kHelpComm>(),
     {"UiAntGetContours", ContoursH, 0},
 };
 

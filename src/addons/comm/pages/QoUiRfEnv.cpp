@@ -119,19 +119,21 @@ QoWord AtmoApply(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using BasicEnvironmentRows = qouipage::PageRows<"BasicEnvironment">;
 const QoTMethod kEnv[] = {
-    {"UiLayoutBasicEnvironment", qouipage::LayoutH<EnvLayout>, 0},
-    {"UiInitBasicEnvironment", EnvInit, 0},
-    {"UiApplyBasicEnvironment", EnvApply, 0},
-    {"UiFreeBasicEnvironment", qouipage::FreeH<QoTUiRfEnv>, 0},
-    {"UiHelpBasicEnvironment", qouipage::HelpH<kHelpEnv>, 0},
+    BasicEnvironmentRows::Layout<EnvLayout>(),
+    BasicEnvironmentRows::Init(EnvInit),
+    BasicEnvironmentRows::Apply(EnvApply),
+    BasicEnvironmentRows::Free<QoTUiRfEnv>(),
+    BasicEnvironmentRows::Help<kHelpEnv>(),
 };
+using BasicAtmosphereRows = qouipage::PageRows<"BasicAtmosphere">;
 const QoTMethod kAtmo[] = {
-    {"UiLayoutBasicAtmosphere", qouipage::LayoutH<AtmoLayout>, 0},
-    {"UiInitBasicAtmosphere", AtmoInit, 0},
-    {"UiApplyBasicAtmosphere", AtmoApply, 0},
-    {"UiFreeBasicAtmosphere", qouipage::FreeH<QoTUiRfAtmo>, 0},
-    {"UiHelpBasicAtmosphere", qouipage::HelpH<kHelpAtmo>, 0},
+    BasicAtmosphereRows::Layout<AtmoLayout>(),
+    BasicAtmosphereRows::Init(AtmoInit),
+    BasicAtmosphereRows::Apply(AtmoApply),
+    BasicAtmosphereRows::Free<QoTUiRfAtmo>(),
+    BasicAtmosphereRows::Help<kHelpAtmo>(),
 };
 
 }  // namespace

@@ -246,10 +246,14 @@ QoWord FreeH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return 0;
 }
 
+using BasicOptionsRows = qouipage::PageRows<"BasicOptions">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicOptions", qouipage::LayoutH<Layout>, 0}, {"UiInitBasicOptions", InitH, 0},
-    {"UiVerifyBasicOptions", VerifyH, 0},                   {"UiApplyBasicOptions", ApplyH, 0},
-    {"UiFreeBasicOptions", FreeH, 0},                       {"UiHelpBasicOptions", qouipage::HelpH<kHelp>, 0},
+    BasicOptionsRows::Layout<Layout>(),
+    BasicOptionsRows::Init(InitH),
+    BasicOptionsRows::Verify(VerifyH),
+    BasicOptionsRows::Apply(ApplyH),
+    BasicOptionsRows::Free(FreeH),
+    BasicOptionsRows::Help<kHelp>(),
 };
 
 }  // namespace

@@ -296,13 +296,14 @@ QoWord ContoursH(const char*, QoWord, QoWord, QoErr& err) {
   return qouicommshared::Contours(kContours, static_cast<int32_t>(std::size(kContours)), err);
 }
 
+using BasicDefinitionRows = qouipage::PageRows<"BasicDefinition">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicDefinition", qouipage::LayoutH<Layout>, 0},
-    {"UiInitBasicDefinition", InitH, 0},
-    {"UiVerifyBasicDefinition", VerifyH, 0},
-    {"UiApplyBasicDefinition", ApplyH, 0},
-    {"UiFreeBasicDefinition", FreeH, 0},
-    {"UiHelpBasicDefinition", qouipage::HelpH<kHelp>, 0},
+    BasicDefinitionRows::Layout<Layout>(),
+    BasicDefinitionRows::Init(InitH),
+    BasicDefinitionRows::Verify(VerifyH),
+    BasicDefinitionRows::Apply(ApplyH),
+    BasicDefinitionRows::Free(FreeH),
+    BasicDefinitionRows::Help<kHelp>(),
     {"UiAntGetContours", ContoursH, 0},
 };
 

@@ -17,6 +17,7 @@
 #include "addons/coverage/pages/QoUiCovUtil.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "addons/od/pages/QoUiODTool.h"
+#include "pages/QoUiMapPick.h"
 
 namespace {
 
@@ -82,16 +83,10 @@ void Buttons(QoTUiCvInspt* b) {
   if (b->isFom) Enable(b->buttons[0].state, HasTimeValue(b->object, true));
 }
 
-void Picked(const QoTGxMapPoint* p, QoWord data) {
-  auto* b = reinterpret_cast<QoTUiCvInspt*>(data);
-  if (!p || !b) return;
-  QoUiCvInsptPick(b, p->lat, p->lon);
-}
-
+// the tool shows what it found itself: no reload of the page after a pick
 void MapCtrl(QoTUiCvInspt* b, const char* message) {
-  QoTGxMapCallback cb{kToolName, 1, 1, Picked, reinterpret_cast<QoWord>(b)};
-  QoErr e = 0;
-  ExecFirst(b->path.c_str(), QO_UPLOCAL, message, reinterpret_cast<QoWord>(&cb), e);
+  qouipage::MapCtrl(b->path.c_str(), message, kToolName, 1, 1, qouipage::MapPicked<QoTUiCvInspt, QoUiCvInsptPick, false>,
+                    b);
 }
 void InstallPick(QoTUiCvInspt* b) {
   QoErr e = 0;
@@ -231,33 +226,37 @@ const QoTUiLayout& DumpLayout() {
 
 constexpr char kHelpInspt[] = "<cov>Grid_Inspector";
 
+using DumpGridRows = qouipage::PageRows<"Dump Grid">;
+using GridInspectorRows = qouipage::PageRows<"Grid Inspector">;
+using RestoreGridRows = qouipage::PageRows<"Restore Grid">;
 const QoTMethod kCvMethods[] = {
     {"UiToolCompute Accesses", ComputeTool, 0},
     {"UiToolClear Accesses", ClearTool, 0},
-    {"UiLayoutGrid Inspector", qouipage::LayoutH<InsptLayout>, 0},
-    {"UiInitGrid Inspector", InsptInit<0>, 0},
-    {"UiFreeGrid Inspector", InsptFree, 0},
-    {"UiTabSelectGrid Inspector", InsptSelect, 0},
-    {"UiTabDeselectGrid Inspector", InsptDeselect, 0},
+    GridInspectorRows::Layout<InsptLayout>(),
+    GridInspectorRows::Init(InsptInit<0>),
+    GridInspectorRows::Free(InsptFree),
+    GridInspectorRows::Row<"TabSelect">(InsptSelect),
+    GridInspectorRows::Row<"TabDeselect">(InsptDeselect),
     {"UiDialogGrid InspectorButtonMask", Mask12, 0},
-    {"UiHelpGrid Inspector", qouipage::HelpH<kHelpInspt>, 0},
-    {"UiLayoutDump Grid", qouipage::LayoutH<DumpLayout>, 0},
-    {"UiInitDump Grid", DumpInit<0>, 0},
-    {"UiApplyDump Grid", DumpApply, 0},
-    {"UiFreeDump Grid", qouipage::FreeH<QoTUiCvDump>, 0},
-    {"UiLayoutRestore Grid", qouipage::LayoutH<DumpLayout>, 0},
-    {"UiInitRestore Grid", DumpInit<1>, 0},
-    {"UiApplyRestore Grid", DumpApply, 0},
-    {"UiFreeRestore Grid", qouipage::FreeH<QoTUiCvDump>, 0},
+    GridInspectorRows::Help<kHelpInspt>(),
+    DumpGridRows::Layout<DumpLayout>(),
+    DumpGridRows::Init(DumpInit<0>),
+    DumpGridRows::Apply(DumpApply),
+    DumpGridRows::Free<QoTUiCvDump>(),
+    RestoreGridRows::Layout<DumpLayout>(),
+    RestoreGridRows::Init(DumpInit<1>),
+    RestoreGridRows::Apply(DumpApply),
+    RestoreGridRows::Free<QoTUiCvDump>(),
 };
 // The figure of merit's page installs its pick from its mode choice only: it has no tab to
 // be selected and deselected by.
+using GridInspectorRows = qouipage::PageRows<"Grid Inspector">;
 const QoTMethod kFmMethods[] = {
-    {"UiLayoutGrid Inspector", qouipage::LayoutH<InsptLayout>, 0},
-    {"UiInitGrid Inspector", InsptInit<1>, 0},
-    {"UiFreeGrid Inspector", InsptFree, 0},
+    GridInspectorRows::Layout<InsptLayout>(),
+    GridInspectorRows::Init(InsptInit<1>),
+    GridInspectorRows::Free(InsptFree),
     {"UiDialogGrid InspectorButtonMask", Mask12, 0},
-    {"UiHelpGrid Inspector", qouipage::HelpH<kHelpInspt>, 0},
+    GridInspectorRows::Help<kHelpInspt>(),
 };
 
 }  // namespace

@@ -404,24 +404,27 @@ constexpr char kHelpAssets[] = "<cov>Assignment_of_Assets";
 constexpr char kHelpIntvl[] = "<cov>Coverage_Interval";
 constexpr char kHelpAttr[] = "<cov>Graphics_Attributes_of_Coverage_Definition";
 
+using BasicAssetsRows = qouipage::PageRows<"BasicAssets">;
+using BasicIntervalRows = qouipage::PageRows<"BasicInterval">;
+using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutBasicAssets", qouipage::LayoutH<AssetLayout>, 0},
-    {"UiInitBasicAssets", AssetInit, 0},
-    {"UiApplyBasicAssets", AssetApply, 0},
-    {"UiFreeBasicAssets", AssetFree, 0},
-    {"UiHelpBasicAssets", qouipage::HelpH<kHelpAssets>, 0},
-    {"UiLayoutBasicInterval", qouipage::LayoutH<IntvlLayout>, 0},
-    {"UiInitBasicInterval", IntvlInit, 0},
-    {"UiTabSelectBasicInterval", IntvlSelect, 0},
-    {"UiVerifyBasicInterval", IntvlVerify, 0},
-    {"UiApplyBasicInterval", IntvlApply, 0},
-    {"UiFreeBasicInterval", qouipage::FreeH<QoTUiCvIntvl>, 0},
-    {"UiHelpBasicInterval", qouipage::HelpH<kHelpIntvl>, 0},
-    {"UiLayoutGraphicsAttributes", qouipage::LayoutH<CvAttrLayout>, 0},
-    {"UiInitGraphicsAttributes", CvAttrInit, 0},
-    {"UiApplyGraphicsAttributes", CvAttrApply, 0},
-    {"UiFreeGraphicsAttributes", qouipage::FreeH<QoTUiCvAttr>, 0},
-    {"UiHelpGraphicsAttributes", qouipage::HelpH<kHelpAttr>, 0},
+    BasicAssetsRows::Layout<AssetLayout>(),
+    BasicAssetsRows::Init(AssetInit),
+    BasicAssetsRows::Apply(AssetApply),
+    BasicAssetsRows::Free(AssetFree),
+    BasicAssetsRows::Help<kHelpAssets>(),
+    BasicIntervalRows::Layout<IntvlLayout>(),
+    BasicIntervalRows::Init(IntvlInit),
+    BasicIntervalRows::Row<"TabSelect">(IntvlSelect),
+    BasicIntervalRows::Verify(IntvlVerify),
+    BasicIntervalRows::Apply(IntvlApply),
+    BasicIntervalRows::Free<QoTUiCvIntvl>(),
+    BasicIntervalRows::Help<kHelpIntvl>(),
+    GraphicsAttributesRows::Layout<CvAttrLayout>(),
+    GraphicsAttributesRows::Init(CvAttrInit),
+    GraphicsAttributesRows::Apply(CvAttrApply),
+    GraphicsAttributesRows::Free<QoTUiCvAttr>(),
+    GraphicsAttributesRows::Help<kHelpAttr>(),
     {"UiApplySheetBasic", SheetApply, 0},
     {"UiApplySheetGraphics", SheetApply, 0},
 };

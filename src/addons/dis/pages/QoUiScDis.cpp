@@ -9,6 +9,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "addons/dis/pages/QoUiScDisRows.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -315,22 +316,25 @@ QoWord ApplySheetH(const char* path, QoWord data, QoWord, QoErr& err) {
 }
 
 std::vector<QoTMethod> MakeTable() {
+  using DISInputRows = qouipage::PageRows<"DISInput">;
+  using DISNetworkRows = qouipage::PageRows<"DISNetwork">;
+  using DISOutputRows = qouipage::PageRows<"DISOutput">;
   std::vector<QoTMethod> t = {
-      {"UiInitDISInput", InInitH, 0},
-      {"UiLayoutDISInput", LayoutH<InLayout>, 0},
-      {"UiApplyDISInput", InApplyH, 0},
-      {"UiFreeDISInput", FreeH<QoTUiScDisIn>, 0},
-      {"UiHelpDISInput", HelpH<kHelpIn>, 0},
-      {"UiInitDISNetwork", NetInitH, 0},
-      {"UiLayoutDISNetwork", LayoutH<NetLayout>, 0},
-      {"UiApplyDISNetwork", NetApplyH, 0},
-      {"UiFreeDISNetwork", FreeH<QoTUiScDisNet>, 0},
-      {"UiHelpDISNetwork", HelpH<kHelpNet>, 0},
-      {"UiInitDISOutput", OutInitH, 0},
-      {"UiLayoutDISOutput", LayoutH<OutLayout>, 0},
-      {"UiApplyDISOutput", OutApplyH, 0},
-      {"UiFreeDISOutput", FreeH<QoTUiScDisOut>, 0},
-      {"UiHelpDISOutput", HelpH<kHelpOut>, 0},
+      DISInputRows::Init(InInitH),
+      DISInputRows::Layout(LayoutH<InLayout>),
+      DISInputRows::Apply(InApplyH),
+      DISInputRows::Free(FreeH<QoTUiScDisIn>),
+      DISInputRows::Help(HelpH<kHelpIn>),
+      DISNetworkRows::Init(NetInitH),
+      DISNetworkRows::Layout(LayoutH<NetLayout>),
+      DISNetworkRows::Apply(NetApplyH),
+      DISNetworkRows::Free(FreeH<QoTUiScDisNet>),
+      DISNetworkRows::Help(HelpH<kHelpNet>),
+      DISOutputRows::Init(OutInitH),
+      DISOutputRows::Layout(LayoutH<OutLayout>),
+      DISOutputRows::Apply(OutApplyH),
+      DISOutputRows::Free(FreeH<QoTUiScDisOut>),
+      DISOutputRows::Help(HelpH<kHelpOut>),
   };
   int32_t n = 0;
   const QoTMethod* rows = QoUiScDisRowsMethods(&n);

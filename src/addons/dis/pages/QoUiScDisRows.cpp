@@ -10,6 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "addons/dis/pages/QoUiScDis.h"
+#include "pages/QoUiPageRecord.h"
 
 using namespace qouidis;
 
@@ -414,22 +415,25 @@ constexpr char kHelpEt[] = "<dis>Entity_Translation";
 constexpr char kHelpEf[] = "<dis>Entity_Filter";
 constexpr char kHelpPa[] = "<dis>Parameters";
 
+using DISEntityFilterRows = qouipage::PageRows<"DISEntity Filter">;
+using DISEntityTranslationRows = qouipage::PageRows<"DISEntity Translation">;
+using DISParametersRows = qouipage::PageRows<"DISParameters">;
 const QoTMethod kMethods[] = {
-    {"UiInitDISEntity Translation", EtInitH, 0},
-    {"UiLayoutDISEntity Translation", LayoutH<QO_UI_DIS_TRANSLATION>, 0},
-    {"UiApplyDISEntity Translation", EtApplyH, 0},
-    {"UiFreeDISEntity Translation", FreeH, 0},
-    {"UiHelpDISEntity Translation", HelpH<kHelpEt>, 0},
-    {"UiInitDISEntity Filter", EfInitH, 0},
-    {"UiLayoutDISEntity Filter", LayoutH<QO_UI_DIS_FILTER>, 0},
-    {"UiApplyDISEntity Filter", EfApplyH, 0},
-    {"UiFreeDISEntity Filter", FreeH, 0},
-    {"UiHelpDISEntity Filter", HelpH<kHelpEf>, 0},
-    {"UiInitDISParameters", PaInitH, 0},
-    {"UiLayoutDISParameters", LayoutH<QO_UI_DIS_PARAMETERS>, 0},
-    {"UiApplyDISParameters", PaApplyH, 0},
-    {"UiFreeDISParameters", FreeH, 0},
-    {"UiHelpDISParameters", HelpH<kHelpPa>, 0},
+    DISEntityTranslationRows::Init(EtInitH),
+    DISEntityTranslationRows::Layout(LayoutH<QO_UI_DIS_TRANSLATION>),
+    DISEntityTranslationRows::Apply(EtApplyH),
+    DISEntityTranslationRows::Free(FreeH),
+    DISEntityTranslationRows::Help(HelpH<kHelpEt>),
+    DISEntityFilterRows::Init(EfInitH),
+    DISEntityFilterRows::Layout(LayoutH<QO_UI_DIS_FILTER>),
+    DISEntityFilterRows::Apply(EfApplyH),
+    DISEntityFilterRows::Free(FreeH),
+    DISEntityFilterRows::Help(HelpH<kHelpEf>),
+    DISParametersRows::Init(PaInitH),
+    DISParametersRows::Layout(LayoutH<QO_UI_DIS_PARAMETERS>),
+    DISParametersRows::Apply(PaApplyH),
+    DISParametersRows::Free(FreeH),
+    DISParametersRows::Help(HelpH<kHelpPa>),
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/QoUtObject.h"
 #include "addons/dis/pages/QoUiScDis.h"
 #include "addons/dis/pages/QoUiScDisRows.h"
+#include "pages/QoUiPageRecord.h"
 
 using namespace qouidis;
 
@@ -206,17 +207,19 @@ QoWord RcvApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 constexpr char kHelpRcv[] = "<dis>Receiving_Entity_Data";
 constexpr char kHelpOut[] = "<dis>Transmitting_Vehicle_Data";
 
+using DISEntityOutputRows = qouipage::PageRows<"DISEntity Output">;
+using DISEntityReceivedRows = qouipage::PageRows<"DISEntity Received">;
 const QoTMethod kMethods[] = {
-    {"UiInitDISEntity Received", RcvInitH, 0},
-    {"UiLayoutDISEntity Received", LayoutH<RcvLayout>, 0},
-    {"UiApplyDISEntity Received", RcvApplyH, 0},
-    {"UiFreeDISEntity Received", FreeH<QoTUiVeDisRcv>, 0},
-    {"UiHelpDISEntity Received", HelpH<kHelpRcv>, 0},
-    {"UiInitDISEntity Output", OutInitH, 0},
-    {"UiLayoutDISEntity Output", LayoutH<OutLayout>, 0},
-    {"UiApplyDISEntity Output", OutApplyH, 0},
-    {"UiFreeDISEntity Output", FreeH<QoTUiVeDisOut>, 0},
-    {"UiHelpDISEntity Output", HelpH<kHelpOut>, 0},
+    DISEntityReceivedRows::Init(RcvInitH),
+    DISEntityReceivedRows::Layout(LayoutH<RcvLayout>),
+    DISEntityReceivedRows::Apply(RcvApplyH),
+    DISEntityReceivedRows::Free(FreeH<QoTUiVeDisRcv>),
+    DISEntityReceivedRows::Help(HelpH<kHelpRcv>),
+    DISEntityOutputRows::Init(OutInitH),
+    DISEntityOutputRows::Layout(LayoutH<OutLayout>),
+    DISEntityOutputRows::Apply(OutApplyH),
+    DISEntityOutputRows::Free(FreeH<QoTUiVeDisOut>),
+    DISEntityOutputRows::Help(HelpH<kHelpOut>),
 };
 
 }  // namespace

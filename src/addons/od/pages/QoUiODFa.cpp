@@ -304,29 +304,33 @@ constexpr char kBiaHelp[] = "<kelm>Setting_Measurement_Biases";
 constexpr char kDlyHelp[] = "<kelm>Defining_the_Transponder_Delay";
 constexpr char kVeDlyHelp[] = "<kelm>Defining_the_Satellite_s_Transponder_Delay";
 
+using KelmBiasRows = qouipage::PageRows<"KelmBias">;
+using KelmDelayRows = qouipage::PageRows<"KelmDelay">;
+using KelmPositionRows = qouipage::PageRows<"KelmPosition">;
 const QoTMethod kFaMethods[] = {
-    {"UiLayoutKelmPosition", qouipage::LayoutH<PosLayout>, 0},
-    {"UiInitKelmPosition", PosInit, 0},
-    {"UiApplyKelmPosition", PosApply, 0},
-    {"UiFreeKelmPosition", qouipage::FreeH<QoTUiODFaPos>, 0},
-    {"UiHelpKelmPosition", qouipage::HelpH<kPosHelp>, 0},
-    {"UiLayoutKelmBias", qouipage::LayoutH<BiaLayout>, 0},
-    {"UiInitKelmBias", BiaInit, 0},
-    {"UiApplyKelmBias", BiaApply, 0},
-    {"UiFreeKelmBias", qouipage::FreeH<QoTUiODFaBia>, 0},
-    {"UiHelpKelmBias", qouipage::HelpH<kBiaHelp>, 0},
-    {"UiLayoutKelmDelay", qouipage::LayoutH<DlyLayout>, 0},
-    {"UiInitKelmDelay", DlyInit, 0},
-    {"UiApplyKelmDelay", DlyApply, 0},
-    {"UiFreeKelmDelay", qouipage::FreeH<QoTUiODDly>, 0},
-    {"UiHelpKelmDelay", qouipage::HelpH<kDlyHelp>, 0},
+    KelmPositionRows::Layout<PosLayout>(),
+    KelmPositionRows::Init(PosInit),
+    KelmPositionRows::Apply(PosApply),
+    KelmPositionRows::Free<QoTUiODFaPos>(),
+    KelmPositionRows::Help<kPosHelp>(),
+    KelmBiasRows::Layout<BiaLayout>(),
+    KelmBiasRows::Init(BiaInit),
+    KelmBiasRows::Apply(BiaApply),
+    KelmBiasRows::Free<QoTUiODFaBia>(),
+    KelmBiasRows::Help<kBiaHelp>(),
+    KelmDelayRows::Layout<DlyLayout>(),
+    KelmDelayRows::Init(DlyInit),
+    KelmDelayRows::Apply(DlyApply),
+    KelmDelayRows::Free<QoTUiODDly>(),
+    KelmDelayRows::Help<kDlyHelp>(),
 };
+using KelmDelayRows = qouipage::PageRows<"KelmDelay">;
 const QoTMethod kVeMethods[] = {
-    {"UiLayoutKelmDelay", qouipage::LayoutH<DlyLayout>, 0},
-    {"UiInitKelmDelay", DlyInit, 0},
-    {"UiApplyKelmDelay", DlyApply, 0},
-    {"UiFreeKelmDelay", qouipage::FreeH<QoTUiODDly>, 0},
-    {"UiHelpKelmDelay", qouipage::HelpH<kVeDlyHelp>, 0},
+    KelmDelayRows::Layout<DlyLayout>(),
+    KelmDelayRows::Init(DlyInit),
+    KelmDelayRows::Apply(DlyApply),
+    KelmDelayRows::Free<QoTUiODDly>(),
+    KelmDelayRows::Help<kVeDlyHelp>(),
 };
 
 }  // namespace

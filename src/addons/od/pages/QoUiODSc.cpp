@@ -176,34 +176,39 @@ constexpr char kFrcHelp[] = "<kelm>Setting_Force_Models";
 constexpr char kDbHelp[] = "<kelm>Specifying_Environmental_Data_Fi";
 constexpr char kOptHelp[] = "<kelm>KELM_Optimization__Allocation_Pa";
 
+using KelmDatabaseRows = qouipage::PageRows<"KelmDatabase">;
+using KelmEstimationControlRows = qouipage::PageRows<"KelmEstimation Control">;
+using KelmForceModelsRows = qouipage::PageRows<"KelmForce Models">;
+using KelmIntegrationControlRows = qouipage::PageRows<"KelmIntegration Control">;
+using KelmOptimAllocRows = qouipage::PageRows<"KelmOptimAlloc">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutKelmEstimation Control", qouipage::LayoutH<EdtLayout>, 0},
-    {"UiInitKelmEstimation Control", InitPlain<QoTUiODScEdt, QoUiODScEdtNew>, 0},
-    {"UiVerifyKelmEstimation Control", EdtVerify, 0},
-    {"UiApplyKelmEstimation Control", EdtApply, 0},
-    {"UiFreeKelmEstimation Control", qouipage::FreeH<QoTUiODScEdt>, 0},
-    {"UiHelpKelmEstimation Control", qouipage::HelpH<kEdtHelp>, 0},
-    {"UiLayoutKelmIntegration Control", qouipage::LayoutH<IntLayout>, 0},
-    {"UiInitKelmIntegration Control", InitWithPath<QoTUiODScInt, QoUiODScIntNew>, 0},
-    {"UiApplyKelmIntegration Control", IntApply, 0},
-    {"UiFreeKelmIntegration Control", qouipage::FreeH<QoTUiODScInt>, 0},
-    {"UiHelpKelmIntegration Control", qouipage::HelpH<kIntHelp>, 0},
-    {"UiLayoutKelmForce Models", qouipage::LayoutH<FrcLayout>, 0},
-    {"UiInitKelmForce Models", InitWithPath<QoTUiODScFrc, QoUiODScFrcNew>, 0},
-    {"UiApplyKelmForce Models", FrcApply, 0},
-    {"UiFreeKelmForce Models", qouipage::FreeH<QoTUiODScFrc>, 0},
-    {"UiHelpKelmForce Models", qouipage::HelpH<kFrcHelp>, 0},
-    {"UiLayoutKelmDatabase", qouipage::LayoutH<DbLayout>, 0},
-    {"UiInitKelmDatabase", InitPlain<QoTUiODScDb, QoUiODScDbNew>, 0},
-    {"UiVerifyKelmDatabase", DbVerify, 0},
-    {"UiApplyKelmDatabase", DbApply, 0},
-    {"UiFreeKelmDatabase", qouipage::FreeH<QoTUiODScDb>, 0},
-    {"UiHelpKelmDatabase", qouipage::HelpH<kDbHelp>, 0},
-    {"UiLayoutKelmOptimAlloc", qouipage::LayoutH<OptLayout>, 0},
-    {"UiInitKelmOptimAlloc", InitPlain<QoTUiODScOpt, QoUiODScOptNew>, 0},
-    {"UiApplyKelmOptimAlloc", OptApply, 0},
-    {"UiFreeKelmOptimAlloc", qouipage::FreeH<QoTUiODScOpt>, 0},
-    {"UiHelpKelmOptimAlloc", qouipage::HelpH<kOptHelp>, 0},
+    KelmEstimationControlRows::Layout<EdtLayout>(),
+    KelmEstimationControlRows::Init(InitPlain<QoTUiODScEdt, QoUiODScEdtNew>),
+    KelmEstimationControlRows::Verify(EdtVerify),
+    KelmEstimationControlRows::Apply(EdtApply),
+    KelmEstimationControlRows::Free<QoTUiODScEdt>(),
+    KelmEstimationControlRows::Help<kEdtHelp>(),
+    KelmIntegrationControlRows::Layout<IntLayout>(),
+    KelmIntegrationControlRows::Init(InitWithPath<QoTUiODScInt, QoUiODScIntNew>),
+    KelmIntegrationControlRows::Apply(IntApply),
+    KelmIntegrationControlRows::Free<QoTUiODScInt>(),
+    KelmIntegrationControlRows::Help<kIntHelp>(),
+    KelmForceModelsRows::Layout<FrcLayout>(),
+    KelmForceModelsRows::Init(InitWithPath<QoTUiODScFrc, QoUiODScFrcNew>),
+    KelmForceModelsRows::Apply(FrcApply),
+    KelmForceModelsRows::Free<QoTUiODScFrc>(),
+    KelmForceModelsRows::Help<kFrcHelp>(),
+    KelmDatabaseRows::Layout<DbLayout>(),
+    KelmDatabaseRows::Init(InitPlain<QoTUiODScDb, QoUiODScDbNew>),
+    KelmDatabaseRows::Verify(DbVerify),
+    KelmDatabaseRows::Apply(DbApply),
+    KelmDatabaseRows::Free<QoTUiODScDb>(),
+    KelmDatabaseRows::Help<kDbHelp>(),
+    KelmOptimAllocRows::Layout<OptLayout>(),
+    KelmOptimAllocRows::Init(InitPlain<QoTUiODScOpt, QoUiODScOptNew>),
+    KelmOptimAllocRows::Apply(OptApply),
+    KelmOptimAllocRows::Free<QoTUiODScOpt>(),
+    KelmOptimAllocRows::Help<kOptHelp>(),
 };
 
 // A stored file split into its directory and name.

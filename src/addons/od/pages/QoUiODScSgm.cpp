@@ -195,17 +195,19 @@ const QoTUiLayout& RowsLayout() {
 constexpr char kSgmHelp[] = "<kelm>Defining_Observation_Sigmas";
 constexpr char kEntHelp[] = "<kelm>Edit_Tracking_Data";
 
+using KelmEditTrkDataRows = qouipage::PageRows<"KelmEdit Trk Data">;
+using KelmObservationSigmasRows = qouipage::PageRows<"KelmObservation Sigmas">;
 const QoTMethod kRowsMethods[] = {
-    {"UiLayoutKelmObservation Sigmas", qouipage::LayoutH<RowsLayout<2>>, 0},
-    {"UiInitKelmObservation Sigmas", RowsInit<QO_UI_OD_SIGMAS>, 0},
-    {"UiApplyKelmObservation Sigmas", SgmApply, 0},
-    {"UiFreeKelmObservation Sigmas", qouipage::FreeH<QoTUiODScRows>, 0},
-    {"UiHelpKelmObservation Sigmas", qouipage::HelpH<kSgmHelp>, 0},
-    {"UiLayoutKelmEdit Trk Data", qouipage::LayoutH<RowsLayout<QO_UI_PAGE_STANDALONE | 1>>, 0},
-    {"UiInitKelmEdit Trk Data", RowsInit<QO_UI_OD_EDITS>, 0},
-    {"UiApplyKelmEdit Trk Data", EntApply, 0},
-    {"UiFreeKelmEdit Trk Data", qouipage::FreeH<QoTUiODScRows>, 0},
-    {"UiHelpKelmEdit Trk Data", qouipage::HelpH<kEntHelp>, 0},
+    KelmObservationSigmasRows::Layout<RowsLayout<2>>(),
+    KelmObservationSigmasRows::Init(RowsInit<QO_UI_OD_SIGMAS>),
+    KelmObservationSigmasRows::Apply(SgmApply),
+    KelmObservationSigmasRows::Free<QoTUiODScRows>(),
+    KelmObservationSigmasRows::Help<kSgmHelp>(),
+    KelmEditTrkDataRows::Layout<RowsLayout<QO_UI_PAGE_STANDALONE | 1>>(),
+    KelmEditTrkDataRows::Init(RowsInit<QO_UI_OD_EDITS>),
+    KelmEditTrkDataRows::Apply(EntApply),
+    KelmEditTrkDataRows::Free<QoTUiODScRows>(),
+    KelmEditTrkDataRows::Help<kEntHelp>(),
 };
 
 }  // namespace

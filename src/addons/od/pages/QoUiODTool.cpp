@@ -105,12 +105,13 @@ QoWord MaskH(const char*, QoWord, QoWord, QoErr& err) {
   return 12;
 }
 
+using DetermineOrbitRows = qouipage::PageRows<"Determine Orbit">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutDetermine Orbit", qouipage::LayoutH<ToolLayout>, 0},
-    {"UiInitDetermine Orbit", InitH, 0},
-    {"UiApplyDetermine Orbit", ApplyH, 0},
-    {"UiFreeDetermine Orbit", FreeH, 0},
-    {"UiHelpDetermine Orbit", qouipage::HelpH<kHelp>, 0},
+    DetermineOrbitRows::Layout<ToolLayout>(),
+    DetermineOrbitRows::Init(InitH),
+    DetermineOrbitRows::Apply(ApplyH),
+    DetermineOrbitRows::Free(FreeH),
+    DetermineOrbitRows::Help<kHelp>(),
     {"UiDialogDetermine OrbitButtonMask", MaskH, 0},
 };
 

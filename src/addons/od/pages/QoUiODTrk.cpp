@@ -87,12 +87,13 @@ QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
 }
 constexpr char kHelp[] = "<kelm>Selecting_Tracking_Data_Files";
 
+using KelmTrackingDataRows = qouipage::PageRows<"KelmTracking Data">;
 const QoTMethod kMethods[] = {
-    {"UiLayoutKelmTracking Data", qouipage::LayoutH<PageLayout>, 0},
-    {"UiInitKelmTracking Data", InitH, 0},
-    {"UiApplyKelmTracking Data", ApplyH, 0},
-    {"UiFreeKelmTracking Data", FreeH, 0},
-    {"UiHelpKelmTracking Data", qouipage::HelpH<kHelp>, 0},
+    KelmTrackingDataRows::Layout<PageLayout>(),
+    KelmTrackingDataRows::Init(InitH),
+    KelmTrackingDataRows::Apply(ApplyH),
+    KelmTrackingDataRows::Free(FreeH),
+    KelmTrackingDataRows::Help<kHelp>(),
 };
 
 }  // namespace

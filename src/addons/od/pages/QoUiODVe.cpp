@@ -16,7 +16,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "units/QoUtUnits.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/objects/QoUiVeOrb.h"
@@ -331,34 +331,39 @@ constexpr char kStaHelp[] = "<kelm>Setting_the_Satellite_s_State";
 constexpr char kEphHelp[] = "<kelm>Requesting_Ephemeris_Generation";
 constexpr char kCovHelp[] = "<kelm>Updating_the_Covariance_Matrix";
 
+using KelmCovarianceRows = qouipage::PageRows<"KelmCovariance">;
+using KelmEphemerisRows = qouipage::PageRows<"KelmEphemeris">;
+using KelmForceModelRows = qouipage::PageRows<"Kelm Force Model">;
+using KelmRows = qouipage::PageRows<"Kelm">;
+using KelmStateRows = qouipage::PageRows<"KelmState">;
 const QoTMethod kMethods[] = {
-    {"UiInitKelm", InitKelmH, 0},
-    {"UiSetKelm", SetKelmH, 0},
-    {"UiUnsetKelm", UnsetKelmH, 0},
-    {"UiVerifyKelm", VerifyKelmH, 0},
-    {"UiApplyKelm", ApplyKelmH, 0},
-    {"UiFreeKelm", FreeKelmH, 0},
-    {"UiLayoutKelm Force Model", qouipage::LayoutH<FrcLayout>, 0},
-    {"UiInitKelm Force Model", FrcInit, 0},
-    {"UiApplyKelm Force Model", FrcApply, 0},
-    {"UiVerifyKelm Force Model", Nothing, 0},
-    {"UiFreeKelm Force Model", qouipage::FreeH<QoTUiODVeFrc>, 0},
-    {"UiHelpKelm Force Model", qouipage::HelpH<kFrcHelp>, 0},
-    {"UiLayoutKelmState", qouipage::LayoutH<StaLayout>, 0},
-    {"UiInitKelmState", StaInit, 0},
-    {"UiApplyKelmState", StaApply, 0},
-    {"UiFreeKelmState", qouipage::FreeH<QoTUiODVeSta>, 0},
-    {"UiHelpKelmState", qouipage::HelpH<kStaHelp>, 0},
-    {"UiLayoutKelmEphemeris", qouipage::LayoutH<EphLayout>, 0},
-    {"UiInitKelmEphemeris", EphInit, 0},
-    {"UiApplyKelmEphemeris", EphApply, 0},
-    {"UiFreeKelmEphemeris", qouipage::FreeH<QoTUiODVeEph>, 0},
-    {"UiHelpKelmEphemeris", qouipage::HelpH<kEphHelp>, 0},
-    {"UiLayoutKelmCovariance", qouipage::LayoutH<CovLayout>, 0},
-    {"UiInitKelmCovariance", CovInit, 0},
-    {"UiApplyKelmCovariance", CovApply, 0},
-    {"UiFreeKelmCovariance", qouipage::FreeH<QoTUiODVeCov>, 0},
-    {"UiHelpKelmCovariance", qouipage::HelpH<kCovHelp>, 0},
+    KelmRows::Init(InitKelmH),
+    KelmRows::Row<"Set">(SetKelmH),
+    KelmRows::Row<"Unset">(UnsetKelmH),
+    KelmRows::Verify(VerifyKelmH),
+    KelmRows::Apply(ApplyKelmH),
+    KelmRows::Free(FreeKelmH),
+    KelmForceModelRows::Layout<FrcLayout>(),
+    KelmForceModelRows::Init(FrcInit),
+    KelmForceModelRows::Apply(FrcApply),
+    KelmForceModelRows::Verify(Nothing),
+    KelmForceModelRows::Free<QoTUiODVeFrc>(),
+    KelmForceModelRows::Help<kFrcHelp>(),
+    KelmStateRows::Layout<StaLayout>(),
+    KelmStateRows::Init(StaInit),
+    KelmStateRows::Apply(StaApply),
+    KelmStateRows::Free<QoTUiODVeSta>(),
+    KelmStateRows::Help<kStaHelp>(),
+    KelmEphemerisRows::Layout<EphLayout>(),
+    KelmEphemerisRows::Init(EphInit),
+    KelmEphemerisRows::Apply(EphApply),
+    KelmEphemerisRows::Free<QoTUiODVeEph>(),
+    KelmEphemerisRows::Help<kEphHelp>(),
+    KelmCovarianceRows::Layout<CovLayout>(),
+    KelmCovarianceRows::Init(CovInit),
+    KelmCovarianceRows::Apply(CovApply),
+    KelmCovarianceRows::Free<QoTUiODVeCov>(),
+    KelmCovarianceRows::Help<kCovHelp>(),
 };
 
 void SwitchToKelm(QoTODVehicle* od) {

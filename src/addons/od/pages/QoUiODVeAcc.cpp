@@ -147,13 +147,14 @@ QoWord AccVerify(const char*, QoWord, QoWord arg, QoErr& err) {
 
 constexpr char kAccHelp[] = "<kelm>Setting_General_Accelerations";
 
+using KelmAccelRows = qouipage::PageRows<"KelmAccel">;
 const QoTMethod kAccMethods[] = {
-    {"UiLayoutKelmAccel", qouipage::LayoutH<AccLayout>, 0},
-    {"UiInitKelmAccel", AccInit, 0},
-    {"UiApplyKelmAccel", AccApply, 0},
-    {"UiVerifyKelmAccel", AccVerify, 0},
-    {"UiFreeKelmAccel", qouipage::FreeH<QoTUiODVeAcc>, 0},
-    {"UiHelpKelmAccel", qouipage::HelpH<kAccHelp>, 0},
+    KelmAccelRows::Layout<AccLayout>(),
+    KelmAccelRows::Init(AccInit),
+    KelmAccelRows::Apply(AccApply),
+    KelmAccelRows::Verify(AccVerify),
+    KelmAccelRows::Free<QoTUiODVeAcc>(),
+    KelmAccelRows::Help<kAccHelp>(),
 };
 
 const std::vector<std::string> kBadTimes = {"Invalid start/stop times", "Start time is greater than stop time"};

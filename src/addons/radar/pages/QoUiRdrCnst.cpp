@@ -377,30 +377,33 @@ QoWord BiCnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 constexpr char kHelpST[] = "<radar>SearchTrack_Constraints", kHelpSar[] = "<radar>SAR_Constraints",
                kHelpBi[] = "<radar>Bistatic_Constraints";
 
+using ConstraintsBistaticRows = qouipage::PageRows<"ConstraintsBistatic">;
 const QoTMethod kBiRows[] = {
-    {"UiTabSelectConstraintsBistatic", BiCnTabSelect, 0},
-    {"UiVerifyConstraintsBistatic", BiCnVerify, 0},
-    {"UiApplyConstraintsBistatic", BiCnApply, 0},
-    {"UiInitConstraintsBistatic", BiCnInit, 0},
-    {"UiFreeConstraintsBistatic", qouipage::FreeH<QoTUiRdrBiCn>, 0},
-    {"UiLayoutConstraintsBistatic", qouipage::LayoutH<BiCnLayout>, 0},
-    {"UiHelpConstraintsBistatic", qouipage::HelpH<kHelpBi>, 0},
+    ConstraintsBistaticRows::Row<"TabSelect">(BiCnTabSelect),
+    ConstraintsBistaticRows::Verify(BiCnVerify),
+    ConstraintsBistaticRows::Apply(BiCnApply),
+    ConstraintsBistaticRows::Init(BiCnInit),
+    ConstraintsBistaticRows::Free<QoTUiRdrBiCn>(),
+    ConstraintsBistaticRows::Layout<BiCnLayout>(),
+    ConstraintsBistaticRows::Help<kHelpBi>(),
 };
+using ConstraintsSearchTrackRows = qouipage::PageRows<"ConstraintsSearch/Track">;
 const QoTMethod kSTRowsM[] = {
-    {"UiTabSelectConstraintsSearch/Track", STCnTabSelect, 0},
-    {"UiApplyConstraintsSearch/Track", STCnApply, 0},
-    {"UiInitConstraintsSearch/Track", STCnInit, 0},
-    {"UiFreeConstraintsSearch/Track", qouipage::FreeH<QoTUiRdrSTCn>, 0},
-    {"UiLayoutConstraintsSearch/Track", qouipage::LayoutH<STCnLayout>, 0},
-    {"UiHelpConstraintsSearch/Track", qouipage::HelpH<kHelpST>, 0},
+    ConstraintsSearchTrackRows::Row<"TabSelect">(STCnTabSelect),
+    ConstraintsSearchTrackRows::Apply(STCnApply),
+    ConstraintsSearchTrackRows::Init(STCnInit),
+    ConstraintsSearchTrackRows::Free<QoTUiRdrSTCn>(),
+    ConstraintsSearchTrackRows::Layout<STCnLayout>(),
+    ConstraintsSearchTrackRows::Help<kHelpST>(),
 };
+using ConstraintsSARRows = qouipage::PageRows<"ConstraintsSAR">;
 const QoTMethod kSarRowsM[] = {
-    {"UiTabSelectConstraintsSAR", SaCnTabSelect, 0},
-    {"UiApplyConstraintsSAR", SaCnApply, 0},
-    {"UiInitConstraintsSAR", SaCnInit, 0},
-    {"UiFreeConstraintsSAR", qouipage::FreeH<QoTUiRdrSaCn>, 0},
-    {"UiLayoutConstraintsSAR", qouipage::LayoutH<SaCnLayout>, 0},
-    {"UiHelpConstraintsSAR", qouipage::HelpH<kHelpSar>, 0},
+    ConstraintsSARRows::Row<"TabSelect">(SaCnTabSelect),
+    ConstraintsSARRows::Apply(SaCnApply),
+    ConstraintsSARRows::Init(SaCnInit),
+    ConstraintsSARRows::Free<QoTUiRdrSaCn>(),
+    ConstraintsSARRows::Layout<SaCnLayout>(),
+    ConstraintsSARRows::Help<kHelpSar>(),
 };
 
 }  // namespace

@@ -517,13 +517,14 @@ const QoTMethod* QoUiRdrSaCnRows(int32_t* count);
 
 const QoTMethod* QoUiRdrPageRows(int32_t* count) {
   static const std::vector<QoTMethod> rows = [] {
+    using BasicSystemRows = qouipage::PageRows<"BasicSystem">;
     std::vector<QoTMethod> t = {
-        {"UiApplyBasicSystem", DefnApply, 0},
-        {"UiVerifyBasicSystem", DefnVerify, 0},
-        {"UiInitBasicSystem", DefnInit, 0},
-        {"UiLayoutBasicSystem", qouipage::LayoutH<DefnLayout>, 0},
-        {"UiFreeBasicSystem", qouipage::FreeH<QoTUiRdrDefn>, 0},
-        {"UiHelpBasicSystem", qouipage::HelpH<kHelpSystem>, 0},
+        BasicSystemRows::Apply(DefnApply),
+        BasicSystemRows::Verify(DefnVerify),
+        BasicSystemRows::Init(DefnInit),
+        BasicSystemRows::Layout<DefnLayout>(),
+        BasicSystemRows::Free<QoTUiRdrDefn>(),
+        BasicSystemRows::Help<kHelpSystem>(),
     };
     auto append = [&t](const QoTMethod* m, int32_t n) { t.insert(t.end(), m, m + n); };
     int32_t n = 0;

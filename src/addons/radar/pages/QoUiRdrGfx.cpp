@@ -103,12 +103,13 @@ QoWord GfxApply(const char*, QoWord data, QoWord arg, QoErr& err) {
 
 constexpr char kHelp[] = "<radar>Radar_Access_Graphics";
 
+using GraphicsAccessRows = qouipage::PageRows<"GraphicsAccess">;
 const QoTMethod kRows[] = {
-    {"UiApplyGraphicsAccess", GfxApply, 0},
-    {"UiInitGraphicsAccess", GfxInit, 0},
-    {"UiFreeGraphicsAccess", qouipage::FreeH<QoTUiRdrGfxPage>, 0},
-    {"UiLayoutGraphicsAccess", qouipage::LayoutH<GfxLayout>, 0},
-    {"UiHelpGraphicsAccess", qouipage::HelpH<kHelp>, 0},
+    GraphicsAccessRows::Apply(GfxApply),
+    GraphicsAccessRows::Init(GfxInit),
+    GraphicsAccessRows::Free<QoTUiRdrGfxPage>(),
+    GraphicsAccessRows::Layout<GfxLayout>(),
+    GraphicsAccessRows::Help<kHelp>(),
 };
 
 }  // namespace

@@ -172,13 +172,14 @@ QoWord RcsApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 constexpr char kHelp[] = "<radar>Radar_Cross_Section";
 
+using BasicRCSRows = qouipage::PageRows<"BasicRCS">;
 const QoTMethod kRows[] = {
-    {"UiVerifyBasicRCS", RcsVerify, 0},
-    {"UiInitBasicRCS", RcsInit, 0},
-    {"UiLayoutBasicRCS", qouipage::LayoutH<RcsLayout>, 0},
-    {"UiApplyBasicRCS", RcsApply, 0},
-    {"UiFreeBasicRCS", qouipage::FreeH<QoTUiRdrRcsPage>, 0},
-    {"UiHelpBasicRCS", qouipage::HelpH<kHelp>, 0},
+    BasicRCSRows::Verify(RcsVerify),
+    BasicRCSRows::Init(RcsInit),
+    BasicRCSRows::Layout<RcsLayout>(),
+    BasicRCSRows::Apply(RcsApply),
+    BasicRCSRows::Free<QoTUiRdrRcsPage>(),
+    BasicRCSRows::Help<kHelp>(),
 };
 
 }  // namespace

@@ -295,14 +295,15 @@ QoWord STMdApply(const char*, QoWord data, QoWord arg, QoErr& err) {
 
 constexpr char kHelp[] = "<radar>SearchTrack_Radar";
 
+using BasicSearchTrackRows = qouipage::PageRows<"BasicSearch/Track">;
 const QoTMethod kRows[] = {
-    {"UiVerifyBasicSearch/Track", STMdVerify, 0},
-    {"UiTabSelectBasicSearch/Track", STMdTabSelect, 0},
-    {"UiApplyBasicSearch/Track", STMdApply, 0},
-    {"UiInitBasicSearch/Track", STMdInit, 0},
-    {"UiLayoutBasicSearch/Track", qouipage::LayoutH<STMdLayout>, 0},
-    {"UiFreeBasicSearch/Track", qouipage::FreeH<QoTUiRdrSTMd>, 0},
-    {"UiHelpBasicSearch/Track", qouipage::HelpH<kHelp>, 0},
+    BasicSearchTrackRows::Verify(STMdVerify),
+    BasicSearchTrackRows::Row<"TabSelect">(STMdTabSelect),
+    BasicSearchTrackRows::Apply(STMdApply),
+    BasicSearchTrackRows::Init(STMdInit),
+    BasicSearchTrackRows::Layout<STMdLayout>(),
+    BasicSearchTrackRows::Free<QoTUiRdrSTMd>(),
+    BasicSearchTrackRows::Help<kHelp>(),
 };
 
 }  // namespace

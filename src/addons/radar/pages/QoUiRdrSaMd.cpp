@@ -237,13 +237,14 @@ QoWord SaMdApply(const char*, QoWord data, QoWord arg, QoErr& err) {
 
 constexpr char kHelp[] = "<radar>Synthetic_Aperture_Radar_SAR";
 
+using BasicSARRows = qouipage::PageRows<"BasicSAR">;
 const QoTMethod kRows[] = {
-    {"UiApplyBasicSAR", SaMdApply, 0},
-    {"UiVerifyBasicSAR", SaMdVerify, 0},
-    {"UiInitBasicSAR", SaMdInit, 0},
-    {"UiLayoutBasicSAR", qouipage::LayoutH<SaMdLayout>, 0},
-    {"UiFreeBasicSAR", qouipage::FreeH<QoTUiRdrSaMd>, 0},
-    {"UiHelpBasicSAR", qouipage::HelpH<kHelp>, 0},
+    BasicSARRows::Apply(SaMdApply),
+    BasicSARRows::Verify(SaMdVerify),
+    BasicSARRows::Init(SaMdInit),
+    BasicSARRows::Layout<SaMdLayout>(),
+    BasicSARRows::Free<QoTUiRdrSaMd>(),
+    BasicSARRows::Help<kHelp>(),
 };
 
 }  // namespace

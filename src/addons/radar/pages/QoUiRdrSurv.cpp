@@ -184,12 +184,13 @@ QoWord SurvApply(const char*, QoWord, QoWord arg, QoErr& err) {
 
 constexpr char kHelp[] = "<radar>Surveillance";
 
+using SurveillanceRows = qouipage::PageRows<"Surveillance">;
 const QoTMethod kRows[] = {
-    {"UiInitSurveillance", SurvInit, 0},
-    {"UiApplySurveillance", SurvApply, 0},
-    {"UiFreeSurveillance", qouipage::FreeH<QoTUiRdrSurvPage>, 0},
-    {"UiLayoutSurveillance", qouipage::LayoutH<SurvLayout>, 0},
-    {"UiHelpSurveillance", qouipage::HelpH<kHelp>, 0},
+    SurveillanceRows::Init(SurvInit),
+    SurveillanceRows::Apply(SurvApply),
+    SurveillanceRows::Free<QoTUiRdrSurvPage>(),
+    SurveillanceRows::Layout<SurvLayout>(),
+    SurveillanceRows::Help<kHelp>(),
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "../CatalogWorld.h"
 #include "addons/catalog/QoCaCloseApp.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "pages/QoUiPageFramework.h"

@@ -15,7 +15,7 @@
 #include "../OdWorld.h"
 #include "../../../shell/QtPageShots.h"
 #include "core/QoMMem.h"
-#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "shell/QoUiQtSheet.h"
 

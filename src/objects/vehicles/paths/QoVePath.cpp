@@ -1,0 +1,420 @@
+// Path operations: the propagator of a path, its element sets, running a propagation
+// through the rows, and the state at a time; the class handlers over the path as a whole.
+#include "objects/vehicles/paths/QoVePath.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/geometry/QoAsArcRoute.h"
+#include "astro/geometry/QoAsDeadReckon.h"
+#include "objects/vehicles/paths/QoVeDeadReckon.h"
+#include "astro/geometry/QoAsPosVel.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
+#include "objects/vehicles/paths/QoVePass.h"
+#include "objects/vehicles/QoVeSvc.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "units/QoUtUnits.h"
+#include "time/QoUtDateText.h"
+
+namespace {
+
+constexpr char kPathSrc[] = "QoVePathG";
+constexpr char kVehSrc[] = "QoVeh";
+
+char* CopyText(const char* s, QoErr& err) {
+  if (!s) return nullptr;
+  size_t n = std::strlen(s) + 1;
+  auto* t = static_cast<char*>(QoMMemAlloc(n, 1, err));
+  if (t) std::memcpy(t, s, n);
+  return t;
+}
+
+// The rows the path's object is answered, else those of its central body.
+QoTList* RowsOf(const QoTVePath* path) {
+  QoErr e = 0;
+  char* obj = QoVePathObjectPath(path, e);
+  QoTList* rows = obj ? QoVePropagatorList(obj) : nullptr;
+  QoMMemFree(obj, e);
+  if (!rows && path->ephem.cb) rows = path->ephem.cb->PathGenerators;
+  return rows;
+}
+
+void ReleaseData(QoTVePath* path) {
+  if (!path->propData) return;
+  QoErr e = 0;
+  if (path->propDataFree) path->propDataFree(path->propData, e);
+  else QoMMemFree(path->propData, e);
+  path->propData = nullptr;
+  path->propDataFree = nullptr;
+}
+
+// Plain release for data whose row has no free function.
+void PlainFree(void* data, QoErr& err) { QoMMemFree(data, err); }
+
+QoTPropFreeFn DeleterOf(const QoTPropagator* row) {
+  return row && row->free ? row->free : PlainFree;
+}
+
+}  // namespace
+
+QoTList* QoVePropagatorList(const char* objectPath) {
+  if (!objectPath) return nullptr;
+  QoErr e = 0;
+  auto* rows = reinterpret_cast<QoTList*>(ExecFirst(objectPath, QO_UPLOCAL, "Propagators", 0, e));
+  return e ? nullptr : rows;
+}
+
+char* QoVePathObjectPath(const QoTVePath* path, QoErr& err) {
+  err = 0;
+  if (!path) return nullptr;
+  return QoUtGetInstPath(reinterpret_cast<QoWord>(path), err);
+}
+
+void QoVePathSetProp(QoTVePath* path, QoVePathKind kind, const char* name, void* data,
+                     int32_t rebuild, QoErr& err) {
+  err = 0;
+  if (!path) {
+    QO_POST(QO_VE_ERR_NULL);
+    err = QO_VE_ERR_NULL;
+    return;
+  }
+  QoTList* rows = RowsOf(path);
+  if (data != path->propData) ReleaseData(path);
+  path->kind = kind;
+  QoErr e = 0;
+  QoMMemFree(path->propName, e);
+  path->propName = CopyText(name, err);
+  if (err) return;
+  const QoTPropagator* row = QoVeFindPropagator(rows, name, kind);
+  path->propData = data;
+  path->propDataFree = data ? DeleterOf(row) : nullptr;
+  if (!rebuild || !row) return;
+  if (path->elemSets) QoUtListDelete(path->elemSets, e);
+  path->elemSets = QoUtListCreate(row->free ? row->free : PlainFree, row->compare, QO_LIST_SORTED, err);
+  path->elemIndex = 0;
+  if (err || !row->copy || !data) return;
+  void* copy = nullptr;
+  row->copy(data, &copy, err);
+  if (err || !copy) return;
+  path->elemIndex = QoUtListAddEntry(copy, path->elemSets, err);
+}
+
+void QoVePathAddElemSet(QoTVePath* path, QoVePathKind kind, const char* name, void* data,
+                        QoErr& err) {
+  err = 0;
+  if (!path || !name) {
+    QO_POST(QO_VE_ERR_NULL);
+    err = QO_VE_ERR_NULL;
+    return;
+  }
+  if (kind != path->kind || (path->propName && std::strcmp(name, path->propName) != 0)) {
+    err = QO_VE_ERR_ROW_KIND;
+    return;
+  }
+  QoTList* rows = RowsOf(path);
+  const QoTPropagator* row = QoVeFindPropagator(rows, name, kind);
+  if (data != path->propData) ReleaseData(path);
+  QoErr e = 0;
+  char* copyName = CopyText(name, err);
+  if (err) return;
+  QoMMemFree(path->propName, e);
+  path->propName = copyName;
+  path->propData = data;
+  path->propDataFree = data ? DeleterOf(row) : nullptr;
+  if (!row || !row->copy || !data) return;
+  if (!path->elemSets) {
+    path->elemSets = QoUtListCreate(row->free ? row->free : PlainFree, row->compare, QO_LIST_SORTED, err);
+    if (err) return;
+  }
+  void* copy = nullptr;
+  row->copy(data, &copy, err);
+  if (err || !copy) return;
+  path->elemIndex = QoUtListAddEntry(copy, path->elemSets, err);
+}
+
+void QoVePathInstallEphem(QoTVePath* path, int32_t count, double* times, double* positions,
+                          double* velocities, QoErr& err) {
+  err = 0;
+  if (!path) {
+    err = QO_VE_ERR_NULL;
+    return;
+  }
+  QoTVeEphem& ep = path->ephem;
+  QoErr e = 0;
+  QoMMemFree(ep.times, e);
+  QoMMemFree(ep.positions, e);
+  QoMMemFree(ep.velocities, e);
+  ep.times = times;
+  ep.positions = positions;
+  ep.velocities = velocities;
+  ep.count = times ? count : 0;
+  ep.capacity = ep.count;
+  QoVeEphemRevised(&ep);
+  ep.cachedIndex = 0;
+  ep.accessIndex = 0;
+  ep.fileEphem = 0;
+}
+
+void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePathKind kind,
+                       const char* name, QoErr& err) {
+  err = 0;
+  if (!path || !name) {
+    QoErr e;
+    QoUtErrorPost(QO_VE_ERR_NULL, kPathSrc, __LINE__, 0, e);
+    err = QO_VE_ERR_NULL;
+    return;
+  }
+  QoErr e = 0;
+  char* obj = QoVePathObjectPath(path, e);
+  QoTList* rows = obj ? QoVePropagatorList(obj) : nullptr;
+  if (!rows && path->ephem.cb) rows = path->ephem.cb->PathGenerators;
+  const QoTPropagator* row = QoVeFindPropagator(rows, name, kind);
+  if (!row || !row->propagate) {
+    QoMMemFree(obj, e);
+    return;
+  }
+  // Referrers hear of changed data only when the row installed a new ephemeris.
+  const double* oldTimes = path->ephem.times;
+  const int32_t oldCount = path->ephem.count;
+  // passes of the old ephemeris first, so that their numbers are at hand
+  if (path->kind == QO_VE_PATH_ORBIT && path->passDefn && path->passDefn->maintainPassNum) {
+    QoErr pe = 0;
+    QoVePathCalcPasses(path, pe);
+  }
+  row->propagate(path, requested, err);
+  // A dead-reckoning track answers 1021 for grid times before its first report or after it
+  // ended; the states it installed stand, so the path is brought up to date and the code kept.
+  const bool soft = err == QO_AS_ERR_DR_OUTSIDE && path->kind == QO_VE_PATH_DEADRECKON;
+  if (err && !soft) {
+    QoMMemFree(obj, e);
+    return;
+  }
+  QoTVeEphem& ep = path->ephem;
+  if (requested) {
+    if (!ep.available) ep.available = QoMMemNew<QoTUtInterval>(e);
+    if (ep.available) {
+      if (ep.count > 0 && ep.times) {
+        ep.available->start = ep.times[0];
+        ep.available->stop = ep.times[ep.count - 1];
+      } else {
+        ep.available->start = requested->start;
+        ep.available->stop = requested->stop;
+      }
+    }
+  }
+  // The numbering carries over from the old passes when the definition keeps it.
+  if (path->kind == QO_VE_PATH_ORBIT && path->passDefn && path->passDefn->maintainPassNum &&
+      ep.available) {
+    QoErr pe = 0;
+    const int32_t n = QoVeDeterminePassNumber(path, ep.available->start, pe);
+    if (n != -1) path->passDefn->firstPass = n;
+  }
+  // Eclipses are recomputed on demand from the new ephemeris.
+  QoTVehicle* veh = QoVeOfPath(path);
+  if (obj && veh->eclipse) QoVeEclipseClear(veh, e);
+  if (path->kind == QO_VE_PATH_ORBIT && path->passDefn) {
+    QoErr pe = 0;
+    QoVePathCalcPasses(path, pe);
+  }
+  if (obj && (path->ephem.times != oldTimes || path->ephem.count != oldCount))
+    QoUtRefNotify(obj, QO_REF_DATA, e);
+  QoMMemFree(obj, e);
+}
+
+void QoVePathGetState(double time, QoTVePath* path, double pos[3], double vel[3], QoErr& err) {
+  QoVePathGetStateAcc(time, path, pos, vel, nullptr, err);
+}
+
+void QoVePathGetStateAcc(double time, QoTVePath* path, double pos[3], double vel[3],
+                         double acc[3], QoErr& err) {
+  err = 0;
+  // A dead-reckoning path answers from its segments, not from the table it fills.
+  if (path && path->kind == QO_VE_PATH_DEADRECKON &&
+      QoVeDeadReckonStateAt(path, time, pos, vel, err)) {
+    if (acc && QoVeStateOk(err)) {
+      double p2[3], v2[3];
+      QoVeDeadReckonStateAt(path, time + 1.0, p2, v2, err);
+      for (int i = 0; i < 3; ++i) acc[i] = v2[i] - vel[i];
+    }
+    return;
+  }
+  if (!path || !path->ephem.positions || !path->ephem.times || path->ephem.count <= 0) {
+    err = QO_VE_ERR_NULL;
+    return;
+  }
+  QoTVeEphem& ep = path->ephem;
+  if (path->kind == QO_VE_PATH_ROUTE) {
+    ep.cachedIndex = QoAsArcRouteState(ep.cb, time, ep.times, ep.positions, ep.velocities,
+                                       ep.count, ep.cachedIndex, pos, vel, err);
+    if (acc && QoVeStateOk(err)) {
+      double p2[3], v2[3];
+      QoErr e2 = 0;
+      QoAsArcRouteState(ep.cb, time + 1.0, ep.times, ep.positions, ep.velocities, ep.count,
+                        ep.cachedIndex, p2, v2, e2);
+      if (QoVeStateOk(e2)) {
+        for (int i = 0; i < 3; ++i) acc[i] = v2[i] - vel[i];
+      } else {
+        e2 = 0;
+        QoAsArcRouteState(ep.cb, time - 1.0, ep.times, ep.positions, ep.velocities, ep.count,
+                          ep.cachedIndex, p2, v2, e2);
+        for (int i = 0; i < 3; ++i) acc[i] = QoVeStateOk(e2) ? vel[i] - v2[i] : 0.0;
+      }
+    }
+    return;
+  }
+  QoErr e = 0;
+  const int32_t sets = path->elemSets ? QoUtListNumEntries(path->elemSets, e) : 0;
+  const int32_t order = sets > 1 ? 1 : 5;
+  if (!acc) {
+    ep.cachedIndex = QoAsPosVelInterp(time, ep.times, ep.positions, ep.velocities, ep.count,
+                                      ep.cachedIndex, order, pos, vel, err);
+    return;
+  }
+  // The acceleration is the derivative of the interpolated velocity; no table of it is kept.
+  double a[3];
+  ep.cachedIndex = QoAsPosVelAccInterp(time, ep.times, ep.positions, ep.velocities, nullptr,
+                                       ep.count, ep.cachedIndex, order, pos, vel, a, err);
+  for (int i = 0; i < 3; ++i) acc[i] = QoVeStateOk(err) ? a[i] : 0.0;
+}
+
+// ---- class handlers
+
+QoWord QoVeIntervalUpdate(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* veh = reinterpret_cast<QoTVehicle*>(data);
+  if (!path || !veh) {
+    QoErr e;
+    QoUtErrorPost(QO_VE_ERR_NULL, kVehSrc, __LINE__, 0, e);
+    err = QO_VE_ERR_NULL;
+    return data;
+  }
+  QoTVePath& p = veh->path;
+  if (p.kind == QO_VE_PATH_DEADRECKON || !p.propName) return data;
+  // Senders hand an interval whose first two words are its start and stop (the scenario's
+  // carries its texts after them): only those are taken.
+  QoTUtInterval iv{};
+  if (arg) {
+    const double* t = reinterpret_cast<const double*>(arg);
+    iv.start = t[0];
+    iv.stop = t[1];
+  }
+  // The name is copied: a propagator may replace the path's text.
+  std::string name = p.propName;
+  QoVePathPropagate(&p, arg ? &iv : nullptr, p.kind, name.c_str(), err);
+  if (err == QO_VE_ERR_CANCELLED) return data;
+  QoErr e = 0;
+  ExecFirst(path, QO_LOCAL, "ClearAnimGfx", 0, e);
+  Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
+  Exec(path, QO_LOCAL, "DrawGfx", 0, nullptr, e);
+  return data;
+}
+
+QoWord QoVeEpochUpdate(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* veh = reinterpret_cast<QoTVehicle*>(data);
+  auto* shift = reinterpret_cast<const double*>(arg);
+  if (!path || !veh || !shift) {
+    QoErr e;
+    QoUtErrorPost(QO_VE_ERR_NULL, kVehSrc, __LINE__, 0, e);
+    err = QO_VE_ERR_NULL;
+    return 0;
+  }
+  const double d = *shift;
+  QoTVeEphem& ep = veh->path.ephem;
+  for (int32_t i = 0; i < ep.count && ep.times; ++i) ep.times[i] += d;
+  QoErr e = 0;
+  if (ep.available) {
+    ep.available->start += d;
+    ep.available->stop += d;
+  }
+  ep.refTime += d;
+  if (ep.displayIntervals) QoUtListApply(ep.displayIntervals, QoUtIntervalShift, arg, e);
+  if (QoTPassDefn* pd = veh->path.passDefn) {
+    pd->periodStart += d;
+    pd->periodStop += d;
+    QoVePassEpochShift(&veh->path, d, e);
+    if (pd->periodList) QoUtListApply(pd->periodList, QoUtIntervalShift, arg, e);
+    if (pd->displayRanges) QoUtListApply(pd->displayRanges, QoUtIntervalShift, arg, e);
+  }
+  QoVeEclipseShift(veh, d);
+  if (veh->massProps) veh->massProps->time += d;
+  if (veh->tleSel) {
+    veh->tleSel->onlineStart += d;
+    veh->tleSel->onlineStop += d;
+  }
+  if (veh->events) QoUtListApply(veh->events, QoUtIntervalShift, arg, e);
+  return 0;
+}
+
+QoWord QoVeStateData(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  auto* veh = reinterpret_cast<QoTVehicle*>(data);
+  return veh ? reinterpret_cast<QoWord>(&veh->path.ephem) : 0;
+}
+
+QoWord QoVeStateInterval(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  auto* veh = reinterpret_cast<QoTVehicle*>(data);
+  return veh ? reinterpret_cast<QoWord>(veh->path.ephem.available) : 0;
+}
+
+QoWord QoVeHasEphemeris(const char*, QoWord, QoWord, QoErr& err) {
+  static const int32_t kOne = 1;
+  err = 0;
+  return reinterpret_cast<QoWord>(&kOne);
+}
+
+QoWord QoVeTimePeriod(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  auto* veh = reinterpret_cast<QoTVehicle*>(data);
+  if (!veh || veh->path.ephem.count <= 0 || !veh->path.ephem.times) return 0;
+  auto* iv = QoMMemNew<QoTUtInterval>(err);
+  if (!iv) return 0;
+  iv->start = veh->path.ephem.times[0];
+  iv->stop = veh->path.ephem.times[veh->path.ephem.count - 1];
+  return reinterpret_cast<QoWord>(iv);
+}
+
+QoWord QoVeStepSize(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  auto* veh = reinterpret_cast<QoTVehicle*>(data);
+  if (!veh || veh->path.ephem.count <= 1 || !veh->path.ephem.times) return 0;
+  const double step = std::fabs(veh->path.ephem.times[1] - veh->path.ephem.times[0]);
+  if (step <= 1e-6) return 0;
+  auto* out = QoMMemNew<double>(err);
+  if (out) *out = step;
+  return reinterpret_cast<QoWord>(out);
+}
+
+std::string QoVeDescribePath(const char* objectPath) {
+  if (!objectPath) return {};
+  QoErr e = 0;
+  if (!ExecFirst(objectPath, QO_LOCAL, "HasEphemeris", 0, e) || e) return {};
+  auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(objectPath, e));
+  if (!veh || e) return {};
+  QoTVePath& p = veh->path;
+  if (!p.propName) return "no propagator";
+  std::string out = p.propName;
+  const QoTVeEphem& ep = p.ephem;
+  if (ep.count <= 0 || !ep.times) return out + ", not propagated";
+  auto date = [](double t) {
+    char buf[QO_UT_TEXT_SIZE] = {0};
+    QoErr de = 0;
+    QoUtDateToTextUTCG(&t, buf, de);
+    return de ? std::to_string(t) + " s" : std::string(buf);
+  };
+  double pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
+  QoErr se = 0;
+  QoVePathGetState(ep.times[0], &p, pos, vel, se);
+  char state[160];
+  std::snprintf(state, sizeof state, "%.3f %.3f %.3f km, %.6f %.6f %.6f km/s", pos[0] / 1000,
+                pos[1] / 1000, pos[2] / 1000, vel[0] / 1000, vel[1] / 1000, vel[2] / 1000);
+  return out + ", " + std::to_string(ep.count) + " points from " + date(ep.times[0]) + " to " +
+         date(ep.times[ep.count - 1]) + "; body-fixed state at the start " + state;
+}

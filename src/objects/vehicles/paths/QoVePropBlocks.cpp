@@ -1,0 +1,511 @@
+#include "objects/vehicles/paths/QoVePropBlocks.h"
+
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+#include "astro/geometry/QoAsDeadReckon.h"
+#include "core/QoDbFile.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtString.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
+#include "objects/vehicles/QoVeFileUtil.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePathBlock.h"
+#include "objects/vehicles/QoVehicle.h"
+
+namespace {
+
+bool g_msgp4Reload = false;
+
+QoErr NullArg(const char* source, int line, QoErr& err) { return QoVeBlockNullArg(source, line, err); }
+
+template <class T>
+T* Record(void** record, QoErr& err) {
+  return QoVeBlockRecord<T>(record, err);
+}
+
+void ReadText(FILE* s, std::string& field, size_t limit, const char* name) {
+  field = QoUtStrReadLine(s);
+  QoVeCutText(field, limit, name);
+}
+
+bool Readable(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const char* BaseName(const std::string& path) {
+  const size_t k = path.find_last_of("\\/");
+  return path.c_str() + (k == std::string::npos ? 0 : k + 1);
+}
+
+// The keywords the MSGP4 and ExternalMSGP4 blocks share; false for any other word.
+bool Msgp4Common(FILE* s, const std::string& w, QoTMsgp4Elem* r) {
+  if (w == "STARTTIME") ReadText(s, r->startTime, 30, "StartTime");
+  else if (w == "STOPTIME") ReadText(s, r->stopTime, 30, "StopTime");
+  else if (w == "TIMESTEP") QoVeReadReal(s, r->timeStep);
+  else if (w == "SSCNUMBER") {
+    r->sscNumber = QoVeReadWord(s);
+    QoVeCutText(r->sscNumber, QO_VE_SSC_MAX, "SSCNumber");
+  } else if (w == "SHAREDLIBRARY") {
+    std::string name = QoVeReadWord(s);
+    QoErr e = 0;
+    const char* obj = QoVeLoadContext().objectPath.c_str();
+    QoWord m = ExecFirst(obj, QO_UPLOCAL, "ExtModuleFind", reinterpret_cast<QoWord>(name.c_str()), e);
+    if (!e) r->module = m;
+    g_msgp4Reload = true;
+  } else if (w == "USEMODE") {
+    // an old mode number, never a module: it only withdraws the reload request
+    int32_t ignored = 0;
+    QoVeReadInt(s, ignored);
+    g_msgp4Reload = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void SaveModule(FILE* s, const QoTMsgp4Elem* r) {
+  if (r->module <= 0) return;
+  QoErr e = 0;
+  const char* obj = QoVeSaveContext().objectPath.c_str();
+  QoWord name = ExecFirst(obj, QO_UPLOCAL, "GetExtModName", reinterpret_cast<QoWord>(&r->module), e);
+  if (!e && name) std::fprintf(s, "    SharedLibrary       %s\n", reinterpret_cast<const char*>(name));
+}
+
+}  // namespace
+
+QoErr QoVeBlockNullArg(const char* source, int line, QoErr& err) {
+  err = QO_VE_ERR_NULL;
+  QoErr e;
+  QoUtErrorPost(err, source, line, 0, e);
+  return err;
+}
+
+std::string QoVeReadWord(FILE* s) {
+  std::string w;
+  int c;
+  do c = std::getc(s);
+  while (c != EOF && std::isspace(c));
+  while (c != EOF && !std::isspace(c)) {
+    w.push_back(static_cast<char>(c));
+    c = std::getc(s);
+  }
+  if (c != EOF) std::ungetc(c, s);
+  return w;
+}
+
+std::string QoVeReadUpperWord(FILE* s) {
+  std::string w = QoVeReadWord(s);
+  for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return w;
+}
+
+void QoVeSkipLine(FILE* s) {
+  int c;
+  do c = std::getc(s);
+  while (c != EOF && c != '\n');
+}
+
+void QoVeReadInt(FILE* s, int32_t& value) {
+  int v;
+  if (std::fscanf(s, "%d", &v) == 1) value = v;
+}
+
+void QoVeReadReal(FILE* s, double& value) {
+  double v;
+  if (std::fscanf(s, "%lf", &v) == 1) value = v;
+}
+
+bool QoVeBlockEnds(FILE* s, const std::string& word, std::initializer_list<const char*> ends,
+                   bool byPrefix) {
+  if (byPrefix ? word.compare(0, 3, "END") != 0 : word != "END") return false;
+  const std::string name = QoVeReadUpperWord(s);
+  if (name.empty()) return true;  // the end of the file ends the block too
+  for (const char* e : ends)
+    if (byPrefix ? name.compare(0, std::strlen(e), e) == 0 : name == e) return true;
+  return false;
+}
+
+void QoVeMsgp4ReloadReset() { g_msgp4Reload = false; }
+bool QoVeMsgp4ReloadRequested() { return g_msgp4Reload; }
+
+void QoVeMsgp4Free(void* record, QoErr& err) {
+  err = 0;
+  delete static_cast<QoTMsgp4Elem*>(record);
+}
+
+QoErr QoVeMsgp4Load(FILE* s, void** record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeLoad", __LINE__, err);
+  QoTMsgp4Elem* r = Record<QoTMsgp4Elem>(record, err);
+  if (!r) return err;
+  r->module = 0;
+  r->switchMethod = 0;
+  struct {
+    const char* key;
+    double* field;
+  } const reals[] = {{"EPOCHTIME", &r->epoch},         {"MEANMOTIONDOT", &r->meanMotionDot},
+                     {"MOTIONDOTDOT", &r->meanMotionDotDot}, {"BSTAR", &r->bstar},
+                     {"INCLINATION", &r->inclination}, {"RIGHTASCENOFNODE", &r->raan},
+                     {"ECCENTRICITY", &r->eccentricity}, {"ARGOFPERIGEE", &r->argOfPerigee},
+                     {"MEANANOMALY", &r->meanAnomaly}, {"MEANMOTION", &r->meanMotion}};
+  QoVeReadBlock(s, {"MSGP4"}, [&](const std::string& w) {
+    if (Msgp4Common(s, w, r)) return;
+    bool done = false;
+    for (const auto& k : reals)
+      if (w == k.key) {
+        QoVeReadReal(s, *k.field);
+        done = true;
+      }
+    if (done) return;
+    if (w == "IEXP") QoVeReadInt(s, r->iexp);
+    else if (w == "IBEXP") QoVeReadInt(s, r->ibexp);
+    else if (w == "SWITCHMETHOD") QoVeReadInt(s, r->switchMethod);
+    else if (w == "TLE") {
+      QoVeSkipLine(s);
+      ReadText(s, r->line1, QO_VE_TLE_LINE_MAX, "TLE line 1");
+      ReadText(s, r->line2, QO_VE_TLE_LINE_MAX, "TLE line 2");
+    }
+  });
+  r->external = 0;
+  return err;
+}
+
+QoErr QoVeMsgp4Save(FILE* s, const void* record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeSave", __LINE__, err);
+  auto* r = static_cast<const QoTMsgp4Elem*>(record);
+  std::fprintf(s, "    SSCNumber           %s\n", r->sscNumber.c_str());
+  std::fprintf(s, "    StartTime           %s\n", r->startTime.c_str());
+  std::fprintf(s, "    StopTime            %s\n", r->stopTime.c_str());
+  std::fprintf(s, "    EpochTime           %-15.9lf\n", r->epoch);
+  std::fprintf(s, "    MeanMotionDot       %-11.9lf\n", r->meanMotionDot);
+  std::fprintf(s, "    MotionDotDot        %-9.6le\n", r->meanMotionDotDot);
+  std::fprintf(s, "    IEXP                %-d\n", r->iexp);
+  std::fprintf(s, "    BStar               %-9.6le\n", r->bstar);
+  std::fprintf(s, "    IBEXP               %-d\n", r->ibexp);
+  std::fprintf(s, "    Inclination         %-9.5lf\n", r->inclination);
+  std::fprintf(s, "    RightAscenOfNode    %-9.5lf\n", r->raan);
+  std::fprintf(s, "    Eccentricity        %-14.12lf\n", r->eccentricity);
+  std::fprintf(s, "    ArgOfPerigee        %-9.5lf\n", r->argOfPerigee);
+  std::fprintf(s, "    MeanAnomaly         %-8.5lf\n", r->meanAnomaly);
+  std::fprintf(s, "    MeanMotion          %-12.9lf\n", r->meanMotion);
+  std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->timeStep).c_str());
+  SaveModule(s, r);
+  std::fprintf(s, "    SwitchMethod        %d\n", r->switchMethod);
+  if (!r->line1.empty() && !r->line2.empty())
+    std::fprintf(s, "    TLE\n%s\n%s\n", r->line1.c_str(), r->line2.c_str());
+  if (std::ferror(s)) err = QO_VE_ERR_FILE;
+  return err;
+}
+
+QoErr QoVeExtMsgp4Load(FILE* s, void** record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeLoad", __LINE__, err);
+  QoTMsgp4Elem* r = Record<QoTMsgp4Elem>(record, err);
+  if (!r) return err;
+  r->module = 0;
+  QoVeReadBlock(s, {"EXTERNALMSGP4"}, [&](const std::string& w) {
+    if (Msgp4Common(s, w, r)) return;
+    if (w == "EXTERNALTLE") {
+      std::string name = QoUtStrReadLine(s);
+      QoErr e = 0;
+      char* full = QoVeFindTleFile(QoVeLoadContext().objectPath.c_str(), name.c_str(), e);
+      if (full) {
+        r->externalFile = full;
+        QoVeCutText(r->externalFile, 1023, "ExternalTLE");
+        QoErr fe;
+        QoMMemFree(full, fe);
+      }
+    }
+  });
+  r->external = 1;
+  return err;
+}
+
+QoErr QoVeExtMsgp4Save(FILE* s, const void* record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeSave", __LINE__, err);
+  auto* r = static_cast<const QoTMsgp4Elem*>(record);
+  if (!r->externalFile.empty()) {
+    // the bare name when the element-set folders will find it again
+    const char* name = r->externalFile.c_str();
+    const char* obj = QoVeSaveContext().objectPath.c_str();
+    for (const char* msg : {"Msgp4DB", "Database"}) {
+      QoErr e = 0;
+      auto dir = reinterpret_cast<const char*>(ExecFirst(obj, QO_UPLOCAL, msg, 0, e));
+      if (e || !dir || !*dir) continue;
+      std::string candidate = std::string(dir) + "/" + BaseName(r->externalFile);
+      if (Readable(candidate)) {
+        name = BaseName(r->externalFile);
+        break;
+      }
+    }
+    std::fprintf(s, "    ExternalTLE         %s\n", name);
+  }
+  std::fprintf(s, "    SSCNumber           %s\n", r->sscNumber.c_str());
+  std::fprintf(s, "    StartTime           %s\n", r->startTime.c_str());
+  std::fprintf(s, "    StopTime            %s\n", r->stopTime.c_str());
+  std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->timeStep).c_str());
+  SaveModule(s, r);
+  if (std::ferror(s)) err = QO_VE_ERR_FILE;
+  return err;
+}
+
+void QoVeExtEphemFree(void* record, QoErr& err) {
+  err = 0;
+  delete static_cast<QoTVeExtEphem*>(record);
+}
+
+void QoVeExtEphemCopy(const void* record, void** copy, QoErr& err) {
+  err = 0;
+  if (!record || !copy) {
+    NullArg("QoVeOrbOps", __LINE__, err);
+    return;
+  }
+  auto* c = new (std::nothrow) QoTVeExtEphem(*static_cast<const QoTVeExtEphem*>(record));
+  if (!c) {
+    err = 13;
+    return;
+  }
+  *copy = c;
+}
+
+QoErr QoVeExtEphemLoad(FILE* s, void** record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeLoad", __LINE__, err);
+  QoTVeExtEphem* r = Record<QoTVeExtEphem>(record, err);
+  if (!r) return err;
+  const QoTVeLoadContext& ctx = QoVeLoadContext();
+  bool gotName = false;
+  QoVeReadBlock(s, {"PYXEXTERNAL", "EXTERNALARC"}, [&](const std::string& w) {
+    if (w == "FORMAT") {
+      r->format = QoVeReadWord(s);
+    } else if (w == "FILENAME") {
+      std::string name = QoUtStrReadLine(s);
+      if (name.empty()) return;
+      if (BaseName(name) == name.c_str() + name.size() || !std::strchr(BaseName(name), '.'))
+        name += ".e";
+      // the vehicle's folder first, then the database folder; a name found in neither is
+      // still taken relative to the vehicle's folder, never to the working folder
+      std::string found, asked = name;
+      found = QoDbFileFind(ctx.objectPath.c_str(), 0, 0, nullptr, nullptr, asked, ctx.dir.c_str());
+      if (found.empty()) {
+        asked = name;
+        found = QoDbFileFind(ctx.objectPath.c_str(), 1, 0, nullptr, nullptr, asked, ctx.dir.c_str());
+      }
+      r->fileName = found.empty() ? QoVeResolveFileName(name.c_str()) : found;
+      gotName = true;
+    }
+  });
+  if (r->format.empty() || !gotName) return err;
+  const std::string msg = "Load" + r->format + "Ephem";
+  const std::string& full = r->fileName;
+  const size_t cut = full.find_last_of("\\/");
+  const std::string base = cut == std::string::npos ? full : full.substr(cut + 1);
+  QoErr e = 0;
+  if (cut != std::string::npos) {
+    const std::string dir = full.substr(0, cut);
+    QoTVeEphemFileArg arg{dir.c_str(), base.c_str()};
+    ExecFirst(ctx.objectPath.c_str(), QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&arg), e);
+    if (!e) return err;
+  }
+  QoTVeEphemFileArg arg{ctx.dir.c_str(), base.c_str()};
+  e = 0;
+  ExecFirst(ctx.objectPath.c_str(), QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&arg), e);
+  if (e) {
+    std::string text = "For object " + ctx.objectPath + ",\ncannot open external ephemeris file: " +
+                       r->fileName;
+    QoErr pe;
+    QoUtErrorPost(QO_VE_ERR_NULL, text.c_str(), 0, 1, pe);
+    err = e;
+  }
+  return err;
+}
+
+QoErr QoVeExtEphemSave(FILE* s, const void* record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeSave", __LINE__, err);
+  auto* r = static_cast<const QoTVeExtEphem*>(record);
+  std::fprintf(s, "    Format              %s\n", r->format.c_str());
+  if (!r->fileName.empty()) {
+    const char* rel = QoDbFileRelName(QoVeSaveContext().objectPath.c_str(), 1, 0, nullptr, nullptr,
+                                      r->fileName.c_str());
+    std::fprintf(s, "    Filename            %s\n", rel ? rel : r->fileName.c_str());
+  }
+  if (r->exportFlag && !r->fileName.empty()) {
+    // the vehicle being saved writes its points to the file it names
+    const std::string& obj = QoVeSaveContext().objectPath;
+    QoErr e = 0;
+    auto* veh = obj.empty() ? nullptr : reinterpret_cast<QoTVehicle*>(QoUtGetInstData(obj.c_str(), e));
+    if (veh) QoVeWriteEphemFile(obj.c_str(), veh, r->fileName.c_str(), e);
+  }
+  if (std::ferror(s)) err = QO_VE_ERR_FILE;
+  return err;
+}
+
+// ---- DeadReckon
+
+void QoVeDeadReckonFree(void* record, QoErr& err) {
+  err = 0;
+  auto* r = static_cast<QoTVeDeadReckon*>(record);
+  if (!r) return;
+  if (r->segments) QoUtListDestroy(r->segments, err);
+  delete r;
+}
+
+int QoVeDeadReckonCompare(const void* a, const void* b) {
+  if (!a || !b) return 0;
+  QoTVeOrbitElem x, y;
+  x.startTime = static_cast<const QoTVeDeadReckon*>(a)->startTime;
+  y.startTime = static_cast<const QoTVeDeadReckon*>(b)->startTime;
+  return QoVeOrbitElemCompare(&x, &y);
+}
+
+void QoVeDeadReckonCopy(const void* record, void** copy, QoErr& err) {
+  err = 0;
+  if (!record || !copy) {
+    NullArg("QoVeOrbOps", __LINE__, err);
+    return;
+  }
+  auto* src = static_cast<const QoTVeDeadReckon*>(record);
+  auto* c = new (std::nothrow) QoTVeDeadReckon(*src);
+  if (!c) {
+    err = 13;
+    return;
+  }
+  c->segments = nullptr;
+  if (src->segments) {
+    c->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
+    QoErr e = 0;
+    const int32_t n = c->segments ? QoUtListNumEntries(src->segments, e) : 0;
+    for (int32_t k = 1; k <= n && !err; ++k) {
+      auto* seg = static_cast<const QoTDeadReckonSeg*>(QoUtListGetNthEntry(k, src->segments, e));
+      auto* dup = QoMMemNew<QoTDeadReckonSeg>(err);
+      if (!dup) break;
+      *dup = *seg;
+      QoUtListAddEntry(dup, c->segments, err);
+    }
+  }
+  if (err) {
+    QoErr fe;
+    QoVeDeadReckonFree(c, fe);
+    return;
+  }
+  *copy = c;
+}
+
+QoTDeadReckonSeg* QoVeDeadReckonSegLoad(FILE* s, double offset, QoErr& err) {
+  err = 0;
+  auto* seg = QoMMemNew<QoTDeadReckonSeg>(err);
+  if (!seg) return nullptr;
+  auto three = [&](double* v) {
+    double a, b, c;
+    if (std::fscanf(s, "%lf %lf %lf", &a, &b, &c) == 3) v[0] = a, v[1] = b, v[2] = c;
+  };
+  for (;;) {
+    std::string w = QoVeReadUpperWord(s);
+    if (w.empty()) {
+      // cut off by the end of the file: nothing is added
+      QoErr fe;
+      QoMMemFree(seg, fe);
+      return nullptr;
+    }
+    if (w[0] == '#') {
+      QoVeSkipLine(s);
+    } else if (w == "END") {
+      if (QoVeReadUpperWord(s) == "DEADRECKONING") break;
+    } else if (w == "NOTACTIVE") {
+      seg->endFlag = 1;
+    } else if (w == "EPOCH") {
+      double t;
+      if (std::fscanf(s, "%lf", &t) == 1) seg->time = t + offset;
+    } else if (w == "ALGORITHM") {
+      QoVeReadInt(s, seg->algorithm);
+    } else if (w == "POSITION") {
+      three(seg->position);
+    } else if (w == "VELOCITY") {
+      three(seg->velocity);
+    } else if (w == "ACCELERATION") {
+      three(seg->acceleration);
+    } else if (w == "EULERANGLES") {
+      three(seg->orientation);
+    } else if (w == "ANGVELOCITY") {
+      three(seg->angVelocity);
+    }
+  }
+  QoAsDeadReckonInit(seg, err);
+  return seg;
+}
+
+QoErr QoVeDeadReckonLoad(FILE* s, void** record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeLoad", __LINE__, err);
+  QoTVeDeadReckon* r = Record<QoTVeDeadReckon>(record, err);
+  if (!r) return err;
+  if (r->segments) QoUtListClear(r->segments, err);
+  else r->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
+  if (err) return err;
+  double offset = 0.0;
+  QoVeReadBlock(s, {"DEADRECKON"}, [&](const std::string& w) {
+    if (w == "STARTTIME") ReadText(s, r->startTime, 30, "StartTime");
+    else if (w == "STOPTIME") ReadText(s, r->stopTime, 30, "StopTime");
+    else if (w == "TIMESTEP") QoVeReadReal(s, r->timeStep);
+    else if (w == "TIMECONSTANT") QoVeReadReal(s, r->timeConstant);
+    else if (w == "MAXENTRIES") QoVeReadInt(s, r->maxEntries);
+    else if (w == "SCENARIOEPOCH") {
+      std::string t = QoUtStrReadLine(s);
+      QoErr e = 0;
+      const double v = QoVeDateToEpSecWithin(t, 1e300, e);
+      if (!e) offset = v;
+    } else if (w == "BEGIN") {
+      // any other sub-block is dropped and its keywords read at this level
+      if (QoVeReadUpperWord(s) != "DEADRECKONING") return;
+      QoErr e = 0;
+      QoTDeadReckonSeg* seg = QoVeDeadReckonSegLoad(s, offset, e);
+      if (seg) QoUtListAddEntry(seg, r->segments, e);
+    }
+  });
+  return err;
+}
+
+QoErr QoVeDeadReckonSave(FILE* s, const void* record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeSave", __LINE__, err);
+  auto* r = static_cast<const QoTVeDeadReckon*>(record);
+  std::fprintf(s, "    StartTime           %s\n", r->startTime.c_str());
+  std::fprintf(s, "    StopTime            %s\n", r->stopTime.c_str());
+  std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->timeStep).c_str());
+  std::fprintf(s, "    TimeConstant        %s\n", QoUtStrExactNumber("%lf", r->timeConstant).c_str());
+  std::fprintf(s, "    MaxEntries          %d\n", r->maxEntries);
+  QoErr e = 0;
+  auto epoch = reinterpret_cast<const char*>(
+      ExecFirst(QoVeSaveContext().objectPath.c_str(), QO_UPLOCAL, "Epoch", 0, e));
+  std::fprintf(s, "    ScenarioEpoch       %s\n\n", !e && epoch ? epoch : "");
+  const int32_t n = r->segments ? QoUtListNumEntries(r->segments, e) : 0;
+  for (int32_t k = 1; k <= n; ++k) {
+    auto* g = static_cast<const QoTDeadReckonSeg*>(QoUtListGetNthEntry(k, r->segments, e));
+    if (!g) continue;
+    auto line = [&](const char* key, const double* v) {
+      std::fprintf(s, "        %-16s%16.12le  %16.12le  %16.12le\n", key, v[0], v[1], v[2]);
+    };
+    std::fprintf(s, "    Begin DeadReckoning\n");
+    if (g->endFlag) std::fprintf(s, "        NotActive\n");
+    std::fprintf(s, "        Algorithm       %d\n", g->algorithm);
+    std::fprintf(s, "        Epoch           %-15.9lf\n", g->time);
+    line("Position", g->position);
+    if (g->algorithm != 1) line("Velocity", g->velocity);
+    const int a = g->algorithm;
+    if (a == 4 || a == 5 || a == 8 || a == 9) line("Acceleration", g->acceleration);
+    line("EulerAngles", g->orientation);
+    if (a == 3 || a == 4 || a == 7 || a == 8) line("AngVelocity", g->angVelocity);
+    std::fprintf(s, "    End DeadReckoning\n");
+  }
+  if (std::ferror(s)) err = QO_VE_ERR_FILE;
+  return err;
+}
