@@ -23,18 +23,6 @@
 
 namespace {
 
-// A socket connection whose peer takes nothing for this long while output waits is closed:
-// the time the old retry loop slept (1 + 2 + ... + limit + 1 seconds).
-int64_t StallLimitMs(const QoTRmtConnection* c) {
-  int64_t n = c->writeRetries + 1;
-  return n * (n + 1) / 2 * 1000;
-}
-// Beyond this a peer that sends commands but reads no replies is dropped.
-constexpr size_t kMaxQueued = 64u << 20;
-// What has gone from the front of a queue is cut away only once it is this much and half
-// the queue: a long reply is not moved up after every send.
-constexpr size_t kCompactAt = 1u << 20;
-
 // Peers waiting on the listener taken in one go before other work gets its turn.
 constexpr int kAcceptsPerWake = 16;
 // Without a command file to read, the timer only looks at stalled output and missed
@@ -45,11 +33,7 @@ struct State {
   uint32_t timer = 0;
   uint32_t timerPeriod = 0;
   void (*stopHook)() = nullptr;
-  // Output of one command gathered so that the acknowledgement and the reply leave together.
-  QoTRmtConnection* batchConn = nullptr;
-  std::string batch;
   int (*peerOwner)(int fd, unsigned* uid) = nullptr;  // tests stand in for /proc/net/tcp
-  size_t queueLimit = kMaxQueued;
   int32_t cursor = 0;
   int32_t started = 0;
   int32_t acceptingMsg = 1;  // "Accepting" may be posted
@@ -60,14 +44,12 @@ struct State {
   std::vector<QoTRmtConnection> table;
   int32_t inProgress = 0;
   int32_t fileRun = 0, fileFailed = 0;
-  void (*fileEcho)(const char*) = nullptr;
 };
 State& S() {
   static State s;
   return s;
 }
 
-void WatchConnection(QoTRmtConnection* c);
 void OnConnectionReady(int32_t number, int fd, unsigned events);
 int AcceptOne(const char* path, QoTRmhInfo* r, QoErr& err);
 
@@ -120,67 +102,13 @@ void FreeRecordTexts(QoTRmtConnection& c) {
   c.outLimit = 0;
 }
 
-size_t Queued(const QoTRmtConnection* c) { return c->outQueue ? c->outQueue->size() - c->outHead : 0; }
+}  // namespace
 
-// The peer took the first `sent` bytes of the queue.
-void Taken(QoTRmtConnection* c, size_t sent) {
-  std::string& q = *c->outQueue;
-  c->outHead += sent;
-  if (c->outHead >= q.size()) {
-    q.clear();  // its block is kept: fresh pages cost more here than the copy they save
-    c->outHead = 0;
-    c->outLimit = 0;
-  } else if (c->outHead >= kCompactAt && c->outHead * 2 >= q.size()) {
-    q.erase(0, c->outHead);
-    c->outHead = 0;
-  }
-}
-
-// Sends what waits for the peer; closes the connection when the peer is gone or has taken
-// nothing for too long.
-void Flush(QoTRmtConnection* c) {
-  if (!c->active || !Queued(c)) return;
-  const std::string& q = *c->outQueue;
-  const size_t waiting = Queued(c);
-  size_t sent = 0;
-  int sysErr = 0;
-  while (sent < waiting) {
-    long n = pyx::PxSocketSend(c->socket, q.data() + c->outHead + sent, waiting - sent, sysErr);
-    if (n <= 0) break;
-    sent += static_cast<size_t>(n);
-  }
-  if (sent) {
-    Taken(c, sent);
-    c->stallSince = pyx::MonotonicMs();
-  }
-  QoErr e;
-  if (sysErr && sysErr != EAGAIN) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Error writing to socket, %d",
-                   c->number, sysErr);
-    QoApRmtMsgCloseConnection(c, e);
-    return;
-  }
-  if (!Queued(c)) {
-    WatchConnection(c);
-    return;
-  }
-  if (pyx::MonotonicMs() - c->stallSince > StallLimitMs(c)) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Giving up after %d attempts",
-                   c->number, c->writeRetries);
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "Connection %d: Remote application takes no data, connection closed",
-                   c->number);
-    c->outQueue->clear();  // it took nothing for so long: no last chance at the close either
-    c->outHead = 0;
-    QoApRmtMsgCloseConnection(c, e);
-  }
-}
-
-void WatchConnection(QoTRmtConnection* c) {
+void QoApRmtMsgWatchConnection(QoTRmtConnection* c) {
   if (c->socket < 0 || (c->type != QO_RMT_TYPE_TCP && c->type != QO_RMT_TYPE_UNIX)) return;
   // A peer that leaves its replies unread sends no more commands until it takes them: its
   // commands would only grow the queue and hold up the other connections.
-  const bool backlog = Queued(c) > 0;
+  const bool backlog = QoApRmtMsgQueued(c) > 0;
   unsigned events = c->readDeferred || backlog ? 0u : static_cast<unsigned>(pyx::kFdRead);
   if (backlog) events |= pyx::kFdWrite;
   if (!events) {
@@ -192,6 +120,8 @@ void WatchConnection(QoTRmtConnection* c) {
     OnConnectionReady(number, fd, ev);
   });
 }
+
+namespace {
 
 void StopTimer() {
   State& s = S();
@@ -230,7 +160,7 @@ void RearmDeferred() {
   for (QoTRmtConnection& c : s.table)
     if (c.active && c.readDeferred) {
       c.readDeferred = 0;
-      WatchConnection(&c);
+      QoApRmtMsgWatchConnection(&c);
     }
 }
 
@@ -243,7 +173,7 @@ void OnConnectionReady(int32_t number, int fd, unsigned events) {
     return;
   }
   QoTRmtConnection* c = &s.table[number];
-  if (events & pyx::kFdWrite) Flush(c);
+  if (events & pyx::kFdWrite) QoRmtConnFlush(c);
   if (!c->active || !(events & (pyx::kFdRead | pyx::kFdClosed))) return;
   if (s.inProgress) {
     // A command pumps the loop (a progress window): this connection waits until it ends.
@@ -302,32 +232,6 @@ bool PeerAllowed(int fd, const QoTRmhInfo* r, std::string& reason) {
 }
 
 }  // namespace
-
-// ---- read buffers
-void QoApRmtMsgNewReadBuffer(QoTRmtConnection* conn, QoErr& err) {
-  err = 0;
-  auto* b = QoMMemNew<QoTRmtReadBuffer>(err);
-  if (!b) return;
-  b->capacity = QO_RMT_BUFFER;
-  b->fill = b->buffer;
-  conn->readBuffer = b;
-}
-
-char* QoApRmtMsgReadSpace(QoTRmtConnection* conn, int32_t* space) {
-  QoTRmtReadBuffer* b = conn->readBuffer;
-  if (!b) {
-    if (space) *space = 0;
-    return nullptr;
-  }
-  if (space) *space = b->capacity - static_cast<int32_t>(b->fill - b->buffer);
-  return b->fill;
-}
-
-void QoApRmtMsgFreeReadBuffer(QoTRmtConnection* conn) {
-  QoErr e;
-  if (conn->readBuffer) QoMMemFree(conn->readBuffer, e);
-  conn->readBuffer = nullptr;
-}
 
 // ---- start, poll, stop
 QoWord QoApRmtMsgRMHInit(const char* path, QoWord data, QoWord, QoErr& err) {
@@ -426,7 +330,7 @@ QoWord QoApRmtMsgRMHCheck(const char* path, QoWord data, QoWord arg, QoErr& err)
   QoApRmtMsgAccept(path, data, r, e);
   // output that waits and a stalled peer are looked at on every poll
   for (QoTRmtConnection& c : s.table)
-    if (c.active && Queued(&c)) Flush(&c);
+    if (c.active && QoApRmtMsgQueued(&c)) QoRmtConnFlush(&c);
   if (r->rmhField1 >= 1) QoApRmtMsgServeConnections(path, data, r, err);
   RearmDeferred();
   return data;
@@ -525,7 +429,7 @@ void QoApRmtMsgAddConnection(QoTRmhInfo* r, QoTRmtConnection* conn) {
     conn->number = static_cast<int32_t>(i);
     s.table[i] = *conn;
     ++r->rmhField1;
-    WatchConnection(&s.table[i]);
+    QoApRmtMsgWatchConnection(&s.table[i]);
     ArmTimer(false);
     if (conn->verbose)
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "Connection %d established", conn->number);
@@ -597,97 +501,6 @@ void QoApRmtMsgServeConnections(const char* path, QoWord data, QoTRmhInfo* r, Qo
   }
 }
 
-namespace {
-
-// Sends what the socket takes now. Answers the bytes sent, or -1 when the socket failed (the
-// connection is closed then).
-long SendNow(QoTRmtConnection* c, const char* bytes, size_t length) {
-  size_t sent = 0;
-  int sysErr = 0;
-  while (sent < length) {
-    long n = pyx::PxSocketSend(c->socket, bytes + sent, length - sent, sysErr);
-    if (n <= 0) break;
-    sent += static_cast<size_t>(n);
-  }
-  if (sysErr && sysErr != EAGAIN) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Error writing to socket, %d", c->number,
-                   sysErr);
-    QoErr e;
-    QoApRmtMsgCloseConnection(c, e);
-    return -1;
-  }
-  return static_cast<long>(sent);
-}
-
-// After output was added to the queue: a peer whose queue passes its limit reads no replies.
-// A command's answer that finds the queue empty (the peer took all before) is kept whole
-// however long (the peer asked for it); what comes on top of it may add the plain limit.
-bool WithinLimit(QoTRmtConnection* c, bool freshAnswer, QoErr& err) {
-  const size_t limit = S().queueLimit;
-  if (freshAnswer) {
-    c->outLimit = Queued(c) + limit;
-    return true;
-  }
-  if (Queued(c) <= std::max(limit, c->outLimit)) return true;
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                 "Connection %d: Remote application reads no replies, connection closed", c->number);
-  QoErr e;
-  QoApRmtMsgCloseConnection(c, e);
-  err = -1;
-  return false;
-}
-
-}  // namespace
-
-void QoApRmtMsgWrite(QoTRmtConnection* c, const char* bytes, long length, QoErr& err) {
-  err = 0;
-  if (!c->active) {
-    err = -1;
-    if (c->verbose) QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Attempting write to disconnected socket");
-    return;
-  }
-  if (c->verbose && length > 0)
-    for (long at = 0; at < length; at += QO_RMT_BUFFER)
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "Connection %d: Returning '%.*s'", c->number,
-                     static_cast<int>(std::min<long>(QO_RMT_BUFFER, length - at)), bytes + at);
-  if (c->type == QO_RMT_TYPE_FILE) {
-    std::string line(bytes, static_cast<size_t>(length > 0 ? length : 0));
-    line = line.c_str();  // written as a string: up to its first NUL
-    if (c->outFile) {
-      std::fputs(line.c_str(), c->outFile);
-      std::fputc('\n', c->outFile);
-      std::fflush(c->outFile);
-    }
-    if (S().fileEcho) S().fileEcho(line.c_str());
-    return;
-  }
-  if (c->type != QO_RMT_TYPE_TCP && c->type != QO_RMT_TYPE_UNIX) return;
-  if (length <= 0) return;
-  State& s = S();
-  if (s.batchConn == c) {
-    s.batch.append(bytes, static_cast<size_t>(length));
-    return;
-  }
-  const size_t total = static_cast<size_t>(length);
-  const bool waiting = Queued(c) > 0;
-  size_t sent = 0;
-  if (!waiting) {
-    const long n = SendNow(c, bytes, total);
-    if (n < 0) {
-      err = -1;
-      return;
-    }
-    sent = static_cast<size_t>(n);
-    if (sent == total) return;
-    c->stallSince = pyx::MonotonicMs();
-  }
-  // The peer's window is full: keep the rest in order and send it when it can take more.
-  if (!c->outQueue) c->outQueue = new std::string;
-  c->outQueue->append(bytes + sent, total - sent);
-  if (!WithinLimit(c, false, err)) return;
-  if (!waiting) WatchConnection(c);
-}
-
 void QoApRmtMsgCloseConnection(QoTRmtConnection* c, QoErr& err) {
   err = 0;
   State& s = S();
@@ -702,25 +515,7 @@ void QoApRmtMsgCloseConnection(QoTRmtConnection* c, QoErr& err) {
   } else if (c->type == QO_RMT_TYPE_TCP || c->type == QO_RMT_TYPE_UNIX) {
     if (c->socket >= 0) {
       pyx::CurrentEventLoop().UnwatchFd(c->socket);
-      // what the command that closes it wrote goes first
-      if (s.batchConn == c) {
-        s.batchConn = nullptr;
-        if (!c->outQueue) c->outQueue = new std::string;
-        c->outQueue->append(s.batch);
-        s.batch.clear();
-      }
-      // what the peer has not taken yet gets one last chance before the close
-      if (Queued(c)) {
-        int sysErr = 0;
-        size_t at = c->outHead;
-        const int64_t until = pyx::MonotonicMs() + 200;
-        while (at < c->outQueue->size() && pyx::MonotonicMs() < until) {
-          long n = pyx::PxSocketSend(c->socket, c->outQueue->data() + at, c->outQueue->size() - at, sysErr);
-          if (n > 0) at += static_cast<size_t>(n);
-          else if (sysErr == EAGAIN) pyx::PxSocketWaitWritable(c->socket, 20);
-          else break;
-        }
-      }
+      QoRmtConnDrain(c);
       pyx::PxSocketClose(c->socket);
     }
     c->socket = -1;
@@ -736,7 +531,6 @@ void QoApRmtMsgCloseConnection(QoTRmtConnection* c, QoErr& err) {
   QoApRmtMsgFreeReadBuffer(c);
   QoTRmhInfo* r = Settings(nullptr);
   if (r && r->rmhField1 > 0) --r->rmhField1;
-  if (s.batchConn == c) s.batchConn = nullptr;
   ArmTimer(false);
 }
 
@@ -808,56 +602,15 @@ int32_t QoApRmtMsgRunning() {
     if (c.active) return 1;
   return 0;
 }
-size_t QoApRmtMsgQueued(const QoTRmtConnection* c) { return c ? Queued(c) : 0; }
 void QoApRmtMsgFileCounts(int32_t* run, int32_t* failed) {
   if (run) *run = S().fileRun;
   if (failed) *failed = S().fileFailed;
 }
-void QoApRmtMsgSetFileEcho(void (*fn)(const char*)) { S().fileEcho = fn; }
 void QoApRmtMsgSetStopHook(void (*fn)()) { S().stopHook = fn; }
 void QoApRmtMsgRunStopHook() {
   if (S().stopHook) S().stopHook();
 }
 void QoApRmtMsgSetPeerOwnerForTest(int (*fn)(int fd, unsigned* uid)) { S().peerOwner = fn; }
-
-void QoApRmtMsgBatchBegin(QoTRmtConnection* c) {
-  State& s = S();
-  // one batch at a time: a connection served inside a command's pumping writes directly
-  if (s.batchConn || (c->type != QO_RMT_TYPE_TCP && c->type != QO_RMT_TYPE_UNIX)) return;
-  s.batchConn = c;
-  s.batch.clear();
-}
-void QoApRmtMsgBatchEnd(QoTRmtConnection* c) {
-  State& s = S();
-  if (s.batchConn != c) return;
-  s.batchConn = nullptr;
-  if (s.batch.empty() || !c->active) {
-    s.batch.clear();
-    return;
-  }
-  QoErr e = 0;
-  if (!Queued(c)) {
-    // What the socket does not take now waits in the gathered block itself: a long reply is
-    // not copied again.
-    const long n = SendNow(c, s.batch.data(), s.batch.size());
-    if (n >= 0 && static_cast<size_t>(n) < s.batch.size()) {
-      if (!c->outQueue) c->outQueue = new std::string;
-      c->outQueue->swap(s.batch);
-      c->outHead = static_cast<size_t>(n);
-      c->stallSince = pyx::MonotonicMs();
-      WithinLimit(c, true, e);
-      WatchConnection(c);
-    }
-  } else {
-    const bool verbose = c->verbose;
-    c->verbose = 0;  // each piece was logged as it was gathered
-    QoApRmtMsgWrite(c, s.batch.data(), static_cast<long>(s.batch.size()), e);
-    c->verbose = verbose;
-  }
-  s.batch.clear();
-}
-
-void QoApRmtMsgSetQueueLimitForTest(size_t bytes) { S().queueLimit = bytes ? bytes : kMaxQueued; }
 
 void QoApRmtMsgResetForTest() {
   State& s = S();
@@ -881,5 +634,6 @@ void QoApRmtMsgResetForTest() {
   }
   if (s.settings) s.settings->rmhField1 = s.settings->rmhField2 = 0;
   s = State{};
+  QoRmtConnResetForTest();
   QoScRmtMsgResetForTest();
 }

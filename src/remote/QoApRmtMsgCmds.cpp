@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/QoDbFile.h"
@@ -21,6 +22,7 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "platform/PxClock.h"
 #include "remote/QoApRmtMsg.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
@@ -90,7 +92,6 @@ QoTList* SortedTextList() {
   QoErr e = 0;
   return QoRmtSortedTextList(e);
 }
-QoTRmtConnection* Conn(const QoTRmtMsg* m) { return m->connection; }
 
 int (*g_nameCheck)(const char*) = nullptr;
 bool ValidName(const char* name) { return name && *name && (!g_nameCheck || g_nameCheck(name)); }
@@ -323,270 +324,343 @@ QoWord QoApRmtMsgAddBranchToString(const char* path, QoWord data, QoWord arg, Qo
   return data;
 }
 
+namespace {
+
+// One Application command as its handler sees it: the status is OK when the handler starts.
+struct AppCommand {
+  const char* path;
+  QoWord data;
+  QoTRmtMsg* m;
+  const char* args;
+  QoTRmtConnection* conn;
+  Words w;
+  void Fail() { m->status = QO_RMT_FAIL; }
+  void Reply(const std::string& t) { m->reply = NewText(t); }
+  int32_t Graphics() const { return conn ? conn->graphics : 1; }
+  QoTList** PendingList() const { return conn ? &conn->pending : nullptr; }
+};
+using AppCmdFn = void (*)(AppCommand& c);
+
+void GetVersion(AppCommand& c) {
+  char t[64];
+  std::snprintf(t, sizeof t, "ZEPv%d.%d", c.conn ? c.conn->versionMajor : 4, c.conn ? c.conn->versionMinor : 0);
+  c.Reply(t);
+}
+
+void SetVersion(AppCommand& c) {
+  int runs[2] = {-1, -1};
+  int found = 0;
+  for (const char* p = c.args; *p && found < 2;) {
+    if (std::isdigit(static_cast<unsigned char>(*p))) {
+      int v = 0;
+      while (std::isdigit(static_cast<unsigned char>(*p)) && v < 100000) v = v * 10 + (*p++ - '0');
+      while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+      runs[found++] = v;
+    } else {
+      ++p;
+    }
+  }
+  if (found < 2 || runs[1] != 0 || runs[0] < 1 || runs[0] > 4 || !c.conn) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: '%s' is no version; the versions are 1.0, 2.0, 3.0 and 4.0",
+                   c.m->command, c.w.empty() ? "" : c.w[0].c_str());
+    c.Fail();
+  } else {
+    c.conn->versionMajor = runs[0];
+    c.conn->versionMinor = runs[1];
+  }
+}
+
+void CheckScenario(AppCommand& c) { c.Reply(HasScenario(c.path) ? "1\n" : "0\n"); }
+
+void GetDb(AppCommand& c) {
+  QoErr e = 0;
+  auto* t = reinterpret_cast<const char*>(ExecFirst(c.path, QO_UPLOCAL, "Database", 0, e));
+  if (!t || e) c.Fail();
+  else c.Reply(t);
+}
+
+void SetDefaultDir(AppCommand& c) {
+  int32_t kind = 0;
+  if (c.w.empty()) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETDEFAULTDIR needs a folder");
+    c.Fail();
+  } else if (const std::string dir = QoUtExpandEnvVars(c.w[0].c_str());
+             !QoUtFileIsReadable(dir.c_str(), &kind) || kind != QO_FILE_KIND_DIR) {
+    // later saves and loads would fail far from the cause
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s is not a folder; the default folder stays %s",
+                   dir.c_str(), Database(c.path).c_str());
+    c.Fail();
+  } else {
+    QoErr e = 0;
+    SetDBase(c.path, dir, e);
+    if (e) c.Fail();
+  }
+}
+
+void GetEpoch(AppCommand& c) {
+  QoErr e = 0;
+  const char* t = nullptr;
+  if (HasScenario(c.path)) {
+    std::string root = ScenarioRoot(c.path);
+    t = reinterpret_cast<const char*>(ExecFirst(root.c_str(), QO_LOCAL, "Epoch", 0, e));
+  } else {
+    t = reinterpret_cast<const char*>(ExecFirst(c.path, QO_LOCAL, "Epoch", 0, e));
+  }
+  if (!t || e) c.Fail();
+  else c.Reply(t);
+}
+
+void AllAccess(AppCommand& c) {
+  QoErr e = 0;
+  Busy(c.path, true);
+  std::string word = c.w.empty() ? "" : Upper(c.w[0]);
+  if (!word.empty() && word.rfind("ELIMDUPS", 0) != 0) {
+    c.Fail();
+  } else {
+    std::string target = AppPrefix(c.path) + "/Scenario/*";
+    AccessRequest req{nullptr, 1, word.empty() ? 0 : 1, 1};
+    ExecFirst(target.c_str(), QO_LOCAL, "AllAccess", W(&req), e);
+    if (e) c.Fail();
+    else {
+      FormatRequest f{req.result, c.m->units};
+      QoErr fe = 0;
+      auto* list = reinterpret_cast<QoTList*>(ExecFirst(target.c_str(), QO_LOCAL, "FormatAccess", W(&f), fe));
+      if (fe || !list) {
+        c.Fail();
+        if (list) QoUtListDelete(list, fe);
+      } else {
+        c.m->replies = list;
+      }
+    }
+    if (req.result) QoUtListDelete(req.result, e);
+  }
+  Busy(c.path, false);
+}
+
+void GetAccesses(AppCommand& c) {
+  c.m->replies = SortedTextList();
+  if (HasScenario(c.path)) Listing(c.path, c.m, "GetAccesses");
+}
+
+// CHAINGETACCESSES, CHAINGETINTERVALS, CHAINGETSTRANDS and CHAINALLACCESS.
+void ChainListing(AppCommand& c) {
+  QoErr e = 0;
+  QoTRmtMsg* m = c.m;
+  const std::string_view cmd = m->command;
+  m->replies = SortedTextList();
+  if (!HasScenario(c.path) || !HasChains(c.path)) return;
+  // the chain code reads the force flag through a pointer, as every other caller passes it
+  int32_t force = 1;
+  Exec(c.path, QO_DOWN, "ComputeChain", W(&force), nullptr, e);
+  Listing(c.path, m, "GetAccesses");
+  if (cmd == "CHAINGETINTERVALS" || cmd == "CHAINALLACCESS" || cmd == "CHAINGETSTRANDS") {
+    const char* msg = cmd == "CHAINGETSTRANDS" ? "GetStrands" : "GetIntervals";
+    Exec(c.path, QO_DOWN, msg, W(m->units), m->replies, e);
+  }
+  if (cmd == "CHAINGETSTRANDS") {
+    QoTList* lines = SortedTextList();
+    const int32_t n = QoUtListNumEntries(m->replies, e);
+    for (int32_t i = 1; i <= n; ++i) {
+      std::string t = static_cast<const char*>(QoUtListGetNthEntry(i, m->replies, e));
+      size_t at = 0, lf;
+      while ((lf = t.find('\n', at)) != std::string::npos) {
+        QoUtListAddEntry(NewText(t.substr(at, lf - at + 1)), lines, e);
+        at = lf + 1;
+      }
+    }
+    QoUtListDelete(m->replies, e);
+    m->replies = lines;
+  }
+}
+
+void Load(AppCommand& c) {
+  if (QoApRmtMsgLoad(c.path, c.args, c.Graphics(), c.PendingList(), c.conn)) c.Fail();
+}
+
+void Unload(AppCommand& c) {
+  if (QoApRmtMsgUnload(c.path, c.args, c.conn)) c.Fail();
+}
+
+void Reload(AppCommand& c) {
+  const Words& w = c.w;
+  if (w.size() < 2) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s reload command", "ZEP");
+    return c.Fail();
+  }
+  std::string cls = w[0].find('/') == std::string::npos ? "*/" + w[0] : w[0];
+  std::string classPath = Resolve(c.path, cls);
+  if (classPath.empty()) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", w[0].c_str());
+    return c.Fail();
+  }
+  std::string clsName = classPath.substr(classPath.rfind('/') + 1);
+  if (clsName != "Missile" && clsName != "MissileSystem" && clsName != "Satellite" &&
+      clsName != "Vehicle" && clsName != "LaunchVehicle") {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "Reload only works for Missile, LaunchVehicle, and Satellite classes");
+    return c.Fail();
+  }
+  std::string file = QoUtExpandEnvVars(w[1].c_str());
+  if (!Readable(file)) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Can't access file %s", file.c_str());
+    return c.Fail();
+  }
+  const std::string name = ObjectName(file);
+  if (!NamedWell(name, file)) return c.Fail();
+  std::string objPath = classPath + "/" + name;
+  QoErr ge = 0;
+  if (!QoUtGetInstData(objPath.c_str(), ge) || ge) {
+    // the class as the command gave it: LOAD completes it itself
+    std::string text = cls + " " + w[1];
+    if (QoApRmtMsgLoad(c.path, text.c_str(), c.Graphics(), c.PendingList(), c.conn)) c.Fail();
+  } else if (QoApRmtMsgReloadState(c.path, objPath, file, !c.conn || c.conn->graphics) != 0) {
+    c.Fail();
+  }
+}
+
+void New(AppCommand& c) {
+  if (QoApRmtMsgNew(c.path, c.args, c.Graphics(), c.PendingList())) c.Fail();
+}
+
+void RemoveAllAccess(AppCommand& c) {
+  std::string root = ScenarioRoot(c.path);
+  if (!root.empty()) Send(root.c_str(), QO_LOCAL, "RemoveAllAccess");
+}
+
+void AllInstanceNames(AppCommand& c) {
+  QoErr e = 0;
+  char* text = NewText("");
+  QoApRmtMsgAddBranchToString(c.path, c.data, W(&text), e);
+  std::string t = std::string(text ? text : "") + "\n";
+  if (text) QoMMemFree(text, e);
+  c.Reply(t);
+}
+
+void Save(AppCommand& c) {
+  Busy(c.path, true);
+  if (QoApRmtMsgSave(c.path, c.data, c.args)) c.Fail();
+  Busy(c.path, false);
+}
+
+// IPCFILE and ZEPFILE: the commands of a file, served as a connection of their own.
+void CommandFile(AppCommand& c) {
+  QoErr e = 0;
+  std::string name = c.w.empty() ? "" : QoUtExpandEnvVars(Split(c.args, " \n")[0].c_str());
+  if (!Readable(name)) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Can't read file %s", name.c_str());
+    c.Fail();
+  } else if (!QoApRmtMsgAddFileConnection(c.path, c.data, name.c_str(), e)) {
+    c.Fail();
+  }
+}
+
+void DoesObjExist(AppCommand& c) {
+  std::string target = c.w.empty() ? "" : Resolve(c.path, c.w[0]);
+  if (target.empty() && !c.w.empty()) target = c.w[0];
+  QoErr ge = 0;
+  QoWord d = target.empty() ? 0 : QoUtGetInstData(target.c_str(), ge);
+  c.Reply(!ge && d ? "1" : "0");
+}
+
+void RemoveReportWindows(AppCommand& c) {
+  if (QoApRmtMsgRemoveReportWindows(c.path, c.args, c.conn)) c.Fail();
+}
+
+void BrowserObject(AppCommand& c) {
+  if (QoApRmtMsgBrowserObject(c.path, c.args, c.conn)) c.Fail();
+}
+
+void Stopwatch(AppCommand& c) {
+  QoTRmtConnection* conn = c.conn;
+  std::string word = c.w.empty() ? "" : Upper(c.w[0]);
+  if (!conn) c.Fail();
+  else if (word == "START") {
+    conn->swStart = conn->swSplit = Now();
+    conn->swRunning = 1;
+  } else if (word == "RESET") {
+    conn->swStart = conn->swSplit = conn->swTotal = 0;
+    conn->swRunning = 0;
+  } else {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "STOPWATCH: '%s' is no stopwatch word (START or RESET)",
+                   c.w.empty() ? "" : c.w[0].c_str());
+    c.Fail();
+  }
+}
+
+void StopwatchGet(AppCommand& c) {
+  QoTRmtConnection* conn = c.conn;
+  const Words& w = c.w;
+  std::string word = w.empty() ? "" : Upper(w[0]);
+  const bool hms = w.size() > 1 && Upper(w[1]) == "HMS";
+  const double t = Now();
+  char buf[256];
+  if (!conn) c.Fail();
+  else if (word == "SPLIT") {
+    const double a = t - conn->swSplit, b = t - conn->swStart;
+    if (hms) std::snprintf(buf, sizeof buf, "%s, %s", Hms(a).c_str(), Hms(b).c_str());
+    else std::snprintf(buf, sizeof buf, "%f, %f", a, b);
+    conn->swSplit = t;
+    c.Reply(buf);
+  } else if (word == "STOP") {
+    // the time since START counts once, however often STOP is asked
+    if (conn->swRunning) conn->swTotal += t - conn->swStart;
+    conn->swRunning = 0;
+    if (hms) std::snprintf(buf, sizeof buf, "%s", Hms(conn->swTotal).c_str());
+    else std::snprintf(buf, sizeof buf, "%f", conn->swTotal);
+    c.Reply(buf);
+  } else {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "STOPWATCHGET: '%s' is no stopwatch reading (SPLIT or STOP, then HMS "
+                   "for hours:minutes:seconds)", w.empty() ? "" : w[0].c_str());
+    c.Fail();
+  }
+}
+
+const QoTRmtCmdRow<AppCmdFn> kAppCommands[] = {
+    {"GETIPCVERSION", GetVersion},
+    {"GETCONVERSION", GetVersion},
+    {"SETIPCVERSION", SetVersion},
+    {"SETCONVERSION", SetVersion},
+    {"CHECKSCENARIO", CheckScenario},
+    {"GETDB", GetDb},
+    {"GETDEFAULTDIR", GetDb},
+    {"SETDEFAULTDIR", SetDefaultDir},
+    {"GETEPOCH", GetEpoch},
+    {"ALLACCESS", AllAccess},
+    {"GETACCESSES", GetAccesses},
+    {"CHAINGETACCESSES", ChainListing},
+    {"CHAINGETINTERVALS", ChainListing},
+    {"CHAINGETSTRANDS", ChainListing},
+    {"CHAINALLACCESS", ChainListing},
+    {"LOAD", Load},
+    {"UNLOAD", Unload},
+    {"RELOAD", Reload},
+    {"NEW", New},
+    {"REMOVEALLACCESS", RemoveAllAccess},
+    {"ALLINSTANCENAMES", AllInstanceNames},
+    {"SAVE", Save},
+    {"IPCFILE", CommandFile},
+    {"ZEPFILE", CommandFile},
+    {"DOESOBJEXIST", DoesObjExist},
+    {"REMOVERPTWINS", RemoveReportWindows},
+    {"BROWSEROBJECT", BrowserObject},
+    {"STOPWATCH", Stopwatch},
+    {"STOPWATCHGET", StopwatchGet},
+};
+
+}  // namespace
+
 QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
   for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  const std::string cmd = m->command;
+  // a word not in the set leaves the status unset: the connection layer says so
+  const QoTRmtCmdRow<AppCmdFn>* row = QoRmtFindCmd(kAppCommands, m->command);
+  if (!row) return data;
   const char* args = m->args ? m->args : "";
-  QoTRmtConnection* conn = Conn(m);
-  const Words w = Split(args);
-  auto ok = [&] { m->status = QO_RMT_OK; };
-  auto fail = [&] { m->status = QO_RMT_FAIL; };
-  auto reply = [&](const std::string& t) { m->reply = NewText(t); };
-  QoErr e = 0;
-
-  if (cmd == "GETIPCVERSION" || cmd == "GETCONVERSION") {
-    ok();
-    char t[64];
-    std::snprintf(t, sizeof t, "ZEPv%d.%d", conn ? conn->versionMajor : 4, conn ? conn->versionMinor : 0);
-    reply(t);
-  } else if (cmd == "SETIPCVERSION" || cmd == "SETCONVERSION") {
-    ok();
-    int runs[2] = {-1, -1};
-    int found = 0;
-    for (const char* p = args; *p && found < 2;) {
-      if (std::isdigit(static_cast<unsigned char>(*p))) {
-        int v = 0;
-        while (std::isdigit(static_cast<unsigned char>(*p)) && v < 100000) v = v * 10 + (*p++ - '0');
-        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
-        runs[found++] = v;
-      } else {
-        ++p;
-      }
-    }
-    if (found < 2 || runs[1] != 0 || runs[0] < 1 || runs[0] > 4 || !conn) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: '%s' is no version; the versions are 1.0, 2.0, 3.0 and 4.0",
-                     cmd.c_str(), w.empty() ? "" : w[0].c_str());
-      fail();
-    } else {
-      conn->versionMajor = runs[0];
-      conn->versionMinor = runs[1];
-    }
-  } else if (cmd == "CHECKSCENARIO") {
-    ok();
-    reply(HasScenario(path) ? "1\n" : "0\n");
-  } else if (cmd == "GETDB" || cmd == "GETDEFAULTDIR") {
-    ok();
-    auto* t = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
-    if (!t || e) fail();
-    else reply(t);
-  } else if (cmd == "SETDEFAULTDIR") {
-    ok();
-    int32_t kind = 0;
-    if (w.empty()) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETDEFAULTDIR needs a folder");
-      fail();
-    } else if (const std::string dir = QoUtExpandEnvVars(w[0].c_str());
-               !QoUtFileIsReadable(dir.c_str(), &kind) || kind != QO_FILE_KIND_DIR) {
-      // later saves and loads would fail far from the cause
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s is not a folder; the default folder stays %s",
-                     dir.c_str(), Database(path).c_str());
-      fail();
-    } else {
-      SetDBase(path, dir, e);
-      if (e) fail();
-    }
-  } else if (cmd == "GETEPOCH") {
-    ok();
-    const char* t = nullptr;
-    if (HasScenario(path)) {
-      std::string root = ScenarioRoot(path);
-      t = reinterpret_cast<const char*>(ExecFirst(root.c_str(), QO_LOCAL, "Epoch", 0, e));
-    } else {
-      t = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "Epoch", 0, e));
-    }
-    if (!t || e) fail();
-    else reply(t);
-  } else if (cmd == "ALLACCESS") {
-    ok();
-    Busy(path, true);
-    std::string word = w.empty() ? "" : Upper(w[0]);
-    if (!word.empty() && word.rfind("ELIMDUPS", 0) != 0) {
-      fail();
-    } else {
-      std::string target = AppPrefix(path) + "/Scenario/*";
-      AccessRequest req{nullptr, 1, word.empty() ? 0 : 1, 1};
-      ExecFirst(target.c_str(), QO_LOCAL, "AllAccess", W(&req), e);
-      if (e) fail();
-      else {
-        FormatRequest f{req.result, m->units};
-        QoErr fe = 0;
-        auto* list = reinterpret_cast<QoTList*>(ExecFirst(target.c_str(), QO_LOCAL, "FormatAccess", W(&f), fe));
-        if (fe || !list) {
-          fail();
-          if (list) QoUtListDelete(list, fe);
-        } else {
-          m->replies = list;
-        }
-      }
-      if (req.result) QoUtListDelete(req.result, e);
-    }
-    Busy(path, false);
-  } else if (cmd == "GETACCESSES") {
-    ok();
-    m->replies = SortedTextList();
-    if (HasScenario(path)) Listing(path, m, "GetAccesses");
-  } else if (cmd == "CHAINGETACCESSES" || cmd == "CHAINGETINTERVALS" || cmd == "CHAINGETSTRANDS" ||
-             cmd == "CHAINALLACCESS") {
-    ok();
-    m->replies = SortedTextList();
-    if (HasScenario(path) && HasChains(path)) {
-      // the chain code reads the force flag through a pointer, as every other caller passes it
-      int32_t force = 1;
-      Exec(path, QO_DOWN, "ComputeChain", W(&force), nullptr, e);
-      Listing(path, m, "GetAccesses");
-      if (cmd == "CHAINGETINTERVALS" || cmd == "CHAINALLACCESS" || cmd == "CHAINGETSTRANDS") {
-        const char* msg = cmd == "CHAINGETSTRANDS" ? "GetStrands" : "GetIntervals";
-        Exec(path, QO_DOWN, msg, W(m->units), m->replies, e);
-      }
-      if (cmd == "CHAINGETSTRANDS") {
-        QoTList* lines = SortedTextList();
-        const int32_t n = QoUtListNumEntries(m->replies, e);
-        for (int32_t i = 1; i <= n; ++i) {
-          std::string t = static_cast<const char*>(QoUtListGetNthEntry(i, m->replies, e));
-          size_t at = 0, lf;
-          while ((lf = t.find('\n', at)) != std::string::npos) {
-            QoUtListAddEntry(NewText(t.substr(at, lf - at + 1)), lines, e);
-            at = lf + 1;
-          }
-        }
-        QoUtListDelete(m->replies, e);
-        m->replies = lines;
-      }
-    }
-  } else if (cmd == "LOAD") {
-    ok();
-    if (QoApRmtMsgLoad(path, args, conn ? conn->graphics : 1, conn ? &conn->pending : nullptr, conn)) fail();
-  } else if (cmd == "UNLOAD") {
-    ok();
-    if (QoApRmtMsgUnload(path, args, conn)) fail();
-  } else if (cmd == "RELOAD") {
-    ok();
-    if (w.size() < 2) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s reload command", "ZEP");
-      fail();
-      return data;
-    }
-    std::string cls = w[0].find('/') == std::string::npos ? "*/" + w[0] : w[0];
-    std::string classPath = Resolve(path, cls);
-    if (classPath.empty()) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", w[0].c_str());
-      fail();
-      return data;
-    }
-    std::string clsName = classPath.substr(classPath.rfind('/') + 1);
-    if (clsName != "Missile" && clsName != "MissileSystem" && clsName != "Satellite" &&
-        clsName != "Vehicle" && clsName != "LaunchVehicle") {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                     "Reload only works for Missile, LaunchVehicle, and Satellite classes");
-      fail();
-      return data;
-    }
-    std::string file = QoUtExpandEnvVars(w[1].c_str());
-    if (!Readable(file)) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Can't access file %s", file.c_str());
-      fail();
-      return data;
-    }
-    const std::string name = ObjectName(file);
-    if (!NamedWell(name, file)) {
-      fail();
-      return data;
-    }
-    std::string objPath = classPath + "/" + name;
-    QoErr ge = 0;
-    if (!QoUtGetInstData(objPath.c_str(), ge) || ge) {
-      // the class as the command gave it: LOAD completes it itself
-      std::string text = cls + " " + w[1];
-      if (QoApRmtMsgLoad(path, text.c_str(), conn ? conn->graphics : 1, conn ? &conn->pending : nullptr, conn))
-        fail();
-    } else if (QoApRmtMsgReloadState(path, objPath, file, !conn || conn->graphics) != 0) {
-      fail();
-    }
-  } else if (cmd == "NEW") {
-    ok();
-    if (QoApRmtMsgNew(path, args, conn ? conn->graphics : 1, conn ? &conn->pending : nullptr)) fail();
-  } else if (cmd == "REMOVEALLACCESS") {
-    ok();
-    std::string root = ScenarioRoot(path);
-    if (!root.empty()) Send(root.c_str(), QO_LOCAL, "RemoveAllAccess");
-  } else if (cmd == "ALLINSTANCENAMES") {
-    ok();
-    char* text = NewText("");
-    QoApRmtMsgAddBranchToString(path, data, W(&text), e);
-    std::string t = std::string(text ? text : "") + "\n";
-    if (text) QoMMemFree(text, e);
-    reply(t);
-  } else if (cmd == "SAVE") {
-    ok();
-    Busy(path, true);
-    if (QoApRmtMsgSave(path, data, args)) fail();
-    Busy(path, false);
-  } else if (cmd == "IPCFILE" || cmd == "ZEPFILE") {
-    ok();
-    std::string name = w.empty() ? "" : QoUtExpandEnvVars(Split(args, " \n")[0].c_str());
-    if (!Readable(name)) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Can't read file %s", name.c_str());
-      fail();
-    } else if (!QoApRmtMsgAddFileConnection(path, data, name.c_str(), e)) {
-      fail();
-    }
-  } else if (cmd == "DOESOBJEXIST") {
-    ok();
-    std::string target = w.empty() ? "" : Resolve(path, w[0]);
-    if (target.empty() && !w.empty()) target = w[0];
-    QoErr ge = 0;
-    QoWord d = target.empty() ? 0 : QoUtGetInstData(target.c_str(), ge);
-    reply(!ge && d ? "1" : "0");
-  } else if (cmd == "REMOVERPTWINS") {
-    ok();
-    if (QoApRmtMsgRemoveReportWindows(path, args, conn)) fail();
-  } else if (cmd == "BROWSEROBJECT") {
-    ok();
-    if (QoApRmtMsgBrowserObject(path, args, conn)) fail();
-  } else if (cmd == "STOPWATCH") {
-    ok();
-    std::string word = w.empty() ? "" : Upper(w[0]);
-    if (!conn) fail();
-    else if (word == "START") {
-      conn->swStart = conn->swSplit = Now();
-      conn->swRunning = 1;
-    } else if (word == "RESET") {
-      conn->swStart = conn->swSplit = conn->swTotal = 0;
-      conn->swRunning = 0;
-    } else {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "STOPWATCH: '%s' is no stopwatch word (START or RESET)",
-                     w.empty() ? "" : w[0].c_str());
-      fail();
-    }
-  } else if (cmd == "STOPWATCHGET") {
-    ok();
-    std::string word = w.empty() ? "" : Upper(w[0]);
-    const bool hms = w.size() > 1 && Upper(w[1]) == "HMS";
-    const double t = Now();
-    char buf[256];
-    if (!conn) fail();
-    else if (word == "SPLIT") {
-      const double a = t - conn->swSplit, b = t - conn->swStart;
-      if (hms) std::snprintf(buf, sizeof buf, "%s, %s", Hms(a).c_str(), Hms(b).c_str());
-      else std::snprintf(buf, sizeof buf, "%f, %f", a, b);
-      conn->swSplit = t;
-      reply(buf);
-    } else if (word == "STOP") {
-      // the time since START counts once, however often STOP is asked
-      if (conn->swRunning) conn->swTotal += t - conn->swStart;
-      conn->swRunning = 0;
-      if (hms) std::snprintf(buf, sizeof buf, "%s", Hms(conn->swTotal).c_str());
-      else std::snprintf(buf, sizeof buf, "%f", conn->swTotal);
-      reply(buf);
-    } else {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "STOPWATCHGET: '%s' is no stopwatch reading (SPLIT or STOP, then HMS "
-                     "for hours:minutes:seconds)", w.empty() ? "" : w[0].c_str());
-      fail();
-    }
-  }
+  AppCommand c{path, data, m, args, m->connection, Split(args)};
+  m->status = QO_RMT_OK;
+  row->fn(c);
   return data;
 }
 

@@ -14,6 +14,7 @@
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoPl.h"
 #include "remote/QoApRmtMsg.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
@@ -285,31 +286,41 @@ void QoIvRmtMsgAccessGfx(const char* path, QoTRmtMsg* m) {
   Send(path, QO_UPLOCAL, "SetNotBusy");
 }
 
+namespace {
+
+// ACCESS and AER: the intervals, or the az-el-range of them, to the object the words name.
+void AccessOrAer(const char* path, QoWord, QoTRmtMsg* m) {
+  QoErr e = 0;
+  m->status = QO_RMT_OK;
+  const bool access = std::strcmp(m->command, "ACCESS") == 0;
+  if (access) Send(path, QO_UPLOCAL, "SetBusy");
+  QoErr re = 0;
+  char* r = QoIvRmtMsgAccessReply(path, m->args, access ? 100 : 101, m->units, re);
+  if (re || !r) {
+    m->status = QO_RMT_FAIL;
+    if (r) QoMMemFree(r, e);
+  } else {
+    m->reply = r;
+  }
+  if (access) Send(path, QO_UPLOCAL, "SetNotBusy");
+}
+
+// The access commands every object with accesses takes.
+const QoTRmtCmdRow<QoRmtCmdFn> kAccessCommands[] = {
+    {"ACCESS", AccessOrAer},
+    {"AER", AccessOrAer},
+    {"ALLACCESS", [](const char* path, QoWord, QoTRmtMsg* m) { QoIvRmtMsgAllAccess(path, m); }},
+    {"ACCESSGFX", [](const char* path, QoWord, QoTRmtMsg* m) { QoIvRmtMsgAccessGfx(path, m); }},
+};
+
+}  // namespace
+
 QoWord QoIvRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
   Upper(m->command);
-  const std::string cmd = m->command;
-  QoErr e = 0;
-  if (cmd == "ACCESS" || cmd == "AER") {
-    m->status = QO_RMT_OK;
-    const bool access = cmd == "ACCESS";
-    if (access) Send(path, QO_UPLOCAL, "SetBusy");
-    QoErr re = 0;
-    char* r = QoIvRmtMsgAccessReply(path, m->args, access ? 100 : 101, m->units, re);
-    if (re || !r) {
-      m->status = QO_RMT_FAIL;
-      if (r) QoMMemFree(r, e);
-    } else {
-      m->reply = r;
-    }
-    if (access) Send(path, QO_UPLOCAL, "SetNotBusy");
-  } else if (cmd == "ALLACCESS") {
-    QoIvRmtMsgAllAccess(path, m);
-  } else if (cmd == "ACCESSGFX") {
-    QoIvRmtMsgAccessGfx(path, m);
-  }
+  if (const auto* r = QoRmtFindCmd(kAccessCommands, m->command)) r->fn(path, data, m);
   return data;
 }
 

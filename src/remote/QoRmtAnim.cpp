@@ -12,6 +12,7 @@
 #include "core/QoMMem.h"
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScen.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
@@ -298,6 +299,62 @@ void QoRmtAnimate(const char* path, QoWord scenario, QoTRmtMsg* m) {
 
 namespace {
 
+// One ANIMATE word as its handler sees it: the rest of the words are read from the cutter.
+struct AnimateCall {
+  const char* path;
+  QoWord scenario;
+  Cutter& c;
+  QoTRmtMsg* m;
+};
+using AnimateFn = void (*)(AnimateCall& k);
+
+void AnimStep(AnimateCall& k) {
+  QoUtAnimSetRootObject(k.scenario);
+  const std::string w = k.c.Word(" \n");
+  if (w.empty()) QoUtAnimStep();
+  else if (w == "FORWARD") QoUtAnimStepForward();
+  else if (w == "REVERSE") QoUtAnimStepBackward();
+  else k.m->status = QO_RMT_FAIL;
+  Show();
+}
+
+// The second words of ANIMATE.
+const QoTRmtCmdRow<AnimateFn> kAnimateSubWords[] = {
+    {"FRAMERATE", [](AnimateCall& k) { QoRmtAnimFrameRate(k.m); }},
+    {"PAUSE",
+     [](AnimateCall& k) {
+       QoUtAnimSetRootObject(k.scenario);
+       QoUtAnimPause();
+       Show();
+     }},
+    {"RESET",
+     [](AnimateCall& k) {
+       QoUtAnimSetRootObject(k.scenario);
+       QoUtAnimReset();
+       Show();
+     }},
+    {"START", [](AnimateCall& k) { Start(k.scenario, k.c, k.m); }},
+    {"SETMODE", [](AnimateCall& k) { SetMode(k.c, k.m); }},
+    {"SETTIME", [](AnimateCall& k) { SetTime(k.path, k.scenario, k.c, k.m); }},
+    {"SETVALUES", [](AnimateCall& k) { SetValues(k.scenario, k.c, k.m); }},
+    {"STEP", AnimStep},
+    {"FASTER",
+     [](AnimateCall& k) {
+       QoUtAnimSetRootObject(k.scenario);
+       QoUtAnimTimeStepUp();
+       Show();
+     }},
+    {"SLOWER",
+     [](AnimateCall& k) {
+       QoUtAnimSetRootObject(k.scenario);
+       QoUtAnimTimeStepDown();
+       Show();
+     }},
+    {"TIMESTEP", [](AnimateCall& k) { StepValue(k.scenario, 0, k.c, k.m); }},
+    {"REALTIMEOFFSET", [](AnimateCall& k) { StepValue(k.scenario, 1, k.c, k.m); }},
+    {"XREALTIMEMULTIPLIER", [](AnimateCall& k) { StepValue(k.scenario, 2, k.c, k.m); }},
+};
+
 void AnimateCommand(const char* path, QoWord scenario, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   for (char* p = m->args; p && *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
@@ -308,43 +365,9 @@ void AnimateCommand(const char* path, QoWord scenario, QoTRmtMsg* m) {
     m->status = QO_RMT_FAIL;
     return;
   }
-  if (sub == "FRAMERATE") {
-    QoRmtAnimFrameRate(m);
-  } else if (sub == "PAUSE") {
-    QoUtAnimSetRootObject(scenario);
-    QoUtAnimPause();
-    Show();
-  } else if (sub == "RESET") {
-    QoUtAnimSetRootObject(scenario);
-    QoUtAnimReset();
-    Show();
-  } else if (sub == "START") {
-    Start(scenario, c, m);
-  } else if (sub == "SETMODE") {
-    SetMode(c, m);
-  } else if (sub == "SETTIME") {
-    SetTime(path, scenario, c, m);
-  } else if (sub == "SETVALUES") {
-    SetValues(scenario, c, m);
-  } else if (sub == "STEP") {
-    QoUtAnimSetRootObject(scenario);
-    const std::string w = c.Word(" \n");
-    if (w.empty()) QoUtAnimStep();
-    else if (w == "FORWARD") QoUtAnimStepForward();
-    else if (w == "REVERSE") QoUtAnimStepBackward();
-    else m->status = QO_RMT_FAIL;
-    Show();
-  } else if (sub == "FASTER" || sub == "SLOWER") {
-    QoUtAnimSetRootObject(scenario);
-    if (sub == "FASTER") QoUtAnimTimeStepUp();
-    else QoUtAnimTimeStepDown();
-    Show();
-  } else if (sub == "TIMESTEP") {
-    StepValue(scenario, 0, c, m);
-  } else if (sub == "REALTIMEOFFSET") {
-    StepValue(scenario, 1, c, m);
-  } else if (sub == "XREALTIMEMULTIPLIER") {
-    StepValue(scenario, 2, c, m);
+  if (const auto* row = QoRmtFindCmd(kAnimateSubWords, sub.c_str())) {
+    AnimateCall k{path, scenario, c, m};
+    row->fn(k);
   } else {
     m->status = QO_RMT_FAIL;
   }

@@ -10,6 +10,7 @@
 #include "core/QoUtList.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoApRmtMsgCmds.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoUtRmtMsg.h"
 
 namespace {
@@ -98,6 +99,51 @@ std::vector<std::string> Words(char* text, size_t max) {
   return w;
 }
 
+// The words of ASYNCCONTROL; `w` holds the command's words, the control word first.
+using AsyncControlFn = void (*)(const char* path, Entry* en, QoTRmtMsg* m, const std::vector<std::string>& w);
+
+void Provide(const char* path, Entry* en, QoTRmtMsg* m, const std::vector<std::string>& w) {
+  for (size_t i = 1; i < w.size() && i <= 4; ++i) {
+    int32_t kind = w[i] == "ALL" ? 0 : w[i] == "PRESENCE" ? 1 : w[i] == "STATE" ? 2 : -1;
+    if (kind < 0) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL PROVIDE: %s is no kind (ALL, PRESENCE or STATE)",
+                     w[i].c_str());
+      m->status = QO_RMT_FAIL;
+    } else {
+      QoRmtAsyncRegister(kind, en->regs, path, m);
+    }
+  }
+  g_dumped = 0;
+}
+
+void ClearRegistrations(const char*, Entry* en, QoTRmtMsg*, const std::vector<std::string>&) {
+  QoErr e = 0;
+  QoUtListClear(en->regs, e);
+}
+
+void Cancel(const char*, Entry* en, QoTRmtMsg* m, const std::vector<std::string>& w) {
+  QoErr e = 0;
+  if (w.size() < 2) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL CANCEL needs the identifier of the request to cancel");
+    m->status = QO_RMT_FAIL;
+  } else {
+    const int32_t n = QoUtListNumEntries(en->regs, e);
+    for (int32_t i = 1; i <= n; ++i) {
+      auto* r = static_cast<QoTRmtAsyncReg*>(QoUtListGetNthEntry(i, en->regs, e));
+      if (r && r->identifier && w[1] == r->identifier) {
+        FreeReg(QoUtListRemoveNthEntry(i, en->regs, e), e);
+        break;
+      }
+    }
+  }
+}
+
+const QoTRmtCmdRow<AsyncControlFn> kAsyncControlSubWords[] = {
+    {"PROVIDE", Provide},
+    {"CLEAR", ClearRegistrations},
+    {"CANCEL", Cancel},
+};
+
 QoWord AppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
@@ -123,34 +169,8 @@ QoWord AppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
     for (char* p = m->args; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   std::vector<std::string> w = Words(m->args, 6);
   const std::string first = w.empty() ? "" : w[0];
-  if (first == "PROVIDE") {
-    for (size_t i = 1; i < w.size() && i <= 4; ++i) {
-      int32_t kind = w[i] == "ALL" ? 0 : w[i] == "PRESENCE" ? 1 : w[i] == "STATE" ? 2 : -1;
-      if (kind < 0) {
-        QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL PROVIDE: %s is no kind (ALL, PRESENCE or STATE)",
-                       w[i].c_str());
-        m->status = QO_RMT_FAIL;
-      } else {
-        QoRmtAsyncRegister(kind, en->regs, path, m);
-      }
-    }
-    g_dumped = 0;
-  } else if (first == "CLEAR") {
-    QoUtListClear(en->regs, e);
-  } else if (first == "CANCEL") {
-    if (w.size() < 2) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL CANCEL needs the identifier of the request to cancel");
-      m->status = QO_RMT_FAIL;
-    } else {
-      const int32_t n = QoUtListNumEntries(en->regs, e);
-      for (int32_t i = 1; i <= n; ++i) {
-        auto* r = static_cast<QoTRmtAsyncReg*>(QoUtListGetNthEntry(i, en->regs, e));
-        if (r && r->identifier && w[1] == r->identifier) {
-          FreeReg(QoUtListRemoveNthEntry(i, en->regs, e), e);
-          break;
-        }
-      }
-    }
+  if (const auto* row = QoRmtFindCmd(kAsyncControlSubWords, first.c_str())) {
+    row->fn(path, en, m, w);
   } else {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL: '%s' is no asynchronous-control word (PROVIDE, CLEAR "
                    "or CANCEL)", first.c_str());

@@ -13,6 +13,7 @@
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "objects/common/QoDbLoadOps.h"
@@ -239,29 +240,33 @@ void AddAccessObject(const char* path, QoTDisplayIntvls* d, QoTRmtMsg* m) {
 
 }  // namespace
 
+namespace {
+
+using DispCmdFn = void (*)(const char* path, QoTDisplayIntvls* d, QoTRmtMsg* m);
+// The display-interval commands every object with display intervals takes.
+const QoTRmtCmdRow<DispCmdFn> kDisplayCommands[] = {
+    {"CLEARDSPINTERVALS", ClearIntervals},
+    {"LOADDSPINTERVALS", [](const char*, QoTDisplayIntvls* d, QoTRmtMsg* m) { LoadIntervals(d, m, true); }},
+    {"ADDDSPINTERVALS", [](const char*, QoTDisplayIntvls* d, QoTRmtMsg* m) { LoadIntervals(d, m, false); }},
+    {"SHOW", Show},
+    {"SETDSPFLAG", SetFlag},
+    {"GETDSPFLAG", [](const char*, QoTDisplayIntvls* d, QoTRmtMsg* m) { GetFlag(d, m); }},
+    {"ADDDSPACCESSOBJ", AddAccessObject},
+};
+
+}  // namespace
+
 QoWord QoRmtDispTimesRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
-  static const char* const kWords[] = {"CLEARDSPINTERVALS", "LOADDSPINTERVALS", "ADDDSPINTERVALS", "SHOW",
-                                       "SETDSPFLAG",        "GETDSPFLAG",       "ADDDSPACCESSOBJ"};
-  int which = -1;
-  for (int i = 0; i < 7 && which < 0; ++i)
-    if (std::strcmp(m->command, kWords[i]) == 0) which = i;
-  if (which < 0) return data;
+  const QoTRmtCmdRow<DispCmdFn>* row = QoRmtFindCmd(kDisplayCommands, m->command);
+  if (!row) return data;
   m->status = QO_RMT_FAIL;
   QoErr e = 0;
   auto* d = reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(path, QO_LOCAL, "GetDisplayData", 0, e));
   if (e || !d) return data;
-  switch (which) {
-    case 0: ClearIntervals(path, d, m); break;
-    case 1: LoadIntervals(d, m, true); break;
-    case 2: LoadIntervals(d, m, false); break;
-    case 3: Show(path, d, m); break;
-    case 4: SetFlag(path, d, m); break;
-    case 5: GetFlag(d, m); break;
-    default: AddAccessObject(path, d, m); break;
-  }
+  row->fn(path, d, m);
   return data;
 }
 

@@ -18,6 +18,7 @@
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtAnim.h"
 #include "remote/QoRmtAsync.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoRmtTime.h"
 #include "pages/scenario/QoUiMapPages.h"
@@ -234,6 +235,50 @@ void MapAttribs(const char* path, QoTRmtMsg* m) {
   }
 }
 
+// The Scenario's command set.
+const QoTRmtCmdRow<QoRmtCmdFn> kScenarioCommands[] = {
+    {"GETEPOCH", [](const char* path, QoWord data, QoTRmtMsg* m) { GetEpoch(path, m); }},
+    {"ACCESSGFX",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { QoIvRmtMsgAccessGfx(path, m); }},
+    {"ALLACCESS",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { QoIvRmtMsgAllAccess(path, m); }},
+    {"BATCHGRAPHICS", [](const char* path, QoWord data, QoTRmtMsg* m) { BatchGraphics(path, m); }},
+    {"RENAME", [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtRename(path, m); }},
+    {"SETGUIUNITS", [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtSetUnits(path, m, 0); }},
+    {"SETREPORTUNITS",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtSetUnits(path, m, 1); }},
+    {"SHOWUNITS", [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtShowUnits(path, m); }},
+    {"GETTIMEPERIOD",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtTimeGetTimePeriod(path, m); }},
+    {"GETANIMTIME", [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtAnimGetTime(m); }},
+    {"ANIMFRAMERATE", [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtAnimFrameRate(m); }},
+    {"ANIMATE", [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtAnimate(path, data, m); }},
+    {"QUICKSAVE", [](const char* path, QoWord data, QoTRmtMsg* m) { QuickSave(path, m); }},
+    {"SETEPOCH", [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtTimeSetEpoch(path, m); }},
+    {"REMOVEALLACCESS",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { RemoveAllAccess(path, m); }},
+    {"SETTIMEPERIOD",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtTimeSetTimePeriod(path, m); }},
+    {"SETCENTRALBODY",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { SetCentralBody(path, m); }},
+    {"ASYNCLATLONPICK",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { AsyncLatLonPick(data, m); }},
+    {"CONVERTDATE", [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtTimeConvertDate(m); }},
+    {"MAPATTRIBS", [](const char* path, QoWord data, QoTRmtMsg* m) { MapAttribs(path, m); }},
+    {"TLEFILELOAD",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtTleFileLoad(path, m); }},
+    {"LABEL", [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtLabel(path, data, m); }},
+    {"SUBOBJUNLOAD",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { QoRmtSubObjUnload(path, m); }},
+    {"PRINT", [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtPrint(path, m); }},
+    {"ZOOM", [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtZoom(path, m); }},
+    {"MEASURE", [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtMeasure(path, m); }},
+    {"ASPECTRATIO",
+     [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtAspectRatio(path, m); }},
+    {"IMAGE", [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtImage(path, m); }},
+    {"WINDOW2D", [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtWindow2D(path, m); }},
+};
+
 }  // namespace
 
 QoWord QoScRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -241,36 +286,7 @@ QoWord QoScRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
   for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  const std::string cmd = m->command;
-  if (cmd == "GETEPOCH") GetEpoch(path, m);
-  else if (cmd == "ACCESSGFX") QoIvRmtMsgAccessGfx(path, m);
-  else if (cmd == "ALLACCESS") QoIvRmtMsgAllAccess(path, m);
-  else if (cmd == "BATCHGRAPHICS") BatchGraphics(path, m);
-  else if (cmd == "RENAME") QoRmtRename(path, m);
-  else if (cmd == "SETGUIUNITS") QoRmtSetUnits(path, m, 0);
-  else if (cmd == "SETREPORTUNITS") QoRmtSetUnits(path, m, 1);
-  else if (cmd == "SHOWUNITS") QoRmtShowUnits(path, m);
-  else if (cmd == "GETTIMEPERIOD") QoRmtTimeGetTimePeriod(path, m);
-  else if (cmd == "GETANIMTIME") QoRmtAnimGetTime(m);
-  else if (cmd == "ANIMFRAMERATE") QoRmtAnimFrameRate(m);
-  else if (cmd == "ANIMATE") QoRmtAnimate(path, data, m);
-  else if (cmd == "QUICKSAVE") QuickSave(path, m);
-  else if (cmd == "SETEPOCH") QoRmtTimeSetEpoch(path, m);
-  else if (cmd == "REMOVEALLACCESS") RemoveAllAccess(path, m);
-  else if (cmd == "SETTIMEPERIOD") QoRmtTimeSetTimePeriod(path, m);
-  else if (cmd == "SETCENTRALBODY") SetCentralBody(path, m);
-  else if (cmd == "ASYNCLATLONPICK") AsyncLatLonPick(data, m);
-  else if (cmd == "CONVERTDATE") QoRmtTimeConvertDate(m);
-  else if (cmd == "MAPATTRIBS") MapAttribs(path, m);
-  else if (cmd == "TLEFILELOAD") QoScRmtTleFileLoad(path, m);
-  else if (cmd == "LABEL") QoScRmtLabel(path, data, m);
-  else if (cmd == "SUBOBJUNLOAD") QoRmtSubObjUnload(path, m);
-  else if (cmd == "PRINT") QoScRmtPrint(path, m);
-  else if (cmd == "ZOOM") QoScRmtZoom(path, m);
-  else if (cmd == "MEASURE") QoScRmtMeasure(path, m);
-  else if (cmd == "ASPECTRATIO") QoScRmtAspectRatio(path, m);
-  else if (cmd == "IMAGE") QoScRmtImage(path, m);
-  else if (cmd == "WINDOW2D") QoScRmtWindow2D(path, m);
+  if (const auto* r = QoRmtFindCmd(kScenarioCommands, m->command)) r->fn(path, data, m);
   return data;
 }
 

@@ -14,6 +14,7 @@
 #include "units/QoUtUnits.h"
 #include "objects/sensors/QoSn.h"
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
@@ -255,6 +256,45 @@ const char* QoSnRmtConstraintSetter(const char* word) {
   return "SetBscConstraintIPC";
 }
 
+namespace {
+
+using SensorCmdFn = void (*)(const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m, QoErr& err);
+// The Sensor's command set.
+const QoTRmtCmdRow<SensorCmdFn> kSensorCommands[] = {
+    {"SETCOLOR", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                    QoErr& err) { SetColor(path, sn, m); }},
+    {"PROJECTION", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                      QoErr& err) { Projection(path, sn, m); }},
+    {"DEFINE", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                  QoErr& err) { QoSnRmtDefine(path, data, m); }},
+    {"RMASSIGNEDTARGET",
+     [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m, QoErr& err) {
+       PointAs(path, data, m, "Targeted", "RemoveTarget", err);
+     }},
+    {"ADDASSIGNEDTARGET",
+     [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m, QoErr& err) {
+       PointAs(path, data, m, "Targeted", "AssignTarget", err);
+     }},
+    {"POINTANGLETIME", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                          QoErr& err) { PointAs(path, data, m, "Schedule", "", err); }},
+    {"PERSISTENCE", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                       QoErr& err) { Persistence(sn, m, err); }},
+    {"POINT", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                 QoErr& err) { QoSnRmtPoint(path, data, m, err); }},
+    {"SETCONSTRAINT", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                         QoErr& err) { SetConstraint(path, m); }},
+    {"SWATH", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                 QoErr& err) { Swath(path, m); }},
+    {"RENAME", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                  QoErr& err) { QoRmtRename(path, m); }},
+    {"SETRESOLUTION", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                         QoErr& err) { SetResolution(path, sn, m); }},
+    {"SENSORQUERY", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                       QoErr& err) { QoSnRmtQuery(path, data, m); }},
+};
+
+}  // namespace
+
 QoWord QoSnRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
@@ -262,20 +302,7 @@ QoWord QoSnRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
   if (!m || !m->command || !sn) return data;
   UpperInPlace(m->command);
   if (!m->args) return data;
-  const std::string cmd = m->command;
-  if (cmd == "SETCOLOR") SetColor(path, sn, m);
-  else if (cmd == "PROJECTION") Projection(path, sn, m);
-  else if (cmd == "DEFINE") QoSnRmtDefine(path, data, m);
-  else if (cmd == "RMASSIGNEDTARGET") PointAs(path, data, m, "Targeted", "RemoveTarget", err);
-  else if (cmd == "ADDASSIGNEDTARGET") PointAs(path, data, m, "Targeted", "AssignTarget", err);
-  else if (cmd == "POINTANGLETIME") PointAs(path, data, m, "Schedule", "", err);
-  else if (cmd == "PERSISTENCE") Persistence(sn, m, err);
-  else if (cmd == "POINT") QoSnRmtPoint(path, data, m, err);
-  else if (cmd == "SETCONSTRAINT") SetConstraint(path, m);
-  else if (cmd == "SWATH") Swath(path, m);
-  else if (cmd == "RENAME") QoRmtRename(path, m);
-  else if (cmd == "SETRESOLUTION") SetResolution(path, sn, m);
-  else if (cmd == "SENSORQUERY") QoSnRmtQuery(path, data, m);
+  if (const auto* r = QoRmtFindCmd(kSensorCommands, m->command)) r->fn(path, data, sn, m, err);
   return data;
 }
 

@@ -13,6 +13,7 @@
 #include "units/QoUtUnits.h"
 #include "objects/vehicles/paths/QoVeLifetime.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "core/QoRmtMsg.h"
@@ -271,43 +272,54 @@ char* QoVeLtReportText(const char* path, QoTVeLifetime* lt, int32_t theory, cons
   return QoUtFileNewText(text.c_str());
 }
 
-QoWord QoVeLtRmtMsg(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
-  if (!m || !m->command) return data;
-  for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  const QoTRmtStatus kept = m->status;  // with whether a handler set it
-  m->status = QO_RMT_OK;
-  const std::string cmd = m->command;
-  if (cmd != "LIFETIME" && cmd != "SETLIFETIME") {
-    m->status = kept;
-    return data;
-  }
-  auto* lt = reinterpret_cast<QoTVeLifetime*>(data);
-  const std::vector<std::string> w = QoRmtArgWords(m->args ? m->args : "", " \r\n");
-  if (cmd == "LIFETIME") {
-    const std::string theory = w.empty() ? "STANDARD" : Upper(w[0]);
-    char* reply = nullptr;
-    if (theory == "STANDARD" || theory == "SGP4") {
-      reply = QoVeLtReportText(path, lt, theory == "STANDARD" ? 1 : 0, m->units);
-      if (!reply) {
-        reply = QoUtFileNewText("Error computing Lifetime.");
-        m->status = QO_RMT_FAIL;
-      }
-    } else {
-      reply = QoUtFileNewText("Invalid Lifetime parameter.");
+namespace {
+
+using LifetimeCmdFn = void (*)(const char* path, QoTVeLifetime* lt, QoTRmtMsg* m, const std::vector<std::string>& w,
+                               QoErr& err);
+
+void Lifetime(const char* path, QoTVeLifetime* lt, QoTRmtMsg* m, const std::vector<std::string>& w, QoErr& err) {
+  const std::string theory = w.empty() ? "STANDARD" : Upper(w[0]);
+  char* reply = nullptr;
+  if (theory == "STANDARD" || theory == "SGP4") {
+    reply = QoVeLtReportText(path, lt, theory == "STANDARD" ? 1 : 0, m->units);
+    if (!reply) {
+      reply = QoUtFileNewText("Error computing Lifetime.");
       m->status = QO_RMT_FAIL;
     }
-    if (m->reply) QoMMemFree(m->reply, err);
-    err = 0;
-    m->reply = reply;
-    return data;
+  } else {
+    reply = QoUtFileNewText("Invalid Lifetime parameter.");
+    m->status = QO_RMT_FAIL;
   }
+  if (m->reply) QoMMemFree(m->reply, err);
+  err = 0;
+  m->reply = reply;
+}
+
+void SetLifetimeCmd(const char* path, QoTVeLifetime* lt, QoTRmtMsg* m, const std::vector<std::string>& w, QoErr&) {
   const std::string msg = lt ? SetLifetime(path, lt, w, m->units) : "Error processing Lifetime command.";
   if (!msg.empty()) {
     m->status = QO_RMT_FAIL;
     QoUtRmtMsgPost(kSource, __LINE__, 3, -1, "%s", msg.c_str());
   }
+}
+
+// The lifetime commands of a vehicle.
+const QoTRmtCmdRow<LifetimeCmdFn> kLifetimeCommands[] = {
+    {"LIFETIME", Lifetime},
+    {"SETLIFETIME", SetLifetimeCmd},
+};
+
+}  // namespace
+
+QoWord QoVeLtRmtMsg(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
+  if (!m || !m->command) return data;
+  for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  const QoTRmtCmdRow<LifetimeCmdFn>* row = QoRmtFindCmd(kLifetimeCommands, m->command);
+  if (!row) return data;  // the status stays as handed over, with whether a handler set it
+  m->status = QO_RMT_OK;
+  row->fn(path, reinterpret_cast<QoTVeLifetime*>(data), m, QoRmtArgWords(m->args ? m->args : "", " \r\n"), err);
   return data;
 }
 

@@ -16,6 +16,7 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoRmtTime.h"
@@ -235,11 +236,7 @@ void PosSao(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtSetPositionIn(
 void PosLla(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtSetPositionIn(path, data, m, "LLA"); }
 void Pos(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtSetPosition(path, m->units, Veh(data), m); }
 
-struct Row {
-  const char* word;
-  QoVeRmtCmdFn fn;
-  size_t prefix;    // compare only so many characters; 0 exactly
-};
+using Row = QoTRmtCmdRow<QoVeRmtCmdFn>;
 
 // In the order the words are tried. POSITION is answered apart (its failure is the
 // handler's own error).
@@ -318,12 +315,7 @@ QoWord QoVeRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
     err = QO_VE_ERR_NULL;
     return 0;
   }
-  for (const Row& r : kRows) {
-    const bool hit = r.prefix ? std::strncmp(cmd, r.word, r.prefix) == 0 : std::strcmp(cmd, r.word) == 0;
-    if (!hit) continue;
-    if (r.fn) r.fn(path, data, m);
-    return data;
-  }
+  if (const Row* r = QoRmtFindCmd(kRows, cmd)) r->fn(path, data, m);
   return data;
 }
 

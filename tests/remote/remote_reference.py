@@ -15,12 +15,16 @@ import commands as ref
 PATTERNS = [r'\b(?:cmd|command|c|Command\(m\))\s*[!=]=\s*"([A-Z][A-Z0-9_]+)"',
             r'str(?:n)?cmp\(\s*(?:cmd|command|m->command|c)\s*,\s*"([A-Z][A-Z0-9_]+)"',
             r'Starts\(\s*cmd\s*,\s*"([A-Z][A-Z0-9_]+)"',
-            r'\{\s*"([A-Z][A-Z0-9_]{2,})"\s*,\s*[A-Za-z_][\w:<>]*\s*,']
+            r'\{\s*"([A-Z][A-Z0-9_]{2,})"\s*,\s*(?:[A-Za-z_][\w:<>]*\s*,|[A-Za-z_][a-z][\w:<>]*\s*\}|\[\]\()']
 CONTROL = r'\bword\s*==\s*"([A-Z][A-Z0-9_]+)"'
 
 def dispatcher_words(path, control):
     s = open(os.path.join(ROOT, path)).read()
     s = re.sub(r'QoTMethod\s+\w+\[\]\s*=\s*\{.*?\};', '', s, flags=re.S)  # message tables
+    # the words the connection answers itself (SETUNITS, ZEPCONTROL) head no group of their own
+    s = re.sub(r'kConnectionWords\[\]\s*=\s*\{.*?\};', '', s, flags=re.S)
+    # nor do the second words of a command (KELM, ASYNCCONTROL)
+    s = re.sub(r'k\w*SubWords\[\]\s*=\s*\{.*?\};', '', s, flags=re.S)
     found = set()
     for p in PATTERNS + ([CONTROL] if control else []):
         found.update(re.findall(p, s))

@@ -18,6 +18,7 @@
 #include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoUtRmtMsg.h"
 #include "core/QoRmtMsg.h"
 
@@ -240,6 +241,24 @@ void UseFilter(QoTCaSettings* s, QoTRmtMsg* m) {
   else m->status = QO_RMT_FAIL;
 }
 
+void CloseApproachCmd(const char* path, QoTCaSettings* s, QoTRmtMsg* m) {
+  QoErr ce = 0;
+  ExecFirst(path, QO_LOCAL, "CloseApproach", reinterpret_cast<QoWord>(m), ce);
+  if (ce) m->status = QO_RMT_FAIL;
+  else Reply(m, s);
+}
+
+using CatalogCmdFn = void (*)(const char* path, QoTCaSettings* s, QoTRmtMsg* m);
+// The close-approach commands a vehicle or the scenario takes.
+const QoTRmtCmdRow<CatalogCmdFn> kCatalogCommands[] = {
+    {"CLOSEAPPROACH", CloseApproachCmd},
+    {"OLDCLOSEAPPROACH", OldCloseApproach},
+    {"SDBSEARCHLOAD", OldCloseApproach},
+    {"SETKAZDATABASE", [](const char*, QoTCaSettings* s, QoTRmtMsg* m) { SetDatabase(s, m); }},
+    {"SETFILTERPAD", [](const char*, QoTCaSettings* s, QoTRmtMsg* m) { SetPad(s, m); }},
+    {"USEFILTER", [](const char*, QoTCaSettings* s, QoTRmtMsg* m) { UseFilter(s, m); }},
+};
+
 QoWord RemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
@@ -255,23 +274,8 @@ QoWord RemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
     s->units.angleUnit = m->units->angleUnit;
     s->units.massUnit = m->units->massUnit;
   }
-  const std::string cmd = m->command;
-  if (cmd == "CLOSEAPPROACH") {
-    QoErr ce = 0;
-    ExecFirst(path, QO_LOCAL, "CloseApproach", reinterpret_cast<QoWord>(m), ce);
-    if (ce) m->status = QO_RMT_FAIL;
-    else Reply(m, s);
-  } else if (cmd == "OLDCLOSEAPPROACH" || cmd == "SDBSEARCHLOAD") {
-    OldCloseApproach(path, s, m);
-  } else if (cmd == "SETKAZDATABASE") {
-    SetDatabase(s, m);
-  } else if (cmd == "SETFILTERPAD") {
-    SetPad(s, m);
-  } else if (cmd == "USEFILTER") {
-    UseFilter(s, m);
-  } else {
-    m->status = previous;  // not ours: the object's other handlers answer it
-  }
+  if (const auto* row = QoRmtFindCmd(kCatalogCommands, m->command)) row->fn(path, s, m);
+  else m->status = previous;  // not ours: the object's other handlers answer it
   return 0;
 }
 

@@ -124,6 +124,7 @@ QoTList* QoGdStarBrowse(const char* ownerPath, const char*, QoTGdSearch* s, QoEr
   QoTGdFileRecords* names = nullptr;
   for (int32_t i = 0; i < s->mainFiles->count; ++i) {
     auto* r = static_cast<QoTGdFileRecords*>(s->mainFiles->entries[i]);
+    if (r->ext == db->mainFileExt) main = r;  // a schema naming the main extension twice reads the last
     if (r->ext == ".bn") names = r;
   }
   const QoTGdQueryEntry* common = nullptr;

@@ -14,6 +14,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
 #include "core/QoRmtMsg.h"
@@ -27,12 +28,6 @@ std::string Upper(std::string s) { return QoDbUpper(std::move(s)); }
 
 void UpperInPlace(char* s) {
   for (; s && *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
-}
-
-// Whole word, or its leading letters when a length is given.
-bool Is(const std::string& cmd, const char* word, size_t len = 0) {
-  if (len == 0) return cmd == word;
-  return cmd.size() >= len && cmd.compare(0, len, word, len) == 0;
 }
 
 bool Degrees(const std::string& w, double& v) { return QoDbNumberWord(w, v); }
@@ -107,64 +102,115 @@ bool LimitSet(QoTChain* ch, bool max, const std::string& word) {
 
 }  // namespace
 
-QoWord QoChRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
+namespace {
+
+// One command of a chain or a constellation as its handler sees it.
+struct ChainCall {
+  const char* path;
+  QoTChain* ch;
+  QoTRmtMsg* m;
+  std::vector<std::string> w;
+  std::string word(size_t i) const { return i < w.size() ? Upper(w[i]) : std::string(); }
+};
+using ChainCmdFn = void (*)(ChainCall& k);
+
+void AddObject(ChainCall& k) { MemberIpc(k.path, k.m, "AddObjectToChainIPC"); }
+void RemoveObject(ChainCall& k) { MemberIpc(k.path, k.m, "RemChainObjectIPC"); }
+void ListSubObjectsCmd(ChainCall& k) { ListSubObjects(k.ch, k.m); }
+void RenameCmd(ChainCall& k) { QoRmtRename(k.path, k.m); }
+
+void ChainsGfx(ChainCall& k) {
+  const std::string kind = k.word(0), on = k.word(1);
+  if (!k.ch->gfx || (kind != "ANIMATION" && kind != "STATIC") || (on != "ON" && on != "OFF")) {
+    k.m->status = QO_RMT_FAIL;
+    return;
+  }
+  SetGfx(k.path, k.ch, kind == "ANIMATION", on == "ON");
+  k.m->status = QO_RMT_OK;
+}
+
+void ChainConstraint(ChainCall& k) {
+  QoTChain* ch = k.ch;
+  const std::string which = k.word(0), value = k.word(1);
+  const bool max = which == "MAXANGLEBETWEEN";
+  if ((!max && which != "MINANGLEBETWEEN") || value.empty()) {
+    k.m->status = QO_RMT_FAIL;
+    return;
+  }
+  if (value == "ON") LimitOn(ch, max);
+  else if (value == "OFF") LimitOff(ch, max);
+  else if (!LimitSet(ch, max, value)) {
+    k.m->status = QO_RMT_FAIL;
+    return;
+  }
+  k.m->status = QO_RMT_OK;
+}
+
+// STATICGRAPHICSON, STATICGRAPHICSOFF, ANIMATIONGRAPHICSON and ANIMATIONGRAPHICSOFF.
+void GraphicsOnOff(ChainCall& k) {
+  if (!k.ch->gfx) {
+    k.m->status = QO_RMT_FAIL;
+    return;
+  }
+  const std::string cmd = k.m->command;
+  const bool animation = cmd.compare(0, 9, "ANIMATION") == 0;
+  SetGfx(k.path, k.ch, animation, cmd == "STATICGRAPHICSON" || cmd == "ANIMATIONGRAPHICSON");
+  k.m->status = QO_RMT_OK;
+}
+
+// MINANGLEBETWEENON and MAXANGLEBETWEENON, and their OFF.
+void AngleLimitOn(ChainCall& k) {
+  LimitOn(k.ch, k.m->command[1] == 'A');
+  k.m->status = QO_RMT_OK;
+}
+void AngleLimitOff(ChainCall& k) {
+  LimitOff(k.ch, k.m->command[1] == 'A');
+  k.m->status = QO_RMT_OK;
+}
+// SETMINANGLEBETWEEN and SETMAXANGLEBETWEEN.
+void AngleLimitSet(ChainCall& k) {
+  k.m->status = LimitSet(k.ch, k.m->command[4] == 'A', k.word(0)) ? QO_RMT_OK : QO_RMT_FAIL;
+}
+
+// The Chain's command set, in the order the words are tried; the angle words take any ending.
+const QoTRmtCmdRow<ChainCmdFn> kChainCommands[] = {
+    {"ADDOBJECT", AddObject},
+    {"REMOVEOBJECT", RemoveObject},
+    {"SETCHAINSGFX", ChainsGfx},
+    {"SETCONSTRAINT", ChainConstraint},
+    {"LISTSUBOBJECTS", ListSubObjectsCmd},
+    {"RENAME", RenameCmd},
+    {"STATICGRAPHICSON", GraphicsOnOff},
+    {"STATICGRAPHICSOFF", GraphicsOnOff},
+    {"ANIMATIONGRAPHICSON", GraphicsOnOff},
+    {"ANIMATIONGRAPHICSOFF", GraphicsOnOff, 20},
+    {"MINANGLEBETWEENON", AngleLimitOn, 17},
+    {"MAXANGLEBETWEENON", AngleLimitOn, 17},
+    {"MINANGLEBETWEENOFF", AngleLimitOff, 18},
+    {"MAXANGLEBETWEENOFF", AngleLimitOff, 18},
+    {"SETMINANGLEBETWEEN", AngleLimitSet, 18},
+    {"SETMAXANGLEBETWEEN", AngleLimitSet, 18},
+};
+
+// Finds the command's row and runs it: the word upper-cased in place, the argument words split.
+template <size_t N>
+QoWord RunChainCommand(const QoTRmtCmdRow<ChainCmdFn> (&rows)[N], const char* path, QoWord data, QoWord arg) {
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   QoTChain* ch = QoChRec(data);
   if (!m || !m->command || !ch) return data;
   UpperInPlace(m->command);
-  const std::string cmd = m->command;
-  const std::vector<std::string> w = QoRmtArgWords(m->args ? m->args : "");
-  auto word = [&](size_t i) { return i < w.size() ? Upper(w[i]) : std::string(); };
-  if (cmd == "ADDOBJECT") {
-    MemberIpc(path, m, "AddObjectToChainIPC");
-  } else if (cmd == "REMOVEOBJECT") {
-    MemberIpc(path, m, "RemChainObjectIPC");
-  } else if (cmd == "SETCHAINSGFX") {
-    const std::string kind = word(0), on = word(1);
-    if (!ch->gfx || (kind != "ANIMATION" && kind != "STATIC") || (on != "ON" && on != "OFF")) {
-      m->status = QO_RMT_FAIL;
-      return data;
-    }
-    SetGfx(path, ch, kind == "ANIMATION", on == "ON");
-    m->status = QO_RMT_OK;
-  } else if (cmd == "SETCONSTRAINT") {
-    const std::string which = word(0), value = word(1);
-    const bool max = which == "MAXANGLEBETWEEN";
-    if ((!max && which != "MINANGLEBETWEEN") || value.empty()) {
-      m->status = QO_RMT_FAIL;
-      return data;
-    }
-    if (value == "ON") LimitOn(ch, max);
-    else if (value == "OFF") LimitOff(ch, max);
-    else if (!LimitSet(ch, max, value)) {
-      m->status = QO_RMT_FAIL;
-      return data;
-    }
-    m->status = QO_RMT_OK;
-  } else if (cmd == "LISTSUBOBJECTS") {
-    ListSubObjects(ch, m);
-  } else if (cmd == "RENAME") {
-    QoRmtRename(path, m);
-  } else if (cmd == "STATICGRAPHICSON" || cmd == "STATICGRAPHICSOFF" || cmd == "ANIMATIONGRAPHICSON" ||
-             Is(cmd, "ANIMATIONGRAPHICSOFF", 20)) {
-    if (!ch->gfx) {
-      m->status = QO_RMT_FAIL;
-      return data;
-    }
-    const bool animation = cmd.compare(0, 9, "ANIMATION") == 0;
-    SetGfx(path, ch, animation, cmd == "STATICGRAPHICSON" || cmd == "ANIMATIONGRAPHICSON");
-    m->status = QO_RMT_OK;
-  } else if (Is(cmd, "MINANGLEBETWEENON", 17) || Is(cmd, "MAXANGLEBETWEENON", 17)) {
-    LimitOn(ch, cmd[1] == 'A');
-    m->status = QO_RMT_OK;
-  } else if (Is(cmd, "MINANGLEBETWEENOFF", 18) || Is(cmd, "MAXANGLEBETWEENOFF", 18)) {
-    LimitOff(ch, cmd[1] == 'A');
-    m->status = QO_RMT_OK;
-  } else if (Is(cmd, "SETMINANGLEBETWEEN", 18) || Is(cmd, "SETMAXANGLEBETWEEN", 18)) {
-    m->status = LimitSet(ch, cmd[4] == 'A', word(0)) ? QO_RMT_OK : QO_RMT_FAIL;
-  }
+  const QoTRmtCmdRow<ChainCmdFn>* row = QoRmtFindCmd(rows, m->command);
+  if (!row) return data;
+  ChainCall k{path, ch, m, QoRmtArgWords(m->args ? m->args : "")};
+  row->fn(k);
   return data;
+}
+
+}  // namespace
+
+QoWord QoChRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  return RunChainCommand(kChainCommands, path, data, arg);
 }
 
 namespace {
@@ -195,71 +241,79 @@ void ToolSend(const char* path, QoTRmtMsg* m, const char* message) {
 
 }  // namespace
 
+namespace {
+
+void ConstellationGfx(ChainCall& k) {
+  const std::string v = k.word(0);
+  if (v == "CONHIDE") ToolSend(k.path, k.m, "UiToolHide Graphics");
+  else if (v == "CONRESTORE") ToolSend(k.path, k.m, "UiToolRestore Graphics");
+  else k.m->status = QO_RMT_FAIL;
+}
+
+void ConstellationConstraint(ChainCall& k) {
+  QoTChain* ch = k.ch;
+  int32_t op = 0, n = 1;
+  if (k.word(0) != "OPERATOR" || !ParseOperator(k.w, 1, op, n)) {
+    k.m->status = QO_RMT_FAIL;
+    return;
+  }
+  if (op == QO_CH_OP_ANY || op == QO_CH_OP_ALL) n = ch->order;
+  if (op != ch->setOperator || n != ch->order) {
+    ch->setOperator = op;
+    ch->order = n;
+    ch->computed = 0;
+    int32_t one = 1;
+    QoErr e = 0;
+    ExecFirst(k.path, QO_UPLOCAL, "Validate", reinterpret_cast<QoWord>(&one), e);
+    e = 0;
+    QoUtRefNotify(k.path, QO_REF_DATA, e);
+  }
+  k.m->status = QO_RMT_OK;
+}
+
+void ListOperator(ChainCall& k) {
+  const QoTChain* ch = k.ch;
+  std::string text;
+  switch (ch->setOperator) {
+    case QO_CH_OP_ANY: text = "ANY"; break;
+    case QO_CH_OP_ALL: text = "ALL"; break;
+    case QO_CH_OP_ATLEAST: text = "ATLEAST " + std::to_string(ch->order); break;
+    case QO_CH_OP_EXACTLY: text = ch->order == 0 ? "NONEOF" : "EXACTLY " + std::to_string(ch->order); break;
+    default: text = "PASSTHRU"; break;
+  }
+  QoUtMsgPost(2, 1, 0, 0, __FILE__, __LINE__, "%s", text.c_str());
+  k.m->status = QO_RMT_OK;
+}
+
+void SetOperator(ChainCall& k) {
+  int32_t op = 0, n = 1;
+  if (!ParseOperator(k.w, 0, op, n)) {
+    k.m->status = QO_RMT_FAIL;
+    return;
+  }
+  QoTChIpcArg a{0, 0, k.m->args ? k.m->args : ""};
+  QoErr e = 0;
+  const QoWord r = ExecFirst(k.path, QO_UPLOCAL, "CnSetOpIPC", reinterpret_cast<QoWord>(&a), e);
+  k.m->status = !e && r ? QO_RMT_OK : QO_RMT_FAIL;
+}
+
+// The Constellation's command set.
+const QoTRmtCmdRow<ChainCmdFn> kConstellationCommands[] = {
+    {"ADDOBJECT", AddObject},
+    {"REMOVEOBJECT", RemoveObject},
+    {"SETCHAINSGFX", ConstellationGfx},
+    {"SETCONSTRAINT", ConstellationConstraint},
+    {"LISTSUBOBJECTS", ListSubObjectsCmd},
+    {"LISTOPERATOR", ListOperator},
+    {"RENAME", RenameCmd},
+    {"SETOPERATOR", SetOperator},
+    {"HIDEALLGRAPHICS", [](ChainCall& k) { ToolSend(k.path, k.m, "UiToolHide Graphics"); }},
+    {"RESTOREGRAPHICS", [](ChainCall& k) { ToolSend(k.path, k.m, "UiToolRestore Graphics"); }},
+};
+
+}  // namespace
+
 QoWord QoCnRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
-  QoTChain* ch = QoChRec(data);
-  if (!m || !m->command || !ch) return data;
-  UpperInPlace(m->command);
-  const std::string cmd = m->command;
-  const std::vector<std::string> w = QoRmtArgWords(m->args ? m->args : "");
-  auto word = [&](size_t i) { return i < w.size() ? Upper(w[i]) : std::string(); };
-  if (cmd == "ADDOBJECT") {
-    MemberIpc(path, m, "AddObjectToChainIPC");
-  } else if (cmd == "REMOVEOBJECT") {
-    MemberIpc(path, m, "RemChainObjectIPC");
-  } else if (cmd == "SETCHAINSGFX") {
-    const std::string v = word(0);
-    if (v == "CONHIDE") ToolSend(path, m, "UiToolHide Graphics");
-    else if (v == "CONRESTORE") ToolSend(path, m, "UiToolRestore Graphics");
-    else m->status = QO_RMT_FAIL;
-  } else if (cmd == "SETCONSTRAINT") {
-    int32_t op = 0, n = 1;
-    if (word(0) != "OPERATOR" || !ParseOperator(w, 1, op, n)) {
-      m->status = QO_RMT_FAIL;
-      return data;
-    }
-    if (op == QO_CH_OP_ANY || op == QO_CH_OP_ALL) n = ch->order;
-    if (op != ch->setOperator || n != ch->order) {
-      ch->setOperator = op;
-      ch->order = n;
-      ch->computed = 0;
-      int32_t one = 1;
-      QoErr e = 0;
-      ExecFirst(path, QO_UPLOCAL, "Validate", reinterpret_cast<QoWord>(&one), e);
-      e = 0;
-      QoUtRefNotify(path, QO_REF_DATA, e);
-    }
-    m->status = QO_RMT_OK;
-  } else if (cmd == "LISTSUBOBJECTS") {
-    ListSubObjects(ch, m);
-  } else if (cmd == "LISTOPERATOR") {
-    std::string text;
-    switch (ch->setOperator) {
-      case QO_CH_OP_ANY: text = "ANY"; break;
-      case QO_CH_OP_ALL: text = "ALL"; break;
-      case QO_CH_OP_ATLEAST: text = "ATLEAST " + std::to_string(ch->order); break;
-      case QO_CH_OP_EXACTLY: text = ch->order == 0 ? "NONEOF" : "EXACTLY " + std::to_string(ch->order); break;
-      default: text = "PASSTHRU"; break;
-    }
-    QoUtMsgPost(2, 1, 0, 0, __FILE__, __LINE__, "%s", text.c_str());
-    m->status = QO_RMT_OK;
-  } else if (cmd == "RENAME") {
-    QoRmtRename(path, m);
-  } else if (cmd == "SETOPERATOR") {
-    int32_t op = 0, n = 1;
-    if (!ParseOperator(w, 0, op, n)) {
-      m->status = QO_RMT_FAIL;
-      return data;
-    }
-    QoTChIpcArg a{0, 0, m->args ? m->args : ""};
-    QoErr e = 0;
-    const QoWord r = ExecFirst(path, QO_UPLOCAL, "CnSetOpIPC", reinterpret_cast<QoWord>(&a), e);
-    m->status = !e && r ? QO_RMT_OK : QO_RMT_FAIL;
-  } else if (cmd == "HIDEALLGRAPHICS") {
-    ToolSend(path, m, "UiToolHide Graphics");
-  } else if (cmd == "RESTOREGRAPHICS") {
-    ToolSend(path, m, "UiToolRestore Graphics");
-  }
-  return data;
+  return RunChainCommand(kConstellationCommands, path, data, arg);
 }

@@ -17,6 +17,7 @@
 #include "units/QoUtUnits.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoRmtAntenna.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtCursor.h"
 #include "remote/QoRmtLabel.h"
@@ -332,22 +333,31 @@ void Antenna(const char* path, int32_t model, QoTAntenna* const& antenna, QoTAnt
   ExecFirst(path, QO_LOCAL, "ClearGfx", 0, e);
 }
 
+void XmAntenna(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
+  const double power = x->isSource && x->model ? x->power : 0.0;
+  Antenna(path, x->model, x->antenna, x->gfx, &power, m->command, m);
+}
+
+using XmCmdFn = void (*)(const char* path, QoTXmtr* x, QoTRmtMsg* m);
+// The Transmitter's command set; the SET words take any ending.
+const QoTRmtCmdRow<XmCmdFn> kXmCommands[] = {
+    {"SETCONSTRAINT", [](const char* path, QoTXmtr*, QoTRmtMsg* m) { SetConstraint(path, m, false); }},
+    {"SETXMPROPS", SetXmProps, 10},
+    {"SETXMCOEFF", SetXmCoeff, 10},
+    {"SETXMGAINLOSS", SetXmGainLoss, 13},
+    {"SETCOMMGFX", XmAntenna, 10},
+    {"SETANTORIENT", XmAntenna, 12},
+    {"SETANTENNA", XmAntenna, 10},
+    {"RENAME", [](const char* path, QoTXmtr*, QoTRmtMsg* m) { QoRmtRename(path, m); }},
+};
+
 QoWord XmRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   auto* x = reinterpret_cast<QoTXmtr*>(data);
   if (!m || !m->command || !x) return data;
   for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  const std::string cmd = m->command;
-  if (cmd == "SETCONSTRAINT") SetConstraint(path, m, false);
-  else if (Starts(cmd, "SETXMPROPS")) SetXmProps(path, x, m);
-  else if (Starts(cmd, "SETXMCOEFF")) SetXmCoeff(path, x, m);
-  else if (Starts(cmd, "SETXMGAINLOSS")) SetXmGainLoss(path, x, m);
-  else if (Starts(cmd, "SETCOMMGFX") || Starts(cmd, "SETANTORIENT") || Starts(cmd, "SETANTENNA")) {
-    const double power = x->isSource && x->model ? x->power : 0.0;
-    Antenna(path, x->model, x->antenna, x->gfx, &power, cmd, m);
-  }
-  else if (cmd == "RENAME") QoRmtRename(path, m);
+  if (const auto* row = QoRmtFindCmd(kXmCommands, m->command)) row->fn(path, x, m);
   return data;
 }
 
@@ -456,20 +466,30 @@ void SetRcGainLoss(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
   Redraw(path, m);
 }
 
+void RcAntenna(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
+  Antenna(path, r->model, r->antenna, r->gfx, nullptr, m->command, m);
+}
+
+using RcCmdFn = void (*)(const char* path, QoTRcvr* r, QoTRmtMsg* m);
+// The Receiver's command set; the SET words take any ending.
+const QoTRmtCmdRow<RcCmdFn> kRcCommands[] = {
+    {"SETCONSTRAINT", [](const char* path, QoTRcvr*, QoTRmtMsg* m) { SetConstraint(path, m, true); }},
+    {"SETRCPROPS", SetRcProps, 10},
+    {"SETRCOPTIONS", SetRcOptions, 12},
+    {"SETRCGAINLOSS", SetRcGainLoss, 13},
+    {"SETCOMMGFX", RcAntenna, 10},
+    {"SETANTORIENT", RcAntenna, 12},
+    {"SETANTENNA", RcAntenna, 10},
+    {"RENAME", [](const char* path, QoTRcvr*, QoTRmtMsg* m) { QoRmtRename(path, m); }},
+};
+
 QoWord RcRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   auto* r = reinterpret_cast<QoTRcvr*>(data);
   if (!m || !m->command || !r) return data;
   for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  const std::string cmd = m->command;
-  if (cmd == "SETCONSTRAINT") SetConstraint(path, m, true);
-  else if (Starts(cmd, "SETRCPROPS")) SetRcProps(path, r, m);
-  else if (Starts(cmd, "SETRCOPTIONS")) SetRcOptions(path, r, m);
-  else if (Starts(cmd, "SETRCGAINLOSS")) SetRcGainLoss(path, r, m);
-  else if (Starts(cmd, "SETCOMMGFX") || Starts(cmd, "SETANTORIENT") || Starts(cmd, "SETANTENNA"))
-    Antenna(path, r->model, r->antenna, r->gfx, nullptr, cmd, m);
-  else if (cmd == "RENAME") QoRmtRename(path, m);
+  if (const auto* row = QoRmtFindCmd(kRcCommands, m->command)) row->fn(path, r, m);
   return data;
 }
 

@@ -20,6 +20,7 @@
 #include "core/QoUtList.h"
 #include "graphics/QoGfxMarker.h"
 #include "units/QoUtUnits.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
 
@@ -482,64 +483,106 @@ bool QoCvRmtGridInspector(const char* path, QoTRmtMsg* m, const std::vector<std:
   return true;
 }
 
+namespace {
+
+// One command of a coverage definition as its handler sees it: the status is OK when it
+// starts. `redraw` asks for the graphics to be drawn again after it.
+struct CvCall {
+  const char* path;
+  QoTCvDefinition* d;
+  QoTRmtMsg* m;
+  std::string cmd;
+  std::vector<std::string> w;
+  QoErr& err;
+  bool redraw = false;
+};
+// True when the command did what it was asked; a handler that answers itself (status and
+// redraw) answers through `answered`.
+using CvCmdFn = bool (*)(CvCall& k, bool& answered);
+
+bool AssetCmd(CvCall& k, bool&) { return k.redraw = Asset(k.path, k.d, k.cmd, k.w, k.err); }
+
+bool AutoRecomputeOnOff(CvCall& k, bool&) {
+  AutoRecompute(k.path, k.d, k.cmd == "AUTORECOMPUTEON", k.err);
+  return !k.err;
+}
+
+bool AutoRecomputeWord(CvCall& k, bool&) {
+  const std::vector<std::string>& w = k.w;
+  const std::string v = w.empty() ? "" : Upper(w[0]);
+  if (v == "ON" || v == "TRUE" || v == "YES" || v == "OFF" || v == "FALSE" || v == "NO") {
+    AutoRecompute(k.path, k.d, v == "ON" || v == "TRUE" || v == "YES", k.err);
+    return !k.err;
+  }
+  return w.empty() ? QoCvRmtFail(QO_CV_RMT_MISSING, k.err, "AUTORECOMPUTE: ON or OFF is missing")
+                   : QoCvRmtFail(QO_CV_RMT_WORD, k.err, "AUTORECOMPUTE: %s is not ON, TRUE, YES, OFF, FALSE or NO",
+                                 w[0].c_str());
+}
+
+bool ClearAccesses(CvCall& k, bool&) {
+  QoCvClearAccesses(k.path, k.d, 0, k.err);
+  k.redraw = true;
+  return k.err ? QoCvRmtFail(k.err, k.err, "CLEARACCESSES: the accesses could not be cleared") : true;
+}
+
+bool ComputeAccesses(CvCall& k, bool&) {
+  QoErr e = 0;
+  ExecFirst(k.path, QO_UPLOCAL, "SetBusy", 0, e);
+  QoCvComputeAccesses(k.path, k.d, nullptr, k.err);
+  e = 0;
+  ExecFirst(k.path, QO_UPLOCAL, "SetNotBusy", 0, e);
+  k.redraw = true;
+  return k.err ? QoCvRmtFail(k.err, k.err, "COMPUTEACCESSES: the coverage computation failed") : true;
+}
+
+bool CovGridCmd(CvCall& k, bool&) { return k.redraw = CovGrid(k.path, k.d, k.m, k.w, k.err); }
+bool CovGfxCmd(CvCall& k, bool&) { return k.redraw = CovGfx(k.path, k.d, k.w, k.err); }
+
+bool GridInspector(CvCall& k, bool& answered) {
+  // the inspector sets the status and the reply itself
+  if (QoCvRmtGridInspector(k.path, k.m, k.w, k.err)) QoRmtRedraw(k.path, k.m);
+  return answered = true;
+}
+
+bool RenameCmd(CvCall& k, bool& answered) {
+  QoRmtRename(k.path, k.m);
+  return answered = true;
+}
+
+// The CoverageDefinition's command set. Another word may be an extension's (REPORT,
+// GETREPORT ...); one that nobody takes the connection reports as no command of the class.
+const QoTRmtCmdRow<CvCmdFn> kCoverageCommands[] = {
+    {"ASSIGNASSET", AssetCmd},
+    {"ACTIVATEASSET", AssetCmd},
+    {"DEACTIVATEASSET", AssetCmd},
+    {"DEASSIGNASSET", AssetCmd},
+    {"AUTORECOMPUTEOFF", AutoRecomputeOnOff},
+    {"AUTORECOMPUTEON", AutoRecomputeOnOff},
+    {"AUTORECOMPUTE", AutoRecomputeWord},
+    {"CLEARACCESSES", ClearAccesses},
+    {"COMPUTEACCESSES", ComputeAccesses},
+    {"COVGRID", CovGridCmd},
+    {"COVGFX", CovGfxCmd},
+    {"GRIDINSPECTOR", GridInspector},
+    {"RENAME", RenameCmd},
+};
+
+}  // namespace
+
 QoWord QoCvRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   QoTCvDefinition* d = Def(data);
   if (!m || !m->command || !d) return data;
   for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  const std::string cmd = m->command;
-  static const char* const kWords[] = {"ASSIGNASSET", "ACTIVATEASSET", "DEACTIVATEASSET", "DEASSIGNASSET",
-                                       "AUTORECOMPUTEOFF", "AUTORECOMPUTEON", "AUTORECOMPUTE", "CLEARACCESSES",
-                                       "COMPUTEACCESSES", "COVGRID", "COVGFX", "GRIDINSPECTOR", "RENAME"};
-  bool known = false;
-  for (const char* k : kWords) known = known || cmd == k;
-  // another word may be an extension's (REPORT, GETREPORT ...); one that nobody takes the
-  // connection reports as no command of the class
-  if (!known) return data;
-  const std::vector<std::string> w = QoRmtArgWords(m->args ? m->args : "");
+  const QoTRmtCmdRow<CvCmdFn>* row = QoRmtFindCmd(kCoverageCommands, m->command);
+  if (!row) return data;
+  CvCall k{path, d, m, m->command, QoRmtArgWords(m->args ? m->args : ""), err};
   m->status = QO_RMT_OK;
-  bool ok = true, redraw = false;
-  if (cmd == "ASSIGNASSET" || cmd == "ACTIVATEASSET" || cmd == "DEACTIVATEASSET" || cmd == "DEASSIGNASSET") {
-    ok = redraw = Asset(path, d, cmd, w, err);
-  } else if (cmd == "AUTORECOMPUTEOFF" || cmd == "AUTORECOMPUTEON") {
-    AutoRecompute(path, d, cmd == "AUTORECOMPUTEON", err);
-    ok = !err;
-  } else if (cmd == "AUTORECOMPUTE") {
-    const std::string v = w.empty() ? "" : Upper(w[0]);
-    if (v == "ON" || v == "TRUE" || v == "YES" || v == "OFF" || v == "FALSE" || v == "NO") {
-      AutoRecompute(path, d, v == "ON" || v == "TRUE" || v == "YES", err);
-      ok = !err;
-    } else {
-      ok = w.empty() ? QoCvRmtFail(QO_CV_RMT_MISSING, err, "AUTORECOMPUTE: ON or OFF is missing")
-                     : QoCvRmtFail(QO_CV_RMT_WORD, err, "AUTORECOMPUTE: %s is not ON, TRUE, YES, OFF, FALSE or NO",
-                                   w[0].c_str());
-    }
-  } else if (cmd == "CLEARACCESSES") {
-    QoCvClearAccesses(path, d, 0, err);
-    ok = err ? QoCvRmtFail(err, err, "CLEARACCESSES: the accesses could not be cleared") : true;
-    redraw = true;
-  } else if (cmd == "COMPUTEACCESSES") {
-    QoErr e = 0;
-    ExecFirst(path, QO_UPLOCAL, "SetBusy", 0, e);
-    QoCvComputeAccesses(path, d, nullptr, err);
-    e = 0;
-    ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
-    ok = err ? QoCvRmtFail(err, err, "COMPUTEACCESSES: the coverage computation failed") : true;
-    redraw = true;
-  } else if (cmd == "COVGRID") {
-    ok = redraw = CovGrid(path, d, m, w, err);
-  } else if (cmd == "COVGFX") {
-    ok = redraw = CovGfx(path, d, w, err);
-  } else if (cmd == "GRIDINSPECTOR") {
-    // the inspector sets the status and the reply itself
-    if (QoCvRmtGridInspector(path, m, w, err)) QoRmtRedraw(path, m);
-    return data;
-  } else {
-    QoRmtRename(path, m);
-    return data;
-  }
+  bool answered = false;
+  const bool ok = row->fn(k, answered);
+  if (answered) return data;
   if (!ok) m->status = QO_RMT_FAIL;
-  if (redraw) QoRmtRedraw(path, m);
+  if (k.redraw) QoRmtRedraw(path, m);
   return data;
 }

@@ -24,6 +24,7 @@
 #include "units/QoUtUnits.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "remote/QoRmtCmdTable.h"
 #include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
 
@@ -345,6 +346,46 @@ void VeCovariance(Args& a, Plan& pl, QoTODVehicle* od, const std::string& first)
   }
 }
 
+// One KELM command of an object: its sub-word's handler reads the rest of the words and
+// plans the changes, which are made only when every word was read.
+template <class Od>
+struct KelmCall {
+  const char* path;
+  QoTRmtMsg* m;
+  Od* od;
+  Args& a;
+  Plan& pl;
+  std::string first;  // the first word after the sub-word, as given and upper-cased
+  std::string uf;
+};
+template <class Od>
+using KelmFn = void (*)(KelmCall<Od>& k);
+
+using VeKelm = KelmCall<QoTODVehicle>;
+
+void VeTrackingId(VeKelm& k) {
+  const int32_t id = std::atoi(k.first.c_str());
+  QoTODVehicle* od = k.od;
+  k.pl.ops.push_back([=] { od->trackingId = id; });
+}
+
+void VeTransDelay(VeKelm& k) {
+  std::string w = k.uf;
+  do {
+    DelayItem(k.a, k.pl, QoODUpper(w), &k.od->useDelay, &k.od->delay, "Unrecognized parameter: %s");
+  } while (!k.pl.failed && k.a.word(w, true));
+}
+
+// The KELM words of a vehicle.
+const QoTRmtCmdRow<KelmFn<QoTODVehicle>> kVeKelmSubWords[] = {
+    {"SETTRKID", VeTrackingId},
+    {"SETODTIMES", [](VeKelm& k) { VeOdTimes(k.a, k.pl, k.od, k.uf); }},
+    {"SETTRANSDELAY", VeTransDelay},
+    {"SETFORCEMODEL", [](VeKelm& k) { VeForceModel(k.a, k.pl, k.path, k.od, k.first); }},
+    {"SETODEPHEM", [](VeKelm& k) { VeOdEphem(k.a, k.pl, k.od, k.uf); }},
+    {"SETCOVARIANCE", [](VeKelm& k) { VeCovariance(k.a, k.pl, k.od, k.uf); }},
+};
+
 }  // namespace
 
 QoWord QoVeODRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -366,23 +407,9 @@ QoWord QoVeODRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err
     return data;
   }
   sub = QoODUpper(sub);
-  const std::string uf = QoODUpper(first);
-  if (sub == "SETTRKID") {
-    const int32_t id = std::atoi(first.c_str());
-    pl.ops.push_back([=] { od->trackingId = id; });
-  } else if (sub == "SETODTIMES") {
-    VeOdTimes(a, pl, od, uf);
-  } else if (sub == "SETTRANSDELAY") {
-    std::string w = uf;
-    do {
-      DelayItem(a, pl, QoODUpper(w), &od->useDelay, &od->delay, "Unrecognized parameter: %s");
-    } while (!pl.failed && a.word(w, true));
-  } else if (sub == "SETFORCEMODEL") {
-    VeForceModel(a, pl, path, od, first);
-  } else if (sub == "SETODEPHEM") {
-    VeOdEphem(a, pl, od, uf);
-  } else if (sub == "SETCOVARIANCE") {
-    VeCovariance(a, pl, od, uf);
+  if (const auto* row = QoRmtFindCmd(kVeKelmSubWords, sub.c_str())) {
+    VeKelm k{path, m, od, a, pl, first, QoODUpper(first)};
+    row->fn(k);
   } else {
     pl.fail("Missing Parameter");
   }
@@ -476,6 +503,79 @@ bool BiasItem(Args& a, Plan& pl, std::vector<QoTODMeasBias>& list, const std::st
   return true;
 }
 
+using FaKelm = KelmCall<QoTODFacility>;
+
+void FaTrackingId(FaKelm& k) {
+  QoTODFacility* od = k.od;
+  char* end = nullptr;
+  const long id = std::strtol(k.first.c_str(), &end, 10);
+  if (*end) k.pl.fail();
+  k.pl.ops.push_back([=] { od->trackingId = static_cast<int32_t>(id); });
+}
+
+void FaElevationCutoff(FaKelm& k) {
+  QoTODFacility* od = k.od;
+  char* end = nullptr;
+  const double deg = std::strtod(k.first.c_str(), &end);
+  if (*end || !std::isfinite(deg)) k.pl.fail();
+  k.pl.ops.push_back([=] { od->elCutoff = deg * kRad; });
+}
+
+void FaPositionSigma(FaKelm& k) {
+  QoTODFacility* od = k.od;
+  std::string w = k.uf;
+  do {
+    w = QoODUpper(w);
+    double v = 0;
+    if (w == "LATSIGMA" || w == "LONSIGMA" || w == "ALTSIGMA") {
+      if (!k.a.number(v)) {
+        k.pl.fail("Missing Parameter");
+        break;
+      }
+      const int axis = w[1] == 'A' ? 0 : w[1] == 'O' ? 1 : 2;
+      const double sig = axis == 2 ? v * Dist(k.m->units) : v * Angle(k.m->units);
+      k.pl.ops.push_back([=] {
+        od->posSigma[axis] = sig;
+        od->estimatePos = 1;
+      });
+    } else if (OnOff(w, false) >= 0) {
+      const int on = OnOff(w, false);
+      k.pl.ops.push_back([=] { od->estimatePos = on; });
+    } else {
+      k.pl.fail(Fmt("Unrecognized Parameter: %s", w));
+      break;
+    }
+  } while (k.a.word(w, true));
+}
+
+void FaMeasurementBias(FaKelm& k) {
+  QoTODFacility* od = k.od;
+  std::vector<QoTODMeasBias> list = BiasList(od);
+  std::string w = k.uf;
+  bool go = true;
+  do {
+    go = BiasItem(k.a, k.pl, list, QoODUpper(w));
+  } while (go && !k.pl.failed && k.a.word(w));
+  k.pl.ops.push_back([=] { SetBiasList(od, list); });
+}
+
+void FaTransDelay(FaKelm& k) {
+  QoTODFacility* od = k.od;
+  std::string w = k.uf;
+  do {
+    DelayItem(k.a, k.pl, QoODUpper(w), &od->useDelay, &od->delay, "Unrecognized parameter: %s");
+  } while (!k.pl.failed && k.a.word(w, true));
+}
+
+// The KELM words of a facility.
+const QoTRmtCmdRow<KelmFn<QoTODFacility>> kFaKelmSubWords[] = {
+    {"SETTRKID", FaTrackingId},
+    {"SETELEVCUTANGLE", FaElevationCutoff},
+    {"SETPOSITIONSIGMA", FaPositionSigma},
+    {"SETMEASBIAS", FaMeasurementBias},
+    {"SETTRANSDELAY", FaTransDelay},
+};
+
 }  // namespace
 
 QoWord QoFaODRemoteMessage(const char*, QoWord data, QoWord arg, QoErr& err) {
@@ -492,54 +592,9 @@ QoWord QoFaODRemoteMessage(const char*, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   sub = QoODUpper(sub);
-  const std::string uf = QoODUpper(first);
-  if (sub == "SETTRKID") {
-    char* end = nullptr;
-    const long id = std::strtol(first.c_str(), &end, 10);
-    if (*end) pl.fail();
-    pl.ops.push_back([=] { od->trackingId = static_cast<int32_t>(id); });
-  } else if (sub == "SETELEVCUTANGLE") {
-    char* end = nullptr;
-    const double deg = std::strtod(first.c_str(), &end);
-    if (*end || !std::isfinite(deg)) pl.fail();
-    pl.ops.push_back([=] { od->elCutoff = deg * kRad; });
-  } else if (sub == "SETPOSITIONSIGMA") {
-    std::string w = uf;
-    do {
-      w = QoODUpper(w);
-      double v = 0;
-      if (w == "LATSIGMA" || w == "LONSIGMA" || w == "ALTSIGMA") {
-        if (!a.number(v)) {
-          pl.fail("Missing Parameter");
-          break;
-        }
-        const int k = w[1] == 'A' ? 0 : w[1] == 'O' ? 1 : 2;
-        const double sig = k == 2 ? v * Dist(m->units) : v * Angle(m->units);
-        pl.ops.push_back([=] {
-          od->posSigma[k] = sig;
-          od->estimatePos = 1;
-        });
-      } else if (OnOff(w, false) >= 0) {
-        const int on = OnOff(w, false);
-        pl.ops.push_back([=] { od->estimatePos = on; });
-      } else {
-        pl.fail(Fmt("Unrecognized Parameter: %s", w));
-        break;
-      }
-    } while (a.word(w, true));
-  } else if (sub == "SETMEASBIAS") {
-    std::vector<QoTODMeasBias> list = BiasList(od);
-    std::string w = uf;
-    bool go = true;
-    do {
-      go = BiasItem(a, pl, list, QoODUpper(w));
-    } while (go && !pl.failed && a.word(w));
-    pl.ops.push_back([=] { SetBiasList(od, list); });
-  } else if (sub == "SETTRANSDELAY") {
-    std::string w = uf;
-    do {
-      DelayItem(a, pl, QoODUpper(w), &od->useDelay, &od->delay, "Unrecognized parameter: %s");
-    } while (!pl.failed && a.word(w, true));
+  if (const auto* row = QoRmtFindCmd(kFaKelmSubWords, sub.c_str())) {
+    FaKelm k{nullptr, m, od, a, pl, first, QoODUpper(first)};
+    row->fn(k);
   } else {
     pl.fail("Missing Parameter");
   }
@@ -706,6 +761,79 @@ void ForceModel(Args& a, Plan& pl, QoTODScenario* sc, const std::string& w) {
   }
 }
 
+using ScKelm = KelmCall<QoTODScenario>;
+
+void ScRefDate(ScKelm& k) {
+  QoTODScenario* sc = k.od;
+  const char* path = k.path;
+  std::string d, utcg;
+  if (!k.a.quoted(d) || !DateUtcg(d, k.m->units, utcg)) {
+    k.pl.fail();
+  } else {
+    k.pl.ops.push_back([=] {
+      QoODSetText(sc->refDate, utcg);
+      QoErr e = 0;
+      QoScODSetRefEpoch(path, reinterpret_cast<QoWord>(sc), 0, e);
+    });
+  }
+}
+
+// The words that name what they set first: false when that word is missing.
+bool FirstWord(ScKelm& k) {
+  if (k.a.word(k.first)) return true;
+  k.pl.fail();
+  return false;
+}
+
+void ScDatabase(ScKelm& k) {
+  QoTODScenario* sc = k.od;
+  if (!FirstWord(k)) return;
+  std::string w = k.first;
+  do {
+    Database(k.a, k.pl, sc, QoODUpper(w));
+  } while (!k.pl.failed && k.a.word(w));
+}
+
+void ScForceModel(ScKelm& k) {
+  QoTODScenario* sc = k.od;
+  if (!FirstWord(k)) return;
+  std::string w = k.first;
+  do {
+    ForceModel(k.a, k.pl, sc, QoODUpper(w));
+  } while (!k.pl.failed && k.a.word(w));
+}
+
+void ScObsSigma(ScKelm& k) {
+  QoTODScenario* sc = k.od;
+  if (!FirstWord(k)) return;
+  std::vector<Sigma> list = Sigmas(sc);
+  std::string w = k.first;
+  do {
+    SigmaItem(k.a, k.pl, list, QoODUpper(w));
+  } while (!k.pl.failed && k.a.word(w));
+  k.pl.ops.push_back([=] { SetSigmas(sc, list); });
+}
+
+void ScTrackEdit(ScKelm& k) {
+  QoTODScenario* sc = k.od;
+  if (!FirstWord(k)) return;
+  std::vector<Edit> list = Edits(sc);
+  std::string w = k.first;
+  do {
+    EditItem(k.a, k.pl, list, QoODUpper(w));
+  } while (!k.pl.failed && k.a.word(w));
+  k.pl.ops.push_back([=] { SetEdits(sc, list); });
+}
+
+// The KELM words of the scenario (RUNTDF and PERFORMOD are commands of their own too).
+const QoTRmtCmdRow<KelmFn<QoTODScenario>> kScKelmSubWords[] = {
+    {"SETREFDATE", ScRefDate},
+    {"SETDATABASE", ScDatabase},
+    {"SETOBSSIGMA", ScObsSigma},
+    {"SETTRKEDIT", ScTrackEdit},
+    {"SETFORCEMODEL", ScForceModel},
+};
+
 }  // namespace
 
 QoWord QoScODRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -747,42 +875,9 @@ QoWord QoScODRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err
     pl.finish();
     return data;
   }
-  std::string first;
-  if (sub == "SETREFDATE") {
-    std::string d, utcg;
-    if (!a.quoted(d) || !DateUtcg(d, m->units, utcg)) {
-      pl.fail();
-    } else {
-      pl.ops.push_back([=] {
-        QoODSetText(sc->refDate, utcg);
-        QoErr e = 0;
-        QoScODSetRefEpoch(path, reinterpret_cast<QoWord>(sc), 0, e);
-      });
-    }
-  } else if (sub == "SETDATABASE" || sub == "SETOBSSIGMA" || sub == "SETTRKEDIT" || sub == "SETFORCEMODEL") {
-    if (!a.word(first)) {
-      pl.fail();
-    } else if (sub == "SETDATABASE" || sub == "SETFORCEMODEL") {
-      std::string w = first;
-      do {
-        if (sub == "SETDATABASE") Database(a, pl, sc, QoODUpper(w));
-        else ForceModel(a, pl, sc, QoODUpper(w));
-      } while (!pl.failed && a.word(w));
-    } else if (sub == "SETOBSSIGMA") {
-      std::vector<Sigma> list = Sigmas(sc);
-      std::string w = first;
-      do {
-        SigmaItem(a, pl, list, QoODUpper(w));
-      } while (!pl.failed && a.word(w));
-      pl.ops.push_back([=] { SetSigmas(sc, list); });
-    } else {
-      std::vector<Edit> list = Edits(sc);
-      std::string w = first;
-      do {
-        EditItem(a, pl, list, QoODUpper(w));
-      } while (!pl.failed && a.word(w));
-      pl.ops.push_back([=] { SetEdits(sc, list); });
-    }
+  if (const auto* row = QoRmtFindCmd(kScKelmSubWords, sub.c_str())) {
+    ScKelm k{path, m, sc, a, pl, "", ""};
+    row->fn(k);
   } else {
     pl.fail("Missing Parameter");
   }

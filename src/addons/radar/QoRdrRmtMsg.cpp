@@ -20,6 +20,7 @@
 #include "units/QoUtUnits.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoRmtAntenna.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtCursor.h"
 #include "remote/QoRmtLabel.h"
@@ -42,7 +43,6 @@ std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
-bool Starts(const std::string& cmd, const char* word) { return cmd.compare(0, std::strlen(word), word) == 0; }
 
 // How the words of a command are read into internal units.
 struct Reader {
@@ -687,26 +687,64 @@ void SetGfx(const char* path, QoTRadar* r, QoTRmtMsg* m) {
 
 }  // namespace
 
+namespace {
+
+using RadarCmdFn = void (*)(const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd);
+
+void Antenna(const char* path, QoTRadar* r, QoTRmtMsg* m, bool orientation) {
+  if (orientation) QoRmtAntennaOrientation(path, m);
+  else QoRmtAntennaDefine(path, m);
+  if (m->status == QO_RMT_OK) Changed(path, r);
+}
+
+// The Radar's command set; the SET words take any ending.
+const QoTRmtCmdRow<RadarCmdFn> kRadarCommands[] = {
+    {"SETCONSTRAINT",
+     [](const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader&) { SetConstraint(path, r, m); }},
+    {"SETRDRDEFN",
+     [](const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd) {
+       SetDefinition(path, r, m, rd);
+     },
+     10},
+    {"SETRDRSYSTEM",
+     [](const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd) {
+       SetSystem(path, r, m, rd);
+     },
+     12},
+    {"SETRDROPTIONS",
+     [](const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader&) { SetOptions(path, r, m); },
+     13},
+    {"SETRDRGAINLOSS",
+     [](const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader&) { SetGainLoss(path, r, m); },
+     14},
+    {"SETRDRSEARCHTRACK",
+     [](const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd) {
+       SetSearchTrack(path, r, m, rd);
+     },
+     17},
+    {"SETRDRSAR",
+     [](const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd) { SetSar(path, r, m, rd); },
+     9},
+    {"SETANTORIENT",
+     [](const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader&) { Antenna(path, r, m, true); },
+     12},
+    {"SETANTENNA",
+     [](const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader&) { Antenna(path, r, m, false); },
+     10},
+    {"SETRDRGFX",
+     [](const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader&) { SetGfx(path, r, m); }, 9},
+    {"RENAME",
+     [](const char* path, QoTRadar*, QoTRmtMsg* m, const Reader&) { QoRmtRename(path, m); }},
+};
+
+}  // namespace
+
 QoWord QoRdrRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   auto* r = reinterpret_cast<QoTRadar*>(data);
   if (!m || !m->command || !r || !r->system || !r->searchTrack || !r->sar) return data;
   for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  const std::string cmd = m->command;
-  const Reader rd{path, m};
-  if (cmd == "SETCONSTRAINT") SetConstraint(path, r, m);
-  else if (Starts(cmd, "SETRDRDEFN")) SetDefinition(path, r, m, rd);
-  else if (Starts(cmd, "SETRDRSYSTEM")) SetSystem(path, r, m, rd);
-  else if (Starts(cmd, "SETRDROPTIONS")) SetOptions(path, r, m);
-  else if (Starts(cmd, "SETRDRGAINLOSS")) SetGainLoss(path, r, m);
-  else if (Starts(cmd, "SETRDRSEARCHTRACK")) SetSearchTrack(path, r, m, rd);
-  else if (Starts(cmd, "SETRDRSAR")) SetSar(path, r, m, rd);
-  else if (Starts(cmd, "SETANTORIENT") || Starts(cmd, "SETANTENNA")) {
-    if (Starts(cmd, "SETANTORIENT")) QoRmtAntennaOrientation(path, m);
-    else QoRmtAntennaDefine(path, m);
-    if (m->status == QO_RMT_OK) Changed(path, r);
-  } else if (Starts(cmd, "SETRDRGFX")) SetGfx(path, r, m);
-  else if (cmd == "RENAME") QoRmtRename(path, m);
+  if (const auto* row = QoRmtFindCmd(kRadarCommands, m->command)) row->fn(path, r, m, Reader{path, m});
   return data;
 }

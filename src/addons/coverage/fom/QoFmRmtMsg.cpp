@@ -14,6 +14,7 @@
 #include "math/QoUtDecibel.h"
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
 
@@ -187,6 +188,46 @@ bool FomGfx(const char* path, QoTFmDefinition* fm, const std::vector<std::string
   return true;
 }
 
+// The handlers of the FigureOfMerit's words answer true when the graphics are to be drawn again.
+using FmCmdFn = bool (*)(const char* path, QoTFmDefinition* fm, QoTRmtMsg* m, const std::vector<std::string>& w,
+                         QoErr& err);
+
+bool FomDefineCmd(const char* path, QoTFmDefinition* fm, QoTRmtMsg* m, const std::vector<std::string>& w,
+                  QoErr& err) {
+  m->status = QO_RMT_OK;
+  const bool done = FomDefine(path, fm, m, w, err);
+  if (!done) m->status = QO_RMT_FAIL;
+  return done;
+}
+
+bool FomGfxCmd(const char* path, QoTFmDefinition* fm, QoTRmtMsg* m, const std::vector<std::string>& w, QoErr& err) {
+  m->status = QO_RMT_OK;
+  const bool done = FomGfx(path, fm, w, err);
+  if (!done) m->status = QO_RMT_FAIL;
+  return done;
+}
+
+bool GridInspectorCmd(const char* path, QoTFmDefinition*, QoTRmtMsg* m, const std::vector<std::string>& w,
+                      QoErr& err) {
+  const bool done = QoCvRmtGridInspector(path, m, w, err);
+  if (done) m->status = QO_RMT_OK;
+  return done;
+}
+
+bool RenameCmd(const char* path, QoTFmDefinition*, QoTRmtMsg* m, const std::vector<std::string>&, QoErr&) {
+  QoRmtRename(path, m);
+  return false;
+}
+
+// The FigureOfMerit's command set; any other word is left to the connection, which says
+// that the class has no such command.
+const QoTRmtCmdRow<FmCmdFn> kFomCommands[] = {
+    {"FOMDEFINE", FomDefineCmd},
+    {"FOMGFX", FomGfxCmd},
+    {"GRIDINSPECTOR", GridInspectorCmd},
+    {"RENAME", RenameCmd},
+};
+
 }  // namespace
 
 QoWord QoFmRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -195,21 +236,7 @@ QoWord QoFmRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) 
   QoTFmDefinition* fm = Fm(data);
   if (!m || !m->command || !fm) return data;
   for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  const std::string cmd = m->command;
-  const std::vector<std::string> w = QoRmtArgWords(m->args ? m->args : "");
-  bool done = false;
-  if (cmd == "FOMDEFINE" || cmd == "FOMGFX") {
-    m->status = QO_RMT_OK;
-    done = cmd == "FOMDEFINE" ? FomDefine(path, fm, m, w, err) : FomGfx(path, fm, w, err);
-    if (!done) m->status = QO_RMT_FAIL;
-  } else if (cmd == "GRIDINSPECTOR") {
-    done = QoCvRmtGridInspector(path, m, w, err);
-    if (done) m->status = QO_RMT_OK;
-  } else if (cmd == "RENAME") {
-    QoRmtRename(path, m);
-    return data;
-  }
-  // any other word is left to the connection, which says that the class has no such command
-  if (done) QoRmtRedraw(path, m);
+  const QoTRmtCmdRow<FmCmdFn>* row = QoRmtFindCmd(kFomCommands, m->command);
+  if (row && row->fn(path, fm, m, QoRmtArgWords(m->args ? m->args : ""), err)) QoRmtRedraw(path, m);
   return data;
 }
