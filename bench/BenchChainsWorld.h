@@ -12,7 +12,7 @@
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/places/QoFac.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 namespace benchch {
 

@@ -9,7 +9,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 namespace benchrmt {
 

@@ -28,7 +28,7 @@
 #include "objects/access/QoIvExt.h"
 #include "objects/places/QoFac.h"
 #include "reports/QoRpData.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtInterval.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvState.h"
 #include "objects/places/QoFac.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtInterval.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/paths/QoVeWalker.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace {

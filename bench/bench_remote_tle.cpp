@@ -23,7 +23,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 namespace {
 

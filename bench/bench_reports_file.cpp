@@ -20,7 +20,7 @@
 #include "app/QoPyxInit.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtPrinterInfo.h"
-#include "time/QoDbLoadOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "remote/QoRmtSettings.h"
+#include "units/QoDbUnitsBlock.h"
 
 // Error codes of the Application.
 enum : QoErr {

@@ -7,8 +7,8 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "time/QoDbLoadOps.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "core/QoUtList.h"
 #include "remote/QoRmtConnection.h"
 #include "remote/QoRmtSettings.h"
-#include "time/QoDbLoadOps.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
 
 // Codes of the connection layer.
 enum : QoErr {

@@ -4,7 +4,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // The Application's RemoteMessage and AddBranchToString (argument: char** text).
 QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);

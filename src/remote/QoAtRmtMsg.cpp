@@ -11,6 +11,7 @@
 #include "astro/geometry/QoAsEllipse.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/places/QoAt.h"
 #include "remote/QoFaRmtMsg.h"
@@ -20,7 +21,7 @@
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 namespace {
 

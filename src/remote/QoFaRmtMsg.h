@@ -3,7 +3,7 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 QoWord QoFaRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);
 const QoTMethod* QoFaRmtMsgMethods(int32_t* count);  // RemoteMessage

@@ -6,8 +6,8 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "time/QoDbLoadOps.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
 
 // The argument of AllAccess: the answered list of access paths is the receiver's to fill.
 struct QoTRmtAccessRequest {

@@ -8,7 +8,7 @@
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 namespace {
 

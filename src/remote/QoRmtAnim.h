@@ -2,7 +2,7 @@
 // GETANIMTIME, translated into the operations of the animation clock.
 #pragma once
 #include "core/QoTypes.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // `scenario` is the scenario's data record: the clock animates it.
 void QoRmtAnimate(const char* path, QoWord scenario, QoTRmtMsg* msg);

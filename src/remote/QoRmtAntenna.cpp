@@ -12,12 +12,12 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/antenna/QoAntenna.h"
 #include "remote/QoRmtCursor.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
-#include "time/QoDbLoadOps.h"
 
 namespace {
 

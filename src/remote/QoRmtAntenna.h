@@ -2,7 +2,7 @@
 // SETANTORIENT and SETCOMMGFX. The object answers GetAntennaData (its antenna slot),
 // CurrUnits (its unit set) and, for the map graphics, GetAntGfx.
 #pragma once
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // Each sets the command's status: success on entry, failure on any error; none posts.
 void QoRmtAntennaDefine(const char* path, QoTRmtMsg* msg);

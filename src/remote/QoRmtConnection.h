@@ -8,7 +8,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "time/QoDbLoadOps.h"
+#include "units/QoDbUnitsBlock.h"
 
 enum : int32_t { QO_RMT_TYPE_UNIX = 0, QO_RMT_TYPE_TCP = 1, QO_RMT_TYPE_FILE = 5 };
 constexpr int32_t QO_RMT_BUFFER = 1024;

@@ -3,7 +3,7 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "time/QoDbLoadOps.h"
+#include "units/QoDbUnitsBlock.h"
 
 enum : QoErr {
   QO_RMT_ERR_CNSTR_WORD = 15001,   // unrecognised parameter

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/QoTypes.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // The word upper-cased.
 std::string QoRmtUpper(std::string word);

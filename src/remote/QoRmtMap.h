@@ -3,7 +3,7 @@
 // installs; without them (or without a map window) every one of these commands fails.
 #pragma once
 #include "core/QoTypes.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // A map window as the services know it.
 using QoTRmtMapWin = void*;

@@ -2,7 +2,7 @@
 // scenario's handler reaches the files of its other words through this header.
 #pragma once
 #include "remote/QoScRmtWords.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // RENAME <name>: the first word of the arguments becomes the object's name, through the
 // browser's UiRenameInstance when a browser answers it, else in the object system with the

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 void QoRmtTimeSetEpoch(const char* path, QoTRmtMsg* msg);
 void QoRmtTimeGetTimePeriod(const char* path, QoTRmtMsg* msg);

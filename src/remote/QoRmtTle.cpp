@@ -15,6 +15,7 @@
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"

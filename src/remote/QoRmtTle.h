@@ -3,7 +3,7 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 struct QoTTleLoadOptions {
   int32_t propagate;   // 1 PROPON, 0 PROPOFF

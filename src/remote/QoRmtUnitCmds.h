@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // mode 0 SETGUIUNITS, 1 SETREPORTUNITS. Sets the command's status.
 void QoRmtSetUnits(const char* path, QoTRmtMsg* msg, int32_t mode);

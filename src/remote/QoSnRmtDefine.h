@@ -3,8 +3,8 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "objects/sensors/QoSn.h"
-#include "time/QoDbLoadOps.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
 
 // What a definition handler (and a pointing handler) of the Sensor class receives.
 struct QoTSnIpcArg {

@@ -4,7 +4,7 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 QoWord QoSnRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);
 // The Sensor class rows: RemoteMessage and the definition and pointing handlers.

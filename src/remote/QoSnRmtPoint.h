@@ -7,7 +7,7 @@
 #include "core/QoTypes.h"
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnPointing.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // POINT <method> <parameters>, with the words RELATIVE, TARGETTRACK and TARGETFIX; sets the
 // command's status. The command record is given back as it came.

@@ -11,9 +11,9 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtFile.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "time/QoDbLoadOps.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
 
 int32_t QoUtRmtMsgPost(const char*, int, int, QoErr code, const char* fmt, ...) {

@@ -9,14 +9,14 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/vehicles/paths/QoVeLifetime.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
-#include "time/QoDbLoadOps.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/QoTypes.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 struct QoTVehicle;
 

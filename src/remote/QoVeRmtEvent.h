@@ -2,7 +2,7 @@
 // ground track and WALKER constellations grown from the vehicle as seed.
 #pragma once
 #include "core/QoTypes.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // `vehicle` is the vehicle's data record (QoTVehicle*). Each sets the command's status.
 // EVENT CREATE number start stop range colour width style | DESTROY | DESTROYALL

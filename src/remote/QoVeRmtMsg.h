@@ -3,7 +3,7 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // RemoteMessage (vehicle path, vehicle record, QoTRmtMsg, &err). Only a failing POSITION
 // sets err (4000) and answers null.

@@ -2,7 +2,8 @@
 // the streamed ephemeris (PRUNE) and reading the state back (POSITION).
 #pragma once
 #include "core/QoTypes.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
 
 struct QoTVePath;
 struct QoTVehicle;

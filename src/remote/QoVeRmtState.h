@@ -7,7 +7,8 @@
 #include <string>
 
 #include "core/QoTypes.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
 
 // Element forms of the state commands.
 enum : int32_t { QO_VE_RMT_CART = 1, QO_VE_RMT_EQUI = 5, QO_VE_RMT_CLASSICAL = 6 };

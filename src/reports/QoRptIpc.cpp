@@ -16,6 +16,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRptLib.h"

@@ -7,7 +7,7 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 // Modes of a request.
 enum : int32_t {

@@ -15,12 +15,12 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
-#include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 

@@ -20,7 +20,7 @@
 #include "objects/access/QoIvState.h"
 #include "objects/scenario/QoScen.h"
 #include "reports/QoReportOps.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "AppTestSupport.h"
 #include "app/QoUnits.h"
 #include "core/QoDbSubObj.h"
-#include "time/QoDbLoadOps.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnitsCatalog.h"
 
 using namespace apptest;

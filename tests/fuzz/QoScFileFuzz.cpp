@@ -17,9 +17,9 @@
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
-#include "time/QoDbLoadOps.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "AstroFuzzSupport.h"
 #include "FuzzSupport.h"
 #include "ObjectFuzzSupport.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
@@ -25,6 +25,7 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace pyxfuzz::vehicles {

@@ -25,7 +25,7 @@
 #include "objects/places/QoPl.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtInterval.h"
 

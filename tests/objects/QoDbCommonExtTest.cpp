@@ -9,6 +9,7 @@
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoUtObject.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "support/PyxTestTree.h"
 #include "objects/common/QoDbCommonExt.h"

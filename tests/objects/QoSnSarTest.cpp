@@ -320,7 +320,7 @@ Eph& E() {
   return e;
 }
 QoWord Body(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoAsCbGetDefault(err)); }
-QoWord Times(const char*, QoWord, QoWord, QoErr& err) {
+QoWord AvailableTimes(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   QoTList* l = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
   auto* iv = QoMMemNew<QoTUtInterval>(err);
@@ -350,7 +350,7 @@ class SnSarTree : public pyxtest::PostsTest {
     QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     ASSERT_EQ(err, 0u);
     ASSERT_EQ(sntest::MakeSensorTree({}, {{"CentralBody", Body, 0},
-                                           {"AvailableTimes", Times, 0},
+                                           {"AvailableTimes", AvailableTimes, 0},
                                            {"ECFPosition", Position, 0}}),
               0u);
   }

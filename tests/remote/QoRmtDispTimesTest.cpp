@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RmtScenarioWorld.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "time/QoUtInterval.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "time/QoDbLoadOps.h"
+#include "units/QoDbUnitsBlock.h"
 
 
 

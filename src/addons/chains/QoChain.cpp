@@ -15,7 +15,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "time/QoDbLoadOps.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"

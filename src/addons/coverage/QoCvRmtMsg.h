@@ -6,7 +6,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 enum : QoErr { QO_CV_RMT_WORD = 15001, QO_CV_RMT_MISSING = 15002, QO_CV_RMT_VALUE = 15003 };
 

@@ -12,8 +12,8 @@
 #include "addons/od/QoScODLists.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "time/QoDbLoadOps.h"
 
 using qood::Is;
 

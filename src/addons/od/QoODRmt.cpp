@@ -20,11 +20,12 @@
 #include "addons/od/engine/QoODTypes.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoRmtCmdTable.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
 
 namespace {

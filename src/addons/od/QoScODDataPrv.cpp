@@ -16,8 +16,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 

@@ -13,7 +13,7 @@
 #include "addons/od/engine/QoODEngine.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoUtPctCmplt.h"
-#include "time/QoDbLoadOps.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "addons/od/engine/QoODEngine.h"
 #include "core/QoMMem.h"
 #include "platform/PxConfig.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 
 namespace {
 

@@ -16,9 +16,10 @@
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
 
 namespace {

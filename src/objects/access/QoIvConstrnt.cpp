@@ -21,7 +21,7 @@
 #include "math/QoUtVector.h"
 #include "objects/access/QoIvLists.h"
 #include "objects/access/QoIvOps.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 
 namespace {

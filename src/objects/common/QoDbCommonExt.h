@@ -14,8 +14,8 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "time/QoDbLoadOps.h"
-#include "time/QoRmtMsg.h"
+#include "objects/common/QoDbLoadOps.h"
+#include "core/QoRmtMsg.h"
 
 // ---- method tables (handlers of the usual form) ----
 const QoTMethod* QoDbDescExtMethods(int32_t* count);

@@ -8,6 +8,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "time/QoUtDateText.h"

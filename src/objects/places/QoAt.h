@@ -6,7 +6,7 @@
 #include "core/QoUtObject.h"
 #include "math/QoUtPolygon.h"
 #include "objects/access/QoIvState.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 
 enum : QoErr {
   QO_AT_ERR_NULL = 3300,

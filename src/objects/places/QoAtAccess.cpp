@@ -18,7 +18,7 @@
 #include "math/QoUtVector.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/places/QoAt.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "time/QoUtInterval.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "astro/terrain/QoAsDted.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 
 enum : QoErr {
   QO_FA_ERR_NULL = 3000,

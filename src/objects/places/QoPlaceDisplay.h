@@ -5,7 +5,7 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "objects/places/QoFac.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 
 namespace qoplace {
 

@@ -15,6 +15,8 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtString.h"
+#include "objects/common/QoDbLoadOps.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/scenario/QoScFile.h"
 

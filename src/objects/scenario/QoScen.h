@@ -10,8 +10,8 @@
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
-#include "time/QoDbLoadOps.h"
 #include "time/QoUtAnim.h"
+#include "units/QoDbUnitsBlock.h"
 
 enum : QoErr {
   QO_SC_ERR_NULL = 5000,  // null argument

@@ -5,7 +5,7 @@
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/geometry/QoAsProjPat.h"
 #include "core/QoTypes.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 
 struct QoTList;
 struct QoTAsCentBody;

@@ -8,8 +8,8 @@
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSn.h"
-#include "time/QoDbLoadOps.h"
 #include "pages/QoUiWidgets.h"
+#include "units/QoDbUnitsBlock.h"
 
 struct QoTUiSnAzEl {
   QoTUiChoice source;  // "None" 0, "Mask File" 1

@@ -10,8 +10,8 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
 #include "maps/QoGxMaAttr.h"
-#include "time/QoDbLoadOps.h"
 #include "pages/QoUiWidgets.h"
+#include "units/QoDbUnitsBlock.h"
 
 // The error of a map page called without its value block or map.
 constexpr QoErr QO_UI_MAP_ERR = 10000;

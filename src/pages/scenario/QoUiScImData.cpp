@@ -18,7 +18,7 @@
 #include "objects/places/QoPl.h"
 #include "platform/PxPath.h"
 #include "platform/PxProcess.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "pages/QoUiPageFramework.h"

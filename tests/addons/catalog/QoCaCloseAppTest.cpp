@@ -24,7 +24,8 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "reports/QoRpData.h"
 #include "support/PyxTestPosts.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
 
 namespace {
 

@@ -14,9 +14,10 @@
 #include "app/QoPyxStartScen.h"
 #include "objects/PctRecorder.h"
 #include "objects/places/QoAt.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "addons/coverage/QoCvRmtMsg.h"
 #include "addons/coverage/fom/QoFom.h"
+#include "units/QoDbUnitsBlock.h"
 
 namespace cvtest {
 

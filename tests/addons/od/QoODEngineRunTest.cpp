@@ -15,8 +15,9 @@
 #include "addons/od/QoVeODProp.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "core/QoMMem.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtDate.h"
+#include "units/QoDbUnitsBlock.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
 
 namespace {
 

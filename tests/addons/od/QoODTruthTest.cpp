@@ -23,8 +23,9 @@
 #include "addons/od/engine/QoODTrajectory.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "core/QoMMem.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtDate.h"
+#include "units/QoDbUnitsBlock.h"
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include "addons/od/QoVeODProp.h"
 #include "core/QoMMem.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "time/QoRmtMsg.h"
+#include "core/QoRmtMsg.h"
 #include "time/QoUtDate.h"
+#include "units/QoDbUnitsBlock.h"
 
 namespace {
 

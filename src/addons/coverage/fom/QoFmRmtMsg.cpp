@@ -12,6 +12,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "math/QoUtDecibel.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtRename.h"

@@ -7,8 +7,8 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "time/QoDbLoadOps.h"
 #include "pages/QoUiWidgets.h"
+#include "units/QoDbUnitsBlock.h"
 
 // The OK/Cancel question the pages ask; true for OK. The shell installs its confirm box;
 // without one the answer is OK.

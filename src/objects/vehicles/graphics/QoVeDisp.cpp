@@ -5,7 +5,7 @@
 
 #include "objects/places/QoFac.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 
 namespace {
 

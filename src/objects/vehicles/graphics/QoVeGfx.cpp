@@ -24,6 +24,7 @@
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtOptimize.h"
 #include "math/QoUtScalar.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/paths/QoVeEclipse.h"
@@ -31,7 +32,6 @@
 #include "objects/vehicles/paths/QoVePass.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "platform/PyxEventLoop.h"
-#include "time/QoDbLoadOps.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
 

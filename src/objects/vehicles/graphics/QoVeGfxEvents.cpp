@@ -10,9 +10,9 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
+#include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
-#include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 
 namespace {

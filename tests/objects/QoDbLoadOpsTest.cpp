@@ -3,48 +3,28 @@
 #include <cstdio>
 #include <string>
 
-#include "TimeTestSupport.h"
 #include "core/QoDbParser.h"
 #include "core/QoUtObject.h"
+#include "units/UnitsTestSupport.h"
 #include "units/QoUtUnits.h"
 #include "support/PyxTestTree.h"
-#include "time/QoDbLoadOps.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "units/QoUtUnitsCatalog.h"
 
+namespace loadopstest {
 namespace {
 
-// A stream over a text, read from its start.
-FILE* Stream(const std::string& text) {
-  FILE* f = std::tmpfile();
-  std::fputs(text.c_str(), f);
-  std::rewind(f);
-  return f;
-}
+using pyxtest::Contents;
+using pyxtest::Stream;
 
-std::string Contents(FILE* f) {
-  std::string s;
-  std::rewind(f);
-  for (int c; (c = std::getc(f)) != EOF;) s.push_back(static_cast<char>(c));
-  return s;
-}
-
-class LoadOps : public TimeTest {
+class LoadOps : public UnitsCatalogTest {
  protected:
   void SetUp() override {
-    TimeTest::SetUp();
-    QoUtUnitsResetForTest();
-    QoUtDateTextResetForTest();
-    QoErr err;
-    QoPyxInitUnits(err);
-    ASSERT_EQ(err, 0u);
+    UnitsCatalogTest::SetUp();
+    if (HasFatalFailure()) return;
     SetEpoch(1);
-  }
-  void TearDown() override {
-    QoUtUnitsResetForTest();
-    QoUtDateTextResetForTest();
-    TimeTest::TearDown();
   }
   static void SetEpoch(int dayOfJune) {
     QoTUtDate d = Utc(2004, 6, dayOfJune, 12);
@@ -88,92 +68,6 @@ TEST_F(LoadOps, EpochBlock) {
   EXPECT_EQ(err, 9000u);
   QoDbEpochSave(nullptr, "x", err);
   EXPECT_EQ(err, 9000u);
-}
-
-TEST_F(LoadOps, UnitsKeywordForm) {
-  QoTUnitsRec r{};
-  QoErr err;
-  QoDbUnitsCopy(&r, nullptr, err);
-  EXPECT_EQ(r.distUnit, 3);
-  EXPECT_EQ(r.timeUnit, 40);
-  EXPECT_EQ(r.dateUnit, 305);
-  EXPECT_EQ(r.angleUnit, 60);
-  EXPECT_EQ(r.massUnit, 80);
-  EXPECT_STREQ(r.distAbbrev, "m");
-  EXPECT_STREQ(r.timeAbbrev, "sec");
-  EXPECT_STREQ(r.dateAbbrev, "UTC");
-  EXPECT_STREQ(r.angleAbbrev, "deg");
-  EXPECT_STREQ(r.massAbbrev, "kg");
-
-  FILE* f = Stream(
-      "  DateFormat JulianGMT\n  TimeUnit Hours\n  DistanceUnit Kilometers\n"
-      "END Epoch\n  AngleUnit Radians\n  MassUnit Pounds\nEND Units\n  TimeUnit Days\n");
-  QoDbUnitsRecLoad(f, &r, err);
-  std::fclose(f);
-  EXPECT_EQ(err, 0u);
-  EXPECT_EQ(r.dateUnit, 307);
-  EXPECT_STREQ(r.dateAbbrev, "UTC");
-  EXPECT_EQ(r.timeUnit, 42);
-  EXPECT_EQ(r.distUnit, 4);
-  EXPECT_STREQ(r.distAbbrev, "km");
-  EXPECT_EQ(r.angleUnit, 61);  // END Epoch did not end the block
-  EXPECT_EQ(r.massUnit, 81);
-  EXPECT_STREQ(r.massAbbrev, "lb");
-
-  // a unit the reader does not know leaves the field as it was
-  f = Stream("DistanceUnit Miles\nDateFormat EpochSeconds\nEND Units\n");
-  QoDbUnitsRecLoad(f, &r, err);
-  std::fclose(f);
-  EXPECT_EQ(r.distUnit, 4);
-  EXPECT_STREQ(r.distAbbrev, "km");
-  EXPECT_EQ(r.dateUnit, 300);
-  EXPECT_STREQ(r.dateAbbrev, "Epoch Sec");
-
-  QoTUnitsRec copy{};
-  QoDbUnitsCopy(&copy, &r, err);
-  EXPECT_EQ(copy.distUnit, 4);
-  EXPECT_STREQ(copy.dateAbbrev, "Epoch Sec");
-  EXPECT_NE(copy.dateAbbrev, r.dateAbbrev);
-  QoDbUnitsRecFree(&copy, err);
-  QoDbUnitsRecFree(&r, err);
-  EXPECT_EQ(r.distAbbrev, nullptr);
-  QoDbUnitsRecLoad(nullptr, &r, err);
-  EXPECT_EQ(err, 9000u);
-  QoDbUnitsCopy(nullptr, nullptr, err);
-  EXPECT_EQ(err, 9000u);
-}
-
-TEST_F(LoadOps, UnitsLineForm) {
-  QoErr err;
-  QoTList* set = QoUtUnitsCreateDefaultSet(err);
-  ASSERT_NE(set, nullptr);
-  FILE* f = Stream("\t\tDateFormat\t\tGregorianGMT\n\t\tNoSuchDim\t\tWhatever\n"
-                   "\t\tDistanceUnit\t\tKilometers\n\t\tDistanceUnit\t\tLeagues\nEND Units\n");
-  QoDbUnitsLoad(f, set, err);
-  std::fclose(f);
-  EXPECT_EQ(QoUtUnitsGetUnitInSet(2, set, err), 305);
-  const int32_t distDim = QoUtUnitsFindDimensionOfUnit(4, err)->id;
-  EXPECT_EQ(QoUtUnitsGetUnitInSet(distDim, set, err), 4);  // not changed by the unknown unit
-
-  FILE* out = std::tmpfile();
-  QoDbUnitsSave(out, set, err);
-  const std::string text = Contents(out);
-  EXPECT_NE(text.find("\t\tDistanceUnit\t\tKilometers\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\t\tDateFormat\t\tGregorianUTC\n"), std::string::npos);
-  QoTList* back = QoUtUnitsCreateInternalSet(err);
-  std::rewind(out);
-  QoDbUnitsLoad(out, back, err);
-  std::fclose(out);
-  for (int32_t i = 0; i < set->count; ++i) {
-    auto* e = static_cast<QoTUtUnitSetEntry*>(set->entries[i]);
-    if (QoUtUnitsGetKeyword(e, err)) {
-      EXPECT_EQ(QoUtUnitsGetUnitInSet(e->dimId, back, err), e->unitId) << e->dimId;
-    }
-  }
-  QoUtListDelete(set, err);
-  QoUtListDelete(back, err);
-  QoDbUnitsSave(nullptr, set, err);
-  EXPECT_EQ(err, 3u);
 }
 
 QoTList* Intervals(std::initializer_list<std::pair<double, double>> ivs) {
@@ -504,3 +398,4 @@ TEST_F(DisplayTimes, IntervalChoiceKeepsItsTimes) {
 }
 
 }  // namespace
+}  // namespace loadopstest

@@ -1,43 +1,17 @@
-// Blocks shared by many object files: the Epoch block, the Units block in its keyword form
-// (a QoTUnitsRec) and its line form (a unit set), the DisplayIntvls block with the messages
-// that turn an access-based display choice into times, and the interval-list file.
+// Blocks shared by many object files: the Epoch block, the DisplayIntvls block with the
+// messages that turn an access-based display choice into times, and the interval-list file.
+// The Units block is the units framework's (units/QoDbUnitsBlock.h).
 #pragma once
 #include <cstdio>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
-// Five unit choices and their abbreviations (owned texts).
-struct QoTUnitsRec {
-  int32_t distUnit;   // 0 ft, 1 sm, 2 nm, 3 m, 4 km
-  int32_t timeUnit;   // 40 sec, 41 min, 42 hr, 43 day
-  int32_t dateUnit;   // 300, 304, 305, 306, 307
-  int32_t angleUnit;  // 60 deg, 61 rad
-  int32_t massUnit;   // 80 kg, 81 lb
-  char* distAbbrev;
-  char* timeAbbrev;
-  char* dateAbbrev;
-  char* angleAbbrev;
-  char* massAbbrev;
-};
-
 // ---- Epoch block ----
 // The epoch text as written (a new text freed with QoMMemFree; empty without an Epoch line).
 // 9000 for a null stream.
 char* QoDbEpochLoad(FILE* stream, QoErr& err);
 void QoDbEpochSave(FILE* stream, const char* epoch, QoErr& err);
-
-// ---- Units block ----
-// Copies the source's ids and new copies of its texts, or the defaults without a source.
-// The destination's old texts are not freed. 9000 (posted) for a null destination.
-void QoDbUnitsCopy(QoTUnitsRec* dst, const QoTUnitsRec* src, QoErr& err);
-void QoDbUnitsRecFree(QoTUnitsRec* rec, QoErr& err);
-// Keyword form. A value that names no unit leaves the field as it was and warns.
-void QoDbUnitsRecLoad(FILE* stream, QoTUnitsRec* rec, QoErr& err);
-// Line form: dimension and unit keyword per line, into a unit set of the units framework.
-void QoDbUnitsLoad(FILE* stream, QoTList* set, QoErr& err);
-// Writes the lines of the line form (not BEGIN and END). 3 (posted) for a null argument.
-void QoDbUnitsSave(FILE* stream, QoTList* set, QoErr& err);
 
 // ---- Display intervals ----
 enum : int32_t {

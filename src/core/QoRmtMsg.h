@@ -1,14 +1,15 @@
-// The remote command record as command handlers see it. It sits here, beside the units
-// record it carries, so that every library with handlers can reach it.
+// The remote command record as command handlers see it: the argument of the objects'
+// RemoteMessage methods. It sits with the object system so that every library with handlers
+// can reach it.
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "time/QoDbLoadOps.h"
 
 // Remote command status words.
 enum : int32_t { QO_RMT_FAIL = 14010, QO_RMT_OK = 14011 };
 
 struct QoTRmtConnection;
+struct QoTUnitsRec;  // units/QoDbUnitsBlock.h
 
 // A command's status word. It also remembers whether a handler set it: a command that no
 // handler took (an unknown command word) leaves it as handed over, so that the connection
