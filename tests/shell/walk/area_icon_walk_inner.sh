@@ -19,7 +19,11 @@ echo "area icon walk: the icon at $ix $iy ${iw}x$ih, Canberra's label at $lx $ly
 # a new area target from the class bar: the only place its class picture stands yet
 QT_QPA_PLATFORM=offscreen "$WALK_AREA_CHECK" --class-icon 274 "$out/areatarget-class.png" 2>/dev/null ||
   fail "no class picture of area targets"
-read -r bx by bw bh < <("$WALK_CHECK" --bitmap "$out/browser.ppm" "$out/areatarget-class.png") ||
+# the class bar's buttons stand greyed until the scenario's load has ended: a loaded machine
+# may show the browser's rows before the bar takes its colours
+shot_until classbar root 30 "the AreaTarget button in its colours on the class bar" \
+  "$WALK_CHECK" --bitmap "$out/classbar.ppm" "$out/areatarget-class.png" || true
+read -r bx by bw bh < <("$WALK_CHECK" --bitmap "$out/classbar.ppm" "$out/areatarget-class.png") ||
   fail "no AreaTarget button on the class bar"
 count=$(object_count)
 xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
