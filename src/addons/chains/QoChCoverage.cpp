@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "addons/chains/QoChain.h"
 #include "core/QoMMem.h"
@@ -54,9 +55,16 @@ QoTCvAsset* EntryOf(const QoTCvComputeRequest* rq, QoWord object) {
   return nullptr;
 }
 
-QoTList* Coverage(const char* path, QoTChain* ch, QoTCvComputeRequest* rq, QoErr& err) {
+// The searches the asset's coverage is made of, in member order: each object with the times it
+// is searched over and the constraint cache it keeps. A chain that ends in no constellation is
+// one search through its last object, whose intervals are the chain's own; else each member
+// is one, its intervals carrying the member. False (and nothing planned) when the chain cannot
+// be computed or has nothing to search.
+bool Plan(const char* path, QoTChain* ch, const QoTCvComputeRequest* rq, std::vector<QoTCvMemberSearch>& out,
+          QoErr& err) {
   err = 0;
-  if (!ch || !rq) return nullptr;
+  out.clear();
+  if (!ch || !rq) return false;
   QoErr e = 0;
   const QoTChain* con = nullptr;
   if (ch->kind == 0) {
@@ -67,33 +75,26 @@ QoTList* Coverage(const char* path, QoTChain* ch, QoTCvComputeRequest* rq, QoErr
       int32_t force = 0;
       QoChComputeChain(path, reinterpret_cast<QoWord>(ch), reinterpret_cast<QoWord>(&force), err);
       ch->autoCompute = saved;
-      if (err) return nullptr;
+      if (err) return false;
     }
     QoTChMember* last = QoChMemberAt(ch, QoChMemberCount(ch));
-    if (!last || !last->data) return nullptr;
+    if (!last || !last->data) return false;
     if (!IsConstellation(last->data)) {
       QoTList* within = NewIntervals(err);
       QoUtIntervalListUnion(ch->complete, nullptr, within, e);
       if (rq->availability) QoUtIntervalListIntersect(within, rq->availability, within, e);
-      QoTCvComputeRequest own = Own(rq, within, rq->constraintCache);
-      QoTList* out = Asset(last->data, own, err);
-      rq->constraintCache = own.constraintCache;
-      Delete(within);
-      return out;
+      out.push_back({last->data, within, nullptr, 0});
+      return true;
     }
     con = QoChRec(last->data);
   } else {
     con = ch;
   }
-  if (!con || QoChMemberCount(con) == 0) return nullptr;
-  QoTList* result = QoUtListCreate(FreeBorrowing, QoUtIntervalCompare, QO_LIST_SORTED, err);
-  QoTList* within = NewIntervals(err);
-  for (int32_t i = 1; i <= QoChMemberCount(con) && result; ++i) {
+  if (!con || QoChMemberCount(con) == 0) return false;
+  for (int32_t i = 1; i <= QoChMemberCount(con); ++i) {
     QoTChMember* m = QoChMemberAt(con, i);
     if (!m->data) continue;
-    QoTCvAsset* entry = EntryOf(rq, m->data);
-    QoTList* status = entry ? (rq->targetKind == 1 ? entry->pointCache : entry->regionCache) : nullptr;
-    QoUtListClear(within, e);
+    QoTList* within = NewIntervals(err);
     bool forAll = false, anyApplies = false;
     for (int32_t k = 0; rq->availability && k < rq->availability->count; ++k) {
       auto* iv = static_cast<const QoTUtInterval*>(rq->availability->entries[k]);
@@ -103,7 +104,7 @@ QoTList* Coverage(const char* path, QoTChain* ch, QoTCvComputeRequest* rq, QoErr
       anyApplies = true;
       if (QoTUtInterval* c = QoUtIntervalCopy(iv, e)) QoUtListAddEntry(c, within, e);
     }
-    QoTList* restriction = anyApplies ? within : nullptr;
+    bool restricted = anyApplies;
     if (ch->kind == 0) {
       const QoTChStrand* os = nullptr;
       for (int32_t k = 0; ch->objectStrands && k < ch->objectStrands->count && !os; ++k) {
@@ -111,36 +112,80 @@ QoTList* Coverage(const char* path, QoTChain* ch, QoTCvComputeRequest* rq, QoErr
         if (s->member == m) os = s;
       }
       // a member in no complete strand covers nothing
-      if (!os) continue;
+      if (!os) {
+        Delete(within);
+        continue;
+      }
       if (anyApplies) QoUtIntervalListIntersect(within, os->intervals, within, e);
       else QoUtIntervalListUnion(os->intervals, nullptr, within, e);
-      restriction = within;
+      restricted = true;
     }
     if (forAll) {
       QoErr ae = 0;
       char* p = QoUtGetInstPath(m->data, ae);
       auto* avail = p ? reinterpret_cast<QoTList*>(ExecFirst(p, QO_UPLOCAL, "AvailableTimes", 0, ae)) : nullptr;
-      if (avail && !ae && restriction) QoUtIntervalListIntersect(restriction, avail, restriction, e);
+      if (avail && !ae && restricted) QoUtIntervalListIntersect(within, avail, within, e);
       if (avail) QoUtListDelete(avail, e);
       if (p) QoMMemFree(p, e);
     }
-    QoTCvComputeRequest own = Own(rq, restriction, status);
-    QoTList* got = Asset(m->data, own, err);
-    if (entry) (rq->targetKind == 1 ? entry->pointCache : entry->regionCache) = own.constraintCache;
-    for (int32_t k = 0; got && k < got->count; ++k) {
-      QoTUtInterval* c = QoUtIntervalCopy(static_cast<const QoTUtInterval*>(got->entries[k]), e);
-      if (!c) continue;
-      c->extra = reinterpret_cast<void*>(m->data);
-      QoUtListAddEntry(c, result, e);
-    }
-    if (got) QoUtListDelete(got, e);
+    if (!restricted) Delete(within);
+    out.push_back({m->data, within, EntryOf(rq, m->data), 1});
   }
-  Delete(within);
+  return true;
+}
+
+QoTList* Coverage(const char* path, QoTChain* ch, QoTCvComputeRequest* rq, QoErr& err) {
+  std::vector<QoTCvMemberSearch> plan;
+  if (!Plan(path, ch, rq, plan, err)) return nullptr;
+  QoErr e = 0;
+  QoTList* result = nullptr;
+  if (plan.size() == 1 && !plan[0].member) {
+    QoTCvComputeRequest own = Own(rq, plan[0].restriction, rq->constraintCache);
+    result = Asset(plan[0].object, own, err);
+    rq->constraintCache = own.constraintCache;
+  } else {
+    result = QoUtListCreate(FreeBorrowing, QoUtIntervalCompare, QO_LIST_SORTED, err);
+    for (size_t i = 0; i < plan.size() && result; ++i) {
+      QoTCvMemberSearch& s = plan[i];
+      QoTCvAsset* entry = s.entry;
+      QoTList* status = entry ? (rq->targetKind == 1 ? entry->pointCache : entry->regionCache) : nullptr;
+      QoTCvComputeRequest own = Own(rq, s.restriction, status);
+      QoTList* got = Asset(s.object, own, err);
+      if (entry) (rq->targetKind == 1 ? entry->pointCache : entry->regionCache) = own.constraintCache;
+      for (int32_t k = 0; got && k < got->count; ++k) {
+        QoTUtInterval* c = QoUtIntervalCopy(static_cast<const QoTUtInterval*>(got->entries[k]), e);
+        if (!c) continue;
+        c->extra = reinterpret_cast<void*>(s.object);
+        QoUtListAddEntry(c, result, e);
+      }
+      if (got) QoUtListDelete(got, e);
+    }
+  }
+  for (QoTCvMemberSearch& s : plan) Delete(s.restriction);
   return result;
 }
 
 QoWord ComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(Coverage(path, QoChRec(data), reinterpret_cast<QoTCvComputeRequest*>(arg), err));
+}
+
+// The plan of ComputeCoverage for the request (QoTCvComputeRequest), for a caller that runs the
+// searches itself: a list of QoTCvMemberSearch (QoCvFreeMemberSearch frees them), null when
+// there is nothing to search.
+QoWord CoverageSearches(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  std::vector<QoTCvMemberSearch> plan;
+  if (!Plan(path, QoChRec(data), reinterpret_cast<const QoTCvComputeRequest*>(arg), plan, err)) return 0;
+  QoTList* out = QoUtListCreate(QoCvFreeMemberSearch, nullptr, QO_LIST_APPEND, err);
+  for (QoTCvMemberSearch& s : plan) {
+    auto* rec = out ? QoMMemNew<QoTCvMemberSearch>(err) : nullptr;
+    if (!rec) {
+      Delete(s.restriction);
+      continue;
+    }
+    *rec = s;
+    QoUtListAddEntry(rec, out, err);
+  }
+  return reinterpret_cast<QoWord>(out);
 }
 
 QoWord CoverageChildren(const char*, QoWord data, QoWord, QoErr& err) {
@@ -173,12 +218,14 @@ const QoTMethod kChain[] = {
     {"ValidCoverageObject", QoUtAnswerOne, 0},
     {"ComputeCoverage", ComputeCoverage, 0},
     {"CoverageChildren", CoverageChildren, 0},
+    {"CoverageSearches", CoverageSearches, 0},
     {"AvailableTimes", AvailableTimes, 0},
 };
 const QoTMethod kConstellation[] = {
     {"ValidCoverageObject", QoUtAnswerOne, 0},
     {"ComputeCoverage", ComputeCoverage, 0},
     {"CoverageChildren", CoverageChildren, 0},
+    {"CoverageSearches", CoverageSearches, 0},
 };
 
 }  // namespace

@@ -482,6 +482,17 @@ struct QoTCvProgressRecord {
   QoTCvRegion* region;
   QoTList* points;
 };
+// One search of an asset made of members (chains, constellations), as the asset's
+// "CoverageSearches" answers them in the order its ComputeCoverage runs them: the object
+// searched, the times it is searched over, the entry whose constraint caches the search
+// keeps, and whether the intervals found carry the object (a member) or the asset.
+struct QoTCvMemberSearch {
+  QoWord object;
+  QoTList* restriction;  // owned; null: the object's own available times
+  QoTCvAsset* entry;     // a sub-asset entry, or null: the asset's own caches
+  int32_t member;        // 1: intervals carry the object; 0: the asset
+};
+void QoCvFreeMemberSearch(void* search, QoErr& err);
 void QoCvComputeAccesses(const char* path, QoTCvDefinition* def, const QoTCvComputeRange* range, QoErr& err);
 void QoCvComputeLevel(const char* path, QoTCvDefinition* def, uint32_t required, const double* span,
                       QoWord progress, QoErr& err);
@@ -494,6 +505,30 @@ double& QoCvPercentComplete();
 // this process may run on. Results are the same for any number: each point's search is
 // done whole by one thread, the answers taken in order.
 void QoCvSetThreadCount(int32_t n);
+// What the passes did with the selected assets, counted over the process (tests reset it):
+// assets searched on the main road, assets whose searches ran on the workers, and of those the
+// members' lanes.
+struct QoTCvLaneCount {
+  int64_t mainRoad, worker, member;
+};
+QoTCvLaneCount& QoCvLaneCounts();
+// The memory a computation of the definition needs, about, from its size: the points of its
+// deepest level, the objects searched (a member of a chain or constellation is one) and the
+// days of its interval. What the searches keep for each object over the interval grows with
+// objects × days, the points' accesses with points × objects × days.
+struct QoTCvMemoryEstimate {
+  double points, objects, days;
+  double bytes;    // the estimate
+  double machine;  // this computer's memory
+};
+QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* def);
+// Empty when the computation fits in this computer's memory; else why not, with the estimate,
+// the sizes it comes from and the computer's memory.
+std::string QoCvMemoryRefusal(const QoTCvDefinition* def);
+// Stands in for this computer's memory (bytes; 0: the computer's own), for tests.
+void QoCvSetMachineMemoryForTest(double bytes);
+// The bytes the points' accesses hold now: each point's list, its slots and its intervals.
+int64_t QoCvStoreBytes(const QoTCvDefinition* def);
 int32_t QoCvThreadCount();
 // The state a computation starts from: the changes that make it a full one give state 1.
 uint32_t QoCvAdjustState(uint32_t state);

@@ -201,7 +201,7 @@ struct Pass {
   QoErr status = 0;  // 1001 once cancelled
   Workers* workers = nullptr;
   std::vector<QoTIvObjState>* scratch = nullptr;  // two per worker: from, to
-  std::unordered_map<const QoTCvAsset*, Screen> days;  // per asset over the level's interval
+  std::unordered_map<QoWord, Screen> days;  // per object searched, over the level's interval
 };
 
 void UpdateDisplay(Pass& p, const char* message = nullptr) {
@@ -331,10 +331,19 @@ constexpr double kScreenSpeedFactor = 1.25, kScreenSpeedSlack = 100.0, kScreenSl
 // the regions' windows alone: one over the whole would hold too much
 constexpr double kMostDaySamples = 1e6;
 
-// One asset of a region's point pass. Worker lanes share its constraint list and its state
-// tables over the region's windows, both made here on the main thread.
+// One search of a region's pass: an asset's own, or one of its members' (chains and
+// constellations). Worker lanes share its constraint list and its state tables over the
+// region's windows, both made here on the main thread.
 struct Lane {
-  QoTCvAsset* asset = nullptr;
+  QoTCvAsset* asset = nullptr;  // the definition's asset the search is for
+  QoWord object = 0;            // the object searched: the asset, or a member
+  std::string path;
+  const QoTList* availability = nullptr;
+  QoTList* restriction = nullptr;  // a member's times, owned
+  QoTList** cache = nullptr;       // the constraint cache the search keeps
+  QoTList* ownCache = nullptr;     // a member without an entry of its own keeps it here
+  bool member = false;             // the intervals found carry the object, not the asset
+  bool idle = false;               // nothing to search: no access
   bool worker = false;
   uint32_t toStates = 0;
   QoTIvDynStateData* tables = nullptr;
@@ -501,15 +510,18 @@ QoTIvDynStateData* NearTables(const char* path, QoTIvDynStateReq& req) {
 
 // kind 1: the lane of a point pass, toward the temporary point; 0: of a region pass, toward
 // the temporary area target
-void OpenLane(Pass& p, Lane& lane, int32_t kind = 1) {
-  QoTCvAsset* a = lane.asset;
+void OpenLane(Pass& p, Lane& lane, int32_t kind) {
   QoTCvDefinition* d = p.d;
   const char* target = kind ? d->tempPointPath : d->tempAreaPath;
-  QoTList*& cache = kind ? a->pointCache : a->regionCache;
-  if (!p.workers || !target || a->subAssets || !a->availability || !PlainVehicle(a->currentPath)) return;
+  if (!p.workers || !target || !lane.availability || !lane.cache || !PlainVehicle(lane.path.c_str())) return;
+  if (lane.idle) {
+    lane.worker = true;
+    return;
+  }
+  QoTList*& cache = *lane.cache;
   QoErr e = 0;
   if (!cache) {
-    cache = QoIvBuildConstraintList(a->currentPath, target, e);
+    cache = QoIvBuildConstraintList(lane.path.c_str(), target, e);
     if (e) {
       // the main road asks again and reports the failure
       QoUtListDelete(cache, e);
@@ -530,8 +542,9 @@ void OpenLane(Pass& p, Lane& lane, int32_t kind = 1) {
   if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
   if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
   QoErr ge = 0;
-  QoTIvDynStateReq req{static_cast<int32_t>(fs), a->availability, QoUtGetInstData(target, ge), 0, 0.0};
-  lane.tables = NearTables(a->currentPath, req);
+  QoTIvDynStateReq req{static_cast<int32_t>(fs), const_cast<QoTList*>(lane.availability), QoUtGetInstData(target, ge), 0,
+                       0.0};
+  lane.tables = NearTables(lane.path.c_str(), req);
   if (!lane.tables) return;
   lane.toStates = ts;
   lane.worker = true;
@@ -551,12 +564,98 @@ void CloseLane(Lane& lane) {
   QoErr e = 0;
   if (lane.tables) QoIvStateDataFree(lane.tables, e);
   lane.tables = nullptr;
+  QoUtListDelete(lane.restriction, e);
+  lane.restriction = nullptr;
+  QoUtListDelete(lane.ownCache, e);
+  lane.ownCache = nullptr;
+}
+
+// The lanes of one asset, consecutive in the pass's lanes: one for an asset of its own, one a
+// search for an asset made of members. Its lanes search on the workers only all together.
+struct Group {
+  QoTCvAsset* asset = nullptr;
+  int32_t first = 0, count = 0;
+  bool worker = false;
+  bool members = false;  // the intervals are merged in member order, as the asset's own answer is
+};
+
+void CountLanes(int32_t which) {
+  QoTCvLaneCount& c = QoCvLaneCounts();
+  (which == 0 ? c.mainRoad : which == 1 ? c.worker : c.member) += 1;
+}
+
+// Opens the lanes of an asset for a pass of the kind (as OpenLane): an asset made of members
+// is asked for its searches and gets a lane for each.
+void OpenGroup(Pass& p, QoTCvAsset* a, int32_t kind, std::vector<Lane>& lanes, std::vector<Group>& groups) {
+  QoTCvDefinition* d = p.d;
+  const char* target = kind ? d->tempPointPath : d->tempAreaPath;
+  Group g;
+  g.asset = a;
+  g.first = static_cast<int32_t>(lanes.size());
+  g.members = a->subAssets != nullptr;
+  if (!a->subAssets && a->currentPath && PlainVehicle(a->currentPath)) {
+    Lane lane;
+    lane.asset = a;
+    lane.object = a->object;
+    lane.path = a->currentPath ? a->currentPath : "";
+    lane.availability = a->availability;
+    lane.cache = kind ? &a->pointCache : &a->regionCache;
+    lanes.push_back(std::move(lane));
+    OpenLane(p, lanes.back(), kind);
+    g.count = 1;
+    g.worker = lanes.back().worker;
+  } else if (p.workers && target && a->currentPath && a->availability) {
+    QoTCvComputeRequest req{target, 1, 1, 1, a->availability, kind, nullptr, a->subAssets};
+    QoErr e = 0;
+    auto* plan = reinterpret_cast<QoTList*>(
+        ExecFirst(a->currentPath, QO_LOCAL, "CoverageSearches", reinterpret_cast<QoWord>(&req), e));
+    g.worker = plan && !e && plan->count > 0;
+    for (int32_t i = 0; g.worker && i < plan->count; ++i) {
+      auto* s = static_cast<QoTCvMemberSearch*>(plan->entries[i]);
+      Lane lane;
+      lane.asset = a;
+      lane.object = s->object;
+      lane.member = s->member != 0;
+      lane.path = PathOf(s->object);
+      lane.restriction = s->restriction;
+      s->restriction = nullptr;
+      lane.availability = lane.restriction;
+      // no times of its own (a member the region's pass never saw): as an asset of its own,
+      // it is not searched
+      lane.idle = !lane.restriction || lane.restriction->count == 0;
+      if (!lane.restriction) lane.availability = a->availability;
+      lanes.push_back(std::move(lane));
+      Lane& l = lanes.back();
+      l.cache = s->entry ? (kind ? &s->entry->pointCache : &s->entry->regionCache)
+                         : s->member ? &l.ownCache : (kind ? &a->pointCache : &a->regionCache);
+      OpenLane(p, l, kind);
+      g.worker = g.worker && l.worker;
+      ++g.count;
+    }
+    QoErr fe = 0;
+    QoUtListDelete(plan, fe);
+  }
+  CountLanes(g.worker ? 1 : 0);
+  for (int32_t k = g.first; g.worker && k < g.first + g.count; ++k)
+    if (lanes[k].member) CountLanes(2);
+  groups.push_back(g);
+}
+
+// Whether every search of the group may run on the workers toward the target's tables.
+bool GroupRuns(const Group& g, const std::vector<Lane>& lanes, const QoTIvDynStateData* target) {
+  if (!g.worker || !target) return false;
+  for (int32_t k = g.first; k < g.first + g.count; ++k) {
+    const Lane& lane = lanes[k];
+    if (!lane.idle && (!lane.tables || target->centralBody != lane.tables->centralBody)) return false;
+  }
+  return true;
 }
 
 // One point and one worker lane: the point's prepared constraint data (made on the main
 // thread where the temporary object stands at the point) and the search's answer.
 struct Job {
   int32_t point = 0;
+  int32_t group = 0;
   int32_t lane = 0;
   QoTIvDynStateData* target = nullptr;  // the point's tables, shared by its jobs
   std::vector<void*> prepared;
@@ -571,8 +670,7 @@ void Prepare(Job& j, const Lane& lane, QoWord targetData) {
     const QoTIvConstraint* con = lane.constraints[c];
     if (!con->prepare) continue;
     QoErr pe = 0;
-    j.prepared[c] = con->fromFlag ? con->prepare(lane.asset->object, targetData, pe)
-                                  : con->prepare(targetData, lane.asset->object, pe);
+    j.prepared[c] = con->fromFlag ? con->prepare(lane.object, targetData, pe) : con->prepare(targetData, lane.object, pe);
   }
 }
 
@@ -618,17 +716,18 @@ void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch)
     j.err = e ? e : QO_ERR_NO_MEMORY;
     return;
   }
-  const QoTIvLentEnds ends{lane.asset->object, targetData, lane.tables, j.target};
-  j.result = QoIvSearchLent(screened ? screened : lane.asset->availability, copy, 1, &ends, scratch, scratch + 1, j.err);
+  const QoTIvLentEnds ends{lane.object, targetData, lane.tables, j.target};
+  j.result = QoIvSearchLent(screened ? screened : lane.availability, copy, 1, &ends, scratch, scratch + 1, j.err);
   QoErr f = 0;
   QoUtListDelete(screened, f);
 }
 
-// The lanes of a region pass, one per selected asset in asset order: the worker lanes search
-// each region on the workers over tables made once for the pass, the others ask their asset.
+// The lanes of a region pass, by selected asset in asset order: the worker lanes search each
+// region on the workers over tables made once for the pass, the others ask their asset.
 struct RegionLanes {
   std::vector<Lane> lanes;
-  bool any = false;  // some lane is a worker lane
+  std::vector<Group> groups;
+  bool any = false;  // some group searches on the workers
 };
 
 RegionLanes* OpenRegionLanes(Pass& p, bool levelZero) {
@@ -637,10 +736,8 @@ RegionLanes* OpenRegionLanes(Pass& p, bool levelZero) {
   for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
     auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
     if (!Selected(a, p.required) || !Considers(a, levelZero)) continue;
-    out->lanes.emplace_back();
-    out->lanes.back().asset = a;
-    OpenLane(p, out->lanes.back(), 0);
-    out->any = out->any || out->lanes.back().worker;
+    OpenGroup(p, a, 0, out->lanes, out->groups);
+    out->any = out->any || out->groups.back().worker;
   }
   return out;
 }
@@ -649,6 +746,49 @@ void CloseRegionLanes(RegionLanes* lanes) {
   if (!lanes) return;
   for (Lane& lane : lanes->lanes) CloseLane(lane);
   delete lanes;
+}
+
+// The worker searches' answers of one group at one item, added to the item's accesses as the
+// asset's own answer would be: a member's intervals, merged in member order, carry the member.
+// Moves next past the group's jobs; a failed search is reported for the asset.
+QoErr TakeGroup(const std::vector<Job>& jobs, size_t& next, const std::vector<Lane>& lanes, const Group& g,
+                QoTList** accesses) {
+  const int32_t point = jobs[next].point, group = jobs[next].group;
+  QoErr e = 0;
+  QoTList* merged = nullptr;
+  QoErr result = 0;
+  for (; next < jobs.size() && jobs[next].point == point && jobs[next].group == group; ++next) {
+    const Job& j = jobs[next];
+    if (j.err && !result) result = ComputeFailed(g.asset);
+    if (result) continue;
+    const Lane& lane = lanes[j.lane];
+    const QoWord owner = lane.member ? lane.object : g.asset->object;
+    for (int32_t i = 0; j.result && i < j.result->count; ++i) {
+      auto* iv = static_cast<const QoTUtInterval*>(j.result->entries[i]);
+      QoCvAddAccess(g.members ? &merged : accesses, iv->start, iv->stop, owner, e);
+    }
+  }
+  for (int32_t i = 0; !result && merged && i < merged->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(merged->entries[i]);
+    QoCvAddAccess(accesses, iv->start, iv->stop, reinterpret_cast<QoWord>(iv->extra), e);
+  }
+  QoUtListDelete(merged, e);
+  return result;
+}
+
+// The jobs of one group at one item, in its lanes' order (idle lanes have none).
+void AddJobs(std::vector<Job>& jobs, const std::vector<Lane>& lanes, const Group& g, int32_t group, int32_t point,
+             QoTIvDynStateData* target, QoWord targetData) {
+  for (int32_t k = g.first; k < g.first + g.count; ++k) {
+    if (lanes[k].idle) continue;
+    jobs.emplace_back();
+    Job& j = jobs.back();
+    j.point = point;
+    j.group = group;
+    j.lane = k;
+    j.target = target;
+    Prepare(j, lanes[k], targetData);
+  }
 }
 
 // The accesses of every selected asset to the region the temporary area target stands on, in
@@ -666,38 +806,27 @@ QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
     target = NearTables(d->tempAreaPath, req);
   }
   std::vector<Job> jobs;
-  std::vector<int32_t> jobOf(lanes->lanes.size(), -1);
-  for (size_t k = 0; target && k < lanes->lanes.size(); ++k) {
-    const Lane& lane = lanes->lanes[k];
-    if (!lane.worker || target->centralBody != lane.tables->centralBody) continue;
-    jobOf[k] = static_cast<int32_t>(jobs.size());
-    jobs.emplace_back();
-    Job& j = jobs.back();
-    j.lane = static_cast<int32_t>(k);
-    j.target = target;
-    Prepare(j, lane, targetData);
+  std::vector<char> runs(lanes->groups.size(), 0);
+  for (size_t k = 0; target && k < lanes->groups.size(); ++k) {
+    const Group& g = lanes->groups[k];
+    if (!GroupRuns(g, lanes->lanes, target)) continue;
+    runs[k] = 1;
+    AddJobs(jobs, lanes->lanes, g, static_cast<int32_t>(k), 0, target, targetData);
   }
   if (p.workers)
     p.workers->Run(static_cast<int32_t>(jobs.size()), [&](int32_t j, int32_t w) {
       RunJob(jobs[j], lanes->lanes[jobs[j].lane], targetData, &(*p.scratch)[2 * w]);
     });
   QoErr result = 0;
-  for (size_t k = 0; k < lanes->lanes.size() && !result; ++k) {
-    QoTCvAsset* a = lanes->lanes[k].asset;
-    if (jobOf[k] < 0) {
-      result = AskAsset(p, a, d->tempAreaPath, 0, &r->accesses);
+  size_t next = 0;
+  for (size_t k = 0; k < lanes->groups.size() && !result; ++k) {
+    const Group& g = lanes->groups[k];
+    if (!runs[k]) {
+      result = AskAsset(p, g.asset, d->tempAreaPath, 0, &r->accesses);
       continue;
     }
-    Job& j = jobs[jobOf[k]];
-    if (j.err) {
-      result = ComputeFailed(a);
-      break;
-    }
-    QoErr e = 0;
-    for (int32_t i = 0; j.result && i < j.result->count; ++i) {
-      auto* iv = static_cast<const QoTUtInterval*>(j.result->entries[i]);
-      QoCvAddAccess(&r->accesses, iv->start, iv->stop, a->object, e);
-    }
+    if (next < jobs.size() && jobs[next].group == static_cast<int32_t>(k))
+      result = TakeGroup(jobs, next, lanes->lanes, g, &r->accesses);
   }
   QoErr e = 0;
   for (Job& j : jobs) {
@@ -708,9 +837,10 @@ QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
   return result;
 }
 
-// The screens over the level's whole interval of the assets the point passes may search on
-// the workers: tables asked once per asset here, sampled on the workers. The lanes take their
-// windows' samples from them (FromDay) instead of sampling every region's windows anew.
+// The screens over the level's whole interval of the objects the point passes may search on
+// the workers (plain assets and the members of the others): tables asked once per object
+// here, sampled on the workers. The lanes take their windows' samples from them (FromDay)
+// instead of sampling every region's windows anew.
 void DayScreens(Pass& p, double start, double stop) {
   QoTCvDefinition* d = p.d;
   if (!p.workers || !d->tempPointPath || !((stop - start) / kScreenStep < kMostDaySamples)) return;
@@ -719,12 +849,22 @@ void DayScreens(Pass& p, double start, double stop) {
   QoCvAddAccess(&whole, start, stop, 0, e);
   QoErr ge = 0;
   const QoWord pointData = QoUtGetInstData(d->tempPointPath, ge);
-  std::vector<std::pair<QoTCvAsset*, QoTIvDynStateData*>> asked;
+  std::vector<std::pair<QoWord, QoTIvDynStateData*>> asked;
+  auto ask = [&](QoWord object, const std::string& path) {
+    if (p.days.count(object) || path.empty() || !PlainVehicle(path.c_str())) return;
+    for (const auto& a : asked)
+      if (a.first == object) return;
+    QoTIvDynStateReq req{QO_IV_STATE_POS, whole, pointData, 0, 0.0};
+    if (QoTIvDynStateData* t = NearTables(path.c_str(), req)) asked.emplace_back(object, t);
+  };
   for (int32_t k = 0; whole && d->assets && k < d->assets->count; ++k) {
     auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
-    if (!Selected(a, p.required) || a->subAssets || !PlainVehicle(a->currentPath)) continue;
-    QoTIvDynStateReq req{QO_IV_STATE_POS, whole, pointData, 0, 0.0};
-    if (QoTIvDynStateData* t = NearTables(a->currentPath, req)) asked.emplace_back(a, t);
+    if (!Selected(a, p.required)) continue;
+    if (!a->subAssets) ask(a->object, a->currentPath ? a->currentPath : "");
+    for (int32_t j = 0; a->subAssets && j < a->subAssets->count; ++j) {
+      auto* sub = static_cast<QoTCvAsset*>(a->subAssets->entries[j]);
+      ask(sub->object, PathOf(sub->object));
+    }
   }
   std::vector<Screen> screens(asked.size());
   std::vector<char> made(asked.size(), 0);
@@ -741,23 +881,23 @@ void DayScreens(Pass& p, double start, double stop) {
 QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   QoTCvDefinition* d = p.d;
   std::vector<Lane> lanes;
+  std::vector<Group> groups;
   uint32_t toStates = 0;
   for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
     auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
     if (!Selected(a, p.required) || !Considers(a, false)) continue;
-    lanes.emplace_back();
-    lanes.back().asset = a;
-    OpenLane(p, lanes.back());
-    if (lanes.back().worker) toStates |= lanes.back().toStates;
+    OpenGroup(p, a, 1, lanes, groups);
+    if (groups.back().worker)
+      for (int32_t j = groups.back().first; j < groups.back().first + groups.back().count; ++j) toStates |= lanes[j].toStates;
   }
   // the lanes' screens side by side: each reads only its own lane's tables
   if (p.workers)
     p.workers->Run(static_cast<int32_t>(lanes.size()), [&](int32_t k, int32_t) {
       Lane& lane = lanes[k];
       if (lane.horizon < 0) return;
-      const auto day = p.days.find(lane.asset);
-      const bool made = day != p.days.end() ? FromDay(day->second, lane.tables, lane.asset->availability, lane.screen)
-                                            : MakeScreen(lane.tables, lane.asset->availability, lane.screen);
+      const auto day = p.days.find(lane.object);
+      const bool made = day != p.days.end() ? FromDay(day->second, lane.tables, lane.availability, lane.screen)
+                                            : MakeScreen(lane.tables, lane.availability, lane.screen);
       if (!made) lane.horizon = -1;
     });
   QoErr ge = 0;
@@ -766,7 +906,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   std::vector<QoTIvDynStateData*> targets;
   QoErr result = 0;
   // first the main thread, point by point with the temporary object standing there: the
-  // other lanes searched at once, the worker lanes' jobs set up
+  // other assets searched at once, the worker lanes' jobs set up
   for (int32_t i = 0; items && i < items->count && !result; ++i) {
     auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
     if ((pt->flags & 3) != 3) continue;
@@ -779,18 +919,13 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       target = NearTables(d->tempPointPath, req);
       if (target) targets.push_back(target);
     }
-    for (int32_t k = 0; k < static_cast<int32_t>(lanes.size()) && !result; ++k) {
-      Lane& lane = lanes[k];
-      if (!lane.worker || !target || target->centralBody != lane.tables->centralBody) {
-        result = AskAsset(p, lane.asset, d->tempPointPath, 1, &pt->accesses);
+    for (int32_t k = 0; k < static_cast<int32_t>(groups.size()) && !result; ++k) {
+      const Group& g = groups[k];
+      if (!GroupRuns(g, lanes, target)) {
+        result = AskAsset(p, g.asset, d->tempPointPath, 1, &pt->accesses);
         continue;
       }
-      jobs.emplace_back();
-      Job& j = jobs.back();
-      j.point = i;
-      j.lane = k;
-      j.target = target;
-      Prepare(j, lane, targetData);
+      AddJobs(jobs, lanes, g, k, i, target, targetData);
     }
   }
   if (!result)
@@ -801,18 +936,8 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   size_t next = 0;
   for (int32_t i = 0; items && i < items->count && !result; ++i) {
     auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
-    for (; next < jobs.size() && jobs[next].point == i && !result; ++next) {
-      Job& j = jobs[next];
-      if (j.err) {
-        result = ComputeFailed(lanes[j.lane].asset);
-        break;
-      }
-      QoErr e = 0;
-      for (int32_t k = 0; j.result && k < j.result->count; ++k) {
-        auto* iv = static_cast<const QoTUtInterval*>(j.result->entries[k]);
-        QoCvAddAccess(&pt->accesses, iv->start, iv->stop, lanes[j.lane].asset->object, e);
-      }
-    }
+    while (next < jobs.size() && jobs[next].point == i && !result)
+      result = TakeGroup(jobs, next, lanes, groups[jobs[next].group], &pt->accesses);
     if (result) break;
     if ((pt->flags & 3) == 3 && !pt->accesses) {
       QoErr e = 0;
@@ -912,6 +1037,94 @@ int32_t QoCvThreadCount() {
   CPU_ZERO(&set);
   const int32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
   return std::max(1, std::min(n, 16));
+}
+
+QoTCvLaneCount& QoCvLaneCounts() {
+  static QoTCvLaneCount counts;
+  return counts;
+}
+
+void QoCvFreeMemberSearch(void* search, QoErr& err) {
+  err = 0;
+  auto* s = static_cast<QoTCvMemberSearch*>(search);
+  if (!s) return;
+  QoUtListDelete(s->restriction, err);
+  QoMMemFree(s, err);
+}
+
+namespace {
+
+double& MachineMemoryOverride() {
+  static double bytes = 0;
+  return bytes;
+}
+
+double MachineMemory() {
+  if (MachineMemoryOverride() > 0) return MachineMemoryOverride();
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page > 0 ? static_cast<double>(pages) * static_cast<double>(page) : HUGE_VAL;
+}
+
+// What a computation keeps, measured on Walker studies of 5 to 1 degree grids over one to seven
+// days (bench/bench_coverage_scale.cpp): the program itself, each point's record and list, each
+// object's tables and screens over a day, and the accesses of a point to an object over a day.
+constexpr double kBaseBytes = 64e6, kPointBytes = 400, kObjectDayBytes = 4e6, kPadBytes = 160;
+
+std::string Size(double bytes) {
+  char text[32];
+  if (bytes >= 1e9) std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+  else std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / 1e6));
+  return text;
+}
+
+}  // namespace
+
+void QoCvSetMachineMemoryForTest(double bytes) { MachineMemoryOverride() = bytes > 0 ? bytes : 0; }
+
+QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* d) {
+  QoTCvMemoryEstimate m{0, 0, 0, 0, MachineMemory()};
+  if (!d) return m;
+  // the deepest level is laid out only as the computation reaches it
+  const double points = QoCvEstimateGridPoints(d, nullptr, nullptr, d->grid.latRes, d->grid.lonRes);
+  m.points = std::isfinite(points) ? points : 0;
+  for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
+    auto* a = static_cast<const QoTCvAsset*>(d->assets->entries[k]);
+    m.objects += a->subAssets && a->subAssets->count > 0 ? a->subAssets->count : 1;
+  }
+  if (d->interval && d->interval->stop > d->interval->start) m.days = (d->interval->stop - d->interval->start) / 86400.0;
+  const double days = std::max(m.days, 1.0 / 24);
+  m.bytes = kBaseBytes + kPointBytes * m.points + kObjectDayBytes * m.objects * days +
+            kPadBytes * m.points * m.objects * days;
+  return m;
+}
+
+std::string QoCvMemoryRefusal(const QoTCvDefinition* d) {
+  const QoTCvMemoryEstimate m = QoCvEstimateMemory(d);
+  if (!(m.bytes > m.machine)) return "";
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "the computation needs about %s (%.0f points, %.0f assets, %.4g days), more than the %s of "
+                "this computer",
+                Size(m.bytes).c_str(), m.points, m.objects, m.days, Size(m.machine).c_str());
+  return text;
+}
+
+int64_t QoCvStoreBytes(const QoTCvDefinition* d) {
+  int64_t bytes = 0;
+  if (!d || !d->grid.regions) return 0;
+  QoErr e = 0;
+  QoCvWalkPoints(
+      HUGE_VAL, d->grid.regions, d->grid.levelCount,
+      [](double, void* item, void* data, QoErr& err) {
+        err = 0;
+        const QoTList* l = static_cast<QoTCvPoint*>(item)->accesses;
+        if (!l) return;
+        *static_cast<int64_t*>(data) += static_cast<int64_t>(sizeof(QoTList)) +
+                                        static_cast<int64_t>(l->capacity) * static_cast<int64_t>(sizeof(void*)) +
+                                        static_cast<int64_t>(l->count) * static_cast<int64_t>(sizeof(QoTUtInterval));
+      },
+      &bytes, e);
+  return bytes;
 }
 
 double& QoCvPercentComplete() {
@@ -1149,6 +1362,12 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
   const double* span = range ? range->span : nullptr;
   if (first < 0) first = 0;
   if (last > d->grid.levelCount) last = d->grid.levelCount;
+  // a computation that cannot fit is refused before anything is freed or searched
+  const std::string tooBig = QoCvMemoryRefusal(d);
+  if (!tooBig.empty()) {
+    QoUtErrorPostReason(QO_CV_ERR_GRID_SIZE, kSource, __LINE__, path, tooBig.c_str());
+    return void(err = QO_CV_ERR_GRID_SIZE);
+  }
   uint32_t& s = d->state;
   s = QoCvAdjustState(s);
   uint32_t required = QO_CV_ASSET_COMPUTABLE;

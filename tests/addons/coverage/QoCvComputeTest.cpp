@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CoverageWorld.h"
+#include "addons/chains/QoChain.h"
 #include "core/QoMMem.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvState.h"
@@ -251,6 +252,68 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
       ++runs;
     }
   EXPECT_GT(runs, 10);
+}
+
+// A constellation of Sat1 and Cbers2 as the one asset: each member is a lane of its own on the
+// workers at every pass, none on the main road. Any number of threads gives the same grid to
+// the last bit, and the members' accesses (the order of the points' lists too) are those the
+// two satellites give assigned one by one.
+TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
+  const std::string con = std::string(kScen) + "/Constellation/con";
+  QoErr err = 0;
+  QoUtCreateInst((std::string(kScen) + "/Constellation").c_str(), "con", err);
+  ASSERT_EQ(err, 0u);
+  for (const char* member : {"Satellite/Sat1", "Satellite/Cbers2"}) {
+    QoTChIpcArg add{0, 0, member};
+    EXPECT_NE(ExecFirst(con.c_str(), QO_LOCAL, "AddObjectToChainIPC", reinterpret_cast<QoWord>(&add), err), 0);
+    ASSERT_EQ(err, 0u) << member;
+  }
+  auto run = [&](const std::string& name, int32_t threads, const std::vector<std::string>& assets) {
+    QoCvSetThreadCount(threads);
+    QoTCvDefinition* d = MakeBand(name, -40, 40, 6, 6 * 3600);
+    EXPECT_NE(d, nullptr);
+    const std::string path = kCovSlot + "/" + name;
+    QoErr e = 0;
+    for (const std::string& a : assets) QoCvAddAsset(path.c_str(), d, Data(a), e);
+    QoCvLaneCounts() = {};
+    QoCvComputeAccesses(path.c_str(), d, nullptr, e);
+    EXPECT_EQ(e, 0u);
+    EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
+    return d;
+  };
+  std::vector<std::vector<Ivs>> grids, regions;
+  QoTCvDefinition* last = nullptr;
+  for (int32_t n : {1, 2, 4}) {
+    QoTCvDefinition* d = run("con" + std::to_string(n), n, {con});
+    ASSERT_NE(d, nullptr);
+    const QoTCvLaneCount c = QoCvLaneCounts();
+    EXPECT_EQ(c.mainRoad, 0) << n << " threads";
+    // the regions' pass, then the points of every region seen
+    EXPECT_GT(c.worker, 3) << n << " threads";
+    EXPECT_EQ(c.member, 2 * c.worker) << n << " threads";
+    grids.push_back(AllPoints(d));
+    regions.emplace_back();
+    for (int32_t i = 0; i < d->grid.regions->count; ++i)
+      regions.back().push_back(Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])->accesses));
+    last = d;
+  }
+  ExpectSameGrid(grids[1], grids[0], 0, "2 threads");
+  ExpectSameGrid(grids[2], grids[0], 0, "4 threads");
+  ExpectSameGrid(regions[1], regions[0], 0, "2 threads, regions");
+  ExpectSameGrid(regions[2], regions[0], 0, "4 threads, regions");
+  QoTCvDefinition* single = run("single", 2, {kSat1, kCbers});
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(QoCvLaneCounts().member, 0);
+  EXPECT_EQ(QoCvLaneCounts().mainRoad, 0);
+  QoCvSetThreadCount(0);
+  const std::vector<Ivs> sat1 = AllPoints(last, Data(kSat1)), cbers = AllPoints(last, Data(kCbers));
+  ExpectSameGrid(sat1, AllPoints(single, Data(kSat1)), 0, "Sat1");
+  ExpectSameGrid(cbers, AllPoints(single, Data(kCbers)), 0, "Cbers2");
+  ExpectSameGrid(grids[0], AllPoints(single), 0, "both");
+  size_t seen = 0;
+  for (const Ivs& p : sat1) seen += !p.empty();
+  for (const Ivs& p : cbers) seen += !p.empty();
+  EXPECT_GT(seen, 20u);
 }
 
 // PYX_JOBS sets the count when it is a whole number of at least one; anything else leaves
