@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CoverageWorld.h"
+#include "support/PyxTestPosts.h"
 #include "addons/chains/QoChain.h"
 #include "core/QoMMem.h"
 #include "objects/access/QoIvExt.h"
@@ -314,6 +315,64 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
   for (const Ivs& p : sat1) seen += !p.empty();
   for (const Ivs& p : cbers) seen += !p.empty();
   EXPECT_GT(seen, 20u);
+}
+
+// The estimate of a computation's memory grows with the points, the objects searched and the
+// days; the store a computed study holds is what its points' lists hold, within the estimate.
+// A computation whose estimate is more than the computer's memory is refused before anything
+// changes, the reason naming the estimate, the sizes and the memory.
+TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate) {
+  pyxtest::CapturePosts(false);
+  QoErr err = 0;
+  QoTCvDefinition* d = MakeBand("fits", -30, 30, 6, 86400);
+  ASSERT_NE(d, nullptr);
+  const std::string path = kCovSlot + "/fits";
+  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+  QoCvAddAsset(path.c_str(), d, Data(kCbers), err);
+  const QoTCvMemoryEstimate m = QoCvEstimateMemory(d);
+  EXPECT_EQ(m.objects, 2);
+  EXPECT_NEAR(m.days, 1, 1e-12);
+  EXPECT_NEAR(m.points, 360.0 * 60 / 36, 60);  // a 6 degree band of 60 degrees
+  d->interval->stop = d->interval->start + 2 * 86400;
+  const QoTCvMemoryEstimate twice = QoCvEstimateMemory(d);
+  d->interval->stop = d->interval->start + 86400;
+  EXPECT_GT(twice.bytes, m.bytes);
+  // computed, the points' lists hold their intervals and slots
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  int64_t intervals = 0, expected = 0;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]))) {
+      if (!p->accesses) continue;
+      intervals += p->accesses->count;
+      expected += static_cast<int64_t>(sizeof(QoTList) + sizeof(void*) * p->accesses->capacity +
+                                       sizeof(QoTUtInterval) * p->accesses->count);
+    }
+  EXPECT_GT(intervals, 100);
+  EXPECT_EQ(QoCvStoreBytes(d), expected);
+  EXPECT_LT(static_cast<double>(QoCvStoreBytes(d)), m.bytes);
+  // a computer of half the estimate refuses the same study
+  QoTCvDefinition* big = MakeBand("big", -30, 30, 6, 86400);
+  ASSERT_NE(big, nullptr);
+  const std::string bigPath = kCovSlot + "/big";
+  QoCvAddAsset(bigPath.c_str(), big, Data(kSat1), err);
+  QoCvAddAsset(bigPath.c_str(), big, Data(kCbers), err);
+  QoCvSetMachineMemoryForTest(m.bytes / 2);
+  const std::string reason = QoCvMemoryRefusal(big);
+  pyxtest::Posts().clear();
+  QoCvComputeAccesses(bigPath.c_str(), big, nullptr, err);
+  QoCvSetMachineMemoryForTest(0);
+  EXPECT_EQ(err, QO_CV_ERR_GRID_SIZE);
+  EXPECT_EQ(big->grid.computedLevel, -1);
+  EXPECT_EQ(big->state, static_cast<uint32_t>(QO_CV_NOTHING));
+  EXPECT_TRUE(Temporaries().empty());
+  char want[160];
+  std::snprintf(want, sizeof want, "(%.0f points, 2 assets, 1 days), more than the %.0f MB of this computer", m.points,
+                std::ceil(m.bytes / 2 / 1e6));
+  EXPECT_NE(reason.find("the computation needs about "), std::string::npos) << reason;
+  EXPECT_NE(reason.find(want), std::string::npos) << reason;
+  EXPECT_TRUE(pyxtest::Posted(reason)) << reason;
+  EXPECT_TRUE(QoCvMemoryRefusal(big).empty());
 }
 
 // PYX_JOBS sets the count when it is a whole number of at least one; anything else leaves
