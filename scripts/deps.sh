@@ -55,6 +55,7 @@ PYX_BENCH_PACKAGES=(
   python3-numpy python3-scipy  # the link budget, antenna and orbit-determination peers (bench/peers)
   python3-erfa  # the orbit-determination peer's Earth (tools/od/od_sim.py)
   python3-sgp4  # the SGP4 peer (bench/peers/sgp4_python.py)
+  time  # /usr/bin/time, the whole-process figures of bench/bench_coverage_scale.cpp
   nodejs  # runs the SGP4 peer satellite.js and the DIS peer open-dis, which scripts/bench installs with npm
   python3-skyfield  # the access and chain peers (tools/bench_access_peer.py, tools/bench_chains_peer.py)
   python3-matplotlib  # the peer of the graph pictures (tools/bench_ui_chart_peer.py)
