@@ -1065,10 +1065,11 @@ double MachineMemory() {
   return pages > 0 && page > 0 ? static_cast<double>(pages) * static_cast<double>(page) : HUGE_VAL;
 }
 
-// What a computation keeps, measured on Walker studies of 5 to 1 degree grids over one to seven
-// days (bench/bench_coverage_scale.cpp): the program itself, each point's record and list, each
-// object's tables and screens over a day, and the accesses of a point to an object over a day.
-constexpr double kBaseBytes = 64e6, kPointBytes = 400, kObjectDayBytes = 4e6, kPadBytes = 160;
+// What a computation keeps, from the peak memory of 24-satellite Walker studies on 5 to 1 degree
+// grids over one and seven days (bench/bench_coverage_scale.cpp, 1.1 to 1.3 times what they
+// used): the program itself, each point's record and list, each object's tables and screens
+// over a day, and the accesses of a point to an object over a day with what the search frees.
+constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, kPadBytes = 320;
 
 std::string Size(double bytes) {
   char text[32];
