@@ -530,6 +530,53 @@ void QoCvSetMachineMemoryForTest(double bytes);
 // The bytes the points' accesses hold now: each point's list, its slots and its intervals.
 int64_t QoCvStoreBytes(const QoTCvDefinition* def);
 int32_t QoCvThreadCount();
+
+// ---- the compact store of a point's accesses (QoCvStore.cpp)
+// One point's accesses as bytes, for sending between processes and for sizing. The union of
+// its assets' intervals is kept as a step function: every distinct time at which an access
+// starts or stops, with the number of accesses open just after it, which is all that coverage
+// time, revisit, gaps, the number of assets and N-asset coverage read. Each asset's intervals
+// follow only where asked (perAsset): the number of accesses, access duration, dilution of
+// precision, the point and region access reports, coverage by asset and area seen by asset
+// read which intervals were whose. Integers are unsigned LEB128 varints (seven bits a byte,
+// low bits first); a time is its double's 64 bits as a number that rises with it (a negative
+// time's bits inverted, a positive one's sign bit set), so that times go through exactly.
+//   flags         one byte: 1 the intervals follow, 2 each interval has a kind byte (some
+//                 interval is not closed), 4 the point has a list (null and empty differ)
+//   T             the number of transitions
+//   T x {dt, n}   in rising time: the time's number minus the previous one's (the first's
+//                 minus 0; never 0 after the first), the number of accesses open after it
+//   A             the number of intervals (flag 1)
+//   A x {ds, dl, o[, kind]}  in the list's order: the start's transition index minus the
+//                 previous interval's, zigzag (0 -> 0, -1 -> 1, 1 -> 2, ...); the stop's
+//                 index minus the start's; the object's index in the definition's objects
+//                 (QoCvStoreObjects); the kind byte (flag 2)
+// A block of points is the number of points, then each point's length in bytes and its bytes.
+struct QoTCvStep {
+  double time;
+  int32_t count;  // open after time
+};
+// The objects an access may belong to, in the definition's order: each asset, then its members.
+std::vector<QoWord> QoCvStoreObjects(const QoTCvDefinition* def);
+// Appends the point's store; false with the reason for an access without times or of an object
+// not among the objects (nothing of the point appended then is to be used).
+bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& objects, bool perAsset,
+                        std::vector<uint8_t>& out, std::string& why);
+// Reads the point's store at pos (moved past it): the step function alone, or the list
+// of accesses as it was written (null for a point that had none). False with the reason for
+// bytes cut short or out of order, and for a store written without its intervals.
+bool QoCvDecodeSteps(const uint8_t* bytes, size_t size, size_t& pos, std::vector<QoTCvStep>& steps, std::string& why);
+bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const std::vector<QoWord>& objects,
+                        QoTList** accesses, std::string& why);
+// A block of points written and read back, the points' lists replaced only when the whole
+// block reads.
+bool QoCvEncodePointBlock(const std::vector<const QoTCvPoint*>& points, const std::vector<QoWord>& objects,
+                          bool perAsset, std::vector<uint8_t>& out, std::string& why);
+bool QoCvDecodePointBlock(const std::vector<uint8_t>& block, const std::vector<QoTCvPoint*>& points,
+                          const std::vector<QoWord>& objects, std::string& why);
+// The bytes the grid's points would hold in the compact store; -1 when
+// an access cannot be written.
+int64_t QoCvCompactStoreBytes(const QoTCvDefinition* def, bool perAsset);
 // The state a computation starts from: the changes that make it a full one give state 1.
 uint32_t QoCvAdjustState(uint32_t state);
 QoWord QoCvComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err);

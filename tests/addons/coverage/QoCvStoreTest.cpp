@@ -1,0 +1,291 @@
+// The compact store of a point's accesses: bytes written and read back to the last bit, the
+// step function of the number in view against a count of its own, the bytes it takes, and
+// what it does with bytes that are cut short or wrong.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CoverageWorld.h"
+#include "core/QoMMem.h"
+
+namespace {
+
+using namespace cvtest;
+
+struct Access {
+  double start, stop;
+  int32_t kind;
+  QoWord object;
+};
+
+QoTList* ListOf(const std::vector<Access>& in) {
+  QoErr e = 0;
+  QoTList* l = QoCvNewAccessList(e);
+  for (const Access& a : in) {
+    auto* iv = static_cast<QoTUtInterval*>(QoMMemAlloc(1, sizeof(QoTUtInterval), e));
+    *iv = {a.start, a.stop, a.kind, reinterpret_cast<void*>(a.object)};
+    QoUtListInsertEntry(iv, 0, l, e);
+  }
+  return l;
+}
+
+uint64_t Bits(double t) {
+  uint64_t u = 0;
+  std::memcpy(&u, &t, sizeof u);
+  return u;
+}
+
+// The two lists hold the same intervals in the same order, to the bit.
+void ExpectIdentical(const QoTList* a, const QoTList* b, const std::string& what) {
+  ASSERT_EQ(a == nullptr, b == nullptr) << what;
+  if (!a) return;
+  ASSERT_EQ(a->count, b->count) << what;
+  for (int32_t i = 0; i < a->count; ++i) {
+    auto* x = static_cast<const QoTUtInterval*>(a->entries[i]);
+    auto* y = static_cast<const QoTUtInterval*>(b->entries[i]);
+    EXPECT_EQ(Bits(x->start), Bits(y->start)) << what << " #" << i;
+    EXPECT_EQ(Bits(x->stop), Bits(y->stop)) << what << " #" << i;
+    EXPECT_EQ(x->kind, y->kind) << what << " #" << i;
+    EXPECT_EQ(x->extra, y->extra) << what << " #" << i;
+  }
+}
+
+// The number in view just after each distinct start or stop, counted afresh: the starts at or
+// before it less the stops at or before it.
+std::vector<QoTCvStep> StepsOf(const std::vector<Access>& in) {
+  std::vector<double> times;
+  for (const Access& a : in) times.push_back(a.start), times.push_back(a.stop);
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  std::vector<QoTCvStep> out;
+  for (double t : times) {
+    int32_t n = 0;
+    for (const Access& a : in) n += (a.start <= t) - (a.stop <= t);
+    out.push_back({t, n});
+  }
+  return out;
+}
+
+constexpr QoWord kA = 0x1000, kB = 0x2000, kC = 0x3000;
+
+struct Case {
+  const char* name;
+  bool null;
+  std::vector<Access> accesses;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"no list", true, {}},
+      {"an empty list", false, {}},
+      {"one access", false, {{2.4e8 + 0.125, 2.4e8 + 601.3, QO_INTERVAL_CLOSED, kA}}},
+      {"overlapping assets, equal starts kept in order",
+       false,
+       {{100, 400, QO_INTERVAL_CLOSED, kB}, {100, 250, QO_INTERVAL_CLOSED, kA}, {250, 900, QO_INTERVAL_CLOSED, kC},
+        {300, 310, QO_INTERVAL_CLOSED, kA}, {900, 1000.000000001, QO_INTERVAL_CLOSED, kB}}},
+      {"an instant, a nested access and an open kind",
+       false,
+       {{-50.5, -50.5, QO_INTERVAL_CLOSED, kA}, {-10, 80, QO_INTERVAL_OPEN_STOP, kB}, {0, 1e-9, QO_INTERVAL_OPEN, kB}}},
+      {"times far apart", false, {{1e-300, 7.2e9, QO_INTERVAL_CLOSED, kC}, {3.6e9, 3.6e9 + 1e-5, QO_INTERVAL_CLOSED, kA}}},
+  };
+  return cases;
+}
+
+// Each case written and read back: the same list to the bit, in its order, and the step
+// function of the number in view that a count of its own gives; the step function alone
+// reads from a store with or without the intervals, and the intervals from one with them only.
+TEST(CoverageStore, APointsAccessesGoThroughItsBytesExactly) {
+  const std::vector<QoWord> objects = {kA, kB, kC};
+  for (const Case& c : Cases()) {
+    QoTList* in = c.null ? nullptr : ListOf(c.accesses);
+    for (bool perAsset : {true, false}) {
+      const std::string what = std::string(c.name) + (perAsset ? ", with intervals" : ", steps alone");
+      std::vector<uint8_t> bytes = {0xEE};  // appended after what is there
+      std::string why;
+      ASSERT_TRUE(QoCvEncodeAccesses(in, objects, perAsset, bytes, why)) << what << ": " << why;
+      size_t pos = 1;
+      std::vector<QoTCvStep> steps;
+      ASSERT_TRUE(QoCvDecodeSteps(bytes.data(), bytes.size(), pos, steps, why)) << what << ": " << why;
+      EXPECT_EQ(pos, bytes.size()) << what;
+      const std::vector<QoTCvStep> want = StepsOf(c.accesses);
+      ASSERT_EQ(steps.size(), want.size()) << what;
+      for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(Bits(steps[k].time), Bits(want[k].time)) << what << " step " << k;
+        EXPECT_EQ(steps[k].count, want[k].count) << what << " step " << k;
+      }
+      pos = 1;
+      QoTList* out = reinterpret_cast<QoTList*>(1);
+      const bool read = QoCvDecodeAccesses(bytes.data(), bytes.size(), pos, objects, &out, why);
+      EXPECT_EQ(read, perAsset) << what << ": " << why;
+      if (perAsset) {
+        EXPECT_EQ(pos, bytes.size()) << what;
+        ExpectIdentical(out, in, what);
+      } else {
+        EXPECT_EQ(out, nullptr) << what;
+        EXPECT_NE(why.find("step function alone"), std::string::npos) << why;
+      }
+      QoErr e = 0;
+      QoUtListDelete(out, e);
+    }
+    QoErr e = 0;
+    QoUtListDelete(in, e);
+  }
+}
+
+// The bytes of a known point, from the layout: flags, two transitions (the first time's 64 bits
+// as a ten-byte varint, then 5 steps of the last bit later), the count of intervals and the one
+// interval's start, length and object. Without the intervals, the first nine less four.
+TEST(CoverageStore, AKnownPointTakesTheBytesOfItsLayout) {
+  const double t0 = 1.0, t1 = 1.0 + 5 * std::ldexp(1.0, -52);
+  QoTList* in = ListOf({{t0, t1, QO_INTERVAL_CLOSED, kB}});
+  std::vector<uint8_t> bytes;
+  std::string why;
+  ASSERT_TRUE(QoCvEncodeAccesses(in, {kA, kB}, true, bytes, why)) << why;
+  EXPECT_EQ(bytes.size(), 1u + 1 + (10 + 1) + (1 + 1) + 1 + 3);
+  // t0: 1 open; t1: 5 later, 0 open; 1 interval: start 0, length 1, object 1
+  const std::vector<uint8_t> tail = {1, 5, 0, 1, 0, 1, 1};
+  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 7, bytes.end()), tail);
+  EXPECT_EQ(bytes[0], 1 | 4);
+  bytes.clear();
+  ASSERT_TRUE(QoCvEncodeAccesses(in, {kA, kB}, false, bytes, why)) << why;
+  EXPECT_EQ(bytes.size(), 15u);
+  QoErr e = 0;
+  QoUtListDelete(in, e);
+}
+
+// What cannot be written or read is refused with its reason: an object not among the
+// definition's, a time that is no number; every cut of a good store, unknown flags and a
+// block whose points are not the ones asked, the points then left as they were.
+TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
+  const std::vector<QoWord> objects = {kA, kB, kC};
+  std::string why;
+  std::vector<uint8_t> bytes;
+  QoTList* stranger = ListOf({{1, 2, QO_INTERVAL_CLOSED, 0x9999}});
+  EXPECT_FALSE(QoCvEncodeAccesses(stranger, objects, true, bytes, why));
+  EXPECT_NE(why.find("not among the definition's assets"), std::string::npos) << why;
+  QoTList* nan = ListOf({{NAN, 2, QO_INTERVAL_CLOSED, kA}});
+  EXPECT_FALSE(QoCvEncodeAccesses(nan, objects, true, bytes, why));
+  EXPECT_NE(why.find("no time"), std::string::npos) << why;
+  const Case& c = Cases()[3];
+  QoTList* good = ListOf(c.accesses);
+  bytes.clear();
+  ASSERT_TRUE(QoCvEncodeAccesses(good, objects, true, bytes, why)) << why;
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    size_t pos = 0;
+    QoTList* out = nullptr;
+    why.clear();
+    EXPECT_FALSE(QoCvDecodeAccesses(bytes.data(), cut, pos, objects, &out, why)) << "cut at " << cut;
+    EXPECT_EQ(out, nullptr) << "cut at " << cut;
+    EXPECT_FALSE(why.empty()) << "cut at " << cut;
+    std::vector<QoTCvStep> steps;
+    pos = 0;
+    EXPECT_FALSE(QoCvDecodeSteps(bytes.data(), cut, pos, steps, why)) << "cut at " << cut;
+  }
+  std::vector<uint8_t> flagged = bytes;
+  flagged[0] |= 0x40;
+  size_t pos = 0;
+  QoTList* out = nullptr;
+  EXPECT_FALSE(QoCvDecodeAccesses(flagged.data(), flagged.size(), pos, objects, &out, why));
+  EXPECT_NE(why.find("flags"), std::string::npos) << why;
+  // an object index past the objects the reader knows
+  pos = 0;
+  EXPECT_FALSE(QoCvDecodeAccesses(bytes.data(), bytes.size(), pos, {kA, kB}, &out, why));
+  EXPECT_NE(why.find("outside its transitions or assets"), std::string::npos) << why;
+  // a block of two points read into one, and into two with its last byte gone
+  QoTCvPoint p1{}, p2{};
+  p1.accesses = good;
+  std::vector<uint8_t> block;
+  ASSERT_TRUE(QoCvEncodePointBlock({&p1, &p2}, objects, true, block, why)) << why;
+  QoTCvPoint q1{}, q2{};
+  q1.accesses = ListOf({{5, 6, QO_INTERVAL_CLOSED, kC}});
+  EXPECT_FALSE(QoCvDecodePointBlock(block, {&q1}, objects, why));
+  EXPECT_NE(why.find("another number of points"), std::string::npos) << why;
+  block.pop_back();
+  EXPECT_FALSE(QoCvDecodePointBlock(block, {&q1, &q2}, objects, why));
+  ASSERT_NE(q1.accesses, nullptr);
+  EXPECT_EQ(q1.accesses->count, 1);
+  EXPECT_EQ(q2.accesses, nullptr);
+  QoErr e = 0;
+  for (QoTList* l : {stranger, nan, good, q1.accesses}) QoUtListDelete(l, e);
+}
+
+// A computed study's grid written block by block (a region's points a block) and read back
+// into fresh points: every point's accesses to the bit, in order. Its step functions give the
+// most in view and the time covered that the lists give. The bytes it holds are counted: less
+// than half the lists' at rest, the intervals costing a few bytes more than the steps.
+TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
+  QoErr err = 0;
+  QoTCvDefinition* d = MakeBand("store", -50, 50, 5, 86400);
+  ASSERT_NE(d, nullptr);
+  const std::string path = kCovSlot + "/store";
+  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+  QoCvAddAsset(path.c_str(), d, Data(kCbers), err);
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  const std::vector<QoWord> objects = QoCvStoreObjects(d);
+  ASSERT_EQ(objects.size(), 2u);
+  int64_t intervals = 0, blockBytes = 0, transitions = 0, pointsSeen = 0;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i) {
+    const std::vector<QoTCvPoint*> pts = Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]));
+    const std::vector<const QoTCvPoint*> from(pts.begin(), pts.end());
+    std::vector<uint8_t> block;
+    std::string why;
+    ASSERT_TRUE(QoCvEncodePointBlock(from, objects, true, block, why)) << why;
+    blockBytes += static_cast<int64_t>(block.size());
+    std::vector<QoTCvPoint> fresh(pts.size());
+    std::vector<QoTCvPoint*> into;
+    for (QoTCvPoint& p : fresh) into.push_back(&p);
+    ASSERT_TRUE(QoCvDecodePointBlock(block, into, objects, why)) << why;
+    for (size_t k = 0; k < pts.size(); ++k) {
+      const QoTCvPoint* p = pts[k];
+      ExpectIdentical(fresh[k].accesses, p->accesses, "region " + std::to_string(i) + " point " + std::to_string(k));
+      if (p->accesses) intervals += p->accesses->count;
+      ++pointsSeen;
+      std::vector<uint8_t> one;
+      ASSERT_TRUE(QoCvEncodeAccesses(p->accesses, objects, false, one, why)) << why;
+      std::vector<QoTCvStep> steps;
+      size_t pos = 0;
+      ASSERT_TRUE(QoCvDecodeSteps(one.data(), one.size(), pos, steps, why)) << why;
+      transitions += static_cast<int64_t>(steps.size());
+      int32_t most = 0;
+      double covered = 0, merged = 0, runStart = 0, runStop = -HUGE_VAL;
+      for (size_t s = 0; s < steps.size(); ++s) {
+        most = std::max(most, steps[s].count);
+        if (steps[s].count > 0 && s + 1 < steps.size()) covered += steps[s + 1].time - steps[s].time;
+      }
+      for (int32_t a = 0; p->accesses && a < p->accesses->count; ++a) {
+        auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[a]);
+        if (iv->start > runStop) {
+          if (runStop > runStart) merged += runStop - runStart;
+          runStart = iv->start, runStop = iv->stop;
+        } else {
+          runStop = std::max(runStop, iv->stop);
+        }
+      }
+      if (runStop > runStart) merged += runStop - runStart;
+      QoErr e = 0;
+      EXPECT_EQ(most, QoCvMaxCount(p->accesses, HUGE_VAL, nullptr, e)) << "point " << k;
+      EXPECT_NEAR(covered, merged, 1e-6) << "point " << k;
+      QoUtListDelete(fresh[k].accesses, e);
+    }
+  }
+  EXPECT_GT(intervals, 100);
+  EXPECT_GT(transitions, intervals);  // starts and stops; equal times are one transition
+  EXPECT_LE(transitions, 2 * intervals);
+  const int64_t compact = QoCvCompactStoreBytes(d, true), steps = QoCvCompactStoreBytes(d, false);
+  // the block adds each point's length and the block's count to the points' own bytes
+  EXPECT_GT(blockBytes, compact);
+  EXPECT_LE(blockBytes, compact + 2 * pointsSeen + 10 * d->grid.regions->count);
+  EXPECT_LT(steps, compact);
+  // per point a byte of flags, a varint of counts each and a first time of ten bytes; per
+  // transition at most ten bytes of time and two of count; per interval at most three small
+  // varints of a few bytes
+  EXPECT_LE(compact, 14 * pointsSeen + 12 * transitions + 6 * intervals);
+  EXPECT_LT(2 * compact, QoCvStoreBytes(d));
+}
+
+}  // namespace
