@@ -50,6 +50,8 @@ struct Reader {
     for (int shift = 0; shift < 64; shift += 7) {
       if (pos >= size) break;
       const uint8_t b = bytes[pos++];
+      // a last byte of 0 after the first, or bits beyond the 64th, is no varint the writer makes
+      if ((shift == 63 && b > 1) || (shift > 0 && b == 0)) break;
       v |= static_cast<uint64_t>(b & 0x7F) << shift;
       if (!(b & 0x80)) return v;
     }
@@ -69,18 +71,18 @@ struct Reader {
 bool ReadSteps(Reader& r, uint8_t& flags, std::vector<uint64_t>& times, std::vector<QoTCvStep>* steps,
                std::string& why) {
   flags = r.Byte();
-  if (r.bad || (flags & ~kKnownFlags)) {
+  if (r.bad || (flags & ~kKnownFlags) || ((flags & kKinds) && !(flags & kPerAsset))) {
     why = r.bad ? "the store ends before a point's header" : "a point's header has flags this program does not know";
     return false;
   }
   const uint64_t n = r.Get();
-  if (r.bad || n > r.size) {
-    why = "a point's number of transitions is cut short or larger than its bytes";
+  if (r.bad || n > r.size || (n > 0 && !(flags & kHasList))) {
+    why = "a point's number of transitions is cut short, larger than its bytes or of a point without accesses";
     return false;
   }
   times.resize(n);
   if (steps) steps->resize(n);
-  uint64_t at = 0;
+  uint64_t at = 0, last = 0;
   for (uint64_t k = 0; k < n; ++k) {
     const uint64_t dt = r.Get();
     const uint64_t count = r.Get();
@@ -89,8 +91,18 @@ bool ReadSteps(Reader& r, uint8_t& flags, std::vector<uint64_t>& times, std::vec
       return false;
     }
     at += dt;
+    if (std::isnan(FromOrdered(at))) {
+      why = "a point's transition is no time";
+      return false;
+    }
     times[k] = at;
+    last = count;
     if (steps) (*steps)[k] = {FromOrdered(at), static_cast<int32_t>(count)};
+  }
+  // every access has ended after the last transition
+  if (last != 0) {
+    why = "a point's step function does not end with no access open";
+    return false;
   }
   return true;
 }
@@ -201,7 +213,8 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
   Reader r{bytes, size, pos};
   uint8_t flags = 0;
   std::vector<uint64_t> times;
-  if (!ReadSteps(r, flags, times, nullptr, why)) return false;
+  std::vector<QoTCvStep> steps;
+  if (!ReadSteps(r, flags, times, &steps, why)) return false;
   if (!(flags & kPerAsset)) {
     why = "the store holds the point's step function alone, not its assets' intervals";
     return false;
@@ -224,6 +237,9 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
     why = "a point without a list holds intervals";
     return false;
   }
+  // the changes the intervals make at each transition, to be checked against its count
+  std::vector<int64_t> change(times.size(), 0);
+  std::vector<char> used(times.size(), 0);
   int64_t start = 0;
   for (uint64_t i = 0; i < n; ++i) {
     start += UnZigZag(r.Get());
@@ -236,6 +252,8 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
       QoUtListDelete(list, err);
       return false;
     }
+    ++change[static_cast<size_t>(start)], --change[static_cast<size_t>(stop)];
+    used[static_cast<size_t>(start)] = used[static_cast<size_t>(stop)] = 1;
     auto* iv = static_cast<Iv*>(QoMMemAlloc(1, sizeof(Iv), err));
     if (!iv) {
       why = "no memory for a point's intervals";
@@ -248,6 +266,23 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
     iv->extra = reinterpret_cast<void*>(objects[object]);
     // appended: the list's order, ties among equal starts too, is the one written
     QoUtListInsertEntry(iv, 0, list, err);
+  }
+  bool notClosed = false;
+  for (int32_t i = 0; list && i < list->count; ++i)
+    notClosed = notClosed || static_cast<const Iv*>(list->entries[i])->kind != QO_INTERVAL_CLOSED;
+  if ((flags & kKinds) && !notClosed) {
+    why = "a point's header gives kinds to intervals that are all closed";
+    QoUtListDelete(list, err);
+    return false;
+  }
+  int64_t open = 0;
+  for (size_t k = 0; k < times.size(); ++k) {
+    open += change[k];
+    if (!used[k] || open != steps[k].count) {
+      why = "a point's step function does not match its intervals";
+      QoUtListDelete(list, err);
+      return false;
+    }
   }
   QoErr e = 0;
   if (list) QoCvPackAccesses(list, e);

@@ -195,6 +195,35 @@ TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
   pos = 0;
   EXPECT_FALSE(QoCvDecodeAccesses(bytes.data(), bytes.size(), pos, {kA, kB}, &out, why));
   EXPECT_NE(why.find("outside its transitions or assets"), std::string::npos) << why;
+  // a known point's bytes changed: a count the intervals do not give, a last count not 0,
+  // an interval count written long (no writer's varint), kinds given to closed intervals
+  QoTList* known = ListOf({{1.0, 1.0 + 5 * std::ldexp(1.0, -52), QO_INTERVAL_CLOSED, kB}});
+  std::vector<uint8_t> point;
+  ASSERT_TRUE(QoCvEncodeAccesses(known, objects, true, point, why)) << why;
+  ASSERT_EQ(point.size(), 19u);
+  struct Change {
+    size_t at;
+    std::vector<uint8_t> bytes;  // in place of the byte at
+    const char* reason;
+  };
+  const std::vector<Change> changes = {
+      {12, {2}, "does not match its intervals"},
+      {14, {1}, "does not end with no access open"},
+      {15, {0x81, 0x00}, "cut short"},
+      {0, {7}, "all closed"},
+  };
+  for (const Change& c : changes) {
+    std::vector<uint8_t> b = point;
+    b.erase(b.begin() + static_cast<std::ptrdiff_t>(c.at));
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(c.at), c.bytes.begin(), c.bytes.end());
+    if (c.at == 0) b.push_back(QO_INTERVAL_CLOSED);  // the kind byte
+    pos = 0;
+    out = nullptr;
+    why.clear();
+    EXPECT_FALSE(QoCvDecodeAccesses(b.data(), b.size(), pos, objects, &out, why)) << c.reason;
+    EXPECT_EQ(out, nullptr) << c.reason;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.reason << ": " << why;
+  }
   // a block of two points read into one, and into two with its last byte gone
   QoTCvPoint p1{}, p2{};
   p1.accesses = good;
@@ -210,7 +239,7 @@ TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
   EXPECT_EQ(q1.accesses->count, 1);
   EXPECT_EQ(q2.accesses, nullptr);
   QoErr e = 0;
-  for (QoTList* l : {stranger, nan, good, q1.accesses}) QoUtListDelete(l, e);
+  for (QoTList* l : {stranger, nan, good, known, q1.accesses}) QoUtListDelete(l, e);
 }
 
 // A computed study's grid written block by block (a region's points a block) and read back
