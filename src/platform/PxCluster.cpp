@@ -201,17 +201,15 @@ void ClusterShareFor(const std::vector<double>& cost, size_t count, int rank, in
     return;
   }
   if (rank < 0 || rank >= size) return;
-  if (cost.size() != count) {
-    begin = count * static_cast<size_t>(rank) / static_cast<size_t>(size);
-    end = count * static_cast<size_t>(rank + 1) / static_cast<size_t>(size);
-    return;
-  }
   // The block of rank r ends where the running cost first reaches (r + 1)/size of the whole:
   // each process walks the same sums, so the blocks tile the items without gap or overlap.
   double total = 0;
-  for (double x : cost) total += x > 0 ? x : 0;
+  if (cost.size() == count)
+    for (double x : cost) total += x > 0 ? x : 0;
   if (!(total > 0)) {
-    ClusterShareFor({}, count, rank, size, begin, end);
+    // no costs: equal counts
+    begin = count * static_cast<size_t>(rank) / static_cast<size_t>(size);
+    end = count * static_cast<size_t>(rank + 1) / static_cast<size_t>(size);
     return;
   }
   auto edge = [&](int r) -> size_t {
