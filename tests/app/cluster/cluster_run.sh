@@ -1,5 +1,5 @@
 #!/bin/bash
-# A coverage study spread over processes: `mpirun -np N pyx --run study.cmd` for N = 1, 2, 3
+# A coverage and close-approach study spread over processes: `mpirun -np N pyx --run study.cmd` for N = 1, 2, 3
 # writes the same reports, byte for byte below the line that stamps when each was made, as the
 # file run by one pyx alone; every rank but
 # rank 0 writes nothing (each rank runs in a folder of its own, and only rank 0's gets the
@@ -8,6 +8,7 @@
 #   cluster_run.sh PYX DATA_DIR OUT_DIR      (exits 77, skipped, without mpirun or pyx_mpi.so)
 set -u
 pyx=$1 data=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
 command -v mpirun >/dev/null || { echo "cluster run: skipped: mpirun is missing (scripts/deps.sh installs openmpi-bin)"; exit 77; }
 [ -f "$(dirname "$pyx")/pyx_mpi.so" ] || { echo "cluster run: skipped: $(dirname "$pyx")/pyx_mpi.so was not built (libopenmpi-dev)"; exit 77; }
 mkdir -p "$out"
@@ -47,6 +48,17 @@ REPORT */CoverageDefinition/Cover/FigureOfMerit/Revisit SAVEAS "Overall Value" r
 GETREPORT */CoverageDefinition/Cover/FigureOfMerit/Revisit "Region Stats"
 TLEFILELOAD * ${PYX_CLUSTER_INPUT}
 CMD
+# close approach of a synthetic catalogue against its first set
+python3 "$here/../../../tools/make_synthetic_catalog.py" 1500 "$work/catalog.tce"
+head -3 "$work/catalog.tce" >"$work/primary.tce"
+cat >>"$work/study.cmd" <<CMD
+UNLOAD / */CoverageDefinition/Cover
+SETTIMEPERIOD */ "14 Mar 2022 12:00:00.00" "14 Mar 2022 18:00:00.00"
+NEW / */Satellite Primary
+TLEFILELOAD * $work/primary.tce PROPON 60 "14 Mar 2022 12:00:00.00" "14 Mar 2022 18:00:00.00" */Satellite/Primary
+SETKAZDATABASE */Satellite/Primary $work/catalog.tce
+CLOSEAPPROACH */Satellite/Primary RANGE 50000
+CMD
 cp "$data/PyxData/Scenarios/Default/Cbers2.tce" "$work/input0.tce"
 reports="percent.txt assets.txt revisit.txt"
 
@@ -55,6 +67,8 @@ mkdir -p "$work/alone"
 (cd "$work/alone" && PYX_CLUSTER_INPUT=$work/input0.tce "$pyx" --run "$work/study.cmd" >"$work/alone/replies" 2>"$out/alone.log") \
   || fail "the study alone failed (see $out/alone.log)"
 for f in $reports; do [ -s "$work/alone/$f" ] || fail "the study alone wrote no $f"; done
+grep -q "Satellite/Primary /Application/PYX/Scenario/Spread/Satellite/" "$work/alone/replies" \
+  || fail "the close approach alone found no satellite near the primary"
 
 # spread: each rank in a folder of its own, all given the same input
 for n in 1 2 3; do
