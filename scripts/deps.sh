@@ -15,6 +15,7 @@ PYX_BUILD_PACKAGES=(
   zlib1g-dev
   qt6-base-dev  # the drawing device on QPainter and the windowed shell
   libtiff-dev libgeotiff-dev  # GeoTIFF input of the texture converter
+  libopenmpi-dev openmpi-bin  # a study spread over processes and machines (pyx_mpi.so, mpirun)
 )
 
 # The data made at set-up, not checked in (pyx_make_* below): every script makes it.

@@ -15,6 +15,7 @@
 #include "app/QoPyxQtModule.h"
 #include "app/QoPyxRunFile.h"
 #include "graphics/QoGxMapWin.h"
+#include "platform/PxCluster.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptStyle.h"
 
@@ -80,6 +81,27 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Started by an MPI launcher: every process runs the same command file without windows;
+  // only rank 0 prints, writes and answers.
+  if (pyx::ClusterLaunched()) {
+    if (cmd.runFile.empty()) {
+      std::fprintf(stderr, "pyx: started by an MPI launcher, pyx runs a command file: pyx --run FILE\n");
+      return 2;
+    }
+    std::string why;
+    if (!pyx::ClusterStart(why)) {
+      std::fprintf(stderr, "pyx: cannot run on several processes: %s\n", why.c_str());
+      return 1;
+    }
+    cmd.port = 0;
+    if (pyx::ClusterRank() > 0) {
+      // what the others would print rank 0 prints; a failure reaches it through the agreement
+      if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+        pyx::ClusterFinish();
+        return 1;
+      }
+    }
+  }
   // With a display the program runs with its windows; a command file and a server without
   // one keep the window-less road below.
   if (cmd.runFile.empty() && QoUiHaveDisplay()) {
@@ -137,10 +159,24 @@ int main(int argc, char** argv) {
   }
 
   if (!cmd.runFile.empty()) {
-    int code = stop ? 1 : QoPyxRunCommandFile(cmd.runFile);
+    int code = 1;
+    if (pyx::ClusterSpread()) {
+      // a process whose start-up failed stops them all before the first command
+      pyx::ClusterVote first;
+      const std::string why = stop ? "the " + QoPyxInitStoppedAt() + " failed" : "";
+      if (pyx::ClusterAgree(!stop, "the start-up", why, false, &first)) {
+        code = QoPyxRunCommandFile(cmd.runFile);
+      } else if (pyx::ClusterRank() == 0) {
+        std::fprintf(stderr, "pyx: rank %d could not start: %s; every rank stops\n", first.rank,
+                     first.reason.c_str());
+      }
+    } else if (!stop) {
+      code = QoPyxRunCommandFile(cmd.runFile);
+    }
     QoErr stopErr = 0;
     QoPyxStop(stopErr);
     QoUtArgListFree();
+    pyx::ClusterFinish();
     return code;
   }
 

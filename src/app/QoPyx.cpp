@@ -25,6 +25,7 @@
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
+#include "platform/PxCluster.h"
 #include "platform/PxDirs.h"
 #include "platform/PxPath.h"
 #include "platform/PxTemp.h"
@@ -134,6 +135,11 @@ void MakeUserDir(QoTPyxApp* a) {
   // The per-user folder is the platform's place for the user's files, never a folder of
   // the installation.
   std::string dir = px::userDataDir();
+  // of several processes of one run only rank 0 makes the user's folders
+  if (pyx::ClusterRank() > 0) {
+    if (!dir.empty() && IsDir(dir)) SetText(a->userDir, dir.c_str());
+    return;
+  }
   if (!dir.empty() &&
       MakeFolder(dir, __LINE__, "the user's own preferences, styles and recent files are not used"))
     SetText(a->userDir, dir.c_str());
@@ -437,13 +443,14 @@ QoWord QoPyxNew(const char* path, QoWord, QoWord, QoErr& err) {
   MakeUserDir(a);
   if (Empty(a->database) && !Empty(a->userDir)) {
     std::string db = Join(a->userDir, "UserData");
-    if (MakeFolder(db, __LINE__, "there is no user data folder")) SetText(a->database, db.c_str());
+    if (pyx::ClusterRank() > 0 ? IsDir(db) : MakeFolder(db, __LINE__, "there is no user data folder"))
+      SetText(a->database, db.c_str());
   }
   if (Empty(a->msgp4Dir) && !Empty(a->database))
     SetText(a->msgp4Dir, Join(a->database, "tce").c_str());
   std::string cb = Join(Join(Str(a->home), "PyxData"), "CentralBodies");
   SetText(a->mapDir, cb.c_str());
-  CopyUserStyles(a);
+  if (pyx::ClusterRank() == 0) CopyUserStyles(a);
 
   SetDefaults(a);
   QoAppKeepPath(path);

@@ -9,6 +9,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
+#include "platform/PxCluster.h"
 #include "remote/QoApRmtMsg.h"
 
 namespace {
@@ -17,6 +18,33 @@ void PrintReply(const char* line) {
   std::fputs(line, stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+// A run spread over several processes: after every command they agree that each did the
+// same. A command refused alike everywhere leaves them alike, and the file goes on as in one
+// process; a command that failed on some only (a file missing on one node) stops them all,
+// rank 0 saying which rank, where and why.
+struct Spread {
+  int32_t commands = 0;
+  bool stopped = false;
+};
+Spread& TheSpread() {
+  static Spread s;
+  return s;
+}
+
+bool AgreeOnCommand(const char* command, bool ok, const char* cause) {
+  if (!pyx::ClusterSpread()) return true;
+  Spread& s = TheSpread();
+  const std::string where = "command " + std::to_string(++s.commands) + " '" + command + "'";
+  pyx::ClusterVote first;
+  if (pyx::ClusterAgree(ok, where, ok ? "" : cause ? cause : "", true, &first)) return true;
+  if (!s.stopped && pyx::ClusterRank() == 0)
+    std::fprintf(stderr, "pyx: rank %d %s %s%s%s; every rank stops\n", first.rank,
+                 first.ok ? "stood elsewhere than rank 0, at" : "failed on", first.where.c_str(),
+                 first.reason.empty() ? "" : ": ", first.reason.c_str());
+  s.stopped = true;
+  return false;
 }
 
 }  // namespace
@@ -87,7 +115,10 @@ int QoPyxRunCommandFile(const std::string& file) {
   r.pollPeriod = 0;
   QoErr e = 0;
   ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHInit", 0, e);
-  QoApRmtMsgSetFileEcho(PrintReply);
+  // of several processes only rank 0 prints
+  QoApRmtMsgSetFileEcho(pyx::ClusterRank() == 0 ? PrintReply : nullptr);
+  QoApRmtMsgSetFileCommandHook(AgreeOnCommand);
+  TheSpread() = Spread{};
   QoErr fe = 0;
   if (!QoApRmtMsgAddFileConnection(QO_APP_PATH, 0, file.c_str(), fe)) {
     std::fprintf(stderr, "pyx: cannot run the command file %s\n", file.c_str());
@@ -98,13 +129,14 @@ int QoPyxRunCommandFile(const std::string& file) {
     int32_t n = 0, open = 0;
     QoTRmtConnection* t = QoApRmtMsgTable(&n);
     for (int32_t i = 0; i < n; ++i) open += t[i].active && t[i].type == QO_RMT_TYPE_FILE;
-    if (!open || !r.allowConnect) break;
+    if (!open || !r.allowConnect || TheSpread().stopped) break;
     QoErr ce = 0;
     ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHCheck", reinterpret_cast<QoWord>(&r), ce);
     QoErr se = 0;
     if (ExecFirst(QO_APP_PATH, QO_LOCAL, "IsAppShuttingdown", 0, se)) break;  // QUITPYX
   }
   QoApRmtMsgSetFileEcho(nullptr);
+  QoApRmtMsgSetFileCommandHook(nullptr);
   int32_t run = 0, failed = 0;
   QoApRmtMsgFileCounts(&run, &failed);
   QoErr ce = 0;
@@ -112,6 +144,11 @@ int QoPyxRunCommandFile(const std::string& file) {
   r.allowConnect = saved.allowConnect;
   r.maxConnections = saved.maxConnections;
   r.pollPeriod = saved.pollPeriod;
-  std::fprintf(stderr, "pyx: %s: %d commands, %d failed\n", file.c_str(), run, failed);
+  if (TheSpread().stopped) return 1;
+  if (pyx::ClusterSpread() && pyx::ClusterRank() == 0)
+    std::fprintf(stderr, "pyx: %s: %d commands, %d failed, on %d processes\n", file.c_str(), run, failed,
+                 pyx::ClusterSize());
+  else
+    std::fprintf(stderr, "pyx: %s: %d commands, %d failed\n", file.c_str(), run, failed);
   return failed ? 1 : 0;
 }

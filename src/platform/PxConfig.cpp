@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/PxCluster.h"
 #include "platform/PxDirs.h"
 #include "platform/PxPath.h"
 #include "platform/PxTemp.h"
@@ -219,6 +220,12 @@ int replaceWriteTarget(const std::string& temp, const std::string& target) {
 FILE* openWriteTarget(const std::string& path, const char* mode, int& code) {
   code = 0;
   const bool append = mode && std::strchr(mode, 'a');
+  // of several processes of one run only rank 0 writes
+  if (ClusterRank() > 0) {
+    FILE* sink = std::fopen("/dev/null", append ? "ab" : "wb");
+    if (!sink) code = errno;
+    return sink;
+  }
   if (int e = checkWriteTarget(path)) {
     code = e;
     return nullptr;
@@ -262,6 +269,9 @@ int AtomicFile::open(const std::string& path) {
   abandon();
   err_ = 0;
   path_ = path;
+  // of several processes of one run only rank 0 writes: the others' saves go nowhere
+  sink_ = ClusterRank() > 0;
+  if (sink_) return 0;
   if (int e = checkWriteTarget(path)) return e;
   std::string folder = folderOf(path);
   tmp_ = (folder == "/" ? std::string() : folder) + "/.pyxsave-" + std::to_string(::getpid()) +
@@ -277,6 +287,7 @@ int AtomicFile::open(const std::string& path) {
 }
 
 int AtomicFile::write(std::string_view bytes) {
+  if (sink_) return 0;
   if (fd_ < 0 && !err_) err_ = EBADF;
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -293,6 +304,10 @@ int AtomicFile::write(std::string_view bytes) {
 }
 
 int AtomicFile::commit() {
+  if (sink_) {
+    sink_ = false;
+    return 0;
+  }
   if (fd_ < 0 && !err_) err_ = EBADF;
   if (!err_ && ::fsync(fd_) != 0) err_ = errno;
   if (!err_) {

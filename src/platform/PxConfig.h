@@ -84,6 +84,7 @@ class AtomicFile {
   std::string path_, tmp_;
   int fd_ = -1;
   int err_ = 0;
+  bool sink_ = false;  // a process of a spread run other than rank 0: nothing is written
 };
 
 // Writes `text` to `path` with an AtomicFile. 0 or an errno.

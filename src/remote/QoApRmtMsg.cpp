@@ -44,6 +44,7 @@ struct State {
   std::vector<QoTRmtConnection> table;
   int32_t inProgress = 0;
   int32_t fileRun = 0, fileFailed = 0;
+  QoTRmtFileCommandHook fileCommandHook = nullptr;
 };
 State& S() {
   static State s;
@@ -607,6 +608,10 @@ void QoApRmtMsgFileCounts(int32_t* run, int32_t* failed) {
   if (failed) *failed = S().fileFailed;
 }
 void QoApRmtMsgSetStopHook(void (*fn)()) { S().stopHook = fn; }
+void QoApRmtMsgSetFileCommandHook(QoTRmtFileCommandHook fn) { S().fileCommandHook = fn; }
+bool QoApRmtMsgFileCommandDone(const char* command, bool ok, const char* cause) {
+  return !S().fileCommandHook || S().fileCommandHook(command, ok, cause);
+}
 void QoApRmtMsgRunStopHook() {
   if (S().stopHook) S().stopHook();
 }

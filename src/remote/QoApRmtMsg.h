@@ -85,6 +85,12 @@ int32_t QoApRmtMsgRunning();
 void QoApRmtMsgFileCounts(int32_t* run, int32_t* failed);
 // Called when TERMINATE has stopped the interface (a headless program then ends).
 void QoApRmtMsgSetStopHook(void (*fn)());
+// Called after each command of a command file with the command, whether it succeeded and
+// the cause of a failure; answering false ends the file there (a run spread over several
+// processes stops where they do not agree). Null: none.
+using QoTRmtFileCommandHook = bool (*)(const char* command, bool ok, const char* cause);
+void QoApRmtMsgSetFileCommandHook(QoTRmtFileCommandHook fn);
+bool QoApRmtMsgFileCommandDone(const char* command, bool ok, const char* cause);
 void QoApRmtMsgRunStopHook();
 // Stands in for the lookup of a peer's owner (1 found with uid, 0 another host, -1 unknown).
 void QoApRmtMsgSetPeerOwnerForTest(int (*fn)(int fd, unsigned* uid));

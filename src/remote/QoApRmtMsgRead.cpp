@@ -487,5 +487,6 @@ bool QoApRmtMsgRunCommand(const char* path, QoTRmtConnection* c, char* cmd, QoEr
     QoApRmtMsgSendReply(c, &m);  // frees what the handler left
   }
   QoApRmtMsgBatchEnd(c);
+  if (c->type == QO_RMT_TYPE_FILE && !QoApRmtMsgFileCommandDone(copy, ok, cause.c_str())) goOn = false;
   return goOn;
 }

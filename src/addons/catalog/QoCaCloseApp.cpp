@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "addons/catalog/QoCaFilters.h"
@@ -30,6 +31,7 @@
 #include "objects/vehicles/reports/QoVeRpt.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "platform/PxCluster.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -205,6 +207,100 @@ void Describe(const QoTCaSettings* s, const char* anyPath, const std::map<int32_
   QoUtListDelete(files, e);
 }
 
+namespace {
+
+// A run spread over processes: each takes its block of the candidates and runs the stages on
+// it; the processes agree that every block was screened, exchange the positions of their
+// survivors in the whole list, and each runs the same stages again on the others' survivors
+// (a stage looks at one candidate and the primary only, so they come out as in the block
+// that found them). Every process then holds the survivors one process would, in the same
+// order, and goes on alike. False with `err` set when a stage or another process failed.
+template <class Stages>
+bool SpreadCandidateStages(QoTList*& cands, const std::string& ppath, Stages& stages, QoErr& err) {
+  QoErr e = 0;
+  const size_t n = static_cast<size_t>(cands->count);
+  size_t b = 0, end = 0;
+  pyx::ClusterShare({}, n, b, end);
+  QoTList* mine = QoCaNewCandidateList(e);
+  QoTList* rest = QoCaNewCandidateList(e);
+  std::unordered_map<const void*, uint32_t> where;
+  for (size_t i = 0; i < n; ++i) {
+    void* c = cands->entries[i];
+    if (i >= b && i < end) {
+      where[c] = static_cast<uint32_t>(i);
+      QoUtListAddEntry(c, mine, e);
+    } else {
+      QoUtListAddEntry(c, rest, e);
+    }
+  }
+  QoUtListDeleteShallow(cands, e);
+  cands = mine;
+  bool ok = stages(mine, false);
+  std::string why;
+  if (!ok) {
+    const char* t = QoUtErrorTextOf(__FILE__, err ? err : QO_GD_ERR);
+    why = "the screening of this process's block failed (error " + std::to_string(err ? err : QO_GD_ERR) + ")" +
+          (t ? std::string(": ") + t : std::string());
+  }
+  std::vector<uint8_t> found;
+  for (int32_t i = 0; ok && i < mine->count; ++i) {
+    auto it = where.find(mine->entries[i]);
+    if (it == where.end()) {
+      ok = false;
+      why = "a stage replaced a candidate it kept";
+      break;
+    }
+    const uint32_t at = it->second;
+    found.insert(found.end(), reinterpret_cast<const uint8_t*>(&at), reinterpret_cast<const uint8_t*>(&at) + 4);
+  }
+  pyx::ClusterVote first;
+  if (!pyx::ClusterAgree(ok, "the close-approach screening of " + ppath, why, false, &first)) {
+    QoUtListDelete(rest, e);
+    if (!err) err = QO_GD_ERR;
+    if (ok)
+      ErrorPost(err, __LINE__,
+                "Close approach stopped: process " + std::to_string(first.rank) +
+                    (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) + "\n");
+    return false;
+  }
+  // the other blocks' survivors, taken from this process's rest in the order of the whole
+  std::vector<uint32_t> wanted;
+  const auto all = pyx::ClusterGather(found);
+  for (int r = 0; r < static_cast<int>(all.size()); ++r) {
+    if (r == pyx::ClusterRank()) continue;
+    for (size_t k = 0; k + 4 <= all[r].size(); k += 4) {
+      uint32_t at = 0;
+      std::memcpy(&at, all[r].data() + k, 4);
+      wanted.push_back(at);
+    }
+  }
+  std::sort(wanted.begin(), wanted.end());
+  QoTList* others = QoCaNewCandidateList(e);
+  QoTList* dropped = QoCaNewCandidateList(e);
+  size_t next = 0;
+  for (int32_t i = 0; i < rest->count; ++i) {
+    const uint32_t at = static_cast<uint32_t>(static_cast<size_t>(i) < b ? static_cast<size_t>(i) : static_cast<size_t>(i) + (end - b));
+    while (next < wanted.size() && wanted[next] < at) ++next;
+    QoUtListAddEntry(rest->entries[i], next < wanted.size() && wanted[next] == at ? others : dropped, e);
+  }
+  QoUtListDeleteShallow(rest, e);
+  QoUtListDelete(dropped, e);
+  const size_t expect = static_cast<size_t>(others->count);
+  // deterministic: every candidate another block kept is kept again here
+  if (!stages(others, true) || static_cast<size_t>(others->count) != expect) {
+    QoUtListDelete(others, e);
+    if (!err) err = QO_GD_ERR;
+    ErrorPost(err, __LINE__, "Close approach: another process's survivors did not pass the stages here\n");
+    return false;
+  }
+  for (int32_t i = 0; i < others->count; ++i) QoUtListAddEntry(others->entries[i], cands, e);
+  QoUtListDeleteShallow(others, e);
+  Info("%d candidate satellites remain after the filters\n", cands->count);
+  return true;
+}
+
+}  // namespace
+
 void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
   err = 0;
   QoErr e = 0;
@@ -352,56 +448,73 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     const bool orbitStages = !launchMode && veh->path.kind == QO_VE_PATH_ORBIT && (s->useOrbitPath || s->useTime);
     if (orbitStages) {
       if (!stage(30, "Computing mean elements")) break;
-      QoCaMeanElements(cands, 0, pStart, pStop, e);
       const double h = (pStop - pStart) / 2;
       QoCaMeanSet(prim->sets[0], pStart, e);
       QoCaMeanSet(prim->sets[1], pStart + h, e);
       QoCaMeanSet(prim->sets[2], pStop, e);
     }
-    if (s->useOrbitPath && orbitStages) {
-      if (!stage(40, "Applying orbit path filter")) break;
-      QoErr fe = 0;
-      QoCaOrbitPathFilter(prim, cands, s->orbitPathPad + s->range, fe);
-      if (fe) {
-        err = fe;
-        ErrorPost(err, __LINE__, "Error in path filter\n");
-        break;
-      }
-      Info("%d candidate satellites remain after path filter\n", cands->count);
-    }
-    if (sgp4 && orbitStages) {
-      // an element-set primary is in its own catalogue: it never approaches itself
-      for (int32_t i = 0; i < cands->count; ++i)
-        if (static_cast<QoTCaCandidate*>(cands->entries[i])->catalog == prim->catalog) {
-          QoUtListDeleteNthEntry(i + 1, cands, e);
-          break;
-        }
-      if (s->useTime) {
-        if (!stage(55, "Applying time filter")) break;
+    // The stages that look at each candidate against the primary alone, on a list of them;
+    // `quiet`: no progress and no counts said (the survivors of other processes' blocks).
+    auto candidateStages = [&](QoTList* list, bool quiet) -> bool {
+      auto say = [&](const char* text, long long n) {
+        if (quiet) return;
+        // of several processes, each says what its own share of the candidates left
+        const std::string t = pyx::ClusterSpread() ? std::string("Of this process's share, ") + text : text;
+        Info(t.c_str(), n);
+      };
+      auto step = [&](double pct, const char* text) { return quiet || stage(pct, text); };
+      if (orbitStages) QoCaMeanElements(list, 0, pStart, pStop, e);
+      if (s->useOrbitPath && orbitStages) {
+        if (!step(40, "Applying orbit path filter")) return false;
         QoErr fe = 0;
-        QoCaTimeFilter(prim, cands, s->timePad + s->range, pStart, pStop, fe);
+        QoCaOrbitPathFilter(prim, list, s->orbitPathPad + s->range, fe);
         if (fe) {
           err = fe;
-          ErrorPost(err, __LINE__, "Error in time filter\n");
-          break;
+          ErrorPost(err, __LINE__, "Error in path filter\n");
+          return false;
         }
-        Info("%d candidate satellites remain after time filter\n", cands->count);
+        say("%d candidate satellites remain after path filter\n", list->count);
       }
-    }
-    if (!launchMode) {
-      if (!stage(70, "Applying range filter")) break;
-      QoErr fe = 0;
-      QoCaRangeFilter(prim, cands, s->range, pStart, pStop, prog.on ? RangeProgress : nullptr, &prog, fe);
-      if (fe == QO_CA_ERR_CANCEL) {
-        cancelled = true;
-        break;
+      if (sgp4 && orbitStages) {
+        // an element-set primary is in its own catalogue: it never approaches itself
+        for (int32_t i = 0; i < list->count; ++i)
+          if (static_cast<QoTCaCandidate*>(list->entries[i])->catalog == prim->catalog) {
+            QoUtListDeleteNthEntry(i + 1, list, e);
+            break;
+          }
+        if (s->useTime) {
+          if (!step(55, "Applying time filter")) return false;
+          QoErr fe = 0;
+          QoCaTimeFilter(prim, list, s->timePad + s->range, pStart, pStop, fe);
+          if (fe) {
+            err = fe;
+            ErrorPost(err, __LINE__, "Error in time filter\n");
+            return false;
+          }
+          say("%d candidate satellites remain after time filter\n", list->count);
+        }
       }
-      if (fe) {
-        err = fe;
-        ErrorPost(err, __LINE__, "Error in range filter\n");
-        break;
+      if (!launchMode) {
+        if (!step(70, "Applying range filter")) return false;
+        QoErr fe = 0;
+        QoCaRangeFilter(prim, list, s->range, pStart, pStop, !quiet && prog.on ? RangeProgress : nullptr, &prog, fe);
+        if (fe == QO_CA_ERR_CANCEL) {
+          cancelled = true;
+          return false;
+        }
+        if (fe) {
+          err = fe;
+          ErrorPost(err, __LINE__, "Error in range filter\n");
+          return false;
+        }
+        say("%d candidate satellites remain after range filter\n", list->count);
       }
-      Info("%d candidate satellites remain after range filter\n", cands->count);
+      return true;
+    };
+    if (!pyx::ClusterSpread()) {
+      if (!candidateStages(cands, false)) break;
+    } else if (!SpreadCandidateStages(cands, ppath, candidateStages, err)) {
+      break;
     }
     if (cands->count == 0) break;
     // loading

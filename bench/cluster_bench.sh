@@ -1,0 +1,81 @@
+#!/bin/bash
+# Studies spread over processes on this machine beside one process: a coverage study (1 degree
+# global grid, a 24-satellite Walker constellation, one day) and a close approach (a 20 000-set
+# synthetic catalogue against one primary, seven days), each through `mpirun -np N pyx --run`
+# with N = 1, 2 and 4 ranks of PYX_JOBS=2 threads. A study's time is the whole run's less the
+# same command file without its heavy command (start-up, MPI's own and the set-up), median of
+# RUNS; the parallel efficiency is T1 / (N x TN). Outputs are compared with the single rank's.
+#   bench/cluster_bench.sh PYX [RUNS]     (a Release build: scripts/bench builds one)
+set -eu
+pyx=$(readlink -f "$1") runs=${2:-3}
+here=$(cd "$(dirname "$0")" && pwd)
+command -v mpirun >/dev/null || { echo "cluster bench: mpirun is missing (scripts/deps.sh installs openmpi-bin)"; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share
+export PYX_HOME=${PYX_HOME:-$here/../data} PYX_JOBS=2
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1
+mkdir -p "$HOME"
+
+cat >"$work/coverage.cmd" <<'CMD'
+NEW / Scenario Bench
+SETTIMEPERIOD */ "1 Jul 2007 00:00:00.00" "2 Jul 2007 00:00:00.00"
+SETEPOCH */ "1 Jul 2007 00:00:00.00"
+NEW / */Satellite Lead
+SETSTATECLASSICAL */Satellite/Lead TwoBody "1 Jul 2007 00:00:00.00" "2 Jul 2007 00:00:00.00" 60 J2000 "1 Jul 2007 00:00:00.00" 7178137.0 0.0 55.0 0 0 0
+WALKER */Satellite/Lead 6 4 1 360 YES Ring
+NEW / */CoverageDefinition Cover
+COVGRID */CoverageDefinition/Cover RESOLUTION LATLON 1
+ASSIGNASSET */CoverageDefinition/Cover */Constellation/Ring
+NEW / */CoverageDefinition/Cover/FigureOfMerit Revisit
+FOMDEFINE */CoverageDefinition/Cover/FigureOfMerit/Revisit DEFINITION REVISITTIME MAXIMUM
+COMPUTEACCESSES */CoverageDefinition/Cover
+REPORT */CoverageDefinition/Cover SAVEAS "Percent Coverage" percent.txt
+REPORT */CoverageDefinition/Cover/FigureOfMerit/Revisit SAVEAS "Overall Value" revisit.txt
+CMD
+python3 "$here/../tools/make_synthetic_catalog.py" 20000 "$work/catalog.tce"
+head -3 "$work/catalog.tce" >"$work/primary.tce"
+cat >"$work/approach.cmd" <<CMD
+NEW / Scenario Bench
+SETTIMEPERIOD */ "14 Mar 2022 12:00:00.00" "21 Mar 2022 12:00:00.00"
+SETEPOCH */ "14 Mar 2022 12:00:00.00"
+NEW / */Satellite P
+TLEFILELOAD * $work/primary.tce PROPON 60 "14 Mar 2022 12:00:00.00" "21 Mar 2022 12:00:00.00" */Satellite/P
+SETKAZDATABASE */Satellite/P $work/catalog.tce
+CLOSEAPPROACH */Satellite/P RANGE 50000
+CMD
+grep -v '^COMPUTEACCESSES\|^REPORT' "$work/coverage.cmd" >"$work/coverage.base.cmd"
+grep -v '^CLOSEAPPROACH' "$work/approach.cmd" >"$work/approach.base.cmd"
+
+# median wall seconds of RUNS runs of FILE on N ranks, outputs kept from the last in DIR
+wall() {
+  local n=$1 file=$2 dir=$3 t times=()
+  mkdir -p "$dir"
+  for ((k = 0; k < runs; k++)); do
+    (cd "$dir" && /usr/bin/time -o "$dir/time" -f %e mpirun --bind-to none -np "$n" "$pyx" --run "$file" >"$dir/replies" 2>"$dir/log") \
+      || { echo "cluster bench: $file on $n ranks failed (see the log below)" >&2; tail -5 "$dir/log" >&2; }
+    times+=("$(tail -1 "$dir/time")")
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'
+}
+
+for study in coverage approach; do
+  echo "== $study (median of $runs, seconds less the run without its heavy command)"
+  printf '%6s %10s %10s %10s %11s\n' ranks whole base study efficiency
+  t1=
+  for n in 1 2 4; do
+    whole=$(wall "$n" "$work/$study.cmd" "$work/$study.$n")
+    base=$(wall "$n" "$work/$study.base.cmd" "$work/$study.base.$n")
+    t=$(awk -v a="$whole" -v b="$base" 'BEGIN {printf "%.3f", a - b}')
+    [ -n "$t1" ] || t1=$t
+    eff=$(awk -v a="$t1" -v b="$t" -v n="$n" 'BEGIN {printf "%.3f", a / (n * b)}')
+    printf '%6d %10s %10s %10s %11s\n' "$n" "$whole" "$base" "$t" "$eff"
+    if [ "$n" != 1 ]; then
+      cmp -s "$work/$study.1/replies" "$work/$study.$n/replies" || echo "   the replies of $n ranks differ from 1 rank's"
+      for f in percent.txt revisit.txt; do
+        [ -f "$work/$study.1/$f" ] || continue
+        cmp -s <(tail -n +2 "$work/$study.1/$f") <(tail -n +2 "$work/$study.$n/$f") || echo "   $f of $n ranks differs from 1 rank's"
+      done
+    fi
+  done
+done

@@ -1,0 +1,103 @@
+#!/bin/bash
+# A coverage and close-approach study spread over processes: `mpirun -np N pyx --run study.cmd` for N = 1, 2, 3
+# writes the same reports, byte for byte below the line that stamps when each was made, as the
+# file run by one pyx alone; every rank but
+# rank 0 writes nothing (each rank runs in a folder of its own, and only rank 0's gets the
+# files); then a run where one rank cannot read the element file it is given ends every rank
+# with a non-zero exit, rank 0 naming that rank, the command and the reason.
+#   cluster_run.sh PYX DATA_DIR OUT_DIR      (exits 77, skipped, without mpirun or pyx_mpi.so)
+set -u
+pyx=$1 data=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+command -v mpirun >/dev/null || { echo "cluster run: skipped: mpirun is missing (scripts/deps.sh installs openmpi-bin)"; exit 77; }
+[ -f "$(dirname "$pyx")/pyx_mpi.so" ] || { echo "cluster run: skipped: $(dirname "$pyx")/pyx_mpi.so was not built (libopenmpi-dev)"; exit 77; }
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share
+export PYX_HOME=$data PYX_JOBS=1
+# MPI's own allocations outlive the program's end; CI runs as root
+export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1
+mkdir -p "$HOME"
+failures=0
+fail() { echo "cluster run: $*"; failures=$((failures + 1)); }
+# a report's first line is the time it was made
+same_report() { cmp -s <(tail -n +2 "$1") <(tail -n +2 "$2"); }
+
+cat >"$work/study.cmd" <<'CMD'
+NEW / Scenario Spread
+SETTIMEPERIOD */ "1 Jul 2007 12:00:00.00" "1 Jul 2007 18:00:00.00"
+SETEPOCH */ "1 Jul 2007 12:00:00.00"
+NEW / */Satellite Lead
+SETSTATECLASSICAL */Satellite/Lead J2Perturbation "1 Jul 2007 12:00:00.00" "1 Jul 2007 18:00:00.00" 60 J2000 "1 Jul 2007 12:00:00.00" 7078137.0 0.0 55.0 0 0 0
+WALKER */Satellite/Lead 3 2 1 360 YES Ring
+NEW / */CoverageDefinition Cover
+COVGRID */CoverageDefinition/Cover DEFINITION LATBOUNDS -40 40
+COVGRID */CoverageDefinition/Cover RESOLUTION LATLON 8
+ASSIGNASSET */CoverageDefinition/Cover */Constellation/Ring
+NEW / */CoverageDefinition/Cover/FigureOfMerit Assets
+FOMDEFINE */CoverageDefinition/Cover/FigureOfMerit/Assets DEFINITION NASSET AVERAGE
+NEW / */CoverageDefinition/Cover/FigureOfMerit Revisit
+FOMDEFINE */CoverageDefinition/Cover/FigureOfMerit/Revisit DEFINITION REVISITTIME MAXIMUM
+COMPUTEACCESSES */CoverageDefinition/Cover
+REPORT */CoverageDefinition/Cover SAVEAS "Percent Coverage" percent.txt
+REPORT */CoverageDefinition/Cover/FigureOfMerit/Assets SAVEAS "Coverage by Latitude" assets.txt
+REPORT */CoverageDefinition/Cover/FigureOfMerit/Revisit SAVEAS "Overall Value" revisit.txt
+GETREPORT */CoverageDefinition/Cover/FigureOfMerit/Revisit "Region Stats"
+TLEFILELOAD * ${PYX_CLUSTER_INPUT}
+CMD
+# close approach of a synthetic catalogue against its first set
+python3 "$here/../../../tools/make_synthetic_catalog.py" 1500 "$work/catalog.tce"
+head -3 "$work/catalog.tce" >"$work/primary.tce"
+cat >>"$work/study.cmd" <<CMD
+UNLOAD / */CoverageDefinition/Cover
+SETTIMEPERIOD */ "14 Mar 2022 12:00:00.00" "14 Mar 2022 18:00:00.00"
+NEW / */Satellite Primary
+TLEFILELOAD * $work/primary.tce PROPON 60 "14 Mar 2022 12:00:00.00" "14 Mar 2022 18:00:00.00" */Satellite/Primary
+SETKAZDATABASE */Satellite/Primary $work/catalog.tce
+CLOSEAPPROACH */Satellite/Primary RANGE 50000
+CMD
+cp "$data/PyxData/Scenarios/Default/Cbers2.tce" "$work/input0.tce"
+reports="percent.txt assets.txt revisit.txt"
+
+# alone
+mkdir -p "$work/alone"
+(cd "$work/alone" && PYX_CLUSTER_INPUT=$work/input0.tce "$pyx" --run "$work/study.cmd" >"$work/alone/replies" 2>"$out/alone.log") \
+  || fail "the study alone failed (see $out/alone.log)"
+for f in $reports; do [ -s "$work/alone/$f" ] || fail "the study alone wrote no $f"; done
+grep -q "Satellite/Primary /Application/PYX/Scenario/Spread/Satellite/" "$work/alone/replies" \
+  || fail "the close approach alone found no satellite near the primary"
+
+# spread: each rank in a folder of its own, all given the same input
+for n in 1 2 3; do
+  for ((r = 0; r < n; r++)); do mkdir -p "$work/np$n/rank$r"; done
+  if ! mpirun -np "$n" bash -c "cd '$work/np$n/rank'\$OMPI_COMM_WORLD_RANK && PYX_CLUSTER_INPUT='$work/input0.tce' exec '$pyx' --run '$work/study.cmd'" \
+       >"$work/np$n/replies" 2>"$out/np$n.log"; then
+    fail "mpirun -np $n failed (see $out/np$n.log)"
+    continue
+  fi
+  cmp -s "$work/alone/replies" "$work/np$n/replies" || fail "mpirun -np $n printed other replies than the run alone"
+  for f in $reports; do
+    same_report "$work/alone/$f" "$work/np$n/rank0/$f" || fail "mpirun -np $n: $f differs from the run alone"
+  done
+  for ((r = 1; r < n; r++)); do
+    left=$(ls -A "$work/np$n/rank$r")
+    [ -z "$left" ] || fail "mpirun -np $n: rank $r wrote $left"
+  done
+  grep -q "on $n processes" "$out/np$n.log" || [ "$n" = 1 ] || fail "mpirun -np $n: rank 0 does not say it ran on $n processes"
+done
+
+# one rank cannot read its input: every rank stops, rank 0 says which, where and why
+mkdir -p "$work/broken"
+rc=0
+timeout $((120 * ${PYX_TEST_SLOWDOWN:-1})) mpirun -np 3 bash -c "cd '$work/broken' && PYX_CLUSTER_INPUT='$work/input'\$OMPI_COMM_WORLD_RANK'.tce' exec '$pyx' --run '$work/study.cmd'" \
+  >"$work/broken/replies" 2>"$out/broken.log" || rc=$?
+[ "$rc" = 124 ] && fail "a run with a failing rank did not end (mpirun timed out)"
+[ "$rc" = 0 ] && fail "a run with a failing rank ended with 0"
+grep -q "pyx: rank 1 failed on command 20 'TLEFILELOAD \* \${PYX_CLUSTER_INPUT}': .*$work/input1.tce.*; every rank stops" "$out/broken.log" \
+  || fail "rank 0 does not name rank 1, its command and its reason (see $out/broken.log)"
+
+[ "$failures" = 0 ] && echo "cluster run: 1, 2 and 3 ranks wrote what one process writes; a failing rank stopped them all"
+exit $((failures > 0))
