@@ -577,6 +577,24 @@ bool QoCvDecodePointBlock(const std::vector<uint8_t>& block, const std::vector<Q
 // The bytes the grid's points would hold in the compact store; -1 when
 // an access cannot be written.
 int64_t QoCvCompactStoreBytes(const QoTCvDefinition* def, bool perAsset);
+// ---- coverage spread over the processes of one run (QoCvSpread.cpp)
+// At a level of points: the regions with points to search, their expected work and this
+// process's block of them. Alone (or at level 0) every region is searched here.
+struct QoTCvSpreadPlan {
+  bool spread = false;
+  std::vector<int32_t> regions;  // indices into the grid's regions, in order
+  std::vector<double> cost;      // one a region: its points times the length of its windows
+  size_t begin = 0, end = 0;     // this process's block of `regions`
+  // Whether this process searches the region's points at the level.
+  bool Searches(int32_t region) const;
+};
+QoTCvSpreadPlan QoCvSpreadPlan(const QoTCvDefinition* def, int32_t level);
+// After the level's search (`result` its outcome here): the processes agree that every
+// block was searched and give each other their points' accesses, so that every process holds
+// the level whole. Answers the level's outcome: `result`, or an error when any process failed
+// (said, naming which).
+QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* def, int32_t level, const QoTCvSpreadPlan& plan,
+                         QoErr result);
 // The state a computation starts from: the changes that make it a full one give state 1.
 uint32_t QoCvAdjustState(uint32_t state);
 QoWord QoCvComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err);

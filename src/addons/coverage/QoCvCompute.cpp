@@ -1306,7 +1306,10 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
     result = RegionItems(p, d->grid.regions, 0, true);
   } else {
     DayScreens(p, span ? span[0] : d->interval->start, span ? span[1] : d->interval->stop);
+    // of several processes, each searches its block of the regions' points
+    const QoTCvSpreadPlan plan = QoCvSpreadPlan(d, L);
     for (int32_t ri = 0; d->grid.regions && ri < d->grid.regions->count && !result; ++ri) {
+      if (!plan.Searches(ri)) continue;
       auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[ri]);
       int32_t kind = 0;
       QoTList* items = QoCvLevelItems(r, L, &kind, e);
@@ -1329,6 +1332,7 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
       }
       result = kind == 1 ? PointItems(p, r, items, L) : RegionItems(p, items, L, false);
     }
+    result = QoCvSpreadExchange(path, d, L, plan, result);
   }
   if (!result) d->grid.computedLevel = L;
   for (size_t w = 0; w + 1 < scratch.size(); w += 2) QoIvObjGridFree(&scratch[w], &scratch[w + 1], e);
