@@ -7,6 +7,7 @@
 
 #include "app/QoPyx.h"
 #include "graphics/QoGxDevice.h"
+#include "platform/PxDirs.h"
 #include "platform/PyxLibrary.h"
 
 namespace {
@@ -24,17 +25,7 @@ Module& TheModule() {
 
 }  // namespace
 
-std::string QoPyxQtModulePath() {
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string dir = ".";
-  if (n > 0) {
-    dir.assign(self, static_cast<size_t>(n));
-    const size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-  }
-  return dir + "/pyx_qt.so";
-}
+std::string QoPyxQtModulePath() { return pyx::platform::programDir() + "/pyx_qt.so"; }
 
 void* QoPyxQtModuleSymbol(const char* name, std::string& why) {
   why.clear();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/PxDirs.h"
 #include "platform/PyxLibrary.h"
 
 namespace pyx {
@@ -51,17 +52,7 @@ void CopyCut(char* to, size_t size, const std::string& from) {
   to[n] = 0;
 }
 
-std::string ModulePath() {
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string dir = ".";
-  if (n > 0) {
-    dir.assign(self, static_cast<size_t>(n));
-    const size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-  }
-  return dir + "/pyx_mpi.so";
-}
+std::string ModulePath() { return platform::programDir() + "/pyx_mpi.so"; }
 
 // A failed exchange leaves the processes out of step: nothing sound can follow, and the
 // launcher ends the others when one ends this way.

@@ -69,6 +69,15 @@ std::string userName() {
   return u.empty() ? env("LOGNAME") : u;
 }
 
+std::string programDir() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return ".";
+  const std::string exe(self, static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : exe.substr(0, slash);
+}
+
 int makeDirs(const std::string& path) {
   if (path.empty()) return ENOENT;
   if (isDir(path)) return 0;

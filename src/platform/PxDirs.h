@@ -15,6 +15,8 @@ std::string userDataDir();
 std::string userHomeDir();
 // The login name: the password entry, else USER/LOGNAME.
 std::string userName();
+// The folder of the running program ("." when the system does not say).
+std::string programDir();
 // Creates a folder and its missing parents (mode 0700 for new ones); 0 or an errno.
 int makeDirs(const std::string& path);
 
