@@ -182,13 +182,13 @@ void PostFailure(const std::string& obj, double start, double stop, double epoch
 
 // A set whose epoch lies more than a year from the span it is propagated over is most
 // likely the wrong set (or a two-digit year read in the wrong century): the run goes on,
-// and says so.
+// and says so (a note, not a warning: an old set may well be the one meant).
 void WarnFarEpoch(const std::string& obj, const QoTMsgp4Elem& set, double epoch, double start,
                   double stop) {
   constexpr double kYear = 365.25 * 86400.0;
   const double days = epoch < start ? (start - epoch) / 86400.0 : (epoch - stop) / 86400.0;
   if (!(days * 86400.0 > kYear)) return;
-  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSource, __LINE__,
               "%s: the element set %s of epoch %s lies %.1f days %s the interval it is "
               "propagated over (%s to %s)",
               obj.c_str(), set.sscNumber.c_str(), Date(epoch).c_str(), days,
