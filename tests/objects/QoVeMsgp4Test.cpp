@@ -695,6 +695,19 @@ TEST_F(Msgp4, EarthFixedAndJ2000StatesAgreeWithTheStandardFramesToADecimetre) {
     ASSERT_EQ(err, 0u) << s.name;
     const QoTVeEphem& eph = sat_->path.ephem;
     ASSERT_EQ(eph.count, 41) << s.name;
+    // the way back to the model's frame (as close approach takes a primary's path): the pole,
+    // then the mean sidereal angle, give python3-sgp4's TEME again
+    std::vector<double> pef(eph.positions, eph.positions + 3 * eph.count);
+    QoAsFixedToPseudoFixedPositions(eph.times, eph.count, pef.data(), err);
+    ASSERT_EQ(err, 0u);
+    double* mete = nullptr;
+    QoAsFixedToMeTeArray(pef.data(), 0, eph.times, eph.count, QO_AS_METE_UT1, &mete, err);
+    ASSERT_EQ(err, 0u);
+    double dt = 0;
+    for (int32_t i = 0; i < eph.count; ++i)
+      for (int k = 0; k < 3; ++k) dt = std::max(dt, std::fabs(mete[3 * i + k] - s.rows[i].teme[k] * 1000.0));
+    QoMMemFree(mete, err);
+    EXPECT_LE(dt, 0.01) << s.name;
     double dr = 0, dv = 0, dg = 0, dh = 0, dj = 0, dvj = 0;
     for (int32_t i = 0; i < eph.count; ++i) {
       const FixedRow& row = s.rows[i];

@@ -756,6 +756,22 @@ void QoAsPseudoFixedToFixedStates(const double* times, int32_t count, double* po
   }
 }
 
+void QoAsFixedToPseudoFixedPositions(const double* times, int32_t count, double* pos, QoErr& err) {
+  err = 0;
+  if (!times || !pos || count < 0) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
+  if (!QoAsEarth.applyPoleWander) return;
+  for (int32_t i = 0; i < count; ++i) {
+    QoErr e = 0;
+    const double jed = QoUtDateEpSecToJED(times[i], nullptr, e);
+    double W[9];
+    QoAsPolarMotionMtx(jed, W, e);
+    if (e) continue;
+    double r[3];
+    TMul(W, pos + 3 * i, r);
+    std::memcpy(pos + 3 * i, r, sizeof r);
+  }
+}
+
 void QoAsMeTeToFixedPos(const double* pos, double time, double* out, QoErr& err) {
   err = 0;
   if (!pos) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));

@@ -25,6 +25,9 @@ void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, d
 // Earth orientation list's x and y) when the Earth's values apply the pole wander, as the
 // rotations of QoAsJTfmMtx do; without that, or without a list, they stay as they are.
 void QoAsPseudoFixedToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err);
+// The way back, positions only (the pole's turn undone), for callers that take Earth-fixed
+// positions into the element sets' frame.
+void QoAsFixedToPseudoFixedPositions(const double* times, int32_t count, double* pos, QoErr& err);
 void QoAsMeTeUt1ToEarthFixedMtx(double t, double* m, QoErr& err);
 void QoAsSaoMtx(double t, double* m, QoErr& err);
 void QoAsSaoInvMtx(double t, double* m, QoErr& err);

@@ -46,7 +46,8 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
                            "SETXMGAINLOSS " + tx + " Post -1\n"
                            "SETRCPROPS " + rx + " SIMPLE 5 AUTO NONE\n"
                            "SETRCGAINLOSS " + rx + " PRERECEIVE Pre -0.5\n"
-                           "GETREPORT " + tx + " \"Link Budget\" " + rx + " \"0\" \"86400\" 120\n";
+                           "GETREPORT " + tx + " \"Link Budget\" " + rx + " \"0\" \"86400\" 120\n"
+                           "REPORT " + tx + " SAVEAS \"Link Budget\" " + (tmp / "link.txt") + " " + rx + "\n";
   tmp.write("Run", cmds);
   const apptest::RunResult run = apptest::RunProgram(
       {PYX_TEST_PYX_BIN, "--run", "Run"},
@@ -54,7 +55,7 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
        {"XDG_CONFIG_HOME", tmp / "config"}, {"TMPDIR", tmp.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
       tmp.path(), tmp.path());
   const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
-  ASSERT_NE((run.out + run.err).find("16 commands, 0 failed"), std::string::npos) << run.out << run.err << replies;
+  ASSERT_NE((run.out + run.err).find("17 commands, 0 failed"), std::string::npos) << run.out << run.err << replies;
   // the header names the style's columns in its order
   const std::vector<std::string> titles = {"Time", "EIRP", "Range", "Prop Loss (dB)", "Rcvd. Frequency",
                                            "Rcvd. Iso. Power", "Flux Density (dB(W/m^2))", "g/T (dB/K)", "C/No (dB)",
@@ -117,6 +118,12 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
   EXPECT_FALSE(at.empty()) << replies.substr(0, 3000);
   EXPECT_GT(rows, 20) << replies.substr(0, 3000);
   EXPECT_GT(offKilohertz, rows / 2);
+  // the report's title says which constraints its receiver keeps
+  const std::string text = pyxtest::TempFolder::read(tmp / "link.txt");
+  EXPECT_NE(text.find("Link Budget (the receiver's own constraints apply: of its parent it takes the line of "
+                      "sight only)"),
+            std::string::npos)
+      << text.substr(0, 600);
 }
 
 // The installation's "Link Budget" style with the transmitter's power and two antenna pointing
