@@ -127,7 +127,7 @@ TEST_F(ArcRoute, AMeridianRoutesLengthAndTimingAreTheGeodesics) {
   const double l1[3] = {10 * kDeg, 0, 0}, l2[3] = {80 * kDeg, 0, 0};
   EXPECT_NEAR(QoAsArcLength(oblate_, l1, l2, nullptr, nullptr), s12, 1.0);
   // the default granularity of a great-arc vehicle (0.01 rad) and finer and coarser ones
-  for (const double gran : {0.2 * kDeg, 0.01, 1.0 * kDeg}) {
+  for (const double gran : {0.2 * kDeg, 0.01, 1.0 * kDeg, 5.0 * kDeg}) {
     wps_ = {Wp(10, 0, 0, 100), Wp(80, 0, 0, 100)};
     Route r;
     QoErr err;

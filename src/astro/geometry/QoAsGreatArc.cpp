@@ -299,6 +299,27 @@ double QoAsArcLength(QoTAsCentBody* cb, const double* lla1, const double* lla2,
   return len;
 }
 
+double QoAsArcFractionOfLength(QoTAsCentBody* cb, const double* pos1, const double* pos2, double fraction) {
+  if (!cb || !pos1 || !pos2) return fraction;
+  const double angle = QoAsArcAngle(pos1, pos2);
+  if (!(angle > 1e-8) || !(fraction > 0.0 && fraction < 1.0)) return fraction;
+  QoErr e = 0;
+  double l1[3], l2[3];
+  QoAsCb1PtCartToLLA(cb, pos1, nullptr, l1, nullptr, e);
+  if (!e) QoAsCb1PtCartToLLA(cb, pos2, nullptr, l2, nullptr, e);
+  if (e) return fraction;
+  ArcLengthData data{cb, pos1, pos2, angle, {0, 0, 0}, l1[2], (l2[2] - l1[2]) / angle};
+  QoUtVecUnitCross(pos1, pos2, data.axis, e);
+  const double v0 = ArcLengthIntegrand(0.0, &data), v1 = ArcLengthIntegrand(angle, &data);
+  // run(g) = v0 g + (v1 - v0) g^2 / 2 over its whole, (v0 + v1) / 2
+  const double a = (v1 - v0) / 2, b = v0, c = -fraction * (v0 + v1) / 2;
+  if (std::fabs(a) < 1e-12 * std::fabs(b)) return -c / b;
+  const double disc = b * b - 4 * a * c;
+  if (!(disc >= 0.0)) return fraction;
+  const double g = 2 * -c / (b + std::sqrt(disc));  // the root near the fraction, free of cancellation
+  return g >= 0.0 && g <= 1.0 ? g : fraction;
+}
+
 double QoAsCbLclRadAtPos(QoTAsCentBody* cb, const double* pos, QoErr& err) {
   err = 0;
   if (!cb || !pos) {
