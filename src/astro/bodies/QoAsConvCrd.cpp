@@ -715,6 +715,18 @@ void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, d
   });
 }
 
+namespace {
+// The polar motion rotation (fixed = W pseudo-fixed) of an epoch second; false when the
+// Earth's values leave the pole out or the lookup fails.
+bool PoleAt(double t, double* W) {
+  if (!QoAsEarth.applyPoleWander) return false;
+  QoErr e = 0;
+  const double jed = QoUtDateEpSecToJED(t, nullptr, e);
+  if (!e) QoAsPolarMotionMtx(jed, W, e);
+  return e == 0;
+}
+}  // namespace
+
 void QoAsPseudoFixedToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err) {
   err = 0;
   if (!times || !pos || count < 0) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
@@ -732,11 +744,8 @@ void QoAsPseudoFixedToFixedStates(const double* times, int32_t count, double* po
     o[2] = a[0] * b[1] - a[1] * b[0];
   };
   for (int32_t i = 0; i < count; ++i) {
-    QoErr e = 0;
-    const double jed = QoUtDateEpSecToJED(times[i], nullptr, e);
     double W[9];
-    QoAsPolarMotionMtx(jed, W, e);
-    if (e) continue;
+    if (!PoleAt(times[i], W)) continue;
     double* p = pos + 3 * i;
     double r[3], inertial[3], wr[3];
     if (vel) {
@@ -761,11 +770,8 @@ void QoAsFixedToPseudoFixedPositions(const double* times, int32_t count, double*
   if (!times || !pos || count < 0) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
   if (!QoAsEarth.applyPoleWander) return;
   for (int32_t i = 0; i < count; ++i) {
-    QoErr e = 0;
-    const double jed = QoUtDateEpSecToJED(times[i], nullptr, e);
     double W[9];
-    QoAsPolarMotionMtx(jed, W, e);
-    if (e) continue;
+    if (!PoleAt(times[i], W)) continue;
     double r[3];
     TMul(W, pos + 3 * i, r);
     std::memcpy(pos + 3 * i, r, sizeof r);
