@@ -5,7 +5,8 @@ tests/data/access/sgp4_access_reference.txt.
 Two cases the program propagates itself from the element set (its SGP4, Earth-fixed at UT1):
 a slightly inclined geostationary satellite seen from a site near the edge of its coverage
 (the elevation crosses the limit twice a day, slowly), and a Molniya orbit from 70 deg N.
-Passes come from skyfield's find_events on its own geometry (ITRS, no polar motion); each
+Passes come from skyfield's find_events on its own geometry (ITRS with the polar motion of
+the program's Earth orientation file, data/PyxData/CentralBodies/Earth/EOP.dat); each
 rise and set is refined with scipy's brentq to 1 us on the elevation of the satellite at
 t + d seen from the site at t, d the light time iterated to convergence, both positions
 Earth-fixed.
@@ -31,6 +32,22 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "d
                    "sgp4_access_reference.txt")
 C = 299792458.0
 ts = load.timescale(builtin=True)
+EOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "PyxData", "CentralBodies",
+                   "Earth", "EOP.dat")
+
+
+def polar_motion_table():
+    mjd, px, py = [], [], []
+    with open(EOP) as f:
+        for _ in range(int(f.readline())):
+            w = f.readline().split()
+            mjd.append(float(w[0]))
+            px.append(float(w[1]))
+            py.append(float(w[3]))
+    return np.array(mjd) + 2400000.5, np.array(px), np.array(py)
+
+
+ts.polar_motion_table = polar_motion_table()
 
 # name, element set (as tools/make_sgp4_reference.py writes them), site, minimum elevation, span
 GEO = ("geo", (2019, 9, 2, 18.0), 1.00273, 0.0003, 0.3, 90.0, 200.0, 180.0, 0.0, 0.0)

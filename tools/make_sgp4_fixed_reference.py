@@ -1,20 +1,26 @@
 #!/usr/bin/python3
 """States of SGP4 satellites at absolute UTC times, made once with Debian's python3-sgp4
-(TEME, WGS-72) and python3-skyfield (its ITRS frame without polar motion):
-tests/data/vehicles/sgp4_fixed_reference.txt.
+(TEME, WGS-72), python3-skyfield (its ITRS frame, with the polar motion of the program's
+Earth orientation file) and python3-erfa (TEME to J2000 by IAU 1976 precession and IAU 1980
+nutation): tests/data/vehicles/sgp4_fixed_reference.txt.
 
 The sets' epochs carry eight decimals of a day that no millisecond holds exactly (the
 day fraction 0.30208333 is 26 099.999712 s), so a reader that rounds the epoch misses the
 states by up to half a millisecond of flight. UT1 - UTC is the program's shipped Earth
 orientation file (data/PyxData/CentralBodies/Earth/EOP.dat), interpolated by day as the
-program does, so the Earth-fixed rows turn at the same UT1. The spans lie inside that file
-and away from leap seconds. A block per set:
+program does, so the Earth-fixed rows turn at the same UT1; its pole x and y (interpolated
+by day at the TT date, as the program looks them up) place the ITRS rows. The J2000 rows are
+TEME turned by the 1982 equation of the equinoxes (dpsi cos eps0, no kinematic terms: TEME's
+mean equinox is that of the 1982 sidereal time) into true of date, then by ERFA's nutm80 and
+pmat76 at TT: no Earth orientation enters them. The spans lie inside that file and away from
+leap seconds. A block per set:
   SET <name>
   <line 1>
   <line 2>
   then one row every 6 hours for 10 days from the first whole hour after the epoch:
   UTC year month day hour, TEME x y z (km) vx vy vz (km/s) from python3-sgp4, ITRS x y z (m)
-  vx vy vz (m/s), geodetic latitude, longitude (deg) and height (m) on WGS 84 from skyfield.
+  vx vy vz (m/s), geodetic latitude, longitude (deg) and height (m) on WGS 84 from skyfield,
+  J2000 x y z (m) vx vy vz (m/s) from ERFA.
 
 Run: /usr/bin/python3 tools/make_sgp4_fixed_reference.py
 """
@@ -23,6 +29,7 @@ import math
 import os
 import sys
 
+import erfa
 import numpy as np
 from sgp4.api import WGS72, Satrec
 from skyfield.api import EarthSatellite, load, wgs84
@@ -50,7 +57,7 @@ SETS = [
 def timescale_from_eop():
     """A skyfield time scale whose UT1 is the shipped file's (from 1973, where the
     whole leap seconds begin)."""
-    mjd, dut1 = [], []
+    mjd, dut1, px, py = [], [], [], []
     with open(EOP) as f:
         n = int(f.readline())
         for _ in range(n):
@@ -58,9 +65,23 @@ def timescale_from_eop():
             if float(w[0]) >= 41684:
                 mjd.append(float(w[0]))
                 dut1.append(float(w[5]))
+                px.append(float(w[1]))
+                py.append(float(w[3]))
     tt, delta_t, leap_dates, leap_offsets = iers.build_timescale_arrays(np.array(mjd),
                                                                         np.array(dut1))
-    return Timescale((tt, delta_t), leap_dates, leap_offsets)
+    ts = Timescale((tt, delta_t), leap_dates, leap_offsets)
+    ts.polar_motion_table = (np.array(mjd) + 2400000.5, np.array(px), np.array(py))
+    return ts
+
+
+def teme_to_j2000(jd_utc, fraction, r, v):
+    """TEME to J2000 by IAU 1976/1980, free of Earth orientation."""
+    tai1, tai2 = erfa.utctai(jd_utc, fraction)
+    tt1, tt2 = erfa.taitt(tai1, tai2)
+    dpsi, _ = erfa.nut80(tt1, tt2)
+    ee = dpsi * math.cos(erfa.obl80(tt1, tt2))
+    M = erfa.pmat76(tt1, tt2).T @ erfa.nutm80(tt1, tt2).T @ erfa.rz(-ee, np.identity(3))
+    return M @ np.array(r), M @ np.array(v)
 
 
 def main():
@@ -68,9 +89,10 @@ def main():
     os.makedirs(os.path.dirname(OUT), exist_ok=True)
     with open(OUT, "w") as f:
         f.write("# Made by tools/make_sgp4_fixed_reference.py with python3-sgp4 (TEME) and "
-                "python3-skyfield (ITRS, no polar motion, UT1 of the shipped EOP.dat).\n")
+                "python3-skyfield (ITRS with the polar motion and UT1 of the shipped EOP.dat) and "
+                "python3-erfa (J2000 by IAU 1976/1980).\n")
         f.write("# UTC y m d h, TEME x y z (km) vx vy vz (km/s), ITRS x y z (m) vx vy vz (m/s), "
-                "lat lon (deg) height (m)\n")
+                "lat lon (deg) height (m), J2000 x y z (m) vx vy vz (m/s)\n")
         for k, (name, *el) in enumerate(SETS):
             l1, l2 = tle(91000 + k, *el)
             sat = EarthSatellite(l1, l2, name, ts)
@@ -89,11 +111,14 @@ def main():
                 p = sat.at(t)
                 r, v = p.frame_xyz_and_velocity(itrs)
                 g = wgs84.geographic_position_of(p)
+                rj, vj = teme_to_j2000(jd, u.hour / 24.0, np.array(rt) * 1000.0, np.array(vt) * 1000.0)
                 f.write("%d %d %d %d %.9f %.9f %.9f %.12f %.12f %.12f "
-                        "%.4f %.4f %.4f %.7f %.7f %.7f %.10f %.10f %.4f\n" % (
+                        "%.4f %.4f %.4f %.7f %.7f %.7f %.10f %.10f %.4f "
+                        "%.4f %.4f %.4f %.7f %.7f %.7f\n" % (
                             (u.year, u.month, u.day, u.hour) + tuple(rt) + tuple(vt) +
                             tuple(r.m) + tuple(v.m_per_s) +
-                            (g.latitude.degrees, g.longitude.degrees, g.elevation.m)))
+                            (g.latitude.degrees, g.longitude.degrees, g.elevation.m) +
+                            tuple(rj) + tuple(vj)))
     print("wrote", OUT)
 
 

@@ -11,11 +11,14 @@
   dop853_orbit.txt       a 400 km orbit under the EGM96 21x21 field alone, integrated with
                          scipy's DOP853 (rtol 1e-13) in the inertial frame with the field
                          turned by the propagator's own Earth orientation model
+  dop853_zonal.txt       the same orbit over three days under the zonal terms alone (degree 4,
+                         order 0: J2, J3 and J4 of the file), every hour
 
-usage: make_vorl_reference.py
+usage: make_vorl_reference.py [zonal]     (zonal: the zonal table alone)
 """
 import math
 import os
+import sys
 
 import erfa
 import mpmath as mp
@@ -245,12 +248,46 @@ def dop853_table(field):
             f.write("%.1f %s\n" % (t, " ".join("%.17g" % sol.y[i, k] for i in range(6))))
 
 
+def dop853_zonal_table(field):
+    deg, gm, radius, C, S = field
+    Cz = np.zeros((5, 5))
+    for n in range(2, 5):
+        Cz[n, 0] = C[n, 0]
+    zonal = (4, gm, radius, Cz, np.zeros((5, 5)))
+    t0 = 946944000.0 + 32.0
+    dat = 32.0
+    r0 = np.array([6778137.0, 0.0, 0.0])
+    v = math.sqrt(3.986004418e14 / 6778137.0)
+    v0 = np.array([0.0, v * math.cos(math.radians(51.6)), v * math.sin(math.radians(51.6))])
+
+    def rhs(t, s):
+        M = orientation(t, dat)
+        a = M.T @ field_accel(zonal, M @ s[:3])
+        return np.concatenate([s[3:], a])
+
+    span = 3 * 86400.0
+    out = np.arange(0.0, span + 1, 3600.0)
+    sol = solve_ivp(rhs, (t0, t0 + span), np.concatenate([r0, v0]), method="DOP853", rtol=1e-13, atol=1e-9,
+                    t_eval=t0 + out)
+    with open(os.path.join(OUT, "dop853_zonal.txt"), "w") as f:
+        f.write("# EGM96 zonal terms J2 J3 J4 alone (degree 4, order 0), scipy DOP853 rtol 1e-13; start 5 Jan "
+                "2000 00:00:00 UTC; seconds from the start, then J2000 x y z (m) vx vy vz (m/s)\n")
+        f.write("initial %.17g %.17g %.17g %.17g %.17g %.17g\n" % (*r0, *v0))
+        for k, t in enumerate(out):
+            f.write("%.1f %s\n" % (t, " ".join("%.17g" % sol.y[i, k] for i in range(6))))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     field = read_field()
+    if sys.argv[1:] == ["zonal"]:
+        dop853_zonal_table(field)
+        print("wrote the zonal table to %s" % OUT)
+        return
     erfa_table()
     gravity_table(field)
     dop853_table(field)
+    dop853_zonal_table(field)
     print("wrote the reference tables to %s" % OUT)
 
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -104,6 +107,44 @@ TEST_F(ArcRoute, OneLegWithoutTurns) {
   double d[3] = {r.p[3] - r.p[0], r.p[4] - r.p[1], r.p[5] - r.p[2]};
   double cosang = (d[0] * r.v[0] + d[1] * r.v[1] + d[2] * r.v[2]) / (Norm(d) * Norm(r.v));
   EXPECT_NEAR(cosang, 1.0, 1e-5);
+}
+
+// A route along a meridian of the flattened Earth, 10 N to 80 N at 100 m/s: the arc it draws
+// is the meridian, a geodesic, so its length and the point reached at each time are those
+// of GeodSolve (tools/make_route_meridian_reference.py) to a metre: the length counts the
+// radius changing below the arc (21 km over the way), not the radius alone.
+TEST_F(ArcRoute, AMeridianRoutesLengthAndTimingAreTheGeodesics) {
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/route_meridian.txt");
+  double s12 = 0;
+  std::vector<std::pair<double, double>> at;  // distance, latitude (deg)
+  for (std::string line; std::getline(in, line);) {
+    double a = 0, b = 0, c = 0;
+    if (std::sscanf(line.c_str(), "length %lf %lf %lf", &a, &b, &c) == 3) s12 = c;
+    if (std::sscanf(line.c_str(), "at %lf %lf", &a, &b) == 2) at.emplace_back(a, b);
+  }
+  ASSERT_GT(s12, 7.7e6);
+  ASSERT_EQ(at.size(), 15u);
+  const double l1[3] = {10 * kDeg, 0, 0}, l2[3] = {80 * kDeg, 0, 0};
+  EXPECT_NEAR(QoAsArcLength(oblate_, l1, l2, nullptr, nullptr), s12, 1.0);
+  // the default granularity of a great-arc vehicle (0.01 rad) and finer and coarser ones
+  for (const double gran : {0.2 * kDeg, 0.01, 1.0 * kDeg, 5.0 * kDeg}) {
+    wps_ = {Wp(10, 0, 0, 100), Wp(80, 0, 0, 100)};
+    Route r;
+    QoErr err;
+    QoAsArcBuildRoute(oblate_, wps_.data(), 2, 0, &r.t, &r.p, &r.v, gran, 0.0, &r.n, err);
+    ASSERT_EQ(err, 0u);
+    EXPECT_NEAR(r.t[r.n - 1] * 100.0, s12, 1.0) << gran;
+    int32_t hint = 0;
+    for (const auto& [dist, lat] : at) {
+      double p[3], v[3], lla[3];
+      hint = QoAsArcRouteState(oblate_, dist / 100.0, r.t, r.p, r.v, r.n, hint, p, v, err);
+      ASSERT_EQ(err, 0u);
+      QoAsCb1PtCartToLLA(oblate_, p, nullptr, lla, nullptr, err);
+      // a metre of meridian is some 1.57e-7 rad of latitude
+      EXPECT_NEAR(lla[0] / kDeg, lat, 1.0 / 111e3) << gran << " at " << dist;
+      EXPECT_NEAR(lla[1], 0.0, 1e-12);
+    }
+  }
 }
 
 TEST_F(ArcRoute, InsideTurnOnARightAngle) {

@@ -2,7 +2,9 @@
 // closed-form cone and cylinder shadows and the tables of tools/make_eclipse_reference.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoAsSunPrp.h"
 #include "core/QoUtError.h"
+#include "astro/bodies/QoAsOblSph.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/geometry/QoAsEclipse.h"
 #include "core/QoMMem.h"
@@ -340,6 +343,93 @@ int32_t CaptureWarning(int severity, int, int, QoErr, const char*, int, const ch
 // Without the ephemeris file and without the analytic Moon the Moon has no position: it
 // stood at the Earth's centre and shadowed the Earth's own shadow. Now it casts none, and
 // says why; with the analytic Moon it is placed and searched.
+// A week of eclipses on the flattened Earth (WGS 84) for a 700 km sun-synchronous orbit and a
+// 420 km one at 51.6 degrees (tools/make_oblate_eclipse_reference.py, the Sun of ERFA). The
+// shadow test takes the sphere of the ellipsoid's radius at the point's own planetocentric
+// latitude: its entries and exits agree with that geometry computed independently to 0.1 s.
+// Against the ellipsoid itself (the Sun's centre against the limb of the Earth's apparent
+// disc) they lie within 3 s (2.4 s at 700 km, 0.6 s at 420 km): the radius under the
+// satellite is not the radius where the shadow's edge grazes the ellipsoid.
+TEST_F(EclipseTest, AWeekOfEclipsesOnTheFlattenedEarth) {
+  struct Orbit {
+    std::string name;
+    double a, inc, node0, rate;
+  };
+  std::vector<Orbit> orbits;
+  std::vector<double> sunT, sunP;
+  std::map<std::string, std::vector<std::pair<std::string, double>>> want;  // model orbit -> events
+  {
+    std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/eclipse/oblate_reference.txt");
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream ls(line);
+      std::string kind;
+      ls >> kind;
+      if (kind == "orbit") {
+        Orbit o;
+        ls >> o.name >> o.a >> o.inc >> o.node0 >> o.rate;
+        orbits.push_back(o);
+      } else if (kind == "sun") {
+        double t, x, y, z;
+        ls >> t >> x >> y >> z;
+        sunT.push_back(t);
+        sunP.insert(sunP.end(), {x, y, z});
+      } else if (kind == "local" || kind == "ellip") {
+        std::string orbit, event;
+        double t;
+        ls >> orbit >> event >> t;
+        want[kind + " " + orbit].emplace_back(event, t);
+      }
+    }
+  }
+  ASSERT_EQ(orbits.size(), 2u);
+  ASSERT_EQ(sunT.size(), 2018u);  // every 300 s over the week and one more
+  QoErr e = 0;
+  QoAsCbFree(body, e);
+  body = QoAsOblSphCreateBody("Squash", nullptr, kMuAsEclipse, kRAsEclipse, 1 / 298.257223563, e);
+  ASSERT_NE(body, nullptr);
+  constexpr double kDeg = kPiAsEclipse / 180;
+  for (const Orbit& o : orbits) {
+    SCOPED_TRACE(o.name);
+    const double n = std::sqrt(kMuAsEclipse / (o.a * o.a * o.a));
+    times.clear();
+    pos.clear();
+    for (double t = 0; t <= 7 * 86400.0 + 1e-9; t += 5.0) {
+      const double u = n * t, node = (o.node0 + o.rate * t / 86400.0) * kDeg, i = o.inc * kDeg;
+      const double x = o.a * std::cos(u), y = o.a * std::sin(u);
+      times.push_back(t);
+      pos.insert(pos.end(), {x * std::cos(node) - y * std::cos(i) * std::sin(node),
+                             x * std::sin(node) + y * std::cos(i) * std::cos(node), y * std::sin(i)});
+    }
+    if (list) QoUtListDelete(list, e);
+    list = nullptr;
+    Search(sunP.data(), kRs, sunT.data(), static_cast<int32_t>(sunT.size()));
+    const auto recs = Records();
+    std::vector<std::pair<std::string, double>> got;
+    for (size_t k = 1; k < recs.size(); ++k) {
+      const int32_t a = recs[k - 1].state, b = recs[k].state;
+      const char* ev = a == 0 && b == 2 ? "penumbra_in" : a == 2 && b == 1 ? "umbra_in"
+                     : a == 1 && b == 2 ? "umbra_out" : a == 2 && b == 0 ? "penumbra_out" : "other";
+      got.emplace_back(ev, recs[k].start);
+    }
+    for (const char* model : {"local", "ellip"}) {
+      const auto& w = want[std::string(model) + " " + o.name];
+      ASSERT_GT(w.size(), 300u) << model;
+      ASSERT_EQ(got.size(), w.size()) << model;
+      double worst = 0, early = 0, late = 0;
+      for (size_t k = 0; k < w.size(); ++k) {
+        EXPECT_EQ(got[k].first, w[k].first) << model << " " << k;
+        const double d = got[k].second - w[k].second;
+        worst = std::max(worst, std::fabs(d));
+        early = std::min(early, d);
+        late = std::max(late, d);
+      }
+      EXPECT_LE(worst, std::string(model) == "local" ? 0.1 : 3.0) << model;
+      std::printf("%s against %s: %zu changes, at most %.3f s (%.3f to %.3f)\n", o.name.c_str(), model, w.size(),
+                  worst, early, late);
+    }
+  }
+}
+
 TEST(EclipseMoon, AMoonWithoutAPositionCastsNoShadow) {
   setenv("PYX_JPL_EPH_FILE", "/nonexistent/plneph.403", 1);
   QoErr err;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "astro/propagators/QoAsMSGP4_90.h"
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
+#include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 
 namespace {
@@ -143,26 +145,52 @@ TEST_F(Msgp4Ops, BlanksOfTheDayOfYearReadAsZeros) {
   EXPECT_DOUBLE_EQ(e.epochNum, 98001.5);
 }
 
-TEST_F(Msgp4Ops, EpochYearsBelowFiftyAreThisCentury) {
-  struct {
-    const char* epoch;
-    double want;
-  } cases[] = {{"49001.00000000", 0}, {"50001.00000000", 0}};
-  QoErr e = 0;
-  cases[0].want = QoUtDateYYDDDToEpSec("49001.0", e);
-  cases[1].want = QoUtDateYYDDDToEpSec("50001.0", e);
-  ASSERT_GT(cases[0].want, cases[1].want);  // 2049 after 1950
-  for (const auto& c : cases) {
+// The element-set years of python3-sgp4 (tools/make_tle_year_reference.py): 57-99 are
+// 1957-1999 and 00-56 2000-2056, for the epoch, the sort key and the deep-space sidereal
+// angle's day count alike.
+struct YearRow {
+  std::string field;
+  double jd, days50, year;
+};
+std::vector<YearRow> YearRows() {
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/sgp4/two_digit_years.txt");
+  std::vector<YearRow> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    char f[32];
+    double whole = 0, frac = 0, d50 = 0, year = 0;
+    if (std::sscanf(line.c_str(), "%31s %lf %lf %lf %lf", f, &whole, &frac, &d50, &year) == 5)
+      rows.push_back({f, whole + frac, d50, year});
+  }
+  return rows;
+}
+
+TEST_F(Msgp4Ops, TwoDigitYearsFollowTheElementSetWindow) {
+  const std::vector<YearRow> rows = YearRows();
+  ASSERT_EQ(rows.size(), 8u);
+  for (const YearRow& r : rows) {
     QoTTle tle{};
     std::string l1 = kIssL1;
-    l1.replace(18, 14, c.epoch);
+    l1.replace(18, 14, r.field);
     strncpy(tle.line1, l1.c_str(), 79);
     QoTTleElem el{};
+    QoErr e = 0;
     QoAsMSGP4ParseTle(&tle, &el, e);
-    EXPECT_DOUBLE_EQ(el.epoch, c.want) << c.epoch;
+    ASSERT_EQ(e, 0) << r.field;
+    const double want = QoUtDateJDToEpSec(r.jd, e);
+    EXPECT_NEAR(el.epoch, want, 1e-3) << r.field;
+    // the sort key's four-digit year
+    const double yy = std::trunc(std::atof(r.field.c_str()) / 1000.0);
+    const double year = r.year;
+    EXPECT_DOUBLE_EQ(QoAsMSGP4CenturyYear(yy), year) << r.field;
+    EXPECT_NEAR(QoAsMSGP4FullEpoch(l1.c_str()), year * 1000.0 + std::fmod(std::atof(r.field.c_str()), 1000.0),
+                1e-9)
+        << r.field;
+    QoTMsgp4State s{};
+    QoAsMSGP4ThetaG(&s, std::atof(r.field.c_str()));
+    EXPECT_NEAR(s.ds50, r.days50, 1e-9) << r.field;
   }
-  EXPECT_DOUBLE_EQ(QoAsMSGP4FullEpoch("1 00001U          49001.00000000"), 2049001.0);
-  EXPECT_DOUBLE_EQ(QoAsMSGP4FullEpoch("1 00001U          50001.00000000"), 1950001.0);
 }
 
 TEST_F(Msgp4Ops, ReadsNamesOrderAndLineEnds) {
@@ -582,11 +610,6 @@ TEST_F(Msgp4Run, SiderealAngleAndItsYears) {
   // 1970 January 1, 0h: 7306 days since 1950 January 0
   QoAsMSGP4ThetaG(&s, 70001.0);
   EXPECT_DOUBLE_EQ(s.ds50, 7306.0);
-  QoAsMSGP4ThetaG(&s, 49001.0);
-  const double y2049 = s.ds50;
-  QoAsMSGP4ThetaG(&s, 50001.0);
-  EXPECT_DOUBLE_EQ(s.ds50, 1.0);
-  EXPECT_DOUBLE_EQ(y2049, 1.0 + 99 * 365 + 25);  // 2049 Jan 1; 25 leap days 1952-2048
   const double th = QoAsMSGP4ThetaG(&s, 0.0 + 00001.0);
   EXPECT_GE(th, 0.0);
   EXPECT_LT(th, 6.283185307176);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -721,34 +722,53 @@ TEST_F(VorlTest, BackwardGridAndEpochAfterStart) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(mid[3 * i + c], fwd[3 * (i + 2) + c], 1e-4) << i;
 }
 
-TEST_F(VorlTest, AgreesWithTheDop853Reference) {
-  std::ifstream f(kData + "/dop853_orbit.txt");
-  std::string w;
-  double r0[3], v0[3];
-  std::vector<std::vector<double>> rows;
-  while (f >> w) {
-    if (w[0] == '#') {
-      std::getline(f, w);
-      continue;
+// scipy's DOP853 under the same field in the same frames (tools/make_vorl_reference.py): the
+// 21x21 field over six hours, and the zonal terms alone (degree 4, order 0) over three days.
+TEST_F(VorlTest, AgreesWithTheDop853References) {
+  struct Case {
+    const char* file;
+    int32_t degree, order;
+    double span, step, posTol, velTol;
+    size_t rows;
+  } cases[] = {
+      {"/dop853_orbit.txt", 21, 21, 21600, 1800, 2e-3, 2e-6, 13},
+      {"/dop853_zonal.txt", 4, 0, 3 * 86400.0, 3600, 0.5, 5e-4, 73},
+  };
+  for (const Case& c : cases) {
+    std::ifstream f(kData + c.file);
+    std::string w;
+    double r0[3], v0[3];
+    std::vector<std::vector<double>> rows;
+    while (f >> w) {
+      if (w[0] == '#') {
+        std::getline(f, w);
+        continue;
+      }
+      if (w == "initial") {
+        f >> r0[0] >> r0[1] >> r0[2] >> v0[0] >> v0[1] >> v0[2];
+        continue;
+      }
+      std::vector<double> row(7);
+      row[0] = std::stod(w);
+      for (int i = 1; i < 7; ++i) f >> row[size_t(i)];
+      rows.push_back(row);
     }
-    if (w == "initial") {
-      f >> r0[0] >> r0[1] >> r0[2] >> v0[0] >> v0[1] >> v0[2];
-      continue;
+    ASSERT_EQ(rows.size(), c.rows) << c.file;
+    std::vector<double> pos, vel;
+    ASSERT_EQ(Run(r0, v0, FieldOnly(c.degree, c.order), kJan5, kJan5, kJan5 + c.span, c.step, pos, vel),
+              QO_VORL_OK);
+    ASSERT_EQ(pos.size(), 3 * rows.size());
+    double worst = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const double d = std::hypot(pos[3 * i] - rows[i][1], pos[3 * i + 1] - rows[i][2], pos[3 * i + 2] - rows[i][3]);
+      worst = std::max(worst, d);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(pos[3 * i + k], rows[i][size_t(1 + k)], c.posTol) << c.file << " at " << rows[i][0];
+        EXPECT_NEAR(vel[3 * i + k], rows[i][size_t(4 + k)], c.velTol) << c.file << " at " << rows[i][0];
+      }
     }
-    std::vector<double> row(7);
-    row[0] = std::stod(w);
-    for (int i = 1; i < 7; ++i) f >> row[size_t(i)];
-    rows.push_back(row);
+    std::printf("%s: at most %.4f m from DOP853\n", c.file, worst);
   }
-  ASSERT_EQ(rows.size(), 13u);
-  std::vector<double> pos, vel;
-  ASSERT_EQ(Run(r0, v0, FieldOnly(21, 21), kJan5, kJan5, kJan5 + 21600, 1800, pos, vel), QO_VORL_OK);
-  ASSERT_EQ(pos.size(), 3 * rows.size());
-  for (size_t i = 0; i < rows.size(); ++i)
-    for (int c = 0; c < 3; ++c) {
-      EXPECT_NEAR(pos[3 * i + c], rows[i][size_t(1 + c)], 2e-3) << "at " << rows[i][0];
-      EXPECT_NEAR(vel[3 * i + c], rows[i][size_t(4 + c)], 2e-6) << "at " << rows[i][0];
-    }
 }
 
 // The zonal potential in the true-of-date frame, from the file's normalised coefficients.

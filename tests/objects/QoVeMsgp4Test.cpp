@@ -15,6 +15,7 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsJCrdOps.h"
+#include "astro/bodies/QoAsSAOTfm.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
@@ -131,6 +132,7 @@ class Msgp4 : public VehicleTree {
     QoAsMeTeToFixedArray(w, epoch, &t, 1, QO_AS_METE_UT1, &fv, err);
     QoAsInertialRatesToFixedArray(fp, fv, nullptr, 1, QO_AS_CRD_VEL, &out, nullptr, err);
     for (int k = 0; k < 3; ++k) r[k] = fp[k];
+    QoAsPseudoFixedToFixedStates(&t, 1, r, v, err);
     QoMMemFree(fp, err);
     QoMMemFree(fv, err);
   }
@@ -361,6 +363,47 @@ TEST_F(Msgp4, ADecayedSetEndsWith1005AndKeepsThePointsMade) {
   EXPECT_TRUE(pyxtest::Posted("The stop time is 1.000000 days past the tle epoch"));
 }
 
+// A 2056 set (two-digit year 56) stays in 2056, and a set more than a year from the span it
+// is propagated over is said to be so, naming the satellite, before or after.
+TEST_F(Msgp4, ASetsEpochFarFromTheSpanIsSaid) {
+  struct Case {
+    const char* epoch;
+    double startDays;  // the span's start from the set's epoch
+    const char* said;  // nullptr: nothing said
+  } cases[] = {
+      {"56001.50000000", -0.5, nullptr},
+      {"56001.50000000", -10957.0, "days after the interval"},
+      {"26001.50000000", 180.0, nullptr},
+      {"26001.50000000", -364.0, nullptr},
+      {"26001.50000000", 367.0, "days before the interval"},
+      {"57300.00000000", 400.0, "days before the interval"},
+  };
+  for (const Case& c : cases) {
+    Give({Tle(c.epoch)});
+    QoErr e = 0;
+    const double start = QoVeMsgp4EpochSec(Sets()[0], e) + c.startDays * 86400.0;
+    ASSERT_EQ(e, 0u);
+    QoTUtInterval req{start, start + 3600.0, 0, nullptr};
+    vetest::Messages().clear();
+    QoErr err = 0;
+    QoVeMsgp4Propagate(&sat_->path, &req, err);
+    const bool far = vetest::Said("the element set 06251 of epoch");
+    EXPECT_EQ(far, c.said != nullptr) << c.epoch << " " << c.startDays;
+    if (c.said) {
+      EXPECT_TRUE(vetest::Said(c.said)) << c.epoch;
+      EXPECT_TRUE(vetest::Said("/Application/PYX/Scenario/s1/Satellite/sat1: the element set")) << c.epoch;
+    } else {
+      EXPECT_EQ(err, 0u) << c.epoch << " " << c.startDays;
+      EXPECT_GT(sat_->path.ephem.count, 1) << c.epoch;
+    }
+  }
+  // 2026 January 1 12h and thirty years on (seven leap days, 2028 to 2052)
+  Give({Tle("56001.50000000")});
+  QoErr e = 0;
+  EXPECT_NEAR(QoVeMsgp4EpochSec(Sets()[0], e), Ep("1 Jan 2026 12:00:00.00") + (30 * 365 + 7) * 86400.0, 1e-3);
+  EXPECT_DOUBLE_EQ(QoVeMsgp4FullEpoch(Sets()[0]->epoch), 2056001.5);
+}
+
 TEST_F(Msgp4, SetUpdateAndTheQuestions) {
   // 15 rev/day: one revolution is 5760 s
   QoTTle t = Tle("06176.50000000");
@@ -553,7 +596,7 @@ namespace {
 // milliseconds, so the rows show an epoch read to the millisecond.
 struct FixedRow {
   std::string utc;
-  double teme[6], r[3], v[3], lat, lon, h;
+  double teme[6], r[3], v[3], lat, lon, h, j2000[6];
 };
 struct FixedSet {
   std::string name;
@@ -582,11 +625,14 @@ std::vector<FixedSet> LoadFixed() {
     FixedRow r{};
     int y = 0, mo = 0, d = 0, h = 0;
     double* t = r.teme;
+    double* j = r.j2000;
     if (!sets.empty() &&
         std::sscanf(line,
-                    "%d %d %d %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &y,
-                    &mo, &d, &h, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &r.r[0], &r.r[1],
-                    &r.r[2], &r.v[0], &r.v[1], &r.v[2], &r.lat, &r.lon, &r.h) == 19 &&
+                    "%d %d %d %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf "
+                    "%lf %lf %lf %lf %lf %lf",
+                    &y, &mo, &d, &h, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &r.r[0], &r.r[1],
+                    &r.r[2], &r.v[0], &r.v[1], &r.v[2], &r.lat, &r.lon, &r.h, &j[0], &j[1], &j[2],
+                    &j[3], &j[4], &j[5]) == 25 &&
         mo >= 1 && mo <= 12) {
       char text[64];
       std::snprintf(text, sizeof text, "%d %s %d %02d:00:00.00", d, kMonths[mo - 1], y, h);
@@ -629,7 +675,11 @@ TEST_F(Msgp4, TemeStatesAtAbsoluteTimesAgreeWithTheStandardToAMillimetre) {
   }
 }
 
-TEST_F(Msgp4, EarthFixedStatesAtAbsoluteTimesAgreeWithTheStandardFrameToAMetre) {
+// Earth-fixed states are those of the standard frame with its polar motion (skyfield's ITRS
+// with the pole of the same Earth orientation file), and the same path's J2000 states are
+// the model's TEME states turned by precession and nutation alone (ERFA), free of the pole:
+// both to a decimetre, for near-Earth, deep-space and eccentric sets at several epochs.
+TEST_F(Msgp4, EarthFixedAndJ2000StatesAgreeWithTheStandardFramesToADecimetre) {
   QoErr err = 0;
   QoAsReadEopFile(PYX_SOURCE_DATA_DIR "/PyxData/CentralBodies/Earth/EOP.dat", err);
   ASSERT_EQ(err, 0u);
@@ -645,13 +695,32 @@ TEST_F(Msgp4, EarthFixedStatesAtAbsoluteTimesAgreeWithTheStandardFrameToAMetre) 
     ASSERT_EQ(err, 0u) << s.name;
     const QoTVeEphem& eph = sat_->path.ephem;
     ASSERT_EQ(eph.count, 41) << s.name;
-    double dr = 0, dv = 0, dg = 0, dh = 0;
+    // the way back to the model's frame (as close approach takes a primary's path): the pole,
+    // then the mean sidereal angle, give python3-sgp4's TEME again
+    std::vector<double> pef(eph.positions, eph.positions + 3 * eph.count);
+    QoAsFixedToPseudoFixedPositions(eph.times, eph.count, pef.data(), err);
+    ASSERT_EQ(err, 0u);
+    double* mete = nullptr;
+    QoAsFixedToMeTeArray(pef.data(), 0, eph.times, eph.count, QO_AS_METE_UT1, &mete, err);
+    ASSERT_EQ(err, 0u);
+    double dt = 0;
+    for (int32_t i = 0; i < eph.count; ++i)
+      for (int k = 0; k < 3; ++k) dt = std::max(dt, std::fabs(mete[3 * i + k] - s.rows[i].teme[k] * 1000.0));
+    QoMMemFree(mete, err);
+    EXPECT_LE(dt, 0.01) << s.name;
+    double dr = 0, dv = 0, dg = 0, dh = 0, dj = 0, dvj = 0;
     for (int32_t i = 0; i < eph.count; ++i) {
       const FixedRow& row = s.rows[i];
       ASSERT_DOUBLE_EQ(eph.times[i], Ep(row.utc)) << s.name;
+      double rj[3], vj[3];
+      QoAsCbConvCoordSys(eph.cb, QO_AS_CS_FIXED, eph.times[i], eph.positions + 3 * i, eph.velocities + 3 * i,
+                         QO_AS_CS_J2000, eph.times[i], rj, vj, err);
+      ASSERT_EQ(err, 0u);
       for (int k = 0; k < 3; ++k) {
         dr = std::max(dr, std::fabs(eph.positions[3 * i + k] - row.r[k]));
         dv = std::max(dv, std::fabs(eph.velocities[3 * i + k] - row.v[k]));
+        dj = std::max(dj, std::fabs(rj[k] - row.j2000[k]));
+        dvj = std::max(dvj, std::fabs(vj[k] - row.j2000[3 + k]));
       }
       double lla[3];
       QoAsCb1PtCartToLLA(eph.cb, eph.positions + 3 * i, nullptr, lla, nullptr, err);
@@ -662,10 +731,13 @@ TEST_F(Msgp4, EarthFixedStatesAtAbsoluteTimesAgreeWithTheStandardFrameToAMetre) 
                      std::fabs(dlon) * rr * std::cos(lla[0])});
       dh = std::max(dh, std::fabs(lla[2] - row.h));
     }
-    EXPECT_LE(dr, 1.0) << s.name;
+    EXPECT_LE(dr, 0.1) << s.name;
     EXPECT_LE(dv, 1e-3) << s.name;
-    EXPECT_LE(dg, 1.0) << s.name;
-    EXPECT_LE(dh, 1.0) << s.name;
+    EXPECT_LE(dg, 0.1) << s.name;
+    EXPECT_LE(dh, 0.1) << s.name;
+    EXPECT_LE(dj, 0.1) << s.name;
+    EXPECT_LE(dvj, 1e-4) << s.name;
+    std::printf("%s: Earth-fixed %.4f m %.2e m/s, J2000 %.4f m %.2e m/s\n", s.name.c_str(), dr, dv, dj, dvj);
   }
   QoAsEopFree(err);
 }

@@ -40,7 +40,10 @@ GROUPS = [
     ("FigureOfMerit", "figures of merit", "*/CoverageDefinition/cov/FigureOfMerit/fom",
      ["src/addons/coverage/fom/QoFmRmtMsg.cpp"]),
     ("Chain", "chains and constellations", "*/Chain/ch", ["src/addons/chains/QoChRmtMsg.cpp"]),
-    ("Radio", "transmitters and receivers", "*/Satellite/s1/Transmitter/tx",
+    ("Radio", "transmitters and receivers. A receiver's accesses and link reports (the \"Link Budget\" "
+     "style among them) keep the receiver's own constraints: of its parent it takes the line of sight "
+     "only, so a station's elevation or az-el mask holds for the receiver once it is set on the "
+     "receiver itself (SETCONSTRAINT with MINELEVATION; see docs/models.md)", "*/Satellite/s1/Transmitter/tx",
      ["src/addons/comm/QoCommRmtMsg.cpp"]),
     ("Radar", "radars", None, ["src/addons/radar/QoRdrRmtMsg.cpp"]),
 ]

@@ -18,12 +18,14 @@ times exact, the satellite's at the reflection; a range bias of 20 m at station 
 
 Written in tests/data/od/od_truth/: seed<n>.trk (the engine's own tracking format, one
 measurement a line: UTC date and time, satellite 1001, station, code 51/52/17/18, value in
-m, m/s, rad) and truth.txt:
+m, m/s, rad), clean.trk (the same measurements without noise and outliers, the range bias
+in: tests add white noise of the sigmas below over many seeds of their own) and truth.txt:
   state x y z vx vy vz        the true state at 12:00, true equator and equinox of
                               1 Jul 2007 00:00 UTC (m, m/s)
   station id lat lon h        degrees, m
-  cov i c0 .. c6              the 7 x 7 covariance (the state as above, then the range
-                              bias) of a weighted least-squares fit of the seed's
+  cov seed i c0 .. c6         the 7 x 7 covariance (the state as above, then the range
+                              bias) of a weighted least-squares fit of the seed's (seed 0:
+                              all of clean.trk's)
                               measurements without its outliers: (H^T W H)^-1 at the truth,
                               H by central differences of this script's own integrations
   outliers seed i1 .. i5      the outliers' line numbers in seed<n>.trk (data lines from 1)
@@ -89,6 +91,20 @@ def main():
              "state " + " ".join("%.17g" % x for x in x11)]
     for sid, lat, lon, h, itrs in places:
         lines.append("station %d %.10f %.10f %.4f" % (sid, lat, lon, h))
+    # the measurements without noise (the range bias in), for the tests that add noise of their
+    # own over many seeds; and the covariance of all of them ("cov 0")
+    with open(os.path.join(out, "clean.trk"), "w") as fh:
+        fh.write("# without noise: satellite station code value (m, m/s, rad), UTC\n")
+        for j, (t, k, code) in enumerate(rows):
+            v = values[j] + (BIAS[2] if places[k][0] == BIAS[0] and code == BIAS[1] else 0.0)
+            ymdf = erfa.d2dtf("UTC", 6, *utc_jd(t))
+            yy, mm, dd, hms = ymdf[0], ymdf[1], ymdf[2], ymdf[3]
+            fh.write("%04d-%02d-%02d %02d:%02d:%02d.%06d %d %d %d %.17g\n" % (
+                yy, mm, dd, hms[0], hms[1], hms[2], hms[3], SAT, places[k][0], code, v))
+    Ha = H / sig[:, None]
+    P0 = np.linalg.inv(Ha.T @ Ha)
+    for i in range(7):
+        lines.append("cov 0 %d " % i + " ".join("%.17g" % x for x in P0[i]))
     P1 = None
     for seed in range(1, 6):
         rng = np.random.default_rng(seed)

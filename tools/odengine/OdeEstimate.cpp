@@ -1,6 +1,7 @@
 // The execution program's orbit determination: a weighted batch least-squares estimate by
-// Gauss-Newton inner iterations from the cards' values, until the weighted RMS settles or
-// the correction is within a tenth of its sigma (at most the REFSYS card's iterations). The caller repeats runs until
+// Gauss-Newton inner iterations from the cards' values, until the weighted RMS changes by
+// less than a percent with every correction within its sigma, or every correction is within
+// a tenth of its sigma (at most the REFSYS card's iterations). The caller repeats runs until
 // the weighted RMS settles, each starting from the estimate of the last.
 //
 // The parameters: each satellite's state at its OD start (true equator and equinox of the
@@ -752,11 +753,14 @@ struct Run {
     MakeParams();
     // Inner iterations from the cards' values until the fit has settled: the weighted RMS
     // of the kept points changes by less than kSettled of itself from one iteration to the
-    // next, or every correction is within a tenth of its sigma. On strong data the
-    // corrections of a converged fit keep a floor of numerical noise (interpolated
-    // trajectories, differenced partials) above a tenth of centimetre sigmas, while the
-    // RMS they leave no longer moves.
-    constexpr double kSettled = 1e-4;
+    // next while no correction exceeds its sigma, or every correction is within a tenth of
+    // its sigma. On strong data a converged fit keeps moving a little: points near the edit
+    // limit (a multiple of the last RMS) come and go, each moving the RMS by some 0.2 percent
+    // and the estimate by a fifth of its sigma, and the corrections keep a floor of numerical
+    // noise (interpolated trajectories, differenced partials) above a tenth of centimetre
+    // sigmas. A fit that still moves by more than its sigmas, or whose RMS still changes by
+    // a percent, has not settled.
+    constexpr double kSettled = 1e-2;
     double rms = initialRms, wrms = 0, lastWrms = -1;
     size_t used = 0;
     std::vector<double> dx, P;
@@ -766,9 +770,14 @@ struct Run {
       if (!Solve(dx, P)) return Abnormal(rf, why);
       Apply(dx);
       inner = it;
-      bool small = true;
-      for (size_t i = 0; i < params.size(); ++i) small = small && std::fabs(dx[i]) <= 0.1 * std::sqrt(P[i * params.size() + i]);
-      const bool steady = used > 0 && lastWrms > 0 && std::fabs(wrms - lastWrms) <= kSettled * wrms;
+      bool small = true, withinSigma = true;
+      for (size_t i = 0; i < params.size(); ++i) {
+        const double sigma = std::sqrt(P[i * params.size() + i]);
+        small = small && std::fabs(dx[i]) <= 0.1 * sigma;
+        withinSigma = withinSigma && std::fabs(dx[i]) <= sigma;
+      }
+      const bool steady =
+          used > 0 && lastWrms > 0 && std::fabs(wrms - lastWrms) <= kSettled * wrms && withinSigma;
       lastWrms = used > 0 ? wrms : -1;
       if (used > 0) rms = std::max(wrms, 1e-6);
       if ((small || steady) && it >= 2) {

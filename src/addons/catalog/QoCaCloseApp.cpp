@@ -16,6 +16,7 @@
 #include "addons/catalog/QoCaFilters.h"
 #include "addons/catalog/QoGdUtils.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsSAOTfm.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
@@ -425,7 +426,12 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       const QoTVeEphem& eph = veh->path.ephem;
       double* mete = nullptr;
       QoErr ce = 0;
-      if (eph.count > 0) QoAsFixedToMeTeArray(eph.positions, 0, eph.times, eph.count, QO_AS_METE_UT1, &mete, ce);
+      if (eph.count > 0) {
+        // the element sets' frame turns with the mean sidereal angle alone: the pole first
+        std::vector<double> pef(eph.positions, eph.positions + 3 * static_cast<size_t>(eph.count));
+        QoAsFixedToPseudoFixedPositions(eph.times, eph.count, pef.data(), ce);
+        if (!ce) QoAsFixedToMeTeArray(pef.data(), 0, eph.times, eph.count, QO_AS_METE_UT1, &mete, ce);
+      }
       if (!mete || ce) {
         err = ce ? ce : 4000;
         ErrorPost(err, __LINE__, "The primary vehicle " + ppath + " has no ephemeris\n");

@@ -715,6 +715,69 @@ void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, d
   });
 }
 
+namespace {
+// The polar motion rotation (fixed = W pseudo-fixed) of an epoch second; false when the
+// Earth's values leave the pole out or the lookup fails.
+bool PoleAt(double t, double* W) {
+  if (!QoAsEarth.applyPoleWander) return false;
+  QoErr e = 0;
+  const double jed = QoUtDateEpSecToJED(t, nullptr, e);
+  if (!e) QoAsPolarMotionMtx(jed, W, e);
+  return e == 0;
+}
+}  // namespace
+
+void QoAsPseudoFixedToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err) {
+  err = 0;
+  if (!times || !pos || count < 0) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
+  if (!QoAsEarth.applyPoleWander) return;
+  // The velocities relative to the turning frame take the Earth's rate about the fixed
+  // frame's z axis, as the rotations back to the inertial frames add it: a state turned
+  // there and back is the model's own again (the pole's offset would leave 6 mm/s at
+  // geostationary distance).
+  double w[3] = {0, 0, 0}, wd[3] = {0, 0, 0};
+  QoErr re = 0;
+  DefaultRates(w, wd, re);
+  auto cross = [](const double* a, const double* b, double* o) {
+    o[0] = a[1] * b[2] - a[2] * b[1];
+    o[1] = a[2] * b[0] - a[0] * b[2];
+    o[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    double W[9];
+    if (!PoleAt(times[i], W)) continue;
+    double* p = pos + 3 * i;
+    double r[3], inertial[3], wr[3];
+    if (vel) {
+      // back to the velocity without the turning, in the pseudo-fixed axes
+      double* v = vel + 3 * i;
+      cross(w, p, wr);
+      for (int k = 0; k < 3; ++k) inertial[k] = v[k] + wr[k];
+    }
+    Mul(W, p, r);
+    std::memcpy(p, r, sizeof r);
+    if (vel) {
+      double* v = vel + 3 * i;
+      Mul(W, inertial, v);
+      cross(w, p, wr);
+      for (int k = 0; k < 3; ++k) v[k] -= wr[k];
+    }
+  }
+}
+
+void QoAsFixedToPseudoFixedPositions(const double* times, int32_t count, double* pos, QoErr& err) {
+  err = 0;
+  if (!times || !pos || count < 0) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
+  if (!QoAsEarth.applyPoleWander) return;
+  for (int32_t i = 0; i < count; ++i) {
+    double W[9];
+    if (!PoleAt(times[i], W)) continue;
+    double r[3];
+    TMul(W, pos + 3 * i, r);
+    std::memcpy(pos + 3 * i, r, sizeof r);
+  }
+}
+
 void QoAsMeTeToFixedPos(const double* pos, double time, double* out, QoErr& err) {
   err = 0;
   if (!pos) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));

@@ -671,6 +671,11 @@ int32_t QoAsArcRouteState(QoTAsCentBody* cb, double time, const double* times,
       velOut[k] = velocities[3 * i + k] + (velocities[3 * i + 3 + k] - velocities[3 * i + k]) * tau / h;
     return i;
   }
+  // f is the share of the step's length run; on a step of more than a degree the share of
+  // its angle differs from it by more than a metre on a flattened body (the radius below
+  // changes along the way); finer steps keep f as it is
+  if (QoAsArcAngle(positions + 3 * i, positions + 3 * i + 3) > 0.02)
+    f = QoAsArcFractionOfLength(cb, positions + 3 * i, positions + 3 * i + 3, f);
   double axis[3], angle, lla[3], pos[3];
   QoAsArcPointAtFraction(cb, f, 1, nullptr, positions + 3 * i, nullptr, positions + 3 * i + 3,
                          axis, &angle, lla, pos, err);

@@ -41,21 +41,49 @@ bool BadSpacing(double angle, double spacing) {
 struct ArcLengthData {
   QoTAsCentBody* cb;
   const double* pos1;
+  const double* pos2;
+  double angle;
   double axis[3];
   double alt1;
   double climb;  // altitude change per radian
 };
 
-double ArcLengthIntegrand(double s, void* user) {
-  auto* d = static_cast<ArcLengthData*>(user);
+// The start turned towards the end keeps the start's distance from the centre; on a
+// flattened body its latitude below then drifts from that of the ray it lies on as the
+// surface falls away (23 m over 10 N to 80 N), and the arc would not reach the end. The
+// distance is carried over linearly from the start's to the end's, so that the arc runs
+// from the one to the other at the altitude it is given.
+void ScaleToRadius(double* p, const double* pos1, const double* pos2, double fraction) {
+  const double r1 = std::hypot(pos1[0], pos1[1], pos1[2]), r2 = std::hypot(pos2[0], pos2[1], pos2[2]);
+  if (!(r1 > 0.0)) return;
+  const double k = (r1 + (r2 - r1) * fraction) / r1;
+  for (int i = 0; i < 3; ++i) p[i] *= k;
+}
+
+// The point the arc draws at angle s from its start: the start turned about the axis, at
+// the latitude and longitude below that and the altitude of its share of the climb (as
+// QoAsArcPointAtFraction places it).
+void ArcPointAt(const ArcLengthData* d, double s, double* p) {
   QoErr e = 0;
-  double p[3], lla[3];
+  double lla[3];
   QoAsArcRotateVec(d->axis, d->pos1, s, p, e);
+  ScaleToRadius(p, d->pos1, d->pos2, s / d->angle);
   QoAsCb1PtCartToLLA(d->cb, p, nullptr, lla, nullptr, e);
   lla[2] = d->alt1 + d->climb * s;
   QoAsCb1PtLLAToCart(d->cb, lla, nullptr, p, nullptr, e);
-  double r2 = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
-  return std::sqrt(d->climb * d->climb + r2);
+}
+
+// The speed |dp/ds| of that point along the arc. On a sphere it is sqrt(r^2 + climb^2); on
+// a flattened body the radius below the arc changes with the latitude too (some 21 km from
+// the equator to a pole), which the length must count: a central difference of the drawn
+// points takes every change in.
+double ArcLengthIntegrand(double s, void* user) {
+  auto* d = static_cast<ArcLengthData*>(user);
+  constexpr double kH = 1e-5;  // rad: 64 m of arc, far above the conversions' noise
+  double a[3], b[3];
+  ArcPointAt(d, s - kH, a);
+  ArcPointAt(d, s + kH, b);
+  return std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]) / (2 * kH);
 }
 
 struct AreaData {
@@ -137,6 +165,7 @@ void QoAsArcPointAtFraction(QoTAsCentBody* cb, double fraction, int32_t computeF
   } else {
     double p[3];
     QoAsArcRotateVec(axis, pos1, fraction * *angle, p, err);
+    ScaleToRadius(p, pos1, pos2, fraction);
     QoAsCb1PtCartToLLA(cb, p, nullptr, lla, nullptr, err);
     if (err) return;
   }
@@ -254,14 +283,41 @@ double QoAsArcLength(QoTAsCentBody* cb, const double* lla1, const double* lla2,
     QoAsCb1PtLLAToCart(cb, lla2, nullptr, p2, nullptr, e);
   }
   double angle = QoAsArcAngle(p1, p2);
-  if (!(angle > 0.0)) {
+  // below some 6 cm of arc the path is the straight line between the points
+  if (!(angle > 1e-8)) {
     double d[3];
     QoUtVecSub(p2, p1, d, e);
     return QoUtVecMag(d, e);
   }
-  ArcLengthData data{cb, p1, {0, 0, 0}, lla1[2], (lla2[2] - lla1[2]) / angle};
+  ArcLengthData data{cb, p1, p2, angle, {0, 0, 0}, lla1[2], (lla2[2] - lla1[2]) / angle};
   QoUtVecUnitCross(p1, p2, data.axis, e);
-  return QoUtIntegGaussLegendre(ArcLengthIntegrand, 0.0, angle, &data, e);
+  // ten-point rules on pieces of at most 0.05 rad (320 km)
+  const int pieces = static_cast<int>(std::ceil(angle / 0.05));
+  double len = 0.0;
+  for (int k = 0; k < pieces; ++k)
+    len += QoUtIntegGaussLegendre(ArcLengthIntegrand, angle * k / pieces, angle * (k + 1) / pieces, &data, e);
+  return len;
+}
+
+double QoAsArcFractionOfLength(QoTAsCentBody* cb, const double* pos1, const double* pos2, double fraction) {
+  if (!cb || !pos1 || !pos2) return fraction;
+  const double angle = QoAsArcAngle(pos1, pos2);
+  if (!(angle > 1e-8) || !(fraction > 0.0 && fraction < 1.0)) return fraction;
+  QoErr e = 0;
+  double l1[3], l2[3];
+  QoAsCb1PtCartToLLA(cb, pos1, nullptr, l1, nullptr, e);
+  if (!e) QoAsCb1PtCartToLLA(cb, pos2, nullptr, l2, nullptr, e);
+  if (e) return fraction;
+  ArcLengthData data{cb, pos1, pos2, angle, {0, 0, 0}, l1[2], (l2[2] - l1[2]) / angle};
+  QoUtVecUnitCross(pos1, pos2, data.axis, e);
+  const double v0 = ArcLengthIntegrand(0.0, &data), v1 = ArcLengthIntegrand(angle, &data);
+  // run(g) = v0 g + (v1 - v0) g^2 / 2 over its whole, (v0 + v1) / 2
+  const double a = (v1 - v0) / 2, b = v0, c = -fraction * (v0 + v1) / 2;
+  if (std::fabs(a) < 1e-12 * std::fabs(b)) return -c / b;
+  const double disc = b * b - 4 * a * c;
+  if (!(disc >= 0.0)) return fraction;
+  const double g = 2 * -c / (b + std::sqrt(disc));  // the root near the fraction, free of cancellation
+  return g >= 0.0 && g <= 1.0 ? g : fraction;
 }
 
 double QoAsCbLclRadAtPos(QoTAsCentBody* cb, const double* pos, QoErr& err) {

@@ -33,6 +33,11 @@ void QoAsArcSampleCart(QoTAsCentBody* cb, const double* pos1, const double* pos2
 // Length in metres along the arc, the altitude changing linearly with the angle.
 double QoAsArcLength(QoTAsCentBody* cb, const double* lla1, const double* lla2,
                      const double* pos1, const double* pos2);
+// The fraction of the arc's angle at which the arc between the two positions (as
+// QoAsArcPointAtFraction draws it) has run the given fraction of its length: the two alike
+// on a sphere; on a flattened body the speed of the drawn point along the arc changes with
+// the radius below it, here taken as linear in the angle over the arc (a short one).
+double QoAsArcFractionOfLength(QoTAsCentBody* cb, const double* pos1, const double* pos2, double fraction);
 double QoAsCbLclRadAtPos(QoTAsCentBody* cb, const double* pos, QoErr& err);
 double QoAsCbSurfaceArea(QoTAsCentBody* cb, double lat1, double lat2, double lon1, double lon2,
                          QoErr& err);

@@ -13,6 +13,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "platform/PxPath.h"
+#include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 
 namespace {
@@ -115,7 +116,25 @@ double QoAsMSGP4FullEpoch(const char* line1) {
   const double e = Num(line1, 19, 32);
   const double yy = static_cast<double>(static_cast<int32_t>((e + 2e-7) * 0.001));
   const double day = e - 1000.0 * yy;
-  return (yy < 50 ? 2000.0 + yy : 1900.0 + yy) * 1000.0 + day;
+  return QoAsMSGP4CenturyYear(yy) * 1000.0 + day;
+}
+
+double QoAsMSGP4CenturyYear(double yy) { return yy < 57.0 ? 2000.0 + yy : 1900.0 + yy; }
+
+double QoAsMSGP4EpochToEpSec(const char* text, QoErr& err) {
+  // the date unit reads 50-56 as 1950-1956; those years and 2050-2056 have the same days
+  // (each pair is leap or common alike), so the day of the year carries over a century
+  const double sec = QoUtDateYYDDDToEpSec(text, err);
+  if (err || !text) return sec;
+  const double yy = std::trunc(std::atof(text) / 1000.0);
+  if (!(yy >= 50.0 && yy < 57.0)) return sec;
+  QoTUtDate a{}, b{};
+  a.year = static_cast<int32_t>(1900.0 + yy);
+  b.year = static_cast<int32_t>(2000.0 + yy);
+  const double from = QoUtDateCalToEpSec(&a, err);
+  if (err) return sec;
+  const double to = QoUtDateCalToEpSec(&b, err);
+  return err ? sec : sec + (to - from);
 }
 
 bool QoAsMSGP4EpochValid(double epochNum) {
@@ -309,7 +328,7 @@ void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err) {
   }
   if (elem->epochNum != 0.0) {
     QoErr e = 0;
-    elem->epoch = QoUtDateYYDDDToEpSec(text, e);
+    elem->epoch = QoAsMSGP4EpochToEpSec(text, e);
   }
   elem->nDot = Num(l1, 34, 43);
   elem->nDdotMant = Mantissa(l1, 45);

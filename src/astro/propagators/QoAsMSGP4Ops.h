@@ -65,6 +65,12 @@ void* QoAsMSGP4ExtFunction(const char* key);
 int32_t QoAsMSGP4CatalogNumber(const char* line);
 // Check sum of columns 1-68: the digits and 1 for each minus sign, modulo 10.
 int32_t QoAsMSGP4CheckSum(const char* line);
+// The four-digit year of an element set's two-digit year: 57-99 are 1957-1999 and 00-56
+// 2000-2056 (no satellite flew before 1957, so no set ever written changes its meaning).
+double QoAsMSGP4CenturyYear(double yy);
+// Epoch seconds of an element-set epoch text YYDDD.ddd read with that window; the errors of
+// QoUtDateYYDDDToEpSec.
+double QoAsMSGP4EpochToEpSec(const char* text, QoErr& err);
 // The epoch of a line 1 as year * 1000 + day of year (four-digit year).
 double QoAsMSGP4FullEpoch(const char* line1);
 // True for an epoch number YYDDD.ddd whose two-digit year lies in 0-99 and whose day lies

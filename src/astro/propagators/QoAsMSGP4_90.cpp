@@ -977,7 +977,7 @@ double QoAsMSGP4ThetaG(QoTMsgp4State* state, double epochNum) {
   if (!(epochNum >= 0.0 && epochNum < 100000.0)) epochNum = 0.0;
   int32_t y = static_cast<int32_t>((epochNum + 2e-7) * 0.001);
   const double d = epochNum - 1000.0 * y;
-  if (y < 50) y += 100;
+  if (y < 57) y += 100;  // 00-56 are 2000-2056 (QoAsMSGP4CenturyYear)
   const int32_t n = y < 70 ? (y - 72) / 4 : (y - 69) / 4;
   const double ds50 = 7305.0 + 365.0 * (y - 70) + n + d;
   if (state) state->ds50 = ds50;

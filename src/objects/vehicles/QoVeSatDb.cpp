@@ -10,6 +10,7 @@
 
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -66,7 +67,7 @@ bool EpochOf(const QoTTle* t, double& out) {
   const size_t len = strnlen(t->line1, sizeof t->line1);
   if (len > 18) std::snprintf(text, sizeof text, "%.14s", t->line1 + 18);
   QoErr e = 0;
-  const double sec = QoUtDateYYDDDToEpSec(text, e);
+  const double sec = QoAsMSGP4EpochToEpSec(text, e);
   if (e) return false;
   char num[64];
   std::snprintf(num, sizeof num, "%.6f", sec);

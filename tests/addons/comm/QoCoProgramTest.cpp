@@ -46,7 +46,8 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
                            "SETXMGAINLOSS " + tx + " Post -1\n"
                            "SETRCPROPS " + rx + " SIMPLE 5 AUTO NONE\n"
                            "SETRCGAINLOSS " + rx + " PRERECEIVE Pre -0.5\n"
-                           "GETREPORT " + tx + " \"Link Budget\" " + rx + " \"0\" \"86400\" 120\n";
+                           "GETREPORT " + tx + " \"Link Budget\" " + rx + " \"0\" \"86400\" 120\n"
+                           "REPORT " + tx + " SAVEAS \"Link Budget\" " + (tmp / "link.txt") + " " + rx + "\n";
   tmp.write("Run", cmds);
   const apptest::RunResult run = apptest::RunProgram(
       {PYX_TEST_PYX_BIN, "--run", "Run"},
@@ -54,14 +55,14 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
        {"XDG_CONFIG_HOME", tmp / "config"}, {"TMPDIR", tmp.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
       tmp.path(), tmp.path());
   const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
-  ASSERT_NE((run.out + run.err).find("16 commands, 0 failed"), std::string::npos) << run.out << run.err << replies;
+  ASSERT_NE((run.out + run.err).find("17 commands, 0 failed"), std::string::npos) << run.out << run.err << replies;
   // the header names the style's columns in its order
   const std::vector<std::string> titles = {"Time", "EIRP", "Range", "Prop Loss (dB)", "Rcvd. Frequency",
                                            "Rcvd. Iso. Power", "Flux Density (dB(W/m^2))", "g/T (dB/K)", "C/No (dB)",
                                            "Bandwidth", "C/N (dB)", "Eb/No (dB)", "BER"};
   std::istringstream in(replies);
   std::map<std::string, size_t> at;
-  int rows = 0;
+  int rows = 0, offKilohertz = 0;
   const double c = 299792458.0, f = 2.25e9, k = 1.380658e-23;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("GETREPORT", 0) == 0) continue;
@@ -93,7 +94,7 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
     const double cno = iso - 0.5 + 5.0 - 10 * std::log10(k);
     const double cn = cno - 10 * std::log10(5e6);
     const double ber = std::max(0.5 * std::erfc(std::sqrt(std::pow(10.0, cn / 10))), 1e-25);
-    // the columns' formats: three decimals, the frequencies six, BER three digits
+    // the columns' formats: three decimals, the bandwidth six, BER three digits
     EXPECT_NEAR(v("EIRP"), 9.0, 5e-4) << line;
     EXPECT_NEAR(v("Prop Loss (dB)"), fsl, 2e-3) << line;
     EXPECT_NEAR(v("Rcvd. Iso. Power"), iso, 2e-3) << line;
@@ -105,11 +106,24 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
     EXPECT_NEAR(v("BER"), ber, 0.01 * ber) << line;
     // the Doppler shift of a low orbit at S band stays under 60 kHz
     EXPECT_NEAR(v("Rcvd. Frequency"), 2.25, 60e3 / 1e9) << line;  // GHz
+    // in the default unit the Doppler column keeps its hertz: nine decimals of GHz
+    const std::string& freq = cells[at["Rcvd. Frequency"]];
+    ASSERT_NE(freq.find('.'), std::string::npos) << line;
+    EXPECT_EQ(freq.size() - freq.find('.') - 1, 9u) << line;
+    const double hz = std::round(v("Rcvd. Frequency") * 1e9);
+    if (std::fmod(hz, 1000.0) != 0.0) ++offKilohertz;
     EXPECT_NEAR(v("Bandwidth"), 0.005, 1e-9) << line;
     ++rows;
   }
   EXPECT_FALSE(at.empty()) << replies.substr(0, 3000);
   EXPECT_GT(rows, 20) << replies.substr(0, 3000);
+  EXPECT_GT(offKilohertz, rows / 2);
+  // the report's title says which constraints its receiver keeps
+  const std::string text = pyxtest::TempFolder::read(tmp / "link.txt");
+  EXPECT_NE(text.find("Link Budget (the receiver's own constraints apply: of its parent it takes the line of "
+                      "sight only)"),
+            std::string::npos)
+      << text.substr(0, 600);
 }
 
 // The installation's "Link Budget" style with the transmitter's power and two antenna pointing

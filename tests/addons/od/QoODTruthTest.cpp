@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include <cmath>
 #include <cstdlib>
@@ -228,31 +229,27 @@ class Truthful : public World {
     od->state.x = out[0], od->state.y = out[1], od->state.z = out[2];
     od->state.vx = out[3], od->state.vy = out[4], od->state.vz = out[5];
   }
-};
-
-TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
-  const Truth truth = ReadTruth();
-  ASSERT_EQ(truth.stations.size(), 3u);
-  ASSERT_EQ(truth.cov.size(), 5u);
-  const std::string env = std::string(PYX_ODENGINE_DIR) + "/env_data/";
-  for (const Truth::Station& s : truth.stations) {
-    const std::string p = Make("Facility", "f" + std::to_string(s.id));
-    std::ostringstream b;
-    b.precision(12);
-    b << "FacilityID " << s.id << "\nElAngCutoff 5\nCOORDSYSTEM GeodeticSys\nLOCCOORD1 " << s.lat << "\nLOCCOORD2 "
-      << s.lon << "\nLOCCOORD3 " << s.h << "\n";
-    // a range bias to estimate at the first station, from 0 with 100 m
-    if (s.id == 11) b << "BEGINObsBias\nMeasId 51\nPassByPass No\nBias Simple\nValue 0\nSigma 100\nENDObsBias\n";
-    Load(p, b.str() + "END KELM\n");
+  // The three stations of the truth, the range bias to estimate at the first (from 0, with
+  // 100 m), and the satellite.
+  void Stations(const Truth& truth) {
+    for (const Truth::Station& s : truth.stations) {
+      const std::string p = Make("Facility", "f" + std::to_string(s.id));
+      std::ostringstream b;
+      b.precision(12);
+      b << "FacilityID " << s.id << "\nElAngCutoff 5\nCOORDSYSTEM GeodeticSys\nLOCCOORD1 " << s.lat << "\nLOCCOORD2 "
+        << s.lon << "\nLOCCOORD3 " << s.h << "\n";
+      if (s.id == 11) b << "BEGINObsBias\nMeasId 51\nPassByPass No\nBias Simple\nValue 0\nSigma 100\nENDObsBias\n";
+      Load(p, b.str() + "END KELM\n");
+    }
+    sat = Make("Satellite", "s1");
+    od = Ext<QoTODVehicle>(sat);
+    ASSERT_TRUE(od);
+    od->trackingId = 1001;
   }
-  sat = Make("Satellite", "s1");
-  od = Ext<QoTODVehicle>(sat);
-  ASSERT_TRUE(od);
-  od->trackingId = 1001;
-
-  for (int seed = 1; seed <= 5; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::string block = "File " + TruthDir() + "/seed" + std::to_string(seed) + ".trk 3\n";
+  // The tracking file in place of the last (the first call also sets the sigmas and the
+  // force model), formatted by RUNTDF.
+  void Track(const std::string& file, bool first) {
+    std::string block = "File " + file + " 3\n";
     const char* kSigmas[4][2] = {{"51", "5"}, {"52", "0.001"}, {"17", "0.01"}, {"18", "0.01"}};
     for (auto& s : kSigmas)
       block += std::string("BEGINObsSigmas\nMeasType ") + s[0] + "\nSigmaNormEq " + s[1] + "\nSigmaDataEd " + s[1] +
@@ -260,15 +257,16 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     block += "ReferenceDate 1 Jul 2007 00:00:00.00\nMaxDegree 2\nMaxOrder 0\nIterationCntl Automatic\n";
     for (const char* b : {"Sun", "Moon", "Mars", "Venus", "Mercury", "Pluto", "Uranus", "Saturn", "Jupiter", "Neptune"})
       block += std::string(b) + "Pert False\n";
-    if (seed == 1) Load(odtest::kSc, block + "END KELM\n");
-    else {
-      // the next seed's file in place of the last
+    if (first) {
+      Load(odtest::kSc, block + "END KELM\n");
+    } else {
       QoTODScenario* sc = Sc();
       QoErr e = 0;
       QoUtListDelete(sc->trkFiles, e);
       sc->trkFiles = nullptr;
-      Load(odtest::kSc, "File " + TruthDir() + "/seed" + std::to_string(seed) + ".trk 3\nEND KELM\n");
+      Load(odtest::kSc, "File " + file + " 3\nEND KELM\n");
     }
+    const std::string env = std::string(PYX_ODENGINE_DIR) + "/env_data/";
     QoTODScenario* sc = Sc();
     QoODSetText(sc->fluxFile, env + "tables.dat");
     QoODSetText(sc->ephemFile, env + "ephem.dat");
@@ -277,36 +275,178 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     const QoTODError* r = Remote("UiRunTDFIPC", "RUNTDF");
     ASSERT_TRUE(r);
     ASSERT_EQ(r->code, 0) << r->text;
-
-    // the satellite's KELM path over the two days, then its state moved 1 km and 1 m/s off the truth
-    {
-      QoTUnitsRec u{};
-      u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;
-      std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"3 Jul 2007 12:00:00.00\" 60 J2000 "
-                         "\"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500";
-      QoTODStateCommand c{1, &u, text.data()};
-      QoErr e = 0;
-      auto* said = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
-      ASSERT_STREQ(said ? said : "", "");
-    }
+  }
+  // The satellite's KELM path over the two days, then its state the truth moved by off,
+  // with an a-priori covariance of 10 km and 10 m/s.
+  void StartFrom(const Truth& truth, const double* off) {
+    QoTUnitsRec u{};
+    u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;
+    std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"3 Jul 2007 12:00:00.00\" 60 J2000 "
+                       "\"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500";
+    QoTODStateCommand c{1, &u, text.data()};
+    QoErr e = 0;
+    auto* said = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
+    ASSERT_STREQ(said ? said : "", "");
     od->odStart = 0.0, od->odStop = 172800.0;  // the two days of the tracking, from the scenario's epoch
     od->state.maxDegree = 2;
     od->state.useDrag = od->state.useSRP = 0;
     od->estOrb = 1, od->estDrag = od->estSRP = 0, od->genEphem = 1, od->updateCov = 0;
     std::memset(od->cov, 0, sizeof od->cov);
     for (int i = 0; i < 6; ++i) od->cov[CovIndex(i, i)] = i < 3 ? 1e8 : 100.0;  // 10 km, 10 m/s
-    double off[6];
-    std::memcpy(off, truth.state, sizeof off);
-    off[0] += 600.0, off[1] -= 640.0, off[2] += 480.0;  // 1 km
-    off[3] -= 0.6, off[4] += 0.48, off[5] += 0.64;      // 1 m/s
-    SetState11(off);
+    double x[6];
+    for (int i = 0; i < 6; ++i) x[i] = truth.state[i] + off[i];
+    SetState11(x);
+  }
+  // PERFORMOD from the state set: passes until the stop flags (automatic) or one.
+  void Perform(bool automatic) {
+    QoTODScenario* sc = Sc();
     sc->arcIter = 0;
     sc->wrms = 0;
-    sc->iterationCntl = 1;
-    sc->repeatRuns = 1;
-    r = Remote("UiPerformODIPC", "PERFORMOD");
+    sc->iterationCntl = automatic ? 1 : 0;
+    const QoTODError* r = Remote("UiPerformODIPC", "PERFORMOD");
     ASSERT_TRUE(r);
     ASSERT_EQ(r->code, 0) << r->text;
+  }
+  // The state's error against the engine's covariance: chi-squared of six degrees of freedom,
+  // and the largest component in its sigmas.
+  void ChiSquared(const Truth& truth, double* chi2, double* worst) {
+    double est[6];
+    State11(est);
+    std::vector<std::vector<double>> C(6, std::vector<double>(6));
+    std::vector<double> d(6);
+    *worst = 0;
+    for (int i = 0; i < 6; ++i) {
+      d[size_t(i)] = est[i] - truth.state[i];
+      for (int j = 0; j < 6; ++j) C[size_t(i)][size_t(j)] = od->cov[CovIndex(i, j)];
+      *worst = std::max(*worst, std::fabs(d[size_t(i)]) / std::sqrt(C[size_t(i)][size_t(i)]));
+    }
+    const std::vector<double> y = Solve(C, d);
+    *chi2 = 0;
+    for (int i = 0; i < 6; ++i) *chi2 += d[size_t(i)] * y[size_t(i)];
+  }
+};
+
+// The covariance is realistic: twenty seeds of white noise of the stated sigmas added to the
+// simulator's noiseless measurements (tools/od/make_od_truth.py, clean.trk), each fitted in one
+// pass from a state 10 m and 1 cm/s off. The chi-squared of each estimate against the truth
+// with the engine's own covariance stays below 20.06 (the 99.73 percent, "three sigma", point
+// of six degrees of freedom), and their mean lies within the 95 percent band of the mean of
+// twenty: 4.58 to 7.61 (chi-squared of 120 degrees over 20).
+TEST_F(Truthful, TheCovarianceIsRealisticOverTwentyNoiseSeeds) {
+  const Truth truth = ReadTruth();
+  ASSERT_EQ(truth.stations.size(), 3u);
+  Stations(truth);
+  struct Row {
+    std::string head;
+    int code;
+    double value;
+  };
+  std::vector<Row> clean;
+  {
+    std::ifstream in(TruthDir() + "/clean.trk");
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream s(line);
+      std::string date, time;
+      int sat = 0, sta = 0, code = 0;
+      double v = 0;
+      s >> date >> time >> sat >> sta >> code >> v;
+      clean.push_back({date + " " + time + " " + std::to_string(sat) + " " + std::to_string(sta) + " " +
+                           std::to_string(code),
+                       code, v});
+    }
+  }
+  ASSERT_EQ(clean.size(), TrackLines(1).size());
+  const std::map<int, double> sigma = {{51, 5.0}, {52, 1e-3}, {17, 0.01 * M_PI / 180}, {18, 0.01 * M_PI / 180}};
+  double sum = 0;
+  int fits = 0;
+  for (int seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("noise seed " + std::to_string(seed));
+    std::mt19937_64 rng{static_cast<uint64_t>(seed)};
+    std::normal_distribution<double> normal(0.0, 1.0);
+    const std::string file = scratch + "/noise" + std::to_string(seed) + ".trk";
+    {
+      std::ofstream out(file);
+      out.precision(17);
+      out << "# white noise, seed " << seed << "\n";
+      for (const Row& r : clean) out << r.head << " " << r.value + sigma.at(r.code) * normal(rng) << "\n";
+    }
+    Track(file, seed == 1);
+    const double off[6] = {6.0, -6.4, 4.8, -0.006, 0.0048, 0.0064};
+    StartFrom(truth, off);
+    od->updateCov = 1;
+    Perform(false);
+    QoTODScenario* sc = Sc();
+    EXPECT_NE(apptest::ReadFile(scratch + "/PE_RunFi.txt").find(" CONVERGENCE OF THE INNER ITERATIONS"), std::string::npos);
+    EXPECT_NEAR(sc->wrms, 1.0, 0.1);
+    double chi2 = 0, worst = 0;
+    ChiSquared(truth, &chi2, &worst);
+    EXPECT_LT(chi2, 20.06);
+    std::printf("noise seed %d: chi-squared %.2f, largest component %.2f sigma, weighted RMS %.4f\n", seed, chi2,
+                worst, sc->wrms);
+    sum += chi2;
+    ++fits;
+  }
+  ASSERT_EQ(fits, 20);
+  const double mean = sum / fits;
+  std::printf("mean chi-squared of 20 seeds: %.3f\n", mean);
+  EXPECT_GT(mean, 4.58);
+  EXPECT_LT(mean, 7.61);
+}
+
+// A fit that has not settled says so: from 1 km and 1 m/s off (hundreds of kilometres along
+// the track after two days), allowed one inner iteration, the pass ends "FAILED TO SETTLE"
+// and the summary says convergence was not achieved; from 10 m and 1 cm/s off, allowed its
+// nineteen, it settles in a few and says so.
+TEST_F(Truthful, AFitThatHasNotSettledSaysSo) {
+  const Truth truth = ReadTruth();
+  Stations(truth);
+  Track(TruthDir() + "/seed1.trk", true);
+  const double far[6] = {600.0, -640.0, 480.0, -0.6, 0.48, 0.64};
+  const double near[6] = {6.0, -6.4, 4.8, -0.006, 0.0048, 0.0064};
+  for (const int most : {1, 19}) {
+    SCOPED_TRACE(most);
+    StartFrom(truth, most == 1 ? far : near);
+    QoTODScenario* sc = Sc();
+    sc->arcMax1GlobalIter = most;
+    Perform(false);
+    const std::string run = apptest::ReadFile(scratch + "/PE_RunFi.txt");
+    const size_t at = run.find(" INNER ITERATIONS");
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = run.rfind(',', at);
+    const int inner = std::atoi(run.substr(from + 1, at - from - 1).c_str());
+    const std::vector<Set> conv = Provide("ConvergenceSumm", {"Global Iterations", "Arc Iterations", "RMS"});
+    ASSERT_EQ(conv.size(), 1u);
+    if (most == 1) {
+      EXPECT_EQ(inner, 1);
+      EXPECT_NE(run.find(" FAILED TO SETTLE IN THE INNER ITERATIONS"), std::string::npos);
+      EXPECT_EQ(run.find(" CONVERGENCE OF THE INNER ITERATIONS"), std::string::npos);
+      EXPECT_EQ(sc->converged, 0);
+      EXPECT_NE(conv[0].name.find("convergence not achieved"), std::string::npos) << conv[0].name;
+    } else {
+      EXPECT_GE(inner, 2);
+      EXPECT_LE(inner, 6);
+      EXPECT_NE(run.find(" CONVERGENCE OF THE INNER ITERATIONS"), std::string::npos);
+      EXPECT_NE(conv[0].name.find("convergence achieved after"), std::string::npos) << conv[0].name;
+    }
+  }
+}
+
+TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
+  const Truth truth = ReadTruth();
+  ASSERT_EQ(truth.stations.size(), 3u);
+  ASSERT_EQ(truth.cov.size(), 6u);  // five seeds and the whole clean set (0)
+  Stations(truth);
+  for (int seed = 1; seed <= 5; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Track(TruthDir() + "/seed" + std::to_string(seed) + ".trk", seed == 1);
+    QoTODScenario* sc = Sc();
+    // from a state 1 km and 1 m/s off the truth
+    const double off[6] = {600.0, -640.0, 480.0, -0.6, 0.48, 0.64};
+    StartFrom(truth, off);
+    sc->repeatRuns = 1;
+    Perform(true);
+    const QoTODError* r = nullptr;
     EXPECT_EQ(sc->converged, 1) << "passes: " << sc->arcIter << ", weighted RMS " << sc->wrms;
     // the engine's inner iterations settle well before their limit of 19, and say so
     {
@@ -328,25 +468,17 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     ASSERT_EQ(r->code, 0) << r->text;
     EXPECT_NEAR(sc->wrms, 1.0, 0.1);
 
-    double est[6];
-    State11(est);
     const std::vector<std::vector<double>>& P = truth.cov.at(seed);
-    std::vector<std::vector<double>> C(6, std::vector<double>(6));
-    std::vector<double> d(6);
-    for (int i = 0; i < 6; ++i) {
-      d[size_t(i)] = est[i] - truth.state[i];
-      for (int j = 0; j < 6; ++j) C[size_t(i)][size_t(j)] = od->cov[CovIndex(i, j)];
-      EXPECT_NEAR(std::sqrt(C[size_t(i)][size_t(i)]) / std::sqrt(P[size_t(i)][size_t(i)]), 1.0, 0.05) << "sigma " << i;
-    }
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(std::sqrt(od->cov[CovIndex(i, i)]) / std::sqrt(P[size_t(i)][size_t(i)]), 1.0, 0.05) << "sigma " << i;
     // The error of the state against the covariance it came with: chi-squared of six degrees
     // of freedom below 16.81 (99 percent), and each component within 3 of its sigmas. The
     // millimetre sigmas of two days of millimetre-a-second range rates see a pole of date
     // 0.04" off, a station velocity without the precession's turn, or a range rate taken as
     // the mean of the legs' rates (terms of the rate times the velocity over c).
-    for (int i = 0; i < 6; ++i) EXPECT_LT(std::fabs(d[size_t(i)]) / std::sqrt(C[size_t(i)][size_t(i)]), 3.0) << i;
-    const std::vector<double> y = Solve(C, d);
-    double chi2 = 0;
-    for (int i = 0; i < 6; ++i) chi2 += d[size_t(i)] * y[size_t(i)];
+    double chi2 = 0, worstSigma = 0;
+    ChiSquared(truth, &chi2, &worstSigma);
+    EXPECT_LT(worstSigma, 3.0);
     EXPECT_LT(chi2, 16.81) << "chi-squared of the state";
     std::printf("seed %d: chi-squared of the state %.2f, weighted RMS %.4f\n", seed, chi2, sc->wrms);
 

@@ -78,7 +78,11 @@ struct QoTUiRcCnstr {
   QoTUiStatic bandLabel;
   QoTUiChoice band;  // "L" ... "V", "Custom"
   QoTUiCnstrRow rows[QO_UI_RC_CNSTR_ROWS];  // Frequency, Doppler, FluxDensity, RcvdIsoPwr, C/No, C/N, Eb/No, BitErrorRate
+  QoTUiStatic ownNote;  // which constraints a receiver's links and accesses keep
 };
+
+// A receiver keeps its own constraints: of its parent it takes the line of sight alone.
+extern const char* const kQoUiRcOwnConstraints;
 
 // The change rules of the pages (kind, model, polarization, modulation; model, autoscale).
 int32_t QoUiXmDefnRules(void* block);

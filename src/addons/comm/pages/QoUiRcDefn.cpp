@@ -194,6 +194,15 @@ constexpr double kBands[10][2] = {{0.39e9, 1.55e9}, {1.55e9, 5.2e9},  {3.9e9, 6.
                                   {10.9e9, 36.0e9}, {11.2e9, 14.5e9}, {17.0e9, 31.0e9}, {36.0e9, 46.0e9},
                                   {46.0e9, 56.0e9}, {0.0, 1.0e12}};
 
+}  // namespace
+
+const char* const kQoUiRcOwnConstraints =
+    "The receiver's own constraints apply to its links and accesses: of its parent it takes "
+    "the line of sight only (a station's elevation or az-el mask is added here as the "
+    "receiver's own).";
+
+namespace {
+
 int32_t CnstrEnable(void* block) {
   auto* b = static_cast<QoTUiRcCnstr*>(block);
   for (int i = 0; b && i < QO_UI_RC_CNSTR_ROWS; ++i) QoUiCnstrRowEnable(&b->rows[i]);
@@ -206,6 +215,7 @@ const QoTUiLayout& CnstrLayout() {
     x.Labelled(offsetof(QoTUiRcCnstr, bandLabel), offsetof(QoTUiRcCnstr, band), QO_UI_CHOICE);
     for (int i = 0; i < QO_UI_RC_CNSTR_ROWS; ++i)
       x.Row(offsetof(QoTUiRcCnstr, rows) + i * sizeof(QoTUiCnstrRow), kRows[i]);
+    x.Add(QO_UI_STATIC, offsetof(QoTUiRcCnstr, ownNote), kQoUiRcOwnConstraints);
     return x.Layout();
   }();
   return l;
@@ -216,6 +226,7 @@ QoWord CnstrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   if (!path || !data) return err = 3, 0;
   auto* b = new QoTUiRcCnstr;
   b->bandLabel.text = "Frequency Band:";
+  b->ownNote.text = kQoUiRcOwnConstraints;
   QoUiChoiceInit(&b->band, {"L", "S", "C", "X", "K", "Ku", "Ka", "Q", "V", "Custom"}, 9);
   b->band.change = QoUiRcCnstrBand;
   QoTList* list = QoUiObjConstraints(path);

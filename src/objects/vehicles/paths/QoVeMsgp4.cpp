@@ -148,12 +148,15 @@ struct RouteScope {
   }
 };
 
-// Turns the model's states (absolute times) into the Earth-fixed frame in place, with the
-// rotation of each time at UT1: one rotation carried on from the epoch at the inertial rate
-// drifts from the mean sidereal angle by 6e-7 rad a day.
+// Turns the model's states (absolute times) into the Earth-fixed frame in place: the model's
+// frame (true equator, mean equinox) turned by the mean sidereal angle of each time at UT1
+// into the pseudo-fixed frame, then by the polar motion into the Earth-fixed frame that
+// places and the inertial frames' rotations take (one rotation carried on from the epoch at
+// the inertial rate would drift from the mean sidereal angle by 6e-7 rad a day).
 void ToFixed(const double* times, int32_t n, double* pos, double* vel, QoErr& err) {
   err = 0;
   if (n > 0) QoAsMeTeUt1ToFixedStates(times, n, pos, vel, err);
+  if (n > 0 && !err) QoAsPseudoFixedToFixedStates(times, n, pos, vel, err);
 }
 
 std::string ObjectOf(const QoTVePath* path) {
@@ -177,11 +180,26 @@ void PostFailure(const std::string& obj, double start, double stop, double epoch
   QoUtErrorPost(QO_VE_ERR_SGP4, text, 0, 0, e);
 }
 
+// A set whose epoch lies more than a year from the span it is propagated over is most
+// likely the wrong set (or a two-digit year read in the wrong century): the run goes on,
+// and says so (a note, not a warning: an old set may well be the one meant).
+void WarnFarEpoch(const std::string& obj, const QoTMsgp4Elem& set, double epoch, double start,
+                  double stop) {
+  constexpr double kYear = 365.25 * 86400.0;
+  const double days = epoch < start ? (start - epoch) / 86400.0 : (epoch - stop) / 86400.0;
+  if (!(days * 86400.0 > kYear)) return;
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSource, __LINE__,
+              "%s: the element set %s of epoch %s lies %.1f days %s the interval it is "
+              "propagated over (%s to %s)",
+              obj.c_str(), set.sscNumber.c_str(), Date(epoch).c_str(), days,
+              epoch < start ? "before" : "after", Date(start).c_str(), Date(stop).c_str());
+}
+
 }  // namespace
 
 double QoVeMsgp4FullEpoch(double yyddd) {
   const double yy = std::trunc(yyddd / 1000.0);
-  return (yy < 50 ? 2000.0 + yy : 1900.0 + yy) * 1000.0 + (yyddd - 1000.0 * yy);
+  return QoAsMSGP4CenturyYear(yy) * 1000.0 + (yyddd - 1000.0 * yy);
 }
 
 double QoVeMsgp4EpochSec(const QoTMsgp4Elem* set, QoErr& err) {
@@ -193,7 +211,7 @@ double QoVeMsgp4EpochSec(const QoTMsgp4Elem* set, QoErr& err) {
   if (set->epoch == 0.0) return 0.0;
   char text[48];
   std::snprintf(text, sizeof text, "%15.9lf", set->epoch);
-  return QoUtDateYYDDDToEpSec(text, err);
+  return QoAsMSGP4EpochToEpSec(text, err);
 }
 
 int32_t QoVeMsgp4CatalogOf(const char* text) {
@@ -530,6 +548,7 @@ void QoVeMsgp4Propagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& 
       return fail(QO_VE_ERR_NULL);
     }
     if (set->meanMotion == 0.0) continue;
+    WarnFarEpoch(obj, *set, epoch, start, stop);
     g_route.base = 80.0 * static_cast<double>(u) / static_cast<double>(used.size());
     g_route.span = 80.0 / static_cast<double>(used.size());
     Run r;
@@ -705,7 +724,7 @@ QoWord QoVeMsgp4Epoch(const char*, QoWord data, QoWord, QoErr& err) {
   if (!set) return reinterpret_cast<QoWord>(&answer);
   char text[48];
   std::snprintf(text, sizeof text, "%.8lf", set->epoch);
-  const double t = set->epoch == 0.0 ? 0.0 : QoUtDateYYDDDToEpSec(text, e);
+  const double t = set->epoch == 0.0 ? 0.0 : QoAsMSGP4EpochToEpSec(text, e);
   answer = e ? 0.0 : t;
   return reinterpret_cast<QoWord>(&answer);
 }

@@ -3,6 +3,7 @@
 // boxes a person sees.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -135,6 +136,11 @@ TEST_F(QtCommSheet, CommConstraintsBandFillsTheFrequencyRowTheBoxesEnable) {
   QWidget* page = Page(d, "Comm");
   ASSERT_NE(page, nullptr);
   QApplication::processEvents();
+  // the page says that the receiver's own constraints apply, not its station's mask
+  int notes = 0;
+  for (QLabel* l : page->findChildren<QLabel*>())
+    notes += l->text().contains("The receiver's own constraints apply") && l->text().contains("line of sight only");
+  EXPECT_EQ(notes, 1);
   QCheckBox* minBox = nullptr;
   QCheckBox* maxBox = nullptr;
   for (QCheckBox* c : page->findChildren<QCheckBox*>()) {
