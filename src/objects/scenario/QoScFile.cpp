@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/PxConfig.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "graphics/QoGxMapWinOps.h"
 #include "core/QoDbParser.h"
@@ -554,6 +555,8 @@ QoWord QoScSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return 0;
   }
   QoErr children = 0;
+  // the folder is read once and synced once for the scenario and all its objects
+  pyx::platform::SaveBatch batch;
   QoDbSaveFile(file.c_str(), [&](FILE* f, QoErr& e) {
     WriteHead(f, path, sc, req, e);
     if (e) return;
