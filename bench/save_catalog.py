@@ -64,7 +64,13 @@ def run(cmds, home, tmp):
 
 
 def positions(out):
-    return [l for l in out.splitlines() if l.count(",") >= 2 and "POSITION" not in l]
+    """The data lines of the POSITION replies (times, positions and velocities)."""
+    def numbers(l):
+        try:
+            return len([float(w) for w in l.split()]) >= 6
+        except ValueError:
+            return False
+    return [l for l in out.splitlines() if numbers(l)]
 
 
 def exponent(xs, ys):

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <climits>
 #include <vector>
@@ -27,7 +29,32 @@ bool exists(const std::string& p) {
 struct Listings {
   std::mutex lock;  // look-ups may come from worker threads while a save holds the listings
   int holds = 0;
-  std::map<std::string, std::vector<std::string>> folders;
+  // a folder's names by their lower-case form (as strcasecmp compares them)
+  struct Folder {
+    std::unordered_map<std::string, std::vector<std::string>> byLower;
+    void add(const std::string& n) {
+      std::vector<std::string>& v = byLower[lower(n)];
+      if (std::find(v.begin(), v.end(), n) == v.end()) v.push_back(n);
+    }
+    void remove(const std::string& n) {
+      auto it = byLower.find(lower(n));
+      if (it == byLower.end()) return;
+      std::vector<std::string>& v = it->second;
+      v.erase(std::remove(v.begin(), v.end(), n), v.end());
+      if (v.empty()) byLower.erase(it);
+    }
+    static std::string lower(std::string n) {
+      for (char& c : n)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      return n;
+    }
+  };
+  std::map<std::string, Folder> folders;
+  Folder& folderOf(const std::string& key, std::vector<std::string>&& read) {
+    Folder& f = folders[key];
+    for (const std::string& n : read) f.add(n);
+    return f;
+  }
 };
 Listings& listings() {
   static Listings l;
@@ -66,12 +93,16 @@ bool findNoCase(const std::string& dir, const std::string& name, std::string& fo
     if (l.holds > 0) {
       const std::string key = dir.empty() ? "." : dir;
       auto it = l.folders.find(key);
-      if (it == l.folders.end()) {
+      const Listings::Folder* f = nullptr;
+      if (it != l.folders.end()) {
+        f = &it->second;
+      } else {
         std::vector<std::string> read;
         if (!readFolder(key, read)) return false;
-        it = l.folders.emplace(key, std::move(read)).first;
+        f = &l.folderOf(key, std::move(read));
       }
-      return search(it->second);
+      auto hit = f->byLower.find(Listings::Folder::lower(name));
+      return hit != f->byLower.end() && search(hit->second);
     }
   }
   std::vector<std::string> names;
@@ -163,12 +194,16 @@ bool heldFolderListing(const std::string& folder, std::vector<std::string>& name
   if (l.holds == 0) return false;
   const std::string key = folder.empty() ? "." : folder;
   auto it = l.folders.find(key);
-  if (it == l.folders.end()) {
+  const Listings::Folder* f = nullptr;
+  if (it != l.folders.end()) {
+    f = &it->second;
+  } else {
     std::vector<std::string> read;
     if (!readFolder(key, read)) return false;
-    it = l.folders.emplace(key, std::move(read)).first;
+    f = &l.folderOf(key, std::move(read));
   }
-  names = it->second;
+  names.clear();
+  for (const auto& [lower, v] : f->byLower) names.insert(names.end(), v.begin(), v.end());
   return true;
 }
 
@@ -176,23 +211,14 @@ void noteFolderEntry(const std::string& folder, const std::string& name) {
   Listings& l = listings();
   std::lock_guard<std::mutex> g(l.lock);
   auto it = l.folders.find(folder.empty() ? "." : folder);
-  if (it == l.folders.end()) return;
-  for (const std::string& n : it->second)
-    if (n == name) return;
-  it->second.push_back(name);
+  if (it != l.folders.end()) it->second.add(name);
 }
 
 void forgetFolderEntry(const std::string& folder, const std::string& name) {
   Listings& l = listings();
   std::lock_guard<std::mutex> g(l.lock);
   auto it = l.folders.find(folder.empty() ? "." : folder);
-  if (it == l.folders.end()) return;
-  std::vector<std::string>& v = it->second;
-  for (size_t i = 0; i < v.size(); ++i)
-    if (v[i] == name) {
-      v.erase(v.begin() + static_cast<long>(i));
-      return;
-    }
+  if (it != l.folders.end()) it->second.remove(name);
 }
 
 std::string pathLimitProblem(std::string_view path) {
