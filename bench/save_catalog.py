@@ -18,6 +18,14 @@ import math, os, shutil, statistics, subprocess, sys, tempfile, time
 
 args = sys.argv[1:]
 reps = 3
+# SaveEphemeris On (the installation's default) writes every satellite's points into its
+# file, as the vehicle file asks; --binary saves them as binary point files (SaveBinary On),
+# --no-ephemeris leaves them out (SaveEphemeris Off; a reload propagates again)
+ephemeris = "text"
+for flag, form in (("--binary", "binary"), ("--no-ephemeris", "none")):
+    if flag in args:
+        args.remove(flag)
+        ephemeris = form
 if "--reps" in args:
     i = args.index("--reps")
     reps = int(args[i + 1])
@@ -45,10 +53,31 @@ def element_sets(n, path):
             f.write(checksum(l1) + "\n" + checksum(l2) + "\n")
 
 
+def installation(tmp):
+    """DATA itself, or a copy of its preferences with the ephemeris setting of the run."""
+    if ephemeris == "text":
+        return DATA
+    inst = os.path.join(tmp, "install")
+    os.makedirs(os.path.join(inst, "PyxData", "Defaults"))
+    for e in os.listdir(os.path.join(DATA, "PyxData")):
+        if e != "Defaults":
+            os.symlink(os.path.join(DATA, "PyxData", e), os.path.join(inst, "PyxData", e))
+    prefs = open(os.path.join(DATA, "PyxData", "Defaults", "_Default.ap")).read()
+    if ephemeris == "none":
+        prefs = prefs.replace("SaveEphemeris           On", "SaveEphemeris           Off")
+    else:
+        prefs = prefs.replace("SaveBinary              Off", "SaveBinary              On")
+    open(os.path.join(inst, "PyxData", "Defaults", "_Default.ap"), "w").write(prefs)
+    return inst
+
+
+HOME_DATA = None
+
+
 def run(cmds, home, tmp):
     cmd = os.path.join(tmp, "cmd%d" % time.monotonic_ns())
     open(cmd, "w").write("\n".join(cmds) + "\n")
-    env = dict(os.environ, PYX_HOME=DATA, HOME=home, XDG_DATA_HOME=home + "/data",
+    env = dict(os.environ, PYX_HOME=HOME_DATA, HOME=home, XDG_DATA_HOME=home + "/data",
                XDG_CONFIG_HOME=home + "/config", QT_QPA_PLATFORM="offscreen")
     t0 = time.monotonic()
     p = subprocess.Popen([PYX, "--run", cmd], env=env, cwd=tmp, stdin=subprocess.DEVNULL,
@@ -61,6 +90,25 @@ def run(cmds, home, tmp):
     if "NACK" in out:
         raise RuntimeError("a command was refused: %s" % out[-2000:])
     return wall, use.ru_maxrss / 1024.0, out
+
+
+def floor_copy(src, dst):
+    """The floor of a save: the same files written with the same calls (a temporary, one
+    fsync, a rename each, the folder fsynced once), by a loop that computes nothing."""
+    os.makedirs(dst)
+    t0 = time.monotonic()
+    for f in os.listdir(src):
+        data = open(os.path.join(src, f), "rb").read()
+        tmp = os.path.join(dst, ".tmp-" + f)
+        fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
+        os.write(fd, data)
+        os.fsync(fd)
+        os.close(fd)
+        os.rename(tmp, os.path.join(dst, f))
+    d = os.open(dst, os.O_RDONLY | os.O_DIRECTORY)
+    os.fsync(d)
+    os.close(d)
+    return time.monotonic() - t0
 
 
 def positions(out):
@@ -81,9 +129,12 @@ def exponent(xs, ys):
 
 
 def main():
+    global HOME_DATA
     tmp = tempfile.mkdtemp(prefix="pyx_save_catalog_")
     rows = []
     try:
+        HOME_DATA = installation(tmp)
+        print("ephemeris points saved as: %s" % ephemeris)
         home = os.path.join(tmp, "home")
         base = run([], home, tmp)  # makes the user folders; untimed
         startup = statistics.median(run([], home, tmp)[0] for _ in range(reps))
@@ -94,7 +145,7 @@ def main():
                     "TLEFILELOAD * %s PROPON 60 %s %s" % (tle, START, STOP)]
             probe = ["POSITION */Satellite/tle-%05d %s" % (10000 + k, t)
                      for k in range(0, n, max(1, n // 50)) for t in (START, '"1 Jul 2007 18:00:00.00"', STOP)]
-            t_load, m_load, t_save, m_save, t_rel, m_rel = [], [], [], [], [], []
+            t_load, m_load, t_save, m_save, t_rel, m_rel, t_floor = [], [], [], [], [], [], []
             same = True
             for r in range(reps):
                 w, m, before = run(load + probe, home, tmp)
@@ -107,16 +158,19 @@ def main():
                 t_rel.append(w), m_rel.append(m)
                 same = same and positions(before) == positions(after) and len(positions(before)) == len(probe)
                 size = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
+                t_floor.append(floor_copy(out, out + "_floor"))
                 shutil.rmtree(out)
+                shutil.rmtree(out + "_floor")
             L = statistics.median(t_load) - startup
             S = statistics.median(t_save) - statistics.median(t_load)
             R = statistics.median(t_rel) - startup
+            F = statistics.median(t_floor)
             rows.append((n, L, S, R, statistics.median(m_load), statistics.median(m_save), statistics.median(m_rel),
                          size, same))
-            print("n=%5d  load+prop %7.2f s %6.0f MB | save %7.2f s (%.2fx) %6.0f MB %6.1f MB on disk | "
-                  "reload %7.2f s (%.2fx) %6.0f MB | positions %s" %
-                  (n, L, statistics.median(m_load), S, S / L, statistics.median(m_save), size / 1e6, R, R / L,
-                   statistics.median(m_rel), "identical" if same else "DIFFER"), flush=True)
+            print("n=%5d  load+prop %7.2f s %6.0f MB | save %7.2f s (%.2fx the load, %.2fx the floor's %.2f s) "
+                  "%6.0f MB %6.1f MB on disk | reload %7.2f s (%.2fx) %6.0f MB | positions %s" %
+                  (n, L, statistics.median(m_load), S, S / L, S / F, F, statistics.median(m_save), size / 1e6, R,
+                   R / L, statistics.median(m_rel), "identical" if same else "DIFFER"), flush=True)
         if len(rows) > 1:
             xs = [r[0] for r in rows]
             print("exponents: load %.2f, save %.2f, reload %.2f; peak memory of the save %.2f "
