@@ -424,6 +424,12 @@ QoWord QoScLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   g_currentPath = path;
+  // the case-blind look-ups of the objects' files read the scenario's folder once, not
+  // once an object
+  struct Listings {
+    Listings() { px::holdFolderListings(true); }
+    ~Listings() { px::holdFolderListings(false); }
+  } listings;
   std::string file = FileName(req->dir, path, ".sc", err);
   FILE* f = file.empty() ? nullptr : px::openFile(file, "rb");
   if (!f) {

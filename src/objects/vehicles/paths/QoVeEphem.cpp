@@ -98,14 +98,17 @@ bool CountFits(FILE* s, int64_t count, int numbers, bool binary) {
 // makes (thousands of points a vehicle): white space, then the word. A word from_chars does
 // not take whole (a '+', a hexadecimal number, junk after the digits) goes to strtod, which
 // takes the number at its start as %lf would.
+// White space as isspace sees it in the C locale, without a call per byte.
+inline bool Blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 bool ReadNumber(FILE* s, double& out) {
   int c;
   do c = getc_unlocked(s);
-  while (c != EOF && std::isspace(c));
+  while (c != EOF && Blank(c));
   if (c == EOF) return false;
   char word[128];
   size_t n = 0;
-  while (c != EOF && !std::isspace(c) && n + 1 < sizeof word) {
+  while (c != EOF && !Blank(c) && n + 1 < sizeof word) {
     word[n++] = static_cast<char>(c);
     c = getc_unlocked(s);
   }
