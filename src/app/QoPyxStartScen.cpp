@@ -108,6 +108,11 @@ std::vector<std::string> QoPyxStartScenario(QoErr& err) {
     return lines;
   }
   std::string slot = std::string(kApp) + "/Scenario";
+  // a client that connected already waits until the scenario is in
+  struct Hold {
+    Hold() { QoApRmtMsgHoldCommands(true); }
+    ~Hold() { QoApRmtMsgHoldCommands(false); }
+  } hold;
   QoWord win = ExecFirst(kApp, QO_LOCAL, "WinInfo", 0, e);
   // without a main window the map windows have no frame: any non-zero handle stands in
   QoWord restored = ExecFirst(kApp, QO_LOCAL, "AutoRecover", win ? win : 1, e);

@@ -170,16 +170,10 @@ const char* const* Suffixes(const char* path, const char* msg) {
 }  // namespace
 
 char* QoAppPathJoinAlloc(const char* dir, const char* name, const char* ext) {
-  constexpr size_t kSize = 1024;
-  size_t need = std::strlen(dir ? dir : "") + std::strlen(name ? name : "") +
-                std::strlen(ext ? ext : "") + 3;
-  if (!dir || need > kSize) return nullptr;
-  QoErr e;
-  auto* buf = static_cast<char*>(QoMMemAlloc(kSize, 1, e));
-  if (!buf) return nullptr;
-  std::strcpy(buf, dir);
-  QoUtPathMake(buf, name, ext);
-  return buf;
+  if (!dir) return nullptr;
+  const std::string path = QoUtPathMake(dir, name, ext);
+  if (!QoUtPathLimitProblem(path).empty()) return nullptr;
+  return QoUtFileNewText(path.c_str());
 }
 
 int32_t QoAppFileExists(const char* dir, const char* name, const char* ext) {

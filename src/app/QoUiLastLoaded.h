@@ -27,7 +27,8 @@ QoTList* QoUiLastLoadedList();
 QoWord QoUiLastLoadedCmd(uint32_t commandId, QoWord commandData, QoTUiMenuItem* item);
 
 // ---- files
-// dir/name.ext in a new 1024-byte buffer (QoMMemFree); null when it would not fit.
+// dir/name.ext as a new text (QoMMemFree); null when the system could not name it (see
+// QoUtPathLimitProblem).
 char* QoAppPathJoinAlloc(const char* dir, const char* name, const char* ext);
 int32_t QoAppFileExists(const char* dir, const char* name, const char* ext);
 

@@ -302,6 +302,7 @@ void WriteBlock(FILE* s, const char* path, const QoTDbSaveRequest* save, QoErr& 
   }
   const std::vector<KeptEntry>* kept = KeptOf(path);
   std::string dir = save && save->dir ? save->dir : "";
+  std::vector<std::string> failed;  // the children whose files could not be written
   std::fputs("\nBEGIN SubObjects\n", s);
   for (int32_t c = 0; c < nc; ++c) {
     const std::string cls = classes[c];
@@ -338,7 +339,11 @@ void WriteBlock(FILE* s, const char* path, const QoTDbSaveRequest* save, QoErr& 
       if (save && save->childrenOnly == 0) {
         QoTDbSaveRequest creq{child.c_str(), dir.c_str(), save->word3, save->childrenOnly,
                               save->noChildren, save->word6};
-        err = Send(child, QO_LOCAL, "Save", reinterpret_cast<QoWord>(&creq));
+        // one child that fails does not hide another: each is named, the first code kept
+        if (QoErr ce = Send(child, QO_LOCAL, "Save", reinterpret_cast<QoWord>(&creq))) {
+          if (!err) err = ce;
+          failed.push_back(child);
+        }
       }
     }
     for (const std::string& n : extra) std::fprintf(s, "\t%s\n", n.c_str());
@@ -347,6 +352,13 @@ void WriteBlock(FILE* s, const char* path, const QoTDbSaveRequest* save, QoErr& 
   }
   std::fputs("\nEND SubObjects\n", s);
   QoUtFreeNames(classes, nc);
+  if (!failed.empty()) {
+    std::string names;
+    for (const std::string& f : failed) names += (names.empty() ? "" : ", ") + f;
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, kFile, __LINE__,
+                "%s: %zu of its objects could not be saved in %s: %s", path, failed.size(),
+                dir.empty() ? "the default folder" : dir.c_str(), names.c_str());
+  }
 }
 
 }  // namespace
@@ -500,26 +512,34 @@ void QoDbSaveFile(const char* path, const std::function<void(FILE*, QoErr&)>& wr
     Post(err, __LINE__);
     return;
   }
-  char* buf = nullptr;
-  size_t size = 0;
-  FILE* mem = ::open_memstream(&buf, &size);
-  if (!mem) {
+  const std::string target = px::resolveForWrite(path);
+  const std::string tooLong = px::pathLimitProblem(target);
+  if (!tooLong.empty()) {
+    err = QO_ERR_OPEN_FILE;
+    Post(err, __LINE__, path, "cannot be written: " + tooLong);
+    return;
+  }
+  // written straight into the temporary beside the file, which replaces the old one only
+  // once the whole text is on disk
+  px::AtomicFile out;
+  if (int e = out.open(target)) {
+    err = QO_ERR_OPEN_FILE;
+    Post(err, __LINE__, path, std::string("cannot be written: ") + px::saveErrorText(e));
+    return;
+  }
+  FILE* f = out.stream();
+  if (!f) {
     err = QO_ERR_NO_MEMORY;
     Post(err, __LINE__, path, "out of memory while writing the file");
     return;
   }
-  write(mem, err);
-  bool bad = std::ferror(mem) != 0;
-  if (std::fclose(mem) != 0) bad = true;
-  std::string text = buf ? std::string(buf, size) : std::string();
-  std::free(buf);
-  if (err) return;
-  if (bad) {
+  write(f, err);
+  if (err) return;  // the old file stays; the temporary goes with `out`
+  if (std::ferror(f) && !out.error()) {
+    out.abandon();
     err = QO_ERR_FILE_READ;
     Post(err, __LINE__, path, "the text of the file could not be made");
-    return;
-  }
-  if (int e = px::saveFileAtomically(px::resolveForWrite(path), text)) {
+  } else if (int e = out.commit()) {
     err = QO_ERR_OPEN_FILE;
     Post(err, __LINE__, path, std::string("cannot be written: ") + px::saveErrorText(e));
   }

@@ -90,7 +90,9 @@ int32_t QoDbSubObjKeptCount(const char* parentPath);
 // Forgets every kept entry (tests).
 void QoDbSubObjResetForTest();
 
-// Writes a file through `write` into memory and then replaces `path` with it in one rename:
-// when the writer or the disk fails, the old file stays as it was. err: the writer's error,
-// 71 when the stream failed, or 16 when the file cannot be replaced (posted with the name).
+// Writes a file through `write` into a temporary beside it (pyx::platform::AtomicFile) that
+// replaces `path` in one rename: when the writer or the disk fails, the old file stays as it
+// was. err: the writer's error, 71 when the stream failed, or 16 when the file cannot be
+// written or replaced (posted with the name and the reason, a path past the system's limits
+// among them).
 void QoDbSaveFile(const char* path, const std::function<void(FILE*, QoErr&)>& write, QoErr& err);

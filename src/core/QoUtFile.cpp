@@ -93,24 +93,28 @@ void CutTrailingSeps(QoTList* dirs) {
 
 }  // namespace
 
-void QoUtPathAppend(char* dir, const char* name) {
-  if (!dir || !name) return;
-  size_t len = std::strlen(dir);
-  if (len > 0 && !IsSep(dir[len - 1]) && !IsSep(name[0])) std::strcat(dir, "/");
-  std::strcat(dir, name);
+std::string QoUtPathAppend(const char* dir, const char* name) {
+  std::string out = dir ? dir : "";
+  const char* n = name ? name : "";
+  if (!out.empty() && !IsSep(out.back()) && !IsSep(n[0])) out += '/';
+  return out += n;
 }
 
-void QoUtDirAppend(char* dir, const char* name) { QoUtPathAppend(dir, name); }
+std::string QoUtDirAppend(const char* dir, const char* name) { return QoUtPathAppend(dir, name); }
 
-void QoUtPathMake(char* dir, const char* name, const char* ext) {
-  if (!dir) return;
-  size_t len = std::strlen(dir);
-  if (len == 0 || !IsSep(dir[len - 1])) std::strcat(dir, "/");
-  if (name) std::strcat(dir, name);
+std::string QoUtPathMake(const char* dir, const char* name, const char* ext) {
+  std::string out = dir ? dir : "";
+  if (out.empty() || !IsSep(out.back())) out += '/';
+  if (name) out += name;
   if (ext && *ext) {
-    if (ext[0] != '.') std::strcat(dir, ".");
-    std::strcat(dir, ext);
+    if (ext[0] != '.') out += '.';
+    out += ext;
   }
+  return out;
+}
+
+std::string QoUtPathLimitProblem(const std::string& path) {
+  return px::pathLimitProblem(path);
 }
 
 void QoUtPathSplit(char* path, char* name) {

@@ -24,10 +24,15 @@ enum : int32_t {
   QO_FILE_KIND_NONE = 9004,
 };
 
-// Composing paths in the caller's buffer, which must have room for the result.
-void QoUtPathAppend(char* dir, const char* name);
-void QoUtDirAppend(char* dir, const char* name);
-void QoUtPathMake(char* dir, const char* name, const char* ext);
+// Composing paths (any length; null texts count as empty). Append puts a '/' between the
+// two unless one of them has a separator there; Make always ends the folder with one (an
+// empty folder gives "/NAME") and puts the extension after a dot.
+std::string QoUtPathAppend(const char* dir, const char* name);
+std::string QoUtDirAppend(const char* dir, const char* name);
+std::string QoUtPathMake(const char* dir, const char* name, const char* ext);
+// Empty when the system can name `path`: at most PATH_MAX bytes, each component at most
+// NAME_MAX; else why not, naming the folder and the limit.
+std::string QoUtPathLimitProblem(const std::string& path);
 void QoUtPathSplit(char* path, char* name);
 void QoUtPathStripFile(char* path);
 // '\' becomes '/' and a drive prefix is dropped; never makes the text longer.

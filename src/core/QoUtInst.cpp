@@ -797,6 +797,7 @@ int32_t QoUtObjectNameCharLen(const char* p, size_t n) {
 int32_t QoUtIsValidObjectName(const char* name) {
   if (!name || !*name) return 0;
   size_t n = std::strlen(name);
+  if (n > QO_OBJECT_NAME_MAX) return 0;
   for (size_t i = 0; i < n;) {
     const int32_t k = QoUtObjectNameCharLen(name + i, n - i);
     if (!k) return 0;

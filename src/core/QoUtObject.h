@@ -192,7 +192,11 @@ char* QoUtMakeUniqueInstName(const char* classPath, const char* name, QoErr& err
 // control bytes, '/', ';', '.') would change what a path, a command line or a file name says.
 // The length of the name character that starts at `p` (at most `n` bytes there), 0 when none.
 int32_t QoUtObjectNameCharLen(const char* p, size_t n);
-// 1 when the name is not empty and holds only name characters.
+// The longest object name in bytes: a scenario file lists its objects as words of at most
+// 79 characters, and the name with its file's extension stays within a file name.
+constexpr size_t QO_OBJECT_NAME_MAX = 79;
+// 1 when the name is not empty, at most QO_OBJECT_NAME_MAX bytes and holds only name
+// characters.
 int32_t QoUtIsValidObjectName(const char* name);
 // Makes outside text an object name in place: trailing blanks cut (one character kept), a
 // lone blank made empty, and every other character that is no name character becomes '_'

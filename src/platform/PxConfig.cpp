@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/PxCluster.h"
@@ -263,6 +265,92 @@ FILE* openWriteTarget(const std::string& path, const char* mode, int& code) {
   return f;
 }
 
+namespace {
+
+SaveSysCalls g_sys{::write, ::fsync, ::close};
+
+struct Batch {
+  std::mutex lock;
+  int depth = 0;
+  std::set<std::string> swept, written;
+};
+Batch& batch() {
+  static Batch b;
+  return b;
+}
+
+void syncFolder(const std::string& folder) {
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    g_sys.fsync(dir);
+    ::close(dir);
+  }
+}
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The stale temporaries of `folder` go before a save into it: at every save outside a
+// batch, at the first one into that folder in a batch (from the folder's one reading).
+void sweepBefore(const std::string& folder) {
+  {
+    Batch& b = batch();
+    std::lock_guard<std::mutex> g(b.lock);
+    if (b.depth == 0) {
+      // outside a batch
+    } else if (!b.swept.insert(folder).second) {
+      return;
+    } else {
+      std::vector<std::string> names;
+      if (!heldFolderListing(folder, names)) return;
+      std::vector<std::string> gone;
+      for (const std::string& n : names) {
+        long pid = 0;
+        if (isSaveTempName(n, pid) && sweepOneStaleSave(folder + "/" + n, pid)) gone.push_back(n);
+      }
+      for (const std::string& n : gone) forgetFolderEntry(folder, n);
+      return;
+    }
+  }
+  sweepStaleSaves(folder, 0);
+}
+
+ssize_t cookieWrite(void* self, const char* bytes, size_t size) {
+  auto* f = static_cast<AtomicFile*>(self);
+  // a failure is kept by the file and answered by commit(); the stream takes the bytes on
+  return f->write(std::string_view(bytes, size)) == 0 ? static_cast<ssize_t>(size) : -1;
+}
+
+}  // namespace
+
+void setSaveSysCallsForTest(const SaveSysCalls* calls) {
+  g_sys = calls ? *calls : SaveSysCalls{::write, ::fsync, ::close};
+}
+
+SaveBatch::SaveBatch() {
+  holdFolderListings(true);
+  Batch& b = batch();
+  std::lock_guard<std::mutex> g(b.lock);
+  ++b.depth;
+}
+
+SaveBatch::~SaveBatch() {
+  std::set<std::string> written;
+  {
+    Batch& b = batch();
+    std::lock_guard<std::mutex> g(b.lock);
+    if (--b.depth == 0) {
+      written.swap(b.written);
+      b.swept.clear();
+    }
+  }
+  // the renames of the batch reach the disk with their folders
+  for (const std::string& folder : written) syncFolder(folder);
+  holdFolderListings(false);
+}
+
 AtomicFile::~AtomicFile() { abandon(); }
 
 int AtomicFile::open(const std::string& path) {
@@ -272,14 +360,16 @@ int AtomicFile::open(const std::string& path) {
   // of several processes of one run only rank 0 writes: the others' saves go nowhere
   sink_ = ClusterRank() > 0;
   if (sink_) return 0;
-  if (int e = checkWriteTarget(path)) return e;
+  if (!pathLimitProblem(path).empty()) return err_ = ENAMETOOLONG;
+  if (int e = checkWriteTarget(path)) return err_ = e;
   std::string folder = folderOf(path);
+  sweepBefore(folder);
   tmp_ = (folder == "/" ? std::string() : folder) + "/.pyxsave-" + std::to_string(::getpid()) +
          "-XXXXXX";
   fd_ = ::mkstemp(tmp_.data());
   if (fd_ < 0) {
     tmp_.clear();
-    return errno;
+    return err_ = errno;
   }
   // a save killed by a fault takes its temporary with it
   rememberTempFile(tmp_);
@@ -292,9 +382,13 @@ int AtomicFile::write(std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0 && !err_) {
-    ssize_t n = ::write(fd_, p, left);
+    ssize_t n = g_sys.write(fd_, p, left);
     if (n < 0) {
       if (errno != EINTR) err_ = errno;
+      continue;
+    }
+    if (n == 0) {
+      err_ = EIO;
       continue;
     }
     p += n;
@@ -303,13 +397,30 @@ int AtomicFile::write(std::string_view bytes) {
   return err_;
 }
 
+FILE* AtomicFile::stream() {
+  if (stream_ || (fd_ < 0 && !sink_)) return stream_;
+  cookie_io_functions_t io{};
+  io.write = cookieWrite;
+  stream_ = ::fopencookie(this, "w", io);
+  return stream_;
+}
+
+void AtomicFile::closeStream() {
+  if (!stream_) return;
+  FILE* s = stream_;
+  stream_ = nullptr;
+  // fclose flushes through write(), which keeps any failure
+  if (std::fclose(s) != 0 && !err_) err_ = EIO;
+}
+
 int AtomicFile::commit() {
+  closeStream();
   if (sink_) {
     sink_ = false;
     return 0;
   }
   if (fd_ < 0 && !err_) err_ = EBADF;
-  if (!err_ && ::fsync(fd_) != 0) err_ = errno;
+  if (!err_ && g_sys.fsync(fd_) != 0) err_ = errno;
   if (!err_) {
     // mkstemp makes 0600: a replaced file keeps its mode, a new one gets the umask's
     struct stat st;
@@ -323,25 +434,35 @@ int AtomicFile::commit() {
     }
     if (::fchmod(fd_, mode) != 0) err_ = errno;
   }
-  if (fd_ >= 0 && ::close(fd_) != 0 && !err_) err_ = errno;
+  if (fd_ >= 0 && g_sys.close(fd_) != 0 && !err_) err_ = errno;
   fd_ = -1;
   if (!err_) err_ = replaceWriteTarget(tmp_, path_);
   if (!err_) {
-    // the rename itself reaches the disk with the folder
-    int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
+    const std::string folder = folderOf(path_);
+    bool later = false;
+    {
+      Batch& b = batch();
+      std::lock_guard<std::mutex> g(b.lock);
+      if (b.depth > 0) {
+        b.written.insert(folder);
+        later = true;
+      }
     }
+    if (later) noteFolderEntry(folder, baseName(path_));
+    // the rename itself reaches the disk with the folder
+    else syncFolder(folder);
     forgetTempFile(tmp_);
     tmp_.clear();
   }
   int e = err_;
   abandon();
+  err_ = e;
   return e;
 }
 
 void AtomicFile::abandon() {
+  closeStream();
+  sink_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!tmp_.empty()) {
@@ -385,28 +506,35 @@ bool isSaveTempName(std::string_view name, long& pid) {
   return p > 0;
 }
 
+bool sweepOneStaleSave(const std::string& full, long pid) {
+  struct stat st;
+  if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+    return false;
+  const bool old = ::time(nullptr) - st.st_mtime >= kStaleSaveSeconds;
+  const bool writerGone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  return (old || writerGone) && ::unlink(full.c_str()) == 0;
+}
+
 int sweepStaleSaves(const std::string& folder, int depth) {
   DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return 0;
   int removed = 0;
-  const uid_t me = ::getuid();
-  const time_t now = ::time(nullptr);
   std::vector<std::string> below;
   while (dirent* e = ::readdir(d)) {
     std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    std::string full = folder + "/" + e->d_name;
-    struct stat st;
-    if (::lstat(full.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      if (depth > 0) below.push_back(std::move(full));
+    long pid = 0;
+    // only our names are looked at closer (a folder of thousands of files costs one reading)
+    if (isSaveTempName(name, pid)) {
+      if (sweepOneStaleSave(folder + "/" + e->d_name, pid)) ++removed;
       continue;
     }
-    long pid = 0;
-    if (!S_ISREG(st.st_mode) || st.st_uid != me || !isSaveTempName(name, pid)) continue;
-    const bool old = now - st.st_mtime >= kStaleSaveSeconds;
-    const bool writerGone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-    if ((old || writerGone) && ::unlink(full.c_str()) == 0) ++removed;
+    if (depth <= 0) continue;
+    std::string full = folder + "/" + e->d_name;
+    struct stat st;
+    const bool dir = e->d_type == DT_DIR ||
+                     (e->d_type == DT_UNKNOWN && ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    if (dir) below.push_back(std::move(full));
   }
   ::closedir(d);
   for (const std::string& sub : below) removed += sweepStaleSaves(sub, depth - 1);

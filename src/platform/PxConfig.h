@@ -2,6 +2,8 @@
 // The system scope ($PYX_HOME/registry.ini) comes with the installation and is only read;
 // the user scope ($XDG_CONFIG_HOME/pyx/registry.ini) is read and written.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -58,11 +60,18 @@ int replaceWriteTarget(const std::string& temp, const std::string& target);
 // file is refused before anything is written or truncated. Null with `code` set on failure.
 FILE* openWriteTarget(const std::string& path, const char* mode, int& code);
 
-// A save written beside its destination under a temporary name of our own pattern
-// (".pyxsave-<pid>-XXXXXX", see isSaveTempName) and renamed over the destination by
-// commit() once every byte is on disk: on any failure, or when dropped uncommitted, the old
-// file stays as it was and the temporary is removed. A new file gets 0666 less the umask,
-// a replaced one keeps its mode.
+// The one door for every file a user keeps. A save is written beside its destination
+// under a temporary name of our own pattern (".pyxsave-<pid>-XXXXXX", see isSaveTempName)
+// and renamed over the destination by commit() once every byte is on disk (fsync): on any
+// failure, or when dropped uncommitted, the old file stays as it was, byte for byte, and the
+// temporary is removed. The folder is fsynced after the rename (once at the end of a
+// SaveBatch). A new file gets 0666 less the umask, a replaced one keeps its mode. open()
+// first removes the temporaries that killed saves of ours left in that folder (see
+// sweepStaleSaves), once a batch.
+//
+// Streaming: open(), then write() or fprintf on stream() as often as needed, then commit()
+// (or abandon()). A failed write is kept and answered by commit(), so a writer may write on
+// and look once at the end.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -70,25 +79,55 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Makes the temporary beside `path`; 0 or an errno.
+  // Makes the temporary beside `path`; 0 or a code (an errno, ENAMETOOLONG for a path past
+  // the system's limits, kErrNotRegularFile; see saveErrorText).
   int open(const std::string& path);
   // Appends bytes; 0 or an errno (the first failure is kept and answered by commit()).
   int write(std::string_view bytes);
+  // A buffered stream writing through write(), valid until commit() or abandon(), which
+  // flush and close it; null before open() or when it cannot be made.
+  FILE* stream();
   // fsync, mode, rename; 0 or an errno. The temporary is gone afterwards in every case.
   int commit();
   // Removes the temporary; the destination is not touched.
   void abandon();
+  const std::string& path() const { return path_; }
   const std::string& tempPath() const { return tmp_; }
+  // The first failure so far (0 while all is well).
+  int error() const { return err_; }
 
  private:
+  void closeStream();
   std::string path_, tmp_;
   int fd_ = -1;
   int err_ = 0;
+  FILE* stream_ = nullptr;
   bool sink_ = false;  // a process of a spread run other than rank 0: nothing is written
 };
 
-// Writes `text` to `path` with an AtomicFile. 0 or an errno.
+// Writes `text` to `path` with an AtomicFile. 0 or a code (see AtomicFile::open).
 int saveFileAtomically(const std::string& path, std::string_view text);
+
+// A save of many files (a scenario with its objects): while one lives (nested ones join the
+// outermost), each folder written is read once (its stale temporaries swept, its names kept
+// for the case-blind look-ups of resolveForWrite) and fsynced once, when the batch ends,
+// instead of after every file.
+class SaveBatch {
+ public:
+  SaveBatch();
+  ~SaveBatch();
+  SaveBatch(const SaveBatch&) = delete;
+  SaveBatch& operator=(const SaveBatch&) = delete;
+};
+
+// The system calls of the saves, replaceable by a test that injects write, fsync and close
+// failures (ENOSPC, EIO); null restores the system's.
+struct SaveSysCalls {
+  ssize_t (*write)(int fd, const void* bytes, size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+};
+void setSaveSysCallsForTest(const SaveSysCalls* calls);
 
 // Temporaries older than this, untouched, count as left by a save that never finished.
 constexpr int kStaleSaveSeconds = 300;
@@ -99,6 +138,8 @@ bool isSaveTempName(std::string_view name, long& pid);
 // links not followed) whose writer is gone or that were not touched for kStaleSaveSeconds;
 // only regular files of this user. Answers the number removed.
 int sweepStaleSaves(const std::string& folder, int depth = 0);
+// Removes that one temporary of ours (`pid` from its name) when it is stale as above.
+bool sweepOneStaleSave(const std::string& file, long pid);
 // The sweep over the user's own folders (configuration and per-user data), at start-up.
 int sweepStaleSavesInUserFolders();
 

@@ -4,7 +4,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <mutex>
+#include <climits>
 #include <vector>
 
 namespace pyx::platform {
@@ -20,19 +26,87 @@ bool exists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
+struct Listings {
+  std::mutex lock;  // look-ups may come from worker threads while a save holds the listings
+  int holds = 0;
+  // a folder's names by their lower-case form (as strcasecmp compares them)
+  struct Folder {
+    std::unordered_map<std::string, std::vector<std::string>> byLower;
+    void add(const std::string& n) {
+      std::vector<std::string>& v = byLower[lower(n)];
+      if (std::find(v.begin(), v.end(), n) == v.end()) v.push_back(n);
+    }
+    void remove(const std::string& n) {
+      auto it = byLower.find(lower(n));
+      if (it == byLower.end()) return;
+      std::vector<std::string>& v = it->second;
+      v.erase(std::remove(v.begin(), v.end(), n), v.end());
+      if (v.empty()) byLower.erase(it);
+    }
+    static std::string lower(std::string n) {
+      for (char& c : n)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      return n;
+    }
+  };
+  std::map<std::string, Folder> folders;
+  Folder& folderOf(const std::string& key, std::vector<std::string>&& read) {
+    Folder& f = folders[key];
+    for (const std::string& n : read) f.add(n);
+    return f;
+  }
+};
+Listings& listings() {
+  static Listings l;
+  return l;
+}
+
+std::atomic<size_t> g_folderReads{0};
+
+bool readFolder(const std::string& dir, std::vector<std::string>& names) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  ++g_folderReads;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  ::closedir(d);
+  return true;
+}
+
 // Finds `name` case-blind among the entries of `dir`; the first match in byte order wins
 // so that the answer does not depend on the directory's order.
 bool findNoCase(const std::string& dir, const std::string& name, std::string& found) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return false;
-  bool any = false;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
-    if (!any || found > e->d_name) found = e->d_name;
-    any = true;
+  auto search = [&](const std::vector<std::string>& names) {
+    bool any = false;
+    for (const std::string& n : names) {
+      if (::strcasecmp(n.c_str(), name.c_str()) != 0) continue;
+      if (!any || found > n) found = n;
+      any = true;
+    }
+    return any;
+  };
+  {
+    Listings& l = listings();
+    std::lock_guard<std::mutex> g(l.lock);
+    if (l.holds > 0) {
+      const std::string key = dir.empty() ? "." : dir;
+      auto it = l.folders.find(key);
+      const Listings::Folder* f = nullptr;
+      if (it != l.folders.end()) {
+        f = &it->second;
+      } else {
+        std::vector<std::string> read;
+        if (!readFolder(key, read)) return false;
+        f = &l.folderOf(key, std::move(read));
+      }
+      auto hit = f->byLower.find(Listings::Folder::lower(name));
+      return hit != f->byLower.end() && search(hit->second);
+    }
   }
-  ::closedir(d);
-  return any;
+  std::vector<std::string> names;
+  return readFolder(dir, names) && search(names);
 }
 
 // Resolves every component but the last when `skipLast`.
@@ -94,6 +168,83 @@ std::string resolveForWrite(std::string_view path) {
   std::string r = resolveNative(native, false);
   if (exists(r)) return r;
   return resolveNative(native, true);
+}
+
+size_t folderReadCount() { return g_folderReads.load(); }
+
+void holdFolderListings(bool hold) {
+  Listings& l = listings();
+  std::lock_guard<std::mutex> g(l.lock);
+  if (hold) {
+    ++l.holds;
+  } else if (l.holds > 0 && --l.holds == 0) {
+    l.folders.clear();
+  }
+}
+
+bool folderListingsHeld() {
+  Listings& l = listings();
+  std::lock_guard<std::mutex> g(l.lock);
+  return l.holds > 0;
+}
+
+bool heldFolderListing(const std::string& folder, std::vector<std::string>& names) {
+  Listings& l = listings();
+  std::lock_guard<std::mutex> g(l.lock);
+  if (l.holds == 0) return false;
+  const std::string key = folder.empty() ? "." : folder;
+  auto it = l.folders.find(key);
+  const Listings::Folder* f = nullptr;
+  if (it != l.folders.end()) {
+    f = &it->second;
+  } else {
+    std::vector<std::string> read;
+    if (!readFolder(key, read)) return false;
+    f = &l.folderOf(key, std::move(read));
+  }
+  names.clear();
+  for (const auto& [lower, v] : f->byLower) names.insert(names.end(), v.begin(), v.end());
+  return true;
+}
+
+void noteFolderEntry(const std::string& folder, const std::string& name) {
+  Listings& l = listings();
+  std::lock_guard<std::mutex> g(l.lock);
+  auto it = l.folders.find(folder.empty() ? "." : folder);
+  if (it != l.folders.end()) it->second.add(name);
+}
+
+void forgetFolderEntry(const std::string& folder, const std::string& name) {
+  Listings& l = listings();
+  std::lock_guard<std::mutex> g(l.lock);
+  auto it = l.folders.find(folder.empty() ? "." : folder);
+  if (it != l.folders.end()) it->second.remove(name);
+}
+
+std::string pathLimitProblem(std::string_view path) {
+  auto cut = [](std::string_view t) {
+    return t.size() > 120 ? std::string(t.substr(0, 120)) + "..." : std::string(t);
+  };
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end - start > NAME_MAX) {
+      const std::string_view folder = path.substr(0, start > 0 ? start - 1 : 0);
+      return "the name " + cut(path.substr(start, end - start)) + " in the folder " +
+             (folder.empty() ? std::string(start > 0 ? "/" : ".") : cut(folder)) + " has " +
+             std::to_string(end - start) + " bytes, over the system's limit of " +
+             std::to_string(NAME_MAX) + " for one name";
+    }
+    start = end + 1;
+  }
+  if (path.size() >= PATH_MAX) {
+    const size_t slash = path.find_last_of("/\\");
+    const std::string_view folder = slash == std::string_view::npos ? "." : path.substr(0, slash);
+    return "the path in the folder " + cut(folder) + " has " + std::to_string(path.size()) +
+           " bytes, over the system's limit of " + std::to_string(PATH_MAX - 1) + " for a path";
+  }
+  return {};
 }
 
 FILE* openFile(std::string_view path, const char* mode) {

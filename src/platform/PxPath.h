@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/stat.h>
 
 namespace pyx::platform {
@@ -23,6 +24,23 @@ std::string resolve(std::string_view path);
 // Same, for a path about to be written: the folder is resolved, and the file itself when
 // an entry of that name exists in another letter case.
 std::string resolveForWrite(std::string_view path);
+
+// While held (nested holds count), the case-blind look-ups read each folder once and keep
+// its names: a save of many files does not read its folder again for every file. The
+// holder tells of names it makes (noteFolderEntry) and removes (forgetFolderEntry).
+void holdFolderListings(bool hold);
+bool folderListingsHeld();
+// The names in `folder` (without "." and ".."), read once while held; false when the
+// folder cannot be read or nothing is held.
+bool heldFolderListing(const std::string& folder, std::vector<std::string>& names);
+void noteFolderEntry(const std::string& folder, const std::string& name);
+void forgetFolderEntry(const std::string& folder, const std::string& name);
+// How many times a folder was read for a case-blind look-up or a held listing (tests count).
+size_t folderReadCount();
+
+// Empty when the system can name `path`: at most PATH_MAX - 1 bytes, each component at
+// most NAME_MAX; else why not, naming the folder (or the start of the path) and the limit.
+std::string pathLimitProblem(std::string_view path);
 
 // fopen through resolve(); modes starting with 'w' or 'a' resolve for writing.
 FILE* openFile(std::string_view path, const char* mode);

@@ -43,6 +43,7 @@ struct State {
   int listener = -1;
   std::vector<QoTRmtConnection> table;
   int32_t inProgress = 0;
+  int32_t held = 0;  // start-up holds (QoApRmtMsgHoldCommands)
   int32_t fileRun = 0, fileFailed = 0;
   QoTRmtFileCommandHook fileCommandHook = nullptr;
 };
@@ -157,7 +158,7 @@ const char* HandlerPath() {
 
 void RearmDeferred() {
   State& s = S();
-  if (s.inProgress) return;
+  if (s.inProgress || s.held) return;
   for (QoTRmtConnection& c : s.table)
     if (c.active && c.readDeferred) {
       c.readDeferred = 0;
@@ -176,8 +177,9 @@ void OnConnectionReady(int32_t number, int fd, unsigned events) {
   QoTRmtConnection* c = &s.table[number];
   if (events & pyx::kFdWrite) QoRmtConnFlush(c);
   if (!c->active || !(events & (pyx::kFdRead | pyx::kFdClosed))) return;
-  if (s.inProgress) {
-    // A command pumps the loop (a progress window): this connection waits until it ends.
+  if (s.inProgress || s.held) {
+    // A command or the start-up load pumps the loop (a progress window): this connection
+    // waits until it ends.
     c->readDeferred = 1;
     pyx::CurrentEventLoop().UnwatchFd(fd);
     return;
@@ -326,7 +328,7 @@ QoWord QoApRmtMsgRMHCheck(const char* path, QoWord data, QoWord arg, QoErr& err)
   auto* r = arg ? reinterpret_cast<QoTRmhInfo*>(arg) : Settings(path);
   // A command that pumps the loop (a progress window) must not have its own connection
   // served again under it.
-  if (!r || !r->allowConnect || s.inProgress) return data;
+  if (!r || !r->allowConnect || s.inProgress || s.held) return data;
   QoErr e = 0;
   QoApRmtMsgAccept(path, data, r, e);
   // output that waits and a stalled peer are looked at on every poll
@@ -582,6 +584,18 @@ QoWord QoApRmtMsgInProgress(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return S().inProgress;
 }
+
+void QoApRmtMsgHoldCommands(bool hold) {
+  State& s = S();
+  if (hold) {
+    ++s.held;
+    return;
+  }
+  if (s.held > 0) --s.held;
+  RearmDeferred();
+}
+
+bool QoApRmtMsgCommandsHeld() { return S().held > 0; }
 
 // ---- state shared with the framing
 int32_t& QoApRmtMsgInProgressFlag() { return S().inProgress; }

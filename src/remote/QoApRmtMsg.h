@@ -73,6 +73,14 @@ int32_t QoApRmtMsgSendAsync(const QoTRmtAsyncMsg* req, int32_t count, int32_t nu
 void QoApRmtMsgFormatAsyncHeader(char* header, const char* name, const char* identifier,
                                  int32_t count, int32_t number, int32_t length);
 
+// ---- start-up
+// Holds every connection's commands back while the start-up load runs (nested calls count):
+// peers are accepted and wait, their commands are read and run once the last hold is let go.
+// A load pumps the event loop (its progress); a command served under it could unload the
+// scenario being read.
+void QoApRmtMsgHoldCommands(bool hold);
+bool QoApRmtMsgCommandsHeld();
+
 // ---- state for the program and tests
 // The connection table (MaxConnections entries) and its size; null before the first accept.
 QoTRmtConnection* QoApRmtMsgTable(int32_t* count);

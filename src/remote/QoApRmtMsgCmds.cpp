@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PxConfig.h"
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
@@ -673,6 +674,10 @@ int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTL
   if (w.size() < 2) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s New command", "ZEP");
     result = -1;
+  } else if (w[1].size() > QO_OBJECT_NAME_MAX) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "NEW %s refused: the name has %zu bytes; object names hold at most %zu",
+                   w[0].c_str(), w[1].size(), QO_OBJECT_NAME_MAX);
+    result = -1;
   } else if (!ValidName(w[1].c_str())) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Instance name %s incorrectly formatted", w[1].c_str());
     result = -1;
@@ -886,6 +891,7 @@ int32_t QoApRmtMsgSave(const char* path, QoWord, const char* args) {
     req.path = obj.c_str();
     req.dir = dir.c_str();
     QoErr se = 0;
+    pyx::platform::SaveBatch batch;
     ExecFirst(obj.c_str(), QO_LOCAL, "SAVE", W(&req), se);
     result = static_cast<int32_t>(se);
   }

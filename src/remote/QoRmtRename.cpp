@@ -6,6 +6,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "remote/QoApRmtMsgCmds.h"
+#include "remote/QoUtRmtMsg.h"
 
 namespace {
 
@@ -65,6 +66,14 @@ bool RenameInCore(const char* path, const std::string& name) {
 void QoRmtRename(const char* path, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   const std::string name = FirstWord(m->args);
+  if (name.size() > QO_OBJECT_NAME_MAX) {
+    // the scenario file could not list it, nor the object's file name hold it
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "RENAME %s refused: the new name has %zu bytes; object names hold at most %zu",
+                   path, name.size(), QO_OBJECT_NAME_MAX);
+    m->status = QO_RMT_FAIL;
+    return;
+  }
   if (!QoApRmtMsgValidName(name.c_str())) {
     m->status = QO_RMT_FAIL;
     return;

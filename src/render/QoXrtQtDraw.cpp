@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QBuffer>
 #include <QPdfWriter>
 #include <QPointer>
 #include <QRect>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/QoUtError.h"
 #include "platform/PxConfig.h"
 #include "render/QoGxQtCanvas.h"
 #include "render/chart/QoXrtChart.h"
@@ -487,17 +489,34 @@ bool EndsWith(std::string s, const char* ext) {
 
 // Written beside the target under a new name, then renamed over it: a failed picture never
 // leaves a cut-off file where the old one stood. Folders and other non-files are refused.
+// The bytes of a picture through the one checked save; a failure is posted with the file
+// and the reason.
+bool SavePicture(const std::string& target, const QByteArray& bytes) {
+  const int e = pyx::platform::saveFileAtomically(
+      target, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  if (e) {
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(e), "QoXrtQtDraw", __LINE__,
+                "The picture %s cannot be written: %s; the old file is kept", target.c_str(),
+                pyx::platform::saveErrorText(e).c_str());
+  }
+  return e == 0;
+}
+
+// The picture is made in memory and saved through the one checked save: a full disk or a
+// failed write leaves the old file whole and fails the call.
 int32_t DrawToFile(XrtChart* c, const char* path, int32_t) {
   const std::string target = path;
   std::error_code ec;
   if (pyx::platform::checkWriteTarget(target) != 0) return 0;
   const fs::path parent = fs::path(target).parent_path();
   if (!parent.empty() && !fs::is_directory(parent, ec)) return 0;
-  const std::string temp = target + ".part" + std::to_string(::getpid());
   const QSize size = PictureSize(c);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return 0;
   bool ok = false;
   if (EndsWith(target, ".pdf")) {
-    QPdfWriter pdf(QString::fromStdString(temp));
+    QPdfWriter pdf(&buffer);
     pdf.setResolution(96);
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setPageSize(QPageSize(QSizeF(size.width() * 72.0 / 96.0, size.height() * 72.0 / 96.0), QPageSize::Point));
@@ -512,12 +531,11 @@ int32_t DrawToFile(XrtChart* c, const char* path, int32_t) {
       QPainter p(&img);
       Paint(c, p, QRect(0, 0, size.width(), size.height()), false);
       p.end();
-      ok = img.save(QString::fromStdString(temp), EndsWith(target, ".png") ? "PNG" : "BMP");
+      ok = img.save(&buffer, EndsWith(target, ".png") ? "PNG" : "BMP");
     }
   }
-  if (ok) ok = pyx::platform::replaceWriteTarget(temp, target) == 0;
-  if (!ok) fs::remove(temp, ec);
-  return ok ? 1 : 0;
+  buffer.close();
+  return ok && SavePicture(target, bytes) ? 1 : 0;
 }
 
 int32_t DrawToDC(XrtChart* c, void* painter, int32_t x, int32_t y, int32_t width) {
@@ -535,15 +553,16 @@ void Repaint(void* window) {
   if (auto* o = static_cast<QObject*>(window)) QMetaObject::invokeMethod(o, "update", Qt::QueuedConnection);
 }
 
-// The page is written beside the target and renamed over it, as pictures are.
+// The page is made in memory and saved as pictures are.
 int32_t PrintPage(XrtChart* c, const char* path, double w, double h, int32_t dpi) {
   const std::string target = path;
-  std::error_code ec;
   if (pyx::platform::checkWriteTarget(target) != 0) return 0;
-  const std::string temp = target + ".part" + std::to_string(::getpid());
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return 0;
   bool ok = false;
   {
-    QPdfWriter pdf(QString::fromStdString(temp));
+    QPdfWriter pdf(&buffer);
     pdf.setResolution(dpi);
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Inch));
@@ -554,12 +573,8 @@ int32_t PrintPage(XrtChart* c, const char* path, double w, double h, int32_t dpi
       ok = p.end() && ok;
     }
   }
-  if (ok && pyx::platform::replaceWriteTarget(temp, target) != 0) ok = false;
-  if (!ok) {
-    fs::remove(temp, ec);
-    return 0;
-  }
-  return 1;
+  buffer.close();
+  return ok && SavePicture(target, bytes) ? 1 : 0;
 }
 
 const QoTXrtBackend kBackend{DrawToFile, DrawToDC, Repaint, PrintPage};

@@ -729,7 +729,8 @@ std::string WriteNamedOrTemp(const char* fileName, const std::string& content, c
   const std::string tmp = TempFile(suffix);
   if (tmp.empty() || pyx::platform::saveFileAtomically(tmp, content) != 0) {
     PostWhy(QO_RPT_ERR_NOT_FOUND, __LINE__, fileName ? fileName : "",
-            "the report could not be written, nor a temporary file");
+            "the report could not be written" + (rc ? " (" + pyx::platform::saveErrorText(rc) + ")" : std::string()) +
+                ", nor a temporary file");
     return {};
   }
   if (fileName && *fileName)

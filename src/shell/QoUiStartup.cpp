@@ -17,6 +17,7 @@
 #include "core/QoUtObject.h"
 #include "core/QoWnReg.h"
 #include "platform/PxTemp.h"
+#include "remote/QoApRmtMsg.h"
 #include "time/QoUtAnim.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiShell.h"
@@ -155,6 +156,8 @@ QoTUiStartupResult QoUiRunStartup(CStartupView& view, CSplashWnd& splash,
   const QoWord win = QoUiShellGet() ? reinterpret_cast<QoWord>(QoUiShellGet()->winInfo) : 0;
   QoWord recovered = 0;
   const bool autoSave = save && !e && save->autoSave;
+  // a client that connected already waits until the scenario is in
+  QoApRmtMsgHoldCommands(true);
   if (save && !e && save->recover) {
     if (browser) browser->DisableAllButtons();
     recovered = ExecFirst(app.c_str(), QO_LOCAL, "AutoRecover", win, e);
@@ -168,6 +171,7 @@ QoTUiStartupResult QoUiRunStartup(CStartupView& view, CSplashWnd& splash,
     for (const std::string& l : lines) QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "%s", l.c_str());
     ExecFirst(app.c_str(), QO_LOCAL, "LoadScen", 0, e);
   }
+  QoApRmtMsgHoldCommands(false);
   // 19-20
   ExecFirst(app.c_str(), QO_LOCAL, "UiLLInit", 0, e);
   if (autoSave) ExecFirst(app.c_str(), QO_LOCAL, "AutoSaveInit", win, e);

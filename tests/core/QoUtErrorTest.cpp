@@ -1,3 +1,8 @@
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -215,7 +220,11 @@ TEST_F(ErrorPost, ALogThatIsAFifoOrALinkIsRefusedByName) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
   { std::ofstream(kept) << "keep me\n"; }
   ASSERT_EQ(::symlink(kept.c_str(), link.c_str()), 0) << link;
-  for (const std::string& target : {fifo, link, std::string("/dev/null")}) {
+  // a device node of the test's own (root only), never the machine's /dev/null
+  const std::string dev = dir + "/null";
+  std::vector<std::string> targets{fifo, link};
+  if (::geteuid() == 0 && ::mknod(dev.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) targets.push_back(dev);
+  for (const std::string& target : targets) {
     QoErr err = 0;
     QoTErrorOutput settings{target.c_str(), nullptr, 0};
     CaptureStderr();
@@ -235,8 +244,10 @@ TEST_F(ErrorPost, ALogThatIsAFifoOrALinkIsRefusedByName) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  ASSERT_EQ(::lstat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  if (targets.size() > 2) {
+    ASSERT_EQ(::lstat(dev.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
   std::ifstream in(kept);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "keep me\n");

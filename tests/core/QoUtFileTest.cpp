@@ -1,3 +1,4 @@
+#include <climits>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -66,11 +67,7 @@ TEST_F(FileUtil, ComposingPaths) {
     const char *dir, *name, *want;
   } appends[] = {{"", "x", "x"}, {"C:\\dir\\", "x", "C:\\dir\\x"}, {"C:\\dir", "\\x", "C:\\dir\\x"},
                  {"/data", "x", "/data/x"},  {"/data/", "x", "/data/x"}};
-  for (auto& c : appends) {
-    std::strcpy(b, c.dir);
-    QoUtPathAppend(b, c.name);
-    EXPECT_STREQ(b, c.want) << c.dir;
-  }
+  for (auto& c : appends) EXPECT_EQ(QoUtPathAppend(c.dir, c.name), c.want) << c.dir;
   struct {
     const char *dir, *name, *ext, *want;
   } makes[] = {{"/dir", "file", "sa", "/dir/file.sa"},
@@ -78,11 +75,11 @@ TEST_F(FileUtil, ComposingPaths) {
                {"C:\\dir\\", "file", "", "C:\\dir\\file"},
                {"/dir", "file", nullptr, "/dir/file"},
                {"", "file", "sa", "/file.sa"}};
-  for (auto& c : makes) {
-    std::strcpy(b, c.dir);
-    QoUtPathMake(b, c.name, c.ext);
-    EXPECT_STREQ(b, c.want) << c.dir;
-  }
+  for (auto& c : makes) EXPECT_EQ(QoUtPathMake(c.dir, c.name, c.ext), c.want) << c.dir;
+  // no length is too long to compose (the old fixed buffers overflowed past 1 536 bytes)
+  const std::string deep(4000, 'd');
+  EXPECT_EQ(QoUtPathMake(deep.c_str(), "file", "sa"), deep + "/file.sa");
+  EXPECT_EQ(QoUtPathAppend(deep.c_str(), "x").size(), deep.size() + 2);
   struct {
     const char *in, *path, *name;
   } splits[] = {{"C:\\dir\\file.sa", "C:\\dir", "file.sa"},
@@ -99,6 +96,19 @@ TEST_F(FileUtil, ComposingPaths) {
   std::strcpy(b, "C:\\Pyx\\PyxData");
   QoUtPathToNative(b);
   EXPECT_STREQ(b, "/Pyx/PyxData");
+}
+
+TEST_F(FileUtil, PathsPastTheSystemsLimitsAreNamedWithTheLimit) {
+  EXPECT_EQ(QoUtPathLimitProblem("/data/" + std::string(NAME_MAX, 'n') + "/x.sa"), "");
+  const std::string longName(NAME_MAX + 1, 'n');
+  const std::string why = QoUtPathLimitProblem("/data/" + longName + "/x.sa");
+  EXPECT_NE(why.find("in the folder /data has " + std::to_string(NAME_MAX + 1) + " bytes"), std::string::npos) << why;
+  EXPECT_NE(why.find("limit of " + std::to_string(NAME_MAX)), std::string::npos) << why;
+  std::string deep = "/data";
+  while (deep.size() < PATH_MAX) deep += "/" + std::string(200, 'd');
+  const std::string tooLong = QoUtPathLimitProblem(deep + "/x.sa");
+  EXPECT_NE(tooLong.find("limit of " + std::to_string(PATH_MAX - 1) + " for a path"), std::string::npos) << tooLong;
+  EXPECT_NE(tooLong.find("in the folder /data/ddd"), std::string::npos) << tooLong;
 }
 
 TEST_F(FileUtil, StripFileOnlyForExistingFiles) {

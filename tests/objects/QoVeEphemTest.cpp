@@ -394,6 +394,38 @@ TEST_F(EphemTest, WrittenEphemerisFileReadsBack) {
   EXPECT_NE(a.st_ino, b.st_ino);
 }
 
+// The point lines come out as printf's "%.16le" text, byte for byte, for awkward values too,
+// and read back to the same doubles.
+TEST_F(EphemTest, PointLinesAreTheTextOfPrintfAndReadBackExactly) {
+  QoTVehicle* v = Make("Satellite", "p");
+  const std::string path = PathOf("Satellite", "p");
+  ASSERT_EQ(LoadFile(path, "LoadPyxPLEphem", kFixtures, "ecf.e"), 0u);
+  QoTVeEphem& ep = v->path.ephem;
+  ASSERT_GE(ep.count, 3);
+  const double awkward[] = {-0.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 0.1, -1.0 / 3.0,
+                            6378137.0, 1e22, 9.999999999999999e22, 7.0e-5, -123456789.123456789};
+  for (size_t k = 0; k < std::size(awkward); ++k) ep.positions[k] = awkward[k] * (k % 2 ? 1 : -1);
+  QoErr err = 0;
+  QoVeWriteEphemFile(path.c_str(), v, "pts.e", err);
+  ASSERT_EQ(err, 0u);
+  const std::string text = Slurp(File("pts.e"));
+  for (int32_t i = 0; i < ep.count; ++i) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%.16le %.16le %.16le %.16le %.16le %.16le %.16le\n", ep.times[i],
+                  ep.positions[3 * i], ep.positions[3 * i + 1], ep.positions[3 * i + 2], ep.velocities[3 * i],
+                  ep.velocities[3 * i + 1], ep.velocities[3 * i + 2]);
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  QoTVehicle* w = Make("Satellite", "p2");
+  ASSERT_EQ(LoadFile(PathOf("Satellite", "p2"), "LoadPyxPLEphem", tmp_.path(), "pts.e"), 0u);
+  ASSERT_EQ(w->path.ephem.count, ep.count);
+  for (int i = 0; i < 3 * ep.count; ++i) {
+    EXPECT_EQ(std::signbit(w->path.ephem.positions[i]), std::signbit(ep.positions[i])) << i;
+    EXPECT_EQ(w->path.ephem.positions[i], ep.positions[i]) << i;
+    EXPECT_EQ(w->path.ephem.velocities[i], ep.velocities[i]) << i;
+  }
+}
+
 TEST_F(EphemTest, AvailableTimesFollowThePathKind) {
   QoTVehicle* v = Make("Satellite", "a");
   const std::string path = PathOf("Satellite", "a");

@@ -11,6 +11,9 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <climits>
+#include <cstdio>
+#include <memory>
 
 #include "TempFolder.h"
 #include "platform/PxClock.h"
@@ -171,8 +174,9 @@ TEST(AtomicSave, TargetsThatAreNotRegularFilesAreLeftAlone) {
     std::string path;
     int code;
   } cases[] = {{fifo, px::kErrNotRegularFile}, {link, px::kErrNotRegularFile},
-               {"/dev/null", px::kErrNotRegularFile}, {dir, EISDIR}};
+               {t.device("null"), px::kErrNotRegularFile}, {dir, EISDIR}};
   for (const Case& c : cases) {
+    if (c.path.empty()) continue;  // no device node of our own: not root
     EXPECT_EQ(px::checkWriteTarget(c.path), c.code) << c.path;
     EXPECT_EQ(px::saveFileAtomically(c.path, "new"), c.code) << c.path;
     for (const char* mode : {"wb", "ab"}) {
@@ -188,7 +192,9 @@ TEST(AtomicSave, TargetsThatAreNotRegularFilesAreLeftAlone) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(TempFolder::read(victim), "keep me\n");
   // no temporary left beside them
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 4);
+  // fifo, victim, link, dir and the device node when one was made
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()),
+            cases[2].path.empty() ? 4 : 5);
   EXPECT_NE(px::saveErrorText(px::kErrNotRegularFile).find("not a regular file"), std::string::npos);
   // a plain file, or none, is written; in place, truncated or appended
   EXPECT_EQ(px::checkWriteTarget(t / "none"), 0);
@@ -277,6 +283,178 @@ TEST(AtomicSave, NamesOfOurTemporaries) {
     if (c.ours) {
       EXPECT_EQ(pid, c.pid) << c.name;
     }
+  }
+}
+
+namespace faults {
+
+// The system calls of the saves, failing on request: one call kind, its errno, and after how
+// many calls of that kind that succeeded.
+struct Plan {
+  int kind = -1;  // 0 write, 1 fsync, 2 close
+  int code = 0;
+  int okCalls = 0;
+  int calls[3] = {0, 0, 0};
+};
+Plan g_plan;
+bool Fails(int kind) {
+  ++g_plan.calls[kind];
+  return g_plan.kind == kind && g_plan.calls[kind] > g_plan.okCalls;
+}
+ssize_t Write(int fd, const void* p, size_t n) {
+  if (Fails(0)) return errno = g_plan.code, -1;
+  // short writes, as a pipe or a filling disk gives them: the save must go on with the rest
+  return ::write(fd, p, std::min<size_t>(n, 4096));
+}
+int Fsync(int fd) {
+  if (Fails(1)) return errno = g_plan.code, -1;
+  return ::fsync(fd);
+}
+int Close(int fd) {
+  // the descriptor is closed all the same, as the system does
+  const bool fail = Fails(2);
+  const int r = ::close(fd);
+  if (fail) return errno = g_plan.code, -1;
+  return r;
+}
+struct Injected {
+  explicit Injected(Plan p) {
+    g_plan = p;
+    static const px::SaveSysCalls calls{Write, Fsync, Close};
+    px::setSaveSysCallsForTest(&calls);
+  }
+  ~Injected() { px::setSaveSysCallsForTest(nullptr); }
+};
+
+}  // namespace faults
+
+// A write, fsync or close that fails (a full disk, an I/O error): the save answers the
+// errno, the old file is byte for byte as it was and no temporary is left, whether the
+// text was given whole or streamed in many writes.
+TEST(AtomicSave, WriteFsyncAndCloseFailuresKeepTheOldFile) {
+  TempFolder t;
+  const std::string old = "old contents\n" + std::string(3000, 'o');
+  const std::string p = t.write("report.txt", old);
+  const std::string text(70000, 'n');
+  for (int kind = 0; kind < 3; ++kind)
+    for (int code : {ENOSPC, EIO})
+      for (bool streamed : {false, true})
+        for (int okCalls : {0, 1}) {
+          if (kind != 0 && okCalls) continue;  // one fsync and one close a file
+          SCOPED_TRACE(testing::Message() << "call " << kind << " errno " << code << " streamed " << streamed
+                                          << " after " << okCalls);
+          int rc = 0;
+          {
+            faults::Plan plan;
+            plan.kind = kind, plan.code = code, plan.okCalls = okCalls;
+            faults::Injected inject(plan);
+            if (!streamed) {
+              rc = px::saveFileAtomically(p, text);
+            } else {
+              px::AtomicFile f;
+              ASSERT_EQ(f.open(p), 0);
+              FILE* s = f.stream();
+              ASSERT_NE(s, nullptr);
+              for (int i = 0; i < 7000; ++i) std::fprintf(s, "row %05d\n", i);
+              rc = f.commit();
+            }
+          }
+          EXPECT_EQ(rc, code);
+          EXPECT_EQ(TempFolder::read(p), old);
+          EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+        }
+  // with the system's calls back the same save goes through
+  EXPECT_EQ(px::saveFileAtomically(p, text), 0);
+  EXPECT_EQ(TempFolder::read(p), text);
+}
+
+// A small file system that fills up under the save (made when the test may mount one).
+TEST(AtomicSave, AFullFileSystemKeepsTheOldFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  TempFolder t;
+  const std::string mnt = t / "small";
+  fs::create_directory(mnt);
+  if (::system(("mount -t tmpfs -o size=256k pyxfull '" + mnt + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no tmpfs could be mounted here (a container without the mount right)";
+  const std::string old(100 * 1024, 'o');
+  const std::string p = mnt + "/map.png";
+  ASSERT_EQ(px::saveFileAtomically(p, old), 0);
+  for (bool streamed : {false, true}) {
+    const std::string text(200 * 1024, 'n');  // with the old file it cannot fit
+    int rc = 0;
+    if (!streamed) {
+      rc = px::saveFileAtomically(p, text);
+    } else {
+      px::AtomicFile f;
+      ASSERT_EQ(f.open(p), 0);
+      for (int i = 0; i < 200; ++i) f.write(text.substr(0, 1024));
+      rc = f.commit();
+    }
+    EXPECT_EQ(rc, ENOSPC) << streamed;
+    EXPECT_EQ(TempFolder::read(p), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(mnt), fs::directory_iterator()), 1);
+  }
+  EXPECT_EQ(::system(("umount '" + mnt + "'").c_str()), 0);
+}
+
+// Names past the system's limits are refused before anything is made, naming the limit.
+TEST(AtomicSave, PathsPastTheSystemsLimitsAreRefused) {
+  TempFolder t;
+  px::AtomicFile f;
+  EXPECT_EQ(f.open(t / std::string(NAME_MAX + 1, 'n')), ENAMETOOLONG);
+  std::string deep = t.path();
+  while (deep.size() < PATH_MAX) deep += "/" + std::string(100, 'd');
+  EXPECT_EQ(px::saveFileAtomically(deep + "/x.sa", "x"), ENAMETOOLONG);
+  EXPECT_NE(px::pathLimitProblem(deep).find("limit of " + std::to_string(PATH_MAX - 1)), std::string::npos);
+  EXPECT_EQ(px::pathLimitProblem(t / "ok.sa"), "");
+  EXPECT_TRUE(fs::is_empty(t.path()));
+}
+
+// A batch of saves into one folder reads it once, syncs each file once and the folder once.
+TEST(AtomicSave, ABatchReadsTheFolderOnceAndSyncsItOnce) {
+  TempFolder t;
+  for (int i = 0; i < 20; ++i) t.write("Old" + std::to_string(i) + ".sa", "x");
+  faults::Injected count(faults::Plan{});
+  const size_t reads = px::folderReadCount();
+  {
+    px::SaveBatch batch;
+    for (int i = 0; i < 50; ++i) {
+      const std::string p = px::resolveForWrite(t / ("Sat" + std::to_string(i) + ".sa"));
+      ASSERT_EQ(px::saveFileAtomically(p, "sat"), 0);
+    }
+    // a name met again in another letter case is the file the batch wrote
+    EXPECT_EQ(px::resolveForWrite(t / "SAT7.sa"), t / "Sat7.sa");
+  }
+  EXPECT_EQ(px::folderReadCount() - reads, 1u);
+  EXPECT_EQ(faults::g_plan.calls[1], 50 + 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 70);
+  // alone, each save syncs its file and the folder
+  faults::g_plan = faults::Plan{};
+  ASSERT_EQ(px::saveFileAtomically(t / "One.sa", "x"), 0);
+  EXPECT_EQ(faults::g_plan.calls[1], 2);
+}
+
+// Temporaries that killed saves of ours left go at the next save into that folder, in a batch
+// or alone; a live writer's, other names and other folders are kept.
+TEST(AtomicSave, StaleTemporariesGoAtTheNextSaveOfTheirFolder) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  for (bool batched : {false, true}) {
+    TempFolder t, other;
+    const std::string dead = t.write(".pyxsave-" + std::to_string(gone) + "-abcdef", "x");
+    const std::string live = t.write(".pyxsave-" + std::to_string(getpid()) + "-bcdefg", "x");
+    const std::string user = t.write(".pyxsave-notours", "x");
+    const std::string elsewhere = other.write(".pyxsave-" + std::to_string(gone) + "-cdefgh", "x");
+    {
+      std::unique_ptr<px::SaveBatch> batch(batched ? new px::SaveBatch : nullptr);
+      ASSERT_EQ(px::saveFileAtomically(t / "a.sc", "a"), 0);
+      ASSERT_EQ(px::saveFileAtomically(t / "b.sc", "b"), 0);
+    }
+    EXPECT_FALSE(fs::exists(dead)) << batched;
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(user));
+    EXPECT_TRUE(fs::exists(elsewhere));
   }
 }
 

@@ -5,6 +5,9 @@
 #include <string>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace pyxtest {
 
@@ -24,6 +27,14 @@ class TempFolder {
   std::string write(const std::string& name, const std::string& text) const {
     std::string p = *this / name;
     std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  // A character device of its own, a twin of /dev/null, so that a writer that failed to
+  // refuse a device would harm nothing of the machine's; empty when the test may not make
+  // device nodes (not root), and the device case is then left out.
+  std::string device(const std::string& name) const {
+    std::string p = *this / name;
+    if (::geteuid() != 0 || ::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) return "";
     return p;
   }
   static std::string read(const std::string& p) {

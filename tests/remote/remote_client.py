@@ -50,19 +50,30 @@ def holds_port(pid, port):
     return False
 
 class Pyx:
-    def __init__(self, **ipc):
+    def __init__(self, scenario=None, **ipc):
+        """scenario: (NAME, {FILE: TEXT}) is installed as the bundled scenario NAME and
+        loaded at start-up; without it no scenario is loaded."""
         self.tmp = tempfile.mkdtemp(prefix="pyxremote")
         inst = os.path.join(self.tmp, "install", "PyxData")
         os.makedirs(os.path.join(inst, "Defaults"))
         os.makedirs(os.path.join(inst, "Astro"))
         shutil.copy(os.path.join(DATA, "PyxData/Astro/LeapSecond.dat"), os.path.join(inst, "Astro"))
         os.symlink(os.path.join(DATA, "PyxData/CentralBodies"), os.path.join(inst, "CentralBodies"))
-        os.symlink(os.path.join(DATA, "PyxData/Scenarios"), os.path.join(inst, "Scenarios"))
+        if scenario:
+            folder = os.path.join(inst, "Scenarios", scenario[0])
+            os.makedirs(folder)
+            for name, text in scenario[1].items():
+                open(os.path.join(folder, name), "w").write(text)
+        else:
+            os.symlink(os.path.join(DATA, "PyxData/Scenarios"), os.path.join(inst, "Scenarios"))
         os.symlink(os.path.join(DATA, "PyxData/Databases"), os.path.join(inst, "Databases"))
         prefs = open(os.path.join(DATA, "PyxData/Defaults/_Default.ap")).read()
         prefs = re.sub(r"BEGIN Ipc\n.*?END Ipc", "BEGIN Ipc\n" + ipc_block(**ipc) + "END Ipc",
                        prefs, flags=re.S)
-        prefs = re.sub(r"(DefaultScenario\s+)\S+", r"\1None", prefs)
+        if scenario:
+            prefs = re.sub(r"(DefaultScenario\s+Scenario\s+)\S+", r"\g<1>" + scenario[0], prefs)
+        else:
+            prefs = re.sub(r"(DefaultScenario\s+)\S+", r"\1None", prefs)
         open(os.path.join(inst, "Defaults", "_Default.ap"), "w").write(prefs)
         self.env = dict(os.environ, PYX_HOME=os.path.join(self.tmp, "install"),
                         HOME=os.path.join(self.tmp, "home"),

@@ -65,12 +65,19 @@ def special_targets(p):
     open(victim, "w").write("keep me\n")
     link = os.path.join(d, "link.csv")
     os.symlink(victim, link)
-    return d, {"fifo": fifo, "link": link, "dev": "/dev/null"}
+    targets = {"fifo": fifo, "link": link}
+    # a device node of the test's own (root only): never the machine's /dev/null
+    if os.geteuid() == 0:
+        dev = os.path.join(d, "null.csv")
+        os.mknod(dev, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        targets["dev"] = dev
+    return d, targets
 
 def unchanged(targets, victim):
     assert stat.S_ISFIFO(os.lstat(targets["fifo"]).st_mode)
     assert os.path.islink(targets["link"]) and open(victim).read() == "keep me\n"
-    assert stat.S_ISCHR(os.lstat("/dev/null").st_mode)
+    if "dev" in targets:
+        assert stat.S_ISCHR(os.lstat(targets["dev"]).st_mode)
 
 def with_report_style(p):
     """A connection to the default scenario, with a facility style of the installation."""

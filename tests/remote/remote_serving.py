@@ -302,7 +302,41 @@ def run_files(p):
     err = r.stderr.decode()
     assert r.returncode == 2 and "nope.cmd: No such file or directory" in err and "Start-up step" not in err, err
 
-SETTINGS = {"wakes_on_data": dict(PollPeriod="1000"),
+def slow_scenario(n=24, step="1.0"):
+    """A bundled scenario of n SGP4 satellites at a small step: its start-up load takes a
+    while and shows its progress (which serves the event loop) after every satellite."""
+    sc = open(os.path.join(rc.DATA, "PyxData/Scenarios/Default/Default.sc")).read()
+    names = ["S%03d" % i for i in range(n)]
+    sc = sc.replace("Name            Default", "Name            Slow")
+    sc = re.sub(r"BEGIN SubObjects.*END SubObjects",
+                "BEGIN SubObjects\nClass Satellite\n" + "".join("\t%s\n" % m for m in names) +
+                "END Class\nEND SubObjects", sc, flags=re.S)
+    sa = open(os.path.join(rc.DATA, "PyxData/Scenarios/Default/Cbers2.sa")).read()
+    sa = re.sub(r"TimeStep\s+\S+", "TimeStep            " + step, sa)
+    files = {"Slow.sc": sc,
+             "Cbers2.tce": open(os.path.join(rc.DATA, "PyxData/Scenarios/Default/Cbers2.tce")).read()}
+    for m in names:
+        files[m + ".sa"] = sa.replace("Cbers2\n", m + "\n", 1)
+    return ("Slow", files)
+
+@case
+def commands_wait_for_the_start_up_load(p):
+    # connected at the first accept, while the start-up scenario is still being read: the
+    # command is answered once the load is over, never in the middle of it
+    assert "Loaded the default scenario" not in p.stderr(), "the load was over before the client came"
+    s = p.connect()
+    s.sendall(b"UNLOAD / *\n")
+    s.settimeout(300 * rc.SLOW)
+    assert recv_exact(s, 3) == b"ACK"
+    err = p.stderr()
+    assert "Loaded the default scenario Slow" in err, err[-3000:]
+    assert "ERROR: AddressSanitizer" not in err and p.proc.poll() is None
+    s.settimeout(5 * rc.SLOW)
+    s.sendall(b"CHECKSCENARIO /\n")
+    assert recv_exact(s, 3) == b"ACK" and reply(s, "CHECKSCENARIO") == b"0\n"
+
+SETTINGS = {"commands_wait_for_the_start_up_load": dict(scenario=slow_scenario()),
+            "wakes_on_data": dict(PollPeriod="1000"),
             "idle_costs_nothing": dict(PollPeriod="1"),
             "slots_refused_at_once": dict(MaxConnections="2", PollPeriod="1000"),
             "other_users_allowed": dict(AcceptOtherUsers="On"),

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "remote/QoApRmtMsg.h"
 #include "UiWorld.h"
 #include "core/QoUtDir.h"
 #include "core/QoUtError.h"
@@ -25,11 +26,13 @@ using uitest::Sent;
 // The Application's start-up answers, recorded.
 QoTAutoSavePrefs g_save{};
 QoWord g_recovered = 0;
-#define STARTUP_LOG(msg, answer)                                     \
-  QoWord Start_##msg(const char*, QoWord, QoWord, QoErr& e) {        \
-    e = 0;                                                           \
-    Sent().push_back(#msg);                                          \
-    return answer;                                                   \
+// A step run while the remote interface holds the clients' commands says so: the scenario is
+// read before any client is served.
+#define STARTUP_LOG(msg, answer)                                                        \
+  QoWord Start_##msg(const char*, QoWord, QoWord, QoErr& e) {                           \
+    e = 0;                                                                              \
+    Sent().push_back(std::string(#msg) + (QoApRmtMsgCommandsHeld() ? " (held)" : "")); \
+    return answer;                                                                      \
   }
 STARTUP_LOG(RMHInit, 0)
 STARTUP_LOG(AutoRecover, g_recovered)
@@ -116,9 +119,9 @@ TEST_F(Startup, StepsRunInTheirOrderWithRecoveryDecidingTheScenario) {
     std::vector<std::string> scenario;  // between "show" and "UiLLInit"
     bool autoSaveInit;
   } cases[] = {
-      {0, 0, 0, {"GetAutoSave", "LoadScen"}, false},
-      {1, 1, 1, {"GetAutoSave", "AutoRecover"}, true},
-      {1, 0, 0, {"GetAutoSave", "AutoRecover", "LoadScen"}, false},
+      {0, 0, 0, {"GetAutoSave", "LoadScen (held)"}, false},
+      {1, 1, 1, {"GetAutoSave", "AutoRecover (held)"}, true},
+      {1, 0, 0, {"GetAutoSave", "AutoRecover (held)", "LoadScen (held)"}, false},
   };
   for (const Case& c : cases) {
     g_save.recover = c.recover;
@@ -131,6 +134,7 @@ TEST_F(Startup, StepsRunInTheirOrderWithRecoveryDecidingTheScenario) {
     if (c.autoSaveInit) want.push_back("AutoSaveInit");
     want.push_back("hide splash");
     EXPECT_EQ(Run(), want) << c.recover << c.recovered;
+    EXPECT_FALSE(QoApRmtMsgCommandsHeld());
 
     EXPECT_FALSE(splash.Shown());
     view = std::make_unique<CPyxView>(&tree, &menus, &bar);

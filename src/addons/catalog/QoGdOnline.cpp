@@ -92,17 +92,10 @@ std::string BundleExtension(const char* line, const std::vector<std::string>& al
 }
 
 bool WriteReply(const std::string& path, const QoTUtOnlineReply* reply) {
-  // a link, FIFO or device of a downloaded file's name is refused, not written through
-  int why = 0;
-  FILE* f = pyx::platform::openWriteTarget(path, "wb", why);
-  if (!f) return false;
+  // a link, FIFO or device of a downloaded file's name is refused, not written through; the
+  // old file stays whole unless the new one is
   const size_t n = static_cast<size_t>(reply->bytes);
-  const bool ok = std::fwrite(reply->data, 1, n, f) == n;
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(path.c_str());
-    return false;
-  }
-  return true;
+  return pyx::platform::saveFileAtomically(path, std::string_view(reply->data, n)) == 0;
 }
 
 }  // namespace

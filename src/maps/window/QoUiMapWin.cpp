@@ -716,6 +716,8 @@ QoTGxMapEntry* QoWnMapWinOpen(const char* ownerPath, QoWord owner, CMapWndView* 
   err = 0;
   QoTGxMapEntry* m = QoGxMapNewEntry(owner, handle, err);
   if (!m) return nullptr;
+  // the window's record goes with its map, whoever opened it (the headless opening too)
+  QoGxMapSetFrameFree(QoUiMapWndFree);
   auto* w = new QoTUiMapWnd;
   w->entry = m;
   w->view = view;

@@ -230,10 +230,7 @@ QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
 }
 
 std::string FileName(const char* dir, const char* name) {
-  char buf[1536];
-  std::snprintf(buf, sizeof buf, "%s", dir ? dir : "");
-  QoUtPathMake(buf, name, ".at");
-  return buf;
+  return QoUtPathMake(dir, name, ".at");
 }
 
 const char* OnOff(int32_t v) { return v ? "On" : "Off"; }

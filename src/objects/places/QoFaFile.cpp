@@ -319,10 +319,7 @@ QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
 }
 
 std::string FileName(const char* dir, const char* name, const char* className) {
-  char buf[1536];
-  std::snprintf(buf, sizeof buf, "%s", dir ? dir : "");
-  QoUtPathMake(buf, name, QoFaGetFileSuffix(className));
-  return buf;
+  return QoUtPathMake(dir, name, QoFaGetFileSuffix(className));
 }
 
 const char* OnOff(int32_t v) { return v ? "On" : "Off"; }

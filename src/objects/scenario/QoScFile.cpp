@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/PxConfig.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "graphics/QoGxMapWinOps.h"
 #include "core/QoDbParser.h"
@@ -423,6 +424,12 @@ QoWord QoScLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   g_currentPath = path;
+  // the case-blind look-ups of the objects' files read the scenario's folder once, not
+  // once an object
+  struct Listings {
+    Listings() { px::holdFolderListings(true); }
+    ~Listings() { px::holdFolderListings(false); }
+  } listings;
   std::string file = FileName(req->dir, path, ".sc", err);
   FILE* f = file.empty() ? nullptr : px::openFile(file, "rb");
   if (!f) {
@@ -554,6 +561,8 @@ QoWord QoScSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return 0;
   }
   QoErr children = 0;
+  // the folder is read once and synced once for the scenario and all its objects
+  pyx::platform::SaveBatch batch;
   QoDbSaveFile(file.c_str(), [&](FILE* f, QoErr& e) {
     WriteHead(f, path, sc, req, e);
     if (e) return;

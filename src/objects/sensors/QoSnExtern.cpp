@@ -213,10 +213,7 @@ void ReadNamed(const char* path, QoTSensor* sn, QoTSnPtExternal* d, const std::s
 // A name with a folder of its own stands as it is; any other is taken in dir.
 std::string Resolve(const char* dir, const std::string& name) {
   if (!dir || !*dir || name.find_first_of("\\/]") != std::string::npos) return name;
-  std::vector<char> buf(std::strlen(dir) + name.size() + 8);
-  std::strcpy(buf.data(), dir);
-  QoUtPathMake(buf.data(), name.c_str(), nullptr);
-  return buf.data();
+  return QoUtPathMake(dir, name.c_str(), nullptr);
 }
 
 }  // namespace

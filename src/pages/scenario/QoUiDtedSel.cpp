@@ -173,20 +173,18 @@ int32_t QoUiDtedSelFileChosen(void* block) {
   // the format's extension, spelled as the chosen file spells it
   std::string ext = f.extension;
   if (dot != std::string::npos && strcasecmp(file.c_str() + dot + 1, f.extension) == 0) ext = file.substr(dot + 1);
-  std::vector<char> path(b->fileButton.directory.size() + stem.size() + ext.size() + 4, '\0');
-  std::copy(b->fileButton.directory.begin(), b->fileButton.directory.end(), path.begin());
-  QoUtPathMake(path.data(), stem.c_str(), ext.c_str());
+  const std::string path = QoUtPathMake(b->fileButton.directory.c_str(), stem.c_str(), ext.c_str());
   double bounds[4] = {0, 0, 0, 0}, resolution = 0;
   QoErr e = 0;
-  if (f.readHeader) f.readHeader(path.data(), bounds, &resolution, e);
+  if (f.readHeader) f.readHeader(path.c_str(), bounds, &resolution, e);
   if (!f.readHeader || e) {
     QoUtMsgPost(QO_MSG_WARNING, 1, 0, e, kDtedSelSource, __LINE__,
-                "The file %s is not taken: its %s header cannot be read", path.data(), f.longName);
+                "The file %s is not taken: its %s header cannot be read", path.c_str(), f.longName);
     DtedSelShowNone(b);
     return 0;
   }
   b->code = f.code;
-  b->path = path.data();
+  b->path = path.c_str();
   b->name = stem;
   std::copy(bounds, bounds + 4, b->bounds);
   b->resolution = resolution;

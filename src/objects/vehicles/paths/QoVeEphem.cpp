@@ -5,7 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,10 +94,60 @@ bool CountFits(FILE* s, int64_t count, int numbers, bool binary) {
   return count <= most;
 }
 
+// One number as fscanf's %lf reads it, by from_chars for the plain decimal words the writer
+// makes (thousands of points a vehicle): white space, then the word. A word from_chars does
+// not take whole (a '+', a hexadecimal number, junk after the digits) goes to strtod, which
+// takes the number at its start as %lf would.
+// White space as isspace sees it in the C locale, without a call per byte.
+inline bool Blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool ReadNumber(FILE* s, double& out) {
+  int c;
+  do c = getc_unlocked(s);
+  while (c != EOF && Blank(c));
+  if (c == EOF) return false;
+  char word[128];
+  size_t n = 0;
+  while (c != EOF && !Blank(c) && n + 1 < sizeof word) {
+    word[n++] = static_cast<char>(c);
+    c = getc_unlocked(s);
+  }
+  if (c != EOF) ungetc(c, s);
+  word[n] = '\0';
+  const std::from_chars_result r = std::from_chars(word, word + n, out);
+  if (r.ec == std::errc() && r.ptr == word + n) return true;
+  char* end = nullptr;
+  out = std::strtod(word, &end);
+  return end != word;
+}
+
 bool ReadNumbers(FILE* s, double* out, int n) {
   for (int i = 0; i < n; ++i)
-    if (std::fscanf(s, "%lf", out + i) != 1) return false;
+    if (!ReadNumber(s, out[i])) return false;
   return true;
+}
+
+// The point lines of the Ephemeris block: "%.16le" seven times, as printf writes them
+// (to_chars with a precision gives printf's text, at a fraction of its cost).
+void WritePointLines(FILE* s, const QoTVeEphem& ep) {
+  std::string out;
+  out.reserve(static_cast<size_t>(std::min<int32_t>(ep.count, 4096)) * 7 * 25);
+  char buf[40];
+  auto put = [&](double v, char after) {
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 16);
+    out.append(buf, r.ptr);
+    out += after;
+  };
+  for (int32_t i = 0; i < ep.count; ++i) {
+    put(ep.times[i], ' ');
+    for (int k = 0; k < 3; ++k) put(ep.positions[3 * i + k], ' ');
+    for (int k = 0; k < 3; ++k) put(ep.velocities[3 * i + k], k == 2 ? '\n' : ' ');
+    if (out.size() > (1u << 16)) {
+      std::fwrite(out.data(), 1, out.size(), s);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), s);
 }
 
 // The points a reader gathers before it installs them.
@@ -732,12 +787,7 @@ void QoVeSaveEphemBlock(FILE* s, QoTVePath* path, QoTVehicle* veh, const char* o
                              : nullptr;
     std::fprintf(s, "\nScenarioEpoch\t\t%s\n", epoch && !de ? epoch : "");
     std::fprintf(s, "\nEphemerisEcfTimePosVel\n\n");
-    if (!binOk)
-      for (int32_t i = 0; i < ep.count; ++i)
-        std::fprintf(s, "%.16le %.16le %.16le %.16le %.16le %.16le %.16le\n",
-                     ep.times[i], ep.positions[3 * i], ep.positions[3 * i + 1],
-                     ep.positions[3 * i + 2], ep.velocities[3 * i], ep.velocities[3 * i + 1],
-                     ep.velocities[3 * i + 2]);
+    if (!binOk) WritePointLines(s, ep);
   }
   std::fprintf(s, "\nEND Ephemeris\n");
 }
@@ -784,11 +834,7 @@ void QoVeWriteEphemFile(const char* objectPath, QoTVehicle* veh, const char* fil
                                    : nullptr;
           std::fprintf(f, "\nScenarioEpoch\t\t%s\n", epoch && !de ? epoch : "");
           std::fprintf(f, "\nEphemerisEcfTimePosVel\n\n");
-          for (int32_t i = 0; i < cep.count; ++i)
-            std::fprintf(f, "%.16le %.16le %.16le %.16le %.16le %.16le %.16le\n",
-                         cep.times[i], cep.positions[3 * i], cep.positions[3 * i + 1],
-                         cep.positions[3 * i + 2], cep.velocities[3 * i],
-                         cep.velocities[3 * i + 1], cep.velocities[3 * i + 2]);
+          WritePointLines(f, cep);
         }
         std::fprintf(f, "\nEND Ephemeris\n");
         ep.fileEphem = keep;

@@ -90,26 +90,11 @@ QoTList* QoVeOnlineReply(const QoTUtOnlineReply* reply, QoWord progress, QoErr& 
     PostCode(QO_VE_ONLINE_FOLDER, __LINE__, err, "The element sets cannot be written to " + file);
     return nullptr;
   }
-  // A new file beside the old one, renamed over it once written whole.
-  std::string temp = file + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    PostCode(QO_VE_ONLINE_FOLDER, __LINE__, err, "The element sets cannot be written to " + file);
-    return nullptr;
-  }
-  FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    PostCode(QO_VE_ONLINE_FOLDER, __LINE__, err, "The element sets cannot be written to " + file);
-    return nullptr;
-  }
-  const size_t n = std::string(reply->data).size();
-  const bool whole = std::fwrite(reply->data, 1, n, f) == n;
-  const bool closed = std::fclose(f) == 0;
-  if (!whole || !closed || pyx::platform::replaceWriteTarget(temp, file) != 0) {
-    ::unlink(temp.c_str());
-    PostCode(QO_VE_ONLINE_WRITE, __LINE__, err, "The element sets were not written whole to " + file);
+  // through the one checked save: the old file stays whole unless the new one is
+  const std::string_view text(reply->data);
+  if (int e = pyx::platform::saveFileAtomically(file, text)) {
+    PostCode(QO_VE_ONLINE_WRITE, __LINE__, err,
+             "The element sets were not written whole to " + file + ": " + pyx::platform::saveErrorText(e));
     return nullptr;
   }
   QoTList* sets = nullptr;

@@ -105,20 +105,10 @@ void QoVeWalkerRenameInFile(const char* dir, const char* prevName, const char* n
   err = 0;
   const std::string d = Str(dir), sfx = Str(suffix);
   const std::string file = d + "/" + Str(newName) + sfx;
-  const std::string temp = d + "/temporary" + sfx;
   FILE* in = pyx::platform::openFile(file, "rb");
   if (!in) {
     err = static_cast<QoErr>(-1);
     Post2(err, __LINE__, file);
-    return;
-  }
-  // the scratch name is fixed: a link, FIFO or device of that name is refused, not written
-  int why = 0;
-  FILE* out = pyx::platform::openWriteTarget(pyx::platform::resolveForWrite(temp), "wb", why);
-  if (!out) {
-    std::fclose(in);
-    err = static_cast<QoErr>(-1);
-    Post2(err, __LINE__, temp);
     return;
   }
   (void)prevName;
@@ -126,8 +116,7 @@ void QoVeWalkerRenameInFile(const char* dir, const char* prevName, const char* n
   // line is never split and a name elsewhere (a child's, a comment) stays as it is.
   int depth = 0;
   bool done = false;
-  bool ok = true;
-  std::string line;
+  std::string text, line;
   int c;
   auto flush = [&]() {
     size_t at = line.find_first_not_of(" \t");
@@ -139,7 +128,7 @@ void QoVeWalkerRenameInFile(const char* dir, const char* prevName, const char* n
       done = true;
       line = "Name\t\t" + Str(newName) + "\n";
     }
-    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) ok = false;
+    text += line;
     line.clear();
   };
   while ((c = std::fgetc(in)) != EOF) {
@@ -147,16 +136,11 @@ void QoVeWalkerRenameInFile(const char* dir, const char* prevName, const char* n
     if (c == '\n') flush();
   }
   if (!line.empty()) flush();
+  const bool readOk = !std::ferror(in);
   std::fclose(in);
-  if (std::fclose(out) != 0) ok = false;
-  if (!ok) {
-    std::remove(temp.c_str());
-    err = static_cast<QoErr>(-1);
-    Post2(err, __LINE__, temp);
-    return;
-  }
-  if (pyx::platform::replaceWriteTarget(pyx::platform::resolveForWrite(temp), pyx::platform::resolveForWrite(file)) != 0) {
-    std::remove(temp.c_str());
+  // through the one checked save: a link, FIFO or device of the name is refused, and the
+  // old file stays whole unless the new one is
+  if (!readOk || pyx::platform::saveFileAtomically(pyx::platform::resolveForWrite(file), text) != 0) {
     err = static_cast<QoErr>(-1);
     Post2(err, __LINE__, file);
   }
