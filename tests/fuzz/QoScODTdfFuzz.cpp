@@ -10,17 +10,7 @@
 #include "addons/od/QoScOD.h"
 #include "core/QoMMem.h"
 
-namespace {
-
-FILE* Stream(const std::string& bytes) {
-  FILE* f = std::tmpfile();
-  if (!f) pyxfuzz::Fault("no scratch stream");
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
-  return f;
-}
-
-}  // namespace
+using pyxfuzz::Stream;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
