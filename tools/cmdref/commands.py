@@ -732,8 +732,9 @@ MORE["Radio"] = {
                      "SETANTORIENT */Satellite/S1/Transmitter/tx AZEL 0 90 HOLD"),
     "SETANTENNA": ("MODEL VALUES: GAUSSIAN|PARABOLIC|SQUAREHORN EFFICIENCY DIAMETER (efficiency above 0 and at most "
                    "1, the diameter in the small-distance unit, metres) | PENCILBEAM MAIN-GAIN SIDE-GAIN BEAMWIDTH "
-                   "MAX-ANGLE ON|OFF (dB, angles in degrees) | RECTANGULARPATTERN MAIN-GAIN SIDE-GAIN AZ-ANGLE "
-                   "EL-ANGLE | EXTERNAL FILE | INTELSAT FILE; complex model only; the orientation is kept",
+                   "MAX-ANGLE ON|OFF (gains in dB, -300 to 300; angles in degrees) | RECTANGULARPATTERN MAIN-GAIN "
+                   "SIDE-GAIN AZ-ANGLE EL-ANGLE (gains as for PENCILBEAM) | EXTERNAL FILE | INTELSAT FILE; complex "
+                   "model only; the orientation is kept",
                    "ACK; the radio has the new antenna", "NACK on a simple or medium radio, for another model or a "
                    "missing value; \"SETANTENNA PARABOLIC efficiency 1.5 is refused: it must be above 0 and at most "
                    "1\"; the old antenna is kept", "SETANTENNA */Satellite/S1/Transmitter/tx PARABOLIC 0.55 1.2"),
