@@ -241,6 +241,7 @@ void SetDefaults(QoTPyxApp* a) {
   r.error = 1;
   r.pollPeriod = 1000;
   r.maxWriteRetries = 10;
+  r.idleLimit = 0;  // a silent client keeps its slot unless the user's settings say otherwise
   r.connectType = 0;
   a->monochrome = 0;
   FreeColorNames(a);

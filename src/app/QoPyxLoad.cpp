@@ -218,6 +218,7 @@ QoWord IpcLoad(FILE* f, QoWord data, QoErr& err) {
     else if (key == "MAXCONNECTIONPOLL") Count(key, r->maxConnectionPoll);
     else if (key == "POLLPERIOD") Count(key, r->pollPeriod);
     else if (key == "MAXWRITERETRIES") Count(key, r->maxWriteRetries);
+    else if (key == "IDLELIMIT") Count(key, r->idleLimit);
     else if (key == "ACKNOWLEDGE") r->acknowledge = Flag(Word(f));
     else if (key == "DEFACKSTRING" || key == "DEFNONACKSTRING") {
       std::string w = Word(f);

@@ -92,6 +92,7 @@ void WriteSections(FILE* f, const char* path, QoTPyxApp* a) {
   Key(f, "MaxConnectionPoll", r.maxConnectionPoll);
   Key(f, "PollPeriod", r.pollPeriod);
   Key(f, "MaxWriteRetries", r.maxWriteRetries);
+  if (r.idleLimit > 0) Key(f, "IdleLimit", r.idleLimit);
   Key(f, "Acknowledge", OnOff(r.acknowledge));
   if (r.ackString && *r.ackString) Key(f, "DefAckString", r.ackString);
   if (r.nackString && *r.nackString) Key(f, "DefNonAckString", r.nackString);

@@ -92,6 +92,13 @@ int PxSocketAccept(int listener, int& sysErr) {
   int one = 1;
   // replies are small and answer one command each: send them at once
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // a peer whose host went away (a half-open line) is found by the kernel's probes and its
+  // slot freed: probes after a minute of silence, every 10 s, 6 unanswered end it
+  int idle = kPxKeepAliveIdle, interval = kPxKeepAliveInterval, count = kPxKeepAliveCount;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
   return fd;
 }
 

@@ -17,8 +17,11 @@ namespace pyx {
 int PxSocketListen(const char* address, int port, int backlog, std::string& stage, int& sysErr);
 // 1 readable, 0 not, -1 error (errno in sysErr); never waits.
 int PxSocketReadable(int fd, int& sysErr);
-// Accepts one peer and makes it non-blocking. -1 with sysErr EAGAIN when none is waiting,
-// -2 when the new socket could not be made non-blocking (it is closed).
+// Accepts one peer and makes it non-blocking, with TCP keepalive armed (the first probe after
+// kPxKeepAliveIdle s of silence, then every kPxKeepAliveInterval s; kPxKeepAliveCount
+// unanswered close it). -1 with sysErr EAGAIN when none is waiting, -2 when the new socket
+// could not be made non-blocking (it is closed).
+constexpr int kPxKeepAliveIdle = 60, kPxKeepAliveInterval = 10, kPxKeepAliveCount = 6;
 int PxSocketAccept(int listener, int& sysErr);
 // One receive: bytes read, 0 when the peer closed, -1 with sysErr (EAGAIN: nothing yet).
 long PxSocketRecv(int fd, char* buf, size_t len, int& sysErr);

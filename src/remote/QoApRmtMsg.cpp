@@ -330,6 +330,18 @@ QoWord QoApRmtMsgRMHCheck(const char* path, QoWord data, QoWord arg, QoErr& err)
   // served again under it.
   if (!r || !r->allowConnect || s.inProgress || s.held) return data;
   QoErr e = 0;
+  // a socket client silent past the idle limit gives up its slot before the next is taken
+  if (r->idleLimit > 0) {
+    const int64_t now = pyx::MonotonicMs();
+    for (QoTRmtConnection& c : s.table) {
+      if (!c.active || (c.type != QO_RMT_TYPE_TCP && c.type != QO_RMT_TYPE_UNIX)) continue;
+      if (now - c.lastHeard <= static_cast<int64_t>(r->idleLimit) * 1000) continue;
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "Connection %d: nothing heard for %d s (Ipc IdleLimit %d), connection closed", c.number,
+                     static_cast<int>((now - c.lastHeard) / 1000), r->idleLimit);
+      QoApRmtMsgCloseConnection(&c, e);
+    }
+  }
   QoApRmtMsgAccept(path, data, r, e);
   // output that waits and a stalled peer are looked at on every poll
   for (QoTRmtConnection& c : s.table)
@@ -430,6 +442,7 @@ void QoApRmtMsgAddConnection(QoTRmhInfo* r, QoTRmtConnection* conn) {
     if (s.table[i].active) continue;
     QoApRmtMsgNewReadBuffer(conn, e);
     conn->number = static_cast<int32_t>(i);
+    conn->lastHeard = pyx::MonotonicMs();
     s.table[i] = *conn;
     ++r->rmhField1;
     QoApRmtMsgWatchConnection(&s.table[i]);

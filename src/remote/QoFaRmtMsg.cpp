@@ -49,15 +49,23 @@ void Position(QoTFacility* fa, QoTRmtMsg* m) {
                 FromMetres(fa->fixedPos[2], m));
   std::string out = text;
   const char* a = m->args ? m->args : "";
-  while (*a == ' ' || *a == '\t') ++a;
-  if (*a == '"') {
-    const char* b = std::strchr(a + 1, '"');
-    const std::string date = b ? std::string(a + 1, b) : std::string(a + 1);
+  while (*a == ' ' || *a == '\t' || *a == '\r' || *a == '\n') ++a;
+  if (*a) {
+    // a date without its quotes is still the date: one that is none is refused, never
+    // taken as no date
+    const bool quoted = *a == '"';
+    const char* b = quoted ? std::strchr(a + 1, '"') : a + std::strlen(a);
+    std::string date = quoted ? (b ? std::string(a + 1, b) : std::string(a + 1)) : std::string(a);
+    while (!quoted && !date.empty() && std::isspace(static_cast<unsigned char>(date.back()))) date.pop_back();
     char sec[QO_UT_TEXT_SIZE] = "";
     QoErr ce = 0;
     QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC, ce);
     double t = 0;
-    if (!b || ce || !*sec || !QoRmtNumber(sec, t)) m->status = QO_RMT_FAIL;
+    if (!b || ce || !*sec || !QoRmtNumber(sec, t)) {
+      m->status = QO_RMT_FAIL;
+      QoRmtPostDateForm(nullptr, date.c_str(), m->units);
+      return;
+    }
     double in[3] = {0, 0, 0};
     QoErr ie = 0;
     QoAsCbFixedToInertial1Pt(fa->centralBody, fa->fixedPos, nullptr, t, in, nullptr, ie);

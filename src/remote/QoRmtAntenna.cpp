@@ -69,6 +69,17 @@ void Redraw(const char* path, const QoTRmtMsg* m) {
   ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
 }
 
+// The lobe gains by the rule the antenna blocks of the files and the pages keep.
+bool GainsHeld(const char* path, const std::string& model, double main, double side) {
+  for (const std::string& why : {QoAntennaGainRefusal("SETANTENNA " + model + " main lobe gain", main),
+                                 QoAntennaGainRefusal("SETANTENNA " + model + " side lobe gain", side)})
+    if (!why.empty()) {
+      QoUtRmtMsgPost("QoRmtAntenna", __LINE__, 3, -1, "%s (%s)", why.c_str(), path);
+      return false;
+    }
+  return true;
+}
+
 // The model's parameters into the new antenna's data.
 bool Parameters(const char* path, const std::string& model, Cursor& c, QoTAntenna* a) {
   if (model == "GAUSSIAN" || model == "PARABOLIC" || model == "SQUAREHORN") {
@@ -96,7 +107,7 @@ bool Parameters(const char* path, const std::string& model, Cursor& c, QoTAntenn
         !ToInternal(w[2], angle, kDimAngle, d->beamwidth) || !ToInternal(w[3], angle, kDimAngle, d->maxAngle))
       return false;
     d->offNormal = Upper(w[4]) == "ON" ? 1 : 0;
-    return true;
+    return GainsHeld(path, model, d->mainLobeGain, d->sideLobeGain);
   }
   if (model == "RECTANGULARPATTERN") {
     std::string w[4];
@@ -105,7 +116,8 @@ bool Parameters(const char* path, const std::string& model, Cursor& c, QoTAntenn
     auto* d = static_cast<QoTAntRectData*>(a->data);
     const int32_t angle = UnitOf(path, kDimAngle);
     return Number(w[0], d->mainLobeGain) && Number(w[1], d->sideLobeGain) &&
-           ToInternal(w[2], angle, kDimAngle, d->azAngle) && ToInternal(w[3], angle, kDimAngle, d->elAngle);
+           ToInternal(w[2], angle, kDimAngle, d->azAngle) && ToInternal(w[3], angle, kDimAngle, d->elAngle) &&
+           GainsHeld(path, model, d->mainLobeGain, d->sideLobeGain);
   }
   if (model == "EXTERNAL" || model == "INTELSAT") {
     std::string name;

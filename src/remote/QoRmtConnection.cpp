@@ -150,6 +150,7 @@ long QoApRmtMsgRead(QoTRmtConnection* c, char** text, QoErr& err) {
       QoApRmtMsgCloseConnection(c, e);
       return 0;
     }
+    c->lastHeard = pyx::MonotonicMs();
     *text = QoApRmtMsgExtractText(c, n);
     return n;
   }

@@ -61,6 +61,7 @@ struct QoTRmtConnection {
   size_t outLimit;
   int64_t stallSince;  // monotonic ms of the last byte the peer took while output waits
   int32_t readDeferred;  // data came while a command ran: served when it ends
+  int64_t lastHeard;     // monotonic ms of the last bytes from the peer, or of its accept
 };
 
 // ---- reading and framing

@@ -34,6 +34,9 @@ struct QoTRmhInfo {
   char* listenAddress;  // owned
   // Loopback clients run by another user are refused unless this is set.
   int32_t acceptOtherUsers;
+  // Seconds a socket client may send nothing before it is closed and its slot freed (a
+  // client that froze holds it otherwise); 0: no limit.
+  int32_t idleLimit;
 };
 
 constexpr const char* QO_RMH_DEFAULT_LISTEN = "127.0.0.1";

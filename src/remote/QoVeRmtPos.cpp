@@ -284,6 +284,12 @@ bool QoVeRmtPosition(const char* path, QoWord data, QoTRmtMsg* m) {
     const char* q2 = std::strchr(q1 + 1, '"');
     const std::string date = q2 ? std::string(q1 + 1, q2) : std::string(q1 + 1);
     ok = QoVeRmtDateToEpSec(date.c_str(), u, t);
+  } else if (a[std::strspn(a, " \t\r\n")]) {
+    // a date without its quotes is still the date: one that is none is refused, never
+    // taken as no date
+    std::string date(a + std::strspn(a, " \t\r\n"));
+    while (!date.empty() && std::isspace(static_cast<unsigned char>(date.back()))) date.pop_back();
+    ok = QoVeRmtDateToEpSec(date.c_str(), u, t);
   }
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
   const QoTVeEphem* ep = veh ? &veh->path.ephem : nullptr;

@@ -361,6 +361,37 @@ TEST_F(Msgp4Ops, EpochsOutsideAYearOfDaysAreRefused) {
   EXPECT_TRUE(QoAsMSGP4EpochValid(21365.999));
 }
 
+// A field of the second line that the model cannot take skips the set, said with the file,
+// the line, the field and its columns.
+TEST_F(Msgp4Ops, SecondLineFieldsThatAreNoNumbersSkipTheSet) {
+  const struct {
+    int first;  // column, 1-based
+    const char* text;
+    const char* said;
+  } kBad[] = {
+      {9, "5x.6335 ", "the inclination \"5x.6335\" (columns 9 to 16) is no number"},
+      {18, "        ", "the right ascension of the node \"\" (columns 18 to 25)"},
+      {27, "00x7976", "the eccentricity \"00x7976\" (columns 27 to 33) is no number"},
+      {27, "-007976", "the eccentricity \"-007976\""},
+      {35, "nan     ", "the argument of perigee \"nan\""},
+      {44, "1e999   ", "the mean anomaly \"1e999\""},
+      {53, "00.00000000", "the mean motion \"00.00000000\" (columns 53 to 63) is no number of revolutions a day above 0"},
+  };
+  for (const auto& b : kBad) {
+    std::string l2 = kIssL2;
+    l2.replace(b.first - 1, std::strlen(b.text), b.text);
+    warnings_ = 0;
+    const auto tles = Read(kIssL1 + "\n" + kIssL2 + "\n" + kIssL1 + "\n" + WithSum(l2) + "\n");
+    EXPECT_EQ(tles.size(), 1u) << b.text;
+    EXPECT_EQ(Warnings(), 1) << b.text << ": " << lastWarning_;
+    EXPECT_NE(lastWarning_.find("sets.tle line 4: " + std::string(b.said)), std::string::npos) << lastWarning_;
+    EXPECT_NE(lastWarning_.find("the set is skipped"), std::string::npos) << lastWarning_;
+    QoErr de = 0;
+    QoUtListDelete(list_, de);
+    list_ = nullptr;
+  }
+}
+
 TEST_F(Msgp4Ops, ErrorsOfTheReaderParserAndCopy) {
   QoTList* untouched = reinterpret_cast<QoTList*>(0x1234);
   QoErr err = 0;

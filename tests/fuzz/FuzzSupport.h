@@ -42,6 +42,16 @@ inline std::string InputFile(const std::string& name, const uint8_t* data, size_
   return path;
 }
 
+// The bytes as a scratch stream to read from its start, for the readers that take a stream.
+[[noreturn]] inline void Fault(const char* what);
+inline FILE* Stream(const std::string& bytes) {
+  FILE* f = std::tmpfile();
+  if (!f) Fault("no scratch stream");
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  return f;
+}
+
 inline std::string ReadFile(const std::string& path) {
   return pyxtest::TempFolder::read(path);
 }

@@ -9,13 +9,7 @@
 
 namespace {
 
-FILE* Stream(const std::string& text) {
-  FILE* f = std::tmpfile();
-  if (!f) pyxfuzz::Fault("no scratch stream");
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::rewind(f);
-  return f;
-}
+using pyxfuzz::Stream;
 
 std::string Saved(const QoTMSSystem& ms) {
   FILE* f = std::tmpfile();

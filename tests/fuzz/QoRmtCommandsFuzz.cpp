@@ -2,8 +2,9 @@
 // command-file connection, as pyx --run sends them, to an object of a scenario made for the
 // input. The line's first byte picks the object (its value modulo six: the satellite, the
 // aircraft, the ship, the missile, the satellite's sensor, the facility's sensor); the rest
-// is the command word and its arguments (a ';' counts as a blank). The scenario is unloaded
-// afterwards and the program stopped, so every input starts from the same objects.
+// is the command word and its arguments (a ';' counts as a blank). The program starts once;
+// each input makes the scenario and its objects anew and unloads it afterwards, so every
+// input starts from the same objects.
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,7 +45,7 @@ constexpr const char* kSetUp =
     "NEW / */Satellite/sat/Sensor sn\n"
     "NEW / */Facility/fac/Sensor fsn\n";
 
-// The program stopped and everything it holds freed.
+// The program stopped and everything it holds freed (at the end of the run).
 void Stop() {
   QoErr e = 0;
   QoApRmtMsgResetForTest();
@@ -81,15 +82,38 @@ bool Folders() {
   return ok;
 }
 
+// The program, started once with the installation of PYX_HOME: its start-up (the central
+// bodies, the catalogues, every class) is what the commands of every input find.
+void Start() {
+  static const bool started = [] {
+    if (!Folders()) pyxfuzz::Fault("the scratch folders could not be made");
+    const std::string root = pyxfuzz::Scratch() + "/rmt";
+    pyx::platform::configStoreSetFilesForTest(root + "/system.ini", root + "/config/pyx/registry.ini");
+    pyxfuzz::QuietPosts();
+    if (QoPyxInit() != 0 || !QoPyxGetApp()) pyxfuzz::Fault("the program did not start");
+    // one command file first, so that the states a command file makes exist before the
+    // stop at exit is registered: it runs before their destructors
+    const std::string warm = root + "/warm-up";
+    pyxfuzz::WriteFile(warm, std::string(kSetUp) + "UNLOAD / */\n");
+    QoPyxRunCommandFile(warm);
+    std::atexit(Stop);
+    return true;
+  }();
+  (void)started;
+}
+
+// What a scenario leaves in the program when it is unloaded: no scenario, no connection.
+void CheckReset() {
+  QoErr e = 0;
+  if (QoUtGetNumInst("/Application/PYX/Scenario", e) != 0) pyxfuzz::Fault("the scenario outlived its input");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!Folders()) pyxfuzz::Fault("the scratch folders could not be made");
-  const std::string root = pyxfuzz::Scratch() + "/rmt";
-  pyx::platform::configStoreSetFilesForTest(root + "/system.ini", root + "/config/pyx/registry.ini");
+  Start();
   pyxfuzz::QuietPosts();
-  // started for every input with the installation of PYX_HOME, and stopped after it
-  if (QoPyxInit() != 0 || !QoPyxGetApp()) pyxfuzz::Fault("the program did not start");
+  const std::string root = pyxfuzz::Scratch() + "/rmt";
   std::string commands = kSetUp;
   const std::string in = pyxfuzz::Bytes(data, size);
   size_t at = 0;
@@ -115,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QoErr e = 0;
   if (ExecFirst(QO_APP_PATH, QO_LOCAL, "IsAppShuttingdown", 0, e))
     pyxfuzz::Fault("an object command shut the program down");
-  Stop();
+  CheckReset();
+  QoUtErrorResetForTest();
   return 0;
 }

@@ -1,6 +1,7 @@
 // Report styles: the input is read as a user's satellite style file (.rst) and the report
 // is built from it over a satellite with an hour of ephemeris, through the providers the
-// satellite registers, as the report window and the REPORT command build it.
+// satellite registers, as the report window and the REPORT command build it; then it is
+// read as a graph style (.rsg).
 #include <cmath>
 #include <string>
 
@@ -163,6 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QoErr e = 0;
   if (style) QoRptStyleFree(style, e);
   if (ref) QoRptStyleRefFree(ref, e);
+  // the same text as a graph style (.rsg), read by the same reader for the graph windows
+  pyxfuzz::WriteFile(dirs.in + "/Input.rsg", pyxfuzz::Bytes(data, size));
+  err = 0;
+  QoTRptStyleRef* gref = QoRptStyleRefNew(dirs.in.c_str(), "Input", ".rsg", err);
+  QoTRptStyle* graph = QoRptStyleNew(err);
+  if (gref && graph) QoRptLoadStyle(kSat, graph, gref, err);
+  if (graph) QoRptStyleFree(graph, e);
+  if (gref) QoRptStyleRefFree(gref, e);
   Remove();
   QoUtErrorResetForTest();
   return 0;

@@ -987,6 +987,19 @@ TEST_F(Attitude, TorqueFileDropsRepeatedTimesAndChecksItsCount) {
   EXPECT_EQ(e, 4001u);
 }
 
+TEST_F(Attitude, TorqueFileWithACountAndNoPointsHoldsNone) {
+  for (const char* text : {"pyx.v.4.0\nNumberOfTorques 3\n", "pyx.v.4.0\nNumberOfTorques 3\nEND Torques\n",
+                           "pyx.v.4.0\nNumberOfTorques 3\nTorquesTimeBodyFixed\n"}) {
+    Write(File("empty.tq"), text);
+    QoTVeTorqueTable tq{};
+    QoErr e = 0;
+    QoVeLoadTorqueFile(File("empty.tq").c_str(), &tq, e);
+    EXPECT_EQ(tq.count, 0) << text;
+    EXPECT_EQ(tq.times, nullptr) << text;
+    QoVeTorqueTableFree(&tq);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -251,6 +251,88 @@ TEST_F(EphemTest, DeclaredCountsAreCheckedAgainstTheData) {
   EXPECT_TRUE(PostedCode(QO_VE_ERR_NO_BODY, "Vulcan"));
 }
 
+// A point that is no number, or times that run back (or repeat, where the form takes no
+// equal times): the file is refused in one post naming the file, line, keyword and field,
+// and the path keeps the points it had.
+TEST_F(EphemTest, PointsThatAreNoneOrOutOfOrderAreRefusedAndThePathKept) {
+  QoTVehicle* v = Make("Satellite", "n");
+  const std::string path = PathOf("Satellite", "n");
+  ASSERT_EQ(LoadFile(path, "LoadPyxPLEphem", kFixtures, "ecf.e"), 0u);
+  ASSERT_EQ(v->path.ephem.count, 41);
+  const double first = v->path.ephem.positions[0];
+  const std::string head = "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 3\nEphemerisEcfTimePosVel\n";
+  const std::string good = "0 7000000 0 0 0 7500 0\n";
+  const struct {
+    const char* name;
+    const char* msg;
+    std::string text;
+    const char* where;  // the place and field the post names
+  } kCases[] = {
+      {"nan.e", "LoadPyxPLEphem", head + good + "60 nan 0 0 0 7500 0\n", "nan.e: line 6: EPHEMERISECFTIMEPOSVEL: x nan is not a finite number"},
+      {"inf.e", "LoadPyxPLEphem", head + good + "inf 7000000 0 0 0 7500 0\n", "inf.e: line 6: EPHEMERISECFTIMEPOSVEL: time inf is not"},
+      {"vz.e", "LoadPyxPLEphem", head + good + "60 7000000 0 0 0 7500 -1e999\n", "line 6: EPHEMERISECFTIMEPOSVEL: vz -inf"},
+      {"back.e", "LoadPyxPLEphem", head + good + "60 7000000 0 0 0 7500 0\n30 7000000 0 0 0 7500 0\n",
+       "back.e: line 7: EPHEMERISECFTIMEPOSVEL: time 30 is before the time 60"},
+      {"lla.e", "LoadPyxPLEphem",
+       "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\nEphemerisLLATimePos\n0 10 20 1000\n5 10 nan 1000\n",
+       "lla.e: line 6: EPHEMERISLLATIMEPOS: longitude nan"},
+      {"big.e", "LoadPyxPLEphem",
+       "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 1\nEphemerisLLRTimePosVel\n0 10 20 1e308 1e308 1e308 1e308\n",
+       "big.e: line 5: EPHEMERISLLRTIMEPOSVEL: the point at time 0 gives no finite state"},
+      {"xyz.e", "LoadPyxPLEphem", "pyx.v.4.0\nBEGIN Ephemeris\nEphemeris 3\n0 1 2 3\n10 4 5 6\n10 7 8 9\n",
+       "xyz.e: line 6: EPHEMERIS: time 10 repeats the time"},
+      {"back.rv", "LoadRuvovEzavEphem", "BEGIN Ephemeris\nEphemeris 2\n60 10 20 100\n0 10 20 100\n",
+       "back.rv: line 4: EPHEMERIS: time 0 is before the time 60"},
+      {"nan.rv", "LoadRuvovEzavEphem", "BEGIN Ephemeris\nEphemeris 2\n0 10 20 100\n60 10 20 nan\n",
+       "nan.rv: line 4: EPHEMERIS: altitude nan"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fixture(c.name, c.text);
+    pyxtest::Posts().clear();
+    EXPECT_EQ(LoadFile(path, c.msg, tmp_.path(), c.name), QO_VE_ERR_FILE);
+    EXPECT_TRUE(PostedCode(QO_VE_ERR_FILE, c.where));
+    EXPECT_EQ(v->path.ephem.count, 41);
+    EXPECT_EQ(v->path.ephem.positions[0], first);
+  }
+  // the data forms take a repeated time as the later point (EqualTimesKeepTheLaterPoint)
+  Fixture("again.e", head + good + "0 7000001 0 0 0 7500 0\n");
+  EXPECT_EQ(LoadFile(path, "LoadPyxPLEphem", tmp_.path(), "again.e"), 0u);
+  EXPECT_EQ(v->path.ephem.count, 1);
+}
+
+TEST_F(EphemTest, EphemerisBlockRefusesPointsThatAreNoneOrOutOfOrder) {
+  const struct {
+    const char* name;
+    const char* points;
+    const char* where;
+  } kCases[] = {
+      {"b1", "0 7000000 0 0 0 1 0\n10 7000000 nan 0 0 1 0\n", "b1.sa: line 10: EPHEMERISECFTIMEPOSVEL: y nan"},
+      {"b2", "10 7000000 0 0 0 1 0\n0 7000000 0 0 0 1 0\n", "b2.sa: line 10: EPHEMERISECFTIMEPOSVEL: time 0 is before"},
+      {"b3", "10 7000000 0 0 0 1 0\n10 7000000 0 0 0 1 inf\n", "b3.sa: line 10: EPHEMERISECFTIMEPOSVEL: vz inf"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QoTVehicle* v = Make("Satellite", c.name);
+    Write(File(std::string(c.name) + ".sa"),
+          std::string("pyx.v.4.0\nBEGIN Satellite\nName ") + c.name +
+              "\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\n\nEphemerisEcfTimePosVel\n\n" + c.points +
+              "END Ephemeris\n# room for the points\nEND Satellite\n");
+    pyxtest::Posts().clear();
+    Load("Satellite", c.name);
+    EXPECT_EQ(v->path.ephem.count, 0);
+    EXPECT_TRUE(PostedCode(QO_VE_ERR_FILE, c.where));
+  }
+  // a repeated time (a boundary of a path propagated in segments) keeps the later point
+  QoTVehicle* v = Make("Satellite", "b4");
+  Write(File("b4.sa"), "pyx.v.4.0\nBEGIN Satellite\nName b4\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\n"
+                       "EphemerisEcfTimePosVel\n10 7000000 0 0 0 1 0\n10 7000001 0 0 0 1 0\nEND Ephemeris\n"
+                       "# room for the points\nEND Satellite\n");
+  Load("Satellite", "b4");
+  ASSERT_EQ(v->path.ephem.count, 1);
+  EXPECT_EQ(v->path.ephem.positions[0], 7000001.0);
+}
+
 // ---- the Ephemeris block
 
 TEST_F(EphemTest, EphemerisBlockRoundTripsInTextAndBinary) {

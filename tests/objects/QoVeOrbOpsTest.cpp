@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "astro/geometry/QoAsDeadReckon.h"
 #include "objects/vehicles/paths/QoVeTimeGrid.h"
+#include "../platform/TempFolder.h"
+#include "platform/PxPath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
@@ -416,6 +419,42 @@ QoTVeOrbitElem* Load(const std::string& text, QoTVeOrbitElem* into = nullptr, st
     for (int c; (c = std::getc(f)) != EOF;) rest->push_back(static_cast<char>(c));
   std::fclose(f);
   return static_cast<QoTVeOrbitElem*>(rec);
+}
+
+// A number or a date of the block that is none is said in one post with the file, its line
+// and the keyword; the value stays as it was and the block answers the file error.
+TEST_F(VehTest, BlockValuesThatAreNoneAreSaidWithTheirPlace) {
+  pyxtest::TempFolder dir;
+  const struct {
+    const char* line;
+    const char* said;
+  } kBad[] = {
+      {"    SemiMajorAxis       abc", "sat.sa: line 3: SEMIMAJORAXIS 'abc' is no number; the value stays 7000000"},
+      {"    Inclination         1e400", "sat.sa: line 3: INCLINATION '1e400' is no finite number"},
+      {"    TimeStep            nan", "sat.sa: line 3: TIMESTEP 'nan' is no finite number; the value stays 60"},
+      {"    Eccentricity", "sat.sa: line 3: ECCENTRICITY 'END' is no number"},
+      {"    StartTime           32 Jul 2007 12:00:00.000", "sat.sa: line 3: STARTTIME '32 Jul 2007 12:00:00.000' is no date"},
+  };
+  for (const auto& b : kBad) {
+    SCOPED_TRACE(b.line);
+    const std::string file = dir.path() + "/sat.sa";
+    std::ofstream(file, std::ios::binary) << "    SemiMajorAxis       7.0e+06\n    TimeStep            60\n" << b.line
+                                          << "\n    END TwoBody\n";
+    FILE* f = pyx::platform::openFile(file, "rb");
+    ASSERT_NE(f, nullptr);
+    void* rec = nullptr;
+    QoErr err = 0;
+    pyxtest::Posts().clear();
+    QoVeOrbitElemLoad(f, &rec, err);
+    std::fclose(f);
+    std::unique_ptr<QoTVeOrbitElem> r(static_cast<QoTVeOrbitElem*>(rec));
+    EXPECT_EQ(err, QO_VE_ERR_FILE);
+    EXPECT_TRUE(pyxtest::Posted(b.said));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->semiMajorAxis, 7.0e6);
+    EXPECT_EQ(r->timeStep, 60.0);
+    EXPECT_TRUE(std::isfinite(r->inclination));
+  }
 }
 
 TEST_F(VehTest, BlockRoundTripsAndKeepsItsWords) {

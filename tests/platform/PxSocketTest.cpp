@@ -1,5 +1,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,6 +171,19 @@ TEST(Streams, ConnectHostNamesTheStepThatFailed) {
     if (accepted < 0) usleep(5000);
   }
   EXPECT_GE(accepted, 0);
+  // the accepted peer has keepalive armed with the program's timings
+  const struct {
+    int level, name, want;
+  } kOptions[] = {{SOL_SOCKET, SO_KEEPALIVE, 1},
+                  {IPPROTO_TCP, TCP_KEEPIDLE, kPxKeepAliveIdle},
+                  {IPPROTO_TCP, TCP_KEEPINTVL, kPxKeepAliveInterval},
+                  {IPPROTO_TCP, TCP_KEEPCNT, kPxKeepAliveCount}};
+  for (const auto& o : kOptions) {
+    int v = -1;
+    socklen_t len = sizeof v;
+    ASSERT_EQ(::getsockopt(accepted, o.level, o.name, &v, &len), 0) << o.name;
+    EXPECT_EQ(v, o.want) << o.name;
+  }
   PxSocketClose(accepted);
   PxSocketClose(fd);
   PxSocketClose(listener);

@@ -87,6 +87,9 @@ TEST_F(Places, SetPositionInEachSystemMatchesTheGeodeticReference) {
   ASSERT_EQ(nine.size(), 9u);
   EXPECT_NEAR(std::hypot(nine[6], nine[7], nine[8]), std::hypot(nine[3], nine[4], nine[5]), 1e-5);
   EXPECT_EQ(Say("POSITION */Facility/f \"not a date\"\n").substr(0, 4), "NACK");
+  // the date without its quotes is the same date; a word that is none is refused
+  EXPECT_EQ(Numbers(Reply("POSITION */Facility/f 1 Jul 2007 12:00:00.00")), nine);
+  EXPECT_EQ(Say("POSITION */Facility/f notadate\n").substr(0, 4), "NACK");
 }
 
 // Refused positions change nothing: neither the place nor the system it was last given in.

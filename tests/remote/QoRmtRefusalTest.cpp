@@ -2,6 +2,7 @@
 // leave as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "remote/QoVeRmtAtt.h"
 #include "reports/QoRptLib.h"
 #include "support/PyxTestPosts.h"
+#include "time/QoUtDate.h"
 
 namespace {
 
@@ -154,6 +156,9 @@ TEST_F(Refusals, ARefusalNamesTheValueAndGivesTheUsage) {
        "usage: GETREPORT PATH \"STYLE\""},
       {"ASPECTRATIO * FOO", "ASPECTRATIO refused 'FOO'", "usage: ASPECTRATIO"},
       {"MEASURE * FOO", "MEASURE refused 'FOO': the only measurement is DISTANCE", "usage: MEASURE"},
+      // a date without its quotes is read as the date, never passed over
+      {"POSITION */Satellite/s junk", "'junk' is no date; dates are written", "usage: POSITION PATH [\"DATE\"]: the state"},
+      {"POSITION */Satellite/s 1 Jul 2007 25:00:00.00", "'1 Jul 2007 25:00:00.00' is no date", "usage: POSITION PATH"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cmd);
@@ -179,7 +184,8 @@ TEST_F(Refusals, PlaceAndBodyWordsGiveTheirClassesUsage) {
     const char* cause;
     const char* usage;
   } kCases[] = {
-      {"POSITION */Facility/f \"junk\"", "QoUtUnits", "usage: POSITION PATH [\"DATE\"]: without a date"},
+      {"POSITION */Facility/f \"junk\"", "'junk' is no date; dates are written", "usage: POSITION PATH [\"DATE\"]: without a date"},
+      {"POSITION */Facility/f junk", "'junk' is no date", "usage: POSITION PATH [\"DATE\"]: without a date"},
       {"SETBOUNDARY */AreaTarget/a SQUARE 1", "Unrecognized parameter:  SQUARE 1 for SetBoundary",
        "usage: SETBOUNDARY PATH PATTERN N"},
       {"SETBOUNDARY */AreaTarget/a PATTERN 5 40 -105", "Missing parameter:  PATTERN 5 40 -105 for SetBoundary",
@@ -391,6 +397,58 @@ TEST_F(Refusals, AccessFlagWordsSetTheAccessGraphics) {
   EXPECT_EQ(flags(), (std::vector<int>{1, 0, 1}));
   ASSERT_EQ(Say("ACCESSGFX */Facility/f NO TRUE NO\n"), "ACK");
   EXPECT_EQ(flags(), (std::vector<int>{0, 1, 0}));
+}
+
+// A scenario file whose Epoch or Interval holds no date is not loaded: the post names the file,
+// the line and the keyword, no scenario is left behind and the date services keep their epoch.
+TEST_F(Refusals, AScenarioFileWithoutItsDatesIsNotLoaded) {
+  const std::string dir = install + "/scen";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(Say("SAVE / * " + dir + "\n"), "ACK");
+  std::ifstream in(dir + "/sc.sc", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_NE(good.find("BEGIN Epoch"), std::string::npos) << good;
+  ASSERT_EQ(Say("UNLOAD / *\n"), "ACK");
+  // a new scenario starts the date services at the Application's epoch
+  ASSERT_EQ(Say("NEW / Scenario other\nUNLOAD / *\n"), "ACKACK");
+  ASSERT_EQ(Scenarios(), 0);
+  QoErr e = 0;
+  const double epochBefore = QoUtDateGetEpoch(nullptr, e);
+  // the line of a keyword in the saved file, and the file with that line's value replaced
+  auto lineOf = [&](const std::string& key) {
+    const size_t at = good.find("\n" + key);
+    return std::count(good.begin(), good.begin() + static_cast<long>(at) + 1, '\n') + 1;
+  };
+  auto with = [&](const std::string& key, const std::string& value) {
+    std::string text = good;
+    const size_t at = text.find("\n" + key) + 1;
+    const size_t end = text.find('\n', at);
+    text.replace(at, end - at, key + "   " + value);
+    return text;
+  };
+  const struct {
+    std::string key, value, said;
+  } kCases[] = {
+      {"    Epoch", "nan", "Epoch: 'nan' is no date"},
+      {"    Epoch", "32 Jul 2007 12:00:00.000", "Epoch: '32 Jul 2007 12:00:00.000' is no date"},
+      {"Stop", "junk", "Interval STOP: 'junk' is no date"},
+      {"Start", "nan", "Interval START: 'nan' is no date"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.key + " " + c.value);
+    const std::string bad = install + "/bad";
+    std::filesystem::create_directories(bad);
+    std::ofstream(bad + "/sc.sc", std::ios::binary) << with(c.key, c.value);
+    pyxtest::Posts().clear();
+    EXPECT_EQ(Say("LOAD / Scenario " + bad + "/sc.sc\n"), "NACK");
+    EXPECT_TRUE(pyxtest::Posted(bad + "/sc.sc: line " + std::to_string(lineOf(c.key)))) << Joined();
+    EXPECT_TRUE(pyxtest::Posted(c.said)) << Joined();
+    EXPECT_EQ(Scenarios(), 0);
+    EXPECT_EQ(QoUtDateGetEpoch(nullptr, e), epochBefore);
+  }
+  // the good file loads as before
+  ASSERT_EQ(Say("LOAD / Scenario " + dir + "/sc.sc\n"), "ACK") << Joined();
+  EXPECT_EQ(Scenarios(), 1);
 }
 
 // RELOAD reads the file the vehicle reads, before its path goes, and keeps the path when the

@@ -770,7 +770,36 @@ def application_commands(p):
     except OSError:
         pass
 
+@case
+def frozen_peer(p):
+    a = p.connect()
+    a.sendall(b"ZEPCONTROL / PING\n")
+    assert recv_exact(a, 15) == b"Pyx is aliveACK"
+    t0 = time.time()
+    # a stops reading and writing and does not close: the one slot is its own for now
+    b = p.connect()
+    b.sendall(b"ZEPCONTROL / PING\n")
+    assert b.recv(200).startswith(b"Pyx: connection refused: all 1 connection slots are in use")
+    # past the idle limit pyx closes it, says so, and serves the next client
+    said = "nothing heard for 2 s (Ipc IdleLimit 2), connection closed"
+    deadline = time.time() + 20 * SLOW
+    while time.time() < deadline and said not in p.stderr():
+        time.sleep(0.1)
+    assert said in p.stderr(), p.stderr()[-2000:]
+    assert time.time() - t0 >= 2
+    a.settimeout(5 * SLOW)
+    assert a.recv(100) == b""
+    c = p.connect()
+    c.sendall(b"ZEPCONTROL / PING\n")
+    assert recv_exact(c, 15) == b"Pyx is aliveACK"
+    # a client that keeps talking is not closed
+    for _ in range(3):
+        time.sleep(1)
+        c.sendall(b"ZEPCONTROL / PING\n")
+        assert recv_exact(c, 15) == b"Pyx is aliveACK"
+
 SETTINGS = {"connections": dict(MaxConnections="2", MaxConnectionPoll="1"),
+            "frozen_peer": dict(MaxConnections="1", IdleLimit="2"),
             "async_packets": dict(AllowAsync="On"), "async_ten_packets": dict(AllowAsync="On"),
             "numbers_wrap": dict(AllowAsync="On", PollPeriod="1"),
             "stalled_peer": dict(MaxWriteRetries="0"),

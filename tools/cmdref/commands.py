@@ -313,7 +313,8 @@ WORDS = {
          "GAIN POWER DATARATE MODULATION | SOURCE COMPLEX FREQUENCY POWER DATARATE MODULATION | RETRANS SIMPLE "
          "SAT-FLUX SAT-EIRP | RETRANS MEDIUM SAT-FLUX GAIN SAT-POWER | RETRANS COMPLEX SAT-FLUX SAT-POWER: the "
          "frequency in the scenario's frequency unit (GHz unless set otherwise, at most 1e11 Hz), EIRP and power in "
-         "its power unit (dBW), gain in dB, the saturated flux density in dBW/m^2 (-1000 to 1000), the data rate in "
+         "its power unit (dBW; -300 to 300 dBW), gain in dB (-300 to 300), the saturated flux density in dBW/m^2 "
+         "(-1000 to 1000), the data rate in "
          "kbit/s (above 0), the modulation a name of the modulation table such as BPSK, QPSK, FSK, MSK or 8PSK. "
          "SIMPLE and MEDIUM drop a complex model's antenna; COMPLEX gives the transmitter a default antenna",
          "ACK; the transmitter is set",
@@ -323,8 +324,8 @@ WORDS = {
          "SETXMPROPS */Satellite/S1/Transmitter/tx SOURCE COMPLEX 8.2 10 1000 QPSK"),
         ("SETXMCOEFF", "", "", "", ""), ("SETXMGAINLOSS", "", "", "", ""),
         ("SETRCPROPS", "(receivers) SIMPLE G/T BANDWIDTH POLARIZATION | MEDIUM GAIN NOISE-FIGURE BANDWIDTH "
-         "POLARIZATION | COMPLEX NOISE-FIGURE BANDWIDTH POLARIZATION: G/T in dB/K, gain and noise figure in dB, as "
-         "written; a bandwidth that starts with a digit is fixed, in Hz (above 0), any other word (AUTO) scales it "
+         "POLARIZATION | COMPLEX NOISE-FIGURE BANDWIDTH POLARIZATION: G/T in dB/K (-300 to 300), gain in dB "
+         "(-300 to 300) and noise figure in dB (0 to 100), as written; a bandwidth that starts with a digit is fixed, in Hz (above 0), any other word (AUTO) scales it "
          "to the signal; the polarization NONE, LINEAR, RIGHTHAND or LEFTHAND (another word is NONE). SIMPLE and "
          "MEDIUM drop a complex model's antenna; COMPLEX gives the receiver a default antenna",
          "ACK; the receiver is set", "NACK for fewer than four words (five for MEDIUM) or another model word; a "
@@ -699,9 +700,10 @@ MORE["Radio"] = {
                    "replaced", "NACK for another keyword, no coefficient or more than 21", 
                    "SETXMCOEFF */Satellite/S1/Transmitter/tx BACKOFF 0 1 0.01"),
     "SETXMGAINLOSS": ("CLEARALL | DESCRIPTION DB [DESCRIPTION DB ...]: (transmitters) the gains and losses after the "
-                      "transmitter, in dB (losses negative); the list is replaced and its total is their sum",
-                      "ACK; the list is set", "NACK without a word; a value that is no finite number is refused by "
-                      "name", "SETXMGAINLOSS */Satellite/S1/Transmitter/tx Cable -1.5 Filter -0.5"),
+                      "transmitter, in dB (losses negative; each value and their total -300 to 300 dB); the list is "
+                      "replaced and its total is their sum",
+                      "ACK; the list is set", "NACK without a word, for a description without its value (the list is "
+                      "kept) or a value outside its range (refused by name)", "SETXMGAINLOSS */Satellite/S1/Transmitter/tx Cable -1.5 Filter -0.5"),
     "SETRCOPTIONS": ("OPTION ON|OFF [VALUE]: (receivers) EARTHRFI and SUNRFI add the Earth's and the Sun's noise; "
                      "RAINMODEL ON [OUTAGE] models rain loss for the outage percent (above 0, at most 100); "
                      "NOISETEMP ON CALCULATED computes the antenna noise, NOISETEMP ON FILE reads it from an antenna "
@@ -710,8 +712,10 @@ MORE["Radio"] = {
                      "NOISETEMP: FILE is no readable file\"", "SETRCOPTIONS */Facility/Station/Receiver/rx "
                      "RAINMODEL ON 0.1"),
     "SETRCGAINLOSS": ("PRERECEIVE|PREDEMOD CLEARALL | PRERECEIVE|PREDEMOD DESCRIPTION DB [DESCRIPTION DB ...]: "
-                      "(receivers) the gains and losses before the receiver or before demodulation, in dB",
-                      "ACK; the list is set", "NACK for another first word or no list",
+                      "(receivers) the gains and losses before the receiver or before demodulation, in dB (each value "
+                      "and their total -300 to 300 dB)",
+                      "ACK; the list is set", "NACK for another first word, no list or a description without its "
+                      "value (the list is kept)",
                       "SETRCGAINLOSS */Facility/Station/Receiver/rx PRERECEIVE Cable -2"),
     "SETCOMMGFX": ("CONTOURS GAIN|EIRP|FLUXDENSITY|RIP ON|OFF RELATIVE-ON|OFF [FREQUENCY] | LEVELS EXPLICIT "
                    "VALUE COLOUR STYLE WIDTH ON|OFF | LEVELS STARTSTOP START STOP STEP | LEVELS ATTRIBUTE VALUE COLOUR "
@@ -731,8 +735,9 @@ MORE["Radio"] = {
                      "SETANTORIENT */Satellite/S1/Transmitter/tx AZEL 0 90 HOLD"),
     "SETANTENNA": ("MODEL VALUES: GAUSSIAN|PARABOLIC|SQUAREHORN EFFICIENCY DIAMETER (efficiency above 0 and at most "
                    "1, the diameter in the small-distance unit, metres) | PENCILBEAM MAIN-GAIN SIDE-GAIN BEAMWIDTH "
-                   "MAX-ANGLE ON|OFF (dB, angles in degrees) | RECTANGULARPATTERN MAIN-GAIN SIDE-GAIN AZ-ANGLE "
-                   "EL-ANGLE | EXTERNAL FILE | INTELSAT FILE; complex model only; the orientation is kept",
+                   "MAX-ANGLE ON|OFF (gains in dB, -300 to 300; angles in degrees) | RECTANGULARPATTERN MAIN-GAIN "
+                   "SIDE-GAIN AZ-ANGLE EL-ANGLE (gains as for PENCILBEAM) | EXTERNAL FILE | INTELSAT FILE; complex "
+                   "model only; the orientation is kept",
                    "ACK; the radio has the new antenna", "NACK on a simple or medium radio, for another model or a "
                    "missing value; \"SETANTENNA PARABOLIC efficiency 1.5 is refused: it must be above 0 and at most "
                    "1\"; the old antenna is kept", "SETANTENNA */Satellite/S1/Transmitter/tx PARABOLIC 0.55 1.2"),

@@ -315,6 +315,14 @@ QoWord QoChDefinitionRead(FILE* f, QoWord data, QoErr& err) {
       m->tag = QO_CH_MEMBER_TAG;
       m->relPath = QoDbNewText(w, e);
       QoUtListAddEntry(m, ch->members, e);
+      // a member after the matrix leaves it one row short: it cannot be used
+      if (ch->matrix && ch->matrixSize != QoChMemberCount(ch)) {
+        Warn(__LINE__, g_read.file + " line " + std::to_string(QoDbLineAt(f)) + ": the Object " + w + " of " +
+                           g_read.path + " follows its availability matrix of size " + std::to_string(ch->matrixSize) +
+                           "; the matrix is passed over");
+        QoChFreeMatrix(ch);
+        ch->matrixSize = 0;
+      }
     } else if (u == "MATRIXSIZE") {
       int32_t n = 0;
       if (!ReadInt(f, n)) continue;

@@ -115,6 +115,7 @@ bool QoCommSpecsReader::Coefficients(const char* keyword, int32_t order, double*
 }
 
 bool QoCommSpecsReader::GainLosses(const char* keyword, QoTList*& list, double& total) {
+  const long countLine = QoDbLineAt(f_);
   int32_t n = 0;
   if (!Int(n)) return false;
   if (n < 0 || n > kMaxGainLosses) {
@@ -133,11 +134,26 @@ bool QoCommSpecsReader::GainLosses(const char* keyword, QoTList*& list, double& 
       QoUtListDelete(l, e);
       return false;
     }
+    const long blockLine = QoDbLineAt(f_);
     auto* g = QoMMemNew<QoTRfGainLoss>(e);
     if (!g) break;
     QoRfGainLossRead(f_, g, e);
     sum += g->value;
     QoUtListAddEntry(g, l, e);
+    const std::string why = QoCommValueRefusal(QO_CO_VAL_GAIN, std::string(keyword) + " value " + std::to_string(i + 1),
+                                               g->value);
+    if (!why.empty()) {
+      // the place of the GainLoss block the value is in
+      if (why_.empty()) why_ = "line " + std::to_string(blockLine) + ": " + why;
+      QoUtListDelete(l, e);
+      return false;
+    }
+  }
+  if (const std::string why = QoCommValueRefusal(QO_CO_VAL_GAIN, std::string(keyword) + " total", sum); !why.empty()) {
+    // the place of the count that opens the list
+    if (why_.empty()) why_ = "line " + std::to_string(countLine) + ": " + why;
+    QoUtListDelete(l, e);
+    return false;
   }
   if (list) QoUtListDelete(list, e);
   list = l;

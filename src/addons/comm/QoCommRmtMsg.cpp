@@ -118,8 +118,9 @@ void AntennaForModel(const char* path, int32_t model, QoTAntenna*& antenna, QoTA
   ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
 }
 
-// Description and value pairs, or CLEARALL; false when the first word is missing or a value
-// is no finite number (that one posted by `command`, and nothing changed).
+// Description and value pairs, or CLEARALL; false when the first word is missing, a
+// description has no value or a value is no finite number (that one posted by `command`,
+// and nothing changed).
 bool GainLossPairs(const char* source, const char* command, const char* path, QoRmtCursor& c, QoTList*& list,
                    double& total, QoTRmtMsg* m) {
   std::string w;
@@ -128,8 +129,16 @@ bool GainLossPairs(const char* source, const char* command, const char* path, Qo
   QoTList* parsed = QoUtListCreate(QoRfGainLossFree, nullptr, QO_LIST_APPEND, e);
   double sum = 0;
   if (QoRmtUpper(w) != "CLEARALL") {
-    // pairs up to a description without a value or the end of the text
-    for (std::string value; c.Word(value);) {
+    // pairs to the end of the text: a description without its value is refused, never
+    // taken as an empty list (which would clear the one held)
+    for (std::string value;;) {
+      if (!c.Word(value)) {
+        QoUtRmtMsgPost(source, __LINE__, 3, -1, "%s refused: the description '%s' has no value in dB (%s)",
+                       command, w.c_str(), path ? path : "");
+        m->status = QO_RMT_FAIL;
+        QoUtListDelete(parsed, e);
+        return false;
+      }
       auto* g = QoMMemNew<QoTRfGainLoss>(e);
       if (!g) break;
       g->description = QoUtFileNewText(w.c_str());
@@ -139,7 +148,7 @@ bool GainLossPairs(const char* source, const char* command, const char* path, Qo
         return false;
       }
       g->value = Leading(value);
-      if (Refused(source, path, std::string(command) + " " + w, QO_CO_VAL_LEVEL, g->value, m)) {
+      if (Refused(source, path, std::string(command) + " " + w, QO_CO_VAL_GAIN, g->value, m)) {
         QoRfGainLossFree(g, e);
         QoUtListDelete(parsed, e);
         return false;
@@ -148,6 +157,10 @@ bool GainLossPairs(const char* source, const char* command, const char* path, Qo
       QoUtListAddEntry(g, parsed, e);
       if (!c.Word(w)) break;
     }
+  }
+  if (Refused(source, path, std::string(command) + " total", QO_CO_VAL_GAIN, sum, m)) {
+    QoUtListDelete(parsed, e);
+    return false;
   }
   QoTList* copy = QoRfGainLossListCopy(parsed, e);
   QoUtListDelete(parsed, e);
@@ -241,13 +254,13 @@ void SetXmProps(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
   const char* kXm = "QoXmRmtMsg";
   const bool refused =
       source ? Refused(kXm, path, "SETXMPROPS frequency", QO_CO_VAL_FREQUENCY, freq, m) ||
-                   Refused(kXm, path, mod == 0 ? "SETXMPROPS EIRP" : "SETXMPROPS power", QO_CO_VAL_LEVEL, p1, m) ||
-                   (mod == 1 && Refused(kXm, path, "SETXMPROPS gain", QO_CO_VAL_LEVEL, v[1], m)) ||
+                   Refused(kXm, path, mod == 0 ? "SETXMPROPS EIRP" : "SETXMPROPS power", QO_CO_VAL_POWER, p1, m) ||
+                   (mod == 1 && Refused(kXm, path, "SETXMPROPS gain", QO_CO_VAL_GAIN, v[1], m)) ||
                    Refused(kXm, path, "SETXMPROPS data rate", QO_CO_VAL_DATARATE, v[mod == 1 ? 3 : 2] * 1000.0, m)
              : Refused(kXm, path, "SETXMPROPS saturated flux density", QO_CO_VAL_SATFLUX, v[0], m) ||
                    Refused(kXm, path, mod == 0 ? "SETXMPROPS saturated EIRP" : "SETXMPROPS saturated output power",
-                           QO_CO_VAL_LEVEL, p1, m) ||
-                   (mod == 1 && Refused(kXm, path, "SETXMPROPS gain", QO_CO_VAL_LEVEL, v[1], m));
+                           QO_CO_VAL_POWER, p1, m) ||
+                   (mod == 1 && Refused(kXm, path, "SETXMPROPS gain", QO_CO_VAL_GAIN, v[1], m));
   if (refused) {
     QoCoModFree(modulation, e);
     return;
@@ -378,9 +391,9 @@ void SetRcProps(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
   const char* const kNames[3][2] = {{"G/T", nullptr}, {"gain", "noise figure"}, {"noise figure", nullptr}};
   for (int i = 0; i < 2; ++i)
     if (kNames[mod][i] && !Readable(kRc, path, std::string("SETRCPROPS ") + kNames[mod][i], w[1 + i], m)) return;
-  if ((mod == 0 && Refused(kRc, path, "SETRCPROPS G/T", QO_CO_VAL_LEVEL, Leading(w[1]), m)) ||
-      (mod == 1 && Refused(kRc, path, "SETRCPROPS gain", QO_CO_VAL_LEVEL, Leading(w[1]), m)) ||
-      (mod != 0 && Refused(kRc, path, "SETRCPROPS noise figure", QO_CO_VAL_LEVEL, Leading(w[mod == 1 ? 2 : 1]), m)) ||
+  if ((mod == 0 && Refused(kRc, path, "SETRCPROPS G/T", QO_CO_VAL_GT, Leading(w[1]), m)) ||
+      (mod == 1 && Refused(kRc, path, "SETRCPROPS gain", QO_CO_VAL_GAIN, Leading(w[1]), m)) ||
+      (mod != 0 && Refused(kRc, path, "SETRCPROPS noise figure", QO_CO_VAL_NOISEFIGURE, Leading(w[mod == 1 ? 2 : 1]), m)) ||
       (fixedBandwidth && Refused(kRc, path, "SETRCPROPS bandwidth", QO_CO_VAL_BANDWIDTH, Leading(w[bw]), m)))
     return;
   r->model = mod;

@@ -19,6 +19,10 @@ const Rule& RuleOf(QoTCommValue kind) {
       {-1000.0, 1000.0, false, " dBW/m^2"},
       {-HUGE_VAL, HUGE_VAL, false, ""},
       {0.0, 100.0, true, " percent"},
+      {-300.0, 300.0, false, " dBW"},
+      {-300.0, 300.0, false, " dB"},
+      {-300.0, 300.0, false, " dB/K"},
+      {0.0, 100.0, false, " dB"},
   };
   return kRules[kind];
 }
@@ -47,3 +51,9 @@ std::string QoCommValueRefusal(QoTCommValue kind, const std::string& field, doub
   return QoCommRangeRefusal(field, value, r.lo, r.hi, r.loOpen, r.unit);
 }
 
+
+void QoCommValueBounds(QoTCommValue kind, double& lo, double& hi) {
+  const Rule& r = RuleOf(kind);
+  lo = r.lo;
+  hi = r.hi;
+}

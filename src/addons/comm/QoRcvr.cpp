@@ -134,9 +134,9 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
   while (rd.Next(u)) {
     int32_t n = 0;
     if (rd.Is(u, "MODEL")) rd.Int(n) && (r->model = n < 0 || n > 2 ? 0 : n, true);
-    else if (rd.Is(u, "G/T")) rd.Real(r->gt);
-    else if (rd.Is(u, "GAIN")) rd.Real(r->gain);
-    else if (rd.Is(u, "NOISEFIGURE")) rd.Real(r->noiseFigure);
+    else if (rd.Is(u, "G/T")) rd.Value("G/T", QO_CO_VAL_GT, r->gt);
+    else if (rd.Is(u, "GAIN")) rd.Value("Gain", QO_CO_VAL_GAIN, r->gain);
+    else if (rd.Is(u, "NOISEFIGURE")) rd.Value("NoiseFigure", QO_CO_VAL_NOISEFIGURE, r->noiseFigure);
     else if (rd.Is(u, "AUTOSCALE")) r->autoscale = OnWord(rd);
     else if (rd.Is(u, "BANDWIDTH")) rd.Value("Bandwidth", QO_CO_VAL_BANDWIDTH, r->bandwidth);
     else if (rd.Is(u, "POLARIZATION")) rd.Int(r->polarization);

@@ -177,13 +177,13 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
     int32_t n = 0;
     if (r.Is(u, "MODEL")) r.Int(n) && (x->model = std::clamp(n, 0, 2), true);
     else if (r.Is(u, "ISSOURCE")) r.Int(n) && (x->isSource = n ? 1 : 0, true);
-    else if (r.Is(u, "GAIN")) r.Real(x->gain);
+    else if (r.Is(u, "GAIN")) r.Value("Gain", QO_CO_VAL_GAIN, x->gain);
     else if (r.Is(u, "POLARIZATION")) r.Int(x->polarization);
     else if (r.Is(u, "POLANGLE")) r.Real(x->polAngle);
     else if (r.Is(u, "NUMPOSTXMTGAINLOSS")) r.GainLosses("NUMPOSTXMTGAINLOSS", x->postGainLoss, x->postTotal);
     else if (r.Is(u, "FREQUENCY")) r.Value("Frequency", QO_CO_VAL_FREQUENCY, x->frequency);
-    else if (r.Is(u, "EIRP")) r.Real(x->eirp);
-    else if (r.Is(u, "POWER")) r.Real(x->power);
+    else if (r.Is(u, "EIRP")) r.Value("EIRP", QO_CO_VAL_POWER, x->eirp);
+    else if (r.Is(u, "POWER")) r.Value("Power", QO_CO_VAL_POWER, x->power);
     else if (r.Is(u, "DATARATE")) r.Value("DataRate", QO_CO_VAL_DATARATE, x->dataRate);
     else if (r.Is(u, "MODULATION")) {
       std::string name;
@@ -202,8 +202,9 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
         std::fclose(m);
       }
     } else if (r.Is(u, "SATFLUXDENSITY")) r.Value("SatFluxDensity", QO_CO_VAL_SATFLUX, x->satFluxDensity);
-    else if (r.Is(u, "SATEIRP")) r.Real(x->satEirp);
-    else if (r.Is(u, "SATOUTPUTPOWER") || r.Is(u, "SATOUTPUTPWR")) r.Real(x->satOutputPower);
+    else if (r.Is(u, "SATEIRP")) r.Value("SatEIRP", QO_CO_VAL_POWER, x->satEirp);
+    else if (r.Is(u, "SATOUTPUTPOWER") || r.Is(u, "SATOUTPUTPWR"))
+      r.Value("SatOutputPower", QO_CO_VAL_POWER, x->satOutputPower);
     else if (r.Is(u, "PWRXFERFUNCORDER")) r.Order(x->pwrXferOrder);
     else if (r.Is(u, "PWRXFERFUNCCOEFF")) {
       if (r.Coefficients("PWRXFERFUNCCOEFF", x->pwrXferOrder, x->pwrXferCoeff)) pwrLen = x->pwrXferOrder + 1;

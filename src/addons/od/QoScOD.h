@@ -243,6 +243,12 @@ void KELMXPFreeTDFRun(QoTODTdfRun* run);
 // The formatting run: tdf per batch of at most six files, then merge_df into merged.df; the
 // summary gets the run file's satellites, stations and types and the summary file's passes.
 void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err);
+// The two files a formatting run writes back, as KELMXPProduceTrkSumm reads them after each
+// batch: the run file (its station table; false when it does not end "NORMAL EXIT") and the
+// summary file (a line a pass; `base` numbers the passes on across batches, `any` tells
+// whether one was read).
+bool QoScODReadTdfRunFile(FILE* f, QoTODTrkSumm* summ, QoTODError* err);
+void QoScODReadTdfSummary(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTODError* err);
 // Appends the value unless it is 0 or listed.
 void AddToIDList(QoTODIdNode** head, int32_t value, QoTODError* err);
 void AddToMeasList(QoTODIdNode** head, int32_t value, QoTODError* err);

@@ -159,6 +159,11 @@ void ReadSummaryFile(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTO
 
 }  // namespace
 
+bool QoScODReadTdfRunFile(FILE* f, QoTODTrkSumm* summ, QoTODError* err) { return ReadRunFile(f, summ, err); }
+void QoScODReadTdfSummary(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTODError* err) {
+  ReadSummaryFile(f, summ, base, any, err);
+}
+
 void AddToIDList(QoTODIdNode** head, int32_t value, QoTODError* err) { AddNode(head, value, err, "AddToIDList"); }
 void AddToMeasList(QoTODIdNode** head, int32_t value, QoTODError* err) { AddNode(head, value, err, "AddToMeasList"); }
 

@@ -159,6 +159,7 @@ QoWord SystemSection(FILE* f, QoWord data, QoErr& err) {
       QoErr ae = 0;
       QoRdrAntennaLoad(f, &holder, ae);
       s->antenna = holder.antenna;
+      if (holder.refused) c->refused = true;  // the antenna block said why, with its line
       if (!s->antenna) {
         QoErr pe;
         QoUtErrorPost(QO_RDR_ERR_NO_ANTENNA, kSrc, __LINE__, 0, pe);

@@ -147,6 +147,44 @@ bool QoAsMSGP4EpochValid(double epochNum) {
 }
 
 namespace {
+// Why a field of the second line (columns first..last) is no value the model can take, or
+// empty: a number (blank only where `blankOk`), for the eccentricity its digits (the decimal
+// point is implied), and a mean motion above 0.
+std::string LineTwoFault(const char* line) {
+  struct Field {
+    const char* name;
+    int first, last;
+  } const kFields[] = {{"inclination", 9, 16},     {"right ascension of the node", 18, 25},
+                       {"eccentricity", 27, 33},   {"argument of perigee", 35, 42},
+                       {"mean anomaly", 44, 51},   {"mean motion", 53, 63}};
+  for (const Field& f : kFields) {
+    char text[24];
+    Cut(line, f.first, f.last, text);
+    const char* b = text;
+    while (*b == ' ') ++b;
+    std::string t(b);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    bool ok = !t.empty();
+    double v = 0;
+    if (ok && std::strcmp(f.name, "eccentricity") == 0) {
+      for (char c : t) ok = ok && isdigit(static_cast<unsigned char>(c));
+    } else if (ok) {
+      char* end = nullptr;
+      v = strtod(t.c_str(), &end);
+      ok = end && !*end && std::isfinite(v);
+      if (ok && std::strcmp(f.name, "mean motion") == 0) ok = v > 0;
+    }
+    if (!ok) {
+      char why[160];
+      snprintf(why, sizeof why, "the %s \"%s\" (columns %d to %d) is no %s; the set is skipped", f.name, t.c_str(),
+               f.first, f.last, std::strcmp(f.name, "mean motion") == 0 ? "number of revolutions a day above 0"
+                                                                          : "number");
+      return why;
+    }
+  }
+  return {};
+}
+
 // The sort key of a set as read: the order of QoAsMSGP4TleCompare (number, then epoch);
 // sets equal in both keep their file order.
 struct TleKey {
@@ -213,6 +251,10 @@ void ReadSets(FILE* f, const char* path, const char* prefix, Take take) {
         Warn(path, line1No, text);
         continue;
       }
+    }
+    if (const std::string why = LineTwoFault(tle.line2); !why.empty()) {
+      Warn(path, lineNo, why.c_str());
+      continue;
     }
     CheckSum(path, line1No, tle.line1);
     CheckSum(path, lineNo, tle.line2);

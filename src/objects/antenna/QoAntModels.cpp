@@ -98,6 +98,23 @@ void SaveGaussian(FILE* s, QoTAntFileCtx* c, QoErr& err) { SaveAperture(s, c, "G
 void SaveParabolic(FILE* s, QoTAntFileCtx* c, QoErr& err) { SaveAperture(s, c, "Parabolic", err); }
 void SaveSquareHorn(FILE* s, QoTAntFileCtx* c, QoErr& err) { SaveAperture(s, c, "SquareHorn", err); }
 
+// A lobe gain of a pattern block: one outside its range is refused as the aperture's values
+// are (the load fails, saying where); false then.
+bool TakeGain(FILE* s, QoTAntFileCtx* ctx, const char* field, double v, double& gain) {
+  const std::string why = QoAntennaGainRefusal(field, v);
+  if (why.empty()) {
+    gain = v;
+    return true;
+  }
+  const long line = QoDbLineAt(s);
+  ctx->refused = true;
+  QoErr pe = 0;
+  QoUtErrorPost(QO_ANT_ERR_NONE, "QoAntModels", __LINE__, 0, pe);
+  if (ctx->path) QoUtErrorPost(QO_ANT_ERR_NONE, ctx->path, 0, 0, pe);
+  QoUtErrorPost(QO_ANT_ERR_NONE, ("line " + std::to_string(line) + ": " + why).c_str(), 0, 0, pe);
+  return false;
+}
+
 QoWord LoadAperture(FILE* s, QoWord data, QoErr& err) {
   err = 0;
   auto* ctx = reinterpret_cast<QoTAntFileCtx*>(data);
@@ -154,8 +171,8 @@ QoWord LoadRect(FILE* s, QoWord data, QoErr& err) {
       continue;
     }
     double v = 0;
-    if (u == "MAINLOBEGAIN" && QoDbReadNumber(s, w, v)) d->mainLobeGain = v;
-    else if (u == "SIDELOBEGAIN" && QoDbReadNumber(s, w, v)) d->sideLobeGain = v;
+    if (u == "MAINLOBEGAIN" && QoDbReadNumber(s, w, v)) TakeGain(s, ctx, "MainLobeGain", v, d->mainLobeGain);
+    else if (u == "SIDELOBEGAIN" && QoDbReadNumber(s, w, v)) TakeGain(s, ctx, "SideLobeGain", v, d->sideLobeGain);
     else if (u == "AZANGLE" && QoDbReadNumber(s, w, v)) d->azAngle = v * kDeg;
     else if (u == "ELANGLE" && QoDbReadNumber(s, w, v)) d->elAngle = v * kDeg;
   }
@@ -188,8 +205,8 @@ QoWord LoadPencil(FILE* s, QoWord data, QoErr& err) {
       continue;
     }
     double v = 0;
-    if (u == "MAINLOBEGAIN" && QoDbReadNumber(s, w, v)) d->mainLobeGain = v;
-    else if (u == "SIDELOBEGAIN" && QoDbReadNumber(s, w, v)) d->sideLobeGain = v;
+    if (u == "MAINLOBEGAIN" && QoDbReadNumber(s, w, v)) TakeGain(s, ctx, "MainLobeGain", v, d->mainLobeGain);
+    else if (u == "SIDELOBEGAIN" && QoDbReadNumber(s, w, v)) TakeGain(s, ctx, "SideLobeGain", v, d->sideLobeGain);
     else if (u == "BEAMWIDTH" && QoDbReadNumber(s, w, v)) d->beamwidth = v * kDeg;
     else if (u == "MAXANGLE" && QoDbReadNumber(s, w, v)) d->maxAngle = v * kDeg;
     else if (u == "OFFNORMALFACTOR" && QoDbNextWord(s, w)) {
@@ -331,6 +348,14 @@ void QoAntennaRegisterBuiltinTypes(QoErr& err) {
   // the aperture gains read only the angle off the boresight
   for (const char* name : {"Gaussian", "Parabolic", "SquareHorn"}) QoAntennaSetThetaOnly(name, 1);
 
+}
+
+std::string QoAntennaGainRefusal(const std::string& field, double value) {
+  if (std::isfinite(value) && std::fabs(value) <= QO_ANT_GAIN_LIMIT) return "";
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %.10g is refused: it must be %s", field.c_str(), value,
+                !std::isfinite(value) ? "a finite number" : "at least -300 and at most 300 dB");
+  return text;
 }
 
 std::string QoAntennaApertureRefusal(bool eff, const std::string& field, double value) {

@@ -122,6 +122,11 @@ struct QoTAntApertureData {
 // m), naming the value as `field` and the number, or empty. The commands, the antenna blocks
 // of the files and the pages refuse alike.
 std::string QoAntennaApertureRefusal(bool efficiency, const std::string& field, double value);
+// The range of a pattern's main and side lobe gains, dB: beyond any real antenna, and small
+// enough that the link budget stays finite.
+constexpr double QO_ANT_GAIN_LIMIT = 300.0;
+// Why a lobe gain cannot be held (-300 to 300 dB), or empty; commands, files and pages alike.
+std::string QoAntennaGainRefusal(const std::string& field, double value);
 struct QoTAntRectData {
   double mainLobeGain, sideLobeGain;  // dB
   double azAngle, elAngle;            // rad, full widths

@@ -198,6 +198,32 @@ bool QoScReadBlock(FILE* f, const char* name, const char* const* keys, int n,
 int32_t QoScIntervalTextFlag() { return g_intervalText; }
 void QoScSetAccessLoader(QoTScAccessLoader loader) { g_accessLoader = loader; }
 
+namespace {
+
+// The place of the first line from `from` on whose first word begins with `word` (upper
+// case), or `fallback`; the stream is left where it was.
+std::string PlaceOfKeyword(FILE* f, long from, const char* word, const std::string& fallback) {
+  const long here = std::ftell(f);
+  if (from < 0 || here < 0 || std::fseek(f, from, SEEK_SET) != 0) return fallback;
+  std::string place = fallback;
+  for (std::string w; std::ftell(f) < here && QoDbReadWord(f, w);) {
+    if (Upper(w).rfind(word, 0) == 0) {
+      place = QoDbStreamPlace(f);
+      break;
+    }
+    SkipLine(f);
+  }
+  std::fseek(f, here, SEEK_SET);
+  return place;
+}
+
+// The epoch seconds the Epoch blocks of the load in progress moved the date services by, so
+// that a load that fails can move them back.
+double g_loadEpochShift = 0.0;
+bool g_loadEpochMoved = false;
+
+}  // namespace
+
 QoWord QoScEpochLoad(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   QoTScenario* sc = reinterpret_cast<QoTScenario*>(data);
@@ -206,29 +232,34 @@ QoWord QoScEpochLoad(FILE* f, QoWord data, QoErr& err) {
     Post(err, __LINE__);
     return 0;
   }
-  const std::string place = QoDbStreamPlace(f);
+  const std::string block = QoDbStreamPlace(f);
+  const long start = std::ftell(f);
   char* text = QoDbEpochLoad(f, err);
   if (!text) return 0;
   QoErr e = 0;
   if (*text) {
     double t = QoScDateSeconds(text, e);
+    if (!e && !std::isfinite(t)) e = QO_ERR_DB_PARSE;
     QoTUtDate rec{};
     if (!e) QoUtDateParseGregorian(text, &rec, e);
     QoUtDateFreeZone(&rec);
     if (e) {
-      // a date the reader cannot take leaves the epoch as it was
-      err = e;
-      Post(err, __LINE__);
-      QO_POST_MORE(err, text);
+      // a date the reader cannot take fails the load, the epoch as it was
+      Post(e, __LINE__);
+      QO_POST_MORE(e, text);
+      const std::string place = PlaceOfKeyword(f, start, "EPOCH", block);
       const std::string why = std::string("Epoch: '") + text + "' is no date (dates are written \"1 Jul 2007 12:00:00.000\"); the epoch stays " +
-                              (sc->epoch && *sc->epoch ? sc->epoch : "as it was");
+                              (sc->epoch && *sc->epoch ? sc->epoch : "as it was") + " and the scenario is not loaded";
       QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), why.c_str());
+      err = QO_ERR_DB_PARSE;
     } else {
       QoScSetText(sc->epoch, text);
       rec.zone = QoUtFileNewText("Z");
       QoUtDateSetEpoch(&rec, e);
       QoUtDateFreeZone(&rec);
       QoAsCbShiftEpochs(-t, e);
+      g_loadEpochShift += t;
+      g_loadEpochMoved = true;
     }
   }
   QoMMemFree(text, e);
@@ -245,8 +276,10 @@ QoWord QoScIntervalLoad(FILE* f, QoWord data, QoErr& err) {
     return 0;
   }
   static const char* const keys[] = {"STARTSTR", "STOPSTR", "START", "STOP"};
-  // A date the reader cannot take is said with the file's place and leaves the value as it was.
-  auto date = [f](const std::string& key, bool exact, std::string& text, double& out) {
+  // A date the reader cannot take is said with the file's place and leaves the value as it
+  // was; the block is read to its end and then fails the load.
+  bool refused = false;
+  auto date = [f, &refused](const std::string& key, bool exact, std::string& text, double& out) {
     const std::string place = QoDbStreamPlace(f);
     text = QoUtStrReadLine(f);
     QoErr e = 0;
@@ -259,8 +292,9 @@ QoWord QoScIntervalLoad(FILE* f, QoWord data, QoErr& err) {
     while (!given.empty() && std::isspace(static_cast<unsigned char>(given.back()))) given.pop_back();
     given.erase(0, given.find_first_not_of(" \t"));
     const std::string why = "Interval " + key + ": '" + given + "' is no date (dates are written \"1 Jul 2007 12:00:00.00\"); " +
-                            "it is not taken";
+                            "it is not taken and the scenario is not loaded";
     QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), why.c_str());
+    refused = true;
     return false;
   };
   QoScReadBlock(f, "INTERVAL", keys, 4, [&](int k, const std::string& key) {
@@ -289,6 +323,7 @@ QoWord QoScIntervalLoad(FILE* f, QoWord data, QoErr& err) {
       default: break;
     }
   });
+  if (refused) err = QO_ERR_DB_PARSE;
   return 0;
 }
 
@@ -468,8 +503,21 @@ QoWord QoScLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbParserAddKeyword(table, "SubObjects", SubObjLoadH, arg, e);
   QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, arg, e);
   QoDbParserAddKeyword(table, "CentralBody", QoScCentralBodyLoad, arg, e);
+  g_loadEpochShift = 0.0;
+  g_loadEpochMoved = false;
+  QoTUtDate before{};
+  QoErr be = 0;
+  QoUtDateGetEpoch(&before, be);
   QoDbParserParse(f, table, "Scenario", err);
   if (err) PostFile(err, __LINE__, file);
+  if (err && g_loadEpochMoved && !be) {
+    // a load that fails leaves the date services at the epoch they had
+    QoErr me = 0;
+    QoUtDateSetEpoch(&before, me);
+    QoAsCbShiftEpochs(g_loadEpochShift, me);
+  }
+  QoUtDateFreeZone(&before);
+  g_loadEpochMoved = false;
   QoDbParserDelete(table, e);
   ExecFirst(path, QO_LOCAL, "CurrUnitsSet", W(QoScUnits()), e);
   if (sys) QoGxMapRefreshAll(path, e);

@@ -90,6 +90,8 @@ QoTUnitsRec* QoScUnits();
 int32_t QoScIntervalTextFlag();
 
 // ---- blocks of the scenario file
+// A date that is none in the Epoch or Interval block is said with its file, line and keyword
+// and fails the load (err 9003); the value stays as it was.
 QoWord QoScEpochLoad(FILE* stream, QoWord scenario, QoErr& err);
 QoWord QoScIntervalLoad(FILE* stream, QoWord interval, QoErr& err);
 QoWord QoScAnimationLoad(FILE* stream, QoWord scenario, QoErr& err);

@@ -319,6 +319,28 @@ TEST_F(ChainFile, GridsThatAreNotTheRecordsArePassedOver) {
   }
 }
 
+// A member that follows the matrix would leave the grid a row short of the members: the grid
+// is passed over, said with the file and line, and the members are all kept.
+TEST_F(ChainFile, AnObjectAfterTheMatrixPassesTheMatrixOver) {
+  chtest::Chains30() = true;
+  RegisterAvailTypes();
+  pyxtest::CapturePosts(false);
+  std::string text = kMatrixFile;
+  text.replace(text.find("END Matrix\n"), 11, "END Matrix\n    Object  Satellite/s3\n");
+  Write(dir + "/m.cn", text);
+  pyxtest::Posts().clear();
+  ASSERT_TRUE(Load("Constellation", "m.cn"));
+  QoTChain* m = Ch("Constellation/m");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(QoChMemberCount(m), 4);
+  EXPECT_EQ(m->matrix, nullptr);
+  EXPECT_EQ(m->matrixSize, 0);
+  EXPECT_TRUE(pyxtest::Posted("the Object Satellite/s3 of"));
+  EXPECT_TRUE(pyxtest::Posted("follows its availability matrix of size 3; the matrix is passed over"));
+  EXPECT_TRUE(pyxtest::Posted(dir + "/m.cn line 33"));
+  ASSERT_EQ(Say("UNLOAD / */Constellation/m\n"), "ACK");
+}
+
 TEST_F(ChainFile, MembersNotFoundAreKeptAndWrittenBack) {
   std::string text = kConstellationFile;
   text.replace(text.find("Satellite/s1"), 12, "Satellite/ghost");

@@ -69,6 +69,12 @@ TEST_F(CommCommands, TransmitterProperties) {
   EXPECT_DOUBLE_EQ(x->postTotal, -2.0);
   QoErr e = 0;
   EXPECT_EQ(QoUtListNumEntries(x->postGainLoss, e), 2);
+  // a description without its value is refused and the list kept
+  for (const char* bad : {"Cable", "Cable -1 Filter", "Cable loud"}) {
+    EXPECT_EQ(Say(std::string("SETXMGAINLOSS */Facility/f/Transmitter/t ") + bad + "\n"), "NACK") << bad;
+    EXPECT_EQ(QoUtListNumEntries(x->postGainLoss, e), 2) << bad;
+    EXPECT_DOUBLE_EQ(x->postTotal, -2.0) << bad;
+  }
   EXPECT_EQ(Say("SETXMGAINLOSS */Facility/f/Transmitter/t clearall\n"), "ACK");
   EXPECT_EQ(x->postTotal, 0.0);
   EXPECT_EQ(QoUtListNumEntries(x->postGainLoss, e), 0);
@@ -171,6 +177,10 @@ TEST_F(CommCommands, ReceiverPropertiesAndOptions) {
   unsetenv("PYX_NOISE_DIR");
   EXPECT_EQ(Say("SETRCGAINLOSS */Facility/f/Receiver/r PREDEMOD Cable -1\n"), "ACK");
   EXPECT_EQ(r->preDemodTotal, -1.0);
+  EXPECT_EQ(Say("SETRCGAINLOSS */Facility/f/Receiver/r PREDEMOD Cable\n"), "NACK");
+  EXPECT_EQ(r->preDemodTotal, -1.0);
+  QoErr e = 0;
+  EXPECT_EQ(QoUtListNumEntries(r->preDemodGainLoss, e), 1);
   EXPECT_EQ(Say("SETRCGAINLOSS */Facility/f/Receiver/r POSTDEMOD Cable -1\n"), "NACK");
 }
 

@@ -72,6 +72,17 @@ TEST_F(RadioValues, CommandsRefuseEachImpossibleValueAndChangeNothing) {
       {"SETRCOPTIONS|RAINMODEL ON nan", "SETRCOPTIONS RAINMODEL outage nan"},
       {"SETRCOPTIONS|RAINMODEL ON -1", "outage -1 is refused: it must be above 0 and at most 100 percent"},
       {"SETRCOPTIONS|RAINMODEL ON 500", "outage 500 is refused"},
+      // the decibel values have physical ranges
+      {"SETXMPROPS|SOURCE SIMPLE 12.5 1e300 1000 QPSK", "SETXMPROPS EIRP 1e+300 is refused: it must be at least -300 and at most 300 dBW"},
+      {"SETXMPROPS|SOURCE MEDIUM 12.5 301 10 1000 QPSK", "SETXMPROPS gain 301 is refused: it must be at least -300 and at most 300 dB"},
+      {"SETXMPROPS|SOURCE COMPLEX 12.5 1e300 1000 QPSK", "SETXMPROPS power 1e+300 is refused"},
+      {"SETXMPROPS|RETRANS SIMPLE -90 -1e300", "SETXMPROPS saturated EIRP -1e+300 is refused"},
+      {"SETXMGAINLOSS|Cable 1e300", "SETXMGAINLOSS Cable 1e+300 is refused"},
+      {"SETXMGAINLOSS|a 200 b 200", "SETXMGAINLOSS total 400 is refused"},
+      {"SETRCPROPS|SIMPLE 1e300 AUTO LINEAR", "SETRCPROPS G/T 1e+300 is refused: it must be at least -300 and at most 300 dB/K"},
+      {"SETRCPROPS|MEDIUM 1e300 2 AUTO NONE", "SETRCPROPS gain 1e+300 is refused"},
+      {"SETRCPROPS|MEDIUM 10 -1 AUTO NONE", "SETRCPROPS noise figure -1 is refused: it must be at least 0 and at most 100 dB"},
+      {"SETRCGAINLOSS|PREDEMOD Cable -1e300", "SETRCGAINLOSS Cable -1e+300 is refused"},
       {"SETANTENNA|PARABOLIC 5 1", "SETANTENNA PARABOLIC efficiency 5 is refused: it must be above 0 and at most 1"},
       {"SETANTENNA|PARABOLIC 0 1", "SETANTENNA PARABOLIC efficiency 0 is refused"},
       {"SETANTENNA|GAUSSIAN 0.6 -1", "SETANTENNA GAUSSIAN dimension -1 is refused: it must be above 0 m"},
@@ -117,6 +128,14 @@ TEST_F(RadioValues, FileReadersRefuseEachImpossibleValueNamingTheLine) {
       {"Receiver", "Model 0\nG/T inf\n", "\"inf\" is no number"},
       {"Receiver", "Model 0\nAutoscale Off\nBandwidth 0\n", "Bandwidth 0 is refused"},
       {"Receiver", "Model 0\nRainModel On\nOutagePercent -3\n", "OutagePercent -3 is refused"},
+      {"Transmitter", "Model 0\nisSource 1\nEIRP 1e300\n", "EIRP 1e+300 is refused: it must be at least -300"},
+      {"Transmitter", "Model 1\nisSource 1\nGain -301\n", "Gain -301 is refused"},
+      {"Transmitter", "Model 0\nisSource 0\nSatEIRP 1e300\n", "SatEIRP 1e+300 is refused"},
+      // a gain or loss is refused with the line of its block
+      {"Transmitter", "Model 0\nisSource 1\nNumPostXmtGainLoss 1\nBEGIN GainLoss Value 1e300 END GainLoss\n",
+       "NUMPOSTXMTGAINLOSS value 1 1e+300 is refused"},
+      {"Receiver", "Model 0\nG/T -1e300\n", "G/T -1e+300 is refused: it must be at least -300 and at most 300 dB/K"},
+      {"Receiver", "Model 1\nNoiseFigure -2\n", "NoiseFigure -2 is refused"},
   };
   for (const Bad& b : kBad) {
     const std::string cls = b.cls;
@@ -135,6 +154,14 @@ TEST_F(RadioValues, FileReadersRefuseEachImpossibleValueNamingTheLine) {
     EXPECT_TRUE(pyxtest::Posted("line " + std::to_string(line + 1) + ":")) << b.specs << AllPosts();
     EXPECT_FALSE(Exists("/Application/PYX/Scenario/sc1/Facility/f/" + cls + "/" + name)) << b.specs;
   }
+  // values each in range whose total is not: refused with the line of the count
+  dir.write("t9.x", "pyx.v.4.0\nBEGIN Transmitter\nName t9\nBEGIN Specs\nModel 0\nisSource 1\n"
+                    "NumPostXmtGainLoss 2\nBEGIN GainLoss\nValue 200\nEND GainLoss\nBEGIN GainLoss\nValue 200\n"
+                    "END GainLoss\nEND Specs\nEND Transmitter\n");
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Say("LOAD / */Facility/f/Transmitter " + (dir / "t9.x") + "\n"), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("line 7: NUMPOSTXMTGAINLOSS total 400 is refused")) << AllPosts();
+  EXPECT_FALSE(Exists("/Application/PYX/Scenario/sc1/Facility/f/Transmitter/t9"));
 }
 
 TEST_F(RadioValues, TheAntennaBlockRefusesWhatSetAntennaRefuses) {

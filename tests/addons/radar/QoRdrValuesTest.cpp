@@ -47,6 +47,10 @@ TEST_F(RadarValues, CommandsRefuseEachImpossibleValueNamingItAndChangeNothing) {
       {"SETRDRSAR| PULSEREP -5", "SETRDRSAR PULSEREP -5 is refused"},
       // the constraint refusal names the value as well as the word
       {"SETCONSTRAINT| MINSINGLEPULSE 500", "SETCONSTRAINT MINSINGLEPULSE 500 is refused"},
+      // the antenna's lobe gains have the physical range of every decibel value
+      {"SETANTENNA| PENCILBEAM 1e300 -10 5 90 OFF",
+       "SETANTENNA PENCILBEAM main lobe gain 1e+300 is refused: it must be at least -300 and at most 300 dB"},
+      {"SETANTENNA| RECTANGULARPATTERN 30 -400 720 720", "SETANTENNA RECTANGULARPATTERN side lobe gain -400 is refused"},
   };
   const std::string before = Saved();
   ASSERT_FALSE(before.empty());
@@ -84,6 +88,7 @@ TEST_F(RadarValues, TheReaderRefusesWhatTheCommandsRefuseNamingTheLine) {
       {"\t\tRcvTranLineLoss\t\t", "\t\tRcvTranLineLoss\t\t3\n#", "RcvTranLineLoss 3 is refused: it must be at least -100 and at most 0 dB"},
       {"\t\tAntennaOhmicLoss\t\t", "\t\tAntennaOhmicLoss\t\t-101\n#", "AntennaOhmicLoss -101 is refused"},
       {"\t\tPRF\t\t", "\t\tPRF\t\t-1000\n#", "PRF -1000 is refused: it must be at least 1e-06 Hz"},
+      {"\t\tMainLobeGain", "\t\tMainLobeGain  1e300\n#", "MainLobeGain 1e+300 is refused: it must be at least -300"},
   };
   for (const Bad& b : kBad) {
     std::string text = good;

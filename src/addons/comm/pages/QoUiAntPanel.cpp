@@ -335,8 +335,9 @@ QoWord RectInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!b) return 0;
   const auto* d = static_cast<const QoTAntRectData*>(b->proto->data);
   QoTList* units = QoUiObjUnitSet(path);
-  Field(b, 0, "Main Lobe Gain:", kRatio, units, d->mainLobeGain, -1e300, 1e300);
-  Field(b, 1, "Side Lobe Gain:", kRatio, units, d->sideLobeGain, -1e300, 1e300);
+  // the gains' range of the commands and the files
+  Field(b, 0, "Main Lobe Gain:", kRatio, units, d->mainLobeGain, -QO_ANT_GAIN_LIMIT, QO_ANT_GAIN_LIMIT);
+  Field(b, 1, "Side Lobe Gain:", kRatio, units, d->sideLobeGain, -QO_ANT_GAIN_LIMIT, QO_ANT_GAIN_LIMIT);
   Field(b, 2, "Azimuth Angle:", kAngle, units, d->azAngle, 0.0, 2 * kPi);
   Field(b, 3, "Elevation Angle:", kAngle, units, d->elAngle, 0.0, kPi);
   return qouipage::Record(b);
@@ -358,8 +359,9 @@ QoWord PencilInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!b) return 0;
   const auto* d = static_cast<const QoTAntPencilData*>(b->proto->data);
   QoTList* units = QoUiObjUnitSet(path);
-  Field(b, 0, "Main Lobe Gain:", kRatio, units, d->mainLobeGain, -1e300, 1e300);
-  Field(b, 1, "Side Lobe Gain:", kRatio, units, d->sideLobeGain, -1e300, 1e300);
+  // the gains' range of the commands and the files
+  Field(b, 0, "Main Lobe Gain:", kRatio, units, d->mainLobeGain, -QO_ANT_GAIN_LIMIT, QO_ANT_GAIN_LIMIT);
+  Field(b, 1, "Side Lobe Gain:", kRatio, units, d->sideLobeGain, -QO_ANT_GAIN_LIMIT, QO_ANT_GAIN_LIMIT);
   Field(b, 2, "Beamwidth:", kAngle, units, d->beamwidth, 0.0, kMaxBeamwidth);
   Field(b, 3, "Maximum Angle:", kAngle, units, d->maxAngle, 0.0, kPi);
   b->offNormal.value = d->offNormal ? 1 : 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "addons/comm/QoCommValues.h"
 #include "addons/comm/rf/QoRf.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
@@ -64,7 +65,9 @@ QoWord InitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->name.valueKind = QO_UI_EDIT_TEXT;
   b->name.name = "name";
   QoTList* units = QoUiObjUnitSet(path);
-  QoUiObjField(b->value, "value", 6, units, 0.0, -1e300, 1e300, 4);
+  double lo = 0, hi = 0;
+  QoCommValueBounds(QO_CO_VAL_GAIN, lo, hi);
+  QoUiObjField(b->value, "value", 6, units, 0.0, lo, hi, 4);
   QoUiObjField(b->total, "total", 6, units, 0.0, -1e300, 1e300, 4);
   b->total.editable = 0;
   b->add.label = "Add";

@@ -79,9 +79,14 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->gainLabel.text = "Gain (dBi):";
   b->nfLabel.text = "Noise Figure (dB):";
   b->bwLabel.text = "Bandwidth:";
-  QoUiObjField(b->gt, "g/T (dB/K)", kPlain, units, r->gt, -1e300, 1e300, 4);
-  QoUiObjField(b->gain, "Gain (dBi)", kPlain, units, r->gain, -1e300, 1e300, 4);
-  QoUiObjField(b->noiseFigure, "Noise Figure (dB)", kPlain, units, r->noiseFigure, -1e300, 1e300, 4);
+  // the decibel fields take the ranges the commands and the file take
+  double lo = 0, hi = 0;
+  QoCommValueBounds(QO_CO_VAL_GT, lo, hi);
+  QoUiObjField(b->gt, "g/T (dB/K)", kPlain, units, r->gt, lo, hi, 4);
+  QoCommValueBounds(QO_CO_VAL_GAIN, lo, hi);
+  QoUiObjField(b->gain, "Gain (dBi)", kPlain, units, r->gain, lo, hi, 4);
+  QoCommValueBounds(QO_CO_VAL_NOISEFIGURE, lo, hi);
+  QoUiObjField(b->noiseFigure, "Noise Figure (dB)", kPlain, units, r->noiseFigure, lo, hi, 4);
   QoUiObjField(b->bandwidth, "Bandwidth", kFrequency, units, r->bandwidth, 0.0, 1e300, 4);
   b->autoscale.value = r->autoscale ? 1 : 0;
   b->autoscale.label = "Autoscale";
@@ -114,6 +119,12 @@ QoWord DefnVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   QoTUiRcDefn* b = qouipage::Block<QoTUiRcDefn>(arg);
   if (!b) return 0;
   b->msg = {};
+  for (const std::string& why : {QoCommValueRefusal(QO_CO_VAL_GAIN, "Pre-Receive Total", b->preRcvTotal.value),
+                                 QoCommValueRefusal(QO_CO_VAL_GAIN, "Pre-Demod Total", b->preDemodTotal.value)})
+    if (!why.empty()) {
+      b->msg.lines = {why};
+      return reinterpret_cast<QoWord>(&b->msg);
+    }
   if (!b->autoscale.value) {
     // the field's bound lets 0 through; the commands and the file refuse it
     const std::string why = QoCommValueRefusal(QO_CO_VAL_BANDWIDTH, "Bandwidth", b->bandwidth.value);

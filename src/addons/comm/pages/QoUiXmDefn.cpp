@@ -108,12 +108,16 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   b->source[0] = x->frequency, b->source[1] = x->eirp, b->source[2] = x->power;
   b->rexmtr[0] = x->satFluxDensity, b->rexmtr[1] = x->satEirp, b->rexmtr[2] = x->satOutputPower;
   QoUiObjField(b->first, "Frequency", kFrequency, units, x->frequency, 0.0, 1.0e11, 4);
-  QoUiObjField(b->second, "EIRP", kPower, units, x->eirp, -1e300, 1e300, 4);
-  QoUiObjField(b->third, "Power", kPower, units, x->power, -1e300, 1e300, 4);
+  // the decibel fields take the ranges the commands and the file take
+  double lo = 0, hi = 0;
+  QoCommValueBounds(QO_CO_VAL_POWER, lo, hi);
+  QoUiObjField(b->second, "EIRP", kPower, units, x->eirp, lo, hi, 4);
+  QoUiObjField(b->third, "Power", kPower, units, x->power, lo, hi, 4);
   b->shownKind = QO_UI_XM_SOURCE;
   SwapKind(b, b->kind.value);
   b->gainLabel.text = "Gain (dBi):";
-  QoUiObjField(b->gain, "Gain (dBi)", kPlain, units, x->gain, -1e300, 1e300, 4);
+  QoCommValueBounds(QO_CO_VAL_GAIN, lo, hi);
+  QoUiObjField(b->gain, "Gain (dBi)", kPlain, units, x->gain, lo, hi, 4);
   b->rateLabel.text = "Data Rate (Kbps)";
   QoUiObjField(b->dataRate, "Data Rate (Kbps)", kPlain, units, x->dataRate / 1000.0, 0.0, 1e300, 4);
   // the coefficient editors on the page's lists
@@ -173,6 +177,10 @@ QoWord VerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   QoTUiXmDefn* b = qouipage::Block<QoTUiXmDefn>(arg);
   if (!b) return 0;
   b->msg = {};
+  if (const std::string why = QoCommValueRefusal(QO_CO_VAL_GAIN, "Total", b->total.value); !why.empty()) {
+    b->msg.lines = {why};
+    return reinterpret_cast<QoWord>(&b->msg);
+  }
   if (b->kind.value == QO_UI_XM_SOURCE) {
     // the fields' bounds let 0 through; the commands and the file refuse it
     for (const std::string& why : {QoCommValueRefusal(QO_CO_VAL_FREQUENCY, "Frequency", b->first.value),

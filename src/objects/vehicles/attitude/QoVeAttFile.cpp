@@ -553,8 +553,8 @@ void QoVeLoadTorqueFile(const char* fileName, QoTVeTorqueTable* table, QoErr& er
       if (QoDbReadWord(f, w) && starts(QoDbUpper(w), "TORQUES")) break;
     } else if (starts(u, "NUMBEROFTORQUES")) {
       int v = 0;
+      // the count bounds the reading only: the table counts the points it holds
       if (std::fscanf(f, "%d", &v) == 1) count = v < 0 ? 0 : v;
-      table->count = count;
     } else if (starts(u, "SCENARIOEPOCH")) {
       const std::string text = QoUtStrReadLine(f);
       QoErr ce = 0;

@@ -23,6 +23,7 @@
 #include "astro/bodies/QoAsSpherical.h"
 #include "astro/geometry/QoAsDeadReckon.h"
 #include "astro/geometry/QoAsPosVel.h"
+#include "core/QoDbParser.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
@@ -148,6 +149,49 @@ void WritePointLines(FILE* s, const QoTVeEphem& ep) {
     }
   }
   std::fwrite(out.data(), 1, out.size(), s);
+}
+
+// The fields of a point, named for refusals: time, then position and velocity (or rates).
+enum class Fields { kCartesian, kRadius, kAltitude };
+const char* FieldName(Fields f, int k) {
+  static const char* const kNames[3][7] = {
+      {"time", "x", "y", "z", "vx", "vy", "vz"},
+      {"time", "latitude", "longitude", "radius", "latitude rate", "longitude rate", "radius rate"},
+      {"time", "latitude", "longitude", "altitude", "latitude rate", "longitude rate", "altitude rate"}};
+  return kNames[static_cast<int>(f)][k < 0 || k > 6 ? 0 : k];
+}
+
+// The first of n numbers that is not finite, or -1.
+int NotFinite(const double* r, int n) {
+  for (int k = 0; k < n; ++k)
+    if (!std::isfinite(r[k])) return k;
+  return -1;
+}
+
+bool FiniteState(const double* pos, const double* vel) {
+  return NotFinite(pos, 3) < 0 && NotFinite(vel, 3) < 0;
+}
+
+std::string Number(double v) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.17g", v);
+  return b;
+}
+
+// Why a point's time cannot follow the one before: the table is searched and interpolated by
+// time, so the times must increase (equal ones only where `equalTaken`); empty when it can.
+std::string TimeFault(const std::vector<double>& times, double t, bool equalTaken) {
+  if (times.empty()) return {};
+  const double last = times.back();
+  if (t < last) return "time " + Number(t) + " is before the time " + Number(last) + " of the point above it";
+  if (t == last && !equalTaken) return "time " + Number(t) + " repeats the time of the point above it";
+  return {};
+}
+
+// A refusal of a point in one message: the file and line (or point of a binary file), the
+// data keyword, the field and why.
+void PostPointFault(const std::string& where, const std::string& keyword, const std::string& what) {
+  Post(QO_VE_ERR_FILE, kLoadSrc, __LINE__, where + ": " + keyword + ": " + what + "; the path keeps its points");
 }
 
 // The points a reader gathers before it installs them.
@@ -356,7 +400,7 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
   const double epoch = EpochOf(ctx.objectPath.c_str());
   double offset = 0.0;
   int64_t declared = 0;
-  bool read = false;
+  bool read = false, refused = false;
   Form form = kFixed;
   FILE* bin = nullptr;
   std::string binName;
@@ -409,15 +453,33 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
       }
       pts = Points{};
       read = true;
-      for (int64_t i = 0; i < declared; ++i) {
+      const Fields names = form == kSpherical ? Fields::kRadius : Fields::kCartesian;
+      auto refuse = [&](int64_t i, const std::string& what) {
+        const std::string where =
+            binary ? binName + ": point " + std::to_string(i + 1) : QoDbStreamPlace(s);
+        PostPointFault(where, w, what);
+        err = QO_VE_ERR_FILE;
+        refused = true;
+      };
+      for (int64_t i = 0; i < declared && !refused; ++i) {
         double r[7];
         if (binary) {
           if (std::fread(r, sizeof(double), 7, bin) != 7) break;
         } else if (!ReadNumbers(s, r, 7)) {
           break;
         }
+        if (const int k = NotFinite(r, 7); k >= 0) {
+          refuse(i, std::string(FieldName(names, k)) + " " + Number(r[k]) + " is not a finite number");
+          break;
+        }
         double pos[3], vel[3];
         const double t = r[0] + offset;
+        // a point at the time of the one before replaces it, as in the ephemeris file (a
+        // path propagated in segments repeats the time of each boundary)
+        if (const std::string why = TimeFault(pts.t, t, true); !why.empty()) {
+          refuse(i, why);
+          break;
+        }
         QoErr ce = 0;
         if (form == kFixed) {
           std::memcpy(pos, r + 1, sizeof pos);
@@ -429,15 +491,21 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
           const double rt[3] = {r[4] * kDeg, r[5] * kDeg, r[6]};
           QoAsSphericalToCart(sph, rt, pos, vel, ce);
         }
-        pts.add(t, pos, vel);
+        if (!FiniteState(pos, vel)) {
+          refuse(i, "the point at time " + Number(t) + " gives no finite state");
+          break;
+        }
+        if (pts.size() > 0 && pts.t.back() == t) pts.replaceLast(pos, vel);
+        else pts.add(t, pos, vel);
       }
-      if (pts.size() < declared)
+      if (refused) pts = Points{};
+      else if (pts.size() < declared)
         WarnShort(ctx.objectPath + " (Ephemeris block)", declared, pts.size());
       if (bin) std::fclose(bin), bin = nullptr;
     }
   });
   if (bin) std::fclose(bin);
-  if (read) {
+  if (read && !refused) {
     QoErr ie = 0;
     Install(&path, pts, ie);
     RebuildDisplay(ep);
@@ -538,8 +606,18 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
   int64_t declared = 0;
   bool read = false, failed = false, derive = false;
   Points pts;
+  std::string keyword;
   auto readPoints = [&](PlForm form, int64_t count) {
     const int nums = form == PlForm::Xyz || !HasVelocity(form) ? 4 : 7;
+    const Fields names = form == PlForm::Llr || form == PlForm::LlrPos || form == PlForm::GeoLlr ||
+                                 form == PlForm::GeoLlrPos
+                             ? Fields::kRadius
+                         : form == PlForm::Lla || form == PlForm::LlaPos ? Fields::kAltitude
+                                                                          : Fields::kCartesian;
+    auto refuse = [&](const std::string& what) {
+      PostPointFault(QoDbStreamPlace(f), keyword, what);
+      failed = true;
+    };
     if (!CountFits(f, count, nums, false)) {
       Post(QO_VE_ERR_FILE, kLoadSrc, __LINE__,
            file + ": " + std::to_string(count) + " ephemeris points declared, more than the file holds.");
@@ -567,7 +645,11 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
     for (int64_t i = 0; i < count; ++i) {
       double r[7] = {0, 0, 0, 0, 0, 0, 0};
       if (!ReadNumbers(f, r, nums)) break;
+      if (const int k = NotFinite(r, nums); k >= 0)
+        return refuse(std::string(FieldName(names, k)) + " " + Number(r[k]) + " is not a finite number");
       const double t = r[0] + offset;
+      // a point at the time of the one before replaces it, but for the Ephemeris form
+      if (const std::string why = TimeFault(pts.t, t, form != PlForm::Xyz); !why.empty()) return refuse(why);
       double pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
       QoErr ce = 0;
       switch (form) {
@@ -612,6 +694,7 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
           std::memcpy(pos, r + 1, sizeof pos);
           break;
       }
+      if (!FiniteState(pos, vel)) return refuse("the point at time " + Number(t) + " gives no finite state");
       // a point at the time of the one before takes its place
       if (form != PlForm::Xyz && pts.size() > 0 && pts.t.back() == t) pts.replaceLast(pos, vel);
       else pts.add(t, pos, vel);
@@ -650,11 +733,13 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
       int32_t n = 0;
       if (std::fscanf(f, "%d", &n) == 1 && n > 0) {
         declared = n;
+        keyword = w;
         readPoints(PlForm::Xyz, n);
       }
     } else {
       for (const PlKeyword& k : kPlForms)
         if (w == k.word) {
+          keyword = w;
           if (declared > 0) readPoints(k.form, declared);
           break;
         }
@@ -699,10 +784,22 @@ QoWord QoVeLoadRuvovEzavEphem(const char*, QoWord data, QoWord arg, QoErr& err) 
     for (int32_t i = 0; i < n; ++i) {
       double r[4];
       if (!ReadNumbers(f, r, 4)) break;
+      std::string why;
+      if (const int k = NotFinite(r, 4); k >= 0)
+        why = std::string(FieldName(Fields::kAltitude, k)) + " " + Number(r[k]) + " is not a finite number";
+      else
+        why = TimeFault(pts.t, r[0], false);
       const double lla[3] = {r[1] * kDeg, r[2] * kDeg, r[3] * kNmi};
-      double pos[3];
+      double pos[3] = {0, 0, 0};
+      const double still[3] = {0, 0, 0};
       QoErr ce = 0;
-      QoAsLLAToCartDefault(lla, nullptr, pos, nullptr, ce);
+      if (why.empty()) QoAsLLAToCartDefault(lla, nullptr, pos, nullptr, ce);
+      if (why.empty() && !FiniteState(pos, still)) why = "the point at time " + Number(r[0]) + " gives no finite state";
+      if (!why.empty()) {
+        PostPointFault(QoDbStreamPlace(f), w, why);
+        failed = true;
+        return;
+      }
       pts.add(r[0], pos, nullptr);
     }
     DifferenceVelocities(pts);

@@ -169,15 +169,20 @@ QoErr QoVeOrbitElemLoad(FILE* s, void** record, QoErr& err) {
   QoVeReadBlock(s, {"TWOBODY", "J2PERTURBATION", "J4PERTURBATION"}, [&](const std::string& w) {
     if (w == "EPHEMEPOCH" || w == "STARTTIME" || w == "STOPTIME") {
       std::string& t = w == "EPHEMEPOCH" ? r->epoch : w == "STARTTIME" ? r->startTime : r->stopTime;
-      t = QoUtStrReadLine(s);
+      // a text that is no date is said with its place; the propagation then refuses it
+      bool isDate = true;
+      t = QoVeReadDateLine(s, w.c_str(), isDate);
+      if (!isDate) err = QO_VE_ERR_FILE;
       QoVeCutText(t, QO_VE_DATE_TEXT_MAX, w.c_str());
       return;
     }
     bool done = false;
     for (const Real& k : reals)
       if (w == k.key) {
-        double v;
-        if (std::fscanf(s, "%lf", &v) == 1) *k.field = v * k.scale;
+        // a word that is no finite number is said with its place and the value kept
+        double v = *k.field / k.scale;
+        if (QoVeReadNumber(s, k.key, v)) *k.field = v * k.scale;
+        else err = QO_VE_ERR_FILE;
         done = true;
         break;
       }

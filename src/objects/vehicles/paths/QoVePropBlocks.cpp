@@ -1,12 +1,16 @@
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
 
 #include "astro/geometry/QoAsDeadReckon.h"
 #include "core/QoDbFile.h"
+#include "core/QoDbParser.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
@@ -114,6 +118,43 @@ void QoVeSkipLine(FILE* s) {
 void QoVeReadInt(FILE* s, int32_t& value) {
   int v;
   if (std::fscanf(s, "%d", &v) == 1) value = v;
+}
+
+bool QoVeReadNumber(FILE* s, const char* keyword, double& value) {
+  const std::string place = QoDbStreamPlace(s);
+  const std::string w = QoVeReadWord(s);
+  char* end = nullptr;
+  const double v = w.empty() ? 0.0 : std::strtod(w.c_str(), &end);
+  if (!w.empty() && end && !*end && std::isfinite(v)) {
+    value = v;
+    return true;
+  }
+  char kept[40];
+  std::snprintf(kept, sizeof kept, "%.12g", value);
+  const std::string text = place + ": " + keyword + " '" + w + "' is no " + (w.empty() || !end || *end ? "" : "finite ") +
+                           "number; the value stays " + kept;
+  QoErr e = 0;
+  QoUtErrorPost(QO_VE_ERR_FILE, text.c_str(), 0, 0, e);
+  return false;
+}
+
+std::string QoVeReadDateLine(FILE* s, const char* keyword, bool& isDate) {
+  const std::string place = QoDbStreamPlace(s);
+  std::string t = QoUtStrReadLine(s);
+  std::string given = t;
+  while (!given.empty() && std::isspace(static_cast<unsigned char>(given.back()))) given.pop_back();
+  given.erase(0, given.find_first_not_of(" \t"));
+  // an empty text gives no date, as a file of the template writes it
+  QoErr e = 0;
+  const double v = given.empty() ? 0.0 : QoVeDateToEpSec(given, e);
+  isDate = !e && std::isfinite(v);
+  if (!isDate) {
+    const std::string text = place + ": " + keyword + " '" + given +
+                             "' is no date (dates are written \"1 Jul 2007 12:00:00.000\")";
+    QoErr pe = 0;
+    QoUtErrorPost(QO_VE_ERR_FILE, text.c_str(), 0, 0, pe);
+  }
+  return t;
 }
 
 void QoVeReadReal(FILE* s, double& value) {

@@ -17,6 +17,12 @@ std::string QoVeReadUpperWord(FILE* stream);
 std::string QoVeReadWord(FILE* stream);
 // Skips the rest of the line (after a '#' word).
 void QoVeSkipLine(FILE* stream);
+// The number after a keyword, which must be a finite number: otherwise one post names the
+// file and line, the keyword and the word, the value is kept and the answer is false.
+bool QoVeReadNumber(FILE* stream, const char* keyword, double& value);
+// The rest of a keyword's line as a date text: one that is no date is posted likewise
+// (false); the text is answered either way, for the reader's own rules.
+std::string QoVeReadDateLine(FILE* stream, const char* keyword, bool& isDate);
 // "%d" into value; the value is kept when no number follows.
 void QoVeReadInt(FILE* stream, int32_t& value);
 void QoVeReadReal(FILE* stream, double& value);

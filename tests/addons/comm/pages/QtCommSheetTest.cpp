@@ -201,6 +201,9 @@ TEST_F(QtCommSheet, DefinitionPagesRefuseImpossibleValuesAndApplyNothing) {
       {false, "Data Rate (Kbps)", "-16", "Valid range is 0"},
       {true, "Bandwidth:", "0", "Bandwidth 0 is refused: it must be above 0"},
       {true, "Bandwidth:", "-1", "Valid range is 0"},
+      // the decibel fields take the commands' ranges
+      {false, "EIRP:", "1e300", "Valid range is"},
+      {true, "g/T (dB/K):", "1e300", "Valid range is -300"},
   };
   const std::string tx = saved(kXmtr, "Tx1.x"), rx = saved(kRcvr, "Rx1.r");
   for (const Case& c : kCases) {
