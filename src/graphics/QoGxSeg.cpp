@@ -723,6 +723,7 @@ void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data) {
           seg->pickList = QoUtListCreate(FreePickRecord, nullptr, QO_LIST_APPEND, e);
       }
       w->drawing = seg;
+      if (seg->elements && seg->elements->first) ++w->segmentsWalked;
       for (QoTGxElement* el = seg->elements ? seg->elements->first : nullptr; el; el = el->next)
         if (fn) fn(seg, el, data);
       w->drawing = nullptr;

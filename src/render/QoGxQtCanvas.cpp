@@ -10,11 +10,14 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPolygon>
+#include <QStaticText>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/QoUtError.h"
@@ -131,10 +134,16 @@ class PainterCanvas : public QoGxCanvas {
       f.setStretch(std::clamp(100 * ave / natural, 1, 4000));
     }
     P().setFont(f);
+    FontChanged(f);
   }
+  // Every label asks for them: kept while the font stays.
   QoTGxTextMetrics Metrics() override {
-    QFontMetrics m(P().font(), Device());
-    return {m.height(), m.leading(), m.maxWidth(), m.averageCharWidth()};
+    if (!metricsKnown_) {
+      QFontMetrics m(P().font(), Device());
+      metrics_ = {m.height(), m.leading(), m.maxWidth(), m.averageCharWidth()};
+      metricsKnown_ = true;
+    }
+    return metrics_;
   }
   void TextExtent(const char* text, int32_t& w, int32_t& h) override {
     QFontMetrics m(P().font(), Device());
@@ -210,8 +219,21 @@ class PainterCanvas : public QoGxCanvas {
     penDirty_ = false;
   }
   void EndPainter() {
-    if (painter_.isActive()) painter_.end();
+    if (!painter_.isActive()) return;
+    painter_.end();
+    // the next painter starts with the canvas's own font again
+    if (fontKey_ != DefaultKey()) FontChanged(font_);
   }
+  void FontChanged(const QFont& f) {
+    fontKey_ = f.key();
+    metricsKnown_ = false;
+  }
+  const QString& DefaultKey() {
+    if (defaultKey_.isEmpty()) defaultKey_ = font_.key();
+    return defaultKey_;
+  }
+  // The font text is drawn in now: the painter's while it runs, else the canvas's own.
+  const QFont& CurrentFont() const { return painter_.isActive() ? painter_.font() : font_; }
 
   QPainter painter_;
   QFont font_ = DefaultFont(12);
@@ -221,6 +243,9 @@ class PainterCanvas : public QoGxCanvas {
   int32_t fillBrush_ = QO_GX_BRUSH_SOLID, fillPenWidth_ = 0;
   bool penDirty_ = true;
   bool clipped_ = false;
+  QString fontKey_ = DefaultFont(12).key(), defaultKey_;
+  QoTGxTextMetrics metrics_{};
+  bool metricsKnown_ = false;
 };
 
 class ImageCanvas final : public PainterCanvas {
@@ -257,6 +282,27 @@ class ImageCanvas final : public PainterCanvas {
       auto* line = reinterpret_cast<QRgb*>(img_.scanLine(y));
       std::fill(line + l, line + std::max(l, r), v);
     }
+  }
+  // A map's labels are the same texts frame after frame: each line of text is laid out once
+  // (QStaticText) and drawn again from that wherever the label stands.
+  void Text(int32_t l, int32_t t, int32_t r, int32_t b, const char* text) override {
+    if (!text || std::strchr(text, '\n')) return PainterCanvas::Text(l, t, r, b, text);
+    QPainter& q = P();
+    std::string key(text);
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(fontKey_.constData()), size_t(fontKey_.size()) * sizeof(QChar));
+    auto it = labels_.find(key);
+    if (it == labels_.end()) {
+      if (labels_.size() >= kLabelsKept) labels_.clear();
+      QStaticText st(QString::fromUtf8(text));
+      st.setTextFormat(Qt::PlainText);
+      st.setPerformanceHint(QStaticText::AggressiveCaching);
+      st.prepare(QTransform(), q.font());
+      it = labels_.emplace(std::move(key), std::move(st)).first;
+    }
+    q.setPen(Color(penColor_));
+    penDirty_ = true;
+    q.drawStaticText(QPoint(l, t), it->second);
   }
   void Blit(const QoTGxBitmap& bm, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
             int32_t sw, int32_t sh, int64_t transparent) override {
@@ -321,6 +367,8 @@ class ImageCanvas final : public PainterCanvas {
     int64_t width, height;
   };
   Pixels Own() { return {img_.bits(), img_.bytesPerLine(), img_.width(), img_.height()}; }
+  static constexpr size_t kLabelsKept = 20000;
+  std::unordered_map<std::string, QStaticText> labels_;
   static void Line(const Pixels& px, int32_t x1, int32_t y1, int32_t x2, int32_t y2, QRgb c, bool invert) {
     int64_t dx = std::abs(int64_t(x2) - x1), dy = -std::abs(int64_t(y2) - y1);
     int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
@@ -355,6 +403,7 @@ class PageCanvas : public PainterCanvas {
   void SetFont(int32_t h, int32_t ave) override {
     if (h > 0 && !fontSet_) {
       font_ = DefaultFont(h);
+      defaultKey_.clear();
       fontSet_ = true;
     }
     PainterCanvas::SetFont(h, ave);
