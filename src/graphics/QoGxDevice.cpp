@@ -306,6 +306,9 @@ void QoGxRemoveEventHandler(int32_t kind) { QoGxWinRemoveEventHandler(QoGxCurren
 
 void QoGxDeviceForgetSegment(QoTGxSegment* seg) {
   if (!seg) return;
+  if (g_device)
+    for (QoTGxWindow* w : g_device->windows)
+      if (w->cleanRoot == seg) w->cleanRoot = nullptr;
   QoErr e = 0;
   // Each group is left in its list without segment or records (a pick passes over it); a
   // list is compacted once half of it is such groups, so that removing many segments costs

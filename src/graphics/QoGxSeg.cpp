@@ -171,6 +171,14 @@ void DetachChildren(QoTGxSegment* seg) {
   seg->lastChild = nullptr;
 }
 
+// Every change of a static segment is counted, so that a window whose tree was found clean
+// since the last change needs no look at its thousands of segments to know it still is.
+uint64_t g_staticMarks = 1;
+void Mark(QoTGxSegment* s) {
+  s->modified = 1;
+  if (s->isStatic) ++g_staticMarks;
+}
+
 QoTGxSegment* Create(int32_t id) {
   QoTGxWindow* w = Win();
   QoTGxDevice* d = Dev();
@@ -210,7 +218,7 @@ void InnerClear(QoTGxSegment* seg) {
     InnerDelete(c);
     c = next;
   }
-  seg->modified = 1;
+  Mark(seg);
 }
 
 void DropSharedList();
@@ -221,7 +229,7 @@ void InnerDelete(QoTGxSegment* seg) {
   if (seg->shared && !w->sharedMode) return;
   bool isRoot = seg->shared && seg->id == d->sharedRootId;
   InnerClear(seg);
-  if (seg->parent) seg->parent->modified = 1;
+  if (seg->parent) Mark(seg->parent);
   Unlink(seg);
   DetachChildren(seg);
   if (seg->shared) {
@@ -268,7 +276,7 @@ bool Link(QoTGxSegment* seg, QoTGxElement* el) {
   else
     seg->elements->first = el;
   seg->elements->last = el;
-  seg->modified = 1;
+  Mark(seg);
   return true;
 }
 
@@ -690,7 +698,7 @@ void QoGxSegAddChild(int32_t parentId, int32_t childId) {
   (p->lastChild ? p->lastChild->next : p->firstChild) = c;
   p->lastChild = c;
   c->parent = p;
-  p->modified = 1;
+  Mark(p);
 }
 
 void QoGxSegSetVisible(int32_t id, int32_t flag) {
@@ -698,7 +706,10 @@ void QoGxSegSetVisible(int32_t id, int32_t flag) {
 }
 
 void QoGxSegSetModified(int32_t id, int32_t flag) {
-  if (QoTGxSegment* s = QoGxSegFind(Win(), id)) s->modified = flag;
+  if (QoTGxSegment* s = QoGxSegFind(Win(), id)) {
+    if (flag) Mark(s);
+    else s->modified = 0;
+  }
 }
 
 void QoGxSegSetPickHandler(int32_t id, const QoTGxPickHandler* handler) {
@@ -744,9 +755,16 @@ void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data) {
 }
 
 int32_t QoGxSegNeedsRedraw(QoTGxSegment* seg, int32_t withSiblings) {
-  if (Win()->forceRedraw) return 1;
-  return TreeNeedsRedraw(seg, withSiblings != 0) ? 1 : 0;
+  QoTGxWindow* w = Win();
+  if (w->forceRedraw) return 1;
+  // found clean, and no static segment changed since
+  if (!withSiblings && seg && seg == w->cleanRoot && w->cleanMarks == g_staticMarks) return 0;
+  const bool needed = TreeNeedsRedraw(seg, withSiblings != 0);
+  if (!needed && !withSiblings) w->cleanRoot = seg, w->cleanMarks = g_staticMarks;
+  return needed ? 1 : 0;
 }
+
+uint64_t QoGxSegStaticMarks() { return g_staticMarks; }
 
 void QoGxSegClearModified(QoTGxSegment* seg) {
   for (; seg; seg = seg->next) {

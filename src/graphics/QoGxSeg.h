@@ -279,6 +279,9 @@ void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data);
 // 1 when the window must rebuild its static layer for this tree.
 int32_t QoGxSegNeedsRedraw(QoTGxSegment* seg, int32_t withSiblings);
 void QoGxSegClearModified(QoTGxSegment* seg);
+// Counts the changes of static segments (any window's): unchanged, no static layer can need
+// rebuilding that did not before.
+uint64_t QoGxSegStaticMarks();
 // Paints the current window from the segment (the static layer only when needed).
 void QoGxSegRedraw(int32_t id);
 // Asks the pick functions of the segments hit near the point. Answers a new array of the
