@@ -381,15 +381,25 @@ QoWord Local(const Send& s, const QoTResolved& r, QoErr& err) {
   return result;
 }
 
-ExecCtx* Acquire() {
+// A new nesting depth's storage (once a depth).
+[[gnu::noinline]] ExecCtx* AcquireNew(size_t level) {
   auto& all = Contexts();
-  size_t level = static_cast<size_t>(QoObjState().level);
   while (all.size() <= level) all.push_back(new ExecCtx);
   ExecCtx* ctx = all[level];
   QoErr e = 0;
   if (!ctx->stack) ctx->stack = QoUtStackCreate(sizeof(QoTHandle), e);
   ctx->firstFail = 0;
   return ctx;
+}
+
+inline ExecCtx* Acquire() {
+  const auto& all = Contexts();
+  const size_t level = static_cast<size_t>(QoObjState().level);
+  if (level < all.size() && all[level]->stack) {
+    all[level]->firstFail = 0;
+    return all[level];
+  }
+  return AcquireNew(level);
 }
 
 double TickSeconds() {
