@@ -465,11 +465,16 @@ QoWord QoUtExecCore(const char* path, int32_t direction, const char* message, in
   QoTObjState& st = QoObjState();
   ++st.level;
   QoTResolved r;
-  QoObjResolve(path, ctx->stack, r, err);
+  // sends come in runs to one object: the path resolved last is looked at before any call
+  if (st.lastPathText && std::strcmp(st.lastPathText, path) == 0)
+    r = st.lastRes;
+  else
+    QoObjResolve(path, ctx->stack, r, err);
   QoWord result = 0;
   if (!err) {
-    Send s{ctx, direction, all != 0, arg, results, message,
-           static_cast<int32_t>(std::strlen(message))};
+    int32_t msgLen = 0;
+    while (message[msgLen]) ++msgLen;
+    Send s{ctx, direction, all != 0, arg, results, message, msgLen};
     switch (direction) {
       case QO_UPLOCAL:
       case QO_UP:

@@ -105,6 +105,8 @@ QoTPathCacheRec* CacheFind(QoTObjState& s, const char* path) {
   auto it = index->find(std::string_view(path, n));
   if (it == index->end()) return nullptr;
   s.lastPath = it->second;
+  s.lastPathText = it->second->path;
+  s.lastRes = it->second->res;
   return it->second;
 }
 
@@ -507,6 +509,7 @@ void QoUtClearPathCache() {
   QoTObjState& s = QoObjState();
   QoErr e;
   s.lastPath = nullptr;
+  s.lastPathText = nullptr;
   if (PathIndex* index = IndexOf(s)) index->clear();
   QoUtListClear(s.pathCache, e);
 }
