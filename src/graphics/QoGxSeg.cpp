@@ -45,9 +45,20 @@ double* CopyDoubles(const double* src, int32_t n) {
   return d;
 }
 
+// Every paint remakes the pick records of what it drew (thousands a frame on a map of many
+// satellites): the records are kept for the next paint rather than freed and made again.
+std::vector<QoTGxPickRecord*> g_spareRecords;
+constexpr size_t kSpareRecords = 1 << 16;
+
 void FreePickRecord(void* entry, QoErr& err) {
   auto* r = static_cast<QoTGxPickRecord*>(entry);
-  if (r) QoMMemFree(r->points, err);
+  if (!r) return;
+  QoMMemFree(r->points, err);
+  r->points = nullptr;
+  if (g_spareRecords.size() < kSpareRecords) {
+    g_spareRecords.push_back(r);
+    return;
+  }
   QoMMemFree(r, err);
 }
 
@@ -740,7 +751,7 @@ void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data) {
       w->drawing = nullptr;
       if (!seg->shared) seg->modified = 0;
       if (seg->pickList && seg->pickList->count > 0 && w->currentPicks) {
-        auto* g = QoMMemNew<QoTGxPickGroup>(e);
+        QoTGxPickGroup* g = QoGxPickGroupNew();
         if (g) {
           g->seg = seg;
           g->records = seg->pickList;
@@ -782,7 +793,13 @@ void QoGxAddPickRecord(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
   QoTGxSegment* s = Win()->drawing;
   if (!s || !s->pickFn || !s->pickList) return;
   QoErr e;
-  auto* r = QoMMemNew<QoTGxPickRecord>(e);
+  QoTGxPickRecord* r = nullptr;
+  if (!g_spareRecords.empty()) {
+    r = g_spareRecords.back();
+    g_spareRecords.pop_back();
+  } else {
+    r = QoMMemNew<QoTGxPickRecord>(e);
+  }
   if (!r) return;
   *r = {xmin, ymin, xmax, ymax, 0, nullptr};
   if (points && count > 0) {
@@ -1138,6 +1155,13 @@ int32_t QoGxNextDefaultColor() {
 }
 int32_t QoGxGetDefaultColorCount() { return g_colorCount; }
 void QoGxSetDefaultColorCount(int32_t n) { g_colorCount = n; }
+
+void QoGxPickSparesFree() {
+  QoErr e;
+  for (QoTGxPickRecord* r : g_spareRecords) QoMMemFree(r, e);
+  g_spareRecords.clear();
+  g_spareRecords.shrink_to_fit();
+}
 
 void QoGxSegResetForTest() {
   g_nextId = 1;

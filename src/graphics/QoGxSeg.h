@@ -367,6 +367,10 @@ void QoGxSetDefaultColorCount(int32_t n);
 void QoGxElemFree(QoTGxElement* elem);
 void QoGxSegFreeRecord(QoTGxSegment* seg);
 void QoGxPickGroupFree(void* group, QoErr& err);
+// A new pick group (zeroed), from those freed before when there are any.
+QoTGxPickGroup* QoGxPickGroupNew();
+// Frees the pick records and groups kept for reuse (the device's end).
+void QoGxPickSparesFree();
 
 // The id counter and the colour cycle back to their start (tests).
 void QoGxSegResetForTest();
