@@ -220,7 +220,8 @@ BENCHMARK(BM_ParsePathCold);
 class Collect : public benchmark::ConsoleReporter {
  public:
   struct Median {
-    double ns = 0;
+    double ns = 0;     // wall time
+    double cpuNs = 0;  // the thread's own time: what a loaded machine does not add to
     double allocs = 0;
   };
   std::map<std::string, Median> medians;
@@ -231,6 +232,7 @@ class Collect : public benchmark::ConsoleReporter {
       if (r.error_occurred || !(median || r.repetitions <= 1)) continue;
       Median& m = medians[r.run_name.function_name];
       m.ns = r.GetAdjustedRealTime() * NsPer(r.time_unit);
+      m.cpuNs = r.GetAdjustedCPUTime() * NsPer(r.time_unit);
       auto a = r.counters.find("allocs");
       m.allocs = a == r.counters.end() ? 0 : a->second.value;
     }
@@ -256,8 +258,9 @@ void PrintComparison(const Collect& c) {
   for (const auto& [name, label] : floors) {
     auto f = c.medians.find(name);
     if (f == c.medians.end() || f->second.ns <= 0) continue;
-    std::printf("  %-48s median %6.1f ns   send / floor %.2f\n", label, f->second.ns,
-                send->second.ns / f->second.ns);
+    std::printf("  %-48s median %6.1f ns   send / floor %.2f   (CPU time: %6.1f ns, %.2f)\n", label,
+                f->second.ns, send->second.ns / f->second.ns, f->second.cpuNs,
+                f->second.cpuNs > 0 ? send->second.cpuNs / f->second.cpuNs : 0.0);
   }
 }
 

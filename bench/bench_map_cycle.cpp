@@ -1,11 +1,13 @@
 // The scenario's animation cycle as the program runs it (the step of the animation clock:
 // the time display, AnimCycle down the tree, AnimCycleEnd painting every map) on the
-// started program's default scenario with 100 more SGP4 satellites (bench/sgp4_mix.h's
-// near-Earth sets, each with its ground track and label), one map window of 1920 x 1080
-// without a screen, high-resolution coastlines. Counted: frames shown a second (the map's
-// presents), and how often the static layer (background, coastlines, grid, ground tracks)
-// was rebuilt a frame. Beside it the same cycle with the static layer forced every frame,
-// which is what a cycle costs when something in it marks the static layer changed.
+// started program's default scenario with 100 to 5 000 more SGP4 satellites (bench/sgp4_mix.h's
+// near-Earth sets, each with its ground track and label; loaded by TLEFILELOAD as the sizes
+// grow), one map window of 1920 x 1080 without a screen, high-resolution coastlines.
+// Counted: frames shown a second (the map's presents), how often the static layer
+// (background, coastlines, grid, ground tracks) was rebuilt a frame, the segments drawn a
+// frame into each layer, and the program's peak memory. Beside it the same cycle with the
+// static layer forced every frame, which is what a cycle costs when something in it marks
+// the static layer changed.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -14,6 +16,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "BenchRemote.h"
 #include "sgp4_mix.h"
@@ -33,7 +37,7 @@
 namespace {
 
 constexpr const char* kScen = "/Application/PYX/Scenario/Default";
-constexpr int kSats = 100, W = 1920, H = 1080;
+constexpr int W = 1920, H = 1080;
 
 using benchrmt::Send;
 
@@ -41,6 +45,7 @@ struct World {
   std::string tmp;
   QoTGxMapEntry* map = nullptr;
   bool ok = false;
+  int loaded = 0;  // satellites loaded so far
   World() {
     char dir[] = "/tmp/pyxbenchcycleXXXXXX";
     tmp = mkdtemp(dir) ? dir : "/tmp";
@@ -54,24 +59,6 @@ struct World {
     QoErr err = 0;
     QoPyxStartScenario(err);
     if (err) return;
-    // the sets' epoch moved to the scenario's start, numbered 30000 on
-    const std::string file = tmp + "/hundred.tce";
-    FILE* f = std::fopen(file.c_str(), "w");
-    if (!f) return;
-    std::string l1, l2;
-    for (int k = 0; k < kSats; ++k) {
-      Sgp4MixSet(kSgp4NearEarth[k % 5], k, l1, l2);
-      char n[8];
-      std::snprintf(n, sizeof n, "%05d", 30000 + k);
-      l1.replace(2, 5, n);
-      l2.replace(2, 5, n);
-      l1.replace(18, 14, "07182.50000000");
-      l1.resize(68);
-      l2.resize(68);
-      std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), benchrmt::TleChecksum(l1), l2.c_str(), benchrmt::TleChecksum(l2));
-    }
-    std::fclose(f);
-    if (Send(kScen, "TLEFILELOAD", file) != QO_RMT_OK) return;
     map = QoGxMapFirst();
     if (!map || !map->window) return;
     QoGxMapNeedCanvas(map);
@@ -85,6 +72,31 @@ struct World {
     if (err) return;
     QoUtAnimReset();
     ok = map->window->clientWidth == W && map->window->clientHeight == H;
+  }
+  // Loads satellites up to n in all.
+  bool Grow(int n) {
+    if (!ok) return false;
+    if (n <= loaded) return true;
+    // the sets' epoch moved to the scenario's start, numbered 30000 on
+    const std::string file = tmp + "/more.tce";
+    FILE* f = std::fopen(file.c_str(), "w");
+    if (!f) return false;
+    std::string l1, l2;
+    for (int k = loaded; k < n; ++k) {
+      Sgp4MixSet(kSgp4NearEarth[k % 5], k, l1, l2);
+      char n[8];
+      std::snprintf(n, sizeof n, "%05d", 30000 + k);
+      l1.replace(2, 5, n);
+      l2.replace(2, 5, n);
+      l1.replace(18, 14, "07182.50000000");
+      l1.resize(68);
+      l2.resize(68);
+      std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), benchrmt::TleChecksum(l1), l2.c_str(), benchrmt::TleChecksum(l2));
+    }
+    std::fclose(f);
+    if (Send(kScen, "TLEFILELOAD", file) != QO_RMT_OK) return false;
+    loaded = n;
+    return true;
   }
   ~World() {
     QoErr e = 0;
@@ -102,11 +114,14 @@ World& TheWorld() {
 // the running clock's timer both make it.
 void Cycle(benchmark::State& state, bool forceStatic) {
   World& w = TheWorld();
-  if (!w.ok) return state.SkipWithError("the program, its satellites or the map window did not start");
+  if (!w.ok) return state.SkipWithError("the program or the map window did not start");
+  if (!w.Grow(static_cast<int>(state.range(0)))) return state.SkipWithError("the satellites did not load");
   QoUtAnimSetTimeStep(60);
   QoUtAnimReset();
   QoTGxWindow* win = w.map->window;
+  QoUtAnimStepForward();  // the first frame after a load draws everything
   const int32_t rebuilds = win->staticRebuilds;
+  const int64_t staticSegs = win->staticSegmentsDrawn, dynamicSegs = win->dynamicSegmentsDrawn;
   int64_t frames = 0;
   for (auto _ : state) {
     if (forceStatic) QoGxWinSetForceRedraw(win, 1);
@@ -121,14 +136,20 @@ void Cycle(benchmark::State& state, bool forceStatic) {
     state.counters["satellites"] = n;
   }
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-  state.counters["static_rebuilds_per_frame"] =
-      frames ? static_cast<double>(win->staticRebuilds - rebuilds) / static_cast<double>(frames) : 0;
+  const double f = frames ? static_cast<double>(frames) : 1.0;
+  state.counters["static_rebuilds_per_frame"] = static_cast<double>(win->staticRebuilds - rebuilds) / f;
+  state.counters["static_segments_per_frame"] = static_cast<double>(win->staticSegmentsDrawn - staticSegs) / f;
+  state.counters["dynamic_segments_per_frame"] = static_cast<double>(win->dynamicSegmentsDrawn - dynamicSegs) / f;
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
 void BM_AnimCycle(benchmark::State& state) { Cycle(state, false); }
 void BM_AnimCycleStaticEveryFrame(benchmark::State& state) { Cycle(state, true); }
 
-BENCHMARK(BM_AnimCycle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AnimCycleStaticEveryFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// the sizes grow in this order: each loads only the satellites it adds
+BENCHMARK(BM_AnimCycle)->Arg(100)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AnimCycleStaticEveryFrame)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -381,15 +381,25 @@ QoWord Local(const Send& s, const QoTResolved& r, QoErr& err) {
   return result;
 }
 
-ExecCtx* Acquire() {
+// A new nesting depth's storage (once a depth).
+[[gnu::noinline]] ExecCtx* AcquireNew(size_t level) {
   auto& all = Contexts();
-  size_t level = static_cast<size_t>(QoObjState().level);
   while (all.size() <= level) all.push_back(new ExecCtx);
   ExecCtx* ctx = all[level];
   QoErr e = 0;
   if (!ctx->stack) ctx->stack = QoUtStackCreate(sizeof(QoTHandle), e);
   ctx->firstFail = 0;
   return ctx;
+}
+
+inline ExecCtx* Acquire() {
+  const auto& all = Contexts();
+  const size_t level = static_cast<size_t>(QoObjState().level);
+  if (level < all.size() && all[level]->stack) {
+    all[level]->firstFail = 0;
+    return all[level];
+  }
+  return AcquireNew(level);
 }
 
 double TickSeconds() {
@@ -455,11 +465,16 @@ QoWord QoUtExecCore(const char* path, int32_t direction, const char* message, in
   QoTObjState& st = QoObjState();
   ++st.level;
   QoTResolved r;
-  QoObjResolve(path, ctx->stack, r, err);
+  // sends come in runs to one object: the path resolved last is looked at before any call
+  if (st.lastPathText && std::strcmp(st.lastPathText, path) == 0)
+    r = st.lastRes;
+  else
+    QoObjResolve(path, ctx->stack, r, err);
   QoWord result = 0;
   if (!err) {
-    Send s{ctx, direction, all != 0, arg, results, message,
-           static_cast<int32_t>(std::strlen(message))};
+    int32_t msgLen = 0;
+    while (message[msgLen]) ++msgLen;
+    Send s{ctx, direction, all != 0, arg, results, message, msgLen};
     switch (direction) {
       case QO_UPLOCAL:
       case QO_UP:

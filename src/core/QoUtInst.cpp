@@ -96,15 +96,17 @@ void UnindexData(QoTInst* inst) {
 // The cache record of exactly this text (a trailing '/' is never served).
 QoTPathCacheRec* CacheFind(QoTObjState& s, const char* path) {
   if (!s.pathCache || s.pathCache->count == 0) return nullptr;
-  size_t n = std::strlen(path);
+  // the path found last, in one pass over the text (sends come in runs to one object)
   auto* last = static_cast<const QoTPathCacheRec*>(s.lastPath);
-  if (last && static_cast<size_t>(last->length) == n && std::memcmp(last->path, path, n) == 0)
-    return const_cast<QoTPathCacheRec*>(last);
+  if (last && std::strcmp(last->path, path) == 0) return const_cast<QoTPathCacheRec*>(last);
+  size_t n = std::strlen(path);
   PathIndex* index = IndexOf(s);
   if (!index) return nullptr;
   auto it = index->find(std::string_view(path, n));
   if (it == index->end()) return nullptr;
   s.lastPath = it->second;
+  s.lastPathText = it->second->path;
+  s.lastRes = it->second->res;
   return it->second;
 }
 
@@ -507,6 +509,7 @@ void QoUtClearPathCache() {
   QoTObjState& s = QoObjState();
   QoErr e;
   s.lastPath = nullptr;
+  s.lastPathText = nullptr;
   if (PathIndex* index = IndexOf(s)) index->clear();
   QoUtListClear(s.pathCache, e);
 }

@@ -5,6 +5,12 @@
 
 #include "core/QoUtObject.h"
 
+// What a send needs of a resolution: the depth and the top three items (top first).
+struct QoTResolved {
+  uint32_t depth;
+  QoTHandle top, up1, up2;
+};
+
 struct QoTObjState {
   bool init = false;
   QoTList* classDefs = nullptr;  // QoTClassDef by name
@@ -21,6 +27,9 @@ struct QoTObjState {
   void* pathIndex = nullptr;     // hash index over the path cache (QoUtInst.cpp)
   void* dataIndex = nullptr;     // live objects by their own and their extensions' data (QoUtInst.cpp)
   const void* lastPath = nullptr;  // the cache record found last
+  // its text and resolution, for the dispatcher's look before any call (null: none)
+  const char* lastPathText = nullptr;
+  QoTResolved lastRes{};
   int32_t pending = 0;           // objects waiting for their unload
   uint64_t methodsChanged = 1;   // counts changes of any method table or extension list
   int32_t level = 0;             // dispatcher nesting
@@ -47,11 +56,6 @@ QoTInst* QoObjFindInst(const QoTList* insts, const char* name, size_t len);
 int QoObjCmpSlot(const void* a, const void* b);
 int QoObjCmpInstHandle(const void* a, const void* b);
 
-// What a send needs of a resolution: the depth and the top three items (top first).
-struct QoTResolved {
-  uint32_t depth;
-  QoTHandle top, up1, up2;
-};
 // Resolution for the dispatcher: a cached path answers its items without copying the
 // stack; otherwise scratch receives the resolution (partial on failure).
 void QoObjResolve(const char* path, QoTStack* scratch, QoTResolved& out, QoErr& err);

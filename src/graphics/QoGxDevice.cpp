@@ -114,12 +114,40 @@ void Compact(QoTList* l) {
 
 }  // namespace
 
+namespace {
+// Groups, like their records, are remade by every paint: kept for reuse, and a group's list
+// of records goes back to its segment for the next paint to fill.
+std::vector<QoTGxPickGroup*> g_spareGroups;
+constexpr size_t kSpareGroups = 1 << 15;
+}  // namespace
+
 void QoGxPickGroupFree(void* entry, QoErr& err) {
   auto* g = static_cast<QoTGxPickGroup*>(entry);
   if (!g) return;
+  QoTGxSegment* seg = g->seg;
   Unchain(g);
-  QoUtListDelete(g->records, err);
+  if (seg && g->records && !seg->pickList) {
+    QoUtListClear(g->records, err);
+    seg->pickList = g->records;
+  } else {
+    QoUtListDelete(g->records, err);
+  }
+  if (g_spareGroups.size() < kSpareGroups) {
+    *g = QoTGxPickGroup{};
+    g_spareGroups.push_back(g);
+    return;
+  }
   QoMMemFree(g, err);
+}
+
+QoTGxPickGroup* QoGxPickGroupNew() {
+  if (g_spareGroups.empty()) {
+    QoErr e = 0;
+    return QoMMemNew<QoTGxPickGroup>(e);
+  }
+  QoTGxPickGroup* g = g_spareGroups.back();
+  g_spareGroups.pop_back();
+  return g;
 }
 
 void QoGxPickGroupLink(QoTGxPickGroup* g, QoTList* list) {
@@ -212,6 +240,11 @@ void QoGxDeviceFree(QoErr& err) {
   QoGxRenderFreeBuffers();
   delete g_device;
   g_device = nullptr;
+  QoErr e = 0;
+  for (QoTGxPickGroup* g : g_spareGroups) QoMMemFree(g, e);
+  g_spareGroups.clear();
+  g_spareGroups.shrink_to_fit();
+  QoGxPickSparesFree();
 }
 
 void QoGxSetCurrentWindow(QoTGxWindow* w) {
@@ -306,6 +339,9 @@ void QoGxRemoveEventHandler(int32_t kind) { QoGxWinRemoveEventHandler(QoGxCurren
 
 void QoGxDeviceForgetSegment(QoTGxSegment* seg) {
   if (!seg) return;
+  if (g_device)
+    for (QoTGxWindow* w : g_device->windows)
+      if (w->cleanRoot == seg) w->cleanRoot = nullptr;
   QoErr e = 0;
   // Each group is left in its list without segment or records (a pick passes over it); a
   // list is compacted once half of it is such groups, so that removing many segments costs

@@ -68,6 +68,13 @@ struct QoTGxWindow {
   QoTGxMapEntry* mapEntry;
   QoTGxMapGfx* mapGfx;
   int32_t staticRebuilds;  // how often the static layer was rebuilt
+  // The drawing work of the paints: segments with elements walked by any walk, and of those
+  // by the paints into the static and into the dynamic layer.
+  int64_t segmentsWalked, staticSegmentsDrawn, dynamicSegmentsDrawn;
+  // The root last found needing no static rebuild, at that count of static changes
+  // (QoGxSegStaticMarks).
+  QoTGxSegment* cleanRoot;
+  uint64_t cleanMarks;
   // The two cached layers (owned), the canvas drawn into (a layer or a printer page, not
   // owned) and the palette bitmap the layers are made from (owned).
   QoGxCanvas* staticLayer;

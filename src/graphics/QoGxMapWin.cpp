@@ -723,6 +723,10 @@ void QoGxMapRedrawAll() {
   for (int32_t i = 0; i < g_sys->count; ++i) QoGxMapRedraw(g_sys->maps[i]);
   // shared segments are clean only once every window has painted them; then each map's
   // own tree is marked clean, so that an unchanged map is not rebuilt on the next frame
+  // (with no static change since the last time, there is nothing to mark)
+  const uint64_t marks = QoGxSegStaticMarks();
+  if (marks == g_sys->clearedAtMarks) return;
+  g_sys->clearedAtMarks = marks;
   for (int32_t i = 0; i < g_sys->count; ++i) {
     QoTGxMapEntry* m = g_sys->maps[i];
     if (!m->gfx || !m->window) continue;

@@ -169,6 +169,7 @@ struct QoTGxMapSystem {
   QoTGxMapDisplayFlags* defaultFlags;
   int32_t projKind;  // 0 flat only, 1 globes only, 2 both
   int32_t suppressPlacement;
+  uint64_t clearedAtMarks;  // the count of static changes when every map's tree was last marked clean
 };
 
 // ---- the system

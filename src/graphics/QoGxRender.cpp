@@ -258,7 +258,9 @@ void QoGxPaint(QoTGxWindow* w, int32_t rootId) {
     QoGxResetAttributes();
     QoGxWinClearPicks(w, w->staticPicks);
     w->currentPicks = w->staticPicks;
+    const int64_t walked = w->segmentsWalked;
     QoGxSegWalk(root, QO_GX_WALK_STATIC, WalkFn, reinterpret_cast<QoWord>(w));
+    w->staticSegmentsDrawn += w->segmentsWalked - walked;
     w->target = nullptr;
     ++w->staticRebuilds;
   }
@@ -267,7 +269,9 @@ void QoGxPaint(QoTGxWindow* w, int32_t rootId) {
   QoGxResetAttributes();
   QoGxWinClearPicks(w, w->dynamicPicks);
   w->currentPicks = w->dynamicPicks;
+  const int64_t walked = w->segmentsWalked;
   QoGxSegWalk(root, QO_GX_WALK_DYNAMIC, WalkFn, reinterpret_cast<QoWord>(w));
+  w->dynamicSegmentsDrawn += w->segmentsWalked - walked;
   w->currentPicks = nullptr;
   w->target = nullptr;
   root->next = savedNext;

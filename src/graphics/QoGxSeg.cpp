@@ -45,9 +45,20 @@ double* CopyDoubles(const double* src, int32_t n) {
   return d;
 }
 
+// Every paint remakes the pick records of what it drew (thousands a frame on a map of many
+// satellites): the records are kept for the next paint rather than freed and made again.
+std::vector<QoTGxPickRecord*> g_spareRecords;
+constexpr size_t kSpareRecords = 1 << 16;
+
 void FreePickRecord(void* entry, QoErr& err) {
   auto* r = static_cast<QoTGxPickRecord*>(entry);
-  if (r) QoMMemFree(r->points, err);
+  if (!r) return;
+  QoMMemFree(r->points, err);
+  r->points = nullptr;
+  if (g_spareRecords.size() < kSpareRecords) {
+    g_spareRecords.push_back(r);
+    return;
+  }
   QoMMemFree(r, err);
 }
 
@@ -171,6 +182,14 @@ void DetachChildren(QoTGxSegment* seg) {
   seg->lastChild = nullptr;
 }
 
+// Every change of a static segment is counted, so that a window whose tree was found clean
+// since the last change needs no look at its thousands of segments to know it still is.
+uint64_t g_staticMarks = 1;
+void Mark(QoTGxSegment* s) {
+  s->modified = 1;
+  if (s->isStatic) ++g_staticMarks;
+}
+
 QoTGxSegment* Create(int32_t id) {
   QoTGxWindow* w = Win();
   QoTGxDevice* d = Dev();
@@ -210,7 +229,7 @@ void InnerClear(QoTGxSegment* seg) {
     InnerDelete(c);
     c = next;
   }
-  seg->modified = 1;
+  Mark(seg);
 }
 
 void DropSharedList();
@@ -221,7 +240,7 @@ void InnerDelete(QoTGxSegment* seg) {
   if (seg->shared && !w->sharedMode) return;
   bool isRoot = seg->shared && seg->id == d->sharedRootId;
   InnerClear(seg);
-  if (seg->parent) seg->parent->modified = 1;
+  if (seg->parent) Mark(seg->parent);
   Unlink(seg);
   DetachChildren(seg);
   if (seg->shared) {
@@ -268,7 +287,7 @@ bool Link(QoTGxSegment* seg, QoTGxElement* el) {
   else
     seg->elements->first = el;
   seg->elements->last = el;
-  seg->modified = 1;
+  Mark(seg);
   return true;
 }
 
@@ -690,7 +709,7 @@ void QoGxSegAddChild(int32_t parentId, int32_t childId) {
   (p->lastChild ? p->lastChild->next : p->firstChild) = c;
   p->lastChild = c;
   c->parent = p;
-  p->modified = 1;
+  Mark(p);
 }
 
 void QoGxSegSetVisible(int32_t id, int32_t flag) {
@@ -698,7 +717,10 @@ void QoGxSegSetVisible(int32_t id, int32_t flag) {
 }
 
 void QoGxSegSetModified(int32_t id, int32_t flag) {
-  if (QoTGxSegment* s = QoGxSegFind(Win(), id)) s->modified = flag;
+  if (QoTGxSegment* s = QoGxSegFind(Win(), id)) {
+    if (flag) Mark(s);
+    else s->modified = 0;
+  }
 }
 
 void QoGxSegSetPickHandler(int32_t id, const QoTGxPickHandler* handler) {
@@ -723,12 +745,13 @@ void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data) {
           seg->pickList = QoUtListCreate(FreePickRecord, nullptr, QO_LIST_APPEND, e);
       }
       w->drawing = seg;
+      if (seg->elements && seg->elements->first) ++w->segmentsWalked;
       for (QoTGxElement* el = seg->elements ? seg->elements->first : nullptr; el; el = el->next)
         if (fn) fn(seg, el, data);
       w->drawing = nullptr;
       if (!seg->shared) seg->modified = 0;
       if (seg->pickList && seg->pickList->count > 0 && w->currentPicks) {
-        auto* g = QoMMemNew<QoTGxPickGroup>(e);
+        QoTGxPickGroup* g = QoGxPickGroupNew();
         if (g) {
           g->seg = seg;
           g->records = seg->pickList;
@@ -743,9 +766,16 @@ void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data) {
 }
 
 int32_t QoGxSegNeedsRedraw(QoTGxSegment* seg, int32_t withSiblings) {
-  if (Win()->forceRedraw) return 1;
-  return TreeNeedsRedraw(seg, withSiblings != 0) ? 1 : 0;
+  QoTGxWindow* w = Win();
+  if (w->forceRedraw) return 1;
+  // found clean, and no static segment changed since
+  if (!withSiblings && seg && seg == w->cleanRoot && w->cleanMarks == g_staticMarks) return 0;
+  const bool needed = TreeNeedsRedraw(seg, withSiblings != 0);
+  if (!needed && !withSiblings) w->cleanRoot = seg, w->cleanMarks = g_staticMarks;
+  return needed ? 1 : 0;
 }
+
+uint64_t QoGxSegStaticMarks() { return g_staticMarks; }
 
 void QoGxSegClearModified(QoTGxSegment* seg) {
   for (; seg; seg = seg->next) {
@@ -763,7 +793,13 @@ void QoGxAddPickRecord(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
   QoTGxSegment* s = Win()->drawing;
   if (!s || !s->pickFn || !s->pickList) return;
   QoErr e;
-  auto* r = QoMMemNew<QoTGxPickRecord>(e);
+  QoTGxPickRecord* r = nullptr;
+  if (!g_spareRecords.empty()) {
+    r = g_spareRecords.back();
+    g_spareRecords.pop_back();
+  } else {
+    r = QoMMemNew<QoTGxPickRecord>(e);
+  }
   if (!r) return;
   *r = {xmin, ymin, xmax, ymax, 0, nullptr};
   if (points && count > 0) {
@@ -1119,6 +1155,13 @@ int32_t QoGxNextDefaultColor() {
 }
 int32_t QoGxGetDefaultColorCount() { return g_colorCount; }
 void QoGxSetDefaultColorCount(int32_t n) { g_colorCount = n; }
+
+void QoGxPickSparesFree() {
+  QoErr e;
+  for (QoTGxPickRecord* r : g_spareRecords) QoMMemFree(r, e);
+  g_spareRecords.clear();
+  g_spareRecords.shrink_to_fit();
+}
 
 void QoGxSegResetForTest() {
   g_nextId = 1;

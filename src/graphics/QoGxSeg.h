@@ -279,6 +279,9 @@ void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data);
 // 1 when the window must rebuild its static layer for this tree.
 int32_t QoGxSegNeedsRedraw(QoTGxSegment* seg, int32_t withSiblings);
 void QoGxSegClearModified(QoTGxSegment* seg);
+// Counts the changes of static segments (any window's): unchanged, no static layer can need
+// rebuilding that did not before.
+uint64_t QoGxSegStaticMarks();
 // Paints the current window from the segment (the static layer only when needed).
 void QoGxSegRedraw(int32_t id);
 // Asks the pick functions of the segments hit near the point. Answers a new array of the
@@ -364,6 +367,10 @@ void QoGxSetDefaultColorCount(int32_t n);
 void QoGxElemFree(QoTGxElement* elem);
 void QoGxSegFreeRecord(QoTGxSegment* seg);
 void QoGxPickGroupFree(void* group, QoErr& err);
+// A new pick group (zeroed), from those freed before when there are any.
+QoTGxPickGroup* QoGxPickGroupNew();
+// Frees the pick records and groups kept for reuse (the device's end).
+void QoGxPickSparesFree();
 
 // The id counter and the colour cycle back to their start (tests).
 void QoGxSegResetForTest();

@@ -17,6 +17,7 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
+#include "remote/QoRmtConnection.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
@@ -153,6 +154,10 @@ void FreeTle(void* p, QoErr& err) {
   delete static_cast<QoTTle*>(p);
 }
 
+// A connection that batches its graphics (BATCHGRAPHICS ON) has the load's satellites drawn
+// and entered in the browser at the end of its batch, not by the load.
+bool g_held = false;
+
 bool ToVehicle(const char* path, const Command& cmd, QoTList* found) {
   QoErr e = 0;
   char* veh = QoUtRmtMsgResolvePath(path, cmd.vehicle.c_str(), e);
@@ -179,12 +184,22 @@ bool ToVehicle(const char* path, const Command& cmd, QoTList* found) {
   }
   if (period) QoMMemFree(period, te);
   QoErr ge = 0;
-  Exec(path, QO_UPLOCAL, "UpdateGfx", 0, nullptr, ge);
+  if (!g_held) Exec(path, QO_UPLOCAL, "UpdateGfx", 0, nullptr, ge);
   QoMMemFree(veh, e);
   return ok;
 }
 
-bool WithOptions(const char* path, const Command& cmd, QoTList* found) {
+// The satellites a held load made wait in the connection's list for the end of its batch.
+void KeepPending(QoTRmtMsg* m, QoTList* made) {
+  QoTRmtConnection* c = m->connection;
+  QoErr e = 0;
+  if (!g_held || !c || !made) return;
+  if (!c->pending) c->pending = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+  for (int32_t k = 1; c->pending && k <= QoUtListNumEntries(made, e); ++k)
+    QoUtListAddEntry(QoUtListGetNthEntry(k, made, e), c->pending, e);
+}
+
+bool WithOptions(const char* path, const Command& cmd, QoTList* found, QoTRmtMsg* m) {
   QoErr e = 0;
   QoTList* sets = QoUtListCreate(FreeTle, nullptr, QO_LIST_APPEND, e);
   int32_t n = 0;
@@ -201,6 +216,7 @@ bool WithOptions(const char* path, const Command& cmd, QoTList* found) {
   options.constellationName = cmd.cnName.empty() ? nullptr : cmd.cnName.c_str();
   QoErr le = 0;
   QoTList* made = QoGdLoadTleVehicles(path, sets, &options, le);
+  if (le == 0) KeepPending(m, made);
   if (made) QoUtListDestroyShallow(made, e);
   QoUtListDelete(sets, e);
   return le == 0;
@@ -278,9 +294,9 @@ QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOp
       QoUtListAddEntry(veh, made, e);
       madePaths.push_back(sat);
     }
-    ExecFirst(sat.c_str(), QO_LOCAL, "DrawGfx", 0, e);
+    if (!g_held) ExecFirst(sat.c_str(), QO_LOCAL, "DrawGfx", 0, e);
   }
-  if (QoUtListNumEntries(made, e) > 0) {
+  if (!g_held && QoUtListNumEntries(made, e) > 0) {
     ExecFirst(path, QO_UPLOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(made), e);
     ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
   }
@@ -325,6 +341,9 @@ void QoScRmtTleFileLoad(const char* path, QoTRmtMsg* m) {
                             : "no element set of " + file + " is named " + cmd.key;
     }
   }
+  // BATCHGRAPHICS ON: nothing is drawn or entered in the browser until OFF
+  g_held = !m->redraw && m->connection;
+  QoScSdbHoldGraphics(g_held);
   if (ok) {
     if (!cmd.vehicle.empty()) {
       ok = ToVehicle(path, cmd, found);
@@ -332,11 +351,14 @@ void QoScRmtTleFileLoad(const char* path, QoTRmtMsg* m) {
       QoErr le = 0;
       auto* made = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "SDBLoadTLEVehs", reinterpret_cast<QoWord>(found), le));
       if (!made || le || QoUtListNumEntries(made, e) <= 0) ok = false;
+      if (ok) KeepPending(m, made);
       if (made) QoUtListDestroyShallow(made, e);
     } else {
-      ok = WithOptions(path, cmd, found);
+      ok = WithOptions(path, cmd, found, m);
     }
   }
+  QoScSdbHoldGraphics(false);
+  g_held = false;
   if (found) QoUtListDelete(found, e);
   ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
   if (!ok) {

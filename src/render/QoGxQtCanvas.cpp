@@ -10,11 +10,14 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPolygon>
+#include <QStaticText>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/QoUtError.h"
@@ -131,10 +134,16 @@ class PainterCanvas : public QoGxCanvas {
       f.setStretch(std::clamp(100 * ave / natural, 1, 4000));
     }
     P().setFont(f);
+    FontChanged(f);
   }
+  // Every label asks for them: kept while the font stays.
   QoTGxTextMetrics Metrics() override {
-    QFontMetrics m(P().font(), Device());
-    return {m.height(), m.leading(), m.maxWidth(), m.averageCharWidth()};
+    if (!metricsKnown_) {
+      QFontMetrics m(P().font(), Device());
+      metrics_ = {m.height(), m.leading(), m.maxWidth(), m.averageCharWidth()};
+      metricsKnown_ = true;
+    }
+    return metrics_;
   }
   void TextExtent(const char* text, int32_t& w, int32_t& h) override {
     QFontMetrics m(P().font(), Device());
@@ -210,8 +219,21 @@ class PainterCanvas : public QoGxCanvas {
     penDirty_ = false;
   }
   void EndPainter() {
-    if (painter_.isActive()) painter_.end();
+    if (!painter_.isActive()) return;
+    painter_.end();
+    // the next painter starts with the canvas's own font again
+    if (fontKey_ != DefaultKey()) FontChanged(font_);
   }
+  void FontChanged(const QFont& f) {
+    fontKey_ = f.key();
+    metricsKnown_ = false;
+  }
+  const QString& DefaultKey() {
+    if (defaultKey_.isEmpty()) defaultKey_ = font_.key();
+    return defaultKey_;
+  }
+  // The font text is drawn in now: the painter's while it runs, else the canvas's own.
+  const QFont& CurrentFont() const { return painter_.isActive() ? painter_.font() : font_; }
 
   QPainter painter_;
   QFont font_ = DefaultFont(12);
@@ -221,6 +243,9 @@ class PainterCanvas : public QoGxCanvas {
   int32_t fillBrush_ = QO_GX_BRUSH_SOLID, fillPenWidth_ = 0;
   bool penDirty_ = true;
   bool clipped_ = false;
+  QString fontKey_ = DefaultFont(12).key(), defaultKey_;
+  QoTGxTextMetrics metrics_{};
+  bool metricsKnown_ = false;
 };
 
 class ImageCanvas final : public PainterCanvas {
@@ -257,6 +282,42 @@ class ImageCanvas final : public PainterCanvas {
       auto* line = reinterpret_cast<QRgb*>(img_.scanLine(y));
       std::fill(line + l, line + std::max(l, r), v);
     }
+  }
+  // A map's labels are the same texts frame after frame: each is laid out once, as the
+  // coverage of its pixels, and then blended in its colour wherever it stands, as QPainter
+  // blends text. A label whose blend would not give what QPainter draws (a check made once,
+  // on a black ground) is drawn from its layout by QPainter instead.
+  void Text(int32_t l, int32_t t, int32_t r, int32_t b, const char* text) override {
+    if (!text || clipped_) return PainterCanvas::Text(l, t, r, b, text);
+    const int32_t w = std::max(1, r - l), h = std::max(1, b - t);
+    const QRgb c = Rgb(penColor_);
+    // the font by a number of its own: fonts change seldom, labels come by the thousand
+    if (fontKey_ != labelFontKey_) {
+      labelFontKey_ = fontKey_;
+      labelFont_ = fontIds_.emplace(fontKey_, uint32_t(fontIds_.size())).first->second;
+    }
+    key_.assign(text);
+    key_.push_back('\0');
+    const uint32_t tail[4] = {uint32_t(w), uint32_t(h), c, labelFont_};
+    key_.append(reinterpret_cast<const char*>(tail), sizeof tail);
+    auto it = labels_.find(key_);
+    if (it == labels_.end()) {
+      if (labels_.size() >= kLabelsKept) labels_.clear();
+      it = labels_.emplace(key_, LayOut(w, h, c, text)).first;
+    }
+    const Label& lab = it->second;
+    if (!lab.exact) {
+      QPainter& q = P();
+      q.setPen(Color(penColor_));
+      penDirty_ = true;
+      if (lab.text.text().isEmpty()) {
+        q.drawText(QRect(l, t, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromUtf8(text));
+      } else {
+        q.drawStaticText(QPoint(l, t), lab.text);
+      }
+      return;
+    }
+    Blend(img_, l, t, lab, c);
   }
   void Blit(const QoTGxBitmap& bm, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
             int32_t sw, int32_t sh, int64_t transparent) override {
@@ -321,6 +382,107 @@ class ImageCanvas final : public PainterCanvas {
     int64_t width, height;
   };
   Pixels Own() { return {img_.bits(), img_.bytesPerLine(), img_.width(), img_.height()}; }
+  // A label: its pixels' coverage as runs of a row, relative to the corner of its text box.
+  struct Run {
+    int32_t y, x0, n;
+    uint32_t at;  // first coverage value in cover
+  };
+  struct Label {
+    std::vector<Run> runs;
+    std::vector<uint8_t> cover;
+    bool exact = false;  // blending the runs draws what QPainter draws
+    QStaticText text;    // the layout QPainter draws from otherwise (one line only)
+  };
+  static constexpr size_t kLabelsKept = 20000;
+  // QPainter's blend of a solid colour over a pixel by a coverage value.
+  static uint32_t ByteMul(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+  }
+  static void Blend(QImage& img, int32_t l, int32_t t, const Label& lab, QRgb c) {
+    const int64_t W = img.width(), H = img.height();
+    uchar* bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    const uint32_t solid = c | 0xff000000u;
+    for (const Run& run : lab.runs) {
+      const int64_t y = int64_t(t) + run.y;
+      if (y < 0 || y >= H) continue;
+      auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+      const int64_t x0 = int64_t(l) + run.x0;
+      const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(run.n, W - x0);
+      const uint8_t* cov = lab.cover.data() + run.at;
+      for (int64_t i = from; i < to; ++i) {
+        const uint32_t a = cov[i];
+        QRgb& d = line[x0 + i];
+        d = a == 255 ? solid : ByteMul(solid, a) + ByteMul(d, 255 - a);
+      }
+    }
+  }
+  Label LayOut(int32_t w, int32_t h, QRgb c, const char* text) {
+    Label lab;
+    const QFont font = CurrentFont();
+    const QString s = QString::fromUtf8(text);
+    const bool oneLine = !std::strchr(text, '\n');
+    if (oneLine) {
+      lab.text.setText(s);
+      lab.text.setTextFormat(Qt::PlainText);
+      lab.text.setPerformanceHint(QStaticText::AggressiveCaching);
+      lab.text.prepare(QTransform(), font);
+    }
+    // room for glyphs that reach out of the box (TextDontClip) on every side
+    const QFontMetrics m(font, &img_);
+    const QRect ink = m.boundingRect(QRect(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, s);
+    const int32_t padX = std::max(4, -ink.left() + 4), padY = std::max(4, -ink.top() + 4);
+    const int32_t iw = std::max(w, ink.right() + 1) + 2 * padX, ih = std::max(h, ink.bottom() + 1) + 2 * padY;
+    if (int64_t(iw) * ih > 1'000'000) return lab;
+    auto paint = [&](QImage& on, const QColor& pen) {
+      QPainter q(&on);
+      q.setRenderHint(QPainter::Antialiasing, false);
+      q.setRenderHint(QPainter::TextAntialiasing, false);
+      q.setFont(font);
+      q.setPen(pen);
+      q.drawText(QRect(padX, padY, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, s);
+    };
+    QImage cover(iw, ih, QImage::Format_Alpha8);
+    cover.setDotsPerMeterX(img_.dotsPerMeterX());
+    cover.setDotsPerMeterY(img_.dotsPerMeterY());
+    cover.fill(0);
+    paint(cover, Qt::white);
+    for (int32_t y = 0; y < ih; ++y) {
+      const uchar* line = cover.constScanLine(y);
+      for (int32_t x = 0; x < iw;) {
+        if (!line[x]) {
+          ++x;
+          continue;
+        }
+        const int32_t start = x;
+        while (x < iw && line[x]) ++x;
+        lab.runs.push_back({y - padY, start - padX, x - start, uint32_t(lab.cover.size())});
+        lab.cover.insert(lab.cover.end(), line + start, line + x);
+      }
+    }
+    // the check: QPainter's text and the blend on the same black ground
+    QImage want(iw, ih, QImage::Format_RGB32), got(iw, ih, QImage::Format_RGB32);
+    for (QImage* i : {&want, &got}) {
+      i->setDotsPerMeterX(img_.dotsPerMeterX());
+      i->setDotsPerMeterY(img_.dotsPerMeterY());
+      i->fill(0xff000000u);
+    }
+    paint(want, Color(penColor_));
+    Blend(got, padX, padY, lab, c);
+    lab.exact = want == got;
+    return lab;
+  }
+  std::unordered_map<std::string, Label> labels_;
+  std::unordered_map<QString, uint32_t> fontIds_;
+  QString labelFontKey_;
+  uint32_t labelFont_ = 0;
+  std::string key_;
   static void Line(const Pixels& px, int32_t x1, int32_t y1, int32_t x2, int32_t y2, QRgb c, bool invert) {
     int64_t dx = std::abs(int64_t(x2) - x1), dy = -std::abs(int64_t(y2) - y1);
     int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
@@ -355,6 +517,7 @@ class PageCanvas : public PainterCanvas {
   void SetFont(int32_t h, int32_t ave) override {
     if (h > 0 && !fontSet_) {
       font_ = DefaultFont(h);
+      defaultKey_.clear();
       fontSet_ = true;
     }
     PainterCanvas::SetFont(h, ave);

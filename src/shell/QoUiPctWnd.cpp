@@ -18,7 +18,10 @@ int32_t UpdateT(double percent, const char* message, int32_t depth) {
 void EndT(int32_t depth) {
   if (g_current) g_current->End(depth);
 }
-const QoTPctView kView{BeginT, UpdateT, EndT};
+void FlushT() {
+  if (g_current) g_current->Flush();
+}
+const QoTPctView kView{BeginT, UpdateT, EndT, FlushT};
 
 }  // namespace
 
@@ -61,6 +64,10 @@ int32_t CPctWnd::Update(double percent, const char* message, int32_t depth) {
     }
   }
   return cancelled_ ? 1 : 0;
+}
+
+void CPctWnd::Flush() {
+  if (view_) view_->Flush();
 }
 
 void CPctWnd::End(int32_t depth) {

@@ -13,6 +13,9 @@ class CPctWndView {
   virtual void Open(int32_t depth, const std::string& title) = 0;
   virtual void Show(int32_t depth, int32_t percent, const std::string& message) = 0;
   virtual void Close(int32_t depth) = 0;
+  // Called just before the computation pumps the event loop: a view may hold back what it
+  // draws until then (updates come far more often than the loop is pumped).
+  virtual void Flush() {}
 };
 
 class CPctWnd {
@@ -30,6 +33,7 @@ class CPctWnd {
   void Begin(const char* title, int32_t depth);
   int32_t Update(double percent, const char* message, int32_t depth);
   void End(int32_t depth);
+  void Flush();
 
  private:
   struct Shown {

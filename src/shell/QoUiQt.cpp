@@ -86,11 +86,21 @@ const Plate kPlates[] = {
 };
 
 // ---- the percent-complete windows: one small window per open display
+// The computation's calls only note what the windows are to show; the windows are made and
+// drawn when the computation pumps the loop (Flush), so that a display that begins and ends
+// between two pumps (a load of thousands of satellites has one for each) costs no window. A
+// window whose display ended stays for the next display at its depth, and goes at the next
+// pump that finds its depth closed, or a moment after the computation is over.
 class QtPctView : public CPctWndView {
  public:
   std::function<QWidget*()> owner;
   CPctWnd* logic = nullptr;
 
+  QtPctView() {
+    reaper_.setSingleShot(true);
+    reaper_.setInterval(250);
+    QObject::connect(&reaper_, &QTimer::timeout, [this] { DropClosed(); });
+  }
   ~QtPctView() override {
     for (Win& w : wins_) delete w.dialog;
   }
@@ -98,10 +108,50 @@ class QtPctView : public CPctWndView {
     if (depth < 1) return;
     if (wins_.size() < static_cast<size_t>(depth)) wins_.resize(static_cast<size_t>(depth));
     Win& w = wins_[static_cast<size_t>(depth) - 1];
-    delete w.dialog;
+    w.open = true;
+    w.title = title;
+    w.percent = 0;
+    w.message.clear();
+    w.dirty = true;
+  }
+  void Show(int32_t depth, int32_t percent, const std::string& message) override {
+    if (depth < 1 || static_cast<size_t>(depth) > wins_.size() || !wins_[depth - 1].open) return;
+    Win& w = wins_[static_cast<size_t>(depth) - 1];
+    w.percent = percent;
+    w.message = message;
+    w.dirty = true;
+  }
+  void Close(int32_t depth) override {
+    if (depth < 1 || static_cast<size_t>(depth) > wins_.size()) return;
+    Win& w = wins_[static_cast<size_t>(depth) - 1];
+    w.open = false;
+    if (w.dialog) reaper_.start();
+  }
+  void Flush() override {
+    DropClosed();
+    for (Win& w : wins_) {
+      if (!w.open || !w.dirty) continue;
+      if (!w.dialog) Make(w);
+      w.dialog->setWindowTitle(Q(w.title));
+      w.text->setText(Q(w.message));
+      w.bar->setValue(w.percent);
+      if (!w.dialog->isVisible()) w.dialog->show();
+      w.dirty = false;
+    }
+  }
+
+ private:
+  struct Win {
+    QDialog* dialog = nullptr;
+    QLabel* text = nullptr;
+    QProgressBar* bar = nullptr;
+    bool open = false, dirty = false;
+    std::string title, message;
+    int32_t percent = 0;
+  };
+  void Make(Win& w) {
     w.dialog = new QDialog(owner ? owner() : nullptr, Qt::Dialog);
     w.dialog->setObjectName("PctCmplt");
-    w.dialog->setWindowTitle(Q(title));
     auto* lay = new QVBoxLayout(w.dialog);
     w.text = new QLabel(w.dialog);
     w.text->setMinimumWidth(320);
@@ -118,27 +168,19 @@ class QtPctView : public CPctWndView {
     QObject::connect(w.dialog, &QDialog::rejected, [this] {
       if (logic) logic->OnCancel();
     });
-    w.dialog->show();
   }
-  void Show(int32_t depth, int32_t percent, const std::string& message) override {
-    if (depth < 1 || static_cast<size_t>(depth) > wins_.size() || !wins_[depth - 1].dialog) return;
-    wins_[depth - 1].text->setText(Q(message));
-    wins_[depth - 1].bar->setValue(percent);
+  // The windows of the depths no display is open at.
+  void DropClosed() {
+    for (Win& w : wins_) {
+      if (w.open || !w.dialog) continue;
+      delete w.dialog;
+      w.dialog = nullptr;
+      w.text = nullptr;
+      w.bar = nullptr;
+    }
   }
-  void Close(int32_t depth) override {
-    if (depth < 1 || static_cast<size_t>(depth) > wins_.size()) return;
-    Win& w = wins_[static_cast<size_t>(depth) - 1];
-    delete w.dialog;
-    w = Win{};
-  }
-
- private:
-  struct Win {
-    QDialog* dialog = nullptr;
-    QLabel* text = nullptr;
-    QProgressBar* bar = nullptr;
-  };
   std::vector<Win> wins_;
+  QTimer reaper_;
 };
 
 }  // namespace

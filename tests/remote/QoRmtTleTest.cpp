@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "RemoteWorld.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
@@ -243,4 +245,56 @@ TEST_F(Tle, CnonPutsTheSatellitesInTheConstellation) {
   EXPECT_EQ(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e), 9);
   EXPECT_EQ(QoUtGetNumInst("/Application/PYX/Scenario/sc/Constellation", e), 1);
 }
+// What the browser was handed by UiBrowsAddInstList, call by call.
+std::vector<int> g_browserLists;
+QoWord BrowserAdd(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* l = reinterpret_cast<QoTList*>(arg);
+  g_browserLists.push_back(l ? l->count : 0);
+  return 0;
+}
+
+// Inside BATCHGRAPHICS ON ... OFF a load neither draws its satellites nor enters them in the
+// browser: OFF draws them and hands them to the browser in one list. Without the batch the
+// load does both itself.
+TEST_F(Tle, ABatchHoldsTheLoadsDrawingAndBrowserEntriesUntilOff) {
+  static const QoTMethod t[] = {{"UiBrowsAddInstList", BrowserAdd, 0}};
+  QoErr e = 0;
+  QoUtAddClassMethods("Application", t, 1, e);
+  ASSERT_EQ(e, 0u);
+  auto drawn = [&](const std::string& name) {
+    QoTVehicle* v = Sat(name);
+    QoTVeGfx* g = v ? QoVeGfxOf(v) : nullptr;
+    return g && g->seg[QO_VE_SEG_GNDTRACK].drawn;
+  };
+  g_browserLists.clear();
+  ASSERT_EQ(Load(file + " 00005"), "ACK");
+  EXPECT_EQ(g_browserLists, std::vector<int>{1});
+  EXPECT_TRUE(drawn("tle-00005"));
+
+  g_browserLists.clear();
+  ASSERT_EQ(Say("BATCHGRAPHICS */ ON\n"), "ACK");
+  ASSERT_EQ(Load(file + " 28057"), "ACK");
+  // the options' own loader: two sets of one key, two satellites
+  ASSERT_EQ(Load(file + " 20413 PROPON 60 \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 14:00:00.00\""), "ACK");
+  ASSERT_EQ(Count(), 4);
+  auto held = [&] {
+    std::vector<std::string> names;
+    int32_t n = 0;
+    char** all = QoUtGetInstNames(kSats, &n, e);
+    for (int32_t i = 0; i < n; ++i)
+      if (std::string(all[i]) != "tle-00005") names.push_back(all[i]);
+    QoUtFreeNames(all, n);
+    return names;
+  };
+  ASSERT_EQ(held().size(), 3u);
+  EXPECT_TRUE(g_browserLists.empty());
+  for (const std::string& n : held()) EXPECT_FALSE(drawn(n)) << n;
+  ASSERT_NE(Conn()->pending, nullptr);
+  EXPECT_EQ(QoUtListNumEntries(Conn()->pending, e), 3);
+  ASSERT_EQ(Say("BATCHGRAPHICS */ OFF\n"), "ACK");
+  EXPECT_EQ(g_browserLists, std::vector<int>{3});
+  for (const std::string& n : held()) EXPECT_TRUE(drawn(n)) << n;
+}
+
 }  // namespace

@@ -1,5 +1,9 @@
 // What the elements set on a QImage layer.
+#include <QFont>
+#include <QPainter>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "RenderSupport.h"
 #include "graphics/QoGxImage.h"
@@ -163,6 +167,73 @@ TEST_F(Pixels, PenStylesWidthsTextAndTheTwoColourWrap) {
     QoGxAddPolyline(x, y, 2);
   });
   EXPECT_EQ(Px(Paint(), 50, 50), kGreen);
+}
+
+// A layer lays each label out once and draws it again from that wherever it stands: what it
+// draws is what QPainter's own text drawing draws, for one line and several, at the layer's
+// edges and beyond them, drawn first and drawn again (markers between the labels end the
+// layer's painter). The reference is QPainter on a plain image with the layer's font and the
+// text box the device gives a label.
+TEST_F(Pixels, LabelsDrawnFromTheirLayoutMatchQPainterText) {
+  struct Label {
+    double x, y;
+    const char* text;
+  };
+  const Label labels[] = {{20, 30, "tle-10000"}, {120, 60, "Ab\nCd gj"}, {-15, 12, "edge"},
+                          {185, 99, "corner"}, {60, 5, "top"}, {20, 80, "tle-10000"}, {300, 40, "off"}};
+  auto draw = [&](int shift) {
+    Seg([&] {
+      for (const Label& l : labels) {
+        QoGxSetTextColor(WHITE);
+        QoGxAddPixelText(l.x + shift, l.y, l.text);
+        QoGxSetMarkerColor(RED);
+        QoGxAddMarker(100, 95, 0);  // between the labels, away from them
+      }
+    });
+  };
+  for (int shift : {0, 3}) {
+    SCOPED_TRACE(shift);
+    QoGxSegDelete(root_);
+    root_ = QoGxSegNewId();
+    QoGxSegOpen(root_);
+    QoGxSegClose(root_);
+    draw(shift);
+    const QImage& img = Paint();
+    QoTGxTextMetrics m = w_->dynamicLayer->Metrics();
+    ASSERT_GT(m.height, 0);
+    QImage ref(img.width(), img.height(), QImage::Format_RGB32);
+    ref.fill(0xff000000u);
+    {
+      QPainter q(&ref);
+      q.setRenderHint(QPainter::Antialiasing, false);
+      q.setRenderHint(QPainter::TextAntialiasing, false);
+      QFont f(QStringLiteral("DejaVu Sans"));
+      f.setStyleHint(QFont::SansSerif);
+      f.setPixelSize(12);
+      q.setFont(f);
+      q.setPen(Qt::white);
+      for (const Label& l : labels) {
+        const int lh = m.height + m.externalLeading;
+        const int lines = std::string(l.text).find('\n') == std::string::npos ? 1 : 2;
+        const int x = int(l.x) + shift, top = int(l.y) - lh;
+        q.drawText(QRect(x, top, int(std::strlen(l.text)) * m.maxCharWidth, lh * lines),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromUtf8(l.text));
+      }
+    }
+    if (std::getenv("PYX_KEEP_TMP")) {
+      img.save(QString::fromStdString(Tmp("labels" + std::to_string(shift) + ".png")));
+      ref.save(QString::fromStdString(Tmp("ref" + std::to_string(shift) + ".png")));
+    }
+    int lit = 0, differ = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        if (x >= 90 && x < 110 && y >= 85) continue;  // the markers
+        lit += Px(ref, x, y) != kBlack;
+        differ += Px(img, x, y) != Px(ref, x, y);
+      }
+    EXPECT_GT(lit, 150);
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 // The built-in shapes at their offsets: lines without their last point.

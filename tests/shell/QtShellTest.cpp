@@ -41,6 +41,7 @@
 #include "UiWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "core/QoUtDir.h"
+#include "platform/PxClock.h"
 #include "core/QoUtError.h"
 #include "shell/QoUiDocument.h"
 #include "objects/common/QoUtPctCmplt.h"
@@ -131,41 +132,97 @@ TEST(QtIcons, ClassBitmapsAreTwentyBySixteenAndTellTheClassesApart) {
   EXPECT_EQ(QoUiClassBitmapImage(999), QoUiClassBitmapImage(285));
 }
 
-// The percent-complete window: a real window with its bar, whose Cancel button reaches the
-// running computation as 1001 through the update's pumping of the loop.
-TEST(QtPct, CancelButtonStopsTheComputation) {
+// The percent-complete windows, as real windows with their bars: drawn when the computation
+// pumps the loop (at most every QO_PCT_PUMP_MS), the Cancel button reaching the running
+// computation as 1001 through that pumping, and no window at all for a display that begins and
+// ends between two pumps (a load of thousands of satellites has one for each).
+int PctWindows(QDialog** last = nullptr) {
+  int n = 0;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->objectName() == "PctCmplt") {
+      ++n;
+      if (last) *last = qobject_cast<QDialog*>(t);
+    }
+  return n;
+}
+
+TEST(QtPct, DrawnAtThePumpsAndTheCancelButtonStopsTheComputation) {
   QtApp();
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
+  uint64_t now = 100000;
+  pyx::platform::setFixedClockForTest(now, 0);
   {
     CQtShell shell;
     QoErr st = 0;
     QoWord h = QoUtPctCmpltBegin("Computing Chain", 0, st);
-    QDialog* win = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (t->objectName() == "PctCmplt") win = qobject_cast<QDialog*>(t);
-    ASSERT_NE(win, nullptr);
-    EXPECT_EQ(win->windowTitle().toStdString(), "Computing Chain");
-    QoUtPctCmpltUpdate(37.5, "Sat1 to Goldstone", h, st);
+    EXPECT_EQ(PctWindows(), 0);  // nothing is drawn before the loop is pumped
+    QoUtPctCmpltUpdate(37.5, "Sat1 to Goldstone", h, st);  // the first update pumps
     EXPECT_EQ(st, 0u);
+    QDialog* win = nullptr;
+    ASSERT_EQ(PctWindows(&win), 1);
+    EXPECT_EQ(win->windowTitle().toStdString(), "Computing Chain");
+    EXPECT_TRUE(win->isVisible());
     auto* bar = win->findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->value(), 37);
     EXPECT_EQ(win->findChild<QLabel*>()->text().toStdString(), "Sat1 to Goldstone");
+    // within the period the bar waits for the next pump
+    QoUtPctCmpltUpdate(60, "Sat2 to Goldstone", h, st);
+    EXPECT_EQ(bar->value(), 37);
+    now += QO_PCT_PUMP_MS;
+    pyx::platform::setFixedClockForTest(now, 0);
+    QoUtPctCmpltUpdate(61, "Sat2 to Goldstone", h, st);
+    EXPECT_EQ(bar->value(), 61);
+    EXPECT_EQ(win->findChild<QLabel*>()->text().toStdString(), "Sat2 to Goldstone");
     QPushButton* cancel = win->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text().toStdString(), "Cancel");
-    // the click is queued as a user's would be: the next update's pumping delivers it, and
-    // the update after that answers the cancel
+    // the click is queued as a user's would be: the next pump delivers it, and the update
+    // after that answers the cancel
     QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
-    QoUtPctCmpltUpdate(38, "", h, st);
-    QoUtPctCmpltUpdate(39, "", h, st);
+    QoUtPctCmpltUpdate(62, "", h, st);
+    EXPECT_EQ(st, 0u);  // no pump yet: the click waits
+    now += QO_PCT_PUMP_MS;
+    pyx::platform::setFixedClockForTest(now, 0);
+    QoUtPctCmpltUpdate(63, "", h, st);
+    QoUtPctCmpltUpdate(64, "", h, st);
     EXPECT_EQ(st, QO_PCT_CANCELLED);
     QoUtPctCmpltEnd(h);
-    int left = 0;
-    for (QWidget* t : QApplication::topLevelWidgets()) left += t->objectName() == "PctCmplt";
-    EXPECT_EQ(left, 0);
+    // the ended display's window goes a moment after the computation
+    for (int i = 0; i < 200 && PctWindows() > 0; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      usleep(5000);
+    }
+    EXPECT_EQ(PctWindows(), 0);
+
+    // a thousand displays begun and ended between two pumps: no window; those of a run of
+    // displays share one window, retitled at each pump
+    now += 10 * QO_PCT_PUMP_MS;
+    pyx::platform::setFixedClockForTest(now, 0);
+    QoWord first = QoUtPctCmpltBegin("Processing tle-10000", 0, st);
+    QoUtPctCmpltUpdate(0, "", first, st);  // pumps: one window
+    QoUtPctCmpltEnd(first);
+    for (int k = 1; k < 1000; ++k) {
+      QoWord d = QoUtPctCmpltBegin(("Processing tle-" + std::to_string(10000 + k)).c_str(), 0, st);
+      QoUtPctCmpltUpdate(50, "", d, st);
+      QoUtPctCmpltEnd(d);
+    }
+    EXPECT_EQ(PctWindows(&win), 1);
+    EXPECT_EQ(win->windowTitle().toStdString(), "Processing tle-10000");
+    now += QO_PCT_PUMP_MS;
+    pyx::platform::setFixedClockForTest(now, 0);
+    QoWord next = QoUtPctCmpltBegin("Processing tle-11000", 0, st);
+    QoUtPctCmpltUpdate(10, "", next, st);
+    QDialog* again = nullptr;
+    EXPECT_EQ(PctWindows(&again), 1);
+    EXPECT_EQ(again, win);
+    EXPECT_EQ(again->windowTitle().toStdString(), "Processing tle-11000");
+    EXPECT_EQ(again->findChild<QProgressBar*>()->value(), 10);
+    QoUtPctCmpltEnd(next);
   }
+  EXPECT_EQ(PctWindows(), 0);  // the shell takes its windows with it
+  pyx::platform::clearFixedClockForTest();
   QoUtPctCmpltResetForTest();
   pyx::SetCurrentEventLoop(nullptr);
 }

@@ -2,6 +2,7 @@
 #include "objects/common/QoUtPctCmplt.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ QoWord g_nextHandle = 1;
 bool g_cancelled = false;  // reaches every display open when the user cancelled
 int32_t g_suspended = 0;
 const QoTPctView* g_view = nullptr;
+constexpr int64_t kNever = INT64_MIN;
+int64_t g_lastPump = kNever;
 
 int32_t DepthOf(QoWord handle) {
   for (size_t i = 0; i < g_open.size(); ++i)
@@ -45,7 +48,12 @@ void QoUtPctCmpltUpdate(double percent, const char* message, QoWord handle, QoEr
       g_view->update(percent, message ? message : "", depth))
     g_cancelled = true;
   // the user's clicks and the timers are served while the computation runs
-  pyx::CurrentEventLoop().PumpPending();
+  const int64_t now = pyx::MonotonicMs();
+  if (g_lastPump == kNever || now - g_lastPump >= QO_PCT_PUMP_MS || now < g_lastPump) {
+    g_lastPump = now;
+    if (g_view && g_view->flush && !g_suspended) g_view->flush();
+    pyx::CurrentEventLoop().PumpPending();
+  }
   status = g_cancelled ? QoErr{QO_PCT_CANCELLED} : QoErr{0};
 }
 
@@ -74,4 +82,5 @@ void QoUtPctCmpltResetForTest() {
   g_cancelled = false;
   g_suspended = 0;
   g_view = nullptr;
+  g_lastPump = kNever;
 }

@@ -1,7 +1,9 @@
 // The percent-complete display of long computations: begun with a title, updated with a
 // percentage and a message, ended. Displays nest: an inner one runs inside an outer one and
-// a cancel reaches both. Each update pumps the event loop, so that the program stays
-// responsive, and answers the user's cancel state (1001 once cancelled).
+// a cancel reaches both. Updates pump the event loop, so that the program stays responsive
+// (at most every QO_PCT_PUMP_MS: a computation of many short steps, such as a load of
+// thousands of satellites each with a display of its own, would otherwise spend its time in
+// the windows), and answer the user's cancel state (1001 once cancelled).
 //
 // Without a window nothing is shown; the shell installs a view that shows a window with a
 // cancel button.
@@ -9,12 +11,17 @@
 #include "core/QoTypes.h"
 
 enum : QoErr { QO_PCT_CANCELLED = 1001 };
+// The shortest time between two pumps of the loop by the updates.
+constexpr int64_t QO_PCT_PUMP_MS = 40;
 
-// What shows the display. update answers non-zero when the user asked to cancel.
+// What shows the display. update answers non-zero when the user asked to cancel; flush (may
+// be null) is called just before the loop is pumped, so that a view can hold back its drawing
+// until then.
 struct QoTPctView {
   void (*begin)(const char* title, int32_t depth);
   int32_t (*update)(double percent, const char* message, int32_t depth);
   void (*end)(int32_t depth);
+  void (*flush)() = nullptr;
 };
 
 // Answers the handle (never 0); status is 1001 when an enclosing display was cancelled.

@@ -359,6 +359,12 @@ QoWord QoScSDBTLESearch(const char* path, QoWord, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(out);
 }
 
+namespace {
+bool g_graphicsHeld = false;
+}  // namespace
+
+void QoScSdbHoldGraphics(bool held) { g_graphicsHeld = held; }
+
 QoWord QoScSDBLoadTLEVehs(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* list = reinterpret_cast<QoTList*>(arg);
@@ -410,7 +416,7 @@ QoWord QoScSDBLoadTLEVehs(const char* path, QoWord, QoWord arg, QoErr& err) {
     QoVePathPropagate(&veh->path, &iv, QO_VE_PATH_ORBIT, "MSGP4", status);
     if (status) break;
     QoUtListAddEntry(veh, out, e);
-    ExecFirst(sat.c_str(), QO_LOCAL, "DrawGfx", 0, e);
+    if (!g_graphicsHeld) ExecFirst(sat.c_str(), QO_LOCAL, "DrawGfx", 0, e);
   }
   if (status) {
     // what this call made goes again: a file is loaded whole or not at all
@@ -424,7 +430,7 @@ QoWord QoScSDBLoadTLEVehs(const char* path, QoWord, QoWord arg, QoErr& err) {
          "No element set of the file is loaded: " + (failed.empty() ? std::string("the scenario interval") : failed) +
              " failed");
   }
-  if (!status && QoUtListNumEntries(out, e) > 0) {
+  if (!status && !g_graphicsHeld && QoUtListNumEntries(out, e) > 0) {
     ExecFirst(path, QO_UPLOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(out), e);
     ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
   }

@@ -51,4 +51,7 @@ QoWord QoScSDBSearch(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoScSDBLoadVehs(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoScSDBTLESearch(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoScSDBLoadTLEVehs(const char* path, QoWord data, QoWord arg, QoErr& err);
+// While held (a remote connection batches its graphics), SDBLoadTLEVehs neither draws the
+// satellites it makes nor enters them in the browser: the end of the batch does both.
+void QoScSdbHoldGraphics(bool held);
 const QoTMethod* QoScSDbaseMethods(int32_t* count);

@@ -166,10 +166,12 @@ void LeadTrailDraw(QoTVehicle* veh, QoTVeGfx* g, double t, int32_t viewKind) {
   }
 }
 
+// An object's name is the last part of its path (names hold no separator): read off the
+// text, with no look-up of the path in every frame.
 const char* BaseName(const char* path) {
-  QoErr e = 0;
-  const char* n = QoUtGetInstName(path, e);
-  return n ? n : "";
+  if (!path) return "";
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
 }
 
 }  // namespace
