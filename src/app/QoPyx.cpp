@@ -31,6 +31,7 @@
 #include "platform/PxTemp.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtDate.h"
+#include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
 #include "pages/scenario/QoUiStrtUp.h"
 #include "graphics/QoGfxMarker.h"
@@ -1022,6 +1023,11 @@ QoWord LoadScenH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   Exec(p, QO_LOCAL, "UpdateGfx", 0, nullptr, e);
   QoErr ie;
   QoWord scData = QoUtGetInstData(p, ie);
+  // the first screen shows every vehicle at the animation time, with the time
+  if (scData) {
+    QoUtAnimSetRootObject(scData);
+    QoUtAnimShowCurrent();
+  }
   QoWord outline[] = {0, scData, W(scName.c_str()), 1, 0};
   ExecFirst(p, QO_UPLOCAL, "UiAddObjectToOutline", W(outline), e);
   const char* lastLoaded[] = {p, db.c_str(), "Scenario"};

@@ -202,11 +202,13 @@ bool CQoPropertyPage::Verify() {
 int32_t CQoPropertyPage::Apply() {
   const std::string msg = QoUiPageMessage("Apply", desc_);
   int32_t mask = 0;
+  refused_ = false;
   for (auto& [obj, rec] : records_) {
     QoErr e = 0;
     if (flags_ & QO_UI_PAGE_STANDALONE) {
       QoTUiStandaloneArg arg{0, desc_.argument, rec->valueBlock};
       Ask(obj, msg, reinterpret_cast<QoWord>(&arg), e);  // its answer is not merged
+      refused_ = refused_ || arg.refused;
       continue;
     }
     mask |= static_cast<int32_t>(Ask(obj, msg, reinterpret_cast<QoWord>(rec), e));
@@ -269,20 +271,27 @@ bool CPyxSheet::Apply() {
       return false;
     }
   int32_t mask = 0;
-  for (auto& p : pages_) mask |= p->Apply();
+  bool refused = false;
+  for (auto& p : pages_) {
+    mask |= p->Apply();
+    refused = refused || p->Refused();
+  }
   lastMask_ = mask;
   const std::string sheetMsg = "UiApplySheet" + tab_;
   for (const std::string& obj : objects_) {
     QoErr e = 0;
     Ask(obj, sheetMsg, static_cast<QoWord>(mask), e);
     if (e == QO_ERR_NO_HANDLER) QoUiApplyUpdateMask(obj.c_str(), mask, e);
+    // a page that changed its object (it asks for an update) leaves its scenario unsaved
+    QoErr ce = 0;
+    if (mask) ExecFirst(obj.c_str(), QO_UPLOCAL, "ChildChanged", 0, ce);
   }
   for (auto& p : pages_)
     if (p->Widgets()) {
       p->Widgets()->RefreshAll();
       p->Widgets()->UpdateAll();
     }
-  return true;
+  return !refused;  // a page that failed and said so keeps the sheet open (OK does not close it)
 }
 
 bool CPyxSheet::Ok() {

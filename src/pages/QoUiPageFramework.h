@@ -59,6 +59,8 @@ struct QoTUiStandaloneArg {
   QoWord w0;
   QoWord argument;
   void* valueBlock;
+  // set by an apply that failed and said so: the sheet stays open with what was entered
+  int32_t refused = 0;
 };
 
 class CQoPropertyPage;
@@ -132,6 +134,8 @@ class CQoPropertyPage {
   bool Verify();
   // Applies and answers the merged mask (a stand-alone page answers 0).
   int32_t Apply();
+  // Whether the last Apply of a stand-alone page was refused by the page.
+  bool Refused() const { return refused_; }
   void Free();
 
   const QoTUiPageDesc& Desc() const { return desc_; }
@@ -154,6 +158,7 @@ class CQoPropertyPage {
   std::vector<std::string> objects_;
   CPyxSheetHost* host_;
   int32_t flags_ = 0;
+  bool refused_ = false;
   QoTUiLayout layout_;
   QoTUiBindingList resolved_;
   std::vector<std::pair<std::string, QoTUiPageRec*>> records_;  // object path, record

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "core/QoMMem.h"
@@ -237,6 +238,39 @@ void Dispatch(const char* appPath, QoTRmtMsg& m, const char* path, QoErr& err, s
     why = std::string("no command ") + m.command + " for " + (name && *name ? name : "the object") + " " + path;
 }
 
+// Whether a command that succeeded changed what its scenario would save: everything but the
+// words that only ask, save, show, print or pace the clock and the maps, and a LOAD of a whole
+// scenario (which comes in as its file holds it).
+bool ChangesScenario(const char* word, const char* args) {
+  static const char* const kReadOnly[] = {
+      "DOESOBJEXIST", "GETACCESSES", "GETREPORT", "CHAINGETACCESSES", "CONVERTDATE", "SHOWUNITS",
+      "STOPWATCH", "STOPWATCHGET", "REPORT", "GRAPH", "SAVE", "QUICKSAVE", "IPCFILE", "ZEPFILE",
+      "BROWSEROBJECT", "ASYNCCONTROL", "REMOVERPTWINS", "PRINT", "SETIPCVERSION", "SETCONVERSION",
+      "SETDEFAULTDIR", "ANIMATE", "ZOOM", "MEASURE", "ASYNCLATLONPICK", "SENSORQUERY",
+      "ROTATIONSBETWEENQUATS", "POSITION", "GRIDINSPECTOR", "LISTOPERATOR", "CLOSEAPPROACH",
+      "OLDCLOSEAPPROACH", "LIFETIME", "WINDOW2D"};
+  for (const char* w : kReadOnly)
+    if (std::strcmp(word, w) == 0) return false;
+  if (std::strcmp(word, "LOAD") == 0) {
+    const char* a = args + std::strspn(args, " \t");
+    return !(strncasecmp(a, "Scenario", 8) == 0 && (a[8] == ' ' || a[8] == '\t'));
+  }
+  return true;
+}
+
+// Every scenario of the Application counts as changed (its File > Exit and Close ask).
+void MarkScenarioChanged(const char* appPath) {
+  const std::string slot = std::string(appPath) + "/Scenario";
+  QoErr e = 0;
+  int32_t n = 0;
+  char** names = QoUtGetInstNames(slot.c_str(), &n, e);
+  for (int32_t i = 0; names && i < n; ++i) {
+    QoErr ce = 0;
+    ExecFirst((slot + "/" + names[i]).c_str(), QO_LOCAL, "ChildChanged", 0, ce);
+  }
+  if (names) QoUtFreeNames(names, n);
+}
+
 // The cause of a failed command in the system's words: what was posted while it ran (the
 // remote module's texts, and the reasons of other posts), else what the connection layer knows.
 std::string FailureCause(const QoUtErrorRecorder& rec, const std::vector<std::string>& messages,
@@ -451,6 +485,7 @@ bool QoApRmtMsgRunCommand(const char* path, QoTRmtConnection* c, char* cmd, QoEr
       char given[QO_RMT_BUFFER + 1];  // handlers cut the text in place
       std::snprintf(given, sizeof given, "%s", p.args);
       Dispatch(path, m, p.path, cerr, why, cls);
+      if (m.status == QO_RMT_OK && ChangesScenario(p.word, given)) MarkScenarioChanged(path);
       if (why.empty() && m.status != QO_RMT_OK) {
         // a word the object took and refused: the reference's usage goes with the reason
         usage = QoRmtUsage(p.word, std::strcmp(p.path, "/") == 0 ? "Application" : cls.c_str());

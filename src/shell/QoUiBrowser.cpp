@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,7 @@
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
+#include "pages/QoUiWnd.h"
 #include "shell/QoUiWndHost.h"
 
 namespace {
@@ -54,6 +56,23 @@ std::string AppPath() {
 }
 
 bool IsAppOrScenario(const std::string& cls) { return cls == "Application" || cls == "Scenario"; }
+
+// Whether a report or graph window of another object shows the item's object: the window's
+// object lies under it, or is an access of which it is either end (an access is named by the
+// handles of its two ends, "Ox<from>-To-Ox<to>", in the scenario's Access slot).
+bool ShowsObject(QoWord window, const QoTUiBrowserItem& item) {
+  if (!window || !QoUiIsRequestedWindow(window)) return false;
+  const std::string path = reinterpret_cast<CQoWnd*>(window)->Path();
+  if (!item.path.empty() && path.rfind(item.path + "/", 0) == 0) return true;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash < 7 || path.compare(slash - 7, 7, "/Access") != 0) return false;
+  const std::string name = path.substr(slash + 1);
+  const size_t to = name.find("-To-");
+  if (to == std::string::npos) return false;
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "Ox%" PRIXPTR, static_cast<uintptr_t>(item.data));
+  return name.compare(0, to, handle) == 0 || name.compare(to + 4, std::string::npos, handle) == 0;
+}
 
 }  // namespace
 
@@ -414,9 +433,9 @@ void CPyxView::CloseWindowsOf(QoTUiBrowserItem* item) {
       }
       go = true;
     } else {
-      // windows of other objects keep their place unless they show the deleted object; the
-      // records carry only their own object, so nothing else is known to show it
-      go = false;
+      // windows of other objects keep their place unless they show the deleted object: a
+      // report or graph of an object under it, or of an access of which it is an end
+      go = ShowsObject(r->window, *item);
     }
     if (go) {
       if (removing_ && std::find(closeList_.begin(), closeList_.end(), r->window) == closeList_.end())
@@ -533,6 +552,7 @@ void CPyxView::OnSelChanged(QoTUiBrowserItem* newItem) {
     std::snprintf(shell->selectedPath, sizeof shell->selectedPath, "%s", curPath_.c_str());
   RebuildToolsMenu();
   EnableMenuBar();
+  if (bar_) bar_->SelectionMoved();
   if (blinkOnSelect_) {
     QoErr e = 0;
     auto* flags = reinterpret_cast<const int32_t*>(ExecFirst(curPath_.c_str(), QO_UPLOCAL, "GetDspFlgs", 0, e));

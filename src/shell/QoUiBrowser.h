@@ -112,6 +112,8 @@ class CClassBarView {
   virtual void AddButton(uint32_t id, const std::string& className, int bitmap, bool hidden) = 0;
   virtual void EnableButton(uint32_t id, bool on) = 0;
   virtual bool Visible() const = 0;
+  // The selection moved (by the user or by the program): each button as it applies now.
+  virtual void SelectionMoved() {}
 };
 
 // Command identifier ranges.

@@ -96,6 +96,20 @@ int Confirm(const std::string& a, const std::string& b) {
   return QoUiMsgFormat2(0, 1, a.c_str(), b.c_str(), e);
 }
 
+// The scenario of a new or loaded object draws every object at the animation time, so that
+// the map shows the vehicles and the time at once.
+void ShowAtClock(const std::string& path) {
+  QoErr e = 0;
+  auto* root = reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_UP, "RootPath", 0, e));
+  const std::string sc = root && !e ? root : path;
+  if (root) QoMMemFree(root, e);
+  e = 0;
+  if (const QoWord data = QoUtGetInstData(sc.c_str(), e); data && !e) {
+    QoUtAnimSetRootObject(data);
+    QoUtAnimShowCurrent();
+  }
+}
+
 struct Busy {
   Busy() {
     if (CShellUiView* v = QoUiShellView()) v->SetWaitCursor(true);
@@ -191,6 +205,7 @@ QoWord QoUiCreateObject(const char* selectedPath, QoTUiClassInfo* info, int& sib
   ExecFirst(path.c_str(), QO_UPLOCAL, "ChildChanged", 0, e);
   ExecFirst(path.c_str(), QO_UPLOCAL, "DrawGfx", WinInfo(), e);
   ExecFirst(path.c_str(), QO_UPLOCAL, "UpdateGfx", WinInfo(), e);
+  ShowAtClock(path);
   return QoUtGetInstData(path.c_str(), e);
 }
 
@@ -405,6 +420,7 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
     QoTUiBrowserItem* under = parentItem ? parentItem : v->FindItemByData(QoUtGetInstData(parentPath, e));
     v->AddTreeObject(under, QoUtGetInstData(path.c_str(), e), select != 0);
   }
+  ShowAtClock(path);
   if (restoreDb && dbFlag) ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(oldDb.c_str()), e);
   newPath = path;
 }

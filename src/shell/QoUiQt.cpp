@@ -315,7 +315,17 @@ struct CQtShell::Impl : public CShellUiView,
       d.setFileMode(req.several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
     if (d.exec() != QDialog::Accepted) return false;
-    for (const QString& f : d.selectedFiles()) chosen.push_back(S(f));
+    // a name saved without an extension takes the one of the filter chosen, so that the
+    // file is written in that filter's format
+    const qsizetype filter = filters.indexOf(d.selectedNameFilter());
+    const std::string suffix =
+        filter >= 0 && static_cast<size_t>(filter) < req.suffixes.size() ? req.suffixes[size_t(filter)].second : "";
+    for (const QString& f : d.selectedFiles()) {
+      std::string name = S(f);
+      const size_t base = name.find_last_of('/') + 1;
+      if (req.title == "Save As" && !suffix.empty() && name.find('.', base) == std::string::npos) name += suffix;
+      chosen.push_back(name);
+    }
     return !chosen.empty();
   }
 
@@ -565,6 +575,7 @@ struct CQtShell::Impl : public CShellUiView,
     if (buttons.count(id)) buttons[id]->setEnabled(on);
   }
   bool Visible() const override { return classBar && classBar->isVisible(); }
+  void SelectionMoved() override { UpdateButtons(); }
   void UpdateButtons() {
     if (!browser) return;
     for (auto& [id, a] : buttons) a->setEnabled(browser->IsNewButtonEnabled(id));

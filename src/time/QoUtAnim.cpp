@@ -317,6 +317,15 @@ int32_t QoUtAnimRefresh() {
   return QoUtAnimCycle();
 }
 
+int32_t QoUtAnimShowCurrent() {
+  if (g_clock.state == QO_ANIM_RUNNING || !g_clock.root) return 0;
+  const int32_t jump = g_clock.timeJump;
+  g_clock.timeJump = 1;
+  const int32_t r = QoUtAnimCycle();
+  g_clock.timeJump = jump;
+  return r;
+}
+
 int32_t QoUtAnimPause() {
   if (g_clock.state != QO_ANIM_RUNNING) return 0;
   g_clock.state = QO_ANIM_PAUSED;

@@ -88,6 +88,10 @@ int32_t QoUtAnimPause();
 int32_t QoUtAnimStop();
 int32_t QoUtAnimReset();
 int32_t QoUtAnimRefresh();
+// One cycle at the clock's time taken as a jump there, so that every object draws itself (the
+// first screen of a scenario loaded, an object made): the clock keeps its time and state. 0
+// while it runs (its next tick draws) or without an animation root.
+int32_t QoUtAnimShowCurrent();
 int32_t QoUtAnimStep();
 int32_t QoUtAnimStepForward();
 int32_t QoUtAnimStepBackward();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
+#include "app/QoPyxRunFile.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "core/QoMMem.h"
@@ -326,6 +328,147 @@ TEST_F(QtOrbitPanels, AnOrbitThePropagatorCannotCarryIsRefused) {
     QTest::mouseClick(Button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
     Settle();
   }
+}
+
+// What a vehicle's path is: its propagator, the set it holds, its sets and its points.
+struct PathNow {
+  std::string propName;
+  const void* propData = nullptr;
+  int32_t sets = 0, count = 0;
+  uint64_t revision = 0;
+  std::vector<double> ends;  // the first and the last position
+  bool operator==(const PathNow&) const = default;
+};
+PathNow PathOf(const std::string& path) {
+  PathNow n;
+  QoErr e = 0;
+  auto* v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(path.c_str(), e));
+  if (!v) return n;
+  n.propName = v->path.propName ? v->path.propName : "";
+  n.propData = v->path.propData;
+  n.sets = v->path.elemSets ? QoUtListNumEntries(v->path.elemSets, e) : 0;
+  n.count = v->path.ephem.count;
+  n.revision = v->path.ephem.revision;
+  if (v->path.ephem.positions && n.count > 0)
+    for (int32_t k : {0, n.count - 1}) n.ends.insert(n.ends.end(), v->path.ephem.positions + 3 * k, v->path.ephem.positions + 3 * k + 3);
+  return n;
+}
+
+// Every propagator the page lists, opened on a satellite that uses it (made by the page
+// itself, or by the commands that make the paths the page cannot): the page shows that
+// propagator and numbers (no "nan"), OK on the untouched sheet is taken and closes it, and the
+// path is the same afterwards: not replaced, not propagated again.
+TEST_F(QtOrbitPanels, OkOnTheUntouchedPageOfEachPropagatorKeepsThePath) {
+  qtshell::ModalCloser modal;
+  const std::string eci = std::string(PYX_TEST_DATA_DIR) + "/vehicles/ephem/eci.e";
+  const struct {
+    const char* entry;
+    const char* object;    // the satellite that uses it
+    const char* commands;  // what makes it, when the page cannot
+    const char* row;       // the path's propagator
+  } cases[] = {
+      {"TwoBody", "Sat1", nullptr, "TwoBody"},
+      {"J2Perturbation", "Sat1", nullptr, "J2Perturbation"},
+      {"J4Perturbation", "Sat1", nullptr, "J4Perturbation"},
+      {"Vorl", "Sat1", nullptr, "VORL"},
+      {"Tolvik", "Sat1", nullptr, "TOLVIK"},
+      {"KELM", "Sat1", nullptr, "KELM"},
+      {"MSGP4", "Cbers2", "", "ExternalMSGP4"},  // the default scenario's, from its element-set file
+      {"MSGP4", "Sgp", "NEW / */Satellite Sgp\nSETSTATEMSGP4 */Satellite/Sgp \"1 Jul 2007 12:00:00.00\" "
+                       "\"1 Jul 2007 14:00:00.00\" 60 28057 06177.78615833 14.35478080 0.0000884 98.4283 "
+                       "88.1964 247.6961 271.9322 0.0000006 0 0.3594e-4\n", "MSGP4"},
+      {"PyxExternal", "Eph", "NEW / */Satellite Eph\nSETSTATEFILE */Satellite/Eph ${ECI}\n", "PyxExternal"},
+  };
+  // the orbit-determination data files a KELM element set is checked against
+  std::string files;
+  for (const char* f : {"FLUXFILE", "JPLFILE", "GRAVITYFILE"}) {
+    apptest::WriteFile(root + "/" + f + ".dat", "\n");
+    files += std::string("KELM * SETDATABASE ") + f + " " + root + "/" + f + ".dat\n";
+  }
+  apptest::WriteFile(root + "/kelm", files);
+  QoPyxRunCommandFile(root + "/kelm");
+  std::set<std::string> listed, tried;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " on " + c.object);
+    tried.insert(c.entry);
+    const std::string obj = "/Application/PYX/Scenario/Default/Satellite/" + std::string(c.object);
+    const std::string title = std::string(c.object) + " - Basic Properties";
+    auto open = [&](QWidget*& page) -> QDialog* {
+      QoErr e = 0;
+      ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()), e);
+      QoUiOpenDefaultSheet();
+      Settle();
+      auto* d = qobject_cast<QDialog*>(Shown(title));
+      auto* tabs = d ? d->findChild<QTabWidget*>() : nullptr;
+      for (int i = 0; tabs && i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "Orbit") tabs->setCurrentIndex(i);
+      Settle();
+      page = tabs ? tabs->currentWidget() : nullptr;
+      if (d) modal.keep = d;
+      return page ? d : nullptr;
+    };
+    QWidget* page = nullptr;
+    if (c.commands) {
+      std::string cmds = c.commands;
+      if (const size_t at = cmds.find("${ECI}"); at != std::string::npos) cmds.replace(at, 6, eci);
+      if (!cmds.empty()) {
+        apptest::WriteFile(root + "/make", cmds);
+        QoPyxRunCommandFile(root + "/make");
+        Settle();
+      }
+    } else {
+      // the page makes it: chosen, an orbit typed, OK
+      QDialog* d = open(page);
+      ASSERT_NE(d, nullptr);
+      ASSERT_TRUE(Pick(page->findChild<QComboBox*>("id2"), c.entry));
+      if (QComboBox* type = PanelChoice(page, "Classical")) ASSERT_TRUE(Pick(type, "Classical"));
+      std::vector<QLineEdit*> edits = PanelEdits(page);
+      ASSERT_GE(edits.size(), 7u);
+      const char* typed[6] = {"7000", "0.01", "45", "30", "60", "10"};
+      for (int r = 0; r < 6; ++r) Type(edits[size_t(1 + r)], typed[r]);
+      QTest::mouseClick(Button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+      Settle();
+      ASSERT_TRUE(modal.seen.empty()) << modal.seen.front();
+    }
+    const PathNow before = PathOf(obj);
+    ASSERT_EQ(before.propName, c.row);
+    ASSERT_GT(before.count, 0) << "propagated";
+    QDialog* d = open(page);
+    ASSERT_NE(d, nullptr);
+    auto* props = page->findChild<QComboBox*>("id2");
+    ASSERT_NE(props, nullptr);
+    for (int i = 0; i < props->count(); ++i) listed.insert(props->itemText(i).toStdString());
+    EXPECT_EQ(props->currentText().toStdString(), c.entry) << "the vehicle's own propagator";
+    int numbers = 0;
+    for (QLineEdit* f : page->findChildren<QLineEdit*>()) {
+      if (!f->isVisibleTo(page)) continue;
+      EXPECT_FALSE(f->text().contains("nan", Qt::CaseInsensitive)) << f->objectName().toStdString();
+      numbers += !f->text().isEmpty();
+    }
+    EXPECT_GE(numbers, 5) << "the span and the path's values";
+    if (std::string(c.object) == "Cbers2") {
+      // the set's epoch and mean elements, as its file gives them, read-only
+      std::vector<QLineEdit*> edits = PanelEdits(page);
+      ASSERT_EQ(edits.size(), 7u);
+      EXPECT_EQ(edits[0]->text().left(11).toStdString(), "26 Jun 2006") << "the set's epoch (2006 day 177)";
+      const double want[6] = {98.4283, 247.6961, 0.0000884, 88.1964, 271.9322, 14.35478080};
+      for (int r = 0; r < 6; ++r) {
+        EXPECT_NEAR(edits[size_t(1 + r)]->text().toDouble(), want[r], 1e-6 + 1e-6 * want[r]) << "row " << r;
+        EXPECT_TRUE(edits[size_t(1 + r)]->isReadOnly()) << "row " << r;
+      }
+      d->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/orbit_page_element_set.png");
+    }
+    QPointer<QDialog> sheet = d;
+    QTest::mouseClick(Button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(modal.seen.empty()) << modal.seen.front();
+    modal.seen.clear();
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << "OK on the untouched sheet is taken";
+    if (sheet && sheet->isVisible()) QTest::mouseClick(Button(sheet, QDialogButtonBox::Cancel), Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(PathOf(obj) == before) << "the path as it was";
+  }
+  EXPECT_EQ(listed, tried) << "every propagator the page lists is tried";
 }
 
 }  // namespace orbitpanel

@@ -135,6 +135,9 @@ int32_t QoDISCreateObject(QoTDISInfo* info, const std::string& classPath, const 
   ExecFirst(p, QO_LOCAL, "InitGfx", info->winInfo, e);
   e = 0;
   ExecFirst(p, QO_UPLOCAL, "LOADDEFAULT", reinterpret_cast<QoWord>(p), e);
+  // an entity taken from the network is a change the scenario has not saved
+  e = 0;
+  ExecFirst(p, QO_UPLOCAL, "ChildChanged", 0, e);
   e = 0;
   const QoWord data = QoUtGetInstData(p, e);
   if (data) QoUtListAddEntry(reinterpret_cast<void*>(data), info->pending, e);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <cfloat>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -199,4 +200,14 @@ int32_t QoUtShapefileWrite(QoTList* shapes, const char* fileName, QoTUtShapefile
     return stage == 0 && e != ENOSPC && e != EIO && e != EDQUOT ? QO_SHP_NO_FILE : QO_SHP_WRITE_FAIL;
   if (call->status) *call->status = 0;
   return QO_SHP_OK;
+}
+
+int QoUtShapefileWritePrj(const std::string& shpPath, const std::string& bodyName) {
+  if (strcasecmp(bodyName.c_str(), "Earth") != 0) return -1;
+  std::string stem = shpPath;
+  if (stem.size() >= 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".shp") == 0) stem.resize(stem.size() - 4);
+  static const char kWgs84[] =
+      "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+      "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+  return px::saveFileAtomically(px::resolveForWrite(stem + ".prj"), kWgs84);
 }

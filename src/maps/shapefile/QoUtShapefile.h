@@ -55,3 +55,9 @@ int32_t QoUtShapefileRecordOffsets(QoTList* shapes, int32_t shapeType, int32_t* 
 // their names only once all three are complete. 0 or the errno of the failure; `stage` tells
 // whether it came while creating the files (0) or while writing and renaming them (1).
 int QoUtShapefileSaveSet(const std::string paths[3], const std::string_view bytes[3], int* stage);
+
+// Writes the coordinate system of a set beside it (the set's name with ".prj" for ".shp"):
+// geographic latitude and longitude in degrees on the body's reference ellipsoid. Only the
+// Earth's (WGS 84) is known; for another body nothing is written and the answer is -1.
+// Otherwise 0, or the errno of a failed write.
+int QoUtShapefileWritePrj(const std::string& shpPath, const std::string& bodyName);

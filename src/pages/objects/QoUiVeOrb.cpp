@@ -11,7 +11,9 @@
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoUtList.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/paths/QoVeTolvik.h"
@@ -92,7 +94,10 @@ QoWord FormLayoutH(const char*, QoWord, QoWord arg, QoErr& err) {
 std::string RowName(const std::string& entry) { return QoVeRowNameOfBlock(entry.c_str()); }
 
 bool IsPathProp(const QoTVehicle* v, const std::string& entry) {
-  return v && v->path.propName && RowName(entry) == v->path.propName;
+  if (!v || !v->path.propName) return false;
+  const std::string row = RowName(entry), own = v->path.propName;
+  // the element-set panel shows the sets a satellite holds and those it reads from a file
+  return row == own || (row == "MSGP4" && own == "ExternalMSGP4");
 }
 
 // Sends verb + the entry's name, the entry's registry entry and form current.
@@ -125,6 +130,20 @@ int32_t FormTypeSwitch(void* block) {
   auto* p = static_cast<QoTUiVeOrb*>(block);
   if (!p || p->current < 0 || static_cast<size_t>(p->current) >= p->forms.size()) return 0;
   return QoUiOrbStateFormTypeSwitch(p->forms[static_cast<size_t>(p->current)]);
+}
+
+// What the page shows now becomes what it shows untouched.
+void KeepShown(QoTUiVeOrb* p) {
+  p->shownStart = p->start.value, p->shownStop = p->stop.value, p->shownStep = p->step.value;
+  p->shownPropagator = p->propagator.selected;
+  for (QoTUiOrbStateForm* f : p->forms) QoUiOrbStateFormKeepShown(f);
+}
+
+// The vehicle's own propagator still chosen, its span and its sub-panel's form as shown.
+bool Untouched(const QoTUiVeOrb* p, size_t i) {
+  return p->propagator.selected == p->shownPropagator && IsPathProp(p->vehicle, p->entries[i].name) &&
+         p->start.value == p->shownStart && p->stop.value == p->shownStop && p->step.value == p->shownStep &&
+         QoUiOrbStateFormUntouched(i < p->forms.size() ? p->forms[i] : nullptr);
 }
 
 // ---- the page
@@ -173,6 +192,7 @@ QoWord OrbInit(const char* path, QoWord data, QoWord, QoErr& err) {
     if (p->forms[i]) p->forms[i]->elementType.change = FormTypeSwitch;
   }
   QoUiVeOrbSwitch(p);
+  KeepShown(p);
   return qouipage::Record(p);
 }
 
@@ -197,6 +217,7 @@ QoWord OrbApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!path || !p || !v) return err = QO_ERR_NULL_ARG, 0;
   const size_t i = Selected(p);
   if (i >= p->entries.size()) return 0;
+  if (Untouched(p, i)) return 0;  // OK on the sheet as it opened changes nothing
   const std::string name = RowName(p->entries[i].name);
   QoErr ae = 0;
   void* nd = reinterpret_cast<void*>(SubSend(p, "UiApply", i, ae));
@@ -220,6 +241,7 @@ QoWord OrbApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
                  "the propagator reported error " + std::to_string(err) + "."});
     return 0;
   }
+  KeepShown(p);  // what was applied is what the page now shows
   return static_cast<QoWord>(QoUiUpdRefNotify(2) | QoUiUpdDrawGfx | QoUiUpdGfx);
 }
 
@@ -580,6 +602,139 @@ QoWord SetApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return 0;
 }
 
+// ---- the read-only sub-panels: an element-set path (MSGP4 and ExternalMSGP4: the set's
+// epoch and mean elements) and an ephemeris-file path (PyxExternal: its file and format).
+// The page cannot make either (the TLE commands and tools and SETSTATEFILE do); it shows
+// what the vehicle's path holds and leaves it as it is.
+enum class ViewKind { ElementSet, EphemerisFile };
+ViewKind ViewOf(const QoTUiVePropEntry* entry) {
+  return entry && RowName(entry->name) == "PyxExternal" ? ViewKind::EphemerisFile : ViewKind::ElementSet;
+}
+
+// Shown with as many decimals as the element set's own columns hold.
+void ReadOnlyRow(QoTUiOrbStateForm& f, int32_t r, const char* label, int32_t dim, double value, int32_t decimals) {
+  SetRow(f, r, label, dim, value);
+  f.row[r].style = QO_UI_FMT_FIXED;
+  f.row[r].precision = decimals;
+  f.row[r].editable = 0;
+}
+void ReadOnlyText(QoTUiOrbStateForm& f, int32_t r, const char* label, const std::string& text) {
+  f.rowLabel[r].text = label;
+  f.rowLabel[r].state.refresh = 1;
+  f.row[r].label = f.row[r].name = label;
+  f.row[r].valueKind = QO_UI_EDIT_TEXT;
+  f.row[r].dimension = kPlain;
+  f.row[r].units = nullptr;
+  f.row[r].text = text;
+  f.row[r].editable = 0;
+  f.row[r].state.refresh = 1;
+}
+
+// The first element set of the path (its sets sorted by epoch), else the one it holds.
+const QoTMsgp4Elem* FirstSet(const QoTVehicle* v, int32_t& count) {
+  QoErr e = 0;
+  count = v->path.elemSets ? QoUtListNumEntries(v->path.elemSets, e) : 0;
+  if (count > 0) return static_cast<const QoTMsgp4Elem*>(QoUtListGetNthEntry(1, v->path.elemSets, e));
+  return static_cast<const QoTMsgp4Elem*>(v->path.propData);
+}
+
+QoWord ViewInitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
+  QoTVehicle* v = Vehicle(data);
+  if (!path || !p || !v || !p->entry) return err = QO_ERR_NULL_ARG, 0;
+  if (!p->form) {
+    p->form = QoUiVeOrbStateFormInit(path, p->units, err);
+    if (!p->form) return 0;
+  }
+  QoTUiOrbStateForm& f = *p->form;
+  for (int32_t r = 0; r < QO_UI_ORB_ROWS; ++r) f.row[r].editable = 0;
+  f.epoch.editable = 0;
+  if (!p->isCurrent) {
+    f.group.text = ViewOf(p->entry) == ViewKind::ElementSet ? "Element Set" : "Ephemeris File";
+    return 0;
+  }
+  if (ViewOf(p->entry) == ViewKind::EphemerisFile) {
+    const auto* x = static_cast<const QoTVeExtEphem*>(v->path.propData);
+    f.group.text = "Ephemeris File";
+    ReadOnlyText(f, 0, "File", x ? x->fileName : "");
+    ReadOnlyText(f, 1, "Format", x ? x->format : "");
+    return 0;
+  }
+  int32_t count = 0;
+  const QoTMsgp4Elem* set = FirstSet(v, count);
+  if (!set) return 0;
+  const bool external = std::string(v->path.propName) == "ExternalMSGP4";
+  f.group.text = "Element Set " + set->sscNumber + (external ? " (" + set->externalFile + ")" : "") +
+                 (count > 1 ? ", first of " + std::to_string(count) : "");
+  QoErr ee = 0;
+  const double epoch = set->epochSec != 0 ? set->epochSec : QoVeMsgp4EpochSec(set, ee);
+  f.epoch.value = ee ? 0 : epoch;
+  constexpr double kRad = M_PI / 180.0;
+  ReadOnlyRow(f, 0, "Inclination", kAngle, set->inclination * kRad, 4);
+  ReadOnlyRow(f, 1, "RAAN", kAngle, set->raan * kRad, 4);
+  ReadOnlyRow(f, 2, "Eccentricity", kPlain, set->eccentricity, 7);
+  ReadOnlyRow(f, 3, "Arg of Perigee", kAngle, set->argOfPerigee * kRad, 4);
+  ReadOnlyRow(f, 4, "Mean Anomaly", kAngle, set->meanAnomaly * kRad, 4);
+  ReadOnlyRow(f, 5, "Mean Motion (rev/day)", kPlain, set->meanMotion, 8);
+  if (set->timeStep > 0) p->step.value = set->timeStep;
+  return 0;
+}
+
+void SpanEditable(QoTUiVeOrb* p, int32_t on) {
+  for (QoTUiEdit* t : {&p->start, &p->stop, &p->step}) {
+    t->editable = on;
+    t->state.refresh = 1;
+  }
+}
+
+QoWord ViewShowH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
+  if (!p || !p->form) return 0;
+  QoTUiOrbStateForm& f = *p->form;
+  const bool set = ViewOf(p->entry) == ViewKind::ElementSet;
+  QoUiVeOrbStateFormShow(&f, 1);
+  // the set's own epoch; no system or element type to choose
+  for (QoTUiWidgetState* st : {&f.systemLabel.state, &f.coordSystem.state, &f.typeLabel.state, &f.elementType.state})
+    st->shown = 0;
+  f.epochLabel.state.shown = f.epoch.state.shown = set && p->isCurrent;
+  for (int32_t r = 0; r < QO_UI_ORB_ROWS; ++r) {
+    const bool used = p->isCurrent && (set || r < 2);
+    f.rowLabel[r].state.shown = f.row[r].state.shown = used;
+    f.rowLabel[r].state.refresh = f.row[r].state.refresh = 1;
+  }
+  SpanEditable(p, 0);  // the path keeps its own span
+  return 0;
+}
+
+QoWord ViewHideH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
+  if (!p || !p->form) return 0;
+  QoUiVeOrbStateFormShow(p->form, 0);
+  QoUiOrbStateFormShowRows(p->form, 0);
+  SpanEditable(p, 1);
+  return 0;
+}
+
+QoWord ViewVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
+  if (!p || p->isCurrent) return 0;
+  if (ViewOf(p->entry) == ViewKind::EphemerisFile)
+    return reinterpret_cast<QoWord>(
+        Msg({"This page cannot give the vehicle an ephemeris file:", "use the SETSTATEFILE command."}));
+  return reinterpret_cast<QoWord>(Msg({"This page cannot give the satellite an element set:",
+                                       "use the Load TLE tool or the TLEFILELOAD command."}));
+}
+
+// Nothing to install: the path stays as it is.
+QoWord ViewApplyH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return 0;
+}
+
 // The form itself the orbit page frees.
 QoWord SetFreeH(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
@@ -608,6 +763,13 @@ const QoTMethod kMethods[] = {
     QO_UI_ORB_SET_PANEL("Tolvik"),
     QO_UI_ORB_SET_PANEL("Vorl"),
 #undef QO_UI_ORB_SET_PANEL
+#define QO_UI_ORB_VIEW_PANEL(name)                                                            \
+  {"UiLayout" name, FormLayoutH, 0}, {"UiInit" name, ViewInitH, 0}, {"UiSet" name, ViewShowH, 0}, \
+      {"UiUnset" name, ViewHideH, 0}, {"UiVerify" name, ViewVerifyH, 0}, {"UiApply" name, ViewApplyH, 0}, \
+      {"UiFree" name, SetFreeH, 0}
+    QO_UI_ORB_VIEW_PANEL("MSGP4"),
+    QO_UI_ORB_VIEW_PANEL("PyxExternal"),
+#undef QO_UI_ORB_VIEW_PANEL
 };
 
 }  // namespace
@@ -655,6 +817,22 @@ QoTUiOrbStateForm* QoUiVeOrbStateFormInit(const char* vehiclePath, QoTList* unit
 }
 
 void QoUiVeOrbStateFormFree(QoTUiOrbStateForm* form) { delete form; }
+
+void QoUiOrbStateFormKeepShown(QoTUiOrbStateForm* form) {
+  if (!form) return;
+  for (int32_t r = 0; r < QO_UI_ORB_ROWS; ++r) form->shownRows[r] = form->row[r].value;
+  form->shownEpoch = form->epoch.value;
+  form->shownSystem = form->coordSystem.selected;
+  form->shownType = form->elementType.selected;
+}
+
+bool QoUiOrbStateFormUntouched(const QoTUiOrbStateForm* form) {
+  if (!form) return true;
+  for (int32_t r = 0; r < QO_UI_ORB_ROWS; ++r)
+    if (form->row[r].value != form->shownRows[r]) return false;
+  return form->epoch.value == form->shownEpoch && form->coordSystem.selected == form->shownSystem &&
+         form->elementType.selected == form->shownType;
+}
 
 void QoUiVeOrbStateFormShow(QoTUiOrbStateForm* form, int32_t on) {
   if (!form) return;

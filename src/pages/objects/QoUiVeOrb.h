@@ -5,7 +5,9 @@
 // which the page installs on the vehicle's path and propagates, or none.
 // The shared orbit-state form (epoch, coordinate system, element type, six element rows) is
 // what most sub-panels are made of; "UiLayout<name>" of TwoBody, J2Perturbation,
-// J4Perturbation, Tolvik, Vorl and Kelm lays it into the page.
+// J4Perturbation, Tolvik, Vorl and Kelm lays it into the page. The element-set (MSGP4, which
+// also shows an ExternalMSGP4 path) and ephemeris-file (PyxExternal) sub-panels show what
+// the vehicle's path holds, read-only: those paths are made by their commands and tools.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -54,6 +56,10 @@ struct QoTUiOrbStateForm {
   int32_t shown = 0, rowsShown = 0;
   int32_t systemShown = -1;   // the system the rows are in, for a switch of the choice; -1 unknown
   std::string path;
+  // the form as its sub-panel first showed it, to tell an untouched form from an edited one
+  double shownRows[QO_UI_ORB_ROWS] = {};
+  double shownEpoch = 0;
+  int32_t shownSystem = -1, shownType = -1;
 };
 
 // A new form for the vehicle in the unit set; Cartesian rows, the vehicle's state at its
@@ -86,10 +92,17 @@ struct QoTUiVeOrb {
   int32_t current = -1;    // the entry whose sub-panel is set
   QoTVehicle* vehicle = nullptr;
   std::string path;
+  // the page as it opened: OK on it untouched changes nothing
+  double shownStart = 0, shownStop = 0, shownStep = 0;
+  int32_t shownPropagator = -1;
 };
 
 // The propagator combo switched: "UiUnset" the former sub-panel, "UiSet" the chosen one.
 int32_t QoUiVeOrbSwitch(void* block);
+
+// Keeps what the form shows now as its untouched state; whether it still shows that.
+void QoUiOrbStateFormKeepShown(QoTUiOrbStateForm* form);
+bool QoUiOrbStateFormUntouched(const QoTUiOrbStateForm* form);
 
 // UiLayoutBasicOrbit, UiInitBasicOrbit, UiVerifyBasicOrbit, UiApplyBasicOrbit,
 // UiFreeBasicOrbit, UiHelpBasicOrbit, and the shared form's UiLayout of TwoBody,

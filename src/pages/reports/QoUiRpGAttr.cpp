@@ -1,6 +1,8 @@
 #include "pages/reports/QoUiRpGAttr.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -34,15 +36,24 @@ void Table(QoTUiChoice& c, const std::vector<std::pair<const char*, int32_t>>& i
 void Numbers(QoTUiChoice& c, int32_t last, int32_t value) {
   c.items.clear();
   c.selected = 0;
+  last = std::max(last, value);  // a wider line than the list offers is shown as it is
   for (int32_t v = 1; v <= last; ++v) {
     c.items.push_back({std::to_string(v), v, 0});
     if (v == value) c.selected = v - 1;
   }
   c.state.refresh = 1;
 }
-void Colors(QoTUiChoice& c, const char* const* names, int32_t index) {
+// The names of the colour table; a colour none of them names (index -1) is shown by its
+// value after them, so that the choice shows what the line is drawn in.
+void Colors(QoTUiChoice& c, const char* const* names, int32_t index, int32_t rgb = -1) {
   c.items.clear();
   for (int32_t i = 0; names && names[i]; ++i) c.items.push_back({names[i], i, 0});
+  if ((index < 0 || index >= static_cast<int32_t>(c.items.size())) && rgb >= 0) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff);
+    index = static_cast<int32_t>(c.items.size());
+    c.items.push_back({hex, index, 0});
+  }
   c.selected = index >= 0 && index < static_cast<int32_t>(c.items.size()) ? index : 0;
   c.state.refresh = 1;
 }
@@ -69,9 +80,12 @@ const char* const* ColorTable(const char* path) {
   return e ? nullptr : n;
 }
 
+// The chart's own values shown by the names the lists hold: pattern 0 is drawn solid, point
+// style 0 draws no point, widths and sizes below one are one pixel. Colours are indexes into
+// the table, -1 for a colour it does not name (shown by the rgb value given).
 template <class B>
 void Fields(B& b, const std::string& title, int32_t lineStyle, int32_t lineWidth, int32_t pointStyle, int32_t pointSize,
-            int32_t lineColor, int32_t pointColor) {
+            int32_t lineColor, int32_t pointColor, int32_t lineRgb = -1, int32_t pointRgb = -1) {
   b.title.valueKind = QO_UI_EDIT_TEXT;
   b.title.label = "Title";
   b.title.name = "Title";
@@ -79,12 +93,21 @@ void Fields(B& b, const std::string& title, int32_t lineStyle, int32_t lineWidth
   b.title.state.refresh = 1;
   b.lineLabel.text = "Line";
   b.pointLabel.text = "Point";
-  Table(b.lineStyle, kLineStyles, lineStyle);
-  Numbers(b.lineWidth, 4, lineWidth);
-  Table(b.pointStyle, kPointStyles, pointStyle);
-  Numbers(b.pointSize, 10, pointSize);
-  Colors(b.lineColor, b.colors, lineColor);
-  Colors(b.pointColor, b.colors, pointColor);
+  Table(b.lineStyle, kLineStyles, lineStyle == 0 ? 2 : lineStyle);
+  Numbers(b.lineWidth, 4, std::max(lineWidth, 1));
+  Table(b.pointStyle, kPointStyles, pointStyle == 0 ? 1 : pointStyle);
+  Numbers(b.pointSize, 10, std::max(pointSize, 1));
+  Colors(b.lineColor, b.colors, lineColor, lineRgb);
+  Colors(b.pointColor, b.colors, pointColor, pointRgb);
+  b.shown = {title, b.lineColor.selected, b.lineStyle.selected, b.lineWidth.selected,
+             b.pointColor.selected, b.pointStyle.selected, b.pointSize.selected};
+}
+
+// The choices now, as the page shows them.
+template <class B>
+QoTUiRpShown ShownNow(const B& b) {
+  return {b.title.text, b.lineColor.selected, b.lineStyle.selected, b.lineWidth.selected,
+          b.pointColor.selected, b.pointStyle.selected, b.pointSize.selected};
 }
 
 // The controls of both pages, the attributes page's with its line list first.
@@ -128,14 +151,24 @@ QoTUiRpAttrEntry* EntryOf(QoTUiRpGraphAttrPage& b, int32_t row) {
   return nullptr;
 }
 
+// Only what the user changed since the row was shown (or last stored) is written: the
+// series keeps the rest as it is drawn.
 void Store(QoTUiRpGraphAttrPage& b, QoTUiRpAttrEntry& e) {
-  e.label = b.title.text;
-  e.style.linePattern = Value(b.lineStyle);
-  e.style.lineWidth = Value(b.lineWidth);
-  e.style.pointStyle = Value(b.pointStyle);
-  e.style.pointSize = Value(b.pointSize);
-  e.style.lineColor = QoUiRpColorRgb(ColorName(b.lineColor));
-  e.style.pointColor = QoUiRpColorRgb(ColorName(b.pointColor));
+  const QoTUiRpShown& was = b.shown;
+  if (b.title.text != was.title) e.label = b.title.text;
+  if (b.lineStyle.selected != was.lineStyle) e.style.linePattern = Value(b.lineStyle);
+  if (b.lineWidth.selected != was.lineWidth) e.style.lineWidth = Value(b.lineWidth);
+  if (b.pointStyle.selected != was.pointStyle) e.style.pointStyle = Value(b.pointStyle);
+  if (b.pointSize.selected != was.pointSize) e.style.pointSize = Value(b.pointSize);
+  if (b.lineColor.selected != was.lineColor) e.style.lineColor = QoUiRpColorRgb(ColorName(b.lineColor));
+  if (b.pointColor.selected != was.pointColor) e.style.pointColor = QoUiRpColorRgb(ColorName(b.pointColor));
+  b.shown = ShownNow(b);
+}
+
+// The colour's place in the table, -1 when no name of it has the value.
+int32_t ListedColor(const char* const* colors, int32_t rgb) {
+  const int32_t i = QoUiRpColorIndexOfRgb(colors, rgb);
+  return colors && colors[0] && QoUiRpColorRgb(colors[i]) == (rgb & 0xffffff) ? i : -1;
 }
 
 QoWord AttrInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
@@ -206,16 +239,20 @@ QoWord OptApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* b = a ? static_cast<QoTUiRpGraphOptPage*>(a->valueBlock) : nullptr;
   auto* el = b ? reinterpret_cast<QoTRptElement*>(b->element) : nullptr;
   if (!el) return 0;
-  QoErr e = 0;
-  QoMMemFree(el->Title, e);
-  el->Title = static_cast<char*>(QoMMemAlloc(b->title.text.size() + 1, 1, e));
-  if (el->Title) std::memcpy(el->Title, b->title.text.c_str(), b->title.text.size() + 1);
-  el->LineStyle = Value(b->lineStyle);
-  el->LineWidth = Value(b->lineWidth);
-  el->PointStyle = Value(b->pointStyle);
-  el->PointSize = Value(b->pointSize);
-  el->LineColor = b->lineColor.selected;
-  el->PointColor = b->pointColor.selected;
+  const QoTUiRpShown& was = b->shown;
+  if (b->title.text != was.title) {
+    QoErr e = 0;
+    QoMMemFree(el->Title, e);
+    el->Title = static_cast<char*>(QoMMemAlloc(b->title.text.size() + 1, 1, e));
+    if (el->Title) std::memcpy(el->Title, b->title.text.c_str(), b->title.text.size() + 1);
+  }
+  if (b->lineStyle.selected != was.lineStyle) el->LineStyle = Value(b->lineStyle);
+  if (b->lineWidth.selected != was.lineWidth) el->LineWidth = Value(b->lineWidth);
+  if (b->pointStyle.selected != was.pointStyle) el->PointStyle = Value(b->pointStyle);
+  if (b->pointSize.selected != was.pointSize) el->PointSize = Value(b->pointSize);
+  if (b->lineColor.selected != was.lineColor) el->LineColor = b->lineColor.selected;
+  if (b->pointColor.selected != was.pointColor) el->PointColor = b->pointColor.selected;
+  b->shown = ShownNow(*b);
   return 0;
 }
 
@@ -281,7 +318,8 @@ int32_t QoUiRpGAttrSelect(void* block) {
     return 0;
   }
   Fields(*b, e->label, e->style.linePattern, e->style.lineWidth, e->style.pointStyle, e->style.pointSize,
-         QoUiRpColorIndexOfRgb(b->colors, e->style.lineColor), QoUiRpColorIndexOfRgb(b->colors, e->style.pointColor));
+         ListedColor(b->colors, e->style.lineColor), ListedColor(b->colors, e->style.pointColor), e->style.lineColor,
+         e->style.pointColor);
   Enable(*b, true);
   return 0;
 }

@@ -10,6 +10,12 @@
 #include "pages/QoUiWidgets.h"
 #include "render/chart/QoXrtChart.h"
 
+// The choices as a page showed them: what the user left as it was is written back as it was.
+struct QoTUiRpShown {
+  std::string title;
+  int32_t lineColor = -1, lineStyle = -1, lineWidth = -1, pointColor = -1, pointStyle = -1, pointSize = -1;
+};
+
 // What the attributes page edits: one entry per listed series of each data set.
 struct QoTUiRpAttrEntry {
   std::string label;
@@ -34,6 +40,7 @@ struct QoTUiRpGraphAttrPage {
   QoTUiStatic pointLabel;
   QoTUiChoice pointColor, pointStyle, pointSize;
   int32_t shownRow = 0;  // 1-based row whose entry the fields show, 0 none
+  QoTUiRpShown shown;    // the fields as the row was shown
 };
 
 struct QoTUiRpGraphOptPage {
@@ -44,6 +51,7 @@ struct QoTUiRpGraphOptPage {
   QoTUiChoice lineColor, lineStyle, lineWidth;
   QoTUiStatic pointLabel;
   QoTUiChoice pointColor, pointStyle, pointSize;
+  QoTUiRpShown shown;
 };
 
 // The selection callback of the line list: the row left keeps its edits, the new one shows.

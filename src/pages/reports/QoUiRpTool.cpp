@@ -569,13 +569,7 @@ int32_t QoUiRpToolWindowCheck(void* block) {
   const std::string name = SelectedName(b);
   QoErr e = 0;
   // an access is titled by its two objects, in the order it shows them
-  std::string from, to, n;
-  if (QoRptAccessEnds(b->path.c_str(), from, to)) {
-    n = QoRptAccessLabel(from.c_str(), to.c_str());
-  } else {
-    const char* own = QoUtGetInstName(b->path.c_str(), e);
-    n = Text(own);
-  }
+  const std::string n = QoUiRpWindowObjectName(b->path.c_str());
   QoTUiWinRequest probe;
   // finds and loads the style, refuses a missing or empty one, and titles the request
   if (!QoUiRpCreateByStyle(b->path.c_str(), name.c_str(), &probe, n.c_str(), b->kind, b->dynamic, e)) return 0;

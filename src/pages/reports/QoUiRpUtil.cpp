@@ -152,6 +152,15 @@ int32_t QoUiRpCreateStripChart(const char* path, const char* styleName, QoTUiWin
   return QoUiRpCreateByStyle(path, styleName, request, objectName, 1, 1, err);
 }
 
+std::string QoUiRpWindowObjectName(const char* path) {
+  std::string from, to;
+  QoErr e = 0;
+  if (path && QoRptAccessEnds(path, from, to)) return QoRptAccessLabel(from.c_str(), to.c_str());
+  e = 0;
+  const char* n = path ? QoUtGetInstName(path, e) : nullptr;
+  return n && !e ? n : "";
+}
+
 namespace {
 
 QoWord Display(const char* path, QoWord data, QoWord arg, QoErr& err, bool graph) {
@@ -166,8 +175,7 @@ QoWord Display(const char* path, QoWord data, QoWord arg, QoErr& err, bool graph
   auto* request = new QoTUiWinRequest;
   QoErr e = 0;
   if (!graph && req->objects) request->objects = QoUtListCopyShallow(req->objects, e);
-  const char* n = QoUtGetInstName(path, e);
-  const std::string name = n && !e ? n : "";
+  const std::string name = QoUiRpWindowObjectName(path);
   g_remote = 1;
   QoErr ce = 0;
   const int32_t ok = graph ? QoUiRpCreateGraph(path, req->styleName, request, name.c_str(), ce)

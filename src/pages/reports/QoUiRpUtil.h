@@ -4,6 +4,7 @@
 // command and open the window at once through the panel manager.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/QoTypes.h"
 #include "pages/QoUiWnd.h"
@@ -13,6 +14,11 @@ inline constexpr const char* QO_UI_RP_REPORT = "ReportCreateData";
 inline constexpr const char* QO_UI_RP_GRAPH = "GraphCreateData";
 inline constexpr const char* QO_UI_RP_DYNTEXT = "ReportDynText";
 inline constexpr const char* QO_UI_RP_STRIPCHART = "ReportDynGrph";
+
+// The object a window of the object's styles is titled by: its name, or for an access the
+// access's name made from its two ends in the order it shows them, as the report tool titles
+// it ("Satellite-Sat1-To-Facility-Canberra").
+std::string QoUiRpWindowObjectName(const char* path);
 
 // 1 when the window can be opened, else 0 (a missing or empty style is told in a box, with
 // err 0). The request gets its own title.

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "maps/shapefile/QoUtShapefile.h"
@@ -122,7 +125,7 @@ using ExportGISShapefileRows = qouipage::PageRows<"Export GIS Shapefile">;
 const QoTMethod kMethods[] = {
     ExportGISShapefileRows::Layout(qoscpage::LayoutH<Layout>),
     ExportGISShapefileRows::Init(InitH),
-    ExportGISShapefileRows::Apply(qoscpage::ApplyH<QoTUiShpScenExport, QoUiScExShpApply>),
+    ExportGISShapefileRows::Apply(qoscpage::ApplyOrKeepH<QoTUiShpScenExport, QoUiScExShpApply, 0>),
     ExportGISShapefileRows::Free(qoscpage::FreeH<QoTUiShpScenExport>),
     ExportGISShapefileRows::Help(qoscpage::HelpH<kHelp>),
 };
@@ -227,6 +230,21 @@ void Polyline(const QoTUiShpNode& n, Shapes& shapes) {
 
 }  // namespace
 
+std::string qoscpage::BodyName(const char* path) {
+  QoErr e = 0;
+  const auto* cb = path ? reinterpret_cast<const QoTAsCentBody*>(ExecFirst(path, QO_UPLOCAL, "CentralBody", 0, e)) : nullptr;
+  if (!e && cb && cb->Name) return cb->Name;
+  // a vehicle (or a sensor on one) answers by its path's body
+  for (std::string p = path ? path : ""; !p.empty();) {
+    e = 0;
+    const auto* ephem = reinterpret_cast<const QoTVeEphem*>(ExecFirst(p.c_str(), QO_LOCAL, "StateData", 0, e));
+    if (!e && ephem && ephem->cb && ephem->cb->Name) return ephem->cb->Name;
+    const size_t name = p.rfind('/'), cls = name == std::string::npos || name == 0 ? std::string::npos : p.rfind('/', name - 1);
+    p = cls == std::string::npos ? "" : p.substr(0, cls);
+  }
+  return "";
+}
+
 const QoTMethod* QoUiScExShpMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kMethods));
   return kMethods;
@@ -252,12 +270,13 @@ int32_t QoUiScExShpApply(QoTUiShpScenExport* b) {
     QoUiWndInfo({"Error!  Name of Shapefile must be specified."});
     return -1;
   }
-  const std::string out =
-      (b->directory.empty() ? std::string() : b->directory + "/") + b->fileName.text;
+  const std::string out = qoscpage::TypedPath(b->directory, b->fileName.text);
   const int32_t kind = std::clamp(b->kind.value, 0, 2);
   const int32_t type = kKindType[kind];
   QoErr e = 0;
   Shapes shapes(e);
+  std::vector<QoTUiListItem*> used;
+  std::string body;  // the one central body of the shapes, "" for none, "*" for several
   for (QoTUiListItem& row : b->objects.rows) {
     const QoTUiShpNode& n = b->nodes[static_cast<size_t>(row.user)];
     if (!row.selected || n.shapeType != type) continue;
@@ -267,10 +286,10 @@ int32_t QoUiScExShpApply(QoTUiShpScenExport* b) {
       Polygon(n, shapes);
     else
       Polyline(n, shapes);
-    row.selected = 0;
-    row.changed = 1;
+    used.push_back(&row);
+    const std::string own = qoscpage::BodyName(n.path.c_str());
+    body = body.empty() || body == own ? own : "*";
   }
-  b->objects.state.refresh = 1;
   if (!shapes.list || shapes.list->count == 0) {
     QoUiWndInfo({"Error!  No data associated with object.", "Files not written."});
     return -1;
@@ -279,12 +298,22 @@ int32_t QoUiScExShpApply(QoTUiShpScenExport* b) {
   QoTUtShapefileCall call{type, &status};
   const int32_t r = QoUtShapefileWrite(shapes.list, out.c_str(), &call);
   if (r != QO_SHP_OK) {
+    // the tool stays open with its selection, to be tried again elsewhere
     static const char* const kWhy[] = {
         "", "there is no shape to write", "the shape type is not written",
         "a file cannot be created - check the folder and its permissions",
         "a file could not be written completely"};
     QoUiWndInfo({"Error!  The shapefile " + out + " was not written:",
                  r >= 1 && r <= 4 ? kWhy[r] : "unknown failure", "Files not written."});
+    return r;
   }
+  for (QoTUiListItem* row : used) {
+    row->selected = 0;
+    row->changed = 1;
+  }
+  b->objects.state.refresh = 1;
+  if (const int pe = QoUtShapefileWritePrj(out, body); pe > 0)
+    QoUiWndInfo({"The shapefile " + out + " was written,", "but its coordinate system file (.prj) could not be: " +
+                                                             std::string(std::strerror(pe))});
   return r;
 }

@@ -28,6 +28,15 @@ QoWord ApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   return static_cast<QoWord>(Apply(b));
 }
 
+// UiApply of a stand-alone page whose apply answers `done` when it did its work: any other
+// answer (a failure it has shown) keeps the tool open with what the user entered.
+template <class B, int32_t (*Apply)(B*), int32_t done>
+QoWord ApplyOrKeepH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  const QoWord r = ApplyH<B, Apply>(path, data, arg, err);
+  if (auto* a = reinterpret_cast<QoTUiStandaloneArg*>(arg); a && static_cast<int32_t>(r) != done) a->refused = 1;
+  return r;
+}
+
 // UiLayout: the layout the page's function keeps.
 template <const QoTUiLayout& (*Layout)()>
 QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
@@ -50,6 +59,16 @@ QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
   delete rec;
   return 0;
 }
+
+// The file a tool writes for a name typed in its field: a full path as it stands, any other
+// name under the tool's folder.
+inline std::string TypedPath(const std::string& folder, const std::string& typed) {
+  if (!typed.empty() && typed[0] == '/') return typed;
+  return (folder.empty() ? std::string() : folder + "/") + typed;
+}
+
+// The name of the central body the object lies on ("CentralBody", UpLocal), or empty.
+std::string BodyName(const char* path);
 
 // The scenario's database folder ("Database", UpLocal), or empty.
 inline std::string Database(const char* path) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/QoMMem.h"
+#include "maps/shapefile/QoUtShapefile.h"
 #include "core/QoUtError.h"
 #include "units/QoUtUnits.h"
 #include "objects/sensors/QoSnSwath.h"
@@ -116,7 +117,7 @@ const QoTMethod kMethods[] = {
     {"CreateShapefiles", CreateShapefilesH, 0},
     ExportGISShapefileRows::Layout(qoscpage::LayoutH<Layout>),
     ExportGISShapefileRows::Init(InitH),
-    ExportGISShapefileRows::Apply(qoscpage::ApplyH<QoTUiShpObjExport, QoUiShpObjExportApply>),
+    ExportGISShapefileRows::Apply(qoscpage::ApplyOrKeepH<QoTUiShpObjExport, QoUiShpObjExportApply, 1>),
     ExportGISShapefileRows::Free(qoscpage::FreeH<QoTUiShpObjExport>),
     ExportGISShapefileRows::Help(qoscpage::HelpH<kHelp>),
 };
@@ -148,8 +149,7 @@ int32_t QoUiShpObjExportApply(QoTUiShpObjExport* b) {
   QoTShpExport* rec = b->record;
   const char* path = b->path.c_str();
   QoErr e = 0;
-  const std::string target =
-      (b->directory.empty() ? std::string() : b->directory + "/") + b->fileName.text;
+  const std::string target = qoscpage::TypedPath(b->directory, b->fileName.text);
   QoShpExportSetText(&rec->path, target.c_str(), e);
   rec->kind = b->kind == 2 ? 2 : (b->outline.value ? 1 : 0);
   rec->name = QoUtGetInstName(path, e);
@@ -193,5 +193,8 @@ int32_t QoUiShpObjExportApply(QoTUiShpObjExport* b) {
     QoUiWndInfo({QoShpExportReason(code), "Shapefiles have not been created."});
     return code;
   }
+  if (const int pe = QoUtShapefileWritePrj(target, qoscpage::BodyName(path)); pe > 0)
+    QoUiWndInfo({"The shapefile " + target + " was written,",
+                 "but its coordinate system file (.prj) could not be: " + std::string(std::strerror(pe))});
   return 1;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DisWorld.h"
+#include "objects/scenario/QoScen.h"
 
 namespace {
 
@@ -66,11 +67,17 @@ TEST_F(Input, EntitiesBecomeObjectsOfTheirDefinitionsClassAndName) {
     Fresh();
     c.setUp();
     StartInput();
+    QoErr se = 0;
+    auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(distest::kScen, se));
+    ASSERT_NE(sc, nullptr);
+    sc->needSave = 0;  // as saved
     Send(c.pdu, distest::ClockNow());
     if (c.object) {
       EXPECT_TRUE(Exists(c.object));
       EXPECT_EQ(Segments(Veh(c.object)), 1);  // the first PDU reached the new object too
     }
+    // an object made from the network is a change the scenario has not saved
+    EXPECT_EQ(sc->needSave, c.object ? 1 : 0);
     QoErr e = 0;
     int32_t vehicles = 0;
     for (const char* cls : {"Aircraft", "Ship"}) vehicles += QoUtGetNumInst((std::string(distest::kScen) + "/" + cls).c_str(), e);

@@ -71,6 +71,25 @@ class QtGraphWnd : public rptwin::World {
         }
     return at;
   }
+  // Of the first series' points inside the plot, how many have a pixel of that colour within
+  // one pixel of them, and how many were looked at.
+  static std::pair<int, int> SeriesHits(const QImage& img, XrtChart* c, uint32_t rgb) {
+    const QoTXrtLayout L = XrtLayout(c);
+    auto* d = reinterpret_cast<const QoTXrtDataSet*>(XrtProperty(c, XRT_DATA1));
+    int checked = 0, hits = 0;
+    for (int32_t i = 1; d && i + 1 < d->series[0].count; i += std::max(1, d->series[0].count / 25)) {
+      double px = 0, py = 0;
+      XrtUnmap(c, 1, d->series[0].x[i], d->series[0].y[i], &px, &py);
+      if (px < L.left + 2 || px > L.left + L.plotWidth - 2 || py < L.top + 2 || py > L.top + L.plotHeight - 2) continue;
+      ++checked;
+      bool hit = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          hit = hit || (img.pixel(int(std::lround(px)) + dx, int(std::lround(py)) + dy) & 0xffffff) == rgb;
+      hits += hit;
+    }
+    return {hits, checked};
+  }
   static void Mouse(QWidget* w, QEvent::Type type, QPoint at) {
     QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -221,6 +240,66 @@ TEST_F(QtGraphWnd, AttributesApplyRedrawsTheChartWhileThePageStaysOpen) {
   delete d.data();
   sub->close(w->Data());  // the window's own step once its dialog has closed
   EXPECT_TRUE(RedColumns(chart->grab().toImage(), XrtLayout(c)).empty());
+}
+
+// Edit > Attributes shows each line as the chart draws it (the style's solid pattern 0 as
+// "Solid", its width and colour), and Apply after a change of colour only keeps the curve
+// drawn, in the new colour, with its pattern and width as they were.
+TEST_F(QtGraphWnd, AttributesShowTheDrawnLineAndApplyChangesOnlyTheColour) {
+  QWidget* chart = nullptr;
+  CReportGraphData* w = OpenShown(chart);
+  ASSERT_NE(w, nullptr);
+  XrtChart* c = w->Data()->chart->chart;
+  QoTUiRpChart* rc = w->Data()->chart;
+  ASSERT_TRUE(rc->styles1 && rc->styles1[0]);
+  const QoTXrtSeriesStyle before = *rc->styles1[0];
+  ASSERT_EQ(before.linePattern, 0) << "the fixture style's solid line";
+  const auto [redHits, redChecked] = SeriesHits(chart->grab().toImage(), c, 0xff0000u);
+  ASSERT_GT(redChecked, 10);
+  ASSERT_EQ(redHits, redChecked);
+  QoTUiWinMenuArg arg{0, 0, w->Data()};
+  QoErr e = 0;
+  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuGraphCreateDataEditAttributes", reinterpret_cast<QoWord>(&arg), e), 0u);
+  QoTUiSubDialog* sub = nullptr;
+  for (QoTUiWinMenuItem& it : w->Data()->menu->items)
+    if (it.name == "EditAttributes") sub = it.sub.get();
+  ASSERT_TRUE(sub && sub->argument);
+  QPointer<QDialog> d = QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
+                                        sub->title, false, nullptr, 15);
+  ASSERT_FALSE(d.isNull());
+  d->show();
+  QApplication::processEvents();
+  auto* lines = d->findChild<QListWidget*>();
+  auto* colour = d->findChild<QComboBox*>("id4");
+  auto* style = d->findChild<QComboBox*>("id5");
+  auto* width = d->findChild<QComboBox*>("id6");
+  ASSERT_TRUE(lines && colour && style && width);
+  lines->setCurrentRow(0);
+  QApplication::processEvents();
+  EXPECT_EQ(style->currentText().toStdString(), "Solid");
+  EXPECT_EQ(width->currentText().toStdString(), "1");
+  EXPECT_EQ(colour->currentText().toStdString(), "red");
+  d->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/graph_attributes.png");
+  const int black = colour->findText("black");
+  ASSERT_GE(black, 0);
+  colour->setCurrentIndex(black);
+  Q_EMIT colour->activated(black);
+  QApplication::processEvents();
+  d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+  QApplication::processEvents();
+  EXPECT_EQ(rc->styles1[0]->linePattern, before.linePattern);
+  EXPECT_EQ(rc->styles1[0]->lineWidth, before.lineWidth);
+  EXPECT_EQ(rc->styles1[0]->pointStyle, before.pointStyle);
+  EXPECT_EQ(rc->styles1[0]->lineColor, 0x000000);
+  const QImage after = chart->grab().toImage();
+  after.save(QString(PYX_TEST_OUTPUT_DIR) + "/graph_attributes_applied.png");
+  const auto [blackHits, blackChecked] = SeriesHits(after, c, 0x000000u);
+  EXPECT_GT(blackChecked, 10);
+  EXPECT_EQ(blackHits, blackChecked) << "the curve is drawn in black after Apply";
+  d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  QApplication::processEvents();
+  delete d.data();
+  sub->close(w->Data());
 }
 
 }  // namespace
