@@ -11,10 +11,14 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <limits>
 #include <vector>
 
+#include "platform/PxConfig.h"
 #include "render/QoGxQtCanvas.h"
 #include "render/QoXrtQtDraw.h"
 #include "render/chart/QoXrtChart.h"
@@ -209,6 +213,47 @@ TEST_F(XrtDraw, PicturesRefuseFoldersAndMissingFoldersAndReplaceFiles) {
   ASSERT_EQ(XrtDrawToFile(chart_, file.c_str(), 1), 1);
   EXPECT_FALSE(QImage(QString::fromStdString(file)).isNull());
   EXPECT_EQ(XrtDrawToFile(chart_, "", 1), 0);
+}
+
+namespace faults {
+int kind = -1, code = 0;
+ssize_t Write(int fd, const void* p, size_t n) { return kind == 0 ? (errno = code, -1) : ::write(fd, p, n); }
+int Fsync(int fd) { return kind == 1 ? (errno = code, -1) : ::fsync(fd); }
+int Close(int fd) {
+  const int r = ::close(fd);
+  return kind == 2 ? (errno = code, -1) : r;
+}
+}  // namespace faults
+
+// A picture or a printed page that the disk fails (a write, fsync or close with ENOSPC or
+// EIO) fails the call: the old file stays byte for byte, no temporary is left.
+TEST_F(XrtDraw, APictureTheDiskFailsKeepsTheOldFile) {
+  std::vector<std::string> files;
+  for (const char* name : {"old.png", "old.bmp", "old.pdf", "page.pdf"}) {
+    files.push_back((tmp_ / name).string());
+    std::ofstream(files.back(), std::ios::binary) << "the old picture " << name;
+  }
+  static const pyx::platform::SaveSysCalls calls{faults::Write, faults::Fsync, faults::Close};
+  for (int kind = 0; kind < 3; ++kind)
+    for (int code : {ENOSPC, EIO}) {
+      faults::kind = kind, faults::code = code;
+      pyx::platform::setSaveSysCallsForTest(&calls);
+      for (size_t i = 0; i < files.size(); ++i) {
+        const int32_t rc = i < 3 ? XrtDrawToFile(chart_, files[i].c_str(), 1)
+                                 : XrtPrintPage(chart_, files[i].c_str(), 4.0, 3.0, 96);
+        EXPECT_EQ(rc, 0) << files[i] << " call " << kind << " errno " << code;
+      }
+      pyx::platform::setSaveSysCallsForTest(nullptr);
+      for (const std::string& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text, "the old picture " + fs::path(f).filename().string()) << f;
+      }
+      int entries = 0;
+      for (const auto& e : fs::directory_iterator(tmp_)) entries += 1;
+      EXPECT_EQ(entries, 4);
+    }
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(XrtDrawToFile(chart_, files[i].c_str(), 1), 1) << files[i];
 }
 
 TEST_F(XrtDraw, MapAndPickWorkOnTheDrawnLayout) {
