@@ -125,9 +125,10 @@ TEST_F(ChainObjects, MemberEditsByPath) {
 }
 
 TEST_F(ChainObjects, JoinedNamesOfAnyLength) {
+  // names as long as an object's name may be, enough of them to join past 2 055 characters
   std::vector<std::string> members;
-  for (int i = 0; i < 12; ++i) {
-    const std::string name = "f" + std::to_string(i) + std::string(200, 'x');
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "f" + std::to_string(i) + std::string(QO_OBJECT_NAME_MAX - 3, 'x');
     ASSERT_TRUE(New("Facility", name));
     members.push_back("Facility/" + name);
   }
