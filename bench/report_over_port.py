@@ -24,6 +24,9 @@ Prints medians and the ratios port / (export + socket).
 """
 import os, re, shutil, socket, statistics, subprocess, sys, tempfile, time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pyx_port import free_port  # noqa: E402
+
 PYX, DATA = sys.argv[1], sys.argv[2]
 REPS = int(sys.argv[3]) if len(sys.argv) > 3 else 3
 SPAN = '"1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00" 1'
@@ -63,19 +66,6 @@ class Frames:
     def lines(self):
         """A reply list: the count, then that many replies."""
         return [self.reply() for _ in range(int(self.reply()))]
-
-
-def free_port():
-    """pyx takes ports 5000 to 32000 only."""
-    for _ in range(200):
-        p = 5000 + int.from_bytes(os.urandom(2), "big") % 27000
-        with socket.socket() as t:
-            try:
-                t.bind(("127.0.0.1", p))
-                return p
-            except OSError:
-                pass
-    raise RuntimeError("no free port")
 
 
 def cpu(pid):

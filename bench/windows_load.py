@@ -18,6 +18,9 @@ the growth exponents between sizes (log-log slope of time and memory).
 """
 import math, os, re, shutil, socket, statistics, subprocess, sys, tempfile, time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pyx_port import free_port  # noqa: E402
+
 PYX, DATA = sys.argv[1], sys.argv[2]
 REPS = int(sys.argv[3]) if len(sys.argv) > 3 else 3
 SIZES = [int(s) for s in sys.argv[4:]] or [625, 1250, 2500, 5000]
@@ -39,19 +42,6 @@ def write_sets(path, n):
                 num, 50.0 + k % 40, raan, anomaly, 14.0 + (k % 13) * 0.05, 1)
             assert len(l1) == 68 and len(l2) == 68
             f.write("%s%d\n%s%d\n" % (l1, check(l1), l2, check(l2)))
-
-
-def free_port():
-    """pyx takes ports 5000 to 32000 only."""
-    for _ in range(200):
-        p = 5000 + int.from_bytes(os.urandom(2), "big") % 27000
-        with socket.socket() as t:
-            try:
-                t.bind(("127.0.0.1", p))
-                return p
-            except OSError:
-                pass
-    raise RuntimeError("no free port")
 
 
 class Xvfb:

@@ -117,7 +117,8 @@ void Compact(QoTList* l) {
 namespace {
 // Groups, like their records, are remade by every paint: kept for reuse, and a group's list
 // of records goes back to its segment for the next paint to fill.
-std::vector<QoTGxPickGroup*> g_spareGroups;
+// (never destroyed: the groups it holds stay reachable until the device frees them)
+std::vector<QoTGxPickGroup*>& g_spareGroups = *new std::vector<QoTGxPickGroup*>;
 constexpr size_t kSpareGroups = 1 << 15;
 }  // namespace
 

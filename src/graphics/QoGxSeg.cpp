@@ -47,7 +47,8 @@ double* CopyDoubles(const double* src, int32_t n) {
 
 // Every paint remakes the pick records of what it drew (thousands a frame on a map of many
 // satellites): the records are kept for the next paint rather than freed and made again.
-std::vector<QoTGxPickRecord*> g_spareRecords;
+// (never destroyed: the records it holds stay reachable until the device frees them)
+std::vector<QoTGxPickRecord*>& g_spareRecords = *new std::vector<QoTGxPickRecord*>;
 constexpr size_t kSpareRecords = 1 << 16;
 
 void FreePickRecord(void* entry, QoErr& err) {

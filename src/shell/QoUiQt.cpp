@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -102,7 +103,7 @@ class QtPctView : public CPctWndView {
     QObject::connect(&reaper_, &QTimer::timeout, [this] { DropClosed(); });
   }
   ~QtPctView() override {
-    for (Win& w : wins_) delete w.dialog;
+    for (Win& w : wins_) delete w.dialog.data();
   }
   void Open(int32_t depth, const std::string& title) override {
     if (depth < 1) return;
@@ -142,8 +143,9 @@ class QtPctView : public CPctWndView {
 
  private:
   struct Win {
-    QDialog* dialog = nullptr;
-    QLabel* text = nullptr;
+    // the window's owner may go first and take the window with it
+    QPointer<QDialog> dialog;
+    QLabel* text = nullptr;  // the window's, valid while it is
     QProgressBar* bar = nullptr;
     bool open = false, dirty = false;
     std::string title, message;
@@ -173,7 +175,7 @@ class QtPctView : public CPctWndView {
   void DropClosed() {
     for (Win& w : wins_) {
       if (w.open || !w.dialog) continue;
-      delete w.dialog;
+      delete w.dialog.data();
       w.dialog = nullptr;
       w.text = nullptr;
       w.bar = nullptr;

@@ -135,6 +135,13 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// The leap seconds and the bundled default scenario of the source tree, in the installation.
+inline void InstallDefaultScenario(const std::string& install) {
+  const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
+  for (const char* f : {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc"})
+    WriteFile(install + "/PyxData/" + f, ReadFile(src + f));
+}
+
 // The folders and the object system; the Application object is made by Start().
 class AppWorld : public pyxtest::ObjectTest {
  private:

@@ -26,9 +26,7 @@ class MapFrames : public apptest::AppWorld {
  protected:
   void SetUp() override {
     AppWorld::SetUp();
-    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
-    for (const char* f : {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc"})
-      apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
+    apptest::InstallDefaultScenario(install);
     apptest::WriteFile(install + "/PyxData/Defaults/_Default.ap",
                        "pyx.v.4.0\nBEGIN Application\n    Name PYX\n"
                        "BEGIN DefaultScenario\n    Scenario Default\nEND DefaultScenario\n"

@@ -19,9 +19,7 @@ class StartScenario : public apptest::AppWorld {
  protected:
   void SetUp() override {
     AppWorld::SetUp();
-    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
-    for (const char* f : {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc"})
-      apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
+    apptest::InstallDefaultScenario(install);
     QoPyxInitResetForTest();
   }
   void TearDown() override {
