@@ -117,6 +117,23 @@ QoErr RangeProgress(int32_t done, int32_t of, void* data) {
   return p->Step(70.0 + 10.0 * done / std::max(1, of), "Applying range filter") ? QoErr{0} : QoErr{QO_CA_ERR_CANCEL};
 }
 
+// Whether the satellite's element sets hold this one already. A satellite of an earlier run
+// is used again as it is: the set added a second time made it a path of two sets, whose
+// states are interpolated coarsely, and the second run's windows differed from a fresh one's.
+bool HasSet(const char* sat, const QoTTle* tle) {
+  QoErr e = 0;
+  auto* v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat, e));
+  if (!v || !v->path.elemSets || !tle) return false;
+  auto same = [](const std::string& a, const char* b) {
+    return a.compare(0, 69, std::string(b).substr(0, 69)) == 0;
+  };
+  for (int32_t i = 0; i < v->path.elemSets->count; ++i) {
+    auto* x = static_cast<const QoTMsgp4Elem*>(v->path.elemSets->entries[i]);
+    if (x && same(x->line1, tle->line1) && same(x->line2, tle->line2)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void QoCaPrimaryRadii(QoTVePath* path, double start, double stop, double* maxR, double* minR) {
@@ -435,7 +452,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         QoUtCreateInst(slot.c_str(), name.c_str(), ce);
         if (ce) continue;
         ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(c->tle), ce);
-      } else {
+      } else if (!HasSet(sat.c_str(), c->tle)) {
         ExecFirst(sat.c_str(), QO_LOCAL, "UpdateMsgp4", reinterpret_cast<QoWord>(c->tle), e);
       }
       auto* sv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));

@@ -630,6 +630,67 @@ TEST_F(CloseAppRuns, RunCases) {
   EXPECT_EQ(s->useOrbitPath, 1);
 }
 
+// Two primaries on one orbit: the second run answers what the first did, as in a fresh
+// scenario; nothing of the first run (its satellites, their accesses) changes the second's.
+TEST_F(CloseAppRuns, ASecondRunEqualsAFreshOne) {
+  const std::string twin = std::string(cattest::kSc) + "/Satellite/twin";
+  QoErr err = 0;
+  QoUtCreateInst((std::string(cattest::kSc) + "/Satellite").c_str(), "twin", err);
+  ASSERT_EQ(err, 0u);
+  {
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
+    ASSERT_NE(sets, nullptr);
+    ExecFirst(twin.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(sets->entries[0]), err);
+    auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(twin.c_str(), err));
+    QoTUtInterval day{epoch, epoch + 86400.0, 0, nullptr};
+    QoVePathPropagate(&veh->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
+    QoUtListDelete(sets, err);
+    ASSERT_EQ(err, 0u);
+  }
+  // per target: its intervals and each one's least range and its time
+  auto run = [&](const std::string& primary) {
+    QoTCaSettings* s = QoCaSettingsOf(primary.c_str());
+    QoCaSetDatabase(s, tce);
+    s->start = epoch;
+    s->stop = epoch + 86400.0;
+    s->range = 5000.0;
+    QoErr e = 0;
+    QoCaCloseApproach(s, 0, e);
+    EXPECT_EQ(e, 0u);
+    std::map<std::string, std::vector<double>> out;
+    auto* details = reinterpret_cast<QoTList*>(ExecFirst(primary.c_str(), QO_LOCAL, "DetailsList", 0, e));
+    for (int32_t k = 0; details && k < details->count; ++k) {
+      auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
+      char* p = QoUtGetInstPath(d->target, e);
+      std::string name = p ? p : "";
+      QoMMemFree(p, e);
+      auto& v = out[name.substr(name.rfind('/') + 1)];
+      v.insert(v.end(), {d->start - epoch, d->stop - epoch, d->minRangeTime - epoch, d->minRange});
+    }
+    QoUtListDelete(details, e);
+    return out;
+  };
+  const auto first = run(sat);
+  ASSERT_EQ(first.size(), 10u);
+  const auto second = run(twin);
+  ASSERT_EQ(second.size(), first.size());
+  for (const auto& [name, v] : first) {
+    ASSERT_EQ(second.count(name), 1u) << name;
+    const std::vector<double>& w = second.at(name);
+    ASSERT_EQ(w.size(), v.size()) << name;
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(w[i], v[i], 1e-6) << name << " value " << i;
+  }
+  // the satellites of the first run were used again as they were: one element set each
+  for (const auto& [name, v] : first) {
+    QoErr e = 0;
+    auto* veh = reinterpret_cast<QoTVehicle*>(
+        QoUtGetInstData((std::string(cattest::kSc) + "/Satellite/" + name).c_str(), e));
+    ASSERT_NE(veh, nullptr) << name;
+    EXPECT_EQ(veh->path.elemSets ? veh->path.elemSets->count : 0, 1) << name;
+  }
+}
+
 TEST_F(CloseAppRuns, ACancelAtEveryStageEndsInterrupted) {
   static const QoTPctView view{ViewBegin, ViewUpdate, ViewEnd};
   QoUtPctCmpltSetView(&view);
