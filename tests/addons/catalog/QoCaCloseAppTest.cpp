@@ -768,3 +768,103 @@ TEST_F(CloseAppReference, TheSameAnswerForAnyNumberOfWorkers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each window's least range against brute force: python3-sgp4 sampled each second over three
+// days, every local minimum refined to 0.01 ms, the least of those inside a window. Steep
+// crossings (up to 140 deg apart, half a second within range) and two companions within range
+// the whole time, whose range has a minimum every revolution.
+struct RefMinimum {
+  int32_t number;
+  double start, stop, when, least;
+  int32_t minima;
+  double speed;  // relative speed at the minimum, m/s
+};
+
+class CloseAppMinima : public CloseApp {
+ protected:
+  double epoch = 0;
+  std::string tce;
+  std::vector<RefMinimum> ref;
+  void SetUp() override {
+    CloseApp::SetUp();
+    tce = cattest::TestData() + "/catalog/minima.tce";
+    std::ifstream in(cattest::TestData() + "/catalog/minima.txt");
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream ss(line);
+      RefMinimum r{};
+      ss >> r.number >> r.start >> r.stop >> r.when >> r.least >> r.minima >> r.speed;
+      ref.push_back(r);
+    }
+    ASSERT_GE(ref.size(), 40u);
+    QoErr err = 0;
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
+    ASSERT_NE(sets, nullptr);
+    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(sets->entries[0]), err);
+    QoTTleElem el{};
+    QoAsMSGP4ParseTle(static_cast<QoTTle*>(sets->entries[0]), &el, err);
+    epoch = el.epoch;
+    auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), err));
+    QoTUtInterval days{epoch, epoch + 3 * 86400.0, 0, nullptr};
+    QoVePathPropagate(&veh->path, &days, QO_VE_PATH_ORBIT, "MSGP4", err);
+    QoUtListDelete(sets, err);
+    ASSERT_EQ(err, 0u);
+  }
+};
+
+TEST_F(CloseAppMinima, EveryWindowsLeastRangeOnTheModel) {
+  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
+  QoCaSetDatabase(s, tce);
+  s->start = epoch;
+  s->stop = epoch + 3 * 86400.0;
+  s->range = 5000.0;
+  QoErr err = 0;
+  QoCaCloseApproach(s, 0, err);
+  ASSERT_EQ(err, 0u);
+  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  ASSERT_NE(details, nullptr);
+  std::map<QoWord, int32_t> numbers;
+  for (int32_t k = 0; k < details->count; ++k) {
+    auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
+    QoErr e = 0;
+    char* p = QoUtGetInstPath(d->target, e);
+    ASSERT_NE(p, nullptr);
+    numbers[d->target] = std::atoi(std::strrchr(p, '/') + 1);
+    QoMMemFree(p, e);
+  }
+  int32_t companions = 0, steep = 0;
+  double worstTime = 0, worstRange = 0;
+  for (const RefMinimum& r : ref) {
+    SCOPED_TRACE(std::to_string(r.number) + " at " + std::to_string(r.when));
+    const QoTCaDetail* found = nullptr;
+    for (int32_t k = 0; k < details->count; ++k) {
+      auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
+      if (numbers[d->target] == r.number && d->start - epoch <= r.when && d->stop - epoch >= r.when) found = d;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_NEAR(found->minRange, r.least, 0.1);
+    worstRange = std::max(worstRange, std::fabs(found->minRange - r.least));
+    // the time to 0.1 ms where the minimum is sharp enough to tell it: near it the range
+    // grows as v^2 dt^2 / 2d, and the models' last digits (a micrometre) hide a slow pass's
+    // minimum over sqrt(2 d 1e-6) / v
+    const double known = std::max(1e-4, std::sqrt(2.0 * r.least * 1e-6) / r.speed);
+    EXPECT_NEAR(found->minRangeTime - epoch, r.when, known);
+    if (r.minima > 1) {
+      ++companions;  // the minimum every revolution: the least is the right revolution's
+    } else {
+      ++steep;
+      if (known == 1e-4) worstTime = std::max(worstTime, std::fabs(found->minRangeTime - epoch - r.when));
+    }
+  }
+  EXPECT_EQ(companions, 2);
+  EXPECT_GE(steep, 40);
+  // one detail a window: as many as the reference has
+  EXPECT_EQ(details->count, static_cast<int32_t>(ref.size()));
+  std::printf("steep crossings: %d, worst time %.6f s; worst least range %.4f m\n", steep, worstTime, worstRange);
+  QoUtListDelete(details, err);
+}
+
+}  // namespace
