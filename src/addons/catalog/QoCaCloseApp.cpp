@@ -165,6 +165,29 @@ struct Sgp4Range {
   }
 };
 
+// A candidate's windows inside [start, stop] as a new interval list, or null where the whole
+// interval is to be searched (a launch window, or no windows made by the filters).
+QoTList* WindowsWithin(const QoTCaCandidate* c, bool launchMode, double start, double stop) {
+  if (launchMode || !c->intervals || c->intervals->count == 0) return nullptr;
+  QoErr e = 0;
+  QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  for (int32_t i = 0; out && i < c->intervals->count; ++i) {
+    const auto* w = static_cast<const QoTUtInterval*>(c->intervals->entries[i]);
+    const double a = std::max(w->start, start), b = std::min(w->stop, stop);
+    if (!(b > a)) continue;
+    auto* x = QoMMemNew<QoTUtInterval>(e);
+    if (!x) break;
+    x->start = a;
+    x->stop = b;
+    QoUtListAddEntry(x, out, e);
+  }
+  if (out && out->count == 0) {
+    QoUtListDelete(out, e);
+    return nullptr;
+  }
+  return out;
+}
+
 // The user's constraints of the primary, kept for the end of the run.
 std::vector<QoTIvObjConstraint*> KeepConstraints(const char* path) {
   std::vector<QoTIvObjConstraint*> kept;
@@ -550,7 +573,10 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       QoVePathPropagate(&sv->path, &period, QO_VE_PATH_ORBIT, "MSGP4", pe);
       QoUtPctCmpltResume();
       ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
-      QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, iv};
+      // the access is searched over the candidate's own windows, where the filters found it
+      // within range: over the whole interval its cost grew with the span for every satellite
+      QoTList* windows = WindowsWithin(c, launchMode, s->start, s->stop);
+      QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, windows ? windows : iv};
       QoErr xe = 0;
       auto* access = reinterpret_cast<char*>(ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
       auto* times = access ? reinterpret_cast<QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, e)) : nullptr;
@@ -569,6 +595,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         QoUtUnloadInst(sat.c_str(), e);
       }
       QoMMemFree(access, e);
+      QoUtListDelete(windows, e);
     }
     if (cancelled) break;
     if (descriptions) {

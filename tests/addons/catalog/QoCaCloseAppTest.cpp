@@ -16,6 +16,7 @@
 #include "addons/catalog/QoCaFilters.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvOps.h"
 #include "objects/access/QoIvState.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/vehicles/reports/QoCaDetail.h"
@@ -499,6 +500,29 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
     auto* times = reinterpret_cast<QoTList*>(ExecFirst(ap, QO_LOCAL, "AccessTimes", 0, err));
     QoMMemFree(ap, err);
     ASSERT_NE(times, nullptr);
+    // the access was searched over the pair's conjunction windows only, which hold every
+    // interval it has
+    {
+      auto* rec = static_cast<const QoTIvAccess*>(s->accesses->entries[i]);
+      ASSERT_NE(rec->considered, nullptr);
+      double searched = 0;
+      for (int32_t j = 0; j < rec->considered->count; ++j) {
+        auto* w = static_cast<QoTUtInterval*>(rec->considered->entries[j]);
+        EXPECT_GE(w->start, s->start);
+        EXPECT_LE(w->stop, s->stop);
+        searched += w->stop - w->start;
+      }
+      EXPECT_LE(searched, 86400.0) << number;
+      for (int32_t j = 0; j < times->count; ++j) {
+        auto* iv = static_cast<QoTUtInterval*>(times->entries[j]);
+        bool held = false;
+        for (int32_t k = 0; k < rec->considered->count && !held; ++k) {
+          auto* w = static_cast<QoTUtInterval*>(rec->considered->entries[k]);
+          held = w->start <= iv->start && iv->stop <= w->stop;
+        }
+        EXPECT_TRUE(held) << number << " " << iv->start - epoch;
+      }
+    }
     // every stretch the reference finds within 5 km is one access interval, which begins
     // and ends where the stretch does; and there are no others
     EXPECT_EQ(2 * static_cast<size_t>(times->count), p.crossings.size()) << number;
@@ -858,6 +882,20 @@ TEST_F(CloseAppMinima, EveryWindowsLeastRangeOnTheModel) {
       ++steep;
       if (known == 1e-4) worstTime = std::max(worstTime, std::fabs(found->minRangeTime - epoch - r.when));
     }
+  }
+  // the accesses were searched over the conjunction windows only: for the steep crossings a
+  // small part of the three days, for the companions all of it
+  for (int32_t i = 0; i < s->accesses->count; ++i) {
+    auto* rec = static_cast<const QoTIvAccess*>(s->accesses->entries[i]);
+    ASSERT_NE(rec->considered, nullptr);
+    double searched = 0;
+    for (int32_t j = 0; j < rec->considered->count; ++j) {
+      auto* w = static_cast<QoTUtInterval*>(rec->considered->entries[j]);
+      searched += w->stop - w->start;
+    }
+    const int32_t number = numbers[rec->toData];
+    if (number > 900) EXPECT_EQ(searched, 3 * 86400.0) << number;
+    else EXPECT_LT(searched, 0.1 * 3 * 86400.0) << number;
   }
   EXPECT_EQ(companions, 2);
   EXPECT_GE(steep, 40);
