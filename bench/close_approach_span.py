@@ -120,6 +120,8 @@ def main():
         print("  days   wall s    CPU s   peak MB | floor wall s  floor MB | satellites kept")
         for d, w, c, m, fw, fm, k in rows:
             print("  %4g %8.2f %8.2f %9.0f | %12.2f %9.0f | %d" % (d, w, c, m, fw, fm, k))
+        if len(rows) < 2:
+            return
         (d0, w0, _, m0, fw0, fm0, _), (d1, w1, _, m1, fw1, fm1, _) = rows[0], rows[-1]
         span = math.log(d1 / d0)
         et = math.log(max(w1 - fw1, 1e-3) / max(w0 - fw0, 1e-3)) / span
