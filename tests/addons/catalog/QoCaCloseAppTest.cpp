@@ -414,6 +414,15 @@ class CloseAppReference : public CloseApp {
  protected:
   double epoch = 0;
   std::string tce;
+  // The settings of `primary` for a run against the reference catalogue from its epoch.
+  QoTCaSettings* Configure(const std::string& primary, double seconds) {
+    QoTCaSettings* s = QoCaSettingsOf(primary.c_str());
+    QoCaSetDatabase(s, tce);
+    s->start = epoch;
+    s->stop = epoch + seconds;
+    s->range = 5000.0;
+    return s;
+  }
   void SetUp() override {
     CloseApp::SetUp();
     tce = cattest::TestData() + "/catalog/close_approach.tce";
@@ -474,11 +483,7 @@ TEST_F(CloseAppReference, NoStageDropsAPairWithinTheRange) {
 }
 
 TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinima) {
-  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
-  QoCaSetDatabase(s, tce);
-  s->start = epoch;
-  s->stop = epoch + 86400.0;
-  s->range = 5000.0;
+  QoTCaSettings* s = Configure(sat, 86400.0);
   QoErr err = 0;
   QoCaCloseApproach(s, 0, err);
   ASSERT_EQ(err, 0u);
@@ -600,14 +605,7 @@ class CloseAppRuns : public CloseAppReference {
     QoUtPctCmpltResetForTest();
     CloseAppReference::TearDown();
   }
-  QoTCaSettings* Ready(double hours = 24) {
-    QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
-    QoCaSetDatabase(s, tce);
-    s->start = epoch;
-    s->stop = epoch + hours * 3600.0;
-    s->range = 5000.0;
-    return s;
-  }
+  QoTCaSettings* Ready(double hours = 24) { return Configure(sat, hours * 3600.0); }
   static std::vector<std::string> Kept(const QoTCaSettings* s) {
     std::vector<std::string> out;
     QoErr e = 0;
@@ -674,13 +672,8 @@ TEST_F(CloseAppRuns, ASecondRunEqualsAFreshOne) {
   }
   // per target: its intervals and each one's least range and its time
   auto run = [&](const std::string& primary) {
-    QoTCaSettings* s = QoCaSettingsOf(primary.c_str());
-    QoCaSetDatabase(s, tce);
-    s->start = epoch;
-    s->stop = epoch + 86400.0;
-    s->range = 5000.0;
     QoErr e = 0;
-    QoCaCloseApproach(s, 0, e);
+    QoCaCloseApproach(Configure(primary, 86400.0), 0, e);
     EXPECT_EQ(e, 0u);
     std::map<std::string, std::vector<double>> out;
     auto* details = reinterpret_cast<QoTList*>(ExecFirst(primary.c_str(), QO_LOCAL, "DetailsList", 0, e));
