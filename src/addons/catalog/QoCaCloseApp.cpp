@@ -136,8 +136,11 @@ struct Sgp4Range {
 
   template <class Pair>
   static void Least(double start, double stop, Pair* pair, double* when, double* least) {
+    // every 5 s, but no more than 20 000 samples a window: a window of days is a companion's,
+    // whose range has a minimum or two a revolution, still a hundred samples apart
     constexpr double kStep = 5.0, kTol = 1e-5;
-    const int32_t n = std::max<int32_t>(4, static_cast<int32_t>(std::ceil((stop - start) / kStep)));
+    constexpr int32_t kMost = 20000;
+    const int32_t n = static_cast<int32_t>(std::clamp(std::ceil((stop - start) / kStep), 4.0, double(kMost)));
     const double h = (stop - start) / n;
     std::vector<double> y(static_cast<size_t>(n) + 1);
     for (int32_t j = 0; j <= n; ++j) y[j] = At(pair, j == n ? stop : start + j * h);
