@@ -564,6 +564,12 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
 void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, int32_t insert,
                        QoTList* serviceRequests, const char* separator, int32_t exportForm,
                        QoErr& err) {
+  QoRptWriteSectionPart(path, text, sec, insert, serviceRequests, separator, exportForm, 1, err);
+}
+
+void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* sec, int32_t insert,
+                           QoTList* serviceRequests, const char* separator, int32_t exportForm,
+                           int32_t head, QoErr& err) {
   err = 0;
   if (!path || !text || !sec) {
     err = QO_RPT_ERR_MISSING;
@@ -635,7 +641,7 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
   sec->PieceCount = pieces;
   lay.statWidth = statWidth;
   lay.hasStats = HasStats(sec);
-  if (!pieces) {
+  if (!pieces && head) {
     if (!Count(sec->SetNames)) {
       Add(text, "Data Unavailable");
     } else {
@@ -718,7 +724,7 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
           }
       }
     }
-    if (insert && Count(sec->SetNames) >= p) {
+    if (head && insert && Count(sec->SetNames) >= p) {
       Add(text, "");
       const std::string name = At<char>(sec->SetNames, p - 1);
       if (name.empty()) goto headers;  // a further piece of the set above
@@ -736,48 +742,50 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
   headers:
     // Column headers.
     const bool statsField = lay.hasStats && (rows > 1 || pieces > 1);
-    bool header = true;
-    if (nLines == 1 && Count(At<QoTRptLine>(sec->Lines, 0)->Elements) == 1) {
-      auto* only = At<QoTRptElement>(At<QoTRptLine>(sec->Lines, 0)->Elements, 0);
-      const bool labelled = Count(only->Data) >= p && At<QoTRptElemData>(only->Data, p - 1)->label;
-      if (!labelled && !only->Title) header = false;
-    }
-    if (p > 1) Add(text, "");
-    QoTList* headerLines = NewTextList();
-    if (header) {
-      for (int32_t l = 0; l < nLines; ++l) {
-        QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
-        std::string out = Lead(lay, statsField, "", "");
-        for (int32_t k = 0; k < Count(els); ++k) {
-          auto* el = At<QoTRptElement>(els, k);
-          const QoTRptElemData* d = Count(el->Data) >= p ? At<QoTRptElemData>(el->Data, p - 1) : nullptr;
-          const std::string label = d && d->label ? d->label : el->Title ? el->Title : "";
-          const std::string unit = UnitLabelOf(el, d);
-          if (exportForm) {
-            out += Quoted(label + unit, opt.headerQuotes != 0, sep) + sep;
-            continue;
-          }
-          const int32_t w = lay.widths[static_cast<size_t>(k)];
-          const int32_t margin = std::max<int32_t>(0, (w - static_cast<int32_t>(label.size()) - static_cast<int32_t>(unit.size())) / 2);
-          out += Right(label, w - margin - static_cast<int32_t>(unit.size())) + unit + std::string(static_cast<size_t>(margin), ' ');
-          if (k + 1 < Count(els)) out += sep;
-        }
-        QoUtListAddEntry(NewText(out), headerLines, e);
+    if (head) {
+      bool header = true;
+      if (nLines == 1 && Count(At<QoTRptLine>(sec->Lines, 0)->Elements) == 1) {
+        auto* only = At<QoTRptElement>(At<QoTRptLine>(sec->Lines, 0)->Elements, 0);
+        const bool labelled = Count(only->Data) >= p && At<QoTRptElemData>(only->Data, p - 1)->label;
+        if (!labelled && !only->Title) header = false;
       }
-      if (!exportForm) {
+      if (p > 1) Add(text, "");
+      QoTList* headerLines = NewTextList();
+      if (header) {
         for (int32_t l = 0; l < nLines; ++l) {
           QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
           std::string out = Lead(lay, statsField, "", "");
           for (int32_t k = 0; k < Count(els); ++k) {
-            out += std::string(static_cast<size_t>(lay.widths[static_cast<size_t>(k)]), '-');
+            auto* el = At<QoTRptElement>(els, k);
+            const QoTRptElemData* d = Count(el->Data) >= p ? At<QoTRptElemData>(el->Data, p - 1) : nullptr;
+            const std::string label = d && d->label ? d->label : el->Title ? el->Title : "";
+            const std::string unit = UnitLabelOf(el, d);
+            if (exportForm) {
+              out += Quoted(label + unit, opt.headerQuotes != 0, sep) + sep;
+              continue;
+            }
+            const int32_t w = lay.widths[static_cast<size_t>(k)];
+            const int32_t margin = std::max<int32_t>(0, (w - static_cast<int32_t>(label.size()) - static_cast<int32_t>(unit.size())) / 2);
+            out += Right(label, w - margin - static_cast<int32_t>(unit.size())) + unit + std::string(static_cast<size_t>(margin), ' ');
             if (k + 1 < Count(els)) out += sep;
           }
           QoUtListAddEntry(NewText(out), headerLines, e);
         }
+        if (!exportForm) {
+          for (int32_t l = 0; l < nLines; ++l) {
+            QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+            std::string out = Lead(lay, statsField, "", "");
+            for (int32_t k = 0; k < Count(els); ++k) {
+              out += std::string(static_cast<size_t>(lay.widths[static_cast<size_t>(k)]), '-');
+              if (k + 1 < Count(els)) out += sep;
+            }
+            QoUtListAddEntry(NewText(out), headerLines, e);
+          }
+        }
       }
+      QoRptTextSetHeader(text, headerLines, e);
+      QoUtListDelete(headerLines, e);
     }
-    QoRptTextSetHeader(text, headerLines, e);
-    QoUtListDelete(headerLines, e);
     if (!summaryOnly) {
       // one row buffer for all the rows: a long report is many short lines
       std::string out;
@@ -851,6 +859,18 @@ void QoRptWriteSections(const char* path, QoTRptStyle* style, QoTRptText* text,
       }
     }
     auto* sec = At<QoTRptSection>(style->Sections, s);
+    QoRptWriteSectionPreamble(sec, text);
+    QoRptWriteSection(path, text, sec, 1, style->ServiceRequests, separator, 0, err);
+    if (s + 1 < n) {
+      Add(text, "");
+      Add(text, "");
+    }
+  }
+  StatsOwner() = nullptr;
+}
+
+void QoRptWriteSectionPreamble(QoTRptSection* sec, QoTRptText* text) {
+  {
     if (sec->Title) {
       Add(text, sec->Title);
       Add(text, std::string(std::strlen(sec->Title), '-'));
@@ -894,11 +914,5 @@ void QoRptWriteSections(const char* path, QoTRptStyle* style, QoTRptText* text,
       }
       Add(text, "");
     }
-    QoRptWriteSection(path, text, sec, 1, style->ServiceRequests, separator, 0, err);
-    if (s + 1 < n) {
-      Add(text, "");
-      Add(text, "");
-    }
   }
-  StatsOwner() = nullptr;
 }
