@@ -12,7 +12,7 @@ prints the medians of the wall time, the CPU time and the peak resident memory, 
 floor (the same command file without CLOSEAPPROACH), and the growth exponents of the
 run's share (time and memory less the floor's) fitted from the first span to the last.
 """
-import math
+import growth
 import os
 import random
 import shutil
@@ -122,10 +122,8 @@ def main():
             print("  %4g %8.2f %8.2f %9.0f | %12.2f %9.0f | %d" % (d, w, c, m, fw, fm, k))
         if len(rows) < 2:
             return
-        (d0, w0, _, m0, fw0, fm0, _), (d1, w1, _, m1, fw1, fm1, _) = rows[0], rows[-1]
-        span = math.log(d1 / d0)
-        et = math.log(max(w1 - fw1, 1e-3) / max(w0 - fw0, 1e-3)) / span
-        em = math.log(max(m1 - fm1, 1e-3) / max(m0 - fm0, 1e-3)) / span
+        (d0, *_), (d1, *_) = rows[0], rows[-1]
+        et, em = growth.exponents(rows)
         print("  exponents from %g to %g days, the run less the floor: time %.2f, memory %.2f" % (d0, d1, et, em))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
