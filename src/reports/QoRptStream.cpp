@@ -357,12 +357,16 @@ int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* file
       }
     }
     if (r <= 0) {
-      // the whole build takes the report from the start (its own error, when it fails)
+      // nothing is written; a failure (posted by the pass that failed, or the cancel) is the
+      // answer, as the whole build's would be; else the whole build takes the report
       sink.Abandon();
       QoErr e = 0;
       for (int32_t k = 0; k < n; ++k) ClearData(At<QoTRptSection>(style->Sections, k));
       QoRptClearElementData(style, e);
-      if (r < 0 && err == QO_RPT_ERR_CANCELLED) return 1;
+      if (r < 0) {
+        if (!err) err = QO_RPT_ERR_MISSING;
+        return 1;
+      }
       err = 0;
       return 0;
     }
