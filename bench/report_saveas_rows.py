@@ -38,7 +38,7 @@ def run(argv, env, cwd):
         raise RuntimeError("%s ended with %d:\n%s" % (argv[0], p.returncode, (p.stdout.decode() + err)[-2000:]))
     field = lambda name: float(re.search(re.escape(name) + r":\s*([0-9.]+)", err).group(1))
     cpu = field("User time (seconds)") + field("System time (seconds)")
-    return wall, cpu, field("Maximum resident set size (kbytes)") / 1024.0, p.stdout.decode(errors="replace")
+    return wall, cpu, field("Maximum resident set size (kbytes)") / 1024.0, p.stdout.decode(errors="replace") + err
 
 
 def main():
