@@ -228,6 +228,16 @@ size_t LineBytes(const QoTRptText* text) {
   return n;
 }
 
+// The section's passes over the samples of slice i alone.
+bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, int64_t i, QoErr& err) {
+  w.first = i * gSliceRows;
+  w.used = 0;
+  QoUtIntervalSetSampleWindow(&w);
+  const bool fetched = Fetch(style, sec, err);
+  QoUtIntervalSetSampleWindow(nullptr);
+  return fetched;
+}
+
 // One sliced section, both walks. 1: written; 0: not of a shape slices can take (nothing of
 // it written); -1: failed with err.
 int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text, Sink& sink,
@@ -238,20 +248,12 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   w.stop = iv->stop;
   w.step = *sec->Granularity;
   w.count = gSliceRows;
-  struct Clear {
-    ~Clear() { QoUtIntervalSetSampleWindow(nullptr); }
-  } clear;
   // the first walk: the widths, the slices and their shape
   std::vector<int64_t> rows;
   std::vector<int32_t> labelWidths;
   double last = 0;
   for (int64_t i = 0;; ++i) {
-    w.first = i * gSliceRows;
-    w.used = 0;
-    QoUtIntervalSetSampleWindow(&w);
-    const bool fetched = Fetch(style, sec, err);
-    QoUtIntervalSetSampleWindow(nullptr);
-    if (!fetched) return -1;
+    if (!FetchSlice(style, sec, w, i, err)) return -1;
     const Slice s = Look(sec);
     gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered());
     if (!s.ok || !w.used || s.rows > gSliceRows) return 0;
@@ -273,12 +275,7 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   }
   // the second: the rows written
   for (size_t i = 0; i < rows.size(); ++i) {
-    w.first = static_cast<int64_t>(i) * gSliceRows;
-    w.used = 0;
-    QoUtIntervalSetSampleWindow(&w);
-    const bool fetched = Fetch(style, sec, err);
-    QoUtIntervalSetSampleWindow(nullptr);
-    if (!fetched) return -1;
+    if (!FetchSlice(style, sec, w, static_cast<int64_t>(i), err)) return -1;
     const Slice s = Look(sec);
     if (!s.ok || s.rows != rows[i]) return 0;
     QoErr we = 0;
@@ -318,12 +315,8 @@ int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* file
   if (!any) return 0;
   Sink sink;
   if (!sink.Open(fileName, style->Date != 0)) return 0;  // the whole build says why
-  QoErr ps = 0;
-  QoWord progress = QoRptProgressBegin("Creating Report", 0, ps);
-  struct End {
-    QoWord h;
-    ~End() { QoRptProgressEnd(h); }
-  } end{progress};
+  const QoRptProgressScope shown("Creating Report");
+  const QoWord progress = shown.handle;
   QoTRptText* text = QoRptTextNew(0, 0, err);
   if (!text) return 0;
   struct FreeText {
