@@ -742,50 +742,48 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
   headers:
     // Column headers.
     const bool statsField = lay.hasStats && (rows > 1 || pieces > 1);
-    if (head) {
-      bool header = true;
-      if (nLines == 1 && Count(At<QoTRptLine>(sec->Lines, 0)->Elements) == 1) {
-        auto* only = At<QoTRptElement>(At<QoTRptLine>(sec->Lines, 0)->Elements, 0);
-        const bool labelled = Count(only->Data) >= p && At<QoTRptElemData>(only->Data, p - 1)->label;
-        if (!labelled && !only->Title) header = false;
+    bool header = true;
+    if (nLines == 1 && Count(At<QoTRptLine>(sec->Lines, 0)->Elements) == 1) {
+      auto* only = At<QoTRptElement>(At<QoTRptLine>(sec->Lines, 0)->Elements, 0);
+      const bool labelled = Count(only->Data) >= p && At<QoTRptElemData>(only->Data, p - 1)->label;
+      if (!labelled && !only->Title) header = false;
+    }
+    if (p > 1 && head) Add(text, "");
+    QoTList* headerLines = NewTextList();
+    if (header && head) {
+      for (int32_t l = 0; l < nLines; ++l) {
+        QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+        std::string out = Lead(lay, statsField, "", "");
+        for (int32_t k = 0; k < Count(els); ++k) {
+          auto* el = At<QoTRptElement>(els, k);
+          const QoTRptElemData* d = Count(el->Data) >= p ? At<QoTRptElemData>(el->Data, p - 1) : nullptr;
+          const std::string label = d && d->label ? d->label : el->Title ? el->Title : "";
+          const std::string unit = UnitLabelOf(el, d);
+          if (exportForm) {
+            out += Quoted(label + unit, opt.headerQuotes != 0, sep) + sep;
+            continue;
+          }
+          const int32_t w = lay.widths[static_cast<size_t>(k)];
+          const int32_t margin = std::max<int32_t>(0, (w - static_cast<int32_t>(label.size()) - static_cast<int32_t>(unit.size())) / 2);
+          out += Right(label, w - margin - static_cast<int32_t>(unit.size())) + unit + std::string(static_cast<size_t>(margin), ' ');
+          if (k + 1 < Count(els)) out += sep;
+        }
+        QoUtListAddEntry(NewText(out), headerLines, e);
       }
-      if (p > 1) Add(text, "");
-      QoTList* headerLines = NewTextList();
-      if (header) {
+      if (!exportForm) {
         for (int32_t l = 0; l < nLines; ++l) {
           QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
           std::string out = Lead(lay, statsField, "", "");
           for (int32_t k = 0; k < Count(els); ++k) {
-            auto* el = At<QoTRptElement>(els, k);
-            const QoTRptElemData* d = Count(el->Data) >= p ? At<QoTRptElemData>(el->Data, p - 1) : nullptr;
-            const std::string label = d && d->label ? d->label : el->Title ? el->Title : "";
-            const std::string unit = UnitLabelOf(el, d);
-            if (exportForm) {
-              out += Quoted(label + unit, opt.headerQuotes != 0, sep) + sep;
-              continue;
-            }
-            const int32_t w = lay.widths[static_cast<size_t>(k)];
-            const int32_t margin = std::max<int32_t>(0, (w - static_cast<int32_t>(label.size()) - static_cast<int32_t>(unit.size())) / 2);
-            out += Right(label, w - margin - static_cast<int32_t>(unit.size())) + unit + std::string(static_cast<size_t>(margin), ' ');
+            out += std::string(static_cast<size_t>(lay.widths[static_cast<size_t>(k)]), '-');
             if (k + 1 < Count(els)) out += sep;
           }
           QoUtListAddEntry(NewText(out), headerLines, e);
         }
-        if (!exportForm) {
-          for (int32_t l = 0; l < nLines; ++l) {
-            QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
-            std::string out = Lead(lay, statsField, "", "");
-            for (int32_t k = 0; k < Count(els); ++k) {
-              out += std::string(static_cast<size_t>(lay.widths[static_cast<size_t>(k)]), '-');
-              if (k + 1 < Count(els)) out += sep;
-            }
-            QoUtListAddEntry(NewText(out), headerLines, e);
-          }
-        }
       }
-      QoRptTextSetHeader(text, headerLines, e);
-      QoUtListDelete(headerLines, e);
     }
+    QoRptTextSetHeader(text, headerLines, e);
+    QoUtListDelete(headerLines, e);
     if (!summaryOnly) {
       // one row buffer for all the rows: a long report is many short lines
       std::string out;
