@@ -10,6 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
+#include "graphics/QoGxMapWin.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoPl.h"
@@ -265,6 +266,38 @@ void QoIvRmtMsgAllAccess(const char* path, QoTRmtMsg* m) {
   Send(path, QO_UPLOCAL, "SetNotBusy");
 }
 
+namespace {
+
+// The accesses already made that reach the object at `path` (from it, to it, or to one of its
+// children); of the scenario, every access. ACCESSGFX sets only what exists: computing the
+// access of every pair to set a display flag made objects the user never asked for.
+std::vector<std::string> ExistingAccesses(const char* path, bool scenario) {
+  std::vector<std::string> out;
+  QoErr e = 0;
+  char* root = reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
+  if (!root) return out;
+  const std::string slot = std::string(root) + "/Access";
+  QoMMemFree(root, e);
+  const std::string self = path, under = self + "/";
+  auto reaches = [&](QoWord end) {
+    const std::string p = PathOf(end);
+    return !p.empty() && (p == self || p.compare(0, under.size(), under) == 0);
+  };
+  int32_t n = 0;
+  QoErr ne = 0;
+  char** names = QoUtGetInstNames(slot.c_str(), &n, ne);
+  for (int32_t i = 0; names && i < n; ++i) {
+    const std::string access = slot + "/" + names[i];
+    QoErr de = 0;
+    const auto* rec = reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData(access.c_str(), de));
+    if (rec && (scenario || reaches(rec->fromData) || reaches(rec->toData))) out.push_back(access);
+  }
+  if (names) QoUtFreeNames(names, n);
+  return out;
+}
+
+}  // namespace
+
 void QoIvRmtMsgAccessGfx(const char* path, QoTRmtMsg* m) {
   QoErr e = 0;
   m->status = QO_RMT_OK;
@@ -273,14 +306,22 @@ void QoIvRmtMsgAccessGfx(const char* path, QoTRmtMsg* m) {
   if (w.size() < 3 || !ShowWords("ACCESSGFX", w, 0)) {
     m->status = QO_RMT_FAIL;
   } else {
-    AccessRequest req{nullptr, 1, 1, 1};
-    QoErr ae = 0;
-    ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
-    const int32_t n = req.result ? QoUtListNumEntries(req.result, e) : 0;
-    for (int32_t i = 1; i <= n; ++i)
-      ShowFlags(EntryPath(QoUtListGetNthEntry(i, req.result, e)).c_str(), QoIvRmtMsgTruth(w[0].c_str()),
-                QoIvRmtMsgTruth(w[1].c_str()), QoIvRmtMsgTruth(w[2].c_str()));
-    if (req.result) QoUtListDelete(req.result, e);
+    const bool line = QoIvRmtMsgTruth(w[0].c_str()), hilite = QoIvRmtMsgTruth(w[1].c_str()),
+               iv = QoIvRmtMsgTruth(w[2].c_str());
+    const char* cls = QoUtGetClassName(path, e);
+    const bool scenario = cls && std::strcmp(cls, "Scenario") == 0;
+    if (scenario) {
+      // the scenario's display defaults, first: a display record an "on" makes below starts
+      // from them, and so do the accesses made from now on
+      QoErr fe = 0;
+      auto* flags = reinterpret_cast<int32_t*>(ExecFirst(path, QO_UPLOCAL, "GetDspFlgs", 0, fe));
+      if (flags && !fe) {
+        flags[QO_DSP_ACCSHOWLINE] = line;
+        flags[QO_DSP_ACCANIMHIGH] = hilite;
+        flags[QO_DSP_ACCSTATHIGH] = iv;
+      }
+    }
+    for (const std::string& access : ExistingAccesses(path, scenario)) ShowFlags(access.c_str(), line, hilite, iv);
     Send(path, QO_UPLOCAL, "UpdateGfx");
   }
   Send(path, QO_UPLOCAL, "SetNotBusy");

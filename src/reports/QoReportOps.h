@@ -126,6 +126,26 @@ void QoRptWriteSections(const char* path, QoTRptStyle* style, QoTRptText* text,
 void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* section,
                        int32_t insert, QoTList* serviceRequests, const char* separator,
                        int32_t exportForm, QoErr& err);
+// The section as above; without `head` only its rows (a further slice of a section whose
+// headers are written).
+void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* section,
+                           int32_t insert, QoTList* serviceRequests, const char* separator,
+                           int32_t exportForm, int32_t head, QoErr& err);
+// REPORT SAVEAS without the whole report in memory: a section sampled over one interval at a
+// given step (and without statistics) is fetched, laid out and written a slice of rows at a
+// time, the other sections whole; the file holds what the whole build writes. 1 when it
+// answered (written, or failed with err posted); 0 when the report is not of that kind, or
+// holds no data, and nothing was written: the whole build then takes it.
+int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* fileName, QoErr& err);
+struct QoTRptStreamCounts {
+  size_t peakBytes = 0;  // the most bytes of data, lines and buffer the report held at once
+  int64_t slices = 0;    // slices written
+};
+const QoTRptStreamCounts& QoRptStreamCountsOfLast();
+void QoRptStreamSetSliceRowsForTest(int64_t rows);  // 0: the usual size
+void QoRptStreamDisableForTest(bool off);
+// What stands before a section's rows: its title and, when it shows them, its time periods.
+void QoRptWriteSectionPreamble(QoTRptSection* section, QoTRptText* text);
 void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* section,
                           int32_t piece, QoTList* serviceRequests, const char* separator,
                           int32_t exportForm, QoErr& err);

@@ -461,6 +461,7 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   };
   switch (req->mode) {
     case QO_RPT_IPC_SAVEAS: {
+      if (QoRptSaveStreamed(path, style, req->fileName, err)) return err ? 0 : data;
       if (!QoRptBuildReportText(path, style, 1, 0, err) || err) return 0;
       if (NothingYet(path, style, err)) return 0;
       return named(QoRptOutput(path, style, QO_RPT_OUT_SAVE, 0, req->fileName, 0, &err));

@@ -480,12 +480,8 @@ char* Build(const char* path, QoTRptStyle* style, int32_t refetch, int32_t lines
     err = QO_RPT_ERR_MISSING;
     return nullptr;
   }
-  QoErr ps = 0;
-  QoWord progress = QoRptProgressBegin("Creating Report", 0, ps);
-  struct End {
-    QoWord h;
-    ~End() { QoRptProgressEnd(h); }
-  } end{progress};
+  const QoRptProgressScope shown("Creating Report");
+  const QoWord progress = shown.handle;
   if (!Passes(style, refetch, progress, err)) return nullptr;
   QoTRptText* text = QoRptTextNew(0, linesPerPage, err);
   if (!text) return nullptr;
@@ -761,12 +757,8 @@ QoWord QoRptOutput(const char* path, QoTRptStyle* style, int32_t mode, int32_t l
   }
   if (mode == QO_RPT_OUT_BUILD)
     return reinterpret_cast<QoWord>(QoRptBuildReport(path, style, refetch, linesPerPage, err));
-  QoErr ps = 0;
-  QoWord progress = QoRptProgressBegin("Creating Report", 0, ps);
-  struct End {
-    QoWord h;
-    ~End() { QoRptProgressEnd(h); }
-  } end{progress};
+  const QoRptProgressScope shown("Creating Report");
+  const QoWord progress = shown.handle;
   switch (mode) {
     case QO_RPT_OUT_PRINT: {
       if (!style->ReportText) return 0;

@@ -20,3 +20,15 @@ const QoTRptProgressFns* QoRptGetProgress();
 QoWord QoRptProgressBegin(const char* title, int32_t flag, QoErr& status);
 void QoRptProgressUpdate(double percent, const char* message, QoWord handle, QoErr& state);
 void QoRptProgressEnd(QoWord handle);
+
+// A display from its construction to the end of its scope.
+struct QoRptProgressScope {
+  QoWord handle;
+  explicit QoRptProgressScope(const char* title) {
+    QoErr status = 0;
+    handle = QoRptProgressBegin(title, 0, status);
+  }
+  ~QoRptProgressScope() { QoRptProgressEnd(handle); }
+  QoRptProgressScope(const QoRptProgressScope&) = delete;
+  QoRptProgressScope& operator=(const QoRptProgressScope&) = delete;
+};

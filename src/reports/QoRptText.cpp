@@ -564,6 +564,12 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
 void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, int32_t insert,
                        QoTList* serviceRequests, const char* separator, int32_t exportForm,
                        QoErr& err) {
+  QoRptWriteSectionPart(path, text, sec, insert, serviceRequests, separator, exportForm, 1, err);
+}
+
+void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* sec, int32_t insert,
+                           QoTList* serviceRequests, const char* separator, int32_t exportForm,
+                           int32_t head, QoErr& err) {
   err = 0;
   if (!path || !text || !sec) {
     err = QO_RPT_ERR_MISSING;
@@ -635,7 +641,7 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
   sec->PieceCount = pieces;
   lay.statWidth = statWidth;
   lay.hasStats = HasStats(sec);
-  if (!pieces) {
+  if (!pieces && head) {
     if (!Count(sec->SetNames)) {
       Add(text, "Data Unavailable");
     } else {
@@ -718,7 +724,7 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
           }
       }
     }
-    if (insert && Count(sec->SetNames) >= p) {
+    if (head && insert && Count(sec->SetNames) >= p) {
       Add(text, "");
       const std::string name = At<char>(sec->SetNames, p - 1);
       if (name.empty()) goto headers;  // a further piece of the set above
@@ -742,9 +748,9 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
       const bool labelled = Count(only->Data) >= p && At<QoTRptElemData>(only->Data, p - 1)->label;
       if (!labelled && !only->Title) header = false;
     }
-    if (p > 1) Add(text, "");
+    if (p > 1 && head) Add(text, "");
     QoTList* headerLines = NewTextList();
-    if (header) {
+    if (header && head) {
       for (int32_t l = 0; l < nLines; ++l) {
         QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
         std::string out = Lead(lay, statsField, "", "");
@@ -851,6 +857,18 @@ void QoRptWriteSections(const char* path, QoTRptStyle* style, QoTRptText* text,
       }
     }
     auto* sec = At<QoTRptSection>(style->Sections, s);
+    QoRptWriteSectionPreamble(sec, text);
+    QoRptWriteSection(path, text, sec, 1, style->ServiceRequests, separator, 0, err);
+    if (s + 1 < n) {
+      Add(text, "");
+      Add(text, "");
+    }
+  }
+  StatsOwner() = nullptr;
+}
+
+void QoRptWriteSectionPreamble(QoTRptSection* sec, QoTRptText* text) {
+  {
     if (sec->Title) {
       Add(text, sec->Title);
       Add(text, std::string(std::strlen(sec->Title), '-'));
@@ -894,11 +912,5 @@ void QoRptWriteSections(const char* path, QoTRptStyle* style, QoTRptText* text,
       }
       Add(text, "");
     }
-    QoRptWriteSection(path, text, sec, 1, style->ServiceRequests, separator, 0, err);
-    if (s + 1 < n) {
-      Add(text, "");
-      Add(text, "");
-    }
   }
-  StatsOwner() = nullptr;
 }

@@ -881,14 +881,54 @@ void QoUtIvSegsLevelsAdd(QoTUtIvSpan a, QoTUtIvLevels& levels, int32_t maxLevels
 
 namespace {
 
+thread_local QoTUtSampleWindow* tWindow = nullptr;
+
+// The samples numbered w.first .. w.first + w.count - 1 of those Sample gives (the walk
+// below, step for step), starting from a kept place of the walk when there is one.
+void SampleWindowed(QoTUtSampleWindow& w, double start, double stop, double base, double a, double b,
+                    double g, double step, double bound, std::vector<double>& out) {
+  ++w.used;
+  const int64_t lo = w.first, hi = w.first + w.count;
+  int64_t idx = 0, n = 0;
+  QoTUtSampleWindow::Place from;
+  if (w.atEnd.valid && w.atEnd.index == lo && lo > 0) from = w.atEnd;
+  else if (w.atFirst.valid && w.atFirst.index == lo && lo > 0) from = w.atFirst;
+  if (from.valid) {
+    idx = from.index;
+    n = from.n;
+    g = from.g;
+  } else {
+    if (lo == 0 && hi > 0) out.push_back(start);
+    idx = 1;
+  }
+  w.atFirst = from;
+  w.atEnd = {};
+  for (; n < static_cast<int64_t>(bound); ++n, g += step) {
+    if (g >= b || std::fabs(g - b) <= 1e-6) break;
+    if (g > a && std::fabs(g - a) > 1e-6) {
+      if (idx == lo && !w.atFirst.valid) w.atFirst = {true, idx, n, g};
+      if (idx == hi) {
+        w.atEnd = {true, idx, n, g};
+        return;
+      }
+      if (idx >= lo) out.push_back(base + g);
+      ++idx;
+    }
+  }
+  if (idx >= lo && idx < hi) out.push_back(stop);
+}
+
 // Samples of one element appended to v; false with err set when it cannot be sampled.
 bool Sample(QoTUtInterval* v, double step, std::vector<double>& out, QoErr& err) {
   if (!std::isfinite(v->start) || !std::isfinite(v->stop)) {
     err = QO_ERR_NULL_OUT;
     return false;
   }
+  QoTUtSampleWindow* w = tWindow;
+  if (w && (v->start != w->start || v->stop != w->stop || step != w->step)) w = nullptr;
   if (std::fabs(v->stop - v->start) < 1e-6) {
-    out.push_back(v->start);
+    if (w) ++w->used;
+    if (!w || (w->first == 0 && w->count > 0)) out.push_back(v->start);
     return true;
   }
   if (!(step > 1e-6) || !std::isfinite(step)) {
@@ -905,6 +945,10 @@ bool Sample(QoTUtInterval* v, double step, std::vector<double>& out, QoErr& err)
   if (bound > static_cast<double>(INT32_MAX - 2) - static_cast<double>(out.size())) {
     err = QO_ERR_BAD_COUNT;
     return false;
+  }
+  if (w) {
+    SampleWindowed(*w, v->start, v->stop, base, a, b, g, step, bound, out);
+    return true;
   }
   out.push_back(v->start);
   for (int64_t n = 0; n < static_cast<int64_t>(bound); ++n, g += step) {
@@ -926,6 +970,8 @@ double* ToArray(const std::vector<double>& v, int32_t* count, QoErr& err) {
 }
 
 }  // namespace
+
+void QoUtIntervalSetSampleWindow(QoTUtSampleWindow* window) { tWindow = window; }
 
 double* QoUtIntervalSampleTimes(QoTUtInterval* element, double step, int32_t* count, QoErr& err) {
   err = 0;

@@ -57,3 +57,21 @@ void QoUtIntervalListAtLeast(const QoTList* a, QoTList* levels, int32_t cap, QoE
 // Sampling at a fixed step; the arrays are QoMMemAlloc'ed and freed by the caller.
 double* QoUtIntervalSampleTimes(QoTUtInterval* element, double step, int32_t* count, QoErr& err);
 double* QoUtIntervalListSampleTimes(const QoTList* list, double step, int32_t* count, QoErr& err);
+
+// A window over the samples of one interval, for a report written a slice of rows at a time:
+// while it is set on this thread, sampling exactly [start, stop] at `step` gives only the
+// samples numbered first .. first + count - 1 (from 0) of those the whole interval gives, the
+// same doubles. Other intervals and other threads sample as always. `used` counts the
+// samplings it cut; the walk's place is kept so the next window goes on from there.
+struct QoTUtSampleWindow {
+  double start = 0, stop = 0, step = 0;
+  int64_t first = 0, count = 0;
+  int32_t used = 0;
+  struct Place {
+    bool valid = false;
+    int64_t index = 0, n = 0;
+    double g = 0;
+  } atFirst, atEnd;
+};
+// Null clears it; the window is the caller's and must outlive its use.
+void QoUtIntervalSetSampleWindow(QoTUtSampleWindow* window);

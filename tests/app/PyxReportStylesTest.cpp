@@ -179,6 +179,30 @@ class ReportStyles : public apptest::AppWorld {
     return first;
   }
 
+  // One style over one object (or access) saved with REPORT SAVEAS a few rows at a time and
+  // whole: the same bytes. Whether the rows went in slices.
+  bool SavedInSlicesAsWhole(const std::string& style, const std::string& object, const std::string& other) {
+    QoRptSetClockForTest(+[]() -> long long { return 1800000000LL; });
+    auto save = [&](const std::string& file) {
+      return RunFile("REPORT " + object + " SAVEAS \"" + style + "\" " + file + (other.empty() ? "" : " " + other) +
+                     " " + kTimes + "\n");
+    };
+    QoRptStreamSetSliceRowsForTest(7);
+    const FileRun sliced = save(root + "/sliced.txt");
+    const int64_t slices = QoRptStreamCountsOfLast().slices;
+    QoRptStreamDisableForTest(true);
+    const FileRun whole = save(root + "/whole.txt");
+    QoRptStreamDisableForTest(false);
+    QoRptSetClockForTest(nullptr);
+    EXPECT_EQ(sliced.failed, whole.failed) << style << " over " << object;
+    EXPECT_EQ(apptest::ReadFile(root + "/sliced.txt"), apptest::ReadFile(root + "/whole.txt"))
+        << style << " over " << object << " " << other;
+    std::error_code ec;
+    fs::remove(root + "/sliced.txt", ec);
+    fs::remove(root + "/whole.txt", ec);
+    return slices > 1;
+  }
+
   static int Rows(const FileRun& r) {
     // reply packets after the line count, less the header line
     int packets = 0;
@@ -275,7 +299,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
   // every class with providers ships styles; area targets have no provider
   for (const char* cls : {"Access", "Facility", "Target", "Satellite", "Planet", "Star", "Sensor", "Scenario", "Chain"})
     EXPECT_TRUE(classes.count(cls)) << cls << " ships no style";
-  int styles = 0;
+  int styles = 0, sliced = 0;
   for (const std::string& cls : classes) {
     // coverage styles need a computed grid: the coverage program test runs them
     if (cls == "CoverageDefinition" || cls == "FigureOfMerit") continue;
@@ -290,6 +314,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
         for (const auto& [from, to] : kPairs) {
           const FileRun r = Twice(style, from, to, true);
           EXPECT_EQ(r.failed, 0) << from << " " << to << "\n" << pyxtest::Posts().back().text;
+          sliced += SavedInSlicesAsWhole(style, from, to);
           rows += std::max(Rows(r), 0);
         }
       } else {
@@ -297,6 +322,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
         for (const std::string& obj : kObjects.at(cls)) {
           const FileRun r = Twice(style, obj, "", true);
           EXPECT_EQ(r.failed, 0) << obj;
+          sliced += SavedInSlicesAsWhole(style, obj, "");
           rows += std::max(Rows(r), 0);
         }
       }
@@ -304,7 +330,42 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
     }
   }
   EXPECT_EQ(styles, 23);
+  // the sampled styles of objects go in slices; those over the pieces of an access, or with
+  // statistics, whole
+  std::printf("%d runs of the shipped styles saved in slices\n", sliced);
+  EXPECT_GE(sliced, 8);
   EXPECT_EQ(Accesses(), named);
+  Unload();
+}
+
+TEST_F(ReportStyles, ASavedReportHoldsNoMoreAtFourTimesTheRows) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  QoRptStreamSetSliceRowsForTest(256);
+  struct Run {
+    int step;
+    size_t peak, fileBytes;
+    int64_t slices;
+  };
+  std::vector<Run> runs;
+  for (int step : {60, 30, 15}) {
+    const std::string file = root + "/fixed.txt";
+    const FileRun r = RunFile("REPORT */Satellite/Sat1 SAVEAS \"Fixed Position\" " + file +
+                              " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " + std::to_string(step) + "\n");
+    ASSERT_EQ(r.failed, 0) << r.out;
+    runs.push_back({step, QoRptStreamCountsOfLast().peakBytes, apptest::ReadFile(file).size(),
+                    QoRptStreamCountsOfLast().slices});
+  }
+  QoRptStreamSetSliceRowsForTest(0);
+  for (const Run& r : runs) {
+    SCOPED_TRACE("step " + std::to_string(r.step));
+    const int64_t rows = 86400 / r.step + 1;
+    EXPECT_EQ(r.slices, (rows + 255) / 256);  // the rows went a slice at a time
+    EXPECT_GT(r.peak, 0u);
+    // what the report holds at once does not grow with its rows
+    EXPECT_LE(r.peak, runs[0].peak + runs[0].peak / 20);
+  }
+  // and is a small part of what it writes
+  EXPECT_LT(runs.back().peak * 3, runs.back().fileBytes);
   Unload();
 }
 
@@ -315,7 +376,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   for (const auto& [cls, objs] : kObjects)
     for (const std::string& o : objs) targets[cls].push_back({o, ""});
   for (const auto& [from, to] : kPairs) targets["Access"].push_back({from, to});
-  int styles = 0, answered = 0;
+  int styles = 0, answered = 0, sliced = 0;
   for (const auto& [cls, list] : targets) {
     QoErr e = 0;
     auto* providers = reinterpret_cast<QoTList*>(
@@ -352,6 +413,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
           std::replace(file.begin(), file.end(), ' ', '_');
           apptest::WriteFile(styleDir + "/" + file + ".rst", StyleText(cls, name, p, group, elems));
           const FileRun r = Twice(name, obj, other, true);
+          sliced += SavedInSlicesAsWhole(name, obj, other);
           ++styles;
           answered += r.failed == 0;
         }
@@ -363,6 +425,8 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   // every provider the build answers: the vehicles', places', sensors', accesses' and scenario's
   EXPECT_GT(styles, 200);
   EXPECT_EQ(answered, styles);
+  std::printf("%d of %d provider styles saved in slices\n", sliced, styles);
+  EXPECT_GT(sliced, 50);
   EXPECT_EQ(Accesses(), named);
   Unload();
 }

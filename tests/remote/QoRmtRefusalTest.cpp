@@ -451,6 +451,52 @@ TEST_F(Refusals, AScenarioFileWithoutItsDatesIsNotLoaded) {
   EXPECT_EQ(Scenarios(), 1);
 }
 
+// ACCESSGFX sets the flags of the accesses there are and, on the scenario, the default of the
+// accesses made later: it computes no access of its own.
+TEST_F(Refusals, AccessGfxComputesNoAccess) {
+  ASSERT_EQ(Say("NEW / */Facility h\nNEW / */Facility k\n"), "ACKACK");
+  ASSERT_EQ(Say("ACCESS */Facility/f */Facility/g\n").substr(0, 3), "ACK");
+  ASSERT_EQ(Say("ACCESS */Facility/k */Facility/h\n").substr(0, 3), "ACK");
+  const std::string slot = std::string(kScPath) + "/Access";
+  auto count = [&] {
+    QoErr e = 0;
+    return QoUtGetNumInst(slot.c_str(), e);
+  };
+  ASSERT_EQ(count(), 2);
+  auto flags = [](const QoTIvAccess* a) {
+    return a && a->gfx ? std::vector<int>{a->gfx->showLineGfx, a->gfx->showHiliteGfx, a->gfx->showIV}
+                       : std::vector<int>{0, 0, 0};
+  };
+  QoTIvAccess* fg = AccessBetween("/Facility/f", "/Facility/g");
+  QoTIvAccess* kh = AccessBetween("/Facility/k", "/Facility/h");
+  ASSERT_NE(fg, nullptr);
+  ASSERT_NE(kh, nullptr);
+  // an object's accesses, from it or to it; the others keep theirs
+  ASSERT_EQ(Say("ACCESSGFX */Facility/g ON OFF ON\n"), "ACK");
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(flags(fg), (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(flags(kh), (std::vector<int>{0, 0, 0}));
+  // the scenario's: every access, and the default of those to come
+  ASSERT_EQ(Say("ACCESSGFX */ OFF ON OFF\n"), "ACK");
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(flags(fg), (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(flags(kh), (std::vector<int>{0, 1, 0}));
+  ASSERT_EQ(Say("ACCESS */Facility/h */Facility/f\n").substr(0, 3), "ACK");
+  EXPECT_EQ(count(), 3);
+  QoTIvAccess* hk = AccessBetween("/Facility/h", "/Facility/f");
+  ASSERT_NE(hk, nullptr);
+  QoErr e = 0;
+  char* hkPath = QoUtGetInstPath(reinterpret_cast<QoWord>(hk), e);
+  ASSERT_NE(hkPath, nullptr);
+  ExecFirst(hkPath, QO_LOCAL, "InitGfx", 0, e);
+  QoMMemFree(hkPath, e);
+  EXPECT_EQ(flags(hk), (std::vector<int>{0, 1, 0}));
+  // refused words change nothing
+  EXPECT_EQ(Say("ACCESSGFX */ ON ON\n"), "NACK");
+  EXPECT_EQ(flags(fg), (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(count(), 3);
+}
+
 // RELOAD reads the file the vehicle reads, before its path goes, and keeps the path when the
 // file does not load.
 TEST_F(Refusals, ReloadKeepsThePathUnlessTheNewOneLoads) {

@@ -401,6 +401,53 @@ TEST_F(IntervalTest, OverlapsCopyShiftAndFree) {
   EXPECT_EQ(err, 0u);
 }
 
+TEST_F(IntervalTest, ASampleWindowGivesTheSameDoublesASliceAtATime) {
+  struct Case {
+    double s, e, step;
+    int64_t slice;
+  } cases[] = {
+      {7.25, 86407.25, 0.1, 977},       // a step that does not add up exactly
+      {1000.5, 87400.5, 60, 7},         // whole steps from a fractional start
+      {-2.5, 3.3, 0.7, 1},              // before zero, a sample at a time
+      {0, 100, 7.3, 3},
+      {5, 5.0000001, 1, 2},             // one instant
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.s) + " " + std::to_string(c.step));
+    QoErr err = 0;
+    QoTUtInterval v{c.s, c.e, C, nullptr};
+    std::vector<double> whole;
+    ASSERT_TRUE(QoUtIntervalSampleTimesInto(&v, c.step, whole, err));
+    QoTUtSampleWindow w;
+    w.start = c.s;
+    w.stop = c.e;
+    w.step = c.step;
+    w.count = c.slice;
+    std::vector<double> sliced, part, other;
+    int32_t calls = 0;
+    for (w.first = 0;; w.first += c.slice) {
+      QoUtIntervalSetSampleWindow(&w);
+      // twice in a slice, as two providers of one report ask
+      for (int k = 0; k < 2; ++k) {
+        QoTUtInterval u{c.s, c.e, C, nullptr};
+        ASSERT_TRUE(QoUtIntervalSampleTimesInto(&u, c.step, part, err));
+        ++calls;
+      }
+      // another interval samples whole
+      QoTUtInterval o{0, 10, C, nullptr};
+      ASSERT_TRUE(QoUtIntervalSampleTimesInto(&o, 1, other, err));
+      EXPECT_EQ(other.size(), 11u);
+      QoUtIntervalSetSampleWindow(nullptr);
+      EXPECT_LE(static_cast<int64_t>(part.size()), c.slice);
+      sliced.insert(sliced.end(), part.begin(), part.end());
+      if (static_cast<int64_t>(part.size()) < c.slice) break;
+    }
+    EXPECT_EQ(w.used, calls);  // every sampling of the interval was cut, no other
+    EXPECT_EQ(sliced, whole);  // the very doubles
+    EXPECT_EQ(calls, 2 * static_cast<int32_t>(whole.size() / static_cast<size_t>(c.slice) + 1));
+  }
+}
+
 TEST_F(IntervalTest, Sampling) {
   struct Case {
     double s, e, step;

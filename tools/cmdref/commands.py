@@ -362,8 +362,8 @@ MORE = {
                     "ACK", "NACK when the scenario has no map windows or a word or value cannot be read",
                     "ANIMATE * SETVALUES \"1 Jul 2007 00:00:00.00\" 60 0.1 \"2 Jul 2007 00:00:00.00\""),
         "ACCESSGFX": ("LINE HIGHLIGHT INTERVALS: three on/off words (YES|TRUE|ON or NO|FALSE|OFF) for the lines, "
-                      "highlights and interval displays of every access in the scenario (the access of every "
-                      "pair is computed first)", "ACK",
+                      "highlights and interval displays of every access the scenario has, and the scenario's "
+                      "defaults for the accesses made later (no access is computed: ALLACCESS makes them)", "ACK",
                       "NACK with fewer than three words; \"ACCESSGFX refused 'WORD': the line word is ON, YES or "
                       "TRUE, or OFF, NO or FALSE\" (likewise highlight, intervals)", "ACCESSGFX * ON ON OFF"),
         "ALLACCESS": ("[ELIMDUPS]: the access between every pair of objects, duplicates dropped with ELIMDUPS",
@@ -678,7 +678,8 @@ MORE.setdefault("Star", {}).update({
                   "ELIMDUPS", "a count reply, then one reply an access", "NACK for another word",
                   "ALLACCESS */Facility/Station"),
     "ACCESSGFX": ("LINE HIGHLIGHT INTERVALS: three on/off words (YES|TRUE|ON or NO|FALSE|OFF) for the lines, "
-                  "highlights and interval displays of every access of the object", "ACK",
+                  "highlights and interval displays of every access the object has, from it, to it or to "
+                  "what is below it (no access is computed)", "ACK",
                   "NACK with fewer than three words; \"ACCESSGFX refused 'WORD': the line word is ON, YES or TRUE, "
                   "or OFF, NO or FALSE\" (likewise highlight, intervals)", "ACCESSGFX */Facility/Station ON OFF ON"),
 })

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +82,118 @@ double RadiusAt(QoTVePath* path, double t) {
   return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
 }
 
+// The element set of a path on the built-in SGP4, as a candidate record, or null.
+QoTCaCandidate* Sgp4Of(const QoTVePath* path) {
+  if (!path->propName || std::strcmp(path->propName, "MSGP4") != 0 || !path->propData) return nullptr;
+  auto* tle = new QoTTle();
+  QoErr e = 0;
+  // the set's own lines, as read: lines written again from the parsed fields round them
+  const auto* set = static_cast<const QoTMsgp4Elem*>(path->propData);
+  if (set->line1.size() >= 69 && set->line2.size() >= 69 && set->line1.size() < sizeof tle->line1 &&
+      set->line2.size() < sizeof tle->line2) {
+    std::strcpy(tle->line1, set->line1.c_str());
+    std::strcpy(tle->line2, set->line2.c_str());
+  } else {
+    QoVeFormatTle(tle->line1, tle->line2, set, e);
+  }
+  QoTTleElem el{};
+  if (!e) QoAsMSGP4ParseTle(tle, &el, e);
+  if (e || !(el.mmotion != 0.0) || std::isnan(el.mmotion)) {
+    delete tle;
+    return nullptr;
+  }
+  auto* c = new QoTCaCandidate();
+  c->req = el;
+  c->epoch = el.epoch;
+  c->tle = tle;
+  return c;
+}
+
+// The range of a pair at a time: both element sets on SGP4 itself (one frame, TEME), or
+// both tabulated paths (one frame, fixed). The least range of a window is the least of all
+// its local minima: the range is sampled every few seconds, each sampled minimum bracketed
+// and narrowed by golden sections on the model to a hundredth of a millisecond.
+struct Sgp4Range {
+  QoTCaCandidate* a = nullptr;
+  QoTCaCandidate* b = nullptr;
+  ~Sgp4Range() {
+    QoErr e = 0;
+    QoCaCandidateFree(a, e);
+    QoCaCandidateFree(b, e);
+  }
+  static std::unique_ptr<Sgp4Range> Make(const QoTVePath* pa, const QoTVePath* pb) {
+    auto r = std::make_unique<Sgp4Range>();
+    r->a = Sgp4Of(pa);
+    r->b = r->a ? Sgp4Of(pb) : nullptr;
+    if (!r->b) return nullptr;
+    return r;
+  }
+  double operator()(double t) {
+    double pa[3], va[3], pb[3], vb[3];
+    if (!QoCaStateAt(a, t, pa, va) || !QoCaStateAt(b, t, pb, vb)) return INFINITY;
+    return std::sqrt((pa[0] - pb[0]) * (pa[0] - pb[0]) + (pa[1] - pb[1]) * (pa[1] - pb[1]) +
+                     (pa[2] - pb[2]) * (pa[2] - pb[2]));
+  }
+  static double At(Sgp4Range* r, double t) { return (*r)(t); }
+  static double At(RangePair* r, double t) { return RangeOf(t, r); }
+
+  template <class Pair>
+  static void Least(double start, double stop, Pair* pair, double* when, double* least) {
+    // every 5 s, but no more than 20 000 samples a window: a window of days is a companion's,
+    // whose range has a minimum or two a revolution, still a hundred samples apart
+    constexpr double kStep = 5.0, kTol = 1e-5;
+    constexpr int32_t kMost = 20000;
+    const int32_t n = static_cast<int32_t>(std::clamp(std::ceil((stop - start) / kStep), 4.0, double(kMost)));
+    const double h = (stop - start) / n;
+    std::vector<double> y(static_cast<size_t>(n) + 1);
+    for (int32_t j = 0; j <= n; ++j) y[j] = At(pair, j == n ? stop : start + j * h);
+    *when = start;
+    *least = y[0];
+    if (y[n] < *least) *when = stop, *least = y[n];
+    for (int32_t j = 0; j <= n; ++j) {
+      if ((j > 0 && y[j] > y[j - 1]) || (j < n && y[j] > y[j + 1])) continue;
+      double lo = std::max(start, start + (j - 1) * h), hi = std::min(stop, start + (j + 1) * h);
+      constexpr double g = 0.3819660112501051;
+      double x1 = lo + g * (hi - lo), x2 = hi - g * (hi - lo);
+      double f1 = At(pair, x1), f2 = At(pair, x2);
+      while (hi - lo > kTol) {
+        if (f1 <= f2) {
+          hi = x2, x2 = x1, f2 = f1;
+          x1 = lo + g * (hi - lo), f1 = At(pair, x1);
+        } else {
+          lo = x1, x1 = x2, f1 = f2;
+          x2 = hi - g * (hi - lo), f2 = At(pair, x2);
+        }
+      }
+      const double x = f1 <= f2 ? x1 : x2, f = std::min(f1, f2);
+      if (f < *least) *when = x, *least = f;
+    }
+  }
+};
+
+// A candidate's windows inside [start, stop] as a new interval list, or null where the whole
+// interval is to be searched (a launch window, or no windows made by the filters).
+QoTList* WindowsWithin(const QoTCaCandidate* c, bool launchMode, double start, double stop) {
+  if (launchMode || !c->intervals || c->intervals->count == 0) return nullptr;
+  QoErr e = 0;
+  QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  for (int32_t i = 0; out && i < c->intervals->count; ++i) {
+    const auto* w = static_cast<const QoTUtInterval*>(c->intervals->entries[i]);
+    const double a = std::max(w->start, start), b = std::min(w->stop, stop);
+    if (!(b > a)) continue;
+    auto* x = QoMMemNew<QoTUtInterval>(e);
+    if (!x) break;
+    x->start = a;
+    x->stop = b;
+    QoUtListAddEntry(x, out, e);
+  }
+  if (out && out->count == 0) {
+    QoUtListDelete(out, e);
+    return nullptr;
+  }
+  return out;
+}
+
 // The user's constraints of the primary, kept for the end of the run.
 std::vector<QoTIvObjConstraint*> KeepConstraints(const char* path) {
   std::vector<QoTIvObjConstraint*> kept;
@@ -118,6 +231,23 @@ struct Progress {
 QoErr RangeProgress(int32_t done, int32_t of, void* data) {
   auto* p = static_cast<Progress*>(data);
   return p->Step(70.0 + 10.0 * done / std::max(1, of), "Applying range filter") ? QoErr{0} : QoErr{QO_CA_ERR_CANCEL};
+}
+
+// Whether the satellite's element sets hold this one already. A satellite of an earlier run
+// is used again as it is: the set added a second time made it a path of two sets, whose
+// states are interpolated coarsely, and the second run's windows differed from a fresh one's.
+bool HasSet(const char* sat, const QoTTle* tle) {
+  QoErr e = 0;
+  auto* v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat, e));
+  if (!v || !v->path.elemSets || !tle) return false;
+  auto same = [](const std::string& a, const char* b) {
+    return a.compare(0, 69, std::string(b).substr(0, 69)) == 0;
+  };
+  for (int32_t i = 0; i < v->path.elemSets->count; ++i) {
+    auto* x = static_cast<const QoTMsgp4Elem*>(v->path.elemSets->entries[i]);
+    if (x && same(x->line1, tle->line1) && same(x->line2, tle->line2)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -554,7 +684,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         QoUtCreateInst(slot.c_str(), name.c_str(), ce);
         if (ce) continue;
         ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(c->tle), ce);
-      } else {
+      } else if (!HasSet(sat.c_str(), c->tle)) {
         ExecFirst(sat.c_str(), QO_LOCAL, "UpdateMsgp4", reinterpret_cast<QoWord>(c->tle), e);
       }
       auto* sv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
@@ -565,7 +695,10 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       QoVePathPropagate(&sv->path, &period, QO_VE_PATH_ORBIT, "MSGP4", pe);
       QoUtPctCmpltResume();
       ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
-      QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, iv};
+      // the access is searched over the candidate's own windows, where the filters found it
+      // within range: over the whole interval its cost grew with the span for every satellite
+      QoTList* windows = WindowsWithin(c, launchMode, s->start, s->stop);
+      QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, windows ? windows : iv};
       QoErr xe = 0;
       auto* access = reinterpret_cast<char*>(ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
       auto* times = access ? reinterpret_cast<QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, e)) : nullptr;
@@ -584,6 +717,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         QoUtUnloadInst(sat.c_str(), e);
       }
       QoMMemFree(access, e);
+      QoUtListDelete(windows, e);
     }
     if (cancelled) break;
     if (descriptions) {
@@ -638,6 +772,9 @@ QoWord QoCaDetailsList(const char* path, QoWord data, QoWord, QoErr& err) {
     if (!tv || !times) continue;
     RangePair rp{&prim->path, &tv->path};
     const bool launch = s->launchStop > s->launchStart;
+    // both on element sets: the minima on the model itself, not on the tabulated paths
+    std::unique_ptr<Sgp4Range> direct;
+    if (!launch) direct = Sgp4Range::Make(&prim->path, &tv->path);
     for (int32_t k = 0; launch && k < times->count; ++k) {
       auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
       // over the slips of each of 100 samples: the least range, when it comes, and the first
@@ -681,25 +818,16 @@ QoWord QoCaDetailsList(const char* path, QoWord data, QoWord, QoErr& err) {
     }
     for (int32_t k = 0; !launch && k < times->count; ++k) {
       auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
-      double x[5], y[5];
-      for (int j = 0; j < 5; ++j) {
-        x[j] = iv->start + j * (iv->stop - iv->start) / 4.0;
-        y[j] = RangeOf(x[j], &rp);
-      }
-      double bx = x[0], by = y[0];
-      for (int j = 1; j < 5; ++j)
-        if (y[j] < by) bx = x[j], by = y[j];
-      QoErr oe = 0;
-      double fx = bx, fy = by;
-      QoUtOptimizeFindExtremum(x, y, 5, QO_OPT_MINIMUM, RangeOf, &rp, 2, &fx, &fy, oe);
-      if (!oe && fy <= by) bx = fx, by = fy;
+      double when = iv->start, least = INFINITY;
+      if (direct) Sgp4Range::Least(iv->start, iv->stop, direct.get(), &when, &least);
+      else Sgp4Range::Least(iv->start, iv->stop, &rp, &when, &least);
       auto* d = static_cast<QoTCaDetail*>(QoMMemAlloc(1, sizeof(QoTCaDetail), e));
       if (!d) break;
       d->target = reinterpret_cast<QoWord>(tv);
       d->start = iv->start;
       d->stop = iv->stop;
-      d->minRangeTime = bx;
-      d->minRange = by;
+      d->minRangeTime = when;
+      d->minRange = least;
       d->launchWindow = 0;
       QoUtListAddEntry(d, out, e);
     }

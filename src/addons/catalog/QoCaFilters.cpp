@@ -19,6 +19,7 @@
 #include "core/QoUtError.h"
 #include "math/QoUtOptimize.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "platform/PxCpus.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 
@@ -114,7 +115,7 @@ void PostSgp4Failure(const QoTCaCandidate* c, double start, double stop) {
   QoUtErrorPost(1005, text, 0, 0, e);
 }
 
-int32_t g_workers = 0;  // 0: PYX_JOBS, else the machine's cores
+int32_t g_workers = 0;  // 0: PYX_JOBS, else the CPU affinity
 
 // Runs fn(i) for i in [0, n) on the worker threads, each taking the next item; the calling
 // thread waits, calling wait(done) about every 2 ms (false cancels: the workers stop at their
@@ -165,10 +166,8 @@ bool Parallel(int32_t n, Fn fn, Wait wait) {
 
 int32_t QoCaWorkers() {
   if (g_workers > 0) return g_workers;
-  const char* j = std::getenv("PYX_JOBS");
-  int32_t n = j ? std::atoi(j) : 0;
-  if (n < 1) n = static_cast<int32_t>(std::thread::hardware_concurrency());
-  return std::max(1, n);
+  // the processors this process may run on: under taskset the machine's count oversubscribes
+  return PxWorkerCount(256);
 }
 void QoCaSetWorkers(int32_t n) { g_workers = n > 0 ? n : 0; }
 

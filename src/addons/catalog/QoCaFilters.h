@@ -61,7 +61,7 @@ struct QoTCaNodeWindows {
   bool marked1, marked2;
 };
 
-// The worker threads of the filter stages: PYX_JOBS, else the machine's cores; a count set
+// The worker threads of the filter stages: PYX_JOBS, else the processors of the CPU affinity; a count set
 // here (tests, benchmarks) wins, 0 goes back to that rule. Results do not depend on it.
 int32_t QoCaWorkers();
 void QoCaSetWorkers(int32_t n);

@@ -16,6 +16,7 @@
 #include "addons/catalog/QoCaFilters.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvOps.h"
 #include "objects/access/QoIvState.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/vehicles/reports/QoCaDetail.h"
@@ -413,6 +414,15 @@ class CloseAppReference : public CloseApp {
  protected:
   double epoch = 0;
   std::string tce;
+  // The settings of `primary` for a run against the reference catalogue from its epoch.
+  QoTCaSettings* Configure(const std::string& primary, double seconds) {
+    QoTCaSettings* s = QoCaSettingsOf(primary.c_str());
+    QoCaSetDatabase(s, tce);
+    s->start = epoch;
+    s->stop = epoch + seconds;
+    s->range = 5000.0;
+    return s;
+  }
   void SetUp() override {
     CloseApp::SetUp();
     tce = cattest::TestData() + "/catalog/close_approach.tce";
@@ -473,11 +483,7 @@ TEST_F(CloseAppReference, NoStageDropsAPairWithinTheRange) {
 }
 
 TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinima) {
-  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
-  QoCaSetDatabase(s, tce);
-  s->start = epoch;
-  s->stop = epoch + 86400.0;
-  s->range = 5000.0;
+  QoTCaSettings* s = Configure(sat, 86400.0);
   QoErr err = 0;
   QoCaCloseApproach(s, 0, err);
   ASSERT_EQ(err, 0u);
@@ -499,6 +505,29 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
     auto* times = reinterpret_cast<QoTList*>(ExecFirst(ap, QO_LOCAL, "AccessTimes", 0, err));
     QoMMemFree(ap, err);
     ASSERT_NE(times, nullptr);
+    // the access was searched over the pair's conjunction windows only, which hold every
+    // interval it has
+    {
+      auto* rec = static_cast<const QoTIvAccess*>(s->accesses->entries[i]);
+      ASSERT_NE(rec->considered, nullptr);
+      double searched = 0;
+      for (int32_t j = 0; j < rec->considered->count; ++j) {
+        auto* w = static_cast<QoTUtInterval*>(rec->considered->entries[j]);
+        EXPECT_GE(w->start, s->start);
+        EXPECT_LE(w->stop, s->stop);
+        searched += w->stop - w->start;
+      }
+      EXPECT_LE(searched, 86400.0) << number;
+      for (int32_t j = 0; j < times->count; ++j) {
+        auto* iv = static_cast<QoTUtInterval*>(times->entries[j]);
+        bool held = false;
+        for (int32_t k = 0; k < rec->considered->count && !held; ++k) {
+          auto* w = static_cast<QoTUtInterval*>(rec->considered->entries[k]);
+          held = w->start <= iv->start && iv->stop <= w->stop;
+        }
+        EXPECT_TRUE(held) << number << " " << iv->start - epoch;
+      }
+    }
     // every stretch the reference finds within 5 km is one access interval, which begins
     // and ends where the stretch does; and there are no others
     EXPECT_EQ(2 * static_cast<size_t>(times->count), p.crossings.size()) << number;
@@ -576,14 +605,7 @@ class CloseAppRuns : public CloseAppReference {
     QoUtPctCmpltResetForTest();
     CloseAppReference::TearDown();
   }
-  QoTCaSettings* Ready(double hours = 24) {
-    QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
-    QoCaSetDatabase(s, tce);
-    s->start = epoch;
-    s->stop = epoch + hours * 3600.0;
-    s->range = 5000.0;
-    return s;
-  }
+  QoTCaSettings* Ready(double hours = 24) { return Configure(sat, hours * 3600.0); }
   static std::vector<std::string> Kept(const QoTCaSettings* s) {
     std::vector<std::string> out;
     QoErr e = 0;
@@ -628,6 +650,62 @@ TEST_F(CloseAppRuns, RunCases) {
   EXPECT_EQ(lv->useOrbitPath, 0);
   EXPECT_EQ(lv->useTime, 0);
   EXPECT_EQ(s->useOrbitPath, 1);
+}
+
+// Two primaries on one orbit: the second run answers what the first did, as in a fresh
+// scenario; nothing of the first run (its satellites, their accesses) changes the second's.
+TEST_F(CloseAppRuns, ASecondRunEqualsAFreshOne) {
+  const std::string twin = std::string(cattest::kSc) + "/Satellite/twin";
+  QoErr err = 0;
+  QoUtCreateInst((std::string(cattest::kSc) + "/Satellite").c_str(), "twin", err);
+  ASSERT_EQ(err, 0u);
+  {
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
+    ASSERT_NE(sets, nullptr);
+    ExecFirst(twin.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(sets->entries[0]), err);
+    auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(twin.c_str(), err));
+    QoTUtInterval day{epoch, epoch + 86400.0, 0, nullptr};
+    QoVePathPropagate(&veh->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
+    QoUtListDelete(sets, err);
+    ASSERT_EQ(err, 0u);
+  }
+  // per target: its intervals and each one's least range and its time
+  auto run = [&](const std::string& primary) {
+    QoErr e = 0;
+    QoCaCloseApproach(Configure(primary, 86400.0), 0, e);
+    EXPECT_EQ(e, 0u);
+    std::map<std::string, std::vector<double>> out;
+    auto* details = reinterpret_cast<QoTList*>(ExecFirst(primary.c_str(), QO_LOCAL, "DetailsList", 0, e));
+    for (int32_t k = 0; details && k < details->count; ++k) {
+      auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
+      char* p = QoUtGetInstPath(d->target, e);
+      std::string name = p ? p : "";
+      QoMMemFree(p, e);
+      auto& v = out[name.substr(name.rfind('/') + 1)];
+      v.insert(v.end(), {d->start - epoch, d->stop - epoch, d->minRangeTime - epoch, d->minRange});
+    }
+    QoUtListDelete(details, e);
+    return out;
+  };
+  const auto first = run(sat);
+  ASSERT_EQ(first.size(), 10u);
+  const auto second = run(twin);
+  ASSERT_EQ(second.size(), first.size());
+  for (const auto& [name, v] : first) {
+    ASSERT_EQ(second.count(name), 1u) << name;
+    const std::vector<double>& w = second.at(name);
+    ASSERT_EQ(w.size(), v.size()) << name;
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(w[i], v[i], 1e-6) << name << " value " << i;
+  }
+  // the satellites of the first run were used again as they were: one element set each
+  for (const auto& [name, v] : first) {
+    QoErr e = 0;
+    auto* veh = reinterpret_cast<QoTVehicle*>(
+        QoUtGetInstData((std::string(cattest::kSc) + "/Satellite/" + name).c_str(), e));
+    ASSERT_NE(veh, nullptr) << name;
+    EXPECT_EQ(veh->path.elemSets ? veh->path.elemSets->count : 0, 1) << name;
+  }
 }
 
 TEST_F(CloseAppRuns, ACancelAtEveryStageEndsInterrupted) {
@@ -704,6 +782,120 @@ TEST_F(CloseAppReference, TheSameAnswerForAnyNumberOfWorkers) {
   EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 10);
   EXPECT_EQ(chain(2), one);
   EXPECT_EQ(chain(7), one);
+}
+
+}  // namespace
+
+namespace {
+
+// Each window's least range against brute force: python3-sgp4 sampled each second over three
+// days, every local minimum refined to 0.01 ms, the least of those inside a window. Steep
+// crossings (up to 140 deg apart, half a second within range) and two companions within range
+// the whole time, whose range has a minimum every revolution.
+struct RefMinimum {
+  int32_t number;
+  double start, stop, when, least;
+  int32_t minima;
+  double speed;  // relative speed at the minimum, m/s
+};
+
+class CloseAppMinima : public CloseApp {
+ protected:
+  double epoch = 0;
+  std::string tce;
+  std::vector<RefMinimum> ref;
+  void SetUp() override {
+    CloseApp::SetUp();
+    tce = cattest::TestData() + "/catalog/minima.tce";
+    std::ifstream in(cattest::TestData() + "/catalog/minima.txt");
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream ss(line);
+      RefMinimum r{};
+      ss >> r.number >> r.start >> r.stop >> r.when >> r.least >> r.minima >> r.speed;
+      ref.push_back(r);
+    }
+    ASSERT_GE(ref.size(), 40u);
+    QoErr err = 0;
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
+    ASSERT_NE(sets, nullptr);
+    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(sets->entries[0]), err);
+    QoTTleElem el{};
+    QoAsMSGP4ParseTle(static_cast<QoTTle*>(sets->entries[0]), &el, err);
+    epoch = el.epoch;
+    auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), err));
+    QoTUtInterval days{epoch, epoch + 3 * 86400.0, 0, nullptr};
+    QoVePathPropagate(&veh->path, &days, QO_VE_PATH_ORBIT, "MSGP4", err);
+    QoUtListDelete(sets, err);
+    ASSERT_EQ(err, 0u);
+  }
+};
+
+TEST_F(CloseAppMinima, EveryWindowsLeastRangeOnTheModel) {
+  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
+  QoCaSetDatabase(s, tce);
+  s->start = epoch;
+  s->stop = epoch + 3 * 86400.0;
+  s->range = 5000.0;
+  QoErr err = 0;
+  QoCaCloseApproach(s, 0, err);
+  ASSERT_EQ(err, 0u);
+  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  ASSERT_NE(details, nullptr);
+  std::map<QoWord, int32_t> numbers;
+  for (int32_t k = 0; k < details->count; ++k) {
+    auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
+    QoErr e = 0;
+    char* p = QoUtGetInstPath(d->target, e);
+    ASSERT_NE(p, nullptr);
+    numbers[d->target] = std::atoi(std::strrchr(p, '/') + 1);
+    QoMMemFree(p, e);
+  }
+  int32_t companions = 0, steep = 0;
+  double worstTime = 0, worstRange = 0;
+  for (const RefMinimum& r : ref) {
+    SCOPED_TRACE(std::to_string(r.number) + " at " + std::to_string(r.when));
+    const QoTCaDetail* found = nullptr;
+    for (int32_t k = 0; k < details->count; ++k) {
+      auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
+      if (numbers[d->target] == r.number && d->start - epoch <= r.when && d->stop - epoch >= r.when) found = d;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_NEAR(found->minRange, r.least, 0.1);
+    worstRange = std::max(worstRange, std::fabs(found->minRange - r.least));
+    // the time to 0.1 ms where the minimum is sharp enough to tell it: near it the range
+    // grows as v^2 dt^2 / 2d, and the models' last digits (a micrometre) hide a slow pass's
+    // minimum over sqrt(2 d 1e-6) / v
+    const double known = std::max(1e-4, std::sqrt(2.0 * r.least * 1e-6) / r.speed);
+    EXPECT_NEAR(found->minRangeTime - epoch, r.when, known);
+    if (r.minima > 1) {
+      ++companions;  // the minimum every revolution: the least is the right revolution's
+    } else {
+      ++steep;
+      if (known == 1e-4) worstTime = std::max(worstTime, std::fabs(found->minRangeTime - epoch - r.when));
+    }
+  }
+  // the accesses were searched over the conjunction windows only: for the steep crossings a
+  // small part of the three days, for the companions all of it
+  for (int32_t i = 0; i < s->accesses->count; ++i) {
+    auto* rec = static_cast<const QoTIvAccess*>(s->accesses->entries[i]);
+    ASSERT_NE(rec->considered, nullptr);
+    double searched = 0;
+    for (int32_t j = 0; j < rec->considered->count; ++j) {
+      auto* w = static_cast<QoTUtInterval*>(rec->considered->entries[j]);
+      searched += w->stop - w->start;
+    }
+    const int32_t number = numbers[rec->toData];
+    if (number > 900) EXPECT_EQ(searched, 3 * 86400.0) << number;
+    else EXPECT_LT(searched, 0.1 * 3 * 86400.0) << number;
+  }
+  EXPECT_EQ(companions, 2);
+  EXPECT_GE(steep, 40);
+  // one detail a window: as many as the reference has
+  EXPECT_EQ(details->count, static_cast<int32_t>(ref.size()));
+  std::printf("steep crossings: %d, worst time %.6f s; worst least range %.4f m\n", steep, worstTime, worstRange);
+  QoUtListDelete(details, err);
 }
 
 }  // namespace

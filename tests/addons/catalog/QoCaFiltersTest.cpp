@@ -1,5 +1,6 @@
 // The conjunction filters' pieces against closed forms and brute force.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -423,6 +424,39 @@ TEST_F(CaFilters, TheChainMissesNoConjunctionOfACrossingCatalogue) {
               worstWhen, worstMiss);
   EXPECT_EQ(chain("2", nullptr), one);
   EXPECT_EQ(chain("8", nullptr), one);
+}
+
+}  // namespace
+
+namespace {
+
+// The filters take as many workers as the process may use processors: under a CPU affinity of
+// two, two, however many the machine has; PYX_JOBS and a count set in code still win.
+TEST(CaWorkers, TheCountFollowsTheCpuAffinity) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor: no narrower affinity to set";
+  const char* jobs = std::getenv("PYX_JOBS");
+  const std::string saved = jobs ? jobs : "";
+  unsetenv("PYX_JOBS");
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < 2; ++c)
+    if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++taken;
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  const int32_t underTwo = QoCaWorkers();
+  setenv("PYX_JOBS", "3", 1);
+  const int32_t byJobs = QoCaWorkers();
+  QoCaSetWorkers(5);
+  const int32_t set = QoCaWorkers();
+  QoCaSetWorkers(0);
+  sched_setaffinity(0, sizeof all, &all);
+  if (jobs) setenv("PYX_JOBS", saved.c_str(), 1);
+  else unsetenv("PYX_JOBS");
+  EXPECT_EQ(underTwo, 2);
+  EXPECT_EQ(byJobs, 3);
+  EXPECT_EQ(set, 5);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""REPORT SAVEAS of "Fixed Position" through the program's own path, over row counts: time and
+peak memory.
+
+Usage: report_saveas_rows.py PYX_BINARY DATA_DIR [REPETITIONS] [ROWS ...]
+
+A command file loads the default scenario and saves the day of Sat1's "Fixed Position" rows
+with a step that gives ROWS rows (default 125000 250000 500000 1000000). Each count is run
+REPETITIONS times (default 3) with pyx --run under /usr/bin/time -v; printed are the medians of
+the wall time, the CPU time and the peak resident memory, beside the floor (the same command
+file without the REPORT), the file's size, and the growth exponents of the report's share
+(time and memory less the floor's) from the first count to the last.
+"""
+import growth
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PYX, DATA = sys.argv[1], sys.argv[2]
+REPS = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+ROWS = [int(r) for r in sys.argv[4:]] or [125000, 250000, 500000, 1000000]
+DAY = '"1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"'
+
+
+def run(argv, env, cwd):
+    """Wall seconds, CPU seconds and peak resident megabytes of one child, and its output."""
+    t0 = time.monotonic()
+    p = subprocess.run(["/usr/bin/time", "-v"] + argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wall = time.monotonic() - t0
+    err = p.stderr.decode(errors="replace")
+    if p.returncode != 0:
+        raise RuntimeError("%s ended with %d:\n%s" % (argv[0], p.returncode, (p.stdout.decode() + err)[-2000:]))
+    field = lambda name: float(re.search(re.escape(name) + r":\s*([0-9.]+)", err).group(1))
+    cpu = field("User time (seconds)") + field("System time (seconds)")
+    return wall, cpu, field("Maximum resident set size (kbytes)") / 1024.0, p.stdout.decode(errors="replace") + err
+
+
+def main():
+    tmp = tempfile.mkdtemp(prefix="pyx_saveas_rows_")
+    try:
+        env = dict(os.environ, PYX_HOME=DATA, HOME=tmp, XDG_DATA_HOME=tmp + "/data",
+                   XDG_CONFIG_HOME=tmp + "/config", TMPDIR=tmp, QT_QPA_PLATFORM="offscreen")
+        head = "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
+        with open(os.path.join(tmp, "floor"), "w") as f:
+            f.write(head)
+        out_file = os.path.join(tmp, "fixed.txt")
+        rows = []
+        for n in ROWS:
+            step = 86400.0 / (n - 1)
+            with open(os.path.join(tmp, "run"), "w") as f:
+                f.write(head + 'REPORT */Satellite/Sat1 SAVEAS "Fixed Position" %s %s %.9f\n' % (out_file, DAY, step))
+            ours, floor = [], []
+            size = 0
+            for _ in range(REPS):
+                w, c, m, out = run([PYX, "--run", "run"], env, tmp)
+                if "2 commands, 0 failed" not in out:
+                    raise RuntimeError("the run failed:\n" + out[-2000:])
+                size = os.path.getsize(out_file)
+                os.remove(out_file)
+                ours.append((w, c, m))
+                floor.append(run([PYX, "--run", "floor"], env, tmp)[:3])
+            med = lambda xs, i: statistics.median(x[i] for x in xs)
+            rows.append((n, med(ours, 0), med(ours, 1), med(ours, 2), med(floor, 0), med(floor, 2), size))
+        load = os.getloadavg()[0]
+        print('REPORT SAVEAS "Fixed Position", pyx --run (medians of %d, load %.1f):' % (REPS, load))
+        print("     rows   wall s    CPU s   peak MB | floor wall s  floor MB |  file MB")
+        for n, w, c, m, fw, fm, size in rows:
+            print("  %7d %8.2f %8.2f %9.1f | %12.2f %9.1f | %8.1f" % (n, w, c, m, fw, fm, size / 1e6))
+        if len(rows) < 2:
+            return
+        (n0, *_), (n1, *_) = rows[0], rows[-1]
+        et, em = growth.exponents(rows)
+        print("  exponents from %d to %d rows, the report less the floor: time %.2f, memory %.2f" % (n0, n1, et, em))
+        print("  the report's own peak memory at %d rows: %.1f MB" % (n1, rows[-1][3] - rows[-1][5]))
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+main()

@@ -1,0 +1,396 @@
+// A report saved to a file a slice of rows at a time: the providers are asked for a slice of
+// the sample times, the slice is laid out and written, and its data freed before the next.
+// The column widths come from the values of every row, so a first walk over the slices takes
+// the widths only; a second writes. The file holds the bytes the whole build would.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "platform/PxConfig.h"
+#include "platform/PxTemp.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRptProgress.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+constexpr const char* kSource = "QoRptStream.cpp";
+constexpr int64_t kSliceRows = 8192;
+constexpr size_t kFlushBytes = 64 * 1024;  // written in pieces of about this size
+
+int64_t gSliceRows = kSliceRows;
+QoTRptStreamCounts gCounts;
+
+int32_t Count(const QoTList* l) { return l ? l->count : 0; }
+template <class T>
+T* At(const QoTList* l, int32_t i) {
+  return static_cast<T*>(l->entries[i]);
+}
+
+template <class F>
+void EachElement(QoTRptSection* sec, F f) {
+  for (int32_t l = 0; l < Count(sec->Lines); ++l) {
+    QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+    for (int32_t k = 0; k < Count(els); ++k) f(At<QoTRptElement>(els, k));
+  }
+}
+
+bool Sampled(const QoTRptSection* sec) { return (sec->PropMask & QO_RP_TIME_SAMPLED) != 0; }
+
+// A section whose rows may go in slices: sampled over one given interval at a given step,
+// without statistics (they are of every row).
+bool Sliceable(QoTRptSection* sec) {
+  if (!Sampled(sec) || Count(sec->Intervals) != 1 || !sec->Granularity) return false;
+  bool stats = false;
+  EachElement(sec, [&](QoTRptElement* el) { stats = stats || (el->SumRequestMask && *el->SumRequestMask); });
+  return !stats;
+}
+
+void ClearData(QoTRptSection* sec) {
+  EachElement(sec, [](QoTRptElement* el) {
+    QoErr e = 0;
+    QoRptElementDataDelete(el, e);
+    el->Data = nullptr;
+  });
+  if (sec->SetNames) {
+    QoErr e = 0;
+    QoUtListDelete(sec->SetNames, e);
+    sec->SetNames = nullptr;
+  }
+}
+
+// The style's passes over one section alone.
+bool Fetch(QoTRptStyle* style, QoTRptSection* sec, QoErr& err) {
+  ClearData(sec);
+  QoErr e = 0;
+  QoTList* one = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  QoUtListAddEntry(sec, one, e);
+  QoTList* all = style->Sections;
+  style->Sections = one;
+  const auto quiet = static_cast<QoWord>(-1);
+  QoTList* requests = QoRptProcessElements(style, quiet, err);
+  if (!err) QoRptCallServices(requests, err);
+  if (!err) QoRptFillElements(style, requests, quiet, err);
+  if (requests) QoUtListDelete(requests, e);
+  if (!err) QoRptConvertElements(style, quiet, err);
+  style->Sections = all;
+  QoUtListDeleteShallow(one, e);
+  return !err;
+}
+
+// The bytes the section's data holds: values, converted values, text pointers, independent
+// values and the texts.
+size_t DataBytes(QoTRptSection* sec) {
+  size_t n = 0;
+  EachElement(sec, [&](QoTRptElement* el) {
+    for (int32_t p = 0; p < Count(el->Data); ++p) {
+      auto* d = At<QoTRptElemData>(el->Data, p);
+      n += static_cast<size_t>(d->count) * (4 * sizeof(double));
+      for (int32_t j = 0; d->texts && j < d->count; ++j) n += d->texts[j] ? std::strlen(d->texts[j]) + 1 : 0;
+    }
+  });
+  return n;
+}
+
+// What a slice gave: its rows, and whether it is of the shape a slice may have (each element
+// one piece of rows, every row at its time, after the times of the slice before).
+struct Slice {
+  bool ok = true, any = false;
+  int64_t rows = 0;
+  double first = 0, last = 0;
+  std::vector<int32_t> labelWidths;
+};
+
+Slice Look(QoTRptSection* sec) {
+  Slice s;
+  if (sec->SetNames) s.ok = false;
+  bool have = false;
+  EachElement(sec, [&](QoTRptElement* el) {
+    s.labelWidths.push_back(el->LabelWidth);
+    const int32_t pieces = Count(el->Data);
+    if (pieces > 1) s.ok = false;
+    if (pieces != 1) return;
+    auto* d = At<QoTRptElemData>(el->Data, 0);
+    if (!d->indepValues || d->count < 1) {
+      s.ok = false;
+      return;
+    }
+    s.any = true;
+    s.rows = std::max<int64_t>(s.rows, d->count);
+    for (int32_t j = 1; j < d->count; ++j)
+      if (!(d->indepValues[j] > d->indepValues[j - 1])) s.ok = false;
+    const double a = d->indepValues[0], b = d->indepValues[d->count - 1];
+    s.first = have ? std::min(s.first, a) : a;
+    s.last = have ? std::max(s.last, b) : b;
+    have = true;
+  });
+  return s;
+}
+
+// The lines of the report as the whole build joins them: each with a line end, the first
+// pushed to the widest line's right edge when the date stands there. With the date, the
+// lines after the first wait in a temporary file until the width is known.
+class Sink {
+ public:
+  bool Open(const std::string& file, bool dateRight) {
+    dateRight_ = dateRight;
+    if ((rc_ = out_.open(file)) != 0) return false;
+    if (dateRight_) {
+      if (pyx::platform::makeTempFile(pyx::platform::tempDir(), spoolPath_) != 0) return false;
+      spool_ = std::fopen(spoolPath_.c_str(), "w+b");
+      if (!spool_) return false;
+    }
+    return true;
+  }
+  ~Sink() {
+    if (spool_) std::fclose(spool_);
+    if (!spoolPath_.empty()) std::remove(spoolPath_.c_str());
+    if (!done_) out_.abandon();
+  }
+  // Takes the text's lines out of it and writes them.
+  void Drain(QoTRptText* text) {
+    const int32_t n = Count(text->lines);
+    for (int32_t i = 0; i < n; ++i) {
+      const char* line = At<char>(text->lines, i);
+      if (dateRight_ && !haveFirst_) {
+        first_ = line;
+        haveFirst_ = true;
+        continue;
+      }
+      buffer_ += line;
+      buffer_ += '\n';
+    }
+    QoErr e = 0;
+    QoUtListDelete(text->lines, e);
+    text->lines = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+    if (buffer_.size() >= kFlushBytes) Flush();
+  }
+  size_t Buffered() const { return buffer_.capacity() + first_.capacity(); }
+  void Abandon() {
+    out_.abandon();
+    done_ = true;
+  }
+  // 0 or an errno.
+  int Commit(int32_t width) {
+    Flush();
+    if (dateRight_ && !rc_) {
+      if (haveFirst_) {
+        std::string head(static_cast<size_t>(std::max<int64_t>(0, width - static_cast<int64_t>(first_.size()))), ' ');
+        head += first_;
+        head += '\n';
+        Write(head);
+      }
+      std::fflush(spool_);
+      std::rewind(spool_);
+      std::vector<char> chunk(1u << 20);
+      size_t got = 0;
+      while ((got = std::fread(chunk.data(), 1, chunk.size(), spool_)) > 0) Write(std::string_view(chunk.data(), got));
+      if (std::ferror(spool_) && !rc_) rc_ = EIO;
+    }
+    done_ = true;
+    if (rc_) {
+      out_.abandon();
+      return rc_;
+    }
+    return out_.commit();
+  }
+
+ private:
+  void Write(std::string_view bytes) {
+    if (!rc_) rc_ = out_.write(bytes);
+  }
+  void Flush() {
+    if (buffer_.empty()) return;
+    if (dateRight_) {
+      if (spool_ && std::fwrite(buffer_.data(), 1, buffer_.size(), spool_) != buffer_.size() && !rc_) rc_ = EIO;
+    } else {
+      Write(buffer_);
+    }
+    buffer_.clear();
+  }
+  pyx::platform::AtomicFile out_;
+  std::string spoolPath_, first_, buffer_;
+  FILE* spool_ = nullptr;
+  bool dateRight_ = false, haveFirst_ = false, done_ = false;
+  int rc_ = 0;
+};
+
+size_t LineBytes(const QoTRptText* text) {
+  size_t n = 0;
+  for (int32_t i = 0; i < Count(text->lines); ++i) n += std::strlen(At<char>(text->lines, i)) + 1 + sizeof(void*);
+  return n;
+}
+
+// The section's passes over the samples of slice i alone.
+bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, int64_t i, QoErr& err) {
+  w.first = i * gSliceRows;
+  w.used = 0;
+  QoUtIntervalSetSampleWindow(&w);
+  const bool fetched = Fetch(style, sec, err);
+  QoUtIntervalSetSampleWindow(nullptr);
+  return fetched;
+}
+
+// One sliced section, both walks. 1: written; 0: not of a shape slices can take (nothing of
+// it written); -1: failed with err.
+int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text, Sink& sink,
+                      QoWord progress, int64_t& rowsOut, QoErr& err) {
+  const auto* iv = At<QoTUtInterval>(sec->Intervals, 0);
+  QoTUtSampleWindow w;
+  w.start = iv->start;
+  w.stop = iv->stop;
+  w.step = *sec->Granularity;
+  w.count = gSliceRows;
+  // the first walk: the widths, the slices and their shape
+  std::vector<int64_t> rows;
+  std::vector<int32_t> labelWidths;
+  double last = 0;
+  for (int64_t i = 0;; ++i) {
+    if (!FetchSlice(style, sec, w, i, err)) return -1;
+    const Slice s = Look(sec);
+    gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered());
+    if (!s.ok || !w.used || s.rows > gSliceRows) return 0;
+    if (i == 0) labelWidths = s.labelWidths;
+    if (!s.any) {
+      if (i == 0) return 0;
+      break;
+    }
+    if (labelWidths != s.labelWidths || (i > 0 && !(s.first > last))) return 0;
+    last = s.last;
+    rows.push_back(s.rows);
+    if (s.rows < gSliceRows) break;
+    if (progress && progress != static_cast<QoWord>(-1)) {
+      QoErr state = 0;
+      QoRptProgressUpdate(50.0 * static_cast<double>(i + 1) / static_cast<double>(i + 2), "Measuring the rows...",
+                          progress, state);
+      if (state == QO_RPT_ERR_CANCELLED) return err = QO_RPT_ERR_CANCELLED, -1;
+    }
+  }
+  // the second: the rows written
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!FetchSlice(style, sec, w, static_cast<int64_t>(i), err)) return -1;
+    const Slice s = Look(sec);
+    if (!s.ok || s.rows != rows[i]) return 0;
+    QoErr we = 0;
+    QoRptWriteSectionPart(path, text, sec, 1, style->ServiceRequests, "    ", 0, i == 0 ? 1 : 0, we);
+    gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered());
+    sink.Drain(text);
+    rowsOut += s.rows;
+    ++gCounts.slices;
+    if (progress && progress != static_cast<QoWord>(-1)) {
+      char msg[64];
+      std::snprintf(msg, sizeof msg, "Writing slice %zu of %zu...", i + 1, rows.size());
+      QoErr state = 0;
+      QoRptProgressUpdate(50.0 + 50.0 * static_cast<double>(i + 1) / static_cast<double>(rows.size()), msg, progress,
+                          state);
+      if (state == QO_RPT_ERR_CANCELLED) return err = QO_RPT_ERR_CANCELLED, -1;
+    }
+  }
+  ClearData(sec);
+  return 1;
+}
+
+}  // namespace
+
+void QoRptStreamSetSliceRowsForTest(int64_t rows) { gSliceRows = rows > 0 ? rows : kSliceRows; }
+void QoRptStreamDisableForTest(bool off) { gSliceRows = off ? 0 : kSliceRows; }
+const QoTRptStreamCounts& QoRptStreamCountsOfLast() { return gCounts; }
+
+int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* fileName, QoErr& err) {
+  err = 0;
+  gCounts = {};
+  if (!path || !style || !fileName || !*fileName || gSliceRows <= 0) return 0;
+  // a post-processor of the built report is handed the whole text
+  if (QoTRptPostProc* pp = QoRptStyleGetPostProc(style, QO_RPT_DEST_REPORT); pp && pp->Use && pp->ScriptName && *pp->ScriptName)
+    return 0;
+  bool any = false;
+  for (int32_t s = 0; s < Count(style->Sections); ++s) any = any || Sliceable(At<QoTRptSection>(style->Sections, s));
+  if (!any) return 0;
+  Sink sink;
+  if (!sink.Open(fileName, style->Date != 0)) return 0;  // the whole build says why
+  const QoRptProgressScope shown("Creating Report");
+  const QoWord progress = shown.handle;
+  QoTRptText* text = QoRptTextNew(0, 0, err);
+  if (!text) return 0;
+  struct FreeText {
+    QoTRptText* t;
+    ~FreeText() {
+      QoErr e = 0;
+      if (t->pages) QoUtListDelete(t->pages, e);
+      QoRptTextFree(t, e);
+    }
+  } freeText{text};
+  QoRptWriteHeader(path, style, text, err);
+  sink.Drain(text);
+  bool data = false;
+  const int32_t n = Count(style->Sections);
+  for (int32_t s = 0; s < n; ++s) {
+    auto* sec = At<QoTRptSection>(style->Sections, s);
+    QoRptWriteSectionPreamble(sec, text);
+    int64_t rows = 0;
+    int32_t r = 0;
+    if (Sliceable(sec)) {
+      r = SlicedSection(path, style, sec, text, sink, progress, rows, err);
+      data = data || rows > 0;
+    } else {
+      r = Fetch(style, sec, err) ? 1 : -1;
+      if (r == 1) {
+        EachElement(sec, [&](QoTRptElement* el) { data = data || Count(el->Data) > 0; });
+        QoErr we = 0;
+        QoRptWriteSection(path, text, sec, 1, style->ServiceRequests, "    ", 0, we);
+        gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered());
+        ClearData(sec);
+      }
+    }
+    if (r <= 0) {
+      // nothing is written; a failure (posted by the pass that failed, or the cancel) is the
+      // answer, as the whole build's would be; else the whole build takes the report
+      sink.Abandon();
+      QoErr e = 0;
+      for (int32_t k = 0; k < n; ++k) ClearData(At<QoTRptSection>(style->Sections, k));
+      QoRptClearElementData(style, e);
+      if (r < 0) {
+        if (!err) err = QO_RPT_ERR_MISSING;
+        return 1;
+      }
+      err = 0;
+      return 0;
+    }
+    if (s + 1 < n) {
+      QoErr e = 0;
+      QoRptTextAddLine(text, QoDbNewText("", e), e);
+      QoRptTextAddLine(text, QoDbNewText("", e), e);
+    }
+    sink.Drain(text);
+  }
+  if (!data) {
+    // no element got a value: the whole build answers as it does for that
+    sink.Abandon();
+    QoErr e = 0;
+    QoRptClearElementData(style, e);
+    return 0;
+  }
+  const int rc = sink.Commit(text->width);
+  QoErr e = 0;
+  QoMMemFree(style->ReportText, e);
+  style->ReportText = nullptr;
+  if (style->EngineList) QoUtListDelete(style->EngineList, e);
+  style->EngineList = text->pages;
+  text->pages = nullptr;
+  if (rc) {
+    err = rc == pyx::platform::kErrNotRegularFile ? QO_RPT_ERR_NOT_FOUND : static_cast<QoErr>(rc);
+    const std::string why = std::string("the report could not be saved: ") + pyx::platform::saveErrorText(rc);
+    QoUtErrorPostReason(err, kSource, __LINE__, fileName, why.c_str());
+    return 1;
+  }
+  QoErr pe = 0;
+  QoRptRunPostProcessor(style, QO_RPT_DEST_SAVE, fileName, 0, pe);
+  return 1;
+}
