@@ -143,6 +143,7 @@ class ReportReference : public AccessTree {
     QoIvAccessPath(fac.c_str(), sat.c_str(), slot, sizeof slot, name, sizeof name, err);
     access = std::string(slot) + "/" + name;
   }
+  void ExpectAerStyleSeenFromTheFacility(const std::string& path);
   QoTList* Windows() {
     QoTList* l = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e_);
     for (const RefIvRptReference::Window& w : ref.windows) {
@@ -216,8 +217,15 @@ TEST_F(ReportReference, AERAgainstSkyfieldUnderTheSameLightTime) {
 // The shipped "AER" style of an access, read as it ships: its elements, taken from the access
 // of the facility to the satellite, give the satellite as seen from the facility (the first
 // object of the access observes the second), as the reference computes it.
-TEST_F(ReportReference, TheShippedAerStyleGivesTheSecondObjectSeenFromTheFirst) {
-  std::ifstream in(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/AER.rst");
+TEST_F(ReportReference, TheShippedAerStylesGiveTheSecondObjectSeenFromTheFirst) {
+  for (const char* file : {"AER.rst", "AER.rsg"}) {
+    SCOPED_TRACE(file);
+    ExpectAerStyleSeenFromTheFacility(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/" + file);
+  }
+}
+
+void ReportReference::ExpectAerStyleSeenFromTheFacility(const std::string& path) {
+  std::ifstream in(path);
   ASSERT_TRUE(in.good());
   std::vector<std::string> services, elements;
   for (std::string line; std::getline(in, line);) {
