@@ -143,6 +143,7 @@ class ReportReference : public AccessTree {
     QoIvAccessPath(fac.c_str(), sat.c_str(), slot, sizeof slot, name, sizeof name, err);
     access = std::string(slot) + "/" + name;
   }
+  void ExpectAerStyleSeenFromTheFacility(const std::string& path);
   QoTList* Windows() {
     QoTList* l = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e_);
     for (const RefIvRptReference::Window& w : ref.windows) {
@@ -211,6 +212,54 @@ TEST_F(ReportReference, AERAgainstSkyfieldUnderTheSameLightTime) {
   RecordProperty("worst_angle_rad", std::to_string(worstAngle));
   RecordProperty("worst_range_m", std::to_string(worstRange));
   RecordProperty("worst_rate_m_s", std::to_string(worstRate));
+}
+
+// The shipped "AER" style of an access, read as it ships: its elements, taken from the access
+// of the facility to the satellite, give the satellite as seen from the facility (the first
+// object of the access observes the second), as the reference computes it.
+TEST_F(ReportReference, TheShippedAerStylesGiveTheSecondObjectSeenFromTheFirst) {
+  for (const char* file : {"AER.rst", "AER.rsg"}) {
+    SCOPED_TRACE(file);
+    ExpectAerStyleSeenFromTheFacility(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/" + file);
+  }
+}
+
+void ReportReference::ExpectAerStyleSeenFromTheFacility(const std::string& path) {
+  std::ifstream in(path);
+  ASSERT_TRUE(in.good());
+  std::vector<std::string> services, elements;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string key, value;
+    words >> key >> value;
+    if (key == "BEGIN" || key == "END" || value.empty()) continue;
+    if (key == "Service") services.push_back(value);
+    if (key == "Element") elements.push_back(value);
+  }
+  ASSERT_EQ(services.size(), elements.size());
+  const std::vector<std::string> want{"Time", "Azimuth", "Elevation", "Range"};
+  ASSERT_EQ(elements, want);
+  for (const std::string& sv : services) EXPECT_EQ(sv, "InviewAER");
+  double step = 60;
+  QoTList* windows = Windows();
+  const Rows r = Fetch(access, services[0].c_str(), windows, &step,
+                       {elements[0].c_str(), elements[1].c_str(), elements[2].c_str(), elements[3].c_str()},
+                       {false, false, false, false});
+  QoUtListDelete(windows, e_);
+  ASSERT_EQ(r.kind, 0);
+  std::vector<std::vector<double>> ref6;
+  for (const RefIvRptReference::Window& w : ref.windows) ref6.insert(ref6.end(), w.aer.begin(), w.aer.end());
+  ASSERT_EQ(r.reals[0].size(), ref6.size());
+  int above = 0;
+  for (size_t i = 0; i < ref6.size(); ++i) {
+    EXPECT_NEAR(std::remainder(r.reals[1][i] - ref6[i][1], 2 * kPi()), 0.0, 1e-8) << ref6[i][0];
+    EXPECT_NEAR(r.reals[2][i], ref6[i][2], 1e-8) << ref6[i][0];
+    EXPECT_NEAR(r.reals[3][i], ref6[i][3], 1e-3) << ref6[i][0];
+    // seen from the facility the satellite stands above its elevation mask; the facility
+    // seen from the satellite would lie below the satellite's horizontal
+    above += r.reals[2][i] >= ref.minEl * kDeg - 1e-9;
+  }
+  EXPECT_EQ(above, static_cast<int>(ref6.size()));
 }
 
 TEST_F(ReportReference, EventTimesAgainstRefinedCulminations) {

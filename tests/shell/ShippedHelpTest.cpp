@@ -73,6 +73,34 @@ TEST(ShippedHelp, EveryLinkIsAPageAndEveryPageIsReachedFromTheIndex) {
   }
 }
 
+// The models page of the help is docs/models.md as it stands (tools/models/models_help.py
+// writes it): the text of its <pre>, unescaped, is the document word for word, and the
+// contents page links it.
+TEST(ShippedHelp, TheModelsPageIsTheModelsDocument) {
+  const std::string page = Read(kShipped + "/MODELS/models.html");
+  const std::string doc = Read(std::string(PYX_SOURCE_DATA_DIR) + "/../docs/models.md");
+  ASSERT_FALSE(doc.empty());
+  const size_t from = page.find("<pre>\n"), to = page.rfind("</pre>");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string text = page.substr(from + 6, to - from - 6);
+  for (const auto& [entity, c] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#x27;", "'"}, {"&amp;", "&"}}) {
+    std::string out;
+    for (size_t at = 0;;) {
+      const size_t hit = text.find(entity, at);
+      out += text.substr(at, hit == std::string::npos ? std::string::npos : hit - at);
+      if (hit == std::string::npos) break;
+      out += c;
+      at = hit + entity.size();
+    }
+    text = out;
+  }
+  EXPECT_EQ(text, doc) << "data/PyxData/Help/MODELS/models.html differs from docs/models.md: run "
+                          "tools/models/models_help.py on the source tree";
+  EXPECT_TRUE(Links("index.html").count("MODELS/models.html"));
+}
+
 class ShippedHelpButtons : public caui::ClsAppPages {
  protected:
   pyx::platform::RecordingLauncher launcher;

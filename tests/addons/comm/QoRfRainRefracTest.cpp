@@ -223,6 +223,18 @@ TEST_F(Refraction, LinesOfSight) {
   // 4/3: straight up is 90 degrees; a target at the site's height dips by d / (2 (Re + hs))
   at(90, 5e5, t);
   EXPECT_NEAR(QoRfRefractedElevation(&fourThirds, earth, site, t, e), kPiRfRainRefrac / 2, 1e-6);
+  // (a target 1 and 3 degrees east at the same height: on the sphere of 4/3 of the Earth's
+  // equatorial radius the chord of length d leaves the horizontal by asin(d / (2 (4/3 Re + hs))),
+  // three quarters of the dip the Earth's own sphere gives)
+  const double re = 6378137.0 * 4 / 3;
+  for (double dlon : {1.0, 3.0}) {
+    const double far[3] = {0, dlon * kDegRfRainRefrac, 1000};
+    double ft[3];
+    QoAsCb1PtLLAToCart(earth, far, nullptr, ft, nullptr, e);
+    const double d = std::hypot(ft[0] - site[0], ft[1] - site[1], ft[2] - site[2]);
+    EXPECT_NEAR(QoRfRefractedElevation(&fourThirds, earth, site, ft, e), -std::asin(d / (2 * (re + 1000))), 1e-9)
+        << dlon;
+  }
   // a target beyond the far side of the Earth is blocked, however near the exit it lies
   at(-5, 1e7, t);
   EXPECT_EQ(QoRfLineOfSight(&itu, earth, site, t, e), 0);

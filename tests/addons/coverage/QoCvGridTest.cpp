@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <map>
 
 #include "CoverageTestGrid.h"
 #include "astro/bodies/QoAsCbArea.h"
@@ -382,6 +383,51 @@ TEST(QoCvGrid, StatusBitsComeFromTheWholeWord) {
   EXPECT_EQ(QoCvReturnStatusBit(&d, 4), 0xFFFFFFFBu);
   EXPECT_EQ(QoCvReturnStatusBit(&d, 4), 4u);  // not taken: answered as it is
   EXPECT_EQ(QoCvGetStatusBit(&d), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// The LATLON resolution lays rows of equal latitude steps; along a row the longitude step
+// widens as one over the cosine of the latitude of the row's region band, so that cells keep
+// about equal areas. Counted here from that rule alone for the default grid (6 degrees): a
+// point at each pole for the cap of half a band, then bands of 18 degrees from 81 S to 81 N,
+// each of round(360 cos(centre) / 18) cells holding three rows of three points.
+TEST(QoCvGrid, LatLonResolutionLaysEqualAngleRowsOfWideningLongitudeSteps) {
+  cvtest::Registries reg;
+  cvtest::Grid g("Global", 6);
+  ASSERT_EQ(g.Build(), 0u);
+  std::map<long, std::vector<double>> rows;  // milli-degrees of latitude -> longitudes
+  for (int32_t i = 0; i < g.d.grid.regions->count; ++i)
+    for (QoTCvPoint* p : cvtest::Points(g.Region(i)))
+      rows[std::lround(p->latitude / cvtest::kDeg * 1000)].push_back(p->longitude / cvtest::kDeg);
+  std::map<long, size_t> want{{-90000, 1}, {90000, 1}};
+  size_t total = 2;
+  for (int b = 0; b < 9; ++b) {
+    const double centre = -72 + 18 * b;
+    const auto cells = static_cast<size_t>(std::lround(360 * std::cos(centre * cvtest::kDeg) / 18));
+    for (int k = -1; k <= 1; ++k) want[std::lround((centre + 6 * k) * 1000)] = 3 * cells;
+    total += 9 * cells;
+  }
+  size_t count = 0;
+  std::map<long, size_t> got;
+  for (const auto& [lat, lons] : rows) got[lat] = lons.size(), count += lons.size();
+  EXPECT_EQ(count, total);
+  EXPECT_EQ(count, 1136u);
+  EXPECT_EQ(got, want);
+  // the first row past the south pole sits at 78 S, one resolution step above the cap's
+  // edge at 81 S; its points are evenly spread, 20 degrees apart, the first at 10 E
+  const std::vector<double>& first = rows.at(-78000);
+  ASSERT_EQ(first.size(), 18u);
+  std::vector<double> lons = first;
+  std::sort(lons.begin(), lons.end());
+  for (size_t j = 0; j < lons.size(); ++j) EXPECT_NEAR(lons[j], 10 + 20.0 * j, 1e-9) << j;
+  // at the equator the step is the resolution itself
+  std::vector<double> eq = rows.at(0);
+  std::sort(eq.begin(), eq.end());
+  ASSERT_EQ(eq.size(), 60u);
+  for (size_t j = 0; j < eq.size(); ++j) EXPECT_NEAR(eq[j], 3 + 6.0 * j, 1e-9) << j;
 }
 
 }  // namespace

@@ -432,6 +432,43 @@ TEST_F(Truthful, AFitThatHasNotSettledSaysSo) {
   }
 }
 
+// A fit that diverges says so too: from a state hundreds of kilometres and metres a second
+// off, the linearised corrections overshoot and the weighted RMS grows from the a-priori
+// state's (the first inner iteration's, before its correction) to the last one's; allowed its
+// nineteen inner iterations, the pass says it failed to settle and the summary that
+// convergence was not achieved, and nothing claims convergence.
+TEST_F(Truthful, ADivergingFitDoesNotClaimToSettle) {
+  const Truth truth = ReadTruth();
+  Stations(truth);
+  Track(TruthDir() + "/seed1.trk", true);
+  const double wild[6] = {300e3, -320e3, 240e3, -300.0, 240.0, 320.0};
+  double wrms[2] = {0, 0};
+  int k = 0;
+  for (const int most : {1, 19}) {
+    SCOPED_TRACE(most);
+    StartFrom(truth, wild);
+    QoTODScenario* sc = Sc();
+    sc->arcMax1GlobalIter = most;
+    Perform(false);
+    wrms[k++] = sc->wrms;
+    const std::string run = apptest::ReadFile(scratch + "/PE_RunFi.txt");
+    const size_t at = run.find(" INNER ITERATIONS");
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = run.rfind(',', at);
+    EXPECT_EQ(std::atoi(run.substr(from + 1, at - from - 1).c_str()), most);
+    EXPECT_NE(run.find(" FAILED TO SETTLE IN THE INNER ITERATIONS"), std::string::npos);
+    EXPECT_EQ(run.find("CONVERGENCE OF THE INNER ITERATIONS"), std::string::npos);
+    EXPECT_EQ(sc->converged, 0);
+    const std::vector<Set> conv = Provide("ConvergenceSumm", {"Global Iterations", "Arc Iterations", "RMS"});
+    ASSERT_EQ(conv.size(), 1u);
+    EXPECT_NE(conv[0].name.find("convergence not achieved"), std::string::npos) << conv[0].name;
+    EXPECT_EQ(conv[0].name.find("convergence achieved"), std::string::npos) << conv[0].name;
+  }
+  std::printf("weighted RMS: a-priori state %.3f, after nineteen inner iterations %.3f\n", wrms[0], wrms[1]);
+  EXPECT_GT(wrms[0], 10.0);
+  EXPECT_GT(wrms[1], wrms[0]);
+}
+
 TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
   const Truth truth = ReadTruth();
   ASSERT_EQ(truth.stations.size(), 3u);
