@@ -398,8 +398,8 @@ void QoCvAccessFree(void* element, QoErr& err);
 // Lays the elements of an owning access list out in one run, in list order, for the walks
 // of the figures of merit; the computation does it for each point it searched. Order,
 // fields and ownership are unchanged, and each element is still freed on its own
-// (QoCvAccessFree). Views and empty lists are left alone; a run that cannot be had leaves
-// the list as it was.
+// (QoCvAccessFree); the list's slots are cut to its entries. Views and empty lists are left
+// alone; a run that cannot be had leaves the list as it was.
 void QoCvPackAccesses(QoTList* list, QoErr& err);
 // The elements the packed runs hold now (tests).
 int64_t QoCvPackedCount();

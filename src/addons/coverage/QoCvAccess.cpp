@@ -241,10 +241,26 @@ void QoCvAccessFree(void* element, QoErr& err) {
   else QoMMemFree(element, err);
 }
 
+namespace {
+
+// A packed list's slots cut to its entries: the list grew by doubling, and a grid's points keep
+// their lists for as long as the grid is computed, most of them never growing again.
+void Fit(QoTList* list) {
+  if (list->capacity <= list->count || (list->embedded & QO_LIST_EMBEDDED_ENTRIES)) return;
+  QoErr e = 0;
+  void* p = QoMMemRealloc(list->entries, sizeof(void*) * static_cast<size_t>(list->count), e);
+  if (!p) return;  // left as it was
+  list->entries = static_cast<void**>(p);
+  list->capacity = list->count;
+}
+
+}  // namespace
+
 void QoCvPackAccesses(QoTList* list, QoErr& err) {
   err = 0;
   // only a list that owns its elements through the store's free (never a view)
   if (!list || list->count == 0 || list->freeFn != QoCvAccessFree) return;
+  Fit(list);
   Store& st = Packed();
   bool packed = st.Find(list->entries[0]) >= 0;
   for (int32_t i = 1; packed && i < list->count; ++i) packed = list->entries[i] == At(list, i - 1) + 1;

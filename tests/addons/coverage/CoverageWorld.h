@@ -87,6 +87,19 @@ class CoverageWorld : public apptest::AppWorld {
     return d;
   }
 
+  // A band (MakeBand) with Sat1 and Cbers2 as its assets, not computed.
+  QoTCvDefinition* BandOfBoth(const std::string& name, double lo, double hi, double resDeg, double span) {
+    QoTCvDefinition* d = MakeBand(name, lo, hi, resDeg, span);
+    if (!d) return nullptr;
+    const std::string path = kCovSlot + "/" + name;
+    QoErr err = 0;
+    QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+    EXPECT_EQ(err, 0u);
+    QoCvAddAsset(path.c_str(), d, Data(kCbers), err);
+    EXPECT_EQ(err, 0u);
+    return d;
+  }
+
   // Every temporary object the computation may leave.
   std::vector<std::string> Temporaries() {
     std::vector<std::string> out;

@@ -138,7 +138,8 @@ TEST(QoCvCounts, LargestCountIsTheEventListsLargest) {
 
 // A packed list is one run in the list's order with the same fields, and every operation on
 // the grid's accesses goes on as on the list made element by element: deleting, trimming,
-// parking and restoring, merging, freeing. Once every list is gone the store holds none of them.
+// parking and restoring, merging, freeing; packed, its slots are as many as its entries. Once every
+// list is gone the store holds none of them.
 TEST(QoCvPacked, OneRunInListOrderThatEveryOperationKeeps) {
   QoErr e = 0;
   const int64_t heldBefore = QoCvPackedCount();
@@ -177,6 +178,9 @@ TEST(QoCvPacked, OneRunInListOrderThatEveryOperationKeeps) {
   EXPECT_FALSE(oneRun(plain.accesses));  // the heap's order is not the list's
   EXPECT_EQ(fields(packed), fields(plain));
   EXPECT_EQ(QoCvPackedCount(), heldBefore + 6);
+  // the slots cut to the entries: the list grew past them by doubling
+  EXPECT_GT(plain.accesses->capacity, 6);
+  EXPECT_EQ(packed.accesses->capacity, 6);
   const double span[2] = {9, 550};
   const std::pair<const char*, std::function<void(QoTCvPoint&)>> steps[] = {
       {"trim", [&](QoTCvPoint& p) { QoCvTrimAccesses(0, &p, const_cast<double*>(span), e); }},
@@ -193,6 +197,7 @@ TEST(QoCvPacked, OneRunInListOrderThatEveryOperationKeeps) {
   EXPECT_EQ(fields(packed), (std::vector<std::tuple<double, double, QoWord>>{{10, 20, 22}, {500, 550, 22}}));
   // packing a packed list again changes nothing, and a view is never packed
   QoCvPackAccesses(packed.accesses, e);
+  EXPECT_EQ(packed.accesses->capacity, packed.accesses->count);
   void* first = packed.accesses->entries[0];
   QoCvPackAccesses(packed.accesses, e);
   EXPECT_EQ(packed.accesses->entries[0], first);

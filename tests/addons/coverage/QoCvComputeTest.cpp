@@ -324,11 +324,9 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
 TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate) {
   pyxtest::CapturePosts(false);
   QoErr err = 0;
-  QoTCvDefinition* d = MakeBand("fits", -30, 30, 6, 86400);
+  QoTCvDefinition* d = BandOfBoth("fits", -30, 30, 6, 86400);
   ASSERT_NE(d, nullptr);
   const std::string path = kCovSlot + "/fits";
-  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
-  QoCvAddAsset(path.c_str(), d, Data(kCbers), err);
   const QoTCvMemoryEstimate m = QoCvEstimateMemory(d);
   EXPECT_EQ(m.objects, 2);
   EXPECT_NEAR(m.days, 1, 1e-12);
@@ -352,11 +350,9 @@ TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate)
   EXPECT_EQ(QoCvStoreBytes(d), expected);
   EXPECT_LT(static_cast<double>(QoCvStoreBytes(d)), m.bytes);
   // a computer of half the estimate refuses the same study
-  QoTCvDefinition* big = MakeBand("big", -30, 30, 6, 86400);
+  QoTCvDefinition* big = BandOfBoth("big", -30, 30, 6, 86400);
   ASSERT_NE(big, nullptr);
   const std::string bigPath = kCovSlot + "/big";
-  QoCvAddAsset(bigPath.c_str(), big, Data(kSat1), err);
-  QoCvAddAsset(bigPath.c_str(), big, Data(kCbers), err);
   QoCvSetMachineMemoryForTest(m.bytes / 2);
   const std::string reason = QoCvMemoryRefusal(big);
   pyxtest::Posts().clear();

@@ -248,12 +248,9 @@ TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
 // than half the lists' at rest, the intervals costing a few bytes more than the steps.
 TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
   QoErr err = 0;
-  QoTCvDefinition* d = MakeBand("store", -50, 50, 5, 86400);
+  QoTCvDefinition* d = BandOfBoth("store", -50, 50, 5, 86400);
   ASSERT_NE(d, nullptr);
-  const std::string path = kCovSlot + "/store";
-  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
-  QoCvAddAsset(path.c_str(), d, Data(kCbers), err);
-  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  QoCvComputeAccesses((kCovSlot + "/store").c_str(), d, nullptr, err);
   ASSERT_EQ(err, 0u);
   const std::vector<QoWord> objects = QoCvStoreObjects(d);
   ASSERT_EQ(objects.size(), 2u);
