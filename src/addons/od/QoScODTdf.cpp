@@ -1,6 +1,8 @@
 // The tracking-data formatting run: the run's description from the scenario's settings,
 // the batches of tdf, the merge, and the readers of tdf's run and summary files.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 
@@ -131,6 +133,9 @@ void ReadSummaryFile(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTO
       continue;
     }
     skipLine();
+    // a pass is numbered from 1 on, and the numbers go on across the batches: a number
+    // outside that is no pass line
+    if (v[0] < 1 || v[0] > INT32_MAX - static_cast<int64_t>(v[0] == 1 ? last : base)) continue;
     if (v[0] == 1) base = last;
     QoErr e = 0;
     auto* el = static_cast<QoTODTrkElement*>(QoMMemAlloc(1, sizeof(QoTODTrkElement), e));

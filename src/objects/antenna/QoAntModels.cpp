@@ -98,20 +98,25 @@ void SaveGaussian(FILE* s, QoTAntFileCtx* c, QoErr& err) { SaveAperture(s, c, "G
 void SaveParabolic(FILE* s, QoTAntFileCtx* c, QoErr& err) { SaveAperture(s, c, "Parabolic", err); }
 void SaveSquareHorn(FILE* s, QoTAntFileCtx* c, QoErr& err) { SaveAperture(s, c, "SquareHorn", err); }
 
-// A lobe gain of a pattern block: one outside its range is refused as the aperture's values
-// are (the load fails, saying where); false then.
-bool TakeGain(FILE* s, QoTAntFileCtx* ctx, const char* field, double v, double& gain) {
-  const std::string why = QoAntennaGainRefusal(field, v);
-  if (why.empty()) {
-    gain = v;
-    return true;
-  }
+// A value of a block refused: the load fails, saying where.
+void RefuseValue(FILE* s, QoTAntFileCtx* ctx, const std::string& why) {
   const long line = QoDbLineAt(s);
   ctx->refused = true;
   QoErr pe = 0;
   QoUtErrorPost(QO_ANT_ERR_NONE, "QoAntModels", __LINE__, 0, pe);
   if (ctx->path) QoUtErrorPost(QO_ANT_ERR_NONE, ctx->path, 0, 0, pe);
   QoUtErrorPost(QO_ANT_ERR_NONE, ("line " + std::to_string(line) + ": " + why).c_str(), 0, 0, pe);
+}
+
+// A lobe gain of a pattern block: one outside its range is refused as the aperture's values
+// are; false then.
+bool TakeGain(FILE* s, QoTAntFileCtx* ctx, const char* field, double v, double& gain) {
+  const std::string why = QoAntennaGainRefusal(field, v);
+  if (why.empty()) {
+    gain = v;
+    return true;
+  }
+  RefuseValue(s, ctx, why);
   return false;
 }
 
@@ -137,12 +142,7 @@ QoWord LoadAperture(FILE* s, QoWord data, QoErr& err) {
       continue;
     }
     // refused: the value stays the type's default and the load fails, saying where
-    const long line = QoDbLineAt(s);
-    ctx->refused = true;
-    QoErr pe = 0;
-    QoUtErrorPost(QO_ANT_ERR_NONE, "QoAntModels", __LINE__, 0, pe);
-    if (ctx->path) QoUtErrorPost(QO_ANT_ERR_NONE, ctx->path, 0, 0, pe);
-    QoUtErrorPost(QO_ANT_ERR_NONE, ("line " + std::to_string(line) + ": " + why).c_str(), 0, 0, pe);
+    RefuseValue(s, ctx, why);
   }
   return 0;
 }
