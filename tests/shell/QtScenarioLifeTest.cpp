@@ -104,7 +104,10 @@ class Life : public qtshell::World {
     Settle();
   }
   void TearDown() override {
-    if (shell) shell->MainWindow()->close();
+    {
+      qtshell::ModalCloser modal;  // the question of an unsaved scenario, on a display
+      if (shell) shell->MainWindow()->close();
+    }
     shell.reset();
     pyx::SetCurrentEventLoop(nullptr);
     QoUtMsgSetTap(tap_);
@@ -319,8 +322,9 @@ TEST_F(Life, ANewFacilityByCommandIsUnsavedAndExitAsks) {
   Run("NEW / */Facility Fnew\n");
   ASSERT_NE(QoUtGetInstData((kSc + "/Facility/Fnew").c_str(), e), 0u);
   ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 1u) << "the new facility is unsaved";
+  modal.seen.clear();
   EXPECT_EQ(QoUiConfirmQuit(e), 0) << "File > Exit asks, and the question declined keeps the program";
-  if (QoUiCanAskUser()) {
+  if (QoUiCanAskUser()) {  // on a display the question is shown (and declined)
     ASSERT_EQ(modal.seen.size(), 1u);
     EXPECT_NE(modal.seen[0].find("All unsaved data will be lost!"), std::string::npos) << modal.seen[0];
   }
