@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QListWidget>
@@ -479,6 +480,45 @@ TEST_F(Life, TheFirstMapScreenIsDrawnAtTheAnimationTimeAndSoIsANewSatellite) {
   Settle();
   ASSERT_EQ(QoUtGetNumInst((kSc + "/Satellite").c_str(), e), before + 1);
   EXPECT_EQ(sc->lastCycle.cycled, 1) << "the new satellite drawn at the animation time";
+}
+
+// A page the user changed leaves the scenario unsaved: Canberra's description typed and OK.
+TEST_F(Life, APageChangedAndAppliedMarksTheScenarioUnsaved) {
+  qtshell::ModalCloser modal;
+  const std::string fac = kSc + "/Facility/Canberra";
+  QoErr e = 0;
+  ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u);
+  auto open = [&]() -> QDialog* {
+    Select(fac);
+    QoUiOpenDefaultSheet();
+    Settle();
+    QDialog* d = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->isVisible() && t->windowTitle() == "Canberra - Basic Properties") d = qobject_cast<QDialog*>(t);
+    if (d) modal.keep = d;
+    return d;
+  };
+  QDialog* d = open();
+  ASSERT_NE(d, nullptr);
+  auto* tabs = d->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->tabText(i) == "Description") tabs->setCurrentIndex(i);
+  Settle();
+  ASSERT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Description");
+  QLineEdit* line = nullptr;
+  for (QLineEdit* f : tabs->currentWidget()->findChildren<QLineEdit*>())
+    if (f->isVisibleTo(tabs->currentWidget()) && !f->isReadOnly() && !line) line = f;
+  ASSERT_NE(line, nullptr);
+  line->setFocus();
+  line->selectAll();
+  QTest::keyClicks(line, "a dish in the hills");
+  QTest::keyClick(line, Qt::Key_Tab);
+  Settle();
+  QTest::mouseClick(Button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(modal.seen.empty()) << modal.seen.front();
+  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 1u) << "the description typed is unsaved";
 }
 
 }  // namespace scenariolife
