@@ -1023,8 +1023,9 @@ QoWord LoadScenH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   Exec(p, QO_LOCAL, "UpdateGfx", 0, nullptr, e);
   QoErr ie;
   QoWord scData = QoUtGetInstData(p, ie);
-  // the first screen shows every vehicle at the animation time, with the time
-  if (scData) {
+  // the first screen of the map windows shows every vehicle at the animation time, with the
+  // time (a run without windows draws when its pictures are saved)
+  if (scData && win) {
     QoUtAnimSetRootObject(scData);
     QoUtAnimShowCurrent();
   }

@@ -271,8 +271,9 @@ bool CPyxSheet::Apply() {
       return false;
     }
   int32_t mask = 0;
-  bool refused = false;
+  bool refused = false, touched = false;
   for (auto& p : pages_) {
+    touched = touched || (p->Widgets() && p->Widgets()->Touched());
     mask |= p->Apply();
     refused = refused || p->Refused();
   }
@@ -282,14 +283,16 @@ bool CPyxSheet::Apply() {
     QoErr e = 0;
     Ask(obj, sheetMsg, static_cast<QoWord>(mask), e);
     if (e == QO_ERR_NO_HANDLER) QoUiApplyUpdateMask(obj.c_str(), mask, e);
-    // a page that changed its object (it asks for an update) leaves its scenario unsaved
+    // a page the user changed, or that changed its object (it asks for an update), leaves the
+    // scenario unsaved
     QoErr ce = 0;
-    if (mask) ExecFirst(obj.c_str(), QO_UPLOCAL, "ChildChanged", 0, ce);
+    if (mask || touched) ExecFirst(obj.c_str(), QO_UPLOCAL, "ChildChanged", 0, ce);
   }
   for (auto& p : pages_)
     if (p->Widgets()) {
       p->Widgets()->RefreshAll();
       p->Widgets()->UpdateAll();
+      if (!refused) p->Widgets()->Untouch();
     }
   return !refused;  // a page that failed and said so keeps the sheet open (OK does not close it)
 }

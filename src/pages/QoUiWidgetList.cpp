@@ -235,6 +235,7 @@ int CQoWidgetList::ReadBack(int32_t id) {
   if (!w || !host_) return 0;
   CQoControl* c = host_->Control(id);
   if (!c) return 0;
+  touched_ = true;
   int ok = 1;
   QoTUiChangeFn change = nullptr;
   switch (w->Kind()) {
@@ -367,7 +368,9 @@ bool CQoWidgetList::CommitEdits() {
     auto* d = static_cast<QoTUiEdit*>(w.desc);
     if (!d->state.shown || !d->editable) continue;
     CQoControl* c = host_ ? host_->Control(w.id) : nullptr;
-    if (c && c->Text() != QoUiEditFormat(*d) && !ReadEdit(w, c)) ok = false;
+    if (!c || c->Text() == QoUiEditFormat(*d)) continue;
+    touched_ = true;
+    if (!ReadEdit(w, c)) ok = false;
   }
   return ok;
 }

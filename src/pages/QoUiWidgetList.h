@@ -126,6 +126,9 @@ class CQoWidgetList {
   bool CommitEdits();
   // Marks every descriptor for loading.
   void RefreshAll();
+  // Whether the user acted on a control since the page opened or was last applied.
+  bool Touched() const { return touched_; }
+  void Untouch() { touched_ = false; }
 
  private:
   QoTUiWidget* Find(int32_t id);
@@ -137,6 +140,7 @@ class CQoWidgetList {
   CQoWidgetHost* host_;
   void* block_;
   QoTUiBindingList bindings_;
+  bool touched_ = false;
   std::unordered_map<int32_t, size_t> byId_;
   std::unordered_map<const void*, bool> columnsMade_;
 };

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QListWidget>
@@ -104,7 +105,10 @@ class Life : public qtshell::World {
     Settle();
   }
   void TearDown() override {
-    if (shell) shell->MainWindow()->close();
+    {
+      qtshell::ModalCloser modal;  // the question of an unsaved scenario, on a display
+      if (shell) shell->MainWindow()->close();
+    }
     shell.reset();
     pyx::SetCurrentEventLoop(nullptr);
     QoUtMsgSetTap(tap_);
@@ -319,8 +323,9 @@ TEST_F(Life, ANewFacilityByCommandIsUnsavedAndExitAsks) {
   Run("NEW / */Facility Fnew\n");
   ASSERT_NE(QoUtGetInstData((kSc + "/Facility/Fnew").c_str(), e), 0u);
   ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 1u) << "the new facility is unsaved";
+  modal.seen.clear();
   EXPECT_EQ(QoUiConfirmQuit(e), 0) << "File > Exit asks, and the question declined keeps the program";
-  if (QoUiCanAskUser()) {
+  if (QoUiCanAskUser()) {  // on a display the question is shown (and declined)
     ASSERT_EQ(modal.seen.size(), 1u);
     EXPECT_NE(modal.seen[0].find("All unsaved data will be lost!"), std::string::npos) << modal.seen[0];
   }
@@ -475,6 +480,45 @@ TEST_F(Life, TheFirstMapScreenIsDrawnAtTheAnimationTimeAndSoIsANewSatellite) {
   Settle();
   ASSERT_EQ(QoUtGetNumInst((kSc + "/Satellite").c_str(), e), before + 1);
   EXPECT_EQ(sc->lastCycle.cycled, 1) << "the new satellite drawn at the animation time";
+}
+
+// A page the user changed leaves the scenario unsaved: Canberra's description typed and OK.
+TEST_F(Life, APageChangedAndAppliedMarksTheScenarioUnsaved) {
+  qtshell::ModalCloser modal;
+  const std::string fac = kSc + "/Facility/Canberra";
+  QoErr e = 0;
+  ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u);
+  auto open = [&]() -> QDialog* {
+    Select(fac);
+    QoUiOpenDefaultSheet();
+    Settle();
+    QDialog* d = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->isVisible() && t->windowTitle() == "Canberra - Basic Properties") d = qobject_cast<QDialog*>(t);
+    if (d) modal.keep = d;
+    return d;
+  };
+  QDialog* d = open();
+  ASSERT_NE(d, nullptr);
+  auto* tabs = d->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->tabText(i) == "Description") tabs->setCurrentIndex(i);
+  Settle();
+  ASSERT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Description");
+  QLineEdit* line = nullptr;
+  for (QLineEdit* f : tabs->currentWidget()->findChildren<QLineEdit*>())
+    if (f->isVisibleTo(tabs->currentWidget()) && !f->isReadOnly() && !line) line = f;
+  ASSERT_NE(line, nullptr);
+  line->setFocus();
+  line->selectAll();
+  QTest::keyClicks(line, "a dish in the hills");
+  QTest::keyClick(line, Qt::Key_Tab);
+  Settle();
+  QTest::mouseClick(Button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(modal.seen.empty()) << modal.seen.front();
+  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 1u) << "the description typed is unsaved";
 }
 
 }  // namespace scenariolife

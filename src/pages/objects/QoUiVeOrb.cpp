@@ -753,23 +753,19 @@ const QoTMethod kMethods[] = {
     BasicOrbitRows::Help<kHelpOrbit>(),
     // the shared orbit-state form's layout
     {"UiLayoutKelm", FormLayoutH, 0},
-#define QO_UI_ORB_SET_PANEL(name)                                                           \
-  {"UiLayout" name, FormLayoutH, 0}, {"UiInit" name, SetInitH, 0}, {"UiSet" name, SetShowH, 0}, \
-      {"UiUnset" name, SetHideH, 0}, {"UiVerify" name, SetVerifyH, 0}, {"UiApply" name, SetApplyH, 0}, \
-      {"UiFree" name, SetFreeH, 0}
-    QO_UI_ORB_SET_PANEL("TwoBody"),
-    QO_UI_ORB_SET_PANEL("J2Perturbation"),
-    QO_UI_ORB_SET_PANEL("J4Perturbation"),
-    QO_UI_ORB_SET_PANEL("Tolvik"),
-    QO_UI_ORB_SET_PANEL("Vorl"),
-#undef QO_UI_ORB_SET_PANEL
-#define QO_UI_ORB_VIEW_PANEL(name)                                                            \
-  {"UiLayout" name, FormLayoutH, 0}, {"UiInit" name, ViewInitH, 0}, {"UiSet" name, ViewShowH, 0}, \
-      {"UiUnset" name, ViewHideH, 0}, {"UiVerify" name, ViewVerifyH, 0}, {"UiApply" name, ViewApplyH, 0}, \
-      {"UiFree" name, SetFreeH, 0}
-    QO_UI_ORB_VIEW_PANEL("MSGP4"),
-    QO_UI_ORB_VIEW_PANEL("PyxExternal"),
-#undef QO_UI_ORB_VIEW_PANEL
+// a sub-panel's seven rows: the editable element-set panels (Set) and the read-only ones (View)
+#define QO_UI_ORB_PANEL(name, kind)                                                              \
+  {"UiLayout" name, FormLayoutH, 0}, {"UiInit" name, kind##InitH, 0}, {"UiSet" name, kind##ShowH, 0}, \
+      {"UiUnset" name, kind##HideH, 0}, {"UiVerify" name, kind##VerifyH, 0},                        \
+      {"UiApply" name, kind##ApplyH, 0}, {"UiFree" name, SetFreeH, 0}
+    QO_UI_ORB_PANEL("TwoBody", Set),
+    QO_UI_ORB_PANEL("J2Perturbation", Set),
+    QO_UI_ORB_PANEL("J4Perturbation", Set),
+    QO_UI_ORB_PANEL("Tolvik", Set),
+    QO_UI_ORB_PANEL("Vorl", Set),
+    QO_UI_ORB_PANEL("MSGP4", View),
+    QO_UI_ORB_PANEL("PyxExternal", View),
+#undef QO_UI_ORB_PANEL
 };
 
 }  // namespace
