@@ -139,7 +139,7 @@ WORDS = {
          "Satellite classes\"; \"Can't access file FILE\"; a file that does not load leaves the object as it was",
          "RELOAD / */Satellite ${PYX_HOME}/PyxData/Scenarios/Default/Cbers2.sa"),
         ("NEW", "CLASS NAME [IGNORE]: `Scenario NAME`, or a class path and a name (`*/Facility F1`, "
-         "`*/Satellite/S1/Sensor Sn1`); names hold letters, digits, `-` and `_`; IGNORE makes an existing object "
+         "`*/Satellite/S1/Sensor Sn1`); names hold letters, digits, `-` and `_`, at most 79 bytes (what a scenario file lists); IGNORE makes an existing object "
          "no failure", "ACK; the object exists",
          "\"Not enough parameters on the ZEP New command\"; \"Instance name NAME incorrectly formatted\"; \"Error "
          "in Object Class name ...\" for a class path whose parent does not exist; \"PATH already exists\"",
@@ -149,8 +149,11 @@ WORDS = {
         ("ALLINSTANCENAMES", "none", "the paths of every object below the Application, each behind a blank, and "
          "a line feed", "none: always answers", "ALLINSTANCENAMES /"),
         ("SAVE", "OBJECT-PATH [FOLDER]: saves the object's file (a scenario with its objects) in FOLDER, else "
-         "in the default folder", "ACK; the file is written", "\"No Save Object found\"; \"no object PATH to "
-         "save\"; the failure names the file", "SAVE / */Facility/Canberra ${OUT}"),
+         "in the default folder", "ACK; the file is written (every file written beside the old one and renamed over it "
+         "once on disk)", "\"No Save Object found\"; \"no object PATH to "
+         "save\"; the failure names the file and the reason (the old file is kept), a folder past the system's "
+         "limits names the limit, and a scenario names each of its objects it could not save",
+         "SAVE / */Facility/Canberra ${OUT}"),
         ("IPCFILE", "FILE: a command file, run as a connection of its own (replies go to FILE.out)",
          "ACK; the file's commands are run", "\"Can't read file FILE\"; \"No connection slots left for FILE: N of M in "
          "use (Ipc MaxConnections)\" while the other connections, an earlier IPCFILE among them, hold every slot",
@@ -378,8 +381,10 @@ MORE = {
         "BATCHGRAPHICS": ("ON|OFF: ON holds back redrawing and the browser's new entries until OFF, which draws "
                           "once", "ACK", "NACK for another word or none, or when the drawing at OFF fails",
                           "BATCHGRAPHICS * ON"),
-        "RENAME": ("NEW-NAME", "ACK; the object has the new name", "NACK for a name that is not valid",
-                   "RENAME * study2"),
+        "RENAME": ("NEW-NAME (every object: at most 79 bytes, what a scenario file lists)",
+                   "ACK; the object has the new name",
+                   "NACK for a name that is not valid; \"RENAME PATH refused: the new name has N bytes; object "
+                   "names hold at most 79\"", "RENAME * study2"),
         "SETGUIUNITS": ("DIMENSION UNIT: the unit the windows show, such as DISTANCE KM or ANGLE DEG", "ACK",
                         "\"PARSEC is no unit of DISTANCE; its units are ...\"", "SETGUIUNITS * DISTANCE KM"),
         "SETREPORTUNITS": ("DIMENSION UNIT: the unit reports are written in", "ACK", "as SETGUIUNITS",
@@ -545,7 +550,10 @@ MORE = {
                           "be cleared\"", "CLEARACCESSES */CoverageDefinition/band"),
         "COMPUTEACCESSES": ("none: the accesses of every grid point to the assets", "ACK; the grid's accesses are "
                             "computed", "\"COMPUTEACCESSES: the coverage computation failed\" after the computation's "
-                            "reason, such as \"the coverage definition has no grid\" before a COVGRID", "COMPUTEACCESSES */CoverageDefinition/band"),
+                            "reason, such as \"the coverage definition has no grid\" before a COVGRID, or, for a study whose memory "
+                            "(estimated from points, assets and days) is more than the computer's, \"the computation "
+                            "needs about 33.4 GB (4124000 points, 24 assets, 1 days), more than the 25.8 GB of this "
+                            "computer\" before anything is computed", "COMPUTEACCESSES */CoverageDefinition/band"),
         "COVGFX": ("PROGRESS ON [COLOUR]|OFF, ANIMATION ON [COLOUR]|OFF, STATIC REGIONS|POINTS ON [COLOUR]|OFF, "
                    "STATIC FILLPOINTS ON|OFF [MARKER]", "ACK", "NACK naming the word", "COVGFX */CoverageDefinition/band STATIC POINTS ON red"),
         "GRIDINSPECTOR": ("REGION NAME | POINT LAT LON", "the region's or the nearest point's description",
