@@ -338,6 +338,10 @@ TEST_F(Life, AfterACloseAndALoadFromTheStartUpPageTheClassBarMakesObjects) {
   qtshell::ModalCloser modal;
   apptest::WriteFile(install + "/PyxData/demoScenarios", "Scenarios/Default/Default\tThe default scenario.\n");
   Select(kSc);
+  // the load's progress window, kept for a next display, goes a moment after the load: the
+  // keys are pressed once it has, as a person reaching for them would
+  QTest::qWait(400);
+  Settle();
   std::set<QWidget*> before;
   for (QWidget* t : QApplication::topLevelWidgets())
     if (t->isVisible()) before.insert(t);
