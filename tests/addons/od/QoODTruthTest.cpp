@@ -307,6 +307,13 @@ class Truthful : public World {
     ASSERT_TRUE(r);
     ASSERT_EQ(r->code, 0) << r->text;
   }
+  // The inner iterations the last pass of the run file took ("..., N INNER ITERATIONS"), or -1.
+  static int InnerIterations(const std::string& run) {
+    const size_t at = run.find(" INNER ITERATIONS");
+    if (at == std::string::npos) return -1;
+    const size_t from = run.rfind(',', at);
+    return std::atoi(run.substr(from + 1, at - from - 1).c_str());
+  }
   // The state's error against the engine's covariance: chi-squared of six degrees of freedom,
   // and the largest component in its sigmas.
   void ChiSquared(const Truth& truth, double* chi2, double* worst) {
@@ -411,10 +418,8 @@ TEST_F(Truthful, AFitThatHasNotSettledSaysSo) {
     sc->arcMax1GlobalIter = most;
     Perform(false);
     const std::string run = apptest::ReadFile(scratch + "/PE_RunFi.txt");
-    const size_t at = run.find(" INNER ITERATIONS");
-    ASSERT_NE(at, std::string::npos);
-    const size_t from = run.rfind(',', at);
-    const int inner = std::atoi(run.substr(from + 1, at - from - 1).c_str());
+    const int inner = InnerIterations(run);
+    ASSERT_NE(inner, -1);
     const std::vector<Set> conv = Provide("ConvergenceSumm", {"Global Iterations", "Arc Iterations", "RMS"});
     ASSERT_EQ(conv.size(), 1u);
     if (most == 1) {
@@ -452,10 +457,7 @@ TEST_F(Truthful, ADivergingFitDoesNotClaimToSettle) {
     Perform(false);
     wrms[k++] = sc->wrms;
     const std::string run = apptest::ReadFile(scratch + "/PE_RunFi.txt");
-    const size_t at = run.find(" INNER ITERATIONS");
-    ASSERT_NE(at, std::string::npos);
-    const size_t from = run.rfind(',', at);
-    EXPECT_EQ(std::atoi(run.substr(from + 1, at - from - 1).c_str()), most);
+    EXPECT_EQ(InnerIterations(run), most);
     EXPECT_NE(run.find(" FAILED TO SETTLE IN THE INNER ITERATIONS"), std::string::npos);
     EXPECT_EQ(run.find("CONVERGENCE OF THE INNER ITERATIONS"), std::string::npos);
     EXPECT_EQ(sc->converged, 0);
@@ -489,10 +491,8 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     {
       const std::string run = apptest::ReadFile(scratch + "/PE_RunFi.txt");
       EXPECT_NE(run.find(" CONVERGENCE OF THE INNER ITERATIONS"), std::string::npos);
-      const size_t at = run.find(" INNER ITERATIONS");
-      ASSERT_NE(at, std::string::npos);
-      const size_t from = run.rfind(',', at);
-      const int inner = std::atoi(run.substr(from + 1, at - from - 1).c_str());
+      const int inner = InnerIterations(run);
+      ASSERT_NE(inner, -1);
       EXPECT_GE(inner, 2);
       EXPECT_LE(inner, 8);
       std::printf("seed %d: %d inner iterations in the last pass, %d passes\n", seed, inner, sc->arcIter);
