@@ -127,22 +127,29 @@ bool QoUiObjectAnswers(const std::string& path, const std::string& msg) {
   return false;
 }
 
-bool QoUiToolApplies(const std::string& path, const std::string& name) {
-  // the tool's pages: its class's sheet of that name, else its page of that name
+namespace {
+// The pages of a window of the object: its class's sheet of that name, else its page of that
+// name.
+std::vector<QoTUiPageDesc> WindowPages(const std::string& path, const std::string& name) {
   std::vector<QoTUiPageDesc> pages;
   QoErr e = 0;
   const std::string cls = ClassOf(path);
   QoTList* tabs = cls.empty() ? nullptr : QoUiGetSheetTabs(cls.c_str(), e);
   for (int32_t i = 0; tabs && i < tabs->count; ++i) {
     const auto* t = static_cast<const QoTUiSheetTab*>(tabs->entries[i]);
-    if (name != t->name) continue;
+    if (strcasecmp(name.c_str(), t->name) != 0) continue;
     for (const QoTUiPage* p = t->pages; p && p->name; ++p)
-      pages.push_back({name, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
+      pages.push_back({t->name, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
     break;
   }
   QoUtListDeleteShallow(tabs, e);
   if (pages.empty()) pages.push_back({"", name, QO_UI_PAGE_STANDALONE, 0});
-  for (const QoTUiPageDesc& d : pages)
+  return pages;
+}
+}  // namespace
+
+bool QoUiToolApplies(const std::string& path, const std::string& name) {
+  for (const QoTUiPageDesc& d : WindowPages(path, name))
     if (QoUiObjectAnswers(path, QoUiPageMessage("Apply", d))) return true;
   return false;
 }
@@ -175,22 +182,9 @@ std::string QoUiDeadEndTip(const std::string& path, const std::string& name) {
            " folder, or use a style of another object";
   }
   if (styles > 0) return "";
-  // the window's pages: its class's sheet of that name, else its page of that name
-  std::vector<QoTUiPageDesc> pages;
-  QoErr e = 0;
-  const std::string cls = ClassOf(path);
-  QoTList* tabs = cls.empty() ? nullptr : QoUiGetSheetTabs(cls.c_str(), e);
-  for (int32_t i = 0; tabs && i < tabs->count; ++i) {
-    const auto* t = static_cast<const QoTUiSheetTab*>(tabs->entries[i]);
-    if (strcasecmp(name.c_str(), t->name) != 0) continue;
-    for (const QoTUiPage* p = t->pages; p && p->name; ++p)
-      pages.push_back({t->name, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
-    break;
-  }
-  QoUtListDeleteShallow(tabs, e);
-  if (pages.empty()) pages.push_back({"", name, QO_UI_PAGE_STANDALONE, 0});
-  for (const QoTUiPageDesc& d : pages)
+  for (const QoTUiPageDesc& d : WindowPages(path, name))
     if (QoUiPageBuilt(path, d)) return "";
+  const std::string cls = ClassOf(path);
   std::string instead = "it is not built in this version";
   for (const auto& [window, text] : kInstead)
     if (strcasecmp(window, name.c_str()) == 0) instead = text;
