@@ -89,16 +89,9 @@ Window Look(QWidget* w) {
 
 using censuswalk::IsTool;
 
-// What the program told the user while the census ran: its boxes and notes, which a run
-// without a person to answer posts rather than shows.
-std::vector<std::string>& Told() {
-  static std::vector<std::string> told;
-  return told;
-}
-int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
-  Told().push_back(text ? text : "");
-  return 0;
-}
+// What the program told the user while the census ran: its boxes and notes.
+using qtshell::Tell;
+using qtshell::Told;
 
 class QtCensus : public qtshell::World {
  protected:

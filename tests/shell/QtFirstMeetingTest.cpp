@@ -108,16 +108,7 @@ class QtFirstMeeting : public qtshell::World {
     World::TearDown();
   }
   // Runs commands as a command file does; answers what they printed.
-  std::string Run(const std::string& commands) {
-    const std::string f = root + "/commands";
-    apptest::WriteFile(f, commands);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    QoPyxRunCommandFile(f);
-    censuswalk::Settle();
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    return out + ::testing::internal::GetCapturedStderr();
-  }
+  std::string Run(const std::string& commands) { return qtshell::RunCommands(root, commands); }
   // The first map window of the scenario, its frame, or null.
   static QoTGxMapEntry* FirstMap() {
     QoTGxMapSystem* s = QoGxMapSystemFind();
