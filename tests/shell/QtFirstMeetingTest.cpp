@@ -101,6 +101,9 @@ class QtFirstMeeting : public qtshell::World {
     censuswalk::Settle();
   }
   void TearDown() override {
+    // what the test changed goes unasked: a closing main window asks about unsaved changes,
+    // and on a real display that question would wait for a person
+    if (shell) Run("UNLOAD / *\n");
     if (shell) shell->MainWindow()->close();
     shell.reset();
     censuswalk::Settle();
@@ -330,7 +333,8 @@ TEST_F(QtFirstMeeting, NewWindowsStandInsideTheScreenAndBesideTheMainWindow) {
                                  "GRAPH */Satellite/Sat1 DISPLAY \"Altitude\"\n");
   int windows = 0;
   for (QWidget* t : censuswalk::Shown()) {
-    if (before.count(t)) continue;
+    // a computation's progress window stands over its owner for a moment: not a window placed
+    if (before.count(t) || t->objectName() == "PctCmplt") continue;
     ++windows;
     const QRect g = t->frameGeometry();
     std::printf("first meeting: \"%s\" at %d,%d %d x %d\n", t->windowTitle().toUtf8().constData(), g.x(), g.y(),
