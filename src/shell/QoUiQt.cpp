@@ -126,7 +126,12 @@ class QtPctView : public CPctWndView {
     if (depth < 1 || static_cast<size_t>(depth) > wins_.size()) return;
     Win& w = wins_[static_cast<size_t>(depth) - 1];
     w.open = false;
-    if (w.dialog) reaper_.start();
+    // a window kept for the next display is out of sight meanwhile: the computation it
+    // showed is over
+    if (w.dialog) {
+      w.dialog->hide();
+      reaper_.start();
+    }
   }
   void Flush() override {
     DropClosed();
