@@ -893,6 +893,7 @@ int32_t QoApRmtMsgSave(const char* path, QoWord, const char* args) {
     QoErr se = 0;
     pyx::platform::SaveBatch batch;
     ExecFirst(obj.c_str(), QO_LOCAL, "SAVE", W(&req), se);
+    QoDbSaveBatchEnd(batch, se);
     result = static_cast<int32_t>(se);
   }
   if (w.size() > 1) SetDBase(path, saved, e);
