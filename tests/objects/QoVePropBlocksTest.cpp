@@ -15,6 +15,9 @@
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
+#include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 
@@ -39,9 +42,19 @@ class Blocks : public pyxtest::PostsTest {
   void SetUp() override {
     PostsTest::SetUp();
     QoVeMsgp4ReloadReset();
+    // the date services the program sets up: the blocks check their times with them
+    QoErr err;
+    QoPyxInitUnits(err);
+    QoUtDateSetLocalZone("Z", 0, err);
+    QoTUtDate epoch{};
+    QoUtDateParseGregorian("1 Jul 2007 12:00:00.000", &epoch, err);
+    QoUtDateSetEpoch(&epoch, err);
+    ASSERT_EQ(err, 0u);
   }
   void TearDown() override {
     QoVeMsgp4ReloadReset();
+    QoUtDateResetForTest();
+    QoUtDateTextResetForTest();
     PostsTest::TearDown();
   }
 };
