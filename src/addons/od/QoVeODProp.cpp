@@ -20,7 +20,6 @@
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
 
@@ -81,7 +80,7 @@ bool ReadBlock(FILE* f, QoTODState* s) {
     if ((d = DateLineOf(t)).empty()) return;
     double ep = 0;
     if (!QoODUtcgToEpSec(d, ep)) {
-      Refuse(QoVeStreamPlaceAt(f, at), key, d, "date", field ? field : "");
+      Refuse(QoDbStreamPlaceAt(f, at), key, d, "date", field ? field : "");
       ok = false;
       return;
     }

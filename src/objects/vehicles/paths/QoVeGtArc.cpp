@@ -6,6 +6,7 @@
 #include <new>
 
 #include "astro/bodies/QoAsCentBody.h"
+#include "core/QoDbParser.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
@@ -161,11 +162,11 @@ bool ReadWaypoints(FILE* s, QoTVeArc* r, int32_t declared, bool older, double ba
     if (!ParseWaypoint(line, older, base, w, err)) {
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoVeArcOps", __LINE__,
                   "%s: for object %s, a GreatArc waypoint line holds no values and was passed over: %s",
-                  QoVeStreamPlaceAt(s, at).c_str(), QoVeLoadContext().objectPath.c_str(), line.c_str());
+                  QoDbStreamPlaceAt(s, at).c_str(), QoVeLoadContext().objectPath.c_str(), line.c_str());
       continue;
     }
     if (const char* field = NotFinite(w)) {
-      const std::string text = QoVeStreamPlaceAt(s, at) + ": GreatArc waypoint: the " + field +
+      const std::string text = QoDbStreamPlaceAt(s, at) + ": GreatArc waypoint: the " + field +
                                " is no finite number; the waypoint line is passed over";
       QoErr pe = 0;
       QoUtErrorPost(QO_VE_ERR_FILE, text.c_str(), 0, 0, pe);

@@ -141,16 +141,6 @@ void QoVeReadInt(FILE* s, int32_t& value) {
 }
 
 namespace {
-// The file and line of a stream position, worked out only when a value is refused (a file
-// is read back from its start to count its lines).
-std::string PlaceAt(FILE* s, long at) {
-  const long now = std::ftell(s);
-  if (at < 0 || now < 0 || std::fseek(s, at, SEEK_SET) != 0) return QoDbStreamPlace(s);
-  std::string place = QoDbStreamPlace(s);
-  std::fseek(s, now, SEEK_SET);
-  return place;
-}
-
 void PostValueFault(const std::string& text) {
   QoErr e = 0;
   QoUtErrorPost(QO_VE_ERR_FILE, text.c_str(), 0, 0, e);
@@ -167,12 +157,10 @@ const char* NumberFault(const std::string& w, double& v) {
 bool TleLineTakes(FILE* s, long at, const std::string& line, int which) {
   const std::string why = QoAsMSGP4LineFault(line.c_str(), which);
   if (why.empty()) return true;
-  PostValueFault(PlaceAt(s, at) + ": TLE line " + std::to_string(which) + ": " + why);
+  PostValueFault(QoDbStreamPlaceAt(s, at) + ": TLE line " + std::to_string(which) + ": " + why);
   return false;
 }
 }  // namespace
-
-std::string QoVeStreamPlaceAt(FILE* s, long at) { return PlaceAt(s, at); }
 
 bool QoVeReadNumber(FILE* s, const char* keyword, double& value) {
   const long at = std::ftell(s);
@@ -185,7 +173,7 @@ bool QoVeReadNumber(FILE* s, const char* keyword, double& value) {
   }
   char kept[40];
   std::snprintf(kept, sizeof kept, "%.12g", value);
-  PostValueFault(PlaceAt(s, at) + ": " + keyword + " '" + w + "' is no " + fault + "; the value stays " + kept);
+  PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + w + "' is no " + fault + "; the value stays " + kept);
   return false;
 }
 
@@ -202,7 +190,7 @@ bool QoVeReadNumbers(FILE* s, const char* keyword, double* values, int count) {
       std::snprintf(one, sizeof one, "%s%.12g", k ? " " : "", values[k]);
       kept += one;
     }
-    PostValueFault(PlaceAt(s, at) + ": " + keyword + " value " + std::to_string(i + 1) + " of " +
+    PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " value " + std::to_string(i + 1) + " of " +
                    std::to_string(count) + " '" + w + "' is no " + fault + "; the values stay " + kept);
     return false;
   }
@@ -220,7 +208,7 @@ bool QoVeReadWhole(FILE* s, const char* keyword, int32_t& value) {
     value = static_cast<int32_t>(v);
     return true;
   }
-  PostValueFault(PlaceAt(s, at) + ": " + keyword + " '" + w + "' is no whole number; the value stays " +
+  PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + w + "' is no whole number; the value stays " +
                  std::to_string(value));
   return false;
 }
@@ -236,7 +224,7 @@ std::string QoVeReadDateLine(FILE* s, const char* keyword, bool& isDate) {
   const double v = given.empty() ? 0.0 : QoVeDateToEpSec(given, e);
   isDate = !e && std::isfinite(v);
   if (!isDate) {
-    PostValueFault(PlaceAt(s, at) + ": " + keyword + " '" + given +
+    PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + given +
                    "' is no date (dates are written \"1 Jul 2007 12:00:00.000\")");
   }
   return t;

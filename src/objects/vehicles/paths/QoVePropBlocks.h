@@ -28,8 +28,6 @@ bool QoVeReadWhole(FILE* stream, const char* keyword, int32_t& value);
 // The rest of a keyword's line as a date text: one that is no date is posted likewise
 // (false); the text is answered either way, for the reader's own rules.
 std::string QoVeReadDateLine(FILE* stream, const char* keyword, bool& isDate);
-// "file: line N" of a position of the stream (read before a value), for a refusal's post.
-std::string QoVeStreamPlaceAt(FILE* stream, long position);
 // "%d" into value; the value is kept when no number follows.
 void QoVeReadInt(FILE* stream, int32_t& value);
 void QoVeReadReal(FILE* stream, double& value);
