@@ -52,6 +52,7 @@ struct Block {
   const char* cls;
   const char* prop;
   std::vector<std::string> lines;
+  const struct Block* inner = nullptr;  // set: `lines` are sub-blocks of the path before it
 };
 
 const Block kMsgp4{"Satellite",
@@ -108,13 +109,28 @@ const Block kVorl{"Satellite",
                    "    F10.7               150", "    Kp                  3", "    UseDrag             No",
                    "    TimeStep            60"}};
 
+// The path's sub-blocks before the MSGP4 block of a satellite.
+const Block kPathBlocks{"Satellite",
+                        "MSGP4",
+                        {"    BEGIN Interval", "         StartTime            1 Jul 2007 12:00:00.000",
+                         "         StopTime             1 Jul 2007 13:00:00.000", "    END Interval",
+                         "    BEGIN TLESelection", "         MaxTLE               5",
+                         "        OnlineStart               1 Jul 2007 12:00:00.000", "    END TLESelection",
+                         "    BEGIN PassDefn", "        Latitude 0", "        FirstPass 1", "    END PassDefn"},
+                        &kMsgp4};
+
 // The vehicle file of a block, its lines numbered from the file's first line.
 std::string FileText(const Block& b, const std::vector<std::string>& lines, int* firstLine) {
   std::string head = std::string("pyx.v.4.0\n\nBEGIN ") + b.cls + "\n\nName\t\tv\n\nBEGIN VehiclePath\n" +
-                     "\tCentralBody\t\t\t\tEarth\n\n    BEGIN " + b.prop + "\n\n";
+                     "\tCentralBody\t\t\t\tEarth\n\n";
+  if (!b.inner) head += "    BEGIN " + std::string(b.prop) + "\n\n";
   *firstLine = 1 + static_cast<int>(std::count(head.begin(), head.end(), '\n'));
   std::string text = head;
   for (const auto& l : lines) text += l + "\n";
+  if (b.inner) {
+    text += "\n    BEGIN " + std::string(b.prop) + "\n\n";
+    for (const auto& l : b.inner->lines) text += l + "\n";
+  }
   return text + "\n    END " + b.prop + "\n\nEND VehiclePath\n\nEND " + b.cls + "\n";
 }
 
@@ -152,6 +168,12 @@ TEST_F(BlockFaults, EveryBlockSaysAValueThatIsNoneWithItsFileLineAndKeyword) {
       {&kVorl, 10, "    F10.7               150.5", "F10.7 '150.5' is no whole number; the value stays 150"},
       {&kVorl, 12, "    UseDrag             Sometimes", "VORL block: UseDrag takes Yes, No, On, Off, True or False"},
       {&kVorl, 0, "    EphemEpoch          1 Jul 2007 25:00:00.000", "EPHEMEPOCH '1 Jul 2007 25:00:00.000' is no date"},
+      {&kPathBlocks, 2, "         StopTime             32 Jul 2007 13:00:00.000",
+       "STOPTIME '32 Jul 2007 13:00:00.000' is no date; the interval keeps its time"},
+      {&kPathBlocks, 5, "         MaxTLE               5.5", "MAXTLE '5.5' is no whole number; the value stays"},
+      {&kPathBlocks, 6, "        OnlineStart               soon", "ONLINESTART 'soon' is no date; the selection keeps its time"},
+      {&kPathBlocks, 9, "        Latitude north", "LATITUDE 'north' is no number; the value stays 0"},
+      {&kPathBlocks, 10, "        FirstPass 1st", "FIRSTPASS '1st' is no whole number"},
       {&kGreatArc, 3, "        NumberOfWaypoints   two", "NUMBEROFWAYPOINTS 'two' is no whole number"},
       {&kGreatArc, 2, "        ArcGranularity      half", "ARCGRANULARITY 'half' is no number"},
       {&kGreatArc, 6, "        600 nan 21.25 200 60 0", "GreatArc waypoint: the latitude is no finite number"},
