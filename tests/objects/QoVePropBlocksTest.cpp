@@ -108,6 +108,20 @@ TEST_F(Blocks, Msgp4ReadsItsKeywordsAndWritesThemBack) {
   EXPECT_EQ(r2->eccentricity, r->eccentricity);
 }
 
+// A date decades from the scenario's epoch is a date: the block takes it without a word (the
+// propagation says when it is too far).
+TEST_F(Blocks, ADateFarFromTheEpochIsNoRefusal) {
+  File in("    StartTime           1 Jan 1960 00:00:00.000\n    StopTime            1 Jan 2060 00:00:00.000\n"
+          "    END MSGP4\n");
+  void* rec = nullptr;
+  QoErr err;
+  QoVeMsgp4Load(in.f, &rec, err);
+  std::unique_ptr<QoTMsgp4Elem> r(static_cast<QoTMsgp4Elem*>(rec));
+  EXPECT_EQ(err, 0u);
+  EXPECT_FALSE(pyxtest::Posted("is no date"));
+  EXPECT_EQ(r->startTime, "1 Jan 1960 00:00:00.000");
+}
+
 TEST_F(Blocks, SharedLibraryRequestsAReloadAndUseModeIsNeverAModule) {
   QoErr err;
   void* rec = nullptr;

@@ -219,9 +219,10 @@ std::string QoVeReadDateLine(FILE* s, const char* keyword, bool& isDate) {
   std::string given = t;
   while (!given.empty() && std::isspace(static_cast<unsigned char>(given.back()))) given.pop_back();
   given.erase(0, given.find_first_not_of(" \t"));
-  // an empty text gives no date, as a file of the template writes it
+  // an empty text gives no date, as a file of the template writes it; a date far from the
+  // scenario's epoch is still a date (what uses it says when it is too far)
   QoErr e = 0;
-  const double v = given.empty() ? 0.0 : QoVeDateToEpSec(given, e);
+  const double v = given.empty() ? 0.0 : QoVeDateToEpSecWithin(given, 1e300, e);
   isDate = !e && std::isfinite(v);
   if (!isDate) {
     PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + given +
