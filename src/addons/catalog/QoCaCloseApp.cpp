@@ -29,6 +29,7 @@
 #include "objects/vehicles/reports/QoCaDetail.h"
 #include "objects/vehicles/QoVeConstr.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/reports/QoVeRpt.h"
 #include "objects/vehicles/QoVeSatDb.h"
@@ -248,6 +249,84 @@ bool HasSet(const char* sat, const QoTTle* tle) {
     if (x && same(x->line1, tle->line1) && same(x->line2, tle->line2)) return true;
   }
   return false;
+}
+
+// A kept satellite's path over its windows (where the range filter left them: the parts it
+// could not rule out), each widened to the propagation grid of the period
+// and by a few steps beyond (the interpolation near a window's ends takes points on both sides),
+// so that its states there are those of a propagation over the whole period. Without windows
+// (a launch window, no filter that made them) the whole period. A satellite of an earlier run
+// keeps what it held as well: the accesses of that run still look at it.
+// Answers the windows to search for the access, those within the spans propagated (a new
+// list), or null for the windows as they are.
+QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vector<double>& near, double pStart,
+                       double pStop, bool reuse) {
+  QoErr pe = 0;
+  // one element set (the propagation works on the list's copy)
+  auto* set = path->propName && std::strcmp(path->propName, "MSGP4") == 0 && path->elemSets &&
+                      path->elemSets->count == 1
+                  ? static_cast<QoTMsgp4Elem*>(path->elemSets->entries[0])
+                  : nullptr;
+  if (!windows || !set) {
+    QoTUtInterval period{pStart, pStop, 0, nullptr};
+    QoVePathPropagate(path, &period, QO_VE_PATH_ORBIT, "MSGP4", pe);
+    return nullptr;
+  }
+  constexpr double kPadSteps = 5;
+  const double step = set->timeStep > 0 ? set->timeStep : 60.0;
+  QoErr e = 0;
+  QoTList* spans = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  auto add = [&](double a, double b) {
+    a = pStart + step * (std::floor((a - pStart) / step) - kPadSteps);
+    b = pStart + step * (std::ceil((b - pStart) / step) + kPadSteps);
+    auto* x = QoMMemNew<QoTUtInterval>(e);
+    if (!x) return;
+    x->start = std::max(a, pStart);
+    x->stop = std::min(b, pStop);
+    if (x->stop >= x->start) QoUtListAddEntry(x, spans, e);
+    else QoMMemFree(x, e);
+  };
+  // within the windows, where the range filter found that the range may come within the one
+  // sought: the access outside them has no interval anyway
+  for (int32_t i = 0; i < windows->count; ++i) {
+    const auto* w = static_cast<const QoTUtInterval*>(windows->entries[i]);
+    for (size_t k = 0; k + 1 < near.size(); k += 2) {
+      const double a = std::max(near[k], w->start), b = std::min(near[k + 1], w->stop);
+      if (b >= a) add(a, b);
+    }
+    if (near.empty()) add(w->start, w->stop);
+  }
+  // the access is searched where the satellite has states: its windows within these spans
+  QoTList* searched = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  if (searched) {
+    QoTList* merged = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+    QoErr me = 0;
+    if (merged) QoUtIntervalListMerge(spans, merged, me);
+    if (merged && !me) QoUtIntervalListIntersect(windows, merged, searched, me);
+    QoUtListDelete(merged, e);
+    if (me) {
+      QoUtListDelete(searched, e);
+      searched = nullptr;
+    }
+  }
+  const QoTVeEphem& ep = path->ephem;
+  if (reuse && ep.held) {
+    for (int32_t i = 0; i < ep.held->count; ++i) {
+      const auto* w = static_cast<const QoTUtInterval*>(ep.held->entries[i]);
+      add(w->start, w->stop);
+    }
+  } else if (reuse && ep.times && ep.count > 0) {
+    add(ep.times[0], ep.times[ep.count - 1]);
+  }
+  QoVePathPropagateSpans(path, spans, QO_VE_PATH_ORBIT, "MSGP4", pe);
+  // the set says the whole span it was propagated over, for a propagation of its own later
+  if (!pe && ep.count > 0 && ep.times && path->elemSets && path->elemSets->count == 1 &&
+      path->elemSets->entries[0] == set) {
+    set->startTime = QoVeEpSecToDate(ep.times[0], e);
+    set->stopTime = QoVeEpSecToDate(ep.times[ep.count - 1], e);
+  }
+  QoUtListDelete(spans, e);
+  return searched;
 }
 
 }  // namespace
@@ -689,15 +768,17 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       }
       auto* sv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
       if (!sv) continue;
-      QoTUtInterval period{pStart, pStop, 0, nullptr};
+      // the access is searched over the candidate's own windows, where the filters found it
+      // within range, and the satellite is propagated over them alone: over the whole
+      // interval both grew with the span for every satellite kept
+      QoTList* windows = WindowsWithin(c, launchMode, s->start, s->stop);
       QoUtPctCmpltSuspend();
-      QoErr pe = 0;
-      QoVePathPropagate(&sv->path, &period, QO_VE_PATH_ORBIT, "MSGP4", pe);
+      if (QoTList* searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, reuse)) {
+        QoUtListDelete(windows, e);
+        windows = searched;
+      }
       QoUtPctCmpltResume();
       ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
-      // the access is searched over the candidate's own windows, where the filters found it
-      // within range: over the whole interval its cost grew with the span for every satellite
-      QoTList* windows = WindowsWithin(c, launchMode, s->start, s->stop);
       QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, windows ? windows : iv};
       QoErr xe = 0;
       auto* access = reinterpret_cast<char*>(ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
