@@ -960,6 +960,20 @@ TEST_F(CloseAppMinima, AKeptSatelliteHoldsTheStatesOfItsEncountersNotOfTheSpan) 
   EXPECT_GE(steep, 20);
   // the whole span for each would have been kSpanStates apiece
   EXPECT_LT(steepStates, static_cast<int64_t>(steep) * kSpanStates / 20);
+  // the run found each interval's least range once, for the details; found again they are
+  // the same to the last bit
+  EXPECT_EQ(s->minima.size(), static_cast<size_t>(details->count));
+  s->minima.clear();
+  auto* again = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->count, details->count);
+  for (int32_t k = 0; k < details->count; ++k) {
+    auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
+    auto* g = static_cast<QoTCaDetail*>(again->entries[k]);
+    EXPECT_EQ(d->minRange, g->minRange) << k;
+    EXPECT_EQ(d->minRangeTime, g->minRangeTime) << k;
+  }
+  QoUtListDelete(again, err);
   QoUtListDelete(details, err);
 }
 
