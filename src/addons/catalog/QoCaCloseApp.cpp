@@ -463,8 +463,7 @@ void TakeBlock(QoTList* sets, SetBlock& block) {
   size_t b = 0, end = 0;
   pyx::ClusterShare({}, n, b, end);
   std::vector<void*> all(sets->entries, sets->entries + n);
-  QoUtListReset(sets, e);
-  QoUtListClear(sets, e);
+  QoUtListReset(sets, e);  // emptied, its sets not freed
   block.rest.assign(n, nullptr);
   for (size_t i = 0; i < n; ++i) {
     auto* t = static_cast<QoTTle*>(all[i]);
