@@ -441,7 +441,7 @@ void Describe(const QoTCaSettings* s, const char* anyPath, const std::map<int32_
 
 namespace {
 
-// A run spread over processes: each screens its own block of the catalogue's sets (the
+// A run spread over processes: each screens its own share of the catalogue's sets (the
 // date test, the apogee-perigee filter and the stages), the processes agree that every block
 // was screened, and exchange their survivors: the position of each one's set in the
 // catalogue, its windows and the range filter's spans near the primary. Each process then
@@ -456,18 +456,21 @@ struct SetBlock {
   }
 };
 
-// Splits the catalogue: `sets` keeps this process's block, the rest goes to `block`.
+// Splits the catalogue: `sets` keeps this process's share, the rest goes to `block`. The
+// share is every size-th set from the process's rank: a catalogue lists its sets by number,
+// and neighbours in it (a launch's pieces, a constellation) cost alike, so that blocks of it
+// would not.
 void TakeBlock(QoTList* sets, SetBlock& block) {
   QoErr e = 0;
   const size_t n = static_cast<size_t>(sets->count);
-  size_t b = 0, end = 0;
-  pyx::ClusterShare({}, n, b, end);
+  const size_t size = static_cast<size_t>(std::max(1, pyx::ClusterSize()));
+  const size_t rank = static_cast<size_t>(std::max(0, pyx::ClusterRank()));
   std::vector<void*> all(sets->entries, sets->entries + n);
   QoUtListReset(sets, e);  // emptied, its sets not freed
   block.rest.assign(n, nullptr);
   for (size_t i = 0; i < n; ++i) {
     auto* t = static_cast<QoTTle*>(all[i]);
-    if (i >= b && i < end) {
+    if (i % size == rank) {
       block.at[t] = static_cast<uint32_t>(i);
       QoUtListAddEntry(t, sets, e);
     } else {
@@ -496,7 +499,7 @@ bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pSt
   std::string why;
   if (!ok) {
     const char* t = QoUtErrorTextOf(__FILE__, err ? err : QO_GD_ERR);
-    why = "the screening of this process's block failed (error " + std::to_string(err ? err : QO_GD_ERR) + ")" +
+    why = "the screening of this process's share failed (error " + std::to_string(err ? err : QO_GD_ERR) + ")" +
           (t ? std::string(": ") + t : std::string());
   }
   std::vector<uint8_t> found;
@@ -607,8 +610,8 @@ bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pSt
 }
 
 // The least range of every interval of the run's accesses between two element sets, into the
-// settings for the details: the intervals shared out over the processes by their length,
-// each process's share over its workers, and what each found sent to all.
+// settings for the details: the intervals shared out over the processes, each process's share
+// over its workers, and what each found sent to all.
 bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   s->minima.clear();
   QoErr e = 0;
@@ -631,25 +634,33 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
     }
     pairs.push_back(std::move(pair));
   }
-  std::vector<double> cost(jobs.size());
-  for (size_t j = 0; j < jobs.size(); ++j) cost[j] = 1.0 + (jobs[j].stop - jobs[j].start) / 5.0;
-  size_t b = 0, end = jobs.size();
-  if (pyx::ClusterSpread()) pyx::ClusterShare(cost, jobs.size(), b, end);
-  std::vector<double> found(2 * (end - b));
-  std::atomic<size_t> next{b};
+  // every size-th interval from the process's rank: one pair's intervals, side by side in the
+  // list, cost alike; the longest first on the workers
+  const bool spread = pyx::ClusterSpread();
+  const size_t size = spread ? static_cast<size_t>(pyx::ClusterSize()) : 1;
+  const size_t rank = spread ? static_cast<size_t>(pyx::ClusterRank()) : 0;
+  auto countOf = [&](size_t r) { return r < jobs.size() ? (jobs.size() - r + size - 1) / size : 0; };
+  std::vector<size_t> order(countOf(rank));
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  auto length = [&](size_t k) { return jobs[rank + k * size].stop - jobs[rank + k * size].start; };
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return length(x) > length(y); });
+  std::vector<double> found(2 * order.size());
+  std::atomic<size_t> next{0};
   auto work = [&]() {
-    for (size_t j; (j = next++) < end;) {
-      PairCopy copy{*jobs[j].pair->a, *jobs[j].pair->b};
-      Sgp4Range::Least(jobs[j].start, jobs[j].stop, &copy, &found[2 * (j - b)], &found[2 * (j - b) + 1]);
+    for (size_t n; (n = next++) < order.size();) {
+      const size_t k = order[n];
+      const Job& job = jobs[rank + k * size];
+      PairCopy copy{*job.pair->a, *job.pair->b};
+      Sgp4Range::Least(job.start, job.stop, &copy, &found[2 * k], &found[2 * k + 1]);
     }
   };
-  const int32_t workers = std::max<int32_t>(1, std::min<int32_t>(QoCaWorkers(), static_cast<int32_t>(end - b)));
+  const int32_t workers = std::max<int32_t>(1, std::min<int32_t>(QoCaWorkers(), static_cast<int32_t>(order.size())));
   std::vector<std::thread> threads;
   for (int32_t w = 1; w < workers; ++w) threads.emplace_back(work);
   work();
   for (std::thread& t : threads) t.join();
   std::vector<std::vector<uint8_t>> all;
-  if (pyx::ClusterSpread()) {
+  if (spread) {
     pyx::ClusterVote first;
     if (!pyx::ClusterAgree(true, "the close-approach minima of " + ppath, "", false, &first)) {
       if (!err) err = QO_GD_ERR;
@@ -662,24 +673,24 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
     if (!found.empty()) std::memcpy(mine.data(), found.data(), mine.size());
     all = pyx::ClusterGather(mine);
   }
-  for (int r = 0, size = pyx::ClusterSpread() ? pyx::ClusterSize() : 1; r < size; ++r) {
-    size_t rb = b, re = end;
-    if (pyx::ClusterSpread()) pyx::ClusterShareFor(cost, jobs.size(), r, size, rb, re);
-    const std::vector<uint8_t>* bytes = pyx::ClusterSpread() ? &all[static_cast<size_t>(r)] : nullptr;
-    if (bytes && bytes->size() != 2 * (re - rb) * sizeof(double)) {
+  for (size_t r = 0; r < size; ++r) {
+    const size_t count = countOf(r);
+    const std::vector<uint8_t>* bytes = spread ? &all[r] : nullptr;
+    if (bytes && bytes->size() != 2 * count * sizeof(double)) {
       if (!err) err = QO_GD_ERR;
       ErrorPost(err, __LINE__, "Close approach: process " + std::to_string(r) + " sent the minima of other intervals\n");
       return false;
     }
-    for (size_t j = rb; j < re; ++j) {
+    for (size_t k = 0; k < count; ++k) {
       double when = 0, least = 0;
       if (bytes) {
-        std::memcpy(&when, bytes->data() + 2 * (j - rb) * sizeof(double), sizeof when);
-        std::memcpy(&least, bytes->data() + (2 * (j - rb) + 1) * sizeof(double), sizeof least);
+        std::memcpy(&when, bytes->data() + 2 * k * sizeof(double), sizeof when);
+        std::memcpy(&least, bytes->data() + (2 * k + 1) * sizeof(double), sizeof least);
       } else {
-        when = found[2 * (j - b)], least = found[2 * (j - b) + 1];
+        when = found[2 * k], least = found[2 * k + 1];
       }
-      s->minima[jobs[j].pair->Key(jobs[j].start, jobs[j].stop)] = {when, least};
+      const Job& job = jobs[r + k * size];
+      s->minima[job.pair->Key(job.start, job.stop)] = {when, least};
     }
   }
   (void)e;

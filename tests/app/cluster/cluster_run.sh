@@ -101,7 +101,7 @@ for n in 1 2 3; do
     { [ "$total" -gt 0 ] && [ "$mine" -gt 0 ] && [ "$mine" -lt "$total" ]; } \
       || fail "mpirun -np $n: rank 0 did not search a share of the coverage grid (\"$line\")"
     grep -q "Of this process's share" "$out/np$n.log" || fail "mpirun -np $n: the close approach was not shared out"
-    # rank 0 date-tested its block of the catalogue, not the whole of it
+    # rank 0 date-tested its share of the catalogue, not the whole of it
     whole=$(sed -n 's/.* \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p' "$out/alone.log" | head -1)
     part=$(sed -n "s/.*Of this process's share, \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p" "$out/np$n.log" | head -1)
     { [ -n "$whole" ] && [ -n "$part" ] && [ "$part" -gt 0 ] && [ "$part" -lt "$whole" ]; } \
