@@ -231,6 +231,7 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
     oldEphem = veh->path.ephem;
     veh->path.ephem.times = veh->path.ephem.positions = veh->path.ephem.velocities = nullptr;
     veh->path.ephem.displayIntervals = nullptr;
+    veh->path.ephem.held = nullptr;  // the old ephemeris keeps its spans
     veh->path.ephem.count = veh->path.ephem.capacity = veh->path.ephem.cachedIndex = 0;
     QoVeEphemRevised(&veh->path.ephem);
     oldAtt = veh->attitude;
