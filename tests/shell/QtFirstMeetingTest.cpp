@@ -246,6 +246,13 @@ TEST_F(QtFirstMeeting, EveryShippedScenarioAndANewOneHaveTheDefaultMapsLayersAnd
     const std::string replies =
         Run("UNLOAD / *\n" + (file.empty() ? std::string("NEW / Scenario Fresh\n") : "LOAD / Scenario " + file + "\n"));
     const std::string what = file.empty() ? "a new scenario" : file;
+    if (!file.empty()) {
+      // the layers the loader filled in are no change of the user's: closing it asks nothing
+      QoErr e = 0;
+      const std::string sc = std::string(QO_APP_PATH) + "/Scenario/" + fs::path(file).stem().string();
+      ASSERT_NE(QoUtGetInstData(sc.c_str(), e), 0u) << what << ": " << replies;
+      EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << what << " is unsaved as loaded";
+    }
     QoTGxMapEntry* m = FirstMap();
     if (!m && file.empty()) {
       QoErr e = 0;
@@ -356,8 +363,11 @@ TEST_F(QtFirstMeeting, SaveMapWritesTheMapWindowAsItDrawsIt) {
   ASSERT_NE(frame, nullptr);
   const QSize before = frame->drawing->size();
   const std::string png = root + "/map.png", pdf = root + "/map.pdf", small = root + "/small.png";
+  QoErr e = 0;
+  ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << "the scenario as it was loaded";
   std::string replies = Run("SAVEMAP * " + png + " 800 400\nSAVEMAP * " + pdf + "\nSAVEMAP * 1 " + small + " 300 150\n");
   EXPECT_EQ(replies.find("failed:"), std::string::npos) << replies;
+  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << "a saved picture changed the scenario";
   const QImage shot(QString::fromStdString(png));
   ASSERT_FALSE(shot.isNull()) << replies;
   EXPECT_EQ(shot.size(), QSize(800, 400));
