@@ -428,6 +428,61 @@ TEST_F(QtFirstMeeting, TheAerGraphHasAnAxisAUnitAndOneLegendEntryASeries) {
   chart->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/first_meeting/aer_graph.png");
 }
 
+// Every shipped graph style of the vehicles, shown over its vehicle, titles its axes with the
+// units of what they plot: the time axis with its time unit, the y axis (and a second one)
+// with the units of its series.
+TEST_F(QtFirstMeeting, EveryShippedVehicleGraphTitlesItsAxesWithTheirUnits) {
+  qtshell::ModalCloser modal;
+  fs::copy(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Examples", install + "/PyxData/Examples",
+           fs::copy_options::recursive | fs::copy_options::skip_existing);
+  const std::string made = Run(
+      "NEW / */Aircraft Ac1\nNEW / */Ship Sh1\nNEW / */GroundVehicle Gv1\nNEW / */Missile Mi1\n"
+      "NEW / */LaunchVehicle Lv1\n"
+      "SETSTATEGREATARC */Aircraft/Ac1 ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+      "SETSTATEGREATARC */Ship/Sh1 ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+      "SETSTATEGREATARC */GroundVehicle/Gv1 ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+      "SETSTATEFILE */Missile/Mi1 ${PYX_HOME}/PyxData/Examples/Track.e\n"
+      "SETSTATEFILE */LaunchVehicle/Lv1 ${PYX_HOME}/PyxData/Examples/Track.e\n");
+  ASSERT_NE(made.find("commands, 0 failed"), std::string::npos) << made;
+  const std::map<std::string, std::string> objects = {{"Satellite", "Sat1"}, {"Aircraft", "Ac1"},
+                                                      {"Ship", "Sh1"},       {"GroundVehicle", "Gv1"},
+                                                      {"Missile", "Mi1"},    {"LaunchVehicle", "Lv1"}};
+  const QRegularExpression unit(R"(\S \([^()]+\)$)");  // "Altitude (km)", "Lat, Lon (deg)"
+  int graphs = 0;
+  for (const auto& [cls, name] : objects) {
+    for (const auto& f : fs::directory_iterator(install + "/PyxData/Styles/" + cls)) {
+      if (f.path().extension() != ".rsg") continue;
+      std::string style;
+      {
+        std::istringstream in(apptest::ReadFile(f.path().string()));
+        for (std::string line; std::getline(in, line) && style.empty();)
+          if (line.rfind("Name", 0) == 0) style = line.substr(line.find_first_not_of(" \t", 4));
+      }
+      const std::string what = cls + " \"" + style + "\"";
+      Run("REMOVERPTWINS */" + cls + "/" + name + "\n");
+      const std::string replies = Run("GRAPH */" + cls + "/" + name + " DISPLAY \"" + style + "\"\n");
+      CReportGraphData* g = nullptr;
+      for (const auto& p : QoUiOpenWindows())
+        if (p->link && QoUiIsRequestedWindow(p->link->window))
+          if (auto* w = dynamic_cast<CReportGraphData*>(reinterpret_cast<CQoWnd*>(p->link->window))) g = w;
+      ASSERT_NE(g, nullptr) << what << ": " << replies;
+      ASSERT_TRUE(g->Data() && g->Data()->chart && g->Data()->chart->chart) << what;
+      XrtChart* c = g->Data()->chart->chart;
+      const auto text = [c](int32_t id) {
+        const char* t = reinterpret_cast<const char*>(XrtProperty(c, id, 0));
+        return QString::fromUtf8(t ? t : "");
+      };
+      EXPECT_TRUE(text(XRT_X_TITLE).startsWith("Time (")) << what << ": x titled \"" << text(XRT_X_TITLE).toStdString() << "\"";
+      EXPECT_TRUE(unit.match(text(XRT_Y_TITLE)).hasMatch()) << what << ": y titled \"" << text(XRT_Y_TITLE).toStdString() << "\"";
+      if (XrtProperty(c, XRT_DATA2, 0))
+        EXPECT_TRUE(unit.match(text(XRT_Y2_TITLE)).hasMatch()) << what << ": y2 titled \"" << text(XRT_Y2_TITLE).toStdString() << "\"";
+      ++graphs;
+    }
+    Run("REMOVERPTWINS */" + cls + "/" + name + "\n");
+  }
+  EXPECT_EQ(graphs, 14) << "four satellite graphs and two of each other vehicle class";
+}
+
 // A menu item whose window would show nothing this build has is greyed, and its tip says what
 // to use instead; one whose window works stays offered.
 TEST_F(QtFirstMeeting, DeadEndItemsAreGreyedWithWhatToUseInstead) {
