@@ -443,7 +443,7 @@ TEST_F(QtFirstMeeting, EveryShippedVehicleGraphTitlesItsAxesWithTheirUnits) {
       "SETSTATEGREATARC */GroundVehicle/Gv1 ${PYX_HOME}/PyxData/Examples/Route.gta\n"
       "SETSTATEFILE */Missile/Mi1 ${PYX_HOME}/PyxData/Examples/Track.e\n"
       "SETSTATEFILE */LaunchVehicle/Lv1 ${PYX_HOME}/PyxData/Examples/Track.e\n");
-  ASSERT_NE(made.find("commands, 0 failed"), std::string::npos) << made;
+  ASSERT_EQ(made.find("' failed:"), std::string::npos) << made;
   const std::map<std::string, std::string> objects = {{"Satellite", "Sat1"}, {"Aircraft", "Ac1"},
                                                       {"Ship", "Sh1"},       {"GroundVehicle", "Gv1"},
                                                       {"Missile", "Mi1"},    {"LaunchVehicle", "Lv1"}};

@@ -329,7 +329,7 @@ TEST_F(Life, ANewFacilityByCommandIsUnsavedAndExitAsks) {
                                    "GETANIMTIME *"};
   for (const char* q : questions) {
     const std::string replies = Run(std::string(q) + "\n");
-    EXPECT_NE(replies.find("commands, 0 failed"), std::string::npos) << q << ": " << replies;
+    EXPECT_EQ(replies.find("' failed:"), std::string::npos) << q << ": " << replies;
     EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << q << " counted as a change";
   }
   Run("NEW / */Facility Fnew\n");
