@@ -16,6 +16,8 @@
 #include "core/QoUtString.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
+#include "time/QoUtAnim.h"
+#include "objects/scenario/QoScen.h"
 
 namespace {
 
@@ -339,6 +341,14 @@ void QoScRmtSaveMap(const char* path, QoTRmtMsg* m) {
                          : std::string("the scenario has no map"));
   }
   if (!g_map->saveFrame) return fail("the maps cannot be saved in this run");
+  // a scenario loaded without windows has not drawn its objects at the animation time yet
+  // (a window's first screen does): drawn now, the picture shows the vehicles as a window would
+  QoErr se = 0;
+  auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(path, se));
+  if (sc && !se && !sc->lastCycle.cycled) {
+    QoUtAnimSetRootObject(reinterpret_cast<QoWord>(sc));
+    QoUtAnimShowCurrent();
+  }
   Busy(path, true);
   if (g_map->saveFrame(win, file.c_str(), format, static_cast<int32_t>(width), static_cast<int32_t>(height)) != 0)
     m->status = QO_RMT_FAIL;
