@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -1202,6 +1203,15 @@ QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string&
     size = size.boundedTo(room.expandedTo(sheet->minimumSizeHint()));
   }
   sheet->resize(size);
+  // a page fills in and shows its rows as it opens, after this: once shown, the sheet grows to
+  // what its pages then need (within the screen), so that a page that fits does not scroll
+  QTimer::singleShot(0, sheet, [sheet] {
+    for (QLayout* l : sheet->findChildren<QLayout*>()) l->invalidate();
+    QSize want = sheet->sizeHint().expandedTo(sheet->size());
+    if (QScreen* screen = sheet->screen() ? sheet->screen() : QGuiApplication::primaryScreen())
+      want = want.boundedTo((screen->availableGeometry().size() - QSize(kFrameRoom, kFrameRoom * 3)).expandedTo(sheet->size()));
+    if (want != sheet->size()) sheet->resize(want);
+  });
   if (record) {
     sheet->record_ = record;
     record->sheet = reinterpret_cast<QoWord>(static_cast<QDialog*>(sheet));

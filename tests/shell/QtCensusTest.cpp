@@ -14,6 +14,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -149,6 +152,19 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
       // kept to be looked at: every window the census opened, as it showed
       QString file = QString::fromStdString(obj.substr(obj.rfind('/') + 1) + "-" + name).replace(' ', '_');
       w->grab().save(shots + "/" + QString::number(census.size()).rightJustified(3, '0') + "-" + file + ".png");
+      // a page scrolls only where its window already stands as large as the screen allows
+      if (QScreen* screen = w->screen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+        for (QScrollArea* sa : w->findChildren<QScrollArea*>()) {
+          if (!sa->isVisible()) continue;
+          const std::string sizes = std::to_string(w->width()) + "x" + std::to_string(w->height()) + " of " +
+                                    std::to_string(room.width()) + "x" + std::to_string(room.height());
+          if (sa->horizontalScrollBar()->isVisible())
+            EXPECT_GE(w->width(), room.width() - 4) << obj << " " << name << " scrolls sideways at " << sizes;
+          if (sa->verticalScrollBar()->isVisible())
+            EXPECT_GE(w->height(), room.height() - 4) << obj << " " << name << " scrolls down at " << sizes;
+        }
+      }
       // a tool whose pages apply and whose own mask says nothing shows the button that
       // applies them
       const std::string mask = "UiDialog" + name + "ButtonMask";
