@@ -706,6 +706,66 @@ void FreePrepared(Job& j, const Lane& lane) {
   j.prepared.clear();
 }
 
+// The line of sight's value at a time for the refinement of a crossing: the asset's position
+// from the window of its table the interpolation reads, by the barycentric form of the same
+// polynomial (its weights kept while the window stays), less the point's, the sine of the
+// elevation. A time the interpolation would not interpolate at goes the evaluator's road.
+struct QuickHorizon {
+  const QoTIvDynStateData* tables = nullptr;
+  const double* point = nullptr;
+  const double* frame = nullptr;  // rows north, east, down
+  QoTIvEvalArgs* args = nullptr;
+  int32_t hint = -1, first = -1, used = -1;  // the sample interval and the window of the last time
+  static constexpr int32_t kMost = 16;
+  double weights[kMost];
+};
+
+double QuickHorizonAt(double time, void* data) {
+  auto& q = *static_cast<QuickHorizon*>(data);
+  const QoTIvDynStateData* t = q.tables;
+  int32_t first = q.first, used = q.used;
+  // a time strictly inside the last one's sample interval reads the same window
+  const double* times = t->posTimes;
+  if (!(q.hint >= 0 && q.hint + 1 < t->posCount && times[q.hint] < time && time < times[q.hint + 1])) {
+    bool copy = true;
+    q.hint = QoAsPosVelWindow(time, times, t->posCount, std::max(q.hint, 0), t->order, &first, &used, &copy);
+    if (copy || used < 1 || used >= QuickHorizon::kMost) {
+      q.hint = -1;
+      return QoIvEvalAtTime(time, q.args);
+    }
+  }
+  const double* a = t->posTimes + first;
+  const int32_t n = used + 1;
+  if (first != q.first || used != q.used) {
+    for (int32_t j = 0; j < n; ++j) {
+      double w = 1.0;
+      for (int32_t i = 0; i < n; ++i)
+        if (i != j) w *= a[j] - a[i];
+      q.weights[j] = 1.0 / w;
+    }
+  }
+  q.first = first, q.used = used;
+  double d[QuickHorizon::kMost], all = 1.0;
+  for (int32_t j = 0; j < n; ++j) {
+    d[j] = time - a[j];
+    all *= d[j];
+  }
+  if (all == 0) return QoIvEvalAtTime(time, q.args);
+  const double* pos = t->positions + 3 * static_cast<size_t>(first);
+  double r[3] = {0, 0, 0};
+  for (int32_t j = 0; j < n; ++j) {
+    const double l = all * q.weights[j] / d[j];
+    r[0] += l * pos[3 * j];
+    r[1] += l * pos[3 * j + 1];
+    r[2] += l * pos[3 * j + 2];
+  }
+  const double* p = q.point;
+  const double* m = q.frame;
+  const double dx = r[0] - p[0], dy = r[1] - p[1], dz = r[2] - p[2];
+  const double rho = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return rho == 0 ? 1e-12 : -(m[6] * dx + m[7] * dy + m[8] * dz) / rho;
+}
+
 // The search of a lane whose one constraint is the point's line of sight: its value (the sine
 // of the elevation) at the lane's screen samples of every stretch the screen leaves, and each
 // crossing between them found and refined on the tables as the search's own grid would have it.
@@ -737,6 +797,11 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
   args.value = c->value;
   args.prepared = j.prepared[0];
   args.fromFlag = c->fromFlag;
+  QuickHorizon quick;
+  quick.tables = lane.tables;
+  quick.point = p;
+  quick.frame = m;
+  quick.args = &args;
   value.resize(up.size());
   for (const Stretch& r : runs) {
     if (r.second <= r.first) continue;  // an instant holds no access
@@ -746,8 +811,8 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
       value[k] = rho == 0 ? 1e-12 : up[k] / rho;
     }
     QoErr se = 0;
-    QoTList* held = QoIvSignCrossings(&s.times[r.first], &value[r.first], r.second - r.first + 1, c->evaluator.sampled,
-                                      &args, se);
+    QoTList* held = QoIvSignCrossingsBy(&s.times[r.first], &value[r.first], r.second - r.first + 1,
+                                        c->evaluator.sampled, &args, QuickHorizonAt, &quick, se);
     for (int32_t i = 0; !se && held && i < held->count; ++i) {
       auto* iv = static_cast<const QoTUtInterval*>(held->entries[i]);
       if (!(iv->stop > iv->start)) continue;
