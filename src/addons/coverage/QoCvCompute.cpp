@@ -682,6 +682,7 @@ struct Job {
   std::vector<void*> prepared;
   QoTList* result = nullptr;
   QoErr err = 0;
+  bool sampled = false;  // searched on the lane's screen samples (HorizonSearch)
 };
 
 // Each constraint's prepared data for the job's pair, in the lane's order.
@@ -839,6 +840,7 @@ void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch)
   if (lane.horizon >= 0 && j.target && j.target->posCount == 1 && j.prepared[lane.horizon]) {
     const auto* prep = static_cast<const QoTFaConstraintData*>(j.prepared[lane.horizon]);
     if (lane.sampled && j.target->extraCount == 0) {
+      j.sampled = true;
       j.result = HorizonSearch(j, lane, targetData, prep->localFrame, scratch);
       return;
     }
@@ -1103,6 +1105,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   }
   QoErr e = 0;
   for (Job& j : jobs) {
+    QoCvLaneCounts().sampled += j.sampled ? 1 : 0;
     FreePrepared(j, lanes[j.lane]);
     QoUtListDelete(j.result, e);
   }
