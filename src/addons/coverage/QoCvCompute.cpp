@@ -682,11 +682,24 @@ struct Job {
   std::vector<void*> prepared;
   QoTList* result = nullptr;
   QoErr err = 0;
-  bool sampled = false;  // searched on the lane's screen samples (HorizonSearch)
+  bool sampled = false;   // searched on the lane's screen samples (HorizonSearch)
+  bool borrowed = false;  // its prepared data is another job's of the same point
 };
 
-// Each constraint's prepared data for the job's pair, in the lane's order.
-void Prepare(Job& j, const Lane& lane, QoWord targetData) {
+// Each constraint's prepared data for the job's pair, in the lane's order. A sampled lane's
+// line of sight depends on the point alone and is only read: the point's jobs share one, made
+// by the first of them (*shared).
+void Prepare(Job& j, const Lane& lane, QoWord targetData, void** shared) {
+  if (lane.sampled && shared) {
+    if (!*shared) {
+      QoErr pe = 0;
+      *shared = lane.constraints[0]->prepare(targetData, lane.object, pe);
+    } else {
+      j.borrowed = true;
+    }
+    j.prepared.assign(1, *shared);
+    return;
+  }
   j.prepared.assign(lane.constraints.size(), nullptr);
   for (size_t c = 0; c < lane.constraints.size(); ++c) {
     const QoTIvConstraint* con = lane.constraints[c];
@@ -698,6 +711,7 @@ void Prepare(Job& j, const Lane& lane, QoWord targetData) {
 
 void FreePrepared(Job& j, const Lane& lane) {
   QoErr e = 0;
+  if (j.borrowed) j.prepared.clear();
   for (size_t k = 0; k < j.prepared.size(); ++k) {
     if (!j.prepared[k]) continue;
     const QoTIvConstraint* c = lane.constraints[k];
@@ -930,7 +944,7 @@ QoErr TakeGroup(const std::vector<Job>& jobs, size_t& next, const std::vector<La
 
 // The jobs of one group at one item, in its lanes' order (idle lanes have none).
 void AddJobs(std::vector<Job>& jobs, const std::vector<Lane>& lanes, const Group& g, int32_t group, int32_t point,
-             QoTIvDynStateData* target, QoWord targetData) {
+             QoTIvDynStateData* target, QoWord targetData, void** shared = nullptr) {
   for (int32_t k = g.first; k < g.first + g.count; ++k) {
     if (lanes[k].idle) continue;
     jobs.emplace_back();
@@ -939,7 +953,7 @@ void AddJobs(std::vector<Job>& jobs, const std::vector<Lane>& lanes, const Group
     j.group = group;
     j.lane = k;
     j.target = target;
-    Prepare(j, lanes[k], targetData);
+    Prepare(j, lanes[k], targetData, shared);
   }
 }
 
@@ -1071,13 +1085,14 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       target = NearTables(d->tempPointPath, req);
       if (target) targets.push_back(target);
     }
+    void* shared = nullptr;  // the point's line of sight, prepared once for its sampled lanes
     for (int32_t k = 0; k < static_cast<int32_t>(groups.size()) && !result; ++k) {
       const Group& g = groups[k];
       if (!GroupRuns(g, lanes, target)) {
         result = AskAsset(p, g.asset, d->tempPointPath, 1, &pt->accesses);
         continue;
       }
-      AddJobs(jobs, lanes, g, k, i, target, targetData);
+      AddJobs(jobs, lanes, g, k, i, target, targetData, &shared);
     }
   }
   if (!result)

@@ -26,8 +26,8 @@ int32_t QoAsPosVelInterp(double time, const double* times, const double* positio
                          int32_t order, double* posOut, double* velOut, QoErr& err);
 
 // The samples QoAsPosVelInterp reads at `time`: the first and the order used (one less than
-// their count), and whether it would answer a sample as it stands, or a time outside the
-// table, instead of interpolating (copy). Answers the sample index found, as QoAsPosVelInterp.
+// their count), and whether it would answer something else than that window's polynomial at
+// `time` (copy): a sample as it stands, an end sample, or the state at the extrapolation limit. Answers the sample index found, as QoAsPosVelInterp.
 int32_t QoAsPosVelWindow(double time, const double* times, int32_t count, int32_t cachedIndex, int32_t order,
                          int32_t* first, int32_t* used, bool* copy);
 
