@@ -722,9 +722,9 @@ void FreePrepared(Job& j, const Lane& lane) {
 }
 
 // The line of sight's value at a time for the refinement of a crossing: the asset's position
-// from the window of its table the interpolation reads, by the barycentric form of the same
-// polynomial (its weights kept while the window stays), less the point's, the sine of the
-// elevation. A time the interpolation would not interpolate at goes the evaluator's road.
+// from the window of its table the interpolation reads, by the Lagrange form of the same
+// polynomial with each sample's constant factor kept while the window stays, less the point's,
+// the sine of the elevation. A time the interpolation would not interpolate at goes the evaluator's road.
 struct QuickHorizon {
   const QoTIvDynStateData* tables = nullptr;
   const double* point = nullptr;
@@ -760,16 +760,18 @@ double QuickHorizonAt(double time, void* data) {
     }
   }
   q.first = first, q.used = used;
-  double d[QuickHorizon::kMost], all = 1.0;
-  for (int32_t j = 0; j < n; ++j) {
-    d[j] = time - a[j];
-    all *= d[j];
-  }
-  if (all == 0) return QoIvEvalAtTime(time, q.args);
+  // each weight the product of the other samples' distances, from the products before and
+  // after it: no division
+  double d[QuickHorizon::kMost], after[QuickHorizon::kMost + 1];
+  for (int32_t j = 0; j < n; ++j) d[j] = time - a[j];
+  after[n] = 1.0;
+  for (int32_t j = n - 1; j >= 0; --j) after[j] = after[j + 1] * d[j];
+  if (after[0] == 0) return QoIvEvalAtTime(time, q.args);
   const double* pos = t->positions + 3 * static_cast<size_t>(first);
-  double r[3] = {0, 0, 0};
+  double r[3] = {0, 0, 0}, before = 1.0;
   for (int32_t j = 0; j < n; ++j) {
-    const double l = all * q.weights[j] / d[j];
+    const double l = q.weights[j] * before * after[j + 1];
+    before *= d[j];
     r[0] += l * pos[3 * j];
     r[1] += l * pos[3 * j + 1];
     r[2] += l * pos[3 * j + 2];
