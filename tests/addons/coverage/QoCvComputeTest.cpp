@@ -277,7 +277,7 @@ TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
       searched += r->accesses && r->accesses->count > 0 && (p->flags & 3) == 3;
       const Ivs got = Of(p->accesses);
       seen += !got.empty();
-      if (checked++ % 3 == 0) ExpectSame(got, Direct(kSat1, d, p->latitude, p->longitude), 5e-6, "point");
+      if (checked++ % 3 == 0) ExpectSame(got, Direct(kSat1, d, p->latitude, p->longitude), 1e-6, "point");
     }
   }
   EXPECT_GT(seen, 10);
