@@ -257,8 +257,8 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
 
 // A point whose one constraint is its line of sight is searched on the samples the satellite's
 // screen holds for all points, each crossing refined on the satellite's tables: one such search
-// for every point of a region the satellite sees, none for Cbers2 once it has a constraint of
-// the Sun besides, and the points' accesses those of their own whole road to a few microseconds.
+// for every point of a region the satellite sees, the points' accesses those of their own whole
+// road to a microsecond; none once Sat1 has a range constraint besides.
 TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
   QoCvSetThreadCount(2);
   QoErr err = 0;
