@@ -81,7 +81,39 @@ TEST_F(PosVel, WindowAndOrderRules) {
     if (c.posvelinterp) Env("POSVELINTERP", c.posvelinterp);
     else Reset();
     EXPECT_EQ(Window(c.t, c.count, c.order, c.cached), c.window) << c.what;
+    // the window the interpolation is said to read is the one it reads
+    const std::vector<double> times = Times(c.count);
+    int32_t first = -1, used = -1;
+    bool copy = true;
+    QoAsPosVelWindow(c.t, times.data(), c.count, c.cached, c.order, &first, &used, &copy);
+    EXPECT_EQ(Range(first, first + used), c.window) << c.what;
+    EXPECT_FALSE(copy) << c.what;
   }
+}
+
+TEST_F(PosVel, TheWindowSaysWhenNothingIsInterpolated) {
+  const std::vector<double> times = Times(10);
+  struct Case {
+    double t;
+    bool copy;
+    int32_t index;
+  } cases[] = {{30.0, true, 3}, {31.0, false, 3}, {-1.0, true, 0}, {0.0, true, 0}, {90.0, true, 9}, {95.0, true, 9}};
+  for (const Case& c : cases) {
+    int32_t first = -1, used = -1;
+    bool copy = !c.copy;
+    EXPECT_EQ(QoAsPosVelWindow(c.t, times.data(), 10, 0, 5, &first, &used, &copy), c.index) << c.t;
+    EXPECT_EQ(copy, c.copy) << c.t;
+  }
+  // within an extrapolation limit the last window's polynomial answers; beyond it, the state at
+  // the limit does
+  Env("POSVELEXTRAP", "20");
+  int32_t first = -1, used = -1;
+  bool copy = true;
+  QoAsPosVelWindow(95.0, times.data(), 10, 0, 5, &first, &used, &copy);
+  EXPECT_FALSE(copy);
+  EXPECT_EQ(Range(first, first + used), Range(4, 9));
+  QoAsPosVelWindow(115.0, times.data(), 10, 0, 5, &first, &used, &copy);
+  EXPECT_TRUE(copy);
 }
 
 TEST_F(PosVel, SampleTimesAreExactWhateverTheCachedIndex) {

@@ -187,10 +187,23 @@ class Workers {
   bool quit_ = false;
 };
 
+// An object's positions at sample times, a coordinate to an array, so that the tests of a
+// point against every sample run as plain loops over them.
 struct Screen {
-  std::vector<double> times, positions;  // positions 3 per time
-  std::vector<int32_t> ends;             // one past each window's last sample
+  std::vector<double> times, x, y, z;
+  std::vector<int32_t> ends;  // one past each window's last sample
   double speed = 0;
+  void Put(double at, const double* r) {
+    times.push_back(at);
+    x.push_back(r[0]);
+    y.push_back(r[1]);
+    z.push_back(r[2]);
+  }
+  // the distance from sample k to r
+  double From(size_t k, const double* r) const {
+    const double dx = r[0] - x[k], dy = r[1] - y[k], dz = r[2] - z[k];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
 };
 
 struct Pass {
@@ -349,6 +362,7 @@ struct Lane {
   QoTIvDynStateData* tables = nullptr;
   std::vector<const QoTIvConstraint*> constraints;
   int32_t horizon = -1;  // the point's line of sight among the constraints, when screened
+  bool sampled = false;  // that line of sight is all there is: searched on the screen's samples
   Screen screen;
 };
 
@@ -369,13 +383,11 @@ bool MakeScreen(const QoTIvDynStateData* t, const QoTList* windows, Screen& s) {
       hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
       if (e) return false;
       if (k > 0) {
-        const double* q = &s.positions[s.positions.size() - 3];
         const double dt = at - s.times.back();
-        const double d = std::sqrt((r[0] - q[0]) * (r[0] - q[0]) + (r[1] - q[1]) * (r[1] - q[1]) + (r[2] - q[2]) * (r[2] - q[2]));
+        const double d = s.From(s.times.size() - 1, r);
         if (dt > 0) speed = std::max(speed, d / dt);
       }
-      s.times.push_back(at);
-      s.positions.insert(s.positions.end(), r, r + 3);
+      s.Put(at, r);
       if (steps == 0) break;
     }
     s.ends.push_back(static_cast<int32_t>(s.times.size()));
@@ -395,8 +407,7 @@ bool FromDay(const Screen& day, const QoTIvDynStateData* t, const QoTList* windo
     QoErr e = 0;
     hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
     if (e) return false;
-    s.times.push_back(at);
-    s.positions.insert(s.positions.end(), r, r + 3);
+    s.Put(at, r);
     return true;
   };
   for (int32_t w = 0; w < windows->count; ++w) {
@@ -405,8 +416,8 @@ bool FromDay(const Screen& day, const QoTIvDynStateData* t, const QoTList* windo
     if (iv->stop > iv->start) {
       size_t k = static_cast<size_t>(std::upper_bound(day.times.begin(), day.times.end(), iv->start) - day.times.begin());
       for (; k < day.times.size() && day.times[k] < iv->stop; ++k) {
-        s.times.push_back(day.times[k]);
-        s.positions.insert(s.positions.end(), &day.positions[3 * k], &day.positions[3 * k] + 3);
+        const double r[3] = {day.x[k], day.y[k], day.z[k]};
+        s.Put(day.times[k], r);
       }
       if (!put(iv->stop)) return false;
     }
@@ -428,53 +439,62 @@ bool DayScreen(const QoTIvDynStateData* t, double start, double stop, Screen& s)
     QoErr e = 0;
     hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
     if (e) return false;
-    if (!s.times.empty()) {
-      const double* q = &s.positions[s.positions.size() - 3];
-      const double d = std::sqrt((r[0] - q[0]) * (r[0] - q[0]) + (r[1] - q[1]) * (r[1] - q[1]) + (r[2] - q[2]) * (r[2] - q[2]));
-      speed = std::max(speed, d / (at - s.times.back()));
-    }
-    s.times.push_back(at);
-    s.positions.insert(s.positions.end(), r, r + 3);
+    if (!s.times.empty()) speed = std::max(speed, s.From(s.times.size() - 1, r) / (at - s.times.back()));
+    s.Put(at, r);
   }
   if (s.times.size() < 2) return false;
   s.speed = kScreenSpeedFactor * speed + kScreenSpeedSlack;
   return true;
 }
 
-// The times of a lane's windows in which a point at p (body frame) with the local frame m
-// (rows north, east, down) may see the asset: the windows' stretches of samples whose bound
-// reaches the horizontal plane, the window ends kept. Null when nothing is left.
-QoTList* Screened(const Lane& lane, const double* p, const double* m, QoErr& err) {
-  const Screen& s = lane.screen;
-  QoTList* out = nullptr;
+// The stretches of a lane's screen samples, first and last index, in which a point at p (body
+// frame) with the local frame m (rows north, east, down) may see the asset: the windows' runs
+// of samples whose bound reaches the horizontal plane, the window ends kept. up receives the
+// asset's height over that plane at every sample.
+using Stretch = std::pair<int32_t, int32_t>;
+void Stretches(const Screen& s, const double* p, const double* m, std::vector<double>& up,
+               std::vector<Stretch>& out) {
+  out.clear();
+  const size_t n = s.times.size();
+  up.resize(n);
+  {
+    const double* x = s.x.data();
+    const double* y = s.y.data();
+    const double* z = s.z.data();
+    double* u = up.data();
+    const double m6 = m[6], m7 = m[7], m8 = m[8], p0 = p[0], p1 = p[1], p2 = p[2];
+    for (size_t k = 0; k < n; ++k) u[k] = -(m6 * (x[k] - p0) + m7 * (y[k] - p1) + m8 * (z[k] - p2));
+  }
   int32_t begin = 0;
   for (const int32_t end : s.ends) {
-    double open = 0, last = 0, prev = 0;
+    int32_t open = 0, last = 0;
     bool inside = false;
-    for (int32_t k = begin; k < end; ++k) {
-      const double* r = &s.positions[3 * static_cast<size_t>(k)];
-      // the height of the asset over the point's horizontal plane
-      const double up = -(m[6] * (r[0] - p[0]) + m[7] * (r[1] - p[1]) + m[8] * (r[2] - p[2]));
-      if (k > begin) {
-        const double h = s.times[k] - s.times[k - 1];
-        const bool may = 0.5 * (prev + up + s.speed * h) >= -kScreenSlack;
-        if (may && !inside) open = s.times[k - 1], inside = true;
-        if (may) last = s.times[k];
-        if (!may && inside) {
-          if (!out) out = QoIvNewIntervals(err);
-          QoIvAddInterval(out, open, last, err);
-          inside = false;
-        }
-      } else if (end - begin == 1 && up >= -kScreenSlack) {
-        open = last = s.times[k], inside = true;  // a window of one instant
+    for (int32_t k = begin + 1; k < end; ++k) {
+      const double h = s.times[k] - s.times[k - 1];
+      const bool may = 0.5 * (up[k - 1] + up[k] + s.speed * h) >= -kScreenSlack;
+      if (may && !inside) open = k - 1, inside = true;
+      if (may) last = k;
+      if (!may && inside) {
+        out.emplace_back(open, last);
+        inside = false;
       }
-      prev = up;
     }
-    if (inside) {
-      if (!out) out = QoIvNewIntervals(err);
-      QoIvAddInterval(out, open, last, err);
-    }
+    if (end - begin == 1 && up[begin] >= -kScreenSlack) open = last = begin, inside = true;  // a window of one instant
+    if (inside) out.emplace_back(open, last);
     begin = end;
+  }
+}
+
+// The times of a lane's windows in which a point may see the asset (Stretches), as intervals;
+// null when nothing is left.
+QoTList* Screened(const Lane& lane, const double* p, const double* m, QoErr& err) {
+  thread_local std::vector<double> up;
+  thread_local std::vector<Stretch> runs;
+  Stretches(lane.screen, p, m, up, runs);
+  QoTList* out = nullptr;
+  for (const Stretch& r : runs) {
+    if (!out) out = QoIvNewIntervals(err);
+    QoIvAddInterval(out, lane.screen.times[r.first], lane.screen.times[r.second], err);
   }
   return out;
 }
@@ -558,6 +578,7 @@ void OpenLane(Pass& p, Lane& lane, int32_t kind) {
       break;
     }
   }
+  lane.sampled = lane.horizon == 0 && lane.constraints.size() == 1 && lane.tables->extraCount == 0;
 }
 
 void CloseLane(Lane& lane) {
@@ -661,10 +682,24 @@ struct Job {
   std::vector<void*> prepared;
   QoTList* result = nullptr;
   QoErr err = 0;
+  bool sampled = false;   // searched on the lane's screen samples (HorizonSearch)
+  bool borrowed = false;  // its prepared data is another job's of the same point
 };
 
-// Each constraint's prepared data for the job's pair, in the lane's order.
-void Prepare(Job& j, const Lane& lane, QoWord targetData) {
+// Each constraint's prepared data for the job's pair, in the lane's order. A sampled lane's
+// line of sight depends on the point alone and is only read: the point's jobs share one, made
+// by the first of them (*shared).
+void Prepare(Job& j, const Lane& lane, QoWord targetData, void** shared) {
+  if (lane.sampled && shared) {
+    if (!*shared) {
+      QoErr pe = 0;
+      *shared = lane.constraints[0]->prepare(targetData, lane.object, pe);
+    } else {
+      j.borrowed = true;
+    }
+    j.prepared.assign(1, *shared);
+    return;
+  }
   j.prepared.assign(lane.constraints.size(), nullptr);
   for (size_t c = 0; c < lane.constraints.size(); ++c) {
     const QoTIvConstraint* con = lane.constraints[c];
@@ -676,6 +711,7 @@ void Prepare(Job& j, const Lane& lane, QoWord targetData) {
 
 void FreePrepared(Job& j, const Lane& lane) {
   QoErr e = 0;
+  if (j.borrowed) j.prepared.clear();
   for (size_t k = 0; k < j.prepared.size(); ++k) {
     if (!j.prepared[k]) continue;
     const QoTIvConstraint* c = lane.constraints[k];
@@ -685,6 +721,133 @@ void FreePrepared(Job& j, const Lane& lane) {
   j.prepared.clear();
 }
 
+// The line of sight's value at a time for the refinement of a crossing: the asset's position
+// from the window of its table the interpolation reads, by the Lagrange form of the same
+// polynomial with each sample's constant factor kept while the window stays, less the point's,
+// the sine of the elevation. A time the interpolation would not interpolate at goes the evaluator's road.
+struct QuickHorizon {
+  const QoTIvDynStateData* tables = nullptr;
+  const double* point = nullptr;
+  const double* frame = nullptr;  // rows north, east, down
+  QoTIvEvalArgs* args = nullptr;
+  int32_t hint = -1, first = -1, used = -1;  // the sample interval and the window of the last time
+  static constexpr int32_t kMost = 16;
+  double weights[kMost];
+};
+
+double QuickHorizonAt(double time, void* data) {
+  auto& q = *static_cast<QuickHorizon*>(data);
+  const QoTIvDynStateData* t = q.tables;
+  int32_t first = q.first, used = q.used;
+  // a time strictly inside the last one's sample interval reads the same window
+  const double* times = t->posTimes;
+  if (!(q.hint >= 0 && q.hint + 1 < t->posCount && times[q.hint] < time && time < times[q.hint + 1])) {
+    bool copy = true;
+    q.hint = QoAsPosVelWindow(time, times, t->posCount, std::max(q.hint, 0), t->order, &first, &used, &copy);
+    if (copy || used < 1 || used >= QuickHorizon::kMost) {
+      q.hint = -1;
+      return QoIvEvalAtTime(time, q.args);
+    }
+  }
+  const double* a = t->posTimes + first;
+  const int32_t n = used + 1;
+  if (first != q.first || used != q.used) {
+    for (int32_t j = 0; j < n; ++j) {
+      double w = 1.0;
+      for (int32_t i = 0; i < n; ++i)
+        if (i != j) w *= a[j] - a[i];
+      q.weights[j] = 1.0 / w;
+    }
+  }
+  q.first = first, q.used = used;
+  // each weight the product of the other samples' distances, from the products before and
+  // after it: no division
+  double d[QuickHorizon::kMost], after[QuickHorizon::kMost + 1];
+  for (int32_t j = 0; j < n; ++j) d[j] = time - a[j];
+  after[n] = 1.0;
+  for (int32_t j = n - 1; j >= 0; --j) after[j] = after[j + 1] * d[j];
+  if (after[0] == 0) return QoIvEvalAtTime(time, q.args);
+  const double* pos = t->positions + 3 * static_cast<size_t>(first);
+  double r[3] = {0, 0, 0}, before = 1.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double l = q.weights[j] * before * after[j + 1];
+    before *= d[j];
+    r[0] += l * pos[3 * j];
+    r[1] += l * pos[3 * j + 1];
+    r[2] += l * pos[3 * j + 2];
+  }
+  const double* p = q.point;
+  const double* m = q.frame;
+  const double dx = r[0] - p[0], dy = r[1] - p[1], dz = r[2] - p[2];
+  const double rho = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return rho == 0 ? 1e-12 : -(m[6] * dx + m[7] * dy + m[8] * dz) / rho;
+}
+
+// The search of a lane whose one constraint is the point's line of sight: its value (the sine
+// of the elevation) at the lane's screen samples of every stretch the screen leaves, and each
+// crossing between them found and refined on the tables as the search's own grid would have it.
+// The samples are the same for every point, so the asset is never interpolated for a point
+// until a crossing is refined.
+QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m, QoTIvObjState* scratch) {
+  const Screen& s = lane.screen;
+  const double* p = j.target->positions;
+  thread_local std::vector<double> up, value;
+  thread_local std::vector<Stretch> runs;
+  Stretches(s, p, m, up, runs);
+  QoErr e = 0;
+  QoTList* out = QoIvNewIntervals(e);
+  if (!out || runs.empty()) return out;
+  const QoTIvConstraint* c = lane.constraints[0];
+  QoTIvObjState* from = scratch;
+  QoTIvObjState* to = scratch + 1;
+  from->data = lane.object;
+  to->data = targetData;
+  from->stateData = lane.tables;
+  to->stateData = j.target;
+  from->path = to->path = nullptr;
+  for (QoTIvObjState* r : {from, to}) QoIvStateCacheClear(&r->cache, e);
+  QoTIvEvalArgs args{};
+  args.own = c->fromFlag ? from : to;
+  args.other = c->fromFlag ? to : from;
+  args.ownData = c->fromFlag ? lane.object : targetData;
+  args.otherData = c->fromFlag ? targetData : lane.object;
+  args.value = c->value;
+  args.prepared = j.prepared[0];
+  args.fromFlag = c->fromFlag;
+  QuickHorizon quick;
+  quick.tables = lane.tables;
+  quick.point = p;
+  quick.frame = m;
+  quick.args = &args;
+  value.resize(up.size());
+  for (const Stretch& r : runs) {
+    if (r.second <= r.first) continue;  // an instant holds no access
+    for (int32_t k = r.first; k <= r.second; ++k) {
+      // the evaluator's own sum: the asset's place less the point's, its height and range
+      const double rho = s.From(static_cast<size_t>(k), p);
+      value[k] = rho == 0 ? 1e-12 : up[k] / rho;
+    }
+    QoErr se = 0;
+    QoTList* held = QoIvSignCrossingsBy(&s.times[r.first], &value[r.first], r.second - r.first + 1,
+                                        c->evaluator.sampled, &args, QuickHorizonAt, &quick, se);
+    for (int32_t i = 0; !se && held && i < held->count; ++i) {
+      auto* iv = static_cast<const QoTUtInterval*>(held->entries[i]);
+      if (!(iv->stop > iv->start)) continue;
+      // stretches of two windows that meet are one stretch of access
+      QoTUtInterval* back = out->count ? static_cast<QoTUtInterval*>(out->entries[out->count - 1]) : nullptr;
+      if (back && iv->start <= back->stop) back->stop = std::max(back->stop, iv->stop);
+      else QoIvAddInterval(out, iv->start, iv->stop, e);
+    }
+    QoUtListDelete(held, e);
+    if (se) {
+      j.err = se;
+      break;
+    }
+  }
+  from->stateData = to->stateData = nullptr;
+  return out;
+}
+
 // The worker's part: the search on private copies of the constraints, over the times the
 // lane's screen leaves (none: no access).
 void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch) {
@@ -692,6 +855,11 @@ void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch)
   QoTList* screened = nullptr;
   if (lane.horizon >= 0 && j.target && j.target->posCount == 1 && j.prepared[lane.horizon]) {
     const auto* prep = static_cast<const QoTFaConstraintData*>(j.prepared[lane.horizon]);
+    if (lane.sampled && j.target->extraCount == 0) {
+      j.sampled = true;
+      j.result = HorizonSearch(j, lane, targetData, prep->localFrame, scratch);
+      return;
+    }
     screened = Screened(lane, j.target->positions, prep->localFrame, e);
     if (e) {
       QoErr f = 0;
@@ -778,7 +946,7 @@ QoErr TakeGroup(const std::vector<Job>& jobs, size_t& next, const std::vector<La
 
 // The jobs of one group at one item, in its lanes' order (idle lanes have none).
 void AddJobs(std::vector<Job>& jobs, const std::vector<Lane>& lanes, const Group& g, int32_t group, int32_t point,
-             QoTIvDynStateData* target, QoWord targetData) {
+             QoTIvDynStateData* target, QoWord targetData, void** shared = nullptr) {
   for (int32_t k = g.first; k < g.first + g.count; ++k) {
     if (lanes[k].idle) continue;
     jobs.emplace_back();
@@ -787,7 +955,7 @@ void AddJobs(std::vector<Job>& jobs, const std::vector<Lane>& lanes, const Group
     j.group = group;
     j.lane = k;
     j.target = target;
-    Prepare(j, lanes[k], targetData);
+    Prepare(j, lanes[k], targetData, shared);
   }
 }
 
@@ -919,13 +1087,14 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       target = NearTables(d->tempPointPath, req);
       if (target) targets.push_back(target);
     }
+    void* shared = nullptr;  // the point's line of sight, prepared once for its sampled lanes
     for (int32_t k = 0; k < static_cast<int32_t>(groups.size()) && !result; ++k) {
       const Group& g = groups[k];
       if (!GroupRuns(g, lanes, target)) {
         result = AskAsset(p, g.asset, d->tempPointPath, 1, &pt->accesses);
         continue;
       }
-      AddJobs(jobs, lanes, g, k, i, target, targetData);
+      AddJobs(jobs, lanes, g, k, i, target, targetData, &shared);
     }
   }
   if (!result)
@@ -953,6 +1122,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   }
   QoErr e = 0;
   for (Job& j : jobs) {
+    QoCvLaneCounts().sampled += j.sampled ? 1 : 0;
     FreePrepared(j, lanes[j.lane]);
     QoUtListDelete(j.result, e);
   }

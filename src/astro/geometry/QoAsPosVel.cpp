@@ -226,6 +226,20 @@ int32_t QoAsPosVelInterp(double t, const double* times, const double* pos, const
   return f.index;
 }
 
+int32_t QoAsPosVelWindow(double t, const double* times, int32_t count, int32_t cached, int32_t order,
+                         int32_t* first, int32_t* used, bool* copy) {
+  *first = 0, *used = 0, *copy = true;
+  if (!times || count <= 0) return 0;
+  ReadEnv(g_interpEnv);
+  order = EffectiveOrder(order, g_interpEnv);
+  const Found f = Locate(t, times, count, cached, g_interpEnv);
+  *copy = f.copy || f.t != t || f.soft != 0;
+  int32_t n = order;
+  *first = WindowStart(f.index, count, &n);
+  *used = n;
+  return f.index;
+}
+
 int32_t QoAsPosVelAccInterp(double t, const double* times, const double* pos, const double* vel,
                             const double* acc, int32_t count, int32_t cached, int32_t order,
                             double* posOut, double* velOut, double* accOut, QoErr& err) {

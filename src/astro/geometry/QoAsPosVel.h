@@ -25,6 +25,12 @@ int32_t QoAsPosVelInterp(double time, const double* times, const double* positio
                          const double* velocities, int32_t count, int32_t cachedIndex,
                          int32_t order, double* posOut, double* velOut, QoErr& err);
 
+// The samples QoAsPosVelInterp reads at `time`: the first and the order used (one less than
+// their count), and whether it would answer something else than that window's polynomial at
+// `time` (copy): a sample as it stands, an end sample, or the state at the extrapolation limit. Answers the sample index found, as QoAsPosVelInterp.
+int32_t QoAsPosVelWindow(double time, const double* times, int32_t count, int32_t cachedIndex, int32_t order,
+                         int32_t* first, int32_t* used, bool* copy);
+
 // The same with accelerations. A velocity asked for without a velocity table is the
 // derivative of the positions; an acceleration without an acceleration table the derivative
 // of the velocities (or the second derivative of the positions).

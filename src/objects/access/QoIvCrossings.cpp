@@ -46,19 +46,19 @@ constexpr double kPolishHalfWidth = 0.005;
 constexpr double kPolishTol = 1e-6;
 constexpr double kSettledHalfWidth = 0.25 * kPolishTol;
 
-double Polish(double t, double lo, double hi, QoTIvEvalArgs* args, double thr) {
+double Polish(double t, double lo, double hi, QoTUtScalarFn fn, void* args, double thr) {
   // Most crossings leave the finder already settled far inside the polish tolerance: where the
   // value changes sign across a bracket of a fraction of that tolerance about it, it stands.
   {
     const double a = std::max(lo, t - kSettledHalfWidth), b = std::min(hi, t + kSettledHalfWidth);
     if (b > a) {
-      const double fa = QoIvEvalAtTime(a, args) - thr, fb = QoIvEvalAtTime(b, args) - thr;
+      const double fa = fn(a, args) - thr, fb = fn(b, args) - thr;
       if (fa * fb < 0) return t;
     }
   }
   double a = std::max(lo, t - kPolishHalfWidth), b = std::min(hi, t + kPolishHalfWidth);
   if (!(b > a)) return t;
-  double fa = QoIvEvalAtTime(a, args) - thr, fb = QoIvEvalAtTime(b, args) - thr;
+  double fa = fn(a, args) - thr, fb = fn(b, args) - thr;
   if (!(fa * fb < 0)) return t;  // no sign change near it (a touch, or NaN): keep it
   // regula falsi with the Illinois weighting of an end that stays twice, on the bracket kept
   // in order (a below b) so that both its ends close in
@@ -72,7 +72,7 @@ double Polish(double t, double lo, double hi, QoTIvEvalArgs* args, double thr) {
     if (c >= b && fb == vb) return b;
     if (c <= a && fa == va) return a;
     if (!(c > a && c < b)) c = 0.5 * (a + b);
-    const double fc = QoIvEvalAtTime(c, args) - thr;
+    const double fc = fn(c, args) - thr;
     if (!(fc == fc)) return t;
     if (fc == 0) return c;
     if (fc * fb > 0) {
@@ -90,7 +90,7 @@ double Polish(double t, double lo, double hi, QoTIvEvalArgs* args, double thr) {
 
 // Every crossing of the threshold over the samples into buffer k, growing it until the
 // finder reports fewer crossings than it had room for.
-int32_t Crossings(int k, const double* t, const double* v, int32_t n, QoTIvEvalArgs* args,
+int32_t Crossings(int k, const double* t, const double* v, int32_t n, QoTUtScalarFn fn, void* args,
                   double threshold, QoErr& err) {
   Buffers& b = Buf();
   if (b.times[k].empty()) {
@@ -101,13 +101,13 @@ int32_t Crossings(int k, const double* t, const double* v, int32_t n, QoTIvEvalA
     int32_t count = 0;
     const int32_t cap = static_cast<int32_t>(b.times[k].size());
     QoErr e = 0;
-    QoUtOptimizeFindCrossings(t, v, n, 0, n - 1, cap, QoIvEvalAtTime, args, kWindow, &threshold,
+    QoUtOptimizeFindCrossings(t, v, n, 0, n - 1, cap, fn, args, kWindow, &threshold,
                               kTimeTol, kValueTol, &count, b.times[k].data(), b.dirs[k].data(), e);
     if (EvalStatus()) return err = EvalStatus(), 0;
     if (e) return err = e, 0;
     if (count < cap) {
       for (int32_t i = 0; i < count && !EvalStatus(); ++i)
-        b.times[k][i] = Polish(b.times[k][i], t[0], t[n - 1], args, threshold);
+        b.times[k][i] = Polish(b.times[k][i], t[0], t[n - 1], fn, args, threshold);
       if (EvalStatus()) return err = EvalStatus(), 0;
       return count;
     }
@@ -192,6 +192,11 @@ QoTList* QoIvBooleanCrossings(const double* t, const double* v, int32_t n, QoTIv
 
 QoTList* QoIvSignCrossings(const double* t, const double* v, int32_t n, QoTIvSampledFn fn,
                            QoTIvEvalArgs* a, QoErr& err) {
+  return QoIvSignCrossingsBy(t, v, n, fn, a, QoIvEvalAtTime, a, err);
+}
+
+QoTList* QoIvSignCrossingsBy(const double* t, const double* v, int32_t n, QoTIvSampledFn fn, QoTIvEvalArgs* a,
+                             QoTUtScalarFn at, void* atData, QoErr& err) {
   if (!CheckArgs(t, v, n, fn, a, err)) return nullptr;
   Current() = fn;
   QoTList* out = QoIvNewIntervals(err);
@@ -199,7 +204,7 @@ QoTList* QoIvSignCrossings(const double* t, const double* v, int32_t n, QoTIvSam
   bool inside = v[0] >= 0.0;
   double open = t[0];
   if (n >= 2) {
-    const int32_t count = Crossings(0, t, v, n, a, 0.0, err);
+    const int32_t count = Crossings(0, t, v, n, at ? at : QoIvEvalAtTime, at ? atData : a, 0.0, err);
     if (err) return Fail(out, err, err);
     const Buffers& b = Buf();
     for (int32_t i = 0; i < count; ++i) {
@@ -233,8 +238,8 @@ QoTList* QoIvMinMaxCrossings(const double* t, const double* v, int32_t n, QoTIvS
   if (n >= 2) {
     int32_t nMin = 0, nMax = 0;
     // the maximum's crossings go to buffer 1, so both lists live at once
-    if (useMin) nMin = Crossings(0, t, v, n, a, lim->min, err);
-    if (!err && useMax) nMax = Crossings(1, t, v, n, a, lim->max, err);
+    if (useMin) nMin = Crossings(0, t, v, n, QoIvEvalAtTime, a, lim->min, err);
+    if (!err && useMax) nMax = Crossings(1, t, v, n, QoIvEvalAtTime, a, lim->max, err);
     if (err) return Fail(out, err, err);
     const Buffers& b = Buf();
     const double past = t[n - 1] + 1.0;

@@ -356,25 +356,30 @@ double QoAtBoundaryElevation(const QoTAreaTarget* at, const QoTAtConstraintData*
                                              pp[2 * i + 3]));
     return kHalfPi + 100.0 * q - limit;
   }
-  double bestD[3] = {0, 0, 0};
-  for (int32_t i = 0; prep->normals && i < d->denseCount; ++i) {
-    const double* p = d->densePoints + 3 * i;
-    const double* n = prep->normals + 3 * i;
-    const double dv[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
-    const double len = Norm(dv);
-    if (elevation) {
-      if (len > 0) best = std::max(best, Dot(n, dv) / len);
-    } else if (Dot(n, dv) > best) {
-      best = Dot(n, dv);
-      std::memcpy(bestD, dv, sizeof bestD);
+  const double* pts = d->densePoints;
+  const double* nrm = prep->normals;
+  if (elevation) {
+    for (int32_t i = 0; nrm && i < d->denseCount; ++i) {
+      const double* p = pts + 3 * i;
+      const double dv[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+      const double len = Norm(dv);
+      if (len > 0) best = std::max(best, Dot(nrm + 3 * i, dv) / len);
     }
+    return QoUtSafeAsin(best, e) - limit;
   }
-  if (!elevation) {
-    if (best == -std::numeric_limits<double>::infinity()) return -1.0 - limit;
-    const double len = Norm(bestD);
-    return (len > 0 ? best / len : 0.0) - limit;
+  // the boundary point the satellite stands farthest out from: its distance is needed only there
+  int32_t out = -1;
+  for (int32_t i = 0; nrm && i < d->denseCount; ++i) {
+    const double* p = pts + 3 * i;
+    const double* n = nrm + 3 * i;
+    const double h = n[0] * (r[0] - p[0]) + n[1] * (r[1] - p[1]) + n[2] * (r[2] - p[2]);
+    if (h > best) best = h, out = i;
   }
-  return QoUtSafeAsin(best, e) - limit;
+  if (out < 0) return -1.0 - limit;
+  const double* p = pts + 3 * out;
+  const double bestD[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+  const double len = Norm(bestD);
+  return (len > 0 ? best / len : 0.0) - limit;
 }
 
 void* QoAtConstraintPrepare(QoWord ownData, QoWord, QoErr& err) {

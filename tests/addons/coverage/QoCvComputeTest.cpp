@@ -255,6 +255,68 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
   EXPECT_GT(runs, 10);
 }
 
+// A point whose one constraint is its line of sight is searched on the samples the satellite's
+// screen holds for all points, each crossing refined on the satellite's tables: one such search
+// for every point of a region the satellite sees, the points' accesses those of their own whole
+// road to a microsecond; none once Sat1 has a range constraint besides.
+TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
+  QoCvSetThreadCount(2);
+  QoErr err = 0;
+  const std::string path = kCovSlot + "/sampled";
+  QoTCvDefinition* d = MakeBand("sampled", -40, 40, 6, 6 * 3600);
+  ASSERT_NE(d, nullptr);
+  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+  QoCvLaneCounts() = {};
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  int64_t searched = 0;
+  int32_t seen = 0, checked = 0;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i) {
+    auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
+    for (QoTCvPoint* p : Points(r)) {
+      searched += r->accesses && r->accesses->count > 0 && (p->flags & 3) == 3;
+      const Ivs got = Of(p->accesses);
+      seen += !got.empty();
+      if (checked++ % 3 == 0) ExpectSame(got, Direct(kSat1, d, p->latitude, p->longitude), 1e-6, "point");
+    }
+  }
+  EXPECT_GT(seen, 10);
+  EXPECT_EQ(QoCvLaneCounts().sampled, searched);
+  // a second constraint (a range within 3000 km) takes Sat1 to the search on its own grid
+  QoTIvMinMax near{0, 3.0e6, 0, 1};
+  QoTIvConstraintEdit edit{"Range", &near, 0};
+  ExecFirst(kSat1.c_str(), QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&edit), err);
+  ASSERT_EQ(err, 0u);
+  const std::string ranged = kCovSlot + "/ranged";
+  QoTCvDefinition* within = MakeBand("ranged", -40, 40, 6, 6 * 3600);
+  ASSERT_NE(within, nullptr);
+  QoCvAddAsset(ranged.c_str(), within, Data(kSat1), err);
+  QoCvLaneCounts() = {};
+  QoCvComputeAccesses(ranged.c_str(), within, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_GT(QoCvLaneCounts().worker, 0);
+  EXPECT_EQ(QoCvLaneCounts().sampled, 0);
+  // the same points, seen no longer than without the range and some of them less
+  auto seenFor = [](const QoTCvDefinition* g) {
+    std::vector<double> out;
+    for (int32_t i = 0; i < g->grid.regions->count; ++i)
+      for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(g->grid.regions->entries[i]))) {
+        out.push_back(0);
+        for (const auto& iv : Of(p->accesses)) out.back() += iv.second - iv.first;
+      }
+    return out;
+  };
+  const std::vector<double> all = seenFor(d), near3000 = seenFor(within);
+  ASSERT_EQ(all.size(), near3000.size());
+  int32_t shorter = 0;
+  for (size_t k = 0; k < all.size(); ++k) {
+    EXPECT_LE(near3000[k], all[k] + 1e-6) << k;
+    shorter += near3000[k] < all[k] - 1;
+  }
+  EXPECT_GT(shorter, 5);
+  QoCvSetThreadCount(0);
+}
+
 // A constellation of Sat1 and Cbers2 as the one asset: each member is a lane of its own on the
 // workers at every pass, none on the main road. Any number of threads gives the same grid to
 // the last bit, and the members' accesses (the order of the points' lists too) are those the
