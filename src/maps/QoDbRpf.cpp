@@ -243,15 +243,16 @@ bool ParseComponent(int32_t id, Cur& c, uint32_t location, QoTDbRpfSections& s) 
       if (tables * tableBytes > c.n - c.off || perTable * tables > (uint64_t(1) << 26)) return false;
       v->codes.resize(size_t(perTable * tables));
       size_t k = 0;
+      // a code of at most 16 bits starting at any bit lies within three bytes
+      const uint32_t bits = v->codeBits, mask = (1u << bits) - 1u;
       for (uint64_t t = 0; t < tables; ++t) {
         uint64_t bit = uint64_t(c.off) * 8;
-        for (uint64_t i = 0; i < perTable; ++i, bit += v->codeBits) {
-          uint32_t code = 0;
-          for (int b = 0; b < v->codeBits; ++b) {
-            uint64_t at = bit + uint64_t(b);
-            code = (code << 1) | ((c.b[at >> 3] >> (7 - (at & 7))) & 1u);
-          }
-          v->codes[k++] = uint16_t(code);
+        for (uint64_t i = 0; i < perTable; ++i, bit += bits) {
+          const uint64_t at = bit >> 3;
+          uint32_t word = uint32_t(c.b[at]) << 16;
+          if (at + 1 < c.n) word |= uint32_t(c.b[at + 1]) << 8;
+          if (at + 2 < c.n) word |= c.b[at + 2];
+          v->codes[k++] = uint16_t((word >> (24 - (bit & 7) - bits)) & mask);
         }
         c.off += uint32_t(tableBytes);
       }
@@ -747,9 +748,12 @@ void Read(const char* path, QoTDbRpfImageOut* out, int32_t mode, size_t rowBytes
   *out = QoTDbRpfImageOut{};
   QoErr e = 0;
   QoTDbRpfFrame* fr = QoDbRpfFrameOpen(path, QO_RPF_DISPLAY, e);
-  out->rows = NewRows(rowBytes);
   out->kind = mode == 2 ? 1 : 0;
-  if (!out->rows) err = 13;
+  // the rows only for a frame that opened: a refused one gives its error and no picture
+  if (fr && !e) {
+    out->rows = NewRows(rowBytes);
+    if (!out->rows) err = 13;
+  }
   if (!err && fr && !e) {
     QoDbRpfDecode(fr, out->rows, mode, e);
     if (e) PostBad(path, fr->header.swap ? "the frame's image sections do not hold the picture they describe"

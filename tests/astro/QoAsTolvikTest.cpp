@@ -17,6 +17,7 @@
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "astro/propagators/QoAsTolvik.h"
+#include "astro/propagators/QoAsTolvikNum.h"
 #include "core/QoMMem.h"
 #include "time/QoUtDate.h"
 
@@ -368,6 +369,54 @@ TEST(Tolvik, LeoWithSunMoonAndDragFollowsADirectIntegration) {
   EXPECT_LT(gap[3], 3e-3);    // node
   EXPECT_LT(gap[4], 8e-3);    // perigee
   Free(run);
+}
+
+// A degree and order far above the field's add only zero terms: the partials are those of
+// the field's own degree and order, and the gravity tables stop at the field's degree (a file
+// asking for degree 100 000 000 once made tables of that size and summed them at every step).
+TEST(Tolvik, ADegreeAboveTheFieldsAddsOnlyZeroTerms) {
+  Earth earth;
+  QoErr err;
+  auto* g = QoMMemNew<QoTAsGravModel>(err);
+  g->name = static_cast<char*>(QoMMemAlloc(8, 1, err));
+  std::strcpy(g->name, "Sect");
+  g->zonalDegree = 4;
+  g->tesseralDegree = g->order = 2;
+  g->RefDistance = 6378137.0;
+  g->GM = QoAsCbGetGm(earth.cb, err);
+  g->zonals = static_cast<double*>(QoMMemAlloc(5, sizeof(double), err));
+  const double zon[5] = {1.0, 0.0, 1.08263e-3, 0.0, -1.61e-6};
+  std::copy(zon, zon + 5, g->zonals);
+  g->C = static_cast<double*>(QoMMemAlloc(3, sizeof(double), err));
+  g->S = static_cast<double*>(QoMMemAlloc(3, sizeof(double), err));
+  g->C[2] = kC22;
+  g->S[2] = kS22;
+  QoAsCbSetGravModel(earth.cb, g, err);
+  struct Case {
+    int32_t degree, order;
+  } cases[] = {{4, 2}, {100000000, 2}, {100000000, 100000000}};
+  std::vector<std::array<double, 6>> partials;
+  for (const Case& c : cases) {
+    QoTTolvikRun run = Record(earth.cb, kRefStartJd, c.degree);
+    run.MaxOrder = c.order;
+    run.NP = run.NQ = 1;
+    run.IQMax = 3;
+    run.NK = 6;
+    run.Gm = 2.975536e15;  // km^3/day^2
+    run.EqRadius = 6378.137;
+    run.FactTable = QoAsTolvikFactTable(170);
+    QoAsTolvikGravitySetup(earth.cb, &run, err);
+    ASSERT_EQ(err, 0u) << c.degree << " " << c.order;
+    EXPECT_EQ(run.FieldDegree, 4);
+    const double y[6] = {42166.3, 0.0006, 0.05, 0.0008, 0.3, 0.7};
+    std::array<double, 6> out{};
+    QoAsTolvikGeopotential(&run, y, out.data());
+    partials.push_back(out);
+    Free(run);
+  }
+  for (size_t k = 1; k < partials.size(); ++k)
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(partials[k][i], partials[0][i]) << k << " " << i;
+  EXPECT_NE(partials[0][0], 0.0);
 }
 
 TEST(Tolvik, ResonantGeoFollowsADirectIntegration) {

@@ -118,6 +118,22 @@ inline void InstallPlaces(const std::string& home, bool areaTargets = false) {
   if (err) Fault("the place tree cannot be made");
 }
 
+// What one input's objects leave behind, cleared once they are unloaded: their graphics,
+// the place modules' caches, terrain, kept sub-objects, timers and the path cache. The tree,
+// its classes and the Earth stay for the next input.
+inline void ForgetPlaceInputs() {
+  QoErr e;
+  QoGxDeviceFree(e);
+  QoGxSegResetForTest();
+  QoFaResetForTest();
+  QoFaConstraintResetForTest();
+  QoAtResetForTest();
+  QoDbDtedFreeAll(nullptr, e);
+  QoDbSubObjResetForTest();
+  pyx::ResetEventLoopForTest();
+  QoUtClearPathCache();
+}
+
 inline void RemovePlaces() {
   QoErr err;
   QoUtObjectShutdown(err);

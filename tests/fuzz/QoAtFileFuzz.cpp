@@ -1,7 +1,9 @@
 // Area target files: the input is read as an area target's .at file, the object is saved
 // to another folder, and the saved file is read back by a second area target. The ring read
-// must hold as many points as its count says, each finite.
+// must hold as many points as its count says, each finite. The place tree and its Earth are
+// made once; both area targets are unloaded after each input and what they left is cleared.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "PlacesFuzzSupport.h"
@@ -39,13 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
   const pyxfuzz::InOut dirs;
   pyxfuzz::WriteFile(dirs.in + "/at.at", pyxfuzz::Bytes(data, size));
-  pyxfuzz::InstallPlaces(dirs.in, true);
+  static const bool installed = [&] {
+    pyxfuzz::InstallPlaces(dirs.in, true);
+    std::atexit(pyxfuzz::RemovePlaces);
+    return true;
+  }();
+  (void)installed;
   std::error_code ec;
   if (Load("at", dirs.in) == 0 && pyxfuzz::SaveObject(std::string(kAtSlot) + "/at", dirs.out) == 0) {
     fs::rename(dirs.out + "/at.at", dirs.out + "/at2.at", ec);
     if (!ec) Load("at2", dirs.out);
   }
-  pyxfuzz::RemovePlaces();
+  QoErr e;
+  for (const char* name : {"at", "at2"}) {
+    const std::string p = std::string(kAtSlot) + "/" + name;
+    if (QoUtGetInstData(p.c_str(), e)) QoUtUnloadInst(p.c_str(), e);
+  }
+  if (QoUtGetNumInst(kAtSlot, e) != 0) pyxfuzz::Fault("an area target outlived its input");
+  pyxfuzz::ForgetPlaceInputs();
   QoUtErrorResetForTest();
   return 0;
 }

@@ -140,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ExecFirst(QO_APP_PATH, QO_LOCAL, "IsAppShuttingdown", 0, e))
     pyxfuzz::Fault("an object command shut the program down");
   CheckReset();
+  // the paths the input named are no state of the program
+  QoUtClearPathCache();
   QoUtErrorResetForTest();
   return 0;
 }

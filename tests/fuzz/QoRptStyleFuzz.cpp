@@ -1,8 +1,10 @@
 // Report styles: the input is read as a user's satellite style file (.rst) and the report
 // is built from it over a satellite with an hour of ephemeris, through the providers the
 // satellite registers, as the report window and the REPORT command build it; then it is
-// read as a graph style (.rsg).
+// read as a graph style (.rsg). The tree, the Earth and the providers are made once; each
+// input gets a new satellite, so that nothing a report left on it meets the next input.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "AstroFuzzSupport.h"
@@ -140,13 +142,33 @@ void Remove() {
   Reset();
 }
 
+// The tree, made at the first input and taken down at exit.
+void InstallOnce(const std::string& dir) {
+  static const bool installed = [&] {
+    Install(dir);
+    std::atexit(Remove);
+    return true;
+  }();
+  (void)installed;
+}
+
+// The satellite as Install made it, for the next input.
+void RenewSatellite() {
+  QoErr err;
+  QoUtUnloadInst(kSat, err);
+  QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sv", err);
+  if (err) pyxfuzz::Fault("the satellite cannot be made again");
+  InstallOrbit(reinterpret_cast<QoTVehicle*>(QoUtGetInstData(kSat, err)));
+  QoUtClearPathCache();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
   const pyxfuzz::InOut dirs;
   pyxfuzz::WriteFile(dirs.in + "/Input.rst", pyxfuzz::Bytes(data, size));
-  Install(dirs.in);
+  InstallOnce(dirs.in);
   QoErr err = 0;
   QoTRptStyleRef* ref = QoRptStyleRefNew(dirs.in.c_str(), "Input", ".rst", err);
   QoTRptStyle* style = QoRptStyleNew(err);
@@ -172,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gref && graph) QoRptLoadStyle(kSat, graph, gref, err);
   if (graph) QoRptStyleFree(graph, e);
   if (gref) QoRptStyleRefFree(gref, e);
-  Remove();
+  RenewSatellite();
   QoUtErrorResetForTest();
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "objects/VehicleTestTree.h"
 #include "core/QoDbParser.h"
+#include "objects/vehicles/paths/QoVeGtArc.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePathBlock.h"
@@ -486,6 +487,44 @@ TEST_F(QoVeFileTest, TwoJ2SetsLoadPropagateAndSaveAgain) {
   std::string second = Slurp(File("j2bis.sa"));
   second.replace(second.find("j2bis"), 5, "j2sat");
   EXPECT_EQ(second, first);
+}
+
+// A path naming blocks of two propagators whose records differ is that of the last one: its
+// element sets start anew there, so that the list never holds records of both kinds (the
+// great-arc compare once read a J2 record as a route).
+TEST_F(QoVeFileTest, BlocksOfAnotherPropagatorStartTheElementSetsAnew) {
+  QoErr err = 0;
+  QoVeRegisterOrbitRows(err);
+  QoVeRegisterGtArcRow(err);
+  ASSERT_EQ(err, 0u);
+  const std::string arc =
+      "    BEGIN GreatArc\n"
+      "        Method              DetTimeFromVelAcc\n"
+      "        TimeOfFirstWaypoint 1 Jul 2007 12:00:00.000\n"
+      "        ArcGranularity      5.000000000000e-01\n"
+      "        NumberOfWaypoints   2\n"
+      "        BEGIN Waypoints\n"
+      "        0 10.125 20.0625 100 50 0\n"
+      "        600 11.5 21.25 200 60 0\n"
+      "        END Waypoints\n"
+      "    END GreatArc\n";
+  std::string text = Slurp(std::string(PYX_TEST_DATA_DIR) + "/vehicles/j2sat.sa");
+  // a route before the two J2 sets, and one between them
+  const size_t first = text.find("    BEGIN J2Perturbation");
+  ASSERT_NE(first, std::string::npos);
+  text.insert(first, arc);
+  const size_t second = text.find("    BEGIN J2Perturbation", text.find("END J2Perturbation"));
+  ASSERT_NE(second, std::string::npos);
+  text.insert(second, arc);
+  Write(File("j2sat.sa"), text);
+  QoTVehicle* v = Make("Satellite", "j2sat");
+  Load("Satellite", "j2sat");
+  EXPECT_STREQ(v->path.propName, "J2Perturbation");
+  // the sets after the last route: the second J2 set alone
+  ASSERT_EQ(QoUtListNumEntries(v->path.elemSets, err), 1);
+  auto* set = static_cast<QoTVeOrbitElem*>(QoUtListGetNthEntry(1, v->path.elemSets, err));
+  ASSERT_NE(set, nullptr);
+  EXPECT_GT(set->perigeeRad, 6e6);
 }
 
 }  // namespace

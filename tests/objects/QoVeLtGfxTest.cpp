@@ -9,6 +9,7 @@
 #include "VehicleTestTree.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
+#include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/vehicles/paths/QoVeLifetime.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
@@ -358,6 +359,26 @@ TEST_F(LtSat, LastOrbitIsOneOrbitCentredOnTheDecayRecordAtTripleWidth) {
   ExecFirst(p.c_str(), QO_LOCAL, "ClearLtGraphics", 0, err);
   ExecFirst(p.c_str(), QO_LOCAL, "DrawLtGraphics", 0, err);
   EXPECT_EQ(err, 0u);
+}
+
+// A satellite unloaded without a RemoveGfx before (a scenario's unload sends none) takes the
+// lifetime graphics' segments with it: none stays behind in the display list.
+TEST_F(LtSat, UnloadTakesTheSegmentsOfTheLifetimeGraphics) {
+  J2Sat("sat", 200000.0);
+  QoTVeLifetime* lt = Lt("sat");
+  QoErr err = 0;
+  const std::string p = Sat("sat");
+  ExecFirst(p.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  ASSERT_NE(lt->gfx, nullptr);
+  const int32_t top = lt->gfx->topSeg, path = lt->gfx->pathSeg;
+  QoTGxWindow* win = QoGxCurrentWindow();
+  ASSERT_NE(QoGxSegFind(win, top), nullptr);
+  const size_t before = QoGxDeviceGet()->shared.size();
+  QoUtUnloadInst(p.c_str(), err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoGxSegFind(win, top), nullptr);
+  EXPECT_EQ(QoGxSegFind(win, path), nullptr);
+  EXPECT_LE(QoGxDeviceGet()->shared.size() + 2, before);
 }
 
 }  // namespace

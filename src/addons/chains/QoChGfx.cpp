@@ -12,6 +12,7 @@
 #include "astro/bodies/QoAsConvCrd.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtInterval.h"
@@ -213,6 +214,8 @@ QoWord ExtUnload(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTChGfxExt* x = Ext(data);
   if (!x) return 0;
+  // an unload sends no RemoveGfx first: the segments InitGfx made go with the extension
+  if (x->topSeg && QoGxDeviceGet()) QoGxSegDelete(x->topSeg);
   QoErr e = 0;
   QoUtListDelete(x->chains, e);
   delete x->links;

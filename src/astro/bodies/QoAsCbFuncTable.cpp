@@ -133,6 +133,17 @@ QoTAsCbAnyFn QoAsCbFindFunc(int32_t slot, const char* name) {
   return entry ? entry->fn : nullptr;
 }
 
+int32_t QoAsCbFuncCount() {
+  QoErr e;
+  return gFuncs ? QoUtListNumEntries(gFuncs, e) : 0;
+}
+
+const QoTAsNamedFunc* QoAsCbFuncAt(int32_t i) {
+  QoErr e;
+  if (!gFuncs || i < 0 || i >= QoUtListNumEntries(gFuncs, e)) return nullptr;
+  return static_cast<const QoTAsNamedFunc*>(QoUtListGetNthEntry(i + 1, gFuncs, e));
+}
+
 void QoAsCbBindFunc(QoTAsCentBody* cb, int32_t slot, const char* name, QoErr& err) {
   QoTAsCbAnyFn fn = LookUpForBinding(cb, slot, name, err);
   if (fn && cb->FuncTable && slot >= 0 && slot < QO_AS_CB_NUM_SLOTS) cb->FuncTable->slot[slot] = fn;

@@ -138,6 +138,10 @@ inline void QoAsCbRegisterFunc(int32_t slot, const char* name, F fn, QoErr& err)
 void QoAsCbRegisterNamedSlots(const QoTAsNamedSlot* names, size_t count, QoErr& err);
 // The function registered as (slot, name), compared case-blind; null when none.
 QoTAsCbAnyFn QoAsCbFindFunc(int32_t slot, const char* name);
+// The registry's entries in its order (by slot, then by name compared case-blind): the
+// count, and entry i (0-based; null out of range).
+int32_t QoAsCbFuncCount();
+const QoTAsNamedFunc* QoAsCbFuncAt(int32_t i);
 void QoAsCbBindFunc(QoTAsCentBody* cb, int32_t slot, const char* name, QoErr& err);
 void QoAsCbBindBodyFunc(QoTAsCentBody* cb, int32_t kind, const char* name, QoErr& err);
 void QoAsCbInstallDefaultFuncs(QoTAsCentBody* cb, QoErr& err);

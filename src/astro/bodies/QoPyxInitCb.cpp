@@ -211,7 +211,7 @@ void QoPyxRegisterCbFuncs(QoErr& err) {
 }
 
 const char* QoPyxCbFuncName(QoTAsCbAnyFn fn, int32_t* slot) {
-  static std::vector<Name> ordered = [] {
+  static const std::vector<Name> ordered = [] {
     std::vector<Name> v(std::begin(kNames), std::end(kNames));
     std::stable_sort(v.begin(), v.end(), [](const Name& a, const Name& b) {
       if (a.slot != b.slot) return a.slot < b.slot;
@@ -220,10 +220,20 @@ const char* QoPyxCbFuncName(QoTAsCbAnyFn fn, int32_t* slot) {
     return v;
   }();
   if (!fn) return nullptr;
-  for (const Name& n : ordered) {
-    if (QoAsCbFindFunc(n.slot, n.name) == fn) {
-      if (slot) *slot = n.slot;
-      return n.name;
+  // The registry is in the order of `ordered` (slot, then name case-blind): its first entry
+  // that holds the function under one of our names is the first of our names bound to it.
+  // Names are compared only for the entries that hold the function.
+  const int32_t count = QoAsCbFuncCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const QoTAsNamedFunc* entry = QoAsCbFuncAt(i);
+    if (!entry || entry->fn != fn) continue;
+    auto at = std::lower_bound(ordered.begin(), ordered.end(), *entry, [](const Name& n, const QoTAsNamedFunc& e) {
+      if (n.slot != e.slot) return n.slot < e.slot;
+      return strcasecmp(n.name, e.name) < 0;
+    });
+    if (at != ordered.end() && at->slot == entry->slot && strcasecmp(at->name, entry->name) == 0) {
+      if (slot) *slot = at->slot;
+      return at->name;
     }
   }
   return nullptr;

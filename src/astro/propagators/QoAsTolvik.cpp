@@ -2,6 +2,7 @@
 // into each osculating sample.
 #include "astro/propagators/QoAsTolvik.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -22,12 +23,23 @@ void Post(QoErr code, int line) {
   QoErr e = 0;
   QoUtErrorPost(code, "QoAsTolvik", line, 0, e);
 }
+
+// The highest degree of a non-zero coefficient of the body's field: the model's degrees, and
+// the second and fourth zonal terms a body answers without a model.
+int32_t FieldDegree(const QoTAsCentBody* cb) {
+  int32_t d = 4;
+  if (cb && cb->GravModel) d = std::max({d, cb->GravModel->zonalDegree, cb->GravModel->tesseralDegree});
+  return d;
+}
+
 }  // namespace
 
 void QoAsTolvikGravitySetup(QoTAsCentBody* cb, QoTTolvikRun* run, QoErr& err) {
   err = 0;
-  const int32_t N = run->MaxDegree > 0 ? run->MaxDegree : 0;
-  const int32_t M = run->MaxOrder > 0 ? run->MaxOrder : 0;
+  // a degree or order above the field's adds only zero terms: the tables stop at the field's
+  run->FieldDegree = FieldDegree(cb);
+  const int32_t N = std::min(run->MaxDegree > 0 ? run->MaxDegree : 0, run->FieldDegree);
+  const int32_t M = std::min(run->MaxOrder > 0 ? run->MaxOrder : 0, run->FieldDegree);
   const int32_t D = N > M ? N : M;
   QoErr e = 0;
   if (!run->Zonal) {

@@ -1,6 +1,8 @@
 // Averaged geopotential of the long-term predictor: Kaula's expansion restricted to zonal
 // and resonant tesseral terms, with its inclination and eccentricity functions.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 
 #include "astro/propagators/QoAsTolvik.h"
@@ -211,7 +213,8 @@ int32_t QoAsTolvikEccFunc(QoTTolvikRun* run, int32_t n, int32_t p, int32_t q, in
 void QoAsTolvikGeopotential(QoTTolvikRun* run, const double* y, double* out) {
   for (int i = 0; i < 6; ++i) out[i] = 0.0;
   const int32_t N = run->MaxDegree, M = run->MaxOrder;
-  const int32_t D = N > M ? N : M;
+  // the terms above the field's degree are zero (the gravity tables stop there)
+  const int32_t D = std::min(N > M ? N : M, run->FieldDegree > 0 ? run->FieldDegree : INT32_MAX);
   const double a = y[QO_TOLVIK_A], h = y[QO_TOLVIK_H], k = y[QO_TOLVIK_K];
   const double e = std::sqrt(h * h + k * k);
   const double si = std::sin(y[QO_TOLVIK_I]), ci = std::cos(y[QO_TOLVIK_I]);

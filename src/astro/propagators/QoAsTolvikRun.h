@@ -73,4 +73,7 @@ struct QoTTolvikRun {
   double* TessAmplitude;     // per (n, m) at (n - 1) n / 2 + m - 1
   double* TessPhase;
   int64_t RateCalls;         // rate evaluations of the run, counted for measurements
+  // the highest degree the body's field has a term of, set with the gravity tables: the
+  // tables and the sums stop there, every term beyond it being zero
+  int32_t FieldDegree;
 };

@@ -166,6 +166,23 @@ TEST_F(ChainGfx, HighlightsGoToTheExtensionsSegment) {
   EXPECT_EQ(ext->active3d, 0);
 }
 
+// The scenario's unload sends no RemoveGfx: the extension's segments go with the extension
+// all the same, and none stays behind in the display list.
+TEST_F(ChainGfx, TheExtensionsSegmentsGoWithTheScenario) {
+  Make("Chain", "a", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
+  Ch("Chain/a")->gfx->showAnimationHighlight = 1;
+  Cycle(Inside("Chain/a"));
+  QoErr e = 0;
+  auto* ext = reinterpret_cast<QoTChGfxExt*>(ExecFirst(P("Chain/a").c_str(), QO_UP, "ChGfxExtInst", 0, e));
+  ASSERT_NE(ext, nullptr);
+  const int32_t top = ext->topSeg, child = ext->childSeg;
+  ASSERT_NE(top, 0);
+  ASSERT_NE(QoGxSegFind(nullptr, top), nullptr);
+  ASSERT_EQ(Say("UNLOAD / */\n"), "ACK");
+  EXPECT_EQ(QoGxSegFind(nullptr, top), nullptr);
+  EXPECT_EQ(QoGxSegFind(nullptr, child), nullptr);
+}
+
 // With a 3-D view the last cycle's links stay in the extension, each list freed when the
 // next replaces it and at the scenario's unload (the sanitizer's leak check watches).
 TEST_F(ChainGfx, LinksKeptForA3dViewAreFreedWhenReplaced) {

@@ -18,6 +18,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
+#include "graphics/QoGxDevice.h"
+#include "graphics/QoGxSeg.h"
 #include "units/QoUtUnits.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
@@ -254,6 +256,8 @@ QoWord QoVeLifetimeUnload(const char*, QoWord data, QoWord, QoErr& err) {
   FreeHistory(lt);
   QoErr e = 0;
   if (lt->fluxFile) QoMMemFree(lt->fluxFile, e);
+  // an unload sends no RemoveGfx first: the segments InitGfx made go with the record
+  if (lt->gfx && QoGxDeviceGet()) QoGxSegDelete(lt->gfx->topSeg);
   QoVeLtGfxFree(lt);
   QoMMemFree(lt, e);
   return 0;

@@ -397,6 +397,9 @@ QoWord QoVeLoadVehiclePath(FILE* f, QoWord data, QoErr& err) {
   if (!p.ephem.cb) p.ephem.cb = QoAsCbGetDefault(e);
   QoTList* rows = RowsFor(veh);
   bool firstBlock = true;
+  // the propagator whose records the element-set list holds: its compare and free functions
+  // take only records of its kind
+  const QoTPropagator* listRow = nullptr;
   std::string w;
   while (QoDbNextWord(f, w)) {
     const std::string u = QoDbUpper(w);
@@ -445,8 +448,13 @@ QoWord QoVeLoadVehiclePath(FILE* f, QoWord data, QoErr& err) {
       }
       if (!row->load) continue;
       QoTPropFreeFn freeFn = row->free ? row->free : PlainFree;
-      if (firstBlock) {
+      // A block whose records are of another kind than the list holds (another compare or
+      // free) starts the list anew, as the path is now that propagator's: its records never
+      // meet the other kind's compare and free.
+      const bool otherKind = listRow && (row->compare != listRow->compare || row->free != listRow->free);
+      if (firstBlock || otherKind) {
         firstBlock = false;
+        listRow = row;
         if (p.elemSets) QoUtListDelete(p.elemSets, e);
         p.elemSets = QoUtListCreate(freeFn, row->compare, QO_LIST_SORTED, e);
         p.elemIndex = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -334,15 +335,16 @@ void QoVeTolvikResonance(double r, int32_t maxDegree, int32_t* m, int32_t* k) {
   if (!std::isfinite(r) || r < 0.0) r = 0.0;
   if (r > 1e6) r = 1e6;
   for (int32_t j = top; j >= 1; --j) {
-    const int32_t mj = static_cast<int32_t>(r * j + 0.5);
-    const double d = std::fabs(r - static_cast<double>(mj) / j);
+    // in doubles: r x j of a large degree is beyond the integers
+    const double mj = std::floor(r * j + 0.5);
+    const double d = std::fabs(r - mj / j);
     if (d <= best) {  // the smaller k on a tie
       best = d;
       kb = j;
     }
   }
   if (k) *k = kb;
-  if (m) *m = static_cast<int32_t>(r * kb + 0.5);
+  if (m) *m = static_cast<int32_t>(std::min(std::floor(r * kb + 0.5), double(INT32_MAX)));
 }
 
 void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err) {
