@@ -2,7 +2,6 @@
 // them. The helpers only run the function they are handed: the caller does everything else
 // (it owns the objects, sends the messages and posts the errors), before and after Run.
 #pragma once
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -27,53 +26,65 @@ class PxWorkers {
   PxWorkers(const PxWorkers&) = delete;
   PxWorkers& operator=(const PxWorkers&) = delete;
   int32_t Count() const { return static_cast<int32_t>(helpers_.size()) + 1; }
-  // fn(job, worker) for every job below count, worker 0 the caller's; returns once all are done.
+  // fn(job, worker) for every job below count; returns once all are done.
   void Run(int32_t count, const std::function<void(int32_t, int32_t)>& fn) {
     if (count <= 0) return;
-    if (helpers_.empty()) {
-      for (int32_t j = 0; j < count; ++j) fn(j, 0);
-      return;
-    }
+    Begin(fn);
+    Post(count);
+    End();
+  }
+  // A stream of jobs: after Begin the helpers run fn(job, worker) on each job as Post makes
+  // it ready (jobs below `total`), in the order posted; End works beside them and returns
+  // once every posted job is done. Without helpers the jobs run in End.
+  void Begin(const std::function<void(int32_t, int32_t)>& fn) {
+    std::lock_guard<std::mutex> lock(m_);
+    fn_ = &fn;
+    count_ = next_ = finished_ = 0;
+  }
+  void Post(int32_t total) {
     {
       std::lock_guard<std::mutex> lock(m_);
-      fn_ = &fn;
-      count_ = count;
-      next_.store(0);
-      busy_ = static_cast<int32_t>(helpers_.size());
-      ++generation_;
+      if (total <= count_) return;
+      count_ = total;
     }
     wake_.notify_all();
-    Work(0);
+  }
+  void End() {
+    for (;;) {
+      int32_t j = 0;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (next_ >= count_) break;
+        j = next_++;
+      }
+      (*fn_)(j, 0);
+      std::lock_guard<std::mutex> lock(m_);
+      ++finished_;
+    }
     std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    done_.wait(lock, [this] { return finished_ == count_; });
     fn_ = nullptr;
+    count_ = next_ = finished_ = 0;
   }
 
  private:
-  void Work(int32_t worker) {
-    for (int32_t j = next_.fetch_add(1); j < count_; j = next_.fetch_add(1)) (*fn_)(j, worker);
-  }
   void Loop(int32_t worker) {
-    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(m_);
-        wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-        if (quit_) return;
-        seen = generation_;
-      }
-      Work(worker);
-      std::lock_guard<std::mutex> lock(m_);
-      if (--busy_ == 0) done_.notify_one();
+      wake_.wait(lock, [&] { return quit_ || (fn_ && next_ < count_); });
+      if (quit_) return;
+      const int32_t j = next_++;
+      const std::function<void(int32_t, int32_t)>* fn = fn_;
+      lock.unlock();
+      (*fn)(j, worker);
+      lock.lock();
+      if (++finished_ == count_) done_.notify_all();
     }
   }
   std::vector<std::thread> helpers_;
   std::mutex m_;
   std::condition_variable wake_, done_;
   const std::function<void(int32_t, int32_t)>* fn_ = nullptr;
-  int32_t count_ = 0;
-  std::atomic<int32_t> next_{0};
-  int32_t busy_ = 0;
-  uint64_t generation_ = 0;
+  int32_t count_ = 0, next_ = 0, finished_ = 0;  // posted, claimed, done
   bool quit_ = false;
 };

@@ -115,7 +115,8 @@ TEST_F(AllAccessThreads, FourThreadsGiveTheOneThreadAccesses) {
   // and its satellite; the sensor's 14 are searched in place, 56 on the workers
   EXPECT_EQ(c.searched, 28);
   EXPECT_EQ(c.inPlace, 7);
-  EXPECT_GE(c.flushes, 2);
+  // one stream: a pair asked again in reverse waits for nothing
+  EXPECT_EQ(c.flushes, 1);
   ASSERT_GT(one.reply.size(), 200u);
   EXPECT_EQ(four.reply, one.reply);
   EXPECT_EQ(four.names, one.names);

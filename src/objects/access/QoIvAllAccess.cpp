@@ -81,9 +81,20 @@ QoWord QoIvAllAccess(const char* path, QoWord, QoWord arg, QoErr& err) {
   }
   if (!req->result) return err = QO_IV_ERR_NULL_ARG, 0;
   {
-    // the pairs' searches go to the worker threads; all are stored before the list is read
+    // the pairs' searches go to the worker threads; all are stored before the list is read,
+    // and a pair whose search failed is listed no more than it would be without them
     QoIvAccessBatch batch;
     Walk(path, *req, err);
+    for (const std::string& failed : batch.Close()) {
+      QoErr e = 0;
+      for (int32_t i = req->result->count; i >= 1; --i) {
+        auto* p = static_cast<const char*>(QoUtListGetNthEntry(i, req->result, e));
+        if (p && failed == p) {
+          QoUtListDeleteNthEntry(i, req->result, e);  // frees it
+          break;
+        }
+      }
+    }
   }
   if (dedup) {
     QoErr e = 0;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/QoMMem.h"
@@ -30,14 +33,20 @@ constexpr double kNearSum = 2.9e8;  // m
 struct Job {
   QoTIvComputeRun run;
   QoErr err = 0;
-  int64_t points = 0;  // grid points a worker thread visited
+  int64_t points = 0;  // grid points a helper thread visited
   bool helper = false;
+  std::function<QoErr()> after;  // the main thread's step once the result is stored
 };
 
+// The pairs stream to the workers as they are begun; the main thread stores them in order
+// once they are all searched.
 struct Batch {
   std::unique_ptr<PxWorkers> workers;
-  std::vector<Job> jobs;
-  std::vector<const QoTIvAccess*> pending;
+  std::mutex m;
+  std::vector<std::unique_ptr<Job>> jobs;  // grown under m: the workers take theirs under it
+  std::unordered_map<const QoTIvAccess*, Job*> pending;  // the main thread's
+  std::function<void(int32_t, int32_t)> search;
+  std::vector<std::string> withdrawn;  // the paths of requests that failed after all
 };
 
 Batch*& Open() {
@@ -84,27 +93,51 @@ bool Plain(const QoTIvDynStateData* a, const QoTIvDynStateData* b) {
   return Reach(a) + Reach(b) < kNearSum;
 }
 
-void Flush(Batch& b) {
-  if (b.jobs.empty()) return;
-  ++QoIvBatchCounts().flushes;
-  b.workers->Run(static_cast<int32_t>(b.jobs.size()), [&b](int32_t j, int32_t worker) {
-    Job& job = b.jobs[static_cast<size_t>(j)];
-    // every computation starts and ends its table builds afresh, as one of the main thread does
-    QoIvLastGridStep() = 1e20;
-    const int64_t before = QoIvGridPointCount();
-    QoIvComputeStages(job.run, job.err);
-    job.points = QoIvGridPointCount() - before;
-    job.helper = worker != 0;
-    QoIvLastGridStep() = 1e20;
-  });
-  for (Job& job : b.jobs) {
-    // the main thread counts the grid points of its searches: those of the helpers too
-    if (job.helper) QoIvGridPointCount() += job.points;
-    QoIvComputeEnd(job.run, job.err);
+void Search(Batch& b, int32_t j, int32_t worker) {
+  Job* job = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(b.m);
+    job = b.jobs[static_cast<size_t>(j)].get();
   }
-  QoIvBatchCounts().searched += static_cast<int64_t>(b.jobs.size());
-  b.jobs.clear();
+  // every computation starts and ends its table builds afresh, as one of the main thread does
+  QoIvLastGridStep() = 1e20;
+  const int64_t before = QoIvGridPointCount();
+  QoIvComputeStages(job->run, job->err);
+  job->points = QoIvGridPointCount() - before;
+  job->helper = worker != 0;
+  QoIvLastGridStep() = 1e20;
+  // the grid is of no use once searched: what waits to be stored holds only its result
+  QoErr e = 0;
+  QoIvObjGridFree(job->run.record->fromState, job->run.record->toState, e);
+}
+
+// Waits for every pair begun and stores them in order; the stream starts again.
+void Flush(Batch& b) {
+  b.workers->End();
+  std::vector<std::unique_ptr<Job>> jobs;
+  {
+    std::lock_guard<std::mutex> lock(b.m);
+    jobs.swap(b.jobs);
+  }
   b.pending.clear();
+  b.workers->Begin(b.search);
+  if (jobs.empty()) return;
+  ++QoIvBatchCounts().flushes;
+  QoIvBatchCounts().searched += static_cast<int64_t>(jobs.size());
+  for (const std::unique_ptr<Job>& job : jobs) {
+    // the main thread counts the grid points of its searches: those of the helpers too
+    if (job->helper) QoIvGridPointCount() += job->points;
+    QoTIvAccess* rec = job->run.record;
+    QoIvComputeEnd(job->run, job->err);
+    // a request answers its path only when its computation succeeded
+    std::vector<QoErr> outcomes{job->err};
+    if (job->after) outcomes.push_back(job->after());
+    QoErr e = 0;
+    char* path = QoUtGetInstPath(reinterpret_cast<QoWord>(rec), e);
+    for (QoErr o : outcomes)
+      if (o && path) b.withdrawn.emplace_back(path);
+    if (path) QoMMemFree(path, e);
+  }
 }
 
 }  // namespace
@@ -126,21 +159,30 @@ QoIvAccessBatch::QoIvAccessBatch() {
   if (threads < 2) return;
   auto* b = new Batch;
   b->workers = std::make_unique<PxWorkers>(threads);
+  b->search = [b](int32_t j, int32_t worker) { Search(*b, j, worker); };
+  b->workers->Begin(b->search);
   QoIvBatchCounts().threads = b->workers->Count();
   Open() = b;
   outer_ = true;
 }
 
-QoIvAccessBatch::~QoIvAccessBatch() {
-  if (!outer_) return;
+QoIvAccessBatch::~QoIvAccessBatch() { Close(); }
+
+std::vector<std::string> QoIvAccessBatch::Close() {
+  if (!outer_) return {};
+  outer_ = false;
   Batch* b = Open();
   Flush(*b);
+  b->workers->End();
   Open() = nullptr;
+  std::vector<std::string> out = std::move(b->withdrawn);
   delete b;
+  return out;
 }
 
 bool QoIvBatchTake(QoTIvAccess* rec, const char* fromPath, const char* toPath, QoTList* stages,
-                   QoTList* considered, int32_t stageMode) {
+                   QoTList* considered, int32_t stageMode, QoErr& err) {
+  err = 0;
   Batch* b = Open();
   if (!b || !rec || !fromPath || !toPath || !stages) return false;
   const int32_t kinds[2] = {EndKind(fromPath), EndKind(toPath)};
@@ -167,7 +209,6 @@ bool QoIvBatchTake(QoTIvAccess* rec, const char* fromPath, const char* toPath, Q
   }
   QoTIvAccess* record = rec;
   QoTIvComputeRun run;
-  QoErr err = 0;
   if (!QoIvComputeBegin(considered, fromPath, toPath, stages, 0, stageMode, 0, &record, run, err)) return true;
   // the tables the first stage's build would ask for; neither end's depends on the intervals
   QoTIvObjState* ends[2] = {rec->fromState, rec->toState};
@@ -201,16 +242,44 @@ bool QoIvBatchTake(QoTIvAccess* rec, const char* fromPath, const char* toPath, Q
     QoMMemFree(ends[i]->path, e);
     ends[i]->path = nullptr;
   }
-  b->jobs.emplace_back();
-  b->jobs.back().run = run;
-  b->pending.push_back(rec);
+  auto job = std::make_unique<Job>();
+  job->run = run;
+  b->pending[rec] = job.get();
+  int32_t posted = 0;
+  {
+    std::lock_guard<std::mutex> lock(b->m);
+    b->jobs.push_back(std::move(job));
+    posted = static_cast<int32_t>(b->jobs.size());
+  }
+  b->workers->Post(posted);
   return true;
 }
 
 void QoIvBatchSettle(const QoTIvAccess* rec) {
   Batch* b = Open();
-  if (!b || !rec) return;
-  if (std::find(b->pending.begin(), b->pending.end(), rec) != b->pending.end()) Flush(*b);
+  if (b && rec && b->pending.count(rec)) Flush(*b);
+}
+
+bool QoIvBatchAfter(const QoTIvAccess* rec, std::function<QoErr()> step) {
+  Batch* b = Open();
+  if (!b || !rec) return false;
+  const auto it = b->pending.find(rec);
+  if (it == b->pending.end()) return false;
+  // the helpers never touch this step
+  Job& job = *it->second;
+  if (job.after) {
+    // steps asked one after another run in that order; each request keeps its own outcome
+    // (the first step's failure is withdrawn with the second's, which tries again)
+    std::function<QoErr()> first = std::move(job.after);
+    job.after = [first, step] {
+      const QoErr a = first();
+      const QoErr c = step();
+      return a ? a : c;
+    };
+  } else {
+    job.after = std::move(step);
+  }
+  return true;
 }
 
 QoTIvBatchCounts& QoIvBatchCounts() {

@@ -7,6 +7,9 @@
 // on the main thread, so the accesses are the same whatever the number of workers.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -23,6 +26,9 @@ class QoIvAccessBatch {
  public:
   QoIvAccessBatch();
   ~QoIvAccessBatch();
+  // Computes what is left; answers the access paths of the requests (one entry each) whose
+  // computation failed after all: answered in the meantime, they are to be taken back.
+  std::vector<std::string> Close();
   QoIvAccessBatch(const QoIvAccessBatch&) = delete;
   QoIvAccessBatch& operator=(const QoIvAccessBatch&) = delete;
 
@@ -33,11 +39,18 @@ class QoIvAccessBatch {
 // Takes the computation of a new access record over when a batch is open and the pair may be
 // searched on a worker (the record may then be computed at once, in place, when its tables
 // turn out to need the main thread). Takes the stage list over when it answers true; the
-// caller keeps the considered list either way.
+// caller keeps the considered list either way. err: the failure of a computation done at
+// once; one searched later answers 0 here (Close tells the paths that failed after all).
 bool QoIvBatchTake(QoTIvAccess* record, const char* fromPath, const char* toPath, QoTList* stages,
-                   QoTList* considered, int32_t stageMode);
+                   QoTList* considered, int32_t stageMode, QoErr& err);
 // Computes what the open batch holds when the record is one of them, before it is read.
 void QoIvBatchSettle(const QoTIvAccess* record);
+// When the open batch holds the record: the step runs on the main thread once its result
+// is stored (in the order of the records), and the answer is true. A record the batch holds
+// has a pair less than a light second apart, so it stands for its reverse (its duplicate is
+// the same); only its status is unknown until then.
+// The step answers the outcome of its request (0: its path stands).
+bool QoIvBatchAfter(const QoTIvAccess* record, std::function<QoErr()> step);
 
 // What the batches did since the last reset: the threads of the last one, the pairs searched
 // on the workers, the pairs computed in place while a batch was open, and the flushes.

@@ -116,7 +116,7 @@ void Compute(QoTIvAccess* rec, const char* fromPath, const char* toPath, const Q
   QoTList* consideredCopy = considered ? QoIvCopyIntervals(considered, err)
                                        : QoIvGetAvailableTimes(fromPath, toPath, err);
   if (!consideredCopy) consideredCopy = QoIvNewIntervals(e);
-  if (batch && !temporary && QoIvBatchTake(rec, fromPath, toPath, stages, consideredCopy, stageMode)) {
+  if (batch && !temporary && QoIvBatchTake(rec, fromPath, toPath, stages, consideredCopy, stageMode, err)) {
     if (rec->considered != consideredCopy) QoUtListDelete(consideredCopy, e);
     return;
   }
@@ -170,6 +170,17 @@ QoTIvAccess* QoIvGetAccess(const char* fromPath, const char* toPath, const QoTLi
     const std::string reversed = slot + "/" + HandleName(toPath) + "-To-" + HandleName(fromPath);
     QoErr e = 0;
     auto* rec = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData(reversed.c_str(), e));
+    if (rec && !e && !considered && rec->stageMode == stageMode) {
+      // a record the batch still searches stands for its reverse; should it fail, it is
+      // tried again in this order once stored, as below
+      const std::string from = fromPath, to = toPath;
+      if (QoIvBatchAfter(rec, [rec, from, to, stageMode] {
+            QoErr ae = 0;
+            if (rec->lastStatus) Compute(rec, to.c_str(), from.c_str(), nullptr, stageMode, 0, ae);
+            return ae;
+          }))
+        return rec;
+    }
     // a record a batch still holds is computed before its result is read
     if (rec && !e) QoIvBatchSettle(rec);
     if (rec && !e && !rec->dupIsDifferent &&
