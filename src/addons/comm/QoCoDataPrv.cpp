@@ -182,11 +182,14 @@ std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* element
         hop.rxModel == QO_XM_SIMPLE)
       continue;
     if ((b == "Rcvr Azimuth" || b == "Rcvr Elevation") && hop.rxModel != QO_XM_COMPLEX) continue;
+    int32_t model = -1;
+    const int32_t value = PlanOf(b, models, &model);
+    // QoCoHopFill writes every row it knows whole: only a row of no value stays zeroed
     QoTRpDataRow* row = nullptr;
-    RealRow(rows, name, n, err, &row);
+    if (value == static_cast<int32_t>(Value::kNone)) RealRow(rows, name, n, err, &row);
+    else RealRowWhole(rows, name, n, err, &row);
     if (!row || !row->values) continue;
-    QoTCoHopRow r{static_cast<double*>(row->values), 0, -1};
-    r.value = PlanOf(b, models, &r.model);
+    QoTCoHopRow r{static_cast<double*>(row->values), value, model};
     out.push_back(r);
   }
   return out;
@@ -409,7 +412,12 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     QoErr se = 0;
     QoIvPairStateData(tx, rx, one, &txTab, &rxTab, se);
     QoUtListDeleteShallow(one, e);
+    // the hop's rows wait unzeroed for the fill: a hop that stops here leaves them zero
+    auto clearRows = [&] {
+      for (const QoTCoHopRow& r : plans) std::fill(r.values, r.values + N, 0.0);
+    };
     if (se || !txTab || !rxTab) {
+      clearRows();
       err = se ? se : QO_XM_ERR_ARG;
       if (models) QoUtListDelete(models, e);
       break;
@@ -418,6 +426,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     const double* bw = Double(rx, "GetBandwidth", reinterpret_cast<QoWord>(tx), be);
     if (!bw) {
       // without a bandwidth the hop has no noise power to compute: the hop's error
+      clearRows();
       err = be ? be : QO_XM_ERR_KIND;
       QoIvStateDataFree(txTab, e);
       QoIvStateDataFree(rxTab, e);
@@ -539,7 +548,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   QoUtListIterate(elements, e);
   while (auto* name = static_cast<const char*>(QoUtListNextEntry(elements, e))) wantsTime |= std::strcmp(name, "Time") == 0;
   if (wantsTime)
-    if (double* v = RealRow(rows, "Time", n, err))
+    if (double* v = RealRowWhole(rows, "Time", n, err))
       for (int32_t i = 0; i < n; ++i) v[i] = times[i];
   QoMMemFree(times, e);
 }
