@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "astro/geometry/QoAsPosVel.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvConstrnt.h"
@@ -157,6 +158,7 @@ QoIvAccessBatch::QoIvAccessBatch() {
   if (Open()) return;
   const int32_t threads = PxWorkerCount(256);
   if (threads < 2) return;
+  QoAsPosVelReadSettings();
   auto* b = new Batch;
   b->workers = std::make_unique<PxWorkers>(threads);
   b->search = [b](int32_t j, int32_t worker) { Search(*b, j, worker); };
