@@ -111,8 +111,9 @@ TEST_F(AllAccessThreads, FourThreadsGiveTheOneThreadAccesses) {
   const Outcome four = Run("4");
   const QoTIvBatchCounts c = QoIvBatchCounts();
   EXPECT_EQ(c.threads, 4);
-  // 9 objects (2 facilities, 6 satellites, a sensor): 72 ordered pairs less those of the sensor
-  // and its satellite; the sensor's 14 are searched in place, 56 on the workers
+  // 9 objects (2 facilities, 6 satellites, a sensor): 35 pairs less the sensor and its own
+  // satellite, each computed once (its reverse stands for it); the sensor's 7 (its field of
+  // view) are computed in place, the other 28 searched on the workers
   EXPECT_EQ(c.searched, 28);
   EXPECT_EQ(c.inPlace, 7);
   // one stream: a pair asked again in reverse waits for nothing
