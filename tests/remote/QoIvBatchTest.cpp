@@ -111,7 +111,7 @@ TEST_F(AllAccessThreads, FourThreadsGiveTheOneThreadAccesses) {
   const Outcome four = Run("4");
   const QoTIvBatchCounts c = QoIvBatchCounts();
   EXPECT_EQ(c.threads, 4);
-  // 9 objects (2 facilities, 6 satellites, a sensor): 35 pairs less the sensor and its own
+  // 9 objects (2 facilities, 6 satellites, a sensor): 36 pairs less the sensor with its own
   // satellite, each computed once (its reverse stands for it); the sensor's 7 (its field of
   // view) are computed in place, the other 28 searched on the workers
   EXPECT_EQ(c.searched, 28);
