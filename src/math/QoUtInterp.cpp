@@ -203,23 +203,17 @@ struct WeightMemo {
 thread_local WeightMemo g_memo;
 
 bool SameBits(const double* a, const double* b, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    if (x != y) return false;
-  }
-  return true;
+  return std::memcmp(a, b, sizeof(double) * static_cast<size_t>(n)) == 0;
 }
 
-// The slot of a place between nodes among the weights kept: direct-mapped on its bits.
+// The slot of a place between nodes among the weights kept: direct-mapped on the bits of
+// its first, middle and last differences (the full compare follows).
 int32_t SlotOf(const double* D, int32_t n, int32_t spacing) {
-  uint64_t h = static_cast<uint64_t>(spacing) * 0x9E3779B97F4A7C15ull;
-  for (int32_t i = 0; i < n; ++i) {
-    uint64_t x;
-    std::memcpy(&x, D + i, sizeof x);
-    h = (h ^ x) * 0x100000001B3ull;
-  }
+  uint64_t x[3];
+  std::memcpy(&x[0], D, sizeof x[0]);
+  std::memcpy(&x[1], D + n / 2, sizeof x[1]);
+  std::memcpy(&x[2], D + n - 1, sizeof x[2]);
+  uint64_t h = static_cast<uint64_t>(spacing) * 0x9E3779B97F4A7C15ull ^ x[0] ^ (x[1] * 0x100000001B3ull) ^ (x[2] << 17);
   // the low bits of whole seconds are zeros: fold the high ones down
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
@@ -228,8 +222,8 @@ int32_t SlotOf(const double* D, int32_t n, int32_t spacing) {
 }
 
 // The spacing of the node set a (distinct nodes), found among those kept or kept anew.
-int32_t SpacingOf(WeightMemo& m, const double* a, int32_t n) {
-  if (m.count == n && m.spacing >= 0 && SameBits(m.nodes, a, n)) return m.spacing;
+int32_t SpacingOf(WeightMemo& m, const double* a, int32_t n, bool same) {
+  if (same) return m.spacing;
   double den[WeightMemo::kMost * WeightMemo::kMost];
   for (int32_t j = 0; j < n; ++j)
     for (int32_t i = 0; i < n; ++i) den[j * n + i] = a[j] - a[i];
@@ -253,9 +247,9 @@ int32_t SpacingOf(WeightMemo& m, const double* a, int32_t n) {
 }
 
 // The weights of distinct nodes at x (no derivatives) into w.L, kept for the next state.
-void MemoWeights(LagrangeWork& w, double x, const double* a, int32_t n) {
+void MemoWeights(LagrangeWork& w, double x, const double* a, int32_t n, bool same) {
   WeightMemo& m = g_memo;
-  const int32_t sp = SpacingOf(m, a, n);
+  const int32_t sp = SpacingOf(m, a, n, same);
   double D[WeightMemo::kMost];
   for (int32_t j = 0; j < n; ++j) D[j] = x - a[j];
   WeightMemo::Kept& k = m.kept[SlotOf(D, n, sp)];
@@ -287,10 +281,13 @@ bool Distinct(const double* a, int32_t cnt) {
 // Computes the per-sample weights into w.L, w.dL, w.d2L [0..cnt-1]; a group of
 // equal abscissae splits its node's weight evenly. Returns 29 for such groups.
 QoErr SampleWeights(LagrangeWork& w, double x, const double* a, int32_t cnt, bool derivs) {
-  if (!derivs && cnt <= WeightMemo::kMost &&
-      ((g_memo.count == cnt && g_memo.spacing >= 0 && SameBits(g_memo.nodes, a, cnt)) || Distinct(a, cnt))) {
-    MemoWeights(w, x, a, cnt);
-    return 0;
+  if (!derivs && cnt <= WeightMemo::kMost) {
+    // the last node set again (its nodes are distinct), or a new one of distinct nodes
+    const bool same = g_memo.count == cnt && g_memo.spacing >= 0 && SameBits(g_memo.nodes, a, cnt);
+    if (same || Distinct(a, cnt)) {
+      MemoWeights(w, x, a, cnt, same);
+      return 0;
+    }
   }
   int32_t nd = 0;
   bool dup = Group(w, a, cnt, nd);
