@@ -176,9 +176,119 @@ void NodeWeights(LagrangeWork& w, double x, int32_t nd, bool derivs) {
   }
 }
 
+// The weights of a point between table nodes keep from state to state: the weights are a
+// function of the differences of the point from the nodes and of the nodes from each other
+// alone, and a table of a regular step gives the same differences bit for bit in every
+// window at the same place between its nodes (a report every 10 s on an ephemeris every
+// 60 s meets six places). Weights met again are copied, the very ones computed before.
+struct WeightMemo {
+  static constexpr int32_t kMost = 8;          // nodes
+  static constexpr int32_t kSpacings = 4, kKept = 64;
+  // the last node set, and which spacing (differences of its nodes) it has
+  double nodes[kMost] = {};
+  int32_t count = 0;
+  int32_t spacing = -1;
+  struct Spacing {
+    int32_t count = 0;
+    double den[kMost * kMost] = {};  // den[j * count + i] = a[j] - a[i]
+  } spacings[kSpacings];
+  int32_t spacingsUsed = 0, nextSpacing = 0;
+  struct Kept {
+    int32_t spacing = -1;
+    double D[kMost] = {};  // x - a[j]
+    double L[kMost] = {};
+  } kept[kKept];
+  int64_t hits = 0;
+};
+thread_local WeightMemo g_memo;
+
+bool SameBits(const double* a, const double* b, int32_t n) {
+  return std::memcmp(a, b, sizeof(double) * static_cast<size_t>(n)) == 0;
+}
+
+// The slot of a place between nodes among the weights kept: direct-mapped on the bits of
+// its first, middle and last differences (the full compare follows).
+int32_t SlotOf(const double* D, int32_t n, int32_t spacing) {
+  uint64_t x[3];
+  std::memcpy(&x[0], D, sizeof x[0]);
+  std::memcpy(&x[1], D + n / 2, sizeof x[1]);
+  std::memcpy(&x[2], D + n - 1, sizeof x[2]);
+  uint64_t h = static_cast<uint64_t>(spacing) * 0x9E3779B97F4A7C15ull ^ x[0] ^ (x[1] * 0x100000001B3ull) ^ (x[2] << 17);
+  // the low bits of whole seconds are zeros: fold the high ones down
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return static_cast<int32_t>(h % WeightMemo::kKept);
+}
+
+// The spacing of the node set a (distinct nodes), found among those kept or kept anew.
+int32_t SpacingOf(WeightMemo& m, const double* a, int32_t n, bool same) {
+  if (same) return m.spacing;
+  double den[WeightMemo::kMost * WeightMemo::kMost];
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i) den[j * n + i] = a[j] - a[i];
+  int32_t found = -1;
+  for (int32_t k = 0; k < m.spacingsUsed && found < 0; ++k)
+    if (m.spacings[k].count == n && SameBits(m.spacings[k].den, den, n * n)) found = k;
+  if (found < 0) {
+    found = m.nextSpacing;
+    m.nextSpacing = (m.nextSpacing + 1) % WeightMemo::kSpacings;
+    if (m.spacingsUsed < WeightMemo::kSpacings) ++m.spacingsUsed;
+    m.spacings[found].count = n;
+    std::memcpy(m.spacings[found].den, den, sizeof(double) * static_cast<size_t>(n * n));
+    // weights kept for the spacing this one replaces are of it no more
+    for (WeightMemo::Kept& k : m.kept)
+      if (k.spacing == found) k.spacing = -1;
+  }
+  std::memcpy(m.nodes, a, sizeof(double) * static_cast<size_t>(n));
+  m.count = n;
+  m.spacing = found;
+  return found;
+}
+
+// The weights of distinct nodes at x (no derivatives) into w.L, kept for the next state.
+void MemoWeights(LagrangeWork& w, double x, const double* a, int32_t n, bool same) {
+  WeightMemo& m = g_memo;
+  const int32_t sp = SpacingOf(m, a, n, same);
+  double D[WeightMemo::kMost];
+  for (int32_t j = 0; j < n; ++j) D[j] = x - a[j];
+  WeightMemo::Kept& k = m.kept[SlotOf(D, n, sp)];
+  if (k.spacing == sp && SameBits(k.D, D, n)) {
+    std::memcpy(w.L.data(), k.L, sizeof(double) * static_cast<size_t>(n));
+    ++m.hits;
+    return;
+  }
+  // the products of NodeWeights, in its order
+  const double* den = m.spacings[sp].den;
+  for (int32_t j = 0; j < n; ++j) {
+    double l = 1.0;
+    for (int32_t i = 0; i < n; ++i)
+      if (i != j) l *= D[i] / den[j * n + i];
+    w.L[j] = l;
+    k.L[j] = l;
+  }
+  k.spacing = sp;
+  std::memcpy(k.D, D, sizeof(double) * static_cast<size_t>(n));
+}
+
+bool Distinct(const double* a, int32_t cnt) {
+  for (int32_t j = 1; j < cnt; ++j)
+    for (int32_t i = 0; i < j; ++i)
+      if (a[i] == a[j]) return false;
+  return true;
+}
+
 // Computes the per-sample weights into w.L, w.dL, w.d2L [0..cnt-1]; a group of
 // equal abscissae splits its node's weight evenly. Returns 29 for such groups.
 QoErr SampleWeights(LagrangeWork& w, double x, const double* a, int32_t cnt, bool derivs) {
+  if (!derivs && cnt <= WeightMemo::kMost) {
+    // the last node set again (its nodes are distinct), or a new one of distinct nodes
+    const bool same = g_memo.count == cnt && g_memo.spacing >= 0 && SameBits(g_memo.nodes, a, cnt);
+    if (same || Distinct(a, cnt)) {
+      MemoWeights(w, x, a, cnt, same);
+      return 0;
+    }
+  }
   int32_t nd = 0;
   bool dup = Group(w, a, cnt, nd);
   NodeWeights(w, x, nd, derivs);
@@ -267,6 +377,10 @@ void QoUtInterpQuadraticN(double x, double x1, const double* f1, double x2, cons
                           double x3, const double* f3, int32_t n, double* out, QoErr& err) {
   QuadVec(x, x1, f1, x2, f2, x3, f3, n, out, err);
 }
+
+int64_t QoUtInterpWeightsReused() { return g_memo.hits; }
+
+void QoUtInterpResetForTest() { g_memo = WeightMemo{}; }
 
 void QoUtInterpLagrange(double x, const double* abscissae, const double* values, int32_t order,
                         int32_t m, int32_t compute, double* out, QoErr& err) {

@@ -31,6 +31,10 @@ void QoUtInterpQuadraticN(double x, double x1, const double* f1, double x2, cons
 // With compute cleared the weights of the previous call are reused.
 // Coincident abscissae share their weight (error 29), so each group of equal
 // abscissae acts as one node carrying the mean of its values.
+// Weights met again by this thread's Lagrange interpolation (the same place between nodes of
+// the same spacing), copied rather than computed; and a reset of what it keeps, for tests.
+int64_t QoUtInterpWeightsReused();
+void QoUtInterpResetForTest();
 void QoUtInterpLagrange(double x, const double* abscissae, const double* values, int32_t order,
                         int32_t m, int32_t compute, double* out, QoErr& err);
 void QoUtInterpLagrangeDeriv(double x, const double* abscissae, const double* values,

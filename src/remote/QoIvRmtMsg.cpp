@@ -1,6 +1,7 @@
 #include "remote/QoIvRmtMsg.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtRename.h"
+#include "units/QoUtUnits.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
@@ -110,10 +112,16 @@ char* QoIvRmtMsgIntervalText(QoWord accessData, const QoTUnitsRec* units, QoErr&
   const int32_t fmt = units ? units->dateUnit : 305;
   std::string t = std::to_string(n) + " ";
   auto date = [&](double v) {
-    char in[64], out[256] = {};
-    std::snprintf(in, sizeof in, "%.17g", v);
+    char out[256] = {};
     QoErr de = 0;
-    QoUtDateConvert(in, 300, out, fmt, de);
+    if (std::isfinite(v)) {
+      // the epoch seconds as the reader of their shortest exact text would take them
+      QoUtUnitsConvertBase(v, 300, out, fmt, de);
+    } else {
+      char in[64];
+      std::snprintf(in, sizeof in, "%.17g", v);
+      QoUtDateConvert(in, 300, out, fmt, de);
+    }
     std::string s = out;
     if ((fmt == 304 || fmt == 305) && !s.empty()) {
       // a day below 10 lines up with the two-digit days

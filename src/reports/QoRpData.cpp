@@ -250,7 +250,9 @@ QoTRpDataElem* QoRpDataElemNew(const char* name, int32_t independent, const char
   return el;
 }
 
-QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, QoErr& err) {
+namespace {
+
+QoTRpDataRow* NewRow(const char* name, int32_t dataType, int32_t count, bool zero, QoErr& err) {
   const size_t size = ValueSize(dataType);
   const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
   if (n > (SIZE_MAX - kRowHead) / size) {
@@ -258,13 +260,25 @@ QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, 
     QoUtErrorPostReason(err, kSrc, __LINE__, name, "a report row of that many values does not fit in memory");
     return nullptr;
   }
-  auto* r = static_cast<QoTRpDataRow*>(QoMMemAlloc(1, kRowHead + n * size, err));
+  auto* r = static_cast<QoTRpDataRow*>(zero ? QoMMemAlloc(1, kRowHead + n * size, err)
+                                             : QoMMemAllocNoZero(1, kRowHead + n * size, err));
   if (!r) return nullptr;
+  if (!zero) std::memset(static_cast<void*>(r), 0, kRowHead);
   r->name = name;
   r->count = count;
   r->valueType = dataType;
   if (n) r->values = OwnValues(r);
   return r;
+}
+
+}  // namespace
+
+QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, QoErr& err) {
+  return NewRow(name, dataType, count, true, err);
+}
+
+QoTRpDataRow* QoRpDataRowNewWhole(const char* name, int32_t dataType, int32_t count, QoErr& err) {
+  return NewRow(name, dataType, count, IsText(dataType), err);
 }
 
 namespace {

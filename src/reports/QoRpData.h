@@ -152,6 +152,9 @@ QoTRpDataElem* QoRpDataElemNew(const char* name, int32_t independent, const char
 // A row of count values of the type, in one block with the row (zeroed; a text row's entries
 // are null until set with QoRpDataRowSetText).
 QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, QoErr& err);
+// The same for numbers its maker writes whole before anything reads them: the values are not
+// zeroed (the row itself is). No text rows.
+QoTRpDataRow* QoRpDataRowNewWhole(const char* name, int32_t dataType, int32_t count, QoErr& err);
 // The rows of one piece made together: n rows of count values each, the i-th named names[i]
 // with data type types[i], all in one block, appended to the list in order and answered in
 // made[i]. Each is a row like any other, freed by QoRpDataRowFree; the block goes with the

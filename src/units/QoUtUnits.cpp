@@ -645,6 +645,24 @@ double QoUtUnitsConvertString(const char* in, int32_t fromUnit, char* out, int32
   return 1.0;
 }
 
+double QoUtUnitsConvertBase(double base, int32_t fromUnit, char* out, int32_t toUnit, QoErr& err) {
+  err = 0;
+  QoTUtDimension* d = nullptr;
+  QoTUtUnit *a = nullptr, *b = nullptr;
+  if (!out) err = QO_ERR_NULL_ARG;
+  else err = FindPair(fromUnit, toUnit, d, a, b);
+  if (!err) {
+    if (!a->text || !b->text) err = QO_ERR_UNITS_CONV;
+    else if (!a->text->toBase || !b->text->fromBase) err = QO_ERR_UNITS_NO_TEXTCONV;
+  }
+  if (!err) b->text->fromBase(&base, out, err);
+  if (err) {
+    UNITS_POST(err);
+    if (out) SetEmpty(out);
+  }
+  return 1.0;
+}
+
 double QoUtUnitsConvertText(const char* in, int32_t fromUnit, char* out, int32_t toUnit,
                             QoErr& err) {
   err = 0;

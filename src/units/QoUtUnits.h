@@ -172,6 +172,10 @@ double QoUtUnitsConvertString(const char* in, int32_t fromUnit, char* out, int32
                               QoErr& err);
 double QoUtUnitsConvertText(const char* in, int32_t fromUnit, char* out, int32_t toUnit,
                             QoErr& err);
+// The text QoUtUnitsConvertString writes for a text that the from-unit's reader read as
+// `base`, without that text: a writer of many values (dates of intervals) skips printing
+// and reading each back.
+double QoUtUnitsConvertBase(double base, int32_t fromUnit, char* out, int32_t toUnit, QoErr& err);
 double QoUtUnitsConvertDerived(int32_t dimId, QoTList* fromSet, const double* in, QoTList* toSet,
                                double* out, QoErr& err);
 // Converts a value of a derived dimension made of compDim and time between (unit, time unit)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "math/QoUtInterp.h"
@@ -106,6 +108,55 @@ TEST(InterpLagrange, CoincidentAbscissaeAreMergedNotDividedByZero) {
   EXPECT_NEAR(out, 1.0, 1e-12);
   EXPECT_NEAR(d1, 2.0, 1e-12);
   EXPECT_NEAR(d2, 0.0, 1e-12);
+}
+
+// Weights kept from state to state are the very ones the products give: a report every 10 s
+// over a table every 60 s meets six places between nodes and computes those six alone; an
+// irregular table meets none twice; two tables in turn keep both their spacings.
+TEST(InterpLagrange, WeightsKeptFromStateToStateAreTheVeryOnes) {
+  auto table = [](double step, double jitter, std::vector<double>& a, std::vector<double>& v) {
+    for (int i = 0; i < 200; ++i) {
+      a.push_back(86400.0 + step * i + jitter * std::sin(1.7 * i));
+      v.insert(v.end(), {std::sin(0.01 * i), std::cos(0.02 * i) * 7e6, 1e3 * i});
+    }
+  };
+  std::vector<double> reg, regV, odd, oddV, half, halfV;
+  table(60.0, 0.0, reg, regV);
+  table(60.0, 0.37, odd, oddV);
+  table(30.0, 0.0, half, halfV);
+  // the reference: the derivative routine's values, whose weights are computed every time
+  auto same = [](const std::vector<double>& a, const std::vector<double>& v, double step, double x) {
+    const int s = std::max(0, static_cast<int>((x - 86400.0) / step) - 2);
+    double got[3], want[3], d1[3];
+    QoErr e = 0;
+    QoUtInterpLagrange(x, a.data() + s, v.data() + 3 * s, 5, 3, 1, got, e);
+    QoUtInterpLagrangeDeriv(x, a.data() + s, v.data() + 3 * s, 5, 3, 1, want, d1, nullptr, e);
+    return std::memcmp(got, want, sizeof got) == 0;
+  };
+  struct Case {
+    const char* name;
+    const std::vector<double>* a;
+    const std::vector<double>* v;
+    double step;
+    const std::vector<double>* a2;  // a second table asked in turn, or null
+    const std::vector<double>* v2;
+    int64_t reused;  // -1: some
+  } cases[] = {{"a regular table", &reg, &regV, 60.0, nullptr, nullptr, 600 - 6},
+               {"an irregular table", &odd, &oddV, 60.0, nullptr, nullptr, 0},
+               {"two spacings in turn", &reg, &regV, 60.0, &half, &halfV, -1}};
+  for (const Case& c : cases) {
+    QoUtInterpResetForTest();
+    int differ = 0;
+    for (int k = 0; k < 600; ++k) {
+      const double x = 86400.0 + 120.0 + 10.0 * k + (c.a == &odd ? 0.013 : 0.0);
+      if (!same(*c.a, *c.v, c.step, x)) ++differ;
+      if (c.a2 && !same(*c.a2, *c.v2, 30.0, 86400.0 + 60.0 + 5.0 * k)) ++differ;
+    }
+    EXPECT_EQ(differ, 0) << c.name;
+    if (c.reused >= 0) EXPECT_EQ(QoUtInterpWeightsReused(), c.reused) << c.name;
+    else EXPECT_GT(QoUtInterpWeightsReused(), 600) << c.name;
+  }
+  QoUtInterpResetForTest();
 }
 
 TEST(InterpLagrangeDeriv, OffAndOnNodes) {

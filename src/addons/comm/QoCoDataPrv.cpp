@@ -182,11 +182,14 @@ std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* element
         hop.rxModel == QO_XM_SIMPLE)
       continue;
     if ((b == "Rcvr Azimuth" || b == "Rcvr Elevation") && hop.rxModel != QO_XM_COMPLEX) continue;
+    int32_t model = -1;
+    const int32_t value = PlanOf(b, models, &model);
+    // QoCoHopFill writes every row it knows whole: only a row of no value stays zeroed
     QoTRpDataRow* row = nullptr;
-    RealRow(rows, name, n, err, &row);
+    if (value == static_cast<int32_t>(Value::kNone)) RealRow(rows, name, n, err, &row);
+    else RealRowWhole(rows, name, n, err, &row);
     if (!row || !row->values) continue;
-    QoTCoHopRow r{static_cast<double*>(row->values), 0, -1};
-    r.value = PlanOf(b, models, &r.model);
+    QoTCoHopRow r{static_cast<double*>(row->values), value, model};
     out.push_back(r);
   }
   return out;
@@ -216,48 +219,6 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s, const std:
   double* modelDb = berTot + n;  // stride x n, model-major
   double fluxKey = 0, fluxTerm = 0;
   bool fluxSet = false;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
-    const double* f = s.factors + size_t(i) * size_t(stride);
-    double ltot = 1.0, sum = 0.0;
-    bool positive = true;
-    for (int32_t k = 0; k < nl; ++k) {
-      ltot *= f[k];
-      const double d = Db(f[k]);
-      modelDb[size_t(k) * size_t(n) + size_t(i)] = d;
-      sum += d;
-      positive = positive && f[k] > 0;
-    }
-    prop[i] = positive ? sum : Db(ltot);
-    QoTRcLinkResult& r = s.results[i];
-    if (s.computed && !s.computed[i]) {
-      // no receiver result: the sample's values are those of an empty one
-      r = QoTRcLinkResult{};
-      cnDb[i] = Db(0.0);
-      continue;
-    }
-    const double carrier = fixed ? hop.eirpW : s.outputs[i].carrier;
-    const double noise = fixed ? 0.0 : s.outputs[i].noise;
-    const double freq = fixed ? hop.frequency : s.outputs[i].frequency;
-    if (s.rangeRate) r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
-    const bool sum1 = noise == 0.0 && carrier > 0 && positive;
-    if (sum1) {
-      r.isoPower = (fixed ? eirpDb : Db(carrier)) + prop[i];
-    } else {
-      const double c0 = carrier * ltot, n0 = noise * ltot;
-      r.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
-    }
-    if (!fluxSet || fluxKey != freq) {
-      fluxKey = freq;
-      fluxTerm = 10.0 * std::log10(4.0 * M_PI * freq * freq / (QO_RF_C * QO_RF_C));
-      fluxSet = true;
-    }
-    r.fluxDensity = r.isoPower + fluxTerm;
-    const double cn = r.cn;
-    // C/N = h c0 / (k B / g/T): in dB the pre-receive total, the received power, g/T less k B
-    const bool sum2 = sum1 && cn > 0 && std::isfinite(cn) && B > 0 && std::isfinite(r.gt.gt);
-    cnDb[i] = sum2 ? hop.preRcvDb + r.isoPower + r.gt.gt - kbDb : Db(cn);
-  }
   // the modulation's error rates, each column once
   bool wantBer = false, wantBerTot = false;
   for (const QoTCoHopRow& r : rows) {
@@ -269,76 +230,130 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s, const std:
     QoErr me = 0;
     return std::max(hop.modulation ? QoCoComputeBER(hop.modulation, x, me) : 1.0, 1.0e-25);
   };
-  if (wantBer)
-    for (int32_t i = 0; i < n; ++i) ber[i] = rate(s.results[i].cn * B * lpd * hop.s);
-  if (wantBerTot)
-    for (int32_t i = 0; i < n; ++i) berTot[i] = rate(s.results[i].cni * B * lpd * hop.s);
   const QoTRcLinkResult* res = s.results;
-  auto column = [&](double* v, auto fn) {
-    for (int32_t i = 0; i < n; ++i) v[i] = fn(i);
+  // a strong link sits at the floor of the error rate sample after sample: one logarithm of it
+  double logKey = -1.0, logValue = 0.0;
+  auto log10Of = [&](double x) {
+    if (!(x == logKey)) logKey = x, logValue = std::log10(x);
+    return logValue;
   };
-  for (const QoTCoHopRow& r : rows) {
-    double* v = r.values;
-    switch (static_cast<Value>(r.value)) {
-      case Value::kXmtrPower: column(v, [&](int32_t) { return hop.power; }); break;
-      case Value::kXmtrGain: column(v, [&](int32_t i) { return s.gains ? s.gains[i] : hop.gain; }); break;
-      case Value::kEirp:
-        column(v, [&](int32_t i) { return fixed ? eirpDb : Db(s.outputs[i].carrier + s.outputs[i].noise); });
-        break;
-      case Value::kIbo: column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].ibo; }); break;
-      case Value::kObo: column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].obo; }); break;
-      case Value::kRange: column(v, [&](int32_t i) { return s.range[i]; }); break;
-      case Value::kXmtrAz:
-      case Value::kXmtrEl:
-      case Value::kRcvrAz:
-      case Value::kRcvrEl: {
-        const auto which = static_cast<Value>(r.value);
-        const bool tx = which == Value::kXmtrAz || which == Value::kXmtrEl;
-        const double* a = tx ? s.txAngles : s.rxAngles;
-        const int k = which == Value::kXmtrAz || which == Value::kRcvrAz ? 0 : 1;
-        column(v, [&](int32_t i) { return a ? a[2 * size_t(i) + size_t(k)] : 0.0; });
-        break;
+  // block by block: a block's samples and the columns made of them stay in the cache while
+  // every row takes its part, the same values in the same order as sample by sample
+  constexpr int32_t kBlock = 512;
+  for (int32_t b0 = 0; b0 < n; b0 += kBlock) {
+    const int32_t b1 = std::min(n, b0 + kBlock);
+    for (int32_t i = b0; i < b1; ++i) {
+      const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+      const double* f = s.factors + size_t(i) * size_t(stride);
+      double ltot = 1.0, sum = 0.0;
+      bool positive = true;
+      for (int32_t k = 0; k < nl; ++k) {
+        ltot *= f[k];
+        const double d = Db(f[k]);
+        modelDb[size_t(k) * size_t(n) + size_t(i)] = d;
+        sum += d;
+        positive = positive && f[k] > 0;
       }
-      case Value::kPropLoss: column(v, [&](int32_t i) { return prop[i]; }); break;
-      case Value::kRcvdFreq: column(v, [&](int32_t i) { return res[i].frequency; }); break;
-      case Value::kIsoPower: column(v, [&](int32_t i) { return res[i].isoPower; }); break;
-      case Value::kFlux: column(v, [&](int32_t i) { return res[i].fluxDensity; }); break;
-      case Value::kRcvrGain: column(v, [&](int32_t i) { return res[i].gt.gain; }); break;
-      case Value::kTsun: column(v, [&](int32_t i) { return res[i].gt.tSun; }); break;
-      case Value::kTearth: column(v, [&](int32_t i) { return res[i].gt.tEarth; }); break;
-      case Value::kTantenna: column(v, [&](int32_t i) { return res[i].gt.tAntenna; }); break;
-      case Value::kTequiv: column(v, [&](int32_t i) { return res[i].gt.tEquivalent; }); break;
-      case Value::kGt: column(v, [&](int32_t i) { return res[i].gt.gt; }); break;
-      case Value::kCno:
-        column(v, [&](int32_t i) { return res[i].cn > 0 && B > 0 ? cnDb[i] + bDb : Db(res[i].cn * B); });
-        break;
-      case Value::kCnoTot: column(v, [&](int32_t i) { return Db(res[i].cni * B); }); break;
-      case Value::kBandwidth: column(v, [&](int32_t) { return B; }); break;
-      case Value::kCn: column(v, [&](int32_t i) { return cnDb[i]; }); break;
-      case Value::kCnTot: column(v, [&](int32_t i) { return Db(res[i].cni); }); break;
-      case Value::kEbno:
-        column(v, [&](int32_t i) {
-          return res[i].cn > 0 && ebArg > 0 && B > 0 ? cnDb[i] + ebDb : Db(res[i].cn * B * lpd * hop.s / hop.l2);
-        });
-        break;
-      case Value::kEbnoTot: column(v, [&](int32_t i) { return Db(res[i].cni * B * lpd * hop.s / hop.l2); }); break;
-      case Value::kBer: column(v, [&](int32_t i) { return ber[i]; }); break;
-      case Value::kBerTot: column(v, [&](int32_t i) { return berTot[i]; }); break;
-      case Value::kLogBer: column(v, [&](int32_t i) { return std::log10(ber[i]); }); break;
-      case Value::kLogBerTot: column(v, [&](int32_t i) { return std::log10(berTot[i]); }); break;
-      case Value::kLoss:
-        column(v, [&](int32_t i) {
-          const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
-          return r.model < nl ? modelDb[size_t(r.model) * size_t(n) + size_t(i)] : 0.0;
-        });
-        break;
-      case Value::kTemp:
-        column(v, [&](int32_t i) {
-          const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
-          return r.model < nl ? s.temps[size_t(i) * size_t(stride) + size_t(r.model)] : 0.0;
-        });
-        break;
-      case Value::kNone: break;
+      prop[i] = positive ? sum : Db(ltot);
+      QoTRcLinkResult& r = s.results[i];
+      if (s.computed && !s.computed[i]) {
+        // no receiver result: the sample's values are those of an empty one
+        r = QoTRcLinkResult{};
+        cnDb[i] = Db(0.0);
+        continue;
+      }
+      const double carrier = fixed ? hop.eirpW : s.outputs[i].carrier;
+      const double noise = fixed ? 0.0 : s.outputs[i].noise;
+      const double freq = fixed ? hop.frequency : s.outputs[i].frequency;
+      if (s.rangeRate) r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
+      const bool sum1 = noise == 0.0 && carrier > 0 && positive;
+      if (sum1) {
+        r.isoPower = (fixed ? eirpDb : Db(carrier)) + prop[i];
+      } else {
+        const double c0 = carrier * ltot, n0 = noise * ltot;
+        r.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
+      }
+      if (!fluxSet || fluxKey != freq) {
+        fluxKey = freq;
+        fluxTerm = 10.0 * std::log10(4.0 * M_PI * freq * freq / (QO_RF_C * QO_RF_C));
+        fluxSet = true;
+      }
+      r.fluxDensity = r.isoPower + fluxTerm;
+      const double cn = r.cn;
+      // C/N = h c0 / (k B / g/T): in dB the pre-receive total, the received power, g/T less k B
+      const bool sum2 = sum1 && cn > 0 && std::isfinite(cn) && B > 0 && std::isfinite(r.gt.gt);
+      cnDb[i] = sum2 ? hop.preRcvDb + r.isoPower + r.gt.gt - kbDb : Db(cn);
+    }
+    if (wantBer)
+      for (int32_t i = b0; i < b1; ++i) ber[i] = rate(s.results[i].cn * B * lpd * hop.s);
+    if (wantBerTot)
+      for (int32_t i = b0; i < b1; ++i) berTot[i] = rate(s.results[i].cni * B * lpd * hop.s);
+    auto column = [&](double* v, auto fn) {
+      for (int32_t i = b0; i < b1; ++i) v[i] = fn(i);
+    };
+    for (const QoTCoHopRow& r : rows) {
+      double* v = r.values;
+      switch (static_cast<Value>(r.value)) {
+        case Value::kXmtrPower: column(v, [&](int32_t) { return hop.power; }); break;
+        case Value::kXmtrGain: column(v, [&](int32_t i) { return s.gains ? s.gains[i] : hop.gain; }); break;
+        case Value::kEirp:
+          column(v, [&](int32_t i) { return fixed ? eirpDb : Db(s.outputs[i].carrier + s.outputs[i].noise); });
+          break;
+        case Value::kIbo: column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].ibo; }); break;
+        case Value::kObo: column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].obo; }); break;
+        case Value::kRange: column(v, [&](int32_t i) { return s.range[i]; }); break;
+        case Value::kXmtrAz:
+        case Value::kXmtrEl:
+        case Value::kRcvrAz:
+        case Value::kRcvrEl: {
+          const auto which = static_cast<Value>(r.value);
+          const bool tx = which == Value::kXmtrAz || which == Value::kXmtrEl;
+          const double* a = tx ? s.txAngles : s.rxAngles;
+          const int k = which == Value::kXmtrAz || which == Value::kRcvrAz ? 0 : 1;
+          column(v, [&](int32_t i) { return a ? a[2 * size_t(i) + size_t(k)] : 0.0; });
+          break;
+        }
+        case Value::kPropLoss: column(v, [&](int32_t i) { return prop[i]; }); break;
+        case Value::kRcvdFreq: column(v, [&](int32_t i) { return res[i].frequency; }); break;
+        case Value::kIsoPower: column(v, [&](int32_t i) { return res[i].isoPower; }); break;
+        case Value::kFlux: column(v, [&](int32_t i) { return res[i].fluxDensity; }); break;
+        case Value::kRcvrGain: column(v, [&](int32_t i) { return res[i].gt.gain; }); break;
+        case Value::kTsun: column(v, [&](int32_t i) { return res[i].gt.tSun; }); break;
+        case Value::kTearth: column(v, [&](int32_t i) { return res[i].gt.tEarth; }); break;
+        case Value::kTantenna: column(v, [&](int32_t i) { return res[i].gt.tAntenna; }); break;
+        case Value::kTequiv: column(v, [&](int32_t i) { return res[i].gt.tEquivalent; }); break;
+        case Value::kGt: column(v, [&](int32_t i) { return res[i].gt.gt; }); break;
+        case Value::kCno:
+          column(v, [&](int32_t i) { return res[i].cn > 0 && B > 0 ? cnDb[i] + bDb : Db(res[i].cn * B); });
+          break;
+        case Value::kCnoTot: column(v, [&](int32_t i) { return Db(res[i].cni * B); }); break;
+        case Value::kBandwidth: column(v, [&](int32_t) { return B; }); break;
+        case Value::kCn: column(v, [&](int32_t i) { return cnDb[i]; }); break;
+        case Value::kCnTot: column(v, [&](int32_t i) { return Db(res[i].cni); }); break;
+        case Value::kEbno:
+          column(v, [&](int32_t i) {
+            return res[i].cn > 0 && ebArg > 0 && B > 0 ? cnDb[i] + ebDb : Db(res[i].cn * B * lpd * hop.s / hop.l2);
+          });
+          break;
+        case Value::kEbnoTot: column(v, [&](int32_t i) { return Db(res[i].cni * B * lpd * hop.s / hop.l2); }); break;
+        case Value::kBer: column(v, [&](int32_t i) { return ber[i]; }); break;
+        case Value::kBerTot: column(v, [&](int32_t i) { return berTot[i]; }); break;
+        case Value::kLogBer: column(v, [&](int32_t i) { return log10Of(ber[i]); }); break;
+        case Value::kLogBerTot: column(v, [&](int32_t i) { return log10Of(berTot[i]); }); break;
+        case Value::kLoss:
+          column(v, [&](int32_t i) {
+            const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+            return r.model < nl ? modelDb[size_t(r.model) * size_t(n) + size_t(i)] : 0.0;
+          });
+          break;
+        case Value::kTemp:
+          column(v, [&](int32_t i) {
+            const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+            return r.model < nl ? s.temps[size_t(i) * size_t(stride) + size_t(r.model)] : 0.0;
+          });
+          break;
+        case Value::kNone: break;
+      }
     }
   }
 }
@@ -409,7 +424,12 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     QoErr se = 0;
     QoIvPairStateData(tx, rx, one, &txTab, &rxTab, se);
     QoUtListDeleteShallow(one, e);
+    // the hop's rows wait unzeroed for the fill: a hop that stops here leaves them zero
+    auto clearRows = [&] {
+      for (const QoTCoHopRow& r : plans) std::fill(r.values, r.values + N, 0.0);
+    };
     if (se || !txTab || !rxTab) {
+      clearRows();
       err = se ? se : QO_XM_ERR_ARG;
       if (models) QoUtListDelete(models, e);
       break;
@@ -418,6 +438,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     const double* bw = Double(rx, "GetBandwidth", reinterpret_cast<QoWord>(tx), be);
     if (!bw) {
       // without a bandwidth the hop has no noise power to compute: the hop's error
+      clearRows();
       err = be ? be : QO_XM_ERR_KIND;
       QoIvStateDataFree(txTab, e);
       QoIvStateDataFree(rxTab, e);
@@ -539,7 +560,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   QoUtListIterate(elements, e);
   while (auto* name = static_cast<const char*>(QoUtListNextEntry(elements, e))) wantsTime |= std::strcmp(name, "Time") == 0;
   if (wantsTime)
-    if (double* v = RealRow(rows, "Time", n, err))
+    if (double* v = RealRowWhole(rows, "Time", n, err))
       for (int32_t i = 0; i < n; ++i) v[i] = times[i];
   QoMMemFree(times, e);
 }

@@ -30,6 +30,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/access/QoIv.h"
+#include "objects/access/QoIvBatch.h"
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvIntrpData.h"
@@ -41,6 +42,7 @@
 #include "objects/places/QoFaConstraint.h"
 #include "objects/vehicles/QoVeConstr.h"
 #include "platform/PxTemp.h"
+#include "platform/PxWorkers.h"
 
 namespace {
 
@@ -120,72 +122,8 @@ int32_t& ThreadSetting() {
   return n;
 }
 
-// Helper threads for the searches of one level; the calling thread works beside them. The
-// workers only run the pure function they are handed: the main thread does everything else.
-class Workers {
- public:
-  explicit Workers(int32_t threads) {
-    for (int32_t i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { Loop(i); });
-  }
-  ~Workers() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : helpers_) t.join();
-  }
-  int32_t Count() const { return static_cast<int32_t>(helpers_.size()) + 1; }
-  // fn(job, worker) for every job below count; returns once all are done.
-  void Run(int32_t count, const std::function<void(int32_t, int32_t)>& fn) {
-    if (count <= 0) return;
-    if (helpers_.empty()) {
-      for (int32_t j = 0; j < count; ++j) fn(j, 0);
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      fn_ = &fn;
-      count_ = count;
-      next_.store(0);
-      busy_ = static_cast<int32_t>(helpers_.size());
-      ++generation_;
-    }
-    wake_.notify_all();
-    Work(0);
-    std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return busy_ == 0; });
-    fn_ = nullptr;
-  }
-
- private:
-  void Work(int32_t worker) {
-    for (int32_t j = next_.fetch_add(1); j < count_; j = next_.fetch_add(1)) (*fn_)(j, worker);
-  }
-  void Loop(int32_t worker) {
-    uint64_t seen = 0;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(m_);
-        wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-        if (quit_) return;
-        seen = generation_;
-      }
-      Work(worker);
-      std::lock_guard<std::mutex> lock(m_);
-      if (--busy_ == 0) done_.notify_one();
-    }
-  }
-  std::vector<std::thread> helpers_;
-  std::mutex m_;
-  std::condition_variable wake_, done_;
-  const std::function<void(int32_t, int32_t)>* fn_ = nullptr;
-  int32_t count_ = 0;
-  std::atomic<int32_t> next_{0};
-  int32_t busy_ = 0;
-  uint64_t generation_ = 0;
-  bool quit_ = false;
-};
+// Helper threads for the searches of one level (the calling thread works beside them).
+using Workers = PxWorkers;
 
 // An object's positions at sample times, a coordinate to an array, so that the tests of a
 // point against every sample run as plain loops over them.
@@ -307,16 +245,7 @@ QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
 
 // Evaluators that read only the states and prepared data of the search: sending no
 // message, posting nothing and keeping nothing, they may run on a worker thread.
-bool PureEvaluator(const QoTIvConstraint* c) {
-  if (c->kind < QO_IV_KIND_BOOLEAN || c->kind > QO_IV_KIND_MINMAX) return false;
-  static const QoTIvSampledFn kPure[] = {QoFaLineOfSight,   QoFaElevationAngle, QoFaAzimuthAngle,
-                                         QoFaElevationRate, QoFaAzimuthRate,    QoVeLineOfSightEval,
-                                         QoIvRangeEval,     QoIvRangeRateEval,  QoIvPropDelayEval,
-                                         QoAtLineOfSight,   QoAtElevationAngle};
-  for (QoTIvSampledFn f : kPure)
-    if (c->evaluator.sampled == f) return true;
-  return false;
-}
+bool PureEvaluator(const QoTIvConstraint* c) { return QoIvPureEvaluator(c); }
 
 // The vehicles, whose coverage is their own access to the point: the classes whose
 // ComputeCoverage is the plain one above.

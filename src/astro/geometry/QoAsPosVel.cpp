@@ -1,10 +1,12 @@
 #include "astro/geometry/QoAsPosVel.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "astro/bodies/QoAsCentBody.h"
@@ -18,7 +20,7 @@ constexpr char kSource[] = "QoAsPosVel";
 constexpr QoErr kNoOutput = 1001;
 
 struct Settings {
-  bool read = false;
+  std::atomic<bool> read{false};  // worker threads interpolate too: the first read is shared
   std::optional<int32_t> order;
   std::optional<double> extrapolate;
 };
@@ -53,15 +55,29 @@ void Refused(const char* name, const char* value, const char* what) {
               name, value, what);
 }
 
+std::mutex& EnvLock() {
+  static std::mutex m;
+  return m;
+}
+
 void ReadEnv(Settings& s) {
-  if (s.read) return;
-  s.read = true;
+  if (s.read.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(EnvLock());
+  if (s.read.load(std::memory_order_relaxed)) return;
   const char* order = std::getenv("POSVELINTERP");
   s.order = ReadOrder(order);
   if (order && !s.order) Refused("POSVELINTERP", order, "a positive whole number");
   const char* limit = std::getenv("POSVELEXTRAP");
   s.extrapolate = ReadLimit(limit);
   if (limit && !s.extrapolate) Refused("POSVELEXTRAP", limit, "a number of seconds at or above 0");
+  s.read.store(true, std::memory_order_release);
+}
+
+void Forget(Settings& s) {
+  std::lock_guard<std::mutex> lock(EnvLock());
+  s.order.reset();
+  s.extrapolate.reset();
+  s.read.store(false, std::memory_order_release);
 }
 
 // Each interpolator reads the environment on its own first call.
@@ -202,8 +218,13 @@ void Keep(QoErr e, QoErr& err) {
 }  // namespace
 
 void QoAsPosVelResetForTest() {
-  g_interpEnv = Settings{};
-  g_accEnv = Settings{};
+  Forget(g_interpEnv);
+  Forget(g_accEnv);
+}
+
+void QoAsPosVelReadSettings() {
+  ReadEnv(g_interpEnv);
+  ReadEnv(g_accEnv);
 }
 
 int32_t QoAsPosVelInterp(double t, const double* times, const double* pos, const double* vel,

@@ -69,3 +69,7 @@ double QoAsPosVelParamAtPoint(const double* point, const double* positions, cons
 
 // Forgets the environment settings read on the first call (tests).
 void QoAsPosVelResetForTest();
+// Reads the interpolators' settings from the environment now, as their first call would: a
+// caller about to interpolate on worker threads reads them first, so that a refused setting
+// is told from the main thread.
+void QoAsPosVelReadSettings();

@@ -74,15 +74,16 @@ void Release(QoTIvAccess* r) {
 
 }  // namespace
 
-void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* toPath,
-                       QoTList* stages, int32_t first, int32_t stageMode, int32_t noReferrer,
-                       QoTIvAccess** record, QoErr& err) {
+bool QoIvComputeBegin(QoTList* considered, const char* fromPath, const char* toPath, QoTList* stages,
+                      int32_t first, int32_t stageMode, int32_t noReferrer, QoTIvAccess** record,
+                      QoTIvComputeRun& run, QoErr& err) {
   err = 0;
   QoErr e = 0;
-  if (!fromPath || !toPath || !stages || !record) return void(err = Post(QO_IV_ERR_NULL_ARG, __LINE__));
+  run = QoTIvComputeRun{};
+  if (!fromPath || !toPath || !stages || !record) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), false;
   if (!*record) {
     *record = static_cast<QoTIvAccess*>(QoMMemAlloc(1, sizeof(QoTIvAccess), err));
-    if (!*record) return;
+    if (!*record) return false;
   }
   QoTIvAccess* r = *record;
   r->stageMode = stageMode;
@@ -120,10 +121,24 @@ void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* to
     Release(r);
     QoUtListDelete(working, e);
     QoMMemFree(self, e);
-    return;
+    return false;
   }
+  run.record = r;
+  run.stages = stages;
+  run.first = first;
+  run.working = working;
+  run.self = self;
+  return true;
+}
+
+void QoIvComputeStages(QoTIvComputeRun& run, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  QoTIvAccess* r = run.record;
+  QoTList* stages = run.stages;
+  QoTList* working = run.working;
   const QoTList* input = r->considered;
-  for (int32_t i = first; i < stages->count; ++i) {
+  for (int32_t i = run.first; i < stages->count; ++i) {
     auto* st = static_cast<QoTIvStage*>(stages->entries[i]);
     st->input = const_cast<QoTList*>(input);
     QoIvEvaluateStage(st, r, working, err);
@@ -137,14 +152,30 @@ void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* to
     input = st->output;
   }
   if (!err)
-    for (int32_t i = first; i < stages->count; ++i)
+    for (int32_t i = run.first; i < stages->count; ++i)
       if (static_cast<QoTIvStage*>(stages->entries[i])->tablesIncomplete) err = QO_IV_ERR_TABLE_SHORT;
+}
+
+void QoIvComputeEnd(QoTIvComputeRun& run, QoErr status) {
+  QoErr e = 0;
+  QoTIvAccess* r = run.record;
+  if (!r) return;
   QoUtListDelete(r->intervals, e);
-  r->intervals = working;
-  r->lastStatus = err;
+  r->intervals = run.working;
+  r->lastStatus = status;
   Release(r);
-  if (self) QoUtRefNotify(self, 2, e);
-  QoMMemFree(self, e);
+  if (run.self) QoUtRefNotify(run.self, 2, e);
+  QoMMemFree(run.self, e);
+  run = QoTIvComputeRun{};
+}
+
+void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* toPath,
+                       QoTList* stages, int32_t first, int32_t stageMode, int32_t noReferrer,
+                       QoTIvAccess** record, QoErr& err) {
+  QoTIvComputeRun run;
+  if (!QoIvComputeBegin(considered, fromPath, toPath, stages, first, stageMode, noReferrer, record, run, err)) return;
+  QoIvComputeStages(run, err);
+  QoIvComputeEnd(run, err);
 }
 
 QoTList* QoIvSearchLent(const QoTList* considered, QoTList* constraints, int32_t stageMode,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/QoMMem.h"
+#include "objects/access/QoIvBatch.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
 
@@ -79,7 +80,22 @@ QoWord QoIvAllAccess(const char* path, QoWord, QoWord arg, QoErr& err) {
     dedup = req->reuse != 0;
   }
   if (!req->result) return err = QO_IV_ERR_NULL_ARG, 0;
-  Walk(path, *req, err);
+  {
+    // the pairs' searches go to the worker threads; all are stored before the list is read,
+    // and a pair whose search failed is listed no more than it would be without them
+    QoIvAccessBatch batch;
+    Walk(path, *req, err);
+    for (const std::string& failed : batch.Close()) {
+      QoErr e = 0;
+      for (int32_t i = req->result->count; i >= 1; --i) {
+        auto* p = static_cast<const char*>(QoUtListGetNthEntry(i, req->result, e));
+        if (p && failed == p) {
+          QoUtListDeleteNthEntry(i, req->result, e);  // frees it
+          break;
+        }
+      }
+    }
+  }
   if (dedup) {
     QoErr e = 0;
     for (int32_t i = req->result->count; i >= 2; --i) {

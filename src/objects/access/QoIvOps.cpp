@@ -10,6 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIv.h"
+#include "objects/access/QoIvBatch.h"
 #include "objects/access/QoIvLists.h"
 
 namespace {
@@ -96,8 +97,9 @@ bool Allowed(const char* path) {
 }
 
 // The pair's constraints, stages and considered times, computed into the record.
+// `batch`: a new record an open batch may take over, to compute on its workers.
 void Compute(QoTIvAccess* rec, const char* fromPath, const char* toPath, const QoTList* considered,
-             int32_t stageMode, int32_t temporary, QoErr& err) {
+             int32_t stageMode, int32_t temporary, QoErr& err, bool batch = false) {
   err = 0;
   QoErr e = 0;
   QoTList* list = QoIvBuildConstraintList(fromPath, toPath, err);
@@ -114,6 +116,10 @@ void Compute(QoTIvAccess* rec, const char* fromPath, const char* toPath, const Q
   QoTList* consideredCopy = considered ? QoIvCopyIntervals(considered, err)
                                        : QoIvGetAvailableTimes(fromPath, toPath, err);
   if (!consideredCopy) consideredCopy = QoIvNewIntervals(e);
+  if (batch && !temporary && QoIvBatchTake(rec, fromPath, toPath, stages, consideredCopy, stageMode, err)) {
+    if (rec->considered != consideredCopy) QoUtListDelete(consideredCopy, e);
+    return;
+  }
   QoIvComputeAccess(consideredCopy, fromPath, toPath, stages, 0, stageMode, temporary, &rec, err);
   if (rec->considered != consideredCopy) QoUtListDelete(consideredCopy, e);
 }
@@ -164,6 +170,19 @@ QoTIvAccess* QoIvGetAccess(const char* fromPath, const char* toPath, const QoTLi
     const std::string reversed = slot + "/" + HandleName(toPath) + "-To-" + HandleName(fromPath);
     QoErr e = 0;
     auto* rec = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData(reversed.c_str(), e));
+    if (rec && !e && !considered && rec->stageMode == stageMode) {
+      // a record the batch still searches stands for its reverse; should it fail, it is
+      // tried again in this order once stored, as below
+      const std::string from = fromPath, to = toPath;
+      if (QoIvBatchAfter(rec, [rec, from, to, stageMode] {
+            QoErr ae = 0;
+            if (rec->lastStatus) Compute(rec, to.c_str(), from.c_str(), nullptr, stageMode, 0, ae);
+            return ae;
+          }))
+        return rec;
+    }
+    // a record a batch still holds is computed before its result is read
+    if (rec && !e) QoIvBatchSettle(rec);
     if (rec && !e && !rec->dupIsDifferent &&
         (reuse || rec->stageMode == stageMode || rec->stageMode == 0)) {
       // a failed computation is no answer to keep: it is tried again in its own order
@@ -178,6 +197,7 @@ QoTIvAccess* QoIvGetAccess(const char* fromPath, const char* toPath, const QoTLi
     if (!temporary) {
       QoErr e = 0;
       auto* rec = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData((slot + "/" + name).c_str(), e));
+      QoIvBatchSettle(rec);
       if (rec && rec->lastStatus) Compute(rec, fromPath, toPath, considered, stageMode, 0, err);
       return rec;
     }
@@ -193,7 +213,7 @@ QoTIvAccess* QoIvGetAccess(const char* fromPath, const char* toPath, const QoTLi
   QoErr e = 0;
   auto* rec = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData(path.c_str(), e));
   if (!rec) return err = e ? e : QO_IV_ERR_NULL_ARG, nullptr;
-  Compute(rec, fromPath, toPath, considered, stageMode, temporary, err);
+  Compute(rec, fromPath, toPath, considered, stageMode, temporary, err, true);
   return rec;
 }
 

@@ -86,6 +86,24 @@ QoTIvAccess* QoIvGetAccess(const char* fromPath, const char* toPath, const QoTLi
 void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* toPath,
                        QoTList* stages, int32_t firstStage, int32_t stageMode, int32_t noReferrer,
                        QoTIvAccess** record, QoErr& err);
+// The three steps of QoIvComputeAccess, for a caller that runs the middle one elsewhere.
+// Begin (main thread: the referrers, the considered times, the prepared constraints and the
+// first stage's interval constraints) answers false when the computation failed and is over;
+// Stages sends no message, posts nothing and touches no object when the ends' records hold
+// lent tables (no paths, their state data in place) and every constraint is sampled by a
+// pure evaluator; End (main thread) stores the result and tells the referrers.
+struct QoTIvComputeRun {
+  QoTIvAccess* record = nullptr;
+  QoTList* stages = nullptr;
+  int32_t first = 0;
+  QoTList* working = nullptr;
+  char* self = nullptr;
+};
+bool QoIvComputeBegin(QoTList* considered, const char* fromPath, const char* toPath, QoTList* stages,
+                      int32_t firstStage, int32_t stageMode, int32_t noReferrer, QoTIvAccess** record,
+                      QoTIvComputeRun& run, QoErr& err);
+void QoIvComputeStages(QoTIvComputeRun& run, QoErr& err);
+void QoIvComputeEnd(QoTIvComputeRun& run, QoErr status);
 QoTList* QoIvBuildConstraintList(const char* fromPath, const char* toPath, QoErr& err);
 int32_t QoIvConstraintApplies(const char* otherPath, const QoTIvObjConstraint* c, QoErr& err);
 QoTList* QoIvGetAvailableTimes(const char* fromPath, const char* toPath, QoErr& err);

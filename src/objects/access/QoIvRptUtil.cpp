@@ -133,6 +133,15 @@ double* RealRow(QoTList* rows, const char* name, int32_t count, QoErr& err, QoTR
   return static_cast<double*>(r->values);
 }
 
+double* RealRowWhole(QoTList* rows, const char* name, int32_t count, QoErr& err, QoTRpDataRow** out) {
+  QoTRpDataRow* r = QoRpDataRowNewWhole(name, QO_RP_REAL, count, err);
+  if (out) *out = r;
+  if (!r) return nullptr;
+  QoErr e = 0;
+  QoUtListAddEntry(r, rows, e);
+  return static_cast<double*>(r->values);
+}
+
 int32_t* IntRow(QoTList* rows, const char* name, int32_t count, QoErr& err) {
   QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_INTEGER, count, err);
   if (!r) return nullptr;

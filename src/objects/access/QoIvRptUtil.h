@@ -55,6 +55,9 @@ QoTList* TakePieces(QoTRpDataAnswer*& answer);
 // Rows appended to a row list; values zeroed.
 double* RealRow(QoTList* rows, const char* name, int32_t count, QoErr& err,
                 QoTRpDataRow** row = nullptr);
+// A row its maker writes whole: values not zeroed.
+double* RealRowWhole(QoTList* rows, const char* name, int32_t count, QoErr& err,
+                     QoTRpDataRow** row = nullptr);
 int32_t* IntRow(QoTList* rows, const char* name, int32_t count, QoErr& err);
 void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& texts, QoErr& err);
 // Marks value index as cut by the requested interval.
