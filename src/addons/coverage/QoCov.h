@@ -401,6 +401,9 @@ void QoCvAccessFree(void* element, QoErr& err);
 // (QoCvAccessFree); the list's slots are cut to its entries. Views and empty lists are left
 // alone; a run that cannot be had leaves the list as it was.
 void QoCvPackAccesses(QoTList* list, QoErr& err);
+// An owning access list of `count` zeroed elements already laid out in one run, as
+// QoCvPackAccesses leaves a list, for a reader to fill in place. Null (err set) without memory.
+QoTList* QoCvNewPackedAccessList(int32_t count, QoErr& err);
 // The elements the packed runs hold now (tests).
 int64_t QoCvPackedCount();
 void QoCvGroupAccessesByAsset(QoTList* assets, QoTList* accesses, QoErr& err);

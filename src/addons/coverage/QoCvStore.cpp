@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "addons/coverage/QoCov.h"
-#include "core/QoMMem.h"
 
 namespace {
 
@@ -227,8 +226,8 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
   QoErr err = 0;
   QoTList* list = nullptr;
   if (flags & kHasList) {
-    list = QoUtListCreateSized(static_cast<int32_t>(std::max<uint64_t>(n, 1)), QoCvAccessFree, QoUtIntervalCompare,
-                               QO_LIST_SORTED, err);
+    // laid out in one run from the start, in the order written
+    list = QoCvNewPackedAccessList(static_cast<int32_t>(n), err);
     if (!list) {
       why = "no memory for a point's intervals";
       return false;
@@ -254,18 +253,11 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
     }
     ++change[static_cast<size_t>(start)], --change[static_cast<size_t>(stop)];
     used[static_cast<size_t>(start)] = used[static_cast<size_t>(stop)] = 1;
-    auto* iv = static_cast<Iv*>(QoMMemAlloc(1, sizeof(Iv), err));
-    if (!iv) {
-      why = "no memory for a point's intervals";
-      QoUtListDelete(list, err);
-      return false;
-    }
+    auto* iv = static_cast<Iv*>(list->entries[i]);
     iv->start = FromOrdered(times[static_cast<size_t>(start)]);
     iv->stop = FromOrdered(times[static_cast<size_t>(stop)]);
     iv->kind = kind;
     iv->extra = reinterpret_cast<void*>(objects[object]);
-    // appended: the list's order, ties among equal starts too, is the one written
-    QoUtListInsertEntry(iv, 0, list, err);
   }
   bool notClosed = false;
   for (int32_t i = 0; list && i < list->count; ++i)
@@ -284,8 +276,6 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
       return false;
     }
   }
-  QoErr e = 0;
-  if (list) QoCvPackAccesses(list, e);
   *accesses = list;
   pos = r.pos;
   return true;
