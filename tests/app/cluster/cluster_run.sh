@@ -88,12 +88,15 @@ for n in 1 2 3; do
   done
   grep -q "on $n processes" "$out/np$n.log" || [ "$n" = 1 ] || fail "mpirun -np $n: rank 0 does not say it ran on $n processes"
   if [ "$n" != 1 ]; then
-    # the grid's points were shared out: rank 0 searched only some of the regions
-    line=$(grep -m1 "regions with points searched by this process" "$out/np$n.log" || true)
-    searched=$(sed -n 's/.*: \([0-9]*\) of the \([0-9]*\) regions.*/\1 \2/p' <<<"$line")
-    read -r mine total <<<"${searched:-0 0}"
-    { [ "$total" -gt 0 ] && [ "$mine" -gt 0 ] && [ "$mine" -lt "$total" ]; } \
-      || fail "mpirun -np $n: rank 0 did not search a share of the coverage grid (\"$line\")"
+    # the grid's regions (level 0) and its points were shared out: rank 0 searched only some
+    for what in "at level 0: [0-9]* of the [0-9]* regions searched by this process" \
+                "regions with points searched by this process"; do
+      line=$(grep -m1 "$what" "$out/np$n.log" || true)
+      searched=$(sed -n 's/.*: \([0-9]*\) of the \([0-9]*\) regions.*/\1 \2/p' <<<"$line")
+      read -r mine total <<<"${searched:-0 0}"
+      { [ "$total" -gt 0 ] && [ "$mine" -gt 0 ] && [ "$mine" -lt "$total" ]; } \
+        || fail "mpirun -np $n: rank 0 did not search a share of the coverage grid (\"$line\")"
+    done
     grep -q "Of this process's share" "$out/np$n.log" || fail "mpirun -np $n: the close approach was not shared out"
   fi
 done
