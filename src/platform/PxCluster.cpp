@@ -1,7 +1,5 @@
 #include "platform/PxCluster.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
