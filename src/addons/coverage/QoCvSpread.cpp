@@ -66,10 +66,16 @@ void PutWord(std::vector<uint8_t>& out, uint64_t v) {
   out.insert(out.end(), b, b + 8);
 }
 
-bool GetWord(const std::vector<uint8_t>& in, size_t& pos, uint64_t& v) {
-  if (pos > in.size() || in.size() - pos < 8) return false;
+// A block received: its bytes, not owned.
+struct Bytes {
+  const uint8_t* data;
+  size_t size;
+};
+
+bool GetWord(const Bytes& in, size_t& pos, uint64_t& v) {
+  if (pos > in.size || in.size - pos < 8) return false;
   v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(in[pos + i]) << (8 * i);
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(in.data[pos + i]) << (8 * i);
   pos += 8;
   return true;
 }
@@ -104,11 +110,11 @@ bool Encode(const std::vector<QoTList**>& lists, const std::vector<QoWord>& obje
 }
 
 // Reads a block into the lists, each replaced only when the whole block reads.
-bool Decode(const std::vector<uint8_t>& in, const std::vector<QoTList**>& lists, const std::vector<QoWord>& objects,
+bool Decode(const Bytes& in, const std::vector<QoTList**>& lists, const std::vector<QoWord>& objects,
             std::string& why) {
   size_t pos = 0;
   uint64_t parts = 0;
-  if (!GetWord(in, pos, parts) || parts > in.size() / 16) {
+  if (!GetWord(in, pos, parts) || parts > in.size / 16) {
     why = "the block ends before its parts";
     return false;
   }
@@ -127,7 +133,7 @@ bool Decode(const std::vector<uint8_t>& in, const std::vector<QoTList**>& lists,
           " were expected";
     return false;
   }
-  if (bytes != in.size() - pos) {
+  if (bytes != in.size - pos) {
     why = "the block's parts do not add up to its bytes";
     return false;
   }
@@ -137,7 +143,7 @@ bool Decode(const std::vector<uint8_t>& in, const std::vector<QoTList**>& lists,
   for (uint64_t k = 0; k < parts && ok; ++k) {
     const size_t end = pos + sizes[k];
     for (uint64_t i = 0; i < counts[k] && ok; ++i, ++item)
-      ok = QoCvDecodeAccesses(in.data(), end, pos, objects, &read[item], why);
+      ok = QoCvDecodeAccesses(in.data, end, pos, objects, &read[item], why);
     if (ok && pos != end) {
       why = "a part has bytes after its last list";
       ok = false;
@@ -231,15 +237,17 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L, 
                               .c_str());
     return result ? result : QO_CV_ERR_COMPUTE;
   }
-  const auto all = pyx::ClusterGather(mine);
+  const pyx::ClusterBlock all = pyx::ClusterGatherJoined(mine);
   const int size = pyx::ClusterSize();
-  if (static_cast<int>(all.size()) != size) return QO_CV_ERR_COMPUTE;
+  if (static_cast<int>(all.at.size()) != size + 1) return QO_CV_ERR_COMPUTE;
   for (int r = 0; r < size; ++r) {
     if (r == pyx::ClusterRank()) continue;
     size_t b = 0, e = 0;
     pyx::ClusterShareFor(plan.cost, plan.regions.size(), r, size, b, e);
     std::string readWhy;
-    if (!Decode(all[static_cast<size_t>(r)], ListsOf(d, plan, L, b, e), objects, readWhy)) {
+    const Bytes block{all.bytes.get() + all.at[static_cast<size_t>(r)],
+                      static_cast<size_t>(all.at[static_cast<size_t>(r) + 1] - all.at[static_cast<size_t>(r)])};
+    if (!Decode(block, ListsOf(d, plan, L, b, e), objects, readWhy)) {
       // every process reads the same bytes: all fail here alike, and the run stops
       QoUtErrorPostReason(QO_CV_ERR_COMPUTE, kSource, __LINE__, path,
                           ("the accesses of process " + std::to_string(r) + " could not be read: " + readWhy).c_str());
