@@ -211,8 +211,11 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
   *accesses = nullptr;
   Reader r{bytes, size, pos};
   uint8_t flags = 0;
-  std::vector<uint64_t> times;
-  std::vector<QoTCvStep> steps;
+  // the last point's scratch, kept for the next: a grid reads many small points
+  thread_local std::vector<uint64_t> times;
+  thread_local std::vector<QoTCvStep> steps;
+  thread_local std::vector<int64_t> change;
+  thread_local std::vector<char> used;
   if (!ReadSteps(r, flags, times, &steps, why)) return false;
   if (!(flags & kPerAsset)) {
     why = "the store holds the point's step function alone, not its assets' intervals";
@@ -237,8 +240,8 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
     return false;
   }
   // the changes the intervals make at each transition, to be checked against its count
-  std::vector<int64_t> change(times.size(), 0);
-  std::vector<char> used(times.size(), 0);
+  change.assign(times.size(), 0);
+  used.assign(times.size(), 0);
   int64_t start = 0;
   for (uint64_t i = 0; i < n; ++i) {
     start += UnZigZag(r.Get());
