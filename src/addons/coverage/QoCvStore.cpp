@@ -125,8 +125,14 @@ std::vector<QoWord> QoCvStoreObjects(const QoTCvDefinition* d) {
 bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& objects, bool perAsset,
                         std::vector<uint8_t>& out, std::string& why) {
   const int32_t n = accesses ? accesses->count : 0;
-  // every start and stop, with the change it makes to the number in view
-  std::vector<std::pair<uint64_t, int32_t>> ends;
+  // every start and stop, with the change it makes to the number in view (the scratch of the
+  // last point written, kept for the next)
+  thread_local std::vector<std::pair<uint64_t, int32_t>> ends;
+  thread_local std::vector<uint64_t> times;
+  thread_local std::vector<int32_t> counts;
+  ends.clear();
+  times.clear();
+  counts.clear();
   ends.reserve(2 * static_cast<size_t>(n));
   bool kinds = false;
   for (int32_t i = 0; i < n; ++i) {
@@ -140,8 +146,6 @@ bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& obje
     kinds = kinds || iv->kind != QO_INTERVAL_CLOSED;
   }
   std::sort(ends.begin(), ends.end());
-  std::vector<uint64_t> times;
-  std::vector<int32_t> counts;
   int32_t inView = 0;
   for (const auto& e : ends) {
     inView += e.second;
