@@ -73,7 +73,10 @@ grep -q "Satellite/Primary /Application/PYX/Scenario/Spread/Satellite/" "$work/a
 # spread: each rank in a folder of its own, all given the same input
 for n in 1 2 3; do
   for ((r = 0; r < n; r++)); do mkdir -p "$work/np$n/rank$r"; done
-  if ! mpirun -np "$n" bash -c "cd '$work/np$n/rank'\$OMPI_COMM_WORLD_RANK && PYX_CLUSTER_INPUT='$work/input0.tce' exec '$pyx' --run '$work/study.cmd'" \
+  # two ranks of two threads each: their blocks are packed in two parts side by side
+  jobs=1
+  [ "$n" = 2 ] && jobs=2
+  if ! PYX_JOBS=$jobs mpirun -np "$n" bash -c "cd '$work/np$n/rank'\$OMPI_COMM_WORLD_RANK && PYX_CLUSTER_INPUT='$work/input0.tce' exec '$pyx' --run '$work/study.cmd'" \
        >"$work/np$n/replies" 2>"$out/np$n.log"; then
     fail "mpirun -np $n failed (see $out/np$n.log)"
     continue
