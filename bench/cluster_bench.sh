@@ -6,9 +6,10 @@
 # same command file without its heavy command (start-up, MPI's own and the set-up), median of
 # RUNS; the parallel efficiency is T1 / (N x TN). Outputs are compared with the single rank's.
 # Each rank is bound to PYX_JOBS cores of its own (CLUSTER_BENCH_BIND replaces the binding,
-# "--bind-to none" for none); CLUSTER_BENCH_STUDIES picks the studies. The machine's load
-# average is printed with each study's numbers: on a shared machine it distorts them.
+# "--bind-to none" for none). The machine's load average is printed with each study's
+# numbers: on a shared machine it distorts them.
 #   bench/cluster_bench.sh PYX [RUNS]     (a Release build: scripts/bench builds one)
+# STUDIES="approach" (or "coverage") runs one study alone.
 set -eu
 pyx=$(readlink -f "$1") runs=${2:-3}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,9 +48,13 @@ NEW / */Satellite P
 TLEFILELOAD * $work/primary.tce PROPON 60 "14 Mar 2022 12:00:00.00" "21 Mar 2022 12:00:00.00" */Satellite/P
 SETKAZDATABASE */Satellite/P $work/catalog.tce
 CLOSEAPPROACH */Satellite/P RANGE 50000
+REPORT */Satellite/P SAVEAS "Close Approach" approach.txt
 CMD
+# the close approaches' report style, a user's own
+mkdir -p "$XDG_DATA_HOME/pyx/Styles/Satellite"
+cp "$here/../tests/data/catalog/Close_Approach.rst" "$XDG_DATA_HOME/pyx/Styles/Satellite/"
 grep -v '^COMPUTEACCESSES\|^REPORT' "$work/coverage.cmd" >"$work/coverage.base.cmd"
-grep -v '^CLOSEAPPROACH' "$work/approach.cmd" >"$work/approach.base.cmd"
+grep -v '^CLOSEAPPROACH\|^REPORT' "$work/approach.cmd" >"$work/approach.base.cmd"
 
 # median wall seconds of RUNS runs of FILE on N ranks, outputs kept from the last in DIR
 wall() {
@@ -63,7 +68,7 @@ wall() {
   printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'
 }
 
-for study in ${CLUSTER_BENCH_STUDIES:-coverage approach}; do
+for study in ${STUDIES:-coverage approach}; do
   echo "== $study (median of $runs, seconds less the run without its heavy command; load $(cut -d' ' -f1-3 /proc/loadavg))"
   printf '%6s %10s %10s %10s %11s\n' ranks whole base study efficiency
   t1=
@@ -76,7 +81,7 @@ for study in ${CLUSTER_BENCH_STUDIES:-coverage approach}; do
     printf '%6d %10s %10s %10s %11s   load %s\n' "$n" "$whole" "$base" "$t" "$eff" "$(cut -d' ' -f1-3 /proc/loadavg)"
     if [ "$n" != 1 ]; then
       cmp -s "$work/$study.1/replies" "$work/$study.$n/replies" || echo "   the replies of $n ranks differ from 1 rank's"
-      for f in percent.txt revisit.txt; do
+      for f in percent.txt revisit.txt approach.txt; do
         [ -f "$work/$study.1/$f" ] || continue
         cmp -s <(tail -n +2 "$work/$study.1/$f") <(tail -n +2 "$work/$study.$n/$f") || echo "   $f of $n ranks differs from 1 rank's"
       done

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Writes the report and graph styles the data folder ships for the radar, chain, link and
-coverage providers and the graph styles of satellites and accesses, from the table below:
+coverage providers, the graph styles of satellites and accesses, the position, velocity and
+LLA reports and the altitude and ground-track graphs of the other vehicles, and the properties
+reports of transmitters and receivers, from the table below:
 
     tools/make_styles.py [STYLES_DIR]      (default data/PyxData/Styles)
 
@@ -8,7 +10,8 @@ Each style is one section over one provider of the class. A report lists the col
 graph takes the first element (time) as its x axis and the others as lines. Element names,
 data types (0 real, 1 integer, 2 text) and unit types (dimension ids: 0 distance, 1
 duration, 2 date, 3 angle, 6 none, 19 latitude, 20 longitude, 24 ratio and so on) are those
-the providers describe.
+the providers describe. A graph's element marked Y2 is drawn on the second y axis, in a
+section of its own: one axis a unit.
 """
 import os
 import sys
@@ -17,6 +20,9 @@ R, I, T = 0, 1, 2
 DIST, DUR, DATE, ANG, NONE, LAT, LON = 0, 1, 2, 3, 6, 19, 20
 ANGRATE, POWER, FREQ, AREARATE, SDIST, TEMP, STIME, RATIO, RCS, DOPPLER, SARTR, FREQT, PDENS = \
     7, 9, 10, 15, 18, 22, 23, 24, 25, 26, 27, 28, 29
+
+VEL = 4
+Y2 = "y2"  # the element's curve on the second y axis
 
 TIME = ("Time", R, DATE)
 
@@ -96,7 +102,7 @@ STYLES = [
     ("rsg", "Satellite", "Eclipse", "Sunlight (percent of the Sun's disc)", "Solar Intensity", "SolarIntensity", None, 2,
      [TIME, ("Intensity", R, NONE)]),
     ("rsg", "Access", "AER", "Azimuth, elevation and range", "AER", "InviewAER", None, 2,
-     [TIME, ("Azimuth", R, ANG), ("Elevation", R, ANG), ("Range", R, DIST)]),
+     [TIME, ("Azimuth", R, ANG), ("Elevation", R, ANG), ("Range", R, DIST, Y2)]),
     ("rsg", "Access", "Link Margin", "Link C/No and Eb/No", "Link Information", "LinkInfo", None, 2,
      [TIME, ("C/No", R, RATIO), ("Eb/No", R, RATIO)]),
     ("rsg", "Access", "Radar SNR", "Radar signal to noise", "Radar SearchTrack", "InviewRadarSearchTrack", None, 2,
@@ -105,6 +111,25 @@ STYLES = [
      [TIME, ("Average", R, NONE), ("Maximum", R, NONE), ("Minimum", R, NONE)]),
     ("rsg", "Chain", "Angle Between", "Angle between", "Angle Between", "AngleBetween", None, 514,
      [TIME, ("Angle", R, ANG)]),
+] + [
+    # the vehicles other than the satellite, on the vehicles' shared providers
+    style for cls in ("Aircraft", "Ship", "GroundVehicle", "Missile", "LaunchVehicle") for style in (
+        ("rst", cls, "Fixed Position", "Fixed position", "Cartesian Position", "CartPos", "Fixed", 2,
+         [TIME, ("x", R, DIST), ("y", R, DIST), ("z", R, DIST)]),
+        ("rst", cls, "Fixed Velocity", "Fixed velocity", "Cartesian Velocity", "CartVel", "Fixed", 2,
+         [TIME, ("x", R, VEL), ("y", R, VEL), ("z", R, VEL)]),
+        ("rst", cls, "LLA Position", "Latitude, longitude and altitude", "LLA State", "LLAState", "Fixed", 2,
+         [TIME, ("Lat", R, LAT), ("Lon", R, LON), ("Alt", R, DIST)]),
+        ("rsg", cls, "Altitude", "Altitude", "LLA State", "LLAState", "Fixed", 2, [TIME, ("Alt", R, DIST)]),
+        ("rsg", cls, "Latitude Longitude", "Latitude and longitude", "LLA State", "LLAState", "Fixed", 2,
+         [TIME, ("Lat", R, LAT), ("Lon", R, LON)]))
+] + [
+    # the properties every model of the radio has (EIRP, gain, G/T and the noise figure belong
+    # to some models only, and a missing row leaves a report without data)
+    ("rst", "Transmitter", "Basic Properties", "Transmitter properties", "Basic Properties", "BasicProps", None, 17,
+     [("Frequency", R, FREQ), ("Data Rate", R, NONE), ("Polarization", T, NONE), ("Gains & Losses", R, NONE)]),
+    ("rst", "Receiver", "Basic Properties", "Receiver properties", "Basic Properties", "BasicProps", None, 17,
+     [("Polarization", T, NONE), ("Pre-Receive GL", R, NONE), ("Pre-Demod GL", R, NONE)]),
 ]
 
 COLORS = [2, 4, 3, 7, 8, 9]  # red, blue, green, magenta, orange, purple
@@ -126,6 +151,12 @@ def element(provider, service, typ, name, dtype, unit, indep=False, color=None):
     return out
 
 
+def join_titles(names):
+    """"Azimuth and elevation", "Range": the names of what an axis plots."""
+    names = [names[0]] + [n[0].lower() + n[1:] for n in names[1:]]
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+
+
 def style(kind, cls, name, title, provider, service, typ, mask, elems):
     graph = kind == "rsg"
     out = ["pyx.v.4.0", "", "BEGIN ReportStyle", "Name\t\t" + name, "", "BEGIN ClassId", "\tClass\t\t" + cls,
@@ -133,17 +164,30 @@ def style(kind, cls, name, title, provider, service, typ, mask, elems):
            "\tDate\t\tYes", "\tName\t\tYes"]
     if graph:
         out += ["\tNumAnnotations\t\t5", "\tViewableDuration\t\t3600"]
-    out += ["\tNumSections\t\t1", "END Header", "", "BEGIN Section", "\tName\t\tSection 1", "\tClassName\t\t" + cls,
-            "\tNameInTitle\t\tNo", "\tExpandMethod\t\t0", "\tPropMask\t\t%d" % mask, "\tShowIntervals\t\tNo",
-            "\tNumIntervals\t\t0", "\tNumLines\t\t%d" % (2 if graph else 1), ""]
+    axes = [[e for e in elems[1:] if Y2 not in e[3:]], [e for e in elems[1:] if Y2 in e[3:]]] if graph else [elems]
+    axes = [a for a in axes if a]
+    def section(number, lines):
+        return ["BEGIN Section", "\tName\t\tSection %d" % number, "\tClassName\t\t" + cls,
+                "\tNameInTitle\t\tNo", "\tExpandMethod\t\t0", "\tPropMask\t\t%d" % mask, "\tShowIntervals\t\tNo",
+                "\tNumIntervals\t\t0", "\tNumLines\t\t%d" % lines, ""]
+    out += ["\tNumSections\t\t%d" % len(axes), "END Header", ""] + section(1, 2 if graph else 1)
     if graph:
         first = elems[0]
-        out += ["BEGIN Line", "\tName\t\tLine 1", "\tTitle\t\t" + first[0], "\tNumElements\t\t1", ""]
-        out += element(provider, service, typ, first[0], first[1], first[2], indep=True)
-        out += ["END Line", "", "BEGIN Line", "\tName\t\tLine 2", "\tTitle\t\t" + title,
-                "\tNumElements\t\t%d" % (len(elems) - 1), ""]
-        for k, (n, d, u) in enumerate(elems[1:]):
-            out += element(provider, service, typ, n, d, u, color=COLORS[k % len(COLORS)])
+        colour = 0
+        for number, axis in enumerate(axes, 1):
+            if number > 1:
+                out += ["END Section", ""] + section(number, 2)
+            # each axis titled by what it plots, the first by the style's title when it plots all
+            axis_title = title if len(axes) == 1 else join_titles([n for n, *_ in axis])
+            out += ["BEGIN Line", "\tName\t\tLine 1", "\tTitle\t\t" + first[0], "\tNumElements\t\t1", ""]
+            out += element(provider, service, typ, first[0], first[1], first[2], indep=True)
+            out += ["END Line", "", "BEGIN Line", "\tName\t\tLine 2", "\tTitle\t\t" + axis_title,
+                    "\tNumElements\t\t%d" % len(axis), ""]
+            for n, d, u, *_ in axis:
+                out += element(provider, service, typ, n, d, u, color=COLORS[colour % len(COLORS)])
+                colour += 1
+            if number < len(axes):
+                out += ["END Line", ""]
     else:
         # a time column indexes the rows of a report over time
         out += ["BEGIN Line", "\tName\t\tLine 1", "\tNumElements\t\t%d" % len(elems), ""]

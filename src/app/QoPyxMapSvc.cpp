@@ -1,4 +1,4 @@
-// PRINT, ZOOM, MEASURE, ASPECTRATIO, IMAGE and WINDOW2D act on the map windows through
+// PRINT, ZOOM, MEASURE, ASPECTRATIO, IMAGE, WINDOW2D and SAVEMAP act on the map windows through
 // these services; windowed or not, the map windows are the map system's.
 #include "app/QoPyxMapSvc.h"
 
@@ -136,11 +136,14 @@ void Geometry(QoTRmtMapWin w, const QoTRmtWinGeometry* g) {
   QoUiMapWinGeometry(E(w), g->operation, g->value1, g->value2, e);
 }
 void Toolbar(QoTRmtMapWin w, int32_t show) { QoUiMapWinSetToolBar(E(w), show); }
+int32_t SaveFrame(QoTRmtMapWin w, const char* file, int32_t format, int32_t width, int32_t height) {
+  return QoGxMapSaveFrame(file, E(w), format, width, height) ? -1 : 0;
+}
 
 const QoTRmtMapServices kServices = {
     Count,   At,      Find,       SetCurrent,  Print,      ClearCurrent, AddCallback, RemoveCallback,
     ZoomPick, PopZoom, SetWorld,  ForceRedraw, Reproject,  Redraw,       KnownImage,  ImageFolder,
-    ImageShown, ShowImage, HideImage, FixAspect, Geometry, Toolbar,
+    ImageShown, ShowImage, HideImage, FixAspect, Geometry, Toolbar, SaveFrame,
 };
 
 }  // namespace

@@ -70,6 +70,15 @@ std::string QoDbStreamPlace(FILE* stream) {
   return where + ": line " + std::to_string(line);
 }
 
+std::string QoDbStreamPlaceAt(FILE* stream, long at) {
+  if (!stream) return {};
+  const long now = std::ftell(stream);
+  if (at < 0 || now < 0 || std::fseek(stream, at, SEEK_SET) != 0) return QoDbStreamPlace(stream);
+  std::string place = QoDbStreamPlace(stream);
+  std::fseek(stream, now, SEEK_SET);
+  return place;
+}
+
 bool QoDbReadWord(FILE* stream, std::string& word) {
   word.clear();
   int c;

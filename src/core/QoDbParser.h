@@ -70,3 +70,6 @@ void QoDbRefuseControlByte(FILE* stream, int c);
 // "<file>: line <n>" for the stream's current position, the file as the system names it
 // ("(stream)" when it has none); for the reasons of the readers' error posts.
 std::string QoDbStreamPlace(FILE* stream);
+// The same for an earlier position of the stream (one taken with ftell before a value was
+// read), the stream left where it stands: a reader counts lines only for a value it refuses.
+std::string QoDbStreamPlaceAt(FILE* stream, long position);

@@ -544,3 +544,11 @@ void QoDbSaveFile(const char* path, const std::function<void(FILE*, QoErr&)>& wr
     Post(err, __LINE__, path, std::string("cannot be written: ") + px::saveErrorText(e));
   }
 }
+
+int32_t QoDbSaveBatchEnd(px::SaveBatch& batch, QoErr& err) {
+  const std::vector<px::SaveFailure> failed = batch.finish();
+  for (const px::SaveFailure& f : failed)
+    Post(QO_ERR_OPEN_FILE, __LINE__, f.path, std::string("cannot be written: ") + px::saveErrorText(f.code));
+  if (!failed.empty()) err = QO_ERR_OPEN_FILE;
+  return static_cast<int32_t>(failed.size());
+}

@@ -6,6 +6,10 @@
 
 #include "core/QoTypes.h"
 
+namespace pyx::platform {
+class SaveBatch;
+}
+
 enum : QoErr {
   // LOAD found the object under a generic class; it must take its concrete class.
   QO_ERR_DB_GENERIC_CLASS = 58,
@@ -96,3 +100,8 @@ void QoDbSubObjResetForTest();
 // written or replaced (posted with the name and the reason, a path past the system's limits
 // among them).
 void QoDbSaveFile(const char* path, const std::function<void(FILE*, QoErr&)>& write, QoErr& err);
+
+// Ends a save batch (pyx::platform::SaveBatch::finish), posting each file that could not be
+// put in place as QoDbSaveFile posts it; err 16 when any could not, else left as it was.
+// The number of such files.
+int32_t QoDbSaveBatchEnd(pyx::platform::SaveBatch& batch, QoErr& err);

@@ -801,6 +801,37 @@ QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format) {
   return g_writer(path, entry, format);
 }
 
+QoErr QoGxMapSaveFrame(const char* path, QoTGxMapEntry* entry, int32_t format, int32_t width, int32_t height) {
+  if (!path || !*path || !entry || !entry->window || !entry->gfx) {
+    Post(QO_GX_ERR, __LINE__);
+    QO_POST_MORE(QO_GX_ERR, "The map has no drawing to save");
+    return QO_GX_ERR;
+  }
+  QoTGxWindow* w = entry->window;
+  QoGxMapNeedCanvas(entry);
+  const int32_t oldW = w->clientWidth, oldH = w->clientHeight;
+  const int32_t frame[4] = {w->frameLeft, w->frameTop, w->frameRight, w->frameBottom};
+  const bool sized = width > 0 && height > 0;
+  if (sized && !w->framed) {
+    // a map no window shows is drawn at its layout's size when saved: the picture's, for now
+    w->frameLeft = 0, w->frameTop = 0, w->frameRight = width, w->frameBottom = height;
+  } else if (sized && (width != oldW || height != oldH || !w->dynamicLayer)) {
+    QoGxMapSetDrawingSize(entry, width, height);
+    QoGxMapRedraw(entry);
+  } else if (w->framed) {
+    // what the window shows now, drawn now rather than at its next paint
+    QoGxMapRedraw(entry);
+  }
+  const QoErr err = QoGxMapSaveImage(path, entry, format);
+  if (sized && !w->framed) {
+    w->frameLeft = frame[0], w->frameTop = frame[1], w->frameRight = frame[2], w->frameBottom = frame[3];
+  } else if (sized && (width != oldW || height != oldH) && oldW > 0 && oldH > 0) {
+    QoGxMapSetDrawingSize(entry, oldW, oldH);
+    QoGxMapRedraw(entry);
+  }
+  return err;
+}
+
 const char* QoGxImageExtension(int32_t format) {
   static const char* const ext[] = {".bmp", ".ras", ".rgb", ".tif", ".png"};
   return format >= 0 && format < 5 ? ext[format] : nullptr;

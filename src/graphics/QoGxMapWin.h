@@ -224,6 +224,11 @@ void QoGxMapSetCanvasInstaller(void (*install)());
 // be measured or drawn before the map's first save.
 void QoGxMapNeedCanvas(const QoTGxMapEntry* entry);
 QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format);
+// The map's frame saved as a picture of that format (QoGxSaveWindowImage's formats) as its
+// window draws it, layers, tracks, markers and labels: at the drawing's own size, or drawn
+// anew at width x height pixels (both above 0) for the picture, the window left as it was.
+QoErr QoGxMapSaveFrame(const char* path, QoTGxMapEntry* entry, int32_t format, int32_t width = 0,
+                       int32_t height = 0);
 // The extension of an image format (".bmp", ".ras", ".rgb", ".tif"), or null.
 const char* QoGxImageExtension(int32_t format);
 

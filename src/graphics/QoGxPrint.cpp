@@ -16,6 +16,7 @@
 namespace {
 
 QoTGxPngEncoder g_png = nullptr;
+QoTGxPngEncoder g_pdf = nullptr;
 struct Saved {
   QoGxCanvas* target;
   int32_t highlight;
@@ -116,10 +117,12 @@ void QoGxPrintWindow(QoTGxWindow* w, int32_t rootId, QoTGxPrintJob* job) {
 }
 
 void QoGxSetPngEncoder(QoTGxPngEncoder fn) { g_png = fn; }
+void QoGxSetPdfEncoder(QoTGxPngEncoder fn) { g_pdf = fn; }
 
 void QoGxSaveWindowImage(int32_t format, const char* path, QoErr& err) {
   err = 0;
-  if (format < 0 || format > 4 || (format == QO_GX_SAVE_PNG && !g_png)) {
+  if (format < 0 || (format > 4 && format != QO_GX_SAVE_PDF) || (format == QO_GX_SAVE_PNG && !g_png) ||
+      (format == QO_GX_SAVE_PDF && !g_pdf)) {
     err = 10003;
     QO_POST_WHY(err, path, "unsupported image format");
     return;
@@ -137,10 +140,10 @@ void QoGxSaveWindowImage(int32_t format, const char* path, QoErr& err) {
     err = e == ENOSPC ? 10004 : 10005;
     QO_POST_WHY(err, path, pyx::platform::saveErrorText(e ? e : EIO).c_str());
   };
-  if (format == QO_GX_SAVE_PNG) {
+  if (format == QO_GX_SAVE_PNG || format == QO_GX_SAVE_PDF) {
     std::vector<uint8_t> all(size_t(width) * size_t(height) * 3), png;
     for (int32_t y = 0; y < height; ++y) layer->ReadRow(y, &all[size_t(y) * row.size()]);
-    if (!g_png(all.data(), width, height, png)) return fail(EIO);
+    if (!(format == QO_GX_SAVE_PNG ? g_png : g_pdf)(all.data(), width, height, png)) return fail(EIO);
     QoTGxImageOut* wr = QoGxRawOpen(path);
     if (!wr) return fail(errno);
     if (!QoGxRawWrite(wr, png.data(), png.size())) {

@@ -591,8 +591,28 @@ void QoGxMaLayersBuild(QoTGxMapAttributes* a, const char* mapDir, const char* hi
   QoTList* found = QoGxMapLayerListNew(err);
   if (!found) return;
   QoGxMapsScanMapDirs(mapDir, hiResDir, found, err);
-  QoTList* resolved = QoGxMaResolveMapList(a->layers, found, err);
+  // A map that names no layers at all (a new scenario's, the Application's first record, a
+  // file without a Maps block) shows the default map's: coastlines, borders, islands, lakes.
+  // A list that names layers, even none shown, is the user's choice and stays as it is.
   QoErr e;
+  QoTList* defaults = nullptr;
+  if (!a->layers || a->layers->count == 0) {
+    defaults = QoGxMapLayerListNew(e);
+    static const std::pair<const char*, int32_t> kDefault[] = {{"RWDB2_Coastlines", 1},
+                                                               {"RWDB2_International_Borders", 8},
+                                                               {"RWDB2_Islands", 1},
+                                                               {"RWDB2_Lakes", 4}};
+    for (int32_t i = 0; defaults && i < static_cast<int32_t>(std::size(kDefault)); ++i) {
+      auto* l = QoMMemNew<QoTGxMapLayer>(e);
+      if (!l) break;
+      l->displayName = QoUtFileNewText(kDefault[i].first);
+      l->shown = 1;
+      l->color = kDefault[i].second;
+      QoUtListAddEntry(l, defaults, e);
+    }
+  }
+  QoTList* resolved = QoGxMaResolveMapList(defaults ? defaults : a->layers, found, err);
+  if (defaults) QoUtListDelete(defaults, e);
   QoUtListDelete(found, e);
   if (!resolved) return;
   if (a->layers) QoUtListDelete(a->layers, e);

@@ -76,6 +76,9 @@ struct QoTUiLayout {
   // a page shown alone under the title its launcher gives it: its tab reads that title
   // rather than the page's name
   int32_t titledTab = 0;
+  // the controls' ids in the order a sheet places them, where that is not their binding order;
+  // QO_UI_PLACE_NEXT_COLUMN starts a column right of the last
+  std::vector<int32_t> placement;
 };
 
 struct QoTUiPageDesc {

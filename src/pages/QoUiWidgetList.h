@@ -35,7 +35,10 @@ enum : int32_t {
   QO_UI_TOOL_BUTTON = 18,
   QO_UI_CHOICE2 = 19,
   QO_UI_DRAWING = 20,
+  QO_UI_NEXT_COLUMN = 30,  // layout only: what follows stands in a column of its own
 };
+// The mark in a layout's placement list that starts the next column.
+constexpr int32_t QO_UI_PLACE_NEXT_COLUMN = -1;
 // The top bit of a binding's kind: the control is disabled whatever its descriptor says.
 constexpr uint32_t QO_UI_ALWAYS_DISABLED = 0x80000000u;
 

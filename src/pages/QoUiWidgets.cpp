@@ -127,6 +127,20 @@ std::string Bound(const QoTUiEdit& e, double internalValue) {
   return t == "-0" ? "0" : t;
 }
 
+// A value that rounds to zero reads "0...", never "-0...": the sign of a rounding remainder
+// (an azimuth of -1e-17) is no sign a person should see.
+std::string Unsigned0(const char* b, int32_t width, bool left) {
+  std::string s = b;
+  const size_t minus = s.find('-');
+  if (minus == std::string::npos || s.find_first_not_of(' ') != minus) return s;
+  const size_t e = s.find_first_of("eE");
+  const std::string mantissa = s.substr(minus + 1, e == std::string::npos ? std::string::npos : e - minus - 1);
+  if (mantissa.find_first_of("123456789") != std::string::npos) return s;
+  s.erase(minus, 1);
+  // the field keeps the width it was asked for
+  if (static_cast<int32_t>(s.size()) < width) s.insert(left ? s.size() : 0, 1, ' ');
+  return s;
+}
 }  // namespace
 
 std::string QoUiFormatNumber(double v, int32_t width, int32_t precision, int32_t style, int32_t significant) {
@@ -143,14 +157,14 @@ std::string QoUiFormatNumber(double v, int32_t width, int32_t precision, int32_t
       p = std::max(0, precision - order);
     }
     std::snprintf(b, sizeof b, "%-*.*lf", std::max(0, width), std::max(0, std::min(p, 60)), v);
-    return b;
+    return Unsigned0(b, width, true);
   }
   if (style == QO_UI_FMT_EXP) {
     std::snprintf(b, sizeof b, "%*.*le", std::max(0, width), std::max(0, std::min(precision, 60)), v);
-    return b;
+    return Unsigned0(b, width, false);
   }
   std::snprintf(b, sizeof b, "%.3lf", v);
-  return b;
+  return Unsigned0(b, 0, false);
 }
 
 std::string QoUiEditUnitText(const QoTUiEdit& e) {

@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <vector>
 
@@ -269,14 +272,60 @@ namespace {
 
 SaveSysCalls g_sys{::write, ::fsync, ::close};
 
+// A committed file of a batch waiting for its fsync, then for its rename at the end.
+struct Pending {
+  int fd;
+  std::string tmp, path;
+  int code = 0;
+};
+
+// Syncs on this many threads at most: enough for a file system to gather the waits into few
+// journal commits, few enough to stay out of the way of anything else.
+constexpr size_t kFlushers = 8;
+
 struct Batch {
   std::mutex lock;
   int depth = 0;
   std::set<std::string> swept, written;
+  std::deque<Pending> pending;  // in commit order; a deque keeps its entries in place
+  size_t next = 0;              // the first pending file no flusher has taken
+  size_t synced = 0;            // how many the flushers have finished
+  std::condition_variable work, done;
+  std::vector<std::thread> flushers;
+  bool stopping = false;
 };
 Batch& batch() {
   static Batch b;
   return b;
+}
+
+void flush(Batch* b) {
+  std::unique_lock<std::mutex> g(b->lock);
+  for (;;) {
+    b->work.wait(g, [b] { return b->stopping || b->next < b->pending.size(); });
+    if (b->next >= b->pending.size()) return;
+    Pending& p = b->pending[b->next++];
+    g.unlock();
+    int code = g_sys.fsync(p.fd) != 0 ? errno : 0;
+    if (g_sys.close(p.fd) != 0 && !code) code = errno;
+    g.lock();
+    p.code = code;
+    p.fd = -1;
+    ++b->synced;
+    b->done.notify_all();
+  }
+}
+
+// Hands a written file of an open batch to its flushers; false outside a batch.
+bool deferToBatch(int fd, const std::string& tmp, const std::string& path) {
+  Batch& b = batch();
+  std::lock_guard<std::mutex> g(b.lock);
+  if (b.depth == 0) return false;
+  b.pending.push_back(Pending{fd, tmp, path});
+  if (b.flushers.size() < kFlushers && b.pending.size() - b.synced > b.flushers.size())
+    b.flushers.emplace_back(flush, &b);
+  b.work.notify_one();
+  return true;
 }
 
 void syncFolder(const std::string& folder) {
@@ -337,18 +386,47 @@ SaveBatch::SaveBatch() {
 }
 
 SaveBatch::~SaveBatch() {
+  if (!ended_) finish();
+}
+
+std::vector<SaveFailure> SaveBatch::finish() {
+  std::vector<SaveFailure> failed;
+  if (ended_) return failed;
+  ended_ = true;
+  Batch& b = batch();
   std::set<std::string> written;
+  std::deque<Pending> pending;
   {
-    Batch& b = batch();
-    std::lock_guard<std::mutex> g(b.lock);
+    std::unique_lock<std::mutex> g(b.lock);
     if (--b.depth == 0) {
+      b.done.wait(g, [&b] { return b.synced == b.pending.size(); });
+      b.stopping = true;
+      b.work.notify_all();
+      std::vector<std::thread> flushers;
+      flushers.swap(b.flushers);
+      g.unlock();
+      for (std::thread& t : flushers) t.join();
+      g.lock();
+      b.stopping = false;
+      pending.swap(b.pending);
+      b.next = b.synced = 0;
       written.swap(b.written);
       b.swept.clear();
     }
   }
+  // each file on disk replaces its destination, in the order the save made them
+  for (Pending& p : pending) {
+    if (!p.code) p.code = replaceWriteTarget(p.tmp, p.path);
+    if (p.code) {
+      ::unlink(p.tmp.c_str());
+      failed.push_back({p.path, p.code});
+    }
+    forgetTempFile(p.tmp);
+  }
   // the renames of the batch reach the disk with their folders
   for (const std::string& folder : written) syncFolder(folder);
   holdFolderListings(false);
+  return failed;
 }
 
 AtomicFile::~AtomicFile() { abandon(); }
@@ -420,7 +498,8 @@ int AtomicFile::commit() {
     return 0;
   }
   if (fd_ < 0 && !err_) err_ = EBADF;
-  if (!err_ && g_sys.fsync(fd_) != 0) err_ = errno;
+  const bool batched = batch().depth > 0;
+  if (!err_ && !batched && g_sys.fsync(fd_) != 0) err_ = errno;
   if (!err_) {
     // mkstemp makes 0600: a replaced file keeps its mode, a new one gets the umask's
     struct stat st;
@@ -433,6 +512,19 @@ int AtomicFile::commit() {
       mode = 0666 & ~mask;
     }
     if (::fchmod(fd_, mode) != 0) err_ = errno;
+  }
+  if (!err_ && batched && deferToBatch(fd_, tmp_, path_)) {
+    // the batch's flushers sync and close it; it replaces its destination when the batch ends
+    fd_ = -1;
+    noteFolderEntry(folderOf(path_), baseName(path_));
+    {
+      Batch& b = batch();
+      std::lock_guard<std::mutex> g(b.lock);
+      b.written.insert(folderOf(path_));
+    }
+    tmp_.clear();
+    abandon();
+    return 0;
   }
   if (fd_ >= 0 && g_sys.close(fd_) != 0 && !err_) err_ = errno;
   fd_ = -1;

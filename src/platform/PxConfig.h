@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace pyx::platform {
@@ -88,6 +89,8 @@ class AtomicFile {
   // flush and close it; null before open() or when it cannot be made.
   FILE* stream();
   // fsync, mode, rename; 0 or an errno. The temporary is gone afterwards in every case.
+  // Inside a SaveBatch the fsync and the rename are the batch's: commit() answers what
+  // failed so far (a write, the mode) and SaveBatch::finish() the rest.
   int commit();
   // Removes the temporary; the destination is not touched.
   void abandon();
@@ -111,13 +114,29 @@ int saveFileAtomically(const std::string& path, std::string_view text);
 // A save of many files (a scenario with its objects): while one lives (nested ones join the
 // outermost), each folder written is read once (its stale temporaries swept, its names kept
 // for the case-blind look-ups of resolveForWrite) and fsynced once, when the batch ends,
-// instead of after every file.
+// instead of after every file. The files' own fsyncs run side by side on the batch's
+// flushers while the save goes on (a file system commits many waiting syncs at once), and
+// each file replaces its destination only at finish(), once it is on disk: a save that dies
+// in between leaves the old files and our temporaries, which the next save sweeps.
+struct SaveFailure {
+  std::string path;  // the destination, which kept its old contents
+  int code;          // an errno (see saveErrorText)
+};
 class SaveBatch {
  public:
   SaveBatch();
   ~SaveBatch();
   SaveBatch(const SaveBatch&) = delete;
   SaveBatch& operator=(const SaveBatch&) = delete;
+  // Ends this batch: for the outermost one, waits for the files' fsyncs, renames each over
+  // its destination in the order they were committed, syncs the folders and answers the
+  // files that could not be put in place (their temporaries gone, their old files kept).
+  // An inner batch answers nothing: its files end with the outermost. The destructor ends a
+  // batch not ended before; every caller that can report a failure calls finish() itself.
+  std::vector<SaveFailure> finish();
+
+ private:
+  bool ended_ = false;
 };
 
 // The system calls of the saves, replaceable by a test that injects write, fsync and close

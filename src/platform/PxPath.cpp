@@ -166,7 +166,9 @@ std::string resolve(std::string_view path) { return resolveNative(toNative(path)
 std::string resolveForWrite(std::string_view path) {
   std::string native = toNative(path);
   std::string r = resolveNative(native, false);
-  if (exists(r)) return r;
+  // a name found in another letter case is there (or, in a save batch, a file the batch will
+  // put there when it ends)
+  if (r != native || exists(r)) return r;
   return resolveNative(native, true);
 }
 

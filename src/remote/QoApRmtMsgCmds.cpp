@@ -231,6 +231,7 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
     oldEphem = veh->path.ephem;
     veh->path.ephem.times = veh->path.ephem.positions = veh->path.ephem.velocities = nullptr;
     veh->path.ephem.displayIntervals = nullptr;
+    veh->path.ephem.held = nullptr;  // the old ephemeris keeps its spans
     veh->path.ephem.count = veh->path.ephem.capacity = veh->path.ephem.cachedIndex = 0;
     QoVeEphemRevised(&veh->path.ephem);
     oldAtt = veh->attitude;
@@ -893,6 +894,7 @@ int32_t QoApRmtMsgSave(const char* path, QoWord, const char* args) {
     QoErr se = 0;
     pyx::platform::SaveBatch batch;
     ExecFirst(obj.c_str(), QO_LOCAL, "SAVE", W(&req), se);
+    QoDbSaveBatchEnd(batch, se);
     result = static_cast<int32_t>(se);
   }
   if (w.size() > 1) SetDBase(path, saved, e);

@@ -13,8 +13,11 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoDbFile.h"
 #include "core/QoUtObject.h"
+#include "core/QoUtString.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
+#include "time/QoUtAnim.h"
+#include "objects/scenario/QoScen.h"
 
 namespace {
 
@@ -291,4 +294,63 @@ void QoScRmtWindow2D(const char* path, QoTRmtMsg* m) {
   }
   if (toolbar >= 0) g_map->toolbar(win, toolbar);
   else g_map->geometry(win, &g);
+}
+
+void QoScRmtSaveMap(const char* path, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  // words: a quoted file name is one word, blanks and all
+  std::vector<std::string> w;
+  for (const char* p = m->args ? m->args : ""; *p;) {
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (!*p) break;
+    std::string word;
+    if (*p == '"') {
+      for (++p; *p && *p != '"'; ++p) word += *p;
+      if (*p == '"') ++p;
+    } else {
+      for (; *p && !std::isspace(static_cast<unsigned char>(*p)); ++p) word += *p;
+    }
+    w.push_back(word);
+  }
+  auto fail = [&](const std::string& why) {
+    m->status = QO_RMT_FAIL;
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL, "SAVEMAP %s: %s; usage: SAVEMAP * [map number] FILE [width height]",
+                   Trimmed(m->args).c_str(), why.c_str());
+  };
+  auto whole = [](const std::string& t, long& v) {
+    char* end = nullptr;
+    v = std::strtol(t.c_str(), &end, 10);
+    return !t.empty() && end && *end == '\0' && v >= INT32_MIN && v <= INT32_MAX;
+  };
+  long number = 0, width = 0, height = 0;
+  const bool numbered = (w.size() == 2 || w.size() == 4) && whole(w[0], number);
+  const size_t at = numbered ? 1 : 0;
+  if (w.size() <= at || w.size() - at == 2 || w.size() - at > 3) return fail("give a file, and a width and height or neither");
+  if (w.size() - at == 3 && (!whole(w[at + 1], width) || !whole(w[at + 2], height)))
+    return fail("the width and height are whole numbers of pixels");
+  if (w.size() - at == 3 && (width < 16 || height < 16 || width > 8192 || height > 8192))
+    return fail("the width and height are 16 to 8192 pixels");
+  const std::string file = QoUtExpandEnvVars(w[at].c_str());
+  std::string ext = file.size() >= 4 ? file.substr(file.size() - 4) : "";
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const int32_t format = ext == ".png" ? 4 : ext == ".pdf" ? 8 : -1;
+  if (format < 0) return fail("'" + file + "' names no .png or .pdf file");
+  QoTRmtMapWin win = Select(path, numbered, static_cast<int32_t>(number));
+  if (!win) {
+    return fail(numbered ? "no open map window has the number " + std::to_string(number)
+                         : std::string("the scenario has no map"));
+  }
+  if (!g_map->saveFrame) return fail("the maps cannot be saved in this run");
+  // a scenario loaded without windows has not drawn its objects at the animation time yet
+  // (a window's first screen does): drawn now, the picture shows the vehicles as a window would
+  QoErr se = 0;
+  auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(path, se));
+  if (sc && !se && !sc->lastCycle.cycled) {
+    QoUtAnimSetRootObject(reinterpret_cast<QoWord>(sc));
+    QoUtAnimShowCurrent();
+  }
+  Busy(path, true);
+  if (g_map->saveFrame(win, file.c_str(), format, static_cast<int32_t>(width), static_cast<int32_t>(height)) != 0)
+    m->status = QO_RMT_FAIL;
+  Busy(path, false);
 }

@@ -1,4 +1,5 @@
-// The scenario's map-window commands: PRINT, ZOOM, MEASURE, ASPECTRATIO, IMAGE and WINDOW2D.
+// The scenario's map-window commands: PRINT, ZOOM, MEASURE, ASPECTRATIO, IMAGE, WINDOW2D and
+// SAVEMAP.
 // They reach the map windows only through the services below, which the map-window layer
 // installs; without them (or without a map window) every one of these commands fails.
 #pragma once
@@ -52,6 +53,9 @@ struct QoTRmtMapServices {
   void (*fixAspect)(QoTRmtMapWin win);
   void (*geometry)(QoTRmtMapWin win, const QoTRmtWinGeometry* g);
   void (*toolbar)(QoTRmtMapWin win, int32_t show);
+  // The map's frame saved as a picture (4 PNG, 8 PDF), at width x height pixels when both are
+  // above 0; 0 when written, else the reason has been posted.
+  int32_t (*saveFrame)(QoTRmtMapWin win, const char* file, int32_t format, int32_t width, int32_t height);
 };
 
 // Installs the map-window layer's services (null: none). Answers the previous ones.
@@ -63,3 +67,6 @@ void QoScRmtMeasure(const char* path, QoTRmtMsg* msg);
 void QoScRmtAspectRatio(const char* path, QoTRmtMsg* msg);
 void QoScRmtImage(const char* path, QoTRmtMsg* msg);
 void QoScRmtWindow2D(const char* path, QoTRmtMsg* msg);
+// SAVEMAP [map number] FILE [width height]: the map window (or the scenario's first map) as
+// a PNG or PDF picture.
+void QoScRmtSaveMap(const char* path, QoTRmtMsg* msg);

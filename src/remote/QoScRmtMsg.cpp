@@ -277,6 +277,7 @@ const QoTRmtCmdRow<QoRmtCmdFn> kScenarioCommands[] = {
      [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtAspectRatio(path, m); }},
     {"IMAGE", [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtImage(path, m); }},
     {"WINDOW2D", [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtWindow2D(path, m); }},
+    {"SAVEMAP", [](const char* path, QoWord data, QoTRmtMsg* m) { QoScRmtSaveMap(path, m); }},
 };
 
 }  // namespace

@@ -118,6 +118,12 @@ bool Room(const char* path, QoTVePath* vp) {
   }
   if (ep.count <= 0) {
     ep.accessIndex = 0;
+    if (ep.held) {
+      // a path started afresh is one span again
+      QoErr he = 0;
+      QoUtListDelete(ep.held, he);
+      ep.held = nullptr;
+    }
     QoVeEphemRevised(&ep);  // a path started afresh
     vp->kind = QO_VE_PATH_ORBIT;
     QoErr ie = 0;

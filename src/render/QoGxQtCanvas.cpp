@@ -594,6 +594,28 @@ bool EncodePng(const uint8_t* rgb, int32_t w, int32_t h, std::vector<uint8_t>& o
   return true;
 }
 
+// One page of the picture's size (at 96 pixels an inch) holding the picture.
+bool EncodePdf(const uint8_t* rgb, int32_t w, int32_t h, std::vector<uint8_t>& out) {
+  if (!rgb || w <= 0 || h <= 0) return false;
+  const QImage img(rgb, w, h, 3 * w, QImage::Format_RGB888);
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter pdf(&buf);
+    pdf.setResolution(96);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setPageSize(QPageSize(QSizeF(w * 72.0 / 96.0, h * 72.0 / 96.0), QPageSize::Point, QString(),
+                              QPageSize::ExactMatch));
+    QPainter p;
+    if (!p.begin(&pdf)) return false;
+    p.drawImage(QRect(0, 0, w, h), img);
+    if (!p.end()) return false;
+  }
+  out.assign(bytes.constBegin(), bytes.constEnd());
+  return !out.empty();
+}
+
 }  // namespace
 
 void QoGxQtInstall() {
@@ -607,6 +629,7 @@ void QoGxQtInstall() {
   }
   QoGxSetCanvasFactory(Factory);
   QoGxSetPngEncoder(EncodePng);
+  QoGxSetPdfEncoder(EncodePdf);
   QoGxMapSetImageWriter(QoGxMapImageWriter);
 }
 

@@ -236,6 +236,29 @@ void DrawSeries(QPainter& p, XrtChart* c, int32_t set, const QRect& plot, double
   (void)plot;
 }
 
+// The legend's entries: the labelled series, one entry a series (the pieces of one series,
+// such as an access's passes, share its label).
+struct LegendEntry {
+  QString text;
+  const QoTXrtSeriesStyle* style;
+  int32_t index;
+};
+std::vector<LegendEntry> Legend(const XrtChart* c) {
+  std::vector<LegendEntry> entries;
+  if (!XrtProperty(c, XRT_LEGEND, 0)) return entries;
+  for (int32_t set = 1; set <= 2; ++set) {
+    char** labels = Strings(c, set == 2 ? XRT_LABELS2 : XRT_LABELS1);
+    const QoTXrtDataSet* d = SetOf(c, set);
+    for (int32_t s = 0; labels && d && s < d->count && labels[s]; ++s) {
+      if (!*labels[s]) continue;
+      const QString text = QString::fromUtf8(labels[s]);
+      if (std::any_of(entries.begin(), entries.end(), [&](const LegendEntry& e) { return e.text == text; })) continue;
+      entries.push_back({text, StyleOf(c, set, s), s});
+    }
+  }
+  return entries;
+}
+
 // scale: device pixels per screen pixel (printer pages have more).
 void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scale = 1.0) {
   p.save();
@@ -284,22 +307,9 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
     p.drawText(QRect(rect.left(), bottom, rect.width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter, *it);
   }
   // legend: the labelled series, at the right
-  struct Entry {
-    QString text;
-    const QoTXrtSeriesStyle* style;
-    int32_t index;
-  };
-  std::vector<Entry> entries;
-  if (XrtProperty(c, XRT_LEGEND, 0)) {
-    for (int32_t set = 1; set <= 2; ++set) {
-      char** labels = Strings(c, set == 2 ? XRT_LABELS2 : XRT_LABELS1);
-      const QoTXrtDataSet* d = set == 2 ? d2 : d1;
-      for (int32_t s = 0; labels && d && s < d->count && labels[s]; ++s)
-        if (*labels[s]) entries.push_back({QString::fromUtf8(labels[s]), StyleOf(c, set, s), s});
-    }
-  }
+  const std::vector<LegendEntry> entries = Legend(c);
   int legendWidth = 0;
-  for (const Entry& e : entries) legendWidth = std::max(legendWidth, lm.horizontalAdvance(e.text) + 34);
+  for (const LegendEntry& e : entries) legendWidth = std::max(legendWidth, lm.horizontalAdvance(e.text) + 34);
   legendWidth = std::min(legendWidth, rect.width() / 3);
   if (legendWidth) right -= legendWidth + 6;
 
@@ -408,9 +418,17 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   p.setBrush(Qt::NoBrush);
   p.drawRect(QRectF(plot.left(), plot.top(), pw, ph));
   p.setFont(axis);
+  // as many x labels as their widths allow: a label that would run into the one before it, or
+  // past the picture's edge, is left out with its tick
+  double lastRight = -1e18;
+  const int gap = am.horizontalAdvance(QStringLiteral("  "));
   for (const Tick& t : xt) {
     if (t.value < l.xmin - 1e-9 * (l.xmax - l.xmin) || t.value > l.xmax + 1e-9 * (l.xmax - l.xmin)) continue;
     const double x = std::round(ox + t.value * sx);
+    const bool upright = rotation == 90 || rotation == 270;
+    const double half = upright ? am.height() / 2.0 : am.horizontalAdvance(t.text) / 2.0;
+    if (x - half < lastRight + gap || x - half < rect.left() || x + half > rect.right() + 1) continue;
+    lastRight = x + half;
     p.drawLine(QPointF(x, plot.top() + ph), QPointF(x, plot.top() + ph + 4));
     if (rotation == 90 || rotation == 270) {
       p.save();
@@ -459,7 +477,7 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
     p.setFont(legend);
     const int lx = rect.right() - 6 - legendWidth;
     int ly = plot.top();
-    for (const Entry& e : entries) {
+    for (const LegendEntry& e : entries) {
       if (ly + lm.height() > rect.bottom()) break;
       QPen pen(Rgb(e.style ? e.style->lineColor : kDefaults[e.index % 6]));
       pen.setWidth(std::max(1, e.style ? std::min(e.style->lineWidth, 6) : 1));
@@ -588,4 +606,11 @@ void QoXrtQtInstall() {
 
 void QoXrtQtPaint(XrtChart* chart, QPainter& painter, const QRect& rect, bool window) {
   if (chart) Paint(chart, painter, rect, window);
+}
+
+std::vector<std::string> QoXrtQtLegend(const XrtChart* chart) {
+  std::vector<std::string> out;
+  if (chart)
+    for (const LegendEntry& e : Legend(chart)) out.push_back(e.text.toStdString());
+  return out;
 }

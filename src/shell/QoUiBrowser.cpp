@@ -807,7 +807,8 @@ void QoUiNewObject(QoTUiClassInfo* info) {
       if (ClassOf(it->path) == "Satellite" && QoUiCanAskUser()) {
         QoErr pd = 0;
         auto* dir = reinterpret_cast<const char*>(ExecFirst(AppPath().c_str(), QO_LOCAL, "PyxDir", 0, pd));
-        if (QoUiOrbitWizardWanted(dir && !pd ? dir : "")) {
+        // (and only where this build has its pages)
+        if (QoUiOrbitWizardWanted(dir && !pd ? dir : "") && QoUiDeadEndTip(it->path, "Orbit Wizard").empty()) {
           QoErr we = 0;
           QoUiOpenWindow(it->path.c_str(), QO_WIN_MODAL_SHEET, "Orbit Wizard", 0, 0, we);
         }

@@ -220,6 +220,8 @@ class CPyxView {
   // The identifier Ctrl and that letter runs now, 0 for none.
   uint32_t CtrlLetterTarget(char letter);
   QoTUiMenuItem* MenuItem(uint32_t id) const;
+  // The tip of an item not offered because its window would show nothing this build has.
+  std::string MenuItemTip(uint32_t id) const;
   // The object menu at the cursor.
   void ContextMenu();
   // Routes a command identifier: class bar, Windows menu, run-time items.

@@ -52,6 +52,18 @@ std::string QoUiMenuLabel(const QoTUiMenuItem* item) {
   return l;
 }
 
+std::string QoUiMenuItemDeadEnd(const QoTUiMenuItem* item, const char* target) {
+  if (!item || !target || !item->commandData) return "";
+  if (item->command != QoUiOpenSheetCmd && item->command != QoUiOpenToolCmd && item->command != QoUiOpenModalSheetCmd)
+    return "";
+  return QoUiDeadEndTip(target, reinterpret_cast<const char*>(item->commandData));
+}
+
+std::string CPyxView::MenuItemTip(uint32_t id) const {
+  QoTUiShell* shell = QoUiShellGet();
+  return QoUiMenuItemDeadEnd(MenuItem(id), shell ? shell->selectedPath : nullptr);
+}
+
 int QoUiMenuItemEnabled(QoTUiMenuItem* item, const char* target, int kind, const char* className) {
   const QoTUiMenuClass* entry = QoUiMenuItemFindClass(item, className ? className : "");
   if (!entry) return 0;
@@ -207,6 +219,9 @@ bool CPyxView::IsMenuItemApplicable(QoTUiMenuItem* item) {
   QoTUiShell* shell = QoUiShellGet();
   const char* target = shell ? shell->selectedPath : nullptr;
   if (!QoUiMenuItemEnabled(item, target, SelectionKind(), curClass_.c_str())) return false;
+  // a window that would open on nothing this build can show is not offered (its tip says
+  // what to use instead)
+  if (target && !QoUiMenuItemDeadEnd(item, target).empty()) return false;
   if (item->type == QO_MENU_EDIT && item->commandData == QO_MENU_CMD_PASTE) {
     const std::string cls = QoUiEditClipboardClass();
     if (cls.empty() || curPath_.empty()) return false;
@@ -256,7 +271,20 @@ int CPyxView::AppendPopupItems(QoWord menu, QoTUiMenuItem* popupItem) {
   for (int32_t i = 0; i < SubCount(popupItem); ++i) {
     QoTUiMenuItem* item = Sub(popupItem, i);
     const uint32_t id = static_cast<uint32_t>(item->commandId);
-    if (!id || !UpdateMenuItem(id)) continue;
+    if (!id) continue;
+    if (!UpdateMenuItem(id)) {
+      // an item of the selection's class that is not offered only because its window would
+      // show nothing this build has stands greyed, its tip saying what to use instead
+      QoTUiShell* shell = QoUiShellGet();
+      const char* target = shell ? shell->selectedPath : nullptr;
+      if (item->type == QO_MENU_SEPARATOR || !target || QoUiMenuItemDeadEnd(item, target).empty() ||
+          !QoUiMenuItemEnabled(item, target, SelectionKind(), curClass_.c_str()))
+        continue;
+      menus_->AppendItem(menu, id, QoUiMenuLabel(item), 1, false);
+      anything = true;
+      lastSep = false;
+      continue;
+    }
     if (item->type == QO_MENU_SEPARATOR) {
       if (!anything || lastSep) continue;
       menus_->AppendItem(menu, id, "", 2, false);

@@ -77,8 +77,20 @@ void QoUiFillMenuRoutines();
 // opens it. err -1 when none answers.
 void QoUiDisplayHelp(const char* path, const char* first, const char* second, QoErr& err);
 // Opens the topic of a keyword: "_help" the index, "<FILE>topic" FILE/topic.html, else the
-// keyword's page; all under PyxData/Help of the home folder, with xdg-open.
+// keyword's page; all under PyxData/Help of the home folder. The pages are shown in the help
+// window while the windowed shell runs (QoUiSetHelpWindow), else, and for web addresses,
+// with xdg-open.
 void QoUiShowHelp(const char* keyword, QoErr& err);
+// The windowed shell shows help pages in a window of its own (on) or leaves them to the
+// desktop's opener (off, the default; the window is closed).
+void QoUiSetHelpWindow(bool on);
+// The help window: how many pages it was asked to show since the program started, and the one
+// it shows (empty when it is closed).
+struct QoTUiHelpShown {
+  int count = 0;
+  std::string page;
+};
+QoTUiHelpShown QoUiHelpWindowShown();
 // The online manual: the home's Documentation/listmanuals.pdf, else the one typeset by the
 // build beside the program; the home's when neither is there.
 std::string QoUiManualFile();

@@ -1,12 +1,26 @@
 // Help: the keyword lookup of pages and objects, the help pages under PyxData/Help, the
-// Help menu's commands and the online manuals, opened with the desktop's opener.
+// Help menu's commands and the online manuals. The shipped pages are shown in the program's
+// help window; web addresses and the PDF manual go to the desktop's opener.
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include "app/QoPyx.h"
 #include "core/QoMMem.h"
@@ -54,6 +68,91 @@ int Open(const std::string& target) {
   std::vector<std::string> argv{"xdg-open"};
   pyx::platform::appendFileOperand(argv, target);
   return pyx::platform::launcher().start(argv);
+}
+
+// ---- the help window: the shipped pages on a text browser, with Back, Forward and the
+// contents; a link to a page of the help is followed in it, any other goes to the opener.
+bool g_helpWindow = false;
+int g_helpShows = 0;
+
+class CHelpWindow : public QWidget {
+ public:
+  CHelpWindow() {
+    setWindowTitle("Pyx Help");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QToolBar(this);
+    v->addWidget(bar);
+    browser = new QTextBrowser(this);
+    browser->setObjectName("helpText");
+    browser->setOpenLinks(false);
+    v->addWidget(browser, 1);
+    QAction* back = bar->addAction("Back");
+    QAction* forward = bar->addAction("Forward");
+    QAction* contents = bar->addAction("Contents");
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    QObject::connect(back, &QAction::triggered, browser, &QTextBrowser::backward);
+    QObject::connect(forward, &QAction::triggered, browser, &QTextBrowser::forward);
+    QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    QObject::connect(contents, &QAction::triggered, this, [this] { Show(Home() + "/PyxData/Help/index.html"); });
+    QObject::connect(browser, &QTextBrowser::sourceChanged, this,
+                     [this](const QUrl&) { setWindowTitle("Pyx Help - " + browser->documentTitle()); });
+    QObject::connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { Follow(link); });
+    // beside the main window where the screen has room, inside the screen in any case
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QRect room = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int w = std::min(760, room.width() - 40), h = std::min(room.height() * 3 / 4, room.height() - 80);
+    resize(w, h);
+    move(room.right() - w - 20, room.top() + 40);
+  }
+  void Show(const std::string& page) {
+    browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ++g_helpShows;
+  }
+  std::string Page() const { return browser->source().toLocalFile().toStdString(); }
+  QTextBrowser* browser = nullptr;
+
+ private:
+  void Follow(const QUrl& link) {
+    const QUrl to = browser->source().resolved(link);
+    if (to.isLocalFile()) {
+      const QFileInfo f(to.toLocalFile());
+      const QString ext = f.suffix().toLower();
+      if (f.isFile() && (ext == "html" || ext == "htm")) {
+        browser->setSource(to);
+        ++g_helpShows;
+        return;
+      }
+      if (!f.exists()) {
+        QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), __FILE__, __LINE__, "The help page %s was not found",
+                    to.toLocalFile().toUtf8().constData());
+        return;
+      }
+    }
+    // what the window cannot show (a web address, a PDF): the desktop's opener
+    const std::string target = to.isLocalFile() ? to.toLocalFile().toStdString() : to.toString().toStdString();
+    if (int rc = Open(target))
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), __FILE__, __LINE__,
+                  "The link %s could not be opened: xdg-open cannot start (%s)", target.c_str(), std::strerror(rc));
+  }
+};
+
+QPointer<CHelpWindow>& HelpWindow() {
+  static QPointer<CHelpWindow> w;
+  return w;
+}
+
+bool ShowInWindow(const std::string& page) {
+  if (!g_helpWindow || !qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  QPointer<CHelpWindow>& w = HelpWindow();
+  if (!w) w = new CHelpWindow;
+  w->Show(page);
+  w->show();
+  w->raise();
+  return true;
 }
 
 // An answer of a help handler, or none (err 42 when no handler answers).
@@ -127,12 +226,25 @@ void QoUiShowHelp(const char* keyword, QoErr& err) {
       return;
     }
   }
+  if (page.rfind("http", 0) != 0 && ShowInWindow(page)) return;
   if (int rc = Open(page)) {
     err = static_cast<QoErr>(-1);
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, __FILE__, __LINE__,
                 "The help topic \"%s\" could not be opened: xdg-open cannot start (%s)", keyword,
                 std::strerror(rc));
   }
+}
+
+void QoUiSetHelpWindow(bool on) {
+  g_helpWindow = on;
+  if (!on && HelpWindow()) delete HelpWindow().data();
+}
+
+QoTUiHelpShown QoUiHelpWindowShown() {
+  QoTUiHelpShown out;
+  out.count = g_helpShows;
+  if (HelpWindow()) out.page = HelpWindow()->Page();
+  return out;
 }
 
 std::string QoUiManualFile() {

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <QTimer>
@@ -37,6 +38,19 @@
 #include "shell/QoUiQtSheet.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
+
+namespace {
+// The program's main window (report and graph windows are main windows of their own too).
+QWidget* MainFrame() {
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(t) && t->isVisible() && t->objectName() == "PyxMainFrame") return t;
+  return nullptr;
+}
+QRect Available(const QWidget* w) {
+  QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
+}
+}  // namespace
 
 namespace {
 
@@ -105,6 +119,9 @@ QoTGxMapEntry* Opener(const char* ownerPath, QoWord, QoWord param, const char* t
 }  // namespace
 
 QoTGxMapEntry* QoUiQtMapOpen(const char* ownerPath) {
+  // a window made while a scenario loads takes the place its file gives, after this
+  const QoTGxMapSystem* sys = QoGxMapSystemFind();
+  const bool loading = sys && sys->suppressPlacement;
   auto* frame = new CQtMapFrame;
   QoErr e = 0;
   const QoWord owner = ownerPath ? QoUtGetInstData(ownerPath, e) : 0;
@@ -124,7 +141,44 @@ QoTGxMapEntry* QoUiQtMapOpen(const char* ownerPath) {
   frame->Relayout();
   // the placement was made before the frame knew its map: keep it now
   QoUiMapWinGetPosition(m);
+  // once placed (a loading scenario places it after this), a new window that covers the main
+  // window moves beside it, unless the scenario's file gave the window its place: a file
+  // without a layout leaves it at the default layout
+  QTimer::singleShot(0, frame, [frame, loading] {
+    QoTGxMapEntry* e = frame->entry;
+    if (!e || !e->window) return;
+    if (loading) {
+      int32_t W = 0, H = 0;
+      frame->ScreenSize(W, H);
+      const QoTUiRect d = QoUiMapWinDefaultLayout(W, H), a = frame->Asked();
+      if (a.left != d.left || a.top != d.top || a.right != d.right || a.bottom != d.bottom) return;
+    }
+    frame->StandBesideMainWindow();
+    QoUiMapWinGetPosition(e);
+  });
   return m;
+}
+
+void CQtMapFrame::StandBesideMainWindow() {
+  const QWidget* main = MainFrame();
+  const QRect g = frameGeometry(), room = Available(this);
+  if (!main || !g.intersects(main->frameGeometry())) return;
+  const QRect mg = main->frameGeometry();
+  // right of the main window where the screen has room for a map half its width or more,
+  // else below it; the map keeps its shape
+  QRect to = g;
+  const int right = room.right() - mg.right(), below = room.bottom() - mg.bottom();
+  if (right >= std::min(g.width(), room.width() / 2)) {
+    const int w = std::min(g.width(), right);
+    to = QRect(mg.right() + 1, room.top(), w, std::max(1, g.height() * w / std::max(1, g.width())));
+  } else if (below > 0) {
+    const int h = std::min(g.height(), below);
+    to = QRect(room.left(), mg.bottom() + 1, std::max(1, g.width() * h / std::max(1, g.height())), h);
+  } else {
+    return;  // no room beside it: the window stays where the map put it
+  }
+  MoveFrame({to.left() - room.left(), to.top() - room.top(), to.right() + 1 - room.left(), to.bottom() + 1 - room.top()});
+  Relayout();
 }
 
 CQtMapFrame* QoUiQtMapFrame(const QoTGxMapEntry* entry) {
@@ -373,25 +427,50 @@ void CQtMapFrame::Relayout() {
 
 void CQtMapFrame::Invalidate() { drawing->update(); }
 
+
 QoTUiRect CQtMapFrame::FrameRect() {
-  const QRect g = frameGeometry();
-  return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  // in the available area's coordinates, as MoveFrame takes them
+  const QRect g = frameGeometry(), room = Available(this);
+  return {g.left() - room.left(), g.top() - room.top(), g.left() - room.left() + g.width(),
+          g.top() - room.top() + g.height()};
 }
 
+
 void CQtMapFrame::MoveFrame(const QoTUiRect& r) {
-  // the frame's decorations are outside geometry(): keep the outer rectangle asked for
+  asked_ = r;
+  // the frame's decorations are outside geometry(): keep the outer rectangle asked for. A frame
+  // not yet shown has none yet; the main window's show what the window manager will add.
   const QRect outer = frameGeometry(), inner = geometry();
-  const int dw = outer.width() - inner.width(), dh = outer.height() - inner.height();
-  move(r.left, r.top);
-  resize(std::max(50, r.right - r.left - dw), std::max(50, r.bottom - r.top - dh));
+  int dw = outer.width() - inner.width(), dh = outer.height() - inner.height();
+  if (dw == 0 && dh == 0)
+    if (const QWidget* main = MainFrame()) {
+      dw = main->frameGeometry().width() - main->geometry().width();
+      dh = main->frameGeometry().height() - main->geometry().height();
+    }
+  // the rectangle is one of the screen's available area, whose origin may lie past a panel;
+  // the whole frame stays inside that area
+  const QRect room = Available(this);
+  const int width = std::min(std::max(50 + dw, r.right - r.left), room.width());
+  const int height = std::min(std::max(50 + dh, r.bottom - r.top), room.height());
+  const int x = std::clamp(room.left() + r.left, room.left(), room.right() + 1 - width);
+  const int y = std::clamp(room.top() + r.top, room.top(), room.bottom() + 1 - height);
+  move(x, y);
+  resize(width - dw, height - dh);
   show();
 }
 
 void CQtMapFrame::ScreenSize(int32_t& w, int32_t& h) {
-  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  const QRect g = s ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
+  const QRect g = Available(this);
   w = g.width();
   h = g.height();
+}
+
+void CQtMapFrame::MainWindowSpan(int32_t& top, int32_t& bottom) {
+  const QWidget* main = MainFrame();
+  if (!main) return CMapWndView::MainWindowSpan(top, bottom);
+  const QRect g = main->frameGeometry(), room = Available(this);
+  top = g.top() - room.top();
+  bottom = g.bottom() + 1 - room.top();
 }
 
 void CQtMapFrame::Minimise() { showMinimized(); }

@@ -57,6 +57,11 @@ class CQtMapFrame : public QWidget, public CMapWndView {
   QoTUiRect FrameRect() override;
   void MoveFrame(const QoTUiRect& rect) override;
   void ScreenSize(int32_t& width, int32_t& height) override;
+  void MainWindowSpan(int32_t& top, int32_t& bottom) override;
+  // A new map window that covers the main window moves beside it.
+  void StandBesideMainWindow();
+  // The rectangle the map last asked the frame to take.
+  QoTUiRect Asked() const { return asked_; }
   void Minimise() override;
   void Restore() override;
   void DrawingSize(int32_t& width, int32_t& height) override;
@@ -79,6 +84,7 @@ class CQtMapFrame : public QWidget, public CMapWndView {
   void CommitTimeEdit();
   bool syncing_ = false;
   int inClose_ = 0;
+  QoTUiRect asked_{0, 0, 0, 0};
 };
 
 // Installs the Qt map windows: the opener of kind 1007, the presenter of painted layers.

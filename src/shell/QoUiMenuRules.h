@@ -14,3 +14,6 @@ std::string QoUiMenuLabel(const QoTUiMenuItem* item);
 // selection rule against the selection kind. 1 or 0.
 int QoUiMenuItemEnabled(QoTUiMenuItem* item, const char* target, int selectionKind,
                         const char* className);
+// Empty for an item worth offering; for one that opens a sheet or tool of nothing this build
+// can show for the target (QoUiDeadEndTip), what to use instead.
+std::string QoUiMenuItemDeadEnd(const QoTUiMenuItem* item, const char* target);

@@ -53,6 +53,7 @@
 #include "platform/PxConfig.h"
 #include "render/QoGxQtCanvas.h"
 #include "render/QoXrtQtDraw.h"
+#include "shell/QoUiDocument.h"
 #include "shell/QoUiBrowser.h"
 #include "shell/QoUiPctWnd.h"
 #include "shell/QoUiShell.h"
@@ -337,9 +338,11 @@ struct CQtShell::Impl : public CShellUiView,
   }
 
   std::string RunWorkDirDialog(const std::string& home, const std::string& account) override {
-    QString title = Q("Working directory for " + account);
-    QString start = Q(home.empty() ? std::string(std::getenv("HOME") ? std::getenv("HOME") : "/") : home);
-    return S(QFileDialog::getExistingDirectory(nullptr, title, start));
+    // a folder of its own is proposed under the user's home folder (not the installation's)
+    (void)home;
+    const char* userHome = std::getenv("HOME");
+    CWorkDirDialog d(nullptr, account, userHome && *userHome ? userHome : "/");
+    return d.Run();
   }
 
   void SetWaitCursor(bool on) override {
@@ -556,11 +559,16 @@ struct CQtShell::Impl : public CShellUiView,
   }
   // Each popup asks the browser for its items' state just before it opens.
   void Prepare(QMenu* m) {
+    // a greyed item's tip says what to use instead
+    m->setToolTipsVisible(true);
     QObject::connect(m, &QMenu::aboutToShow, [this, m] {
       if (!browser) return;
       for (QAction* a : m->actions()) {
         const uint32_t id = a->data().toUInt();
-        if (id && !a->isSeparator() && !a->menu()) a->setEnabled(browser->UpdateMenuItem(id) != 0);
+        if (!id || a->isSeparator() || a->menu()) continue;
+        a->setEnabled(browser->UpdateMenuItem(id) != 0);
+        const std::string tip = a->isEnabled() ? std::string() : browser->MenuItemTip(id);
+        a->setToolTip(tip.empty() ? a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) : Q(tip));
       }
     });
   }
@@ -870,6 +878,7 @@ void CQtShell::Impl::SetAccelerators(const std::vector<std::pair<char, uint32_t>
 
 bool CQtShell::Impl::CreateMainFrame() {
   frame = new Frame(this);
+  frame->setObjectName("PyxMainFrame");  // the one main window new windows stand beside
   classBar = new QToolBar("Create New Objects", frame);
   classBar->setObjectName("ClassBar");
   classBar->setIconSize(QSize(20, 16));
@@ -965,6 +974,7 @@ CQtShell::~CQtShell() {
   QoUiSetWindowFactory(nullptr);
   QoUiQtMapUninstall();
   QoUiCaSetOpenAdvanced(nullptr);
+  QoUiSetHelpWindow(false);
   impl_->browser.reset();
   QoWnMsgWndSet(nullptr);
   delete impl_->frame;
@@ -977,6 +987,7 @@ bool CQtShell::Start(const std::vector<std::string>& words) {
   QoUiSetWindowFactory(impl_.get());
   QoUiQtMapInstall();
   QoUiCaSetOpenAdvanced(QoUiQtOpenClsApAdv);
+  QoUiSetHelpWindow(true);
   CSplashWnd splash;
   QoTUiStartupResult r = QoUiRunStartup(*impl_, splash, words, [] { return QoPyxInit(QoPyxConsoleWatch()); });
   UpdateButtons();

@@ -166,6 +166,7 @@ class GraphView : public CQoWndView {
     ShowMenus(wnd->Menus());
     if (rec && rec->chart && rec->chart->chart) XrtAttachWindow(rec->chart->chart, chart_);
     win_->resize(720, 560);
+    QoUiQtPlaceBesideMain(win_);
     // never smaller than it was made
     win_->setMinimumSize(win_->size());
     Refresh();

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 
+#include <strings.h>
+
 #include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -111,6 +115,8 @@ class QtControl : public CQoControl {
   FormRow* Row() const { return row_; }
   // A second label of a static's text: the caption of a later field it also names.
   void SetMirror(QLabel* mirror) { mirror_ = mirror; }
+  // The static stands before a field as its caption.
+  void SetCaption(bool on) { caption_ = on; }
   bool Shown() const { return shown_; }
   void SetShown(bool on) override {
     shown_ = on;
@@ -126,7 +132,13 @@ class QtControl : public CQoControl {
     if (auto* e = qobject_cast<QLineEdit*>(w_)) e->setText(Q(t));
     else if (auto* p = qobject_cast<QPlainTextEdit*>(w_)) p->setPlainText(Q(t));
     else if (auto* l = qobject_cast<QLabel*>(w_)) {
-      l->setText(Q(OneColon(t)));
+      // a page's text that captions a field reads as the sheet's own captions do, with one
+      // colon ("Semi-major Axis:" beside "Epoch:")
+      std::string text = t;
+      if (caption_ && !text.empty() && text.front() != '(' &&
+          (std::isalnum(static_cast<unsigned char>(text.back())) || text.back() == ')'))
+        text += ':';
+      l->setText(Q(OneColon(text)));
       if (mirror_) mirror_->setText(l->text());
     } else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(Q(OneColon(t)));
     else if (auto* g = qobject_cast<QGroupBox*>(w_)) g->setTitle(Q(OneColon(t)));
@@ -161,7 +173,9 @@ class QtControl : public CQoControl {
   void SetItems(const std::vector<std::string>& items) override {
     if (auto* c = qobject_cast<QComboBox*>(w_)) {
       c->clear();
-      for (const auto& i : items) c->addItem(Q(i));
+      // an item is a choice, not a caption: a page's item that is also the caption of the field
+      // it switches ("Wavelength:") is shown without its colon
+      for (const auto& i : items) c->addItem(Q(i.size() > 1 && i.back() == ':' ? i.substr(0, i.size() - 1) : i));
       if (auto* box = dynamic_cast<QtChoiceBox*>(c)) box->ItemsChanged();
     } else if (auto* l = qobject_cast<QListWidget*>(w_)) {
       // filling is no user's selection: its signals would reach the page, which fills again
@@ -301,6 +315,7 @@ class QtControl : public CQoControl {
   FormRow* row_ = nullptr;
   QLabel* mirror_ = nullptr;
   bool shown_ = true;
+  bool caption_ = false;
 };
 
 void FormRow::Update() {
@@ -350,10 +365,15 @@ std::string QoUiFilterText(const std::string& kind, const std::string& suffix) {
 }
 
 std::string QoUiPageTitle(const std::string& page) {
+  // (the style tools' pages are named after their tools, whose captions name what they make)
   static const std::pair<const char*, const char*> kTitles[] = {{"AzElMask", "Az-El Mask"},
-                                                                {"ClsApAdv", "Close Approach Advanced"}};
+                                                                {"ClsApAdv", "Close Approach Advanced"},
+                                                                {"Pyx Report Tool", "Report"},
+                                                                {"Pyx Graph Tool", "Graph"},
+                                                                {"Pyx Strip Chart Tool", "Strip Chart"},
+                                                                {"Pyx Dynamic Display Tool", "Dynamic Display"}};
   for (const auto& [name, title] : kTitles)
-    if (page == name) return title;
+    if (strcasecmp(page.c_str(), name) == 0) return title;
   return page;
 }
 
@@ -525,12 +545,18 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     if (!sheet_.Open(active)) return false;
     // the tabs in the order asked for; a page that could not be made shows its error page
     size_t next = 0;
+    // a page this build has no layout for is not offered beside pages that work (the README
+    // lists those still to come, and the commands that set what they would); a window of
+    // nothing else, which its menu item does not offer, says why on its error pages
+    bool anyBuilt = false;
+    for (const QoTUiPageDesc& d : sheet_.Descs()) anyBuilt = anyBuilt || path_.empty() || QoUiPageBuilt(path_, d);
     for (const QoTUiPageDesc& d : sheet_.Descs()) {
       if (next < sheet_.PageCount() && sheet_.Page(next)->Desc().page == d.page) {
         AddPage(sheet_.Page(next), static_cast<int>(next));
         ++next;
         continue;
       }
+      if (anyBuilt && !path_.empty() && !QoUiPageBuilt(path_, d)) continue;
       auto err = errors_.find(d.page);
       if (err != errors_.end()) {
         tabs_->addTab(new CTabERROR(d.page, err->second.first, err->second.second, tabs_), Q(QoUiPageTitle(d.page)));
@@ -601,14 +627,18 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   // that is left; the page scrolls where the screen is too small for it.
   void AddPage(CQoPropertyPage* page, int index) {
     auto* w = new QWidget;
-    auto* outer = new QVBoxLayout(w);
+    // the page's columns: one, unless its placement starts another
+    auto* columns = new QHBoxLayout(w);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto* outer = new QVBoxLayout;
+    columns->addLayout(outer, 1);
     QFormLayout* form = NewForm();
     outer->addLayout(form);
     QWidget* group = nullptr;  // the group box the form is in, if any
     auto* host = static_cast<PageControls*>(PageHost(page));
     Controls& ctl = host->controls;
     CQoWidgetList* list = page->Widgets();
-    const QoTUiBindingList& binds = page->Bindings();
+    const QoTUiBindingList binds = Placed(page->Bindings(), page->LayoutDesc().placement);
     const QFontMetrics fm(w->font());
     QWidget* pending = nullptr;  // a static or check box waiting for the field it captions
     QtControl* pendingCtl = nullptr;
@@ -684,6 +714,11 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         captionCtl = pendingCtl;
         check = pendingCheck;
         if (!check) lastStatic = pendingCtl;
+        if (!check && captionCtl) {
+          captionCtl->SetCaption(true);
+          // the text it has now, read again as a caption
+          if (auto* l = qobject_cast<QLabel*>(caption); l && !l->text().isEmpty()) captionCtl->SetText(l->text().toStdString());
+        }
         pending = nullptr;
         pendingCtl = nullptr;
         pendingCheck = false;
@@ -738,8 +773,10 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       lastEdit = edit ? c : nullptr;
       lastUnit = unit;
     };
-    // A widget across the form's width (a list, a drawing), below its caption.
-    auto wide = [&](QWidget* field) {
+    // A widget across the form's width (a list, a drawing), below its caption: the static
+    // before it, or the binding's own caption.
+    auto wide = [&](QWidget* field, const std::string& caption = std::string()) {
+      if (!pending && !caption.empty()) pending = new QLabel(Q(OneColon(caption.back() == ':' ? caption : caption + ':')), w);
       flush();
       lastRow = nullptr;
       lastFormRow = nullptr;
@@ -790,6 +827,24 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       const QoTUiWidget& b = binds[i];
       const int32_t id = b.id;
       const int32_t kind = b.Kind();
+      if (kind == QO_UI_NEXT_COLUMN) {
+        // what follows stands in a column of its own, right of the last
+        flush();
+        if (!grows) outer->addStretch(1);
+        grows = false;
+        outer = new QVBoxLayout;
+        columns->addLayout(outer, 1);
+        form = NewForm();
+        outer->addLayout(form);
+        group = nullptr;
+        lastRow = nullptr;
+        lastFormRow = nullptr;
+        lastStatic = nullptr;
+        lastButtons = nullptr;
+        lastEdit = nullptr;
+        lastUnit = nullptr;
+        continue;
+      }
       if (kind != QO_UI_BUTTON && kind != QO_UI_DIALOG_BUTTON && kind != QO_UI_TOOL_BUTTON && kind != QO_UI_FILE)
         lastButtons = nullptr;
       // only the field right after a static's own field may share its text
@@ -962,7 +1017,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
             t->setHeaderHidden(true);
             t->setSelectionMode(static_cast<QoTUiList*>(b.desc)->multiple ? QAbstractItemView::ExtendedSelection
                                                                            : QAbstractItemView::SingleSelection);
-            wide(t);
+            wide(t, b.caption);
             ctl[id] = std::make_unique<QtControl>(t);
             QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
             QObject::connect(t, &QTreeWidget::itemDoubleClicked, this,
@@ -974,7 +1029,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           auto* l = new QListWidget(w);
           if (kind == QO_UI_TREE || (b.desc && static_cast<QoTUiList*>(b.desc)->multiple))
             l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-          wide(l);
+          wide(l, b.caption);
           ctl[id] = std::make_unique<QtControl>(l);
           QObject::connect(l, &QListWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
           QObject::connect(l, &QListWidget::itemDoubleClicked, this, [list, id](QListWidgetItem*) { list->DoubleClick(id); });
@@ -985,7 +1040,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           t->setRootIsDecorated(false);
           // a list of columns takes several rows as a plain list does
           if (b.desc && static_cast<QoTUiList*>(b.desc)->multiple) t->setSelectionMode(QAbstractItemView::ExtendedSelection);
-          wide(t);
+          wide(t, b.caption);
           ctl[id] = std::make_unique<QtControl>(t);
           // a clicked row reaches the page's select callback
           QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
@@ -1023,6 +1078,20 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     unscrolled_.emplace_back(scroll, w);
     tabs_->addTab(scroll, titled ? windowTitle() : Q(QoUiPageTitle(page->Desc().page)));
     pageOf_.push_back(index);
+  }
+  // The bindings in the order the page places them: those the placement names first, in its
+  // order, then the others in their own.
+  static QoTUiBindingList Placed(const QoTUiBindingList& binds, const std::vector<int32_t>& placement) {
+    if (placement.empty()) return binds;
+    QoTUiBindingList out;
+    for (int32_t id : placement) {
+      if (id == QO_UI_PLACE_NEXT_COLUMN) out.push_back(QoTUiWidget{QO_UI_NEXT_COLUMN, 0, 0, nullptr, ""});
+      for (const QoTUiWidget& b : binds)
+        if (b.id == id) out.push_back(b);
+    }
+    for (const QoTUiWidget& b : binds)
+      if (std::find(placement.begin(), placement.end(), b.id) == placement.end()) out.push_back(b);
+    return out;
   }
   // A form whose captions stand right-aligned before fields kept at the width they need.
   static QFormLayout* NewForm() {
@@ -1120,19 +1189,29 @@ QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string&
     delete sheet;
     return nullptr;
   }
-  // the size the tab gives, or what its pages need when more, and never more than the screen
-  // holds: a longer page scrolls under the sheet's buttons
+  // what its pages need, and never more than the screen holds: a longer page scrolls under
+  // the sheet's buttons. The tab's own size (dialog units of a template drawn for other fonts)
+  // is no more than a floor for a sheet whose pages ask for almost nothing.
   int px = 0, py = 0;
   QoUiDialogUnitsToPixels(w, h, px, py);
   // the loaded texts (button labels, choices) change what the pages need: asked anew
   sheet->ensurePolished();
   for (QLayout* l : sheet->findChildren<QLayout*>()) l->invalidate();
-  QSize size = sheet->sizeHint().expandedTo(QSize(std::max(px, 0), std::max(py, 0)));
+  QSize size = sheet->sizeHint().expandedTo(QSize(std::min(std::max(px, 0), 320), std::min(std::max(py, 0), 200)));
   if (QScreen* screen = sheet->screen() ? sheet->screen() : QGuiApplication::primaryScreen()) {
     const QSize room = screen->availableGeometry().size() - QSize(kFrameRoom, kFrameRoom * 3);
     size = size.boundedTo(room.expandedTo(sheet->minimumSizeHint()));
   }
   sheet->resize(size);
+  // a page fills in and shows its rows as it opens, after this: once shown, the sheet grows to
+  // what its pages then need (within the screen), so that a page that fits does not scroll
+  QTimer::singleShot(0, sheet, [sheet] {
+    for (QLayout* l : sheet->findChildren<QLayout*>()) l->invalidate();
+    QSize want = sheet->sizeHint().expandedTo(sheet->size());
+    if (QScreen* screen = sheet->screen() ? sheet->screen() : QGuiApplication::primaryScreen())
+      want = want.boundedTo((screen->availableGeometry().size() - QSize(kFrameRoom, kFrameRoom * 3)).expandedTo(sheet->size()));
+    if (want != sheet->size()) sheet->resize(want);
+  });
   if (record) {
     sheet->record_ = record;
     record->sheet = reinterpret_cast<QoWord>(static_cast<QDialog*>(sheet));
@@ -1264,6 +1343,80 @@ CDirPicker::CDirPicker(QWidget* parent, const std::string& title, const std::str
 std::string CDirPicker::Pick() {
   if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return "";
   return selectedFiles().front().toStdString();
+}
+
+CWorkDirDialog::CWorkDirDialog(QWidget* parent, const std::string& account, const std::string& homeFolder)
+    : QDialog(parent), home_(homeFolder) {
+  setWindowTitle(Q("Working directory for " + account));
+  auto* v = new QVBoxLayout(this);
+  auto* text = new QLabel(
+      "Pyx keeps your work in a folder of your own: the scenarios you save with their objects' files, "
+      "and the styles and settings you make. The demonstration scenario is copied into this folder "
+      "the first time, and opened from there.\n\nKeep the folder proposed or choose another; a folder "
+      "that does not exist yet is made when you press OK.",
+      this);
+  text->setWordWrap(true);
+  text->setObjectName("explanation");
+  v->addWidget(text);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel("Folder:", this));
+  field_ = new QLineEdit(Q((std::filesystem::path(homeFolder) / "Pyx").string()), this);
+  field_->setMinimumWidth(QFontMetrics(field_->font()).horizontalAdvance(QLatin1Char('0')) * 40);
+  // the proposal is taken with Return, and replaced by what is typed
+  field_->selectAll();
+  field_->setFocus();
+  row->addWidget(field_, 1);
+  auto* browse = new QPushButton("Browse...", this);
+  row->addWidget(browse);
+  v->addLayout(row);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  v->addWidget(box);
+  QObject::connect(box, &QDialogButtonBox::accepted, this, &CWorkDirDialog::accept);
+  QObject::connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QObject::connect(browse, &QPushButton::clicked, this, [this] {
+    // the picker starts at the folder proposed, or at the nearest folder above it that exists
+    std::filesystem::path start = field_->text().toStdString();
+    std::error_code ec;
+    while (!start.empty() && !std::filesystem::is_directory(start, ec) && start != start.parent_path())
+      start = start.parent_path();
+    CDirPicker picker(this, "Choose the working folder", start.empty() ? home_ : start.string());
+    const std::string picked = picker.Pick();
+    if (!picked.empty()) field_->setText(Q(picked));
+  });
+}
+
+void CWorkDirDialog::accept() {
+  namespace fs = std::filesystem;
+  std::string typed = field_->text().trimmed().toStdString();
+  if (typed == "~" || typed.rfind("~/", 0) == 0) typed = home_ + typed.substr(1);
+  if (typed.empty()) {
+    QMessageBox::warning(this, windowTitle(), "Name a folder for your work, or keep the one proposed.");
+    return;
+  }
+  fs::path dir = fs::absolute(fs::path(typed)).lexically_normal();
+  std::error_code ec;
+  // the home folder itself would take the scenario's files loose beside everything else there
+  if (!home_.empty() && fs::equivalent(dir, home_, ec)) dir /= "Pyx";
+  ec.clear();
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir)) {
+    QMessageBox::warning(this, windowTitle(),
+                         Q("The folder " + dir.string() + " cannot be made: " +
+                           (ec ? ec.message() : std::string("a file of that name is in the way")) +
+                           ". Choose another folder."));
+    return;
+  }
+  // the folder as written, without a trailing separator
+  std::string out = dir.string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  chosen_ = out;
+  QDialog::accept();
+}
+
+std::string CWorkDirDialog::Run() {
+  chosen_.clear();
+  exec();
+  return chosen_;
 }
 
 QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message, const std::string& object,

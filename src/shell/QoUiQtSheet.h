@@ -9,10 +9,9 @@
 
 #include "pages/QoUiPageFramework.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QWidget>
-
-class QDialog;
 
 struct QoTUiPanelRec;
 // Makes and shows the property sheet of the class's tab (the first object's class when null)
@@ -49,6 +48,24 @@ class CDirPicker : public QFileDialog {
  public:
   CDirPicker(QWidget* parent, const std::string& title, const std::string& directory);
   std::string Pick();
+};
+// The first run's question for the user's working folder: what the folder holds, that the
+// demonstration scenario is copied into it, and a folder of its own under the home folder
+// proposed. OK takes the field's folder (a folder of its own where it names the home folder
+// itself) and makes it; a folder that cannot be made is said and the dialog stays.
+class QLineEdit;
+class CWorkDirDialog : public QDialog {
+ public:
+  CWorkDirDialog(QWidget* parent, const std::string& account, const std::string& homeFolder);
+  QLineEdit* Field() const { return field_; }
+  // The folder made on OK, empty after Cancel.
+  std::string Chosen() const { return chosen_; }
+  std::string Run();
+  void accept() override;
+
+ private:
+  QLineEdit* field_ = nullptr;
+  std::string home_, chosen_;
 };
 // The error page in a dialog of its own, modeless, shown only where the user can be asked.
 QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message, const std::string& object,

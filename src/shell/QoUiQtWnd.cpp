@@ -1,6 +1,7 @@
 #include "shell/QoUiQtWnd.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QPointer>
 #include <QScreen>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -22,6 +24,27 @@
 #include "shell/QoUiQtGraph.h"
 #include "shell/QoUiQtReportText.h"
 
+
+void QoUiQtPlaceBesideMain(QWidget* window) {
+  if (!window) return;
+  QScreen* sc = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  const QRect room = sc ? sc->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QWidget* main = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t != window && qobject_cast<QMainWindow*>(t) && t->isVisible() && t->objectName() == "PyxMainFrame") main = t;
+  const int w = std::min(window->width(), room.width()), h = std::min(window->height(), room.height());
+  QRect g(window->pos(), QSize(w, h));
+  if (main && g.intersects(main->frameGeometry())) {
+    const QRect mg = main->frameGeometry();
+    if (room.right() - mg.right() >= w) g.moveTopLeft(QPoint(mg.right() + 1, std::max(room.top(), g.top())));
+    else if (room.bottom() - mg.bottom() >= h) g.moveTopLeft(QPoint(std::max(room.left(), g.left()), mg.bottom() + 1));
+  }
+  // the whole window inside the screen
+  g.moveLeft(std::clamp(g.left(), room.left(), room.right() + 1 - w));
+  g.moveTop(std::clamp(g.top(), room.top(), room.bottom() + 1 - h));
+  window->resize(w, h);
+  window->move(g.topLeft());
+}
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -67,6 +90,7 @@ class TextView : public CQoWndView {
     QScreen* sc = QGuiApplication::primaryScreen();
     const QRect r = sc ? sc->availableGeometry() : QRect(0, 0, 1024, 768);
     win_->setGeometry(r.left() + r.width() / 6, r.top() + r.height() / 6, r.width() * 4 / 6, r.height() * 4 / 6);
+    QoUiQtPlaceBesideMain(win_);
     Refresh();
     if (show) win_->show();
   }
@@ -227,6 +251,7 @@ class DynView : public CQoWndView {
     const int h = std::min(lines_->lineHeight * std::max(1, lines) + nonClient, scr.height());
     win_->resize(w, h);
     win_->move(scr.center() - QPoint(w / 2, h / 2));
+    QoUiQtPlaceBesideMain(win_);
     wnd->scroll.lines = lines;
     QoUiDynScrollResize(wnd->scroll, h - nonClient, lines_->lineHeight);
     Scrolled();

@@ -28,6 +28,9 @@ void QoUiQtShowMenus(QMainWindow* win, const std::vector<QoTUiShownMenu>& menus,
                      const std::function<void(int32_t id, const std::string& command)>& chosen);
 
 // The view of a text window; its window is made at once and shown unless `show` is false.
+// Moves a new top-level window of that size off the program's main window: right of it where
+// the screen has room, else below it; inside the screen's available area in any case.
+void QoUiQtPlaceBesideMain(QWidget* window);
 CQoWndView* QoUiQtMakeTextView(CQoWnd* window, bool show = true);
 // The view of a dynamic display: its lines painted label and value, its scroll bar and keys.
 CQoWndView* QoUiQtMakeDynView(CQoWnd* window, bool show = true);

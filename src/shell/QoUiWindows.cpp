@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 #include <strings.h>
 
 #include "app/QoPyx.h"
@@ -12,6 +15,7 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "pages/QoUiPageFramework.h"
+#include "pages/reports/QoUiRpTool.h"
 #include "shell/QoUiBrowser.h"
 #include "shell/QoUiWndHost.h"
 
@@ -123,24 +127,68 @@ bool QoUiObjectAnswers(const std::string& path, const std::string& msg) {
   return false;
 }
 
-bool QoUiToolApplies(const std::string& path, const std::string& name) {
-  // the tool's pages: its class's sheet of that name, else its page of that name
+namespace {
+// The pages of a window of the object: its class's sheet of that name, else its page of that
+// name.
+std::vector<QoTUiPageDesc> WindowPages(const std::string& path, const std::string& name) {
   std::vector<QoTUiPageDesc> pages;
   QoErr e = 0;
   const std::string cls = ClassOf(path);
   QoTList* tabs = cls.empty() ? nullptr : QoUiGetSheetTabs(cls.c_str(), e);
   for (int32_t i = 0; tabs && i < tabs->count; ++i) {
     const auto* t = static_cast<const QoTUiSheetTab*>(tabs->entries[i]);
-    if (name != t->name) continue;
+    if (strcasecmp(name.c_str(), t->name) != 0) continue;
     for (const QoTUiPage* p = t->pages; p && p->name; ++p)
-      pages.push_back({name, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
+      pages.push_back({t->name, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
     break;
   }
   QoUtListDeleteShallow(tabs, e);
   if (pages.empty()) pages.push_back({"", name, QO_UI_PAGE_STANDALONE, 0});
-  for (const QoTUiPageDesc& d : pages)
+  return pages;
+}
+}  // namespace
+
+bool QoUiToolApplies(const std::string& path, const std::string& name) {
+  for (const QoTUiPageDesc& d : WindowPages(path, name))
     if (QoUiObjectAnswers(path, QoUiPageMessage("Apply", d))) return true;
   return false;
+}
+
+bool QoUiPageBuilt(const std::string& path, const QoTUiPageDesc& page) {
+  return QoUiObjectAnswers(path, QoUiPageMessage("Layout", page));
+}
+
+namespace {
+// What sets what the windows not built would, for their greyed menu items.
+const std::pair<const char*, const char*> kInstead[] = {
+    {"Orbit Wizard", "set the orbit on the Basic sheet's Orbit page, or with SETSTATECLASSICAL or SETSTATECART"},
+    {"Walker", "make the constellation with the WALKER command"},
+    {"Lifetime", "compute it with the LIFETIME command (SETLIFETIME sets its inputs)"},
+    {"Lighting", "the Lighting Times and Eclipse report styles give the vehicle's lighting"},
+    {"Swath", "set a sensor's swath on the sensor's Swath tool, or with the SWATH command"},
+    {"Create Data File", "write the vehicle's states with REPORT ... EXPORT and a position style"},
+    {"Graphics", "set its colour, marker, label and display with SETCOLOR, MARKER, LABEL and SHOW"},
+    {"Constraints", "set its constraints with SETCONSTRAINT"},
+};
+}  // namespace
+
+std::string QoUiDeadEndTip(const std::string& path, const std::string& name) {
+  if (path.empty() || name.empty()) return "";
+  const int32_t styles = QoUiRpToolStyleCount(path.c_str(), name);
+  if (styles == 0) {
+    const bool graph = strcasestr(name.c_str(), "Graph") || strcasestr(name.c_str(), "Strip Chart");
+    return "There are no " + std::string(graph ? "graph" : "report") + " styles for the " + ClassOf(path) +
+           " class: add a style file (" + (graph ? ".rsg" : ".rst") + ") to the PyxData/Styles/" + ClassOf(path) +
+           " folder, or use a style of another object";
+  }
+  if (styles > 0) return "";
+  for (const QoTUiPageDesc& d : WindowPages(path, name))
+    if (QoUiPageBuilt(path, d)) return "";
+  const std::string cls = ClassOf(path);
+  std::string instead = "it is not built in this version";
+  for (const auto& [window, text] : kInstead)
+    if (strcasecmp(window, name.c_str()) == 0) instead = text;
+  return "The " + cls + "'s " + name + " pages are not built in this version: " + instead;
 }
 
 int32_t QoUiDialogButtons(const std::string& path, const std::string& name) {

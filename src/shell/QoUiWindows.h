@@ -10,6 +10,7 @@
 #include "app/QoUiMenu.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "pages/QoUiPageFramework.h"
 #include "pages/QoUiWidgets.h"
 #include "pages/QoUiWnd.h"
 #include "shell/QoUiShell.h"
@@ -135,6 +136,12 @@ int32_t QoUiDialogButtons(const std::string& path, const std::string& name);
 // Whether a page of the tool (the class's sheet of that name, or its page of that name) has an
 // apply on the object.
 bool QoUiToolApplies(const std::string& path, const std::string& name);
+// Whether the sheet or tool of that name would open for the object on nothing but pages this
+// build does not have (or a style tool on no style): empty when it is worth opening, else what
+// to use instead, the tip of its greyed menu item.
+std::string QoUiDeadEndTip(const std::string& path, const std::string& name);
+// Whether the object's page of that window has a layout this build can show.
+bool QoUiPageBuilt(const std::string& path, const QoTUiPageDesc& page);
 // Whether the object's class or one of its extensions answers the message (a tool's pages may
 // come with an extension).
 bool QoUiObjectAnswers(const std::string& path, const std::string& msg);

@@ -42,6 +42,13 @@ const std::map<std::string, std::vector<std::string>> kObjects = {
     {"Star", {"*/Star/Vega"}},
     {"Sensor", {"*/Satellite/Sat1/Sensor/sn", "*/Facility/Canberra/Sensor/fsn"}},
     {"Chain", {"*/Chain/ch"}},
+    {"Aircraft", {"*/Aircraft/ac"}},
+    {"Ship", {"*/Ship/sh"}},
+    {"GroundVehicle", {"*/GroundVehicle/gv"}},
+    {"Missile", {"*/Missile/mi"}},
+    {"LaunchVehicle", {"*/LaunchVehicle/lv"}},
+    {"Transmitter", {"*/Satellite/Sat1/Transmitter/tx"}},
+    {"Receiver", {"*/Facility/Canberra/Receiver/rx"}},
 };
 // One access of each pair of classes that has access providers: from, to.
 const std::vector<std::pair<std::string, std::string>> kPairs = {
@@ -88,7 +95,7 @@ class ReportStyles : public apptest::AppWorld {
 
   void SetUp() override {
     AppWorld::SetUp();
-    for (const char* d : {"Astro", "CentralBodies", "Scenarios", "Styles"})
+    for (const char* d : {"Astro", "CentralBodies", "Scenarios", "Styles", "Examples"})
       fs::create_directory_symlink(src + "/" + d, install + "/PyxData/" + d);
     apptest::WriteFile(install + "/PyxData/Defaults/_Default.ap",
                        apptest::ReadFile(src + "/Defaults/_Default.ap"));
@@ -152,11 +159,19 @@ class ReportStyles : public apptest::AppWorld {
                         "NEW / */Chain ch\n"
                         "ADDOBJECT */Chain/ch Facility/Svalbard\n"
                         "ADDOBJECT */Chain/ch Satellite/Sat1\n"
-                        "ADDOBJECT */Chain/ch Satellite/Cbers2\n";
+                        "ADDOBJECT */Chain/ch Satellite/Cbers2\n"
+                        // a vehicle of each other class, on a route or a trajectory file
+                        "NEW / */Aircraft ac\nNEW / */Ship sh\nNEW / */GroundVehicle gv\n"
+                        "NEW / */Missile mi\nNEW / */LaunchVehicle lv\n"
+                        "SETSTATEGREATARC */Aircraft/ac ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+                        "SETSTATEGREATARC */Ship/sh ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+                        "SETSTATEGREATARC */GroundVehicle/gv ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+                        "SETSTATEFILE */Missile/mi ${PYX_HOME}/PyxData/Examples/Track.e\n"
+                        "SETSTATEFILE */LaunchVehicle/lv ${PYX_HOME}/PyxData/Examples/Track.e\n";
     for (const auto& [from, to] : kPairs) setUp += "ACCESS " + from + " " + to + "\n";
     const FileRun r = RunFile(setUp);
     ASSERT_EQ(r.failed, 0) << r.out;
-    ASSERT_EQ(r.commands, 11 + static_cast<int32_t>(kPairs.size()));
+    ASSERT_EQ(r.commands, 21 + static_cast<int32_t>(kPairs.size()));
     // a chain keeps the accesses of its links: computed before the accesses are counted
     int32_t force = 1;
     QoErr e = 0;
@@ -297,7 +312,8 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
   std::set<std::string> classes;
   for (const auto& d : fs::directory_iterator(src + "/Styles")) classes.insert(d.path().filename());
   // every class with providers ships styles; area targets have no provider
-  for (const char* cls : {"Access", "Facility", "Target", "Satellite", "Planet", "Star", "Sensor", "Scenario", "Chain"})
+  for (const char* cls : {"Access", "Facility", "Target", "Satellite", "Planet", "Star", "Sensor", "Scenario", "Chain",
+                          "Aircraft", "Ship", "GroundVehicle", "Missile", "LaunchVehicle", "Transmitter", "Receiver"})
     EXPECT_TRUE(classes.count(cls)) << cls << " ships no style";
   int styles = 0, sliced = 0;
   for (const std::string& cls : classes) {
@@ -329,7 +345,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
       EXPECT_GT(rows, 0) << "no rows from any object";
     }
   }
-  EXPECT_EQ(styles, 23);
+  EXPECT_EQ(styles, 40);  // with three reports of each other vehicle class and one of each radio
   // the sampled styles of objects go in slices; those over the pieces of an access, or with
   // statistics, whole
   std::printf("%d runs of the shipped styles saved in slices\n", sliced);

@@ -253,7 +253,7 @@ TEST_F(Msgp4Ops, WarnsOfABadCheckSumAndKeepsTheSet) {
   // which file and line, the sum the line adds up to and the one it carries
   EXPECT_EQ(lastWarning_, Write("sets.tle", kIssL1 + "\n" + bad + "\n") + " line 2: check sum " +
                               std::to_string(QoAsMSGP4CheckSum(bad.c_str())) + " does not match the line's " +
-                              std::string(1, bad[68]) + "; the set is kept");
+                              std::string(1, bad[68]) + " (column 69); the set is kept");
 }
 
 // The block reader gives the list reader's sets in the list reader's order: by number and
@@ -386,6 +386,62 @@ TEST_F(Msgp4Ops, SecondLineFieldsThatAreNoNumbersSkipTheSet) {
     EXPECT_EQ(Warnings(), 1) << b.text << ": " << lastWarning_;
     EXPECT_NE(lastWarning_.find("sets.tle line 4: " + std::string(b.said)), std::string::npos) << lastWarning_;
     EXPECT_NE(lastWarning_.find("the set is skipped"), std::string::npos) << lastWarning_;
+    QoErr de = 0;
+    QoUtListDelete(list_, de);
+    list_ = nullptr;
+  }
+}
+
+// A field of the first line that the model cannot take skips the set, said with the file,
+// the line, the field and its columns; the counters the model does not use and a check sum
+// that is no digit are said too, and the set is kept.
+TEST_F(Msgp4Ops, FirstLineFieldsAndCountersAreSaidWithTheirPlace) {
+  const struct {
+    int line;   // 1 or 2
+    int first;  // column, 1-based
+    const char* text;
+    const char* said;
+    bool kept;
+  } kBad[] = {
+      {1, 19, "08264.5178252x", "the epoch \"08264.5178252x\" is no two-digit year and day of that year", false},
+      {1, 34, " .0000x182", "the first derivative of the mean motion \".0000x182\" (columns 34 to 43) is no number", false},
+      {1, 34, "          ", "the first derivative of the mean motion \"\" (columns 34 to 43)", false},
+      {1, 34, "       nan", "the first derivative of the mean motion \"nan\"", false},
+      {1, 45, " 0x000-0", "the second derivative of the mean motion \"0x000-0\" (columns 45 to 52) is no mantissa", false},
+      {1, 45, " 00000*0", "the second derivative of the mean motion \"00000*0\"", false},
+      {1, 54, "-11606-x", "the drag term (BSTAR) \"-11606-x\" (columns 54 to 61) is no mantissa and exponent", false},
+      {1, 54, "*11606-4", "the drag term (BSTAR) \"*11606-4\"", false},
+      {1, 65, " 29x", "the element set number \"29x\" (columns 65 to 68) is no number", true},
+      {2, 64, "5635x", "the revolution number \"5635x\" (columns 64 to 68) is no number", true},
+      {1, 69, "x", "the check sum \"x\" (column 69) is no digit", true},
+  };
+  for (const auto& b : kBad) {
+    SCOPED_TRACE(b.text);
+    std::string l1 = kIssL1, l2 = kIssL2;
+    std::string& l = b.line == 1 ? l1 : l2;
+    l.replace(b.first - 1, std::strlen(b.text), b.text);
+    if (b.first < 69) l = WithSum(l.substr(0, 68));
+    warnings_ = 0;
+    const auto tles = Read(kIssL1 + "\n" + kIssL2 + "\nNAME\n" + l1 + "\n" + l2 + "\n");
+    EXPECT_EQ(tles.size(), b.kept ? 2u : 1u);
+    EXPECT_EQ(Warnings(), 1) << lastWarning_;
+    const std::string where = "sets.tle line " + std::to_string(b.line == 1 ? 4 : 5) + ": ";
+    EXPECT_NE(lastWarning_.find(where + b.said), std::string::npos) << lastWarning_;
+    EXPECT_NE(lastWarning_.find(b.kept ? "the set is kept" : "the set is skipped"), std::string::npos) << lastWarning_;
+    QoErr de = 0;
+    QoUtListDelete(list_, de);
+    list_ = nullptr;
+  }
+  // the forms the fields are written in read without a word
+  const char* kGood[][2] = {{" .00000000", " 00000+0"}, {"+.00002182", "+12345-6"}, {"-.00002182", "        "}};
+  for (const auto& g : kGood) {
+    std::string l1 = kIssL1;
+    l1.replace(33, 10, g[0]);
+    l1.replace(44, 8, g[1]);
+    l1.replace(53, 8, g[1]);
+    warnings_ = 0;
+    EXPECT_EQ(Read(WithSum(l1.substr(0, 68)) + "\n" + kIssL2 + "\n").size(), 1u) << g[0];
+    EXPECT_EQ(Warnings(), 0) << lastWarning_;
     QoErr de = 0;
     QoUtListDelete(list_, de);
     list_ = nullptr;

@@ -377,6 +377,10 @@ TEST(StreamPlace, FileAndLineOfThePosition) {
   long pos = std::ftell(f);
   EXPECT_EQ(QoDbStreamPlace(f), path + ": line 3");
   EXPECT_EQ(std::ftell(f), pos);  // the place is found without moving the reader
+  // the place of an earlier position, after reading on: the reader stays where it is
+  EXPECT_EQ(QoDbStreamPlaceAt(f, 2), path + ": line 2");
+  EXPECT_EQ(std::ftell(f), pos);
+  EXPECT_EQ(QoDbStreamPlaceAt(f, -1), path + ": line 3");  // no position: the current one
   std::fclose(f);
   char buf[8] = "x y";
   FILE* m = fmemopen(buf, 3, "rb");

@@ -236,6 +236,14 @@ void ReportReference::ExpectAerStyleSeenFromTheFacility(const std::string& path)
     if (key == "Service") services.push_back(value);
     if (key == "Element") elements.push_back(value);
   }
+  // a graph with a second y axis names its time line again for that axis: each element once
+  for (size_t i = 1; i < elements.size(); ++i)
+    if (std::find(elements.begin(), elements.begin() + static_cast<long>(i), elements[i]) != elements.begin() + static_cast<long>(i)) {
+      ASSERT_EQ(services[i], services[0]) << "the repeated " << elements[i] << " comes from another service";
+      elements.erase(elements.begin() + static_cast<long>(i));
+      services.erase(services.begin() + static_cast<long>(i));
+      --i;
+    }
   ASSERT_EQ(services.size(), elements.size());
   const std::vector<std::string> want{"Time", "Azimuth", "Elevation", "Range"};
   ASSERT_EQ(elements, want);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PctRecorder.h"
@@ -18,10 +19,12 @@
 #include "astro/bodies/QoAsSAOTfm.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVeMsgp4Ext.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
+#include "objects/vehicles/paths/QoVePath.h"
 
 namespace {
 
@@ -204,6 +207,70 @@ TEST_F(Msgp4, TwoSetsJoinAtTheMidpointIntoABodyFixedEphemeris) {
   const double vr = std::hypot(eph.velocities[0], eph.velocities[1], eph.velocities[2]);
   EXPECT_LT(vr, 7.5e3);
   EXPECT_GT(vr, 6.9e3);
+}
+
+// A path made over spans holds the states of those spans alone, each the state a propagation
+// over the whole day has at that time; between them it has none, and says so.
+TEST_F(Msgp4, APathOverSpansHoldsTheirStatesAndNoneBetween) {
+  const QoTTle a = Tle("06176.50000000");
+  Give({a});
+  const double e1 = YyDddSec("06176.50000000");
+  QoErr err = 0;
+  QoTUtInterval day{e1, e1 + 86400, 0, nullptr};
+  QoVePathPropagate(&sat_->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
+  ASSERT_EQ(err, 0u);
+  const std::vector<double> wholeT(sat_->path.ephem.times, sat_->path.ephem.times + sat_->path.ephem.count);
+  const std::vector<double> wholeP(sat_->path.ephem.positions, sat_->path.ephem.positions + 3 * wholeT.size());
+  ASSERT_EQ(wholeT.size(), 1441u);
+  // three spans on the day's grid, two of them overlapping (merged), given out of order
+  QoTList* spans = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, err);
+  for (auto [from, to] : {std::pair{49800.0, 51000.0}, std::pair{3600.0, 7200.0}, std::pair{6000.0, 9000.0}}) {
+    auto* iv = QoMMemNew<QoTUtInterval>(err);
+    iv->start = e1 + from;
+    iv->stop = e1 + to;
+    QoUtListAddEntry(iv, spans, err);
+  }
+  QoVePathPropagateSpans(&sat_->path, spans, QO_VE_PATH_ORBIT, "MSGP4", err);
+  QoUtListDelete(spans, err);
+  ASSERT_EQ(err, 0u);
+  const QoTVeEphem& eph = sat_->path.ephem;
+  // states of [3600, 9000] and [49800, 51000] only: 91 + 21, not the day's 1441
+  ASSERT_EQ(eph.count, 91 + 21);
+  ASSERT_NE(eph.held, nullptr);
+  ASSERT_EQ(eph.held->count, 2);
+  EXPECT_DOUBLE_EQ(static_cast<QoTUtInterval*>(eph.held->entries[0])->stop, e1 + 9000);
+  EXPECT_DOUBLE_EQ(static_cast<QoTUtInterval*>(eph.held->entries[1])->start, e1 + 49800);
+  for (int32_t i = 0; i < eph.count; ++i) {
+    // the same grid point of the whole day's propagation, to the last bits of its time
+    const size_t j = static_cast<size_t>(std::lround((eph.times[i] - e1) / 60.0));
+    ASSERT_LT(j, wholeT.size());
+    ASSERT_NEAR(eph.times[i], wholeT[j], 1e-6) << i;
+    for (int k = 0; k < 3; ++k) ASSERT_NEAR(eph.positions[3 * i + k], wholeP[3 * j + k], 1e-3) << i;
+  }
+  ASSERT_NE(eph.available, nullptr);
+  EXPECT_DOUBLE_EQ(eph.available->start, e1 + 3600);
+  EXPECT_DOUBLE_EQ(eph.available->stop, e1 + 51000);
+  // available in each span, not between
+  auto* avail = reinterpret_cast<QoTList*>(QoVeAvailableTimes(Sat().c_str(), reinterpret_cast<QoWord>(sat_), 0, err));
+  ASSERT_NE(avail, nullptr);
+  ASSERT_EQ(avail->count, 2);
+  EXPECT_DOUBLE_EQ(static_cast<QoTUtInterval*>(avail->entries[1])->stop, e1 + 51000);
+  QoUtListDelete(avail, err);
+  double r[3] = {1, 2, 3}, v[3];
+  QoVePathGetState(e1 + 30000, &sat_->path, r, v, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_VE_ERR_NO_POINTS));
+  EXPECT_EQ(r[0], 1.0);
+  QoVePathGetState(e1 + 50400, &sat_->path, r, v, err);
+  EXPECT_EQ(err, 0u);
+  // what is drawn stays within the spans
+  for (int32_t i = 0; eph.displayIntervals && i < eph.displayIntervals->count; ++i) {
+    auto* d = static_cast<QoTUtInterval*>(eph.displayIntervals->entries[i]);
+    EXPECT_TRUE(QoVePathHolds(&sat_->path, d->start) && QoVePathHolds(&sat_->path, d->stop)) << d->start - e1;
+  }
+  // a propagation over one interval makes the path whole again
+  QoVePathPropagate(&sat_->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
+  EXPECT_EQ(eph.held, nullptr);
+  EXPECT_EQ(eph.count, 1441);
 }
 
 TEST_F(Msgp4, ALoneSelectedSkippedSetIsStillPropagated) {

@@ -15,6 +15,9 @@
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
+#include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 
@@ -39,9 +42,19 @@ class Blocks : public pyxtest::PostsTest {
   void SetUp() override {
     PostsTest::SetUp();
     QoVeMsgp4ReloadReset();
+    // the date services the program sets up: the blocks check their times with them
+    QoErr err;
+    QoPyxInitUnits(err);
+    QoUtDateSetLocalZone("Z", 0, err);
+    QoTUtDate epoch{};
+    QoUtDateParseGregorian("1 Jul 2007 12:00:00.000", &epoch, err);
+    QoUtDateSetEpoch(&epoch, err);
+    ASSERT_EQ(err, 0u);
   }
   void TearDown() override {
     QoVeMsgp4ReloadReset();
+    QoUtDateResetForTest();
+    QoUtDateTextResetForTest();
     PostsTest::TearDown();
   }
 };
@@ -93,6 +106,20 @@ TEST_F(Blocks, Msgp4ReadsItsKeywordsAndWritesThemBack) {
   EXPECT_EQ(r2->line2, r->line2);
   EXPECT_EQ(r2->meanMotion, r->meanMotion);
   EXPECT_EQ(r2->eccentricity, r->eccentricity);
+}
+
+// A date decades from the scenario's epoch is a date: the block takes it without a word (the
+// propagation says when it is too far).
+TEST_F(Blocks, ADateFarFromTheEpochIsNoRefusal) {
+  File in("    StartTime           1 Jan 1960 00:00:00.000\n    StopTime            1 Jan 2060 00:00:00.000\n"
+          "    END MSGP4\n");
+  void* rec = nullptr;
+  QoErr err;
+  QoVeMsgp4Load(in.f, &rec, err);
+  std::unique_ptr<QoTMsgp4Elem> r(static_cast<QoTMsgp4Elem*>(rec));
+  EXPECT_EQ(err, 0u);
+  EXPECT_FALSE(pyxtest::Posted("is no date"));
+  EXPECT_EQ(r->startTime, "1 Jan 1960 00:00:00.000");
 }
 
 TEST_F(Blocks, SharedLibraryRequestsAReloadAndUseModeIsNeverAModule) {

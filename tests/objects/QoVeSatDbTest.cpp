@@ -52,8 +52,7 @@ class SatDb : public VehicleTree {
     QoErr e = 0;
     span_[0] = QoUtDateYYDDDToEpSec("06177.0", e) + shift;
     span_[1] = QoUtDateYYDDDToEpSec("06177.5", e) + shift;
-    const std::string db = kDir + "Catalog.sd";
-    QoTScSdbQuery q{highKm, lowKm, db.c_str(), span_};
+    QoTScSdbQuery q{highKm, lowKm, db_.c_str(), span_};
     QoErr err = 0;
     auto* list = reinterpret_cast<QoTList*>(
         ExecFirst(vetest::kScen, QO_LOCAL, "SDBSearch", reinterpret_cast<QoWord>(&q), err));
@@ -72,6 +71,7 @@ class SatDb : public VehicleTree {
     return found;
   }
   double span_[2] = {0, 0};
+  std::string db_ = kDir + "Catalog.sd";
 };
 
 TEST_F(SatDb, ScreensTheCatalogueByAltitudeBand) {
@@ -95,6 +95,49 @@ TEST_F(SatDb, ScreensTheCatalogueByAltitudeBand) {
   // forty days on, every set found is out of date
   Search(700, 900, 40 * 86400.0);
   EXPECT_TRUE(pyxtest::Posted("2 TLEs are out of date, consider increasing range or updating database."));
+}
+
+// A record whose catalogue number is no number, and bytes at the end that are no whole record,
+// are said with the file, the record and the field, and passed over; the others are found.
+TEST_F(SatDb, RecordsItCannotReadAreSaidWithTheirPlace) {
+  const auto warned = [] {
+    std::vector<std::string> w;
+    for (const auto& m : vetest::Messages())
+      if (m.find(": record ") != std::string::npos) w.push_back(m);
+    for (const auto& p : pyxtest::Posts())
+      if (p.text.find(": record ") != std::string::npos) w.push_back(p.text);
+    return w;
+  };
+  const std::vector<std::string> all{"06251", "08195", "28057", "A0001"};
+  EXPECT_EQ(Search(0, 100000), all);
+  EXPECT_TRUE(warned().empty());
+  const std::string records = vetest::Slurp(kDir + "Catalog.sd");
+  const struct {
+    const char* ssc;  // record 2's catalogue field
+    size_t extra;     // bytes after the last whole record
+    const char* said;
+  } kCases[] = {
+      {"08x95", 0, "Catalog.sd: record 2: the catalogue number \"08x95\" (columns 1 to 5) is no number; the record is passed over"},
+      {"     ", 0, "Catalog.sd: record 2: the catalogue number \"\" (columns 1 to 5) is no number"},
+      {"08195", 40, "Catalog.sd: record 6: the last 40 bytes are no whole record of 159; they are passed over"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.said);
+    std::string text = records;
+    text.replace(159, 5, c.ssc);
+    text += records.substr(0, c.extra);
+    db_ = File("Catalog.sd");
+    vetest::Write(db_, text);
+    vetest::Write(File("Catalog.tce"), vetest::Slurp(kDir + "Catalog.tce"));
+    vetest::Messages().clear();
+    pyxtest::Posts().clear();
+    const std::vector<std::string> found = Search(0, 100000);
+    EXPECT_EQ(found.size(), c.extra ? 4u : 3u);
+    const std::vector<std::string> said = warned();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(db_.substr(0, db_.size() - 10)), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
+  }
 }
 
 TEST_F(SatDb, LoadsTheFoundSatellitesPropagatedWithTheirSets) {

@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <climits>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <mutex>
 
 #include "TempFolder.h"
 #include "platform/PxClock.h"
@@ -298,6 +301,9 @@ struct Plan {
 };
 Plan g_plan;
 bool Fails(int kind) {
+  // a batch's fsyncs and closes come from its flusher threads
+  static std::mutex m;
+  std::lock_guard<std::mutex> g(m);
   ++g_plan.calls[kind];
   return g_plan.kind == kind && g_plan.calls[kind] > g_plan.okCalls;
 }
@@ -432,6 +438,42 @@ TEST(AtomicSave, ABatchReadsTheFolderOnceAndSyncsItOnce) {
   faults::g_plan = faults::Plan{};
   ASSERT_EQ(px::saveFileAtomically(t / "One.sa", "x"), 0);
   EXPECT_EQ(faults::g_plan.calls[1], 2);
+}
+
+// In a batch every file keeps its old contents until the batch ends and then takes the new
+// ones, save the one whose fsync failed: finish() names it with its errno, its old file
+// stays and no temporary is left; an inner batch answers nothing and ends with the outer.
+TEST(AtomicSave, ABatchPutsItsFilesInPlaceAtTheEndAndNamesTheOnesThatFailed) {
+  TempFolder t;
+  auto read = [](const std::string& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (int i = 0; i < 12; ++i) t.write("F" + std::to_string(i) + ".sa", "old");
+  // the fsyncs run side by side, so which file meets the failure is the flushers' order:
+  // every fsync after the first eleven fails
+  faults::Injected failing(faults::Plan{1, EIO, 11});
+  std::vector<px::SaveFailure> failed;
+  {
+    px::SaveBatch outer;
+    {
+      px::SaveBatch inner;
+      for (int i = 0; i < 12; ++i) ASSERT_EQ(px::saveFileAtomically(t / ("F" + std::to_string(i) + ".sa"), "new"), 0);
+      EXPECT_TRUE(inner.finish().empty());
+    }
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(read(t / ("F" + std::to_string(i) + ".sa")), "old") << i;
+    failed = outer.finish();
+  }
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].code, EIO);
+  int kept = 0;
+  for (int i = 0; i < 12; ++i) {
+    const std::string p = t / ("F" + std::to_string(i) + ".sa");
+    kept += p == failed[0].path;
+    EXPECT_EQ(read(p), p == failed[0].path ? "old" : "new") << p;
+  }
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 12);
 }
 
 // Temporaries that killed saves of ours left go at the next save into that folder, in a batch

@@ -2,6 +2,7 @@
 // states at epoch against tools/make_remote_tle_reference.py (python3-sgp4).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -295,6 +296,46 @@ TEST_F(Tle, ABatchHoldsTheLoadsDrawingAndBrowserEntriesUntilOff) {
   ASSERT_EQ(Say("BATCHGRAPHICS */ OFF\n"), "ACK");
   EXPECT_EQ(g_browserLists, std::vector<int>{3});
   for (const std::string& n : held()) EXPECT_TRUE(drawn(n)) << n;
+}
+
+// Over the commands: a set of the element-set file whose first line holds a field the model
+// cannot take is skipped, said with the file, line and field; a satellite file whose MSGP4
+// block holds a value that is none loads with that value said with its file, line and
+// keyword, and the value kept.
+TEST_F(Tle, RefusedValuesOfBothFilesAreSaidWithTheirPlace) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string sets((std::istreambuf_iterator<char>(in)), {});
+  std::string bad = sets;
+  const size_t l3 = bad.find("\n1 06251");  // the second set's first line, line 3
+  ASSERT_NE(l3, std::string::npos);
+  bad.replace(l3 + 1 + 53, 8, "-1280x-3");
+  apptest::WriteFile(install + "/bad.tce", bad);
+  {
+    pyxtest::MessageTap tap;
+    ASSERT_EQ(Load(install + "/bad.tce PROPOFF"), "ACK");
+    EXPECT_TRUE(pyxtest::ToldSome(install + "/bad.tce line 3: the drag term (BSTAR) \"-1280x-3\" (columns 54 to 61) "
+                                  "is no mantissa and exponent"));
+  }
+  EXPECT_EQ(Sat("tle-06251"), nullptr);
+  EXPECT_NE(Sat("tle-00005"), nullptr);
+  // the satellite saved and read back with a value that is none
+  const std::string dir = install + "/sats";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(Say("SAVE / */Satellite/tle-00005 " + dir + "\n"), "ACK");
+  std::ifstream saved(dir + "/tle-00005.sa", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(saved)), {});
+  const size_t at = text.find("    BStar");
+  ASSERT_NE(at, std::string::npos) << text;
+  const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  text.replace(at, text.find('\n', at) - at, "    BStar               2.8x-5");
+  ASSERT_EQ(Say("UNLOAD / */Satellite/tle-00005\n"), "ACK");
+  apptest::WriteFile(dir + "/tle-00005.sa", text);
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Say("LOAD / */Satellite " + dir + "/tle-00005.sa\n"), "ACK");
+  EXPECT_TRUE(pyxtest::Posted(dir + "/tle-00005.sa: line " + std::to_string(line) +
+                              ": BSTAR '2.8x-5' is no number; the value stays 0"));
+  ASSERT_NE(Sat("tle-00005"), nullptr);
+  EXPECT_EQ(static_cast<QoTMsgp4Elem*>(Sat("tle-00005")->path.propData)->bstar, 0.0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <limits>
@@ -448,6 +451,99 @@ TEST_F(XrtDraw, TextsSitAtTheirPointsAndGoWhenDestroyed) {
   EXPECT_EQ(XrtTexts(chart_)[0].lines[0], "T");
   XrtTextDestroy(chart_, h);
   EXPECT_TRUE(XrtTexts(chart_).empty());
+}
+
+// A device that keeps the texts drawn on it, each with the rectangle it takes on the device.
+class TextRecorder : public QPaintDevice {
+ public:
+  struct Drawn {
+    QString text;
+    QRectF box;
+  };
+  TextRecorder(int w, int h) : w_(w), h_(h) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  std::vector<Drawn> drawn;
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return w_;
+      case PdmHeight: return h_;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+ private:
+  class Engine : public QPaintEngine {
+   public:
+    explicit Engine(TextRecorder* d) : QPaintEngine(AllFeatures), d_(d) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    // (the base class draws the other shapes as polygons, and polygons as the other kind)
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    Type type() const override { return User; }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+      const QFontMetricsF fm(item.font());
+      const QRectF local(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()), fm.height());
+      d_->drawn.push_back({item.text(), painter()->worldTransform().mapRect(local)});
+    }
+
+   private:
+    TextRecorder* d_;
+  };
+  int w_, h_;
+  mutable Engine engine_{this};
+};
+
+// Time labels too many for the axis' width: as many are drawn as fit side by side, none
+// running into the next and none past the picture's edges, each with its tick.
+TEST_F(XrtDraw, XLabelsTooManyForTheWidthAreThinnedAndStayInside) {
+  std::vector<std::string> texts;
+  for (int i = 0; i <= 10; ++i) texts.push_back("1 Jul 2007 " + std::to_string(10 + i) + ":00:00.000");
+  std::vector<QoTXrtValueLabel> labels(texts.size());
+  std::vector<QoTXrtValueLabel*> list;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    labels[i] = {static_cast<double>(i), texts[i].data()};
+    list.push_back(&labels[i]);
+  }
+  list.push_back(nullptr);
+  XrtSetValues(chart_, XRT_X_ANNO, 2, XRT_X_VALUE_LABELS, list.data(), 0);
+  for (const int width : {400, 900}) {
+    TextRecorder dev(width, 300);
+    {
+      QPainter p(&dev);
+      QoXrtQtPaint(chart_, p, QRect(0, 0, width, 300), false);
+    }
+    std::vector<TextRecorder::Drawn> x;
+    for (const auto& d : dev.drawn)
+      if (d.text.startsWith("1 Jul 2007")) x.push_back(d);
+    std::sort(x.begin(), x.end(), [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
+    ASSERT_GE(x.size(), 2u) << width << " px: the axis keeps some of its labels";
+    EXPECT_LT(x.size(), texts.size()) << width << " px: eleven such labels cannot stand side by side";
+    for (size_t i = 0; i < x.size(); ++i) {
+      EXPECT_GE(x[i].box.left(), -0.5) << x[i].text.toStdString() << " is cut at the left edge";
+      EXPECT_LE(x[i].box.right(), width + 0.5) << x[i].text.toStdString() << " is cut at the right edge";
+      if (i > 0)
+        EXPECT_GE(x[i].box.left(), x[i - 1].box.right())
+            << x[i].text.toStdString() << " runs into " << x[i - 1].text.toStdString() << " at " << width << " px";
+    }
+    if (width == 900) {
+      TextRecorder narrow(400, 300);
+      QPainter p(&narrow);
+      QoXrtQtPaint(chart_, p, QRect(0, 0, 400, 300), false);
+      p.end();
+      const auto n = std::count_if(narrow.drawn.begin(), narrow.drawn.end(),
+                                   [](const auto& d) { return d.text.startsWith("1 Jul 2007"); });
+      EXPECT_GT(x.size(), static_cast<size_t>(n)) << "a wider picture has room for more labels";
+    }
+  }
 }
 
 }  // namespace

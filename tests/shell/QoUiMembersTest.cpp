@@ -130,6 +130,7 @@ struct MemberSheets : CUiWindowFactory {
 
 TEST_F(Members, ANewSatelliteIsOfferedTheOrbitWizardUnlessTheUserSaidNo) {
   Populate();
+  uitest::BuildPages("Satellite", {"UiLayoutOrbit WizardIntro"});
   MemberSheets sheets;
   QoUiSetWindowFactory(&sheets);
   QoErr err = 0;

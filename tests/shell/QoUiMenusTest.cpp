@@ -94,6 +94,7 @@ TEST_F(Menus, ToolsPopupKeepsNoLeadingOrDoubledSeparatorsAndGreysWhenEmpty) {
 
 TEST_F(Menus, EnableRuleBySelectionKind) {
   Populate();
+  uitest::BuildPages("Satellite", {"UiLayoutGraphicsAttributes"});
   // Save (rule 0), Graphics (rule 1), Close/Remove (rule 3), Set as Default (rule 4)
   struct Case {
     std::vector<std::string> selection;
@@ -160,6 +161,7 @@ TEST_F(Menus, CtrlLetterRunsTheFirstEnabledItemOfThatLetter) {
   ASSERT_NE(id, 0u);
   EXPECT_STREQ(view->MenuItem(id)->label, "Open");
   Populate();
+  uitest::BuildPages("Satellite", {"UiLayoutOrbit WizardIntro"});
   view->Select(Item(P("Satellite/Sat1")));
   id = view->CtrlLetterTarget('O');
   ASSERT_NE(id, 0u);

@@ -2,6 +2,7 @@
 // class, every sheet and every tool that the Properties and Tools menus offer is opened by its
 // menu item, as a click opens it, and looked at: its buttons, its pages and what each shows.
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -11,7 +12,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,55 +28,14 @@
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
+#include "core/QoUtError.h"
+#include "reports/QoRptLib.h"
 #include "app/QoUiMenu.h"
 #include "shell/QoUiBrowser.h"
 #include "shell/QoUiQt.h"
 #include "shell/QtEventLoop.h"
 
 namespace census {
-
-// Pages that may say "has no layout", each list with its reason; (class, window, page).
-using PageKey = std::tuple<std::string, std::string, std::string>;
-std::set<PageKey> ForEach(const std::vector<std::string>& classes, const std::vector<std::pair<std::string, std::string>>& pages) {
-  std::set<PageKey> out;
-  for (const std::string& c : classes)
-    for (const auto& [window, page] : pages) out.insert({c, window, page});
-  return out;
-}
-const std::vector<std::string> kVehicles = {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"};
-// The vehicle classes' own page set and tools, whose piece this build does not have.
-const std::set<PageKey> kAbsentVehiclePages = [] {
-  std::set<PageKey> s = ForEach(kVehicles, {{"Basic", "Attitude"},
-                                            {"Graphics", "Attributes"},
-                                            {"Lighting", "Lighting"},
-                                            {"Create Data File", "Create Data File"}});
-  for (const PageKey& k : ForEach({"Satellite"}, {{"Basic", "Pass Break"}, {"Basic", "Mass"}, {"Graphics", "Pass"},
-                                                  {"Walker", "Walker"}, {"Lifetime", "Lifetime"}}))
-    s.insert(k);
-  for (const PageKey& k : ForEach({"Satellite", "Missile", "LaunchVehicle", "Aircraft"},
-                                  {{"Graphics", "Contours"}, {"Swath", "Swath"}}))
-    s.insert(k);
-  for (const PageKey& k : ForEach({"Missile", "LaunchVehicle"}, {{"Basic", "Trajectory"}, {"Graphics", "Trajectory"},
-                                                                {"Constraints", "KAZ"}}))
-    s.insert(k);
-  for (const PageKey& k : ForEach({"Aircraft", "Ship", "GroundVehicle"}, {{"Basic", "Route"}, {"Graphics", "Route"}}))
-    s.insert(k);
-  return s;
-}();
-// Shared pages no piece of this build describes (the Temporal constraints and the Display
-// Times pages), and the Access tool, which comes with its own change; kept apart so that each
-// can be struck off when its page lands.
-const std::set<PageKey> kAbsentSharedPages = [] {
-  const std::vector<std::string> all = {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle",
-                                        "Facility", "Target", "AreaTarget", "Sensor", "Transmitter", "Receiver", "Radar"};
-  std::set<PageKey> s = ForEach(all, {{"Constraints", "Temporal"}});
-  for (const PageKey& k : ForEach({"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle",
-                                   "Facility", "Target", "AreaTarget", "Sensor"},
-                                  {{"Graphics", "Display Times"}}))
-    s.insert(k);
-  s.insert({"AreaTarget", "Graphics", "Attributes"});
-  return s;
-}();
 
 // The tools of the list with the buttons their pages apply with (at least these bits),
 // on the classes whose pages they are.
@@ -128,16 +92,28 @@ Window Look(QWidget* w) {
 
 using censuswalk::IsTool;
 
+// What the program told the user while the census ran: its boxes and notes.
+using qtshell::Tell;
+using qtshell::Told;
+
 class QtCensus : public qtshell::World {
  protected:
+  QoTMsgTap tap_{};
   void SetUp() override {
     World::SetUp();
+    // the shipped styles, which the report and graph tools offer
+    std::filesystem::copy(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles", install + "/PyxData/Styles",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    QoRptLibResetForTest();
+    Told().clear();
+    tap_ = QoUtMsgSetTap({Tell});
     // every tool the settings can offer
     QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0\\Pyxarion", "PYX_SHOW_CB_TOOL", "yes");
     setenv("PYX_IMPORT_TOOL", "1", 1);
   }
   void TearDown() override {
     unsetenv("PYX_IMPORT_TOOL");
+    QoUtMsgSetTap(tap_);
     World::TearDown();
   }
 };
@@ -156,6 +132,8 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
     // that the census goes on as a person who closes them would
     qtshell::ModalCloser modal;
     std::vector<Window> census;
+    const QString shots = QString(PYX_TEST_OUTPUT_DIR) + "/census";
+    QDir().mkpath(shots);
     std::set<std::string> classesSeen;
     std::set<std::pair<std::string, std::string>> tools;
     for (const std::string& obj : objects) {
@@ -171,6 +149,22 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
       seen.object = obj;
       seen.item = name;
       census.push_back(seen);
+      // kept to be looked at: every window the census opened, as it showed
+      QString file = QString::fromStdString(obj.substr(obj.rfind('/') + 1) + "-" + name).replace(' ', '_');
+      w->grab().save(shots + "/" + QString::number(census.size()).rightJustified(3, '0') + "-" + file + ".png");
+      // a page scrolls only where its window already stands as large as the screen allows
+      if (QScreen* screen = w->screen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+        for (QScrollArea* sa : w->findChildren<QScrollArea*>()) {
+          if (!sa->isVisible()) continue;
+          const std::string sizes = std::to_string(w->width()) + "x" + std::to_string(w->height()) + " of " +
+                                    std::to_string(room.width()) + "x" + std::to_string(room.height());
+          if (sa->horizontalScrollBar()->isVisible())
+            EXPECT_GE(w->width(), room.width() - 4) << obj << " " << name << " scrolls sideways at " << sizes;
+          if (sa->verticalScrollBar()->isVisible())
+            EXPECT_GE(w->height(), room.height() - 4) << obj << " " << name << " scrolls down at " << sizes;
+        }
+      }
       // a tool whose pages apply and whose own mask says nothing shows the button that
       // applies them
       const std::string mask = "UiDialog" + name + "ButtonMask";
@@ -181,12 +175,29 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
         EXPECT_EQ(seen.buttons & want->second, want->second) << obj << " tool " << name;
         tools.insert(want->first);
       }
-      for (const std::string& page : seen.noLayout) {
-        const PageKey key{cls, name, page.substr(0, page.find(':'))};
-        EXPECT_TRUE(kAbsentVehiclePages.count(key) || kAbsentSharedPages.count(key)) << obj << " " << page;
-      }
+      // no offered window shows a page this build does not have
+      for (const std::string& page : seen.noLayout) ADD_FAILURE() << obj << " " << name << ": " << page;
     });
     ASSERT_TRUE(walked);
+    // nor ends on a box or note that says there is nothing to show
+    std::vector<std::string> said = modal.seen;
+    said.insert(said.end(), Told().begin(), Told().end());
+    for (const std::string& m : said)
+      for (const char* dead : {"There are no styles!", "Graphics are only valid for complex models!", "has no layout"})
+        EXPECT_EQ(m.find(dead), std::string::npos) << "an offered item ended on \"" << m << "\"";
+    // the report and graph tools of the classes that ship styles are offered
+    std::set<std::pair<std::string, std::string>> styleTools;
+    for (const Window& w : census)
+      if (w.item.find(" Tool") != std::string::npos) {
+        QoErr e = 0;
+        const char* cls = QoUtGetClassName(w.object.c_str(), e);
+        styleTools.insert({cls ? cls : "", w.item});
+      }
+    for (const char* cls : {"Satellite", "Aircraft", "Ship", "GroundVehicle", "Missile", "LaunchVehicle"})
+      for (const char* tool : {"PYX Report Tool", "PYX Graph Tool"})
+        EXPECT_TRUE(styleTools.count({cls, tool})) << "no " << tool << " offered for a " << cls;
+    for (const char* cls : {"Transmitter", "Receiver", "Facility", "Target"})
+      EXPECT_TRUE(styleTools.count({cls, "PYX Report Tool"})) << "no report tool offered for a " << cls;
     // what a person meets, for the record of the run
     for (const Window& w : census) {
       std::string pages;

@@ -92,14 +92,8 @@ int WindowsOf(const std::string& path) {
 }
 
 // What the program told the user (its message boxes and notes), while a fixture runs.
-std::vector<std::string>& Told() {
-  static std::vector<std::string> told;
-  return told;
-}
-int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
-  Told().push_back(text ? text : "");
-  return 0;
-}
+using qtshell::Tell;
+using qtshell::Told;
 bool WasTold(const std::string& part) {
   return std::any_of(Told().begin(), Told().end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
@@ -149,16 +143,7 @@ class QtClicks : public qtshell::World {
     World::TearDown();
   }
   // Runs remote commands as a command file does; answers what they replied.
-  std::string Run(const std::string& commands) {
-    const std::string f = root + "/commands";
-    apptest::WriteFile(f, commands);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    QoPyxRunCommandFile(f);
-    Settle();
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    return out + ::testing::internal::GetCapturedStderr();
-  }
+  std::string Run(const std::string& commands) { return qtshell::RunCommands(root, commands); }
   pyx::QtEventLoop loop;
   std::unique_ptr<CQtShell> shell;
   QoTMsgTap tap_{};

@@ -68,13 +68,28 @@ class QtHelpTopics : public qtshell::World {
     pyx::platform::setLauncherForTest(nullptr);
     World::TearDown();
   }
+  // The pages opened since the last Clear: those the help window was asked to show and those
+  // handed to the desktop's opener.
+  int shownBefore = 0;
+  void Clear() {
+    launcher.calls.clear();
+    shownBefore = QoUiHelpWindowShown().count;
+  }
+  std::vector<std::string> Pages() const {
+    std::vector<std::string> out;
+    const QoTUiHelpShown shown = QoUiHelpWindowShown();
+    for (int i = shownBefore; i < shown.count; ++i) out.push_back(shown.page);
+    for (const auto& call : launcher.calls) out.push_back(call.back());
+    return out;
+  }
   // The topic opened as a Help button opens it: its page, or "" with the reason posted.
   std::string Opened(const std::string& topic) {
-    launcher.calls.clear();
+    Clear();
     QoErr err = 0;
     QoUiShowHelp(topic.c_str(), err);
-    if (err || launcher.calls.size() != 1) return "";
-    return launcher.calls[0].back();
+    const std::vector<std::string> pages = Pages();
+    if (err || pages.size() != 1) return "";
+    return pages[0];
   }
 };
 
@@ -118,14 +133,16 @@ TEST_F(QtHelpTopics, EveryTopicOfEveryClassAndOfTheHelpMenuOpensAShippedPage) {
     // no page, no opener: the reason is the topic and the file looked for
     EXPECT_EQ(Opened("No_Such_Topic"), "");
     EXPECT_EQ(Opened("<comm>No_Such_Topic"), "");
-    EXPECT_TRUE(launcher.calls.empty());
-    // the Help menu: its contents and each add-on's first page
+    EXPECT_TRUE(Pages().empty());
+    // the Help menu: its contents and each add-on's first page, in the program's help window
     for (QoWord item : {0, 5, 6, 8, 9, 10, 11, 12, 13}) {
-      launcher.calls.clear();
+      Clear();
       EXPECT_EQ(QoUiHelpCommand(0, item, nullptr), 1) << "Help menu item " << item;
-      ASSERT_EQ(launcher.calls.size(), 1u) << "Help menu item " << item;
-      EXPECT_TRUE(fs::is_regular_file(launcher.calls[0].back())) << launcher.calls[0].back();
-      EXPECT_EQ(launcher.calls[0].back().rfind(dir + "/", 0), 0u) << launcher.calls[0].back();
+      const std::vector<std::string> pages = Pages();
+      ASSERT_EQ(pages.size(), 1u) << "Help menu item " << item;
+      EXPECT_TRUE(launcher.calls.empty()) << "Help menu item " << item << " went to the desktop's opener";
+      EXPECT_TRUE(fs::is_regular_file(pages[0])) << pages[0];
+      EXPECT_EQ(pages[0].rfind(dir + "/", 0), 0u) << pages[0];
     }
     pyx::platform::setLauncherForTest(nullptr);
     shell.MainWindow()->close();
@@ -157,7 +174,8 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
         {QO_APP_PATH, {"Basic"}},
         {sc, {"Basic", "Graphics", "DIS", "KELM"}},
         {sc + "/Facility/Canberra", {"Basic", "Graphics", "Constraints", "KELM"}},
-        {sc + "/Satellite/Sat1", {"Basic", "Graphics", "Constraints", "KELM"}},
+        // (the satellite's Graphics pages are not built: its menu item is greyed)
+        {sc + "/Satellite/Sat1", {"Basic", "Constraints", "KELM"}},
         {sc + "/Satellite/Sat1/Sensor/Sn1", {"Basic", "Graphics", "Constraints"}},
         {sc + "/Facility/Canberra/Transmitter/Tx1", {"Basic", "Graphics", "Constraints"}},
         {sc + "/Facility/Goldstone/Receiver/Rx1", {"Basic", "Constraints"}},
@@ -195,7 +213,7 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
           const std::string key = obj.substr(obj.rfind('/') + 1) + " " + tab + " " + pages->tabText(i).toStdString();
           pages->setCurrentIndex(i);
           QApplication::processEvents();
-          launcher.calls.clear();
+          Clear();
           QTest::mouseClick(help, Qt::LeftButton);
           QApplication::processEvents();
           // the page's own topic: that of the page, else of its tab, else of its class
@@ -216,13 +234,14 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
               break;
             }
           }
-          if (launcher.calls.empty()) {
+          const std::vector<std::string> pages = Pages();
+          if (pages.empty()) {
             EXPECT_EQ(topic, "") << key << ": the page answers \"" << topic << "\", yet its Help opened nothing";
             silent.insert(key);
             continue;
           }
-          ASSERT_EQ(launcher.calls.size(), 1u) << key;
-          const std::string page = launcher.calls[0].back();
+          ASSERT_EQ(pages.size(), 1u) << key;
+          const std::string page = pages[0];
           EXPECT_TRUE(fs::is_regular_file(page)) << key << ": " << page;
           EXPECT_EQ(page.rfind(dir, 0), 0u) << key << ": " << page;
           EXPECT_EQ(Lower(page), Lower(dir + PageOf(topic))) << key << " answers \"" << topic << "\"";

@@ -318,8 +318,20 @@ TEST_F(Life, ANewFacilityByCommandIsUnsavedAndExitAsks) {
   qtshell::ModalCloser modal;
   QoErr e = 0;
   ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << "the scenario as it was loaded";
-  Run("DOESOBJEXIST / */Facility/Canberra\nGETREPORT */Facility/Canberra \"LLA Position\"\n");
-  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << "questions change nothing";
+  // each question answered, and none of them counts as a change
+  const char* const questions[] = {"DOESOBJEXIST / */Facility/Canberra",
+                                   "GETREPORT */Facility/Canberra \"LLA Position\"",
+                                   "ALLINSTANCENAMES /",
+                                   "CHECKSCENARIO /",
+                                   "GETEPOCH *",
+                                   "GETTIMEPERIOD *",
+                                   "GETDEFAULTDIR /",
+                                   "GETANIMTIME *"};
+  for (const char* q : questions) {
+    const std::string replies = Run(std::string(q) + "\n");
+    EXPECT_EQ(replies.find("' failed:"), std::string::npos) << q << ": " << replies;
+    EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << q << " counted as a change";
+  }
   Run("NEW / */Facility Fnew\n");
   ASSERT_NE(QoUtGetInstData((kSc + "/Facility/Fnew").c_str(), e), 0u);
   ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 1u) << "the new facility is unsaved";
@@ -364,6 +376,7 @@ TEST_F(Life, AfterACloseAndALoadFromTheStartUpPageTheClassBarMakesObjects) {
   QTest::mouseClick(Button(startUp, QDialogButtonBox::Ok), Qt::LeftButton);
   Settle();
   ASSERT_NE(QoUtGetInstData(kSc.c_str(), e), 0u) << "the demo scenario loaded";
+  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << "a scenario just loaded is unchanged";
   auto* bar = shell->MainWindow()->findChild<QToolBar*>("ClassBar");
   ASSERT_NE(bar, nullptr);
   QAction* facility = nullptr;

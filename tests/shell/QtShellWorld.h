@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "../app/StartUpReset.h"
+#include "app/QoPyxRunFile.h"
 #include "QtPageShots.h"
 #include "UiWorld.h"
 #include "core/QoUtDir.h"
@@ -43,6 +44,33 @@ class ModalCloser {
  private:
   QTimer timer_;
 };
+
+// What the program told the user (its message boxes and notes), for a message tap
+// (QoUtMsgSetTap({Tell})): a run without a person to answer posts them rather than shows them.
+inline std::vector<std::string>& Told() {
+  static std::vector<std::string> told;
+  return told;
+}
+inline int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
+  Told().push_back(text ? text : "");
+  return 0;
+}
+
+// Runs remote commands as a command file does, the events they posted handled; answers what
+// they printed.
+inline std::string RunCommands(const std::string& folder, const std::string& commands) {
+  const std::string f = folder + "/commands";
+  apptest::WriteFile(f, commands);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  QoPyxRunCommandFile(f);
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  return out + ::testing::internal::GetCapturedStderr();
+}
 
 // The default scenario's files, copied into the test's own installation.
 inline const char* const kDefaultFiles[] = {

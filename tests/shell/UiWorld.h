@@ -22,6 +22,8 @@
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiShell.h"
 
+#include "pages/QoUiPageFramework.h"
+
 namespace uitest {
 
 inline std::vector<std::string>& Sent() {
@@ -400,5 +402,21 @@ class UiWorld : public apptest::AppWorld {
   QoTUiBrowserItem* Item(const std::string& path) { return view->FindItemByData(Data(path)); }
   static std::string P(const std::string& rel) { return std::string(kSc) + "/" + rel; }
 };
+
+// Gives the class the layouts of pages this build does not have yet, as a build with them
+// would: a menu item and a new object then offer those pages, which a build without them
+// leaves greyed ("UiLayoutOrbit WizardIntro", "UiLayoutGraphicsAttributes").
+inline QoWord AnyLayout(const char*, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  static const QoTUiLayout layout;
+  return reinterpret_cast<QoWord>(&layout);
+}
+inline void BuildPages(const char* cls, const std::vector<const char*>& layoutMessages) {
+  static std::vector<std::vector<QoTMethod>> tables;  // the class keeps pointers into them
+  tables.emplace_back();
+  for (const char* m : layoutMessages) tables.back().push_back({m, AnyLayout, 0});
+  QoErr e = 0;
+  QoUtAddClassMethods(cls, tables.back().data(), static_cast<int32_t>(tables.back().size()), e);
+}
 
 }  // namespace uitest

@@ -212,8 +212,8 @@ WORDS = {
          "`TLEFILELOAD refused '<args>': <why>`, such as a PROPON without its step and dates, or no element set "
          "read from the file",
          "TLEFILELOAD * ${PYX_HOME}/PyxData/Scenarios/Default/Cbers2.tce")] + [
-        (w, "", "", "", "") for w in "LABEL SUBOBJUNLOAD PRINT ZOOM MEASURE ASPECTRATIO IMAGE WINDOW2D KELM "
-        "RUNTDF PERFORMOD".split()],
+        (w, "", "", "", "") for w in "LABEL SUBOBJUNLOAD PRINT ZOOM MEASURE ASPECTRATIO IMAGE WINDOW2D SAVEMAP "
+        "KELM RUNTDF PERFORMOD".split()],
     "Vehicle": [(w, "", "", "", "") for w in (
         "POSITION EVENT MARKER PROPAGATE SETCOLOR PRUNE SETPOSITIONECF SETPOSITIONECI SETPOSITIONB1950 "
         "SETPOSITIONSAOECI SETPOSITIONLLA SETPOSITION SETATTITUDETYPE SETATTITUDEDATA SETATTITUDEYPR "
@@ -412,6 +412,16 @@ MORE = {
                   "ACK", "the failure names the file", "IMAGE * cloud.png SHOW"),
         "WINDOW2D": ("[MAP-NUMBER] WORD [VALUES]: the map window's place and size", "ACK",
                      "NACK without a map window", "WINDOW2D * 1 SIZE 800 500"),
+        "SAVEMAP": ("[MAP-NUMBER] FILE [WIDTH HEIGHT]: the map window of that number, else the scenario's first "
+                    "map (with or without windows), saved as its window draws it (layers, tracks, markers, "
+                    "labels): PNG for a name ending in `.png`, a one-page PDF for `.pdf`; at WIDTH x HEIGHT "
+                    "pixels (16 to 8192) when given, else at the window's size (its saved layout's without "
+                    "windows); the window itself keeps its size; `${NAME}` is replaced from the environment; "
+                    "a quoted name may hold blanks", "ACK; FILE written",
+                    "\"SAVEMAP <args>: <why>; usage: ...\" for another extension, a width without a height, a "
+                    "size out of range, a map number no open window has, or a scenario without a map; a file "
+                    "that cannot be written names the file and why, and none is left behind",
+                    "SAVEMAP * ${OUT}/map.png 1200 600"),
         "MAPATTRIBS": ("DISPLAY IMGEXTS|IMGFNAMES|TERREGS ON|OFF | SCENTIME DISP|BACK ON|OFF [COLOUR] | SCENTIME XY X "
                        "Y: the map window's image extents, image names and terrain regions, and the scenario time "
                        "shown on it (its text, its background, its place in pixels)", "ACK",
@@ -1072,13 +1082,14 @@ GRAPH */Satellite/tle-28057 SAVEAS "Altitude" ${OUT}/altitude.png
 ```
 
 GRAPH SAVEAS works with or without a display (PNG for a name ending in `.png`, PDF for
-`.pdf`, else a bitmap). A picture of the map needs the windows: the map window commands
-(PRINT, ZOOM, MEASURE, ASPECTRATIO, IMAGE, WINDOW2D) have no "save as", but `PRINT * 1`
-prints map 1 as the print settings say, and when Print Setup's "2D Map & Graphs" prints to a
-file (Print To: File and a file name, kept in the preferences' PrinterInfo section) that is
-one PDF page holding the map. The map's frame recorder (Map Properties, its recorder page)
-also writes a picture each animation step once enabled. Run without windows, as above, PRINT
-fails with "The map window cannot be printed: the program runs without its windows".
+`.pdf`, else a bitmap). `SAVEMAP * FILE [WIDTH HEIGHT]` saves a map as its window draws it,
+with or without windows (`SAVEMAP * ${OUT}/map.png 1200 600` above would write the study's
+map); `PRINT * 1` prints map 1 as the print settings say, and when Print Setup's "2D Map &
+Graphs" prints to a file (Print To: File and a file name, kept in the preferences'
+PrinterInfo section) that is one PDF page holding the map. The map's frame recorder (Map
+Properties, its recorder page) also writes a picture each animation step once enabled. Run
+without windows, as above, PRINT fails with "The map window cannot be printed: the program
+runs without its windows".
 """
 
 # group -> the classes whose objects take its words ("*" every object), for the usage lines

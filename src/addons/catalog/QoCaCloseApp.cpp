@@ -4,6 +4,7 @@
 #include "addons/catalog/QoCaCloseApp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -24,11 +26,13 @@
 #include "math/QoUtOptimize.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvOps.h"
 #include "objects/access/QoIvState.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/vehicles/reports/QoCaDetail.h"
 #include "objects/vehicles/QoVeConstr.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/reports/QoVeRpt.h"
 #include "objects/vehicles/QoVeSatDb.h"
@@ -109,6 +113,18 @@ QoTCaCandidate* Sgp4Of(const QoTVePath* path) {
   return c;
 }
 
+// A pair of element-set candidates of a worker's own (copies: a state changes the request
+// block), the range between them at a time.
+struct PairCopy {
+  QoTCaCandidate a, b;
+  double operator()(double t) {
+    double pa[3], va[3], pb[3], vb[3];
+    if (!QoCaStateAt(&a, t, pa, va) || !QoCaStateAt(&b, t, pb, vb)) return INFINITY;
+    return std::sqrt((pa[0] - pb[0]) * (pa[0] - pb[0]) + (pa[1] - pb[1]) * (pa[1] - pb[1]) +
+                     (pa[2] - pb[2]) * (pa[2] - pb[2]));
+  }
+};
+
 // The range of a pair at a time: both element sets on SGP4 itself (one frame, TEME), or
 // both tabulated paths (one frame, fixed). The least range of a window is the least of all
 // its local minima: the range is sampled every few seconds, each sampled minimum bracketed
@@ -135,6 +151,13 @@ struct Sgp4Range {
                      (pa[2] - pb[2]) * (pa[2] - pb[2]));
   }
   static double At(Sgp4Range* r, double t) { return (*r)(t); }
+  static double At(PairCopy* r, double t) { return (*r)(t); }
+  std::string Key(double start, double stop) const {
+    std::string k = std::string(a->tle->line1) + "\n" + a->tle->line2 + "\n" + b->tle->line1 + "\n" + b->tle->line2;
+    k.append(reinterpret_cast<const char*>(&start), sizeof start);
+    k.append(reinterpret_cast<const char*>(&stop), sizeof stop);
+    return k;
+  }
   static double At(RangePair* r, double t) { return RangeOf(t, r); }
 
   template <class Pair>
@@ -250,6 +273,84 @@ bool HasSet(const char* sat, const QoTTle* tle) {
   return false;
 }
 
+// A kept satellite's path over its windows (where the range filter left them: the parts it
+// could not rule out), each widened to the propagation grid of the period
+// and by a few steps beyond (the interpolation near a window's ends takes points on both sides),
+// so that its states there are those of a propagation over the whole period. Without windows
+// (a launch window, no filter that made them) the whole period. A satellite of an earlier run
+// keeps what it held as well: the accesses of that run still look at it.
+// Answers the windows to search for the access, those within the spans propagated (a new
+// list), or null for the windows as they are.
+QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vector<double>& near, double pStart,
+                       double pStop, bool reuse) {
+  QoErr pe = 0;
+  // one element set (the propagation works on the list's copy)
+  auto* set = path->propName && std::strcmp(path->propName, "MSGP4") == 0 && path->elemSets &&
+                      path->elemSets->count == 1
+                  ? static_cast<QoTMsgp4Elem*>(path->elemSets->entries[0])
+                  : nullptr;
+  if (!windows || !set) {
+    QoTUtInterval period{pStart, pStop, 0, nullptr};
+    QoVePathPropagate(path, &period, QO_VE_PATH_ORBIT, "MSGP4", pe);
+    return nullptr;
+  }
+  constexpr double kPadSteps = 5;
+  const double step = set->timeStep > 0 ? set->timeStep : 60.0;
+  QoErr e = 0;
+  QoTList* spans = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  auto add = [&](double a, double b) {
+    a = pStart + step * (std::floor((a - pStart) / step) - kPadSteps);
+    b = pStart + step * (std::ceil((b - pStart) / step) + kPadSteps);
+    auto* x = QoMMemNew<QoTUtInterval>(e);
+    if (!x) return;
+    x->start = std::max(a, pStart);
+    x->stop = std::min(b, pStop);
+    if (x->stop >= x->start) QoUtListAddEntry(x, spans, e);
+    else QoMMemFree(x, e);
+  };
+  // within the windows, where the range filter found that the range may come within the one
+  // sought: the access outside them has no interval anyway
+  for (int32_t i = 0; i < windows->count; ++i) {
+    const auto* w = static_cast<const QoTUtInterval*>(windows->entries[i]);
+    for (size_t k = 0; k + 1 < near.size(); k += 2) {
+      const double a = std::max(near[k], w->start), b = std::min(near[k + 1], w->stop);
+      if (b >= a) add(a, b);
+    }
+    if (near.empty()) add(w->start, w->stop);
+  }
+  // the access is searched where the satellite has states: its windows within these spans
+  QoTList* searched = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  if (searched) {
+    QoTList* merged = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+    QoErr me = 0;
+    if (merged) QoUtIntervalListMerge(spans, merged, me);
+    if (merged && !me) QoUtIntervalListIntersect(windows, merged, searched, me);
+    QoUtListDelete(merged, e);
+    if (me) {
+      QoUtListDelete(searched, e);
+      searched = nullptr;
+    }
+  }
+  const QoTVeEphem& ep = path->ephem;
+  if (reuse && ep.held) {
+    for (int32_t i = 0; i < ep.held->count; ++i) {
+      const auto* w = static_cast<const QoTUtInterval*>(ep.held->entries[i]);
+      add(w->start, w->stop);
+    }
+  } else if (reuse && ep.times && ep.count > 0) {
+    add(ep.times[0], ep.times[ep.count - 1]);
+  }
+  QoVePathPropagateSpans(path, spans, QO_VE_PATH_ORBIT, "MSGP4", pe);
+  // the set says the whole span it was propagated over, for a propagation of its own later
+  if (!pe && ep.count > 0 && ep.times && path->elemSets && path->elemSets->count == 1 &&
+      path->elemSets->entries[0] == set) {
+    set->startTime = QoVeEpSecToDate(ep.times[0], e);
+    set->stopTime = QoVeEpSecToDate(ep.times[ep.count - 1], e);
+  }
+  QoUtListDelete(spans, e);
+  return searched;
+}
+
 }  // namespace
 
 void QoCaPrimaryRadii(QoTVePath* path, double start, double stop, double* maxR, double* minR) {
@@ -340,53 +441,89 @@ void Describe(const QoTCaSettings* s, const char* anyPath, const std::map<int32_
 
 namespace {
 
-// A run spread over processes: each takes its block of the candidates and runs the stages on
-// it; the processes agree that every block was screened, exchange the positions of their
-// survivors in the whole list, and each runs the same stages again on the others' survivors
-// (a stage looks at one candidate and the primary only, so they come out as in the block
-// that found them). Every process then holds the survivors one process would, in the same
-// order, and goes on alike. False with `err` set when a stage or another process failed.
-template <class Stages>
-bool SpreadCandidateStages(QoTList*& cands, const std::string& ppath, Stages& stages, QoErr& err) {
+// A run spread over processes: each screens its own share of the catalogue's sets (the
+// date test, the apogee-perigee filter and the stages), the processes agree that every block
+// was screened, and exchange their survivors: the position of each one's set in the
+// catalogue, its windows and the range filter's spans near the primary. Each process then
+// makes the others' survivors again from their sets (the date test alone, which makes them
+// as the process that screened them did), gives them what was sent, and holds the survivors
+// one process would, in the same order. False with `err` set when a process failed.
+struct SetBlock {
+  std::vector<QoTTle*> rest;  // the other blocks' sets by position in the catalogue; null when taken
+  std::unordered_map<const QoTTle*, uint32_t> at;  // this block's sets and their positions
+  ~SetBlock() {
+    for (QoTTle* t : rest) delete t;
+  }
+};
+
+// Splits the catalogue: `sets` keeps this process's share, the rest goes to `block`. The
+// share is every size-th set from the process's rank: a catalogue lists its sets by number,
+// and neighbours in it (a launch's pieces, a constellation) cost alike, so that blocks of it
+// would not.
+void TakeBlock(QoTList* sets, SetBlock& block) {
   QoErr e = 0;
-  const size_t n = static_cast<size_t>(cands->count);
-  size_t b = 0, end = 0;
-  pyx::ClusterShare({}, n, b, end);
-  QoTList* mine = QoCaNewCandidateList(e);
-  QoTList* rest = QoCaNewCandidateList(e);
-  std::unordered_map<const void*, uint32_t> where;
+  const size_t n = static_cast<size_t>(sets->count);
+  const size_t size = static_cast<size_t>(std::max(1, pyx::ClusterSize()));
+  const size_t rank = static_cast<size_t>(std::max(0, pyx::ClusterRank()));
+  std::vector<void*> all(sets->entries, sets->entries + n);
+  QoUtListReset(sets, e);  // emptied, its sets not freed
+  block.rest.assign(n, nullptr);
   for (size_t i = 0; i < n; ++i) {
-    void* c = cands->entries[i];
-    if (i >= b && i < end) {
-      where[c] = static_cast<uint32_t>(i);
-      QoUtListAddEntry(c, mine, e);
+    auto* t = static_cast<QoTTle*>(all[i]);
+    if (i % size == rank) {
+      block.at[t] = static_cast<uint32_t>(i);
+      QoUtListAddEntry(t, sets, e);
     } else {
-      QoUtListAddEntry(c, rest, e);
+      block.rest[i] = t;
     }
   }
-  QoUtListDeleteShallow(cands, e);
-  cands = mine;
-  bool ok = stages(mine, false);
+}
+
+template <class T>
+void Put(std::vector<uint8_t>& out, T v) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&v);
+  out.insert(out.end(), p, p + sizeof v);
+}
+template <class T>
+bool Get(const std::vector<uint8_t>& in, size_t& at, T& v) {
+  if (at + sizeof v > in.size()) return false;
+  std::memcpy(&v, in.data() + at, sizeof v);
+  at += sizeof v;
+  return true;
+}
+
+bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pStart, double pStop, double outOfDate,
+                     const std::string& ppath, QoErr& err) {
+  QoErr e = 0;
+  bool ok = screened;
   std::string why;
   if (!ok) {
     const char* t = QoUtErrorTextOf(__FILE__, err ? err : QO_GD_ERR);
-    why = "the screening of this process's block failed (error " + std::to_string(err ? err : QO_GD_ERR) + ")" +
+    why = "the screening of this process's share failed (error " + std::to_string(err ? err : QO_GD_ERR) + ")" +
           (t ? std::string(": ") + t : std::string());
   }
   std::vector<uint8_t> found;
-  for (int32_t i = 0; ok && i < mine->count; ++i) {
-    auto it = where.find(mine->entries[i]);
-    if (it == where.end()) {
+  for (int32_t i = 0; ok && i < cands->count; ++i) {
+    const auto* c = static_cast<const QoTCaCandidate*>(cands->entries[i]);
+    auto it = block.at.find(c->tle);
+    if (it == block.at.end()) {
       ok = false;
-      why = "a stage replaced a candidate it kept";
+      why = "a stage replaced a candidate's element set";
       break;
     }
-    const uint32_t at = it->second;
-    found.insert(found.end(), reinterpret_cast<const uint8_t*>(&at), reinterpret_cast<const uint8_t*>(&at) + 4);
+    Put<uint32_t>(found, it->second);
+    const int32_t windows = c->intervals ? c->intervals->count : -1;
+    Put<int32_t>(found, windows);
+    for (int32_t k = 0; k < windows; ++k) {
+      const auto* w = static_cast<const QoTUtInterval*>(c->intervals->entries[k]);
+      Put<double>(found, w->start);
+      Put<double>(found, w->stop);
+    }
+    Put<uint32_t>(found, static_cast<uint32_t>(c->near.size()));
+    for (double x : c->near) Put<double>(found, x);
   }
   pyx::ClusterVote first;
   if (!pyx::ClusterAgree(ok, "the close-approach screening of " + ppath, why, false, &first)) {
-    QoUtListDelete(rest, e);
     if (!err) err = QO_GD_ERR;
     if (ok)
       ErrorPost(err, __LINE__,
@@ -394,39 +531,169 @@ bool SpreadCandidateStages(QoTList*& cands, const std::string& ppath, Stages& st
                     (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) + "\n");
     return false;
   }
-  // the other blocks' survivors, taken from this process's rest in the order of the whole
-  std::vector<uint32_t> wanted;
+  // the others' survivors: their sets through the date test again, then what was found
+  struct Sent {
+    int32_t windows = -1;
+    std::vector<double> bounds, near;
+  };
+  std::map<uint32_t, Sent> sent;
+  bool readable = true;
   const auto all = pyx::ClusterGather(found);
   for (int r = 0; r < static_cast<int>(all.size()); ++r) {
     if (r == pyx::ClusterRank()) continue;
-    for (size_t k = 0; k + 4 <= all[r].size(); k += 4) {
-      uint32_t at = 0;
-      std::memcpy(&at, all[r].data() + k, 4);
-      wanted.push_back(at);
+    size_t at = 0;
+    while (readable && at < all[r].size()) {
+      uint32_t index = 0, nearCount = 0;
+      Sent one;
+      readable = Get(all[r], at, index) && Get(all[r], at, one.windows) && index < block.rest.size() &&
+                 block.rest[index] && one.windows >= -1;
+      for (int32_t k = 0; readable && k < 2 * std::max(0, one.windows); ++k) {
+        double x = 0;
+        readable = Get(all[r], at, x);
+        one.bounds.push_back(x);
+      }
+      readable = readable && Get(all[r], at, nearCount) && nearCount <= (all[r].size() - at) / sizeof(double);
+      for (uint32_t k = 0; readable && k < nearCount; ++k) {
+        double x = 0;
+        readable = Get(all[r], at, x);
+        one.near.push_back(x);
+      }
+      if (readable) sent[index] = std::move(one);
     }
   }
-  std::sort(wanted.begin(), wanted.end());
-  QoTList* others = QoCaNewCandidateList(e);
-  QoTList* dropped = QoCaNewCandidateList(e);
-  size_t next = 0;
-  for (int32_t i = 0; i < rest->count; ++i) {
-    const uint32_t at = static_cast<uint32_t>(static_cast<size_t>(i) < b ? static_cast<size_t>(i) : static_cast<size_t>(i) + (end - b));
-    while (next < wanted.size() && wanted[next] < at) ++next;
-    QoUtListAddEntry(rest->entries[i], next < wanted.size() && wanted[next] == at ? others : dropped, e);
+  QoTList* again = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, e);
+  std::unordered_map<const QoTTle*, uint32_t> theirs;
+  for (auto& [index, one] : sent) {
+    theirs[block.rest[index]] = index;
+    QoUtListAddEntry(block.rest[index], again, e);
+    block.rest[index] = nullptr;
   }
-  QoUtListDeleteShallow(rest, e);
-  QoUtListDelete(dropped, e);
-  const size_t expect = static_cast<size_t>(others->count);
-  // deterministic: every candidate another block kept is kept again here
-  if (!stages(others, true) || static_cast<size_t>(others->count) != expect) {
-    QoUtListDelete(others, e);
+  QoTList* made = readable ? QoCaDateTest(again, pStart, pStop, outOfDate, e) : nullptr;
+  if (!readable) QoUtListDelete(again, e);
+  // every survivor by its position in the catalogue, into the list in that order
+  std::vector<std::pair<uint32_t, QoTCaCandidate*>> order;
+  for (int32_t i = 0; i < cands->count; ++i) {
+    auto* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
+    order.emplace_back(block.at[c->tle], c);
+  }
+  for (int32_t i = 0; made && i < made->count; ++i) {
+    auto* c = static_cast<QoTCaCandidate*>(made->entries[i]);
+    const uint32_t index = theirs[c->tle];
+    const Sent& one = sent[index];
+    if (one.windows >= 0) {
+      QoErr le = 0;
+      c->intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, le);
+      for (size_t k = 0; c->intervals && k + 1 < one.bounds.size(); k += 2) {
+        auto* w = QoMMemNew<QoTUtInterval>(le);
+        if (!w) break;
+        w->start = one.bounds[k];
+        w->stop = one.bounds[k + 1];
+        QoUtListAddEntry(w, c->intervals, le);
+      }
+    }
+    c->near = one.near;
+    order.emplace_back(index, c);
+  }
+  const bool whole = readable && made && static_cast<size_t>(made->count) == sent.size();
+  if (made) QoUtListDeleteShallow(made, e);
+  std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  QoUtListDeleteShallow(cands, e);
+  cands = QoCaNewCandidateList(e);
+  for (auto& [index, c] : order) QoUtListAddEntry(c, cands, e);
+  if (!whole) {
     if (!err) err = QO_GD_ERR;
-    ErrorPost(err, __LINE__, "Close approach: another process's survivors did not pass the stages here\n");
+    ErrorPost(err, __LINE__, "Close approach: another process's survivors could not be made again here\n");
     return false;
   }
-  for (int32_t i = 0; i < others->count; ++i) QoUtListAddEntry(others->entries[i], cands, e);
-  QoUtListDeleteShallow(others, e);
   Info("%d candidate satellites remain after the filters\n", cands->count);
+  return true;
+}
+
+// The least range of every interval of the run's accesses between two element sets, into the
+// settings for the details: the intervals shared out over the processes, each process's share
+// over its workers, and what each found sent to all.
+bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
+  s->minima.clear();
+  QoErr e = 0;
+  auto* prim = reinterpret_cast<QoTVehicle*>(s->primary);
+  struct Job {
+    Sgp4Range* pair;
+    double start, stop;
+  };
+  std::vector<std::unique_ptr<Sgp4Range>> pairs;
+  std::vector<Job> jobs;
+  for (int32_t i = 0; prim && s->accesses && i < s->accesses->count; ++i) {
+    const auto* rec = static_cast<const QoTIvAccess*>(s->accesses->entries[i]);
+    auto* tv = reinterpret_cast<QoTVehicle*>(rec->toData);
+    if (!tv || !rec->intervals || rec->intervals->count == 0) continue;
+    std::unique_ptr<Sgp4Range> pair = Sgp4Range::Make(&prim->path, &tv->path);
+    if (!pair) continue;
+    for (int32_t k = 0; k < rec->intervals->count; ++k) {
+      const auto* iv = static_cast<const QoTUtInterval*>(rec->intervals->entries[k]);
+      jobs.push_back({pair.get(), iv->start, iv->stop});
+    }
+    pairs.push_back(std::move(pair));
+  }
+  // every size-th interval from the process's rank: one pair's intervals, side by side in the
+  // list, cost alike; the longest first on the workers
+  const bool spread = pyx::ClusterSpread();
+  const size_t size = spread ? static_cast<size_t>(pyx::ClusterSize()) : 1;
+  const size_t rank = spread ? static_cast<size_t>(pyx::ClusterRank()) : 0;
+  auto countOf = [&](size_t r) { return r < jobs.size() ? (jobs.size() - r + size - 1) / size : 0; };
+  std::vector<size_t> order(countOf(rank));
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  auto length = [&](size_t k) { return jobs[rank + k * size].stop - jobs[rank + k * size].start; };
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return length(x) > length(y); });
+  std::vector<double> found(2 * order.size());
+  std::atomic<size_t> next{0};
+  auto work = [&]() {
+    for (size_t n; (n = next++) < order.size();) {
+      const size_t k = order[n];
+      const Job& job = jobs[rank + k * size];
+      PairCopy copy{*job.pair->a, *job.pair->b};
+      Sgp4Range::Least(job.start, job.stop, &copy, &found[2 * k], &found[2 * k + 1]);
+    }
+  };
+  const int32_t workers = std::max<int32_t>(1, std::min<int32_t>(QoCaWorkers(), static_cast<int32_t>(order.size())));
+  std::vector<std::thread> threads;
+  for (int32_t w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  std::vector<std::vector<uint8_t>> all;
+  if (spread) {
+    pyx::ClusterVote first;
+    if (!pyx::ClusterAgree(true, "the close-approach minima of " + ppath, "", false, &first)) {
+      if (!err) err = QO_GD_ERR;
+      ErrorPost(err, __LINE__,
+                "Close approach stopped: process " + std::to_string(first.rank) +
+                    (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) + "\n");
+      return false;
+    }
+    std::vector<uint8_t> mine(found.size() * sizeof(double));
+    if (!found.empty()) std::memcpy(mine.data(), found.data(), mine.size());
+    all = pyx::ClusterGather(mine);
+  }
+  for (size_t r = 0; r < size; ++r) {
+    const size_t count = countOf(r);
+    const std::vector<uint8_t>* bytes = spread ? &all[r] : nullptr;
+    if (bytes && bytes->size() != 2 * count * sizeof(double)) {
+      if (!err) err = QO_GD_ERR;
+      ErrorPost(err, __LINE__, "Close approach: process " + std::to_string(r) + " sent the minima of other intervals\n");
+      return false;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      double when = 0, least = 0;
+      if (bytes) {
+        std::memcpy(&when, bytes->data() + 2 * k * sizeof(double), sizeof when);
+        std::memcpy(&least, bytes->data() + (2 * k + 1) * sizeof(double), sizeof least);
+      } else {
+        when = found[2 * k], least = found[2 * k + 1];
+      }
+      const Job& job = jobs[r + k * size];
+      s->minima[job.pair->Key(job.start, job.stop)] = {when, least};
+    }
+  }
+  (void)e;
   return true;
 }
 
@@ -514,8 +781,13 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       QoUtListDelete(sets, e);
       break;
     }
+    // of several processes each screens a block of the sets and says what its share left
+    const bool spread = pyx::ClusterSpread();
+    auto share = [&](const char* text) { return spread ? std::string("Of this process's share, ") + text : std::string(text); };
+    SetBlock block;
+    if (spread) TakeBlock(sets, block);
     cands = QoCaDateTest(sets, pStart, pStop, s->outOfDate, e);
-    Info("%d candidate satellites remain after date and propagation test\n", cands ? cands->count : 0);
+    Info(share("%d candidate satellites remain after date and propagation test\n").c_str(), cands ? cands->count : 0);
     if (s->useApoPeri) {
       if (!stage(20, "Applying apogee perigee filter")) break;
       QoCaPrimaryRadii(&veh->path, s->start, s->stop, &s->maxRadius, &s->minRadius);
@@ -526,7 +798,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         ErrorPost(err, __LINE__, "Error in apogee-perigee filter\n");
         break;
       }
-      Info("%d candidate satellites remain after apogee perigee filter\n", cands->count);
+      Info(share("%d candidate satellites remain after apogee perigee filter\n").c_str(), cands->count);
     }
     // the primary's own record
     if (sgp4) {
@@ -590,13 +862,10 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       QoCaMeanSet(prim->sets[2], pStop, e);
     }
     // The stages that look at each candidate against the primary alone, on a list of them;
-    // `quiet`: no progress and no counts said (the survivors of other processes' blocks).
+    // `quiet`: no progress and no counts said.
     auto candidateStages = [&](QoTList* list, bool quiet) -> bool {
       auto say = [&](const char* text, long long n) {
-        if (quiet) return;
-        // of several processes, each says what its own share of the candidates left
-        const std::string t = pyx::ClusterSpread() ? std::string("Of this process's share, ") + text : text;
-        Info(t.c_str(), n);
+        if (!quiet) Info(share(text).c_str(), n);
       };
       auto step = [&](double pct, const char* text) { return quiet || stage(pct, text); };
       if (orbitStages) QoCaMeanElements(list, 0, pStart, pStop, e);
@@ -647,10 +916,11 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       }
       return true;
     };
-    if (!pyx::ClusterSpread()) {
+    if (!spread) {
       if (!candidateStages(cands, false)) break;
-    } else if (!SpreadCandidateStages(cands, ppath, candidateStages, err)) {
-      break;
+    } else {
+      const bool screened = candidateStages(cands, false);
+      if (!SpreadSurvivors(cands, block, screened && !cancelled, pStart, pStop, s->outOfDate, ppath, err)) break;
     }
     if (cands->count == 0) break;
     // loading
@@ -689,15 +959,17 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       }
       auto* sv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
       if (!sv) continue;
-      QoTUtInterval period{pStart, pStop, 0, nullptr};
+      // the access is searched over the candidate's own windows, where the filters found it
+      // within range, and the satellite is propagated over them alone: over the whole
+      // interval both grew with the span for every satellite kept
+      QoTList* windows = WindowsWithin(c, launchMode, s->start, s->stop);
       QoUtPctCmpltSuspend();
-      QoErr pe = 0;
-      QoVePathPropagate(&sv->path, &period, QO_VE_PATH_ORBIT, "MSGP4", pe);
+      if (QoTList* searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, reuse)) {
+        QoUtListDelete(windows, e);
+        windows = searched;
+      }
       QoUtPctCmpltResume();
       ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
-      // the access is searched over the candidate's own windows, where the filters found it
-      // within range: over the whole interval its cost grew with the span for every satellite
-      QoTList* windows = WindowsWithin(c, launchMode, s->start, s->stop);
       QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, windows ? windows : iv};
       QoErr xe = 0;
       auto* access = reinterpret_cast<char*>(ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
@@ -720,6 +992,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       QoUtListDelete(windows, e);
     }
     if (cancelled) break;
+    if (!launchMode && !FindMinima(s, ppath, err)) break;
     if (descriptions) {
       if (!stage(95, "Formating object descriptions")) break;
       if (!made.empty()) Describe(s, ppath.c_str(), made);
@@ -819,7 +1092,9 @@ QoWord QoCaDetailsList(const char* path, QoWord data, QoWord, QoErr& err) {
     for (int32_t k = 0; !launch && k < times->count; ++k) {
       auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
       double when = iv->start, least = INFINITY;
-      if (direct) Sgp4Range::Least(iv->start, iv->stop, direct.get(), &when, &least);
+      const auto known = direct ? s->minima.find(direct->Key(iv->start, iv->stop)) : s->minima.end();
+      if (known != s->minima.end()) when = known->second.first, least = known->second.second;
+      else if (direct) Sgp4Range::Least(iv->start, iv->stop, direct.get(), &when, &least);
       else Sgp4Range::Least(iv->start, iv->stop, &rp, &when, &least);
       auto* d = static_cast<QoTCaDetail*>(QoMMemAlloc(1, sizeof(QoTCaDetail), e));
       if (!d) break;

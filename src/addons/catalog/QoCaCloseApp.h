@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "astro/orbits/QoAsConvElm.h"
@@ -31,6 +33,10 @@ struct QoTCaSettings {
   int32_t useApoPeri = 1, useOrbitPath = 1, useTime = 1;
   QoTList* accesses = nullptr;  // access data records of the last run, not owned
   char* collisionDb = nullptr;  // owned (QoMMem)
+  // The least range of each interval of the last run and its time, found by the run (its
+  // pairs shared out over the workers and processes) for the details: by the two element sets
+  // and the interval's ends, all it depends on (QoCaMinimumKey).
+  std::unordered_map<std::string, std::pair<double, double>> minima;
 };
 
 // The settings record of an object that carries the extension, or null.

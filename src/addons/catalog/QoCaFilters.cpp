@@ -889,6 +889,34 @@ double QoCaRangeAt(double t, void* data) {
   return Norm(d);
 }
 
+namespace {
+
+// The parts of a sampled window where the pair may come within `range`: about each sample
+// the distance can fall no faster than the relative speed there grows under both bodies'
+// gravity, so a sample whose distance less that fall over half a step on either side stays
+// beyond the range rules out its half steps. The rest, merged, is appended to `out`.
+void NearSpans(const std::vector<double>& t, const std::vector<double>& d, const std::vector<double>& va,
+               const std::vector<double>& vb, double start, double stop, double range, std::vector<double>& out) {
+  // two bodies above the surface: each pulled by at most 9.9 m/s^2, with room to spare
+  constexpr double kMostRelAccel = 25.0;
+  const size_t n = t.size();
+  for (size_t j = 0; j < n; ++j) {
+    const double a = j == 0 ? start : 0.5 * (t[j - 1] + t[j]);
+    const double b = j + 1 == n ? stop : 0.5 * (t[j] + t[j + 1]);
+    const double tau = std::max(t[j] - a, b - t[j]);
+    // without both velocities nothing is ruled out
+    const bool speed = va.size() >= 3 * n && vb.size() >= 3 * n;
+    double dv[3] = {0, 0, 0};
+    for (int k = 0; speed && k < 3; ++k) dv[k] = va[3 * j + k] - vb[3 * j + k];
+    const double v = speed ? Norm(dv) : INFINITY;
+    if (d[j] - v * tau - 0.5 * kMostRelAccel * tau * tau > range) continue;
+    if (!out.empty() && out.back() >= a) out.back() = std::max(out.back(), b);
+    else out.insert(out.end(), {a, b});
+  }
+}
+
+}  // namespace
+
 void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, double start, double stop,
                      QoTCaProgressFn progress, void* progressData, QoErr& err) {
   err = 0;
@@ -896,6 +924,7 @@ void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, doub
   const int32_t total = cands->count;
   for (int32_t i = 0; i < total; ++i) {
     QoTCaCandidate* c = At(cands, i);
+    c->near.clear();
     if (!c->intervals) {
       QoErr e = 0;
       c->intervals = NewIntervals(e);
@@ -935,6 +964,7 @@ void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, doub
             // no crossing: kept only when the distance stays below the range throughout
             if (found == 0 && dist.front() > range) keep = false;
           }
+          if (keep) NearSpans(tp, dist, vp, vc, iv->start, iv->stop, range, c->near);
           QoErr e = 0;
           if (keep) ++k;
           else DeleteAt(c->intervals, k);

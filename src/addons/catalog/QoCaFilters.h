@@ -36,6 +36,9 @@ struct QoTCaCandidate {
   QoTList* intervals = nullptr;  // QoTUtInterval, owned; null until a filter makes it
   int32_t windowCached = 0;
   QoTList* windows = nullptr;    // own time-filter windows, owned when cached
+  // The range filter's spans (start, stop pairs) of its kept windows outside which the range
+  // cannot come within the range sought (bounded from its samples); empty until it ran.
+  std::vector<double> near;
 };
 
 struct QoTCaOrbitGeom {

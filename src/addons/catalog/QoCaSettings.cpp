@@ -97,6 +97,7 @@ QoWord EpochUpdate(const char*, QoWord data, QoWord arg, QoErr& err) {
     // the launch window is relative to the interval: it does not move
     Rec(data)->start += *shift;
     Rec(data)->stop += *shift;
+    Rec(data)->minima.clear();  // its times are epoch seconds
   }
   return 0;
 }

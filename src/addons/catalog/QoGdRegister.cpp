@@ -97,6 +97,7 @@ void ReadBound(FILE* s, QoTGdField& f, bool isMin) {
 
 // One FIELD block; true when it ended on its END.
 void ReadField(FILE* s, QoTGdFile& file) {
+  const long at = std::ftell(s);  // the FIELD line, for a refusal of the field
   QoTGdField f;
   std::string w;
   while (QoDbNextWord(s, w)) {
@@ -149,7 +150,7 @@ void ReadField(FILE* s, QoTGdFile& file) {
   // A field outside every record can only be read as garbage or past its end.
   if (f.offset < 0 || f.length < 0 || static_cast<int64_t>(f.offset) + f.length > INT32_MAX) {
     Post(QO_GD_ERR_TEXT, __LINE__,
-         "Field " + f.name + " of file " + file.ext + " is refused: offset " + std::to_string(f.offset) +
+         QoDbStreamPlaceAt(s, at) + ": Field " + f.name + " of file " + file.ext + " is refused: offset " + std::to_string(f.offset) +
              " and length " + std::to_string(f.length) + " name no columns of a record");
     return;
   }
@@ -160,10 +161,10 @@ void ReadField(FILE* s, QoTGdFile& file) {
 
 // A file extension names a file beside the schema's data: one that holds a separator
 // would reach outside that folder (a "/../x" extension), and is refused.
-bool ExtAllowed(const std::string& ext, const char* key, const QoTGdDatabase* db) {
+bool ExtAllowed(FILE* s, const std::string& ext, const char* key, const QoTGdDatabase* db) {
   if (ext.find('/') == std::string::npos && ext.find('\\') == std::string::npos) return true;
   Post(QO_GD_ERR_TEXT, __LINE__,
-       std::string(key) + " \"" + ext + "\" of the " + (db->typeName ? db->typeName : "") +
+       QoDbStreamPlace(s) + ": " + key + " \"" + ext + "\" of the " + (db->typeName ? db->typeName : "") +
            " schema is refused: an extension holds no / or \\");
   return false;
 }
@@ -172,6 +173,7 @@ void ReadFile(FILE* s, QoTGdDatabase* db) {
   QoTGdFile file;
   std::string w;
   bool bad = false;
+  long lengthAt = std::ftell(s);  // the RECORDLEN line (the DATABASEFILE line without one)
   while (QoDbNextWord(s, w)) {
     const std::string k = QoDbUpper(w);
     if (StartsWith(k, "END")) {
@@ -181,9 +183,10 @@ void ReadFile(FILE* s, QoTGdDatabase* db) {
     } else if (StartsWith(k, "FILEEXT")) {
       if (!QoDbReadWord(s, w)) break;
       // a refused extension refuses its whole file: the file's fields name nothing else
-      if (!ExtAllowed(w, "FileExt", db)) bad = true;
+      if (!ExtAllowed(s, w, "FileExt", db)) bad = true;
       file.ext = w;
     } else if (StartsWith(k, "RECORDLEN")) {
+      lengthAt = std::ftell(s);
       ReadInt(s, k, file.recordLength);
     } else if (k == "FIELD") {
       ReadField(s, file);
@@ -193,7 +196,7 @@ void ReadFile(FILE* s, QoTGdDatabase* db) {
   // A record is read as at most RECORDLEN - 1 characters: below 2 no record can be read.
   if (file.recordLength < 2) {
     Post(QO_GD_ERR_TEXT, __LINE__,
-         "Database file " + file.ext + " of the " + (db->typeName ? db->typeName : "") +
+         QoDbStreamPlaceAt(s, lengthAt) + ": Database file " + file.ext + " of the " + (db->typeName ? db->typeName : "") +
              " schema is refused: RECORDLEN " + std::to_string(file.recordLength) + " is below 2");
     return;
   }
@@ -220,9 +223,9 @@ QoWord SchemaLoad(FILE* s, QoWord data, QoErr& err) {
     } else if (k == "VERSION") {
       if (QoDbReadWord(s, w)) db->version = w;
     } else if (k == "MAINFILEEXT") {
-      if (QoDbReadWord(s, w) && ExtAllowed(w, "MainFileExt", db)) db->mainFileExt = w;
+      if (QoDbReadWord(s, w) && ExtAllowed(s, w, "MainFileExt", db)) db->mainFileExt = w;
     } else if (k == "COMBOFILEEXT") {
-      if (QoDbReadWord(s, w) && ExtAllowed(w, "ComboFileExt", db)) db->comboFileExt = w;
+      if (QoDbReadWord(s, w) && ExtAllowed(s, w, "ComboFileExt", db)) db->comboFileExt = w;
     } else if (k == "KEYFIELDNAME") {
       db->keyFieldName = QoUtStrReadLine(s);
     } else if (k == "DEFDATABASE") {

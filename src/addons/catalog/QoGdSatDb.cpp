@@ -1,5 +1,6 @@
 #include "addons/catalog/QoGdSatDb.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +30,7 @@ std::string Trim(std::string s) {
 struct Fields {
   const QoTGdField *name = nullptr, *ssc = nullptr, *mass = nullptr;
   const QoTGdSatOptions* opt = nullptr;
+  std::string file;  // the main file, by its extension, for what is said of its records
 };
 
 std::string SatName(const QoTGdDatabase*, const std::string& rec, void* data) {
@@ -86,8 +88,20 @@ void SatApply(const char* path, const QoTGdDatabase*, const QoTGdSelection* sel,
   auto* period = reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "Period", reinterpret_cast<QoWord>(path), pe));
   if (!pe && period && QoGdSatIsGeosync(*period)) veh->geosync = 1;
   if (f.mass) {
+    // a mass that is no number is said with its record and field, and no mass is set from it
+    const std::string text = Trim(QoGdFieldText(rec, *f.mass));
+    char* end = nullptr;
+    const double mass = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+    if (!text.empty() && (!end || *end || !std::isfinite(mass))) {
+      const std::string ssc = f.ssc ? Trim(QoGdFieldText(rec, *f.ssc)) : std::string();
+      Post(QO_GD_ERR, __LINE__,
+           "Satellite database " + f.file + ", the record of SSC Number " + ssc + ": the Mass field \"" + text +
+               "\" (columns " + std::to_string(f.mass->offset + 1) + " to " +
+               std::to_string(f.mass->offset + f.mass->length) + ") is no number; " + path + " takes no mass from it");
+      return;
+    }
     if (!veh->massProps) veh->massProps = QoMMemNew<QoTVeMassProps>(e);
-    if (veh->massProps) veh->massProps->mass = std::atof(QoGdFieldText(rec, *f.mass).c_str());
+    if (veh->massProps) veh->massProps->mass = mass;
   }
 }
 
@@ -164,6 +178,7 @@ QoTList* QoGdSatAddInstances(const char* parentPath, QoTList* selections, void* 
   f.ssc = QoGdFileField(mf, "SSC Number");
   f.mass = QoGdFileField(mf, "Mass");
   f.opt = static_cast<const QoTGdSatOptions*>(options);
+  f.file = "(" + db->mainFileExt + ")";
   QoTGdAddSpec spec{kDb, "Satellite", 1, f.opt ? f.opt->constellation : 0,
                     f.opt ? f.opt->constellationName.c_str() : "", 2, "AddInstsToConst", SatName, SatApply, &f};
   return QoGdAddInstancesWalk(parentPath, selections, spec, err);

@@ -759,8 +759,10 @@ QoWord XmtrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
       {"Sat. EIRP", nullptr, 0, 0, QO_RP_REAL, kPower, 0},       {"Sat. Output Power", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
   };
   if (!rq->wantData) return Describe(kDefs, std::size(kDefs), {}, err);
-  QoErr e = 0;
-  QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+  // the properties hold at any time: one piece of rows, as the report engine reads answers
+  QoTRpDataBuilder b(err);
+  QoTList* rows = b.Piece(0.0, 0.0);
+  if (!rows) return 0;
   auto one = [&](const char* name, double v, bool applies) {
     if (!applies || !Asked(rq, name)) return;
     if (double* p = RealRow(rows, name, 1, err)) p[0] = v;
@@ -775,11 +777,7 @@ QoWord XmtrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
   one("Sat. Flux Density", x->satFluxDensity, !x->isSource);
   one("Sat. EIRP", x->satEirp, !x->isSource && x->model == QO_XM_SIMPLE);
   one("Sat. Output Power", x->satOutputPower, !x->isSource && x->model != QO_XM_SIMPLE);
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
-  if (!a) return 0;
-  a->head = 0;
-  a->list = rows;
-  return reinterpret_cast<QoWord>(a);
+  return b.Done();
 }
 
 QoWord RcvrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
@@ -793,8 +791,9 @@ QoWord RcvrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
       {"Pre-Receive GL", nullptr, 0, 0, QO_RP_REAL, kNone, 0}, {"Pre-Demod GL", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
   };
   if (!rq->wantData) return Describe(kDefs, std::size(kDefs), {}, err);
-  QoErr e = 0;
-  QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+  QoTRpDataBuilder b(err);
+  QoTList* rows = b.Piece(0.0, 0.0);
+  if (!rows) return 0;
   auto one = [&](const char* name, double v, bool applies) {
     if (!applies || !Asked(rq, name)) return;
     if (double* p = RealRow(rows, name, 1, err)) p[0] = v;
@@ -805,10 +804,7 @@ QoWord RcvrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (Asked(rq, "Polarization")) TextRow(rows, "Polarization", {PolText(r->polarization)}, err);
   one("Pre-Receive GL", r->preRcvTotal, true);
   one("Pre-Demod GL", r->preDemodTotal, true);
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
-  if (!a) return 0;
-  a->list = rows;
-  return reinterpret_cast<QoWord>(a);
+  return b.Done();
 }
 
 // The projected contour lines as points: one set per level, one record per line.

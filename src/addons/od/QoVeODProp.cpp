@@ -14,6 +14,7 @@
 #include "astro/geometry/QoAsPosVel.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
+#include "core/QoDbParser.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "units/QoDbUnitsBlock.h"
@@ -35,8 +36,18 @@ QoErr Null(int line) {
 
 std::string DateLineOf(QoODTok& t) { return t.restOfLine(30); }
 
-// The state lines of the path block (the extension's state lines, with the mass).
-void ReadBlock(FILE* f, QoTODState* s) {
+// A value of the block that is none, said with the file, line and keyword; the field keeps
+// its value.
+void Refuse(const std::string& place, const std::string& keyword, const std::string& word, const char* what,
+            const std::string& kept) {
+  const std::string text = place + ": " + keyword + " '" + word + "' is no " + what + "; the value stays " + kept;
+  QoErr e = 0;
+  QoUtErrorPost(QO_VE_ERR_FILE, text.c_str(), 0, 0, e);
+}
+
+// The state lines of the path block (the extension's state lines, with the mass); false when
+// a value was refused.
+bool ReadBlock(FILE* f, QoTODState* s) {
   s->step = 60.0;
   s->area = 1.0;
   s->cd = 2.3;
@@ -49,43 +60,69 @@ void ReadBlock(FILE* f, QoTODState* s) {
   s->displayElemType = 4;
   QoODTok t(f);
   std::string w, d;
+  bool ok = true;
   double* const xyz[6] = {&s->x, &s->y, &s->z, &s->vx, &s->vy, &s->vz};
+  // the word a refused value read is put back: it is said, and read as the next keyword
+  auto real = [&](const std::string& key, double& v) {
+    if (t.real(v)) return;
+    char kept[40];
+    std::snprintf(kept, sizeof kept, "%.12g", v);
+    Refuse(QoDbStreamPlace(f), key, t.hasBack ? t.back : std::string(), "finite number", kept);
+    ok = false;
+  };
+  auto whole = [&](const std::string& key, int32_t& v) {
+    if (t.integer(v)) return;
+    Refuse(QoDbStreamPlace(f), key, t.hasBack ? t.back : std::string(), "whole number", std::to_string(v));
+    ok = false;
+  };
+  auto date = [&](const std::string& key, char*& field) {
+    const long at = std::ftell(f);
+    if ((d = DateLineOf(t)).empty()) return;
+    double ep = 0;
+    if (!QoODUtcgToEpSec(d, ep)) {
+      Refuse(QoDbStreamPlaceAt(f, at), key, d, "date", field ? field : "");
+      ok = false;
+      return;
+    }
+    QoODSetText(field, d);
+  };
   while (t.word(w)) {
     const std::string u = QoODUpper(w);
     if (u[0] == '#') {
       t.restOfLine();
     } else if (u == "END") {
-      if (t.word(w) && QoODIsKey(QoODUpper(w), "KELM")) return;
+      if (t.word(w) && QoODIsKey(QoODUpper(w), "KELM")) return ok;
     } else if (QoODIsKey(u, "EPOCH")) {
-      if (!(d = DateLineOf(t)).empty()) QoODSetText(s->epoch, d);
+      date(u, s->epoch);
     } else if (QoODIsKey(u, "STARTTIME")) {
-      if (!(d = DateLineOf(t)).empty()) QoODSetText(s->start, d);
+      date(u, s->start);
     } else if (QoODIsKey(u, "STOPTIME")) {
-      if (!(d = DateLineOf(t)).empty()) QoODSetText(s->stop, d);
+      date(u, s->stop);
     } else if (QoODIsKey(u, "EPHEMERISINTERVAL") || QoODIsKey(u, "TIMESTEP")) {
-      t.real(s->step);
+      real(u, s->step);
     } else if (u[0] == 'X' || u[0] == 'Y' || u[0] == 'Z') {
-      t.real(*xyz[u[0] - 'X']);
+      real(u, *xyz[u[0] - 'X']);
     } else if (QoODIsKey(u, "VX") || QoODIsKey(u, "VY") || QoODIsKey(u, "VZ")) {
-      t.real(*xyz[3 + (u[1] - 'X')]);
+      real(u, *xyz[3 + (u[1] - 'X')]);
     } else if (QoODIsKey(u, "AREA")) {
-      t.real(s->area);
+      real(u, s->area);
     } else if (QoODIsKey(u, "MASS")) {
-      t.real(s->mass);
+      real(u, s->mass);
     } else if (QoODIsKey(u, "DRAGCOEFFICIENT")) {
-      t.real(s->cd);
+      real(u, s->cd);
     } else if (QoODIsKey(u, "SRPCOEFFICIENT")) {
-      t.real(s->cr);
+      real(u, s->cr);
     } else if (QoODIsKey(u, "USEDRAG") || QoODIsKey(u, "USESRP")) {
       if (t.word(w) && QoODUpper(w).rfind("OFF", 0) == 0) (u[3] == 'D' ? s->useDrag : s->useSRP) = 0;
     } else if (QoODIsKey(u, "MAXDEGREE")) {
-      t.integer(s->maxDegree);
+      whole(u, s->maxDegree);
     } else if (QoODIsKey(u, "DISPLAYCOORDTYPE")) {
-      t.integer(s->displayElemType);
+      whole(u, s->displayElemType);
     } else if (QoODIsKey(u, "DISPLAYCOORDSYS")) {
-      t.integer(s->displaySys.code);
+      whole(u, s->displaySys.code);
     }
   }
+  return ok;
 }
 
 }  // namespace
@@ -95,8 +132,9 @@ QoErr QoVeODPropLoad(FILE* f, void** data, QoErr& err) {
   if (!f || !data) return err = Null(__LINE__);
   if (!*data) *data = QoVeODStateDup(nullptr);
   if (!*data) return err = 13;
-  ReadBlock(f, static_cast<QoTODState*>(*data));
-  return 0;
+  // a refused value is said where it stands; the load reads on, the file told of it
+  if (!ReadBlock(f, static_cast<QoTODState*>(*data))) err = QO_VE_ERR_FILE;
+  return err;
 }
 
 QoErr QoVeODPropSave(FILE* f, const void* data, QoErr& err) {

@@ -76,7 +76,7 @@ void CheckSum(const char* path, long lineNo, const char* line) {
   const int32_t got = QoAsMSGP4CheckSum(line);
   if (want != got) {
     char text[96];
-    snprintf(text, sizeof text, "check sum %d does not match the line's %d; the set is kept",
+    snprintf(text, sizeof text, "check sum %d does not match the line's %d (column 69); the set is kept",
              got, want);
     Warn(path, lineNo, text);
   }
@@ -147,9 +147,76 @@ bool QoAsMSGP4EpochValid(double epochNum) {
 }
 
 namespace {
+// A field's text, columns first..last, without its blanks before and after.
+std::string FieldText(const char* line, int first, int last) {
+  char text[24];
+  Cut(line, first, last, text);
+  const char* b = text;
+  while (*b == ' ') ++b;
+  std::string t(b);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+bool AllDigits(const std::string& t) {
+  for (char c : t)
+    if (!isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::string Said(const char* name, const std::string& text, int first, int last, const char* what) {
+  char why[200];
+  if (first == last)
+    snprintf(why, sizeof why, "the %s \"%s\" (column %d) is no %s", name, text.c_str(), first, what);
+  else
+    snprintf(why, sizeof why, "the %s \"%s\" (columns %d to %d) is no %s", name, text.c_str(), first, last, what);
+  return why;
+}
+
+// A mantissa with its sign column and an assumed decimal point, then a signed one-digit
+// exponent ("-11606-4"): the sign a blank, + or -, five digits or blanks, the exponent's sign
+// a blank, + or - and its digit.
+bool PackedExponential(const char* line, int signCol) {
+  char f[16];
+  const size_t len = strnlen(line, 79);
+  for (int c = signCol; c < signCol + 8; ++c) f[c - signCol] = static_cast<size_t>(c) <= len ? line[c - 1] : ' ';
+  f[8] = '\0';
+  const auto sign = [](char c) { return c == ' ' || c == '+' || c == '-'; };
+  if (!sign(f[0]) || !sign(f[6])) return false;
+  for (int k = 1; k <= 5; ++k)
+    if (f[k] != ' ' && !isdigit(static_cast<unsigned char>(f[k]))) return false;
+  return isdigit(static_cast<unsigned char>(f[7])) || (f[7] == ' ' && f[6] == ' ');
+}
+
+std::string LineOneFault(const char* line) {
+  {
+    char epoch[32];
+    Cut(line, 19, 32, epoch);
+    char* end = nullptr;
+    const double n = strtod(epoch, &end);
+    while (end && *end == ' ') ++end;
+    if (end == epoch || (end && *end) || !QoAsMSGP4EpochValid(n)) {
+      char text[128];
+      snprintf(text, sizeof text, "the epoch \"%s\" is no two-digit year and day of that year", epoch);
+      return text;
+    }
+  }
+  const std::string nDot = FieldText(line, 34, 43);
+  char* end = nullptr;
+  const double v = nDot.empty() ? 0.0 : strtod(nDot.c_str(), &end);
+  if (nDot.empty() || !end || *end || !std::isfinite(v))
+    return Said("first derivative of the mean motion", nDot, 34, 43, "number");
+  if (!PackedExponential(line, 45))
+    return Said("second derivative of the mean motion", FieldText(line, 45, 52), 45, 52,
+                "mantissa and exponent (\" 12345-6\")");
+  if (!PackedExponential(line, 54))
+    return Said("drag term (BSTAR)", FieldText(line, 54, 61), 54, 61, "mantissa and exponent (\"-11606-4\")");
+  return {};
+}
+
 // Why a field of the second line (columns first..last) is no value the model can take, or
-// empty: a number (blank only where `blankOk`), for the eccentricity its digits (the decimal
-// point is implied), and a mean motion above 0.
+// empty: a number, for the eccentricity its digits (the decimal point is implied), and a
+// mean motion above 0.
 std::string LineTwoFault(const char* line) {
   struct Field {
     const char* name;
@@ -158,33 +225,46 @@ std::string LineTwoFault(const char* line) {
                        {"eccentricity", 27, 33},   {"argument of perigee", 35, 42},
                        {"mean anomaly", 44, 51},   {"mean motion", 53, 63}};
   for (const Field& f : kFields) {
-    char text[24];
-    Cut(line, f.first, f.last, text);
-    const char* b = text;
-    while (*b == ' ') ++b;
-    std::string t(b);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
+    const std::string t = FieldText(line, f.first, f.last);
     bool ok = !t.empty();
     double v = 0;
     if (ok && std::strcmp(f.name, "eccentricity") == 0) {
-      for (char c : t) ok = ok && isdigit(static_cast<unsigned char>(c));
+      ok = AllDigits(t);
     } else if (ok) {
       char* end = nullptr;
       v = strtod(t.c_str(), &end);
       ok = end && !*end && std::isfinite(v);
       if (ok && std::strcmp(f.name, "mean motion") == 0) ok = v > 0;
     }
-    if (!ok) {
-      char why[160];
-      snprintf(why, sizeof why, "the %s \"%s\" (columns %d to %d) is no %s; the set is skipped", f.name, t.c_str(),
-               f.first, f.last, std::strcmp(f.name, "mean motion") == 0 ? "number of revolutions a day above 0"
-                                                                          : "number");
-      return why;
-    }
+    if (!ok)
+      return Said(f.name, t, f.first, f.last,
+                  std::strcmp(f.name, "mean motion") == 0 ? "number of revolutions a day above 0" : "number");
   }
   return {};
 }
 
+// The counters the model does not propagate with: a text in them is said, the set kept.
+std::string CounterFault(const char* line, int which) {
+  const int first = which == 1 ? 65 : 64, last = 68;
+  const std::string t = FieldText(line, first, last);
+  if (AllDigits(t)) return {};
+  return Said(which == 1 ? "element set number" : "revolution number", t, first, last, "number");
+}
+}  // namespace
+
+std::string QoAsMSGP4LineFault(const char* line, int which) {
+  if (!line) return {};
+  return which == 1 ? LineOneFault(line) : LineTwoFault(line);
+}
+
+std::string QoAsMSGP4LineNote(const char* line, int which) {
+  if (!line) return {};
+  if (std::string why = CounterFault(line, which); !why.empty()) return why;
+  if (strnlen(line, 79) < 69 || line[68] == ' ' || isdigit(static_cast<unsigned char>(line[68]))) return {};
+  return Said("check sum", std::string(1, line[68]), 69, 69, "digit");
+}
+
+namespace {
 // The sort key of a set as read: the order of QoAsMSGP4TleCompare (number, then epoch);
 // sets equal in both keep their file order.
 struct TleKey {
@@ -237,27 +317,22 @@ void ReadSets(FILE* f, const char* path, const char* prefix, Take take) {
            "the second line names another catalogue number than its first; the set is skipped");
       continue;
     }
-    {
-      char epoch[32];
-      Cut(tle.line1, 19, 32, epoch);
-      char* end = nullptr;
-      const double n = strtod(epoch, &end);
-      while (end && *end == ' ') ++end;
-      if (end == epoch || (end && *end) || !QoAsMSGP4EpochValid(n)) {
-        char text[128];
-        snprintf(text, sizeof text,
-                 "the epoch \"%s\" is no two-digit year and day of that year; the set is skipped",
-                 epoch);
-        Warn(path, line1No, text);
-        continue;
-      }
-    }
-    if (const std::string why = LineTwoFault(tle.line2); !why.empty()) {
-      Warn(path, lineNo, why.c_str());
+    if (const std::string why = LineOneFault(tle.line1); !why.empty()) {
+      Warn(path, line1No, (why + "; the set is skipped").c_str());
       continue;
     }
-    CheckSum(path, line1No, tle.line1);
-    CheckSum(path, lineNo, tle.line2);
+    if (const std::string why = LineTwoFault(tle.line2); !why.empty()) {
+      Warn(path, lineNo, (why + "; the set is skipped").c_str());
+      continue;
+    }
+    for (int which : {1, 2}) {
+      const char* l = which == 1 ? tle.line1 : tle.line2;
+      const long at = which == 1 ? line1No : lineNo;
+      if (const std::string why = QoAsMSGP4LineNote(l, which); !why.empty())
+        Warn(path, at, (why + "; the set is kept").c_str());
+      else
+        CheckSum(path, at, l);
+    }
     char cat[8];
     Cut(tle.line1, 3, 7, cat);
     const char* digits = cat;

@@ -76,3 +76,10 @@ double QoAsMSGP4FullEpoch(const char* line1);
 // True for an epoch number YYDDD.ddd whose two-digit year lies in 0-99 and whose day lies
 // in that year (1 to 366 exclusive, 367 in a leap year): what the model can count days from.
 bool QoAsMSGP4EpochValid(double epochNum);
+// Why a field of an element set's first (which 1) or second (2) line is no value the model
+// can take, naming the field, its text and its columns ("the mean motion \"x\" (columns 53
+// to 63) is no ..."); empty when every field is one. The readers skip such a set.
+std::string QoAsMSGP4LineFault(const char* line, int which);
+// Likewise for the fields the model does not propagate with (the element set and revolution
+// numbers, a check sum that is no digit): a set with one is kept, and told of.
+std::string QoAsMSGP4LineNote(const char* line, int which);

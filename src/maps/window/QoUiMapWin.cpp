@@ -733,11 +733,12 @@ QoTGxMapEntry* QoWnMapWinOpen(const char* ownerPath, QoWord owner, CMapWndView* 
   }
   if (view) {
     QoTGxMapSystem* sys = QoGxMapSystemFind();
-    int32_t W = 0, H = 0;
+    int32_t W = 0, H = 0, top = 0, bottom = 0;
     view->ScreenSize(W, H);
+    view->MainWindowSpan(top, bottom);
     // a window whose layout comes later starts where a map block without one goes, on
-    // the screen, so that its saved layout reads back to the same place
-    view->MoveFrame(sys && !sys->suppressPlacement ? QoUiMapWinDefaultPlace(0, H / 8, W, H, 0)
+    // the screen below the main window, so that its saved layout reads back to the same place
+    view->MoveFrame(sys && !sys->suppressPlacement ? QoUiMapWinDefaultPlace(top, bottom, W, H, 0)
                                                    : QoUiMapWinDefaultLayout(W, H));
     for (int32_t i = 0; i < 4; ++i) view->SetPaneText(i, "");
     view->SetToolButtons(QoUiMapWinToolButtons(m->gfx->flags));

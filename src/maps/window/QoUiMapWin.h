@@ -35,6 +35,14 @@ class CMapWndView {
   // Moves the frame to the screen rectangle and shows it.
   virtual void MoveFrame(const QoTUiRect& rect) = 0;
   virtual void ScreenSize(int32_t& width, int32_t& height) = 0;
+  // The top and bottom of the program's main window on the screen, which a new map window
+  // is placed beside; without one, the top eighth of the screen.
+  virtual void MainWindowSpan(int32_t& top, int32_t& bottom) {
+    int32_t w = 0, h = 0;
+    ScreenSize(w, h);
+    top = 0;
+    bottom = h / 8;
+  }
   virtual void Minimise() = 0;
   virtual void Restore() = 0;
   virtual void DrawingSize(int32_t& width, int32_t& height) = 0;

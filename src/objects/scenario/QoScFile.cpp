@@ -641,7 +641,9 @@ QoWord QoScSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
     }
   }
   // the answer covers every file the save wrote: the scenario's, the children's, the accesses'
+  // (and, when this is the outermost batch, each file that could not take its place at the end)
   if (!err) err = children ? children : accessErr;
+  QoDbSaveBatchEnd(batch, err);
   return 0;
 }
 

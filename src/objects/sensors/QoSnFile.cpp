@@ -444,13 +444,27 @@ QoWord QoSnLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
   if (d.trackAtAlt && d.trackPath) {
     e = 0;
     auto* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
-    char* full = QoUtPathToFull(d.trackPath, e ? nullptr : root, e);
+    // Files written before the target was kept below the scenario hold its whole path, in the
+    // scenario they were saved in ("/Application/PYX/Scenario/Old/Facility/Canberra"): the part
+    // below that scenario is the target's place in this one.
+    std::string below = d.trackPath;
+    if (!below.empty() && below[0] == '/') {
+      const size_t sc = below.find("/Scenario/");
+      const size_t after = sc == std::string::npos ? std::string::npos : below.find('/', sc + 10);
+      below = after == std::string::npos ? std::string() : below.substr(after + 1);
+    }
+    char* full = below.empty() ? nullptr : QoUtPathToFull(below.c_str(), e ? nullptr : root, e);
     QoErr re = 0;
     QoMMemFree(root, re);  // the answer is the caller's
     e = 0;
     const QoWord target = full ? QoUtGetInstData(full, e) : 0;
     if (full && !e && target) {
       d.trackData = target;
+      if (below != d.trackPath) {
+        // kept, and saved, as the files of this version keep it
+        QoMMemFree(d.trackPath, re);
+        d.trackPath = QoDbNewText(below, re);
+      }
       QoUtAddReferrer(path, full, target, e);
     } else {
       QoErr pe;

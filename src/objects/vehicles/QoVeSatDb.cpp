@@ -1,5 +1,6 @@
 #include "objects/vehicles/QoVeSatDb.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +115,18 @@ std::string SatName(const std::string& a, const std::string& b) {
   buf.push_back('\0');
   QoUtFixObjectName(buf.data());
   return buf.data();
+}
+
+// A catalogue text: digits, or a letter (not I or O) and four digits for the numbers from
+// 100000.
+bool CatalogueText(const std::string& t) {
+  if (t.empty()) return false;
+  size_t from = 0;
+  const char lead = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+  if (t.size() == 5 && lead >= 'A' && lead <= 'Z' && lead != 'I' && lead != 'O') from = 1;
+  for (size_t k = from; k < t.size(); ++k)
+    if (t[k] < '0' || t[k] > '9') return false;
+  return true;
 }
 
 std::vector<QoTScSdbEntry*> EntriesOf(QoTList* list) {
@@ -240,9 +253,21 @@ QoWord QoScSDBSearch(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTList* out = QoScSdbNewList(e);
   char rec[QO_SC_SDB_RECORD + 1];
   int32_t lastTaken = -1;
-  while (std::fread(rec, 1, QO_SC_SDB_RECORD, f) == QO_SC_SDB_RECORD) {
+  long recordNo = 0;
+  size_t got = 0;
+  while ((got = std::fread(rec, 1, QO_SC_SDB_RECORD, f)) == QO_SC_SDB_RECORD) {
     rec[QO_SC_SDB_RECORD] = '\0';
-    const int32_t cat = QoVeMsgp4CatalogOf(QoScSdbField(rec, QO_SC_SDB_RECORD, 0, 5).c_str());
+    ++recordNo;
+    const std::string ssc = QoScSdbField(rec, QO_SC_SDB_RECORD, 0, 5);
+    const int32_t cat = QoVeMsgp4CatalogOf(ssc.c_str());
+    if (!CatalogueText(ssc)) {
+      // no satellite can be found by it: said with its place, the record passed over
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
+                  "%s: record %ld: the catalogue number \"%s\" (columns 1 to 5) is no number; the record is "
+                  "passed over",
+                  db.c_str(), recordNo, ssc.c_str());
+      continue;
+    }
     if (!candidates.count(cat) || cat == lastTaken) continue;
     lastTaken = cat;
     auto* x = new QoTScSdbEntry();
@@ -250,6 +275,10 @@ QoWord QoScSDBSearch(const char* path, QoWord data, QoWord arg, QoErr& err) {
     x->interval = new double[2]{q->interval[0], q->interval[1]};
     QoUtListAddEntry(x, out, e);
   }
+  if (got > 0)
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
+                "%s: record %ld: the last %zu bytes are no whole record of %zu; they are passed over", db.c_str(),
+                recordNo + 1, got, QO_SC_SDB_RECORD);
   std::fclose(f);
   std::vector<QoTScSdbEntry*> entries = EntriesOf(out);
   int32_t stale = 0;

@@ -65,6 +65,7 @@ void QoVePathFreeEphem(QoTVeEphem* ephem, QoErr& err) {
   ephem->times = ephem->positions = ephem->velocities = nullptr;
   QoVeEphemRevised(ephem);
   DestroyList(ephem->displayIntervals);
+  DestroyList(ephem->held);
 }
 
 

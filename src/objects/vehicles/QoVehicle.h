@@ -56,6 +56,10 @@ struct QoTVeEphem {
   // at the end): while it stays, the first points are what they were. No two states of any
   // ephemeris share a value, so one put back keeps its own.
   uint64_t revision;
+  // Owned QoTUtInterval, sorted and apart: the spans the points cover when the path was made
+  // over several (a close approach's windows), or null when they run from the first to the
+  // last. Between two spans the path has no state; every new ephemeris clears it.
+  QoTList* held;
 };
 
 // Marks the ephemeris' points as changed (a new revision) for what keeps results made from them.

@@ -447,6 +447,26 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
   FreeText(c->y2Title);
   if (!ys.empty() && LineOf(ys[0], 2)->Title) c->yTitle = Dup(LineOf(ys[0], 2)->Title);
   if (!y2s.empty() && LineOf(y2s[0], 2)->Title) c->y2Title = Dup(LineOf(y2s[0], 2)->Title);
+  // a y axis is titled with the units of what it plots, as the x axis is ("Altitude (km)")
+  auto withUnits = [&](const std::vector<QoTRptSection*>& secs, char*& title) {
+    std::vector<std::string> units;
+    for (QoTRptSection* sec : secs) {
+      QoTRptLine* l2 = LineOf(sec, 2);
+      for (int32_t k = 1; l2 && l2->Elements && k <= l2->Elements->count; ++k) {
+        const std::string abbr = Abbrev(ElemOf(l2, k), current);
+        if (!abbr.empty() && std::find(units.begin(), units.end(), abbr) == units.end()) units.push_back(abbr);
+      }
+    }
+    std::string t = title ? title : "";
+    if (units.empty() || t.find('(') != std::string::npos || type == QO_UI_RP_INTERVAL) return;
+    std::string joined;
+    for (const std::string& u : units) joined += (joined.empty() ? "" : ", ") + u;
+    t = t.empty() ? "(" + joined + ")" : t + " (" + joined + ")";
+    FreeText(title);
+    title = Dup(t);
+  };
+  withUnits(ys, c->yTitle);
+  withUnits(y2s, c->y2Title);
   QoTRptSection* s1 = st->Sections && st->Sections->count ? Sec(st->Sections, 0) : nullptr;
   if (QoTRptElement* xe = XElement(s1, type)) {
     const std::string abbr = Abbrev(xe, current);

@@ -1,5 +1,7 @@
 #include "pages/reports/QoUiRpTool.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -66,6 +68,24 @@ QoTList* ListStyles(const QoTUiRpToolData* b) {
   QoErr e = 0;
   return QoRptListStyles(b->object, b->kind, b->dynamic, e);
 }
+}  // namespace
+
+int32_t QoUiRpToolStyleCount(const char* path, const std::string& tool) {
+  for (const QoTUiRpToolKind& k : kKinds) {
+    if (strcasecmp(k.name, tool.c_str()) != 0) continue;
+    QoErr e = 0;
+    const QoWord object = path ? QoUtGetInstData(path, e) : 0;
+    if (!object || e) return 0;
+    QoTList* list = QoRptListStyles(object, k.styleKind, k.dynamic, e);
+    const int32_t n = list ? list->count : 0;
+    if (list) QoUtListDelete(list, e);
+    return n;
+  }
+  return -1;
+}
+
+namespace {
+
 // A new reference to the listed style of that name, or null.
 QoTRptStyleRef* FindListed(const QoTUiRpToolData* b, const std::string& name) {
   QoErr e = 0;
@@ -273,11 +293,15 @@ const QoTUiLayout& Layout() {
         {QO_UI_BUTTON, 6, 1, At(offsetof(B, newButton)), ""},
         {QO_UI_BUTTON, 7, 1, At(offsetof(B, removeButton)), ""},
         {QO_UI_BUTTON, 8, 1, At(offsetof(B, copyButton)), ""},
-        {QO_UI_EDIT, 9, 1, At(offsetof(B, styleName)), ""},
+        {QO_UI_EDIT, 9, 1, At(offsetof(B, styleName)), "Name:"},
         {QO_UI_BUTTON, 10, 1, At(offsetof(B, changeButton)), ""},
         {QO_UI_STATIC, 11, 1, At(offsetof(B, kindLabel)), ""},
         {QO_UI_STATIC, 12, 1, At(offsetof(B, text)), ""},
     };
+    // shown as a person reads them: the list under its caption, the selected style's name with
+    // its Change button, the buttons that manage the styles, then the window the kind label
+    // names with its time period
+    x.placement = {12, 1, 9, 10, 6, 8, 7, 4, 5, 11, 2, 3};
     return x;
   }();
   return l;

@@ -29,6 +29,9 @@ struct QoTUiRpToolKind {
   const char* windowTitle; // "%s - %s": object name, style name
 };
 const QoTUiRpToolKind& QoUiRpToolKindOf(int32_t tool);
+// The styles the tool of that name (any case) would list for the object; -1 when the name is
+// no style tool's.
+int32_t QoUiRpToolStyleCount(const char* path, const std::string& tool);
 
 struct QoTUiRpToolData {
   QoWord object = 0;

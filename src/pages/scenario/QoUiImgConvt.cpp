@@ -385,6 +385,10 @@ const QoTUiLayout& Layout() {
         {QO_UI_BUTTON, 25, 1, at(offsetof(QoTUiImgConvert, setPosition)), ""},
         {QO_UI_BUTTON, 26, 1, at(offsetof(QoTUiImgConvert, convert)), ""},
     };
+    // in columns, to fit a small screen: the folders, the extent and the images found; what
+    // is converted and to which sizes; the formats and the conversion
+    x.placement = {1,  16, 2,  17, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 18, 19, 20, 21, QO_UI_PLACE_NEXT_COLUMN,
+                   27, 13, 14, 22, 23, 24, QO_UI_PLACE_NEXT_COLUMN, 28, 15, 25, 26};
     return x;
   }();
   return l;

@@ -899,3 +899,82 @@ TEST_F(CloseAppMinima, EveryWindowsLeastRangeOnTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept satellite is propagated over the windows where the filters left it near the primary,
+// not over the span: its states grow with its encounters. The companions, within range the
+// whole time, hold the span's states; each steep crossing a few dozen around each encounter.
+TEST_F(CloseAppMinima, AKeptSatelliteHoldsTheStatesOfItsEncountersNotOfTheSpan) {
+  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
+  QoCaSetDatabase(s, tce);
+  s->start = epoch;
+  s->stop = epoch + 3 * 86400.0;
+  s->range = 5000.0;
+  QoErr err = 0;
+  QoCaCloseApproach(s, 0, err);
+  ASSERT_EQ(err, 0u);
+  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  ASSERT_NE(details, nullptr);
+  std::map<QoWord, int32_t> encounters;
+  for (int32_t k = 0; k < details->count; ++k) {
+    auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
+    ++encounters[d->target];
+    // every interval lies where the satellite has states
+    auto* v = reinterpret_cast<QoTVehicle*>(d->target);
+    EXPECT_TRUE(QoVePathHolds(&v->path, d->start) && QoVePathHolds(&v->path, d->stop)) << d->start - epoch;
+  }
+  constexpr int32_t kSpanStates = 3 * 1440 + 1;
+  int32_t companions = 0, steep = 0;
+  int64_t steepStates = 0;
+  for (const auto& [target, n] : encounters) {
+    auto* v = reinterpret_cast<QoTVehicle*>(target);
+    QoErr e = 0;
+    char* p = QoUtGetInstPath(target, e);
+    ASSERT_NE(p, nullptr);
+    const int32_t number = std::atoi(std::strrchr(p, '/') + 1);
+    QoMMemFree(p, e);
+    const int32_t states = v->path.ephem.count;
+    if (number > 900) {
+      ++companions;
+      EXPECT_EQ(states, kSpanStates) << number;
+      EXPECT_EQ(v->path.ephem.held, nullptr) << number;
+      continue;
+    }
+    ++steep;
+    steepStates += states;
+    // a window's cells the range filter kept, and five steps each side
+    EXPECT_LE(states, 40 * n) << number << " with " << n << " encounters";
+    EXPECT_GE(states, 11 * n) << number;
+    // the access was searched where the satellite has states only
+    for (int32_t i = 0; i < s->accesses->count; ++i) {
+      auto* rec = static_cast<const QoTIvAccess*>(s->accesses->entries[i]);
+      if (rec->toData != target) continue;
+      for (int32_t j = 0; rec->considered && j < rec->considered->count; ++j) {
+        auto* w = static_cast<QoTUtInterval*>(rec->considered->entries[j]);
+        EXPECT_TRUE(QoVePathHolds(&v->path, w->start) && QoVePathHolds(&v->path, w->stop)) << number;
+      }
+    }
+  }
+  EXPECT_EQ(companions, 2);
+  EXPECT_GE(steep, 20);
+  // the whole span for each would have been kSpanStates apiece
+  EXPECT_LT(steepStates, static_cast<int64_t>(steep) * kSpanStates / 20);
+  // the run found each interval's least range once, for the details; found again they are
+  // the same to the last bit
+  EXPECT_EQ(s->minima.size(), static_cast<size_t>(details->count));
+  s->minima.clear();
+  auto* again = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->count, details->count);
+  for (int32_t k = 0; k < details->count; ++k) {
+    auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
+    auto* g = static_cast<QoTCaDetail*>(again->entries[k]);
+    EXPECT_EQ(d->minRange, g->minRange) << k;
+    EXPECT_EQ(d->minRangeTime, g->minRangeTime) << k;
+  }
+  QoUtListDelete(again, err);
+  QoUtListDelete(details, err);
+}
+
+}  // namespace

@@ -129,7 +129,19 @@ TEST_F(Schema, ParserCases) {
          EXPECT_EQ(FieldOf(db, ".b", "Bad"), nullptr);
          EXPECT_NE(FieldOf(db, ".b", "Ok"), nullptr);
          EXPECT_EQ(pyxtest::FirstPosts().size(), 2u);
-         EXPECT_TRUE(pyxtest::Posted("RECORDLEN 1 is below 2"));
+         // each said with the schema file and the line of its keyword
+         EXPECT_TRUE(pyxtest::Posted("/t.db: line 3: Database file .a of the"));
+         EXPECT_TRUE(pyxtest::Posted("schema is refused: RECORDLEN 1 is below 2"));
+         EXPECT_TRUE(pyxtest::Posted("/t.db: line 3: Field Bad of file .b is refused: offset -3 and length 2"));
+       }},
+      {"an extension with a separator is refused, said with the schema file and its line",
+       " MAINFILEEXT .sd\n COMBOFILEEXT ../x.sdc\n DATABASEFILE FILEEXT a/.sd RECORDLEN 30 END DATABASEFILE",
+       [](const QoTGdDatabase& db) {
+         EXPECT_EQ(db.mainFileExt, ".sd");
+         EXPECT_TRUE(db.comboFileExt.empty());
+         EXPECT_TRUE(db.files.empty());
+         EXPECT_TRUE(pyxtest::Posted("/t.db: line 4: ComboFileExt \"../x.sdc\" of the"));
+         EXPECT_TRUE(pyxtest::Posted("/t.db: line 5: FileExt \"a/.sd\" of the"));
        }},
       {"the end of the file ends an open block", " DATABASEFILE FILEEXT .z RECORDLEN 9 FIELD NAME Q\n LENGTH 3",
        [](const QoTGdDatabase& db) {

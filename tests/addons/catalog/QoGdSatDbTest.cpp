@@ -312,6 +312,23 @@ TEST_F(SatDb, CompanionWalksMassAndCrossReference) {
   EXPECT_DOUBLE_EQ(Veh("ALPHA")->massProps->mass, 1234.5);
   QoUtListDeleteShallow(made, err);
   QoUtListDelete(sels, err);
+  // a mass that is no number is said with the record and the field; no mass is taken from it
+  for (const char* bad : {"12kg", "nan"}) {
+    SCOPED_TRACE(bad);
+    sels = cattest::Selections({{{".sd", rec("00011", "DELTA", bad)}}});
+    Posts().clear();
+    made = QoGdSatAddInstances(cattest::kSc, sels, &opt, err);
+    ASSERT_EQ(made->count, 1);
+    EXPECT_TRUE(pyxtest::Posted("Satellite database (.sd), the record of SSC Number 00011: the Mass field \"" +
+                                std::string(bad) + "\" (columns 106 to 113) is no number"));
+    // the satellite keeps the mass it was made with (before, "12kg" gave 12 and "nan" NaN)
+    const QoTVeMassProps* m = Veh("DELTA")->massProps;
+    EXPECT_TRUE(!m || (std::isfinite(m->mass) && m->mass != 12.0));
+    QoErr ue = 0;
+    QoUtUnloadInst((std::string(cattest::kSc) + "/Satellite/DELTA").c_str(), ue);
+    QoUtListDeleteShallow(made, err);
+    QoUtListDelete(sels, err);
+  }
 
   // the cross reference keeps the element-set order; an unknown number adds nothing
   auto set = [](const char* n) {

@@ -2,6 +2,11 @@
 // across each link once, and the objects the first member reaches.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +146,82 @@ TEST_F(ChainLinkReports, BaseObjectsInAccessAtEachTime) {
   }
   EXPECT_GT(busy, 0);
   Free(a);
+}
+
+// The shipped "Access AER Data" style of a chain, read as it ships: each link's azimuth,
+// elevation and range are of the link's second object seen from its first, the same values
+// as the first object's own access to the second gives (whose direction the access reference
+// pins): from the facility the satellite stands above the facility's elevation mask.
+TEST_F(ChainLinkReports, TheShippedAerStyleGivesEachLinksSecondObjectSeenFromItsFirst) {
+  std::ifstream in(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Chain/Access_AER_Data.rst");
+  ASSERT_TRUE(in.good());
+  std::vector<std::string> services, elements;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string key, value;
+    words >> key >> value;
+    if (key == "Service") services.push_back(value);
+    if (key == "Element") elements.push_back(value);
+  }
+  ASSERT_EQ(elements, (std::vector<std::string>{"Time", "Azimuth", "Elevation", "Range"}));
+  for (const std::string& sv : services) EXPECT_EQ(sv, "ChainAERData");
+  Make("Chain", "fs", {"Facility/Fac1", "Satellite/Sat1"});
+  std::vector<const char*> names;
+  for (const std::string& n : elements) names.push_back(n.c_str());
+  ReqChRptLink r({{0, 86400}}, names);
+  QoTRpDataAnswer* chain = Ask("Chain/fs", services[0].c_str(), &r.rq);
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(chain->head, 1) << MessageOf(chain);
+  ASSERT_EQ(chain->list->count, 1);
+  auto* set = static_cast<QoTRpDataSet*>(chain->list->entries[0]);
+  EXPECT_STREQ(set->name, "Fac1 to Sat1");
+
+  // the facility's own access to the satellite, through the access's AER provider
+  const std::string target = P("Satellite/Sat1");
+  QoTIvAccessRequest req{target.c_str(), 1, 1, 0, nullptr};
+  QoErr e = 0;
+  char* path = reinterpret_cast<char*>(ExecFirst(P("Facility/Fac1").c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+  ASSERT_NE(path, nullptr);
+  const std::string access = path;
+  QoMMemFree(path, e);
+  ReqChRptLink ar({{0, 86400}}, names);
+  QoTRpDataAnswer* own = reinterpret_cast<QoTRpDataAnswer*>(
+      ExecFirst(access.c_str(), QO_LOCAL, "InviewAER", reinterpret_cast<QoWord>(&ar.rq), e));
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->head, 0) << MessageOf(own);
+  std::map<double, std::array<double, 3>> seen;
+  for (int32_t i = 0; i < own->list->count; ++i) {
+    auto* piece = static_cast<const QoTUtInterval*>(own->list->entries[i]);
+    const QoTRpDataRow* t = Row(piece, "Time");
+    for (int32_t k = 0; k < t->count; ++k)
+      seen[static_cast<const double*>(t->values)[k]] = {static_cast<const double*>(Row(piece, "Azimuth")->values)[k],
+                                                        static_cast<const double*>(Row(piece, "Elevation")->values)[k],
+                                                        static_cast<const double*>(Row(piece, "Range")->values)[k]};
+  }
+  ASSERT_GT(seen.size(), 10u);
+  size_t rows = 0, matched = 0;
+  for (int32_t i = 0; i < set->list->count; ++i) {
+    auto* piece = static_cast<const QoTUtInterval*>(set->list->entries[i]);
+    const QoTRpDataRow* t = Row(piece, "Time");
+    ASSERT_NE(t, nullptr);
+    for (int32_t k = 0; k < t->count; ++k, ++rows) {
+      const double at = static_cast<const double*>(t->values)[k];
+      const double az = static_cast<const double*>(Row(piece, "Azimuth")->values)[k];
+      const double el = static_cast<const double*>(Row(piece, "Elevation")->values)[k];
+      const double rg = static_cast<const double*>(Row(piece, "Range")->values)[k];
+      EXPECT_GE(el, chtest::Ref().minEl * chtest::kDeg - 1e-6) << at;
+      const auto it = seen.find(at);
+      if (it == seen.end()) continue;
+      ++matched;
+      EXPECT_NEAR(std::remainder(az - it->second[0], 2 * M_PI), 0.0, 1e-9) << at;
+      EXPECT_NEAR(el, it->second[1], 1e-9) << at;
+      EXPECT_NEAR(rg, it->second[2], 1e-6) << at;
+    }
+  }
+  EXPECT_GT(rows, 10u);
+  EXPECT_EQ(matched, rows);
+  Free(chain);
+  Free(own);
 }
 
 }  // namespace

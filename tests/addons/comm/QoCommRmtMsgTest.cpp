@@ -563,9 +563,13 @@ std::vector<std::string> PropNames(const std::string& path, std::initializer_lis
   rq.wantData = 1;
   rq.elements = names;
   auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path.c_str(), QO_LOCAL, "BasicProps", reinterpret_cast<QoWord>(&rq), e));
+  // one piece of rows, as every provider answers the report engine
+  EXPECT_TRUE(a && a->head == 0 && a->list && a->list->count == 1);
+  auto* piece = a && a->list && a->list->count == 1 ? static_cast<QoTUtInterval*>(a->list->entries[0]) : nullptr;
+  auto* rows = piece ? static_cast<QoTList*>(piece->extra) : nullptr;
   std::vector<std::string> out;
-  for (int32_t i = 0; a && a->list && i < a->list->count; ++i) {
-    auto* r = static_cast<QoTRpDataRow*>(a->list->entries[i]);
+  for (int32_t i = 0; rows && i < rows->count; ++i) {
+    auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
     out.push_back(r->name);
     if (i == 0 && first && r->valueType != QO_RP_TEXT) *first = static_cast<double*>(r->values)[0];
   }

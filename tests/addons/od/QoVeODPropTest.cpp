@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "core/QoMMem.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "core/QoRmtMsg.h"
+#include "support/PyxTestPosts.h"
 #include "time/QoUtDate.h"
 #include "units/QoDbUnitsBlock.h"
 
@@ -116,6 +118,58 @@ TEST_F(Prop, BlockWrittenAndReadBack) {
   EXPECT_NE(static_cast<QoTODState*>(c)->start, b->start);
   for (void* x : {static_cast<void*>(s), back, c}) QoVeODPropFree(x, e);
   EXPECT_EQ(QoVeODPropSave(nullptr, nullptr, e), 4000u);
+}
+
+// A value of the block that is none is said with the file, its line and the keyword; the
+// field keeps its value, and the load answers the file error.
+TEST_F(Prop, BlockValuesThatAreNoneAreSaidWithTheirPlace) {
+  QoTODState* s = QoVeODStateDup(&od->state);
+  const std::string good = Written(s);
+  QoErr e = 0;
+  QoVeODPropFree(s, e);
+  const struct {
+    const char* key;  // the line replaced
+    const char* bad;
+    const char* said;
+  } kCases[] = {
+      {"TimeStep", "         TimeStep            1m", "TIMESTEP '1m' is no finite number; the value stays 60"},
+      {"VY ", "         VY                  nan", "VY 'nan' is no finite number"},
+      {"MaxDegree", "         MaxDegree           twelve", "MAXDEGREE 'twelve' is no whole number; the value stays 12"},
+      {"Epoch", "         Epoch               1 Jul 2007 99:00:00.00", "EPOCH '1 Jul 2007 99:00:00.00' is no date"},
+  };
+  const std::string file = root + "/kelm.sa";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.bad);
+    const size_t at = good.find("         " + std::string(c.key));
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = good.find('\n', at);
+    const std::string text = good.substr(0, at) + c.bad + good.substr(end) + "    END KELM\n";
+    const int line = 1 + static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(at), '\n'));
+    std::ofstream(file, std::ios::binary) << text;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    pyxtest::Posts().clear();
+    void* back = nullptr;
+    QoVeODPropLoad(f, &back, e);
+    std::fclose(f);
+    EXPECT_EQ(e, static_cast<QoErr>(QO_VE_ERR_FILE));
+    EXPECT_TRUE(pyxtest::Posted(file + ": line " + std::to_string(line) + ": " + c.said));
+    auto* b = static_cast<QoTODState*>(back);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->maxDegree, 12);
+    EXPECT_TRUE(std::isfinite(b->vy));
+    QoVeODPropFree(back, e);
+  }
+  // the good block loads without a word
+  std::ofstream(file, std::ios::binary) << good << "    END KELM\n";
+  FILE* f = std::fopen(file.c_str(), "rb");
+  pyxtest::Posts().clear();
+  void* back = nullptr;
+  QoVeODPropLoad(f, &back, e);
+  std::fclose(f);
+  EXPECT_EQ(e, 0u);
+  EXPECT_FALSE(pyxtest::Posted(" is no "));
+  QoVeODPropFree(back, e);
 }
 
 TEST_F(Prop, SetStateCopiesTheStateIntoTheExtension) {

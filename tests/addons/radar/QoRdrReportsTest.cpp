@@ -3,6 +3,7 @@
 // every provider, the cases that give no rows; and the three properties providers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "RadarWorld.h"
@@ -465,6 +466,64 @@ TEST_F(RadarReports, PropertiesOfNewCwAndBistaticRadars) {
   Answer da(r2, A, d.rq);
   EXPECT_EQ(da.Names().size(), 15u);
   EXPECT_EQ(da.Elem("Rng Chirp Rate")->unitType, 28);
+}
+
+// The shipped "Radar Geometry" style, read as it ships, gives the target as the radar sees
+// it: at the times of tools/make_radar_reference.py its receiver's range and range rate are
+// the script's from the radar's site to the satellite (range rate positive as the satellite
+// moves away), the closure their opposite, and a monostatic radar's transmitter the same.
+TEST_F(RadarReports, TheShippedGeometryStyleIsTheTargetSeenFromTheRadar) {
+  std::ifstream in(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/Radar_Geometry.rst");
+  ASSERT_TRUE(in.good());
+  std::vector<std::string> services, elements;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string key, value;
+    words >> key;
+    std::getline(words >> std::ws, value);
+    if (key == "Service") services.push_back(value);
+    if (key == "Element") elements.push_back(value);
+  }
+  ASSERT_EQ(services.size(), elements.size());
+  for (const std::string& sv : services) EXPECT_EQ(sv, "InviewRadarGeometry");
+  for (const char* want : {"Time", "Rcvr Range", "Rcvr Range Rate", "Xmtr Range", "Range Sum", "Closure"})
+    ASSERT_NE(std::find(elements.begin(), elements.end(), want), elements.end()) << want;
+
+  struct State {
+    double t, range, rate;
+  };
+  std::vector<State> ref;
+  std::ifstream rf(std::string(PYX_TEST_DATA_DIR) + "/radar/radar_reference.txt");
+  for (std::string line; std::getline(rf, line);) {
+    std::istringstream w(line);
+    std::string k;
+    State x{};
+    if (w >> k && k == "STATE" && w >> x.t >> x.range >> x.rate) ref.push_back(x);
+  }
+  ASSERT_EQ(ref.size(), 1000u);
+  const std::string acc = AccessOf(radar, sat);
+  ASSERT_FALSE(acc.empty());
+  int compared = 0, receding = 0, closing = 0;
+  for (size_t i = 0; i < ref.size(); i += 37) {
+    const State& x = ref[i];
+    Request r({{x.t, x.t + 30.0}}, C(elements), 60);
+    Answer a(acc, services[0].c_str(), r.rq);
+    const auto pieces = a.Pieces();
+    ASSERT_EQ(pieces.size(), 1u) << x.t << " " << a.Message();
+    auto at = [&](const char* n) { return static_cast<const double*>(Answer::Row(pieces[0], n)->values)[0]; };
+    ASSERT_EQ(at("Time"), x.t);
+    // the provider interpolates the ephemeris at its own sample times: within 5 mm
+    EXPECT_NEAR(at("Rcvr Range"), x.range, 5e-3) << x.t;
+    EXPECT_NEAR(at("Rcvr Range Rate"), x.rate, 1e-3) << x.t;
+    EXPECT_NEAR(at("Closure"), -x.rate, 1e-3) << x.t;
+    EXPECT_EQ(at("Xmtr Range"), at("Rcvr Range")) << x.t;
+    EXPECT_DOUBLE_EQ(at("Range Sum"), 2 * at("Rcvr Range")) << x.t;
+    ++compared;
+    (x.rate > 0 ? receding : closing)++;
+  }
+  EXPECT_GE(compared, 20);
+  EXPECT_GT(receding, 0);
+  EXPECT_GT(closing, 0);
 }
 
 }  // namespace

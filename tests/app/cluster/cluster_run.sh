@@ -58,9 +58,13 @@ NEW / */Satellite Primary
 TLEFILELOAD * $work/primary.tce PROPON 60 "14 Mar 2022 12:00:00.00" "14 Mar 2022 18:00:00.00" */Satellite/Primary
 SETKAZDATABASE */Satellite/Primary $work/catalog.tce
 CLOSEAPPROACH */Satellite/Primary RANGE 50000
+REPORT */Satellite/Primary SAVEAS "Close Approach" approach.txt
 CMD
 cp "$data/PyxData/Scenarios/Default/Cbers2.tce" "$work/input0.tce"
-reports="percent.txt assets.txt revisit.txt"
+reports="percent.txt assets.txt revisit.txt approach.txt"
+# the close approaches' report style, a user's own
+mkdir -p "$XDG_DATA_HOME/pyx/Styles/Satellite"
+cp "$here/../../data/catalog/Close_Approach.rst" "$XDG_DATA_HOME/pyx/Styles/Satellite/"
 
 # alone
 mkdir -p "$work/alone"
@@ -69,6 +73,8 @@ mkdir -p "$work/alone"
 for f in $reports; do [ -s "$work/alone/$f" ] || fail "the study alone wrote no $f"; done
 grep -q "Satellite/Primary /Application/PYX/Scenario/Spread/Satellite/" "$work/alone/replies" \
   || fail "the close approach alone found no satellite near the primary"
+[ "$(awk '/^---/ {rows = 1; next} rows && NF' "$work/alone/approach.txt" 2>/dev/null | wc -l)" -gt 0 ] \
+  || fail "the close approach report alone lists no approach"
 
 # spread: each rank in a folder of its own, all given the same input
 for n in 1 2 3; do
@@ -101,6 +107,11 @@ for n in 1 2 3; do
         || fail "mpirun -np $n: rank 0 did not search a share of the coverage grid (\"$line\")"
     done
     grep -q "Of this process's share" "$out/np$n.log" || fail "mpirun -np $n: the close approach was not shared out"
+    # rank 0 date-tested its share of the catalogue, not the whole of it
+    whole=$(sed -n 's/.* \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p' "$out/alone.log" | head -1)
+    part=$(sed -n "s/.*Of this process's share, \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p" "$out/np$n.log" | head -1)
+    { [ -n "$whole" ] && [ -n "$part" ] && [ "$part" -gt 0 ] && [ "$part" -lt "$whole" ]; } \
+      || fail "mpirun -np $n: rank 0 date-tested ${part:-no} sets of the catalogue's ${whole:-?}"
   fi
 done
 

@@ -406,8 +406,10 @@ TEST_F(QtReportWnd, TheReportToolBindsItsControlsInOrder) {
       order.push_back("name");
     }
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"list", "Create...", "Time Period...", "Properties...", "Add...", "New",
-                                             "Remove", "Make Copy", "name", "Change"}));
+  // placed as a person reads them: the list, the selected style's name and its Change, the
+  // buttons that manage the styles, then the window and its time period
+  EXPECT_EQ(order, (std::vector<std::string>{"list", "name", "Change", "New", "Make Copy", "Remove", "Properties...",
+                                             "Add...", "Create...", "Time Period..."}));
   ASSERT_TRUE(list && make);
   make->click();
   QApplication::processEvents();
@@ -531,8 +533,9 @@ TEST_F(QtReportWnd, TheGraphContentPageBindsItsControlsInOrder) {
     else if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && l->buddy() == nullptr)
       order.push_back("label:" + l->text().toStdString());
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"type:Time XY", "label:Type:", "list", "label:x", "edit", "list", "Remove", "Add",
-                                             "label:y", "edit", "list", "Remove", "Add", "Log Scale", "label:y2", "edit",
+  // (each caption with its colon, as "Type:" has it)
+  EXPECT_EQ(order, (std::vector<std::string>{"type:Time XY", "label:Type:", "list", "label:x:", "edit", "list", "Remove", "Add",
+                                             "label:y:", "edit", "list", "Remove", "Add", "Log Scale", "label:y2:", "edit",
                                              "list", "Remove", "Add", "Log Scale", "Units...", "Options..."}));
   // the x list (the page's second list) holds the time
   const auto lists = page->findChildren<QListWidget*>();

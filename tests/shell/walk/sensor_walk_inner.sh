@@ -51,8 +51,9 @@ where_in halfpower QLabel "0.7241 (deg)" 0 0 1200 300 >/dev/null || fail "the Ha
 for gone in "Cone Angle:" "Clock Angle"; do
   if where_in halfpower QLabel "$gone" 0 0 1200 300 >/dev/null 2>&1; then fail "the Half Power page still shows \"$gone\""; fi
 done
-click_in halfpower QPushButton Apply 0 700 1203 88 || fail "no Apply button"
-click_in halfpower QPushButton OK 0 700 1203 88 || fail "no OK button"
+# (the buttons under the sheet, which is sized to its pages)
+click_in halfpower QPushButton Apply 0 0 1280 1000 || fail "no Apply button"
+click_in halfpower QPushButton OK 0 0 1280 1000 || fail "no OK button"
 wait_count "^$name - Basic Properties$" 0 || fail "OK did not close the sheet"
 # Ctrl+S saves the scenario, the sensor's file with it
 focus "$main"

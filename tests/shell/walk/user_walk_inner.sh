@@ -22,15 +22,21 @@ focus "$main"
 xdotool key ctrl+b
 sheet=$(window "^Canberra - Basic Properties$") || fail "Ctrl+B opened no \"Canberra - Basic Properties\""
 move_window "$sheet" 0 0 || fail "the sheet did not move to the screen's corner"
-# the sheet at its tab's size, the Basic tab's 563 by 475 dialog units
-read -r want_w want_h < <("$WALK_CHECK" --du 563 475)
-sized() { xwininfo -id "$sheet" | grep -q "^ *Width: $want_w$" && xwininfo -id "$sheet" | grep -q "^ *Height: $want_h$"; }
-wait_for 30 "the sheet to be ${want_w}x${want_h}" sized || true
+# the sheet sized to its pages: no larger than the Basic tab's 563 by 475 dialog units of a
+# template drawn for other fonts, and not a small box either
+read -r tab_w tab_h < <("$WALK_CHECK" --du 563 475)
+sized() {
+  local g w h
+  g=$(xwininfo -id "$sheet")
+  w=$(sed -n 's/^ *Width: //p' <<<"$g")
+  h=$(sed -n 's/^ *Height: //p' <<<"$g")
+  [ "$w" -le "$tab_w" ] && [ "$h" -le "$tab_h" ] && [ "$w" -ge 300 ] && [ "$h" -ge 200 ]
+}
+wait_for 30 "the sheet to be sized to its pages (at most ${tab_w}x${tab_h})" sized || true
 geometry=$(xwininfo -id "$sheet")
 got_w=$(sed -n 's/^ *Width: //p' <<<"$geometry")
 got_h=$(sed -n 's/^ *Height: //p' <<<"$geometry")
-[ "$got_w" = "$want_w" ] && [ "$got_h" = "$want_h" ] ||
-  fail "the sheet is ${got_w}x${got_h}, its tab ${want_w}x${want_h}"
+sized || fail "the sheet is ${got_w}x${got_h}, not sized to its pages (its tab ${tab_w}x${tab_h})"
 echo "user walk: the sheet is ${got_w}x${got_h} pixels"
 shot_until position "$sheet" 30 "the Position page to show Canberra's latitude" where position QLineEdit "-35.4024" || true
 # the Position page shows Canberra's latitude as the facility file has it

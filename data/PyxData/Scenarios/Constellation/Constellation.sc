@@ -44,8 +44,8 @@ BEGIN MapData
             ShowTurnMarkers     Off
             ShowOrbits          On
             ShowDtedRegions     Off
-            ShowToolBar         Off
-            ShowStatusBar       Off
+            ShowToolBar         On
+            ShowStatusBar       On
             BlinkOnSelect       On
             ShowScrollBars      On
             AccShowLine         Off
@@ -97,10 +97,10 @@ BEGIN MapData
         END MapAttributes
 
         BEGIN Maps
-            "RWDB2_Coastlines"    No 1
-            "RWDB2_International_Borders"    No 1
-            "RWDB2_Islands"    No 1
-            "RWDB2_Lakes"    No 1
+            "RWDB2_Coastlines"    Yes 1
+            "RWDB2_International_Borders"    Yes 8
+            "RWDB2_Islands"    Yes 1
+            "RWDB2_Lakes"    Yes 4
             "RWDB2_Provincial_Borders"    No 1
             "RWDB2_Rivers"    No 1
         END Maps
@@ -117,8 +117,8 @@ END MapAnnotations
             ShowTurnMarkers     Off
             ShowOrbits          On
             ShowDtedRegions     Off
-            ShowToolBar         Off
-            ShowStatusBar       Off
+            ShowToolBar         On
+            ShowStatusBar       On
             BlinkOnSelect       On
             ShowScrollBars      On
             AccShowLine         Off

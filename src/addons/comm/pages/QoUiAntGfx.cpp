@@ -254,6 +254,9 @@ void Label(QoTUiStatic& s, const char* t) { s.text = t; }
 QoWord ContourInit(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   if (!path || !data) return err = 3, 0;
+  // contours are drawn for the complex models only: for another model the page is not
+  // offered (no record and no error), rather than shown greyed under a warning box
+  if (!Complex(path)) return 0;
   auto* b = new QoTUiAntCnt;
   b->path = path;
   const QoTAntGfx* gfx = Gfx(path);
@@ -319,16 +322,9 @@ QoWord ContourInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoUiLineStyleChoiceInit(&b->style, 0);
   QoUiLineWidthChoiceInit(&b->width, 1.0);
   b->numbered.label = "Numbered";
-  b->enabled = Complex(path) ? 1 : 0;
+  b->enabled = 1;
   ShowMethod(b);
   Rows(b);
-  if (!b->enabled) {
-    for (QoTUiWidgetState* s :
-         {&b->show.state, &b->frequency.state, &b->type.state, &b->method.state, &b->start.state, &b->stop.state,
-          &b->step.state, &b->level.state, &b->add.state, &b->relative.state, &b->levels.state})
-      qouicomm::On(*s, false);
-    QoUiObjInfo({"WARNING!", "Graphics are only valid for complex models!"});
-  }
   return qouipage::Record(b);
 }
 

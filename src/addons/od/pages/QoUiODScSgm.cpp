@@ -177,16 +177,19 @@ const QoTUiLayout& RowsLayout() {
     QoTUiLayout x;
     x.flags = Flags;
     using B = QoTUiODScRows;
-    x.bindings = {{QO_UI_LIST, 1, 1, At(offsetof(B, rows)), ""},
-                  {QO_UI_LIST, 2, 1, At(offsetof(B, vehicles)), ""},
-                  {QO_UI_LIST, 3, 1, At(offsetof(B, facilities)), ""},
-                  {QO_UI_CHOICE, 4, 1, At(offsetof(B, measType)), ""},
+    x.bindings = {{QO_UI_LIST, 1, 1, At(offsetof(B, rows)), "Entry"},
+                  {QO_UI_LIST, 2, 1, At(offsetof(B, vehicles)), "Vehicle"},
+                  {QO_UI_LIST, 3, 1, At(offsetof(B, facilities)), "Facility"},
+                  {QO_UI_CHOICE, 4, 1, At(offsetof(B, measType)), "Measurement Type:"},
                   {QO_UI_BUTTON, 5, 1, At(offsetof(B, add)), ""},
                   {QO_UI_BUTTON, 6, 1, At(offsetof(B, remove)), ""},
                   {QO_UI_BUTTON, 7, 1, At(offsetof(B, report)), ""},
                   {QO_UI_EDIT, 8, 1, At(offsetof(B, value1)), ""},
                   {QO_UI_EDIT, 9, 1, At(offsetof(B, value2)), ""},
                   {QO_UI_STATIC, 10, 1, At(offsetof(B, missing)), ""}};
+    // the note of a missing vehicle or facility stands on a row of its own at the end, not
+    // right after the second value, where it would be read as that value's unit
+    x.placement = {1, 2, 3, 4, 8, 9, 5, 6, 7, 10};
     return x;
   }();
   return l;

@@ -963,7 +963,17 @@ QoWord QoVeAvailableTimes(const char*, QoWord data, QoWord, QoErr& err) {
   if (!ep.times || ep.count < 1) return err = QO_VE_ERR_NO_POINTS, 0;
   QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
   if (!out) return 0;
-  if (ep.times && ep.count > 0 && p.kind != QO_VE_PATH_LONGTERM) {
+  if (ep.held && ep.held->count > 0 && p.kind != QO_VE_PATH_LONGTERM) {
+    // a path made over several spans is available in each of them, not between
+    for (int32_t i = 0; i < ep.held->count; ++i) {
+      auto* iv = QoMMemNew<QoTUtInterval>(err);
+      if (!iv) break;
+      *iv = *static_cast<const QoTUtInterval*>(ep.held->entries[i]);
+      iv->extra = nullptr;
+      iv->kind = QO_INTERVAL_CLOSED;
+      QoUtListAddEntry(iv, out, err);
+    }
+  } else if (ep.times && ep.count > 0 && p.kind != QO_VE_PATH_LONGTERM) {
     auto* iv = QoMMemNew<QoTUtInterval>(err);
     if (iv) {
       iv->start = ep.times[0];

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "astro/bodies/QoAsCentBody.h"
+#include "core/QoDbParser.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
@@ -121,6 +122,22 @@ bool ParseWaypoint(const std::string& line, bool older, double base, QoTVeWaypoi
   return true;
 }
 
+// The first value of a waypoint read as it stands that is no finite number, or null.
+const char* NotFinite(const QoTVeWaypoint& w) {
+  const struct {
+    const char* name;
+    double v;
+  } kValues[] = {{"time", w.time},   {"latitude", w.lat},       {"longitude", w.lon},
+                 {"altitude", w.alt}, {"speed", w.speed},        {"acceleration", w.accel},
+                 {"turn radius", w.turnRadius}};
+  for (const auto& k : kValues)
+    if (!std::isfinite(k.v)) return k.name;
+  for (const QoTVeWaypoint* t : {w.turnEntry, w.turnCentre, w.turnExit})
+    if (t && !(std::isfinite(t->time) && std::isfinite(t->lat) && std::isfinite(t->lon) && std::isfinite(t->alt)))
+      return "turn point";
+  return nullptr;
+}
+
 // The waypoint lines after BEGIN Waypoints, up to the declared number. A line starting with
 // END closes them early (true when it is END GreatArc, which ends the block too).
 bool ReadWaypoints(FILE* s, QoTVeArc* r, int32_t declared, bool older, double base, QoErr& err) {
@@ -128,9 +145,10 @@ bool ReadWaypoints(FILE* s, QoTVeArc* r, int32_t declared, bool older, double ba
   FreeTurns(r->waypoints);
   r->waypoints.clear();
   r->waypoints.reserve(static_cast<size_t>(std::min<int32_t>(declared, 10000)));
-  bool endsBlock = false;
+  bool endsBlock = false, refused = false;
   std::string line;
   while (static_cast<int32_t>(r->waypoints.size()) < declared && !err) {
+    const long at = std::ftell(s);
     if (!ReadLine(s, line)) break;
     if (line.empty() || line[0] == '#' || line[0] == '\r') continue;
     const std::string first = UpperFirstWord(line);
@@ -143,8 +161,17 @@ bool ReadWaypoints(FILE* s, QoTVeArc* r, int32_t declared, bool older, double ba
     QoTVeWaypoint w;
     if (!ParseWaypoint(line, older, base, w, err)) {
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoVeArcOps", __LINE__,
-                  "For object %s, a GreatArc waypoint line holds no values and was passed over: %s",
-                  QoVeLoadContext().objectPath.c_str(), line.c_str());
+                  "%s: for object %s, a GreatArc waypoint line holds no values and was passed over: %s",
+                  QoDbStreamPlaceAt(s, at).c_str(), QoVeLoadContext().objectPath.c_str(), line.c_str());
+      continue;
+    }
+    if (const char* field = NotFinite(w)) {
+      const std::string text = QoDbStreamPlaceAt(s, at) + ": GreatArc waypoint: the " + field +
+                               " is no finite number; the waypoint line is passed over";
+      QoErr pe = 0;
+      QoUtErrorPost(QO_VE_ERR_FILE, text.c_str(), 0, 0, pe);
+      QoAsArcWaypointFreeTurns(&w, pe);
+      refused = true;
       continue;
     }
     r->waypoints.push_back(w);
@@ -155,6 +182,7 @@ bool ReadWaypoints(FILE* s, QoTVeArc* r, int32_t declared, bool older, double ba
                 "For object %s, the GreatArc block declares %d waypoints but holds %d; %d are used.",
                 QoVeLoadContext().objectPath.c_str(), declared, got, got);
   r->numWaypoints = got;
+  if (refused && !err) err = QO_VE_ERR_FILE;
   return endsBlock;
 }
 
@@ -199,6 +227,7 @@ QoErr QoVeArcLoad(FILE* s, void** record, QoErr& err) {
   r->method = QO_AS_ROUTE_TIME_ACC_FROM_VEL;
   double base = 0.0;
   bool older = true, readOlder = false, ended = false;
+  QoErr refused = 0;  // a value said with its place: the block is read on, the file told of it
   for (;;) {
     std::string w = QoVeReadUpperWord(s);
     if (w.empty()) break;
@@ -219,7 +248,9 @@ QoErr QoVeArcLoad(FILE* s, void** record, QoErr& err) {
       }
       older = false;
     } else if (w == "TIMEOFFIRSTWAYPOINT") {
-      std::string t = QoUtStrReadLine(s);
+      bool isDate = true;
+      std::string t = QoVeReadDateLine(s, "TIMEOFFIRSTWAYPOINT", isDate);
+      if (!isDate) refused = QO_VE_ERR_FILE;
       QoVeCutText(t, 30, "TimeOfFirstWaypoint");
       r->timeOfFirstWaypoint = t;
       r->hasTimeText = true;
@@ -228,14 +259,18 @@ QoErr QoVeArcLoad(FILE* s, void** record, QoErr& err) {
       if (!e) base = v;
     } else if (w == "ARCGRANULARITY") {
       double g = r->arcGranularity * kRadToDeg;
-      QoVeReadReal(s, g);
-      r->arcGranularity = g * kDegToRad;
+      if (QoVeReadNumber(s, "ARCGRANULARITY", g)) r->arcGranularity = g * kDegToRad;
+      else refused = QO_VE_ERR_FILE;
     } else if (w == "NUMBEROFWAYPOINTS") {
-      QoVeReadInt(s, r->numWaypoints);
+      if (!QoVeReadWhole(s, "NUMBEROFWAYPOINTS", r->numWaypoints)) refused = QO_VE_ERR_FILE;
     } else if (w == "BEGIN") {
       if (QoVeReadUpperWord(s) == "WAYPOINTS" && r->numWaypoints > 0) {
         readOlder = older;
-        ended = ReadWaypoints(s, r, r->numWaypoints, older, base, err);
+        QoErr we = 0;
+        ended = ReadWaypoints(s, r, r->numWaypoints, older, base, we);
+        // a waypoint refused with its place leaves the block to be read on
+        if (we == QO_VE_ERR_FILE) refused = we;
+        else err = we;
         if (ended || err) break;
       }
     }
@@ -261,6 +296,7 @@ QoErr QoVeArcLoad(FILE* s, void** record, QoErr& err) {
     for (double* a : {t, p, v})
       if (a) QoMMemFree(a, fe);
   }
+  if (!err) err = refused;
   return err;
 }
 

@@ -188,7 +188,7 @@ QoErr QoVeOrbitElemLoad(FILE* s, void** record, QoErr& err) {
       }
     if (done) return;
     if (w == "NUMBEROFPASSES") {
-      QoVeReadInt(s, r->numberOfPasses);
+      if (!QoVeReadWhole(s, "NUMBEROFPASSES", r->numberOfPasses)) err = QO_VE_ERR_FILE;
     } else if (w == "SIZESHAPETYPE") {
       ReadCode(s, kSizeWords, r->sizeShapeType);
     } else if (w == "ASCENNODETYPE") {
@@ -197,10 +197,9 @@ QoErr QoVeOrbitElemLoad(FILE* s, void** record, QoErr& err) {
       ReadCode(s, kAnomalyWords, r->anomalyType);
     } else if (w == "ELLIPSETYPE") {
       ReadCode(s, kEllipseWords, r->ellipseType);
-    } else if (w == "DISPLAYCOORDTYPE") {
-      QoVeReadInt(s, r->displayCoordType);
-    } else if (w == "DISPLAYCOORDSYS") {
-      QoVeReadInt(s, r->displayCoordSys);
+    } else if (w == "DISPLAYCOORDTYPE" || w == "DISPLAYCOORDSYS") {
+      if (!QoVeReadWhole(s, w.c_str(), w == "DISPLAYCOORDTYPE" ? r->displayCoordType : r->displayCoordSys))
+        err = QO_VE_ERR_FILE;
     } else if (w == "DISPLAYCOORDEPOCH") {
       std::string t = QoUtStrReadLine(s);
       QoVeCutText(t, QO_VE_DATE_TEXT_MAX, "DisplayCoordEpoch");

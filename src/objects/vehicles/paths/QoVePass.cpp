@@ -37,7 +37,14 @@ QoTAsPassBreak BreakOf(const QoTPassDefn* d) {
 
 // The display intervals of the pass list. By period the shown span is the union of the
 // Periods list; without one the whole ephemeris is shown.
+void BuildPassDisplay(QoTVePath* p, QoErr& err);
 void BuildDisplay(QoTVePath* p, QoErr& err) {
+  BuildPassDisplay(p, err);
+  // a path made over several spans shows nothing between them
+  QoTVeEphem& ep = p->ephem;
+  if (!err && ep.held && ep.displayIntervals) QoUtIntervalListIntersect(ep.displayIntervals, ep.held, ep.displayIntervals, err);
+}
+void BuildPassDisplay(QoTVePath* p, QoErr& err) {
   QoTPassDefn* d = p->passDefn;
   QoTVeEphem& ep = p->ephem;
   QoErr e = 0;

@@ -2,10 +2,12 @@
 // through the rows, and the state at a time; the class handlers over the path as a whole.
 #include "objects/vehicles/paths/QoVePath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/geometry/QoAsArcRoute.h"
@@ -155,11 +157,18 @@ void QoVePathInstallEphem(QoTVePath* path, int32_t count, double* times, double*
   ep.velocities = velocities;
   ep.count = times ? count : 0;
   ep.capacity = ep.count;
+  if (ep.held) QoUtListDelete(ep.held, e);
+  ep.held = nullptr;
   QoVeEphemRevised(&ep);
   ep.cachedIndex = 0;
   ep.accessIndex = 0;
   ep.fileEphem = 0;
 }
+
+namespace {
+void AfterPropagation(QoTVePath* path, const QoTUtInterval* requested, const char* obj, const double* oldTimes,
+                      int32_t oldCount);
+}  // namespace
 
 void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePathKind kind,
                        const char* name, QoErr& err) {
@@ -195,6 +204,17 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
     QoMMemFree(obj, e);
     return;
   }
+  AfterPropagation(path, requested, obj, oldTimes, oldCount);
+  QoMMemFree(obj, e);
+}
+
+namespace {
+
+// What follows every propagation that installed its states: the available span, the pass
+// numbers carried over, eclipses cleared, passes recomputed and the referrers told.
+void AfterPropagation(QoTVePath* path, const QoTUtInterval* requested, const char* obj, const double* oldTimes,
+                      int32_t oldCount) {
+  QoErr e = 0;
   QoTVeEphem& ep = path->ephem;
   if (requested) {
     if (!ep.available) ep.available = QoMMemNew<QoTUtInterval>(e);
@@ -224,7 +244,114 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
   }
   if (obj && (path->ephem.times != oldTimes || path->ephem.count != oldCount))
     QoUtRefNotify(obj, QO_REF_DATA, e);
+}
+
+}  // namespace
+
+void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind kind, const char* name,
+                            QoErr& err) {
+  err = 0;
+  std::vector<QoTUtInterval> want;
+  for (int32_t i = 0; spans && i < spans->count; ++i) {
+    const auto* w = static_cast<const QoTUtInterval*>(spans->entries[i]);
+    if (w && w->stop >= w->start) want.push_back({w->start, w->stop, 0, nullptr});
+  }
+  std::sort(want.begin(), want.end(), [](const QoTUtInterval& a, const QoTUtInterval& b) { return a.start < b.start; });
+  std::vector<QoTUtInterval> merged;
+  for (const QoTUtInterval& w : want) {
+    if (!merged.empty() && w.start <= merged.back().stop) merged.back().stop = std::max(merged.back().stop, w.stop);
+    else merged.push_back(w);
+  }
+  if (merged.size() <= 1) {
+    QoVePathPropagate(path, merged.empty() ? nullptr : &merged[0], kind, name, err);
+    return;
+  }
+  if (!path || !name) {
+    QoErr pe;
+    QoUtErrorPost(QO_VE_ERR_NULL, kPathSrc, __LINE__, 0, pe);
+    err = QO_VE_ERR_NULL;
+    return;
+  }
+  QoErr e = 0;
+  char* obj = QoVePathObjectPath(path, e);
+  QoTList* rows = obj ? QoVePropagatorList(obj) : nullptr;
+  if (!rows && path->ephem.cb) rows = path->ephem.cb->PathGenerators;
+  const QoTPropagator* row = QoVeFindPropagator(rows, name, kind);
+  if (!row || !row->propagate) {
+    QoMMemFree(obj, e);
+    return;
+  }
+  const double* oldTimes = path->ephem.times;
+  const int32_t oldCount = path->ephem.count;
+  if (path->kind == QO_VE_PATH_ORBIT && path->passDefn && path->passDefn->maintainPassNum) {
+    QoErr pe = 0;
+    QoVePathCalcPasses(path, pe);
+  }
+  // each span on its own, its states gathered; a span that makes no state is left out
+  std::vector<double> times, pos, vel;
+  std::vector<QoTUtInterval> held;
+  bool velocities = true;
+  for (const QoTUtInterval& w : merged) {
+    row->propagate(path, &w, err);
+    if (err) break;
+    QoTVeEphem& ep = path->ephem;
+    if (ep.count > 0 && ep.times && ep.positions) {
+      held.push_back({ep.times[0], ep.times[ep.count - 1], 0, nullptr});
+      times.insert(times.end(), ep.times, ep.times + ep.count);
+      pos.insert(pos.end(), ep.positions, ep.positions + 3 * static_cast<size_t>(ep.count));
+      if (ep.velocities) vel.insert(vel.end(), ep.velocities, ep.velocities + 3 * static_cast<size_t>(ep.count));
+      else velocities = false;
+    }
+  }
+  if (err) {
+    QoMMemFree(obj, e);
+    return;
+  }
+  const size_t n = times.size();
+  double *t = nullptr, *p = nullptr, *v = nullptr;
+  if (n > 0) {
+    t = static_cast<double*>(QoMMemAllocNoZero(n, sizeof(double), err));
+    if (!err) p = static_cast<double*>(QoMMemAllocNoZero(3 * n, sizeof(double), err));
+    if (!err && velocities) v = static_cast<double*>(QoMMemAllocNoZero(3 * n, sizeof(double), err));
+    if (err) {
+      for (double* x : {t, p, v})
+        if (x) QoMMemFree(x, e);
+      QoMMemFree(obj, e);
+      return;
+    }
+    std::memcpy(t, times.data(), n * sizeof(double));
+    std::memcpy(p, pos.data(), 3 * n * sizeof(double));
+    if (v) std::memcpy(v, vel.data(), 3 * n * sizeof(double));
+  }
+  QoVePathInstallEphem(path, static_cast<int32_t>(n), t, p, v, err);
+  if (!err && held.size() > 1) {
+    QoTList* list = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+    for (size_t i = 0; list && i < held.size(); ++i) {
+      auto* x = QoMMemNew<QoTUtInterval>(e);
+      if (!x) break;
+      *x = held[i];
+      QoUtListAddEntry(x, list, e);
+    }
+    path->ephem.held = list;
+  }
+  if (!err) {
+    const QoTUtInterval hull{merged.front().start, merged.back().stop, 0, nullptr};
+    AfterPropagation(path, &hull, obj, oldTimes, oldCount);
+  }
   QoMMemFree(obj, e);
+}
+
+bool QoVePathHolds(const QoTVePath* path, double time) {
+  const QoTList* held = path ? path->ephem.held : nullptr;
+  if (!held || held->count == 0) return true;
+  // the last span that starts at or before the time
+  int32_t lo = 0, hi = held->count;
+  while (lo < hi) {
+    const int32_t mid = (lo + hi) / 2;
+    if (static_cast<const QoTUtInterval*>(held->entries[mid])->start <= time) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo > 0 && time <= static_cast<const QoTUtInterval*>(held->entries[lo - 1])->stop;
 }
 
 void QoVePathGetState(double time, QoTVePath* path, double pos[3], double vel[3], QoErr& err) {
@@ -249,6 +376,11 @@ void QoVePathGetStateAcc(double time, QoTVePath* path, double pos[3], double vel
     return;
   }
   QoTVeEphem& ep = path->ephem;
+  // between the spans of a path made over several there is no state to interpolate
+  if (ep.held && !QoVePathHolds(path, time)) {
+    err = QO_VE_ERR_NO_POINTS;
+    return;
+  }
   if (path->kind == QO_VE_PATH_ROUTE) {
     ep.cachedIndex = QoAsArcRouteState(ep.cb, time, ep.times, ep.positions, ep.velocities,
                                        ep.count, ep.cachedIndex, pos, vel, err);
@@ -335,6 +467,7 @@ QoWord QoVeEpochUpdate(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   ep.refTime += d;
   if (ep.displayIntervals) QoUtListApply(ep.displayIntervals, QoUtIntervalShift, arg, e);
+  if (ep.held) QoUtListApply(ep.held, QoUtIntervalShift, arg, e);
   if (QoTPassDefn* pd = veh->path.passDefn) {
     pd->periodStart += d;
     pd->periodStop += d;

@@ -25,8 +25,15 @@ void QoVePathAddElemSet(QoTVePath* path, QoVePathKind kind, const char* name, vo
 // function, does nothing with err 0. A failure (1001 for a cancel) stops after the run.
 void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePathKind kind,
                        const char* name, QoErr& err);
-// State at a time in the central body's fixed frame; 4000 without points (outputs
-// untouched); 1021/1022 outside the ephemeris count as success (QoVeStateOk).
+// The same over several spans (sorted and merged here), each propagated on its own and their
+// states kept in one table: the path then holds states only within them (`ephem.held`), its
+// available interval from the first to the last. One span or none is QoVePathPropagate.
+void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind kind, const char* name,
+                            QoErr& err);
+// Whether the path has a state at the time as far as its spans go (true without spans).
+bool QoVePathHolds(const QoTVePath* path, double time);
+// State at a time in the central body's fixed frame; 4000 without points, 4008 between the
+// spans of a path made over several (outputs untouched); 1021/1022 outside the ephemeris count as success (QoVeStateOk).
 void QoVePathGetState(double time, QoTVePath* path, double pos[3], double vel[3], QoErr& err);
 // The same with the acceleration (acc may be null).
 void QoVePathGetStateAcc(double time, QoTVePath* path, double pos[3], double vel[3],

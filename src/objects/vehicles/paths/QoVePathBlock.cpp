@@ -18,6 +18,7 @@
 #include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVeFileUtil.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"
@@ -49,6 +50,19 @@ bool DateToEpSec(const std::string& text, double& out) {
   if (e || !v) return false;
   out = *v;
   return true;
+}
+
+// The date line after a keyword; one that is no date is said with the file, line and keyword
+// (an empty one too unless `emptyOk`), and `out` keeps its value.
+bool ReadDate(FILE* f, const std::string& keyword, double& out, bool emptyOk, const char* kept) {
+  const long at = std::ftell(f);
+  const std::string text = QoUtStrReadLine(f);
+  if (DateToEpSec(text, out)) return true;
+  if (emptyOk && text.find_first_not_of(" \t\r") == std::string::npos) return false;
+  const std::string said = QoDbStreamPlaceAt(f, at) + ": " + keyword + " '" + text + "' is no date; " + kept;
+  QoErr e = 0;
+  QoUtErrorPost(QO_VE_ERR_FILE, said.c_str(), 0, 0, e);
+  return false;
 }
 
 std::string EpSecToDate(double t) {
@@ -103,10 +117,7 @@ void QoVeLoadInterval(FILE* f, QoTUtInterval* iv, QoErr& err) {
     if (u == "END") {
       if (EndsBlock(f, "INTERVAL")) return;
     } else if (u == "STARTTIME" || u == "STOPTIME") {
-      const std::string text = QoUtStrReadLine(f);
-      double t = 0.0;
-      if (DateToEpSec(text, t)) (u == "STARTTIME" ? iv->start : iv->stop) = t;
-      else QO_POST_WHY(QO_VE_ERR_FILE, text.c_str(), "not a date; the interval keeps its time");
+      ReadDate(f, u, u == "STARTTIME" ? iv->start : iv->stop, false, "the interval keeps its time");
     }
   }
 }
@@ -169,12 +180,11 @@ void QoVeLoadTleSelection(FILE* f, QoTVeTleSelection* sel, QoErr& err) {
     } else if (u == "FILESEL" || u == "APPLYTOALL") {
       if (QoDbReadWord(f, v)) (u == "FILESEL" ? sel->fileSel : sel->applyToAll) = QoDbYesWord(v);
     } else if (u == "SELTYPE" || u == "MAXTLE" || u == "SWITCHMETHOD" || u == "ONLINEMAXDAYS") {
-      if (!QoDbReadWord(f, v)) continue;
-      const int32_t n = std::atoi(v.c_str());
-      if (u == "SELTYPE") sel->selType = n;
-      else if (u == "MAXTLE") sel->maxTle = n;
-      else if (u == "SWITCHMETHOD") sel->switchMethod = n;
-      else sel->onlineMaxDays = n;
+      // a value that is no whole number is said with its place and the setting kept
+      QoVeReadWhole(f, u.c_str(), u == "SELTYPE"        ? sel->selType
+                                  : u == "MAXTLE"       ? sel->maxTle
+                                  : u == "SWITCHMETHOD" ? sel->switchMethod
+                                                        : sel->onlineMaxDays);
     } else if (u == "FILENAME") {
       const std::string name = QoUtStrReadLine(f);
       QoErr e = 0, fe = 0;
@@ -182,8 +192,8 @@ void QoVeLoadTleSelection(FILE* f, QoTVeTleSelection* sel, QoErr& err) {
       sel->fileName = QoVeFindTleFile(QoVeLoadContext().objectPath.c_str(), name.c_str(), fe);
     } else if (u.compare(0, 11, "ONLINESTART") == 0 || u.compare(0, 10, "ONLINESTOP") == 0) {
       const bool start = u.compare(0, 11, "ONLINESTART") == 0;
-      double t = 0.0;
-      if (DateToEpSec(QoUtStrReadLine(f), t)) (start ? sel->onlineStart : sel->onlineStop) = t;
+      ReadDate(f, start ? "ONLINESTART" : "ONLINESTOP", start ? sel->onlineStart : sel->onlineStop, true,
+               "the selection keeps its time");
     }
   }
 }
@@ -293,8 +303,8 @@ void QoVeLoadPassDefn(FILE* f, QoTPassDefn* d, QoErr& err) {
       if (x == "INERTIAL") d->coordSystem = 1;
       else if (x == "FIXED") d->coordSystem = 0;
     } else if (u == "LATITUDE") {
-      double deg;
-      if (std::fscanf(f, "%lf", &deg) == 1) d->latitude = deg * kDegToRad;
+      double deg = d->latitude / kDegToRad;
+      if (QoVeReadNumber(f, "LATITUDE", deg)) d->latitude = deg * kDegToRad;
     } else if (u == "DISPLAYFLAG") {
       const std::string x = word();
       if (x == "BOTH") d->displayFlag = 0;
@@ -302,9 +312,8 @@ void QoVeLoadPassDefn(FILE* f, QoTPassDefn* d, QoErr& err) {
       else if (x == "DESCENDING") d->displayFlag = 2;
       else if (x == "NEITHER") d->displayFlag = 3;
     } else if (u == "FIRSTPASS" || u == "RANGEFIRSTPASS" || u == "RANGELASTPASS") {
-      int32_t n;
-      if (std::fscanf(f, "%d", &n) == 1)
-        (u == "FIRSTPASS" ? d->firstPass : u == "RANGEFIRSTPASS" ? d->rangeFirstPass : d->rangeLastPass) = n;
+      QoVeReadWhole(f, u.c_str(),
+                    u == "FIRSTPASS" ? d->firstPass : u == "RANGEFIRSTPASS" ? d->rangeFirstPass : d->rangeLastPass);
     } else if (u == "MAINTAINPASSNUM") {
       const std::string x = word();
       if (x == "YES") d->maintainPassNum = 1;
@@ -320,7 +329,7 @@ void QoVeLoadPassDefn(FILE* f, QoTPassDefn* d, QoErr& err) {
       else if (x == "SHOWRANGE") d->displayScheme = 2;
     } else if (u == "SCENARIOEPOCH") {
       double t = 0.0;
-      if (DateToEpSec(QoUtStrReadLine(f), t)) offset = t - scenEpoch;
+      if (ReadDate(f, u, t, true, "the periods keep the scenario's epoch")) offset = t - scenEpoch;
     } else if (u == "PASSES") {
       QoErr e = 0;
       if (d->passList) QoUtListDelete(d->passList, e);

@@ -1,14 +1,18 @@
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
+#include <vector>
 
 #include "astro/geometry/QoAsDeadReckon.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
 #include "core/QoMMem.h"
@@ -37,6 +41,15 @@ void ReadText(FILE* s, std::string& field, size_t limit, const char* name) {
   QoVeCutText(field, limit, name);
 }
 
+// A start or stop text: one that is no date is said with its place (and taken as it stands,
+// for the propagation to refuse).
+bool ReadTimeText(FILE* s, std::string& field, const char* keyword, const char* name) {
+  bool isDate = true;
+  field = QoVeReadDateLine(s, keyword, isDate);
+  QoVeCutText(field, 30, name);
+  return isDate;
+}
+
 bool Readable(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -47,12 +60,19 @@ const char* BaseName(const std::string& path) {
   return path.c_str() + (k == std::string::npos ? 0 : k + 1);
 }
 
+// Whether an element line of the block, read from `at`, holds fields the model takes; one
+// that does not is said with its file, line and field.
+bool TleLineTakes(FILE* s, long at, const std::string& line, int which);
+
 // The keywords the MSGP4 and ExternalMSGP4 blocks share; false for any other word.
-bool Msgp4Common(FILE* s, const std::string& w, QoTMsgp4Elem* r) {
-  if (w == "STARTTIME") ReadText(s, r->startTime, 30, "StartTime");
-  else if (w == "STOPTIME") ReadText(s, r->stopTime, 30, "StopTime");
-  else if (w == "TIMESTEP") QoVeReadReal(s, r->timeStep);
-  else if (w == "SSCNUMBER") {
+bool Msgp4Common(FILE* s, const std::string& w, QoTMsgp4Elem* r, QoErr& err) {
+  if (w == "STARTTIME") {
+    if (!ReadTimeText(s, r->startTime, "STARTTIME", "StartTime")) err = QO_VE_ERR_FILE;
+  } else if (w == "STOPTIME") {
+    if (!ReadTimeText(s, r->stopTime, "STOPTIME", "StopTime")) err = QO_VE_ERR_FILE;
+  } else if (w == "TIMESTEP") {
+    if (!QoVeReadNumber(s, "TIMESTEP", r->timeStep)) err = QO_VE_ERR_FILE;
+  } else if (w == "SSCNUMBER") {
     r->sscNumber = QoVeReadWord(s);
     QoVeCutText(r->sscNumber, QO_VE_SSC_MAX, "SSCNumber");
   } else if (w == "SHAREDLIBRARY") {
@@ -65,7 +85,7 @@ bool Msgp4Common(FILE* s, const std::string& w, QoTMsgp4Elem* r) {
   } else if (w == "USEMODE") {
     // an old mode number, never a module: it only withdraws the reload request
     int32_t ignored = 0;
-    QoVeReadInt(s, ignored);
+    if (!QoVeReadWhole(s, "USEMODE", ignored)) err = QO_VE_ERR_FILE;
     g_msgp4Reload = false;
   } else {
     return false;
@@ -120,39 +140,93 @@ void QoVeReadInt(FILE* s, int32_t& value) {
   if (std::fscanf(s, "%d", &v) == 1) value = v;
 }
 
-bool QoVeReadNumber(FILE* s, const char* keyword, double& value) {
-  const std::string place = QoDbStreamPlace(s);
-  const std::string w = QoVeReadWord(s);
+namespace {
+void PostValueFault(const std::string& text) {
+  QoErr e = 0;
+  QoUtErrorPost(QO_VE_ERR_FILE, text.c_str(), 0, 0, e);
+}
+
+// Why a word is no finite number ("" when it is one), the number in `v`.
+const char* NumberFault(const std::string& w, double& v) {
   char* end = nullptr;
-  const double v = w.empty() ? 0.0 : std::strtod(w.c_str(), &end);
-  if (!w.empty() && end && !*end && std::isfinite(v)) {
+  v = w.empty() ? 0.0 : std::strtod(w.c_str(), &end);
+  if (w.empty() || !end || *end) return "number";
+  return std::isfinite(v) ? "" : "finite number";
+}
+
+bool TleLineTakes(FILE* s, long at, const std::string& line, int which) {
+  const std::string why = QoAsMSGP4LineFault(line.c_str(), which);
+  if (why.empty()) return true;
+  PostValueFault(QoDbStreamPlaceAt(s, at) + ": TLE line " + std::to_string(which) + ": " + why);
+  return false;
+}
+}  // namespace
+
+bool QoVeReadNumber(FILE* s, const char* keyword, double& value) {
+  const long at = std::ftell(s);
+  const std::string w = QoVeReadWord(s);
+  double v = 0;
+  const char* fault = NumberFault(w, v);
+  if (!*fault) {
     value = v;
     return true;
   }
   char kept[40];
   std::snprintf(kept, sizeof kept, "%.12g", value);
-  const std::string text = place + ": " + keyword + " '" + w + "' is no " + (w.empty() || !end || *end ? "" : "finite ") +
-                           "number; the value stays " + kept;
-  QoErr e = 0;
-  QoUtErrorPost(QO_VE_ERR_FILE, text.c_str(), 0, 0, e);
+  PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + w + "' is no " + fault + "; the value stays " + kept);
+  return false;
+}
+
+bool QoVeReadNumbers(FILE* s, const char* keyword, double* values, int count) {
+  const long at = std::ftell(s);
+  std::vector<double> read(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const std::string w = QoVeReadWord(s);
+    const char* fault = NumberFault(w, read[static_cast<size_t>(i)]);
+    if (!*fault) continue;
+    std::string kept;
+    for (int k = 0; k < count; ++k) {
+      char one[40];
+      std::snprintf(one, sizeof one, "%s%.12g", k ? " " : "", values[k]);
+      kept += one;
+    }
+    PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " value " + std::to_string(i + 1) + " of " +
+                   std::to_string(count) + " '" + w + "' is no " + fault + "; the values stay " + kept);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) values[i] = read[static_cast<size_t>(i)];
+  return true;
+}
+
+bool QoVeReadWhole(FILE* s, const char* keyword, int32_t& value) {
+  const long at = std::ftell(s);
+  const std::string w = QoVeReadWord(s);
+  char* end = nullptr;
+  errno = 0;
+  const long long v = w.empty() ? 0 : std::strtoll(w.c_str(), &end, 10);
+  if (!w.empty() && end && !*end && !errno && v >= INT32_MIN && v <= INT32_MAX) {
+    value = static_cast<int32_t>(v);
+    return true;
+  }
+  PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + w + "' is no whole number; the value stays " +
+                 std::to_string(value));
   return false;
 }
 
 std::string QoVeReadDateLine(FILE* s, const char* keyword, bool& isDate) {
-  const std::string place = QoDbStreamPlace(s);
+  const long at = std::ftell(s);
   std::string t = QoUtStrReadLine(s);
   std::string given = t;
   while (!given.empty() && std::isspace(static_cast<unsigned char>(given.back()))) given.pop_back();
   given.erase(0, given.find_first_not_of(" \t"));
-  // an empty text gives no date, as a file of the template writes it
+  // an empty text gives no date, as a file of the template writes it; a date far from the
+  // scenario's epoch is still a date (what uses it says when it is too far)
   QoErr e = 0;
-  const double v = given.empty() ? 0.0 : QoVeDateToEpSec(given, e);
+  const double v = given.empty() ? 0.0 : QoVeDateToEpSecWithin(given, 1e300, e);
   isDate = !e && std::isfinite(v);
   if (!isDate) {
-    const std::string text = place + ": " + keyword + " '" + given +
-                             "' is no date (dates are written \"1 Jul 2007 12:00:00.000\")";
-    QoErr pe = 0;
-    QoUtErrorPost(QO_VE_ERR_FILE, text.c_str(), 0, 0, pe);
+    PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + given +
+                   "' is no date (dates are written \"1 Jul 2007 12:00:00.000\")");
   }
   return t;
 }
@@ -196,21 +270,27 @@ QoErr QoVeMsgp4Load(FILE* s, void** record, QoErr& err) {
                      {"ECCENTRICITY", &r->eccentricity}, {"ARGOFPERIGEE", &r->argOfPerigee},
                      {"MEANANOMALY", &r->meanAnomaly}, {"MEANMOTION", &r->meanMotion}};
   QoVeReadBlock(s, {"MSGP4"}, [&](const std::string& w) {
-    if (Msgp4Common(s, w, r)) return;
+    if (Msgp4Common(s, w, r, err)) return;
     bool done = false;
     for (const auto& k : reals)
       if (w == k.key) {
-        QoVeReadReal(s, *k.field);
+        if (!QoVeReadNumber(s, k.key, *k.field)) err = QO_VE_ERR_FILE;
         done = true;
       }
     if (done) return;
-    if (w == "IEXP") QoVeReadInt(s, r->iexp);
-    else if (w == "IBEXP") QoVeReadInt(s, r->ibexp);
-    else if (w == "SWITCHMETHOD") QoVeReadInt(s, r->switchMethod);
-    else if (w == "TLE") {
+    int32_t* whole = w == "IEXP" ? &r->iexp : w == "IBEXP" ? &r->ibexp : w == "SWITCHMETHOD" ? &r->switchMethod : nullptr;
+    if (whole) {
+      if (!QoVeReadWhole(s, w.c_str(), *whole)) err = QO_VE_ERR_FILE;
+    } else if (w == "TLE") {
       QoVeSkipLine(s);
+      // a field of the element lines that is none is said with this file's line
+      const long first = std::ftell(s);
       ReadText(s, r->line1, QO_VE_TLE_LINE_MAX, "TLE line 1");
+      const long second = std::ftell(s);
       ReadText(s, r->line2, QO_VE_TLE_LINE_MAX, "TLE line 2");
+      if (!r->line1.empty() && !r->line2.empty() &&
+          (!TleLineTakes(s, first, r->line1, 1) || !TleLineTakes(s, second, r->line2, 2)))
+        err = QO_VE_ERR_FILE;
     }
   });
   r->external = 0;
@@ -252,7 +332,7 @@ QoErr QoVeExtMsgp4Load(FILE* s, void** record, QoErr& err) {
   if (!r) return err;
   r->module = 0;
   QoVeReadBlock(s, {"EXTERNALMSGP4"}, [&](const std::string& w) {
-    if (Msgp4Common(s, w, r)) return;
+    if (Msgp4Common(s, w, r, err)) return;
     if (w == "EXTERNALTLE") {
       std::string name = QoUtStrReadLine(s);
       QoErr e = 0;
@@ -445,9 +525,9 @@ QoTDeadReckonSeg* QoVeDeadReckonSegLoad(FILE* s, double offset, QoErr& err) {
   err = 0;
   auto* seg = QoMMemNew<QoTDeadReckonSeg>(err);
   if (!seg) return nullptr;
-  auto three = [&](double* v) {
-    double a, b, c;
-    if (std::fscanf(s, "%lf %lf %lf", &a, &b, &c) == 3) v[0] = a, v[1] = b, v[2] = c;
+  // a value that is no number is said with its place; the segment keeps what it held
+  auto three = [&](const char* keyword, double* v) {
+    if (!QoVeReadNumbers(s, keyword, v, 3)) err = QO_VE_ERR_FILE;
   };
   for (;;) {
     std::string w = QoVeReadUpperWord(s);
@@ -464,23 +544,26 @@ QoTDeadReckonSeg* QoVeDeadReckonSegLoad(FILE* s, double offset, QoErr& err) {
     } else if (w == "NOTACTIVE") {
       seg->endFlag = 1;
     } else if (w == "EPOCH") {
-      double t;
-      if (std::fscanf(s, "%lf", &t) == 1) seg->time = t + offset;
+      double t = seg->time - offset;
+      if (QoVeReadNumber(s, "EPOCH", t)) seg->time = t + offset;
+      else err = QO_VE_ERR_FILE;
     } else if (w == "ALGORITHM") {
-      QoVeReadInt(s, seg->algorithm);
+      if (!QoVeReadWhole(s, "ALGORITHM", seg->algorithm)) err = QO_VE_ERR_FILE;
     } else if (w == "POSITION") {
-      three(seg->position);
+      three("POSITION", seg->position);
     } else if (w == "VELOCITY") {
-      three(seg->velocity);
+      three("VELOCITY", seg->velocity);
     } else if (w == "ACCELERATION") {
-      three(seg->acceleration);
+      three("ACCELERATION", seg->acceleration);
     } else if (w == "EULERANGLES") {
-      three(seg->orientation);
+      three("EULERANGLES", seg->orientation);
     } else if (w == "ANGVELOCITY") {
-      three(seg->angVelocity);
+      three("ANGVELOCITY", seg->angVelocity);
     }
   }
+  const QoErr refused = err;
   QoAsDeadReckonInit(seg, err);
+  if (!err) err = refused;
   return seg;
 }
 
@@ -494,21 +577,29 @@ QoErr QoVeDeadReckonLoad(FILE* s, void** record, QoErr& err) {
   if (err) return err;
   double offset = 0.0;
   QoVeReadBlock(s, {"DEADRECKON"}, [&](const std::string& w) {
-    if (w == "STARTTIME") ReadText(s, r->startTime, 30, "StartTime");
-    else if (w == "STOPTIME") ReadText(s, r->stopTime, 30, "StopTime");
-    else if (w == "TIMESTEP") QoVeReadReal(s, r->timeStep);
-    else if (w == "TIMECONSTANT") QoVeReadReal(s, r->timeConstant);
-    else if (w == "MAXENTRIES") QoVeReadInt(s, r->maxEntries);
-    else if (w == "SCENARIOEPOCH") {
-      std::string t = QoUtStrReadLine(s);
+    if (w == "STARTTIME") {
+      if (!ReadTimeText(s, r->startTime, "STARTTIME", "StartTime")) err = QO_VE_ERR_FILE;
+    } else if (w == "STOPTIME") {
+      if (!ReadTimeText(s, r->stopTime, "STOPTIME", "StopTime")) err = QO_VE_ERR_FILE;
+    } else if (w == "TIMESTEP") {
+      if (!QoVeReadNumber(s, "TIMESTEP", r->timeStep)) err = QO_VE_ERR_FILE;
+    } else if (w == "TIMECONSTANT") {
+      if (!QoVeReadNumber(s, "TIMECONSTANT", r->timeConstant)) err = QO_VE_ERR_FILE;
+    } else if (w == "MAXENTRIES") {
+      if (!QoVeReadWhole(s, "MAXENTRIES", r->maxEntries)) err = QO_VE_ERR_FILE;
+    } else if (w == "SCENARIOEPOCH") {
+      bool isDate = true;
+      std::string t = QoVeReadDateLine(s, "SCENARIOEPOCH", isDate);
       QoErr e = 0;
-      const double v = QoVeDateToEpSecWithin(t, 1e300, e);
-      if (!e) offset = v;
+      const double v = isDate ? QoVeDateToEpSecWithin(t, 1e300, e) : 0.0;
+      if (!isDate) err = QO_VE_ERR_FILE;
+      else if (!e) offset = v;
     } else if (w == "BEGIN") {
       // any other sub-block is dropped and its keywords read at this level
       if (QoVeReadUpperWord(s) != "DEADRECKONING") return;
       QoErr e = 0;
       QoTDeadReckonSeg* seg = QoVeDeadReckonSegLoad(s, offset, e);
+      if (e == QO_VE_ERR_FILE) err = e;
       if (seg) QoUtListAddEntry(seg, r->segments, e);
     }
   });

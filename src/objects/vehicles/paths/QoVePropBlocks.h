@@ -20,6 +20,11 @@ void QoVeSkipLine(FILE* stream);
 // The number after a keyword, which must be a finite number: otherwise one post names the
 // file and line, the keyword and the word, the value is kept and the answer is false.
 bool QoVeReadNumber(FILE* stream, const char* keyword, double& value);
+// `count` numbers after a keyword (a position, a velocity): all are taken or, when one is no
+// finite number, none, said likewise with which of them it was.
+bool QoVeReadNumbers(FILE* stream, const char* keyword, double* values, int count);
+// The whole number after a keyword, said and kept likewise when it is none.
+bool QoVeReadWhole(FILE* stream, const char* keyword, int32_t& value);
 // The rest of a keyword's line as a date text: one that is no date is posted likewise
 // (false); the text is answered either way, for the reader's own rules.
 std::string QoVeReadDateLine(FILE* stream, const char* keyword, bool& isDate);

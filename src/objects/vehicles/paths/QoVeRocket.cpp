@@ -27,10 +27,13 @@ constexpr double kRadToDeg = 57.29577951308232;
 
 QoErr NullArg(const char* source, int line, QoErr& err) { return QoVeBlockNullArg(source, line, err); }
 
-
-void ReadThree(FILE* s, double* v) {
-  double a, b, c;
-  if (std::fscanf(s, "%lf %lf %lf", &a, &b, &c) == 3) v[0] = a, v[1] = b, v[2] = c;
+// The rest of a time keyword's line as its text; one that is no date is said with its place
+// and kept as it stands, for the propagation to refuse.
+std::string ReadTime(FILE* s, const char* keyword, QoErr& err) {
+  bool isDate = true;
+  std::string t = QoVeReadDateLine(s, keyword, isDate);
+  if (!isDate) err = QO_VE_ERR_FILE;
+  return t;
 }
 
 // Texts in epoch order; a text that is no date sorts by its bytes.
@@ -168,24 +171,23 @@ QoErr QoVeRocketLoad(FILE* s, void** record, QoErr& err) {
                      {"LAUNCHAPOGEEALT", &r->launchApogeeAlt, false}, {"GRANULARITY", &r->granularity, false}};
   QoVeReadBlock(s, {"ROCKET"}, [&](const std::string& w) {
     if (w == "LAUNCHTIME") {
-      r->launchTime = QoUtStrReadLine(s);
+      r->launchTime = ReadTime(s, "LAUNCHTIME", err);
       launchGiven = true;
     } else if (w == "IMPACTTIME") {
-      r->impactTime = QoUtStrReadLine(s);
+      r->impactTime = ReadTime(s, "IMPACTTIME", err);
       impactGiven = true;
-    } else if (w == "LAUNCHTYPE") {
-      QoVeReadInt(s, r->launchType);
-    } else if (w == "LAUNCHCONTROL") {
-      QoVeReadInt(s, r->launchControl);
-    } else if (w == "ECILAUNCHPOS") {
-      ReadThree(s, r->eciLaunchPos);
-    } else if (w == "ECILAUNCHVEL") {
-      ReadThree(s, r->eciLaunchVel);
+    } else if (w == "LAUNCHTYPE" || w == "LAUNCHCONTROL") {
+      if (!QoVeReadWhole(s, w.c_str(), w == "LAUNCHTYPE" ? r->launchType : r->launchControl)) err = QO_VE_ERR_FILE;
+    } else if (w == "ECILAUNCHPOS" || w == "ECILAUNCHVEL") {
+      if (!QoVeReadNumbers(s, w.c_str(), w == "ECILAUNCHPOS" ? r->eciLaunchPos : r->eciLaunchVel, 3))
+        err = QO_VE_ERR_FILE;
     } else {
       for (const auto& k : reals)
         if (w == k.key) {
-          double v;
-          if (std::fscanf(s, "%lf", &v) == 1) *k.field = k.isAngle ? v * angle : v;
+          // a value that is no number is said with its place and the field keeps its value
+          double v = *k.field / (k.isAngle ? angle : 1.0);
+          if (QoVeReadNumber(s, k.key, v)) *k.field = k.isAngle ? v * angle : v;
+          else err = QO_VE_ERR_FILE;
         }
     }
   });
@@ -328,11 +330,11 @@ QoErr QoVeAscentLoad(FILE* s, void** record, QoErr& err) {
                      {"BURNOUTLONGITUDE", &r->burnoutLon}, {"BURNOUTALTITUDE", &r->burnoutAlt},
                      {"BURNOUTVELOCITY", &r->burnoutVelocity}, {"GRANULARITY", &r->granularity}};
   QoVeReadBlock(s, {"SIMPLEASCENT"}, [&](const std::string& w) {
-    if (w == "LAUNCHTIME") r->launchTime = QoUtStrReadLine(s);
-    else if (w == "BURNOUTTIME") r->burnoutTime = QoUtStrReadLine(s);
+    if (w == "LAUNCHTIME") r->launchTime = ReadTime(s, "LAUNCHTIME", err);
+    else if (w == "BURNOUTTIME") r->burnoutTime = ReadTime(s, "BURNOUTTIME", err);
     else
       for (const auto& k : reals)
-        if (w == k.key) QoVeReadReal(s, *k.field);
+        if (w == k.key && !QoVeReadNumber(s, k.key, *k.field)) err = QO_VE_ERR_FILE;
   });
   return err;
 }

@@ -12,6 +12,7 @@
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "astro/propagators/QoAsTolvik.h"
+#include "core/QoDbParser.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
@@ -95,13 +96,12 @@ void ReadSwitch(FILE* s, const char* keyword, int32_t& flag) {
       return;
     }
   QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
-              "TOLVIK block: %s takes On, Off, Yes, No, True or False, not \"%s\"; the setting is kept.",
-              keyword, w.c_str());
+              "%s: TOLVIK block: %s takes On, Off, Yes, No, True or False, not \"%s\"; the setting is kept.",
+              QoDbStreamPlace(s).c_str(), keyword, w.c_str());
 }
 
-// The date texts: the rest of the line, cut to 30 characters.
-std::string ReadDateText(FILE* s, const char* keyword) {
-  std::string t = QoUtStrReadLine(s);
+// A date text as read: its leading blanks and line end dropped, cut to 30 characters.
+std::string Trimmed(std::string t, const char* keyword) {
   const size_t b = t.find_first_not_of(" \t");
   t = b == std::string::npos ? std::string() : t.substr(b);
   while (!t.empty() && (t.back() == '\r' || t.back() == '\n')) t.pop_back();
@@ -170,23 +170,34 @@ QoErr QoVeTolvikLoad(FILE* s, void** record, QoErr& err) {
       {"REFERENCEHEIGHT", &r->ReferenceHeight, 1}, {"SCALEHEIGHT", &r->ScaleHeight, 1},
   };
   const Real mass[] = {{"DRAGAREA", &r->DragArea, 1}, {"SRPAREA", &r->SRPArea, 1}, {"MASS", &r->Mass, 1}};
+  // a value that is no number is said with its place and the field keeps its value
   auto readReal = [&](const Real& k, const std::string& w) {
     if (!Begins(w, k.key)) return false;
-    double v;
-    if (std::fscanf(s, "%lf", &v) == 1) *k.field = v * k.scale;
+    double v = *k.field / k.scale;
+    if (QoVeReadNumber(s, w.c_str(), v)) *k.field = v * k.scale;
+    else err = QO_VE_ERR_FILE;
     return true;
+  };
+  auto readWhole = [&](const std::string& w, int32_t& field) {
+    if (!QoVeReadWhole(s, w.c_str(), field)) err = QO_VE_ERR_FILE;
+  };
+  auto readDate = [&](const std::string& w, const char* name) {
+    bool isDate = true;
+    std::string t = QoVeReadDateLine(s, w.c_str(), isDate);
+    if (!isDate) err = QO_VE_ERR_FILE;
+    return Trimmed(t, name);
   };
   QoVeReadBlock(s, {"TOLVIK"}, [&](const std::string& w) {
     if (Begins(w, "EPHEMEPOCH")) {
-      r->EphemEpoch = ReadDateText(s, "EphemEpoch");
+      r->EphemEpoch = readDate(w, "EphemEpoch");
       return;
     }
     if (Begins(w, "STARTTIME")) {
-      r->StartTime = ReadDateText(s, "StartTime");
+      r->StartTime = readDate(w, "StartTime");
       return;
     }
     if (Begins(w, "STOPTIME")) {
-      r->StopTime = ReadDateText(s, "StopTime");
+      r->StopTime = readDate(w, "StopTime");
       return;
     }
     for (const Real& k : reals)
@@ -198,17 +209,17 @@ QoErr QoVeTolvikLoad(FILE* s, void** record, QoErr& err) {
       }
     for (const Real& k : atmos)
       if (readReal(k, w)) return;
-    if (Begins(w, "MAXDEGREE")) return QoVeReadInt(s, r->MaxDegree);
-    if (Begins(w, "MAXORDER")) return QoVeReadInt(s, r->MaxOrder);
+    if (Begins(w, "MAXDEGREE")) return readWhole(w, r->MaxDegree);
+    if (Begins(w, "MAXORDER")) return readWhole(w, r->MaxOrder);
     for (const Real& k : mass)
       if (readReal(k, w)) return;
     if (Begins(w, "SIZESHAPETYPE")) return ReadCode(s, kSizeWords, r->SizeShapeType);
     if (Begins(w, "ASCENNODETYPE")) return ReadCode(s, kNodeWords, r->AscenNodeType);
     if (Begins(w, "ANOMALYTYPE")) return ReadCode(s, kAnomalyWords, r->AnomalyType);
-    if (Begins(w, "DISPLAYCOORDTYPE")) return QoVeReadInt(s, r->DisplayCoordType);
-    if (Begins(w, "DISPLAYCOORDSYS")) return QoVeReadInt(s, r->DisplayCoordSys);
+    if (Begins(w, "DISPLAYCOORDTYPE")) return readWhole(w, r->DisplayCoordType);
+    if (Begins(w, "DISPLAYCOORDSYS")) return readWhole(w, r->DisplayCoordSys);
     if (Begins(w, "DISPLAYCOORDEPOCH")) {
-      const std::string t = ReadDateText(s, "DisplayCoordEpoch");
+      const std::string t = readDate(w, "DisplayCoordEpoch");
       QoErr e = 0;
       const double v = QoVeDateToEpSec(t, e);
       if (!e) {

@@ -16,6 +16,7 @@
 #include "astro/propagators/QoAsPropProgress.h"
 #include "astro/propagators/vorl/QoVorl.h"
 #include "core/QoMMem.h"
+#include "core/QoDbParser.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
@@ -57,8 +58,10 @@ std::string Trim(std::string t) {
   return t;
 }
 
-std::string ReadDateText(FILE* s, const char* keyword) {
-  std::string t = QoUtStrReadLine(s);
+// A date text: the rest of the line without its leading blanks and line end, cut to 30
+// characters; one that is no date is said with its place (false in `isDate`).
+std::string ReadDateText(FILE* s, const char* word, const char* keyword, bool& isDate) {
+  std::string t = QoVeReadDateLine(s, word, isDate);
   const size_t b = t.find_first_not_of(" \t");
   t = b == std::string::npos ? std::string() : t.substr(b);
   while (!t.empty() && (t.back() == '\r' || t.back() == '\n')) t.pop_back();
@@ -79,8 +82,8 @@ void ReadSwitch(FILE* s, const char* keyword, int32_t& flag) {
     return;
   }
   QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
-              "VORL block: %s takes Yes, No, On, Off, True or False, not \"%s\"; the setting is kept.",
-              keyword, w.c_str());
+              "%s: VORL block: %s takes Yes, No, On, Off, True or False, not \"%s\"; the setting is kept.",
+              QoDbStreamPlace(s).c_str(), keyword, w.c_str());
 }
 
 const char* const kSizeWords[] = {"SMAEcc", "ApoPeriRad", "ApoPeriAlt", "PeriodEcc", "MMotionEcc"};
@@ -158,40 +161,43 @@ QoErr QoVeVorlLoad(FILE* s, void** record, QoErr& err) {
       if (Begins(QoVeReadUpperWord(s), "VORL")) break;
       continue;
     }
+    // a value that is no number or date is said with its place and the field keeps its value
+    bool ok = true;
+    const char* key = w.c_str();
     if (Begins(w, "EPHEMEPOCH")) {
-      r->EphemEpoch = ReadDateText(s, "EphemEpoch");
+      r->EphemEpoch = ReadDateText(s, key, "EphemEpoch", ok);
       epochSeen = true;
     } else if (Begins(w, "STARTTIME")) {
-      r->StartTime = ReadDateText(s, "StartTime");
+      r->StartTime = ReadDateText(s, key, "StartTime", ok);
     } else if (Begins(w, "STOPTIME")) {
-      r->StopTime = ReadDateText(s, "StopTime");
+      r->StopTime = ReadDateText(s, key, "StopTime", ok);
     } else if (const Real* k = [&]() -> const Real* {
                  for (const Real& x : state)
                    if (Begins(w, x.key)) return &x;
                  return nullptr;
                }()) {
-      QoVeReadReal(s, *k->field);
+      ok = QoVeReadNumber(s, key, *k->field);
     } else if (Begins(w, "GRAVITYFILE")) {
       r->GravityFile = Trim(QoUtStrReadLine(s));
     } else if (Begins(w, "FLUXAPFILE")) {
       r->FluxApFile = Trim(QoUtStrReadLine(s));
     } else if (Begins(w, "MAXDEGREE")) {
-      QoVeReadInt(s, r->MaxDegree);
+      ok = QoVeReadWhole(s, key, r->MaxDegree);
     } else if (Begins(w, "MAXORDER")) {
-      QoVeReadInt(s, r->MaxOrder);
+      ok = QoVeReadWhole(s, key, r->MaxOrder);
     } else if (Begins(w, "DRAGCOEFFICIENT")) {
-      QoVeReadReal(s, r->DragCoefficient);
+      ok = QoVeReadNumber(s, key, r->DragCoefficient);
     } else if (Begins(w, "AREAMASSRATIO")) {
-      QoVeReadReal(s, r->AreaMassRatio);
+      ok = QoVeReadNumber(s, key, r->AreaMassRatio);
     } else if (Begins(w, "SRPAMRATIO")) {
-      QoVeReadReal(s, r->SrpAMRatio);
+      ok = QoVeReadNumber(s, key, r->SrpAMRatio);
       srpAmSeen = true;
     } else if (Begins(w, "F10.7")) {
-      QoVeReadInt(s, r->F107);
+      ok = QoVeReadWhole(s, key, r->F107);
     } else if (Begins(w, "KP")) {
-      QoVeReadReal(s, r->Kp);
+      ok = QoVeReadNumber(s, key, r->Kp);
     } else if (Begins(w, "SRPCOEFFICIENT")) {
-      QoVeReadReal(s, r->SRPCoefficient);
+      ok = QoVeReadNumber(s, key, r->SRPCoefficient);
     } else if (Begins(w, "SRPMODEL")) {
       if (Begins(QoVeReadUpperWord(s), "UPDATED")) updated = true;
     } else if (Begins(w, "USEDRAG")) {
@@ -219,7 +225,7 @@ QoErr QoVeVorlLoad(FILE* s, void** record, QoErr& err) {
     } else if (Begins(w, "USELUNARGRAVITY")) {
       ReadSwitch(s, "UseLunarGravity", r->UseLunarGravity);
     } else if (Begins(w, "TIMESTEP")) {
-      QoVeReadReal(s, r->TimeStep);
+      ok = QoVeReadNumber(s, key, r->TimeStep);
     } else if (w == "SIZESHAPETYPE") {
       ReadWholeCode(s, {{"SMAECC", 0}, {"APOPERIRAD", 1}, {"APPPERIRAD", 1}, {"APOPERIALT", 2},
                         {"APPPERIALT", 2}, {"PERIODECC", 3}, {"MMOTIONECC", 4}},
@@ -231,11 +237,11 @@ QoErr QoVeVorlLoad(FILE* s, void** record, QoErr& err) {
                         {"TIMEPASTPERIGEE", 3}, {"ECCENTRICANOMALY", 4}, {"ARGUMENTOFLATITUDE", 5}},
                     r->AnomalyType);
     } else if (w == "DISPLAYCOORDTYPE") {
-      QoVeReadInt(s, r->DisplayCoordType);
+      ok = QoVeReadWhole(s, key, r->DisplayCoordType);
     } else if (w == "DISPLAYCOORDSYS") {
-      QoVeReadInt(s, r->DisplayCoordSys);
+      ok = QoVeReadWhole(s, key, r->DisplayCoordSys);
     } else if (w == "DISPLAYCOORDEPOCH") {
-      const std::string t = ReadDateText(s, "DisplayCoordEpoch");
+      const std::string t = ReadDateText(s, key, "DisplayCoordEpoch", ok);
       QoErr e = 0;
       const double v = QoVeDateToEpSec(t, e);
       if (!e) {
@@ -244,6 +250,7 @@ QoErr QoVeVorlLoad(FILE* s, void** record, QoErr& err) {
       }
     }
     // any other word is passed over by itself
+    if (!ok) err = QO_VE_ERR_FILE;
   }
   if (!epochSeen && r->EphemEpoch.empty()) r->EphemEpoch = r->StartTime;
   if (!srpAmSeen) r->SrpAMRatio = r->AreaMassRatio;

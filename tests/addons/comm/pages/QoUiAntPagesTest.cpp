@@ -314,13 +314,14 @@ TEST_F(AntContours, EachTypeKeepsItsLevelsAndApplyWritesThemAll) {
   EXPECT_EQ(static_cast<const QoTAntContourLevel*>(eirp->levels->entries[2])->value, 50.0);
 }
 
-TEST_F(AntContours, WithoutTheComplexModelThePageIsGreyedWithAWarning) {
-  QoTUiPageRec* rec = Init(kXmtr, "GraphicsContour");
-  auto* b = Block<QoTUiAntCnt>(rec);
-  EXPECT_EQ(b->add.state.disabled, 1);
-  EXPECT_EQ(b->show.state.disabled, 1);
-  EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{{"WARNING!", "Graphics are only valid for complex models!"}}));
-  Free(kXmtr, "GraphicsContour", rec);
+// Contours are the complex models' only: for another the page is not offered (no record, no
+// error), and no box stands in its way.
+TEST_F(AntContours, WithoutTheComplexModelThePageIsNotOffered) {
+  QoErr e = 0;
+  const QoWord rec = ExecFirst(kXmtr.c_str(), QO_LOCAL, "UiInitGraphicsContour", 0, e);
+  EXPECT_EQ(rec, 0u);
+  EXPECT_EQ(e, 0u);
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

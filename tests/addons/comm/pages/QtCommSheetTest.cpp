@@ -197,8 +197,8 @@ TEST_F(QtCommSheet, DefinitionPagesRefuseImpossibleValuesAndApplyNothing) {
   const Case kCases[] = {
       {false, "Frequency:", "0", "Frequency 0 is refused: it must be above 0"},
       {false, "Frequency:", "-3", "Valid range is 0"},
-      {false, "Data Rate (Kbps)", "0", "Data Rate 0 is refused: it must be above 0"},
-      {false, "Data Rate (Kbps)", "-16", "Valid range is 0"},
+      {false, "Data Rate (Kbps):", "0", "Data Rate 0 is refused: it must be above 0"},
+      {false, "Data Rate (Kbps):", "-16", "Valid range is 0"},
       {true, "Bandwidth:", "0", "Bandwidth 0 is refused: it must be above 0"},
       {true, "Bandwidth:", "-1", "Valid range is 0"},
       // the decibel fields take the commands' ranges
