@@ -5,6 +5,9 @@
 # with N = 1, 2 and 4 ranks of PYX_JOBS=2 threads. A study's time is the whole run's less the
 # same command file without its heavy command (start-up, MPI's own and the set-up), median of
 # RUNS; the parallel efficiency is T1 / (N x TN). Outputs are compared with the single rank's.
+# Each rank is bound to PYX_JOBS cores of its own (CLUSTER_BENCH_BIND replaces the binding,
+# "--bind-to none" for none). The machine's load average is printed with each study's
+# numbers: on a shared machine it distorts them.
 #   bench/cluster_bench.sh PYX [RUNS]     (a Release build: scripts/bench builds one)
 # STUDIES="approach" (or "coverage") runs one study alone.
 set -eu
@@ -15,6 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share
 export PYX_HOME=${PYX_HOME:-$here/../data} PYX_JOBS=2
+read -r -a bind <<<"${CLUSTER_BENCH_BIND:---map-by slot:PE=$PYX_JOBS --bind-to core}"
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1
 mkdir -p "$HOME"
 
@@ -57,7 +61,7 @@ wall() {
   local n=$1 file=$2 dir=$3 t times=()
   mkdir -p "$dir"
   for ((k = 0; k < runs; k++)); do
-    (cd "$dir" && /usr/bin/time -o "$dir/time" -f %e mpirun --bind-to none -np "$n" "$pyx" --run "$file" >"$dir/replies" 2>"$dir/log") \
+    (cd "$dir" && /usr/bin/time -o "$dir/time" -f %e mpirun "${bind[@]}" -np "$n" "$pyx" --run "$file" >"$dir/replies" 2>"$dir/log") \
       || { echo "cluster bench: $file on $n ranks failed (see the log below)" >&2; tail -5 "$dir/log" >&2; }
     times+=("$(tail -1 "$dir/time")")
   done
@@ -65,7 +69,7 @@ wall() {
 }
 
 for study in ${STUDIES:-coverage approach}; do
-  echo "== $study (median of $runs, seconds less the run without its heavy command)"
+  echo "== $study (median of $runs, seconds less the run without its heavy command; load $(cut -d' ' -f1-3 /proc/loadavg))"
   printf '%6s %10s %10s %10s %11s\n' ranks whole base study efficiency
   t1=
   for n in 1 2 4; do
@@ -74,7 +78,7 @@ for study in ${STUDIES:-coverage approach}; do
     t=$(awk -v a="$whole" -v b="$base" 'BEGIN {printf "%.3f", a - b}')
     [ -n "$t1" ] || t1=$t
     eff=$(awk -v a="$t1" -v b="$t" -v n="$n" 'BEGIN {printf "%.3f", a / (n * b)}')
-    printf '%6d %10s %10s %10s %11s\n' "$n" "$whole" "$base" "$t" "$eff"
+    printf '%6d %10s %10s %10s %11s   load %s\n' "$n" "$whole" "$base" "$t" "$eff" "$(cut -d' ' -f1-3 /proc/loadavg)"
     if [ "$n" != 1 ]; then
       cmp -s "$work/$study.1/replies" "$work/$study.$n/replies" || echo "   the replies of $n ranks differ from 1 rank's"
       for f in percent.txt revisit.txt approach.txt; do

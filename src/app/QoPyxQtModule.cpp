@@ -1,7 +1,5 @@
 #include "app/QoPyxQtModule.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 

@@ -1,7 +1,5 @@
 #include "platform/PxCluster.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -225,47 +223,74 @@ void ClusterShare(const std::vector<double>& cost, size_t count, size_t& begin, 
                   end);
 }
 
-std::vector<std::vector<uint8_t>> ClusterGather(const std::vector<uint8_t>& mine) {
+ClusterBlock ClusterGatherJoined(const std::vector<uint8_t>& mine) {
   Cluster& c = The();
-  if (c.stopped) return {};
+  ClusterBlock out;
+  if (c.stopped) return out;
   ++c.counts.gathers;
-  if (!ClusterSpread()) return {mine};
-  const size_t n = static_cast<size_t>(c.size);
-  // first the sizes, then the bytes in rounds each of which fits MPI's int counts
+  const size_t n = ClusterSpread() ? static_cast<size_t>(c.size) : 1;
   std::vector<uint64_t> sizes(n);
   const uint64_t own = mine.size();
   char why[512] = "";
-  if (c.allgather(&own, sizeof own, sizes.data(), why, sizeof why) != 0) ExchangeFailed(why);
-  std::vector<std::vector<uint8_t>> all(n);
-  for (size_t r = 0; r < n; ++r) all[r].resize(sizes[r]);
+  if (!ClusterSpread()) sizes[0] = own;
+  else if (c.allgather(&own, sizeof own, sizes.data(), why, sizeof why) != 0) ExchangeFailed(why);
+  out.at.assign(n + 1, 0);
+  for (size_t r = 0; r < n; ++r) out.at[r + 1] = out.at[r] + sizes[r];
+  const uint64_t total = out.at[n];
+  out.bytes.reset(new uint8_t[std::max<uint64_t>(total, 1)]);
+  if (!ClusterSpread()) {
+    if (own) std::memcpy(out.bytes.get(), mine.data(), own);
+    return out;
+  }
+  const size_t self = static_cast<size_t>(c.rank);
+  std::vector<int> counts(n), offsets(n);
+  if (total <= static_cast<uint64_t>(INT_MAX)) {
+    // one exchange straight into the block
+    for (size_t r = 0; r < n; ++r) {
+      counts[r] = static_cast<int>(sizes[r]);
+      offsets[r] = static_cast<int>(out.at[r]);
+    }
+    if (c.allgatherv(mine.data(), own, out.bytes.get(), counts.data(), offsets.data(), why, sizeof why) != 0)
+      ExchangeFailed(why);
+    c.counts.bytesSent += own;
+    return out;
+  }
+  // rounds each of which fits MPI's int counts, copied into place
   const uint64_t chunk = static_cast<uint64_t>(INT_MAX) / n;
   std::vector<uint64_t> done(n, 0);
-  std::vector<int> counts(n), offsets(n);
-  std::vector<uint8_t> round;
+  std::unique_ptr<uint8_t[]> round;  // as large as the first round, the largest
   for (;;) {
-    uint64_t total = 0;
+    uint64_t sum = 0;
     bool more = false;
     for (size_t r = 0; r < n; ++r) {
       const uint64_t take = std::min<uint64_t>(chunk, sizes[r] - done[r]);
       counts[r] = static_cast<int>(take);
-      offsets[r] = static_cast<int>(total);
-      total += take;
+      offsets[r] = static_cast<int>(sum);
+      sum += take;
       more = more || take > 0;
     }
     if (!more) break;
-    round.resize(total);
-    const size_t self = static_cast<size_t>(c.rank);
+    if (!round) round.reset(new uint8_t[sum]);
     const uint8_t* from = mine.data() + done[self];
-    if (c.allgatherv(from, static_cast<size_t>(counts[self]), round.data(), counts.data(), offsets.data(), why,
+    if (c.allgatherv(from, static_cast<size_t>(counts[self]), round.get(), counts.data(), offsets.data(), why,
                      sizeof why) != 0)
       ExchangeFailed(why);
     c.counts.bytesSent += static_cast<uint64_t>(counts[self]);
     for (size_t r = 0; r < n; ++r) {
       if (counts[r] > 0)
-        std::memcpy(all[r].data() + done[r], round.data() + offsets[r], static_cast<size_t>(counts[r]));
+        std::memcpy(out.bytes.get() + out.at[r] + done[r], round.get() + offsets[r], static_cast<size_t>(counts[r]));
       done[r] += static_cast<uint64_t>(counts[r]);
     }
   }
+  return out;
+}
+
+std::vector<std::vector<uint8_t>> ClusterGather(const std::vector<uint8_t>& mine) {
+  const ClusterBlock block = ClusterGatherJoined(mine);
+  if (block.at.empty()) return {};
+  std::vector<std::vector<uint8_t>> all(block.at.size() - 1);
+  for (size_t r = 0; r + 1 < block.at.size(); ++r)
+    all[r].assign(block.bytes.get() + block.at[r], block.bytes.get() + block.at[r + 1]);
   return all;
 }
 

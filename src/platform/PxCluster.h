@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ void ClusterShareFor(const std::vector<double>& cost, size_t count, int rank, in
 // Every process gives its bytes; answers every process's bytes in rank order (alone: its
 // own); nothing once an agreement failed. Call it only after ClusterAgree said all succeeded.
 std::vector<std::vector<uint8_t>> ClusterGather(const std::vector<uint8_t>& mine);
+// The same in one block: rank r's bytes at [at[r], at[r + 1]) of `bytes`, received in place
+// when they fit one exchange (no copy made); `at` empty once an agreement failed.
+struct ClusterBlock {
+  std::unique_ptr<uint8_t[]> bytes;
+  std::vector<uint64_t> at;
+};
+ClusterBlock ClusterGatherJoined(const std::vector<uint8_t>& mine);
 
 // Counts of what the exchanges did in this process, for tests.
 struct ClusterCounts {

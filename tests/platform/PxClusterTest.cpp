@@ -69,9 +69,18 @@ TEST(ClusterShare, AloneTakesEverything) {
   EXPECT_EQ(e, 3u);
   EXPECT_FALSE(pyx::ClusterSpread());
   EXPECT_EQ(pyx::ClusterSize(), 1);
+  const uint64_t gathers = pyx::ClusterCountsNow().gathers;
   const auto all = pyx::ClusterGather({1, 2, 3});
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0], (std::vector<uint8_t>{1, 2, 3}));
+  // in one block: its own bytes whole, nothing else; an empty share too
+  for (const std::vector<uint8_t>& mine : {std::vector<uint8_t>{4, 5, 6, 7}, std::vector<uint8_t>{}}) {
+    const pyx::ClusterBlock block = pyx::ClusterGatherJoined(mine);
+    ASSERT_EQ(block.at, (std::vector<uint64_t>{0, mine.size()}));
+    ASSERT_NE(block.bytes, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(block.bytes.get(), block.bytes.get() + block.at[1]), mine);
+  }
+  EXPECT_EQ(pyx::ClusterCountsNow().gathers, gathers + 3);
 }
 
 TEST(ClusterVotes, TheVerdictNamesTheFirstThatDidNotGoOn) {

@@ -388,7 +388,13 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
       auto* base = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "BasePath", 0, e));
       const QoWord appData = base && !e ? QoUtGetInstData(base, pe) : 0;
       if (base) QoMMemFree(base, pe);
-      if ((rootData && rootData == rn->objData) || (appData && appData == rn->objData)) d->updateMode = 4;
+      if ((rootData && rootData == rn->objData) || (appData && appData == rn->objData)) {
+        d->updateMode = 4;
+        // the definition goes with the scenario: its accesses are freed at once here, not
+        // walked out of the whole grid again for each of its assets as they unload first
+        QoCvClearAccesses(path, d, 0, e);
+        d->state = QO_CV_NOTHING;
+      }
     }
   }
   bool hookAnswered = false;

@@ -401,6 +401,9 @@ void QoCvAccessFree(void* element, QoErr& err);
 // (QoCvAccessFree); the list's slots are cut to its entries. Views and empty lists are left
 // alone; a run that cannot be had leaves the list as it was.
 void QoCvPackAccesses(QoTList* list, QoErr& err);
+// An owning access list of `count` zeroed elements already laid out in one run, as
+// QoCvPackAccesses leaves a list, for a reader to fill in place. Null (err set) without memory.
+QoTList* QoCvNewPackedAccessList(int32_t count, QoErr& err);
 // The elements the packed runs hold now (tests).
 int64_t QoCvPackedCount();
 void QoCvGroupAccessesByAsset(QoTList* assets, QoTList* accesses, QoErr& err);
@@ -579,19 +582,25 @@ bool QoCvDecodePointBlock(const std::vector<uint8_t>& block, const std::vector<Q
 // an access cannot be written.
 int64_t QoCvCompactStoreBytes(const QoTCvDefinition* def, bool perAsset);
 // ---- coverage spread over the processes of one run (QoCvSpread.cpp)
-// At a level of points: the regions with points to search, their expected work and this
-// process's block of them. Alone (or at level 0) every region is searched here.
+// At a level: the regions to search (at level 0 the regions themselves, above it those with
+// points), their expected work and this process's block of them. Alone every region is
+// searched here.
 struct QoTCvSpreadPlan {
   bool spread = false;
   std::vector<int32_t> regions;  // indices into the grid's regions, in order
   std::vector<double> cost;      // one a region: its points times the length of its windows
+                                 // (empty at level 0: the regions are shared out evenly)
   size_t begin = 0, end = 0;     // this process's block of `regions`
   // Whether this process searches the region's points at the level.
   bool Searches(int32_t region) const;
 };
 QoTCvSpreadPlan QoCvSpreadPlan(const QoTCvDefinition* def, int32_t level);
+// At level 0: a list viewing this process's block of the regions (deleted shallow), or null
+// when the process searches them all.
+QoTList* QoCvSpreadRegionView(const QoTCvDefinition* def, const QoTCvSpreadPlan& plan, QoErr& err);
 // After the level's search (`result` its outcome here): the processes agree that every
-// block was searched and give each other their points' accesses, so that every process holds
+// block was searched and give each other their regions' or points' accesses (the compact
+// store of each, packed on the computation's threads), so that every process holds
 // the level whole. Answers the level's outcome: `result`, or an error when any process failed
 // (said, naming which).
 QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* def, int32_t level, const QoTCvSpreadPlan& plan,

@@ -2,6 +2,7 @@
 // trimming to a new interval, and the counts of simultaneous accesses on one list.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "addons/coverage/QoCov.h"
@@ -274,6 +275,23 @@ void QoCvPackAccesses(QoTList* list, QoErr& err) {
     QoCvAccessFree(old, e);
     list->entries[i] = run + i;
   }
+}
+
+QoTList* QoCvNewPackedAccessList(int32_t count, QoErr& err) {
+  err = 0;
+  if (count < 0) return err = QO_CV_ERR_ARG, nullptr;
+  QoTList* list = QoUtListCreateSized(std::max(count, 1), QoCvAccessFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  if (!list || count == 0) return list;
+  Iv* run = Packed().Run(count, err);
+  if (!run) {
+    QoErr e = 0;
+    QoUtListDelete(list, e);
+    return nullptr;
+  }
+  std::memset(static_cast<void*>(run), 0, sizeof(Iv) * static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) list->entries[i] = run + i;
+  list->count = count;
+  return list;
 }
 
 int64_t QoCvPackedCount() {

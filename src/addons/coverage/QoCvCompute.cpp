@@ -1402,7 +1402,12 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
       QoErr fe = 0;
       QoUtListDelete(avail, fe);
     }
-    result = RegionItems(p, d->grid.regions, 0, true);
+    // of several processes, each searches its block of the regions
+    const QoTCvSpreadPlan plan = QoCvSpreadPlan(d, 0);
+    QoTList* own = QoCvSpreadRegionView(d, plan, e);
+    result = e ? e : RegionItems(p, own ? own : d->grid.regions, 0, true);
+    QoUtListDeleteShallow(own, e);
+    result = QoCvSpreadExchange(path, d, 0, plan, result);
   } else {
     DayScreens(p, span ? span[0] : d->interval->start, span ? span[1] : d->interval->stop);
     // of several processes, each searches its block of the regions' points

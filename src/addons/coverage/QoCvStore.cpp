@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "addons/coverage/QoCov.h"
-#include "core/QoMMem.h"
 
 namespace {
 
@@ -126,8 +125,14 @@ std::vector<QoWord> QoCvStoreObjects(const QoTCvDefinition* d) {
 bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& objects, bool perAsset,
                         std::vector<uint8_t>& out, std::string& why) {
   const int32_t n = accesses ? accesses->count : 0;
-  // every start and stop, with the change it makes to the number in view
-  std::vector<std::pair<uint64_t, int32_t>> ends;
+  // every start and stop, with the change it makes to the number in view (the scratch of the
+  // last point written, kept for the next)
+  thread_local std::vector<std::pair<uint64_t, int32_t>> ends;
+  thread_local std::vector<uint64_t> times;
+  thread_local std::vector<int32_t> counts;
+  ends.clear();
+  times.clear();
+  counts.clear();
   ends.reserve(2 * static_cast<size_t>(n));
   bool kinds = false;
   for (int32_t i = 0; i < n; ++i) {
@@ -141,8 +146,6 @@ bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& obje
     kinds = kinds || iv->kind != QO_INTERVAL_CLOSED;
   }
   std::sort(ends.begin(), ends.end());
-  std::vector<uint64_t> times;
-  std::vector<int32_t> counts;
   int32_t inView = 0;
   for (const auto& e : ends) {
     inView += e.second;
@@ -212,8 +215,11 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
   *accesses = nullptr;
   Reader r{bytes, size, pos};
   uint8_t flags = 0;
-  std::vector<uint64_t> times;
-  std::vector<QoTCvStep> steps;
+  // the last point's scratch, kept for the next: a grid reads many small points
+  thread_local std::vector<uint64_t> times;
+  thread_local std::vector<QoTCvStep> steps;
+  thread_local std::vector<int64_t> change;
+  thread_local std::vector<char> used;
   if (!ReadSteps(r, flags, times, &steps, why)) return false;
   if (!(flags & kPerAsset)) {
     why = "the store holds the point's step function alone, not its assets' intervals";
@@ -227,8 +233,8 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
   QoErr err = 0;
   QoTList* list = nullptr;
   if (flags & kHasList) {
-    list = QoUtListCreateSized(static_cast<int32_t>(std::max<uint64_t>(n, 1)), QoCvAccessFree, QoUtIntervalCompare,
-                               QO_LIST_SORTED, err);
+    // laid out in one run from the start, in the order written
+    list = QoCvNewPackedAccessList(static_cast<int32_t>(n), err);
     if (!list) {
       why = "no memory for a point's intervals";
       return false;
@@ -238,8 +244,8 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
     return false;
   }
   // the changes the intervals make at each transition, to be checked against its count
-  std::vector<int64_t> change(times.size(), 0);
-  std::vector<char> used(times.size(), 0);
+  change.assign(times.size(), 0);
+  used.assign(times.size(), 0);
   int64_t start = 0;
   for (uint64_t i = 0; i < n; ++i) {
     start += UnZigZag(r.Get());
@@ -254,18 +260,11 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
     }
     ++change[static_cast<size_t>(start)], --change[static_cast<size_t>(stop)];
     used[static_cast<size_t>(start)] = used[static_cast<size_t>(stop)] = 1;
-    auto* iv = static_cast<Iv*>(QoMMemAlloc(1, sizeof(Iv), err));
-    if (!iv) {
-      why = "no memory for a point's intervals";
-      QoUtListDelete(list, err);
-      return false;
-    }
+    auto* iv = static_cast<Iv*>(list->entries[i]);
     iv->start = FromOrdered(times[static_cast<size_t>(start)]);
     iv->stop = FromOrdered(times[static_cast<size_t>(stop)]);
     iv->kind = kind;
     iv->extra = reinterpret_cast<void*>(objects[object]);
-    // appended: the list's order, ties among equal starts too, is the one written
-    QoUtListInsertEntry(iv, 0, list, err);
   }
   bool notClosed = false;
   for (int32_t i = 0; list && i < list->count; ++i)
@@ -284,8 +283,6 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
       return false;
     }
   }
-  QoErr e = 0;
-  if (list) QoCvPackAccesses(list, e);
   *accesses = list;
   pos = r.pos;
   return true;

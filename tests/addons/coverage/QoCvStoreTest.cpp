@@ -119,17 +119,24 @@ TEST(CoverageStore, APointsAccessesGoThroughItsBytesExactly) {
       }
       pos = 1;
       QoTList* out = reinterpret_cast<QoTList*>(1);
+      const int64_t packed = QoCvPackedCount();
       const bool read = QoCvDecodeAccesses(bytes.data(), bytes.size(), pos, objects, &out, why);
       EXPECT_EQ(read, perAsset) << what << ": " << why;
       if (perAsset) {
         EXPECT_EQ(pos, bytes.size()) << what;
         ExpectIdentical(out, in, what);
+        // read into one run of the packed store, side by side in list order
+        const int32_t n = out ? out->count : 0;
+        EXPECT_EQ(QoCvPackedCount() - packed, n) << what;
+        for (int32_t i = 1; i < n; ++i)
+          EXPECT_EQ(out->entries[i], static_cast<QoTUtInterval*>(out->entries[0]) + i) << what << " entry " << i;
       } else {
         EXPECT_EQ(out, nullptr) << what;
         EXPECT_NE(why.find("step function alone"), std::string::npos) << why;
       }
       QoErr e = 0;
       QoUtListDelete(out, e);
+      EXPECT_EQ(QoCvPackedCount(), packed) << what;
     }
     QoErr e = 0;
     QoUtListDelete(in, e);
@@ -174,6 +181,8 @@ TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
   QoTList* good = ListOf(c.accesses);
   bytes.clear();
   ASSERT_TRUE(QoCvEncodeAccesses(good, objects, true, bytes, why)) << why;
+  // what a refused read had laid out goes with it
+  const int64_t packed = QoCvPackedCount();
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     size_t pos = 0;
     QoTList* out = nullptr;
@@ -184,6 +193,7 @@ TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
     std::vector<QoTCvStep> steps;
     pos = 0;
     EXPECT_FALSE(QoCvDecodeSteps(bytes.data(), cut, pos, steps, why)) << "cut at " << cut;
+    EXPECT_EQ(QoCvPackedCount(), packed) << "cut at " << cut;
   }
   std::vector<uint8_t> flagged = bytes;
   flagged[0] |= 0x40;
@@ -223,6 +233,7 @@ TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
     EXPECT_FALSE(QoCvDecodeAccesses(b.data(), b.size(), pos, objects, &out, why)) << c.reason;
     EXPECT_EQ(out, nullptr) << c.reason;
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.reason << ": " << why;
+    EXPECT_EQ(QoCvPackedCount(), packed) << c.reason;
   }
   // a block of two points read into one, and into two with its last byte gone
   QoTCvPoint p1{}, p2{};

@@ -79,7 +79,10 @@ grep -q "Satellite/Primary /Application/PYX/Scenario/Spread/Satellite/" "$work/a
 # spread: each rank in a folder of its own, all given the same input
 for n in 1 2 3; do
   for ((r = 0; r < n; r++)); do mkdir -p "$work/np$n/rank$r"; done
-  if ! mpirun -np "$n" bash -c "cd '$work/np$n/rank'\$OMPI_COMM_WORLD_RANK && PYX_CLUSTER_INPUT='$work/input0.tce' exec '$pyx' --run '$work/study.cmd'" \
+  # two ranks of two threads each: their blocks are packed in two parts side by side
+  jobs=1
+  [ "$n" = 2 ] && jobs=2
+  if ! PYX_JOBS=$jobs mpirun -np "$n" bash -c "cd '$work/np$n/rank'\$OMPI_COMM_WORLD_RANK && PYX_CLUSTER_INPUT='$work/input0.tce' exec '$pyx' --run '$work/study.cmd'" \
        >"$work/np$n/replies" 2>"$out/np$n.log"; then
     fail "mpirun -np $n failed (see $out/np$n.log)"
     continue
@@ -94,12 +97,15 @@ for n in 1 2 3; do
   done
   grep -q "on $n processes" "$out/np$n.log" || [ "$n" = 1 ] || fail "mpirun -np $n: rank 0 does not say it ran on $n processes"
   if [ "$n" != 1 ]; then
-    # the grid's points were shared out: rank 0 searched only some of the regions
-    line=$(grep -m1 "regions with points searched by this process" "$out/np$n.log" || true)
-    searched=$(sed -n 's/.*: \([0-9]*\) of the \([0-9]*\) regions.*/\1 \2/p' <<<"$line")
-    read -r mine total <<<"${searched:-0 0}"
-    { [ "$total" -gt 0 ] && [ "$mine" -gt 0 ] && [ "$mine" -lt "$total" ]; } \
-      || fail "mpirun -np $n: rank 0 did not search a share of the coverage grid (\"$line\")"
+    # the grid's regions (level 0) and its points were shared out: rank 0 searched only some
+    for what in "at level 0: [0-9]* of the [0-9]* regions searched by this process" \
+                "regions with points searched by this process"; do
+      line=$(grep -m1 "$what" "$out/np$n.log" || true)
+      searched=$(sed -n 's/.*: \([0-9]*\) of the \([0-9]*\) regions.*/\1 \2/p' <<<"$line")
+      read -r mine total <<<"${searched:-0 0}"
+      { [ "$total" -gt 0 ] && [ "$mine" -gt 0 ] && [ "$mine" -lt "$total" ]; } \
+        || fail "mpirun -np $n: rank 0 did not search a share of the coverage grid (\"$line\")"
+    done
     grep -q "Of this process's share" "$out/np$n.log" || fail "mpirun -np $n: the close approach was not shared out"
     # rank 0 date-tested its share of the catalogue, not the whole of it
     whole=$(sed -n 's/.* \([0-9]*\) candidate satellites remain after date and propagation test.*/\1/p' "$out/alone.log" | head -1)
