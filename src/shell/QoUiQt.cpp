@@ -604,6 +604,10 @@ struct CQtShell::Impl : public CShellUiView,
     msgWindow = new QWidget(nullptr, Qt::Window);
     msgText = new QPlainTextEdit(msgWindow);
     msgText->setReadOnly(true);
+    // the text fills the window at whatever size it is given or dragged to
+    auto* fill = new QVBoxLayout(msgWindow);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(msgText);
     messages->OnCreate();
     QoTErrorOutput out{nullptr, BothError, 0};
     QoErr e = 0;

@@ -524,8 +524,31 @@ TEST_F(QtShell, MenuItemsKeepTheirHintsAndEachKeyHasOneOwner) {
   });
 }
 
-// With a decimal-comma locale (as Qt takes it from the user) a saved scenario reads back
-// identical and replies keep their decimal point.
+// The message window's text takes the whole window at the size the shell places it at and
+// at any size its user gives it.
+TEST_F(QtShell, TheMessageWindowsTextFillsItsWindow) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    QPlainTextEdit* text = ShellMessages(shell);
+    ASSERT_NE(text, nullptr);
+    QWidget* w = text->window();
+    ASSERT_NE(w, text);
+    w->showNormal();
+    for (const QSize size : {QSize(640, 216), QSize(900, 400)}) {
+      w->resize(size);
+      QApplication::processEvents();
+      EXPECT_EQ(text->geometry(), w->rect()) << size.width() << "x" << size.height();
+    }
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+}
+
+// The message window follows its newest line until its reader scrolls away, then keeps the
+// reader's place.
 TEST_F(QtShell, TheMessageWindowShowsTheNewestMessageUntilItsReaderScrollsAway) {
   QtApp();
   pyx::QtEventLoop loop;
@@ -557,6 +580,8 @@ TEST_F(QtShell, TheMessageWindowShowsTheNewestMessageUntilItsReaderScrollsAway) 
   pyx::SetCurrentEventLoop(nullptr);
 }
 
+// With a decimal-comma locale (as Qt takes it from the user) a saved scenario reads back
+// identical and replies keep their decimal point.
 TEST_F(QtShell, ADecimalCommaLocaleChangesNoFileAndNoReply) {
   QtApp();
   const std::string loc = root + "/locale";
