@@ -2,7 +2,7 @@
 """REPORT SAVEAS of "Fixed Position" through the program's own path, over row counts: time and
 peak memory.
 
-Usage: report_saveas_rows.py PYX_BINARY DATA_DIR [REPETITIONS] [ROWS ...]
+Usage: report_saveas_rows.py [--stats] PYX_BINARY DATA_DIR [REPETITIONS] [ROWS ...]
 
 A command file loads the default scenario and saves the day of Sat1's "Fixed Position" rows
 with a step that gives ROWS rows (default 125000 250000 500000 1000000). Each count is run
@@ -10,6 +10,10 @@ REPETITIONS times (default 3) with pyx --run under /usr/bin/time -v; printed are
 the wall time, the CPU time and the peak resident memory, beside the floor (the same command
 file without the REPORT), the file's size, and the growth exponents of the report's share
 (time and memory less the floor's) from the first count to the last.
+
+With --stats the style is "Fixed Position" with every statistic on its six columns (Min and
+Max of the samples, Mean, Total, Std Dev, the percentages), written into a data folder of
+links to DATA_DIR's.
 """
 import growth
 import os
@@ -21,9 +25,12 @@ import sys
 import tempfile
 import time
 
-PYX, DATA = sys.argv[1], sys.argv[2]
-REPS = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-ROWS = [int(r) for r in sys.argv[4:]] or [125000, 250000, 500000, 1000000]
+ARGS = [a for a in sys.argv[1:] if a != "--stats"]
+STATS = "--stats" in sys.argv[1:]
+PYX, DATA = ARGS[0], ARGS[1]
+REPS = int(ARGS[2]) if len(ARGS) > 2 else 3
+ROWS = [int(r) for r in ARGS[3:]] or [125000, 250000, 500000, 1000000]
+STYLE = "Fixed Position Stats" if STATS else "Fixed Position"
 DAY = '"1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00"'
 
 
@@ -41,10 +48,42 @@ def run(argv, env, cwd):
     return wall, cpu, field("Maximum resident set size (kbytes)") / 1024.0, p.stdout.decode(errors="replace") + err
 
 
+def with_stats(data, tmp):
+    """A data folder of links to data's, with the statistics style beside the satellite's."""
+    root = os.path.join(tmp, "pyxhome")
+    styles = os.path.join(data, "PyxData", "Styles")
+    for entry in os.listdir(os.path.join(data, "PyxData")):
+        if entry != "Styles":
+            os.makedirs(os.path.join(root, "PyxData"), exist_ok=True)
+            os.symlink(os.path.join(data, "PyxData", entry), os.path.join(root, "PyxData", entry))
+    for cls in os.listdir(styles):
+        if cls != "Satellite":
+            os.makedirs(os.path.join(root, "PyxData", "Styles"), exist_ok=True)
+            os.symlink(os.path.join(styles, cls), os.path.join(root, "PyxData", "Styles", cls))
+    sat = os.path.join(root, "PyxData", "Styles", "Satellite")
+    os.makedirs(sat)
+    for f in os.listdir(os.path.join(styles, "Satellite")):
+        os.symlink(os.path.join(styles, "Satellite", f), os.path.join(sat, f))
+    out, named, indep = [], False, False
+    for line in open(os.path.join(styles, "Satellite", "Fixed_Position.rst")).read().split("\n"):
+        if not named and line.startswith("Name\t\t"):
+            line, named = "Name\t\t" + STYLE, True
+        indep = indep or "IsIndepVar" in line
+        if line.startswith("\tUseScenUnits"):
+            if not indep:
+                out += ["\tSumAllowedMask\t\t32", "\tSumRequestMask\t\t223"]
+            indep = False
+        out.append(line)
+    with open(os.path.join(sat, "Fixed_Position_Stats.rst"), "w") as f:
+        f.write("\n".join(out))
+    return root
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="pyx_saveas_rows_")
     try:
-        env = dict(os.environ, PYX_HOME=DATA, HOME=tmp, XDG_DATA_HOME=tmp + "/data",
+        data = with_stats(DATA, tmp) if STATS else DATA
+        env = dict(os.environ, PYX_HOME=data, HOME=tmp, XDG_DATA_HOME=tmp + "/data",
                    XDG_CONFIG_HOME=tmp + "/config", TMPDIR=tmp, QT_QPA_PLATFORM="offscreen")
         head = "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
         with open(os.path.join(tmp, "floor"), "w") as f:
@@ -54,7 +93,7 @@ def main():
         for n in ROWS:
             step = 86400.0 / (n - 1)
             with open(os.path.join(tmp, "run"), "w") as f:
-                f.write(head + 'REPORT */Satellite/Sat1 SAVEAS "Fixed Position" %s %s %.9f\n' % (out_file, DAY, step))
+                f.write(head + 'REPORT */Satellite/Sat1 SAVEAS "%s" %s %s %.9f\n' % (STYLE, out_file, DAY, step))
             ours, floor = [], []
             size = 0
             for _ in range(REPS):
@@ -68,7 +107,7 @@ def main():
             med = lambda xs, i: statistics.median(x[i] for x in xs)
             rows.append((n, med(ours, 0), med(ours, 1), med(ours, 2), med(floor, 0), med(floor, 2), size))
         load = os.getloadavg()[0]
-        print('REPORT SAVEAS "Fixed Position", pyx --run (medians of %d, load %.1f):' % (REPS, load))
+        print('REPORT SAVEAS "%s", pyx --run (medians of %d, load %.1f):' % (STYLE, REPS, load))
         print("     rows   wall s    CPU s   peak MB | floor wall s  floor MB |  file MB")
         for n, w, c, m, fw, fm, size in rows:
             print("  %7d %8.2f %8.2f %9.1f | %12.2f %9.1f | %8.1f" % (n, w, c, m, fw, fm, size / 1e6))

@@ -774,49 +774,23 @@ void QoRptClearElementData(QoTRptStyle* style, QoErr& err) {
 
 // ---------------------------------------------------------------- statistics
 
-int32_t QoRptStatistic(const QoTRptElement* el, uint32_t bit, int32_t p1, int32_t p2,
-                       uint32_t requestMask, double span, double* value, int32_t* piece,
-                       int32_t* row) {
-  if (!el || !el->Data || !value) return 0;
-  const bool real = el->DataType == QO_RP_REAL;
-  if ((bit & (QO_RPT_STAT_MEAN | QO_RPT_STAT_TOTAL | QO_RPT_STAT_STDDEV | QO_RPT_STAT_PCT_IN |
-              QO_RPT_STAT_PCT_OUT)) && !real)
-    return 0;
-  if ((bit & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX)) && el->DataType != QO_RP_REAL &&
-      el->DataType != QO_RP_INTEGER)
-    return 0;
-  double sum = 0, sum2 = 0;
-  int64_t n = 0;
-  bool found = false;
-  double best = 0;
-  for (int32_t p = std::max(p1, 1); p <= p2 && p <= Count(el->Data); ++p) {
-    auto* d = At<QoTRptElemData>(el->Data, p - 1);
-    for (int32_t j = 0; j < d->count; ++j) {
-      const double x = d->converted ? d->converted[j]
-                       : real       ? static_cast<double*>(d->values)[j]
-                                    : static_cast<int32_t*>(d->values)[j];
-      if (std::isnan(x)) continue;  // a missing value takes no part
-      if (bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX) {
-        if ((requestMask & QO_RPT_STAT_SKIP_LISTED) && d->exclusions) {
-          bool listed = false;
-          for (int32_t q = 0; q < d->exclusions->count && !listed; ++q)
-            listed = static_cast<int32_t>(reinterpret_cast<intptr_t>(d->exclusions->entries[q])) == j;
-          if (listed) continue;
-        }
-        const bool better = !found || (bit == QO_RPT_STAT_MIN ? x < best : x > best);
-        if (better) {
-          best = x;
-          found = true;
-          if (piece) *piece = p;
-          if (row) *row = j;
-        }
-        continue;
-      }
-      sum += x;
-      sum2 += x * x;
-      ++n;
+bool QoTRptStatAcc::Add(uint32_t bit, double x) {
+  if (std::isnan(x)) return false;  // a missing value takes no part
+  if (bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX) {
+    const bool better = !found || (bit == QO_RPT_STAT_MIN ? x < best : x > best);
+    if (better) {
+      best = x;
+      found = true;
     }
+    return better;
   }
+  sum += x;
+  sum2 += x * x;
+  ++n;
+  return true;
+}
+
+int32_t QoTRptStatAcc::Result(uint32_t bit, double span, double* value) const {
   switch (bit) {
     case QO_RPT_STAT_MIN:
     case QO_RPT_STAT_MAX:
@@ -846,6 +820,46 @@ int32_t QoRptStatistic(const QoTRptElement* el, uint32_t bit, int32_t p1, int32_
     default:
       return 0;
   }
+}
+
+const QoTRptGivenStat* QoTRptGivenStats::Find(const QoTRptElement* el, uint32_t bit) const {
+  for (const auto& [key, stat] : stats)
+    if (key.first == el && key.second == bit) return &stat;
+  return nullptr;
+}
+
+int32_t QoRptStatistic(const QoTRptElement* el, uint32_t bit, int32_t p1, int32_t p2,
+                       uint32_t requestMask, double span, double* value, int32_t* piece,
+                       int32_t* row) {
+  if (!el || !el->Data || !value) return 0;
+  const bool real = el->DataType == QO_RP_REAL;
+  if ((bit & (QO_RPT_STAT_MEAN | QO_RPT_STAT_TOTAL | QO_RPT_STAT_STDDEV | QO_RPT_STAT_PCT_IN |
+              QO_RPT_STAT_PCT_OUT)) && !real)
+    return 0;
+  if ((bit & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX)) && el->DataType != QO_RP_REAL &&
+      el->DataType != QO_RP_INTEGER)
+    return 0;
+  QoTRptStatAcc acc;
+  for (int32_t p = std::max(p1, 1); p <= p2 && p <= Count(el->Data); ++p) {
+    auto* d = At<QoTRptElemData>(el->Data, p - 1);
+    for (int32_t j = 0; j < d->count; ++j) {
+      const double x = d->converted ? d->converted[j]
+                       : real       ? static_cast<double*>(d->values)[j]
+                                    : static_cast<int32_t*>(d->values)[j];
+      if ((bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX) && (requestMask & QO_RPT_STAT_SKIP_LISTED) &&
+          d->exclusions && !std::isnan(x)) {
+        bool listed = false;
+        for (int32_t q = 0; q < d->exclusions->count && !listed; ++q)
+          listed = static_cast<int32_t>(reinterpret_cast<intptr_t>(d->exclusions->entries[q])) == j;
+        if (listed) continue;
+      }
+      if (acc.Add(bit, x) && (bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX)) {
+        if (piece) *piece = p;
+        if (row) *row = j;
+      }
+    }
+  }
+  return acc.Result(bit, span, value);
 }
 
 double QoRptEvalAtTime(double t, void* context) {

@@ -75,6 +75,30 @@ double QoRptEvalAtTime(double t, void* context);
 int32_t QoRptStatistic(const QoTRptElement* element, uint32_t bit, int32_t p1, int32_t p2,
                        uint32_t requestMask, double span, double* value, int32_t* piece,
                        int32_t* row);
+// The running sums and extremum of one statistic, value by value in row order: what
+// QoRptStatistic takes of the rows, taken a slice of rows at a time.
+struct QoTRptStatAcc {
+  double sum = 0, sum2 = 0, best = 0;
+  int64_t n = 0;
+  bool found = false;
+  // false when the value takes no part; for Min and Max true when it is the new extremum
+  bool Add(uint32_t bit, double x);
+  int32_t Result(uint32_t bit, double span, double* value) const;
+};
+// Statistics taken over every row of a section written a slice at a time, given to the
+// section writer in place of those of the slice it holds (null: of the rows held).
+struct QoTRptGivenStat {
+  int32_t has = 0;
+  double value = 0;
+  std::vector<std::pair<const QoTRptElement*, std::string>> row;  // Min and Max: the row's texts
+};
+struct QoTRptGivenStats {
+  int64_t rows = 0;   // the section's rows in all
+  bool last = false;  // the slice being written is the last: the statistics follow it
+  std::vector<std::pair<std::pair<const QoTRptElement*, uint32_t>, QoTRptGivenStat>> stats;
+  const QoTRptGivenStat* Find(const QoTRptElement* el, uint32_t bit) const;
+};
+void QoRptSetGivenStats(const QoTRptGivenStats* given);
 
 // ---- section expansion and service linking
 void QoRptLinkServiceData(QoTRptStyle* style, QoErr& err);
@@ -132,7 +156,7 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
                            int32_t insert, QoTList* serviceRequests, const char* separator,
                            int32_t exportForm, int32_t head, QoErr& err);
 // REPORT SAVEAS without the whole report in memory: a section sampled over one interval at a
-// given step (and without statistics) is fetched, laid out and written a slice of rows at a
+// given step (with statistics the provider need not refine) is fetched, laid out and written a slice of rows at a
 // time, the other sections whole; the file holds what the whole build writes. 1 when it
 // answered (written, or failed with err posted); 0 when the report is not of that kind, or
 // holds no data, and nothing was written: the whole build then takes it.

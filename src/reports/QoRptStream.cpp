@@ -44,14 +44,106 @@ void EachElement(QoTRptSection* sec, F f) {
 
 bool Sampled(const QoTRptSection* sec) { return (sec->PropMask & QO_RP_TIME_SAMPLED) != 0; }
 
-// A section whose rows may go in slices: sampled over one given interval at a given step,
-// without statistics (they are of every row).
+uint32_t StatsOf(const QoTRptElement* el) { return el->SumRequestMask ? *el->SumRequestMask : 0; }
+bool Extremum(uint32_t bit) { return bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX; }
+constexpr uint32_t kStatBits[] = {QO_RPT_STAT_MIN,    QO_RPT_STAT_MAX,    QO_RPT_STAT_MEAN,   QO_RPT_STAT_TOTAL,
+                                  QO_RPT_STAT_STDDEV, QO_RPT_STAT_PCT_IN, QO_RPT_STAT_PCT_OUT};
+
+// A section whose rows may go in slices: sampled over one given interval at a given step.
+// Its statistics are of every row, taken on the first walk; not those the provider refines
+// (the extremum of a real value found between the samples) nor extrema that skip the rows a
+// provider lists.
 bool Sliceable(QoTRptSection* sec) {
   if (!Sampled(sec) || Count(sec->Intervals) != 1 || !sec->Granularity) return false;
-  bool stats = false;
-  EachElement(sec, [&](QoTRptElement* el) { stats = stats || (el->SumRequestMask && *el->SumRequestMask); });
-  return !stats;
+  bool whole = false;
+  EachElement(sec, [&](QoTRptElement* el) {
+    const uint32_t m = StatsOf(el);
+    if (!(m & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX))) return;
+    const bool refined = el->DataType == QO_RP_REAL && !(el->SumAllowedMask & QO_RPT_STAT_NO_REFINE);
+    whole = whole || refined || (m & QO_RPT_STAT_SKIP_LISTED);
+  });
+  return !whole;
 }
+
+// The statistics of a sliced section, slice by slice in row order as the whole build takes
+// them of its one piece.
+class Stats {
+ public:
+  explicit Stats(QoTRptSection* sec) {
+    EachElement(sec, [&](QoTRptElement* el) {
+      for (uint32_t bit : kStatBits)
+        if (StatsOf(el) & bit) accs_.push_back({el, bit, {}});
+    });
+  }
+  bool Any() const { return !accs_.empty(); }
+  // false when the slice's elements differ in their rows (the row of an extremum is then not
+  // one row of every element)
+  bool Take(QoTRptSection* sec, int64_t rows) {
+    if (accs_.empty()) return true;
+    bool even = true;
+    EachElement(sec, [&](QoTRptElement* el) {
+      if (Count(el->Data) == 1 && At<QoTRptElemData>(el->Data, 0)->count != rows) even = false;
+    });
+    if (!even) return false;
+    for (Acc& a : accs_) {
+      QoTRptElement* el = a.el;
+      const bool real = el->DataType == QO_RP_REAL;
+      if (Extremum(a.bit) ? !real && el->DataType != QO_RP_INTEGER : !real) continue;  // no value
+      if (Count(el->Data) != 1) continue;
+      auto* d = At<QoTRptElemData>(el->Data, 0);
+      for (int32_t j = 0; j < d->count; ++j) {
+        const double x = d->converted ? d->converted[j]
+                         : real       ? static_cast<double*>(d->values)[j]
+                                      : static_cast<int32_t*>(d->values)[j];
+        if (a.acc.Add(a.bit, x) && Extremum(a.bit)) Hold(sec, j, a.row);
+      }
+    }
+    return true;
+  }
+  void Give(QoTRptGivenStats& given, double span) const {
+    for (const Acc& a : accs_) {
+      QoTRptGivenStat g;
+      g.has = a.acc.Result(a.bit, span, &g.value);
+      g.row = a.row;
+      given.stats.push_back({{a.el, a.bit}, std::move(g)});
+    }
+  }
+  size_t Bytes() const {
+    size_t n = 0;
+    for (const Acc& a : accs_)
+      for (const auto& [el, t] : a.row) n += sizeof(el) + t.capacity();
+    return n + accs_.capacity() * sizeof(Acc);
+  }
+
+ private:
+  struct Acc {
+    QoTRptElement* el;
+    uint32_t bit;
+    QoTRptStatAcc acc;
+    std::vector<std::pair<const QoTRptElement*, std::string>> row;
+  };
+  // the texts of every element at row j of the slice
+  static void Hold(QoTRptSection* sec, int32_t j, std::vector<std::pair<const QoTRptElement*, std::string>>& row) {
+    row.clear();
+    EachElement(sec, [&](QoTRptElement* o) {
+      if (Count(o->Data) < 1) return;
+      auto* d = At<QoTRptElemData>(o->Data, 0);
+      if (j < d->count && d->texts) row.push_back({o, d->texts[j] ? d->texts[j] : ""});
+    });
+  }
+  std::vector<Acc> accs_;
+};
+
+// The span the percentages of a section are of: its one interval.
+double SpanOf(const QoTRptSection* sec) {
+  const auto* iv = At<QoTUtInterval>(sec->Intervals, 0);
+  return iv->stop - iv->start;
+}
+
+struct GivenScope {
+  explicit GivenScope(const QoTRptGivenStats* g) { QoRptSetGivenStats(g); }
+  ~GivenScope() { QoRptSetGivenStats(nullptr); }
+};
 
 void ClearData(QoTRptSection* sec) {
   EachElement(sec, [](QoTRptElement* el) {
@@ -251,11 +343,12 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   // the first walk: the widths, the slices and their shape
   std::vector<int64_t> rows;
   std::vector<int32_t> labelWidths;
+  Stats stats(sec);
   double last = 0;
   for (int64_t i = 0;; ++i) {
     if (!FetchSlice(style, sec, w, i, err)) return -1;
     const Slice s = Look(sec);
-    gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered());
+    gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered() + stats.Bytes());
     if (!s.ok || !w.used || s.rows > gSliceRows) return 0;
     if (i == 0) labelWidths = s.labelWidths;
     if (!s.any) {
@@ -263,6 +356,7 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
       break;
     }
     if (labelWidths != s.labelWidths || (i > 0 && !(s.first > last))) return 0;
+    if (!stats.Take(sec, s.rows)) return 0;
     last = s.last;
     rows.push_back(s.rows);
     if (s.rows < gSliceRows) break;
@@ -273,14 +367,24 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
       if (state == QO_RPT_ERR_CANCELLED) return err = QO_RPT_ERR_CANCELLED, -1;
     }
   }
-  // the second: the rows written
+  // the second: the rows written, and after the last the statistics of them all
+  QoTRptGivenStats given;
+  if (stats.Any()) {
+    for (int64_t r : rows) given.rows += r;
+    stats.Give(given, SpanOf(sec));
+  }
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!FetchSlice(style, sec, w, static_cast<int64_t>(i), err)) return -1;
     const Slice s = Look(sec);
     if (!s.ok || s.rows != rows[i]) return 0;
     QoErr we = 0;
-    QoRptWriteSectionPart(path, text, sec, 1, style->ServiceRequests, "    ", 0, i == 0 ? 1 : 0, we);
-    gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered());
+    {
+      given.last = i + 1 == rows.size();
+      const GivenScope scope(stats.Any() ? &given : nullptr);
+      QoRptWriteSectionPart(path, text, sec, 1, style->ServiceRequests, "    ", 0, i == 0 ? 1 : 0, we);
+    }
+    gCounts.peakBytes =
+        std::max(gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered() + stats.Bytes());
     sink.Drain(text);
     rowsOut += s.rows;
     ++gCounts.slices;

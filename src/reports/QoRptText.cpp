@@ -453,7 +453,11 @@ QoTRptStyle*& StatsOwner() {
   return owner;
 }
 
+const QoTRptGivenStats* gGiven = nullptr;
+
 }  // namespace
+
+void QoRptSetGivenStats(const QoTRptGivenStats* given) { gGiven = given; }
 
 void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec, int32_t piece,
                           QoTList* serviceRequests, const char* separator, int32_t exportForm,
@@ -515,10 +519,13 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
         if (!exportForm) statField = Left(statField, lay.statWidth);
         double value = 0;
         int32_t atPiece = 0, atRow = 0;
-        const int32_t has = QoRptStatistic(el, bit, p1, p2, *el->SumRequestMask, span, &value, &atPiece, &atRow);
+        const QoTRptGivenStat* given = gGiven ? gGiven->Find(el, bit) : nullptr;
+        const int32_t has = gGiven ? (given && given->has ? 1 : 0)
+                                   : QoRptStatistic(el, bit, p1, p2, *el->SumRequestMask, span, &value, &atPiece, &atRow);
+        if (given) value = given->value;
         if (bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX) {
           std::vector<std::vector<std::string>> refined;
-          const bool ok = has && RefineExtremum(path, StatsOwner(), sec, el, bit, p1, p2, &refined);
+          const bool ok = has && !gGiven && RefineExtremum(path, StatsOwner(), sec, el, bit, p1, p2, &refined);
           for (int32_t ll = 0; ll < maxLines; ++ll) {
             QoTList* row = At<QoTRptLine>(sec->Lines, ll)->Elements;
             std::string out = Lead(lay, true, ll == 0 ? statField : std::string(), "");
@@ -531,6 +538,9 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
               } else if (ok) {
                 if (static_cast<size_t>(ll) < refined.size() && static_cast<size_t>(q) < refined[ll].size())
                   t = refined[ll][static_cast<size_t>(q)];
+              } else if (gGiven) {
+                for (const auto& [of, held] : given->row)
+                  if (of == other) t = held;
               } else if (Count(other->Data) >= atPiece) {
                 auto* d = At<QoTRptElemData>(other->Data, atPiece - 1);
                 if (atRow < d->count && d->texts) t = d->texts[atRow];
@@ -741,7 +751,7 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
     }
   headers:
     // Column headers.
-    const bool statsField = lay.hasStats && (rows > 1 || pieces > 1);
+    const bool statsField = lay.hasStats && ((gGiven ? gGiven->rows : rows) > 1 || pieces > 1);
     bool header = true;
     if (nLines == 1 && Count(At<QoTRptLine>(sec->Lines, 0)->Elements) == 1) {
       auto* only = At<QoTRptElement>(At<QoTRptLine>(sec->Lines, 0)->Elements, 0);
@@ -818,7 +828,8 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
         if (nLines > 1) Add(text, "");
       }
     }
-    if (lay.hasStats && rows > 1) QoRptWriteStatistics(text, path, sec, p, serviceRequests, sep, exportForm, e);
+    if (lay.hasStats && (gGiven ? gGiven->last && gGiven->rows > 1 : rows > 1))
+      QoRptWriteStatistics(text, path, sec, p, serviceRequests, sep, exportForm, e);
   }
   if (lay.hasStats && pieces > 1 && !sec->SetNames)
     QoRptWriteStatistics(text, path, sec, 0, serviceRequests, sep, exportForm, e);

@@ -269,6 +269,31 @@ class ReportStyles : public apptest::AppWorld {
     return s + "END Line\nEND Section\nEND ReportStyle\n";
   }
 
+  // The style renamed, with statistics on each element but the independent one: `allowed`
+  // as its allowed mask, `request` as the statistics asked.
+  static std::string WithStats(const std::string& style, const std::string& name, uint32_t allowed,
+                               uint32_t request) {
+    std::istringstream in(style);
+    std::string line, out;
+    bool named = false, indep = false;
+    while (std::getline(in, line)) {
+      if (!named && line.rfind("Name\t\t", 0) == 0) {
+        line = "Name\t\t" + name;
+        named = true;
+      }
+      if (line.find("IsIndepVar") != std::string::npos) indep = true;
+      // the element's last word is its units
+      if (line.rfind("\tUseScenUnits", 0) == 0) {
+        if (!indep)
+          out += "\tSumAllowedMask\t\t" + std::to_string(allowed) + "\n\tSumRequestMask\t\t" +
+                 std::to_string(request) + "\n";
+        indep = false;
+      }
+      out += line + "\n";
+    }
+    return out;
+  }
+
   static std::vector<std::string> Shipped(const std::string& cls) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -382,6 +407,87 @@ TEST_F(ReportStyles, ASavedReportHoldsNoMoreAtFourTimesTheRows) {
   }
   // and is a small part of what it writes
   EXPECT_LT(runs.back().peak * 3, runs.back().fileBytes);
+  Unload();
+}
+
+// Min, Max, Mean, Total, Std Dev and both percentages.
+constexpr uint32_t kEveryStat = 1 | 2 | 4 | 8 | 16 | 64 | 128;
+
+TEST_F(ReportStyles, AReportWithStatisticsSavedInSlicesHoldsWhatTheWholeBuildHolds) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  int styles = 0, sliced = 0, refinedSliced = 0;
+  for (const auto& [cls, objs] : kObjects) {
+    QoErr e = 0;
+    auto* providers = reinterpret_cast<QoTList*>(
+        ExecFirst("/Application/PYX", QO_LOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(cls.c_str()), e));
+    ASSERT_NE(providers, nullptr) << cls;
+    char* dir = QoRptMakeStyleDir(cls.c_str(), 1, e);
+    ASSERT_NE(dir, nullptr) << cls;
+    const std::string styleDir = dir;
+    QoMMemFree(dir, e);
+    for (int32_t i = 0; i < providers->count; ++i) {
+      const auto& p = *static_cast<QoTRpDataProvider*>(providers->entries[i]);
+      const std::string& obj = objs.front();
+      SCOPED_TRACE(cls + " " + p.displayName + " over " + obj);
+      std::string group;
+      std::vector<QoTRpDataElem> elems;
+      QoTRpDataAnswer* a = nullptr;
+      if (Describe(Full(obj), p.service, group, elems, a)) {
+        const std::string text = StyleText(cls, "Stats", p, group, elems);
+        // extrema of the samples (the provider not asked between them), and extrema the
+        // provider refines, which only the whole build finds
+        apptest::WriteFile(styleDir + "/Stats_Sampled.rst", WithStats(text, "Stats Sampled", 32, kEveryStat));
+        apptest::WriteFile(styleDir + "/Stats_Refined.rst", WithStats(text, "Stats Refined", 0, 1 | 2 | 4));
+        sliced += SavedInSlicesAsWhole("Stats Sampled", obj, "");
+        refinedSliced += SavedInSlicesAsWhole("Stats Refined", obj, "");
+        ++styles;
+      }
+      QoErr fe = 0;
+      if (a) QoRpDataAnswerFree(a, 1, fe);
+    }
+    std::error_code ec;
+    fs::remove(styleDir + "/Stats_Sampled.rst", ec);
+    fs::remove(styleDir + "/Stats_Refined.rst", ec);
+  }
+  std::printf("%d of %d provider styles with statistics saved in slices\n", sliced, styles);
+  EXPECT_GT(styles, 50);
+  EXPECT_GT(sliced, 25);
+  EXPECT_LT(refinedSliced, sliced);
+  Unload();
+}
+
+TEST_F(ReportStyles, ASavedReportWithStatisticsHoldsNoMoreAtFourTimesTheRows) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  QoErr e = 0;
+  char* dir = QoRptMakeStyleDir("Satellite", 1, e);
+  ASSERT_NE(dir, nullptr);
+  const std::string styleFile = std::string(dir) + "/Fixed_Position_Stats.rst";
+  QoMMemFree(dir, e);
+  apptest::WriteFile(styleFile, WithStats(apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) +
+                                                            "/PyxData/Styles/Satellite/Fixed_Position.rst"),
+                                          "Fixed Position Stats", 32, kEveryStat));
+  QoRptStreamSetSliceRowsForTest(256);
+  std::vector<size_t> peaks;
+  std::string text;
+  for (int step : {60, 15}) {
+    const std::string file = root + "/fixed.txt";
+    const FileRun r = RunFile("REPORT */Satellite/Sat1 SAVEAS \"Fixed Position Stats\" " + file +
+                              " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " + std::to_string(step) + "\n");
+    ASSERT_EQ(r.failed, 0) << r.out;
+    const int64_t rows = 86400 / step + 1;
+    EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + 255) / 256) << step;
+    peaks.push_back(QoRptStreamCountsOfLast().peakBytes);
+    text = apptest::ReadFile(file);
+  }
+  QoRptStreamSetSliceRowsForTest(0);
+  std::error_code ec;
+  fs::remove(styleFile, ec);
+  // the statistics follow the rows
+  EXPECT_NE(text.find("Global Statistics"), std::string::npos);
+  EXPECT_NE(text.find("Std Dev x"), std::string::npos);
+  EXPECT_GT(peaks[0], 0u);
+  EXPECT_LE(peaks[1], peaks[0] + peaks[0] / 20);
+  EXPECT_LT(peaks[1] * 2, text.size());
   Unload();
 }
 
