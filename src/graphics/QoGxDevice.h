@@ -74,6 +74,13 @@ struct QoTGxWindow {
   // The drawing work of the paints: segments with elements walked by any walk, and of those
   // by the paints into the static and into the dynamic layer.
   int64_t segmentsWalked, staticSegmentsDrawn, dynamicSegmentsDrawn;
+  // Segments the walks looked at, drawn or not.
+  int64_t segmentsVisited;
+  // The visible dynamic segments below dynamicRoot in walk order, as the tree stood at that
+  // count of its changes of shape (QoGxSegWalkDynamic).
+  std::vector<QoTGxSegment*> dynamicSegs;
+  QoTGxSegment* dynamicRoot;
+  uint64_t dynamicMarks;
   // The root last found needing no static rebuild, at that count of static changes
   // (QoGxSegStaticMarks).
   QoTGxSegment* cleanRoot;
