@@ -392,6 +392,7 @@ class ImageCanvas final : public PainterCanvas {
   // to the corner of its text box (0 where the text leaves the ground as it is).
   struct Label {
     std::vector<uint8_t> cover;  // w * h values
+    std::vector<uint32_t> ink;   // the colour weighed by each coverage value (ByteMul)
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
     uint32_t solid = 0;  // the colour, opaque
     bool exact = false;  // blending the coverage draws what QPainter draws
@@ -408,21 +409,13 @@ class ImageCanvas final : public PainterCanvas {
     x &= 0xff00ff00u;
     return x | t;
   }
-  static uint32_t Over(uint32_t solid, uint32_t d, uint32_t a) {
-    return a == 255 ? solid : ByteMul(solid, a) + ByteMul(d, 255 - a);
-  }
-  // n pixels of a row under n coverage values. The blend works on each channel alone (the
-  // packed form above never carries between them), so four pixels go at once in 16-bit
-  // lanes; groups of four the text leaves alone are skipped.
-  static void BlendRow(QRgb* d, const uint8_t* cov, int64_t n, uint32_t solid) {
+  // n pixels of a row under n coverage values and their weighed colours. The blend works on
+  // each channel alone (the packed form above never carries between them), so four pixels go
+  // at once in 16-bit lanes; groups of four the text leaves alone are skipped.
+  static void BlendRow(QRgb* d, const uint8_t* cov, const uint32_t* ink, int64_t n) {
     int64_t i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-    const __m128i ink = _mm_unpacklo_epi8(_mm_set1_epi32(int(solid)), zero);
-    // x / 255 rounded as ByteMul rounds it, for x up to 255 * 255
-    const auto mul = [](__m128i x) {
-      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), _mm_set1_epi16(0x80)), 8);
-    };
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
     for (; i + 4 <= n; i += 4) {
       uint32_t a4;
       std::memcpy(&a4, cov + i, 4);
@@ -431,16 +424,17 @@ class ImageCanvas final : public PainterCanvas {
       a = _mm_unpacklo_epi8(a, a);
       a = _mm_unpacklo_epi16(a, a);  // each pixel's coverage in its four bytes
       const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-      const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
-      const __m128i lo = _mm_add_epi16(mul(_mm_mullo_epi16(ink, alo)),
-                                       mul(_mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_sub_epi16(full, alo))));
-      const __m128i hi = _mm_add_epi16(mul(_mm_mullo_epi16(ink, ahi)),
-                                       mul(_mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_sub_epi16(full, ahi))));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+      // the ground weighed by 255 - coverage, x / 255 rounded as ByteMul rounds it
+      __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_sub_epi16(full, _mm_unpacklo_epi8(a, zero)));
+      __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_sub_epi16(full, _mm_unpackhi_epi8(a, zero)));
+      lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+      hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+      const __m128i weighed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(_mm_packus_epi16(lo, hi), weighed));
     }
 #endif
     for (; i < n; ++i)
-      if (cov[i]) d[i] = Over(solid, d[i], cov[i]);
+      if (cov[i]) d[i] = ink[i] + ByteMul(d[i], 255u - cov[i]);
   }
   // Blends the label with the corner of its text box at (l, t), as QPainter blends a solid
   // colour. Answers the pixels of its box blended; none for a label wholly off the picture.
@@ -454,7 +448,7 @@ class ImageCanvas final : public PainterCanvas {
     const qsizetype stride = img.bytesPerLine();
     for (int64_t r = r0; r < r1; ++r) {
       auto* at = reinterpret_cast<QRgb*>(bits + (top + r) * stride) + (x0 + from);
-      BlendRow(at, lab.cover.data() + r * lab.w + from, to - from, lab.solid);
+      BlendRow(at, lab.cover.data() + r * lab.w + from, lab.ink.data() + r * lab.w + from, to - from);
     }
     return (r1 - r0) * (to - from);
   }
@@ -500,6 +494,8 @@ class ImageCanvas final : public PainterCanvas {
       lab.cover.resize(size_t(lab.w) * size_t(lab.h));
       for (int32_t y = by0; y <= by1; ++y)
         std::memcpy(lab.cover.data() + size_t(y - by0) * size_t(lab.w), cover.constScanLine(y) + bx0, size_t(lab.w));
+      lab.ink.reserve(lab.cover.size());
+      for (const uint8_t v : lab.cover) lab.ink.push_back(ByteMul(lab.solid, v));
     }
     // the check: QPainter's text and the blend on the same black ground
     QImage want(iw, ih, QImage::Format_RGB32), got(iw, ih, QImage::Format_RGB32);
