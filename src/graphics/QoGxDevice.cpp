@@ -13,7 +13,7 @@ namespace {
 
 QoTGxDevice* g_device = nullptr;
 
-void FreeSegments(std::map<int32_t, QoTGxSegment*>& segs) {
+void FreeSegments(std::unordered_map<int32_t, QoTGxSegment*>& segs) {
   for (auto& [id, seg] : segs) QoGxSegFreeRecord(seg);
   segs.clear();
 }

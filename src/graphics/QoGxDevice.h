@@ -5,6 +5,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/QoTypes.h"
@@ -49,7 +50,9 @@ struct QoTGxWindow {
   QoTGxSegment* open;
   QoTGxSegment* root;
   QoTGxSegment* drawing;
-  std::map<int32_t, QoTGxSegment*> local;  // window-local segments by id (not owned by map)
+  // window-local segments by id (not owned by map); hashed, as every segment operation of
+  // an animation step looks its segment up among tens of thousands
+  std::unordered_map<int32_t, QoTGxSegment*> local;
   int32_t clientWidth, clientHeight;
   double viewport[4];  // left, right, bottom, top (pixels)
   double world[4];     // xmin, xmax, ymin, ymax
@@ -71,6 +74,13 @@ struct QoTGxWindow {
   // The drawing work of the paints: segments with elements walked by any walk, and of those
   // by the paints into the static and into the dynamic layer.
   int64_t segmentsWalked, staticSegmentsDrawn, dynamicSegmentsDrawn;
+  // Segments the walks looked at, drawn or not.
+  int64_t segmentsVisited;
+  // The visible dynamic segments below dynamicRoot in walk order, as the tree stood at that
+  // count of its changes of shape (QoGxSegWalkDynamic).
+  std::vector<QoTGxSegment*> dynamicSegs;
+  QoTGxSegment* dynamicRoot;
+  uint64_t dynamicMarks;
   // The root last found needing no static rebuild, at that count of static changes
   // (QoGxSegStaticMarks).
   QoTGxSegment* cleanRoot;
@@ -105,7 +115,7 @@ struct QoTGxDevice {
   // canvas, painting would leave nothing behind
   int32_t canvasOnly;
   QoTGxWindow* current;
-  std::map<int32_t, QoTGxSegment*> shared;
+  std::unordered_map<int32_t, QoTGxSegment*> shared;
   int32_t sharedRootId;  // 0 until made
   int32_t hasShared;
   std::vector<QoTGxColor> colors;  // the colour table, one entry per index

@@ -270,7 +270,7 @@ void QoGxPaint(QoTGxWindow* w, int32_t rootId) {
   QoGxWinClearPicks(w, w->dynamicPicks);
   w->currentPicks = w->dynamicPicks;
   const int64_t walked = w->segmentsWalked;
-  QoGxSegWalk(root, QO_GX_WALK_DYNAMIC, WalkFn, reinterpret_cast<QoWord>(w));
+  QoGxSegWalkDynamic(root, WalkFn, reinterpret_cast<QoWord>(w));
   w->dynamicSegmentsDrawn += w->segmentsWalked - walked;
   w->currentPicks = nullptr;
   w->target = nullptr;

@@ -160,9 +160,15 @@ void FreeElements(QoTGxSegment* seg) {
   seg->elements = nullptr;
 }
 
+// Every change of the tree's shape (a segment linked, unlinked, made, freed, shown or
+// hidden) is counted, so that a window keeps the list of its dynamic segments while the
+// count stays.
+uint64_t g_treeMarks = 1;
+
 void Unlink(QoTGxSegment* seg) {
   QoTGxSegment* p = seg->parent;
   if (!p) return;
+  ++g_treeMarks;
   (seg->prev ? seg->prev->next : p->firstChild) = seg->next;
   (seg->next ? seg->next->prev : p->lastChild) = seg->prev;
   seg->parent = nullptr;
@@ -172,6 +178,7 @@ void Unlink(QoTGxSegment* seg) {
 
 void DetachChildren(QoTGxSegment* seg) {
   QoTGxSegment* c = seg->firstChild;
+  if (c) ++g_treeMarks;
   while (c) {
     QoTGxSegment* next = c->next;
     c->parent = nullptr;
@@ -204,6 +211,7 @@ QoTGxSegment* Create(int32_t id) {
   QoErr e;
   auto* seg = QoMMemNew<QoTGxSegment>(e);
   if (!seg) return nullptr;
+  ++g_treeMarks;
   seg->tag = QO_GX_SEG_TAG;
   seg->id = id;
   seg->isStatic = w->dynamicMode ? 0 : 1;
@@ -583,6 +591,7 @@ void QoGxElemFree(QoTGxElement* elem) {
 
 void QoGxSegFreeRecord(QoTGxSegment* seg) {
   if (!seg) return;
+  ++g_treeMarks;
   QoGxDeviceForgetSegment(seg);
   FreeElements(seg);
   QoErr e;
@@ -710,11 +719,15 @@ void QoGxSegAddChild(int32_t parentId, int32_t childId) {
   (p->lastChild ? p->lastChild->next : p->firstChild) = c;
   p->lastChild = c;
   c->parent = p;
+  ++g_treeMarks;
   Mark(p);
 }
 
 void QoGxSegSetVisible(int32_t id, int32_t flag) {
-  if (QoTGxSegment* s = QoGxSegFind(Win(), id)) s->visible = flag;
+  QoTGxSegment* s = QoGxSegFind(Win(), id);
+  if (!s || s->visible == flag) return;
+  s->visible = flag;
+  ++g_treeMarks;
 }
 
 void QoGxSegSetModified(int32_t id, int32_t flag) {
@@ -731,39 +744,75 @@ void QoGxSegSetPickHandler(int32_t id, const QoTGxPickHandler* handler) {
   s->pickData = handler ? handler->data : 0;
 }
 
+namespace {
+
+// Hands a segment's elements to the walk's function and keeps what its renderers left for
+// picking.
+void WalkOne(QoTGxWindow* w, QoTGxSegment* seg, QoTGxWalkFn fn, QoWord data) {
+  QoErr e;
+  if (seg->pickFn) {
+    if (seg->pickList)
+      QoUtListClear(seg->pickList, e);
+    else
+      seg->pickList = QoUtListCreate(FreePickRecord, nullptr, QO_LIST_APPEND, e);
+  }
+  w->drawing = seg;
+  if (seg->elements && seg->elements->first) ++w->segmentsWalked;
+  for (QoTGxElement* el = seg->elements ? seg->elements->first : nullptr; el; el = el->next)
+    if (fn) fn(seg, el, data);
+  w->drawing = nullptr;
+  if (!seg->shared) seg->modified = 0;
+  if (seg->pickList && seg->pickList->count > 0 && w->currentPicks) {
+    QoTGxPickGroup* g = QoGxPickGroupNew();
+    if (g) {
+      g->seg = seg;
+      g->records = seg->pickList;
+      seg->pickList = nullptr;
+      QoUtListAddEntry(g, w->currentPicks, e);
+      QoGxPickGroupLink(g, w->currentPicks);
+    }
+  }
+}
+
+// The visible dynamic segments of the siblings from seg on and below them, in walk order.
+void CollectDynamic(QoTGxWindow* w, QoTGxSegment* seg, std::vector<QoTGxSegment*>& out) {
+  for (; seg; seg = seg->next) {
+    ++w->segmentsVisited;
+    if (!seg->visible) continue;
+    if (!seg->isStatic) out.push_back(seg);
+    CollectDynamic(w, seg->firstChild, out);
+  }
+}
+
+}  // namespace
+
 void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data) {
   QoTGxWindow* w = Win();
-  QoErr e;
   for (; seg; seg = seg->next) {
+    ++w->segmentsVisited;
     if (!seg->visible) continue;
     bool selected = mode == QO_GX_WALK_ALL || (mode == QO_GX_WALK_STATIC && seg->isStatic) ||
                     (mode == QO_GX_WALK_DYNAMIC && !seg->isStatic);
-    if (selected) {
-      if (seg->pickFn) {
-        if (seg->pickList)
-          QoUtListClear(seg->pickList, e);
-        else
-          seg->pickList = QoUtListCreate(FreePickRecord, nullptr, QO_LIST_APPEND, e);
-      }
-      w->drawing = seg;
-      if (seg->elements && seg->elements->first) ++w->segmentsWalked;
-      for (QoTGxElement* el = seg->elements ? seg->elements->first : nullptr; el; el = el->next)
-        if (fn) fn(seg, el, data);
-      w->drawing = nullptr;
-      if (!seg->shared) seg->modified = 0;
-      if (seg->pickList && seg->pickList->count > 0 && w->currentPicks) {
-        QoTGxPickGroup* g = QoGxPickGroupNew();
-        if (g) {
-          g->seg = seg;
-          g->records = seg->pickList;
-          seg->pickList = nullptr;
-          QoUtListAddEntry(g, w->currentPicks, e);
-          QoGxPickGroupLink(g, w->currentPicks);
-        }
-      }
-    }
+    if (selected) WalkOne(w, seg, fn, data);
     QoGxSegWalk(seg->firstChild, mode, fn, data);
   }
+}
+
+void QoGxSegWalkDynamic(QoTGxSegment* root, QoTGxWalkFn fn, QoWord data) {
+  QoTGxWindow* w = Win();
+  if (!root) return;
+  if (w->dynamicRoot != root || w->dynamicMarks != g_treeMarks) {
+    w->dynamicSegs.clear();
+    QoTGxSegment* savedNext = root->next;
+    root->next = nullptr;
+    CollectDynamic(w, root, w->dynamicSegs);
+    root->next = savedNext;
+    w->dynamicRoot = root;
+    w->dynamicMarks = g_treeMarks;
+  } else {
+    w->segmentsVisited += int64_t(w->dynamicSegs.size());
+  }
+  for (QoTGxSegment* seg : w->dynamicSegs) WalkOne(w, seg, fn, data);
 }
 
 int32_t QoGxSegNeedsRedraw(QoTGxSegment* seg, int32_t withSiblings) {

@@ -276,6 +276,10 @@ void QoGxSegSetPickHandler(int32_t id, const QoTGxPickHandler* handler);
 enum : int32_t { QO_GX_WALK_ALL = 0, QO_GX_WALK_STATIC = 1, QO_GX_WALK_DYNAMIC = 2 };
 using QoTGxWalkFn = void (*)(QoTGxSegment* seg, QoTGxElement* elem, QoWord data);
 void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data);
+// Walks the root (not its siblings) and what hangs below it as QO_GX_WALK_DYNAMIC does, from
+// the list of its visible dynamic segments the current window keeps while the tree keeps its
+// shape: an animation step looks at what moves, not at every track.
+void QoGxSegWalkDynamic(QoTGxSegment* root, QoTGxWalkFn fn, QoWord data);
 // 1 when the window must rebuild its static layer for this tree.
 int32_t QoGxSegNeedsRedraw(QoTGxSegment* seg, int32_t withSiblings);
 void QoGxSegClearModified(QoTGxSegment* seg);

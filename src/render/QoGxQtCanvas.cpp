@@ -19,6 +19,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/QoUtError.h"
 #include "graphics/QoGxImageFile.h"
@@ -304,6 +307,7 @@ class ImageCanvas final : public PainterCanvas {
     if (it == labels_.end()) {
       if (labels_.size() >= kLabelsKept) labels_.clear();
       it = labels_.emplace(key_, LayOut(w, h, c, text)).first;
+      ++counts_.laidOut;
     }
     const Label& lab = it->second;
     if (!lab.exact) {
@@ -317,7 +321,8 @@ class ImageCanvas final : public PainterCanvas {
       }
       return;
     }
-    Blend(img_, l, t, lab, c);
+    ++counts_.blended;
+    counts_.pixels += Blend(img_, l, t, lab);
   }
   void Blit(const QoTGxBitmap& bm, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
             int32_t sw, int32_t sh, int64_t transparent) override {
@@ -364,6 +369,7 @@ class ImageCanvas final : public PainterCanvas {
     EndPainter();
     return img_;
   }
+  const QoTGxQtLabelCounts& LabelCounts() const { return counts_; }
 
  protected:
   QPaintDevice* Device() override { return &img_; }
@@ -382,15 +388,14 @@ class ImageCanvas final : public PainterCanvas {
     int64_t width, height;
   };
   Pixels Own() { return {img_.bits(), img_.bytesPerLine(), img_.width(), img_.height()}; }
-  // A label: its pixels' coverage as runs of a row, relative to the corner of its text box.
-  struct Run {
-    int32_t y, x0, n;
-    uint32_t at;  // first coverage value in cover
-  };
+  // A label: the coverage of its pixels over the box its ink reaches, row by row, relative
+  // to the corner of its text box (0 where the text leaves the ground as it is).
   struct Label {
-    std::vector<Run> runs;
-    std::vector<uint8_t> cover;
-    bool exact = false;  // blending the runs draws what QPainter draws
+    std::vector<uint8_t> cover;  // w * h values
+    std::vector<uint32_t> ink;   // the colour weighed by each coverage value (ByteMul)
+    int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+    uint32_t solid = 0;  // the colour, opaque
+    bool exact = false;  // blending the coverage draws what QPainter draws
     QStaticText text;    // the layout QPainter draws from otherwise (one line only)
   };
   static constexpr size_t kLabelsKept = 20000;
@@ -404,24 +409,48 @@ class ImageCanvas final : public PainterCanvas {
     x &= 0xff00ff00u;
     return x | t;
   }
-  static void Blend(QImage& img, int32_t l, int32_t t, const Label& lab, QRgb c) {
+  // n pixels of a row under n coverage values and their weighed colours. The blend works on
+  // each channel alone (the packed form above never carries between them), so four pixels go
+  // at once in 16-bit lanes; groups of four the text leaves alone are skipped.
+  static void BlendRow(QRgb* d, const uint8_t* cov, const uint32_t* ink, int64_t n) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
+    for (; i + 4 <= n; i += 4) {
+      uint32_t a4;
+      std::memcpy(&a4, cov + i, 4);
+      if (!a4) continue;
+      __m128i a = _mm_cvtsi32_si128(int(a4));
+      a = _mm_unpacklo_epi8(a, a);
+      a = _mm_unpacklo_epi16(a, a);  // each pixel's coverage in its four bytes
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      // the ground weighed by 255 - coverage, x / 255 rounded as ByteMul rounds it
+      __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_sub_epi16(full, _mm_unpacklo_epi8(a, zero)));
+      __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_sub_epi16(full, _mm_unpackhi_epi8(a, zero)));
+      lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+      hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+      const __m128i weighed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(_mm_packus_epi16(lo, hi), weighed));
+    }
+#endif
+    for (; i < n; ++i)
+      if (cov[i]) d[i] = ink[i] + ByteMul(d[i], 255u - cov[i]);
+  }
+  // Blends the label with the corner of its text box at (l, t), as QPainter blends a solid
+  // colour. Answers the pixels of its box blended; none for a label wholly off the picture.
+  static int64_t Blend(QImage& img, int32_t l, int32_t t, const Label& lab) {
     const int64_t W = img.width(), H = img.height();
+    const int64_t x0 = int64_t(l) + lab.x0, top = int64_t(t) + lab.y0;
+    if (lab.w <= 0 || top + lab.h <= 0 || top >= H || x0 + lab.w <= 0 || x0 >= W) return 0;
+    const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(lab.w, W - x0);
+    const int64_t r0 = std::max<int64_t>(0, -top), r1 = std::min<int64_t>(lab.h, H - top);
     uchar* bits = img.bits();
     const qsizetype stride = img.bytesPerLine();
-    const uint32_t solid = c | 0xff000000u;
-    for (const Run& run : lab.runs) {
-      const int64_t y = int64_t(t) + run.y;
-      if (y < 0 || y >= H) continue;
-      auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-      const int64_t x0 = int64_t(l) + run.x0;
-      const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(run.n, W - x0);
-      const uint8_t* cov = lab.cover.data() + run.at;
-      for (int64_t i = from; i < to; ++i) {
-        const uint32_t a = cov[i];
-        QRgb& d = line[x0 + i];
-        d = a == 255 ? solid : ByteMul(solid, a) + ByteMul(d, 255 - a);
-      }
+    for (int64_t r = r0; r < r1; ++r) {
+      auto* at = reinterpret_cast<QRgb*>(bits + (top + r) * stride) + (x0 + from);
+      BlendRow(at, lab.cover.data() + r * lab.w + from, lab.ink.data() + r * lab.w + from, to - from);
     }
+    return (r1 - r0) * (to - from);
   }
   Label LayOut(int32_t w, int32_t h, QRgb c, const char* text) {
     Label lab;
@@ -453,18 +482,20 @@ class ImageCanvas final : public PainterCanvas {
     cover.setDotsPerMeterY(img_.dotsPerMeterY());
     cover.fill(0);
     paint(cover, Qt::white);
+    int32_t bx0 = iw, bx1 = -1, by0 = ih, by1 = -1;
     for (int32_t y = 0; y < ih; ++y) {
       const uchar* line = cover.constScanLine(y);
-      for (int32_t x = 0; x < iw;) {
-        if (!line[x]) {
-          ++x;
-          continue;
-        }
-        const int32_t start = x;
-        while (x < iw && line[x]) ++x;
-        lab.runs.push_back({y - padY, start - padX, x - start, uint32_t(lab.cover.size())});
-        lab.cover.insert(lab.cover.end(), line + start, line + x);
-      }
+      for (int32_t x = 0; x < iw; ++x)
+        if (line[x]) bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
+    }
+    lab.solid = c | 0xff000000u;
+    if (bx1 >= bx0) {
+      lab.x0 = bx0 - padX, lab.y0 = by0 - padY, lab.w = bx1 - bx0 + 1, lab.h = by1 - by0 + 1;
+      lab.cover.resize(size_t(lab.w) * size_t(lab.h));
+      for (int32_t y = by0; y <= by1; ++y)
+        std::memcpy(lab.cover.data() + size_t(y - by0) * size_t(lab.w), cover.constScanLine(y) + bx0, size_t(lab.w));
+      lab.ink.reserve(lab.cover.size());
+      for (const uint8_t v : lab.cover) lab.ink.push_back(ByteMul(lab.solid, v));
     }
     // the check: QPainter's text and the blend on the same black ground
     QImage want(iw, ih, QImage::Format_RGB32), got(iw, ih, QImage::Format_RGB32);
@@ -474,11 +505,12 @@ class ImageCanvas final : public PainterCanvas {
       i->fill(0xff000000u);
     }
     paint(want, Color(penColor_));
-    Blend(got, padX, padY, lab, c);
+    Blend(got, padX, padY, lab);
     lab.exact = want == got;
     return lab;
   }
   std::unordered_map<std::string, Label> labels_;
+  QoTGxQtLabelCounts counts_{};
   std::unordered_map<QString, uint32_t> fontIds_;
   QString labelFontKey_;
   uint32_t labelFont_ = 0;
@@ -646,6 +678,11 @@ QoGxCanvas* QoGxQtCanvasNew(int32_t w, int32_t h) {
 const QImage* QoGxQtCanvasImage(const QoGxCanvas* c) {
   auto* ic = dynamic_cast<const ImageCanvas*>(c);
   return ic ? &const_cast<ImageCanvas*>(ic)->Image() : nullptr;
+}
+
+QoTGxQtLabelCounts QoGxQtCanvasLabelCounts(const QoGxCanvas* c) {
+  auto* ic = dynamic_cast<const ImageCanvas*>(c);
+  return ic ? ic->LabelCounts() : QoTGxQtLabelCounts{};
 }
 
 QoGxCanvas* QoGxQtPdfOpen(const char* path, double wIn, double hIn, int32_t dpi) {

@@ -18,6 +18,12 @@ void QoGxQtInstall();
 QoGxCanvas* QoGxQtCanvasNew(int32_t width, int32_t height);
 // The picture of a layer made by QoGxQtCanvasNew (null for other canvases).
 const QImage* QoGxQtCanvasImage(const QoGxCanvas* canvas);
+// The labels a display layer drew from their layout: how many it laid out, how many it
+// blended and the pixels it blended (a label wholly off the picture blends none).
+struct QoTGxQtLabelCounts {
+  int64_t laidOut, blended, pixels;
+};
+QoTGxQtLabelCounts QoGxQtCanvasLabelCounts(const QoGxCanvas* canvas);
 // A PDF page of the size in inches at the resolution (pixels per inch), kind printer; the
 // file is written (a new file renamed over the old) by QoGxQtPdfClose.
 QoGxCanvas* QoGxQtPdfOpen(const char* path, double widthInches, double heightInches, int32_t dpi);

@@ -87,9 +87,23 @@ TEST_F(MapFrames, AStepOfTheClockDrawsWhatMovesAndNoTrackAgain) {
   ASSERT_TRUE(QoUtAnimStepForward());
   EXPECT_GE(w->staticSegmentsDrawn, kSats);
   struct Counts {
-    int64_t rebuilds, staticSegs, dynamicSegs;
+    int64_t rebuilds, staticSegs, dynamicSegs, visited;
   };
-  auto now = [&] { return Counts{w->staticRebuilds, w->staticSegmentsDrawn, w->dynamicSegmentsDrawn}; };
+  auto now = [&] {
+    return Counts{w->staticRebuilds, w->staticSegmentsDrawn, w->dynamicSegmentsDrawn, w->segmentsVisited};
+  };
+  // the map's tree: every segment, and the visible dynamic ones (below visible parents)
+  int64_t all = 0, moving = 0;
+  auto count = [&](auto& self, QoTGxSegment* s, bool shown) -> void {
+    for (; s; s = s->next) {
+      ++all;
+      const bool on = shown && s->visible;
+      moving += on && !s->isStatic;
+      self(self, s->firstChild, on);
+    }
+  };
+  QoTGxSegment* root = QoGxSegFind(w, map->gfx->rootSeg);
+  ASSERT_NE(root, nullptr);
   for (int frame = 1; frame <= 3; ++frame) {
     SCOPED_TRACE(frame);
     const Counts before = now();
@@ -98,6 +112,15 @@ TEST_F(MapFrames, AStepOfTheClockDrawsWhatMovesAndNoTrackAgain) {
     EXPECT_EQ(after.rebuilds, before.rebuilds);
     EXPECT_EQ(after.staticSegs, before.staticSegs);  // no track segment drawn again
     EXPECT_GE(after.dynamicSegs - before.dynamicSegs, kSats);  // every satellite's marker and label
+    // and the frame looks at the moving segments alone, not at every segment of the tree
+    all = moving = 0;
+    QoTGxSegment* next = root->next;
+    root->next = nullptr;
+    count(count, root, true);
+    root->next = next;
+    EXPECT_GE(moving, kSats);
+    EXPECT_GT(all, 2 * moving);
+    EXPECT_EQ(after.visited - before.visited, moving);
   }
   // a change of the view draws the tracks again
   const Counts before = now();

@@ -236,6 +236,86 @@ TEST_F(Pixels, LabelsDrawnFromTheirLayoutMatchQPainterText) {
   }
 }
 
+// Labels blended over a ground of many colours draw what QPainter's text draws over the same
+// ground, in either colour and at the edges; each is laid out once, however often it is
+// drawn, and one wholly off the picture costs no pixel.
+TEST_F(Pixels, LabelsOverAColouredGroundMatchQPainterAndCostOnlyTheirBox) {
+  Seg([] {
+    for (int x = 0; x < 200; ++x) {
+      QoGxSetLineColor(1 + x % 4);
+      double xs[] = {double(x), double(x)}, ys[] = {0, 100};
+      QoGxAddPolyline(xs, ys, 2);
+    }
+  });
+  const QImage ground = Paint().copy();
+  struct Label {
+    double x, y;
+    const char* text;
+    int32_t color;
+  };
+  const Label labels[] = {{20, 30, "tle-10000", WHITE}, {-15, 12, "edge", GREEN}, {185, 99, "corner", WHITE},
+                          {60, 5, "top", RED},          {120, 60, "tle-10000", GREEN}};
+  const int32_t shown = Seg(
+      [&] {
+        for (const Label& l : labels) {
+          QoGxSetTextColor(l.color);
+          QoGxAddPixelText(l.x, l.y, l.text);
+        }
+      },
+      true);
+  Seg(
+      [] {
+        QoGxSetTextColor(WHITE);
+        QoGxAddPixelText(5000, 50, "far");
+      },
+      true);
+  const QoTGxQtLabelCounts c0 = QoGxQtCanvasLabelCounts(w_->dynamicLayer);
+  const QImage img = Paint().copy();
+  const QoTGxQtLabelCounts c1 = QoGxQtCanvasLabelCounts(w_->dynamicLayer);
+  EXPECT_EQ(c1.laidOut - c0.laidOut, 6);
+  EXPECT_EQ(c1.blended - c0.blended, 6);
+  EXPECT_GT(c1.pixels - c0.pixels, 150);
+  QoTGxTextMetrics m = w_->dynamicLayer->Metrics();
+  ASSERT_GT(m.height, 0);
+  QImage ref = ground.copy();
+  {
+    QPainter q(&ref);
+    q.setRenderHint(QPainter::Antialiasing, false);
+    q.setRenderHint(QPainter::TextAntialiasing, false);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(12);
+    q.setFont(f);
+    for (const Label& l : labels) {
+      const uint32_t rgb = l.color == WHITE ? kWhite : l.color == GREEN ? kGreen : kRed;
+      q.setPen(QColor::fromRgb(rgb));
+      const int lh = m.height + m.externalLeading;
+      q.drawText(QRect(int(l.x), int(l.y) - lh, int(std::strlen(l.text)) * m.maxCharWidth, lh),
+                 Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromUtf8(l.text));
+    }
+  }
+  int changed = 0, differ = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      changed += Px(ref, x, y) != Px(ground, x, y);
+      differ += Px(img, x, y) != Px(ref, x, y);
+    }
+  EXPECT_GT(changed, 150);
+  EXPECT_EQ(differ, 0);
+  // drawn again: nothing laid out, the same pixels blended
+  Paint();
+  const QoTGxQtLabelCounts c2 = QoGxQtCanvasLabelCounts(w_->dynamicLayer);
+  EXPECT_EQ(c2.laidOut, c1.laidOut);
+  EXPECT_EQ(c2.blended - c1.blended, 6);
+  EXPECT_EQ(c2.pixels - c1.pixels, c1.pixels - c0.pixels);
+  // the label off the picture alone: drawn, no pixel blended
+  QoGxSegSetVisible(shown, 0);
+  Paint();
+  const QoTGxQtLabelCounts c3 = QoGxQtCanvasLabelCounts(w_->dynamicLayer);
+  EXPECT_EQ(c3.blended - c2.blended, 1);
+  EXPECT_EQ(c3.pixels, c2.pixels);
+}
+
 // The built-in shapes at their offsets: lines without their last point.
 TEST_F(Pixels, BuiltInMarkersSetTheirOffsets) {
   auto line = [](std::set<std::pair<int, int>>& s, int x1, int y1, int x2, int y2) {
