@@ -345,7 +345,7 @@ TEST_F(Msgp4Ops, EpochsOutsideAYearOfDaysAreRefused) {
     QoTTleElem el{};
     QoErr err = 0;
     QoAsMSGP4ParseTle(&tle, &el, err);
-    if (std::string(epoch) != "9x001.00000000") EXPECT_NE(err, 0u) << epoch;
+    if (std::string(epoch) != "9x001.00000000") { EXPECT_NE(err, 0u) << epoch; }
   }
   // the last day of a leap year is a day
   std::string l1 = kIssL1;

@@ -111,7 +111,7 @@ TEST_F(Browser, SelectionGestures) {
     // every selected item is highlighted, nothing else is
     for (auto& [id, on] : tree.lit) {
       QoTUiBrowserItem* it = view->FindItemById(id);
-      if (it && on) EXPECT_TRUE(view->IsSelected(it->data)) << cs.name << " " << it->path;
+      if (it && on) { EXPECT_TRUE(view->IsSelected(it->data)) << cs.name << " " << it->path; }
     }
     view->Select(Item(kSc));
   }

@@ -25,11 +25,6 @@ constexpr char kHelp[] = "Access";
 constexpr char kReportStyle[] = "Access";
 constexpr char kGraphStyle[] = "AER";
 
-std::string ClassOf(const std::string& path) {
-  QoErr e = 0;
-  const char* c = QoUtGetClassName(path.c_str(), e);
-  return c && !e ? c : "";
-}
 std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -246,8 +246,8 @@ TEST_F(SnDefnPages, TheTypeListTheBindingsAndOneSubPanelShown) {
     if (w.Kind() == QO_UI_GROUP && QoUiWidgetStateOf(w)->shown) shown.push_back(w.caption);
   EXPECT_EQ(shown, (std::vector<std::string>{"Half Power"}));
   for (const QoTUiWidget& w : bindings)
-    if (w.Kind() == QO_UI_STATIC && QoUiWidgetStateOf(w)->shown)
-      EXPECT_NE(static_cast<QoTUiStatic*>(w.desc)->text, "Cone Angle:");
+    if (w.Kind() == QO_UI_STATIC && QoUiWidgetStateOf(w)->shown) {
+      EXPECT_NE(static_cast<QoTUiStatic*>(w.desc)->text, "Cone Angle:"); }
   page.Free();
 }
 
