@@ -31,7 +31,7 @@ const std::string kIssL2 =
 
 std::string Write(const std::string& name, const std::string& text) {
   // Tests of this program run side by side in separate processes: keep their files apart.
-  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

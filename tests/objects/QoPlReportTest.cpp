@@ -143,7 +143,7 @@ TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
   ASSERT_EQ(ref["geo"].size(), 2u);
   const double t0 = Sec(ref["geo"][0][0]), t1 = Sec(ref["geo"][1][0]);
   // both dates in one request: the second sample a day after the first
-  auto rows = [&](const char* service, const char* group, std::vector<const char*> names) {
+  auto rows = [&](const char* service, const char* group, const std::vector<const char*>& names) {
     QoErr err = 0;
     Forget();
     names_ = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);

@@ -772,7 +772,7 @@ TEST_F(CloseAppReference, TheSameAnswerForAnyNumberOfWorkers) {
     QoCaOrbitPathFilter(prim, cands, 35000, err);
     QoCaTimeFilter(prim, cands, 35000, epoch, epoch + 86400.0, err);
     QoCaRangeFilter(prim, cands, 5000, epoch, epoch + 86400.0, nullptr, nullptr, err);
-    const std::string text = cattest::SurvivorsText(cands, epoch, [](QoTCaCandidate*, const QoTUtInterval*) {});
+    std::string text = cattest::SurvivorsText(cands, epoch, [](QoTCaCandidate*, const QoTUtInterval*) {});
     QoUtListDelete(cands, err);
     QoUtListDelete(prims, err);
     QoCaSetWorkers(0);

@@ -636,7 +636,7 @@ class Run : public Pass {
     QoUtPctCmpltResetForTest();
     Pass::TearDown();
   }
-  QoTODError Perform(std::vector<std::string> names, int32_t interactive) {
+  QoTODError Perform(const std::vector<std::string>& names, int32_t interactive) {
     QoTODError r{};
     r.interactive = interactive;
     QoODPerformOD(odtest::kSc, Sc(), names, &r);

@@ -138,7 +138,7 @@ class Truthful : public World {
     std::map<std::string, std::vector<double>> d;
     std::map<std::string, std::vector<std::string>> t;
   };
-  std::vector<Set> Provide(const char* service, std::vector<const char*> names) {
+  std::vector<Set> Provide(const char* service, const std::vector<const char*>& names) {
     QoErr e = 0;
     QoTRpDataRequest rq{};
     rq.wantData = 1;

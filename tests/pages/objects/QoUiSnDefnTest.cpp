@@ -202,7 +202,7 @@ class SnDefnPages : public objpages::World {
   std::string PatternFile(const std::string& name, int points) {
     std::string t = "pyx.v.3.0\n\nNumberPoints    " + std::to_string(points) + "\n\nAzElMaskData\n\n";
     for (int i = 0; i < points; ++i) t += std::to_string(i * 120) + ".0    80.0\n";
-    const std::string f = root + "/" + name;
+    std::string f = root + "/" + name;
     apptest::WriteFile(f, t);
     return f;
   }

@@ -411,7 +411,7 @@ TEST_F(ScTime, ApplySendsInOrderAndAMovedIntervalRecomputesEachAccessAfresh) {
   // files, the satellite flown over this scenario's interval: two accesses of the scenario
   const std::string files = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Scenarios/Default";
   const auto load = [&](const std::string& cls, const std::string& name) {
-    const std::string path = sc + "/" + cls + "/" + name;
+    std::string path = sc + "/" + cls + "/" + name;
     QoErr e = 0;
     QoUtCreateInst((sc + "/" + cls).c_str(), name.c_str(), e);
     EXPECT_EQ(e, 0u) << path;

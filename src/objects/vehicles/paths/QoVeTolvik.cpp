@@ -323,7 +323,7 @@ void QoVeTolvikResonance(double r, int32_t maxDegree, int32_t* m, int32_t* k) {
   if (!std::isfinite(r) || r < 0.0) r = 0.0;
   if (r > 1e6) r = 1e6;
   for (int32_t j = top; j >= 1; --j) {
-    const int32_t mj = static_cast<int32_t>(r * j + 0.5);
+    const int32_t mj = static_cast<int32_t>(std::lround(r * j));
     const double d = std::fabs(r - static_cast<double>(mj) / j);
     if (d <= best) {  // the smaller k on a tie
       best = d;
@@ -331,7 +331,7 @@ void QoVeTolvikResonance(double r, int32_t maxDegree, int32_t* m, int32_t* k) {
     }
   }
   if (k) *k = kb;
-  if (m) *m = static_cast<int32_t>(r * kb + 0.5);
+  if (m) *m = static_cast<int32_t>(std::lround(r * kb));
 }
 
 void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err) {
