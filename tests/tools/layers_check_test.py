@@ -32,13 +32,13 @@ TREE = {
     "src/core/CMakeLists.txt":
         "# the core\n"
         "pyx_library(pyx_core DEPS pyx_platform\n"
-        "            pyx_objects)  <-- a layer above it\n"
+        "            pyx_objects)  <-- a layer above\n"
         "target_link_libraries(pyx_core PUBLIC Qt6::Core)  <-- Qt is only for\n",
     "src/core/C.h": "#pragma once\n",
     "src/core/C.cpp":
         '#include "core/C.h"\n'
         '#include "platform/PxNet.h"\n'
-        '#include "objects/O.h"  <-- a layer above it\n'
+        '#include "objects/O.h"  <-- a layer above\n'
         "#include <QString>  <-- Qt is only for\n",
     "src/objects/CMakeLists.txt": "pyx_library(pyx_objects DEPS pyx_core pyx_platform)\n",
     "src/objects/O.h": "#pragma once\n",
@@ -46,8 +46,8 @@ TREE = {
     "src/objects/O.cpp":
         '#include "objects/deep/O2.h"\n'
         '#include "core/C.h"\n'
-        '#include "graphics/G.h"  <-- its peer\n',
-    "src/graphics/CMakeLists.txt": "pyx_library(pyx_graphics DEPS pyx_objects)  <-- its peer\n",
+        '#include "graphics/G.h"  <-- a peer of\n',
+    "src/graphics/CMakeLists.txt": "pyx_library(pyx_graphics DEPS pyx_objects)  <-- a peer of\n",
     "src/graphics/G.h": "#pragma once\n",
     "src/remote/CMakeLists.txt": "pyx_library(pyx_remote DEPS pyx_objects pyx_graphics pyx_core)\n",
     "src/remote/N.cpp":

@@ -141,8 +141,8 @@ class Checker:
         if rd < rs:
             return None
         below = ", ".join(self.order.below(src_folder)) or "nothing"
-        kind = "its peer" if rd == rs else "a layer above it"
-        return f"{kind} {dst_folder}; {src_folder} may use only {below}"
+        kind = "a peer of" if rd == rs else "a layer above"
+        return f"{dst_folder}, {kind} {src_folder} (layer order: {src_folder} uses only {below})"
 
     def check_source(self, rel, src_rel):
         folder = self.order.folder_of(src_rel)
@@ -213,7 +213,7 @@ class Checker:
             return  # reported once for the file
         rule = self.rank_rule(folder, dst)
         if rule:
-            self.report(rel, no, name, f'includes "{name}" of {rule} (layer order)')
+            self.report(rel, no, name, f'includes "{name}" of {rule}')
 
     def check_cmake(self, rel, folder, targets):
         text = open(os.path.join(self.root, rel), encoding="utf-8").read()
@@ -238,7 +238,7 @@ class Checker:
                     continue  # a keyword, an outside library or a variable
                 rule = self.rank_rule(folder, dst)
                 if rule:
-                    self.report(rel, line, name, f"{own} depends on {name} of {rule} (layer order)")
+                    self.report(rel, line, name, f"{own} depends on {name} of {rule}")
 
     def run(self):
         src = os.path.join(self.root, "src")
