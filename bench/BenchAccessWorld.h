@@ -204,7 +204,7 @@ inline void Define(const Options& o) {
 inline std::string Facility(const std::string& name, double latDeg, double lonDeg, double alt) {
   QoErr err = 0;
   QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), name.c_str(), err);
-  const std::string path = std::string(kScen) + "/Facility/" + name;
+  std::string path = std::string(kScen) + "/Facility/" + name;
   double lla[3] = {latDeg * kDeg, lonDeg * kDeg, alt};
   ExecFirst(path.c_str(), QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(lla), err);
   if (err) std::fprintf(stderr, "bench world: facility %s: error %u\n", name.c_str(), err);

@@ -152,7 +152,7 @@ std::vector<std::string> MixLines(int near, int deep) {
 }
 
 std::string WriteLines(const std::vector<std::string>& lines, const char* name) {
-  const std::string path = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
+  std::string path = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return {};
   for (const std::string& l : lines) std::fprintf(f, "%s\n", l.c_str());

@@ -65,8 +65,7 @@ struct Link {
         "NEW / Scenario sc1\n", "NEW / */Facility f\n", "NEW / */Satellite s1\n", "SETUNITS / km\n",
         "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n",
         "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n",
-        "SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 "
-        "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n",
+        "SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n",
         "NEW / */Satellite/s1/Transmitter t\n", "NEW / */Facility/f/Receiver r\n",
         "SETXMPROPS */Satellite/s1/Transmitter/t SOURCE MEDIUM 2.25 3 7 5000 BPSK\n",
         "SETXMGAINLOSS */Satellite/s1/Transmitter/t Post -1\n",

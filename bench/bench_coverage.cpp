@@ -61,7 +61,7 @@ std::string TwoDaySeed(const std::string& tmp, const std::string& name, int step
   const std::string classPath = std::string(kScen) + "/Satellite";
   QoUtCreateInst(classPath.c_str(), name.c_str(), e);
   if (e) return "";
-  const std::string path = classPath + "/" + name;
+  std::string path = classPath + "/" + name;
   QoTDbLoadRequest load{path.c_str(), dir.c_str(), 0, 0};
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), e);
   if (e) return "";
@@ -133,7 +133,7 @@ std::string Make(double resDeg, int n, double span, const std::vector<QoWord>* a
   const std::string name = "b" + std::to_string(gCount++);
   QoErr err = 0;
   QoUtCreateInst(kSlot.c_str(), name.c_str(), err);
-  const std::string path = kSlot + "/" + name;
+  std::string path = kSlot + "/" + name;
   auto* d = reinterpret_cast<QoTCvDefinition*>(QoUtGetInstData(path.c_str(), err));
   d->updateMode = 0;
   d->grid.latRes = d->grid.lonRes = resDeg * kDeg;

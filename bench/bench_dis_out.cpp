@@ -73,7 +73,7 @@ struct World {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    (void)bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a);  // a failure shows as no port below
     socklen_t len = sizeof a;
     getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
     info->port = ntohs(a.sin_port);

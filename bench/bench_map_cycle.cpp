@@ -84,7 +84,7 @@ struct World {
     std::string l1, l2;
     for (int k = loaded; k < n; ++k) {
       Sgp4MixSet(kSgp4NearEarth[k % 5], k, l1, l2);
-      char n[8];
+      char n[12];
       std::snprintf(n, sizeof n, "%05d", 30000 + k);
       l1.replace(2, 5, n);
       l2.replace(2, 5, n);

@@ -122,7 +122,7 @@ World& W() {
 
 struct Request {
   QoTRpDataRequest rq{};
-  explicit Request(std::vector<const char*> names) {
+  explicit Request(const std::vector<const char*>& names) {
     QoErr e = 0;
     rq.wantData = 1;
     rq.elements = QoUtListCreate(NoFree, QoUtListCmpPtr, 1, e);
@@ -134,10 +134,10 @@ struct Request {
   }
 };
 
-void Provider(benchmark::State& state, const char* service, std::vector<const char*> names, int64_t rows) {
+void Provider(benchmark::State& state, const char* service, const std::vector<const char*>& names, int64_t rows) {
   World& w = W();
   if (!w.sc) return state.SkipWithError("no world");
-  Request r(std::move(names));
+  Request r(names);
   for (auto _ : state) {
     QoErr e = 0;
     auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(kSc, QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), e));

@@ -105,7 +105,7 @@ void World() {
   const double sites[4][2] = {{40.0, -80.0}, {35.0, -75.0}, {45.0, -70.0}, {30.0, -85.0}};
   for (int i = 0; i < 4; ++i) {
     const std::string f = "fac" + std::to_string(i + 2);
-    Facility(f.c_str(), sites[i][0], sites[i][1], 0.0);
+    Facility(f, sites[i][0], sites[i][1], 0.0);
     const std::string fp = std::string(kScen) + "/Facility/" + f;
     QoUtCreateInst((fp + "/Radar").c_str(), "rx", err);
     auto* q = reinterpret_cast<QoTRadar*>(QoUtGetInstData((fp + "/Radar/rx").c_str(), err));
@@ -114,7 +114,7 @@ void World() {
     static_cast<QoTAntRectData*>(q->system->antenna->data)->azAngle = 12.6;
     static_cast<QoTAntRectData*>(q->system->antenna->data)->elAngle = 12.6;
   }
-  for (int i = 2; i <= 10; ++i) Satellite(("sat" + std::to_string(i)).c_str());
+  for (int i = 2; i <= 10; ++i) Satellite("sat" + std::to_string(i));
   if (err) std::fprintf(stderr, "radar world: radar: error %u\n", err);
   Span() = 86400.0;
   Propagate(1.0, Sats().front());

@@ -171,7 +171,7 @@ void Define() {
 std::string Facility(const char* name, double lat, double lon) {
   QoErr err = 0;
   QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), name, err);
-  const std::string path = std::string(kScen) + "/Facility/" + name;
+  std::string path = std::string(kScen) + "/Facility/" + name;
   double lla[3] = {lat * kDeg, lon * kDeg, 0};
   ExecFirst(path.c_str(), QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(lla), err);
   return path;

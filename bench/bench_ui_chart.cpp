@@ -123,7 +123,7 @@ QoTRptElement* Element(const char* name, QoWord object) {
   el->Object = object;
   return el;
 }
-QoTRptLine* Line(std::vector<QoTRptElement*> els) {
+QoTRptLine* Line(const std::vector<QoTRptElement*>& els) {
   QoErr e = 0;
   QoTRptLine* l = QoRptLineNew(e);
   l->Elements = QoRptElementListNew(e);

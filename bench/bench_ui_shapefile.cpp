@@ -180,7 +180,7 @@ BENCHMARK(ImportTargets)
 // A 4096 x 4096 RGB GeoTIFF in strips, written once by GDAL, in a folder of its own.
 const std::string& BigTiffFolder() {
   static const std::string dir = [] {
-    const std::string d = Folder() + "/tiff";
+    std::string d = Folder() + "/tiff";
     std::filesystem::create_directories(d);
     GDALAllRegister();
     CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");

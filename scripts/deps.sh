@@ -4,6 +4,8 @@
 #   pyx_install_deps [run]      building and running pyx (scripts/run, scripts/fuzz)
 #   pyx_install_deps test       that, the tests and the benchmarks (scripts/test, whose
 #                               optimised pass builds the benchmarks)
+#   pyx_install_deps tidy       that and clang-tidy (scripts/tidy; scripts/test checks the
+#                               files the last commit changed with it)
 #   pyx_install_deps bench      building and running pyx and the benchmarks with their peers
 #   pyx_install_deps tools      building and running pyx and the scripts of tools/ that make
 #                               the checked-in references and fixtures (tools/README.md)
@@ -82,6 +84,9 @@ PYX_TOOLS_PACKAGES=(
   gmt  # the independent decode of the coastline sample (tools/make_map_lines_reference.sh) and the screenshot test's shoreline mask (tools/make_map_shot_mask.py)
 )
 
+# scripts/tidy: the checks of .clang-tidy (Debian 12's clang-tidy is version 14).
+PYX_TIDY_PACKAGES=(clang-tidy)
+
 # Only scripts/fuzz needs these: clang with its fuzzer and sanitizer runtimes, and the
 # symbolizer that turns the fuzzer's stacks into file names and lines.
 PYX_FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
@@ -98,13 +103,13 @@ pyx_packages() {
   for g in "${groups[@]}"; do
     case "$g" in
       run) names+=("${PYX_BUILD_PACKAGES[@]}" "${PYX_SETUP_PACKAGES[@]}") ;;
-      test) names+=("${PYX_BUILD_PACKAGES[@]}" "${PYX_SETUP_PACKAGES[@]}" "${PYX_TEST_PACKAGES[@]}"
-                    "${PYX_BENCH_PACKAGES[@]}") ;;
+      test|tidy) names+=("${PYX_BUILD_PACKAGES[@]}" "${PYX_SETUP_PACKAGES[@]}" "${PYX_TEST_PACKAGES[@]}"
+                    "${PYX_BENCH_PACKAGES[@]}" "${PYX_TIDY_PACKAGES[@]}") ;;
       bench) names+=("${PYX_BUILD_PACKAGES[@]}" "${PYX_SETUP_PACKAGES[@]}" "${PYX_BENCH_PACKAGES[@]}") ;;
       tools) names+=("${PYX_BUILD_PACKAGES[@]}" "${PYX_SETUP_PACKAGES[@]}" "${PYX_TOOLS_PACKAGES[@]}") ;;
       fuzz) names+=("${PYX_FUZZ_PACKAGES[@]}") ;;
       *)
-        echo "error: scripts/deps.sh has no package group \"$g\" (run, test, bench, tools, fuzz)" >&2
+        echo "error: scripts/deps.sh has no package group \"$g\" (run, test, tidy, bench, tools, fuzz)" >&2
         return 2
         ;;
     esac

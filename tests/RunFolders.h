@@ -70,7 +70,7 @@ inline std::string OwnRunFolder(const std::string& base) {
     if (!::mkdtemp(made.data())) Fail("cannot make a folder in " + base);
     const int fd = ::open((made + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) Fail("cannot lock " + made + "/.lock");
-    const std::string run = base + "/run." + made.substr(made.size() - 6);
+    std::string run = base + "/run." + made.substr(made.size() - 6);
     if (::rename(made.c_str(), run.c_str()) == 0) {
       // the fd stays open, and locked, for the rest of the run
       const std::string link = base + "/last";
@@ -109,7 +109,7 @@ inline ScratchCleanup* const kScratchCleanup =
 inline const std::string& ShotsFolder() {
   static const std::string dir = [] {
     const char* base = std::getenv("PYX_TEST_SHOTS_DIR");
-    const std::string run =
+    std::string run =
         detail::OwnRunFolder(base && *base ? base : detail::TempBase() + "/pyx-shots-" + detail::Program());
     std::printf("%s: the pictures of this run are in %s\n", detail::Program().c_str(), run.c_str());
     std::fflush(stdout);

@@ -205,7 +205,7 @@ QoWord QoAppUnLinkChildren(const char* path, QoWord data, QoWord arg, QoErr& err
   for (int32_t i = g_links->count - 1; i >= 0; --i) {
     auto* l = static_cast<Link*>(g_links->entries[i]);
     bool below = l->data != obj && QoUtIsDescendant(l->data, obj, e) == 1 && !e;
-    if (below && PathOfData(l->data).size()) QoUtListDeleteNthEntry(i + 1, g_links, e);
+    if (below && !PathOfData(l->data).empty()) QoUtListDeleteNthEntry(i + 1, g_links, e);
   }
   int32_t own = FindLink(obj);
   if (own >= 0) QoUtListDeleteNthEntry(own + 1, g_links, e);

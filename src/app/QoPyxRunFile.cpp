@@ -90,7 +90,7 @@ std::string QoPyxCommandFileProblem(const std::string& file) {
   int32_t kind = 0;
   if (!QoUtFileIsReadable(file.c_str(), &kind)) {
     FILE* f = std::fopen(file.c_str(), "rb");
-    const std::string why = f ? "it cannot be read" : std::strerror(errno);
+    std::string why = f ? "it cannot be read" : std::strerror(errno);
     if (f) std::fclose(f);
     return why;
   }

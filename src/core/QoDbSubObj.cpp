@@ -438,7 +438,7 @@ QoWord QoDbExtLoad(FILE* stream, QoWord loadRequest, QoErr& err) {
       for (int32_t i = 0; i < n && !own; ++i) own = names[i] && QoDbUpper(names[i]) == ext;
       if (e == QO_ERR_NO_HANDLER && !own) {
         // no loader in this class: the block is kept as written and saved back
-        const std::string name = w;
+        const std::string& name = w;
         std::string text;
         if (!ReadBlockText(stream, name, text)) break;
         KeptBlocks& k = KeptExt()[req->path];

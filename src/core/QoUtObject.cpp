@@ -598,7 +598,7 @@ void QoUtPushGroup(QoTHandle group, QoErr& err) {
     return;
   }
   if (!s.groupStack) {
-    s.groupStack = QoUtStackCreate(sizeof(QoTGroup*), err);
+    s.groupStack = QoUtStackCreate(sizeof(QoTGroup*), err);  // NOLINT(bugprone-sizeof-expression): a stack of group pointers
     if (err) {
       err = QO_ERR_GROUP_STACK;
       return;

@@ -59,7 +59,7 @@ struct Progress {
   bool cancelled() const { return state == QO_ONLINE_CANCELLED; }
 };
 
-std::string NoBlanks(std::string s) {
+std::string NoBlanks(const std::string& s) {
   std::string out;
   for (char c : s)
     if (c != ' ' && c != '\t') out.push_back(c);

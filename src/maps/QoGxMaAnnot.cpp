@@ -316,7 +316,7 @@ std::string WritablePath(const QoTGxMaAnnotSet* set, const char* saveDir) {
   else if (saveDir && *saveDir) target = Join(saveDir, set->fileName);
   else return {};
   const std::string folder = QoGxMaRealPath(px::resolve(Folder(target)));
-  const std::string full = folder + "/" + target.substr(target.find_last_of('/') + 1);
+  std::string full = folder + "/" + target.substr(target.find_last_of('/') + 1);
   if (saveDir && *saveDir && folder == QoGxMaRealPath(px::resolve(saveDir))) return full;
   if (QoGxMaPathBelow(full, px::userDataDir())) return full;
   return {};

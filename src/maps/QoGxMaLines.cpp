@@ -331,11 +331,11 @@ void QoGxMaMarkVisibleFiles(const double z[4], const QoTGxProjection* p, int32_t
     if (in[i]) pts.push_back({clon[i], clat[i]});
     if (in[i] && in[j]) continue;
     int want = in[i] || in[j] ? 1 : 2, got = 0;
-    double px = cx[i], py = cy[i], lon, lat;
+    double px = cx[i], py = cy[i], lon = 0, lat = 0;
     bool prev = back(px, py, lon, lat);
     for (int s = 1; s <= 100 && got < want; ++s) {
       double x = cx[i] + (cx[j] - cx[i]) * s / 100.0, y = cy[i] + (cy[j] - cy[i]) * s / 100.0;
-      double lo2, la2;
+      double lo2 = 0, la2 = 0;
       bool ok = back(x, y, lo2, la2);
       if (ok != prev) {
         if (ok) pts.push_back({lo2, la2});

@@ -134,13 +134,6 @@ void Express(QoTUiFaPos* b, int32_t system) {
   }
 }
 
-std::string InUnit(double metres, int32_t unit) {
-  double out = metres;
-  QoErr e = 0;
-  if (unit != 3 && QoUtUnitsGetRegistry()) QoUtUnitsConvert(&metres, 3, &out, unit, e);
-  return std::to_string(out);
-}
-
 // The three lines of an altitude the fields give outside the valid range.
 QoTUiMsgLines BadAltitude(const QoTUiFaPos* b, int32_t system, double alt) {
   static const char* const kFirst[] = {"", "The input spherical coordinates result", "The input cartesian coordinates result",
@@ -162,8 +155,6 @@ QoTUiMsgLines BadAltitude(const QoTUiFaPos* b, int32_t system, double alt) {
 
 // Both bounds of the altitude are tested.
 bool AltitudeOk(double alt) { return std::isfinite(alt) && alt >= kMinAlt && alt <= kMaxAlt; }
-
-QoWord Rec(QoWord rec) { return rec; }
 
 QoTUiFaPos* BlockOf(QoWord arg) {
   auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);

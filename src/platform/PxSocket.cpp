@@ -203,6 +203,10 @@ void PxSocketClose(int fd) {
   ::close(fd);
 }
 
+void PxSocketShutdownWrite(int fd) {
+  if (fd >= 0) ::shutdown(fd, SHUT_WR);
+}
+
 int PxSocketPort(int fd) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;

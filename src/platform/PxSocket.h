@@ -31,6 +31,8 @@ long PxSocketSend(int fd, const char* buf, size_t len, int& sysErr);
 int PxSocketWaitWritable(int fd, int timeoutMs);
 // Closes a socket after the data already sent has been handed to the system to deliver.
 void PxSocketClose(int fd);
+// Ends the sending half: the peer reads to the end of what was sent, and can still send.
+void PxSocketShutdownWrite(int fd);
 // The port a socket is bound to, or -1.
 int PxSocketPort(int fd);
 // The owner of the other end of an accepted connection when that end is a socket of this

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "core/QoMMem.h"
@@ -207,7 +206,7 @@ void Refuse(int fd, const std::string& reason) {
   std::string line = "Pyx: connection refused: " + reason + "\n";
   int sysErr = 0;
   pyx::PxSocketSend(fd, line.data(), line.size(), sysErr);
-  ::shutdown(fd, SHUT_WR);
+  pyx::PxSocketShutdownWrite(fd);
   // what the peer sent already is taken, so that the close does not reset the line away
   char scratch[4096];
   for (int k = 0; k < 16 && pyx::PxSocketRecv(fd, scratch, sizeof scratch, sysErr) > 0; ++k) {

@@ -108,7 +108,7 @@ void Pending(QoTList** pending, QoWord data) {
 std::string SlotClass(const std::string& classPath) {
   QoErr e = 0;
   const char* c = QoUtGetClassName(classPath.c_str(), e);
-  const std::string cls = c && !e ? c : "";
+  std::string cls = c && !e ? c : "";
   const size_t n = cls.size();
   if (cls.empty() || classPath.size() <= n || classPath[classPath.size() - n - 1] != '/' ||
       classPath.compare(classPath.size() - n, n, cls) != 0)

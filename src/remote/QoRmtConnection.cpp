@@ -384,7 +384,7 @@ void QoApRmtMsgWrite(QoTRmtConnection* c, const char* bytes, long length, QoErr&
                      static_cast<int>(std::min<long>(QO_RMT_BUFFER, length - at)), bytes + at);
   if (c->type == QO_RMT_TYPE_FILE) {
     std::string line(bytes, static_cast<size_t>(length > 0 ? length : 0));
-    line = line.c_str();  // written as a string: up to its first NUL
+    line = line.c_str();  // NOLINT(readability-redundant-string-cstr): written as a string, up to its first NUL
     if (c->outFile) {
       std::fputs(line.c_str(), c->outFile);
       std::fputc('\n', c->outFile);

@@ -724,7 +724,7 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
       el->DisplayWidth = std::max<int32_t>(el->DisplayWidth, static_cast<int32_t>(text.size()));
       d->converted[j] = conv;
       at[static_cast<size_t>(j)] = block.size();
-      block.append(text.c_str());
+      block.append(text.c_str());  // NOLINT(readability-redundant-string-cstr): up to a NUL, the block's separator
       block.push_back('\0');
     }
     if (block.empty()) continue;

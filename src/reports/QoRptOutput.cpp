@@ -722,7 +722,7 @@ std::string WriteNamedOrTemp(const char* fileName, const std::string& content, c
     rc = pyx::platform::saveFileAtomically(fileName, content);
     if (rc == 0) return fileName;
   }
-  const std::string tmp = TempFile(suffix);
+  std::string tmp = TempFile(suffix);
   if (tmp.empty() || pyx::platform::saveFileAtomically(tmp, content) != 0) {
     PostWhy(QO_RPT_ERR_NOT_FOUND, __LINE__, fileName ? fileName : "",
             "the report could not be written" + (rc ? " (" + pyx::platform::saveErrorText(rc) + ")" : std::string()) +

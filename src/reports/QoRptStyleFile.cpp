@@ -748,7 +748,7 @@ QoTRptStyle* QoRptLoadStyle(const char* path, QoTRptStyle* style, const QoTRptSt
   }
   std::string w;
   QoDbReadWord(f, w);  // the version word
-  Reader r{f, style, path, {}, false};
+  Reader r{f, style, path, {}, false, 0, {}};
   struct stat st;
   r.size = px::statPath(file, st) == 0 ? static_cast<long>(st.st_size) : 0;
   ReadStyleName(r);

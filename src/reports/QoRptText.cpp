@@ -338,7 +338,6 @@ double SpanOf(const char* path, const QoTRptSection* sec) {
       span += At<QoTUtInterval>(sec->Intervals, i)->stop - At<QoTUtInterval>(sec->Intervals, i)->start;
     return span;
   }
-  QoErr e = 0;
   auto* iv = QoRptTimePeriod(path);
   if (iv) {
     span = iv->stop - iv->start;

@@ -457,7 +457,7 @@ std::string QoUiRenameObject(const char* path, const char* newName, QoErr& err) 
   if (autoSave) ExecFirst(old.c_str(), QO_UPLOCAL, "AutoSaveClean", 0, e);
   QoUtRenameInst(old.c_str(), newName, err);
   if (err) return "";
-  const std::string now = old.substr(0, old.rfind('/') + 1) + newName;
+  std::string now = old.substr(0, old.rfind('/') + 1) + newName;
   Exec(now.c_str(), QO_LOCAL, "RENAME", WinInfo(), nullptr, e);
   const char* paths[] = {old.c_str(), now.c_str()};
   ExecFirst(now.c_str(), QO_UPLOCAL, "MUSERenameSvc", reinterpret_cast<QoWord>(paths), e);

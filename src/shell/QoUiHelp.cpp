@@ -48,7 +48,7 @@ bool IsFile(const std::string& p) {
 // file's name in either case ("<COMM>..." and "<comm>..."); the folder of that name in any case
 // is the one meant.
 std::string HelpFileFolder(const std::string& dir, const std::string& name) {
-  const std::string exact = dir + "/" + name;
+  std::string exact = dir + "/" + name;
   struct stat st {};
   if (::stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return exact;
   if (DIR* d = ::opendir(dir.c_str())) {
@@ -248,7 +248,7 @@ QoTUiHelpShown QoUiHelpWindowShown() {
 }
 
 std::string QoUiManualFile() {
-  const std::string installed = Home() + "/Documentation/listmanuals.pdf";
+  std::string installed = Home() + "/Documentation/listmanuals.pdf";
   if (IsFile(installed)) return installed;
   // run from a build: the manual the build typeset beside the program
   char exe[4096];
@@ -256,7 +256,7 @@ std::string QoUiManualFile() {
   if (n > 0) {
     std::string dir(exe, static_cast<size_t>(n));
     dir.erase(dir.rfind('/'));
-    const std::string built = dir + "/Documentation/listmanuals.pdf";
+    std::string built = dir + "/Documentation/listmanuals.pdf";
     if (IsFile(built)) return built;
   }
   return installed;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -1154,8 +1155,8 @@ void QoUiDialogUnitsToPixels(int32_t dx, int32_t dy, int& px, int& py) {
   QFontMetrics fm(QApplication::font());
   // a dialog unit is a quarter of the average character width and an eighth of its height
   const double cx = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
-  px = static_cast<int>(dx * cx / 4.0 + 0.5);
-  py = static_cast<int>(dy * fm.height() / 8.0 + 0.5);
+  px = static_cast<int>(std::lround(dx * cx / 4.0));
+  py = static_cast<int>(std::lround(dy * fm.height() / 8.0));
 }
 
 std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::string& tab, int32_t* width,

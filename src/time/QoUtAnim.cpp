@@ -584,7 +584,7 @@ QoWord UiSetRefreshDelta(const char* path, QoWord data, QoWord arg, QoErr& err) 
 QoWord UiSetTimeStep(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   const char* text = reinterpret_cast<const char*>(arg);
-  std::string upper(text ? text : "", 0, text ? std::min<size_t>(std::strlen(text), 79) : 0);
+  std::string upper = text ? std::string(text, std::min<size_t>(std::strlen(text), 79)) : std::string();
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   if (upper == "INCREASE") {
     QoUtAnimTimeStepUp();

@@ -98,7 +98,7 @@ QoErr CheckTimeFields(const QoTUtDate& r) {
 
 // After normalising: a second of 60 that did not stay a leap second is refused.
 QoErr CheckLeapSecond(double typedSecond, const QoTUtDate& r) {
-  return typedSecond >= 60.0 && !(r.second >= 59.9999) ? QO_ERR_DATE_SECOND : 0;
+  return typedSecond >= 60.0 && !(r.second >= 59.9999) ? QoErr{QO_ERR_DATE_SECOND} : 0;
 }
 
 // Normalises the fields as typed. A second of 60 is set aside while the day is found (a

@@ -186,7 +186,7 @@ class ReportStyles : public apptest::AppWorld {
     std::string cmd = "GETREPORT " + object + " \"" + style + "\"" + (other.empty() ? "" : " " + other) +
                       (timed ? std::string(" ") + kTimes : "") + "\n";
     const std::vector<std::string> before = Accesses();
-    const FileRun first = RunFile(cmd);
+    FileRun first = RunFile(cmd);
     const FileRun second = RunFile(cmd);
     EXPECT_EQ(first.failed, second.failed) << cmd;
     EXPECT_EQ(first.out, second.out) << cmd;

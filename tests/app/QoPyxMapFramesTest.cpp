@@ -45,13 +45,13 @@ class MapFrames : public apptest::AppWorld {
   }
   // n near-Earth element sets at the scenario's start, in planes of 50.
   std::string Sets(int n) {
-    const std::string file = root + "/sets.tce";
+    std::string file = root + "/sets.tce";
     FILE* f = std::fopen(file.c_str(), "w");
     for (int k = 0; f && k < n; ++k) {
       char l1[80], l2[80];
       std::snprintf(l1, sizeof l1, "1 %05dU 07001A   07182.50000000  .00000000  00000-0  10000-4 0  999", 10000 + k);
       std::snprintf(l2, sizeof l2, "2 %05d %8.4f %8.4f 0010000  90.0000 %8.4f %11.8f%5d", 10000 + k, 50.0 + k % 40,
-                    7.2 * (k / 50), 7.2 * (k % 50), 14.0 + (k % 13) * 0.05, 1);
+                    7.2 * static_cast<int>(k / 50), 7.2 * (k % 50), 14.0 + (k % 13) * 0.05, 1);
       std::fprintf(f, "%s%d\n%s%d\n", l1, Checksum(l1), l2, Checksum(l2));
     }
     if (f) std::fclose(f);

@@ -30,7 +30,7 @@ inline std::string QoAsDe405Path() {
 // missing generated file is a failure: the checks must not drop out silently there.
 #define QO_AS_NEED_GENERATED_FILE(path)                                                    \
   do {                                                                                     \
-    const std::string qoAsNeeded = (path);                                                 \
+    const std::string& qoAsNeeded = (path);                                                \
     if (access(qoAsNeeded.c_str(), R_OK) != 0) {                                           \
       const char* ci = std::getenv("CI");                                                  \
       if (ci && std::strcmp(ci, "true") == 0)                                              \

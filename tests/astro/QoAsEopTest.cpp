@@ -430,7 +430,7 @@ TEST_F(EopTest, CheckedFileSaysItsRefusalsAndReadsOnFirstUse) {
     got.refusedAt = want.refusedAt;
     got.records = Installed();
     ExpectSameReading(got, want, c.name);
-    if (c.records >= 2) EXPECT_NEAR(ut1, (-0.4052887 - 0.4060978) / 2, 1e-9) << c.name;
+    if (c.records >= 2) { EXPECT_NEAR(ut1, (-0.4052887 - 0.4060978) / 2, 1e-9) << c.name; }
   }
   // a list handed over before the first question is the one that stands
   std::ofstream(path, std::ios::binary) << "2\n" + r1 + r2;

@@ -31,7 +31,7 @@ const std::string kIssL2 =
 
 std::string Write(const std::string& name, const std::string& text) {
   // Tests of this program run side by side in separate processes: keep their files apart.
-  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -345,7 +345,7 @@ TEST_F(Msgp4Ops, EpochsOutsideAYearOfDaysAreRefused) {
     QoTTleElem el{};
     QoErr err = 0;
     QoAsMSGP4ParseTle(&tle, &el, err);
-    if (std::string(epoch) != "9x001.00000000") EXPECT_NE(err, 0u) << epoch;
+    if (std::string(epoch) != "9x001.00000000") { EXPECT_NE(err, 0u) << epoch; }
   }
   // the last day of a leap year is a day
   std::string l1 = kIssL1;

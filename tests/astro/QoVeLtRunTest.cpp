@@ -483,7 +483,7 @@ TEST(QoVeLtRun, EquatorialAndRetrogradeOrbitsStayFinite) {
 
 TEST(QoVeLtFluxFile, ReaderRules) {
   const pyxtest::TempFolder tmp;
-  const std::string dir = tmp.path();
+  const std::string& dir = tmp.path();
   auto write = [&](const char* name, const std::string& text) {
     std::string path = dir + "/" + name;
     std::ofstream(path) << text;

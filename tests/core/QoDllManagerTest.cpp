@@ -70,7 +70,7 @@ TEST(Exception, TextsAndCopies) {
   // a copy owns its text: it survives the buffer the original pointed at
   std::string* buffer = new std::string("temporary text");
   QoException original(buffer->c_str());
-  QoException copy(original);
+  QoException copy(original);  // NOLINT(performance-unnecessary-copy-initialization): the copy is the test
   QoException assigned;
   assigned = original;
   EXPECT_NE(copy.GetMessage(), original.GetMessage());
@@ -85,7 +85,7 @@ TEST(Exception, TextsAndCopies) {
   EXPECT_EQ(assigned.GetMessage(), nullptr);
 
   QoResourceError re("resource");
-  QoResourceError reCopy(re);
+  QoResourceError reCopy(re);  // NOLINT(performance-unnecessary-copy-initialization): the copy is the test
   EXPECT_STREQ(reCopy.GetMessage(), "resource");
   try {
     throw QoResourceError(re);

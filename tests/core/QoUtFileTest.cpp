@@ -284,7 +284,7 @@ TEST_F(FileUtil, Searches) {
   t.write("d2/f.dat", "x");
   QoErr err;
   QoTList* dirs = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
-  for (std::string d : {t / "d1/", t / "d2/", t / "d3"}) {
+  for (const std::string& d : {t / "d1/", t / "d2/", t / "d3"}) {
     char* s = static_cast<char*>(QoMMemAlloc(d.size() + 1, 1, err));
     std::strcpy(s, d.c_str());
     QoUtListAddEntry(s, dirs, err);

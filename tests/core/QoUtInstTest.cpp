@@ -328,7 +328,7 @@ TEST_F(ObjectTree, DataLookupFollowsChangesSharingAndUnload) {
   // many siblings: each found by its own data, none after the unload
   std::vector<QoWord> data;
   for (int k = 0; k < 300; ++k) {
-    Make(In("Satellite"), ("s" + std::to_string(k)).c_str());
+    Make(In("Satellite"), "s" + std::to_string(k));
     data.push_back(QoUtGetInstData(In("Satellite/s" + std::to_string(k)).c_str(), err));
   }
   for (int k = 0; k < 300; k += 37) EXPECT_EQ(owner(data[k]), In("Satellite/s" + std::to_string(k)));

@@ -226,7 +226,7 @@ TEST_F(ObjectTree, ExtensionNamesOfAPath) {
   QoUtAddClassExt(def, "Od", t, 1, err);
   Make(In("Facility"), "f1");
   int32_t n = 0;
-  for (std::string p : {In("Facility"), In("Facility/f1")}) {
+  for (const std::string& p : {In("Facility"), In("Facility/f1")}) {
     char** names = QoUtGetClassExtNames(p.c_str(), &n, err);
     ASSERT_EQ(n, 2) << p;
     EXPECT_STREQ(names[0], "Gfx");

@@ -28,7 +28,7 @@ std::vector<std::string> Pieces(const std::string& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
   const std::vector<std::string> p = Pieces(pyxfuzz::Bytes(data, size));
-  const std::string dir = pyxfuzz::Scratch();
+  const std::string& dir = pyxfuzz::Scratch();
   pyxfuzz::WriteFile(dir + "/Schema.db", p[0]);
   QoTGdDatabase db{};
   QoErr err = 0;

@@ -163,7 +163,7 @@ TEST_F(ImageFiles, RasterImagesOfUpTo256ColoursLoad) {
     QoTGxImage* img = QoGxMaImageNew("frame.ntf", QO_GX_IMAGE_RPF_INDEXED, 0, 0, 1, 1);
     EXPECT_EQ(QoGxImageLoadPixels(img) == 0, n == 256) << n;
     EXPECT_EQ(img->pixels != nullptr, n == 256);
-    if (n == 256) EXPECT_EQ(img->cornerPixel, 3);
+    if (n == 256) { EXPECT_EQ(img->cornerPixel, 3); }
     QoErr e;
     QoGxMaImageFree(img, e);
   }
@@ -228,7 +228,7 @@ TEST_F(ImageFiles, PxmModesFlipRescaleAndPad) {
     EXPECT_EQ(fh, 200);
     const char* p = reinterpret_cast<const char*>(px);
     size_t outRow = size_t(w) * 3;
-    if (c.mode == 3) EXPECT_EQ(std::string(p, row), pix.substr(0, row));
+    if (c.mode == 3) { EXPECT_EQ(std::string(p, row), pix.substr(0, row)); }
     if (c.mode == 0 || c.mode == 2) {
       for (int y : {0, 57, 199}) EXPECT_EQ(std::string(p + outRow * y, row), pix.substr(row * (199 - y), row)) << c.mode;
     }

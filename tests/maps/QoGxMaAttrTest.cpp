@@ -245,8 +245,8 @@ TEST(MapScans, LayersAndPictures) {
   for (int32_t i = 1; i <= a->layers->count; ++i) {
     auto* l = static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(i, a->layers, e));
     if (l->fileName && std::string(l->fileName) == "RWDB2_Rivers") rivers = l;
-    if (std::string(l->fileName) == "Plain") EXPECT_EQ(l->displayName, nullptr);
-    if (std::string(l->fileName) == "RWDB2_Coastlines") EXPECT_STREQ(l->displayName, "RWDB2_Coastlines");
+    if (std::string(l->fileName) == "Plain") { EXPECT_EQ(l->displayName, nullptr); }
+    if (std::string(l->fileName) == "RWDB2_Coastlines") { EXPECT_STREQ(l->displayName, "RWDB2_Coastlines"); }
   }
   ASSERT_NE(rivers, nullptr);
   EXPECT_STREQ(rivers->displayName, "RWDB2_Rivers");

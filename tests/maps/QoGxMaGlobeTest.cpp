@@ -346,7 +346,7 @@ TEST_F(Globe, HorizonOutlineAndMisses) {
     const double r = code == 5 ? R * 180 / 2e7 : s * R * h / std::sqrt(D * D - R * R);
     for (size_t i = 0; i < x.size(); ++i) {
       EXPECT_NEAR(std::hypot(x[i], y[i]), r, 1e-9 * r) << code << " " << i;
-      if (i) EXPECT_LT(std::hypot(x[i] - x[i - 1], y[i] - y[i - 1]), 2 * M_PI * r / 120 * 1.01) << code << " " << i;
+      if (i) { EXPECT_LT(std::hypot(x[i] - x[i - 1], y[i] - y[i - 1]), 2 * M_PI * r / 120 * 1.01) << code << " " << i; }
     }
     double mx = 1.2 * r, my = 0.1 * r, cx = 0.5 * r, cy = -0.3 * r;
     EXPECT_EQ(QoGxUnprojectXY(&mx, &my, 1, p), 10003u);

@@ -247,7 +247,7 @@ TEST(EarthMapLines, AgreeWithGmtDecode) {
         },
         &ctx);
     EXPECT_LE(ctx.maxCount, QO_GX_MAP_RECORD_MAX);
-    if (b.kind == "whole") EXPECT_EQ(ours.size(), b.segs.size());
+    if (b.kind == "whole") { EXPECT_EQ(ours.size(), b.segs.size()); }
     size_t longest = 0;
     for (const auto& g : b.segs) {
       longest = std::max(longest, g.size());
@@ -260,6 +260,6 @@ TEST(EarthMapLines, AgreeWithGmtDecode) {
       EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), same))
           << "GMT's segment of " << g.size() << " points from " << g[0].first << ", " << g[0].second;
     }
-    if (b.res == "shigh") EXPECT_GT(longest, size_t(QO_GX_MAP_RECORD_MAX));  // the join was needed
+    if (b.res == "shigh") { EXPECT_GT(longest, size_t(QO_GX_MAP_RECORD_MAX)); }  // the join was needed
   }
 }

@@ -88,7 +88,7 @@ class MapData : public ::testing::Test {
     FILE* f = std::tmpfile();
     QoErr e = 0;
     QoGxMapDataSave(f, kScen, 0, e, g_dir.c_str());
-    const std::string s = mapstest::StreamText(f);
+    std::string s = mapstest::StreamText(f);
     std::fclose(f);
     return s;
   }

@@ -51,7 +51,7 @@ TEST(MapProjection, ForwardAndInverseAgainstProj) {
     double ix = x, iy = y;
     ASSERT_EQ(QoGxUnprojectXY(&ix, &iy, 1, &p), 0u) << line;
     EXPECT_NEAR(iy, lat, 1e-6) << line;
-    if (std::fabs(lat) < 89.0) EXPECT_LT(LonDiff(ix, lon), 1e-6) << line;
+    if (std::fabs(lat) < 89.0) { EXPECT_LT(LonDiff(ix, lon), 1e-6) << line; }
     ++inverses;
   }
   EXPECT_GT(rows, 2000);
@@ -144,7 +144,7 @@ TEST(MapProjection, OutlinesAndQuadrants) {
     if (x.empty()) continue;
     EXPECT_EQ(x.front(), x.back());
     EXPECT_EQ(y.front(), y.back());
-    if (c.radius > 0) EXPECT_NEAR(std::hypot(x[7], y[7]), c.radius, 1e-12);
+    if (c.radius > 0) { EXPECT_NEAR(std::hypot(x[7], y[7]), c.radius, 1e-12); }
   }
   struct Q {
     double centre, lon;

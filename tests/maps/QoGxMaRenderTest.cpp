@@ -120,7 +120,7 @@ TEST_F(MapDrawing, GridLinesAndLabels) {
     std::vector<std::string> got;
     for (const QoTGxElement* t : texts) got.push_back(static_cast<QoTGxTextRec*>(t->data)->text);
     for (const std::string& s : c.some) EXPECT_NE(std::find(got.begin(), got.end(), s), got.end()) << c.code << " " << s;
-    if (c.code != QO_GX_PROJ_STEREO) EXPECT_EQ(Elements(id, QO_GX_GPLN).size(), c.lines) << c.code;
+    if (c.code != QO_GX_PROJ_STEREO) { EXPECT_EQ(Elements(id, QO_GX_GPLN).size(), c.lines) << c.code; }
   }
   // spacings below 0.001 draw no lines
   int32_t id = QoGxSegNewId();
@@ -430,7 +430,7 @@ TEST_F(MapDrawing, PixelDistanceThroughTheProjection) {
   for (const Case& c : cases) {
     attr_.proj.code = c.code;
     attr_.proj.altitude = 63621860;
-    if (c.code == QO_GX_PROJ_ORTHO) ASSERT_EQ(QoGxProjUpdateGlobeView(&attr_.proj, 0, 1, 0), 0u);
+    if (c.code == QO_GX_PROJ_ORTHO) { ASSERT_EQ(QoGxProjUpdateGlobeView(&attr_.proj, 0, 1, 0), 0u); }
     double d = QoGxMapPixelDistance(&gfx_, e);
     EXPECT_EQ(e, 0u) << c.code;
     EXPECT_NEAR(d / c.metres, 1.0, c.tol) << c.code;

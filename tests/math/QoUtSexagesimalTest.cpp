@@ -78,7 +78,7 @@ TEST(SexaSmallConversions, SplitAndJoinTable) {
     EXPECT_EQ(a, c.a);
     EXPECT_EQ(m, c.m);
     EXPECT_NEAR(s, c.s, 1e-9);
-    if (c.a == 0 && c.degrees < 0) EXPECT_TRUE(std::signbit(a)) << "whole part keeps the sign";
+    if (c.a == 0 && c.degrees < 0) { EXPECT_TRUE(std::signbit(a)) << "whole part keeps the sign"; }
     double back = 0;
     const double r = c.hours ? QoUtHmsToDeg(a, m, s, &back, err) : QoUtDmsToDeg(a, m, s, &back, err);
     EXPECT_EQ(err, 0u);

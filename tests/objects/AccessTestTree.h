@@ -309,7 +309,7 @@ class AccessTree : public pyxtest::PostsTest {
     return std::string(slot) + "/" + name;
   }
   static std::string MakeFacility(const char* name, double latDeg, double lonDeg, double alt) {
-    const std::string p = Make(kFacSlot, name);
+    std::string p = Make(kFacSlot, name);
     QoErr err;
     double lla[3] = {latDeg * kDeg, lonDeg * kDeg, alt};
     ExecFirst(p.c_str(), QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(lla), err);

@@ -369,7 +369,7 @@ TEST_F(Antenna, ApertureGainsAgainstScipy) {
     in >> model >> eff >> dim >> f >> theta >> want;
     QoTAntenna* a = Make(model.c_str());
     *static_cast<QoTAntApertureData*>(a->data) = QoTAntApertureData{eff, dim};
-    QoTAntPatQuery p{a->data, 0, f, 0.7, theta, 0.7, theta};
+    QoTAntPatQuery p{a->data, 0, f, 0.7, theta, 0.7, theta, 0, 0};
     QoErr e = 0;
     const double g = a->type->gain(&p, e);
     EXPECT_EQ(e, 0u);
@@ -386,18 +386,18 @@ TEST_F(Antenna, ApertureGainsAgainstScipy) {
   QoTAntenna* dish = Make("Parabolic");
   QoTAntenna* gauss = Make("Gaussian");
   QoTAntenna* horn = Make("SquareHorn");
-  QoTAntPatQuery on{dish->data, 0, 14.5e9, 0, 0, 0, 0};
+  QoTAntPatQuery on{dish->data, 0, 14.5e9, 0, 0, 0, 0, 0, 0};
   QoErr pe = 0;
   EXPECT_NEAR(QoAntennaParabolicGain(&on, pe), 41.0376, 5e-5);
   on.data = horn->data;
   EXPECT_NEAR(QoAntennaSquareHornGain(&on, pe), 42.0867, 5e-5);
   const double b = 299792458.0 / 14.5e9 / std::sqrt(0.55);
-  QoTAntPatQuery half{gauss->data, 0, 14.5e9, 0, b / 2, 0, b / 2};
+  QoTAntPatQuery half{gauss->data, 0, 14.5e9, 0, b / 2, 0, b / 2, 0, 0};
   on.data = gauss->data;
   EXPECT_NEAR(QoAntennaGaussianGain(&half, pe) - QoAntennaGaussianGain(&on, pe), -2.9966, 5e-5);
   // frequency 0 has no wavelength: error 5 with the no-gain answer
   QoTAntenna* a = Make("Parabolic");
-  QoTAntPatQuery p{a->data, 0, 0.0, 0, 0.1, 0, 0.1};
+  QoTAntPatQuery p{a->data, 0, 0.0, 0, 0.1, 0, 0.1, 0, 0};
   QoErr e = 0;
   EXPECT_EQ(QoAntennaParabolicGain(&p, e), -1e6);
   EXPECT_EQ(e, 5u);
@@ -410,10 +410,10 @@ TEST_F(Antenna, RectangularAndPencilBeam) {
   const double az = rd->azAngle / 2, el = rd->elAngle / 2;
   const double edges[][2] = {{az, el}, {-az, -el}, {az, -el}};
   for (const auto& p : edges) {
-    QoTAntPatQuery q{rd, 0, 1e9, p[0], p[1], p[0], p[1]};
+    QoTAntPatQuery q{rd, 0, 1e9, p[0], p[1], p[0], p[1], 0, 0};
     EXPECT_EQ(QoAntennaRectGain(&q, e), 40.0);
   }
-  QoTAntPatQuery out{rd, 0, 1e9, std::nextafter(az, 10.0), 0, 0, 0};
+  QoTAntPatQuery out{rd, 0, 1e9, std::nextafter(az, 10.0), 0, 0, 0, 0, 0};
   EXPECT_EQ(QoAntennaRectGain(&out, e), -3.0);
 
   // off-normal factor on: 80 deg becomes 60 deg on the first gain, on copy, load and save
@@ -427,7 +427,7 @@ TEST_F(Antenna, RectangularAndPencilBeam) {
   EXPECT_DOUBLE_EQ(static_cast<QoTAntPencilData*>(c->data)->maxAngle, 60 * deg);
   EXPECT_NE(Save(p).find("MaxAngle           6.000000e+01"), std::string::npos);
   pd->maxAngle = 80 * deg;
-  QoTAntPatQuery q{pd, 0, 1e9, 0, 0.2, 0, 0.2};
+  QoTAntPatQuery q{pd, 0, 1e9, 0, 0.2, 0, 0.2, 0, 0};
   const double g = QoAntennaPencilGain(&q, e);
   EXPECT_DOUBLE_EQ(pd->maxAngle, 60 * deg);
   EXPECT_NEAR(g, 40 + 10 * std::log10(std::cos(0.2)), 1e-12);
@@ -442,9 +442,9 @@ TEST_F(Antenna, RectangularAndPencilBeam) {
   ASSERT_NE(l, nullptr);
   EXPECT_NEAR(static_cast<QoTAntPencilData*>(l->data)->maxAngle, kPi, 1e-6);
   // the main lobe: within the beam width of the pointing direction
-  QoTAntPatQuery near{pd, 0, 1e9, 0.1, 0.3, 0.1, 0.3 + 0.9 * pd->beamwidth};
+  QoTAntPatQuery near{pd, 0, 1e9, 0.1, 0.3, 0.1, 0.3 + 0.9 * pd->beamwidth, 0, 0};
   EXPECT_EQ(QoAntennaPencilGain(&near, e), 40.0);
-  QoTAntPatQuery far{pd, 0, 1e9, 0.1, 0.3, 0.1, 0.3 + 1.1 * pd->beamwidth};
+  QoTAntPatQuery far{pd, 0, 1e9, 0.1, 0.3, 0.1, 0.3 + 1.1 * pd->beamwidth, 0, 0};
   EXPECT_EQ(QoAntennaPencilGain(&far, e), -3.0);
   // the words of OFFNORMALFACTOR
   for (const char* word : {"Y", "ON", "yes", "True", "OFF", "No", "false"}) {
@@ -468,11 +468,11 @@ TEST_F(Antenna, PatternFilesAgainstTheScript) {
                          (intel ? "Intelsat" : "External") + "\nFileName " + kData + file + "\nEND " +
                          (intel ? "Intelsat" : "External") + "\nEND Antenna\n");
     ASSERT_NE(a, nullptr) << file;
-    QoTAntPatQuery q{a->data, 0, 1e9, a0, a1, a0, a1};
+    QoTAntPatQuery q{a->data, 0, 1e9, a0, a1, a0, a1, 0, 0};
     QoErr e = 0;
     EXPECT_NEAR(a->type->gain(&q, e), want, 1e-9) << l;
     EXPECT_EQ(e, 0u) << l;
-    if (file == "s465_azel.ant") EXPECT_EQ(a->type->coordCode, QO_ANT_RECTANGULAR);
+    if (file == "s465_azel.ant") { EXPECT_EQ(a->type->coordCode, QO_ANT_RECTANGULAR); }
   }
   // outside the table: error 6; the last axis value uses the edge formulas; 2 pi is 0
   QoTAntFileData d{};
@@ -480,11 +480,11 @@ TEST_F(Antenna, PatternFilesAgainstTheScript) {
   QoErr e = 0;
   QoAntennaReadExternal(&d, e);
   ASSERT_EQ(e, 0u);
-  QoTAntPatQuery edge{&d, 0, 1e9, 0.2, kPi, 0, 0};
+  QoTAntPatQuery edge{&d, 0, 1e9, 0.2, kPi, 0, 0, 0, 0};
   EXPECT_NEAR(QoAntennaExternalGain(&edge, e), -10.0, 1e-12);
-  QoTAntPatQuery wrap{&d, 0, 1e9, 2 * kPi, 0.5, 0, 0}, zero{&d, 0, 1e9, 0.0, 0.5, 0, 0};
+  QoTAntPatQuery wrap{&d, 0, 1e9, 2 * kPi, 0.5, 0, 0, 0, 0}, zero{&d, 0, 1e9, 0.0, 0.5, 0, 0, 0, 0};
   EXPECT_DOUBLE_EQ(QoAntennaExternalGain(&wrap, e), QoAntennaExternalGain(&zero, e));
-  QoTAntPatQuery beyond{&d, 0, 1e9, 0.2, 3.5, 0, 0};
+  QoTAntPatQuery beyond{&d, 0, 1e9, 0.2, 3.5, 0, 0, 0, 0};
   EXPECT_EQ(QoAntennaExternalGain(&beyond, e), -1e6);
   EXPECT_EQ(e, QO_ANT_ERR_OUTSIDE);
   QoErr fe = 0;
@@ -515,7 +515,7 @@ TEST_F(Antenna, PatternFilesThatAreRefusedOrCopied) {
                                                     "PATTERNDATA\n0 10\n1 6\n2 0\n");
   QoTAntenna* s = Load("BEGIN Antenna\nType External\nBEGIN External\nFileName " + three + "\nEND External\nEND Antenna\n");
   ASSERT_NE(s, nullptr);
-  QoTAntPatQuery q{s->data, 0, 1e9, 0, 1.5, 0, 0};
+  QoTAntPatQuery q{s->data, 0, 1e9, 0, 1.5, 0, 0, 0, 0};
   EXPECT_NEAR(s->type->gain(&q, e), 10 - 3 * 1.5 - 1.5 * 1.5, 1e-12);  // the parabola 10 - 3x - x^2
   // a copy holds its own tables: a lost file changes nothing
   const std::string moved = dir.write("pattern.ant", pyxtest::TempFolder::read(kData + "s465_thetaphi.ant"));
@@ -526,7 +526,7 @@ TEST_F(Antenna, PatternFilesThatAreRefusedOrCopied) {
   owned.push_back(c);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(e, 0u);
-  QoTAntPatQuery p1{a->data, 0, 1e9, 1.0, 0.3, 0, 0}, p2{c->data, 0, 1e9, 1.0, 0.3, 0, 0};
+  QoTAntPatQuery p1{a->data, 0, 1e9, 1.0, 0.3, 0, 0, 0, 0}, p2{c->data, 0, 1e9, 1.0, 0.3, 0, 0, 0, 0};
   EXPECT_EQ(a->type->gain(&p1, e), c->type->gain(&p2, e));
   EXPECT_EQ(QoAntennaCompare(a, c, e), 1);
 }

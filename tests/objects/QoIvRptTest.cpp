@@ -905,7 +905,7 @@ TEST_F(GrazingTree, PairsWithoutTheConstraintAndRowsEndingAtAFailure) {
 // ---- Stage reports and Active Constraints
 
 // One stage of the given constraints (name, owner, value or null, its intervals) and output.
-QoTIvStage* AddStage(QoTIvAccess* acc, std::vector<std::tuple<const char*, QoWord, QoTIvMinMax*>> cs,
+QoTIvStage* AddStage(QoTIvAccess* acc, const std::vector<std::tuple<const char*, QoWord, QoTIvMinMax*>>& cs,
                      std::initializer_list<std::pair<double, double>> output) {
   QoErr e = 0;
   if (!acc->stages) acc->stages = QoUtListCreate(QoIvStageFree, QoIvStageCompare, QO_LIST_SORTED, e);

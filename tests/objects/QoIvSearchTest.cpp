@@ -715,7 +715,7 @@ TEST_F(Stages, TablesAreReusedUnlessTheNeedsChange) {
   W().sat.att = {0, 0, 0, 1, 0, 0, 0, 1};
   W().sat.angVel = {0, 0, 0, 0, 0, 0};
   const std::string fac = MakeFacility("fac1", 0, 0, 0), sat = Make(kSatSlot, "sat1");
-  auto run = [&](std::vector<std::pair<uint32_t, double>> needs) {
+  auto run = [&](const std::vector<std::pair<uint32_t, double>>& needs) {
     std::vector<QoTIvConstraint*> cs;
     int prio = 1;
     for (auto [states, step] : needs) {

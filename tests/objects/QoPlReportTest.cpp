@@ -143,7 +143,7 @@ TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
   ASSERT_EQ(ref["geo"].size(), 2u);
   const double t0 = Sec(ref["geo"][0][0]), t1 = Sec(ref["geo"][1][0]);
   // both dates in one request: the second sample a day after the first
-  auto rows = [&](const char* service, const char* group, std::vector<const char*> names) {
+  auto rows = [&](const char* service, const char* group, const std::vector<const char*>& names) {
     QoErr err = 0;
     Forget();
     names_ = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
@@ -211,8 +211,8 @@ TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
         double turned[3];
         for (int r = 0; r < 3; ++r)
           turned[r] = m[3 * r] * j2000[i][0] + m[3 * r + 1] * j2000[i][1] + m[3 * r + 2] * j2000[i][2];
-        if (date == 0) EXPECT_LT(angle(moe[i].data(), turned), 2e-8) << "sample " << i;
-        if (date == 1 && i == 1) EXPECT_GT(angle(moe[i].data(), turned), 4e-7);
+        if (date == 0) { EXPECT_LT(angle(moe[i].data(), turned), 2e-8) << "sample " << i; }
+        if (date == 1 && i == 1) { EXPECT_GT(angle(moe[i].data(), turned), 4e-7); }
       }
   }
   position("AppCartPos", "J2000", "app", 1);

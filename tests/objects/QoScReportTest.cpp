@@ -44,8 +44,8 @@ class ScReportTest : public platest::PlacesTree {
     return nullptr;
   }
   // The data answer of the provider over the intervals at the step.
-  QoTRpDataAnswer* Ask(const char* service, std::vector<std::pair<double, double>> spans, double step,
-                       std::vector<const char*> names, const char* group = nullptr) {
+  QoTRpDataAnswer* Ask(const char* service, const std::vector<std::pair<double, double>>& spans, double step,
+                       const std::vector<const char*>& names, const char* group = nullptr) {
     QoErr e;
     QoUtListDelete(intervals_, e);
     QoUtListDeleteShallow(names_, e);

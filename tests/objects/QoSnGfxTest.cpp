@@ -194,7 +194,7 @@ class SnGfxTest : public pyxtest::PostsTest {
     QoErr err;
     QoUtCreateInst((parent + "/Sensor").c_str(), "sn1", err);
     EXPECT_EQ(err, 0u);
-    const std::string sn = parent + "/Sensor/sn1";
+    std::string sn = parent + "/Sensor/sn1";
     QoTSnPattern want{QoSnFindPatternType("SimpleCone", err), nullptr};
     QoTSnSimpleCone cone{coneDeg * kDegSnGfx};
     want.data = &cone;

@@ -509,7 +509,7 @@ TEST_F(SnTarget, TheFileNamesItsTargetsAndUnloadedOnesAreDropped) {
          "    BEGIN TargetSchedule\n        Facility/fac1  26001.0  26001.5\n        Facility/nope  26001.0  26001.5\n"
          "    END TargetSchedule\n"
          "    END Targeted\nEND Pointing\nEND Sensor\n");
-  const std::string folder = dir.path();
+  const std::string& folder = dir.path();
   QoTDbLoadRequest req{path.c_str(), folder.c_str(), 0, 0};
   QoErr err = 0;
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);

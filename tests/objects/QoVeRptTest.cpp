@@ -620,9 +620,9 @@ std::string& RicChoice() {
 
 TEST_F(VeRptTest, PreGetSvcRicPutsTheChosenReferenceInTheRequest) {
   const double a0 = 7000e3;
-  InstallKepler(sat, a0, 0.0, 50 * kDeg, 0.3, 0.0, 0.0, 1200, 60);
+  InstallKepler(sat, a0, 0.0, 50 * kDegVeRpt, 0.3, 0.0, 0.0, 1200, 60);
   QoTVehicle* lead = Make("Satellite", "lead");
-  InstallKepler(lead, a0, 0.0, 50 * kDeg, 0.3, 0.0, 5000.0 / a0, 1200, 60);
+  InstallKepler(lead, a0, 0.0, 50 * kDegVeRpt, 0.3, 0.0, 5000.0 / a0, 1200, 60);
   Make("Ship", "boat");
   Span(0, 1200);
   const std::string p = PathOf("Satellite", "sat");
@@ -1045,7 +1045,7 @@ namespace vetest {
 namespace {
 
 // A propagator name and element sets on a path, as a propagator row would leave them.
-void SetProp(QoTVehicle* v, const char* name, std::vector<void*> sets, void (*freeFn)(void*, QoErr&)) {
+void SetProp(QoTVehicle* v, const char* name, const std::vector<void*>& sets, void (*freeFn)(void*, QoErr&)) {
   QoErr e = 0;
   v->path.propName = static_cast<char*>(QoMMemAlloc(std::strlen(name) + 1, 1, e));
   std::memcpy(v->path.propName, name, std::strlen(name) + 1);

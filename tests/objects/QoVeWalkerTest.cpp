@@ -302,7 +302,7 @@ TEST_F(Walker, ScratchFolderIsPrivateAndRemovedAfterwards) {
   ASSERT_EQ(err, 0u);
   EXPECT_EQ(Items(l).size(), 2u);
   Free(l);
-  const std::string used = QoVeWalkerLastScratch();
+  const std::string& used = QoVeWalkerLastScratch();
   ASSERT_FALSE(used.empty());
   EXPECT_NE(used, shared);
   EXPECT_FALSE(std::filesystem::exists(used));

@@ -517,7 +517,6 @@ std::map<std::string, TestObj>& Objs() {
 }
 QoTUiMsgLines g_verify;
 int32_t g_mask = 0;
-int32_t g_pageFlags = 0;
 QoTUiLayout g_layout = [] {
   QoTUiLayout l;
   l.bindings = {{QO_UI_EDIT, 100, 1, reinterpret_cast<void*>(offsetof(Block, size)), "Size"},

@@ -106,7 +106,7 @@ TEST(ClusterVotes, TheVerdictNamesTheFirstThatDidNotGoOn) {
     ClusterVote first;
     first.rank = -1;
     EXPECT_EQ(ClusterVotesAgree(c.votes, c.sameFailure, &first), c.agree) << c.name;
-    if (!c.agree) EXPECT_EQ(first.rank, c.firstRank) << c.name;
+    if (!c.agree) { EXPECT_EQ(first.rank, c.firstRank) << c.name; }
   }
 }
 

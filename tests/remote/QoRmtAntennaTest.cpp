@@ -132,7 +132,7 @@ class Antenna : public Remote {
     return v;
   }
   std::string Fixture(const std::string& name, const std::string& text) {
-    const std::string file = install + "/" + name;
+    std::string file = install + "/" + name;
     std::ofstream(file) << text;
     return file;
   }

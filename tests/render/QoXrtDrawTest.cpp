@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <unistd.h>
 
@@ -252,9 +253,7 @@ TEST_F(XrtDraw, APictureTheDiskFailsKeepsTheOldFile) {
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(text, "the old picture " + fs::path(f).filename().string()) << f;
       }
-      int entries = 0;
-      for (const auto& e : fs::directory_iterator(tmp_)) entries += 1;
-      EXPECT_EQ(entries, 4);
+      EXPECT_EQ(std::distance(fs::directory_iterator(tmp_), fs::directory_iterator{}), 4);
     }
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(XrtDrawToFile(chart_, files[i].c_str(), 1), 1) << files[i];
 }

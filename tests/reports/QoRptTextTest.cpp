@@ -207,7 +207,7 @@ class AccessHeading : public Layout {
     Layout::TearDown();
   }
   // The name line of a report on the access at `path` whose elements belong to `objects`.
-  std::string NameLine(const char* path, std::vector<const char*> objects) {
+  std::string NameLine(const char* path, const std::vector<const char*>& objects) {
     QoTRptStyle* s = NewStyle();
     s->ShowName = 1;
     QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT));

@@ -501,7 +501,7 @@ class RptWorld : public pyxtest::ObjectTest {
     return s;
   }
   static QoTRptSection* AddSection(QoTRptStyle* s, const char* name, uint32_t mask,
-                                   std::vector<std::pair<double, double>> intervals = {},
+                                   const std::vector<std::pair<double, double>>& intervals = {},
                                    const double* step = nullptr) {
     QoErr e = 0;
     QoTRptSection* sec = QoRptSectionNew(e);

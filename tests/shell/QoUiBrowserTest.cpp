@@ -111,7 +111,7 @@ TEST_F(Browser, SelectionGestures) {
     // every selected item is highlighted, nothing else is
     for (auto& [id, on] : tree.lit) {
       QoTUiBrowserItem* it = view->FindItemById(id);
-      if (it && on) EXPECT_TRUE(view->IsSelected(it->data)) << cs.name << " " << it->path;
+      if (it && on) { EXPECT_TRUE(view->IsSelected(it->data)) << cs.name << " " << it->path; }
     }
     view->Select(Item(kSc));
   }
@@ -154,7 +154,7 @@ TEST_F(Browser, RenameCutsLongNamesRefusesOtherCharactersAndTakenNames) {
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // line ends, tabs, control bytes, separators and stray bytes are refused alike
-  for (const char* bad : {"a\nb", "a\tb", "a\rb", "a\x01" "b", "a;b", "a/b", "..", "a\xff"})
+  for (const char* bad : {"a\nb", "a\tb", "a\rb", "a\001b", "a;b", "a/b", "..", "a\xff"})
     all.push_back({bad, false, "", "Invalid character in Name \"" + std::string(bad) + "\"|Only Alphanumerics, '_', and '-' allowed."});
   for (const Case& c : all) {
     QoTUiBrowserItem* it = Item(P("Satellite/Sat2"));
@@ -256,7 +256,7 @@ TEST_F(Browser, AddListSkipsShownObjectsAndSelectsOnlyTheLast) {
   Obj(P("Satellite/Sat3"));
   Obj(P("Satellite/Sat4"));
   QoErr err = 0, e = 0;
-  auto send = [&](std::vector<std::string> paths) {
+  auto send = [&](const std::vector<std::string>& paths) {
     QoTList* list = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     for (const auto& s : paths) QoUtListAddEntry(reinterpret_cast<void*>(Data(s)), list, e);
     ExecFirst(QO_APP_PATH, QO_LOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(list), err);

@@ -223,7 +223,7 @@ TEST_F(Documents, SetAsDefaultGivesTheNameBackWhetherTheSaveWorks) {
     EXPECT_NE(Data(P("Satellite/Sat1")), 0) << c.broken;
     EXPECT_EQ(Data(P("Satellite/_Default")), 0) << c.broken;
     EXPECT_EQ(std::filesystem::exists(defaults + "/_Default.sa"), c.saved);
-    if (!c.saved) EXPECT_EQ(ui.boxes.back(), "Could not save Sat1 to " + defaults + "|Check file permissions and try again.");
+    if (!c.saved) { EXPECT_EQ(ui.boxes.back(), "Could not save Sat1 to " + defaults + "|Check file permissions and try again."); }
   }
 }
 

@@ -98,7 +98,7 @@ class Startup : public uitest::UiWorld {
     view = std::make_unique<CPyxView>(&tree, &menus, &bar);
     start.browser = view.get();
   }
-  std::vector<std::string> Run(std::vector<std::string> words = {}) {
+  std::vector<std::string> Run(const std::vector<std::string>& words = {}) {
     Sent().clear();
     QoUiRunStartup(start, splash, words, [] {
       Sent().push_back("registration");

@@ -92,7 +92,7 @@ class QtAccessTool : public caui::ClsAppPages {
 TEST_F(QtAccessTool, ComputeMakesTheCommandsIntervalsReportOpensAndRemoveTakesItAway) {
   // what the command answers for the pair, then the pair without an access again
   const std::string want = AccessReply();
-  ASSERT_NE(want.find(" "), std::string::npos);
+  ASSERT_NE(want.find(' '), std::string::npos);
   ASSERT_EQ(want.find("NoAccesses"), std::string::npos) << want;
   const std::string made = QoUiAccessOf(sat, fac);
   ASSERT_FALSE(made.empty());

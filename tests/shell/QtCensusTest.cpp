@@ -168,8 +168,8 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
       // a tool whose pages apply and whose own mask says nothing shows the button that
       // applies them
       const std::string mask = "UiDialog" + name + "ButtonMask";
-      if (IsTool(it) && QoUiToolApplies(obj, name) && !QoUiObjectAnswers(obj, mask))
-        EXPECT_TRUE(seen.buttons & 1) << obj << " tool " << name << " applies but shows buttons " << seen.buttons;
+      if (IsTool(it) && QoUiToolApplies(obj, name) && !QoUiObjectAnswers(obj, mask)) {
+        EXPECT_TRUE(seen.buttons & 1) << obj << " tool " << name << " applies but shows buttons " << seen.buttons; }
       auto want = kToolButtons.find({cls, name});
       if (IsTool(it) && want != kToolButtons.end()) {
         EXPECT_EQ(seen.buttons & want->second, want->second) << obj << " tool " << name;

@@ -335,7 +335,7 @@ TEST_F(QtLayoutCensus, PrintSetupOpensThePrinterDialogWhateverIsSelected) {
       std::string seen;
       for (const std::string& m : modal.seen) seen += " \"" + m + "\"";
       // the printer dialog asks the user, where there is one (not on the offscreen platform)
-      if (QoUiCanAskUser()) EXPECT_TRUE(asked) << w.item << ": the printer dialog did not show; shown:" << seen;
+      if (QoUiCanAskUser()) { EXPECT_TRUE(asked) << w.item << ": the printer dialog did not show; shown:" << seen; }
       for (QWidget* shown : censuswalk::Shown()) {
         if (before.count(shown)) continue;
         ADD_FAILURE() << w.item << " left the window \"" << shown->windowTitle().toStdString() << "\" open";

@@ -223,8 +223,8 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
           lists = Lists(page);
           const int n2 = Rows(lists);
           // the row just added goes again, unless a question stood between (the census answers No)
-          if (n1 == n0 + 1 && remove && modal.seen.size() == boxesBefore && !kAddElsewhere.count(key))
-            EXPECT_EQ(n2, n0) << "the added row is removed";
+          if (n1 == n0 + 1 && remove && modal.seen.size() == boxesBefore && !kAddElsewhere.count(key)) {
+            EXPECT_EQ(n2, n0) << "the added row is removed"; }
           std::printf("list census: %s | %s | %s | rows %d, added %d, removed %d\n", obj.c_str(), name.c_str(),
                       pageName.c_str(), n0, n1, n2);
           // OK applies; a refused OK keeps the window, which Cancel then closes
@@ -247,7 +247,7 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
           ASSERT_NE(w, nullptr) << "the window opens again";
           page = PageAt(w, tab);
           ASSERT_NE(page, nullptr);
-          if (!kLiveLists.count(key)) EXPECT_EQ(Rows(Lists(page)), expected) << "the re-opened page shows what was applied";
+          if (!kLiveLists.count(key)) { EXPECT_EQ(Rows(Lists(page)), expected) << "the re-opened page shows what was applied"; }
           Close(w);
         }
       }

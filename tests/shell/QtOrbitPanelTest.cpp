@@ -421,7 +421,7 @@ TEST_F(QtOrbitPanels, OkOnTheUntouchedPageOfEachPropagatorKeepsThePath) {
       QDialog* d = open(page);
       ASSERT_NE(d, nullptr);
       ASSERT_TRUE(Pick(page->findChild<QComboBox*>("id2"), c.entry));
-      if (QComboBox* type = PanelChoice(page, "Classical")) ASSERT_TRUE(Pick(type, "Classical"));
+      if (QComboBox* type = PanelChoice(page, "Classical")) { ASSERT_TRUE(Pick(type, "Classical")); }
       std::vector<QLineEdit*> edits = PanelEdits(page);
       ASSERT_GE(edits.size(), 7u);
       const char* typed[6] = {"7000", "0.01", "45", "30", "60", "10"};

@@ -96,7 +96,7 @@ inline void CheckEveryForm(QWidget* page, const Editor& e) {
       shown.push_back(e.sequence);
       // the caption is the choice's alone: no field shown beside it reads the same
       for (int i = 0; i < 4; ++i)
-        if (e.fields[i]->isVisibleTo(page)) EXPECT_NE(CaptionOf(page, e.fields[i])->text(), seq->text()) << f.item;
+        if (e.fields[i]->isVisibleTo(page)) { EXPECT_NE(CaptionOf(page, e.fields[i])->text(), seq->text()) << f.item; }
     }
     // the rows shown stand one spacing apart, whatever stands hidden between them
     std::vector<QRect> rows;

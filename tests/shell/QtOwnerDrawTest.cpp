@@ -165,7 +165,7 @@ TEST(QtOwnerDraw, BitmapButtonLabelsStandOnWholePixels) {
   f.setStyleStrategy(QFont::NoAntialias);
   button.setFont(f);
   const QColor ink = Pal(QPalette::Active, QPalette::ButtonText);
-  for (const QString label : {QString("Pattern Tool..."), QString("Go"), QString("Insert Point")}) {
+  for (const QString& label : {QString("Pattern Tool..."), QString("Go"), QString("Insert Point")}) {
     QImage plain(QFontMetrics(f).horizontalAdvance(label) + 20, 40, QImage::Format_RGB32);
     plain.fill(Qt::white);
     {

@@ -504,7 +504,7 @@ TEST_F(QtShell, MenuItemsKeepTheirHintsAndEachKeyHasOneOwner) {
         if (!a->isEnabled() || !a->isVisible()) continue;
         if (!a->shortcut().isEmpty()) owners[a->shortcut().toString().toStdString()].push_back(a->text().toStdString());
         const QString hint = a->text().section('\t', 1);
-        if (!hint.isEmpty()) EXPECT_TRUE(frameKeys.count(hint.toStdString())) << hint.toStdString() << " runs nothing";
+        if (!hint.isEmpty()) { EXPECT_TRUE(frameKeys.count(hint.toStdString())) << hint.toStdString() << " runs nothing"; }
       }
       for (const auto& [key, who] : owners)
         EXPECT_EQ(who.size(), 1u) << key << " is owned by " << ::testing::PrintToString(who);

@@ -17,7 +17,7 @@ struct RecFactory : CUiWindowFactory {
     bool modal;
     int32_t buttons;
     QoWord parent = 0;
-    std::string active = "";  // the page in front
+    std::string active{};  // the page in front (an initializer, so that a Made may leave it out)
     QoWord word = 0;
     bool noRequest = true;
   };

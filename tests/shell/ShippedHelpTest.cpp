@@ -69,7 +69,7 @@ TEST(ShippedHelp, EveryLinkIsAPageAndEveryPageIsReachedFromTheIndex) {
   for (const std::string& p : pages) {
     const std::string text = Read(kShipped + "/" + p);
     EXPECT_NE(text.find("<h1>"), std::string::npos) << p;
-    if (p != "index.html") EXPECT_TRUE(Links(p).count("index.html")) << p << " has no way back to the contents";
+    if (p != "index.html") { EXPECT_TRUE(Links(p).count("index.html")) << p << " has no way back to the contents"; }
   }
 }
 

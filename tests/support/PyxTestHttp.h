@@ -54,7 +54,7 @@ class LoopbackHttp {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    (void)::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);  // any port the system gives
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     ::close(s);

@@ -91,7 +91,7 @@ class ScenarioBuilder {
     return *this;
   }
   // An object made once the scenario is, under `parent`.
-  ScenarioBuilder& Object(const char* cls, const char* name, std::string parent = kScen) {
+  ScenarioBuilder& Object(const char* cls, const char* name, const std::string& parent = kScen) {
     objects_.push_back({parent + "/" + cls, name});
     return *this;
   }

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,15 @@ std::vector<std::string>& Msgs() {
 int32_t CollectMsg(int severity, int, int, QoErr, const char* file, int, const char* text) {
   Msgs().push_back(std::to_string(severity) + " " + file + ": " + text);
   return 0;
+}
+
+// A channel record with its tag, type and descriptor; the rest zero.
+QoTUtIOChannel Channel(const char (&tag)[5], int32_t ioType, int fd) {
+  QoTUtIOChannel c{};
+  std::copy(tag, tag + 4, c.tag);
+  c.ioType = ioType;
+  c.socket = fd;
+  return c;
 }
 
 std::vector<QoUWord>& Ticks() {
@@ -61,7 +71,7 @@ class PyxSystem : public AnimTree {
     Calls().clear();
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
     fcntl(fds_[0], F_SETFL, O_NONBLOCK);  // hand-made dispatches find nothing to read
-    channel_ = QoTUtIOChannel{{'o', 'i', 'O', 'I'}, QO_IO_SOCKET, fds_[0]};
+    channel_ = Channel("oiOI", QO_IO_SOCKET, fds_[0]);
   }
   void TearDown() override {
     close(fds_[0]);
@@ -161,9 +171,9 @@ TEST_F(PyxSystem, ChannelsThatAreNoSocketsAreRefused) {
     std::string message;
   };
   const Case cases[] = {
-      {{{'x', 'i', 'O', 'I'}, QO_IO_SOCKET, fds_[0]}, "Invalid IO structure"},
-      {{{'o', 'i', 'O', 'I'}, QO_IO_PIPE, fds_[0]}, "File Discriptors for pipes not supported on PC"},
-      {{{'o', 'i', 'O', 'I'}, 7, fds_[0]}, "Invalid IO Type: 7"},
+      {Channel("xiOI", QO_IO_SOCKET, fds_[0]), "Invalid IO structure"},
+      {Channel("oiOI", QO_IO_PIPE, fds_[0]), "File Discriptors for pipes not supported on PC"},
+      {Channel("oiOI", 7, fds_[0]), "Invalid IO Type: 7"},
   };
   for (const Case& c : cases) {
     Msgs().clear();
@@ -177,7 +187,7 @@ TEST_F(PyxSystem, ChannelsThatAreNoSocketsAreRefused) {
   QoTUiSocketReg* reg = nullptr;
   EXPECT_EQ(QoUiSocketRegister(nullptr, OnSocket, 0, &reg), -1);
   // a descriptor the loop cannot watch
-  QoTUtIOChannel bad{{'o', 'i', 'O', 'I'}, QO_IO_SOCKET, -1};
+  QoTUtIOChannel bad = Channel("oiOI", QO_IO_SOCKET, -1);
   Msgs().clear();
   EXPECT_EQ(QoUiSocketRegister(&bad, OnSocket, 0, &reg), -1);
   EXPECT_EQ(reg, nullptr);

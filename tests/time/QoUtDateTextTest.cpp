@@ -485,7 +485,7 @@ TEST_F(DateText, Durations) {
 TEST_F(DateText, ValuesBeyondTheirFieldsAreRefused) {
   const std::string digits5000 = "1" + std::string(5000, '0');
   using Run = std::function<QoErr(bool& clean)>;
-  auto reader = [](double* (*fn)(const char*, QoErr&), std::string text) -> Run {
+  auto reader = [](double* (*fn)(const char*, QoErr&), const std::string& text) -> Run {
     return [=](bool& clean) {
       QoErr e = 0;
       double* v = fn(text.c_str(), e);
@@ -493,7 +493,7 @@ TEST_F(DateText, ValuesBeyondTheirFieldsAreRefused) {
       return e;
     };
   };
-  auto converted = [](std::string text, int32_t from, int32_t to) -> Run {
+  auto converted = [](const std::string& text, int32_t from, int32_t to) -> Run {
     return [=](bool& clean) {
       QoErr e = 0;
       char out[QO_UT_TEXT_SIZE] = "stale";

@@ -150,7 +150,7 @@ bool Parallel(int32_t n, Fn fn, Wait wait) {
   threads.reserve(static_cast<size_t>(k));
   for (int32_t t = 0; t < k; ++t) threads.emplace_back(work, static_cast<int32_t>(int64_t{n} * t / k),
                                                        static_cast<int32_t>(int64_t{n} * (t + 1) / k));
-  for (std::unique_lock<std::mutex> g(lock); finished < k;) {
+  for (std::unique_lock<std::mutex> g(lock); finished < k;) {  // NOLINT(bugprone-infinite-loop): the workers count finished under the lock
     g.unlock();
     if (!stop && !wait(done.load(std::memory_order_acquire))) stop = true;
     g.lock();

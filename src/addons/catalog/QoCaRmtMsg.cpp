@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addons/catalog/QoCaCloseApp.h"
@@ -80,7 +81,7 @@ bool TimePeriod(QoWord primary, double& start, double& stop) {
   return true;
 }
 
-std::string Upper(std::string s) { return QoDbUpper(s); }
+std::string Upper(std::string s) { return QoDbUpper(std::move(s)); }
 
 // "RANGE r" on the settings of a vehicle, then the run.
 bool RangeAndRun(QoTCaSettings* s, const char* text) {

@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char* kFile = "QoGdCityDb";
 
-void Post(QoErr code, int line, const std::string& text = std::string()) { QoGdPostText(code, kFile, line, text); }
-
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;

@@ -85,7 +85,7 @@ std::string BundleExtension(const char* line, const std::vector<std::string>& al
   if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) return {};
   const size_t dot = name.find('.');
   if (dot == std::string::npos) return {};
-  const std::string ext = name.substr(dot);
+  std::string ext = name.substr(dot);
   for (const std::string& a : allowed)
     if (SameText(a, ext)) return ext;
   return {};

@@ -281,7 +281,7 @@ std::vector<std::string> QoGdReadRecords(FILE* s, int32_t recordLength, QoErr& e
   size_t at = 0;
   while (at < all.size()) {
     const size_t limit = std::min(most, all.size() - at);
-    const void* nl = std::memchr(all.data() + at, '\n', limit);
+    const void* nl = std::memchr(all.data() + at, '\n', limit);  // NOLINT(bugprone-not-null-terminated-result): a search, no copy
     const size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - (all.data() + at)) + 1 : limit;
     out.emplace_back(all, at, len);
     at += len;

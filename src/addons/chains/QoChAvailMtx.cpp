@@ -62,7 +62,7 @@ void FreeCostElement(void* p, QoErr& err) { QoUtIntervalFreeWithList(p, err); }
 QoTChAvailCell** QoChAvailMatrixNew(int32_t n, QoErr& err) {
   err = 0;
   if (n < 1) return nullptr;
-  auto** m = static_cast<QoTChAvailCell**>(QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTChAvailCell*), err));
+  auto** m = static_cast<QoTChAvailCell**>(QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTChAvailCell*), err));  // NOLINT(bugprone-sizeof-expression): rows of cell pointers
   if (!m) return nullptr;
   for (int32_t i = 0; i < n; ++i) {
     m[i] = static_cast<QoTChAvailCell*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTChAvailCell), err));

@@ -52,7 +52,9 @@ bool Step(QoErr& err) {
   ++g_progress.counter;
   char text[96];
   std::snprintf(text, sizeof text, "Processing chain step %d of %d...", g_progress.counter, g_progress.total);
-  const double pct = static_cast<double>(static_cast<int64_t>(g_progress.counter) * 100 / g_progress.total);
+  // a whole percent, as the progress line has always shown it
+  const int64_t whole = static_cast<int64_t>(g_progress.counter) * 100 / g_progress.total;
+  const double pct = static_cast<double>(whole);
   QoErr status = 0;
   QoUtPctCmpltUpdate(pct, text, g_progress.handle, status);
   if (status == QO_PCT_CANCELLED) {
@@ -265,7 +267,7 @@ struct Enum {
 char* NewText(const char* t, QoErr& err) {
   const size_t n = std::strlen(t);
   char* c = static_cast<char*>(QoMMemAlloc(n + 1, 1, err));
-  if (c) std::memcpy(c, t, n);
+  if (c) std::memcpy(c, t, n + 1);
   return c;
 }
 

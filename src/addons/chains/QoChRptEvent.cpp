@@ -144,7 +144,7 @@ bool TwoOf(const char* path, const QoTChStrand* s, Strand2& out) {
 }
 
 template <class Fill>
-QoWord Report(const char* path, QoWord data, QoWord arg, const Def* defs, size_t nd, std::vector<std::string> groups,
+QoWord Report(const char* path, QoWord data, QoWord arg, const Def* defs, size_t nd, const std::vector<std::string>& groups,
               Fill fill, QoErr& err) {
   err = 0;
   QoTChain* ch = QoChRec(data);

@@ -76,7 +76,7 @@ void SetText(char*& field, const std::string& v) {
 // The smallest free "<prefix><n>" under the class path.
 std::string FreeName(const std::string& classPath, const char* prefix) {
   for (int n = 0; n < 100000; ++n) {
-    const std::string name = prefix + std::to_string(n);
+    std::string name = prefix + std::to_string(n);
     if (!Exists(classPath + "/" + name)) return name;
   }
   return std::string(prefix) + "X";

@@ -418,7 +418,7 @@ int32_t QoCvCustGridDiffers(const void* a, const void* b, QoErr& err) {
   if (QoUtListNumEntries(x->regionFiles, e) != QoUtListNumEntries(y->regionFiles, e)) return 1;
   if (QoUtListNumEntries(x->targets, e) != QoUtListNumEntries(y->targets, e)) return 1;
   for (int32_t i = 0; x->regionFiles && i < x->regionFiles->count; ++i)
-    if (std::strcmp(static_cast<char*>(x->regionFiles->entries[i]), static_cast<char*>(y->regionFiles->entries[i])))
+    if (std::strcmp(static_cast<char*>(x->regionFiles->entries[i]), static_cast<char*>(y->regionFiles->entries[i])) != 0)
       return 1;
   for (int32_t i = 0; x->targets && i < x->targets->count; ++i) {
     bool found = false;

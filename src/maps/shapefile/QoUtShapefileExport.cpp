@@ -76,7 +76,7 @@ void QoShpExportSetText(char** field, const char* value, QoErr& err) {
     const size_t n = std::strlen(value);
     copy = static_cast<char*>(QoMMemAlloc(n + 1, 1, err));
     if (!copy) return;
-    std::memcpy(copy, value, n);
+    std::memcpy(copy, value, n + 1);
   }
   QoErr e = 0;
   QoMMemFree(*field, e);

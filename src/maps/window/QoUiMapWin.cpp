@@ -162,12 +162,14 @@ void QoUiMapWndFree(QoTGxMapEntry* m) {
 std::vector<int32_t> QoUiMapWinToolButtons(const QoTGxMapDisplayFlags* f) {
   auto on = [&](int32_t i) { return !f || f->flag[i]; };
   std::vector<int32_t> ids;
-  if (on(QO_DSP_SHOWPRINTBUTTON)) ids.insert(ids.end(), {0, 43015, 0});
-  if (on(QO_DSP_SHOWANIMBUTTONS))
-    ids.insert(ids.end(), {43001, 43002, 43003, 43004, 43005, 43006, 43007, 43008, 0});
-  if (on(QO_DSP_SHOWANIMMODEBUTTONS)) ids.insert(ids.end(), {32784, 32779, 32780, 0});
-  if (on(QO_DSP_SHOWZOOMMSRBUTTONS)) ids.insert(ids.end(), {43010, 43011, 0, 43012, 0});
-  ids.insert(ids.end(), {43013, 43022});
+  auto add = [&](std::initializer_list<int32_t> group) {
+    for (int32_t id : group) ids.push_back(id);
+  };
+  if (on(QO_DSP_SHOWPRINTBUTTON)) add({0, 43015, 0});
+  if (on(QO_DSP_SHOWANIMBUTTONS)) add({43001, 43002, 43003, 43004, 43005, 43006, 43007, 43008, 0});
+  if (on(QO_DSP_SHOWANIMMODEBUTTONS)) add({32784, 32779, 32780, 0});
+  if (on(QO_DSP_SHOWZOOMMSRBUTTONS)) add({43010, 43011, 0, 43012, 0});
+  add({43013, 43022});
   return ids;
 }
 

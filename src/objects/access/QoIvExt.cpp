@@ -243,7 +243,7 @@ QoWord ConstraintsEquipment(const char* path, QoWord data, QoWord arg, QoErr& er
   QoUtListClear(FilterList(), e);
   for (int32_t i = 0; i < r->constraints->count; ++i) {
     auto* c = static_cast<QoTIvObjConstraint*>(r->constraints->entries[i]);
-    if (std::strcmp(c->name, "FieldOfView") && std::strcmp(c->name, "AtFieldOfView"))
+    if (std::strcmp(c->name, "FieldOfView") != 0 && std::strcmp(c->name, "AtFieldOfView") != 0)
       QoUtListAddEntry(c, FilterList(), e);
   }
   return reinterpret_cast<QoWord>(FilterList());

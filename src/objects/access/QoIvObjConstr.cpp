@@ -207,7 +207,7 @@ QoWord ConstraintsEquipment(const char* path, QoWord data, QoWord arg, QoErr& er
   QoUtListClear(l, e);
   for (int32_t i = 0; i < r->constraints->count; ++i) {
     QoTIvObjConstraint* c = At(r->constraints, i);
-    if (std::strcmp(c->name, "FieldOfView") && std::strcmp(c->name, "AtFieldOfView"))
+    if (std::strcmp(c->name, "FieldOfView") != 0 && std::strcmp(c->name, "AtFieldOfView") != 0)
       QoUtListAddEntry(c, l, e);
   }
   return reinterpret_cast<QoWord>(l);

@@ -210,7 +210,7 @@ bool ReadRows(FILE* f, int32_t n, double posFactor, double velFactor, Samples& s
 
 template <class T>
 T* Copy(const std::vector<T>& v, QoErr& err) {
-  auto* out = static_cast<T*>(QoMMemAlloc(v.size() ? v.size() : 1, sizeof(T), err));
+  auto* out = static_cast<T*>(QoMMemAlloc(!v.empty() ? v.size() : 1, sizeof(T), err));
   if (out && !v.empty()) std::memcpy(out, v.data(), v.size() * sizeof(T));
   return out;
 }

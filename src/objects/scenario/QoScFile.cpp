@@ -89,7 +89,7 @@ double ExactDateSeconds(const std::string& text, QoErr& err) {
 // The date of the seconds as the interval writes it: the Gregorian text, with as many
 // digits of the second as it takes to read back to the same seconds.
 std::string ExactSecondsToDate(double t) {
-  const std::string text = SecondsToDate(t);
+  std::string text = SecondsToDate(t);
   QoErr e = 0;
   if (ExactDateSeconds(text, e) == t && !e) return text;
   // the whole second at or before the seconds (the short text may have rounded up)
@@ -105,7 +105,7 @@ std::string ExactSecondsToDate(double t) {
       char frac[40];
       std::snprintf(frac, sizeof frac, "%.*f", digits, f);
       if (frac[0] != '0') break;  // rounded up to the next second
-      const std::string candidate = head + (frac + 1);
+      std::string candidate = head + (frac + 1);
       if (ExactDateSeconds(candidate, e) == t && !e) return candidate;
     }
   }
@@ -557,7 +557,7 @@ QoWord QoScLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
       std::string buf = db;
       buf.resize(buf.size() + 1);
       QoUtPathStripFile(buf.data());
-      dir = buf.c_str();
+      dir = buf.c_str();  // NOLINT(readability-redundant-string-cstr): up to the NUL the strip left
     }
   }
   std::string sca = FileName(dir.c_str(), path, ".sca", e);

@@ -70,7 +70,7 @@ void ParentRate(const QoTIvDynStateData* d, double t, double* w) {
 
 template <class T>
 T* Own(const std::vector<T>& v, QoErr& err) {
-  auto* p = static_cast<T*>(QoMMemAlloc(v.size() ? v.size() : 1, sizeof(T), err));
+  auto* p = static_cast<T*>(QoMMemAlloc(!v.empty() ? v.size() : 1, sizeof(T), err));
   if (p && !v.empty()) std::memcpy(p, v.data(), v.size() * sizeof(T));
   return p;
 }

@@ -25,11 +25,6 @@ constexpr char kHelp[] = "Access";
 constexpr char kReportStyle[] = "Access";
 constexpr char kGraphStyle[] = "AER";
 
-std::string ClassOf(const std::string& path) {
-  QoErr e = 0;
-  const char* c = QoUtGetClassName(path.c_str(), e);
-  return c && !e ? c : "";
-}
 std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -197,7 +192,7 @@ std::string QoUiAccessOf(const std::string& from, const std::string& to) {
     QoIvAccessPath(k == 0 ? from.c_str() : to.c_str(), k == 0 ? to.c_str() : from.c_str(), slot, sizeof slot, name,
                    sizeof name, e);
     if (e) continue;
-    const std::string p = std::string(slot) + "/" + name;
+    std::string p = std::string(slot) + "/" + name;
     QoErr de = 0;
     if (QoUtGetInstData(p.c_str(), de) && !de) return p;
   }

@@ -243,7 +243,7 @@ int32_t QoUiAtDefnSelectRow(void* block) {
   if (i < 0) return 0;
   const QoTUiListItem& r = b->points.rows[i];
   double v = 0;
-  if (r.columns.size() > 0 && QoUiAtDefnTextToLat(b, r.columns[0], v)) b->lat.value = v;
+  if (!r.columns.empty() && QoUiAtDefnTextToLat(b, r.columns[0], v)) b->lat.value = v;
   if (r.columns.size() > 1 && QoUiAtDefnTextToLon(b, r.columns[1], v)) b->lon.value = v;
   b->lat.state.refresh = b->lon.state.refresh = 1;
   return 0;

@@ -23,11 +23,6 @@ std::string Join(const std::string& dir, const std::string& name) {
   if (dir.empty() || name.empty() || name[0] == '/') return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
-std::string Database(const char* path) {
-  QoErr e = 0;
-  auto* d = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
-  return d && !e ? d : "";
-}
 
 // The graphics record, made when the place has none yet (no map has drawn it).
 QoTFaGfx* Gfx(const char* path, QoTFacility* fa) {

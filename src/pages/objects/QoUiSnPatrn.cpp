@@ -58,7 +58,7 @@ std::string Text(const QoTUiSnPatrn* b, double rad, int32_t width) {
 }
 // A row's two coordinates in radians.
 void RowValues(const QoTUiSnPatrn* b, const QoTUiListItem& r, double& first, double& second) {
-  first = r.columns.size() > 0 ? FromUser(b, std::atof(r.columns[0].c_str())) : 0.0;
+  first = !r.columns.empty() ? FromUser(b, std::atof(r.columns[0].c_str())) : 0.0;
   second = r.columns.size() > 1 ? FromUser(b, std::atof(r.columns[1].c_str())) : 0.0;
 }
 QoTUiListItem Row(const QoTUiSnPatrn* b, double first, double second, int32_t selected) {

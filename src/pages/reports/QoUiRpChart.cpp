@@ -657,8 +657,8 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
         }
         if (rec->dynamic && !px.empty()) {
           // a strip chart shows one sample per cycle
-          px.resize(1);
-          py.resize(1);
+          px.erase(px.begin() + 1, px.end());
+          py.erase(py.begin() + 1, py.end());
         }
         if (px.empty()) {
           px.push_back(dx && dx->count ? Shown(dx, 0) : 0);

@@ -91,7 +91,7 @@ std::string Picture(const std::string& path, const char* name) {
   auto* home = path.empty() ? nullptr : reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "Home", 0, e));
   if (!home || e) return "";
   for (const char* sub : {"", "/PyxData", "/PyxData/Pixmaps"}) {
-    const std::string p = std::string(home) + sub + "/" + name;
+    std::string p = std::string(home) + sub + "/" + name;
     int32_t kind = 0;
     if (QoUtFileIsReadable(p.c_str(), &kind) == 1 && kind == 1) return p;
   }

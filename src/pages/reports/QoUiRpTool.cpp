@@ -144,7 +144,7 @@ void ClearStyle(QoTUiRpToolData* b) {
 // Loads the selected style into the object's style unless it holds it already; answers its
 // name ("" when none is selected).
 std::string LoadSelected(QoTUiRpToolData* b) {
-  const std::string name = SelectedName(b);
+  std::string name = SelectedName(b);
   if (name.empty()) return name;
   const bool sameKind = (b->style->StyleType == 0) == (b->kind == 0);
   if (b->style->Name && name == b->style->Name && sameKind) return name;
@@ -565,7 +565,7 @@ int32_t QoUiRpToolTimePeriodCheck(void* block) {
   if (!b) return 0;
   Busy(b, true);
   const std::string name = LoadSelected(b);
-  auto refuse = [b](std::vector<std::string> lines) {
+  auto refuse = [b](const std::vector<std::string>& lines) {
     Busy(b, false);
     QoUiWndInfo(lines);
     return 0;

@@ -184,7 +184,7 @@ int32_t QoUiDtedSelFileChosen(void* block) {
     return 0;
   }
   b->code = f.code;
-  b->path = path.c_str();
+  b->path = path;
   b->name = stem;
   std::copy(bounds, bounds + 4, b->bounds);
   b->resolution = resolution;

@@ -71,7 +71,7 @@ std::string QoUiImportCreate(const std::string& classPath, const std::string& ba
     std::snprintf(suffix, sizeof suffix, "_%d", n);
     name = base + suffix;
   }
-  const std::string path = classPath + "/" + name;
+  std::string path = classPath + "/" + name;
   QoErr e = 0;
   Exec(path.c_str(), QO_LOCAL, "InitGfx", 0, nullptr, e);
   e = 0;

@@ -73,7 +73,7 @@ class World : public apptest::AppWorld {
     AppWorld::TearDown();
   }
   // Copies the shipped schemas and databases (all, or the named ones) into the installation.
-  void ShipDatabases(std::vector<std::string> names = {"Satellite", "City", "Facility", "Star"}) {
+  void ShipDatabases(const std::vector<std::string>& names = {"Satellite", "City", "Facility", "Star"}) {
     for (const std::string& n : names) {
       fs::copy_file(Shipped() + "/Schemas/" + n + ".db", dbDir + "/Schemas/" + n + ".db",
                     fs::copy_options::overwrite_existing);

@@ -478,7 +478,7 @@ TEST_F(CloseAppReference, NoStageDropsAPairWithinTheRange) {
   for (int stage = 0; stage <= 4; ++stage) {
     std::vector<int32_t> got = survivors(stage);
     for (int32_t n : within) EXPECT_NE(std::find(got.begin(), got.end(), n), got.end()) << "stage " << stage << " lost " << n;
-    if (stage == 4) EXPECT_EQ(got, within);  // the whole chain keeps exactly the close pairs
+    if (stage == 4) { EXPECT_EQ(got, within); }  // the whole chain keeps exactly the close pairs
   }
 }
 
@@ -772,7 +772,7 @@ TEST_F(CloseAppReference, TheSameAnswerForAnyNumberOfWorkers) {
     QoCaOrbitPathFilter(prim, cands, 35000, err);
     QoCaTimeFilter(prim, cands, 35000, epoch, epoch + 86400.0, err);
     QoCaRangeFilter(prim, cands, 5000, epoch, epoch + 86400.0, nullptr, nullptr, err);
-    const std::string text = cattest::SurvivorsText(cands, epoch, [](QoTCaCandidate*, const QoTUtInterval*) {});
+    std::string text = cattest::SurvivorsText(cands, epoch, [](QoTCaCandidate*, const QoTUtInterval*) {});
     QoUtListDelete(cands, err);
     QoUtListDelete(prims, err);
     QoCaSetWorkers(0);

@@ -385,7 +385,7 @@ TEST_F(CaFilters, TheChainMissesNoConjunctionOfACrossingCatalogue) {
     QoUtListDeleteNthEntry(1, cands, err);  // the primary itself (number 1 sorts first)
     QoCaTimeFilter(prim, cands, pad + range, s, t, err);
     QoCaRangeFilter(prim, cands, range, s, t, nullptr, nullptr, err);
-    const std::string text = cattest::SurvivorsText(cands, s, [&](QoTCaCandidate* c, const QoTUtInterval* iv) {
+    std::string text = cattest::SurvivorsText(cands, s, [&](QoTCaCandidate* c, const QoTUtInterval* iv) {
       if (found) crossings::Minima(prim, c, iv->start, iv->stop, s, *found);
     });
     QoUtListDelete(cands, err);

@@ -156,7 +156,7 @@ TEST_F(GdOnline, EveryServerAnswerAsStatusAndFiles) {
     EXPECT_EQ(server.requests().size(), c.requests);
     EXPECT_EQ(In("pyxAllTLE.sd"), c.allTleSd ? c.allTleSd : shipped);
     EXPECT_EQ(cattest::fs::exists(dir + "/pyxSatDb.sd"), c.satDbSd != nullptr);
-    if (c.satDbSd) EXPECT_EQ(In("pyxSatDb.sd"), c.satDbSd);
+    if (c.satDbSd) { EXPECT_EQ(In("pyxSatDb.sd"), c.satDbSd); }
     for (const std::string& n : Names()) {
       EXPECT_EQ(n.find("pyxsave"), std::string::npos) << n;
       EXPECT_NE(n, "pyxAllTLE") << "bundle left";

@@ -178,7 +178,7 @@ TEST_F(ChainReference, LinksInTouchingPiecesComposeToTheSameTimes) {
     QoTChain* ch = Ch("Chain/fan");
     const Results whole = TimesOf(ch);
     // any of them: the first member joins its links in one union
-    if (std::string(op) == "ANY") ASSERT_FALSE(whole.strands.empty());
+    if (std::string(op) == "ANY") { ASSERT_FALSE(whole.strands.empty()); }
     for (int32_t m = 1; m < ch->stepLists->count; ++m) {
       auto* step = static_cast<QoTList*>(ch->stepLists->entries[m]);
       for (int32_t k = 0; k < step->count; ++k) {

@@ -28,7 +28,7 @@ class RadioValues : public rmttest::Remote {
   // The object's file as SAVE writes it now.
   std::string Saved(const std::string& path, const char* file) {
     QoErr e = 0;
-    const std::string text = pyxtest::SavedFile(path, dir.path(), file, e);
+    std::string text = pyxtest::SavedFile(path, dir.path(), file, e);
     EXPECT_EQ(e, 0u) << path;
     return text;
   }

@@ -222,7 +222,7 @@ TEST_F(RfEnv, GasAbsorptionAgainstTheScript) {
     EXPECT_NEAR(QoRfGasAbsorption(f * 1e9, el * kDegRf, rho, t, &z, e), slant, 1e-9 * slant) << f;
     EXPECT_EQ(e, 0u);
     EXPECT_NEAR(z, zen, 1e-9 * zen) << f;
-    if (std::isfinite(p676)) EXPECT_NEAR(z, p676, fit) << f;
+    if (std::isfinite(p676)) { EXPECT_NEAR(z, p676, fit) << f; }
     ++rows;
   }
   EXPECT_EQ(rows, 8);

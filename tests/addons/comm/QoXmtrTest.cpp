@@ -321,7 +321,7 @@ TEST_F(Radio, LinkConstraintsAgainstTheClosedForms) {
     EXPECT_NEAR(QoRcCnstrValue("BitErrorRate", 0, &a), ber, 1e-12 * ber + 1e-300) << range;
     EXPECT_NEAR(QoRcCnstrValue("Doppler", 0, &a), 14.5e9 - QoRfDopplerFrequency(14.5e9, -3000.0), 1e-3);
     EXPECT_NEAR(QoRcCnstrValue("Frequency", 0, &a), QoRfDopplerFrequency(14.5e9, -3000.0), 1e-3);
-    if (range == 1.0) EXPECT_EQ(QoRcCnstrValue("BitErrorRate", 0, &a), 1e-25);  // the floor
+    if (range == 1.0) { EXPECT_EQ(QoRcCnstrValue("BitErrorRate", 0, &a), 1e-25); }  // the floor
     QoRcCommCnstrCleanup(ctx, e);
   }
   // a re-transmitter at the other end: not applicable values

@@ -19,7 +19,7 @@ double LatDeg(double, const QoTCvPoint* p, void*, QoErr& err) {
 }
 
 // Bands in radians.
-QoTList* Bands(std::vector<std::pair<double, double>> rads) {
+QoTList* Bands(const std::vector<std::pair<double, double>>& rads) {
   QoErr e = 0;
   QoTList* l = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, e);
   for (auto [a, b] : rads) {

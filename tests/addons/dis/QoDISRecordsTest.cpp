@@ -278,7 +278,7 @@ TEST_F(Records, MarkingsOfAnyBytesMakeObjectNamesThatSaveAndLoadAgain) {
   SaveScenario();
   LoadScenario();
   for (const Case& c : cases)
-    if (c.entity != 5) EXPECT_TRUE(Exists(std::string("Aircraft/") + c.object)) << c.object;
+    if (c.entity != 5) { EXPECT_TRUE(Exists(std::string("Aircraft/") + c.object)) << c.object; }
   EXPECT_TRUE(Exists("Aircraft/A_B_1_1_9"));
   EXPECT_TRUE(Exists("Aircraft/A_B_1_1_9-2"));
   EXPECT_EQ(QoUtGetNumInst(Obj("Aircraft").c_str(), e), 9);

@@ -338,7 +338,7 @@ TEST_F(Providers, ShippedStylesNameDescribedElements) {
         const bool described = cols.find("|" + value + ":") != std::string::npos ||
                                cols.find("|" + value + "*:") != std::string::npos;
         EXPECT_TRUE(described) << st.file << ": " << service << " " << value;
-        if (!type.empty()) EXPECT_NE(d.find(type), std::string::npos) << st.file << ": group " << type;
+        if (!type.empty()) { EXPECT_NE(d.find(type), std::string::npos) << st.file << ": group " << type; }
         type.clear();
         ++elements;
       }

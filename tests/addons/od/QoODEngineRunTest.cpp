@@ -636,7 +636,7 @@ class Run : public Pass {
     QoUtPctCmpltResetForTest();
     Pass::TearDown();
   }
-  QoTODError Perform(std::vector<std::string> names, int32_t interactive) {
+  QoTODError Perform(const std::vector<std::string>& names, int32_t interactive) {
     QoTODError r{};
     r.interactive = interactive;
     QoODPerformOD(odtest::kSc, Sc(), names, &r);
@@ -694,7 +694,7 @@ TEST_F(Run, PerformOdChecksItsFilesAndSelection) {
     EXPECT_EQ(sc->arcIter, 5) << c.what << ": nothing ran";
     // in a box when a person started it
     Boxes().clear();
-    const QoTODError shown = Perform({"s1"}, 1);
+    Perform({"s1"}, 1);
     ASSERT_EQ(Boxes().size(), 1u) << c.what;
     EXPECT_EQ(Boxes()[0].front() + "\n", c.text.substr(1, c.text.find('\n', 1)));
   }
@@ -852,10 +852,10 @@ TEST_F(Run, PerformOdCommandWords) {
       auto* v = static_cast<QoTODVehEntry*>(QoUtListGetNthEntry(i, sc->runVehicles, f));
       ran.push_back(v->trackingId);
       // the pass took the interval the command set
-      if (c.odStart >= 0) EXPECT_EQ(std::make_pair(v->odStart, v->odStop), std::make_pair(c.odStart, c.odStop)) << c.args;
+      if (c.odStart >= 0) { EXPECT_EQ(std::make_pair(v->odStart, v->odStop), std::make_pair(c.odStart, c.odStop)) << c.args; }
     }
     EXPECT_EQ(ran, c.ran) << c.args;
-    if (c.code) EXPECT_EQ(std::make_pair(s1->odStart, s1->odStop), std::make_pair(-1.0, -1.0)) << c.args << ": no interval";
+    if (c.code) { EXPECT_EQ(std::make_pair(s1->odStart, s1->odStop), std::make_pair(-1.0, -1.0)) << c.args << ": no interval"; }
   }
 }
 

@@ -138,7 +138,7 @@ class Truthful : public World {
     std::map<std::string, std::vector<double>> d;
     std::map<std::string, std::vector<std::string>> t;
   };
-  std::vector<Set> Provide(const char* service, std::vector<const char*> names) {
+  std::vector<Set> Provide(const char* service, const std::vector<const char*>& names) {
     QoErr e = 0;
     QoTRpDataRequest rq{};
     rq.wantData = 1;
@@ -149,7 +149,7 @@ class Truthful : public World {
     for (int32_t i = 1; a && i <= QoUtListNumEntries(a->list, e); ++i) {
       auto* s = static_cast<QoTRpDataSet*>(QoUtListGetNthEntry(i, a->list, e));
       auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, s->list, e));
-      Set x{s->name};
+      Set x{s->name, {}, {}};
       auto* rows = static_cast<QoTList*>(iv->extra);
       for (int32_t k = 1; k <= QoUtListNumEntries(rows, e); ++k) {
         auto* r = static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(k, rows, e));

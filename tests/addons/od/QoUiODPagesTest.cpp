@@ -937,8 +937,8 @@ TEST_F(OdPages, ObservationSigmaAndEditRows) {
     EXPECT_EQ(b->value1.dimension, u.dim) << u.code;
     EXPECT_EQ(b->value2.dimension, u.dim) << u.code;
     b->value2.value = 1.5;
-    if (u.shownOfOneAndHalf != 0)
-      EXPECT_NEAR(std::stod(QoUiEditFormat(b->value2)), u.shownOfOneAndHalf, 1e-5) << u.code << ": " << QoUiEditFormat(b->value2);
+    if (u.shownOfOneAndHalf != 0) {
+      EXPECT_NEAR(std::stod(QoUiEditFormat(b->value2)), u.shownOfOneAndHalf, 1e-5) << u.code << ": " << QoUiEditFormat(b->value2); }
   }
   QoUiChoiceSetByValue(&b->measType, 13);
   QoUiODScRowsMeasType(b);

@@ -178,7 +178,7 @@ TEST_F(RadarConstraints, TransmitterAccessTestsWholePathComponents) {
     EvalArgs args(r, target);
     QoRdrCnstIntervals("RdrXmtTgtAccess", rx.c_str(), in, &args.a, out);
     EXPECT_EQ(out->count > 0, allowed) << target;
-    if (allowed) EXPECT_EQ(Intervals(out), Intervals(in));
+    if (allowed) { EXPECT_EQ(Intervals(out), Intervals(in)); }
   }
   // the transmitter got its radar constraints back
   EXPECT_TRUE(Has(Listed(tx), "RadarAccess"));

@@ -18,7 +18,7 @@ class RadarValues : public World {
   pyxtest::TempFolder dir;
   std::string Saved() {
     QoErr e = 0;
-    const std::string text = pyxtest::SavedFile(radar, dir.path(), "r1.rd", e);
+    std::string text = pyxtest::SavedFile(radar, dir.path(), "r1.rd", e);
     EXPECT_EQ(e, 0u);
     return text;
   }

@@ -104,7 +104,7 @@ TEST_F(AtPages, PointEditsAsATable) {
     b->lon.value = 10 * kDeg;
     b->mode.value = c.edit == 1 || c.edit == 3 ? 1 : 0;
     b->mode.change(b);
-    if (c.edit == 1) EXPECT_EQ(b->pointButton.label, "Modify Point");
+    if (c.edit == 1) { EXPECT_EQ(b->pointButton.label, "Modify Point"); }
     if (c.edit <= 1) b->pointButton.change(b);
     else if (c.edit == 2) b->removeButton.change(b);
     else b->lat.change(b);
@@ -114,7 +114,7 @@ TEST_F(AtPages, PointEditsAsATable) {
     EXPECT_EQ(Rec()->pointCount, untouched ? Rec()->pointCount : static_cast<int32_t>(c.lats.size()) + 1);
     // the fields follow the first selected row
     if (c.edit == 4) EXPECT_NEAR(b->lat.value, 9 * kDeg, 1e-12);  // the typed value, for the button
-    else if (!c.after.empty()) EXPECT_NEAR(b->lat.value, c.lats[c.after[0]] * kDeg, 1e-9);
+    else if (!c.after.empty()) { EXPECT_NEAR(b->lat.value, c.lats[c.after[0]] * kDeg, 1e-9); }
     Free(at, "BasicBoundary", rec);
   }
 }

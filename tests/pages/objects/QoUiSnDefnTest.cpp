@@ -202,7 +202,7 @@ class SnDefnPages : public objpages::World {
   std::string PatternFile(const std::string& name, int points) {
     std::string t = "pyx.v.3.0\n\nNumberPoints    " + std::to_string(points) + "\n\nAzElMaskData\n\n";
     for (int i = 0; i < points; ++i) t += std::to_string(i * 120) + ".0    80.0\n";
-    const std::string f = root + "/" + name;
+    std::string f = root + "/" + name;
     apptest::WriteFile(f, t);
     return f;
   }
@@ -246,8 +246,8 @@ TEST_F(SnDefnPages, TheTypeListTheBindingsAndOneSubPanelShown) {
     if (w.Kind() == QO_UI_GROUP && QoUiWidgetStateOf(w)->shown) shown.push_back(w.caption);
   EXPECT_EQ(shown, (std::vector<std::string>{"Half Power"}));
   for (const QoTUiWidget& w : bindings)
-    if (w.Kind() == QO_UI_STATIC && QoUiWidgetStateOf(w)->shown)
-      EXPECT_NE(static_cast<QoTUiStatic*>(w.desc)->text, "Cone Angle:");
+    if (w.Kind() == QO_UI_STATIC && QoUiWidgetStateOf(w)->shown) {
+      EXPECT_NE(static_cast<QoTUiStatic*>(w.desc)->text, "Cone Angle:"); }
   page.Free();
 }
 

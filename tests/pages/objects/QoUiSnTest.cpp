@@ -38,7 +38,7 @@ class SnPages : public World {
   }
   QoTSensor* S(const std::string& p = "") { return reinterpret_cast<QoTSensor*>(Data(p.empty() ? sn : p)); }
   std::string Good() {
-    const std::string f = root + "/plain.aem";
+    std::string f = root + "/plain.aem";
     apptest::WriteFile(f, "NUMPOINTS 3\nBEGIN AzElMaskData\n0 5\n120 10\n240 15\nEND AzElMaskData\n");
     return f;
   }

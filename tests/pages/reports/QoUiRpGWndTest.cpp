@@ -690,7 +690,6 @@ TEST_F(RpGraphCounted, TheUnitsRefreshOfAGraphAsksNoProvider) {
 // A graph of an access names its two objects in the order the access shows them, with the
 // label the access's reports and windows use.
 TEST_F(RpGraphWnd, AnAccessGraphsHeaderNamesItsTwoObjectsInTheOrderShown) {
-  QoErr e = 0;
   QoTIvAccess* acc = nullptr;
   const std::string access = FacilityAccess(acc);
   ASSERT_NE(acc, nullptr);

@@ -39,7 +39,7 @@ struct B {
   std::vector<double> times;
 };
 
-QoTRptElement* El(const std::string& title, std::vector<B> blocks, int32_t dataType = 0) {
+QoTRptElement* El(const std::string& title, const std::vector<B>& blocks, int32_t dataType = 0) {
   QoErr e = 0;
   QoTRptElement* el = QoRptElementNewEmpty(e);
   el->Name = Text(title);
@@ -65,7 +65,7 @@ QoTRptElement* El(const std::string& title, std::vector<B> blocks, int32_t dataT
   return el;
 }
 
-QoTRptLine* Line(const std::string& title, std::vector<QoTRptElement*> els) {
+QoTRptLine* Line(const std::string& title, const std::vector<QoTRptElement*>& els) {
   QoErr e = 0;
   QoTRptLine* l = QoRptLineNew(e);
   if (!title.empty()) l->Title = Text(title);
@@ -74,18 +74,18 @@ QoTRptLine* Line(const std::string& title, std::vector<QoTRptElement*> els) {
   return l;
 }
 
-QoTRptSection* Section(const std::string& name, QoTRptElement* x, std::vector<QoTRptElement*> ys,
+QoTRptSection* Section(const std::string& name, QoTRptElement* x, const std::vector<QoTRptElement*>& ys,
                        const std::string& yTitle = "Y") {
   QoErr e = 0;
   QoTRptSection* s = QoRptSectionNew(e);
   s->Name = Text(name);
   s->Lines = QoRptLineListNew(e);
   QoUtListAddEntry(Line("X", {x}), s->Lines, e);
-  QoUtListAddEntry(Line(yTitle, std::move(ys)), s->Lines, e);
+  QoUtListAddEntry(Line(yTitle, ys), s->Lines, e);
   return s;
 }
 
-QoTRptStyle* Style(int32_t type, std::vector<QoTRptSection*> sections) {
+QoTRptStyle* Style(int32_t type, const std::vector<QoTRptSection*>& sections) {
   QoErr e = 0;
   QoTRptStyle* s = QoRptStyleNew(e);
   s->Name = Text("Test Graph");

@@ -363,7 +363,8 @@ TEST_F(RpStyle, UnitsAndOptionsDialogsOpenAndEndTheirWait) {
   QoTRptSection* s1 = QoRptStyleGetSection(b->work->Sections, 1, e);
   s1->Granularity = QoMMemNew<double>(e);
   *s1->Granularity = 30.0;
-  for (auto [typed, stored] : {std::pair{30.0000004, 30.0}, std::pair{45.0, 45.0}}) {
+  for (const auto& step : {std::pair{30.0000004, 30.0}, std::pair{45.0, 45.0}}) {
+    const double typed = step.first, stored = step.second;
     Row(b, 1);
     QoUiRpContentOptions(b);
     rptwin::RunStandalonePage<QoTUiRptOpt>(sat, "ReportStyleContentOpt", reinterpret_cast<QoWord>(b), [&](QoTUiRptOpt* o) {

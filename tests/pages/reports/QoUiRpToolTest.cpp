@@ -730,7 +730,7 @@ TEST_F(RpTool, AGraphStyleBuiltOnItsContentPageOpensFromTheGraphTool) {
   std::vector<std::string> labels;
   for (char** l = rec->chart->labels1; *l; ++l) labels.push_back(*l);
   ASSERT_EQ(labels.size(), 1u);
-  EXPECT_NE(labels[0].find("x"), std::string::npos) << labels[0];
+  EXPECT_NE(labels[0].find('x'), std::string::npos) << labels[0];
   QoTRptElement* drawn = QoRptStyleGetElement(rec->style->Sections, 1, 2, 1, e);
   ASSERT_NE(drawn, nullptr);
   EXPECT_STREQ(drawn->Name, name.c_str());

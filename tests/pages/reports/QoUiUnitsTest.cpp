@@ -309,7 +309,7 @@ TEST_F(Units, TheReportWindowShowsMetresAfterTheUnitsDialog) {
   auto firstX = [&] {
     // the first data row's second number: x
     const std::string text = Rec(w)->text.text;
-    size_t at = text.find("\n", text.find("x ("));
+    size_t at = text.find('\n', text.find("x ("));
     std::istringstream row(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
     std::string d, m, y, hms;
     double x = NAN;

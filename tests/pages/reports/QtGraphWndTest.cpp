@@ -191,7 +191,7 @@ TEST_F(QtGraphWnd, APressInsideThePlotFillsTheReadOut) {
   Mouse(chart, QEvent::MouseButtonRelease, QPoint(L.left + L.plotWidth / 2, L.top + L.plotHeight / 2));
   for (int i : {0, 1, 2, 3}) EXPECT_FALSE(QoUiQtGraphField(w->View(), i)->text().isEmpty()) << i;
   const std::string series = QoUiQtGraphField(w->View(), 4)->text().toStdString();
-  EXPECT_TRUE(series.rfind("x", 0) == 0 || series.rfind("y", 0) == 0) << series;
+  EXPECT_TRUE(series.rfind('x', 0) == 0 || series.rfind('y', 0) == 0) << series;
 }
 
 // Edit > Attributes: Apply draws the chart with the new line colours while the page stays

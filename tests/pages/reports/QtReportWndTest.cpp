@@ -114,7 +114,7 @@ TEST_F(QtReportWnd, ShowsTheTextOnTheStylesBackground) {
       for (int x = 0; x < shot.width() && !dark; ++x)
         dark = std::abs(QColor(shot.pixel(x, y)).lightness() - want.lightness()) > 100;
     rows += dark ? 1 : 0;
-    if (empty) EXPECT_FALSE(dark) << i;
+    if (empty) { EXPECT_FALSE(dark) << i; }
   }
   EXPECT_GT(inView, 5);
   EXPECT_EQ(rows, inView);

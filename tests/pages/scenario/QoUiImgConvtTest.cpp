@@ -362,7 +362,7 @@ TEST_F(ImgConv, PageWidgetsAndTheirCallbacks) {
     if (el->type == QO_GX_GMRE) {
       const auto* t = static_cast<const QoTGxMapTextRec*>(el->data);
       labels.push_back(t->text);
-      if (labels.back() == "coast") EXPECT_NEAR(t->lat, 14.5, 1e-9);  // (10 + 19) / 2
+      if (labels.back() == "coast") { EXPECT_NEAR(t->lat, 14.5, 1e-9); }  // (10 + 19) / 2
     }
   std::sort(labels.begin(), labels.end());
   EXPECT_EQ(labels, (std::vector<std::string>{"coast", "geo", "plain"}));

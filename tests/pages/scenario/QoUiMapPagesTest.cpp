@@ -973,7 +973,7 @@ const std::string kMapImgRpf = std::string(PYX_TEST_DATA_DIR) + "/maps/rpf/";
 
 // A copy of a shipped bitmap under the folder, with a position file when bounds are given.
 std::string MapImgBitmap(const std::string& dir, const char* name, const char* pos) {
-  const std::string file = dir + "/" + name + ".bmp";
+  std::string file = dir + "/" + name + ".bmp";
   std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/../../data/PyxData/Pixmaps/LinkArrow.bmp", file);
   if (pos) std::ofstream(dir + "/" + name + ".pos") << pos << "\n";
   return file;

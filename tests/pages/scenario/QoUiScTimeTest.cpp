@@ -155,7 +155,7 @@ TEST_F(ScTime, TimePeriodVerifyAndStartShiftTable) {
     auto* msg = reinterpret_cast<const QoTUiMsgLines*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiVerifyBasicTime Period", pageRec, e));
     delete reinterpret_cast<QoTUiPageRec*>(pageRec);
     EXPECT_EQ(msg == nullptr, c.valid) << c.what;
-    if (msg) EXPECT_EQ(msg->lines, (std::vector<std::string>{"Time Period Error. The stop time", "must be greater than the start time."}));
+    if (msg) { EXPECT_EQ(msg->lines, (std::vector<std::string>{"Time Period Error. The stop time", "must be greater than the start time."})); }
   }
   // a start typed past the stop moves the stop and keeps the length
   T()->start.value = T()->previousStart = s0;
@@ -296,7 +296,7 @@ TEST_F(ScTime, AnimationModeBitsAndStepFieldTable) {
     if (c.mode == 2) Type(1, 8, "-30");
     ASSERT_TRUE(sheet->Apply());
     EXPECT_EQ(QoUtAnimGetMode(), c.bits);
-    if (c.mode == 2) EXPECT_EQ(QoUtAnimGetRealTimeOffset(), -30);
+    if (c.mode == 2) { EXPECT_EQ(QoUtAnimGetRealTimeOffset(), -30); }
   }
   // the framework refuses a step below its minimum
   Choose(1, 4, 0);
@@ -411,7 +411,7 @@ TEST_F(ScTime, ApplySendsInOrderAndAMovedIntervalRecomputesEachAccessAfresh) {
   // files, the satellite flown over this scenario's interval: two accesses of the scenario
   const std::string files = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Scenarios/Default";
   const auto load = [&](const std::string& cls, const std::string& name) {
-    const std::string path = sc + "/" + cls + "/" + name;
+    std::string path = sc + "/" + cls + "/" + name;
     QoErr e = 0;
     QoUtCreateInst((sc + "/" + cls).c_str(), name.c_str(), e);
     EXPECT_EQ(e, 0u) << path;

@@ -104,7 +104,7 @@ int32_t QoFmNextContourColor(int32_t* restart, int32_t n, QoErr& err) {
     r.a = 1.0;
   } else {
     r.a += static_cast<double>(C - 1) / (N - 1);
-    r.p = static_cast<int32_t>(r.a + 0.5);
+    r.p = static_cast<int32_t>(std::lround(r.a));
   }
   if (!list || r.p < 1 || r.p > list->count) return 2;
   return static_cast<const QoTFmContourColor*>(list->entries[r.p - 1])->index;

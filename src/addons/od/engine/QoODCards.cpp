@@ -294,7 +294,7 @@ void QoODWriteExecFileList(const char* scratchDir, const char* runFile, QoTODErr
               {"14", "PE_Setup.tmp"}, {"15", "PE_NrmPt.txt"}, {"16", "PE_PrePr.txt"}, {"19", "PE_ObsRe.bin"},
               {"20", "PE_ObsOu.bin"}};
   for (const auto& h : head) line(h.unit, h.name ? h.name : BaseName(runFile));
-  char u[8], n[32];
+  char u[12], n[32];
   for (int i = 21; i <= 39; ++i) {
     std::snprintf(u, sizeof u, "%02d", i);
     std::snprintf(n, sizeof n, "PE_Trj%02d.bin", i);

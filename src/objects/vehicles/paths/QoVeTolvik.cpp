@@ -336,7 +336,7 @@ void QoVeTolvikResonance(double r, int32_t maxDegree, int32_t* m, int32_t* k) {
   if (r > 1e6) r = 1e6;
   for (int32_t j = top; j >= 1; --j) {
     // in doubles: r x j of a large degree is beyond the integers
-    const double mj = std::floor(r * j + 0.5);
+    const double mj = std::round(r * j);
     const double d = std::fabs(r - mj / j);
     if (d <= best) {  // the smaller k on a tie
       best = d;
@@ -344,7 +344,7 @@ void QoVeTolvikResonance(double r, int32_t maxDegree, int32_t* m, int32_t* k) {
     }
   }
   if (k) *k = kb;
-  if (m) *m = static_cast<int32_t>(std::min(std::floor(r * kb + 0.5), double(INT32_MAX)));
+  if (m) *m = static_cast<int32_t>(std::min(std::round(r * kb), double(INT32_MAX)));
 }
 
 void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err) {

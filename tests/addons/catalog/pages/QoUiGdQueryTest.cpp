@@ -33,7 +33,7 @@ class GdPages : public GdQueryWorld {
 
   // A satellite file of `count` records numbered from 1, with the shipped element sets.
   std::string BigSatFile(int32_t count) {
-    const std::string dir = root + "/big";
+    std::string dir = root + "/big";
     std::filesystem::create_directories(dir);
     std::string text;
     for (int32_t n = 1; n <= count; ++n) text += ShippedSatRecord(n);

@@ -95,7 +95,7 @@ class TlePages : public cattest::World {
     ExecFirst(cattest::kSc, QO_LOCAL, (std::string("UiFree") + page).c_str(), reinterpret_cast<QoWord>(rec), e);
     EXPECT_EQ(e, 0u);
   }
-  static void Pick(QoTUiVeTleUpd* b, std::vector<size_t> rows) {
+  static void Pick(QoTUiVeTleUpd* b, const std::vector<size_t>& rows) {
     for (auto& r : b->satellites.rows) r.selected = 0;
     for (size_t i : rows) b->satellites.rows[i].selected = 1;
     QoUiVeTleUpdSelect(b);

@@ -48,7 +48,7 @@ class World : public objpages::World {
   static std::string Obj(const std::string& cls, const std::string& name) { return objpages::P(cls + "/" + name); }
   // A chain or constellation with these members (paths below the scenario).
   static std::string MakeSet(const std::string& cls, const std::string& name, const std::vector<std::string>& members) {
-    const std::string p = Make(Obj(cls, name));
+    std::string p = Make(Obj(cls, name));
     for (const std::string& m : members) {
       QoTChIpcArg a{0, 0, m.c_str()};
       QoErr e = 0;

@@ -158,14 +158,14 @@ TEST_F(ChAvailPage, RulesChosenForLinks) {
     PickCells(b, t.to);
     Choose(b, t.rule);
     for (const QoTUiListItem& r : b->cells.rows)
-      if (r.selected) EXPECT_EQ(r.columns[1], t.rule);
+      if (r.selected) { EXPECT_EQ(r.columns[1], t.rule); }
     EXPECT_EQ(Apply(k, name, rec), QoUiUpdRefNotify(2));
     Close();
     const QoTChain* ch = Rec(k);
     ASSERT_EQ(ch->matrixSize, 3);
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j)
-        if (i != j) EXPECT_EQ(ch->matrix[i][j].type, T(t.after[i][j])) << i << " " << j;
+        if (i != j) { EXPECT_EQ(ch->matrix[i][j].type, T(t.after[i][j])) << i << " " << j; }
     // back to the defaults for the next case
     QoChFreeMatrix(Rec(k));
   }

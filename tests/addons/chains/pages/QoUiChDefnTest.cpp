@@ -48,7 +48,7 @@ class ChDefnPage : public chpages::World {
   // A chain that holds the set and looks computed: a notification of the set clears its flag.
   std::string Watch(const std::string& set) {
     const std::string rel = set.substr(std::string(objpages::kSc).size() + 1);
-    const std::string w = MakeSet("Chain", "watch", {rel, "Facility/Kourou"});
+    std::string w = MakeSet("Chain", "watch", {rel, "Facility/Kourou"});
     Rec(w)->autoCompute = 0;
     Rec(w)->computed = 1;
     return w;

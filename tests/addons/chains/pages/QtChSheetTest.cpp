@@ -116,7 +116,7 @@ TEST_F(QtChSheet, TheDefinitionPagesWidgetsFollowTheirDescriptors) {
     members->item(0)->setSelected(true);
     QApplication::processEvents();
     EXPECT_TRUE(buttons[1]->isEnabled());
-    if (t.moves) EXPECT_TRUE(buttons[2]->isEnabled());
+    if (t.moves) { EXPECT_TRUE(buttons[2]->isEnabled()); }
     // removed through the widget: the list shows it at once, the object only after Apply
     buttons[1]->click();
     QApplication::processEvents();

@@ -183,7 +183,7 @@ TEST_F(QtCommSheet, DefinitionPagesRefuseImpossibleValuesAndApplyNothing) {
   pyxtest::TempFolder dir;
   auto saved = [&](const std::string& path, const char* file) {
     QoErr e = 0;
-    const std::string text = pyxtest::SavedFile(path, dir.path(), file, e);
+    std::string text = pyxtest::SavedFile(path, dir.path(), file, e);
     EXPECT_EQ(e, 0u) << path;
     return text;
   };

@@ -151,7 +151,7 @@ TEST_F(QtCovSheet, AGridWithTheMinimumAboveTheMaximumIsNotApplied) {
 // the field with its range; Apply then builds nothing and the definition keeps its grid.
 TEST_F(QtCovSheet, TheGridPageRefusesAResolutionTooFineAndKeepsTheGrid) {
   QoTCvDefinition* def = Cv();
-  def->grid.latRes = def->grid.lonRes = 10 * kDeg;
+  def->grid.latRes = def->grid.lonRes = 10 * covpages::kDeg;
   QoErr be = 0;
   QoCvBuildGrid(cov.c_str(), def, be);
   ASSERT_EQ(be, 0u);
@@ -189,7 +189,7 @@ TEST_F(QtCovSheet, TheGridPageRefusesAResolutionTooFineAndKeepsTheGrid) {
 // definition whose seed came from its file: the seed's row is the chosen one and OK keeps the
 // seed; another row clicked and OK make that object the seed.
 TEST_F(QtCovSheet, PointDefinitionShowsTheSeedAndOkKeepsIt) {
-  const QoWord madrid = Data(P("Facility/Madrid")), kourou = Data(P("Facility/Kourou"));
+  const QoWord madrid = Data(covpages::P("Facility/Madrid")), kourou = Data(covpages::P("Facility/Kourou"));
   ASSERT_NE(madrid, 0u);
   ASSERT_NE(kourou, 0u);
   // the seed set, saved, and the definition read back from its file

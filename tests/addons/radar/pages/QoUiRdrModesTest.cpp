@@ -51,8 +51,8 @@ TEST_F(RdrModesPage, ThePrfInputIsLimitedByThePulseWidthAndWavelength) {
     QoUiRdrSTMdPrfH(b);
     EXPECT_TRUE(Takes(b->prfIn, c.in)) << c.subMode << " " << c.in;
     EXPECT_FALSE(Takes(b->prfIn, c.out)) << c.subMode << " " << c.out;
-    if (c.subMode == 1) EXPECT_NEAR(b->prfIn.minimum, 149.896229, 1e-9);
-    if (c.subMode == 2) EXPECT_NEAR(b->prfIn.maximum, 25000.0, 1e-9);
+    if (c.subMode == 1) { EXPECT_NEAR(b->prfIn.minimum, 149.896229, 1e-9); }
+    if (c.subMode == 2) { EXPECT_NEAR(b->prfIn.maximum, 25000.0, 1e-9); }
     Free(fac, "BasicSearch/Track", rec);
   }
 }
@@ -233,7 +233,7 @@ TEST_F(RdrModesPage, SarIsOffUnderAFacilityAndItsLimitsFollowTheOtherGroups) {
     const QoTUiEdit& f = b->*x.field;
     EXPECT_NEAR(f.minimum, x.lo, x.lo * 1e-9) << f.label;
     EXPECT_NEAR(f.maximum, x.hi, x.hi * 1e-9) << f.label;
-    if (x.field == &QoTUiRdrSaMd::rangeIn) EXPECT_NEAR(f.maximum, 17987.5, 0.1) << "about 18 km";
+    if (x.field == &QoTUiRdrSaMd::rangeIn) { EXPECT_NEAR(f.maximum, 17987.5, 0.1) << "about 18 km"; }
   }
   // a new bandwidth moves the chirp-rate limit of the pulse group at once
   b->rangeMode.selected = 1;

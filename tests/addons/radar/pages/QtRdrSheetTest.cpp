@@ -172,7 +172,7 @@ TEST_F(QtRdrSheet, TheSystemPageRefusesWhatTheCommandsAndTheFileRefuse) {
   pyxtest::TempFolder dir;
   auto saved = [&] {
     QoErr e = 0;
-    const std::string text = pyxtest::SavedFile(r, dir.path(), "rv.rd", e);
+    std::string text = pyxtest::SavedFile(r, dir.path(), "rv.rd", e);
     EXPECT_EQ(e, 0u);
     return text;
   };
