@@ -271,7 +271,6 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
               legend = FontOf(c, XRT_FONT_LEGEND, scale), axis = FontOf(c, XRT_FONT_AXIS, scale);
   const QFontMetrics fm(footer), lm(legend), am(axis);
   const bool polar = XrtProperty(c, XRT_TYPE, 2) == 1;
-  const QoTXrtDataSet* d1 = SetOf(c, 1);
   const QoTXrtDataSet* d2 = SetOf(c, 2);
   const bool y2 = d2 && d2->count > 0 && XrtProperty(c, XRT_Y2_SHOW, 0);
   const QoTXrtLimits l = XrtShownLimits(c);

@@ -72,7 +72,7 @@ class Stats {
   explicit Stats(QoTRptSection* sec) {
     EachElement(sec, [&](QoTRptElement* el) {
       for (uint32_t bit : kStatBits)
-        if (StatsOf(el) & bit) accs_.push_back({el, bit, {}});
+        if (StatsOf(el) & bit) accs_.push_back({el, bit, {}, {}});
     });
   }
   bool Any() const { return !accs_.empty(); }
@@ -105,13 +105,13 @@ class Stats {
       QoTRptGivenStat g;
       g.has = a.acc.Result(a.bit, span, &g.value);
       g.row = a.row;
-      given.stats.push_back({{a.el, a.bit}, std::move(g)});
+      given.stats.push_back({{a.el, a.bit}, g});
     }
   }
   size_t Bytes() const {
     size_t n = 0;
     for (const Acc& a : accs_)
-      for (const auto& [el, t] : a.row) n += sizeof(el) + t.capacity();
+      for (const auto& held : a.row) n += sizeof(void*) + held.second.capacity();
     return n + accs_.capacity() * sizeof(Acc);
   }
 

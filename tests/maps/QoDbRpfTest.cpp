@@ -205,7 +205,7 @@ TEST_F(Rpf, BrokenFramesGive9001) {
     QoDbRpfReadFrameRGB(p.c_str(), &out, err);
     EXPECT_EQ(err, QO_RPF_BAD) << c.what;
     // a frame refused at its opening gives no picture rows
-    if (c.bytes.size() < 4 || c.bytes.compare(0, 4, "NITF") != 0) EXPECT_EQ(out.rows, nullptr) << c.what;
+    if (c.bytes.size() < 4 || c.bytes.compare(0, 4, "NITF") != 0) { EXPECT_EQ(out.rows, nullptr) << c.what; }
     QoDbRpfFreeFrameRGB(out.rows, err);
     QoMMemFree(out.colors, err);
   }

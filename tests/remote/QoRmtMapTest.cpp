@@ -82,6 +82,7 @@ const QoTRmtMapServices kStandIn = {
            std::to_string(g->value2) + " " + std::to_string(g->frameStyle));
     },
     [](QoTRmtMapWin w, int32_t on) { Note("toolbar " + Name(w) + " " + std::to_string(on)); },
+    nullptr,  // no picture of the window
 };
 
 class Maps : public Remote {

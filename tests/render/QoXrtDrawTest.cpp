@@ -529,9 +529,10 @@ TEST_F(XrtDraw, XLabelsTooManyForTheWidthAreThinnedAndStayInside) {
     for (size_t i = 0; i < x.size(); ++i) {
       EXPECT_GE(x[i].box.left(), -0.5) << x[i].text.toStdString() << " is cut at the left edge";
       EXPECT_LE(x[i].box.right(), width + 0.5) << x[i].text.toStdString() << " is cut at the right edge";
-      if (i > 0)
+      if (i > 0) {
         EXPECT_GE(x[i].box.left(), x[i - 1].box.right())
             << x[i].text.toStdString() << " runs into " << x[i - 1].text.toStdString() << " at " << width << " px";
+      }
     }
     if (width == 900) {
       TextRecorder narrow(400, 300);

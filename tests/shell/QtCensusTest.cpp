@@ -159,10 +159,12 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
           if (!sa->isVisible()) continue;
           const std::string sizes = std::to_string(w->width()) + "x" + std::to_string(w->height()) + " of " +
                                     std::to_string(room.width()) + "x" + std::to_string(room.height());
-          if (sa->horizontalScrollBar()->isVisible())
+          if (sa->horizontalScrollBar()->isVisible()) {
             EXPECT_GE(w->width(), room.width() - 4) << obj << " " << name << " scrolls sideways at " << sizes;
-          if (sa->verticalScrollBar()->isVisible())
+          }
+          if (sa->verticalScrollBar()->isVisible()) {
             EXPECT_GE(w->height(), room.height() - 4) << obj << " " << name << " scrolls down at " << sizes;
+          }
         }
       }
       // a tool whose pages apply and whose own mask says nothing shows the button that

@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QUrl>
 #include <QTest>
 #include <QTimer>
@@ -348,8 +349,9 @@ TEST_F(QtFirstMeeting, NewWindowsStandInsideTheScreenAndBesideTheMainWindow) {
                 g.width(), g.height());
     EXPECT_TRUE(room.contains(g)) << t->windowTitle().toStdString() << " reaches past the screen";
     // off the main window where the screen has room beside it
-    if (room.right() - main.right() >= g.width() || room.bottom() - main.bottom() >= g.height())
+    if (room.right() - main.right() >= g.width() || room.bottom() - main.bottom() >= g.height()) {
       EXPECT_FALSE(g.intersects(main)) << t->windowTitle().toStdString() << " covers the main window";
+    }
   }
   EXPECT_GE(windows, 2) << opened;
 }
@@ -474,8 +476,9 @@ TEST_F(QtFirstMeeting, EveryShippedVehicleGraphTitlesItsAxesWithTheirUnits) {
       };
       EXPECT_TRUE(text(XRT_X_TITLE).startsWith("Time (")) << what << ": x titled \"" << text(XRT_X_TITLE).toStdString() << "\"";
       EXPECT_TRUE(unit.match(text(XRT_Y_TITLE)).hasMatch()) << what << ": y titled \"" << text(XRT_Y_TITLE).toStdString() << "\"";
-      if (XrtProperty(c, XRT_DATA2, 0))
+      if (XrtProperty(c, XRT_DATA2, 0)) {
         EXPECT_TRUE(unit.match(text(XRT_Y2_TITLE)).hasMatch()) << what << ": y2 titled \"" << text(XRT_Y2_TITLE).toStdString() << "\"";
+      }
       ++graphs;
     }
     Run("REMOVERPTWINS */" + cls + "/" + name + "\n");
@@ -525,9 +528,10 @@ TEST_F(QtFirstMeeting, DeadEndItemsAreGreyedWithWhatToUseInstead) {
       for (QAction* a : m->actions()) seen << a->text();
     ASSERT_NE(found, nullptr) << c.object << " has no " << c.item << " item: " << seen.join("|").toStdString();
     EXPECT_EQ(found->isEnabled(), c.offered) << c.object << " " << c.item;
-    if (!c.offered)
+    if (!c.offered) {
       EXPECT_NE(found->toolTip().toStdString().find(c.tip), std::string::npos)
           << c.object << " " << c.item << ": \"" << found->toolTip().toStdString() << "\"";
+    }
   }
 }
 
@@ -574,8 +578,9 @@ TEST_F(QtFirstMeeting, ThePagesReadAsAPersonExpects) {
       for (int r = 0; r < f->rowCount(); ++r) {
         QLayoutItem* l = f->itemAt(r, QFormLayout::LabelRole);
         auto* label = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
-        if (label && label->isVisibleTo(p) && !label->text().isEmpty())
+        if (label && label->isVisibleTo(p) && !label->text().isEmpty()) {
           EXPECT_TRUE(label->text().endsWith(':')) << obj << " " << page << ": \"" << label->text().toStdString() << "\"";
+        }
       }
     p->window()->close();
   }
@@ -703,7 +708,7 @@ TEST(QtWorkDirDialog, SaysWhatTheFolderHoldsAndMakesAFolderOfItsOwn) {
     });
     const std::string got = d.Run();
     EXPECT_EQ(fs::path(got), c.want) << (c.typed ? c.typed : "(proposed)");
-    if (!c.want.empty()) EXPECT_TRUE(fs::is_directory(c.want)) << c.want;
+    if (!c.want.empty()) { EXPECT_TRUE(fs::is_directory(c.want)) << c.want; }
   }
   // a file where the folder would be: said, and the dialog stays until Cancel
   {

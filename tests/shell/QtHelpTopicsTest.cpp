@@ -243,7 +243,7 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
             continue;
           }
           ASSERT_EQ(pages.size(), 1u) << key;
-          const std::string page = pages[0];
+          const std::string& page = pages[0];
           EXPECT_TRUE(fs::is_regular_file(page)) << key << ": " << page;
           EXPECT_EQ(page.rfind(dir, 0), 0u) << key << ": " << page;
           EXPECT_EQ(Lower(page), Lower(dir + PageOf(topic))) << key << " answers \"" << topic << "\"";
