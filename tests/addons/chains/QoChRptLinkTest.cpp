@@ -4,9 +4,7 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "core/QoMMem.h"
 #include "objects/access/QoIvRpt.h"
 #include "reports/QoRpData.h"
+#include "support/PyxTestStyle.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -153,16 +152,11 @@ TEST_F(ChainLinkReports, BaseObjectsInAccessAtEachTime) {
 // as the first object's own access to the second gives (whose direction the access reference
 // pins): from the facility the satellite stands above the facility's elevation mask.
 TEST_F(ChainLinkReports, TheShippedAerStyleGivesEachLinksSecondObjectSeenFromItsFirst) {
-  std::ifstream in(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Chain/Access_AER_Data.rst");
-  ASSERT_TRUE(in.good());
-  std::vector<std::string> services, elements;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string key, value;
-    words >> key >> value;
-    if (key == "Service") services.push_back(value);
-    if (key == "Element") elements.push_back(value);
-  }
+  const pyxtest::StyleElements style =
+      pyxtest::ReadStyleElements(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Chain/Access_AER_Data.rst");
+  ASSERT_TRUE(style.read);
+  const std::vector<std::string>& services = style.services;
+  const std::vector<std::string>& elements = style.elements;
   ASSERT_EQ(elements, (std::vector<std::string>{"Time", "Azimuth", "Elevation", "Range"}));
   for (const std::string& sv : services) EXPECT_EQ(sv, "ChainAERData");
   Make("Chain", "fs", {"Facility/Fac1", "Satellite/Sat1"});

@@ -9,6 +9,7 @@
 #include "RadarWorld.h"
 #include "addons/radar/QoRdrDataPrv.h"
 #include "addons/radar/QoRdrRcs.h"
+#include "support/PyxTestStyle.h"
 #include "support/PyxTestTree.h"
 #include "objects/access/QoIvOps.h"
 
@@ -473,17 +474,11 @@ TEST_F(RadarReports, PropertiesOfNewCwAndBistaticRadars) {
 // the script's from the radar's site to the satellite (range rate positive as the satellite
 // moves away), the closure their opposite, and a monostatic radar's transmitter the same.
 TEST_F(RadarReports, TheShippedGeometryStyleIsTheTargetSeenFromTheRadar) {
-  std::ifstream in(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/Radar_Geometry.rst");
-  ASSERT_TRUE(in.good());
-  std::vector<std::string> services, elements;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string key, value;
-    words >> key;
-    std::getline(words >> std::ws, value);
-    if (key == "Service") services.push_back(value);
-    if (key == "Element") elements.push_back(value);
-  }
+  const pyxtest::StyleElements style =
+      pyxtest::ReadStyleElements(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/Radar_Geometry.rst");
+  ASSERT_TRUE(style.read);
+  const std::vector<std::string>& services = style.services;
+  const std::vector<std::string>& elements = style.elements;
   ASSERT_EQ(services.size(), elements.size());
   for (const std::string& sv : services) EXPECT_EQ(sv, "InviewRadarGeometry");
   for (const char* want : {"Time", "Rcvr Range", "Rcvr Range Rate", "Xmtr Range", "Range Sum", "Closure"})

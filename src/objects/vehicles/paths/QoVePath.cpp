@@ -166,6 +166,8 @@ void QoVePathInstallEphem(QoTVePath* path, int32_t count, double* times, double*
 }
 
 namespace {
+const QoTPropagator* RowToPropagate(QoTVePath* path, QoVePathKind kind, const char* name, char*& obj);
+void PassesOfTheOldEphemeris(QoTVePath* path);
 void AfterPropagation(QoTVePath* path, const QoTUtInterval* requested, const char* obj, const double* oldTimes,
                       int32_t oldCount);
 }  // namespace
@@ -180,22 +182,13 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
     return;
   }
   QoErr e = 0;
-  char* obj = QoVePathObjectPath(path, e);
-  QoTList* rows = obj ? QoVePropagatorList(obj) : nullptr;
-  if (!rows && path->ephem.cb) rows = path->ephem.cb->PathGenerators;
-  const QoTPropagator* row = QoVeFindPropagator(rows, name, kind);
-  if (!row || !row->propagate) {
-    QoMMemFree(obj, e);
-    return;
-  }
+  char* obj = nullptr;
+  const QoTPropagator* row = RowToPropagate(path, kind, name, obj);
+  if (!row) return;
   // Referrers hear of changed data only when the row installed a new ephemeris.
   const double* oldTimes = path->ephem.times;
   const int32_t oldCount = path->ephem.count;
-  // passes of the old ephemeris first, so that their numbers are at hand
-  if (path->kind == QO_VE_PATH_ORBIT && path->passDefn && path->passDefn->maintainPassNum) {
-    QoErr pe = 0;
-    QoVePathCalcPasses(path, pe);
-  }
+  PassesOfTheOldEphemeris(path);
   row->propagate(path, requested, err);
   // A dead-reckoning track answers 1021 for grid times before its first report or after it
   // ended; the states it installed stand, so the path is brought up to date and the code kept.
@@ -209,6 +202,29 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
 }
 
 namespace {
+
+// The row of the path's object (or central body) that propagates it by `name`, with the
+// object's path in `obj` for the caller to free; null, with nothing kept, when there is none.
+const QoTPropagator* RowToPropagate(QoTVePath* path, QoVePathKind kind, const char* name, char*& obj) {
+  QoErr e = 0;
+  obj = QoVePathObjectPath(path, e);
+  QoTList* rows = obj ? QoVePropagatorList(obj) : nullptr;
+  if (!rows && path->ephem.cb) rows = path->ephem.cb->PathGenerators;
+  const QoTPropagator* row = QoVeFindPropagator(rows, name, kind);
+  if (row && row->propagate) return row;
+  QoMMemFree(obj, e);
+  obj = nullptr;
+  return nullptr;
+}
+
+// The passes of the old ephemeris first, where the numbering carries over, so that their
+// numbers are at hand.
+void PassesOfTheOldEphemeris(QoTVePath* path) {
+  if (path->kind == QO_VE_PATH_ORBIT && path->passDefn && path->passDefn->maintainPassNum) {
+    QoErr pe = 0;
+    QoVePathCalcPasses(path, pe);
+  }
+}
 
 // What follows every propagation that installed its states: the available span, the pass
 // numbers carried over, eclipses cleared, passes recomputed and the referrers told.
@@ -273,20 +289,12 @@ void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind 
     return;
   }
   QoErr e = 0;
-  char* obj = QoVePathObjectPath(path, e);
-  QoTList* rows = obj ? QoVePropagatorList(obj) : nullptr;
-  if (!rows && path->ephem.cb) rows = path->ephem.cb->PathGenerators;
-  const QoTPropagator* row = QoVeFindPropagator(rows, name, kind);
-  if (!row || !row->propagate) {
-    QoMMemFree(obj, e);
-    return;
-  }
+  char* obj = nullptr;
+  const QoTPropagator* row = RowToPropagate(path, kind, name, obj);
+  if (!row) return;
   const double* oldTimes = path->ephem.times;
   const int32_t oldCount = path->ephem.count;
-  if (path->kind == QO_VE_PATH_ORBIT && path->passDefn && path->passDefn->maintainPassNum) {
-    QoErr pe = 0;
-    QoVePathCalcPasses(path, pe);
-  }
+  PassesOfTheOldEphemeris(path);
   // each span on its own, its states gathered; a span that makes no state is left out
   std::vector<double> times, pos, vel;
   std::vector<QoTUtInterval> held;
