@@ -124,22 +124,22 @@ QoTList* TakePieces(QoTRpDataAnswer*& answer) {
   return pieces;
 }
 
-double* RealRow(QoTList* rows, const char* name, int32_t count, QoErr& err, QoTRpDataRow** out) {
-  QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_REAL, count, err);
+namespace {
+double* AddRealRow(QoTList* rows, QoTRpDataRow* r, QoTRpDataRow** out) {
   if (out) *out = r;
   if (!r) return nullptr;
   QoErr e = 0;
   QoUtListAddEntry(r, rows, e);
   return static_cast<double*>(r->values);
 }
+}  // namespace
+
+double* RealRow(QoTList* rows, const char* name, int32_t count, QoErr& err, QoTRpDataRow** out) {
+  return AddRealRow(rows, QoRpDataRowNew(name, QO_RP_REAL, count, err), out);
+}
 
 double* RealRowWhole(QoTList* rows, const char* name, int32_t count, QoErr& err, QoTRpDataRow** out) {
-  QoTRpDataRow* r = QoRpDataRowNewWhole(name, QO_RP_REAL, count, err);
-  if (out) *out = r;
-  if (!r) return nullptr;
-  QoErr e = 0;
-  QoUtListAddEntry(r, rows, e);
-  return static_cast<double*>(r->values);
+  return AddRealRow(rows, QoRpDataRowNewWhole(name, QO_RP_REAL, count, err), out);
 }
 
 int32_t* IntRow(QoTList* rows, const char* name, int32_t count, QoErr& err) {

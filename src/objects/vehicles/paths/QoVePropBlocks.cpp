@@ -64,15 +64,25 @@ const char* BaseName(const std::string& path) {
 // that does not is said with its file, line and field.
 bool TleLineTakes(FILE* s, long at, const std::string& line, int which);
 
-// The keywords the MSGP4 and ExternalMSGP4 blocks share; false for any other word.
-bool Msgp4Common(FILE* s, const std::string& w, QoTMsgp4Elem* r, QoErr& err) {
+// The span and step keywords of a propagated block; false for any other word.
+template <class Times>
+bool SpanKeywords(FILE* s, const std::string& w, Times* r, QoErr& err) {
   if (w == "STARTTIME") {
     if (!ReadTimeText(s, r->startTime, "STARTTIME", "StartTime")) err = QO_VE_ERR_FILE;
   } else if (w == "STOPTIME") {
     if (!ReadTimeText(s, r->stopTime, "STOPTIME", "StopTime")) err = QO_VE_ERR_FILE;
   } else if (w == "TIMESTEP") {
     if (!QoVeReadNumber(s, "TIMESTEP", r->timeStep)) err = QO_VE_ERR_FILE;
-  } else if (w == "SSCNUMBER") {
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The keywords the MSGP4 and ExternalMSGP4 blocks share; false for any other word.
+bool Msgp4Common(FILE* s, const std::string& w, QoTMsgp4Elem* r, QoErr& err) {
+  if (SpanKeywords(s, w, r, err)) return true;
+  if (w == "SSCNUMBER") {
     r->sscNumber = QoVeReadWord(s);
     QoVeCutText(r->sscNumber, QO_VE_SSC_MAX, "SSCNumber");
   } else if (w == "SHAREDLIBRARY") {
@@ -577,13 +587,8 @@ QoErr QoVeDeadReckonLoad(FILE* s, void** record, QoErr& err) {
   if (err) return err;
   double offset = 0.0;
   QoVeReadBlock(s, {"DEADRECKON"}, [&](const std::string& w) {
-    if (w == "STARTTIME") {
-      if (!ReadTimeText(s, r->startTime, "STARTTIME", "StartTime")) err = QO_VE_ERR_FILE;
-    } else if (w == "STOPTIME") {
-      if (!ReadTimeText(s, r->stopTime, "STOPTIME", "StopTime")) err = QO_VE_ERR_FILE;
-    } else if (w == "TIMESTEP") {
-      if (!QoVeReadNumber(s, "TIMESTEP", r->timeStep)) err = QO_VE_ERR_FILE;
-    } else if (w == "TIMECONSTANT") {
+    if (SpanKeywords(s, w, r, err)) return;
+    if (w == "TIMECONSTANT") {
       if (!QoVeReadNumber(s, "TIMECONSTANT", r->timeConstant)) err = QO_VE_ERR_FILE;
     } else if (w == "MAXENTRIES") {
       if (!QoVeReadWhole(s, "MAXENTRIES", r->maxEntries)) err = QO_VE_ERR_FILE;
