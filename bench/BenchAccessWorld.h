@@ -124,7 +124,7 @@ inline QoWord SatBody(const char*, QoWord, QoWord, QoErr& err) {
 }
 
 struct Options {
-  const QoTMethod* (*constraintExt)(int32_t*);        // the AccessConstraints extension
+  const QoTMethod* (*constraintExt)(int32_t*);         // the AccessConstraints extension
   std::vector<const QoTMethod* (*)(int32_t*)> access;  // tables added to the Access class
   std::vector<QoTMethod> scenario;                     // more Scenario methods
   bool range = true;                                   // register the Range constraint
@@ -137,10 +137,14 @@ inline void Define(const Options& o) {
   QoErr err = 0;
   QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   QoUtObjectInit(err);
-  static const QoTMethod app[] = {{"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"BasePath", BasePath, 0}};
+  static const QoTMethod app[] = {
+      {"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"BasePath", BasePath, 0}};
   QoUtDefineClass("Application", app, 3, err);
   static std::vector<QoTMethod> scen;
-  scen = {{"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"RootPath", RootPath, 0}, {"GetInterval", Interval, 0}};
+  scen = {{"NEW", NewH, 0},
+          {"UNLOAD", UnloadH, 0},
+          {"RootPath", RootPath, 0},
+          {"GetInterval", Interval, 0}};
   scen.insert(scen.end(), o.scenario.begin(), o.scenario.end());
   QoUtDefineClass("Scenario", scen.data(), static_cast<int32_t>(scen.size()), err);
   int32_t n = 0;
@@ -172,21 +176,23 @@ inline void Define(const Options& o) {
   los.sampled = QoFaLineOfSight;
   el.sampled = QoFaElevationAngle;
   range.sampled = QoIvRangeEval;
-  QoIvRegisterConstraintType("LineOfSight", "Facility", los, 2, 6, QoFaConstraintPrepare, QoFaConstraintCleanup,
-                             nullptr, nullptr, nullptr, nullptr, 2, 0.34, 0, 1, nullptr, 1, all, err);
+  QoIvRegisterConstraintType("LineOfSight", "Facility", los, 2, 6, QoFaConstraintPrepare,
+                             QoFaConstraintCleanup, nullptr, nullptr, nullptr, nullptr, 2, 0.34, 0,
+                             1, nullptr, 1, all, err);
   QoIvRegisterConstraintType("ElevationAngle", "Facility", el, 3, 3, QoFaConstraintPrepare,
-                             QoFaConstraintCleanup, QoIvReadAngleRange, QoIvPrintAngleRange, QoIvCopyRange,
-                             nullptr, 3, 0.34, 1, 0, nullptr, 1, all, err);
+                             QoFaConstraintCleanup, QoIvReadAngleRange, QoIvPrintAngleRange,
+                             QoIvCopyRange, nullptr, 3, 0.34, 1, 0, nullptr, 1, all, err);
   if (o.more) o.more();
   if (o.range)
-    QoIvRegisterConstraintType("Range", "Facility", range, 3, 0, nullptr, nullptr, nullptr, nullptr, QoIvCopyRange,
-                               nullptr, 1, 0.34, 1, 0, nullptr, 1, all, err);
+    QoIvRegisterConstraintType("Range", "Facility", range, 3, 0, nullptr, nullptr, nullptr, nullptr,
+                               QoIvCopyRange, nullptr, 1, 0.34, 1, 0, nullptr, 1, all, err);
   QoTHandle top = QoUtCreateGroup(1, err);
   QoUtAddToGroup(QoUtCreateClass("Application", err), err);
   QoUtCreateGroup(1, err);
   QoUtAddToGroup(QoUtCreateClass("Scenario", err), err);
   QoUtCreateGroup(1, err);
-  for (const char* c : {"Access", "Facility", "Satellite"}) QoUtAddToGroup(QoUtCreateClass(c, err), err);
+  for (const char* c : {"Access", "Facility", "Satellite"})
+    QoUtAddToGroup(QoUtCreateClass(c, err), err);
   int levels = 3;
   if (o.child) {
     QoUtCreateGroup(1, err);
@@ -224,7 +230,8 @@ inline void Limits(const std::string& fac, double minElDeg, double maxRange) {
   QoTIvMinMax elev{minElDeg * kDeg, 0, 1, 0}, rng{0, maxRange, 0, 1};
   QoTIvConstraintEdit e1{"ElevationAngle", &elev, 0}, e2{"Range", &rng, 0};
   ExecFirst(fac.c_str(), QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&e1), err);
-  if (maxRange > 0) ExecFirst(fac.c_str(), QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&e2), err);
+  if (maxRange > 0)
+    ExecFirst(fac.c_str(), QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&e2), err);
   if (err) std::fprintf(stderr, "bench world: limits of %s: error %u\n", fac.c_str(), err);
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "core/QoRmtMsg.h"
 
 namespace benchrmt {
 
@@ -21,7 +21,8 @@ inline int32_t Send(const char* path, const char* command, const std::string& ar
   QoErr e = 0;
   Exec(path, QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
   if (m.status != QO_RMT_OK)
-    std::fprintf(stderr, "%s %s: refused%s%s\n", command, args.c_str(), m.reply ? ": " : "", m.reply ? m.reply : "");
+    std::fprintf(stderr, "%s %s: refused%s%s\n", command, args.c_str(), m.reply ? ": " : "",
+                 m.reply ? m.reply : "");
   if (m.reply) QoMMemFree(m.reply, e);
   if (m.replies) QoUtListDelete(m.replies, e);
   return m.status;
@@ -30,7 +31,8 @@ inline int32_t Send(const char* path, const char* command, const std::string& ar
 // The check digit of a two-line element line: its first 68 columns' digits, a minus as 1.
 inline int TleChecksum(const std::string& l) {
   int s = 0;
-  for (size_t i = 0; i < 68 && i < l.size(); ++i) s += l[i] == '-' ? 1 : (l[i] >= '0' && l[i] <= '9' ? l[i] - '0' : 0);
+  for (size_t i = 0; i < 68 && i < l.size(); ++i)
+    s += l[i] == '-' ? 1 : (l[i] >= '0' && l[i] <= '9' ? l[i] - '0' : 0);
   return s % 10;
 }
 

@@ -53,7 +53,8 @@ inline QoWord Pos(const char*, QoWord, QoWord arg, QoErr& err) {
   if (!r->wantData) {
     a->list = QoUtListCreate(QoRpDataElemFree, QoRpDataElemCompare, QO_LIST_APPEND, e);
     for (const char* n : {"Time", "x", "y", "z"})
-      QoUtListAddEntry(QoRpDataElemNew(n, std::strcmp(n, "Time") == 0, n, QO_RP_REAL, 6, 0, e), a->list, e);
+      QoUtListAddEntry(QoRpDataElemNew(n, std::strcmp(n, "Time") == 0, n, QO_RP_REAL, 6, 0, e),
+                       a->list, e);
     return reinterpret_cast<QoWord>(a);
   }
   a->list = QoUtListCreate(PieceFree, nullptr, QO_LIST_APPEND, e);
@@ -68,7 +69,10 @@ inline QoWord Pos(const char*, QoWord, QoWord arg, QoErr& err) {
       auto* v = static_cast<double*>(row->values);
       for (int32_t j = 0; j < n; ++j) {
         const double t = iv->start + j * step;
-        v[j] = name[0] == 'T' ? t : name[0] == 'x' ? std::sin(t) : name[0] == 'y' ? std::cos(t) : t / 2;
+        v[j] = name[0] == 'T'   ? t
+               : name[0] == 'x' ? std::sin(t)
+               : name[0] == 'y' ? std::cos(t)
+                                : t / 2;
       }
       QoUtListAddEntry(row, rows, e);
     }
@@ -96,13 +100,14 @@ struct World {
     std::filesystem::create_directories(g_user + "/Styles");
     QoErr err = 0;
     QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"Home", HomeH, 0},
-                                    {"PyxDir", PyxDirH, 0}};
+    static const QoTMethod app[] = {
+        {"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"Home", HomeH, 0}, {"PyxDir", PyxDirH, 0}};
     QoTHandle appDef = QoUtDefineClass("Application", app, 4, err);
     int32_t n = 0;
     const QoTMethod* m = QoRpRegistryMethods(&n);
     QoUtAddClassExt(appDef, "Registry", m, n, err);
-    static const QoTMethod scn[] = {{"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"RootPath", RootPathH, 0}};
+    static const QoTMethod scn[] = {
+        {"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"RootPath", RootPathH, 0}};
     QoUtDefineClass("Scenario", scn, 3, err);
     static const QoTMethod sat[] = {{"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"Pos", Pos, 0}};
     QoTHandle satDef = QoUtDefineClass("TestSat", sat, 3, err);

@@ -27,7 +27,8 @@ Tables Orbit(double node) {
     const double u = n * t, th = node - w * t;
     const double xo = r * std::cos(u), yo = r * std::sin(u);
     const double x = xo, y = yo * std::cos(inc), z = yo * std::sin(inc);
-    const double vx = -r * n * std::sin(u), vy = r * n * std::cos(u) * std::cos(inc), vz = r * n * std::cos(u) * std::sin(inc);
+    const double vx = -r * n * std::sin(u), vy = r * n * std::cos(u) * std::cos(inc),
+                 vz = r * n * std::cos(u) * std::sin(inc);
     const double c = std::cos(th), s = std::sin(th);
     const double X = c * x - s * y, Y = s * x + c * y;
     o.t.push_back(t);
@@ -45,7 +46,8 @@ void World(int places, int sats) {
     Define({QoIvObjConstrMethods, {QoIvAccFileMethods}, {{"AllAccess", QoIvAllAccess, 0}}, false});
   }
   // the objects of this run: places and satellites as asked, no accesses
-  for (const char* slot : {"/Access", "/Facility", "/Satellite"}) UnloadSlot(std::string(kScen) + slot);
+  for (const char* slot : {"/Access", "/Facility", "/Satellite"})
+    UnloadSlot(std::string(kScen) + slot);
   Sats().clear();
   for (int i = 0; i < sats; ++i) Sats().push_back(Orbit((i * 36.0 + (i / 10) * 3.6) * kDeg));
   for (int i = 0; i < places; ++i) Facility("f" + std::to_string(i), -50.0 + 10.0 * i, 20.0 * i, 0);
@@ -63,14 +65,16 @@ void BM_AllAccess(benchmark::State& state) {
     for (int i = 0; i < places; ++i) {
       QoTIvAllAccessRequest req{nullptr, 1, 1, 1};
       const std::string f = std::string(kScen) + "/Facility/f" + std::to_string(i);
-      auto* l = reinterpret_cast<QoTList*>(ExecFirst(f.c_str(), QO_LOCAL, "AllAccess", reinterpret_cast<QoWord>(&req), e));
+      auto* l = reinterpret_cast<QoTList*>(
+          ExecFirst(f.c_str(), QO_LOCAL, "AllAccess", reinterpret_cast<QoWord>(&req), e));
       listed += l ? l->count : 0;
       QoUtListDelete(l, e);
     }
   }
   state.counters["pairs"] = places * sats;
   state.counters["listed_per_run"] = benchmark::Counter(listed, benchmark::Counter::kAvgIterations);
-  state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(places) * sats, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(places) * sats,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The same over one day of the scenario: 10 facilities and 100 satellites.
@@ -120,11 +124,21 @@ void BM_OnePointAccess(benchmark::State& state) {
     t += 37.0;
     if (t > kWeek - 100) t = 1000.0;
   }
-  state.counters["in_view_share"] = benchmark::Counter(static_cast<double>(yes), benchmark::Counter::kAvgIterations);
+  state.counters["in_view_share"] =
+      benchmark::Counter(static_cast<double>(yes), benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(BM_AllAccess)->Args({1, 10})->Args({10, 10})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_AllAccessDay)->Args({10, 100})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_AllAccess)
+    ->Args({1, 10})
+    ->Args({10, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_AllAccessDay)
+    ->Args({10, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK(BM_AccessFileLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_OnePointAccess)->Unit(benchmark::kMicrosecond);
 

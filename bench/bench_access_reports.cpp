@@ -39,7 +39,8 @@ void World() {
 
 // One data request of the week through the provider's message; answers the value count, and
 // the text when the provider answered a message instead of rows.
-int64_t Report(const char* service, std::initializer_list<const char*> names, double* step, std::string* said) {
+int64_t Report(const char* service, std::initializer_list<const char*> names, double* step,
+               std::string* said) {
   QoErr e = 0;
   QoTList* iv = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
   auto* week = QoMMemNew<QoTUtInterval>(e);
@@ -53,7 +54,8 @@ int64_t Report(const char* service, std::initializer_list<const char*> names, do
   int64_t values = 0;
   for (int32_t i = 0; a && a->head == 0 && i < a->list->count; ++i) {
     auto* rows = static_cast<QoTList*>(static_cast<QoTUtInterval*>(a->list->entries[i])->extra);
-    for (int32_t j = 0; j < rows->count; ++j) values += static_cast<QoTRpDataRow*>(rows->entries[j])->count;
+    for (int32_t j = 0; j < rows->count; ++j)
+      values += static_cast<QoTRpDataRow*>(rows->entries[j])->count;
   }
   if (said) {
     said->clear();
@@ -68,7 +70,8 @@ int64_t Report(const char* service, std::initializer_list<const char*> names, do
   return values;
 }
 
-void Run(benchmark::State& state, const char* service, std::initializer_list<const char*> names, bool stepped) {
+void Run(benchmark::State& state, const char* service, std::initializer_list<const char*> names,
+         bool stepped) {
   World();
   double step = 60;
   std::string said;
@@ -84,14 +87,17 @@ void Run(benchmark::State& state, const char* service, std::initializer_list<con
 }
 
 void BM_AccessData(benchmark::State& s) {
-  Run(s, "InviewData", {"Access Number", "Start Time", "Stop Time", "Duration", "Start Constraint", "Stop Constraint"},
+  Run(s, "InviewData",
+      {"Access Number", "Start Time", "Stop Time", "Duration", "Start Constraint",
+       "Stop Constraint"},
       false);
 }
 void BM_AERData60s(benchmark::State& s) {
   Run(s, "InviewAER", {"Time", "Azimuth", "Elevation", "Range", "RangeRate", "Path Delay"}, true);
 }
 void BM_EventTimes(benchmark::State& s) {
-  Run(s, "InviewEventTimes", {"Start Time", "Max Elevation", "Max Elev Time", "Min Range", "Min Range Time"}, false);
+  Run(s, "InviewEventTimes",
+      {"Start Time", "Max Elevation", "Max Elev Time", "Min Range", "Min Range Time"}, false);
 }
 void BM_ConstraintData60s(benchmark::State& s) {
   Run(s, "InviewConstraints", {"Time", "FromElevationAngle", "FromRange"}, true);

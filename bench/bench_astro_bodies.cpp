@@ -81,7 +81,8 @@ void BM_LLAToCart(benchmark::State& state) {
   QoTAsCentBody* cb = Body(static_cast<int>(state.range(0)));
   QoErr err;
   std::vector<double> lla(3 * kPoints);
-  for (int i = 0; i < kPoints; ++i) QoAsCb1PtCartToLLA(cb, &pts[3 * i], nullptr, &lla[3 * i], nullptr, err);
+  for (int i = 0; i < kPoints; ++i)
+    QoAsCb1PtCartToLLA(cb, &pts[3 * i], nullptr, &lla[3 * i], nullptr, err);
   double sum = 0;
   for (auto _ : state) {
     double p[3];

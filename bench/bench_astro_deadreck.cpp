@@ -19,7 +19,8 @@ constexpr double kDeg = 0.017453292519943295;
 // 1000 reports, 10 s apart, of every moving code, states at 100 000 times over the track.
 void BM_DeadReckonStates(benchmark::State& state) {
   QoErr e = 0;
-  QoTList* list = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
+  QoTList* list =
+      QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
   for (int k = 0; k < 1000; ++k) {
     auto* s = QoMMemNew<QoTDeadReckonSeg>(e);
     s->time = 10.0 * k;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchAllocs.h"
 #include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/bodies/QoAsJTfmMtx.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "platform/PxDirs.h"
-#include "BenchAllocs.h"
 #include "time/QoUtDate.h"
 
 namespace {
@@ -44,8 +44,8 @@ void BM_J2000ToFixed(benchmark::State& state) {
       benchmark::DoNotOptimize(m[0]);
     }
   }
-  state.counters["allocs"] = benchmark::Counter(
-      double(g_allocs - before) / kTimes, benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(double(g_allocs - before) / kTimes, benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * kTimes);
 }
 BENCHMARK(BM_J2000ToFixed)->Unit(benchmark::kMillisecond);
@@ -63,8 +63,8 @@ void BM_PrecNutGridSeries(benchmark::State& state) {
     for (int i = 0; i < kSteps; ++i)
       benchmark::DoNotOptimize(QoAsEarthPrecNutUpdate(2458000.5 + i * QoAsEarth.nutInterval));
   }
-  state.counters["allocs"] = benchmark::Counter(
-      double(g_allocs - before) / kSteps, benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(double(g_allocs - before) / kSteps, benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * kSteps);
   QoAsJplResetForTest();
   unsetenv("PYX_JPL_EPH_FILE");

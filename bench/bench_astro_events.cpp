@@ -70,7 +70,8 @@ void BM_EclipseOverADay(benchmark::State& state) {
   const Orbit o = Make(cb, 86400.0);
   for (auto _ : state) {
     QoErr err = 0;
-    QoTList* list = QoAsEclipseCompute(o.t.data(), o.p.data(), static_cast<int32_t>(o.t.size()), cb, err);
+    QoTList* list =
+        QoAsEclipseCompute(o.t.data(), o.p.data(), static_cast<int32_t>(o.t.size()), cb, err);
     benchmark::DoNotOptimize(list);
     QoUtListDelete(list, err);
   }

@@ -4,7 +4,6 @@
 // and in space (200 km to 40 000 km, where vehicles are). Each side's worst
 // round trip Cartesian -> geodetic -> Cartesian over its points is shown in metres.
 #include <GeographicLib/Geocentric.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <random>

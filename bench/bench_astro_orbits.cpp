@@ -10,8 +10,8 @@
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/orbits/QoAsConvElm.h"
-#include "core/QoMMem.h"
 #include "bench_peer.h"
+#include "core/QoMMem.h"
 #include "time/QoUtDate.h"
 
 namespace {
@@ -25,8 +25,12 @@ void MakeStates(int n, std::vector<double>& r, std::vector<double>& v) {
   r.resize(3 * n);
   v.resize(3 * n);
   for (int k = 0; k < n; ++k) {
-    QoTAsClassical c{6.8e6 + 1e3 * (k % 1000), 0.7 * (k % 97) / 97.0, 3.1 * (k % 89) / 89.0,
-                     0.01 * k, 0.003 * k, 0.007 * k};
+    QoTAsClassical c{6.8e6 + 1e3 * (k % 1000),
+                     0.7 * (k % 97) / 97.0,
+                     3.1 * (k % 89) / 89.0,
+                     0.01 * k,
+                     0.003 * k,
+                     0.007 * k};
     QoErr err;
     QoAsClassicalToCart(&c, kMu, &r[3 * k], &v[3 * k], nullptr, err);
   }
@@ -70,8 +74,12 @@ const std::vector<double>& PointStates() {
   static const std::vector<double> rv = [] {
     std::vector<double> s(6 * kPointStates);
     for (int k = 0; k < kPointStates; ++k) {
-      QoTAsClassical c{6.8e6 + 1e3 * (k % 1000), 0.001 + 0.7 * (k % 97) / 97.0,
-                       0.01 + 3.1 * (k % 89) / 89.0, 0.01 * k, 0.003 * k, 0.007 * k};
+      QoTAsClassical c{6.8e6 + 1e3 * (k % 1000),
+                       0.001 + 0.7 * (k % 97) / 97.0,
+                       0.01 + 3.1 * (k % 89) / 89.0,
+                       0.01 * k,
+                       0.003 * k,
+                       0.007 * k};
       QoErr err;
       QoAsClassicalToCart(&c, kMu, &s[6 * k], &s[6 * k + 3], nullptr, err);
     }
@@ -148,9 +156,9 @@ void BM_CartToClassicalTextbook(benchmark::State& state) {
 }
 BENCHMARK(BM_CartToClassicalTextbook);
 
-[[maybe_unused]] const bool kPair = pyx_bench::AddPair(
-    "Cartesian -> classical", "BM_CartToClassicalPoint", "textbook conversion",
-    "BM_CartToClassicalTextbook");
+[[maybe_unused]] const bool kPair =
+    pyx_bench::AddPair("Cartesian -> classical", "BM_CartToClassicalPoint", "textbook conversion",
+                       "BM_CartToClassicalTextbook");
 
 struct EarthStates {
   QoTAsCentBody* earth = nullptr;
@@ -166,7 +174,7 @@ struct EarthStates {
 };
 
 using EarthArrayFn = void (*)(QoTAsCentBody*, const double*, const double*, const double*, int32_t,
-                             int32_t, double**, double**, QoErr&);
+                              int32_t, double**, double**, QoErr&);
 
 void RunEarthArray(benchmark::State& state, EarthArrayFn fn) {
   EarthStates s;
@@ -181,10 +189,14 @@ void RunEarthArray(benchmark::State& state, EarthArrayFn fn) {
   state.SetItemsProcessed(state.iterations() * kFixed);
 }
 
-void BM_FixedToInertial(benchmark::State& state) { RunEarthArray(state, QoAsCbFixedToInertialArray); }
+void BM_FixedToInertial(benchmark::State& state) {
+  RunEarthArray(state, QoAsCbFixedToInertialArray);
+}
 BENCHMARK(BM_FixedToInertial)->Unit(benchmark::kMillisecond);
 
-void BM_InertialToFixed(benchmark::State& state) { RunEarthArray(state, QoAsCbInertialToFixedArray); }
+void BM_InertialToFixed(benchmark::State& state) {
+  RunEarthArray(state, QoAsCbInertialToFixedArray);
+}
 BENCHMARK(BM_InertialToFixed)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -44,7 +44,8 @@ void Lookups(benchmark::State& state, const std::vector<double>& times) {
   QoErr err;
   // one warm-up pass sizes the interpolation weights
   for (double t : times)
-    hint = QoAsPosVelInterp(t, tab.t.data(), tab.p.data(), tab.v.data(), 1441, hint, order, pos, vel, err);
+    hint = QoAsPosVelInterp(t, tab.t.data(), tab.p.data(), tab.v.data(), 1441, hint, order, pos,
+                            vel, err);
   long allocs = 0;
   for (auto _ : state) {
     const long before = g_allocs;
@@ -58,8 +59,8 @@ void Lookups(benchmark::State& state, const std::vector<double>& times) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(times.size()));
   // per lookup, counted around the lookups only
-  state.counters["allocs"] = benchmark::Counter(double(allocs) / double(times.size()),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(double(allocs) / double(times.size()), benchmark::Counter::kAvgIterations);
 }
 
 void BM_PosVelInterpSequential(benchmark::State& state) {
@@ -97,7 +98,8 @@ void BM_TwoBodyDay10s(benchmark::State& state) {
   QoAsClassicalToCart(&kOrbit, kMu, R, V, nullptr, err);
   for (auto _ : state) {
     double *pos = nullptr, *vel = nullptr;
-    QoAsTwoBodyProp(R, V, 0.0, t.data(), static_cast<int32_t>(t.size()), kMu, &pos, &vel, nullptr, err);
+    QoAsTwoBodyProp(R, V, 0.0, t.data(), static_cast<int32_t>(t.size()), kMu, &pos, &vel, nullptr,
+                    err);
     benchmark::DoNotOptimize(pos[3 * 8640]);
     QoMMemFree(pos, err);
     QoMMemFree(vel, err);

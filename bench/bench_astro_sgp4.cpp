@@ -87,7 +87,8 @@ void Time(benchmark::State& state, const std::vector<QoTTleElem>& sets) {
     allocs += pyx_bench::Allocs() - before;
   }
   state.SetItemsProcessed(states);
-  state.counters["allocs_per_item"] = states ? static_cast<double>(allocs) / static_cast<double>(states) : 0.0;
+  state.counters["allocs_per_item"] =
+      states ? static_cast<double>(allocs) / static_cast<double>(states) : 0.0;
   UseForm(0);
 }
 
@@ -99,8 +100,18 @@ void BM_Sgp4DeepSpace(benchmark::State& state) {
   static const auto sets = Mix(kSgp4DeepSpace, 4);
   Time(state, sets);
 }
-BENCHMARK(BM_Sgp4NearEarth)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1)->Arg(0)->Arg(1);
-BENCHMARK(BM_Sgp4DeepSpace)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1)->Arg(0)->Arg(1);
+BENCHMARK(BM_Sgp4NearEarth)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK(BM_Sgp4DeepSpace)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Arg(0)
+    ->Arg(1);
 
 // A day's path at 60 s (1 441 states), positions and velocities as the driver turns them;
 // arg 0 the rotation carried from the epoch, arg QO_AS_METE_UT1 the one of each time.
@@ -143,8 +154,10 @@ std::vector<std::string> MixLines(int near, int deep) {
   std::string l1, l2;
   for (int k = 0, a = 0, b = 0; a < near || b < deep; ++k) {
     const bool isDeep = (k % 3 == 2 && b < deep) || a >= near;
-    if (isDeep) Sgp4MixSet(kSgp4DeepSpace[b % 4], b, l1, l2), ++b;
-    else Sgp4MixSet(kSgp4NearEarth[a % 5], a, l1, l2), ++a;
+    if (isDeep)
+      Sgp4MixSet(kSgp4DeepSpace[b % 4], b, l1, l2), ++b;
+    else
+      Sgp4MixSet(kSgp4NearEarth[a % 5], a, l1, l2), ++a;
     out.push_back(l1);
     out.push_back(l2);
   }
@@ -152,7 +165,8 @@ std::vector<std::string> MixLines(int near, int deep) {
 }
 
 std::string WriteLines(const std::vector<std::string>& lines, const char* name) {
-  std::string path = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
+  std::string path =
+      std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return {};
   for (const std::string& l : lines) std::fprintf(f, "%s\n", l.c_str());
@@ -227,9 +241,10 @@ struct MixWorld {
     file = WriteLines(lines, "pyx_sgp4_mix600_");
     smallFile = WriteLines(MixLines(20, 10), "pyx_sgp4_mix30_");
     if (std::filesystem::exists(SatelliteJsModule()))
-      js = new Child({"node", SourceDir() + "/peers/sgp4_satellitejs.mjs", SatelliteJsModule(), file,
-                      std::to_string(kTimes)});
-    py = new Child({"/usr/bin/python3", SourceDir() + "/peers/sgp4_python.py", smallFile, std::to_string(kTimes)});
+      js = new Child({"node", SourceDir() + "/peers/sgp4_satellitejs.mjs", SatelliteJsModule(),
+                      file, std::to_string(kTimes)});
+    py = new Child({"/usr/bin/python3", SourceDir() + "/peers/sgp4_python.py", smallFile,
+                    std::to_string(kTimes)});
   }
   ~MixWorld() {
     delete js;
@@ -260,7 +275,8 @@ double Agreement(MixWorld& w) {
       if (!w.js->Ask("pos " + std::to_string(k) + " " + std::to_string(m), a) ||
           std::sscanf(a.c_str(), "%lf %lf %lf", &x, &y, &z) != 3)
         return -1;
-      const double dx = r[3 * m] - 1e3 * x, dy = r[3 * m + 1] - 1e3 * y, dz = r[3 * m + 2] - 1e3 * z;
+      const double dx = r[3 * m] - 1e3 * x, dy = r[3 * m + 1] - 1e3 * y,
+                   dz = r[3 * m + 2] - 1e3 * z;
       worst = std::max(worst, std::sqrt(dx * dx + dy * dy + dz * dz));
     }
   }
@@ -307,7 +323,8 @@ const bool kPairs =
     pyx_bench::AddPair("SGP4 mix, original", "BM_Sgp4Mix/1/iterations:2", "python3-sgp4",
                        "BM_Sgp4MixPython/iterations:1/manual_time") &&
     pyx_bench::AddPair("SGP4 mix, revised (default)", "BM_Sgp4Mix/0/iterations:2",
-                       "python3-sgp4 SatrecArray", "BM_Sgp4MixPythonArray/iterations:1/manual_time") &&
+                       "python3-sgp4 SatrecArray",
+                       "BM_Sgp4MixPythonArray/iterations:1/manual_time") &&
     pyx_bench::AddPair("SGP4 mix, revised (default)", "BM_Sgp4Mix/0/iterations:2", "original",
                        "BM_Sgp4Mix/1/iterations:2") &&
     pyx_bench::AddPair("near Earth, revised (default)", "BM_Sgp4NearEarth/0/iterations:1/repeats:1",

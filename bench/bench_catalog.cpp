@@ -60,7 +60,8 @@ END GenericDatabase
 END GenDb
 )";
 
-const char* const kNames[] = {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT", "ATLAS", "GOLF"};
+const char* const kNames[] = {"ALPHA", "BRAVO",   "CHARLIE", "DELTA",
+                              "ECHO",  "FOXTROT", "ATLAS",   "GOLF"};
 
 struct Db {
   std::string main;
@@ -104,8 +105,10 @@ struct World {
       std::fprintf(c2, "%05d 06176.50000000\n", k);
       auto* t = new QoTTle();
       t->name = std::to_string(k);
-      std::snprintf(t->line1, sizeof t->line1, "1 %05dU 03049A   06176.50000000  .00000060  00000-0  35940-4 0  1836", k);
-      std::snprintf(t->line2, sizeof t->line2, "2 %05d  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550", k);
+      std::snprintf(t->line1, sizeof t->line1,
+                    "1 %05dU 03049A   06176.50000000  .00000060  00000-0  35940-4 0  1836", k);
+      std::snprintf(t->line2, sizeof t->line2,
+                    "2 %05d  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550", k);
       QoUtListAddEntry(t, d.sets, e);
     }
     std::fclose(m);
@@ -171,10 +174,11 @@ void BM_MawkNameAndApogee20000(benchmark::State& state) {
   World& w = TheWorld();
   if (!w.ok) return state.SkipWithError("no world");
   const std::string base = w.large.main.substr(0, w.large.main.size() - 3);
-  const std::string cmd = "mawk -v main=" + w.large.main +
-                          " 'FILENAME == main { a = substr($0, 114, 6) + 0;"
-                          " if (substr($0, 6, 15) ~ /^[Aa]/ && a >= 500 && a <= 2000) c++ } END { print c + 0 }' " +
-                          w.large.main + " " + base + ".sdn " + base + ".sde";
+  const std::string cmd =
+      "mawk -v main=" + w.large.main +
+      " 'FILENAME == main { a = substr($0, 114, 6) + 0;"
+      " if (substr($0, 6, 15) ~ /^[Aa]/ && a >= 500 && a <= 2000) c++ } END { print c + 0 }' " +
+      w.large.main + " " + base + ".sdn " + base + ".sde";
   long found = 0;
   for (auto _ : state) {
     FILE* p = popen(cmd.c_str(), "r");
@@ -210,9 +214,9 @@ BENCHMARK(BM_MakeSelection2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MakeSelection20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const bool kPairs =
-    pyx_bench::AddPair("search, name and apogee, 20000", "BM_SearchNameAndApogee20000", "mawk, same columns",
-                       "BM_MawkNameAndApogee20000") &&
-    pyx_bench::AddPair("selection per record, 20000 vs 2000", "BM_MakeSelection20000", "2000-record database",
-                       "BM_MakeSelection2000");
+    pyx_bench::AddPair("search, name and apogee, 20000", "BM_SearchNameAndApogee20000",
+                       "mawk, same columns", "BM_MawkNameAndApogee20000") &&
+    pyx_bench::AddPair("selection per record, 20000 vs 2000", "BM_MakeSelection20000",
+                       "2000-record database", "BM_MakeSelection2000");
 
 }  // namespace

@@ -24,11 +24,11 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/places/QoFac.h"
 #include "reports/QoRpData.h"
-#include "core/QoRmtMsg.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -84,13 +84,15 @@ struct World {
     if (!ok || !(ok = benchch::AddConstellations())) return;
     QoErr e = 0;
     QoUtCreateInst(P("Chain").c_str(), "base", e);
-    for (const char* m : {"Constellation/sites", "Constellation/sats"}) Send(P("Chain/base").c_str(), "ADDOBJECT", m);
+    for (const char* m : {"Constellation/sites", "Constellation/sats"})
+      Send(P("Chain/base").c_str(), "ADDOBJECT", m);
     QoUtCreateInst(P("Chain").c_str(), "tri", e);
     for (const char* m : {"Satellite/tle-40001", "Satellite/tle-40002", "Satellite/tle-40009"})
       Send(P("Chain/tri").c_str(), "ADDOBJECT", m);
     const std::string tri = P("Chain/tri");
     ok = Send(tri.c_str(), "SETCONSTRAINT", "MAXANGLEBETWEEN ON") == QO_RMT_OK &&
-         Send(tri.c_str(), "SETCONSTRAINT", "MAXANGLEBETWEEN " + std::to_string(kMaxAngle)) == QO_RMT_OK &&
+         Send(tri.c_str(), "SETCONSTRAINT", "MAXANGLEBETWEEN " + std::to_string(kMaxAngle)) ==
+             QO_RMT_OK &&
          Send(tri.c_str(), "MINANGLEBETWEENON", "") == QO_RMT_OK &&
          Send(tri.c_str(), "SETMINANGLEBETWEEN", std::to_string(kMinAngle)) == QO_RMT_OK && e == 0;
     ok = ok && Compute("Chain/tri") && Compute("Chain/base");
@@ -125,12 +127,14 @@ int64_t Samples(const QoTRpDataAnswer* a, int64_t* pieceCount = nullptr) {
   auto count = [&](const QoTList* pieces) {
     if (pieceCount && pieces) *pieceCount += pieces->count;
     for (int32_t p = 0; pieces && p < pieces->count; ++p) {
-      auto* rows = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(pieces->entries[p])->extra);
+      auto* rows =
+          static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(pieces->entries[p])->extra);
       if (rows && rows->count) n += static_cast<const QoTRpDataRow*>(rows->entries[0])->count;
     }
   };
   if (a->head == 1)
-    for (int32_t s = 0; s < a->list->count; ++s) count(static_cast<const QoTRpDataSet*>(a->list->entries[s])->list);
+    for (int32_t s = 0; s < a->list->count; ++s)
+      count(static_cast<const QoTRpDataSet*>(a->list->entries[s])->list);
   else
     count(a->list);
   return n;
@@ -157,7 +161,8 @@ long MinorFaults() {
   return u.ru_minflt;
 }
 
-int64_t TimeAnswers(benchmark::State& state, const char* rel, const char* service, const Request& r) {
+int64_t TimeAnswers(benchmark::State& state, const char* rel, const char* service,
+                    const Request& r) {
   int64_t samples = 0, pieces = 0;
   long allocs = 0, faults = 0;
   for (auto _ : state) {
@@ -173,7 +178,8 @@ int64_t TimeAnswers(benchmark::State& state, const char* rel, const char* servic
   const double all = static_cast<double>(state.iterations() * samples);
   state.counters["samples"] = static_cast<double>(samples);
   state.counters["pieces"] = static_cast<double>(pieces);
-  state.counters["allocs_per_piece"] = pieces ? static_cast<double>(allocs) / static_cast<double>(state.iterations() * pieces) : 0.0;
+  state.counters["allocs_per_piece"] =
+      pieces ? static_cast<double>(allocs) / static_cast<double>(state.iterations() * pieces) : 0.0;
   state.counters["allocs_per_sample"] = samples ? static_cast<double>(allocs) / all : 0.0;
   state.counters["faults_per_sample"] = samples ? static_cast<double>(faults) / all : 0.0;
   return samples;

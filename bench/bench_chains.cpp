@@ -2,8 +2,8 @@
 // tools/bench_chains_peer.py, loaded with TLEFILELOAD) and eleven sites; the chain
 // Sites (any of ten) -> Satellites (at least 2) -> one site over a day and over a week:
 // the whole computation (the 264 accesses dropped before each run) and the composition
-// alone (accesses kept); and the cost strands of a neighbouring site -> the 24 satellites -> the last
-// site over a day. tools/bench_chains_peer.py times the same with skyfield and prints the
+// alone (accesses kept); and the cost strands of a neighbouring site -> the 24 satellites -> the
+// last site over a day. tools/bench_chains_peer.py times the same with skyfield and prints the
 // ratios.
 #include <stdlib.h>
 
@@ -21,11 +21,11 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvState.h"
 #include "objects/places/QoFac.h"
-#include "core/QoRmtMsg.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -68,18 +68,22 @@ struct World {
   // The scenario of that many days, its objects and the two chains.
   bool Span(int d) {
     if (!ok || days == d) return ok;
-    for (const char* slot : {"Chain", "Constellation", "Access", "Satellite", "Facility"}) UnloadSlot(P(slot));
+    for (const char* slot : {"Chain", "Constellation", "Access", "Satellite", "Facility"})
+      UnloadSlot(P(slot));
     char period[160];
-    std::snprintf(period, sizeof period, "\"20 Sep 2008 12:00:00.00\" \"%d Sep 2008 12:00:00.00\"", 20 + d);
+    std::snprintf(period, sizeof period, "\"20 Sep 2008 12:00:00.00\" \"%d Sep 2008 12:00:00.00\"",
+                  20 + d);
     ok = benchch::LoadWalker(period);
     for (int i = 0; ok && i < 11; ++i) ok = benchch::AddSite(i);
     if (!ok || !benchch::AddConstellations()) return false;
     QoErr e = 0;
     Send(P("Constellation/sats").c_str(), "SETCONSTRAINT", "OPERATOR ATLEAST 2");
     QoUtCreateInst(P("Chain").c_str(), "c", e);
-    for (const char* m : {"Constellation/sites", "Constellation/sats", "Facility/s10"}) Send(P("Chain/c").c_str(), "ADDOBJECT", m);
+    for (const char* m : {"Constellation/sites", "Constellation/sats", "Facility/s10"})
+      Send(P("Chain/c").c_str(), "ADDOBJECT", m);
     QoUtCreateInst(P("Chain").c_str(), "relay", e);
-    for (const char* m : {"Facility/s5", "Constellation/sats", "Facility/s10"}) Send(P("Chain/relay").c_str(), "ADDOBJECT", m);
+    for (const char* m : {"Facility/s5", "Constellation/sats", "Facility/s10"})
+      Send(P("Chain/relay").c_str(), "ADDOBJECT", m);
     days = d;
     return ok && e == 0;
   }
@@ -139,12 +143,14 @@ void Dump(const QoTChain* c, int days) {
   for (int32_t m = 0; c->stepLists && m < c->stepLists->count; ++m) {
     const auto* step = static_cast<const QoTList*>(c->stepLists->entries[m]);
     std::fprintf(f, "step %d %d\n", m, step->count);
-    for (int32_t k = 0; k < step->count; ++k) DumpStrand(f, static_cast<const QoTChStrand*>(step->entries[k]), 0);
+    for (int32_t k = 0; k < step->count; ++k)
+      DumpStrand(f, static_cast<const QoTChStrand*>(step->entries[k]), 0);
   }
   std::fprintf(f, "complete");
   DumpIntervals(f, c->complete, false);
   std::fprintf(f, "strands %d\n", c->strands->count);
-  for (int32_t k = 0; k < c->strands->count; ++k) DumpStrand(f, static_cast<const QoTChStrand*>(c->strands->entries[k]), 1);
+  for (int32_t k = 0; k < c->strands->count; ++k)
+    DumpStrand(f, static_cast<const QoTChStrand*>(c->strands->entries[k]), 1);
   std::fprintf(f, "object strands %d\n", c->objectStrands->count);
   for (int32_t k = 0; k < c->objectStrands->count; ++k)
     DumpStrand(f, static_cast<const QoTChStrand*>(c->objectStrands->entries[k]), 2);
@@ -174,7 +180,8 @@ BENCHMARK(BM_ChainWhole)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->Iterati
 // The composition from the links of the last computation, as the peer composes its links.
 void BM_ChainComposition(benchmark::State& state) {
   World& w = TheWorld();
-  if (!w.Span(static_cast<int>(state.range(0))) || !w.Compute()) return state.SkipWithError("no scenario");
+  if (!w.Span(static_cast<int>(state.range(0))) || !w.Compute())
+    return state.SkipWithError("no scenario");
   QoTChain* c = w.Ch("Chain/c");
   const std::string path = P("Chain/c");
   const long before = g_allocs;

@@ -4,7 +4,6 @@
 // brute force (every pair sampled each 10 s, minima refined) on all threads. Both answers are
 // compared at the end: the same catalogue numbers, the closest approaches within 0.1 s.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -32,15 +31,18 @@ constexpr double kRange = 5000.0, kPad = 30000.0, kDay = 86400.0;
 
 int Checksum(const std::string& l) {
   int s = 0;
-  for (size_t i = 0; i < 68 && i < l.size(); ++i) s += l[i] == '-' ? 1 : (l[i] >= '0' && l[i] <= '9' ? l[i] - '0' : 0);
+  for (size_t i = 0; i < 68 && i < l.size(); ++i)
+    s += l[i] == '-' ? 1 : (l[i] >= '0' && l[i] <= '9' ? l[i] - '0' : 0);
   return s % 10;
 }
 
 QoTTle* Set(int num, double inc, double node, double ecc, double argp, double ma, double mm) {
   char l1[80], l2[80];
-  std::snprintf(l1, sizeof l1, "1 %05dU 24001A   24074.50000000  .00000000  00000-0  00000-0 0  999", num);
-  std::snprintf(l2, sizeof l2, "2 %05d %8.4f %8.4f %07ld %8.4f %8.4f %11.8f    1", num, inc, std::fmod(node, 360.0),
-                std::lround(ecc * 1e7), std::fmod(argp, 360.0), std::fmod(ma, 360.0), mm);
+  std::snprintf(l1, sizeof l1,
+                "1 %05dU 24001A   24074.50000000  .00000000  00000-0  00000-0 0  999", num);
+  std::snprintf(l2, sizeof l2, "2 %05d %8.4f %8.4f %07ld %8.4f %8.4f %11.8f    1", num, inc,
+                std::fmod(node, 360.0), std::lround(ecc * 1e7), std::fmod(argp, 360.0),
+                std::fmod(ma, 360.0), mm);
   std::string a(l1), b(l2);
   a.resize(68, ' ');
   b.resize(68, ' ');
@@ -69,11 +71,18 @@ struct World {
     sets.push_back(Set(1, 51.6, 120.0, 0.0005, 80.0, 10.0, 15.5));
     for (int k = 0; k < 20000; ++k) {
       const int n = 2 + k;
-      if (k < 10) sets.push_back(Set(n, 51.8 + 0.05 * k, 120.0, 0.0005, 80.0, 10.0 + 0.002 * (k + 1), 15.5));
-      else if (k % 4 == 0) sets.push_back(Set(n, u(0, 110), u(0, 360), u(0, 0.02), u(0, 360), u(0, 360), u(13.5, 16.0)));
-      else if (k % 4 == 1) sets.push_back(Set(n, u(50, 65), u(0, 360), u(0, 0.01), u(0, 360), u(0, 360), u(1.9, 2.1)));
-      else if (k % 4 == 2) sets.push_back(Set(n, u(0, 5), u(0, 360), u(0, 0.001), u(0, 360), u(0, 360), u(0.99, 1.01)));
-      else sets.push_back(Set(n, u(62, 65), u(0, 360), u(0.65, 0.74), 270.0, u(0, 360), u(2.0, 2.01)));
+      if (k < 10)
+        sets.push_back(Set(n, 51.8 + 0.05 * k, 120.0, 0.0005, 80.0, 10.0 + 0.002 * (k + 1), 15.5));
+      else if (k % 4 == 0)
+        sets.push_back(
+            Set(n, u(0, 110), u(0, 360), u(0, 0.02), u(0, 360), u(0, 360), u(13.5, 16.0)));
+      else if (k % 4 == 1)
+        sets.push_back(Set(n, u(50, 65), u(0, 360), u(0, 0.01), u(0, 360), u(0, 360), u(1.9, 2.1)));
+      else if (k % 4 == 2)
+        sets.push_back(
+            Set(n, u(0, 5), u(0, 360), u(0, 0.001), u(0, 360), u(0, 360), u(0.99, 1.01)));
+      else
+        sets.push_back(Set(n, u(62, 65), u(0, 360), u(0.65, 0.74), 270.0, u(0, 360), u(2.0, 2.01)));
     }
     QoTTleElem el{};
     QoErr e = 0;
@@ -108,8 +117,10 @@ void Least(QoTCaCandidate* p, QoTCaCandidate* c, double a, double b, double& bes
   double lo = std::max(a, when - 10.0), hi = std::min(b, when + 10.0);
   for (int it = 0; it < 60 && hi - lo > 1e-4; ++it) {
     const double m1 = lo + 0.381966 * (hi - lo), m2 = lo + 0.618034 * (hi - lo);
-    if (RangeAt(m1, p, c) < RangeAt(m2, p, c)) hi = m2;
-    else lo = m1;
+    if (RangeAt(m1, p, c) < RangeAt(m2, p, c))
+      hi = m2;
+    else
+      lo = m1;
   }
   const double t = 0.5 * (lo + hi), d = RangeAt(t, p, c);
   if (d < best) best = d, when = t;
@@ -181,7 +192,8 @@ void RunBrute() {
       QoCaEphemeris(c, s, t, 10.0, 0, tc, pc, vc, ee);
       const size_t m = std::min(tc.size(), tp.size());
       for (size_t j = 0; j < m; ++j) {
-        const double d = std::hypot(pp[3 * j] - pc[3 * j], pp[3 * j + 1] - pc[3 * j + 1], pp[3 * j + 2] - pc[3 * j + 2]);
+        const double d = std::hypot(pp[3 * j] - pc[3 * j], pp[3 * j + 1] - pc[3 * j + 1],
+                                    pp[3 * j + 2] - pc[3 * j + 2]);
         if (d < least[i]) least[i] = d, when[i] = tp[j];
       }
       if (least[i] < kRange + 20000.0) {
@@ -202,7 +214,8 @@ void RunBrute() {
   for (auto& x : th) x.join();
   g_brute.clear();
   for (int32_t i = 0; i < n; ++i)
-    if (least[i] <= kRange) g_brute[static_cast<QoTCaCandidate*>(cands->entries[i])->catalog] = when[i];
+    if (least[i] <= kRange)
+      g_brute[static_cast<QoTCaCandidate*>(cands->entries[i])->catalog] = when[i];
   QoCaCandidateFree(prim, e);
   QoUtListDelete(cands, e);
 }
@@ -216,8 +229,9 @@ void Quiet() {
 void BM_Chain(benchmark::State& state) {
   Quiet();
   TheWorld();
-  const int32_t workers = state.range(0) > 0 ? static_cast<int32_t>(state.range(0))
-                                             : static_cast<int32_t>(std::thread::hardware_concurrency());
+  const int32_t workers = state.range(0) > 0
+                              ? static_cast<int32_t>(state.range(0))
+                              : static_cast<int32_t>(std::thread::hardware_concurrency());
   for (auto _ : state) {
     state.PauseTiming();
     g_sets = TheWorld().List();
@@ -226,7 +240,14 @@ void BM_Chain(benchmark::State& state) {
   }
   state.counters["workers"] = workers;
 }
-BENCHMARK(BM_Chain)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Chain)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 void BM_BruteForceAllThreads(benchmark::State& state) {
   Quiet();
@@ -252,8 +273,8 @@ int main(int argc, char** argv) {
     ++same;
     worst = std::max(worst, std::fabs(it->second - t));
   }
-  std::printf("chain %zu, brute force %zu, in both %zu; closest-approach times within %.4f s\n", g_chain.size(),
-              g_brute.size(), same, worst);
+  std::printf("chain %zu, brute force %zu, in both %zu; closest-approach times within %.4f s\n",
+              g_chain.size(), g_brute.size(), same, worst);
   benchmark::Shutdown();
   QoErr e = 0;
   QoPyxStop(e);

@@ -20,11 +20,11 @@
 #include "addons/comm/antenna/QoAntGfxOps.h"
 #include "addons/comm/rf/QoRf.h"
 #include "astro/bodies/QoAsSphere.h"
-#include "core/QoMMem.h"
 #include "bench_peer.h"
+#include "core/QoMMem.h"
 #include "objects/access/QoIvIntrpData.h"
-#include "objects/access/QoIvState.h"
 #include "objects/access/QoIvRptUtil.h"
+#include "objects/access/QoIvState.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -62,11 +62,16 @@ struct Link {
   Link() {
     if (benchrmt::TheWorld().peer < 0) return;
     const char* setup[] = {
-        "NEW / Scenario sc1\n", "NEW / */Facility f\n", "NEW / */Satellite s1\n", "SETUNITS / km\n",
+        "NEW / Scenario sc1\n",
+        "NEW / */Facility f\n",
+        "NEW / */Satellite s1\n",
+        "SETUNITS / km\n",
         "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n",
         "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n",
-        "SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n",
-        "NEW / */Satellite/s1/Transmitter t\n", "NEW / */Facility/f/Receiver r\n",
+        "SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 "
+        "00:00:00.000\" 60 J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n",
+        "NEW / */Satellite/s1/Transmitter t\n",
+        "NEW / */Facility/f/Receiver r\n",
         "SETXMPROPS */Satellite/s1/Transmitter/t SOURCE MEDIUM 2.25 3 7 5000 BPSK\n",
         "SETXMGAINLOSS */Satellite/s1/Transmitter/t Post -1\n",
         "SETRCPROPS */Facility/f/Receiver/r SIMPLE 5 AUTO NONE\n",
@@ -74,15 +79,16 @@ struct Link {
     for (const char* c : setup)
       if (!Say(c)) return;
     QoErr e = 0;
-    auto* avail = reinterpret_cast<QoTList*>(
-        ExecFirst("/Application/PYX/Scenario/sc1/Satellite/s1", QO_UPLOCAL, "AvailableTimes", 0, e));
+    auto* avail = reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX/Scenario/sc1/Satellite/s1",
+                                                       QO_UPLOCAL, "AvailableTimes", 0, e));
     if (!avail || avail->count < 1) return;
     day = *static_cast<const QoTUtInterval*>(avail->entries[0]);
     QoUtListDelete(avail, e);
     names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     QoTRpDataAnswer* d = reinterpret_cast<QoTRpDataAnswer*>(QoCoLinkElements(1, e));
     for (int32_t i = 0; d && i < d->list->count; ++i)
-      QoUtListAddEntry(QoUtFileNewText(static_cast<QoTRpDataElem*>(d->list->entries[i])->name), names, e);
+      QoUtListAddEntry(QoUtFileNewText(static_cast<QoTRpDataElem*>(d->list->entries[i])->name),
+                       names, e);
     QoRpDataAnswerFree(d, 1, e);
     ok = true;
   }
@@ -99,8 +105,10 @@ int32_t RunDay(QoTList** kept = nullptr) {
   QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
   QoCoComputeLink({kTx, kRx}, l.day, 10.0, l.names, rows, e);
   int32_t n = rows->count > 0 ? static_cast<QoTRpDataRow*>(rows->entries[0])->count : 0;
-  if (kept) *kept = rows;
-  else QoUtListDelete(rows, e);
+  if (kept)
+    *kept = rows;
+  else
+    QoUtListDelete(rows, e);
   return n;
 }
 
@@ -128,7 +136,8 @@ bool GeometryOf(const double* times, int32_t n, Geometry& g) {
   QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtListAddEntry(&L().day, one, e);
   QoTIvDynStateData *txTab = nullptr, *rxTab = nullptr;
-  const bool ok = QoIvPairStateData(kTx.c_str(), kRx.c_str(), one, &txTab, &rxTab, e) && txTab && rxTab;
+  const bool ok =
+      QoIvPairStateData(kTx.c_str(), kRx.c_str(), one, &txTab, &rxTab, e) && txTab && rxTab;
   QoUtListDeleteShallow(one, e);
   QoTIvStateCache ct{}, cr{};
   for (int32_t i = 0; ok && i < n; ++i) {
@@ -151,7 +160,8 @@ bool GeometryOf(const double* times, int32_t n, Geometry& g) {
 }
 
 // The peer's input (the geometry) and our rows, each named, for the peer to check.
-bool WritePeerFiles(const Geometry& g, QoTList* rows, const std::string& geometry, const std::string& ours) {
+bool WritePeerFiles(const Geometry& g, QoTList* rows, const std::string& geometry,
+                    const std::string& ours) {
   bool ok = true;
   FILE* f = std::fopen(geometry.c_str(), "w");
   for (size_t i = 0; f && i < g.t.size(); ++i)
@@ -163,7 +173,9 @@ bool WritePeerFiles(const Geometry& g, QoTList* rows, const std::string& geometr
   for (size_t i = 0; o && i < g.t.size(); ++i) {
     std::fputc('\n', o);
     for (int32_t k = 0; k < rows->count; ++k)
-      std::fprintf(o, "%s%.17g", k ? " " : "", static_cast<const double*>(static_cast<QoTRpDataRow*>(rows->entries[k])->values)[i]);
+      std::fprintf(
+          o, "%s%.17g", k ? " " : "",
+          static_cast<const double*>(static_cast<QoTRpDataRow*>(rows->entries[k])->values)[i]);
   }
   if (o) ok = std::fclose(o) == 0 && ok;
   return f && o && ok;
@@ -212,7 +224,8 @@ struct FromRanges {
     hop.eirpW = std::pow(10.0, 0.1 * num(kTx, "GetEIRP", 0));
     hop.bandwidth = num(kRx, "GetBandwidth", reinterpret_cast<QoWord>(kTx.c_str()));
     const double rb = num(kTx, "GetDataRate", 0);
-    hop.modulation = reinterpret_cast<const QoTCoMod*>(ExecFirst(kTx.c_str(), QO_LOCAL, "GetModInfo", 0, e));
+    hop.modulation =
+        reinterpret_cast<const QoTCoMod*>(ExecFirst(kTx.c_str(), QO_LOCAL, "GetModInfo", 0, e));
     if (!hop.modulation || !(rb > 0)) ok = false;
     hop.l2 = hop.modulation ? std::log(hop.modulation->numSignals) / std::log(2.0) : 1;
     hop.s = hop.l2 / rb;
@@ -251,10 +264,12 @@ struct FromRanges {
       losses[1].factor = 1.0;
       losses[1].temperature = 0.0;
       // the gas model's own test: a ground end seen above the horizon
-      if (el >= -0.0001) QoRfAtmosAt(absorb, sky, f, el, ctx->atm[1], &losses[1].factor, &losses[1].temperature, e);
+      if (el >= -0.0001)
+        QoRfAtmosAt(absorb, sky, f, el, ctx->atm[1], &losses[1].factor, &losses[1].temperature, e);
       QoRfRainLoss(&smp, ctx, &losses[2].factor, &losses[2].temperature, e);
       const QoTRcLinkInput li{1, hop.bandwidth, f, hop.eirpW, 0, losses, 3, g.t[size_t(i)], &c};
-      const QoTRcLinkResult* r = QoRcvrLinkComputeParts(kRx.c_str(), rcvr, &li, QO_RC_LINK_RATIOS, e);
+      const QoTRcLinkResult* r =
+          QoRcvrLinkComputeParts(kRx.c_str(), rcvr, &li, QO_RC_LINK_RATIOS, e);
       results[size_t(i)] = r ? *r : QoTRcLinkResult{};
       for (int k = 0; k < 3; ++k) {
         factors[3 * size_t(i) + size_t(k)] = losses[k].factor;
@@ -292,7 +307,8 @@ double Worst(QoTList* a, QoTList* b, int* compared, bool* all) {
     auto* x = static_cast<QoTRpDataRow*>(a->entries[i]);
     QoTRpDataRow* y = nullptr;
     for (int32_t j = 0; j < b->count && !y; ++j)
-      if (std::strcmp(static_cast<QoTRpDataRow*>(b->entries[j])->name, x->name) == 0) y = static_cast<QoTRpDataRow*>(b->entries[j]);
+      if (std::strcmp(static_cast<QoTRpDataRow*>(b->entries[j])->name, x->name) == 0)
+        y = static_cast<QoTRpDataRow*>(b->entries[j]);
     if (!y || y->count != x->count) {
       *all = false;
       continue;
@@ -318,7 +334,8 @@ void BM_LinkBudgetFromRanges(benchmark::State& state) {
   QoErr e = 0;
   QoUtListDelete(day, e);
   QoUtListDelete(mine, e);
-  if (!all || worst > 1e-9) return state.SkipWithError("the budget from the ranges does not give Link Information's rows");
+  if (!all || worst > 1e-9)
+    return state.SkipWithError("the budget from the ranges does not give Link Information's rows");
   long long samples = 0, allocs = 0;
   for (auto _ : state) {
     const long long before = pyx_bench::Allocs();
@@ -337,7 +354,8 @@ BENCHMARK(BM_LinkBudgetFromRanges)->Unit(benchmark::kMillisecond);
 // The peer's "<ns> <samples>" (and, checking, its worst difference, rows compared and rows it
 // lacks); false when it did not answer.
 bool RunPeer(const std::string& args, long long& ns, long long& n, std::string* check) {
-  const std::string cmd = "/usr/bin/python3 " PYX_BENCH_SOURCE_DIR "/peers/link_budget_numpy.py " + args;
+  const std::string cmd =
+      "/usr/bin/python3 " PYX_BENCH_SOURCE_DIR "/peers/link_budget_numpy.py " + args;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return false;
   char line[4096] = {};
@@ -363,16 +381,18 @@ void BM_LinkBudgetNumpy(benchmark::State& state) {
   // first the peer checks that it computes every one of our rows, and to the same values
   long long ns = 0, n = 0;
   std::string check;
-  if (!RunPeer(common + "1 " + ours, ns, n, &check)) return state.SkipWithError("the numpy peer did not answer");
+  if (!RunPeer(common + "1 " + ours, ns, n, &check))
+    return state.SkipWithError("the numpy peer did not answer");
   double worst = 1;
   int compared = 0;
   char missing[2048] = {};
-  if (std::sscanf(check.c_str(), "%*d %*d %lf %d %2047s", &worst, &compared, missing) != 3 || worst > 1e-9 ||
-      std::strcmp(missing, "-") != 0)
+  if (std::sscanf(check.c_str(), "%*d %*d %lf %d %2047s", &worst, &compared, missing) != 3 ||
+      worst > 1e-9 || std::strcmp(missing, "-") != 0)
     return state.SkipWithError(("the numpy peer does not compute our rows: " + check).c_str());
   long long items = 0;
   for (auto _ : state) {
-    if (!RunPeer(common + "200", ns, n, nullptr)) return state.SkipWithError("the numpy peer did not answer");
+    if (!RunPeer(common + "200", ns, n, nullptr))
+      return state.SkipWithError("the numpy peer did not answer");
     state.SetIterationTime(double(ns) * 1e-9);
     items += n;
   }
@@ -386,13 +406,15 @@ BENCHMARK(BM_LinkBudgetNumpy)->UseManualTime()->Iterations(1);
 // a minimum Eb/No.
 void Access(benchmark::State& state, bool ebno) {
   if (!L().ok) return state.SkipWithError("the link could not be set up");
-  Say(ebno ? "SETCONSTRAINT */Facility/f/Receiver/r MINEBNO 9\n" : "SETCONSTRAINT */Facility/f/Receiver/r MINEBNO OFF\n");
+  Say(ebno ? "SETCONSTRAINT */Facility/f/Receiver/r MINEBNO 9\n"
+           : "SETCONSTRAINT */Facility/f/Receiver/r MINEBNO OFF\n");
   int64_t points = 0;
   for (auto _ : state) {
     // each round computes afresh
     Say("REMOVEALLACCESS */\n");
     QoIvGridPointCount() = 0;
-    if (!Say("ACCESS */Facility/f/Receiver/r */Satellite/s1/Transmitter/t\n")) return state.SkipWithError("ACCESS failed");
+    if (!Say("ACCESS */Facility/f/Receiver/r */Satellite/s1/Transmitter/t\n"))
+      return state.SkipWithError("ACCESS failed");
     points += QoIvGridPointCount();
   }
   state.SetItemsProcessed(state.iterations());
@@ -439,7 +461,8 @@ void ContourStep(benchmark::State& state, int32_t kind) {
   }
   QoUtListAddEntry(t, g->contourTypes, e);
   g->grid = QoMMemNew<QoTAntPatGrid>(e);
-  *g->grid = QoTAntPatGrid{100, 100, 0.0, 2 * M_PI, 0.0, 0.6, nullptr, nullptr, nullptr, nullptr, 0};
+  *g->grid =
+      QoTAntPatGrid{100, 100, 0.0, 2 * M_PI, 0.0, 0.6, nullptr, nullptr, nullptr, nullptr, 0};
   QoAntGfxGenPattern(antenna, g, e);
   // body axes: +z to nadir from (R + h, 0, 0)
   QoTAntProjInput in{body, 0.0, {6378137.0 + 700e3, 0, 0}, {0, 0, -1, 0, 1, 0, 1, 0, 0}, 10.0};
@@ -462,11 +485,13 @@ BENCHMARK(BM_ContourStepReceivedPower)->Unit(benchmark::kMillisecond);
 // Like for like: our budget and the peer's from the same ranges, range rates and elevations;
 // then the whole of Link Information (its geometry from the state tables included) beside the
 // same peer, which is handed that geometry.
-const bool kPairs =
-    pyx_bench::AddPair("Budget from the same ranges, a day at 10 s", "BM_LinkBudgetFromRanges",
-                       "numpy budget of the ranges", "BM_LinkBudgetNumpy/iterations:1/manual_time") &&
-    pyx_bench::AddPair("Link Information with its geometry", "BM_LinkInfoDay", "numpy budget (geometry handed)",
-                       "BM_LinkBudgetNumpy/iterations:1/manual_time") &&
-    pyx_bench::AddPair("Access search: Eb/No vs line of sight", "BM_AccessEbNo", "line of sight", "BM_AccessLineOfSight");
+const bool kPairs = pyx_bench::AddPair("Budget from the same ranges, a day at 10 s",
+                                       "BM_LinkBudgetFromRanges", "numpy budget of the ranges",
+                                       "BM_LinkBudgetNumpy/iterations:1/manual_time") &&
+                    pyx_bench::AddPair("Link Information with its geometry", "BM_LinkInfoDay",
+                                       "numpy budget (geometry handed)",
+                                       "BM_LinkBudgetNumpy/iterations:1/manual_time") &&
+                    pyx_bench::AddPair("Access search: Eb/No vs line of sight", "BM_AccessEbNo",
+                                       "line of sight", "BM_AccessLineOfSight");
 
 }  // namespace

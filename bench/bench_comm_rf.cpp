@@ -35,7 +35,8 @@ struct World {
     table = QoCoGetModulation("External", e);
     QoCoModSetFile(table, "bench.mod", e);
     std::string text = "NUMBEROFSIGNALS 2 NUMBEROFPOINTS 20\n";
-    for (int i = 0; i < 20; ++i) text += std::to_string(i * 0.6) + " " + std::to_string(0.5 * std::exp(-0.3 * i)) + "\n";
+    for (int i = 0; i < 20; ++i)
+      text += std::to_string(i * 0.6) + " " + std::to_string(0.5 * std::exp(-0.3 * i)) + "\n";
     FILE* f = fmemopen(text.data(), text.size(), "r");
     QoCoModReadFile(f, table, e);
     std::fclose(f);
@@ -44,7 +45,12 @@ struct World {
     dish = QoAntennaNew("Parabolic", nullptr, e);
     for (int i = 0; i < kN; ++i) {
       const double th = 0.5 * M_PI * i / kN, ph = 0.37 * i;
-      queries.push_back(QoTAntGainQuery{0, 14.5e9, {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)}, {}, 0});
+      queries.push_back(
+          QoTAntGainQuery{0,
+                          14.5e9,
+                          {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)},
+                          {},
+                          0});
     }
     earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, e);
     // a receiver in a high orbit on the Sun's side, its antenna towards the Earth's limb
@@ -53,7 +59,8 @@ struct World {
     QoAsCbInertialToFixed1Pt(earth, si, nullptr, 0.0, sf, nullptr, e);
     const double n = std::sqrt(sf[0] * sf[0] + sf[1] * sf[1] + sf[2] * sf[2]);
     for (int k = 0; k < 3; ++k) rx.position[k] = 2.6e7 * sf[k] / n;
-    rx.relPosition[0] = -rx.position[1], rx.relPosition[1] = rx.position[0], rx.relPosition[2] = 3e6;
+    rx.relPosition[0] = -rx.position[1], rx.relPosition[1] = rx.position[0],
+    rx.relPosition[2] = 3e6;
     rx.centralBody = earth;
     rx.attitude[3] = 1;
     rx.attFrame = 1;
@@ -104,7 +111,8 @@ void BM_ComplexReceiverGt(benchmark::State& state) {
 BENCHMARK(BM_ComplexReceiverGt);
 
 void BM_ParabolicNumpy(benchmark::State& state) {
-  const std::string cmd = "/usr/bin/python3 " PYX_BENCH_SOURCE_DIR "/peers/parabolic_numpy.py " + std::to_string(kN) + " 2000";
+  const std::string cmd = "/usr/bin/python3 " PYX_BENCH_SOURCE_DIR "/peers/parabolic_numpy.py " +
+                          std::to_string(kN) + " 2000";
   long long items = 0;
   for (auto _ : state) {
     FILE* p = popen(cmd.c_str(), "r");
@@ -119,7 +127,8 @@ void BM_ParabolicNumpy(benchmark::State& state) {
 }
 BENCHMARK(BM_ParabolicNumpy)->UseManualTime()->Iterations(1);
 
-const bool kPairs = pyx_bench::AddPair("Parabolic gain, 1000 directions", "BM_ParabolicGain", "numpy + scipy j1",
-                                       "BM_ParabolicNumpy/iterations:1/manual_time");
+const bool kPairs =
+    pyx_bench::AddPair("Parabolic gain, 1000 directions", "BM_ParabolicGain", "numpy + scipy j1",
+                       "BM_ParabolicNumpy/iterations:1/manual_time");
 
 }  // namespace

@@ -86,8 +86,8 @@ struct FloorObj {
   const std::unordered_map<std::string_view, Handler>* methods = nullptr;
 };
 struct Floor {
-  std::unordered_map<std::string_view, Handler> methods{{"NEW", NewH}, {"UNLOAD", UnloadH},
-                                                         {"PING", PingH}};
+  std::unordered_map<std::string_view, Handler> methods{
+      {"NEW", NewH}, {"UNLOAD", UnloadH}, {"PING", PingH}};
   std::vector<std::unique_ptr<FloorObj>> all;
   std::unordered_map<std::string_view, FloorObj*> byPath;  // keys point into the objects
   void Add(const std::string& path) {
@@ -132,8 +132,8 @@ Floor& TheFloor() {
 }
 
 void Count(benchmark::State& state, long before) {
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(g_allocs - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocs - before),
+                                                benchmark::Counter::kAvgIterations);
 }
 
 void BM_ExecFirstLocal(benchmark::State& state) {
@@ -141,7 +141,8 @@ void BM_ExecFirstLocal(benchmark::State& state) {
   QoErr err;
   ExecFirst(kTarget.c_str(), QO_LOCAL, "Ping", 0, err);  // warm the caches
   long before = g_allocs;
-  for (auto _ : state) benchmark::DoNotOptimize(ExecFirst(kTarget.c_str(), QO_LOCAL, "Ping", 0, err));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ExecFirst(kTarget.c_str(), QO_LOCAL, "Ping", 0, err));
   Count(state, before);
   if (err) state.SkipWithError("send failed");
 }
@@ -239,10 +240,14 @@ class Collect : public benchmark::ConsoleReporter {
   }
   static double NsPer(benchmark::TimeUnit u) {
     switch (u) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1;
+      case benchmark::kSecond:
+        return 1e9;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      default:
+        return 1;
     }
   }
 };
@@ -250,8 +255,9 @@ class Collect : public benchmark::ConsoleReporter {
 void PrintComparison(const Collect& c) {
   auto send = c.medians.find("BM_ExecFirstLocal");
   if (send == c.medians.end()) return;
-  std::printf("\nExecFirst Local on a 1000-object tree: median %.1f ns, %.0f allocations per send\n",
-              send->second.ns, send->second.allocs);
+  std::printf(
+      "\nExecFirst Local on a 1000-object tree: median %.1f ns, %.0f allocations per send\n",
+      send->second.ns, send->second.allocs);
   const std::pair<const char*, const char*> floors[] = {
       {"BM_FloorHashCall", "floor: hash-map lookup + indirect call"},
       {"BM_FloorResolveByName", "floor: path and message by name + call"}};

@@ -5,9 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <cstdio>
-
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,10 +26,10 @@
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxMapWinOps.h"
 #include "graphics/QoGxRender.h"
-#include "render/QoGxQtCanvas.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvIntrpData.h"
 #include "objects/vehicles/paths/QoVeWalker.h"
+#include "render/QoGxQtCanvas.h"
 
 namespace {
 
@@ -53,7 +52,8 @@ std::string TwoDaySeed(const std::string& tmp, const std::string& name, int step
   std::string file = text.str();
   const std::string before = file;
   file = std::regex_replace(file, std::regex("(StopTime\\s+)2 Jul 2007"), "$013 Jul 2007");
-  file = std::regex_replace(file, std::regex("(TimeStep\\s+)60\\.0+"), "$01" + std::to_string(step) + ".0",
+  file = std::regex_replace(file, std::regex("(TimeStep\\s+)60\\.0+"),
+                            "$01" + std::to_string(step) + ".0",
                             std::regex_constants::format_first_only);
   file = std::regex_replace(file, std::regex("(Name\\s+)Sat1"), "$01" + name);
   if (file == before) return "";
@@ -87,7 +87,8 @@ struct World {
     if (err) return;
     const std::string seed = std::string(kScen) + "/Satellite/Sat1";
     QoTList* l = QoVeWalkerCreate(seed.c_str(), 6, 4, 0, 1, 0, 6.283185307179586, 0, err);
-    for (int32_t i = 0; l && i < l->count; ++i) sats.push_back(reinterpret_cast<QoWord>(l->entries[i]));
+    for (int32_t i = 0; l && i < l->count; ++i)
+      sats.push_back(reinterpret_cast<QoWord>(l->entries[i]));
     if (l) QoUtListDeleteShallow(l, err);
     ok = sats.size() == 24;
     for (int step : {60, 30}) {
@@ -103,9 +104,13 @@ struct World {
         const std::string p = sp ? sp : "";
         QoMMemFree(sp, se);
         auto* got = reinterpret_cast<double*>(ExecFirst(p.c_str(), QO_LOCAL, "StepSize", 0, se));
-        auto* span = reinterpret_cast<QoTUtInterval*>(ExecFirst(p.c_str(), QO_LOCAL, "TimePeriod", 0, se));
-        const bool fit = got && span && std::fabs(*got - step) < 1e-6 && span->stop - span->start >= 2 * 86400.0 - 1;
-        if (!fit) std::fprintf(stderr, "%s: step %g s over %g s, not %d s over two days\n", p.c_str(), got ? *got : -1.0, span ? span->stop - span->start : -1.0, step);
+        auto* span =
+            reinterpret_cast<QoTUtInterval*>(ExecFirst(p.c_str(), QO_LOCAL, "TimePeriod", 0, se));
+        const bool fit = got && span && std::fabs(*got - step) < 1e-6 &&
+                         span->stop - span->start >= 2 * 86400.0 - 1;
+        if (!fit)
+          std::fprintf(stderr, "%s: step %g s over %g s, not %d s over two days\n", p.c_str(),
+                       got ? *got : -1.0, span ? span->stop - span->start : -1.0, step);
         QoMMemFree(got, se);
         QoMMemFree(span, se);
         if (fit) twoDay[step].push_back(sat);
@@ -201,7 +206,8 @@ void BM_CoverageCompute(benchmark::State& state) {
     }
   }
   state.counters["region_window_share"] = windows / (d->grid.regions->count * n * span);
-  state.counters["point_asset_days"] = benchmark::Counter(points * n * span / 86400.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["point_asset_days"] = benchmark::Counter(
+      points * n * span / 86400.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   QoCvSetThreadCount(0);
   QoErr e = 0;
   QoUtUnloadInst(path.c_str(), e);
@@ -293,8 +299,8 @@ void BM_CoverageNaive(benchmark::State& state) {
               return out;
             }();
             QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 1, caches[s], nullptr};
-            auto* got = reinterpret_cast<QoTList*>(
-                ExecFirst(sat.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), err));
+            auto* got = reinterpret_cast<QoTList*>(ExecFirst(
+                sat.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), err));
             caches[s] = req.constraintCache;
             found += got ? got->count : 0;
             QoUtListDelete(got, err);
@@ -305,7 +311,8 @@ void BM_CoverageNaive(benchmark::State& state) {
     for (QoTList* c : caches) QoUtListDelete(c, err);
     QoUtListDelete(w, err);
     benchmark::DoNotOptimize(found);
-    state.counters["samples_per_point_asset"] = static_cast<double>(QoIvGridPointCount() - grid) / (Points(d) * n);
+    state.counters["samples_per_point_asset"] =
+        static_cast<double>(QoIvGridPointCount() - grid) / (Points(d) * n);
   }
   QoUtUnloadInst(probe.c_str(), err);
   QoUtUnloadInst(path.c_str(), err);

@@ -33,8 +33,12 @@ QoTCvDefinition g_def{};
 QoTFmDefinition g_fm{};
 QoTCvTimePeriod g_interval{0, kDay, nullptr, nullptr};
 
-QoWord NewCov(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&g_def); }
-QoWord NewFom(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&g_fm); }
+QoWord NewCov(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&g_def);
+}
+QoWord NewFom(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&g_fm);
+}
 QoWord NewBench(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
 }
@@ -56,7 +60,8 @@ struct World {
     QoCvRegisterAll(e);
     QoFmRegisterTypes(e);
     g_def.interval = &g_interval;
-    benchcov::BuildDayGrid(g_def, points, [this](int a) { return reinterpret_cast<QoWord>(&assetRecords[a - 1]); });
+    benchcov::BuildDayGrid(
+        g_def, points, [this](int a) { return reinterpret_cast<QoWord>(&assetRecords[a - 1]); });
     // every region holds an access, so that the walks take it
     for (int32_t i = 0; i < g_def.grid.regions->count; ++i) {
       auto* r = static_cast<QoTCvRegion*>(g_def.grid.regions->entries[i]);
@@ -71,7 +76,8 @@ struct World {
       }
     g_def.assets = QoCvNewAssetList(e);
     for (int32_t& rec : assetRecords)
-      QoUtListAddEntry(QoCvNewAsset(reinterpret_cast<QoWord>(&rec), nullptr, QO_CV_ASSET_ACTIVE, e), g_def.assets, e);
+      QoUtListAddEntry(QoCvNewAsset(reinterpret_cast<QoWord>(&rec), nullptr, QO_CV_ASSET_ACTIVE, e),
+                       g_def.assets, e);
     g_fm.parent = &g_def;
     g_fm.type = QoFmTypeLookup("NumberOfAccesses", e);
     auto* c = QoMMemNew<QoTFmCountDefn>(e);
@@ -84,7 +90,9 @@ struct World {
     QoErr e = 0;
     int32_t n = 0;
     const QoTMethod* rpt = QoCvReportMethods(&n);
-    std::vector<QoTMethod> cov = {{"NEW", NewCov, 0}, {"UNLOAD", Unload, 0}, {"GetCoverageInterval", Interval, 0},
+    std::vector<QoTMethod> cov = {{"NEW", NewCov, 0},
+                                  {"UNLOAD", Unload, 0},
+                                  {"GetCoverageInterval", Interval, 0},
                                   {"GetAssets", QoCvGetAssets, 0}};
     cov.insert(cov.end(), rpt, rpt + n);
     static std::vector<QoTMethod> covTable = cov;
@@ -93,12 +101,16 @@ struct World {
     fomTable.insert(fomTable.end(), frpt, frpt + n);
     const QoTMethod* hooks = QoFmTypeHooks(&n);  // the types' data of a time
     fomTable.insert(fomTable.end(), hooks, hooks + n);
-    static const QoTMethod bench[] = {{"NEW", NewBench, 0}, {"UNLOAD", [](const char*, QoWord d, QoWord, QoErr& err) {
-                                                               QoMMemFree(reinterpret_cast<void*>(d), err);
-                                                               return QoWord{0};
-                                                             }, 0}};
+    static const QoTMethod bench[] = {{"NEW", NewBench, 0},
+                                      {"UNLOAD",
+                                       [](const char*, QoWord d, QoWord, QoErr& err) {
+                                         QoMMemFree(reinterpret_cast<void*>(d), err);
+                                         return QoWord{0};
+                                       },
+                                       0}};
     QoUtDefineClass("Bench", bench, 2, e);
-    QoUtDefineClass("CoverageDefinition", covTable.data(), static_cast<int32_t>(covTable.size()), e);
+    QoUtDefineClass("CoverageDefinition", covTable.data(), static_cast<int32_t>(covTable.size()),
+                    e);
     QoUtDefineClass("FigureOfMerit", fomTable.data(), static_cast<int32_t>(fomTable.size()), e);
     QoTHandle top = QoUtCreateGroup(1, e);
     QoUtAddToGroup(QoUtCreateClass("Bench", e), e);
@@ -142,26 +154,30 @@ struct Request {
 
 // The first value of the named row of the first piece, and the rows' length.
 double First(const QoTRpDataAnswer* a, const char* name, int32_t* count) {
-  auto* piece = a && a->list && a->list->count ? static_cast<const QoTUtInterval*>(a->list->entries[0]) : nullptr;
+  auto* piece = a && a->list && a->list->count
+                    ? static_cast<const QoTUtInterval*>(a->list->entries[0])
+                    : nullptr;
   auto* rows = piece ? static_cast<const QoTList*>(piece->extra) : nullptr;
   for (int32_t i = 0; rows && i < rows->count; ++i) {
     auto* r = static_cast<const QoTRpDataRow*>(rows->entries[i]);
     if (std::strcmp(r->name, name) != 0) continue;
     *count = r->count;
-    return r->valueType == QO_RP_INTEGER ? static_cast<const int32_t*>(r->values)[0] : static_cast<const double*>(r->values)[0];
+    return r->valueType == QO_RP_INTEGER ? static_cast<const int32_t*>(r->values)[0]
+                                         : static_cast<const double*>(r->values)[0];
   }
   return NAN;
 }
 
-void Provider(benchmark::State& state, const char* path, const char* service, std::vector<std::string> names,
-              const char* check) {
+void Provider(benchmark::State& state, const char* path, const char* service,
+              std::vector<std::string> names, const char* check) {
   W();
   Request r(std::move(names));
   double first = 0;
   int32_t count = 0;
   for (auto _ : state) {
     QoErr e = 0;
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path, QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), e));
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(path, QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), e));
     if (!a) {
       state.SkipWithError("no answer");
       return;
@@ -174,16 +190,20 @@ void Provider(benchmark::State& state, const char* path, const char* service, st
 }
 
 void BM_PercentCov(benchmark::State& s) {
-  Provider(s, kCov, "PercentCov", {"Time", "Percent Coverage", "Percent Accum Coverage"}, "Percent Coverage");
+  Provider(s, kCov, "PercentCov", {"Time", "Percent Coverage", "Percent Accum Coverage"},
+           "Percent Coverage");
 }
 void BM_CoverageByAsset(benchmark::State& s) {
-  Provider(s, kCov, "CoverageByAsset", {"Asset Name", "Minimum % Coverage", "Average % Coverage", "Accumulated % Coverage"},
+  Provider(s, kCov, "CoverageByAsset",
+           {"Asset Name", "Minimum % Coverage", "Average % Coverage", "Accumulated % Coverage"},
            "Average % Coverage");
 }
 void BM_CoverageGaps(benchmark::State& s) {
   Provider(s, kCov, "CoverageGaps", {"Duration", "Percent Under", "Percent Over"}, "Duration");
 }
-void BM_ValByPoint(benchmark::State& s) { Provider(s, kFom, "ValByPoint", {"Latitude", "Longitude", "FOM Value"}, "FOM Value"); }
+void BM_ValByPoint(benchmark::State& s) {
+  Provider(s, kFom, "ValByPoint", {"Latitude", "Longitude", "FOM Value"}, "FOM Value");
+}
 BENCHMARK(BM_PercentCov)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoverageByAsset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoverageGaps)->Unit(benchmark::kMillisecond);

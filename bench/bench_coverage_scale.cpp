@@ -41,7 +41,8 @@ Run Timed(const std::vector<std::string>& argv, const std::string& dir, const st
   std::vector<std::string> full = {"/usr/bin/time", "-f", "%e %U %S %M", "-o", times};
   full.insert(full.end(), argv.begin(), argv.end());
   FILE* out = std::fopen(log.c_str(), "a");
-  const pyx::platform::CapturedRun r = pyx::platform::runCaptured(full, dir, out ? fileno(out) : 2, {});
+  const pyx::platform::CapturedRun r =
+      pyx::platform::runCaptured(full, dir, out ? fileno(out) : 2, {});
   if (out) std::fclose(out);
   Run run;
   std::ifstream in(times);
@@ -82,7 +83,8 @@ int CountPoints(const std::string& csv) {
   std::ifstream in(csv);
   std::string line;
   int n = 0;
-  while (std::getline(in, line)) n += !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-');
+  while (std::getline(in, line))
+    n += !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-');
   return n;
 }
 
@@ -95,14 +97,17 @@ int main(int argc, char** argv) {
   std::vector<double> sizes = {5, 2, 1};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--peer-step" && i + 1 < argc) peerStep = std::atof(argv[++i]);
-    else if (a == "--week") week = true;
+    if (a == "--peer-step" && i + 1 < argc)
+      peerStep = std::atof(argv[++i]);
+    else if (a == "--week")
+      week = true;
     else if (a == "--sizes" && i + 1 < argc) {
       sizes.clear();
       std::stringstream list(argv[++i]);
       std::string v;
       while (std::getline(list, v, ',')) sizes.push_back(std::atof(v.c_str()));
-    } else runs = std::max(1, std::atoi(a.c_str()));
+    } else
+      runs = std::max(1, std::atoi(a.c_str()));
   }
   char tmpl[] = "/tmp/pyxbenchscaleXXXXXX";
   if (!mkdtemp(tmpl)) return 1;
@@ -112,10 +117,12 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
   setenv("HOME", dir.c_str(), 1);
   const std::string peer = std::string(PYX_BENCH_SOURCE_DIR) + "/peers/coverage_numpy.py";
-  std::printf("coverage, 24-satellite Walker, pyx --run against the numpy road (peer step %g s), %d runs, medians\n",
-              peerStep, runs);
-  std::printf("%6s %5s %7s %9s %9s %9s %10s %9s %9s %9s %8s\n", "deg", "days", "points", "pyx wall", "pyx cpu",
-              "pyx MB", "B/pt.as.d", "peer wall", "peer cpu", "peer MB", "cpu x");
+  std::printf(
+      "coverage, 24-satellite Walker, pyx --run against the numpy road (peer step %g s), %d runs, "
+      "medians\n",
+      peerStep, runs);
+  std::printf("%6s %5s %7s %9s %9s %9s %10s %9s %9s %9s %8s\n", "deg", "days", "points", "pyx wall",
+              "pyx cpu", "pyx MB", "B/pt.as.d", "peer wall", "peer cpu", "peer MB", "cpu x");
   std::vector<std::pair<double, double>> growth;  // points, pyx cpu
   auto one = [&](double res, int days, bool withPeer) {
     const std::string csv = dir + "/points.csv", cmd = dir + "/study.cmd";
@@ -132,8 +139,8 @@ int main(int argc, char** argv) {
       }
       pw.push_back(p.wall), pc.push_back(p.cpu), pm.push_back(p.peakKb);
       if (!withPeer) continue;
-      const Run n = Timed({"/usr/bin/python3", peer, csv, std::to_string(days), std::to_string(peerStep), "800", "55",
-                           "6", "4", "1"},
+      const Run n = Timed({"/usr/bin/python3", peer, csv, std::to_string(days),
+                           std::to_string(peerStep), "800", "55", "6", "4", "1"},
                           dir, log);
       if (!n.ok) {
         std::printf("%6g: the peer failed (see %s)\n", res, log.c_str());
@@ -144,10 +151,11 @@ int main(int argc, char** argv) {
     }
     const double pads = static_cast<double>(points) * 24 * days;
     const double perPad = Median(pm) * 1024 / pads;
-    std::printf("%6g %5d %7d %9.2f %9.2f %9.1f %10.1f", res, days, points, Median(pw), Median(pc), Median(pm) / 1024,
-                perPad);
+    std::printf("%6g %5d %7d %9.2f %9.2f %9.1f %10.1f", res, days, points, Median(pw), Median(pc),
+                Median(pm) / 1024, perPad);
     if (withPeer)
-      std::printf(" %9.2f %9.2f %9.1f %8.2f\n", Median(nw), Median(nc), Median(nm) / 1024, Median(nc) / Median(pc));
+      std::printf(" %9.2f %9.2f %9.1f %8.2f\n", Median(nw), Median(nc), Median(nm) / 1024,
+                  Median(nc) / Median(pc));
     else
       std::printf("\n");
     if (days == 1) growth.emplace_back(points, Median(pc));

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,7 +122,8 @@ struct World {
   }
   void SendBatch(int first) {
     for (int k = first; k < first + kBatch; ++k)
-      sendto(peer, images[k].data(), images[k].size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      sendto(peer, images[k].data(), images[k].size(), 0, reinterpret_cast<sockaddr*>(&to),
+             sizeof to);
   }
 };
 
@@ -154,7 +154,8 @@ void BM_DisReadDispatch(benchmark::State& state) {
   Run(state, [](World& w) {
     if (QoDISPduRead(w.info, w.in, w.info->rxPdu) == 0) QoDISPduDispatch(w.info, w.info->rxPdu);
   });
-  state.counters["reached"] = static_cast<double>(g_processed - before) / (state.iterations() * double(kPdus));
+  state.counters["reached"] =
+      static_cast<double>(g_processed - before) / (state.iterations() * double(kPdus));
 }
 void BM_DisReadOnly(benchmark::State& state) {
   Run(state, [](World& w) {
@@ -214,10 +215,11 @@ std::string OpenDisModule() {
 }
 
 void BM_DisOpenDisDecode(benchmark::State& state) {
-  static Child* c = std::filesystem::exists(OpenDisModule())
-                        ? new Child({"node", std::string(PYX_BENCH_SOURCE_DIR) + "/peers/dis_opendis.js",
-                                     OpenDisModule(), TheWorld().file})
-                        : nullptr;
+  static Child* c =
+      std::filesystem::exists(OpenDisModule())
+          ? new Child({"node", std::string(PYX_BENCH_SOURCE_DIR) + "/peers/dis_opendis.js",
+                       OpenDisModule(), TheWorld().file})
+          : nullptr;
   if (!c) return state.SkipWithError("open-dis is not installed (scripts/bench installs it)");
   long long pdus = 0;
   for (auto _ : state) {

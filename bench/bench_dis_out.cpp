@@ -26,9 +26,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVehicle.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ struct World {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    (void)bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a);  // a failure shows as no port below
+    (void)bind(sink, reinterpret_cast<sockaddr*>(&a),
+               sizeof a);  // a failure shows as no port below
     socklen_t len = sizeof a;
     getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
     info->port = ntohs(a.sin_port);
@@ -112,7 +113,8 @@ struct World {
   QoTVehicle* Track(const char* name, int cap) {
     QoErr e = 0;
     QoUtCreateInst((std::string(kScen) + "/Ship").c_str(), name, e);
-    auto* v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData((std::string(kScen) + "/Ship/" + name).c_str(), e));
+    auto* v = reinterpret_cast<QoTVehicle*>(
+        QoUtGetInstData((std::string(kScen) + "/Ship/" + name).c_str(), e));
     QoVeSetDeadReckonPath(v, cap, e);
     for (int k = 0; k < cap; ++k) Insert(v, k);
     return v;
@@ -155,7 +157,8 @@ void BM_DisOutputCycle(benchmark::State& state) {
     t = t >= kPoints - 10 ? 1.0 : t + 1.0;
   }
   pyx_bench::Finish(state, allocs, kVehicles);
-  state.counters["sends_per_vehicle_cycle"] = static_cast<double>(sends) / (state.iterations() * double(kVehicles));
+  state.counters["sends_per_vehicle_cycle"] =
+      static_cast<double>(sends) / (state.iterations() * double(kVehicles));
 }
 void BM_DisStateFloor(benchmark::State& state) {
   World& w = TheWorld();
@@ -183,7 +186,8 @@ void BM_DisSendFloor(benchmark::State& state) {
     double p[3], v[3];
     QoErr e = 0;
     QoVePathGetState(t, &w.vehicles[k]->path, p, v, e);
-    if (k % 5 == 0 && w.info && w.info->outChannel) QoUtIOWrite(w.info->outChannel, 0, pdu.octets, pdu.length);
+    if (k % 5 == 0 && w.info && w.info->outChannel)
+      QoUtIOWrite(w.info->outChannel, 0, pdu.octets, pdu.length);
     if (k == kVehicles - 1) t = t >= kPoints - 10 ? 1.0 : t + 1.0;
     return p[0];
   });
@@ -209,8 +213,8 @@ void BM_DisSegmentInsert(benchmark::State& state) {
 BENCHMARK(BM_DisSegmentInsert)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 const bool kPairs =
-    pyx_bench::AddPair("1 000 vehicles, one output cycle", "BM_DisOutputCycle", "floor: state queries",
-                       "BM_DisStateFloor") &&
+    pyx_bench::AddPair("1 000 vehicles, one output cycle", "BM_DisOutputCycle",
+                       "floor: state queries", "BM_DisStateFloor") &&
     pyx_bench::AddPair("1 000 vehicles, one output cycle", "BM_DisOutputCycle",
                        "floor: state queries and 200 datagrams", "BM_DisSendFloor") &&
     pyx_bench::AddPair("state into a full path, cap 1000", "BM_DisSegmentInsert/1000", "cap 100",

@@ -55,7 +55,8 @@ void Static(benchmark::State& state, QoTFmValueFn fn, void* data) {
     benchmark::DoNotOptimize(sum);
   }
   state.counters["points"] = static_cast<double>(w.points.size());
-  state.counters["points_per_s"] = benchmark::Counter(static_cast<double>(w.points.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["points_per_s"] = benchmark::Counter(
+      static_cast<double>(w.points.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 QoTFmCountDefn Count() {
@@ -104,8 +105,9 @@ void BM_AnimationStepFourFoms(benchmark::State& state) {
   QoTFmDrawRequest reqs[4];
   for (int k = 0; k < 4; ++k) {
     segs[k] = QoGxSegNewId();
-    reqs[k] = {tests[k].type, 1, tests[k].threshold, tests[k].fn, QoFmAccessFilter, nullptr, tests[k].data,
-               {0, 3 + k, 2, 200, 0, nullptr, w.d.body}};
+    reqs[k] = {
+        tests[k].type,    1,       tests[k].threshold, tests[k].fn,
+        QoFmAccessFilter, nullptr, tests[k].data,      {0, 3 + k, 2, 200, 0, nullptr, w.d.body}};
   }
   double t = 1000;
   long before = 0;
@@ -161,8 +163,10 @@ struct DopWorld {
       ids.push_back(a);
       now.insert(now.end(), {2.656e7, 0, 0});
       for (size_t k = 0; k < times.size(); ++k) {
-        const double z = 2 * next() - 1, phi = 2 * 3.141592653589793 * next(), r = std::sqrt(1 - z * z);
-        sampled.insert(sampled.end(), {2.656e7 * r * std::cos(phi), 2.656e7 * r * std::sin(phi), 2.656e7 * z});
+        const double z = 2 * next() - 1, phi = 2 * 3.141592653589793 * next(),
+                     r = std::sqrt(1 - z * z);
+        sampled.insert(sampled.end(),
+                       {2.656e7 * r * std::cos(phi), 2.656e7 * r * std::sin(phi), 2.656e7 * z});
       }
     }
     QoFmDopSetAssets(defn, ids.data(), now.data(), 24);
@@ -187,8 +191,9 @@ void DopStatic(benchmark::State& state, int32_t method) {
     if (before == 0) before = g_allocs;
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["point_samples_per_s"] = benchmark::Counter(static_cast<double>(w.pts.size() * w.times.size()),
-                                                             benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["point_samples_per_s"] =
+      benchmark::Counter(static_cast<double>(w.pts.size() * w.times.size()),
+                         benchmark::Counter::kIsIterationInvariantRate);
   CountAllocs(state, before);
 }
 void BM_DopStaticOverDetermined(benchmark::State& s) { DopStatic(s, 0); }
@@ -208,8 +213,8 @@ void BM_DopValueAtOverDetermined(benchmark::State& state) {
     if (before == 0) before = g_allocs;
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["point_samples_per_s"] =
-      benchmark::Counter(static_cast<double>(w.pts.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["point_samples_per_s"] = benchmark::Counter(
+      static_cast<double>(w.pts.size()), benchmark::Counter::kIsIterationInvariantRate);
   CountAllocs(state, before);
 }
 BENCHMARK(BM_DopValueAtOverDetermined);

@@ -1,7 +1,6 @@
 // A relative AER sweep of 100 000 samples (a moving observer's local-vertical frame, the
 // target interpolated at every sample) and a terrain mask on a 3-arc-second tile.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -9,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
-#include "astro/terrain/QoAsDted.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "astro/geometry/QoAsRelAER.h"
+#include "astro/terrain/QoAsDted.h"
 #include "astro/terrain/QoDbDted.h"
 #include "core/QoUtList.h"
 
@@ -66,8 +65,8 @@ std::vector<int16_t>& Tile() {
     std::vector<int16_t> p(static_cast<size_t>(kPosts) * kPosts);
     for (int i = 0; i < kPosts; ++i)
       for (int j = 0; j < kPosts; ++j)
-        p[static_cast<size_t>(i) * kPosts + j] =
-            static_cast<int16_t>(800 + 400 * std::sin(i * 0.01) * std::cos(j * 0.013) + (i * 7 + j * 3) % 50);
+        p[static_cast<size_t>(i) * kPosts + j] = static_cast<int16_t>(
+            800 + 400 * std::sin(i * 0.01) * std::cos(j * 0.013) + (i * 7 + j * 3) % 50);
     return p;
   }();
   return posts;
@@ -91,7 +90,8 @@ QoTDbDtedGrid* TileReader(const char*, const double*, QoErr& err) {
 
 void BM_TerrainMask3ArcSec(benchmark::State& state) {
   QoErr err;
-  QoTAsCentBody* cb = QoAsCbCreate("Ball", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, err);
+  QoTAsCentBody* cb =
+      QoAsCbCreate("Ball", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, err);
   QoAsCbInstallDefaultFuncs(cb, err);
   cb->Gm = kMu;
   cb->RefDistance = cb->MinRadius = 6378137.0;

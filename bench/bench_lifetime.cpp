@@ -27,16 +27,20 @@ void BM_LifetimeRun400km(benchmark::State& state) {
     QoTList* h = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
     uint32_t status = 0;
     double decay = 0, life = 0;
-    QoVeLtCompute(&orbits, &decay, &life, h, 6778137.0, 0.0, 0.0, 0.0, 0.497418836818, 2000, 1, 1, 0, 0, 0.0,
-                  99999, 10, 1, 0, 1, 1.0, 15.43, 1000.0, 2.0, 13.65, 0, 0, &flux, 0.0, 65000.0, earth, &status);
+    QoVeLtCompute(&orbits, &decay, &life, h, 6778137.0, 0.0, 0.0, 0.0, 0.497418836818, 2000, 1, 1,
+                  0, 0, 0.0, 99999, 10, 1, 0, 1, 1.0, 15.43, 1000.0, 2.0, 13.65, 0, 0, &flux, 0.0,
+                  65000.0, earth, &status);
     benchmark::DoNotOptimize(life);
     QoUtListDestroy(h, e);
   }
   state.counters["orbits"] = orbits;
-  state.counters["orbits_per_s"] =
-      benchmark::Counter(static_cast<double>(orbits) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["orbits_per_s"] = benchmark::Counter(
+      static_cast<double>(orbits) * state.iterations(), benchmark::Counter::kIsRate);
   QoAsCbFree(earth, e);
 }
-BENCHMARK(BM_LifetimeRun400km)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LifetimeRun400km)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

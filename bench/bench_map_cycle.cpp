@@ -10,6 +10,7 @@
 // the static layer changed.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,10 +18,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "BenchRemote.h"
-#include "sgp4_mix.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxQtModule.h"
@@ -32,6 +30,7 @@
 #include "graphics/QoGxMapWinOps.h"
 #include "maps/QoGxMaAttr.h"
 #include "render/QoGxQtCanvas.h"
+#include "sgp4_mix.h"
 #include "time/QoUtAnim.h"
 
 namespace {
@@ -91,7 +90,8 @@ struct World {
       l1.replace(18, 14, "07182.50000000");
       l1.resize(68);
       l2.resize(68);
-      std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), benchrmt::TleChecksum(l1), l2.c_str(), benchrmt::TleChecksum(l2));
+      std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), benchrmt::TleChecksum(l1), l2.c_str(),
+                   benchrmt::TleChecksum(l2));
     }
     std::fclose(f);
     if (Send(kScen, "TLEFILELOAD", file) != QO_RMT_OK) return false;
@@ -115,7 +115,8 @@ World& TheWorld() {
 void Cycle(benchmark::State& state, bool forceStatic) {
   World& w = TheWorld();
   if (!w.ok) return state.SkipWithError("the program or the map window did not start");
-  if (!w.Grow(static_cast<int>(state.range(0)))) return state.SkipWithError("the satellites did not load");
+  if (!w.Grow(static_cast<int>(state.range(0))))
+    return state.SkipWithError("the satellites did not load");
   QoUtAnimSetTimeStep(60);
   QoUtAnimReset();
   QoTGxWindow* win = w.map->window;
@@ -135,11 +136,15 @@ void Cycle(benchmark::State& state, bool forceStatic) {
     if (names) QoUtFreeNames(names, n);
     state.counters["satellites"] = n;
   }
-  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["frames_per_s"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   const double f = frames ? static_cast<double>(frames) : 1.0;
-  state.counters["static_rebuilds_per_frame"] = static_cast<double>(win->staticRebuilds - rebuilds) / f;
-  state.counters["static_segments_per_frame"] = static_cast<double>(win->staticSegmentsDrawn - staticSegs) / f;
-  state.counters["dynamic_segments_per_frame"] = static_cast<double>(win->dynamicSegmentsDrawn - dynamicSegs) / f;
+  state.counters["static_rebuilds_per_frame"] =
+      static_cast<double>(win->staticRebuilds - rebuilds) / f;
+  state.counters["static_segments_per_frame"] =
+      static_cast<double>(win->staticSegmentsDrawn - staticSegs) / f;
+  state.counters["dynamic_segments_per_frame"] =
+      static_cast<double>(win->dynamicSegmentsDrawn - dynamicSegs) / f;
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
@@ -149,7 +154,13 @@ void BM_AnimCycle(benchmark::State& state) { Cycle(state, false); }
 void BM_AnimCycleStaticEveryFrame(benchmark::State& state) { Cycle(state, true); }
 
 // the sizes grow in this order: each loads only the satellites it adds
-BENCHMARK(BM_AnimCycle)->Arg(100)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AnimCycle)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK(BM_AnimCycleStaticEveryFrame)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

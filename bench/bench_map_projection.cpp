@@ -45,16 +45,17 @@ struct Code {
   const char* proj;
 };
 // the codes whose x and y share one radius in PROJ's terms (one transformation)
-const Code kCodes[] = {{QO_GX_PROJ_EQCYL, "+proj=eqc +R=57.29577951308232"},
-                       {QO_GX_PROJ_SINUSOIDAL, "+proj=sinu +R=57.29577951308232"},
-                       {QO_GX_PROJ_AITOFF, "+proj=hammer +R=57.29577951308232"},
-                       {QO_GX_PROJ_AZEQ, "+proj=aeqd +R=28 +lat_0=30 +lon_0=10"},
-                       {QO_GX_PROJ_STEREO, "+proj=stere +R=44.5 +lat_0=30 +lon_0=10"},
-                       {QO_GX_PROJ_MOLLWEIDE, "+proj=moll +R=57.29577951308232"},
-                       {QO_GX_PROJ_MERCATOR, "+proj=merc +R=57.29577951308232"},
-                       {QO_GX_PROJ_MILLER, "+proj=mill +R=57.29577951308232"},
-                       {QO_GX_PROJ_ORTHO, "+proj=ortho +R=6378137 +lat_0=30 +lon_0=10"},
-                       {QO_GX_PROJ_PERSPECTIVE, "+proj=nsper +R=6378137 +h=35786000 +lat_0=30 +lon_0=10"}};
+const Code kCodes[] = {
+    {QO_GX_PROJ_EQCYL, "+proj=eqc +R=57.29577951308232"},
+    {QO_GX_PROJ_SINUSOIDAL, "+proj=sinu +R=57.29577951308232"},
+    {QO_GX_PROJ_AITOFF, "+proj=hammer +R=57.29577951308232"},
+    {QO_GX_PROJ_AZEQ, "+proj=aeqd +R=28 +lat_0=30 +lon_0=10"},
+    {QO_GX_PROJ_STEREO, "+proj=stere +R=44.5 +lat_0=30 +lon_0=10"},
+    {QO_GX_PROJ_MOLLWEIDE, "+proj=moll +R=57.29577951308232"},
+    {QO_GX_PROJ_MERCATOR, "+proj=merc +R=57.29577951308232"},
+    {QO_GX_PROJ_MILLER, "+proj=mill +R=57.29577951308232"},
+    {QO_GX_PROJ_ORTHO, "+proj=ortho +R=6378137 +lat_0=30 +lon_0=10"},
+    {QO_GX_PROJ_PERSPECTIVE, "+proj=nsper +R=6378137 +h=35786000 +lat_0=30 +lon_0=10"}};
 
 QoTAsCentBody* Sphere() {
   static QoTAsCentBody* cb = [] {
@@ -104,7 +105,8 @@ void BM_Inverse(benchmark::State& state) {
     // the visible points, without the breaks
     int32_t m = 0;
     for (int32_t i = 0; i < n; ++i)
-      if (fx[size_t(i)] != QO_GX_BREAK) fx[size_t(m)] = fx[size_t(i)], fy[size_t(m)] = fy[size_t(i)], ++m;
+      if (fx[size_t(i)] != QO_GX_BREAK)
+        fx[size_t(m)] = fx[size_t(i)], fy[size_t(m)] = fy[size_t(i)], ++m;
     n = m;
   }
   long long allocs = 0;
@@ -125,11 +127,13 @@ void PeerRun(benchmark::State& state, PJ_DIRECTION dir) {
   PJ_CONTEXT* ctx = proj_context_create();
   PJ* pj = proj_create(ctx, c->proj);
   std::vector<double> x(kN), y(kN), fx(kN), fy(kN);
-  for (int i = 0; i < kN; ++i) fx[size_t(i)] = P().lon[size_t(i)] * M_PI / 180, fy[size_t(i)] = P().lat[size_t(i)] * M_PI / 180;
+  for (int i = 0; i < kN; ++i)
+    fx[size_t(i)] = P().lon[size_t(i)] * M_PI / 180,
+    fy[size_t(i)] = P().lat[size_t(i)] * M_PI / 180;
   size_t n = kN;
   if (dir == PJ_INV) {
-    proj_trans_generic(pj, PJ_FWD, fx.data(), sizeof(double), kN, fy.data(), sizeof(double), kN, nullptr, 0, 0,
-                       nullptr, 0, 0);
+    proj_trans_generic(pj, PJ_FWD, fx.data(), sizeof(double), kN, fy.data(), sizeof(double), kN,
+                       nullptr, 0, 0, nullptr, 0, 0);
     // the globe views: the visible points only, as on our side (PROJ marks the others
     // HUGE_VAL, which its inverse would refuse at once)
     size_t m = 0;
@@ -141,7 +145,8 @@ void PeerRun(benchmark::State& state, PJ_DIRECTION dir) {
   for (auto _ : state) {
     x = fx, y = fy;
     const long long before = pyx_bench::Allocs();
-    proj_trans_generic(pj, dir, x.data(), sizeof(double), n, y.data(), sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
+    proj_trans_generic(pj, dir, x.data(), sizeof(double), n, y.data(), sizeof(double), n, nullptr,
+                       0, 0, nullptr, 0, 0);
     benchmark::DoNotOptimize(x.data());
     allocs += pyx_bench::Allocs() - before;
   }
@@ -165,8 +170,10 @@ void BM_CutTrack(benchmark::State& state) {
   long long pieces = 0, allocs = 0;
   for (auto _ : state) {
     const long long before = pyx_bench::Allocs();
-    QoGxProjSplitPolyline(lat.data(), lon.data(), n, 0, 0, &p,
-                          [](const double*, const double*, int32_t, void* d) { ++*static_cast<long long*>(d); }, &pieces);
+    QoGxProjSplitPolyline(
+        lat.data(), lon.data(), n, 0, 0, &p,
+        [](const double*, const double*, int32_t, void* d) { ++*static_cast<long long*>(d); },
+        &pieces);
     allocs += pyx_bench::Allocs() - before;
   }
   benchmark::DoNotOptimize(pieces);
@@ -200,8 +207,9 @@ void BM_FillArea(benchmark::State& state) {
 // into one segment on an equidistant cylindrical map, as a map window draws the layer.
 void BM_ReadHighCoastlines(benchmark::State& state) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(PYX_BENCH_SOURCE_DIR) / "../data/PyxData/CentralBodies/Earth/maps/binary/lendian/"
-                                                        "RWDB2_Coastlines/high";
+  const fs::path dir = fs::path(PYX_BENCH_SOURCE_DIR) /
+                       "../data/PyxData/CentralBodies/Earth/maps/binary/lendian/"
+                       "RWDB2_Coastlines/high";
   std::vector<std::string> files;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))
@@ -214,11 +222,13 @@ void BM_ReadHighCoastlines(benchmark::State& state) {
   QoTGxProjection p = Proj(QO_GX_PROJ_EQCYL);
   const int32_t seg = QoGxSegNewId();
   long long points = 0;
-  for (const std::string& f : files) points += static_cast<long long>(fs::file_size(f)) / 8;  // about: counts are 4 bytes a record
+  for (const std::string& f : files)
+    points += static_cast<long long>(fs::file_size(f)) / 8;  // about: counts are 4 bytes a record
   for (auto _ : state) {
     QoGxSegClear(seg);
     QoGxSegOpen(seg);
-    for (const std::string& f : files) QoGxMapsReadLineFile("RWDB2_Coastlines", "high", nullptr, f.c_str(), &p);
+    for (const std::string& f : files)
+      QoGxMapsReadLineFile("RWDB2_Coastlines", "high", nullptr, f.c_str(), &p);
     QoGxSegClose(seg);
   }
   QoGxSegClear(seg);
@@ -247,7 +257,8 @@ const bool kPairs = [] {
       names.push_back(std::string("BM_Proj") + dir + "/" + std::to_string(c.code));
     }
   for (size_t i = 0; i < names.size(); i += 3)
-    pyx_bench::AddPair(names[i].c_str(), names[i + 1].c_str(), "PROJ proj_trans_generic", names[i + 2].c_str());
+    pyx_bench::AddPair(names[i].c_str(), names[i + 1].c_str(), "PROJ proj_trans_generic",
+                       names[i + 2].c_str());
   return true;
 }();
 

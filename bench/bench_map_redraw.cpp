@@ -5,16 +5,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench_peer.h"
-#include "sgp4_mix.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
+#include "bench_peer.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxMapWinOps.h"
@@ -25,12 +23,15 @@
 #include "maps/QoGxMaRender.h"
 #include "maps/window/QoUiMapWin.h"
 #include "render/QoGxQtCanvas.h"
+#include "sgp4_mix.h"
 
 namespace {
 
 constexpr int W = 1920, H = 1080, kSats = 100, kSteps = 145;  // a day every 10 minutes
 
-std::string MapDir() { return std::string(PYX_BENCH_SOURCE_DIR) + "/../data/PyxData/CentralBodies/Earth/maps"; }
+std::string MapDir() {
+  return std::string(PYX_BENCH_SOURCE_DIR) + "/../data/PyxData/CentralBodies/Earth/maps";
+}
 
 // Ground tracks (degrees) of the mix's near-Earth sets: the inertial longitude less the
 // Earth's turn, which is what a track looks like on the map.
@@ -166,8 +167,9 @@ void Collect(QoTGxSegment*, QoTGxElement* el, QoWord data) {
   const QoTGxWindow* w = QoGxCurrentWindow();
   std::vector<QPointF> pts(size_t(p->count));
   for (int32_t i = 0; i < p->count; ++i)
-    pts[size_t(i)] = p->pixel ? QPointF(p->x[i], p->y[i])
-                              : QPointF(p->x[i] * w->xScale + w->xOffset, p->y[i] * w->yScale + w->yOffset);
+    pts[size_t(i)] =
+        p->pixel ? QPointF(p->x[i], p->y[i])
+                 : QPointF(p->x[i] * w->xScale + w->xOffset, p->y[i] * w->yScale + w->yOffset);
   out->push_back(std::move(pts));
 }
 
@@ -189,8 +191,8 @@ void BM_BareQPainterSamePoints(benchmark::State& state) {
   state.SetLabel(Label(state.range(0)));
   std::vector<std::vector<QPointF>> lines;
   QoGxSetCurrentWindow(world.maps[0]->window);
-  QoGxSegWalk(QoGxSegFind(world.maps[0]->window, world.maps[0]->gfx->rootSeg), QO_GX_WALK_STATIC, Collect,
-              reinterpret_cast<QoWord>(&lines));
+  QoGxSegWalk(QoGxSegFind(world.maps[0]->window, world.maps[0]->gfx->rootSeg), QO_GX_WALK_STATIC,
+              Collect, reinterpret_cast<QoWord>(&lines));
   long long points = 0;
   for (const auto& l : lines) points += static_cast<long long>(l.size());
   QImage img(W, H, QImage::Format_RGB32);
@@ -240,9 +242,27 @@ void BM_TwoMapsOneChanged(benchmark::State& state) {
   state.counters["unchanged_map_rebuilds"] = double(rebuiltUnchanged);
 }
 
-BENCHMARK(BM_StaticRebuild)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_BareQPainterSamePoints)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_AnimationFrame)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_TwoMapsOneChanged)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_StaticRebuild)
+    ->Arg(0)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_BareQPainterSamePoints)
+    ->Arg(0)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_AnimationFrame)
+    ->Arg(0)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_TwoMapsOneChanged)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 }  // namespace

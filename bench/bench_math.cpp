@@ -48,8 +48,8 @@ void BM_RKF78_TwoBodyTenPeriods(benchmark::State& state) {
     double* t = nullptr;
     double* y = nullptr;
     QoErr err = 0;
-    int32_t n = QoUtIntegRKF78(0, s0, 6, TwoBody, nullptr, nullptr, 1, 1e-12, 0, 20 * M_PI, 0, &t,
-                               &y, err);
+    int32_t n =
+        QoUtIntegRKF78(0, s0, 6, TwoBody, nullptr, nullptr, 1, 1e-12, 0, 20 * M_PI, 0, &t, &y, err);
     benchmark::DoNotOptimize(n);
     QoMMemFree(t, err);
     QoMMemFree(y, err);

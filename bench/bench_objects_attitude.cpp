@@ -74,7 +74,8 @@ struct World {
     cb = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, e);
     QoUtObjectInit(e);
     static const QoTMethod app[] = {{"NEW", TgtUnload, 0}, {"UNLOAD", TgtUnload, 0}};
-    static const QoTMethod tgt[] = {{"NEW", TgtNew, 0}, {"UNLOAD", TgtUnload, 0}, {"ECFPosition", TgtEcf, 0}};
+    static const QoTMethod tgt[] = {
+        {"NEW", TgtNew, 0}, {"UNLOAD", TgtUnload, 0}, {"ECFPosition", TgtEcf, 0}};
     QoUtDefineClass("Application", app, 2, e);
     QoUtDefineClass("Tgt", tgt, 3, e);
     QoTHandle top = QoUtCreateGroup(1, e);
@@ -111,7 +112,8 @@ void BM_AttitudeAtTargeted(benchmark::State& state) {
   QoTVeTargetRef* refs[2];
   for (int k = 0; k < 2; ++k) {
     refs[k] = QoMMemNew<QoTVeTargetRef>(e);
-    refs[k]->instance = reinterpret_cast<void*>(QoUtGetInstData(k ? "/Application/PYX/Tgt/t2" : "/Application/PYX/Tgt/t1", e));
+    refs[k]->instance = reinterpret_cast<void*>(
+        QoUtGetInstData(k ? "/Application/PYX/Tgt/t2" : "/Application/PYX/Tgt/t1", e));
     QoUtListAddEntry(refs[k], tg->assignedTargets, e);
   }
   for (int i = 0; i < 86; ++i) {

@@ -25,7 +25,8 @@ struct Pair {
       for (double lag : {0.0, 0.05}) {
         std::vector<double>& p = lag == 0.0 ? a : b;
         const double u = rate * t - lag;
-        p.insert(p.end(), {r * std::cos(u), r * std::sin(u) * std::cos(0.9), r * std::sin(u) * std::sin(0.9)});
+        p.insert(p.end(), {r * std::cos(u), r * std::sin(u) * std::cos(0.9),
+                           r * std::sin(u) * std::sin(0.9)});
       }
     }
     for (QoTIvDynStateData* d : {&da, &db}) {
@@ -45,8 +46,14 @@ void BM_TimeSlipRangeEval(benchmark::State& state) {
   QoErr e = 0;
   static QoTAsCentBody* cb = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, e);
   Pair p(cb);
-  QoTVeTimeSlip slip{-static_cast<double>(state.range(0)) / 2, static_cast<double>(state.range(0)) / 2,
-                     400000.0, 0, 0, 0, 1, 1};
+  QoTVeTimeSlip slip{-static_cast<double>(state.range(0)) / 2,
+                     static_cast<double>(state.range(0)) / 2,
+                     400000.0,
+                     0,
+                     0,
+                     0,
+                     1,
+                     1};
   QoTIvEvalArgs args{};
   args.own = &p.own;
   args.other = &p.other;
@@ -59,7 +66,8 @@ void BM_TimeSlipRangeEval(benchmark::State& state) {
     if (t > 80000.0) t = 3600.0;
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["evals/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["evals/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 // a short window sampled in tenths, and a long one by the minute
 BENCHMARK(BM_TimeSlipRangeEval)->Arg(300)->Arg(1800);

@@ -42,7 +42,8 @@ QoTVehicle* NewVehicle(int32_t points, double step, double phase) {
   auto* t = static_cast<double*>(QoMMemAlloc(points, sizeof(double), e));
   auto* p = static_cast<double*>(QoMMemAlloc(3 * points, sizeof(double), e));
   auto* vel = static_cast<double*>(QoMMemAlloc(3 * points, sizeof(double), e));
-  const double r = 7.0e6, n = std::sqrt(3.986004418e14 / (r * r * r)), ci = std::cos(0.9), si = std::sin(0.9);
+  const double r = 7.0e6, n = std::sqrt(3.986004418e14 / (r * r * r)), ci = std::cos(0.9),
+               si = std::sin(0.9);
   for (int32_t i = 0; i < points; ++i) {
     const double a = n * step * i + phase, c = std::cos(a), s = std::sin(a);
     t[i] = step * i;
@@ -81,7 +82,8 @@ void BM_AnimTick1000Vehicles(benchmark::State& state) {
   rec.time = 3000;
   QoErr e = 0;
   auto tick = [&] {
-    for (QoTVehicle* v : vs) QoVeAnimCycle("/bench/v", reinterpret_cast<QoWord>(v), reinterpret_cast<QoWord>(&rec), e);
+    for (QoTVehicle* v : vs)
+      QoVeAnimCycle("/bench/v", reinterpret_cast<QoWord>(v), reinterpret_cast<QoWord>(&rec), e);
   };
   for (int k = 0; k < 3; ++k) tick();
   const long before = g_allocs;

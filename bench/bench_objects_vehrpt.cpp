@@ -114,8 +114,12 @@ BENCHMARK(BM_CartAccJ2000_100000Times)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CartPos1000IntervalsNoStep)->Unit(benchmark::kMillisecond);
 
 // Linear in rows: the same requests over the first 10 000 and all 100 000 ephemeris times.
-void BM_CartPosJ2000Rows(benchmark::State& s) { Run(s, "CartPos", "J2000", 1, 0, static_cast<int>(s.range(0))); }
-void BM_CartAccJ2000Rows(benchmark::State& s) { Run(s, "CartAcc", "J2000", 1, 0, static_cast<int>(s.range(0))); }
+void BM_CartPosJ2000Rows(benchmark::State& s) {
+  Run(s, "CartPos", "J2000", 1, 0, static_cast<int>(s.range(0)));
+}
+void BM_CartAccJ2000Rows(benchmark::State& s) {
+  Run(s, "CartAcc", "J2000", 1, 0, static_cast<int>(s.range(0)));
+}
 BENCHMARK(BM_CartPosJ2000Rows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CartAccJ2000Rows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

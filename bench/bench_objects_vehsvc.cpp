@@ -78,7 +78,8 @@ BENCHMARK(BM_DynStateDataWithAttitudeOverADay)->Unit(benchmark::kMillisecond);
 void BM_ReadPyxPLFileOf100000Points(benchmark::State& state) {
   const std::string file = "/tmp/pyx_bench_vehsvc_100k.e";
   if (FILE* f = std::fopen(file.c_str(), "w")) {
-    std::fprintf(f, "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 100000\nEphemerisEcfTimePosVel\n");
+    std::fprintf(
+        f, "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 100000\nEphemerisEcfTimePosVel\n");
     for (int i = 0; i < 100000; ++i)
       std::fprintf(f, "%.16e %.16e %.16e %.16e %.16e %.16e %.16e\n", 10.0 * i, 7e6 + i, 1e5 - i,
                    2e6, 1.0, -1.0, 7500.0);

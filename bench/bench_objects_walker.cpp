@@ -12,12 +12,12 @@
 #include "core/QoUtObject.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/paths/QoVeWalker.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDate.h"
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnitsCatalog.h"
@@ -38,7 +38,9 @@ struct App {
 QoWord W(const void* p) { return reinterpret_cast<QoWord>(p); }
 QoWord AppNew(const char*, QoWord, QoWord, QoErr& e) { return e = 0, W(&g_app); }
 QoWord AppUnload(const char*, QoWord, QoWord, QoErr& e) { return e = 0, 0; }
-QoWord AppDatabase(const char*, QoWord, QoWord, QoErr& e) { return e = 0, W(g_app.database.c_str()); }
+QoWord AppDatabase(const char*, QoWord, QoWord, QoErr& e) {
+  return e = 0, W(g_app.database.c_str());
+}
 QoWord AppEpoch(const char*, QoWord, QoWord, QoErr& e) { return e = 0, W(g_app.epoch.c_str()); }
 QoWord AppUnits(const char*, QoWord, QoWord, QoErr& e) { return e = 0, W(&g_app.units); }
 QoWord AppRows(const char*, QoWord, QoWord, QoErr& e) { return e = 0, W(g_app.rows); }
@@ -49,7 +51,8 @@ void World() {
   if (made) return;
   made = true;
   QoErr err = 0;
-  static std::string dir = (std::filesystem::temp_directory_path() / "pyxbenchwalkerXXXXXX").string();
+  static std::string dir =
+      (std::filesystem::temp_directory_path() / "pyxbenchwalkerXXXXXX").string();
   ::mkdtemp(dir.data());
   g_app.database = dir;
   QoDbUnitsCopy(&g_app.units, nullptr, err);
@@ -58,10 +61,11 @@ void World() {
   QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   QoVeRegisterOrbitRows(err);
   g_app.rows = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
-  for (const QoTPropagator& r : QoVePropagatorRows()) QoUtListAddEntry(const_cast<QoTPropagator*>(&r), g_app.rows, err);
+  for (const QoTPropagator& r : QoVePropagatorRows())
+    QoUtListAddEntry(const_cast<QoTPropagator*>(&r), g_app.rows, err);
   QoVeRegisterFamily(err);
   QoUtObjectInit(err);
-  static const QoTMethod app[] = {{"NEW", AppNew, 0},          {"UNLOAD", AppUnload, 0},
+  static const QoTMethod app[] = {{"NEW", AppNew, 0},           {"UNLOAD", AppUnload, 0},
                                   {"Database", AppDatabase, 0}, {"Epoch", AppEpoch, 0},
                                   {"Units", AppUnits, 0},       {"Propagators", AppRows, 0},
                                   {"GetSavePrefs", AppNone, 0}};

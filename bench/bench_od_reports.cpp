@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "addons/od/QoFaOD.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeOD.h"
-#include "addons/od/QoFaOD.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "core/QoMMem.h"
@@ -66,12 +66,14 @@ struct World {
         r->points.resize(kObs);
         for (int k = 0; k < kObs; ++k) {
           QoTODResidualPoint& p = r->points[size_t(k)];
-          p.time = 60.0 * k, p.observed = 1e6 + k, p.residual = 0.1 * k, p.ratio = 0.5, p.elevation = 0.3;
+          p.time = 60.0 * k, p.observed = 1e6 + k, p.residual = 0.1 * k, p.ratio = 0.5,
+          p.elevation = 0.3;
           p.edited = k % 17 == 0;
         }
         QoUtListAddEntry(r, sc->residuals, le);
         auto* x = new QoTODEstimate;
-        x->objectName = "s" + std::to_string(1 + b % 10), x->paramName = "X Position", x->arcIter = 1, x->globalIter = g;
+        x->objectName = "s" + std::to_string(1 + b % 10), x->paramName = "X Position",
+        x->arcIter = 1, x->globalIter = g;
         x->finalValue = b;
         QoUtListAddEntry(x, sc->estimates, le);
         auto* s = new QoTODResidualSumm;
@@ -88,7 +90,8 @@ struct World {
       QoUtCreateInst((std::string(kSc) + "/Satellite").c_str(), s.c_str(), e);
       QoUtCreateInst((std::string(kSc) + "/Facility").c_str(), f.c_str(), e);
       if (auto* v = Ext<QoTODVehicle>(std::string(kSc) + "/Satellite/" + s)) v->trackingId = i;
-      if (auto* a = Ext<QoTODFacility>(std::string(kSc) + "/Facility/" + f)) a->trackingId = 100 + i;
+      if (auto* a = Ext<QoTODFacility>(std::string(kSc) + "/Facility/" + f))
+        a->trackingId = 100 + i;
     }
     objects = n;
   }
@@ -134,27 +137,35 @@ struct Request {
   }
 };
 
-void Provider(benchmark::State& state, const char* service, const std::vector<const char*>& names, int64_t rows) {
+void Provider(benchmark::State& state, const char* service, const std::vector<const char*>& names,
+              int64_t rows) {
   World& w = W();
   if (!w.sc) return state.SkipWithError("no world");
   Request r(names);
   for (auto _ : state) {
     QoErr e = 0;
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(kSc, QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), e));
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(kSc, QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), e));
     if (!a) return state.SkipWithError("no answer");
     QoRpDataAnswerFree(a, 0, e);
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-const std::vector<const char*> kResid = {"Time", "Obs Value", "Resid Value", "Ratio to Sigma", "Editing", "Elevation"};
+const std::vector<const char*> kResid = {"Time",           "Obs Value", "Resid Value",
+                                         "Ratio to Sigma", "Editing",   "Elevation"};
 
-void BM_Residuals(benchmark::State& s) { Provider(s, "Residuals", kResid, int64_t(kBlocks) * kObs); }
+void BM_Residuals(benchmark::State& s) {
+  Provider(s, "Residuals", kResid, int64_t(kBlocks) * kObs);
+}
 void BM_Estimates(benchmark::State& s) {
-  Provider(s, "Estimates", {"Object", "Label", "Final Solution", "A Priori Value", "Delta", "A Priori Sigma"}, kBlocks);
+  Provider(s, "Estimates",
+           {"Object", "Label", "Final Solution", "A Priori Value", "Delta", "A Priori Sigma"},
+           kBlocks);
 }
 void BM_ResidSumm(benchmark::State& s) {
-  Provider(s, "ResidSumm", {"Glb Iter", "Arc Iter", "Num Obs", "Resid Mean", "Resid RMS", "Measurement Type"},
+  Provider(s, "ResidSumm",
+           {"Glb Iter", "Arc Iter", "Num Obs", "Resid Mean", "Resid RMS", "Measurement Type"},
            int64_t(kBlocks) * kIters);
 }
 
@@ -176,7 +187,8 @@ void BM_ResidualsFloor(benchmark::State& state) {
         QoUtListAddEntry(r, rows, e);
       }
       QoTRpDataRow* t = QoRpDataRowNew("Editing", QO_RP_TEXT, m, e);
-      for (int32_t j = 0; j < m; ++j) QoRpDataRowSetText(t, j, b->points[size_t(j)].edited ? "*" : " ", 1, e);
+      for (int32_t j = 0; j < m; ++j)
+        QoRpDataRowSetText(t, j, b->points[size_t(j)].edited ? "*" : " ", 1, e);
       QoUtListAddEntry(t, rows, e);
     }
     QoUtListDelete(rows, e);
@@ -211,7 +223,9 @@ void BM_EstimatesFloor(benchmark::State& state) {
   World& w = W();
   Floor<QoTODEstimate>(
       state, w.sc->estimates, 2, 4,
-      [&](const QoTODEstimate& x) { return x.arcIter == w.sc->lastArcIter && x.globalIter == w.sc->lastGlobalIter; },
+      [&](const QoTODEstimate& x) {
+        return x.arcIter == w.sc->lastArcIter && x.globalIter == w.sc->lastGlobalIter;
+      },
       [](const QoTODEstimate& x, int k, QoTRpDataRow* r, int32_t j) {
         QoErr e = 0;
         if (k < 2) {
@@ -231,7 +245,11 @@ void BM_ResidSummFloor(benchmark::State& state) {
         if (k == 0) {
           QoRpDataRowSetText(r, j, "Two-Way Range", e);
         } else {
-          static_cast<double*>(r->values)[j] = k == 1 ? x.v3 : k == 2 ? x.v4 : k == 3 ? x.v6 : k == 4 ? x.v7 : double(x.v2);
+          static_cast<double*>(r->values)[j] = k == 1   ? x.v3
+                                               : k == 2 ? x.v4
+                                               : k == 3 ? x.v6
+                                               : k == 4 ? x.v7
+                                                        : double(x.v2);
         }
       });
 }
@@ -242,7 +260,8 @@ void BM_TrkBlockInfo(benchmark::State& state) {
   const int n = int(state.range(0));
   w.Objects(n);
   w.Blocks(n);
-  Provider(state, "TrkBlockInfo", {"Block", "Start Time", "Measurement Type", "Facility", "Satellite"}, 1000);
+  Provider(state, "TrkBlockInfo",
+           {"Block", "Start Time", "Measurement Type", "Facility", "Satellite"}, 1000);
 }
 
 BENCHMARK(BM_Residuals)->Unit(benchmark::kMillisecond);

@@ -158,7 +158,8 @@ void free(void* p) { __libc_free(p); }
 
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5", mix = "--benchmark_enable_random_interleaving=true";
+  std::string reps = "--benchmark_repetitions=5",
+              mix = "--benchmark_enable_random_interleaving=true";
   if (!pyx_bench::HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(reps.data());
   if (!pyx_bench::HasFlag(argc, argv, "--benchmark_enable_random_interleaving"))
     args.push_back(mix.data());

@@ -9,7 +9,6 @@
 // each side alone, with its allocations, and both within one run in alternating rounds,
 // whose medians, ratios and the providers' allocations per sample row are its counters.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <algorithm>
@@ -23,14 +22,14 @@
 #include "addons/radar/QoRdrCnst.h"
 #include "addons/radar/QoRdrDataPrv.h"
 #include "addons/radar/QoRdrObj.h"
+#include "addons/radar/QoRdrRcs.h"
 #include "addons/radar/QoRdrSurv.h"
 #include "core/QoUtObjectState.h"
-#include "reports/QoRpData.h"
-#include "addons/radar/QoRdrRcs.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvIntrpData.h"
 #include "objects/access/QoIvObjConstr.h"
 #include "objects/antenna/QoAntenna.h"
+#include "reports/QoRpData.h"
 
 namespace {
 
@@ -206,8 +205,8 @@ void BM_GetRadarStateLevel8(benchmark::State& state) {
   const long before = g_allocs;
   for (auto _ : state) {
     req.time = std::fmod(req.time + 1.0, 86400.0);
-    auto* s = reinterpret_cast<QoTRdrState*>(ExecFirst(kRadar.c_str(), QO_LOCAL, "GetRadarState",
-                                                       reinterpret_cast<QoWord>(&req), e));
+    auto* s = reinterpret_cast<QoTRdrState*>(
+        ExecFirst(kRadar.c_str(), QO_LOCAL, "GetRadarState", reinterpret_cast<QoWord>(&req), e));
     if (s) {
       sum += s->srchTrk->snr1;
       QoRdrStateFree(s, e);
@@ -236,7 +235,8 @@ void BM_KeptRadarStateLevel8(benchmark::State& state) {
 
 std::vector<std::string> Radars() {
   std::vector<std::string> out = {kRadar};
-  for (int i = 2; i <= 5; ++i) out.push_back(std::string(kScen) + "/Facility/fac" + std::to_string(i) + "/Radar/rx");
+  for (int i = 2; i <= 5; ++i)
+    out.push_back(std::string(kScen) + "/Facility/fac" + std::to_string(i) + "/Radar/rx");
   return out;
 }
 
@@ -316,10 +316,13 @@ void BM_BareRadarStates5Radars10Targets(benchmark::State& state) {
     for (int j = 1; j <= 10; ++j) {
       const std::string sat = std::string(kScen) + "/Satellite/sat" + std::to_string(j);
       QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, nullptr};
-      char* acc = reinterpret_cast<char*>(ExecFirst(r.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
-      auto* times = acc ? reinterpret_cast<QoTList*>(ExecFirst(acc, QO_LOCAL, "AccessTimes", 0, e)) : nullptr;
+      char* acc = reinterpret_cast<char*>(
+          ExecFirst(r.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+      auto* times =
+          acc ? reinterpret_cast<QoTList*>(ExecFirst(acc, QO_LOCAL, "AccessTimes", 0, e)) : nullptr;
       for (double t = 0; times && t <= 86400.0; t += 60.0)
-        if (QoUtIntervalListContains(t, times, e)) triples.push_back({r, {t, QoUtGetInstData(sat.c_str(), e), 8}});
+        if (QoUtIntervalListContains(t, times, e))
+          triples.push_back({r, {t, QoUtGetInstData(sat.c_str(), e), 8}});
       QoMMemFree(acc, e);
     }
   }
@@ -327,8 +330,8 @@ void BM_BareRadarStates5Radars10Targets(benchmark::State& state) {
   const long before = g_allocs;
   for (auto _ : state) {
     for (const Triple& t : triples) {
-      auto* s = reinterpret_cast<QoTRdrState*>(
-          ExecFirst(t.radar.c_str(), QO_LOCAL, "GetRadarState", reinterpret_cast<QoWord>(&t.req), e));
+      auto* s = reinterpret_cast<QoTRdrState*>(ExecFirst(t.radar.c_str(), QO_LOCAL, "GetRadarState",
+                                                         reinterpret_cast<QoWord>(&t.req), e));
       if (s) {
         sum += s->srchTrk->snr1;
         QoRdrStateFree(s, e);
@@ -345,7 +348,8 @@ std::string AccessPath() {
   On("RefractedLineOfSight");
   QoTIvAccessRequest req{kSat, 1, 1, 0, nullptr};
   QoErr e = 0;
-  char* acc = reinterpret_cast<char*>(ExecFirst(kRadar.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+  char* acc = reinterpret_cast<char*>(
+      ExecFirst(kRadar.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
   std::string out = acc ? acc : "";
   QoMMemFree(acc, e);
   return out;
@@ -353,24 +357,29 @@ std::string AccessPath() {
 
 void Forget() {
   QoErr e = 0;
-  QoRdrInvalidateSamples(kRadar.c_str(), reinterpret_cast<QoTRadar*>(QoUtGetInstData(kRadar.c_str(), e)), 0, e);
+  QoRdrInvalidateSamples(kRadar.c_str(),
+                         reinterpret_cast<QoTRadar*>(QoUtGetInstData(kRadar.c_str(), e)), 0, e);
 }
 
-const char* const kServices[] = {"InviewRadarGeometry", "InviewRadarAntenna", "InviewRadarEnvironment",
-                                 "InviewRadarRCS", "InviewRadarSearchTrack", "InviewRadarSAR"};
+const char* const kServices[] = {"InviewRadarGeometry",    "InviewRadarAntenna",
+                                 "InviewRadarEnvironment", "InviewRadarRCS",
+                                 "InviewRadarSearchTrack", "InviewRadarSAR"};
 
 // One report's worth of the six providers: the kept states forgotten, every answer made and
 // freed. Answers the pieces and the sample rows of the answers.
-__attribute__((noinline)) int64_t SixProvidersOnce(const std::string& acc, const DayRequest& d, int64_t* samples) {
+__attribute__((noinline)) int64_t SixProvidersOnce(const std::string& acc, const DayRequest& d,
+                                                   int64_t* samples) {
   QoErr e = 0;
   int64_t pieces = 0, rows = 0;
   Forget();
   for (const char* s : kServices) {
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
     if (a && a->head == 0) {
       pieces += a->list->count;
       for (int32_t p = 0; p < a->list->count; ++p) {
-        auto* r = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(a->list->entries[p])->extra);
+        auto* r = static_cast<const QoTList*>(
+            static_cast<const QoTUtInterval*>(a->list->entries[p])->extra);
         if (r && r->count) rows += static_cast<const QoTRpDataRow*>(r->entries[0])->count;
       }
     }
@@ -384,17 +393,18 @@ __attribute__((noinline)) int64_t SixProvidersOnce(const std::string& acc, const
 __attribute__((noinline)) int64_t CalcOnce(const QoTRdrAccessDataReq& req) {
   QoErr e = 0;
   Forget();
-  auto* l = reinterpret_cast<QoTList*>(
-      ExecFirst(kRadar.c_str(), QO_LOCAL, "CalcAccessRadarData", reinterpret_cast<QoWord>(&req), e));
+  auto* l = reinterpret_cast<QoTList*>(ExecFirst(kRadar.c_str(), QO_LOCAL, "CalcAccessRadarData",
+                                                 reinterpret_cast<QoWord>(&req), e));
   int64_t states = 0;
-  for (int32_t i = 0; l && i < l->count; ++i) states += static_cast<const QoTRdrSampleSet*>(l->entries[i])->count;
+  for (int32_t i = 0; l && i < l->count; ++i)
+    states += static_cast<const QoTRdrSampleSet*>(l->entries[i])->count;
   if (l) QoUtListDeleteShallow(l, e);
   return states;
 }
 
 DayRequest& ProviderRequest(double step) {
-  static DayRequest d({"Access Number", "Time", "Range Sum", "Rcvr Range", "Rcvr Ant Gain", "System Temp", "RCS",
-                       "S/T SNR1", "S/T Integrated SNR", "SAR SNR"});
+  static DayRequest d({"Access Number", "Time", "Range Sum", "Rcvr Range", "Rcvr Ant Gain",
+                       "System Temp", "RCS", "S/T SNR1", "S/T Integrated SNR", "SAR SNR"});
   d.step = step;
   return d;
 }
@@ -418,26 +428,33 @@ void DumpAnswers(const std::string& acc) {
       DayRequest d({});
       d.step = step;
       d.rq.wantData = 0;
-      auto* desc = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
+      auto* desc = reinterpret_cast<QoTRpDataAnswer*>(
+          ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
       for (int32_t i = 0; desc && desc->list && i < desc->list->count; ++i)
         QoUtListAddEntry(static_cast<QoTRpDataElem*>(desc->list->entries[i])->name, d.elements, e);
       d.rq.wantData = 1;
       Forget();
-      auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
+      auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+          ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
       std::fprintf(out, "%s step %g elements %d: %s\n", s, step, d.elements->count,
-                   !a ? "no answer" : a->head ? "message" : "pieces");
+                   !a        ? "no answer"
+                   : a->head ? "message"
+                             : "pieces");
       if (a && a->head == 0) {
         for (int32_t p = 0; p < a->list->count; ++p) {
           auto* iv = static_cast<const QoTUtInterval*>(a->list->entries[p]);
           auto* rows = static_cast<const QoTList*>(iv->extra);
-          std::fprintf(out, " piece %.17g %.17g kind %d rows %d\n", iv->start, iv->stop, iv->kind, rows ? rows->count : -1);
+          std::fprintf(out, " piece %.17g %.17g kind %d rows %d\n", iv->start, iv->stop, iv->kind,
+                       rows ? rows->count : -1);
           for (int32_t r = 0; rows && r < rows->count; ++r) {
             auto* row = static_cast<const QoTRpDataRow*>(rows->entries[r]);
-            std::fprintf(out, "  %s type %d count %d label %s:", row->name ? row->name : "(none)", row->valueType,
-                         row->count, row->label ? row->label : "(none)");
+            std::fprintf(out, "  %s type %d count %d label %s:", row->name ? row->name : "(none)",
+                         row->valueType, row->count, row->label ? row->label : "(none)");
             for (int32_t i = 0; row->values && i < row->count; ++i) {
-              if (row->valueType == QO_RP_REAL) std::fprintf(out, " %.17g", static_cast<const double*>(row->values)[i]);
-              else if (row->valueType == QO_RP_INTEGER) std::fprintf(out, " %d", static_cast<const int32_t*>(row->values)[i]);
+              if (row->valueType == QO_RP_REAL)
+                std::fprintf(out, " %.17g", static_cast<const double*>(row->values)[i]);
+              else if (row->valueType == QO_RP_INTEGER)
+                std::fprintf(out, " %d", static_cast<const int32_t*>(row->values)[i]);
               else {
                 const char* t = static_cast<char* const*>(row->values)[i];
                 std::fprintf(out, " [%s]", t ? t : "(null)");
@@ -467,8 +484,8 @@ void BM_SixRadarProviders(benchmark::State& state) {
   state.counters["pieces"] = static_cast<double>(pieces);
   state.counters["rows"] = static_cast<double>(rows);
   // every provider reads the one sampling: the states computed an iteration
-  state.counters["states"] =
-      static_cast<double>(QoRdrSampledStateCount()) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["states"] = static_cast<double>(QoRdrSampledStateCount()) /
+                             static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
 QoTRdrAccessDataReq CalcRequest(const std::string& acc, double* step) {
@@ -527,8 +544,10 @@ void BM_SixProvidersVsOneCalc(benchmark::State& state) {
       const long a0 = g_allocs;
       const double c0 = CpuNow(), w0 = WallNow();
       for (int k = 0; k < kReports; ++k) {
-        if (six) SixProvidersOnce(acc, d, &rows);
-        else CalcOnce(req);
+        if (six)
+          SixProvidersOnce(acc, d, &rows);
+        else
+          CalcOnce(req);
       }
       const double c = (CpuNow() - c0) / kReports, w = (WallNow() - w0) / kReports;
       (six ? sixCpu : calcCpu).push_back(c);
@@ -538,7 +557,8 @@ void BM_SixProvidersVsOneCalc(benchmark::State& state) {
     sixFirst = !sixFirst;
   }
   const double n = static_cast<double>(std::max<int64_t>(1, state.iterations())) * kReports;
-  const double sc = Median(sixCpu), cc = Median(calcCpu), sw = Median(sixWall), cw = Median(calcWall);
+  const double sc = Median(sixCpu), cc = Median(calcCpu), sw = Median(sixWall),
+               cw = Median(calcWall);
   state.counters["six_cpu_us"] = 1e6 * sc;
   state.counters["calc_cpu_us"] = 1e6 * cc;
   state.counters["ratio_cpu"] = cc > 0 ? sc / cc : 0;

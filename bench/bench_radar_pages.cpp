@@ -50,7 +50,8 @@ struct World {
     xmt = sc + "/Facility/f1/Radar/r1";
     rcv = sc + "/Facility/f2/Radar/r2";
     auto* r = reinterpret_cast<QoTRadar*>(QoUtGetInstData(rcv.c_str(), e));
-    QoRdrSetTransmitter(rcv.c_str(), r, xmt.c_str(), reinterpret_cast<QoTRadar*>(QoUtGetInstData(xmt.c_str(), e)));
+    QoRdrSetTransmitter(rcv.c_str(), r, xmt.c_str(),
+                        reinterpret_cast<QoTRadar*>(QoUtGetInstData(xmt.c_str(), e)));
   }
 };
 
@@ -76,7 +77,8 @@ void BM_RadarSheetOpenAndApply(benchmark::State& state) {
       std::vector<QoTUiPageDesc> descs;
       for (const std::string& p : pages) descs.push_back({tab, p, 0, 0});
       CPyxSheet sheet({w.rcv}, tab, descs, &host);
-      if (!sheet.Open() || !sheet.Apply()) state.SkipWithError("the radar sheet did not open or apply");
+      if (!sheet.Open() || !sheet.Apply())
+        state.SkipWithError("the radar sheet did not open or apply");
       sheet.Close();
     }
   }

@@ -17,7 +17,8 @@ bool Setup(World& w) {
   if (ready >= 0) return ready == 1;
   ready = 0;
   if (w.peer < 0) return false;
-  const char* cmds[] = {"NEW / Scenario sc1\n", "NEW / */Facility f1\n", "NEW / */Facility/f1/Sensor s1\n"};
+  const char* cmds[] = {"NEW / Scenario sc1\n", "NEW / */Facility f1\n",
+                        "NEW / */Facility/f1/Sensor s1\n"};
   for (const char* c : cmds)
     if (!w.RoundTrip(c, std::strlen(c), 3)) return false;
   ready = 1;
@@ -43,11 +44,13 @@ void Run(benchmark::State& state, const char* a, const char* b) {
 }
 
 void BM_PointFixedAzEl(benchmark::State& s) {
-  Run(s, "POINT */Facility/f1/Sensor/s1 Fixed AzEl 10 45\n", "POINT */Facility/f1/Sensor/s1 Fixed AzEl 20 45\n");
+  Run(s, "POINT */Facility/f1/Sensor/s1 Fixed AzEl 10 45\n",
+      "POINT */Facility/f1/Sensor/s1 Fixed AzEl 20 45\n");
 }
 // The same pointing again: parsed and compared, nothing installed.
 void BM_PointUnchanged(benchmark::State& s) {
-  Run(s, "POINT */Facility/f1/Sensor/s1 Fixed AzEl 10 45\n", "POINT */Facility/f1/Sensor/s1 Fixed AzEl 10 45\n");
+  Run(s, "POINT */Facility/f1/Sensor/s1 Fixed AzEl 10 45\n",
+      "POINT */Facility/f1/Sensor/s1 Fixed AzEl 10 45\n");
 }
 
 BENCHMARK(BM_PointFixedAzEl);

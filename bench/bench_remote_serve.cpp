@@ -123,8 +123,10 @@ Server Start(bool pyx, int pollPeriod, const std::map<int, Server>& others) {
     ::close(down[1]);
     // the other servers end when their pipes close: hold none of them open
     for (const auto& [k, o] : others) ::close(o.control);
-    if (pyx) ServePyx(pollPeriod, up[1], down[0]);
-    else ServeEcho(up[1], down[0]);
+    if (pyx)
+      ServePyx(pollPeriod, up[1], down[0]);
+    else
+      ServeEcho(up[1], down[0]);
     ::_exit(0);
   }
   ::close(up[1]);
@@ -198,21 +200,36 @@ void RoundTrips(benchmark::State& state, bool pyx, int pollPeriod, int conns) {
 void BM_PyxRoundTrips(benchmark::State& s) {
   RoundTrips(s, true, static_cast<int>(s.range(0)), static_cast<int>(s.range(1)));
 }
-void BM_EchoRoundTrips(benchmark::State& s) { RoundTrips(s, false, 0, static_cast<int>(s.range(1))); }
+void BM_EchoRoundTrips(benchmark::State& s) {
+  RoundTrips(s, false, 0, static_cast<int>(s.range(1)));
+}
 
-BENCHMARK(BM_PyxRoundTrips)->ArgNames({"period", "conns"})->Args({1000, 1})->Args({1, 1})
-    ->Args({1000, 4})->Args({1, 4})->UseRealTime();
-BENCHMARK(BM_EchoRoundTrips)->ArgNames({"period", "conns"})->Args({0, 1})->Args({0, 4})->UseRealTime();
+BENCHMARK(BM_PyxRoundTrips)
+    ->ArgNames({"period", "conns"})
+    ->Args({1000, 1})
+    ->Args({1, 1})
+    ->Args({1000, 4})
+    ->Args({1, 4})
+    ->UseRealTime();
+BENCHMARK(BM_EchoRoundTrips)
+    ->ArgNames({"period", "conns"})
+    ->Args({0, 1})
+    ->Args({0, 4})
+    ->UseRealTime();
 
 const bool kPairs[] = {
-    pyx_bench::AddPair("ping, 1 connection, PollPeriod 1000", "BM_PyxRoundTrips/period:1000/conns:1/real_time",
+    pyx_bench::AddPair("ping, 1 connection, PollPeriod 1000",
+                       "BM_PyxRoundTrips/period:1000/conns:1/real_time",
                        "echo server, same framing", "BM_EchoRoundTrips/period:0/conns:1/real_time"),
-    pyx_bench::AddPair("ping, 1 connection, PollPeriod 1", "BM_PyxRoundTrips/period:1/conns:1/real_time",
-                       "echo server, same framing", "BM_EchoRoundTrips/period:0/conns:1/real_time"),
-    pyx_bench::AddPair("ping, 4 connections, PollPeriod 1000", "BM_PyxRoundTrips/period:1000/conns:4/real_time",
+    pyx_bench::AddPair("ping, 1 connection, PollPeriod 1",
+                       "BM_PyxRoundTrips/period:1/conns:1/real_time", "echo server, same framing",
+                       "BM_EchoRoundTrips/period:0/conns:1/real_time"),
+    pyx_bench::AddPair("ping, 4 connections, PollPeriod 1000",
+                       "BM_PyxRoundTrips/period:1000/conns:4/real_time",
                        "echo server, same framing", "BM_EchoRoundTrips/period:0/conns:4/real_time"),
-    pyx_bench::AddPair("ping, 4 connections, PollPeriod 1", "BM_PyxRoundTrips/period:1/conns:4/real_time",
-                       "echo server, same framing", "BM_EchoRoundTrips/period:0/conns:4/real_time"),
+    pyx_bench::AddPair("ping, 4 connections, PollPeriod 1",
+                       "BM_PyxRoundTrips/period:1/conns:4/real_time", "echo server, same framing",
+                       "BM_EchoRoundTrips/period:0/conns:4/real_time"),
 };
 
 }  // namespace

@@ -20,10 +20,10 @@
 #include "../bench/sgp4_mix.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
-#include "core/QoMMem.h"
-#include "core/QoUtObject.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
+#include "core/QoMMem.h"
 #include "core/QoRmtMsg.h"
+#include "core/QoUtObject.h"
 
 namespace {
 
@@ -39,8 +39,10 @@ using benchrmt::TleChecksum;
 void MixSet(int k, std::string& l1, std::string& l2) {
   static const int kNear[] = {0, 1, 2, 4};
   const bool deep = k % 3 == 2;
-  if (deep) Sgp4MixSet(kSgp4DeepSpace[(k / 3) % 4], k, l1, l2);
-  else Sgp4MixSet(kSgp4NearEarth[kNear[(k - k / 3) % 4]], k, l1, l2);
+  if (deep)
+    Sgp4MixSet(kSgp4DeepSpace[(k / 3) % 4], k, l1, l2);
+  else
+    Sgp4MixSet(kSgp4NearEarth[kNear[(k - k / 3) % 4]], k, l1, l2);
   char n[8];
   std::snprintf(n, sizeof n, "%05d", 20000 + k % 80000);
   l1.replace(2, 5, n);
@@ -70,8 +72,10 @@ struct World {
     for (int k = 0; k < 1000; ++k) {
       char n[8];
       std::snprintf(n, sizeof n, "%05d", 10000 + k);
-      std::string l1 = std::string("1 ") + n + "U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  183";
-      std::string l2 = std::string("2 ") + n + "  98.4283 247.6961 0000884  88.1964 271.9322 14.3547808014055";
+      std::string l1 =
+          std::string("1 ") + n + "U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  183";
+      std::string l2 =
+          std::string("2 ") + n + "  98.4283 247.6961 0000884  88.1964 271.9322 14.3547808014055";
       std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), TleChecksum(l1), l2.c_str(), TleChecksum(l2));
     }
     std::fclose(f);
@@ -121,7 +125,8 @@ struct World {
     }
     if (names) QoUtFreeNames(names, n);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-    return static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+    return static_cast<double>(t1.tv_sec - t0.tv_sec) +
+           1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
   }
 };
 
@@ -159,7 +164,9 @@ void BM_TleFileLoad1000(benchmark::State& state) { Run(state, TheWorld().file, "
 BENCHMARK(BM_TleFileLoad1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same without propagation (PROPOFF).
-void BM_TleFileLoad1000PropOff(benchmark::State& state) { Run(state, TheWorld().file, " PROPOFF", 1000); }
+void BM_TleFileLoad1000PropOff(benchmark::State& state) {
+  Run(state, TheWorld().file, " PROPOFF", 1000);
+}
 BENCHMARK(BM_TleFileLoad1000PropOff)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The mix at a minute over the day, 1441 states a satellite, as 600, 5 000 and 20 000 sets
@@ -169,8 +176,16 @@ void BM_TleFileLoadMixPropOn60(benchmark::State& state) {
   Run(state, TheWorld().mix[count], std::string(" PROPON 60 ") + kDay, count);
 }
 BENCHMARK(BM_TleFileLoadMixPropOn60)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_TleFileLoadMixPropOn60)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_TleFileLoadMixPropOn60)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_TleFileLoadMixPropOn60)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_TleFileLoadMixPropOn60)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1);
 
 // The model alone for the same sets and times, into tables kept between sets.
 void BM_ModelSameStatesMix600(benchmark::State& state) {
@@ -190,20 +205,24 @@ void BM_ModelSameStatesMix600(benchmark::State& state) {
     benchmark::DoNotOptimize(r.data());
     allocs += pyx_bench::Allocs() - before;
   }
-  state.counters["states"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kAvgIterations);
+  state.counters["states"] =
+      benchmark::Counter(static_cast<double>(states), benchmark::Counter::kAvgIterations);
   pyx_bench::Finish(state, allocs, 600);
 }
 BENCHMARK(BM_ModelSameStatesMix600)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 const bool kPairs =
-    pyx_bench::AddPair("TLEFILELOAD 600, PROPON 60, a day", "BM_TleFileLoadMixPropOn60/600/iterations:2",
-                       "the model's own time", "BM_ModelSameStatesMix600/iterations:2") &&
-    pyx_bench::AddPair("TLEFILELOAD 5000, PROPON 60, a day", "BM_TleFileLoadMixPropOn60/5000/iterations:1/repeats:3",
+    pyx_bench::AddPair("TLEFILELOAD 600, PROPON 60, a day",
+                       "BM_TleFileLoadMixPropOn60/600/iterations:2", "the model's own time",
+                       "BM_ModelSameStatesMix600/iterations:2") &&
+    pyx_bench::AddPair("TLEFILELOAD 5000, PROPON 60, a day",
+                       "BM_TleFileLoadMixPropOn60/5000/iterations:1/repeats:3",
                        "the model's own time", "BM_ModelSameStatesMix600/iterations:2") &&
     pyx_bench::AddPair("TLEFILELOAD 20000, PROPON 60, a day",
-                       "BM_TleFileLoadMixPropOn60/20000/iterations:1/repeats:1", "the model's own time",
-                       "BM_ModelSameStatesMix600/iterations:2") &&
-    pyx_bench::AddPair("a set of 20000 against one of 600", "BM_TleFileLoadMixPropOn60/20000/iterations:1/repeats:1",
-                       "the load of 600", "BM_TleFileLoadMixPropOn60/600/iterations:2");
+                       "BM_TleFileLoadMixPropOn60/20000/iterations:1/repeats:1",
+                       "the model's own time", "BM_ModelSameStatesMix600/iterations:2") &&
+    pyx_bench::AddPair("a set of 20000 against one of 600",
+                       "BM_TleFileLoadMixPropOn60/20000/iterations:1/repeats:1", "the load of 600",
+                       "BM_TleFileLoadMixPropOn60/600/iterations:2");
 
 }  // namespace

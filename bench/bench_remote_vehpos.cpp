@@ -27,7 +27,8 @@ void Stream(benchmark::State& state, bool batched) {
     state.SkipWithError("no loopback connection to the interface");
     return;
   }
-  if (!w.RoundTrip(batched ? "BATCHGRAPHICS */ ON\n" : "BATCHGRAPHICS */ OFF\n", batched ? 20 : 21, 3)) {
+  if (!w.RoundTrip(batched ? "BATCHGRAPHICS */ ON\n" : "BATCHGRAPHICS */ OFF\n", batched ? 20 : 21,
+                   3)) {
     state.SkipWithError("the graphics switch was refused");
     return;
   }
@@ -43,8 +44,9 @@ void Stream(benchmark::State& state, bool batched) {
       break;
     }
     for (int i = 0; i < kPoints; ++i) {
-      const int n = std::snprintf(cmd, sizeof cmd,
-                                  "SETPOSITIONECF */Satellite/v%d \"%d\" 7000000 %d 0 0 7500 0\n", run, i, i);
+      const int n =
+          std::snprintf(cmd, sizeof cmd,
+                        "SETPOSITIONECF */Satellite/v%d \"%d\" 7000000 %d 0 0 7500 0\n", run, i, i);
       if (!w.RoundTrip(cmd, static_cast<size_t>(n), 3)) {
         state.SkipWithError("a point was refused");
         return;

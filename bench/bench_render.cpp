@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "bench_peer.h"
+#include "core/QoMMem.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxRender.h"
 #include "graphics/QoGxSeg.h"
 #include "maps/QoDbRpf.h"
-#include "core/QoMMem.h"
 #include "render/QoGxQtCanvas.h"
 
 namespace {
@@ -118,7 +118,8 @@ void BM_MovingMarkers(benchmark::State& state) {
     QoGxSegRecycle(sc.dynamic);
     QoGxSegOpen(sc.dynamic);
     QoGxSetMarkerColor(3);
-    for (int k = 0; k < 100; ++k) QoGxAddMarker(20 + (k * 17 + frame) % (W - 40), 20 + (k * 29) % (H - 40), k % 6);
+    for (int k = 0; k < 100; ++k)
+      QoGxAddMarker(20 + (k * 17 + frame) % (W - 40), 20 + (k * 29) % (H - 40), k % 6);
     QoGxSegClose(sc.dynamic);
     QoGxSegRedraw(sc.root);
     ++frame;
@@ -149,9 +150,9 @@ BENCHMARK(BM_MovingMarkers)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_RpfFrameDecode)->Unit(benchmark::kMillisecond);
 
 const bool kPairs =
-    pyx_bench::AddPair("static rebuild, 10^6 points", "BM_StaticRebuild/1000000", "bare QPainter drawPolyline",
-                       "BM_QPainterFloor/1000000") &&
-    pyx_bench::AddPair("100 moving markers, 10^6 static", "BM_MovingMarkers/1000000", "the same over 10^3 static",
-                       "BM_MovingMarkers/1000");
+    pyx_bench::AddPair("static rebuild, 10^6 points", "BM_StaticRebuild/1000000",
+                       "bare QPainter drawPolyline", "BM_QPainterFloor/1000000") &&
+    pyx_bench::AddPair("100 moving markers, 10^6 static", "BM_MovingMarkers/1000000",
+                       "the same over 10^3 static", "BM_MovingMarkers/1000");
 
 }  // namespace

@@ -3,14 +3,13 @@
 // and the delimited export to a file.
 #include <benchmark/benchmark.h>
 
-#include "BenchRptWorld.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "BenchRptWorld.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
@@ -117,7 +116,8 @@ void BM_ReportCsvExport(benchmark::State& state) {
   const std::string file = TheWorld().root + "/bench.csv";
   for (auto _ : state) {
     QoErr err = 0;
-    auto* name = reinterpret_cast<char*>(QoRptOutput(kSat, s, QO_RPT_OUT_EXPORT, 0, file.c_str(), 0, &err));
+    auto* name =
+        reinterpret_cast<char*>(QoRptOutput(kSat, s, QO_RPT_OUT_EXPORT, 0, file.c_str(), 0, &err));
     if (!name || err) state.SkipWithError("export failed");
     QoMMemFree(name, err);
   }

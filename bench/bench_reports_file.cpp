@@ -19,8 +19,8 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "core/QoMMem.h"
-#include "core/QoUtObject.h"
 #include "core/QoRmtMsg.h"
+#include "core/QoUtObject.h"
 
 namespace {
 
@@ -61,7 +61,10 @@ Row Split(const std::string& line) {
   int n = 0;
   while (first > 0 && n < 8) {
     int d = 0;
-    if (!IsNumber(line.substr(words[first - 1].first, words[first - 1].second - words[first - 1].first), d)) break;
+    if (!IsNumber(
+            line.substr(words[first - 1].first, words[first - 1].second - words[first - 1].first),
+            d))
+      break;
     --first;
     ++n;
   }
@@ -97,20 +100,31 @@ struct World {
     const std::string sets = tmp + "/one.tce";
     FILE* f = std::fopen(sets.c_str(), "w");
     if (!f) return;
-    std::fputs("1 28057U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  1836\n"
-               "2 28057  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550\n", f);
+    std::fputs(
+        "1 28057U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  1836\n"
+        "2 28057  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550\n",
+        f);
     std::fclose(f);
     file = tmp + "/fixed.txt";
     floorFile = tmp + "/floor.txt";
-    if (Send(kApp, "NEW", "Scenario bench") != QO_RMT_OK) { Why("NEW Scenario failed"); return; }
+    if (Send(kApp, "NEW", "Scenario bench") != QO_RMT_OK) {
+      Why("NEW Scenario failed");
+      return;
+    }
     const std::string day = "\"26 Jun 2006 18:00:00.00\" \"27 Jun 2006 18:00:00.00\"";
     if (Send(kSc, "SETEPOCH", "\"26 Jun 2006 18:00:00.00\"") != QO_RMT_OK ||
         Send(kSc, "SETTIMEPERIOD", day) != QO_RMT_OK) {
       Why("the scenario's day could not be set");
       return;
     }
-    if (Send(kSc, "TLEFILELOAD", sets + " PROPON 60 " + day) != QO_RMT_OK) { Why("TLEFILELOAD failed"); return; }
-    if (!Report()) { Why("REPORT failed"); return; }
+    if (Send(kSc, "TLEFILELOAD", sets + " PROPON 60 " + day) != QO_RMT_OK) {
+      Why("TLEFILELOAD failed");
+      return;
+    }
+    if (!Report()) {
+      Why("REPORT failed");
+      return;
+    }
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -129,8 +143,8 @@ struct World {
   }
   bool Report() {
     char args[512];
-    std::snprintf(args, sizeof args, "SaveAs \"Fixed Position\" %s \"0\" \"86400\" %.6f", file.c_str(),
-                  86400.0 / (kRows - 1));
+    std::snprintf(args, sizeof args, "SaveAs \"Fixed Position\" %s \"0\" \"86400\" %.6f",
+                  file.c_str(), 86400.0 / (kRows - 1));
     return Send(kSat, "REPORT", args) == QO_RMT_OK;
   }
   // The same bytes by fprintf, into a temporary renamed over the file when `sync`.
@@ -143,8 +157,8 @@ struct World {
         std::fputs(r.text.c_str(), f);
         std::fputc('\n', f);
       } else {
-        std::fprintf(f, r.format.c_str(), r.text.c_str(), r.v[0], r.v[1], r.v[2], r.v[3], r.v[4], r.v[5], r.v[6],
-                     r.v[7]);
+        std::fprintf(f, r.format.c_str(), r.text.c_str(), r.v[0], r.v[1], r.v[2], r.v[3], r.v[4],
+                     r.v[5], r.v[6], r.v[7]);
       }
     }
     if (sync) {
@@ -197,7 +211,8 @@ void BM_FixedPositionGetReportLines(benchmark::State& state) {
   World& w = TheWorld();
   if (!w.ok) return state.SkipWithError("no report");
   char args[256];
-  std::snprintf(args, sizeof args, "\"Fixed Position\" \"0\" \"86400\" %.6f", 86400.0 / (kRows - 1));
+  std::snprintf(args, sizeof args, "\"Fixed Position\" \"0\" \"86400\" %.6f",
+                86400.0 / (kRows - 1));
   long long allocs = 0;
   for (auto _ : state) {
     const long long before = pyx_bench::Allocs();
@@ -210,8 +225,8 @@ BENCHMARK(BM_FixedPositionGetReportLines)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_FixedPositionReportToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FloorPrintfSameBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 const bool kPairs =
-    pyx_bench::AddPair("report rows to a file", "BM_FixedPositionReportToFile/iterations:3", "printf",
-                       "BM_FloorPrintfSameBytes/0/iterations:3") &&
+    pyx_bench::AddPair("report rows to a file", "BM_FixedPositionReportToFile/iterations:3",
+                       "printf", "BM_FloorPrintfSameBytes/0/iterations:3") &&
     pyx_bench::AddPair("report rows to a file", "BM_FixedPositionReportToFile/iterations:3",
                        "printf + fsync + rename", "BM_FloorPrintfSameBytes/1/iterations:3");
 

@@ -3,13 +3,12 @@
 // without the filter.
 #include <benchmark/benchmark.h>
 
-#include "BenchRptWorld.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "BenchRptWorld.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "reports/QoRpData.h"
@@ -43,7 +42,8 @@ struct World {
     g_home = root + "/install";
     g_user = root + "/user";
     for (int i = 0; i < 500; ++i) {
-      const std::string dir = (i % 2 ? g_home + "/PyxData/Styles" : g_user + "/Styles") + "/Satellite";
+      const std::string dir =
+          (i % 2 ? g_home + "/PyxData/Styles" : g_user + "/Styles") + "/Satellite";
       fs::create_directories(dir);
       FILE* f = std::fopen((dir + "/Style_" + std::to_string(i) + ".rst").c_str(), "wb");
       const std::string text = StyleText(i);
@@ -52,8 +52,8 @@ struct World {
     }
     QoErr err;
     QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"Home", HomeH, 0},
-                                    {"PyxDir", PyxDirH, 0}};
+    static const QoTMethod app[] = {
+        {"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"Home", HomeH, 0}, {"PyxDir", PyxDirH, 0}};
     QoTHandle def = QoUtDefineClass("Application", app, 4, err);
     int32_t n;
     const QoTMethod* m = QoRpRegistryMethods(&n);

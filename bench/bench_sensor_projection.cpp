@@ -42,8 +42,8 @@ struct Scene {
   // towards the east.
   Scene(int32_t points, double half, double tilt) {
     QoErr e = 0;
-    cb = QoAsOblSphCreateBody("BenchEarth", nullptr, 3.986004418e14, 6378137.0,
-                              1.0 / 298.257223563, e);
+    cb = QoAsOblSphCreateBody("BenchEarth", nullptr, 3.986004418e14, 6378137.0, 1.0 / 298.257223563,
+                              e);
     const double lla[3] = {40 * kDeg, -100 * kDeg, 700e3};
     QoAsCb1PtLLAToCart(cb, lla, nullptr, pos, nullptr, e);
     const double m = std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]);
@@ -80,8 +80,8 @@ void Project(benchmark::State& state, const Scene& s, int32_t sphereMode, double
   long long pieces = 0;
   for (auto _ : state) {
     QoTList* result = nullptr;
-    QoAsProjPatProject(s.cb, s.pos, s.rot, &s.cone, ConeFov, s.outlines,
-                       ConeInterp, sphereMode, radius, 1, 1, 1, &result, e);
+    QoAsProjPatProject(s.cb, s.pos, s.rot, &s.cone, ConeFov, s.outlines, ConeInterp, sphereMode,
+                       radius, 1, 1, 1, &result, e);
     pieces += result ? result->count : 0;
     QoUtListDelete(result, e);
   }

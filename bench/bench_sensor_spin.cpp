@@ -62,7 +62,8 @@ struct World {
     QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     QoUtObjectInit(err);
     static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
-    static const QoTMethod sat[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"DynStateData", SatStates, 0}};
+    static const QoTMethod sat[] = {
+        {"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"DynStateData", SatStates, 0}};
     QoUtDefineClass("Application", plain, 2, err);
     QoUtDefineClass("Scenario", plain, 2, err);
     QoUtDefineClass("Satellite", sat, 3, err);

@@ -24,12 +24,14 @@ struct Day {
     for (double x = 0; x <= 86400.0 + 1e-9; x += 60.0) {
       // an inclined circle seen from the rotating Earth
       const double u = w * x, g = -earth * x;
-      const double in[3] = {rho * std::cos(u), rho * std::sin(u) * std::cos(inc), rho * std::sin(u) * std::sin(inc)};
+      const double in[3] = {rho * std::cos(u), rho * std::sin(u) * std::cos(inc),
+                            rho * std::sin(u) * std::sin(inc)};
       const double vin[3] = {-rho * w * std::sin(u), rho * w * std::cos(u) * std::cos(inc),
                              rho * w * std::cos(u) * std::sin(inc)};
       const double c = std::cos(g), s = std::sin(g);
       const double p[3] = {c * in[0] - s * in[1], s * in[0] + c * in[1], in[2]};
-      const double vr[3] = {c * vin[0] - s * vin[1] + earth * p[1], s * vin[0] + c * vin[1] - earth * p[0], vin[2]};
+      const double vr[3] = {c * vin[0] - s * vin[1] + earth * p[1],
+                            s * vin[0] + c * vin[1] - earth * p[0], vin[2]};
       t.push_back(x);
       this->p.insert(this->p.end(), p, p + 3);
       v.insert(v.end(), vr, vr + 3);
@@ -52,13 +54,17 @@ void BM_SwathOutlineOfADayAt60s(benchmark::State& state) {
   for (auto _ : state) {
     double* out = nullptr;
     QoErr e = 0;
-    QoAsProjPatSwath(0, 86400, 1, 1, day.cone, QO_AS_SWATH_NO_LIMIT, bore, x, day.p.data(), day.v.data(),
-                     day.t.data(), static_cast<int32_t>(day.t.size()), &out, &points, e);
+    QoAsProjPatSwath(0, 86400, 1, 1, day.cone, QO_AS_SWATH_NO_LIMIT, bore, x, day.p.data(),
+                     day.v.data(), day.t.data(), static_cast<int32_t>(day.t.size()), &out, &points,
+                     e);
     benchmark::DoNotOptimize(out);
     QoMMemFree(out, e);
   }
   state.counters["points"] = points;
 }
-BENCHMARK(BM_SwathOutlineOfADayAt60s)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SwathOutlineOfADayAt60s)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -70,10 +70,12 @@ void Fill() {
     s.v.insert(s.v.end(), v, v + 3);
     const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     double zb[3] = {-p[0] / r, -p[1] / r, -p[2] / r};
-    double yb[3] = {zb[1] * v[2] - zb[2] * v[1], zb[2] * v[0] - zb[0] * v[2], zb[0] * v[1] - zb[1] * v[0]};
+    double yb[3] = {zb[1] * v[2] - zb[2] * v[1], zb[2] * v[0] - zb[0] * v[2],
+                    zb[0] * v[1] - zb[1] * v[0]};
     const double yn = std::sqrt(yb[0] * yb[0] + yb[1] * yb[1] + yb[2] * yb[2]);
     for (double& a : yb) a /= yn;
-    const double xb[3] = {yb[1] * zb[2] - yb[2] * zb[1], yb[2] * zb[0] - yb[0] * zb[2], yb[0] * zb[1] - yb[1] * zb[0]};
+    const double xb[3] = {yb[1] * zb[2] - yb[2] * zb[1], yb[2] * zb[0] - yb[0] * zb[2],
+                          yb[0] * zb[1] - yb[1] * zb[0]};
     const double m[9] = {xb[0], xb[1], xb[2], yb[0], yb[1], yb[2], zb[0], zb[1], zb[2]};
     QoTAsQuat q;
     QoErr e = 0;
@@ -83,12 +85,16 @@ void Fill() {
   }
 }
 
-QoWord NewH(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err)); }
+QoWord NewH(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
+}
 QoWord UnloadH(const char*, QoWord d, QoWord, QoErr& err) {
   QoMMemFree(reinterpret_cast<void*>(d), err);
   return 0;
 }
-QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoDbNewText(kScen, err)); }
+QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoDbNewText(kScen, err));
+}
 QoWord Interval(const char*, QoWord, QoWord, QoErr& err) {
   static QoTUtInterval iv{0, kDay, 0, nullptr};
   return err = 0, reinterpret_cast<QoWord>(&iv);
@@ -111,7 +117,9 @@ QoWord SatStates(const char*, QoWord, QoWord, QoErr& err) {
   t->centralBody = QoAsCbGetDefault(e);
   return reinterpret_cast<QoWord>(t);
 }
-QoWord SatBody(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoAsCbGetDefault(err)); }
+QoWord SatBody(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoAsCbGetDefault(err));
+}
 
 void Define() {
   QoErr err = 0;
@@ -119,8 +127,10 @@ void Define() {
   QoUtObjectInit(err);
   static const QoTMethod plain[] = {{"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}};
   QoUtDefineClass("Application", plain, 2, err);
-  static const QoTMethod scen[] = {
-      {"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"RootPath", RootPath, 0}, {"GetInterval", Interval, 0}};
+  static const QoTMethod scen[] = {{"NEW", NewH, 0},
+                                   {"UNLOAD", UnloadH, 0},
+                                   {"RootPath", RootPath, 0},
+                                   {"GetInterval", Interval, 0}};
   QoUtDefineClass("Scenario", scen, 4, err);
   int32_t n = 0;
   const QoTMethod* m = QoIvAccessMethods(&n);
@@ -129,8 +139,10 @@ void Define() {
   QoTHandle fac = QoUtDefineClass("Facility", m, n, err);
   m = QoFaAccessMethods(&n);
   QoUtAddClassMethods("Facility", m, n, err);
-  static const QoTMethod sat[] = {
-      {"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"DynStateData", SatStates, 0}, {"CentralBody", SatBody, 0}};
+  static const QoTMethod sat[] = {{"NEW", NewH, 0},
+                                  {"UNLOAD", UnloadH, 0},
+                                  {"DynStateData", SatStates, 0},
+                                  {"CentralBody", SatBody, 0}};
   QoTHandle satDef = QoUtDefineClass("Satellite", sat, 4, err);
   m = QoSnMethods(&n);
   QoTHandle snDef = QoUtDefineClass("Sensor", m, n, err);
@@ -145,19 +157,22 @@ void Define() {
   static QoTList* all = [] {
     QoErr e = 0;
     QoTList* l = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-    for (const char* c : {"Facility", "Satellite", "Sensor"}) QoUtListAddEntry(const_cast<char*>(c), l, e);
+    for (const char* c : {"Facility", "Satellite", "Sensor"})
+      QoUtListAddEntry(const_cast<char*>(c), l, e);
     return l;
   }();
   QoTIvEvaluator los{};
   los.sampled = QoFaLineOfSight;
-  QoIvRegisterConstraintType("LineOfSight", "Facility", los, 2, 6, QoFaConstraintPrepare, QoFaConstraintCleanup,
-                             nullptr, nullptr, nullptr, nullptr, 2, 0.34, 0, 1, nullptr, 1, all, err);
+  QoIvRegisterConstraintType("LineOfSight", "Facility", los, 2, 6, QoFaConstraintPrepare,
+                             QoFaConstraintCleanup, nullptr, nullptr, nullptr, nullptr, 2, 0.34, 0,
+                             1, nullptr, 1, all, err);
   QoTHandle top = QoUtCreateGroup(1, err);
   QoUtAddToGroup(QoUtCreateClass("Application", err), err);
   QoUtCreateGroup(1, err);
   QoUtAddToGroup(QoUtCreateClass("Scenario", err), err);
   QoUtCreateGroup(1, err);
-  for (const char* c : {"Access", "Facility", "Satellite"}) QoUtAddToGroup(QoUtCreateClass(c, err), err);
+  for (const char* c : {"Access", "Facility", "Satellite"})
+    QoUtAddToGroup(QoUtCreateClass(c, err), err);
   QoUtCreateGroup(1, err);
   QoUtAddToGroup(QoUtCreateClass("Sensor", err), err);
   for (int i = 0; i < 4; ++i) QoUtPopGroup(err);
@@ -198,8 +213,9 @@ struct Setup {
     auto* d = static_cast<QoTSnPtTargeted*>(want.data);
     d->assigned = QoSnNewTargetList(err);
     for (const std::string& f : {f1, f2})
-      QoUtListAddEntry(QoSnNewTarget(f.c_str() + std::strlen(kScen) + 1, QoUtGetInstData(f.c_str(), err), err),
-                       d->assigned, err);
+      QoUtListAddEntry(
+          QoSnNewTarget(f.c_str() + std::strlen(kScen) + 1, QoUtGetInstData(f.c_str(), err), err),
+          d->assigned, err);
     ExecFirst(kSn, QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&want), err);
     QoSnPtTargetedFree(want.data, err);
     QoSnPointingMethodFree(want.method, err);
@@ -214,9 +230,11 @@ void BM_TargetedDynStateDataDay(benchmark::State& state) {
   static Setup w;
   int64_t samples = 0;
   for (auto _ : state) {
-    QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_VEL | QO_IV_STATE_ATT, w.windows, w.other, 0, 0.0};
+    QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_VEL | QO_IV_STATE_ATT, w.windows, w.other, 0,
+                         0.0};
     QoErr err = 0;
-    auto* t = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+    auto* t = reinterpret_cast<QoTIvDynStateData*>(
+        ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
     samples = t ? t->attCount : 0;
     QoErr e = 0;
     if (t) {

@@ -36,7 +36,8 @@ struct Cell {
     dmed = (dir / "DMED").string();
     dt1 = (dir / "DTED" / "E010" / "N45.DT1").string();
     std::ofstream(dmed) << "N45E010N45E010 LEVEL1\n";
-    const std::string gz = std::string(PYX_BENCH_SOURCE_DIR) + "/../tests/data/terrain/levels/N45.DT1.gz";
+    const std::string gz =
+        std::string(PYX_BENCH_SOURCE_DIR) + "/../tests/data/terrain/levels/N45.DT1.gz";
     gzFile in = gzopen(gz.c_str(), "rb");
     std::ofstream out(dt1, std::ios::binary);
     std::vector<char> buf(1 << 16);
@@ -127,7 +128,8 @@ void BM_HeightsThroughGdal(benchmark::State& state) {
     const int r = static_cast<int>(u), c = static_cast<int>(v);
     const double fu = u - r, fv = v - c;
     int16_t w[4];  // north row first
-    if (GDALRasterIO(band, GF_Read, c, ny - 2 - r, 2, 2, w, 2, 2, GDT_Int16, 0, 0) != CE_None) return 0.0;
+    if (GDALRasterIO(band, GF_Read, c, ny - 2 - r, 2, 2, w, 2, 2, GDT_Int16, 0, 0) != CE_None)
+      return 0.0;
     return (1 - fu) * ((1 - fv) * w[2] + fv * w[3]) + fu * ((1 - fv) * w[0] + fv * w[1]);
   });
   (void)nx;
@@ -138,7 +140,8 @@ BENCHMARK(BM_HeightsThroughGdal)->Unit(benchmark::kMillisecond);
 // The mask of a site in the middle of the cell, its tile read from the file.
 QoTAsCentBody* Ball() {
   QoErr err;
-  QoTAsCentBody* cb = QoAsCbCreate("Ball", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, err);
+  QoTAsCentBody* cb =
+      QoAsCbCreate("Ball", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, err);
   QoAsCbInstallDefaultFuncs(cb, err);
   cb->Gm = 3.986004418e14;
   cb->RefDistance = cb->MinRadius = 6378137.0;
@@ -199,12 +202,11 @@ void BM_MaskFromPostsInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskFromPostsInMemory)->Unit(benchmark::kMillisecond);
 
-const bool kPairs =
-    pyx_bench::AddPair("height query, level-1 cell", "BM_HeightsThroughTheRegistry", "GDALRasterIO 2x2",
-                       "BM_HeightsThroughGdal") &&
-    pyx_bench::AddPair("height, one tile of the cell", "BM_HeightsInOneTile", "GDALRasterIO 2x2",
-                       "BM_HeightsThroughGdal") &&
-    pyx_bench::AddPair("terrain mask, 361 az x 1.2 deg", "BM_MaskFromTheFile", "posts in memory",
-                       "BM_MaskFromPostsInMemory");
+const bool kPairs = pyx_bench::AddPair("height query, level-1 cell", "BM_HeightsThroughTheRegistry",
+                                       "GDALRasterIO 2x2", "BM_HeightsThroughGdal") &&
+                    pyx_bench::AddPair("height, one tile of the cell", "BM_HeightsInOneTile",
+                                       "GDALRasterIO 2x2", "BM_HeightsThroughGdal") &&
+                    pyx_bench::AddPair("terrain mask, 361 az x 1.2 deg", "BM_MaskFromTheFile",
+                                       "posts in memory", "BM_MaskFromPostsInMemory");
 
 }  // namespace

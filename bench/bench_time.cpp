@@ -7,6 +7,7 @@
 // iteration (all of them, C and C++), measured after one warming call.
 #include <benchmark/benchmark.h>
 #include <erfa.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,8 +15,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "BenchAllocs.h"
 #include "core/QoMMem.h"

@@ -92,7 +92,8 @@ void BM_UiBrowsAddInstList(benchmark::State& state) {
     view->OnCreate();
     QoTList* list = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
     QoTList* sats = QoUtFindInstsOfClass("/Application/PYX/Scenario/Sc", "Satellite", err);
-    QoTUiBrowserItem* sc = view->AddTreeObject(nullptr, QoUtGetInstData("/Application/PYX/Scenario/Sc", err), false);
+    QoTUiBrowserItem* sc =
+        view->AddTreeObject(nullptr, QoUtGetInstData("/Application/PYX/Scenario/Sc", err), false);
     (void)sc;
     // the scenario came with its satellites: show them again through the message
     for (int32_t i = 0; sats && i < sats->count; ++i) {
@@ -101,7 +102,8 @@ void BM_UiBrowsAddInstList(benchmark::State& state) {
       QoUtListAddEntry(sats->entries[i], list, err);
     }
     state.ResumeTiming();
-    ExecFirst("/Application/PYX", QO_LOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(list), err);
+    ExecFirst("/Application/PYX", QO_LOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(list),
+              err);
     state.PauseTiming();
     state.counters["items"] = static_cast<double>(view->ItemCount());
     QoUtListDeleteShallow(list, err);
@@ -132,8 +134,10 @@ void BM_SelectionChange(benchmark::State& state) {
   CPyxView view(&tree, nullptr, nullptr);
   view.OnCreate();
   QoErr err = 0;
-  QoTUiBrowserItem* sc = view.AddTreeObject(nullptr, QoUtGetInstData("/Application/PYX/Scenario/Sc", err), false);
-  QoTUiBrowserItem* a = view.FindItemByData(QoUtGetInstData("/Application/PYX/Scenario/Sc/Satellite/Sat00000", err));
+  QoTUiBrowserItem* sc =
+      view.AddTreeObject(nullptr, QoUtGetInstData("/Application/PYX/Scenario/Sc", err), false);
+  QoTUiBrowserItem* a =
+      view.FindItemByData(QoUtGetInstData("/Application/PYX/Scenario/Sc/Satellite/Sat00000", err));
   QoTUiBrowserItem* b = sc->children.back();
   view.SetBlinkOnSelect(false);
   bool flip = false;
@@ -149,18 +153,23 @@ struct NullControl : CQoControl {
   void SetText(const std::string&) override {}
   std::string Text() const override { return ""; }
   int loads = 0;
-  void SetRows(const std::vector<std::vector<std::string>>& r) override { loads += static_cast<int>(r.size()); }
+  void SetRows(const std::vector<std::vector<std::string>>& r) override {
+    loads += static_cast<int>(r.size());
+  }
 };
 struct NullHost : CQoWidgetHost {
   std::vector<NullControl> controls = std::vector<NullControl>(16);
-  CQoControl* Control(int32_t id) override { return &controls[static_cast<size_t>(id) % controls.size()]; }
+  CQoControl* Control(int32_t id) override {
+    return &controls[static_cast<size_t>(id) % controls.size()];
+  }
   void EntryError(const std::vector<std::string>&) override {}
 };
 
 QoTUiList Rows(int n) {
   QoTUiList l;
   l.columns = {{"Name"}, {"Value", 2}};
-  for (int i = 0; i < n; ++i) l.rows.push_back({{"Row" + std::to_string(i), std::to_string(i * 3)}});
+  for (int i = 0; i < n; ++i)
+    l.rows.push_back({{"Row" + std::to_string(i), std::to_string(i * 3)}});
   return l;
 }
 
@@ -194,7 +203,8 @@ void BM_ListViewLoadQt(benchmark::State& state) {
   Qt();
   QtListHost host;
   LoadListView(state, host);
-  if (host.tree.topLevelItemCount() != state.range(0)) state.SkipWithError("the tree widget does not hold every row");
+  if (host.tree.topLevelItemCount() != state.range(0))
+    state.SkipWithError("the tree widget does not hold every row");
 }
 
 void BM_QTreeWidgetRows(benchmark::State& state) {

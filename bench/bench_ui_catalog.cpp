@@ -3,9 +3,8 @@
 // walked together once, so the larger result costs about ten times the smaller one. Measured
 // alone (the sets read before) and as the panel fills (reading the element-set file too,
 // whose reader sorts the sets once after reading them).
-#include <stdlib.h>
-
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +15,11 @@
 
 #include "addons/catalog/QoGdRegister.h"
 #include "addons/catalog/QoGdUtils.h"
+#include "addons/catalog/pages/QoUiGdPanels.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoUtObject.h"
-#include "addons/catalog/pages/QoUiGdPanels.h"
 
 namespace {
 
@@ -69,8 +68,10 @@ bool UiCatMake(const std::string& dir, int n, UiCatDb& d) {
   for (int k = 1; k <= n; ++k) {
     std::fprintf(m, "%05dSAT %-11d%-10s          \n", k, k, k % 3 ? "US" : "FR");
     char l1[80], l2[80];
-    std::snprintf(l1, sizeof l1, "1 %05dU 03049A   06176.50000000  .00000060  00000-0  35940-4 0  1830", k);
-    std::snprintf(l2, sizeof l2, "2 %05d  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550", k);
+    std::snprintf(l1, sizeof l1,
+                  "1 %05dU 03049A   06176.50000000  .00000060  00000-0  35940-4 0  1830", k);
+    std::snprintf(l2, sizeof l2,
+                  "2 %05d  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550", k);
     UiCatWriteLine(t, l1);
     UiCatWriteLine(t, l2);
   }
@@ -87,7 +88,8 @@ bool UiCatMake(const std::string& dir, int n, UiCatDb& d) {
   d.query.results = d.results;
   d.query.search = &d.search;
   if (!d.results || d.results->count != n)
-    std::fprintf(stderr, "%s: %d of %d records found\n", d.file.c_str(), d.results ? d.results->count : 0, n);
+    std::fprintf(stderr, "%s: %d of %d records found\n", d.file.c_str(),
+                 d.results ? d.results->count : 0, n);
   return d.results && d.results->count == n;
 }
 
@@ -155,12 +157,15 @@ void UiCatMerge(benchmark::State& state, UiCatDb& d) {
   if (!w.ok) return state.SkipWithError("no world");
   const QoTGdDatabase* db = QoGdFindDatabase("Satellite");
   QoErr e = 0;
-  QoTList* read = QoGdSatReadElementSets((d.file.substr(0, d.file.size() - 3) + ".tce").c_str(), 1, e);
+  QoTList* read =
+      QoGdSatReadElementSets((d.file.substr(0, d.file.size() - 3) + ".tce").c_str(), 1, e);
   if (!read) return state.SkipWithError("no element sets");
   std::vector<const QoTTle*> sets;
-  for (int32_t i = 0; i < read->count; ++i) sets.push_back(static_cast<const QoTTle*>(read->entries[i]));
+  for (int32_t i = 0; i < read->count; ++i)
+    sets.push_back(static_cast<const QoTTle*>(read->entries[i]));
   std::vector<const char*> records;
-  for (int32_t i = 0; i < d.results->count; ++i) records.push_back(static_cast<const char*>(d.results->entries[i]));
+  for (int32_t i = 0; i < d.results->count; ++i)
+    records.push_back(static_cast<const char*>(d.results->entries[i]));
   const std::vector<const QoTGdField*> fields = QoUiGdDisplayFields(db, d.search.defaultFields);
   QoTUiGdOpen frame;
   frame.dbName = "Satellite";
@@ -178,12 +183,28 @@ void UiCatMerge(benchmark::State& state, UiCatDb& d) {
 
 void BM_SatPanelMerge2000(benchmark::State& state) { UiCatMerge(state, UiCatTheWorld().small); }
 void BM_SatPanelMerge20000(benchmark::State& state) { UiCatMerge(state, UiCatTheWorld().large); }
-BENCHMARK(BM_SatPanelMerge2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SatPanelMerge20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SatPanelMerge2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SatPanelMerge20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_SatPanelFill2000(benchmark::State& state) { UiCatFill(state, UiCatTheWorld().small); }
 void BM_SatPanelFill20000(benchmark::State& state) { UiCatFill(state, UiCatTheWorld().large); }
-BENCHMARK(BM_SatPanelFill2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SatPanelFill20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SatPanelFill2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SatPanelFill20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

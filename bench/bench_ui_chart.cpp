@@ -8,6 +8,7 @@
 // (Zoom In, press, drag, release), beside the floor of one plain pass for the nearest
 // point over the same arrays.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
@@ -18,16 +19,15 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "BenchRptWorld.h"
 #include "core/QoMMem.h"
-#include "reports/QoRptStyle.h"
-#include "render/QoXrtQtDraw.h"
-#include "pages/reports/QoUiRpGraph.h"
-#include "render/chart/QoXrtChart.h"
 #include "pages/QoUiPageFramework.h"
+#include "pages/reports/QoUiRpGraph.h"
+#include "render/QoXrtQtDraw.h"
+#include "render/chart/QoXrtChart.h"
+#include "reports/QoRptStyle.h"
 #include "shell/QoUiQtGraph.h"
 
 namespace {
@@ -67,9 +67,9 @@ struct TimeXy {
     series = {n, s.x.data(), s.y.data()};
     set = {2, 0, XRT_HOLE, 1, &series};
     chart = XrtCreate();
-    XrtSetValues(chart, XRT_DATA1, &set, XRT_STYLES1, styles, XRT_HEADER, header, XRT_X_TITLE, xTitle, XRT_Y_TITLE, title,
-                 XRT_LABELS1, labels, XRT_LEGEND, 0x21, XRT_X_MIN, s.x.front(), XRT_X_MAX, s.x.back(), XRT_Y_MIN, -7000.0,
-                 XRT_Y_MAX, 7000.0, 0);
+    XrtSetValues(chart, XRT_DATA1, &set, XRT_STYLES1, styles, XRT_HEADER, header, XRT_X_TITLE,
+                 xTitle, XRT_Y_TITLE, title, XRT_LABELS1, labels, XRT_LEGEND, 0x21, XRT_X_MIN,
+                 s.x.front(), XRT_X_MAX, s.x.back(), XRT_Y_MIN, -7000.0, XRT_Y_MAX, 7000.0, 0);
     QoTXrtLayout L;
     L.width = kW;
     L.height = kH;
@@ -202,7 +202,8 @@ void BM_StripCycle(benchmark::State& state) {
   for (auto _ : state) s.Cycle(true);
   state.counters["shown"] = static_cast<double>(s.rec.chart->shown->size());
   // the provider answered every cycle: the series hold one point per cycle
-  if (s.rec.chart->set1->x[0].size() != s.rec.chart->shown->size() || s.rec.chart->set1->y[0].back() == XRT_HOLE)
+  if (s.rec.chart->set1->x[0].size() != s.rec.chart->shown->size() ||
+      s.rec.chart->set1->y[0].back() == XRT_HOLE)
     state.SkipWithError("the strip chart did not take the provider's samples");
 }
 // a fixed count of timed cycles, so that the shown points stay near the argument
@@ -248,8 +249,10 @@ QoWord FreeGraphWin(const char*, QoWord, QoWord arg, QoErr& e) {
   delete r;
   return 0;
 }
-const QoTMethod kGraphWin[] = {{"UiInitBenchGraph", InitGraphWin, 0}, {"UiFreeBenchGraph", FreeGraphWin, 0}};
-[[maybe_unused]] const bool kGraphWinHandlers = (benchrpt::sat::g_satExtra = kGraphWin, benchrpt::sat::g_satExtraCount = 2, true);
+const QoTMethod kGraphWin[] = {{"UiInitBenchGraph", InitGraphWin, 0},
+                               {"UiFreeBenchGraph", FreeGraphWin, 0}};
+[[maybe_unused]] const bool kGraphWinHandlers =
+    (benchrpt::sat::g_satExtra = kGraphWin, benchrpt::sat::g_satExtraCount = 2, true);
 
 struct GraphHost : CQoWndHost {
   CQoWndView* MakeView(CQoWnd* w) override { return QoUiQtMakeGraphView(w, true); }
@@ -295,7 +298,8 @@ struct GraphWindow {
   }
   void Mouse(QEvent::Type type, QPoint at) {
     QMouseEvent e(type, QPointF(at), chart->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(chart, &e);
   }
   // the k-th of a spread of places in the plot
@@ -308,14 +312,16 @@ struct GraphWindow {
 
 void BM_GraphWindowPress(benchmark::State& state) {
   GraphWindow g(static_cast<int32_t>(state.range(0)));
-  if (!g.xrt || g.Points() < state.range(0)) return state.SkipWithError("the graph window has not its points");
+  if (!g.xrt || g.Points() < state.range(0))
+    return state.SkipWithError("the graph window has not its points");
   int64_t k = 0;
   for (auto _ : state) {
     const QPoint at = g.At(k++);
     g.Mouse(QEvent::MouseButtonPress, at);
     g.Mouse(QEvent::MouseButtonRelease, at);
   }
-  if (g.w->Data()->fields[2].text.empty()) state.SkipWithError("the press read out no nearest point");
+  if (g.w->Data()->fields[2].text.empty())
+    state.SkipWithError("the press read out no nearest point");
   state.counters["points"] = g.Points();
 }
 BENCHMARK(BM_GraphWindowPress)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -323,11 +329,13 @@ BENCHMARK(BM_GraphWindowPress)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMill
 // Zoom In, a band from one place to another, released; the zoom undone untimed.
 void BM_GraphWindowZoomBand(benchmark::State& state) {
   GraphWindow g(static_cast<int32_t>(state.range(0)));
-  if (!g.xrt || g.Points() < state.range(0)) return state.SkipWithError("the graph window has not its points");
+  if (!g.xrt || g.Points() < state.range(0))
+    return state.SkipWithError("the graph window has not its points");
   auto* zoomIn = qobject_cast<QPushButton*>(QoUiQtGraphButton(g.w->View(), 0));
   auto* restore = qobject_cast<QPushButton*>(QoUiQtGraphButton(g.w->View(), 2));
   const QoTXrtLayout L = XrtLayout(g.xrt);
-  const QPoint from(L.left + L.plotWidth / 4, L.top + 5), to(L.left + 3 * L.plotWidth / 4, L.top + L.plotHeight - 5);
+  const QPoint from(L.left + L.plotWidth / 4, L.top + 5),
+      to(L.left + 3 * L.plotWidth / 4, L.top + L.plotHeight - 5);
   for (auto _ : state) {
     zoomIn->click();
     g.Mouse(QEvent::MouseButtonPress, from);
@@ -358,7 +366,8 @@ void BM_NearestPointFloor(benchmark::State& state) {
     for (int32_t s = 0; s < d->count; ++s)
       for (int32_t i = 0; i < d->series[s].count; ++i) {
         const double px = L.left + (d->series[s].x[i] - l.xmin) / (l.xmax - l.xmin) * L.plotWidth;
-        const double py = L.top + L.plotHeight - (d->series[s].y[i] - l.ymin) / (l.ymax - l.ymin) * L.plotHeight;
+        const double py =
+            L.top + L.plotHeight - (d->series[s].y[i] - l.ymin) / (l.ymax - l.ymin) * L.plotHeight;
         const double dist = std::hypot(px - at.x(), py - at.y());
         if (dist < best) best = dist, found = i;
       }

@@ -14,12 +14,12 @@
 
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
+#include "astro/geometry/QoAsProjPat.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "objects/places/QoAt.h"
-#include "astro/geometry/QoAsProjPat.h"
 #include "math/QoUtPolygon.h"
+#include "objects/places/QoAt.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiAt.h"
@@ -52,11 +52,13 @@ struct World {
     for (int i = 0; i < kPoints; ++i) {
       const double a = 2 * M_PI * i / kPoints;
       QoTUiListItem r;
-      r.columns = {QoUiAtDefnLatText(&block, (10 + std::sin(a)) * kDeg), QoUiAtDefnLonText(&block, (20 + std::cos(a)) * kDeg)};
+      r.columns = {QoUiAtDefnLatText(&block, (10 + std::sin(a)) * kDeg),
+                   QoUiAtDefnLonText(&block, (20 + std::cos(a)) * kDeg)};
       block.points.rows.push_back(r);
     }
     for (int i = 0; i < kObjects; ++i)
-      QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), ("F" + std::to_string(i)).c_str(), e);
+      QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), ("F" + std::to_string(i)).c_str(),
+                     e);
     QoUtCreateInst((std::string(kScen) + "/Facility/F0/Sensor").c_str(), "S", e);
     sensor = std::string(kScen) + "/Facility/F0/Sensor/S";
   }
@@ -65,7 +67,8 @@ struct World {
   QoTUiSnPatrn* Tool() {
     if (tool) return static_cast<QoTUiSnPatrn*>(tool->valueBlock);
     QoErr e = 0;
-    tool = reinterpret_cast<QoTUiPageRec*>(ExecFirst(sensor.c_str(), QO_LOCAL, "UiInitPtrnTool", 0, e));
+    tool = reinterpret_cast<QoTUiPageRec*>(
+        ExecFirst(sensor.c_str(), QO_LOCAL, "UiInitPtrnTool", 0, e));
     if (!tool) return nullptr;
     auto* b = static_cast<QoTUiSnPatrn*>(tool->valueBlock);
     b->mode.selected = QO_UI_PTRN_AZEL;
@@ -73,7 +76,8 @@ struct World {
     for (int i = 0; i < kPatternPoints; ++i) {
       char az[32], el[32];
       std::snprintf(az, sizeof az, "%9.4lf", 360.0 * i / kPatternPoints);
-      std::snprintf(el, sizeof el, "%10.4lf", 70.0 + 5.0 * std::sin(6 * 2 * M_PI * i / kPatternPoints));
+      std::snprintf(el, sizeof el, "%10.4lf",
+                    70.0 + 5.0 * std::sin(6 * 2 * M_PI * i / kPatternPoints));
       QoTUiListItem r;
       r.columns = {az, el};
       b->points.rows.push_back(r);
@@ -82,7 +86,8 @@ struct World {
   }
   ~World() {
     QoErr e = 0;
-    if (tool) ExecFirst(sensor.c_str(), QO_LOCAL, "UiFreePtrnTool", reinterpret_cast<QoWord>(tool), e);
+    if (tool)
+      ExecFirst(sensor.c_str(), QO_LOCAL, "UiFreePtrnTool", reinterpret_cast<QoWord>(tool), e);
     QoPyxStop(e);
     std::filesystem::remove_all(tmp);
   }
@@ -98,7 +103,8 @@ void BM_BoundaryInsertAndApply5000(benchmark::State& state) {
   QoTUiAtDefn& b = w.block;
   for (auto& r : b.points.rows) r.selected = 0;
   b.points.rows[kPoints / 2].selected = 1;
-  const std::string lat = QoUiAtDefnLatText(&b, 10.5 * kDeg), lon = QoUiAtDefnLonText(&b, 20.5 * kDeg);
+  const std::string lat = QoUiAtDefnLatText(&b, 10.5 * kDeg),
+                    lon = QoUiAtDefnLonText(&b, 20.5 * kDeg);
   for (auto _ : state) {
     QoUiAtDefnInsertPoint(&b, lat, lon);
     QoErr e = 0;
@@ -130,7 +136,8 @@ void BM_SetBoundary5001(benchmark::State& state) {
   for (auto _ : state) {
     QoErr e = 0;
     QoTList* list = QoUtListCreate(FreePoint, nullptr, QO_LIST_APPEND, e);
-    for (size_t i = 0; i < pts.size(); i += 3) QoUtListAddEntry(new double[3]{pts[i], pts[i + 1], 0}, list, e);
+    for (size_t i = 0; i < pts.size(); i += 3)
+      QoUtListAddEntry(new double[3]{pts[i], pts[i + 1], 0}, list, e);
     ExecFirst(w.area.c_str(), QO_LOCAL, "SetBoundary", reinterpret_cast<QoWord>(list), e);
     ExecFirst(w.area.c_str(), QO_LOCAL, "BuildAreaDefinition", 0, e);
     QoUtListDelete(list, e);
@@ -155,7 +162,8 @@ void BM_PatternToolEditPreview2000(benchmark::State& state) {
   }
   const QoTSnCustom* d = nullptr;
   QoErr e = 0;
-  if (auto* sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(TheWorld().sensor.c_str(), e)); sn && sn->pattern)
+  if (auto* sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(TheWorld().sensor.c_str(), e));
+      sn && sn->pattern)
     d = static_cast<const QoTSnCustom*>(sn->pattern->data);
   state.counters["points"] = d ? d->count : 0;
 }
@@ -167,13 +175,15 @@ void BM_PatternFprintfRead2000(benchmark::State& state) {
   const std::string f = w.tmp + "/plain.Pattern";
   std::vector<double> azEl;
   for (int i = 0; i < kPatternPoints; ++i)
-    azEl.insert(azEl.end(), {360.0 * i / kPatternPoints, 70.0 + 5.0 * std::sin(6 * 2 * M_PI * i / kPatternPoints)});
+    azEl.insert(azEl.end(), {360.0 * i / kPatternPoints,
+                             70.0 + 5.0 * std::sin(6 * 2 * M_PI * i / kPatternPoints)});
   int32_t n = 0;
   for (auto _ : state) {
     FILE* out = std::fopen(f.c_str(), "wb");
     if (!out) break;
     std::fprintf(out, "pyx.v.3.0\n\nNumberPoints    %i\n\nAzElMaskData\n\n", kPatternPoints);
-    for (size_t i = 0; i < azEl.size(); i += 2) std::fprintf(out, "%12.4f    %12.4f\n", azEl[i], azEl[i + 1]);
+    for (size_t i = 0; i < azEl.size(); i += 2)
+      std::fprintf(out, "%12.4f    %12.4f\n", azEl[i], azEl[i + 1]);
     std::fclose(out);
     QoTSnCustom d{};
     QoErr e = 0;
@@ -193,7 +203,8 @@ void BM_PatternFileRound2000(benchmark::State& state) {
   const std::string f = w.tmp + "/tool.Pattern";
   std::vector<double> azEl;
   for (int i = 0; i < kPatternPoints; ++i)
-    azEl.insert(azEl.end(), {2 * M_PI * i / kPatternPoints, (70.0 + 5.0 * std::sin(6 * 2 * M_PI * i / kPatternPoints)) * kDeg});
+    azEl.insert(azEl.end(), {2 * M_PI * i / kPatternPoints,
+                             (70.0 + 5.0 * std::sin(6 * 2 * M_PI * i / kPatternPoints)) * kDeg});
   QoErr e = 0;
   QoTList* outlines = QoUtListCreate(QoSnOutlineFree, nullptr, QO_LIST_APPEND, e);
   int32_t n = 0;

@@ -44,12 +44,14 @@ struct Rows {
   Rows() {
     char line[160];
     fields.reserve(kRows);
-    text = "                   Time (UTCG)          x (km)          y (km)          z (km)\n"
-           "    ------------------------    ------------    ------------    ------------\n";
+    text =
+        "                   Time (UTCG)          x (km)          y (km)          z (km)\n"
+        "    ------------------------    ------------    ------------    ------------\n";
     for (int i = 0; i < kRows; ++i) {
       const int s = i * 60;
       char t[40], x[20], y[20], z[20];
-      std::snprintf(t, sizeof t, "%2d Jul 2007 %02d:%02d:%02d.000", 1 + s / 86400 % 28, s / 3600 % 24, s / 60 % 60, s % 60);
+      std::snprintf(t, sizeof t, "%2d Jul 2007 %02d:%02d:%02d.000", 1 + s / 86400 % 28,
+                    s / 3600 % 24, s / 60 % 60, s % 60);
       std::snprintf(x, sizeof x, "%.6f", -4123.456789 + i * 0.001);
       std::snprintf(y, sizeof y, "%.6f", 5123.456789 - i * 0.002);
       std::snprintf(z, sizeof z, "%.6f", 1234.567890 + i * 0.003);
@@ -101,7 +103,9 @@ QoWord FreeWin(const char*, QoWord, QoWord arg, QoErr& e) {
   delete r;
   return 0;
 }
-const QoTMethod kTable[] = {{"NEW", benchrpt::NewH, 0}, {"UNLOAD", benchrpt::UnloadH, 0}, {"UiInitBench", InitWin, 0},
+const QoTMethod kTable[] = {{"NEW", benchrpt::NewH, 0},
+                            {"UNLOAD", benchrpt::UnloadH, 0},
+                            {"UiInitBench", InitWin, 0},
                             {"UiFreeBench", FreeWin, 0}};
 constexpr const char* kObj = "/Application/PYX";
 
@@ -166,7 +170,8 @@ class Model : public QAbstractTableModel {
   int columnCount(const QModelIndex& = {}) const override { return 4; }
   QVariant data(const QModelIndex& i, int role) const override {
     if (role != Qt::DisplayRole) return {};
-    return QString::fromStdString(TheRows().fields[static_cast<size_t>(i.row())][static_cast<size_t>(i.column())]);
+    return QString::fromStdString(
+        TheRows().fields[static_cast<size_t>(i.row())][static_cast<size_t>(i.column())]);
   }
 };
 
@@ -227,9 +232,11 @@ void BM_ReportWindowPageDown(benchmark::State& state) {
   auto w = OpenWindow();
   QoUiQtReportText* t = QoUiQtViewText(w->View());
   Paint(t->viewport());
-  Moves(state, t->viewport(), [t] { PageDown(t); }, [t] {
-    if (t->verticalScrollBar()->value() >= t->verticalScrollBar()->maximum()) Home(t);
-  });
+  Moves(
+      state, t->viewport(), [t] { PageDown(t); },
+      [t] {
+        if (t->verticalScrollBar()->value() >= t->verticalScrollBar()->maximum()) Home(t);
+      });
 }
 void BM_TableViewPageDown(benchmark::State& state) {
   Qt();
@@ -237,9 +244,11 @@ void BM_TableViewPageDown(benchmark::State& state) {
   QTableView* v = &tb.view;
   v->setCurrentIndex(tb.model.index(0, 0));
   Paint(v->viewport());
-  Moves(state, v->viewport(), [v] { PageDown(v); }, [v] {
-    if (v->verticalScrollBar()->value() >= v->verticalScrollBar()->maximum()) Home(v);
-  });
+  Moves(
+      state, v->viewport(), [v] { PageDown(v); },
+      [v] {
+        if (v->verticalScrollBar()->value() >= v->verticalScrollBar()->maximum()) Home(v);
+      });
 }
 
 void BM_ReportWindowEnd(benchmark::State& state) {
@@ -248,7 +257,12 @@ void BM_ReportWindowEnd(benchmark::State& state) {
   auto w = OpenWindow();
   QoUiQtReportText* t = QoUiQtViewText(w->View());
   Paint(t->viewport());
-  Moves(state, t->viewport(), [t] { End(t); }, [t] { Home(t); Paint(t->viewport()); });
+  Moves(
+      state, t->viewport(), [t] { End(t); },
+      [t] {
+        Home(t);
+        Paint(t->viewport());
+      });
 }
 void BM_TableViewEnd(benchmark::State& state) {
   Qt();
@@ -256,7 +270,12 @@ void BM_TableViewEnd(benchmark::State& state) {
   QTableView* v = &tb.view;
   v->setCurrentIndex(tb.model.index(0, 0));
   Paint(v->viewport());
-  Moves(state, v->viewport(), [v] { End(v); }, [v] { Home(v); Paint(v->viewport()); });
+  Moves(
+      state, v->viewport(), [v] { End(v); },
+      [v] {
+        Home(v);
+        Paint(v->viewport());
+      });
 }
 
 void BM_ReportWindowThumbToMiddle(benchmark::State& state) {
@@ -266,7 +285,12 @@ void BM_ReportWindowThumbToMiddle(benchmark::State& state) {
   QoUiQtReportText* t = QoUiQtViewText(w->View());
   Paint(t->viewport());
   QScrollBar* s = t->verticalScrollBar();
-  Moves(state, t->viewport(), [s] { s->setValue(s->maximum() / 2); }, [s, t] { s->setValue(0); Paint(t->viewport()); });
+  Moves(
+      state, t->viewport(), [s] { s->setValue(s->maximum() / 2); },
+      [s, t] {
+        s->setValue(0);
+        Paint(t->viewport());
+      });
 }
 void BM_TableViewThumbToMiddle(benchmark::State& state) {
   Qt();
@@ -274,7 +298,12 @@ void BM_TableViewThumbToMiddle(benchmark::State& state) {
   QTableView* v = &tb.view;
   Paint(v->viewport());
   QScrollBar* s = v->verticalScrollBar();
-  Moves(state, v->viewport(), [s] { s->setValue(s->maximum() / 2); }, [s, v] { s->setValue(0); Paint(v->viewport()); });
+  Moves(
+      state, v->viewport(), [s] { s->setValue(s->maximum() / 2); },
+      [s, v] {
+        s->setValue(0);
+        Paint(v->viewport());
+      });
 }
 
 // Find as the window's Find item does it: from the cursor at the top to the match.
@@ -285,11 +314,13 @@ void BM_ReportWindowFindLastRow(benchmark::State& state) {
   QoUiQtReportText* t = QoUiQtViewText(w->View());
   Paint(t->viewport());
   const std::string last = TheRows().Last();
-  Moves(state, t->viewport(), [t, &last] { benchmark::DoNotOptimize(t->Find(last)); }, [t] {
-    t->Select(0, 0);
-    t->ScrollToLine(0);
-    Paint(t->viewport());
-  });
+  Moves(
+      state, t->viewport(), [t, &last] { benchmark::DoNotOptimize(t->Find(last)); },
+      [t] {
+        t->Select(0, 0);
+        t->ScrollToLine(0);
+        Paint(t->viewport());
+      });
 }
 void BM_TableViewFindLastRow(benchmark::State& state) {
   Qt();
@@ -297,16 +328,24 @@ void BM_TableViewFindLastRow(benchmark::State& state) {
   QTableView* v = &tb.view;
   Paint(v->viewport());
   const QString last = QString::fromStdString(TheRows().fields.back()[0]);
-  Moves(state, v->viewport(), [v, &tb, &last] {
-    const QModelIndexList hit = tb.model.match(tb.model.index(0, 0), Qt::DisplayRole, last, 1, Qt::MatchExactly);
-    if (!hit.isEmpty()) {
-      v->setCurrentIndex(hit.front());
-      v->scrollTo(hit.front());
-    }
-  }, [v] { v->scrollToTop(); Paint(v->viewport()); });
+  Moves(
+      state, v->viewport(),
+      [v, &tb, &last] {
+        const QModelIndexList hit =
+            tb.model.match(tb.model.index(0, 0), Qt::DisplayRole, last, 1, Qt::MatchExactly);
+        if (!hit.isEmpty()) {
+          v->setCurrentIndex(hit.front());
+          v->scrollTo(hit.front());
+        }
+      },
+      [v] {
+        v->scrollToTop();
+        Paint(v->viewport());
+      });
 }
 
-#define PYX_UI_REPORT_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true)
+#define PYX_UI_REPORT_BENCH(f) \
+  BENCHMARK(f)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true)
 PYX_UI_REPORT_BENCH(BM_ReportWindowFirstPaint)->Iterations(3);
 PYX_UI_REPORT_BENCH(BM_TableViewFirstPaint)->Iterations(3);
 PYX_UI_REPORT_BENCH(BM_ReportWindowPageDown);

@@ -4,8 +4,8 @@
 // converter making a bmp and a ppm at two sizes from a 4096 x 4096 GeoTIFF (read once)
 // beside GDAL's gdal_translate library call with -outsize making the same four files.
 #include <benchmark/benchmark.h>
-#include <gdal.h>
 #include <cpl_conv.h>
+#include <gdal.h>
 #include <gdal_utils.h>
 #include <ogr_srs_api.h>
 #include <shapefil.h>
@@ -144,8 +144,8 @@ void ImportTargets(benchmark::State& state) {
   }
   QoErr e = 0;
   QoTUiInitArg arg{};
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(
-      ExecFirst(kScenShp, QO_LOCAL, "UiInitImport GIS Shapefile", reinterpret_cast<QoWord>(&arg), e));
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
+      kScenShp, QO_LOCAL, "UiInitImport GIS Shapefile", reinterpret_cast<QoWord>(&arg), e));
   auto* b = rec ? static_cast<QoTUiShpImport*>(rec->valueBlock) : nullptr;
   if (!b) {
     state.SkipWithError("no page");
@@ -198,7 +198,9 @@ const std::string& BigTiffFolder() {
       GDALRasterBandH h = GDALGetRasterBand(ds, band);
       for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) row[size_t(x)] = uint8_t((x * band + y * (4 - band)) & 255);
-        if (GDALRasterIO(h, GF_Write, 0, y, side, 1, row.data(), side, 1, GDT_Byte, 0, 0) != CE_None) break;
+        if (GDALRasterIO(h, GF_Write, 0, y, side, 1, row.data(), side, 1, GDT_Byte, 0, 0) !=
+            CE_None)
+          break;
       }
     }
     GDALClose(ds);
@@ -250,8 +252,10 @@ void ConverterGdalTranslate(benchmark::State& state) {
             dir + "/gdal/big_" + w + "x" + h + (std::strcmp(fmt, "BMP") == 0 ? ".bmp" : ".ppm");
         GDALDatasetH d = GDALTranslate(out.c_str(), src, o, nullptr);
         GDALTranslateOptionsFree(o);
-        if (!d) state.SkipWithError("gdal_translate failed");
-        else GDALClose(d);
+        if (!d)
+          state.SkipWithError("gdal_translate failed");
+        else
+          GDALClose(d);
       }
     GDALClose(src);
   }

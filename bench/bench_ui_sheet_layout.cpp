@@ -6,9 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <map>
-#include <string>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +19,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <map>
+#include <string>
 
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
@@ -61,8 +60,10 @@ struct World {
     // a map window of the scenario, drawn through Qt, as the shell makes one
     QoGxQtInstall();
     QoUiQtMapInstall();
-    static const char* kColours[] = {"white", "black", "red", "green", "blue", "yellow", "cyan", "magenta", nullptr};
-    if (QoTPyxApp* app = QoPyxGetApp(); app && !app->colorNames) app->colorNames = const_cast<char**>(kColours);
+    static const char* kColours[] = {"white",  "black", "red",     "green", "blue",
+                                     "yellow", "cyan",  "magenta", nullptr};
+    if (QoTPyxApp* app = QoPyxGetApp(); app && !app->colorNames)
+      app->colorNames = const_cast<char**>(kColours);
     ExecFirst(kScen, QO_LOCAL, "UiCreateNewMapWindow", 0, e);
     QoTGxMapSystem* s = QoGxMapSystemFind();
     for (int32_t i = 0; s && i < s->count && !frame; ++i) frame = QoUiQtMapFrame(s->maps[i]);
@@ -122,30 +123,38 @@ void ByHand(const Census& c) {
   auto* v = new QVBoxLayout(d);
   auto* tabs = new QTabWidget(d);
   v->addWidget(tabs);
-  v->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply |
-                                        QDialogButtonBox::Help,
+  v->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                        QDialogButtonBox::Apply | QDialogButtonBox::Help,
                                     d));
   for (const auto& n : c.pages) {
     auto* page = new QWidget;
     auto* outer = new QVBoxLayout(page);
     auto* form = new QFormLayout;
     outer->addLayout(form);
-    for (int i = 0; i < n.at("group"); ++i) outer->addWidget(new QGroupBox(QStringLiteral("Group"), page));
+    for (int i = 0; i < n.at("group"); ++i)
+      outer->addWidget(new QGroupBox(QStringLiteral("Group"), page));
     int labels = n.at("label");
-    auto caption = [&]() -> QWidget* { return labels-- > 0 ? new QLabel(QStringLiteral("Caption:"), page) : nullptr; };
+    auto caption = [&]() -> QWidget* {
+      return labels-- > 0 ? new QLabel(QStringLiteral("Caption:"), page) : nullptr;
+    };
     for (int i = 0; i < n.at("edit"); ++i) {
       auto* e = new QLineEdit(QStringLiteral("0.000000"), page);
-      if (QWidget* l = caption()) form->addRow(l, e);
-      else form->addRow(e);
+      if (QWidget* l = caption())
+        form->addRow(l, e);
+      else
+        form->addRow(e);
     }
     for (int i = 0; i < n.at("choice"); ++i) {
       auto* b = new QComboBox(page);
       b->addItems({QStringLiteral("One"), QStringLiteral("Two")});
       form->addRow(b);
     }
-    for (int i = 0; i < n.at("check"); ++i) form->addRow(new QCheckBox(QStringLiteral("Check"), page));
-    for (int i = 0; i < n.at("radio"); ++i) form->addRow(new QRadioButton(QStringLiteral("Radio"), page));
-    for (int i = 0; i < n.at("button"); ++i) form->addRow(new QPushButton(QStringLiteral("Button"), page));
+    for (int i = 0; i < n.at("check"); ++i)
+      form->addRow(new QCheckBox(QStringLiteral("Check"), page));
+    for (int i = 0; i < n.at("radio"); ++i)
+      form->addRow(new QRadioButton(QStringLiteral("Radio"), page));
+    for (int i = 0; i < n.at("button"); ++i)
+      form->addRow(new QPushButton(QStringLiteral("Button"), page));
     while (labels > 0) form->addRow(caption());
     tabs->addTab(page, QStringLiteral("Page"));
   }

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace {

@@ -49,8 +49,8 @@ void BM_VorlOneDay(benchmark::State& state) {
   std::vector<double> pos(3 * size_t(n)), vel(3 * size_t(n));
   int64_t accels = 0;
   for (auto _ : state) {
-    const int32_t st = QoVorlPropagateCore(kR0, kV0, s, kStart, kStart, kStart + kDay, 60.0, n, pos.data(),
-                                           vel.data(), 0);
+    const int32_t st = QoVorlPropagateCore(kR0, kV0, s, kStart, kStart, kStart + kDay, 60.0, n,
+                                           pos.data(), vel.data(), 0);
     if (st != QO_VORL_OK) {
       state.SkipWithError("the run failed");
       return;

@@ -8,12 +8,12 @@
 #include "app/QoPyxCmdLine.h"
 #include "app/QoPyxConsole.h"
 #include "app/QoPyxInit.h"
+#include "app/QoPyxQtModule.h"
+#include "app/QoPyxRunFile.h"
 #include "app/QoPyxStartScen.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtil.h"
-#include "app/QoPyxQtModule.h"
-#include "app/QoPyxRunFile.h"
 #include "graphics/QoGxMapWin.h"
 #include "platform/PxCluster.h"
 #include "reports/QoRptIpc.h"
@@ -25,9 +25,11 @@ namespace {
 // drawn; a module that cannot be loaded is said, and the map has no device to draw on.
 void InstallCanvas() {
   std::string why;
-  auto install = reinterpret_cast<void (*)()>(QoPyxQtModuleSymbol("QoUiQtModuleInstallCanvas", why));
+  auto install =
+      reinterpret_cast<void (*)()>(QoPyxQtModuleSymbol("QoUiQtModuleInstallCanvas", why));
   if (!install) {
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, nullptr, 0, "The drawing device is not there: %s", why.c_str());
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, nullptr, 0, "The drawing device is not there: %s",
+                why.c_str());
     return;
   }
   install();
@@ -41,12 +43,14 @@ QoWord GraphToFile(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   if (!save) {
     std::string why;
-    auto graphs = reinterpret_cast<QoTHandlerFn (*)()>(QoPyxQtModuleSymbol("QoUiQtModuleGraphFiles", why));
+    auto graphs =
+        reinterpret_cast<QoTHandlerFn (*)()>(QoPyxQtModuleSymbol("QoUiQtModuleGraphFiles", why));
     save = graphs ? graphs() : nullptr;
     if (!save) {
       err = QO_RPT_ERR_MISSING;
-      const std::string text = "a graph picture needs the drawing device, which is not there: " +
-                               (why.empty() ? std::string("the report windows could not be registered") : why);
+      const std::string text =
+          "a graph picture needs the drawing device, which is not there: " +
+          (why.empty() ? std::string("the report windows could not be registered") : why);
       QoUtErrorPostReason(err, "pyx", __LINE__, path, text.c_str());
       return 0;
     }
@@ -85,7 +89,8 @@ int main(int argc, char** argv) {
   // only rank 0 prints, writes and answers.
   if (pyx::ClusterLaunched()) {
     if (cmd.runFile.empty()) {
-      std::fprintf(stderr, "pyx: started by an MPI launcher, pyx runs a command file: pyx --run FILE\n");
+      std::fprintf(stderr,
+                   "pyx: started by an MPI launcher, pyx runs a command file: pyx --run FILE\n");
       return 2;
     }
     std::string why;
@@ -145,9 +150,8 @@ int main(int argc, char** argv) {
   if (!stop) QoUiInitAppColors(0);
   std::vector<const QoTPyxStepResult*> failed = QoPyxInitFailures();
   if (stop) {
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, stop, nullptr, 0,
-                "Pyx cannot start: the %s failed (error %u)", QoPyxInitStoppedAt().c_str(),
-                static_cast<unsigned>(stop));
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, stop, nullptr, 0, "Pyx cannot start: the %s failed (error %u)",
+                QoPyxInitStoppedAt().c_str(), static_cast<unsigned>(stop));
   } else if (!failed.empty()) {
     std::string names;
     for (const QoTPyxStepResult* r : failed) names += (names.empty() ? "" : ", ") + r->name;

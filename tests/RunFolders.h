@@ -10,7 +10,11 @@
 //    $TMPDIR at the first call; removed at the end of a run whose tests all passed, and kept,
 //    its path printed, after a failure.
 #pragma once
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,11 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace pyxtest {
 
@@ -76,7 +75,8 @@ inline std::string OwnRunFolder(const std::string& base) {
       const std::string link = base + "/last";
       const std::string tmp = link + "." + std::to_string(::getpid());
       ::unlink(tmp.c_str());
-      if (::symlink(run.substr(base.size() + 1).c_str(), tmp.c_str()) == 0 && ::rename(tmp.c_str(), link.c_str()) != 0)
+      if (::symlink(run.substr(base.size() + 1).c_str(), tmp.c_str()) == 0 &&
+          ::rename(tmp.c_str(), link.c_str()) != 0)
         ::unlink(tmp.c_str());
       return run;
     }
@@ -96,7 +96,8 @@ struct ScratchCleanup : ::testing::Environment {
       std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
       std::filesystem::remove_all(path, ec);
     } else {
-      std::printf("%s: the files of the failed run are kept in %s\n", Program().c_str(), path.c_str());
+      std::printf("%s: the files of the failed run are kept in %s\n", Program().c_str(),
+                  path.c_str());
     }
   }
 };
@@ -109,8 +110,8 @@ inline ScratchCleanup* const kScratchCleanup =
 inline const std::string& ShotsFolder() {
   static const std::string dir = [] {
     const char* base = std::getenv("PYX_TEST_SHOTS_DIR");
-    std::string run =
-        detail::OwnRunFolder(base && *base ? base : detail::TempBase() + "/pyx-shots-" + detail::Program());
+    std::string run = detail::OwnRunFolder(
+        base && *base ? base : detail::TempBase() + "/pyx-shots-" + detail::Program());
     std::printf("%s: the pictures of this run are in %s\n", detail::Program().c_str(), run.c_str());
     std::fflush(stdout);
     return run;

@@ -1,13 +1,12 @@
 // Typesets the README as the online manual PDF: pyx_make_manual README.md listmanuals.pdf.
 // Run at build time on Qt's offscreen platform; the manual says what the program does and
 // does not do, as the README does.
-#include <cstdio>
-
 #include <QFile>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <cstdio>
 
 int main(int argc, char** argv) {
   if (argc != 3) {

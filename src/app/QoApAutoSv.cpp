@@ -97,9 +97,7 @@ int Ask(int type, const char* text1, const char* text2) {
   return ask ? ask(type, text1, text2) : 0;
 }
 
-void TimerTick(uint32_t) {
-  QoApAutoSaveTimerProc(0, 0, g_timer, 0);
-}
+void TimerTick(uint32_t) { QoApAutoSaveTimerProc(0, 0, g_timer, 0); }
 
 uint32_t TimerMs(double period) {
   double s = period >= kMinPeriod ? (period <= kMaxPeriod ? period : kMaxPeriod) : kMinPeriod;
@@ -138,7 +136,8 @@ void SaveNow() {
 QoErr SwapIn(const std::string& fresh, const std::string& objDir, const std::string& old) {
   QoErr e = 0;
   struct stat st;
-  if (::lstat(objDir.c_str(), &st) != 0) return ::rename(fresh.c_str(), objDir.c_str()) == 0 ? 0 : QO_ERR_FILE_OP;
+  if (::lstat(objDir.c_str(), &st) != 0)
+    return ::rename(fresh.c_str(), objDir.c_str()) == 0 ? 0 : QO_ERR_FILE_OP;
   if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, objDir.c_str(), RENAME_EXCHANGE) == 0) {
     QoUtDirRemoveTree(fresh.c_str(), e);  // now holds the previous save
     return 0;
@@ -160,10 +159,11 @@ bool FolderTarget(const std::string& dir) {
   int why = pyx::platform::checkWriteTarget(dir);
   struct stat st;
   if (why == EISDIR || (why == 0 && ::lstat(dir.c_str(), &st) != 0)) return true;
-  const std::string reason =
-      why == 0 || why == pyx::platform::kErrNotRegularFile
-          ? std::string("it exists and is not a folder (a file, link, FIFO or device), so it is not replaced")
-          : pyx::platform::saveErrorText(why);
+  const std::string reason = why == 0 || why == pyx::platform::kErrNotRegularFile
+                                 ? std::string(
+                                       "it exists and is not a folder (a file, link, FIFO or "
+                                       "device), so it is not replaced")
+                                 : pyx::platform::saveErrorText(why);
   QoUtMsgPost(QO_MSG_WARNING, 1, 0, QO_ERR_AUTOSAVE_NO_DIR, kFile, __LINE__,
               "The auto-save folder %s cannot be written: %s", dir.c_str(), reason.c_str());
   return false;
@@ -249,8 +249,8 @@ QoWord QoApAutoSaveInit(const char* path, QoWord, QoWord, QoErr& err) {
   }
   if (rec->period < kMinPeriod || rec->period > kMaxPeriod)
     QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
-                "The auto-save period %g s is outside %g s to %g s; saving every %g s",
-                rec->period, kMinPeriod, kMaxPeriod, TimerMs(rec->period) / 1000.0);
+                "The auto-save period %g s is outside %g s to %g s; saving every %g s", rec->period,
+                kMinPeriod, kMaxPeriod, TimerMs(rec->period) / 1000.0);
   QoApAutoSaveFindDir(path, rec, QO_AUTOSAVE_WRITABLE, err);
   if (err) return 0;
   SetText(rec->dirInUse, nullptr);  // always choose afresh, so that the folder is created
@@ -301,7 +301,8 @@ QoWord QoApAutoSave(const char* path, QoWord, QoWord, QoErr& err) {
       QoTDbSaveRequest req{path, fresh.c_str(), 1, 0, 0, 0};
       ExecFirst(path, QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
       ExecFirst(path, QO_UPLOCAL, "ChildChanged", 0, e);
-      ExecFirst(path, QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(db ? oldDb.c_str() : nullptr), e);
+      ExecFirst(path, QO_UPLOCAL, "SetDBase",
+                reinterpret_cast<QoWord>(db ? oldDb.c_str() : nullptr), e);
       if (!err) err = SwapIn(fresh, objDir, old);
       if (err) QoUtDirRemoveTree(fresh.c_str(), e);
     }

@@ -3,12 +3,12 @@
 // of the Application by message.
 #include "app/QoPyx.h"
 
-#include <filesystem>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,19 +22,19 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtString.h"
 #include "core/QoUtil.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
-#include "platform/PxConfig.h"
+#include "graphics/QoGfxMarker.h"
+#include "pages/scenario/QoUiStrtUp.h"
 #include "platform/PxCluster.h"
+#include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 #include "platform/PxPath.h"
 #include "platform/PxTemp.h"
 #include "platform/PyxEventLoop.h"
-#include "time/QoUtDate.h"
 #include "time/QoUtAnim.h"
+#include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
-#include "pages/scenario/QoUiStrtUp.h"
-#include "graphics/QoGfxMarker.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace px = pyx::platform;
 
@@ -85,7 +85,7 @@ std::string Join(const std::string& dir, const std::string& name) {
 std::string Str(const char* s) { return s ? s : ""; }
 
 bool IsDir(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return px::statPath(path, st) == 0 && S_ISDIR(st.st_mode);
 }
 bool IsReadableFile(const std::string& path) {
@@ -309,9 +309,8 @@ void BuildMapDefaults(const char* path, QoTPyxApp* a, QoErr& err) {
   if (s.markerListLoad) s.markerListLoad(dirs, &a->markerList);
 
   // map layers of the default central body (the one in effect after the preferences)
-  std::string mapDir = Join(Join(Join(Join(Str(a->home), "PyxData"), "CentralBodies"),
-                                 Str(a->centralBody)),
-                            "maps");
+  std::string mapDir =
+      Join(Join(Join(Join(Str(a->home), "PyxData"), "CentralBodies"), Str(a->centralBody)), "maps");
   SetText(a->mapDir, mapDir.c_str());
   int32_t hiRes = 1;
   // called directly: the object has no data to send to until NEW returns
@@ -388,9 +387,12 @@ int32_t QoPyxRegGetHiResMapLoc(int32_t* field) {
   int32_t rc = RegGet(QO_REG_LOCAL_MACHINE, "HiResMapLoc", &text);
   *field = 0;
   if (text) {
-    if (strcasecmp(text, "PyxData") == 0) *field = 1;
-    else if (strcasecmp(text, "CDROM") == 0) *field = 2;
-    else if (strcasecmp(text, "Network") == 0) *field = 3;
+    if (strcasecmp(text, "PyxData") == 0)
+      *field = 1;
+    else if (strcasecmp(text, "CDROM") == 0)
+      *field = 2;
+    else if (strcasecmp(text, "Network") == 0)
+      *field = 3;
   }
   FreeText(text);
   return rc;
@@ -406,8 +408,8 @@ void QoPyxMakeVehicleStyles(const char* userDir) {
   if (!IsDir(vehicle)) return;
   QoErr e;
   static const char* const kEndings[] = {".rst", ".rsg", nullptr};
-  for (const char* cls : {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship",
-                          "GroundVehicle"}) {
+  for (const char* cls :
+       {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"}) {
     std::string dst = Join(styles, cls);
     if (IsDir(dst) || px::makeDirs(dst) != 0) continue;
     QoTList* files = QoUtDirListFiles(vehicle.c_str(), e);
@@ -445,7 +447,8 @@ QoWord QoPyxNew(const char* path, QoWord, QoWord, QoErr& err) {
   MakeUserDir(a);
   if (Empty(a->database) && !Empty(a->userDir)) {
     std::string db = Join(a->userDir, "UserData");
-    if (pyx::ClusterRank() > 0 ? IsDir(db) : MakeFolder(db, __LINE__, "there is no user data folder"))
+    if (pyx::ClusterRank() > 0 ? IsDir(db)
+                               : MakeFolder(db, __LINE__, "there is no user data folder"))
       SetText(a->database, db.c_str());
   }
   if (Empty(a->msgp4Dir) && !Empty(a->database))
@@ -490,8 +493,7 @@ QoWord QoPyxUnload(const char*, QoWord data, QoWord, QoErr& err) {
   if (!a) return 0;
   FreeText(a->path);
   if (a->browser.changeDatabase && a->database) QoPyxRegSetDatabase(a->database);
-  for (char** f : {&a->home, &a->mapDir, &a->database, &a->msgp4Dir, &a->facTleDir})
-    FreeText(*f);
+  for (char** f : {&a->home, &a->mapDir, &a->database, &a->msgp4Dir, &a->facTleDir}) FreeText(*f);
   QoUtPrinterInfoFree(e);
   a->printInfo = nullptr;
   for (char** f : {&a->printCmd, &a->gfxPrintCmd, &a->defaultScenario, &a->centralBody})
@@ -536,15 +538,15 @@ QoWord QoPyxUnload(const char*, QoWord data, QoWord, QoErr& err) {
 // ---- accessors
 namespace {
 
-#define QO_APP_GETTER(fnName, expr)                                     \
-  QoWord fnName(const char*, QoWord data, QoWord, QoErr& err) {         \
-    err = 0;                                                            \
-    QoTPyxApp* a = App(data);                                           \
-    if (!a) {                                                           \
-      err = QO_ERR_APP_NO_RECORD;                                       \
-      return 0;                                                         \
-    }                                                                   \
-    return W(expr);                                                     \
+#define QO_APP_GETTER(fnName, expr)                             \
+  QoWord fnName(const char*, QoWord data, QoWord, QoErr& err) { \
+    err = 0;                                                    \
+    QoTPyxApp* a = App(data);                                   \
+    if (!a) {                                                   \
+      err = QO_ERR_APP_NO_RECORD;                               \
+      return 0;                                                 \
+    }                                                           \
+    return W(expr);                                             \
   }
 
 QO_APP_GETTER(HomeH, a->home)
@@ -568,11 +570,11 @@ QO_APP_GETTER(GfxFontListH, a->fontList)
 QO_APP_GETTER(MapAttrH, a->mapAttr)
 QO_APP_GETTER(GetDspFlgsH, a->dspFlags)
 QO_APP_GETTER(MapProjH,
-              a->mapAttr && QoPyxServices().mapProj ? QoPyxServices().mapProj(a->mapAttr) : 0)
-QO_APP_GETTER(MapResolutionH, a->mapAttr && QoPyxServices().mapResolution
+              a->mapAttr&& QoPyxServices().mapProj ? QoPyxServices().mapProj(a->mapAttr) : 0)
+QO_APP_GETTER(MapResolutionH, a->mapAttr&& QoPyxServices().mapResolution
                                   ? QoPyxServices().mapResolution(a->mapAttr)
                                   : 0)
-QO_APP_GETTER(GetImageListH, a->mapAttr && QoPyxServices().mapImageList
+QO_APP_GETTER(GetImageListH, a->mapAttr&& QoPyxServices().mapImageList
                                  ? QoPyxServices().mapImageList(a->mapAttr)
                                  : 0)
 #undef QO_APP_GETTER
@@ -651,7 +653,8 @@ QoWord StartUpMarkerH(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (f && std::fclose(f) != 0) why = errno;
   if (!f || why) {
     err = QO_ERR_OPEN_FILE;
-    QO_POST_WHY(err, marker.c_str(), ("the start-up marker cannot be written: " + px::saveErrorText(why)).c_str());
+    QO_POST_WHY(err, marker.c_str(),
+                ("the start-up marker cannot be written: " + px::saveErrorText(why)).c_str());
   }
   return 0;
 }
@@ -928,8 +931,8 @@ QoWord LoadDefaultH(const char*, QoWord, QoWord arg, QoErr& err) {
   }
   QoErr e;
   std::string name = Str(QoUtGetInstName(objPath, e));
-  auto** suffixes = reinterpret_cast<const char**>(
-      ExecFirst(objPath, QO_LOCAL, "FILELOADSUFFIXES", 0, err));
+  auto** suffixes =
+      reinterpret_cast<const char**>(ExecFirst(objPath, QO_LOCAL, "FILELOADSUFFIXES", 0, err));
   if (err) return 0;
   if (!suffixes || !suffixes[0]) return 0;
   std::string file = std::string("_Default") + suffixes[0];
@@ -967,8 +970,9 @@ QoWord LoadDefaultH(const char*, QoWord, QoWord arg, QoErr& err) {
   ExecFirst(objPath, QO_LOCAL, "LoadPP", 0, e);
   auto flags = ExecFirst(objPath, QO_LOCAL, "GetDspFlgs", 0, e);
   if (!e && flags && QoPyxServices().mapSetDefaultDisplay)
-    QoPyxServices().mapSetDefaultDisplay(reinterpret_cast<const int32_t*>(flags),
-                                         reinterpret_cast<const int32_t*>(flags) == (a ? a->dspFlags : nullptr));
+    QoPyxServices().mapSetDefaultDisplay(
+        reinterpret_cast<const int32_t*>(flags),
+        reinterpret_cast<const int32_t*>(flags) == (a ? a->dspFlags : nullptr));
   auto attr = ExecFirst(objPath, QO_LOCAL, "MapAttr", 0, e);
   if (!e && attr && QoPyxServices().mapSetDefaultAttributes)
     QoPyxServices().mapSetDefaultAttributes(reinterpret_cast<void*>(attr));
@@ -1036,7 +1040,6 @@ QoWord LoadScenH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   ExecFirst(p, QO_UPLOCAL, "SetNotBusy", 0, e);
   return 0;
 }
-
 
 // The Application's units record follows a unit set: ids and new abbreviations of the
 // distance, time, date, angle and mass dimensions.
@@ -1127,13 +1130,20 @@ const QoTMethod kMethods[] = {
 };
 
 const QoTMethod kGfxMethods[] = {
-    {"ColorNames", ColorNamesH, 0},     {"MarkerList", MarkerListH, 0},
-    {"GfxFontList", GfxFontListH, 0},   {"GfxPrintCmd", GfxPrintCmdH, 0},
-    {"SetGfxPrintCmd", SetGfxPrintCmdH, 0}, {"MapAttr", MapAttrH, 0},
-    {"MapDir", MapDirH, 0},             {"MapProj", MapProjH, 0},
-    {"MapResolution", MapResolutionH, 0}, {"GetDspFlgs", GetDspFlgsH, 0},
-    {"GetImageList", GetImageListH, 0}, {"GetColorIndex", GetColorIndexH, 0},
-    {"IsViewBase", QoUtAnswerOne, 0},   {"IsViewDest", QoUtAnswerOne, 0},
+    {"ColorNames", ColorNamesH, 0},
+    {"MarkerList", MarkerListH, 0},
+    {"GfxFontList", GfxFontListH, 0},
+    {"GfxPrintCmd", GfxPrintCmdH, 0},
+    {"SetGfxPrintCmd", SetGfxPrintCmdH, 0},
+    {"MapAttr", MapAttrH, 0},
+    {"MapDir", MapDirH, 0},
+    {"MapProj", MapProjH, 0},
+    {"MapResolution", MapResolutionH, 0},
+    {"GetDspFlgs", GetDspFlgsH, 0},
+    {"GetImageList", GetImageListH, 0},
+    {"GetColorIndex", GetColorIndexH, 0},
+    {"IsViewBase", QoUtAnswerOne, 0},
+    {"IsViewDest", QoUtAnswerOne, 0},
 };
 
 const QoTMethod kUiMethods[] = {
@@ -1164,13 +1174,20 @@ const QoTMethod* QoPyxAppMethods(int32_t* count) {
     for (QoTMethod& m : t) {
       if (m.handler) continue;
       std::string n = m.name;
-      if (n == "IsLink") m.handler = QoAppIsLink;
-      else if (n == "MakeLink") m.handler = QoAppMakeLink;
-      else if (n == "UnLink") m.handler = QoAppUnLink;
-      else if (n == "UnLinkChildren") m.handler = QoAppUnLinkChildren;
-      else if (n == "GetLinkDir") m.handler = QoAppGetLinkDir;
-      else if (n == "PrintFile") m.handler = QoPyxPrintFile;
-      else if (n == "PrintGraphFile") m.handler = QoPyxPrintGraphFile;
+      if (n == "IsLink")
+        m.handler = QoAppIsLink;
+      else if (n == "MakeLink")
+        m.handler = QoAppMakeLink;
+      else if (n == "UnLink")
+        m.handler = QoAppUnLink;
+      else if (n == "UnLinkChildren")
+        m.handler = QoAppUnLinkChildren;
+      else if (n == "GetLinkDir")
+        m.handler = QoAppGetLinkDir;
+      else if (n == "PrintFile")
+        m.handler = QoPyxPrintFile;
+      else if (n == "PrintGraphFile")
+        m.handler = QoPyxPrintGraphFile;
     }
     return t;
   }();
@@ -1213,8 +1230,8 @@ void QoPyxAddPropagator(const char* name, int32_t kind, QoTPropLoadFn load, QoTP
   char* app = nullptr;
   QoErr e;
   QoAppGetPath(&app, e);
-  auto* list = app ? reinterpret_cast<QoTList*>(ExecFirst(app, QO_LOCAL, "Propagators", 0, e))
-                   : nullptr;
+  auto* list =
+      app ? reinterpret_cast<QoTList*>(ExecFirst(app, QO_LOCAL, "Propagators", 0, e)) : nullptr;
   QoMMemFree(app, e);
   if (!list) {
     err = QO_ERR_APP_NO_RECORD;

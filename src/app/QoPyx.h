@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "time/QoUtAnim.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -15,17 +14,18 @@
 #include "core/QoUtPrinterInfo.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "remote/QoRmtSettings.h"
+#include "time/QoUtAnim.h"
 #include "units/QoDbUnitsBlock.h"
 
 // Error codes of the Application.
 enum : QoErr {
   QO_ERR_APP_NO_RECORD = 13000,  // no Application record, or no propagator list
   QO_ERR_APP_NULL_ARG = 13001,
-  QO_ERR_APP_NO_HIRES = 13003,   // high-resolution maps not available
-  QO_ERR_APP_DUP_PROP = 13004,   // propagator name taken
-  QO_ERR_APP_NO_PATH = 14000,    // Application path not set yet
-  QO_ERR_APP_PATH_ARG = 14001,   // null argument to the path functions, or to LOAD
-  QO_ERR_APP_PREFS_FILE = 14003, // preferences file cannot be opened, read or written
+  QO_ERR_APP_NO_HIRES = 13003,    // high-resolution maps not available
+  QO_ERR_APP_DUP_PROP = 13004,    // propagator name taken
+  QO_ERR_APP_NO_PATH = 14000,     // Application path not set yet
+  QO_ERR_APP_PATH_ARG = 14001,    // null argument to the path functions, or to LOAD
+  QO_ERR_APP_PREFS_FILE = 14003,  // preferences file cannot be opened, read or written
 };
 
 constexpr const char* QO_APP_CLASS_PATH = "/Application";
@@ -38,9 +38,9 @@ constexpr int QO_APP_DSP_FLAGS = 28;
 
 // Auto-save preferences.
 struct QoTAutoSavePrefs {
-  double period;  // seconds
-  char* dir;      // the Directory setting, owned
-  char* dirInUse; // owned or null; set by the auto-save
+  double period;   // seconds
+  char* dir;       // the Directory setting, owned
+  char* dirInUse;  // owned or null; set by the auto-save
   int32_t autoSave;
   int32_t recover;
   int32_t saveEphemeris;
@@ -70,7 +70,6 @@ struct QoTExtApp {
   char* name;
   char* command;
 };
-
 
 // The Application record; one per process.
 struct QoTPyxApp {

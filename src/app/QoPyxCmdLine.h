@@ -8,9 +8,9 @@
 
 struct QoTPyxCmdLine {
   enum Action { kRun, kHelp, kVersion, kError } action = kRun;
-  int32_t port = 0;   // 0: none given
+  int32_t port = 0;     // 0: none given
   std::string runFile;  // --run FILE: run a command file and exit
-  std::string error;  // with kError: one line saying what is wrong
+  std::string error;    // with kError: one line saying what is wrong
 };
 
 QoTPyxCmdLine QoPyxParseCmdLine(int argc, const char* const* argv);

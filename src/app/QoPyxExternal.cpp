@@ -21,7 +21,8 @@ struct Kind {
   int32_t kind;
   const char* entry;
 };
-constexpr Kind kKinds[] = {{QO_EXTMOD_TLE, "TLEInitialize"}, {QO_EXTMOD_ATMOS, "AtmosDensityModelName"}};
+constexpr Kind kKinds[] = {{QO_EXTMOD_TLE, "TLEInitialize"},
+                           {QO_EXTMOD_ATMOS, "AtmosDensityModelName"}};
 
 using EntryFn = const char* (*)();
 
@@ -127,8 +128,10 @@ void QoPyxLoadExtModules() {
   QoTPyxApp* app = QoPyxGetApp();
   if (!app) return;
   QoErr err = 0;
-  if (app->extModules) QoUtListClear(app->extModules, err);
-  else app->extModules = QoUtListCreate(FreeModule, CmpModule, QO_LIST_APPEND, err);
+  if (app->extModules)
+    QoUtListClear(app->extModules, err);
+  else
+    app->extModules = QoUtListCreate(FreeModule, CmpModule, QO_LIST_APPEND, err);
   QoTList* list = app->extModules;
   if (!list) return;
   int32_t counter = 1;

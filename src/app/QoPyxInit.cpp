@@ -2,7 +2,6 @@
 // class tree and the Application object are foundational: when one of them fails nothing
 // after it could work, so start-up stops there. Every other step that fails is logged and
 // start-up goes on, as it does past steps whose subsystem is not part of this build.
-#include "addons/coverage/QoCov.h"
 #include "app/QoPyxInit.h"
 
 #include <sys/stat.h>
@@ -11,9 +10,16 @@
 #include <cstring>
 #include <memory>
 
+#include "addons/catalog/QoGdRegister.h"
+#include "addons/comm/QoCoMod.h"
+#include "addons/comm/rf/QoRf.h"
+#include "addons/coverage/QoCov.h"
+#include "addons/radar/QoRdrCnst.h"
+#include "addons/radar/QoRdrSurv.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxInitUi.h"
+#include "app/QoPyxMapSvc.h"
 #include "app/QoPyxRegAccess.h"
 #include "app/QoPyxRegAvail.h"
 #include "app/QoPyxRegDatabases.h"
@@ -22,39 +28,32 @@
 #include "app/QoPyxRegReports.h"
 #include "app/QoPyxRegister.h"
 #include "app/QoPyxServices.h"
-#include "addons/comm/QoCoMod.h"
-#include "addons/comm/rf/QoRf.h"
-#include "addons/radar/QoRdrCnst.h"
-#include "addons/radar/QoRdrSurv.h"
-#include "objects/antenna/QoAntenna.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoPyxInitCb.h"
 #include "astro/geometry/QoAsSmplPlnt.h"
 #include "astro/propagators/lifetime/QoVeLt.h"
-#include "addons/catalog/QoGdRegister.h"
-#include "core/QoUtOnline.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
+#include "core/QoUtOnline.h"
+#include "graphics/QoGfxMarker.h"
+#include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxPrint.h"
+#include "maps/QoDbRpf.h"
+#include "maps/QoGxMaAttr.h"
+#include "maps/QoGxMaProj.h"
+#include "maps/QoGxMaRender.h"
+#include "maps/window/QoUiMapWin.h"
+#include "objects/antenna/QoAntenna.h"
 #include "objects/sensors/QoSensor.h"
 #include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
-#include "graphics/QoGfxMarker.h"
-#include "graphics/QoGxPrint.h"
-#include "graphics/QoGxMapWin.h"
-#include "app/QoPyxMapSvc.h"
-#include "maps/QoDbRpf.h"
-#include "maps/window/QoUiMapWin.h"
-#include "maps/QoGxMaAttr.h"
-#include "maps/QoGxMaProj.h"
-#include "maps/QoGxMaRender.h"
-#include "maps/QoGxMaAttr.h"
 
 namespace {
 
@@ -98,11 +97,11 @@ std::string JoinAll(const std::vector<std::string>& parts, const char* sep = "; 
 }
 
 bool IsDir(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -162,7 +161,13 @@ Outcome StepUnits() {
 
 // What the DIS and asynchronous-command routines do not add is in the registration log.
 Outcome StepDis() {
-  return Tables(QoPyxCatalog().dis, [] { QoErr e = 0; QoPyxRegisterDisExt(e); }, "DIS");
+  return Tables(
+      QoPyxCatalog().dis,
+      [] {
+        QoErr e = 0;
+        QoPyxRegisterDisExt(e);
+      },
+      "DIS");
 }
 
 Outcome StepUi() {
@@ -178,8 +183,13 @@ Outcome StepKelm() {
 }
 
 Outcome StepAsync() {
-  return Tables(QoPyxCatalog().asyncIpc, [] { QoErr e = 0; QoPyxRegisterAsyncIpc(e); },
-                "asynchronous-command");
+  return Tables(
+      QoPyxCatalog().asyncIpc,
+      [] {
+        QoErr e = 0;
+        QoPyxRegisterAsyncIpc(e);
+      },
+      "asynchronous-command");
 }
 
 Outcome StepClassTree() {
@@ -197,10 +207,16 @@ Outcome StepClassTree() {
 void InstallMapServices() {
   QoTPyxServices& s = QoPyxServices();
   s.mapAttrNew = [](QoErr& e) -> void* { return QoGxMaAttrNewDefault(e); };
-  s.mapAttrFree = [](void* a, QoErr& e) { QoGxMapAttrFree(static_cast<QoTGxMapAttributes*>(a), e); };
-  s.mapProj = [](void* a) { return reinterpret_cast<QoWord>(&static_cast<QoTGxMapAttributes*>(a)->proj); };
+  s.mapAttrFree = [](void* a, QoErr& e) {
+    QoGxMapAttrFree(static_cast<QoTGxMapAttributes*>(a), e);
+  };
+  s.mapProj = [](void* a) {
+    return reinterpret_cast<QoWord>(&static_cast<QoTGxMapAttributes*>(a)->proj);
+  };
   s.mapResolution = [](void* a) { return QoWord(static_cast<QoTGxMapAttributes*>(a)->resolution); };
-  s.mapImageList = [](void* a) { return reinterpret_cast<QoWord>(static_cast<QoTGxMapAttributes*>(a)->inlays); };
+  s.mapImageList = [](void* a) {
+    return reinterpret_cast<QoWord>(static_cast<QoTGxMapAttributes*>(a)->inlays);
+  };
   s.mapLayersBuild = [](void* a, const char* dir, const char* hi, QoErr& e) {
     QoGxMaLayersBuild(static_cast<QoTGxMapAttributes*>(a), dir, hi, e);
   };
@@ -209,11 +225,15 @@ void InstallMapServices() {
   };
   s.mapSetDefaultDisplay = [](const int32_t* flags, bool appRecord) {
     QoTGxMapDisplayFlags f{};
-    if (appRecord) QoGxMapFlagsFromAppRecord(flags, &f);
-    else std::memcpy(f.flag, flags, sizeof f.flag);
+    if (appRecord)
+      QoGxMapFlagsFromAppRecord(flags, &f);
+    else
+      std::memcpy(f.flag, flags, sizeof f.flag);
     QoGxMapSetDefaultDspFlags(&f);
   };
-  s.mapSetDefaultAttributes = [](void* a) { QoGxMapSetDefaultAttributes(static_cast<QoTGxMapAttributes*>(a)); };
+  s.mapSetDefaultAttributes = [](void* a) {
+    QoGxMapSetDefaultAttributes(static_cast<QoTGxMapAttributes*>(a));
+  };
 }
 
 Outcome StepApplication() {
@@ -290,10 +310,11 @@ std::string LeapSecondsEnd(const std::string& from) {
   std::string note;
   if (!e && n > 0) {
     char text[320];
-    std::snprintf(text, sizeof text,
-                  "%d entries from %s, the last on %s (TAI - UTC %.0f s); later dates take %.0f s, so a leap "
-                  "second announced since is not counted until the file is renewed",
-                  n, from.c_str(), DayOf(jd[n - 1]).c_str(), dat[n - 1], dat[n - 1]);
+    std::snprintf(
+        text, sizeof text,
+        "%d entries from %s, the last on %s (TAI - UTC %.0f s); later dates take %.0f s, so a leap "
+        "second announced since is not counted until the file is renewed",
+        n, from.c_str(), DayOf(jd[n - 1]).c_str(), dat[n - 1], dat[n - 1]);
     note = text;
   }
   QoErr fe = 0;
@@ -425,14 +446,18 @@ void SayFluxSpan() {
   QoVeLtReadFluxFile(path.c_str(), table.get(), e);
   const QoTVeLtFluxTable& t = *table;
   if (e || t.count <= 0 || t.endMonth < 1 || t.endMonth > 12) {
-    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoPyxInit", __LINE__,
-                "The solar flux predictions %s cannot be read: the lifetime tool needs another flux file", path.c_str());
+    QoUtMsgPost(
+        QO_MSG_WARNING, 1, 0, 0, "QoPyxInit", __LINE__,
+        "The solar flux predictions %s cannot be read: the lifetime tool needs another flux file",
+        path.c_str());
     return;
   }
   QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QoPyxInit", __LINE__,
-              "The solar flux predictions %s run from %s %d to %s %d: the lifetime tool refuses an epoch before "
+              "The solar flux predictions %s run from %s %d to %s %d: the lifetime tool refuses an "
+              "epoch before "
               "them and repeats their last 132 months (one solar cycle) after them",
-              path.c_str(), kMonths[t.startMonth - 1], t.startYear, kMonths[t.endMonth - 1], t.endYear);
+              path.c_str(), kMonths[t.startMonth - 1], t.startYear, kMonths[t.endMonth - 1],
+              t.endYear);
 }
 
 Outcome StepCentralBodies() {
@@ -442,7 +467,8 @@ Outcome StepCentralBodies() {
     QoErr err = 0;
     propagators = ExecFirst(kAppPath, QO_LOCAL, "Propagators", 0, err);
     QoPyxRegCheck(err, "propagator list of the Application");
-    defaultBody = reinterpret_cast<const char*>(ExecFirst(kAppPath, QO_LOCAL, "CentralBodyName", 0, err));
+    defaultBody =
+        reinterpret_cast<const char*>(ExecFirst(kAppPath, QO_LOCAL, "CentralBodyName", 0, err));
     QoPyxRegCheck(err, "default central body of the Application");
   }
   // The planet models' names must be there before the built-in planets are made.
@@ -454,7 +480,8 @@ Outcome StepCentralBodies() {
   QoUtUnitsSetCentralBodyHook(DefaultBodyForUnits);
   QoErr err = 0;
   QoTAsCentBody* body = QoAsCbGetDefault(err);
-  if (err || !body) return Failed(err ? err : QO_AS_ERR_NOT_REGISTERED, "there is no default central body");
+  if (err || !body)
+    return Failed(err ? err : QO_AS_ERR_NOT_REGISTERED, "there is no default central body");
   SayFluxSpan();
   return CentralBodiesOutcome(QoPyxInitCbReport());
 }
@@ -492,7 +519,8 @@ Outcome StepLossModels() {
   if (err) return Failed(err, "the propagation-loss models did not all register");
   QoRfRegisterBuiltinRefractionModels(err);
   if (err) return Failed(err, "the refraction models did not all register");
-  return Done("loss models Free Space, Atmos, Rain; refraction models 4/3 Earth Radius Method, ITU Method");
+  return Done(
+      "loss models Free Space, Atmos, Rain; refraction models 4/3 Earth Radius Method, ITU Method");
 }
 Outcome StepRadar() {
   QoErr err = 0;
@@ -554,12 +582,18 @@ const Step kSteps[] = {
 
 const char* QoPyxStepStatusText(int32_t status) {
   switch (status) {
-    case QO_STEP_DONE: return "done";
-    case QO_STEP_WARNING: return "done with warnings";
-    case QO_STEP_FAILED: return "FAILED";
-    case QO_STEP_ABSENT: return "not built yet";
-    case QO_STEP_SKIPPED: return "skipped";
-    default: return "not run";
+    case QO_STEP_DONE:
+      return "done";
+    case QO_STEP_WARNING:
+      return "done with warnings";
+    case QO_STEP_FAILED:
+      return "FAILED";
+    case QO_STEP_ABSENT:
+      return "not built yet";
+    case QO_STEP_SKIPPED:
+      return "skipped";
+    default:
+      return "not run";
   }
 }
 
@@ -617,8 +651,8 @@ QoErr QoPyxInit(const QoTPyxInitWatch* watch) {
       // The step ran, but some of what it registers did not take.
       size_t n = s.failures.size() - failuresBefore;
       o = Failed(s.failures[failuresBefore].code,
-                 std::to_string(n) + (n == 1 ? " registration" : " registrations") +
-                     " failed" + (o.note.empty() ? "" : "; " + o.note));
+                 std::to_string(n) + (n == 1 ? " registration" : " registrations") + " failed" +
+                     (o.note.empty() ? "" : "; " + o.note));
     }
     // Errors the step posted without failing itself: whatever they concern is not done.
     if (o.status == QO_STEP_DONE && posted > 0)
@@ -669,8 +703,8 @@ void QoPyxShutdown(QoErr& err) {
     QoErr e = 0;
     f.fn(e);
     if (e) {
-      QoUtMsgPost(QO_MSG_WARNING, 1, 0, e, __FILE__, __LINE__, "Shutdown: freeing the %s failed (error %u)",
-                  f.what, static_cast<unsigned>(e));
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, e, __FILE__, __LINE__,
+                  "Shutdown: freeing the %s failed (error %u)", f.what, static_cast<unsigned>(e));
       if (!err) err = e;
     }
   }

@@ -16,11 +16,11 @@ using Classes = std::vector<const char*>;
 
 const Classes kAll = {"All"};
 const Classes kV6 = {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"};
-const Classes kP13 = {"Aircraft", "AreaTarget", "Facility", "GroundVehicle", "LaunchVehicle",
-                      "Missile",  "Planet",     "Satellite", "Scenario",     "Sensor",
+const Classes kP13 = {"Aircraft", "AreaTarget", "Facility",  "GroundVehicle", "LaunchVehicle",
+                      "Missile",  "Planet",     "Satellite", "Scenario",      "Sensor",
                       "Ship",     "Star",       "Target"};
-const Classes kR7 = {"Chain", "Constellation", "Receiver", "Transmitter", "Radar",
-                     "CoverageDefinition", "FigureOfMerit"};
+const Classes kR7 = {"Chain", "Constellation",      "Receiver",     "Transmitter",
+                     "Radar", "CoverageDefinition", "FigureOfMerit"};
 
 Classes Cat(std::initializer_list<Classes> parts) {
   Classes out;
@@ -164,11 +164,10 @@ void FileItems(QoTUiMenuItem* m, const QoTPyxMenuRoutines& r) {
 }
 
 void EditItems(QoTUiMenuItem* m, const QoTPyxMenuRoutines& r) {
-  const Classes cut = Cat({{"AreaTarget", "Chain", "Constellation", "Facility", "Planet",
-                            "Sensor", "Star", "Target"},
-                           kV6,
-                           {"Receiver", "Transmitter", "Radar", "CoverageDefinition",
-                            "FigureOfMerit"}});
+  const Classes cut = Cat(
+      {{"AreaTarget", "Chain", "Constellation", "Facility", "Planet", "Sensor", "Star", "Target"},
+       kV6,
+       {"Receiver", "Transmitter", "Radar", "CoverageDefinition", "FigureOfMerit"}});
   auto edit = [&](const char* label, char mn, char ctrl, uint32_t code) {
     Spec s{label};
     s.type = QO_MENU_EDIT;
@@ -229,23 +228,27 @@ void ToolsItems(QoTUiMenuItem* m, const QoTPyxMenuRoutines& r) {
     return s;
   };
   const Classes scenario = {"Scenario"};
-  const Classes reportable = Cat({{"Facility", "Target"}, kV6, {"Planet", "CoverageDefinition",
-                                                                "FigureOfMerit"}});
+  const Classes reportable =
+      Cat({{"Facility", "Target"}, kV6, {"Planet", "CoverageDefinition", "FigureOfMerit"}});
 
   // The central-body tool is offered only where the user's settings ask for it.
-  const char* showCb =
-      QoUtRegGetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0\\Pyxarion", "PYX_SHOW_CB_TOOL");
+  const char* showCb = QoUtRegGetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0\\Pyxarion",
+                                        "PYX_SHOW_CB_TOOL");
   if (showCb && *showCb) Add(m, tool("Set Central Body"), {"Application"}, 0);
   Add(m, tool("Access", 'A', 'A'),
-      Cat({{"AreaTarget", "Facility", "Sensor", "Target"}, kV6, {"Receiver", "Transmitter", "Radar"}}),
+      Cat({{"AreaTarget", "Facility", "Sensor", "Target"},
+           kV6,
+           {"Receiver", "Transmitter", "Radar"}}),
       0);
   Add(m, tool("Animation"), scenario, 0);
   Add(m, Sep("ReportSep"),
-      Cat({{"Facility", "Sensor", "Target"}, kV6,
+      Cat({{"Facility", "Sensor", "Target"},
+           kV6,
            {"Receiver", "Transmitter", "CoverageDefinition", "FigureOfMerit"}}),
       0);
   Add(m, tool("Report", 'R', 0, "PYX Report Tool"),
-      Cat({{"Chain", "Target"}, kV6,
+      Cat({{"Chain", "Target"},
+           kV6,
            {"Facility", "Planet", "Scenario", "Sensor", "Star", "Receiver", "Transmitter", "Radar",
             "CoverageDefinition", "FigureOfMerit"}}),
       3);
@@ -256,8 +259,8 @@ void ToolsItems(QoTUiMenuItem* m, const QoTPyxMenuRoutines& r) {
   Add(m, graph, Cat({{"Chain"}, reportable}), 3);
   Add(m, graph, scenario, 0);
   Add(m, tool("Strip Chart", 'S', 0, "PYX Strip Chart Tool"), reportable, 3);
-  const Classes surveillance = {"Satellite", "Radar", "Facility", "Target", "Missile",
-                                "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"};
+  const Classes surveillance = {"Satellite",     "Radar",    "Facility", "Target",       "Missile",
+                                "LaunchVehicle", "Aircraft", "Ship",     "GroundVehicle"};
   Add(m, Sep("SurveillanceSep"), surveillance, 0);
   Add(m, tool("Surveillance", 'S'), surveillance, 0);
   Add(m, Sep("SwathSep"), Cat({{"Sensor"}, kV6}), 0);

@@ -17,8 +17,8 @@ QoTPyxBrowserRec& QoPyxBrowser();
 // The shell's menu routines. The shell sets them before start-up; a routine it does not
 // set stays empty in the items that name it.
 struct QoTPyxMenuRoutines {
-  QoTUiMenuCommandFn objectCommand, openSheet, openTool, toolMessage, printSetup,
-      orbitWizard, help, webSite, quickStart, cascade, toolBar, toggleAdvanced, toggleOneWin;
+  QoTUiMenuCommandFn objectCommand, openSheet, openTool, toolMessage, printSetup, orbitWizard, help,
+      webSite, quickStart, cascade, toolBar, toggleAdvanced, toggleOneWin;
   QoTUiMenuUpdateFn updateNew, updateOpenInsert, updateCloseRemove, updateLastLoaded,
       updateAdvanced, updateOneWin;
 };

@@ -14,8 +14,8 @@
 #include "app/QoPyxServices.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
 #include "core/QoDbParser.h"
-#include "core/QoDbWords.h"
 #include "core/QoDbVersnOps.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
@@ -57,9 +57,7 @@ void SkipLine(FILE* f) {
 }
 
 // Whole words only: a piece of "YES" such as "E" is no flag.
-int32_t Flag(const std::string& word) {
-  return QoDbYesWord(word) ? 1 : 0;
-}
+int32_t Flag(const std::string& word) { return QoDbYesWord(word) ? 1 : 0; }
 
 bool Integer(const std::string& word, int32_t& out) {
   char* end = nullptr;
@@ -87,8 +85,10 @@ bool ReadSection(FILE* f, const char* upperName, Fn on) {
       if (Upper(w) == upperName) return true;
       continue;
     }
-    if constexpr (std::is_invocable_v<Fn&, const std::string&, const std::string&>) on(key, w);
-    else on(key);
+    if constexpr (std::is_invocable_v<Fn&, const std::string&, const std::string&>)
+      on(key, w);
+    else
+      on(key);
   }
   return false;
 }
@@ -111,7 +111,8 @@ QoWord AutoSaveLoad(FILE* f, QoWord data, QoErr& err) {
   auto* p = reinterpret_cast<QoTAutoSavePrefs*>(data);
   if (!p) return 0;
   ReadSection(f, "AUTOSAVE", [&](const std::string& key) {
-    if (key == "AUTOSAVE") p->autoSave = Flag(Word(f));
+    if (key == "AUTOSAVE")
+      p->autoSave = Flag(Word(f));
     else if (key == "DIRECTORY") {
       // the rest of the line, so a folder with blanks in its name comes back whole
       std::string d = QoUtStrReadLine(f);
@@ -128,7 +129,8 @@ QoWord AutoSaveLoad(FILE* f, QoWord data, QoErr& err) {
         return;
       }
       p->period = d;
-    } else if (key == "RECOVER") p->recover = Flag(Word(f));
+    } else if (key == "RECOVER")
+      p->recover = Flag(Word(f));
   });
   return 0;
 }
@@ -138,8 +140,10 @@ QoWord EphemerisLoad(FILE* f, QoWord data, QoErr& err) {
   auto* p = reinterpret_cast<QoTAutoSavePrefs*>(data);
   if (!p) return 0;
   ReadSection(f, "EPHEMERIS", [&](const std::string& key) {
-    if (key == "SAVEEPHEMERIS") p->saveEphemeris = Flag(Word(f));
-    else if (key == "SAVEBINARY") p->saveBinary = Flag(Word(f));
+    if (key == "SAVEEPHEMERIS")
+      p->saveEphemeris = Flag(Word(f));
+    else if (key == "SAVEBINARY")
+      p->saveBinary = Flag(Word(f));
   });
   return 0;
 }
@@ -208,18 +212,28 @@ QoWord IpcLoad(FILE* f, QoWord data, QoErr& err) {
       return;
     }
     QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
-                "Ipc %s \"%s\" is no whole number from 0 up; %d kept.", key.c_str(), w.c_str(), value);
+                "Ipc %s \"%s\" is no whole number from 0 up; %d kept.", key.c_str(), w.c_str(),
+                value);
   };
   ReadSection(f, "IPC", [&](const std::string& key) {
-    if (key == "VERSION") ReadVersion(f, r->versionMajor, r->versionMinor);
-    else if (key == "ALLOWCONNECT") r->allowConnect = Flag(Word(f));
-    else if (key == "ALLOWASYNC") r->allowAsync = Flag(Word(f));
-    else if (key == "MAXCONNECTIONS") Count(key, r->maxConnections);
-    else if (key == "MAXCONNECTIONPOLL") Count(key, r->maxConnectionPoll);
-    else if (key == "POLLPERIOD") Count(key, r->pollPeriod);
-    else if (key == "MAXWRITERETRIES") Count(key, r->maxWriteRetries);
-    else if (key == "IDLELIMIT") Count(key, r->idleLimit);
-    else if (key == "ACKNOWLEDGE") r->acknowledge = Flag(Word(f));
+    if (key == "VERSION")
+      ReadVersion(f, r->versionMajor, r->versionMinor);
+    else if (key == "ALLOWCONNECT")
+      r->allowConnect = Flag(Word(f));
+    else if (key == "ALLOWASYNC")
+      r->allowAsync = Flag(Word(f));
+    else if (key == "MAXCONNECTIONS")
+      Count(key, r->maxConnections);
+    else if (key == "MAXCONNECTIONPOLL")
+      Count(key, r->maxConnectionPoll);
+    else if (key == "POLLPERIOD")
+      Count(key, r->pollPeriod);
+    else if (key == "MAXWRITERETRIES")
+      Count(key, r->maxWriteRetries);
+    else if (key == "IDLELIMIT")
+      Count(key, r->idleLimit);
+    else if (key == "ACKNOWLEDGE")
+      r->acknowledge = Flag(Word(f));
     else if (key == "DEFACKSTRING" || key == "DEFNONACKSTRING") {
       std::string w = Word(f);
       if (w.empty()) return;
@@ -227,15 +241,21 @@ QoWord IpcLoad(FILE* f, QoWord data, QoErr& err) {
       bool ack = key == "DEFACKSTRING";
       SetText(ack ? r->ackString : r->nackString, w);
       (ack ? r->ackLength : r->nackLength) = static_cast<int32_t>(w.size());
-    } else if (key == "ECHO") r->echo = Flag(Word(f));
-    else if (key == "ERROR") r->error = Flag(Word(f));
-    else if (key == "VERBOSE") r->verbose = Flag(Word(f));
+    } else if (key == "ECHO")
+      r->echo = Flag(Word(f));
+    else if (key == "ERROR")
+      r->error = Flag(Word(f));
+    else if (key == "VERBOSE")
+      r->verbose = Flag(Word(f));
     else if (key == "CONNECTTYPE") {
       std::string w = Word(f);
       std::string u = Upper(w);
-      if (u.rfind("TCPSOCKET", 0) == 0) r->connectType = 1;
-      else if (u.rfind("UNIXSOCKET", 0) == 0) r->connectType = 0;
-      else if (u.rfind("FILE", 0) == 0) r->connectType = 5;
+      if (u.rfind("TCPSOCKET", 0) == 0)
+        r->connectType = 1;
+      else if (u.rfind("UNIXSOCKET", 0) == 0)
+        r->connectType = 0;
+      else if (u.rfind("FILE", 0) == 0)
+        r->connectType = 5;
       else  // an unknown kind must not open a network listener
         QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
                     "Unknown Ipc ConnectType \"%s\" ignored.", w.c_str());
@@ -265,8 +285,10 @@ QoWord ColorsLoad(FILE* f, QoWord data, QoErr& err) {
   std::vector<std::string> names;
   int32_t mono = a->monochrome;
   bool ended = ReadSection(f, "COLORS", [&](const std::string& key, const std::string& word) {
-    if (key == "MONOCHROME") mono = Flag(Word(f));
-    else names.push_back(word);
+    if (key == "MONOCHROME")
+      mono = Flag(Word(f));
+    else
+      names.push_back(word);
   });
   // Without the END nothing is replaced: the colours in use stay valid.
   if (!ended) {
@@ -274,8 +296,10 @@ QoWord ColorsLoad(FILE* f, QoWord data, QoErr& err) {
     return 0;
   }
   a->monochrome = mono;
-  if (!names.empty() && !mono) QoPyxSetColorNames(a, names);
-  else QoPyxSetColorNames(a, {"black", "white"});
+  if (!names.empty() && !mono)
+    QoPyxSetColorNames(a, names);
+  else
+    QoPyxSetColorNames(a, {"black", "white"});
   return 0;
 }
 
@@ -284,8 +308,10 @@ QoWord PrinterCmdLoad(FILE* f, QoWord data, QoErr& err) {
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
   if (!a) return 0;
   ReadEndedSection(f, "PRINTERCMD", err, [&](const std::string& key) {
-    if (key == "PRINTERCMD") SetText(a->printCmd, QoUtStrReadLine(f));
-    else if (key == "GFXPRINTERCMD") SetText(a->gfxPrintCmd, QoUtStrReadLine(f));
+    if (key == "PRINTERCMD")
+      SetText(a->printCmd, QoUtStrReadLine(f));
+    else if (key == "GFXPRINTERCMD")
+      SetText(a->gfxPrintCmd, QoUtStrReadLine(f));
   });
   return 0;
 }
@@ -319,17 +345,25 @@ QoWord BrowserAttributesLoad(FILE* f, QoWord data, QoErr& err) {
   if (!b) return 0;
   ReadEndedSection(f, "BROWSERATTRIBUTES", err, [&](const std::string& key) {
     int32_t n;
-    if (key == "ISONEWINPERINST") b->oneWinPerInst = Flag(Word(f));
-    else if (key == "DBLCLICKPROPSHEET") SetText(b->dblClickPage, Word(f));
+    if (key == "ISONEWINPERINST")
+      b->oneWinPerInst = Flag(Word(f));
+    else if (key == "DBLCLICKPROPSHEET")
+      SetText(b->dblClickPage, Word(f));
     else if (key == "MAXLASTLOADEDITEMS") {
       if (Integer(Word(f), n) && n > 0) b->maxLastLoaded = n;
-    } else if (key == "ADVANCEDMENUITEMS") b->advancedMenuItems = Flag(Word(f));
+    } else if (key == "ADVANCEDMENUITEMS")
+      b->advancedMenuItems = Flag(Word(f));
     // the writer's spelling and the older one are both read
-    else if (key == "ONLINEMANUALEXE" || key == "ONLINEMANEXE") SetText(b->onlineManExe, QoUtStrReadLine(f));
-    else if (key == "DISABLECOLOR") SetText(b->disableColor, QoUtStrReadLine(f));
-    else if (key == "CHANGEDATABASE") b->changeDatabase = Flag(QoUtStrReadLine(f));
-    else if (key == "SHOWSCWIZATSTRTUP") b->showWizAtStartUp = Flag(Word(f));
-    else if (key == "SHOWSCWIZATSCCLOSE") b->showWizAtScClose = Flag(Word(f));
+    else if (key == "ONLINEMANUALEXE" || key == "ONLINEMANEXE")
+      SetText(b->onlineManExe, QoUtStrReadLine(f));
+    else if (key == "DISABLECOLOR")
+      SetText(b->disableColor, QoUtStrReadLine(f));
+    else if (key == "CHANGEDATABASE")
+      b->changeDatabase = Flag(QoUtStrReadLine(f));
+    else if (key == "SHOWSCWIZATSTRTUP")
+      b->showWizAtStartUp = Flag(Word(f));
+    else if (key == "SHOWSCWIZATSCCLOSE")
+      b->showWizAtScClose = Flag(Word(f));
   });
   return 0;
 }
@@ -557,7 +591,8 @@ QoWord QoPyxLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   char* appPath = nullptr;
   QoAppGetPath(&appPath, e);
   const char* target = appPath ? appPath : path;
-  auto* save = reinterpret_cast<QoTAutoSavePrefs*>(ExecFirst(target, QO_LOCAL, "GetSavePrefs", 0, e));
+  auto* save =
+      reinterpret_cast<QoTAutoSavePrefs*>(ExecFirst(target, QO_LOCAL, "GetSavePrefs", 0, e));
   if (!save) save = &a->autoSave;
   auto* rmh = reinterpret_cast<QoTRmhInfo*>(ExecFirst(target, QO_LOCAL, "GetRMHInfo", 0, e));
   if (!rmh) rmh = &a->rmh;
@@ -587,7 +622,8 @@ QoWord QoPyxLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
       {"ExternalApps", ExternalAppsLoad, W(&a->extApps)},
       {"ClassPreferences", ClassPreferencesLoad, W(target)},
   };
-  for (const SectionReader& r : sections) QoDbParserAddKeyword(table, r.name, ReadTracked, W(&r), e);
+  for (const SectionReader& r : sections)
+    QoDbParserAddKeyword(table, r.name, ReadTracked, W(&r), e);
   QoDbParserParse(f, table, "Application", err);
   QoDbParserDelete(table, e);
   std::fclose(f);

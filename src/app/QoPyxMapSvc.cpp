@@ -42,7 +42,8 @@ int32_t Print(QoTRmtMapWin w, QoWord) {
   if (owner.empty() || QoUtHasHandler(owner.c_str(), QO_UPLOCAL, "PrintMap", e) != 1) {
     QoErr pe;
     QoUtErrorPost(QO_GX_ERR, "QoPyxMapSvc", __LINE__, 0, pe);
-    QO_POST_MORE(QO_GX_ERR, "The map window cannot be printed: the program runs without its windows");
+    QO_POST_MORE(QO_GX_ERR,
+                 "The map window cannot be printed: the program runs without its windows");
     return -1;
   }
   e = 0;
@@ -51,8 +52,10 @@ int32_t Print(QoTRmtMapWin w, QoWord) {
 }
 void ClearCurrent(int32_t kind) { QoGxRemoveEventHandler(kind); }
 void AddCallback(QoTRmtMapWin w, int32_t kind, double) {
-  if (kind == 2) QoUiMapWinCommand(E(w), 43010);
-  else if (kind == 3) QoUiMapWinCommand(E(w), 43012);
+  if (kind == 2)
+    QoUiMapWinCommand(E(w), 43010);
+  else if (kind == 3)
+    QoUiMapWinCommand(E(w), 43012);
 }
 void RemoveCallback(QoTRmtMapWin w, int32_t kind) {
   if (E(w)) QoGxWinRemoveEventHandler(E(w)->window, kind);
@@ -127,7 +130,9 @@ int32_t ShowImage(QoTRmtMapWin w, const char* path, const double* bounds) {
   const std::string owner = OwnerPath(E(w));
   return QoGxMapShowImage(owner.empty() ? nullptr : owner.c_str(), E(w), path, bounds) ? -1 : 0;
 }
-int32_t HideImage(QoTRmtMapWin w, const char* path) { return QoGxMapHideImage(E(w), path) ? -1 : 0; }
+int32_t HideImage(QoTRmtMapWin w, const char* path) {
+  return QoGxMapHideImage(E(w), path) ? -1 : 0;
+}
 void FixAspect(QoTRmtMapWin w) { QoUiMapWinFixAspect(E(w)); }
 void Geometry(QoTRmtMapWin w, const QoTRmtWinGeometry* g) {
   // the frame styles of SETFRAME have no Qt counterpart the map keeps: nothing changes
@@ -141,9 +146,10 @@ int32_t SaveFrame(QoTRmtMapWin w, const char* file, int32_t format, int32_t widt
 }
 
 const QoTRmtMapServices kServices = {
-    Count,   At,      Find,       SetCurrent,  Print,      ClearCurrent, AddCallback, RemoveCallback,
-    ZoomPick, PopZoom, SetWorld,  ForceRedraw, Reproject,  Redraw,       KnownImage,  ImageFolder,
-    ImageShown, ShowImage, HideImage, FixAspect, Geometry, Toolbar, SaveFrame,
+    Count,          At,          Find,       SetCurrent, Print,       ClearCurrent, AddCallback,
+    RemoveCallback, ZoomPick,    PopZoom,    SetWorld,   ForceRedraw, Reproject,    Redraw,
+    KnownImage,     ImageFolder, ImageShown, ShowImage,  HideImage,   FixAspect,    Geometry,
+    Toolbar,        SaveFrame,
 };
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "addons/comm/QoRcCnstr.h"
+#include "addons/radar/QoRdrCnst.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxRegPlaces.h"
-#include "app/QoPyxRegister.h"
 #include "app/QoPyxRegSensors.h"
+#include "app/QoPyxRegister.h"
 #include "objects/access/QoIvAccFile.h"
 #include "objects/access/QoIvAllAccess.h"
 #include "objects/access/QoIvCatalogue.h"
@@ -16,12 +18,10 @@
 #include "objects/access/QoIvGfx.h"
 #include "objects/access/QoIvObjConstr.h"
 #include "objects/scenario/QoScFile.h"
-#include "reports/QoReportOps.h"
-#include "addons/comm/QoRcCnstr.h"
-#include "addons/radar/QoRdrCnst.h"
-#include "reports/QoRptIpc.h"
 #include "objects/vehicles/QoVeAccessStates.h"
 #include "objects/vehicles/QoVeConstr.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRptIpc.h"
 
 namespace {
 
@@ -31,12 +31,11 @@ struct ExtRow {
   bool equipment;
 };
 constexpr ExtRow kExtClasses[] = {
-    {"AreaTarget", false}, {"Constellation", false}, {"Facility", false},
-    {"Planet", false},     {"Sensor", true},         {"Star", false},
-    {"Target", false},     {"Satellite", false},     {"Missile", false},
-    {"MissileSystem", false}, {"LaunchVehicle", false}, {"Aircraft", false},
-    {"Ship", false},       {"GroundVehicle", false}, {"Radar", false},
-    {"Receiver", true},    {"Transmitter", true},
+    {"AreaTarget", false}, {"Constellation", false}, {"Facility", false},      {"Planet", false},
+    {"Sensor", true},      {"Star", false},          {"Target", false},        {"Satellite", false},
+    {"Missile", false},    {"MissileSystem", false}, {"LaunchVehicle", false}, {"Aircraft", false},
+    {"Ship", false},       {"GroundVehicle", false}, {"Radar", false},         {"Receiver", true},
+    {"Transmitter", true},
 };
 
 // The vehicles answer the access search with their path's states.
@@ -98,19 +97,24 @@ void QoPyxRegisterAccessExts(QoErr& err) {
     const bool radar = std::strcmp(r.cls, "Radar") == 0;
     rows.push_back({r.cls, "AccessConstraints", 0,
                     r.equipment ? QoIvObjConstrEquipmentMethods
-                                : radar ? QoRdrObjConstrMethods : QoIvObjConstrMethods});
+                    : radar     ? QoRdrObjConstrMethods
+                                : QoIvObjConstrMethods});
     rows.push_back({r.cls, "AccessConstraints", 1, QoIvRemoveAllAccessMethods});
   }
   if (QoPyxClassHandles("Access")) {
     rows.push_back({"Access", nullptr, 0, QoIvAccFileMethods});
     rows.push_back({"Access", nullptr, 0, QoIvAnimMethods});
   }
-  if (QoPyxClassHandles("Scenario")) rows.push_back({"Scenario", nullptr, 0, QoIvRemoveAllAccessMethods});
+  if (QoPyxClassHandles("Scenario"))
+    rows.push_back({"Scenario", nullptr, 0, QoIvRemoveAllAccessMethods});
   for (const char* cls : kVehicleClasses)
-    if (HasImpl(cls) && QoPyxClassHandles(cls)) rows.push_back({cls, nullptr, 0, QoVeAccessStateMethods});
+    if (HasImpl(cls) && QoPyxClassHandles(cls))
+      rows.push_back({cls, nullptr, 0, QoVeAccessStateMethods});
   for (const char* cls : kVehicleClasses)
-    if (HasImpl(cls) && QoPyxClassHandles(cls)) rows.push_back({cls, nullptr, 0, QoVeConstrMethods});
-  if (QoPyxClassHandles("Scenario")) rows.push_back({"Scenario", nullptr, 0, QoIvScenarioAccessMethods});
+    if (HasImpl(cls) && QoPyxClassHandles(cls))
+      rows.push_back({cls, nullptr, 0, QoVeConstrMethods});
+  if (QoPyxClassHandles("Scenario"))
+    rows.push_back({"Scenario", nullptr, 0, QoIvScenarioAccessMethods});
   const size_t before = QoPyxRegFailures().size();
   QoPyxRegisterTables(rows, "access");
   if (QoPyxRegFailures().size() > before) err = QoPyxRegFailures()[before].code;

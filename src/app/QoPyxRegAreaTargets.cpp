@@ -29,10 +29,13 @@ std::string QoPyxRegisterAreaTargetConstraints(QoTList* setA, QoTList* setB, QoE
     QoErr e = 0;
     const QoTIvValueForms f = QoIvCatalogueForms("AreaTarget", r.name);
     QoIvRegisterConstraintType(r.name, "AreaTarget", ev, r.kind, r.dimension, QoAtConstraintPrepare,
-                               QoAtConstraintCleanup, f.reader, f.printer, f.copy, f.free, r.priority,
-                               r.step, r.keepBoth, r.defaultPresent, nullptr, r.states, r.set, e);
-    if (e) err = e;
-    else ++count;
+                               QoAtConstraintCleanup, f.reader, f.printer, f.copy, f.free,
+                               r.priority, r.step, r.keepBoth, r.defaultPresent, nullptr, r.states,
+                               r.set, e);
+    if (e)
+      err = e;
+    else
+      ++count;
   }
   int32_t n = 0;
   const QoTMethod* m = QoAtAccessMethods(&n);
@@ -49,8 +52,10 @@ std::string QoPyxRegisterScenarioProviders(QoErr& err) {
   for (int32_t i = 0; i < n; ++i) {
     QoErr e = 0;
     QoRpDataRegAddService("Scenario", rows[i].display, rows[i].service, rows[i].flags, e);
-    if (e) err = e;
-    else ++count;
+    if (e)
+      err = e;
+    else
+      ++count;
   }
   const QoTMethod* m = QoScReportMethods(&n);
   QoErr e = 0;

@@ -23,7 +23,8 @@ bool IsVehicle(QoWord data, std::string* path) {
   if (!p) return false;
   const char* cls = QoUtGetClassName(p, e);
   bool vehicle = false;
-  for (const char* v : {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"})
+  for (const char* v :
+       {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"})
     vehicle |= cls && std::strcmp(cls, v) == 0;
   if (path) *path = p;
   QoMMemFree(p, e);
@@ -38,14 +39,18 @@ QoTList* LatBoundsIntervals(QoWord from, QoWord to, void* data, QoErr& err) {
     err = 4000;
     QoErr e;
     QoUtErrorPost(err, kSource, __LINE__, 0, e);
-    QoUtErrorPost(err, ("Lat Bounds availability needs two vehicles: " + a + ", " + b).c_str(), 0, 0, e);
+    QoUtErrorPost(err, ("Lat Bounds availability needs two vehicles: " + a + ", " + b).c_str(), 0,
+                  0, e);
     return nullptr;
   }
-  return QoVeLatBoundsCompute(reinterpret_cast<QoTVehicle*>(from), reinterpret_cast<QoTVehicle*>(to),
+  return QoVeLatBoundsCompute(reinterpret_cast<QoTVehicle*>(from),
+                              reinterpret_cast<QoTVehicle*>(to),
                               static_cast<const QoTVeLatBounds*>(data), err);
 }
 void* LatBoundsNew(QoWord, QoErr& err) { return QoVeLatBoundsNew(err); }
-void LatBoundsFree(void* data, QoErr& err) { QoVeLatBoundsFree(static_cast<QoTVeLatBounds*>(data), err); }
+void LatBoundsFree(void* data, QoErr& err) {
+  QoVeLatBoundsFree(static_cast<QoTVeLatBounds*>(data), err);
+}
 void LatBoundsLoad(FILE* f, void* data) {
   QoErr e = 0;
   QoVeLatBoundsLoad(f, static_cast<QoTVeLatBounds*>(data), e);

@@ -20,18 +20,37 @@ std::string QoPyxRegisterDatabases(std::string& missing, QoErr& err) {
     QoTGdCreateFn create;
   };
   const Row rows[] = {
-      {"Satellite", QoGdSatBrowse, QoGdSatAddInstances, {"Satellite"}, ".tce", QoGdSatReadElementSetsFn,
-       QoGdSatCrossReference, QoGdSatCreateFromElementSets},
-      {"City", QoGdCityBrowse, QoGdCityAddInstances, {"Facility", "Target"}, nullptr, nullptr, nullptr, nullptr},
-      {"Facility", nullptr, QoGdFacAddInstances, {"Facility", "Target"}, ".aft", QoGdFacReadSiteFileFn, nullptr,
+      {"Satellite",
+       QoGdSatBrowse,
+       QoGdSatAddInstances,
+       {"Satellite"},
+       ".tce",
+       QoGdSatReadElementSetsFn,
+       QoGdSatCrossReference,
+       QoGdSatCreateFromElementSets},
+      {"City",
+       QoGdCityBrowse,
+       QoGdCityAddInstances,
+       {"Facility", "Target"},
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr},
+      {"Facility",
+       nullptr,
+       QoGdFacAddInstances,
+       {"Facility", "Target"},
+       ".aft",
+       QoGdFacReadSiteFileFn,
+       nullptr,
        QoGdFacCreateSites},
       {"Star", QoGdStarBrowse, QoGdStarAddInstances, {"Star"}, nullptr, nullptr, nullptr, nullptr},
   };
   std::string done, failed;
   for (const Row& r : rows) {
     QoErr e = 0;
-    QoGdRegisterDatabase("Scenario", r.name, r.browse, r.add, r.classes, r.ext ? 1 : 0, r.ext, r.load, r.xref,
-                         r.create, e);
+    QoGdRegisterDatabase("Scenario", r.name, r.browse, r.add, r.classes, r.ext ? 1 : 0, r.ext,
+                         r.load, r.xref, r.create, e);
     const QoTGdDatabase* db = QoGdFindDatabase(r.name);
     if (!db) {
       if (!err) err = e ? e : QO_GD_ERR;
@@ -46,7 +65,8 @@ std::string QoPyxRegisterDatabases(std::string& missing, QoErr& err) {
   QoGenDbSetRegistry(QoGdRegistry());
   std::string note = done.empty() ? std::string() : "databases " + done;
   if (!missing.empty())
-    note += std::string(note.empty() ? "" : "; ") + "no readable schema in PyxData/Databases/Schemas for " + missing +
+    note += std::string(note.empty() ? "" : "; ") +
+            "no readable schema in PyxData/Databases/Schemas for " + missing +
             ", which cannot be searched";
   if (!failed.empty()) note += std::string(note.empty() ? "" : "; ") + "not registered: " + failed;
   return note;

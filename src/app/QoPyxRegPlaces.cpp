@@ -1,12 +1,11 @@
 #include "app/QoPyxRegPlaces.h"
 
-#include "app/QoPyxRegAreaTargets.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <vector>
 
+#include "app/QoPyxRegAreaTargets.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvCatalogue.h"
@@ -60,8 +59,10 @@ void MakeLists() {
                   "Aircraft", "Ship", "Planet"});
   l.E = MakeList({"Facility", "Target", "GroundVehicle", "Satellite", "LaunchVehicle", "Missile",
                   "Aircraft", "Ship"});
-  l.F = MakeList({"GroundVehicle", "Satellite", "LaunchVehicle", "Missile", "Aircraft", "Ship", "Radar"});
-  l.G = MakeList({"GroundVehicle", "Satellite", "LaunchVehicle", "Missile", "Aircraft", "Ship", "Planet", "Star"});
+  l.F = MakeList(
+      {"GroundVehicle", "Satellite", "LaunchVehicle", "Missile", "Aircraft", "Ship", "Radar"});
+  l.G = MakeList({"GroundVehicle", "Satellite", "LaunchVehicle", "Missile", "Aircraft", "Ship",
+                  "Planet", "Star"});
   l.H = MakeList({"Planet", "Star"});
   l.I = MakeList({"Facility", "Target"});
   l.I2 = MakeList({"Facility", "Target"});
@@ -110,9 +111,12 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
       {"ElevationAngle", Sampled(QoFaElevationAngle), 3, 3, true, 3, 0.34, 1, 0, 1, &ClassLists::A},
       {"ElevationRate", Sampled(QoFaElevationRate), 3, 7, true, 4, 0.34, 1, 0, 1, &ClassLists::A},
       {"Lighting", Intervals(QoFaLightingIntervals), 0, 5, false, 1, 0.34, 1, 0, 0, &ClassLists::B},
-      {"LocalTime", Intervals(QoFaLocalTimeIntervals), 0, 5, false, 0, 0.34, 1, 0, 0, &ClassLists::B},
-      {"LunarElevationAngle", Sampled(QoFaLunarElevationAngle), 3, 3, true, 5, 0.34, 1, 0, 1, &ClassLists::B},
-      {"SunElevationAngle", Sampled(QoFaSunElevationAngle), 3, 3, true, 5, 0.34, 1, 0, 1, &ClassLists::B},
+      {"LocalTime", Intervals(QoFaLocalTimeIntervals), 0, 5, false, 0, 0.34, 1, 0, 0,
+       &ClassLists::B},
+      {"LunarElevationAngle", Sampled(QoFaLunarElevationAngle), 3, 3, true, 5, 0.34, 1, 0, 1,
+       &ClassLists::B},
+      {"SunElevationAngle", Sampled(QoFaSunElevationAngle), 3, 3, true, 5, 0.34, 1, 0, 1,
+       &ClassLists::B},
       {"Altitude", Sampled(QoFaAltitude), 3, 0, false, 3, 0.34, 1, 0, 1, &ClassLists::B},
   };
   const TypeRow facilityOnly[] = {
@@ -127,13 +131,14 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
     QoErr e = 0;
     // the limits are read, printed, copied and freed in the catalogue's value form
     const QoTIvValueForms f = QoIvCatalogueForms(cls, r.name);
-    QoIvRegisterConstraintType(r.name, cls, r.evaluator, r.kind, r.dimension,
-                               r.prepared ? QoFaConstraintPrepare : nullptr,
-                               r.prepared ? QoFaConstraintCleanup : nullptr, f.reader, f.printer,
-                               f.copy, f.free, r.priority, r.step, r.keepBoth, r.defaultPresent,
-                               nullptr, r.states, Lists().*(r.set), e);
-    if (e) err = e;
-    else ++count;
+    QoIvRegisterConstraintType(
+        r.name, cls, r.evaluator, r.kind, r.dimension, r.prepared ? QoFaConstraintPrepare : nullptr,
+        r.prepared ? QoFaConstraintCleanup : nullptr, f.reader, f.printer, f.copy, f.free,
+        r.priority, r.step, r.keepBoth, r.defaultPresent, nullptr, r.states, Lists().*(r.set), e);
+    if (e)
+      err = e;
+    else
+      ++count;
   };
   for (const char* cls : {"Facility", "Target"}) {
     for (const TypeRow& r : places) reg(r, cls);
@@ -164,28 +169,44 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
 QoTList* QoPyxConstraintClassSet(char set) {
   ClassLists& l = Lists();
   switch (set) {
-    case 'A': return l.A;
-    case 'B': return l.B;
-    case 'C': return l.C;
-    case 'D': return l.D;
-    case 'E': return l.E;
-    case 'F': return l.F;
-    case 'G': return l.G;
-    case 'H': return l.H;
-    case 'I': return l.I;
-    case 'J': return l.J;
-    case 'K': return l.K;
-    case 'L': return l.L;
-    case 'M': return l.M;
-    case '-': return l.none;
-    default: return nullptr;
+    case 'A':
+      return l.A;
+    case 'B':
+      return l.B;
+    case 'C':
+      return l.C;
+    case 'D':
+      return l.D;
+    case 'E':
+      return l.E;
+    case 'F':
+      return l.F;
+    case 'G':
+      return l.G;
+    case 'H':
+      return l.H;
+    case 'I':
+      return l.I;
+    case 'J':
+      return l.J;
+    case 'K':
+      return l.K;
+    case 'L':
+      return l.L;
+    case 'M':
+      return l.M;
+    case '-':
+      return l.none;
+    default:
+      return nullptr;
   }
 }
 
 void QoPyxFreeConstraints(QoErr& err) {
   err = 0;
   ClassLists& l = Lists();
-  for (QoTList* list : {l.A, l.B, l.C, l.D, l.E, l.F, l.G, l.H, l.I, l.I2, l.J, l.K, l.L, l.M, l.none}) {
+  for (QoTList* list :
+       {l.A, l.B, l.C, l.D, l.E, l.F, l.G, l.H, l.I, l.I2, l.J, l.K, l.L, l.M, l.none}) {
     QoErr e;
     QoUtListDeleteShallow(list, e);
   }

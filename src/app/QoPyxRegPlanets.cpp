@@ -45,8 +45,10 @@ std::string QoPyxRegisterPlanetConstraints(QoErr& err) {
     QoIvRegisterConstraintType("LineOfSight", r.cls, ev, QO_IV_KIND_BOOLEAN, 6, nullptr, nullptr,
                                nullptr, nullptr, nullptr, nullptr, 3, 0.17, r.keepBoth, 1, nullptr,
                                1, Observers(), e);
-    if (e) err = e;
-    else ++count;
+    if (e)
+      err = e;
+    else
+      ++count;
   }
   AddTables("Planet", QoPlAccessMethods, err);
   AddTables("Planet", QoPlRadarMethods, err);
@@ -91,8 +93,10 @@ std::string QoPyxRegisterPlanetProviders(QoErr& err) {
   for (const Provider& p : rows) {
     QoErr e = 0;
     QoRpDataRegAddService(p.cls, p.display, p.service, p.flags, e);
-    if (e) err = e;
-    else ++count;
+    if (e)
+      err = e;
+    else
+      ++count;
   }
   AddTables("Planet", QoPlReportMethods, err);
   AddTables("Star", QoStReportMethods, err);

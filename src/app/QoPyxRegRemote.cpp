@@ -45,23 +45,46 @@ struct SetterRow {
   QoTPyxMethodsFn methods;
 };
 const SetterRow kSetters[] = {
-    {"Aircraft", QoRmtCnstrVehicleMethods},     {"AreaTarget", QoRmtCnstrAreaMethods},
-    {"Facility", QoRmtCnstrPlaceMethods},       {"GroundVehicle", QoRmtCnstrVehicleMethods},
-    {"LaunchVehicle", QoRmtCnstrVehicleMethods}, {"Missile", QoRmtCnstrVehicleMethods},
-    {"Planet", QoRmtCnstrBscMethods},           {"Radar", QoRmtCnstrRadioMethods},
-    {"Receiver", QoRmtCnstrRadioMethods},       {"Satellite", QoRmtCnstrVehicleMethods},
-    {"Sensor", QoRmtCnstrSensorMethods},        {"Ship", QoRmtCnstrVehicleMethods},
-    {"Star", QoRmtCnstrBscMethods},             {"Target", QoRmtCnstrPlaceMethods},
+    {"Aircraft", QoRmtCnstrVehicleMethods},
+    {"AreaTarget", QoRmtCnstrAreaMethods},
+    {"Facility", QoRmtCnstrPlaceMethods},
+    {"GroundVehicle", QoRmtCnstrVehicleMethods},
+    {"LaunchVehicle", QoRmtCnstrVehicleMethods},
+    {"Missile", QoRmtCnstrVehicleMethods},
+    {"Planet", QoRmtCnstrBscMethods},
+    {"Radar", QoRmtCnstrRadioMethods},
+    {"Receiver", QoRmtCnstrRadioMethods},
+    {"Satellite", QoRmtCnstrVehicleMethods},
+    {"Sensor", QoRmtCnstrSensorMethods},
+    {"Ship", QoRmtCnstrVehicleMethods},
+    {"Star", QoRmtCnstrBscMethods},
+    {"Target", QoRmtCnstrPlaceMethods},
     {"Transmitter", QoRmtCnstrRadioMethods},
 };
 constexpr const char* kAccessClasses[] = {
-    "AreaTarget", "Constellation", "Facility", "Planet",   "Sensor",        "Star",
+    "AreaTarget", "Constellation", "Facility", "Planet",        "Sensor",        "Star",
     "Target",     "Satellite",     "Missile",  "MissileSystem", "LaunchVehicle", "Aircraft",
-    "Ship",       "GroundVehicle", "Radar",    "Receiver", "Transmitter"};
-constexpr const char* kAsyncClasses[] = {
-    "Scenario", "Satellite", "Missile",  "LaunchVehicle", "Aircraft",      "Ship",
-    "GroundVehicle", "AreaTarget", "Facility", "Sensor", "Star", "Target", "Planet", "Chain",
-    "Constellation", "Receiver", "Transmitter", "FigureOfMerit", "CoverageDefinition", "Radar"};
+    "Ship",       "GroundVehicle", "Radar",    "Receiver",      "Transmitter"};
+constexpr const char* kAsyncClasses[] = {"Scenario",
+                                         "Satellite",
+                                         "Missile",
+                                         "LaunchVehicle",
+                                         "Aircraft",
+                                         "Ship",
+                                         "GroundVehicle",
+                                         "AreaTarget",
+                                         "Facility",
+                                         "Sensor",
+                                         "Star",
+                                         "Target",
+                                         "Planet",
+                                         "Chain",
+                                         "Constellation",
+                                         "Receiver",
+                                         "Transmitter",
+                                         "FigureOfMerit",
+                                         "CoverageDefinition",
+                                         "Radar"};
 
 void Add(const char* cls, const char* ext, QoTPyxMethodsFn fn, QoErr& err) {
   int32_t n = 0;
@@ -110,7 +133,8 @@ void QoPyxRegisterRemote(QoErr& err) {
   if (QoPyxClassHandles("Target")) Add("Target", nullptr, QoFaRmtMsgMethods, err);
   if (QoPyxClassHandles("AreaTarget")) Add("AreaTarget", nullptr, QoAtRmtMsgMethods, err);
   if (QoPyxClassHandles("Planet")) Add("Planet", nullptr, QoPlRmtMsgMethods, err);
-  for (const char* c : {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"})
+  for (const char* c :
+       {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"})
     if (QoPyxClassHandles(c)) Add(c, nullptr, QoVeRmtMsgMethods, err);
   if (QoPyxClassHandles("Sensor")) Add("Sensor", nullptr, QoSnRmtMsgMethods, err);
   {

@@ -1,12 +1,11 @@
 #include "app/QoPyxRegReports.h"
 
-#include "app/QoPyxRegAreaTargets.h"
-#include "app/QoPyxRegister.h"
-
 #include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
+#include "app/QoPyxRegAreaTargets.h"
+#include "app/QoPyxRegister.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvRpt.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -283,7 +282,8 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
   c.Add("Sensor", kSensor);
   c.Add("Star", kStar);
   c.Add("Target", kTarget);
-  for (const char* v : {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"}) {
+  for (const char* v :
+       {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"}) {
     const std::string name = v;
     const bool ground = name == "GroundVehicle" || name == "Ship";
     const bool orbital = name == "LaunchVehicle" || name == "Missile" || name == "Satellite";
@@ -327,9 +327,9 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
   const struct {
     const char* cls;
     const QoTMethod* (*table)(int32_t*);
-  } vehicles[] = {{"Satellite", QoVeRptSatelliteMethods},  {"LaunchVehicle", QoVeRptLaunchMethods},
-                  {"Missile", QoVeRptLaunchMethods},       {"Aircraft", QoVeRptGroundMethods},
-                  {"Ship", QoVeRptGroundMethods},          {"GroundVehicle", QoVeRptGroundMethods}};
+  } vehicles[] = {{"Satellite", QoVeRptSatelliteMethods}, {"LaunchVehicle", QoVeRptLaunchMethods},
+                  {"Missile", QoVeRptLaunchMethods},      {"Aircraft", QoVeRptGroundMethods},
+                  {"Ship", QoVeRptGroundMethods},         {"GroundVehicle", QoVeRptGroundMethods}};
   for (const auto& v : vehicles) {
     QoErr e = 0;
     const QoTMethod* vm = v.table(&n);
@@ -351,7 +351,10 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
   QoErr scErr = 0;
   const std::string scenarioNote = QoPyxRegisterScenarioProviders(scErr);
   if (scErr) err = scErr;
-  return std::to_string(c.calls) + " providers registered; the service handlers of facilities, "
-         "targets, vehicles, sensors, accesses and the scenario (" + scenarioNote + ") are in the build, those "
+  return std::to_string(c.calls) +
+         " providers registered; the service handlers of facilities, "
+         "targets, vehicles, sensors, accesses and the scenario (" +
+         scenarioNote +
+         ") are in the build, those "
          "of the other classes are not in this build yet";
 }

@@ -71,7 +71,8 @@ void QoPyxRegisterSensorConstraints(QoErr& err) {
                                : r.prepare                   ? QoSnPreparedFree
                                                              : nullptr,
                                f.reader, f.printer, f.copy, f.free, r.priority, r.step, r.keepBoth,
-                               r.defaultPresent, nullptr, r.states, QoPyxConstraintClassSet(r.set), e);
+                               r.defaultPresent, nullptr, r.states, QoPyxConstraintClassSet(r.set),
+                               e);
     if (e && !err) err = e;
   }
 }

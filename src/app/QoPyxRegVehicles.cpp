@@ -8,15 +8,15 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/vehicles/QoMsSystem.h"
+#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVeSvc.h"
 #include "objects/vehicles/paths/QoVeDeadReckon.h"
 #include "objects/vehicles/paths/QoVeEphem.h"
-#include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
-#include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/paths/QoVeRocket.h"
-#include "objects/vehicles/QoVeSvc.h"
 #include "objects/vehicles/paths/QoVeTolvik.h"
 #include "objects/vehicles/paths/QoVeVorl.h"
 
@@ -39,15 +39,12 @@ struct Driver {
   const char* what;
   void (*attach)(QoErr& err);
 };
-constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
-                               {"SGP4", QoVeRegisterMsgp4Rows},
-                               {"great-arc", QoVeRegisterGtArcRow},
-                               {"dead-reckoning", QoVeRegisterDeadReckonRow},
-                               {"launch", QoVeRegisterLaunchRows},
-                               {"long-term", QoVeRegisterTolvikRow},
-                               {"high-precision", QoVeRegisterVorlRow},
-                               {"external-ephemeris", QoVeRegisterExtEphemRows},
-                               {"orbit-determination", QoVeODRegisterRows}};
+constexpr Driver kDrivers[] = {
+    {"analytic", QoVeRegisterOrbitRows},        {"SGP4", QoVeRegisterMsgp4Rows},
+    {"great-arc", QoVeRegisterGtArcRow},        {"dead-reckoning", QoVeRegisterDeadReckonRow},
+    {"launch", QoVeRegisterLaunchRows},         {"long-term", QoVeRegisterTolvikRow},
+    {"high-precision", QoVeRegisterVorlRow},    {"external-ephemeris", QoVeRegisterExtEphemRows},
+    {"orbit-determination", QoVeODRegisterRows}};
 
 }  // namespace
 
@@ -60,13 +57,15 @@ void QoPyxRegisterVehiclePropagators() {
     if (!d.attach) continue;
     QoErr err = 0;
     d.attach(err);
-    if (err) QoUtMsgPost(QO_MSG_WARNING, 1, 0, err, __FILE__, __LINE__,
-                         "The %s propagators did not attach their functions (error %u).", d.what, err);
+    if (err)
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, err, __FILE__, __LINE__,
+                  "The %s propagators did not attach their functions (error %u).", d.what, err);
   }
   for (const QoTPropagator& r : QoVePropagatorRows()) {
     QoErr err = 0;
     QoPyxAddPropagator(r.name, r.kind, r.load, r.save, r.propagate, r.free, r.compare, r.copy, err);
-    if (err) QoUtMsgPost(QO_MSG_WARNING, 1, 0, err, __FILE__, __LINE__,
-                         "Propagator %s was not registered (error %u).", r.name, err);
+    if (err)
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, err, __FILE__, __LINE__,
+                  "Propagator %s was not registered (error %u).", r.name, err);
   }
 }

@@ -1,13 +1,14 @@
 // Registration of the classes of the class tree and of the tables added to them. Every
 // call is checked on its own: a class whose definition fails is logged and left out, and
 // so are the placements and tables that would have needed it.
+#include "app/QoPyxRegister.h"
+
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
-#include "app/QoPyxRegister.h"
 #include "app/QoPyxRegVehicles.h"
 #include "core/QoUtError.h"
 
@@ -56,8 +57,7 @@ bool RegisterOne(const QoTPyxClassRow& row, const QoTPyxClassImpl& impl) {
     if (!p) {
       // A parent of this build that failed is logged already; one not built yet is
       // simply not there, and the class lives under its other parents.
-      if (FindImpl(parent))
-        QoPyxRegCheck(QO_ERR_NO_CLASS, "class " + name + " under " + parent);
+      if (FindImpl(parent)) QoPyxRegCheck(QO_ERR_NO_CLASS, "class " + name + " under " + parent);
       continue;
     }
     AddToGroupOf(p->group, group, err);
@@ -94,7 +94,8 @@ int32_t QoPyxRegisterClasses() {
     bool inTree = false;
     for (const QoTPyxClassRow& row : QoPyxCatalog().classTree)
       inTree = inTree || std::strcmp(row.name, c.name) == 0;
-    if (!inTree) QoPyxRegCheck(QO_ERR_NO_CLASS, std::string("class ") + c.name + " (not in the class tree)");
+    if (!inTree)
+      QoPyxRegCheck(QO_ERR_NO_CLASS, std::string("class ") + c.name + " (not in the class tree)");
   }
   return registered;
 }

@@ -29,7 +29,6 @@ struct QoTPyxClassImpl {
   void (*after)(QoErr& err);
 };
 
-
 // A table added to a class: an extension table when `ext` is set and `addExt` is clear
 // (QoUtAddClassExt), methods of an existing extension with `addExt` (QoUtAddExtMethods),
 // or class methods when `ext` is null (QoUtAddClassMethods).
@@ -64,11 +63,11 @@ struct QoTPyxCatalog {
   std::span<const QoTPyxClassImpl> classes;    // the classes of this build
   std::span<const QoTPyxTableRow> extensions;  // common extension tables
   std::span<const QoTPyxRegistrarRow> extensionRegistrars;
-  std::span<const QoTPyxTableRow> gfx;         // graphics method tables
-  std::span<const QoTPyxTableRow> dis;         // DIS extension tables
-  std::span<const QoTPyxTableRow> kelm;        // orbit-determination extension tables
-  std::span<const QoTPyxTableRow> asyncIpc;    // asynchronous-command extension tables
-  std::span<const QoTPyxTableRow> pages;       // page method tables of the property pages
+  std::span<const QoTPyxTableRow> gfx;       // graphics method tables
+  std::span<const QoTPyxTableRow> dis;       // DIS extension tables
+  std::span<const QoTPyxTableRow> kelm;      // orbit-determination extension tables
+  std::span<const QoTPyxTableRow> asyncIpc;  // asynchronous-command extension tables
+  std::span<const QoTPyxTableRow> pages;     // page method tables of the property pages
   std::span<const QoTPyxPropagatorRow> propagators;
   std::span<const QoTPyxTableRow> propagatorEpochs;  // epoch tables of the vehicle classes
 };

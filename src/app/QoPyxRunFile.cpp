@@ -55,8 +55,8 @@ QoErr QoPyxStartRemote(int32_t port) {
   QoTPyxApp* a = QoPyxGetApp();
   if (!a) return e ? e : QO_RMT_ERR_NOT_ALLOWED;
   const QoTRmhInfo& r = a->rmh;
-  const std::string prefs = std::string(a->userDir ? a->userDir : "~/.local/share/pyx") +
-                            "/Defaults/_Default.ap";
+  const std::string prefs =
+      std::string(a->userDir ? a->userDir : "~/.local/share/pyx") + "/Defaults/_Default.ap";
   if (e) {
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, nullptr, 0,
                 "Remote commands: the interface did not start (error %d); see the posts above",
@@ -73,15 +73,16 @@ QoErr QoPyxStartRemote(int32_t port) {
     QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0,
                 "Remote commands: on, without a listener (connect type %d)", r.connectType);
   }
-  if (!port || (r.allowConnect && r.connectType == 1 && QoApRmtMsgListenPort() == port && r.maxConnections > 0))
+  if (!port || (r.allowConnect && r.connectType == 1 && QoApRmtMsgListenPort() == port &&
+                r.maxConnections > 0))
     return 0;
   QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, nullptr, 0,
               "Remote commands: nothing serves TCP port %d; %s. The Ipc block of %s sets "
               "AllowConnect On, MaxConnections 1 or more and ListenAddress",
               static_cast<int>(port),
               e == QO_RMT_ERR_BIND ? "the port is in use or may not be bound (see the post above)"
-              : e ? "the listener could not be opened (see the post above)"
-                  : "connections are not allowed",
+              : e                  ? "the listener could not be opened (see the post above)"
+                                   : "connections are not allowed",
               prefs.c_str());
   return e ? e : QO_RMT_ERR_NOT_ALLOWED;
 }
@@ -101,7 +102,8 @@ std::string QoPyxCommandFileProblem(const std::string& file) {
 int QoPyxRunCommandFile(const std::string& file) {
   const std::string problem = QoPyxCommandFileProblem(file);
   if (!problem.empty()) {
-    std::fprintf(stderr, "pyx: cannot read the command file %s: %s\n", file.c_str(), problem.c_str());
+    std::fprintf(stderr, "pyx: cannot read the command file %s: %s\n", file.c_str(),
+                 problem.c_str());
     return 2;
   }
   QoTPyxApp* a = QoPyxGetApp();
@@ -146,8 +148,8 @@ int QoPyxRunCommandFile(const std::string& file) {
   r.pollPeriod = saved.pollPeriod;
   if (TheSpread().stopped) return 1;
   if (pyx::ClusterSpread() && pyx::ClusterRank() == 0)
-    std::fprintf(stderr, "pyx: %s: %d commands, %d failed, on %d processes\n", file.c_str(), run, failed,
-                 pyx::ClusterSize());
+    std::fprintf(stderr, "pyx: %s: %d commands, %d failed, on %d processes\n", file.c_str(), run,
+                 failed, pyx::ClusterSize());
   else
     std::fprintf(stderr, "pyx: %s: %d commands, %d failed\n", file.c_str(), run, failed);
   return failed ? 1 : 0;

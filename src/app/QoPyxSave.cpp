@@ -10,8 +10,8 @@
 
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
-#include "astro/propagators/QoAsMSGP4_90.h"
 #include "app/QoPyxServices.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
@@ -32,9 +32,7 @@ const char* YesNo(int32_t v) { return v ? "Yes" : "No"; }
 void Key(FILE* f, const char* key, const char* value) {
   std::fprintf(f, "    %-24s%s\n", key, value);
 }
-void Key(FILE* f, const char* key, int32_t value) {
-  std::fprintf(f, "    %-24s%d\n", key, value);
-}
+void Key(FILE* f, const char* key, int32_t value) { std::fprintf(f, "    %-24s%d\n", key, value); }
 void Begin(FILE* f, const char* name) { std::fprintf(f, "\nBEGIN %s\n\n", name); }
 void End(FILE* f, const char* name) { std::fprintf(f, "\nEND %s\n", name); }
 
@@ -99,7 +97,10 @@ void WriteSections(FILE* f, const char* path, QoTPyxApp* a) {
   Key(f, "Echo", OnOff(r.echo));
   Key(f, "Error", OnOff(r.error));
   Key(f, "Verbose", OnOff(r.verbose));
-  Key(f, "ConnectType", r.connectType == 5 ? "File" : r.connectType == 1 ? "TCPSocket" : "UnixSocket");
+  Key(f, "ConnectType",
+      r.connectType == 5   ? "File"
+      : r.connectType == 1 ? "TCPSocket"
+                           : "UnixSocket");
   if (r.connectType == 5) {
     Key(f, "CommandFile", Text(r.socketName));
     Key(f, "OutputFile", Text(r.outputFile));
@@ -118,10 +119,14 @@ void WriteSections(FILE* f, const char* path, QoTPyxApp* a) {
   End(f, "Colors");
 
   QoTPyxServices& sv = QoPyxServices();
-  if (sv.genericDbSave) sv.genericDbSave(f, e);
-  else if (QoPyxKeptGenericDb().present) std::fputs(QoPyxKeptGenericDb().text.c_str(), f);
-  if (sv.onlineSave && a->online) sv.onlineSave(f, e);
-  else if (QoPyxKeptOnline().present) std::fputs(QoPyxKeptOnline().text.c_str(), f);
+  if (sv.genericDbSave)
+    sv.genericDbSave(f, e);
+  else if (QoPyxKeptGenericDb().present)
+    std::fputs(QoPyxKeptGenericDb().text.c_str(), f);
+  if (sv.onlineSave && a->online)
+    sv.onlineSave(f, e);
+  else if (QoPyxKeptOnline().present)
+    std::fputs(QoPyxKeptOnline().text.c_str(), f);
 
   Begin(f, "PrinterCmd");
   Key(f, "PrinterCmd", Text(a->printCmd));
@@ -181,7 +186,8 @@ QoWord QoPyxSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
   auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
   QoErr e;
-  std::string file = QoPyxPrefsFile(kFile, path, a, req ? req->dir : nullptr, AppName(path) + ".ap", err);
+  std::string file =
+      QoPyxPrefsFile(kFile, path, a, req ? req->dir : nullptr, AppName(path) + ".ap", err);
   if (file.empty()) return data;
   std::string target = px::resolveForWrite(file);
   if (int why = px::checkWriteTarget(target)) {

@@ -23,8 +23,7 @@ void MountedDiscs(std::vector<std::string>& roots) {
 }
 
 int TellUser(int type, const char* text1, const char* text2) {
-  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoPyx", 0, "%s %s", text1 ? text1 : "",
-              text2 ? text2 : "");
+  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoPyx", 0, "%s %s", text1 ? text1 : "", text2 ? text2 : "");
   // Without a window nobody can confirm: say so rather than answer no for the user.
   return type == 0 ? 1 : -1;
 }

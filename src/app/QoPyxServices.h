@@ -36,9 +36,9 @@ struct QoTPyxServices {
   // kept as read and written back unchanged
   void* (*onlineNew)(const char* version, QoErr& err);
   void (*onlineFree)(void* online, QoErr& err);
-  QoTKeywordHandler onlineLoad;          // data: the online record
+  QoTKeywordHandler onlineLoad;  // data: the online record
   void (*onlineSave)(FILE* stream, QoErr& err);
-  QoTKeywordHandler genericDbLoad;       // data: 0
+  QoTKeywordHandler genericDbLoad;  // data: 0
   void (*genericDbSave)(FILE* stream, QoErr& err);
 
   // ---- astrodynamics and start-up registries
@@ -53,9 +53,9 @@ struct QoTPyxServices {
   // -1 when there is nobody to ask (no window).
   int (*askUser)(int type, const char* text1, const char* text2);
   // The browser's object loader; on success `newPath` receives the new object's path.
-  void (*loadObjectFile)(const char* name, const char* className, const char* file,
-                         const char* dir, const char* parentPath, QoWord parentItem,
-                         std::string& newPath, QoErr& err);
+  void (*loadObjectFile)(const char* name, const char* className, const char* file, const char* dir,
+                         const char* parentPath, QoWord parentItem, std::string& newPath,
+                         QoErr& err);
   // Rewrites the Name line of a saved object file dir/oldName.suffix into dir/newName.suffix.
   void (*editRenameFile)(const char* dir, const char* newName, const char* oldName,
                          const char* suffix, QoErr& err);

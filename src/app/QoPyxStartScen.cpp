@@ -55,8 +55,8 @@ void QoPyxSeedDefaultScenario(const std::string& name, std::vector<std::string>&
     fs::copy_file(entry.path(), to, ec);
     if (ec) {
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
-                  "Cannot copy the bundled scenario file %s to %s: %s",
-                  entry.path().c_str(), to.c_str(), ec.message().c_str());
+                  "Cannot copy the bundled scenario file %s to %s: %s", entry.path().c_str(),
+                  to.c_str(), ec.message().c_str());
       return;
     }
   }
@@ -70,9 +70,12 @@ void Describe(const std::string& scPath, std::vector<std::string>& lines) {
   QoErr e = 0;
   auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(scPath.c_str(), e));
   if (!sc) return;
-  lines.push_back("Scenario " + scPath + ": epoch " + (sc->epoch ? sc->epoch : "?") +
-                  ", interval " + (sc->interval.startText ? sc->interval.startText : std::to_string(sc->interval.start) + " s") +
-                  " to " + (sc->interval.stopText ? sc->interval.stopText : std::to_string(sc->interval.stop) + " s"));
+  lines.push_back(
+      "Scenario " + scPath + ": epoch " + (sc->epoch ? sc->epoch : "?") + ", interval " +
+      (sc->interval.startText ? sc->interval.startText
+                              : std::to_string(sc->interval.start) + " s") +
+      " to " +
+      (sc->interval.stopText ? sc->interval.stopText : std::to_string(sc->interval.stop) + " s"));
   int32_t nc = 0;
   char** classes = QoUtGetChildClassNames(scPath.c_str(), &nc, e);
   for (int32_t c = 0; c < nc; ++c) {
@@ -82,7 +85,8 @@ void Describe(const std::string& scPath, std::vector<std::string>& lines) {
     for (int32_t i = 0; i < n; ++i) {
       const std::string path = slot + "/" + names[i];
       const std::string state = QoVeDescribePath(path.c_str());
-      lines.push_back(std::string("  ") + classes[c] + " " + names[i] + (state.empty() ? "" : ": " + state));
+      lines.push_back(std::string("  ") + classes[c] + " " + names[i] +
+                      (state.empty() ? "" : ": " + state));
     }
     QoUtFreeNames(names, n);
   }

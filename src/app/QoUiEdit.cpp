@@ -126,9 +126,10 @@ int32_t QoUiSaveObjectTo(const char* folder, const char* name, const QoTUiSaveTo
     return -1;
   }
   QoErr e;
-  std::string db = Str(reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "Database", 0, e)));
+  std::string db =
+      Str(reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "Database", 0, e)));
   std::string dir = folder;
-  struct stat st{};
+  struct stat st {};
   if (px::statPath(dir, st) == 0 && !S_ISDIR(st.st_mode)) {
     size_t cut = dir.find_last_of("/\\");
     dir = cut == std::string::npos ? "." : dir.substr(0, cut);
@@ -149,7 +150,8 @@ int32_t QoUiSaveObjectTo(const char* folder, const char* name, const QoTUiSaveTo
     if (!err) ExecFirst(path.c_str(), QO_UPLOCAL, "SaveAsPP", reinterpret_cast<QoWord>(&save), e);
     if (err) result = -1;
   }
-  if (!db.empty()) ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(db.c_str()), e);
+  if (!db.empty())
+    ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(db.c_str()), e);
   return result;
 }
 
@@ -165,7 +167,8 @@ char* QoUiPasteName(const char* target, const char* base, const char* className,
   std::string slot;
   std::string parentClass = Str(QoUtGetParentClassName(t.c_str(), e));
   std::string ownClass = Str(QoUtGetClassName(t.c_str(), e));
-  if (QoUiClassAllows(parentClass.c_str(), className) && !QoUiClassAllows(ownClass.c_str(), className)) {
+  if (QoUiClassAllows(parentClass.c_str(), className) &&
+      !QoUiClassAllows(ownClass.c_str(), className)) {
     std::string up = t.substr(0, t.rfind('/'));
     up = up.substr(0, up.rfind('/'));
     slot = up + "/" + className;

@@ -82,21 +82,24 @@ bool Storable(const std::string& cls, const std::string& name, const std::string
 std::string Shown(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
-    if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
+    if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
     else if (c < 0x20 || c == 0x7f) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02x", c);
       out += hex;
-    } else out += static_cast<char>(c);
+    } else
+      out += static_cast<char>(c);
   }
   return out;
 }
 
 // Keeps the entry only when its file exists (a satellite also under ".v").
-void Put(const std::string& cls, const std::string& name, const std::string& dir,
-         std::string ext) {
+void Put(const std::string& cls, const std::string& name, const std::string& dir, std::string ext) {
   if (!g_recent || !Storable(cls, name, dir, ext)) return;
   if (!QoAppFileExists(dir.c_str(), name.c_str(), ext.c_str())) {
     if (cls != "Satellite" || !QoAppFileExists(dir.c_str(), name.c_str(), ".v")) return;
@@ -143,7 +146,8 @@ void WriteFile() {
   std::string text;
   for (int32_t i = g_recent->count - 1; i >= 0; --i) {
     auto* e = static_cast<QoTUiLastLoaded*>(g_recent->entries[i]);
-    text += Str(e->name) + "\t" + Str(e->className) + "\t" + Str(e->dir) + "\t" + Str(e->ext) + "\n";
+    text +=
+        Str(e->name) + "\t" + Str(e->className) + "\t" + Str(e->dir) + "\t" + Str(e->ext) + "\n";
   }
   px::saveFileAtomically(file, text);
 }
@@ -230,7 +234,8 @@ QoWord UiGetLastLoaded(const char* path, QoWord, QoWord, QoErr& err) {
   if (!g_recent || !path) return 0;
   std::string slot = std::string(path) + "/Scenario";
   QoErr e;
-  auto* s = reinterpret_cast<const char* const*>(ExecFirst(slot.c_str(), QO_LOCAL, "FILELOADSUFFIXES", 0, e));
+  auto* s = reinterpret_cast<const char* const*>(
+      ExecFirst(slot.c_str(), QO_LOCAL, "FILELOADSUFFIXES", 0, e));
   if (e || !s || !s[0]) return 0;
   QoTList* out = nullptr;
   for (int32_t i = 0; i < g_recent->count; ++i) {

@@ -71,7 +71,8 @@ QoTList* QoUiGetSheetTabs(const char* className, QoErr& err) {
   QoTList* list = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
   if (err) return nullptr;
   list->shallow = 1;  // the entries are the registry's
-  for (const QoTUiSheetTab* t = tabs; t->name && !err; ++t) QoUtListAddEntry(const_cast<QoTUiSheetTab*>(t), list, err);
+  for (const QoTUiSheetTab* t = tabs; t->name && !err; ++t)
+    QoUtListAddEntry(const_cast<QoTUiSheetTab*>(t), list, err);
   if (err) {
     QoErr e = 0;
     QoUtListDeleteShallow(list, e);
@@ -95,8 +96,8 @@ int32_t QoUiGetBrowserFlags(const char* className) {
   return it == Reg().flags.end() ? 0 : it->second;
 }
 
-void QoUiRegPropagator(const char* propagator, int32_t kind, const char* className,
-                       int32_t flags, QoErr& err) {
+void QoUiRegPropagator(const char* propagator, int32_t kind, const char* className, int32_t flags,
+                       QoErr& err) {
   err = 0;
   if (!propagator || !className) return;
   std::vector<QoTUiPropagatorPanel>& list = Reg().panels[className];

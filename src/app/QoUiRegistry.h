@@ -48,8 +48,8 @@ struct QoTUiPropagatorPanel {
   std::string name;
 };
 // Adds the panel unless the class has one of that name; nothing for a null name.
-void QoUiRegPropagator(const char* propagator, int32_t kind, const char* className,
-                       int32_t flags, QoErr& err);
+void QoUiRegPropagator(const char* propagator, int32_t kind, const char* className, int32_t flags,
+                       QoErr& err);
 // The class's panels in registration order, or none.
 const std::vector<QoTUiPropagatorPanel>* QoUiGetPropagators(const char* className);
 

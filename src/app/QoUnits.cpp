@@ -206,11 +206,8 @@ QoWord RpLoadExt(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 const QoTMethod kAppUnits[] = {
-    {"NEW", AppNew, 0},
-    {"UNLOAD", UnitsUnload, 0},
-    {"Dimensions", Dimensions, 0},
-    {"CurrUnits", CurrUnits, 0},
-    {"CurrUnitsSet", CurrUnitsSet, 0},
+    {"NEW", AppNew, 0},          {"UNLOAD", UnitsUnload, 0},        {"Dimensions", Dimensions, 0},
+    {"CurrUnits", CurrUnits, 0}, {"CurrUnitsSet", CurrUnitsSet, 0},
 };
 
 const QoTMethod kScUnits[] = {

@@ -77,9 +77,8 @@ const char* After(const char* fullName, const std::string& prefix) {
 
 }  // namespace
 
-std::string QoDbFileFind(const char* objectPath, int32_t useDb, int32_t useHome,
-                         const char* subDir, QoTList* dirs, std::string& fileName,
-                         const char* baseDir) {
+std::string QoDbFileFind(const char* objectPath, int32_t useDb, int32_t useHome, const char* subDir,
+                         QoTList* dirs, std::string& fileName, const char* baseDir) {
   if (!objectPath || fileName.empty()) return {};
   const std::string f = fileName;
   const std::string b = BaseName(f);

@@ -16,9 +16,8 @@
 // then each listed directory joined with F (B is F's base name). Empty when nothing is found
 // or the path is null. When F was found as a relative name, fileName becomes
 // baseDir/F (absolute), so that the object later refers to the file it actually read.
-std::string QoDbFileFind(const char* objectPath, int32_t useDb, int32_t useHome,
-                         const char* subDir, QoTList* dirs, std::string& fileName,
-                         const char* baseDir = nullptr);
+std::string QoDbFileFind(const char* objectPath, int32_t useDb, int32_t useHome, const char* subDir,
+                         QoTList* dirs, std::string& fileName, const char* baseDir = nullptr);
 
 // The full name after the first directory prefix it begins with (D, H[/subDir], then the
 // listed directories) and the separator that follows, or the full name itself. Nothing is

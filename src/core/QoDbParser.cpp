@@ -39,9 +39,7 @@ void SkipLine(FILE* stream) {
 
 }  // namespace
 
-bool QoDbIsControlByte(int c) {
-  return ((c >= 0 && c < 0x20) || c == 0x7f) && !std::isspace(c);
-}
+bool QoDbIsControlByte(int c) { return ((c >= 0 && c < 0x20) || c == 0x7f) && !std::isspace(c); }
 
 void QoDbRefuseControlByte(FILE* stream, int c) {
   char reason[96];

@@ -1,5 +1,4 @@
 // SubObjects and Extensions blocks: the recursive loading and saving of an object tree.
-#include "core/QoDbWords.h"
 #include "core/QoDbSubObj.h"
 
 #include <cctype>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "core/QoDbParser.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
@@ -32,10 +32,7 @@ void Post(QoErr code, int line, const std::string& more = {}, const std::string&
                       reason.empty() ? QoUtErrorText(code) : reason.c_str());
 }
 
-
 bool Begins(const std::string& word, const char* prefix) { return word.rfind(prefix, 0) == 0; }
-
-
 
 QoErr Send(const std::string& path, int32_t dir, const char* msg, QoWord arg,
            QoWord* result = nullptr) {
@@ -274,8 +271,10 @@ struct Loader {
     std::string cls, entry;
     if (!QoDbReadWord(s, cls) || !QoDbReadWord(s, entry)) return false;
     while (QoDbUpper(entry) != "END") {
-      if (entry[0] == '#') QoDbSkipLine(s);
-      else Child(cls, entry);
+      if (entry[0] == '#')
+        QoDbSkipLine(s);
+      else
+        Child(cls, entry);
       if (!QoDbReadWord(s, entry)) return false;
     }
     std::string after;
@@ -287,7 +286,8 @@ struct Loader {
 bool LinkOf(const std::string& child, const char** dir, const char** rel) {
   QoTDbGetLinkRequest q{child.c_str(), dir, rel};
   QoErr e;
-  QoWord linked = ExecFirst(child.c_str(), QO_UPLOCAL, "GetLinkDir", reinterpret_cast<QoWord>(&q), e);
+  QoWord linked =
+      ExecFirst(child.c_str(), QO_UPLOCAL, "GetLinkDir", reinterpret_cast<QoWord>(&q), e);
   return e == 0 && linked == 1;
 }
 
@@ -337,8 +337,8 @@ void WriteBlock(FILE* s, const char* path, const QoTDbSaveRequest* save, QoErr& 
       }
       std::fprintf(s, "\t%s\n", names[i]);
       if (save && save->childrenOnly == 0) {
-        QoTDbSaveRequest creq{child.c_str(), dir.c_str(), save->word3, save->childrenOnly,
-                              save->noChildren, save->word6};
+        QoTDbSaveRequest creq{child.c_str(),      dir.c_str(),      save->word3,
+                              save->childrenOnly, save->noChildren, save->word6};
         // one child that fails does not hide another: each is named, the first code kept
         if (QoErr ce = Send(child, QO_LOCAL, "Save", reinterpret_cast<QoWord>(&creq))) {
           if (!err) err = ce;
@@ -363,8 +363,7 @@ void WriteBlock(FILE* s, const char* path, const QoTDbSaveRequest* save, QoErr& 
 
 }  // namespace
 
-void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTDbLoadRequest* req,
-                    QoErr& err) {
+void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTDbLoadRequest* req, QoErr& err) {
   err = 0;
   if (!stream || !parentPath || !req) {
     err = QO_ERR_DB_ARG;
@@ -386,8 +385,7 @@ void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTDbLoadRequest
   err = l.last;
 }
 
-void QoDbSubObjSaveTree(FILE* stream, const char* path, const QoTDbSaveRequest* req,
-                        QoErr& err) {
+void QoDbSubObjSaveTree(FILE* stream, const char* path, const QoTDbSaveRequest* req, QoErr& err) {
   err = 0;
   if (!stream || !path || !req) {
     err = QO_ERR_DB_ARG;
@@ -548,7 +546,8 @@ void QoDbSaveFile(const char* path, const std::function<void(FILE*, QoErr&)>& wr
 int32_t QoDbSaveBatchEnd(px::SaveBatch& batch, QoErr& err) {
   const std::vector<px::SaveFailure> failed = batch.finish();
   for (const px::SaveFailure& f : failed)
-    Post(QO_ERR_OPEN_FILE, __LINE__, f.path, std::string("cannot be written: ") + px::saveErrorText(f.code));
+    Post(QO_ERR_OPEN_FILE, __LINE__, f.path,
+         std::string("cannot be written: ") + px::saveErrorText(f.code));
   if (!failed.empty()) err = QO_ERR_OPEN_FILE;
   return static_cast<int32_t>(failed.size());
 }

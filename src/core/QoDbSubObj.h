@@ -26,12 +26,12 @@ struct QoTDbLoadRequest {
 // The argument of every class's SAVE (also sent as Save).
 struct QoTDbSaveRequest {
   const char* path;
-  const char* dir;     // folder the object's file and its children's files go into
-  QoWord word3;        // handed to the children and the extension savers
-  QoWord childrenOnly; // non-zero: children are listed but not saved
-  QoWord noChildren;   // non-zero: no SubObjects block at all
-  QoWord word6;        // handed to the children
-  QoWord noColors = 0; // non-zero: colour lines are left out of the graphics blocks
+  const char* dir;      // folder the object's file and its children's files go into
+  QoWord word3;         // handed to the children and the extension savers
+  QoWord childrenOnly;  // non-zero: children are listed but not saved
+  QoWord noChildren;    // non-zero: no SubObjects block at all
+  QoWord word6;         // handed to the children
+  QoWord noColors = 0;  // non-zero: colour lines are left out of the graphics blocks
 };
 
 // The argument of the "Load%sExt" messages.
@@ -75,11 +75,9 @@ struct QoTDbInvalidLink {
 // SubObjects section handler: creates and loads every child listed. 9000 (posted) for a
 // null argument. A plain child whose file fails to load is unloaded again and reported; its
 // entry is kept, so the parent's next save still lists it and its file stays as it was.
-void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTDbLoadRequest* req,
-                    QoErr& err);
+void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTDbLoadRequest* req, QoErr& err);
 // Writes the SubObjects block and saves the children (unless the request says otherwise).
-void QoDbSubObjSaveTree(FILE* stream, const char* path, const QoTDbSaveRequest* req,
-                        QoErr& err);
+void QoDbSubObjSaveTree(FILE* stream, const char* path, const QoTDbSaveRequest* req, QoErr& err);
 // Writes the SubObjects block without saving any child.
 void QoDbSubObjSave(FILE* stream, const char* path, QoWord unused, QoErr& err);
 // Extensions section handler; the handler data is the object's QoTDbLoadRequest.

@@ -4,8 +4,8 @@
 // (time/QoUtAnim.h).
 #pragma once
 #include "core/QoTypes.h"
-#include "core/QoUtList.h"
 #include "core/QoUtIOChannel.h"
+#include "core/QoUtList.h"
 
 // Timer procedure: (window, message, timer id, time); the services pass 0, 0, id, 0.
 using QoTUiTimerProc = void (*)(QoWord window, uint32_t message, QoUWord id, uint32_t time);

@@ -270,7 +270,8 @@ char* QoUtDirFindNoCase(const char* dir, char* name, QoErr& err) {
   } else if (d.empty() || !IsSep(d.back())) {
     d += '/';
   }
-  for (char* p = name; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = name; *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   QoErr e;
   QoTList* subs = QoUtDirListSubdirs(d.empty() ? "." : d.c_str(), e);
   char* result = nullptr;
@@ -290,8 +291,7 @@ void QoUtDirCopy(const char* src, const char* dst, QoErr& err) {
   struct stat st;
   if (::stat(s.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
   if (::stat(d.c_str(), &st) != 0 && ::mkdir(d.c_str(), 0777) != 0) return;
-  if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(d.c_str(), W_OK) != 0)
-    return;
+  if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(d.c_str(), W_OK) != 0) return;
   // a destination inside the source would be copied into itself without end
   char rs[PATH_MAX], rd[PATH_MAX];
   if (!::realpath(s.c_str(), rs) || !::realpath(d.c_str(), rd)) return;

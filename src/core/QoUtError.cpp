@@ -58,7 +58,8 @@ void QoUtErrorSetOutput(uint32_t flags, const QoTErrorOutput* settings, QoErr& e
   if ((flags & QO_ERROUT_LOG) && settings) {
     CloseStream();
     int why = 0;
-    FILE* f = settings->logFile ? pyx::platform::openWriteTarget(settings->logFile, "w", why) : nullptr;
+    FILE* f =
+        settings->logFile ? pyx::platform::openWriteTarget(settings->logFile, "w", why) : nullptr;
     if (f) {
       g_out.stream = f;
       g_out.ownsStream = true;
@@ -66,8 +67,10 @@ void QoUtErrorSetOutput(uint32_t flags, const QoTErrorOutput* settings, QoErr& e
       err = QO_ERR_OPEN_FILE;
       g_out.stream = stderr;
       if (settings->logFile)
-        std::fprintf(stderr, "PYX Error: the log file %s cannot be written: %s; errors go to the standard error\n",
-                     settings->logFile, pyx::platform::saveErrorText(why).c_str());
+        std::fprintf(
+            stderr,
+            "PYX Error: the log file %s cannot be written: %s; errors go to the standard error\n",
+            settings->logFile, pyx::platform::saveErrorText(why).c_str());
     }
   }
   if ((flags & QO_ERROUT_CALLBACK) && settings) g_out.callback = settings->callback;
@@ -106,7 +109,8 @@ void QoUtErrorSetThreadSink(std::vector<QoUtErrorRecorder::Post>* sink) { t_sink
 
 void QoUtErrorReplay(const std::vector<QoUtErrorRecorder::Post>& posts) {
   QoErr e;
-  for (const QoUtErrorRecorder::Post& p : posts) QoUtErrorPost(p.code, p.text.c_str(), p.line, 0, e);
+  for (const QoUtErrorRecorder::Post& p : posts)
+    QoUtErrorPost(p.code, p.text.c_str(), p.line, 0, e);
 }
 
 int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord, QoErr& err) {
@@ -201,8 +205,10 @@ int32_t QoUtMsgSetHandler(int operation, int id, QoTMsgHandlerFn fn) {
   bool present = it != h.end() && it->id == id;
   switch (operation) {
     case 0:
-      if (present) it->fn = fn;
-      else h.insert(it, QoTMsgHandler{id, fn});
+      if (present)
+        it->fn = fn;
+      else
+        h.insert(it, QoTMsgHandler{id, fn});
       return 0;
     case 1:
       if (present) return -1;

@@ -59,15 +59,15 @@ void QoUtErrorReplay(const std::vector<QoUtErrorRecorder::Post>& posts);
 // line < 1 a continuation naming the offending file or object.
 int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord context, QoErr& err);
 // Posts with the caller's own file and line.
-#define QO_POST(code)                                          \
-  do {                                                         \
-    QoErr qo_post_e_;                                          \
-    QoUtErrorPost((code), __FILE__, __LINE__, 0, qo_post_e_);  \
+#define QO_POST(code)                                         \
+  do {                                                        \
+    QoErr qo_post_e_;                                         \
+    QoUtErrorPost((code), __FILE__, __LINE__, 0, qo_post_e_); \
   } while (0)
 // Continuation post naming a file or object.
-#define QO_POST_MORE(code, text)                   \
-  do {                                             \
-    QoErr qo_post_e_;                              \
+#define QO_POST_MORE(code, text)                     \
+  do {                                               \
+    QoErr qo_post_e_;                                \
     QoUtErrorPost((code), (text), 0, 0, qo_post_e_); \
   } while (0)
 

@@ -107,7 +107,8 @@ ExtHandlers KnownExtHandlers(QoTClassDef* def, const Send& s) {
   const size_t len = static_cast<size_t>(s.msgLen);
   for (int i = 0; i < ClassExtHandlers::kRecent && !k; ++i) {
     const ClassExtHandlers::Recent r = c->recent[i];
-    if (!r.name || r.name->size() != len || !QoObjSameName(r.name->data(), s.msg, s.msgLen)) continue;
+    if (!r.name || r.name->size() != len || !QoObjSameName(r.name->data(), s.msg, s.msgLen))
+      continue;
     k = r.known;
     for (int j = i; j > 0; --j) c->recent[j] = c->recent[j - 1];
     c->recent[0] = r;
@@ -121,7 +122,8 @@ ExtHandlers KnownExtHandlers(QoTClassDef* def, const Send& s) {
     }
     const std::string_view key(upper, static_cast<size_t>(s.msgLen));
     auto it = c->byName.find(key);
-    if (it == c->byName.end()) it = c->byName.emplace(std::string(key), ClassExtHandlers::Known{}).first;
+    if (it == c->byName.end())
+      it = c->byName.emplace(std::string(key), ClassExtHandlers::Known{}).first;
     k = &it->second;
     for (int j = ClassExtHandlers::kRecent - 1; j > 0; --j) c->recent[j] = c->recent[j - 1];
     c->recent[0] = {&it->first, k};
@@ -307,7 +309,8 @@ QoWord Upward(const Send& s, const QoTResolved& r, QoErr& err) {
   QoObjPin(cur);
   for (;;) {
     bool found = false;
-    if (!skip) found = Visit(s, cur, cur->path, HandlerOf(&cur->slot->def->table, s), result, err).Handled();
+    if (!skip)
+      found = Visit(s, cur, cur->path, HandlerOf(&cur->slot->def->table, s), result, err).Handled();
     skip = false;
     QoTInst* next = cur->parent;
     bool stop = (found && !s.all) || err;
@@ -411,11 +414,16 @@ double TickSeconds() {
 
 const char* DirectionName(int32_t d) {
   switch (d) {
-    case QO_UPLOCAL: return "UpLocal";
-    case QO_UP: return "Up";
-    case QO_LOCAL: return "Local";
-    case QO_DOWN: return "Down";
-    default: return "(null)";
+    case QO_UPLOCAL:
+      return "UpLocal";
+    case QO_UP:
+      return "Up";
+    case QO_LOCAL:
+      return "Local";
+    case QO_DOWN:
+      return "Down";
+    default:
+      return "(null)";
   }
 }
 
@@ -508,18 +516,16 @@ QoWord QoUtExecCore(const char* path, int32_t direction, const char* message, in
   return result;
 }
 
-QoWord Exec(const char* path, int32_t direction, const char* message, QoWord arg,
-            QoTList* results, QoErr& err) {
+QoWord Exec(const char* path, int32_t direction, const char* message, QoWord arg, QoTList* results,
+            QoErr& err) {
   return SendTraced("Exec:", path, direction, message, 1, arg, results, err);
 }
 
-QoWord ExecFirst(const char* path, int32_t direction, const char* message, QoWord arg,
-                 QoErr& err) {
+QoWord ExecFirst(const char* path, int32_t direction, const char* message, QoWord arg, QoErr& err) {
   return SendTraced("ExecFirst:", path, direction, message, 0, arg, nullptr, err);
 }
 
-QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* message,
-                             QoErr& err) {
+QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* message, QoErr& err) {
   err = 0;
   if (!path || !message) {
     err = QO_ERR_NULL_ARG;
@@ -546,7 +552,8 @@ QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* me
   };
   if (direction == QO_LOCAL) {
     QoTClassDef* def = nullptr;
-    if (top.kind == QO_HANDLE_CLASS) def = static_cast<QoTClass*>(top.ptr)->def;
+    if (top.kind == QO_HANDLE_CLASS)
+      def = static_cast<QoTClass*>(top.ptr)->def;
     else if (top.kind == QO_HANDLE_OBJECT && !top.ptr)
       def = static_cast<QoTClass*>(r.up1.ptr)->def;
     else if (top.kind == QO_HANDLE_OBJECT && top.ptr != &st.rootInst)
@@ -584,10 +591,12 @@ QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* me
 QoTHandlerFn QoObjFindHandlerOf(const QoTInst* inst, int32_t direction, const char* message) {
   const QoTObjState& st = QoObjState();
   if (!inst || !message || inst == &st.rootInst || !inst->slot) return nullptr;
-  Send s{nullptr, direction, false, 0, nullptr, message, static_cast<int32_t>(std::strlen(message))};
+  Send s{
+      nullptr, direction, false, 0, nullptr, message, static_cast<int32_t>(std::strlen(message))};
   if (direction == QO_LOCAL) return HandlerOf(&inst->slot->def->table, s);
   if (direction != QO_UPLOCAL && direction != QO_UP) return nullptr;
-  for (const QoTInst* cur = direction == QO_UP ? inst->parent : inst; cur && cur != &st.rootInst; cur = cur->parent)
+  for (const QoTInst* cur = direction == QO_UP ? inst->parent : inst; cur && cur != &st.rootInst;
+       cur = cur->parent)
     if (QoTHandlerFn h = HandlerOf(&cur->slot->def->table, s)) return h;
   return nullptr;
 }

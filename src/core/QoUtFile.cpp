@@ -49,7 +49,7 @@ int Kind(const char* path, int32_t* kind, int accessMode) {
     *kind = QO_FILE_KIND_NONE;
     return 0;
   }
-  *kind = S_ISDIR(st.st_mode) ? QO_FILE_KIND_DIR
+  *kind = S_ISDIR(st.st_mode)   ? QO_FILE_KIND_DIR
           : S_ISREG(st.st_mode) ? QO_FILE_KIND_FILE
                                 : QO_FILE_KIND_NONE;
   return px::accessPath(path, accessMode) == 0 ? 1 : 0;
@@ -113,9 +113,7 @@ std::string QoUtPathMake(const char* dir, const char* name, const char* ext) {
   return out;
 }
 
-std::string QoUtPathLimitProblem(const std::string& path) {
-  return px::pathLimitProblem(path);
-}
+std::string QoUtPathLimitProblem(const std::string& path) { return px::pathLimitProblem(path); }
 
 void QoUtPathSplit(char* path, char* name) {
   if (!path || !name) return;

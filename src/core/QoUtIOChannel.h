@@ -10,9 +10,9 @@ constexpr char QO_IO_CHANNEL_TAG[4] = {'o', 'i', 'O', 'I'};
 enum : int32_t { QO_IO_SOCKET = 1, QO_IO_PIPE = 2 };
 
 struct QoTUtIOChannel {
-  char tag[4];     // "oiOI"
-  int32_t ioType;  // 1 socket, 2 pipe
-  int32_t socket;  // the socket or the pipe's descriptor
+  char tag[4];         // "oiOI"
+  int32_t ioType;      // 1 socket, 2 pipe
+  int32_t socket;      // the socket or the pipe's descriptor
   int32_t timeout;     // ms to wait for readiness; -2 the bounded default wait, -1 none
   int32_t retryCount;  // attempts of a read or write loop
   sockaddr_in local;   // bound address of servers and receive endpoints

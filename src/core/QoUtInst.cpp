@@ -148,8 +148,10 @@ T* BinaryFind(const QoTList* list, const char* comp, size_t len, NameOf nameOf) 
     int32_t mid = (lo + hi) / 2;
     int c = CmpName(nameOf(list->entries[mid]), comp, len);
     if (c == 0) return static_cast<T*>(list->entries[mid]);
-    if (c < 0) lo = mid + 1;
-    else hi = mid - 1;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   return nullptr;
 }
@@ -205,8 +207,8 @@ bool SubtreeBusy(const QoTInst* inst) {
   return false;
 }
 
-QoWord CallHandler(QoTMethodTable* table, const char* upper, const std::string& path,
-                   QoWord data, QoWord arg, QoErr& err) {
+QoWord CallHandler(QoTMethodTable* table, const char* upper, const std::string& path, QoWord data,
+                   QoWord arg, QoErr& err) {
   err = 0;
   QoTMethodEntry* m = QoObjLookup(table, upper, static_cast<int32_t>(std::strlen(upper)));
   if (!m || !m->handler) return 0;
@@ -456,7 +458,8 @@ void QoObjRefreshPaths(QoTInst* inst, QoErr& err) {
   for (int32_t i = 0; inst->slots && i < inst->slots->count; ++i) {
     auto* slot = static_cast<QoTClass*>(inst->slots->entries[i]);
     for (int32_t k = 0; slot->insts && k < slot->insts->count && !err; ++k)
-      QoObjRefreshPaths(static_cast<QoTInst*>(static_cast<QoTHandle*>(slot->insts->entries[k])->ptr), err);
+      QoObjRefreshPaths(
+          static_cast<QoTInst*>(static_cast<QoTHandle*>(slot->insts->entries[k])->ptr), err);
   }
 }
 
@@ -774,12 +777,14 @@ int32_t QoUtObjectNameCharLen(const char* p, size_t n) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   const unsigned char c = u[0];
   if (c < 0x80)
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
+           c == '_';
   // UTF-8: the lead byte gives the length; overlong forms, surrogates and values past
   // U+10FFFF are no characters
   size_t len;
   unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) len = 2;
+  if (c >= 0xC2 && c <= 0xDF)
+    len = 2;
   else if (c >= 0xE0 && c <= 0xEF) {
     len = 3;
     if (c == 0xE0) lo = 0xA0;
@@ -1034,7 +1039,8 @@ char** QoUtGetChildClassNames(const char* path, int32_t* count, QoErr& err) {
   QoTList* l = ChildClassesOf(path, err);
   if (!l) return nullptr;
   std::vector<const char*> names;
-  for (int32_t i = 0; i < l->count; ++i) names.push_back(static_cast<QoTClass*>(l->entries[i])->def->name);
+  for (int32_t i = 0; i < l->count; ++i)
+    names.push_back(static_cast<QoTClass*>(l->entries[i])->def->name);
   return NewNames(names, count, err);
 }
 
@@ -1044,7 +1050,8 @@ char** QoUtGetInstNames(const char* path, int32_t* count, QoErr& err) {
   if (err) return nullptr;
   QoTObjState& s = QoObjState();
   QoTClass* slot = nullptr;
-  if (top.kind == QO_HANDLE_CLASS) slot = static_cast<QoTClass*>(top.ptr);
+  if (top.kind == QO_HANDLE_CLASS)
+    slot = static_cast<QoTClass*>(top.ptr);
   else if (top.kind == QO_HANDLE_OBJECT && s.resolver->count >= 2)
     slot = static_cast<QoTClass*>(StackItems(s.resolver)[s.resolver->count - 2].ptr);
   if (!slot) {
@@ -1053,7 +1060,8 @@ char** QoUtGetInstNames(const char* path, int32_t* count, QoErr& err) {
   }
   std::vector<const char*> names;
   for (int32_t i = 0; i < slot->insts->count; ++i)
-    names.push_back(static_cast<QoTInst*>(static_cast<QoTHandle*>(slot->insts->entries[i])->ptr)->name);
+    names.push_back(
+        static_cast<QoTInst*>(static_cast<QoTHandle*>(slot->insts->entries[i])->ptr)->name);
   return NewNames(names, count, err);
 }
 
@@ -1106,8 +1114,10 @@ void QoUtResolvePathAlias(std::string& path, int32_t strict, QoErr& err) {
         return;
       }
     }
-    if (strict) err = QO_ERR_NO_PATH;
-    else if (!f.tryAsIs) path = prefix + "/" + f.classes[0] + "/" + rest;
+    if (strict)
+      err = QO_ERR_NO_PATH;
+    else if (!f.tryAsIs)
+      path = prefix + "/" + f.classes[0] + "/" + rest;
     return;
   }
   if (strict && !Exists(path)) err = QO_ERR_NO_PATH;

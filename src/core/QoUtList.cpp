@@ -49,7 +49,8 @@ void FreeEntries(QoTList* list) {
   if (!(list->embedded & QO_LIST_EMBEDDED_ENTRIES)) QoMMemFree(list->entries, e);
 }
 
-void Init(QoTList* list, int32_t capacity, QoTListFreeFn freeFn, QoTListCmpFn cmpFn, uint32_t type) {
+void Init(QoTList* list, int32_t capacity, QoTListFreeFn freeFn, QoTListCmpFn cmpFn,
+          uint32_t type) {
   list->tag = QO_LIST_TAG;
   list->type = type;
   list->sorted = type & 12;
@@ -61,7 +62,8 @@ void Init(QoTList* list, int32_t capacity, QoTListFreeFn freeFn, QoTListCmpFn cm
 }
 
 // An embedded list's record, then its entries at the first pointer-aligned byte after it.
-constexpr size_t kEmbedHead = (sizeof(QoTList) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+constexpr size_t kEmbedHead =
+    (sizeof(QoTList) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
 
 // Binary search over 1-based bounds; answers the last mid and the last comparison.
 void Search(const QoTList* list, const void* key, int32_t& mid, int& cmp) {
@@ -73,9 +75,12 @@ void Search(const QoTList* list, const void* key, int32_t& mid, int& cmp) {
     if (mid == last) break;
     last = mid;
     cmp = list->cmpFn(key, list->entries[mid - 1]);
-    if (cmp > 0) low = mid + 1;
-    else if (cmp < 0) high = mid - 1;
-    else break;
+    if (cmp > 0)
+      low = mid + 1;
+    else if (cmp < 0)
+      high = mid - 1;
+    else
+      break;
   }
 }
 
@@ -140,7 +145,8 @@ QoTList* QoUtListCreateSized(int32_t capacity, QoTListFreeFn freeFn, QoTListCmpF
   if (capacity < 1) capacity = kDefaultCapacity;
   auto* list = QoMMemNew<QoTList>(err);
   if (err) return nullptr;
-  list->entries = static_cast<void**>(QoMMemAlloc(static_cast<size_t>(capacity), sizeof(void*), err));
+  list->entries =
+      static_cast<void**>(QoMMemAlloc(static_cast<size_t>(capacity), sizeof(void*), err));
   if (err) {
     QoErr e;
     QoMMemFree(list, e);
@@ -160,12 +166,14 @@ QoTList* QoUtListEmbed(void* storage, int32_t capacity, QoTListFreeFn freeFn, Qo
   if (!storage || reinterpret_cast<uintptr_t>(storage) % alignof(QoTList) != 0) {
     err = QO_ERR_NULL_ARG;
     QoUtErrorPostReason(err, "QoUtList", __LINE__, nullptr,
-                        storage ? "the storage of the list is not aligned for a list record" : "no storage for the list");
+                        storage ? "the storage of the list is not aligned for a list record"
+                                : "no storage for the list");
     return nullptr;
   }
   if (capacity < 1) {
     err = QO_ERR_BAD_COUNT;
-    QoUtErrorPostReason(err, "QoUtList", __LINE__, nullptr, "a list embedded in storage needs room for an entry");
+    QoUtErrorPostReason(err, "QoUtList", __LINE__, nullptr,
+                        "a list embedded in storage needs room for an entry");
     return nullptr;
   }
   auto* list = static_cast<QoTList*>(storage);
@@ -281,8 +289,10 @@ void* QoUtListNextEntry(QoTList* list, QoErr& err) {
 void* QoUtListPrevEntry(QoTList* list, QoErr& err) {
   if (Check(list, err) != 1) return nullptr;
   if (!list->iterating) QoUtListIterate(list, err);
-  if (list->step > 0 && list->cursor < 0) list->cursor = list->count;
-  else if (list->step < 0 && list->cursor >= list->count) list->cursor = -1;
+  if (list->step > 0 && list->cursor < 0)
+    list->cursor = list->count;
+  else if (list->step < 0 && list->cursor >= list->count)
+    list->cursor = -1;
   int32_t prev = list->cursor - list->step;
   if (prev < 0 || prev >= list->count) return nullptr;
   list->cursor = prev;

@@ -188,8 +188,10 @@ void BuildTree(QoTGroup* g, int depth, QoTList* parent) {
       if (!QoUtListGetEntry(slot, parent, e)) QoUtListAddEntry(slot, parent, e);
     }
   }
-  if (taken) s.childLists.push_back(l);
-  else QoUtListDeleteShallow(l, e);
+  if (taken)
+    s.childLists.push_back(l);
+  else
+    QoUtListDeleteShallow(l, e);
 }
 
 }  // namespace
@@ -204,10 +206,14 @@ void QoUtObjectInit(QoErr& err) {
   if (err) return;
   s.objects = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, err);
   if (err) return;
-  if (std::getenv("QRV_SVC_ALL")) s.traceLevel = 1;
-  else if (std::getenv("QRV_SVC_ERROR")) s.traceLevel = 2;
-  else if (std::getenv("QRV_SVC_ALL_INDENT")) s.traceLevel = 3;
-  else s.traceLevel = 0;
+  if (std::getenv("QRV_SVC_ALL"))
+    s.traceLevel = 1;
+  else if (std::getenv("QRV_SVC_ERROR"))
+    s.traceLevel = 2;
+  else if (std::getenv("QRV_SVC_ALL_INDENT"))
+    s.traceLevel = 3;
+  else
+    s.traceLevel = 0;
   s.depth = 0;
   s.rootInst = QoTInst{};
   s.init = true;
@@ -264,10 +270,10 @@ void QoUtObjectShutdown(QoErr& err) {
   err = 0;
 }
 
-void QoUtIndexMethods(const QoTMethod* table, int32_t count, QoTMethodTable* methods,
-                      QoErr& err) {
+void QoUtIndexMethods(const QoTMethod* table, int32_t count, QoTMethodTable* methods, QoErr& err) {
   err = 0;
-  ++QoObjState().methodsChanged;  // what the dispatcher knows of the tables is to be looked up again
+  ++QoObjState()
+        .methodsChanged;  // what the dispatcher knows of the tables is to be looked up again
   if (count <= 0) return;
   if (!table || !methods) {
     err = QO_ERR_NULL_ARG;
@@ -318,8 +324,7 @@ QoTMethodEntry* QoObjLookup(QoTMethodTable* table, const char* upper, int32_t le
   if (cache) {
     for (int32_t i = 0; i < cache->count; ++i) {
       auto* c = static_cast<QoTMethodEntry*>(cache->entries[i]);
-      if (c->length == len && std::memcmp(c->name, upper, static_cast<size_t>(len)) == 0)
-        return c;
+      if (c->length == len && std::memcmp(c->name, upper, static_cast<size_t>(len)) == 0) return c;
     }
   }
   QoErr e;
@@ -331,8 +336,10 @@ QoTMethodEntry* QoObjLookup(QoTMethodTable* table, const char* upper, int32_t le
     if (!cache) return hit;
   }
   QoTMethodEntry* rec = nullptr;
-  if (cache->count >= kCacheSize) rec = static_cast<QoTMethodEntry*>(QoUtListRemoveNthEntry(1, cache, e));
-  else rec = QoMMemNew<QoTMethodEntry>(e);
+  if (cache->count >= kCacheSize)
+    rec = static_cast<QoTMethodEntry*>(QoUtListRemoveNthEntry(1, cache, e));
+  else
+    rec = QoMMemNew<QoTMethodEntry>(e);
   if (!rec) return hit;
   *rec = *hit;
   QoUtListAddEntry(rec, cache, e);
@@ -365,9 +372,12 @@ QoTMethodEntry* QoObjLookupMsgSlow(QoTMethodTable* table, const char* msg, int32
     int32_t mid = lo + (hi - lo) / 2;
     auto* m = static_cast<QoTMethodEntry*>(l->entries[mid]);
     int c = CmpEntryMsg(m, msg, len);
-    if (c == 0) hit = m;
-    else if (c < 0) lo = mid + 1;
-    else hi = mid - 1;
+    if (c == 0)
+      hit = m;
+    else if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   if (!hit) return nullptr;
   // the cache keeps the ten most recent as an exact-key lookup does
@@ -424,8 +434,7 @@ QoTHandle QoUtDefineClass(const char* className, const QoTMethod* table, int32_t
   return {QO_HANDLE_CLASS, d};
 }
 
-void QoUtAddClassMethods(const char* className, const QoTMethod* table, int32_t count,
-                         QoErr& err) {
+void QoUtAddClassMethods(const char* className, const QoTMethod* table, int32_t count, QoErr& err) {
   err = 0;
   QoTClassDef* d = QoUtGetClassDef(className);
   if (!d) {
@@ -467,8 +476,8 @@ QoTClassExt* QoUtAddClassExt(QoTHandle def, const char* extName, const QoTMethod
   return x;
 }
 
-void QoUtAddExtMethods(QoTHandle def, const char* extName, const QoTMethod* table,
-                       int32_t count, QoErr& err) {
+void QoUtAddExtMethods(QoTHandle def, const char* extName, const QoTMethod* table, int32_t count,
+                       QoErr& err) {
   err = 0;
   QoTClassExt* x = FindExt(DefOfHandle(def), extName);
   if (!x) {
@@ -495,8 +504,10 @@ char** QoUtGetClassExtNames(const char* path, int32_t* count, QoErr& err) {
   QoTHandle top = QoObjResolveTop(path, err);
   if (err) return nullptr;
   QoTClassDef* d = nullptr;
-  if (top.kind == QO_HANDLE_CLASS) d = static_cast<QoTClass*>(top.ptr)->def;
-  else if (top.kind == QO_HANDLE_OBJECT && top.ptr) d = static_cast<QoTInst*>(top.ptr)->slot->def;
+  if (top.kind == QO_HANDLE_CLASS)
+    d = static_cast<QoTClass*>(top.ptr)->def;
+  else if (top.kind == QO_HANDLE_OBJECT && top.ptr)
+    d = static_cast<QoTInst*>(top.ptr)->slot->def;
   if (!d) {
     err = QO_ERR_NO_PATH;
     return nullptr;
@@ -522,10 +533,10 @@ const char** QoUtGetClassDefNames(int32_t* count, QoErr& err) {
   QoTObjState& s = QoObjState();
   int32_t n = s.classDefs ? s.classDefs->count : 0;
   if (n == 0) return nullptr;
-  auto** names =
-      static_cast<const char**>(QoMMemAlloc(static_cast<size_t>(n), sizeof(char*), err));
+  auto** names = static_cast<const char**>(QoMMemAlloc(static_cast<size_t>(n), sizeof(char*), err));
   if (err) return nullptr;
-  for (int32_t i = 0; i < n; ++i) names[i] = static_cast<QoTClassDef*>(s.classDefs->entries[i])->name;
+  for (int32_t i = 0; i < n; ++i)
+    names[i] = static_cast<QoTClassDef*>(s.classDefs->entries[i])->name;
   if (count) *count = n;
   return names;
 }
@@ -598,7 +609,8 @@ void QoUtPushGroup(QoTHandle group, QoErr& err) {
     return;
   }
   if (!s.groupStack) {
-    s.groupStack = QoUtStackCreate(sizeof(QoTGroup*), err);  // NOLINT(bugprone-sizeof-expression): a stack of group pointers
+    s.groupStack = QoUtStackCreate(
+        sizeof(QoTGroup*), err);  // NOLINT(bugprone-sizeof-expression): a stack of group pointers
     if (err) {
       err = QO_ERR_GROUP_STACK;
       return;

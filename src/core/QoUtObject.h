@@ -24,10 +24,10 @@ enum : QoErr {
   QO_ERR_NO_EXTS = 46,         // class has no extension tables (internal)
 };
 
-constexpr uint32_t QO_CLASSDEF_TAG = 0x434C4446;  // "CLDF"
-constexpr uint32_t QO_CLASSEXT_TAG = 0x434C4558;  // "CLEX"
-constexpr uint32_t QO_CLASS_TAG = 0x434C4153;     // "CLAS"
-constexpr uint32_t QO_PATHCACHE_TAG = 0x50434348; // "PCCH"
+constexpr uint32_t QO_CLASSDEF_TAG = 0x434C4446;   // "CLDF"
+constexpr uint32_t QO_CLASSEXT_TAG = 0x434C4558;   // "CLEX"
+constexpr uint32_t QO_CLASS_TAG = 0x434C4153;      // "CLAS"
+constexpr uint32_t QO_PATHCACHE_TAG = 0x50434348;  // "PCCH"
 
 // Handle kinds.
 enum : int32_t { QO_HANDLE_GROUP = 1, QO_HANDLE_CLASS = 2, QO_HANDLE_OBJECT = 3 };
@@ -157,14 +157,12 @@ struct QoTRefNotify {
 // ---- Object services, classes, groups and method tables
 void QoUtObjectInit(QoErr& err);
 void QoUtObjectShutdown(QoErr& err);
-QoTHandle QoUtDefineClass(const char* className, const QoTMethod* table, int32_t count,
-                          QoErr& err);
-void QoUtAddClassMethods(const char* className, const QoTMethod* table, int32_t count,
-                         QoErr& err);
+QoTHandle QoUtDefineClass(const char* className, const QoTMethod* table, int32_t count, QoErr& err);
+void QoUtAddClassMethods(const char* className, const QoTMethod* table, int32_t count, QoErr& err);
 QoTClassExt* QoUtAddClassExt(QoTHandle def, const char* extName, const QoTMethod* table,
                              int32_t count, QoErr& err);
-void QoUtAddExtMethods(QoTHandle def, const char* extName, const QoTMethod* table,
-                       int32_t count, QoErr& err);
+void QoUtAddExtMethods(QoTHandle def, const char* extName, const QoTMethod* table, int32_t count,
+                       QoErr& err);
 int32_t QoUtClassHasExt(const char* className, const char* extName, QoErr& err);
 char** QoUtGetClassExtNames(const char* path, int32_t* count, QoErr& err);
 const char** QoUtGetClassDefNames(int32_t* count, QoErr& err);
@@ -174,8 +172,7 @@ QoTHandle QoUtAddToGroup(QoTHandle handle, QoErr& err);
 void QoUtPushGroup(QoTHandle group, QoErr& err);
 void QoUtPopGroup(QoErr& err);
 void QoUtBuildClassTree(QoTHandle root, QoErr& err);
-void QoUtIndexMethods(const QoTMethod* table, int32_t count, QoTMethodTable* methods,
-                      QoErr& err);
+void QoUtIndexMethods(const QoTMethod* table, int32_t count, QoTMethodTable* methods, QoErr& err);
 QoTMethodEntry* QoUtFindMethod(QoTMethodKey* key, QoTMethodTable* table, QoErr& err);
 void QoUtPrintHandle(const QoTHandle* handle, QoErr& err);
 // The class definition of that name, or none.
@@ -234,15 +231,13 @@ void QoUtClearPathCache();
 int32_t QoUtPathCacheSize();
 
 // ---- Message sending
-QoWord Exec(const char* path, int32_t direction, const char* message, QoWord arg,
-            QoTList* results, QoErr& err);
-QoWord ExecFirst(const char* path, int32_t direction, const char* message, QoWord arg,
-                 QoErr& err);
+QoWord Exec(const char* path, int32_t direction, const char* message, QoWord arg, QoTList* results,
+            QoErr& err);
+QoWord ExecFirst(const char* path, int32_t direction, const char* message, QoWord arg, QoErr& err);
 QoWord QoUtExecCore(const char* path, int32_t direction, const char* message, int32_t all,
                     QoWord arg, QoTList* results, QoErr& err);
 int32_t QoUtHasHandler(const char* path, int32_t direction, const char* message, QoErr& err);
-QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* message,
-                             QoErr& err);
+QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* message, QoErr& err);
 QoWord QoUtAnswerOne(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoUtAnswerZero(const char* path, QoWord data, QoWord arg, QoErr& err);
 // Trace level: 0 off, 1 all sends, 2 failing sends, 3 all sends indented.

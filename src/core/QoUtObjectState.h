@@ -25,14 +25,14 @@ struct QoTObjState {
   QoTList* objects = nullptr;    // every live object in creation order (not owned)
   QoTList* pathCache = nullptr;  // QoTPathCacheRec by path text
   void* pathIndex = nullptr;     // hash index over the path cache (QoUtInst.cpp)
-  void* dataIndex = nullptr;     // live objects by their own and their extensions' data (QoUtInst.cpp)
+  void* dataIndex = nullptr;  // live objects by their own and their extensions' data (QoUtInst.cpp)
   const void* lastPath = nullptr;  // the cache record found last
   // its text and resolution, for the dispatcher's look before any call (null: none)
   const char* lastPathText = nullptr;
   QoTResolved lastRes{};
-  int32_t pending = 0;           // objects waiting for their unload
-  uint64_t methodsChanged = 1;   // counts changes of any method table or extension list
-  int32_t level = 0;             // dispatcher nesting
+  int32_t pending = 0;          // objects waiting for their unload
+  uint64_t methodsChanged = 1;  // counts changes of any method table or extension list
+  int32_t level = 0;            // dispatcher nesting
   // Paths replaced by a rename while a handler may still hold them; freed when no
   // dispatcher runs any more.
   std::vector<char*> retiredPaths;

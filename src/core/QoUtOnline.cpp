@@ -95,9 +95,12 @@ int Connect(const QoTUtOnlineConn& c, QoErr& err) {
   const int fd = pyx::PxSocketConnectHost(host, port, g_timeoutMs, stage, why);
   if (fd >= 0) return fd;
   err = QO_ONLINE_CONNECT;
-  if (stage == "address") Post(QO_ONLINE_CONNECT, "Error connecting to server\n");
-  else if (stage == "socket") Post(QO_ONLINE_CONNECT, "Error creating socket, " + std::to_string(why) + "\n");
-  else Post(QO_ONLINE_CONNECT, "Can't connect to server");
+  if (stage == "address")
+    Post(QO_ONLINE_CONNECT, "Error connecting to server\n");
+  else if (stage == "socket")
+    Post(QO_ONLINE_CONNECT, "Error creating socket, " + std::to_string(why) + "\n");
+  else
+    Post(QO_ONLINE_CONNECT, "Can't connect to server");
   return -1;
 }
 
@@ -148,7 +151,9 @@ QoErr ReadHeader(int fd, Header& h) {
     if (n < 0) return QO_ONLINE_READ;
     std::string up = QoDbUpper(line);
     const size_t colon = line.rfind(':');
-    auto after = [&](size_t skip) { return colon + skip <= line.size() ? line.substr(colon + skip) : std::string(); };
+    auto after = [&](size_t skip) {
+      return colon + skip <= line.size() ? line.substr(colon + skip) : std::string();
+    };
     if (up.rfind("CONTENT-TYPE", 0) == 0) {
       if (colon != std::string::npos) h.hasType = true, h.contentType = after(2);
     } else if (up.rfind("CONTENT-LENGTH", 0) == 0) {
@@ -158,7 +163,8 @@ QoErr ReadHeader(int fd, Header& h) {
         const std::string rest = after(1);
         const size_t a = rest.find_first_not_of(" \t\r\n");
         h.hasDataType = true;
-        h.dataType = a == std::string::npos ? "" : rest.substr(a, rest.find_first_of(" \t\r\n", a) - a);
+        h.dataType =
+            a == std::string::npos ? "" : rest.substr(a, rest.find_first_of(" \t\r\n", a) - a);
       }
     } else if (line.size() >= 2 && line[0] == '\r' && line[1] == '\n') {
       break;

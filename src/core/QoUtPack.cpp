@@ -12,8 +12,7 @@ bool fits(uint32_t size, const uint32_t* offset, uint32_t width) {
 // Bytes of the value's bit pattern, written least or most significant first; built from
 // shifts so the result does not depend on the host's own order.
 template <class T>
-int32_t put(unsigned char* buffer, uint32_t size, const T* value, int32_t swap,
-            uint32_t* offset) {
+int32_t put(unsigned char* buffer, uint32_t size, const T* value, int32_t swap, uint32_t* offset) {
   using U = std::conditional_t<sizeof(T) == 2, uint16_t,
                                std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
   if (!buffer || !value || !offset) return QO_ERR_NULL_ARG;
@@ -30,8 +29,7 @@ int32_t put(unsigned char* buffer, uint32_t size, const T* value, int32_t swap,
 }
 
 template <class T>
-int32_t get(const unsigned char* buffer, uint32_t size, T* value, int32_t swap,
-            uint32_t* offset) {
+int32_t get(const unsigned char* buffer, uint32_t size, T* value, int32_t swap, uint32_t* offset) {
   using U = std::conditional_t<sizeof(T) == 2, uint16_t,
                                std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
   if (!buffer || !value || !offset) return QO_ERR_NULL_ARG;
@@ -47,8 +45,8 @@ int32_t get(const unsigned char* buffer, uint32_t size, T* value, int32_t swap,
   return 0;
 }
 
-int32_t getN(const unsigned char* buffer, uint32_t size, int32_t n, int32_t maxBytes,
-             uint32_t& out, int32_t swap, uint32_t* offset) {
+int32_t getN(const unsigned char* buffer, uint32_t size, int32_t n, int32_t maxBytes, uint32_t& out,
+             int32_t swap, uint32_t* offset) {
   if (!buffer || !offset) return QO_ERR_NULL_ARG;
   if (n < 1) return 0;
   uint32_t w = static_cast<uint32_t>(n > maxBytes ? maxBytes : n);
@@ -71,8 +69,7 @@ int32_t getN(const unsigned char* buffer, uint32_t size, int32_t n, int32_t maxB
 int32_t QoUtPackPutShort(unsigned char* b, uint32_t s, const int16_t* v, int32_t w, uint32_t* o) {
   return put(b, s, v, w, o);
 }
-int32_t QoUtPackPutUShort(unsigned char* b, uint32_t s, const uint16_t* v, int32_t w,
-                          uint32_t* o) {
+int32_t QoUtPackPutUShort(unsigned char* b, uint32_t s, const uint16_t* v, int32_t w, uint32_t* o) {
   return put(b, s, v, w, o);
 }
 int32_t QoUtPackPutInt(unsigned char* b, uint32_t s, const int32_t* v, int32_t w, uint32_t* o) {
@@ -84,30 +81,25 @@ int32_t QoUtPackPutUInt(unsigned char* b, uint32_t s, const uint32_t* v, int32_t
 int32_t QoUtPackPutFloat(unsigned char* b, uint32_t s, const float* v, int32_t w, uint32_t* o) {
   return put(b, s, v, w, o);
 }
-int32_t QoUtPackPutDouble(unsigned char* b, uint32_t s, const double* v, int32_t w,
-                          uint32_t* o) {
+int32_t QoUtPackPutDouble(unsigned char* b, uint32_t s, const double* v, int32_t w, uint32_t* o) {
   return put(b, s, v, w, o);
 }
-int32_t QoUtPackGetShort(const unsigned char* b, uint32_t s, int16_t* v, int32_t w,
-                         uint32_t* o) {
+int32_t QoUtPackGetShort(const unsigned char* b, uint32_t s, int16_t* v, int32_t w, uint32_t* o) {
   return get(b, s, v, w, o);
 }
-int32_t QoUtPackGetUShort(const unsigned char* b, uint32_t s, uint16_t* v, int32_t w,
-                          uint32_t* o) {
+int32_t QoUtPackGetUShort(const unsigned char* b, uint32_t s, uint16_t* v, int32_t w, uint32_t* o) {
   return get(b, s, v, w, o);
 }
 int32_t QoUtPackGetInt(const unsigned char* b, uint32_t s, int32_t* v, int32_t w, uint32_t* o) {
   return get(b, s, v, w, o);
 }
-int32_t QoUtPackGetUInt(const unsigned char* b, uint32_t s, uint32_t* v, int32_t w,
-                        uint32_t* o) {
+int32_t QoUtPackGetUInt(const unsigned char* b, uint32_t s, uint32_t* v, int32_t w, uint32_t* o) {
   return get(b, s, v, w, o);
 }
 int32_t QoUtPackGetFloat(const unsigned char* b, uint32_t s, float* v, int32_t w, uint32_t* o) {
   return get(b, s, v, w, o);
 }
-int32_t QoUtPackGetDouble(const unsigned char* b, uint32_t s, double* v, int32_t w,
-                          uint32_t* o) {
+int32_t QoUtPackGetDouble(const unsigned char* b, uint32_t s, double* v, int32_t w, uint32_t* o) {
   return get(b, s, v, w, o);
 }
 

@@ -8,30 +8,30 @@
 
 int32_t QoUtPackPutShort(unsigned char* buffer, uint32_t size, const int16_t* value, int32_t swap,
                          uint32_t* offset);
-int32_t QoUtPackPutUShort(unsigned char* buffer, uint32_t size, const uint16_t* value,
-                          int32_t swap, uint32_t* offset);
+int32_t QoUtPackPutUShort(unsigned char* buffer, uint32_t size, const uint16_t* value, int32_t swap,
+                          uint32_t* offset);
 int32_t QoUtPackPutInt(unsigned char* buffer, uint32_t size, const int32_t* value, int32_t swap,
                        uint32_t* offset);
-int32_t QoUtPackPutUInt(unsigned char* buffer, uint32_t size, const uint32_t* value,
-                        int32_t swap, uint32_t* offset);
+int32_t QoUtPackPutUInt(unsigned char* buffer, uint32_t size, const uint32_t* value, int32_t swap,
+                        uint32_t* offset);
 int32_t QoUtPackPutFloat(unsigned char* buffer, uint32_t size, const float* value, int32_t swap,
                          uint32_t* offset);
-int32_t QoUtPackPutDouble(unsigned char* buffer, uint32_t size, const double* value,
-                          int32_t swap, uint32_t* offset);
+int32_t QoUtPackPutDouble(unsigned char* buffer, uint32_t size, const double* value, int32_t swap,
+                          uint32_t* offset);
 
-int32_t QoUtPackGetShort(const unsigned char* buffer, uint32_t size, int16_t* value,
-                         int32_t swap, uint32_t* offset);
-int32_t QoUtPackGetUShort(const unsigned char* buffer, uint32_t size, uint16_t* value,
-                          int32_t swap, uint32_t* offset);
+int32_t QoUtPackGetShort(const unsigned char* buffer, uint32_t size, int16_t* value, int32_t swap,
+                         uint32_t* offset);
+int32_t QoUtPackGetUShort(const unsigned char* buffer, uint32_t size, uint16_t* value, int32_t swap,
+                          uint32_t* offset);
 int32_t QoUtPackGetInt(const unsigned char* buffer, uint32_t size, int32_t* value, int32_t swap,
                        uint32_t* offset);
-int32_t QoUtPackGetUInt(const unsigned char* buffer, uint32_t size, uint32_t* value,
-                        int32_t swap, uint32_t* offset);
+int32_t QoUtPackGetUInt(const unsigned char* buffer, uint32_t size, uint32_t* value, int32_t swap,
+                        uint32_t* offset);
 int32_t QoUtPackGetFloat(const unsigned char* buffer, uint32_t size, float* value, int32_t swap,
                          uint32_t* offset);
 // The buffer is left as it is, whatever the swap flag.
-int32_t QoUtPackGetDouble(const unsigned char* buffer, uint32_t size, double* value,
-                          int32_t swap, uint32_t* offset);
+int32_t QoUtPackGetDouble(const unsigned char* buffer, uint32_t size, double* value, int32_t swap,
+                          uint32_t* offset);
 
 // Copies n bytes and a terminator into dest (room for n + 1 bytes); 3 for a null buffer or
 // destination or n below 1 (nothing copied).

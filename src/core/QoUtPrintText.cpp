@@ -27,13 +27,20 @@ std::string Format(const char* fmt, ...) {
 
 int CharsPerInch(int32_t points) {
   switch (points) {
-    case 6: return 16;
-    case 8: return 14;
-    case 10: return 12;
-    case 14: return 8;
-    case 16: return 7;
-    case 18: return 6;
-    default: return 10;
+    case 6:
+      return 16;
+    case 8:
+      return 14;
+    case 10:
+      return 12;
+    case 14:
+      return 8;
+    case 16:
+      return 7;
+    case 18:
+      return 6;
+    default:
+      return 10;
   }
 }
 
@@ -164,7 +171,9 @@ bool WriteHpgl(FILE* in, const QoTPrinterInfo& r, std::string& out) {
       Format("SC 0, %lf, -%lf, 0;\n", (portrait ? W : H) * 72, (portrait ? H : W) * 72);
   const std::string font = Format("SD2,1, 4,%d, 7,", r.fontSize) + HpglFont(r.fontName) + ";\n";
 
-  out += "\x1b" "E\n\x1b%1B\nIN;\n";
+  out +=
+      "\x1b"
+      "E\n\x1b%1B\nIN;\n";
   out += "CO\"HP-GL/2\";\nCO\"Pages: (atend)\";\nCO\"EndComments\";\n";
   out += "\x1b%1A\n\x1b&l2A\n";
   out += "\x1b%1A\n\x1b&l2A\n" + orient + "\x1b%1B\nSP1, TR0;\n" + scale;
@@ -174,7 +183,9 @@ bool WriteHpgl(FILE* in, const QoTPrinterInfo& r, std::string& out) {
   bool ok = ForEachLine(in, [&](const std::string& line) {
     Pieces(line, r, chars, false, [&](const std::string& piece) {
       if (count == N) {
-        out += "\x1b%1A\n\x1b" "E\n";
+        out +=
+            "\x1b%1A\n\x1b"
+            "E\n";
         ++page;
         out += "\x1b&l2A\n" + orient + "\x1b%1B\nSP1, TR0;\n" + scale;
         out += Format("CO\"Page: %d %d\";\n", page, page) + font + "DT~;\n";
@@ -186,7 +197,9 @@ bool WriteHpgl(FILE* in, const QoTPrinterInfo& r, std::string& out) {
       ++count;
     });
   });
-  out += "CO\"EndTrailer\";\n\x1b%1A\n\x1b" "E\n";
+  out +=
+      "CO\"EndTrailer\";\n\x1b%1A\n\x1b"
+      "E\n";
   return ok;
 }
 
@@ -212,15 +225,14 @@ const char* QoUtPrintTextFile(const QoTPrinterInfo* rec, const char* input, cons
     return nullptr;
   }
   int32_t format = rec->fileFormat;
-  if (format == QO_PRINT_TEXT && (rec->outputDevice != QO_PRINT_TO_FILE || !output))
-    return nullptr;
+  if (format == QO_PRINT_TEXT && (rec->outputDevice != QO_PRINT_TO_FILE || !output)) return nullptr;
   FILE* in = px::openFile(input, "rb");
   if (!in) {
     err = QO_ERR_OPEN_FILE;
     return nullptr;
   }
   std::string out;
-  bool ok = format == QO_PRINT_TEXT ? WriteText(in, out)
+  bool ok = format == QO_PRINT_TEXT   ? WriteText(in, out)
             : format == QO_PRINT_HPGL ? WriteHpgl(in, *rec, out)
                                       : WritePostScript(in, *rec, format == QO_PRINT_EPS, out);
   std::fclose(in);

@@ -201,14 +201,15 @@ void AddFont(QoTPrintSettings* s, const char* name, int32_t size) {
   }
   QoErr e;
   char* n = NewText(name);
-  auto* grown =
-      static_cast<QoTFontEntry*>(QoMMemAlloc(static_cast<size_t>(s->numFonts) + 1, sizeof(QoTFontEntry), e));
+  auto* grown = static_cast<QoTFontEntry*>(
+      QoMMemAlloc(static_cast<size_t>(s->numFonts) + 1, sizeof(QoTFontEntry), e));
   if (!n || !grown) {
     QoMMemFree(n, e);
     QoMMemFree(grown, e);
     return;
   }
-  if (s->numFonts) std::memcpy(grown, s->fonts, sizeof(QoTFontEntry) * static_cast<size_t>(s->numFonts));
+  if (s->numFonts)
+    std::memcpy(grown, s->fonts, sizeof(QoTFontEntry) * static_cast<size_t>(s->numFonts));
   grown[s->numFonts] = QoTFontEntry{n, size};
   QoMMemFree(s->fonts, e);
   s->fonts = grown;
@@ -230,10 +231,14 @@ const char* OrientationText(int32_t o) { return o == QO_PRINT_PORTRAIT ? "Portra
 const char* DeviceText(int32_t d) { return d == QO_PRINT_TO_FILE ? "File" : "Printer"; }
 const char* FormatText(int32_t f, bool report) {
   switch (f) {
-    case QO_PRINT_HPGL: return "HPGL";
-    case QO_PRINT_EPS: return "EPS";
-    case 3: return report ? "Text" : "DOSEPS";
-    default: return "Postscript";
+    case QO_PRINT_HPGL:
+      return "HPGL";
+    case QO_PRINT_EPS:
+      return "EPS";
+    case 3:
+      return report ? "Text" : "DOSEPS";
+    default:
+      return "Postscript";
   }
 }
 
@@ -284,14 +289,14 @@ void QoUtPrinterInfoFree(QoErr& err) {
   g_settings = nullptr;
 }
 
-const char* QoUtPrinterAdd(QoTPrintSettings* s, const char* name, const char* command,
-                           QoErr& err) {
+const char* QoUtPrinterAdd(QoTPrintSettings* s, const char* name, const char* command, QoErr& err) {
   err = 0;
   if (!s || !name) return nullptr;
   for (int32_t i = 0; i < s->numPrinters; ++i) {
     QoTPrinterEntry& p = s->printers[i];
     if (std::strcmp(p.name, name) != 0) continue;
-    if (command && (!p.command || std::strcmp(p.command, command) != 0)) SetText(p.command, command);
+    if (command && (!p.command || std::strcmp(p.command, command) != 0))
+      SetText(p.command, command);
     return p.name;
   }
   QoErr e;
@@ -336,10 +341,14 @@ QoWord QoUtPrinterInfoLoad(FILE* stream, QoWord data, QoErr& err) {
       if (!in.word(v)) break;
       std::string block = Upper(v);
       QoErr e;
-      if (block == "FONTS") QoUtFontsLoad(stream, e);
-      else if (block == "PRINTERS") QoUtPrintersLoad(stream, s, e);
-      else if (block == "GRAPHICSPRINTERINFO") QoUtGfxPrinterInfoLoad(stream, e);
-      else if (block == "REPORTPRINTERINFO") QoUtRptPrinterInfoLoad(stream, e);
+      if (block == "FONTS")
+        QoUtFontsLoad(stream, e);
+      else if (block == "PRINTERS")
+        QoUtPrintersLoad(stream, s, e);
+      else if (block == "GRAPHICSPRINTERINFO")
+        QoUtGfxPrinterInfoLoad(stream, e);
+      else if (block == "REPORTPRINTERINFO")
+        QoUtRptPrinterInfoLoad(stream, e);
     } else if (key == "FONT") {
       if (in.word(v)) AddFont(s, (v[0] == 'C' || v[0] == 'c') ? "Courier" : "Helvetica", 12);
     } else if (Starts(key, "PRINTER")) {
@@ -350,17 +359,23 @@ QoWord QoUtPrinterInfoLoad(FILE* stream, QoWord data, QoErr& err) {
       }
     } else if (Starts(key, "ORIENTATION")) {
       if (in.word(v)) s->graphics->orientation = s->report->orientation = Orientation(v);
-    } else if (Starts(key, "PAGEWIDTH") || Starts(key, "PAGEHEIGHT") ||
-               Starts(key, "LEFTMARGIN") || Starts(key, "RIGHTMARGIN") ||
-               Starts(key, "TOPMARGIN") || Starts(key, "BOTTOMMARGIN")) {
+    } else if (Starts(key, "PAGEWIDTH") || Starts(key, "PAGEHEIGHT") || Starts(key, "LEFTMARGIN") ||
+               Starts(key, "RIGHTMARGIN") || Starts(key, "TOPMARGIN") ||
+               Starts(key, "BOTTOMMARGIN")) {
       if (!in.number(d)) continue;
       QoTPrinterInfo *g = s->graphics, *r = s->report;
-      if (Starts(key, "PAGEWIDTH")) g->pageWidth = r->pageWidth = d;
-      else if (Starts(key, "PAGEHEIGHT")) g->pageHeight = r->pageHeight = d;
-      else if (Starts(key, "LEFTMARGIN")) g->leftMargin = r->leftMargin = d;
-      else if (Starts(key, "RIGHTMARGIN")) g->rightMargin = r->rightMargin = d;
-      else if (Starts(key, "TOPMARGIN")) g->topMargin = r->topMargin = d;
-      else g->bottomMargin = r->bottomMargin = d;
+      if (Starts(key, "PAGEWIDTH"))
+        g->pageWidth = r->pageWidth = d;
+      else if (Starts(key, "PAGEHEIGHT"))
+        g->pageHeight = r->pageHeight = d;
+      else if (Starts(key, "LEFTMARGIN"))
+        g->leftMargin = r->leftMargin = d;
+      else if (Starts(key, "RIGHTMARGIN"))
+        g->rightMargin = r->rightMargin = d;
+      else if (Starts(key, "TOPMARGIN"))
+        g->topMargin = r->topMargin = d;
+      else
+        g->bottomMargin = r->bottomMargin = d;
     } else if (Starts(key, "OUTPUTDEVICE")) {
       if (in.word(v)) s->graphics->outputDevice = s->report->outputDevice = Device(v);
     } else if (Starts(key, "COLORMODE")) {

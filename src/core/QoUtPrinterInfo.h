@@ -13,8 +13,8 @@ enum : int32_t {
   QO_PRINT_POSTSCRIPT = 0,
   QO_PRINT_HPGL = 1,
   QO_PRINT_EPS = 2,
-  QO_PRINT_TEXT = 3,     // reports
-  QO_PRINT_DOSEPS = 3,   // graphics
+  QO_PRINT_TEXT = 3,    // reports
+  QO_PRINT_DOSEPS = 3,  // graphics
 };
 
 struct QoTPrinterInfo {

@@ -63,7 +63,8 @@ void QoObjDropReferrers(QoTInst* target) {
   if (!target->referrers) return;
   // the objects registered on it no longer hold a record here
   for (int32_t i = 0; i < target->referrers->count; ++i) {
-    QoTInst* referrer = QoObjInstOfData(static_cast<const QoTReferrer*>(target->referrers->entries[i])->referrerData);
+    QoTInst* referrer = QoObjInstOfData(
+        static_cast<const QoTReferrer*>(target->referrers->entries[i])->referrerData);
     if (referrer && referrer->refersTo > 0) --referrer->refersTo;
   }
   QoErr e;

@@ -32,7 +32,8 @@ void PrepareForMatch(char* s) {
   size_t n = std::strlen(s);
   while (n > 0 && s[n - 1] == ' ') --n;
   s[n] = '\0';
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+  for (size_t i = 0; i < n; ++i)
+    s[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
 }
 
 }  // namespace
@@ -227,8 +228,8 @@ std::string QoUtExpandEnvVars(const char* text) {
     const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
     out.append(in, i, d - i);
     if (!value) {
-      std::fprintf(stderr, "QoUtRmtMsg[%d]- Couldn't resolve environment variable: %s\n",
-                   __LINE__, name.c_str());
+      std::fprintf(stderr, "QoUtRmtMsg[%d]- Couldn't resolve environment variable: %s\n", __LINE__,
+                   name.c_str());
       out.append(in, d, close + 1 - d);
     } else {
       out += value;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/QoMMem.h"
-#include "core/QoUtFile.h"
 #include "core/QoUtDir.h"
 #include "core/QoUtError.h"
+#include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "platform/PxDirs.h"
 #include "platform/PxClock.h"
+#include "platform/PxDirs.h"
 #include "platform/PxProcess.h"
 
 namespace px = pyx::platform;
@@ -50,11 +50,14 @@ int32_t Keep(const std::vector<const char*>& words) {
 int32_t LaunchCode(int e, const std::vector<std::string>& argv) {
   switch (e) {
     case ENOMEM:
-    case EAGAIN: return 0;
-    case ENOTDIR: return 3;
+    case EAGAIN:
+      return 0;
+    case ENOTDIR:
+      return 3;
     case ENOEXEC:
     case EACCES:
-    case EISDIR: return 11;
+    case EISDIR:
+      return 11;
     case ENOENT: {
       // a folder of the program's path that is missing is a path not found
       if (!argv.empty()) {
@@ -67,17 +70,23 @@ int32_t LaunchCode(int e, const std::vector<std::string>& argv) {
       }
       return 2;
     }
-    default: return e;
+    default:
+      return e;
   }
 }
 
 const char* LaunchText(int32_t code) {
   switch (code) {
-    case 0: return "The system is out of memory or resources";
-    case 2: return "The specified file was not found";
-    case 3: return "The specified path was not found";
-    case 11: return "Bad Command";
-    default: return "Know ERROR";
+    case 0:
+      return "The system is out of memory or resources";
+    case 2:
+      return "The specified file was not found";
+    case 3:
+      return "The specified path was not found";
+    case 11:
+      return "Bad Command";
+    default:
+      return "Know ERROR";
   }
 }
 
@@ -137,7 +146,8 @@ char* QoUtGetHomeDir(const char* objectPath, QoErr& err) {
   auto* home = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Home", 0, err));
   // always a copy: the answer belongs to the object that gave it
   if (home) return NewText(home);
-  std::string fallback = QoUtRegGetString(QO_REG_LOCAL_MACHINE, "SOFTWARE\\QRV\\PYX\\4.0", "PYXHOME");
+  std::string fallback =
+      QoUtRegGetString(QO_REG_LOCAL_MACHINE, "SOFTWARE\\QRV\\PYX\\4.0", "PYXHOME");
   if (fallback.empty()) fallback = px::homeDir();
   return NewText(fallback.c_str());
 }

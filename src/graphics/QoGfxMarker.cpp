@@ -20,14 +20,15 @@ bool g_owned = false;
 // The display shapes, as pixel offsets from the point (y downwards), lines drawn as
 // polylines whose last point is not set.
 struct Shape {
-  int32_t lines;              // polylines
-  int32_t count[5];           // points of each
-  const int8_t (*pts)[2];     // all points, one polyline after the other
+  int32_t lines;           // polylines
+  int32_t count[5];        // points of each
+  const int8_t (*pts)[2];  // all points, one polyline after the other
 };
-constexpr int8_t kPoint[][2] = {{0, 0}, {1, 1}, {-1, -1}, {0, 0}, {1, 1}, {2, 2},
-                                {-1, 1}, {0, 2}, {1, -1}, {2, 0}};
+constexpr int8_t kPoint[][2] = {{0, 0}, {1, 1},  {-1, -1}, {0, 0},  {1, 1},
+                                {2, 2}, {-1, 1}, {0, 2},   {1, -1}, {2, 0}};
 constexpr int8_t kPlus[][2] = {{-4, 0}, {4, 0}, {0, -4}, {0, 5}};
-constexpr int8_t kStar[][2] = {{-4, -4}, {4, 4}, {4, -4}, {-4, 4}, {-4, 0}, {4, 0}, {0, -4}, {0, 4}};
+constexpr int8_t kStar[][2] = {{-4, -4}, {4, 4}, {4, -4}, {-4, 4},
+                               {-4, 0},  {4, 0}, {0, -4}, {0, 4}};
 constexpr int8_t kCircle[][2] = {{-3, -3}, {-4, -2}, {-4, -1}, {-4, 0}, {-4, 1}, {-4, 2}, {-3, 3},
                                  {-2, 4},  {-1, 4},  {0, 4},   {1, 4},  {2, 4},  {3, 3},  {4, 2},
                                  {4, 1},   {4, 0},   {4, -1},  {4, -2}, {3, -3}, {2, -4}, {1, -4},
@@ -35,8 +36,8 @@ constexpr int8_t kCircle[][2] = {{-3, -3}, {-4, -2}, {-4, -1}, {-4, 0}, {-4, 1},
 constexpr int8_t kX[][2] = {{-3, -3}, {4, 4}, {3, -3}, {-4, 4}};
 constexpr int8_t kSquare[][2] = {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}, {-4, -4}};
 const Shape kShapes[6] = {
-    {5, {2, 2, 2, 2, 2}, kPoint}, {2, {2, 2}, kPlus},    {4, {2, 2, 2, 2}, kStar},
-    {1, {25}, kCircle},           {2, {2, 2}, kX},        {1, {5}, kSquare},
+    {5, {2, 2, 2, 2, 2}, kPoint}, {2, {2, 2}, kPlus}, {4, {2, 2, 2, 2}, kStar},
+    {1, {25}, kCircle},           {2, {2, 2}, kX},    {1, {5}, kSquare},
 };
 const char* const kNames[6] = {"Point", "Plus", "Star", "Circle", "X", "Square"};
 
@@ -62,12 +63,15 @@ void DrawShape(int32_t which, double x, double y, int32_t scale) {
 }
 
 template <int32_t K>
-void Display(double, double x, double y) { DrawShape(K, x, y, 1); }
+void Display(double, double x, double y) {
+  DrawShape(K, x, y, 1);
+}
 template <int32_t K>
 void Print(double size, double x, double y) {
   DrawShape(K, x, y, std::max<int32_t>(1, int32_t(std::lround(size))));
 }
-const QoTGfxMarkerDrawFn kDisplay[6] = {Display<0>, Display<1>, Display<2>, Display<3>, Display<4>, Display<5>};
+const QoTGfxMarkerDrawFn kDisplay[6] = {Display<0>, Display<1>, Display<2>,
+                                        Display<3>, Display<4>, Display<5>};
 const QoTGfxMarkerDrawFn kPrint[6] = {Print<0>, Print<1>, Print<2>, Print<3>, Print<4>, Print<5>};
 
 QoWord W(QoTGfxMarkerDrawFn f) { return reinterpret_cast<QoWord>(f); }
@@ -97,8 +101,8 @@ QoTGfxMarkerStyle* Resolve(int32_t id) {
 
 }  // namespace
 
-QoTGfxMarkerStyle* QoGfxMarkerStyleNew(int32_t id, int32_t kind, const char* name, QoWord displayDraw,
-                                       QoWord reserved, QoWord printDraw) {
+QoTGfxMarkerStyle* QoGfxMarkerStyleNew(int32_t id, int32_t kind, const char* name,
+                                       QoWord displayDraw, QoWord reserved, QoWord printDraw) {
   QoErr e;
   auto* s = QoMMemNew<QoTGfxMarkerStyle>(e);
   if (!s) return nullptr;
@@ -131,7 +135,8 @@ void QoGfxMarkerTableInit(const char* const* dirs, QoTList** table) {
     if (table) *table = t;
   }
   int32_t id = t->count;
-  for (int32_t k = 0; k < 6; ++k) AddStyle(t, id++, QO_GFX_MARKER_BUILTIN, kNames[k], W(kDisplay[k]), W(kPrint[k]));
+  for (int32_t k = 0; k < 6; ++k)
+    AddStyle(t, id++, QO_GFX_MARKER_BUILTIN, kNames[k], W(kDisplay[k]), W(kPrint[k]));
   for (int32_t d = 0; dirs && dirs[d]; ++d) {
     QoTList* files = QoUtDirListMatch(dirs[d], "m", 1, e);
     e = 0;
@@ -195,8 +200,10 @@ void QoGxHighlightFrame(int32_t w, int32_t h, int32_t px, int32_t py, int32_t va
   int32_t hw = w / 2, hh = h / 2;
   if (value != 2) {
     for (int32_t k : {2, 3}) {
-      QoTGxPt r[5] = {{px - hw - k, py - hh - k}, {px + hw + k, py - hh - k},
-                      {px + hw + k, py + hh + k}, {px - hw - k, py + hh + k},
+      QoTGxPt r[5] = {{px - hw - k, py - hh - k},
+                      {px + hw + k, py - hh - k},
+                      {px + hw + k, py + hh + k},
+                      {px - hw - k, py + hh + k},
                       {px - hw - k, py - hh - k}};
       c->Polyline(r, 5);
     }
@@ -208,7 +215,8 @@ void QoGxHighlightFrame(int32_t w, int32_t h, int32_t px, int32_t py, int32_t va
     QoTGxPt p[13];
     for (int32_t k = 0; k < 12; ++k) {
       double a = k * 30.0 * M_PI / 180.0;
-      p[k] = {px + int32_t(std::lround(r * std::sin(a))), py + int32_t(std::lround(r * std::cos(a)))};
+      p[k] = {px + int32_t(std::lround(r * std::sin(a))),
+              py + int32_t(std::lround(r * std::cos(a)))};
     }
     p[12] = p[0];
     c->Polyline(p, 13);
@@ -236,9 +244,10 @@ void QoGxDrawMarker(double x, double y, int32_t id) {
   int32_t bw = s->bitmap->width, bh = s->bitmap->height;
   int32_t left = o.x - bw / 2, top = o.y - bh / 2;
   // the world window in pixels
-  QoTGxPt a = QoGxToPixel(w->world[0], w->world[3], 0), b = QoGxToPixel(w->world[1], w->world[2], 0);
-  if (left + bw < std::min(a.x, b.x) || left > std::max(a.x, b.x) || top + bh < std::min(a.y, b.y) ||
-      top > std::max(a.y, b.y))
+  QoTGxPt a = QoGxToPixel(w->world[0], w->world[3], 0),
+          b = QoGxToPixel(w->world[1], w->world[2], 0);
+  if (left + bw < std::min(a.x, b.x) || left > std::max(a.x, b.x) ||
+      top + bh < std::min(a.y, b.y) || top > std::max(a.y, b.y))
     return;
   c->Blit(*s->bitmap, left, top, bw, bh, 0, 0, bw, bh, s->bitmap->Index(0, 0));
   QoGxAddPickRecord(left, top, left + bw, top + bh, nullptr, 0);

@@ -13,19 +13,19 @@ using QoTGfxMarkerDrawFn = void (*)(double size, double x, double y);
 
 struct QoTGfxMarkerStyle {
   int32_t id;
-  int32_t kind;  // 0 built-in, 1 bitmap file (2 is drawn like 1)
-  char* name;    // owned: the style name or the bitmap's path
+  int32_t kind;         // 0 built-in, 1 bitmap file (2 is drawn like 1)
+  char* name;           // owned: the style name or the bitmap's path
   QoTGxBitmap* bitmap;  // owned, loaded on first use
   int32_t depth, height, width;
   QoWord displayDraw;  // QoTGfxMarkerDrawFn or 0
   QoWord reserved;
-  QoWord printDraw;    // QoTGfxMarkerDrawFn or 0
+  QoWord printDraw;  // QoTGfxMarkerDrawFn or 0
 };
 
 // A new style with a copy of the name; free it with QoGfxMarkerStyleFree (a list's free
 // function).
-QoTGfxMarkerStyle* QoGfxMarkerStyleNew(int32_t id, int32_t kind, const char* name, QoWord displayDraw,
-                                       QoWord reserved, QoWord printDraw);
+QoTGfxMarkerStyle* QoGfxMarkerStyleNew(int32_t id, int32_t kind, const char* name,
+                                       QoWord displayDraw, QoWord reserved, QoWord printDraw);
 // 3 for a null style.
 void QoGfxMarkerStyleFree(void* style, QoErr& err);
 // Fills the table (made when *table is null) with the six built-in styles, one bitmap style

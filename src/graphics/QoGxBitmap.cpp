@@ -82,25 +82,30 @@ QoTGxBitmap* QoGxBitmapParse(const uint8_t* d, size_t size, const char* name) {
   int32_t width = int32_t(U32(d + 18));
   int32_t height = int32_t(U32(d + 22));
   uint32_t planes = U16(d + 26), bpp = U16(d + 28), comp = U32(d + 30), used = U32(d + 46);
-  if (bpp != 8 && bpp < 24) return Refuse(name, "Invalid color depth: must be 8-bit, 24-bit, or 32-bit");
-  if (bpp != 8 && bpp != 24 && bpp != 32) return Refuse(name, "Invalid color depth: must be 8-bit, 24-bit, or 32-bit");
+  if (bpp != 8 && bpp < 24)
+    return Refuse(name, "Invalid color depth: must be 8-bit, 24-bit, or 32-bit");
+  if (bpp != 8 && bpp != 24 && bpp != 32)
+    return Refuse(name, "Invalid color depth: must be 8-bit, 24-bit, or 32-bit");
   if (planes != 1) return Refuse(name, "Invalid bitmap header.");
   // 32-bit files may name their (standard) channel masks
   bool masks = comp == 3 && bpp == 32 && hdr >= 52 && U32(d + 54) == 0xff0000 &&
                U32(d + 58) == 0xff00 && U32(d + 62) == 0xff;
   if (comp != 0 && !masks) return Refuse(name, "Compressed bitmaps are not supported.");
   bool topDown = height < 0;
-  if (height == INT32_MIN || width <= 0 || height == 0) return Refuse(name, "Invalid bitmap header.");
+  if (height == INT32_MIN || width <= 0 || height == 0)
+    return Refuse(name, "Invalid bitmap header.");
   if (topDown) height = -height;
-  if (width > 32768 || height > 32768) return Refuse(name, "Bitmap too large (over 32768 pixels a side).");
+  if (width > 32768 || height > 32768)
+    return Refuse(name, "Bitmap too large (over 32768 pixels a side).");
   uint32_t colors = 0;
   if (bpp == 8) {
     colors = used ? used : 256;
     if (colors > 256) return Refuse(name, "Invalid bitmap header: more than 256 colours.");
   }
   size_t tableAt = 14 + size_t(hdr) + (comp == 3 && hdr == 40 ? 12 : 0);
-  if (tableAt + 4 * size_t(colors) > size) return Refuse(name, "Invalid bitmap header: colour table past the end of the file.");
-  size_t row = bpp == 8 ? (size_t(width) + 3) & ~size_t(3)
+  if (tableAt + 4 * size_t(colors) > size)
+    return Refuse(name, "Invalid bitmap header: colour table past the end of the file.");
+  size_t row = bpp == 8    ? (size_t(width) + 3) & ~size_t(3)
                : bpp == 24 ? (size_t(width) * 3 + 3) & ~size_t(3)
                            : size_t(width) * 4;
   if (dataOffset < tableAt + 4 * size_t(colors) || dataOffset > size ||
@@ -222,7 +227,9 @@ QoErr QoGxImageLoadPixels(QoTGxImage* img) {
   if (!img || !img->fileName) return QO_GX_ERR;
   QoTGxBitmap* b = nullptr;
   switch (img->type) {
-    case QO_GX_IMAGE_BMP: b = QoGxBitmapLoad(img->fileName, 0, 0); break;
+    case QO_GX_IMAGE_BMP:
+      b = QoGxBitmapLoad(img->fileName, 0, 0);
+      break;
     case QO_GX_IMAGE_RPF_RGB:
     case QO_GX_IMAGE_RPF_INDEXED:
     case QO_GX_IMAGE_TILED: {
@@ -235,13 +242,15 @@ QoErr QoGxImageLoadPixels(QoTGxImage* img) {
         e = 10003;
       }
       size_t bytes = size_t(b->width) * size_t(b->height) * (b->depth == 8 ? 1 : 4);
-      if (e || (b->depth != 8 && b->depth != 32) || b->bits.size() != bytes || b->width <= 0 || b->height <= 0) {
+      if (e || (b->depth != 8 && b->depth != 32) || b->bits.size() != bytes || b->width <= 0 ||
+          b->height <= 0) {
         QoGxDibFree(b);
         return e ? e : 9001;
       }
       break;
     }
-    default: return 0;  // XPM and others carry no pixels for the maps
+    default:
+      return 0;  // XPM and others carry no pixels for the maps
   }
   if (!b) return 10003;
   QoGxDibFree(img->pixels);
@@ -280,7 +289,8 @@ QoTGxElement* QoGxAddImageList(QoTList* images, QoErr& err) {
   for (int32_t i = 1; i <= images->count; ++i) {
     auto* src = static_cast<QoTGxImage*>(QoUtListGetNthEntry(i, images, err));
     if (!src) continue;
-    QoTGxImage* r = QoGxMaImageNew(src->fileName, src->type, src->south, src->west, src->north, src->east);
+    QoTGxImage* r =
+        QoGxMaImageNew(src->fileName, src->type, src->south, src->west, src->north, src->east);
     if (!r) continue;
     r->extentGiven = src->extentGiven;
     r->users = src->users;

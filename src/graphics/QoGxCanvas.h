@@ -52,14 +52,14 @@ struct QoTGxPt {
 // A bitmap: layers' pictures, background images and bitmap markers. Rows are kept top
 // row first in memory; 8-bit bitmaps carry their colour table.
 struct QoTGxBitmap {
-  char* fileName;        // owned or null
+  char* fileName;  // owned or null
   int32_t width, height;
-  int32_t depth;         // 8, 24 or 32
-  int32_t colorCount;    // entries of the colour table used
-  uint32_t colors[256];  // 0x00rrggbb
+  int32_t depth;              // 8, 24 or 32
+  int32_t colorCount;         // entries of the colour table used
+  uint32_t colors[256];       // 0x00rrggbb
   std::vector<uint8_t> bits;  // 8-bit: one index a pixel; else 0x00rrggbb words as 4 bytes
-  int32_t kind;          // 1 static layer, 100 dynamic layer, 0 others
-  double rolledLon;      // the centre longitude a world image was last rolled to
+  int32_t kind;               // 1 static layer, 100 dynamic layer, 0 others
+  double rolledLon;           // the centre longitude a world image was last rolled to
   int32_t changed;
   uint8_t Index(int32_t x, int32_t y) const { return bits[size_t(y) * size_t(width) + size_t(x)]; }
   uint32_t Rgb(int32_t x, int32_t y) const;  // of any depth
@@ -67,7 +67,7 @@ struct QoTGxBitmap {
 
 // Text metrics of a canvas's current font, in pixels.
 struct QoTGxTextMetrics {
-  int32_t height;           // line height
+  int32_t height;  // line height
   int32_t externalLeading;
   int32_t maxCharWidth;
   int32_t aveCharWidth;
@@ -89,7 +89,8 @@ class QoGxCanvas {
   // Clips every later drawing to the even-odd polygon; n 0 removes the clip.
   virtual void ClipPolygon(const QoTGxPt* p, int32_t n) = 0;
   virtual void ClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
-  virtual void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t color) = 0;
+  virtual void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        uint32_t color) = 0;
   // Text in the pen colour, transparent background, top-left aligned in the box; lines at
   // line feeds.
   virtual void Text(int32_t left, int32_t top, int32_t right, int32_t bottom, const char* text) = 0;

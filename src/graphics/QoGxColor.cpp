@@ -24,9 +24,9 @@ struct Builtin {
   int32_t r, g, b;
 };
 constexpr Builtin kBuiltin[] = {
-    {"BLACK", 0, 0, 0},        {"GREEN", 0, 255, 0},     {"CYAN", 0, 255, 255},
-    {"MAGENTA", 255, 0, 255},  {"MEDIUMBLUE", 0, 0, 205}, {"PINK", 255, 192, 203},
-    {"RED", 255, 0, 0},        {"WHITE", 255, 255, 255}, {"YELLOW", 255, 255, 0},
+    {"BLACK", 0, 0, 0},       {"GREEN", 0, 255, 0},      {"CYAN", 0, 255, 255},
+    {"MAGENTA", 255, 0, 255}, {"MEDIUMBLUE", 0, 0, 205}, {"PINK", 255, 192, 203},
+    {"RED", 255, 0, 0},       {"WHITE", 255, 255, 255},  {"YELLOW", 255, 255, 0},
     {"BLUE", 0, 0, 255},
 };
 
@@ -50,10 +50,10 @@ bool Lookup(const char* name, int32_t rgb[3]) {
   return false;
 }
 
-constexpr int32_t kFadeRed[17] = {0, 32, 64, 96, 128, 160, 192, 224, 255,
+constexpr int32_t kFadeRed[17] = {0,   32,  64,  96,  128, 160, 192, 224, 255,
                                   255, 255, 255, 255, 255, 255, 255, 255};
 constexpr int32_t kFadeGreen[17] = {255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                    224, 192, 160, 128, 96, 64, 32, 0};
+                                    224, 192, 160, 128, 96,  64,  32,  0};
 
 uint8_t Byte(float v) { return uint8_t(int32_t(std::lround(v)) & 0xff); }
 
@@ -91,7 +91,10 @@ QoErr QoGxReadColorFile(const char* path) {
 }
 
 const std::vector<QoTGxNamedColor>& QoGxNamedColors() { return g_named; }
-void QoGxNamedColorsClear() { g_named.clear(); g_named.shrink_to_fit(); }
+void QoGxNamedColorsClear() {
+  g_named.clear();
+  g_named.shrink_to_fit();
+}
 
 void QoGxSetColorTable(QoWord, int32_t count, const char* const* names, const char* const* files) {
   QoTGxDevice* d = QoGxDeviceGet();

@@ -105,8 +105,10 @@ void Compact(QoTList* l) {
   int32_t kept = 0;
   for (int32_t i = 0; i < l->count; ++i) {
     auto* g = static_cast<QoTGxPickGroup*>(l->entries[i]);
-    if (g && !g->seg) l->freeFn(g, e);
-    else l->entries[kept++] = g;
+    if (g && !g->seg)
+      l->freeFn(g, e);
+    else
+      l->entries[kept++] = g;
   }
   l->count = kept;
   l->cursor = l->step > 0 ? -1 : 0;
@@ -326,8 +328,9 @@ void QoGxWinSetEventHandler(QoTGxWindow* w, int32_t kind, QoTGxEventFn fn, QoWor
 
 void QoGxWinRemoveEventHandler(QoTGxWindow* w, int32_t kind) {
   if (!w || kind < 0 || kind > 4) return;
-  std::vector<QoTGxEventSlot>* stack =
-      kind == 1 ? &w->slot1Stack : kind == 0 ? &w->slot0Stack : nullptr;
+  std::vector<QoTGxEventSlot>* stack = kind == 1   ? &w->slot1Stack
+                                       : kind == 0 ? &w->slot0Stack
+                                                   : nullptr;
   if (stack && !stack->empty()) {
     w->slots[kind] = stack->back();
     stack->pop_back();
@@ -410,7 +413,11 @@ QoTGxWindow* QoGxWinSetMapEntry(QoWord handle, QoTGxMapEntry* entry) {
   return nullptr;
 }
 
-int32_t QoGxWinClientWidth(const QoTGxMapEntry* e) { return e && e->window ? e->window->clientWidth : 0; }
-int32_t QoGxWinClientHeight(const QoTGxMapEntry* e) { return e && e->window ? e->window->clientHeight : 0; }
+int32_t QoGxWinClientWidth(const QoTGxMapEntry* e) {
+  return e && e->window ? e->window->clientWidth : 0;
+}
+int32_t QoGxWinClientHeight(const QoTGxMapEntry* e) {
+  return e && e->window ? e->window->clientHeight : 0;
+}
 
 void QoGxWinSetMapFlag(int32_t flag) { QoGxCurrentWindow()->mapWindow = flag; }

@@ -66,10 +66,10 @@ const QoTGxBitmap* QoGxPixelSourceFind(const char* fileName);
 // ---- image elements
 struct QoTGxImageRec {  // GIMG
   uint32_t code;
-  QoTGxImage* image;     // owned
-  QoTGxBitmap* cache;    // the resampled picture of the viewport, owned
+  QoTGxImage* image;   // owned
+  QoTGxBitmap* cache;  // the resampled picture of the viewport, owned
   int32_t cacheWidth, cacheHeight;
-  double cacheView[4];   // world window it was made for
+  double cacheView[4];  // world window it was made for
 };
 struct QoTGxImageListRec {  // GIML
   uint32_t code;

@@ -37,23 +37,23 @@ void QoGxWriteXpm(const uint8_t* rgb, int32_t width, int32_t height, const char*
 // ---- row writers: Windows bitmap, Sun raster, TIFF, SGI
 struct QoTGxImageOut;
 QoTGxImageOut* QoGxBmpOpen(const char* path, const char* mode, int32_t width, int32_t height,
-                              int32_t depth);
+                           int32_t depth);
 int32_t QoGxBmpWriteRow(QoTGxImageOut* w, const uint8_t* rgb);
 int32_t QoGxBmpClose(QoTGxImageOut* w);
 int32_t QoGxWriteBmp(const char* path, int32_t width, int32_t height, int32_t depth,
                      const uint8_t* pixels);
 QoTGxImageOut* QoGxRasOpen(const char* path, const char* mode, int32_t width, int32_t height,
-                              int32_t depth);
+                           int32_t depth);
 int32_t QoGxRasWriteRow(QoTGxImageOut* w, const uint8_t* rgb);
 int32_t QoGxRasClose(QoTGxImageOut* w);
 // Resolutions in pixels per millimetre; the colour map is not used (24-bit files).
 QoTGxImageOut* QoGxTifOpen(const char* path, const char* mode, int32_t width, int32_t height,
-                              int32_t depth, double xres, double yres, const void* colorMap);
+                           int32_t depth, double xres, double yres, const void* colorMap);
 int32_t QoGxTifWriteRow(QoTGxImageOut* w, const uint8_t* rgb);
 int32_t QoGxTifClose(QoTGxImageOut* w);
 // Uncompressed SGI image (the ".rgb" frame format); rows given top first.
 QoTGxImageOut* QoGxSgiOpen(const char* path, const char* mode, int32_t width, int32_t height,
-                              int32_t depth);
+                           int32_t depth);
 int32_t QoGxSgiWriteRow(QoTGxImageOut* w, const uint8_t* rgb);
 int32_t QoGxSgiClose(QoTGxImageOut* w);
 // A writer of already encoded bytes (PNG from the drawing device).

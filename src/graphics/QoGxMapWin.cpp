@@ -1,23 +1,20 @@
 // The map system and the MapData section.
 #include "graphics/QoGxMapWin.h"
-#include "graphics/QoGxMapWinOps.h"
-
-#include "astro/bodies/QoAsCentBody.h"
-
-#include <algorithm>
-#include <cmath>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "astro/bodies/QoAsCentBody.h"
 #include "core/QoDbParser.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxImageFile.h"
+#include "graphics/QoGxMapWinOps.h"
 
 namespace {
 
@@ -123,7 +120,8 @@ constexpr int32_t kSoftVtrDigits = 4;
 void WriteSoftVtr(FILE* f, const QoTGxMapSoftVtr* v) {
   if (!v) return;
   const bool dir = v->directory && *v->directory, base = v->baseName && *v->baseName;
-  if (!v->enabled && !dir && !base && !v->frame && !v->format && v->digits == kSoftVtrDigits) return;
+  if (!v->enabled && !dir && !base && !v->frame && !v->format && v->digits == kSoftVtrDigits)
+    return;
   std::fprintf(f, "\n        BEGIN SoftVTR\n");
   std::fprintf(f, "            Enabled          %d\n", v->enabled);
   if (dir) std::fprintf(f, "            Directory        %s\n", v->directory);
@@ -204,10 +202,12 @@ QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
       if (!dir.empty()) SetText(v->directory, dir.c_str());
     } else if (Starts(u, "BASENAME") && QoDbReadWord(f, w)) {
       // the frames go into Directory: a name that leads elsewhere is refused
-      if (w.find('/') != std::string::npos || w.find('\\') != std::string::npos || w.find("..") != std::string::npos) {
+      if (w.find('/') != std::string::npos || w.find('\\') != std::string::npos ||
+          w.find("..") != std::string::npos) {
         Post(QO_GX_ERR, __LINE__);
         QO_POST_MORE(QO_GX_ERR, w.c_str());
-        QO_POST_MORE(QO_GX_ERR, "A SoftVTR BaseName is a file name, without folders or \"..\": not taken");
+        QO_POST_MORE(QO_GX_ERR,
+                     "A SoftVTR BaseName is a file name, without folders or \"..\": not taken");
       } else {
         SetText(v->baseName, w.c_str());
       }
@@ -218,8 +218,9 @@ QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
       ReadInt(f, d);
       if (d != 0 && (d < 2 || d > 6)) {
         Post(QO_GX_ERR, __LINE__);
-        QO_POST_MORE(QO_GX_ERR, ("SoftVTR Digits " + std::to_string(d) + " is not 0 or 2 to 6: " +
-                                 std::to_string(v->digits) + " kept").c_str());
+        QO_POST_MORE(QO_GX_ERR, ("SoftVTR Digits " + std::to_string(d) +
+                                 " is not 0 or 2 to 6: " + std::to_string(v->digits) + " kept")
+                                    .c_str());
       } else {
         v->digits = d;
       }
@@ -228,7 +229,9 @@ QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
       ReadInt(f, fmt);
       if (fmt < 0 || fmt > 4) {
         Post(QO_GX_ERR, __LINE__);
-        QO_POST_MORE(QO_GX_ERR, ("SoftVTR OutputFormat " + std::to_string(fmt) + " is not one of 0 to 4: 0 kept").c_str());
+        QO_POST_MORE(QO_GX_ERR, ("SoftVTR OutputFormat " + std::to_string(fmt) +
+                                 " is not one of 0 to 4: 0 kept")
+                                    .c_str());
       } else {
         v->format = fmt;
       }
@@ -238,34 +241,41 @@ QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
 
 QoErr ReadTimeDisplay(FILE* f, QoTGxMapTimeDisplay* t) {
   return ReadBlock(f, "TIMEDISPLAY", [&](const std::string& u) {
-    if (Starts(u, "SHOW")) ReadInt(f, t->show);
-    else if (Starts(u, "TEXTCOLOR")) ReadInt(f, t->textColor);
-    else if (Starts(u, "TRANSPARENT")) ReadInt(f, t->transparent);
-    else if (Starts(u, "BACKCOLOR")) ReadInt(f, t->backColor);
-    else if (Starts(u, "XPOSITION")) ReadInt(f, t->xPosition);
-    else if (Starts(u, "YPOSITION")) ReadInt(f, t->yPosition);
+    if (Starts(u, "SHOW"))
+      ReadInt(f, t->show);
+    else if (Starts(u, "TEXTCOLOR"))
+      ReadInt(f, t->textColor);
+    else if (Starts(u, "TRANSPARENT"))
+      ReadInt(f, t->transparent);
+    else if (Starts(u, "BACKCOLOR"))
+      ReadInt(f, t->backColor);
+    else if (Starts(u, "XPOSITION"))
+      ReadInt(f, t->xPosition);
+    else if (Starts(u, "YPOSITION"))
+      ReadInt(f, t->yPosition);
   });
 }
 
 const char* const kFlagNames[QO_DSP_FLAG_COUNT] = {
-    "ShowLabels",      "ShowGndTracks",  "ShowPassLabel",    "ShowElsetNum",
-    "ShowSensors",     "ShowTurnMarkers", "ShowOrbits",      "ShowDtedRegions",
-    "ShowToolBar",     "ShowStatusBar",  "BlinkOnSelect",    "ShowScrollBars",
-    "AccShowLine",     "AccAnimHigh",    "AccStatHigh",      "ShowPrintButton",
+    "ShowLabels",      "ShowGndTracks",       "ShowPassLabel",     "ShowElsetNum",
+    "ShowSensors",     "ShowTurnMarkers",     "ShowOrbits",        "ShowDtedRegions",
+    "ShowToolBar",     "ShowStatusBar",       "BlinkOnSelect",     "ShowScrollBars",
+    "AccShowLine",     "AccAnimHigh",         "AccStatHigh",       "ShowPrintButton",
     "ShowAnimButtons", "ShowAnimModeButtons", "ShowZoomMsrButtons"};
 // The writing order.
 const int32_t kFlagOrder[QO_DSP_FLAG_COUNT] = {
-    QO_DSP_SHOWLABELS,      QO_DSP_SHOWPASSLABEL,     QO_DSP_SHOWELSETNUM,
-    QO_DSP_SHOWGNDTRACKS,   QO_DSP_SHOWSENSORS,       QO_DSP_SHOWTURNMARKERS,
-    QO_DSP_SHOWORBITS,      QO_DSP_SHOWDTEDREGIONS,   QO_DSP_SHOWTOOLBAR,
-    QO_DSP_SHOWSTATUSBAR,   QO_DSP_BLINKONSELECT,     QO_DSP_SHOWSCROLLBARS,
-    QO_DSP_ACCSHOWLINE,     QO_DSP_ACCANIMHIGH,       QO_DSP_ACCSTATHIGH,
-    QO_DSP_SHOWPRINTBUTTON, QO_DSP_SHOWANIMBUTTONS,   QO_DSP_SHOWANIMMODEBUTTONS,
+    QO_DSP_SHOWLABELS,        QO_DSP_SHOWPASSLABEL,   QO_DSP_SHOWELSETNUM,
+    QO_DSP_SHOWGNDTRACKS,     QO_DSP_SHOWSENSORS,     QO_DSP_SHOWTURNMARKERS,
+    QO_DSP_SHOWORBITS,        QO_DSP_SHOWDTEDREGIONS, QO_DSP_SHOWTOOLBAR,
+    QO_DSP_SHOWSTATUSBAR,     QO_DSP_BLINKONSELECT,   QO_DSP_SHOWSCROLLBARS,
+    QO_DSP_ACCSHOWLINE,       QO_DSP_ACCANIMHIGH,     QO_DSP_ACCSTATHIGH,
+    QO_DSP_SHOWPRINTBUTTON,   QO_DSP_SHOWANIMBUTTONS, QO_DSP_SHOWANIMMODEBUTTONS,
     QO_DSP_SHOWZOOMMSRBUTTONS};
 
 QoErr ReadWindowLayout(FILE* f, QoTGxMapEntry* m) {
   QoTGxWindow* win = m->window;
-  int32_t top = 0, bottom = 0, left = 0, right = 0, status = win->frameShow, aspect = win->variableAspect;
+  int32_t top = 0, bottom = 0, left = 0, right = 0, status = win->frameShow,
+          aspect = win->variableAspect;
   bool t = false, b = false, l = false, r = false;
   std::string w;
   auto num = [&](int32_t& v, bool& seen) {
@@ -288,11 +298,16 @@ QoErr ReadWindowLayout(FILE* f, QoTGxMapEntry* m) {
         const std::string uv = Upper(v);
         aspect = uv == "YES" || uv == "ON" || uv == "TRUE";
       }
-    } else if (Starts(u, "MAPTOP")) num(top, t);
-    else if (Starts(u, "MAPBOTTOM")) num(bottom, b);
-    else if (Starts(u, "MAPLEFT")) num(left, l);
-    else if (Starts(u, "MAPRIGHT")) num(right, r);
-    else if (Starts(u, "STATUS")) num(status, dummy);
+    } else if (Starts(u, "MAPTOP"))
+      num(top, t);
+    else if (Starts(u, "MAPBOTTOM"))
+      num(bottom, b);
+    else if (Starts(u, "MAPLEFT"))
+      num(left, l);
+    else if (Starts(u, "MAPRIGHT"))
+      num(right, r);
+    else if (Starts(u, "STATUS"))
+      num(status, dummy);
   }
   // a layout without any size (a window never shown when it was saved) is no layout
   if (!(t && b && l && r) || right <= left || bottom <= top) return QO_GX_ERR;
@@ -346,9 +361,12 @@ QoErr ReadMap(FILE* f, QoTGxMapEntry* m) {
       if (!QoDbReadWord(f, w)) break;
       std::string b = Upper(w);
       QoErr e = 0;
-      if (b == "DISPLAYFLAGS") QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(m->gfx->flags), e);
-      else if (b == "SOFTVTR") ReadSoftVtr(f, m->softVtr);
-      else if (b == "TIMEDISPLAY") ReadTimeDisplay(f, m->timeDisplay);
+      if (b == "DISPLAYFLAGS")
+        QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(m->gfx->flags), e);
+      else if (b == "SOFTVTR")
+        ReadSoftVtr(f, m->softVtr);
+      else if (b == "TIMEDISPLAY")
+        ReadTimeDisplay(f, m->timeDisplay);
       else if (b == "WINDOWLAYOUT") {
         if (ReadWindowLayout(f, m) == 0) {
           layout = true;
@@ -404,12 +422,15 @@ void QoGxMapFlagsFromAppRecord(const int32_t* words, QoTGxMapDisplayFlags* flags
   static constexpr struct {
     int32_t flag, word;  // word: 0-based in the Application's record
   } kWords[] = {
-      {QO_DSP_SHOWLABELS, 0},          {QO_DSP_SHOWGNDTRACKS, 1},       {QO_DSP_SHOWPASSLABEL, 2},
-      {QO_DSP_SHOWELSETNUM, 3},        {QO_DSP_SHOWSENSORS, 4},         {QO_DSP_SHOWTURNMARKERS, 5},
-      {QO_DSP_SHOWORBITS, 6},          {QO_DSP_SHOWDTEDREGIONS, 7},     {QO_DSP_SHOWTOOLBAR, 10},
-      {QO_DSP_SHOWSTATUSBAR, 11},      {QO_DSP_BLINKONSELECT, 12},      {QO_DSP_SHOWSCROLLBARS, 13},
-      {QO_DSP_ACCSHOWLINE, 14},        {QO_DSP_ACCANIMHIGH, 15},        {QO_DSP_ACCSTATHIGH, 16},
-      {QO_DSP_SHOWPRINTBUTTON, 17},    {QO_DSP_SHOWANIMBUTTONS, 19},    {QO_DSP_SHOWANIMMODEBUTTONS, 21},
+      {QO_DSP_SHOWLABELS, 0},          {QO_DSP_SHOWGNDTRACKS, 1},
+      {QO_DSP_SHOWPASSLABEL, 2},       {QO_DSP_SHOWELSETNUM, 3},
+      {QO_DSP_SHOWSENSORS, 4},         {QO_DSP_SHOWTURNMARKERS, 5},
+      {QO_DSP_SHOWORBITS, 6},          {QO_DSP_SHOWDTEDREGIONS, 7},
+      {QO_DSP_SHOWTOOLBAR, 10},        {QO_DSP_SHOWSTATUSBAR, 11},
+      {QO_DSP_BLINKONSELECT, 12},      {QO_DSP_SHOWSCROLLBARS, 13},
+      {QO_DSP_ACCSHOWLINE, 14},        {QO_DSP_ACCANIMHIGH, 15},
+      {QO_DSP_ACCSTATHIGH, 16},        {QO_DSP_SHOWPRINTBUTTON, 17},
+      {QO_DSP_SHOWANIMBUTTONS, 19},    {QO_DSP_SHOWANIMMODEBUTTONS, 21},
       {QO_DSP_SHOWZOOMMSRBUTTONS, 23},
   };
   static_assert(std::size(kWords) == QO_DSP_FLAG_COUNT);
@@ -476,13 +497,16 @@ QoTGxMapAttributes* QoGxMapAttrCopy(const QoTGxMapAttributes* attr, QoErr& err) 
   }
   a->layers = attr->layers && g_layerCopy ? g_layerCopy(attr->layers) : nullptr;
   a->proj.globe = nullptr;
-  for (QoTList* QoTGxMapAttributes::*names : {&QoTGxMapAttributes::pixmapNames, &QoTGxMapAttributes::imageNames}) {
+  for (QoTList* QoTGxMapAttributes::*names :
+       {&QoTGxMapAttributes::pixmapNames, &QoTGxMapAttributes::imageNames}) {
     const QoTList* from = attr->*names;
     a->*names = nullptr;
     if (!from) continue;
     a->*names = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
     for (int32_t i = 1; a->*names && i <= from->count; ++i)
-      QoUtListAddEntry(Dup(static_cast<const char*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(from), e))), a->*names, e);
+      QoUtListAddEntry(
+          Dup(static_cast<const char*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(from), e))),
+          a->*names, e);
   }
   if (!a->proj.body) a->proj.body = QoAsCbGetDefault(e);
   return a;
@@ -553,7 +577,8 @@ void QoGxMapAppend(QoTGxMapEntry* m, QoErr& err) {
     return;
   }
   auto** maps = static_cast<QoTGxMapEntry**>(
-      QoMMemAlloc(static_cast<size_t>(sys->count) + 1, sizeof(QoTGxMapEntry*), err));  // NOLINT(bugprone-sizeof-expression): a table of entry pointers
+      QoMMemAlloc(static_cast<size_t>(sys->count) + 1, sizeof(QoTGxMapEntry*),
+                  err));  // NOLINT(bugprone-sizeof-expression): a table of entry pointers
   if (!maps) return;
   for (int32_t i = 0; i < sys->count; ++i) maps[i] = sys->maps[i];
   maps[sys->count] = m;
@@ -703,7 +728,8 @@ void QoGxMapRedraw(QoTGxMapEntry* m) {
   if (!m || !m->gfx || !m->window) return;
   QoGxSetCurrentWindow(m->window);
   const QoTGxProjection& p = m->gfx->attr->proj;
-  if ((p.code == QO_GX_PROJ_ORTHO || p.code == QO_GX_PROJ_PERSPECTIVE) && p.coordSys == QO_GX_CS_ECI)
+  if ((p.code == QO_GX_PROJ_ORTHO || p.code == QO_GX_PROJ_PERSPECTIVE) &&
+      p.coordSys == QO_GX_CS_ECI)
     QoGxWinSetForceRedraw(m->window, 1);
   QoGxSegRedraw(m->gfx->rootSeg);
 }
@@ -777,7 +803,8 @@ void QoGxMapSetImageWriter(QoTGxImageWriter writer) { g_writer = writer; }
 void QoGxMapSetCanvasInstaller(void (*install)()) { g_canvasInstaller = install; }
 
 void QoGxMapNeedCanvas(const QoTGxMapEntry* entry) {
-  if (entry && entry->window && !entry->window->framed && !QoGxGetCanvasFactory() && g_canvasInstaller)
+  if (entry && entry->window && !entry->window->framed && !QoGxGetCanvasFactory() &&
+      g_canvasInstaller)
     g_canvasInstaller();
 }
 
@@ -793,7 +820,8 @@ QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format) {
   if (w && !w->framed && entry->gfx) {
     // nothing on the screen has painted it: the scene is drawn now, at the layout's size
     const int32_t width = w->frameRight - w->frameLeft, height = w->frameBottom - w->frameTop;
-    if (width > 0 && height > 0 && (width != w->clientWidth || height != w->clientHeight || !w->dynamicLayer))
+    if (width > 0 && height > 0 &&
+        (width != w->clientWidth || height != w->clientHeight || !w->dynamicLayer))
       QoGxMapSetDrawingSize(entry, width, height);
     QoGxMapRedraw(entry);
   }
@@ -801,7 +829,8 @@ QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format) {
   return g_writer(path, entry, format);
 }
 
-QoErr QoGxMapSaveFrame(const char* path, QoTGxMapEntry* entry, int32_t format, int32_t width, int32_t height) {
+QoErr QoGxMapSaveFrame(const char* path, QoTGxMapEntry* entry, int32_t format, int32_t width,
+                       int32_t height) {
   if (!path || !*path || !entry || !entry->window || !entry->gfx) {
     Post(QO_GX_ERR, __LINE__);
     QO_POST_MORE(QO_GX_ERR, "The map has no drawing to save");
@@ -824,7 +853,8 @@ QoErr QoGxMapSaveFrame(const char* path, QoTGxMapEntry* entry, int32_t format, i
   }
   const QoErr err = QoGxMapSaveImage(path, entry, format);
   if (sized && !w->framed) {
-    w->frameLeft = frame[0], w->frameTop = frame[1], w->frameRight = frame[2], w->frameBottom = frame[3];
+    w->frameLeft = frame[0], w->frameTop = frame[1], w->frameRight = frame[2],
+    w->frameBottom = frame[3];
   } else if (sized && (width != oldW || height != oldH) && oldW > 0 && oldH > 0) {
     QoGxMapSetDrawingSize(entry, oldW, oldH);
     QoGxMapRedraw(entry);
@@ -1003,8 +1033,10 @@ QoWord QoGxDspFlagsLoad(FILE* f, QoWord data, QoErr& err) {
       std::string v;
       if (!QoDbReadWord(f, v)) return;
       std::string uv = Upper(v);
-      if (Starts(uv, "ON")) flags->flag[i] = 1;
-      else if (Starts(uv, "OFF")) flags->flag[i] = 0;
+      if (Starts(uv, "ON"))
+        flags->flag[i] = 1;
+      else if (Starts(uv, "OFF"))
+        flags->flag[i] = 0;
       return;
     }
   });
@@ -1055,7 +1087,8 @@ QoWord QoGxMapDataLoad(FILE* f, QoWord data, QoErr& err) {
       QoErr e = 0;
       char* owner = data ? QoUtGetInstPath(data, e) : nullptr;
       for (int32_t i = 0; owner && i < g_sys->count; ++i)
-        ExecFirst(owner, QO_UPLOCAL, "UiRenameMapWindow", reinterpret_cast<QoWord>(g_sys->maps[i]), e);
+        ExecFirst(owner, QO_UPLOCAL, "UiRenameMapWindow", reinterpret_cast<QoWord>(g_sys->maps[i]),
+                  e);
       QoMMemFree(owner, e);
       return 0;
     }
@@ -1070,8 +1103,9 @@ QoWord QoGxMapDataLoad(FILE* f, QoWord data, QoErr& err) {
         QoErr e;
         char* owner = QoUtGetInstPath(data, e);
         g_sys->suppressPlacement = 1;
-        if (owner) m = reinterpret_cast<QoTGxMapEntry*>(
-                       ExecFirst(owner, QO_UPLOCAL, "UiCreateNewMapWindow", 0, e));
+        if (owner)
+          m = reinterpret_cast<QoTGxMapEntry*>(
+              ExecFirst(owner, QO_UPLOCAL, "UiCreateNewMapWindow", 0, e));
         g_sys->suppressPlacement = 0;
         QoMMemFree(owner, e);
       }

@@ -20,22 +20,22 @@ enum : int32_t { QO_GX_CS_ECF = 0, QO_GX_CS_ECI = 1 };
 // The view of a globe projection (ORTHOGRAPHIC, PERSPECTIVE): matrices from body-fixed and
 // inertial positions to homogeneous screen coordinates, made on first use by the maps library.
 struct QoTGxGlobeView {
-  double time;       // the view was built for
-  double A[16];      // body-fixed position -> screen (row-major)
-  double B[16];      // inertial position -> screen
-  double Ainv[16];   // screen -> body-fixed
-  double Q[16];      // the projection, times the epoch rotation for inertial views
-  double viewT[9];   // view axes as columns: east, north, up
-  double epoch[9];   // inertial-to-fixed rotation at time 0
-  double frame[9];   // epoch rotation times fixed-to-inertial at the view time, or identity
-  double toFixed[9];  // inertial-to-fixed at the view time
+  double time;          // the view was built for
+  double A[16];         // body-fixed position -> screen (row-major)
+  double B[16];         // inertial position -> screen
+  double Ainv[16];      // screen -> body-fixed
+  double Q[16];         // the projection, times the epoch rotation for inertial views
+  double viewT[9];      // view axes as columns: east, north, up
+  double epoch[9];      // inertial-to-fixed rotation at time 0
+  double frame[9];      // epoch rotation times fixed-to-inertial at the view time, or identity
+  double toFixed[9];    // inertial-to-fixed at the view time
   double viewpoint[3];  // viewer, body-fixed at the view time
   double vpLat, vpLon, vpAlt;  // of the viewpoint (rad, rad, m)
-  double distance;   // projection altitude + R
-  double halfSize;   // 90: the PERSPECTIVE field of view spans +-halfSize
-  double orthoRadius;  // 20000000
-  double radius;     // R, the body's local radius below the viewpoint
-  int32_t segId;     // the globe's dynamic segment (outline), 0 without
+  double distance;             // projection altitude + R
+  double halfSize;             // 90: the PERSPECTIVE field of view spans +-halfSize
+  double orthoRadius;          // 20000000
+  double radius;               // R, the body's local radius below the viewpoint
+  int32_t segId;               // the globe's dynamic segment (outline), 0 without
 };
 
 struct QoTGxProjection {
@@ -52,24 +52,24 @@ struct QoTGxProjection {
 
 struct QoTGxMapAttributes {
   QoTGxProjection proj;
-  double zoom[4];  // min lat, min lon, max lat, max lon
-  int32_t zoomDepth;  // zoom levels stacked
+  double zoom[4];      // min lat, min lon, max lat, max lon
+  int32_t zoomDepth;   // zoom levels stacked
   int32_t background;  // colour index of the map background
   int32_t resolution;
   int32_t solarTerminator;
   int32_t subSolarPoint;
-  int32_t showGrid;          // the latitude/longitude lines
+  int32_t showGrid;  // the latitude/longitude lines
   // ---- the rest of the map attributes; QoGxMapAttrDefaults gives their defaults, the
   // owned ones are copied by QoGxMapAttrCopy and freed by QoGxMapAttrFree
   int32_t objLabels;
   double latSpacing, lonSpacing;
   int32_t gridColor;
   int32_t zoomed;
-  QoTStack* zoomHistory;     // of double[4], most recent on top; owned or null
-  char* backgroundImage;     // owned or null
-  QoTList* inlays;           // QoTGxImage records; shared unless ownsInlays
+  QoTStack* zoomHistory;  // of double[4], most recent on top; owned or null
+  char* backgroundImage;  // owned or null
+  QoTList* inlays;        // QoTGxImage records; shared unless ownsInlays
   int32_t ownsInlays;
-  QoTList* layers;           // map layers (maps library); owned or null
+  QoTList* layers;  // map layers (maps library); owned or null
   int32_t swapResolution;
   double vlowLimit;
   double swapDist[5];
@@ -77,8 +77,8 @@ struct QoTGxMapAttributes {
   int32_t showImageExtents, imageExtentColor, imageExtentStyle;
   double imageExtentWidth;
   int32_t showImageNames, imageNameFont;
-  QoTList* pixmapNames;      // bitmap files of the central body's Pixmaps folder; owned or null
-  QoTList* imageNames;       // and of its Images folder; owned or null
+  QoTList* pixmapNames;  // bitmap files of the central body's Pixmaps folder; owned or null
+  QoTList* imageNames;   // and of its Images folder; owned or null
 };
 // The defaults of a new record (EQUIDISTANTCYLINDRICAL over the whole world).
 void QoGxMapAttrDefaults(QoTGxMapAttributes* attr);
@@ -142,15 +142,15 @@ struct QoTGxMapCallback {
 };
 
 struct QoTGxMapGfx {
-  QoTGxMapAttributes* attr;  // owned
+  QoTGxMapAttributes* attr;     // owned
   QoTGxMapDisplayFlags* flags;  // owned
   int32_t rootSeg, imagesSeg, linesSeg, annotSeg, overlaySeg;
   int32_t gridGroupSeg, gridSeg, terrainSeg, outlinesSeg, spareSeg;
-  int32_t objectSeg;     // the device's shared root, where every object hangs
-  QoTList* callbacks;    // QoTGxMapCallback, insertion order, owned
-  int32_t resized;       // the frame changed size: the next paint remakes the layers
+  int32_t objectSeg;              // the device's shared root, where every object hangs
+  QoTList* callbacks;             // QoTGxMapCallback, insertion order, owned
+  int32_t resized;                // the frame changed size: the next paint remakes the layers
   struct QoTGxMaAnnotSet* annot;  // the map's annotations (maps library), owned or null
-  QoTList* imageRefs;    // the cached images the map holds a user reference on (maps library)
+  QoTList* imageRefs;  // the cached images the map holds a user reference on (maps library)
 };
 
 struct QoTGxMapEntry {
@@ -169,7 +169,8 @@ struct QoTGxMapSystem {
   QoTGxMapDisplayFlags* defaultFlags;
   int32_t projKind;  // 0 flat only, 1 globes only, 2 both
   int32_t suppressPlacement;
-  uint64_t clearedAtMarks;  // the count of static changes when every map's tree was last marked clean
+  uint64_t
+      clearedAtMarks;  // the count of static changes when every map's tree was last marked clean
 };
 
 // ---- the system

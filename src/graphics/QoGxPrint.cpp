@@ -24,7 +24,9 @@ struct Saved {
 };
 Saved g_saved{};
 
-QoTGxMapGfx* Gfx(QoTGxWindow* w) { return w->mapEntry && w->mapEntry->gfx ? w->mapEntry->gfx : w->mapGfx; }
+QoTGxMapGfx* Gfx(QoTGxWindow* w) {
+  return w->mapEntry && w->mapEntry->gfx ? w->mapEntry->gfx : w->mapGfx;
+}
 
 void StretchCache(const QoTGxBitmap* cache, const QoTGxPrintJob* job) {
   QoGxCanvas* c = QoGxTarget();
@@ -87,12 +89,25 @@ void QoGxPrintElement(QoTGxSegment* seg, QoTGxElement* el, QoWord data) {
       QoGxPrintMarker(m->x, m->y, m->style, job ? job->right - job->left : 0);
       break;
     }
-    case QO_GX_GPLN: case QO_GX_GPLG: case QO_GX_GPGN: case QO_GX_GRGN: case QO_GX_GTXT:
-    case QO_GX_GTXL: case QO_GX_GMMK: case QO_GX_GMLN: case QO_GX_GMLG: case QO_GX_GMPG:
-    case QO_GX_GMRE: case QO_GX_GCOL: case QO_GX_GLNW: case QO_GX_GLNS: case QO_GX_GFIS:
+    case QO_GX_GPLN:
+    case QO_GX_GPLG:
+    case QO_GX_GPGN:
+    case QO_GX_GRGN:
+    case QO_GX_GTXT:
+    case QO_GX_GTXL:
+    case QO_GX_GMMK:
+    case QO_GX_GMLN:
+    case QO_GX_GMLG:
+    case QO_GX_GMPG:
+    case QO_GX_GMRE:
+    case QO_GX_GCOL:
+    case QO_GX_GLNW:
+    case QO_GX_GLNS:
+    case QO_GX_GFIS:
       QoGxDrawElement(seg, el, w);
       break;
-    default: break;  // highlighting and the rest are not printed
+    default:
+      break;  // highlighting and the rest are not printed
   }
 }
 
@@ -121,8 +136,8 @@ void QoGxSetPdfEncoder(QoTGxPngEncoder fn) { g_pdf = fn; }
 
 void QoGxSaveWindowImage(int32_t format, const char* path, QoErr& err) {
   err = 0;
-  if (format < 0 || (format > 4 && format != QO_GX_SAVE_PDF) || (format == QO_GX_SAVE_PNG && !g_png) ||
-      (format == QO_GX_SAVE_PDF && !g_pdf)) {
+  if (format < 0 || (format > 4 && format != QO_GX_SAVE_PDF) ||
+      (format == QO_GX_SAVE_PNG && !g_png) || (format == QO_GX_SAVE_PDF && !g_pdf)) {
     err = 10003;
     QO_POST_WHY(err, path, "unsupported image format");
     return;
@@ -143,7 +158,8 @@ void QoGxSaveWindowImage(int32_t format, const char* path, QoErr& err) {
   if (format == QO_GX_SAVE_PNG || format == QO_GX_SAVE_PDF) {
     std::vector<uint8_t> all(size_t(width) * size_t(height) * 3), png;
     for (int32_t y = 0; y < height; ++y) layer->ReadRow(y, &all[size_t(y) * row.size()]);
-    if (!(format == QO_GX_SAVE_PNG ? g_png : g_pdf)(all.data(), width, height, png)) return fail(EIO);
+    if (!(format == QO_GX_SAVE_PNG ? g_png : g_pdf)(all.data(), width, height, png))
+      return fail(EIO);
     QoTGxImageOut* wr = QoGxRawOpen(path);
     if (!wr) return fail(errno);
     if (!QoGxRawWrite(wr, png.data(), png.size())) {
@@ -156,9 +172,15 @@ void QoGxSaveWindowImage(int32_t format, const char* path, QoErr& err) {
   }
   QoTGxImageOut* wr = nullptr;
   switch (format) {
-    case QO_GX_SAVE_BMP: wr = QoGxBmpOpen(path, "wb", width, height, 24); break;
-    case QO_GX_SAVE_RAS: wr = QoGxRasOpen(path, "wb", width, height, 24); break;
-    case QO_GX_SAVE_SGI: wr = QoGxSgiOpen(path, "wb", width, height, 24); break;
+    case QO_GX_SAVE_BMP:
+      wr = QoGxBmpOpen(path, "wb", width, height, 24);
+      break;
+    case QO_GX_SAVE_RAS:
+      wr = QoGxRasOpen(path, "wb", width, height, 24);
+      break;
+    case QO_GX_SAVE_SGI:
+      wr = QoGxSgiOpen(path, "wb", width, height, 24);
+      break;
     case QO_GX_SAVE_TIF:
       wr = QoGxTifOpen(path, "wb", width, height, 24, layer->PixelsPerMetreX() / 1000.0,
                        layer->PixelsPerMetreY() / 1000.0, nullptr);

@@ -21,7 +21,11 @@ void QoGxPrintWindow(QoTGxWindow* window, int32_t rootId, QoTGxPrintJob* job);
 
 // Image formats of saved pictures.
 enum : int32_t {
-  QO_GX_SAVE_BMP = 0, QO_GX_SAVE_RAS = 1, QO_GX_SAVE_SGI = 2, QO_GX_SAVE_TIF = 3, QO_GX_SAVE_PNG = 4,
+  QO_GX_SAVE_BMP = 0,
+  QO_GX_SAVE_RAS = 1,
+  QO_GX_SAVE_SGI = 2,
+  QO_GX_SAVE_TIF = 3,
+  QO_GX_SAVE_PNG = 4,
   QO_GX_SAVE_PDF = 8  // (past the frame recorder's formats)
 };
 // Writes the current window's last painted picture: 0 Windows bitmap, 1 Sun raster, 2 SGI,

@@ -9,14 +9,20 @@ namespace {
 std::vector<QoTGxDrawn> g_drawn;
 int32_t g_color = 0;
 
-int32_t Px(const QoTGxWindow* w, double x) { return int32_t(std::lround(w->xScale * x + w->xOffset)); }
-int32_t Py(const QoTGxWindow* w, double y) { return int32_t(std::lround(w->yScale * y + w->yOffset)); }
+int32_t Px(const QoTGxWindow* w, double x) {
+  return int32_t(std::lround(w->xScale * x + w->xOffset));
+}
+int32_t Py(const QoTGxWindow* w, double y) {
+  return int32_t(std::lround(w->yScale * y + w->yOffset));
+}
 
 void Record(QoTGxWindow* w, QoTGxSegment* seg, QoTGxElement* el) {
   QoTGxDrawn d{w->handle, seg->id, el->type, el->data ? *static_cast<uint32_t*>(el->data) : 0u,
-               g_color, {}};
+               g_color,   {}};
   switch (el->type) {
-    case QO_GX_GCOL: g_color = static_cast<QoTGxIntRec*>(el->data)->value; break;
+    case QO_GX_GCOL:
+      g_color = static_cast<QoTGxIntRec*>(el->data)->value;
+      break;
     case QO_GX_GMRK: {
       auto* m = static_cast<QoTGxMarkerRec*>(el->data);
       int32_t x = Px(w, m->x), y = Py(w, m->y);
@@ -37,9 +43,14 @@ void Record(QoTGxWindow* w, QoTGxSegment* seg, QoTGxElement* el) {
       if (p->count > 0) QoGxAddPickRecord(x0, y0, x1, y1, pts.data(), p->count);
       break;
     }
-    case QO_GX_GTXT: d.text = static_cast<QoTGxTextRec*>(el->data)->text; break;
-    case QO_GX_GMRE: d.text = static_cast<QoTGxMapTextRec*>(el->data)->text; break;
-    default: break;
+    case QO_GX_GTXT:
+      d.text = static_cast<QoTGxTextRec*>(el->data)->text;
+      break;
+    case QO_GX_GMRE:
+      d.text = static_cast<QoTGxMapTextRec*>(el->data)->text;
+      break;
+    default:
+      break;
   }
   g_drawn.push_back(std::move(d));
 }
@@ -69,10 +80,18 @@ class RecordCanvas final : public QoGxCanvas {
   int32_t Width() const override { return w_; }
   int32_t Height() const override { return h_; }
   void SetPen(uint32_t c, int32_t s, int32_t w) override { Add(QoTGxPrimitive::PEN, c, s, w); }
-  void SetFill(uint32_t c, int32_t b, uint32_t, int32_t) override { Add(QoTGxPrimitive::FILL, c, b, 0); }
-  void Polyline(const QoTGxPt* p, int32_t n) override { Add(QoTGxPrimitive::POLYLINE, 0, 0, 0, p, n); }
-  void Polygon(const QoTGxPt* p, int32_t n) override { Add(QoTGxPrimitive::POLYGON, 0, 0, 0, p, n); }
-  void ClipPolygon(const QoTGxPt* p, int32_t n) override { Add(QoTGxPrimitive::CLIP, 0, 0, 0, p, n); }
+  void SetFill(uint32_t c, int32_t b, uint32_t, int32_t) override {
+    Add(QoTGxPrimitive::FILL, c, b, 0);
+  }
+  void Polyline(const QoTGxPt* p, int32_t n) override {
+    Add(QoTGxPrimitive::POLYLINE, 0, 0, 0, p, n);
+  }
+  void Polygon(const QoTGxPt* p, int32_t n) override {
+    Add(QoTGxPrimitive::POLYGON, 0, 0, 0, p, n);
+  }
+  void ClipPolygon(const QoTGxPt* p, int32_t n) override {
+    Add(QoTGxPrimitive::CLIP, 0, 0, 0, p, n);
+  }
   void ClipRect(int32_t l, int32_t t, int32_t r, int32_t b) override {
     QoTGxPt p[2] = {{l, t}, {r, b}};
     Add(QoTGxPrimitive::CLIP, 0, 1, 0, p, 2);
@@ -92,8 +111,8 @@ class RecordCanvas final : public QoGxCanvas {
     w = 6 * int32_t(std::strlen(t));
     h = fontHeight_;
   }
-  void Blit(const QoTGxBitmap& bm, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t, int32_t, int32_t,
-            int32_t, int64_t transparent) override {
+  void Blit(const QoTGxBitmap& bm, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t, int32_t,
+            int32_t, int32_t, int64_t transparent) override {
     QoTGxPt p[2] = {{dx, dy}, {dx + dw, dy + dh}};
     Add(QoTGxPrimitive::BLIT, uint32_t(transparent), bm.depth, bm.width, p, 2);
   }
@@ -109,7 +128,8 @@ class RecordCanvas final : public QoGxCanvas {
   bool ReadRow(int32_t, uint8_t*) override { return false; }
 
  private:
-  void Add(QoTGxPrimitive::Op op, uint32_t c, int32_t s, int32_t w, const QoTGxPt* p = nullptr, int32_t n = 0) {
+  void Add(QoTGxPrimitive::Op op, uint32_t c, int32_t s, int32_t w, const QoTGxPt* p = nullptr,
+           int32_t n = 0) {
     QoTGxPrimitive r{op, c, s, w, {}, {}};
     if (p && n > 0) r.points.assign(p, p + n);
     g_prims.push_back(std::move(r));
@@ -128,4 +148,6 @@ void QoGxRecordCanvasInstall(int32_t printer) {
 }
 const std::vector<QoTGxPrimitive>& QoGxRecordedPrimitives() { return g_prims; }
 void QoGxRecordPrimitivesClear() { g_prims.clear(); }
-QoGxCanvas* QoGxRecordCanvasNew(int32_t w, int32_t h, int32_t kind) { return new RecordCanvas(w, h, kind); }
+QoGxCanvas* QoGxRecordCanvasNew(int32_t w, int32_t h, int32_t kind) {
+  return new RecordCanvas(w, h, kind);
+}

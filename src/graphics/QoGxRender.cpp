@@ -459,7 +459,9 @@ void Shape(QoTGxWindow* w, int32_t mode, const int32_t* s) {
     c->XorRect(s[4], s[5], std::max(1, s[6]), std::max(1, s[7]));
   if (g_present) g_present(w, c);
 }
-int32_t Round(double v) { return std::isfinite(v) ? int32_t(std::lround(std::clamp(v, -1e8, 1e8))) : 0; }
+int32_t Round(double v) {
+  return std::isfinite(v) ? int32_t(std::lround(std::clamp(v, -1e8, 1e8))) : 0;
+}
 }  // namespace
 
 void QoGxRubberBandStart(QoTGxWindow* w, int32_t mode, int32_t s[8], double p[2]) {

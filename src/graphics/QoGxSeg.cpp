@@ -1,7 +1,5 @@
 // The segment display list: segments, elements, builders, walking, painting and picking.
 #include "graphics/QoGxSeg.h"
-#include "graphics/QoGxImage.h"
-#include "graphics/QoGxRender.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +10,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
+#include "graphics/QoGxImage.h"
+#include "graphics/QoGxRender.h"
 
 namespace {
 
@@ -92,15 +92,21 @@ void FreeData(int32_t type, void* data) {
       QoMMemFree(p->y, e);
       break;
     }
-    case QO_GX_GPLG: QoUtListDelete(static_cast<QoTGxPolyListRec*>(data)->lines, e); break;
-    case QO_GX_GTXT: QoMMemFree(static_cast<QoTGxTextRec*>(data)->text, e); break;
+    case QO_GX_GPLG:
+      QoUtListDelete(static_cast<QoTGxPolyListRec*>(data)->lines, e);
+      break;
+    case QO_GX_GTXT:
+      QoMMemFree(static_cast<QoTGxTextRec*>(data)->text, e);
+      break;
     case QO_GX_GTXL: {
       auto* t = static_cast<QoTGxTextListRec*>(data);
       for (int32_t i = 0; i < t->count; ++i) QoMMemFree(t->entries[i].text, e);
       QoMMemFree(t->entries, e);
       break;
     }
-    case QO_GX_GMRE: QoMMemFree(static_cast<QoTGxMapTextRec*>(data)->text, e); break;
+    case QO_GX_GMRE:
+      QoMMemFree(static_cast<QoTGxMapTextRec*>(data)->text, e);
+      break;
     case QO_GX_GMPG: {
       auto* p = static_cast<QoTGxMapPolygonRec*>(data);
       QoMMemFree(p->first, e);
@@ -108,8 +114,12 @@ void FreeData(int32_t type, void* data) {
       QoMMemFree(p->third, e);
       break;
     }
-    case QO_GX_GMLN: FreeMapLine(data, e); return;
-    case QO_GX_GMLG: QoUtListDelete(static_cast<QoTGxMapLineGroupRec*>(data)->lines, e); break;
+    case QO_GX_GMLN:
+      FreeMapLine(data, e);
+      return;
+    case QO_GX_GMLG:
+      QoUtListDelete(static_cast<QoTGxMapLineGroupRec*>(data)->lines, e);
+      break;
     case QO_GX_GIMG: {
       auto* r = static_cast<QoTGxImageRec*>(data);
       QoGxMaImageFree(r->image, e);
@@ -128,7 +138,8 @@ void FreeData(int32_t type, void* data) {
       QoMMemFree(o->times, e);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   QoMMemFree(data, e);
 }
@@ -732,8 +743,10 @@ void QoGxSegSetVisible(int32_t id, int32_t flag) {
 
 void QoGxSegSetModified(int32_t id, int32_t flag) {
   if (QoTGxSegment* s = QoGxSegFind(Win(), id)) {
-    if (flag) Mark(s);
-    else s->modified = 0;
+    if (flag)
+      Mark(s);
+    else
+      s->modified = 0;
   }
 }
 
@@ -853,7 +866,8 @@ void QoGxAddPickRecord(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
   if (!r) return;
   *r = {xmin, ymin, xmax, ymax, 0, nullptr};
   if (points && count > 0) {
-    r->points = static_cast<int32_t*>(QoMMemAllocNoZero(2 * static_cast<size_t>(count), sizeof(int32_t), e));
+    r->points = static_cast<int32_t*>(
+        QoMMemAllocNoZero(2 * static_cast<size_t>(count), sizeof(int32_t), e));
     if (r->points) {
       std::memcpy(r->points, points, 2 * sizeof(int32_t) * static_cast<size_t>(count));
       r->count = count;

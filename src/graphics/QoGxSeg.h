@@ -75,7 +75,7 @@ struct QoTGxMapPoint {
   double pixelX, pixelY;
   double lat, lon;  // rad
   QoWord reserved[2];
-  int32_t button;   // 1 left, 3 right
+  int32_t button;  // 1 left, 3 right
   const void* projection;
 };
 
@@ -106,7 +106,7 @@ struct QoTGxSegment {
   int32_t visible;
   QoTGxPickFn pickFn;
   QoWord pickData;
-  QoTList* pickList;  // QoTGxPickRecord of the last paint
+  QoTList* pickList;           // QoTGxPickRecord of the last paint
   QoTGxPickGroup* pickGroups;  // the windows' pick groups of this segment, chained
   QoTGxSegment* parent;
   QoTGxSegment* next;
@@ -217,7 +217,7 @@ struct QoTGxMapLineRec {  // GMLN
   QoWord value1, value2;
   QoWord last;
   float xmin, xmax, ymin, ymax;  // of the last drawing; +1e9, -1e9, +1e9, -1e9 when new
-  double* alt;    // owned or null
+  double* alt;                   // owned or null
   int32_t style;
   int32_t spare;
 };
@@ -230,8 +230,8 @@ struct QoTGxMapLineGroupRec {  // GMLG
 struct QoTGxOrbitLineRec {  // GORB
   uint32_t code;
   int32_t count;
-  double* points;  // 3 * count, owned
-  double* times;   // count, owned
+  double* points;    // 3 * count, owned
+  double* times;     // count, owned
   int32_t frame;     // the frame code it was made with
   int32_t inertial;  // 1 when the points were carried to the inertial frame
   int32_t flags;
@@ -264,8 +264,8 @@ QoTGxSegment* QoGxSegClose(int32_t id);
 void QoGxSegClear(int32_t id);
 // Clears the segment as QoGxSegClear does, but keeps its elements as storage: the next fill
 // of the segment rewrites them in place while it adds elements of the same kinds in the same
-// order (colours, styles, widths, highlights, markers, map markers, map labels), so an animation step
-// that redraws the same shape allocates nothing. QoGxSegClose frees what was not rewritten.
+// order (colours, styles, widths, highlights, markers, map markers, map labels), so an animation
+// step that redraws the same shape allocates nothing. QoGxSegClose frees what was not rewritten.
 void QoGxSegRecycle(int32_t id);
 void QoGxSegDelete(int32_t id);
 void QoGxSegAddChild(int32_t parentId, int32_t childId);
@@ -313,8 +313,8 @@ QoTGxElement* QoGxAddPixelText(double x, double y, const char* text);
 QoTGxElement* QoGxAddPixelTextEx(double x, double y, const char* text, int32_t placement);
 // Copies the entries and their texts.
 QoTGxElement* QoGxAddTextList(const QoTGxTextEntry* entries, int32_t count, int32_t font);
-QoTGxElement* QoGxAddMapMarker(QoTAsCentBody* body, const QoTGxLatLon* latLon,
-                               const double* pos, QoWord frame, int32_t usePos, int32_t style);
+QoTGxElement* QoGxAddMapMarker(QoTAsCentBody* body, const QoTGxLatLon* latLon, const double* pos,
+                               QoWord frame, int32_t usePos, int32_t style);
 QoTGxElement* QoGxAddMapMarkerGlobe(QoTAsCentBody* body, const QoTGxLatLon* latLon,
                                     const double* pos, QoWord frame, int32_t style);
 QoTGxElement* QoGxAddMapLabel(QoTAsCentBody* body, const QoTGxLatLon* latLon, const double* pos,
@@ -333,8 +333,8 @@ QoTGxElement* QoGxAddMapLineSegElem(const double* fixed, int32_t count, QoWord v
                                     QoWord value2, QoWord last);
 // A new map line record that takes over the arrays (QoMMemAlloc'ed, any may be null); null
 // when it cannot be made (the arrays are then freed).
-QoTGxMapLineRec* QoGxMapLineElemNew(int32_t count, double* fixed, double* lat, double* lon, double* alt,
-                                    int32_t style);
+QoTGxMapLineRec* QoGxMapLineElemNew(int32_t count, double* fixed, double* lat, double* lon,
+                                    double* alt, int32_t style);
 // Frees a map line record with its arrays; 10000 (posted) for anything else.
 void QoGxMapLineElemFree(void* rec, QoErr& err);
 // Appends the record (taken over) to the open segment.

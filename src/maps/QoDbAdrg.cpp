@@ -28,8 +28,10 @@ struct Buf {
     pos = p;
   }
   void Skip(int64_t n) {
-    if (n < 0 || uint64_t(n) > d.size() - std::min(pos, d.size())) bad = true;
-    else pos += size_t(n);
+    if (n < 0 || uint64_t(n) > d.size() - std::min(pos, d.size()))
+      bad = true;
+    else
+      pos += size_t(n);
   }
   std::string Str(size_t n) {
     if (bad || pos > d.size() || n > d.size() - pos) {
@@ -63,7 +65,8 @@ struct Buf {
 
 bool Load(const std::string& path, Buf& b) {
   int32_t kind = 0;
-  FILE* f = QoUtFileIsReadable(path.c_str(), &kind) && kind == 1 ? std::fopen(path.c_str(), "rb") : nullptr;
+  FILE* f = QoUtFileIsReadable(path.c_str(), &kind) && kind == 1 ? std::fopen(path.c_str(), "rb")
+                                                                 : nullptr;
   if (!f) return false;
   uint8_t chunk[65536];
   size_t n;
@@ -125,11 +128,13 @@ double QoDbAdrgAngle(const char* t, int32_t len) {
   int32_t dd = len == 11 ? 3 : 2;
   auto num = [&](int32_t at, int32_t n) {
     double v = 0;
-    for (int32_t i = 0; i < n; ++i) v = v * 10 + (std::isdigit(static_cast<unsigned char>(t[at + i])) ? t[at + i] - '0' : 0);
+    for (int32_t i = 0; i < n; ++i)
+      v = v * 10 + (std::isdigit(static_cast<unsigned char>(t[at + i])) ? t[at + i] - '0' : 0);
     return v;
   };
   double deg = num(1, dd), min = num(1 + dd, 2), sec = num(3 + dd, 2), hund = num(6 + dd, 2);
-  double v = deg + min * 0.016666666666666666 + sec * 0.0002777777777777778 + hund * 2.777777777777778e-6;
+  double v =
+      deg + min * 0.016666666666666666 + sec * 0.0002777777777777778 + hund * 2.777777777777778e-6;
   return t[0] == '-' ? -v : v;
 }
 
@@ -189,7 +194,8 @@ QoErr QoDbAdrgReadGen(QoTDbAdrgSet* set) {
   for (QoTDbAdrgRect& r : set->rects) {
     Buf b;
     if (!Load(r.genPath, b)) {
-      QO_POST_WHY(QO_RPF_BAD, r.genPath.c_str(), "the general information file is missing or cannot be read");
+      QO_POST_WHY(QO_RPF_BAD, r.genPath.c_str(),
+                  "the general information file is missing or cannot be read");
       return QO_RPF_BAD;
     }
     int32_t L = b.Int(5);
@@ -237,14 +243,16 @@ QoErr QoDbAdrgReadGen(QoTDbAdrgSet* set) {
       b.Skip(17);
       std::string file = Lower(b.Str(12));
       while (!file.empty() && file.back() == ' ') file.pop_back();
-      if (file.find_first_of("/\\") != std::string::npos || file.find("..") != std::string::npos) b.bad = true;
+      if (file.find_first_of("/\\") != std::string::npos || file.find("..") != std::string::npos)
+        b.bad = true;
       im.path = r.directory + "/" + file;
       b.Skip(48);
       if (im.hasTileIndex && !TileIndex(b, im.six[4], im.six[5], im.tileIndex)) b.bad = true;
       r.images.push_back(std::move(im));
     }
     if (b.bad) {
-      QO_POST_WHY(QO_RPF_BAD, r.genPath.c_str(), "the general information file ends before its fields");
+      QO_POST_WHY(QO_RPF_BAD, r.genPath.c_str(),
+                  "the general information file ends before its fields");
       return QO_RPF_BAD;
     }
   }
@@ -253,7 +261,8 @@ QoErr QoDbAdrgReadGen(QoTDbAdrgSet* set) {
 
 void QoDbAdrgFree(QoTDbAdrgSet* set) { delete set; }
 
-void QoGxMaImageReadTiles(const char* tileName, QoTGxMaTileContext* ctx, QoTGxMaTileImage* out, QoErr& err) {
+void QoGxMaImageReadTiles(const char* tileName, QoTGxMaTileContext* ctx, QoTGxMaTileImage* out,
+                          QoErr& err) {
   err = 0;
   if (!tileName || !ctx || !out || !ctx->rect) {
     err = QO_RPF_NULL;
@@ -331,7 +340,8 @@ void QoGxMaImageReadTiles(const char* tileName, QoTGxMaTileContext* ctx, QoTGxMa
       } else {
         off = 2048 + (uint64_t(NC) * uint64_t(row + i) + uint64_t(col + j)) * kTile;
       }
-      if (off > uint64_t(size) || uint64_t(size) - off < kTile || std::fseek(f, long(off), SEEK_SET) != 0 ||
+      if (off > uint64_t(size) || uint64_t(size) - off < kTile ||
+          std::fseek(f, long(off), SEEK_SET) != 0 ||
           std::fread(tile.data(), 1, kTile, f) != kTile) {
         err = QO_RPF_BAD;
         QO_POST_WHY(err, file.c_str(), "a tile lies past the end of the image file");
@@ -354,7 +364,8 @@ QoErr LoadRaster(const QoTGxImage* img, QoTGxBitmap* out) {
       out->width = out->height = QO_RPF_SIDE;
       out->depth = 8;
       out->colorCount = fr.colorCount;
-      for (int32_t i = 0; i < std::min(fr.colorCount, 256); ++i) out->colors[i] = uint32_t(fr.colors[i]) & 0xffffff;
+      for (int32_t i = 0; i < std::min(fr.colorCount, 256); ++i)
+        out->colors[i] = uint32_t(fr.colors[i]) & 0xffffff;
       out->bits.resize(size_t(QO_RPF_SIDE) * QO_RPF_SIDE);
       for (int32_t y = 0; y < QO_RPF_SIDE; ++y)
         std::memcpy(&out->bits[size_t(y) * QO_RPF_SIDE], fr.rows[y], QO_RPF_SIDE);

@@ -59,33 +59,73 @@ struct Cur {
 };
 
 const char* Label(int32_t id) {
-  static const char* const k[] = {
-      "Header Component", "Location Coponent", "Coverage Section Subheader",
-      "Compression Section Subheader", "Compression Lookup Subsection",
-      "Compression Parameters Subsection", "Color Section Subheader", "Colormap Subsection",
-      "Image Description Subheader", "Image Display Parameters Subheader", "Mask Subsection",
-      "Color Converter Subsection", "Spatial Data Subsection", "Attribute Section Subheader",
-      "Attribute Subsection", "Explicit Areal Coverage Table", "Related Images Section Subheader",
-      "Related Images Subsection", "Replacement Section Subheader", "Replacement Table",
-      "Boundary Rectangle Section Subheader", "Boundary Rectangle Table",
-      "Frame File Index Section Subheader", "Frame File Index Subsection",
-      "Color Table Index Section Subheader", "Color Table Index Records"};
+  static const char* const k[] = {"Header Component",
+                                  "Location Coponent",
+                                  "Coverage Section Subheader",
+                                  "Compression Section Subheader",
+                                  "Compression Lookup Subsection",
+                                  "Compression Parameters Subsection",
+                                  "Color Section Subheader",
+                                  "Colormap Subsection",
+                                  "Image Description Subheader",
+                                  "Image Display Parameters Subheader",
+                                  "Mask Subsection",
+                                  "Color Converter Subsection",
+                                  "Spatial Data Subsection",
+                                  "Attribute Section Subheader",
+                                  "Attribute Subsection",
+                                  "Explicit Areal Coverage Table",
+                                  "Related Images Section Subheader",
+                                  "Related Images Subsection",
+                                  "Replacement Section Subheader",
+                                  "Replacement Table",
+                                  "Boundary Rectangle Section Subheader",
+                                  "Boundary Rectangle Table",
+                                  "Frame File Index Section Subheader",
+                                  "Frame File Index Subsection",
+                                  "Color Table Index Section Subheader",
+                                  "Color Table Index Records"};
   return id >= 128 && id <= 153 ? k[id - 128] : "unknown component";
 }
 
 int32_t SectionBit(int32_t id) {
   switch (id) {
-    case 130: return QO_RPF_COVERAGE;
-    case 131: case 132: case 133: return QO_RPF_COMPRESSION;
-    case 134: case 135: case 139: return QO_RPF_COLOR;
-    case 136: case 137: case 138: case 140: return QO_RPF_IMAGE;
-    case 141: case 142: case 143: return QO_RPF_ATTRIBUTES;
-    case 144: case 145: return QO_RPF_RELATED;
-    case 146: case 147: return QO_RPF_REPLACE;
-    case 148: case 149: return QO_RPF_BOUNDARY;
-    case 150: case 151: return QO_RPF_FRAMEINDEX;
-    case 152: case 153: return QO_RPF_COLORINDEX;
-    default: return 0;
+    case 130:
+      return QO_RPF_COVERAGE;
+    case 131:
+    case 132:
+    case 133:
+      return QO_RPF_COMPRESSION;
+    case 134:
+    case 135:
+    case 139:
+      return QO_RPF_COLOR;
+    case 136:
+    case 137:
+    case 138:
+    case 140:
+      return QO_RPF_IMAGE;
+    case 141:
+    case 142:
+    case 143:
+      return QO_RPF_ATTRIBUTES;
+    case 144:
+    case 145:
+      return QO_RPF_RELATED;
+    case 146:
+    case 147:
+      return QO_RPF_REPLACE;
+    case 148:
+    case 149:
+      return QO_RPF_BOUNDARY;
+    case 150:
+    case 151:
+      return QO_RPF_FRAMEINDEX;
+    case 152:
+    case 153:
+      return QO_RPF_COLORINDEX;
+    default:
+      return 0;
   }
 }
 
@@ -139,7 +179,8 @@ bool ParseComponent(int32_t id, Cur& c, uint32_t location, QoTDbRpfSections& s) 
       }
       for (QoTDbRpfLookup& l : v->lookups) {
         if (l.bitLength % 8 != 0) {
-          std::printf("NUMBER OF BITS IN COMPRESSION LOOKUP RECORD VALUE\nIS NOT ON AN EVEN BOUNDARY!\n");
+          std::printf(
+              "NUMBER OF BITS IN COMPRESSION LOOKUP RECORD VALUE\nIS NOT ON AN EVEN BOUNDARY!\n");
           continue;
         }
         c.Bytes(l.bytes, uint64_t(l.records) * l.valuesPerRecord * (l.bitLength / 8));
@@ -174,7 +215,8 @@ bool ParseComponent(int32_t id, Cur& c, uint32_t location, QoTDbRpfSections& s) 
         t.id = c.U16(), t.records = c.U32(), t.elementLength = c.U8(), t.histogramLength = c.U16();
         t.tableOffset = c.U32(), t.histogramOffset = c.U32();
       }
-      for (QoTDbRpfColorTable& t : v->tables) c.Bytes(t.elements, uint64_t(t.records) * t.elementLength);
+      for (QoTDbRpfColorTable& t : v->tables)
+        c.Bytes(t.elements, uint64_t(t.records) * t.elementLength);
       if (!v->tables.empty() && v->tables[0].histogramLength != 0)
         for (QoTDbRpfColorTable& t : v->tables) {
           if (!c.Need(4ull * t.records)) break;
@@ -220,11 +262,13 @@ bool ParseComponent(int32_t id, Cur& c, uint32_t location, QoTDbRpfSections& s) 
     }
     case 138: {
       QoTDbRpfImage* v = s.image;
-      v->subframeSeqLength = c.U16(), v->transparencySeqLength = c.U16(), v->transparencyCodeBits = c.U16();
+      v->subframeSeqLength = c.U16(), v->transparencySeqLength = c.U16(),
+      v->transparencyCodeBits = c.U16();
       c.Bytes(v->transparencyCode, v->transparencyCodeBits / 8);
       uint64_t subframes = uint64_t(v->groups) * v->subframesEW * v->subframesNS;
-      for (auto [len, out] : {std::pair<uint16_t, std::vector<uint32_t>*>{v->subframeSeqLength, &v->subframeMask},
-                              {v->transparencySeqLength, &v->transparencyMask}}) {
+      for (auto [len, out] :
+           {std::pair<uint16_t, std::vector<uint32_t>*>{v->subframeSeqLength, &v->subframeMask},
+            {v->transparencySeqLength, &v->transparencyMask}}) {
         if (!len) continue;
         uint64_t count = subframes * (len / 4);
         if (!c.Need(count * 4)) return false;
@@ -240,7 +284,8 @@ bool ParseComponent(int32_t id, Cur& c, uint32_t location, QoTDbRpfSections& s) 
       uint64_t perTable = uint64_t(v->rowsPerSubframe) * v->bandLines * v->codesPerRow;
       uint64_t tableBytes = (perTable * v->codeBits + 7) / 8;
       uint64_t tables = uint64_t(v->groups) * v->subframeTables * v->bandTables;
-      if (tables * tableBytes > c.n - c.off || perTable * tables > (uint64_t(1) << 26)) return false;
+      if (tables * tableBytes > c.n - c.off || perTable * tables > (uint64_t(1) << 26))
+        return false;
       v->codes.resize(size_t(perTable * tables));
       size_t k = 0;
       // a code of at most 16 bits starting at any bit lies within three bytes
@@ -261,7 +306,8 @@ bool ParseComponent(int32_t id, Cur& c, uint32_t location, QoTDbRpfSections& s) 
     }
     case 141: {
       auto* v = new QoTDbRpfAttributes{};
-      v->count = c.U16(), v->arealCount = c.U16(), v->tableOffset = c.U32(), v->recordLength = c.U16();
+      v->count = c.U16(), v->arealCount = c.U16(), v->tableOffset = c.U32(),
+      v->recordLength = c.U16();
       delete s.attributes;
       s.attributes = v;
       return !c.bad;
@@ -293,13 +339,28 @@ bool ParseComponent(int32_t id, Cur& c, uint32_t location, QoTDbRpfSections& s) 
       }
       return !c.bad;
     }
-    case 144: case 146: case 148: case 152: {
+    case 144:
+    case 146:
+    case 148:
+    case 152: {
       uint32_t off = c.U32();
       uint16_t count = c.U16(), len = c.U16();
-      if (id == 144) { delete s.related; s.related = new QoTDbRpfRelated{off, count, len, {}}; }
-      if (id == 146) { delete s.replace; s.replace = new QoTDbRpfReplace{off, count, len, {}}; }
-      if (id == 148) { delete s.boundary; s.boundary = new QoTDbRpfBoundary{off, count, len, {}}; }
-      if (id == 152) { delete s.colorIndex; s.colorIndex = new QoTDbRpfColorIndex{off, count, len, {}}; }
+      if (id == 144) {
+        delete s.related;
+        s.related = new QoTDbRpfRelated{off, count, len, {}};
+      }
+      if (id == 146) {
+        delete s.replace;
+        s.replace = new QoTDbRpfReplace{off, count, len, {}};
+      }
+      if (id == 148) {
+        delete s.boundary;
+        s.boundary = new QoTDbRpfBoundary{off, count, len, {}};
+      }
+      if (id == 152) {
+        delete s.colorIndex;
+        s.colorIndex = new QoTDbRpfColorIndex{off, count, len, {}};
+      }
       return !c.bad;
     }
     case 145: {
@@ -352,7 +413,8 @@ bool ParseComponent(int32_t id, Cur& c, uint32_t location, QoTDbRpfSections& s) 
       char sc[2];
       c.Chars(sc, 1);
       v->secClass = sc[0];
-      v->tableOffset = c.U32(), v->count = c.U32(), v->pathCount = c.U16(), v->recordLength = c.U16();
+      v->tableOffset = c.U32(), v->count = c.U32(), v->pathCount = c.U16(),
+      v->recordLength = c.U16();
       delete s.frameIndex;
       s.frameIndex = v;
       return !c.bad;
@@ -389,23 +451,39 @@ bool ParseComponent(int32_t id, Cur& c, uint32_t location, QoTDbRpfSections& s) 
       }
       return !c.bad;
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 
 // Whether the subheader a subsection belongs to was read.
 bool HaveParent(int32_t id, const QoTDbRpfSections& s) {
   switch (id) {
-    case 132: case 133: return s.compression;
-    case 135: case 139: return s.color;
-    case 137: case 138: case 140: return s.image;
-    case 142: case 143: return s.attributes;
-    case 145: return s.related;
-    case 147: return s.replace;
-    case 149: return s.boundary;
-    case 151: return s.frameIndex;
-    case 153: return s.colorIndex;
-    default: return true;
+    case 132:
+    case 133:
+      return s.compression;
+    case 135:
+    case 139:
+      return s.color;
+    case 137:
+    case 138:
+    case 140:
+      return s.image;
+    case 142:
+    case 143:
+      return s.attributes;
+    case 145:
+      return s.related;
+    case 147:
+      return s.replace;
+    case 149:
+      return s.boundary;
+    case 151:
+      return s.frameIndex;
+    case 153:
+      return s.colorIndex;
+    default:
+      return true;
   }
 }
 
@@ -536,8 +614,8 @@ void QoDbRpfReadLocation(FILE* f, QoTDbRpfLocation* loc, int32_t swap, QoErr& er
   }
 }
 
-void QoDbRpfReadComponents(FILE* f, const QoTDbRpfLocation* loc, QoTDbRpfSections* out, int32_t mask,
-                           int32_t swap, QoErr& err) {
+void QoDbRpfReadComponents(FILE* f, const QoTDbRpfLocation* loc, QoTDbRpfSections* out,
+                           int32_t mask, int32_t swap, QoErr& err) {
   err = 0;
   if (!f || !loc || !out || loc->count == 0 || loc->records.empty()) {
     err = QO_RPF_NULL;
@@ -553,7 +631,8 @@ void QoDbRpfReadComponents(FILE* f, const QoTDbRpfLocation* loc, QoTDbRpfSection
       continue;
     }
     buf.resize(r.length);
-    if (std::fseek(f, long(r.location), SEEK_SET) != 0 || std::fread(buf.data(), 1, r.length, f) != r.length) {
+    if (std::fseek(f, long(r.location), SEEK_SET) != 0 ||
+        std::fread(buf.data(), 1, r.length, f) != r.length) {
       if (!out->badComponent) out->badComponent = r.id;
       continue;
     }
@@ -644,7 +723,8 @@ void QoDbRpfDecode(const QoTDbRpfFrame* fr, uint8_t** rows, int32_t mode, QoErr&
     return (void)(err = QO_RPF_BAD);
   for (int t = 0; t < 4; ++t) {
     const QoTDbRpfLookup& l = cp->lookups[size_t(t)];
-    if (l.bitLength != 8 || l.valuesPerRecord < 4 || l.bytes.size() < size_t(l.records) * l.valuesPerRecord)
+    if (l.bitLength != 8 || l.valuesPerRecord < 4 ||
+        l.bytes.size() < size_t(l.records) * l.valuesPerRecord)
       return (void)(err = QO_RPF_BAD);
   }
   const QoTDbRpfColorTable& ct = col->tables[0];
@@ -652,23 +732,30 @@ void QoDbRpfDecode(const QoTDbRpfFrame* fr, uint8_t** rows, int32_t mode, QoErr&
   if (elen < 1 || (mode == 2 && elen < 3 && elen != 1)) return (void)(err = QO_RPF_BAD);
   if (im->groups > 1) std::printf("More than 1 spectral group!\n");
   const size_t seq = im->haveMask && im->subframeSeqLength >= 4 ? im->subframeSeqLength / 4u : 0;
-  const uint32_t R = im->rowsPerSubframe, L = im->bandLines, C = im->codesPerRow, B = im->bandTables;
+  const uint32_t R = im->rowsPerSubframe, L = im->bandLines, C = im->codesPerRow,
+                 B = im->bandTables;
   const uint32_t rows64 = std::min<uint32_t>(64, R), codes64 = std::min<uint32_t>(64, C);
-  const int32_t ew = std::min<int32_t>(6, im->subframesEW), ns = std::min<int32_t>(6, im->subframesNS);
+  const int32_t ew = std::min<int32_t>(6, im->subframesEW),
+                ns = std::min<int32_t>(6, im->subframesNS);
   uint32_t table = 0;
   for (int32_t sr = 0; sr < 6; ++sr)
     for (int32_t sc = 0; sc < 6; ++sc) {
       if (sr >= ns || sc >= ew) continue;
       size_t maskAt = size_t(sr * im->subframesEW + sc) * seq;
-      if (seq && maskAt < im->subframeMask.size() && im->subframeMask[maskAt] == 0xFFFFFFFFu) continue;
+      if (seq && maskAt < im->subframeMask.size() && im->subframeMask[maskAt] == 0xFFFFFFFFu)
+        continue;
       if (table >= im->subframeTables) return (void)(err = QO_RPF_BAD);
-      if (B > 1) std::printf("Multiple spectral bands in subframe %d. Using spectral band 0!\n", table);
+      if (B > 1)
+        std::printf("Multiple spectral bands in subframe %d. Using spectral band 0!\n", table);
       if (R != 64) {
         std::printf("Number of compressed subframe image codes != 64.\n");
         std::printf("File type may be incorrect for subframe %d!\n", table);
       }
       for (uint32_t r = 0; r < rows64; ++r) {
-        if (L > 1) std::printf("Number of spectral band lines in image row are greater than 1.\nUsing spectralband line 0!\n\n");
+        if (L > 1)
+          std::printf(
+              "Number of spectral band lines in image row are greater than 1.\nUsing spectralband "
+              "line 0!\n\n");
         size_t base = ((size_t(table) * B) * R + r) * L * C;
         if (base + codes64 > im->codes.size()) return (void)(err = QO_RPF_BAD);
         for (uint32_t c = 0; c < codes64; ++c) {
@@ -684,8 +771,12 @@ void QoDbRpfDecode(const QoTDbRpfFrame* fr, uint8_t** rows, int32_t mode, QoErr&
               const uint8_t* e = &ct.elements[i * elen];
               size_t x = size_t(256 * sc) + 4 * c + size_t(u);
               switch (mode) {
-                case 0: out[x] = e[0]; break;
-                case 1: out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = e[0]; break;
+                case 0:
+                  out[x] = e[0];
+                  break;
+                case 1:
+                  out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = e[0];
+                  break;
                 case 2:
                   if (elen >= 3) {
                     out[3 * x] = e[0], out[3 * x + 1] = e[1], out[3 * x + 2] = e[2];
@@ -693,7 +784,9 @@ void QoDbRpfDecode(const QoTDbRpfFrame* fr, uint8_t** rows, int32_t mode, QoErr&
                     out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = e[0];
                   }
                   break;
-                default: out[x] = uint8_t(i); break;
+                default:
+                  out[x] = uint8_t(i);
+                  break;
               }
             }
           }
@@ -726,7 +819,8 @@ void ColorTable(const QoTDbRpfFrame* fr, bool rgb, QoTDbRpfImageOut* out) {
   if (!col || col->tables.empty()) return;
   const QoTDbRpfColorTable& t = col->tables[0];
   QoErr e;
-  out->colors = static_cast<int32_t*>(QoMMemAlloc(std::max<size_t>(1, t.records), sizeof(int32_t), e));
+  out->colors =
+      static_cast<int32_t*>(QoMMemAlloc(std::max<size_t>(1, t.records), sizeof(int32_t), e));
   if (!out->colors) return;
   out->colorCount = int32_t(std::min<uint32_t>(t.records, INT32_MAX));
   if (t.elementLength >= 5 || t.elements.size() < size_t(t.records) * t.elementLength) return;
@@ -756,8 +850,10 @@ void Read(const char* path, QoTDbRpfImageOut* out, int32_t mode, size_t rowBytes
   }
   if (!err && fr && !e) {
     QoDbRpfDecode(fr, out->rows, mode, e);
-    if (e) PostBad(path, fr->header.swap ? "the frame's image sections do not hold the picture they describe"
-                                         : "little-endian frames are not read");
+    if (e)
+      PostBad(path, fr->header.swap
+                        ? "the frame's image sections do not hold the picture they describe"
+                        : "little-endian frames are not read");
     ColorTable(fr, mode == 2 || mode == 3, out);
   }
   if (!err) err = e;

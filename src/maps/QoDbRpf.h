@@ -104,7 +104,7 @@ struct QoTDbRpfImage {
   int32_t haveMask;
   uint16_t subframeSeqLength, transparencySeqLength, transparencyCodeBits;
   std::vector<uint8_t> transparencyCode;
-  std::vector<uint32_t> subframeMask;      // groups x subframes x (length / 4)
+  std::vector<uint32_t> subframeMask;  // groups x subframes x (length / 4)
   std::vector<uint32_t> transparencyMask;
   int32_t haveSpatial;
   // groups x subframe tables x band tables x rows x lines x codes
@@ -205,17 +205,26 @@ struct QoTDbRpfFrame {
 };
 
 struct QoTDbRpfImageOut {
-  uint8_t** rows;    // 1536 rows
-  int32_t kind;      // 0 one byte (or grey in three), 1 RGB
-  int32_t* colors;   // colour table (QoMMemAlloc'ed)
+  uint8_t** rows;   // 1536 rows
+  int32_t kind;     // 0 one byte (or grey in three), 1 RGB
+  int32_t* colors;  // colour table (QoMMemAlloc'ed)
   int32_t colorCount;
 };
 
 // Section mask bits.
 enum : int32_t {
-  QO_RPF_COVERAGE = 1, QO_RPF_BOUNDARY = 2, QO_RPF_FRAMEINDEX = 4, QO_RPF_COLORINDEX = 8,
-  QO_RPF_COMPRESSION = 16, QO_RPF_COLOR = 32, QO_RPF_IMAGE = 64, QO_RPF_ATTRIBUTES = 128,
-  QO_RPF_RELATED = 256, QO_RPF_REPLACE = 512, QO_RPF_DISPLAY = 120, QO_RPF_ALL = 0x7fffffff,
+  QO_RPF_COVERAGE = 1,
+  QO_RPF_BOUNDARY = 2,
+  QO_RPF_FRAMEINDEX = 4,
+  QO_RPF_COLORINDEX = 8,
+  QO_RPF_COMPRESSION = 16,
+  QO_RPF_COLOR = 32,
+  QO_RPF_IMAGE = 64,
+  QO_RPF_ATTRIBUTES = 128,
+  QO_RPF_RELATED = 256,
+  QO_RPF_REPLACE = 512,
+  QO_RPF_DISPLAY = 120,
+  QO_RPF_ALL = 0x7fffffff,
 };
 
 QoTDbRpfFrame* QoDbRpfFrameOpen(const char* path, int32_t mask, QoErr& err);
@@ -227,7 +236,8 @@ void QoDbRpfReadLocation(FILE* f, QoTDbRpfLocation* location, int32_t swap, QoEr
 void QoDbRpfReadComponents(FILE* f, const QoTDbRpfLocation* location, QoTDbRpfSections* out,
                            int32_t mask, int32_t swap, QoErr& err);
 // The frame decoders: rows of 1 or 3 bytes a pixel (grey in all three), or RGB.
-void QoDbRpfReadFrameImage(const char* path, QoTDbRpfImageOut* out, int32_t bytesPerPixel, QoErr& err);
+void QoDbRpfReadFrameImage(const char* path, QoTDbRpfImageOut* out, int32_t bytesPerPixel,
+                           QoErr& err);
 void QoDbRpfReadFrameRGB(const char* path, QoTDbRpfImageOut* out, QoErr& err);
 // The colour indexes themselves, one byte a pixel, with the frame's colour table (the
 // background images' 8-bit pixels).
@@ -253,8 +263,9 @@ QoTList* QoDbRpfTocFindFrames(const char* baseDir, const QoTDbRpfToc* toc, QoErr
 // Each frame the table of contents at tocPath lists that is on disc, opened with its
 // coverage section and handed to fn, then closed; frames that do not open are passed over.
 // False when the table itself does not read (its reader has said why).
-bool QoDbRpfTocEachFrame(const char* tocPath, const char* baseDir,
-                         const std::function<void(const char* path, const QoTDbRpfFrame& frame)>& fn);
+bool QoDbRpfTocEachFrame(
+    const char* tocPath, const char* baseDir,
+    const std::function<void(const char* path, const QoTDbRpfFrame& frame)>& fn);
 
 // ---- ADRG data sets
 struct QoTDbAdrgImage {
@@ -303,7 +314,8 @@ struct QoTGxMaTileImage {
   uint8_t** rows;
   int32_t kind;
 };
-void QoGxMaImageReadTiles(const char* tileName, QoTGxMaTileContext* ctx, QoTGxMaTileImage* out, QoErr& err);
+void QoGxMaImageReadTiles(const char* tileName, QoTGxMaTileContext* ctx, QoTGxMaTileImage* out,
+                          QoErr& err);
 
 // Installs the frame and tile readers as the pixel loader of background images.
 void QoGxMaRasterInstall();

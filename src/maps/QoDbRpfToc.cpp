@@ -130,13 +130,15 @@ QoTList* QoDbRpfTocFindFrames(const char* baseDir, const QoTDbRpfToc* toc, QoErr
       break;
     }
   }
-  if (refused) QO_POST_WHY(QO_RPF_BAD, baseDir ? baseDir : "(table of contents)",
-                           "frame path names that leave the data set were refused");
+  if (refused)
+    QO_POST_WHY(QO_RPF_BAD, baseDir ? baseDir : "(table of contents)",
+                "frame path names that leave the data set were refused");
   return list;
 }
 
-bool QoDbRpfTocEachFrame(const char* tocPath, const char* baseDir,
-                         const std::function<void(const char* path, const QoTDbRpfFrame& frame)>& fn) {
+bool QoDbRpfTocEachFrame(
+    const char* tocPath, const char* baseDir,
+    const std::function<void(const char* path, const QoTDbRpfFrame& frame)>& fn) {
   QoErr err = 0, e = 0;
   QoTDbRpfToc* toc = QoDbRpfTocOpen(tocPath, err);
   if (!toc) return false;

@@ -1,12 +1,11 @@
 // GeoTIFF input of the texture converter: 8-bit RGB or grey strips and the geographic corners
 // of the pixels, from a UTM projected system (through the code tables) or a geographic one.
-#include <geotiff/geotiff.h>
 #include <geotiff/geokeys.h>
+#include <geotiff/geotiff.h>
 #include <geotiff/geovalues.h>
 #include <geotiff/xtiffio.h>
-#include <tiffio.h>
-
 #include <sys/mman.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +16,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "maps/QoGx3dTexture.h"
-#include "maps/QoGxEpsg.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "maps/QoGx3dTexture.h"
+#include "maps/QoGxEpsg.h"
 #include "platform/PyxLibrary.h"
 
 namespace {
@@ -60,7 +59,9 @@ const TiffLibs& Libs() {
     auto take = [&](auto& fn, void* lib, const char* name) {
       if (!why.empty()) return;
       fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(pyx::LibrarySymbol(lib, name));
-      if (!fn) why = std::string(name) + " is not in " + (lib == tiff ? PYX_TIFF_SONAME : PYX_GEOTIFF_SONAME);
+      if (!fn)
+        why = std::string(name) + " is not in " +
+              (lib == tiff ? PYX_TIFF_SONAME : PYX_GEOTIFF_SONAME);
     };
     take(t.SetWarningHandler, tiff, "TIFFSetWarningHandler");
     take(t.SetErrorHandler, tiff, "TIFFSetErrorHandler");
@@ -121,21 +122,24 @@ bool Ready() {
   return true;
 }
 
-QoTGx3dGeoImage* NewImage(int32_t w, int32_t h, int32_t ch, int32_t count, QoTGx3dGeoCorner* corners) {
+QoTGx3dGeoImage* NewImage(int32_t w, int32_t h, int32_t ch, int32_t count,
+                          QoTGx3dGeoCorner* corners) {
   QoErr e;
   auto* im = QoMMemNew<QoTGx3dGeoImage>(e);
   if (!im) {
     std::free(corners);
     return nullptr;
   }
-  im->width = w, im->height = h, im->channels = ch, im->tiePointCount = count, im->corners = corners;
+  im->width = w, im->height = h, im->channels = ch, im->tiePointCount = count,
+  im->corners = corners;
   im->pixels = nullptr;
   return im;
 }
 
 // The corner records of a tie point set with the model x and y held in lon and lat: one tie
 // point at raster (0, 0) becomes the image's four corners, other sets are kept as they are.
-QoTGx3dGeoCorner* ModelCorners(int32_t* count, const double* tp, int32_t w, int32_t h, double sx, double sy) {
+QoTGx3dGeoCorner* ModelCorners(int32_t* count, const double* tp, int32_t w, int32_t h, double sx,
+                               double sy) {
   const int32_t n = *count;
   const bool one = n == 1 && tp[0] == 0.0 && tp[1] == 0.0;
   const int32_t out = one ? 4 : n;
@@ -162,18 +166,23 @@ QoTGx3dGeoImage* Open(const char* path, Handles& hd) {
   if (!hd.gt) return nullptr;
   uint32_t w = 0, h = 0;
   uint16_t bits = 0, photo = 0, spp = 0, planar = 0;
-  if (!Libs().GetField(hd.tif, TIFFTAG_IMAGEWIDTH, &w) || !Libs().GetField(hd.tif, TIFFTAG_IMAGELENGTH, &h)) return nullptr;
+  if (!Libs().GetField(hd.tif, TIFFTAG_IMAGEWIDTH, &w) ||
+      !Libs().GetField(hd.tif, TIFFTAG_IMAGELENGTH, &h))
+    return nullptr;
   if (!Libs().GetFieldDefaulted(hd.tif, TIFFTAG_BITSPERSAMPLE, &bits) ||
       !Libs().GetField(hd.tif, TIFFTAG_PHOTOMETRIC, &photo) ||
       !Libs().GetFieldDefaulted(hd.tif, TIFFTAG_SAMPLESPERPIXEL, &spp) ||
       !Libs().GetFieldDefaulted(hd.tif, TIFFTAG_PLANARCONFIG, &planar))
     return nullptr;
   int32_t ch = 0;
-  if (bits == 8 && photo == PHOTOMETRIC_RGB && spp == 3) ch = 3;
-  else if (bits == 8 && photo == PHOTOMETRIC_MINISBLACK && spp == 1) ch = 1;
+  if (bits == 8 && photo == PHOTOMETRIC_RGB && spp == 3)
+    ch = 3;
+  else if (bits == 8 && photo == PHOTOMETRIC_MINISBLACK && spp == 1)
+    ch = 1;
   // one sample after the other in strips: what the strip reader below lays out as pixels
   if (ch == 0 || planar != PLANARCONFIG_CONTIG || Libs().IsTiled(hd.tif)) return nullptr;
-  if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX || uint64_t(w) * h * uint64_t(ch) > kMaxPixelBytes)
+  if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX ||
+      uint64_t(w) * h * uint64_t(ch) > kMaxPixelBytes)
     return nullptr;
   int versions[3] = {0, 0, 0}, keys = 0;
   Libs().GtDirectoryInfo(hd.gt, versions, &keys);
@@ -183,7 +192,8 @@ QoTGx3dGeoImage* Open(const char* path, Handles& hd) {
   if (Libs().GtKeyGet(hd.gt, GTRasterTypeGeoKey, &raster, 0, 1) != 1) return nullptr;
   uint16_t tieValues = 0, scaleValues = 0;
   double *tie = nullptr, *scale = nullptr;
-  if (!Libs().GetField(hd.tif, TIFFTAG_GEOTIEPOINTS, &tieValues, &tie)) tieValues = 0, tie = nullptr;
+  if (!Libs().GetField(hd.tif, TIFFTAG_GEOTIEPOINTS, &tieValues, &tie))
+    tieValues = 0, tie = nullptr;
   double sx = 1, sy = 1;
   if (Libs().GetField(hd.tif, TIFFTAG_GEOPIXELSCALE, &scaleValues, &scale) && scaleValues >= 2)
     sx = scale[0], sy = scale[1];
@@ -191,12 +201,14 @@ QoTGx3dGeoImage* Open(const char* path, Handles& hd) {
   QoTGx3dGeoCorner* corners = nullptr;
   if (model == ModelTypeProjected) {
     geocode_t pcs = 0;
-    if (Libs().GtKeyGet(hd.gt, ProjectedCSTypeGeoKey, &pcs, 0, 1) != 1 || pcs == kUserDefined) return nullptr;
+    if (Libs().GtKeyGet(hd.gt, ProjectedCSTypeGeoKey, &pcs, 0, 1) != 1 || pcs == kUserDefined)
+      return nullptr;
     corners = QoGx3dTiePointsToLatLon(pcs, &count, tie, int32_t(w), int32_t(h), sx, sy);
     if (!corners) return nullptr;
   } else if (model == ModelTypeGeographic) {
     geocode_t gcs = 0;
-    if (Libs().GtKeyGet(hd.gt, GeographicTypeGeoKey, &gcs, 0, 1) != 1 || gcs == kUserDefined) return nullptr;
+    if (Libs().GtKeyGet(hd.gt, GeographicTypeGeoKey, &gcs, 0, 1) != 1 || gcs == kUserDefined)
+      return nullptr;
     // the tie points are longitude and latitude in degrees
     corners = count > 0 ? ModelCorners(&count, tie, int32_t(w), int32_t(h), sx, sy) : nullptr;
     if (!corners) count = 0;
@@ -209,8 +221,8 @@ QoTGx3dGeoImage* Open(const char* path, Handles& hd) {
 
 }  // namespace
 
-QoTGx3dGeoCorner* QoGx3dTiePointsToLatLon(int32_t pcsCode, int32_t* tieCount, const double* tp, int32_t w, int32_t h,
-                                          double sx, double sy) {
+QoTGx3dGeoCorner* QoGx3dTiePointsToLatLon(int32_t pcsCode, int32_t* tieCount, const double* tp,
+                                          int32_t w, int32_t h, double sx, double sy) {
   if (!tieCount || !tp || *tieCount <= 0) return nullptr;
   QoTGxEpsgPcs* p = QoGxEpsgLookupPcs(pcsCode);
   if (!p) return nullptr;
@@ -235,19 +247,23 @@ QoTGx3dGeoCorner* QoGx3dTiePointsToLatLon(int32_t pcsCode, int32_t* tieCount, co
     const double m = y / k0;
     const double mu = m / (a * (1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256));
     const double phi1 = mu + (3 * e1 / 2 - 27 * e1_3 / 32) * std::sin(2 * mu) +
-                        (21 * e1_2 / 16 - 55 * e1_4 / 32) * std::sin(4 * mu) + (151 * e1_3 / 96) * std::sin(6 * mu) +
+                        (21 * e1_2 / 16 - 55 * e1_4 / 32) * std::sin(4 * mu) +
+                        (151 * e1_3 / 96) * std::sin(6 * mu) +
                         (1097 * e1_4 / 512) * std::sin(8 * mu);
     const double sn = std::sin(phi1), cs = std::cos(phi1), tn = std::tan(phi1);
     const double c1 = ep2 * cs * cs, t1 = tn * tn;
     const double q = 1 - e2 * sn * sn;
     const double n1 = a / std::sqrt(q), r1 = a * (1 - e2) / (q * std::sqrt(q));
     const double d = x / (n1 * k0), d2 = d * d;
-    const double lat = phi1 - (n1 * tn / r1) *
-                                  (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - 9 * ep2) * d2 * d2 / 24 +
-                                   (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - 252 * ep2 - 3 * c1 * c1) * d2 * d2 * d2 / 720);
-    const double lon = lon0 + (d - (1 + 2 * t1 + c1) * d2 * d / 6 +
-                               (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + 8 * ep2 + 24 * t1 * t1) * d2 * d2 * d / 120) /
-                                  cs;
+    const double lat =
+        phi1 -
+        (n1 * tn / r1) * (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - 9 * ep2) * d2 * d2 / 24 +
+                          (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - 252 * ep2 - 3 * c1 * c1) * d2 *
+                              d2 * d2 / 720);
+    const double lon =
+        lon0 + (d - (1 + 2 * t1 + c1) * d2 * d / 6 +
+                (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + 8 * ep2 + 24 * t1 * t1) * d2 * d2 * d / 120) /
+                   cs;
     c[k].lat = lat, c[k].lon = lon;
   }
   QoMMemFree(p, e);
@@ -297,8 +313,9 @@ QoTGx3dGeoImage* QoGx3dReadTiffRgb(const char* path, int32_t headerOnly) {
   if (!tif) return nullptr;
   uint32_t w = 0, h = 0;
   QoTGx3dGeoImage* im = nullptr;
-  if (Libs().GetField(tif, TIFFTAG_IMAGEWIDTH, &w) && Libs().GetField(tif, TIFFTAG_IMAGELENGTH, &h) && w > 0 &&
-      h > 0 && w <= 0x7fffffff && h <= 0x7fffffff && uint64_t(w) * h * 4 <= kMaxPixelBytes)
+  if (Libs().GetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
+      Libs().GetField(tif, TIFFTAG_IMAGELENGTH, &h) && w > 0 && h > 0 && w <= 0x7fffffff &&
+      h <= 0x7fffffff && uint64_t(w) * h * 4 <= kMaxPixelBytes)
     im = NewImage(int32_t(w), int32_t(h), 3, 0, nullptr);
   if (im && !headerOnly) {
     const size_t n = size_t(w) * h;

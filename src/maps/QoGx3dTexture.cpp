@@ -32,7 +32,8 @@ struct Node {
   int32_t row, col, size;
   int32_t tile;  // 1-based
   int32_t parent;
-  int32_t child[4];  // (row, col), (row, col + h), (row + h, col + h), (row + h, col); -1 for a leaf
+  int32_t
+      child[4];  // (row, col), (row, col + h), (row + h, col + h), (row + h, col); -1 for a leaf
   bool done;
   // saved edges of the interior: left column, right column, first and last stored row
   uint8_t left[kTile * 3], right[kTile * 3], first[kTile * 3], last[kTile * 3];
@@ -83,7 +84,9 @@ bool BuildTree(Ctx& c) {
 }
 
 uint8_t* BSlot(Ctx& c, int32_t tile) { return c.buf.data() + size_t(tile) * kBorderedSlot; }
-uint8_t* BPix(uint8_t* slot, int32_t r, int32_t col) { return slot + (size_t(r) * kBordered + size_t(col)) * 3; }
+uint8_t* BPix(uint8_t* slot, int32_t r, int32_t col) {
+  return slot + (size_t(r) * kBordered + size_t(col)) * 3;
+}
 
 bool SaveBorders(Ctx& c, Node& n) {
   uint8_t* s = BSlot(c, n.tile);
@@ -116,7 +119,8 @@ bool LeafNodes(Ctx& c) {
     if (n.size != kTile) continue;
     uint8_t* s = BSlot(c, n.tile);
     for (int32_t r = 0; r < kTile; ++r)  // source top row into interior row 256
-      std::memcpy(BPix(s, kTile - r, 1), c.src + (size_t(n.row + r) * c.w + size_t(n.col)) * 3, kTile * 3);
+      std::memcpy(BPix(s, kTile - r, 1), c.src + (size_t(n.row + r) * c.w + size_t(n.col)) * 3,
+                  kTile * 3);
     n.done = true;
     if (!SaveBorders(c, n)) return Fail("QoSc3dOutputLeafNodeTxsRAM");
   }
@@ -133,11 +137,12 @@ bool InnerNodes(Ctx& c) {
     const int32_t at[4][2] = {{kTile, 0}, {kTile, kTile}, {0, kTile}, {0, 0}};
     for (int q = 0; q < 4; ++q) {
       const Node& ch = c.nodes[size_t(n.child[q])];
-      if (!ch.done) return FailWhy("QoSc3dOutputNonLeafNodeTxsRAM", "texture", "a child tile was not made");
+      if (!ch.done)
+        return FailWhy("QoSc3dOutputNonLeafNodeTxsRAM", "texture", "a child tile was not made");
       uint8_t* cs = BSlot(c, ch.tile);
       for (int32_t r = 0; r < kTile; ++r)
-        std::memcpy(mosaic.data() + (size_t(at[q][0] + r) * 2 * kTile + size_t(at[q][1])) * 3, BPix(cs, r + 1, 1),
-                    kTile * 3);
+        std::memcpy(mosaic.data() + (size_t(at[q][0] + r) * 2 * kTile + size_t(at[q][1])) * 3,
+                    BPix(cs, r + 1, 1), kTile * 3);
     }
     Halve(mosaic.data(), 2 * kTile, kTile, BSlot(c, n.tile), c.filter);
     n.done = true;
@@ -163,7 +168,8 @@ bool TopMipmaps(Ctx& c, int32_t mark) {
     stride = s + 2;
     out += size_t(s + 2) * (s + 2) * 3;
   }
-  if (!StampMark(BSlot(c, 0), mark, "QoSc3dOutputMipmapTopNodeTxRAM")) return Fail("QoSc3dOutputMipmapTopNodeTxRAM");
+  if (!StampMark(BSlot(c, 0), mark, "QoSc3dOutputMipmapTopNodeTxRAM"))
+    return Fail("QoSc3dOutputMipmapTopNodeTxRAM");
   return true;
 }
 
@@ -192,8 +198,8 @@ bool Borders(Ctx& c) {
       return out != nullptr;
     };
     const Node *l, *r, *below, *above, *bl, *br, *al, *ar;
-    if (!near(0, -z, l) || !near(0, z, r) || !near(z, 0, below) || !near(-z, 0, above) || !near(z, -z, bl) ||
-        !near(z, z, br) || !near(-z, -z, al) || !near(-z, z, ar)) {
+    if (!near(0, -z, l) || !near(0, z, r) || !near(z, 0, below) || !near(-z, 0, above) ||
+        !near(z, -z, bl) || !near(z, z, br) || !near(-z, -z, al) || !near(-z, z, ar)) {
       Fail("QoSc3dGetQuadTreeTxNode");
       return FailWhy("QoSc3dAddInteralPixelBorderRAM", "texture", "a neighbouring tile is missing");
     }
@@ -213,14 +219,16 @@ bool Borders(Ctx& c) {
 }
 
 // A new file beside the old one, renamed over it once every byte is written.
-bool WriteTx(const char* path, int32_t t, int32_t tiles, const std::vector<uint8_t>& buf, const double ext[4]) {
+bool WriteTx(const char* path, int32_t t, int32_t tiles, const std::vector<uint8_t>& buf,
+             const double ext[4]) {
   char head[256];
-  std::snprintf(head, sizeof head, "P6\n# %lf %lf %lf %lf\n%d %d\n255\n", ext[0], ext[1], ext[2], ext[3], t,
-                t * tiles);
+  std::snprintf(head, sizeof head, "P6\n# %lf %lf %lf %lf\n%d %d\n255\n", ext[0], ext[1], ext[2],
+                ext[3], t, t * tiles);
   pyx::platform::AtomicFile f;
   int rc = f.open(path);
   if (rc == 0) rc = f.write(head);
-  if (rc == 0) rc = f.write(std::string_view(reinterpret_cast<const char*>(buf.data()), buf.size()));
+  if (rc == 0)
+    rc = f.write(std::string_view(reinterpret_cast<const char*>(buf.data()), buf.size()));
   if (rc == 0) rc = f.commit();
   if (rc != 0) return FailWhy("QoGx3dWriteTx", path, pyx::platform::saveErrorText(rc).c_str());
   return true;
@@ -280,7 +288,8 @@ bool MipmapBlock(Ctx& c, int32_t mark) {
         uint32_t sum[3] = {0, 0, 0};
         for (int32_t y = 0; y < (c.filter ? b : 1); ++y) {
           const uint8_t* q = root + (size_t(kTile - 1 - (i * b + y)) * kTile + size_t(j * b)) * 3;
-          for (int32_t x = 0; x < (c.filter ? b : 1); ++x, q += 3) sum[0] += q[0], sum[1] += q[1], sum[2] += q[2];
+          for (int32_t x = 0; x < (c.filter ? b : 1); ++x, q += 3)
+            sum[0] += q[0], sum[1] += q[1], sum[2] += q[2];
         }
         uint32_t cnt = c.filter ? uint32_t(b * b) : 1u;
         for (int k = 0; k < 3; ++k) out[k] = uint8_t(sum[k] / cnt);
@@ -326,24 +335,32 @@ const uint8_t* QoGx3dTxMark(int32_t mark) {
   return mark >= 0 && mark <= 4 ? k[mark] : nullptr;
 }
 
-int32_t QoGx3dProcessTxFile(const char* path, int32_t width, int32_t height, int32_t channels, const uint8_t* pixels,
-                            int32_t filter, int32_t line, double south, double west, double north, double east,
-                            int32_t mark) {
+int32_t QoGx3dProcessTxFile(const char* path, int32_t width, int32_t height, int32_t channels,
+                            const uint8_t* pixels, int32_t filter, int32_t line, double south,
+                            double west, double north, double east, int32_t mark) {
   const char* me = "QoGx3dProcessTxFile";
   std::string p = path ? path : "";
   const char* why = nullptr;
-  if (p.empty()) why = "no output file is named";
-  else if (channels != 3) why = "the image is not RGB (3 channels)";
-  else if (!pixels) why = "no pixels are given";
-  else if (line != -1) why = "the line argument is not -1";
-  else if (width != height) why = "the image is not square";
-  else if (QoGx3dTileCount(width) == 0) why = "the image side is not a power of two of at least 256 pixels";
-  else if (!EndsWith(p, ".txb") && !EndsWith(p, ".txm")) why = "the output file's extension is neither .txb nor .txm";
+  if (p.empty())
+    why = "no output file is named";
+  else if (channels != 3)
+    why = "the image is not RGB (3 channels)";
+  else if (!pixels)
+    why = "no pixels are given";
+  else if (line != -1)
+    why = "the line argument is not -1";
+  else if (width != height)
+    why = "the image is not square";
+  else if (QoGx3dTileCount(width) == 0)
+    why = "the image side is not a power of two of at least 256 pixels";
+  else if (!EndsWith(p, ".txb") && !EndsWith(p, ".txm"))
+    why = "the output file's extension is neither .txb nor .txm";
   if (why) return FailWhy(me, p.empty() ? "texture" : p.c_str(), why) ? 1 : 0;
   Ctx c{pixels, width, filter ? 1 : 0, {}, {}};
   c.nodes.reserve(size_t(QoGx3dTileCount(width)));
   const double ext[4] = {south, west, north, east};
-  bool ok = EndsWith(p, ".txb") ? QuadTreeTx(c, p.c_str(), ext, mark) : PlainTx(c, p.c_str(), ext, mark);
+  bool ok =
+      EndsWith(p, ".txb") ? QuadTreeTx(c, p.c_str(), ext, mark) : PlainTx(c, p.c_str(), ext, mark);
   if (!ok) return Fail(me) ? 1 : 0;
   return 1;
 }

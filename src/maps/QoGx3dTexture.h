@@ -13,8 +13,8 @@ constexpr int32_t QO_GX_TX_ERR = 28;
 // is written beside the old one and renamed over it. 1 on success, else 0 with 28 posted
 // along the failing steps.
 int32_t QoGx3dProcessTxFile(const char* path, int32_t width, int32_t height, int32_t channels,
-                            const uint8_t* pixels, int32_t filter, int32_t line, double south, double west,
-                            double north, double east, int32_t mark);
+                            const uint8_t* pixels, int32_t filter, int32_t line, double south,
+                            double west, double north, double east, int32_t mark);
 // The tile count of an image side (1 + the quad-tree nodes), 0 for a side that gives none.
 int32_t QoGx3dTileCount(int32_t width);
 // The 8-byte mark of a mark argument, or null outside 0 to 4.
@@ -47,5 +47,6 @@ void QoGx3dGeoImageRelease(QoTGx3dGeoImage* image);
 // Model positions of a projected system's tie points (raster I, J, K, model X, Y, Z each) to
 // corner records; one tie point at raster (0, 0) becomes the image's four corners. Null when
 // the system is not in the code tables or not a UTM zone. The count is updated.
-QoTGx3dGeoCorner* QoGx3dTiePointsToLatLon(int32_t pcsCode, int32_t* tieCount, const double* tiePoints,
-                                          int32_t width, int32_t height, double scaleX, double scaleY);
+QoTGx3dGeoCorner* QoGx3dTiePointsToLatLon(int32_t pcsCode, int32_t* tieCount,
+                                          const double* tiePoints, int32_t width, int32_t height,
+                                          double scaleX, double scaleY);

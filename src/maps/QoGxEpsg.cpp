@@ -52,7 +52,8 @@ QoTGxEpsgPcs* QoGxEpsgLookupPcs(int32_t code) {
     r->e2 = 1.0 - ell->b * ell->b / (ell->a * ell->a);
   }
   r->projCode = pcs->proj;
-  r->centralMeridian = proj->centralMeridian, r->latOrigin = proj->latOrigin, r->scale = proj->scale;
+  r->centralMeridian = proj->centralMeridian, r->latOrigin = proj->latOrigin,
+  r->scale = proj->scale;
   r->falseEasting = proj->falseEasting, r->falseNorthing = proj->falseNorthing;
   return r;
 }

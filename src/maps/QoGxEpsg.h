@@ -5,8 +5,8 @@
 
 struct QoTGxEpsgPcs {
   int32_t pcsCode, gcsCode, ellipsoidCode;
-  double a, b;   // m; b 0 when the ellipsoid is given by its flattening
-  double e2;     // eccentricity squared
+  double a, b;  // m; b 0 when the ellipsoid is given by its flattening
+  double e2;    // eccentricity squared
   int32_t projCode;
   double latOrigin, centralMeridian;  // deg
   double scale;

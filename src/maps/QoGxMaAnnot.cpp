@@ -109,13 +109,17 @@ void DrawText(void* p, const QoTGxProjection* proj, QoErr& err) {
   auto* t = static_cast<QoTGxMaTextAnnot*>(p);
   if (!t || !t->text) return;
   QoGxSetTextColor(t->color);
-  if (t->kind == QO_ANNOT_LATLON) QoGxAddLatLonTextEx(t->second * kR2D, t->first * kR2D, t->text, t->font, proj);
-  else if (t->kind == QO_ANNOT_XY) QoGxAddTextEx(t->first, t->second, t->text, t->font);
-  else QoGxAddPixelTextEx(t->first, t->second, t->text, t->font);
+  if (t->kind == QO_ANNOT_LATLON)
+    QoGxAddLatLonTextEx(t->second * kR2D, t->first * kR2D, t->text, t->font, proj);
+  else if (t->kind == QO_ANNOT_XY)
+    QoGxAddTextEx(t->first, t->second, t->text, t->font);
+  else
+    QoGxAddPixelTextEx(t->first, t->second, t->text, t->font);
 }
 
 // Latitudes (second) and longitudes (first) in degrees from radians.
-void Degrees(const double* first, const double* second, int32_t n, std::string& buf, double*& lat, double*& lon) {
+void Degrees(const double* first, const double* second, int32_t n, std::string& buf, double*& lat,
+             double*& lon) {
   buf.resize(sizeof(double) * 2 * size_t(n));
   lat = reinterpret_cast<double*>(buf.data());
   lon = lat + n;
@@ -133,7 +137,8 @@ void DrawPoints(void* p, const QoTGxProjection* proj, QoErr& err) {
   if (kArea) QoGxSetFillStyle(0);
   QoGxSetLineWidth(l->width);
   if (l->kind == QO_ANNOT_XY) {
-    kArea ? QoGxAddPolygon(l->first, l->second, l->count) : QoGxAddPolyline(l->first, l->second, l->count);
+    kArea ? QoGxAddPolygon(l->first, l->second, l->count)
+          : QoGxAddPolyline(l->first, l->second, l->count);
   } else if (l->kind == QO_ANNOT_PIXEL) {
     kArea ? QoGxAddPixelPolygon(l->first, l->second, l->count)
           : QoGxAddPixelPolyline(l->first, l->second, l->count);
@@ -141,8 +146,10 @@ void DrawPoints(void* p, const QoTGxProjection* proj, QoErr& err) {
     std::string buf;
     double *lat, *lon;
     Degrees(l->first, l->second, l->count, buf, lat, lon);
-    if (kArea) QoGxAddLatLonArea(lat, lon, l->count, 0, 0, proj);
-    else QoGxAddLatLonPolyline(lat, lon, l->count, 0, 0, proj);
+    if (kArea)
+      QoGxAddLatLonArea(lat, lon, l->count, 0, 0, proj);
+    else
+      QoGxAddLatLonPolyline(lat, lon, l->count, 0, 0, proj);
   }
 }
 
@@ -178,7 +185,8 @@ void ReadFileLine(FILE* f, const std::string& base, int depth, Reader& r) {
   const std::string path = Join(base, name);
   const std::string real = QoGxMaRealPath(px::resolve(path));
   if (r.visited.count(real)) {
-    QO_POST_WHY(QO_GX_ERR, path.c_str(), "the annotation file names itself or a file that names it: read once");
+    QO_POST_WHY(QO_GX_ERR, path.c_str(),
+                "the annotation file names itself or a file that names it: read once");
     return;
   }
   if (depth >= kMaxDepth) {
@@ -186,7 +194,9 @@ void ReadFileLine(FILE* f, const std::string& base, int depth, Reader& r) {
     return;
   }
   int32_t kind = 0;
-  FILE* g = QoUtFileIsReadable(real.c_str(), &kind) && kind == QO_FILE_KIND_FILE ? px::openFile(real, "r") : nullptr;
+  FILE* g = QoUtFileIsReadable(real.c_str(), &kind) && kind == QO_FILE_KIND_FILE
+                ? px::openFile(real, "r")
+                : nullptr;
   if (!g) {
     QO_POST_WHY(QO_GX_ERR, path.c_str(), "the annotation file cannot be read: passed over");
     return;
@@ -229,18 +239,27 @@ void ReadTextBlock(FILE* f, const std::string& base, int depth, Reader& r) {
       if (Starts(Upper(w), "TEXTANNOTATION")) break;
       continue;
     }
-    if (Starts(u, "FONT")) Integer(f, font);
-    else if (Starts(u, "COLOR")) Integer(f, color);
-    else if (u[0] == 'X') Number(f, first);
-    else if (Starts(u, "LON")) Number(f, first);
-    else if (u[0] == 'Y') Number(f, second);
-    else if (Starts(u, "LAT")) Number(f, second);
+    if (Starts(u, "FONT"))
+      Integer(f, font);
+    else if (Starts(u, "COLOR"))
+      Integer(f, color);
+    else if (u[0] == 'X')
+      Number(f, first);
+    else if (Starts(u, "LON"))
+      Number(f, first);
+    else if (u[0] == 'Y')
+      Number(f, second);
+    else if (Starts(u, "LAT"))
+      Number(f, second);
     else if (Starts(u, "COORDINATE")) {
       if (!Word(f, w)) break;
       const std::string v = Upper(w);
-      if (Starts(v, "LATLON")) kind = QO_ANNOT_LATLON;
-      else if (Starts(v, "XY")) kind = QO_ANNOT_XY;
-      else if (Starts(v, "PIXEL")) kind = QO_ANNOT_PIXEL;
+      if (Starts(v, "LATLON"))
+        kind = QO_ANNOT_LATLON;
+      else if (Starts(v, "XY"))
+        kind = QO_ANNOT_XY;
+      else if (Starts(v, "PIXEL"))
+        kind = QO_ANNOT_PIXEL;
     } else if (u == "BEGIN") {
       if (!Word(f, w)) break;
       if (Starts(Upper(w), "TEXT") && ReadText(f, text, any)) break;
@@ -253,7 +272,8 @@ void ReadTextBlock(FILE* f, const std::string& base, int depth, Reader& r) {
   text.pop_back();  // the line feed that the writer puts after the text
   if (kind == QO_ANNOT_LATLON) first *= kD2R, second *= kD2R;
   QoErr e = 0;
-  if (QoTGxMaAnnotItem* item = QoGxMaAnnotTextNew(text.c_str(), first, second, kind, font, color, e))
+  if (QoTGxMaAnnotItem* item =
+          QoGxMaAnnotTextNew(text.c_str(), first, second, kind, font, color, e))
     QoUtListAddEntry(item, r.set->texts, e);
 }
 
@@ -312,9 +332,12 @@ void WriteTexts(std::string& out, const QoTGxMaAnnotSet* set) {
 // user's data folder, never elsewhere (a File line may name any file).
 std::string WritablePath(const QoTGxMaAnnotSet* set, const char* saveDir) {
   std::string target;
-  if (px::isAbsolute(set->fileName)) target = px::toNative(set->fileName);
-  else if (saveDir && *saveDir) target = Join(saveDir, set->fileName);
-  else return {};
+  if (px::isAbsolute(set->fileName))
+    target = px::toNative(set->fileName);
+  else if (saveDir && *saveDir)
+    target = Join(saveDir, set->fileName);
+  else
+    return {};
   const std::string folder = QoGxMaRealPath(px::resolve(Folder(target)));
   std::string full = folder + "/" + target.substr(target.find_last_of('/') + 1);
   if (saveDir && *saveDir && folder == QoGxMaRealPath(px::resolve(saveDir))) return full;
@@ -363,8 +386,8 @@ void QoGxMaAnnotClear(QoTGxMaAnnotSet* s, QoErr& err) {
     if (l) QoUtListClear(l, err);
 }
 
-QoTGxMaAnnotItem* QoGxMaAnnotTextNew(const char* text, double first, double second, int32_t kind, int32_t font,
-                                      int32_t color, QoErr& err) {
+QoTGxMaAnnotItem* QoGxMaAnnotTextNew(const char* text, double first, double second, int32_t kind,
+                                     int32_t font, int32_t color, QoErr& err) {
   err = 0;
   if (!text) return nullptr;
   auto* t = QoMMemNew<QoTGxMaTextAnnot>(err);
@@ -374,8 +397,8 @@ QoTGxMaAnnotItem* QoGxMaAnnotTextNew(const char* text, double first, double seco
   return Wrap(t, DrawText, FreeText, err);
 }
 
-QoTGxMaAnnotItem* QoGxMaAnnotPolylineNew(const double* first, const double* second, int32_t count, int32_t kind,
-                                          double width, int32_t color, QoErr& err) {
+QoTGxMaAnnotItem* QoGxMaAnnotPolylineNew(const double* first, const double* second, int32_t count,
+                                         int32_t kind, double width, int32_t color, QoErr& err) {
   err = 0;
   if (!first || !second || count < 0) return nullptr;
   auto* l = QoMMemNew<QoTGxMaLineAnnot>(err);
@@ -386,8 +409,9 @@ QoTGxMaAnnotItem* QoGxMaAnnotPolylineNew(const double* first, const double* seco
   return Wrap(l, DrawPoints<QoTGxMaLineAnnot, false>, FreePoints<QoTGxMaLineAnnot>, err);
 }
 
-QoTGxMaAnnotItem* QoGxMaAnnotAreaNew(const double* first, const double* second, int32_t count, int32_t kind,
-                                      int32_t flag, double width, int32_t color, QoErr& err) {
+QoTGxMaAnnotItem* QoGxMaAnnotAreaNew(const double* first, const double* second, int32_t count,
+                                     int32_t kind, int32_t flag, double width, int32_t color,
+                                     QoErr& err) {
   err = 0;
   if (!first || !second || count < 0) return nullptr;
   auto* a = QoMMemNew<QoTGxMaAreaAnnot>(err);
@@ -445,18 +469,22 @@ void QoGxMaAnnotSave(FILE* f, QoTGxMaAnnotSet* s, const char* saveDir, QoErr& er
   std::string path = s->fileName ? WritablePath(s, saveDir) : std::string();
   if (!path.empty()) {
     if (int e = px::saveFileAtomically(path, items)) {
-      QO_POST_WHY(QO_GX_ERR, path.c_str(),
-                  (std::string("the annotation file cannot be written (") + pyx::platform::saveErrorText(e) +
-                   "): the annotations are kept in the scenario file")
-                      .c_str());
+      QO_POST_WHY(
+          QO_GX_ERR, path.c_str(),
+          (std::string("the annotation file cannot be written (") +
+           pyx::platform::saveErrorText(e) + "): the annotations are kept in the scenario file")
+              .c_str());
       path.clear();
     }
   } else if (s->fileName) {
     QO_POST_WHY(QO_GX_ERR, s->fileName,
-                "the annotation file lies neither beside the scenario nor in the user's data folder: it is left "
+                "the annotation file lies neither beside the scenario nor in the user's data "
+                "folder: it is left "
                 "as it is, and the annotations are kept in the scenario file");
   }
-  if (!path.empty()) std::fprintf(f, "    File       %s\n", s->fileName);
-  else std::fputs(items.c_str(), f);
+  if (!path.empty())
+    std::fprintf(f, "    File       %s\n", s->fileName);
+  else
+    std::fputs(items.c_str(), f);
   std::fputs("END MapAnnotations\n", f);
 }

@@ -12,10 +12,10 @@
 enum : int32_t { QO_ANNOT_LATLON = 0, QO_ANNOT_XY = 1, QO_ANNOT_PIXEL = 2 };
 
 struct QoTGxMaAnnotSet {
-  char* fileName;   // the annotation file as the File line names it, owned or null
-  char* filePath;   // where it was read from, owned or null
-  QoTList* texts;   // QoTGxMaAnnotItem, insertion order
-  void* spare;      // always null
+  char* fileName;  // the annotation file as the File line names it, owned or null
+  char* filePath;  // where it was read from, owned or null
+  QoTList* texts;  // QoTGxMaAnnotItem, insertion order
+  void* spare;     // always null
   QoTList* lines;
   QoTList* areas;
 };
@@ -60,12 +60,13 @@ void QoGxMaAnnotFree(QoTGxMaAnnotSet* set, QoErr& err);
 void QoGxMaAnnotClear(QoTGxMaAnnotSet* set, QoErr& err);
 // Wrappers of new items (texts and arrays copied), for the caller to append to the set's
 // lists; null for a missing text or array.
-QoTGxMaAnnotItem* QoGxMaAnnotTextNew(const char* text, double first, double second, int32_t kind, int32_t font,
-                                      int32_t color, QoErr& err);
-QoTGxMaAnnotItem* QoGxMaAnnotPolylineNew(const double* first, const double* second, int32_t count, int32_t kind,
-                                          double width, int32_t color, QoErr& err);
-QoTGxMaAnnotItem* QoGxMaAnnotAreaNew(const double* first, const double* second, int32_t count, int32_t kind,
-                                      int32_t flag, double width, int32_t color, QoErr& err);
+QoTGxMaAnnotItem* QoGxMaAnnotTextNew(const char* text, double first, double second, int32_t kind,
+                                     int32_t font, int32_t color, QoErr& err);
+QoTGxMaAnnotItem* QoGxMaAnnotPolylineNew(const double* first, const double* second, int32_t count,
+                                         int32_t kind, double width, int32_t color, QoErr& err);
+QoTGxMaAnnotItem* QoGxMaAnnotAreaNew(const double* first, const double* second, int32_t count,
+                                     int32_t kind, int32_t flag, double width, int32_t color,
+                                     QoErr& err);
 // Clears the segment and draws the areas, the lines and then the texts into it.
 void QoGxMaAnnotDraw(QoTGxMaAnnotSet* set, int32_t segId, const QoTGxProjection* proj, QoErr& err);
 

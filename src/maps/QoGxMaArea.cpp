@@ -108,8 +108,8 @@ struct Work {
   Ring a, b, shifted;            // clipping
   std::vector<Ring> pool;        // pieces[0 .. count) in use, kept for their storage
   size_t count = 0;
-  Ring hull;                     // the rest of the map
-  std::vector<double> x, y;      // projection
+  Ring hull;                 // the rest of the map
+  std::vector<double> x, y;  // projection
 };
 Work& Scratch() {
   static thread_local Work w;
@@ -119,7 +119,8 @@ Work& Scratch() {
 // The outline unwrapped into continuous longitudes, started on a seam crossing when there is
 // one; answers the longitude it gains going round (0, or a multiple of 360 round a pole) and
 // whether it crosses the seam.
-double Unwrap(const std::vector<double>& rel, const std::vector<double>& lat, Ring& out, bool& crosses) {
+double Unwrap(const std::vector<double>& rel, const std::vector<double>& lat, Ring& out,
+              bool& crosses) {
   out.clear();
   const size_t n = rel.size();
   size_t first = n;
@@ -199,7 +200,8 @@ double Area(const Ring& r) {
 
 // The pieces of the map the outline covers, each inside the seam edges. A ring round a pole
 // is closed through the pole on the side `pole` (+1 north, -1 south) at latitude P.
-void Pieces(Work& w, double P, int pole, double seamStep, double poleStep, bool& crosses, double& gain) {
+void Pieces(Work& w, double P, int pole, double seamStep, double poleStep, bool& crosses,
+            double& gain) {
   w.count = 0;
   gain = Unwrap(w.rel, w.lat, w.open, crosses);
   if (gain != 0.0) {
@@ -243,7 +245,8 @@ void RestOfMap(Work& w, double P, double seamStep, double poleStep) {
     size_t top = size_t(std::max_element(r.lat.begin(), r.lat.end()) - r.lat.begin());
     double x = r.lon[top];
     h.add(x, P);
-    for (size_t k = 0; k <= r.lon.size(); ++k) h.add(r.lon[(top + k) % r.lon.size()], r.lat[(top + k) % r.lon.size()]);
+    for (size_t k = 0; k <= r.lon.size(); ++k)
+      h.add(r.lon[(top + k) % r.lon.size()], r.lat[(top + k) % r.lon.size()]);
     h.add(x, P);
     h.add(-kEdge, P);
   }
@@ -278,18 +281,21 @@ bool Cylindrical(int32_t code) {
 
 void LoadOutline(Work& w, const double* lon, const double* lat, int32_t n, double centre) {
   w.rel.resize(size_t(n)), w.lat.resize(size_t(n));
-  for (int32_t i = 0; i < n; ++i) w.rel[size_t(i)] = Wrap(lon[i] - centre), w.lat[size_t(i)] = lat[i];
+  for (int32_t i = 0; i < n; ++i)
+    w.rel[size_t(i)] = Wrap(lon[i] - centre), w.lat[size_t(i)] = lat[i];
   // a closing point that repeats the first adds nothing
-  if (n > 1 && w.rel.back() == w.rel.front() && w.lat.back() == w.lat.front()) w.rel.pop_back(), w.lat.pop_back();
+  if (n > 1 && w.rel.back() == w.rel.front() && w.lat.back() == w.lat.front())
+    w.rel.pop_back(), w.lat.pop_back();
 }
 
 }  // namespace
 
 // ---- paths
 
-void QoGxMapPathConvert(QoTAsCentBody* cb, const double* lla, const double* fixed, int32_t count, int32_t densify,
-                        int32_t limit, int32_t surface, double spacing, double** outLat, double** outLon,
-                        double** outAlt, double** outFixed, int32_t* outCount) {
+void QoGxMapPathConvert(QoTAsCentBody* cb, const double* lla, const double* fixed, int32_t count,
+                        int32_t densify, int32_t limit, int32_t surface, double spacing,
+                        double** outLat, double** outLon, double** outAlt, double** outFixed,
+                        int32_t* outCount) {
   for (double** o : {outLat, outLon, outAlt, outFixed})
     if (o) *o = nullptr;
   if (outCount) *outCount = 0;
@@ -304,7 +310,8 @@ void QoGxMapPathConvert(QoTAsCentBody* cb, const double* lla, const double* fixe
     src.assign(fixed, fixed + 3 * size_t(count));
   } else if (dense) {
     src.resize(3 * size_t(count));
-    for (int32_t i = 0; i < count && !e; ++i) QoAsCb1PtLLAToCart(cb, lla + 3 * i, nullptr, &src[3 * size_t(i)], nullptr, e);
+    for (int32_t i = 0; i < count && !e; ++i)
+      QoAsCb1PtLLAToCart(cb, lla + 3 * i, nullptr, &src[3 * size_t(i)], nullptr, e);
     if (e) return;
   }
   int32_t n = count;
@@ -334,19 +341,30 @@ void QoGxMapPathConvert(QoTAsCentBody* cb, const double* lla, const double* fixe
       }
       la[i] = v[0] * kR2D, lo[i] = v[1] * kR2D, al[i] = surface ? 0.0 : v[2];
     }
-    if (outLat) *outLat = la; else QoMMemFree(la, e);
-    if (outLon) *outLon = lo; else QoMMemFree(lo, e);
-    if (outAlt) *outAlt = al; else QoMMemFree(al, e);
+    if (outLat)
+      *outLat = la;
+    else
+      QoMMemFree(la, e);
+    if (outLon)
+      *outLon = lo;
+    else
+      QoMMemFree(lo, e);
+    if (outAlt)
+      *outAlt = al;
+    else
+      QoMMemFree(al, e);
   }
   if (outCount) *outCount = n;
 }
 
-void QoGxAddMapPath(QoTAsCentBody* cb, const double* lla, const double* fixed, int32_t count, int32_t densify,
-                    int32_t limit, int32_t surface, double spacing, int32_t style) {
+void QoGxAddMapPath(QoTAsCentBody* cb, const double* lla, const double* fixed, int32_t count,
+                    int32_t densify, int32_t limit, int32_t surface, double spacing,
+                    int32_t style) {
   if (count < 2 || (!lla && !fixed)) return;
   double *la, *lo, *al, *fx;
   int32_t n;
-  QoGxMapPathConvert(cb, lla, fixed, count, densify, limit, surface, spacing, &la, &lo, &al, &fx, &n);
+  QoGxMapPathConvert(cb, lla, fixed, count, densify, limit, surface, spacing, &la, &lo, &al, &fx,
+                     &n);
   if (n < 2) {
     QoErr e;
     for (double* a : {la, lo, al, fx}) QoMMemFree(a, e);
@@ -355,8 +373,9 @@ void QoGxAddMapPath(QoTAsCentBody* cb, const double* lla, const double* fixed, i
   QoGxAppendMapLine(QoGxMapLineElemNew(n, fx, la, lo, al, style));
 }
 
-void QoGxAddMapPolygon(QoTAsCentBody* cb, const double* lla, const double* fixed, int32_t count, const double* refPos,
-                       int32_t refFlag, int32_t frame, int32_t surface, int32_t densify, int32_t limit) {
+void QoGxAddMapPolygon(QoTAsCentBody* cb, const double* lla, const double* fixed, int32_t count,
+                       const double* refPos, int32_t refFlag, int32_t frame, int32_t surface,
+                       int32_t densify, int32_t limit) {
   if (count < 2 || (!lla && !fixed)) return;
   double *la, *lo, *al, *fx;
   int32_t n;
@@ -370,12 +389,13 @@ void QoGxAddMapPolygon(QoTAsCentBody* cb, const double* lla, const double* fixed
   QoGxAddMapPolygonElem(la, lo, fx, n, QoWord(frame), nullptr, refFlag ? refPos : nullptr, 0);
 }
 
-void QoGxAddMapPolygonAt(QoTAsCentBody* cb, const double* lla, const double* fixed, int32_t count, int32_t frame,
-                         int32_t surface, int32_t densify, int32_t limit) {
+void QoGxAddMapPolygonAt(QoTAsCentBody* cb, const double* lla, const double* fixed, int32_t count,
+                         int32_t frame, int32_t surface, int32_t densify, int32_t limit) {
   QoGxAddMapPolygon(cb, lla, fixed, count, nullptr, 0, frame, surface, densify, limit);
 }
 
-void QoGxMapPathCut(const double* lon, const double* lat, int32_t count, const QoTGxProjection* p, int32_t flags) {
+void QoGxMapPathCut(const double* lon, const double* lat, int32_t count, const QoTGxProjection* p,
+                    int32_t flags) {
   if (!lon || !lat || !p || count < 2) return;
   RunFlags f{flags};
   QoGxProjSplitPolyline(lat, lon, count, 0, 0, p, DrawRunFn, &f);
@@ -415,8 +435,8 @@ void QoGxMapAreaFill(const double* lon, const double* lat, int32_t count, const 
   if (!crosses || !Inside(w.hull, rlon, rlat)) QoGxMapPathCut(lon, lat, count, p, flags);
 }
 
-void QoGxAddLatLonArea(const double* lat, const double* lon, int32_t count, int32_t densify, int32_t limit,
-                       const QoTGxProjection* p) {
+void QoGxAddLatLonArea(const double* lat, const double* lon, int32_t count, int32_t densify,
+                       int32_t limit, const QoTGxProjection* p) {
   if (!lat || !lon || count < 2) return;
   if (WindowHasMap()) {
     QoTGxWindow* win = QoGxCurrentWindow();
@@ -426,7 +446,8 @@ void QoGxAddLatLonArea(const double* lat, const double* lon, int32_t count, int3
     int32_t n = count;
     if (densify) {
       std::vector<double> lla(3 * size_t(count));
-      for (int32_t i = 0; i < count; ++i) lla[3 * size_t(i)] = lat[i] * kD2R, lla[3 * size_t(i) + 1] = lon[i] * kD2R;
+      for (int32_t i = 0; i < count; ++i)
+        lla[3 * size_t(i)] = lat[i] * kD2R, lla[3 * size_t(i) + 1] = lon[i] * kD2R;
       double* al;
       QoGxMapPathConvert(cb, lla.data(), nullptr, count, 1, limit, 1, 0.0, &la, &lo, &al, &fx, &n);
       QoErr e;
@@ -468,7 +489,8 @@ void QoGxAddLatLonArea(const double* lat, const double* lon, int32_t count, int3
   }
 }
 
-void QoGxAddLatLonTextEx(double lat, double lon, const char* text, int32_t placement, const QoTGxProjection* p) {
+void QoGxAddLatLonTextEx(double lat, double lon, const char* text, int32_t placement,
+                         const QoTGxProjection* p) {
   if (!text) return;
   if (WindowHasMap()) {
     QoTGxLatLon ll{lat * kD2R, lon * kD2R, 0, 0};
@@ -486,7 +508,8 @@ void QoGxAddLatLonText(double lat, double lon, const char* text, const QoTGxProj
   QoGxAddLatLonTextEx(lat, lon, text, 0, p);
 }
 
-void QoGxMapDrawDtedRegions(QoTAsCentBody* cb, int32_t segId, const QoTGxProjection* p, QoErr& err) {
+void QoGxMapDrawDtedRegions(QoTAsCentBody* cb, int32_t segId, const QoTGxProjection* p,
+                            QoErr& err) {
   err = 0;
   if (!p) {
     err = QO_GX_ERR;
@@ -511,7 +534,8 @@ void QoGxMapDrawDtedRegions(QoTAsCentBody* cb, int32_t segId, const QoTGxProject
   for (int32_t i = 1; i <= sources->count; ++i) {
     auto* s = static_cast<QoTDbDtedSource*>(QoUtListGetNthEntry(i, sources, e));
     if (!s) continue;
-    double so = s->bounds[0] * kR2D, we = s->bounds[1] * kR2D, no = s->bounds[2] * kR2D, ea = s->bounds[3] * kR2D;
+    double so = s->bounds[0] * kR2D, we = s->bounds[1] * kR2D, no = s->bounds[2] * kR2D,
+           ea = s->bounds[3] * kR2D;
     const double lat[5] = {so, so, no, no, so}, lon[5] = {we, ea, ea, we, we};
     QoGxAddLatLonPolyline(lat, lon, 5, 0, 0, p);
   }

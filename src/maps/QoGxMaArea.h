@@ -22,22 +22,23 @@ enum : int32_t { QO_GX_ELEM_HIDDEN = 1 };
 // when densified; altitudes 0 with the surface flag. Every output is a new QoMMemAlloc'ed
 // array or null; *outCount the points in them. A null body takes the default one.
 void QoGxMapPathConvert(QoTAsCentBody* body, const double* lla, const double* fixed, int32_t count,
-                        int32_t densify, int32_t limit, int32_t surface, double spacing, double** outLat,
-                        double** outLon, double** outAlt, double** outFixed, int32_t* outCount);
+                        int32_t densify, int32_t limit, int32_t surface, double spacing,
+                        double** outLat, double** outLon, double** outAlt, double** outFixed,
+                        int32_t* outCount);
 // One map line element of the converted path into the open segment; nothing below 2 points.
-void QoGxAddMapPath(QoTAsCentBody* body, const double* lla, const double* fixed, int32_t count, int32_t densify,
-                    int32_t limit, int32_t surface, double spacing, int32_t style);
+void QoGxAddMapPath(QoTAsCentBody* body, const double* lla, const double* fixed, int32_t count,
+                    int32_t densify, int32_t limit, int32_t surface, double spacing, int32_t style);
 // A map polygon element (filled when painted) with its interior reference position (body-fixed,
 // taken with the reference flag); nothing below 2 points or without points.
 void QoGxAddMapPolygon(QoTAsCentBody* body, const double* lla, const double* fixed, int32_t count,
-                       const double* refPos, int32_t refFlag, int32_t frame, int32_t surface, int32_t densify,
-                       int32_t limit);
+                       const double* refPos, int32_t refFlag, int32_t frame, int32_t surface,
+                       int32_t densify, int32_t limit);
 void QoGxAddMapPolygonAt(QoTAsCentBody* body, const double* lla, const double* fixed, int32_t count,
                          int32_t frame, int32_t surface, int32_t densify, int32_t limit);
 // An outline in degrees: a map polygon in a window with a map; else polygons in world
 // coordinates made now for the projection (only the outline for codes 0, 5, 7, 8).
-void QoGxAddLatLonArea(const double* lat, const double* lon, int32_t count, int32_t densify, int32_t limit,
-                       const QoTGxProjection* proj);
+void QoGxAddLatLonArea(const double* lat, const double* lon, int32_t count, int32_t densify,
+                       int32_t limit, const QoTGxProjection* proj);
 // A text at a latitude and longitude (deg): a map text in a window with a map, else a world
 // text placed now when the projection shows the point.
 void QoGxAddLatLonText(double lat, double lon, const char* text, const QoTGxProjection* proj);
@@ -45,8 +46,8 @@ void QoGxAddLatLonTextEx(double lat, double lon, const char* text, int32_t place
                          const QoTGxProjection* proj);
 
 // Draws a path (deg) cut at the seam and over the poles, projected, in runs.
-void QoGxMapPathCut(const double* lon, const double* lat, int32_t count, const QoTGxProjection* proj,
-                    int32_t flags);
+void QoGxMapPathCut(const double* lon, const double* lat, int32_t count,
+                    const QoTGxProjection* proj, int32_t flags);
 // Fills an area (deg; at least 4 points) on a flat map: pieces cut at the seam, closed along
 // its edges and through a pole, or the rest of the map when the interior reference point
 // (lat, lon in deg; null for none) lies outside the outline.
@@ -54,4 +55,5 @@ void QoGxMapAreaFill(const double* lon, const double* lat, int32_t count, const 
                      const QoTGxProjection* proj, int32_t flags);
 
 // The regions of the body's terrain sources as boxes (colour 4) into the segment, cleared first.
-void QoGxMapDrawDtedRegions(QoTAsCentBody* body, int32_t segId, const QoTGxProjection* proj, QoErr& err);
+void QoGxMapDrawDtedRegions(QoTAsCentBody* body, int32_t segId, const QoTGxProjection* proj,
+                            QoErr& err);

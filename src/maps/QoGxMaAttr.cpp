@@ -62,8 +62,10 @@ void Flag(FILE* f, int32_t& v) {
   std::string w;
   if (!Word(f, w)) return;
   w = Upper(w);
-  if (Starts(w, "ON")) v = 1;
-  else if (Starts(w, "OFF")) v = 0;
+  if (Starts(w, "ON"))
+    v = 1;
+  else if (Starts(w, "OFF"))
+    v = 0;
 }
 void YesOn(FILE* f, int32_t& v) {
   std::string w;
@@ -71,13 +73,31 @@ void YesOn(FILE* f, int32_t& v) {
   w = Upper(w);
   v = Starts(w, "YES") || Starts(w, "ON") ? 1 : 0;
 }
-bool EndsBmp(const std::string& s) { return s.size() >= 4 && Upper(s.substr(s.size() - 4)) == ".BMP"; }
+bool EndsBmp(const std::string& s) {
+  return s.size() >= 4 && Upper(s.substr(s.size() - 4)) == ".BMP";
+}
 
-const char* const kProjWords[] = {"AZIMUTHALEQUIDISTANT", "EQUIDISTANTCYLINDRICAL", "MERCATOR", "MILLER", "MOLLWEIDE",
-                                  "ORTHOGRAPHIC", "PERSPECTIVE", "SINUSOIDAL", "STEREOGRAPHIC", "AITOFF"};
+const char* const kProjWords[] = {"AZIMUTHALEQUIDISTANT",
+                                  "EQUIDISTANTCYLINDRICAL",
+                                  "MERCATOR",
+                                  "MILLER",
+                                  "MOLLWEIDE",
+                                  "ORTHOGRAPHIC",
+                                  "PERSPECTIVE",
+                                  "SINUSOIDAL",
+                                  "STEREOGRAPHIC",
+                                  "AITOFF"};
 const int32_t kProjCodes[] = {0, 1, 2, 3, 4, 5, 8, 6, 7, 9};
-const char* const kProjNames[] = {"AzimuthalEquidistant", "EquidistantCylindrical", "Mercator", "Miller", "Mollweide",
-                                  "Orthographic", "Sinusoidal", "Stereographic", "Perspective", "Aitoff"};
+const char* const kProjNames[] = {"AzimuthalEquidistant",
+                                  "EquidistantCylindrical",
+                                  "Mercator",
+                                  "Miller",
+                                  "Mollweide",
+                                  "Orthographic",
+                                  "Sinusoidal",
+                                  "Stereographic",
+                                  "Perspective",
+                                  "Aitoff"};
 // Level 5 has a word of its own, so that a super-high map reloads as it was saved.
 const char* const kResWords[] = {"VeryLow", "Low", "Medium", "High", "VeryHigh", "SuperHigh"};
 
@@ -141,7 +161,8 @@ void ZoomBlock(FILE* f, QoTGxMapAttributes* a) {
     if (i == std::string::npos || line[i] == '#') continue;
     if (BlockEnd(line, "ZOOMBOUNDS")) break;
     std::array<double, 4> z;
-    if (std::sscanf(line.c_str(), "%lf %lf %lf %lf", &z[0], &z[1], &z[2], &z[3]) == 4) rows.push_back(z);
+    if (std::sscanf(line.c_str(), "%lf %lf %lf %lf", &z[0], &z[1], &z[2], &z[3]) == 4)
+      rows.push_back(z);
   }
   if (rows.empty()) return;
   std::copy(rows[0].begin(), rows[0].end(), a->zoom);
@@ -162,7 +183,9 @@ int QoGxMapLayerCompare(const void* x, const void* y) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-QoTList* QoGxMapLayerListNew(QoErr& err) { return QoUtListCreate(QoGxMapLayerFree, QoGxMapLayerCompare, QO_LIST_SORTED, err); }
+QoTList* QoGxMapLayerListNew(QoErr& err) {
+  return QoUtListCreate(QoGxMapLayerFree, QoGxMapLayerCompare, QO_LIST_SORTED, err);
+}
 
 void QoGxMapLayerFree(void* p, QoErr& err) {
   err = 0;
@@ -180,7 +203,8 @@ QoTList* QoGxMapLayerListCopy(const QoTList* src) {
   QoErr e;
   QoTList* out = QoUtListCreate(QoGxMapLayerFree, src->cmpFn, src->type, e);
   for (int32_t i = 1; out && i <= src->count; ++i) {
-    auto* l = static_cast<const QoTGxMapLayer*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(src), e));
+    auto* l =
+        static_cast<const QoTGxMapLayer*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(src), e));
     auto* c = QoMMemNew<QoTGxMapLayer>(e);
     if (!l || !c) continue;
     c->fileName = l->fileName ? QoUtFileNewText(l->fileName) : nullptr;
@@ -237,26 +261,39 @@ void QoGxMapAttrLoad(FILE* f, QoTGxMapAttributes* a, QoErr& err) {
       continue;
     }
     QoTGxProjection& p = a->proj;
-    if (Starts(u, "CENTERLATITUDE")) Number(f, p.centerLat);
-    else if (Starts(u, "CENTERLONGITUDE")) Number(f, p.centerLon);
-    else if (Starts(u, "PROJECTIONALTITUDE")) Number(f, p.altitude);
+    if (Starts(u, "CENTERLATITUDE"))
+      Number(f, p.centerLat);
+    else if (Starts(u, "CENTERLONGITUDE"))
+      Number(f, p.centerLon);
+    else if (Starts(u, "PROJECTIONALTITUDE"))
+      Number(f, p.altitude);
     else if (Starts(u, "FIELDOFVIEW")) {
       double deg = p.fov / 0.017453292519943295;
       Number(f, deg);
       p.fov = deg * 0.017453292519943295;
-    } else if (Starts(u, "EQUATORIALRADIUS")) Number(f, p.eqRadius);
+    } else if (Starts(u, "EQUATORIALRADIUS"))
+      Number(f, p.eqRadius);
     else if (Starts(u, "LATLONSPACING")) {
       Number(f, a->latSpacing);
       a->lonSpacing = a->latSpacing;
-    } else if (Starts(u, "LATSPACING")) Number(f, a->latSpacing);
-    else if (Starts(u, "LONSPACING")) Number(f, a->lonSpacing);
-    else if (Starts(u, "LATLONLINECOLOR")) Integer(f, a->gridColor);
-    else if (Starts(u, "SHOWIMAGEEXTENTS")) Flag(f, a->showImageExtents);
-    else if (Starts(u, "IMAGEEXTENTLINECOLOR")) Integer(f, a->imageExtentColor);
-    else if (Starts(u, "IMAGEEXTENTLINESTYLE")) Integer(f, a->imageExtentStyle);
-    else if (Starts(u, "IMAGEEXTENTLINEWIDTH")) Number(f, a->imageExtentWidth);
-    else if (Starts(u, "SHOWIMAGENAMES")) Flag(f, a->showImageNames);
-    else if (Starts(u, "IMAGENAMEFONT")) Integer(f, a->imageNameFont);
+    } else if (Starts(u, "LATSPACING"))
+      Number(f, a->latSpacing);
+    else if (Starts(u, "LONSPACING"))
+      Number(f, a->lonSpacing);
+    else if (Starts(u, "LATLONLINECOLOR"))
+      Integer(f, a->gridColor);
+    else if (Starts(u, "SHOWIMAGEEXTENTS"))
+      Flag(f, a->showImageExtents);
+    else if (Starts(u, "IMAGEEXTENTLINECOLOR"))
+      Integer(f, a->imageExtentColor);
+    else if (Starts(u, "IMAGEEXTENTLINESTYLE"))
+      Integer(f, a->imageExtentStyle);
+    else if (Starts(u, "IMAGEEXTENTLINEWIDTH"))
+      Number(f, a->imageExtentWidth);
+    else if (Starts(u, "SHOWIMAGENAMES"))
+      Flag(f, a->showImageNames);
+    else if (Starts(u, "IMAGENAMEFONT"))
+      Integer(f, a->imageNameFont);
     else if (Starts(u, "PROJECTION")) {
       if (!Word(f, w)) break;
       std::string v = Upper(w);
@@ -269,34 +306,50 @@ void QoGxMapAttrLoad(FILE* f, QoTGxMapAttributes* a, QoErr& err) {
       if (!Word(f, w)) break;
       std::string v = Upper(w);
       a->resolution = 0;  // an unknown word: very low
-      static const std::pair<const char*, int32_t> kRes[] = {{"VERYLOW", 0}, {"LOW", 1},       {"MEDIUM", 2},
-                                                             {"HIGH", 3},    {"VERYHIGH", 4}, {"SUPERHIGH", 5}};
+      static const std::pair<const char*, int32_t> kRes[] = {{"VERYLOW", 0},  {"LOW", 1},
+                                                             {"MEDIUM", 2},   {"HIGH", 3},
+                                                             {"VERYHIGH", 4}, {"SUPERHIGH", 5}};
       for (auto [word, r] : kRes)
         if (Starts(v, word)) {
           a->resolution = r;
           break;
         }
-    } else if (Starts(u, "LATLONLINES")) Flag(f, a->showGrid);
+    } else if (Starts(u, "LATLONLINES"))
+      Flag(f, a->showGrid);
     else if (u == "TEXTUREMAPNAME" || u == "BACKGROUNDIMAGEFILE") {
       std::string v;
       if (Word(f, v)) bg = v;
-    } else if (u == "BACKGROUNDCOLOR") Integer(f, a->background);
-    else if (Starts(u, "SUBSOLARPOINT")) Flag(f, a->subSolarPoint);
-    else if (Starts(u, "SOLARTERMINATOR")) Flag(f, a->solarTerminator);
+    } else if (u == "BACKGROUNDCOLOR")
+      Integer(f, a->background);
+    else if (Starts(u, "SUBSOLARPOINT"))
+      Flag(f, a->subSolarPoint);
+    else if (Starts(u, "SOLARTERMINATOR"))
+      Flag(f, a->solarTerminator);
     else if (Starts(u, "COORDINATESYS")) {
       if (!Word(f, w)) break;
       std::string v = Upper(w);
-      if (v == "ECF") p.coordSys = 0;
-      else if (v == "ECI") p.coordSys = 1;
-      else if (v == "TRUEECI" && std::getenv("PYX_TRUE_ECI")) p.coordSys = 2;
-    } else if (Starts(u, "ZOOMED")) YesOn(f, a->zoomed);
-    else if (Starts(u, "OBJLABELS")) Flag(f, a->objLabels);
-    else if (Starts(u, "SWAPMAPRESOLUTION")) YesOn(f, a->swapResolution);
-    else if (Starts(u, "VLOWTOLOWSWAPDIST")) Number(f, a->swapDist[0]);
-    else if (Starts(u, "LOWTOMEDIUMSWAPDIST")) Number(f, a->swapDist[1]);
-    else if (Starts(u, "MEDIUMTOHIGHSWAPDIST")) Number(f, a->swapDist[2]);
-    else if (Starts(u, "HIGHTOVHIGHSWAPDIST")) Number(f, a->swapDist[3]);
-    else if (Starts(u, "VHIGHTOSHIGHSWAPDIST")) Number(f, a->swapDist[4]);
+      if (v == "ECF")
+        p.coordSys = 0;
+      else if (v == "ECI")
+        p.coordSys = 1;
+      else if (v == "TRUEECI" && std::getenv("PYX_TRUE_ECI"))
+        p.coordSys = 2;
+    } else if (Starts(u, "ZOOMED"))
+      YesOn(f, a->zoomed);
+    else if (Starts(u, "OBJLABELS"))
+      Flag(f, a->objLabels);
+    else if (Starts(u, "SWAPMAPRESOLUTION"))
+      YesOn(f, a->swapResolution);
+    else if (Starts(u, "VLOWTOLOWSWAPDIST"))
+      Number(f, a->swapDist[0]);
+    else if (Starts(u, "LOWTOMEDIUMSWAPDIST"))
+      Number(f, a->swapDist[1]);
+    else if (Starts(u, "MEDIUMTOHIGHSWAPDIST"))
+      Number(f, a->swapDist[2]);
+    else if (Starts(u, "HIGHTOVHIGHSWAPDIST"))
+      Number(f, a->swapDist[3]);
+    else if (Starts(u, "VHIGHTOSHIGHSWAPDIST"))
+      Number(f, a->swapDist[4]);
   }
   if (ended && !bg.empty()) {
     if (!EndsBmp(bg)) bg += ".bmp";
@@ -336,10 +389,16 @@ void QoGxMapAttrSave(FILE* f, const QoTGxMapAttributes* a, QoErr& err) {
   integer("ImageNameFont", a->imageNameFont);
   const char* pname = p.code >= 0 && p.code <= 9 ? kProjNames[p.code] : "EquidistantCylindrical";
   kw("Projection"), std::fprintf(f, "%s\n", pname);
-  kw("Resolution"), std::fprintf(f, "%s\n", QoGxMaResolutionWord(a->resolution) ? QoGxMaResolutionWord(a->resolution) : "Low");
+  kw("Resolution"),
+      std::fprintf(
+          f, "%s\n",
+          QoGxMaResolutionWord(a->resolution) ? QoGxMaResolutionWord(a->resolution) : "Low");
   onoff("SubSolarPoint", a->subSolarPoint);
   onoff("SolarTerminator", a->solarTerminator);
-  kw("CoordinateSys"), std::fprintf(f, "%s\n", p.coordSys == 1 ? "ECI" : p.coordSys == 2 ? "TrueECI" : "ECF");
+  kw("CoordinateSys"), std::fprintf(f, "%s\n",
+                                    p.coordSys == 1   ? "ECI"
+                                    : p.coordSys == 2 ? "TrueECI"
+                                                      : "ECF");
   if (a->backgroundImage) {
     std::string b = a->backgroundImage;
     if (b.size() >= 4) b.resize(b.size() - 4);
@@ -357,13 +416,15 @@ void QoGxMapAttrSave(FILE* f, const QoTGxMapAttributes* a, QoErr& err) {
       // quoted: names may hold blanks
       std::fprintf(f, "                \"%s\"", n.c_str());
       // the extent stays in the scenario only where the picture's position file cannot hold it
-      if (QoGxMaImageSyncPos(img)) std::fprintf(f, " %f %f %f %f", img->south, img->west, img->north, img->east);
+      if (QoGxMaImageSyncPos(img))
+        std::fprintf(f, " %f %f %f %f", img->south, img->west, img->north, img->east);
       std::fprintf(f, "\n");
     }
     std::fprintf(f, "            End ImageInlays\n");
   }
   std::fprintf(f, "            Begin ZoomBounds\n");
-  std::fprintf(f, "                %lf %lf %lf %lf\n", a->zoom[0], a->zoom[1], a->zoom[2], a->zoom[3]);
+  std::fprintf(f, "                %lf %lf %lf %lf\n", a->zoom[0], a->zoom[1], a->zoom[2],
+               a->zoom[3]);
   uint32_t depth = a->zoomHistory ? QoUtStackDepth(a->zoomHistory, e) : 0;
   if (depth) {
     QoTStack* copy = QoUtStackCreate(4 * sizeof(double), e);
@@ -378,8 +439,9 @@ void QoGxMapAttrSave(FILE* f, const QoTGxMapAttributes* a, QoErr& err) {
   std::fprintf(f, "            End ZoomBounds\n");
   kw("Zoomed"), std::fprintf(f, "%s\n", depth ? "Yes" : "No");
   kw("SwapMapResolution"), std::fprintf(f, "%s\n", a->swapResolution ? "Yes" : "No");
-  static const char* const kSwap[] = {"VLowToLowSwapDist", "LowToMediumSwapDist", "MediumToHighSwapDist",
-                                      "HighToVHighSwapDist", "VHighToSHighSwapDist"};
+  static const char* const kSwap[] = {"VLowToLowSwapDist", "LowToMediumSwapDist",
+                                      "MediumToHighSwapDist", "HighToVHighSwapDist",
+                                      "VHighToSHighSwapDist"};
   for (int k = 0; k < 5; ++k) num(kSwap[k], a->swapDist[k]);
   std::fprintf(f, "\n        END MapAttributes\n");
 }
@@ -396,7 +458,8 @@ void QoGxMapsSave(FILE* f, const QoTList* layers, QoErr& err) {
   auto write = [&](auto&& self, const QoTList* l) -> void {
     QoErr e;
     for (int32_t i = 1; l && i <= l->count; ++i) {
-      auto* m = static_cast<const QoTGxMapLayer*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(l), e));
+      auto* m =
+          static_cast<const QoTGxMapLayer*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(l), e));
       if (!m) continue;
       const char* n = m->displayName ? m->displayName : m->fileName ? m->fileName : "";
       // quoted: display names hold blanks
@@ -489,14 +552,20 @@ QoTList* QoGxMaResolveMapList(const QoTList* saved, const QoTList* available, Qo
   if (!saved || saved->count == 0 || !out) return out;
   ClearShown(out);
   static const std::pair<const char*, const char*> kOld[] = {
-      {"CONTINENTS", "RWDB2_Coastlines"},          {"COUNTRIES", "RWDB2_International_Borders"},
-      {"ISLANDS", "RWDB2_Islands"},                {"LAKES", "RWDB2_Lakes"},
-      {"WDB2CONTSISLANDSLAKES", "RWDB2_Coastlines"}, {"WDB2CONTSISLANDSLAKES", "RWDB2_Islands"},
-      {"WDB2CONTSISLANDSLAKES", "RWDB2_Lakes"},    {"WDB2POLITICALBORDERS", "RWDB2_International_Borders"},
-      {"WDB2RIVERS", "RWDB2_Rivers"},              {"WDB2STATEBORDERS", "RWDB2_Provincial_Borders"}};
+      {"CONTINENTS", "RWDB2_Coastlines"},
+      {"COUNTRIES", "RWDB2_International_Borders"},
+      {"ISLANDS", "RWDB2_Islands"},
+      {"LAKES", "RWDB2_Lakes"},
+      {"WDB2CONTSISLANDSLAKES", "RWDB2_Coastlines"},
+      {"WDB2CONTSISLANDSLAKES", "RWDB2_Islands"},
+      {"WDB2CONTSISLANDSLAKES", "RWDB2_Lakes"},
+      {"WDB2POLITICALBORDERS", "RWDB2_International_Borders"},
+      {"WDB2RIVERS", "RWDB2_Rivers"},
+      {"WDB2STATEBORDERS", "RWDB2_Provincial_Borders"}};
   QoErr e;
   for (int32_t i = 1; i <= saved->count; ++i) {
-    auto* s = static_cast<const QoTGxMapLayer*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(saved), e));
+    auto* s =
+        static_cast<const QoTGxMapLayer*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(saved), e));
     if (!s || s->shown != 1 || !s->displayName) continue;
     if (QoTGxMapLayer* found = FindLayer(out, s->displayName)) {
       Apply(found, s);
@@ -525,8 +594,9 @@ double QoGxMapPixelDistance(const QoTGxMapGfx* g, QoErr& err) {
   QoTGxWindow* w = QoGxCurrentWindow();
   const QoTGxProjection* p = g && g->attr ? &g->attr->proj : nullptr;
   double W = w->clientWidth, H = w->clientHeight;
-  const double pts[9][2] = {{W / 2, H / 2}, {W - 2, H / 2}, {0, H / 2}, {W / 2, 0}, {W / 2, H - 1},
-                            {0, 0},         {W - 2, 0},     {0, H - 1}, {W - 2, H - 1}};
+  const double pts[9][2] = {{W / 2, H / 2}, {W - 2, H / 2}, {0, H / 2},
+                            {W / 2, 0},     {W / 2, H - 1}, {0, 0},
+                            {W - 2, 0},     {0, H - 1},     {W - 2, H - 1}};
   QoErr e;
   QoTAsCentBody* cb = p && p->body ? p->body : QoAsCbGetDefault(e);
   for (const auto& pt : pts) {
@@ -558,12 +628,18 @@ int32_t QoGxMapPickResolution(QoTGxMapEntry* m, double scale) {
   a->lastScale = s;
   const double* D = a->swapDist;
   int32_t r = a->resolution;
-  if (s > D[0] && s <= a->vlowLimit) r = 0;
-  else if (s > D[1] && s <= D[0]) r = 1;
-  else if (s > D[2] && s <= D[1]) r = 2;
-  else if (s > D[3] && s <= D[2]) r = 3;
-  else if (s > D[4] && s <= D[3]) r = 4;
-  else if (s > 0 && s <= D[4]) r = 5;
+  if (s > D[0] && s <= a->vlowLimit)
+    r = 0;
+  else if (s > D[1] && s <= D[0])
+    r = 1;
+  else if (s > D[2] && s <= D[1])
+    r = 2;
+  else if (s > D[3] && s <= D[2])
+    r = 3;
+  else if (s > D[4] && s <= D[3])
+    r = 4;
+  else if (s > 0 && s <= D[4])
+    r = 5;
   if (r == a->resolution) return 0;
   a->resolution = r;
   return 1;
@@ -582,7 +658,8 @@ QoTGxMapAttributes* QoGxMaAttrNewDefault(QoErr& err) {
   return a;
 }
 
-void QoGxMaLayersBuild(QoTGxMapAttributes* a, const char* mapDir, const char* hiResDir, QoErr& err) {
+void QoGxMaLayersBuild(QoTGxMapAttributes* a, const char* mapDir, const char* hiResDir,
+                       QoErr& err) {
   err = 0;
   if (!a || !mapDir) {
     err = QO_GX_ERR;
@@ -634,8 +711,10 @@ void QoGxMaLoadCbImages(const char* home, QoTGxMapAttributes* a, QoErr& err) {
 }
 
 void QoGxMaAttrInstall() {
-  QoGxMapSetLayerListFree([](QoTList* l) {
-    QoErr e;
-    QoUtListDelete(l, e);
-  }, QoGxMapLayerListCopy);
+  QoGxMapSetLayerListFree(
+      [](QoTList* l) {
+        QoErr e;
+        QoUtListDelete(l, e);
+      },
+      QoGxMapLayerListCopy);
 }

@@ -54,7 +54,8 @@ void QoGxMapsScanMapDirs(const char* mapDir, const char* hiResDir, QoTList* laye
 void QoGxMapsScanPixmaps(const char* home, QoTList* names, QoErr& err);
 void QoGxMapsScanImages(const char* home, QoTList* names, QoErr& err);
 // The picture folders of the body (null: the default body, "Earth" without one).
-void QoGxMapsPictureDir(const char* home, const char* body, const char* folder, char* out, size_t size);
+void QoGxMapsPictureDir(const char* home, const char* body, const char* folder, char* out,
+                        size_t size);
 void QoGxMapsPixmapDir(const char* home, const char* body, char* out, size_t size);
 void QoGxMapsImageDir(const char* home, const char* body, char* out, size_t size);
 // Appends a copy of the path when the file reads and is not listed yet; 1 when added.
@@ -62,6 +63,7 @@ int32_t QoGxMapsAddImageFile(const char* path, int32_t type, QoTList* names);
 // The Application's default record: the defaults, owning its inlays.
 QoTGxMapAttributes* QoGxMaAttrNewDefault(QoErr& err);
 // The layers found in both directories with the record's saved choice applied.
-void QoGxMaLayersBuild(QoTGxMapAttributes* attr, const char* mapDir, const char* hiResDir, QoErr& err);
+void QoGxMaLayersBuild(QoTGxMapAttributes* attr, const char* mapDir, const char* hiResDir,
+                       QoErr& err);
 // Both picture folders of the default body into the record's name lists.
 void QoGxMaLoadCbImages(const char* home, QoTGxMapAttributes* attr, QoErr& err);

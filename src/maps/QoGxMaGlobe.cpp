@@ -25,7 +25,9 @@ QoTAsCentBody* Body(const QoTGxProjection* p) {
   return QoAsCbGetDefault(e);
 }
 
-bool IsGlobe(const QoTGxProjection* p) { return p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE; }
+bool IsGlobe(const QoTGxProjection* p) {
+  return p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE;
+}
 bool Inertial(const QoTGxProjection* p) { return p->coordSys == QO_GX_CS_ECI || p->coordSys == 2; }
 
 // Gauss-Jordan with partial pivoting; false for a singular matrix. (The view matrices mix
@@ -57,7 +59,8 @@ bool Invert4(const double* m, double* out) {
 // (p, 1) through the matrix; false when the fourth component is not positive.
 bool Screen(const double* m, const double* p, double* x, double* y) {
   double h[4];
-  for (int i = 0; i < 4; ++i) h[i] = m[4 * i] * p[0] + m[4 * i + 1] * p[1] + m[4 * i + 2] * p[2] + m[4 * i + 3];
+  for (int i = 0; i < 4; ++i)
+    h[i] = m[4 * i] * p[0] + m[4 * i + 1] * p[1] + m[4 * i + 2] * p[2] + m[4 * i + 3];
   if (!(h[3] > 0)) {
     *x = *y = 0;
     return false;
@@ -74,7 +77,8 @@ bool Hidden(const QoTGxProjection* p, QoTAsCentBody* cb, const double* fixed) {
     int32_t hit = QoAsCbIntersect(cb, fixed, g->viewpoint, nullptr, nullptr, &nearT, &farT, e);
     return hit && (std::fabs(nearT) > 1e-5 || farT > 1e-5);
   }
-  const double d[3] = {fixed[0] - g->viewpoint[0], fixed[1] - g->viewpoint[1], fixed[2] - g->viewpoint[2]};
+  const double d[3] = {fixed[0] - g->viewpoint[0], fixed[1] - g->viewpoint[1],
+                       fixed[2] - g->viewpoint[2]};
   int32_t hit = QoAsCbIntersect(cb, g->viewpoint, d, nullptr, nullptr, &nearT, &farT, e);
   return hit && nearT < 0.99999;
 }
@@ -148,7 +152,8 @@ bool SightHidden(const Sight& s, const double* pt) {
   double A, B, C;
   if (s.perspective) {
     // from the viewpoint towards the point: hidden when the body comes first
-    const double d[3] = {pt[0] - s.g->viewpoint[0], pt[1] - s.g->viewpoint[1], pt[2] - s.g->viewpoint[2]};
+    const double d[3] = {pt[0] - s.g->viewpoint[0], pt[1] - s.g->viewpoint[1],
+                         pt[2] - s.g->viewpoint[2]};
     A = d[0] * d[0] + d[1] * d[1] + s.w * d[2] * d[2];
     if (!(A >= 1e-18)) return Hidden(s.p, s.cb, pt);
     B = s.vpW[0] * d[0] + s.vpW[1] * d[1] + s.vpW[2] * d[2];
@@ -191,7 +196,8 @@ bool SightSurface(const Sight& s, double lat, double lon, double* pos) {
 }
 
 // The general path: the body's own intersection and conversion.
-bool SightInverseByTable(const Sight& s, const double* from, const double* dir, double* lat, double* lon) {
+bool SightInverseByTable(const Sight& s, const double* from, const double* dir, double* lat,
+                         double* lon) {
   double nearPt[3], farPt[3], nearT, farT;
   QoErr e = 0;
   if (!QoAsCbIntersect(s.cb, from, dir, nearPt, farPt, &nearT, &farT, e) || e) return false;
@@ -270,7 +276,8 @@ QoErr QoGxProjUpdateGlobeView(QoTGxProjection* p, double time, int32_t rebuild, 
   if (!p || !IsGlobe(p)) return QO_GX_ERR;
   QoTAsCentBody* cb = Body(p);
   if (!cb || !cb->FuncTable) return QO_GX_ERR;
-  if (p->code == QO_GX_PROJ_PERSPECTIVE && !(p->altitude > 0 && p->fov > 0 && p->fov < kPi)) return QO_GX_ERR;
+  if (p->code == QO_GX_PROJ_PERSPECTIVE && !(p->altitude > 0 && p->fov > 0 && p->fov < kPi))
+    return QO_GX_ERR;
   QoErr e = 0;
   if (!p->globe) {
     p->globe = QoMMemNew<QoTGxGlobeView>(e);
@@ -319,10 +326,12 @@ QoErr QoGxProjUpdateGlobeView(QoTGxProjection* p, double time, int32_t rebuild, 
     double east[3] = {-std::sin(lv), std::cos(lv), 0};
     double north[3] = {-std::cos(lv) * std::sin(pv), -std::sin(lv) * std::sin(pv), std::cos(pv)};
     double up[3] = {std::cos(lv) * std::cos(pv), std::sin(lv) * std::cos(pv), std::sin(pv)};
-    for (int i = 0; i < 3; ++i) g->viewT[3 * i] = east[i], g->viewT[3 * i + 1] = north[i], g->viewT[3 * i + 2] = up[i];
+    for (int i = 0; i < 3; ++i)
+      g->viewT[3 * i] = east[i], g->viewT[3 * i + 1] = north[i], g->viewT[3 * i + 2] = up[i];
     double P[16] = {};
     const double R = g->radius, h = p->altitude;
-    double s = p->code == QO_GX_PROJ_PERSPECTIVE ? g->halfSize / (h * std::tan(p->fov / 2)) : 180.0 / g->orthoRadius;
+    double s = p->code == QO_GX_PROJ_PERSPECTIVE ? g->halfSize / (h * std::tan(p->fov / 2))
+                                                 : 180.0 / g->orthoRadius;
     for (int i = 0; i < 3; ++i) P[i] = s * east[i], P[4 + i] = s * north[i], P[8 + i] = up[i];
     P[11] = -R;
     if (p->code == QO_GX_PROJ_PERSPECTIVE) {
@@ -353,8 +362,8 @@ QoErr QoGxProjUpdateGlobeView(QoTGxProjection* p, double time, int32_t rebuild, 
   return 0;
 }
 
-int32_t QoGxProjGlobePoint(const QoTGxProjection* p, int32_t check, const double* pt, int32_t inertial, double* x,
-                           double* y) {
+int32_t QoGxProjGlobePoint(const QoTGxProjection* p, int32_t check, const double* pt,
+                           int32_t inertial, double* x, double* y) {
   double dx, dy;
   if (!x) x = &dx;
   if (!y) y = &dy;
@@ -375,8 +384,8 @@ int32_t QoGxProjGlobePoint(const QoTGxProjection* p, int32_t check, const double
   return Screen(inertial ? g->B : g->A, pt, x, y) ? 1 : 0;
 }
 
-int32_t QoGxProjGlobePoints(const QoTGxProjection* p, const double* pts, int32_t n, int32_t inertial, double* x,
-                            double* y) {
+int32_t QoGxProjGlobePoints(const QoTGxProjection* p, const double* pts, int32_t n,
+                            int32_t inertial, double* x, double* y) {
   if (!p || !pts || !x || !y || n <= 0) return 0;
   int32_t out = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -416,7 +425,8 @@ int32_t QoGxProjGlobeLatLon(const QoTGxProjection* p, double* lon, double* lat, 
   return out;
 }
 
-int32_t QoGxProjGlobeInverse(const QoTGxProjection* p, double x, double y, double* lat, double* lon) {
+int32_t QoGxProjGlobeInverse(const QoTGxProjection* p, double x, double y, double* lat,
+                             double* lon) {
   Sight s;
   if (!SightSetUp(p, s)) return 0;
   return SightInverse(s, x, y, lat, lon) ? 1 : 0;
@@ -439,7 +449,8 @@ int32_t QoGxProjGlobeInverseXY(const QoTGxProjection* p, double* x, double* y, i
   return missed;
 }
 
-void QoGxProjGlobeOutline(const QoTGxProjection* p, std::vector<double>& x, std::vector<double>& y) {
+void QoGxProjGlobeOutline(const QoTGxProjection* p, std::vector<double>& x,
+                          std::vector<double>& y) {
   x.clear(), y.clear();
   QoTAsCentBody* cb = Body(p);
   if (!p || !IsGlobe(p) || !p->globe || !cb || !cb->FuncTable) return;

@@ -50,8 +50,6 @@ std::string TestedFile(const char* fileName) {
   return name;
 }
 
-
-
 // Looks a picture up as the data files of the scenario are looked up (its database folder,
 // the home folder with the body's picture folder); without a scenario the name itself.
 std::string FindPicture(const char* scenarioPath, const std::string& name, const char* folder) {
@@ -64,9 +62,7 @@ std::string FindPicture(const char* scenarioPath, const std::string& name, const
   return RegularFile(p) ? p : std::string();
 }
 
-void PostWhy(const char* subject, const char* reason) {
-  QO_POST_WHY(QO_GX_ERR, subject, reason);
-}
+void PostWhy(const char* subject, const char* reason) { QO_POST_WHY(QO_GX_ERR, subject, reason); }
 
 const QoTGxBitmap* CachedPixels(const char* fileName) {
   const QoTGxImage* r = QoGxMaImageCached(fileName);
@@ -104,10 +100,11 @@ QoTGxImage* QoGxMaImageCached(const char* fileName) {
 }
 
 int32_t QoGxMaImageSame(const QoTGxImage* a, const QoTGxImage* b) {
-  if (!a || !b || !a->fileName || !b->fileName || std::strcmp(a->fileName, b->fileName) != 0) return 0;
+  if (!a || !b || !a->fileName || !b->fileName || std::strcmp(a->fileName, b->fileName) != 0)
+    return 0;
   return a->type == b->type && a->south == b->south && a->north == b->north && a->west == b->west &&
-                 a->east == b->east && a->bitsPerPixel == b->bitsPerPixel && a->cornerPixel == b->cornerPixel &&
-                 a->width == b->width && a->height == b->height
+                 a->east == b->east && a->bitsPerPixel == b->bitsPerPixel &&
+                 a->cornerPixel == b->cornerPixel && a->width == b->width && a->height == b->height
              ? 1
              : 0;
 }
@@ -134,8 +131,8 @@ QoTGxImage* QoGxMaImageCreateCached(const char* fileName, int32_t type, const Qo
   return r;
 }
 
-QoTGxImage* QoGxMaImageAddCached(const char* fileName, int32_t type, double south, double west, double north,
-                                 double east, QoTGxBitmap* tiles) {
+QoTGxImage* QoGxMaImageAddCached(const char* fileName, int32_t type, double south, double west,
+                                 double north, double east, QoTGxBitmap* tiles) {
   QoTList* cache = QoGxMaImageCache();
   if (!cache || !fileName || !RegularFile(px::resolve(TestedFile(fileName)))) return nullptr;
   QoTGxImage* r = QoGxMaImageNew(fileName, type, south, west, north, east);
@@ -176,7 +173,9 @@ void QoGxMaImageRelease(QoTGxImage* r) {
   }
 }
 
-void QoGxMaImageReleaseByName(const char* fileName) { QoGxMaImageRelease(QoGxMaImageCached(fileName)); }
+void QoGxMaImageReleaseByName(const char* fileName) {
+  QoGxMaImageRelease(QoGxMaImageCached(fileName));
+}
 
 void QoGxMaImagesRelease(QoTList* images) {
   QoErr e = 0;
@@ -201,7 +200,8 @@ void QoGxMaImageListCopyInto(QoTList* source, QoTList* destination, QoErr& err) 
     err = QO_GX_ERR;
     return;
   }
-  for (int32_t i = 1; i <= source->count; ++i) QoUtListAddEntry(QoUtListGetNthEntry(i, source, err), destination, err);
+  for (int32_t i = 1; i <= source->count; ++i)
+    QoUtListAddEntry(QoUtListGetNthEntry(i, source, err), destination, err);
 }
 
 // ---- position files
@@ -211,8 +211,8 @@ std::string QoGxMaImagePosPath(const char* fileName, const char* ext) {
   return p + ".pos";
 }
 
-void QoGxMaImageReadPos(const char* fileName, const char* ext, double* s, double* w, double* n, double* e,
-                        QoErr& err) {
+void QoGxMaImageReadPos(const char* fileName, const char* ext, double* s, double* w, double* n,
+                        double* e, QoErr& err) {
   err = 0;
   if (!fileName || !s || !w || !n || !e) {
     err = QO_GX_ERR;
@@ -226,15 +226,16 @@ void QoGxMaImageReadPos(const char* fileName, const char* ext, double* s, double
   double v[4];
   const int got = std::fscanf(f, "%lf%lf%lf%lf", &v[0], &v[1], &v[2], &v[3]);
   std::fclose(f);
-  if (got != 4 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(v[3])) {
+  if (got != 4 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
+      !std::isfinite(v[3])) {
     err = QO_GX_ERR;
     return;
   }
   *s = v[0], *w = v[1], *n = v[2], *e = v[3];
 }
 
-void QoGxMaImageWritePos(const char* fileName, const char* ext, double s, double w, double n, double e,
-                         QoErr& err) {
+void QoGxMaImageWritePos(const char* fileName, const char* ext, double s, double w, double n,
+                         double e, QoErr& err) {
   err = 0;
   if (!fileName) {
     err = QO_GX_ERR;
@@ -303,7 +304,8 @@ void QoGxMaImagePreloadPixmaps(const char* home, QoErr& err) {
   QoUtListDelete(names, e);
 }
 
-char* QoGxMaResolveBackgroundImage(const char* scenarioPath, char* name, QoTList* pixmapNames, QoErr& err) {
+char* QoGxMaResolveBackgroundImage(const char* scenarioPath, char* name, QoTList* pixmapNames,
+                                   QoErr& err) {
   err = 0;
   if (!name) return nullptr;
   const std::string given = name;
@@ -315,7 +317,8 @@ char* QoGxMaResolveBackgroundImage(const char* scenarioPath, char* name, QoTList
     return nullptr;
   }
   if (pixmapNames) QoGxMapsAddImageFile(found.c_str(), QO_GX_IMAGE_BMP, pixmapNames);
-  if (!QoGxMaImageCached(found.c_str())) QoGxMaImageCreateCached(found.c_str(), QO_GX_IMAGE_BMP, nullptr);
+  if (!QoGxMaImageCached(found.c_str()))
+    QoGxMaImageCreateCached(found.c_str(), QO_GX_IMAGE_BMP, nullptr);
   return QoUtFileNewText(found.c_str());
 }
 
@@ -341,7 +344,8 @@ QoTList* QoGxMaResolveImageInlays(const char* scenarioPath, QoTList* inlays, QoE
     if (!r) continue;
     // the same picture twice on one map is drawn and counted once
     bool listed = false;
-    for (int32_t k = 1; k <= out->count && !listed; ++k) listed = QoUtListGetNthEntry(k, out, e) == r;
+    for (int32_t k = 1; k <= out->count && !listed; ++k)
+      listed = QoUtListGetNthEntry(k, out, e) == r;
     if (!listed) QoUtListAddEntry(r, out, e);
     if (std::strcmp(in->fileName, found.c_str()) != 0) {
       QoMMemFree(in->fileName, e);
@@ -387,8 +391,9 @@ void QoGxMakeMapsDrawImages(const QoTGxMapAttributes* a, int32_t segId, QoErr& e
   QoUtListDelete(list, e);
 }
 
-void QoGxAddLatLonBox(const char* name, double s, double w, double n, double e, int32_t label, int32_t color,
-                      int32_t style, double width, int32_t placement, const QoTGxProjection* proj, QoErr& err) {
+void QoGxAddLatLonBox(const char* name, double s, double w, double n, double e, int32_t label,
+                      int32_t color, int32_t style, double width, int32_t placement,
+                      const QoTGxProjection* proj, QoErr& err) {
   err = 0;
   if (!(n > s) || !(e > w)) {
     err = QO_GX_ERR;
@@ -420,8 +425,9 @@ void QoGxAddLatLonBox(const char* name, double s, double w, double n, double e, 
   }
 }
 
-void QoGxDrawImageOutlines(int32_t segId, QoTList* images, int32_t color, int32_t style, double width,
-                           int32_t label, int32_t placement, const QoTGxProjection* proj, QoErr& err) {
+void QoGxDrawImageOutlines(int32_t segId, QoTList* images, int32_t color, int32_t style,
+                           double width, int32_t label, int32_t placement,
+                           const QoTGxProjection* proj, QoErr& err) {
   err = 0;
   QoGxSegClear(segId);
   if (!QoGxSegOpen(segId)) {
@@ -431,8 +437,9 @@ void QoGxDrawImageOutlines(int32_t segId, QoTList* images, int32_t color, int32_
   QoErr e = 0;
   for (int32_t i = 1; images && i <= images->count; ++i) {
     auto* r = static_cast<QoTGxImage*>(QoUtListGetNthEntry(i, images, e));
-    if (r) QoGxAddLatLonBox(r->fileName, r->south, r->west, r->north, r->east, label, color, style, width,
-                            placement, proj, e);
+    if (r)
+      QoGxAddLatLonBox(r->fileName, r->south, r->west, r->north, r->east, label, color, style,
+                       width, placement, proj, e);
   }
   QoGxSegClose(segId);
 }

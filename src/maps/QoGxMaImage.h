@@ -51,11 +51,11 @@ void QoGxMaImageListCopyInto(QoTList* source, QoTList* destination, QoErr& err);
 // it (compared without case), else with ".pos" appended.
 std::string QoGxMaImagePosPath(const char* fileName, const char* ext);
 // 10000 when the file cannot be opened or holds fewer than four numbers.
-void QoGxMaImageReadPos(const char* fileName, const char* ext, double* south, double* west, double* north,
-                        double* east, QoErr& err);
+void QoGxMaImageReadPos(const char* fileName, const char* ext, double* south, double* west,
+                        double* north, double* east, QoErr& err);
 // Written through a new file renamed over the old one.
-void QoGxMaImageWritePos(const char* fileName, const char* ext, double south, double west, double north,
-                         double east, QoErr& err);
+void QoGxMaImageWritePos(const char* fileName, const char* ext, double south, double west,
+                         double north, double east, QoErr& err);
 // Brings the picture's position file in step with the record when saving a scenario: 0 when
 // the file holds the extent (already, or written now), 1 when the scenario must keep the
 // extent itself. Nothing is ever written below the installation's data folder (PYX_HOME),
@@ -75,7 +75,8 @@ std::string QoGxMaImageSubDir(const char* folder);
 void QoGxMaImagePreloadPixmaps(const char* home, QoErr& err);
 // The path of the background picture that the scenario names (a new text; the given one is
 // freed), recorded in the pixmap name list; null when it is not found (said so).
-char* QoGxMaResolveBackgroundImage(const char* scenarioPath, char* name, QoTList* pixmapNames, QoErr& err);
+char* QoGxMaResolveBackgroundImage(const char* scenarioPath, char* name, QoTList* pixmapNames,
+                                   QoErr& err);
 // A new list (not owning) of the cached records of the inlays that are found; each found
 // inlay's name becomes the path found. Inlays not found are left out (said so).
 QoTList* QoGxMaResolveImageInlays(const char* scenarioPath, QoTList* inlays, QoErr& err);
@@ -86,12 +87,13 @@ void QoGxMakeMapsDrawImages(const QoTGxMapAttributes* attr, int32_t segId, QoErr
 void QoGxMakeMapsDrawImageList(QoTList* images, int32_t segId, QoErr& err);
 // A closed latitude/longitude box (a point every 45 degrees along each edge) with, when the
 // label flag is set, the file part of the name at its centre.
-void QoGxAddLatLonBox(const char* name, double south, double west, double north, double east, int32_t label,
-                      int32_t color, int32_t style, double width, int32_t placement, const QoTGxProjection* proj,
-                      QoErr& err);
+void QoGxAddLatLonBox(const char* name, double south, double west, double north, double east,
+                      int32_t label, int32_t color, int32_t style, double width, int32_t placement,
+                      const QoTGxProjection* proj, QoErr& err);
 // The segment cleared and filled with one box per image of the list.
-void QoGxDrawImageOutlines(int32_t segId, QoTList* images, int32_t color, int32_t style, double width,
-                           int32_t label, int32_t placement, const QoTGxProjection* proj, QoErr& err);
+void QoGxDrawImageOutlines(int32_t segId, QoTList* images, int32_t color, int32_t style,
+                           double width, int32_t label, int32_t placement,
+                           const QoTGxProjection* proj, QoErr& err);
 
 // Image elements draw from the cache's pixels.
 void QoGxMaImageInstall();

@@ -40,7 +40,9 @@ bool ReadAll(const char* path, std::vector<uint8_t>& out) {
 struct DrawCtx {
   const QoTGxProjection* proj;
 };
-void DrawFn(const QoTGxMapRecord* r, void* d) { QoGxMapsDrawRecord(r, static_cast<DrawCtx*>(d)->proj); }
+void DrawFn(const QoTGxMapRecord* r, void* d) {
+  QoGxMapsDrawRecord(r, static_cast<DrawCtx*>(d)->proj);
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -49,11 +51,14 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-int32_t QoGxMapsParseLineFile(const uint8_t* b, size_t n, const char* name, QoTGxMapRecordFn fn, void* data) {
+int32_t QoGxMapsParseLineFile(const uint8_t* b, size_t n, const char* name, QoTGxMapRecordFn fn,
+                              void* data) {
   if (!b || !fn) return 0;
   QoTGxMapRecord rec;
   int32_t records = 0;
-  auto refuse = [&](const char* why) { QO_POST_WHY(QO_GX_ERR, name ? name : "(map line file)", why); };
+  auto refuse = [&](const char* why) {
+    QO_POST_WHY(QO_GX_ERR, name ? name : "(map line file)", why);
+  };
   if (IsText(b, n)) {
     std::string text(reinterpret_cast<const char*>(b), n);
     const char* p = text.c_str();
@@ -116,7 +121,8 @@ void QoGxMapsDrawRecord(const QoTGxMapRecord* r, const QoTGxProjection* p) {
   QoGxAddLatLonPolyline(lat, lon, r->count, 0, 200, p);
 }
 
-void QoGxMapsReadLineFile(const char*, const char*, const char*, const char* path, const QoTGxProjection* p) {
+void QoGxMapsReadLineFile(const char*, const char*, const char*, const char* path,
+                          const QoTGxProjection* p) {
   std::vector<uint8_t> bytes;
   if (!ReadAll(path, bytes)) {
     std::fprintf(stderr, "build_map: can't open %s!  Continuing.\n", path ? path : "(null)");
@@ -148,13 +154,15 @@ QoTList* QoGxMapsListResFiles(const char* folder, const char* res, QoErr& err) {
       std::snprintf(name, sizeof name, fmt, k);
       std::string path = std::string(folder) + "/" + name;
       int32_t kind = 0;
-      if (QoUtFileIsReadable(path.c_str(), &kind) && kind == 1) QoUtListAddEntry(QoUtFileNewText(name), l, err);
+      if (QoUtFileIsReadable(path.c_str(), &kind) && kind == 1)
+        QoUtListAddEntry(QoUtFileNewText(name), l, err);
     }
   }
   return l;
 }
 
-QoTList* QoGxMapsListLayerFiles(const char* mapDir, const char* layer, const char* res, std::string& folder) {
+QoTList* QoGxMapsListLayerFiles(const char* mapDir, const char* layer, const char* res,
+                                std::string& folder) {
   QoErr e;
   std::string lay = layer ? layer : "";
   for (char& c : lay)
@@ -293,8 +301,10 @@ void QoGxMaGridRead(QoErr& err) {
     line.clear();
   };
   while ((c = std::fgetc(f)) != EOF) {
-    if (c == '\n') take();
-    else line.push_back(char(c));
+    if (c == '\n')
+      take();
+    else
+      line.push_back(char(c));
   }
   if (!line.empty()) take();
   std::fclose(f);
@@ -304,7 +314,9 @@ const std::vector<int32_t>& QoGxMaGridCell(int32_t cell) {
   return cell >= 0 && size_t(cell) < g_cells.size() ? g_cells[size_t(cell)] : none;
 }
 int32_t QoGxMaGridLoaded() { return g_gridLoaded; }
-int32_t QoGxMaFileNeeded(int32_t n) { return n >= 1 && n <= QO_GX_MAP_FILES ? g_needed[size_t(n)] : 0; }
+int32_t QoGxMaFileNeeded(int32_t n) {
+  return n >= 1 && n <= QO_GX_MAP_FILES ? g_needed[size_t(n)] : 0;
+}
 
 void QoGxMaMarkVisibleFiles(const double z[4], const QoTGxProjection* p, int32_t res, QoErr& err) {
   err = 0;
@@ -338,8 +350,10 @@ void QoGxMaMarkVisibleFiles(const double z[4], const QoTGxProjection* p, int32_t
       double lo2 = 0, la2 = 0;
       bool ok = back(x, y, lo2, la2);
       if (ok != prev) {
-        if (ok) pts.push_back({lo2, la2});
-        else pts.push_back({lon, lat});
+        if (ok)
+          pts.push_back({lo2, la2});
+        else
+          pts.push_back({lon, lat});
         ++got;
         crossing = true;
       }
@@ -352,7 +366,9 @@ void QoGxMaMarkVisibleFiles(const double z[4], const QoTGxProjection* p, int32_t
   }
   if (pts.empty()) return;
   double lo0 = 1e9, lo1 = -1e9, la0 = 1e9, la1 = -1e9;
-  for (auto [lo, la] : pts) lo0 = std::min(lo0, lo), lo1 = std::max(lo1, lo), la0 = std::min(la0, la), la1 = std::max(la1, la);
+  for (auto [lo, la] : pts)
+    lo0 = std::min(lo0, lo), lo1 = std::max(lo1, lo), la0 = std::min(la0, la),
+    la1 = std::max(la1, la);
   // a view round the whole map (no corner on it, no edge crossing it) shows every longitude
   if (!crossing && !in[0] && !in[1] && !in[2] && !in[3]) lo0 = -180, lo1 = 179.999;
   int r0 = std::min(8, int(int(90 - la1) / 20)), r1 = std::min(8, int(int(90 - la0) / 20));

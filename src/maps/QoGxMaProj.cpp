@@ -44,10 +44,18 @@ bool Forward(int32_t code, double lat0, double lon0, double lat, double lon, dou
   double d = WrapFull(lon - lon0);
   double phi = lat * kD2R;
   switch (code) {
-    case QO_GX_PROJ_EQCYL: x = d, y = lat; return true;
-    case QO_GX_PROJ_SINUSOIDAL: x = d * std::cos(phi), y = lat; return true;
-    case QO_GX_PROJ_MILLER: x = d, y = 48.840577749999994 * std::log(std::tan(0.4 * phi + kPi / 4)); return true;
-    case QO_GX_PROJ_MERCATOR: x = d, y = 35.0 * std::log(std::tan(kPi / 4 + phi / 2)); return true;
+    case QO_GX_PROJ_EQCYL:
+      x = d, y = lat;
+      return true;
+    case QO_GX_PROJ_SINUSOIDAL:
+      x = d * std::cos(phi), y = lat;
+      return true;
+    case QO_GX_PROJ_MILLER:
+      x = d, y = 48.840577749999994 * std::log(std::tan(0.4 * phi + kPi / 4));
+      return true;
+    case QO_GX_PROJ_MERCATOR:
+      x = d, y = 35.0 * std::log(std::tan(kPi / 4 + phi / 2));
+      return true;
     case QO_GX_PROJ_MOLLWEIDE: {
       double t = MollweideTheta(phi);
       x = 0.9003163162378963 * d * std::cos(t);
@@ -78,13 +86,15 @@ bool Forward(int32_t code, double lat0, double lon0, double lat, double lon, dou
       y = f * (std::cos(p0) * std::sin(phi) - std::sin(p0) * std::cos(phi) * std::cos(dl));
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
 // The azimuthal inverse about the centre for the angular distance c (rad) of the point at
 // (X, Y) and plane distance rho; the centre itself (rho 0) is the centre.
-void Azimuthal(double lat0, double lon0, double X, double Y, double rho, double c, double& lat, double& lon) {
+void Azimuthal(double lat0, double lon0, double X, double Y, double rho, double c, double& lat,
+               double& lon) {
   if (rho == 0.0) {
     lat = lat0, lon = lon0;
     return;
@@ -97,7 +107,8 @@ void Azimuthal(double lat0, double lon0, double X, double Y, double rho, double 
   else if (std::fabs(lat0 + 90.0) < 1e-12)
     dl = std::atan2(X, Y);
   else
-    dl = std::atan2(X * std::sin(c), rho * std::cos(p0) * std::cos(c) - Y * std::sin(p0) * std::sin(c));
+    dl = std::atan2(X * std::sin(c),
+                    rho * std::cos(p0) * std::cos(c) - Y * std::sin(p0) * std::sin(c));
   lat = phi * kR2D;
   lon = WrapFull(lon0 + dl * kR2D);
 }
@@ -109,7 +120,8 @@ bool Inverse(int32_t code, double lat0, double lon0, double x, double y, double&
     case QO_GX_PROJ_MERCATOR:
       if (!(std::fabs(x) <= 180.0 && std::fabs(y) <= 90.0)) return false;
       lon = WrapFull(lon0 + x);
-      if (code == QO_GX_PROJ_EQCYL) lat = y;
+      if (code == QO_GX_PROJ_EQCYL)
+        lat = y;
       else if (code == QO_GX_PROJ_MILLER)
         lat = 2.5 * (std::atan(std::exp(y / 48.840577749999994)) - kPi / 4) * kR2D;
       else
@@ -165,7 +177,8 @@ bool Inverse(int32_t code, double lat0, double lon0, double x, double y, double&
       Azimuthal(lat0, lon0, x, y, rho, 2 * std::atan(rho / 89.0), lat, lon);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -241,9 +254,17 @@ QoErr QoGxUnprojectXY(double* x, double* y, int32_t count, const QoTGxProjection
     }
     err = 10003;
     switch (p->code) {
-      case QO_GX_PROJ_AITOFF: x[i] = WrapFull(p->centerLon), y[i] = p->centerLat; break;
-      case QO_GX_PROJ_EQCYL: case QO_GX_PROJ_MERCATOR: case QO_GX_PROJ_MILLER: x[i] = y[i] = 0; break;
-      default: x[i] = lastLon, y[i] = lastLat; break;
+      case QO_GX_PROJ_AITOFF:
+        x[i] = WrapFull(p->centerLon), y[i] = p->centerLat;
+        break;
+      case QO_GX_PROJ_EQCYL:
+      case QO_GX_PROJ_MERCATOR:
+      case QO_GX_PROJ_MILLER:
+        x[i] = y[i] = 0;
+        break;
+      default:
+        x[i] = lastLon, y[i] = lastLat;
+        break;
     }
   }
   return err;
@@ -268,8 +289,14 @@ void QoGxMaOutline(const QoTGxProjection* p, std::vector<double>& x, std::vector
   const double west = p->centerLon - 179.9999, east = p->centerLon + 179.9999;
   auto add = [&](double lon, double lat) { x.push_back(lon), y.push_back(lat); };
   switch (p->code) {
-    case QO_GX_PROJ_EQCYL: case QO_GX_PROJ_MERCATOR: case QO_GX_PROJ_MILLER:
-      for (auto [a, b] : {std::pair{-179.9999, -90.0}, {-179.9999, 90.0}, {179.9999, 90.0}, {179.9999, -90.0}, {-179.9999, -90.0}})
+    case QO_GX_PROJ_EQCYL:
+    case QO_GX_PROJ_MERCATOR:
+    case QO_GX_PROJ_MILLER:
+      for (auto [a, b] : {std::pair{-179.9999, -90.0},
+                          {-179.9999, 90.0},
+                          {179.9999, 90.0},
+                          {179.9999, -90.0},
+                          {-179.9999, -90.0}})
         add(a, b);
       break;
     case QO_GX_PROJ_SINUSOIDAL:
@@ -280,7 +307,8 @@ void QoGxMaOutline(const QoTGxProjection* p, std::vector<double>& x, std::vector
       for (int k = 39; k >= -39; --k) add(east, k * 0.25);
       for (int v = -10; v >= -90; v -= 10) add(east, v);
       break;
-    case QO_GX_PROJ_MOLLWEIDE: case QO_GX_PROJ_AITOFF:
+    case QO_GX_PROJ_MOLLWEIDE:
+    case QO_GX_PROJ_AITOFF:
       for (int v = -80; v <= 80; v += 5) add(west, v);
       for (int k = 0; k <= 18; ++k) add(west, 81 + 0.5 * k);
       for (int k = 0; k <= 17; ++k) add(east, 89.5 - 0.5 * k);
@@ -288,15 +316,21 @@ void QoGxMaOutline(const QoTGxProjection* p, std::vector<double>& x, std::vector
       for (int k = 0; k <= 18; ++k) add(east, -81 - 0.5 * k);
       for (int k = 0; k <= 19; ++k) add(west, -89.5 + 0.5 * k);
       break;
-    case QO_GX_PROJ_AZEQ: case QO_GX_PROJ_STEREO: {
+    case QO_GX_PROJ_AZEQ:
+    case QO_GX_PROJ_STEREO: {
       double r = p->code == QO_GX_PROJ_AZEQ ? 28.0 * kPi : 89.0;
       for (int b = 0; b <= 360; b += 3) add(r * std::sin(b * kD2R), r * std::cos(b * kD2R));
       break;
     }
-    case QO_GX_PROJ_ORTHO: case QO_GX_PROJ_PERSPECTIVE: QoGxProjGlobeOutline(p, x, y); return;
-    default: return;
+    case QO_GX_PROJ_ORTHO:
+    case QO_GX_PROJ_PERSPECTIVE:
+      QoGxProjGlobeOutline(p, x, y);
+      return;
+    default:
+      return;
   }
-  if (p->code == QO_GX_PROJ_SINUSOIDAL || p->code == QO_GX_PROJ_MOLLWEIDE || p->code == QO_GX_PROJ_AITOFF) {
+  if (p->code == QO_GX_PROJ_SINUSOIDAL || p->code == QO_GX_PROJ_MOLLWEIDE ||
+      p->code == QO_GX_PROJ_AITOFF) {
     int32_t n = int32_t(x.size());
     QoGxProjectLatLon(x.data(), y.data(), &n, p);
   }
@@ -315,7 +349,8 @@ void QoGxProjDensifyLatLon(std::vector<double>& lat, std::vector<double>& lon, d
   std::vector<double> la, lo;
   la.reserve(lat.size() * 2), lo.reserve(lon.size() * 2);
   auto vec = [](double a, double b, double* v) {
-    v[0] = std::cos(a * kD2R) * std::cos(b * kD2R), v[1] = std::cos(a * kD2R) * std::sin(b * kD2R), v[2] = std::sin(a * kD2R);
+    v[0] = std::cos(a * kD2R) * std::cos(b * kD2R), v[1] = std::cos(a * kD2R) * std::sin(b * kD2R),
+    v[2] = std::sin(a * kD2R);
   };
   for (size_t i = 0; i + 1 < lat.size(); ++i) {
     la.push_back(lat[i]), lo.push_back(lon[i]);
@@ -369,8 +404,8 @@ void AddPolylineFn(const double* x, const double* y, int32_t n, void*) { QoGxAdd
 
 }  // namespace
 
-void QoGxProjSplitPolyline(const double* lat, const double* lon, int32_t count, int32_t densify, int32_t limit,
-                           const QoTGxProjection* p, QoTGxPieceFn emit, void* data) {
+void QoGxProjSplitPolyline(const double* lat, const double* lon, int32_t count, int32_t densify,
+                           int32_t limit, const QoTGxProjection* p, QoTGxPieceFn emit, void* data) {
   if (!lat || !lon || !p || !emit || count < 2) return;
   // the points are read as they are unless densified, which needs copies it can grow
   std::vector<double> denseLat, denseLon;
@@ -392,7 +427,8 @@ void QoGxProjSplitPolyline(const double* lat, const double* lon, int32_t count, 
     double d = lc - lp;
     if (d >= -360.0 && d <= -180.0) d += 360.0;
     int32_t qp = QoGxProjLonQuadrant(p->centerLon, lp), qc = QoGxProjLonQuadrant(p->centerLon, lc);
-    if (QoGxProjPolarCut(fp) && QoGxProjPolarCut(fc) && std::fabs(d) > 177.5 && std::fabs(d) < 182.5) {
+    if (QoGxProjPolarCut(fp) && QoGxProjPolarCut(fc) && std::fabs(d) > 177.5 &&
+        std::fabs(d) < 182.5) {
       double a = 90 - std::fabs(fp), b = 90 - std::fabs(fc), s = d < 0 ? -1 : 1;
       double lx = a + b > 0 ? lp + s * (180 - std::fabs(d)) * a / (a + b) : lp;
       double fx = std::copysign(90 - 1e-5, fp);
@@ -427,8 +463,8 @@ void QoGxProjSplitPolyline(const double* lat, const double* lon, int32_t count, 
   Emit(pc, p, emit, data);
 }
 
-void QoGxAddLatLonPolyline(const double* lat, const double* lon, int32_t count, int32_t densify, int32_t limit,
-                           const QoTGxProjection* p) {
+void QoGxAddLatLonPolyline(const double* lat, const double* lon, int32_t count, int32_t densify,
+                           int32_t limit, const QoTGxProjection* p) {
   if (p && (p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE)) {
     // a globe view projects the line when each window paints it
     if (!lat || !lon || count < 2) return;

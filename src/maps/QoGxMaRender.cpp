@@ -25,7 +25,9 @@ const QoTGxProjection* WinProj() {
   QoTGxMapGfx* g = w->mapEntry && w->mapEntry->gfx ? w->mapEntry->gfx : w->mapGfx;
   return g && g->attr ? &g->attr->proj : nullptr;
 }
-bool Globe(const QoTGxProjection* p) { return p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE; }
+bool Globe(const QoTGxProjection* p) {
+  return p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE;
+}
 
 QoTAsCentBody* Body(const QoTGxProjection* p) {
   if (p && p->body) return p->body;
@@ -66,7 +68,8 @@ bool FixedOf(const QoTGxProjection* p, double lat, double lon, double alt, doubl
 
 // Latitudes and longitudes (deg) of body-fixed points, made once into the element's arrays,
 // by the array conversion that makes the points a path hands over in degrees.
-bool CacheLatLon(const QoTGxProjection* p, const double* fixed, int32_t n, double*& lat, double*& lon) {
+bool CacheLatLon(const QoTGxProjection* p, const double* fixed, int32_t n, double*& lat,
+                 double*& lon) {
   QoTAsCentBody* cb = Body(p);
   if (!cb || !cb->FuncTable) return false;
   QoErr e;
@@ -92,12 +95,13 @@ bool CacheLatLon(const QoTGxProjection* p, const double* fixed, int32_t n, doubl
   return true;
 }
 // And the body-fixed points of latitudes, longitudes (deg) and altitudes (m, or 0).
-bool CacheFixed(const QoTGxProjection* p, const double* lat, const double* lon, const double* alt, int32_t n,
-                double*& fixed) {
+bool CacheFixed(const QoTGxProjection* p, const double* lat, const double* lon, const double* alt,
+                int32_t n, double*& fixed) {
   QoErr e;
   auto* f = static_cast<double*>(QoMMemAlloc(3 * size_t(n), sizeof(double), e));
   bool ok = f != nullptr;
-  for (int32_t i = 0; ok && i < n; ++i) ok = FixedOf(p, lat[i], lon[i], alt ? alt[i] : 0.0, f + 3 * i);
+  for (int32_t i = 0; ok && i < n; ++i)
+    ok = FixedOf(p, lat[i], lon[i], alt ? alt[i] : 0.0, f + 3 * i);
   if (!ok) {
     QoMMemFree(f, e);
     return false;
@@ -135,7 +139,15 @@ void DrawRun(const double* x, const double* y, int32_t n, void*) {
   const int32_t chunk = (QO_GX_MAX_POLY_POINTS - 3) / 2;
   for (int32_t at = 0; at + 1 < n; at += chunk) {
     int32_t k = std::min(chunk + 1, n - at);
-    QoTGxPolyRec r{QoGxCode("GPLN"), k, 0, 0, 0, 0, const_cast<double*>(x + at), const_cast<double*>(y + at), 0};
+    QoTGxPolyRec r{QoGxCode("GPLN"),
+                   k,
+                   0,
+                   0,
+                   0,
+                   0,
+                   const_cast<double*>(x + at),
+                   const_cast<double*>(y + at),
+                   0};
     QoGxDrawPolyline(&r);
   }
 }
@@ -184,12 +196,14 @@ void Line(QoTGxMapLineRec* r, const QoTGxProjection* p) {
   if (!r || r->count < 2) return;
   if (Globe(p)) {
     // converted once: the element keeps its body-fixed points
-    if (!r->fixed && r->lat && r->lon && !CacheFixed(p, r->lat, r->lon, r->alt, r->count, r->fixed)) return;
+    if (!r->fixed && r->lat && r->lon && !CacheFixed(p, r->lat, r->lon, r->alt, r->count, r->fixed))
+      return;
     if (r->fixed) GlobeRuns(p, r->fixed, r->count, 0);
     return;
   }
   // converted once: the element keeps its latitudes and longitudes
-  if ((!r->lat || !r->lon) && r->fixed && !CacheLatLon(p, r->fixed, r->count, r->lat, r->lon)) return;
+  if ((!r->lat || !r->lon) && r->fixed && !CacheLatLon(p, r->fixed, r->count, r->lat, r->lon))
+    return;
   if (!r->lat || !r->lon) return;
   QoGxProjSplitPolyline(r->lat, r->lon, r->count, 0, 0, p, DrawRun, nullptr);
 }
@@ -207,7 +221,9 @@ void MapPolygon(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
   auto* r = static_cast<QoTGxMapPolygonRec*>(el->data);
   if (!p || !r || r->count < 2) return;
   if (Globe(p)) {
-    if (!r->third && r->first && r->second && !CacheFixed(p, r->first, r->second, nullptr, r->count, r->third)) return;
+    if (!r->third && r->first && r->second &&
+        !CacheFixed(p, r->first, r->second, nullptr, r->count, r->third))
+      return;
     if (!r->third) return;
     // closed: the first point again at the end
     static thread_local std::vector<double> ring;
@@ -216,7 +232,9 @@ void MapPolygon(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
     GlobeRuns(p, ring.data(), r->count + 1, 0);
     return;
   }
-  if ((!r->first || !r->second) && r->third && !CacheLatLon(p, r->third, r->count, r->first, r->second)) return;
+  if ((!r->first || !r->second) && r->third &&
+      !CacheLatLon(p, r->third, r->count, r->first, r->second))
+    return;
   if (!r->first || !r->second) return;
   if (!r->hasLatLon && r->hasPos) r->hasLatLon = LatLonOf(p, r->pos, r->lat, r->lon) ? 1 : 0;
   // the reference point kept just off the seam; a longitude past 180 (grid points run from
@@ -239,7 +257,8 @@ void MapLineGroup(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
   auto* g = static_cast<QoTGxMapLineGroupRec*>(el->data);
   if (!p || !g->lines) return;
   QoErr e;
-  for (int32_t i = 1; i <= g->lines->count; ++i) Line(static_cast<QoTGxMapLineRec*>(QoUtListGetNthEntry(i, g->lines, e)), p);
+  for (int32_t i = 1; i <= g->lines->count; ++i)
+    Line(static_cast<QoTGxMapLineRec*>(QoUtListGetNthEntry(i, g->lines, e)), p);
 }
 
 void Text(double x, double y, const char* s) { QoGxAddText(x, y, s); }
@@ -264,7 +283,8 @@ void QoGxEmitPathPieces(const double* x, const double* y, int32_t n, int32_t fla
     }
 }
 
-int32_t QoGxPointInPolygon(const double* lon, const double* lat, int32_t n, double px, double py, QoErr& err) {
+int32_t QoGxPointInPolygon(const double* lon, const double* lat, int32_t n, double px, double py,
+                           QoErr& err) {
   err = 0;
   if (!lon || !lat) {
     err = 10000;
@@ -276,13 +296,14 @@ int32_t QoGxPointInPolygon(const double* lon, const double* lat, int32_t n, doub
   }
   bool in = false;
   for (int32_t i = 0, j = n - 1; i < n; j = i++)
-    if ((lat[i] > py) != (lat[j] > py) && px < (lon[j] - lon[i]) * (py - lat[i]) / (lat[j] - lat[i]) + lon[i])
+    if ((lat[i] > py) != (lat[j] > py) &&
+        px < (lon[j] - lon[i]) * (py - lat[i]) / (lat[j] - lat[i]) + lon[i])
       in = !in;
   return in ? 1 : 0;
 }
 
-void QoGxMapEdgePath(double** first, double** second, int32_t* count, double from, double to, double step,
-                     double fixed, QoErr& err) {
+void QoGxMapEdgePath(double** first, double** second, int32_t* count, double from, double to,
+                     double step, double fixed, QoErr& err) {
   err = 0;
   if (!first || !second || !count || !(step > 0) || !std::isfinite(from) || !std::isfinite(to) ||
       std::fabs(from - to) / step > 1e7) {
@@ -301,13 +322,14 @@ void QoGxMapEdgePath(double** first, double** second, int32_t* count, double fro
   }
   double dir = to >= from ? 1.0 : -1.0;
   int32_t k = 0;
-  for (double v = from; dir * (to - v) > 1e-12 && k < n - 1; v += dir * step) (*first)[k] = fixed, (*second)[k++] = v;
+  for (double v = from; dir * (to - v) > 1e-12 && k < n - 1; v += dir * step)
+    (*first)[k] = fixed, (*second)[k++] = v;
   (*first)[k] = fixed, (*second)[k++] = to;
   *count = k;
 }
 
-void QoGxMapDrawGrid(int32_t segId, double latStep, double lonStep, int32_t style, double width, int32_t color,
-                     const double bounds[4], const QoTGxProjection* p, QoErr& err) {
+void QoGxMapDrawGrid(int32_t segId, double latStep, double lonStep, int32_t style, double width,
+                     int32_t color, const double bounds[4], const QoTGxProjection* p, QoErr& err) {
   err = 0;
   if (!p || !bounds) {
     err = 10000;
@@ -334,14 +356,16 @@ void QoGxMapDrawGrid(int32_t segId, double latStep, double lonStep, int32_t styl
       lla.resize(3 * size_t(k));
       for (int32_t i = 0; i < k; ++i) {
         double a = parallel ? v : -90.0 + 5 * i, b = parallel ? -180.0 + 5 * i : v;
-        lla[3 * size_t(i)] = a / kR2D, lla[3 * size_t(i) + 1] = b / kR2D, lla[3 * size_t(i) + 2] = 0;
+        lla[3 * size_t(i)] = a / kR2D, lla[3 * size_t(i) + 1] = b / kR2D,
+                lla[3 * size_t(i) + 2] = 0;
       }
       QoGxAddMapPath(cb, lla.data(), nullptr, k, 0, 0, 1, 0.0, 0);
     };
     for (int32_t i = -n; i <= n; ++i) path(true, i * latStep);
     for (int32_t j = -m; j <= m + 1; ++j) path(false, std::min(180.0, j * lonStep));
   } else if (latStep >= 0.001 && lonStep >= 0.001) {
-    if (p->code == QO_GX_PROJ_EQCYL || p->code == QO_GX_PROJ_MERCATOR || p->code == QO_GX_PROJ_MILLER) {
+    if (p->code == QO_GX_PROJ_EQCYL || p->code == QO_GX_PROJ_MERCATOR ||
+        p->code == QO_GX_PROJ_MILLER) {
       // the first meridian and parallel: multiples of the spacing from longitude and latitude
       // 0, inside the bounds (map x runs from the centre, so the bounds go back to degrees)
       auto wrap = [](double v) { return v > 180 ? v - 360 : v <= -180 ? v + 360 : v; };
@@ -363,7 +387,8 @@ void QoGxMapDrawGrid(int32_t segId, double latStep, double lonStep, int32_t styl
         double lat[4], lon[4];
         for (int k = 0; k < 4; ++k) {
           lat[k] = la;
-          lon[k] = wrap(std::max(-179.9999, minLon + 0.0001 + k * (maxLon - minLon - 0.0002) / 3) + p->centerLon);
+          lon[k] = wrap(std::max(-179.9999, minLon + 0.0001 + k * (maxLon - minLon - 0.0002) / 3) +
+                        p->centerLon);
         }
         QoGxAddLatLonPolyline(lat, lon, 4, 0, 0, p);
         double tx = lon[0], ty = la;
@@ -385,10 +410,12 @@ void QoGxMapDrawGrid(int32_t segId, double latStep, double lonStep, int32_t styl
         std::snprintf(label, sizeof label, "%.5G", std::trunc(lon[0] * 100000) * 1e-5);
         Text(tx, ty, label);
       }
-    } else if (p->code == QO_GX_PROJ_AZEQ || p->code == QO_GX_PROJ_MOLLWEIDE || p->code == QO_GX_PROJ_SINUSOIDAL ||
-               p->code == QO_GX_PROJ_STEREO || p->code == QO_GX_PROJ_AITOFF) {
+    } else if (p->code == QO_GX_PROJ_AZEQ || p->code == QO_GX_PROJ_MOLLWEIDE ||
+               p->code == QO_GX_PROJ_SINUSOIDAL || p->code == QO_GX_PROJ_STEREO ||
+               p->code == QO_GX_PROJ_AITOFF) {
       int32_t n = int32_t(89.9 / latStep), m = int32_t(179.9 / lonStep);
-      bool labels = p->code == QO_GX_PROJ_MOLLWEIDE || p->code == QO_GX_PROJ_SINUSOIDAL || p->code == QO_GX_PROJ_AITOFF;
+      bool labels = p->code == QO_GX_PROJ_MOLLWEIDE || p->code == QO_GX_PROJ_SINUSOIDAL ||
+                    p->code == QO_GX_PROJ_AITOFF;
       std::vector<double> la(73), lo(73);
       for (int32_t i = -n; i <= n; ++i) {
         for (int k = 0; k < 73; ++k) la[size_t(k)] = i * latStep, lo[size_t(k)] = -180 + 5 * k;

@@ -13,12 +13,14 @@ void QoGxMaRenderInstall();
 // wholly outside the world window; nothing with the hidden flag.
 void QoGxEmitPathPieces(const double* x, const double* y, int32_t count, int32_t flags);
 // 1 inside, 0 outside; 10000 for missing arrays, 10001 for fewer than 4 points.
-int32_t QoGxPointInPolygon(const double* lon, const double* lat, int32_t count, double plon, double plat, QoErr& err);
+int32_t QoGxPointInPolygon(const double* lon, const double* lat, int32_t count, double plon,
+                           double plat, QoErr& err);
 // Points from `from` towards `to` in steps of `step` (> 0), ending exactly at `to`, each
 // paired with the fixed value; 10000 for a step that is not positive or ends that are not
 // finite. The arrays are grown to fit.
-void QoGxMapEdgePath(double** first, double** second, int32_t* count, double from, double to, double step,
-                     double fixed, QoErr& err);
+void QoGxMapEdgePath(double** first, double** second, int32_t* count, double from, double to,
+                     double step, double fixed, QoErr& err);
 // The grid into the segment (opened and closed here).
-void QoGxMapDrawGrid(int32_t segId, double latSpacing, double lonSpacing, int32_t style, double width,
-                     int32_t color, const double bounds[4], const QoTGxProjection* proj, QoErr& err);
+void QoGxMapDrawGrid(int32_t segId, double latSpacing, double lonSpacing, int32_t style,
+                     double width, int32_t color, const double bounds[4],
+                     const QoTGxProjection* proj, QoErr& err);

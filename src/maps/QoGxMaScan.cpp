@@ -22,7 +22,8 @@ std::string Join(const std::string& a, const char* b) {
 
 bool IsResolution(const char* name) {
   std::string s(name);
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return s == "vlow" || s == "low" || s == "med" || s == "high" || s == "vhigh" || s == "shigh";
 }
 
@@ -122,7 +123,8 @@ void QoGxMapsScanMapDirs(const char* mapDir, const char* hiResDir, QoTList* laye
         QoTGxMapLayer* c = NewLayer(file.c_str(), Join(parent, child.c_str()));
         if (!c) continue;
         QoErr e;
-        if (!l->children) l->children = QoUtListCreate(QoGxMapLayerFree, QoGxMapLayerCompare, QO_LIST_APPEND, e);
+        if (!l->children)
+          l->children = QoUtListCreate(QoGxMapLayerFree, QoGxMapLayerCompare, QO_LIST_APPEND, e);
         if (l->children) QoUtListAddEntry(c, l->children, e);
       }
     }
@@ -131,14 +133,16 @@ void QoGxMapsScanMapDirs(const char* mapDir, const char* hiResDir, QoTList* laye
   }
 }
 
-void QoGxMapsPictureDir(const char* home, const char* body, const char* folder, char* out, size_t size) {
+void QoGxMapsPictureDir(const char* home, const char* body, const char* folder, char* out,
+                        size_t size) {
   if (!out || size == 0) return;
   if (!body) {
     QoErr e;
     QoTAsCentBody* cb = QoAsCbGetDefault(e);
     body = cb && cb->Name ? cb->Name : "Earth";
   }
-  std::string p = Join(Join(Join(Join(home ? home : "", "PyxData"), "CentralBodies"), body), folder);
+  std::string p =
+      Join(Join(Join(Join(home ? home : "", "PyxData"), "CentralBodies"), body), folder);
   std::snprintf(out, size, "%s", p.c_str());
 }
 
@@ -155,11 +159,17 @@ int32_t QoGxMapsAddImageFile(const char* path, int32_t type, QoTList* names) {
   if (!QoUtFileIsReadable(path, &kind) || kind != 1) return 0;
   QoErr e;
   for (int32_t i = 1; i <= names->count; ++i)
-    if (auto* n = static_cast<const char*>(QoUtListGetNthEntry(i, names, e)); n && std::strcmp(n, path) == 0) return 0;
+    if (auto* n = static_cast<const char*>(QoUtListGetNthEntry(i, names, e));
+        n && std::strcmp(n, path) == 0)
+      return 0;
   if (!QoGxMaImageCached(path)) QoGxMaImageCreateCached(path, type, nullptr);
   QoUtListAddEntry(QoUtFileNewText(path), names, e);
   return 1;
 }
 
-void QoGxMapsScanPixmaps(const char* home, QoTList* names, QoErr& err) { ScanPictures(home, "Pixmaps", names, err); }
-void QoGxMapsScanImages(const char* home, QoTList* names, QoErr& err) { ScanPictures(home, "Images", names, err); }
+void QoGxMapsScanPixmaps(const char* home, QoTList* names, QoErr& err) {
+  ScanPictures(home, "Pixmaps", names, err);
+}
+void QoGxMapsScanImages(const char* home, QoTList* names, QoErr& err) {
+  ScanPictures(home, "Images", names, err);
+}

@@ -1,5 +1,7 @@
 #include "math/QoUtCompress.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -7,9 +9,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/QoUtError.h"
 #include "platform/PxConfig.h"
@@ -96,8 +95,10 @@ void QoUtCompressFile(const char* name, QoErr& err) {
   }
   if (std::fclose(in) != 0) Fail(__LINE__, "Error closing file", plain, err);
   if (gzclose(out) != Z_OK) Fail(__LINE__, "Error closing file", gz, err);
-  if (!err && std::fclose(tmp.f) != 0) Fail(__LINE__, "Error closing file", gz, err);
-  else if (err) std::fclose(tmp.f);
+  if (!err && std::fclose(tmp.f) != 0)
+    Fail(__LINE__, "Error closing file", gz, err);
+  else if (err)
+    std::fclose(tmp.f);
   tmp.f = nullptr;
   // a link, FIFO or device under the target's name is refused, not replaced
   if (!err && pyx::platform::replaceWriteTarget(tmp.path, gz) != 0)
@@ -140,7 +141,8 @@ void QoUtUncompressFileMax(const char* name, uint64_t maxBytes, QoErr& err) {
   while ((n = gzread(in, buf.data(), static_cast<unsigned>(kBlock))) > 0) {
     total += static_cast<uint64_t>(n);
     if (maxBytes && total > maxBytes) {
-      Fail(__LINE__, ("Uncompressed size over " + std::to_string(maxBytes) + " bytes").c_str(), gz, err);
+      Fail(__LINE__, ("Uncompressed size over " + std::to_string(maxBytes) + " bytes").c_str(), gz,
+           err);
       break;
     }
     if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), tmp.f) != static_cast<size_t>(n)) {

@@ -17,12 +17,11 @@ constexpr int kCase[3][3][3] = {
 
 }  // namespace
 
-void QoUtContourGrid(const double* const* rows, int32_t firstRow, int32_t lastRow,
-                     int32_t firstCol, int32_t lastCol, const double* x, const double* y,
-                     int32_t nc, const double* z, QoTUtContourSegFn segment, void* userData,
-                     QoErr& err) {
-  if (!rows || !x || !y || !z || !segment || lastRow < firstRow || lastCol < firstCol ||
-      nc <= 0 || firstRow < 0 || firstCol < 0) {
+void QoUtContourGrid(const double* const* rows, int32_t firstRow, int32_t lastRow, int32_t firstCol,
+                     int32_t lastCol, const double* x, const double* y, int32_t nc, const double* z,
+                     QoTUtContourSegFn segment, void* userData, QoErr& err) {
+  if (!rows || !x || !y || !z || !segment || lastRow < firstRow || lastCol < firstCol || nc <= 0 ||
+      firstRow < 0 || firstCol < 0) {
     err = QO_ERR_NULL_ARG;
     QO_POST(err);
     return;

@@ -11,7 +11,6 @@ using QoTUtContourSegFn = void (*)(double x1, double y1, double x2, double y2, i
 // rows[i][j] lies at (x[j], y[i]); levels z[0..nc-1] ascending. Error 3 for
 // null arrays or callback, reversed bounds or no levels (nothing drawn); on
 // success err is not written.
-void QoUtContourGrid(const double* const* rows, int32_t firstRow, int32_t lastRow,
-                     int32_t firstCol, int32_t lastCol, const double* x, const double* y,
-                     int32_t nc, const double* z, QoTUtContourSegFn segment, void* userData,
-                     QoErr& err);
+void QoUtContourGrid(const double* const* rows, int32_t firstRow, int32_t lastRow, int32_t firstCol,
+                     int32_t lastCol, const double* x, const double* y, int32_t nc, const double* z,
+                     QoTUtContourSegFn segment, void* userData, QoErr& err);

@@ -24,8 +24,8 @@ constexpr double kB[13][12] = {
     {-25.0 / 108.0, 0.0, 0.0, 125.0 / 108.0, -65.0 / 27.0, 125.0 / 54.0},
     {31.0 / 300.0, 0.0, 0.0, 0.0, 61.0 / 225.0, -2.0 / 9.0, 13.0 / 900.0},
     {2.0, 0.0, 0.0, -53.0 / 6.0, 704.0 / 45.0, -107.0 / 9.0, 67.0 / 90.0, 3.0},
-    {-91.0 / 108.0, 0.0, 0.0, 23.0 / 108.0, -976.0 / 135.0, 311.0 / 54.0, -19.0 / 60.0,
-     17.0 / 6.0, -1.0 / 12.0},
+    {-91.0 / 108.0, 0.0, 0.0, 23.0 / 108.0, -976.0 / 135.0, 311.0 / 54.0, -19.0 / 60.0, 17.0 / 6.0,
+     -1.0 / 12.0},
     {2383.0 / 4100.0, 0.0, 0.0, -341.0 / 164.0, 4496.0 / 1025.0, -301.0 / 82.0, 2133.0 / 4100.0,
      45.0 / 82.0, 45.0 / 164.0, 18.0 / 41.0},
     {3.0 / 205.0, 0.0, 0.0, 0.0, 0.0, -6.0 / 41.0, -3.0 / 205.0, -3.0 / 41.0, 3.0 / 41.0,
@@ -34,9 +34,9 @@ constexpr double kB[13][12] = {
      51.0 / 82.0, 33.0 / 164.0, 12.0 / 41.0, 0.0, 1.0},
 };
 
-constexpr double kW8[13] = {0.0,         0.0,         0.0,         0.0,        0.0,
-                            34.0 / 105.0, 9.0 / 35.0,  9.0 / 35.0,  9.0 / 280.0, 9.0 / 280.0,
-                            0.0,         41.0 / 840.0, 41.0 / 840.0};
+constexpr double kW8[13] = {0.0,          0.0,          0.0,         0.0,         0.0,
+                            34.0 / 105.0, 9.0 / 35.0,   9.0 / 35.0,  9.0 / 280.0, 9.0 / 280.0,
+                            0.0,          41.0 / 840.0, 41.0 / 840.0};
 
 // Copies a block of doubles into a new, larger allocation.
 double* Grow(double* old, size_t used, size_t capacity, QoErr& err) {
@@ -58,18 +58,20 @@ inline bool Reached(double t, double target, double dir) { return (target - t) *
 double QoUtIntegGaussLegendre(QoTUtScalarFn f, double a, double b, void* userData, QoErr& err) {
   err = 0;
   // nodes and weights to full double precision: ten-digit ones leave 1e-10 of the integral
-  static const double x[5] = {0.14887433898163121088, 0.43339539412924719080, 0.67940956829902440623,
-                              0.86506336668898451073, 0.97390652851717172008};
-  static const double w[5] = {0.29552422471475287017, 0.26926671930999635509, 0.21908636251598204400,
-                              0.14945134915058059315, 0.066671344308688137594};
+  static const double x[5] = {0.14887433898163121088, 0.43339539412924719080,
+                              0.67940956829902440623, 0.86506336668898451073,
+                              0.97390652851717172008};
+  static const double w[5] = {0.29552422471475287017, 0.26926671930999635509,
+                              0.21908636251598204400, 0.14945134915058059315,
+                              0.066671344308688137594};
   if (!f) return 0.0;
   double m = 0.5 * (a + b), r = 0.5 * (b - a), s = 0.0;
   for (int j = 0; j < 5; ++j) s += w[j] * (f(m + r * x[j], userData) + f(m - r * x[j], userData));
   return s * r;
 }
 
-void QoUtIntegRKF78Step(double* t, double* y, double* h, int32_t n, QoTUtDerivFn f,
-                        void* userData, double tol, double* const* work) {
+void QoUtIntegRKF78Step(double* t, double* y, double* h, int32_t n, QoTUtDerivFn f, void* userData,
+                        double tol, double* const* work) {
   double* const* k = work;
   double* trial = work[13];
   double* cand = work[14];

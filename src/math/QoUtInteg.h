@@ -29,5 +29,5 @@ int32_t QoUtIntegRKF78(double t0, const double* y0, int32_t n, QoTUtDerivFn f, v
 // One attempted step; t and y advance only when it is accepted, h becomes the
 // next step. work holds 15 arrays of n doubles. A non-finite error estimate
 // rejects the step and makes h NaN.
-void QoUtIntegRKF78Step(double* t, double* y, double* h, int32_t n, QoTUtDerivFn f,
-                        void* userData, double tol, double* const* work);
+void QoUtIntegRKF78Step(double* t, double* y, double* h, int32_t n, QoTUtDerivFn f, void* userData,
+                        double tol, double* const* work);

@@ -182,7 +182,7 @@ void NodeWeights(LagrangeWork& w, double x, int32_t nd, bool derivs) {
 // window at the same place between its nodes (a report every 10 s on an ephemeris every
 // 60 s meets six places). Weights met again are copied, the very ones computed before.
 struct WeightMemo {
-  static constexpr int32_t kMost = 8;          // nodes
+  static constexpr int32_t kMost = 8;  // nodes
   static constexpr int32_t kSpacings = 4, kKept = 64;
   // the last node set, and which spacing (differences of its nodes) it has
   double nodes[kMost] = {};
@@ -213,7 +213,8 @@ int32_t SlotOf(const double* D, int32_t n, int32_t spacing) {
   std::memcpy(&x[0], D, sizeof x[0]);
   std::memcpy(&x[1], D + n / 2, sizeof x[1]);
   std::memcpy(&x[2], D + n - 1, sizeof x[2]);
-  uint64_t h = static_cast<uint64_t>(spacing) * 0x9E3779B97F4A7C15ull ^ x[0] ^ (x[1] * 0x100000001B3ull) ^ (x[2] << 17);
+  uint64_t h = static_cast<uint64_t>(spacing) * 0x9E3779B97F4A7C15ull ^ x[0] ^
+               (x[1] * 0x100000001B3ull) ^ (x[2] << 17);
   // the low bits of whole seconds are zeros: fold the high ones down
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
@@ -395,9 +396,9 @@ void QoUtInterpLagrange(double x, const double* abscissae, const double* values,
   Accumulate(g_lag.L.data(), values, cnt, m, out);
 }
 
-void QoUtInterpLagrangeDeriv(double x, const double* abscissae, const double* values,
-                             int32_t order, int32_t m, int32_t compute, double* out, double* d1,
-                             double* d2, QoErr& err) {
+void QoUtInterpLagrangeDeriv(double x, const double* abscissae, const double* values, int32_t order,
+                             int32_t m, int32_t compute, double* out, double* d1, double* d2,
+                             QoErr& err) {
   err = 0;
   if (!values || order < 0 || m <= 0) return;
   int32_t cnt = order + 1;
@@ -472,9 +473,9 @@ void QoUtInterpTriangle(const double* p, const double* p1, double f1, const doub
   *out = f1 + gx * (p[0] - p1[0]) + gy * (p[1] - p1[1]);
 }
 
-void QoUtInterpRectangle(const double* p, const double* c1, double f1, const double* c2,
-                         double f2, const double* c3, double f3, const double* c4, double f4,
-                         double* out, QoErr& err) {
+void QoUtInterpRectangle(const double* p, const double* c1, double f1, const double* c2, double f2,
+                         const double* c3, double f3, const double* c4, double f4, double* out,
+                         QoErr& err) {
   if (!Checked(out, p && c1 && c2 && c3 && c4, __LINE__, err)) return;
   // Sides c1->c2 and c1->c4; the shape must close with c3 = c2 + c4 - c1
   // (opposite sides equal and parallel).

@@ -11,7 +11,8 @@ enum : QoErr {
   QO_ERR_BAD_SHAPE = 59,
 };
 
-void QoUtInterpLinear(double x, double x1, double y1, double x2, double y2, double* out, QoErr& err);
+void QoUtInterpLinear(double x, double x1, double y1, double x2, double y2, double* out,
+                      QoErr& err);
 void QoUtInterpLinear2(double x, double x1, const double* f1, double x2, const double* f2,
                        double* out, QoErr& err);
 void QoUtInterpLinearVec(double x, double x1, const double* f1, double x2, const double* f2,
@@ -37,9 +38,9 @@ int64_t QoUtInterpWeightsReused();
 void QoUtInterpResetForTest();
 void QoUtInterpLagrange(double x, const double* abscissae, const double* values, int32_t order,
                         int32_t m, int32_t compute, double* out, QoErr& err);
-void QoUtInterpLagrangeDeriv(double x, const double* abscissae, const double* values,
-                             int32_t order, int32_t m, int32_t compute, double* out, double* d1,
-                             double* d2, QoErr& err);
+void QoUtInterpLagrangeDeriv(double x, const double* abscissae, const double* values, int32_t order,
+                             int32_t m, int32_t compute, double* out, double* d1, double* d2,
+                             QoErr& err);
 // First sample of an (order + 1)-sample window around sample i of n.
 int32_t QoUtInterpWindowStart(const double* samples, int32_t i, int32_t n, int32_t stride,
                               int32_t* order, double* dest, QoErr& err);
@@ -50,6 +51,6 @@ void QoUtInterpTriangle(const double* p, const double* p1, double f1, const doub
                         const double* p3, double f3, double* out, QoErr& err);
 // Bilinear interpolation over a rectangle (or parallelogram) c1, c2 (along the
 // first side), c3 (opposite c1), c4 (along the second side).
-void QoUtInterpRectangle(const double* p, const double* c1, double f1, const double* c2,
-                         double f2, const double* c3, double f3, const double* c4, double f4,
-                         double* out, QoErr& err);
+void QoUtInterpRectangle(const double* p, const double* c1, double f1, const double* c2, double f2,
+                         const double* c3, double f3, const double* c4, double f4, double* out,
+                         QoErr& err);

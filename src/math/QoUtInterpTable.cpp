@@ -21,8 +21,8 @@ void Bracket(const double* x, int32_t n, double q, int32_t& i, double& u) {
 
 }  // namespace
 
-void QoUtInterpTable1(const double* x, const double* y, int32_t n, const double* queries, double* answers,
-                      int32_t count, QoErr& err) {
+void QoUtInterpTable1(const double* x, const double* y, int32_t n, const double* queries,
+                      double* answers, int32_t count, QoErr& err) {
   err = 0;
   if (!x || !y || n < 1 || !queries || !answers) {
     err = 4;
@@ -37,7 +37,8 @@ void QoUtInterpTable1(const double* x, const double* y, int32_t n, const double*
 }
 
 void QoUtInterpTable2(const double* r, const double* c, const double* m, int32_t nr, int32_t nc,
-                      const double* rows, const double* cols, double* answers, int32_t count, QoErr& err) {
+                      const double* rows, const double* cols, double* answers, int32_t count,
+                      QoErr& err) {
   err = 0;
   if (!r || !c || !m || nr < 1 || nc < 1 || !rows || !cols || !answers) {
     err = 4;
@@ -51,7 +52,8 @@ void QoUtInterpTable2(const double* r, const double* c, const double* m, int32_t
     // a one-value axis uses its single row or column on both sides of the bracket
     const int32_t i0 = nr < 2 ? 0 : i - 1, i1 = nr < 2 ? 0 : i;
     const int32_t j0 = nc < 2 ? 0 : j - 1, j1 = nc < 2 ? 0 : j;
-    const double m00 = m[i0 * nc + j0], m01 = m[i0 * nc + j1], m10 = m[i1 * nc + j0], m11 = m[i1 * nc + j1];
+    const double m00 = m[i0 * nc + j0], m01 = m[i0 * nc + j1], m10 = m[i1 * nc + j0],
+                 m11 = m[i1 * nc + j1];
     answers[k] = m11 * u * w + m10 * u * (1 - w) + m00 * (1 - u) * (1 - w) + m01 * (1 - u) * w;
   }
 }

@@ -216,9 +216,9 @@ int32_t QoUtMinimiseDescend(QoTUtObjectiveFn f, QoTUtGradientFn grad, double* x,
   return count;
 }
 
-int32_t QoUtMinimise(QoTUtObjectiveFn f, QoTUtGradientFn grad, double* x, void* userData,
-                     int32_t n, double gradTol, double lineTol, int32_t evaluateOnly,
-                     int32_t maxIterations, double* finalValue, int32_t* iterations) {
+int32_t QoUtMinimise(QoTUtObjectiveFn f, QoTUtGradientFn grad, double* x, void* userData, int32_t n,
+                     double gradTol, double lineTol, int32_t evaluateOnly, int32_t maxIterations,
+                     double* finalValue, int32_t* iterations) {
   if (!f || !x || n < 1) return -1;
   double fx = f(x, userData);
   if (iterations) *iterations = 0;

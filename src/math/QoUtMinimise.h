@@ -21,9 +21,9 @@ struct QoTUtTableFunction {
 
 // Answers the total objective evaluations, -1 on failure. A null gradient
 // function means QoUtMinimiseGradient.
-int32_t QoUtMinimise(QoTUtObjectiveFn f, QoTUtGradientFn grad, double* x, void* userData,
-                     int32_t n, double gradTol, double lineTol, int32_t evaluateOnly,
-                     int32_t maxIterations, double* finalValue, int32_t* iterations);
+int32_t QoUtMinimise(QoTUtObjectiveFn f, QoTUtGradientFn grad, double* x, void* userData, int32_t n,
+                     double gradTol, double lineTol, int32_t evaluateOnly, int32_t maxIterations,
+                     double* finalValue, int32_t* iterations);
 int32_t QoUtMinimiseDescend(QoTUtObjectiveFn f, QoTUtGradientFn grad, double* x, void* userData,
                             int32_t n, double gradTol, double lineTol, double fx,
                             int32_t maxIterations, double* finalValue, int32_t* iterations);

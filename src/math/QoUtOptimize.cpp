@@ -313,8 +313,8 @@ int32_t QoUtOptimizeFindCrossings(const double* x, const double* y, int32_t n, i
     if (found == kNone) return 1;
     if (found == kCross) {
       QoErr e = 0;
-      double at = QoUtOptimizeRefineCrossing(x, y, n, i - 1, fn, userData, order, threshold, xTol,
-                                             yTol, e);
+      double at =
+          QoUtOptimizeRefineCrossing(x, y, n, i - 1, fn, userData, order, threshold, xTol, yTol, e);
       int32_t dir = above ? -1 : 1;
       record(at, dir);
       if (y[i] != thr) {
@@ -348,10 +348,10 @@ int32_t QoUtOptimizeFindCrossings(const double* x, const double* y, int32_t n, i
       k = std::clamp(k, 0, 1);
       double wx[3] = {x[s + k], m, x[s + k + 1]};
       double wy[3] = {y[s + k], f, y[s + k + 1]};
-      double c1 = QoUtOptimizeRefineCrossing(wx, wy, 3, 0, fn, userData, 1, threshold, xTol, yTol,
-                                             e);
-      double c2 = QoUtOptimizeRefineCrossing(wx, wy, 3, 1, fn, userData, 1, threshold, xTol, yTol,
-                                             e);
+      double c1 =
+          QoUtOptimizeRefineCrossing(wx, wy, 3, 0, fn, userData, 1, threshold, xTol, yTol, e);
+      double c2 =
+          QoUtOptimizeRefineCrossing(wx, wy, 3, 1, fn, userData, 1, threshold, xTol, yTol, e);
       record(c1, dip ? -1 : 1);
       record(c2, dip ? 1 : -1);
     }

@@ -228,8 +228,8 @@ double QoUtIdwValueAt(const QoTUtIdwGrid* grid, double y, double x) {
   return num / den;
 }
 
-QoTUtRaster* QoUtPolygonRaster(const QoTUtPolygon* polygon, const double* window,
-                               double pixelSize, int32_t n, double* samples, QoErr& err) {
+QoTUtRaster* QoUtPolygonRaster(const QoTUtPolygon* polygon, const double* window, double pixelSize,
+                               int32_t n, double* samples, QoErr& err) {
   err = 0;
   if (!polygon || !polygon->first || !window || !samples || !(pixelSize > 0.0)) {
     err = QO_ERR_NULL_ARG;
@@ -271,9 +271,9 @@ QoTUtRaster* QoUtPolygonRaster(const QoTUtPolygon* polygon, const double* window
   }
   auto* raster = static_cast<QoTUtRaster*>(QoMMemAlloc(1, sizeof(QoTUtRaster), err));
   int32_t rows = static_cast<int32_t>(rowsD), cols = static_cast<int32_t>(colsD);
-  uint8_t* data =
-      raster ? static_cast<uint8_t*>(QoMMemAlloc(static_cast<size_t>(rows) * cols, 1, err))
-             : nullptr;
+  uint8_t* data = raster
+                      ? static_cast<uint8_t*>(QoMMemAlloc(static_cast<size_t>(rows) * cols, 1, err))
+                      : nullptr;
   if (!raster || !data) {
     QO_POST(err);
     QoErr e = 0;

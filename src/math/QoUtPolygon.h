@@ -71,7 +71,7 @@ void QoUtVecToPolar(const double* v, double* polar, QoErr& err);
 // Paints samples[n] ({x, y, value}, normalised in place) over the polygon
 // within window {umin, umax, vmin, vmax}; pixel size in metres. Null with
 // error 3 (bad arguments), 20 (empty window or no samples) or 13 (out of memory).
-QoTUtRaster* QoUtPolygonRaster(const QoTUtPolygon* polygon, const double* window,
-                               double pixelSize, int32_t n, double* samples, QoErr& err);
+QoTUtRaster* QoUtPolygonRaster(const QoTUtPolygon* polygon, const double* window, double pixelSize,
+                               int32_t n, double* samples, QoErr& err);
 // Inverse-distance-weighted value at the point (x, y) of the plane.
 double QoUtIdwValueAt(const QoTUtIdwGrid* grid, double y, double x);

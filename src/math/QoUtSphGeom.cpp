@@ -108,8 +108,7 @@ int32_t QoUtSphGeomLineIntersect(const double* p, const double* d, double r, dou
 
 void QoUtSphGeomTangent(const double* p, const double* n, double r, double* first, double* second,
                         QoErr& err) {
-  if (!qo_surf::TangentArgs(p, n, first, true, 1e-9, false, 1e-9, __FILE__, __LINE__, err))
-    return;
+  if (!qo_surf::TangentArgs(p, n, first, true, 1e-9, false, 1e-9, __FILE__, __LINE__, err)) return;
   double w = 1.0 / (r * r);
   const double ws[3] = {w, w, w};
   if (!qo_surf::Tangent(p, n, ws, true, first, second)) err = QO_ERR_DOMAIN;

@@ -15,8 +15,7 @@ void Post(QoErr code, int line) {
 }
 }  // namespace
 
-void QoUtTimeGrid(double t0, double t1, double step, double** times, int32_t* count,
-                  QoErr& err) {
+void QoUtTimeGrid(double t0, double t1, double step, double** times, int32_t* count, QoErr& err) {
   err = 0;
   if (!times && !count) {
     err = 4;

@@ -8,8 +8,7 @@
 // a new array (QoMMemAlloc, the caller's) when times is not null; count may be null.
 // 3 for a zero or non-finite step or a non-finite end, 4 when both outputs are null, 1 when
 // the grid would not fit a 32-bit count.
-void QoUtTimeGrid(double t0, double t1, double step, double** times, int32_t* count,
-                  QoErr& err);
+void QoUtTimeGrid(double t0, double t1, double step, double** times, int32_t* count, QoErr& err);
 // The same grid under the name the geometry callers use: start to stop by |step|, the
 // direction taken from start and stop, stop itself last; 3 for a zero step.
 void QoUtMakeGrid(double start, double stop, double step, double** values, int32_t* count,

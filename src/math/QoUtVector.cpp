@@ -532,8 +532,8 @@ void QoUtSphLawOfCosinesSide(int degrees, double a, double b, double angleC, dou
     err = QO_ERR_NULL_OUT;
     return;
   }
-  double r = QoUtSafeAcos(
-      std::sin(a) * std::sin(b) * std::cos(angleC) + std::cos(a) * std::cos(b), err);
+  double r =
+      QoUtSafeAcos(std::sin(a) * std::sin(b) * std::cos(angleC) + std::cos(a) * std::cos(b), err);
   if (degrees && err == 0) r *= QO_DEG_PER_RAD;
   *out = r;
 }

@@ -61,8 +61,10 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   }
   QoErr e = 0;
   // an empty text clears the description
-  ExecFirst(path, QO_LOCAL, "SetShortDesc", b->shortText.text.empty() ? 0 : reinterpret_cast<QoWord>(b->shortText.text.c_str()), e);
-  ExecFirst(path, QO_LOCAL, "SetLongDesc", b->longText.text.empty() ? 0 : reinterpret_cast<QoWord>(b->longText.text.c_str()), e);
+  ExecFirst(path, QO_LOCAL, "SetShortDesc",
+            b->shortText.text.empty() ? 0 : reinterpret_cast<QoWord>(b->shortText.text.c_str()), e);
+  ExecFirst(path, QO_LOCAL, "SetLongDesc",
+            b->longText.text.empty() ? 0 : reinterpret_cast<QoWord>(b->longText.text.c_str()), e);
   return 0;
 }
 
@@ -82,10 +84,8 @@ QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
 
 using BasicDescriptionRows = qouipage::PageRows<"BasicDescription">;
 const QoTMethod kMethods[] = {
-    BasicDescriptionRows::Apply(ApplyH),
-    BasicDescriptionRows::Init(InitH),
-    BasicDescriptionRows::Free(FreeH),
-    BasicDescriptionRows::Layout(LayoutH),
+    BasicDescriptionRows::Apply(ApplyH), BasicDescriptionRows::Init(InitH),
+    BasicDescriptionRows::Free(FreeH),   BasicDescriptionRows::Layout(LayoutH),
     BasicDescriptionRows::Help(HelpH),
 };
 

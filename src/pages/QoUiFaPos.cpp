@@ -11,12 +11,12 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxMapWin.h"
+#include "objects/common/QoDbLoadOps.h"
+#include "pages/QoUiMapPick.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "objects/common/QoDbLoadOps.h"
-#include "pages/QoUiPageFramework.h"
-#include "pages/QoUiMapPick.h"
-#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ void FieldsToLla(QoTUiFaPos* b, int32_t system, double* lla, QoErr& err) {
   }
 }
 
-void Field(QoTUiEdit& f, const char* name, int32_t dim, int32_t unit, double lo, double hi, double value) {
+void Field(QoTUiEdit& f, const char* name, int32_t dim, int32_t unit, double lo, double hi,
+           double value) {
   f.name = name;
   f.dimension = dim;
   f.fixedUnit = unit;
@@ -136,13 +137,15 @@ void Express(QoTUiFaPos* b, int32_t system) {
 
 // The three lines of an altitude the fields give outside the valid range.
 QoTUiMsgLines BadAltitude(const QoTUiFaPos* b, int32_t system, double alt) {
-  static const char* const kFirst[] = {"", "The input spherical coordinates result", "The input cartesian coordinates result",
+  static const char* const kFirst[] = {"", "The input spherical coordinates result",
+                                       "The input cartesian coordinates result",
                                        "The input cylindrical coordinates result", ""};
   QoTUiMsgLines m;
   char l2[256], l3[256];
   double shown = alt, lo = kMinAlt, hi = kMaxAlt;
   QoErr e = 0;
-  if (b->distUnit != 3 && QoUtUnitsGetRegistry() && std::isfinite(alt)) QoUtUnitsConvert(&alt, 3, &shown, b->distUnit, e);
+  if (b->distUnit != 3 && QoUtUnitsGetRegistry() && std::isfinite(alt))
+    QoUtUnitsConvert(&alt, 3, &shown, b->distUnit, e);
   if (b->distUnit != 3 && QoUtUnitsGetRegistry()) {
     QoUtUnitsConvert(&kMinAlt, 3, &lo, b->distUnit, e);
     QoUtUnitsConvert(&kMaxAlt, 3, &hi, b->distUnit, e);
@@ -264,8 +267,10 @@ const QoTMethod kMethods[] = {
     BasicPositionRows::Init(InitH),
     BasicPositionRows::Verify(VerifyH),
     BasicPositionRows::Apply(ApplyH),
-    BasicPositionRows::Row<"TabSelect">(qouipage::MapTabH<QoTUiFaPos, kMapCtrlName, QoUiFaPosMapPick, true>),
-    BasicPositionRows::Row<"TabDeselect">(qouipage::MapTabH<QoTUiFaPos, kMapCtrlName, QoUiFaPosMapPick, false>),
+    BasicPositionRows::Row<"TabSelect">(
+        qouipage::MapTabH<QoTUiFaPos, kMapCtrlName, QoUiFaPosMapPick, true>),
+    BasicPositionRows::Row<"TabDeselect">(
+        qouipage::MapTabH<QoTUiFaPos, kMapCtrlName, QoUiFaPosMapPick, false>),
     BasicPositionRows::Help(HelpH),
     BasicPositionRows::Free(FreeH),
 };
@@ -277,8 +282,8 @@ const QoTMethod* QoUiFaPosMethods(int32_t* count) {
   return kMethods;
 }
 
-void QoUiFaPosFill(QoTUiFaPos* b, const char* path, const double* lla, int32_t system, double offset,
-                   int32_t autoOffset) {
+void QoUiFaPosFill(QoTUiFaPos* b, const char* path, const double* lla, int32_t system,
+                   double offset, int32_t autoOffset) {
   QoErr e = 0;
   auto* units = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, e));
   if (units && !e) {
@@ -324,7 +329,8 @@ int32_t QoUiFaPosSetSystem(void* block) {
     const double saved[3] = {b->lla[0], b->lla[1], b->lla[2]};
     QoErr e = 0;
     FieldsToLla(b, b->prevSystem, b->lla, e);
-    const bool checked = b->prevSystem == QO_FAPOS_SPHERICAL || b->prevSystem == QO_FAPOS_CARTESIAN ||
+    const bool checked = b->prevSystem == QO_FAPOS_SPHERICAL ||
+                         b->prevSystem == QO_FAPOS_CARTESIAN ||
                          b->prevSystem == QO_FAPOS_CYLINDRICAL;
     if (checked && (e || !AltitudeOk(b->lla[2]))) {
       // said, and the choice goes back with the position it had
@@ -356,7 +362,8 @@ int32_t QoUiFaPosOffsetMode(void* block) {
   if (!byHand) {
     double pos[3] = {Ref(b), 0, 0};
     QoErr e = 0;
-    if (Body(b) && b->lla[2] != -Ref(b)) QoAsCb1PtLLAToCart(Body(b), b->lla, nullptr, pos, nullptr, e);
+    if (Body(b) && b->lla[2] != -Ref(b))
+      QoAsCb1PtLLAToCart(Body(b), b->lla, nullptr, pos, nullptr, e);
     b->offset.value = QoAsLocalTimeOffset(pos, 1, e);
   }
   b->offset.state.refresh = 1;
@@ -375,8 +382,9 @@ int32_t QoUiFaPosApply(const char* path, QoTUiFaPos* b, QoErr& err) {
   FieldsToLla(b, b->prevSystem, lla, err);
   if (err) return 0;
   const bool byHand = b->userOffset.value != 0;
-  bool changed = byHand != !fa->autoLocalTime || (byHand && b->offset.value != fa->localTimeOffset) ||
-                 lla[0] != fa->latitude || lla[1] != fa->longitude || lla[2] != fa->altitude;
+  bool changed = byHand != !fa->autoLocalTime ||
+                 (byHand && b->offset.value != fa->localTimeOffset) || lla[0] != fa->latitude ||
+                 lla[1] != fa->longitude || lla[2] != fa->altitude;
   if (b->useTerrain.value) {
     if (!fa->useTerrain) {
       fa->useTerrain = 1;
@@ -400,7 +408,8 @@ int32_t QoUiFaPosApply(const char* path, QoTUiFaPos* b, QoErr& err) {
     if (err && fa->useTerrain) {
       // no terrain height here: said, and the typed altitude is kept
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, err, nullptr, 0,
-                  "No terrain height is known at %s: its altitude stays %g m as typed", path, typed);
+                  "No terrain height is known at %s: its altitude stays %g m as typed", path,
+                  typed);
       fa->useTerrain = 0;
       lla[2] = typed;
       QoFaSetPosition(fa, lla, err);

@@ -7,8 +7,13 @@
 #include "objects/places/QoFac.h"
 #include "pages/QoUiWidgets.h"
 
-enum : int32_t { QO_FAPOS_GEODETIC = 0, QO_FAPOS_SPHERICAL = 1, QO_FAPOS_CARTESIAN = 2, QO_FAPOS_CYLINDRICAL = 3,
-                 QO_FAPOS_GEOCENTRIC = 4 };
+enum : int32_t {
+  QO_FAPOS_GEODETIC = 0,
+  QO_FAPOS_SPHERICAL = 1,
+  QO_FAPOS_CARTESIAN = 2,
+  QO_FAPOS_CYLINDRICAL = 3,
+  QO_FAPOS_GEOCENTRIC = 4
+};
 
 struct QoTUiFaPos {
   QoTUiChoice system;
@@ -42,8 +47,8 @@ void QoUiFaPosMapPick(QoTUiFaPos* block, double latitude, double longitude);
 int32_t QoUiFaPosApply(const char* path, QoTUiFaPos* block, QoErr& err);
 // Fills the system choice, the fields in Geodetic, the offset field and its check box for
 // a place at lla (its Units asked up from the path).
-void QoUiFaPosFill(QoTUiFaPos* block, const char* path, const double* lla, int32_t system, double offset,
-                   int32_t autoOffset);
+void QoUiFaPosFill(QoTUiFaPos* block, const char* path, const double* lla, int32_t system,
+                   double offset, int32_t autoOffset);
 // The fields read in the system as a geodetic position (no range check).
 void QoUiFaPosFieldsToLla(QoTUiFaPos* block, int32_t system, double* lla, QoErr& err);
 // The working position shown in the system, with its captions unless they are kept.

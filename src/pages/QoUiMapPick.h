@@ -29,8 +29,8 @@ inline int32_t MapCtrlId(const void* object) {
 
 // Sends `message` ("SetMapCtrl", "ReleaseMapCtrl") UpLocal from `path` with the named
 // request: the map windows then call `pick` in event slot `kind` with the point and `block`.
-inline void MapCtrl(const char* path, const char* message, const char* name, int32_t id, int32_t kind,
-                    QoTGxEventFn pick, const void* block) {
+inline void MapCtrl(const char* path, const char* message, const char* name, int32_t id,
+                    int32_t kind, QoTGxEventFn pick, const void* block) {
   QoTGxMapCallback cb{const_cast<char*>(name), id, kind, pick, reinterpret_cast<QoWord>(block)};
   QoErr e = 0;
   ExecFirst(path, QO_UPLOCAL, message, reinterpret_cast<QoWord>(&cb), e);
@@ -42,7 +42,8 @@ template <class B, const char* Name, void (*Pick)(B*, double, double), bool Sele
 QoWord MapTabH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   if (B* b = Block<B>(arg))
-    MapCtrl(path, Select ? "SetMapCtrl" : "ReleaseMapCtrl", Name, MapCtrlId(b->object), 1, MapPicked<B, Pick>, b);
+    MapCtrl(path, Select ? "SetMapCtrl" : "ReleaseMapCtrl", Name, MapCtrlId(b->object), 1,
+            MapPicked<B, Pick>, b);
   return 0;
 }
 

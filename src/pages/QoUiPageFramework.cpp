@@ -34,8 +34,8 @@ void QoUiUpdatePageOf(const void* valueBlock) {
 CQoPropertyPage* QoUiFindSiblingPage(const char* name, const CQoPropertyPage* page) {
   if (!name || !page) return nullptr;
   for (CQoPropertyPage* p : Live())
-    if (p != page && p->Host() == page->Host() && p->Desc().page == name && p->Desc().tab == page->Desc().tab &&
-        p->Objects() == page->Objects())
+    if (p != page && p->Host() == page->Host() && p->Desc().page == name &&
+        p->Desc().tab == page->Desc().tab && p->Objects() == page->Objects())
       return p;
   return nullptr;
 }
@@ -47,7 +47,8 @@ std::string QoUiPageMessage(const char* verb, const QoTUiPageDesc& d) {
 }
 
 // ---- the page
-CQoPropertyPage::CQoPropertyPage(QoTUiPageDesc desc, const std::vector<std::string>& objects, CPyxSheetHost* host)
+CQoPropertyPage::CQoPropertyPage(QoTUiPageDesc desc, const std::vector<std::string>& objects,
+                                 CPyxSheetHost* host)
     : desc_(std::move(desc)), objects_(objects), host_(host), flags_(desc_.flags) {}
 
 CQoPropertyPage::~CQoPropertyPage() { Free(); }
@@ -56,9 +57,13 @@ bool CQoPropertyPage::Layout() {
   const std::string msg = QoUiPageMessage("Layout", desc_);
   const std::string obj = objects_.empty() ? "" : objects_.front();
   QoErr e = 0;
-  auto* l = obj.empty() ? nullptr : reinterpret_cast<const QoTUiLayout*>(Ask(obj, msg, reinterpret_cast<QoWord>(&desc_), e));
+  auto* l = obj.empty() ? nullptr
+                        : reinterpret_cast<const QoTUiLayout*>(
+                              Ask(obj, msg, reinterpret_cast<QoWord>(&desc_), e));
   if (!l || e) {
-    if (host_) host_->ShowErrorPage(desc_.page, "The page " + desc_.page + " has no layout (" + msg + ")", obj);
+    if (host_)
+      host_->ShowErrorPage(desc_.page, "The page " + desc_.page + " has no layout (" + msg + ")",
+                           obj);
     return false;
   }
   layout_ = *l;
@@ -70,16 +75,19 @@ bool CQoPropertyPage::Layout() {
 bool CQoPropertyPage::Attach() {
   if (Done()) return false;
   const std::string msg = QoUiPageMessage("Init", desc_);
-  const size_t n = (flags_ & QO_UI_PAGE_ONE_RECORD) ? std::min<size_t>(1, objects_.size()) : objects_.size();
+  const size_t n =
+      (flags_ & QO_UI_PAGE_ONE_RECORD) ? std::min<size_t>(1, objects_.size()) : objects_.size();
   for (size_t i = 0; i < n; ++i) {
     QoTUiInitArg arg{0, desc_.argument, 0, &objects_, this, 0};
     QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(Ask(objects_[i], msg, reinterpret_cast<QoWord>(&arg), e));
+    auto* rec =
+        reinterpret_cast<QoTUiPageRec*>(Ask(objects_[i], msg, reinterpret_cast<QoWord>(&arg), e));
     if (e || !rec) {
       // no record and no error: the page refused to open and has told the user why in its
       // own message; a second window saying the same would only repeat it
       if (e && host_)
-        host_->ShowErrorPage(desc_.page, "The page " + desc_.page + " could not be made (" + msg + ")", objects_[i]);
+        host_->ShowErrorPage(
+            desc_.page, "The page " + desc_.page + " could not be made (" + msg + ")", objects_[i]);
       return false;
     }
     rec->framework = reinterpret_cast<QoWord>(this);
@@ -89,7 +97,8 @@ bool CQoPropertyPage::Attach() {
   // the first object's value block is the one the controls show
   resolved_ = layout_.bindings;
   char* block = static_cast<char*>(records_.front().second->valueBlock);
-  for (QoTUiWidget& w : resolved_) w.desc = block ? block + reinterpret_cast<uintptr_t>(w.desc) : nullptr;
+  for (QoTUiWidget& w : resolved_)
+    w.desc = block ? block + reinterpret_cast<uintptr_t>(w.desc) : nullptr;
   // A group title or caption bound without a descriptor of its own has the block's first
   // member's place, which a control of another kind has: it is the layout's alone, and loading
   // it would read that control's descriptor as its text (and hide it with that control).
@@ -109,7 +118,8 @@ bool CQoPropertyPage::Attach() {
   return true;
 }
 
-int32_t CQoPropertyPage::Bind(uint32_t kind, void* desc, const std::string& caption, int32_t count) {
+int32_t CQoPropertyPage::Bind(uint32_t kind, void* desc, const std::string& caption,
+                              int32_t count) {
   int32_t id = 1;
   for (const QoTUiWidget& w : resolved_) id = std::max(id, w.id + std::max(1, w.count));
   QoTUiWidget w{kind, id, std::max(1, count), desc, caption};
@@ -128,9 +138,11 @@ void CQoPropertyPage::MarkDifferences() {
   for (const QoTUiWidget& w : layout_.bindings) {
     if (w.Kind() != QO_UI_EDIT) continue;
     const uintptr_t off = reinterpret_cast<uintptr_t>(w.desc);
-    auto* first = reinterpret_cast<QoTUiEdit*>(static_cast<char*>(records_[0].second->valueBlock) + off);
+    auto* first =
+        reinterpret_cast<QoTUiEdit*>(static_cast<char*>(records_[0].second->valueBlock) + off);
     for (size_t i = 1; i < records_.size(); ++i) {
-      auto* other = reinterpret_cast<QoTUiEdit*>(static_cast<char*>(records_[i].second->valueBlock) + off);
+      auto* other =
+          reinterpret_cast<QoTUiEdit*>(static_cast<char*>(records_[i].second->valueBlock) + off);
       if (other->value != first->value || other->text != first->text) {
         first->multi = QO_UI_MULTI_DIFFER;
         first->state.refresh = 1;
@@ -145,11 +157,13 @@ void CQoPropertyPage::CopyCommitted() {
   for (const QoTUiWidget& w : layout_.bindings) {
     if (w.Kind() != QO_UI_EDIT) continue;
     const uintptr_t off = reinterpret_cast<uintptr_t>(w.desc);
-    auto* first = reinterpret_cast<QoTUiEdit*>(static_cast<char*>(records_[0].second->valueBlock) + off);
+    auto* first =
+        reinterpret_cast<QoTUiEdit*>(static_cast<char*>(records_[0].second->valueBlock) + off);
     // an unchanged single-object value is the first block's own: nothing to copy
     if (first->multi != QO_UI_MULTI_COMMITTED) continue;
     for (size_t i = 1; i < records_.size(); ++i) {
-      auto* other = reinterpret_cast<QoTUiEdit*>(static_cast<char*>(records_[i].second->valueBlock) + off);
+      auto* other =
+          reinterpret_cast<QoTUiEdit*>(static_cast<char*>(records_[i].second->valueBlock) + off);
       other->value = first->value;
       other->text = first->text;
     }
@@ -187,7 +201,8 @@ bool CQoPropertyPage::Verify() {
   const std::string msg = QoUiPageMessage("Verify", desc_);
   for (auto& [obj, rec] : records_) {
     QoErr e = 0;
-    auto* m = reinterpret_cast<const QoTUiMsgLines*>(Ask(obj, msg, reinterpret_cast<QoWord>(rec), e));
+    auto* m =
+        reinterpret_cast<const QoTUiMsgLines*>(Ask(obj, msg, reinterpret_cast<QoWord>(rec), e));
     if (e) continue;  // no verify of its own, or a failing one: nothing to hold the page
     // any record is a refusal: the apply stops and the page stays; kind 120 has told its
     // reason itself
@@ -227,7 +242,6 @@ void CQoPropertyPage::Free() {
   Forget(this);
   widgets_.reset();
 }
-
 
 // ---- the sheet
 CPyxSheet::CPyxSheet(const std::vector<std::string>& objects, const std::string& tab,
@@ -324,7 +338,8 @@ void CPyxSheet::ObjectRemoved(const std::string& path) {
   Close();
 }
 
-void QoUiToolDialogRequest(const char* path, const char* tool, QoWord parent, QoWord request, QoErr& err) {
+void QoUiToolDialogRequest(const char* path, const char* tool, QoWord parent, QoWord request,
+                           QoErr& err) {
   err = 0;
   if (!path || !tool || !*tool) {
     err = QO_ERR_NULL_ARG;
@@ -332,7 +347,7 @@ void QoUiToolDialogRequest(const char* path, const char* tool, QoWord parent, Qo
   }
   // {target path, window kind (a tool for that object alone), name, parent window, request}
   constexpr QoWord kToolForObject = 1003;
-  const QoWord arg[5] = {reinterpret_cast<QoWord>(path), kToolForObject, reinterpret_cast<QoWord>(tool), parent,
-                         request};
+  const QoWord arg[5] = {reinterpret_cast<QoWord>(path), kToolForObject,
+                         reinterpret_cast<QoWord>(tool), parent, request};
   ExecFirst("/", QO_DOWN, "UiDisplayDlg", reinterpret_cast<QoWord>(arg), err);
 }

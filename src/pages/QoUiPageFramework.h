@@ -71,7 +71,7 @@ using QoTUiDialogInitFn = void (*)(CQoPropertyPage* page, const char* path, void
 struct QoTUiLayout {
   int32_t flags = 0;
   int32_t width = 0, height = 0;  // dialog units; 0: the tab's size
-  QoTUiBindingList bindings;       // desc = offset into the value block
+  QoTUiBindingList bindings;      // desc = offset into the value block
   QoTUiDialogInitFn dialogInit = nullptr;
   // a page shown alone under the title its launcher gives it: its tab reads that title
   // rather than the page's name
@@ -97,7 +97,8 @@ void QoUiUpdatePageOf(const void* valueBlock);
 
 // The tool-dialog request: "UiDisplayDlg" from below the root (first answer, the
 // Application's) opens the tool of that name for the object.
-void QoUiToolDialogRequest(const char* path, const char* tool, QoWord parent, QoWord request, QoErr& err);
+void QoUiToolDialogRequest(const char* path, const char* tool, QoWord parent, QoWord request,
+                           QoErr& err);
 
 // What the sheet asks of its window.
 class CQoPropertyPage;
@@ -111,7 +112,8 @@ class CPyxSheetHost : public CQoWidgetHost {
   // Shows a verify message; the sheet stays on that page.
   virtual void ShowMessage(const QoTUiMsgLines& msg) = 0;
   // The error page of a page that cannot be made (name, message, object).
-  virtual void ShowErrorPage(const std::string& page, const std::string& message, const std::string& object) {
+  virtual void ShowErrorPage(const std::string& page, const std::string& message,
+                             const std::string& object) {
     (void)page, (void)message, (void)object;
   }
   // Help on a keyword asked by the Help button.

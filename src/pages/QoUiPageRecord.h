@@ -6,11 +6,13 @@
 #include <cstddef>
 
 #include "core/QoTypes.h"
-#include "pages/QoUiPageFramework.h"
 #include "core/QoUtObject.h"
+#include "pages/QoUiPageFramework.h"
 
 namespace qouipage {
-inline QoWord Record(void* block) { return reinterpret_cast<QoWord>(new QoTUiPageRec{0, block, 0, 0, 0}); }
+inline QoWord Record(void* block) {
+  return reinterpret_cast<QoWord>(new QoTUiPageRec{0, block, 0, 0, 0});
+}
 template <class B>
 B* Block(QoWord pageRec) {
   auto* rec = reinterpret_cast<QoTUiPageRec*>(pageRec);

@@ -6,25 +6,36 @@ QoTUiWidgetState* QoUiWidgetStateOf(const QoTUiWidget& w) {
   if (!w.desc) return nullptr;
   // every descriptor begins with its QoTUiWidgetState
   switch (w.Kind()) {
-    case QO_UI_CHECK: return &static_cast<QoTUiCheck*>(w.desc)->state;
-    case QO_UI_RADIO: return &static_cast<QoTUiRadio*>(w.desc)->state;
+    case QO_UI_CHECK:
+      return &static_cast<QoTUiCheck*>(w.desc)->state;
+    case QO_UI_RADIO:
+      return &static_cast<QoTUiRadio*>(w.desc)->state;
     case QO_UI_CHOICE:
-    case QO_UI_CHOICE2: return &static_cast<QoTUiChoice*>(w.desc)->state;
+    case QO_UI_CHOICE2:
+      return &static_cast<QoTUiChoice*>(w.desc)->state;
     case QO_UI_EDIT:
-    case QO_UI_TEXT: return &static_cast<QoTUiEdit*>(w.desc)->state;
+    case QO_UI_TEXT:
+      return &static_cast<QoTUiEdit*>(w.desc)->state;
     case QO_UI_BUTTON:
     case QO_UI_DIALOG_BUTTON:
-    case QO_UI_TOOL_BUTTON: return &static_cast<QoTUiButton*>(w.desc)->state;
+    case QO_UI_TOOL_BUTTON:
+      return &static_cast<QoTUiButton*>(w.desc)->state;
     case QO_UI_LIST:
     case QO_UI_LIST_VIEW:
-    case QO_UI_TREE: return &static_cast<QoTUiList*>(w.desc)->state;
+    case QO_UI_TREE:
+      return &static_cast<QoTUiList*>(w.desc)->state;
     case QO_UI_STATIC:
     case QO_UI_STATIC_VALUE:
-    case QO_UI_GROUP: return &static_cast<QoTUiStatic*>(w.desc)->state;
-    case QO_UI_FILE: return &static_cast<QoTUiFile*>(w.desc)->state;
-    case QO_UI_SLIDER: return &static_cast<QoTUiSlider*>(w.desc)->state;
-    case QO_UI_DRAWING: return &static_cast<QoTUiDrawing*>(w.desc)->state;
-    default: return nullptr;
+    case QO_UI_GROUP:
+      return &static_cast<QoTUiStatic*>(w.desc)->state;
+    case QO_UI_FILE:
+      return &static_cast<QoTUiFile*>(w.desc)->state;
+    case QO_UI_SLIDER:
+      return &static_cast<QoTUiSlider*>(w.desc)->state;
+    case QO_UI_DRAWING:
+      return &static_cast<QoTUiDrawing*>(w.desc)->state;
+    default:
+      return nullptr;
   }
 }
 
@@ -97,7 +108,8 @@ bool CQoWidgetList::Load(const QoTUiWidget& w) {
       std::vector<std::string> texts;
       for (const auto& it : d->items) texts.push_back(it.text);
       c->SetItems(texts);
-      if (std::any_of(d->items.begin(), d->items.end(), [](const QoTUiChoiceItem& i) { return i.extra == 1; })) {
+      if (std::any_of(d->items.begin(), d->items.end(),
+                      [](const QoTUiChoiceItem& i) { return i.extra == 1; })) {
         std::vector<int32_t> extras;
         for (const auto& it : d->items) extras.push_back(it.extra);
         c->SetItemExtras(extras);
@@ -171,8 +183,9 @@ bool CQoWidgetList::Load(const QoTUiWidget& w) {
         if (!columnsMade_[w.desc]) {
           for (size_t i = 0; i < d->columns.size(); ++i) {
             const QoTUiListColumn& col = d->columns[i];
-            const int width = col.width > 0 ? c->TextWidth(std::string(static_cast<size_t>(col.width), 'x'))
-                                            : c->TextWidth(col.title) + 15;
+            const int width = col.width > 0
+                                  ? c->TextWidth(std::string(static_cast<size_t>(col.width), 'x'))
+                                  : c->TextWidth(col.title) + 15;
             c->InsertColumn(static_cast<int>(i), col.title, width, col.align);
           }
           columnsMade_[w.desc] = true;
@@ -285,7 +298,8 @@ int CQoWidgetList::ReadBack(int32_t id) {
     case QO_UI_DIALOG_BUTTON:
     case QO_UI_TOOL_BUTTON: {
       auto* d = static_cast<QoTUiButton*>(w->desc);
-      if (!d->page.empty()) OpenRequested(d->page, d->before, d->after, w->Kind() == QO_UI_TOOL_BUTTON, d);
+      if (!d->page.empty())
+        OpenRequested(d->page, d->before, d->after, w->Kind() == QO_UI_TOOL_BUTTON, d);
       change = d->change;
       break;
     }
@@ -335,15 +349,18 @@ void CQoWidgetList::ReadRows(QoTUiList* d, CQoControl* c) {
     r.selected = 0;
   }
   for (int i : sel)
-    if (i >= 0 && i < static_cast<int>(d->rows.size())) d->rows[i].selected = d->rows[i].changed = 1;
+    if (i >= 0 && i < static_cast<int>(d->rows.size()))
+      d->rows[i].selected = d->rows[i].changed = 1;
   if (!sel.empty()) d->current = sel.back() + 1;
 }
 
-bool CQoWidgetList::OpenRequested(const std::string& name, QoTUiChangeFn before, QoTUiChangeFn after, bool tool,
-                                  const QoTUiButton* button) {
+bool CQoWidgetList::OpenRequested(const std::string& name, QoTUiChangeFn before,
+                                  QoTUiChangeFn after, bool tool, const QoTUiButton* button) {
   if (!host_ || (before && before(block_) != 1)) return false;
-  if (tool) host_->OpenTool(name);
-  else if (button) host_->OpenSubPage(*button);
+  if (tool)
+    host_->OpenTool(name);
+  else if (button)
+    host_->OpenSubPage(*button);
   if (after) after(block_);
   return true;
 }
@@ -355,8 +372,10 @@ int CQoWidgetList::DoubleClick(int32_t id) {
   if (!c) return 0;
   auto* d = static_cast<QoTUiList*>(w->desc);
   ReadRows(d, c);
-  if (!d->tool.empty()) OpenRequested(d->tool, d->before, d->after, true, nullptr);
-  else if (d->doubleClick) d->doubleClick(block_);
+  if (!d->tool.empty())
+    OpenRequested(d->tool, d->before, d->after, true, nullptr);
+  else if (d->doubleClick)
+    d->doubleClick(block_);
   UpdateAll();
   return 1;
 }

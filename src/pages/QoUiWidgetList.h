@@ -27,7 +27,7 @@ enum : int32_t {
   QO_UI_STATIC_VALUE = 8,
   QO_UI_LIST_VIEW = 9,
   QO_UI_GROUP = 10,  // a group title framing the controls that follow (layout only)
-  QO_UI_TREE = 12,  // a QoTUiList: its nodes as a folding tree (objTree), else its rows
+  QO_UI_TREE = 12,   // a QoTUiList: its nodes as a folding tree (objTree), else its rows
   QO_UI_FILE = 13,
   QO_UI_SLIDER = 15,
   QO_UI_DIALOG_BUTTON = 16,
@@ -43,10 +43,10 @@ constexpr int32_t QO_UI_PLACE_NEXT_COLUMN = -1;
 constexpr uint32_t QO_UI_ALWAYS_DISABLED = 0x80000000u;
 
 struct QoTUiWidget {
-  uint32_t kind;  // a kind above, maybe with QO_UI_ALWAYS_DISABLED
-  int32_t id;     // control identifier (the first one of a radio group)
-  int32_t count;  // radio buttons in the group; 1 otherwise
-  void* desc;     // the descriptor in the value block (QoTUiEdit, QoTUiChoice ...)
+  uint32_t kind;        // a kind above, maybe with QO_UI_ALWAYS_DISABLED
+  int32_t id;           // control identifier (the first one of a radio group)
+  int32_t count;        // radio buttons in the group; 1 otherwise
+  void* desc;           // the descriptor in the value block (QoTUiEdit, QoTUiChoice ...)
   std::string caption;  // layout text: a group title, a check box's or radio button's label
   int32_t Kind() const { return static_cast<int32_t>(kind & ~QO_UI_ALWAYS_DISABLED); }
   bool AlwaysDisabled() const { return (kind & QO_UI_ALWAYS_DISABLED) != 0; }
@@ -85,7 +85,9 @@ class CQoControl {
   // object trees: all items deleted and the node tree inserted (`rebuild`), else every item's
   // text, bold and highlight taken again from its node. Rows of a tree (SetSelectedRows,
   // SelectedRows) are its items depth-first, each before its children.
-  virtual void SetTree(const std::vector<QoTUiObjTreeNode>& roots, bool rebuild) { (void)roots, (void)rebuild; }
+  virtual void SetTree(const std::vector<QoTUiObjTreeNode>& roots, bool rebuild) {
+    (void)roots, (void)rebuild;
+  }
   // drawings: shown and painted again from the descriptor
   virtual void SetDrawing(const QoTUiDrawing* drawing) { (void)drawing; }
   // sliders
@@ -102,7 +104,10 @@ class CQoWidgetHost {
   virtual CQoControl* Control(int32_t id) = 0;
   virtual void EntryError(const std::vector<std::string>& lines) = 0;
   // Runs the chooser; answers the chosen paths (empty on Cancel).
-  virtual std::vector<std::string> ChooseFiles(const QoTUiFile& file) { (void)file; return {}; }
+  virtual std::vector<std::string> ChooseFiles(const QoTUiFile& file) {
+    (void)file;
+    return {};
+  }
   // A dialog button's page as a dialog for the page's object; answers when it has closed.
   virtual void OpenSubPage(const QoTUiButton& button) { (void)button; }
   // Asks the Application for the tool of that name for the page's object.

@@ -15,8 +15,8 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGfxMarker.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtAnim.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -52,7 +52,9 @@ void Units(const QoTUiEdit& e, int32_t& shown, int32_t& internal, int32_t& kind)
     kind = QO_DIM_NUMERIC;
     return;
   }
-  shown = e.fixedUnit >= 0 ? e.fixedUnit : e.units ? QoUtUnitsGetUnitInSet(e.dimension, e.units, err) : internal;
+  shown = e.fixedUnit >= 0 ? e.fixedUnit
+          : e.units        ? QoUtUnitsGetUnitInSet(e.dimension, e.units, err)
+                           : internal;
   if (err || shown < 0) shown = internal;
 }
 
@@ -134,7 +136,8 @@ std::string Unsigned0(const char* b, int32_t width, bool left) {
   const size_t minus = s.find('-');
   if (minus == std::string::npos || s.find_first_not_of(' ') != minus) return s;
   const size_t e = s.find_first_of("eE");
-  const std::string mantissa = s.substr(minus + 1, e == std::string::npos ? std::string::npos : e - minus - 1);
+  const std::string mantissa =
+      s.substr(minus + 1, e == std::string::npos ? std::string::npos : e - minus - 1);
   if (mantissa.find_first_of("123456789") != std::string::npos) return s;
   s.erase(minus, 1);
   // the field keeps the width it was asked for
@@ -143,7 +146,8 @@ std::string Unsigned0(const char* b, int32_t width, bool left) {
 }
 }  // namespace
 
-std::string QoUiFormatNumber(double v, int32_t width, int32_t precision, int32_t style, int32_t significant) {
+std::string QoUiFormatNumber(double v, int32_t width, int32_t precision, int32_t style,
+                             int32_t significant) {
   char b[512];
   if (std::fabs(v) >= 1e12) {
     std::snprintf(b, sizeof b, "%.12le", v);
@@ -160,7 +164,8 @@ std::string QoUiFormatNumber(double v, int32_t width, int32_t precision, int32_t
     return Unsigned0(b, width, true);
   }
   if (style == QO_UI_FMT_EXP) {
-    std::snprintf(b, sizeof b, "%*.*le", std::max(0, width), std::max(0, std::min(precision, 60)), v);
+    std::snprintf(b, sizeof b, "%*.*le", std::max(0, width), std::max(0, std::min(precision, 60)),
+                  v);
     return Unsigned0(b, width, false);
   }
   std::snprintf(b, sizeof b, "%.3lf", v);
@@ -191,7 +196,8 @@ std::string QoUiEditUnitText(const QoTUiEdit& e) {
 std::string QoUiEditFormat(const QoTUiEdit& e) {
   if (e.multi == QO_UI_MULTI_DIFFER) return "Not Equal";
   if (!Numeric(e)) return e.text;
-  if (e.valueKind == QO_UI_EDIT_INT) return std::to_string(static_cast<long long>(std::llround(e.value)));
+  if (e.valueKind == QO_UI_EDIT_INT)
+    return std::to_string(static_cast<long long>(std::llround(e.value)));
   int32_t shown, internal, kind;
   Units(e, shown, internal, kind);
   if (kind == QO_DIM_TEXT && shown >= 0) {
@@ -218,7 +224,8 @@ std::vector<std::string> QoUiEditParse(QoTUiEdit& e, const std::string& typed) {
   if (e.tag == QO_UI_TAG_STOP && e.partner && !t.empty() && t[0] == '+') {
     double d = 0;
     if (!ParseNumber(Trim(t.substr(1)), d))
-      return {"\"" + t + "\" is not a duration for " + (e.name.empty() ? "the stop time" : e.name) + "."};
+      return {"\"" + t + "\" is not a duration for " + (e.name.empty() ? "the stop time" : e.name) +
+              "."};
     QoErr err = 0;
     double s = d;
     if (e.units) {
@@ -232,12 +239,16 @@ std::vector<std::string> QoUiEditParse(QoTUiEdit& e, const std::string& typed) {
     char out[512] = "";
     QoErr err = 0;
     QoUtUnitsConvertText(t.c_str(), shown, out, internal, err);
-    if (err || !ParseNumber(Trim(out), v)) return {"\"" + t + "\" is not a valid " + (e.name.empty() ? "date" : e.name) + "."};
+    if (err || !ParseNumber(Trim(out), v))
+      return {"\"" + t + "\" is not a valid " + (e.name.empty() ? "date" : e.name) + "."};
   } else {
-    if (!ParseNumber(t, v)) return {"\"" + t + "\" is not a number for " + (e.name.empty() ? "this field" : e.name) + "."};
+    if (!ParseNumber(t, v))
+      return {"\"" + t + "\" is not a number for " + (e.name.empty() ? "this field" : e.name) +
+              "."};
     if (e.valueKind == QO_UI_EDIT_INT) {
       if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
-        return {"\"" + t + "\" is not a whole number for " + (e.name.empty() ? "this field" : e.name) + "."};
+        return {"\"" + t + "\" is not a whole number for " +
+                (e.name.empty() ? "this field" : e.name) + "."};
     } else {
       QoErr err = 0;
       v = ToInternal(e, v, err);
@@ -248,15 +259,15 @@ std::vector<std::string> QoUiEditParse(QoTUiEdit& e, const std::string& typed) {
   if (v < e.minimum || v > e.maximum) {
     char line[512];
     if (e.valueKind == QO_UI_EDIT_INT)
-      std::snprintf(line, sizeof line, "Valid range is %lld to %lld", static_cast<long long>(e.minimum),
-                    static_cast<long long>(e.maximum));
-    else
-    {
+      std::snprintf(line, sizeof line, "Valid range is %lld to %lld",
+                    static_cast<long long>(e.minimum), static_cast<long long>(e.maximum));
+    else {
       // the upper bound carries the unit the user typed in
       std::string upper = Bound(e, e.maximum);
       const std::string unit = QoUiEditUnitText(e);
       if (!unit.empty()) upper += " " + unit;
-      std::snprintf(line, sizeof line, "Valid range is %s to %s.", Bound(e, e.minimum).c_str(), upper.c_str());
+      std::snprintf(line, sizeof line, "Valid range is %s to %s.", Bound(e, e.minimum).c_str(),
+                    upper.c_str());
     }
     std::vector<std::string> lines;
     if (!e.name.empty()) lines.push_back(e.name.back() == ':' ? e.name : e.name + ":");
@@ -274,7 +285,8 @@ void QoUiChoiceInit(QoTUiChoice* c, const std::vector<std::string>& names, int32
   c->temporary = false;
   for (size_t i = 0; i < names.size() && i < 256; ++i)
     c->items.push_back({names[i], static_cast<int32_t>(i), 0});
-  c->selected = std::clamp<int32_t>(selected, 0, std::max<int32_t>(0, static_cast<int32_t>(c->items.size()) - 1));
+  c->selected = std::clamp<int32_t>(
+      selected, 0, std::max<int32_t>(0, static_cast<int32_t>(c->items.size()) - 1));
   c->state.refresh = 1;
 }
 int32_t QoUiChoiceGetIndex(const QoTUiChoice* c) { return c ? c->selected : 1; }
@@ -299,9 +311,11 @@ void QoUiChoiceFree(QoTUiChoice* c) {
 
 namespace {
 // in name order, with their style codes
-const std::pair<const char*, int32_t> kStyles[] = {{"Dashed", 1}, {"Dot Dash", 3}, {"Dotted", 2}, {"Long Dash", 4}, {"Solid", 0}};
-const char* const kFills[] = {"Solid", "VerticalStripe", "HorizontalStripe", "DiagonalStripe1",
-                              "DiagonalStripe2", "Hatch", "DiagonalHatch", "Screen"};
+const std::pair<const char*, int32_t> kStyles[] = {
+    {"Dashed", 1}, {"Dot Dash", 3}, {"Dotted", 2}, {"Long Dash", 4}, {"Solid", 0}};
+const char* const kFills[] = {"Solid",           "VerticalStripe",  "HorizontalStripe",
+                              "DiagonalStripe1", "DiagonalStripe2", "Hatch",
+                              "DiagonalHatch",   "Screen"};
 }  // namespace
 
 void QoUiLineStyleChoiceInit(QoTUiChoice* c, int32_t style) {
@@ -317,17 +331,27 @@ int32_t QoUiLineStyleChoiceGet(const QoTUiChoice* c) {
   return c->items[c->selected].value;
 }
 void QoUiLineWidthChoiceInit(QoTUiChoice* c, double w) {
-  QoUiChoiceInit(c, {"1", "2", "3", "4", "5"}, w <= 1.5 ? 0 : w <= 2.5 ? 1 : w <= 3.5 ? 2 : w <= 4.5 ? 3 : 4);
+  QoUiChoiceInit(c, {"1", "2", "3", "4", "5"},
+                 w <= 1.5   ? 0
+                 : w <= 2.5 ? 1
+                 : w <= 3.5 ? 2
+                 : w <= 4.5 ? 3
+                            : 4);
 }
-double QoUiLineWidthChoiceGet(const QoTUiChoice* c) { return c ? 1.0 + std::clamp(c->selected, 0, 4) : 1.0; }
+double QoUiLineWidthChoiceGet(const QoTUiChoice* c) {
+  return c ? 1.0 + std::clamp(c->selected, 0, 4) : 1.0;
+}
 void QoUiFillPatternChoiceInit(QoTUiChoice* c, int32_t pattern) {
   QoUiChoiceInit(c, std::vector<std::string>(std::begin(kFills), std::end(kFills)), pattern);
 }
-int32_t QoUiFillPatternChoiceGet(const QoTUiChoice* c) { return c ? std::clamp(c->selected, 0, 7) : 0; }
+int32_t QoUiFillPatternChoiceGet(const QoTUiChoice* c) {
+  return c ? std::clamp(c->selected, 0, 7) : 0;
+}
 
 void QoUiColorChoiceInit(const char* path, QoTUiChoice* choice, int32_t index) {
   QoErr e = 0;
-  auto* names = reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
+  auto* names =
+      reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
   std::vector<std::string> items;
   for (int32_t i = 0; names && !e && names[i] && i < 256; ++i) items.emplace_back(names[i]);
   QoUiChoiceInit(choice, items, 0);
@@ -377,8 +401,8 @@ std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelected(std::vector<QoTUiObjTreeNo
 
 namespace {
 // Appends the selected nodes under `nodes`, each after its ancestors (`path`) not yet listed.
-void WalkSelected(std::vector<QoTUiObjTreeNode>& nodes, std::vector<QoTUiObjTreeNode*>& path, size_t& listed,
-                  std::vector<QoTUiObjTreeNode*>& out) {
+void WalkSelected(std::vector<QoTUiObjTreeNode>& nodes, std::vector<QoTUiObjTreeNode*>& path,
+                  size_t& listed, std::vector<QoTUiObjTreeNode*>& out) {
   if (path.size() > 64) return;
   for (QoTUiObjTreeNode& n : nodes) {
     path.push_back(&n);
@@ -405,7 +429,8 @@ bool FreeNode(std::vector<QoTUiObjTreeNode>& nodes, const QoTUiObjTreeNode* node
 }
 }  // namespace
 
-std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelectedWithParents(std::vector<QoTUiObjTreeNode>& roots) {
+std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelectedWithParents(
+    std::vector<QoTUiObjTreeNode>& roots) {
   std::vector<QoTUiObjTreeNode*> out, path;
   size_t listed = 0;
   WalkSelected(roots, path, listed, out);
@@ -437,11 +462,13 @@ int32_t QoUiSliderPosition(const QoTUiSlider& s, int32_t& low, int32_t& high) {
     high = 100;
     const double span = s.maximum - s.minimum;
     if (span <= 0) return 0;
-    return static_cast<int32_t>(std::lround(std::clamp((s.value - s.minimum) * 100.0 / span, 0.0, 100.0)));
+    return static_cast<int32_t>(
+        std::lround(std::clamp((s.value - s.minimum) * 100.0 / span, 0.0, 100.0)));
   }
   low = static_cast<int32_t>(std::max(-2147483648.0, std::floor(s.minimum)));
   high = static_cast<int32_t>(std::min(2147483647.0, std::floor(s.maximum)));
-  return static_cast<int32_t>(std::clamp(std::llround(s.value), static_cast<long long>(low), static_cast<long long>(high)));
+  return static_cast<int32_t>(
+      std::clamp(std::llround(s.value), static_cast<long long>(low), static_cast<long long>(high)));
 }
 
 double QoUiSliderValue(const QoTUiSlider& s, int32_t position) {
@@ -508,8 +535,10 @@ std::string QoUiDoubleToStr(double value, int32_t intWidth, int32_t fracWidth, c
   const size_t point = t.find('.');
   const size_t before = point == std::string::npos ? t.size() : point;
   const size_t after = point == std::string::npos ? 0 : t.size() - point - 1;
-  if (intWidth > 0 && before < static_cast<size_t>(intWidth)) t.insert(0, static_cast<size_t>(intWidth) - before, ' ');
-  if (fracWidth > 0 && after < static_cast<size_t>(fracWidth)) t.append(static_cast<size_t>(fracWidth) - after, ' ');
+  if (intWidth > 0 && before < static_cast<size_t>(intWidth))
+    t.insert(0, static_cast<size_t>(intWidth) - before, ' ');
+  if (fracWidth > 0 && after < static_cast<size_t>(fracWidth))
+    t.append(static_cast<size_t>(fracWidth) - after, ' ');
   return t;
 }
 
@@ -528,7 +557,8 @@ bool QoUiFindPixmap(const char* home, const std::string& file, std::string& out)
   const std::string path = std::string(home) + "/PyxData/Pixmaps/" + file;
   // a folder of that name opens as well, yet is no picture
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0) return false;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0)
+    return false;
   out = path;
   return true;
 }

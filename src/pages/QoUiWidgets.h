@@ -28,7 +28,7 @@ using QoTUiChangeFn = int32_t (*)(void* valueBlock);
 
 // The message record that UiVerify answers to keep the sheet on its page.
 struct QoTUiMsgLines {
-  int32_t kind = 0;  // 120: nothing to show
+  int32_t kind = 0;                // 120: nothing to show
   std::vector<std::string> lines;  // at most 6, of at most 399 characters
 };
 
@@ -48,13 +48,13 @@ struct QoTUiEdit {
   std::string name;       // named in the range messages
   std::string label;
   QoTUiChangeFn change = nullptr;
-  int32_t tag = 0;                  // 100 start, 101 stop of a date pair
-  QoTUiEdit* partner = nullptr;     // the start field of a stop field
-  QoTList* units = nullptr;         // the unit set shown in (not owned); null: internal units
-  int32_t fixedUnit = -1;           // a unit shown whatever the set says
+  int32_t tag = 0;               // 100 start, 101 stop of a date pair
+  QoTUiEdit* partner = nullptr;  // the start field of a stop field
+  QoTList* units = nullptr;      // the unit set shown in (not owned); null: internal units
+  int32_t fixedUnit = -1;        // a unit shown whatever the set says
   int32_t width = 0, precision = 6, style = 0, significant = 0;
-  double value = 0;                 // real and integer kinds, in internal units
-  std::string text;                 // text kind
+  double value = 0;  // real and integer kinds, in internal units
+  std::string text;  // text kind
   double maximum = 1e300, minimum = -1e300;
   int32_t multi = QO_UI_MULTI_EQUAL;
   int32_t lines = 1;  // a plain-text field of several lines
@@ -172,7 +172,8 @@ std::vector<QoTUiObjTreeNode*> QoUiObjTreeNodes(std::vector<QoTUiObjTreeNode>& r
 std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelected(std::vector<QoTUiObjTreeNode>& roots);
 // The selected nodes, each after those of its ancestors not yet listed: parents before
 // children, every node once, in the tree's order.
-std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelectedWithParents(std::vector<QoTUiObjTreeNode>& roots);
+std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelectedWithParents(
+    std::vector<QoTUiObjTreeNode>& roots);
 struct QoTUiList;
 // Locks (1) or unlocks (0) every node of the tree: a locked node is shown disabled and cannot
 // be selected. The tree is marked for reloading.
@@ -214,7 +215,7 @@ double QoUiSliderValue(const QoTUiSlider& s, int32_t position);
 struct QoTUiFile {
   QoTUiWidgetState state;
   std::string label;
-  int32_t mode = 1;  // 0 save, 1 open, 2 directory
+  int32_t mode = 1;                     // 0 save, 1 open, 2 directory
   std::vector<std::string> extensions;  // ".sa"; ".*" or an empty first entry: any file
   std::string title, directory, file;
   int32_t several = 0;

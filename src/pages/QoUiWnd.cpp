@@ -8,8 +8,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "reports/QoRptStyle.h"
 #include "pages/QoUiPageFramework.h"
+#include "reports/QoRptStyle.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ QoTUiDisplaySettings* QoUiDisplaySettingsOf(const char* path, const QoTRptStyle*
   s->pointSize = style->TextPointSize ? *style->TextPointSize : 0;
   if (colours && path) {
     QoErr e = 0;
-    auto* names = reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
+    auto* names =
+        reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
     int32_t n = 0;
     while (names && !e && names[n]) ++n;
     const int32_t fg = *style->TextForegroundColor, bg = *style->TextBackgroundColor;
@@ -117,17 +118,20 @@ bool CQoWnd::InitWnd() {
     menuOwned_ = false;
   } else {
     // the menu bar of the type, else its one menu
-    menu_ = reinterpret_cast<QoTUiWinMenu*>(ExecFirst(path_.c_str(), QO_LOCAL, ("UiInitMenuBar" + type_).c_str(), 0, e));
+    menu_ = reinterpret_cast<QoTUiWinMenu*>(
+        ExecFirst(path_.c_str(), QO_LOCAL, ("UiInitMenuBar" + type_).c_str(), 0, e));
     if (e == QO_ERR_NO_HANDLER) {
       e = 0;
-      menu_ = reinterpret_cast<QoTUiWinMenu*>(ExecFirst(path_.c_str(), QO_LOCAL, ("UiInitMenu" + type_).c_str(), 0, e));
+      menu_ = reinterpret_cast<QoTUiWinMenu*>(
+          ExecFirst(path_.c_str(), QO_LOCAL, ("UiInitMenu" + type_).c_str(), 0, e));
     }
     if (e) menu_ = nullptr;
   }
   if (menu_ && menu_->title.empty()) menu_->title = "File";
   // {0, menu description, 0, object list, 0, expansion list}
-  QoWord block[6] = {0, reinterpret_cast<QoWord>(menu_), 0, reinterpret_cast<QoWord>(request_->objects), 0,
-                     reinterpret_cast<QoWord>(request_->expansion)};
+  QoWord block[6] = {0, reinterpret_cast<QoWord>(menu_),
+                     0, reinterpret_cast<QoWord>(request_->objects),
+                     0, reinterpret_cast<QoWord>(request_->expansion)};
   QoErr ie = 0;
   const std::string init = "UiInit" + type_;
   pageRec_ = ExecFirst(path_.c_str(), QO_LOCAL, init.c_str(), reinterpret_cast<QoWord>(block), ie);
@@ -159,7 +163,8 @@ void CQoWnd::BuildShownMenus() {
         file.items.push_back(std::move(shown));
         continue;
       }
-      auto m = std::find_if(others.begin(), others.end(), [&](const QoTUiShownMenu& o) { return o.title == it.menu; });
+      auto m = std::find_if(others.begin(), others.end(),
+                            [&](const QoTUiShownMenu& o) { return o.title == it.menu; });
       if (m == others.end()) m = others.insert(others.end(), QoTUiShownMenu{it.menu, {}});
       m->items.push_back(std::move(shown));
     }
@@ -202,7 +207,8 @@ bool CQoWnd::Command(int32_t id) {
       if (s.command == "Help") {
         if (!ObjectAlive()) break;
         QoErr e = 0;
-        auto* k = reinterpret_cast<const char*>(ExecFirst(path_.c_str(), QO_UPLOCAL, ("UiHelp" + type_).c_str(), 0, e));
+        auto* k = reinterpret_cast<const char*>(
+            ExecFirst(path_.c_str(), QO_UPLOCAL, ("UiHelp" + type_).c_str(), 0, e));
         if (g_host && k && !e) g_host->Help(k);
         return true;
       }
@@ -212,7 +218,8 @@ bool CQoWnd::Command(int32_t id) {
   const QoTUiWinMenuItem* it = ItemOf(id, &index);
   if (!it) return false;
   if (!ObjectAlive()) {
-    QoUiWndInfo({"The object associated with this window has been", "removed. No more operations can be performed."});
+    QoUiWndInfo({"The object associated with this window has been",
+                 "removed. No more operations can be performed."});
     return false;
   }
   if (id == QO_UI_CMD_PRINT) return Print();
@@ -224,7 +231,8 @@ bool CQoWnd::Command(int32_t id) {
     if (it->kind == QO_UI_ACT_SUBDIALOG && it->sub && g_host) {
       g_host->OpenSubDialog(path_, *it->sub, Record());
     } else if (it->kind == QO_UI_ACT_FILE && it->file) {
-      if (g_host && g_host->ChooseFile(*it->file) && it->file->callback) it->file->callback(Record());
+      if (g_host && g_host->ChooseFile(*it->file) && it->file->callback)
+        it->file->callback(Record());
     } else if (it->kind == QO_UI_ACT_WINDOW && !it->window.empty()) {
       QoErr we = 0;
       ExecFirst(path_.c_str(), QO_UPLOCAL, "UiRegDlg", 0, we);
@@ -245,8 +253,9 @@ bool CQoWnd::Print() {
   int32_t lines = 0;
   QoTUiWinMenuArg arg{0, 0, Record()};
   QoErr e = 0;
-  auto* file = reinterpret_cast<char*>(
-      ExecFirst(path_.c_str(), QO_UPLOCAL, ("UiMenu" + type_ + it->name).c_str(), reinterpret_cast<QoWord>(&arg), e));
+  auto* file = reinterpret_cast<char*>(ExecFirst(path_.c_str(), QO_UPLOCAL,
+                                                 ("UiMenu" + type_ + it->name).c_str(),
+                                                 reinterpret_cast<QoWord>(&arg), e));
   if (!file || e) {
     QoUiWndInfo({"The report could", "not be printed!"});
     return false;
@@ -279,8 +288,10 @@ void CQoWnd::Close() {
     if (auto* head = static_cast<QoTUiWndHead*>(Record())) head->window = nullptr;
     QoErr e = 0;
     // the record frees what it holds, the menu among it; an object already gone has freed nothing
-    if (ObjectAlive()) ExecFirst(path_.c_str(), QO_LOCAL, ("UiFree" + type_).c_str(), pageRec_, e);
-    else FreeOrphan(pageRec_);
+    if (ObjectAlive())
+      ExecFirst(path_.c_str(), QO_LOCAL, ("UiFree" + type_).c_str(), pageRec_, e);
+    else
+      FreeOrphan(pageRec_);
   }
   pageRec_ = 0;
 }

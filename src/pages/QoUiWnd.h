@@ -36,8 +36,8 @@ struct QoTUiSheetRequest {
   const char* activePage;
   const char* title;
   QoWord word;
-  QoTList* paths;        // object paths, or null
-  const char* path;      // one object path, or null
+  QoTList* paths;    // object paths, or null
+  const char* path;  // one object path, or null
   QoWord parentWindow;
 };
 // The argument of "UiPanelMgrIPC": the panel manager takes both.
@@ -98,7 +98,7 @@ struct QoTUiWinMenu {
 struct QoTUiShownItem {
   std::string label;  // with "&" before the accelerator and "\tCtrl-" + letter
   int32_t id = 0;
-  int32_t item = -1;  // index in the object's menu, -1 for the window's own items
+  int32_t item = -1;    // index in the object's menu, -1 for the window's own items
   std::string command;  // "Close", "Help", "Copy", "SelectAll", "Find" for the window's own
 };
 struct QoTUiShownMenu {

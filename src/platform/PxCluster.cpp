@@ -152,7 +152,8 @@ bool ClusterAgree(bool ok, const std::string& where, const std::string& reason, 
 
 bool ClusterStopped() { return The().stopped; }
 
-bool ClusterVotesAgree(const std::vector<ClusterVote>& votes, bool sameFailure, ClusterVote* first) {
+bool ClusterVotesAgree(const std::vector<ClusterVote>& votes, bool sameFailure,
+                       ClusterVote* first) {
   if (votes.empty()) return true;
   const ClusterVote& lead = votes.front();
   bool allOk = true, alike = true;
@@ -182,8 +183,8 @@ bool ClusterVotesAgree(const std::vector<ClusterVote>& votes, bool sameFailure, 
   return false;
 }
 
-void ClusterShareFor(const std::vector<double>& cost, size_t count, int rank, int size, size_t& begin,
-                     size_t& end) {
+void ClusterShareFor(const std::vector<double>& cost, size_t count, int rank, int size,
+                     size_t& begin, size_t& end) {
   begin = end = 0;
   if (size <= 1) {
     end = count;
@@ -219,8 +220,8 @@ void ClusterShareFor(const std::vector<double>& cost, size_t count, int rank, in
 }
 
 void ClusterShare(const std::vector<double>& cost, size_t count, size_t& begin, size_t& end) {
-  ClusterShareFor(cost, count, ClusterSpread() ? The().rank : 0, ClusterSpread() ? The().size : 1, begin,
-                  end);
+  ClusterShareFor(cost, count, ClusterSpread() ? The().rank : 0, ClusterSpread() ? The().size : 1,
+                  begin, end);
 }
 
 ClusterBlock ClusterGatherJoined(const std::vector<uint8_t>& mine) {
@@ -232,8 +233,10 @@ ClusterBlock ClusterGatherJoined(const std::vector<uint8_t>& mine) {
   std::vector<uint64_t> sizes(n);
   const uint64_t own = mine.size();
   char why[512] = "";
-  if (!ClusterSpread()) sizes[0] = own;
-  else if (c.allgather(&own, sizeof own, sizes.data(), why, sizeof why) != 0) ExchangeFailed(why);
+  if (!ClusterSpread())
+    sizes[0] = own;
+  else if (c.allgather(&own, sizeof own, sizes.data(), why, sizeof why) != 0)
+    ExchangeFailed(why);
   out.at.assign(n + 1, 0);
   for (size_t r = 0; r < n; ++r) out.at[r + 1] = out.at[r] + sizes[r];
   const uint64_t total = out.at[n];
@@ -250,7 +253,8 @@ ClusterBlock ClusterGatherJoined(const std::vector<uint8_t>& mine) {
       counts[r] = static_cast<int>(sizes[r]);
       offsets[r] = static_cast<int>(out.at[r]);
     }
-    if (c.allgatherv(mine.data(), own, out.bytes.get(), counts.data(), offsets.data(), why, sizeof why) != 0)
+    if (c.allgatherv(mine.data(), own, out.bytes.get(), counts.data(), offsets.data(), why,
+                     sizeof why) != 0)
       ExchangeFailed(why);
     c.counts.bytesSent += own;
     return out;
@@ -272,13 +276,14 @@ ClusterBlock ClusterGatherJoined(const std::vector<uint8_t>& mine) {
     if (!more) break;
     if (!round) round.reset(new uint8_t[sum]);
     const uint8_t* from = mine.data() + done[self];
-    if (c.allgatherv(from, static_cast<size_t>(counts[self]), round.get(), counts.data(), offsets.data(), why,
-                     sizeof why) != 0)
+    if (c.allgatherv(from, static_cast<size_t>(counts[self]), round.get(), counts.data(),
+                     offsets.data(), why, sizeof why) != 0)
       ExchangeFailed(why);
     c.counts.bytesSent += static_cast<uint64_t>(counts[self]);
     for (size_t r = 0; r < n; ++r) {
       if (counts[r] > 0)
-        std::memcpy(out.bytes.get() + out.at[r] + done[r], round.get() + offsets[r], static_cast<size_t>(counts[r]));
+        std::memcpy(out.bytes.get() + out.at[r] + done[r], round.get() + offsets[r],
+                    static_cast<size_t>(counts[r]));
       done[r] += static_cast<uint64_t>(counts[r]);
     }
   }

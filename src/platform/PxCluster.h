@@ -51,8 +51,8 @@ bool ClusterVotesAgree(const std::vector<ClusterVote>& votes, bool sameFailure, 
 // computes the same split.
 void ClusterShare(const std::vector<double>& cost, size_t count, size_t& begin, size_t& end);
 // The same for any rank of `size` processes (what ClusterShare gives rank `rank`).
-void ClusterShareFor(const std::vector<double>& cost, size_t count, int rank, int size, size_t& begin,
-                     size_t& end);
+void ClusterShareFor(const std::vector<double>& cost, size_t count, int rank, int size,
+                     size_t& begin, size_t& end);
 // Every process gives its bytes; answers every process's bytes in rank order (alone: its
 // own); nothing once an agreement failed. Call it only after ClusterAgree said all succeeded.
 std::vector<std::vector<uint8_t>> ClusterGather(const std::vector<uint8_t>& mine);

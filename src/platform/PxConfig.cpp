@@ -9,15 +9,15 @@
 
 #include <cctype>
 #include <cerrno>
-#include <ctime>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <condition_variable>
+#include <ctime>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/PxCluster.h"
@@ -54,10 +54,17 @@ std::string escape(std::string_view v) {
   std::string out;
   for (char c : v) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -213,7 +220,8 @@ int checkWriteTarget(const std::string& path) {
 
 std::string saveErrorText(int code) {
   if (code == kErrNotRegularFile)
-    return "it exists and is not a regular file (a device, FIFO, socket or symbolic link), so it is not replaced";
+    return "it exists and is not a regular file (a device, FIFO, socket or symbolic link), so it "
+           "is not replaced";
   return std::strerror(code);
 }
 
@@ -237,8 +245,9 @@ FILE* openWriteTarget(const std::string& path, const char* mode, int& code) {
   }
   // no link followed, no wait on a FIFO that sprang up since the check; nothing truncated
   // before the opened file is known to be a regular one
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
-                                           (append ? O_APPEND : 0), 0666);
+  const int fd = ::open(
+      path.c_str(),
+      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
   if (fd < 0) {
     code = errno == ELOOP ? kErrNotRegularFile : errno == ENXIO ? kErrNotRegularFile : errno;
     return nullptr;
@@ -542,7 +551,8 @@ int AtomicFile::commit() {
     }
     if (later) noteFolderEntry(folder, baseName(path_));
     // the rename itself reaches the disk with the folder
-    else syncFolder(folder);
+    else
+      syncFolder(folder);
     forgetTempFile(tmp_);
     tmp_.clear();
   }
@@ -624,8 +634,9 @@ int sweepStaleSaves(const std::string& folder, int depth) {
     if (depth <= 0) continue;
     std::string full = folder + "/" + e->d_name;
     struct stat st;
-    const bool dir = e->d_type == DT_DIR ||
-                     (e->d_type == DT_UNKNOWN && ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    const bool dir =
+        e->d_type == DT_DIR ||
+        (e->d_type == DT_UNKNOWN && ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     if (dir) below.push_back(std::move(full));
   }
   ::closedir(d);

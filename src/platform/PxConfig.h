@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace pyx::platform {
 

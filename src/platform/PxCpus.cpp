@@ -19,7 +19,8 @@ int32_t PxWorkerCount(int32_t most) {
     char* end = nullptr;
     errno = 0;
     const long n = std::strtol(jobs, &end, 10);
-    if (end != jobs && *end == '\0' && errno == 0 && n >= 1) return static_cast<int32_t>(std::min<long>(n, most));
+    if (end != jobs && *end == '\0' && errno == 0 && n >= 1)
+      return static_cast<int32_t>(std::min<long>(n, most));
   }
   return std::min(PxUsableCpus(), most);
 }

@@ -4,13 +4,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <algorithm>
-#include <map>
-#include <unordered_map>
-#include <mutex>
 #include <climits>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace pyx::platform {

@@ -1,11 +1,12 @@
 // Path layer: the program's files name paths the way old scenario files wrote them
 // (backslashes, drive letters, any letter case); this turns them into POSIX paths.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <sys/stat.h>
 
 namespace pyx::platform {
 

@@ -205,8 +205,9 @@ CapturedRun runCaptured(const std::vector<std::string>& argv, const std::string&
   args.push_back(nullptr);
   pid_t pid = 0;
   // posix_spawn, not posix_spawnp: the program is the path given and nothing else
-  int e = program.empty() ? ENOENT
-                          : ::posix_spawn(&pid, program.c_str(), &fa, nullptr, args.data(), environ);
+  int e = program.empty()
+              ? ENOENT
+              : ::posix_spawn(&pid, program.c_str(), &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   ::close(devNull);
   ::close(fds[1]);
@@ -224,7 +225,9 @@ CapturedRun runCaptured(const std::vector<std::string>& argv, const std::string&
       ::close(fds[0]);
       return r;
     }
-    struct pollfd p{fds[0], POLLIN, 0};
+    struct pollfd p {
+      fds[0], POLLIN, 0
+    };
     int n = ::poll(&p, 1, 100);
     if (n < 0 && errno != EINTR) break;
     if (n <= 0) continue;

@@ -152,7 +152,8 @@ std::string TableKey(const sockaddr_in& a, bool v6) {
 
 // 1 and the uid of the row whose local end is `local` and remote end `remote`, 0 none, -1
 // the table cannot be read.
-int FindOwner(const char* file, const std::string& local, const std::string& remote, unsigned* uid) {
+int FindOwner(const char* file, const std::string& local, const std::string& remote,
+              unsigned* uid) {
   std::ifstream in(file);
   if (!in) return -1;
   std::string line;
@@ -241,7 +242,8 @@ int PxSocketWait(int fd, bool forWrite, int timeoutMs) {
   return (p.revents & (events | POLLHUP | POLLERR)) ? 1 : 0;
 }
 
-int PxSocketConnectHost(const char* host, int port, int timeoutMs, std::string& stage, int& sysErr) {
+int PxSocketConnectHost(const char* host, int port, int timeoutMs, std::string& stage,
+                        int& sysErr) {
   sysErr = 0;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -269,10 +271,14 @@ int PxSocketConnectHost(const char* host, int port, int timeoutMs, std::string& 
     const int w = PxSocketWait(fd, true, timeoutMs);
     int soErr = 0;
     socklen_t len = sizeof soErr;
-    if (w == 0) sysErr = ETIMEDOUT;
-    else if (w < 0) sysErr = errno;
-    else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0) sysErr = errno;
-    else sysErr = soErr;
+    if (w == 0)
+      sysErr = ETIMEDOUT;
+    else if (w < 0)
+      sysErr = errno;
+    else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0)
+      sysErr = errno;
+    else
+      sysErr = soErr;
     r = sysErr == 0 ? 0 : -1;
   }
   if (r != 0) {
@@ -284,7 +290,8 @@ int PxSocketConnectHost(const char* host, int port, int timeoutMs, std::string& 
 }
 
 int PxSocketOpen(PxSocketKind kind) {
-  return ::socket(AF_INET, (kind == PxSocketKind::Datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+  return ::socket(AF_INET,
+                  (kind == PxSocketKind::Datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
 }
 
 int PxSocketBindTo(int fd, const sockaddr_in& at) {
@@ -400,7 +407,8 @@ int PxInterfaceIPv4(const char* name, in_addr* address) {
   if (!name || ::getifaddrs(&list) != 0) return -1;
   int rc = -1;
   for (ifaddrs* i = list; i; i = i->ifa_next)
-    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && i->ifa_name && std::strcmp(i->ifa_name, name) == 0) {
+    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && i->ifa_name &&
+        std::strcmp(i->ifa_name, name) == 0) {
       *address = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
       rc = 0;
       break;

@@ -1,12 +1,13 @@
 #include "platform/PxTemp.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
-#include <execinfo.h>
-#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PYX_HAVE_SANITIZER_TRACE 1
@@ -46,11 +47,16 @@ void say(const char* text) {
 
 const char* signalName(int sig) {
   switch (sig) {
-    case SIGFPE: return "SIGFPE (arithmetic fault)";
-    case SIGSEGV: return "SIGSEGV (invalid memory access)";
-    case SIGBUS: return "SIGBUS (invalid memory access)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    default: return "a fatal signal";
+    case SIGFPE:
+      return "SIGFPE (arithmetic fault)";
+    case SIGSEGV:
+      return "SIGSEGV (invalid memory access)";
+    case SIGBUS:
+      return "SIGBUS (invalid memory access)";
+    case SIGILL:
+      return "SIGILL (illegal instruction)";
+    default:
+      return "a fatal signal";
   }
 }
 

@@ -1,12 +1,12 @@
 #include "platform/PyxEventLoop.h"
 
-#include "platform/PxClock.h"
-
 #include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
+
+#include "platform/PxClock.h"
 
 namespace pyx {
 
@@ -42,8 +42,8 @@ struct PollEventLoop::Impl {
     for (const auto& t : timers)
       if (t.due <= now) due.push_back(t.id);
     for (TimerId id : due) {
-      auto it = std::find_if(timers.begin(), timers.end(),
-                             [id](const Timer& t) { return t.id == id; });
+      auto it =
+          std::find_if(timers.begin(), timers.end(), [id](const Timer& t) { return t.id == id; });
       if (it == timers.end()) continue;
       // Next tick one period after this one, skipping ticks that were missed.
       int64_t period = it->period ? it->period : 1;
@@ -106,8 +106,8 @@ PollEventLoop::~PollEventLoop() = default;
 TimerId PollEventLoop::AddTimer(uint32_t periodMs, TimerFn fn) {
   TimerId id = impl_->nextId++;
   if (impl_->nextId == 0) impl_->nextId = 1;
-  impl_->timers.push_back(Impl::Timer{id, periodMs, impl_->Now() + periodMs,
-                                      std::make_shared<TimerFn>(std::move(fn))});
+  impl_->timers.push_back(
+      Impl::Timer{id, periodMs, impl_->Now() + periodMs, std::make_shared<TimerFn>(std::move(fn))});
   return id;
 }
 

@@ -1,14 +1,14 @@
 // Connections and the poll loop.
 #include "remote/QoApRmtMsg.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <unistd.h>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -117,9 +117,8 @@ void QoApRmtMsgWatchConnection(QoTRmtConnection* c) {
     return;
   }
   const int32_t number = c->number;
-  pyx::CurrentEventLoop().WatchFd(c->socket, events, [number](int fd, unsigned ev) {
-    OnConnectionReady(number, fd, ev);
-  });
+  pyx::CurrentEventLoop().WatchFd(
+      c->socket, events, [number](int fd, unsigned ev) { OnConnectionReady(number, fd, ev); });
 }
 
 namespace {
@@ -146,7 +145,8 @@ void ArmTimer(bool start) {
   const uint32_t want = WantedPeriod(r);
   if (s.timer && s.timerPeriod == want) return;
   if (s.timer) pyx::CurrentEventLoop().RemoveTimer(s.timer);
-  s.timer = pyx::CurrentEventLoop().AddTimer(want, [](pyx::TimerId id) { QoApRmtMsgPollTimer(id); });
+  s.timer =
+      pyx::CurrentEventLoop().AddTimer(want, [](pyx::TimerId id) { QoApRmtMsgPollTimer(id); });
   s.timerPeriod = want;
 }
 
@@ -202,7 +202,8 @@ void OnListenReady() {
 
 // Sends the peer one line saying why, and closes.
 void Refuse(int fd, const std::string& reason) {
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Connection refused: %s", reason.c_str());
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Connection refused: %s",
+                 reason.c_str());
   std::string line = "Pyx: connection refused: " + reason + "\n";
   int sysErr = 0;
   pyx::PxSocketSend(fd, line.data(), line.size(), sysErr);
@@ -228,8 +229,9 @@ bool PeerAllowed(int fd, const QoTRmhInfo* r, std::string& reason) {
     return false;
   }
   if (found == 0 && !pyx::PxSocketPeerIsLoopback(fd)) return true;
-  reason = "the user of the client cannot be told from /proc/net/tcp (Ipc AcceptOtherUsers On "
-           "allows any local user)";
+  reason =
+      "the user of the client cannot be told from /proc/net/tcp (Ipc AcceptOtherUsers On "
+      "allows any local user)";
   return false;
 }
 
@@ -274,7 +276,8 @@ void QoApRmtMsgOpenServer(QoTRmhInfo* r, QoErr& err) {
     err = code;
   };
   const char* name = r->socketName;
-  if (!name || !*name) return fail(QO_RMT_ERR_NOT_ALLOWED, "Null socketName (TCP port) field%.0d", 0);
+  if (!name || !*name)
+    return fail(QO_RMT_ERR_NOT_ALLOWED, "Null socketName (TCP port) field%.0d", 0);
   if (!std::isdigit(static_cast<unsigned char>(name[0]))) {
     fail(QO_RMT_ERR_NOT_ALLOWED, "Non-number socketName (TCP port) field%.0d", 0);
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "For TCP, it's a port number from 1024 --> 32000");
@@ -282,11 +285,13 @@ void QoApRmtMsgOpenServer(QoTRmhInfo* r, QoErr& err) {
   }
   long port = std::strtol(name, nullptr, 10);
   if (port < 1024) return fail(QO_RMT_ERR_NOT_ALLOWED, "Port to run on must be > 1024%.0d", 0);
-  if (port > 65535) return fail(QO_RMT_ERR_NOT_ALLOWED, "Port %d is not a TCP port", static_cast<int>(port));
+  if (port > 65535)
+    return fail(QO_RMT_ERR_NOT_ALLOWED, "Port %d is not a TCP port", static_cast<int>(port));
   if (r->verbose) QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "Creating server-side socket...");
   std::string stage;
   int sysErr = 0;
-  const char* addr = r->listenAddress && *r->listenAddress ? r->listenAddress : QO_RMH_DEFAULT_LISTEN;
+  const char* addr =
+      r->listenAddress && *r->listenAddress ? r->listenAddress : QO_RMH_DEFAULT_LISTEN;
   // the system's backlog, not the slot count: under a burst the kernel would drop the
   // handshakes past the slots unheard, where the program refuses them with its line
   int fd = pyx::PxSocketListen(addr, static_cast<int>(port), SOMAXCONN, stage, sysErr);
@@ -336,8 +341,8 @@ QoWord QoApRmtMsgRMHCheck(const char* path, QoWord data, QoWord arg, QoErr& err)
       if (!c.active || (c.type != QO_RMT_TYPE_TCP && c.type != QO_RMT_TYPE_UNIX)) continue;
       if (now - c.lastHeard <= static_cast<int64_t>(r->idleLimit) * 1000) continue;
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                     "Connection %d: nothing heard for %d s (Ipc IdleLimit %d), connection closed", c.number,
-                     static_cast<int>((now - c.lastHeard) / 1000), r->idleLimit);
+                     "Connection %d: nothing heard for %d s (Ipc IdleLimit %d), connection closed",
+                     c.number, static_cast<int>((now - c.lastHeard) / 1000), r->idleLimit);
       QoApRmtMsgCloseConnection(&c, e);
     }
   }
@@ -385,20 +390,23 @@ int AcceptOne(const char*, QoTRmhInfo* r, QoErr& err) {
   int sysErr = 0;
   int ready = pyx::PxSocketReadable(s.listener, sysErr);
   if (ready < 0) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Socket select failed, %d", sysErr);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Socket select failed, %d",
+                   sysErr);
     err = QO_RMT_ERR_NOT_ALLOWED;
     return 0;
   }
   if (!ready) return 0;
   int fd = pyx::PxSocketAccept(s.listener, sysErr);
   if (fd == -2) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Error from Socket fcntl, %d", sysErr);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Error from Socket fcntl, %d",
+                   sysErr);
     err = QO_RMT_ERR_NOT_ALLOWED;
     return 1;
   }
   if (fd < 0) {
     if (sysErr == EAGAIN) return 0;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Error from Socket accept, %d", sysErr);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Error from Socket accept, %d",
+                   sysErr);
     err = QO_RMT_ERR_NOT_ALLOWED;
     return 0;
   }
@@ -475,8 +483,8 @@ int32_t QoApRmtMsgAddFileConnection(const char* appPath, QoWord, const char* fil
   if (S().appPath.empty() && appPath) S().appPath = appPath;
   if (r->rmhField1 >= r->maxConnections) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "No connection slots left for %s: %d of %d in use (Ipc MaxConnections)", fileName,
-                   r->rmhField1, r->maxConnections);
+                   "No connection slots left for %s: %d of %d in use (Ipc MaxConnections)",
+                   fileName, r->rmhField1, r->maxConnections);
     std::fclose(f);
     err = -1;
     return 0;
@@ -492,8 +500,9 @@ int32_t QoApRmtMsgAddFileConnection(const char* appPath, QoWord, const char* fil
   int why = 0;
   c.outFile = pyx::platform::openWriteTarget(out, "wb", why);
   if (!c.outFile)
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Cannot write the replies to %s: %s; they are dropped",
-                   out.c_str(), pyx::platform::saveErrorText(why).c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "Cannot write the replies to %s: %s; they are dropped", out.c_str(),
+                   pyx::platform::saveErrorText(why).c_str());
   c.outFileName = Copy(out.c_str());
   QoApRmtMsgAddConnection(r, &c);
   return 1;
@@ -539,7 +548,8 @@ void QoApRmtMsgCloseConnection(QoTRmtConnection* c, QoErr& err) {
     return;
   }
   c->active = 0;
-  if (c->verbose) QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "Connection %d: Connection terminated", c->number);
+  if (c->verbose)
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "Connection %d: Connection terminated", c->number);
   if (c->pending) QoUtListDestroyShallow(c->pending, e);
   c->pending = nullptr;
   FreeRecordTexts(*c);

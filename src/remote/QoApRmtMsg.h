@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <string>
 
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "remote/QoRmtConnection.h"
 #include "remote/QoRmtSettings.h"
-#include "core/QoRmtMsg.h"
 #include "units/QoDbUnitsBlock.h"
 
 // Codes of the connection layer.
 enum : QoErr {
-  QO_RMT_ERR_CONTROL = 14006,    // invalid control path or word
+  QO_RMT_ERR_CONTROL = 14006,      // invalid control path or word
   QO_RMT_ERR_NOT_ALLOWED = 14007,  // not allowed, not listening, table full, socket failure
   QO_RMT_ERR_BIND = 14008,
   QO_RMT_ERR_READ = 14009,

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/PxConfig.h"
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
@@ -22,9 +21,10 @@
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "platform/PxClock.h"
+#include "platform/PxConfig.h"
 #include "remote/QoApRmtMsg.h"
-#include "remote/QoRmtCmdTable.h"
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtCmdTable.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 
@@ -130,9 +130,10 @@ bool NamedWell(const std::string& name, const std::string& file) {
   std::string shown = name;
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f) c = '?';
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                 "the Name '%s' of %s is no object name; names hold letters, digits, \"-\" and \"_\" only",
-                 shown.c_str(), file.c_str());
+  QoUtRmtMsgPost(
+      __FILE__, __LINE__, 0, -1,
+      "the Name '%s' of %s is no object name; names hold letters, digits, \"-\" and \"_\" only",
+      shown.c_str(), file.c_str());
   return false;
 }
 bool Readable(const std::string& file) {
@@ -190,12 +191,13 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
   const std::string name = objPath.substr(objPath.rfind('/') + 1);
   // The vehicle reads its state from <folder>/<name><suffix>: the file must be that one.
   const std::string dir = std::filesystem::path(file).parent_path().string();
-  const std::string reads = (dir.empty() ? std::string(".") : dir) + "/" + name + QoVeClassSuffix(cls.c_str());
+  const std::string reads =
+      (dir.empty() ? std::string(".") : dir) + "/" + name + QoVeClassSuffix(cls.c_str());
   std::error_code fe;
   if (!std::filesystem::equivalent(reads, file, fe)) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "RELOAD: %s reads its state from %s, not from %s; nothing was changed", objPath.c_str(),
-                   reads.c_str(), file.c_str());
+                   "RELOAD: %s reads its state from %s, not from %s; nothing was changed",
+                   objPath.c_str(), reads.c_str(), file.c_str());
     return -1;
   }
   // read through before anything is deleted: a file that does not parse changes nothing
@@ -214,8 +216,8 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
     if (f) std::fclose(f);
     if (!f || pe) {
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, pe ? pe : -1,
-                     "RELOAD: %s does not read as a %s file; %s keeps its state", file.c_str(), cls.c_str(),
-                     objPath.c_str());
+                     "RELOAD: %s does not read as a %s file; %s keeps its state", file.c_str(),
+                     cls.c_str(), objPath.c_str());
       return -1;
     }
   }
@@ -223,8 +225,9 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
   if (g) Busy(objPath.c_str(), true);
   // The vehicle classes' records: their points and attitude are kept aside until the new
   // ones have been read, and put back when they could not be.
-  QoTVehicle* veh = cls == "MissileSystem" ? nullptr
-                                           : reinterpret_cast<QoTVehicle*>(QoUtGetInstData(objPath.c_str(), e));
+  QoTVehicle* veh = cls == "MissileSystem"
+                        ? nullptr
+                        : reinterpret_cast<QoTVehicle*>(QoUtGetInstData(objPath.c_str(), e));
   QoTVeEphem oldEphem{};
   QoTVeAttitude oldAtt{};
   if (veh) {
@@ -235,7 +238,8 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
     veh->path.ephem.count = veh->path.ephem.capacity = veh->path.ephem.cachedIndex = 0;
     QoVeEphemRevised(&veh->path.ephem);
     oldAtt = veh->attitude;
-    veh->attitude.table = veh->attitude.dataFile = veh->attitude.targeting = veh->attitude.integrated = nullptr;
+    veh->attitude.table = veh->attitude.dataFile = veh->attitude.targeting =
+        veh->attitude.integrated = nullptr;
   }
   Send(objPath.c_str(), QO_LOCAL, "DelState");
   Send(objPath.c_str(), QO_LOCAL, "DelAttitude");
@@ -248,8 +252,9 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
     QoErr ie = 0;
     ExecFirst(objPath.c_str(), QO_LOCAL, "IntervalUpdate", 0, ie);
     if (veh->path.ephem.count == 0) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, ie ? ie : -1, "RELOAD: the %s propagation of %s made no points",
-                     veh->path.propName, objPath.c_str());
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, ie ? ie : -1,
+                     "RELOAD: the %s propagation of %s made no points", veh->path.propName,
+                     objPath.c_str());
       le = ie ? ie : static_cast<QoErr>(-1);
     }
   }
@@ -278,8 +283,8 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
     }
   }
   if (le)
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, le, "RELOAD: %s could not read its state from %s%s", objPath.c_str(),
-                   file.c_str(), veh ? "; it keeps its former path" : "");
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, le, "RELOAD: %s could not read its state from %s%s",
+                   objPath.c_str(), file.c_str(), veh ? "; it keeps its former path" : "");
   Send(objPath.c_str(), QO_LOCAL, "DrawGfx", WinInfo(app));
   if (g) {
     Send(objPath.c_str(), QO_UPLOCAL, "UpdateGfx", WinInfo(app));
@@ -345,7 +350,8 @@ using AppCmdFn = void (*)(AppCommand& c);
 
 void GetVersion(AppCommand& c) {
   char t[64];
-  std::snprintf(t, sizeof t, "ZEPv%d.%d", c.conn ? c.conn->versionMajor : 4, c.conn ? c.conn->versionMinor : 0);
+  std::snprintf(t, sizeof t, "ZEPv%d.%d", c.conn ? c.conn->versionMajor : 4,
+                c.conn ? c.conn->versionMinor : 0);
   c.Reply(t);
 }
 
@@ -363,8 +369,9 @@ void SetVersion(AppCommand& c) {
     }
   }
   if (found < 2 || runs[1] != 0 || runs[0] < 1 || runs[0] > 4 || !c.conn) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: '%s' is no version; the versions are 1.0, 2.0, 3.0 and 4.0",
-                   c.m->command, c.w.empty() ? "" : c.w[0].c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "%s: '%s' is no version; the versions are 1.0, 2.0, 3.0 and 4.0", c.m->command,
+                   c.w.empty() ? "" : c.w[0].c_str());
     c.Fail();
   } else {
     c.conn->versionMajor = runs[0];
@@ -377,8 +384,10 @@ void CheckScenario(AppCommand& c) { c.Reply(HasScenario(c.path) ? "1\n" : "0\n")
 void GetDb(AppCommand& c) {
   QoErr e = 0;
   auto* t = reinterpret_cast<const char*>(ExecFirst(c.path, QO_UPLOCAL, "Database", 0, e));
-  if (!t || e) c.Fail();
-  else c.Reply(t);
+  if (!t || e)
+    c.Fail();
+  else
+    c.Reply(t);
 }
 
 void SetDefaultDir(AppCommand& c) {
@@ -408,8 +417,10 @@ void GetEpoch(AppCommand& c) {
   } else {
     t = reinterpret_cast<const char*>(ExecFirst(c.path, QO_LOCAL, "Epoch", 0, e));
   }
-  if (!t || e) c.Fail();
-  else c.Reply(t);
+  if (!t || e)
+    c.Fail();
+  else
+    c.Reply(t);
 }
 
 void AllAccess(AppCommand& c) {
@@ -422,11 +433,13 @@ void AllAccess(AppCommand& c) {
     std::string target = AppPrefix(c.path) + "/Scenario/*";
     AccessRequest req{nullptr, 1, word.empty() ? 0 : 1, 1};
     ExecFirst(target.c_str(), QO_LOCAL, "AllAccess", W(&req), e);
-    if (e) c.Fail();
+    if (e)
+      c.Fail();
     else {
       FormatRequest f{req.result, c.m->units};
       QoErr fe = 0;
-      auto* list = reinterpret_cast<QoTList*>(ExecFirst(target.c_str(), QO_LOCAL, "FormatAccess", W(&f), fe));
+      auto* list = reinterpret_cast<QoTList*>(
+          ExecFirst(target.c_str(), QO_LOCAL, "FormatAccess", W(&f), fe));
       if (fe || !list) {
         c.Fail();
         if (list) QoUtListDelete(list, fe);
@@ -486,7 +499,8 @@ void Unload(AppCommand& c) {
 void Reload(AppCommand& c) {
   const Words& w = c.w;
   if (w.size() < 2) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s reload command", "ZEP");
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s reload command",
+                   "ZEP");
     return c.Fail();
   }
   std::string cls = w[0].find('/') == std::string::npos ? "*/" + w[0] : w[0];
@@ -575,7 +589,8 @@ void BrowserObject(AppCommand& c) {
 void Stopwatch(AppCommand& c) {
   QoTRmtConnection* conn = c.conn;
   std::string word = c.w.empty() ? "" : Upper(c.w[0]);
-  if (!conn) c.Fail();
+  if (!conn)
+    c.Fail();
   else if (word == "START") {
     conn->swStart = conn->swSplit = Now();
     conn->swRunning = 1;
@@ -583,7 +598,8 @@ void Stopwatch(AppCommand& c) {
     conn->swStart = conn->swSplit = conn->swTotal = 0;
     conn->swRunning = 0;
   } else {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "STOPWATCH: '%s' is no stopwatch word (START or RESET)",
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "STOPWATCH: '%s' is no stopwatch word (START or RESET)",
                    c.w.empty() ? "" : c.w[0].c_str());
     c.Fail();
   }
@@ -596,23 +612,30 @@ void StopwatchGet(AppCommand& c) {
   const bool hms = w.size() > 1 && Upper(w[1]) == "HMS";
   const double t = Now();
   char buf[256];
-  if (!conn) c.Fail();
+  if (!conn)
+    c.Fail();
   else if (word == "SPLIT") {
     const double a = t - conn->swSplit, b = t - conn->swStart;
-    if (hms) std::snprintf(buf, sizeof buf, "%s, %s", Hms(a).c_str(), Hms(b).c_str());
-    else std::snprintf(buf, sizeof buf, "%f, %f", a, b);
+    if (hms)
+      std::snprintf(buf, sizeof buf, "%s, %s", Hms(a).c_str(), Hms(b).c_str());
+    else
+      std::snprintf(buf, sizeof buf, "%f, %f", a, b);
     conn->swSplit = t;
     c.Reply(buf);
   } else if (word == "STOP") {
     // the time since START counts once, however often STOP is asked
     if (conn->swRunning) conn->swTotal += t - conn->swStart;
     conn->swRunning = 0;
-    if (hms) std::snprintf(buf, sizeof buf, "%s", Hms(conn->swTotal).c_str());
-    else std::snprintf(buf, sizeof buf, "%f", conn->swTotal);
+    if (hms)
+      std::snprintf(buf, sizeof buf, "%s", Hms(conn->swTotal).c_str());
+    else
+      std::snprintf(buf, sizeof buf, "%f", conn->swTotal);
     c.Reply(buf);
   } else {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "STOPWATCHGET: '%s' is no stopwatch reading (SPLIT or STOP, then HMS "
-                   "for hours:minutes:seconds)", w.empty() ? "" : w[0].c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "STOPWATCHGET: '%s' is no stopwatch reading (SPLIT or STOP, then HMS "
+                   "for hours:minutes:seconds)",
+                   w.empty() ? "" : w[0].c_str());
     c.Fail();
   }
 }
@@ -655,7 +678,8 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
-  for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = m->command; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   // a word not in the set leaves the status unset: the connection layer says so
   const QoTRmtCmdRow<AppCmdFn>* row = QoRmtFindCmd(kAppCommands, m->command);
   if (!row) return data;
@@ -676,19 +700,22 @@ int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTL
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s New command", "ZEP");
     result = -1;
   } else if (w[1].size() > QO_OBJECT_NAME_MAX) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "NEW %s refused: the name has %zu bytes; object names hold at most %zu",
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "NEW %s refused: the name has %zu bytes; object names hold at most %zu",
                    w[0].c_str(), w[1].size(), QO_OBJECT_NAME_MAX);
     result = -1;
   } else if (!ValidName(w[1].c_str())) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Instance name %s incorrectly formatted", w[1].c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Instance name %s incorrectly formatted",
+                   w[1].c_str());
     result = -1;
   } else if (w.size() > 3 || (w.size() == 3 && Upper(w[2]) != "IGNORE")) {
     // a name with a blank would be cut at it: the object would get another name than asked
     std::string rest = w[2];
     for (size_t i = 3; i < w.size(); ++i) rest += " " + w[i];
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "NEW %s %s: '%s' follows the name; names hold no blanks and the only option is IGNORE",
-                   w[0].c_str(), w[1].c_str(), rest.c_str());
+    QoUtRmtMsgPost(
+        __FILE__, __LINE__, 0, -1,
+        "NEW %s %s: '%s' follows the name; names hold no blanks and the only option is IGNORE",
+        w[0].c_str(), w[1].c_str(), rest.c_str());
     result = -1;
   } else if ((classPath = Resolve(path, w[0])).empty() || SlotClass(classPath).empty()) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", w[0].c_str());
@@ -727,7 +754,8 @@ int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTL
           result = -1;
         }
       } else {
-        QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "Error creating %s/%s", classPath.c_str(), w[1].c_str());
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "Error creating %s/%s", classPath.c_str(),
+                       w[1].c_str());
         result = -1;
       }
     }
@@ -761,7 +789,8 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
   bool restore = false;
   do {
     if (cls.empty() || file.empty()) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s load command", "ZEP");
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s load command",
+                     "ZEP");
       result = -1;
       break;
     }
@@ -801,9 +830,11 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
     QoUtCreateInst(classPath.c_str(), name.c_str(), e);
     if (e) {
       if (e == QO_ERR_NAME_TAKEN)
-        QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "%s/%s already exists", classPath.c_str(), name.c_str());
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "%s/%s already exists", classPath.c_str(),
+                       name.c_str());
       else
-        QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "Error creating %s/%s", classPath.c_str(), name.c_str());
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "Error creating %s/%s", classPath.c_str(),
+                       name.c_str());
       result = -1;
       break;
     }
@@ -835,7 +866,8 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
     }
     if (le) {
       // a file that does not load leaves no half-made object behind
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, le, "Error loading %s from %s", obj.c_str(), file.c_str());
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, le, "Error loading %s from %s", obj.c_str(),
+                     file.c_str());
       QoErr ue = 0;
       QoUtUnloadInst(obj.c_str(), ue);
       result = -1;
@@ -923,12 +955,14 @@ int32_t QoApRmtMsgUnload(const char* path, const char* args, QoTRmtConnection* c
     // The interface and everything else stand on the Application: it ends with the program.
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
                    "UNLOAD of %s refused: the Application is unloaded only when the program "
-                   "ends (ZEPCONTROL / QUITPYX ends it)", obj.c_str());
+                   "ends (ZEPCONTROL / QUITPYX ends it)",
+                   obj.c_str());
     return -1;
   }
   if (conn && cls && std::strcmp(cls, "Scenario") == 0) conn->graphics = 1;
   Busy(obj.c_str(), true);
-  if (QoUtHasHandler(obj.c_str(), QO_UPLOCAL, "IsCst", ce)) Send(obj.c_str(), QO_UPLOCAL, "RemoveFromGroup", d);
+  if (QoUtHasHandler(obj.c_str(), QO_UPLOCAL, "IsCst", ce))
+    Send(obj.c_str(), QO_UPLOCAL, "RemoveFromGroup", d);
   Send(obj.c_str(), QO_UPLOCAL, "ForceRedraw", 1);
   std::string parent = obj.substr(0, obj.rfind('/'));
   parent = parent.substr(0, parent.rfind('/'));
@@ -953,7 +987,8 @@ int32_t QoApRmtMsgRemoveReportWindows(const char* path, const char* args, QoTRmt
   QoErr e = 0;
   QoWord d = obj.empty() ? 0 : QoUtGetInstData(obj.c_str(), e);
   if (obj.empty() || e || !d) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_ERR_NO_PATH, "no object %s", w.empty() ? "given" : w[0].c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_ERR_NO_PATH, "no object %s",
+                   w.empty() ? "given" : w[0].c_str());
     return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
   }
   QoErr ue = 0;
@@ -972,13 +1007,19 @@ int32_t QoApRmtMsgBrowserObject(const char* path, const char* args, QoTRmtConnec
     return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
   }
   std::string word = Upper(w[0]);
-  if (word == "SHOWOBJ") Send(obj.c_str(), QO_UPLOCAL, "UiShowBrowseNode", d);
-  else if (word == "HIDEOBJ") Send(obj.c_str(), QO_UPLOCAL, "UiHideBrowseNode", d);
-  else if (word == "SHOWINLOAD") Send(path, QO_UPLOCAL, "UiShowBrowseLoad", 0);
-  else if (word == "HIDEINLOAD") Send(path, QO_UPLOCAL, "UiHideBrowseLoad", 0);
+  if (word == "SHOWOBJ")
+    Send(obj.c_str(), QO_UPLOCAL, "UiShowBrowseNode", d);
+  else if (word == "HIDEOBJ")
+    Send(obj.c_str(), QO_UPLOCAL, "UiHideBrowseNode", d);
+  else if (word == "SHOWINLOAD")
+    Send(path, QO_UPLOCAL, "UiShowBrowseLoad", 0);
+  else if (word == "HIDEINLOAD")
+    Send(path, QO_UPLOCAL, "UiHideBrowseLoad", 0);
   else {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "BROWSEROBJECT: %s is no browser word (SHOWOBJ, HIDEOBJ, SHOWINLOAD or HIDEINLOAD)", w[0].c_str());
+    QoUtRmtMsgPost(
+        __FILE__, __LINE__, 0, -1,
+        "BROWSEROBJECT: %s is no browser word (SHOWOBJ, HIDEOBJ, SHOWINLOAD or HIDEINLOAD)",
+        w[0].c_str());
     return -1;
   }
   return 0;
@@ -995,6 +1036,7 @@ void QoApRmtMsgForgetPending(QoWord data) {
     QoTList* l = t[i].pending;
     if (!t[i].active || !l) continue;
     for (int32_t k = QoUtListNumEntries(l, e); k >= 1; --k)
-      if (reinterpret_cast<QoWord>(QoUtListGetNthEntry(k, l, e)) == data) QoUtListRemoveNthEntry(k, l, e);
+      if (reinterpret_cast<QoWord>(QoUtListGetNthEntry(k, l, e)) == data)
+        QoUtListRemoveNthEntry(k, l, e);
   }
 }

@@ -2,9 +2,9 @@
 #pragma once
 #include <string>
 
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "core/QoRmtMsg.h"
 
 // The Application's RemoteMessage and AddBranchToString (argument: char** text).
 QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);

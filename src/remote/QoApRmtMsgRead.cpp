@@ -1,10 +1,11 @@
 // One command of a connection: taken apart, answered by the connection itself (its unit and
 // control words) or sent to the object its path names, and its acknowledgement and reply.
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "core/QoMMem.h"
@@ -203,7 +204,8 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
 
 // Sends the command to the object its path names. `why` says what the connection layer
 // knows when the command could not be handed over or no handler took it.
-void Dispatch(const char* appPath, QoTRmtMsg& m, const char* path, QoErr& err, std::string& why, std::string& cls) {
+void Dispatch(const char* appPath, QoTRmtMsg& m, const char* path, QoErr& err, std::string& why,
+              std::string& cls) {
   QoErr e = 0;
   char* full = QoUtRmtMsgResolvePath(appPath, path, e);
   if (!full && std::strstr(path, "//")) {
@@ -230,28 +232,69 @@ void Dispatch(const char* appPath, QoTRmtMsg& m, const char* path, QoErr& err, s
   if (m.status.Set()) return;
   QoErr ce = 0;
   const char* name = e ? nullptr : QoUtGetClassName(target.c_str(), ce);
-  if (e == QO_ERR_NO_PATH || (!e && !QoUtGetInstData(target.c_str(), ce) && std::strcmp(path, "/") != 0))
+  if (e == QO_ERR_NO_PATH ||
+      (!e && !QoUtGetInstData(target.c_str(), ce) && std::strcmp(path, "/") != 0))
     why = std::string("no object ") + path;
   else if (e == QO_ERR_NO_HANDLER)
     why = std::string(path) + " takes no commands";
   else if (!e)
-    why = std::string("no command ") + m.command + " for " + (name && *name ? name : "the object") + " " + path;
+    why = std::string("no command ") + m.command + " for " + (name && *name ? name : "the object") +
+          " " + path;
 }
 
 // Whether a command that succeeded changed what its scenario would save: everything but the
 // words that only ask, save, show, print or pace the clock and the maps, and a LOAD of a whole
 // scenario (which comes in as its file holds it).
 bool ChangesScenario(const char* word, const char* args) {
-  static const char* const kReadOnly[] = {
-      "DOESOBJEXIST", "GETACCESSES", "GETREPORT", "CHAINGETACCESSES", "CONVERTDATE", "SHOWUNITS",
-      "STOPWATCH", "STOPWATCHGET", "REPORT", "GRAPH", "SAVE", "QUICKSAVE", "IPCFILE", "ZEPFILE",
-      "BROWSEROBJECT", "ASYNCCONTROL", "REMOVERPTWINS", "PRINT", "SETIPCVERSION", "SETCONVERSION",
-      "SETDEFAULTDIR", "ANIMATE", "ZOOM", "MEASURE", "ASYNCLATLONPICK", "SENSORQUERY",
-      "ROTATIONSBETWEENQUATS", "POSITION", "GRIDINSPECTOR", "LISTOPERATOR", "CLOSEAPPROACH",
-      "OLDCLOSEAPPROACH", "LIFETIME", "WINDOW2D", "SAVEMAP", "ALLINSTANCENAMES", "CHECKSCENARIO",
-      "GETIPCVERSION", "GETCONVERSION", "GETDB", "GETDEFAULTDIR", "GETEPOCH", "GETTIMEPERIOD",
-      "GETANIMTIME", "ANIMFRAMERATE", "GETDSPFLAG", "CHAINGETINTERVALS", "CHAINGETSTRANDS",
-      "LISTSUBOBJECTS"};
+  static const char* const kReadOnly[] = {"DOESOBJEXIST",
+                                          "GETACCESSES",
+                                          "GETREPORT",
+                                          "CHAINGETACCESSES",
+                                          "CONVERTDATE",
+                                          "SHOWUNITS",
+                                          "STOPWATCH",
+                                          "STOPWATCHGET",
+                                          "REPORT",
+                                          "GRAPH",
+                                          "SAVE",
+                                          "QUICKSAVE",
+                                          "IPCFILE",
+                                          "ZEPFILE",
+                                          "BROWSEROBJECT",
+                                          "ASYNCCONTROL",
+                                          "REMOVERPTWINS",
+                                          "PRINT",
+                                          "SETIPCVERSION",
+                                          "SETCONVERSION",
+                                          "SETDEFAULTDIR",
+                                          "ANIMATE",
+                                          "ZOOM",
+                                          "MEASURE",
+                                          "ASYNCLATLONPICK",
+                                          "SENSORQUERY",
+                                          "ROTATIONSBETWEENQUATS",
+                                          "POSITION",
+                                          "GRIDINSPECTOR",
+                                          "LISTOPERATOR",
+                                          "CLOSEAPPROACH",
+                                          "OLDCLOSEAPPROACH",
+                                          "LIFETIME",
+                                          "WINDOW2D",
+                                          "SAVEMAP",
+                                          "ALLINSTANCENAMES",
+                                          "CHECKSCENARIO",
+                                          "GETIPCVERSION",
+                                          "GETCONVERSION",
+                                          "GETDB",
+                                          "GETDEFAULTDIR",
+                                          "GETEPOCH",
+                                          "GETTIMEPERIOD",
+                                          "GETANIMTIME",
+                                          "ANIMFRAMERATE",
+                                          "GETDSPFLAG",
+                                          "CHAINGETINTERVALS",
+                                          "CHAINGETSTRANDS",
+                                          "LISTSUBOBJECTS"};
   for (const char* w : kReadOnly)
     if (std::strcmp(word, w) == 0) return false;
   if (std::strcmp(word, "LOAD") == 0) {
@@ -304,7 +347,9 @@ std::string FailureCause(const QoUtErrorRecorder& rec, const std::vector<std::st
       // a first post alone names only the source: its code, read in that source's module,
       // says the rest
       const char* t = QoUtErrorTextOf(p.text.c_str(), p.code);
-      add(t ? t : "error " + std::to_string(static_cast<long>(static_cast<int32_t>(p.code))) + " in " + p.text);
+      add(t ? t
+            : "error " + std::to_string(static_cast<long>(static_cast<int32_t>(p.code))) + " in " +
+                  p.text);
     }
   }
   for (const std::string& t : messages) add(t);
@@ -332,7 +377,8 @@ bool SetUnits(CommandCall& k) {
   while (*a && std::isspace(static_cast<unsigned char>(*a))) ++a;
   std::string kw;
   while (*a && !std::isspace(static_cast<unsigned char>(*a))) kw += *a++;
-  if (QoUtRmtMsgSetUnits(kw.c_str(), &c->units.timeUnit, &c->units.dateUnit, &c->units.distUnit) != 0) {
+  if (QoUtRmtMsgSetUnits(kw.c_str(), &c->units.timeUnit, &c->units.dateUnit, &c->units.distUnit) !=
+      0) {
     k.m.status = QO_RMT_FAIL;
     k.why = (kw.empty() ? std::string("SETUNITS needs a unit word") : "no unit " + kw) +
             "; the unit words are FEET (FT), METER, NAUTICALMILE (NM), KILOMETER (KM), "
@@ -342,7 +388,9 @@ bool SetUnits(CommandCall& k) {
   return true;
 }
 
-bool ControlWords(CommandCall& k) { return Control(k.appPath, k.c, k.m, k.p.path, k.p.args, k.err); }
+bool ControlWords(CommandCall& k) {
+  return Control(k.appPath, k.c, k.m, k.p.path, k.p.args, k.err);
+}
 
 // The words the connection takes itself, before a command goes to the object its path names.
 const QoTRmtCmdRow<ConnectionWordFn> kConnectionWords[] = {
@@ -355,9 +403,11 @@ const QoTRmtCmdRow<ConnectionWordFn> kConnectionWords[] = {
 // the tap that was there before.
 std::vector<std::string>* g_messages = nullptr;
 QoTMsgTap g_outerTap{};
-int32_t TakeMessage(int severity, int flush, int id, QoErr code, const char* file, int line, const char* text) {
+int32_t TakeMessage(int severity, int flush, int id, QoErr code, const char* file, int line,
+                    const char* text) {
   if (g_messages && severity >= QO_MSG_WARNING && text) g_messages->push_back(text);
-  if (g_outerTap.fn && g_outerTap.fn != TakeMessage) g_outerTap.fn(severity, flush, id, code, file, line, text);
+  if (g_outerTap.fn && g_outerTap.fn != TakeMessage)
+    g_outerTap.fn(severity, flush, id, code, file, line, text);
   return 0;
 }
 
@@ -400,21 +450,36 @@ int32_t QoUtRmtMsgSetUnits(const char* keyword, int32_t* timeUnit, int32_t* date
   const int32_t d = *dateUnit;
   const bool local = d == 304 || d == 306;
   const bool julian = d == 306 || d == 307;
-  if (is("FEET") || is("FT")) *distUnit = 0;
-  else if (is("METER")) *distUnit = 3;
-  else if (is("NAUTICALMILE") || is("NM")) *distUnit = 2;
-  else if (is("KILOMETER") || is("KM")) *distUnit = 4;
-  else if (is("STATUTEMILE") || is("SM")) *distUnit = 1;
-  else if (is("SECOND") || is("SEC")) *timeUnit = 40;
-  else if (is("MINUTE") || is("MIN")) *timeUnit = 41;
-  else if (is("HOUR")) *timeUnit = 42;
-  else if (is("DAY")) *timeUnit = 43;
-  else if (is("GREGORIAN") || is("GREG")) *dateUnit = local ? 304 : 305;
-  else if (is("JULIAN") || is("JUL")) *dateUnit = local ? 306 : 307;
-  else if (is("LOCAL") || is("LOC")) *dateUnit = julian ? 306 : 304;
-  else if (is("GMT") || is("ZULU")) *dateUnit = julian ? 307 : 305;
-  else if (is("EPOCHSEC") || is("EPOCHSECOND")) *dateUnit = 300;
-  else return -1;
+  if (is("FEET") || is("FT"))
+    *distUnit = 0;
+  else if (is("METER"))
+    *distUnit = 3;
+  else if (is("NAUTICALMILE") || is("NM"))
+    *distUnit = 2;
+  else if (is("KILOMETER") || is("KM"))
+    *distUnit = 4;
+  else if (is("STATUTEMILE") || is("SM"))
+    *distUnit = 1;
+  else if (is("SECOND") || is("SEC"))
+    *timeUnit = 40;
+  else if (is("MINUTE") || is("MIN"))
+    *timeUnit = 41;
+  else if (is("HOUR"))
+    *timeUnit = 42;
+  else if (is("DAY"))
+    *timeUnit = 43;
+  else if (is("GREGORIAN") || is("GREG"))
+    *dateUnit = local ? 304 : 305;
+  else if (is("JULIAN") || is("JUL"))
+    *dateUnit = local ? 306 : 307;
+  else if (is("LOCAL") || is("LOC"))
+    *dateUnit = julian ? 306 : 304;
+  else if (is("GMT") || is("ZULU"))
+    *dateUnit = julian ? 307 : 305;
+  else if (is("EPOCHSEC") || is("EPOCHSECOND"))
+    *dateUnit = 300;
+  else
+    return -1;
   return 0;
 }
 
@@ -431,7 +496,8 @@ void QoApRmtMsgRefuseLine(QoTRmtConnection* c) {
                    "Connection %d: a line of %s longer than %d characters was refused", c->number,
                    c->cmdFileName ? c->cmdFileName : "the command file", QO_RMT_BUFFER - 1);
   else
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: over-long command refused", c->number);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: over-long command refused",
+                   c->number);
   if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(false);
   Answer(c, m);
 }
@@ -470,7 +536,8 @@ bool QoApRmtMsgRunCommand(const char* path, QoTRmtConnection* c, char* cmd, QoEr
     cerr = QO_RMT_FAIL;
     m.command = const_cast<char*>("");
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL,
-                   "Connection %d: %s Couldn't extract command and/or command path", c->number, "ZEP");
+                   "Connection %d: %s Couldn't extract command and/or command path", c->number,
+                   "ZEP");
   } else {
     Upper(p.word);
     m.command = p.word;
@@ -496,7 +563,8 @@ bool QoApRmtMsgRunCommand(const char* path, QoTRmtConnection* c, char* cmd, QoEr
         if (m.reply && m.reply[std::strspn(m.reply, " \t\r\n")])
           why = std::string(p.word) + ": " + m.reply;  // the handler's own answer says why
         else
-          why = !*a ? std::string(p.word) + " needs arguments" : std::string(p.word) + " refused '" + a + "'";
+          why = !*a ? std::string(p.word) + " needs arguments"
+                    : std::string(p.word) + " refused '" + a + "'";
       }
     }
   }
@@ -513,18 +581,20 @@ bool QoApRmtMsgRunCommand(const char* path, QoTRmtConnection* c, char* cmd, QoEr
   // a handler whose answer already gives its usage keeps that one
   if (cause.find("usage: ") != std::string::npos) usage.clear();
   const std::string usageText = usage.empty() ? "" : "; usage: " + usage;
-  if (c->error && !ok && (!c->acknowledge || (posts.errors() == 0 && messages.empty() && !why.empty())))
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed: %s%s", c->number,
-                   "ZEP", copy, cause.c_str(), usageText.c_str());
+  if (c->error && !ok &&
+      (!c->acknowledge || (posts.errors() == 0 && messages.empty() && !why.empty())))
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed: %s%s",
+                   c->number, "ZEP", copy, cause.c_str(), usageText.c_str());
   else if (c->error && !ok && !usage.empty())
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' usage: %s", c->number, "ZEP", copy,
-                   usage.c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' usage: %s", c->number,
+                   "ZEP", copy, usage.c_str());
   if (c->active) {
     Answer(c, m);
   } else {
     QoApRmtMsgSendReply(c, &m);  // frees what the handler left
   }
   QoApRmtMsgBatchEnd(c);
-  if (c->type == QO_RMT_TYPE_FILE && !QoApRmtMsgFileCommandDone(copy, ok, cause.c_str())) goOn = false;
+  if (c->type == QO_RMT_TYPE_FILE && !QoApRmtMsgFileCommandDone(copy, ok, cause.c_str()))
+    goOn = false;
   return goOn;
 }

@@ -38,9 +38,10 @@ bool Put(QoTRmtConnection* c, const char* bytes, size_t length) {
   return !e && c->active;
 }
 
-void Packet(QoTRmtConnection* c, const char* name, const char* id, const char* data, size_t length) {
-  QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(name)), name, id,
-                   static_cast<int32_t>(length), data, c};
+void Packet(QoTRmtConnection* c, const char* name, const char* id, const char* data,
+            size_t length) {
+  QoTRmtAsyncMsg a{
+      static_cast<int32_t>(std::strlen(name)), name, id, static_cast<int32_t>(length), data, c};
   QoApRmtMsgSendAsync(&a, 1, 1);
 }
 
@@ -59,16 +60,18 @@ void QoApRmtMsgFormatAsyncHeader(char* h, const char* name, const char* id, int3
 
 int32_t QoApRmtMsgSendAsync(const QoTRmtAsyncMsg* req, int32_t count, int32_t number) {
   char header[QO_RMT_ASYNC_HEADER + 1];
-  std::memcpy(header, "QRV4210", 7);  // NOLINT(bugprone-not-null-terminated-result): the header's first field
+  std::memcpy(header, "QRV4210",
+              7);  // NOLINT(bugprone-not-null-terminated-result): the header's first field
   QoTRmtConnection* c = req->conn;
   if (!c || !c->active) return 0;
   if (!c->async) {
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, -1, __FILE__, __LINE__, "Connection %d: Async not allowed", c->number);
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, -1, __FILE__, __LINE__, "Connection %d: Async not allowed",
+                c->number);
     return -1;
   }
   if (req->dataLength > QO_RMT_ASYNC_MAX) {
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, -1, __FILE__, __LINE__, "Async data length %d exceeds maximum %d",
-                req->dataLength, QO_RMT_ASYNC_MAX);
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, -1, __FILE__, __LINE__,
+                "Async data length %d exceeds maximum %d", req->dataLength, QO_RMT_ASYNC_MAX);
     return -1;
   }
   QoApRmtMsgFormatAsyncHeader(header, req->name, req->identifier, count, number, req->dataLength);
@@ -98,11 +101,17 @@ void QoApRmtMsgSendReply(QoTRmtConnection* c, QoTRmtMsg* m) {
     if (c->active) {
       const size_t len = std::strlen(m->reply);
       if (c->async) {
-        QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(cmd)), cmd, m->identifier,
-                         static_cast<int32_t>(len), m->reply, c};
+        QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(cmd)),
+                         cmd,
+                         m->identifier,
+                         static_cast<int32_t>(len),
+                         m->reply,
+                         c};
         // a text over one packet goes as a series, as IPCAsyncWrite sends it
-        if (len > QO_RMT_ASYNC_MAX) QoApRmtMsgAsyncWrite(nullptr, 0, reinterpret_cast<QoWord>(&a), e);
-        else QoApRmtMsgSendAsync(&a, 1, 1);
+        if (len > QO_RMT_ASYNC_MAX)
+          QoApRmtMsgAsyncWrite(nullptr, 0, reinterpret_cast<QoWord>(&a), e);
+        else
+          QoApRmtMsgSendAsync(&a, 1, 1);
       } else {
         char h[QO_RMT_REPLY_HEADER + 1];
         Header40(h, cmd, len, false);
@@ -129,8 +138,12 @@ void QoApRmtMsgSendReply(QoTRmtConnection* c, QoTRmtMsg* m) {
       for (int32_t i = 1; i <= n && c->active; ++i) {
         const char* t = static_cast<const char*>(QoUtListGetNthEntry(i, m->replies, e));
         const size_t len = t ? std::strlen(t) : 0;
-        QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(cmd)), cmd, m->identifier,
-                         static_cast<int32_t>(std::min<size_t>(len, QO_RMT_ASYNC_MAX)), t ? t : "", c};
+        QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(cmd)),
+                         cmd,
+                         m->identifier,
+                         static_cast<int32_t>(std::min<size_t>(len, QO_RMT_ASYNC_MAX)),
+                         t ? t : "",
+                         c};
         QoApRmtMsgSendAsync(&a, n, i);
       }
     }

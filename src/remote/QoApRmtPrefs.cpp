@@ -8,7 +8,8 @@
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtSettings.h"
 
-static_assert(QO_UI_REMOTE_TCP == QO_RMT_TYPE_TCP, "the Remote page's TCP type is the remote layer's");
+static_assert(QO_UI_REMOTE_TCP == QO_RMT_TYPE_TCP,
+              "the Remote page's TCP type is the remote layer's");
 
 namespace {
 
@@ -39,7 +40,8 @@ QoWord QoApRmtPrefsGet(const char* path, QoWord, QoWord arg, QoErr& err) {
   v->pollPeriod = r->pollPeriod;
   v->hasSocketName = r->socketName != nullptr;
   v->socketName = r->socketName ? r->socketName : "";
-  v->listenAddress = r->listenAddress && *r->listenAddress ? r->listenAddress : QO_RMH_DEFAULT_LISTEN;
+  v->listenAddress =
+      r->listenAddress && *r->listenAddress ? r->listenAddress : QO_RMH_DEFAULT_LISTEN;
   return 1;
 }
 

@@ -10,9 +10,8 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/geometry/QoAsEllipse.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtList.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "objects/places/QoAt.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
@@ -21,7 +20,8 @@
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
-#include "core/QoRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ void FreePoint(void* p, QoErr& err) {
 QoErr BoundaryPoints(const char* path, const std::vector<std::string>& w, size_t at, long n) {
   if (n < 1) return QO_RMT_ERR_CNSTR_VALUE;
   // the count is checked against the values given before anything is sized by it
-  if (w.size() < at || static_cast<unsigned long>(n) > (w.size() - at) / 2) return QO_RMT_ERR_CNSTR_MISSING;
+  if (w.size() < at || static_cast<unsigned long>(n) > (w.size() - at) / 2)
+    return QO_RMT_ERR_CNSTR_MISSING;
   std::vector<double> v(2 * static_cast<size_t>(n));
   for (size_t i = 0; i < v.size(); ++i)
     if (!QoRmtNumber(w[at + i], v[i])) return QO_RMT_ERR_CNSTR_VALUE;
@@ -67,11 +68,14 @@ QoErr BoundaryPoints(const char* path, const std::vector<std::string>& w, size_t
   return se ? -1 : 0;
 }
 
-QoErr BoundaryEllipse(QoTAreaTarget* at, const QoTRmtMsg* m, const std::vector<std::string>& w, size_t i) {
+QoErr BoundaryEllipse(QoTAreaTarget* at, const QoTRmtMsg* m, const std::vector<std::string>& w,
+                      size_t i) {
   if (w.size() < i + 3) return QO_RMT_ERR_CNSTR_MISSING;
   double a = 0, b = 0, bearing = 0, am = 0, bm = 0;
-  if (!QoRmtNumber(w[i], a) || !QoRmtNumber(w[i + 1], b) || !QoRmtNumber(w[i + 2], bearing)) return QO_RMT_ERR_CNSTR_VALUE;
-  if (!ToMetres(a, m, am) || !ToMetres(b, m, bm) || !(am > 0) || !(bm > 0)) return QO_RMT_ERR_CNSTR_VALUE;
+  if (!QoRmtNumber(w[i], a) || !QoRmtNumber(w[i + 1], b) || !QoRmtNumber(w[i + 2], bearing))
+    return QO_RMT_ERR_CNSTR_VALUE;
+  if (!ToMetres(a, m, am) || !ToMetres(b, m, bm) || !(am > 0) || !(bm > 0))
+    return QO_RMT_ERR_CNSTR_VALUE;
   at->semiMajor = am;
   at->semiMinor = bm;
   at->bearing = bearing / kDeg;
@@ -90,8 +94,10 @@ void SetBoundary(const char* path, QoTAreaTarget* at, QoTRmtMsg* m) {
   } else {
     const std::string word = QoRmtUpper(w[0]);
     if (word.compare(0, 7, "PATTERN") == 0) {
-      if (w.size() < 2) err = QO_RMT_ERR_CNSTR_MISSING;
-      else err = BoundaryPoints(path, w, 2, std::atol(w[1].c_str()));
+      if (w.size() < 2)
+        err = QO_RMT_ERR_CNSTR_MISSING;
+      else
+        err = BoundaryPoints(path, w, 2, std::atol(w[1].c_str()));
     } else if (word.compare(0, 7, "ELLIPSE") == 0) {
       err = BoundaryEllipse(at, m, w, 1);
     } else if (std::isdigit(static_cast<unsigned char>(word[0]))) {
@@ -119,7 +125,8 @@ void SetPosition(const char* path, QoTAreaTarget* at, QoTRmtMsg* m) {
   double v[3] = {0, 0, 0}, alt = 0;
   if (w.size() < 3) {
     err = QO_RMT_ERR_CNSTR_MISSING;
-  } else if (!QoRmtNumber(w[0], v[0]) || !QoRmtNumber(w[1], v[1]) || !QoRmtNumber(w[2], v[2]) || !ToMetres(v[2], m, alt)) {
+  } else if (!QoRmtNumber(w[0], v[0]) || !QoRmtNumber(w[1], v[1]) || !QoRmtNumber(w[2], v[2]) ||
+             !ToMetres(v[2], m, alt)) {
     err = QO_RMT_ERR_CNSTR_MISSING;
   } else if (std::fabs(v[0]) > 90.0 || std::fabs(v[1]) > 360.0 || alt < -1000.0 || alt > 1e10) {
     // the ranges a facility's geodetic position has
@@ -150,19 +157,31 @@ namespace {
 using AreaCmdFn = void (*)(const char* path, QoWord data, QoTAreaTarget* at, QoTRmtMsg* m);
 // The AreaTarget's command set.
 const QoTRmtCmdRow<AreaCmdFn> kAreaCommands[] = {
-    {"SETBOUNDARY", [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) { SetBoundary(path, at, m); }, 11},
-    {"SETPOSITION", [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) { SetPosition(path, at, m); }, 11},
-    {"SETCONSTRAINT", [](const char* path, QoWord, QoTAreaTarget*, QoTRmtMsg* m) {
+    {"SETBOUNDARY",
+     [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) { SetBoundary(path, at, m); },
+     11},
+    {"SETPOSITION",
+     [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) { SetPosition(path, at, m); },
+     11},
+    {"SETCONSTRAINT",
+     [](const char* path, QoWord, QoTAreaTarget*, QoTRmtMsg* m) {
        QoRmtPlaceSetConstraint(path, m, 1);
-     }, 13},
-    {"LABEL", [](const char* path, QoWord data, QoTAreaTarget*, QoTRmtMsg* m) { QoAtRmtLabel(path, data, m); }, 5},
-    {"RENAME", [](const char* path, QoWord, QoTAreaTarget*, QoTRmtMsg* m) { QoRmtRename(path, m); }},
-    {"SETCOLOR", [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) {
-       QoRmtPlaceSetColor(path, m, {&at->attr.markerColor, &at->attr.labelColor, &at->attr.polygonColor});
+     },
+     13},
+    {"LABEL",
+     [](const char* path, QoWord data, QoTAreaTarget*, QoTRmtMsg* m) {
+       QoAtRmtLabel(path, data, m);
+     },
+     5},
+    {"RENAME",
+     [](const char* path, QoWord, QoTAreaTarget*, QoTRmtMsg* m) { QoRmtRename(path, m); }},
+    {"SETCOLOR",
+     [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) {
+       QoRmtPlaceSetColor(path, m,
+                          {&at->attr.markerColor, &at->attr.labelColor, &at->attr.polygonColor});
      }},
-    {"MARKER", [](const char* path, QoWord, QoTAreaTarget* at, QoTRmtMsg* m) {
-       QoRmtPlaceMarker(path, m, &at->attr.markerStyle);
-     }},
+    {"MARKER", [](const char* path, QoWord, QoTAreaTarget* at,
+                  QoTRmtMsg* m) { QoRmtPlaceMarker(path, m, &at->attr.markerStyle); }},
 };
 
 }  // namespace
@@ -172,7 +191,8 @@ QoWord QoAtRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   QoTAreaTarget* at = QoAtRec(data);
   if (!m || !m->command || !at) return data;
-  for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = m->command; *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   if (const auto* r = QoRmtFindCmd(kAreaCommands, m->command)) r->fn(path, data, at, m);
   return data;
 }

@@ -14,7 +14,6 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGfxMarker.h"
-#include "units/QoUtUnits.h"
 #include "objects/places/QoFac.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtCmdTable.h"
@@ -23,6 +22,7 @@
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ void Position(QoTFacility* fa, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   char text[512];
   std::snprintf(text, sizeof text, "%f %f %f %f %f %f", fa->latitude * kDeg, fa->longitude * kDeg,
-                FromMetres(fa->altitude, m), FromMetres(fa->fixedPos[0], m), FromMetres(fa->fixedPos[1], m),
-                FromMetres(fa->fixedPos[2], m));
+                FromMetres(fa->altitude, m), FromMetres(fa->fixedPos[0], m),
+                FromMetres(fa->fixedPos[1], m), FromMetres(fa->fixedPos[2], m));
   std::string out = text;
   const char* a = m->args ? m->args : "";
   while (*a == ' ' || *a == '\t' || *a == '\r' || *a == '\n') ++a;
@@ -56,10 +56,12 @@ void Position(QoTFacility* fa, QoTRmtMsg* m) {
     const bool quoted = *a == '"';
     const char* b = quoted ? std::strchr(a + 1, '"') : a + std::strlen(a);
     std::string date = quoted ? (b ? std::string(a + 1, b) : std::string(a + 1)) : std::string(a);
-    while (!quoted && !date.empty() && std::isspace(static_cast<unsigned char>(date.back()))) date.pop_back();
+    while (!quoted && !date.empty() && std::isspace(static_cast<unsigned char>(date.back())))
+      date.pop_back();
     char sec[QO_UT_TEXT_SIZE] = "";
     QoErr ce = 0;
-    QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC, ce);
+    QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC,
+                    ce);
     double t = 0;
     if (!b || ce || !*sec || !QoRmtNumber(sec, t)) {
       m->status = QO_RMT_FAIL;
@@ -79,7 +81,13 @@ void Position(QoTFacility* fa, QoTRmtMsg* m) {
 }
 
 // The position systems of SETPOSITION, by the input kind they record.
-enum Kind : int32_t { kGeodetic = 0, kSpherical = 1, kCartesian = 2, kCylindrical = 3, kGeocentric = 4 };
+enum Kind : int32_t {
+  kGeodetic = 0,
+  kSpherical = 1,
+  kCartesian = 2,
+  kCylindrical = 3,
+  kGeocentric = 4
+};
 
 std::string Num(double v) {
   char t[40];
@@ -88,14 +96,17 @@ std::string Num(double v) {
 }
 
 bool LatLonOk(double lat, double lon, std::string& why) {
-  if (!(std::fabs(lat) <= 90.0)) return why = "the latitude " + Num(lat) + " is outside -90 to 90 degrees", false;
-  if (!(std::fabs(lon) <= 360.0)) return why = "the longitude " + Num(lon) + " is outside -360 to 360 degrees", false;
+  if (!(std::fabs(lat) <= 90.0))
+    return why = "the latitude " + Num(lat) + " is outside -90 to 90 degrees", false;
+  if (!(std::fabs(lon) <= 360.0))
+    return why = "the longitude " + Num(lon) + " is outside -360 to 360 degrees", false;
   return true;
 }
 
 // Checks the values of one system and converts them to geodetic {lat, lon (rad), alt (m)};
 // why says what was refused.
-bool ToGeodetic(QoTAsCentBody* cb, int32_t kind, const double* v, const QoTRmtMsg* m, double* lla, std::string& why) {
+bool ToGeodetic(QoTAsCentBody* cb, int32_t kind, const double* v, const QoTRmtMsg* m, double* lla,
+                std::string& why) {
   QoErr e = 0;
   const double ref = cb ? QoAsCbGetRefDistance(cb, e) : 0.0;
   if (e || !cb) return false;
@@ -132,9 +143,13 @@ bool ToGeodetic(QoTAsCentBody* cb, int32_t kind, const double* v, const QoTRmtMs
           if (!ToMetres(v[i], m, p[i]) || std::fabs(p[i]) > far)
             return why = "the coordinate " + Num(v[i]) + " lies too far out", false;
       } else {
-        if (!ToMetres(v[0], m, a) || !ToMetres(v[2], m, c) || a < 0.0 || a > far || std::fabs(c) > far)
-          return why = "the radius " + Num(v[0]) + " or height " + Num(v[2]) + " is negative or too far out", false;
-        if (std::fabs(v[1]) > 360.0) return why = "the longitude " + Num(v[1]) + " is outside -360 to 360 degrees", false;
+        if (!ToMetres(v[0], m, a) || !ToMetres(v[2], m, c) || a < 0.0 || a > far ||
+            std::fabs(c) > far)
+          return why = "the radius " + Num(v[0]) + " or height " + Num(v[2]) +
+                       " is negative or too far out",
+                 false;
+        if (std::fabs(v[1]) > 360.0)
+          return why = "the longitude " + Num(v[1]) + " is outside -360 to 360 degrees", false;
         p[0] = a * std::cos(v[1] / kDeg);
         p[1] = a * std::sin(v[1] / kDeg);
         p[2] = c;
@@ -157,35 +172,44 @@ void SetPosition(const char* path, QoTFacility* fa, QoTRmtMsg* m) {
   if (w.size() > 4) {
     // a value too many is a typing slip, not a position to guess at
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "SETPOSITION takes a system and three values; '%s' is one too many", w[4].c_str());
+                   "SETPOSITION takes a system and three values; '%s' is one too many",
+                   w[4].c_str());
     return;
   }
   if (w.size() == 4) {
     const std::string sys = QoRmtUpper(w[0]);
-    static const char* const kNames[] = {"GEODETIC", "SPHERICAL", "CARTESIAN", "CYLINDRICAL", "GEOCENTRIC"};
+    static const char* const kNames[] = {"GEODETIC", "SPHERICAL", "CARTESIAN", "CYLINDRICAL",
+                                         "GEOCENTRIC"};
     for (int32_t k = 0; k < 5; ++k)
       if (sys == kNames[k]) kind = k;
     if (kind < 0) {
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
                      "SETPOSITION: %s is no coordinate system (GEODETIC, SPHERICAL, CARTESIAN, "
-                     "CYLINDRICAL or GEOCENTRIC)", w[0].c_str());
+                     "CYLINDRICAL or GEOCENTRIC)",
+                     w[0].c_str());
       return;
     }
   }
   std::string why;
   const size_t first = w.size() == 4 ? 1 : 0;
-  if (w.size() == 4) record = true;
-  else if (w.size() == 3) kind = kGeodetic;
-  else why = "it takes a system and three values, or three geodetic values";
+  if (w.size() == 4)
+    record = true;
+  else if (w.size() == 3)
+    kind = kGeodetic;
+  else
+    why = "it takes a system and three values, or three geodetic values";
   for (size_t i = 0; why.empty() && i < 3; ++i)
     if (!QoRmtNumber(w[i + first], v[i])) why = "'" + w[i + first] + "' is not a number";
   double lla[3];
-  if (why.empty() && !ToGeodetic(fa->centralBody, kind, v, m, lla, why) && why.empty()) why = "the position cannot be taken";
-  if (why.empty() && !(lla[2] >= -1000.0)) why = "the altitude lies more than 1 km below the surface";
+  if (why.empty() && !ToGeodetic(fa->centralBody, kind, v, m, lla, why) && why.empty())
+    why = "the position cannot be taken";
+  if (why.empty() && !(lla[2] >= -1000.0))
+    why = "the altitude lies more than 1 km below the surface";
   if (!why.empty()) {
     std::string args;
     for (const std::string& x : w) args += (args.empty() ? "" : " ") + x;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETPOSITION refused '%s': %s", args.c_str(), why.c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETPOSITION refused '%s': %s", args.c_str(),
+                   why.c_str());
     return;
   }
   QoErr e = 0;
@@ -207,11 +231,16 @@ void QoRmtPlaceSetColor(const char* path, QoTRmtMsg* m, const QoTRmtPlaceColors&
   if (!QoRmtColorIndex(path, w[0], index)) return;
   const std::string target = w.size() > 1 ? QoRmtUpper(w[1]) : "";
   std::vector<int32_t*> set;
-  if (target.empty()) set = {f.marker, f.polygon, f.label};
-  else if (target == "LABEL") set = {f.label};
-  else if (target == "MARKER") set = {f.marker};
-  else if (target == "POLYGON" && f.polygon) set = {f.polygon};
-  else return;
+  if (target.empty())
+    set = {f.marker, f.polygon, f.label};
+  else if (target == "LABEL")
+    set = {f.label};
+  else if (target == "MARKER")
+    set = {f.marker};
+  else if (target == "POLYGON" && f.polygon)
+    set = {f.polygon};
+  else
+    return;
   for (int32_t* p : set)
     if (p) *p = index;
   m->status = QO_RMT_OK;
@@ -233,7 +262,8 @@ void QoRmtPlaceMarker(const char* path, QoTRmtMsg* m, int32_t* style) {
     int32_t kind = 0;
     QoErr e = 0;
     auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UP, "MarkerList", 0, e));
-    if (file.size() < 261 && QoUtFileIsReadable(file.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE && list) {
+    if (file.size() < 261 && QoUtFileIsReadable(file.c_str(), &kind) == 1 &&
+        kind == QO_FILE_KIND_FILE && list) {
       const int32_t n = QoUtListNumEntries(list, e);
       for (int32_t k = 1; k <= n && m->status != QO_RMT_OK; ++k) {
         auto* s = static_cast<QoTGfxMarkerStyle*>(QoUtListGetNthEntry(k, list, e));
@@ -261,7 +291,8 @@ void QoRmtPlaceMarker(const char* path, QoTRmtMsg* m, int32_t* style) {
                      w.size() > 1 ? w[1].c_str() : "(no file given)");
     else
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                     "MARKER: %s is no marker style (POINT, PLUS, STAR, CIRCLE, X, SQUARE or CUSTOM and a file)",
+                     "MARKER: %s is no marker style (POINT, PLUS, STAR, CIRCLE, X, SQUARE or "
+                     "CUSTOM and a file)",
                      w.empty() ? "(none)" : w[0].c_str());
   }
   QoRmtRedraw(path, m, false);
@@ -271,9 +302,11 @@ void QoRmtPlaceSetConstraint(const char* path, QoTRmtMsg* m, int32_t area) {
   m->status = QO_RMT_OK;
   std::vector<std::string> w = QoRmtArgWords(m->args);
   const std::string word = w.empty() ? "" : QoRmtUpper(w[0]);
-  static const char* const kTmp[] = {"MINDURATION", "MAXDURATION", "LOCALTIME", "GMT", "LOCALAPPARENT", "INTERVALS"};
-  static const char* const kSun[] = {"MINSUNELEVATION", "MAXSUNELEVATION", "MAXLUNARELEVATION", "MINLUNARELEVATION",
-                                     "SOLAREXCLUSION", "LUNAREXCLUSION", "SLOBSTRUCTION", "LIGHTING"};
+  static const char* const kTmp[] = {"MINDURATION", "MAXDURATION",   "LOCALTIME",
+                                     "GMT",         "LOCALAPPARENT", "INTERVALS"};
+  static const char* const kSun[] = {"MINSUNELEVATION",   "MAXSUNELEVATION", "MAXLUNARELEVATION",
+                                     "MINLUNARELEVATION", "SOLAREXCLUSION",  "LUNAREXCLUSION",
+                                     "SLOBSTRUCTION",     "LIGHTING"};
   const char* setter = "SetBscConstraintIPC";
   for (const char* t : kTmp)
     if (word == t && !(area && word == "GMT")) setter = "SetTmpConstraintIPC";
@@ -299,20 +332,22 @@ namespace {
 using FacilityCmdFn = void (*)(const char* path, QoWord data, QoTFacility* fa, QoTRmtMsg* m);
 // The Facility's (and Target's) command set.
 const QoTRmtCmdRow<FacilityCmdFn> kFacilityCommands[] = {
-    {"SETCOLOR", [](const char* path, QoWord, QoTFacility* fa, QoTRmtMsg* m) {
+    {"SETCOLOR",
+     [](const char* path, QoWord, QoTFacility* fa, QoTRmtMsg* m) {
        QoRmtPlaceSetColor(path, m, {&fa->markerColor, &fa->labelColor, nullptr});
      }},
     {"POSITION", [](const char*, QoWord, QoTFacility* fa, QoTRmtMsg* m) { Position(fa, m); }, 8},
-    {"SETPOSITION", [](const char* path, QoWord, QoTFacility* fa, QoTRmtMsg* m) { SetPosition(path, fa, m); }},
-    {"MARKER", [](const char* path, QoWord, QoTFacility* fa, QoTRmtMsg* m) {
-       QoRmtPlaceMarker(path, m, &fa->markerStyle);
-     }},
-    {"SETCONSTRAINT", [](const char* path, QoWord, QoTFacility*, QoTRmtMsg* m) {
-       QoRmtPlaceSetConstraint(path, m, 0);
-     }},
-    {"LABEL", [](const char* path, QoWord data, QoTFacility*, QoTRmtMsg* m) { QoFaRmtLabel(path, data, m); }},
+    {"SETPOSITION",
+     [](const char* path, QoWord, QoTFacility* fa, QoTRmtMsg* m) { SetPosition(path, fa, m); }},
+    {"MARKER", [](const char* path, QoWord, QoTFacility* fa,
+                  QoTRmtMsg* m) { QoRmtPlaceMarker(path, m, &fa->markerStyle); }},
+    {"SETCONSTRAINT", [](const char* path, QoWord, QoTFacility*,
+                         QoTRmtMsg* m) { QoRmtPlaceSetConstraint(path, m, 0); }},
+    {"LABEL", [](const char* path, QoWord data, QoTFacility*,
+                 QoTRmtMsg* m) { QoFaRmtLabel(path, data, m); }},
     {"RENAME", [](const char* path, QoWord, QoTFacility*, QoTRmtMsg* m) { QoRmtRename(path, m); }},
-    {"SUBOBJUNLOAD", [](const char* path, QoWord, QoTFacility*, QoTRmtMsg* m) { QoRmtSubObjUnload(path, m); }},
+    {"SUBOBJUNLOAD",
+     [](const char* path, QoWord, QoTFacility*, QoTRmtMsg* m) { QoRmtSubObjUnload(path, m); }},
 };
 
 }  // namespace

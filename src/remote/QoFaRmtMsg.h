@@ -1,9 +1,9 @@
 // The command handler of facilities and targets, and the colour, marker and constraint
 // commands that area targets share with it.
 #pragma once
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "core/QoRmtMsg.h"
 
 QoWord QoFaRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);
 const QoTMethod* QoFaRmtMsgMethods(int32_t* count);  // RemoteMessage

@@ -19,10 +19,10 @@
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtRename.h"
-#include "units/QoUtUnits.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ bool ShowWords(const char* command, const std::vector<std::string>& w, size_t fr
   static const char* const kWhat[] = {"line", "highlight", "intervals"};
   for (size_t i = 0; i < 3; ++i)
     if (!QoIvRmtMsgTruthWord(w[from + i].c_str())) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s refused '%s': the %s word is ON, YES or TRUE, or OFF, NO or FALSE",
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "%s refused '%s': the %s word is ON, YES or TRUE, or OFF, NO or FALSE",
                      command, w[from + i].c_str(), kWhat[i]);
       return false;
     }
@@ -168,7 +169,8 @@ char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const Qo
   QoErr ge = 0;
   if (!QoUtGetInstData(target.c_str(), ge) || ge) {
     // the one cause worth naming: the rest is the access's own to post
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_ERR_NO_PATH, "no object %s to compute access to", w[0].c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_ERR_NO_PATH, "no object %s to compute access to",
+                   w[0].c_str());
     err = QO_ERR_NO_PATH;
     return nullptr;
   }
@@ -196,7 +198,8 @@ char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const Qo
       QoWord a, b, c, d, f;
     } req{"AER", 0, 4, 0, 0, 0};
     QoErr re = 0;
-    auto* lines = reinterpret_cast<QoTList*>(ExecFirst(accessPath.c_str(), QO_LOCAL, "CreateRptIPC", W(&req), re));
+    auto* lines = reinterpret_cast<QoTList*>(
+        ExecFirst(accessPath.c_str(), QO_LOCAL, "CreateRptIPC", W(&req), re));
     if (re || !lines) {
       err = re ? re : -1;
       if (lines) QoUtListDelete(lines, e);
@@ -212,7 +215,8 @@ char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const Qo
           break;
         }
         std::string s = l;
-        for (char& c : s) if (c == ',') c = ' ';
+        for (char& c : s)
+          if (c == ',') c = ' ';
         reply += s + "\n";
       }
       if (!reply.empty() && reply.back() == '\n') reply.pop_back();
@@ -329,7 +333,8 @@ void QoIvRmtMsgAccessGfx(const char* path, QoTRmtMsg* m) {
         flags[QO_DSP_ACCSTATHIGH] = iv;
       }
     }
-    for (const std::string& access : ExistingAccesses(path, scenario)) ShowFlags(access.c_str(), line, hilite, iv);
+    for (const std::string& access : ExistingAccesses(path, scenario))
+      ShowFlags(access.c_str(), line, hilite, iv);
     Send(path, QO_UPLOCAL, "UpdateGfx");
   }
   Send(path, QO_UPLOCAL, "SetNotBusy");
@@ -401,8 +406,10 @@ QoWord QoIvRmtMsgFormatAccess(const char* path, QoWord, QoWord arg, QoErr& err) 
     if (accessClass && second == path) std::swap(first, second);
     bool again = false;
     for (const std::string& s : seen) again = again || s == ap;
-    if (!again) seen.push_back(ap);
-    else std::swap(first, second);
+    if (!again)
+      seen.push_back(ap);
+    else
+      std::swap(first, second);
     std::string line = first + " " + second + " " + iv;
     QoMMemFree(iv, e);
     QoUtListAddEntry(QoUtFileNewText(line.c_str()), result, e);
@@ -439,12 +446,16 @@ void StarLabel(const char* path, QoWord data, QoTRmtMsg* m) {
   for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto* st = reinterpret_cast<QoTStar*>(data);
   int32_t flag = -1;
-  if (word.rfind("ON", 0) == 0 && !word.empty()) flag = 1;
-  else if (word.rfind("OFF", 0) == 0 && !word.empty()) flag = 0;
-  else if (word.rfind("TOGGLE", 0) == 0 && !word.empty()) flag = st && st->gfx ? !st->gfx->showLabel : 1;
+  if (word.rfind("ON", 0) == 0 && !word.empty())
+    flag = 1;
+  else if (word.rfind("OFF", 0) == 0 && !word.empty())
+    flag = 0;
+  else if (word.rfind("TOGGLE", 0) == 0 && !word.empty())
+    flag = st && st->gfx ? !st->gfx->showLabel : 1;
   if (flag < 0) {
     m->status = QO_RMT_FAIL;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for LABEL", m->args ? m->args : "");
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for LABEL",
+                   m->args ? m->args : "");
     return;
   }
   Send(path, QO_LOCAL, "SetLabelFlag", W(&flag));
@@ -465,8 +476,8 @@ void StarSetConstraint(const char* path, QoWord, QoTRmtMsg* m) {
     m->status = QO_RMT_FAIL;
     const char* t = m->args ? m->args : "";
     while (*t == ' ') ++t;
-    const char* fmt = se == QO_RMT_ERR_CNSTR_VALUE     ? "Invalid value: %s for SETCONSTRAINT"
-                      : se == QO_RMT_ERR_CNSTR_WORD    ? "Unrecognized parameter: %s for SETCONSTRAINT"
+    const char* fmt = se == QO_RMT_ERR_CNSTR_VALUE  ? "Invalid value: %s for SETCONSTRAINT"
+                      : se == QO_RMT_ERR_CNSTR_WORD ? "Unrecognized parameter: %s for SETCONSTRAINT"
                       : se == QO_RMT_ERR_CNSTR_MISSING ? "Missing parameter: %s for SETCONSTRAINT"
                                                        : "Error Processing: %s for SETCONSTRAINT";
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, fmt, t);

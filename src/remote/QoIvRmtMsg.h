@@ -3,10 +3,10 @@
 #pragma once
 #include <cstddef>
 
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "core/QoRmtMsg.h"
 #include "units/QoDbUnitsBlock.h"
 
 // The argument of AllAccess: the answered list of access paths is the receiver's to fill.

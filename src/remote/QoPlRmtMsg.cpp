@@ -2,13 +2,13 @@
 
 #include <cctype>
 
+#include "core/QoRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
-#include "core/QoRmtMsg.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ QoWord QoPlRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
-  for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = m->command; *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   if (const auto* r = QoRmtFindCmd(kPlanetCommands, m->command)) r->fn(path, data, m);
   return data;
 }

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtDecibel.h"
-#include "units/QoUtUnits.h"
-#include "core/QoMMem.h"
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScen.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace {
@@ -59,8 +59,10 @@ int32_t TimeUnit(const QoTRmtMsg* m) { return m->units ? m->units->timeUnit : kS
 bool ToSeconds(const std::string& in, bool date, const QoTRmtMsg* m, std::string& text) {
   char out[QO_UT_TEXT_SIZE] = "";
   QoErr e = 0;
-  if (date) QoUtDateConvert(in.c_str(), DateUnit(m), out, QO_DATE_EPSEC, e);
-  else QoUtConvTime(in.c_str(), TimeUnit(m), out, kSeconds, e);
+  if (date)
+    QoUtDateConvert(in.c_str(), DateUnit(m), out, QO_DATE_EPSEC, e);
+  else
+    QoUtConvTime(in.c_str(), TimeUnit(m), out, kSeconds, e);
   if (e || !*out) {
     if (date) QoRmtPostDateForm(nullptr, in.c_str(), m->units);
     return false;
@@ -109,14 +111,17 @@ void Start(QoWord root, Cutter& c, QoTRmtMsg* m) {
     QoUtAnimPlayReverse();
   } else if (mode == "NORMAL") {
     QoUtAnimPlayForward();
-    bits = (bits & ~(QO_ANIM_REALTIME | QO_ANIM_LOOP | QO_ANIM_STOP_AT_END | QO_ANIM_XREALTIME)) | QO_ANIM_NORMAL;
+    bits = (bits & ~(QO_ANIM_REALTIME | QO_ANIM_LOOP | QO_ANIM_STOP_AT_END | QO_ANIM_XREALTIME)) |
+           QO_ANIM_NORMAL;
   } else if (mode == "REALTIME") {
     QoUtAnimPlayRealTime();
-    bits = (bits & ~(QO_ANIM_NORMAL | QO_ANIM_LOOP | QO_ANIM_STOP_AT_END | QO_ANIM_XREALTIME)) | QO_ANIM_REALTIME;
+    bits = (bits & ~(QO_ANIM_NORMAL | QO_ANIM_LOOP | QO_ANIM_STOP_AT_END | QO_ANIM_XREALTIME)) |
+           QO_ANIM_REALTIME;
     behaviour = kNone;
   } else if (mode == "XREALTIME") {
     QoUtAnimPlayXRealTime();
-    bits = (bits & ~(QO_ANIM_NORMAL | QO_ANIM_REALTIME | QO_ANIM_LOOP | QO_ANIM_STOP_AT_END)) | QO_ANIM_XREALTIME;
+    bits = (bits & ~(QO_ANIM_NORMAL | QO_ANIM_REALTIME | QO_ANIM_LOOP | QO_ANIM_STOP_AT_END)) |
+           QO_ANIM_XREALTIME;
   } else if (mode == "END") {
     QoUtAnimPlayForward();
     behaviour = kStop;
@@ -126,8 +131,10 @@ void Start(QoWord root, Cutter& c, QoTRmtMsg* m) {
   } else {
     m->status = QO_RMT_FAIL;
   }
-  if (behaviour == kStop) bits = (bits & ~(QO_ANIM_NORMAL | QO_ANIM_LOOP)) | QO_ANIM_STOP_AT_END;
-  else if (behaviour == kLoop) bits = (bits & ~(QO_ANIM_NORMAL | QO_ANIM_STOP_AT_END)) | QO_ANIM_LOOP;
+  if (behaviour == kStop)
+    bits = (bits & ~(QO_ANIM_NORMAL | QO_ANIM_LOOP)) | QO_ANIM_STOP_AT_END;
+  else if (behaviour == kLoop)
+    bits = (bits & ~(QO_ANIM_NORMAL | QO_ANIM_STOP_AT_END)) | QO_ANIM_LOOP;
   QoUtAnimSetRefreshDelta(refresh);
   QoUtAnimSetMode(bits);
   Show();
@@ -136,9 +143,12 @@ void Start(QoWord root, Cutter& c, QoTRmtMsg* m) {
 void SetMode(Cutter& c, QoTRmtMsg* m) {
   const std::string w = c.Word(" \n");
   const int32_t bits = QoUtAnimGetMode();
-  if (w == "HIGHSPEED") QoUtAnimSetMode(bits | QO_ANIM_HIGHSPEED);
-  else if (w == "NORMAL") QoUtAnimSetMode((bits & ~QO_ANIM_HIGHSPEED) | QO_ANIM_NORMAL);
-  else m->status = QO_RMT_FAIL;
+  if (w == "HIGHSPEED")
+    QoUtAnimSetMode(bits | QO_ANIM_HIGHSPEED);
+  else if (w == "NORMAL")
+    QoUtAnimSetMode((bits & ~QO_ANIM_HIGHSPEED) | QO_ANIM_NORMAL);
+  else
+    m->status = QO_RMT_FAIL;
 }
 
 void SetTime(const char* path, QoWord root, Cutter& c, QoTRmtMsg* m) {
@@ -146,15 +156,18 @@ void SetTime(const char* path, QoWord root, Cutter& c, QoTRmtMsg* m) {
   std::string text;
   double t = 0;
   QoErr e = 0;
-  if (!date.empty() && EpochSeconds(date, m, text)) QoUtVerifyReal(text.c_str(), -9999999999.9, 9999999999.9, &t, e);
+  if (!date.empty() && EpochSeconds(date, m, text))
+    QoUtVerifyReal(text.c_str(), -9999999999.9, 9999999999.9, &t, e);
   // a time that does not convert is refused: the clock keeps its time
   if (date.empty() || text.empty() || e) {
     m->status = QO_RMT_FAIL;
     return;
   }
   QoUtAnimSetRootObject(root);
-  if (QoUtAnimGetState() == QO_ANIM_STOPPED) QoUtAnimReset();
-  else QoUtAnimPause();
+  if (QoUtAnimGetState() == QO_ANIM_STOPPED)
+    QoUtAnimReset();
+  else
+    QoUtAnimPause();
   QoUtAnimSetTime(t);
   QoUtAnimCycle();
   Show();
@@ -185,8 +198,10 @@ void SetValues(QoWord root, Cutter& c, QoTRmtMsg* m) {
     skip = true;
   } else {
     SixDecimals(text);
-    if (Read(text, &v)) QoUtAnimSetStartTime(v);
-    else m->status = QO_RMT_FAIL;
+    if (Read(text, &v))
+      QoUtAnimSetStartTime(v);
+    else
+      m->status = QO_RMT_FAIL;
   }
   if (!skip) {
     if (!Seconds(step, m, text)) {
@@ -201,8 +216,10 @@ void SetValues(QoWord root, Cutter& c, QoTRmtMsg* m) {
       m->status = QO_RMT_FAIL;
     } else {
       SixDecimals(text);
-      if (Read(text, &v)) QoUtAnimSetRefreshDelta(v);
-      else m->status = QO_RMT_FAIL;
+      if (Read(text, &v))
+        QoUtAnimSetRefreshDelta(v);
+      else
+        m->status = QO_RMT_FAIL;
     }
   }
   if (!stop.empty()) {
@@ -234,8 +251,10 @@ void StepValue(QoWord root, int which, Cutter& c, QoTRmtMsg* m) {
     const int32_t bits = QoUtAnimGetMode();
     QoUtAnimSetMode(kBits[which]);
     QoUtAnimSetRootObject(root);
-    if (w == "INCREASE") QoUtAnimTimeStepUp();
-    else QoUtAnimTimeStepDown();
+    if (w == "INCREASE")
+      QoUtAnimTimeStepUp();
+    else
+      QoUtAnimTimeStepDown();
     Show();
     QoUtAnimSetMode(bits);
     return;
@@ -251,9 +270,12 @@ void StepValue(QoWord root, int which, Cutter& c, QoTRmtMsg* m) {
     m->status = QO_RMT_FAIL;
     return;
   }
-  if (which == 1) QoUtAnimSetRealTimeOffset(v);
-  else if (v >= 0.0001) QoUtAnimSetTimeStep(v);
-  else m->status = QO_RMT_FAIL;
+  if (which == 1)
+    QoUtAnimSetRealTimeOffset(v);
+  else if (v >= 0.0001)
+    QoUtAnimSetTimeStep(v);
+  else
+    m->status = QO_RMT_FAIL;
 }
 
 }  // namespace
@@ -311,10 +333,14 @@ using AnimateFn = void (*)(AnimateCall& k);
 void AnimStep(AnimateCall& k) {
   QoUtAnimSetRootObject(k.scenario);
   const std::string w = k.c.Word(" \n");
-  if (w.empty()) QoUtAnimStep();
-  else if (w == "FORWARD") QoUtAnimStepForward();
-  else if (w == "REVERSE") QoUtAnimStepBackward();
-  else k.m->status = QO_RMT_FAIL;
+  if (w.empty())
+    QoUtAnimStep();
+  else if (w == "FORWARD")
+    QoUtAnimStepForward();
+  else if (w == "REVERSE")
+    QoUtAnimStepBackward();
+  else
+    k.m->status = QO_RMT_FAIL;
   Show();
 }
 
@@ -357,7 +383,8 @@ const QoTRmtCmdRow<AnimateFn> kAnimateSubWords[] = {
 
 void AnimateCommand(const char* path, QoWord scenario, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
-  for (char* p = m->args; p && *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = m->args; p && *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   Cutter c(m->args);
   const std::string sub = c.Word(" ");
   const auto* sc = reinterpret_cast<const QoTScenario*>(scenario);

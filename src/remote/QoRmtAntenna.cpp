@@ -12,12 +12,12 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "objects/antenna/QoAntenna.h"
 #include "remote/QoRmtCursor.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -71,8 +71,9 @@ void Redraw(const char* path, const QoTRmtMsg* m) {
 
 // The lobe gains by the rule the antenna blocks of the files and the pages keep.
 bool GainsHeld(const char* path, const std::string& model, double main, double side) {
-  for (const std::string& why : {QoAntennaGainRefusal("SETANTENNA " + model + " main lobe gain", main),
-                                 QoAntennaGainRefusal("SETANTENNA " + model + " side lobe gain", side)})
+  for (const std::string& why :
+       {QoAntennaGainRefusal("SETANTENNA " + model + " main lobe gain", main),
+        QoAntennaGainRefusal("SETANTENNA " + model + " side lobe gain", side)})
     if (!why.empty()) {
       QoUtRmtMsgPost("QoRmtAntenna", __LINE__, 3, -1, "%s (%s)", why.c_str(), path);
       return false;
@@ -89,8 +90,9 @@ bool Parameters(const char* path, const std::string& model, Cursor& c, QoTAntenn
           ToInternal(w2, UnitOf(path, kDimSmallDistance), kDimSmallDistance, d->dimension)))
       return false;
     // the rule the antenna blocks of the files and the pages keep
-    for (const std::string& why : {QoAntennaApertureRefusal(true, "SETANTENNA " + model + " efficiency", d->efficiency),
-                                   QoAntennaApertureRefusal(false, "SETANTENNA " + model + " dimension", d->dimension)})
+    for (const std::string& why :
+         {QoAntennaApertureRefusal(true, "SETANTENNA " + model + " efficiency", d->efficiency),
+          QoAntennaApertureRefusal(false, "SETANTENNA " + model + " dimension", d->dimension)})
       if (!why.empty()) {
         QoUtRmtMsgPost("QoRmtAntenna", __LINE__, 3, -1, "%s (%s)", why.c_str(), path);
         return false;
@@ -104,7 +106,8 @@ bool Parameters(const char* path, const std::string& model, Cursor& c, QoTAntenn
     auto* d = static_cast<QoTAntPencilData*>(a->data);
     const int32_t angle = UnitOf(path, kDimAngle);
     if (!Number(w[0], d->mainLobeGain) || !Number(w[1], d->sideLobeGain) ||
-        !ToInternal(w[2], angle, kDimAngle, d->beamwidth) || !ToInternal(w[3], angle, kDimAngle, d->maxAngle))
+        !ToInternal(w[2], angle, kDimAngle, d->beamwidth) ||
+        !ToInternal(w[3], angle, kDimAngle, d->maxAngle))
       return false;
     d->offNormal = Upper(w[4]) == "ON" ? 1 : 0;
     return GainsHeld(path, model, d->mainLobeGain, d->sideLobeGain);
@@ -116,7 +119,8 @@ bool Parameters(const char* path, const std::string& model, Cursor& c, QoTAntenn
     auto* d = static_cast<QoTAntRectData*>(a->data);
     const int32_t angle = UnitOf(path, kDimAngle);
     return Number(w[0], d->mainLobeGain) && Number(w[1], d->sideLobeGain) &&
-           ToInternal(w[2], angle, kDimAngle, d->azAngle) && ToInternal(w[3], angle, kDimAngle, d->elAngle) &&
+           ToInternal(w[2], angle, kDimAngle, d->azAngle) &&
+           ToInternal(w[3], angle, kDimAngle, d->elAngle) &&
            GainsHeld(path, model, d->mainLobeGain, d->sideLobeGain);
   }
   if (model == "EXTERNAL" || model == "INTELSAT") {
@@ -171,7 +175,8 @@ void QoRmtAntennaDefine(const char* path, QoTRmtMsg* m) {
     if (!t || !t->name || Upper(t->name) != model) continue;
     building = QoMMemNew<QoTAntenna>(e);
     if (building) building->type = QoAntennaTypeCopy(t, e);
-    if (building && building->type && building->type->newData) building->data = building->type->newData(e);
+    if (building && building->type && building->type->newData)
+      building->data = building->type->newData(e);
   }
   if (types) QoUtListDelete(types, e);
   bool ok = building && building->type && building->data && Parameters(path, model, c, building);
@@ -188,8 +193,10 @@ void QoRmtAntennaDefine(const char* path, QoTRmtMsg* m) {
     return;
   }
   // the orientation stays with the object whatever the model
-  if (*slot) finished->orientation = (*slot)->orientation;
-  else QoAntennaInitOrientation(path, &finished->orientation, e);
+  if (*slot)
+    finished->orientation = (*slot)->orientation;
+  else
+    QoAntennaInitOrientation(path, &finished->orientation, e);
   QoAntennaFree(*slot, e);
   *slot = finished;
   e = 0;
@@ -243,8 +250,10 @@ void QoRmtAntennaOrientation(const char* path, QoTRmtMsg* m) {
     ok = false;
   } else if (form == "AZEL") {
     const std::string hold = Upper(cw);
-    if (hold == "HOLD") o.sequence = 213;
-    else if (hold == "ROTATE") o.sequence = 323;
+    if (hold == "HOLD")
+      o.sequence = 213;
+    else if (hold == "ROTATE")
+      o.sequence = 323;
     o.kind = 0;
     double angles[3] = {va, M_PI / 2 - vb, 0.0};
     double mtx[9];
@@ -278,8 +287,11 @@ void QoRmtAntennaOrientation(const char* path, QoTRmtMsg* m) {
     ok = ToInternal(cw, angle, kDimAngle, vc);
     std::string sw;
     if (ok && c.Word(sw)) {
-      static const struct { const char* word; int32_t seq; } kOrders[] = {
-          {"RPY", 123}, {"RYP", 132}, {"PRY", 213}, {"PYR", 231}, {"YRP", 312}, {"YPR", 321}};
+      static const struct {
+        const char* word;
+        int32_t seq;
+      } kOrders[] = {{"RPY", 123}, {"RYP", 132}, {"PRY", 213},
+                     {"PYR", 231}, {"YRP", 312}, {"YPR", 321}};
       for (const auto& r : kOrders)
         if (Upper(sw) == r.word) o.sequence = r.seq;
     }
@@ -350,7 +362,9 @@ bool LevelValues(const char* path, Cursor& c, QoTAntContourLevel& l) {
   std::string w[5];
   for (std::string& x : w)
     if (!c.Word(x)) return false;
-  if (!Number(w[0], l.value) || !QoRmtColorIndex(path, w[1], l.color) || !LineStyle(w[2], l.lineStyle)) return false;
+  if (!Number(w[0], l.value) || !QoRmtColorIndex(path, w[1], l.color) ||
+      !LineStyle(w[2], l.lineStyle))
+    return false;
   l.lineWidth = std::atoi(w[3].c_str());
   l.shown = Upper(w[4]) == "ON" ? 1 : 0;
   return true;
@@ -364,14 +378,18 @@ bool Levels(const char* path, Cursor& c, QoTAntGfx* g) {
   if (sub == "EXPLICIT") {
     QoTAntContourLevel l{};
     if (!LevelValues(path, c, l)) return false;
-    QoTAntContourType* t = LevelAt(TypeOf(g, g->contourKind, false), l.value) ? nullptr : TypeOf(g, g->contourKind, true);
+    QoTAntContourType* t = LevelAt(TypeOf(g, g->contourKind, false), l.value)
+                               ? nullptr
+                               : TypeOf(g, g->contourKind, true);
     if (!t) return false;
     auto* rec = QoMMemNew<QoTAntContourLevel>(e);
     if (!rec) return false;
     *rec = l;
     int32_t at = 1;
     const int32_t n = QoUtListNumEntries(t->levels, e);
-    while (at <= n && static_cast<QoTAntContourLevel*>(QoUtListGetNthEntry(at, t->levels, e))->value < l.value) ++at;
+    while (at <= n &&
+           static_cast<QoTAntContourLevel*>(QoUtListGetNthEntry(at, t->levels, e))->value < l.value)
+      ++at;
     QoUtListInsertEntry(rec, at, t->levels, e);
     return !e;
   }
@@ -431,16 +449,18 @@ bool Pattern(const char* path, Cursor& c, QoTAntGfx* g, bool& reset) {
     return false;
   if (counts[0] * counts[1] > kMaxGridPoints) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "SETCOMMGFX PATTERN: a grid of %ld by %ld points is more than %ld points", counts[0],
-                   counts[1], kMaxGridPoints);
+                   "SETCOMMGFX PATTERN: a grid of %ld by %ld points is more than %ld points",
+                   counts[0], counts[1], kMaxGridPoints);
     return false;
   }
   // the scenario's units record names its angle unit
   QoErr ue = 0;
-  const auto* scenario = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, ue));
+  const auto* scenario =
+      reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, ue));
   QoErr ie0 = 0;
-  const int32_t unit = scenario && !ue && scenario->angleUnit > 0 ? scenario->angleUnit
-                                                                  : QoUtUnitsGetInternalUnit(kDimAngle, ie0);
+  const int32_t unit = scenario && !ue && scenario->angleUnit > 0
+                           ? scenario->angleUnit
+                           : QoUtUnitsGetInternalUnit(kDimAngle, ie0);
   QoErr ie = 0;
   const int32_t internal = QoUtUnitsGetInternalUnit(kDimAngle, ie);
   double angles[4];
@@ -456,8 +476,10 @@ bool Pattern(const char* path, Cursor& c, QoTAntGfx* g, bool& reset) {
     }
   }
   QoErr e = 0;
-  if (!g->grid) g->grid = QoMMemNew<QoTAntPatGrid>(e);
-  else QoAntennaPatternReset(g->grid, e);
+  if (!g->grid)
+    g->grid = QoMMemNew<QoTAntPatGrid>(e);
+  else
+    QoAntennaPatternReset(g->grid, e);
   if (!g->grid) return false;
   reset = true;
   g->grid->azCount = static_cast<int32_t>(counts[0]);

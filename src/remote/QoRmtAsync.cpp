@@ -100,14 +100,15 @@ std::vector<std::string> Words(char* text, size_t max) {
 }
 
 // The words of ASYNCCONTROL; `w` holds the command's words, the control word first.
-using AsyncControlFn = void (*)(const char* path, Entry* en, QoTRmtMsg* m, const std::vector<std::string>& w);
+using AsyncControlFn = void (*)(const char* path, Entry* en, QoTRmtMsg* m,
+                                const std::vector<std::string>& w);
 
 void Provide(const char* path, Entry* en, QoTRmtMsg* m, const std::vector<std::string>& w) {
   for (size_t i = 1; i < w.size() && i <= 4; ++i) {
     int32_t kind = w[i] == "ALL" ? 0 : w[i] == "PRESENCE" ? 1 : w[i] == "STATE" ? 2 : -1;
     if (kind < 0) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL PROVIDE: %s is no kind (ALL, PRESENCE or STATE)",
-                     w[i].c_str());
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "ASYNCCONTROL PROVIDE: %s is no kind (ALL, PRESENCE or STATE)", w[i].c_str());
       m->status = QO_RMT_FAIL;
     } else {
       QoRmtAsyncRegister(kind, en->regs, path, m);
@@ -124,7 +125,8 @@ void ClearRegistrations(const char*, Entry* en, QoTRmtMsg*, const std::vector<st
 void Cancel(const char*, Entry* en, QoTRmtMsg* m, const std::vector<std::string>& w) {
   QoErr e = 0;
   if (w.size() < 2) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL CANCEL needs the identifier of the request to cancel");
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "ASYNCCONTROL CANCEL needs the identifier of the request to cancel");
     m->status = QO_RMT_FAIL;
   } else {
     const int32_t n = QoUtListNumEntries(en->regs, e);
@@ -149,11 +151,13 @@ QoWord AppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   auto* list = reinterpret_cast<QoTList*>(data);
   if (!m || !m->command || !list) return data;
-  for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = m->command; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   if (std::strcmp(m->command, "ASYNCCONTROL") != 0) return data;
   QoTRmtConnection* c = m->connection;
   if (!c || !c->async) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL needs an asynchronous connection: send ZEPCONTROL / "
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "ASYNCCONTROL needs an asynchronous connection: send ZEPCONTROL / "
                    "ASYNCON first");
     m->status = QO_RMT_FAIL;
     return data;
@@ -166,14 +170,17 @@ QoWord AppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   m->status = QO_RMT_OK;
   if (m->args)
-    for (char* p = m->args; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    for (char* p = m->args; *p; ++p)
+      *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   std::vector<std::string> w = Words(m->args, 6);
   const std::string first = w.empty() ? "" : w[0];
   if (const auto* row = QoRmtFindCmd(kAsyncControlSubWords, first.c_str())) {
     row->fn(path, en, m, w);
   } else {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "ASYNCCONTROL: '%s' is no asynchronous-control word (PROVIDE, CLEAR "
-                   "or CANCEL)", first.c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "ASYNCCONTROL: '%s' is no asynchronous-control word (PROVIDE, CLEAR "
+                   "or CANCEL)",
+                   first.c_str());
     m->status = QO_RMT_FAIL;
   }
   return data;
@@ -184,9 +191,10 @@ QoWord ProcessAsync(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* list = reinterpret_cast<QoTList*>(data);
   auto* n = reinterpret_cast<const QoTRmtAsyncNotice*>(arg);
   if (!list || !n || !n->path) return data;
-  std::string text = n->event == 0   ? std::string("NEW ") + n->path
-                     : n->event == 1 ? std::string("UNLOAD ") + n->path
-                                     : std::string("RENAME ") + (n->previous ? n->previous : "") + " " + n->path;
+  std::string text =
+      n->event == 0   ? std::string("NEW ") + n->path
+      : n->event == 1 ? std::string("UNLOAD ") + n->path
+                      : std::string("RENAME ") + (n->previous ? n->previous : "") + " " + n->path;
   QoErr e = 0;
   const int32_t ne = QoUtListNumEntries(list, e);
   for (int32_t i = 1; i <= ne; ++i) {
@@ -194,14 +202,15 @@ QoWord ProcessAsync(const char* path, QoWord data, QoWord arg, QoErr& err) {
     // only a connection still in its table entry is written to
     int32_t tn = 0;
     QoTRmtConnection* t = QoApRmtMsgTable(&tn);
-    if (!en || en->number < 0 || en->number >= tn || &t[en->number] != en->conn || !en->conn->active)
+    if (!en || en->number < 0 || en->number >= tn || &t[en->number] != en->conn ||
+        !en->conn->active)
       continue;
     const int32_t nr = QoUtListNumEntries(en->regs, e);
     for (int32_t k = 1; k <= nr; ++k) {
       auto* r = static_cast<QoTRmtAsyncReg*>(QoUtListGetNthEntry(k, en->regs, e));
       if (!r || (r->kind != 0 && r->kind != n->kind)) continue;
-      QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(r->name)), r->name, r->identifier,
-                       static_cast<int32_t>(text.size()), text.c_str(), en->conn};
+      QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(r->name)), r->name,      r->identifier,
+                       static_cast<int32_t>(text.size()),          text.c_str(), en->conn};
       QoErr we = 0;
       ExecFirst(path, QO_UPLOCAL, "IPCAsyncWrite", W(&a), we);
     }
@@ -313,7 +322,7 @@ QoTRmtAsyncReg* QoRmtAsyncRegister(int32_t kind, QoTList* regs, const char* appP
     ExecFirst(appPath, QO_UPLOCAL, "AddBranchToString", W(&text), e);
     if (text && std::strlen(text) > 4) {
       QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(r->name)), r->name, r->identifier,
-                       static_cast<int32_t>(std::strlen(text)), text, m->connection};
+                       static_cast<int32_t>(std::strlen(text)),    text,    m->connection};
       QoErr we = 0;
       ExecFirst(appPath, QO_UPLOCAL, "IPCAsyncWrite", W(&a), we);
     }
@@ -327,7 +336,8 @@ int32_t QoRmtAsyncPickRequest(QoWord requester, QoTRmtMsg* m, QoTRmtAsyncPick** 
   QoTRmtConnection* c = m->connection;
   if (!c || !c->async) {
     m->status = QO_RMT_FAIL;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Async mode is not enabled for this connection",
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "Connection %d: Async mode is not enabled for this connection",
                    c ? c->number : -1);
     return 0;
   }
@@ -345,11 +355,12 @@ int32_t QoRmtAsyncPickRequest(QoWord requester, QoTRmtMsg* m, QoTRmtAsyncPick** 
     for (QoTRmtAsyncPick* p = *head; p; p = p->next)
       if (p->identifier && m->identifier && std::strcmp(p->identifier, m->identifier) == 0) {
         m->status = QO_RMT_FAIL;
-        QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Duplicate Sequence ID %s for Async Pick", m->identifier);
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Duplicate Sequence ID %s for Async Pick",
+                       m->identifier);
         return 0;
       }
-    *head = new QoTRmtAsyncPick{*head, word == "ON" ? 1 : 0, Copy(m->command), requester,
-                                Copy(m->identifier), c};
+    *head = new QoTRmtAsyncPick{*head,     word == "ON" ? 1 : 0, Copy(m->command),
+                                requester, Copy(m->identifier),  c};
     return 1;
   }
   if (word == "OFF") {
@@ -366,7 +377,8 @@ int32_t QoRmtAsyncPickRequest(QoWord requester, QoTRmtMsg* m, QoTRmtAsyncPick** 
     return 2;
   }
   m->status = QO_RMT_FAIL;
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for ASYNCLATLONPICK", word.c_str());
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for ASYNCLATLONPICK",
+                 word.c_str());
   return 0;
 }
 

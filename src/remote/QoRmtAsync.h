@@ -1,9 +1,9 @@
 // Asynchronous notices of objects that appear, go and are renamed, for connections that
 // asked for them, and the pick requests of asynchronous connections.
 #pragma once
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "core/QoRmtMsg.h"
 
 struct QoTRmtAsyncReg {
   char* name;

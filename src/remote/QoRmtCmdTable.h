@@ -19,7 +19,8 @@ struct QoTRmtCmdRow {
 template <class Fn, size_t N>
 const QoTRmtCmdRow<Fn>* QoRmtFindCmd(const QoTRmtCmdRow<Fn> (&rows)[N], const char* word) {
   for (const QoTRmtCmdRow<Fn>& r : rows)
-    if (r.prefix ? std::strncmp(word, r.word, r.prefix) == 0 : std::strcmp(word, r.word) == 0) return &r;
+    if (r.prefix ? std::strncmp(word, r.word, r.prefix) == 0 : std::strcmp(word, r.word) == 0)
+      return &r;
   return nullptr;
 }
 

@@ -29,7 +29,6 @@ constexpr size_t kMaxQueued = 64u << 20;
 // the queue: a long reply is not moved up after every send.
 constexpr size_t kCompactAt = 1u << 20;
 
-
 struct State {
   // Output of one command gathered so that the acknowledgement and the reply leave together.
   QoTRmtConnection* batchConn = nullptr;
@@ -42,7 +41,9 @@ State& S() {
   return s;
 }
 
-size_t Queued(const QoTRmtConnection* c) { return c->outQueue ? c->outQueue->size() - c->outHead : 0; }
+size_t Queued(const QoTRmtConnection* c) {
+  return c->outQueue ? c->outQueue->size() - c->outHead : 0;
+}
 
 // The peer took the first `sent` bytes of the queue.
 void Taken(QoTRmtConnection* c, size_t sent) {
@@ -92,8 +93,7 @@ void QoRmtConnFlush(QoTRmtConnection* c) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Giving up after %d attempts",
                    c->number, c->writeRetries);
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "Connection %d: Remote application takes no data, connection closed",
-                   c->number);
+                   "Connection %d: Remote application takes no data, connection closed", c->number);
     c->outQueue->clear();  // it took nothing for so long: no last chance at the close either
     c->outHead = 0;
     QoApRmtMsgCloseConnection(c, e);
@@ -176,7 +176,8 @@ long QoApRmtMsgRead(QoTRmtConnection* c, char** text, QoErr& err) {
         // that it cannot swallow the next command, and the line is refused once.
         char rest[256];
         bool ended = false;
-        while (!ended && std::fgets(rest, sizeof rest, c->cmdFile)) ended = std::strchr(rest, '\n') != nullptr;
+        while (!ended && std::fgets(rest, sizeof rest, c->cmdFile))
+          ended = std::strchr(rest, '\n') != nullptr;
         QoTRmtReadBuffer* b = c->readBuffer;
         b->fill = b->buffer;
         b->output[0] = 0;
@@ -342,8 +343,8 @@ long SendNow(QoTRmtConnection* c, const char* bytes, size_t length) {
     sent += static_cast<size_t>(n);
   }
   if (sysErr && sysErr != EAGAIN) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Error writing to socket, %d", c->number,
-                   sysErr);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Error writing to socket, %d",
+                   c->number, sysErr);
     QoErr e;
     QoApRmtMsgCloseConnection(c, e);
     return -1;
@@ -362,7 +363,8 @@ bool WithinLimit(QoTRmtConnection* c, bool freshAnswer, QoErr& err) {
   }
   if (Queued(c) <= std::max(limit, c->outLimit)) return true;
   QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                 "Connection %d: Remote application reads no replies, connection closed", c->number);
+                 "Connection %d: Remote application reads no replies, connection closed",
+                 c->number);
   QoErr e;
   QoApRmtMsgCloseConnection(c, e);
   err = -1;
@@ -375,7 +377,8 @@ void QoApRmtMsgWrite(QoTRmtConnection* c, const char* bytes, long length, QoErr&
   err = 0;
   if (!c->active) {
     err = -1;
-    if (c->verbose) QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Attempting write to disconnected socket");
+    if (c->verbose)
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Attempting write to disconnected socket");
     return;
   }
   if (c->verbose && length > 0)
@@ -384,7 +387,8 @@ void QoApRmtMsgWrite(QoTRmtConnection* c, const char* bytes, long length, QoErr&
                      static_cast<int>(std::min<long>(QO_RMT_BUFFER, length - at)), bytes + at);
   if (c->type == QO_RMT_TYPE_FILE) {
     std::string line(bytes, static_cast<size_t>(length > 0 ? length : 0));
-    line = line.c_str();  // NOLINT(readability-redundant-string-cstr): written as a string, up to its first NUL
+    line = line.c_str();  // NOLINT(readability-redundant-string-cstr): written as a string, up to
+                          // its first NUL
     if (c->outFile) {
       std::fputs(line.c_str(), c->outFile);
       std::fputc('\n', c->outFile);
@@ -474,10 +478,14 @@ void QoRmtConnDrain(QoTRmtConnection* c) {
     size_t at = c->outHead;
     const int64_t until = pyx::MonotonicMs() + 200;
     while (at < c->outQueue->size() && pyx::MonotonicMs() < until) {
-      long n = pyx::PxSocketSend(c->socket, c->outQueue->data() + at, c->outQueue->size() - at, sysErr);
-      if (n > 0) at += static_cast<size_t>(n);
-      else if (sysErr == EAGAIN) pyx::PxSocketWaitWritable(c->socket, 20);
-      else break;
+      long n =
+          pyx::PxSocketSend(c->socket, c->outQueue->data() + at, c->outQueue->size() - at, sysErr);
+      if (n > 0)
+        at += static_cast<size_t>(n);
+      else if (sysErr == EAGAIN)
+        pyx::PxSocketWaitWritable(c->socket, 20);
+      else
+        break;
     }
   }
 }

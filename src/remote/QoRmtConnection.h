@@ -18,8 +18,8 @@ struct QoTRmtReadBuffer {
   int32_t capacity;  // 1024
   char buffer[QO_RMT_BUFFER + 1];
   char output[QO_RMT_BUFFER + 1];  // the complete text last taken
-  int32_t discarding;  // an over-long line is being dropped up to its line end
-  int32_t refuse;      // that line ended: refuse it once
+  int32_t discarding;              // an over-long line is being dropped up to its line end
+  int32_t refuse;                  // that line ended: refuse it once
 };
 
 struct QoTRmtConnection {
@@ -59,7 +59,7 @@ struct QoTRmtConnection {
   // replies: a command's own answer is queued whole, however long, and the limit applies
   // to what comes on top of it.
   size_t outLimit;
-  int64_t stallSince;  // monotonic ms of the last byte the peer took while output waits
+  int64_t stallSince;    // monotonic ms of the last byte the peer took while output waits
   int32_t readDeferred;  // data came while a command ran: served when it ends
   int64_t lastHeard;     // monotonic ms of the last bytes from the peer, or of its accept
 };
@@ -74,8 +74,7 @@ long QoApRmtMsgRead(QoTRmtConnection* conn, char** text, QoErr& err);
 char* QoApRmtMsgExtractText(QoTRmtConnection* conn, long bytes);
 // Reads and serves the commands of one wake-up: a socket until it holds nothing more (or a
 // few milliseconds have gone), a command file one line.
-void QoApRmtMsgProcessConnection(const char* path, QoWord data, QoTRmtConnection* conn,
-                                 QoErr& err);
+void QoApRmtMsgProcessConnection(const char* path, QoWord data, QoTRmtConnection* conn, QoErr& err);
 
 // ---- output
 void QoApRmtMsgWrite(QoTRmtConnection* conn, const char* bytes, long length, QoErr& err);

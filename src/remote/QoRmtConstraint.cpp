@@ -1,5 +1,4 @@
 #include "remote/QoRmtConstraint.h"
-#include "remote/QoIvRmtMsg.h"
 
 #include <strings.h>
 
@@ -17,11 +16,12 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "units/QoUtUnits.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
+#include "remote/QoIvRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ std::string Upper(const char* t) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
-
 
 // The type entry of that name in a list of constraint entries (name first), or null.
 void* FindNamed(QoTList* list, const char* name) {
@@ -84,15 +83,27 @@ bool Convert(double in, int32_t kind, const QoTUnitsRec* u, double& out, QoErr& 
   err = 0;
   const int32_t dist = u ? u->distUnit : 3, time = u ? u->timeUnit : 40;
   switch (kind) {
-    case 0: QoUtUnitsConvert(&in, dist, &out, 3, err); break;
-    case 1: QoUtUnitsConvert(&in, time, &out, 40, err); break;
-    case 3: out = in * kPi / 180.0; break;
+    case 0:
+      QoUtUnitsConvert(&in, dist, &out, 3, err);
+      break;
+    case 1:
+      QoUtUnitsConvert(&in, time, &out, 40, err);
+      break;
+    case 3:
+      out = in * kPi / 180.0;
+      break;
     case 4:
-    case 15: QoUtConvRate(dist, time, &in, 3, 40, &out, err); break;
-    case 7: QoUtConvRate(60, time, &in, 61, 40, &out, err); break;
+    case 15:
+      QoUtConvRate(dist, time, &in, 3, 40, &out, err);
+      break;
+    case 7:
+      QoUtConvRate(60, time, &in, 61, 40, &out, err);
+      break;
     case 6:
     case 23:
-    case 24: out = in; break;
+    case 24:
+      out = in;
+      break;
     case 87:
       if (in < 1 || in > 2147483647.0 || in != std::floor(in)) {
         err = QO_RMT_ERR_CNSTR_VALUE;
@@ -100,7 +111,9 @@ bool Convert(double in, int32_t kind, const QoTUnitsRec* u, double& out, QoErr& 
       }
       out = in;
       break;
-    default: err = -1; return false;
+    default:
+      err = -1;
+      return false;
   }
   return err == 0;
 }
@@ -202,12 +215,15 @@ char* Cut(char*& p) {
 void Intervals(const char* path, char* value, char* file, QoErr& err) {
   err = 0;
   std::string v = Upper(value);
-  for (char* c = value; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = value; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   bool off = v.rfind("OFF", 0) == 0;
   int32_t exclude = 0;
   if (!off) {
-    if (v.rfind("INCLUDE", 0) == 0) exclude = 0;
-    else if (v.rfind("EXCLUDE", 0) == 0) exclude = 1;
+    if (v.rfind("INCLUDE", 0) == 0)
+      exclude = 0;
+    else if (v.rfind("EXCLUDE", 0) == 0)
+      exclude = 1;
     else {
       err = QO_RMT_ERR_CNSTR_VALUE;
       return;
@@ -261,7 +277,8 @@ QoWord Setter(const char* path, QoWord data, QoWord arg, QoErr& err, const Row* 
   }
   bool tmp = rows == kTmp;
   char* third = tmp ? Cut(p) : nullptr;
-  for (char* c = word; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = word; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   const Row* row = nullptr;
   for (size_t i = 0; i < n && !row; ++i)
     if (std::strncmp(word, rows[i].keyword, std::strlen(rows[i].keyword)) == 0) row = &rows[i];
@@ -276,7 +293,8 @@ QoWord Setter(const char* path, QoWord data, QoWord arg, QoErr& err, const Row* 
         named = rows[i].name;
       }
     if (named)
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETCONSTRAINT: the constraint %s is set with %s", named, words.c_str());
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETCONSTRAINT: the constraint %s is set with %s",
+                     named, words.c_str());
     return data;
   }
   QoErr e = 0;
@@ -299,11 +317,21 @@ QoWord Setter(const char* path, QoWord data, QoWord arg, QoErr& err, const Row* 
       QoRmtSetValueConstraint(path, row->name, value, row->defMin, row->low, row->high, row->unit,
                               cmd->units, e);
       break;
-    case kOnOff: QoRmtSetOnOffConstraint(path, row->name, value, e); break;
-    case kEnum: QoRmtSetEnumConstraint(path, row->name, value, static_cast<int32_t>(row->defMin), e); break;
-    case kTimeOfDay: QoRmtSetTimeOfDayConstraint(path, row->name, value, third, e); break;
-    case kIntervals: Intervals(path, value, third, e); break;
-    case kExclZone: ExecFirst(path, QO_UPLOCAL, "SetExclZoneConstraint", W(whole.c_str()), e); break;
+    case kOnOff:
+      QoRmtSetOnOffConstraint(path, row->name, value, e);
+      break;
+    case kEnum:
+      QoRmtSetEnumConstraint(path, row->name, value, static_cast<int32_t>(row->defMin), e);
+      break;
+    case kTimeOfDay:
+      QoRmtSetTimeOfDayConstraint(path, row->name, value, third, e);
+      break;
+    case kIntervals:
+      Intervals(path, value, third, e);
+      break;
+    case kExclZone:
+      ExecFirst(path, QO_UPLOCAL, "SetExclZoneConstraint", W(whole.c_str()), e);
+      break;
   }
   if (!e) {
     QoErr ne = 0;
@@ -314,23 +342,23 @@ QoWord Setter(const char* path, QoWord data, QoWord arg, QoErr& err, const Row* 
   return data;
 }
 
-
 }  // namespace
 
 namespace {
 
 // Says which value of a constraint was refused and what the constraint takes, in the units the
 // value was given in where the kind has one unit (angles in degrees), else in the program's own.
-void PostRefused(const char* name, const char* value, const char* why, double low, double high, int32_t kind,
-                 bool span = false) {
+void PostRefused(const char* name, const char* value, const char* why, double low, double high,
+                 int32_t kind, bool span = false) {
   const bool angle = kind == 3;
   const double f = angle ? 180.0 / kPi : 1.0;
   const char* unit = angle ? " degrees" : kind == 0 ? " m" : kind == 1 ? " s" : "";
-  std::string text = std::string(name ? name : "constraint") + " refused '" + (value ? value : "") + "': " + why;
+  std::string text =
+      std::string(name ? name : "constraint") + " refused '" + (value ? value : "") + "': " + why;
   if (!why[0]) {
     char range[160];
-    std::snprintf(range, sizeof range, "it takes ON, OFF or a value from %g to %g%s%s", low * f, high * f, unit,
-                  span ? ", the minimum not above the maximum" : "");
+    std::snprintf(range, sizeof range, "it takes ON, OFF or a value from %g to %g%s%s", low * f,
+                  high * f, unit, span ? ", the minimum not above the maximum" : "");
     text += range;
   }
   QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s", text.c_str());
@@ -358,8 +386,10 @@ void QoRmtSetConstraint(const char* path, const char* name, const char* value, i
   const std::string v = Upper(value);
   int32_t& on = end ? r.maxOn : r.minOn;
   double& at = end ? r.max : r.min;
-  if (v == "ON") on = 1;
-  else if (v == "OFF") on = 0;
+  if (v == "ON")
+    on = 1;
+  else if (v == "OFF")
+    on = 0;
   else {
     double x = 0;
     // a word that is no number is refused, not read as 0
@@ -422,12 +452,16 @@ void QoRmtSetOnOffConstraint(const char* path, const char* name, const char* val
     return;
   }
   const std::string v = Upper(value);
-  if (v == "ON") Send(path, "SetConstraint", name, nullptr, err);
-  else if (v == "OFF") Send(path, "DelConstraint", name, nullptr, err);
-  else err = -1;
+  if (v == "ON")
+    Send(path, "SetConstraint", name, nullptr, err);
+  else if (v == "OFF")
+    Send(path, "DelConstraint", name, nullptr, err);
+  else
+    err = -1;
 }
 
-void QoRmtSetEnumConstraint(const char* path, const char* name, char* value, int32_t def, QoErr& err) {
+void QoRmtSetEnumConstraint(const char* path, const char* name, char* value, int32_t def,
+                            QoErr& err) {
   err = 0;
   if (!Available(path, name)) {
     err = -1;
@@ -435,7 +469,8 @@ void QoRmtSetEnumConstraint(const char* path, const char* name, char* value, int
   }
   int32_t x = def;
   if (auto* cur = static_cast<const int32_t*>(Current(path, name))) x = *cur;
-  for (char* c = value; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = value; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   const std::string v = value;
   auto starts = [&](const char* w) { return v.rfind(w, 0) == 0; };
   struct Word {
@@ -453,9 +488,12 @@ void QoRmtSetEnumConstraint(const char* path, const char* name, char* value, int
   } else {
     const Word* words = nullptr;
     size_t n = 0;
-    if (std::strcmp(name, "Background") == 0) words = kBackground, n = 2;
-    else if (std::strcmp(name, "GroundTrack") == 0) words = kTrack, n = 2;
-    else if (std::strcmp(name, "Lighting") == 0) words = kLighting, n = 6;
+    if (std::strcmp(name, "Background") == 0)
+      words = kBackground, n = 2;
+    else if (std::strcmp(name, "GroundTrack") == 0)
+      words = kTrack, n = 2;
+    else if (std::strcmp(name, "Lighting") == 0)
+      words = kLighting, n = 6;
     bool found = false;
     for (size_t i = 0; i < n && !found; ++i)
       if (starts(words[i].word)) {
@@ -480,8 +518,10 @@ void QoRmtSetTimeOfDayConstraint(const char* path, const char* name, const char*
   QoTRmtCnstrRange r{0, 86400, 0, 0};
   if (auto* cur = static_cast<const QoTRmtCnstrRange*>(Current(path, name))) r = *cur;
   const std::string v = Upper(start);
-  if (v == "ON") r.minOn = r.maxOn = 1;
-  else if (v == "OFF") r.minOn = r.maxOn = 0;
+  if (v == "ON")
+    r.minOn = r.maxOn = 1;
+  else if (v == "OFF")
+    r.minOn = r.maxOn = 0;
   else {
     r.minOn = r.maxOn = 1;
     QoErr e = 0;
@@ -516,23 +556,36 @@ void QoRmtSetTimeOfDayConstraint(const char* path, const char* name, const char*
   Send(path, r.minOn || r.maxOn ? "SetConstraint" : "DelConstraint", name, &r, err);
 }
 
-QoWord SetBscConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return Setter(p, d, a, e, kBsc, std::size(kBsc)); }
-QoWord SetSunConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return Setter(p, d, a, e, kSun, std::size(kSun)); }
-QoWord SetTmpConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return Setter(p, d, a, e, kTmp, std::size(kTmp)); }
-QoWord SetAdvConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return Setter(p, d, a, e, kAdv, std::size(kAdv)); }
-QoWord SetRslConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return Setter(p, d, a, e, kRsl, std::size(kRsl)); }
+QoWord SetBscConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Setter(p, d, a, e, kBsc, std::size(kBsc));
+}
+QoWord SetSunConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Setter(p, d, a, e, kSun, std::size(kSun));
+}
+QoWord SetTmpConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Setter(p, d, a, e, kTmp, std::size(kTmp));
+}
+QoWord SetAdvConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Setter(p, d, a, e, kAdv, std::size(kAdv));
+}
+QoWord SetRslConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Setter(p, d, a, e, kRsl, std::size(kRsl));
+}
 
-QoWord QoRmtKeywordSetter(const char* path, QoWord data, QoWord arg, const QoTRmtCnstrKeyword* rows, size_t count,
-                          QoErr& err) {
+QoWord QoRmtKeywordSetter(const char* path, QoWord data, QoWord arg, const QoTRmtCnstrKeyword* rows,
+                          size_t count, QoErr& err) {
   std::vector<Row> table;
   table.reserve(count);
   for (size_t i = 0; rows && i < count; ++i) {
     const QoTRmtCnstrKeyword& k = rows[i];
-    table.push_back({k.keyword, k.name, k.isSwitch ? kOnOff : kRange, k.end, k.defMin, k.defMax, k.low, k.high, k.unit});
+    table.push_back({k.keyword, k.name, k.isSwitch ? kOnOff : kRange, k.end, k.defMin, k.defMax,
+                     k.low, k.high, k.unit});
   }
   return Setter(path, data, arg, err, table.data(), table.size());
 }
-QoWord SetTgtConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return Setter(p, d, a, e, kTgt, std::size(kTgt)); }
+QoWord SetTgtConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Setter(p, d, a, e, kTgt, std::size(kTgt));
+}
 
 namespace {
 const QoTMethod kBscT[] = {{"SetBscConstraintIPC", SetBscConstraintIPC, 0}};

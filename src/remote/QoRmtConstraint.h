@@ -6,10 +6,10 @@
 #include "units/QoDbUnitsBlock.h"
 
 enum : QoErr {
-  QO_RMT_ERR_CNSTR_WORD = 15001,   // unrecognised parameter
+  QO_RMT_ERR_CNSTR_WORD = 15001,  // unrecognised parameter
   QO_RMT_ERR_CNSTR_MISSING = 15002,
   QO_RMT_ERR_CNSTR_VALUE = 15003,
-  QO_RMT_ERR_CNSTR_FILE = 2013,     // an interval file that cannot be read
+  QO_RMT_ERR_CNSTR_FILE = 2013,  // an interval file that cannot be read
 };
 
 // The argument of the setter methods.
@@ -63,8 +63,8 @@ struct QoTRmtCnstrKeyword {
 // A setter over such a table, as the built-in setters work: the first two words of the
 // command's text, the keyword matched by its first characters in table order (15002, 15001);
 // on success REFNOTIFY 16 to the object's referrers and ForceRedraw.
-QoWord QoRmtKeywordSetter(const char* path, QoWord data, QoWord arg, const QoTRmtCnstrKeyword* rows, size_t count,
-                          QoErr& err);
+QoWord QoRmtKeywordSetter(const char* path, QoWord data, QoWord arg, const QoTRmtCnstrKeyword* rows,
+                          size_t count, QoErr& err);
 
 // Method tables of the setters, one per set of classes.
 const QoTMethod* QoRmtCnstrBscMethods(int32_t* count);      // Bsc only (AreaTarget, Planet, Star)

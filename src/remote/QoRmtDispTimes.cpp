@@ -1,32 +1,33 @@
 #include "remote/QoRmtDispTimes.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
-#include "objects/common/QoDbLoadOps.h"
-#include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
 const char* const kModeWords[] = {"INTERVAL", "ALWAYSON", "ALWAYSOFF", "ACCESS"};
 
 void UpperInPlace(char* s) {
-  for (char* p = s; p && *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = s; p && *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
 }
 
 std::string Upper(std::string s) {
@@ -67,7 +68,8 @@ bool Quoted(const char*& p, std::string& out) {
 bool EpochSeconds(const std::string& date, const QoTRmtMsg* m, double* seconds) {
   char out[QO_UT_TEXT_SIZE] = "";
   QoErr e = 0;
-  QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, out, QO_DATE_EPSEC, e);
+  QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, out, QO_DATE_EPSEC,
+                  e);
   if (e || !*out) {
     QoRmtPostDateForm(nullptr, date.c_str(), m->units);
     return false;
@@ -82,8 +84,9 @@ void LoadIntervals(QoTDisplayIntvls* d, QoTRmtMsg* m, bool replace) {
   // the count is checked as a count; the pairs read below bound the work
   const std::vector<std::string> first = QoRmtArgWords(text);
   long count = 0;
-  if (first.empty() || !QoRmtCount(first[0], 1, INT32_MAX, m->command ? m->command : "LOADDSPINTERVALS",
-                                   "interval count", count)) {
+  if (first.empty() ||
+      !QoRmtCount(first[0], 1, INT32_MAX, m->command ? m->command : "LOADDSPINTERVALS",
+                  "interval count", count)) {
     m->status = QO_RMT_FAIL;
     return;
   }
@@ -135,19 +138,26 @@ void Show(const char* path, QoTDisplayIntvls* d, QoTRmtMsg* m) {
   if (w.empty()) return;
   const std::string& word = w[0];
   int32_t mode = d->displayType;
-  if (word.compare(0, 8, "INTERVAL") == 0) mode = QO_DISPLAY_INTERVAL;
-  else if (word == "ON") mode = QO_DISPLAY_ALWAYS_ON;
-  else if (word == "OFF") mode = QO_DISPLAY_ALWAYS_OFF;
+  if (word.compare(0, 8, "INTERVAL") == 0)
+    mode = QO_DISPLAY_INTERVAL;
+  else if (word == "ON")
+    mode = QO_DISPLAY_ALWAYS_ON;
+  else if (word == "OFF")
+    mode = QO_DISPLAY_ALWAYS_OFF;
   else if (word == "TOGGLE") {
-    if (mode == QO_DISPLAY_INTERVAL || mode == QO_DISPLAY_ALWAYS_ON) mode = QO_DISPLAY_ALWAYS_OFF;
-    else if (mode == QO_DISPLAY_ALWAYS_OFF) mode = QO_DISPLAY_ALWAYS_ON;
+    if (mode == QO_DISPLAY_INTERVAL || mode == QO_DISPLAY_ALWAYS_ON)
+      mode = QO_DISPLAY_ALWAYS_OFF;
+    else if (mode == QO_DISPLAY_ALWAYS_OFF)
+      mode = QO_DISPLAY_ALWAYS_ON;
   } else {
     return;
   }
   m->status = QO_RMT_OK;
   d->displayType = mode;
-  if (mode == QO_DISPLAY_ALWAYS_OFF) ShowOrHide(path, "HideGfx");
-  else if (mode == QO_DISPLAY_ALWAYS_ON) ShowOrHide(path, "ShowGfx");
+  if (mode == QO_DISPLAY_ALWAYS_OFF)
+    ShowOrHide(path, "HideGfx");
+  else if (mode == QO_DISPLAY_ALWAYS_ON)
+    ShowOrHide(path, "ShowGfx");
   QoRmtRedraw(path, m);
 }
 
@@ -157,7 +167,8 @@ int32_t FlagWord(const std::string& word, int32_t current) {
   if (word == "ALWAYSON") return QO_DISPLAY_ALWAYS_ON;
   if (word == "ALWAYSOFF") return QO_DISPLAY_ALWAYS_OFF;
   if (word == "ACCESS") return QO_DISPLAY_ACCESS;
-  if (word == "TOGGLE") return current == QO_DISPLAY_ALWAYS_OFF ? QO_DISPLAY_ALWAYS_ON : QO_DISPLAY_ALWAYS_OFF;
+  if (word == "TOGGLE")
+    return current == QO_DISPLAY_ALWAYS_OFF ? QO_DISPLAY_ALWAYS_ON : QO_DISPLAY_ALWAYS_OFF;
   return -1;
 }
 
@@ -185,8 +196,10 @@ void SetFlag(const char* path, QoTDisplayIntvls* d, QoTRmtMsg* m) {
     QoErr e = 0;
     ExecFirst(path, QO_LOCAL, "RecalcDisplayTm", 0, e);
   }
-  if (d->displayType == QO_DISPLAY_ALWAYS_OFF) ShowOrHide(path, "HideGfx");
-  else if (d->displayType == QO_DISPLAY_ALWAYS_ON) ShowOrHide(path, "ShowGfx");
+  if (d->displayType == QO_DISPLAY_ALWAYS_OFF)
+    ShowOrHide(path, "HideGfx");
+  else if (d->displayType == QO_DISPLAY_ALWAYS_ON)
+    ShowOrHide(path, "ShowGfx");
   QoRmtRedraw(path, m);
 }
 
@@ -214,7 +227,8 @@ void AddAccessObject(const char* path, QoTDisplayIntvls* d, QoTRmtMsg* m) {
   } else {
     // Names read from a file stand in the list until the objects are found after loading;
     // data records must not be mixed into such a list.
-    if (d->accessObjects && d->accessObjects->freeFn && d->accessObjects->freeFn != QoUtListNoFree) {
+    if (d->accessObjects && d->accessObjects->freeFn &&
+        d->accessObjects->freeFn != QoUtListNoFree) {
       m->status = QO_RMT_FAIL;
       return;
     }
@@ -227,7 +241,8 @@ void AddAccessObject(const char* path, QoTDisplayIntvls* d, QoTRmtMsg* m) {
       m->status = QO_RMT_FAIL;
       return;
     }
-    if (!d->accessObjects) d->accessObjects = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, e);
+    if (!d->accessObjects)
+      d->accessObjects = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, e);
     if (!d->accessObjects) {
       m->status = QO_RMT_FAIL;
       return;
@@ -246,8 +261,10 @@ using DispCmdFn = void (*)(const char* path, QoTDisplayIntvls* d, QoTRmtMsg* m);
 // The display-interval commands every object with display intervals takes.
 const QoTRmtCmdRow<DispCmdFn> kDisplayCommands[] = {
     {"CLEARDSPINTERVALS", ClearIntervals},
-    {"LOADDSPINTERVALS", [](const char*, QoTDisplayIntvls* d, QoTRmtMsg* m) { LoadIntervals(d, m, true); }},
-    {"ADDDSPINTERVALS", [](const char*, QoTDisplayIntvls* d, QoTRmtMsg* m) { LoadIntervals(d, m, false); }},
+    {"LOADDSPINTERVALS",
+     [](const char*, QoTDisplayIntvls* d, QoTRmtMsg* m) { LoadIntervals(d, m, true); }},
+    {"ADDDSPINTERVALS",
+     [](const char*, QoTDisplayIntvls* d, QoTRmtMsg* m) { LoadIntervals(d, m, false); }},
     {"SHOW", Show},
     {"SETDSPFLAG", SetFlag},
     {"GETDSPFLAG", [](const char*, QoTDisplayIntvls* d, QoTRmtMsg* m) { GetFlag(d, m); }},

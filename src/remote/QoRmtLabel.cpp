@@ -51,14 +51,19 @@ void Label(const char* path, QoTRmtMsg* m, int32_t* flag, bool prefix, Redraw re
   const std::string word = FirstWordUpper(m->args);
   int32_t want = -1;
   if (!word.empty() && flag) {
-    if (Matches(word, "ON", prefix)) want = 1;
-    else if (Matches(word, "OFF", prefix)) want = 0;
-    else if (Matches(word, "TOGGLE", prefix)) want = *flag ? 0 : 1;
+    if (Matches(word, "ON", prefix))
+      want = 1;
+    else if (Matches(word, "OFF", prefix))
+      want = 0;
+    else if (Matches(word, "TOGGLE", prefix))
+      want = *flag ? 0 : 1;
   }
   if (want < 0) {
     m->status = QO_RMT_FAIL;
     // an object without graphics has no label to switch: nothing to name
-    if (flag) QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for LABEL", m->args ? m->args : "");
+    if (flag)
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for LABEL",
+                     m->args ? m->args : "");
     return;
   }
   if (want == *flag) return;
@@ -145,7 +150,8 @@ void QoScRmtLabel(const char* path, QoWord, QoTRmtMsg* m) {
 void QoPlRmtLabel(const char* path, QoWord data, QoTRmtMsg* m) {
   auto* pl = reinterpret_cast<QoTPlanet*>(data);
   int32_t* flag = pl && pl->gfx ? &pl->gfx->showLabel : nullptr;
-  Label(path, m, flag, true, Redraw::Planet, [&](int32_t want) { return SetLabelFlag(path, want); });
+  Label(path, m, flag, true, Redraw::Planet,
+        [&](int32_t want) { return SetLabelFlag(path, want); });
 }
 
 void QoAtRmtLabel(const char* path, QoWord data, QoTRmtMsg* m) {
@@ -157,13 +163,15 @@ void QoAtRmtLabel(const char* path, QoWord data, QoTRmtMsg* m) {
 void QoFaRmtLabel(const char* path, QoWord data, QoTRmtMsg* m) {
   QoTFacility* fa = QoFaRec(data);
   int32_t* flag = fa && fa->gfx ? &fa->gfx->showLabel : nullptr;
-  Label(path, m, flag, false, Redraw::Place, [&](int32_t want) { return SetLabelFlag(path, want); });
+  Label(path, m, flag, false, Redraw::Place,
+        [&](int32_t want) { return SetLabelFlag(path, want); });
 }
 
 void QoVeRmtLabel(const char* path, QoWord data, QoTRmtMsg* m) {
   QoTVeGfx* g = QoVeGfxOf(reinterpret_cast<QoTVehicle*>(data));
   int32_t* flag = g ? &g->ShowLabel : nullptr;
-  Label(path, m, flag, false, Redraw::Planet, [&](int32_t want) { return SetLabelFlag(path, want); });
+  Label(path, m, flag, false, Redraw::Planet,
+        [&](int32_t want) { return SetLabelFlag(path, want); });
 }
 
 void QoRmtSubObjUnload(const char* path, QoTRmtMsg* m) {

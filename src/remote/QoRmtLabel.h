@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "core/QoTypes.h"
 #include "core/QoRmtMsg.h"
+#include "core/QoTypes.h"
 
 // The word upper-cased.
 std::string QoRmtUpper(std::string word);

@@ -14,10 +14,10 @@
 #include "core/QoDbFile.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
+#include "objects/scenario/QoScen.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtAnim.h"
-#include "objects/scenario/QoScen.h"
 
 namespace {
 
@@ -46,27 +46,32 @@ std::string Trimmed(const char* args) {
 // The optional map number that is all a command's argument text may hold. Anything else
 // fails the command and says what was refused and what the command takes, rather than
 // acting on the default map as if no argument had been given.
-bool OnlyMapNumber(const char* command, const char* args, bool& numbered, int32_t& n, QoTRmtMsg* m) {
+bool OnlyMapNumber(const char* command, const char* args, bool& numbered, int32_t& n,
+                   QoTRmtMsg* m) {
   numbered = false;
   std::vector<std::string> w = QoRmtArgWords(args, " \t\r\n");
   if (w.empty()) return true;
   char* end = nullptr;
   const long v = std::strtol(w[0].c_str(), &end, 10);
-  if (w.size() == 1 && end && *end == '\0' && end != w[0].c_str() && v >= INT32_MIN && v <= INT32_MAX) {
+  if (w.size() == 1 && end && *end == '\0' && end != w[0].c_str() && v >= INT32_MIN &&
+      v <= INT32_MAX) {
     numbered = true;
     n = static_cast<int32_t>(v);
     return true;
   }
   m->status = QO_RMT_FAIL;
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL, "%s refused '%s': not a map number; usage: %s [map number]",
-                 command, Trimmed(args).c_str(), command);
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL,
+                 "%s refused '%s': not a map number; usage: %s [map number]", command,
+                 Trimmed(args).c_str(), command);
   return false;
 }
 
 // A window number read as a double: one outside the int range (or not whole) names no
 // window, and is never cast, which would be undefined.
 int32_t WindowNumber(double v) {
-  return std::isfinite(v) && v == std::floor(v) && v >= 0 && v <= INT32_MAX ? static_cast<int32_t>(v) : -1;
+  return std::isfinite(v) && v == std::floor(v) && v >= 0 && v <= INT32_MAX
+             ? static_cast<int32_t>(v)
+             : -1;
 }
 
 QoTRmtMapWin Current(const char* path, bool numbered, int32_t number, QoTRmtMsg* m) {
@@ -106,7 +111,8 @@ void QoScRmtZoom(const char* path, QoTRmtMsg* m) {
   char word[64] = "";
   double a = 0, b = 0, c = 0, d = 0;
   int32_t n = 0;
-  const int fields = m->args ? std::sscanf(m->args, "%63s%lf%lf%lf%lf%d", word, &a, &b, &c, &d, &n) : 0;
+  const int fields =
+      m->args ? std::sscanf(m->args, "%63s%lf%lf%lf%lf%d", word, &a, &b, &c, &d, &n) : 0;
   const std::string w = QoRmtUpper(word);
   if (fields == 1 || fields == 2) {
     QoTRmtMapWin win = Current(path, fields == 2, WindowNumber(a), m);
@@ -156,7 +162,8 @@ void QoScRmtMeasure(const char* path, QoTRmtMsg* m) {
   if (QoRmtUpper(word) != "DISTANCE") {
     m->status = QO_RMT_FAIL;
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL,
-                   "MEASURE refused '%s': the only measurement is DISTANCE; usage: MEASURE DISTANCE [map number]",
+                   "MEASURE refused '%s': the only measurement is DISTANCE; usage: MEASURE "
+                   "DISTANCE [map number]",
                    Trimmed(m->args).c_str());
     return;
   }
@@ -183,15 +190,25 @@ void QoScRmtImage(const char* path, QoTRmtMsg* m) {
   char file[262] = "", action[64] = "";
   double s = 0, w = 0, nn = 0, e = 0;
   int32_t number = 0;
-  const int fields =
-      m->args ? std::sscanf(m->args, "%261s%63s%lf%lf%lf%lf%d", file, action, &s, &w, &nn, &e, &number) : 0;
+  const int fields = m->args ? std::sscanf(m->args, "%261s%63s%lf%lf%lf%lf%d", file, action, &s, &w,
+                                           &nn, &e, &number)
+                             : 0;
   bool numbered = false, bounds = false;
   switch (fields) {
-    case 2: break;
-    case 3: numbered = true, number = WindowNumber(s); break;
-    case 6: bounds = true; break;
-    case 7: bounds = numbered = true; break;
-    default: m->status = QO_RMT_FAIL; return;
+    case 2:
+      break;
+    case 3:
+      numbered = true, number = WindowNumber(s);
+      break;
+    case 6:
+      bounds = true;
+      break;
+    case 7:
+      bounds = numbered = true;
+      break;
+    default:
+      m->status = QO_RMT_FAIL;
+      return;
   }
   if (bounds && (!(s < nn) || !(w < e))) {
     m->status = QO_RMT_FAIL;
@@ -213,9 +230,12 @@ void QoScRmtImage(const char* path, QoTRmtMsg* m) {
   const std::string act = QoRmtUpper(action);
   const bool shown = g_map->imageShown(win, full.c_str()) != 0;
   bool show = false;
-  if (act == "SHOW") show = true;
-  else if (act == "HIDE") show = false;
-  else if (act == "TOGGLE") show = !shown;
+  if (act == "SHOW")
+    show = true;
+  else if (act == "HIDE")
+    show = false;
+  else if (act == "TOGGLE")
+    show = !shown;
   else {
     m->status = QO_RMT_FAIL;
     return;
@@ -251,7 +271,8 @@ void QoScRmtWindow2D(const char* path, QoTRmtMsg* m) {
     char* end2 = nullptr;
     const long x = std::strtol(w[i].c_str(), &end1, 10);
     const long y = std::strtol(w[i + 1].c_str(), &end2, 10);
-    if (*end1 || *end2 || x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return false;
+    if (*end1 || *end2 || x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
+      return false;
     g.value1 = static_cast<int32_t>(x);
     g.value2 = static_cast<int32_t>(y);
     i += 2;
@@ -267,18 +288,26 @@ void QoScRmtWindow2D(const char* path, QoTRmtMsg* m) {
   } else if (sub == "SETFRAME") {
     g.operation = 4;
     const std::string style = i < w.size() ? QoRmtUpper(w[i++]) : "";
-    if (style == "NORMAL") g.frameStyle = 0;
-    else if (style == "MINIMAL") g.frameStyle = 1;
-    else if (style == "NONE") g.frameStyle = 2;
-    else m->status = QO_RMT_FAIL;
+    if (style == "NORMAL")
+      g.frameStyle = 0;
+    else if (style == "MINIMAL")
+      g.frameStyle = 1;
+    else if (style == "NONE")
+      g.frameStyle = 2;
+    else
+      m->status = QO_RMT_FAIL;
   } else if (sub == "TOOLBAR") {
     const std::string on = i < w.size() ? QoRmtUpper(w[i++]) : "";
-    if (on == "ON") toolbar = 1;
-    else if (on == "OFF") toolbar = 0;
-    else m->status = QO_RMT_FAIL;
+    if (on == "ON")
+      toolbar = 1;
+    else if (on == "OFF")
+      toolbar = 0;
+    else
+      m->status = QO_RMT_FAIL;
   } else {
     m->status = QO_RMT_FAIL;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for WINDOW2D", sub.c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for WINDOW2D",
+                   sub.c_str());
   }
   if (m->status != QO_RMT_OK) return;
   if (i < w.size()) position = std::atoi(w[i].c_str());
@@ -292,8 +321,10 @@ void QoScRmtWindow2D(const char* path, QoTRmtMsg* m) {
     m->status = QO_RMT_FAIL;
     return;
   }
-  if (toolbar >= 0) g_map->toolbar(win, toolbar);
-  else g_map->geometry(win, &g);
+  if (toolbar >= 0)
+    g_map->toolbar(win, toolbar);
+  else
+    g_map->geometry(win, &g);
 }
 
 void QoScRmtSaveMap(const char* path, QoTRmtMsg* m) {
@@ -314,7 +345,8 @@ void QoScRmtSaveMap(const char* path, QoTRmtMsg* m) {
   }
   auto fail = [&](const std::string& why) {
     m->status = QO_RMT_FAIL;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL, "SAVEMAP %s: %s; usage: SAVEMAP * [map number] FILE [width height]",
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL,
+                   "SAVEMAP %s: %s; usage: SAVEMAP * [map number] FILE [width height]",
                    Trimmed(m->args).c_str(), why.c_str());
   };
   auto whole = [](const std::string& t, long& v) {
@@ -325,7 +357,8 @@ void QoScRmtSaveMap(const char* path, QoTRmtMsg* m) {
   long number = 0, width = 0, height = 0;
   const bool numbered = (w.size() == 2 || w.size() == 4) && whole(w[0], number);
   const size_t at = numbered ? 1 : 0;
-  if (w.size() <= at || w.size() - at == 2 || w.size() - at > 3) return fail("give a file, and a width and height or neither");
+  if (w.size() <= at || w.size() - at == 2 || w.size() - at > 3)
+    return fail("give a file, and a width and height or neither");
   if (w.size() - at == 3 && (!whole(w[at + 1], width) || !whole(w[at + 2], height)))
     return fail("the width and height are whole numbers of pixels");
   if (w.size() - at == 3 && (width < 16 || height < 16 || width > 8192 || height > 8192))
@@ -350,7 +383,8 @@ void QoScRmtSaveMap(const char* path, QoTRmtMsg* m) {
     QoUtAnimShowCurrent();
   }
   Busy(path, true);
-  if (g_map->saveFrame(win, file.c_str(), format, static_cast<int32_t>(width), static_cast<int32_t>(height)) != 0)
+  if (g_map->saveFrame(win, file.c_str(), format, static_cast<int32_t>(width),
+                       static_cast<int32_t>(height)) != 0)
     m->status = QO_RMT_FAIL;
   Busy(path, false);
 }

@@ -3,15 +3,15 @@
 // They reach the map windows only through the services below, which the map-window layer
 // installs; without them (or without a map window) every one of these commands fails.
 #pragma once
-#include "core/QoTypes.h"
 #include "core/QoRmtMsg.h"
+#include "core/QoTypes.h"
 
 // A map window as the services know it.
 using QoTRmtMapWin = void*;
 
 // The window geometry record of Change2DWinGeometry (seven 32-bit words).
 struct QoTRmtWinGeometry {
-  int32_t mapEntry;  // unused here: the window travels beside the record
+  int32_t mapEntry;   // unused here: the window travels beside the record
   int32_t operation;  // 0 size, 1 place, 2 iconify, 3 raise, 4 set frame
   int32_t value1, value2;
   int32_t zero1, zero2;
@@ -37,7 +37,8 @@ struct QoTRmtMapServices {
   void (*zoomPick)(QoTRmtMapWin win, double lon, double lat);
   // Takes the previous view off the zoom stack {min lat, min lon, max lat, max lon}; 0 empty.
   int32_t (*popZoom)(QoTRmtMapWin win, double* view);
-  void (*setWorldWindow)(QoTRmtMapWin win, double minLon, double minLat, double maxLon, double maxLat);
+  void (*setWorldWindow)(QoTRmtMapWin win, double minLon, double minLat, double maxLon,
+                         double maxLat);
   void (*forceRedraw)(QoTRmtMapWin win);
   void (*reproject)(const char* scenarioPath, QoTRmtMapWin win);
   void (*redraw)(QoTRmtMapWin win);
@@ -55,7 +56,8 @@ struct QoTRmtMapServices {
   void (*toolbar)(QoTRmtMapWin win, int32_t show);
   // The map's frame saved as a picture (4 PNG, 8 PDF), at width x height pixels when both are
   // above 0; 0 when written, else the reason has been posted.
-  int32_t (*saveFrame)(QoTRmtMapWin win, const char* file, int32_t format, int32_t width, int32_t height);
+  int32_t (*saveFrame)(QoTRmtMapWin win, const char* file, int32_t format, int32_t width,
+                       int32_t height);
 };
 
 // Installs the map-window layer's services (null: none). Answers the previous ones.

@@ -82,7 +82,8 @@ void QoRmtRename(const char* path, QoTRmtMsg* m) {
   // The name is the browser's to hand on: a copy that lives through the call.
   std::string arg = name;  // NOLINT(performance-unnecessary-copy-initialization): see above
   if (Has(path, QO_UPLOCAL, "UiRenameInstance")) {
-    const QoWord now = ExecFirst(path, QO_UPLOCAL, "UiRenameInstance", reinterpret_cast<QoWord>(arg.c_str()), e);
+    const QoWord now =
+        ExecFirst(path, QO_UPLOCAL, "UiRenameInstance", reinterpret_cast<QoWord>(arg.c_str()), e);
     if (e || !now) m->status = QO_RMT_FAIL;
     return;
   }

@@ -1,8 +1,8 @@
 // Procedures the class command handlers share: renaming the object a command names. The
 // scenario's handler reaches the files of its other words through this header.
 #pragma once
-#include "remote/QoScRmtWords.h"
 #include "core/QoRmtMsg.h"
+#include "remote/QoScRmtWords.h"
 
 // RENAME <name>: the first word of the arguments becomes the object's name, through the
 // browser's UiRenameInstance when a browser answers it, else in the object system with the

@@ -9,10 +9,10 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -53,13 +53,13 @@ int32_t QoRmtTimeDateKeyword(const char* keyword) {
     int32_t unit;
   };
   static const Row kRows[] = {
-      {"EPOCHSEC", 300},       {"EPOCHSECOND", 300},    {"EPOCHMIN", 301},    {"EPOCHMINUTE", 301},
-      {"EPOCHHR", 302},        {"EPOCHHOUR", 302},      {"EPOCHDAY", 303},    {"GREGLCL", 304},
+      {"EPOCHSEC", 300},       {"EPOCHSECOND", 300},    {"EPOCHMIN", 301},     {"EPOCHMINUTE", 301},
+      {"EPOCHHR", 302},        {"EPOCHHOUR", 302},      {"EPOCHDAY", 303},     {"GREGLCL", 304},
       {"GREGORIANLOCAL", 304}, {"GREGUTC", 305},        {"GREGORIANUTC", 305}, {"ZULU", 305},
-      {"JULLCL", 306},         {"JULIANLOCAL", 306},    {"JULUTC", 307},      {"JULIANUTC", 307},
-      {"YYDDD", 308},          {"JUL4", 309},           {"JULIAN4", 309},     {"JULDATE", 310},
-      {"JULIANDATE", 310},     {"YYYYDDD", 312},        {"JDATEOFF", 313},    {"JDATEOFFSET", 313},
-      {"MISELAP", 314},        {"MISSIONELAPSED", 314}, {"YYYYMMDD", 315},    {"GMT", 317},
+      {"JULLCL", 306},         {"JULIANLOCAL", 306},    {"JULUTC", 307},       {"JULIANUTC", 307},
+      {"YYDDD", 308},          {"JUL4", 309},           {"JULIAN4", 309},      {"JULDATE", 310},
+      {"JULIANDATE", 310},     {"YYYYDDD", 312},        {"JDATEOFF", 313},     {"JDATEOFFSET", 313},
+      {"MISELAP", 314},        {"MISSIONELAPSED", 314}, {"YYYYMMDD", 315},     {"GMT", 317},
   };
   if (!keyword) return -1;
   for (const Row& r : kRows)
@@ -89,8 +89,10 @@ void QoRmtTimeGetTimePeriod(const char* path, QoTRmtMsg* m) {
   auto* period = reinterpret_cast<double*>(ExecFirst(path, QO_LOCAL, "TimePeriod", 0, e));
   if (e || !period) {
     // a vehicle's period is its path's: none before it has points
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "GETTIMEPERIOD: %s has no time period (a vehicle has one once its path holds points)", path);
+    QoUtRmtMsgPost(
+        __FILE__, __LINE__, 0, -1,
+        "GETTIMEPERIOD: %s has no time period (a vehicle has one once its path holds points)",
+        path);
     m->status = QO_RMT_FAIL;
     return;
   }
@@ -99,9 +101,12 @@ void QoRmtTimeGetTimePeriod(const char* path, QoTRmtMsg* m) {
   std::snprintf(b, sizeof b, "%lf", period[1]);
   QoMMemFree(period, e);
   char start[QO_UT_TEXT_SIZE], stop[QO_UT_TEXT_SIZE];
-  if (!Convert(a, QO_DATE_EPSEC, DateUnit(m), start) || !Convert(b, QO_DATE_EPSEC, DateUnit(m), stop)) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "GETTIMEPERIOD: the period of %s (%s to %s epoch seconds) cannot be "
-                   "written in the connection's date unit", path, a, b);
+  if (!Convert(a, QO_DATE_EPSEC, DateUnit(m), start) ||
+      !Convert(b, QO_DATE_EPSEC, DateUnit(m), stop)) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "GETTIMEPERIOD: the period of %s (%s to %s epoch seconds) cannot be "
+                   "written in the connection's date unit",
+                   path, a, b);
     m->status = QO_RMT_FAIL;
     return;
   }
@@ -134,8 +139,9 @@ void QoRmtTimeSetTimePeriod(const char* path, QoTRmtMsg* m) {
   }
   QoTScInterval iv{std::atof(s0), std::atof(s1), nullptr, nullptr};
   if (!(iv.stop >= iv.start)) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETTIMEPERIOD: the stop \"%s\" is before the start \"%s\"",
-                   stop.c_str(), start.c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "SETTIMEPERIOD: the stop \"%s\" is before the start \"%s\"", stop.c_str(),
+                   start.c_str());
     m->status = QO_RMT_FAIL;
     return;
   }
@@ -164,11 +170,12 @@ void QoRmtTimeConvertDate(QoTRmtMsg* m) {
   const int32_t f = QoRmtTimeDateKeyword(from.c_str()), t = QoRmtTimeDateKeyword(to.c_str());
   char out[QO_UT_TEXT_SIZE];
   if (from.empty() || to.empty() || f < 0 || t < 0) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "CONVERTDATE: '%s' is no date format; the formats are EPOCHSEC, EPOCHMIN, EPOCHHR, "
-                   "EPOCHDAY, GREGLCL, GREGUTC, ZULU, GMT, JULLCL, JULUTC, YYDDD, JUL4, JULDATE, YYYYDDD, "
-                   "JDATEOFF, MISELAP, YYYYMMDD and their long names",
-                   (from.empty() || f >= 0 ? to : from).c_str());
+    QoUtRmtMsgPost(
+        __FILE__, __LINE__, 0, -1,
+        "CONVERTDATE: '%s' is no date format; the formats are EPOCHSEC, EPOCHMIN, EPOCHHR, "
+        "EPOCHDAY, GREGLCL, GREGUTC, ZULU, GMT, JULLCL, JULUTC, YYDDD, JUL4, JULDATE, YYYYDDD, "
+        "JDATEOFF, MISELAP, YYYYMMDD and their long names",
+        (from.empty() || f >= 0 ? to : from).c_str());
     m->status = QO_RMT_FAIL;
     return;
   }

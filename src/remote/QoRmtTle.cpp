@@ -11,17 +11,17 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "remote/QoRmtConnection.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ struct Command {
 bool EpochSeconds(const std::string& date, const QoTRmtMsg* m, double& out) {
   char sec[QO_UT_TEXT_SIZE] = "";
   QoErr e = 0;
-  QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC, e);
+  QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC,
+                  e);
   if (e || !*sec) return false;
   char* end = nullptr;
   out = std::strtod(sec, &end);
@@ -67,28 +68,34 @@ bool EpochSeconds(const std::string& date, const QoTRmtMsg* m, double& out) {
 }
 
 // PROPON <step> "<start>" "<stop>" or PROPOFF: new options.
-bool ReadOptions(const std::string& word, Cursor& c, const QoTRmtMsg* m, Command& cmd, std::string& why) {
+bool ReadOptions(const std::string& word, Cursor& c, const QoTRmtMsg* m, Command& cmd,
+                 std::string& why) {
   cmd.haveOptions = true;
   cmd.options = QoTTleLoadOptions{};
   if (word == "PROPOFF") return true;
   cmd.options.propagate = 1;
   std::string step, start, stop;
-  if (!c.Word(step)) return why = "PROPON needs a step in seconds and the start and stop dates in quotes", false;
+  if (!c.Word(step))
+    return why = "PROPON needs a step in seconds and the start and stop dates in quotes", false;
   char* end = nullptr;
   cmd.options.step = std::strtod(step.c_str(), &end);
   if (!end || *end || !(cmd.options.step > 0) || !std::isfinite(cmd.options.step))
     return why = "the step '" + step + "' is not a number of seconds above 0", false;
   if (!c.Quoted(start) || !c.Quoted(stop))
-    return why = "PROPON needs the start and stop dates, each in double quotes, after the step", false;
-  if (!EpochSeconds(start, m, cmd.interval[0])) return why = "the start '" + start + "' is no date", false;
-  if (!EpochSeconds(stop, m, cmd.interval[1])) return why = "the stop '" + stop + "' is no date", false;
+    return why = "PROPON needs the start and stop dates, each in double quotes, after the step",
+           false;
+  if (!EpochSeconds(start, m, cmd.interval[0]))
+    return why = "the start '" + start + "' is no date", false;
+  if (!EpochSeconds(stop, m, cmd.interval[1]))
+    return why = "the stop '" + stop + "' is no date", false;
   if (!(cmd.interval[1] > cmd.interval[0])) return why = "the stop is not after the start", false;
   cmd.options.interval = cmd.interval;
   return true;
 }
 
 // CNON <name>, CNOFF, MERGEON or MERGEOFF; they need options.
-bool ReadFlag(const std::string& word, Cursor& c, Command& cmd, bool constellation, std::string& why) {
+bool ReadFlag(const std::string& word, Cursor& c, Command& cmd, bool constellation,
+              std::string& why) {
   const bool known = word == "CNON" || word == "CNOFF" || word == "MERGEON" || word == "MERGEOFF";
   if (!known || (!constellation && (word == "CNON" || word == "CNOFF")))
     return why = "'" + word + "' is not CNON, CNOFF, MERGEON or MERGEOFF here", false;
@@ -145,7 +152,8 @@ std::vector<const QoTScSdbEntry*> Entries(QoTList* list) {
   QoErr e = 0;
   const int32_t n = QoUtListNumEntries(list, e);
   for (int32_t k = 1; k <= n; ++k)
-    if (auto* x = static_cast<const QoTScSdbEntry*>(QoUtListGetNthEntry(k, list, e)); x && x->tle) out.push_back(x);
+    if (auto* x = static_cast<const QoTScSdbEntry*>(QoUtListGetNthEntry(k, list, e)); x && x->tle)
+      out.push_back(x);
   return out;
 }
 
@@ -169,7 +177,8 @@ bool ToVehicle(const char* path, const Command& cmd, QoTList* found) {
   bool first = true;
   for (const QoTScSdbEntry* x : Entries(found)) {
     QoErr se = 0;
-    ExecFirst(veh, QO_LOCAL, first ? "SetMsgp4" : "UpdateMsgp4", reinterpret_cast<QoWord>(x->tle), se);
+    ExecFirst(veh, QO_LOCAL, first ? "SetMsgp4" : "UpdateMsgp4", reinterpret_cast<QoWord>(x->tle),
+              se);
     if (se) ok = false;
     first = false;
   }
@@ -208,8 +217,10 @@ bool WithOptions(const char* path, const Command& cmd, QoTList* found, QoTRmtMsg
     if (!t) continue;
     ++n;
     // several sets of one key keep apart by their number in the file's order
-    if (cmd.key.empty()) t->name = "tle-" + t->name;
-    else t->name = "tle-" + cmd.key + (n > 1 ? "_" + std::to_string(n) : std::string());
+    if (cmd.key.empty())
+      t->name = "tle-" + t->name;
+    else
+      t->name = "tle-" + cmd.key + (n > 1 ? "_" + std::to_string(n) : std::string());
     QoUtListAddEntry(t, sets, e);
   }
   QoTTleLoadOptions options = cmd.options;
@@ -231,7 +242,8 @@ void Propagate(QoTVehicle* veh, const QoTTleLoadOptions* options, QoErr& err) {
     QoErr e = 0;
     const int32_t n = p.elemSets ? QoUtListNumEntries(p.elemSets, e) : 0;
     for (int32_t k = 1; k <= n; ++k)
-      if (auto* set = static_cast<QoTMsgp4Elem*>(QoUtListGetNthEntry(k, p.elemSets, e))) set->timeStep = options->step;
+      if (auto* set = static_cast<QoTMsgp4Elem*>(QoUtListGetNthEntry(k, p.elemSets, e)))
+        set->timeStep = options->step;
   }
   if (options->propagate == 1 && options->interval) {
     QoTUtInterval iv{options->interval[0], options->interval[1], 0, nullptr};
@@ -246,7 +258,8 @@ void Post(QoErr code, int line) {
 
 }  // namespace
 
-QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOptions* options, QoErr& err) {
+QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOptions* options,
+                             QoErr& err) {
   err = 0;
   if (!path || !sets || !options) {
     err = QO_SC_SDB_ERR_NULL;
@@ -310,7 +323,8 @@ QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOp
       QoUtCreateInst(cls.c_str(), options->constellationName, ce);
     if (ce) {
       err = ce;
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, ce, "Constellation %s cannot be made for the element sets",
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, ce,
+                     "Constellation %s cannot be made for the element sets",
                      options->constellationName);
     } else {
       QoErr ae = 0;
@@ -334,7 +348,8 @@ void QoScRmtTleFileLoad(const char* path, QoTRmtMsg* m) {
   if (ok) {
     QoTScSdbTleQuery q{cmd.key.empty() ? nullptr : cmd.key.c_str(), file.c_str()};
     QoErr se = 0;
-    found = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "SDBTLESearch", reinterpret_cast<QoWord>(&q), se));
+    found = reinterpret_cast<QoTList*>(
+        ExecFirst(path, QO_LOCAL, "SDBTLESearch", reinterpret_cast<QoWord>(&q), se));
     if (se || !found || QoUtListNumEntries(found, e) <= 0) {
       ok = false;
       why = cmd.key.empty() ? "no element set was read from " + file
@@ -349,7 +364,8 @@ void QoScRmtTleFileLoad(const char* path, QoTRmtMsg* m) {
       ok = ToVehicle(path, cmd, found);
     } else if (!cmd.haveOptions) {
       QoErr le = 0;
-      auto* made = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "SDBLoadTLEVehs", reinterpret_cast<QoWord>(found), le));
+      auto* made = reinterpret_cast<QoTList*>(
+          ExecFirst(path, QO_LOCAL, "SDBLoadTLEVehs", reinterpret_cast<QoWord>(found), le));
       if (!made || le || QoUtListNumEntries(made, e) <= 0) ok = false;
       if (ok) KeepPending(m, made);
       if (made) QoUtListDestroyShallow(made, e);
@@ -367,7 +383,8 @@ void QoScRmtTleFileLoad(const char* path, QoTRmtMsg* m) {
       std::string args = m->args ? m->args : "";
       while (!args.empty() && Blank(args.back())) args.pop_back();
       args.erase(0, args.find_first_not_of(" \t\r\n"));
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL, "TLEFILELOAD refused '%s': %s", args.c_str(), why.c_str());
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL, "TLEFILELOAD refused '%s': %s",
+                     args.c_str(), why.c_str());
     }
   }
 }

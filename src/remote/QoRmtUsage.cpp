@@ -20,7 +20,8 @@ bool TakenBy(std::string_view classes, std::string_view cls) {
   size_t at = 0;
   while (at <= classes.size()) {
     const size_t bar = classes.find('|', at);
-    const std::string_view one = classes.substr(at, bar == std::string_view::npos ? std::string_view::npos : bar - at);
+    const std::string_view one =
+        classes.substr(at, bar == std::string_view::npos ? std::string_view::npos : bar - at);
     if (one == cls) return true;
     if (bar == std::string_view::npos) break;
     at = bar + 1;

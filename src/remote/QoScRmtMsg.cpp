@@ -12,8 +12,8 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGxMapWin.h"
-#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
+#include "pages/scenario/QoUiMapPages.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtAnim.h"
@@ -21,10 +21,10 @@
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoRmtTime.h"
-#include "pages/scenario/QoUiMapPages.h"
 #include "remote/QoRmtUnitCmds.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ void GetEpoch(const char* path, QoTRmtMsg* m) {
   const char* epoch = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "Epoch", 0, e));
   char out[QO_UT_TEXT_SIZE] = "";
   QoErr ce = 0;
-  if (!e && epoch && *epoch) QoUtDateConvert(epoch, QO_DATE_UTCG, out, m->units ? m->units->dateUnit : QO_DATE_UTCG, ce);
+  if (!e && epoch && *epoch)
+    QoUtDateConvert(epoch, QO_DATE_UTCG, out, m->units ? m->units->dateUnit : QO_DATE_UTCG, ce);
   if (e || !epoch || !*epoch || ce || !*out) {
     m->status = QO_RMT_FAIL;
     return;
@@ -86,8 +87,10 @@ void BatchGraphics(const char* path, QoTRmtMsg* m) {
   for (int32_t i = c->pending ? QoUtListNumEntries(c->pending, e) : 0; i >= 1; --i) {
     QoErr pe = 0;
     char* p = QoUtGetInstPath(reinterpret_cast<QoWord>(QoUtListGetNthEntry(i, c->pending, pe)), pe);
-    if (p) QoMMemFree(p, pe);
-    else QoUtListRemoveNthEntry(i, c->pending, pe);
+    if (p)
+      QoMMemFree(p, pe);
+    else
+      QoUtListRemoveNthEntry(i, c->pending, pe);
   }
   QoErr be = 0;
   ExecFirst(path, QO_UP, "UiBrowsAddInstList", reinterpret_cast<QoWord>(c->pending), be);
@@ -148,10 +151,12 @@ void SetCentralBody(const char* path, QoTRmtMsg* m) {
     int32_t n = 0;
     QoErr ne = 0;
     char** names = QoAsCbGetNames(&n, ne);
-    for (int32_t i = 0; names && i < n; ++i) known += std::string(known.empty() ? "" : ", ") + names[i];
+    for (int32_t i = 0; names && i < n; ++i)
+      known += std::string(known.empty() ? "" : ", ") + names[i];
     QoUtFreeNames(names, n);
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETCENTRALBODY: %s is no central body; the bodies are %s",
-                   name.c_str(), known.empty() ? "none" : known.c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "SETCENTRALBODY: %s is no central body; the bodies are %s", name.c_str(),
+                   known.empty() ? "none" : known.c_str());
     m->status = QO_RMT_FAIL;
     return;
   }
@@ -202,8 +207,12 @@ void PickCallback(const QoTGxMapPoint* point, QoWord) {
   QoErr e = 0;
   char* asker = QoUtGetInstPath(req->requester, e);
   if (asker) {
-    QoTRmtAsyncMsg msg{static_cast<int32_t>(std::strlen(req->name ? req->name : "")), req->name, req->identifier,
-                       static_cast<int32_t>(std::strlen(text)), text, req->conn};
+    QoTRmtAsyncMsg msg{static_cast<int32_t>(std::strlen(req->name ? req->name : "")),
+                       req->name,
+                       req->identifier,
+                       static_cast<int32_t>(std::strlen(text)),
+                       text,
+                       req->conn};
     e = 0;
     ExecFirst(asker, QO_UP, "IPCAsyncWrite", reinterpret_cast<QoWord>(&msg), e);
     QoMMemFree(asker, e);
@@ -218,20 +227,24 @@ void PickCallback(const QoTGxMapPoint* point, QoWord) {
 
 void AsyncLatLonPick(QoWord data, QoTRmtMsg* m) {
   const int32_t r = QoRmtAsyncPickRequest(data, m, QoRmtAsyncPickStack());
-  if (r == 1) ForEachMap(AddPick);
-  else if (r == 2) ForEachMap(RemovePick);
+  if (r == 1)
+    ForEachMap(AddPick);
+  else if (r == 2)
+    ForEachMap(RemovePick);
 }
 
 void MapAttribs(const char* path, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
-  for (char* p = m->args; p && *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = m->args; p && *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   QoTUiMapAttribsRequest req{0, m->units, m->args, {}};
   QoErr e = 0;
   ExecFirst(path, QO_UPLOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req), e);
   if (e) {
     m->status = QO_RMT_FAIL;
     // the peer reads a bare NACK; what was refused goes to the log
-    if (!req.why.empty()) QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "MAPATTRIBS: %s", req.why.c_str());
+    if (!req.why.empty())
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "MAPATTRIBS: %s", req.why.c_str());
   }
 }
 
@@ -286,7 +299,8 @@ QoWord QoScRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
-  for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = m->command; *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   if (const auto* r = QoRmtFindCmd(kScenarioCommands, m->command)) r->fn(path, data, m);
   return data;
 }

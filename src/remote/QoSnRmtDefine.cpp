@@ -10,7 +10,6 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnHalfPower.h"
@@ -19,6 +18,7 @@
 #include "objects/sensors/QoSnTypes.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -66,11 +66,14 @@ QoWord QoSnRmtDefineConical(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* d = QoSnRmtNewData<QoTSnConic, QoTSnPattern>(arg, a, err);
   if (!d) return 0;
   double v[4];
-  if (QoSnRmtNumbers(a->text, v, 4) < 4 || !(v[0] >= 0.0 && v[0] < 90.0) || !(v[0] < v[1] && v[1] <= 90.0) ||
-      !(v[2] >= -360.0 && v[2] < 360.0) || !(v[3] >= -360.0 && v[3] <= 360.0) || !(v[2] < v[3]))
+  if (QoSnRmtNumbers(a->text, v, 4) < 4 || !(v[0] >= 0.0 && v[0] < 90.0) ||
+      !(v[0] < v[1] && v[1] <= 90.0) || !(v[2] >= -360.0 && v[2] < 360.0) ||
+      !(v[3] >= -360.0 && v[3] <= 360.0) || !(v[2] < v[3]))
     return QoSnRmtRefuse(a, "Invalid conic sensor parameters", err,
-                         "CONICAL takes the inner half angle (0 to below 90 degrees), the outer (above the inner, at most "
-                         "90) and the minimum and maximum clock angles (-360 to 360, the minimum below the maximum)");
+                         "CONICAL takes the inner half angle (0 to below 90 degrees), the outer "
+                         "(above the inner, at most "
+                         "90) and the minimum and maximum clock angles (-360 to 360, the minimum "
+                         "below the maximum)");
   d->inner = v[0] * kRad;
   d->outer = v[1] * kRad;
   d->minClock = v[2] * kRad;
@@ -85,9 +88,11 @@ QoWord QoSnRmtDefineRectangular(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* d = QoSnRmtNewData<QoTSnRect, QoTSnPattern>(arg, a, err);
   if (!d) return 0;
   double v[2];
-  if (QoSnRmtNumbers(a->text, v, 2) < 2 || !(v[0] >= 0.0 && v[0] <= 90.0) || !(v[1] >= 0.0 && v[1] <= 90.0))
-    return QoSnRmtRefuse(a, "Invalid rectangular sensor parameters", err,
-                         "RECTANGULAR takes the vertical and the horizontal half angle, each 0 to 90 degrees");
+  if (QoSnRmtNumbers(a->text, v, 2) < 2 || !(v[0] >= 0.0 && v[0] <= 90.0) ||
+      !(v[1] >= 0.0 && v[1] <= 90.0))
+    return QoSnRmtRefuse(
+        a, "Invalid rectangular sensor parameters", err,
+        "RECTANGULAR takes the vertical and the horizontal half angle, each 0 to 90 degrees");
   // the command takes half angles, the pattern keeps full widths
   d->upDown = 2.0 * v[0] * kRad;
   d->sideToSide = 2.0 * v[1] * kRad;
@@ -115,7 +120,8 @@ QoWord QoSnRmtDefineHalfPower(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* d = QoSnRmtNewData<QoTSnHalfPower, QoTSnPattern>(arg, a, err);
   if (!d) return 0;
   double v[2], dia = 0;
-  if (QoSnRmtNumbers(a->text, v, 2) < 2 || !(v[0] > 0.0) || !(v[1] > 0.0) || !Metres(a, v[1], dia) || !(dia > 0.0))
+  if (QoSnRmtNumbers(a->text, v, 2) < 2 || !(v[0] > 0.0) || !(v[1] > 0.0) ||
+      !Metres(a, v[1], dia) || !(dia > 0.0))
     return QoSnRmtRefuse(a, "Invalid half power sensor parameters", err,
                          "HALFPOWER takes a frequency in GHz and a dish diameter, both above 0");
   d->frequency = v[0];
@@ -131,12 +137,14 @@ QoWord QoSnRmtDefineSAR(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* d = QoSnRmtNewData<QoTSnSar, QoTSnPattern>(arg, a, err);
   if (!d) return 0;
   double v[5], alt = 0;
-  if (QoSnRmtNumbers(a->text, v, 5) < 5 || !(v[0] >= 0.0 && v[0] < 90.0) || !(v[0] < v[1] && v[1] <= 90.0) ||
-      !(v[2] >= 0.0 && v[2] < 90.0) || !(v[3] >= 0.0 && v[3] < 90.0) || !(v[4] > 0.0) || !Metres(a, v[4], alt) ||
-      !(alt > 0.0))
+  if (QoSnRmtNumbers(a->text, v, 5) < 5 || !(v[0] >= 0.0 && v[0] < 90.0) ||
+      !(v[0] < v[1] && v[1] <= 90.0) || !(v[2] >= 0.0 && v[2] < 90.0) ||
+      !(v[3] >= 0.0 && v[3] < 90.0) || !(v[4] > 0.0) || !Metres(a, v[4], alt) || !(alt > 0.0))
     return QoSnRmtRefuse(a, "Invalid SAR sensor parameters", err,
-                         "SAR takes the minimum and maximum elevation (0 to 90 degrees, the minimum below the maximum), "
-                         "the forward and aft exclusion angles (0 to below 90 degrees) and the track altitude, above 0");
+                         "SAR takes the minimum and maximum elevation (0 to 90 degrees, the "
+                         "minimum below the maximum), "
+                         "the forward and aft exclusion angles (0 to below 90 degrees) and the "
+                         "track altitude, above 0");
   d->minElev = v[0] * kRad;
   d->maxElev = v[1] * kRad;
   d->fwdExcl = v[2] * kRad;
@@ -197,8 +205,10 @@ void QoSnRmtDefine(const char* path, QoWord data, QoTRmtMsg* m) {
   a.text = at ? at + w[0].size() : "";
   const std::string msg = "IPCDefine" + w[0];
   QoErr he = 0;
-  if (!ne && QoUtHasHandler(path, QO_LOCAL, msg.c_str(), e) == 1) ExecFirst(path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&a), he);
-  else he = ne ? ne : QO_ERR_NO_HANDLER;
+  if (!ne && QoUtHasHandler(path, QO_LOCAL, msg.c_str(), e) == 1)
+    ExecFirst(path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&a), he);
+  else
+    he = ne ? ne : QO_ERR_NO_HANDLER;
 
   if (!he) {
     QoSnPatternFree(old, e);
@@ -216,7 +226,8 @@ void QoSnRmtDefine(const char* path, QoWord data, QoTRmtMsg* m) {
     if (a.why) {
       std::string given = a.text ? a.text : "";
       given.erase(0, given.find_first_not_of(" \t"));
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, he, "%s refused '%s': %s", QoRmtUpper(w[0]).c_str(), given.c_str(), a.why);
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, he, "%s refused '%s': %s", QoRmtUpper(w[0]).c_str(),
+                     given.c_str(), a.why);
     }
   }
   Send(path, QO_UPLOCAL, "SetNotBusy");

@@ -1,17 +1,17 @@
 // The sensor's DEFINE command: a new field-of-view pattern of a registered type, its
 // parameters filled by that type's definition handler, installed only when they were good.
 #pragma once
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "objects/sensors/QoSn.h"
-#include "core/QoRmtMsg.h"
 #include "units/QoDbUnitsBlock.h"
 
 // What a definition handler (and a pointing handler) of the Sensor class receives.
 struct QoTSnIpcArg {
-  const QoTUnitsRec* units;  // the connection's units
-  const char* text;          // the parameters, behind the type or method word
-  void* instance;            // the new QoTSnPattern, or the new QoTSnPointing
-  char message[200];         // the failure text a handler leaves
+  const QoTUnitsRec* units;   // the connection's units
+  const char* text;           // the parameters, behind the type or method word
+  void* instance;             // the new QoTSnPattern, or the new QoTSnPointing
+  char message[200];          // the failure text a handler leaves
   const char* why = nullptr;  // what the refused type takes, said after the failure text
 };
 

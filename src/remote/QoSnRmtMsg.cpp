@@ -11,7 +11,6 @@
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "math/QoUtDecibel.h"
-#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSn.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtCmdTable.h"
@@ -23,6 +22,7 @@
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ void SetColor(const char* path, QoTSensor* sn, QoTRmtMsg* m) {
   const std::vector<std::string> w = QoRmtArgWords(m->args);
   if (w.empty()) return;
   // a number must be all digits, and fit
-  if (std::isdigit(static_cast<unsigned char>(w[0][0])) && (!Digits(w[0]) || w[0].size() > 9)) return;
+  if (std::isdigit(static_cast<unsigned char>(w[0][0])) && (!Digits(w[0]) || w[0].size() > 9))
+    return;
   int32_t index = -1;
   if (!QoRmtColorIndex(path, w[0], index)) return;
   sn->attr.color = index;
@@ -79,7 +80,8 @@ void Projection(const char* path, QoTSensor* sn, QoTRmtMsg* m) {
   } else if (w[0].compare(0, 9, "ALTITUDES") == 0) {
     double lo = 0, hi = 0;
     int32_t n = 0;
-    if (!sn->display.parentStatic || w.size() != 4 || !QoSnRmtReadAltitudes(&w[1], m, lo, hi, n)) return;
+    if (!sn->display.parentStatic || w.size() != 4 || !QoSnRmtReadAltitudes(&w[1], m, lo, hi, n))
+      return;
     QoSnRmtSetAltitudes(path, sn, lo, hi, n);
   } else {
     return;
@@ -158,7 +160,8 @@ void SetConstraint(const char* path, QoTRmtMsg* m) {
   const std::string word = w.empty() ? "" : QoRmtUpper(w[0]);
   QoTRmtCnstrCmd c{0, m->units, m->args};
   QoErr se = 0;
-  const QoWord got = ExecFirst(path, QO_LOCAL, QoSnRmtConstraintSetter(word.c_str()), reinterpret_cast<QoWord>(&c), se);
+  const QoWord got = ExecFirst(path, QO_LOCAL, QoSnRmtConstraintSetter(word.c_str()),
+                               reinterpret_cast<QoWord>(&c), se);
   if (!se) QoRmtRedraw(path, m, true);
   if (se || !got) {
     m->status = QO_RMT_FAIL;
@@ -179,7 +182,8 @@ void Swath(const char* path, QoTRmtMsg* m) {
     const std::string date(p + 1, q);
     char sec[QO_UT_TEXT_SIZE] = "";
     QoErr ce = 0;
-    QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC, ce);
+    QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC,
+                    ce);
     double t = 0;
     if (ce || !QoRmtNumber(sec, t)) return;
     times.push_back(t);
@@ -219,7 +223,8 @@ void Swath(const char* path, QoTRmtMsg* m) {
 
 // One of the shorthands of POINT: the command word and text are those of the nested call
 // only; the record is given back as it came.
-void PointAs(const char* path, QoWord data, QoTRmtMsg* m, const char* method, const char* word, QoErr& err) {
+void PointAs(const char* path, QoWord data, QoTRmtMsg* m, const char* method, const char* word,
+             QoErr& err) {
   char* const cmd = m->command;
   char* const args = m->args;
   std::string text = std::string(method) + " " + word + (args ? args : "");
@@ -239,16 +244,21 @@ const char* QoSnRmtConstraintSetter(const char* word) {
     std::vector<const char*> words;
   };
   static const Route kRoutes[] = {
-      {"SetTmpConstraintIPC", {"MINDURATION", "MAXDURATION", "LOCALTIME", "GMT", "LOCALAPPARENT", "INTERVALS"}},
+      {"SetTmpConstraintIPC",
+       {"MINDURATION", "MAXDURATION", "LOCALTIME", "GMT", "LOCALAPPARENT", "INTERVALS"}},
       {"SetSunConstraintIPC",
-       {"MINSUNELEVATION", "MAXSUNELEVATION", "MAXLUNARELEVATION", "MINLUNARELEVATION", "MAXSUNGRDELEV",
-        "MINSUNGRDELEV", "SOLAREXCLUSION", "LUNAREXCLUSION", "SLOBSTRUCTION", "LIGHTING"}},
-      {"SetRslConstraintIPC", {"MINGROUNDSAMPLE", "MAXGROUNDSAMPLE", "MINIMAGEQUALITY", "MAXIMAGEQUALITY"}},
+       {"MINSUNELEVATION", "MAXSUNELEVATION", "MAXLUNARELEVATION", "MINLUNARELEVATION",
+        "MAXSUNGRDELEV", "MINSUNGRDELEV", "SOLAREXCLUSION", "LUNAREXCLUSION", "SLOBSTRUCTION",
+        "LIGHTING"}},
+      {"SetRslConstraintIPC",
+       {"MINGROUNDSAMPLE", "MAXGROUNDSAMPLE", "MINIMAGEQUALITY", "MAXIMAGEQUALITY"}},
       {"SetAdvConstraintIPC",
-       {"MINGRAZINGALT", "MAXGRAZINGALT", "MINGRAZINGANGLE", "MAXGRAZINGANGLE", "MINGROUNDELEV", "MAXGROUNDELEV",
-        "MINBETAANGLE", "MAXBETAANGLE", "MINLATITUDE", "MAXLATITUDE", "BACKGROUND", "GROUNDTRACK", "EXCLUSIONZONE"}},
+       {"MINGRAZINGALT", "MAXGRAZINGALT", "MINGRAZINGANGLE", "MAXGRAZINGANGLE", "MINGROUNDELEV",
+        "MAXGROUNDELEV", "MINBETAANGLE", "MAXBETAANGLE", "MINLATITUDE", "MAXLATITUDE", "BACKGROUND",
+        "GROUNDTRACK", "EXCLUSIONZONE"}},
       {"SetTgtConstraintIPC",
-       {"MINCROSSRANGE", "MAXCROSSRANGE", "MININTRACKRANGE", "MAXINTRACKRANGE", "MINSQUINTANGLE", "MAXSQUINTANGLE"}},
+       {"MINCROSSRANGE", "MAXCROSSRANGE", "MININTRACKRANGE", "MAXINTRACKRANGE", "MINSQUINTANGLE",
+        "MAXSQUINTANGLE"}},
   };
   for (const Route& r : kRoutes)
     for (const char* w : r.words)
@@ -258,7 +268,8 @@ const char* QoSnRmtConstraintSetter(const char* word) {
 
 namespace {
 
-using SensorCmdFn = void (*)(const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m, QoErr& err);
+using SensorCmdFn = void (*)(const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,
+                             QoErr& err);
 // The Sensor's command set.
 const QoTRmtCmdRow<SensorCmdFn> kSensorCommands[] = {
     {"SETCOLOR", [](const char* path, QoWord data, QoTSensor* sn, QoTRmtMsg* m,

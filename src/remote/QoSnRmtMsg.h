@@ -2,9 +2,9 @@
 // swaths and renaming here; pattern definition and pointing in QoSnRmtDefine.h and
 // QoSnRmtPoint.h.
 #pragma once
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "core/QoRmtMsg.h"
 
 QoWord QoSnRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);
 // The Sensor class rows: RemoteMessage and the definition and pointing handlers.

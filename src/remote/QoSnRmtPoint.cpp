@@ -11,13 +11,13 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnSched.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoSnRmtDefine.h"
 #include "remote/QoUtRmtMsg.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
 }  // namespace
 
-bool QoSnRmtFixedFromWords(const QoTSensor* sn, const std::vector<std::string>& w, size_t at, QoTSnPtFixed& out) {
+bool QoSnRmtFixedFromWords(const QoTSensor* sn, const std::vector<std::string>& w, size_t at,
+                           QoTSnPtFixed& out) {
   const std::string form = QoRmtUpper(w[at]);
   const size_t n = w.size() - at - 1;
   double v[4] = {0, 0, 0, 0};
@@ -60,18 +61,23 @@ bool QoSnRmtFixedFromWords(const QoTSensor* sn, const std::vector<std::string>& 
   QoTAsQuat q{0, 0, 0, 1};
   if (form == "EULER" || form == "YPR") {
     double seq = 0;
-    if (n < 4 || !QoRmtNumber(w[at + 1], seq) || seq != std::floor(seq) || std::fabs(seq) > 1e6) return false;
+    if (n < 4 || !QoRmtNumber(w[at + 1], seq) || seq != std::floor(seq) || std::fabs(seq) > 1e6)
+      return false;
     for (int i = 0; i < 3; ++i) {
-      if (!QoRmtNumber(w[at + 2 + static_cast<size_t>(i)], v[i]) || !InRange(v[i], -360.0, 360.0)) return false;
+      if (!QoRmtNumber(w[at + 2 + static_cast<size_t>(i)], v[i]) || !InRange(v[i], -360.0, 360.0))
+        return false;
       v[i] *= kRad;
     }
     const auto code = static_cast<int32_t>(seq);
     // three axes, no axis twice in a row: the conversion would take any other code silently
     const int32_t a1 = code / 100, a2 = code / 10 % 10, a3 = code % 10;
-    if (code < 111 || code > 333 || a1 < 1 || a1 > 3 || a2 < 1 || a2 > 3 || a3 < 1 || a3 > 3 || a1 == a2 || a2 == a3)
+    if (code < 111 || code > 333 || a1 < 1 || a1 > 3 || a2 < 1 || a2 > 3 || a3 < 1 || a3 > 3 ||
+        a1 == a2 || a2 == a3)
       return false;
-    if (form == "EULER") QoAsEulerRotQuat(v, code, &q, e);
-    else QoAsEulerToQuat(nullptr, v, code, &q, e);
+    if (form == "EULER")
+      QoAsEulerRotQuat(v, code, &q, e);
+    else
+      QoAsEulerToQuat(nullptr, v, code, &q, e);
     if (e) return false;
     out.entryForm = form == "EULER" ? 2 : 3;
     out.sequence = code;
@@ -132,7 +138,8 @@ void QoSnRmtAzElOf(const QoTSensor* sn, const QoTAsQuat& q, double& az, double& 
   el = kPi / 2.0 - ang[1];
 }
 
-void QoSnRmtFixedText(const QoTSensor* sn, const QoTSnPtFixed& f, const char* tail, std::string& label, std::string& values) {
+void QoSnRmtFixedText(const QoTSensor* sn, const QoTSnPtFixed& f, const char* tail,
+                      std::string& label, std::string& values) {
   static const char* const kLabels[] = {"Az-El", "Quaternion", "Euler Angles", "YPR Angles"};
   const int32_t form = f.entryForm >= 0 && f.entryForm <= 3 ? f.entryForm : 1;
   label = kLabels[form];
@@ -147,29 +154,31 @@ void QoSnRmtFixedText(const QoTSensor* sn, const QoTSnPtFixed& f, const char* ta
     case 0: {
       double az = 0, el = 0;
       QoSnRmtAzElOf(sn, f.quat, az, el);
-      std::snprintf(buf, sizeof buf, "Azimuth: %lf deg; Elevation: %lf deg%s", deg(az), deg(el), tail);
+      std::snprintf(buf, sizeof buf, "Azimuth: %lf deg; Elevation: %lf deg%s", deg(az), deg(el),
+                    tail);
       break;
     }
     case 1:
-      std::snprintf(buf, sizeof buf, "%f %f %f %f%s", f.quat.q1 + 0.0, f.quat.q2 + 0.0, f.quat.q3 + 0.0,
-                    f.quat.q4 + 0.0, tail);
+      std::snprintf(buf, sizeof buf, "%f %f %f %f%s", f.quat.q1 + 0.0, f.quat.q2 + 0.0,
+                    f.quat.q3 + 0.0, f.quat.q4 + 0.0, tail);
       break;
     case 2:
       QoAsMtxToEulerAny(m, f.sequence, a, e);
-      std::snprintf(buf, sizeof buf, "Euler1: %lf deg; Euler2: %lf deg; Euler3: %lf deg; Sequence: %d%s", deg(a[0]),
+      std::snprintf(buf, sizeof buf,
+                    "Euler1: %lf deg; Euler2: %lf deg; Euler3: %lf deg; Sequence: %d%s", deg(a[0]),
                     deg(a[1]), deg(a[2]), f.sequence, tail);
       break;
     default:
       QoAsMtxToEuler(m, nullptr, f.sequence, a, e);
-      std::snprintf(buf, sizeof buf, "Yaw: %lf deg; Pitch: %lf deg; Roll: %lf deg; Sequence: %d%s", deg(a[0]),
-                    deg(a[1]), deg(a[2]), f.sequence, tail);
+      std::snprintf(buf, sizeof buf, "Yaw: %lf deg; Pitch: %lf deg; Roll: %lf deg; Sequence: %d%s",
+                    deg(a[0]), deg(a[1]), deg(a[2]), f.sequence, tail);
       break;
   }
   values = buf;
 }
 
-
-bool QoSnRmtReadAltitudes(const std::string* w, const QoTRmtMsg* m, double& lo, double& hi, int32_t& count) {
+bool QoSnRmtReadAltitudes(const std::string* w, const QoTRmtMsg* m, double& lo, double& hi,
+                          int32_t& count) {
   double v[3];
   for (int i = 0; i < 3; ++i)
     if (!QoRmtNumber(w[i], v[i])) return false;
@@ -197,7 +206,8 @@ QoWord QoSnRmtPointFixed(const char*, QoWord data, QoWord arg, QoErr& err) {
   const std::vector<std::string> w = QoRmtArgWords(a->text);
   if (w.empty()) return QoSnRmtRefuse(a, "Missing pointing method", err);
   QoTSnPtFixed f = *d;
-  if (!QoSnRmtFixedFromWords(Rec(data), w, 0, f)) return QoSnRmtRefuse(a, "Invalid pointing parameters", err);
+  if (!QoSnRmtFixedFromWords(Rec(data), w, 0, f))
+    return QoSnRmtRefuse(a, "Invalid pointing parameters", err);
   *d = f;
   return 0;
 }
@@ -258,8 +268,10 @@ void QoSnRmtPoint(const char* path, QoWord data, QoTRmtMsg* m, QoErr& err) {
   const std::string msg = "IPCPoint" + word;
   QoErr he = ne;
   if (!he) {
-    if (QoUtHasHandler(path, QO_LOCAL, msg.c_str(), e) == 1) ExecFirst(path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&a), he);
-    else he = QO_ERR_NO_HANDLER;
+    if (QoUtHasHandler(path, QO_LOCAL, msg.c_str(), e) == 1)
+      ExecFirst(path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&a), he);
+    else
+      he = QO_ERR_NO_HANDLER;
   }
   if (he) {
     QoSnPointingFree(fresh, e);
@@ -271,7 +283,8 @@ void QoSnRmtPoint(const char* path, QoWord data, QoTRmtMsg* m, QoErr& err) {
   if (altitudes) QoSnRmtSetAltitudes(path, sn, lo, hi, count);
   QoTSnPointing* cur = sn->orient.pointing;
   bool differs = !cur || !cur->method || std::strcmp(cur->method->name, fresh->method->name) != 0;
-  if (!differs && fresh->method->compare) differs = fresh->method->compare(cur->data, fresh->data, e) != 0;
+  if (!differs && fresh->method->compare)
+    differs = fresh->method->compare(cur->data, fresh->data, e) != 0;
   // the schedule's compare leaves out its use-point-list flag, which ON and OFF set
   if (!differs && std::strcmp(fresh->method->name, "Schedule") == 0 && cur->data && fresh->data)
     differs = static_cast<const QoTSnPtSchedule*>(cur->data)->usePointList !=

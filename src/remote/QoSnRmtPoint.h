@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnPointing.h"
-#include "core/QoRmtMsg.h"
 
 // POINT <method> <parameters>, with the words RELATIVE, TARGETTRACK and TARGETFIX; sets the
 // command's status. The command record is given back as it came.
@@ -27,8 +27,8 @@ bool QoSnRmtQueryMethod(const char* path, const QoTSensor* sensor, std::string& 
 
 // The Fixed orientation of the words from `at` on (the form word, then its values; angles in
 // degrees), the sensor's mounting included; false when the form is unknown or a value wrong.
-bool QoSnRmtFixedFromWords(const QoTSensor* sensor, const std::vector<std::string>& words, size_t at,
-                           QoTSnPtFixed& out);
+bool QoSnRmtFixedFromWords(const QoTSensor* sensor, const std::vector<std::string>& words,
+                           size_t at, QoTSnPtFixed& out);
 // SENSORQUERY's label and values of a Fixed orientation; tail goes behind the values.
 void QoSnRmtFixedText(const QoTSensor* sensor, const QoTSnPtFixed& fixed, const char* tail,
                       std::string& label, std::string& values);

@@ -11,7 +11,6 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSnExtern.h"
 #include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnSpin.h"
@@ -22,6 +21,7 @@
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ void DeleteList(QoTList*& l) {
 // names no object below the root.
 bool TargetEntry(const char* path, const std::string& word, std::string& rel, QoWord& data) {
   QoErr e = 0;
-  // Target/T1 below the scenario, or a path of the command's own form (*/Target/T1, /Application/...)
+  // Target/T1 below the scenario, or a path of the command's own form (*/Target/T1,
+  // /Application/...)
   const bool commandForm = !word.empty() && (word[0] == '*' || word[0] == '/');
   const std::string ask = commandForm ? word : "*/" + word;
   char* full = QoUtRmtMsgResolvePath(path, ask.c_str(), e);
@@ -63,7 +64,8 @@ bool TargetEntry(const char* path, const std::string& word, std::string& rel, Qo
   e = 0;
   data = QoUtGetInstData(full, e);
   bool ok = !e && data;
-  char* root = ok ? reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e)) : nullptr;
+  char* root =
+      ok ? reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e)) : nullptr;
   if (!root || e) ok = false;
   QoErr re = 0;
   char* r = ok ? QoUtPathToRelative(full, root, re) : nullptr;
@@ -101,7 +103,8 @@ void TakeLists(QoTSnPtTargeted* to, QoTSnPtTargeted* from) {
 // A number field of the schedule: digits, signs, the decimal point and the exponent letter.
 bool Field(const std::string& w, double& v) {
   for (char c : w)
-    if (!std::isdigit(static_cast<unsigned char>(c)) && c != 'E' && c != 'e' && c != '+' && c != '-' && c != '.')
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != 'E' && c != 'e' && c != '+' &&
+        c != '-' && c != '.')
       return false;
   return QoRmtNumber(w, v);
 }
@@ -125,7 +128,8 @@ QoTList* CopyPoints(const QoTList* from, QoErr& err) {
 }
 
 // ADDAZEL and ADDLLA: the quoted time, then the values.
-bool AddPoint(const char* path, const QoTSnIpcArg* a, const char* rest, bool lla, QoTSnPtSchedule* d) {
+bool AddPoint(const char* path, const QoTSnIpcArg* a, const char* rest, bool lla,
+              QoTSnPtSchedule* d) {
   const char* q = rest ? std::strchr(rest, '"') : nullptr;
   for (const char* p = rest; p && p < q; ++p)
     if (*p != ' ' && *p != '\t') return false;
@@ -150,7 +154,8 @@ bool AddPoint(const char* path, const QoTSnIpcArg* a, const char* rest, bool lla
   }
   char sec[QO_UT_TEXT_SIZE] = "";
   QoErr ce = 0;
-  QoUtDateConvert(date.c_str(), a->units ? a->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC, ce);
+  QoUtDateConvert(date.c_str(), a->units ? a->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC,
+                  ce);
   double t = 0;
   if (ce || !QoRmtNumber(sec, t)) return false;
   QoErr e = 0;
@@ -180,7 +185,8 @@ QoWord QoSnRmtPointTargeted(const char* path, QoWord data, QoWord arg, QoErr& er
   if (w.size() < 2) return QoSnRmtRefuse(a, "No target was specified", err);
   std::string rel;
   QoWord target = 0;
-  if (!TargetEntry(path, w[1], rel, target)) return QoSnRmtRefuse(a, "Invalid target name specified", err);
+  if (!TargetEntry(path, w[1], rel, target))
+    return QoSnRmtRefuse(a, "Invalid target name specified", err);
   QoErr e = 0;
   if (sub == "TRACKING" || sub == "FIXED") {
     QoTSnPtFixed fixed = d->fixed;
@@ -211,7 +217,9 @@ QoWord QoSnRmtPointTargeted(const char* path, QoWord data, QoWord arg, QoErr& er
   }
   // REMOVETARGET: nothing is taken away unless the target is one of the sensor's
   int32_t at = 0;
-  auto* entry = cur->assigned ? static_cast<QoTSnTarget*>(QoUtListFindEntry(&key, cur->assigned, &at, e)) : nullptr;
+  auto* entry = cur->assigned
+                    ? static_cast<QoTSnTarget*>(QoUtListFindEntry(&key, cur->assigned, &at, e))
+                    : nullptr;
   if (!entry) return QoSnRmtRefuse(a, "Unassigned target name specified", err);
   e = 0;
   ExecFirst(path, QO_LOCAL, "RemoveTarget", reinterpret_cast<QoWord>(entry), e);
@@ -254,7 +262,8 @@ QoWord QoSnRmtPointSchedule(const char* path, QoWord data, QoWord arg, QoErr& er
     const char* rest = a->text;
     while (*rest == ' ' || *rest == '\t') ++rest;
     rest += w[0].size();
-    if (!AddPoint(path, a, rest, sub == "ADDLLA", d)) return QoSnRmtRefuse(a, "Invalid pointing schedule parameters", err);
+    if (!AddPoint(path, a, rest, sub == "ADDLLA", d))
+      return QoSnRmtRefuse(a, "Invalid pointing schedule parameters", err);
   }
   return 0;
 }
@@ -301,7 +310,8 @@ bool QoSnRmtQueryMethod(const char* path, const QoTSensor* sn, std::string& out)
       std::string n = t->path ? t->path : "";
       if (n.empty() && t->targetData) {
         char* full = QoUtGetInstPath(t->targetData, e);
-        char* root = full ? reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e)) : nullptr;
+        char* root =
+            full ? reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e)) : nullptr;
         QoErr re = 0;
         char* r = root ? QoUtPathToRelative(full, root, re) : nullptr;
         n = r ? r : full ? full : "";
@@ -311,24 +321,28 @@ bool QoSnRmtQueryMethod(const char* path, const QoTSensor* sn, std::string& out)
       }
       targets += n + " ";
     }
-    out = "Pointing Targeted: " + label + "; " + values + (targets.empty() ? "No Targets" : "Targets: " + targets);
+    out = "Pointing Targeted: " + label + "; " + values +
+          (targets.empty() ? "No Targets" : "Targets: " + targets);
   } else if (std::strcmp(name, "Spinning") == 0) {
     const auto* d = static_cast<const QoTSnPtSpinning*>(p->data);
-    static const char* const kModes[] = {"Scan Mode: Continuous", "Scan Mode: Unidirectional", "Scan Mode: Bidirectional"};
+    static const char* const kModes[] = {"Scan Mode: Continuous", "Scan Mode: Unidirectional",
+                                         "Scan Mode: Bidirectional"};
     const int32_t mode = d->scanMode >= 0 && d->scanMode <= 2 ? d->scanMode : 0;
     double az = 0, el = 0;
     QoSnRmtAzElOf(sn, d->axis.quat, az, el);
     if (mode == QO_SN_SCAN_CONTINUOUS)
       std::snprintf(buf, sizeof buf,
-                    "Spin Rate: %f, Initial Offset: %f; Spin Axis Azimuth: %lf deg, Elevation: %lf deg; Cone Angle: %lf deg",
-                    d->spinRate * kRpm + 0.0, d->thetaZero * kDeg + 0.0, az * kDeg + 0.0, el * kDeg + 0.0,
-                    d->coneAngle * kDeg + 0.0);
+                    "Spin Rate: %f, Initial Offset: %f; Spin Axis Azimuth: %lf deg, Elevation: %lf "
+                    "deg; Cone Angle: %lf deg",
+                    d->spinRate * kRpm + 0.0, d->thetaZero * kDeg + 0.0, az * kDeg + 0.0,
+                    el * kDeg + 0.0, d->coneAngle * kDeg + 0.0);
     else
       std::snprintf(buf, sizeof buf,
-                    "Start Angle: %f, Stop Angle: %f, Spin Rate: %f, Initial Offset: %f; Spin Axis Azimuth: %lf deg, "
+                    "Start Angle: %f, Stop Angle: %f, Spin Rate: %f, Initial Offset: %f; Spin Axis "
+                    "Azimuth: %lf deg, "
                     "Elevation: %lf deg; Cone Angle: %lf deg",
-                    d->minClock * kDeg, d->maxClock * kDeg, d->spinRate * kRpm, d->thetaZero * kDeg, az * kDeg,
-                    el * kDeg, d->coneAngle * kDeg);
+                    d->minClock * kDeg, d->maxClock * kDeg, d->spinRate * kRpm, d->thetaZero * kDeg,
+                    az * kDeg, el * kDeg, d->coneAngle * kDeg);
     out = std::string("Pointing Spinning: ") + kModes[mode] + "; " + buf;
   } else if (std::strcmp(name, "External") == 0) {
     const auto* d = static_cast<const QoTSnPtExternal*>(p->data);

@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtError.h"
-#include "core/QoUtObject.h"
 #include "core/QoUtFile.h"
+#include "core/QoUtObject.h"
+#include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "core/QoRmtMsg.h"
-#include "time/QoUtDateText.h"
 
 int32_t QoUtRmtMsgPost(const char*, int, int, QoErr code, const char* fmt, ...) {
   char text[2048];
@@ -46,8 +46,8 @@ int32_t QoApRmtMsgResolveVehiclePath(std::string& path) {
   std::string rest = path.substr(at + 9);
   std::string name = rest.substr(0, rest.find('/'));
   if (name.empty()) return -1;
-  for (const char* cls : {"Satellite", "Missile", "Aircraft", "Ship", "GroundVehicle",
-                          "LaunchVehicle"}) {
+  for (const char* cls :
+       {"Satellite", "Missile", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle"}) {
     if (QoApRmtMsgHasInstance((prefix + "/" + cls).c_str(), name.c_str())) {
       path = prefix + "/" + cls + "/" + rest;
       return 0;
@@ -79,7 +79,8 @@ char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err)
     // "*" stands for the scenario's path: what follows it must start a new component, or
     // "*Facility" would name a class beside the scenario
     if (star[1] != '\0' && star[1] != '/') {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: a * path goes on with a / (*/Facility/f1)", path);
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: a * path goes on with a / (*/Facility/f1)",
+                     path);
       err = -1;
       return nullptr;
     }
@@ -106,7 +107,8 @@ char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err)
   // makes of it (the Application itself, for "//////")
   if (result.find("//") != std::string::npos || std::strstr(path, "//") ||
       (result.size() > 1 && result.back() == '/')) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: an object path holds no empty names (no //)", path);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: an object path holds no empty names (no //)",
+                   path);
     err = -1;
     return nullptr;
   }
@@ -144,9 +146,11 @@ bool QoRmtColorIndex(const char* path, const std::string& word, int32_t& index) 
     return true;
   }
   QoErr e = 0;
-  const QoWord got = ExecFirst(path, QO_UPLOCAL, "GetColorIndex", reinterpret_cast<QoWord>(word.c_str()), e);
+  const QoWord got =
+      ExecFirst(path, QO_UPLOCAL, "GetColorIndex", reinterpret_cast<QoWord>(word.c_str()), e);
   if (e || static_cast<int32_t>(got) == -1) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s is no colour: a colour is a name of the colour table or its number",
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "%s is no colour: a colour is a name of the colour table or its number",
                    word.c_str());
     return false;
   }
@@ -164,9 +168,10 @@ void QoRmtPostDateForm(const char* command, const char* given, const QoTUnitsRec
   while (!what.empty() && std::isspace(static_cast<unsigned char>(what.back()))) what.pop_back();
   what = what.empty() ? std::string("a date is missing") : "'" + what + "' is no date";
   // a date in another unit than the calendar's is shown beside the calendar date it stands for
-  const std::string form = !e && *out ? std::string(out) + "\" (that is " + sample + " UTC)" : std::string(sample) + "\"";
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s%s%s; dates are written \"%s", command ? command : "",
-                 command ? ": " : "", what.c_str(), form.c_str());
+  const std::string form = !e && *out ? std::string(out) + "\" (that is " + sample + " UTC)"
+                                      : std::string(sample) + "\"";
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s%s%s; dates are written \"%s",
+                 command ? command : "", command ? ": " : "", what.c_str(), form.c_str());
 }
 
 std::vector<std::string> QoRmtArgWords(const char* text, const char* separators) {

@@ -11,8 +11,8 @@ struct QoTRmtMsg;
 struct QoTUnitsRec;
 
 // Posts "Pyx/ZEP: <text>" as an error post carrying the code (0 for information).
-int32_t QoUtRmtMsgPost(const char* source, int line, int severity, QoErr code, const char* fmt,
-                       ...) __attribute__((format(printf, 5, 6)));
+int32_t QoUtRmtMsgPost(const char* source, int line, int severity, QoErr code, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
 // Completes a command path: the Application's prefix, '*' for the current scenario, a
 // generic "/Vehicle/" mapped to the vehicle's class. New text (QoMMemAlloc) or null, err set.
 char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err);

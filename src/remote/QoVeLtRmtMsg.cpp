@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtFile.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
-#include "objects/vehicles/paths/QoVeLifetime.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeLifetime.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
-#include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ std::string Fmt(const char* fmt, const char* a) {
 std::string DateText(double epSec, const QoTUnitsRec* units) {
   char out[QO_UT_TEXT_SIZE] = "";
   QoErr e = 0;
-  QoUtUnitsConvertString(QoUtRealToString(epSec), QO_DATE_EPSEC, out, units ? units->dateUnit : QO_DATE_UTCG, e);
+  QoUtUnitsConvertString(QoUtRealToString(epSec), QO_DATE_EPSEC, out,
+                         units ? units->dateUnit : QO_DATE_UTCG, e);
   std::string s = out;
   const size_t dot = s.find('.');
   if (dot != std::string::npos && s.size() > dot + 4) s.resize(dot + 4);
@@ -62,8 +63,8 @@ std::string QoVeLtLifeSentence(double seconds) {
 
 namespace {
 
-std::string FullTheory(const char* path, QoTVeLifetime* lt, QoTVehicle* veh, const QoTUnitsRec* units,
-                       bool& failed) {
+std::string FullTheory(const char* path, QoTVeLifetime* lt, QoTVehicle* veh,
+                       const QoTUnitsRec* units, bool& failed) {
   QoErr e = 0;
   const char* name = QoUtGetInstName(path, e);
   if (!name) name = "";
@@ -77,11 +78,13 @@ std::string FullTheory(const char* path, QoTVeLifetime* lt, QoTVehicle* veh, con
     if (lt->fluxFile) std::memcpy(lt->fluxFile, def.c_str(), def.size() + 1);
   }
   if (!veh->path.propName)
-    return "A satellite must be propagated before its lifetime can be computed.  This identifies to the Lifetime "
+    return "A satellite must be propagated before its lifetime can be computed.  This identifies "
+           "to the Lifetime "
            "tool the type of the satellite.";
   int32_t kind = 0;
   if (!lt->fluxFile || QoUtFileIsReadable(lt->fluxFile, &kind) != 1 || kind != 1)
-    return "Please specify a valid solar flux file name and ensure that Earth is the current central body.";
+    return "Please specify a valid solar flux file name and ensure that Earth is the current "
+           "central body.";
   QoErr ce = 0;
   ExecFirst(path, QO_UPLOCAL, "ComputeLt", 0, ce);
   if (ce == static_cast<QoErr>(-1)) {
@@ -93,17 +96,20 @@ std::string FullTheory(const char* path, QoTVeLifetime* lt, QoTVehicle* veh, con
   switch (lt->status) {
     case 6:
       return std::string("There is insufficient data in the solar flux file") + " " +
-             "to repeat a nominal 11-year solar cycle.  To " + Fmt("complete the lifetime calculations for %s ", name) +
+             "to repeat a nominal 11-year solar cycle.  To " +
+             Fmt("complete the lifetime calculations for %s ", name) +
              "specify a solar flux file which contains at least " + "132 months of data.";
     case 1:
       return Fmt("%s decays before", name) + " " + "lifetime computations can begin.";
     case 3:
       return Fmt("%s lifetime computations have been cancelled.", name);
     case 4:
-      return Fmt("The %s epoch precedes the solar ", name) + "flux start date.  Update the solar flux " +
+      return Fmt("The %s epoch precedes the solar ", name) +
+             "flux start date.  Update the solar flux " +
              Fmt("file with data that begins no later than %s.", date.c_str());
     case 5:
-      return "The solar flux file contains one or more errors in either format or content.  Please ensure that the "
+      return "The solar flux file contains one or more errors in either format or content.  Please "
+             "ensure that the "
              "specified file is a valid solar flux data file and that it is in the correct format.";
     case 2: {
       char buf[64];
@@ -117,7 +123,8 @@ std::string FullTheory(const char* path, QoTVeLifetime* lt, QoTVehicle* veh, con
         ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, ge);
       }
       char buf[64];
-      std::snprintf(buf, sizeof buf, lt->decayOrbit == 1 ? "after %d orbit." : "after %d orbits.", lt->decayOrbit);
+      std::snprintf(buf, sizeof buf, lt->decayOrbit == 1 ? "after %d orbit." : "after %d orbits.",
+                    lt->decayOrbit);
       return Fmt("%s decay is estimated to be ", name) + Fmt("on %s ", date.c_str()) + buf +
              QoVeLtLifeSentence(lt->lifetime);
     }
@@ -129,36 +136,45 @@ std::string Sgp4Theory(const char* path, QoTVehicle* veh, const QoTUnitsRec* uni
   const char* name = QoUtGetInstName(path, e);
   if (!name) name = "";
   if (!veh->path.propName)
-    return "A satellite must be propagated before its lifetime can be computed.  This identifies to the Lifetime "
+    return "A satellite must be propagated before its lifetime can be computed.  This identifies "
+           "to the Lifetime "
            "tool the type of the satellite.";
   if (std::strcmp(veh->path.propName, "MSGP4") != 0)
-    return "Satellite must be propagated with the MSGP4 propagator in order to use the SGP4 lifetime calcs.";
+    return "Satellite must be propagated with the MSGP4 propagator in order to use the SGP4 "
+           "lifetime calcs.";
   double life = 0, decay = 0;
   int32_t st = 3;
   QoVeLtSgp4Estimate(path, &life, &decay, &st);
   switch (st) {
     case 2:
-      return Fmt("%s will not decay within 200 years ", name) + " according to the SGP4 analytical lifetime theory.";
+      return Fmt("%s will not decay within 200 years ", name) +
+             " according to the SGP4 analytical lifetime theory.";
     case 1:
       return Fmt("%s decays before ", name) + "lifetime computations can begin.";
     case 0: {
       char buf[512];
-      std::snprintf(buf, sizeof buf, "%s decay is estimated by the SGP4 analytical theory to be on %s.", name,
+      std::snprintf(buf, sizeof buf,
+                    "%s decay is estimated by the SGP4 analytical theory to be on %s.", name,
                     DateText(decay, units).c_str());
       return std::string(buf) + " " + QoVeLtLifeSentence(life);
     }
     default:
-      return "The SGP4 analytical theory cannot estimate " + Fmt("a lifetime for %s. This is most ", name) +
-             "likely due to a zero or negative BSTAR drag term.  The lifetime may still be computed using the "
+      return "The SGP4 analytical theory cannot estimate " +
+             Fmt("a lifetime for %s. This is most ", name) +
+             "likely due to a zero or negative BSTAR drag term.  The lifetime may still be "
+             "computed using the "
              "complete lifetime theory, however.";
   }
 }
 
 bool OnOff(const std::string& v, int32_t* out) {
   const std::string u = Upper(v);
-  if (u == "ON") *out = 1;
-  else if (u == "OFF") *out = 0;
-  else return false;
+  if (u == "ON")
+    *out = 1;
+  else if (u == "OFF")
+    *out = 0;
+  else
+    return false;
   return true;
 }
 
@@ -172,11 +188,13 @@ std::string SetLifetime(const char* path, QoTVeLifetime* lt, const std::vector<s
   const int32_t whole = std::atoi(val.c_str());
   char buf[160];
   // a word that is no number would be read as 0 and taken, or refused with a range only
-  static const char* const kNumbers[] = {"DRAGCOEFF", "REFLECTCOEFF", "DRAGAREA", "SUNAREA", "MASS", "ORBITLIMIT",
+  static const char* const kNumbers[] = {"DRAGCOEFF",  "REFLECTCOEFF", "DRAGAREA",
+                                         "SUNAREA",    "MASS",         "ORBITLIMIT",
                                          "ORBPERCALC", "GAUSSIANQUAD", "DECAYALTITUDE"};
   double given = 0;
   for (const char* k : kNumbers)
-    if (key == k && !QoRmtNumber(val, given)) return "Value for " + key + " is no number: '" + val + "'.";
+    if (key == k && !QoRmtNumber(val, given))
+      return "Value for " + key + " is no number: '" + val + "'.";
   auto keyMsg = [&](const char* fmt) {
     std::snprintf(buf, sizeof buf, fmt, key.c_str());
     return std::string(buf);
@@ -192,7 +210,8 @@ std::string SetLifetime(const char* path, QoTVeLifetime* lt, const std::vector<s
     }
     lt->reflectCoef = real;
   } else if (key == "DRAGAREA") {
-    if (!(real >= 0.0 && real <= 1.0e7)) return "Value for DragArea must be between 0.0 and 1.0e+07.";
+    if (!(real >= 0.0 && real <= 1.0e7))
+      return "Value for DragArea must be between 0.0 and 1.0e+07.";
     lt->dragArea = real;
   } else if (key == "SUNAREA") {
     if (!(real >= 0.0 && real <= 1.0e7)) return "Error processing Lifetime command.";
@@ -202,24 +221,30 @@ std::string SetLifetime(const char* path, QoTVeLifetime* lt, const std::vector<s
     QoErr e = 0;
     QoUtUnitsConvert(&real, units ? units->massUnit : kKilograms, &kg, kKilograms, e);
     if (e || !(kg >= 1.0e-10 && kg <= 1.0e6)) {
-      std::snprintf(buf, sizeof buf, "Value for Mass must be between %lf and 1.0e+06 kilograms.", 1.0e-10);
+      std::snprintf(buf, sizeof buf, "Value for Mass must be between %lf and 1.0e+06 kilograms.",
+                    1.0e-10);
       return buf;
     }
     lt->mass = kg;
   } else if (key == "SOLARFLUXFILE") {
     const std::string name = QoUtExpandEnvVars(val.c_str());
     // an unresolved reference would name a file nobody meant
-    if (name.find("${") != std::string::npos || name.size() >= 261) return keyMsg("Invalid value for parameter %s.");
+    if (name.find("${") != std::string::npos || name.size() >= 261)
+      return keyMsg("Invalid value for parameter %s.");
     QoErr e = 0;
     if (lt->fluxFile) QoMMemFree(lt->fluxFile, e);
     lt->fluxFile = static_cast<char*>(QoMMemAlloc(name.size() + 1, 1, e));
     if (lt->fluxFile) std::memcpy(lt->fluxFile, name.c_str(), name.size() + 1);
   } else if (key == "SOLARFLUXDATA") {
     const std::string u = Upper(val);
-    if (u == "NOMINAL") lt->fluxOption = 0;
-    else if (u == "SIGMA1") lt->fluxOption = 1;
-    else if (u == "SIGMA2") lt->fluxOption = 2;
-    else return keyMsg("Invalid value for parameter %s.");
+    if (u == "NOMINAL")
+      lt->fluxOption = 0;
+    else if (u == "SIGMA1")
+      lt->fluxOption = 1;
+    else if (u == "SIGMA2")
+      lt->fluxOption = 2;
+    else
+      return keyMsg("Invalid value for parameter %s.");
   } else if (key == "ORBITLIMIT") {
     if (whole < 1) return "Value for OrbitLimit must be greater than 1.";
     lt->orbitLimit = whole;
@@ -233,7 +258,8 @@ std::string SetLifetime(const char* path, QoTVeLifetime* lt, const std::vector<s
     double m = real;
     QoErr e = 0;
     QoUtUnitsConvert(&real, units ? units->distUnit : kMeters, &m, kMeters, e);
-    if (e || !(m >= 0.0 && m <= 1000000.0)) return "Value for DecayAltitude must be between 0.0 and 1000000 meters.";
+    if (e || !(m >= 0.0 && m <= 1000000.0))
+      return "Value for DecayAltitude must be between 0.0 and 1000000 meters.";
     lt->decayAlt = m;
   } else if (key == "2NDORDER") {
     if (!OnOff(val, &lt->gravityOption)) return keyMsg("Invalid value for parameter %s.");
@@ -258,7 +284,8 @@ std::string SetLifetime(const char* path, QoTVeLifetime* lt, const std::vector<s
 
 }  // namespace
 
-char* QoVeLtReportText(const char* path, QoTVeLifetime* lt, int32_t theory, const QoTUnitsRec* units) {
+char* QoVeLtReportText(const char* path, QoTVeLifetime* lt, int32_t theory,
+                       const QoTUnitsRec* units) {
   QoErr e = 0;
   QoTVehicle* veh = path ? reinterpret_cast<QoTVehicle*>(QoUtGetInstData(path, e)) : nullptr;
   std::string text;
@@ -274,10 +301,11 @@ char* QoVeLtReportText(const char* path, QoTVeLifetime* lt, int32_t theory, cons
 
 namespace {
 
-using LifetimeCmdFn = void (*)(const char* path, QoTVeLifetime* lt, QoTRmtMsg* m, const std::vector<std::string>& w,
-                               QoErr& err);
+using LifetimeCmdFn = void (*)(const char* path, QoTVeLifetime* lt, QoTRmtMsg* m,
+                               const std::vector<std::string>& w, QoErr& err);
 
-void Lifetime(const char* path, QoTVeLifetime* lt, QoTRmtMsg* m, const std::vector<std::string>& w, QoErr& err) {
+void Lifetime(const char* path, QoTVeLifetime* lt, QoTRmtMsg* m, const std::vector<std::string>& w,
+              QoErr& err) {
   const std::string theory = w.empty() ? "STANDARD" : Upper(w[0]);
   char* reply = nullptr;
   if (theory == "STANDARD" || theory == "SGP4") {
@@ -295,8 +323,10 @@ void Lifetime(const char* path, QoTVeLifetime* lt, QoTRmtMsg* m, const std::vect
   m->reply = reply;
 }
 
-void SetLifetimeCmd(const char* path, QoTVeLifetime* lt, QoTRmtMsg* m, const std::vector<std::string>& w, QoErr&) {
-  const std::string msg = lt ? SetLifetime(path, lt, w, m->units) : "Error processing Lifetime command.";
+void SetLifetimeCmd(const char* path, QoTVeLifetime* lt, QoTRmtMsg* m,
+                    const std::vector<std::string>& w, QoErr&) {
+  const std::string msg =
+      lt ? SetLifetime(path, lt, w, m->units) : "Error processing Lifetime command.";
   if (!msg.empty()) {
     m->status = QO_RMT_FAIL;
     QoUtRmtMsgPost(kSource, __LINE__, 3, -1, "%s", msg.c_str());
@@ -315,11 +345,13 @@ QoWord QoVeLtRmtMsg(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
-  for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = m->command; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   const QoTRmtCmdRow<LifetimeCmdFn>* row = QoRmtFindCmd(kLifetimeCommands, m->command);
   if (!row) return data;  // the status stays as handed over, with whether a handler set it
   m->status = QO_RMT_OK;
-  row->fn(path, reinterpret_cast<QoTVeLifetime*>(data), m, QoRmtArgWords(m->args ? m->args : "", " \r\n"), err);
+  row->fn(path, reinterpret_cast<QoTVeLifetime*>(data), m,
+          QoRmtArgWords(m->args ? m->args : "", " \r\n"), err);
   return data;
 }
 

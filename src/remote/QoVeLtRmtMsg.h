@@ -12,7 +12,8 @@ struct QoTUnitsRec;
 QoWord QoVeLtRmtMsg(const char* path, QoWord data, QoWord arg, QoErr& err);
 // The reply of a lifetime estimate: theory 1 the full theory, 0 the SGP4 closed form.
 // A new text (QoMMemAlloc) the caller frees; null when no estimate could be made.
-char* QoVeLtReportText(const char* path, QoTVeLifetime* lt, int32_t theory, const QoTUnitsRec* units);
+char* QoVeLtReportText(const char* path, QoTVeLifetime* lt, int32_t theory,
+                       const QoTUnitsRec* units);
 
 // The sentence that says a lifetime of so many seconds in days or years.
 std::string QoVeLtLifeSentence(double seconds);

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,15 +15,15 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
-#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "remote/QoRmtCursor.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "remote/QoVeRmtMsg.h"
 #include "remote/QoVeRmtState.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -64,8 +64,11 @@ bool AngleAndEpoch(const std::string& rest, const QoTRmtMsg* m, double& angleDeg
 }
 
 bool OrderWord(const std::string& w, int32_t& seq) {
-  static const struct { const char* word; int32_t seq; } kOrders[] = {
-      {"RPY", 123}, {"RYP", 132}, {"PRY", 213}, {"PYR", 231}, {"YRP", 312}, {"YPR", 321}};
+  static const struct {
+    const char* word;
+    int32_t seq;
+  } kOrders[] = {{"RPY", 123}, {"RYP", 132}, {"PRY", 213},
+                 {"PYR", 231}, {"YRP", 312}, {"YPR", 321}};
   for (const auto& o : kOrders)
     if (w == o.word) return seq = o.seq, true;
   return false;
@@ -73,9 +76,21 @@ bool OrderWord(const std::string& w, int32_t& seq) {
 
 bool EulerSequence(int32_t s) {
   switch (s) {
-    case 121: case 123: case 131: case 132: case 212: case 213:
-    case 231: case 232: case 312: case 313: case 321: case 323: return true;
-    default: return false;
+    case 121:
+    case 123:
+    case 131:
+    case 132:
+    case 212:
+    case 213:
+    case 231:
+    case 232:
+    case 312:
+    case 313:
+    case 321:
+    case 323:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -85,19 +100,31 @@ struct Profile {
   int32_t code;
 };
 constexpr Profile kProfiles[] = {
-    {"NADIRECIVEL", ECIVVLH},   {"NADIRECFVEL", ECFVVLH},       {"NADIRSUN", RELSUNLH},
-    {"NADIRORBIT", NADIRNORMAL}, {"ECIVELNADIR", MISSILE},      {"ECFVELNADIR", AIRCRAFT},
-    {"SUNNADIR", SUNPOINTING},  {"SUNELIPTIC", SUNPOINTINGECLPNORMAL}, {"SUNECIZ", SUNPOINTINGCBIZ},
-    {"SUNOCCULT", SUNPOINTINGOCCULNORMAL}, {"YAWNADIR", PRFIXEDECIYAWNADIR}, {"SPINNING", SPINNING},
-    {"SPINNADIR", NADIRSPINNING}, {"SPINSUN", SUNVECTORSPINNING}, {"INERTFIX", YPRFIXEDECI},
-    {"SUNZORBIT", SUNPOINTZORBIT}};
+    {"NADIRECIVEL", ECIVVLH},         {"NADIRECFVEL", ECFVVLH},
+    {"NADIRSUN", RELSUNLH},           {"NADIRORBIT", NADIRNORMAL},
+    {"ECIVELNADIR", MISSILE},         {"ECFVELNADIR", AIRCRAFT},
+    {"SUNNADIR", SUNPOINTING},        {"SUNELIPTIC", SUNPOINTINGECLPNORMAL},
+    {"SUNECIZ", SUNPOINTINGCBIZ},     {"SUNOCCULT", SUNPOINTINGOCCULNORMAL},
+    {"YAWNADIR", PRFIXEDECIYAWNADIR}, {"SPINNING", SPINNING},
+    {"SPINNADIR", NADIRSPINNING},     {"SPINSUN", SUNVECTORSPINNING},
+    {"INERTFIX", YPRFIXEDECI},        {"SUNZORBIT", SUNPOINTZORBIT}};
 
 bool OffsetType(int32_t code) {
   switch (code) {
-    case ECFVVLH: case ECIVVLH: case RELSUNLH: case MISSILE: case SUNPOINTING: case NADIRNORMAL:
-    case AIRCRAFT: case SUNPOINTINGECLPNORMAL: case SUNPOINTINGCBIZ: case SUNPOINTINGOCCULNORMAL:
-    case SUNPOINTZORBIT: return true;
-    default: return false;
+    case ECFVVLH:
+    case ECIVVLH:
+    case RELSUNLH:
+    case MISSILE:
+    case SUNPOINTING:
+    case NADIRNORMAL:
+    case AIRCRAFT:
+    case SUNPOINTINGECLPNORMAL:
+    case SUNPOINTINGCBIZ:
+    case SUNPOINTINGOCCULNORMAL:
+    case SUNPOINTZORBIT:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -129,11 +156,20 @@ bool AxisForm(const std::string& form, Cursor& c, double* ypr, int32_t& mode, in
     int32_t two = 0;
     if (!c.Word(s, " \r\n") || !Integer(s, two)) return false;
     switch (two) {
-      case 12: seq = 123; break;
-      case 21: seq = 213; break;
-      case 31: seq = 313; break;
-      case 32: seq = 323; break;
-      default: return false;
+      case 12:
+        seq = 123;
+        break;
+      case 21:
+        seq = 213;
+        break;
+      case 31:
+        seq = 313;
+        break;
+      case 32:
+        seq = 323;
+        break;
+      default:
+        return false;
     }
     const double angles[3] = {va * kDeg, vb * kDeg, 0.0};
     if (!As321(angles, seq, ypr)) return false;
@@ -156,7 +192,8 @@ bool ParseInertFix(const std::string& form, Cursor& c, QoTVeFixedEciParams& p) {
   double ypr[3] = {0, 0, 0};
   if (form == "QUAT") {
     QoTAsQuat q{};
-    if (!Number(w[0], q.q1) || !Number(w[1], q.q2) || !Number(w[2], q.q3) || !Number(w[3], q.q4)) return false;
+    if (!Number(w[0], q.q1) || !Number(w[1], q.q2) || !Number(w[2], q.q3) || !Number(w[3], q.q4))
+      return false;
     QoErr e = 0;
     if (QoAsQuatNorm(&q, e) == 0.0 || e) return false;
     QoAsQuatNormalize(&q, e);
@@ -211,7 +248,8 @@ void Install(QoTVehicle* veh, int32_t code, const T& parsed) {
 // The current record of type T when the code stays, else a zeroed one.
 template <typename T>
 T Start(const QoTVehicle* veh, int32_t code) {
-  if (veh->attitude.type == code && veh->attitude.params) return *static_cast<const T*>(veh->attitude.params);
+  if (veh->attitude.type == code && veh->attitude.params)
+    return *static_cast<const T*>(veh->attitude.params);
   return T{};
 }
 
@@ -239,7 +277,8 @@ bool Angles(const std::string* items, double* a) {
 
 QoTVehicle* Vehicle(QoWord v) { return reinterpret_cast<QoTVehicle*>(v); }
 
-void AddPoint(const char* path, QoWord vehicle, QoTRmtMsg* m, double time, const QoTAsQuat& q, int32_t turns) {
+void AddPoint(const char* path, QoWord vehicle, QoTRmtMsg* m, double time, const QoTAsQuat& q,
+              int32_t turns) {
   const double quat[4] = {q.q1, q.q2, q.q3, q.q4};
   QoErr e = 0;
   QoVeRmtAddAttitudePoint(path, Vehicle(vehicle), time, quat, turns, e);
@@ -308,8 +347,8 @@ void QoVeRmtSetAttitudeType(const char* path, QoWord vehicle, QoTRmtMsg* m) {
     double ypr[3] = {0, 0, 0};
     std::string rate;
     double rpm = 0, angle = 0, epoch = 0;
-    ok = AxisForm(value, c, ypr, s.uiCoordType, s.uiSequence) && c.Word(rate, " ") && Number(rate, rpm) &&
-         AngleAndEpoch(c.Rest(), m, angle, epoch);
+    ok = AxisForm(value, c, ypr, s.uiCoordType, s.uiSequence) && c.Word(rate, " ") &&
+         Number(rate, rpm) && AngleAndEpoch(c.Rest(), m, angle, epoch);
     if (ok) {
       if (Upper(value) != "EULER") s.uiSequence = s.uiSequence ? s.uiSequence : 321;
       s.pitch = ypr[1], s.roll = ypr[2];
@@ -338,7 +377,8 @@ void QoVeRmtAttitudeOffset(const char* path, QoWord vehicle, QoTRmtMsg* m) {
   const std::vector<std::string> w = QoRmtArgWords(m->args);
   double deg = 0;
   if (w.size() != 1 || !Number(w[0], deg) || std::fabs(deg) > 360.0) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s refused '%s': the offset must be one angle from -360 to 360 degrees",
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "%s refused '%s': the offset must be one angle from -360 to 360 degrees",
                    m->command ? m->command : "ATTITUDEOFFSET", w.empty() ? "" : w[0].c_str());
     m->status = QO_RMT_FAIL;
     return;
@@ -357,8 +397,8 @@ void QoVeRmtSetAttitudeData(const char* path, QoWord vehicle, QoTRmtMsg* m) {
   std::string it[4];
   QoTAsQuat q{};
   QoErr e = 0;
-  bool ok = PointArgs(m, t, it) && Number(it[0], q.q1) && Number(it[1], q.q2) && Number(it[2], q.q3) &&
-            Number(it[3], q.q4);
+  bool ok = PointArgs(m, t, it) && Number(it[0], q.q1) && Number(it[1], q.q2) &&
+            Number(it[2], q.q3) && Number(it[3], q.q4);
   if (ok) ok = QoAsQuatNorm(&q, e) > 0.0 && !e;
   if (ok) QoAsQuatNormalize(&q, e);
   if (!ok || e) {
@@ -385,16 +425,21 @@ void AnglePoint(const char* path, QoWord vehicle, QoTRmtMsg* m, PointForm form) 
   QoTAsQuat q{};
   QoErr e = 0;
   if (form == PointForm::Euler) {
-    if (!EulerSequence(seq)) e = -1;
-    else QoAsEulerRotQuat(a, seq, &q, e);
+    if (!EulerSequence(seq))
+      e = -1;
+    else
+      QoAsEulerRotQuat(a, seq, &q, e);
   } else if (form == PointForm::Inertial) {
     QoAsEulerToQuat(nullptr, a, seq, &q, e);
   } else {
     QoErr pe = 0;
-    const double* s = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "ECIPosition", reinterpret_cast<QoWord>(&t), pe));
+    const double* s = reinterpret_cast<const double*>(
+        ExecFirst(path, QO_LOCAL, "ECIPosition", reinterpret_cast<QoWord>(&t), pe));
     double frame[9];
-    if (!s || pe) e = pe ? pe : -1;
-    else QoAsLvlhToInertialMtx(s, s + 3, frame, e);
+    if (!s || pe)
+      e = pe ? pe : -1;
+    else
+      QoAsLvlhToInertialMtx(s, s + 3, frame, e);
     if (!e) QoAsEulerToQuat(frame, a, seq, &q, e);
   }
   if (e) {
@@ -419,7 +464,8 @@ void QoVeRmtSetAttitudeEuler(const char* path, QoWord vehicle, QoTRmtMsg* m) {
 void QoVeRmtEndAttitude(const char*, QoWord vehicle, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   QoTVehicle* veh = Vehicle(vehicle);
-  if (auto* tb = veh ? static_cast<QoTVeAttTable*>(veh->attitude.table) : nullptr) tb->receiving = 0;
+  if (auto* tb = veh ? static_cast<QoTVeAttTable*>(veh->attitude.table) : nullptr)
+    tb->receiving = 0;
 }
 
 void QoVeRmtClearAttitudeData(const char*, QoWord vehicle, QoTRmtMsg* m) {
@@ -502,7 +548,8 @@ void QoVeRmtAddAttitudePoint(const char* path, QoTVehicle* veh, double time, con
   if (needed > tb->capacity || !tb->times || !tb->quats) {
     const int32_t cap = static_cast<int32_t>(capWanted);
     auto* times = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(cap), sizeof(double), err));
-    auto* quats = static_cast<QoTAsQuat*>(QoMMemAlloc(static_cast<size_t>(cap), sizeof(QoTAsQuat), err));
+    auto* quats =
+        static_cast<QoTAsQuat*>(QoMMemAlloc(static_cast<size_t>(cap), sizeof(QoTAsQuat), err));
     if (!times || !quats) {
       QoErr e = 0;
       QoMMemFree(times, e);

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "core/QoTypes.h"
 #include "core/QoRmtMsg.h"
+#include "core/QoTypes.h"
 
 struct QoTVehicle;
 

@@ -11,9 +11,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/paths/QoVeWalker.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 
@@ -80,11 +80,11 @@ void QoVeRmtWalker(const char* path, QoWord, QoTRmtMsg* m) {
   }
   int32_t planes = 0, sats = 0, spacing = 0;
   double spreadDeg = 0;
-  bool ok = w.size() >= 5 && Integer(w[0], planes) && Integer(w[1], sats) && Integer(w[2], spacing) &&
-            Number(w[3], spreadDeg);
+  bool ok = w.size() >= 5 && Integer(w[0], planes) && Integer(w[1], sats) &&
+            Integer(w[2], spacing) && Number(w[3], spreadDeg);
   const double spread = spreadDeg * kDeg;
-  ok = ok && planes >= 0 && planes <= 999 && sats >= 0 && sats <= 999 && spacing >= 0 && spacing <= 998 &&
-       spread >= 0.0 && spread <= 2.0 * M_PI;
+  ok = ok && planes >= 0 && planes <= 999 && sats >= 0 && sats <= 999 && spacing >= 0 &&
+       spacing <= 998 && spread >= 0.0 && spread <= 2.0 * M_PI;
   const std::string option = ok ? Upper(w[4]) : "";
   ok = ok && (option == "YES" || option == "NO");
   if (!ok) {
@@ -92,7 +92,8 @@ void QoVeRmtWalker(const char* path, QoWord, QoTRmtMsg* m) {
     return;
   }
   QoErr err = 0;
-  QoTList* made = QoVeWalkerCreate(path, planes, sats, 0, spacing, 0.0, spread, option == "YES" ? 1 : 0, err);
+  QoTList* made =
+      QoVeWalkerCreate(path, planes, sats, 0, spacing, 0.0, spread, option == "YES" ? 1 : 0, err);
   QoErr e = 0;
   const int32_t count = made ? QoUtListNumEntries(made, e) : 0;
   if (count >= 1) {
@@ -128,7 +129,8 @@ void QoVeRmtWalker(const char* path, QoWord, QoTRmtMsg* m) {
           }
         }
         QoErr ae = 0;
-        if (!err) ExecFirst(cn.c_str(), QO_UPLOCAL, "AddInstsToConst", reinterpret_cast<QoWord>(made), ae);
+        if (!err)
+          ExecFirst(cn.c_str(), QO_UPLOCAL, "AddInstsToConst", reinterpret_cast<QoWord>(made), ae);
         if (ae && !err) err = ae;
       }
     }

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "core/QoUtFile.h"
-#include "units/QoUtUnits.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/paths/QoVePass.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtCmdTable.h"
@@ -26,6 +25,7 @@
 #include "remote/QoVeRmtPos.h"
 #include "remote/QoVeRmtState.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -51,12 +51,18 @@ void SetColor(const char* path, QoWord data, QoTRmtMsg* m) {
   QoTVeAttr& a = veh->attr;
   const std::string target = w.size() > 1 ? QoRmtUpper(w[1]) : "";
   std::vector<int32_t*> set;
-  if (target.empty()) set = {&a.LabelColor, &a.MarkerColor, &a.GroundTrackColor, &a.SwathColor};
-  else if (target == "LABEL") set = {&a.LabelColor};
-  else if (target == "MARKER") set = {&a.MarkerColor};
-  else if (target == "GROUNDTRACK") set = {&a.GroundTrackColor};
-  else if (target == "SWATH") set = {&a.SwathColor};
-  else return;
+  if (target.empty())
+    set = {&a.LabelColor, &a.MarkerColor, &a.GroundTrackColor, &a.SwathColor};
+  else if (target == "LABEL")
+    set = {&a.LabelColor};
+  else if (target == "MARKER")
+    set = {&a.MarkerColor};
+  else if (target == "GROUNDTRACK")
+    set = {&a.GroundTrackColor};
+  else if (target == "SWATH")
+    set = {&a.SwathColor};
+  else
+    return;
   for (int32_t* p : set) *p = index;
   m->status = QO_RMT_OK;
   QoErr e = 0;
@@ -74,9 +80,12 @@ void Swath(const char* path, QoWord data, QoTRmtMsg* m) {
   // a half angle the swath cannot have changes nothing
   if (!w.empty() && !(half >= 0.0 && half <= 180.0)) return;
   m->status = QO_RMT_OK;
-  if (w.size() < 2) veh->swath.representation = 0;
-  else if (QoRmtUpper(w[1]).compare(0, 4, "EDGE") == 0) veh->swath.representation = 1;
-  else if (QoRmtUpper(w[1]).compare(0, 6, "FILLED") == 0) veh->swath.representation = 2;
+  if (w.size() < 2)
+    veh->swath.representation = 0;
+  else if (QoRmtUpper(w[1]).compare(0, 4, "EDGE") == 0)
+    veh->swath.representation = 1;
+  else if (QoRmtUpper(w[1]).compare(0, 6, "FILLED") == 0)
+    veh->swath.representation = 2;
   if (!w.empty()) {
     veh->swath.type = 2;
     veh->swath.halfAngle = half * kDegToRad;
@@ -97,14 +106,16 @@ void SetConstraint(const char* path, QoWord, QoTRmtMsg* m) {
   for (; *q && !std::isspace(static_cast<unsigned char>(*q)); ++q)
     *q = static_cast<char>(std::toupper(static_cast<unsigned char>(*q)));
   const std::string word(p, q);
-  static const char* const kTmp[] = {"MINDURATION", "MAXDURATION", "LOCALTIME", "GMT", "LOCALAPPARENT", "INTERVALS"};
-  static const char* const kSun[] = {"MINSUNELEVATION",   "MAXSUNELEVATION", "MAXLUNARELEVATION", "MINLUNARELEVATION",
-                                     "MAXSUNGRDELEV",     "MINSUNGRDELEV",   "SOLAREXCLUSION",    "LUNAREXCLUSION",
-                                     "SLOBSTRUCTION",     "LIGHTING"};
-  static const char* const kAdv[] = {"MINGRAZINGALT",   "MAXGRAZINGALT", "MINGRAZINGANGLE", "MAXGRAZINGANGLE",
-                                     "MINGROUNDELEV",   "MAXGROUNDELEV", "MINBETAANGLE",    "MAXBETAANGLE",
-                                     "MINLATITUDE",     "MAXLATITUDE",   "BACKGROUND",      "GROUNDTRACK",
-                                     "EXCLUSIONZONE"};
+  static const char* const kTmp[] = {"MINDURATION", "MAXDURATION",   "LOCALTIME",
+                                     "GMT",         "LOCALAPPARENT", "INTERVALS"};
+  static const char* const kSun[] = {"MINSUNELEVATION",   "MAXSUNELEVATION", "MAXLUNARELEVATION",
+                                     "MINLUNARELEVATION", "MAXSUNGRDELEV",   "MINSUNGRDELEV",
+                                     "SOLAREXCLUSION",    "LUNAREXCLUSION",  "SLOBSTRUCTION",
+                                     "LIGHTING"};
+  static const char* const kAdv[] = {
+      "MINGRAZINGALT", "MAXGRAZINGALT", "MINGRAZINGANGLE", "MAXGRAZINGANGLE", "MINGROUNDELEV",
+      "MAXGROUNDELEV", "MINBETAANGLE",  "MAXBETAANGLE",    "MINLATITUDE",     "MAXLATITUDE",
+      "BACKGROUND",    "GROUNDTRACK",   "EXCLUSIONZONE"};
   const char* setter = "SetBscConstraintIPC";
   for (const char* t : kTmp)
     if (word == t) setter = "SetTmpConstraintIPC";
@@ -125,10 +136,12 @@ void SetPassNumber(const char* path, QoWord data, QoTRmtMsg* m) {
   double n = 0;
   // the range first: casting a value outside it is itself undefined; and the passes counted
   // on from the first must stay numbers too
-  if (!veh || w.empty() || !QoRmtNumber(w[0], n) || std::fabs(n) > kMaxFirstPass || n != std::floor(n)) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "SETPASSNUMBER refused '%s': the pass number must be a whole number from %d to %d",
-                   w.empty() ? "" : w[0].c_str(), -kMaxFirstPass, kMaxFirstPass);
+  if (!veh || w.empty() || !QoRmtNumber(w[0], n) || std::fabs(n) > kMaxFirstPass ||
+      n != std::floor(n)) {
+    QoUtRmtMsgPost(
+        __FILE__, __LINE__, 0, -1,
+        "SETPASSNUMBER refused '%s': the pass number must be a whole number from %d to %d",
+        w.empty() ? "" : w[0].c_str(), -kMaxFirstPass, kMaxFirstPass);
     return;
   }
   QoErr e = 0;
@@ -137,7 +150,8 @@ void SetPassNumber(const char* path, QoWord data, QoTRmtMsg* m) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Pass data is not available for this object.");
     return;
   }
-  if (veh->path.passDefn->maintainPassNum == 0) veh->path.passDefn->firstPass = static_cast<int32_t>(n);
+  if (veh->path.passDefn->maintainPassNum == 0)
+    veh->path.passDefn->firstPass = static_cast<int32_t>(n);
   e = 0;
   QoVePathCalcPasses(&veh->path, e);
   if (e) return;
@@ -169,7 +183,8 @@ void Propagate(const char* path, QoWord, QoTRmtMsg* m) {
   const char* p = m->args ? m->args : "";
   std::string a, b;
   double start = 0, stop = 0;
-  if (!Quoted(p, a) || !Quoted(p, b) || !ToEpSec(a, m, start) || !ToEpSec(b, m, stop) || stop < start) {
+  if (!Quoted(p, a) || !Quoted(p, b) || !ToEpSec(a, m, start) || !ToEpSec(b, m, stop) ||
+      stop < start) {
     m->status = QO_RMT_FAIL;
   } else {
     QoTUtInterval iv{start, stop, 0, nullptr};
@@ -229,12 +244,24 @@ void SubObjUnload(const char* path, QoWord, QoTRmtMsg* m) { QoRmtSubObjUnload(pa
 void Rename(const char* path, QoWord, QoTRmtMsg* m) { QoRmtRename(path, m); }
 void Prune(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtPrune(path, data, m); }
 
-void PosEcf(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtSetPositionIn(path, data, m, "ECF"); }
-void PosEci(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtSetPositionIn(path, data, m, "ECI"); }
-void PosB1950(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtSetPositionIn(path, data, m, "B1950"); }
-void PosSao(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtSetPositionIn(path, data, m, "SAOECI"); }
-void PosLla(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtSetPositionIn(path, data, m, "LLA"); }
-void Pos(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtSetPosition(path, m->units, Veh(data), m); }
+void PosEcf(const char* path, QoWord data, QoTRmtMsg* m) {
+  QoVeRmtSetPositionIn(path, data, m, "ECF");
+}
+void PosEci(const char* path, QoWord data, QoTRmtMsg* m) {
+  QoVeRmtSetPositionIn(path, data, m, "ECI");
+}
+void PosB1950(const char* path, QoWord data, QoTRmtMsg* m) {
+  QoVeRmtSetPositionIn(path, data, m, "B1950");
+}
+void PosSao(const char* path, QoWord data, QoTRmtMsg* m) {
+  QoVeRmtSetPositionIn(path, data, m, "SAOECI");
+}
+void PosLla(const char* path, QoWord data, QoTRmtMsg* m) {
+  QoVeRmtSetPositionIn(path, data, m, "LLA");
+}
+void Pos(const char* path, QoWord data, QoTRmtMsg* m) {
+  QoVeRmtSetPosition(path, m->units, Veh(data), m);
+}
 
 using Row = QoTRmtCmdRow<QoVeRmtCmdFn>;
 
@@ -307,7 +334,8 @@ void QoVeRmtMsgResetForTest() { g_passProcess = -1; }
 QoWord QoVeRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
-  for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = m->command; *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   QoVeRmtPassProcess();
   const char* cmd = m->command;
   if (std::strcmp(cmd, "POSITION") == 0) {

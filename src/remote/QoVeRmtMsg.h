@@ -1,9 +1,9 @@
 // The command handler the six vehicle classes share: it routes each command word to its
 // group (state, position, attitude, event) and carries out the small commands itself.
 #pragma once
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "core/QoRmtMsg.h"
 
 // RemoteMessage (vehicle path, vehicle record, QoTRmtMsg, &err). Only a failing POSITION
 // sets err (4000) and answers null.

@@ -16,19 +16,19 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "units/QoUtUnits.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/paths/QoVePass.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "remote/QoVeRmtMsg.h"
 #include "remote/QoVeRmtState.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -45,7 +45,6 @@ QoWord W(T* p) {
 bool ToMetres(double v, const QoTUnitsRec* u, double& out) { return QoRmtToMetres(v, u, out); }
 double FromMetres(double v, const QoTUnitsRec* u) { return QoRmtFromMetres(v, u); }
 
-
 // Splits the next token at any of `delims` in place; null when there is none.
 char* Token(char*& p, const char* delims) {
   while (*p && std::strchr(delims, *p)) ++p;
@@ -58,8 +57,8 @@ char* Token(char*& p, const char* delims) {
 
 // The body-fixed state of one streamed point; false for an unknown system or a value or
 // conversion that fails.
-bool FixedState(const std::string& sys, QoTAsCentBody* cb, double t, const double* v, const QoTUnitsRec* u,
-                double* pos, double* vel) {
+bool FixedState(const std::string& sys, QoTAsCentBody* cb, double t, const double* v,
+                const QoTUnitsRec* u, double* pos, double* vel) {
   QoErr e = 0;
   if (sys == "LLA") {
     double alt = 0, altRate = 0;
@@ -108,8 +107,12 @@ bool Room(const char* path, QoTVePath* vp) {
   const int32_t cap = ep.blocking <= 0 ? need : QoVeEphemCapacity(need, ep.blocking);
   QoErr e = 0;
   auto* t = static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(cap), sizeof(double), e));
-  auto* p = e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(cap), sizeof(double), e));
-  auto* v = e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(cap), sizeof(double), e));
+  auto* p =
+      e ? nullptr
+        : static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(cap), sizeof(double), e));
+  auto* v =
+      e ? nullptr
+        : static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(cap), sizeof(double), e));
   if (e || !t || !p || !v) {
     QoErr fe = 0;
     for (double* a : {t, p, v})
@@ -166,7 +169,8 @@ void AfterPoint(QoTVePath* vp, double t) {
   e = 0;
   const int32_t n = QoUtListNumEntries(ep.displayIntervals, e);
   if (n > 0) {
-    if (auto* last = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(n, ep.displayIntervals, e))) last->stop = t;
+    if (auto* last = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(n, ep.displayIntervals, e)))
+      last->stop = t;
     return;
   }
   auto* iv = QoMMemNew<QoTUtInterval>(e);
@@ -245,19 +249,23 @@ void QoVeRmtSetPosition(const char* path, const QoTUnitsRec* u, QoTVehicle* veh,
   }
   if (!KnownSystem(sys)) {
     m->status = QO_RMT_FAIL;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for SETPOSITION", sys.c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for SETPOSITION",
+                   sys.c_str());
     return;
   }
   QoTVePath* vp = &veh->path;
   QoTVeEphem& ep = vp->ephem;
   double t = 0;
   // the table search needs ascending times: an earlier point is refused, an equal one taken
-  if (!QoVeRmtDateToEpSec(date.c_str(), u, t) || (ep.count > 0 && ep.times && t < ep.times[ep.count - 1])) {
+  if (!QoVeRmtDateToEpSec(date.c_str(), u, t) ||
+      (ep.count > 0 && ep.times && t < ep.times[ep.count - 1])) {
     m->status = QO_RMT_FAIL;
     return;
   }
   QoErr e = 0;
-  QoTAsCentBody* cb = ep.cb ? ep.cb : reinterpret_cast<QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e));
+  QoTAsCentBody* cb =
+      ep.cb ? ep.cb
+            : reinterpret_cast<QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e));
   double pos[3], vel[3];
   if (!cb || !FixedState(sys, cb, t, v, u, pos, vel) || !Room(path, vp)) {
     m->status = QO_RMT_FAIL;
@@ -304,7 +312,8 @@ bool QoVeRmtPosition(const char* path, QoWord data, QoTRmtMsg* m) {
   const bool reckoned = veh && veh->path.kind == QO_VE_PATH_DEADRECKON;
   if (ok && !reckoned && (!ep || ep->count <= 0 || !ep->times)) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_VE_ERR_NULL,
-                   "POSITION: %s has no path yet: give it one with a SETSTATE... command, a route or SETPOSITION",
+                   "POSITION: %s has no path yet: give it one with a SETSTATE... command, a route "
+                   "or SETPOSITION",
                    path ? path : "the vehicle");
     ok = false;
   } else if (ok && !reckoned && (t < ep->times[0] || t > ep->times[ep->count - 1])) {
@@ -317,16 +326,20 @@ bool QoVeRmtPosition(const char* path, QoWord data, QoTRmtMsg* m) {
       return std::string(de || !*out ? num : out);
     };
     const std::string at = date(t), from = date(ep->times[0]), to = date(ep->times[ep->count - 1]);
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_VE_ERR_NULL, "POSITION: %s lies outside the path of %s (%s to %s)",
-                   at.c_str(), path ? path : "the vehicle", from.c_str(), to.c_str());
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_VE_ERR_NULL,
+                   "POSITION: %s lies outside the path of %s (%s to %s)", at.c_str(),
+                   path ? path : "the vehicle", from.c_str(), to.c_str());
     ok = false;
   }
   QoErr e = 0;
-  auto* cb = ok ? reinterpret_cast<QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e)) : nullptr;
+  auto* cb = ok ? reinterpret_cast<QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e))
+                : nullptr;
   const double* fixed = nullptr;
   const double* velocity = nullptr;
-  if (cb && !e) fixed = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "ECFPosition", W(&t), e));
-  if (fixed && !e) velocity = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "Velocity", W(&t), e));
+  if (cb && !e)
+    fixed = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "ECFPosition", W(&t), e));
+  if (fixed && !e)
+    velocity = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "Velocity", W(&t), e));
   double lla[3], rates[3], ipos[3], ivel[3];
   if (velocity) {
     double p[3], v[3];
@@ -337,11 +350,13 @@ bool QoVeRmtPosition(const char* path, QoWord data, QoTRmtMsg* m) {
     if (!ce) QoAsCbFixedToInertial1Pt(cb, p, v, t, ipos, ivel, ce);
     if (!ce) {
       char text[1024];
-      std::snprintf(text, sizeof text, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", lla[0] * kDeg,
-                    lla[1] * kDeg, FromMetres(lla[2], u), rates[0] * kDeg, rates[1] * kDeg, FromMetres(rates[2], u),
-                    FromMetres(p[0], u), FromMetres(p[1], u), FromMetres(p[2], u), FromMetres(v[0], u),
-                    FromMetres(v[1], u), FromMetres(v[2], u), FromMetres(ipos[0], u), FromMetres(ipos[1], u),
-                    FromMetres(ipos[2], u), FromMetres(ivel[0], u), FromMetres(ivel[1], u), FromMetres(ivel[2], u));
+      std::snprintf(text, sizeof text, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n",
+                    lla[0] * kDeg, lla[1] * kDeg, FromMetres(lla[2], u), rates[0] * kDeg,
+                    rates[1] * kDeg, FromMetres(rates[2], u), FromMetres(p[0], u),
+                    FromMetres(p[1], u), FromMetres(p[2], u), FromMetres(v[0], u),
+                    FromMetres(v[1], u), FromMetres(v[2], u), FromMetres(ipos[0], u),
+                    FromMetres(ipos[1], u), FromMetres(ipos[2], u), FromMetres(ivel[0], u),
+                    FromMetres(ivel[1], u), FromMetres(ivel[2], u));
       m->reply = QoUtFileNewText(text);
       return true;
     }
@@ -390,12 +405,15 @@ void QoVeRmtPrune(const char* path, QoWord data, QoTRmtMsg* m) {
   if (a) {
     double sec = 0;
     QoErr e = 0;
-    if (QoRmtNumber(a, given)) QoUtUnitsConvert(&given, m->units ? m->units->timeUnit : kSecond, &sec, kSecond, e);
+    if (QoRmtNumber(a, given))
+      QoUtUnitsConvert(&given, m->units ? m->units->timeUnit : kSecond, &sec, kSecond, e);
     // a step that is no number would thin the track at 60 s without a word
     if (!QoRmtNumber(a, given) || e || !(sec >= 0.0) || !std::isfinite(sec)) {
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                     "PRUNE refused '%s': the step is a number of the connection's time unit, 0 or more; %s keeps "
-                     "its %d points", a, path ? path : "the vehicle", ep.count);
+                     "PRUNE refused '%s': the step is a number of the connection's time unit, 0 or "
+                     "more; %s keeps "
+                     "its %d points",
+                     a, path ? path : "the vehicle", ep.count);
       m->status = QO_RMT_FAIL;
       return;
     }
@@ -407,12 +425,14 @@ void QoVeRmtPrune(const char* path, QoWord data, QoTRmtMsg* m) {
     return;
   }
   if (c && QoRmtUpper(c) != "ATTITUDE") {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "PRUNE refused '%s': the third word is ATTITUDE or nothing", c);
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "PRUNE refused '%s': the third word is ATTITUDE or nothing", c);
     m->status = QO_RMT_FAIL;
     return;
   }
   if (ep.count <= 0 || !ep.times) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "PRUNE: %s has no points to prune", path ? path : "the vehicle");
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "PRUNE: %s has no points to prune",
+                   path ? path : "the vehicle");
     return;
   }
   keep = static_cast<int32_t>(kept);
@@ -427,7 +447,8 @@ void QoVeRmtPrune(const char* path, QoWord data, QoTRmtMsg* m) {
   ep.accessIndex = 0;
   QoVeEphemRevised(&ep);
   if (m->connection && m->connection->verbose)
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "PRUNE: %s keeps %d of its %d points (one each %g s, the last %d)",
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0,
+                   "PRUNE: %s keeps %d of its %d points (one each %g s, the last %d)",
                    path ? path : "the vehicle", ep.count, before, step, keep);
   if (c) {
     auto* table = static_cast<QoTVeAttTable*>(veh->attitude.table);

@@ -1,8 +1,8 @@
 // Streaming a vehicle's path point by point (SETPOSITION and its five short forms), thinning
 // the streamed ephemeris (PRUNE) and reading the state back (POSITION).
 #pragma once
-#include "core/QoTypes.h"
 #include "core/QoRmtMsg.h"
+#include "core/QoTypes.h"
 #include "units/QoDbUnitsBlock.h"
 
 struct QoTVePath;
@@ -10,7 +10,8 @@ struct QoTVehicle;
 
 // SETPOSITION <system> "<date>" six values. A point is taken only when its date converts,
 // its system is known and it is not earlier than the last point; otherwise nothing changes.
-void QoVeRmtSetPosition(const char* path, const QoTUnitsRec* units, QoTVehicle* veh, QoTRmtMsg* msg);
+void QoVeRmtSetPosition(const char* path, const QoTUnitsRec* units, QoTVehicle* veh,
+                        QoTRmtMsg* msg);
 // The short forms: the system word put before the argument text.
 void QoVeRmtSetPositionIn(const char* path, QoWord data, QoTRmtMsg* msg, const char* system);
 // Gives a path about to receive its first streamed point its external propagator.

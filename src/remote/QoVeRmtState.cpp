@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <filesystem>
 #include <utility>
 
 #include "astro/bodies/QoAsCentBody.h"
@@ -18,19 +18,19 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "units/QoUtUnits.h"
+#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/paths/QoVeVorl.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "platform/PxPath.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -45,8 +45,10 @@ std::string g_text;
 template <class... A>
 const char* Fail(QoErr& err, const char* fmt, A... a) {
   char buf[1024];
-  if constexpr (sizeof...(A) == 0) std::snprintf(buf, sizeof buf, "%s", fmt);
-  else std::snprintf(buf, sizeof buf, fmt, a...);
+  if constexpr (sizeof...(A) == 0)
+    std::snprintf(buf, sizeof buf, "%s", fmt);
+  else
+    std::snprintf(buf, sizeof buf, fmt, a...);
   g_text = buf;
   err = static_cast<QoErr>(-1);
   return g_text.c_str();
@@ -125,17 +127,20 @@ struct State {
   double in[7] = {};
 };
 
-const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, State& s, QoErr& err) {
+const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, State& s,
+                        QoErr& err) {
   double x[6];
   for (int i = 0; i < 6; ++i)
     if (!QoRmtNumber(a.v[i], x[i])) x[i] = std::nan("");
   if (form == QO_VE_RMT_CART) {
-    static const char* const kMsg[] = {"Invalid X Value entered: %s.\n",  "Invalid Y Value entered: %s.\n",
-                                       "Invalid Z Value entered: %s.\n",  "Invalid vX Value entered: %s.\n",
-                                       "Invalid vY Value entered: %s.\n", "Invalid vZ Value entered: %s.\n"};
+    static const char* const kMsg[] = {
+        "Invalid X Value entered: %s.\n",  "Invalid Y Value entered: %s.\n",
+        "Invalid Z Value entered: %s.\n",  "Invalid vX Value entered: %s.\n",
+        "Invalid vY Value entered: %s.\n", "Invalid vZ Value entered: %s.\n"};
     for (int i = 0; i < 6; ++i) {
       double m = 0;
-      if (!ToMetres(x[i], u, m) || !InRange(m, -1e20, 1e20)) return Fail(err, kMsg[i], a.v[i].c_str());
+      if (!ToMetres(x[i], u, m) || !InRange(m, -1e20, 1e20))
+        return Fail(err, kMsg[i], a.v[i].c_str());
       s.in[i] = m;
     }
     s.type = QO_AS_ELM_CARTESIAN;
@@ -145,8 +150,9 @@ const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, St
   if (!ToMetres(x[0], u, sma) || !InRange(sma, 1.0, 1e20))
     return Fail(err, "Invalid Semi-Major Axis Value entered: %s.\n", a.v[0].c_str());
   if (form == QO_VE_RMT_EQUI) {
-    static const char* const kMsg[] = {"Invalid h Value entered: %s.\n", "Invalid k Value entered: %s.\n",
-                                       "Invalid p Value entered: %s.\n", "Invalid q Value entered: %s.\n"};
+    static const char* const kMsg[] = {
+        "Invalid h Value entered: %s.\n", "Invalid k Value entered: %s.\n",
+        "Invalid p Value entered: %s.\n", "Invalid q Value entered: %s.\n"};
     s.in[0] = sma;
     for (int i = 1; i <= 4; ++i) {
       if (!InRange(x[i], -1.0, 1.0)) return Fail(err, kMsg[i - 1], a.v[i].c_str());
@@ -157,19 +163,28 @@ const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, St
       return Fail(err, "Invalid Mean Longitude Value entered: %s.\n", a.v[5].c_str());
     s.in[5] = lambda;
     const std::string dir = QoRmtUpper(a.direction);
-    if (dir == "POSIGRADE") s.in[6] = 1.0;
-    else if (dir == "RETROGRADE") s.in[6] = -1.0;
-    else return Fail(err, "Invalid Direction Value entered: %s.\n", a.direction.c_str());
+    if (dir == "POSIGRADE")
+      s.in[6] = 1.0;
+    else if (dir == "RETROGRADE")
+      s.in[6] = -1.0;
+    else
+      return Fail(err, "Invalid Direction Value entered: %s.\n", a.direction.c_str());
     s.type = QO_AS_ELM_EQUINOCTIAL;
     return nullptr;
   }
   const double e = x[1];
-  if (!InRange(e, 0.0, 0.999999)) return Fail(err, "Invalid Eccentricity Value entered: %s.\n", a.v[1].c_str());
-  const double inc = x[2] * kDegToRad, w = x[3] * kDegToRad, raan = x[4] * kDegToRad, ma = x[5] * kDegToRad;
-  if (!InRange(inc, 0.0, kPi)) return Fail(err, "Invalid Inclination Value entered: %s.\n", a.v[2].c_str());
-  if (!InRange(w, 0.0, 2 * kPi)) return Fail(err, "Invalid AOP Value entered: %s.\n", a.v[3].c_str());
-  if (!InRange(raan, -kPi, 2 * kPi)) return Fail(err, "Invalid RAAN Value entered: %s.\n", a.v[4].c_str());
-  if (!InRange(ma, -kPi, 2 * kPi)) return Fail(err, "Invalid Mean Anomaly Value entered: %s.\n", a.v[5].c_str());
+  if (!InRange(e, 0.0, 0.999999))
+    return Fail(err, "Invalid Eccentricity Value entered: %s.\n", a.v[1].c_str());
+  const double inc = x[2] * kDegToRad, w = x[3] * kDegToRad, raan = x[4] * kDegToRad,
+               ma = x[5] * kDegToRad;
+  if (!InRange(inc, 0.0, kPi))
+    return Fail(err, "Invalid Inclination Value entered: %s.\n", a.v[2].c_str());
+  if (!InRange(w, 0.0, 2 * kPi))
+    return Fail(err, "Invalid AOP Value entered: %s.\n", a.v[3].c_str());
+  if (!InRange(raan, -kPi, 2 * kPi))
+    return Fail(err, "Invalid RAAN Value entered: %s.\n", a.v[4].c_str());
+  if (!InRange(ma, -kPi, 2 * kPi))
+    return Fail(err, "Invalid Mean Anomaly Value entered: %s.\n", a.v[5].c_str());
   QoErr te = 0;
   const double nu = QoAsMeanToTrueAnom(ma, e, te);
   const QoTAsClassical c{sma * (1.0 - e), e, inc, raan, w, nu};
@@ -179,12 +194,15 @@ const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, St
 }
 
 const char* FormWord(int32_t form) {
-  return form == QO_VE_RMT_CART ? "Cartesian" : form == QO_VE_RMT_EQUI ? "Equinoctial" : "Classical";
+  return form == QO_VE_RMT_CART   ? "Cartesian"
+         : form == QO_VE_RMT_EQUI ? "Equinoctial"
+                                  : "Classical";
 }
 
 int32_t DisplayType(int32_t form) {
-  return form == QO_VE_RMT_CART ? QO_AS_ELM_CARTESIAN
-                                : form == QO_VE_RMT_EQUI ? QO_AS_ELM_EQUINOCTIAL : QO_AS_ELM_CLASSICAL;
+  return form == QO_VE_RMT_CART   ? QO_AS_ELM_CARTESIAN
+         : form == QO_VE_RMT_EQUI ? QO_AS_ELM_EQUINOCTIAL
+                                  : QO_AS_ELM_CLASSICAL;
 }
 
 // Installs and propagates; false when either step fails.
@@ -192,7 +210,8 @@ int32_t DisplayType(int32_t form) {
 constexpr double kEpochSpan = 999999999.9;
 
 // The first of the times outside the span, or null when all are within it.
-const std::string* OutsideEpochSpan(std::initializer_list<std::pair<const std::string*, double>> times) {
+const std::string* OutsideEpochSpan(
+    std::initializer_list<std::pair<const std::string*, double>> times) {
   for (const auto& [text, t] : times)
     if (!(std::fabs(t) <= kEpochSpan)) return text;
   return nullptr;
@@ -202,10 +221,11 @@ const std::string* OutsideEpochSpan(std::initializer_list<std::pair<const std::s
 const char* FailOutsideSpan(const char* path, const std::string& date, QoErr& err) {
   QoErr e = 0;
   const char* epoch = reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Epoch", 0, e));
-  return Fail(err,
-              "Error creating vehicle path: %s is more than 999999999.9 s from the scenario epoch %s; "
-              "move the scenario epoch nearer with SETEPOCH.\n",
-              date.c_str(), !e && epoch && *epoch ? epoch : "(unknown)");
+  return Fail(
+      err,
+      "Error creating vehicle path: %s is more than 999999999.9 s from the scenario epoch %s; "
+      "move the scenario epoch nearer with SETEPOCH.\n",
+      date.c_str(), !e && epoch && *epoch ? epoch : "(unknown)");
 }
 
 bool Install(const char* path, QoTVehicle* veh, QoVePathKind kind, const char* name, void* data,
@@ -274,13 +294,15 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
       char* text;
     } kelm{form, u, c.text.data()};
     QoErr ke = 0;
-    auto* said = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&kelm), ke));
+    auto* said = reinterpret_cast<const char*>(
+        ExecFirst(path, QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&kelm), ke));
     // the orbit-determination extension's own reply; none when nothing answers
     g_text = said && ke != QO_ERR_NO_HANDLER ? said : "";
     err = ke;
     return g_text.c_str();
   }
-  bool ok = c.Quoted(a.start) && c.Quoted(a.stop) && c.Word(a.step) && c.Word(a.system) && c.Quoted(a.epoch);
+  bool ok = c.Quoted(a.start) && c.Quoted(a.stop) && c.Word(a.step) && c.Word(a.system) &&
+            c.Quoted(a.epoch);
   for (int i = 0; ok && i < 6; ++i) ok = c.Word(a.v[i]);
   if (ok && form == QO_VE_RMT_EQUI) ok = c.Word(a.direction);
   if (!ok) return Fail(err, "Invalid or Missing Parameter.\n");
@@ -289,7 +311,8 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
   if (!vorl && a.prop != "TwoBody" && a.prop != "J2Perturbation" && a.prop != "J4Perturbation")
     return Fail(err, "Invalid Propagator entered: %s.\n", a.prop.c_str());
   double epoch = 0;
-  if (!ToEpSec(a.epoch, u, epoch)) return Fail(err, "Invalid Orbit Epoch entered: %s.\n", a.epoch.c_str());
+  if (!ToEpSec(a.epoch, u, epoch))
+    return Fail(err, "Invalid Orbit Epoch entered: %s.\n", a.epoch.c_str());
 
   QoErr e = 0;
   auto* cb = reinterpret_cast<QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e));
@@ -308,12 +331,15 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
   if (sys->epochSettable == 1) {
     Cursor rest{a.coordEpoch};
     rest.Blanks();
-    if (rest.at >= rest.text.size() || rest.text.find_first_not_of(" \t\r\n", rest.at) == std::string::npos)
-      return Fail(err, "Coordinate Epoch required for Coordinate System entered: %s.\n", a.system.c_str());
+    if (rest.at >= rest.text.size() ||
+        rest.text.find_first_not_of(" \t\r\n", rest.at) == std::string::npos)
+      return Fail(err, "Coordinate Epoch required for Coordinate System entered: %s.\n",
+                  a.system.c_str());
     std::string ce;
     if (!rest.Quoted(ce) || !ToEpSec(ce, u, sysEpoch)) {
       std::string shown = a.coordEpoch.substr(a.coordEpoch.find_first_not_of(" \t"));
-      while (!shown.empty() && std::isspace(static_cast<unsigned char>(shown.back()))) shown.pop_back();
+      while (!shown.empty() && std::isspace(static_cast<unsigned char>(shown.back())))
+        shown.pop_back();
       return Fail(err, "Invalid Coordinate Epoch entered: %s.\n", shown.c_str());
     }
     epochGiven = true;
@@ -334,10 +360,12 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
     }
     double cart[6];
     QoErr ce = 0;
-    QoAsConvElm(cb, st.type, sys->code, sysEpoch, st.in, QO_AS_ELM_CARTESIAN, kJ2000, epoch, cart, ce);
+    QoAsConvElm(cb, st.type, sys->code, sysEpoch, st.in, QO_AS_ELM_CARTESIAN, kJ2000, epoch, cart,
+                ce);
     if (ce) return Fail(err, "Error generating vehicle path.\n");
     auto rec = std::make_unique<QoTVorlConfig>();
-    if (!DateConvert(a.start, u, QO_DATE_UTCG, rec->StartTime) || !DateConvert(a.stop, u, QO_DATE_UTCG, rec->StopTime) ||
+    if (!DateConvert(a.start, u, QO_DATE_UTCG, rec->StartTime) ||
+        !DateConvert(a.stop, u, QO_DATE_UTCG, rec->StopTime) ||
         !DateConvert(a.epoch, u, QO_DATE_UTCG, rec->EphemEpoch))
       return Fail(err, "Invalid or Missing Parameter.\n");
     rec->TimeStep = std::atof(a.step.c_str());
@@ -369,21 +397,27 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
   QoAsConvElm(cb, st.type, sys->code, sysEpoch, st.in, QO_AS_ELM_CLASSICAL, kJ2000, epoch,
               reinterpret_cast<double*>(&cl), ce);
   if (ce && form != QO_VE_RMT_CLASSICAL)
-    return Fail(err, form == QO_VE_RMT_CART ? "Error converting Cartesian Coordinates to Classical Elements.\n"
-                                            : "Error converting Equinoctial Coordinates to Classical Elements.\n");
+    return Fail(err, form == QO_VE_RMT_CART
+                         ? "Error converting Cartesian Coordinates to Classical Elements.\n"
+                         : "Error converting Equinoctial Coordinates to Classical Elements.\n");
   const double sma = cl.e == 1.0 ? 0.0 : cl.rp / (1.0 - cl.e);
   if (ce || !(cl.e < 1.0) || !(sma * (1.0 + cl.e) > ref) || !std::isfinite(sma))
-    return Fail(err, "Error in %s values entered. Check the values and the Units.\n", FormWord(form));
+    return Fail(err, "Error in %s values entered. Check the values and the Units.\n",
+                FormWord(form));
 
   auto rec = std::make_unique<QoTVeOrbitElem>();
   double step = 0, start = 0, stop = 0;
-  if (!QoRmtNumber(a.step, step) || !(step > 0.0) || !DateConvert(a.start, u, QO_DATE_UTCG, rec->startTime) ||
-      !DateConvert(a.stop, u, QO_DATE_UTCG, rec->stopTime) || !ToEpSec(a.start, u, start) || !ToEpSec(a.stop, u, stop))
+  if (!QoRmtNumber(a.step, step) || !(step > 0.0) ||
+      !DateConvert(a.start, u, QO_DATE_UTCG, rec->startTime) ||
+      !DateConvert(a.stop, u, QO_DATE_UTCG, rec->stopTime) || !ToEpSec(a.start, u, start) ||
+      !ToEpSec(a.stop, u, stop))
     return Fail(err, "Invalid or Missing Parameter.\n");
   if (stop < start) return Fail(err, "Orbit Start time is greater than Stop time.\n");
   if (stop - start < step) return Fail(err, "Step size is greater than ephemeris span.\n");
-  if (!DateConvert(a.epoch, u, QO_DATE_UTCG, rec->epoch)) return Fail(err, "Invalid Orbit Epoch entered: %s.\n", a.epoch.c_str());
-  if (const std::string* far = OutsideEpochSpan({{&a.start, start}, {&a.stop, stop}, {&a.epoch, epoch}}))
+  if (!DateConvert(a.epoch, u, QO_DATE_UTCG, rec->epoch))
+    return Fail(err, "Invalid Orbit Epoch entered: %s.\n", a.epoch.c_str());
+  if (const std::string* far =
+          OutsideEpochSpan({{&a.start, start}, {&a.stop, stop}, {&a.epoch, epoch}}))
     return FailOutsideSpan(path, *far, err);
   QoErr de = 0;
   rec->timeStep = step;
@@ -441,8 +475,9 @@ const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* m, const QoTUnitsR
   auto rec = std::make_unique<QoTMsgp4Elem>();
   double start = 0, stop = 0;
   const double step = std::atof(item[0].c_str());
-  if (!DateConvert(startText, u, QO_DATE_UTCG, rec->startTime) || !DateConvert(stopText, u, QO_DATE_UTCG, rec->stopTime) ||
-      !ToEpSec(startText, u, start) || !ToEpSec(stopText, u, stop) || !(step > 0.0))
+  if (!DateConvert(startText, u, QO_DATE_UTCG, rec->startTime) ||
+      !DateConvert(stopText, u, QO_DATE_UTCG, rec->stopTime) || !ToEpSec(startText, u, start) ||
+      !ToEpSec(stopText, u, stop) || !(step > 0.0))
     return Fail(err, "Missing parameters.\n");
   rec->timeStep = step;
   if (stop < start) return Fail(err, "Orbit Start time is greater than Stop time.\n");
@@ -460,29 +495,33 @@ const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* m, const QoTUnitsR
     double* out;
   };
   const Field fields[] = {
-      {"Epoch contains invalid characters: %s.\n", "Invalid Epoch entered: %s.\n", 1.0, 99366.0, &rec->epoch},
-      {"Mean motion contains invalid characters: %s.\n", "Invalid Mean entered: %s.\n", 0.0, 17.0, &rec->meanMotion},
-      {"Eccentricity contains invalid characters: %s.\n", "Invalid Eccentricity entered: %s.\n", 0.0, 0.999999,
-       &rec->eccentricity},
-      {"Inclination contains invalid characters: %s.\n", "Invalid Inclination entered: %s.\n", 0.0, 180.0,
-       &rec->inclination},
-      {"Arg of Perigee contains invalid characters: %s.\n", "Invalid Arg of Perigee entered: %s.\n", 0.0, 360.0,
-       &rec->argOfPerigee},
-      {"Right Ascension contains invalid characters: %s.\n", "Invalid Right Ascension entered: %s.\n", 0.0, 360.0,
-       &rec->raan},
-      {"Mean Anomaly contains invalid characters: %s.\n", "Invalid Mean Anomaly entered: %s.\n", 0.0, 360.0,
-       &rec->meanAnomaly},
-      {"Mean Motion Dot contains invalid characters: %s.\n", "Invalid Mean Motion Dot entered: %s.\n", -1.0, 1.0,
-       &rec->meanMotionDot},
-      {"Mean Motion Dot Dot contains invalid characters: %s.\n", "Invalid Mean Motion Dot Dot entered: %s.\n", -1.0,
-       1.0, &rec->meanMotionDotDot},
-      {"BStar contains invalid characters: %s.\n", "Invalid BStar entered: %s.\n", -1.0, 1.0, &rec->bstar},
+      {"Epoch contains invalid characters: %s.\n", "Invalid Epoch entered: %s.\n", 1.0, 99366.0,
+       &rec->epoch},
+      {"Mean motion contains invalid characters: %s.\n", "Invalid Mean entered: %s.\n", 0.0, 17.0,
+       &rec->meanMotion},
+      {"Eccentricity contains invalid characters: %s.\n", "Invalid Eccentricity entered: %s.\n",
+       0.0, 0.999999, &rec->eccentricity},
+      {"Inclination contains invalid characters: %s.\n", "Invalid Inclination entered: %s.\n", 0.0,
+       180.0, &rec->inclination},
+      {"Arg of Perigee contains invalid characters: %s.\n", "Invalid Arg of Perigee entered: %s.\n",
+       0.0, 360.0, &rec->argOfPerigee},
+      {"Right Ascension contains invalid characters: %s.\n",
+       "Invalid Right Ascension entered: %s.\n", 0.0, 360.0, &rec->raan},
+      {"Mean Anomaly contains invalid characters: %s.\n", "Invalid Mean Anomaly entered: %s.\n",
+       0.0, 360.0, &rec->meanAnomaly},
+      {"Mean Motion Dot contains invalid characters: %s.\n",
+       "Invalid Mean Motion Dot entered: %s.\n", -1.0, 1.0, &rec->meanMotionDot},
+      {"Mean Motion Dot Dot contains invalid characters: %s.\n",
+       "Invalid Mean Motion Dot Dot entered: %s.\n", -1.0, 1.0, &rec->meanMotionDotDot},
+      {"BStar contains invalid characters: %s.\n", "Invalid BStar entered: %s.\n", -1.0, 1.0,
+       &rec->bstar},
   };
   for (int i = 0; i < 10; ++i) {
     const std::string& t = item[i + 2];
     if (BadChars(t)) return Fail(err, fields[i].chars, t.c_str());
     double v = 0;
-    if (!QoRmtNumber(t, v) || !InRange(v, fields[i].lo, fields[i].hi)) return Fail(err, fields[i].range, t.c_str());
+    if (!QoRmtNumber(t, v) || !InRange(v, fields[i].lo, fields[i].hi))
+      return Fail(err, fields[i].range, t.c_str());
     *fields[i].out = v;
   }
   QoErr ee = 0;
@@ -491,7 +530,8 @@ const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* m, const QoTUnitsR
   QoTVehicle* veh = Vehicle(path);
   if (!veh) return Fail(err, "Error getting vehicle data for %s.\n", path);
   const QoTUtInterval iv{start, stop, 0, nullptr};
-  if (!Install(path, veh, QO_VE_PATH_ORBIT, "MSGP4", rec.release(), &iv)) return Fail(err, "Error propagating vehicle.\n");
+  if (!Install(path, veh, QO_VE_PATH_ORBIT, "MSGP4", rec.release(), &iv))
+    return Fail(err, "Error propagating vehicle.\n");
   return Ok(err);
 }
 
@@ -520,7 +560,8 @@ void Keep(const char* path, const QoTVehicle* veh, KeptPath& kept) {
   }
   kept.kind = static_cast<QoVePathKind>(veh->path.kind);
   kept.name = veh->path.propName;
-  const QoTPropagator* row = QoVeFindPropagator(QoVePropagatorList(path), kept.name.c_str(), kept.kind);
+  const QoTPropagator* row =
+      QoVeFindPropagator(QoVePropagatorList(path), kept.name.c_str(), kept.kind);
   if (!row || !row->copy) return;
   QoErr e = 0;
   row->copy(veh->path.propData, &kept.data, e);
@@ -560,7 +601,8 @@ const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* m, int32_t mode, Qo
   if (!route && mode != 2) return Fail(err, "SetStateGreatArc requires a Great Arc vehicle.\n");
   const char* what = route ? "great-arc route" : "ephemeris";
   QoTVehicle* veh = Vehicle(path);
-  if (!veh) return Fail(err, "Error Setting or Generating vehicle path. %s has no vehicle data.\n", path);
+  if (!veh)
+    return Fail(err, "Error Setting or Generating vehicle path. %s has no vehicle data.\n", path);
   file = QoUtExpandEnvVars(file.c_str());
   // A name without a folder is looked for where the command runs, then in the default
   // folder, which the propagator reads it from when the scenario is loaded again.
@@ -580,21 +622,31 @@ const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* m, int32_t mode, Qo
       stored = file;
       full = folder + "/" + file;
     } else {
-      return Fail(err, "Error Setting or Generating vehicle path. No %s file %s: looked for in %s and in the "
-                  "default folder %s; %s keeps its path.\n", what, file.c_str(), cwd.c_str(),
-                  folder.empty() ? "(none)" : folder.c_str(), path);
+      return Fail(
+          err,
+          "Error Setting or Generating vehicle path. No %s file %s: looked for in %s and in the "
+          "default folder %s; %s keeps its path.\n",
+          what, file.c_str(), cwd.c_str(), folder.empty() ? "(none)" : folder.c_str(), path);
     }
   } else if (QoUtFileIsReadable(file.c_str(), &kind) != 1) {
-    return Fail(err, "Error Setting or Generating vehicle path. %s cannot be read (no such file, or no "
-                "permission); %s keeps its path.\n", file.c_str(), path);
+    return Fail(err,
+                "Error Setting or Generating vehicle path. %s cannot be read (no such file, or no "
+                "permission); %s keeps its path.\n",
+                file.c_str(), path);
   }
   if (kind != QO_FILE_KIND_FILE)
-    return Fail(err, "Error Setting or Generating vehicle path. %s is no file (a folder or a device); %s keeps "
-                "its path.\n", file.c_str(), path);
+    return Fail(
+        err,
+        "Error Setting or Generating vehicle path. %s is no file (a folder or a device); %s keeps "
+        "its path.\n",
+        file.c_str(), path);
   double start = 0, stop = 0;
   if (!QoVeRmtAnalysisInterval(path, start, stop))
-    return Fail(err, "Error Setting or Generating vehicle path. The scenario of %s has no time period; %s keeps "
-                "its path.\n", path, path);
+    return Fail(
+        err,
+        "Error Setting or Generating vehicle path. The scenario of %s has no time period; %s keeps "
+        "its path.\n",
+        path, path);
   KeptPath kept;
   Keep(path, veh, kept);
   auto* data = new QoTVeExtEphem();
@@ -613,22 +665,28 @@ const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* m, int32_t mode, Qo
   if (installed && points) return Ok(err);
   char why[512];
   if (!installed && !HasVersionLine(full))
-    std::snprintf(why, sizeof why, "%s does not start with the version line (such as pyx.v.4.0)", file.c_str());
+    std::snprintf(why, sizeof why, "%s does not start with the version line (such as pyx.v.4.0)",
+                  file.c_str());
   else if (!installed)
     std::snprintf(why, sizeof why, "%s could not be read as a %s file (error %d)", file.c_str(),
                   route ? "GtArc" : "PyxPL", static_cast<int>(code));
   else if (route)
-    std::snprintf(why, sizeof why, "%s holds %d waypoints; a route needs at least two (lines of latitude, "
-                  "longitude, altitude and speed in BEGIN Waypoints)", file.c_str(), arc ? arc->numWaypoints : 0);
+    std::snprintf(why, sizeof why,
+                  "%s holds %d waypoints; a route needs at least two (lines of latitude, "
+                  "longitude, altitude and speed in BEGIN Waypoints)",
+                  file.c_str(), arc ? arc->numWaypoints : 0);
   else
-    std::snprintf(why, sizeof why, "%s holds no ephemeris points (NumberOfEphemerisPoints, a point format such as "
-                  "EphemerisEcfTimePosVel and its lines, in BEGIN Ephemeris)", file.c_str());
+    std::snprintf(why, sizeof why,
+                  "%s holds no ephemeris points (NumberOfEphemerisPoints, a point format such as "
+                  "EphemerisEcfTimePosVel and its lines, in BEGIN Ephemeris)",
+                  file.c_str());
   const bool back = PutBack(path, veh, kept, &iv);
   return Fail(err, "Error Setting or Generating vehicle path. %s; %s %s.\n", why, path,
               back ? "keeps its path" : "has no path");
 }
 
-const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* m, const QoTUnitsRec* u, QoErr& err) {
+const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* m, const QoTUnitsRec* u,
+                                    QoErr& err) {
   err = 0;
   if (m) m->status = QO_RMT_OK;
   if (ClassType(path, 2) != 2) return Fail(err, "Vehicle must be Great Arc.\n");
@@ -638,11 +696,14 @@ const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* m, const QoTUni
   QoTVehicle* veh = Vehicle(path);
   if (!veh) return Fail(err, "Error getting vehicle data for %s.\n", path);
   std::string utcg;
-  if (!DateConvert(date, u, QO_DATE_UTCG, utcg)) return Fail(err, "Error converting date, check units.\n");
+  if (!DateConvert(date, u, QO_DATE_UTCG, utcg))
+    return Fail(err, "Error converting date, check units.\n");
   double start = 0, stop = 0;
-  if (!QoVeRmtAnalysisInterval(path, start, stop)) return Fail(err, "Error Setting or Generating vehicle path.\n");
+  if (!QoVeRmtAnalysisInterval(path, start, stop))
+    return Fail(err, "Error Setting or Generating vehicle path.\n");
   QoTVeArc* arc = nullptr;
-  if (veh->path.propName && std::strcmp(veh->path.propName, "GreatArc") == 0 && veh->path.propData) {
+  if (veh->path.propName && std::strcmp(veh->path.propName, "GreatArc") == 0 &&
+      veh->path.propData) {
     void* copy = nullptr;
     QoErr ce = 0;
     QoVeArcCopy(veh->path.propData, &copy, ce);
@@ -654,6 +715,7 @@ const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* m, const QoTUni
   arc->timeOfFirstWaypoint = utcg;
   arc->hasTimeText = true;
   const QoTUtInterval iv{start, stop, 0, nullptr};
-  if (!Install(path, veh, QO_VE_PATH_ROUTE, "GreatArc", arc, &iv)) return Fail(err, "Error Setting or Generating vehicle path.\n");
+  if (!Install(path, veh, QO_VE_PATH_ROUTE, "GreatArc", arc, &iv))
+    return Fail(err, "Error Setting or Generating vehicle path.\n");
   return Ok(err);
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/QoTypes.h"
 #include "core/QoRmtMsg.h"
+#include "core/QoTypes.h"
 #include "units/QoDbUnitsBlock.h"
 
 // Element forms of the state commands.
@@ -23,10 +23,12 @@ struct QoTVeRmtStateArg {
 // on success) and sets err to 0 on success, -1 on failure. The status of the command is set
 // to success on entry; the caller turns it to failure and posts the text.
 const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err);
-const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* msg, const QoTUnitsRec* units, QoErr& err);
+const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* msg, const QoTUnitsRec* units,
+                                 QoErr& err);
 // mode 2 SETSTATEFILE, mode 0 SETSTATEGREATARC.
 const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* msg, int32_t mode, QoErr& err);
-const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* msg, const QoTUnitsRec* units, QoErr& err);
+const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* msg, const QoTUnitsRec* units,
+                                    QoErr& err);
 
 // A date of the connection's format converted into format `to`; false when it does not
 // convert. Dates counted from the epoch must be plain numbers.

@@ -32,30 +32,48 @@ namespace {
 
 QGuiApplication* g_app = nullptr;
 
-QColor Color(uint32_t ref) { return QColor(int(ref & 0xff), int((ref >> 8) & 0xff), int((ref >> 16) & 0xff)); }
-QRgb Rgb(uint32_t ref) { return qRgb(int(ref & 0xff), int((ref >> 8) & 0xff), int((ref >> 16) & 0xff)); }
+QColor Color(uint32_t ref) {
+  return QColor(int(ref & 0xff), int((ref >> 8) & 0xff), int((ref >> 16) & 0xff));
+}
+QRgb Rgb(uint32_t ref) {
+  return qRgb(int(ref & 0xff), int((ref >> 8) & 0xff), int((ref >> 16) & 0xff));
+}
 
 Qt::PenStyle PenStyle(int32_t s) {
   switch (s) {
-    case QO_GX_PEN_DASH: return Qt::DashLine;
-    case QO_GX_PEN_DOT: return Qt::DotLine;
-    case QO_GX_PEN_DASHDOT: return Qt::DashDotLine;
-    case QO_GX_PEN_DASHDOTDOT: return Qt::DashDotDotLine;
-    case QO_GX_PEN_NULL: return Qt::NoPen;
-    default: return Qt::SolidLine;
+    case QO_GX_PEN_DASH:
+      return Qt::DashLine;
+    case QO_GX_PEN_DOT:
+      return Qt::DotLine;
+    case QO_GX_PEN_DASHDOT:
+      return Qt::DashDotLine;
+    case QO_GX_PEN_DASHDOTDOT:
+      return Qt::DashDotDotLine;
+    case QO_GX_PEN_NULL:
+      return Qt::NoPen;
+    default:
+      return Qt::SolidLine;
   }
 }
 
 Qt::BrushStyle BrushStyle(int32_t b) {
   switch (b) {
-    case QO_GX_BRUSH_SOLID: return Qt::SolidPattern;
-    case QO_GX_BRUSH_VERTICAL: return Qt::VerPattern;
-    case QO_GX_BRUSH_HORIZONTAL: return Qt::HorPattern;
-    case QO_GX_BRUSH_FDIAGONAL: return Qt::FDiagPattern;
-    case QO_GX_BRUSH_BDIAGONAL: return Qt::BDiagPattern;
-    case QO_GX_BRUSH_CROSS: return Qt::CrossPattern;
-    case QO_GX_BRUSH_DIAGCROSS: return Qt::DiagCrossPattern;
-    default: return Qt::NoBrush;
+    case QO_GX_BRUSH_SOLID:
+      return Qt::SolidPattern;
+    case QO_GX_BRUSH_VERTICAL:
+      return Qt::VerPattern;
+    case QO_GX_BRUSH_HORIZONTAL:
+      return Qt::HorPattern;
+    case QO_GX_BRUSH_FDIAGONAL:
+      return Qt::FDiagPattern;
+    case QO_GX_BRUSH_BDIAGONAL:
+      return Qt::BDiagPattern;
+    case QO_GX_BRUSH_CROSS:
+      return Qt::CrossPattern;
+    case QO_GX_BRUSH_DIAGCROSS:
+      return Qt::DiagCrossPattern;
+    default:
+      return Qt::NoBrush;
   }
 }
 
@@ -150,12 +168,13 @@ class PainterCanvas : public QoGxCanvas {
   }
   void TextExtent(const char* text, int32_t& w, int32_t& h) override {
     QFontMetrics m(P().font(), Device());
-    QRect r = m.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(text));
+    QRect r = m.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop,
+                             QString::fromUtf8(text));
     w = r.width();
     h = r.height();
   }
-  void Blit(const QoTGxBitmap& bm, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
-            int32_t sw, int32_t sh, int64_t transparent) override {
+  void Blit(const QoTGxBitmap& bm, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx,
+            int32_t sy, int32_t sw, int32_t sh, int64_t transparent) override {
     // expanded into a picture of the destination size, then drawn
     if (dw <= 0 || dh <= 0 || dw > 20000 || dh > 20000) return;
     QImage img(dw, dh, QImage::Format_ARGB32);
@@ -170,8 +189,9 @@ class PainterCanvas : public QoGxCanvas {
 
   // Writes the source rectangle stretched over the target rectangle of an image, nearest
   // pixel, clipped to the image.
-  static void Expand(const QoTGxBitmap& bm, QImage& img, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
-                     int32_t sx, int32_t sy, int32_t sw, int32_t sh, int64_t transparent, bool alpha) {
+  static void Expand(const QoTGxBitmap& bm, QImage& img, int32_t dx, int32_t dy, int32_t dw,
+                     int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                     int64_t transparent, bool alpha) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || bm.width <= 0 || bm.height <= 0) return;
     int32_t x0 = std::max(0, dx), y0 = std::max(0, dy);
     int64_t x1 = std::min<int64_t>(img.width(), int64_t(dx) + dw);
@@ -267,7 +287,8 @@ class ImageCanvas final : public PainterCanvas {
 
   void Polyline(const QoTGxPt* p, int32_t n) override {
     if (n < 2) return;
-    if (clipped_ || penWidth_ > 1 || penStyle_ != QO_GX_PEN_SOLID) return PainterCanvas::Polyline(p, n);
+    if (clipped_ || penWidth_ > 1 || penStyle_ != QO_GX_PEN_SOLID)
+      return PainterCanvas::Polyline(p, n);
     // thin solid lines, set as the Windows drawing layer sets them
     EndPainter();
     QRgb c = Rgb(penColor_);
@@ -315,7 +336,8 @@ class ImageCanvas final : public PainterCanvas {
       q.setPen(Color(penColor_));
       penDirty_ = true;
       if (lab.text.text().isEmpty()) {
-        q.drawText(QRect(l, t, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromUtf8(text));
+        q.drawText(QRect(l, t, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                   QString::fromUtf8(text));
       } else {
         q.drawStaticText(QPoint(l, t), lab.text);
       }
@@ -324,8 +346,8 @@ class ImageCanvas final : public PainterCanvas {
     ++counts_.blended;
     counts_.pixels += Blend(img_, l, t, lab);
   }
-  void Blit(const QoTGxBitmap& bm, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
-            int32_t sw, int32_t sh, int64_t transparent) override {
+  void Blit(const QoTGxBitmap& bm, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx,
+            int32_t sy, int32_t sw, int32_t sh, int64_t transparent) override {
     if (clipped_) return PainterCanvas::Blit(bm, dx, dy, dw, dh, sx, sy, sw, sh, transparent);
     EndPainter();
     Expand(bm, img_, dx, dy, dw, dh, sx, sy, sw, sh, transparent, false);
@@ -415,7 +437,8 @@ class ImageCanvas final : public PainterCanvas {
   static void BlendRow(QRgb* d, const uint8_t* cov, const uint32_t* ink, int64_t n) {
     int64_t i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255),
+                  half = _mm_set1_epi16(0x80);
     for (; i + 4 <= n; i += 4) {
       uint32_t a4;
       std::memcpy(&a4, cov + i, 4);
@@ -425,12 +448,15 @@ class ImageCanvas final : public PainterCanvas {
       a = _mm_unpacklo_epi16(a, a);  // each pixel's coverage in its four bytes
       const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
       // the ground weighed by 255 - coverage, x / 255 rounded as ByteMul rounds it
-      __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_sub_epi16(full, _mm_unpacklo_epi8(a, zero)));
-      __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_sub_epi16(full, _mm_unpackhi_epi8(a, zero)));
+      __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero),
+                                   _mm_sub_epi16(full, _mm_unpacklo_epi8(a, zero)));
+      __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero),
+                                   _mm_sub_epi16(full, _mm_unpackhi_epi8(a, zero)));
       lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
       hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
       const __m128i weighed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(_mm_packus_epi16(lo, hi), weighed));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                       _mm_add_epi8(_mm_packus_epi16(lo, hi), weighed));
     }
 #endif
     for (; i < n; ++i)
@@ -448,7 +474,8 @@ class ImageCanvas final : public PainterCanvas {
     const qsizetype stride = img.bytesPerLine();
     for (int64_t r = r0; r < r1; ++r) {
       auto* at = reinterpret_cast<QRgb*>(bits + (top + r) * stride) + (x0 + from);
-      BlendRow(at, lab.cover.data() + r * lab.w + from, lab.ink.data() + r * lab.w + from, to - from);
+      BlendRow(at, lab.cover.data() + r * lab.w + from, lab.ink.data() + r * lab.w + from,
+               to - from);
     }
     return (r1 - r0) * (to - from);
   }
@@ -465,9 +492,11 @@ class ImageCanvas final : public PainterCanvas {
     }
     // room for glyphs that reach out of the box (TextDontClip) on every side
     const QFontMetrics m(font, &img_);
-    const QRect ink = m.boundingRect(QRect(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, s);
+    const QRect ink =
+        m.boundingRect(QRect(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, s);
     const int32_t padX = std::max(4, -ink.left() + 4), padY = std::max(4, -ink.top() + 4);
-    const int32_t iw = std::max(w, ink.right() + 1) + 2 * padX, ih = std::max(h, ink.bottom() + 1) + 2 * padY;
+    const int32_t iw = std::max(w, ink.right() + 1) + 2 * padX,
+                  ih = std::max(h, ink.bottom() + 1) + 2 * padY;
     if (int64_t(iw) * ih > 1'000'000) return lab;
     auto paint = [&](QImage& on, const QColor& pen) {
       QPainter q(&on);
@@ -486,14 +515,17 @@ class ImageCanvas final : public PainterCanvas {
     for (int32_t y = 0; y < ih; ++y) {
       const uchar* line = cover.constScanLine(y);
       for (int32_t x = 0; x < iw; ++x)
-        if (line[x]) bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
+        if (line[x])
+          bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y),
+          by1 = std::max(by1, y);
     }
     lab.solid = c | 0xff000000u;
     if (bx1 >= bx0) {
       lab.x0 = bx0 - padX, lab.y0 = by0 - padY, lab.w = bx1 - bx0 + 1, lab.h = by1 - by0 + 1;
       lab.cover.resize(size_t(lab.w) * size_t(lab.h));
       for (int32_t y = by0; y <= by1; ++y)
-        std::memcpy(lab.cover.data() + size_t(y - by0) * size_t(lab.w), cover.constScanLine(y) + bx0, size_t(lab.w));
+        std::memcpy(lab.cover.data() + size_t(y - by0) * size_t(lab.w),
+                    cover.constScanLine(y) + bx0, size_t(lab.w));
       lab.ink.reserve(lab.cover.size());
       for (const uint8_t v : lab.cover) lab.ink.push_back(ByteMul(lab.solid, v));
     }
@@ -515,14 +547,16 @@ class ImageCanvas final : public PainterCanvas {
   QString labelFontKey_;
   uint32_t labelFont_ = 0;
   std::string key_;
-  static void Line(const Pixels& px, int32_t x1, int32_t y1, int32_t x2, int32_t y2, QRgb c, bool invert) {
+  static void Line(const Pixels& px, int32_t x1, int32_t y1, int32_t x2, int32_t y2, QRgb c,
+                   bool invert) {
     int64_t dx = std::abs(int64_t(x2) - x1), dy = -std::abs(int64_t(y2) - y1);
     int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int64_t err = dx + dy;
     int64_t x = x1, y = y1;
     const int64_t W = px.width, H = px.height;
     // lines far off the picture: nothing to set, and no walk over millions of pixels
-    if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= W && x2 >= W) || (y1 >= H && y2 >= H)) return;
+    if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= W && x2 >= W) || (y1 >= H && y2 >= H))
+      return;
     uchar* bits = px.bits;
     const qsizetype stride = px.stride;
     int64_t guard = dx - dy + 2;
@@ -652,7 +686,8 @@ bool EncodePdf(const uint8_t* rgb, int32_t w, int32_t h, std::vector<uint8_t>& o
 
 void QoGxQtInstall() {
   if (!QGuiApplication::instance()) {
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "pyx";

@@ -1,12 +1,14 @@
 #include "render/QoXrtQtDraw.h"
 
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
-#include <QBuffer>
 #include <QPdfWriter>
 #include <QPointer>
 #include <QRect>
@@ -16,7 +18,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "core/QoUtError.h"
@@ -51,13 +52,16 @@ QFont FontOf(const XrtChart* c, int32_t id, double scale) {
 const QoTXrtDataSet* SetOf(const XrtChart* c, int32_t n) {
   return reinterpret_cast<const QoTXrtDataSet*>(XrtProperty(c, n == 2 ? XRT_DATA2 : XRT_DATA1, 0));
 }
-char** Strings(const XrtChart* c, int32_t id) { return reinterpret_cast<char**>(XrtProperty(c, id, 0)); }
+char** Strings(const XrtChart* c, int32_t id) {
+  return reinterpret_cast<char**>(XrtProperty(c, id, 0));
+}
 QoTXrtValueLabel** Labels(const XrtChart* c, int32_t anno, int32_t id) {
   if (XrtProperty(c, anno, 0) != 2) return nullptr;
   return reinterpret_cast<QoTXrtValueLabel**>(XrtProperty(c, id, 0));
 }
 const QoTXrtSeriesStyle* StyleOf(const XrtChart* c, int32_t set, int32_t series) {
-  auto** a = reinterpret_cast<QoTXrtSeriesStyle**>(XrtProperty(c, set == 2 ? XRT_STYLES2 : XRT_STYLES1, 0));
+  auto** a = reinterpret_cast<QoTXrtSeriesStyle**>(
+      XrtProperty(c, set == 2 ? XRT_STYLES2 : XRT_STYLES1, 0));
   for (int32_t i = 0; a && a[i]; ++i)
     if (i == series) return a[i];
   return nullptr;
@@ -83,7 +87,8 @@ struct Tick {
   QString text;
 };
 
-std::vector<Tick> AxisTicks(const XrtChart* c, QoTXrtValueLabel** labels, double lo, double hi, bool log, double step) {
+std::vector<Tick> AxisTicks(const XrtChart* c, QoTXrtValueLabel** labels, double lo, double hi,
+                            bool log, double step) {
   std::vector<Tick> out;
   if (labels) {
     for (int32_t i = 0; labels[i]; ++i)
@@ -92,26 +97,42 @@ std::vector<Tick> AxisTicks(const XrtChart* c, QoTXrtValueLabel** labels, double
   }
   (void)c;
   if (log && lo > 0) {
-    for (double p = std::pow(10.0, std::floor(std::log10(lo))); p <= hi * 1.0000001 && out.size() < 40; p *= 10)
+    for (double p = std::pow(10.0, std::floor(std::log10(lo)));
+         p <= hi * 1.0000001 && out.size() < 40; p *= 10)
       if (p >= lo * 0.9999999) out.push_back({p, Number(p)});
     return out;
   }
   if (!(step > 0) || (hi - lo) / step > 60) step = NiceStep(hi - lo, 6);
   const double first = std::ceil(lo / step - 1e-9) * step;
-  for (double v = first; v <= hi + step * 1e-9 && out.size() < 200; v += step) out.push_back({v, Number(v)});
+  for (double v = first; v <= hi + step * 1e-9 && out.size() < 200; v += step)
+    out.push_back({v, Number(v)});
   return out;
 }
 
 // The line patterns of the series styles.
 QPen PatternPen(QPen pen, int32_t p) {
   switch (p) {
-    case 1: pen.setStyle(Qt::NoPen); break;
-    case 3: pen.setDashPattern({8, 4}); break;
-    case 4: pen.setStyle(Qt::DotLine); break;
-    case 5: pen.setDashPattern({4, 4}); break;
-    case 6: pen.setDashPattern({8, 3, 3, 3, 8, 6}); break;
-    case 7: pen.setStyle(Qt::DashDotLine); break;
-    default: pen.setStyle(Qt::SolidLine); break;
+    case 1:
+      pen.setStyle(Qt::NoPen);
+      break;
+    case 3:
+      pen.setDashPattern({8, 4});
+      break;
+    case 4:
+      pen.setStyle(Qt::DotLine);
+      break;
+    case 5:
+      pen.setDashPattern({4, 4});
+      break;
+    case 6:
+      pen.setDashPattern({8, 3, 3, 3, 8, 6});
+      break;
+    case 7:
+      pen.setStyle(Qt::DashDotLine);
+      break;
+    default:
+      pen.setStyle(Qt::SolidLine);
+      break;
   }
   return pen;
 }
@@ -124,8 +145,12 @@ void Marker(QPainter& p, QPointF at, int32_t style, double size) {
   const double r = size;
   const double x = at.x(), y = at.y();
   switch (style) {
-    case 2: p.drawEllipse(at, r / 2, r / 2); break;
-    case 3: p.drawRect(QRectF(x - r, y - r, 2 * r, 2 * r)); break;
+    case 2:
+      p.drawEllipse(at, r / 2, r / 2);
+      break;
+    case 3:
+      p.drawRect(QRectF(x - r, y - r, 2 * r, 2 * r));
+      break;
     case 4: {
       const QPointF t[3] = {{x, y - r}, {x - r, y + r}, {x + r, y + r}};
       p.drawPolygon(t, 3);
@@ -142,8 +167,12 @@ void Marker(QPainter& p, QPointF at, int32_t style, double size) {
       p.drawLine(QPointF(x - r, y - r), QPointF(x + r, y + r));
       p.drawLine(QPointF(x - r, y + r), QPointF(x + r, y - r));
       break;
-    case 7: p.drawLine(QPointF(x, y - r), QPointF(x, y + r)); break;
-    case 8: p.drawLine(QPointF(x - r, y), QPointF(x + r, y)); break;
+    case 7:
+      p.drawLine(QPointF(x, y - r), QPointF(x, y + r));
+      break;
+    case 8:
+      p.drawLine(QPointF(x - r, y), QPointF(x + r, y));
+      break;
     case 9:
       p.drawLine(QPointF(x - r, y - r), QPointF(x + r, y + r));
       p.drawLine(QPointF(x - r, y + r), QPointF(x + r, y - r));
@@ -152,12 +181,14 @@ void Marker(QPainter& p, QPointF at, int32_t style, double size) {
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(at, r, r);
       break;
-    default: p.drawRect(QRectF(x - r, y - r, 2 * r, 2 * r)); break;
+    default:
+      p.drawRect(QRectF(x - r, y - r, 2 * r, 2 * r));
+      break;
   }
 }
 
-void DrawSeries(QPainter& p, XrtChart* c, int32_t set, const QRect& plot, double sx, double ox, double sy, double oy,
-                bool log, double lo, double scale) {
+void DrawSeries(QPainter& p, XrtChart* c, int32_t set, const QRect& plot, double sx, double ox,
+                double sy, double oy, bool log, double lo, double scale) {
   const QoTXrtDataSet* d = SetOf(c, set);
   if (!d || !d->series) return;
   std::vector<QPointF> run;
@@ -180,8 +211,10 @@ void DrawSeries(QPainter& p, XrtChart* c, int32_t set, const QRect& plot, double
     const int32_t pattern = st ? st->linePattern : 0;
     run.clear();
     auto flush = [&] {
-      if (run.size() > 1) p.drawPolyline(run.data(), static_cast<int>(run.size()));
-      else if (run.size() == 1) p.drawPoint(run[0]);
+      if (run.size() > 1)
+        p.drawPolyline(run.data(), static_cast<int>(run.size()));
+      else if (run.size() == 1)
+        p.drawPoint(run[0]);
       run.clear();
     };
     // Runs of points on one pixel column make one vertical stroke: of a run only its first
@@ -252,7 +285,9 @@ std::vector<LegendEntry> Legend(const XrtChart* c) {
     for (int32_t s = 0; labels && d && s < d->count && labels[s]; ++s) {
       if (!*labels[s]) continue;
       const QString text = QString::fromUtf8(labels[s]);
-      if (std::any_of(entries.begin(), entries.end(), [&](const LegendEntry& e) { return e.text == text; })) continue;
+      if (std::any_of(entries.begin(), entries.end(),
+                      [&](const LegendEntry& e) { return e.text == text; }))
+        continue;
       entries.push_back({text, StyleOf(c, set, s), s});
     }
   }
@@ -267,7 +302,8 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   const QColor back = Rgb(static_cast<int32_t>(XrtProperty(c, XRT_BACKGROUND, 0xffffff)));
   p.fillRect(rect, back);
   const QColor ink(0, 0, 0);
-  const QFont header = FontOf(c, XRT_FONT_HEADER, scale), footer = FontOf(c, XRT_FONT_FOOTER, scale),
+  const QFont header = FontOf(c, XRT_FONT_HEADER, scale),
+              footer = FontOf(c, XRT_FONT_FOOTER, scale),
               legend = FontOf(c, XRT_FONT_LEGEND, scale), axis = FontOf(c, XRT_FONT_AXIS, scale);
   const QFontMetrics fm(footer), lm(legend), am(axis);
   const bool polar = XrtProperty(c, XRT_TYPE, 2) == 1;
@@ -275,7 +311,8 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   const bool y2 = d2 && d2->count > 0 && XrtProperty(c, XRT_Y2_SHOW, 0);
   const QoTXrtLimits l = XrtShownLimits(c);
 
-  int top = rect.top() + 6, bottom = rect.bottom() - 6, left = rect.left() + 6, right = rect.right() - 6;
+  int top = rect.top() + 6, bottom = rect.bottom() - 6, left = rect.left() + 6,
+      right = rect.right() - 6;
   // header
   std::vector<QString> headLines;
   for (char** h = Strings(c, XRT_HEADER); h && *h; ++h) headLines.push_back(QString::fromUtf8(*h));
@@ -303,23 +340,26 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   p.setFont(footer);
   for (auto it = footLines.rbegin(); it != footLines.rend(); ++it) {
     bottom -= fm.height();
-    p.drawText(QRect(rect.left(), bottom, rect.width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter, *it);
+    p.drawText(QRect(rect.left(), bottom, rect.width(), fm.height()),
+               Qt::AlignHCenter | Qt::AlignVCenter, *it);
   }
   // legend: the labelled series, at the right
   const std::vector<LegendEntry> entries = Legend(c);
   int legendWidth = 0;
-  for (const LegendEntry& e : entries) legendWidth = std::max(legendWidth, lm.horizontalAdvance(e.text) + 34);
+  for (const LegendEntry& e : entries)
+    legendWidth = std::max(legendWidth, lm.horizontalAdvance(e.text) + 34);
   legendWidth = std::min(legendWidth, rect.width() / 3);
   if (legendWidth) right -= legendWidth + 6;
 
   // axes room
   const bool logY = XrtProperty(c, XRT_Y_LOG, 0) != 0, logY2 = XrtProperty(c, XRT_Y2_LOG, 0) != 0;
-  const std::vector<Tick> yt = AxisTicks(c, Labels(c, XRT_Y_ANNO, XRT_Y_VALUE_LABELS), l.ymin, l.ymax, logY,
-                                         XrtPropertyDouble(c, XRT_Y_GRID, 0));
-  const std::vector<Tick> y2t = y2 ? AxisTicks(c, Labels(c, XRT_Y2_ANNO, XRT_Y2_VALUE_LABELS), l.y2min, l.y2max, logY2, 0)
-                                   : std::vector<Tick>{};
-  const std::vector<Tick> xt = AxisTicks(c, Labels(c, XRT_X_ANNO, XRT_X_VALUE_LABELS), l.xmin, l.xmax, false,
-                                         XrtPropertyDouble(c, XRT_X_TICK, 0));
+  const std::vector<Tick> yt = AxisTicks(c, Labels(c, XRT_Y_ANNO, XRT_Y_VALUE_LABELS), l.ymin,
+                                         l.ymax, logY, XrtPropertyDouble(c, XRT_Y_GRID, 0));
+  const std::vector<Tick> y2t =
+      y2 ? AxisTicks(c, Labels(c, XRT_Y2_ANNO, XRT_Y2_VALUE_LABELS), l.y2min, l.y2max, logY2, 0)
+         : std::vector<Tick>{};
+  const std::vector<Tick> xt = AxisTicks(c, Labels(c, XRT_X_ANNO, XRT_X_VALUE_LABELS), l.xmin,
+                                         l.xmax, false, XrtPropertyDouble(c, XRT_X_TICK, 0));
   int yw = 0, y2w = 0;
   for (const Tick& t : yt) yw = std::max(yw, am.horizontalAdvance(t.text));
   for (const Tick& t : y2t) y2w = std::max(y2w, am.horizontalAdvance(t.text));
@@ -344,7 +384,8 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   QRect plot(left, top, std::max(10, right - left), std::max(10, bottom - top));
   if (polar) {
     const int side = std::min(plot.width(), plot.height());
-    plot = QRect(plot.left() + (plot.width() - side) / 2, plot.top() + (plot.height() - side) / 2, side, side);
+    plot = QRect(plot.left() + (plot.width() - side) / 2, plot.top() + (plot.height() - side) / 2,
+                 side, side);
   }
   if (window) {
     QoTXrtLayout L;
@@ -370,7 +411,9 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   double sy = 1, oy = 0, sy2 = 1, oy2 = 0;
   yScale(l.ymin, l.ymax, logY, sy, oy);
   yScale(l.y2min, l.y2max, logY2, sy2, oy2);
-  auto ypix = [&](double v, bool log, double s, double o) { return o - (log && v > 0 ? std::log10(v) : v) * s; };
+  auto ypix = [&](double v, bool log, double s, double o) {
+    return o - (log && v > 0 ? std::log10(v) : v) * s;
+  };
 
   // grids
   QPen grid(QColor(192, 192, 192));
@@ -392,7 +435,9 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   p.save();
   p.setClipRect(plot);
   DrawSeries(p, c, 1, plot, sx, ox, sy, oy, logY, l.ymin, scale);
-  if (d2) DrawSeries(p, c, 2, plot, sx, ox, y2 ? sy2 : sy, y2 ? oy2 : oy, y2 ? logY2 : logY, y2 ? l.y2min : l.ymin, scale);
+  if (d2)
+    DrawSeries(p, c, 2, plot, sx, ox, y2 ? sy2 : sy, y2 ? oy2 : oy, y2 ? logY2 : logY,
+               y2 ? l.y2min : l.ymin, scale);
   // texts at points
   p.setFont(axis);
   for (const QoTXrtText& t : XrtTexts(c)) {
@@ -401,8 +446,8 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
     const QoTXrtSeries& se = d->series[t.desc.series];
     if (t.desc.point < 0 || t.desc.point >= se.count || se.y[t.desc.point] == d->hole) continue;
     const bool second = t.desc.dataSet == 2 && y2;
-    const QPointF at(ox + se.x[t.desc.point] * sx,
-                     ypix(se.y[t.desc.point], second ? logY2 : logY, second ? sy2 : sy, second ? oy2 : oy));
+    const QPointF at(ox + se.x[t.desc.point] * sx, ypix(se.y[t.desc.point], second ? logY2 : logY,
+                                                        second ? sy2 : sy, second ? oy2 : oy));
     p.setPen(ink);
     double y = at.y() - 4 - am.height() * static_cast<double>(t.lines.size());
     for (const std::string& line : t.lines) {
@@ -422,11 +467,13 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   double lastRight = -1e18;
   const int gap = am.horizontalAdvance(QStringLiteral("  "));
   for (const Tick& t : xt) {
-    if (t.value < l.xmin - 1e-9 * (l.xmax - l.xmin) || t.value > l.xmax + 1e-9 * (l.xmax - l.xmin)) continue;
+    if (t.value < l.xmin - 1e-9 * (l.xmax - l.xmin) || t.value > l.xmax + 1e-9 * (l.xmax - l.xmin))
+      continue;
     const double x = std::round(ox + t.value * sx);
     const bool upright = rotation == 90 || rotation == 270;
     const double half = upright ? am.height() / 2.0 : am.horizontalAdvance(t.text) / 2.0;
-    if (x - half < lastRight + gap || x - half < rect.left() || x + half > rect.right() + 1) continue;
+    if (x - half < lastRight + gap || x - half < rect.left() || x + half > rect.right() + 1)
+      continue;
     lastRight = x + half;
     p.drawLine(QPointF(x, plot.top() + ph), QPointF(x, plot.top() + ph + 4));
     if (rotation == 90 || rotation == 270) {
@@ -444,7 +491,8 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
     const double y = std::round(ypix(t.value, logY, sy, oy));
     if (y < plot.top() - 1 || y > plot.top() + ph + 1) continue;
     p.drawLine(QPointF(plot.left() - 4, y), QPointF(plot.left(), y));
-    p.drawText(QPointF(plot.left() - 6 - am.horizontalAdvance(t.text), y + am.ascent() / 2.0 - 1), t.text);
+    p.drawText(QPointF(plot.left() - 6 - am.horizontalAdvance(t.text), y + am.ascent() / 2.0 - 1),
+               t.text);
   }
   for (const Tick& t : y2t) {
     const double y = std::round(ypix(t.value, logY2, sy2, oy2));
@@ -453,8 +501,8 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
     p.drawText(QPointF(plot.left() + pw + 6, y + am.ascent() / 2.0 - 1), t.text);
   }
   if (xTitle && *xTitle)
-    p.drawText(QRect(plot.left(), plot.top() + plot.height() + xh + 8, plot.width(), am.height()), Qt::AlignHCenter,
-               QString::fromUtf8(xTitle));
+    p.drawText(QRect(plot.left(), plot.top() + plot.height() + xh + 8, plot.width(), am.height()),
+               Qt::AlignHCenter, QString::fromUtf8(xTitle));
   if (yTitle && *yTitle) {
     p.save();
     p.translate(plot.left() - yw - 10 - am.descent(), plot.center().y());
@@ -484,7 +532,8 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
       const int my = ly + lm.height() / 2;
       p.drawLine(lx, my, lx + 24, my);
       p.setPen(ink);
-      p.drawText(QRect(lx + 30, ly, legendWidth - 30, lm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+      p.drawText(QRect(lx + 30, ly, legendWidth - 30, lm.height()),
+                 Qt::AlignLeft | Qt::AlignVCenter,
                  lm.elidedText(e.text, Qt::ElideRight, legendWidth - 30));
       ly += lm.height();
     }
@@ -536,7 +585,8 @@ int32_t DrawToFile(XrtChart* c, const char* path, int32_t) {
     QPdfWriter pdf(&buffer);
     pdf.setResolution(96);
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setPageSize(QPageSize(QSizeF(size.width() * 72.0 / 96.0, size.height() * 72.0 / 96.0), QPageSize::Point));
+    pdf.setPageSize(QPageSize(QSizeF(size.width() * 72.0 / 96.0, size.height() * 72.0 / 96.0),
+                              QPageSize::Point));
     QPainter p;
     if (p.begin(&pdf)) {
       Paint(c, p, QRect(0, 0, size.width(), size.height()), false);
@@ -567,7 +617,8 @@ int32_t DrawToDC(XrtChart* c, void* painter, int32_t x, int32_t y, int32_t width
 
 void Repaint(void* window) {
   // a QWidget: its update slot, queued by the event loop
-  if (auto* o = static_cast<QObject*>(window)) QMetaObject::invokeMethod(o, "update", Qt::QueuedConnection);
+  if (auto* o = static_cast<QObject*>(window))
+    QMetaObject::invokeMethod(o, "update", Qt::QueuedConnection);
 }
 
 // The page is made in memory and saved as pictures are.

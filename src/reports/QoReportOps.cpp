@@ -18,10 +18,10 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtOptimize.h"
-#include "units/QoUtUnits.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptProgress.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -191,7 +191,8 @@ QoTList* QoRptProcessElements(QoTRptStyle* style, QoWord progress, QoErr& err) {
           if (r->step) *r->step = *sec->Granularity;
         } else {
           QoErr he = 0;
-          auto* eph = reinterpret_cast<int32_t*>(ExecFirst(r->path, QO_LOCAL, "HasEphemeris", 0, he));
+          auto* eph =
+              reinterpret_cast<int32_t*>(ExecFirst(r->path, QO_LOCAL, "HasEphemeris", 0, he));
           if (!(eph && *eph)) r->step = StepOf(r->path);
         }
       }
@@ -269,9 +270,7 @@ struct DescribeCache {
 };
 
 // How values of a data type are stored: doubles, ints, or text pointers.
-int32_t StorageOf(int32_t type) {
-  return type == QO_RP_REAL ? 0 : type == QO_RP_INTEGER ? 1 : 2;
-}
+int32_t StorageOf(int32_t type) { return type == QO_RP_REAL ? 0 : type == QO_RP_INTEGER ? 1 : 2; }
 
 QoTRpDataRow* FindRow(QoTList* rows, const char* name) {
   for (int32_t i = 0; i < Count(rows); ++i)
@@ -280,7 +279,9 @@ QoTRpDataRow* FindRow(QoTList* rows, const char* name) {
 }
 
 size_t ValueSize(int32_t type) {
-  return type == QO_RP_REAL ? sizeof(double) : type == QO_RP_INTEGER ? sizeof(int32_t) : sizeof(char*);
+  return type == QO_RP_REAL      ? sizeof(double)
+         : type == QO_RP_INTEGER ? sizeof(int32_t)
+                                 : sizeof(char*);
 }
 
 // False (posted, 11007) when the style declares the element with a data type whose values
@@ -332,8 +333,10 @@ bool FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
     d->exclusions = row->extra;
     row->extra = nullptr;
     if (row->label) {
-      d->label = NewText(el->Title ? (std::string(el->Title) + " " + row->label).c_str() : row->label);
-      el->LabelWidth = std::max<int32_t>(el->LabelWidth, static_cast<int32_t>(std::strlen(d->label)));
+      d->label =
+          NewText(el->Title ? (std::string(el->Title) + " " + row->label).c_str() : row->label);
+      el->LabelWidth =
+          std::max<int32_t>(el->LabelWidth, static_cast<int32_t>(std::strlen(d->label)));
       labelled = true;
     }
     if (row->dataTypeOverride) el->DataType = *row->dataTypeOverride;
@@ -361,7 +364,8 @@ bool FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
     }
     if (indep && d->count) {
       const int32_t n = std::min(d->count, indepCount);
-      d->indepValues = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(double), e));
+      d->indepValues =
+          static_cast<double*>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(double), e));
       if (d->indepValues) std::memcpy(d->indepValues, indep, sizeof(double) * n);
     }
     if (d->count == 0) {
@@ -421,7 +425,8 @@ void QoRptFillElements(QoTRptStyle* style, QoTList* requests, QoWord progress, Q
           if (set->name) {
             QoUtListAddEntry(set->name, sec->SetNames, e);
             set->name = nullptr;  // the section owns it now; the next elements add nothing
-            for (int32_t p = 1; p < Count(set->list); ++p) QoUtListAddEntry(NewText(""), sec->SetNames, e);
+            for (int32_t p = 1; p < Count(set->list); ++p)
+              QoUtListAddEntry(NewText(""), sec->SetNames, e);
           }
           if (!FillFromPieces(el, path, set->list, cache, labelled, err)) return false;
         }
@@ -451,9 +456,12 @@ int32_t QoRptClassifyNumberText(const char* t) {
   if (!t[1] && !(t[0] >= '0' && t[0] <= '9')) return QO_RP_TEXT;
   bool digit = false, other = false;
   for (const char* p = t; *p; ++p) {
-    if (*p >= '0' && *p <= '9') digit = true;
-    else if (*p != '-' && *p != '.' && *p != '+' && *p != 'e' && *p != 'E') return QO_RP_TEXT;
-    else if (*p != '-' || p != t) other = true;
+    if (*p >= '0' && *p <= '9')
+      digit = true;
+    else if (*p != '-' && *p != '.' && *p != '+' && *p != 'e' && *p != 'E')
+      return QO_RP_TEXT;
+    else if (*p != '-' || p != t)
+      other = true;
   }
   if (!digit) return QO_RP_TEXT;
   char* end = nullptr;
@@ -471,8 +479,8 @@ std::string QoRptFitColumn(const std::string& text, int32_t width, int32_t isTex
   if (width <= 0 || static_cast<int32_t>(text.size()) <= width) return text;
   if (isText) return text.substr(0, static_cast<size_t>(width));
   // Only the fraction gives way: a number never loses an integer digit or its exponent.
-  const bool expo = text.find_first_of("eE") != std::string::npos ||
-                    (format && std::strpbrk(format, "eE"));
+  const bool expo =
+      text.find_first_of("eE") != std::string::npos || (format && std::strpbrk(format, "eE"));
   size_t e = expo ? text.find_first_of("eE") : std::string::npos;
   std::string mantissa = e == std::string::npos ? text : text.substr(0, e);
   const std::string exponent = e == std::string::npos ? "" : text.substr(e);
@@ -568,9 +576,12 @@ struct Conversion {
         double probe = kUntouched;
         QoErr de = 0;
         const double f = QoUtUnitsConvertDerived(unitType, internal, &one, units, &probe, de);
-        if (de) derived = kFails;
-        else if (probe == kUntouched) derived = kKeeps;  // decibels, temperatures: the value stays
-        else derived = kScales, factor = f;
+        if (de)
+          derived = kFails;
+        else if (probe == kUntouched)
+          derived = kKeeps;  // decibels, temperatures: the value stays
+        else
+          derived = kScales, factor = f;
       }
     }
   }
@@ -587,7 +598,8 @@ struct Conversion {
 void Print(std::string& text, const Conversion& c, double x) {
   char buf[512];
   if (c.fixed >= 0) {
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::fixed, c.fixed);
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::fixed, c.fixed);
     if (r.ec == std::errc()) {
       text.assign(buf, static_cast<size_t>(r.ptr - buf));
       return;
@@ -615,8 +627,10 @@ void ConvertNumber(double x, const Conversion& c, double* converted, std::string
     }
     case 1: {
       double out = x;
-      if (c.derived == Conversion::kScales) out = c.factor * x;
-      else if (c.derived == Conversion::kFails) out = std::numeric_limits<double>::quiet_NaN();
+      if (c.derived == Conversion::kScales)
+        out = c.factor * x;
+      else if (c.derived == Conversion::kFails)
+        out = std::numeric_limits<double>::quiet_NaN();
       else if (c.derived == Conversion::kEach && c.internal)
         QoUtUnitsConvertDerived(c.unitType, c.internal, &x, c.units, &out, e);
       *converted = out;
@@ -627,11 +641,16 @@ void ConvertNumber(double x, const Conversion& c, double* converted, std::string
     case 4: {
       char in[64], out[256] = "";
       // "%.12f" (to_chars writes printf's characters)
-      const std::to_chars_result r = std::to_chars(in, in + sizeof in - 1, x, std::chars_format::fixed, 12);
-      if (r.ec == std::errc()) *r.ptr = 0;
-      else std::snprintf(in, sizeof in, "%.12f", x);
-      if (c.from >= 0 && c.to >= 0) QoUtUnitsConvertText(in, c.from, out, c.to, e);
-      else std::snprintf(out, sizeof out, "%s", in);
+      const std::to_chars_result r =
+          std::to_chars(in, in + sizeof in - 1, x, std::chars_format::fixed, 12);
+      if (r.ec == std::errc())
+        *r.ptr = 0;
+      else
+        std::snprintf(in, sizeof in, "%.12f", x);
+      if (c.from >= 0 && c.to >= 0)
+        QoUtUnitsConvertText(in, c.from, out, c.to, e);
+      else
+        std::snprintf(out, sizeof out, "%s", in);
       if (c.kind == 4) {
         if (QoRptClassifyNumberText(out) != QO_RP_TEXT) {
           *converted = std::atof(out);
@@ -677,7 +696,8 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
     const Conversion conversion(view.UnitType, units, format);
     QoErr re = 0;
     QoRptElemDataRelease(d, re);
-    d->converted = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(double), e));
+    d->converted =
+        static_cast<double*>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(double), e));
     d->texts = static_cast<char**>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(char*), e));
     if (!d->converted || !d->texts) return;
     // the texts go into one block: a long report has hundreds of thousands of them
@@ -719,12 +739,12 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
           isText = true;
         }
       }
-      if (el->ColumnWidth)
-        text = QoRptFitColumn(text, *el->ColumnWidth, isText, format.c_str());
+      if (el->ColumnWidth) text = QoRptFitColumn(text, *el->ColumnWidth, isText, format.c_str());
       el->DisplayWidth = std::max<int32_t>(el->DisplayWidth, static_cast<int32_t>(text.size()));
       d->converted[j] = conv;
       at[static_cast<size_t>(j)] = block.size();
-      block.append(text.c_str());  // NOLINT(readability-redundant-string-cstr): up to a NUL, the block's separator
+      block.append(text.c_str());  // NOLINT(readability-redundant-string-cstr): up to a NUL, the
+                                   // block's separator
       block.push_back('\0');
     }
     if (block.empty()) continue;
@@ -834,7 +854,8 @@ int32_t QoRptStatistic(const QoTRptElement* el, uint32_t bit, int32_t p1, int32_
   if (!el || !el->Data || !value) return 0;
   const bool real = el->DataType == QO_RP_REAL;
   if ((bit & (QO_RPT_STAT_MEAN | QO_RPT_STAT_TOTAL | QO_RPT_STAT_STDDEV | QO_RPT_STAT_PCT_IN |
-              QO_RPT_STAT_PCT_OUT)) && !real)
+              QO_RPT_STAT_PCT_OUT)) &&
+      !real)
     return 0;
   if ((bit & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX)) && el->DataType != QO_RP_REAL &&
       el->DataType != QO_RP_INTEGER)
@@ -846,8 +867,8 @@ int32_t QoRptStatistic(const QoTRptElement* el, uint32_t bit, int32_t p1, int32_
       const double x = d->converted ? d->converted[j]
                        : real       ? static_cast<double*>(d->values)[j]
                                     : static_cast<int32_t*>(d->values)[j];
-      if ((bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX) && (requestMask & QO_RPT_STAT_SKIP_LISTED) &&
-          d->exclusions && !std::isnan(x)) {
+      if ((bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX) &&
+          (requestMask & QO_RPT_STAT_SKIP_LISTED) && d->exclusions && !std::isnan(x)) {
         bool listed = false;
         for (int32_t q = 0; q < d->exclusions->count && !listed; ++q)
           listed = static_cast<int32_t>(reinterpret_cast<intptr_t>(d->exclusions->entries[q])) == j;
@@ -870,8 +891,10 @@ double QoRptEvalAtTime(double t, void* context) {
     return 0;
   }
   QoErr e = 0;
-  if (!c->intervals) c->intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
-  else QoUtListClear(c->intervals, e);
+  if (!c->intervals)
+    c->intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+  else
+    QoUtListClear(c->intervals, e);
   auto* iv = QoMMemNew<QoTUtInterval>(e);
   if (!iv) {
     c->failed = 1;
@@ -891,10 +914,12 @@ double QoRptEvalAtTime(double t, void* context) {
   Free(step);
   QoUtListDeleteShallow(names, e);
   QoTList* pieces = nullptr;
-  if (a && a->head == 0) pieces = a->list;
+  if (a && a->head == 0)
+    pieces = a->list;
   else if (a && a->head == 1 && c->setName)
     for (int32_t i = 0; i < Count(a->list); ++i)
-      if (Same(At<QoTRpDataSet>(a->list, i)->name, c->setName)) pieces = At<QoTRpDataSet>(a->list, i)->list;
+      if (Same(At<QoTRpDataSet>(a->list, i)->name, c->setName))
+        pieces = At<QoTRpDataSet>(a->list, i)->list;
   double result = 0;
   bool ok = false;
   if (Count(pieces) == 1) {

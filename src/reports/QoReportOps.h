@@ -14,15 +14,15 @@
 
 // One service request of a build.
 struct QoTRptRequest {
-  const char* key;       // the section name, borrowed
-  QoTList* intervals;    // QoTUtInterval copies, or null
-  double* step;          // owned, or null
-  char* path;            // owned
-  const char* service;   // borrowed from the element
+  const char* key;      // the section name, borrowed
+  QoTList* intervals;   // QoTUtInterval copies, or null
+  double* step;         // owned, or null
+  char* path;           // owned
+  const char* service;  // borrowed from the element
   QoTRpSecondObject second;
-  char* secondPath;      // owned text the second object points to, when a path
-  const char* group;     // borrowed from the element's Type
-  QoTList* elements;     // element names, borrowed
+  char* secondPath;   // owned text the second object points to, when a path
+  const char* group;  // borrowed from the element's Type
+  QoTList* elements;  // element names, borrowed
   QoTRpDataAnswer* answer;
 };
 void QoRptRequestFree(void* entry, QoErr& err);
@@ -127,8 +127,8 @@ std::string QoRptAccessNameLine(const char* accessPath, const std::vector<std::s
 
 // ---- report text
 struct QoTRptText {
-  QoTList* lines;   // texts, owned
-  QoTList* pages;   // lists of texts: "Page %d" and the header lines of that page
+  QoTList* lines;  // texts, owned
+  QoTList* pages;  // lists of texts: "Page %d" and the header lines of that page
   int32_t width;
   int32_t linesPerPage;
   int32_t linesOnPage;
@@ -147,18 +147,18 @@ void QoRptSetClockForTest(long long (*clock)());
 void QoRptWriteHeader(const char* path, QoTRptStyle* style, QoTRptText* text, QoErr& err);
 void QoRptWriteSections(const char* path, QoTRptStyle* style, QoTRptText* text,
                         const char* separator, QoWord progress, QoErr& err);
-void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* section,
-                       int32_t insert, QoTList* serviceRequests, const char* separator,
-                       int32_t exportForm, QoErr& err);
+void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* section, int32_t insert,
+                       QoTList* serviceRequests, const char* separator, int32_t exportForm,
+                       QoErr& err);
 // The section as above; without `head` only its rows (a further slice of a section whose
 // headers are written).
 void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* section,
                            int32_t insert, QoTList* serviceRequests, const char* separator,
                            int32_t exportForm, int32_t head, QoErr& err);
 // REPORT SAVEAS without the whole report in memory: a section sampled over one interval at a
-// given step (with statistics the provider need not refine) is fetched, laid out and written a slice of rows at a
-// time, the other sections whole; the file holds what the whole build writes. 1 when it
-// answered (written, or failed with err posted); 0 when the report is not of that kind, or
+// given step (with statistics the provider need not refine) is fetched, laid out and written a
+// slice of rows at a time, the other sections whole; the file holds what the whole build writes. 1
+// when it answered (written, or failed with err posted); 0 when the report is not of that kind, or
 // holds no data, and nothing was written: the whole build then takes it.
 int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* fileName, QoErr& err);
 struct QoTRptStreamCounts {
@@ -170,9 +170,9 @@ void QoRptStreamSetSliceRowsForTest(int64_t rows);  // 0: the usual size
 void QoRptStreamDisableForTest(bool off);
 // What stands before a section's rows: its title and, when it shows them, its time periods.
 void QoRptWriteSectionPreamble(QoTRptSection* section, QoTRptText* text);
-void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* section,
-                          int32_t piece, QoTList* serviceRequests, const char* separator,
-                          int32_t exportForm, QoErr& err);
+void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* section, int32_t piece,
+                          QoTList* serviceRequests, const char* separator, int32_t exportForm,
+                          QoErr& err);
 
 // ---- outputs
 enum : int32_t {
@@ -185,8 +185,8 @@ enum : int32_t {
 };
 QoWord QoRptOutput(const char* path, QoTRptStyle* style, int32_t mode, int32_t linesPerPage,
                    const char* fileName, int32_t refetch, QoErr* err);
-char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch,
-                       int32_t linesPerPage, QoErr& err);
+char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch, int32_t linesPerPage,
+                       QoErr& err);
 // The same build into the style's ReportText alone, for callers that write that text out:
 // true when it was built.
 bool QoRptBuildReportText(const char* path, QoTRptStyle* style, int32_t refetch,
@@ -196,10 +196,11 @@ bool QoRptBuildReportText(const char* path, QoTRptStyle* style, int32_t refetch,
 enum : int32_t { QO_RPT_HEADERS_ALL = 0, QO_RPT_HEADERS_ONE = 1, QO_RPT_HEADERS_NONE = 2 };
 // The delimiter words in the order they are compared; 5 is the user's own text.
 enum : int32_t { QO_RPT_DELIM_USER = 5 };
-inline constexpr const char* QO_RPT_DELIM_WORDS[] = {"Comma", "SemiColon", "Tab", "Space", "TwoSpace"};
+inline constexpr const char* QO_RPT_DELIM_WORDS[] = {"Comma", "SemiColon", "Tab", "Space",
+                                                     "TwoSpace"};
 // The number-format keywords in the order the file carries them.
-inline constexpr const char* QO_RPT_FORMAT_KEYS[] = {"DISTFMT", "TIMEFMT", "ANGLEFMT", "RATEFMT",
-                                                     "ACCELFMT", "ANGLERATEFMT", "MASSFMT"};
+inline constexpr const char* QO_RPT_FORMAT_KEYS[] = {
+    "DISTFMT", "TIMEFMT", "ANGLEFMT", "RATEFMT", "ACCELFMT", "ANGLERATEFMT", "MASSFMT"};
 inline constexpr int32_t QO_RPT_NUM_FORMATS = 7;
 struct QoTRptExportOptions {
   std::string delimiter = ",";

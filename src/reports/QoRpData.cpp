@@ -48,23 +48,24 @@ struct Group {
   size_t bytes;
   size_t used;
 };
-constexpr size_t kGroupHead = (sizeof(Group) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                              alignof(std::max_align_t);
+constexpr size_t kGroupHead = (sizeof(Group) + alignof(std::max_align_t) - 1) /
+                              alignof(std::max_align_t) * alignof(std::max_align_t);
 
 // A piece in a block: its group, then the interval record, its row list (record and entries),
 // then its rows and their values.
 struct PieceHead {
   Group* group;
 };
-constexpr size_t kPieceHead = (sizeof(PieceHead) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                              alignof(std::max_align_t);
+constexpr size_t kPieceHead = (sizeof(PieceHead) + alignof(std::max_align_t) - 1) /
+                              alignof(std::max_align_t) * alignof(std::max_align_t);
 constexpr size_t kPieceRecord = (sizeof(QoTUtInterval) + alignof(std::max_align_t) - 1) /
                                 alignof(std::max_align_t) * alignof(std::max_align_t);
 // The room of a piece's row list for its n rows.
 int32_t PieceListCapacity(int32_t n) { return n > 0 ? n : 1; }
 size_t PieceListBytes(int32_t n) {
   const size_t b = QoUtListEmbedBytes(PieceListCapacity(n));
-  return (b + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+  return (b + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+         alignof(std::max_align_t);
 }
 
 void Release(Group* g) {
@@ -74,15 +75,19 @@ void Release(Group* g) {
 // Whether the values are the ones the row was made with.
 bool OwnsInline(QoTRpDataRow* r) {
   if (!r->group) return r->values == OwnValues(r);
-  const auto at = reinterpret_cast<uintptr_t>(r->values), from = reinterpret_cast<uintptr_t>(r->group);
+  const auto at = reinterpret_cast<uintptr_t>(r->values),
+             from = reinterpret_cast<uintptr_t>(r->group);
   return at >= from && at < from + static_cast<Group*>(r->group)->bytes;
 }
 
 size_t ValueSize(int32_t type) {
-  return type == QO_RP_REAL ? sizeof(double) : type == QO_RP_INTEGER ? sizeof(int32_t) : sizeof(char*);
+  return type == QO_RP_REAL      ? sizeof(double)
+         : type == QO_RP_INTEGER ? sizeof(int32_t)
+                                 : sizeof(char*);
 }
 size_t Aligned(size_t n) {
-  return (n + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+  return (n + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+         alignof(std::max_align_t);
 }
 
 char* PoolBytes(QoTRpDataTexts* t) { return reinterpret_cast<char*>(t + 1); }
@@ -95,7 +100,8 @@ bool Room(QoTRpDataRow* r, size_t more, QoErr& err) {
   if (old && old->size - used >= more) return true;
   if (more > SIZE_MAX / 2 - used - sizeof(QoTRpDataTexts)) {
     err = QO_ERR_NO_MEMORY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, r->name, "the texts of the report row do not fit in memory");
+    QoUtErrorPostReason(err, kSrc, __LINE__, r->name,
+                        "the texts of the report row do not fit in memory");
     return false;
   }
   size_t size = old ? old->size * 2 : 0;
@@ -202,8 +208,10 @@ void QoRpSvcRequestFree(void* p, QoErr& err) {
   if (!r) return;
   Free(r->service);
   if (r->data) {
-    if (r->freeData) r->freeData(r->data, err);
-    else Free(r->data);
+    if (r->freeData)
+      r->freeData(r->data, err);
+    else
+      Free(r->data);
   }
   QoUtListDelete(r->elements, err);
   Free(r);
@@ -257,11 +265,12 @@ QoTRpDataRow* NewRow(const char* name, int32_t dataType, int32_t count, bool zer
   const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
   if (n > (SIZE_MAX - kRowHead) / size) {
     err = QO_ERR_NO_MEMORY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, name, "a report row of that many values does not fit in memory");
+    QoUtErrorPostReason(err, kSrc, __LINE__, name,
+                        "a report row of that many values does not fit in memory");
     return nullptr;
   }
   auto* r = static_cast<QoTRpDataRow*>(zero ? QoMMemAlloc(1, kRowHead + n * size, err)
-                                             : QoMMemAllocNoZero(1, kRowHead + n * size, err));
+                                            : QoMMemAllocNoZero(1, kRowHead + n * size, err));
   if (!r) return nullptr;
   if (!zero) std::memset(static_cast<void*>(r), 0, kRowHead);
   r->name = name;
@@ -285,8 +294,8 @@ namespace {
 
 // Lays n rows of `count` values out at `heads` in the block of group g: their heads, then the
 // values of each row after all the heads.
-void LayRows(char* heads, Group* g, const char* const* names, const int32_t* types, int32_t n, int32_t count,
-             QoTRpDataRow** made) {
+void LayRows(char* heads, Group* g, const char* const* names, const int32_t* types, int32_t n,
+             int32_t count, QoTRpDataRow** made) {
   const size_t k = count > 0 ? static_cast<size_t>(count) : 0;
   char* values = heads + static_cast<size_t>(n) * kRowHead;
   for (int32_t i = 0; i < n; ++i) {
@@ -305,13 +314,14 @@ void LayRows(char* heads, Group* g, const char* const* names, const int32_t* typ
 
 }  // namespace
 
-bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* types, int32_t n, int32_t count,
-                     QoTRpDataRow** made, QoErr& err) {
+bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* types, int32_t n,
+                     int32_t count, QoTRpDataRow** made, QoErr& err) {
   err = 0;
   if (n <= 0) return true;
   if (!rows || !names || !types || !made) {
     err = QO_ERR_NULL_ARG;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "no row list, names, types or room for the report rows");
+    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr,
+                        "no row list, names, types or room for the report rows");
     return false;
   }
   const size_t k = count > 0 ? static_cast<size_t>(count) : 0;
@@ -320,7 +330,8 @@ bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* typ
     const size_t size = ValueSize(types[i]);
     if (k > (SIZE_MAX / 2 - bytes) / size) {
       err = QO_ERR_NO_MEMORY;
-      QoUtErrorPostReason(err, kSrc, __LINE__, names[i], "report rows of that many values do not fit in memory");
+      QoUtErrorPostReason(err, kSrc, __LINE__, names[i],
+                          "report rows of that many values do not fit in memory");
       return false;
     }
     bytes += Aligned(k * size);
@@ -358,7 +369,8 @@ QoTRpDataBlock* QoRpDataBlockNew(size_t bytes, QoErr& err) {
   err = 0;
   if (bytes > SIZE_MAX / 4) {
     err = QO_ERR_NO_MEMORY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "the pieces of the report answer do not fit in memory");
+    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr,
+                        "the pieces of the report answer do not fit in memory");
     return nullptr;
   }
   auto* block = static_cast<char*>(QoMMemAlloc(1, kGroupHead + bytes, err));
@@ -375,26 +387,28 @@ void QoRpDataBlockRelease(QoTRpDataBlock* block) {
 }
 
 QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start, double stop,
-                            const char* const* names, const int32_t* types, int32_t n, int32_t count,
-                            QoTRpDataRow** made, QoErr& err) {
+                            const char* const* names, const int32_t* types, int32_t n,
+                            int32_t count, QoTRpDataRow** made, QoErr& err) {
   err = 0;
   auto* g = reinterpret_cast<Group*>(block);
   if (!g || !pieces || pieces->freeFn != QoRpDataPieceFree || (n > 0 && (!names || !made))) {
     err = QO_ERR_NULL_ARG;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "no block, piece list, names or room for the report piece");
+    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr,
+                        "no block, piece list, names or room for the report piece");
     return nullptr;
   }
   const size_t bytes = QoRpDataPieceBytes(types, n, count);
   if (bytes == SIZE_MAX || bytes > g->bytes - g->used) {
     err = QO_ERR_NO_MEMORY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "the report piece does not fit in the block made for it");
+    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr,
+                        "the report piece does not fit in the block made for it");
     return nullptr;
   }
   char* at = reinterpret_cast<char*>(g) + g->used;
   // the row list lies in the piece too: it goes with the piece (its entries move out of the
   // block should it grow past the piece's rows)
-  QoTList* rows = QoUtListEmbed(at + kPieceHead + kPieceRecord, PieceListCapacity(n), QoRpDataRowFree,
-                                QoRpDataRowCompare, QO_LIST_APPEND, err);
+  QoTList* rows = QoUtListEmbed(at + kPieceHead + kPieceRecord, PieceListCapacity(n),
+                                QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
   if (!rows) return nullptr;
   g->used += bytes;
   reinterpret_cast<PieceHead*>(at)->group = g;
@@ -413,7 +427,8 @@ QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start
     QoErr fe = 0;
     QoRpDataPieceFree(iv, fe);
     err = QO_ERR_NO_MEMORY;
-    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "no memory to add the piece to the report answer");
+    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr,
+                        "no memory to add the piece to the report answer");
     return nullptr;
   }
   return rows;
@@ -427,14 +442,16 @@ void QoRpDataPieceFree(void* p, QoErr& err) {
   Release(reinterpret_cast<PieceHead*>(static_cast<char*>(p) - kPieceHead)->group);
 }
 
-const char* QoRpDataRowSetText(QoTRpDataRow* row, int32_t i, const char* text, size_t length, QoErr& err) {
+const char* QoRpDataRowSetText(QoTRpDataRow* row, int32_t i, const char* text, size_t length,
+                               QoErr& err) {
   err = 0;
   if (!row || !IsText(row->valueType) || !row->values || i < 0 || i >= row->count) {
     err = row && IsText(row->valueType) ? QO_ERR_BAD_COUNT : QO_ERR_NULL_ARG;
     const std::string why = !row ? "no report row for the text"
-                            : !IsText(row->valueType) ? "the report row does not hold texts"
-                                                      : "text " + std::to_string(i) + " is outside the report row's " +
-                                                            std::to_string(row->count) + " values";
+                            : !IsText(row->valueType)
+                                ? "the report row does not hold texts"
+                                : "text " + std::to_string(i) + " is outside the report row's " +
+                                      std::to_string(row->count) + " values";
     QoUtErrorPostReason(err, kSrc, __LINE__, row ? row->name : nullptr, why.c_str());
     return nullptr;
   }
@@ -457,7 +474,8 @@ bool QoRpDataRowReserveText(QoTRpDataRow* row, size_t bytes, QoErr& err) {
   err = 0;
   if (!row || !IsText(row->valueType)) {
     err = QO_ERR_NULL_ARG;
-    QoUtErrorPostReason(err, kSrc, __LINE__, row ? row->name : nullptr, "the report row does not hold texts");
+    QoUtErrorPostReason(err, kSrc, __LINE__, row ? row->name : nullptr,
+                        "the report row does not hold texts");
     return false;
   }
   return bytes == 0 || Room(row, bytes, err);

@@ -50,11 +50,11 @@ inline QoWord QoRpSecondRecord(const QoTRpSecondObject& s) {
 }
 
 struct QoTRpDataRequest {
-  int32_t wantData;     // 0 describe, 1 data
-  QoTList* intervals;   // QoTUtInterval, or null
-  double* step;         // s, or null
+  int32_t wantData;    // 0 describe, 1 data
+  QoTList* intervals;  // QoTUtInterval, or null
+  double* step;        // s, or null
   const char* group;
-  QoTList* elements;    // element names
+  QoTList* elements;  // element names
   QoTRpSecondObject second;
 };
 
@@ -147,8 +147,7 @@ void QoRpGroupEntryFree(void* entry, QoErr& err);
 QoTRpDataGroup* QoRpDataGroupNew(const char* name, QoErr& err);
 // A title of null copies the name.
 QoTRpDataElem* QoRpDataElemNew(const char* name, int32_t independent, const char* title,
-                               int32_t dataType, int32_t unitType, uint32_t statistics,
-                               QoErr& err);
+                               int32_t dataType, int32_t unitType, uint32_t statistics, QoErr& err);
 // A row of count values of the type, in one block with the row (zeroed; a text row's entries
 // are null until set with QoRpDataRowSetText).
 QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, QoErr& err);
@@ -179,8 +178,8 @@ void QoRpDataBlockRelease(QoTRpDataBlock* block);
 // type types[i] and answered in made[i], appended to pieces; answers its row list, or null
 // (err set) when the block has no room left for it or memory ran out (nothing added).
 QoTList* QoRpDataBlockPiece(QoTRpDataBlock* block, QoTList* pieces, double start, double stop,
-                            const char* const* names, const int32_t* types, int32_t n, int32_t count,
-                            QoTRpDataRow** made, QoErr& err);
+                            const char* const* names, const int32_t* types, int32_t n,
+                            int32_t count, QoTRpDataRow** made, QoErr& err);
 // The free function of a list of pieces made with QoRpDataBlockPiece: the row list, then the
 // piece's share of its block.
 void QoRpDataPieceFree(void* entry, QoErr& err);

@@ -6,7 +6,8 @@
 QoTRpDataBuilder::QoTRpDataBuilder(QoErr& e) : err(e) {
   answer = static_cast<QoTRpDataAnswer*>(QoMMemAlloc(1, sizeof(QoTRpDataAnswer), err));
   if (answer)
-    answer->list = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_APPEND, err);
+    answer->list =
+        QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_APPEND, err);
 }
 
 QoTRpDataBuilder::~QoTRpDataBuilder() { QoRpDataBlockRelease(block); }
@@ -19,8 +20,9 @@ bool QoTRpDataBuilder::Block(size_t bytes) {
   return true;
 }
 
-QoTList* QoTRpDataBuilder::Piece(double start, double stop, const char* const* names, const int32_t* types,
-                                 int32_t n, int32_t count, QoTRpDataRow** made) {
+QoTList* QoTRpDataBuilder::Piece(double start, double stop, const char* const* names,
+                                 const int32_t* types, int32_t n, int32_t count,
+                                 QoTRpDataRow** made) {
   if (!answer || !block) return nullptr;
   return QoRpDataBlockPiece(block, answer->list, start, stop, names, types, n, count, made, err);
 }
@@ -74,10 +76,13 @@ void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& te
   bool ok = QoRpDataRowReserveText(r, bytes, err);
   for (size_t i = 0; ok && i < texts.size(); ++i)
     if (!(emptyIsNull && texts[i].empty()))
-      ok = QoRpDataRowSetText(r, static_cast<int32_t>(i), texts[i].data(), texts[i].size(), err) != nullptr;
+      ok = QoRpDataRowSetText(r, static_cast<int32_t>(i), texts[i].data(), texts[i].size(), err) !=
+           nullptr;
   QoErr e = 0;
-  if (!ok) QoRpDataRowFree(r, e);
-  else QoUtListAddEntry(r, rows, e);
+  if (!ok)
+    QoRpDataRowFree(r, e);
+  else
+    QoUtListAddEntry(r, rows, e);
 }
 
 }  // namespace qorp

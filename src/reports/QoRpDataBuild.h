@@ -33,8 +33,8 @@ struct QoTRpDataBuilder {
   // sum of QoRpDataPieceBytes over them), made with the Piece below. False when out of memory.
   bool Block(size_t bytes);
   // A piece of the block with n rows of count values (QoRpDataBlockPiece); its row list or null.
-  QoTList* Piece(double start, double stop, const char* const* names, const int32_t* types, int32_t n,
-                 int32_t count, QoTRpDataRow** made);
+  QoTList* Piece(double start, double stop, const char* const* names, const int32_t* types,
+                 int32_t n, int32_t count, QoTRpDataRow** made);
   QoWord Done();
 };
 
@@ -63,6 +63,8 @@ void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& te
              bool emptyIsNull = false);
 
 inline bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
-inline const QoTRpDataRequest* Req(QoWord arg) { return reinterpret_cast<const QoTRpDataRequest*>(arg); }
+inline const QoTRpDataRequest* Req(QoWord arg) {
+  return reinterpret_cast<const QoTRpDataRequest*>(arg);
+}
 
 }  // namespace qorp

@@ -1,10 +1,11 @@
 // The provider registry on the Application's Registry extension, and the per-object Group
 // extension.
+#include <strings.h>
+
 #include <cctype>
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <strings.h>
 
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
@@ -92,8 +93,10 @@ QoWord AddGroup(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const char* name = reinterpret_cast<const char*>(arg);
   if (!StorableGroupName(name)) {
     err = 10000;
-    QO_POST_WHY(err, path, (std::string("group name \"") + name +
-                            "\" cannot be stored: it holds a blank or is END").c_str());
+    QO_POST_WHY(
+        err, path,
+        (std::string("group name \"") + name + "\" cannot be stored: it holds a blank or is END")
+            .c_str());
     return 0;
   }
   AddName(Groups(data), name, err);
@@ -153,10 +156,14 @@ QoWord SaveGroupExt(const char*, QoWord data, QoWord arg, QoErr& err) {
 }
 
 constexpr QoTMethod kGroupMethods[] = {
-    {"NEW", GroupNew, 0},          {"AddGroup", AddGroup, 0},
-    {"FindGroup", FindGroup, 0},   {"EmptyGroup", EmptyGroup, 0},
-    {"RemoveGroup", RemoveGroup, 0}, {"LoadGroupExt", LoadGroupExt, 0},
-    {"SaveGroupExt", SaveGroupExt, 0}, {"UNLOAD", GroupUnload, 0},
+    {"NEW", GroupNew, 0},
+    {"AddGroup", AddGroup, 0},
+    {"FindGroup", FindGroup, 0},
+    {"EmptyGroup", EmptyGroup, 0},
+    {"RemoveGroup", RemoveGroup, 0},
+    {"LoadGroupExt", LoadGroupExt, 0},
+    {"SaveGroupExt", SaveGroupExt, 0},
+    {"UNLOAD", GroupUnload, 0},
 };
 
 }  // namespace

@@ -17,9 +17,7 @@
 namespace {
 
 bool Same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
-bool SameOrBothMissing(const char* a, const char* b) {
-  return (!a && !b) || Same(a, b);
-}
+bool SameOrBothMissing(const char* a, const char* b) { return (!a && !b) || Same(a, b); }
 int32_t Count(const QoTList* l) { return l ? l->count : 0; }
 template <class T>
 T* At(const QoTList* l, int32_t i) {
@@ -91,7 +89,8 @@ void Prefix(char** title, const std::string& label) {
 void Place(QoTRptElement* el, const Obj& o, size_t objectCount) {
   el->Object = o.data;
   if (o.access && o.other) el->OtherObject = o.other;
-  if (objectCount > 1 && el->NameInTitle && !(o.access && objectCount == 3)) Prefix(&el->Title, o.label);
+  if (objectCount > 1 && el->NameInTitle && !(o.access && objectCount == 3))
+    Prefix(&el->Title, o.label);
 }
 
 }  // namespace
@@ -221,7 +220,8 @@ void QoRptExpandSections(QoTRptStyle* style, QoTList* objects, QoErr& err) {
           if (total > 1 && sec->NameInTitle) Prefix(&sec->Title, objs[i].label);
           for (int32_t l = 0; l < Count(sec->Lines); ++l) {
             QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
-            for (int32_t k = 0; k < Count(els); ++k) Place(At<QoTRptElement>(els, k), objs[i], total);
+            for (int32_t k = 0; k < Count(els); ++k)
+              Place(At<QoTRptElement>(els, k), objs[i], total);
           }
           if (i + 1 < objs.size()) sec = At<QoTRptSection>(style->Sections, ++s);
         }
@@ -236,14 +236,17 @@ void QoRptExpandSections(QoTRptStyle* style, QoTList* objects, QoErr& err) {
             QoTList* one = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
             QoUtListAddEntry(iv, one, e);
             QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
-            if (!sec->Intervals) QoUtListAddEntry(QoUtIntervalCopy(iv, e), out, e);
-            else QoUtIntervalListIntersectEach(sec->Intervals, one, out, e);
+            if (!sec->Intervals)
+              QoUtListAddEntry(QoUtIntervalCopy(iv, e), out, e);
+            else
+              QoUtIntervalListIntersectEach(sec->Intervals, one, out, e);
             if (sec->Intervals) QoUtListDelete(sec->Intervals, e);
             sec->Intervals = out;
             QoUtListDelete(one, e);
           }
           if (!sec->Granularity) {
-            auto* st = reinterpret_cast<double*>(ExecFirst(o.path.c_str(), QO_UPLOCAL, "StepSize", 0, e));
+            auto* st =
+                reinterpret_cast<double*>(ExecFirst(o.path.c_str(), QO_UPLOCAL, "StepSize", 0, e));
             if (st && (!smallest || *st < *smallest)) {
               Free(smallest);
               smallest = st;
@@ -252,8 +255,10 @@ void QoRptExpandSections(QoTRptStyle* style, QoTList* objects, QoErr& err) {
             }
           }
         }
-        if (!sec->Granularity && smallest) sec->Granularity = smallest;
-        else Free(smallest);
+        if (!sec->Granularity && smallest)
+          sec->Granularity = smallest;
+        else
+          Free(smallest);
       }
       for (int32_t l = 0; l < Count(sec->Lines); ++l) {
         QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;

@@ -16,13 +16,13 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -78,11 +78,16 @@ int32_t QoRptIpcParse(const char* command, const char* argText, QoTRptIpcParsed&
   if (cmd == "REPORT" || cmd == "GRAPH") {
     const std::string w = Upper(Word(s, i));
     auto is = [&](const char* k) { return !w.empty() && w.rfind(k, 0) == 0; };
-    if (cmd == "REPORT" && is("EXPORTCOMPLETE")) out.mode = QO_RPT_IPC_EXPORTCOMPLETE;
-    else if (cmd == "REPORT" && is("EXPORT")) out.mode = QO_RPT_IPC_EXPORT;
-    else if (is("SAVEAS")) out.mode = QO_RPT_IPC_SAVEAS;
-    else if (is("DISPLAY")) out.mode = QO_RPT_IPC_DISPLAY;
-    else return -1;
+    if (cmd == "REPORT" && is("EXPORTCOMPLETE"))
+      out.mode = QO_RPT_IPC_EXPORTCOMPLETE;
+    else if (cmd == "REPORT" && is("EXPORT"))
+      out.mode = QO_RPT_IPC_EXPORT;
+    else if (is("SAVEAS"))
+      out.mode = QO_RPT_IPC_SAVEAS;
+    else if (is("DISPLAY"))
+      out.mode = QO_RPT_IPC_DISPLAY;
+    else
+      return -1;
     needFile = out.mode != QO_RPT_IPC_DISPLAY;
   } else if (cmd == "GETREPORT") {
     out.mode = QO_RPT_IPC_LINES;
@@ -153,7 +158,7 @@ struct Prepared {
   std::string target;
   double interval[2] = {0, 0};
   double step = 0;
-  QoTList* objects = nullptr;  // shallow
+  QoTList* objects = nullptr;            // shallow
   std::vector<std::string> temporaries;  // the accesses made for the command's object paths
   ~Prepared() {
     QoErr e = 0;
@@ -165,8 +170,12 @@ struct Prepared {
     }
   }
   QoTRptIpcRequest Request() {
-    return {parsed.style.c_str(), parsed.hasFile ? parsed.file.c_str() : nullptr, parsed.mode,
-            parsed.hasTimes ? interval : nullptr, parsed.hasTimes ? &step : nullptr, objects};
+    return {parsed.style.c_str(),
+            parsed.hasFile ? parsed.file.c_str() : nullptr,
+            parsed.mode,
+            parsed.hasTimes ? interval : nullptr,
+            parsed.hasTimes ? &step : nullptr,
+            objects};
   }
 };
 
@@ -184,7 +193,8 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
       QoErr ce = 0;
       const int32_t unit = msg->units ? msg->units->dateUnit : QO_DATE_UTCG;
       if (unit != QO_DATE_UTCG) QoUtDateConvert(sample, QO_DATE_UTCG, out, unit, ce);
-      const std::string form = !ce && *out ? std::string(out) + "\" (that is " + sample + " UTC)" : std::string(sample) + "\"";
+      const std::string form = !ce && *out ? std::string(out) + "\" (that is " + sample + " UTC)"
+                                           : std::string(sample) + "\"";
       const std::string what = std::string(command) + (k ? " stop" : " start");
       const std::string why = "'" + given + "' is no date; dates are written \"" + form;
       QoUtErrorPostReason(QO_RMT_FAIL, kSource, __LINE__, what.c_str(), why.c_str());
@@ -215,7 +225,8 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
         int32_t temporary;
         void* considered;
       } arg{other.c_str(), 0, 0, 0, nullptr};
-      auto* access = reinterpret_cast<char*>(ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&arg), e));
+      auto* access = reinterpret_cast<char*>(
+          ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&arg), e));
       if (!access) return false;
       p.target = access;
       Free(access);
@@ -229,8 +240,9 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
       continue;
     }
     if (!gAccessFinder) {
-      QoUtErrorPostReason(QO_RPT_ERR_MISSING, kSource, __LINE__, other.c_str(),
-                          "reports over accesses need the access computation, which is not in this build");
+      QoUtErrorPostReason(
+          QO_RPT_ERR_MISSING, kSource, __LINE__, other.c_str(),
+          "reports over accesses need the access computation, which is not in this build");
       return false;
     }
     QoErr ae = 0;
@@ -261,7 +273,8 @@ QoWord ProcessRptIPC(const char* path, QoWord, QoWord arg, QoErr& err) {
   Prepared p;
   if (!Prepare(path, "REPORT", msg, p, false)) return err = static_cast<QoErr>(-1), 0;
   QoTRptIpcRequest req = p.Request();
-  return Send(p.target, p.parsed.mode == QO_RPT_IPC_DISPLAY ? "DisplayRptIPC" : "CreateRptIPC", req, err);
+  return Send(p.target, p.parsed.mode == QO_RPT_IPC_DISPLAY ? "DisplayRptIPC" : "CreateRptIPC", req,
+              err);
 }
 
 QoWord ReturnRptIPC(const char* path, QoWord, QoWord arg, QoErr& err) {
@@ -282,14 +295,16 @@ QoWord ProcessGphIPC(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!Prepare(path, "GRAPH", msg, p, true)) return err = static_cast<QoErr>(-1), 0;
   QoTRptIpcRequest req = p.Request();
   req.objects = nullptr;
-  return Send(p.target, p.parsed.mode == QO_RPT_IPC_DISPLAY ? "DisplayGraphIPC" : "CreateGraphIPC", req, err);
+  return Send(p.target, p.parsed.mode == QO_RPT_IPC_DISPLAY ? "DisplayGraphIPC" : "CreateGraphIPC",
+              req, err);
 }
 
 // Report and graph windows answer these once they exist; until then nothing is shown.
 QoWord NoWindows(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
-  QoUtErrorPostReason(QO_RPT_ERR_MISSING, kSource, __LINE__, path,
-                      "report and graph windows are shown only when the program runs with its windows");
+  QoUtErrorPostReason(
+      QO_RPT_ERR_MISSING, kSource, __LINE__, path,
+      "report and graph windows are shown only when the program runs with its windows");
   return 0;
 }
 
@@ -334,10 +349,12 @@ bool NothingYet(const char* path, const QoTRptStyle* style, QoErr& err) {
   QoErr he = 0;
   if (QoUtHasHandler(path, QO_LOCAL, "ReportNotReady", he) != 1) return false;
   he = 0;
-  const auto* why = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "ReportNotReady", 0, he));
+  const auto* why =
+      reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "ReportNotReady", 0, he));
   if (!why || he) return false;
   err = QO_RPT_ERR_MISSING;
-  const std::string text = std::string("report \"") + (style->Name ? style->Name : "") + "\": " + why;
+  const std::string text =
+      std::string("report \"") + (style->Name ? style->Name : "") + "\": " + why;
   QoUtErrorPostReason(err, kSource, __LINE__, path, text.c_str());
   return true;
 }
@@ -431,7 +448,9 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
       if (sec->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS)) overTime = true;
     }
     QoErr he = 0;
-    auto* eph = overTime ? reinterpret_cast<int32_t*>(ExecFirst(path, QO_LOCAL, "HasEphemeris", 0, he)) : nullptr;
+    auto* eph = overTime
+                    ? reinterpret_cast<int32_t*>(ExecFirst(path, QO_LOCAL, "HasEphemeris", 0, he))
+                    : nullptr;
     if (eph && *eph && !he) {
       QoErr pe = 0;
       auto* span = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_LOCAL, "TimePeriod", 0, pe));
@@ -439,8 +458,9 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
         QoMMemFree(span, pe);
       } else {
         err = QO_RPT_ERR_MISSING;
-        const std::string why = std::string("report \"") + (req->styleName ? req->styleName : "") +
-                                "\" has sections over time, and the object has no ephemeris points to report";
+        const std::string why =
+            std::string("report \"") + (req->styleName ? req->styleName : "") +
+            "\" has sections over time, and the object has no ephemeris points to report";
         QoUtErrorPostReason(err, kSource, __LINE__, path, why.c_str());
         return 0;
       }
@@ -531,7 +551,8 @@ QoWord QoRptRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err)
   if (!msg || !msg->command) return data;
   // Other handlers of the object (its class, other extensions) see the same message: leave
   // the status of a command that is not a report command to them.
-  for (char* c = msg->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = msg->command; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   for (const ReportCommandRow& row : kReportCommands)
     if (std::strcmp(msg->command, row.word) == 0) {
       row.fn(path, arg, msg);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "core/QoRmtMsg.h"
 
 // Modes of a request.
 enum : int32_t {
@@ -22,9 +22,9 @@ struct QoTRptIpcRequest {
   const char* styleName;
   const char* fileName;  // environment references expanded, or null
   int32_t mode;
-  double* interval;      // {start, stop} epoch seconds, or null
-  double* step;          // s, or null
-  QoTList* objects;      // object data records, or null
+  double* interval;  // {start, stop} epoch seconds, or null
+  double* step;      // s, or null
+  QoTList* objects;  // object data records, or null
 };
 
 // What a command's arguments say, before anything is sent.

@@ -474,8 +474,10 @@ void QoRptRemoveExclude(QoWord objectData, int32_t kind, const char* name, QoErr
   std::vector<Exclude> kept;
   bool removed = false;
   for (auto& x : ReadExcludes(file)) {
-    if (x.kind == QoRptKindWord(kind) && x.cls == cls && x.name == display) removed = true;
-    else kept.push_back(std::move(x));
+    if (x.kind == QoRptKindWord(kind) && x.cls == cls && x.name == display)
+      removed = true;
+    else
+      kept.push_back(std::move(x));
   }
   if (removed) WriteWhole(file, kept, err);
 }

@@ -19,15 +19,15 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
-#include "reports/QoRptProgress.h"
 #include "platform/PxConfig.h"
 #include "platform/PxProcess.h"
 #include "platform/PxTemp.h"
 #include "platform/PyxEventLoop.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRptLib.h"
+#include "reports/QoRptProgress.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ std::string Upper(std::string s) {
 }
 
 void PostWhy(QoErr code, int line, const std::string& subject, const std::string& why) {
-  QoUtErrorPostReason(code, kSource, line, subject.empty() ? nullptr : subject.c_str(), why.c_str());
+  QoUtErrorPostReason(code, kSource, line, subject.empty() ? nullptr : subject.c_str(),
+                      why.c_str());
 }
 
 // The rptrc files in search order: the user's own settings first, then the installation's.
@@ -150,9 +151,12 @@ void QoRptReadExportOptionsInto(FILE* file, QoTRptExportOptions& o) {
       continue;
     }
     int32_t* flag = nullptr;
-    if (Begins(w, "KEEPREPORTLINES")) flag = &o.keepReportLines;
-    else if (Begins(w, "SHOWSTARTSTOP")) flag = &o.showStartStop;
-    if (!flag && (Begins(w, "SHOWQUOTES") || Begins(w, "CHARACTERQUOTES") || Begins(w, "ALLQUOTES"))) {
+    if (Begins(w, "KEEPREPORTLINES"))
+      flag = &o.keepReportLines;
+    else if (Begins(w, "SHOWSTARTSTOP"))
+      flag = &o.showStartStop;
+    if (!flag &&
+        (Begins(w, "SHOWQUOTES") || Begins(w, "CHARACTERQUOTES") || Begins(w, "ALLQUOTES"))) {
       // the older keywords: a yes chooses, a no leaves the choice as it is
       const bool all = Begins(w, "ALLQUOTES");
       if (r.Next(v) && QoRptOptionTrue(v)) o.allQuotes = all ? 1 : 0, o.charQuotes = all ? 0 : 1;
@@ -161,9 +165,12 @@ void QoRptReadExportOptionsInto(FILE* file, QoTRptExportOptions& o) {
     if (!flag && Begins(w, "QUOTES")) {
       if (!r.Next(v)) break;
       v = Upper(v);
-      if (is(v, "ALL")) o.allQuotes = 1, o.charQuotes = 0;
-      else if (is(v, "NONE")) o.allQuotes = 0, o.charQuotes = 0;
-      else if (is(v, "CHAR")) o.allQuotes = 0, o.charQuotes = 1;
+      if (is(v, "ALL"))
+        o.allQuotes = 1, o.charQuotes = 0;
+      else if (is(v, "NONE"))
+        o.allQuotes = 0, o.charQuotes = 0;
+      else if (is(v, "CHAR"))
+        o.allQuotes = 0, o.charQuotes = 1;
       continue;
     }
     if (!flag && Begins(w, "HEADERINQUOTES")) flag = &o.headerQuotes;
@@ -174,9 +181,12 @@ void QoRptReadExportOptionsInto(FILE* file, QoTRptExportOptions& o) {
     if (Begins(w, "HEADERS")) {
       if (!r.Next(v)) break;
       v = Upper(v);
-      if (is(v, "ONE")) o.headers = QO_RPT_HEADERS_ONE;
-      else if (is(v, "NONE")) o.headers = QO_RPT_HEADERS_NONE;
-      else if (is(v, "ALL")) o.headers = QO_RPT_HEADERS_ALL;
+      if (is(v, "ONE"))
+        o.headers = QO_RPT_HEADERS_ONE;
+      else if (is(v, "NONE"))
+        o.headers = QO_RPT_HEADERS_NONE;
+      else if (is(v, "ALL"))
+        o.headers = QO_RPT_HEADERS_ALL;
       continue;
     }
     for (int32_t i = 0; i < QO_RPT_NUM_FORMATS; ++i)
@@ -227,9 +237,12 @@ std::string QoRptExportOptionsText(const QoTRptExportOptions& o) {
   t += std::string("KeepReportLines   ") + yes(o.keepReportLines);
   t += std::string("ShowStartStop     ") + yes(o.showStartStop);
   t += std::string("HeaderInQuotes    ") + yes(o.headerQuotes);
-  t += std::string("Headers           ") +
-       (o.headers == QO_RPT_HEADERS_ONE ? "One\n" : o.headers == QO_RPT_HEADERS_NONE ? "None\n" : "All\n");
-  t += std::string("Quotes            ") + (o.allQuotes ? "All\n" : o.charQuotes ? "Char\n" : "None\n");
+  t += std::string("Headers           ") + (o.headers == QO_RPT_HEADERS_ONE    ? "One\n"
+                                            : o.headers == QO_RPT_HEADERS_NONE ? "None\n"
+                                                                               : "All\n");
+  t += std::string("Quotes            ") + (o.allQuotes    ? "All\n"
+                                            : o.charQuotes ? "Char\n"
+                                                           : "None\n");
   for (int32_t i = 0; i < QO_RPT_NUM_FORMATS; ++i) {
     if (!o.hasFormat[i]) continue;
     std::string key = QO_RPT_FORMAT_KEYS[i];
@@ -254,7 +267,9 @@ void QoRptWriteExportOptions(const char* path, const QoTRptExportOptions& o, QoE
   const int rc = pyx::platform::saveFileAtomically(file, QoRptExportOptionsText(o));
   if (rc) {
     err = static_cast<QoErr>(rc);
-    PostWhy(err, __LINE__, file, std::string("the export options could not be written: ") + pyx::platform::saveErrorText(rc));
+    PostWhy(err, __LINE__, file,
+            std::string("the export options could not be written: ") +
+                pyx::platform::saveErrorText(rc));
   }
 }
 
@@ -270,7 +285,8 @@ std::string QoRptQuoteField(const std::string& field) {
 namespace {
 
 // The field as a delimited file holds it, added to a row's text.
-void AppendDelimitedField(std::string& out, std::string_view field, int32_t quote, const std::string& delimiter) {
+void AppendDelimitedField(std::string& out, std::string_view field, int32_t quote,
+                          const std::string& delimiter) {
   // quotes, line ends and the delimiter make a field quoted: one look at each character
   bool must = false;
   const char first = delimiter.empty() ? '"' : delimiter[0];
@@ -293,7 +309,8 @@ void AppendDelimitedField(std::string& out, std::string_view field, int32_t quot
 
 }  // namespace
 
-std::string QoRptDelimitedField(const std::string& field, int32_t quote, const std::string& delimiter) {
+std::string QoRptDelimitedField(const std::string& field, int32_t quote,
+                                const std::string& delimiter) {
   std::string out;
   AppendDelimitedField(out, field, quote, delimiter);
   return out;
@@ -415,7 +432,8 @@ char* Join(const QoTList* lines, bool dateRight, int32_t width, size_t& length) 
     sizes[static_cast<size_t>(i)] = std::strlen(At<char>(lines, i));
     total += sizes[static_cast<size_t>(i)] + 1;
   }
-  if (dateRight && static_cast<int64_t>(sizes[0]) < width) pad = static_cast<size_t>(width) - sizes[0];
+  if (dateRight && static_cast<int64_t>(sizes[0]) < width)
+    pad = static_cast<size_t>(width) - sizes[0];
   total += pad;
   QoErr e = 0;
   auto* out = static_cast<char*>(QoMMemAllocNoZero(total + 1, 1, e));
@@ -503,11 +521,13 @@ char* Build(const char* path, QoTRptStyle* style, int32_t refetch, int32_t lines
   if (QoTRptPostProc* pp = QoRptStyleGetPostProc(style, QO_RPT_DEST_REPORT);
       pp && pp->Use && pp->ScriptName && *pp->ScriptName && report) {
     const std::string tmp = TempFile(".txt");
-    if (!tmp.empty() && pyx::platform::saveFileAtomically(tmp, std::string_view(report, length)) == 0) {
+    if (!tmp.empty() &&
+        pyx::platform::saveFileAtomically(tmp, std::string_view(report, length)) == 0) {
       QoErr pe = 0;
       const int32_t rc = QoRptRunPostProcessor(style, QO_RPT_DEST_REPORT, tmp, 1, pe);
       std::string back;
-      if (want && rc == 0 && !pe && ReadWhole(tmp, back) && !back.empty()) processed = NewText(back);
+      if (want && rc == 0 && !pe && ReadWhole(tmp, back) && !back.empty())
+        processed = NewText(back);
     }
     if (!tmp.empty()) std::remove(tmp.c_str());
   }
@@ -536,8 +556,8 @@ char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch, in
   return Build(path, style, refetch, linesPerPage, true, built, err);
 }
 
-bool QoRptBuildReportText(const char* path, QoTRptStyle* style, int32_t refetch, int32_t linesPerPage,
-                          QoErr& err) {
+bool QoRptBuildReportText(const char* path, QoTRptStyle* style, int32_t refetch,
+                          int32_t linesPerPage, QoErr& err) {
   bool built = false;
   Build(path, style, refetch, linesPerPage, false, built, err);
   return built;
@@ -560,14 +580,17 @@ std::string DateText(double t, QoTList* units) {
   QoErr e = 0;
   const int32_t from = QoUtUnitsGetInternalUnit(2, e);
   const int32_t to = units ? QoUtUnitsGetUnitInSet(2, units, e) : -1;
-  if (from >= 0 && to >= 0) QoUtUnitsConvertText(in, from, out, to, e);
-  else std::snprintf(out, sizeof out, "%s", in);
+  if (from >= 0 && to >= 0)
+    QoUtUnitsConvertText(in, from, out, to, e);
+  else
+    std::snprintf(out, sizeof out, "%s", in);
   return out;
 }
 
 }  // namespace
 
-void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTList* lines, QoErr& err) {
+void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTList* lines,
+                          QoErr& err) {
   err = 0;
   if (!path || !style) {
     err = QO_RPT_ERR_MISSING;
@@ -623,7 +646,8 @@ void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTL
         Free(el->UnitLabel);
         el->UnitLabel = nullptr;
         if (units && el->Name && el->UnitType != 6) {
-          char* a = QoUtUnitsGetSetAbbrev(el->UnitType, (!el->UseScenUnits && el->Units) ? el->Units : units, e);
+          char* a = QoUtUnitsGetSetAbbrev(el->UnitType,
+                                          (!el->UseScenUnits && el->Units) ? el->Units : units, e);
           if (a && *a) el->UnitLabel = NewText(std::string(" (") + a + ")");
           Free(a);
         }
@@ -644,7 +668,8 @@ void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTL
       }
     }
     for (int32_t p = 1; p <= pieces; ++p) {
-      if (p == 1 && (o.headers == QO_RPT_HEADERS_ALL || (o.headers == QO_RPT_HEADERS_ONE && !headerWritten))) {
+      if (p == 1 && (o.headers == QO_RPT_HEADERS_ALL ||
+                     (o.headers == QO_RPT_HEADERS_ONE && !headerWritten))) {
         std::vector<std::string> fields;
         for (int32_t l = 0; l < nLines; ++l) {
           QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
@@ -666,7 +691,8 @@ void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTL
         QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
         for (int32_t k = 0; k < Count(els); ++k) {
           auto* el = At<QoTRptElement>(els, k);
-          if (Count(el->Data) >= p) rows = std::max(rows, At<QoTRptElemData>(el->Data, p - 1)->count);
+          if (Count(el->Data) >= p)
+            rows = std::max(rows, At<QoTRptElemData>(el->Data, p - 1)->count);
         }
       }
       // The rows hold the columns the header names: an element without any data (one its
@@ -705,8 +731,10 @@ void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTL
         if (!o.keepReportLines) emit(out);
       }
     }
-    if (file && o.headers == QO_RPT_HEADERS_ALL) emit("");
-    else if (lines && !file) QoUtListAddEntry(NewText(""), lines, e);
+    if (file && o.headers == QO_RPT_HEADERS_ALL)
+      emit("");
+    else if (lines && !file)
+      QoUtListAddEntry(NewText(""), lines, e);
   }
 }
 
@@ -725,7 +753,8 @@ std::string WriteNamedOrTemp(const char* fileName, const std::string& content, c
   std::string tmp = TempFile(suffix);
   if (tmp.empty() || pyx::platform::saveFileAtomically(tmp, content) != 0) {
     PostWhy(QO_RPT_ERR_NOT_FOUND, __LINE__, fileName ? fileName : "",
-            "the report could not be written" + (rc ? " (" + pyx::platform::saveErrorText(rc) + ")" : std::string()) +
+            "the report could not be written" +
+                (rc ? " (" + pyx::platform::saveErrorText(rc) + ")" : std::string()) +
                 ", nor a temporary file");
     return {};
   }
@@ -800,10 +829,13 @@ QoWord QoRptOutput(const char* path, QoTRptStyle* style, int32_t mode, int32_t l
         err = QO_RPT_ERR_MISSING;
         return 0;
       }
-      const int rc = pyx::platform::saveFileAtomically(fileName, style->ReportText ? style->ReportText : "");
+      const int rc =
+          pyx::platform::saveFileAtomically(fileName, style->ReportText ? style->ReportText : "");
       if (rc) {
-        err = rc == pyx::platform::kErrNotRegularFile ? QO_RPT_ERR_NOT_FOUND : static_cast<QoErr>(rc);
-        PostWhy(err, __LINE__, fileName, std::string("the report could not be saved: ") + pyx::platform::saveErrorText(rc));
+        err =
+            rc == pyx::platform::kErrNotRegularFile ? QO_RPT_ERR_NOT_FOUND : static_cast<QoErr>(rc);
+        PostWhy(err, __LINE__, fileName,
+                std::string("the report could not be saved: ") + pyx::platform::saveErrorText(rc));
         return 0;
       }
       QoErr pe = 0;

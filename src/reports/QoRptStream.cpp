@@ -46,8 +46,9 @@ bool Sampled(const QoTRptSection* sec) { return (sec->PropMask & QO_RP_TIME_SAMP
 
 uint32_t StatsOf(const QoTRptElement* el) { return el->SumRequestMask ? *el->SumRequestMask : 0; }
 bool Extremum(uint32_t bit) { return bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX; }
-constexpr uint32_t kStatBits[] = {QO_RPT_STAT_MIN,    QO_RPT_STAT_MAX,    QO_RPT_STAT_MEAN,   QO_RPT_STAT_TOTAL,
-                                  QO_RPT_STAT_STDDEV, QO_RPT_STAT_PCT_IN, QO_RPT_STAT_PCT_OUT};
+constexpr uint32_t kStatBits[] = {QO_RPT_STAT_MIN,    QO_RPT_STAT_MAX,    QO_RPT_STAT_MEAN,
+                                  QO_RPT_STAT_TOTAL,  QO_RPT_STAT_STDDEV, QO_RPT_STAT_PCT_IN,
+                                  QO_RPT_STAT_PCT_OUT};
 
 // A section whose rows may go in slices: sampled over one given interval at a given step.
 // Its statistics are of every row, taken on the first walk; not those the provider refines
@@ -59,7 +60,8 @@ bool Sliceable(QoTRptSection* sec) {
   EachElement(sec, [&](QoTRptElement* el) {
     const uint32_t m = StatsOf(el);
     if (!(m & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX))) return;
-    const bool refined = el->DataType == QO_RP_REAL && !(el->SumAllowedMask & QO_RPT_STAT_NO_REFINE);
+    const bool refined =
+        el->DataType == QO_RP_REAL && !(el->SumAllowedMask & QO_RPT_STAT_NO_REFINE);
     whole = whole || refined || (m & QO_RPT_STAT_SKIP_LISTED);
   });
   return !whole;
@@ -123,7 +125,8 @@ class Stats {
     std::vector<std::pair<const QoTRptElement*, std::string>> row;
   };
   // the texts of every element at row j of the slice
-  static void Hold(QoTRptSection* sec, int32_t j, std::vector<std::pair<const QoTRptElement*, std::string>>& row) {
+  static void Hold(QoTRptSection* sec, int32_t j,
+                   std::vector<std::pair<const QoTRptElement*, std::string>>& row) {
     row.clear();
     EachElement(sec, [&](QoTRptElement* o) {
       if (Count(o->Data) < 1) return;
@@ -185,7 +188,8 @@ size_t DataBytes(QoTRptSection* sec) {
     for (int32_t p = 0; p < Count(el->Data); ++p) {
       auto* d = At<QoTRptElemData>(el->Data, p);
       n += static_cast<size_t>(d->count) * (4 * sizeof(double));
-      for (int32_t j = 0; d->texts && j < d->count; ++j) n += d->texts[j] ? std::strlen(d->texts[j]) + 1 : 0;
+      for (int32_t j = 0; d->texts && j < d->count; ++j)
+        n += d->texts[j] ? std::strlen(d->texts[j]) + 1 : 0;
     }
   });
   return n;
@@ -274,7 +278,9 @@ class Sink {
     Flush();
     if (dateRight_ && !rc_) {
       if (haveFirst_) {
-        std::string head(static_cast<size_t>(std::max<int64_t>(0, width - static_cast<int64_t>(first_.size()))), ' ');
+        std::string head(
+            static_cast<size_t>(std::max<int64_t>(0, width - static_cast<int64_t>(first_.size()))),
+            ' ');
         head += first_;
         head += '\n';
         Write(head);
@@ -283,7 +289,8 @@ class Sink {
       std::rewind(spool_);
       std::vector<char> chunk(1u << 20);
       size_t got = 0;
-      while ((got = std::fread(chunk.data(), 1, chunk.size(), spool_)) > 0) Write(std::string_view(chunk.data(), got));
+      while ((got = std::fread(chunk.data(), 1, chunk.size(), spool_)) > 0)
+        Write(std::string_view(chunk.data(), got));
       if (std::ferror(spool_) && !rc_) rc_ = EIO;
     }
     done_ = true;
@@ -301,7 +308,9 @@ class Sink {
   void Flush() {
     if (buffer_.empty()) return;
     if (dateRight_) {
-      if (spool_ && std::fwrite(buffer_.data(), 1, buffer_.size(), spool_) != buffer_.size() && !rc_) rc_ = EIO;
+      if (spool_ && std::fwrite(buffer_.data(), 1, buffer_.size(), spool_) != buffer_.size() &&
+          !rc_)
+        rc_ = EIO;
     } else {
       Write(buffer_);
     }
@@ -316,12 +325,14 @@ class Sink {
 
 size_t LineBytes(const QoTRptText* text) {
   size_t n = 0;
-  for (int32_t i = 0; i < Count(text->lines); ++i) n += std::strlen(At<char>(text->lines, i)) + 1 + sizeof(void*);
+  for (int32_t i = 0; i < Count(text->lines); ++i)
+    n += std::strlen(At<char>(text->lines, i)) + 1 + sizeof(void*);
   return n;
 }
 
 // The section's passes over the samples of slice i alone.
-bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, int64_t i, QoErr& err) {
+bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, int64_t i,
+                QoErr& err) {
   w.first = i * gSliceRows;
   w.used = 0;
   QoUtIntervalSetSampleWindow(&w);
@@ -332,8 +343,8 @@ bool FetchSlice(QoTRptStyle* style, QoTRptSection* sec, QoTUtSampleWindow& w, in
 
 // One sliced section, both walks. 1: written; 0: not of a shape slices can take (nothing of
 // it written); -1: failed with err.
-int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text, Sink& sink,
-                      QoWord progress, int64_t& rowsOut, QoErr& err) {
+int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, QoTRptText* text,
+                      Sink& sink, QoWord progress, int64_t& rowsOut, QoErr& err) {
   const auto* iv = At<QoTUtInterval>(sec->Intervals, 0);
   QoTUtSampleWindow w;
   w.start = iv->start;
@@ -348,7 +359,8 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   for (int64_t i = 0;; ++i) {
     if (!FetchSlice(style, sec, w, i, err)) return -1;
     const Slice s = Look(sec);
-    gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered() + stats.Bytes());
+    gCounts.peakBytes =
+        std::max(gCounts.peakBytes, DataBytes(sec) + sink.Buffered() + stats.Bytes());
     if (!s.ok || !w.used || s.rows > gSliceRows) return 0;
     if (i == 0) labelWidths = s.labelWidths;
     if (!s.any) {
@@ -362,8 +374,8 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
     if (s.rows < gSliceRows) break;
     if (progress && progress != static_cast<QoWord>(-1)) {
       QoErr state = 0;
-      QoRptProgressUpdate(50.0 * static_cast<double>(i + 1) / static_cast<double>(i + 2), "Measuring the rows...",
-                          progress, state);
+      QoRptProgressUpdate(50.0 * static_cast<double>(i + 1) / static_cast<double>(i + 2),
+                          "Measuring the rows...", progress, state);
       if (state == QO_RPT_ERR_CANCELLED) return err = QO_RPT_ERR_CANCELLED, -1;
     }
   }
@@ -381,10 +393,11 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
     {
       given.last = i + 1 == rows.size();
       const GivenScope scope(stats.Any() ? &given : nullptr);
-      QoRptWriteSectionPart(path, text, sec, 1, style->ServiceRequests, "    ", 0, i == 0 ? 1 : 0, we);
+      QoRptWriteSectionPart(path, text, sec, 1, style->ServiceRequests, "    ", 0, i == 0 ? 1 : 0,
+                            we);
     }
-    gCounts.peakBytes =
-        std::max(gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered() + stats.Bytes());
+    gCounts.peakBytes = std::max(
+        gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered() + stats.Bytes());
     sink.Drain(text);
     rowsOut += s.rows;
     ++gCounts.slices;
@@ -392,8 +405,9 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
       char msg[64];
       std::snprintf(msg, sizeof msg, "Writing slice %zu of %zu...", i + 1, rows.size());
       QoErr state = 0;
-      QoRptProgressUpdate(50.0 + 50.0 * static_cast<double>(i + 1) / static_cast<double>(rows.size()), msg, progress,
-                          state);
+      QoRptProgressUpdate(
+          50.0 + 50.0 * static_cast<double>(i + 1) / static_cast<double>(rows.size()), msg,
+          progress, state);
       if (state == QO_RPT_ERR_CANCELLED) return err = QO_RPT_ERR_CANCELLED, -1;
     }
   }
@@ -412,10 +426,12 @@ int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* file
   gCounts = {};
   if (!path || !style || !fileName || !*fileName || gSliceRows <= 0) return 0;
   // a post-processor of the built report is handed the whole text
-  if (QoTRptPostProc* pp = QoRptStyleGetPostProc(style, QO_RPT_DEST_REPORT); pp && pp->Use && pp->ScriptName && *pp->ScriptName)
+  if (QoTRptPostProc* pp = QoRptStyleGetPostProc(style, QO_RPT_DEST_REPORT);
+      pp && pp->Use && pp->ScriptName && *pp->ScriptName)
     return 0;
   bool any = false;
-  for (int32_t s = 0; s < Count(style->Sections); ++s) any = any || Sliceable(At<QoTRptSection>(style->Sections, s));
+  for (int32_t s = 0; s < Count(style->Sections); ++s)
+    any = any || Sliceable(At<QoTRptSection>(style->Sections, s));
   if (!any) return 0;
   Sink sink;
   if (!sink.Open(fileName, style->Date != 0)) return 0;  // the whole build says why
@@ -449,7 +465,8 @@ int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* file
         EachElement(sec, [&](QoTRptElement* el) { data = data || Count(el->Data) > 0; });
         QoErr we = 0;
         QoRptWriteSection(path, text, sec, 1, style->ServiceRequests, "    ", 0, we);
-        gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered());
+        gCounts.peakBytes =
+            std::max(gCounts.peakBytes, DataBytes(sec) + LineBytes(text) + sink.Buffered());
         ClearData(sec);
       }
     }
@@ -490,7 +507,8 @@ int32_t QoRptSaveStreamed(const char* path, QoTRptStyle* style, const char* file
   text->pages = nullptr;
   if (rc) {
     err = rc == pyx::platform::kErrNotRegularFile ? QO_RPT_ERR_NOT_FOUND : static_cast<QoErr>(rc);
-    const std::string why = std::string("the report could not be saved: ") + pyx::platform::saveErrorText(rc);
+    const std::string why =
+        std::string("the report could not be saved: ") + pyx::platform::saveErrorText(rc);
     QoUtErrorPostReason(err, kSource, __LINE__, fileName, why.c_str());
     return 1;
   }

@@ -8,8 +8,8 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -80,7 +80,9 @@ void FreeDataParts(QoTRptElemData* d, bool texts) {
   FreeText(d->unitLabel);
 }
 
-bool IsTextType(int32_t dataType) { return dataType == QO_RP_TEXT || dataType == QO_RP_NUMBER_TEXT; }
+bool IsTextType(int32_t dataType) {
+  return dataType == QO_RP_TEXT || dataType == QO_RP_NUMBER_TEXT;
+}
 
 void* CopyText(const void* entry, QoErr& err) { return Dup(static_cast<const char*>(entry), err); }
 void* CopySectionEntry(const void* e, QoErr& err) {
@@ -420,10 +422,17 @@ QoTRptElement* QoRptNewElement(const QoTRpDataProvider* provider, const QoTRpDat
   el->UnitType = elem->unitType;
   int32_t unit = -1;
   switch (elem->unitType) {
-    case 3: unit = 60; break;
-    case 19: unit = 140; break;
-    case 20: unit = 143; break;
-    default: break;
+    case 3:
+      unit = 60;
+      break;
+    case 19:
+      unit = 140;
+      break;
+    case 20:
+      unit = 143;
+      break;
+    default:
+      break;
   }
   if (unit >= 0) {
     el->UseScenUnits = 0;
@@ -639,7 +648,8 @@ void QoRptStyleClearData(QoTRptStyle* style, int32_t all, QoErr& err) {
         if (all == 1) {
           QoRptElementDataDelete(el, err);
         } else {
-          for (int32_t q = 0; q < el->Data->count; ++q) QoRptElemDataRelease(el->Data->entries[q], err);
+          for (int32_t q = 0; q < el->Data->count; ++q)
+            QoRptElemDataRelease(el->Data->entries[q], err);
           el->Data->freeFn = QoRptElemDataRelease;
         }
       }
@@ -689,13 +699,17 @@ int32_t QoRptNumberTextKind(const char* text) {
   if (!text || !*text) return 2;
   bool dot = false;
   for (const char* p = text; *p; ++p) {
-    if (*p == '.') dot = true;
-    else if (!(*p >= '0' && *p <= '9') && *p != '-') return 2;
+    if (*p == '.')
+      dot = true;
+    else if (!(*p >= '0' && *p <= '9') && *p != '-')
+      return 2;
   }
   // Only a text that reads whole is a number: "1.2.3" or "1-2" stay texts.
   char* end = nullptr;
-  if (dot) std::strtod(text, &end);
-  else std::strtoll(text, &end, 10);
+  if (dot)
+    std::strtod(text, &end);
+  else
+    std::strtoll(text, &end, 10);
   if (end == text || *end) return 2;
   return dot ? 0 : 1;
 }

@@ -37,17 +37,17 @@ struct QoTRptPostProc {
 struct QoTRptElemData {
   int32_t count;
   char* label;
-  double* indepValues;     // count doubles
-  void* values;            // count doubles, int32s or owned texts, by the element's DataType;
-                           // when `row` is set, the provider row's values instead
-  double* converted;       // count doubles
-  char** texts;            // count formatted texts, each owned unless textBlock is set
-  char* textBlock;         // when set, every text lies in this one block, freed whole
+  double* indepValues;  // count doubles
+  void* values;         // count doubles, int32s or owned texts, by the element's DataType;
+                        // when `row` is set, the provider row's values instead
+  double* converted;    // count doubles
+  char** texts;         // count formatted texts, each owned unless textBlock is set
+  char* textBlock;      // when set, every text lies in this one block, freed whole
   int32_t rowCursor;
-  QoTList* exclusions;     // int32 entries, compared as integers
+  QoTList* exclusions;  // int32 entries, compared as integers
   int32_t* unitTypeOverride;
   char* unitLabel;
-  QoTRpDataRow* row;       // the provider row whose values these are, freed whole with them
+  QoTRpDataRow* row;  // the provider row whose values these are, freed whole with them
 };
 
 struct QoTRptElement {
@@ -169,8 +169,7 @@ QoTList* QoRptElementListNew(QoErr& err);
 // ---- lookup by position (1-based)
 QoTRptSection* QoRptStyleGetSection(QoTList* sections, int32_t n, QoErr& err);
 QoTRptLine* QoRptStyleGetLine(QoTList* sections, int32_t n, int32_t m, QoErr& err);
-QoTRptElement* QoRptStyleGetElement(QoTList* sections, int32_t n, int32_t m, int32_t k,
-                                    QoErr& err);
+QoTRptElement* QoRptStyleGetElement(QoTList* sections, int32_t n, int32_t m, int32_t k, QoErr& err);
 void QoRptStyleTreeIndex(QoTList* sections, int32_t* position, int32_t n, int32_t m, int32_t k,
                          QoErr& err);
 

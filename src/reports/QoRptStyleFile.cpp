@@ -15,14 +15,14 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace px = pyx::platform;
 
@@ -182,8 +182,8 @@ struct Reader {
   const char* objectPath;  // the current object of the reading
   std::string fileClass;
   bool haveClass = false;
-  long size = 0;          // of the file: no count may announce more blocks than it holds
-  std::string refused;    // why the file is refused, when a count was
+  long size = 0;        // of the file: no count may announce more blocks than it holds
+  std::string refused;  // why the file is refused, when a count was
 };
 
 // Every block takes at least "BEGIN Line\nEND Line\n": a count of blocks beyond what the rest
@@ -244,8 +244,10 @@ void ReadFlag(FILE* f, int32_t& flag) {
   std::string w;
   if (!QoDbReadWord(f, w)) return;
   const std::string u = Up(w);
-  if (StartsWith(u, "YES")) flag = 1;
-  else if (StartsWith(u, "NO")) flag = 0;
+  if (StartsWith(u, "YES"))
+    flag = 1;
+  else if (StartsWith(u, "NO"))
+    flag = 0;
 }
 
 template <typename T>
@@ -315,8 +317,10 @@ void ReadPostProcessors(Reader& r) {
       if (!sel) QoDbSkipLine(f);
     } else if (u == "USE") {
       int32_t v;
-      if (!sel) QoDbSkipLine(f);
-      else if (ReadInt(f, v)) sel->Use = v;
+      if (!sel)
+        QoDbSkipLine(f);
+      else if (ReadInt(f, v))
+        sel->Use = v;
     } else if (u == "SCRIPTNAME") {
       if (!sel) {
         QoDbSkipLine(f);
@@ -340,8 +344,10 @@ QoWord HeaderHandler(FILE* f, QoWord data, QoErr& err) {
       if (EndsBlock(f, "HEADER")) break;
     } else if (u == "BEGIN") {
       const long at = std::ftell(f);
-      if (QoDbReadWord(f, w) && w == "PostProcessor") ReadPostProcessors(r);
-      else std::fseek(f, at, SEEK_SET);
+      if (QoDbReadWord(f, w) && w == "PostProcessor")
+        ReadPostProcessors(r);
+      else
+        std::fseek(f, at, SEEK_SET);
     } else if (u == "STYLETYPE") {
       ReadInt(f, s->StyleType);
     } else if (u == "TITLE") {
@@ -453,9 +459,12 @@ void CompleteElement(Reader& r, QoTRptElement* el, int32_t typeIndex, int32_t el
   }
   if (typeIndex >= 0 || elementIndex >= -1) {
     std::string element;
-    if (dash1 == std::string::npos) element = name;
-    else if (typeIndex >= 0) element = name.substr((dash2 != std::string::npos ? dash2 : dash1) + 1);
-    else element = name.substr(dash1 + 1);
+    if (dash1 == std::string::npos)
+      element = name;
+    else if (typeIndex >= 0)
+      element = name.substr((dash2 != std::string::npos ? dash2 : dash1) + 1);
+    else
+      element = name.substr(dash1 + 1);
     Replace(el->Element, element);
     for (int32_t i = 0; elems && i < elems->count; ++i) {
       auto* d = static_cast<QoTRpDataElem*>(elems->entries[i]);

@@ -14,10 +14,10 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtOptimize.h"
-#include "units/QoUtUnits.h"
-#include "reports/QoRptProgress.h"
 #include "reports/QoReportOps.h"
+#include "reports/QoRptProgress.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 std::string QoRptElementFormat(const char* path, const QoTRptElement* el, QoTList* units);
 
@@ -43,10 +43,14 @@ QoTList* NewTextList() {
 int32_t Len(const char* s) { return s ? static_cast<int32_t>(std::strlen(s)) : 0; }
 
 std::string Right(const std::string& s, int32_t w) {
-  return static_cast<int32_t>(s.size()) >= w ? s : std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
+  return static_cast<int32_t>(s.size()) >= w
+             ? s
+             : std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
 }
 std::string Left(const std::string& s, int32_t w) {
-  return static_cast<int32_t>(s.size()) >= w ? s : s + std::string(static_cast<size_t>(w) - s.size(), ' ');
+  return static_cast<int32_t>(s.size()) >= w
+             ? s
+             : s + std::string(static_cast<size_t>(w) - s.size(), ' ');
 }
 
 std::string PathOf(QoWord object) {
@@ -92,7 +96,8 @@ void QoRptTextNewPage(QoTRptText* t, QoErr& err) {
   ++t->page;
   QoTList* page = NewTextList();
   QoUtListAddEntry(NewText("Page " + std::to_string(t->page)), page, err);
-  for (int32_t i = 0; i < Count(t->header); ++i) QoUtListAddEntry(NewText(At<char>(t->header, i)), page, err);
+  for (int32_t i = 0; i < Count(t->header); ++i)
+    QoUtListAddEntry(NewText(At<char>(t->header, i)), page, err);
   QoUtListAddEntry(page, t->pages, err);
   t->linesOnPage = 1 + Count(t->header);
 }
@@ -120,11 +125,13 @@ void QoRptTextSetHeader(QoTRptText* t, QoTList* lines, QoErr& err) {
   t->header = nullptr;
   if (!lines) return;
   t->header = NewTextList();
-  for (int32_t i = 0; i < Count(lines); ++i) QoUtListAddEntry(NewText(At<char>(lines, i)), t->header, err);
+  for (int32_t i = 0; i < Count(lines); ++i)
+    QoUtListAddEntry(NewText(At<char>(lines, i)), t->header, err);
   if (t->linesPerPage && t->linesOnPage + Count(lines) >= t->linesPerPage) {
     QoRptTextNewPage(t, err);
   } else {
-    for (int32_t i = 0; i < Count(lines); ++i) QoRptTextAddLine(t, NewText(At<char>(lines, i)), err);
+    for (int32_t i = 0; i < Count(lines); ++i)
+      QoRptTextAddLine(t, NewText(At<char>(lines, i)), err);
   }
 }
 
@@ -215,14 +222,16 @@ void QoRptWriteHeader(const char* path, QoTRptStyle* style, QoTRptText* text, Qo
   }
   if (style->DescShort) {
     for (const std::string& p : objects) {
-      auto* d = reinterpret_cast<const char*>(ExecFirst(p.c_str(), QO_LOCAL, "RetrieveDescShort", 0, e));
+      auto* d =
+          reinterpret_cast<const char*>(ExecFirst(p.c_str(), QO_LOCAL, "RetrieveDescShort", 0, e));
       Add(text, d ? d : "");
     }
     if (!LastEmpty(text)) Add(text, "");
   }
   if (style->DescLong) {
     for (const std::string& p : objects) {
-      auto* d = reinterpret_cast<const char*>(ExecFirst(p.c_str(), QO_LOCAL, "RetrieveDescLong", 0, e));
+      auto* d =
+          reinterpret_cast<const char*>(ExecFirst(p.c_str(), QO_LOCAL, "RetrieveDescLong", 0, e));
       std::string s = d ? d : "";
       size_t at = 0;
       while (true) {
@@ -292,7 +301,8 @@ bool HasStats(const QoTRptSection* sec) {
   for (int32_t l = 0; l < Count(sec->Lines); ++l) {
     QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
     for (int32_t k = 0; k < Count(els); ++k)
-      if (At<QoTRptElement>(els, k)->SumRequestMask && *At<QoTRptElement>(els, k)->SumRequestMask) return true;
+      if (At<QoTRptElement>(els, k)->SumRequestMask && *At<QoTRptElement>(els, k)->SumRequestMask)
+        return true;
   }
   return false;
 }
@@ -306,12 +316,14 @@ void Field(std::string& out, const Layout& lay, std::string_view text, int32_t w
            bool quote, bool last) {
   if (lay.exportForm) {
     const size_t b = text.find_first_not_of(' ');
-    out += Quoted(std::string(b == std::string_view::npos ? std::string_view() : text.substr(b)), quote, lay.sep);
+    out += Quoted(std::string(b == std::string_view::npos ? std::string_view() : text.substr(b)),
+                  quote, lay.sep);
     out += lay.sep;
     return;
   }
   // padded in place: a long report is many short fields
-  const size_t pad = static_cast<int32_t>(text.size()) >= width ? 0 : static_cast<size_t>(width) - text.size();
+  const size_t pad =
+      static_cast<int32_t>(text.size()) >= width ? 0 : static_cast<size_t>(width) - text.size();
   if (!left) out.append(pad, ' ');
   out.append(text);
   if (left) out.append(pad, ' ');
@@ -335,7 +347,8 @@ double SpanOf(const char* path, const QoTRptSection* sec) {
   double span = 0;
   if (Count(sec->Intervals)) {
     for (int32_t i = 0; i < Count(sec->Intervals); ++i)
-      span += At<QoTUtInterval>(sec->Intervals, i)->stop - At<QoTUtInterval>(sec->Intervals, i)->start;
+      span +=
+          At<QoTUtInterval>(sec->Intervals, i)->stop - At<QoTUtInterval>(sec->Intervals, i)->start;
     return span;
   }
   auto* iv = QoRptTimePeriod(path);
@@ -349,21 +362,30 @@ double SpanOf(const char* path, const QoTRptSection* sec) {
 
 const char* StatLabel(uint32_t bit) {
   switch (bit) {
-    case QO_RPT_STAT_MIN: return "Min ";
-    case QO_RPT_STAT_MAX: return "Max ";
-    case QO_RPT_STAT_MEAN: return "Mean ";
-    case QO_RPT_STAT_TOTAL: return "Total ";
-    case QO_RPT_STAT_STDDEV: return "Std Dev ";
-    case QO_RPT_STAT_PCT_IN: return "% Of Interval";
-    case QO_RPT_STAT_PCT_OUT: return "% Not Interval";
-    default: return nullptr;
+    case QO_RPT_STAT_MIN:
+      return "Min ";
+    case QO_RPT_STAT_MAX:
+      return "Max ";
+    case QO_RPT_STAT_MEAN:
+      return "Mean ";
+    case QO_RPT_STAT_TOTAL:
+      return "Total ";
+    case QO_RPT_STAT_STDDEV:
+      return "Std Dev ";
+    case QO_RPT_STAT_PCT_IN:
+      return "% Of Interval";
+    case QO_RPT_STAT_PCT_OUT:
+      return "% Not Interval";
+    default:
+      return nullptr;
   }
 }
 
 // Refines a sampled extremum of a real element in a time-sampled section through the
 // provider; false when it cannot (the caller then keeps the sampled one).
 bool RefineExtremum(const char* path, QoTRptStyle* owner, QoTRptSection* sec, QoTRptElement* el,
-                    uint32_t bit, int32_t p1, int32_t p2, std::vector<std::vector<std::string>>* rowTexts) {
+                    uint32_t bit, int32_t p1, int32_t p2,
+                    std::vector<std::vector<std::string>>* rowTexts) {
   if (!(sec->PropMask & QO_RP_TIME_SAMPLED) || el->DataType != QO_RP_REAL) return false;
   if (el->SumAllowedMask & QO_RPT_STAT_NO_REFINE) return false;
   const std::string elPath = PathOf(el->Object);
@@ -382,8 +404,8 @@ bool RefineExtremum(const char* path, QoTRptStyle* owner, QoTRptSection* sec, Qo
     double bx = 0, by = 0;
     QoErr oe = 0;
     QoUtOptimizeFindExtremum(d->indepValues, static_cast<double*>(d->values), d->count,
-                             bit == QO_RPT_STAT_MIN ? QO_OPT_MINIMUM : QO_OPT_MAXIMUM, QoRptEvalAtTime,
-                             &ctx, 0, &bx, &by, oe);
+                             bit == QO_RPT_STAT_MIN ? QO_OPT_MINIMUM : QO_OPT_MAXIMUM,
+                             QoRptEvalAtTime, &ctx, 0, &bx, &by, oe);
     if (oe || ctx.failed || std::isnan(by)) break;
     if (!found || (bit == QO_RPT_STAT_MIN ? by < bestY : by > bestY)) {
       found = true;
@@ -475,15 +497,18 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
   // The widths are those of the section layout, kept on the elements.
   int32_t maxLines = Count(sec->Lines);
   for (int32_t l = 0; l < maxLines; ++l)
-    if (At<QoTRptLine>(sec->Lines, l)->Title) lay.titleWidth = std::max(lay.titleWidth, Len(At<QoTRptLine>(sec->Lines, l)->Title));
+    if (At<QoTRptLine>(sec->Lines, l)->Title)
+      lay.titleWidth = std::max(lay.titleWidth, Len(At<QoTRptLine>(sec->Lines, l)->Title));
   std::vector<int32_t> widths;
   for (int32_t l = 0; l < maxLines; ++l) {
     QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
     for (int32_t k = 0; k < Count(els); ++k) {
       auto* el = At<QoTRptElement>(els, k);
       const int32_t w = std::max(el->DisplayWidth, el->LabelWidth + Len(el->UnitLabel));
-      if (static_cast<int32_t>(widths.size()) <= k) widths.push_back(w);
-      else widths[static_cast<size_t>(k)] = std::max(widths[static_cast<size_t>(k)], w);
+      if (static_cast<int32_t>(widths.size()) <= k)
+        widths.push_back(w);
+      else
+        widths[static_cast<size_t>(k)] = std::max(widths[static_cast<size_t>(k)], w);
     }
   }
   lay.widths = widths;
@@ -494,7 +519,7 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
   Add(text, "");
   if (!piece || sec->PieceCount == 1) {
     Add(text, exportForm && QoRptExportOptions().headerQuotes ? QoRptQuoteField("Global Statistics")
-                                                               : std::string("Global Statistics"));
+                                                              : std::string("Global Statistics"));
     if (!exportForm) Add(text, std::string(17, '-'));
   }
   const double span = SpanOf(path, sec);
@@ -513,29 +538,37 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
           recLabel = At<QoTRptElemData>(el->Data, p1 - 1)->label;
         // The percentages stand alone: their label width leaves no room for a title.
         const bool pct = bit & (QO_RPT_STAT_PCT_IN | QO_RPT_STAT_PCT_OUT);
-        std::string label = std::string(StatLabel(bit)) + (pct ? "" : recLabel ? recLabel : el->Title ? el->Title : "");
-        std::string statField = exportForm ? label : Left(label, std::max(lay.statWidth - 4, 0)) + "    ";
+        std::string label = std::string(StatLabel(bit)) + (pct         ? ""
+                                                           : recLabel  ? recLabel
+                                                           : el->Title ? el->Title
+                                                                       : "");
+        std::string statField =
+            exportForm ? label : Left(label, std::max(lay.statWidth - 4, 0)) + "    ";
         if (!exportForm) statField = Left(statField, lay.statWidth);
         double value = 0;
         int32_t atPiece = 0, atRow = 0;
         const QoTRptGivenStat* given = gGiven ? gGiven->Find(el, bit) : nullptr;
         const int32_t has = gGiven ? (given && given->has ? 1 : 0)
-                                   : QoRptStatistic(el, bit, p1, p2, *el->SumRequestMask, span, &value, &atPiece, &atRow);
+                                   : QoRptStatistic(el, bit, p1, p2, *el->SumRequestMask, span,
+                                                    &value, &atPiece, &atRow);
         if (given) value = given->value;
         if (bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX) {
           std::vector<std::vector<std::string>> refined;
-          const bool ok = has && !gGiven && RefineExtremum(path, StatsOwner(), sec, el, bit, p1, p2, &refined);
+          const bool ok =
+              has && !gGiven && RefineExtremum(path, StatsOwner(), sec, el, bit, p1, p2, &refined);
           for (int32_t ll = 0; ll < maxLines; ++ll) {
             QoTList* row = At<QoTRptLine>(sec->Lines, ll)->Elements;
             std::string out = Lead(lay, true, ll == 0 ? statField : std::string(), "");
-            if (exportForm) out = (ll == 0 ? Quoted(label, false, lay.sep) : std::string()) + lay.sep;
+            if (exportForm)
+              out = (ll == 0 ? Quoted(label, false, lay.sep) : std::string()) + lay.sep;
             for (int32_t q = 0; q < Count(row); ++q) {
               auto* other = At<QoTRptElement>(row, q);
               std::string t;
               if (!has) {
                 t = other == el ? "N/A" : "";
               } else if (ok) {
-                if (static_cast<size_t>(ll) < refined.size() && static_cast<size_t>(q) < refined[ll].size())
+                if (static_cast<size_t>(ll) < refined.size() &&
+                    static_cast<size_t>(q) < refined[ll].size())
                   t = refined[ll][static_cast<size_t>(q)];
               } else if (gGiven) {
                 for (const auto& [of, held] : given->row)
@@ -544,25 +577,28 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
                 auto* d = At<QoTRptElemData>(other->Data, atPiece - 1);
                 if (atRow < d->count && d->texts) t = d->texts[atRow];
               }
-              Field(out, lay, t, q < static_cast<int32_t>(widths.size()) ? widths[static_cast<size_t>(q)] : 0,
+              Field(out, lay, t,
+                    q < static_cast<int32_t>(widths.size()) ? widths[static_cast<size_t>(q)] : 0,
                     other->DataType == QO_RP_TEXT, false, q + 1 == Count(row));
             }
             Add(text, out);
           }
           continue;
         }
-        std::string out = exportForm ? Quoted(label, false, lay.sep) + lay.sep : Lead(lay, true, statField, "");
+        std::string out =
+            exportForm ? Quoted(label, false, lay.sep) + lay.sep : Lead(lay, true, statField, "");
         QoTRptElement view = *el;
         if (bit & (QO_RPT_STAT_PCT_IN | QO_RPT_STAT_PCT_OUT)) view.UnitType = 6;
-        const std::string format = QoRptElementFormat(PathOf(el->Object).c_str(), &view, reportUnits);
+        const std::string format =
+            QoRptElementFormat(PathOf(el->Object).c_str(), &view, reportUnits);
         char buf[512];
         if (has) std::snprintf(buf, sizeof buf, format.empty() ? "%.6f" : format.c_str(), value);
         std::string vt = has ? std::string(buf) : std::string("N/A");
         if (el->ColumnWidth) vt = QoRptFitColumn(vt, *el->ColumnWidth, 0, format.c_str());
         for (int32_t q = 0; q < Count(els); ++q)
           Field(out, lay, q == k ? vt : std::string(),
-                q < static_cast<int32_t>(widths.size()) ? widths[static_cast<size_t>(q)] : 0, false, false,
-                q + 1 == Count(els));
+                q < static_cast<int32_t>(widths.size()) ? widths[static_cast<size_t>(q)] : 0, false,
+                false, q + 1 == Count(els));
         Add(text, out);
       }
     }
@@ -629,16 +665,22 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
       auto* el = At<QoTRptElement>(els, k);
       SetUnitLabel(el, reportUnits);
       const int32_t w = std::max(el->DisplayWidth, el->LabelWidth + Len(el->UnitLabel));
-      if (static_cast<int32_t>(lay.widths.size()) <= k) lay.widths.push_back(w);
-      else lay.widths[static_cast<size_t>(k)] = std::max(lay.widths[static_cast<size_t>(k)], w);
+      if (static_cast<int32_t>(lay.widths.size()) <= k)
+        lay.widths.push_back(w);
+      else
+        lay.widths[static_cast<size_t>(k)] = std::max(lay.widths[static_cast<size_t>(k)], w);
       pieces = std::max(pieces, Count(el->Data));
       if (el->SumRequestMask && *el->SumRequestMask) {
         const uint32_t m = *el->SumRequestMask;
         int32_t w2 = 0;
-        if (m & QO_RPT_STAT_STDDEV) w2 = el->LabelWidth + 12;
-        else if (m & QO_RPT_STAT_TOTAL) w2 = el->LabelWidth + 10;
-        else if (m & QO_RPT_STAT_MEAN) w2 = el->LabelWidth + 9;
-        else if (m & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX)) w2 = el->LabelWidth + 8;
+        if (m & QO_RPT_STAT_STDDEV)
+          w2 = el->LabelWidth + 12;
+        else if (m & QO_RPT_STAT_TOTAL)
+          w2 = el->LabelWidth + 10;
+        else if (m & QO_RPT_STAT_MEAN)
+          w2 = el->LabelWidth + 9;
+        else if (m & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX))
+          w2 = el->LabelWidth + 8;
         if (m & QO_RPT_STAT_PCT_IN) w2 = std::max(w2, 17);
         if (m & QO_RPT_STAT_PCT_OUT) w2 = std::max(w2, 18);
         statWidth = std::max(statWidth, w2);
@@ -684,7 +726,8 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
     // Rows: the merged independent values, or the largest count.
     std::vector<double> rowsAt;
     int32_t rows = 0;
-    const bool keepRepeats = (sec->PropMask & QO_RP_KEEP_REPEATS) && (sec->PropMask & QO_RP_ONE_PER_SECTION);
+    const bool keepRepeats =
+        (sec->PropMask & QO_RP_KEEP_REPEATS) && (sec->PropMask & QO_RP_ONE_PER_SECTION);
     if (lay.sampled) {
       std::vector<double> all;
       for (int32_t l = 0; l < nLines; ++l) {
@@ -719,7 +762,8 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
           QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
           for (int32_t k = 0; k < Count(els); ++k)
             if (Count(At<QoTRptElement>(els, k)->Data) >= p)
-              rows = std::max(rows, At<QoTRptElemData>(At<QoTRptElement>(els, k)->Data, p - 1)->count);
+              rows =
+                  std::max(rows, At<QoTRptElemData>(At<QoTRptElement>(els, k)->Data, p - 1)->count);
         }
       }
     } else {
@@ -765,7 +809,8 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
         std::string out = Lead(lay, statsField, "", "");
         for (int32_t k = 0; k < Count(els); ++k) {
           auto* el = At<QoTRptElement>(els, k);
-          const QoTRptElemData* d = Count(el->Data) >= p ? At<QoTRptElemData>(el->Data, p - 1) : nullptr;
+          const QoTRptElemData* d =
+              Count(el->Data) >= p ? At<QoTRptElemData>(el->Data, p - 1) : nullptr;
           const std::string label = d && d->label ? d->label : el->Title ? el->Title : "";
           const std::string unit = UnitLabelOf(el, d);
           if (exportForm) {
@@ -773,8 +818,10 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
             continue;
           }
           const int32_t w = lay.widths[static_cast<size_t>(k)];
-          const int32_t margin = std::max<int32_t>(0, (w - static_cast<int32_t>(label.size()) - static_cast<int32_t>(unit.size())) / 2);
-          out += Right(label, w - margin - static_cast<int32_t>(unit.size())) + unit + std::string(static_cast<size_t>(margin), ' ');
+          const int32_t margin = std::max<int32_t>(
+              0, (w - static_cast<int32_t>(label.size()) - static_cast<int32_t>(unit.size())) / 2);
+          out += Right(label, w - margin - static_cast<int32_t>(unit.size())) + unit +
+                 std::string(static_cast<size_t>(margin), ' ');
           if (k + 1 < Count(els)) out += sep;
         }
         QoUtListAddEntry(NewText(out), headerLines, e);
@@ -801,16 +848,19 @@ void QoRptWriteSectionPart(const char* path, QoTRptText* text, QoTRptSection* se
           auto* line = At<QoTRptLine>(sec->Lines, l);
           QoTList* els = line->Elements;
           out.clear();
-          if (statsField || lay.titleWidth || lay.exportForm) out = Lead(lay, statsField, "", line->Title ? line->Title : "");
+          if (statsField || lay.titleWidth || lay.exportForm)
+            out = Lead(lay, statsField, "", line->Title ? line->Title : "");
           for (int32_t k = 0; k < Count(els); ++k) {
             auto* el = At<QoTRptElement>(els, k);
             std::string_view t;
             if (Count(el->Data) >= p) {
               auto* d = At<QoTRptElemData>(el->Data, p - 1);
               if (lay.sampled && !rowsAt.empty() && d->indepValues) {
-                while (d->rowCursor < d->count && d->indepValues[d->rowCursor] < rowsAt[static_cast<size_t>(r)])
+                while (d->rowCursor < d->count &&
+                       d->indepValues[d->rowCursor] < rowsAt[static_cast<size_t>(r)])
                   ++d->rowCursor;
-                if (d->rowCursor < d->count && d->indepValues[d->rowCursor] == rowsAt[static_cast<size_t>(r)] && d->texts) {
+                if (d->rowCursor < d->count &&
+                    d->indepValues[d->rowCursor] == rowsAt[static_cast<size_t>(r)] && d->texts) {
                   t = d->texts[d->rowCursor];
                   ++d->rowCursor;
                 }
@@ -886,7 +936,8 @@ void QoRptWriteSectionPreamble(QoTRptSection* sec, QoTRptText* text) {
     if (sec->ShowIntervals && (sec->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS))) {
       std::vector<std::pair<double, double>> ivs;
       for (int32_t i = 0; i < Count(sec->Intervals); ++i)
-        ivs.emplace_back(At<QoTUtInterval>(sec->Intervals, i)->start, At<QoTUtInterval>(sec->Intervals, i)->stop);
+        ivs.emplace_back(At<QoTUtInterval>(sec->Intervals, i)->start,
+                         At<QoTUtInterval>(sec->Intervals, i)->stop);
       if (ivs.empty()) {
         QoTList* paths = QoRptSectionObjectPaths(sec);
         for (int32_t i = 0; i < Count(paths); ++i) {
@@ -909,8 +960,10 @@ void QoRptWriteSectionPreamble(QoTRptSection* sec, QoTRptText* text) {
           char in[64], out[128] = "";
           std::snprintf(in, sizeof in, "%.12f", t);
           QoErr e = 0;
-          if (QoUtUnitsGetRegistry()) QoUtUnitsConvertText(in, QoUtUnitsGetInternalUnit(2, e), out, 305, e);  // Gregorian UTC
-          else std::snprintf(out, sizeof out, "%.3f", t);
+          if (QoUtUnitsGetRegistry())
+            QoUtUnitsConvertText(in, QoUtUnitsGetInternalUnit(2, e), out, 305, e);  // Gregorian UTC
+          else
+            std::snprintf(out, sizeof out, "%.3f", t);
           std::string s = out;
           const size_t dot = s.rfind('.');
           if (dot != std::string::npos && s.size() > dot + 4) s.resize(dot + 4);

@@ -18,12 +18,12 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
-#include "time/QoUtAnim.h"
+#include "pages/QoUiWnd.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
-#include "pages/QoUiWnd.h"
 #include "shell/QoUiWndHost.h"
+#include "time/QoUtAnim.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ bool ShowsObject(QoWord window, const QoTUiBrowserItem& item) {
   const std::string path = reinterpret_cast<CQoWnd*>(window)->Path();
   if (!item.path.empty() && path.rfind(item.path + "/", 0) == 0) return true;
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash < 7 || path.compare(slash - 7, 7, "/Access") != 0) return false;
+  if (slash == std::string::npos || slash < 7 || path.compare(slash - 7, 7, "/Access") != 0)
+    return false;
   const std::string name = path.substr(slash + 1);
   const size_t to = name.find("-To-");
   if (to == std::string::npos) return false;
@@ -134,7 +135,8 @@ int CPyxView::OnCreate() {
   QoErr e = 0;
   if (!shell->winInfo) {
     shell->winInfo = static_cast<QoTUiWinInfo*>(QoMMemAlloc(1, sizeof(QoTUiWinInfo), e));
-    if (shell->winInfo) *shell->winInfo = {1, reinterpret_cast<QoWord>(tree_), 0, reinterpret_cast<QoWord>(this)};
+    if (shell->winInfo)
+      *shell->winInfo = {1, reinterpret_cast<QoWord>(tree_), 0, reinterpret_cast<QoWord>(this)};
   }
   nextId_ = QO_UI_FIRST_RUNTIME_ID;
   const std::string app = AppPath();
@@ -233,10 +235,14 @@ void CPyxView::OnDestroy() {
 // ---- link markers
 const char* QoUiLinkMarkerName(int marker) {
   switch (marker) {
-    case QO_UI_LINK_ARROW: return "LinkArrow";
-    case QO_UI_LINK_ALD: return "LinkALd";
-    case QO_UI_LINK_AUPD: return "LinkAUpd";
-    default: return "";
+    case QO_UI_LINK_ARROW:
+      return "LinkArrow";
+    case QO_UI_LINK_ALD:
+      return "LinkALd";
+    case QO_UI_LINK_AUPD:
+      return "LinkAUpd";
+    default:
+      return "";
   }
 }
 
@@ -252,7 +258,8 @@ void CPyxView::LoadLinkMarkers() {
     const std::string file = dir + QoUiLinkMarkerName(m) + ".bmp";
     markers_[m] = tree_->LoadLinkMarker(m, file);
     // the browser goes on without it: links then show their class's icon alone
-    if (!markers_[m]) QO_POST_WHY(static_cast<QoErr>(-1), file.c_str(), "the link marker bitmap cannot be read");
+    if (!markers_[m])
+      QO_POST_WHY(static_cast<QoErr>(-1), file.c_str(), "the link marker bitmap cannot be read");
   }
 }
 
@@ -261,12 +268,16 @@ int CPyxView::LinkMarkerOf(const std::string& path) {
   auto asks = [&](const char* msg) {
     e = 0;
     return QoUtHasHandler(path.c_str(), QO_UPLOCAL, msg, e) == 1 &&
-           ExecFirst(path.c_str(), QO_UPLOCAL, msg, reinterpret_cast<QoWord>(path.c_str()), e) == 1 && !e;
+           ExecFirst(path.c_str(), QO_UPLOCAL, msg, reinterpret_cast<QoWord>(path.c_str()), e) ==
+               1 &&
+           !e;
   };
   int m = QO_UI_NO_MARKER;
   if (linkGroups_) {
-    if (asks("IsLink")) m = QO_UI_LINK_ALD;
-    else if (asks("IsAutoUpdating")) m = QO_UI_LINK_AUPD;
+    if (asks("IsLink"))
+      m = QO_UI_LINK_ALD;
+    else if (asks("IsAutoUpdating"))
+      m = QO_UI_LINK_AUPD;
   } else if (asks("IsLink")) {
     m = QO_UI_LINK_ARROW;
   }
@@ -277,7 +288,8 @@ int CPyxView::LinkMarkerOf(const std::string& path) {
 std::string CPyxView::IconFile(const std::string& icon) const {
   if (icon.empty() || icon[0] == '/') return icon;
   QoErr e = 0;
-  auto* home = reinterpret_cast<const char*>(ExecFirst(AppPath().c_str(), QO_UPLOCAL, "Home", 0, e));
+  auto* home =
+      reinterpret_cast<const char*>(ExecFirst(AppPath().c_str(), QO_UPLOCAL, "Home", 0, e));
   const std::string inPixmaps = std::string(home && !e ? home : "") + "/PyxData/Pixmaps/" + icon;
   struct stat st {};
   return ::stat(inPixmaps.c_str(), &st) == 0 ? inPixmaps : icon;
@@ -287,7 +299,8 @@ void CPyxView::ShowObjectIcon(QoTUiBrowserItem* item, const char* icon) {
   if (!item) return;
   const std::string file = IconFile(icon ? icon : "");
   if (!tree_->SetItemIcon(item->id, file) && !file.empty())
-    QO_POST_WHY(static_cast<QoErr>(-1), file.c_str(), ("the icon of " + item->path + " cannot be read").c_str());
+    QO_POST_WHY(static_cast<QoErr>(-1), file.c_str(),
+                ("the icon of " + item->path + " cannot be read").c_str());
 }
 
 QoWord QoUiBrowserIconUpdate(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -313,8 +326,9 @@ void CPyxView::RefreshLinkMarkers(QoTUiBrowserItem* item) {
 // ---- tree
 int CPyxView::InsertIndex(QoTUiBrowserItem* parent, const std::string& path) const {
   const auto& kids = parent->children;
-  auto at = std::upper_bound(kids.begin(), kids.end(), path,
-                             [](const std::string& p, const QoTUiBrowserItem* it) { return p < it->path; });
+  auto at = std::upper_bound(
+      kids.begin(), kids.end(), path,
+      [](const std::string& p, const QoTUiBrowserItem* it) { return p < it->path; });
   return static_cast<int>(at - kids.begin());
 }
 
@@ -357,7 +371,8 @@ QoTUiBrowserItem* CPyxView::InsertObjectItem(QoTUiBrowserItem* parent, const std
     info->childFlag = 1;
     // the Application's own record of what each class allows below it
     QoErr ce = 0;
-    ExecFirst(AppPath().c_str(), QO_LOCAL, "UiInitClassInfo", reinterpret_cast<QoWord>(path.c_str()), ce);
+    ExecFirst(AppPath().c_str(), QO_LOCAL, "UiInitClassInfo",
+              reinterpret_cast<QoWord>(path.c_str()), ce);
   }
   return raw;
 }
@@ -438,7 +453,8 @@ void CPyxView::CloseWindowsOf(QoTUiBrowserItem* item) {
       go = ShowsObject(r->window, *item);
     }
     if (go) {
-      if (removing_ && std::find(closeList_.begin(), closeList_.end(), r->window) == closeList_.end())
+      if (removing_ &&
+          std::find(closeList_.begin(), closeList_.end(), r->window) == closeList_.end())
         closeList_.push_back(r->window);
       // a request's window unregisters itself when it closes, and frees its request then
       if (!(removing_ && QoUiIsRequestedWindow(r->window))) unregister.push_back(r->window);
@@ -462,7 +478,8 @@ void CPyxView::DeleteItem(QoTUiBrowserItem* item) {
   }
   if (caret_ == item) caret_ = item->parent;
   if (selected_.erase(item->data))
-    selection_.erase(std::remove(selection_.begin(), selection_.end(), item->data), selection_.end());
+    selection_.erase(std::remove(selection_.begin(), selection_.end(), item->data),
+                     selection_.end());
   if (--nameCount_[item->text] <= 0) nameCount_.erase(item->text);
   byData_.erase(item->data);
   const QoWord id = item->id;
@@ -529,7 +546,8 @@ void CPyxView::OnSelChanging(QoTUiBrowserItem* oldItem, QoTUiBrowserItem* newIte
     if (newItem != caret_ && !anchor_) Highlight(caret_, false);
     if (selected_.count(newItem->data)) {
       selected_.erase(newItem->data);
-      selection_.erase(std::remove(selection_.begin(), selection_.end(), newItem->data), selection_.end());
+      selection_.erase(std::remove(selection_.begin(), selection_.end(), newItem->data),
+                       selection_.end());
       Highlight(newItem, false);
       return;
     }
@@ -555,7 +573,8 @@ void CPyxView::OnSelChanged(QoTUiBrowserItem* newItem) {
   if (bar_) bar_->SelectionMoved();
   if (blinkOnSelect_) {
     QoErr e = 0;
-    auto* flags = reinterpret_cast<const int32_t*>(ExecFirst(curPath_.c_str(), QO_UPLOCAL, "GetDspFlgs", 0, e));
+    auto* flags = reinterpret_cast<const int32_t*>(
+        ExecFirst(curPath_.c_str(), QO_UPLOCAL, "GetDspFlgs", 0, e));
     if (!e && flags && flags[QO_DSP_BLINKONSELECT] == 1) QoUiBlinkGfx(curPath_.c_str(), e);
   }
 }
@@ -565,7 +584,8 @@ void CPyxView::OnClick(QoTUiBrowserItem* item, bool shift, bool ctrl) {
   if (ctrl) {
     if (selected_.count(item->data)) {
       selected_.erase(item->data);
-      selection_.erase(std::remove(selection_.begin(), selection_.end(), item->data), selection_.end());
+      selection_.erase(std::remove(selection_.begin(), selection_.end(), item->data),
+                       selection_.end());
       Highlight(item, false);
     } else {
       AddToSelection(item->data);
@@ -625,8 +645,11 @@ bool CPyxView::OnEndLabelEdit(QoTUiBrowserItem* item, const std::string& text) {
     return renamed;
   };
   if (QoUtHasHandler(path.c_str(), QO_UPLOCAL, "IsLink", e) == 1 &&
-      ExecFirst(path.c_str(), QO_UPLOCAL, "IsLink", reinterpret_cast<QoWord>(path.c_str()), e) == 1 && !e) {
-    int answer = QoWnMsgBox(0, QoUiMakeMsg({"Linked objects cannot be renamed.", "", "Unlink object(s) now?"}, 3, 4));
+      ExecFirst(path.c_str(), QO_UPLOCAL, "IsLink", reinterpret_cast<QoWord>(path.c_str()), e) ==
+          1 &&
+      !e) {
+    int answer = QoWnMsgBox(
+        0, QoUiMakeMsg({"Linked objects cannot be renamed.", "", "Unlink object(s) now?"}, 3, 4));
     if (answer != QO_UI_YES) return done();
     Exec(path.c_str(), QO_UPLOCAL, "UnLink", reinterpret_cast<QoWord>(path.c_str()), nullptr, e);
     RefreshLinkMarkers(root_);
@@ -751,7 +774,8 @@ bool CPyxView::IsNewButtonEnabled(uint32_t id) {
   }
   auto has = [&](const std::string& owner) {
     QoTUiClassInfo* info = ClassInfo(owner);
-    return info && std::find(info->children.begin(), info->children.end(), cls) != info->children.end();
+    return info &&
+           std::find(info->children.begin(), info->children.end(), cls) != info->children.end();
   };
   if (has(curClass_)) return true;
   if (caret_ && caret_->parent) return has(ClassOf(caret_->parent->path));
@@ -806,9 +830,11 @@ void QoUiNewObject(QoTUiClassInfo* info) {
       ExecFirst(it->path.c_str(), QO_LOCAL, "NewPP", 0, pe);
       if (ClassOf(it->path) == "Satellite" && QoUiCanAskUser()) {
         QoErr pd = 0;
-        auto* dir = reinterpret_cast<const char*>(ExecFirst(AppPath().c_str(), QO_LOCAL, "PyxDir", 0, pd));
+        auto* dir =
+            reinterpret_cast<const char*>(ExecFirst(AppPath().c_str(), QO_LOCAL, "PyxDir", 0, pd));
         // (and only where this build has its pages)
-        if (QoUiOrbitWizardWanted(dir && !pd ? dir : "") && QoUiDeadEndTip(it->path, "Orbit Wizard").empty()) {
+        if (QoUiOrbitWizardWanted(dir && !pd ? dir : "") &&
+            QoUiDeadEndTip(it->path, "Orbit Wizard").empty()) {
           QoErr we = 0;
           QoUiOpenWindow(it->path.c_str(), QO_WIN_MODAL_SHEET, "Orbit Wizard", 0, 0, we);
         }

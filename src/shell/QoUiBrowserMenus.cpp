@@ -11,9 +11,9 @@
 #include "app/QoUiRegistry.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "core/QoUtil.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "core/QoUtil.h"
 #include "shell/QoUiBrowser.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiMenuRules.h"
@@ -26,7 +26,9 @@ std::string Str(const char* s) { return s ? s : ""; }
 QoTUiMenuItem* Sub(const QoTUiMenuItem* item, int32_t i) {
   return static_cast<QoTUiMenuItem*>(item->subItems->entries[i]);
 }
-int32_t SubCount(const QoTUiMenuItem* item) { return item && item->subItems ? item->subItems->count : 0; }
+int32_t SubCount(const QoTUiMenuItem* item) {
+  return item && item->subItems ? item->subItems->count : 0;
+}
 
 bool BuildMode5(const QoTUiMenuItem* popup) { return popup && popup->placement == 5; }
 
@@ -54,7 +56,8 @@ std::string QoUiMenuLabel(const QoTUiMenuItem* item) {
 
 std::string QoUiMenuItemDeadEnd(const QoTUiMenuItem* item, const char* target) {
   if (!item || !target || !item->commandData) return "";
-  if (item->command != QoUiOpenSheetCmd && item->command != QoUiOpenToolCmd && item->command != QoUiOpenModalSheetCmd)
+  if (item->command != QoUiOpenSheetCmd && item->command != QoUiOpenToolCmd &&
+      item->command != QoUiOpenModalSheetCmd)
     return "";
   return QoUiDeadEndTip(target, reinterpret_cast<const char*>(item->commandData));
 }
@@ -160,7 +163,8 @@ void CPyxView::BuildMenuBar() {
     const QoWord menu = menus_->CreatePopup();
     popup->commandId = i;
     popup->menuObject = menu;
-    menus_->AppendBarPopup(menu, QoUiMenuMarkAccel(popup->mnemonic, Str(popup->label)), popup->rootSwitch != 0);
+    menus_->AppendBarPopup(menu, QoUiMenuMarkAccel(popup->mnemonic, Str(popup->label)),
+                           popup->rootSwitch != 0);
     barPopups_.emplace_back(popup, menu);
     FillPopup(popup, menu);
     const std::string label = Str(popup->label);
@@ -177,7 +181,8 @@ void CPyxView::BuildMenuBar() {
       const bool sep = item->type == QO_MENU_SEPARATOR;
       if (sep && lastSep) continue;
       if (item->type == QO_MENU_CHECK)
-        menus_->AppendItem(menu, static_cast<uint32_t>(item->commandId), QoUiMenuLabel(item), 3, false);
+        menus_->AppendItem(menu, static_cast<uint32_t>(item->commandId), QoUiMenuLabel(item), 3,
+                           false);
       else
         AppendEntry(item, menu);
       lastSep = sep;
@@ -198,7 +203,8 @@ void CPyxView::RefreshFileMenu() {
       if (item->type == QO_MENU_POPUP || item->type == QO_MENU_POPUP2) {
         if (!item->menuObject) item->menuObject = menus_->CreatePopup();
         if (advanced || !item->advanced)
-          menus_->AppendSubPopup(menu, item->menuObject, QoUiMenuMarkAccel(item->mnemonic, Str(item->label)));
+          menus_->AppendSubPopup(menu, item->menuObject,
+                                 QoUiMenuMarkAccel(item->mnemonic, Str(item->label)));
         continue;
       }
       if (!item->commandId || (item->advanced && !advanced)) continue;
@@ -243,7 +249,8 @@ int CPyxView::UpdateMenuItem(uint32_t id) {
   if (item->update) {
     QoErr e = 0;
     const QoWord answer = item->update(item, e);
-    if (menus_) menus_->UpdateItem(id, QoUiMenuLabel(item), item->type == QO_MENU_CHECK && answer > 0);
+    if (menus_)
+      menus_->UpdateItem(id, QoUiMenuLabel(item), item->type == QO_MENU_CHECK && answer > 0);
     BuildAccelerators();
     if (e) return 0;
   }
@@ -311,8 +318,8 @@ void CPyxView::EnableMenuBar() {
     for (int32_t i = 0; i < SubCount(popup) && !any; ++i) {
       QoTUiMenuItem* item = Sub(popup, i);
       if (item->type == QO_MENU_POPUP || item->type == QO_MENU_POPUP2)
-        any = QoUiMenuItemEnabled(item, QoUiShellGet() ? QoUiShellGet()->selectedPath : nullptr, SelectionKind(),
-                                  curClass_.c_str()) != 0;
+        any = QoUiMenuItemEnabled(item, QoUiShellGet() ? QoUiShellGet()->selectedPath : nullptr,
+                                  SelectionKind(), curClass_.c_str()) != 0;
       else
         any = IsMenuItemApplicable(item);
     }
@@ -333,7 +340,8 @@ uint32_t CPyxView::CtrlLetterTarget(char letter) {
     // a label callback gives its item the letter of the present selection first
     int enabled = -1;
     if (item->update && item->type != QO_MENU_CHECK) enabled = UpdateMenuItem(id);
-    if (!item->ctrlLetter || std::toupper(static_cast<unsigned char>(item->ctrlLetter)) != want) continue;
+    if (!item->ctrlLetter || std::toupper(static_cast<unsigned char>(item->ctrlLetter)) != want)
+      continue;
     if (enabled < 0) enabled = UpdateMenuItem(id);
     if (enabled) return id;
   }
@@ -399,8 +407,10 @@ std::string CPyxView::CommandPrompt(uint32_t id) {
   std::string p = Str(item->label) + " \n";
   const std::string parent = item->parent ? Str(item->parent->label) : "";
   if (parent != "Window" && parent != "Help") p += parent;
-  if (item->type != 2 && !curName_.empty()) p += " for " + curName_;
-  else if (item->type != 2 && !curPath_.empty()) p += " for " + curPath_.substr(curPath_.rfind('/') + 1);
+  if (item->type != 2 && !curName_.empty())
+    p += " for " + curName_;
+  else if (item->type != 2 && !curPath_.empty())
+    p += " for " + curPath_.substr(curPath_.rfind('/') + 1);
   return p;
 }
 
@@ -474,7 +484,8 @@ QoWord QoUiRunExternalApp(uint32_t, QoWord commandLine, QoTUiMenuItem* item) {
   // the user's own command line: running it is what the item is for
   QoUtRunCommand(cmd, e);
   if (e)
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, __FILE__, __LINE__, "The external application \"%s\" could not be started: %s",
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, __FILE__, __LINE__,
+                "The external application \"%s\" could not be started: %s",
                 item && item->label ? item->label : "", cmd);
   return e ? 0 : 1;
 }

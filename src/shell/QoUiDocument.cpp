@@ -25,9 +25,9 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
 #include "platform/PxConfig.h"
-#include "time/QoUtAnim.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
+#include "time/QoUtAnim.h"
 
 namespace {
 
@@ -123,7 +123,8 @@ std::vector<std::string> ChildClassesOf(const std::string& path) {
   std::vector<std::string> out;
   CPyxView* v = QoUiBrowserView();
   if (v)
-    if (QoTUiClassInfo* info = v->ClassInfo(ClassOf(path)); info && info->childFlag) return info->children;
+    if (QoTUiClassInfo* info = v->ClassInfo(ClassOf(path)); info && info->childFlag)
+      return info->children;
   QoErr e = 0;
   int32_t n = 0;
   char** names = QoUtGetChildClassNames(path.c_str(), &n, e);
@@ -134,7 +135,8 @@ std::vector<std::string> ChildClassesOf(const std::string& path) {
 
 std::string FirstSuffix(const std::string& slot) {
   QoErr e = 0;
-  auto* s = reinterpret_cast<const char* const*>(ExecFirst(slot.c_str(), QO_LOCAL, "FILELOADSUFFIXES", 0, e));
+  auto* s = reinterpret_cast<const char* const*>(
+      ExecFirst(slot.c_str(), QO_LOCAL, "FILELOADSUFFIXES", 0, e));
   return !e && s && s[0] ? s[0] : "";
 }
 
@@ -200,8 +202,11 @@ QoWord QoUiCreateObject(const char* selectedPath, QoTUiClassInfo* info, int& sib
   const std::string path = slot + "/" + name;
   QoErr e = 0;
   ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", WinInfo(), e);
-  if (Has(path, QO_LOCAL, "LOAD")) ExecFirst(path.c_str(), QO_UPLOCAL, "LOADDEFAULT", reinterpret_cast<QoWord>(path.c_str()), e);
-  UnlinkAsk(path, "At least one of the ancestors of the object added is a\nlink and must be unlinked for additions to be saved.");
+  if (Has(path, QO_LOCAL, "LOAD"))
+    ExecFirst(path.c_str(), QO_UPLOCAL, "LOADDEFAULT", reinterpret_cast<QoWord>(path.c_str()), e);
+  UnlinkAsk(path,
+            "At least one of the ancestors of the object added is a\nlink and must be unlinked for "
+            "additions to be saved.");
   ExecFirst(path.c_str(), QO_UPLOCAL, "ChildChanged", 0, e);
   ExecFirst(path.c_str(), QO_UPLOCAL, "DrawGfx", WinInfo(), e);
   ExecFirst(path.c_str(), QO_UPLOCAL, "UpdateGfx", WinInfo(), e);
@@ -218,7 +223,8 @@ std::vector<std::pair<std::string, std::string>> QoUiCollectSuffixes(const char*
       if (skipScenario && cls == "Scenario") continue;
       const int32_t f = QoUiGetBrowserFlags(cls.c_str());
       if (f != 0 && f != 3 && f != 4) continue;
-      if (std::any_of(table.begin(), table.end(), [&](auto& r) { return r.first == cls; })) continue;
+      if (std::any_of(table.begin(), table.end(), [&](auto& r) { return r.first == cls; }))
+        continue;
       const std::string suffix = FirstSuffix(owner + "/" + cls);
       if (!suffix.empty()) table.emplace_back(cls, suffix);
     }
@@ -282,7 +288,8 @@ int QoUiLoadChosenFiles(const std::vector<std::string>& files, const QoTUiFileRe
       const std::string first = "'" + base + "' may not be loaded.";
       if (left == 0) {
         Ack(first, "Press OK to continue.");
-      } else if (Confirm(first, "Continue loading remaining " + std::to_string(left) + " files?") != 1) {
+      } else if (Confirm(first, "Continue loading remaining " + std::to_string(left) + " files?") !=
+                 1) {
         break;
       }
       continue;
@@ -290,8 +297,11 @@ int QoUiLoadChosenFiles(const std::vector<std::string>& files, const QoTUiFileRe
     // where it goes: below the selected object or below its parent
     const std::string up = ParentOf(selPath);
     const std::vector<std::string> selKids = ChildClassesOf(selPath);
-    const std::vector<std::string> upKids = up.empty() ? std::vector<std::string>{} : ChildClassesOf(up);
-    auto in = [&](const std::vector<std::string>& v) { return std::find(v.begin(), v.end(), cls) != v.end(); };
+    const std::vector<std::string> upKids =
+        up.empty() ? std::vector<std::string>{} : ChildClassesOf(up);
+    auto in = [&](const std::vector<std::string>& v) {
+      return std::find(v.begin(), v.end(), cls) != v.end();
+    };
     std::string parentPath = selPath;
     QoTUiBrowserItem* parentItem = req.item;
     if (up.empty() || selKids.size() <= upKids.size()) {
@@ -314,7 +324,9 @@ int QoUiLoadChosenFiles(const std::vector<std::string>& files, const QoTUiFileRe
     ++loaded;
     lastNew = newPath;
     QoUiLastLoadedAdd(newPath.c_str(), dir.c_str(), cls.c_str());
-    UnlinkAsk(newPath, "At least one of the ancestors of the object added are\nlinks and must be unlinked for additions to be saved.");
+    UnlinkAsk(newPath,
+              "At least one of the ancestors of the object added are\nlinks and must be unlinked "
+              "for additions to be saved.");
     if (req.link) {
       const std::string db = TextAnswer(newPath, QO_UPLOCAL, "Database");
       QoErr re = 0;
@@ -344,10 +356,9 @@ int QoUiLoadChosenFiles(const std::vector<std::string>& files, const QoTUiFileRe
   return loaded;
 }
 
-void QoUiLoadObjectFile(const char* name, const char* className, const char* file,
-                        const char* dir, const char* parentPath, QoTUiBrowserItem* parentItem,
-                        int select, int dbFlag, int restoreDb, int link, std::string& newPath,
-                        QoErr& err) {
+void QoUiLoadObjectFile(const char* name, const char* className, const char* file, const char* dir,
+                        const char* parentPath, QoTUiBrowserItem* parentItem, int select,
+                        int dbFlag, int restoreDb, int link, std::string& newPath, QoErr& err) {
   err = 0;
   newPath.clear();
   if (!name || !className || !file || !dir || !parentPath) {
@@ -366,7 +377,8 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
     std::string shown = name;
     for (char& c : shown)
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f) c = '?';
-    Ack("Instance name '" + shown + "' is invalid!", std::string("It is the Name of \"") + file + "\"");
+    Ack("Instance name '" + shown + "' is invalid!",
+        std::string("It is the Name of \"") + file + "\"");
     return;
   }
   const std::string slot = std::string(parentPath) + "/" + className;
@@ -407,7 +419,8 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, le, __FILE__, __LINE__, "Cannot load %s from %s (error %u)",
                 path.c_str(), file, static_cast<unsigned>(le));
     QoUtUnloadInst(path.c_str(), e);
-    if (dbFlag) ExecFirst(slot.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(oldDb.c_str()), e);
+    if (dbFlag)
+      ExecFirst(slot.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(oldDb.c_str()), e);
     return;
   }
   ExecFirst(path.c_str(), QO_LOCAL, "UiLoadSubObjs", reinterpret_cast<QoWord>(dir), e);
@@ -417,11 +430,13 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
   Exec(path.c_str(), QO_LOCAL, "DrawGfx", 0, nullptr, e);
   CPyxView* v = QoUiBrowserView();
   if (v && !(parentItem == nullptr && link == 1)) {
-    QoTUiBrowserItem* under = parentItem ? parentItem : v->FindItemByData(QoUtGetInstData(parentPath, e));
+    QoTUiBrowserItem* under =
+        parentItem ? parentItem : v->FindItemByData(QoUtGetInstData(parentPath, e));
     v->AddTreeObject(under, QoUtGetInstData(path.c_str(), e), select != 0);
   }
   ShowAtClock(path);
-  if (restoreDb && dbFlag) ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(oldDb.c_str()), e);
+  if (restoreDb && dbFlag)
+    ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(oldDb.c_str()), e);
   newPath = path;
 }
 
@@ -433,10 +448,13 @@ void QoUiRemoveObject(const char* path, QoErr& err) {
   QoErr e = 0;
   Exec(p.c_str(), QO_UPLOCAL, "UnLinkChildren", reinterpret_cast<QoWord>(path), nullptr, e);
   const std::string parent = ParentOf(p);
-  if (!parent.empty() && Answers1(parent, QO_UPLOCAL, "IsLink", reinterpret_cast<QoWord>(parent.c_str()))) {
-    if (Confirm("At least one of the ancestors of the object removed are\nlinks and must be unlinked for removals to be saved.",
+  if (!parent.empty() &&
+      Answers1(parent, QO_UPLOCAL, "IsLink", reinterpret_cast<QoWord>(parent.c_str()))) {
+    if (Confirm("At least one of the ancestors of the object removed are\nlinks and must be "
+                "unlinked for removals to be saved.",
                 "Unlink object(s) now?") == 1) {
-      Exec(parent.c_str(), QO_UPLOCAL, "UnLink", reinterpret_cast<QoWord>(parent.c_str()), nullptr, e);
+      Exec(parent.c_str(), QO_UPLOCAL, "UnLink", reinterpret_cast<QoWord>(parent.c_str()), nullptr,
+           e);
       RefreshMarkers();
     }
   }
@@ -581,7 +599,8 @@ int QoUiSaveAsChosenFile(const std::vector<std::string>& files, const QoTUiFileR
   if (size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
   if (!QoUiIsValidName(name.c_str())) {
     QoWnMsgInfo(QoUiMakeMsg({"Instance name '" + name + "' is invalid!",
-                             "Press 'OK' to continue, then specify a different file name."}, 1, 0));
+                             "Press 'OK' to continue, then specify a different file name."},
+                            1, 0));
     return 0;
   }
   const std::string cls = ClassOf(path);
@@ -591,11 +610,13 @@ int QoUiSaveAsChosenFile(const std::vector<std::string>& files, const QoTUiFileR
     Ack("Permission denied!", "Press 'Acknowledge' to continue.");
     return 0;
   }
-  if (cls == "Scenario") ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(dir.c_str()), e);
+  if (cls == "Scenario")
+    ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(dir.c_str()), e);
   const std::string suffix = req.suffixes.empty() ? "" : req.suffixes.front().second;
   const std::string target = dir + "/" + name + suffix;
   auto giveDbBack = [&] {
-    if (cls == "Scenario") ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(oldDb.c_str()), e);
+    if (cls == "Scenario")
+      ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(oldDb.c_str()), e);
   };
   if (Exists(target)) {
     if (!Writable(target)) {
@@ -650,7 +671,8 @@ void QoUiSaveAsDefaults(const std::vector<QoWord>& objects, QoErr& err) {
   const std::string dir = QoUiMakeSubDir(a->userDir, "Defaults", de);
   if (de || dir.empty()) {
     err = de ? de : static_cast<QoErr>(-1);
-    Ack(std::string("Could not make the folder ") + a->userDir + "/Defaults", "Check file permissions and try again.");
+    Ack(std::string("Could not make the folder ") + a->userDir + "/Defaults",
+        "Check file permissions and try again.");
     return;
   }
   for (QoWord d : objects) {
@@ -685,7 +707,8 @@ int QoUiConfirmQuit(QoErr& err) {
   const std::string app = AppPath();
   QoErr e = 0;
   if (shell && !shell->winInfo)
-    shell->winInfo = reinterpret_cast<QoTUiWinInfo*>(ExecFirst(app.c_str(), QO_LOCAL, "WinInfo", 0, e));
+    shell->winInfo =
+        reinterpret_cast<QoTUiWinInfo*>(ExecFirst(app.c_str(), QO_LOCAL, "WinInfo", 0, e));
   QoTList* answers = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   QoErr d = 0, l = 0;
   Exec(app.c_str(), QO_DOWN, "QUITPENDING", 0, answers, d);
@@ -697,7 +720,8 @@ int QoUiConfirmQuit(QoErr& err) {
   } else {
     const std::string any = app + "/Scenario/*";
     QoErr ce = 0;
-    if (QoUtGetNumInst((app + "/Scenario").c_str(), ce) > 0 && !ce && Answers1(any, QO_LOCAL, "NeedSave"))
+    if (QoUtGetNumInst((app + "/Scenario").c_str(), ce) > 0 && !ce &&
+        Answers1(any, QO_LOCAL, "NeedSave"))
       ok = Confirm("QUIT! Are You Sure?", "All unsaved data will be lost!");
   }
   QoUtListDelete(answers, e);
@@ -710,11 +734,13 @@ void QoUiPrintMaps(QoErr& err) {
   QoTUiShell* shell = QoUiShellGet();
   if (!shell) return;
   QoErr e = 0;
-  auto* sys = reinterpret_cast<const QoTGxMapSystem*>(ExecFirst(shell->selectedPath, QO_UPLOCAL, "MapInfo", 0, e));
+  auto* sys = reinterpret_cast<const QoTGxMapSystem*>(
+      ExecFirst(shell->selectedPath, QO_UPLOCAL, "MapInfo", 0, e));
   if (e || !sys || sys->count <= 0 || !sys->maps) return;
   // one map is printed at once; of several the user picks them in the PrintMaps tool
   if (sys->count == 1)
-    ExecFirst(shell->selectedPath, QO_UPLOCAL, "PrintMap", reinterpret_cast<QoWord>(sys->maps[0]), e);
+    ExecFirst(shell->selectedPath, QO_UPLOCAL, "PrintMap", reinterpret_cast<QoWord>(sys->maps[0]),
+              e);
   else
     QoUiOpenWindow(shell->selectedPath, QO_WIN_TOOL, "PrintMaps", 0, 0, err);
 }
@@ -751,9 +777,12 @@ QoWord QoUiFileCommand(uint32_t, QoWord value, QoTUiMenuItem*) {
       break;
     }
     case QO_MENU_CMD_REMOVE: {
-      auto* subs = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_UPLOCAL, "UiSubObjs", 0, e));
+      auto* subs =
+          reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_UPLOCAL, "UiSubObjs", 0, e));
       QoErr pe = 0;
-      if (subs) ExecFirst(path.c_str(), QO_UPLOCAL, "UiBrowsRemInstListPrompt", reinterpret_cast<QoWord>(subs), pe);
+      if (subs)
+        ExecFirst(path.c_str(), QO_UPLOCAL, "UiBrowsRemInstListPrompt",
+                  reinterpret_cast<QoWord>(subs), pe);
       if (subs) QoUtListDeleteShallow(subs, e);
       // Cancel in the prompt ends the removal
       if (pe == QO_UI_BOX_CANCEL) break;
@@ -829,7 +858,8 @@ QoWord QoUiCloseRemoveLabel(QoTUiMenuItem* item, QoErr& err) {
 
 namespace {
 
-QoTUiMenuItem* NewCommand(const std::string& label, QoTUiMenuCommandFn cmd, QoWord data, QoErr& err) {
+QoTUiMenuItem* NewCommand(const std::string& label, QoTUiMenuCommandFn cmd, QoWord data,
+                          QoErr& err) {
   // an item with the class list "All", made through the tree's own add so it owns its lists
   auto* item = static_cast<QoTUiMenuItem*>(QoMMemAlloc(1, sizeof(QoTUiMenuItem), err));
   if (!item) return nullptr;
@@ -865,7 +895,8 @@ QoWord QoUiBuildNewMenu(QoTUiMenuItem*, QoErr& err) {
   QoTUiClassInfo* info = v->ClassInfo(v->CurrentClass());
   if (!info) return 0;
   QoErr e = 0;
-  if (v->CurrentClass() == "Application" && QoUtGetNumInst((v->CurrentPath() + "/Scenario").c_str(), e) > 0 && !e)
+  if (v->CurrentClass() == "Application" &&
+      QoUtGetNumInst((v->CurrentPath() + "/Scenario").c_str(), e) > 0 && !e)
     return 0;
   QoTList* out = nullptr;
   for (const std::string& cls : info->children) {
@@ -873,7 +904,8 @@ QoWord QoUiBuildNewMenu(QoTUiMenuItem*, QoErr& err) {
     QoTUiClassInfo* c = v->ClassInfo(cls);
     if (!c) continue;
     if (!out) out = QoUtListCreate(QoUiMenuItemFree, nullptr, QO_LIST_APPEND, e);
-    QoTUiMenuItem* item = NewCommand(cls, NewClassCmd, reinterpret_cast<QoWord>(c->name.c_str()), e);
+    QoTUiMenuItem* item =
+        NewCommand(cls, NewClassCmd, reinterpret_cast<QoWord>(c->name.c_str()), e);
     if (item) QoUtListAddEntry(item, out, e);
   }
   return reinterpret_cast<QoWord>(out);
@@ -980,19 +1012,23 @@ void QoUiFillMenuRoutines() {
   r.updateAdvanced = CheckAdvanced;
   r.updateOneWin = CheckOneWin;
   QoTPyxServices& s = QoPyxServices();
-  s.browserSelection = [](std::string& p, QoWord& i, QoWord& pi) { BrowserSelectionInto(p, i, pi); };
+  s.browserSelection = [](std::string& p, QoWord& i, QoWord& pi) {
+    BrowserSelectionInto(p, i, pi);
+  };
   s.askUser = [](int type, const char* a, const char* b) {
     QoErr e = 0;
     return QoUiMsgFormat2(0, type, a, b, e);
   };
-  s.editRenameFile = [](const char* dir, const char* newName, const char* oldName, const char* suffix, QoErr& err) {
-    QoUiRenameInFile(dir, oldName, newName, suffix, err);
-  };
-  s.loadObjectFile = [](const char* name, const char* cls, const char* file, const char* dir, const char* parentPath,
-                        QoWord parentItem, std::string& newPath, QoErr& err) {
+  s.editRenameFile = [](const char* dir, const char* newName, const char* oldName,
+                        const char* suffix,
+                        QoErr& err) { QoUiRenameInFile(dir, oldName, newName, suffix, err); };
+  s.loadObjectFile = [](const char* name, const char* cls, const char* file, const char* dir,
+                        const char* parentPath, QoWord parentItem, std::string& newPath,
+                        QoErr& err) {
     CPyxView* v = QoUiBrowserView();
     QoTUiBrowserItem* pi = v ? v->FindItemById(parentItem) : nullptr;
-    QoUiLoadObjectFile(name, cls, file, dir, parentPath, pi, 1, std::string(cls) == "Scenario", 0, 0, newPath, err);
+    QoUiLoadObjectFile(name, cls, file, dir, parentPath, pi, 1, std::string(cls) == "Scenario", 0,
+                       0, newPath, err);
   };
   s.waitCursor = [](int on) {
     if (CShellUiView* v = QoUiShellView()) v->SetWaitCursor(on != 0);

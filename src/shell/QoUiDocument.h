@@ -35,10 +35,9 @@ std::vector<std::pair<std::string, std::string>> QoUiCollectSuffixes(const char*
 // What the dialog does with the chosen files; answers how many objects were loaded.
 int QoUiLoadChosenFiles(const std::vector<std::string>& files, const QoTUiFileRequest& req);
 // Loads one object file under the parent; `newPath` receives the new object's path.
-void QoUiLoadObjectFile(const char* name, const char* className, const char* file,
-                        const char* dir, const char* parentPath, QoTUiBrowserItem* parentItem,
-                        int select, int dbFlag, int restoreDb, int link, std::string& newPath,
-                        QoErr& err);
+void QoUiLoadObjectFile(const char* name, const char* className, const char* file, const char* dir,
+                        const char* parentPath, QoTUiBrowserItem* parentItem, int select,
+                        int dbFlag, int restoreDb, int link, std::string& newPath, QoErr& err);
 // 1 when the program may end (and then the shutdown is under way).
 int QoUiConfirmQuit(QoErr& err);
 void QoUiRemoveObject(const char* path, QoErr& err);
@@ -49,8 +48,8 @@ int QoUiSaveAsChosenFile(const std::vector<std::string>& files, const QoTUiFileR
 void QoUiSaveAsDefaults(const std::vector<QoWord>& objects, QoErr& err);
 void QoUiPrintMaps(QoErr& err);
 // Rewrites the Name line of dir/newName+ext, which still names oldName, in place.
-void QoUiRenameInFile(const char* dir, const char* oldName, const char* newName,
-                      const char* ext, QoErr& err);
+void QoUiRenameInFile(const char* dir, const char* oldName, const char* newName, const char* ext,
+                      QoErr& err);
 
 // The File and Edit commands by command value.
 QoWord QoUiFileCommand(uint32_t id, QoWord value, QoTUiMenuItem* item);

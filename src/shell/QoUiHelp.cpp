@@ -6,10 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -21,6 +17,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "app/QoPyx.h"
 #include "core/QoMMem.h"
@@ -97,14 +96,18 @@ class CHelpWindow : public QWidget {
     QObject::connect(forward, &QAction::triggered, browser, &QTextBrowser::forward);
     QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
-    QObject::connect(contents, &QAction::triggered, this, [this] { Show(Home() + "/PyxData/Help/index.html"); });
-    QObject::connect(browser, &QTextBrowser::sourceChanged, this,
-                     [this](const QUrl&) { setWindowTitle("Pyx Help - " + browser->documentTitle()); });
-    QObject::connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { Follow(link); });
+    QObject::connect(contents, &QAction::triggered, this,
+                     [this] { Show(Home() + "/PyxData/Help/index.html"); });
+    QObject::connect(browser, &QTextBrowser::sourceChanged, this, [this](const QUrl&) {
+      setWindowTitle("Pyx Help - " + browser->documentTitle());
+    });
+    QObject::connect(browser, &QTextBrowser::anchorClicked, this,
+                     [this](const QUrl& link) { Follow(link); });
     // beside the main window where the screen has room, inside the screen in any case
     QScreen* s = QGuiApplication::primaryScreen();
     const QRect room = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int w = std::min(760, room.width() - 40), h = std::min(room.height() * 3 / 4, room.height() - 80);
+    const int w = std::min(760, room.width() - 40),
+              h = std::min(room.height() * 3 / 4, room.height() - 80);
     resize(w, h);
     move(room.right() - w - 20, room.top() + 40);
   }
@@ -127,16 +130,18 @@ class CHelpWindow : public QWidget {
         return;
       }
       if (!f.exists()) {
-        QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), __FILE__, __LINE__, "The help page %s was not found",
-                    to.toLocalFile().toUtf8().constData());
+        QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), __FILE__, __LINE__,
+                    "The help page %s was not found", to.toLocalFile().toUtf8().constData());
         return;
       }
     }
     // what the window cannot show (a web address, a PDF): the desktop's opener
-    const std::string target = to.isLocalFile() ? to.toLocalFile().toStdString() : to.toString().toStdString();
+    const std::string target =
+        to.isLocalFile() ? to.toLocalFile().toStdString() : to.toString().toStdString();
     if (int rc = Open(target))
       QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), __FILE__, __LINE__,
-                  "The link %s could not be opened: xdg-open cannot start (%s)", target.c_str(), std::strerror(rc));
+                  "The link %s could not be opened: xdg-open cannot start (%s)", target.c_str(),
+                  std::strerror(rc));
   }
 };
 
@@ -207,7 +212,8 @@ void QoUiShowHelp(const char* keyword, QoErr& err) {
       // separator or a climb out of the folder is no reference of ours
       if (close == std::string::npos || close == 1 || close + 1 >= k.size()) {
         err = static_cast<QoErr>(-1);
-        QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, __FILE__, __LINE__, "The help reference \"%s\" is not valid", keyword);
+        QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, __FILE__, __LINE__,
+                    "The help reference \"%s\" is not valid", keyword);
         return;
       }
       page = HelpFileFolder(dir, k.substr(1, close - 1)) + "/" + k.substr(close + 1) + ".html";
@@ -216,7 +222,8 @@ void QoUiShowHelp(const char* keyword, QoErr& err) {
     }
     if (k.find("..") != std::string::npos) {
       err = static_cast<QoErr>(-1);
-      QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, __FILE__, __LINE__, "The help reference \"%s\" is not valid", keyword);
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, __FILE__, __LINE__,
+                  "The help reference \"%s\" is not valid", keyword);
       return;
     }
     if (!IsFile(page)) {
@@ -267,20 +274,22 @@ void QoUiOnlineManuals(QoErr& err) {
   const std::string file = QoUiManualFile();
   if (!IsFile(file)) {
     err = ENOENT;
-    QoWnMsgInfo(QoUiMakeMsg({"The " + file + " file was not found.", "A reinstall may be required."}, 1, 0));
+    QoWnMsgInfo(QoUiMakeMsg(
+        {"The " + file + " file was not found.", "A reinstall may be required."}, 1, 0));
     return;
   }
   if (int rc = Open(file)) {
     err = static_cast<QoErr>(rc);
-    QoWnMsgInfo(QoUiMakeMsg({"The PDF viewer could not be started.",
-                             std::string("xdg-open: ") + std::strerror(rc)}, 4, 0));
+    QoWnMsgInfo(QoUiMakeMsg(
+        {"The PDF viewer could not be started.", std::string("xdg-open: ") + std::strerror(rc)}, 4,
+        0));
   }
 }
 
 QoWord QoUiHelpCommand(uint32_t, QoWord value, QoTUiMenuItem*) {
-  static const char* const kAddOns[] = {"<COMM>com_help",   "<COV>cov_help", "<EBOX>ebo_help",
-                                        "<primer>Welcome_To", "QRV_addons",   "<KELM>kelm_help",
-                                        "<RADAR>radar_help", "<DIS>dis",      "<REMOTE>remote"};
+  static const char* const kAddOns[] = {"<COMM>com_help",     "<COV>cov_help", "<EBOX>ebo_help",
+                                        "<primer>Welcome_To", "QRV_addons",    "<KELM>kelm_help",
+                                        "<RADAR>radar_help",  "<DIS>dis",      "<REMOTE>remote"};
   QoErr e = 0;
   char* p = nullptr;
   QoAppGetPath(&p, e);

@@ -18,23 +18,22 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-
+#include <QTimer>
+#include <QToolBar>
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <QTimer>
-#include <QToolBar>
 
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtPrinterInfo.h"
-#include "graphics/QoGxPrint.h"
-#include "graphics/QoGxMapWinOps.h"
 #include "core/QoWnMsgWnd.h"
-#include "maps/QoGxMaAttr.h"
+#include "graphics/QoGxMapWinOps.h"
+#include "graphics/QoGxPrint.h"
 #include "graphics/QoGxRender.h"
-#include "render/QoGxQtCanvas.h"
+#include "maps/QoGxMaAttr.h"
 #include "pages/QoUiWnd.h"
+#include "render/QoGxQtCanvas.h"
 #include "shell/QoUiQtSheet.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
@@ -43,7 +42,8 @@ namespace {
 // The program's main window (report and graph windows are main windows of their own too).
 QWidget* MainFrame() {
   for (QWidget* t : QApplication::topLevelWidgets())
-    if (qobject_cast<QMainWindow*>(t) && t->isVisible() && t->objectName() == "PyxMainFrame") return t;
+    if (qobject_cast<QMainWindow*>(t) && t->isVisible() && t->objectName() == "PyxMainFrame")
+      return t;
   return nullptr;
 }
 QRect Available(const QWidget* w) {
@@ -173,11 +173,13 @@ void CQtMapFrame::StandBesideMainWindow() {
     to = QRect(mg.right() + 1, room.top(), w, std::max(1, g.height() * w / std::max(1, g.width())));
   } else if (below > 0) {
     const int h = std::min(g.height(), below);
-    to = QRect(room.left(), mg.bottom() + 1, std::max(1, g.width() * h / std::max(1, g.height())), h);
+    to = QRect(room.left(), mg.bottom() + 1, std::max(1, g.width() * h / std::max(1, g.height())),
+               h);
   } else {
     return;  // no room beside it: the window stays where the map put it
   }
-  MoveFrame({to.left() - room.left(), to.top() - room.top(), to.right() + 1 - room.left(), to.bottom() + 1 - room.top()});
+  MoveFrame({to.left() - room.left(), to.top() - room.top(), to.right() + 1 - room.left(),
+             to.bottom() + 1 - room.top()});
   Relayout();
 }
 
@@ -212,9 +214,12 @@ CQtMapDrawing::CQtMapDrawing(QWidget* parent) : QWidget(parent) {
 
 void CQtMapDrawing::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QImage* img = entry && entry->window ? QoGxQtCanvasImage(entry->window->dynamicLayer) : nullptr;
-  if (img && !img->isNull()) p.drawImage(0, 0, *img);
-  else p.fillRect(rect(), Qt::black);
+  const QImage* img =
+      entry && entry->window ? QoGxQtCanvasImage(entry->window->dynamicLayer) : nullptr;
+  if (img && !img->isNull())
+    p.drawImage(0, 0, *img);
+  else
+    p.fillRect(rect(), Qt::black);
 }
 
 void CQtMapDrawing::resizeEvent(QResizeEvent*) {
@@ -265,12 +270,23 @@ CQtMapFrame::CQtMapFrame() : QWidget(nullptr, Qt::Window) {
       if (!entry || syncing_) return;
       int32_t a = -1;
       switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: a = QO_UI_SB_LINEUP; break;
-        case QAbstractSlider::SliderSingleStepAdd: a = QO_UI_SB_LINEDOWN; break;
-        case QAbstractSlider::SliderPageStepSub: a = QO_UI_SB_PAGEUP; break;
-        case QAbstractSlider::SliderPageStepAdd: a = QO_UI_SB_PAGEDOWN; break;
-        case QAbstractSlider::SliderMove: a = QO_UI_SB_THUMB; break;
-        default: return;
+        case QAbstractSlider::SliderSingleStepSub:
+          a = QO_UI_SB_LINEUP;
+          break;
+        case QAbstractSlider::SliderSingleStepAdd:
+          a = QO_UI_SB_LINEDOWN;
+          break;
+        case QAbstractSlider::SliderPageStepSub:
+          a = QO_UI_SB_PAGEUP;
+          break;
+        case QAbstractSlider::SliderPageStepAdd:
+          a = QO_UI_SB_PAGEDOWN;
+          break;
+        case QAbstractSlider::SliderMove:
+          a = QO_UI_SB_THUMB;
+          break;
+        default:
+          return;
       }
       QoUiMapWinScroll(entry, vertical, a, bar->sliderPosition());
       if (a != QO_UI_SB_THUMB) {
@@ -343,7 +359,9 @@ bool CQtMapFrame::eventFilter(QObject* watched, QEvent* ev) {
   return QWidget::eventFilter(watched, ev);
 }
 
-void CQtMapFrame::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+void CQtMapFrame::SetTitle(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
+}
 
 void CQtMapFrame::SetToolButtons(const std::vector<int32_t>& ids) {
   toolBar->clear();
@@ -420,13 +438,14 @@ void CQtMapFrame::Relayout() {
     set(hBar, hs);
   }
   const QRect area(0, top, std::max(1, right), std::max(1, bottom - top));
-  if (drawing->geometry() != area) drawing->setGeometry(area);
-  else drawing->update();
+  if (drawing->geometry() != area)
+    drawing->setGeometry(area);
+  else
+    drawing->update();
   syncing_ = false;
 }
 
 void CQtMapFrame::Invalidate() { drawing->update(); }
-
 
 QoTUiRect CQtMapFrame::FrameRect() {
   // in the available area's coordinates, as MoveFrame takes them
@@ -434,7 +453,6 @@ QoTUiRect CQtMapFrame::FrameRect() {
   return {g.left() - room.left(), g.top() - room.top(), g.left() - room.left() + g.width(),
           g.top() - room.top() + g.height()};
 }
-
 
 void CQtMapFrame::MoveFrame(const QoTUiRect& r) {
   asked_ = r;
@@ -487,8 +505,8 @@ void CQtMapFrame::DrawingSize(int32_t& w, int32_t& h) {
 void CQtMapFrame::NonClientSize(bool tool, bool status, int32_t& w, int32_t& h) {
   const QRect outer = frameGeometry(), inner = geometry();
   w = outer.width() - inner.width() + (vBar->isVisible() ? vBar->width() : 0);
-  h = outer.height() - inner.height() + (tool ? toolBar->sizeHint().height() : 0) + (status ? kStatusHeight : 0) +
-      (hBar->isVisible() ? hBar->height() : 0);
+  h = outer.height() - inner.height() + (tool ? toolBar->sizeHint().height() : 0) +
+      (status ? kStatusHeight : 0) + (hBar->isVisible() ? hBar->height() : 0);
 }
 
 void CQtMapFrame::Info(const std::string& text) { QoWnMsgInfo(QoUiMakeMsg({text}, 1, 0)); }
@@ -511,8 +529,10 @@ void CQtMapFrame::Destroy() {
   hide();
   // inside its own close the frame goes once the event is over; otherwise at once, since
   // after the shutdown no event loop would delete it
-  if (inClose_) deleteLater();
-  else delete this;
+  if (inClose_)
+    deleteLater();
+  else
+    delete this;
 }
 
 void CQtMapFrame::resizeEvent(QResizeEvent*) {
@@ -573,7 +593,8 @@ const QoTPrinterInfo* GraphicsPrinter(const QoTGxMapEntry* entry) {
   QoErr e = 0;
   QoTPrintSettings* s = nullptr;
   if (w && !w->ownerPath.empty())
-    s = reinterpret_cast<QoTPrintSettings*>(ExecFirst(w->ownerPath.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
+    s = reinterpret_cast<QoTPrintSettings*>(
+        ExecFirst(w->ownerPath.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
   if (!s || e) {
     e = 0;
     s = QoUtPrinterInfoGet(e);
@@ -592,7 +613,8 @@ bool QoUiQtPrinterSetup(const QoTPrinterInfo* info, QPrinter& printer, std::stri
     const QPageSize paper(QSizeF(info->pageWidth, info->pageHeight), QPageSize::Inch);
     const QMarginsF margins(std::max(0.0, info->leftMargin), std::max(0.0, info->topMargin),
                             std::max(0.0, info->rightMargin), std::max(0.0, info->bottomMargin));
-    const auto turn = info->orientation == QO_PRINT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
+    const auto turn =
+        info->orientation == QO_PRINT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
     QPageLayout layout(paper, turn, QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
     // margins the paper cannot hold are not taken
     if (!layout.setMargins(margins)) {
@@ -618,17 +640,22 @@ bool QoUiQtPrinterSetup(const QoTPrinterInfo* info, QPrinter& printer, std::stri
     why = "no printer is installed on this system";
     return false;
   }
-  if (info->printerName && *info->printerName) printer.setPrinterName(QString::fromLocal8Bit(info->printerName));
+  if (info->printerName && *info->printerName)
+    printer.setPrinterName(QString::fromLocal8Bit(info->printerName));
   return true;
 }
 
 QoErr QoUiQtMapPrintOn(QoTGxMapEntry* entry, QPrinter& printer) {
   const std::string name = MapName(entry);
-  if (!entry || !entry->window || !entry->gfx) return Failed(10000, name, "the map has no window to print");
+  if (!entry || !entry->window || !entry->gfx)
+    return Failed(10000, name, "the map has no window to print");
   const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
-  const std::string target = toFile ? printer.outputFileName().toStdString() : printer.printerName().toStdString();
+  const std::string target =
+      toFile ? printer.outputFileName().toStdString() : printer.printerName().toStdString();
   if (!toFile && !printer.isValid())
-    return Failed(10005, name, "the printer " + (target.empty() ? std::string("(none)") : target) + " is not available");
+    return Failed(
+        10005, name,
+        "the printer " + (target.empty() ? std::string("(none)") : target) + " is not available");
   QoGxCanvas* page = QoGxQtPageOpen(&printer);
   if (!page)
     return Failed(10005, name,
@@ -647,7 +674,8 @@ QoErr QoUiQtMapPrintOn(QoTGxMapEntry* entry, QPrinter& printer) {
   const auto size = toFile ? std::filesystem::file_size(target, ec) : 0;
   if (closed || (toFile && (ec || size == 0)))
     return Failed(closed ? closed : 10005, name,
-                  toFile ? "the file " + target + " could not be written" : "the printer " + target + " did not take the page");
+                  toFile ? "the file " + target + " could not be written"
+                         : "the printer " + target + " did not take the page");
   return 0;
 }
 
@@ -690,15 +718,16 @@ QoWord QoUiQtMapPropSheetH(const char* path, QoWord data, QoWord arg, QoErr& err
   ExecFirst(path, QO_UPLOCAL, "SetBusy", 0, e);
   const std::string title = QoGxMapViewName(m) + " - Map Properties";
   // the frame is the sheet's parent: the pages take the map from it
-  QoTUiSheetRequest req{"Scenario", "MapPropSheets", nullptr, title.c_str(), arg, nullptr, path,
-                        reinterpret_cast<QoWord>(w->view)};
+  QoTUiSheetRequest req{"Scenario", "MapPropSheets", nullptr, title.c_str(),
+                        arg,        nullptr,         path,    reinterpret_cast<QoWord>(w->view)};
   ExecFirst(path, QO_UPLOCAL, "UiDpyMapPropSheet", reinterpret_cast<QoWord>(&req), err);
   ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
   return data;
 }
 
-QDialog* QoUiQtOpenMapSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
-                            const std::string& title, QoWord parent, const std::string& active) {
+QDialog* QoUiQtOpenMapSheet(const std::vector<std::string>& objects, const std::string& cls,
+                            const std::string& tab, const std::string& title, QoWord parent,
+                            const std::string& active) {
   QoTGxMapSystem* sys = parent ? QoGxMapSystemFind() : nullptr;
   for (int32_t i = 0; sys && i < sys->count; ++i) {
     QoTGxMapEntry* m = sys->maps[i];
@@ -708,7 +737,8 @@ QDialog* QoUiQtOpenMapSheet(const std::vector<std::string>& objects, const std::
     int32_t width = 0, height = 0;
     std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls, tab, &width, &height);
     for (QoTUiPageDesc& d : pages) d.argument = reinterpret_cast<QoWord>(m);
-    return QoUiQtOpenPages(objects, tab, std::move(pages), width, height, title, false, frame, 15, active);
+    return QoUiQtOpenPages(objects, tab, std::move(pages), width, height, title, false, frame, 15,
+                           active);
   }
   return nullptr;
 }

@@ -115,5 +115,6 @@ QoWord QoUiQtMapPropSheetH(const char* path, QoWord data, QoWord arg, QoErr& err
 // A map window's property sheet, when the parent word is a map frame as the map library
 // knows it: every page is given the frame's map; the page named `active` is in front. Null
 // for any other parent.
-QDialog* QoUiQtOpenMapSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
-                            const std::string& title, QoWord parent, const std::string& active = "");
+QDialog* QoUiQtOpenMapSheet(const std::vector<std::string>& objects, const std::string& cls,
+                            const std::string& tab, const std::string& title, QoWord parent,
+                            const std::string& active = "");

@@ -52,7 +52,10 @@ void CPctWnd::Begin(const char* title, int32_t depth) {
 int32_t CPctWnd::Update(double percent, const char* message, int32_t depth) {
   if (depth >= 1 && static_cast<size_t>(depth) <= shown_.size()) {
     // a NaN or an overshoot shows as an end of the bar, never as garbage
-    const double p = std::isnan(percent) ? 0.0 : percent < 0 ? 0.0 : percent > 100 ? 100.0 : percent;
+    const double p = std::isnan(percent) ? 0.0
+                     : percent < 0       ? 0.0
+                     : percent > 100     ? 100.0
+                                         : percent;
     const int32_t whole = static_cast<int32_t>(p);
     Shown& s = shown_[static_cast<size_t>(depth) - 1];
     const char* m = message ? message : "";

@@ -1,16 +1,6 @@
 // The Qt widgets behind the shell's views, and the windowed run.
 #include "shell/QoUiQt.h"
 
-#include <algorithm>
-#include <cctype>
-#include <clocale>
-#include <map>
-#include <set>
-#include <cstdlib>
-#include <cstdio>
-#include <cstring>
-#include <functional>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,28 +12,38 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QStyle>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
 
+#include "addons/catalog/pages/QoUiClsApp.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxConsole.h"
 #include "app/QoPyxInit.h"
@@ -53,18 +53,17 @@
 #include "platform/PxConfig.h"
 #include "render/QoGxQtCanvas.h"
 #include "render/QoXrtQtDraw.h"
-#include "shell/QoUiDocument.h"
 #include "shell/QoUiBrowser.h"
+#include "shell/QoUiDocument.h"
+#include "shell/QoUiMapFrame.h"
 #include "shell/QoUiPctWnd.h"
+#include "shell/QoUiQtSheet.h"
+#include "shell/QoUiQtWnd.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiStartup.h"
-#include "shell/QtEventLoop.h"
-#include "addons/catalog/pages/QoUiClsApp.h"
-#include "shell/QoUiMapFrame.h"
-#include "shell/QoUiQtSheet.h"
 #include "shell/QoUiWindows.h"
-#include "shell/QoUiQtWnd.h"
 #include "shell/QoUiWndHost.h"
+#include "shell/QtEventLoop.h"
 
 namespace {
 
@@ -78,12 +77,14 @@ struct Plate {
   const char* glyph;
 };
 const Plate kPlates[] = {
-    {273, 0xff808080, "P"}, {274, 0xff2e8b57, "A"}, {275, 0xffb8860b, "Ch"}, {276, 0xff8b4513, "Cn"},
-    {277, 0xffcd5c5c, "F"}, {278, 0xff4682b4, "Pl"}, {279, 0xff6a5acd, "R"}, {280, 0xff1e90ff, "Sc"},
-    {281, 0xffff8c00, "Sn"}, {282, 0xffdaa520, "St"}, {283, 0xffdc143c, "T"}, {284, 0xff9932cc, "X"},
-    {285, 0xffa9a9a9, "?"}, {286, 0xff696969, "."}, {287, 0xff008b8b, "Fm"}, {288, 0xff556b2f, "Ac"},
-    {289, 0xff8b8b00, "Gv"}, {290, 0xff00a0a0, "S"}, {291, 0xff000080, "Sh"}, {292, 0xffb22222, "Lv"},
-    {293, 0xff800000, "M"}, {294, 0xff228b22, "Cv"}, {295, 0xff4b0082, "Ms"}, {296, 0xff708090, "Ax"},
+    {273, 0xff808080, "P"},  {274, 0xff2e8b57, "A"},  {275, 0xffb8860b, "Ch"},
+    {276, 0xff8b4513, "Cn"}, {277, 0xffcd5c5c, "F"},  {278, 0xff4682b4, "Pl"},
+    {279, 0xff6a5acd, "R"},  {280, 0xff1e90ff, "Sc"}, {281, 0xffff8c00, "Sn"},
+    {282, 0xffdaa520, "St"}, {283, 0xffdc143c, "T"},  {284, 0xff9932cc, "X"},
+    {285, 0xffa9a9a9, "?"},  {286, 0xff696969, "."},  {287, 0xff008b8b, "Fm"},
+    {288, 0xff556b2f, "Ac"}, {289, 0xff8b8b00, "Gv"}, {290, 0xff00a0a0, "S"},
+    {291, 0xff000080, "Sh"}, {292, 0xffb22222, "Lv"}, {293, 0xff800000, "M"},
+    {294, 0xff228b22, "Cv"}, {295, 0xff4b0082, "Ms"}, {296, 0xff708090, "Ax"},
     {312, 0xff2f4f4f, "Rd"},
 };
 
@@ -225,7 +226,8 @@ static int32_t BothError(QoErr code, const char* text, int line, QoWord user) {
   std::fflush(stderr);
   return QoWnMsgWndError(code, text, line, user);
 }
-static int32_t BothPost(int severity, int flush, int id, QoErr code, const char* file, int line, const char* text) {
+static int32_t BothPost(int severity, int flush, int id, QoErr code, const char* file, int line,
+                        const char* text) {
   QoUtMsgConsole(severity, flush, id, code, file, line, text);
   return QoWnMsgWndPost(severity, flush, id, code, file, line, text);
 }
@@ -279,7 +281,7 @@ struct CQtShell::Impl : public CShellUiView,
       text += QString::fromUtf8(msg.lines[i]);
     }
     box.setText(text);
-    box.setIcon(msg.icon == 4 ? QMessageBox::Critical
+    box.setIcon(msg.icon == 4   ? QMessageBox::Critical
                 : msg.icon == 2 ? QMessageBox::Warning
                 : msg.icon == 3 ? QMessageBox::Question
                                 : QMessageBox::Information);
@@ -289,17 +291,26 @@ struct CQtShell::Impl : public CShellUiView,
     };
     std::vector<B> bs;
     switch (msg.buttons) {
-      case 1: bs = {{QMessageBox::Ok, QO_UI_OK}, {QMessageBox::Cancel, QO_UI_CANCEL}}; break;
-      case 4: bs = {{QMessageBox::Yes, QO_UI_YES}, {QMessageBox::No, QO_UI_NO}}; break;
+      case 1:
+        bs = {{QMessageBox::Ok, QO_UI_OK}, {QMessageBox::Cancel, QO_UI_CANCEL}};
+        break;
+      case 4:
+        bs = {{QMessageBox::Yes, QO_UI_YES}, {QMessageBox::No, QO_UI_NO}};
+        break;
       case 7:
-        bs = {{QMessageBox::Yes, QO_UI_YES}, {QMessageBox::YesToAll, QO_UI_YES_TO_ALL},
-              {QMessageBox::No, QO_UI_NO}, {QMessageBox::Cancel, QO_UI_BOX_CANCEL}};
+        bs = {{QMessageBox::Yes, QO_UI_YES},
+              {QMessageBox::YesToAll, QO_UI_YES_TO_ALL},
+              {QMessageBox::No, QO_UI_NO},
+              {QMessageBox::Cancel, QO_UI_BOX_CANCEL}};
         break;
       case 8:
-        bs = {{QMessageBox::Yes, QO_UI_YES}, {QMessageBox::No, QO_UI_NO},
-              {QMessageBox::NoToAll, QO_UI_NO_TO_ALL}, {QMessageBox::Cancel, QO_UI_BOX_CANCEL}};
+        bs = {{QMessageBox::Yes, QO_UI_YES},
+              {QMessageBox::No, QO_UI_NO},
+              {QMessageBox::NoToAll, QO_UI_NO_TO_ALL},
+              {QMessageBox::Cancel, QO_UI_BOX_CANCEL}};
         break;
-      default: bs = {{QMessageBox::Ok, QO_UI_OK}};
+      default:
+        bs = {{QMessageBox::Ok, QO_UI_OK}};
     }
     QMessageBox::StandardButtons all;
     for (const B& b : bs) all |= b.b;
@@ -326,12 +337,14 @@ struct CQtShell::Impl : public CShellUiView,
     // a name saved without an extension takes the one of the filter chosen, so that the
     // file is written in that filter's format
     const qsizetype filter = filters.indexOf(d.selectedNameFilter());
-    const std::string suffix =
-        filter >= 0 && static_cast<size_t>(filter) < req.suffixes.size() ? req.suffixes[size_t(filter)].second : "";
+    const std::string suffix = filter >= 0 && static_cast<size_t>(filter) < req.suffixes.size()
+                                   ? req.suffixes[size_t(filter)].second
+                                   : "";
     for (const QString& f : d.selectedFiles()) {
       std::string name = S(f);
       const size_t base = name.find_last_of('/') + 1;
-      if (req.title == "Save As" && !suffix.empty() && name.find('.', base) == std::string::npos) name += suffix;
+      if (req.title == "Save As" && !suffix.empty() && name.find('.', base) == std::string::npos)
+        name += suffix;
       chosen.push_back(name);
     }
     return !chosen.empty();
@@ -361,7 +374,8 @@ struct CQtShell::Impl : public CShellUiView,
   }
 
   // ---- CBrowserTreeView
-  void InsertItem(QoWord id, QoWord parent, int index, const std::string& text, int image) override {
+  void InsertItem(QoWord id, QoWord parent, int index, const std::string& text,
+                  int image) override {
     auto* it = new QTreeWidgetItem();
     settingText = true;
     it->setText(0, Q(text));
@@ -473,7 +487,8 @@ struct CQtShell::Impl : public CShellUiView,
   QoWord CreatePopup() override { return reinterpret_cast<QoWord>(new QMenu()); }
   void DestroyPopup(QoWord popup) override { delete reinterpret_cast<QMenu*>(popup); }
   void AppendBarPopup(QoWord popup, const std::string& label, bool rightJustify) override;
-  void AppendItem(QoWord popup, uint32_t id, const std::string& label, int look, bool checked) override {
+  void AppendItem(QoWord popup, uint32_t id, const std::string& label, int look,
+                  bool checked) override {
     auto* m = reinterpret_cast<QMenu*>(popup);
     if (!m) return;
     QAction* a;
@@ -568,14 +583,17 @@ struct CQtShell::Impl : public CShellUiView,
         if (!id || a->isSeparator() || a->menu()) continue;
         a->setEnabled(browser->UpdateMenuItem(id) != 0);
         const std::string tip = a->isEnabled() ? std::string() : browser->MenuItemTip(id);
-        a->setToolTip(tip.empty() ? a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) : Q(tip));
+        a->setToolTip(tip.empty()
+                          ? a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0)
+                          : Q(tip));
       }
     });
   }
 
   // ---- CClassBarView
   void AddButton(uint32_t id, const std::string& className, int bitmap, bool hidden) override {
-    QAction* a = classBar->addAction(QIcon(QPixmap::fromImage(QoUiClassBitmapImage(bitmap))), Q(className));
+    QAction* a =
+        classBar->addAction(QIcon(QPixmap::fromImage(QoUiClassBitmapImage(bitmap))), Q(className));
     a->setToolTip(Q("New " + className));
     a->setStatusTip(Q("Create New " + className));
     a->setVisible(!hidden);
@@ -679,7 +697,9 @@ struct CQtShell::Impl : public CShellUiView,
     msgWindow->showNormal();
     msgWindow->raise();
   }
-  void MoveWindow(int x, int y, int w, int h) override { msgWindow->setGeometry(x, y, std::max(w, 100), std::max(h, 60)); }
+  void MoveWindow(int x, int y, int w, int h) override {
+    msgWindow->setGeometry(x, y, std::max(w, 100), std::max(h, 60));
+  }
   void ResizeControl(int w, int h) override { msgText->resize(w, h); }
   static std::string Crlf(const std::string& t) {
     std::string o;
@@ -691,15 +711,18 @@ struct CQtShell::Impl : public CShellUiView,
   void StatusText(const std::string& text);
 
   // ---- CUiWindowFactory
-  int32_t ChooseItem(const std::string& title, const std::string& prompt, const std::vector<std::string>& items) override {
+  int32_t ChooseItem(const std::string& title, const std::string& prompt,
+                     const std::vector<std::string>& items) override {
     QStringList list;
     for (const std::string& i : items) list << Q(i);
     bool ok = false;
-    const QString got = QInputDialog::getItem(static_cast<QWidget*>(MainWindowWidget()), Q(title), Q(prompt), list, 0, false, &ok);
+    const QString got = QInputDialog::getItem(static_cast<QWidget*>(MainWindowWidget()), Q(title),
+                                              Q(prompt), list, 0, false, &ok);
     return ok ? static_cast<int32_t>(list.indexOf(got)) : -1;
   }
-  QoWord OpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
-                   const std::string& title, bool modal, QoWord parent) override {
+  QoWord OpenSheet(const std::vector<std::string>& objects, const std::string& cls,
+                   const std::string& tab, const std::string& title, bool modal,
+                   QoWord parent) override {
     QoTUiPropSheetArgs a;
     a.first = objects.empty() ? "" : objects.front();
     a.objects = objects;
@@ -711,13 +734,16 @@ struct CQtShell::Impl : public CShellUiView,
     return ShowPropSheet(a);
   }
   QoWord ShowPropSheet(const QoTUiPropSheetArgs& a) override {
-    if (QDialog* m = a.modal ? nullptr : QoUiQtOpenMapSheet(a.objects, a.className, a.tab, a.title, a.parent, a.activePage))
+    if (QDialog* m = a.modal ? nullptr
+                             : QoUiQtOpenMapSheet(a.objects, a.className, a.tab, a.title, a.parent,
+                                                  a.activePage))
       return reinterpret_cast<QoWord>(m);
-    QWidget* owner = a.parent ? reinterpret_cast<QWidget*>(a.parent) : static_cast<QWidget*>(MainWindowWidget());
+    QWidget* owner =
+        a.parent ? reinterpret_cast<QWidget*>(a.parent) : static_cast<QWidget*>(MainWindowWidget());
     QoErr err = 0;
-    return reinterpret_cast<QoWord>(QoUiShowPropSheet(a.first.c_str(), &a.objects, a.className.c_str(), a.tab.c_str(),
-                                                      a.activePage.c_str(), a.title.c_str(), a.word, a.record,
-                                                      a.noRequest, a.modal, owner, err));
+    return reinterpret_cast<QoWord>(QoUiShowPropSheet(
+        a.first.c_str(), &a.objects, a.className.c_str(), a.tab.c_str(), a.activePage.c_str(),
+        a.title.c_str(), a.word, a.record, a.noRequest, a.modal, owner, err));
   }
   QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t buttons,
                   QoWord parent) override {
@@ -726,22 +752,28 @@ struct CQtShell::Impl : public CShellUiView,
     QoErr ce = 0;
     const char* cls = QoUtGetClassName(objects.front().c_str(), ce);
     int32_t w = 0, h = 0;
-    std::vector<QoTUiPageDesc> pages = cls && !ce ? QoUiSheetPages(cls, name, &w, &h) : std::vector<QoTUiPageDesc>{};
+    std::vector<QoTUiPageDesc> pages =
+        cls && !ce ? QoUiSheetPages(cls, name, &w, &h) : std::vector<QoTUiPageDesc>{};
     // else the tool is the object's page of that name
     if (pages.empty()) pages.push_back({"", name, QO_UI_PAGE_STANDALONE, 0});
-    QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : static_cast<QWidget*>(MainWindowWidget());
-    QDialog* d = QoUiQtOpenPages({objects.front()}, name, std::move(pages), w, h,
-                                 QoUiWindowTitle(objects.front(), name, false), false, owner, buttons);
+    QWidget* owner =
+        parent ? reinterpret_cast<QWidget*>(parent) : static_cast<QWidget*>(MainWindowWidget());
+    QDialog* d =
+        QoUiQtOpenPages({objects.front()}, name, std::move(pages), w, h,
+                        QoUiWindowTitle(objects.front(), name, false), false, owner, buttons);
     // a page whose layout did the work itself shows nothing
     return reinterpret_cast<QoWord>(d);
   }
   QoWord ShowDialog(const std::string& path, const QoTUiSubDialog& dlg, QoWord parent) override {
     QoTUiPageDesc d{"", dlg.page, QO_UI_PAGE_STANDALONE, dlg.argument};
-    QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : static_cast<QWidget*>(MainWindowWidget());
-    return reinterpret_cast<QoWord>(QoUiQtOpenPages({path}, "", {d}, 0, 0, dlg.title.empty() ? dlg.page : dlg.title,
+    QWidget* owner =
+        parent ? reinterpret_cast<QWidget*>(parent) : static_cast<QWidget*>(MainWindowWidget());
+    return reinterpret_cast<QoWord>(QoUiQtOpenPages({path}, "", {d}, 0, 0,
+                                                    dlg.title.empty() ? dlg.page : dlg.title,
                                                     dlg.modal == 1, owner, dlg.buttons));
   }
-  void ShowError(const std::string& name, const std::string& message, const std::string& object) override {
+  void ShowError(const std::string& name, const std::string& message,
+                 const std::string& object) override {
     QoUiQtShowErrorPage(name, message, object, MainWindowWidget());
   }
   void Raise(QoWord window) override {
@@ -787,8 +819,9 @@ class CQtShell::Impl::Frame : public QMainWindow {
       e->ignore();
       return;
     }
-    pyx::platform::configStore().set(pyx::platform::ConfigScope::User, "Software\\QRV\\PYX\\4.0\\ClassBar",
-                                     "State", saveState().toBase64().toStdString());
+    pyx::platform::configStore().set(pyx::platform::ConfigScope::User,
+                                     "Software\\QRV\\PYX\\4.0\\ClassBar", "State",
+                                     saveState().toBase64().toStdString());
     e->accept();
   }
   void moveEvent(QMoveEvent* e) override {
@@ -831,8 +864,9 @@ class ClassBarFilter : public QObject {
         break;
       case QEvent::MouseMove:
         if (static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton)
-          bar_->setAllowedAreas(static_cast<QMouseEvent*>(e)->modifiers() & Qt::ControlModifier ? Qt::NoToolBarArea
-                                                                                                : Qt::AllToolBarAreas);
+          bar_->setAllowedAreas(static_cast<QMouseEvent*>(e)->modifiers() & Qt::ControlModifier
+                                    ? Qt::NoToolBarArea
+                                    : Qt::AllToolBarAreas);
         break;
       case QEvent::MouseButtonRelease:
         bar_->setAllowedAreas(Qt::AllToolBarAreas);
@@ -851,8 +885,10 @@ class ClassBarFilter : public QObject {
 };
 
 void CQtShell::Impl::StatusText(const std::string& text) {
-  if (frame) frame->statusBar()->showMessage(Q(text.substr(0, text.find('\n')) +
-                                                (text.find('\n') != std::string::npos ? text.substr(text.find('\n') + 1) : "")));
+  if (frame)
+    frame->statusBar()->showMessage(
+        Q(text.substr(0, text.find('\n')) +
+          (text.find('\n') != std::string::npos ? text.substr(text.find('\n') + 1) : "")));
 }
 
 void CQtShell::Impl::AppendBarPopup(QoWord popup, const std::string& label, bool) {
@@ -888,7 +924,8 @@ bool CQtShell::Impl::CreateMainFrame() {
   classBar->setIconSize(QSize(20, 16));
   frame->addToolBar(Qt::LeftToolBarArea, classBar);
   frame->statusBar()->showMessage("Ready");
-  hint = std::make_unique<CDockingHint>([this](const std::string& t) { frame->statusBar()->showMessage(Q(t)); });
+  hint = std::make_unique<CDockingHint>(
+      [this](const std::string& t) { frame->statusBar()->showMessage(Q(t)); });
   classBar->installEventFilter(new ClassBarFilter(classBar, hint.get()));
   tree = new QTreeWidget(frame);
   tree->setHeaderHidden(true);
@@ -903,21 +940,24 @@ bool CQtShell::Impl::CreateMainFrame() {
   browser->onClose = [this] { frame->close(); };
   browser->onShowBar = [this] { classBar->setVisible(true); };
 
-  QObject::connect(tree, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* now, QTreeWidgetItem*) {
-    if (selecting || !now || !ids.count(now)) return;
-    QTreeWidgetItem* was = nullptr;
-    QoTUiBrowserItem* oldItem = browser->Caret();
-    QoTUiBrowserItem* newItem = browser->FindItemById(ids[now]);
-    (void)was;
-    const auto mods = QGuiApplication::keyboardModifiers();
-    browser->OnSelChanging(oldItem, newItem, mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
-    browser->OnSelChanged(newItem);
-    UpdateButtons();
-  });
+  QObject::connect(tree, &QTreeWidget::currentItemChanged,
+                   [this](QTreeWidgetItem* now, QTreeWidgetItem*) {
+                     if (selecting || !now || !ids.count(now)) return;
+                     QTreeWidgetItem* was = nullptr;
+                     QoTUiBrowserItem* oldItem = browser->Caret();
+                     QoTUiBrowserItem* newItem = browser->FindItemById(ids[now]);
+                     (void)was;
+                     const auto mods = QGuiApplication::keyboardModifiers();
+                     browser->OnSelChanging(oldItem, newItem, mods & Qt::ShiftModifier,
+                                            mods & Qt::ControlModifier);
+                     browser->OnSelChanged(newItem);
+                     UpdateButtons();
+                   });
   QObject::connect(tree, &QTreeWidget::itemClicked, [this](QTreeWidgetItem* it, int) {
     if (!ids.count(it)) return;
     const auto mods = QGuiApplication::keyboardModifiers();
-    browser->OnClick(browser->FindItemById(ids[it]), mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
+    browser->OnClick(browser->FindItemById(ids[it]), mods & Qt::ShiftModifier,
+                     mods & Qt::ControlModifier);
   });
   QObject::connect(tree, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* it, int) {
     if (settingText || !ids.count(it)) return;
@@ -948,7 +988,8 @@ bool CQtShell::Impl::CreateMainFrame() {
     browser->ContextMenu();
   });
   std::string state;
-  if (pyx::platform::configStore().get(pyx::platform::ConfigScope::User, "Software\\QRV\\PYX\\4.0\\ClassBar", "State", state))
+  if (pyx::platform::configStore().get(pyx::platform::ConfigScope::User,
+                                       "Software\\QRV\\PYX\\4.0\\ClassBar", "State", state))
     frame->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
   return true;
 }
@@ -993,7 +1034,8 @@ bool CQtShell::Start(const std::vector<std::string>& words) {
   QoUiCaSetOpenAdvanced(QoUiQtOpenClsApAdv);
   QoUiSetHelpWindow(true);
   CSplashWnd splash;
-  QoTUiStartupResult r = QoUiRunStartup(*impl_, splash, words, [] { return QoPyxInit(QoPyxConsoleWatch()); });
+  QoTUiStartupResult r =
+      QoUiRunStartup(*impl_, splash, words, [] { return QoPyxInit(QoPyxConsoleWatch()); });
   UpdateButtons();
   return r.ok;
 }

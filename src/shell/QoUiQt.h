@@ -2,11 +2,10 @@
 // status bar and browser tree, menus, message window, boxes and file dialogs) and the
 // windowed run of the program.
 #pragma once
+#include <QImage>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QImage>
 
 #include "app/QoPyxQtModule.h"
 

@@ -1,11 +1,5 @@
 #include "shell/QoUiQtDraw.h"
 
-#include <algorithm>
-#include <cmath>
-#include <map>
-#include <memory>
-#include <unordered_map>
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
@@ -14,6 +8,11 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <unordered_map>
 
 #include "pages/QoUiWidgets.h"
 
@@ -25,8 +24,12 @@ struct Colours {
 Colours ChoiceColours(bool selected, bool enabled) {
   const QPalette pal = QApplication::palette();
   const QColor grey = pal.color(QPalette::Disabled, QPalette::WindowText);
-  if (selected) return {enabled ? pal.color(QPalette::Active, QPalette::HighlightedText) : grey, pal.color(QPalette::Active, QPalette::Highlight)};
-  if (enabled) return {pal.color(QPalette::Active, QPalette::Text), pal.color(QPalette::Active, QPalette::Base)};
+  if (selected)
+    return {enabled ? pal.color(QPalette::Active, QPalette::HighlightedText) : grey,
+            pal.color(QPalette::Active, QPalette::Highlight)};
+  if (enabled)
+    return {pal.color(QPalette::Active, QPalette::Text),
+            pal.color(QPalette::Active, QPalette::Base)};
   return {grey, pal.color(QPalette::Active, QPalette::Button)};
 }
 
@@ -34,9 +37,11 @@ Colours ChoiceColours(bool selected, bool enabled) {
 class ChoiceDelegate : public QStyledItemDelegate {
  public:
   ChoiceDelegate(QtChoiceBox* box) : QStyledItemDelegate(box), box_(box) {}
-  void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
+  void paint(QPainter* p, const QStyleOptionViewItem& opt,
+             const QModelIndex& index) const override {
     QoUiDrawChoiceItem(*p, opt.rect, index.data().toString(), box_->ItemBitmap(index.row()),
-                       (opt.state & QStyle::State_Selected) != 0, (opt.state & QStyle::State_Enabled) != 0);
+                       (opt.state & QStyle::State_Selected) != 0,
+                       (opt.state & QStyle::State_Enabled) != 0);
   }
 
  private:
@@ -45,8 +50,8 @@ class ChoiceDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-void QoUiDrawChoiceItem(QPainter& p, const QRect& row, const QString& text, const QImage* bitmap, bool selected,
-                        bool enabled) {
+void QoUiDrawChoiceItem(QPainter& p, const QRect& row, const QString& text, const QImage* bitmap,
+                        bool selected, bool enabled) {
   const Colours c = ChoiceColours(selected, enabled);
   p.fillRect(row, c.bg);
   if (bitmap && !bitmap->isNull() && bitmap->height() > 0) {
@@ -59,8 +64,9 @@ void QoUiDrawChoiceItem(QPainter& p, const QRect& row, const QString& text, cons
   p.drawText(row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
-void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool down, bool disabled, bool focus,
-                          const QString& label, const QImage* bitmap, const QIcon& icon) {
+void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool down, bool disabled,
+                          bool focus, const QString& label, const QImage* bitmap,
+                          const QIcon& icon) {
   QStyle* style = button ? button->style() : QApplication::style();
   QStyleOptionButton opt;
   if (button) opt.initFrom(button);
@@ -74,7 +80,9 @@ void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool dow
   if (bitmap && !bitmap->isNull()) {
     // stretched to the face a square arrow on a wide button would come out wide and flat
     const QSize fit = bitmap->size().scaled(face.size(), Qt::KeepAspectRatio);
-    p.drawImage(QRect(face.topLeft() + QPoint((face.width() - fit.width()) / 2, (face.height() - fit.height()) / 2), fit),
+    p.drawImage(QRect(face.topLeft() + QPoint((face.width() - fit.width()) / 2,
+                                              (face.height() - fit.height()) / 2),
+                      fit),
                 *bitmap);
   } else if (label.isEmpty()) {
     const QSize s(16, 16);
@@ -82,12 +90,14 @@ void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool dow
                disabled ? QIcon::Disabled : QIcon::Normal);
   } else {
     const QPalette pal = QApplication::palette();
-    p.setPen(disabled ? pal.color(QPalette::Disabled, QPalette::WindowText) : pal.color(QPalette::Active, QPalette::ButtonText));
+    p.setPen(disabled ? pal.color(QPalette::Disabled, QPalette::WindowText)
+                      : pal.color(QPalette::Active, QPalette::ButtonText));
     if (button) p.setFont(button->font());
     // centred in whole pixels: from a fraction of one the glyphs come out other than those of
     // every other text on the page
-    const QRect at = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
-                                         QFontMetrics(p.font()).size(Qt::TextSingleLine, label), face);
+    const QRect at =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                            QFontMetrics(p.font()).size(Qt::TextSingleLine, label), face);
     p.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, label);
   }
   if (focus) {
@@ -183,7 +193,9 @@ void QtChoiceBox::SetExtras(std::vector<int32_t> extras) {
 }
 
 const QImage* QtChoiceBox::ItemBitmap(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= extras_.size() || extras_[static_cast<size_t>(index)] != 1) return nullptr;
+  if (index < 0 || static_cast<size_t>(index) >= extras_.size() ||
+      extras_[static_cast<size_t>(index)] != 1)
+    return nullptr;
   return QoUiQtBitmap(itemText(index).toStdString());
 }
 
@@ -195,7 +207,8 @@ void QtChoiceBox::paintEvent(QPaintEvent* e) {
   opt.currentText.clear();
   opt.currentIcon = QIcon();
   p.drawComplexControl(QStyle::CC_ComboBox, opt);
-  const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+  const QRect edit =
+      style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
   QoUiDrawChoiceItem(p, edit, currentText(), ItemBitmap(currentIndex()), hasFocus(), isEnabled());
 }
 
@@ -225,8 +238,8 @@ void QoUiPaintDrawing(QPainter& p, const QoTUiDrawing& d) {
   for (const QoTUiDrawText& t : d.texts) {
     p.setPen(colour(t.colour));
     const QString text = QString::fromStdString(t.text);
-    p.drawText(QRect(t.x, t.y - fm.height(), fm.horizontalAdvance(text) + 2, fm.height()), Qt::AlignLeft | Qt::AlignBottom,
-               text);
+    p.drawText(QRect(t.x, t.y - fm.height(), fm.horizontalAdvance(text) + 2, fm.height()),
+               Qt::AlignLeft | Qt::AlignBottom, text);
   }
   polygons(false);
 }

@@ -3,13 +3,12 @@
 // colours of the application's palette (highlight, highlighted text, grey text, window,
 // window text and button face).
 #pragma once
-#include <string>
-
 #include <QComboBox>
 #include <QImage>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <string>
 
 class QPainter;
 
@@ -17,15 +16,16 @@ class QPainter;
 // proportions kept, the rest in the background colour; else the text on the background.
 // Selected rows: highlighted text on highlight (grey text when disabled); others: window text
 // on window, or grey text on button face when disabled.
-void QoUiDrawChoiceItem(QPainter& p, const QRect& row, const QString& text, const QImage* bitmap, bool selected,
-                        bool enabled);
+void QoUiDrawChoiceItem(QPainter& p, const QRect& row, const QString& text, const QImage* bitmap,
+                        bool selected, bool enabled);
 
 // The owner-drawn push button: the frame (pressed when `down`), the bitmap (when not null)
 // in the face inset by 4 pixels, as large as the face holds it with its proportions kept and
 // centred there, else the label centred (grey when disabled) or, with no
 // label, the button's icon; a focus rectangle when it has the focus.
-void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool down, bool disabled, bool focus,
-                          const QString& label, const QImage* bitmap, const QIcon& icon);
+void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool down, bool disabled,
+                          bool focus, const QString& label, const QImage* bitmap,
+                          const QIcon& icon);
 
 // The bitmap a label or choice item names (".bmp" added) under the Application's Home,
 // loaded once per name; null when it does not load.

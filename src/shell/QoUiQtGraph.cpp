@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "render/QoXrtQtDraw.h"
 #include "pages/reports/QoUiRpGraph.h"
+#include "render/QoXrtQtDraw.h"
 #include "shell/QoUiQtWnd.h"
 
 namespace {
@@ -48,7 +48,8 @@ class ChartArea : public QWidget {
     QoXrtQtPaint(chart, p, rect(), true);
     // the rubber band of a zoom
     QoTUiRpGraphData* rec = wnd_ ? wnd_->Data() : nullptr;
-    if (rec && rec->chart && rec->chart->drag && rec->chart->drag->dragging && rec->chart->drag->width > 0) {
+    if (rec && rec->chart && rec->chart->drag && rec->chart->drag->dragging &&
+        rec->chart->drag->width > 0) {
       const QoTUiRpZoomDrag& d = *rec->chart->drag;
       p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
       p.setPen(QPen(Qt::white, 1, Qt::DotLine));
@@ -67,7 +68,8 @@ class ChartArea : public QWidget {
   void Send(int32_t kind, QMouseEvent* e) {
     if (!wnd_ || !Chart()) return;
     const QPoint at = e->position().toPoint();
-    const int32_t button = (e->button() == Qt::LeftButton || (e->buttons() & Qt::LeftButton)) ? 1 : 0;
+    const int32_t button =
+        (e->button() == Qt::LeftButton || (e->buttons() & Qt::LeftButton)) ? 1 : 0;
     wnd_->Mouse({kind, button, at.x(), at.y()});
     update();
     if (onPicked) onPicked();
@@ -108,17 +110,20 @@ class GraphView : public CQoWndView {
       buttons_.push_back(b);
       return b;
     };
-    QObject::connect(button(rec ? rec->zoomInPicture : "", "Zoom In"), &QPushButton::clicked, win_, [this] {
-      if (QoTUiRpGraphData* r = Data()) QoUiRpZoomIn(r);
-    });
-    QObject::connect(button(rec ? rec->zoomOutPicture : "", "Zoom Out"), &QPushButton::clicked, win_, [this] {
-      if (QoTUiRpGraphData* r = Data()) QoUiRpZoomOut(r);
-      Refresh();
-    });
-    QObject::connect(button("", rec ? rec->restoreCaption.c_str() : "Restore"), &QPushButton::clicked, win_, [this] {
-      if (QoTUiRpGraphData* r = Data()) QoUiRpZoomRestore(r);
-      Refresh();
-    });
+    QObject::connect(button(rec ? rec->zoomInPicture : "", "Zoom In"), &QPushButton::clicked, win_,
+                     [this] {
+                       if (QoTUiRpGraphData* r = Data()) QoUiRpZoomIn(r);
+                     });
+    QObject::connect(button(rec ? rec->zoomOutPicture : "", "Zoom Out"), &QPushButton::clicked,
+                     win_, [this] {
+                       if (QoTUiRpGraphData* r = Data()) QoUiRpZoomOut(r);
+                       Refresh();
+                     });
+    QObject::connect(button("", rec ? rec->restoreCaption.c_str() : "Restore"),
+                     &QPushButton::clicked, win_, [this] {
+                       if (QoTUiRpGraphData* r = Data()) QoUiRpZoomRestore(r);
+                       Refresh();
+                     });
     auto* fields = new QGridLayout();
     const int place[5][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 2}};
     for (int i = 0; i < 5; ++i) {
@@ -130,7 +135,9 @@ class GraphView : public CQoWndView {
       fields_[i] = new QLineEdit(box);
       fields_[i]->setReadOnly(true);
       // the x read-out holds a date, the others a number: each is shown whole
-      fields_[i]->setMinimumWidth(QFontMetrics(fields_[i]->font()).horizontalAdvance(QLatin1Char('0')) * (i == 0 ? 26 : 14));
+      fields_[i]->setMinimumWidth(
+          QFontMetrics(fields_[i]->font()).horizontalAdvance(QLatin1Char('0')) *
+          (i == 0 ? 26 : 14));
       h->addWidget(fields_[i]);
       fields->addWidget(box, place[i][0], place[i][1]);
     }
@@ -146,14 +153,29 @@ class GraphView : public CQoWndView {
         if (!wnd_ || syncing_) return;
         int32_t a = QO_UI_RP_END_SCROLL;
         switch (action) {
-          case QAbstractSlider::SliderSingleStepSub: a = QO_UI_RP_LINE_BACK; break;
-          case QAbstractSlider::SliderSingleStepAdd: a = QO_UI_RP_LINE_ON; break;
-          case QAbstractSlider::SliderPageStepSub: a = QO_UI_RP_PAGE_BACK; break;
-          case QAbstractSlider::SliderPageStepAdd: a = QO_UI_RP_PAGE_ON; break;
-          case QAbstractSlider::SliderMove: a = QO_UI_RP_THUMB_TRACK; break;
-          case QAbstractSlider::SliderToMinimum: a = QO_UI_RP_TO_START; break;
-          case QAbstractSlider::SliderToMaximum: a = QO_UI_RP_TO_END; break;
-          default: break;
+          case QAbstractSlider::SliderSingleStepSub:
+            a = QO_UI_RP_LINE_BACK;
+            break;
+          case QAbstractSlider::SliderSingleStepAdd:
+            a = QO_UI_RP_LINE_ON;
+            break;
+          case QAbstractSlider::SliderPageStepSub:
+            a = QO_UI_RP_PAGE_BACK;
+            break;
+          case QAbstractSlider::SliderPageStepAdd:
+            a = QO_UI_RP_PAGE_ON;
+            break;
+          case QAbstractSlider::SliderMove:
+            a = QO_UI_RP_THUMB_TRACK;
+            break;
+          case QAbstractSlider::SliderToMinimum:
+            a = QO_UI_RP_TO_START;
+            break;
+          case QAbstractSlider::SliderToMaximum:
+            a = QO_UI_RP_TO_END;
+            break;
+          default:
+            break;
         }
         wnd_->Scroll(horizontal, a, b->sliderPosition());
         // the bar shows where the rules put it
@@ -221,7 +243,10 @@ class GraphView : public CQoWndView {
   QWidget* Chart() const { return chart_; }
   QScrollBar* Bar(bool h) const { return h ? hbar_ : vbar_; }
   QLineEdit* Field(int i) const { return i >= 0 && i < 5 ? fields_[i] : nullptr; }
-  QWidget* Button(int i) const { return i >= 0 && i < static_cast<int>(buttons_.size()) ? buttons_[static_cast<size_t>(i)] : nullptr; }
+  QWidget* Button(int i) const {
+    return i >= 0 && i < static_cast<int>(buttons_.size()) ? buttons_[static_cast<size_t>(i)]
+                                                           : nullptr;
+  }
 
  private:
   CReportGraphData* wnd_;

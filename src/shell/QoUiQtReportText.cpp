@@ -71,7 +71,9 @@ void QoUiQtReportText::Index(const char* base, const char* end) {
   widest_ = 0;
   const char* p = base;
   for (;;) {
-    const char* nl = end ? static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))) : strchrnul(p, '\n');
+    const char* nl =
+        end ? static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))
+            : strchrnul(p, '\n');
     const char* stop = end ? (nl ? nl : end) : nl;
     widest_ = std::max(widest_, static_cast<size_t>(stop - p));
     if (end ? !nl : *nl == '\0') {
@@ -94,13 +96,17 @@ size_t QoUiQtReportText::Start(size_t line) const {
   if (line >= lines_) return text_.size();
   size_t at = marks_[line / kStride];
   for (size_t k = line % kStride; k > 0; --k)
-    at = static_cast<size_t>(static_cast<const char*>(std::memchr(text_.data() + at, '\n', text_.size() - at)) -
-                             text_.data()) + 1;
+    at = static_cast<size_t>(
+             static_cast<const char*>(std::memchr(text_.data() + at, '\n', text_.size() - at)) -
+             text_.data()) +
+         1;
   return at;
 }
 
 size_t QoUiQtReportText::EndFrom(size_t start) const {
-  const void* nl = start < text_.size() ? std::memchr(text_.data() + start, '\n', text_.size() - start) : nullptr;
+  const void* nl = start < text_.size()
+                       ? std::memchr(text_.data() + start, '\n', text_.size() - start)
+                       : nullptr;
   size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text_.data()) : text_.size();
   if (end > start && text_[end - 1] == '\r') --end;
   return end;
@@ -108,7 +114,9 @@ size_t QoUiQtReportText::EndFrom(size_t start) const {
 
 size_t QoUiQtReportText::LineOf(size_t offset) const {
   offset = std::min(offset, text_.size());
-  const size_t mark = static_cast<size_t>(std::upper_bound(marks_.begin(), marks_.end(), offset) - marks_.begin()) - 1;
+  const size_t mark =
+      static_cast<size_t>(std::upper_bound(marks_.begin(), marks_.end(), offset) - marks_.begin()) -
+      1;
   size_t line = mark * kStride;
   for (size_t at = marks_[mark];;) {
     const void* nl = std::memchr(text_.data() + at, '\n', offset - at);
@@ -124,7 +132,9 @@ std::string_view QoUiQtReportText::Line(size_t i) const {
   return text_.substr(start, EndFrom(start) - start);
 }
 
-size_t QoUiQtReportText::FirstVisibleLine() const { return static_cast<size_t>(std::max(0, verticalScrollBar()->value())); }
+size_t QoUiQtReportText::FirstVisibleLine() const {
+  return static_cast<size_t>(std::max(0, verticalScrollBar()->value()));
+}
 
 QRect QoUiQtReportText::LineRect(size_t i) const {
   const size_t first = FirstVisibleLine();
@@ -135,15 +145,18 @@ QRect QoUiQtReportText::LineRect(size_t i) const {
 }
 
 void QoUiQtReportText::ScrollToLine(size_t i) {
-  verticalScrollBar()->setValue(static_cast<int>(std::min<size_t>(i, static_cast<size_t>(verticalScrollBar()->maximum()))));
+  verticalScrollBar()->setValue(
+      static_cast<int>(std::min<size_t>(i, static_cast<size_t>(verticalScrollBar()->maximum()))));
 }
 
 size_t QoUiQtReportText::ColumnOf(size_t start, size_t offset) const {
   size_t col = 0;
   for (size_t k = start; k < offset && k < text_.size(); ++k) {
     const char c = text_[k];
-    if (c == '\t') col += kTab - col % kTab;
-    else if (Lead(c)) ++col;
+    if (c == '\t')
+      col += kTab - col % kTab;
+    else if (Lead(c))
+      ++col;
   }
   return col;
 }
@@ -162,7 +175,8 @@ size_t QoUiQtReportText::OffsetAtColumn(size_t start, size_t end, double want) c
 
 size_t QoUiQtReportText::OffsetAt(const QPoint& pos) const {
   const long row = pos.y() < 0 ? -1 - (-pos.y() - 1) / lineHeight_ : pos.y() / lineHeight_;
-  const long line = std::clamp<long>(static_cast<long>(FirstVisibleLine()) + row, 0, static_cast<long>(lines_) - 1);
+  const long line = std::clamp<long>(static_cast<long>(FirstVisibleLine()) + row, 0,
+                                     static_cast<long>(lines_) - 1);
   const double col = (pos.x() + horizontalScrollBar()->value() - kMargin) / charWidth_;
   const size_t start = Start(static_cast<size_t>(line));
   return OffsetAtColumn(start, EndFrom(start), std::max(0.0, col));
@@ -214,14 +228,19 @@ void QoUiQtReportText::MakeVisible(size_t from, size_t to) {
   const size_t line = LineOf(from);
   const size_t first = FirstVisibleLine();
   const size_t rows = static_cast<size_t>(std::max(1, viewport()->height() / lineHeight_));
-  if (line < first) ScrollToLine(line);
-  else if (line >= first + rows) ScrollToLine(line - rows + 1);
+  if (line < first)
+    ScrollToLine(line);
+  else if (line >= first + rows)
+    ScrollToLine(line - rows + 1);
   QScrollBar* h = horizontalScrollBar();
   const size_t start = Start(line);
   const double left = kMargin + static_cast<double>(ColumnOf(start, from)) * charWidth_;
-  const double right = kMargin + static_cast<double>(ColumnOf(start, std::min(to, EndFrom(start)))) * charWidth_;
-  if (left < h->value()) h->setValue(static_cast<int>(left) - kMargin);
-  else if (right > h->value() + viewport()->width()) h->setValue(static_cast<int>(std::ceil(right)) - viewport()->width() + kMargin);
+  const double right =
+      kMargin + static_cast<double>(ColumnOf(start, std::min(to, EndFrom(start)))) * charWidth_;
+  if (left < h->value())
+    h->setValue(static_cast<int>(left) - kMargin);
+  else if (right > h->value() + viewport()->width())
+    h->setValue(static_cast<int>(std::ceil(right)) - viewport()->width() + kMargin);
 }
 
 void QoUiQtReportText::Measure() {
@@ -230,7 +249,8 @@ void QoUiQtReportText::Measure() {
   // whole pixels above and below the base line, and one to spare: no line's descenders reach
   // into the next
   ascent_ = static_cast<int>(std::ceil(fm.ascent()));
-  lineHeight_ = std::max(1, ascent_ + static_cast<int>(std::ceil(fm.descent() + std::max(0.0, fm.leading()))) + 1);
+  lineHeight_ = std::max(
+      1, ascent_ + static_cast<int>(std::ceil(fm.descent() + std::max(0.0, fm.leading()))) + 1);
 }
 
 void QoUiQtReportText::UpdateBars() {
@@ -257,8 +277,10 @@ void QoUiQtReportText::paintEvent(QPaintEvent* e) {
   const int shift = horizontalScrollBar()->value();
   const size_t selFrom = SelectionStart(), selTo = SelectionEnd();
   // the columns in view, a character to spare on either side
-  const auto colFrom = static_cast<size_t>(std::max(0.0, std::floor((area.left() + shift - kMargin) / charWidth_) - 1));
-  const auto colTo = static_cast<size_t>(std::max(0.0, std::ceil((area.right() + 1 + shift - kMargin) / charWidth_) + 1));
+  const auto colFrom = static_cast<size_t>(
+      std::max(0.0, std::floor((area.left() + shift - kMargin) / charWidth_) - 1));
+  const auto colTo = static_cast<size_t>(
+      std::max(0.0, std::ceil((area.right() + 1 + shift - kMargin) / charWidth_) + 1));
   std::string bytes;
   size_t i = first + static_cast<size_t>(std::max(0, area.top() / lineHeight_));
   for (size_t start = Start(i); i < lines_; ++i) {
@@ -287,7 +309,8 @@ void QoUiQtReportText::paintEvent(QPaintEvent* e) {
       bytes.append(text_.data() + at, k - at);
       ++col;
     }
-    if (std::memchr(text_.data() + start, '\t', end - start) && (col = ColumnOf(start, end)) > widest_) {
+    if (std::memchr(text_.data() + start, '\t', end - start) &&
+        (col = ColumnOf(start, end)) > widest_) {
       // a line that tabs widen beyond its bytes: the bar reaches it from now on
       widest_ = col;
       UpdateBars();
@@ -297,8 +320,10 @@ void QoUiQtReportText::paintEvent(QPaintEvent* e) {
     const bool selected = selTo > selFrom && selFrom <= end && selTo > start;
     QRectF band;
     if (selected) {
-      const double x0 = kMargin - shift + static_cast<double>(ColumnOf(start, std::max(selFrom, start))) * charWidth_;
-      double x1 = kMargin - shift + static_cast<double>(ColumnOf(start, std::min(selTo, end))) * charWidth_;
+      const double x0 = kMargin - shift +
+                        static_cast<double>(ColumnOf(start, std::max(selFrom, start))) * charWidth_;
+      double x1 =
+          kMargin - shift + static_cast<double>(ColumnOf(start, std::min(selTo, end))) * charWidth_;
       if (selTo > end) x1 += charWidth_ / 2;  // the line end is selected too
       band = QRectF(x0, y, x1 - x0, lineHeight_);
       p.fillRect(band, pal.color(QPalette::Highlight));
@@ -312,7 +337,8 @@ void QoUiQtReportText::paintEvent(QPaintEvent* e) {
       p.drawText(at, piece);
       p.restore();
     }
-    const void* nl = end < text_.size() ? std::memchr(text_.data() + end, '\n', text_.size() - end) : nullptr;
+    const void* nl =
+        end < text_.size() ? std::memchr(text_.data() + end, '\n', text_.size() - end) : nullptr;
     if (!nl) break;
     start = static_cast<size_t>(static_cast<const char*>(nl) - text_.data()) + 1;
   }
@@ -330,9 +356,14 @@ void QoUiQtReportText::keyPressEvent(QKeyEvent* e) {
   if (e == QKeySequence::Copy) return Copy();
   if (e == QKeySequence::SelectAll) return SelectAll();
   switch (e->key()) {
-    case Qt::Key_Home: verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum); return;
-    case Qt::Key_End: verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum); return;
-    default: QAbstractScrollArea::keyPressEvent(e);
+    case Qt::Key_Home:
+      verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+      return;
+    case Qt::Key_End:
+      verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+      return;
+    default:
+      QAbstractScrollArea::keyPressEvent(e);
   }
 }
 
@@ -350,8 +381,10 @@ void QoUiQtReportText::mouseMoveEvent(QMouseEvent* e) {
   Sync();
   const QPoint pos = e->position().toPoint();
   // dragged past an edge: the view follows
-  if (pos.y() < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  else if (pos.y() >= viewport()->height()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  if (pos.y() < 0)
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  else if (pos.y() >= viewport()->height())
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   active_ = OffsetAt(pos);
   viewport()->update();
 }

@@ -65,7 +65,8 @@ class QoUiQtReportText : public QAbstractScrollArea {
   void Measure();
   void UpdateBars();
   size_t Start(size_t line) const;
-  size_t EndFrom(size_t start) const;  // the end of the line starting there, its line end not counted
+  size_t EndFrom(
+      size_t start) const;  // the end of the line starting there, its line end not counted
   size_t LineEnd(size_t line) const { return EndFrom(Start(line)); }
   size_t LineOf(size_t offset) const;
   // The columns of the bytes [start, offset) of a line (a tab to the next multiple of eight).

@@ -1,16 +1,8 @@
 #include "shell/QoUiQtSheet.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <filesystem>
-#include <map>
-#include <memory>
-
 #include <strings.h>
 
 #include <QApplication>
-#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -35,24 +27,32 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
 
+#include "addons/catalog/pages/QoUiClsApp.h"
 #include "app/QoPyx.h"
 #include "app/QoUiRegistry.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
-#include "addons/catalog/pages/QoUiClsApp.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiQtDraw.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
+#include "units/QoUtUnits.h"
 
 std::string QoUiQtUnitText(const QoTUiEdit& e) {
-  if (e.valueKind == QO_UI_EDIT_TEXT || e.dimension == QO_DIM_RESERVED || !QoUtUnitsGetRegistry()) return "";
+  if (e.valueKind == QO_UI_EDIT_TEXT || e.dimension == QO_DIM_RESERVED || !QoUtUnitsGetRegistry())
+    return "";
   QoErr err = 0;
   QoTUtDimension* d = QoUtUnitsFindDimension(e.dimension, err);
   if (!d || err) return "";
@@ -90,13 +90,13 @@ class QtControl;
 // and leaves no gap between the rows around it.
 struct FormRow {
   QFormLayout* form = nullptr;
-  QLayout* layout = nullptr;         // the field's row of widgets
+  QLayout* layout = nullptr;  // the field's row of widgets
   QtControl* field = nullptr;
-  QWidget* caption = nullptr;        // a caption the sheet made (no control of its own)
-  QtControl* captionCtl = nullptr;   // the page's static or check box that captions it
+  QWidget* caption = nullptr;       // a caption the sheet made (no control of its own)
+  QtControl* captionCtl = nullptr;  // the page's static or check box that captions it
   bool checkCaption = false;
   QLabel* unit = nullptr;
-  std::vector<QtControl*> beside;    // a chooser, the page's own unit label
+  std::vector<QtControl*> beside;  // a chooser, the page's own unit label
   bool shown = true;
   void Update();
 };
@@ -121,8 +121,10 @@ class QtControl : public CQoControl {
   bool Shown() const { return shown_; }
   void SetShown(bool on) override {
     shown_ = on;
-    if (row_) row_->Update();
-    else w_->setVisible(on);
+    if (row_)
+      row_->Update();
+    else
+      w_->setVisible(on);
   }
   void SetEnabled(bool on) override {
     w_->setEnabled(on);
@@ -130,8 +132,10 @@ class QtControl : public CQoControl {
     if (unit_) unit_->setEnabled(on);
   }
   void SetText(const std::string& t) override {
-    if (auto* e = qobject_cast<QLineEdit*>(w_)) e->setText(Q(t));
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(w_)) p->setPlainText(Q(t));
+    if (auto* e = qobject_cast<QLineEdit*>(w_))
+      e->setText(Q(t));
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w_))
+      p->setPlainText(Q(t));
     else if (auto* l = qobject_cast<QLabel*>(w_)) {
       // a page's text that captions a field reads as the sheet's own captions do, with one
       // colon ("Semi-major Axis:" beside "Epoch:")
@@ -141,8 +145,10 @@ class QtControl : public CQoControl {
         text += ':';
       l->setText(Q(OneColon(text)));
       if (mirror_) mirror_->setText(l->text());
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(Q(OneColon(t)));
-    else if (auto* g = qobject_cast<QGroupBox*>(w_)) g->setTitle(Q(OneColon(t)));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w_))
+      b->setText(Q(OneColon(t)));
+    else if (auto* g = qobject_cast<QGroupBox*>(w_))
+      g->setTitle(Q(OneColon(t)));
     // the unit follows the field's set, which the page may have changed with the value
     if (unit_ && edit_) {
       unit_->setText(Q(QoUiQtUnitText(*edit_)));
@@ -160,11 +166,14 @@ class QtControl : public CQoControl {
     if (auto* p = qobject_cast<QPlainTextEdit*>(w_)) p->setReadOnly(on);
   }
   void SetCheck(int s) override {
-    if (auto* c = qobject_cast<QCheckBox*>(w_)) c->setCheckState(s == 2 ? Qt::PartiallyChecked : s ? Qt::Checked : Qt::Unchecked);
-    else if (auto* r = qobject_cast<QRadioButton*>(w_)) r->setChecked(s != 0);
+    if (auto* c = qobject_cast<QCheckBox*>(w_))
+      c->setCheckState(s == 2 ? Qt::PartiallyChecked : s ? Qt::Checked : Qt::Unchecked);
+    else if (auto* r = qobject_cast<QRadioButton*>(w_))
+      r->setChecked(s != 0);
   }
   int Check() const override {
-    if (auto* c = qobject_cast<QCheckBox*>(w_)) return c->checkState() == Qt::Checked ? 1 : c->checkState() == Qt::PartiallyChecked ? 2 : 0;
+    if (auto* c = qobject_cast<QCheckBox*>(w_))
+      return c->checkState() == Qt::Checked ? 1 : c->checkState() == Qt::PartiallyChecked ? 2 : 0;
     if (auto* r = qobject_cast<QRadioButton*>(w_)) return r->isChecked() ? 1 : 0;
     return 0;
   }
@@ -176,7 +185,8 @@ class QtControl : public CQoControl {
       c->clear();
       // an item is a choice, not a caption: a page's item that is also the caption of the field
       // it switches ("Wavelength:") is shown without its colon
-      for (const auto& i : items) c->addItem(Q(i.size() > 1 && i.back() == ':' ? i.substr(0, i.size() - 1) : i));
+      for (const auto& i : items)
+        c->addItem(Q(i.size() > 1 && i.back() == ':' ? i.substr(0, i.size() - 1) : i));
       if (auto* box = dynamic_cast<QtChoiceBox*>(c)) box->ItemsChanged();
     } else if (auto* l = qobject_cast<QListWidget*>(w_)) {
       // filling is no user's selection: its signals would reach the page, which fills again
@@ -203,7 +213,8 @@ class QtControl : public CQoControl {
         if (QListWidgetItem* it = l->item(r)) it->setSelected(true);
       // the first selected row is the current one and in view, where a person sees it
       if (QListWidgetItem* first = rows.empty() ? nullptr : l->item(rows.front())) {
-        l->selectionModel()->setCurrentIndex(l->indexFromItem(first), QItemSelectionModel::NoUpdate);
+        l->selectionModel()->setCurrentIndex(l->indexFromItem(first),
+                                             QItemSelectionModel::NoUpdate);
         l->scrollToItem(first);
       }
     } else if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
@@ -245,9 +256,12 @@ class QtControl : public CQoControl {
     QList<QTreeWidgetItem*> items = Items(t);
     std::vector<const QoTUiObjTreeNode*> nodes;
     Flatten(roots, nodes, 0);
-    for (int i = 0; i < items.size() && i < static_cast<int>(nodes.size()); ++i) Show(items[i], *nodes[i]);
+    for (int i = 0; i < items.size() && i < static_cast<int>(nodes.size()); ++i)
+      Show(items[i], *nodes[i]);
   }
-  int TextWidth(const std::string& t) const override { return QFontMetrics(w_->font()).horizontalAdvance(Q(t)); }
+  int TextWidth(const std::string& t) const override {
+    return QFontMetrics(w_->font()).horizontalAdvance(Q(t));
+  }
   void SetHorizontalExtent(int) override {}
   void InsertColumn(int index, const std::string& title, int width, int) override {
     if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
@@ -287,7 +301,8 @@ class QtControl : public CQoControl {
     for (QTreeWidgetItemIterator it(t); *it; ++it) out << *it;
     return out;
   }
-  static void Flatten(const std::vector<QoTUiObjTreeNode>& nodes, std::vector<const QoTUiObjTreeNode*>& out, int depth) {
+  static void Flatten(const std::vector<QoTUiObjTreeNode>& nodes,
+                      std::vector<const QoTUiObjTreeNode*>& out, int depth) {
     if (depth > 64) return;
     for (const QoTUiObjTreeNode& n : nodes) {
       out.push_back(&n);
@@ -299,12 +314,14 @@ class QtControl : public CQoControl {
     QFont f = it->font(0);
     f.setBold(n.bold != 0);
     it->setFont(0, f);
-    it->setBackground(0, n.highlight ? QApplication::palette().brush(QPalette::AlternateBase) : QBrush());
+    it->setBackground(
+        0, n.highlight ? QApplication::palette().brush(QPalette::AlternateBase) : QBrush());
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (!n.enabled) flags = Qt::NoItemFlags;
     it->setFlags(flags);
   }
-  static void Insert(QTreeWidget* t, QTreeWidgetItem* parent, const QoTUiObjTreeNode& n, int depth) {
+  static void Insert(QTreeWidget* t, QTreeWidgetItem* parent, const QoTUiObjTreeNode& n,
+                     int depth) {
     if (depth > 64) return;
     auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(t);
     Show(it, n);
@@ -333,14 +350,17 @@ void FormRow::Update() {
   const bool fieldOn = !field || field->Shown();
   if (field) field->Widget()->setVisible(fieldOn);
   if (caption) caption->setVisible(fieldOn);
-  if (captionCtl) captionCtl->Widget()->setVisible(captionCtl->Shown() && (fieldOn || checkCaption));
+  if (captionCtl)
+    captionCtl->Widget()->setVisible(captionCtl->Shown() && (fieldOn || checkCaption));
   if (unit) unit->setVisible(fieldOn && !unit->text().isEmpty());
   for (QtControl* c : beside) c->Widget()->setVisible(c->Shown());
 }
 
 }  // namespace
 
-std::unique_ptr<CQoControl> QoUiQtControl(QWidget* widget) { return std::make_unique<QtControl>(widget); }
+std::unique_ptr<CQoControl> QoUiQtControl(QWidget* widget) {
+  return std::make_unique<QtControl>(widget);
+}
 
 namespace {
 // "CSV files" for ".csv": what a person calls the files of that extension.
@@ -360,19 +380,21 @@ std::string QoUiFilterText(const std::string& kind, const std::string& suffix) {
   std::string lower;
   for (char c : k) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const std::string label = lower.empty() || lower == "files" ? ExtensionFiles(suffix)
-                            : lower.size() >= 5 && lower.compare(lower.size() - 5, 5, "files") == 0 ? k
-                                                                                                   : k + " Files";
+                            : lower.size() >= 5 && lower.compare(lower.size() - 5, 5, "files") == 0
+                                ? k
+                                : k + " Files";
   return label + " (*" + suffix + ")";
 }
 
 std::string QoUiPageTitle(const std::string& page) {
   // (the style tools' pages are named after their tools, whose captions name what they make)
-  static const std::pair<const char*, const char*> kTitles[] = {{"AzElMask", "Az-El Mask"},
-                                                                {"ClsApAdv", "Close Approach Advanced"},
-                                                                {"Pyx Report Tool", "Report"},
-                                                                {"Pyx Graph Tool", "Graph"},
-                                                                {"Pyx Strip Chart Tool", "Strip Chart"},
-                                                                {"Pyx Dynamic Display Tool", "Dynamic Display"}};
+  static const std::pair<const char*, const char*> kTitles[] = {
+      {"AzElMask", "Az-El Mask"},
+      {"ClsApAdv", "Close Approach Advanced"},
+      {"Pyx Report Tool", "Report"},
+      {"Pyx Graph Tool", "Graph"},
+      {"Pyx Strip Chart Tool", "Strip Chart"},
+      {"Pyx Dynamic Display Tool", "Dynamic Display"}};
   for (const auto& [name, title] : kTitles)
     if (strcasecmp(page.c_str(), name) == 0) return title;
   return page;
@@ -390,7 +412,8 @@ std::string QoUiQtFileFilter(const QoTUiFile& f) {
       for (char c : x) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (std::isalpha(u))
-          pattern += std::string("[") + static_cast<char>(std::tolower(u)) + static_cast<char>(std::toupper(u)) + "]";
+          pattern += std::string("[") + static_cast<char>(std::tolower(u)) +
+                     static_cast<char>(std::toupper(u)) + "]";
         else
           pattern += c;
       }
@@ -441,13 +464,16 @@ class PageControls : public CQoWidgetHost {
       const QString filter = QString::fromStdString(QoUiQtFileFilter(f));
       const QString start = dir + "/" + QString::fromStdString(f.file);
       if (f.mode == 0) {
-        const QString p = QFileDialog::getSaveFileName(dialog_, QString::fromStdString(f.title), start, filter);
+        const QString p =
+            QFileDialog::getSaveFileName(dialog_, QString::fromStdString(f.title), start, filter);
         if (!p.isEmpty()) out.push_back(p.toStdString());
       } else if (f.several == 1) {
-        for (const QString& p : QFileDialog::getOpenFileNames(dialog_, QString::fromStdString(f.title), start, filter))
+        for (const QString& p :
+             QFileDialog::getOpenFileNames(dialog_, QString::fromStdString(f.title), start, filter))
           out.push_back(p.toStdString());
       } else {
-        const QString p = QFileDialog::getOpenFileName(dialog_, QString::fromStdString(f.title), start, filter);
+        const QString p =
+            QFileDialog::getOpenFileName(dialog_, QString::fromStdString(f.title), start, filter);
         if (!p.isEmpty()) out.push_back(p.toStdString());
       }
     }
@@ -489,8 +515,8 @@ class PageScroll : public QScrollArea {
 class QtSheet : public QDialog, public CPyxSheetHost {
  public:
   // buttons: 1 OK, 2 Apply, 4 Cancel, 8 Help
-  QtSheet(const std::vector<std::string>& objects, const std::string& tab, std::vector<QoTUiPageDesc> pages,
-          int32_t buttons, QWidget* parent)
+  QtSheet(const std::vector<std::string>& objects, const std::string& tab,
+          std::vector<QoTUiPageDesc> pages, int32_t buttons, QWidget* parent)
       : QDialog(parent),
         sheet_(objects, tab, std::move(pages), this),
         path_(objects.empty() ? "" : objects.front()),
@@ -524,20 +550,23 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       sheet_.Help();
     });
     QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
-      if (i >= 0 && static_cast<size_t>(i) < pageOf_.size() && pageOf_[i] >= 0) sheet_.SelectPage(static_cast<size_t>(pageOf_[i]));
+      if (i >= 0 && static_cast<size_t>(i) < pageOf_.size() && pageOf_[i] >= 0)
+        sheet_.SelectPage(static_cast<size_t>(pageOf_[i]));
     });
   }
   ~QtSheet() override {
     // an open-window record still listed no longer names this sheet
     if (record_)
       for (const auto& p : QoUiOpenWindows())
-        if (p.get() == record_ && p->sheet == reinterpret_cast<QoWord>(static_cast<QDialog*>(this))) {
+        if (p.get() == record_ &&
+            p->sheet == reinterpret_cast<QoWord>(static_cast<QDialog*>(this))) {
           p->sheet = 0;
           p->sheetObjects.clear();
         }
     sheet_.Close();
     QoErr e = 0;
-    ExecFirst(QO_APP_PATH, QO_LOCAL, "UiUnRegWin", reinterpret_cast<QoWord>(static_cast<QDialog*>(this)), e);
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "UiUnRegWin",
+              reinterpret_cast<QoWord>(static_cast<QDialog*>(this)), e);
   }
   // The tabs, with the page named `active` in front (the first page when none is).
   bool Build(const std::string& active = "") {
@@ -550,7 +579,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     // lists those still to come, and the commands that set what they would); a window of
     // nothing else, which its menu item does not offer, says why on its error pages
     bool anyBuilt = false;
-    for (const QoTUiPageDesc& d : sheet_.Descs()) anyBuilt = anyBuilt || path_.empty() || QoUiPageBuilt(path_, d);
+    for (const QoTUiPageDesc& d : sheet_.Descs())
+      anyBuilt = anyBuilt || path_.empty() || QoUiPageBuilt(path_, d);
     for (const QoTUiPageDesc& d : sheet_.Descs()) {
       if (next < sheet_.PageCount() && sheet_.Page(next)->Desc().page == d.page) {
         AddPage(sheet_.Page(next), static_cast<int>(next));
@@ -560,7 +590,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       if (anyBuilt && !path_.empty() && !QoUiPageBuilt(path_, d)) continue;
       auto err = errors_.find(d.page);
       if (err != errors_.end()) {
-        tabs_->addTab(new CTabERROR(d.page, err->second.first, err->second.second, tabs_), Q(QoUiPageTitle(d.page)));
+        tabs_->addTab(new CTabERROR(d.page, err->second.first, err->second.second, tabs_),
+                      Q(QoUiPageTitle(d.page)));
         pageOf_.push_back(-1);
       }
     }
@@ -597,7 +628,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     for (const auto& l : m.lines) t += Q(l) + "\n";
     QMessageBox::warning(this, windowTitle(), t);
   }
-  void ShowErrorPage(const std::string& page, const std::string& message, const std::string& object) override {
+  void ShowErrorPage(const std::string& page, const std::string& message,
+                     const std::string& object) override {
     errors_[page] = {message, object};
   }
   void Help(const std::string& path, const std::string& tab, const std::string& page) override {
@@ -619,7 +651,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     const int i = tabs_ ? tabs_->currentIndex() : -1;
     if (i < 0 || static_cast<size_t>(i) >= pageOf_.size() || pageOf_[i] < 0) return false;
     auto& sheet = const_cast<CPyxSheet&>(sheet_);
-    return (sheet.Page(static_cast<size_t>(pageOf_[i]))->LayoutDesc().flags & QO_UI_PAGE_KEEP_KEYS) != 0;
+    return (sheet.Page(static_cast<size_t>(pageOf_[i]))->LayoutDesc().flags &
+            QO_UI_PAGE_KEEP_KEYS) != 0;
   }
 
  private:
@@ -695,13 +728,16 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         fixed = false;
       }
       const int px = fm.horizontalAdvance(QLatin1Char('0')) * chars + 12;
-      if (fixed) field->setFixedWidth(px);
-      else field->setMinimumWidth(px);
+      if (fixed)
+        field->setFixedWidth(px);
+      else
+        field->setMinimumWidth(px);
     };
     // The field of binding i on its row, after its caption, with its unit.
     QtControl* lastEdit = nullptr;  // the last edit field, whose unit a static after it may be
     QLabel* lastUnit = nullptr;
-    auto place = [&](size_t i, QWidget* field, QtControl* c, const QoTUiEdit* edit, bool ownCaption = true) {
+    auto place = [&](size_t i, QWidget* field, QtControl* c, const QoTUiEdit* edit,
+                     bool ownCaption = true) {
       const QoTUiWidget& b = binds[i];
       QWidget* caption = nullptr;
       QtControl* captionCtl = nullptr;
@@ -718,7 +754,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         if (!check && captionCtl) {
           captionCtl->SetCaption(true);
           // the text it has now, read again as a caption
-          if (auto* l = qobject_cast<QLabel*>(caption); l && !l->text().isEmpty()) captionCtl->SetText(l->text().toStdString());
+          if (auto* l = qobject_cast<QLabel*>(caption); l && !l->text().isEmpty())
+            captionCtl->SetText(l->text().toStdString());
         }
         pending = nullptr;
         pendingCtl = nullptr;
@@ -753,8 +790,10 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       if (unit) row->addWidget(unit);
       row->addStretch(1);
       lastRow = row;
-      if (caption) form->addRow(caption, row);
-      else form->addRow(row);
+      if (caption)
+        form->addRow(caption, row);
+      else
+        form->addRow(row);
       lastFormRow = nullptr;
       if (c) {
         auto r = std::make_unique<FormRow>();
@@ -777,7 +816,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     // A widget across the form's width (a list, a drawing), below its caption: the static
     // before it, or the binding's own caption.
     auto wide = [&](QWidget* field, const std::string& caption = std::string()) {
-      if (!pending && !caption.empty()) pending = new QLabel(Q(OneColon(caption.back() == ':' ? caption : caption + ':')), w);
+      if (!pending && !caption.empty())
+        pending = new QLabel(Q(OneColon(caption.back() == ':' ? caption : caption + ':')), w);
       flush();
       lastRow = nullptr;
       lastFormRow = nullptr;
@@ -785,8 +825,10 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       lastButtons = nullptr;
       field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
       form->addRow(field);
-      if (group) outer->setStretchFactor(group, 1);
-      else outer->setStretchFactor(form, 1);
+      if (group)
+        outer->setStretchFactor(group, 1);
+      else
+        outer->setStretchFactor(form, 1);
       grows = true;
     };
     // A button at its own size, beside the field it chooses for or the buttons before it.
@@ -819,8 +861,10 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       row->setContentsMargins(0, 0, 0, 0);
       row->addWidget(p);
       row->addStretch(1);
-      if (caption) form->addRow(caption, row);
-      else form->addRow(row);
+      if (caption)
+        form->addRow(caption, row);
+      else
+        form->addRow(row);
       lastButtons = caption ? nullptr : row;
       lastRow = nullptr;
     };
@@ -846,10 +890,12 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         lastUnit = nullptr;
         continue;
       }
-      if (kind != QO_UI_BUTTON && kind != QO_UI_DIALOG_BUTTON && kind != QO_UI_TOOL_BUTTON && kind != QO_UI_FILE)
+      if (kind != QO_UI_BUTTON && kind != QO_UI_DIALOG_BUTTON && kind != QO_UI_TOOL_BUTTON &&
+          kind != QO_UI_FILE)
         lastButtons = nullptr;
       // only the field right after a static's own field may share its text
-      if (kind != QO_UI_CHOICE && kind != QO_UI_CHOICE2 && kind != QO_UI_EDIT && kind != QO_UI_TEXT) lastStatic = nullptr;
+      if (kind != QO_UI_CHOICE && kind != QO_UI_CHOICE2 && kind != QO_UI_EDIT && kind != QO_UI_TEXT)
+        lastStatic = nullptr;
       switch (kind) {
         case QO_UI_GROUP: {
           flush();
@@ -867,7 +913,9 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         case QO_UI_STATIC_VALUE: {
           QHBoxLayout* fieldRow = pending ? nullptr : lastRow;
           // a value right after a caption is shown beside it
-          QWidget* caption = kind == QO_UI_STATIC_VALUE && b.caption.empty() && pending && !pendingCheck ? pending : nullptr;
+          QWidget* caption =
+              kind == QO_UI_STATIC_VALUE && b.caption.empty() && pending && !pendingCheck ? pending
+                                                                                          : nullptr;
           if (caption) {
             pending = nullptr;
             pendingCtl = nullptr;
@@ -894,16 +942,19 @@ class QtSheet : public QDialog, public CPyxSheetHost {
             break;
           }
           // a caption the page does not set is the binding's
-          if (kind == QO_UI_STATIC && !d && !b.caption.empty()) label->setText(Q(OneColon(b.caption)));
+          if (kind == QO_UI_STATIC && !d && !b.caption.empty())
+            label->setText(Q(OneColon(b.caption)));
           const std::string text = d && !d->text.empty() ? d->text : b.caption;
           // a short text right after a field is its unit, shown beside it: the page's own
           // unit label, or one the page sets later where no field follows it
           const bool next = i + 1 < binds.size();
           const int32_t nk = next ? binds[i + 1].Kind() : -1;
           // (a text that names the next field is that field's caption, however short)
-          const bool namesNext = next && !text.empty() && NameKey(NameOf(binds[i + 1])) == NameKey(text);
-          const bool unitLike = !text.empty() ? text.size() <= 12 && text.back() != ':' && !namesNext
-                                              : (!next || nk == QO_UI_STATIC || nk == QO_UI_GROUP);
+          const bool namesNext =
+              next && !text.empty() && NameKey(NameOf(binds[i + 1])) == NameKey(text);
+          const bool unitLike = !text.empty()
+                                    ? text.size() <= 12 && text.back() != ':' && !namesNext
+                                    : (!next || nk == QO_UI_STATIC || nk == QO_UI_GROUP);
           if (fieldRow && lastEdit && kind == QO_UI_STATIC && unitLike) {
             if (lastUnit) {
               lastEdit->SetUnit(nullptr, nullptr);
@@ -931,7 +982,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           auto c = std::make_unique<QtControl>(e);
           place(i, e, c.get(), d);
           ctl[id] = std::move(c);
-          QObject::connect(e, &QLineEdit::editingFinished, this, [this, list, id, index] { Read(index, list, id); });
+          QObject::connect(e, &QLineEdit::editingFinished, this,
+                           [this, list, id, index] { Read(index, list, id); });
           break;
         }
         case QO_UI_TEXT: {
@@ -941,13 +993,16 @@ class QtSheet : public QDialog, public CPyxSheetHost {
             auto* p = new QPlainTextEdit(w);
             p->setFixedHeight(QFontMetrics(p->font()).lineSpacing() * d->lines + 10);
             p->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * 40);
-            QObject::connect(p, &QPlainTextEdit::textChanged, this, [this, list, id, index] { Read(index, list, id, false); });
+            QObject::connect(p, &QPlainTextEdit::textChanged, this,
+                             [this, list, id, index] { Read(index, list, id, false); });
             field = p;
           } else {
             auto* e = new QLineEdit(w);
-            QObject::connect(e, &QLineEdit::textEdited, this, [this, list, id, index] { Read(index, list, id, false); });
+            QObject::connect(e, &QLineEdit::textEdited, this,
+                             [this, list, id, index] { Read(index, list, id, false); });
             // leaving the field runs its change callback
-            QObject::connect(e, &QLineEdit::editingFinished, this, [this, list, id, index] { Read(index, list, id); });
+            QObject::connect(e, &QLineEdit::editingFinished, this,
+                             [this, list, id, index] { Read(index, list, id); });
             field = e;
             size(i, e, d);
           }
@@ -968,7 +1023,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           auto control = std::make_unique<QtControl>(c);
           pendingCtl = control.get();
           ctl[id] = std::move(control);
-          QObject::connect(c, &QCheckBox::clicked, this, [this, list, id, index] { Read(index, list, id); });
+          QObject::connect(c, &QCheckBox::clicked, this,
+                           [this, list, id, index] { Read(index, list, id); });
           break;
         }
         case QO_UI_RADIO: {
@@ -982,7 +1038,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
             vl->addWidget(rb);
             ctl[id + r] = std::make_unique<QtControl>(rb);
             const int32_t rid = id + r;
-            QObject::connect(rb, &QRadioButton::clicked, this, [this, list, rid, index] { Read(index, list, rid); });
+            QObject::connect(rb, &QRadioButton::clicked, this,
+                             [this, list, rid, index] { Read(index, list, rid); });
           }
           place(i, col, nullptr, nullptr, false);
           break;
@@ -993,7 +1050,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           auto control = std::make_unique<QtControl>(c);
           place(i, c, control.get(), nullptr);
           ctl[id] = std::move(control);
-          QObject::connect(c, &QComboBox::activated, this, [this, list, id, index](int) { Read(index, list, id); });
+          QObject::connect(c, &QComboBox::activated, this,
+                           [this, list, id, index](int) { Read(index, list, id); });
           break;
         }
         case QO_UI_BUTTON:
@@ -1008,7 +1066,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           auto control = std::make_unique<QtControl>(p);
           button(p, control.get(), kind == QO_UI_FILE);
           ctl[id] = std::move(control);
-          QObject::connect(p, &QPushButton::clicked, this, [this, list, id, index] { Read(index, list, id); });
+          QObject::connect(p, &QPushButton::clicked, this,
+                           [this, list, id, index] { Read(index, list, id); });
           break;
         }
         case QO_UI_TREE:
@@ -1016,11 +1075,13 @@ class QtSheet : public QDialog, public CPyxSheetHost {
             // an object tree: its nodes fold
             auto* t = new QTreeWidget(w);
             t->setHeaderHidden(true);
-            t->setSelectionMode(static_cast<QoTUiList*>(b.desc)->multiple ? QAbstractItemView::ExtendedSelection
-                                                                           : QAbstractItemView::SingleSelection);
+            t->setSelectionMode(static_cast<QoTUiList*>(b.desc)->multiple
+                                    ? QAbstractItemView::ExtendedSelection
+                                    : QAbstractItemView::SingleSelection);
             wide(t, b.caption);
             ctl[id] = std::make_unique<QtControl>(t);
-            QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
+            QObject::connect(t, &QTreeWidget::itemSelectionChanged, this,
+                             [this, list, id, index] { Read(index, list, id); });
             QObject::connect(t, &QTreeWidget::itemDoubleClicked, this,
                              [list, id](QTreeWidgetItem*, int) { list->DoubleClick(id); });
             break;
@@ -1032,19 +1093,23 @@ class QtSheet : public QDialog, public CPyxSheetHost {
             l->setSelectionMode(QAbstractItemView::ExtendedSelection);
           wide(l, b.caption);
           ctl[id] = std::make_unique<QtControl>(l);
-          QObject::connect(l, &QListWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
-          QObject::connect(l, &QListWidget::itemDoubleClicked, this, [list, id](QListWidgetItem*) { list->DoubleClick(id); });
+          QObject::connect(l, &QListWidget::itemSelectionChanged, this,
+                           [this, list, id, index] { Read(index, list, id); });
+          QObject::connect(l, &QListWidget::itemDoubleClicked, this,
+                           [list, id](QListWidgetItem*) { list->DoubleClick(id); });
           break;
         }
         case QO_UI_LIST_VIEW: {
           auto* t = new QTreeWidget(w);
           t->setRootIsDecorated(false);
           // a list of columns takes several rows as a plain list does
-          if (b.desc && static_cast<QoTUiList*>(b.desc)->multiple) t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+          if (b.desc && static_cast<QoTUiList*>(b.desc)->multiple)
+            t->setSelectionMode(QAbstractItemView::ExtendedSelection);
           wide(t, b.caption);
           ctl[id] = std::make_unique<QtControl>(t);
           // a clicked row reaches the page's select callback
-          QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
+          QObject::connect(t, &QTreeWidget::itemSelectionChanged, this,
+                           [this, list, id, index] { Read(index, list, id); });
           break;
         }
         case QO_UI_DRAWING: {
@@ -1061,7 +1126,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           s->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * 24);
           place(i, s, nullptr, nullptr);
           ctl[id] = std::make_unique<QtControl>(s);
-          QObject::connect(s, &QSlider::sliderReleased, this, [this, list, id, index] { Read(index, list, id); });
+          QObject::connect(s, &QSlider::sliderReleased, this,
+                           [this, list, id, index] { Read(index, list, id); });
           break;
         }
         default:
@@ -1082,11 +1148,13 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   }
   // The bindings in the order the page places them: those the placement names first, in its
   // order, then the others in their own.
-  static QoTUiBindingList Placed(const QoTUiBindingList& binds, const std::vector<int32_t>& placement) {
+  static QoTUiBindingList Placed(const QoTUiBindingList& binds,
+                                 const std::vector<int32_t>& placement) {
     if (placement.empty()) return binds;
     QoTUiBindingList out;
     for (int32_t id : placement) {
-      if (id == QO_UI_PLACE_NEXT_COLUMN) out.push_back(QoTUiWidget{QO_UI_NEXT_COLUMN, 0, 0, nullptr, ""});
+      if (id == QO_UI_PLACE_NEXT_COLUMN)
+        out.push_back(QoTUiWidget{QO_UI_NEXT_COLUMN, 0, 0, nullptr, ""});
       for (const QoTUiWidget& b : binds)
         if (b.id == id) out.push_back(b);
     }
@@ -1111,7 +1179,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   }
   // The name a binding's field gives itself (in its range messages), empty for other kinds.
   static std::string NameOf(const QoTUiWidget& b) {
-    if ((b.Kind() == QO_UI_EDIT || b.Kind() == QO_UI_TEXT) && b.desc) return static_cast<const QoTUiEdit*>(b.desc)->name;
+    if ((b.Kind() == QO_UI_EDIT || b.Kind() == QO_UI_TEXT) && b.desc)
+      return static_cast<const QoTUiEdit*>(b.desc)->name;
     return "";
   }
   // A caption or name compared without case, blanks and colons at its ends.
@@ -1131,7 +1200,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       for (const QoTUiWidget& b : list->Bindings())
         if (b.id == id && b.desc)
           if (CQoPropertyPage* pg = sheet_.Page(static_cast<size_t>(index)))
-            if (CQoControl* c = PageHost(pg)->Control(id)) static_cast<QoTUiEdit*>(b.desc)->text = c->Text();
+            if (CQoControl* c = PageHost(pg)->Control(id))
+              static_cast<QoTUiEdit*>(b.desc)->text = c->Text();
     }
   }
 
@@ -1143,7 +1213,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   std::vector<int> pageOf_;
   std::vector<std::pair<PageScroll*, QWidget*>> unscrolled_;  // pages made, not yet in their areas
   std::map<std::string, std::pair<std::string, std::string>> errors_;  // page: message, object
-  bool erring_ = false;  // an entry's error box is up
+  bool erring_ = false;                                                // an entry's error box is up
 
  public:
   QoTUiPanelRec* record_ = nullptr;  // the open-window record it is listed under
@@ -1154,13 +1224,15 @@ class QtSheet : public QDialog, public CPyxSheetHost {
 void QoUiDialogUnitsToPixels(int32_t dx, int32_t dy, int& px, int& py) {
   QFontMetrics fm(QApplication::font());
   // a dialog unit is a quarter of the average character width and an eighth of its height
-  const double cx = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+  const double cx =
+      fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+      52.0;
   px = static_cast<int>(std::lround(dx * cx / 4.0));
   py = static_cast<int>(std::lround(dy * fm.height() / 8.0));
 }
 
-std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::string& tab, int32_t* width,
-                                          int32_t* height) {
+std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::string& tab,
+                                          int32_t* width, int32_t* height) {
   std::vector<QoTUiPageDesc> out;
   QoErr err = 0;
   QoTList* tabs = QoUiGetSheetTabs(cls.c_str(), err);
@@ -1182,8 +1254,9 @@ namespace {
 constexpr int kFrameRoom = 16;
 // Builds the sheet and shows it (runs it when modal: it is gone when this answers). A sheet
 // listed under an open-window record is kept in it, with its objects, while it is up.
-QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string& title, int32_t w, int32_t h,
-                   bool modal, QoTUiPanelRec* record = nullptr, const std::vector<std::string>* objects = nullptr) {
+QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string& title, int32_t w,
+                   int32_t h, bool modal, QoTUiPanelRec* record = nullptr,
+                   const std::vector<std::string>* objects = nullptr) {
   // the title first: a page may take it as its tab's
   sheet->setWindowTitle(QString::fromStdString(title));
   if (!sheet->Build(active)) {
@@ -1198,7 +1271,8 @@ QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string&
   // the loaded texts (button labels, choices) change what the pages need: asked anew
   sheet->ensurePolished();
   for (QLayout* l : sheet->findChildren<QLayout*>()) l->invalidate();
-  QSize size = sheet->sizeHint().expandedTo(QSize(std::min(std::max(px, 0), 320), std::min(std::max(py, 0), 200)));
+  QSize size = sheet->sizeHint().expandedTo(
+      QSize(std::min(std::max(px, 0), 320), std::min(std::max(py, 0), 200)));
   if (QScreen* screen = sheet->screen() ? sheet->screen() : QGuiApplication::primaryScreen()) {
     const QSize room = screen->availableGeometry().size() - QSize(kFrameRoom, kFrameRoom * 3);
     size = size.boundedTo(room.expandedTo(sheet->minimumSizeHint()));
@@ -1210,7 +1284,8 @@ QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string&
     for (QLayout* l : sheet->findChildren<QLayout*>()) l->invalidate();
     QSize want = sheet->sizeHint().expandedTo(sheet->size());
     if (QScreen* screen = sheet->screen() ? sheet->screen() : QGuiApplication::primaryScreen())
-      want = want.boundedTo((screen->availableGeometry().size() - QSize(kFrameRoom, kFrameRoom * 3)).expandedTo(sheet->size()));
+      want = want.boundedTo((screen->availableGeometry().size() - QSize(kFrameRoom, kFrameRoom * 3))
+                                .expandedTo(sheet->size()));
     if (want != sheet->size()) sheet->resize(want);
   });
   if (record) {
@@ -1240,14 +1315,16 @@ QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string&
 const char* Given(const char* a, const char* b) { return a && *a ? a : b; }
 }  // namespace
 
-QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* objectList, const char* className,
-                           const char* tab, const char* activePage, const char* title, QoWord word,
-                           QoTUiPanelRec* record, bool noRequest, bool modal, QWidget* parent, QoErr& err) {
+QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* objectList,
+                           const char* className, const char* tab, const char* activePage,
+                           const char* title, QoWord word, QoTUiPanelRec* record, bool noRequest,
+                           bool modal, QWidget* parent, QoErr& err) {
   err = 0;
   // a sheet opened by a request takes what the caller leaves open from the record's request;
   // without one the record's request word is no sheet request and is never read
-  const auto* req =
-      !noRequest && record && record->request ? reinterpret_cast<const QoTUiSheetRequest*>(record->request) : nullptr;
+  const auto* req = !noRequest && record && record->request
+                        ? reinterpret_cast<const QoTUiSheetRequest*>(record->request)
+                        : nullptr;
   std::vector<std::string> objects = objectList ? *objectList : std::vector<std::string>{};
   if (objects.empty() && first && *first) objects.push_back(first);
   if (objects.empty() && req) {
@@ -1255,7 +1332,8 @@ QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* ob
       objects.push_back(req->path);
     } else {
       for (int32_t i = 0; req->paths && i < req->paths->count; ++i)
-        if (const auto* p = static_cast<const char*>(req->paths->entries[i]); p && *p) objects.push_back(p);
+        if (const auto* p = static_cast<const char*>(req->paths->entries[i]); p && *p)
+          objects.push_back(p);
     }
   }
   if (req) {
@@ -1281,8 +1359,9 @@ QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* ob
   if (pages.empty()) {
     err = static_cast<QoErr>(-1);
     if (!modal)
-      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0, "The %s sheet of %s cannot be shown: the class %s has no pages for it",
-                  tab, front.c_str(), cls.c_str());
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0,
+                  "The %s sheet of %s cannot be shown: the class %s has no pages for it", tab,
+                  front.c_str(), cls.c_str());
     return nullptr;
   }
   // the request's further word reaches every page as its argument
@@ -1297,18 +1376,22 @@ QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* ob
   return ShowSheet(sheet, activePage ? activePage : "", caption, w, h, modal, record, &objects);
 }
 
-QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
-                         const std::string& title, bool modal, QWidget* parent) {
+QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& cls,
+                         const std::string& tab, const std::string& title, bool modal,
+                         QWidget* parent) {
   QoErr err = 0;
-  return QoUiShowPropSheet(objects.empty() ? nullptr : objects.front().c_str(), &objects, cls.c_str(), tab.c_str(),
-                           nullptr, title.c_str(), 0, nullptr, true, modal, parent, err);
+  return QoUiShowPropSheet(objects.empty() ? nullptr : objects.front().c_str(), &objects,
+                           cls.c_str(), tab.c_str(), nullptr, title.c_str(), 0, nullptr, true,
+                           modal, parent, err);
 }
 
 QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
-                         std::vector<QoTUiPageDesc> pages, int32_t w, int32_t h, const std::string& title,
-                         bool modal, QWidget* parent, int32_t buttons, const std::string& active) {
+                         std::vector<QoTUiPageDesc> pages, int32_t w, int32_t h,
+                         const std::string& title, bool modal, QWidget* parent, int32_t buttons,
+                         const std::string& active) {
   if (pages.empty()) return nullptr;
-  return ShowSheet(new QtSheet(objects, tab, std::move(pages), buttons, parent), active, title, w, h, modal);
+  return ShowSheet(new QtSheet(objects, tab, std::move(pages), buttons, parent), active, title, w,
+                   h, modal);
 }
 
 void QoUiQtOpenClsApAdv(QoTUiClsApp* tool) {
@@ -1316,11 +1399,12 @@ void QoUiQtOpenClsApAdv(QoTUiClsApp* tool) {
   QoErr e = 0;
   const char* cls = QoUtGetClassName(tool->path.c_str(), e);
   int32_t w = 0, h = 0;
-  std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls && !e ? cls : "", "Close Approach Advanced", &w, &h);
+  std::vector<QoTUiPageDesc> pages =
+      QoUiSheetPages(cls && !e ? cls : "", "Close Approach Advanced", &w, &h);
   // the sub-dialog edits the tool page it was opened from
   for (QoTUiPageDesc& d : pages) d.argument = reinterpret_cast<QoWord>(tool);
-  QoUiQtOpenPages({tool->path}, "Close Approach Advanced", std::move(pages), w, h, "Close Approach Advanced", true,
-                  QApplication::activeWindow());
+  QoUiQtOpenPages({tool->path}, "Close Approach Advanced", std::move(pages), w, h,
+                  "Close Approach Advanced", true, QApplication::activeWindow());
 }
 
 CTabERROR::CTabERROR(const std::string& name, const std::string& message, const std::string& object,
@@ -1346,14 +1430,17 @@ std::string CDirPicker::Pick() {
   return selectedFiles().front().toStdString();
 }
 
-CWorkDirDialog::CWorkDirDialog(QWidget* parent, const std::string& account, const std::string& homeFolder)
+CWorkDirDialog::CWorkDirDialog(QWidget* parent, const std::string& account,
+                               const std::string& homeFolder)
     : QDialog(parent), home_(homeFolder) {
   setWindowTitle(Q("Working directory for " + account));
   auto* v = new QVBoxLayout(this);
   auto* text = new QLabel(
-      "Pyx keeps your work in a folder of your own: the scenarios you save with their objects' files, "
+      "Pyx keeps your work in a folder of your own: the scenarios you save with their objects' "
+      "files, "
       "and the styles and settings you make. The demonstration scenario is copied into this folder "
-      "the first time, and opened from there.\n\nKeep the folder proposed or choose another; a folder "
+      "the first time, and opened from there.\n\nKeep the folder proposed or choose another; a "
+      "folder "
       "that does not exist yet is made when you press OK.",
       this);
   text->setWordWrap(true);
@@ -1378,7 +1465,8 @@ CWorkDirDialog::CWorkDirDialog(QWidget* parent, const std::string& account, cons
     // the picker starts at the folder proposed, or at the nearest folder above it that exists
     std::filesystem::path start = field_->text().toStdString();
     std::error_code ec;
-    while (!start.empty() && !std::filesystem::is_directory(start, ec) && start != start.parent_path())
+    while (!start.empty() && !std::filesystem::is_directory(start, ec) &&
+           start != start.parent_path())
       start = start.parent_path();
     CDirPicker picker(this, "Choose the working folder", start.empty() ? home_ : start.string());
     const std::string picked = picker.Pick();
@@ -1391,7 +1479,8 @@ void CWorkDirDialog::accept() {
   std::string typed = field_->text().trimmed().toStdString();
   if (typed == "~" || typed.rfind("~/", 0) == 0) typed = home_ + typed.substr(1);
   if (typed.empty()) {
-    QMessageBox::warning(this, windowTitle(), "Name a folder for your work, or keep the one proposed.");
+    QMessageBox::warning(this, windowTitle(),
+                         "Name a folder for your work, or keep the one proposed.");
     return;
   }
   fs::path dir = fs::absolute(fs::path(typed)).lexically_normal();
@@ -1420,8 +1509,8 @@ std::string CWorkDirDialog::Run() {
   return chosen_;
 }
 
-QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message, const std::string& object,
-                             QWidget* parent) {
+QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message,
+                             const std::string& object, QWidget* parent) {
   if (!QoUiCanAskUser()) return nullptr;
   auto* d = new QDialog(parent);
   d->setAttribute(Qt::WA_DeleteOnClose);

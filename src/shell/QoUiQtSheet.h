@@ -3,15 +3,14 @@
 // follows, a static before a field labels it, a radio group stacks its buttons. The tab's
 // size in dialog units becomes pixels through the font's metrics.
 #pragma once
+#include <QDialog>
+#include <QFileDialog>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pages/QoUiPageFramework.h"
-
-#include <QDialog>
-#include <QFileDialog>
-#include <QWidget>
 
 struct QoTUiPanelRec;
 // Makes and shows the property sheet of the class's tab (the first object's class when null)
@@ -25,22 +24,26 @@ struct QoTUiPanelRec;
 // is up. Opened by a request (`noRequest` false), the record's request is the sheet request:
 // the objects, class, tab, page in front, title and word the caller leaves unset come from
 // it; opened without one, the record's request word is not read.
-QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* objects, const char* className,
-                           const char* tab, const char* activePage, const char* title, QoWord word,
-                           QoTUiPanelRec* record, bool noRequest, bool modal, QWidget* parent, QoErr& err);
+QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* objects,
+                           const char* className, const char* tab, const char* activePage,
+                           const char* title, QoWord word, QoTUiPanelRec* record, bool noRequest,
+                           bool modal, QWidget* parent, QoErr& err);
 // The same for the tab's first page, as the user opens it.
 QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& className,
-                         const std::string& tab, const std::string& title, bool modal, QWidget* parent);
+                         const std::string& tab, const std::string& title, bool modal,
+                         QWidget* parent);
 // The same for pages given by the caller (a sub-dialog whose pages carry its argument, a
 // tool), sized in dialog units, with the buttons of the mask (1 OK, 2 Apply, 4 Cancel,
 // 8 Help), and the page named `active` in front.
 QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
-                         std::vector<QoTUiPageDesc> pages, int32_t width, int32_t height, const std::string& title,
-                         bool modal, QWidget* parent, int32_t buttons = 15, const std::string& active = "");
+                         std::vector<QoTUiPageDesc> pages, int32_t width, int32_t height,
+                         const std::string& title, bool modal, QWidget* parent,
+                         int32_t buttons = 15, const std::string& active = "");
 // The error page of a window or page that could not be made: its name, why, and the object.
 class CTabERROR : public QWidget {
  public:
-  CTabERROR(const std::string& name, const std::string& message, const std::string& object, QWidget* parent);
+  CTabERROR(const std::string& name, const std::string& message, const std::string& object,
+            QWidget* parent);
 };
 // The directory chooser, built on the file dialog without the platform's own look: run
 // modally from the initial directory, it answers the chosen directory (empty on Cancel).
@@ -68,14 +71,14 @@ class CWorkDirDialog : public QDialog {
   std::string home_, chosen_;
 };
 // The error page in a dialog of its own, modeless, shown only where the user can be asked.
-QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message, const std::string& object,
-                             QWidget* parent);
+QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message,
+                             const std::string& object, QWidget* parent);
 // The close-approach tool's Advanced sub-dialog, modal, on the tool page's block.
 struct QoTUiClsApp;
 void QoUiQtOpenClsApAdv(QoTUiClsApp* tool);
 // The pages of a class's registered tab (one of QoUiGetSheetTabs), in order.
-std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& className, const std::string& tab, int32_t* width,
-                                          int32_t* height);
+std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& className, const std::string& tab,
+                                          int32_t* width, int32_t* height);
 // The title of a page's tab: the page's name as the user reads it, where the name the page is
 // registered under (and its messages are named after) is a short form ("AzElMask").
 std::string QoUiPageTitle(const std::string& page);

@@ -5,15 +5,15 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -24,20 +24,24 @@
 #include "shell/QoUiQtGraph.h"
 #include "shell/QoUiQtReportText.h"
 
-
 void QoUiQtPlaceBesideMain(QWidget* window) {
   if (!window) return;
   QScreen* sc = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   const QRect room = sc ? sc->availableGeometry() : QRect(0, 0, 1024, 768);
   const QWidget* main = nullptr;
   for (QWidget* t : QApplication::topLevelWidgets())
-    if (t != window && qobject_cast<QMainWindow*>(t) && t->isVisible() && t->objectName() == "PyxMainFrame") main = t;
-  const int w = std::min(window->width(), room.width()), h = std::min(window->height(), room.height());
+    if (t != window && qobject_cast<QMainWindow*>(t) && t->isVisible() &&
+        t->objectName() == "PyxMainFrame")
+      main = t;
+  const int w = std::min(window->width(), room.width()),
+            h = std::min(window->height(), room.height());
   QRect g(window->pos(), QSize(w, h));
   if (main && g.intersects(main->frameGeometry())) {
     const QRect mg = main->frameGeometry();
-    if (room.right() - mg.right() >= w) g.moveTopLeft(QPoint(mg.right() + 1, std::max(room.top(), g.top())));
-    else if (room.bottom() - mg.bottom() >= h) g.moveTopLeft(QPoint(std::max(room.left(), g.left()), mg.bottom() + 1));
+    if (room.right() - mg.right() >= w)
+      g.moveTopLeft(QPoint(mg.right() + 1, std::max(room.top(), g.top())));
+    else if (room.bottom() - mg.bottom() >= h)
+      g.moveTopLeft(QPoint(std::max(room.left(), g.left()), mg.bottom() + 1));
   }
   // the whole window inside the screen
   g.moveLeft(std::clamp(g.left(), room.left(), room.right() + 1 - w));
@@ -78,7 +82,8 @@ class TextView : public CQoWndView {
     win_->setCentralWidget(text_);
     QoTUiTextPart* part = wnd->TextPart();
     const QFont font = ReportFont(part ? part->settings : nullptr);
-    if (part && part->settings && !part->settings->textColor.empty() && !part->settings->backColor.empty()) {
+    if (part && part->settings && !part->settings->textColor.empty() &&
+        !part->settings->backColor.empty()) {
       QPalette p = text_->palette();
       p.setColor(QPalette::Text, Named(part->settings->textColor));
       p.setColor(QPalette::Base, Named(part->settings->backColor));
@@ -89,7 +94,8 @@ class TextView : public CQoWndView {
     // at one sixth of the screen's width, four sixths wide
     QScreen* sc = QGuiApplication::primaryScreen();
     const QRect r = sc ? sc->availableGeometry() : QRect(0, 0, 1024, 768);
-    win_->setGeometry(r.left() + r.width() / 6, r.top() + r.height() / 6, r.width() * 4 / 6, r.height() * 4 / 6);
+    win_->setGeometry(r.left() + r.width() / 6, r.top() + r.height() / 6, r.width() * 4 / 6,
+                      r.height() * 4 / 6);
     QoUiQtPlaceBesideMain(win_);
     Refresh();
     if (show) win_->show();
@@ -107,10 +113,14 @@ class TextView : public CQoWndView {
   }
   void ShowMenus(const std::vector<QoTUiShownMenu>& menus) override {
     QoUiQtShowMenus(win_, menus, [this](int32_t id, const std::string& cmd) {
-      if (cmd == "Copy") text_->Copy();
-      else if (cmd == "SelectAll") text_->SelectAll();
-      else if (cmd == "Find") Find();
-      else if (wnd_) wnd_->Command(id);
+      if (cmd == "Copy")
+        text_->Copy();
+      else if (cmd == "SelectAll")
+        text_->SelectAll();
+      else if (cmd == "Find")
+        Find();
+      else if (wnd_)
+        wnd_->Command(id);
     });
   }
   void Refresh() override {
@@ -133,7 +143,8 @@ class TextView : public CQoWndView {
   }
   void Find() {
     bool ok = false;
-    const QString what = QInputDialog::getText(win_, "Find", "Find what:", QLineEdit::Normal, last_, &ok);
+    const QString what =
+        QInputDialog::getText(win_, "Find", "Find what:", QLineEdit::Normal, last_, &ok);
     if (!ok || what.isEmpty()) return;
     last_ = what;
     const std::string want = what.toStdString();
@@ -184,11 +195,21 @@ class DynLines : public QWidget {
   void keyPressEvent(QKeyEvent* e) override {
     int32_t action = -1;
     switch (e->key()) {
-      case Qt::Key_PageUp: action = QO_UI_SCROLL_PAGE_UP; break;
-      case Qt::Key_PageDown: action = QO_UI_SCROLL_PAGE_DOWN; break;
-      case Qt::Key_Up: action = QO_UI_SCROLL_LINE_UP; break;
-      case Qt::Key_Down: action = QO_UI_SCROLL_LINE_DOWN; break;
-      default: QWidget::keyPressEvent(e); return;
+      case Qt::Key_PageUp:
+        action = QO_UI_SCROLL_PAGE_UP;
+        break;
+      case Qt::Key_PageDown:
+        action = QO_UI_SCROLL_PAGE_DOWN;
+        break;
+      case Qt::Key_Up:
+        action = QO_UI_SCROLL_LINE_UP;
+        break;
+      case Qt::Key_Down:
+        action = QO_UI_SCROLL_LINE_DOWN;
+        break;
+      default:
+        QWidget::keyPressEvent(e);
+        return;
     }
     if (wnd_ && QoUiDynScrollDo(wnd_->scroll, action) && onScroll) onScroll();
   }
@@ -220,8 +241,10 @@ class DynView : public CQoWndView {
     win_->setCentralWidget(body);
     QoTUiRpDynTextData* rec = wnd->Data();
     const QFont font = ReportFont(rec ? rec->settings : nullptr);
-    QColor text = win_->palette().color(QPalette::WindowText), back = win_->palette().color(QPalette::Window);
-    if (rec && rec->settings && !rec->settings->textColor.empty() && !rec->settings->backColor.empty()) {
+    QColor text = win_->palette().color(QPalette::WindowText),
+           back = win_->palette().color(QPalette::Window);
+    if (rec && rec->settings && !rec->settings->textColor.empty() &&
+        !rec->settings->backColor.empty()) {
       text = Named(rec->settings->textColor);
       back = Named(rec->settings->backColor);
     }
@@ -344,7 +367,8 @@ void QoUiQtShowMenus(QMainWindow* win, const std::vector<QoTUiShownMenu>& menus,
     for (const QoTUiShownItem& it : m.items) {
       QAction* a = menu->addAction(Q(it.label.substr(0, it.label.find('\t'))));
       const size_t tab = it.label.find("\tCtrl-");
-      if (tab != std::string::npos) a->setShortcut(QKeySequence(Q("Ctrl+" + it.label.substr(tab + 6))));
+      if (tab != std::string::npos)
+        a->setShortcut(QKeySequence(Q("Ctrl+" + it.label.substr(tab + 6))));
       const int32_t id = it.id;
       const std::string cmd = it.command;
       QObject::connect(a, &QAction::triggered, win, [chosen, id, cmd] { chosen(id, cmd); });
@@ -366,7 +390,9 @@ QWidget* QoUiQtViewLines(CQoWndView* view) {
   return v ? v->Lines() : nullptr;
 }
 
-CQoWndView* QoUiQtMakeTextView(CQoWnd* window, bool show) { return window ? new TextView(window, show) : nullptr; }
+CQoWndView* QoUiQtMakeTextView(CQoWnd* window, bool show) {
+  return window ? new TextView(window, show) : nullptr;
+}
 QMainWindow* QoUiQtViewWindow(CQoWndView* view) {
   if (auto* d = dynamic_cast<DynView*>(view)) return d->Window();
   auto* v = dynamic_cast<TextView*>(view);

@@ -1,8 +1,7 @@
 // The shell record, the message boxes and the Application's user-interface handlers.
 #include "shell/QoUiShell.h"
 
-#include "maps/window/QoUiMapWin.h"
-
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,8 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <strings.h>
 
+#include "addons/catalog/pages/QoUiClsApp.h"
+#include "addons/dis/pages/QoUiScDis.h"
 #include "app/QoPyx.h"
 #include "app/QoUiLastLoaded.h"
 #include "core/QoMMem.h"
@@ -22,20 +22,19 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxDevice.h"
+#include "maps/window/QoUiMapWin.h"
+#include "objects/scenario/QoScReport.h"
+#include "objects/vehicles/reports/QoVeRpt.h"
+#include "pages/QoUiDescPage.h"
+#include "pages/QoUiFaPos.h"
+#include "pages/objects/QoUiObjUtil.h"
+#include "pages/reports/QoUiRpReport.h"
+#include "pages/reports/QoUiRpStyle.h"
+#include "reports/QoRptIpc.h"
 #include "shell/QoUiBrowser.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiMapFrame.h"
 #include "shell/QoUiWindows.h"
-#include "pages/QoUiDescPage.h"
-#include "pages/QoUiFaPos.h"
-#include "addons/catalog/pages/QoUiClsApp.h"
-#include "addons/dis/pages/QoUiScDis.h"
-#include "pages/objects/QoUiObjUtil.h"
-#include "objects/scenario/QoScReport.h"
-#include "objects/vehicles/reports/QoVeRpt.h"
-#include "reports/QoRptIpc.h"
-#include "pages/reports/QoUiRpReport.h"
-#include "pages/reports/QoUiRpStyle.h"
 #include "shell/QoUiWndHost.h"
 
 namespace {
@@ -111,11 +110,15 @@ void QoUiSetShellView(CShellUiView* view) { g_view = view; }
 
 int QoUiBoxSafeAnswer(int32_t buttons) {
   switch (buttons) {
-    case 1: return QO_UI_CANCEL;
-    case 4: return QO_UI_NO;
+    case 1:
+      return QO_UI_CANCEL;
+    case 4:
+      return QO_UI_NO;
     case 7:
-    case 8: return QO_UI_BOX_CANCEL;
-    default: return QO_UI_OK;
+    case 8:
+      return QO_UI_BOX_CANCEL;
+    default:
+      return QO_UI_OK;
   }
 }
 
@@ -126,7 +129,9 @@ int QoWnMsgBox(QoWord, const QoTUiMsg& msg) {
   if (!shown) {
     const int answer = QoUiBoxSafeAnswer(msg.buttons);
     QoUtMsgPost(sev, 1, 0, 0, nullptr, 0, "%s (answered %s: no one to ask)", Joined(msg).c_str(),
-                answer == QO_UI_OK ? "OK" : answer == QO_UI_NO ? "No" : "Cancel");
+                answer == QO_UI_OK   ? "OK"
+                : answer == QO_UI_NO ? "No"
+                                     : "Cancel");
     return answer;
   }
   QoUtMsgPost(sev, 1, 0, 0, nullptr, 0, "%s", Joined(msg).c_str());
@@ -200,8 +205,9 @@ QoWord UiRegWinH(const char*, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   auto& reg = Shell().winRegistry;
-  auto at = std::lower_bound(reg.begin(), reg.end(), rec,
-                             [](const QoTUiWinRec* a, const QoTUiWinRec* b) { return a->window < b->window; });
+  auto at = std::lower_bound(
+      reg.begin(), reg.end(), rec,
+      [](const QoTUiWinRec* a, const QoTUiWinRec* b) { return a->window < b->window; });
   reg.insert(at, rec);
   return data;
 }
@@ -243,7 +249,8 @@ QoWord UiDestroyWinIPCH(const char*, QoWord, QoWord arg, QoErr& err) {
   std::vector<QoTUiWinRec*> keep;
   for (QoTUiWinRec* r : reg) {
     QoErr e = 0;
-    const bool mine = r->objData == arg || (arg && r->objData && QoUtIsDescendant(r->objData, arg, e) == 1);
+    const bool mine =
+        r->objData == arg || (arg && r->objData && QoUtIsDescendant(r->objData, arg, e) == 1);
     if (mine && r->name && std::strcmp(r->name, "CustomWindow") == 0) {
       if (r->window && g_view) {
         // the window itself goes with the record
@@ -372,7 +379,8 @@ QoWord UiBrowsRemInstListH(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* list = reinterpret_cast<QoTList*>(arg);
   if (!v || !list) return 0;
   v->ClearSelection();
-  for (int32_t i = 0; i < list->count; ++i) v->AddToSelection(reinterpret_cast<QoWord>(list->entries[i]));
+  for (int32_t i = 0; i < list->count; ++i)
+    v->AddToSelection(reinterpret_cast<QoWord>(list->entries[i]));
   v->RemoveSelected();
   return 0;
 }
@@ -382,7 +390,8 @@ QoWord UiBrowsSelInstListH(const char*, QoWord, QoWord arg, QoErr& err) {
   CPyxView* v = QoUiBrowserView();
   auto* list = reinterpret_cast<QoTList*>(arg);
   if (!v || !list) return 0;
-  for (int32_t i = 0; i < list->count; ++i) v->AddToSelection(reinterpret_cast<QoWord>(list->entries[i]));
+  for (int32_t i = 0; i < list->count; ++i)
+    v->AddToSelection(reinterpret_cast<QoWord>(list->entries[i]));
   return 0;
 }
 
@@ -588,55 +597,99 @@ struct Row {
   int32_t flag;
 };
 const Row kRows[] = {
-    {"UiInitBasicSave Prefs", nullptr, 0}, {"UiLayoutBasicSave Prefs", nullptr, 0},
-    {"UiApplyBasicSave Prefs", nullptr, 0}, {"UiFreeBasicSave Prefs", nullptr, 0},
-    {"UiInitBasicRemote", nullptr, 0}, {"UiLayoutBasicRemote", nullptr, 0},
-    {"UiVerifyBasicRemote", nullptr, 0}, {"UiApplyBasicRemote", nullptr, 0},
-    {"UiFreeBasicRemote", nullptr, 0}, {"UiInitBasicOnline", nullptr, 0},
-    {"UiLayoutBasicOnline", nullptr, 0}, {"UiApplyBasicOnline", nullptr, 0},
-    {"UiFreeBasicOnline", nullptr, 0}, {"UiInitBasicWizards", nullptr, 0},
-    {"UiLayoutBasicWizards", nullptr, 0}, {"UiApplyBasicWizards", nullptr, 0},
-    {"UiFreeBasicWizards", nullptr, 0}, {"UiHelpBasicSave Prefs", DefaultHelpH, 1},
-    {"UiHelpBasicRemote", DefaultHelpH, 1}, {"UiHelpBasicOnline", DefaultHelpH, 1},
-    {"UiHelpBasicWizards", DefaultHelpH, 1}, {"UiUpdatePnls", nullptr, 0},
-    {"UiInitPrint Setup2D Map & Graphs", nullptr, 0}, {"UiLayoutPrint Setup2D Map & Graphs", nullptr, 0},
-    {"UiApplyPrint Setup2D Map & Graphs", nullptr, 0}, {"UiFreePrint Setup2D Map & Graphs", nullptr, 0},
-    {"UiHelpPrint Setup2D Map & Graphs", DefaultHelpH, 1}, {"UiInitPrint SetupReports", nullptr, 0},
-    {"UiLayoutPrint SetupReports", nullptr, 0}, {"UiApplyPrint SetupReports", nullptr, 0},
-    {"UiFreePrint SetupReports", nullptr, 0}, {"UiHelpPrint SetupReports", DefaultHelpH, 1},
-    {"UiDisplayDlg", nullptr, 0}, {"UiDisableFileOpen", UiDisableFileOpenH, 0},
-    {"UiInitClassInfo", UiInitClassInfo, 0}, {"UiLLInit", UiLLInit, 0},
-    {"UiGetLastLoaded", UiGetLastLoaded, 0}, {"UiFreeSet Central Body", nullptr, 0},
-    {"UiInitSet Central Body", nullptr, 0}, {"UiLayoutSet Central Body", nullptr, 0},
-    {"UiApplySet Central Body", nullptr, 0}, {"AppContext", AppContextH, 0},
-    {"UiRegWin", UiRegWinH, 0}, {"UiUnRegWin", UiUnRegWinH, 0},
-    {"UiHelpOverview", DefaultHelpH, 1}, {"HELPFILE", DefaultHelpH, 1},
-    {"SetBusy", nullptr, 0}, {"SetNotBusy", nullptr, 0},
-    {"SetWinInfo", AnswerZeroH, 0}, {"WinInfo", WinInfoH, 0},
-    {"UiApIcon", AnswerZeroH, 0}, {"UiDestroyInstWins", AnswerZeroH, 0},
-    {"UiDpyPropSheet", nullptr, 0}, {"UiDpyToolDialog", nullptr, 0},
-    {"UiBrowsAddInst", UiBrowsAddInstH, 0}, {"UiBrowsAddInstList", UiBrowsAddInstListH, 0},
-    {"UiBrowsRemInst", UiBrowsRemInstH, 0}, {"UiBrowsRemInstList", UiBrowsRemInstListH, 0},
-    {"UiBrowsSelInstList", UiBrowsSelInstListH, 0}, {"UiBrowsRemInstListPrompt", UiBrowsRemInstListPromptH, 0},
-    {"UiPanelMgrIPC", nullptr, 0}, {"UiDestroyWinIPC", UiDestroyWinIPCH, 0},
-    {"UiAddToPnlMngr", nullptr, 0}, {"UiDisableBrwsrUpdate", UiDisableBrwsrUpdateH, 0},
-    {"UiEnableBrwsrUpdate", UiEnableBrwsrUpdateH, 0}, {"UiLayoutAbout Help", nullptr, 0},
-    {"UiInitPctCmplt", nullptr, 0}, {"UiRegDlg", nullptr, 0},
-    {"UiCreateNewObj", UiCreateNewObjH, 0}, {"UiHelp", DefaultHelpH, 1},
-    {"UiSetRWDB2GridFilePath", UiSetRWDB2GridFilePath, 0}, {"UiAddObjectToOutline", UiAddObjectToOutlineH, 0},
-    {"UiAddLastLoaded", UiAddLastLoadedH, 0}, {"UiInitStart Up", nullptr, 0},
-    {"UiLayoutStart Up", nullptr, 0}, {"UiApplyStart Up", nullptr, 0},
-    {"UiFreeStart Up", nullptr, 0}, {"UiDialogStart UpButtonMask", nullptr, 0},
-    {"UpdateWindowsMenu", nullptr, 0}, {"SetUpdateGfxFlag", SetUpdateGfxFlagH, 0},
+    {"UiInitBasicSave Prefs", nullptr, 0},
+    {"UiLayoutBasicSave Prefs", nullptr, 0},
+    {"UiApplyBasicSave Prefs", nullptr, 0},
+    {"UiFreeBasicSave Prefs", nullptr, 0},
+    {"UiInitBasicRemote", nullptr, 0},
+    {"UiLayoutBasicRemote", nullptr, 0},
+    {"UiVerifyBasicRemote", nullptr, 0},
+    {"UiApplyBasicRemote", nullptr, 0},
+    {"UiFreeBasicRemote", nullptr, 0},
+    {"UiInitBasicOnline", nullptr, 0},
+    {"UiLayoutBasicOnline", nullptr, 0},
+    {"UiApplyBasicOnline", nullptr, 0},
+    {"UiFreeBasicOnline", nullptr, 0},
+    {"UiInitBasicWizards", nullptr, 0},
+    {"UiLayoutBasicWizards", nullptr, 0},
+    {"UiApplyBasicWizards", nullptr, 0},
+    {"UiFreeBasicWizards", nullptr, 0},
+    {"UiHelpBasicSave Prefs", DefaultHelpH, 1},
+    {"UiHelpBasicRemote", DefaultHelpH, 1},
+    {"UiHelpBasicOnline", DefaultHelpH, 1},
+    {"UiHelpBasicWizards", DefaultHelpH, 1},
+    {"UiUpdatePnls", nullptr, 0},
+    {"UiInitPrint Setup2D Map & Graphs", nullptr, 0},
+    {"UiLayoutPrint Setup2D Map & Graphs", nullptr, 0},
+    {"UiApplyPrint Setup2D Map & Graphs", nullptr, 0},
+    {"UiFreePrint Setup2D Map & Graphs", nullptr, 0},
+    {"UiHelpPrint Setup2D Map & Graphs", DefaultHelpH, 1},
+    {"UiInitPrint SetupReports", nullptr, 0},
+    {"UiLayoutPrint SetupReports", nullptr, 0},
+    {"UiApplyPrint SetupReports", nullptr, 0},
+    {"UiFreePrint SetupReports", nullptr, 0},
+    {"UiHelpPrint SetupReports", DefaultHelpH, 1},
+    {"UiDisplayDlg", nullptr, 0},
+    {"UiDisableFileOpen", UiDisableFileOpenH, 0},
+    {"UiInitClassInfo", UiInitClassInfo, 0},
+    {"UiLLInit", UiLLInit, 0},
+    {"UiGetLastLoaded", UiGetLastLoaded, 0},
+    {"UiFreeSet Central Body", nullptr, 0},
+    {"UiInitSet Central Body", nullptr, 0},
+    {"UiLayoutSet Central Body", nullptr, 0},
+    {"UiApplySet Central Body", nullptr, 0},
+    {"AppContext", AppContextH, 0},
+    {"UiRegWin", UiRegWinH, 0},
+    {"UiUnRegWin", UiUnRegWinH, 0},
+    {"UiHelpOverview", DefaultHelpH, 1},
+    {"HELPFILE", DefaultHelpH, 1},
+    {"SetBusy", nullptr, 0},
+    {"SetNotBusy", nullptr, 0},
+    {"SetWinInfo", AnswerZeroH, 0},
+    {"WinInfo", WinInfoH, 0},
+    {"UiApIcon", AnswerZeroH, 0},
+    {"UiDestroyInstWins", AnswerZeroH, 0},
+    {"UiDpyPropSheet", nullptr, 0},
+    {"UiDpyToolDialog", nullptr, 0},
+    {"UiBrowsAddInst", UiBrowsAddInstH, 0},
+    {"UiBrowsAddInstList", UiBrowsAddInstListH, 0},
+    {"UiBrowsRemInst", UiBrowsRemInstH, 0},
+    {"UiBrowsRemInstList", UiBrowsRemInstListH, 0},
+    {"UiBrowsSelInstList", UiBrowsSelInstListH, 0},
+    {"UiBrowsRemInstListPrompt", UiBrowsRemInstListPromptH, 0},
+    {"UiPanelMgrIPC", nullptr, 0},
+    {"UiDestroyWinIPC", UiDestroyWinIPCH, 0},
+    {"UiAddToPnlMngr", nullptr, 0},
+    {"UiDisableBrwsrUpdate", UiDisableBrwsrUpdateH, 0},
+    {"UiEnableBrwsrUpdate", UiEnableBrwsrUpdateH, 0},
+    {"UiLayoutAbout Help", nullptr, 0},
+    {"UiInitPctCmplt", nullptr, 0},
+    {"UiRegDlg", nullptr, 0},
+    {"UiCreateNewObj", UiCreateNewObjH, 0},
+    {"UiHelp", DefaultHelpH, 1},
+    {"UiSetRWDB2GridFilePath", UiSetRWDB2GridFilePath, 0},
+    {"UiAddObjectToOutline", UiAddObjectToOutlineH, 0},
+    {"UiAddLastLoaded", UiAddLastLoadedH, 0},
+    {"UiInitStart Up", nullptr, 0},
+    {"UiLayoutStart Up", nullptr, 0},
+    {"UiApplyStart Up", nullptr, 0},
+    {"UiFreeStart Up", nullptr, 0},
+    {"UiDialogStart UpButtonMask", nullptr, 0},
+    {"UpdateWindowsMenu", nullptr, 0},
+    {"SetUpdateGfxFlag", SetUpdateGfxFlagH, 0},
 };
 static_assert(std::size(kRows) == 80, "the Application's user-interface table has 80 rows");
 
 // The Application's own table: five more of the shell's.
 const QoTMethod kAppMore[] = {
-    {"InvalidLinkDir", InvalidLinkDirH, 0}, {"AppShutdownUif", AppShutdownUifH, 0},
-    {"BrowserSelect", BrowserSelectH, 0},   {"GetBrowserSelected", GetBrowserSelectedH, 0},
-    {"ContextMenu", ContextMenuH, 0},       {"DisplayHelp", DisplayHelpH, 0},
-    {"InitGfx", AppInitGfxH, 0},            {"SaveGfx", AppSaveGfxH, 0},
+    {"InvalidLinkDir", InvalidLinkDirH, 0},
+    {"AppShutdownUif", AppShutdownUifH, 0},
+    {"BrowserSelect", BrowserSelectH, 0},
+    {"GetBrowserSelected", GetBrowserSelectedH, 0},
+    {"ContextMenu", ContextMenuH, 0},
+    {"DisplayHelp", DisplayHelpH, 0},
+    {"InitGfx", AppInitGfxH, 0},
+    {"SaveGfx", AppSaveGfxH, 0},
     {"UiUpdtBrwsrIcon", QoUiBrowserIconUpdate, 0},
 };
 
@@ -645,7 +698,8 @@ const QoTMethod kAppMore[] = {
 const std::vector<std::pair<const char*, bool>>& QoUiAppTableRows() {
   static const std::vector<std::pair<const char*, bool>> rows = [] {
     std::vector<std::pair<const char*, bool>> r;
-    for (const Row& row : kRows) r.emplace_back(row.name, row.handler != nullptr || QoUiIsWindowHandler(row.name));
+    for (const Row& row : kRows)
+      r.emplace_back(row.name, row.handler != nullptr || QoUiIsWindowHandler(row.name));
     return r;
   }();
   return rows;
@@ -684,7 +738,8 @@ void QoUiRegisterAppHandlers(QoErr& err) {
     const QoTMethod* pos = QoUiFaPosMethods(&np);
     for (const char* cls : {"Facility", "Target"}) {
       QoErr pe = 0;
-      if (QoUtGetClassDef(cls) && !ClassHas(cls, "UiInitBasicPosition")) QoUtAddClassMethods(cls, pos, np, pe);
+      if (QoUtGetClassDef(cls) && !ClassHas(cls, "UiInitBasicPosition"))
+        QoUtAddClassMethods(cls, pos, np, pe);
     }
   }
   // the Description page joins the "Desc" extension of every class that carries it
@@ -704,7 +759,8 @@ void QoUiRegisterAppHandlers(QoErr& err) {
           auto* x = static_cast<QoTClassExt*>(d->exts->entries[k]);
           if (!x->name || std::strcmp(x->name, "Desc") != 0 || !x->table.methods) continue;
           for (int32_t m = 0; m < x->table.methods->count; ++m)
-            if (strcasecmp(static_cast<QoTMethodEntry*>(x->table.methods->entries[m])->name, "UiInitBasicDescription") == 0)
+            if (strcasecmp(static_cast<QoTMethodEntry*>(x->table.methods->entries[m])->name,
+                           "UiInitBasicDescription") == 0)
               have = true;
         }
       if (!have) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Desc", desc, nd, he);
@@ -720,7 +776,8 @@ void QoUiRegisterAppHandlers(QoErr& err) {
     QoScSetOldTleAsk([](const char* path, QoTRpSvcRequest* request) {
       CUiWindowFactory* f = QoUiWindowFactory();
       if (f && path && QoUiCanAskUser())
-        f->OpenPageDialog(path, "PreOldTle", reinterpret_cast<QoWord>(request), "Out Of Date Criteria");
+        f->OpenPageDialog(path, "PreOldTle", reinterpret_cast<QoWord>(request),
+                          "Out Of Date Criteria");
     });
   }
   // the style pages' and report tools' questions
@@ -737,28 +794,35 @@ void QoUiRegisterAppHandlers(QoErr& err) {
     if (root) QoMMemFree(root, e);
     std::vector<std::string> shown;
     shown.reserve(vehicles.size());
-    for (const std::string& v : vehicles) shown.push_back(!at.empty() && v.rfind(at, 0) == 0 ? v.substr(at.size()) : v);
-    return f->ChooseItem("RIC Reference", "Reference vehicle for " + QoUiObjNameOf(path) + ":", shown);
+    for (const std::string& v : vehicles)
+      shown.push_back(!at.empty() && v.rfind(at, 0) == 0 ? v.substr(at.size()) : v);
+    return f->ChooseItem("RIC Reference", "Reference vehicle for " + QoUiObjNameOf(path) + ":",
+                         shown);
   });
   // the DIS pages' questions and refusals in the shell's boxes
   QoUiDisSetAsk([](const std::string& text, int32_t icon, int32_t buttons) {
     return QoWnMsgBox(0, QoUiMakeMsg({text}, icon, buttons));
   });
   // the close-approach pages' information boxes
-  QoUiCaSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
+  QoUiCaSetInfo(
+      [](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
   // and the object pages' (masks that cannot be read, ephemeris files missing)
-  QoUiObjSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
+  QoUiObjSetInfo(
+      [](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
   // the scenario's sub-object question, its maps' printing and property sheet, and the rename
   // of every class
-  static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}, {"PrintMap", QoUiQtPrintMapH, 0},
-                                           {"UiDpyMapPropSheetFor", QoUiQtMapPropSheetH, 0}};
+  static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0},
+                                          {"PrintMap", QoUiQtPrintMapH, 0},
+                                          {"UiDpyMapPropSheetFor", QoUiQtMapPropSheetH, 0}};
   QoErr e = 0;
   for (const QoTMethod& m : kScenarioUi)
-    if (QoUtGetClassDef("Scenario") && !ClassHas("Scenario", m.name)) QoUtAddClassMethods("Scenario", &m, 1, e);
+    if (QoUtGetClassDef("Scenario") && !ClassHas("Scenario", m.name))
+      QoUtAddClassMethods("Scenario", &m, 1, e);
   static const QoTMethod kMembersUi[] = {{"UiLoadSubObjs", QoUiLoadSubObjs, 0}};
   for (const char* cls : {"Chain", "Constellation"}) {
     QoErr ce = 0;
-    if (QoUtGetClassDef(cls) && !ClassHas(cls, "UiLoadSubObjs")) QoUtAddClassMethods(cls, kMembersUi, 1, ce);
+    if (QoUtGetClassDef(cls) && !ClassHas(cls, "UiLoadSubObjs"))
+      QoUtAddClassMethods(cls, kMembersUi, 1, ce);
   }
   static const QoTMethod kRename[] = {{"UiRenameInstance", UiRenameInstanceH, 0}};
   int32_t n = 0;
@@ -814,17 +878,20 @@ QoWord QoUiLoadSubObjs(const char* path, QoWord, QoWord arg, QoErr& err) {
       }
       const std::string slot = parent + "/" + cls;
       QoErr se = 0;
-      auto* sfx = reinterpret_cast<const char* const*>(ExecFirst(slot.c_str(), QO_LOCAL, "FILELOADSUFFIXES", 0, se));
+      auto* sfx = reinterpret_cast<const char* const*>(
+          ExecFirst(slot.c_str(), QO_LOCAL, "FILELOADSUFFIXES", 0, se));
       if (se || !sfx || !sfx[0]) break;
       const std::string file = name + sfx[0];
       const char* dir = QoUtFileFindInDirs(file.c_str(), dirs);
       if (!dir) break;
       const std::string full = std::string(dir) + "/" + file;
       QoErr pe = 0;
-      QoTUiBrowserItem* under = v ? v->FindItemByData(QoUtGetInstData(parent.c_str(), pe)) : nullptr;
+      QoTUiBrowserItem* under =
+          v ? v->FindItemByData(QoUtGetInstData(parent.c_str(), pe)) : nullptr;
       std::string made;
       QoErr fe = 0;
-      QoUiLoadObjectFile(name.c_str(), cls.c_str(), full.c_str(), dir, parent.c_str(), under, 0, 0, 0, 0, made, fe);
+      QoUiLoadObjectFile(name.c_str(), cls.c_str(), full.c_str(), dir, parent.c_str(), under, 0, 0,
+                         0, 0, made, fe);
       break;
     }
   }
@@ -870,24 +937,30 @@ bool QoUiStartUpDialog(int mode) {
   CPyxView* v = QoUiBrowserView();
   if (v && v->ItemCount() >= 2) return false;
   QoErr e = 0;
-  std::string dir = Str(reinterpret_cast<const char*>(ExecFirst(AppPath().c_str(), QO_LOCAL, "PyxDir", 0, e)));
+  std::string dir =
+      Str(reinterpret_cast<const char*>(ExecFirst(AppPath().c_str(), QO_LOCAL, "PyxDir", 0, e)));
   struct stat st {};
-  const bool attrs = !dir.empty() && ::stat((dir + "/PyxAttributes").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool attrs =
+      !dir.empty() && ::stat((dir + "/PyxAttributes").c_str(), &st) == 0 && S_ISREG(st.st_mode);
   QoTPyxApp* a = QoPyxGetApp();
   const int atStart = a ? a->browser.showWizAtStartUp : 1;
   const int afterClose = a ? a->browser.showWizAtScClose : 1;
   const int override = a ? a->browser.wizardPageFlag : 0;
   bool show;
-  if (mode == 1) show = !attrs && atStart;
-  else if (mode == 0) show = (!attrs || override) && afterClose;
-  else show = true;
+  if (mode == 1)
+    show = !attrs && atStart;
+  else if (mode == 0)
+    show = (!attrs || override) && afterClose;
+  else
+    show = true;
   // the Application's "Start Up" tool dialog, where there are windows to show it in
   if (show && QoUiWindowFactory()) {
     QoErr oe = 0;
     QoUiOpenWindow(AppPath().c_str(), QO_WIN_TOOL, "Start Up", 0, 0, oe);
     if (oe)
-      QoUtMsgPost(QO_MSG_ERROR, 1, 0, oe, nullptr, 0, "The Start Up dialog of %s could not be shown (error %d)",
-                  AppPath().c_str(), static_cast<int>(oe));
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, oe, nullptr, 0,
+                  "The Start Up dialog of %s could not be shown (error %d)", AppPath().c_str(),
+                  static_cast<int>(oe));
   }
   return show;
 }

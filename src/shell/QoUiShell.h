@@ -41,8 +41,9 @@ struct QoTUiMsg {
   int32_t kind;  // 120: nothing to show
   int32_t lineCount;
   char lines[6][400];
-  int32_t icon;     // 1 information, 2 warning, 3 question, 4 stop
-  int32_t buttons;  // 0 OK, 1 OK Cancel, 4 Yes No, 7 Yes YesToAll No Cancel, 8 Yes No NoToAll Cancel
+  int32_t icon;  // 1 information, 2 warning, 3 question, 4 stop
+  int32_t
+      buttons;  // 0 OK, 1 OK Cancel, 4 Yes No, 7 Yes YesToAll No Cancel, 8 Yes No NoToAll Cancel
 };
 // A message record with the given lines (cut to 399 characters, at most six).
 QoTUiMsg QoUiMakeMsg(const std::vector<std::string>& lines, int32_t icon, int32_t buttons);
@@ -63,7 +64,7 @@ struct QoTUiFileDialogReq {
   std::string startDir;
   std::vector<std::pair<std::string, std::string>> suffixes;  // {class name, ".suffix"}
   bool several = false;
-  std::string title;       // "Save As" makes a save dialog
+  std::string title;         // "Save As" makes a save dialog
   std::string proposedName;  // the save dialog's proposal
 };
 
@@ -104,7 +105,7 @@ int QoUiBoxSafeAnswer(int32_t buttons);
 
 // ---- the shell record
 struct QoTUiShell {
-  char selectedPath[1024];  // the full path of the browser's current object
+  char selectedPath[1024];                // the full path of the browser's current object
   std::vector<QoTUiWinRec*> winRegistry;  // sorted by window
   QoTUiWinInfo* winInfo = nullptr;
   QoWord appContext = 0;

@@ -1,11 +1,10 @@
 // The windowed start-up and the main frame's rules.
 #include "shell/QoUiStartup.h"
 
-#include <algorithm>
-
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -18,9 +17,9 @@
 #include "core/QoWnReg.h"
 #include "platform/PxTemp.h"
 #include "remote/QoApRmtMsg.h"
-#include "time/QoUtAnim.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiShell.h"
+#include "time/QoUtAnim.h"
 
 namespace {
 
@@ -106,7 +105,8 @@ QoTUiStartupResult QoUiRunStartup(CStartupView& view, CSplashWnd& splash,
     CShellUiView* ui = QoUiShellView();
     std::string chosen;
     if (ui && ui->Interactive()) chosen = ui->RunWorkDirDialog(home, account);
-    if (!chosen.empty()) QoUtRegSetString(QO_REG_CURRENT_USER, QO_APP_REG_KEY, "PYXDB", chosen.c_str());
+    if (!chosen.empty())
+      QoUtRegSetString(QO_REG_CURRENT_USER, QO_APP_REG_KEY, "PYXDB", chosen.c_str());
   }
   // 9: the frame, the document and the browser; the browser's creation shows the splash and
   // runs the master registration
@@ -152,7 +152,8 @@ QoTUiStartupResult QoUiRunStartup(CStartupView& view, CSplashWnd& splash,
   view.SetMainTitle("Pyxarion");
   view.ShowMainWindow();
   // 16-18: recovery or the default scenario
-  auto* save = reinterpret_cast<const QoTAutoSavePrefs*>(ExecFirst(app.c_str(), QO_LOCAL, "GetAutoSave", 0, e));
+  auto* save = reinterpret_cast<const QoTAutoSavePrefs*>(
+      ExecFirst(app.c_str(), QO_LOCAL, "GetAutoSave", 0, e));
   const QoWord win = QoUiShellGet() ? reinterpret_cast<QoWord>(QoUiShellGet()->winInfo) : 0;
   QoWord recovered = 0;
   const bool autoSave = save && !e && save->autoSave;
@@ -167,8 +168,10 @@ QoTUiStartupResult QoUiRunStartup(CStartupView& view, CSplashWnd& splash,
     // a first run finds the bundled default scenario in the user's folder
     QoTPyxApp* a = QoPyxGetApp();
     std::vector<std::string> lines;
-    if (a && a->defaultScenario && *a->defaultScenario) QoPyxSeedDefaultScenario(a->defaultScenario, lines);
-    for (const std::string& l : lines) QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "%s", l.c_str());
+    if (a && a->defaultScenario && *a->defaultScenario)
+      QoPyxSeedDefaultScenario(a->defaultScenario, lines);
+    for (const std::string& l : lines)
+      QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "%s", l.c_str());
     ExecFirst(app.c_str(), QO_LOCAL, "LoadScen", 0, e);
   }
   QoApRmtMsgHoldCommands(false);

@@ -53,10 +53,12 @@ int32_t QoUiStartupPort(const std::vector<std::string>& words);
 
 // A window rectangle that lies on the screen: left and top not negative, right and bottom
 // within the screen, and not empty.
-bool QoUiPlacementValid(int left, int top, int right, int bottom, int screenWidth, int screenHeight);
+bool QoUiPlacementValid(int left, int top, int right, int bottom, int screenWidth,
+                        int screenHeight);
 // The stored main-window placement ("Browser"); false when a value is missing or it lies
 // off the screen, in which case the defaults are stored and answered.
-bool QoUiLoadPlacement(int screenWidth, int screenHeight, int& left, int& top, int& right, int& bottom);
+bool QoUiLoadPlacement(int screenWidth, int screenHeight, int& left, int& top, int& right,
+                       int& bottom);
 // The placement saver after a move or size: written only when valid.
 bool QoUiSavePlacement(int left, int top, int right, int bottom, int screenWidth, int screenHeight);
 

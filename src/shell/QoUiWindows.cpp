@@ -1,11 +1,12 @@
 #include "shell/QoUiWindows.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
-#include <strings.h>
 
 #include "app/QoPyx.h"
 #include "app/QoUiMenu.h"
@@ -42,7 +43,8 @@ char* Dup(const std::string& s) {
 std::vector<std::string> Selected() {
   std::vector<std::string> out;
   QoErr e = 0;
-  auto* l = reinterpret_cast<QoTList*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "GetBrowserSelected", 0, e));
+  auto* l =
+      reinterpret_cast<QoTList*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "GetBrowserSelected", 0, e));
   if (!l) return out;
   for (int32_t i = 0; i < l->count; ++i) out.push_back(static_cast<const char*>(l->entries[i]));
   QoUtListDelete(l, e);
@@ -68,7 +70,9 @@ void ByClassRule(std::vector<std::string>& objs, const std::string& target, bool
 // The first free Window-menu identifier, at or above the first, below the class bar's.
 uint32_t FreeMenuId() {
   for (uint32_t id = QO_UI_FIRST_WINDOW_ID; id < QO_UI_FIRST_CLASS_ID; ++id)
-    if (std::none_of(g_panels.begin(), g_panels.end(), [&](const auto& p) { return p->menuId == id; })) return id;
+    if (std::none_of(g_panels.begin(), g_panels.end(),
+                     [&](const auto& p) { return p->menuId == id; }))
+      return id;
   return 0;
 }
 
@@ -81,12 +85,13 @@ void AddMenuEntry(QoTUiPanelRec& p) {
 
 void RemoveMenuEntry(QoTUiPanelRec& p) {
   CPyxView* v = QoUiBrowserView();
-  if (p.menuId && v && v->Menus() && v->BarPopup("Window")) v->Menus()->RemoveItem(v->BarPopup("Window"), p.menuId);
+  if (p.menuId && v && v->Menus() && v->BarPopup("Window"))
+    v->Menus()->RemoveItem(v->BarPopup("Window"), p.menuId);
   p.menuId = 0;
 }
 
-QoTUiWinRec* Register(const std::string& name, QoWord objData, QoWord window, int32_t count, int32_t kind,
-                      const std::string& objPath) {
+QoTUiWinRec* Register(const std::string& name, QoWord objData, QoWord window, int32_t count,
+                      int32_t kind, const std::string& objPath) {
   QoErr e = 0;
   auto* r = static_cast<QoTUiWinRec*>(QoMMemAlloc(1, sizeof(QoTUiWinRec), e));
   if (!r) return nullptr;
@@ -121,7 +126,8 @@ bool QoUiObjectAnswers(const std::string& path, const std::string& msg) {
   for (int32_t k = 0; d && d->exts && k < d->exts->count; ++k) {
     auto* x = static_cast<const QoTClassExt*>(d->exts->entries[k]);
     for (int32_t m = 0; x && x->table.methods && m < x->table.methods->count; ++m)
-      if (strcasecmp(static_cast<const QoTMethodEntry*>(x->table.methods->entries[m])->name, msg.c_str()) == 0)
+      if (strcasecmp(static_cast<const QoTMethodEntry*>(x->table.methods->entries[m])->name,
+                     msg.c_str()) == 0)
         return true;
   }
   return false;
@@ -161,7 +167,8 @@ bool QoUiPageBuilt(const std::string& path, const QoTUiPageDesc& page) {
 namespace {
 // What sets what the windows not built would, for their greyed menu items.
 const std::pair<const char*, const char*> kInstead[] = {
-    {"Orbit Wizard", "set the orbit on the Basic sheet's Orbit page, or with SETSTATECLASSICAL or SETSTATECART"},
+    {"Orbit Wizard",
+     "set the orbit on the Basic sheet's Orbit page, or with SETSTATECLASSICAL or SETSTATECART"},
     {"Walker", "make the constellation with the WALKER command"},
     {"Lifetime", "compute it with the LIFETIME command (SETLIFETIME sets its inputs)"},
     {"Lighting", "the Lighting Times and Eclipse report styles give the vehicle's lighting"},
@@ -177,9 +184,9 @@ std::string QoUiDeadEndTip(const std::string& path, const std::string& name) {
   const int32_t styles = QoUiRpToolStyleCount(path.c_str(), name);
   if (styles == 0) {
     const bool graph = strcasestr(name.c_str(), "Graph") || strcasestr(name.c_str(), "Strip Chart");
-    return "There are no " + std::string(graph ? "graph" : "report") + " styles for the " + ClassOf(path) +
-           " class: add a style file (" + (graph ? ".rsg" : ".rst") + ") to the PyxData/Styles/" + ClassOf(path) +
-           " folder, or use a style of another object";
+    return "There are no " + std::string(graph ? "graph" : "report") + " styles for the " +
+           ClassOf(path) + " class: add a style file (" + (graph ? ".rsg" : ".rst") +
+           ") to the PyxData/Styles/" + ClassOf(path) + " folder, or use a style of another object";
   }
   if (styles > 0) return "";
   for (const QoTUiPageDesc& d : WindowPages(path, name))
@@ -203,8 +210,8 @@ int32_t QoUiDialogButtons(const std::string& path, const std::string& name) {
   return e ? none : static_cast<int32_t>(m) & 15;
 }
 
-QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText, QoWord parent, QoWord request,
-                      QoErr& err) {
+QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText, QoWord parent,
+                      QoWord request, QoErr& err) {
   err = 0;
   const std::string target = Str(targetPath);
   const std::string name = Str(nameText);
@@ -224,7 +231,8 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
     if (sheetReq->path) {
       objs = {sheetReq->path};
     } else if (sheetReq->paths) {
-      for (int32_t i = 0; i < sheetReq->paths->count; ++i) objs.push_back(static_cast<const char*>(sheetReq->paths->entries[i]));
+      for (int32_t i = 0; i < sheetReq->paths->count; ++i)
+        objs.push_back(static_cast<const char*>(sheetReq->paths->entries[i]));
       ByClassRule(objs, target, byClass);
     }
   }
@@ -256,7 +264,8 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
   const bool reuse = app && app->browser.oneWinPerInst;
   std::unique_ptr<QoTUiPanelRec> rec;
   QoTUiPanelRec* forward = nullptr;
-  if ((!reuse || kind == QO_WIN_MAP || kind == QO_WIN_CUSTOM || kind == QO_WIN_EXISTING) && !oneOnly) {
+  if ((!reuse || kind == QO_WIN_MAP || kind == QO_WIN_CUSTOM || kind == QO_WIN_EXISTING) &&
+      !oneOnly) {
     rec = std::make_unique<QoTUiPanelRec>();
     if (!equal) {
       rec->title = title;
@@ -291,7 +300,8 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
       case QO_WIN_MAP_SHEET:
       case QO_WIN_MODAL_SHEET: {
         QoErr se = 0;
-        window = QoUiShowPropSheetByName(objs, name, rec.get(), modal, kind == QO_WIN_MAP_SHEET ? parent : 0, se);
+        window = QoUiShowPropSheetByName(objs, name, rec.get(), modal,
+                                         kind == QO_WIN_MAP_SHEET ? parent : 0, se);
         // a modal sheet has run and gone when it answers
         shownElsewhere = modal && !window && !se;
         break;
@@ -314,7 +324,8 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
         break;
       }
       case QO_WIN_BUILT_DIALOG: {
-        window = QoUiRegisterDialog(reinterpret_cast<const QoTUiDialogArg*>(request), rec.get(), parent);
+        window =
+            QoUiRegisterDialog(reinterpret_cast<const QoTUiDialogArg*>(request), rec.get(), parent);
         // a modal dialog has run: nothing to list
         if (window == static_cast<QoWord>(-1)) {
           window = 0;
@@ -335,14 +346,16 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
           shownElsewhere = true;  // its own box has said why
         } else if (g_factory) {
           const std::string what = wr ? wr->type : name;
-          g_factory->ShowError(what.empty() ? name : what, "The window " + what + " could not be made for this object.",
-                               first);
+          g_factory->ShowError(what.empty() ? name : what,
+                               "The window " + what + " could not be made for this object.", first);
         }
         break;
       }
       case QO_WIN_MAP:
         if (g_mapOpen) window = g_mapOpen(first, request);
-        if (window) rec->link = Register("MapWindow", QoUtGetInstData(first.c_str(), e), window, 0, QO_WIN_MAP, first);
+        if (window)
+          rec->link = Register("MapWindow", QoUtGetInstData(first.c_str(), e), window, 0,
+                               QO_WIN_MAP, first);
         break;
       case QO_WIN_EXISTING: {
         auto* a = reinterpret_cast<const QoWord*>(request);
@@ -394,7 +407,7 @@ QoWord QoUiShowPropSheetByName(const std::vector<std::string>& objects, const st
   a.className = req && req->className ? req->className : ClassOf(first);
   a.tab = req && req->tab ? req->tab : tabName;
   a.activePage = req && req->activePage ? req->activePage : "";
-  a.title = req && req->title ? req->title
+  a.title = req && req->title     ? req->title
             : objects.size() == 1 ? NameOf(first) + " - " + a.tab + " Properties"
                                   : NameOf(first) + ", ... - " + a.tab + " Properties";
   a.word = req ? req->word : 0;
@@ -408,13 +421,14 @@ QoWord QoUiShowPropSheetByName(const std::vector<std::string>& objects, const st
     return 0;
   }
   QoErr e = 0;
-  QoTUiWinRec* link = Register(a.tab, QoUtGetInstData(first.c_str(), e), window, 1, QO_WIN_SHEET, first);
+  QoTUiWinRec* link =
+      Register(a.tab, QoUtGetInstData(first.c_str(), e), window, 1, QO_WIN_SHEET, first);
   if (rec) rec->link = link;
   return window;
 }
 
-QoWord QoUiShowToolDialog(const std::vector<std::string>& objects, const std::string& name, QoWord parent,
-                          QoTUiPanelRec* rec, bool& shown, QoErr& err) {
+QoWord QoUiShowToolDialog(const std::vector<std::string>& objects, const std::string& name,
+                          QoWord parent, QoTUiPanelRec* rec, bool& shown, QoErr& err) {
   err = 0;
   shown = false;
   const std::string first = objects.empty() ? "" : objects.front();
@@ -428,7 +442,8 @@ QoWord QoUiShowToolDialog(const std::vector<std::string>& objects, const std::st
   }
   if (!g_factory || first.empty()) return 0;
   const QoWord window = g_factory->OpenTool(objects, name, QoUiDialogButtons(first, name), parent);
-  if (window && rec) rec->link = Register(name, QoUtGetInstData(first.c_str(), e), window, 0, 0, first);
+  if (window && rec)
+    rec->link = Register(name, QoUtGetInstData(first.c_str(), e), window, 0, 0, first);
   return window;
 }
 
@@ -505,7 +520,8 @@ void QoUiOpenDefaultSheet() {
   QoTUiShell* s = QoUiShellGet();
   if (!s) return;
   QoErr e = 0;
-  if (QoUtHasHandler(s->selectedPath, QO_UPLOCAL, "IsCST", e) == 1 && QoUtHasHandler(s->selectedPath, QO_LOCAL, "IsSatellite", e) == 1)
+  if (QoUtHasHandler(s->selectedPath, QO_UPLOCAL, "IsCST", e) == 1 &&
+      QoUtHasHandler(s->selectedPath, QO_LOCAL, "IsSatellite", e) == 1)
     return;
   QoTPyxApp* a = QoPyxGetApp();
   const std::string tab = a && a->browser.dblClickPage ? a->browser.dblClickPage : "Basic";
@@ -532,7 +548,8 @@ QoWord UiDpyToolDialogH(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* a = reinterpret_cast<const QoWord*>(arg);
   err = 0;
   if (!a) return 0;
-  const char* name = a[4] ? reinterpret_cast<const char*>(a[4]) : reinterpret_cast<const char*>(a[2]);
+  const char* name =
+      a[4] ? reinterpret_cast<const char*>(a[4]) : reinterpret_cast<const char*>(a[2]);
   QoErr e = 0;
   QoUiOpenWindow(reinterpret_cast<const char*>(a[0]), QO_WIN_TOOL_LIST, name, a[1], arg, e);
   return 0;
@@ -550,7 +567,8 @@ QoWord UiRegDlgH(const char* path, QoWord, QoWord arg, QoErr& err) {
   auto* a = reinterpret_cast<const QoWord*>(arg);
   err = 0;
   if (!a) return 0;
-  QoUiOpenWindow(path, static_cast<int32_t>(a[2]), reinterpret_cast<const char*>(a[0]), a[1], 0, err);
+  QoUiOpenWindow(path, static_cast<int32_t>(a[2]), reinterpret_cast<const char*>(a[0]), a[1], 0,
+                 err);
   return 0;
 }
 // {window request, panel name}: both are the panel manager's from here on
@@ -579,7 +597,8 @@ QoWord UiPanelMgrIPCH(const char* path, QoWord, QoWord arg, QoErr& err) {
     if (p && !pe) target = p;
     QoMMemFree(p, pe);
   }
-  QoUiOpenWindow(target.c_str(), QO_WIN_CUSTOM, name.c_str(), 0, reinterpret_cast<QoWord>(request), err);
+  QoUiOpenWindow(target.c_str(), QO_WIN_CUSTOM, name.c_str(), 0, reinterpret_cast<QoWord>(request),
+                 err);
   return 0;
 }
 // {parent window, name, registered-window record}
@@ -620,10 +639,14 @@ struct MaskRow {
 
 namespace {
 const QoTMethod kApp[] = {
-      {"UiDpyPropSheet", UiDpyPropSheetH, 0},  {"UiDpyMapPropSheet", UiDpyMapPropSheetH, 0},
-      {"UiDpyToolDialog", UiDpyToolDialogH, 0}, {"UiDisplayDlg", UiDisplayDlgH, 0},
-      {"UiRegDlg", UiRegDlgH, 0},              {"UiPanelMgrIPC", UiPanelMgrIPCH, 0},
-      {"UiAddToPnlMngr", UiAddToPnlMngrH, 0},  {"UpdateWindowsMenu", UpdateWindowsMenuH, 0},
+    {"UiDpyPropSheet", UiDpyPropSheetH, 0},
+    {"UiDpyMapPropSheet", UiDpyMapPropSheetH, 0},
+    {"UiDpyToolDialog", UiDpyToolDialogH, 0},
+    {"UiDisplayDlg", UiDisplayDlgH, 0},
+    {"UiRegDlg", UiRegDlgH, 0},
+    {"UiPanelMgrIPC", UiPanelMgrIPCH, 0},
+    {"UiAddToPnlMngr", UiAddToPnlMngrH, 0},
+    {"UpdateWindowsMenu", UpdateWindowsMenuH, 0},
 };
 }  // namespace
 
@@ -636,8 +659,10 @@ bool QoUiIsWindowHandler(const char* name) {
 void QoUiRegisterWindowHandlers(QoErr& err) {
   err = 0;
   QoUtAddClassMethods("Application", kApp, static_cast<int32_t>(std::size(kApp)), err);
-  const std::vector<const char*> vehicles = {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"};
-  std::vector<const char*> access = {"AreaTarget", "Facility", "Sensor", "Target", "Receiver", "Transmitter", "Radar"};
+  const std::vector<const char*> vehicles = {"Satellite", "Missile", "LaunchVehicle",
+                                             "Aircraft",  "Ship",    "GroundVehicle"};
+  std::vector<const char*> access = {"AreaTarget", "Facility",    "Sensor", "Target",
+                                     "Receiver",   "Transmitter", "Radar"};
   access.insert(access.end(), vehicles.begin(), vehicles.end());
   const MaskRow rows[] = {
       {"UiDialogPyx Report ToolButtonMask", Mask<12>, {"Application"}},
@@ -654,7 +679,9 @@ void QoUiRegisterWindowHandlers(QoErr& err) {
       {"UiDialogAccessButtonMask", Mask<12>, access},
       {"UiDialogClose ApproachButtonMask", Mask<12>, {"Satellite", "Missile", "LaunchVehicle"}},
       {"UiDialogLifetimeButtonMask", Mask<14>, {"Satellite"}},
-      {"UiDialogCreate Data FileButtonMask", Mask<13>, {"Satellite", "Missile", "LaunchVehicle", "Aircraft"}},
+      {"UiDialogCreate Data FileButtonMask",
+       Mask<13>,
+       {"Satellite", "Missile", "LaunchVehicle", "Aircraft"}},
       {"UiDialogPrintMapsButtonMask", Mask<5>, {"Scenario"}},
   };
   for (const MaskRow& r : rows)
@@ -669,7 +696,8 @@ void QoUiRegisterWindowHandlers(QoErr& err) {
 QoWord QoUiOpenSheetCmd(uint32_t, QoWord name, QoTUiMenuItem*) {
   QoTUiShell* s = QoUiShellGet();
   QoErr e = 0;
-  if (s) QoUiOpenWindow(s->selectedPath, QO_WIN_SHEET, reinterpret_cast<const char*>(name), 0, 0, e);
+  if (s)
+    QoUiOpenWindow(s->selectedPath, QO_WIN_SHEET, reinterpret_cast<const char*>(name), 0, 0, e);
   return 0;
 }
 QoWord QoUiOpenToolCmd(uint32_t, QoWord name, QoTUiMenuItem*) {
@@ -681,13 +709,16 @@ QoWord QoUiOpenToolCmd(uint32_t, QoWord name, QoTUiMenuItem*) {
 QoWord QoUiOpenTool2Cmd(uint32_t, QoWord name, QoTUiMenuItem*) {
   // the print set-up pages are the Application's, whatever the browser has selected
   QoErr e = 0;
-  if (QoUiShellGet()) QoUiOpenWindow(QO_APP_PATH, QO_WIN_TOOL2, reinterpret_cast<const char*>(name), 0, 0, e);
+  if (QoUiShellGet())
+    QoUiOpenWindow(QO_APP_PATH, QO_WIN_TOOL2, reinterpret_cast<const char*>(name), 0, 0, e);
   return 0;
 }
 QoWord QoUiOpenModalSheetCmd(uint32_t, QoWord name, QoTUiMenuItem*) {
   QoTUiShell* s = QoUiShellGet();
   QoErr e = 0;
-  if (s) QoUiOpenWindow(s->selectedPath, QO_WIN_MODAL_SHEET, reinterpret_cast<const char*>(name), 0, 0, e);
+  if (s)
+    QoUiOpenWindow(s->selectedPath, QO_WIN_MODAL_SHEET, reinterpret_cast<const char*>(name), 0, 0,
+                   e);
   return 0;
 }
 

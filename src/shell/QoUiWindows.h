@@ -30,7 +30,6 @@ enum : int32_t {
   QO_WIN_EXISTING = 1012,
 };
 
-
 // One open window.
 struct QoTUiPanelRec {
   std::string title;  // the Window-menu text; with the target the key
@@ -66,15 +65,16 @@ class CUiWindowFactory {
   virtual ~CUiWindowFactory() = default;
   // A property sheet of the tab for the objects; answers the window (0 when none was made).
   virtual QoWord OpenSheet(const std::vector<std::string>& objects, const std::string& className,
-                           const std::string& tab, const std::string& title, bool modal, QoWord parent) = 0;
+                           const std::string& tab, const std::string& title, bool modal,
+                           QoWord parent) = 0;
   // The sheet with everything its request says (the page in front, the further word); a
   // factory that knows no pages opens the tab as OpenSheet does.
   virtual QoWord ShowPropSheet(const QoTUiPropSheetArgs& a) {
     return OpenSheet(a.objects, a.className, a.tab, a.title, a.modal, a.parent);
   }
   // A tool dialog of that name for the objects, with its buttons (1 OK, 2 Apply, 4 Cancel, 8 Help).
-  virtual QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t buttons,
-                          QoWord parent) = 0;
+  virtual QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name,
+                          int32_t buttons, QoWord parent) = 0;
   virtual void Raise(QoWord window) = 0;
   virtual void CloseWindow(QoWord window) = 0;
   // The view of a window opened by a request (a report window, a dynamic display).
@@ -95,12 +95,14 @@ class CUiWindowFactory {
     return 0;
   }
   // A modal list of the items with its title and prompt; the index chosen, or -1.
-  virtual int32_t ChooseItem(const std::string& title, const std::string& prompt, const std::vector<std::string>& items) {
+  virtual int32_t ChooseItem(const std::string& title, const std::string& prompt,
+                             const std::vector<std::string>& items) {
     (void)title, (void)prompt, (void)items;
     return -1;
   }
   // The error dialog of a window that could not be made: its name, why, and the object.
-  virtual void ShowError(const std::string& name, const std::string& message, const std::string& object) {
+  virtual void ShowError(const std::string& name, const std::string& message,
+                         const std::string& object) {
     (void)name, (void)message, (void)object;
   }
 };
@@ -112,14 +114,14 @@ void QoUiSetMapWindowOpener(QoTUiMapWindowOpenFn fn);
 CUiWindowFactory* QoUiWindowFactory();
 
 // Opens (or brings forward) the window; answers the map window for kind 1007, else 0.
-QoWord QoUiOpenWindow(const char* target, int32_t kind, const char* name, QoWord parent, QoWord request,
-                      QoErr& err);
+QoWord QoUiOpenWindow(const char* target, int32_t kind, const char* name, QoWord parent,
+                      QoWord request, QoErr& err);
 // The property sheet of the tab for the objects, titled and opened on the page that the
 // first record's sheet request asks for (the tab's first page without one), and registered
 // ("UiRegWin") and linked to that record once it is made. Answers the sheet's window; 0
 // with an error when none was made, 0 without one when a modal sheet has run.
-QoWord QoUiShowPropSheetByName(const std::vector<std::string>& objects, const std::string& tab, QoTUiPanelRec* rec,
-                               bool modal, QoWord parent, QoErr& err);
+QoWord QoUiShowPropSheetByName(const std::vector<std::string>& objects, const std::string& tab,
+                               QoTUiPanelRec* rec, bool modal, QoWord parent, QoErr& err);
 // "%s-%s" of the object's name (its class with `byClass`) and the window's name.
 std::string QoUiWindowTitle(const std::string& path, const std::string& name, bool byClass);
 // The open-window records, in the order opened.
@@ -150,8 +152,8 @@ bool QoUiObjectAnswers(const std::string& path, const std::string& msg);
 // Application's "UiTool" + name, when it answers, shows the tool itself (`shown` set, no
 // window); otherwise the tool's pages are shown with the buttons that
 // "UiDialog" + name + "ButtonMask" answers and the window is registered for `rec`.
-QoWord QoUiShowToolDialog(const std::vector<std::string>& objects, const std::string& name, QoWord parent,
-                          QoTUiPanelRec* rec, bool& shown, QoErr& err);
+QoWord QoUiShowToolDialog(const std::vector<std::string>& objects, const std::string& name,
+                          QoWord parent, QoTUiPanelRec* rec, bool& shown, QoErr& err);
 // The argument of a kind 1005 window: an already described dialog and its argument (0: the
 // descriptor's own).
 struct QoTUiDialogArg {

@@ -26,7 +26,8 @@ class ShellWndHost : public CQoWndHost {
     if (!ui || !QoUiCanAskUser()) return false;
     QoTUiFileDialogReq req;
     req.startDir = d.directory;
-    for (const std::string& f : d.filters) req.suffixes.emplace_back(d.description, f == ".*" ? "" : f);
+    for (const std::string& f : d.filters)
+      req.suffixes.emplace_back(d.description, f == ".*" ? "" : f);
     req.title = d.save ? "Save As" : "Open";
     req.proposedName = d.file;
     std::vector<std::string> chosen;
@@ -42,13 +43,16 @@ class ShellWndHost : public CQoWndHost {
     if (f && QoUiCanAskUser()) f->OpenPageDialog(path, d.page, d.argument, d.title);
     if (d.close) d.close(record);
   }
-  void Info(const std::vector<std::string>& lines) override { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); }
+  void Info(const std::vector<std::string>& lines) override {
+    QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0));
+  }
   bool AskYesNo(const std::vector<std::string>& lines) override {
     return QoWnMsgBox(0, QoUiMakeMsg(lines, 2, 4)) == QO_UI_YES;
   }
   bool Print(const std::string& path, const std::string& file, int32_t& linesPerPage) override {
     QoErr e = 0;
-    auto* s = reinterpret_cast<QoTPrintSettings*>(ExecFirst(path.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
+    auto* s =
+        reinterpret_cast<QoTPrintSettings*>(ExecFirst(path.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
     if (s && !e && s->report) linesPerPage = s->report->linesPerPage;
     if (file.empty()) return false;
     QoErr pe = 0;
@@ -80,14 +84,16 @@ CQoWnd* QoUiOpenRequestedWindow(const char* path, QoTUiWinRequest* request, bool
   if (!path || !request || request->type.empty()) return nullptr;
   QoErr e = 0;
   const std::string msg = "UiLayout" + request->type;
-  auto* w = reinterpret_cast<CQoWnd*>(ExecFirst(path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(request), e));
+  auto* w = reinterpret_cast<CQoWnd*>(
+      ExecFirst(path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(request), e));
   if (e == QO_UI_WND_DECLINED && !w) {
     if (declined) *declined = true;
     return nullptr;
   }
   if (e || !w) {
-    const std::string why = e == QO_ERR_NO_HANDLER ? "the window " + request->type + " is not in this build"
-                                                   : "the window " + request->type + " could not be made";
+    const std::string why = e == QO_ERR_NO_HANDLER
+                                ? "the window " + request->type + " is not in this build"
+                                : "the window " + request->type + " could not be made";
     QoUtErrorPostReason(e ? e : QO_ERR_NULL_ARG, "QoUiWndHost", __LINE__, path, why.c_str());
     return nullptr;
   }
@@ -111,7 +117,8 @@ void QoUiDestroyRequestedWindow(CQoWnd* window) {
 }
 
 bool QoUiIsRequestedWindow(QoWord window) {
-  return window && std::find(g_windows.begin(), g_windows.end(), reinterpret_cast<CQoWnd*>(window)) != g_windows.end();
+  return window && std::find(g_windows.begin(), g_windows.end(),
+                             reinterpret_cast<CQoWnd*>(window)) != g_windows.end();
 }
 
 void QoUiCloseRequestedWindows() {

@@ -52,7 +52,9 @@ void QtEventLoop::Fire(int fd, unsigned events) {
   auto it = watches_.find(fd);
   if (it == watches_.end()) return;
   // a hang-up or an error is said as such, as the poll backend does
-  struct pollfd p {fd, POLLIN, 0};
+  struct pollfd p {
+    fd, POLLIN, 0
+  };
   if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) events |= kFdClosed;
   FdFn fn = it->second->fn;  // the watch may be replaced or removed inside
   ++dispatched_;
@@ -71,7 +73,8 @@ bool QtEventLoop::WatchFd(int fd, unsigned events, FdFn fn) {
   }
   if (events & kFdWrite) {
     w->write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    QObject::connect(w->write.get(), &QSocketNotifier::activated, [this, fd] { Fire(fd, kFdWrite); });
+    QObject::connect(w->write.get(), &QSocketNotifier::activated,
+                     [this, fd] { Fire(fd, kFdWrite); });
   }
   if (!(events & (kFdRead | kFdWrite))) {
     // only the hang-up is asked for: it shows as readable

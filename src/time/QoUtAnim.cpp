@@ -7,14 +7,14 @@
 #include <string>
 
 #include "core/QoMMem.h"
+#include "core/QoUiPyxSystem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
-#include "core/QoUiPyxSystem.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -64,9 +64,7 @@ void ReplaceText(char*& field, const char* text) {
 
 uint32_t PeriodMs() { return static_cast<uint32_t>(g_clock.refreshDelta * 1000.0); }
 
-void SetModeBits(int32_t clear, int32_t set) {
-  g_clock.mode = (g_clock.mode & ~clear) | set;
-}
+void SetModeBits(int32_t clear, int32_t set) { g_clock.mode = (g_clock.mode & ~clear) | set; }
 
 // A number of seconds in the given time unit.
 double FromSeconds(double seconds, int32_t unit) {
@@ -350,9 +348,8 @@ int32_t QoUtAnimStop() {
 
 int32_t QoUtAnimReset() {
   KillTimer();
-  g_clock.currentTime = (g_clock.mode & QO_ANIM_REALTIME)
-                            ? QoUtAnimNow() + g_clock.realTimeOffset
-                            : g_clock.startTime;
+  g_clock.currentTime = (g_clock.mode & QO_ANIM_REALTIME) ? QoUtAnimNow() + g_clock.realTimeOffset
+                                                          : g_clock.startTime;
   g_clock.state = QO_ANIM_PAUSED;
   g_clock.timeJump = 1;
   int32_t r = QoUtAnimCycle();
@@ -492,7 +489,8 @@ void QoUtListToArray(QoTList* list, int32_t n, void** array, int32_t* count, QoE
     err = QO_ERR_BAD_COUNT;
     return;
   }
-  auto* out = static_cast<char*>(QoMMemAlloc(static_cast<size_t>(entries), static_cast<size_t>(n), err));
+  auto* out =
+      static_cast<char*>(QoMMemAlloc(static_cast<size_t>(entries), static_cast<size_t>(n), err));
   if (!out) return;
   for (int32_t i = 0; i < entries; ++i)
     std::memcpy(out + static_cast<size_t>(i) * n, QoUtListGetNthEntry(i + 1, list, err),
@@ -505,12 +503,12 @@ void QoUtListToArray(QoTList* list, int32_t n, void** array, int32_t* count, QoE
 namespace {
 
 // Getters of doubles answer a cell of their own that the next call overwrites.
-#define QO_ANIM_GETTER(fn, expr)                        \
+#define QO_ANIM_GETTER(fn, expr)                       \
   QoWord fn(const char*, QoWord, QoWord, QoErr& err) { \
     err = 0;                                           \
     return (expr);                                     \
   }
-#define QO_ANIM_DGETTER(fn, expr)                       \
+#define QO_ANIM_DGETTER(fn, expr)                      \
   QoWord fn(const char*, QoWord, QoWord, QoErr& err) { \
     static double cell;                                \
     err = 0;                                           \
@@ -529,12 +527,12 @@ QO_ANIM_DGETTER(UiTimeStep, g_clock.timeStep)
 #undef QO_ANIM_GETTER
 #undef QO_ANIM_DGETTER
 
-#define QO_ANIM_ACTION(fn, stmt)                               \
+#define QO_ANIM_ACTION(fn, stmt)                                \
   QoWord fn(const char*, QoWord data, QoWord arg, QoErr& err) { \
-    err = 0;                                                   \
-    (void)arg;                                                 \
-    stmt;                                                      \
-    return data;                                               \
+    err = 0;                                                    \
+    (void)arg;                                                  \
+    stmt;                                                       \
+    return data;                                                \
   }
 QO_ANIM_ACTION(UiSetTimeSec, if (arg) g_clock.currentTime = *reinterpret_cast<double*>(arg))
 QO_ANIM_ACTION(UiSetHighSpeed, SetModeBits(0, QO_ANIM_HIGHSPEED))
@@ -542,8 +540,7 @@ QO_ANIM_ACTION(UiSetLoop, SetModeBits(QO_ANIM_LOOP, arg ? QO_ANIM_LOOP : 0))
 QO_ANIM_ACTION(UiSetNormalMode, SetModeBits(QO_ANIM_REALTIME | QO_ANIM_XREALTIME, QO_ANIM_NORMAL))
 QO_ANIM_ACTION(UiRealTime, SetModeBits(QO_ANIM_XREALTIME, QO_ANIM_REALTIME))
 QO_ANIM_ACTION(UiXRealTime, SetModeBits(QO_ANIM_REALTIME, QO_ANIM_XREALTIME))
-QO_ANIM_ACTION(UiSetRealTimeX,
-               if (arg) QoUtAnimSetXRealTimeMult(*reinterpret_cast<double*>(arg)))
+QO_ANIM_ACTION(UiSetRealTimeX, if (arg) QoUtAnimSetXRealTimeMult(*reinterpret_cast<double*>(arg)))
 QO_ANIM_ACTION(UiForward, g_clock.direction = 0)
 QO_ANIM_ACTION(UiReverse, g_clock.direction = 1)
 QO_ANIM_ACTION(UiStart, QoUtAnimRun())
@@ -584,7 +581,8 @@ QoWord UiSetRefreshDelta(const char* path, QoWord data, QoWord arg, QoErr& err) 
 QoWord UiSetTimeStep(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   const char* text = reinterpret_cast<const char*>(arg);
-  std::string upper = text ? std::string(text, std::min<size_t>(std::strlen(text), 79)) : std::string();
+  std::string upper =
+      text ? std::string(text, std::min<size_t>(std::strlen(text), 79)) : std::string();
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   if (upper == "INCREASE") {
     QoUtAnimTimeStepUp();

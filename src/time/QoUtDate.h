@@ -9,10 +9,10 @@
 
 // Error codes of the date services.
 enum : QoErr {
-  QO_ERR_DATE_ZONE = 23,       // unknown zone name
-  QO_ERR_DATE_SYSTIME = 27,    // system time or broken-down time unavailable
-  QO_ERR_DATE_LEAPFILE = 28,   // bad leap-second file
-  QO_ERR_DATE_RANGE = 20,      // Julian date outside the years a record can hold
+  QO_ERR_DATE_ZONE = 23,      // unknown zone name
+  QO_ERR_DATE_SYSTIME = 27,   // system time or broken-down time unavailable
+  QO_ERR_DATE_LEAPFILE = 28,  // bad leap-second file
+  QO_ERR_DATE_RANGE = 20,     // Julian date outside the years a record can hold
 };
 // The compact-integer forms report this code.
 constexpr QoErr QO_ERR_DATE_COMPACT = static_cast<QoErr>(-1);
@@ -21,8 +21,8 @@ constexpr QoErr QO_ERR_DATE_COMPACT = static_cast<QoErr>(-1);
 // null counts as UTC.
 struct QoTUtDate {
   int32_t year;
-  int32_t month;   // 0 = January
-  double day;      // day of the month minus one, may carry a fraction
+  int32_t month;  // 0 = January
+  double day;     // day of the month minus one, may carry a fraction
   double hour;
   double minute;
   double second;
@@ -91,8 +91,7 @@ double QoUtDateCalToEpSec(const QoTUtDate* rec, QoErr& err);
 
 // ---- leap seconds ----
 void QoUtDateReadLeapSecondFile(const char* path, QoErr& err);
-void QoUtDateSetLeapSecondTable(int32_t count, const double* jd, const double* deltaAT,
-                                QoErr& err);
+void QoUtDateSetLeapSecondTable(int32_t count, const double* jd, const double* deltaAT, QoErr& err);
 void QoUtDateGetLeapSecondTable(int32_t* count, double** jd, double** deltaAT, QoErr& err);
 // Reads PyxData/Astro/LeapSecond.dat below PYX_HOME (or the source tree's data folder).
 // Without a usable file it warns once and the built-in table stays in force.

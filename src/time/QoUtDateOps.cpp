@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <iterator>
 #include <limits>
-#include <istream>
 #include <string>
 #include <vector>
 
@@ -68,9 +68,12 @@ int32_t TableSearch(double x, const double* t, int32_t n) {
 
 // Null input: 3, null output: 4, each posted when asked.
 bool CheckInOut(const void* in, const void* out, bool post, QoErr& err) {
-  if (!in) err = QO_ERR_NULL_ARG;
-  else if (!out) err = QO_ERR_NULL_OUT;
-  else return true;
+  if (!in)
+    err = QO_ERR_NULL_ARG;
+  else if (!out)
+    err = QO_ERR_NULL_OUT;
+  else
+    return true;
   if (post) QO_POST(err);
   return false;
 }
@@ -482,8 +485,7 @@ int32_t QoUtDateDayOfYear(const QoTUtDate* rec, QoErr& err) {
     QO_POST(err);
     return 1;
   }
-  return static_cast<int32_t>(DaysFromCivil(r.year, r.month + 1, 1) -
-                              DaysFromCivil(r.year, 1, 1)) +
+  return static_cast<int32_t>(DaysFromCivil(r.year, r.month + 1, 1) - DaysFromCivil(r.year, 1, 1)) +
          static_cast<int32_t>(r.day) + 1;
 }
 
@@ -534,8 +536,7 @@ void QoUtDateJDToCal(double jd, QoTUtDate* rec, QoErr& err) {
   int64_t z = static_cast<int64_t>(Floor(jd + 0.5)) - 2440588;
   int64_t y, m, d;
   CivilFromDays(z, y, m, d);
-  QoTUtDate r{static_cast<int32_t>(y), static_cast<int32_t>(m - 1), 0.0, 0.0, 0.0, 0.0,
-              nullptr, 0};
+  QoTUtDate r{static_cast<int32_t>(y), static_cast<int32_t>(m - 1), 0.0, 0.0, 0.0, 0.0, nullptr, 0};
   r.day = jd - JDOfDayNumber(z - (d - 1));
   // The civil day is known: its fraction carried down as the normalisation would, without
   // its general checks (every step below is the one it takes, so the fields are the same).
@@ -652,7 +653,8 @@ int32_t QoUtDateGetLocalZone(char** zone, int32_t* daylight, QoErr& err) {
 int32_t QoUtDateGetSystemZone(char** zone, int32_t* daylight, QoErr& err) {
   err = 0;
   time_t now = time(nullptr);
-  struct tm loc {}, utc {};
+  struct tm loc {
+  }, utc{};
   if (now == static_cast<time_t>(-1) || !localtime_r(&now, &loc) || !gmtime_r(&now, &utc)) {
     err = QO_ERR_DATE_SYSTIME;
     QO_POST(err);
@@ -668,8 +670,10 @@ int32_t QoUtDateGetSystemZone(char** zone, int32_t* daylight, QoErr& err) {
   static const char* kWest = "NOPQRSTUVWXY";  // k = 1 .. 12
   static const char* kEast = "ABCDEFGHIKLM";  // k = -1 .. -12
   char letter[2] = {'Z', 0};
-  if (k >= 1 && k <= 12) letter[0] = kWest[k - 1];
-  else if (k <= -1 && k >= -12) letter[0] = kEast[-k - 1];
+  if (k >= 1 && k <= 12)
+    letter[0] = kWest[k - 1];
+  else if (k <= -1 && k >= -12)
+    letter[0] = kEast[-k - 1];
   if (zone) *zone = DupText(letter);
   if (daylight) *daylight = dst;
   return static_cast<int32_t>(off);
@@ -685,8 +689,10 @@ void QoUtDateFromTm(const struct tm* tm, int32_t systemZone, const char* zone, i
   rec->hour = tm->tm_hour;
   rec->minute = tm->tm_min;
   rec->second = tm->tm_sec;
-  if (useItsFlag) rec->daylight = tm->tm_isdst < 0 ? defaultFlag : (tm->tm_isdst > 0 ? 1 : 0);
-  else rec->daylight = defaultFlag;
+  if (useItsFlag)
+    rec->daylight = tm->tm_isdst < 0 ? defaultFlag : (tm->tm_isdst > 0 ? 1 : 0);
+  else
+    rec->daylight = defaultFlag;
   FreeText(rec->zone);
   if (systemZone) {
     QoErr e = 0;
@@ -795,8 +801,8 @@ double QoUtDateJDToJED(double jd, QoErr& err) {
 
 double QoUtDateJEDToEpSec(double jed, QoErr& err) {
   err = 0;
-  double s = (jed - (gEpoch.jd + (gEpoch.deltaAT + QO_TT_MINUS_TAI) * QO_DAY_PER_SEC)) *
-             QO_SEC_PER_DAY;
+  double s =
+      (jed - (gEpoch.jd + (gEpoch.deltaAT + QO_TT_MINUS_TAI) * QO_DAY_PER_SEC)) * QO_SEC_PER_DAY;
   return RoundPow10(s, -3);
 }
 
@@ -1023,8 +1029,7 @@ LeapRead ParseLeapFile(std::istream& in, std::vector<double>& jd, std::vector<do
     long year, day;
     double j, d, x1, x2;
     if (!ParseInt(f[0], year) || f[1].size() > kMaxLeapMonth || !ParseInt(f[2], day) ||
-        !ParseReal(f[3], j) || !ParseReal(f[4], d) || !ParseReal(f[5], x1) ||
-        !ParseReal(f[6], x2))
+        !ParseReal(f[3], j) || !ParseReal(f[4], d) || !ParseReal(f[5], x1) || !ParseReal(f[6], x2))
       return LeapRead::kBad;
     // Lookups bisect the dates: rows out of order make the table unusable.
     if (!jd.empty() && !(j > jd.back())) return LeapRead::kBad;
@@ -1116,9 +1121,7 @@ void QoUtDateSetEarliestValid(const QoTUtDate* rec, QoErr& err) {
   SetValid(rec, gEpoch.earliest, err);
 }
 
-void QoUtDateSetLatestValid(const QoTUtDate* rec, QoErr& err) {
-  SetValid(rec, gEpoch.latest, err);
-}
+void QoUtDateSetLatestValid(const QoTUtDate* rec, QoErr& err) { SetValid(rec, gEpoch.latest, err); }
 
 // ================================================================ wall clock
 

@@ -156,8 +156,10 @@ QoTUtUnit* DateUnit(int32_t id) {
 bool ToCal(double v, bool local, Cal& c, QoErr& err) {
   QoUtDateEpSecToCal(v, &c.r, err);
   if (err) return false;
-  if (local) QoUtDateCalToLocal(&c.r, &c.r, err);
-  else QoUtDateCalToUTC(&c.r, &c.r, err);
+  if (local)
+    QoUtDateCalToLocal(&c.r, &c.r, err);
+  else
+    QoUtDateCalToUTC(&c.r, &c.r, err);
   return err == 0;
 }
 
@@ -168,11 +170,11 @@ int MonthOf(const std::string& upper) {
   static const struct {
     const char* name;
     int month;
-  } names[] = {{"JAN", 0},  {"JANUARY", 0},  {"FEB", 1},     {"FEBRUARY", 1}, {"MAR", 2},
-               {"MARCH", 2}, {"APR", 3},      {"APRIL", 3},   {"MAY", 4},      {"JUN", 5},
-               {"JUNE", 5},  {"JUL", 6},      {"JULY", 6},    {"AUG", 7},      {"AUGUST", 7},
-               {"SEP", 8},   {"SEPT", 8},     {"SEPTEMBER", 8}, {"OCT", 9},    {"OCTOBER", 9},
-               {"NOV", 10},  {"NOVEMBER", 10}, {"DEC", 11},   {"DECEMBER", 11}};
+  } names[] = {{"JAN", 0},   {"JANUARY", 0},   {"FEB", 1},       {"FEBRUARY", 1}, {"MAR", 2},
+               {"MARCH", 2}, {"APR", 3},       {"APRIL", 3},     {"MAY", 4},      {"JUN", 5},
+               {"JUNE", 5},  {"JUL", 6},       {"JULY", 6},      {"AUG", 7},      {"AUGUST", 7},
+               {"SEP", 8},   {"SEPT", 8},      {"SEPTEMBER", 8}, {"OCT", 9},      {"OCTOBER", 9},
+               {"NOV", 10},  {"NOVEMBER", 10}, {"DEC", 11},      {"DECEMBER", 11}};
   for (auto& n : names)
     if (upper == n.name) return n.month;
   return -1;
@@ -199,8 +201,10 @@ bool ReadTime(Tokens& t, QoTUtDate& r, QoErr& err) {
 
 void ParseJulian(const char* text, QoTUtDate* rec, bool fourDigits, QoErr& err) {
   err = 0;
-  if (!text) err = QO_ERR_NULL_ARG;
-  else if (!rec) err = QO_ERR_NULL_OUT;
+  if (!text)
+    err = QO_ERR_NULL_ARG;
+  else if (!rec)
+    err = QO_ERR_NULL_OUT;
   if (err) {
     DATE_POST(err);
     return;
@@ -285,8 +289,7 @@ double ReadJulian(const char* text, QoTUtDate& r, bool local, bool four, QoErr& 
 }
 
 // Epoch minutes, hours or days, range-checked so that the seconds stay within 1e10.
-double* ReadEpochMultiple(double& value, const char* text, double limit, double scale,
-                          QoErr& err) {
+double* ReadEpochMultiple(double& value, const char* text, double limit, double scale, QoErr& err) {
   return ReadDate(value, text, err, [&](const char* t, QoTUtDate&, QoErr& e) {
     double v = 0;
     QoUtVerifyReal(t, -limit, limit, &v, e);
@@ -326,8 +329,10 @@ int32_t WriteJulian(const double* value, char* text, bool local, bool four, QoEr
 
 void FormatJulian(QoTUtDate* rec, char* out, bool four, QoErr& err) {
   err = 0;
-  if (!rec) err = QO_ERR_NULL_ARG;
-  else if (!out) err = QO_ERR_NULL_OUT;
+  if (!rec)
+    err = QO_ERR_NULL_ARG;
+  else if (!out)
+    err = QO_ERR_NULL_OUT;
   if (err) {
     DATE_POST(err);
     return;
@@ -340,8 +345,9 @@ void FormatJulian(QoTUtDate* rec, char* out, bool four, QoErr& err) {
     err = QO_ERR_DATE_YEAR;
     return;
   }
-  std::snprintf(out, QO_UT_TEXT_SIZE, four ? "%03d/%04d %02d:%02d:%07.4f" : "%03d/%02d %02d:%02d:%07.4f",
-                doy, four ? rec->year : rec->year % 100, static_cast<int>(rec->hour),
+  std::snprintf(out, QO_UT_TEXT_SIZE,
+                four ? "%03d/%04d %02d:%02d:%07.4f" : "%03d/%02d %02d:%02d:%07.4f", doy,
+                four ? rec->year : rec->year % 100, static_cast<int>(rec->hour),
                 static_cast<int>(rec->minute), rec->second);
 }
 
@@ -388,8 +394,8 @@ bool MissionStart(StartCache& cache, double& start, QoErr& err) {
     from = QoUtUnitsFindByAbbrev(d, abbrev.c_str(), e);
     if (from == QO_DATE_MISELAP) {
       // a start given in elapsed time refers to itself: keep the last good start text
-      QoUtUnitsSetParameterText(kDateDim, QO_DATE_MISELAP,
-                                cache.valid ? cache.text.c_str() : " ", e);
+      QoUtUnitsSetParameterText(kDateDim, QO_DATE_MISELAP, cache.valid ? cache.text.c_str() : " ",
+                                e);
       err = QO_ERR_UNITS_CONV;
       return false;
     }
@@ -470,8 +476,10 @@ int32_t QoUtDateParseKeyword(const char* text, QoTUtDate* rec, QoErr& err) {
 
 void QoUtDateParseGregorian(const char* text, QoTUtDate* rec, QoErr& err) {
   err = 0;
-  if (!text) err = QO_ERR_NULL_ARG;
-  else if (!rec) err = QO_ERR_NULL_OUT;
+  if (!text)
+    err = QO_ERR_NULL_ARG;
+  else if (!rec)
+    err = QO_ERR_NULL_OUT;
   if (err) return;
   std::string copy = Upper(text);
   std::string k = Trim(copy);
@@ -532,8 +540,10 @@ void QoUtDateParseUTCJ4(const char* text, QoTUtDate* rec, QoErr& err) {
 
 void QoUtDateFormatGregorian(QoTUtDate* rec, char* out, QoErr& err) {
   err = 0;
-  if (!rec) err = QO_ERR_NULL_ARG;
-  else if (!out) err = QO_ERR_NULL_OUT;
+  if (!rec)
+    err = QO_ERR_NULL_ARG;
+  else if (!out)
+    err = QO_ERR_NULL_OUT;
   if (err) {
     DATE_POST(err);
     return;
@@ -548,9 +558,11 @@ void QoUtDateFormatGregorian(QoTUtDate* rec, char* out, QoErr& err) {
   const int hour = static_cast<int>(rec->hour), minute = static_cast<int>(rec->minute);
   // every report row writes a date: the usual ranges without printf, the same characters
   if (day >= 1 && day <= 31 && rec->year >= 1000 && rec->year <= 9999 && hour >= 0 && hour <= 99 &&
-      minute >= 0 && minute <= 99 && rec->second >= 0.0 && rec->second < 99.995 && !std::signbit(rec->second)) {
+      minute >= 0 && minute <= 99 && rec->second >= 0.0 && rec->second < 99.995 &&
+      !std::signbit(rec->second)) {
     char sec[16];
-    const std::to_chars_result r = std::to_chars(sec, sec + sizeof sec, rec->second, std::chars_format::fixed, 2);
+    const std::to_chars_result r =
+        std::to_chars(sec, sec + sizeof sec, rec->second, std::chars_format::fixed, 2);
     const size_t secLen = static_cast<size_t>(r.ptr - sec);
     if (r.ec == std::errc() && secLen <= 5) {
       char* o = out;
@@ -639,7 +651,8 @@ double QoUtDateYYDDDToEpSec(const char* text, QoErr& err) {
   double yy = std::trunc(n / 1000.0);
   double year = yy < 50 ? 2000 + yy : 1900 + yy;
   // Only a value whose year a record can hold (a finite one) names a date.
-  if (!(year >= std::numeric_limits<int32_t>::min() && year <= std::numeric_limits<int32_t>::max())) {
+  if (!(year >= std::numeric_limits<int32_t>::min() &&
+        year <= std::numeric_limits<int32_t>::max())) {
     err = QO_ERR_DATE_YYDDD;
     return 0.0;
   }
@@ -663,8 +676,10 @@ double QoUtDateYYDDDToEpSec(const char* text, QoErr& err) {
 
 void QoUtDateParseYYDDD(const char* text, QoTUtDate* rec, QoErr& err) {
   err = 0;
-  if (!text) err = QO_ERR_NULL_ARG;
-  else if (!rec) err = QO_ERR_NULL_OUT;
+  if (!text)
+    err = QO_ERR_NULL_ARG;
+  else if (!rec)
+    err = QO_ERR_NULL_OUT;
   if (err) {
     DATE_POST(err);
     return;
@@ -698,8 +713,10 @@ void QoUtDateParseYYDDD(const char* text, QoTUtDate* rec, QoErr& err) {
 
 void QoUtDateCalToYYDDD(QoTUtDate* rec, char* out, QoErr& err) {
   err = 0;
-  if (!rec) err = QO_ERR_NULL_ARG;
-  else if (!out) err = QO_ERR_NULL_OUT;
+  if (!rec)
+    err = QO_ERR_NULL_ARG;
+  else if (!out)
+    err = QO_ERR_NULL_OUT;
   if (err) {
     DATE_POST(err);
     return;
@@ -715,8 +732,8 @@ void QoUtDateCalToYYDDD(QoTUtDate* rec, char* out, QoErr& err) {
   first.day = 0;
   first.hour = first.minute = first.second = 0;
   int32_t before = QoUtDateDayOfYear(&first, err) - 1;
-  double value = before + rec->day + 1.0 + rec->hour / 24.0 + rec->minute / 1440.0 +
-                 rec->second / 86400.0;
+  double value =
+      before + rec->day + 1.0 + rec->hour / 24.0 + rec->minute / 1440.0 + rec->second / 86400.0;
   double whole = std::floor(value);
   std::snprintf(out, QO_UT_TEXT_SIZE, "%02d%03d.%08d", rec->year % 100, static_cast<int>(whole),
                 static_cast<int>(std::floor((value - whole) * 1e8)));
@@ -744,8 +761,8 @@ char* QoUtDateEpSecToYYYYDDD(double epSec, QoErr& err) {
     err = QO_ERR_DATE_MISSING;
     return nullptr;
   }
-  std::string r = s.substr(4, 4) + s.substr(0, 3) + "." + s.substr(9, 2) + s.substr(12, 2) +
-                  s.substr(15, 2);
+  std::string r =
+      s.substr(4, 4) + s.substr(0, 3) + "." + s.substr(9, 2) + s.substr(12, 2) + s.substr(15, 2);
   return NewText(r.c_str(), QO_UT_TEXT_SIZE, err);
 }
 
@@ -835,11 +852,11 @@ char* QoUtDateEpSecToYMDSlash(double epSec, QoErr& err) {
   QoUtDateRoundSeconds(&c.r, -2, &c.r, err);
   if (err) return nullptr;
   char buf[QO_UT_TEXT_SIZE];
-  int n = std::snprintf(buf, sizeof buf,
-                        c.r.second >= 10 ? "%04d/%02d/%02d %02d:%02d:%.3lf"
-                                         : "%04d/%02d/%02d %02d:%02d:0%.3lf",
-                        c.r.year, c.r.month + 1, static_cast<int>(c.r.day) + 1,
-                        static_cast<int>(c.r.hour), static_cast<int>(c.r.minute), c.r.second);
+  int n = std::snprintf(
+      buf, sizeof buf,
+      c.r.second >= 10 ? "%04d/%02d/%02d %02d:%02d:%.3lf" : "%04d/%02d/%02d %02d:%02d:0%.3lf",
+      c.r.year, c.r.month + 1, static_cast<int>(c.r.day) + 1, static_cast<int>(c.r.hour),
+      static_cast<int>(c.r.minute), c.r.second);
   return NewText(buf, static_cast<size_t>(n) + 1, err);
 }
 
@@ -941,7 +958,8 @@ const char* QoUtDateFormatAbbrev(int32_t unitId, QoErr& err) {
 
 double* QoUtDateFromTextEpSec(const char* text, QoErr& err) {
   static double v;
-  return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) { return NumberOrError(t, e); });
+  return ReadDate(v, text, err,
+                  [](const char* t, QoTUtDate&, QoErr& e) { return NumberOrError(t, e); });
 }
 double* QoUtDateFromTextEpMin(const char* text, QoErr& err) {
   static double v;
@@ -957,13 +975,15 @@ double* QoUtDateFromTextEpDay(const char* text, QoErr& err) {
 }
 double* QoUtDateFromTextUTCG(const char* text, QoErr& err) {
   static double v;
-  return ReadDate(v, text, err,
-                  [](const char* t, QoTUtDate& r, QoErr& e) { return ReadGregorian(t, r, false, e); });
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate& r, QoErr& e) {
+    return ReadGregorian(t, r, false, e);
+  });
 }
 double* QoUtDateFromTextLCLG(const char* text, QoErr& err) {
   static double v;
-  return ReadDate(v, text, err,
-                  [](const char* t, QoTUtDate& r, QoErr& e) { return ReadGregorian(t, r, true, e); });
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate& r, QoErr& e) {
+    return ReadGregorian(t, r, true, e);
+  });
 }
 double* QoUtDateFromTextUTCJ(const char* text, QoErr& err) {
   static double v;
@@ -1094,12 +1114,18 @@ double* QoUtDateFromTextYMDSlash(const char* text, QoErr& err) {
   c.r.year = std::atoi(f[0].c_str());
   c.r.month = std::atoi(f[1].c_str()) - 1;
   // every field within its calendar range: 2024/13/45 is not a date
-  if (c.r.year < 1 || c.r.year > 9999) err = QO_ERR_DATE_YEAR;
-  else if (c.r.month < 0 || c.r.month > 11) err = QO_ERR_DATE_MONTH;
-  else if (day < 1 || day >= QoUtDateDaysInMonth(c.r.month, c.r.year) + 1) err = QO_ERR_DATE_DAY;
-  else if (h < 0 || h >= 24) err = QO_ERR_DATE_HOUR;
-  else if (m < 0 || m >= 60) err = QO_ERR_DATE_MINUTE;
-  else if (s < 0 || s >= 60) err = QO_ERR_DATE_SECOND;
+  if (c.r.year < 1 || c.r.year > 9999)
+    err = QO_ERR_DATE_YEAR;
+  else if (c.r.month < 0 || c.r.month > 11)
+    err = QO_ERR_DATE_MONTH;
+  else if (day < 1 || day >= QoUtDateDaysInMonth(c.r.month, c.r.year) + 1)
+    err = QO_ERR_DATE_DAY;
+  else if (h < 0 || h >= 24)
+    err = QO_ERR_DATE_HOUR;
+  else if (m < 0 || m >= 60)
+    err = QO_ERR_DATE_MINUTE;
+  else if (s < 0 || s >= 60)
+    err = QO_ERR_DATE_SECOND;
   if (err) return &v;
   c.r.day = day - 1.0;
   c.r.hour = h;
@@ -1173,20 +1199,21 @@ int32_t QoUtDateToTextJDate(const double* value, char* text, QoErr& err) {
   return WriteDay(value, text, QoUtDateEpSecToJD, err);
 }
 int32_t QoUtDateToTextModJDate(const double* value, char* text, QoErr& err) {
-  return WriteDay(value, text,
-                  [](double v, QoErr& e) { return QoUtDateEpSecToJD(v, e) - QO_MJD_OFFSET; }, err);
+  return WriteDay(
+      value, text, [](double v, QoErr& e) { return QoUtDateEpSecToJD(v, e) - QO_MJD_OFFSET; }, err);
 }
 int32_t QoUtDateToTextJED(const double* value, char* text, QoErr& err) {
-  return WriteDay(value, text, [](double v, QoErr& e) { return QoUtDateEpSecToJED(v, nullptr, e); },
-                  err);
+  return WriteDay(
+      value, text, [](double v, QoErr& e) { return QoUtDateEpSecToJED(v, nullptr, e); }, err);
 }
 int32_t QoUtDateToTextJDateOff(const double* value, char* text, QoErr& err) {
-  return WriteDay(value, text,
-                  [](double v, QoErr& e) {
-                    QoTUtUnit* u = DateUnit(QO_DATE_JDATEOFF);
-                    return QoUtDateEpSecToJDOffset(v, u ? u->paramValue : 0.0, e);
-                  },
-                  err);
+  return WriteDay(
+      value, text,
+      [](double v, QoErr& e) {
+        QoTUtUnit* u = DateUnit(QO_DATE_JDATEOFF);
+        return QoUtDateEpSecToJDOffset(v, u ? u->paramValue : 0.0, e);
+      },
+      err);
 }
 int32_t QoUtDateToTextYYDDD(const double* value, char* text, QoErr& err) {
   return WriteNew(value, text, QoUtDateEpSecToYYDDD, err);

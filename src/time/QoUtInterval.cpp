@@ -5,7 +5,6 @@
 // the output's old records; so every operation is linear in its inputs (the union merges its
 // two sorted inputs), allocates nothing once warm, and an output may also be an input.
 #include "time/QoUtInterval.h"
-#include "time/QoUtIntervalArray.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -15,6 +14,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "time/QoUtIntervalArray.h"
 #include "time/QoUtIntervalSample.h"
 
 namespace {
@@ -139,8 +139,10 @@ bool OwnsPlainElements(const QoTList* out) {
 void ReleaseExtra(QoTUtInterval* v, QoTListFreeFn freeFn) {
   if (!v->extra) return;
   QoErr e = 0;
-  if (freeFn == QoUtIntervalFreeWithList) QoUtListDelete(static_cast<QoTList*>(v->extra), e);
-  else QoMMemFree(v->extra, e);
+  if (freeFn == QoUtIntervalFreeWithList)
+    QoUtListDelete(static_cast<QoTList*>(v->extra), e);
+  else
+    QoMMemFree(v->extra, e);
   v->extra = nullptr;
 }
 
@@ -200,8 +202,10 @@ void Emit(QoTUtIvSpan v, QoTList* out, QoErr& err) {
   if (err) return;
   for (QoTUtInterval* e : made) {
     // Results come in start order: sorted outputs take them at the end.
-    if (out->sorted) QoUtListInsertEntry(e, 0, out, err);
-    else QoUtListAddEntry(e, out, err);
+    if (out->sorted)
+      QoUtListInsertEntry(e, 0, out, err);
+    else
+      QoUtListAddEntry(e, out, err);
   }
 }
 
@@ -265,8 +269,8 @@ void Intersect(VA A, VB B, Segs& to) {
       // as the test below would, without reading the whole element.
       if (B.start(i) > a.e && a.e >= a.s && B.stop(i) >= B.start(i)) break;
       const Seg b = B[i];
-      bool overlap = (b.s >= a.s && b.s <= a.e) || (b.e >= a.s && b.e <= a.e) ||
-                     (b.s <= a.s && b.e >= a.e);
+      bool overlap =
+          (b.s >= a.s && b.s <= a.e) || (b.e >= a.s && b.e <= a.e) || (b.s <= a.s && b.e >= a.e);
       if (!overlap) {
         if (b.s > a.e) break;
         continue;
@@ -410,35 +414,48 @@ void Complement(V L, double s, double e, Segs& out) {
   const bool clip = !(s <= first.s && e >= last.e);
   Scratch gapsScratch;
   Segs& gaps = clip ? gapsScratch.v : out;
-  if (s < first.s) gaps.push_back(MakeSeg(s, first.s, false, !first.so()));
-  else if (s == first.s && first.so()) gaps.push_back(MakeSeg(s, s, false, false));
+  if (s < first.s)
+    gaps.push_back(MakeSeg(s, first.s, false, !first.so()));
+  else if (s == first.s && first.so())
+    gaps.push_back(MakeSeg(s, s, false, false));
   Seg p = first;
   for (size_t i = 1; i < L.size(); ++i) {
     const Seg q = L[i];
-    if (q.s > p.e) gaps.push_back(MakeSeg(p.e, q.s, !p.eo(), !q.so()));
-    else if (q.s == p.e && p.eo() && q.so()) gaps.push_back(MakeSeg(p.e, p.e, false, false));
+    if (q.s > p.e)
+      gaps.push_back(MakeSeg(p.e, q.s, !p.eo(), !q.so()));
+    else if (q.s == p.e && p.eo() && q.so())
+      gaps.push_back(MakeSeg(p.e, p.e, false, false));
     p = q;
   }
-  if (e > last.e) gaps.push_back(MakeSeg(last.e, e, !last.eo(), false));
-  else if (e == last.e && last.eo()) gaps.push_back(MakeSeg(e, e, false, false));
+  if (e > last.e)
+    gaps.push_back(MakeSeg(last.e, e, !last.eo(), false));
+  else if (e == last.e && last.eo())
+    gaps.push_back(MakeSeg(e, e, false, false));
   if (clip) Intersect(SpanView(gaps), OneView{MakeSeg(s, e, false, false)}, out);
 }
 
 // Null input: 3, null output: 4, both posted.
 bool CheckInOut(const void* in, const void* out, QoErr& err) {
-  if (!in) err = QO_ERR_NULL_ARG;
-  else if (!out) err = QO_ERR_NULL_OUT;
-  else return true;
+  if (!in)
+    err = QO_ERR_NULL_ARG;
+  else if (!out)
+    err = QO_ERR_NULL_OUT;
+  else
+    return true;
   QO_POST(err);
   return false;
 }
 
 // Both inputs null: 3; output null: 4.
 bool CheckArgs(const QoTList* a, const QoTList* b, const QoTList* out, bool post, QoErr& err) {
-  if (!a && !b) err = QO_ERR_NULL_ARG;
-  else if (!out) err = QO_ERR_NULL_OUT;
-  else if (BadHandle(a, err) || BadHandle(b, err) || BadHandle(out, err)) return false;
-  else return true;
+  if (!a && !b)
+    err = QO_ERR_NULL_ARG;
+  else if (!out)
+    err = QO_ERR_NULL_OUT;
+  else if (BadHandle(a, err) || BadHandle(b, err) || BadHandle(out, err))
+    return false;
+  else
+    return true;
   if (post) QO_POST(err);
   return false;
 }
@@ -468,8 +485,10 @@ QoTUtInterval* QoUtIntervalCopy(const QoTUtInterval* element, QoErr& err) {
 
 void QoUtIntervalCopyTimes(const QoTUtInterval* src, QoTUtInterval* dst, QoErr& err) {
   err = 0;
-  if (!src) err = QO_ERR_NULL_ARG;
-  else if (!dst) err = QO_ERR_NULL_OUT;
+  if (!src)
+    err = QO_ERR_NULL_ARG;
+  else if (!dst)
+    err = QO_ERR_NULL_OUT;
   if (err) {
     QO_POST(err);
     return;
@@ -588,8 +607,10 @@ void QoUtIntervalListIntersect(const QoTList* a, const QoTList* b, QoTList* out,
 void QoUtIntervalListIntersectEach(const QoTList* a, const QoTList* b, QoTList* out, QoErr& err) {
   err = 0;
   QoErr e = 0;
-  if (!a && !b) err = QO_ERR_NULL_ARG;
-  else if (!out) err = QO_ERR_NULL_OUT;
+  if (!a && !b)
+    err = QO_ERR_NULL_ARG;
+  else if (!out)
+    err = QO_ERR_NULL_OUT;
   if (err) {
     QO_POST(err);
     return;
@@ -620,8 +641,10 @@ void QoUtIntervalListUnion(const QoTList* a, const QoTList* b, QoTList* out, QoE
 void QoUtIntervalListComplement(const QoTList* list, double start, double stop, QoTList* out,
                                 QoErr& err) {
   err = 0;
-  if (!list) err = QO_ERR_NULL_ARG;
-  else if (!out) err = QO_ERR_NULL_OUT;
+  if (!list)
+    err = QO_ERR_NULL_ARG;
+  else if (!out)
+    err = QO_ERR_NULL_OUT;
   if (err || BadHandle(list, err) || BadHandle(out, err)) return;
   Scratch r;
   Complement(ListView{list}, start, stop, r.v);
@@ -801,7 +824,8 @@ bool QoUtIvSegsCanonical(QoTUtIvSpan v) {
   for (size_t i = 0; i < v.size(); ++i) {
     const Seg& g = v[i];
     if ((g.ends & kOddKind) || !(g.s < g.e || (g.s == g.e && g.ends == 0))) return false;
-    if (i > 0 && !(g.s > v[i - 1].e || (g.s == v[i - 1].e && v[i - 1].eo() && g.so()))) return false;
+    if (i > 0 && !(g.s > v[i - 1].e || (g.s == v[i - 1].e && v[i - 1].eo() && g.so())))
+      return false;
   }
   return true;
 }
@@ -831,7 +855,9 @@ void QoUtIvSegsIntersect(QoTUtIvSpan a, QoTUtIvSpan b, QoTUtIvSegs& out) {
   Intersect(ArrayView(a), ArrayView(b), out);
 }
 
-void QoUtIvSegsUnion(QoTUtIvSpan a, QoTUtIvSpan b, QoTUtIvSegs& out) { Union(ArrayView(a), ArrayView(b), out); }
+void QoUtIvSegsUnion(QoTUtIvSpan a, QoTUtIvSpan b, QoTUtIvSegs& out) {
+  Union(ArrayView(a), ArrayView(b), out);
+}
 
 void QoUtIvSegsComplement(QoTUtIvSpan a, double start, double stop, QoTUtIvSegs& out) {
   Complement(ArrayView(a), start, stop, out);
@@ -885,14 +911,16 @@ thread_local QoTUtSampleWindow* tWindow = nullptr;
 
 // The samples numbered w.first .. w.first + w.count - 1 of those Sample gives (the walk
 // below, step for step), starting from a kept place of the walk when there is one.
-void SampleWindowed(QoTUtSampleWindow& w, double start, double stop, double base, double a, double b,
-                    double g, double step, double bound, std::vector<double>& out) {
+void SampleWindowed(QoTUtSampleWindow& w, double start, double stop, double base, double a,
+                    double b, double g, double step, double bound, std::vector<double>& out) {
   ++w.used;
   const int64_t lo = w.first, hi = w.first + w.count;
   int64_t idx = 0, n = 0;
   QoTUtSampleWindow::Place from;
-  if (w.atEnd.valid && w.atEnd.index == lo && lo > 0) from = w.atEnd;
-  else if (w.atFirst.valid && w.atFirst.index == lo && lo > 0) from = w.atFirst;
+  if (w.atEnd.valid && w.atEnd.index == lo && lo > 0)
+    from = w.atEnd;
+  else if (w.atFirst.valid && w.atFirst.index == lo && lo > 0)
+    from = w.atFirst;
   if (from.valid) {
     idx = from.index;
     n = from.n;
@@ -982,7 +1010,8 @@ double* QoUtIntervalSampleTimes(QoTUtInterval* element, double step, int32_t* co
   return ToArray(v, count, err);
 }
 
-bool QoUtIntervalSampleTimesInto(QoTUtInterval* element, double step, std::vector<double>& times, QoErr& err) {
+bool QoUtIntervalSampleTimesInto(QoTUtInterval* element, double step, std::vector<double>& times,
+                                 QoErr& err) {
   err = 0;
   times.clear();
   if (!CheckInOut(element, &times, err)) return false;

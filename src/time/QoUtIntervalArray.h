@@ -18,7 +18,8 @@ struct QoTUtIvSeg {
   uint64_t ends;
   // Made without values, so that arrays sized ahead of their pieces cost nothing to size.
   QoTUtIvSeg() {}
-  constexpr QoTUtIvSeg(double start, double stop, uint64_t openEnds) : s(start), e(stop), ends(openEnds) {}
+  constexpr QoTUtIvSeg(double start, double stop, uint64_t openEnds)
+      : s(start), e(stop), ends(openEnds) {}
   bool so() const { return ends & kStartOpen; }
   bool eo() const { return ends & kStopOpen; }
   // the element kind of the ends

@@ -7,4 +7,5 @@
 
 // The times of the element at the step in `times` (cleared first); false with err set where
 // QoUtIntervalSampleTimes fails.
-bool QoUtIntervalSampleTimesInto(QoTUtInterval* element, double step, std::vector<double>& times, QoErr& err);
+bool QoUtIntervalSampleTimesInto(QoTUtInterval* element, double step, std::vector<double>& times,
+                                 QoErr& err);

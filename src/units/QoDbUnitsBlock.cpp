@@ -39,9 +39,9 @@ struct UnitChoice {
   const char* abbrev;
 };
 
-const UnitChoice kDates[] = {{"GREGORIANGMT", 305, "UTC"}, {"GREGORIANUTC", 305, "UTC"},
-                             {"JULIANGMT", 307, "UTC"},    {"JULIANUTC", 307, "UTC"},
-                             {"GREGORIANLOCAL", 304, "Local"}, {"JULIANLOCAL", 306, "Local"},
+const UnitChoice kDates[] = {{"GREGORIANGMT", 305, "UTC"},      {"GREGORIANUTC", 305, "UTC"},
+                             {"JULIANGMT", 307, "UTC"},         {"JULIANUTC", 307, "UTC"},
+                             {"GREGORIANLOCAL", 304, "Local"},  {"JULIANLOCAL", 306, "Local"},
                              {"EPOCHSECONDS", 300, "Epoch Sec"}};
 const UnitChoice kTimes[] = {
     {"DAYS", 43, "day"}, {"HOURS", 42, "hr"}, {"MINUTES", 41, "min"}, {"SECONDS", 40, "sec"}};
@@ -78,8 +78,16 @@ void QoDbUnitsCopy(QoTUnitsRec* dst, const QoTUnitsRec* src, QoErr& err) {
     Post(err, __LINE__);
     return;
   }
-  QoTUnitsRec def{3, 40, 305, 60, 80, const_cast<char*>("m"), const_cast<char*>("sec"),
-                  const_cast<char*>("UTC"), const_cast<char*>("deg"), const_cast<char*>("kg")};
+  QoTUnitsRec def{3,
+                  40,
+                  305,
+                  60,
+                  80,
+                  const_cast<char*>("m"),
+                  const_cast<char*>("sec"),
+                  const_cast<char*>("UTC"),
+                  const_cast<char*>("deg"),
+                  const_cast<char*>("kg")};
   const QoTUnitsRec& s = src ? *src : def;
   for (const UnitField& f : kFields) {
     dst->*f.id = s.*f.id;
@@ -91,9 +99,9 @@ void QoDbUnitsCopy(QoTUnitsRec* dst, const QoTUnitsRec* src, QoErr& err) {
 void QoDbUnitsRecFree(QoTUnitsRec* rec, QoErr& err) {
   err = 0;
   if (!rec) return;
-  for (char* QoTUnitsRec::*f : {&QoTUnitsRec::dateAbbrev, &QoTUnitsRec::timeAbbrev,
-                                &QoTUnitsRec::distAbbrev, &QoTUnitsRec::angleAbbrev,
-                                &QoTUnitsRec::massAbbrev}) {
+  for (char* QoTUnitsRec::*f :
+       {&QoTUnitsRec::dateAbbrev, &QoTUnitsRec::timeAbbrev, &QoTUnitsRec::distAbbrev,
+        &QoTUnitsRec::angleAbbrev, &QoTUnitsRec::massAbbrev}) {
     QoMMemFree(rec->*f, err);
     rec->*f = nullptr;
   }
@@ -124,8 +132,8 @@ void QoDbUnitsRecLoad(FILE* stream, QoTUnitsRec* rec, QoErr& err) {
       if (!hit) {
         // an unknown unit keeps what the field held rather than quietly changing it
         QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
-                    "Unknown unit \"%s\" for %s in the Units block; kept %s.", value.c_str(), w.c_str(),
-                    rec->*f.abbrev ? rec->*f.abbrev : "the current unit");
+                    "Unknown unit \"%s\" for %s in the Units block; kept %s.", value.c_str(),
+                    w.c_str(), rec->*f.abbrev ? rec->*f.abbrev : "the current unit");
         break;
       }
       Replace(rec->*f.abbrev, hit->abbrev, err);

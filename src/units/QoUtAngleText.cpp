@@ -45,8 +45,10 @@ bool QoUtSplitSexagesimal(double v, int32_t* whole, int32_t* minutes, double* se
     f *= 60.0;
     m = std::trunc(f);
     f -= m;
-    if (1.0 - f < 1e-5) m += 1.0;
-    else s = f * 60.0;
+    if (1.0 - f < 1e-5)
+      m += 1.0;
+    else
+      s = f * 60.0;
   }
   // 59.99999 minutes rounds to 60: that is the next whole unit, not "10:60:00"
   if (m >= 60.0) {
@@ -140,14 +142,20 @@ void QoUtUnitsParseDMS(const char* text, double* first, double* minutes, double*
     if (std::isdigit(c)) {
       if (f == 0) {
         size_t limit = static_cast<size_t>(firstWidth) + (neg ? 1 : 0);
-        if (field[0].size() >= limit) ok = false;
-        else field[0] += static_cast<char>(c);
+        if (field[0].size() >= limit)
+          ok = false;
+        else
+          field[0] += static_cast<char>(c);
       } else if (f == 1) {
-        if (field[1].size() >= 2) ok = false;
-        else field[1] += static_cast<char>(c);
+        if (field[1].size() >= 2)
+          ok = false;
+        else
+          field[1] += static_cast<char>(c);
       } else if (f == 2) {
-        if (field[2].size() >= 8) ok = false;
-        else field[2] += static_cast<char>(c);
+        if (field[2].size() >= 8)
+          ok = false;
+        else
+          field[2] += static_cast<char>(c);
       }
     } else if (c == ':' || c == ';') {
       ++f;
@@ -157,8 +165,10 @@ void QoUtUnitsParseDMS(const char* text, double* first, double* minutes, double*
         neg = true;
       }
     } else if (c == '.') {
-      if (f != 2 || field[2].size() >= 8) ok = false;
-      else field[2] += '.';
+      if (f != 2 || field[2].size() >= 8)
+        ok = false;
+      else
+        field[2] += '.';
     } else if (std::isalpha(c)) {
       ok = false;
     } else if (!(i < 5 || f >= 1)) {

@@ -5,6 +5,6 @@
 double QoUtConvAccel(int32_t fromDistUnit, int32_t fromTimeUnit, const double* value,
                      int32_t toDistUnit, int32_t toTimeUnit, double* out, QoErr& err) {
   // dimension 11: distance^1 time^-2
-  return QoUtUnitsConvertOverTime(11, 0, fromDistUnit, fromTimeUnit, value, toDistUnit,
-                                  toTimeUnit, out, "QoUtConvAccel", err);
+  return QoUtUnitsConvertOverTime(11, 0, fromDistUnit, fromTimeUnit, value, toDistUnit, toTimeUnit,
+                                  out, "QoUtConvAccel", err);
 }

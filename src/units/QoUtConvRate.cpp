@@ -60,8 +60,7 @@ double QoUtUnitsConvertDerived(int32_t dimId, QoTList* fromSet, const double* in
 
 double QoUtUnitsConvertOverTime(int32_t derivedDim, int32_t compDim, int32_t fromUnit,
                                 int32_t fromTimeUnit, const double* in, int32_t toUnit,
-                                int32_t toTimeUnit, double* out, const char* source,
-                                QoErr& err) {
+                                int32_t toTimeUnit, double* out, const char* source, QoErr& err) {
   err = 0;
   QoErr e = 0;
   QoTList* a = QoUtUnitsCreateInternalSet(e);

@@ -241,8 +241,8 @@ void* QoUtUnitsDimensionCopy(const void* p, QoErr& err) {
 
 // ---- registration ----
 
-void QoUtUnitsAddDimension(int32_t dimId, const char* name, int32_t kind,
-                           const char* derivedFormat, QoTUtComponentBuilder builder, QoErr& err) {
+void QoUtUnitsAddDimension(int32_t dimId, const char* name, int32_t kind, const char* derivedFormat,
+                           QoTUtComponentBuilder builder, QoErr& err) {
   err = 0;
   if (!g_dims) {
     g_dims = QoUtListCreate(QoUtUnitsDimensionFree, QoUtIntCompare, QO_LIST_SORTED, err);
@@ -307,8 +307,8 @@ void QoUtUnitsAddUnit(int32_t dimId, int32_t unitId, const char* abbrev, const c
                       QoErr& err) {
   err = 0;
   QoErr e = 0;
-  QoTUtDimension* d = g_dims ? static_cast<QoTUtDimension*>(QoUtListGetEntry(&dimId, g_dims, e))
-                             : nullptr;
+  QoTUtDimension* d =
+      g_dims ? static_cast<QoTUtDimension*>(QoUtListGetEntry(&dimId, g_dims, e)) : nullptr;
   if (!d || IsDerived(d) || !d->units) {
     err = QO_ERR_UNITS_BAD_DIM;
     UNITS_POST(err);
@@ -384,8 +384,7 @@ QoTUtUnit* QoUtUnitsSetParameter(int32_t dimId, int32_t unitId, const double* va
   return u;
 }
 
-QoTUtUnit* QoUtUnitsSetParameterText(int32_t dimId, int32_t unitId, const char* text,
-                                     QoErr& err) {
+QoTUtUnit* QoUtUnitsSetParameterText(int32_t dimId, int32_t unitId, const char* text, QoErr& err) {
   QoTUtUnit* u = ParameterUnit(dimId, unitId, err);
   if (!u) return nullptr;
   char* copy = DupText(text, err);
@@ -474,8 +473,10 @@ const char* QoUtUnitsGetDimensionName(const QoTUtUnitSetEntry* entry, QoErr& err
 int32_t QoUtUnitsGetInternalUnit(int32_t dimId, QoErr& err) {
   err = 0;
   QoTUtDimension* d = QoUtUnitsFindDimension(dimId, err);
-  if (d && IsDerived(d)) err = QO_ERR_UNITS_DERIVED;
-  else if (d && !d->internal) err = QO_ERR_UNITS_NO_UNIT;
+  if (d && IsDerived(d))
+    err = QO_ERR_UNITS_DERIVED;
+  else if (d && !d->internal)
+    err = QO_ERR_UNITS_NO_UNIT;
   if (err) {
     UNITS_POST(err);
     return -1;
@@ -540,9 +541,7 @@ const char* QoUtUnitsGetDistanceAbbrev(int32_t unitId, QoErr& err) {
 }
 const char* QoUtUnitsGetTimeAbbrev(int32_t unitId, QoErr& err) { return AbbrevIn(1, unitId, err); }
 const char* QoUtUnitsGetMassAbbrev(int32_t unitId, QoErr& err) { return AbbrevIn(8, unitId, err); }
-const char* QoUtUnitsGetAngleAbbrev(int32_t unitId, QoErr& err) {
-  return AbbrevIn(3, unitId, err);
-}
+const char* QoUtUnitsGetAngleAbbrev(int32_t unitId, QoErr& err) { return AbbrevIn(3, unitId, err); }
 
 int32_t QoUtUnitsMatchHourAlias(int32_t unitId, const char* upperText) {
   if (unitId != 42 || !upperText) return 0;
@@ -622,11 +621,15 @@ double QoUtUnitsConvertString(const char* in, int32_t fromUnit, char* out, int32
   err = 0;
   QoTUtDimension* d = nullptr;
   QoTUtUnit *a = nullptr, *b = nullptr;
-  if (!in || !out) err = QO_ERR_NULL_ARG;
-  else err = FindPair(fromUnit, toUnit, d, a, b);
+  if (!in || !out)
+    err = QO_ERR_NULL_ARG;
+  else
+    err = FindPair(fromUnit, toUnit, d, a, b);
   if (!err) {
-    if (!a->text || !b->text) err = QO_ERR_UNITS_CONV;
-    else if (!a->text->toBase || !b->text->fromBase) err = QO_ERR_UNITS_NO_TEXTCONV;
+    if (!a->text || !b->text)
+      err = QO_ERR_UNITS_CONV;
+    else if (!a->text->toBase || !b->text->fromBase)
+      err = QO_ERR_UNITS_NO_TEXTCONV;
   }
   if (!err) {
     double* base = a->text->toBase(in, err);
@@ -649,11 +652,15 @@ double QoUtUnitsConvertBase(double base, int32_t fromUnit, char* out, int32_t to
   err = 0;
   QoTUtDimension* d = nullptr;
   QoTUtUnit *a = nullptr, *b = nullptr;
-  if (!out) err = QO_ERR_NULL_ARG;
-  else err = FindPair(fromUnit, toUnit, d, a, b);
+  if (!out)
+    err = QO_ERR_NULL_ARG;
+  else
+    err = FindPair(fromUnit, toUnit, d, a, b);
   if (!err) {
-    if (!a->text || !b->text) err = QO_ERR_UNITS_CONV;
-    else if (!a->text->toBase || !b->text->fromBase) err = QO_ERR_UNITS_NO_TEXTCONV;
+    if (!a->text || !b->text)
+      err = QO_ERR_UNITS_CONV;
+    else if (!a->text->toBase || !b->text->fromBase)
+      err = QO_ERR_UNITS_NO_TEXTCONV;
   }
   if (!err) b->text->fromBase(&base, out, err);
   if (err) {
@@ -668,8 +675,10 @@ double QoUtUnitsConvertText(const char* in, int32_t fromUnit, char* out, int32_t
   err = 0;
   QoTUtDimension* d = nullptr;
   QoTUtUnit *a = nullptr, *b = nullptr;
-  if (!in || !out) err = QO_ERR_NULL_ARG;
-  else err = FindPair(fromUnit, toUnit, d, a, b);
+  if (!in || !out)
+    err = QO_ERR_NULL_ARG;
+  else
+    err = FindPair(fromUnit, toUnit, d, a, b);
   if (err) {
     UNITS_POST(err);
     SetEmpty(out);

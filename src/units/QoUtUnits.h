@@ -119,8 +119,8 @@ void* QoUtUnitsDimensionCopy(const void* dim, QoErr& err);
 void* QoUtUnitsUnitCopy(const void* unit, QoErr& err);
 
 // ---- registration ----
-void QoUtUnitsAddDimension(int32_t dimId, const char* name, int32_t kind,
-                           const char* derivedFormat, QoTUtComponentBuilder builder, QoErr& err);
+void QoUtUnitsAddDimension(int32_t dimId, const char* name, int32_t kind, const char* derivedFormat,
+                           QoTUtComponentBuilder builder, QoErr& err);
 void QoUtUnitsAddUnit(int32_t dimId, int32_t unitId, const char* abbrev, const char* longName,
                       const char* format, double toBase, double fromBase, QoTUtNumConvFn numToBase,
                       QoTUtNumConvFn numFromBase, QoTUtTextToBaseFn textToBase,

@@ -64,5 +64,4 @@ void QoUtUnitsHemisphereToSign(char* text, int32_t dimId);
 void QoUtVerifyReal(const char* text, double minimum, double maximum, double* value, QoErr& err);
 // The integer check of date fields: leading blanks skipped, up to 12 characters to the next
 // blank, an optional sign and at most 10 digits, inclusive range.
-void QoUtVerifyInt(const char* text, int32_t minimum, int32_t maximum, int32_t* value,
-                   QoErr& err);
+void QoUtVerifyInt(const char* text, int32_t minimum, int32_t maximum, int32_t* value, QoErr& err);

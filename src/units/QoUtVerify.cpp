@@ -92,8 +92,7 @@ void QoUtVerifyReal(const char* text, double minimum, double maximum, double* va
   if (value) *value = v;
 }
 
-void QoUtVerifyInt(const char* text, int32_t minimum, int32_t maximum, int32_t* value,
-                   QoErr& err) {
+void QoUtVerifyInt(const char* text, int32_t minimum, int32_t maximum, int32_t* value, QoErr& err) {
   err = 0;
   if (!text) {
     err = QO_ERR_NULL_ARG;

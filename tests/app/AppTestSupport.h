@@ -19,7 +19,6 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtPrinterInfo.h"
-#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
 #include "reports/QoRptLib.h"
@@ -27,6 +26,7 @@
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
+#include "units/QoUtUnits.h"
 
 namespace apptest {
 
@@ -82,10 +82,10 @@ inline QoWord ObjLogH(const char* name, const char* path, QoWord data, QoWord ar
   Log().push_back(line);
   return 0;
 }
-#define APPTEST_LOGGER(msg)                                             \
+#define APPTEST_LOGGER(msg)                                              \
   inline QoWord Log_##msg(const char* p, QoWord d, QoWord a, QoErr& e) { \
-    e = 0;                                                              \
-    return ObjLogH(#msg, p, d, a);                                      \
+    e = 0;                                                               \
+    return ObjLogH(#msg, p, d, a);                                       \
   }
 APPTEST_LOGGER(LOAD)
 APPTEST_LOGGER(LoadPP)
@@ -111,19 +111,33 @@ inline QoWord SaSuffixes(const char*, QoWord, QoWord, QoErr& err) {
 }
 
 inline const QoTMethod kScenario[] = {
-    {"NEW", ObjNew, 0},          {"UNLOAD", ObjUnload, 0},      {"LOAD", Log_LOAD, 0},
-    {"LoadPP", Log_LoadPP, 0},     {"InitGfx", Log_InitGfx, 0},
-    {"DrawGfx", Log_DrawGfx, 0}, {"UpdateGfx", Log_UpdateGfx, 0}, {"RestoreMap", Log_RestoreMap, 0},
-    {"QUIT", Log_QUIT, 0},       {"PyxExiting", Log_PyxExiting, 0},
-    {"FILELOADSUFFIXES", ScSuffixes, 1}, {"FILESAVESUFFIXES", ScSuffixes, 1},
-    {"SAVE", Log_SAVE, 0},       {"SaveAsPP", Log_SaveAsPP, 0},
+    {"NEW", ObjNew, 0},
+    {"UNLOAD", ObjUnload, 0},
+    {"LOAD", Log_LOAD, 0},
+    {"LoadPP", Log_LoadPP, 0},
+    {"InitGfx", Log_InitGfx, 0},
+    {"DrawGfx", Log_DrawGfx, 0},
+    {"UpdateGfx", Log_UpdateGfx, 0},
+    {"RestoreMap", Log_RestoreMap, 0},
+    {"QUIT", Log_QUIT, 0},
+    {"PyxExiting", Log_PyxExiting, 0},
+    {"FILELOADSUFFIXES", ScSuffixes, 1},
+    {"FILESAVESUFFIXES", ScSuffixes, 1},
+    {"SAVE", Log_SAVE, 0},
+    {"SaveAsPP", Log_SaveAsPP, 0},
 };
 inline const QoTMethod kSatellite[] = {
-    {"NEW", ObjNew, 0},          {"UNLOAD", ObjUnload, 0},      {"LOAD", Log_LOAD, 0},
-    {"LoadPP", Log_LoadPP, 0},   {"UpdateGfx", Log_UpdateGfx, 0}, {"QUIT", Log_QUIT, 0},
+    {"NEW", ObjNew, 0},
+    {"UNLOAD", ObjUnload, 0},
+    {"LOAD", Log_LOAD, 0},
+    {"LoadPP", Log_LoadPP, 0},
+    {"UpdateGfx", Log_UpdateGfx, 0},
+    {"QUIT", Log_QUIT, 0},
     {"PyxExiting", Log_PyxExiting, 0},
-    {"FILELOADSUFFIXES", SaSuffixes, 1}, {"FILESAVESUFFIXES", SaSuffixes, 1},
-    {"SAVE", Log_SAVE, 0},       {"SaveAsPP", Log_SaveAsPP, 0},
+    {"FILELOADSUFFIXES", SaSuffixes, 1},
+    {"FILESAVESUFFIXES", SaSuffixes, 1},
+    {"SAVE", Log_SAVE, 0},
+    {"SaveAsPP", Log_SaveAsPP, 0},
 };
 
 inline void WriteFile(const std::string& path, const std::string& text) {
@@ -165,7 +179,8 @@ class AppWorld : public pyxtest::ObjectTest {
     fs::create_directories(root + "/tmp");
     setenv("TMPDIR", (root + "/tmp").c_str(), 1);
     QoUtFileResetForTest();
-    pyx::platform::configStoreSetFilesForTest(root + "/system.ini", configHome + "/pyx/registry.ini");
+    pyx::platform::configStoreSetFilesForTest(root + "/system.ini",
+                                              configHome + "/pyx/registry.ini");
     Log().clear();
     pyxtest::CapturePosts(false);
     QoPyxServicesResetForTest();
@@ -229,8 +244,10 @@ class AppWorld : public pyxtest::ObjectTest {
     return {v != nullptr, v ? v : ""};
   }
   static void Restore(const char* n, const Saved& s) {
-    if (s.set) setenv(n, s.value.c_str(), 1);
-    else unsetenv(n);
+    if (s.set)
+      setenv(n, s.value.c_str(), 1);
+    else
+      unsetenv(n);
   }
   std::vector<Saved> saved_;
 };

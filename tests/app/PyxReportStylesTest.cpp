@@ -21,8 +21,8 @@
 #include "app/QoPyxRunFile.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtAsync.h"
-#include "reports/QoRpData.h"
 #include "reports/QoReportOps.h"
+#include "reports/QoRpData.h"
 #include "reports/QoRptLib.h"
 
 namespace {
@@ -147,27 +147,28 @@ class ReportStyles : public apptest::AppWorld {
   }
 
   void LoadScenario() {
-    std::string setUp = "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
-                        "NEW / */Planet Moon\n"
-                        "NEW / */Star Vega\n"
-                        "NEW / */Satellite/Sat1/Sensor sn\n"
-                        "NEW / */Facility/Canberra/Sensor fsn\n"
-                        // a downlink, for the link budget
-                        "NEW / */Satellite/Sat1/Transmitter tx\n"
-                        "NEW / */Facility/Canberra/Receiver rx\n"
-                        // a chain of three, for the angle between its ends
-                        "NEW / */Chain ch\n"
-                        "ADDOBJECT */Chain/ch Facility/Svalbard\n"
-                        "ADDOBJECT */Chain/ch Satellite/Sat1\n"
-                        "ADDOBJECT */Chain/ch Satellite/Cbers2\n"
-                        // a vehicle of each other class, on a route or a trajectory file
-                        "NEW / */Aircraft ac\nNEW / */Ship sh\nNEW / */GroundVehicle gv\n"
-                        "NEW / */Missile mi\nNEW / */LaunchVehicle lv\n"
-                        "SETSTATEGREATARC */Aircraft/ac ${PYX_HOME}/PyxData/Examples/Route.gta\n"
-                        "SETSTATEGREATARC */Ship/sh ${PYX_HOME}/PyxData/Examples/Route.gta\n"
-                        "SETSTATEGREATARC */GroundVehicle/gv ${PYX_HOME}/PyxData/Examples/Route.gta\n"
-                        "SETSTATEFILE */Missile/mi ${PYX_HOME}/PyxData/Examples/Track.e\n"
-                        "SETSTATEFILE */LaunchVehicle/lv ${PYX_HOME}/PyxData/Examples/Track.e\n";
+    std::string setUp =
+        "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
+        "NEW / */Planet Moon\n"
+        "NEW / */Star Vega\n"
+        "NEW / */Satellite/Sat1/Sensor sn\n"
+        "NEW / */Facility/Canberra/Sensor fsn\n"
+        // a downlink, for the link budget
+        "NEW / */Satellite/Sat1/Transmitter tx\n"
+        "NEW / */Facility/Canberra/Receiver rx\n"
+        // a chain of three, for the angle between its ends
+        "NEW / */Chain ch\n"
+        "ADDOBJECT */Chain/ch Facility/Svalbard\n"
+        "ADDOBJECT */Chain/ch Satellite/Sat1\n"
+        "ADDOBJECT */Chain/ch Satellite/Cbers2\n"
+        // a vehicle of each other class, on a route or a trajectory file
+        "NEW / */Aircraft ac\nNEW / */Ship sh\nNEW / */GroundVehicle gv\n"
+        "NEW / */Missile mi\nNEW / */LaunchVehicle lv\n"
+        "SETSTATEGREATARC */Aircraft/ac ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+        "SETSTATEGREATARC */Ship/sh ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+        "SETSTATEGREATARC */GroundVehicle/gv ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+        "SETSTATEFILE */Missile/mi ${PYX_HOME}/PyxData/Examples/Track.e\n"
+        "SETSTATEFILE */LaunchVehicle/lv ${PYX_HOME}/PyxData/Examples/Track.e\n";
     for (const auto& [from, to] : kPairs) setUp += "ACCESS " + from + " " + to + "\n";
     const FileRun r = RunFile(setUp);
     ASSERT_EQ(r.failed, 0) << r.out;
@@ -175,15 +176,17 @@ class ReportStyles : public apptest::AppWorld {
     // a chain keeps the accesses of its links: computed before the accesses are counted
     int32_t force = 1;
     QoErr e = 0;
-    ExecFirst(Full("*/Chain/ch").c_str(), QO_LOCAL, "ComputeChain", reinterpret_cast<QoWord>(&force), e);
+    ExecFirst(Full("*/Chain/ch").c_str(), QO_LOCAL, "ComputeChain",
+              reinterpret_cast<QoWord>(&force), e);
     ASSERT_EQ(e, 0u);
   }
 
   // One style over one object (or access): two runs, the same both times; the run and its
   // reply lines.
   FileRun Twice(const std::string& style, const std::string& object, const std::string& other,
-            bool timed) {
-    std::string cmd = "GETREPORT " + object + " \"" + style + "\"" + (other.empty() ? "" : " " + other) +
+                bool timed) {
+    std::string cmd = "GETREPORT " + object + " \"" + style + "\"" +
+                      (other.empty() ? "" : " " + other) +
                       (timed ? std::string(" ") + kTimes : "") + "\n";
     const std::vector<std::string> before = Accesses();
     FileRun first = RunFile(cmd);
@@ -196,11 +199,12 @@ class ReportStyles : public apptest::AppWorld {
 
   // One style over one object (or access) saved with REPORT SAVEAS a few rows at a time and
   // whole: the same bytes. Whether the rows went in slices.
-  bool SavedInSlicesAsWhole(const std::string& style, const std::string& object, const std::string& other) {
+  bool SavedInSlicesAsWhole(const std::string& style, const std::string& object,
+                            const std::string& other) {
     QoRptSetClockForTest(+[]() -> long long { return 1800000000LL; });
     auto save = [&](const std::string& file) {
-      return RunFile("REPORT " + object + " SAVEAS \"" + style + "\" " + file + (other.empty() ? "" : " " + other) +
-                     " " + kTimes + "\n");
+      return RunFile("REPORT " + object + " SAVEAS \"" + style + "\" " + file +
+                     (other.empty() ? "" : " " + other) + " " + kTimes + "\n");
     };
     QoRptStreamSetSliceRowsForTest(7);
     const FileRun sliced = save(root + "/sliced.txt");
@@ -224,7 +228,8 @@ class ReportStyles : public apptest::AppWorld {
     std::istringstream in(r.out);
     std::string line;
     while (std::getline(in, line))
-      if (line.rfind("GETREPORT ", 0) == 0 && line.find_first_not_of(' ', 10) != std::string::npos &&
+      if (line.rfind("GETREPORT ", 0) == 0 &&
+          line.find_first_not_of(' ', 10) != std::string::npos &&
           line.substr(10, line.find(' ', 10) - 10) != "0")
         ++packets;
     return packets - 2;
@@ -235,7 +240,8 @@ class ReportStyles : public apptest::AppWorld {
                        std::vector<QoTRpDataElem>& elems, QoTRpDataAnswer*& a) {
     QoTRpDataRequest rq{};
     QoErr e = 0;
-    a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
+    a = reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
     if (!a || e) return false;
     auto* groups = reinterpret_cast<QoTList*>(a->head);
     group = groups && groups->count ? static_cast<QoTRpDataGroup*>(groups->entries[0])->name : "";
@@ -251,20 +257,27 @@ class ReportStyles : public apptest::AppWorld {
     const QoTRpDataElem* indep = nullptr;
     for (const QoTRpDataElem& el : elems)
       if (el.independent) indep = &el;
-    std::string s = "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\t" + name + "\n\nBEGIN ClassId\n\tClass\t\t" + cls +
+    std::string s = "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\t" + name +
+                    "\n\nBEGIN ClassId\n\tClass\t\t" + cls +
                     "\nEND ClassId\n\nBEGIN Header\n\tStyleType\t\t0\n\tTitle\t\t" + name +
-                    "\n\tDate\t\tYes\n\tName\t\tYes\n\tNumSections\t\t1\nEND Header\n\nBEGIN Section\n\tName\t\t"
-                    "Section 1\n\tClassName\t\t" + cls + "\n\tNameInTitle\t\tNo\n\tExpandMethod\t\t0\n\tPropMask\t\t" +
-                    std::to_string(p.flags) + "\n\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines\t\t1\n\n"
-                    "BEGIN Line\n\tName\t\tLine 1\n\tNumElements\t\t" + std::to_string(elems.size()) + "\n";
+                    "\n\tDate\t\tYes\n\tName\t\tYes\n\tNumSections\t\t1\nEND Header\n\nBEGIN "
+                    "Section\n\tName\t\t"
+                    "Section 1\n\tClassName\t\t" +
+                    cls + "\n\tNameInTitle\t\tNo\n\tExpandMethod\t\t0\n\tPropMask\t\t" +
+                    std::to_string(p.flags) +
+                    "\n\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines\t\t1\n\n"
+                    "BEGIN Line\n\tName\t\tLine 1\n\tNumElements\t\t" +
+                    std::to_string(elems.size()) + "\n";
     for (const QoTRpDataElem& el : elems) {
       s += "\nBEGIN Element\n\tName\t\t" + std::string(p.displayName) + "-" + el.name + "\n";
       if (el.independent) s += "\tIsIndepVar\t\tYes\n";
       if (indep) s += std::string("\tIndepVarName\t\t") + indep->name + "\n";
-      s += std::string("\tTitle\t\t") + (el.title ? el.title : el.name) + "\n\tService\t\t" + p.service + "\n";
+      s += std::string("\tTitle\t\t") + (el.title ? el.title : el.name) + "\n\tService\t\t" +
+           p.service + "\n";
       if (!group.empty()) s += "\tType\t\t" + group + "\n";
-      s += std::string("\tElement\t\t") + el.name + "\n\tDataType\t\t" + std::to_string(el.dataType) +
-           "\n\tUnitType\t\t" + std::to_string(el.unitType) + "\n\tUseScenUnits\t\tYes\nEND Element\n";
+      s += std::string("\tElement\t\t") + el.name + "\n\tDataType\t\t" +
+           std::to_string(el.dataType) + "\n\tUnitType\t\t" + std::to_string(el.unitType) +
+           "\n\tUseScenUnits\t\tYes\nEND Element\n";
     }
     return s + "END Line\nEND Section\nEND ReportStyle\n";
   }
@@ -297,7 +310,8 @@ class ReportStyles : public apptest::AppWorld {
   static std::vector<std::string> Shipped(const std::string& cls) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& f : fs::directory_iterator(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/" + cls, ec))
+    for (const auto& f :
+         fs::directory_iterator(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/" + cls, ec))
       if (f.path().extension() == ".rst") names.push_back(StyleName(f.path().string()));
     std::sort(names.begin(), names.end());
     return names;
@@ -308,17 +322,22 @@ class ReportStyles : public apptest::AppWorld {
   // demo walk runs them on the add-ons' demonstration scenario.
   static bool DemoStyle(const std::string& cls, const std::string& style) {
     static const std::set<std::string> kDemo = {
-        "Chain Access Data", "Chain Access AER Data", "Chain Base Object Data", "Chain Event Data",
-        "Chain TCA Ephemeris Data", "Chain Complete Cost Access", "Chain Strand Cost Access", "Chain Cost Data",
-        "Chain Link Information"};
-    return cls == "Radar" || (cls == "Access" && style.rfind("Radar ", 0) == 0) || kDemo.count(cls + " " + style) != 0;
+        "Chain Access Data",        "Chain Access AER Data",    "Chain Base Object Data",
+        "Chain Event Data",         "Chain TCA Ephemeris Data", "Chain Complete Cost Access",
+        "Chain Strand Cost Access", "Chain Cost Data",          "Chain Link Information"};
+    return cls == "Radar" || (cls == "Access" && style.rfind("Radar ", 0) == 0) ||
+           kDemo.count(cls + " " + style) != 0;
   }
 
   static bool KelmStyle(const std::string& cls, const std::string& style) {
-    static const std::set<std::string> kKelm = {
-        "Scenario ConvSumm",         "Scenario Estimates",          "Scenario Residuals",
-        "Scenario Tracking Data Summary", "Scenario Observation Sigmas", "Scenario Edit Tracking Data",
-        "Facility Bias",             "Satellite KELM Accel Inputs"};
+    static const std::set<std::string> kKelm = {"Scenario ConvSumm",
+                                                "Scenario Estimates",
+                                                "Scenario Residuals",
+                                                "Scenario Tracking Data Summary",
+                                                "Scenario Observation Sigmas",
+                                                "Scenario Edit Tracking Data",
+                                                "Facility Bias",
+                                                "Satellite KELM Accel Inputs"};
     return kKelm.count(cls + " " + style) != 0;
   }
 
@@ -337,8 +356,9 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
   std::set<std::string> classes;
   for (const auto& d : fs::directory_iterator(src + "/Styles")) classes.insert(d.path().filename());
   // every class with providers ships styles; area targets have no provider
-  for (const char* cls : {"Access", "Facility", "Target", "Satellite", "Planet", "Star", "Sensor", "Scenario", "Chain",
-                          "Aircraft", "Ship", "GroundVehicle", "Missile", "LaunchVehicle", "Transmitter", "Receiver"})
+  for (const char* cls : {"Access", "Facility", "Target", "Satellite", "Planet", "Star", "Sensor",
+                          "Scenario", "Chain", "Aircraft", "Ship", "GroundVehicle", "Missile",
+                          "LaunchVehicle", "Transmitter", "Receiver"})
     EXPECT_TRUE(classes.count(cls)) << cls << " ships no style";
   int styles = 0, sliced = 0;
   for (const std::string& cls : classes) {
@@ -391,7 +411,8 @@ TEST_F(ReportStyles, ASavedReportHoldsNoMoreAtFourTimesTheRows) {
   for (int step : {60, 30, 15}) {
     const std::string file = root + "/fixed.txt";
     const FileRun r = RunFile("REPORT */Satellite/Sat1 SAVEAS \"Fixed Position\" " + file +
-                              " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " + std::to_string(step) + "\n");
+                              " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " +
+                              std::to_string(step) + "\n");
     ASSERT_EQ(r.failed, 0) << r.out;
     runs.push_back({step, QoRptStreamCountsOfLast().peakBytes, apptest::ReadFile(file).size(),
                     QoRptStreamCountsOfLast().slices});
@@ -418,8 +439,9 @@ TEST_F(ReportStyles, AReportWithStatisticsSavedInSlicesHoldsWhatTheWholeBuildHol
   int styles = 0, sliced = 0, refinedSliced = 0;
   for (const auto& [cls, objs] : kObjects) {
     QoErr e = 0;
-    auto* providers = reinterpret_cast<QoTList*>(
-        ExecFirst("/Application/PYX", QO_LOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(cls.c_str()), e));
+    auto* providers =
+        reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_LOCAL, "ClassDataRegistry",
+                                             reinterpret_cast<QoWord>(cls.c_str()), e));
     ASSERT_NE(providers, nullptr) << cls;
     char* dir = QoRptMakeStyleDir(cls.c_str(), 1, e);
     ASSERT_NE(dir, nullptr) << cls;
@@ -436,8 +458,10 @@ TEST_F(ReportStyles, AReportWithStatisticsSavedInSlicesHoldsWhatTheWholeBuildHol
         const std::string text = StyleText(cls, "Stats", p, group, elems);
         // extrema of the samples (the provider not asked between them), and extrema the
         // provider refines, which only the whole build finds
-        apptest::WriteFile(styleDir + "/Stats_Sampled.rst", WithStats(text, "Stats Sampled", 32, kEveryStat));
-        apptest::WriteFile(styleDir + "/Stats_Refined.rst", WithStats(text, "Stats Refined", 0, 1 | 2 | 4));
+        apptest::WriteFile(styleDir + "/Stats_Sampled.rst",
+                           WithStats(text, "Stats Sampled", 32, kEveryStat));
+        apptest::WriteFile(styleDir + "/Stats_Refined.rst",
+                           WithStats(text, "Stats Refined", 0, 1 | 2 | 4));
         sliced += SavedInSlicesAsWhole("Stats Sampled", obj, "");
         refinedSliced += SavedInSlicesAsWhole("Stats Refined", obj, "");
         ++styles;
@@ -463,16 +487,18 @@ TEST_F(ReportStyles, ASavedReportWithStatisticsHoldsNoMoreAtFourTimesTheRows) {
   ASSERT_NE(dir, nullptr);
   const std::string styleFile = std::string(dir) + "/Fixed_Position_Stats.rst";
   QoMMemFree(dir, e);
-  apptest::WriteFile(styleFile, WithStats(apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) +
-                                                            "/PyxData/Styles/Satellite/Fixed_Position.rst"),
-                                          "Fixed Position Stats", 32, kEveryStat));
+  apptest::WriteFile(styleFile,
+                     WithStats(apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) +
+                                                 "/PyxData/Styles/Satellite/Fixed_Position.rst"),
+                               "Fixed Position Stats", 32, kEveryStat));
   QoRptStreamSetSliceRowsForTest(256);
   std::vector<size_t> peaks;
   std::string text;
   for (int step : {60, 15}) {
     const std::string file = root + "/fixed.txt";
     const FileRun r = RunFile("REPORT */Satellite/Sat1 SAVEAS \"Fixed Position Stats\" " + file +
-                              " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " + std::to_string(step) + "\n");
+                              " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " +
+                              std::to_string(step) + "\n");
     ASSERT_EQ(r.failed, 0) << r.out;
     const int64_t rows = 86400 / step + 1;
     EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + 255) / 256) << step;
@@ -494,15 +520,17 @@ TEST_F(ReportStyles, ASavedReportWithStatisticsHoldsNoMoreAtFourTimesTheRows) {
 TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   ASSERT_NO_FATAL_FAILURE(LoadScenario());
   const std::vector<std::string> named = Accesses();
-  std::map<std::string, std::vector<std::pair<std::string, std::string>>> targets;  // class: (object, other)
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>>
+      targets;  // class: (object, other)
   for (const auto& [cls, objs] : kObjects)
     for (const std::string& o : objs) targets[cls].push_back({o, ""});
   for (const auto& [from, to] : kPairs) targets["Access"].push_back({from, to});
   int styles = 0, answered = 0, sliced = 0;
   for (const auto& [cls, list] : targets) {
     QoErr e = 0;
-    auto* providers = reinterpret_cast<QoTList*>(
-        ExecFirst("/Application/PYX", QO_LOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(cls.c_str()), e));
+    auto* providers =
+        reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_LOCAL, "ClassDataRegistry",
+                                             reinterpret_cast<QoWord>(cls.c_str()), e));
     ASSERT_NE(providers, nullptr) << cls;
     char* dir = QoRptMakeStyleDir(cls.c_str(), 1, e);
     ASSERT_NE(dir, nullptr) << cls;
@@ -520,7 +548,8 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
             std::string from, to;
             const std::string ap = std::string(kRoot) + "/Access/" + a;
             if (QoRptAccessEnds(ap.c_str(), from, to) &&
-                ((from == Full(obj) && to == Full(other)) || (from == Full(other) && to == Full(obj))))
+                ((from == Full(obj) && to == Full(other)) ||
+                 (from == Full(other) && to == Full(obj))))
               path = ap;
           }
           ASSERT_NE(path, Full(obj)) << "no access of the pair";

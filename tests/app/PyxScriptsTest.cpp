@@ -41,8 +41,10 @@ class DepsScript : public ::testing::Test {
          "  n=$(cat \"$FAKE_STATE\" 2>/dev/null || echo 0); echo $((n + 1)) >\"$FAKE_STATE\"\n"
          "  set -- $FAKE_UPDATES; shift $n 2>/dev/null || set --\n"
          "  case \"${1:-ok}\" in\n"
-         "    lock) echo 'E: Could not get lock /var/lib/apt/lists/lock. It is held by process 9'; exit 100;;\n"
-         "    net) echo 'E: Failed to fetch http://deb.debian.org/debian/dists/bookworm/InRelease'; exit 100;;\n"
+         "    lock) echo 'E: Could not get lock /var/lib/apt/lists/lock. It is held by process 9'; "
+         "exit 100;;\n"
+         "    net) echo 'E: Failed to fetch "
+         "http://deb.debian.org/debian/dists/bookworm/InRelease'; exit 100;;\n"
          "  esac;;\n"
          "esac\n"
          "exit 0\n");
@@ -65,7 +67,8 @@ class DepsScript : public ::testing::Test {
     std::ofstream(flux) << "made";
     // the map lines: their panel file and the last layer the converter writes
     const fs::path maps = fs::path(project) / "data/PyxData/CentralBodies/Earth/maps";
-    fs::create_directories(maps / "binary" / (std::endian::native == std::endian::big ? "bendian" : "lendian") /
+    fs::create_directories(maps / "binary" /
+                           (std::endian::native == std::endian::big ? "bendian" : "lendian") /
                            "RWDB2_Provincial_Borders/shigh");
     std::ofstream(maps / "RWDB2Panels.txt") << "made";
   }
@@ -146,7 +149,8 @@ TEST_F(DepsScript, NothingMissingCallsNoApt) {
 // the tests install the benchmarks' too (their optimised pass builds them).
 TEST_F(DepsScript, EachGroupInstallsOnlyWhatItNeeds) {
   Made();
-  const std::string install = "apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends ";
+  const std::string install =
+      "apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends ";
   const std::string missing = "cmake socat libbenchmark-dev python3-mpmath clang";
   struct Case {
     const char* call;
@@ -187,8 +191,9 @@ TEST_F(DepsScript, TheSolarFluxFileIsMadeAndItsFailureFailsOnlyUnderCI) {
   fs::create_directories(fs::path(out).parent_path());
   auto desk = Run("pyx_make_solar_flux", {{"CI", "false"}});
   EXPECT_EQ(desk.status, 0);
-  EXPECT_NE(desk.err.find("warning: could not make data/PyxData/CentralBodies/Earth/SolFlx0685.dat"),
-            std::string::npos)
+  EXPECT_NE(
+      desk.err.find("warning: could not make data/PyxData/CentralBodies/Earth/SolFlx0685.dat"),
+      std::string::npos)
       << desk.err;
   auto ci = Run("pyx_make_solar_flux", {{"CI", "true"}});
   EXPECT_EQ(ci.status, 1);
@@ -203,28 +208,24 @@ TEST_F(DepsScript, TheSolarFluxFileIsMadeAndItsFailureFailsOnlyUnderCI) {
                 project + "/tools/make_solar_flux.py");
   auto made = Run("pyx_make_solar_flux", {{"CI", "true"}});
   EXPECT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(TempFolder::read(out).rfind("2026 5 2041 10 0 0 186\n2026 5 133.5 130.4 13.9 12.8\n", 0), 0u);
+  EXPECT_EQ(
+      TempFolder::read(out).rfind("2026 5 2041 10 0 0 186\n2026 5 133.5 130.4 13.9 12.8\n", 0), 0u);
 }
 
 TEST_F(DepsScript, AnEphemerisThatCannotBeMadeFailsOnlyUnderCI) {
   tmp.write("project/tools/make_plneph.py", "import sys\nsys.exit(1)\n");
   auto desk = Run("pyx_make_ephemeris", {{"CI", "false"}});
   EXPECT_EQ(desk.status, 0);
-  EXPECT_NE(desk.err.find("warning: could not make " + rel),
-            std::string::npos)
-      << desk.err;
+  EXPECT_NE(desk.err.find("warning: could not make " + rel), std::string::npos) << desk.err;
   auto ci = Run("pyx_make_ephemeris", {{"CI", "true"}});
   EXPECT_EQ(ci.status, 1);
-  EXPECT_NE(ci.err.find("error: could not make " + rel),
-            std::string::npos)
-      << ci.err;
+  EXPECT_NE(ci.err.find("error: could not make " + rel), std::string::npos) << ci.err;
   // the whole set-up stops there
   auto all = Run("pyx_install_deps; echo still-going", {{"CI", "true"}});
   EXPECT_NE(all.status, 0);
   EXPECT_EQ(all.out.find("still-going"), std::string::npos);
 
-  tmp.write("project/tools/make_plneph.py",
-            "import sys\nopen(sys.argv[1], 'w').write('made')\n");
+  tmp.write("project/tools/make_plneph.py", "import sys\nopen(sys.argv[1], 'w').write('made')\n");
   auto made = Run("pyx_make_ephemeris", {{"CI", "true"}});
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(TempFolder::read(eph), "made");

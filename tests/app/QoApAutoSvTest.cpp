@@ -13,9 +13,9 @@
 
 namespace {
 
-using apptest::fs::exists;
 using apptest::ReadFile;
 using apptest::WriteFile;
+using apptest::fs::exists;
 
 struct Asked {
   int type;
@@ -79,10 +79,10 @@ QoWord Logged(const char* name, const char* path) {
   apptest::Log().push_back(std::string(name) + " " + path);
   return 0;
 }
-#define AUTOSV_LOGGER(msg)                                               \
-  QoWord Log_##msg(const char* p, QoWord, QoWord, QoErr& e) {           \
-    e = 0;                                                              \
-    return Logged(#msg, p);                                             \
+#define AUTOSV_LOGGER(msg)                                    \
+  QoWord Log_##msg(const char* p, QoWord, QoWord, QoErr& e) { \
+    e = 0;                                                    \
+    return Logged(#msg, p);                                   \
   }
 AUTOSV_LOGGER(ChildChanged)
 AUTOSV_LOGGER(UpdateProjGfx)
@@ -178,7 +178,8 @@ TEST_F(AutoSave, SavesAtOnceThenEveryPeriodIntoTheDatabaseFolder) {
   // the data files went to the object's folder while it saved; the database is restored
   EXPECT_NE(LastSaveDb().find("/AutoSave/Scenario/"), std::string::npos);
   EXPECT_EQ(SendText("Database"), db_);
-  EXPECT_EQ(apptest::Log(), (std::vector<std::string>{"ChildChanged /Application/PYX/Scenario/s1"}));
+  EXPECT_EQ(apptest::Log(),
+            (std::vector<std::string>{"ChildChanged /Application/PYX/Scenario/s1"}));
 
   EXPECT_NE(QoApAutoSaveTimerId(), 0u);
   Advance(59999);
@@ -235,8 +236,10 @@ TEST_F(AutoSave, AnObjectFolderThatIsALinkOrAFifoIsLeftAlone) {
   for (const char* kind : {"link", "fifo"}) {
     SCOPED_TRACE(kind);
     apptest::fs::remove_all(objDir);
-    if (std::string(kind) == "link") ASSERT_EQ(::symlink(victim.c_str(), objDir.c_str()), 0);
-    else ASSERT_EQ(::mkfifo(objDir.c_str(), 0600), 0);
+    if (std::string(kind) == "link")
+      ASSERT_EQ(::symlink(victim.c_str(), objDir.c_str()), 0);
+    else
+      ASSERT_EQ(::mkfifo(objDir.c_str(), 0600), 0);
     AutoSaveTold().clear();
     const QoTMsgTap before = QoUtMsgSetTap({AutoSaveTell});
     QoErr err = 0;
@@ -244,14 +247,17 @@ TEST_F(AutoSave, AnObjectFolderThatIsALinkOrAFifoIsLeftAlone) {
     QoUtMsgSetTap(before);
     EXPECT_EQ(err, QO_ERR_AUTOSAVE_NO_DIR);
     ASSERT_EQ(AutoSaveTold().size(), 1u);
-    EXPECT_NE(AutoSaveTold()[0].find("The auto-save folder " + objDir + " cannot be written: it exists and is not a folder"),
+    EXPECT_NE(AutoSaveTold()[0].find("The auto-save folder " + objDir +
+                                     " cannot be written: it exists and is not a folder"),
               std::string::npos)
         << AutoSaveTold()[0];
     struct stat st;
     ASSERT_EQ(::lstat(objDir.c_str(), &st), 0);
     EXPECT_TRUE(std::string(kind) == "link" ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode));
     EXPECT_EQ(apptest::ReadFile(victim + "/keep.txt"), "keep me\n");
-    EXPECT_EQ(std::distance(apptest::fs::directory_iterator(victim), apptest::fs::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(apptest::fs::directory_iterator(victim), apptest::fs::directory_iterator()),
+        1);
     // nothing of the refused save stays beside it
     EXPECT_FALSE(exists(db_ + "/AutoSave/Scenario/.s1.saving"));
   }
@@ -320,14 +326,8 @@ TEST_F(AutoSave, PeriodIsCheckedAndHeldToTheTimersRange) {
     int64_t firstTickMs;  // 0: no timer
   };
   const Case cases[] = {
-      {-5.0, 14000, 0},
-      {std::nan(""), 14000, 0},
-      {INFINITY, 14000, 0},
-      {4.0e-04, 0, 1000},
-      {0.5, 0, 1000},
-      {4294967.297, 0, 86400000},
-      {1e300, 0, 86400000},
-      {2.5, 0, 2500},
+      {-5.0, 14000, 0}, {std::nan(""), 14000, 0},   {INFINITY, 14000, 0}, {4.0e-04, 0, 1000},
+      {0.5, 0, 1000},   {4294967.297, 0, 86400000}, {1e300, 0, 86400000}, {2.5, 0, 2500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.period);
@@ -404,9 +404,9 @@ TEST_F(AutoSave, RecoveryDecidesPerObject) {
   EXPECT_EQ(err, 0u);
   std::vector<std::string> asked;
   for (auto& q : Questions()) asked.push_back(q.text1);
-  EXPECT_EQ(asked, (std::vector<std::string>{
-                       "Scenario a has been found", "Scenario b has been found",
-                       "Auto-saved vehicles are stored without ephemeris data."}));
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"Scenario a has been found", "Scenario b has been found",
+                                      "Auto-saved vehicles are stored without ephemeris data."}));
   EXPECT_EQ(Questions()[0].text2, "Do you want to restore it?");
   EXPECT_EQ(Questions()[2].text2, "Do you wish to propagate them?  (This may take a while)");
   // the declined copy is gone, the other one was still there to be restored
@@ -416,10 +416,10 @@ TEST_F(AutoSave, RecoveryDecidesPerObject) {
   const std::string b = "/Application/PYX/Scenario/b";
   ASSERT_TRUE(Exists(b));
   EXPECT_EQ(apptest::Log(),
-            (std::vector<std::string>{"NEW " + b, "InitGfx " + b,
-                                      "LOAD " + b + " [copy of b]", "LoadPP " + b,
-                                      "UpdateProjGfx " + b, "IntervalUpdate /Application/PYX",
-                                      "UpdateGfx " + b, "UiAddObjectToOutline " + b}));
+            (std::vector<std::string>{"NEW " + b, "InitGfx " + b, "LOAD " + b + " [copy of b]",
+                                      "LoadPP " + b, "UpdateProjGfx " + b,
+                                      "IntervalUpdate /Application/PYX", "UpdateGfx " + b,
+                                      "UiAddObjectToOutline " + b}));
 }
 
 TEST_F(AutoSave, DecliningAllLeavesTheError) {

@@ -62,7 +62,9 @@ class ExtModules : public apptest::AppWorld {
     EXPECT_EQ(err, 0u) << msg;
     return r;
   }
-  int32_t Have(const int32_t* kind) { return *reinterpret_cast<int32_t*>(Ask("HaveExtModule", reinterpret_cast<QoWord>(kind))); }
+  int32_t Have(const int32_t* kind) {
+    return *reinterpret_cast<int32_t*>(Ask("HaveExtModule", reinterpret_cast<QoWord>(kind)));
+  }
   std::string Name(int32_t index) {
     auto* t = reinterpret_cast<const char*>(Ask("GetExtModName", reinterpret_cast<QoWord>(&index)));
     return t ? t : "<null>";

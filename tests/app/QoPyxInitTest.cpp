@@ -2,13 +2,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <bit>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,23 +22,23 @@
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsJpl.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtDir.h"
 #include "core/QoUtObject.h"
-#include "time/QoUtDate.h"
-#include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvAccess.h"
+#include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoFac.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
-#include "astro/propagators/QoAsMSGP4Ops.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "reports/QoRpData.h"
+#include "time/QoUtDate.h"
 
 namespace {
 
@@ -51,9 +51,9 @@ class Startup : public apptest::AppWorld {
  protected:
   void SetUp() override {
     AppWorld::SetUp();
-    apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat",
-                       apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) +
-                                         "/PyxData/Astro/LeapSecond.dat"));
+    apptest::WriteFile(
+        install + "/PyxData/Astro/LeapSecond.dat",
+        apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/LeapSecond.dat"));
     std::filesystem::create_directory_symlink(
         std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies", Bodies());
     unsetenv("CHAINS30");
@@ -91,11 +91,13 @@ class Startup : public apptest::AppWorld {
     return install + "/PyxData/Astro/PlanetEphem/" +
            (std::endian::native == std::endian::big ? "bendian" : "lendian") + "/plneph.403";
   }
+
  protected:
   // Starts again in an empty world (for tables of cases).
   void Fresh() {
     TearDown();
-    for (const auto& e : std::filesystem::directory_iterator(root)) std::filesystem::remove_all(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(root))
+      std::filesystem::remove_all(e.path());
     SetUp();
   }
   static bool Has(const QoTPyxStepResult& r, const std::string& part) {
@@ -123,12 +125,22 @@ QoWord FakeMoon(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>("Moon");
 }
-const QoTMethod kFakeApp[] = {{"NEW", FakeNew, 0}, {"Home", FakeHome, 0}, {"CentralBodyName", FakeMoon, 0}};
+const QoTMethod kFakeApp[] = {
+    {"NEW", FakeNew, 0}, {"Home", FakeHome, 0}, {"CentralBodyName", FakeMoon, 0}};
 const QoTMethod kFakeAppNoNew[] = {{"Home", FakeHome, 0}};
 const QoTMethod kFakeObj[] = {{"NEW", FakeNew, 0}};
-const QoTMethod* FakeAppTable(int32_t* n) { *n = 3; return kFakeApp; }
-const QoTMethod* FakeAppNoNewTable(int32_t* n) { *n = 1; return kFakeAppNoNew; }
-const QoTMethod* FakeObjTable(int32_t* n) { *n = 1; return kFakeObj; }
+const QoTMethod* FakeAppTable(int32_t* n) {
+  *n = 3;
+  return kFakeApp;
+}
+const QoTMethod* FakeAppNoNewTable(int32_t* n) {
+  *n = 1;
+  return kFakeAppNoNew;
+}
+const QoTMethod* FakeObjTable(int32_t* n) {
+  *n = 1;
+  return kFakeObj;
+}
 
 TEST(ObjectNames, LettersDigitsHyphensAndUnderscoresOnly) {
   struct Case {
@@ -136,12 +148,16 @@ TEST(ObjectNames, LettersDigitsHyphensAndUnderscoresOnly) {
     int valid;
   };
   const Case cases[] = {
-      {"Sat_1-a", 1},    {"ISS", 1},         {"42", 1},
-      {"Sat\xc3\xa9lite", 1},  // outside 7-bit ASCII: accepted
-      {"", 0},           {"a b", 0},         {"a\tb", 0},      {"a\nb", 0},
-      {"a.b", 0},        {"a/b", 0},         {"..", 0},        {"a;rm", 0},
-      {"a\x01", 0},      {"a\x1b[2J", 0},    {"a\x7f", 0},     {"\x08", 0},
-      {"a\rb", 0},       {"a\xff", 0},       {"\xc0\xaf", 0},   {"a\xe2\x82", 0},  // bytes of no UTF-8 character
+      {"Sat_1-a", 1},  {"ISS", 1},
+      {"42", 1},       {"Sat\xc3\xa9lite", 1},  // outside 7-bit ASCII: accepted
+      {"", 0},         {"a b", 0},
+      {"a\tb", 0},     {"a\nb", 0},
+      {"a.b", 0},      {"a/b", 0},
+      {"..", 0},       {"a;rm", 0},
+      {"a\x01", 0},    {"a\x1b[2J", 0},
+      {"a\x7f", 0},    {"\x08", 0},
+      {"a\rb", 0},     {"a\xff", 0},
+      {"\xc0\xaf", 0}, {"a\xe2\x82", 0},  // bytes of no UTF-8 character
   };
   for (const Case& c : cases) EXPECT_EQ(QoUiIsValidName(c.name), c.valid) << c.name;
   EXPECT_EQ(QoUiIsValidName(nullptr), 0);
@@ -199,7 +215,8 @@ TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
   EXPECT_EQ(QoPyxInitHome(), install);
 
   // The propagators of the build are in the Application's list.
-  auto* props = reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_LOCAL, "Propagators", 0, err));
+  auto* props =
+      reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_LOCAL, "Propagators", 0, err));
   ASSERT_NE(props, nullptr);
   QoTPropagator key{};
   key.name = "UnknownProp";
@@ -355,7 +372,8 @@ TEST_F(Startup, WithoutTheLeapSecondFileStartUpGoesOn) {
   std::filesystem::remove(install + "/PyxData/Astro/LeapSecond.dat");
   ASSERT_EQ(QoPyxInit(), 0u);
   EXPECT_EQ(Step(13).status, QO_STEP_FAILED);
-  EXPECT_TRUE(Has(Step(13), "no file " + install + "/PyxData/Astro/LeapSecond.dat")) << Step(13).note;
+  EXPECT_TRUE(Has(Step(13), "no file " + install + "/PyxData/Astro/LeapSecond.dat"))
+      << Step(13).note;
   EXPECT_EQ(Step(17).status, QO_STEP_WARNING) << Step(17).note;
   ASSERT_EQ(QoPyxInitFailures().size(), 1u);
   EXPECT_EQ(QoPyxInitFailures()[0]->number, 13);
@@ -384,9 +402,9 @@ TEST_F(Startup, PropertySheetsTabsInRegistrationOrder) {
   };
   EXPECT_EQ(names("Scenario"),
             (std::vector<std::string>{"MapPropSheets", "Basic", "Graphics", "DIS", "KELM"}));
-  EXPECT_EQ(names("Satellite"), (std::vector<std::string>{"Basic", "Graphics", "Constraints", "Orbit Wizard",
-                                                          "DIS", "Close Approach", "Close Approach Advanced",
-                                                          "KELM"}));
+  EXPECT_EQ(names("Satellite"),
+            (std::vector<std::string>{"Basic", "Graphics", "Constraints", "Orbit Wizard", "DIS",
+                                      "Close Approach", "Close Approach Advanced", "KELM"}));
   EXPECT_EQ(names("Constellation"), (std::vector<std::string>{"Basic", "Constraints"}));
   EXPECT_EQ(QoUiGetPropSheet("Constellation")[1].pageCount, 1);
   EXPECT_EQ(QoUiGetPropSheet("Vehicle"), nullptr);
@@ -442,8 +460,10 @@ TEST_F(Startup, BrowserFlagsPanelsQueriesAndIcons) {
   // sorted by name, so a class is found by the list's own search; a class the table does not
   // hold is not found (the browser then takes the default bitmap)
   for (int32_t i = 2; i <= 23; ++i)
-    EXPECT_LT(std::strcmp(static_cast<QoTUiClassIcon*>(QoUtListGetNthEntry(i - 1, icons, err))->className,
-                          static_cast<QoTUiClassIcon*>(QoUtListGetNthEntry(i, icons, err))->className), 0);
+    EXPECT_LT(
+        std::strcmp(static_cast<QoTUiClassIcon*>(QoUtListGetNthEntry(i - 1, icons, err))->className,
+                    static_cast<QoTUiClassIcon*>(QoUtListGetNthEntry(i, icons, err))->className),
+        0);
   QoTUiClassIcon key{"Satellite", 0, nullptr};
   auto* satIcon = static_cast<QoTUiClassIcon*>(QoUtListFindEntry(&key, icons, nullptr, err));
   ASSERT_NE(satIcon, nullptr);
@@ -496,12 +516,26 @@ TEST_F(Startup, MenuBarPopupsAndFileItems) {
   EXPECT_EQ(Find(bar, "Tools")->placement, 5);
 
   QoTUiMenuItem* file = Find(bar, "File");
-  EXPECT_EQ(Labels(file),
-            (std::vector<std::string>{"New", "Open/Insert", "Insert Link...", "Sep1", "Close/Remove",
-                                      "Sep2", "Save", "Save As...", "Sep3", "Save (No Children)",
-                                      "Save As... (No Children)", "Sep3.1", "Set as Default",
-                                      "Sep4", "Last Loaded", "Print Setup", "Print Map", "Sep5",
-                                      "Advanced Menu Items", "Sep6"}));
+  EXPECT_EQ(Labels(file), (std::vector<std::string>{"New",
+                                                    "Open/Insert",
+                                                    "Insert Link...",
+                                                    "Sep1",
+                                                    "Close/Remove",
+                                                    "Sep2",
+                                                    "Save",
+                                                    "Save As...",
+                                                    "Sep3",
+                                                    "Save (No Children)",
+                                                    "Save As... (No Children)",
+                                                    "Sep3.1",
+                                                    "Set as Default",
+                                                    "Sep4",
+                                                    "Last Loaded",
+                                                    "Print Setup",
+                                                    "Print Map",
+                                                    "Sep5",
+                                                    "Advanced Menu Items",
+                                                    "Sep6"}));
   QoTUiMenuItem* printMap = Find(file, "Print Map");
   EXPECT_EQ(printMap->ctrlLetter, 0);
   EXPECT_EQ(printMap->commandData, 0x1000000);
@@ -511,7 +545,8 @@ TEST_F(Startup, MenuBarPopupsAndFileItems) {
   const QoTUiMenuClass* sc = QoUiMenuItemFindClass(closeRemove, "Scenario");
   ASSERT_NE(sc, nullptr);
   EXPECT_EQ(sc->flag, 3);
-  for (const char* adv : {"Insert Link...", "Save (No Children)", "Save As... (No Children)", "Sep3.1"})
+  for (const char* adv :
+       {"Insert Link...", "Save (No Children)", "Save As... (No Children)", "Sep3.1"})
     EXPECT_EQ(Find(file, adv)->advanced, 1) << adv;
   EXPECT_EQ(Find(file, "Save")->advanced, 0);
   EXPECT_EQ(Labels(Find(file, "Print Setup")),
@@ -524,7 +559,8 @@ TEST_F(Startup, PropertiesToolsHelpAndTheContextMenu) {
   ASSERT_EQ(QoPyxInit(), 0u);
   QoTUiMenuItem* bar = QoPyxBrowser().menuBar;
   QoTUiMenuItem* props = Find(bar, "Properties");
-  EXPECT_EQ(Labels(props), (std::vector<std::string>{"Basic", "Graphics", "Constraints", "DIS", "KELM"}));
+  EXPECT_EQ(Labels(props),
+            (std::vector<std::string>{"Basic", "Graphics", "Constraints", "DIS", "KELM"}));
   QoTUiMenuItem* graphics = Find(props, "Graphics");
   EXPECT_EQ(QoUiMenuItemFindClass(graphics, "CoverageDefinition")->flag, 0);
   EXPECT_EQ(QoUiMenuItemFindClass(graphics, "Satellite")->flag, 1);
@@ -534,7 +570,7 @@ TEST_F(Startup, PropertiesToolsHelpAndTheContextMenu) {
   QoTUiMenuItem* tools = Find(bar, "Tools");
   std::vector<std::string> t = Labels(tools);
   EXPECT_EQ(t.back(), "Determine Orbit");
-  EXPECT_EQ(Count(t, "Import Data"), 0);      // PYX_IMPORT_TOOL unset
+  EXPECT_EQ(Count(t, "Import Data"), 0);       // PYX_IMPORT_TOOL unset
   EXPECT_EQ(Count(t, "Set Central Body"), 0);  // no registry value
   QoTUiMenuItem* graph = Find(tools, "Graph");
   EXPECT_EQ(QoUiMenuItemFindClass(graph, "Chain")->flag, 3);
@@ -556,7 +592,8 @@ TEST_F(Startup, PropertiesToolsHelpAndTheContextMenu) {
 
 TEST_F(Startup, OptionalToolsFollowTheirSettings) {
   setenv("PYX_IMPORT_TOOL", "1", 1);
-  QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0\\Pyxarion", "PYX_SHOW_CB_TOOL", "yes");
+  QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0\\Pyxarion", "PYX_SHOW_CB_TOOL",
+                   "yes");
   ASSERT_EQ(QoPyxInit(), 0u);
   std::vector<std::string> t = Labels(Find(QoPyxBrowser().menuBar, "Tools"));
   EXPECT_EQ(t.front(), "Set Central Body");
@@ -585,24 +622,29 @@ TEST_F(Startup, CentralBodyProblemsAreReportedAtTheirStep) {
     std::vector<std::string> notes;  // each with the folder for %F and the ephemeris for %E
   };
   const Case cases[] = {
-      {"no folder", [](Startup& t) { std::filesystem::remove(t.Bodies()); }, QO_STEP_FAILED,
+      {"no folder",
+       [](Startup& t) { std::filesystem::remove(t.Bodies()); },
+       QO_STEP_FAILED,
        {"no central-body folder %F"}},
       {"missing Earth.cb",
        [](Startup& t) {
          t.OwnBodies();
          std::filesystem::remove(t.Bodies() + "/Earth/Earth.cb");
        },
-       QO_STEP_FAILED, {"missing in %F: Earth/Earth.cb"}},
+       QO_STEP_FAILED,
+       {"missing in %F: Earth/Earth.cb"}},
       {"Earth.cb cut after its name",
        [](Startup& t) {
          t.OwnBodies();
          apptest::WriteFile(t.Bodies() + "/Earth/Earth.cb",
                             "pyx.v.4.0\nBEGIN CentralBody\n    Name  Earth\n    Gm 3.9");
        },
-       QO_STEP_FAILED, {"1 error while reading %F"}},
+       QO_STEP_FAILED,
+       {"1 error while reading %F"}},
       {"ephemeris that is no ephemeris",
        [](Startup& t) { apptest::WriteFile(t.Ephemeris(), std::string(5000, 'x')); },
-       QO_STEP_FAILED, {"the planetary ephemeris file %E cannot be read"}},
+       QO_STEP_FAILED,
+       {"the planetary ephemeris file %E cannot be read"}},
       {"no ephemeris", [](Startup&) {}, QO_STEP_WARNING, {"no planetary ephemeris file %E"}},
       {"default body not there",
        [](Startup& t) {
@@ -610,7 +652,8 @@ TEST_F(Startup, CentralBodyProblemsAreReportedAtTheirStep) {
                             "pyx.v.4.0\nBEGIN Application\nBEGIN DefaultCentralBody\n"
                             "    CentralBody Nowhere\nEND DefaultCentralBody\nEND Application\n");
        },
-       QO_STEP_WARNING, {"the default central body Nowhere is not registered; Earth stands in"}},
+       QO_STEP_WARNING,
+       {"the default central body Nowhere is not registered; Earth stands in"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -635,13 +678,15 @@ TEST_F(Startup, CentralBodyProblemsAreReportedAtTheirStep) {
 }
 
 TEST_F(Startup, PreferencesCutShortAreReportedWithTheApplication) {
-  std::string prefs = apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Defaults/_Default.ap");
+  std::string prefs =
+      apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Defaults/_Default.ap");
   ASSERT_GT(prefs.size(), 700u);
   const std::string file = install + "/PyxData/Defaults/_Default.ap";
   apptest::WriteFile(file, prefs.substr(0, 700));  // inside the Ipc section
   ASSERT_EQ(QoPyxInit(), 0u);
   EXPECT_EQ(Step(11).status, QO_STEP_WARNING);
-  EXPECT_TRUE(Has(Step(11), file + ": the file ends before END Application; the last section read was Ipc"))
+  EXPECT_TRUE(
+      Has(Step(11), file + ": the file ends before END Application; the last section read was Ipc"))
       << Step(11).note;
   EXPECT_TRUE(Posted(file));
   EXPECT_TRUE(Posted("the file ends before END Application"));
@@ -765,34 +810,41 @@ TEST_F(Startup, ReportDataProvidersFollowTheirVariables) {
     bool stages, chains;
     int32_t access, chain;
   };
-  const Case cases[] = {{false, false, 23, 13}, {true, false, 26, 13}, {false, true, 23, 16}, {true, true, 26, 16}};
+  const Case cases[] = {
+      {false, false, 23, 13}, {true, false, 26, 13}, {false, true, 23, 16}, {true, true, 26, 16}};
   for (const Case& c : cases) {
     Fresh();
-    if (c.stages) setenv("QRVSHOWSTAGES", "", 1);  // any value, even an empty one
-    else unsetenv("QRVSHOWSTAGES");
+    if (c.stages)
+      setenv("QRVSHOWSTAGES", "", 1);  // any value, even an empty one
+    else
+      unsetenv("QRVSHOWSTAGES");
     if (c.chains) setenv("CHAINS30", "1", 1);
     ASSERT_EQ(QoPyxInit(), 0u);
     unsetenv("QRVSHOWSTAGES");
     EXPECT_EQ(Step(15).status, QO_STEP_DONE) << Step(15).note;
     QoErr err = 0;
     auto count = [&](const char* cls) {
-      return QoUtListNumEntries(reinterpret_cast<QoTList*>(ExecFirst(
-                                    "/Application/PYX", QO_UPLOCAL, "ClassDataRegistry",
-                                    reinterpret_cast<QoWord>(cls), err)),
-                                err);
+      return QoUtListNumEntries(
+          reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_UPLOCAL, "ClassDataRegistry",
+                                               reinterpret_cast<QoWord>(cls), err)),
+          err);
     };
     EXPECT_EQ(count("Access"), c.access) << c.stages;
     EXPECT_EQ(count("Chain"), c.chain) << c.chains;
     const std::pair<const char*, int32_t> others[] = {
-        {"Aircraft", 16}, {"GroundVehicle", 15}, {"Ship", 15}, {"LaunchVehicle", 27},
-        {"Missile", 27}, {"Satellite", 44}, {"Facility", 15}, {"Planet", 14}, {"Scenario", 17},
-        {"Sensor", 3}, {"Star", 2}, {"Target", 11}, {"Receiver", 3}, {"Transmitter", 3},
-        {"CoverageDefinition", 8}, {"FigureOfMerit", 14}, {"Radar", 5}, {"AreaTarget", 0}};
+        {"Aircraft", 16},      {"GroundVehicle", 15}, {"Ship", 15},
+        {"LaunchVehicle", 27}, {"Missile", 27},       {"Satellite", 44},
+        {"Facility", 15},      {"Planet", 14},        {"Scenario", 17},
+        {"Sensor", 3},         {"Star", 2},           {"Target", 11},
+        {"Receiver", 3},       {"Transmitter", 3},    {"CoverageDefinition", 8},
+        {"FigureOfMerit", 14}, {"Radar", 5},          {"AreaTarget", 0}};
     for (const auto& [cls, n] : others) EXPECT_EQ(count(cls), n) << cls;
-    EXPECT_TRUE(Has(Step(15), std::to_string(c.access + c.chain + 239) + " providers")) << Step(15).note;
+    EXPECT_TRUE(Has(Step(15), std::to_string(c.access + c.chain + 239) + " providers"))
+        << Step(15).note;
   }
   QoErr err = 0;
-  auto* reg = reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_LOCAL, "AppDataRegistry", 0, err));
+  auto* reg = reinterpret_cast<QoTList*>(
+      ExecFirst("/Application/PYX", QO_LOCAL, "AppDataRegistry", 0, err));
   ASSERT_NE(reg, nullptr);
   std::vector<std::string> classes;
   QoUtListIterate(reg, err);
@@ -807,8 +859,8 @@ TEST_F(Startup, ReportDataProvidersFollowTheirVariables) {
   EXPECT_TRUE(std::is_sorted(classes.begin(), classes.end()));
   EXPECT_EQ(classes.front(), "Access");
   auto find = [&](const char* cls, const char* display) -> const QoTRpDataProvider* {
-    auto* list = reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_UPLOCAL, "ClassDataRegistry",
-                                                      reinterpret_cast<QoWord>(cls), err));
+    auto* list = reinterpret_cast<QoTList*>(ExecFirst(
+        "/Application/PYX", QO_UPLOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(cls), err));
     QoTRpDataProvider key{const_cast<char*>(display), nullptr, 0};
     return static_cast<const QoTRpDataProvider*>(QoUtListGetEntry(&key, list, err));
   };
@@ -833,9 +885,26 @@ TEST_F(Startup, ReportDataProvidersFollowTheirVariables) {
 TEST_F(Startup, ReportingClassesCarryTheReportExtension) {
   ASSERT_EQ(QoPyxInit(), 0u);
   QoErr err = 0;
-  for (const char* cls : {"Facility", "Planet", "Star", "Target", "AreaTarget", "Satellite", "Missile",
-                          "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle", "Scenario", "Access",
-                          "Sensor", "Radar", "Receiver", "Transmitter", "Chain", "CoverageDefinition", "FigureOfMerit"})
+  for (const char* cls : {"Facility",
+                          "Planet",
+                          "Star",
+                          "Target",
+                          "AreaTarget",
+                          "Satellite",
+                          "Missile",
+                          "LaunchVehicle",
+                          "Aircraft",
+                          "Ship",
+                          "GroundVehicle",
+                          "Scenario",
+                          "Access",
+                          "Sensor",
+                          "Radar",
+                          "Receiver",
+                          "Transmitter",
+                          "Chain",
+                          "CoverageDefinition",
+                          "FigureOfMerit"})
     EXPECT_EQ(QoUtClassHasExt(cls, "Report", err), 1) << cls;
   EXPECT_EQ(QoUtClassHasExt("Application", "Report", err), 0);
   EXPECT_EQ(QoUtClassHasExt("MissileSystem", "Report", err), 0);
@@ -847,8 +916,9 @@ TEST_F(Startup, ReportingClassesCarryTheReportExtension) {
 TEST_F(Startup, GroupedClassesCarryTheGroupExtension) {
   ASSERT_EQ(QoPyxInit(), 0u);
   QoErr err = 0;
-  for (const char* cls : {"Facility", "Planet", "Star", "Sensor", "Target", "AreaTarget", "Satellite",
-                          "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"})
+  for (const char* cls :
+       {"Facility", "Planet", "Star", "Sensor", "Target", "AreaTarget", "Satellite", "Missile",
+        "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"})
     EXPECT_EQ(QoUtClassHasExt(cls, "Group", err), 1) << cls;
   EXPECT_EQ(QoUtClassHasExt("Scenario", "Group", err), 0);
   EXPECT_FALSE(Failed("Group"));
@@ -861,7 +931,8 @@ TEST_F(Startup, GroupedClassesCarryTheGroupExtension) {
   QoUtCreateInst((sat + "/Sensor").c_str(), "sen1", err);
   ASSERT_EQ(err, 0u);
   for (const std::string& path : {sat, sen}) {
-    std::string text = "    BEGIN Group\n        red\n        blue\n    END Group\nEND Extensions\n";
+    std::string text =
+        "    BEGIN Group\n        red\n        blue\n    END Group\nEND Extensions\n";
     FILE* f = fmemopen(text.data(), text.size(), "r");
     QoTDbLoadRequest req{path.c_str(), "/tmp", 0, 0};
     QoDbExtLoad(f, reinterpret_cast<QoWord>(&req), err);
@@ -880,8 +951,10 @@ TEST_F(Startup, GroupedClassesCarryTheGroupExtension) {
     std::fclose(out);
     const std::string saved(buf, size);
     std::free(buf);
-    EXPECT_NE(saved.find("BEGIN Group\n        blue\n        red\n    END Group\n"), std::string::npos)
-        << path << "\n" << saved;
+    EXPECT_NE(saved.find("BEGIN Group\n        blue\n        red\n    END Group\n"),
+              std::string::npos)
+        << path << "\n"
+        << saved;
   }
 }
 
@@ -944,10 +1017,14 @@ TEST_F(Startup, SevenDaysOfAccessWithTheProgramsClassesMeetTheReference) {
     while (std::getline(in, line)) {
       std::istringstream s(line);
       s >> key;
-      if (key == "SITE") s >> lat >> lon >> alt;
-      else if (key == "MINEL") s >> minEl;
-      else if (key == "MAXRANGE") s >> maxRange;
-      else if (key == "ACCESS") ref.push_back({}), s >> ref.back().start >> ref.back().stop;
+      if (key == "SITE")
+        s >> lat >> lon >> alt;
+      else if (key == "MINEL")
+        s >> minEl;
+      else if (key == "MAXRANGE")
+        s >> maxRange;
+      else if (key == "ACCESS")
+        ref.push_back({}), s >> ref.back().start >> ref.back().stop;
     }
   }
   ASSERT_EQ(ref.size(), 28u);
@@ -957,8 +1034,10 @@ TEST_F(Startup, SevenDaysOfAccessWithTheProgramsClassesMeetTheReference) {
     std::string line;
     bool points = false;
     while (std::getline(in, line)) {
-      if (line.find("EphemerisEcfTimePosVel") != std::string::npos) points = true;
-      else if (line.find("END Ephemeris") != std::string::npos) break;
+      if (line.find("EphemerisEcfTimePosVel") != std::string::npos)
+        points = true;
+      else if (line.find("END Ephemeris") != std::string::npos)
+        break;
       else if (points && !line.empty()) {
         std::istringstream s(line);
         double x[7];
@@ -1020,7 +1099,8 @@ TEST_F(Startup, SevenDaysOfAccessWithTheProgramsClassesMeetTheReference) {
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_NEAR(got[i].start, ref[i].start, 2.5e-6) << "start of access " << i;
     EXPECT_NEAR(got[i].stop, ref[i].stop, 2.5e-6) << "stop of access " << i;
-    worst = std::max({worst, std::fabs(got[i].start - ref[i].start), std::fabs(got[i].stop - ref[i].stop)});
+    worst = std::max(
+        {worst, std::fabs(got[i].start - ref[i].start), std::fabs(got[i].stop - ref[i].stop)});
   }
   RecordProperty("worst_edge_error_us", std::to_string(worst * 1e6));
 }

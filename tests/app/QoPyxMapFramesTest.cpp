@@ -40,7 +40,8 @@ class MapFrames : public apptest::AppWorld {
   }
   static int Checksum(const std::string& l) {
     int s = 0;
-    for (size_t i = 0; i < 68 && i < l.size(); ++i) s += l[i] == '-' ? 1 : (l[i] >= '0' && l[i] <= '9' ? l[i] - '0' : 0);
+    for (size_t i = 0; i < 68 && i < l.size(); ++i)
+      s += l[i] == '-' ? 1 : (l[i] >= '0' && l[i] <= '9' ? l[i] - '0' : 0);
     return s % 10;
   }
   // n near-Earth element sets at the scenario's start, in planes of 50.
@@ -49,9 +50,12 @@ class MapFrames : public apptest::AppWorld {
     FILE* f = std::fopen(file.c_str(), "w");
     for (int k = 0; f && k < n; ++k) {
       char l1[80], l2[80];
-      std::snprintf(l1, sizeof l1, "1 %05dU 07001A   07182.50000000  .00000000  00000-0  10000-4 0  999", 10000 + k);
-      std::snprintf(l2, sizeof l2, "2 %05d %8.4f %8.4f 0010000  90.0000 %8.4f %11.8f%5d", 10000 + k, 50.0 + k % 40,
-                    7.2 * static_cast<int>(k / 50), 7.2 * (k % 50), 14.0 + (k % 13) * 0.05, 1);
+      std::snprintf(l1, sizeof l1,
+                    "1 %05dU 07001A   07182.50000000  .00000000  00000-0  10000-4 0  999",
+                    10000 + k);
+      std::snprintf(l2, sizeof l2, "2 %05d %8.4f %8.4f 0010000  90.0000 %8.4f %11.8f%5d", 10000 + k,
+                    50.0 + k % 40, 7.2 * static_cast<int>(k / 50), 7.2 * (k % 50),
+                    14.0 + (k % 13) * 0.05, 1);
       std::fprintf(f, "%s%d\n%s%d\n", l1, Checksum(l1), l2, Checksum(l2));
     }
     if (f) std::fclose(f);
@@ -68,10 +72,12 @@ TEST_F(MapFrames, AStepOfTheClockDrawsWhatMovesAndNoTrackAgain) {
   constexpr int kSats = 1000;
   const std::string file = Sets(kSats);
   QoTScSdbTleQuery q{nullptr, file.c_str()};
-  auto* found = reinterpret_cast<QoTList*>(ExecFirst(kScen, QO_LOCAL, "SDBTLESearch", reinterpret_cast<QoWord>(&q), err));
+  auto* found = reinterpret_cast<QoTList*>(
+      ExecFirst(kScen, QO_LOCAL, "SDBTLESearch", reinterpret_cast<QoWord>(&q), err));
   ASSERT_EQ(err, 0u);
   ASSERT_NE(found, nullptr);
-  auto* made = reinterpret_cast<QoTList*>(ExecFirst(kScen, QO_LOCAL, "SDBLoadTLEVehs", reinterpret_cast<QoWord>(found), err));
+  auto* made = reinterpret_cast<QoTList*>(
+      ExecFirst(kScen, QO_LOCAL, "SDBLoadTLEVehs", reinterpret_cast<QoWord>(found), err));
   ASSERT_EQ(err, 0u);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(QoUtListNumEntries(made, err), kSats);
@@ -90,7 +96,8 @@ TEST_F(MapFrames, AStepOfTheClockDrawsWhatMovesAndNoTrackAgain) {
     int64_t rebuilds, staticSegs, dynamicSegs, visited;
   };
   auto now = [&] {
-    return Counts{w->staticRebuilds, w->staticSegmentsDrawn, w->dynamicSegmentsDrawn, w->segmentsVisited};
+    return Counts{w->staticRebuilds, w->staticSegmentsDrawn, w->dynamicSegmentsDrawn,
+                  w->segmentsVisited};
   };
   // the map's tree: every segment, and the visible dynamic ones (below visible parents)
   int64_t all = 0, moving = 0;
@@ -110,7 +117,7 @@ TEST_F(MapFrames, AStepOfTheClockDrawsWhatMovesAndNoTrackAgain) {
     ASSERT_TRUE(QoUtAnimStepForward());
     const Counts after = now();
     EXPECT_EQ(after.rebuilds, before.rebuilds);
-    EXPECT_EQ(after.staticSegs, before.staticSegs);  // no track segment drawn again
+    EXPECT_EQ(after.staticSegs, before.staticSegs);            // no track segment drawn again
     EXPECT_GE(after.dynamicSegs - before.dynamicSegs, kSats);  // every satellite's marker and label
     // and the frame looks at the moving segments alone, not at every segment of the tree
     all = moving = 0;

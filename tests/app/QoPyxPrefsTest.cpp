@@ -3,9 +3,8 @@
 #include <cstring>
 #include <set>
 
-#include "astro/propagators/QoAsMSGP4_90.h"
-
 #include "AppTestSupport.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
 
 using namespace apptest;
 
@@ -15,9 +14,9 @@ class PrefsTest : public AppWorld {
  protected:
   // Starts with the given body inside "BEGIN Application ... END Application".
   void StartWith(const std::string& body, const std::string& version = "pyx.v.4.0") {
-    WriteFile(UserDir() + "/Defaults/_Default.ap",
-              version + "\n\nBEGIN Application\n\n    Name        PYX\n" + body +
-                  "\nEND Application\n");
+    WriteFile(
+        UserDir() + "/Defaults/_Default.ap",
+        version + "\n\nBEGIN Application\n\n    Name        PYX\n" + body + "\nEND Application\n");
     Start();
   }
   std::string Save(const std::string& dir) {
@@ -185,13 +184,14 @@ int32_t TakeWarning(int severity, int, int, QoErr, const char*, int, const char*
 // stays; a tiny one is read as it stands (the timer holds it to its range).
 TEST_F(PrefsTest, SavePeriodMustBeANumberOfSeconds) {
   const std::pair<const char*, double> cases[] = {
-      {"120", 120.0}, {"0", 0.0}, {"4.0e-04", 4.0e-04}, {"-5", 300.0},
-      {"nan", 300.0}, {"inf", 300.0}, {"1e999", 300.0}, {"12s", 300.0}};
+      {"120", 120.0}, {"0", 0.0},     {"4.0e-04", 4.0e-04}, {"-5", 300.0},
+      {"nan", 300.0}, {"inf", 300.0}, {"1e999", 300.0},     {"12s", 300.0}};
   QoUtMsgSetHandler(0, 0, TakeWarning);
   for (auto& [word, want] : cases) {
     Warnings().clear();
     Restart("pyx.v.4.0\nBEGIN Application\n" +
-            Section("AutoSave", std::string("    SavePeriod   ") + word + "\n") + "END Application\n");
+            Section("AutoSave", std::string("    SavePeriod   ") + word + "\n") +
+            "END Application\n");
     EXPECT_EQ(App()->autoSave.period, want) << word;
     bool refused = want == 300.0;
     EXPECT_EQ(Warnings().size(), refused ? 1u : 0u) << word;
@@ -207,11 +207,12 @@ TEST_F(PrefsTest, SavePeriodMustBeANumberOfSeconds) {
 
 TEST_F(PrefsTest, FlagsAreWholeWords) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"yes", 1}, {"True", 1}, {"ON", 1},  {"1", 1},   {"enabled", 0}, {"N", 0},
-      {"E", 0},   {"RUE", 0},  {"No", 0},  {"Off", 0}, {"0", 0},       {"YESTRUEON", 0}};
+      {"yes", 1}, {"True", 1}, {"ON", 1}, {"1", 1},   {"enabled", 0}, {"N", 0},
+      {"E", 0},   {"RUE", 0},  {"No", 0}, {"Off", 0}, {"0", 0},       {"YESTRUEON", 0}};
   for (auto& [word, want] : cases) {
     Restart("pyx.v.4.0\nBEGIN Application\n" +
-            Section("AutoSave", std::string("    AutoSave   ") + word + "\n") + "END Application\n");
+            Section("AutoSave", std::string("    AutoSave   ") + word + "\n") +
+            "END Application\n");
     EXPECT_EQ(App()->autoSave.autoSave, want) << word;
   }
 }
@@ -242,13 +243,16 @@ TEST_F(PrefsTest, IpcConnectTypeAndItsFiles) {
     const QoTRmhInfo& r = App()->rmh;
     EXPECT_EQ(r.connectType, c.type) << c.lines;
     EXPECT_STREQ(r.socketName, c.socket) << c.lines;
-    if (c.output) EXPECT_STREQ(r.outputFile, c.output) << c.lines;
-    else EXPECT_EQ(r.outputFile, nullptr) << c.lines;
+    if (c.output)
+      EXPECT_STREQ(r.outputFile, c.output) << c.lines;
+    else
+      EXPECT_EQ(r.outputFile, nullptr) << c.lines;
     EXPECT_STREQ(r.listenAddress, "127.0.0.1");
   }
-  Restart("pyx.v.4.0\nBEGIN Application\n" +
-          Section("Ipc", "    Version  v5-3\n    DefAckString ok\n    ListenAddress 192.168.1.4\n") +
-          "END Application\n");
+  Restart(
+      "pyx.v.4.0\nBEGIN Application\n" +
+      Section("Ipc", "    Version  v5-3\n    DefAckString ok\n    ListenAddress 192.168.1.4\n") +
+      "END Application\n");
   const QoTRmhInfo& r = App()->rmh;
   EXPECT_EQ(r.versionMajor, 5);
   EXPECT_EQ(r.versionMinor, 3);
@@ -298,16 +302,16 @@ TEST_F(PrefsTest, UnknownVersionLeavesTheDefaults) {
 
 TEST_F(PrefsTest, InstallationDefaultsWhenTheUserHasNone) {
   WriteFile(install + "/PyxData/Defaults/_Default.ap",
-            "pyx.v.4.0\nBEGIN Application\n" + Section("PrinterCmd", "    PrinterCmd  lp -d site\n") +
-                "END Application\n");
+            "pyx.v.4.0\nBEGIN Application\n" +
+                Section("PrinterCmd", "    PrinterCmd  lp -d site\n") + "END Application\n");
   Start();
   EXPECT_STREQ(App()->printCmd, "lp -d site");
   QoErr err;
   QoUtObjectShutdown(err);
   QoPyxResetForTest();
   WriteFile(UserDir() + "/Defaults/_Default.ap",
-            "pyx.v.4.0\nBEGIN Application\n" + Section("PrinterCmd", "    PrinterCmd  lp -d mine\n") +
-                "END Application\n");
+            "pyx.v.4.0\nBEGIN Application\n" +
+                Section("PrinterCmd", "    PrinterCmd  lp -d mine\n") + "END Application\n");
   Start();
   EXPECT_STREQ(App()->printCmd, "lp -d mine");
 }
@@ -349,9 +353,8 @@ class ClassPrefsTest : public PrefsTest {
 
 TEST_F(ClassPrefsTest, ClassBlocksReachTheirLoadersAndAreWrittenBack) {
   g_sensorRest.clear();
-  std::string block =
-      "    CLASS Sensor\n        FirstWord  a-very-long-line-" + std::string(300, 'x') +
-      "\n    END CLASS\n    CLASS Unknown\n    END CLASS\n";
+  std::string block = "    CLASS Sensor\n        FirstWord  a-very-long-line-" +
+                      std::string(300, 'x') + "\n    END CLASS\n    CLASS Unknown\n    END CLASS\n";
   Start();
   std::string file = "pyx.v.4.0\nBEGIN Application\n" + Section("ClassPreferences", block) +
                      Section("PrinterCmd", "    PrinterCmd  lp\n") + "END Application\n";
@@ -421,7 +424,8 @@ TEST_F(PrefsTest, SaveDeletesTheWizardMarkerWhileAWizardIsOn) {
 }
 
 TEST_F(PrefsTest, ShippedDefaultsReadEverySection) {
-  std::string shipped = ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Defaults/_Default.ap");
+  std::string shipped =
+      ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Defaults/_Default.ap");
   ASSERT_FALSE(shipped.empty());
   for (const char* s : {"AutoSave", "Ephemeris", "Access", "Ipc", "Colors", "PrinterCmd",
                         "DefaultCentralBody", "BrowserAttributes"})
@@ -441,7 +445,8 @@ TEST_F(PrefsTest, ShippedDefaultsReadEverySection) {
   const std::string rgb = ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/rgb.txt");
   std::set<std::string> ramp;
   for (int i = 2; a->colorNames[i]; ++i) {
-    EXPECT_NE(rgb.find(std::string("\t") + a->colorNames[i] + "\n"), std::string::npos) << a->colorNames[i];
+    EXPECT_NE(rgb.find(std::string("\t") + a->colorNames[i] + "\n"), std::string::npos)
+        << a->colorNames[i];
     ramp.insert(a->colorNames[i]);
   }
   EXPECT_GE(ramp.size(), 6u);

@@ -1,8 +1,8 @@
 // Texts from files and callers that would turn into other messages or other options.
-#include <cstring>
-
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "AppTestSupport.h"
 #include "app/QoPyxInit.h"

@@ -10,17 +10,17 @@
 #include "StartUpReset.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
+#include "core/QoRmtMsg.h"
 #include "objects/access/QoIvAllAccess.h"
 #include "objects/access/QoIvCatalogue.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
-#include "objects/access/QoIvOps.h"
 #include "objects/access/QoIvGfx.h"
+#include "objects/access/QoIvOps.h"
 #include "objects/access/QoIvState.h"
 #include "objects/scenario/QoScen.h"
 #include "reports/QoReportOps.h"
-#include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
 
 namespace {
@@ -83,9 +83,9 @@ TEST_F(AccessStartUp, RegistersTheExtensionTheClassAndTheirNote) {
   // what is not built is said, not passed over
   EXPECT_NE(step->note.find("not registered in this build yet"), std::string::npos);
   QoErr err = 0;
-  for (const char* cls : {"Facility", "Target", "AreaTarget", "Planet", "Star", "Satellite",
-                          "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle", "Missile",
-                          "MissileSystem"}) {
+  for (const char* cls :
+       {"Facility", "Target", "AreaTarget", "Planet", "Star", "Satellite", "Aircraft", "Ship",
+        "GroundVehicle", "LaunchVehicle", "Missile", "MissileSystem"}) {
     EXPECT_EQ(QoUtClassHasExt(cls, "AccessConstraints", err), 1) << cls;
     EXPECT_EQ(QoIvIsAccessClass(cls, err), 1) << cls;
   }
@@ -114,11 +114,11 @@ TEST_F(AccessStartUp, TheCatalogueAndTheTypesOfTheBuiltClasses) {
   const struct {
     const char* cls;
     size_t with, without;
-  } sizes[] = {{"Facility", 23, 23},      {"Target", 24, 24},        {"AreaTarget", 7, 7},
-               {"Aircraft", 29, 29},      {"LaunchVehicle", 32, 32}, {"Missile", 32, 32},
-               {"Satellite", 32, 32},     {"GroundVehicle", 24, 24}, {"Ship", 24, 24},
-               {"Sensor", 8, 7},          {"Planet", 1, 1},          {"Star", 1, 1},
-               {"Radar", 26, 26},         {"Receiver", 8, 8},        {"Transmitter", 1, 1}};
+  } sizes[] = {{"Facility", 23, 23},  {"Target", 24, 24},        {"AreaTarget", 7, 7},
+               {"Aircraft", 29, 29},  {"LaunchVehicle", 32, 32}, {"Missile", 32, 32},
+               {"Satellite", 32, 32}, {"GroundVehicle", 24, 24}, {"Ship", 24, 24},
+               {"Sensor", 8, 7},      {"Planet", 1, 1},          {"Star", 1, 1},
+               {"Radar", 26, 26},     {"Receiver", 8, 8},        {"Transmitter", 1, 1}};
   for (const auto& s : sizes) {
     EXPECT_EQ(QoIvCatalogueNames(s.cls, true).size(), s.with) << s.cls;
     EXPECT_EQ(QoIvCatalogueNames(s.cls, false).size(), s.without) << s.cls;
@@ -131,14 +131,16 @@ TEST_F(AccessStartUp, TheCatalogueAndTheTypesOfTheBuiltClasses) {
   for (const char* cls : {"Facility", "Target", "AreaTarget", "Planet", "Star"})
     EXPECT_EQ(Registered(cls), QoIvCatalogueNames(cls, false)) << cls;
   // the vehicles carry the common types; whatever they carry is in the catalogue
-  const char* const common[] = {"Duration", "GMT",          "Intervals",
-                                "LunarExclusion", "PropagationDelay", "Range",
-                                "RangeRate", "SunExclusion", "ThirdBodyObstruction"};
-  for (const char* cls : {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"}) {
+  const char* const common[] = {
+      "Duration", "GMT",       "Intervals",    "LunarExclusion",      "PropagationDelay",
+      "Range",    "RangeRate", "SunExclusion", "ThirdBodyObstruction"};
+  for (const char* cls :
+       {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"}) {
     const std::vector<std::string> names = QoIvCatalogueNames(cls, false);
     for (const std::string& n : Registered(cls))
       EXPECT_TRUE(std::binary_search(names.begin(), names.end(), n)) << cls << " " << n;
-    for (const char* n : common) EXPECT_NE(QoIvFindConstraintType(cls, n), nullptr) << cls << " " << n;
+    for (const char* n : common)
+      EXPECT_NE(QoIvFindConstraintType(cls, n), nullptr) << cls << " " << n;
   }
   // rows as the catalogue gives them, with the classes they are offered against
   const QoTIvConstraintType* range = QoIvFindConstraintType("Satellite", "Range");
@@ -194,12 +196,14 @@ TEST_F(AccessStartUp, TheCatalogueAndTheTypesOfTheBuiltClasses) {
   }
   // the note counts what is registered and names what is not
   int32_t total = 0;
-  for (const std::string& cls : QoIvCatalogueClasses()) total += static_cast<int32_t>(Registered(cls.c_str()).size());
+  for (const std::string& cls : QoIvCatalogueClasses())
+    total += static_cast<int32_t>(Registered(cls.c_str()).size());
   const QoTPyxStepResult* step = nullptr;
   for (const QoTPyxStepResult& r : QoPyxInitReport())
     if (r.name == "access constraints") step = &r;
   ASSERT_NE(step, nullptr);
-  EXPECT_NE(step->note.find("; " + std::to_string(total) + " constraint types registered"), std::string::npos)
+  EXPECT_NE(step->note.find("; " + std::to_string(total) + " constraint types registered"),
+            std::string::npos)
       << step->note;
   EXPECT_NE(step->note.find("of the catalogue's 271"), std::string::npos) << step->note;
   if (Registered("Satellite").size() < 32) {
@@ -209,11 +213,14 @@ TEST_F(AccessStartUp, TheCatalogueAndTheTypesOfTheBuiltClasses) {
 }
 
 TEST_F(AccessStartUp, SensorTypesInCatalogueOrderImageQualityOnlyOnRequest) {
-  const std::vector<std::string> seven = {"AtFieldOfView", "FieldOfView",  "GSD",       "HorizonCrossing",
-                                          "LunarExclusion", "SnAzElMask", "SunExclusion"};
+  const std::vector<std::string> seven = {"AtFieldOfView",   "FieldOfView",    "GSD",
+                                          "HorizonCrossing", "LunarExclusion", "SnAzElMask",
+                                          "SunExclusion"};
   for (bool iq : {false, true}) {
-    if (iq) setenv("PYX_IQ_COEFF", "1", 1);
-    else unsetenv("PYX_IQ_COEFF");
+    if (iq)
+      setenv("PYX_IQ_COEFF", "1", 1);
+    else
+      unsetenv("PYX_IQ_COEFF");
     ASSERT_EQ(QoPyxInit(), 0u);
     const std::vector<std::string> names = Registered("Sensor");
     EXPECT_EQ(std::count(names.begin(), names.end(), "ImageQuality"), iq ? 1 : 0);
@@ -427,7 +434,8 @@ TEST_F(AccessStartUp, TheScenarioSavesAndReloadsItsAccesses) {
     EXPECT_EQ(iv->stop, before[i].second);
   }
   // the reports name an access pair as the access services do
-  EXPECT_EQ(QoRptAccessLabel(kSat1.c_str(), kCanberra.c_str()), "Satellite-Sat1-To-Facility-Canberra");
+  EXPECT_EQ(QoRptAccessLabel(kSat1.c_str(), kCanberra.c_str()),
+            "Satellite-Sat1-To-Facility-Canberra");
 }
 
 // A report command over an object path reports on the computed access of the pair, with the
@@ -460,7 +468,8 @@ TEST_F(AccessStartUp, AReportOverAnObjectPathComputesTheAccess) {
       lines.push_back(static_cast<const char*>(replies->entries[i]));
     if (replies) QoUtListDelete(replies, err);
     ASSERT_GE(lines.size(), 3u) << round;
-    EXPECT_EQ(lines[0].rfind("\"Access\",\"Start Time (UTCG)\",\"Stop Time (UTCG)\"", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("\"Access\",\"Start Time (UTCG)\",\"Stop Time (UTCG)\"", 0), 0u)
+        << lines[0];
     EXPECT_EQ(lines[1].rfind("1,1 Jul 2007 ", 0), 0u) << lines[1];
     EXPECT_EQ(names(), before) << "a temporary access is left behind";
     if (round == 1 || lines.size() < 4) continue;
@@ -483,9 +492,11 @@ TEST_F(AccessStartUp, AReportOverAnObjectPathComputesTheAccess) {
         ExecFirst(kSat1.c_str(), QO_LOCAL, "ReturnRptIPC", reinterpret_cast<QoWord>(&quiet), err));
     ASSERT_NE(none, nullptr) << gap << "\n" << lines[1] << "\n" << lines[2];
     std::vector<std::string> said;
-    for (int32_t i = 0; i < none->count; ++i) said.push_back(static_cast<const char*>(none->entries[i]));
+    for (int32_t i = 0; i < none->count; ++i)
+      said.push_back(static_cast<const char*>(none->entries[i]));
     QoUtListDelete(none, err);
-    EXPECT_NE(std::find(said.begin(), said.end(), "No Access Found"), said.end()) << gap << " gave " << said.size();
+    EXPECT_NE(std::find(said.begin(), said.end(), "No Access Found"), said.end())
+        << gap << " gave " << said.size();
   }
 }
 

@@ -41,8 +41,8 @@ TEST(RegPlanets, ProvidersAndConstraintsOfPlanetsAndStars) {
   QoErr err;
   QoUtObjectInit(err);
   gRegistry = QoUtListCreate(QoRpDataClassFree, QoRpDataClassCompare, QO_LIST_SORTED, err);
-  static const QoTMethod app[] = {{"NEW", Dummy, 0}, {"UNLOAD", Zero, 0},
-                                  {"AppDataRegistry", Registry, 0}};
+  static const QoTMethod app[] = {
+      {"NEW", Dummy, 0}, {"UNLOAD", Zero, 0}, {"AppDataRegistry", Registry, 0}};
   QoUtDefineClass("Application", app, 3, err);
   int32_t n = 0;
   const QoTMethod* m = QoPlMethods(&n);
@@ -82,9 +82,9 @@ TEST(RegPlanets, ProvidersAndConstraintsOfPlanetsAndStars) {
     QoUtListIterate(t->classes, e);
     while (auto* c = static_cast<const char*>(QoUtListNextEntry(t->classes, e)))
       observers.emplace_back(c);
-    EXPECT_EQ(observers, (std::vector<std::string>{"Facility", "Target", "GroundVehicle",
-                                                   "Satellite", "LaunchVehicle", "Missile",
-                                                   "Aircraft", "Ship", "Radar"}))
+    EXPECT_EQ(observers,
+              (std::vector<std::string>{"Facility", "Target", "GroundVehicle", "Satellite",
+                                        "LaunchVehicle", "Missile", "Aircraft", "Ship", "Radar"}))
         << cls;
   }
   QoIvFreeConstraintTypes(err);

@@ -12,11 +12,11 @@
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsJpl.h"
+#include "core/QoDbSubObj.h"
+#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVeRegistry.h"
-#include "core/QoDbSubObj.h"
-#include "objects/vehicles/QoVehicle.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ class VehicleStartUp : public apptest::AppWorld {
   void SetUp() override {
     AppWorld::SetUp();
     const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
-    for (const char* f : {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc",
-                          "Scenarios/Default/Sat1.sa", "Scenarios/Default/Cbers2.sa",
-                          "Scenarios/Default/Cbers2.tce"})
+    for (const char* f :
+         {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc", "Scenarios/Default/Sat1.sa",
+          "Scenarios/Default/Cbers2.sa", "Scenarios/Default/Cbers2.tce"})
       apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
     apptest::WriteDefaultScenarioPrefs(install);
     QoPyxInitResetForTest();
@@ -52,12 +52,11 @@ TEST_F(VehicleStartUp, RowsAndClassesAreRegistered) {
     const char* name;
     int32_t kind;
   };
-  for (const Row& r : {Row{"GreatArc", 0}, Row{"TwoBody", 2}, Row{"J2Perturbation", 2},
-                       Row{"J4Perturbation", 2}, Row{"MSGP4", 2}, Row{"KELM", 2},
-                       Row{"KelmPropagator", 2}, Row{"ExternalMSGP4", 2}, Row{"VORL", 2},
-                       Row{"TOLVIK", 3}, Row{"Rocket", 1}, Row{"SimpleAscent", 1},
-                       Row{"PyxExternal", 2}, Row{"ExternalArc", 0}, Row{"DeadReckon", 4},
-                       Row{"UnknownProp", 2}})
+  for (const Row& r :
+       {Row{"GreatArc", 0}, Row{"TwoBody", 2}, Row{"J2Perturbation", 2}, Row{"J4Perturbation", 2},
+        Row{"MSGP4", 2}, Row{"KELM", 2}, Row{"KelmPropagator", 2}, Row{"ExternalMSGP4", 2},
+        Row{"VORL", 2}, Row{"TOLVIK", 3}, Row{"Rocket", 1}, Row{"SimpleAscent", 1},
+        Row{"PyxExternal", 2}, Row{"ExternalArc", 0}, Row{"DeadReckon", 4}, Row{"UnknownProp", 2}})
     EXPECT_NE(QoVeFindPropagator(rows, r.name, r.kind), nullptr) << r.name;
   for (const char* other : {"Vorl", "Tolvik", "KELMPropagator"})
     EXPECT_EQ(QoVeFindPropagatorByName(rows, other), nullptr) << other;
@@ -70,9 +69,10 @@ TEST_F(VehicleStartUp, RowsAndClassesAreRegistered) {
   // A missile lives under a missile system or directly under the scenario.
   QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
   ASSERT_EQ(err, 0u);
-  for (const char* slot : {"/Application/PYX/Scenario/s1/Satellite", "/Application/PYX/Scenario/s1/Ship",
-                           "/Application/PYX/Scenario/s1/MissileSystem", "/Application/PYX/Scenario/s1/Missile",
-                           "/Application/PYX/Scenario/s1/MissileSystem/ms/Missile"}) {
+  for (const char* slot :
+       {"/Application/PYX/Scenario/s1/Satellite", "/Application/PYX/Scenario/s1/Ship",
+        "/Application/PYX/Scenario/s1/MissileSystem", "/Application/PYX/Scenario/s1/Missile",
+        "/Application/PYX/Scenario/s1/MissileSystem/ms/Missile"}) {
     QoUtCreateInst(slot, slot[std::strlen(slot) - 1] == 'm' ? "ms" : "v", err);
     EXPECT_EQ(err, 0u) << slot;
   }
@@ -83,12 +83,14 @@ TEST_F(VehicleStartUp, TheSixClassesShareTheGraphicsTableAndVehicleHasTwoEntries
   QoErr err = 0;
   QoUtCreateInst("/Application/PYX/Scenario", "g1", err);
   ASSERT_EQ(err, 0u);
-  for (const char* cls : {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"}) {
+  for (const char* cls :
+       {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"}) {
     const std::string slot = std::string("/Application/PYX/Scenario/g1/") + cls;
     QoUtCreateInst(slot.c_str(), "v", err);
     ASSERT_EQ(err, 0u) << cls;
     const std::string p = slot + "/v";
-    for (const char* m : {"InitGfx", "RemoveGfx", "DrawGfx", "BlinkGfx", "DrawSwath", "ObjectPicked", "IsViewDest"})
+    for (const char* m :
+         {"InitGfx", "RemoveGfx", "DrawGfx", "BlinkGfx", "DrawSwath", "ObjectPicked", "IsViewDest"})
       EXPECT_TRUE(QoUtHasHandler(p.c_str(), QO_LOCAL, m, err)) << cls << " " << m;
   }
   int32_t n = 0;
@@ -107,7 +109,8 @@ TEST_F(VehicleStartUp, TheDefaultScenariosSatelliteIsPropagatedAtLoad) {
   EXPECT_EQ(err, 0u);
   bool said = false;
   for (const auto& l : lines)
-    said = said || l.find("Satellite Sat1: J2Perturbation, 1441 points from 1 Jul 2007 12:00:00") != std::string::npos;
+    said = said || l.find("Satellite Sat1: J2Perturbation, 1441 points from 1 Jul 2007 12:00:00") !=
+                       std::string::npos;
   EXPECT_TRUE(said);
   auto* sat = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(kSat, err));
   ASSERT_NE(sat, nullptr);
@@ -151,8 +154,9 @@ TEST_F(VehicleStartUp, TheDefaultScenariosElementSetSatelliteLoadsItsSetsAndProp
   EXPECT_EQ(err, 0u);
   bool said = false;
   for (const auto& l : lines)
-    said = said || l.find("Satellite Cbers2: ExternalMSGP4, 1441 points from 1 Jul 2007 12:00:00") !=
-                       std::string::npos;
+    said =
+        said || l.find("Satellite Cbers2: ExternalMSGP4, 1441 points from 1 Jul 2007 12:00:00") !=
+                    std::string::npos;
   EXPECT_TRUE(said);
   const char* path = "/Application/PYX/Scenario/Default/Satellite/Cbers2";
   auto* sat = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(path, err));
@@ -205,7 +209,8 @@ TEST_F(VehicleStartUp, MissileSystemsCarryTheirDescriptionThroughTheirFile) {
   QoTDbLoadRequest load{ms.c_str(), dir.c_str(), 0, 0};
   ExecFirst(ms.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
   ASSERT_EQ(err, 0u);
-  auto* back = reinterpret_cast<const char*>(ExecFirst(ms.c_str(), QO_LOCAL, "RetrieveDescShort", 0, err));
+  auto* back =
+      reinterpret_cast<const char*>(ExecFirst(ms.c_str(), QO_LOCAL, "RetrieveDescShort", 0, err));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(std::string(back), text);
 }

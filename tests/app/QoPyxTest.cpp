@@ -140,9 +140,9 @@ TEST_F(AppTest, RegistryValuesOverrideThePlatformFolders) {
 }
 
 TEST_F(AppTest, HiResLocationWords) {
-  const std::pair<const char*, int32_t> cases[] = {
-      {"PyxData", 1}, {"pyxdata", 1}, {"CDROM", 2}, {"cdrom", 2}, {"Network", 3},
-      {"NETWORK", 3}, {"Net", 0},     {"", 0}};
+  const std::pair<const char*, int32_t> cases[] = {{"PyxData", 1}, {"pyxdata", 1}, {"CDROM", 2},
+                                                   {"cdrom", 2},   {"Network", 3}, {"NETWORK", 3},
+                                                   {"Net", 0},     {"", 0}};
   for (auto& [word, code] : cases) {
     WriteFile(root + "/system.ini",
               std::string("[") + QO_APP_REG_KEY + "]\nHiResMapLoc=" + word + "\n");
@@ -171,7 +171,8 @@ TEST_F(AppTest, ChangeDatabaseWritesTheDatabaseBackAtTheEnd) {
 
 TEST_F(AppTest, VehicleStylesGetTheirClassLine) {
   std::string veh = UserDir() + "/Styles/Vehicle";
-  WriteFile(veh + "/Pos.rst", "# Class Vehicle comment\n\n  Class   Vehicle\nClass Vehicle\nrest \r\n");
+  WriteFile(veh + "/Pos.rst",
+            "# Class Vehicle comment\n\n  Class   Vehicle\nClass Vehicle\nrest \r\n");
   WriteFile(veh + "/Graph.rsg", "Class Vehicle\n");
   WriteFile(veh + "/notes.txt", "Class Vehicle\n");
   // a class folder already there is left alone
@@ -179,8 +180,8 @@ TEST_F(AppTest, VehicleStylesGetTheirClassLine) {
   QoPyxMakeVehicleStyles(UserDir().c_str());
   for (const char* cls : {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "GroundVehicle"}) {
     std::string d = UserDir() + "/Styles/" + cls;
-    EXPECT_EQ(ReadFile(d + "/Pos.rst"), std::string("# Class Vehicle comment\n\n\tClass\t\t") + cls +
-                                            "\nClass Vehicle\nrest \r\n")
+    EXPECT_EQ(ReadFile(d + "/Pos.rst"), std::string("# Class Vehicle comment\n\n\tClass\t\t") +
+                                            cls + "\nClass Vehicle\nrest \r\n")
         << cls;
     EXPECT_EQ(ReadFile(d + "/Graph.rsg"), std::string("\tClass\t\t") + cls + "\n");
     EXPECT_FALSE(fs::exists(d + "/notes.txt"));
@@ -211,16 +212,26 @@ TEST_F(AppTest, AccessorsAnswerTheRecord) {
   };
   auto W = [](const void* p) { return reinterpret_cast<QoWord>(p); };
   const Case cases[] = {
-      {"Home", W(a->home)},           {"Database", W(a->database)},
-      {"Msgp4DB", W(a->msgp4Dir)},     {"FacTLEDB", W(a->facTleDir)},
-      {"PyxDir", W(a->userDir)},       {"CentralBodyName", W(a->centralBody)},
-      {"Epoch", W(a->epoch)},          {"AnimAttr", W(&a->anim)},
-      {"GetAutoSave", W(&a->autoSave)}, {"GetSavePrefs", W(&a->autoSave)},
-      {"GetRMHInfo", W(&a->rmh)},      {"Propagators", W(a->propagators)},
-      {"PrintCmd", W(a->printCmd)},    {"GfxPrintCmd", W(a->gfxPrintCmd)},
-      {"PrintInfo", W(a->printInfo)},  {"ColorNames", W(a->colorNames)},
-      {"GetDspFlgs", W(a->dspFlags)},  {"IsViewBase", 1},
-      {"IsViewDest", 1},               {"EboIsActive", 0},
+      {"Home", W(a->home)},
+      {"Database", W(a->database)},
+      {"Msgp4DB", W(a->msgp4Dir)},
+      {"FacTLEDB", W(a->facTleDir)},
+      {"PyxDir", W(a->userDir)},
+      {"CentralBodyName", W(a->centralBody)},
+      {"Epoch", W(a->epoch)},
+      {"AnimAttr", W(&a->anim)},
+      {"GetAutoSave", W(&a->autoSave)},
+      {"GetSavePrefs", W(&a->autoSave)},
+      {"GetRMHInfo", W(&a->rmh)},
+      {"Propagators", W(a->propagators)},
+      {"PrintCmd", W(a->printCmd)},
+      {"GfxPrintCmd", W(a->gfxPrintCmd)},
+      {"PrintInfo", W(a->printInfo)},
+      {"ColorNames", W(a->colorNames)},
+      {"GetDspFlgs", W(a->dspFlags)},
+      {"IsViewBase", 1},
+      {"IsViewDest", 1},
+      {"EboIsActive", 0},
   };
   for (const Case& c : cases) {
     QoErr err = 99;
@@ -300,7 +311,8 @@ TEST_F(AppTest, PrefixApStr) {
   Make("/Application/PYX/Scenario", "s1");
   QoErr err;
   const char* from = "/Application/PYX/Scenario/s1";
-  auto* t = reinterpret_cast<char*>(Send("PrefixApStr", reinterpret_cast<QoWord>("Scenario/s1/"), err, from));
+  auto* t = reinterpret_cast<char*>(
+      Send("PrefixApStr", reinterpret_cast<QoWord>("Scenario/s1/"), err, from));
   ASSERT_NE(t, nullptr);
   EXPECT_STREQ(t, "/Application/PYX/Scenario/s1");
   QoMMemFree(t, err);
@@ -431,7 +443,8 @@ TEST_F(AppTest, LinkOfAnUnloadedObjectDoesNotPassToItsSuccessor) {
   QoUtUnloadInst("/Application/PYX/Scenario/s1/Satellite/old", err);
   EXPECT_EQ(QoAppHasLinkOf(oldData), 0);  // purged with the object
   // whatever address the next object gets, it is not linked
-  for (int i = 0; i < 4; ++i) Make("/Application/PYX/Scenario/s1/Satellite", "n" + std::to_string(i));
+  for (int i = 0; i < 4; ++i)
+    Make("/Application/PYX/Scenario/s1/Satellite", "n" + std::to_string(i));
   for (int i = 0; i < 4; ++i) {
     std::string p = "/Application/PYX/Scenario/s1/Satellite/n" + std::to_string(i);
     EXPECT_EQ(Send("IsLink", reinterpret_cast<QoWord>(p.c_str()), err), 0) << p;
@@ -479,9 +492,9 @@ TEST_F(AppTest, LoadScenCreatesTheScenarioOnce) {
   Send("LoadScen", reinterpret_cast<QoWord>("Mission"), err);
   EXPECT_EQ(err, 0u);
   const char* sc = "/Application/PYX/Scenario/Mission";
-  std::vector<std::string> want = {std::string("NEW ") + sc, std::string("InitGfx ") + sc,
-                                   std::string("LOAD ") + sc + " []", std::string("LoadPP ") + sc,
-                                   std::string("DrawGfx ") + sc, std::string("UpdateGfx ") + sc};
+  std::vector<std::string> want = {
+      std::string("NEW ") + sc,    std::string("InitGfx ") + sc, std::string("LOAD ") + sc + " []",
+      std::string("LoadPP ") + sc, std::string("DrawGfx ") + sc, std::string("UpdateGfx ") + sc};
   EXPECT_EQ(Log(), want);
   auto* rec = reinterpret_cast<ObjRec*>(QoUtGetInstData(sc, e));
   EXPECT_EQ(rec->loadedDir, App()->database);
@@ -561,11 +574,26 @@ class ExitTest : public AppWorld {
     Log().push_back(std::string("App ") + msg);
     return 0;
   }
-  static QoWord Quit(const char*, QoWord, QoWord, QoErr& e) { e = 0; return Rec("QUIT"); }
-  static QoWord Clean(const char*, QoWord, QoWord, QoErr& e) { e = 0; return Rec("AutoSaveClean"); }
-  static QoWord Rmh(const char*, QoWord, QoWord, QoErr& e) { e = 0; return Rec("RMHClean"); }
-  static QoWord Exiting(const char*, QoWord, QoWord, QoErr& e) { e = 0; return Rec("PyxExiting"); }
-  static QoWord Uif(const char*, QoWord, QoWord, QoErr& e) { e = 0; return Rec("AppShutdownUif"); }
+  static QoWord Quit(const char*, QoWord, QoWord, QoErr& e) {
+    e = 0;
+    return Rec("QUIT");
+  }
+  static QoWord Clean(const char*, QoWord, QoWord, QoErr& e) {
+    e = 0;
+    return Rec("AutoSaveClean");
+  }
+  static QoWord Rmh(const char*, QoWord, QoWord, QoErr& e) {
+    e = 0;
+    return Rec("RMHClean");
+  }
+  static QoWord Exiting(const char*, QoWord, QoWord, QoErr& e) {
+    e = 0;
+    return Rec("PyxExiting");
+  }
+  static QoWord Uif(const char*, QoWord, QoWord, QoErr& e) {
+    e = 0;
+    return Rec("AppShutdownUif");
+  }
   void ExtraClasses() override {
     static const QoTMethod extra[] = {{"QUIT", Quit, 0},
                                       {"AutoSaveClean", Clean, 0},
@@ -588,9 +616,13 @@ TEST_F(ExitTest, ExitSequence) {
   Log().clear();
   QoPyxAppExit(QO_APP_PATH, err);
   const char* sc = "/Application/PYX/Scenario/s1";
-  std::vector<std::string> want = {std::string("QUIT ") + sc, "App QUIT", "App AutoSaveClean",
-                                   "App RMHClean", std::string("PyxExiting ") + sc,
-                                   "App PyxExiting", "App AppShutdownUif",
+  std::vector<std::string> want = {std::string("QUIT ") + sc,
+                                   "App QUIT",
+                                   "App AutoSaveClean",
+                                   "App RMHClean",
+                                   std::string("PyxExiting ") + sc,
+                                   "App PyxExiting",
+                                   "App AppShutdownUif",
                                    std::string("UNLOAD ") + sc};
   EXPECT_EQ(Log(), want);
   EXPECT_EQ(QoPyxGetApp(), nullptr);
@@ -661,8 +693,9 @@ TEST_F(MapServicesTest, CreationBuildsTheMapDefaults) {
   QoTPyxApp* a = App();
   ASSERT_NE(a->mapAttr, nullptr);
   auto* m = static_cast<FakeMap*>(a->mapAttr);
-  EXPECT_EQ(g_markerDirs, (std::vector<std::string>{install + "/PyxData/Pixmaps/MarkersWin",
-                                                    std::string(a->database) + "/Pixmaps/MarkersWin"}));
+  EXPECT_EQ(g_markerDirs,
+            (std::vector<std::string>{install + "/PyxData/Pixmaps/MarkersWin",
+                                      std::string(a->database) + "/Pixmaps/MarkersWin"}));
   EXPECT_EQ(m->layersFrom, install + "/PyxData/CentralBodies/Earth/maps");
   EXPECT_EQ(m->hiResFrom, m->layersFrom);  // no high-resolution place: the normal maps
   EXPECT_EQ(m->imagesHome, install);

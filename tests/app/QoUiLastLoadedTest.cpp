@@ -59,7 +59,8 @@ class BrowserTest : public AppWorld {
     QoUiLastLoadedSetMenu(menu);
     Make("/Application/PYX/Scenario", "s1");
     QoErr err;
-    for (const char* p : {QO_APP_PATH, kSc}) Send("UiInitClassInfo", reinterpret_cast<QoWord>(p), err);
+    for (const char* p : {QO_APP_PATH, kSc})
+      Send("UiInitClassInfo", reinterpret_cast<QoWord>(p), err);
   }
   std::vector<std::string> Recent() {
     std::vector<std::string> out;
@@ -109,15 +110,20 @@ TEST_F(BrowserTest, RecentFileReadAtStartUp) {
   Scenario("a", Dir("x"));
   WriteFile(Dir("sat") + "/Sat1.v", "eph");
   WriteFile(UserDir() + "/LastLoaded",
-            "gone\tScenario\t" + Dir("x") + "\t.sc\n"             // its file is missing
-            "\nbroken line\n"                                       // not four fields
-            "a\tScenario\t" + Dir("x") + "/\t.sc\n"                 // trailing separator dropped
-            "Sat1\tSatellite\t" + Dir("sat") + "\t.sa\n");          // only the .v exists
+            "gone\tScenario\t" + Dir("x") +
+                "\t.sc\n"          // its file is missing
+                "\nbroken line\n"  // not four fields
+                "a\tScenario\t" +
+                Dir("x") +
+                "/\t.sc\n"  // trailing separator dropped
+                "Sat1\tSatellite\t" +
+                Dir("sat") + "\t.sa\n");  // only the .v exists
   StartBrowser();
   QoErr err;
   Send("UiLLInit", 0, err);
   EXPECT_EQ(Recent(), (std::vector<std::string>{"Sat1.v", "a.sc"}));
-  EXPECT_STREQ(static_cast<QoTUiLastLoaded*>(QoUiLastLoadedList()->entries[1])->dir, Dir("x").c_str());
+  EXPECT_STREQ(static_cast<QoTUiLastLoaded*>(QoUiLastLoadedList()->entries[1])->dir,
+               Dir("x").c_str());
   // the scenario files the start page offers
   auto* l = reinterpret_cast<QoTList*>(Send("UiGetLastLoaded", 0, err));
   ASSERT_NE(l, nullptr);
@@ -164,8 +170,8 @@ TEST_F(BrowserTest, FoldersWithTabsOrLineEndsAreNotKept) {
 
   // the next start reads the same list back; an old file's entries still read
   QoUiLastLoadedResetForTest();
-  WriteFile(UserDir() + "/LastLoaded", ReadFile(UserDir() + "/LastLoaded") +
-                                           "Evil\tScenario\t" + Dir("etc") + "\t.sc\r\n");
+  WriteFile(UserDir() + "/LastLoaded",
+            ReadFile(UserDir() + "/LastLoaded") + "Evil\tScenario\t" + Dir("etc") + "\t.sc\r\n");
   QoUiLastLoadedSetMenu(menu);
   Send("UiLLInit", 0, err);
   EXPECT_EQ(Recent(), (std::vector<std::string>{"Evil.sc", "plain.sc"}));

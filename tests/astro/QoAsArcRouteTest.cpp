@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <string>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "astro/bodies/QoAsJpl.h"
@@ -190,8 +190,8 @@ TEST_F(ArcRoute, TurnGranularityFromTheEnvironment) {
     const char* value;
     double deg;
   };
-  const Case cases[] = {{"5", 5.0}, {"0", 2.0}, {"-3", 2.0}, {"garbage", 2.0}, {"nan", 2.0},
-                        {"1e-9", 2.0}, {"0.5", 0.5}};
+  const Case cases[] = {{"5", 5.0},   {"0", 2.0},    {"-3", 2.0}, {"garbage", 2.0},
+                        {"nan", 2.0}, {"1e-9", 2.0}, {"0.5", 0.5}};
   for (const Case& c : cases) {
     setenv("QRV_GA_TURN_GRAN_DEG", c.value, 1);
     QoAsArcRouteResetForTest();

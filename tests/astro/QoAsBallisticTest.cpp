@@ -1,17 +1,16 @@
 // Ballistic arcs: the closed forms on a body that does not turn, the modes checked
 // against each other on the turning Earth, and the sampled arc's end on the surface.
-#include "astro/geometry/QoAsBallistic.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "QoAsBodyTestSupport.h"
+#include "QoAsSphereTestSupport.h"
 #include "astro/bodies/QoAsCBFunc.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/geometry/QoAsBallistic.h"
 #include "astro/geometry/QoAsLambert.h"
-#include "QoAsSphereTestSupport.h"
 #include "core/QoMMem.h"
 #include "math/QoUtTimeGrid.h"
 
@@ -21,7 +20,9 @@ constexpr double kMu = 3.986004418e14;
 constexpr double kRAsBallistic = 6378137.0;
 constexpr double kPiAsBallistic = 3.14159265358979323846;
 
-double NormAsBallistic(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+double NormAsBallistic(const double* v) {
+  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
 double Gap(const double* a, const double* b) {
   const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
@@ -61,7 +62,8 @@ TEST_F(StillSphere, MinimumEnergyShotMatchesTheClosedForm) {
     const Shot s = Solve(from, to, QO_AS_BALLISTIC_MIN_ENERGY, {});
     ASSERT_EQ(s.err, 0u);
     const double sh = std::sin(0.5 * phi);
-    EXPECT_NEAR(s.speed * s.speed, kMu / kRAsBallistic * 2.0 * sh / (1.0 + sh), 1e-9 * kMu / kRAsBallistic);
+    EXPECT_NEAR(s.speed * s.speed, kMu / kRAsBallistic * 2.0 * sh / (1.0 + sh),
+                1e-9 * kMu / kRAsBallistic);
     EXPECT_NEAR(NormAsBallistic(s.v), s.speed, 1e-9 * s.speed);
     EXPECT_GT(s.apogee, 0.0);
     // the same time given back gives the same arc
@@ -114,7 +116,9 @@ TEST_F(StillSphere, MinimumEccentricityReportsATooShortBound) {
   const Shot s = Solve(from, to, QO_AS_BALLISTIC_MIN_ECC, bound);
   EXPECT_EQ(s.err, QO_AS_ERR_FLIGHT_SHORT);
   // the quarter circle between equal radii
-  EXPECT_NEAR(s.flight, 0.5 * kPiAsBallistic * std::sqrt(kRAsBallistic * kRAsBallistic * kRAsBallistic / kMu), 0.1);
+  EXPECT_NEAR(s.flight,
+              0.5 * kPiAsBallistic * std::sqrt(kRAsBallistic * kRAsBallistic * kRAsBallistic / kMu),
+              0.1);
   EXPECT_NEAR(NormAsBallistic(s.v), std::sqrt(kMu / kRAsBallistic), 1e-6);
 }
 
@@ -148,8 +152,8 @@ TEST_F(StillSphere, SampledArcEndsOnTheSurfaceAtTheImpactTime) {
     double *pos = nullptr, *vel = nullptr, *times = nullptr;
     int32_t n = 0;
     QoErr err;
-    EXPECT_EQ(QoAsBallisticEphem(cb, 0.0, &end, 60.0, s.r0, s.v, impact, mode, &pos, &vel,
-                                 &times, &n, err),
+    EXPECT_EQ(QoAsBallisticEphem(cb, 0.0, &end, 60.0, s.r0, s.v, impact, mode, &pos, &vel, &times,
+                                 &n, err),
               1);
     ASSERT_EQ(err, 0u);
     ASSERT_GT(n, 2);
@@ -161,7 +165,8 @@ TEST_F(StillSphere, SampledArcEndsOnTheSurfaceAtTheImpactTime) {
     EXPECT_NEAR(NormAsBallistic(pos + 3 * (n - 1)), kRAsBallistic, 0.01);
     EXPECT_NEAR(NormAsBallistic(impact), kRAsBallistic, 0.01);
     EXPECT_LT(Gap(impact, to), 0.05);
-    for (int32_t i = 0; i < n; ++i) EXPECT_GE(NormAsBallistic(pos + 3 * i), kRAsBallistic - 0.01) << i;
+    for (int32_t i = 0; i < n; ++i)
+      EXPECT_GE(NormAsBallistic(pos + 3 * i), kRAsBallistic - 0.01) << i;
     QoMMemFree(pos, err);
     QoMMemFree(vel, err);
     QoMMemFree(times, err);
@@ -171,8 +176,8 @@ TEST_F(StillSphere, SampledArcEndsOnTheSurfaceAtTheImpactTime) {
   double* times = nullptr;
   int32_t n = 0;
   QoErr err;
-  EXPECT_EQ(QoAsBallisticEphem(cb, 0.0, &end, 60.0, s.r0, s.v, impact, 7, nullptr, nullptr,
-                               &times, &n, err),
+  EXPECT_EQ(QoAsBallisticEphem(cb, 0.0, &end, 60.0, s.r0, s.v, impact, 7, nullptr, nullptr, &times,
+                               &n, err),
             1);
   EXPECT_NEAR(end, 900.0, 1e-6);
   EXPECT_NEAR(times[n - 1], 900.0, 1e-3);
@@ -187,8 +192,8 @@ TEST_F(StillSphere, ArcThatNeverComesDownEndsPastTheSymmetricPoint) {
   double* times = nullptr;
   int32_t n = 0;
   QoErr err;
-  EXPECT_EQ(QoAsBallisticEphem(cb, 100.0, &end, 300.0, r0, v0, impact, 1, nullptr, nullptr,
-                               &times, &n, err),
+  EXPECT_EQ(QoAsBallisticEphem(cb, 100.0, &end, 300.0, r0, v0, impact, 1, nullptr, nullptr, &times,
+                               &n, err),
             0);
   ASSERT_EQ(err, 0u);
   // the period and the time from periapsis to 0.1 rad, by Kepler's equation
@@ -206,9 +211,9 @@ TEST_F(StillSphere, ApoapsisModeStopsThereWithoutTheSurfaceSearch) {
   double* pos = nullptr;
   int32_t n = 0;
   QoErr err;
-  EXPECT_EQ(QoAsBallisticEphem(cb, 0.0, &end, 30.0, r0, v0, impact, 4, &pos, nullptr, nullptr,
-                               &n, err),
-            0);
+  EXPECT_EQ(
+      QoAsBallisticEphem(cb, 0.0, &end, 30.0, r0, v0, impact, 4, &pos, nullptr, nullptr, &n, err),
+      0);
   ASSERT_EQ(err, 0u);
   // radial velocity is zero at apoapsis: r.v there vanishes
   const double* last = pos + 3 * (n - 1);
@@ -241,8 +246,8 @@ TEST_F(TurningEarth, ModesAgreeAndTheArcLandsOnTheImpactPoint) {
   double end = 0.0, impact[3];
   double* times = nullptr;
   int32_t n = 0;
-  EXPECT_EQ(QoAsBallisticEphem(earth, t0, &end, 60.0, r0, v, impact, 1, nullptr, nullptr,
-                               &times, &n, err),
+  EXPECT_EQ(QoAsBallisticEphem(earth, t0, &end, 60.0, r0, v, impact, 1, nullptr, nullptr, &times,
+                               &n, err),
             1);
   ASSERT_EQ(err, 0u);
   EXPECT_NEAR(end - t0, flight, 0.5);
@@ -260,8 +265,8 @@ TEST_F(TurningEarth, LaunchFromASiteIsCutAtTheStopTime) {
   int32_t n = 0;
   const double t0 = 8.0e8;
   // a steep shot: up for several minutes
-  EXPECT_EQ(QoAsBallisticFromLaunch(t0, t0 + 125.0, 60.0, 0.4, 1.0, 3000.0, 1.0, 1.2, &pos,
-                                    nullptr, &times, &n, err),
+  EXPECT_EQ(QoAsBallisticFromLaunch(t0, t0 + 125.0, 60.0, 0.4, 1.0, 3000.0, 1.0, 1.2, &pos, nullptr,
+                                    &times, &n, err),
             0);
   ASSERT_EQ(err, 0u);
   ASSERT_EQ(n, 4);

@@ -1,11 +1,10 @@
 // The default table and the generic functions that work through other slots.
-#include "astro/bodies/QoAsCBFunc.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "astro/bodies/QoAsCBFunc.h"
 #include "astro/bodies/QoAsOblSph.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/bodies/QoAsSpherical.h"
@@ -76,11 +75,11 @@ TEST_F(Generic, ConversionsThroughTheRadiusSlot) {
 
 TEST_F(Generic, ArrayConversionStopsAtTheFirstFailure) {
   // slot 6 fails for the second element
-  cb->FuncTable->slot[6] = QoAsCbAnyFn(+[](QoTAsCentBody* b, const double* p, const double* v,
-                                            double* lla, double* r, QoErr& e) {
-    if (p[0] == 2) return void(e = 77);
-    Def1PtCartToLLA(b, p, v, lla, r, e);
-  });
+  cb->FuncTable->slot[6] = QoAsCbAnyFn(
+      +[](QoTAsCentBody* b, const double* p, const double* v, double* lla, double* r, QoErr& e) {
+        if (p[0] == 2) return void(e = 77);
+        Def1PtCartToLLA(b, p, v, lla, r, e);
+      });
   const double pos[9] = {1500, 0, 0, 2, 0, 0, 0, 1500, 0};
   double* lla = nullptr;
   QoErr err;
@@ -151,18 +150,20 @@ TEST_F(Generic, ParentRelativeEphemerisRotatesIntoTheParentFrame) {
   QoErr err;
   QoTAsCentBody* parent = QoAsSphereCreateBody("Parent", nullptr, 1, 10, err);
   QoAsCbRegister(parent, err);
-  parent->FuncTable->slot[16] = QoAsCbAnyFn(+[](QoTAsCentBody*, double t, double* p, double* v, QoErr& e) {
-    p[0] = 100, p[1] = 0, p[2] = t;
-    if (v) v[0] = 1, v[1] = 0, v[2] = 0;
-    e = 0;
-  });
+  parent->FuncTable->slot[16] =
+      QoAsCbAnyFn(+[](QoTAsCentBody*, double t, double* p, double* v, QoErr& e) {
+        p[0] = 100, p[1] = 0, p[2] = t;
+        if (v) v[0] = 1, v[1] = 0, v[2] = 0;
+        e = 0;
+      });
   const double rotZ90[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
   memcpy(parent->BaseTransform, rotZ90, sizeof rotZ90);
-  cb->FuncTable->slot[16] = QoAsCbAnyFn(+[](QoTAsCentBody*, double, double* p, double* v, QoErr& e) {
-    p[0] = 100, p[1] = 50, p[2] = 0;
-    if (v) v[0] = 1, v[1] = 2, v[2] = 0;
-    e = 0;
-  });
+  cb->FuncTable->slot[16] =
+      QoAsCbAnyFn(+[](QoTAsCentBody*, double, double* p, double* v, QoErr& e) {
+        p[0] = 100, p[1] = 50, p[2] = 0;
+        if (v) v[0] = 1, v[1] = 2, v[2] = 0;
+        e = 0;
+      });
   double p[3], v[3];
   QoAsCbRelEphemeris(cb, 0, p, v, err);
   EXPECT_EQ(err, QO_AS_ERR_NULL_ARG);  // no parent named

@@ -20,8 +20,8 @@
 #include "astro/bodies/QoPyxInitCb.h"
 #include "core/QoMMem.h"
 #include "core/QoUtDir.h"
-#include "platform/PxConfig.h"
 #include "math/QoUtVector.h"
+#include "platform/PxConfig.h"
 
 namespace {
 
@@ -209,7 +209,8 @@ TEST_F(BodyTest, AnalyticSunIsInTheFilesAxes) {
     std::istringstream s(line);
     double tt, r[3];
     std::string body;
-    if (line[0] == '#' || !(s >> tt >> body >> r[0] >> r[1] >> r[2]) || body != "EarthSun") continue;
+    if (line[0] == '#' || !(s >> tt >> body >> r[0] >> r[1] >> r[2]) || body != "EarthSun")
+      continue;
     double pos[3];
     QoAsCbRelEphemeris(earth, QoUtDateJEDToEpSec(tt, err), pos, nullptr, err);
     const double c = (pos[0] * r[0] + pos[1] * r[1] + pos[2] * r[2]) /
@@ -467,17 +468,18 @@ TEST_F(BodyTest, NameLinesThatWouldBreakTheRegistry) {
   const struct {
     const char* name;
     const char* text;
-    const char* reads;  // the body returned, or null for none
+    const char* reads;    // the body returned, or null for none
     const char* refused;  // the part of the post that says what was refused, or null
   } cases[] = {
-      {"a second Name of another registered body", "Name Earth\nName Moon\n", "Earth",
-       "Name Moon"},
+      {"a second Name of another registered body", "Name Earth\nName Moon\n", "Earth", "Name Moon"},
       {"a second Name of a new body", "Name Earth\nName Terra\n", "Earth", "Name Terra"},
       {"the same Name again", "Name Earth\nName EARTH\n", "Earth", "Name EARTH"},
       {"a Name that walks out of the folder", "Name ../../evil\n", nullptr, "Name ../../evil"},
       {"a Name with a back slash", "Name ..\\evil\nName Vesta\n", "Vesta", "Name ..\\evil"},
-      {"no Name at all", "Prefix Lost\nBEGIN AstroDefinition\nCoordSystem A 1 1 0\n"
-                         "END AstroDefinition\n", nullptr, "without a Name"},
+      {"no Name at all",
+       "Prefix Lost\nBEGIN AstroDefinition\nCoordSystem A 1 1 0\n"
+       "END AstroDefinition\n",
+       nullptr, "without a Name"},
       {"two Names of new bodies", "Name Ceres\nName Pallas\n", "Pallas", nullptr},
   };
   for (const auto& c : cases) {
@@ -586,12 +588,11 @@ TEST_F(BodyTest, CentralBodyFileRoundTrip) {
 }
 
 std::string KeyedGravity(int degree, int order) {
-  std::string s = "pyx.v.4.0\nModel Test field\nDegree " + std::to_string(degree) +
-                  "\nOrder " + std::to_string(order) +
+  std::string s = "pyx.v.4.0\nModel Test field\nDegree " + std::to_string(degree) + "\nOrder " +
+                  std::to_string(order) +
                   "\nGM 3.986e14\nRefDistance 6378136.3\nNormalized yes\nBEGIN Coefficients\n";
   for (int n = 2; n <= degree; ++n)
-    for (int m = 0; m <= std::min(n, order); ++m)
-    {
+    for (int m = 0; m <= std::min(n, order); ++m) {
       char row[100];
       std::snprintf(row, sizeof row, "%d %d %.10g %.10g\n", n, m, n * 1e-6, m * 1e-7);
       s += row;
@@ -677,8 +678,7 @@ TEST_F(BodyTest, GravitySizesTooLargeForAnIntegerAreRefusedNamingTheFile) {
       {"keyed degree 1e10", "pyx.v.4.0\nDegree 1e10\n", "Degree 1e10 is too large"},
       {"keyed order nan", "pyx.v.4.0\nDegree 5\nOrder nan\n", "Order nan is too large"},
       {"keyed order -inf", "pyx.v.4.0\nOrder -inf\n", "Order -inf is too large"},
-      {"keyed degree 2^31", degree("2147483648"),
-       "Degree 2147483648 is too large"},
+      {"keyed degree 2^31", degree("2147483648"), "Degree 2147483648 is too large"},
       {"unkeyed degree 2^32+5", "Field\n4294967301 4\n1\n1\nNormalized\n",
        "degree 4294967301 and order 4 must be sizes"},
   };
@@ -709,8 +709,9 @@ TEST_F(BodyTest, GravitySizesTooLargeForAnIntegerAreRefusedNamingTheFile) {
 
 TEST_F(BodyTest, UnkeyedGravityRowsReadThroughBlankLines) {
   // blank and blank-only lines between rows, and a last row without its line end
-  Write("rows.grv", "Field\n4 2\n3.9e14\n6.4e6\nNormalized\n\n2 0 -0.001\n  \n\n"
-                    "2 1 1e-9 2e-9\n\t\n3 0 0.002\n4 2 3e-7 4e-7");
+  Write("rows.grv",
+        "Field\n4 2\n3.9e14\n6.4e6\nNormalized\n\n2 0 -0.001\n  \n\n"
+        "2 1 1e-9 2e-9\n\t\n3 0 0.002\n4 2 3e-7 4e-7");
   QoTAsGravModel* g = nullptr;
   QoErr err;
   QoAsCbReadGravFile(&g, (home_ + "/rows.grv").c_str(), 10, 10, err);
@@ -759,8 +760,9 @@ TEST_F(BodyTest, GravityModelsStayInTheirFolders) {
   QoAsCbStartup(home_.c_str(), nullptr, err);
   QoUtMsgResetForTest();
   ASSERT_EQ(EopWarnings().size(), 1u);  // no EOP.dat: said once
-  EXPECT_NE(EopWarnings()[0].find("EOP.dat was not found in the central-body folders): UT1 - UTC and the pole "
-                                    "coordinates are taken as 0"),
+  EXPECT_NE(EopWarnings()[0].find(
+                "EOP.dat was not found in the central-body folders): UT1 - UTC and the pole "
+                "coordinates are taken as 0"),
             std::string::npos)
       << EopWarnings()[0];
   ASSERT_NE(Find("Alpha"), nullptr);
@@ -797,7 +799,8 @@ TEST_F(BodyTest, CentralBodyFolder) {
   Write("PyxData/CentralBodies/Gamma/Gamma.cb", Body("Gamma"));
   Write("PyxData/CentralBodies/planetephem/planetephem.cb", Body("Ephem"));
   Write("PyxData/CentralBodies/Gamma/Field.grv", KeyedGravity(4, 4));
-  Write("PyxData/CentralBodies/Earth/EOP.dat", "2\n57750 0.1 0 0.2 0 -0.4 0\n57751 0.1 0 0.2 0 -0.41 0\n");
+  Write("PyxData/CentralBodies/Earth/EOP.dat",
+        "2\n57750 0.1 0 0.2 0 -0.4 0\n57751 0.1 0 0.2 0 -0.41 0\n");
   Write("PyxData/CentralBodies/EOP.dat", "0\n");
   char* sys = QoAsCbGetSysFolder(home_.c_str(), err);
   ASSERT_NE(sys, nullptr);
@@ -814,7 +817,8 @@ TEST_F(BodyTest, CentralBodyFolder) {
   EXPECT_TRUE(EopWarnings().empty());  // two records read
   EXPECT_EQ(err, 0u);
   EXPECT_TRUE(Posted(QO_AS_ERR_NOT_REGISTERED, "Central Body file not found"));
-  EXPECT_FALSE(Posted(QO_AS_ERR_NOT_REGISTERED, (std::string(sys) + "/planetephem/planetephem.cb").c_str()));
+  EXPECT_FALSE(
+      Posted(QO_AS_ERR_NOT_REGISTERED, (std::string(sys) + "/planetephem/planetephem.cb").c_str()));
   EXPECT_EQ(Find("Ephem"), nullptr);
   QoTAsCentBody* alpha = Find("Alpha");
   ASSERT_NE(alpha, nullptr);
@@ -850,7 +854,8 @@ TEST_F(BodyTest, StartupWithoutEphemeris) {
   EXPECT_EQ(Find("Moon")->Parent, Find("Earth"));
   EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, "QoPyxInitCb"));
   EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, "The JPL planetary ephemeris file was not found"));
-  EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, (home_ + "/PyxData/Astro/PlanetEphem/lendian/plneph.403").c_str()));
+  EXPECT_TRUE(
+      Posted(QO_AS_ERR_OPEN, (home_ + "/PyxData/Astro/PlanetEphem/lendian/plneph.403").c_str()));
   EXPECT_NE(QoAsCbFindFunc(31, "MoonFromEarthEph"), nullptr);
   EXPECT_NE(QoAsCbFindFunc(27, "SphRadius"), nullptr);
   {  // no ephemeris file: the Moon still stands at its distance from the Earth
@@ -889,8 +894,8 @@ TEST_F(BodyTest, StartupWithTheShippedData) {
   QoErr err;
   setenv("PYX_HOME", PYX_SOURCE_DATA_DIR, 1);
   QoPyxInitCentralBodies(PYX_SOURCE_DATA_DIR, nullptr, nullptr);
-  for (const char* n : {"Earth", "Mars", "Mercury", "Moon", "Jupiter", "Neptune", "Pluto",
-                        "Saturn", "Sun", "Uranus", "Venus"})
+  for (const char* n : {"Earth", "Mars", "Mercury", "Moon", "Jupiter", "Neptune", "Pluto", "Saturn",
+                        "Sun", "Uranus", "Venus"})
     EXPECT_NE(Find(n), nullptr) << n;
   QoTAsCentBody* earth = Find("Earth");
   EXPECT_EQ(QoAsCbGetDefault(err), earth);
@@ -909,25 +914,31 @@ TEST_F(BodyTest, StartupWithTheShippedData) {
 TEST_F(BodyTest, TheUserSettingsNameTheEarthOrientationFile) {
   QoErr err;
   Write("PyxData/CentralBodies/Earth/Earth.cb", Body("Earth"));
-  Write("PyxData/CentralBodies/Earth/EOP.dat", "2\n57750 0.1 0 0.2 0 -0.4 0\n57751 0.1 0 0.2 0 -0.41 0\n");
-  Write("newer/EOP.dat", "3\n57750 0.1 0 0.2 0 -0.4 0\n57751 0.1 0 0.2 0 -0.41 0\n57760 0.3 0 0.4 0 -0.5 0\n");
+  Write("PyxData/CentralBodies/Earth/EOP.dat",
+        "2\n57750 0.1 0 0.2 0 -0.4 0\n57751 0.1 0 0.2 0 -0.41 0\n");
+  Write("newer/EOP.dat",
+        "3\n57750 0.1 0 0.2 0 -0.4 0\n57751 0.1 0 0.2 0 -0.41 0\n57760 0.3 0 0.4 0 -0.5 0\n");
   pyx::platform::configStoreSetFilesForTest(home_ + "/system.ini", home_ + "/user.ini");
   const double late = QoUtDateJDToJED(2457759.5, err);  // between the newer file's last two records
   for (const std::string& named : {home_ + "/newer/EOP.dat", home_ + "/none/EOP.dat"}) {
     SCOPED_TRACE(named);
-    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "EOPFile", named.c_str()), 0);
+    ASSERT_EQ(
+        QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "EOPFile", named.c_str()),
+        0);
     EopWarnings().clear();
     QoUtMsgSetHandler(0, 0, TakeEopWarning);
     QoAsCbStartup(home_.c_str(), nullptr, err);
     QoUtMsgResetForTest();
     if (named.find("newer") != std::string::npos) {
       EXPECT_TRUE(EopWarnings().empty());
-      EXPECT_NEAR(QoAsEopUt1MinusUtc(late, err), -0.41 - 0.09 * 8 / 9, 1e-7);  // the leap second between
+      EXPECT_NEAR(QoAsEopUt1MinusUtc(late, err), -0.41 - 0.09 * 8 / 9,
+                  1e-7);  // the leap second between
     } else {
       ASSERT_EQ(EopWarnings().size(), 1u);
-      EXPECT_EQ(EopWarnings()[0], "The Earth orientation file " + named +
-                                      " named in the user settings (EOPFile) is not readable; the shipped file is "
-                                      "read instead");
+      EXPECT_EQ(EopWarnings()[0],
+                "The Earth orientation file " + named +
+                    " named in the user settings (EOPFile) is not readable; the shipped file is "
+                    "read instead");
       EXPECT_EQ(QoAsEopUt1MinusUtc(late, err), -0.41);  // the shipped file's last value, held
     }
     Reset();

@@ -1,5 +1,3 @@
-#include "astro/bodies/QoAsCbFuncTable.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "astro/bodies/QoAsCBFunc.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -48,7 +47,8 @@ struct Probe {
 const Probe kProbes[] = {
     {6, QoAsCbAnyFn(+[](QoTAsCentBody* c, const double* p, const double*, double*, double*,
                         QoErr& e) { Hit(c, 6, p[0], e); })},
-    {7, QoAsCbAnyFn(+[](QoTAsCentBody* c, const double* p, double*, QoErr& e) { Hit(c, 7, p[0], e); })},
+    {7, QoAsCbAnyFn(
+            +[](QoTAsCentBody* c, const double* p, double*, QoErr& e) { Hit(c, 7, p[0], e); })},
     {8, QoAsCbAnyFn(+[](QoTAsCentBody* c, const double*, const double*, double r, const double*,
                         QoErr& e) -> int32_t { return Hit(c, 8, r, e), 2; })},
     {9, QoAsCbAnyFn(+[](QoTAsCentBody* c, const double* i, const double*, double*, double*,
@@ -64,7 +64,8 @@ const Probe kProbes[] = {
     {15, QoAsCbAnyFn(+[](QoTAsCentBody* c, const double* p, int32_t, double**, QoErr& e) {
        Hit(c, 15, p[0], e);
      })},
-    {16, QoAsCbAnyFn(+[](QoTAsCentBody* c, double t, double*, double*, QoErr& e) { Hit(c, 16, t, e); })},
+    {16, QoAsCbAnyFn(
+             +[](QoTAsCentBody* c, double t, double*, double*, QoErr& e) { Hit(c, 16, t, e); })},
     {17, QoAsCbAnyFn(+[](QoTAsCentBody* c, int32_t, double t, int32_t, double, double*, double*,
                          int32_t*, QoErr& e) -> int32_t { return Hit(c, 17, t, e), 17; })},
     {18, QoAsCbAnyFn(+[](QoTAsCentBody* c, double a, double, double, double, QoErr& e) {
@@ -83,18 +84,24 @@ const Probe kProbes[] = {
        return Hit(c, 23, a[0], e), 23.5;
      })},
     {24, QoAsCbAnyFn(+[](QoTAsCentBody* c, double t, double*, QoErr& e) { Hit(c, 24, t, e); })},
-    {25, QoAsCbAnyFn(+[](QoTAsCentBody* c, const double* p, const double*, double*, double*,
-                         double*, double*, QoErr& e) -> int32_t { return Hit(c, 25, p[0], e), 1; })},
+    {25,
+     QoAsCbAnyFn(+[](QoTAsCentBody* c, const double* p, const double*, double*, double*, double*,
+                     double*, QoErr& e) -> int32_t { return Hit(c, 25, p[0], e), 1; })},
     {26, QoAsCbAnyFn(+[](QoTAsCentBody* c, const double* l, const double*, int32_t, int32_t,
                          double**, double**, QoErr& e) { Hit(c, 26, l[0], e); })},
-    {27, QoAsCbAnyFn(+[](QoTAsCentBody* c, double a, double, QoErr& e) { return Hit(c, 27, a, e), 27.5; })},
-    {28, QoAsCbAnyFn(+[](QoTAsCentBody* c, double a, double, QoErr& e) { return Hit(c, 28, a, e), 28.5; })},
+    {27, QoAsCbAnyFn(
+             +[](QoTAsCentBody* c, double a, double, QoErr& e) { return Hit(c, 27, a, e), 27.5; })},
+    {28, QoAsCbAnyFn(
+             +[](QoTAsCentBody* c, double a, double, QoErr& e) { return Hit(c, 28, a, e), 28.5; })},
     {29, QoAsCbAnyFn(+[](QoTAsCentBody* c, double d, QoErr& e) { Hit(c, 29, d, e); })},
     {30, QoAsCbAnyFn(+[](QoTAsCentBody* c, const double* a, const double*, int32_t, int32_t,
                          QoErr& e) -> int32_t { return Hit(c, 30, a[0], e), 1; })},
-    {31, QoAsCbAnyFn(+[](QoTAsCentBody* c, double t, double*, double*, QoErr& e) { Hit(c, 31, t, e); })},
-    {33, QoAsCbAnyFn(+[](QoTAsCentBody* c, double a, double, double*, QoErr& e) { Hit(c, 33, a, e); })},
-    {34, QoAsCbAnyFn(+[](QoTAsCentBody* c, double a, double, double*, QoErr& e) { Hit(c, 34, a, e); })},
+    {31, QoAsCbAnyFn(
+             +[](QoTAsCentBody* c, double t, double*, double*, QoErr& e) { Hit(c, 31, t, e); })},
+    {33,
+     QoAsCbAnyFn(+[](QoTAsCentBody* c, double a, double, double*, QoErr& e) { Hit(c, 33, a, e); })},
+    {34,
+     QoAsCbAnyFn(+[](QoTAsCentBody* c, double a, double, double*, QoErr& e) { Hit(c, 34, a, e); })},
     {35, QoAsCbAnyFn(+[](QoTAsCentBody* c, const double* p, const double*, double*, double*,
                          QoErr& e) -> int32_t { return Hit(c, 35, p[0], e), 35; })},
 };
@@ -183,8 +190,8 @@ TEST_F(FuncTable, FirstRegistrationWinsAndBindingIsCaseBlind) {
   EXPECT_EQ(cb->FuncTable->slot[6], slot6);
   EXPECT_TRUE(!cb->CbInit && !cb->CbFree && !cb->CbLoad && !cb->CbSave && !cb->CbCopy &&
               !cb->CbSet);
-  QoAsCbRegisterFunc(5, "ProbeSet", QoAsCbAnyFn(+[](QoTAsCentBody* b, QoErr& e) { b->Gm = 5, e = 0; }),
-                     err);
+  QoAsCbRegisterFunc(5, "ProbeSet",
+                     QoAsCbAnyFn(+[](QoTAsCentBody* b, QoErr& e) { b->Gm = 5, e = 0; }), err);
   QoAsCbBindBodyFunc(cb, 5, "PROBESET", err);
   ASSERT_EQ(err, 0u);
   ASSERT_NE(cb->CbSet, nullptr);
@@ -202,7 +209,8 @@ TEST_F(FuncTable, BindingBeforeAnyRegistrationReportsNoRegistry) {
 
 TEST_F(FuncTable, ShapeResetKeepsMotionAndGravitySlots) {
   QoErr err;
-  QoTAsCbAnyFn eph = QoAsCbAnyFn(+[](QoTAsCentBody*, double, double*, double*, QoErr& e) { e = 0; });
+  QoTAsCbAnyFn eph =
+      QoAsCbAnyFn(+[](QoTAsCentBody*, double, double*, double*, QoErr& e) { e = 0; });
   QoTAsCbAnyFn grav = QoAsCbAnyFn(
       +[](QoTAsCentBody*, int32_t, int32_t, int32_t, int32_t, QoErr& e) { return e = 0, 2.0; });
   cb->FuncTable->slot[16] = eph;
@@ -266,21 +274,26 @@ TEST_F(FuncTable, BodyFunctionsOfEveryKindAreBoundByName) {
   static int calls[6];
   for (int& c : calls) c = 0;
   QoErr err;
-  QoAsCbRegisterFunc(0, "TInit", QoAsCbAnyFn(+[](QoTAsCentBody*, QoErr& e) { ++calls[0], e = 0; }), err);
+  QoAsCbRegisterFunc(0, "TInit", QoAsCbAnyFn(+[](QoTAsCentBody*, QoErr& e) { ++calls[0], e = 0; }),
+                     err);
   QoAsCbRegisterFunc(1, "TFree", QoAsCbAnyFn(+[](QoTAsCentBody* b, QoErr& e) {
-    ++calls[1], e = 0;
-    QoMMemFree(b->BodyData, e);
-    b->BodyData = nullptr;
-  }), err);
-  QoAsCbRegisterFunc(2, "TLoad", QoAsCbAnyFn(+[](QoTAsCentBody*, FILE*, const char*, QoErr& e) {
-    ++calls[2], e = 0;
-  }), err);
-  QoAsCbRegisterFunc(3, "TSave", QoAsCbAnyFn(+[](QoTAsCentBody*, FILE*, QoErr& e) { ++calls[3], e = 0; }), err);
+                       ++calls[1], e = 0;
+                       QoMMemFree(b->BodyData, e);
+                       b->BodyData = nullptr;
+                     }),
+                     err);
+  QoAsCbRegisterFunc(
+      2, "TLoad",
+      QoAsCbAnyFn(+[](QoTAsCentBody*, FILE*, const char*, QoErr& e) { ++calls[2], e = 0; }), err);
+  QoAsCbRegisterFunc(3, "TSave",
+                     QoAsCbAnyFn(+[](QoTAsCentBody*, FILE*, QoErr& e) { ++calls[3], e = 0; }), err);
   QoAsCbRegisterFunc(4, "TCopy", QoAsCbAnyFn(+[](const QoTAsCentBody*, QoTAsCentBody* c, QoErr& e) {
-    ++calls[4], e = 0;
-    c->BodyData = QoMMemAlloc(1, 8, e);
-  }), err);
-  QoAsCbRegisterFunc(5, "TSet", QoAsCbAnyFn(+[](QoTAsCentBody*, QoErr& e) { ++calls[5], e = 0; }), err);
+                       ++calls[4], e = 0;
+                       c->BodyData = QoMMemAlloc(1, 8, e);
+                     }),
+                     err);
+  QoAsCbRegisterFunc(5, "TSet", QoAsCbAnyFn(+[](QoTAsCentBody*, QoErr& e) { ++calls[5], e = 0; }),
+                     err);
   const char* names[6] = {"tinit", "TFREE", "TLoad", "TSave", "TCopy", "TSet"};
   for (int k = 0; k < 6; ++k) {
     QoAsCbBindBodyFunc(cb, k, names[k], err);

@@ -1,5 +1,3 @@
-#include "astro/bodies/QoAsCentBody.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsOblSph.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "core/QoMMem.h"
@@ -242,7 +241,8 @@ TEST_F(CentBody, RelatedBodiesFollowTheTree) {
   l = QoAsCbGetRelatedBodies(sun, 1, err);
   EXPECT_EQ(QoUtListNumEntries(l, err), 0);
   QoUtListDeleteShallow(l, err);
-  EXPECT_EQ(Names(moon->RelatedBodiesSelf), (std::vector<std::string>{"Moon", "Earth", "Lagrange"}));
+  EXPECT_EQ(Names(moon->RelatedBodiesSelf),
+            (std::vector<std::string>{"Moon", "Earth", "Lagrange"}));
   EXPECT_EQ(QoAsCbGetRelatedBodies(nullptr, 1, err), nullptr);
   EXPECT_EQ(err, QO_AS_ERR_NULL_ARG);
 }

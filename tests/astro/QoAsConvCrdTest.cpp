@@ -1,6 +1,8 @@
 // Coordinate conversions, body-to-body positions with light time and the analytic
 // Sun and Moon; the Earth frames are checked against python3-erfa
 // (tests/data/astro2/erfa_frames.txt, tools/make_erfa_frames.py).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "QoAsBodyTestSupport.h"
 #include "astro/bodies/QoAsCbEarth.h"
@@ -318,9 +318,10 @@ TEST_F(ConvTest, NodeAngles) {
   QoTAsCentBody* earth = Earth();
   QoErr err;
   const double t = EpSec(2458000.25);
-  EXPECT_NEAR(QoAsCbConvNodeAngle(earth, -1.0, t, 0, QO_AS_CS_FIXED, t, err), 2 * kPiAsConvCrd - 1.0,
+  EXPECT_NEAR(QoAsCbConvNodeAngle(earth, -1.0, t, 0, QO_AS_CS_FIXED, t, err),
+              2 * kPiAsConvCrd - 1.0, 1e-12);
+  EXPECT_NEAR(QoAsCbConvNodeAngle(earth, 7.0, t, 0, QO_AS_CS_FIXED, t, err), 7.0 - 2 * kPiAsConvCrd,
               1e-12);
-  EXPECT_NEAR(QoAsCbConvNodeAngle(earth, 7.0, t, 0, QO_AS_CS_FIXED, t, err), 7.0 - 2 * kPiAsConvCrd, 1e-12);
   for (double raan : {0.3, 2.0, 4.5}) {
     double lon = QoAsCbConvNodeAngle(earth, raan, t, 0, QO_AS_CS_J2000, t, err);
     ASSERT_EQ(err, 0u);
@@ -586,8 +587,8 @@ TEST_F(ConvTest, CoordSysArrayMatchesThePointForm) {
   const double vel[6] = {-800, 7300, 1200, 100, -200, 7000};
   const double to[2] = {t, t + 5000};
   double po[6], vo[6];
-  QoAsCbConvCoordSysArray(earth, 2, QO_AS_CS_J2000, t, nullptr, pos, vel, QO_AS_CS_FIXED, t, to,
-                          po, vo, err);
+  QoAsCbConvCoordSysArray(earth, 2, QO_AS_CS_J2000, t, nullptr, pos, vel, QO_AS_CS_FIXED, t, to, po,
+                          vo, err);
   ASSERT_EQ(err, 0u);
   for (int i = 0; i < 2; ++i) {
     double p[3], v[3];
@@ -632,14 +633,18 @@ TEST_F(ConvTest, ElementSetStatesToFixedAreTheArrayForms) {
   ASSERT_EQ(err, 0u);
   QoAsMeTeToFixedArray(v.data(), t0, t.data(), kCount, QO_AS_METE_UT1, &turned, err);
   ASSERT_EQ(err, 0u);
-  QoAsInertialRatesToFixedArray(fixedPos, turned, nullptr, kCount, QO_AS_CRD_VEL, &fixedVel, nullptr, err);
+  QoAsInertialRatesToFixedArray(fixedPos, turned, nullptr, kCount, QO_AS_CRD_VEL, &fixedVel,
+                                nullptr, err);
   ASSERT_EQ(err, 0u);
-  EXPECT_GT(std::fabs(fixedVel[0] - turned[0]) + std::fabs(fixedVel[1] - turned[1]), 100.0);  // the Earth turns
+  EXPECT_GT(std::fabs(fixedVel[0] - turned[0]) + std::fabs(fixedVel[1] - turned[1]),
+            100.0);  // the Earth turns
   QoAsMeTeUt1ToFixedStates(t.data(), kCount, p.data(), v.data(), err);
   ASSERT_EQ(err, 0u);
   for (int i = 0; i < kCount; ++i) {
-    EXPECT_EQ(std::memcmp(p.data() + 3 * i, fixedPos + 3 * i, 3 * sizeof(double)), 0) << "position " << i;
-    EXPECT_EQ(std::memcmp(v.data() + 3 * i, fixedVel + 3 * i, 3 * sizeof(double)), 0) << "velocity " << i;
+    EXPECT_EQ(std::memcmp(p.data() + 3 * i, fixedPos + 3 * i, 3 * sizeof(double)), 0)
+        << "position " << i;
+    EXPECT_EQ(std::memcmp(v.data() + 3 * i, fixedVel + 3 * i, 3 * sizeof(double)), 0)
+        << "velocity " << i;
   }
   for (double* a : {fixedPos, turned, fixedVel}) QoMMemFree(a, err);
 }

@@ -99,8 +99,7 @@ TEST_F(ElmSetTest, TypesAllowedBySystem) {
   EXPECT_EQ(QoAsCoordSysTypeOk(earth_, QO_AS_ELM_CARTESIAN, 99, err), 0);
   const double s[6] = {7.0e6, 0, 0, 0, 7500, 0};
   double out[6];
-  QoAsConvElm(earth_, QO_AS_ELM_CLASSICAL, QO_AS_CS_FIXED, t_, s, 0, QO_AS_CS_J2000, t_, out,
-              err);
+  QoAsConvElm(earth_, QO_AS_ELM_CLASSICAL, QO_AS_CS_FIXED, t_, s, 0, QO_AS_CS_J2000, t_, out, err);
   EXPECT_EQ(err, static_cast<QoErr>(QO_ORB_ERR_TYPE_IN_SYSTEM));
   for (int32_t type : {QO_AS_ELM_SPHERICAL, QO_AS_ELM_GEODETIC}) {
     QoTList* list = QoAsCoordSysListForType(earth_, type, err);
@@ -125,8 +124,8 @@ TEST_F(ElmSetTest, EpochsThatDifferGoThroughTheSystems) {
   QoAsConvElm(earth_, 0, QO_AS_CS_MEAN_OF_EPOCH, t_, s, 0, QO_AS_CS_MEAN_OF_EPOCH, t_ + 1e6, out,
               err);
   ASSERT_EQ(err, 0u);
-  QoAsCbConvCoordSys(earth_, QO_AS_CS_MEAN_OF_EPOCH, t_, s, s + 3, QO_AS_CS_MEAN_OF_EPOCH,
-                     t_ + 1e6, want, want + 3, err);
+  QoAsCbConvCoordSys(earth_, QO_AS_CS_MEAN_OF_EPOCH, t_, s, s + 3, QO_AS_CS_MEAN_OF_EPOCH, t_ + 1e6,
+                     want, want + 3, err);
   ExpectCart(out, want, 0.0, "epoch change");
   EXPECT_NE(out[0], s[0]);
   // same type, system and epoch: a copy, seven doubles for the equinoctial set
@@ -147,9 +146,19 @@ TEST_F(ElmSetTest, SphericalElementsAndThePole) {
   const double v1 = std::hypot(-100.0, 7000.0, 50.0);
   const Case cases[] = {
       // over the pole the azimuth comes from atan2(vy, -vx)
-      {"over the pole", {0, 0, 7e6}, {-100, 7000, 50}, kPiAsConvElmSet / 2, std::asin(50 / v1),
-       std::atan2(7000.0, 100.0), true},
-      {"heading north, climbing", {7e6, 0, 0}, {100, 0, 7000}, 0, std::atan2(100.0, 7000.0), 0,
+      {"over the pole",
+       {0, 0, 7e6},
+       {-100, 7000, 50},
+       kPiAsConvElmSet / 2,
+       std::asin(50 / v1),
+       std::atan2(7000.0, 100.0),
+       true},
+      {"heading north, climbing",
+       {7e6, 0, 0},
+       {100, 0, 7000},
+       0,
+       std::atan2(100.0, 7000.0),
+       0,
        true},
       {"at rest (a fixed place)", {3e6, 0, 4e6}, {0, 0, 0}, std::asin(0.8), 0, 0, true},
       {"at the centre", {0, 0, 0}, {100, 200, 300}, 0, 0, 0, false},

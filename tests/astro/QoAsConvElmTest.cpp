@@ -19,8 +19,8 @@ constexpr double kTwoPi = 2 * kPi;
 
 double AngleDiff(double a, double b) { return std::remainder(a - b, kTwoPi); }
 
-void ExpectState(const double* r, const double* v, const double* r0, const double* v0,
-                 double rel, const std::string& what) {
+void ExpectState(const double* r, const double* v, const double* r0, const double* v0, double rel,
+                 const std::string& what) {
   double rm = std::sqrt(r0[0] * r0[0] + r0[1] * r0[1] + r0[2] * r0[2]);
   double vm = std::sqrt(v0[0] * v0[0] + v0[1] * v0[1] + v0[2] * v0[2]);
   for (int k = 0; k < 3; ++k) {

@@ -66,7 +66,8 @@ TEST(DeadReckon, WorldCodesMatchTheClosedForms) {
   for (int code = 1; code <= 5; ++code)
     for (double dt : {0.0, 2.5, 10.0, -3.0}) {
       Track tr;
-      tr.Add(0.0, code, {P[0], P[1], P[2]}, {V[0], V[1], V[2]}, {A[0], A[1], A[2]}, {0.1, -0.2, 0.3});
+      tr.Add(0.0, code, {P[0], P[1], P[2]}, {V[0], V[1], V[2]}, {A[0], A[1], A[2]},
+             {0.1, -0.2, 0.3});
       double p[3], v[3] = {7, 7, 7}, wp[3], wv[3];
       const bool accel = code >= 4, moving = code >= 2;
       for (int i = 0; i < 3; ++i) {
@@ -139,8 +140,8 @@ TEST(DeadReckon, OnlyTheTurningBodyCodesNeedTheStepForTheState) {
   const double dt = 3.0;
   for (int32_t code = 1; code <= 9; ++code) {
     Track t;
-    QoTDeadReckonSeg* s =
-        t.Add(0, code, {7e6, 2e3, -4e3}, {40, -5, 6}, {0.5, 1, -2}, {0.02, -0.1, 0.3}, {0.4, -0.3, 1.2});
+    QoTDeadReckonSeg* s = t.Add(0, code, {7e6, 2e3, -4e3}, {40, -5, 6}, {0.5, 1, -2},
+                                {0.02, -0.1, 0.3}, {0.4, -0.3, 1.2});
     double p0[3], v0[3], p1[3], v1[3];
     QoAsDeadReckonExtrap(s, dt, p0, v0);  // the step Init left: none
     QoAsDeadReckonSetStep(s, dt);
@@ -349,8 +350,8 @@ class DeadReckonAttitude : public ::testing::Test {
 TEST_F(DeadReckonAttitude, NonRotatingCodesStayFixedToTheBody) {
   for (int code : {1, 2, 5, 6, 9}) {
     Track tr;
-    QoTDeadReckonSeg* s = tr.Add(0.0, code, {0, 0, 0}, {1, 2, 3}, {0, 0, 0}, {0.2, 0.1, 0.4},
-                                 {0.7, -0.3, 0.2});
+    QoTDeadReckonSeg* s =
+        tr.Add(0.0, code, {0, 0, 0}, {1, 2, 3}, {0, 0, 0}, {0.2, 0.1, 0.4}, {0.7, -0.3, 0.2});
     for (double t : {0.0, 600.0, 3600.0}) {
       double m[9];
       BodyFromFixed(At(tr, 0.0, t), t, m);
@@ -363,7 +364,8 @@ TEST_F(DeadReckonAttitude, NonRotatingCodesStayFixedToTheBody) {
 TEST_F(DeadReckonAttitude, RateAboutBodyZTurnsByRateTimesDt) {
   Track tr;
   const double rate = 0.05, dt = 7.0;
-  QoTDeadReckonSeg* s = tr.Add(0.0, 3, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, rate}, {0.3, 0.5, -0.2});
+  QoTDeadReckonSeg* s =
+      tr.Add(0.0, 3, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, rate}, {0.3, 0.5, -0.2});
   double m[9];
   BodyFromFixed(At(tr, 0.0, dt), dt, m);
   // a frame turned about its own z by the angle: Rz(angle) M0

@@ -17,8 +17,11 @@ TEST(Density1976, PublishedTotalDensities) {
     double km, rho, rel;
   };
   const Row rows[] = {
-      {86.0, 6.958e-6, 1e-12},   {100.0, 5.604e-7, 1e-12}, {200.0, 2.541e-10, 1e-12},
-      {300.0, 1.916e-11, 1e-12}, {500.0, 5.215e-13, 1e-12},
+      {86.0, 6.958e-6, 1e-12},
+      {100.0, 5.604e-7, 1e-12},
+      {200.0, 2.541e-10, 1e-12},
+      {300.0, 1.916e-11, 1e-12},
+      {500.0, 5.215e-13, 1e-12},
       // the defining equations give 3.558e-15 here: the published tail is 0.09 % higher
       {1000.0, 3.561e-15, 1e-3},
   };
@@ -50,8 +53,7 @@ TEST(Density1976, LinearBetweenEntriesAndLimits) {
 
 TEST(DensityExponential, ScaleHeightZeroCountsAsTenMicrometres) {
   QoErr err = 7;
-  EXPECT_NEAR(QoAsDensityExponential(2.0, 100.0, 0.0, 100.00001, err), 2.0 * std::exp(-1.0),
-              1e-9);
+  EXPECT_NEAR(QoAsDensityExponential(2.0, 100.0, 0.0, 100.00001, err), 2.0 * std::exp(-1.0), 1e-9);
   EXPECT_EQ(err, 0u);
   EXPECT_DOUBLE_EQ(QoAsDensityExponential(3.0, 100e3, 8e3, 116e3, err), 3.0 * std::exp(-2.0));
 }
@@ -74,8 +76,7 @@ TEST(DensityJacchia71, AltitudeLimits) {
 TEST(DensityJacchia71, BaseDensityAtANodeIsTheNodeValue) {
   // the node rows the model description gives: upper 1000 km, lower 110 km (t = 0.9, 1.3)
   const double t1 = 0.9, t2 = 1.3;
-  const double up =
-      16.149 + t1 * (-75.511 + t1 * (131.667 + t1 * (-101.294 + t1 * 29.284)));
+  const double up = 16.149 + t1 * (-75.511 + t1 * (131.667 + t1 * (-101.294 + t1 * 29.284)));
   EXPECT_NEAR(QoAsJacchia71BaseDensity(1000.0, 900.0) / (up * 1e-17), 1.0, 1e-12);
   const double low = (129.7109 * t2 - 51075.6479) * t2 + 9982106.4212;
   EXPECT_NEAR(QoAsJacchia71BaseDensity(110.0, 1300.0) / (low * 1e-17), 1.0, 1e-12);

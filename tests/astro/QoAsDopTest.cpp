@@ -1,7 +1,5 @@
 // DOP: random geometries against numpy's inverse of H^T H and a brute-force best four,
 // the degenerate geometries, and the matrix helpers.
-#include "astro/geometry/QoAsDop.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "astro/geometry/QoAsDop.h"
 
 namespace {
 
@@ -101,8 +101,8 @@ TEST(Dop, BestSubsetNormalisesAndKeepsTheFirstOfEquals) {
   // the same direction twice: subsets using either copy tie, the lower index wins
   const auto v = Join({Dir(10, 20, 3.0), Dir(100, 25, 0.5), Dir(200, 15, 7.0), Dir(0, 90, 2.0),
                        Dir(0, 90, 5.0), Dir(300, 60, 1.0)});
-  const auto unit = Join({Dir(10, 20), Dir(100, 25), Dir(200, 15), Dir(0, 90), Dir(0, 90),
-                          Dir(300, 60)});
+  const auto unit =
+      Join({Dir(10, 20), Dir(100, 25), Dir(200, 15), Dir(0, 90), Dir(0, 90), Dir(300, 60)});
   int32_t a[4], b[4];
   double ga, gb;
   QoErr err;

@@ -1,7 +1,5 @@
 // Terrain masks on synthetic tiles installed as the terrain readers, and the ring where a
 // mask's lines of sight reach an altitude, on a sphere.
-#include "astro/terrain/QoAsDted.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "QoAsSphereTestSupport.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsTfmMtx.h"
+#include "astro/terrain/QoAsDted.h"
 #include "astro/terrain/QoDbDted.h"
 #include "core/QoMMem.h"
 
@@ -45,7 +44,8 @@ QoTDbDtedGrid* SynthReader(const char*, const double*, QoErr& err) {
   g->dLat = g->dLon = g_terrain.spacing;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
-      g->posts[i * n + j] = g_terrain.height(g->originLat + i * g->dLat, g->originLon + j * g->dLon);
+      g->posts[i * n + j] =
+          g_terrain.height(g->originLat + i * g->dLat, g->originLon + j * g->dLon);
   return g;
 }
 
@@ -233,7 +233,8 @@ TEST_F(MaskAltTest, ProfilelessRingOnASphereMatchesTheClosedForm) {
     EXPECT_EQ(err, 0u);
     for (int i = 0; i < 6; ++i) {
       const double e = pts[i].elevation < 0 ? 0 : pts[i].elevation;
-      const double d = -kR * std::sin(e) + std::sqrt(kR * kR * std::sin(e) * std::sin(e) + (2 * kR + h) * h);
+      const double d =
+          -kR * std::sin(e) + std::sqrt(kR * kR * std::sin(e) * std::sin(e) + (2 * kR + h) * h);
       double u[3], want[3];
       Dir(site, pts[i].azimuth, e, u);
       for (int c = 0; c < 3; ++c) want[c] = F[c] + d * u[c];
@@ -241,7 +242,8 @@ TEST_F(MaskAltTest, ProfilelessRingOnASphereMatchesTheClosedForm) {
       const double scale = (kR + h + raise) / (kR + h);
       // the altitude is met to 1 cm: along a grazing line that is a few metres of range
       const double slope = (kR * std::sin(e) + d) / (kR + h);
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(ring[3 * i + c], want[c] * scale, 0.011 / slope + 1e-6) << i;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(ring[3 * i + c], want[c] * scale, 0.011 / slope + 1e-6) << i;
       EXPECT_NEAR(Alt(ring + 3 * i), h + raise, 0.011) << i;
     }
     QoMMemFree(ring, err);
@@ -260,9 +262,9 @@ TEST_F(MaskAltTest, ProfilesAndLinesThatNeverReachTheAltitude) {
     RangeElev(psi, a, kR, range, elev);
   };
   double r1[2], e1[2], r2[2], e2[2];
-  sample(5000 / kR, 50, &r1[0], &e1[0]);    // below h = 100
-  sample(9000 / kR, 400, &r1[1], &e1[1]);   // above
-  sample(5000 / kR, 200, &r2[0], &e2[0]);   // both above h
+  sample(5000 / kR, 50, &r1[0], &e1[0]);   // below h = 100
+  sample(9000 / kR, 400, &r1[1], &e1[1]);  // above
+  sample(5000 / kR, 200, &r2[0], &e2[0]);  // both above h
   sample(9000 / kR, 900, &r2[1], &e2[1]);
   QoTAzElMaskPoint pts[2] = {{kPiAsDted / 2, e1[1], r1, e1, 2}, {kPiAsDted / 2, e2[1], r2, e2, 2}};
   QoAsPosts().clear();

@@ -142,8 +142,8 @@ TEST_F(RotationTest, J2000ToFixedOnTheHourGridAgreesWithErfa) {
 TEST_F(RotationTest, SiderealAndObliquityEdgeValues) {
   QoErr err;
   double d0 = -0.5;
-  double cubic = 1.75336855923 + 0.01720279180530707 * d0 + 5.0752e-15 * d0 * d0 -
-                 9.253e-24 * d0 * d0 * d0;
+  double cubic =
+      1.75336855923 + 0.01720279180530707 * d0 + 5.0752e-15 * d0 * d0 - 9.253e-24 * d0 * d0 * d0;
   EXPECT_DOUBLE_EQ(QoAsGmstMidnight(2451544.5, err), std::fmod(cubic, 2 * M_PI));
   EXPECT_DOUBLE_EQ(QoAsGmstMidnight(2451544.9, err), QoAsGmstMidnight(2451544.5, err));
   EXPECT_NEAR(QoAsGmst(2451544.75, err) - QoAsGmstMidnight(2451544.5, err),
@@ -161,8 +161,7 @@ TEST_F(RotationTest, SiderealAndObliquityEdgeValues) {
   EXPECT_EQ(all, QoAsNutationObliquity(2455000.5, 106, err));
   // the UTC forms use the TT date
   double utc = 2455000.5;
-  EXPECT_EQ(QoAsTrueObliquityUtc(utc, err),
-            QoAsTrueObliquity(QoUtDateJDToJED(utc, err), 106, err));
+  EXPECT_EQ(QoAsTrueObliquityUtc(utc, err), QoAsTrueObliquity(QoUtDateJDToJED(utc, err), 106, err));
   EXPECT_EQ(QoAsNutationLongitudeUtc(utc, err),
             QoAsNutationLongitude(QoUtDateJDToJED(utc, err), 106, err));
 }
@@ -234,7 +233,8 @@ TEST_F(RotationTest, KeptRotationsFollowTheLeapSeconds) {
   double first[9], again[9], moved[9], fresh[9];
   QoAsEarthInertialToFixedMtx(t, 106, first, nullptr, nullptr, nullptr, err);
   QoAsEarthInertialToFixedMtx(other, 106, again, nullptr, nullptr, nullptr, err);
-  QoAsEarthInertialToFixedMtx(t, 106, again, nullptr, nullptr, nullptr, err);  // the time before last
+  QoAsEarthInertialToFixedMtx(t, 106, again, nullptr, nullptr, nullptr,
+                              err);  // the time before last
   EXPECT_EQ(std::memcmp(first, again, sizeof first), 0);
   int32_t n = 0;
   double *jd = nullptr, *dat = nullptr;
@@ -377,11 +377,13 @@ TEST_F(StaleCacheTest, EverySetterReachesARepeatedQuestion) {
       {"true of epoch",
        [&](double* m) { QoAsTrueOfEpochToFixedMtx(t, epoch, 106, m, nullptr, nullptr, err); }},
       {"mean sidereal", [&](double* m) { QoAsMeanSiderealToFixedMtx(t, t - 3e4, m, err); }},
-      {"precession", [&](double* m) {
+      {"precession",
+       [&](double* m) {
          QoAsEarthPrecNutUpdate(QoUtDateEpSecToJED(t, nullptr, err));
          QoAsPrecessionMtx(t, m, err);
        }},
-      {"polar motion", [&](double* m) {
+      {"polar motion",
+       [&](double* m) {
          double jed = QoUtDateEpSecToJED(t, nullptr, err);
          QoAsEarthPrecNutUpdate(jed);
          QoAsPolarMotionMtx(jed, m, err);
@@ -398,18 +400,24 @@ TEST_F(StaleCacheTest, EverySetterReachesARepeatedQuestion) {
     std::vector<std::string> moves;  // the queries whose answer the change moves
   };
   const std::vector<Change> changes = {
-      {"pole wander off", [&] { QoAsSetEarthPoleWander(0, err); },
+      {"pole wander off",
+       [&] { QoAsSetEarthPoleWander(0, err); },
        {"J2000 to fixed", "mean of epoch", "true of epoch"}},
-      {"EOP file read", [&] { QoAsReadEopFile(eop, err); },
+      {"EOP file read",
+       [&] { QoAsReadEopFile(eop, err); },
        {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
-      {"EOP list installed", [&] { InstallPoleList(0.1, 3e-6); },
+      {"EOP list installed",
+       [&] { InstallPoleList(0.1, 3e-6); },
        {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
-      {"EOP list freed", [&] { QoAsEopFree(err); },
+      {"EOP list freed",
+       [&] { QoAsEopFree(err); },
        {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
-      {"rotation rate", [&] { QoAsSetEarthRotRate(7.2921e-5, err); },
+      {"rotation rate",
+       [&] { QoAsSetEarthRotRate(7.2921e-5, err); },
        {"J2000 to fixed", "mean of epoch", "true of epoch", "mean sidereal", "B1950 to fixed",
         "B1950 mean of epoch", "mean equinox true equator"}},
-      {"nutation interval", [&] { QoAsSetEarthNutInterval(600, err); },
+      {"nutation interval",
+       [&] { QoAsSetEarthNutInterval(600, err); },
        {"J2000 to fixed", "mean of epoch", "true of epoch", "precession"}},
   };
   for (const Change& c : changes) {
@@ -539,7 +547,8 @@ TEST_F(RotationTest, ConstantAndEclipticMatrices) {
   double S[9];
   double ref = EpSec(2458000.5);
   QoAsMeanSiderealToFixedMtx(ref + 3600, ref, S, err);
-  EXPECT_NEAR(AngleDiffAsEarthRotation(ZAngle(S), QoAsGmstMidnight(2458000.5, err) + 3600 * 7.29211585531e-05),
+  EXPECT_NEAR(AngleDiffAsEarthRotation(ZAngle(S),
+                                       QoAsGmstMidnight(2458000.5, err) + 3600 * 7.29211585531e-05),
               0, 5e-9);
   // the equinox rotation
   double Q[9], dpsi, e;
@@ -561,12 +570,12 @@ TEST_F(RotationTest, B1950AnglesAndSeries) {
   // at B1950.0 the arguments are the constant terms
   double b = QO_AS_B1950_JD;
   const double deg = M_PI / 180;
-  EXPECT_NEAR(QoAsNutationLongitude1950(b, 1, err), -0.004789274 * std::sin(12.11684352 * deg) * deg,
-              1e-18);
-  EXPECT_NEAR(QoAsNutationObliquity1950(b, 2, err),
-              (0.00255846 * std::cos(12.11684352 * deg) +
-               0.000153348 * std::cos(200.01154773 * deg)) * deg,
-              1e-18);
+  EXPECT_NEAR(QoAsNutationLongitude1950(b, 1, err),
+              -0.004789274 * std::sin(12.11684352 * deg) * deg, 1e-18);
+  EXPECT_NEAR(
+      QoAsNutationObliquity1950(b, 2, err),
+      (0.00255846 * std::cos(12.11684352 * deg) + 0.000153348 * std::cos(200.01154773 * deg)) * deg,
+      1e-18);
   QoAsPosts().clear();
   EXPECT_EQ(QoAsNutationLongitude1950(b, 0, err), QoAsNutationLongitude1950(b, 1, err));
   EXPECT_EQ(QoAsNutationLongitude1950(b, 70, err), QoAsNutationLongitude1950(b, 69, err));
@@ -582,10 +591,11 @@ TEST_F(RotationTest, MeanEquinoxSaoAndAlignedFrames) {
   double mid = EpSec(2458000.5);
   double M[9];
   QoAsMeTeToEarthFixedMtx(mid, mid, M, err);
-  EXPECT_NEAR(AngleDiffAsEarthRotation(ZAngle(M), QoAsSidereal1950Midnight(2458000.5, err)), 0, 1e-12);
+  EXPECT_NEAR(AngleDiffAsEarthRotation(ZAngle(M), QoAsSidereal1950Midnight(2458000.5, err)), 0,
+              1e-12);
   QoAsEarthFixedToMeTeMtx(mid + 600, mid, M, err);
-  EXPECT_NEAR(AngleDiffAsEarthRotation(-ZAngle(M),
-                        QoAsSidereal1950Midnight(2458000.5, err) + 600 * 7.2921151467e-05),
+  EXPECT_NEAR(AngleDiffAsEarthRotation(
+                  -ZAngle(M), QoAsSidereal1950Midnight(2458000.5, err) + 600 * 7.2921151467e-05),
               0, 5e-9);
   double a[9], b[9];
   QoAsSaoMtx(mid, a, err);

@@ -2,7 +2,6 @@
 // returns every process-wide state of these modules to its start.
 #pragma once
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,15 +27,15 @@ inline std::string QoAsDe405Path() {
 
 // A test that needs a data file made at set-up skips without it, but under CI=true a
 // missing generated file is a failure: the checks must not drop out silently there.
-#define QO_AS_NEED_GENERATED_FILE(path)                                                    \
-  do {                                                                                     \
-    const std::string& qoAsNeeded = (path);                                                \
-    if (access(qoAsNeeded.c_str(), R_OK) != 0) {                                           \
-      const char* ci = std::getenv("CI");                                                  \
-      if (ci && std::strcmp(ci, "true") == 0)                                              \
-        FAIL() << "generated data file missing under CI: " << qoAsNeeded;                  \
-      GTEST_SKIP() << "no " << qoAsNeeded << " (made at set-up by scripts/deps.sh)";       \
-    }                                                                                      \
+#define QO_AS_NEED_GENERATED_FILE(path)                                              \
+  do {                                                                               \
+    const std::string& qoAsNeeded = (path);                                          \
+    if (access(qoAsNeeded.c_str(), R_OK) != 0) {                                     \
+      const char* ci = std::getenv("CI");                                            \
+      if (ci && std::strcmp(ci, "true") == 0)                                        \
+        FAIL() << "generated data file missing under CI: " << qoAsNeeded;            \
+      GTEST_SKIP() << "no " << qoAsNeeded << " (made at set-up by scripts/deps.sh)"; \
+    }                                                                                \
   } while (0)
 
 struct QoAsPost {

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <cstdlib>
 
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
@@ -19,18 +18,19 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsJpl.h"
-#include "astro/bodies/QoAsSunPrp.h"
-#include "core/QoUtError.h"
 #include "astro/bodies/QoAsOblSph.h"
 #include "astro/bodies/QoAsSphere.h"
+#include "astro/bodies/QoAsSunPrp.h"
 #include "astro/geometry/QoAsEclipse.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "time/QoUtInterval.h"
 
 namespace {
 
 constexpr double kPiAsEclipse = 3.141592653589793;
-constexpr double kMuAsEclipse = 3.986004418e14, kRAsEclipse = 6378137.0, kRs = 6.96e8, kAu = 1.495978707e11;
+constexpr double kMuAsEclipse = 3.986004418e14, kRAsEclipse = 6378137.0, kRs = 6.96e8,
+                 kAu = 1.495978707e11;
 
 struct Reference {
   std::map<std::string, double> cone;
@@ -130,8 +130,12 @@ TEST_F(EclipseTest, ConeShadowsOfACircularOrbitAgreeWithTheClosedForm) {
   const auto recs = Records();
   ASSERT_EQ(recs.size(), 5u);
   const int32_t states[] = {0, 2, 1, 2, 0};
-  const double edges[] = {0, ref.cone.at("penumbra_in"), ref.cone.at("umbra_in"),
-                          ref.cone.at("umbra_out"), ref.cone.at("penumbra_out"), 5000};
+  const double edges[] = {0,
+                          ref.cone.at("penumbra_in"),
+                          ref.cone.at("umbra_in"),
+                          ref.cone.at("umbra_out"),
+                          ref.cone.at("penumbra_out"),
+                          5000};
   for (size_t k = 0; k < recs.size(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(recs[k].state, states[k]);
@@ -200,8 +204,8 @@ TEST_F(EclipseTest, ShadowBetweenTwoSunlitSamplesIsFound) {
 TEST_F(EclipseTest, SkyfieldSunlitChangesLieInsidePenumbraAtHalfIntensity) {
   const Reference ref = Read();
   ASSERT_GT(ref.lit.size(), 20u);
-  const double r = 6778e3, n = std::sqrt(kMuAsEclipse / (r * r * r)), inc = 51.6 * kPiAsEclipse / 180,
-               node = 20 * kPiAsEclipse / 180;
+  const double r = 6778e3, n = std::sqrt(kMuAsEclipse / (r * r * r)),
+               inc = 51.6 * kPiAsEclipse / 180, node = 20 * kPiAsEclipse / 180;
   auto at = [&](double t, double* p) {
     const double x = r * std::cos(n * t), y = r * std::sin(n * t);
     p[0] = x * std::cos(node) - y * std::cos(inc) * std::sin(node);
@@ -226,7 +230,8 @@ TEST_F(EclipseTest, SkyfieldSunlitChangesLieInsidePenumbraAtHalfIntensity) {
     at(t, p);
     const size_t k = static_cast<size_t>(t / 600);
     const double f = (t - ref.sunTimes[k]) / 600;
-    for (int c = 0; c < 3; ++c) s[c] = ref.sunPos[3 * k + c] * (1 - f) + ref.sunPos[3 * k + 3 + c] * f;
+    for (int c = 0; c < 3; ++c)
+      s[c] = ref.sunPos[3 * k + c] * (1 - f) + ref.sunPos[3 * k + 3 + c] * f;
     QoErr e = 0;
     EXPECT_NEAR(QoAsSolarIntensityFrom(p, s, kRs, body, e), 50.0, 1.0);
   }
@@ -259,8 +264,8 @@ TEST_F(EclipseTest, ListsWithoutShadowingBodiesOneSampleAndSelect) {
   Equatorial(7000e3, 0.0, 3000, 60);
   QoErr err = 0;
   // a body without related bodies: nothing shadows, sunlight over the span
-  list = QoAsEclipseCompute(times.data(), pos.data(), static_cast<int32_t>(times.size()), body,
-                            err);
+  list =
+      QoAsEclipseCompute(times.data(), pos.data(), static_cast<int32_t>(times.size()), body, err);
   ASSERT_NE(list, nullptr);
   auto recs = Records();
   ASSERT_EQ(recs.size(), 1u);
@@ -303,7 +308,8 @@ TEST_F(EclipseTest, SwathEdgePointsOnASphereAgreeWithTheClosedForms) {
       {QO_AS_SWATH_ELEVATION, 10 * deg, central(10 * deg)},
       {QO_AS_SWATH_ELEVATION, 45 * deg, central(45 * deg)},
       // off-nadir 30 degrees: the elevation eps with sin 30 = R cos eps / r
-      {QO_AS_SWATH_OFF_NADIR, 30 * deg, kPiAsEclipse / 2 - 30 * deg - std::acos(r * 0.5 / kRAsEclipse)},
+      {QO_AS_SWATH_OFF_NADIR, 30 * deg,
+       kPiAsEclipse / 2 - 30 * deg - std::acos(r * 0.5 / kRAsEclipse)},
       {QO_AS_SWATH_DISTANCE, 500e3, 500e3 / kRAsEclipse},
       // below the horizon: the horizon point
       {QO_AS_SWATH_ELEVATION, -5 * deg, std::acos(kRAsEclipse / r)},
@@ -397,8 +403,9 @@ TEST_F(EclipseTest, AWeekOfEclipsesOnTheFlattenedEarth) {
       const double u = n * t, node = (o.node0 + o.rate * t / 86400.0) * kDeg, i = o.inc * kDeg;
       const double x = o.a * std::cos(u), y = o.a * std::sin(u);
       times.push_back(t);
-      pos.insert(pos.end(), {x * std::cos(node) - y * std::cos(i) * std::sin(node),
-                             x * std::sin(node) + y * std::cos(i) * std::cos(node), y * std::sin(i)});
+      pos.insert(pos.end(),
+                 {x * std::cos(node) - y * std::cos(i) * std::sin(node),
+                  x * std::sin(node) + y * std::cos(i) * std::cos(node), y * std::sin(i)});
     }
     if (list) QoUtListDelete(list, e);
     list = nullptr;
@@ -407,8 +414,11 @@ TEST_F(EclipseTest, AWeekOfEclipsesOnTheFlattenedEarth) {
     std::vector<std::pair<std::string, double>> got;
     for (size_t k = 1; k < recs.size(); ++k) {
       const int32_t a = recs[k - 1].state, b = recs[k].state;
-      const char* ev = a == 0 && b == 2 ? "penumbra_in" : a == 2 && b == 1 ? "umbra_in"
-                     : a == 1 && b == 2 ? "umbra_out" : a == 2 && b == 0 ? "penumbra_out" : "other";
+      const char* ev = a == 0 && b == 2   ? "penumbra_in"
+                       : a == 2 && b == 1 ? "umbra_in"
+                       : a == 1 && b == 2 ? "umbra_out"
+                       : a == 2 && b == 0 ? "penumbra_out"
+                                          : "other";
       got.emplace_back(ev, recs[k].start);
     }
     for (const char* model : {"local", "ellip"}) {
@@ -424,8 +434,8 @@ TEST_F(EclipseTest, AWeekOfEclipsesOnTheFlattenedEarth) {
         late = std::max(late, d);
       }
       EXPECT_LE(worst, std::string(model) == "local" ? 0.1 : 3.0) << model;
-      std::printf("%s against %s: %zu changes, at most %.3f s (%.3f to %.3f)\n", o.name.c_str(), model, w.size(),
-                  worst, early, late);
+      std::printf("%s against %s: %zu changes, at most %.3f s (%.3f to %.3f)\n", o.name.c_str(),
+                  model, w.size(), worst, early, late);
     }
   }
 }

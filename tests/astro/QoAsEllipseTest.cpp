@@ -1,12 +1,11 @@
 // Ellipse rings on a spherical body: the central angle and azimuth of every point.
-#include "astro/geometry/QoAsEllipse.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "astro/bodies/QoAsCbFuncTable.h"
 #include "QoAsSphereTestSupport.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/geometry/QoAsEllipse.h"
 #include "core/QoMMem.h"
 
 namespace {
@@ -41,9 +40,8 @@ struct EllipseCase {
 
 TEST_F(EllipseOnSphere, EveryPointLiesAtItsCentralAngleAndAzimuth) {
   const EllipseCase cases[] = {
-      {0.4, 1.0, 300e3, 150e3, 0.7},
-      {-1.2, -2.5, 50e3, 80e3, -1.9},
-      {0.0, 0.0, 200e3, 200e3, 0.0},  // a circle
+      {0.4, 1.0, 300e3, 150e3, 0.7},     {-1.2, -2.5, 50e3, 80e3, -1.9},
+      {0.0, 0.0, 200e3, 200e3, 0.0},      // a circle
       {kPi / 2, 0.0, 400e3, 100e3, 0.3},  // on the polar axis
       {-kPi / 2, 0.0, 100e3, 90e3, 2.0},
   };

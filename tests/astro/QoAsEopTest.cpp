@@ -14,9 +14,7 @@
 
 namespace {
 
-std::string Fixture(const char* name) {
-  return std::string(PYX_TEST_DATA_DIR) + "/astro/" + name;
-}
+std::string Fixture(const char* name) { return std::string(PYX_TEST_DATA_DIR) + "/astro/" + name; }
 
 double Tt(double utcJd) {
   QoErr err;
@@ -39,8 +37,7 @@ TEST_F(EopTest, UT1StepsAtTheLeapSecond) {
   EXPECT_NEAR(QoAsEopUt1MinusUtc(leapTt - 1e-6, err), -0.408, 2e-3);
   EXPECT_NEAR(QoAsEopUt1MinusUtc(leapTt + 1e-6, err), 0.5913, 1e-3);
   // halfway through the day before the leap, the tabulated values are interpolated
-  EXPECT_NEAR(QoAsEopUt1MinusUtc(Tt(kLeapJd - 0.5), err), (-0.4077492 + 0.5912977 - 1) / 2,
-              1e-6);
+  EXPECT_NEAR(QoAsEopUt1MinusUtc(Tt(kLeapJd - 0.5), err), (-0.4077492 + 0.5912977 - 1) / 2, 1e-6);
   // on a record after the leap: that record's values
   double x, y;
   QoAsEopPolarMotion(Tt(2457757.5), &x, &y, err);
@@ -75,7 +72,8 @@ TEST_F(EopTest, ManyDatesLookUpAsEachDoes) {
   const double leapTt = Tt(kLeapJd) - QO_DAY_PER_SEC;
   std::vector<double> dates;
   for (double jd = 2457748.5; jd < 2457760.5; jd += 1.0 / 96) dates.push_back(Tt(jd));
-  for (double jd = 2457750.5; jd <= 2457758.5; jd += 1.0) dates.push_back(Tt(jd));  // on the records
+  for (double jd = 2457750.5; jd <= 2457758.5; jd += 1.0)
+    dates.push_back(Tt(jd));  // on the records
   for (double d : {leapTt - 1e-6, leapTt, leapTt + 1e-6, leapTt, Tt(2457700.5), Tt(2457800.5),
                    Tt(2457752.25), Tt(2457751.75), Tt(2457752.25), std::nan("")})
     dates.push_back(d);
@@ -95,7 +93,8 @@ TEST_F(EopTest, ManyDatesLookUpAsEachDoes) {
     if (std::isnan(each[i])) {
       EXPECT_TRUE(std::isnan(many[i])) << i;
     } else {
-      EXPECT_EQ(std::memcmp(&each[i], &many[i], sizeof(double)), 0) << i << ": " << each[i] << " " << many[i];
+      EXPECT_EQ(std::memcmp(&each[i], &many[i], sizeof(double)), 0)
+          << i << ": " << each[i] << " " << many[i];
     }
   }
   // in place, as the angles use it
@@ -119,7 +118,8 @@ TEST_F(EopTest, ManyDatesLookUpAsEachDoes) {
   restart();
   for (size_t i = 0; i < times.size(); ++i) {
     const double one = QoAsMeTeUt1Angle(times[i], err);
-    EXPECT_EQ(std::memcmp(&one, &angles[i], sizeof(double)), 0) << i << ": " << one << " " << angles[i];
+    EXPECT_EQ(std::memcmp(&one, &angles[i], sizeof(double)), 0)
+        << i << ": " << one << " " << angles[i];
   }
 }
 
@@ -172,8 +172,10 @@ TEST_F(EopTest, NonFiniteFieldsEndTheReading) {
     {
       FILE* f = std::fopen(path.c_str(), "w");
       ASSERT_NE(f, nullptr);
-      std::fputs("4\n57750 0.086769 0 0.264747 0 -0.4052887 0\n"
-                 "57751 0.084557 0 0.264197 0 -0.4060978 0\n", f);
+      std::fputs(
+          "4\n57750 0.086769 0 0.264747 0 -0.4052887 0\n"
+          "57751 0.084557 0 0.264197 0 -0.4060978 0\n",
+          f);
       std::fputs(c.third, f);
       std::fputs("57753 0.08 0 0.26 0 -0.41 0\n", f);
       std::fclose(f);
@@ -185,8 +187,8 @@ TEST_F(EopTest, NonFiniteFieldsEndTheReading) {
     for (const auto& p : QoAsPosts()) named = named || (p.text == path && p.line == 3);
     EXPECT_TRUE(named) << c.name << ": the post names the file and the record";
     EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 2) << c.name;
-    for (double jd : {2457700.5, 2457750.5, 2457751.25, 2457751.5, 2457760.5, 2457800.5,
-                      2457751.5, 2457900.5, 2457600.5}) {
+    for (double jd : {2457700.5, 2457750.5, 2457751.25, 2457751.5, 2457760.5, 2457800.5, 2457751.5,
+                      2457900.5, 2457600.5}) {
       double ut1 = QoAsEopUt1MinusUtc(Tt(jd), err);
       double x = 9, y = 9;
       QoAsEopPolarMotion(Tt(jd), &x, &y, err);
@@ -234,7 +236,6 @@ TEST_F(EopTest, ShippedFileReadsWhole) {
   EXPECT_GT(before, -0.16);
   EXPECT_LT(before, -0.04);
 }
-
 
 // The reading as the plain scanner does it: the whole text, each number by strtod after
 // white space as fscanf's %lf takes it, each record its own block, then installed. The
@@ -320,7 +321,8 @@ void ExpectSameReading(const EopReading& got, const EopReading& want, const std:
 }
 
 TEST_F(EopTest, ShippedFileReadsAsThePlainScannerReadsIt) {
-  const std::string path = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EOP.dat";
+  const std::string path =
+      std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EOP.dat";
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -354,21 +356,30 @@ TEST_F(EopTest, OddAndBadTextsReadAsThePlainScannerReadsThem) {
     std::string text;
   } cases[] = {
       {"plain records", "3\n" + r1 + r2 + r3},
-      {"CR LF, tabs and a record across lines", "3\r\n" + r1 + "57751\t0.084557 0\n0.264197 0\r\n-0.4060978 0\r\n" + r3},
-      {"no line end after the last number", "2\n" + r1 + "57751 0.084557 0 0.264197 0 -0.4060978 0"},
-      {"plus signs, exponents, hexadecimal, bare points", "3\n" + r1 +
-           "+57751 8.4557e-2 0 .264197 0x0p0 -4060978E-7 5.\n57752 0x1.47ae147ae147bp-4 -0 0.26 -.0 -0.41 0\n"},
-      {"more digits than a double holds", "2\n" + r1 +
-           "57751 0.08455700000000000000001 0 0.26419712345678901234 0 -0.40609781234567890123 0\n"},
-      {"fractions past 22 digits", "2\n" + r1 + "57751 0.0845570000000000000000001 0 0.264197 0 -0.4060978 0\n"},
-      {"words longer than the buffer", "3\n" + r1 + "57751 " + longZeros + " 0 " + longDigits + " 0 -0.4 0\n" + r3},
+      {"CR LF, tabs and a record across lines",
+       "3\r\n" + r1 + "57751\t0.084557 0\n0.264197 0\r\n-0.4060978 0\r\n" + r3},
+      {"no line end after the last number",
+       "2\n" + r1 + "57751 0.084557 0 0.264197 0 -0.4060978 0"},
+      {"plus signs, exponents, hexadecimal, bare points",
+       "3\n" + r1 +
+           "+57751 8.4557e-2 0 .264197 0x0p0 -4060978E-7 5.\n57752 0x1.47ae147ae147bp-4 -0 0.26 "
+           "-.0 -0.41 0\n"},
+      {"more digits than a double holds",
+       "2\n" + r1 +
+           "57751 0.08455700000000000000001 0 0.26419712345678901234 0 -0.40609781234567890123 "
+           "0\n"},
+      {"fractions past 22 digits",
+       "2\n" + r1 + "57751 0.0845570000000000000000001 0 0.264197 0 -0.4060978 0\n"},
+      {"words longer than the buffer",
+       "3\n" + r1 + "57751 " + longZeros + " 0 " + longDigits + " 0 -0.4 0\n" + r3},
       {"numbers across buffer boundaries", many},
       {"a count with a fraction", "2.57750 0.086769 0 0.264747 0 -0.4052887 0\n" + r2},
       {"records out of date order", "3\n" + r2 + r1 + r3},
       {"more records than the count", "2\n" + r1 + r2 + r3},
       {"a negative count", "-2\n" + r1 + r2},
       {"a short file", "3\n" + r1 + r2},
-      {"a word running into letters", "3\n" + r1 + "57751 0.084557x 0 0.264197 0 -0.4060978 0\n" + r3},
+      {"a word running into letters",
+       "3\n" + r1 + "57751 0.084557x 0 0.264197 0 -0.4060978 0\n" + r3},
       {"a lone minus", "2\n" + r1 + "57751 - 0 0.264197 0 -0.4060978 0\n"},
       {"a count of letters", "many\n" + r1},
       {"a count of plus minus", "+-2\n" + r1 + r2},
@@ -389,7 +400,6 @@ TEST_F(EopTest, OddAndBadTextsReadAsThePlainScannerReadsThem) {
   }
   std::remove(path.c_str());
 }
-
 
 // A checked file says what it refuses at once, as the reader does, and gives its records on
 // the first question: the same records the reader keeps. A list handed over, a free or a
@@ -430,7 +440,9 @@ TEST_F(EopTest, CheckedFileSaysItsRefusalsAndReadsOnFirstUse) {
     got.refusedAt = want.refusedAt;
     got.records = Installed();
     ExpectSameReading(got, want, c.name);
-    if (c.records >= 2) { EXPECT_NEAR(ut1, (-0.4052887 - 0.4060978) / 2, 1e-9) << c.name; }
+    if (c.records >= 2) {
+      EXPECT_NEAR(ut1, (-0.4052887 - 0.4060978) / 2, 1e-9) << c.name;
+    }
   }
   // a list handed over before the first question is the one that stands
   std::ofstream(path, std::ios::binary) << "2\n" + r1 + r2;
@@ -477,7 +489,8 @@ std::vector<std::string>& Said() {
   return said;
 }
 int32_t TakeSaid(int severity, int, int, QoErr, const char*, int, const char* text) {
-  if (severity == QO_MSG_WARNING && text && std::strstr(text, "Earth orientation")) Said().push_back(text);
+  if (severity == QO_MSG_WARNING && text && std::strstr(text, "Earth orientation"))
+    Said().push_back(text);
   return 0;
 }
 
@@ -496,19 +509,22 @@ TEST_F(EopTest, DatesPastTheDataAreSaidOnceARun) {
   EXPECT_TRUE(Said().empty());
   EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457800.5), err), 0.5860113);
   ASSERT_EQ(Said().size(), 1u);
-  EXPECT_EQ(Said()[0], "Earth orientation for 16 Feb 2017 lies past the last record of " + file +
-                           " (5 Jan 2017): UT1 - UTC 0.5860113 s and the pole (x 0.078979\", y 0.264771\") of "
-                           "that day are held");
+  EXPECT_EQ(Said()[0],
+            "Earth orientation for 16 Feb 2017 lies past the last record of " + file +
+                " (5 Jan 2017): UT1 - UTC 0.5860113 s and the pole (x 0.078979\", y 0.264771\") of "
+                "that day are held");
   double x, y;
   QoAsEopPolarMotion(Tt(2457900.5), &x, &y, err);
   EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2458000.5), err), 0.5860113);
   EXPECT_EQ(Said().size(), 1u);
   QoAsEopSayPastSpan("Scenario sc", 2457800.5);
   ASSERT_EQ(Said().size(), 2u);
-  EXPECT_EQ(Said()[1].rfind("Scenario sc reaches 16 Feb 2017, past the last record of the Earth orientation data " +
-                                file + " (5 Jan 2017): later dates hold its UT1 - UTC (0.5860113 s)",
-                            0),
-            0u)
+  EXPECT_EQ(
+      Said()[1].rfind(
+          "Scenario sc reaches 16 Feb 2017, past the last record of the Earth orientation data " +
+              file + " (5 Jan 2017): later dates hold its UT1 - UTC (0.5860113 s)",
+          0),
+      0u)
       << Said()[1];
   QoAsEopSayPastSpan("Scenario sc", 2457900.5);
   EXPECT_EQ(Said().size(), 2u);

@@ -158,9 +158,11 @@ TEST_F(Frames, SphericalCoordinatesWithRates) {
   EXPECT_EQ(err, QO_AS_ERR_NOTHING_ASKED);
   QoAsCartToSpherical(nullptr, v, sph, nullptr, err);
   EXPECT_EQ(err, QO_AS_ERR_NULL_ARG);
-  const double cases[][6] = {
-      {1e6, -2e6, 3e6, 10, 20, -30}, {0, 0, 7e6, 100, 50, -3}, {0, 0, -7e6, -5, 8, 2},
-      {-3e6, 1e-3, 0, 0, 0, 9}, {0, 0, 0, 3, 4, 12}};
+  const double cases[][6] = {{1e6, -2e6, 3e6, 10, 20, -30},
+                             {0, 0, 7e6, 100, 50, -3},
+                             {0, 0, -7e6, -5, 8, 2},
+                             {-3e6, 1e-3, 0, 0, 0, 9},
+                             {0, 0, 0, 3, 4, 12}};
   for (const auto& c : cases) {
     double p[3], vv[3];
     QoAsCartToSpherical(c, c + 3, sph, rates, err);

@@ -11,11 +11,11 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsDefaultBody.h"
 #include "astro/bodies/QoAsEarthValues.h"
-#include "astro/terrain/QoAsDted.h"
 #include "astro/geometry/QoAsOrbitDesign.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "astro/geometry/QoAsRelAER.h"
 #include "astro/geometry/QoAsSunAngle.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoMMem.h"
 #include "time/QoUtInterval.h"
 
@@ -48,7 +48,8 @@ TEST_F(GeometryTest, InterpolationHitsSamplesAndHandlesTheEnds) {
   double out[3];
   QoErr err;
   for (int cached : {-1, 0, 5, 9, 10}) {
-    int32_t i = QoAsPosVelInterp(4.5, t.data(), p.data(), nullptr, 10, cached, 3, out, nullptr, err);
+    int32_t i =
+        QoAsPosVelInterp(4.5, t.data(), p.data(), nullptr, 10, cached, 3, out, nullptr, err);
     EXPECT_EQ(i, 4);
     EXPECT_EQ(err, 0u);
     EXPECT_NEAR(out[1], 2 * std::pow(4.5, 3), 1e-9);
@@ -81,8 +82,8 @@ TEST_F(GeometryTest, LocalTimeOffsetsByZoneAndExactly) {
     double lonDeg;
     int32_t zone;
     double want;
-  } const cases[] = {{7.4, 1, 0}, {7.5, 1, 3600}, {22.5, 1, 7200}, {-7.5, 1, -3600}, {0, 1, 0},
-                     {180, 1, 43200}, {90, 0, 21600}, {-45, 0, -10800}};
+  } const cases[] = {{7.4, 1, 0}, {7.5, 1, 3600},  {22.5, 1, 7200}, {-7.5, 1, -3600},
+                     {0, 1, 0},   {180, 1, 43200}, {90, 0, 21600},  {-45, 0, -10800}};
   for (const Case& c : cases) {
     double p[3] = {std::cos(c.lonDeg * kDegAsGeometry), std::sin(c.lonDeg * kDegAsGeometry), 0};
     QoErr err;
@@ -132,7 +133,8 @@ TEST_F(GeometryTest, SweepWindowsSampleTheirEndsOnce) {
   std::vector<double> t = {0, 10, 20, 30}, p;
   for (double x : t) p.insert(p.end(), {6378137.0 + 1000, 100 * x, 0});
   QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
-  for (auto w : {std::pair{12.0, 18.0}, std::pair{20.0, 25.0}, std::pair{13.0, 13.0000005}, std::pair{-9.0, -1.0}}) {
+  for (auto w : {std::pair{12.0, 18.0}, std::pair{20.0, 25.0}, std::pair{13.0, 13.0000005},
+                 std::pair{-9.0, -1.0}}) {
     auto* iv = QoMMemNew<QoTUtInterval>(err);
     iv->start = w.first, iv->stop = w.second;
     QoUtListAddEntry(iv, windows, err);
@@ -178,7 +180,8 @@ TEST_F(GeometryTest, MaskRingsLieAtTheirAltitude) {
   QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   ASSERT_NE(earth, nullptr);
   std::vector<QoTAzElMaskPoint> pts(8);
-  for (int i = 0; i < 8; ++i) pts[i] = {i * 45 * kDegAsGeometry, i == 3 ? -2 * kDegAsGeometry : 0.0, nullptr, nullptr, 0};
+  for (int i = 0; i < 8; ++i)
+    pts[i] = {i * 45 * kDegAsGeometry, i == 3 ? -2 * kDegAsGeometry : 0.0, nullptr, nullptr, 0};
   const double site[3] = {30 * kDegAsGeometry, 10 * kDegAsGeometry, 0};
   for (double h : {5000.0, 20000.0}) {
     double* ring = QoAsMaskAltPoints(earth, site, pts.data(), 8, h, err);

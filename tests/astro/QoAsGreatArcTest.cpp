@@ -18,7 +18,8 @@ class GreatArc : public ::testing::Test {
     QoErr err;
     sphere_ = QoAsSphereCreateBody("Ball", nullptr, 3.986e14, kRAsGreatArc, err);
     ASSERT_EQ(err, 0u);
-    oblate_ = QoAsOblSphCreateBody("Squash", nullptr, 3.986e14, kRAsGreatArc, 1 / 298.257223563, err);
+    oblate_ =
+        QoAsOblSphCreateBody("Squash", nullptr, 3.986e14, kRAsGreatArc, 1 / 298.257223563, err);
     ASSERT_EQ(err, 0u);
   }
   void TearDown() override {
@@ -67,7 +68,8 @@ TEST_F(GreatArc, SampleCountsAndSpacing) {
       EXPECT_NEAR(pts[k], first[k], 1e-6);
       EXPECT_NEAR(pts[3 * (n - 1) + k], last[k], 1e-6);
     }
-    for (int j = 0; j + 1 < n; ++j) EXPECT_LE(QoAsArcAngle(pts + 3 * j, pts + 3 * j + 3), c.spacing + 1e-12);
+    for (int j = 0; j + 1 < n; ++j)
+      EXPECT_LE(QoAsArcAngle(pts + 3 * j, pts + 3 * j + 3), c.spacing + 1e-12);
     QoMMemFree(pts, err);
   }
 }
@@ -144,7 +146,8 @@ TEST_F(GreatArc, ArcLengths) {
   QoAsCb1PtLLAToCart(sphere_, lla2, nullptr, p2, nullptr, err);
   double angle = QoAsArcAngle(p1, p2);
   // the quadrature's 10-digit nodes and weights bound the agreement
-  EXPECT_NEAR(QoAsArcLength(sphere_, lla1, lla2, nullptr, nullptr), (kRAsGreatArc + h) * angle, 1e-3);
+  EXPECT_NEAR(QoAsArcLength(sphere_, lla1, lla2, nullptr, nullptr), (kRAsGreatArc + h) * angle,
+              1e-3);
   EXPECT_NEAR(QoAsArcLength(sphere_, lla1, lla2, p1, p2), (kRAsGreatArc + h) * angle, 1e-3);
   // straight up: the difference of the radii
   const double up[3] = {0.1, 0.2, h + 5000};
@@ -178,7 +181,8 @@ TEST_F(GreatArc, PointAtFraction) {
 
 TEST_F(GreatArc, SurfaceMeasures) {
   QoErr err;
-  double area = QoAsCbSurfaceArea(sphere_, -kPiAsGreatArc / 2, kPiAsGreatArc / 2, -kPiAsGreatArc, kPiAsGreatArc, err);
+  double area = QoAsCbSurfaceArea(sphere_, -kPiAsGreatArc / 2, kPiAsGreatArc / 2, -kPiAsGreatArc,
+                                  kPiAsGreatArc, err);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(area / (4 * kPiAsGreatArc * kRAsGreatArc * kRAsGreatArc), 1.0, 1e-9);
   // a small rectangle near the equator: width times height

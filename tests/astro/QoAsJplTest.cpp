@@ -26,10 +26,9 @@ struct Item {
   int f, ncf, na, ncm;
 };
 // Mercury, Venus (absent), EMB, Mars..Pluto (absent), Moon, Sun, nutations, librations.
-const Item kItems[13] = {{3, 3, 2, 3},  {0, 0, 0, 3},  {21, 4, 1, 3}, {0, 0, 0, 3},
-                         {0, 0, 0, 3},  {0, 0, 0, 3},  {0, 0, 0, 3},  {0, 0, 0, 3},
-                         {0, 0, 0, 3},  {33, 5, 2, 3}, {63, 3, 1, 3}, {72, 4, 2, 2},
-                         {88, 3, 1, 3}};
+const Item kItems[13] = {{3, 3, 2, 3},  {0, 0, 0, 3},  {21, 4, 1, 3}, {0, 0, 0, 3}, {0, 0, 0, 3},
+                         {0, 0, 0, 3},  {0, 0, 0, 3},  {0, 0, 0, 3},  {0, 0, 0, 3}, {33, 5, 2, 3},
+                         {63, 3, 1, 3}, {72, 4, 2, 2}, {88, 3, 1, 3}};
 
 double Coef(int record, int index) { return (record + 1) * 1000.0 + index * 1.25 - 40.0; }
 
@@ -76,20 +75,30 @@ std::string SyntheticFile(bool swapped = false) {
 // Chebyshev polynomials written out, not by recurrence.
 double T(int k, double x) {
   switch (k) {
-    case 0: return 1;
-    case 1: return x;
-    case 2: return 2 * x * x - 1;
-    case 3: return 4 * x * x * x - 3 * x;
-    default: return 8 * x * x * x * x - 8 * x * x + 1;
+    case 0:
+      return 1;
+    case 1:
+      return x;
+    case 2:
+      return 2 * x * x - 1;
+    case 3:
+      return 4 * x * x * x - 3 * x;
+    default:
+      return 8 * x * x * x * x - 8 * x * x + 1;
   }
 }
 double dT(int k, double x) {
   switch (k) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 4 * x;
-    case 3: return 12 * x * x - 3;
-    default: return 32 * x * x * x - 16 * x;
+    case 0:
+      return 0;
+    case 1:
+      return 1;
+    case 2:
+      return 4 * x;
+    case 3:
+      return 12 * x * x - 3;
+    default:
+      return 32 * x * x * x - 16 * x;
   }
 }
 
@@ -132,8 +141,7 @@ class JplTest : public EarthTest {
 
 TEST_F(JplTest, ChebyshevEvaluationMatchesHandBuiltRecords) {
   // dates in both records and both sub-intervals, and on a sub-interval boundary
-  for (double jed : {kStart + 3.3, kStart + 16.0, kStart + 20.75, kStart + 40.125,
-                     kStart + 63.9}) {
+  for (double jed : {kStart + 3.3, kStart + 16.0, kStart + 20.75, kStart + 40.125, kStart + 63.9}) {
     double pos[3], vel[3];
     int32_t inside = 0;
     QoErr err;
@@ -326,8 +334,8 @@ TEST_F(JplTest, HeadersThatDoNotFitTheFileAreRefused) {
       {"span not a number", kStart, kStart + kSpan * kRecords, std::nan(""), 0, nullptr},
       {"infinite span", kStart, kStart + kSpan * kRecords, INFINITY, 0, nullptr},
       {"infinite end", kStart, INFINITY, kSpan, 0, nullptr},
-      {"last record missing", kStart, kStart + kSpan * kRecords, kSpan,
-       whole - QO_JPL_RECORD_BYTES, "cut short"},
+      {"last record missing", kStart, kStart + kSpan * kRecords, kSpan, whole - QO_JPL_RECORD_BYTES,
+       "cut short"},
       {"cut to a third", kStart, kStart + kSpan * kRecords, kSpan, whole / 3, nullptr},
   };
   for (const Case& c : cases) {
@@ -355,8 +363,8 @@ TEST_F(JplTest, HeadersThatDoNotFitTheFileAreRefused) {
     EXPECT_EQ(pathPosts, 1) << c.name;  // once, with its reason
     bool said = false;
     for (const auto& p : QoAsPosts())
-      said = said || p.text.find(c.why ? c.why : "Not a planetary ephemeris file") !=
-                         std::string::npos;
+      said = said ||
+             p.text.find(c.why ? c.why : "Not a planetary ephemeris file") != std::string::npos;
     EXPECT_TRUE(said) << c.name;
     // requests through the environment: the first fails to open, the later ones find
     // every date outside
@@ -391,7 +399,8 @@ TEST_F(EarthTest, De405CutToAThirdIsRefused) {
   EXPECT_EQ(QoAsJplIsOpen(), 0);
   bool said = false;
   for (const auto& p : QoAsPosts())
-    said = said || p.text.find("cut short: its header names 1143 data records") != std::string::npos;
+    said =
+        said || p.text.find("cut short: its header names 1143 data records") != std::string::npos;
   EXPECT_TRUE(said);
   EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, cut.c_str()));
   std::remove(cut.c_str());

@@ -1,8 +1,6 @@
 // Lambert's problem: a published worked example, a table from an independent
 // universal-variable solver, the closed forms of the minimum-energy and
 // minimum-eccentricity arcs, and the degenerate transfers.
-#include "astro/geometry/QoAsLambert.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/geometry/QoAsLambert.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/propagators/QoAsTwoBody.h"
 #include "core/QoMMem.h"

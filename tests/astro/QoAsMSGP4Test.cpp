@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
@@ -184,8 +184,8 @@ TEST_F(Msgp4Ops, TwoDigitYearsFollowTheElementSetWindow) {
     const double yy = std::trunc(std::atof(r.field.c_str()) / 1000.0);
     const double year = r.year;
     EXPECT_DOUBLE_EQ(QoAsMSGP4CenturyYear(yy), year) << r.field;
-    EXPECT_NEAR(QoAsMSGP4FullEpoch(l1.c_str()), year * 1000.0 + std::fmod(std::atof(r.field.c_str()), 1000.0),
-                1e-9)
+    EXPECT_NEAR(QoAsMSGP4FullEpoch(l1.c_str()),
+                year * 1000.0 + std::fmod(std::atof(r.field.c_str()), 1000.0), 1e-9)
         << r.field;
     QoTMsgp4State s{};
     QoAsMSGP4ThetaG(&s, std::atof(r.field.c_str()));
@@ -227,17 +227,18 @@ TEST_F(Msgp4Ops, KeepsTheFileOrderOfEqualSets) {
   };
   const auto tles = Read(same('1') + same('2') + same('3') + same('4'));
   ASSERT_EQ(tles.size(), 4u);
-  for (size_t i = 0; i < tles.size(); ++i) EXPECT_EQ(tles[i]->line2[67], static_cast<char>('1' + i)) << i;
+  for (size_t i = 0; i < tles.size(); ++i)
+    EXPECT_EQ(tles[i]->line2[67], static_cast<char>('1' + i)) << i;
 }
 
 TEST_F(Msgp4Ops, RefusesSetsWithoutTheirSecondLine) {
   std::string other = kIssL2;
   other.replace(2, 5, "25545");
-  std::string longL1 = kIssL1 + std::string(20, 'x');  // 89 characters: one line still
-  const auto tles = Read(kIssL1 + "\nSOME NAME\n" +  // name line in place of line 2
+  std::string longL1 = kIssL1 + std::string(20, 'x');             // 89 characters: one line still
+  const auto tles = Read(kIssL1 + "\nSOME NAME\n" +               // name line in place of line 2
                          kIssL1 + "\n" + WithSum(other) + "\n" +  // another satellite's line 2
-                         longL1 + "\n" + kIssL2 + "\n" +  // kept: the rest is not a line 2
-                         kIssL1 + "\n");                  // a "1 " line ending the file
+                         longL1 + "\n" + kIssL2 + "\n" +          // kept: the rest is not a line 2
+                         kIssL1 + "\n");                          // a "1 " line ending the file
   ASSERT_EQ(tles.size(), 1u);
   EXPECT_EQ(std::string(tles[0]->line2), kIssL2);
   EXPECT_EQ(Warnings(), 3);
@@ -252,8 +253,9 @@ TEST_F(Msgp4Ops, WarnsOfABadCheckSumAndKeepsTheSet) {
   EXPECT_EQ(Warnings(), 1);
   // which file and line, the sum the line adds up to and the one it carries
   EXPECT_EQ(lastWarning_, Write("sets.tle", kIssL1 + "\n" + bad + "\n") + " line 2: check sum " +
-                              std::to_string(QoAsMSGP4CheckSum(bad.c_str())) + " does not match the line's " +
-                              std::string(1, bad[68]) + " (column 69); the set is kept");
+                              std::to_string(QoAsMSGP4CheckSum(bad.c_str())) +
+                              " does not match the line's " + std::string(1, bad[68]) +
+                              " (column 69); the set is kept");
 }
 
 // The block reader gives the list reader's sets in the list reader's order: by number and
@@ -265,8 +267,9 @@ TEST_F(Msgp4Ops, TheBlockReaderGivesTheListReadersSets) {
   other1.replace(2, 5, "00005");
   other2.replace(2, 5, "00005");
   const auto sum = [](const std::string& l) { return WithSum(l.substr(0, 68)); };
-  const std::string text = sum(later1) + "\n" + sum(later2) + "\n" + kIssL1 + "\n" + kIssL2 + "\n" + sum(other1) +
-                           "\n" + "2 99999 garbage\n" + sum(other1) + "\n" + sum(other2) + "\n";
+  const std::string text = sum(later1) + "\n" + sum(later2) + "\n" + kIssL1 + "\n" + kIssL2 + "\n" +
+                           sum(other1) + "\n" + "2 99999 garbage\n" + sum(other1) + "\n" +
+                           sum(other2) + "\n";
   const auto listed = Read(text, "p-");
   const int listWarnings = Warnings();
   ASSERT_EQ(listed.size(), 3u);
@@ -274,7 +277,7 @@ TEST_F(Msgp4Ops, TheBlockReaderGivesTheListReadersSets) {
   QoErr err = 0;
   QoAsMSGP4ReadTleBlock(Write("sets.tle", text).c_str(), "p-", block, err);
   EXPECT_EQ(err, 0u);
-  EXPECT_EQ(listWarnings, 1);                // the set whose second line is another's
+  EXPECT_EQ(listWarnings, 1);               // the set whose second line is another's
   EXPECT_EQ(Warnings(), 2 * listWarnings);  // the same refusal said again
   ASSERT_EQ(block.size(), listed.size());
   for (size_t i = 0; i < block.size(); ++i) {
@@ -293,7 +296,8 @@ TEST_F(Msgp4Ops, TheBlockReaderGivesTheListReadersSets) {
 // to: reading them warns of nothing.
 TEST_F(Msgp4Ops, TheSampleDatabasesSetsReadWithoutAWarning) {
   QoErr err = 0;
-  QoAsMSGP4ReadTleFile(PYX_SOURCE_DATA_DIR "/PyxData/Databases/Satellite/pyxAllTLE.tce", "tle-", &list_, err);
+  QoAsMSGP4ReadTleFile(PYX_SOURCE_DATA_DIR "/PyxData/Databases/Satellite/pyxAllTLE.tce", "tle-",
+                       &list_, err);
   EXPECT_EQ(err, 0u);
   EXPECT_GT(Entries(list_).size(), 30u);
   EXPECT_EQ(Warnings(), 0) << lastWarning_;
@@ -303,7 +307,7 @@ TEST_F(Msgp4Ops, DecodesAlphaFiveCatalogueNumbers) {
   const struct {
     const char* field;
     int32_t want;
-  } cases[] = {{"25544", 25544}, {"   25", 25}, {"A0000", 100000}, {"H9999", 179999},
+  } cases[] = {{"25544", 25544},  {"   25", 25},     {"A0000", 100000}, {"H9999", 179999},
                {"J0001", 180001}, {"P1234", 231234}, {"Z9999", 339999}};
   for (const auto& c : cases) {
     std::string l = kIssL1;
@@ -315,9 +319,9 @@ TEST_F(Msgp4Ops, DecodesAlphaFiveCatalogueNumbers) {
   b.replace(2, 5, "B1234");
   a2.replace(2, 5, "A1234");
   b2.replace(2, 5, "A1234");
-  const auto tles = Read(WithSum(a) + "\n" + WithSum(b) + "\n" + WithSum(a2) + "\n" +
-                             WithSum(b2) + "\n",
-                         "a-very-long-prefix-of-many-characters-");
+  const auto tles =
+      Read(WithSum(a) + "\n" + WithSum(b) + "\n" + WithSum(a2) + "\n" + WithSum(b2) + "\n",
+           "a-very-long-prefix-of-many-characters-");
   ASSERT_EQ(tles.size(), 2u);  // two satellites, not one merged as number 0
   EXPECT_EQ(tles[0]->name, "a-very-long-prefix-of-many-characters-A1234");
   EXPECT_EQ(tles[1]->name, "a-very-long-prefix-of-many-characters-B1234");
@@ -345,7 +349,9 @@ TEST_F(Msgp4Ops, EpochsOutsideAYearOfDaysAreRefused) {
     QoTTleElem el{};
     QoErr err = 0;
     QoAsMSGP4ParseTle(&tle, &el, err);
-    if (std::string(epoch) != "9x001.00000000") { EXPECT_NE(err, 0u) << epoch; }
+    if (std::string(epoch) != "9x001.00000000") {
+      EXPECT_NE(err, 0u) << epoch;
+    }
   }
   // the last day of a leap year is a day
   std::string l1 = kIssL1;
@@ -375,7 +381,9 @@ TEST_F(Msgp4Ops, SecondLineFieldsThatAreNoNumbersSkipTheSet) {
       {27, "-007976", "the eccentricity \"-007976\""},
       {35, "nan     ", "the argument of perigee \"nan\""},
       {44, "1e999   ", "the mean anomaly \"1e999\""},
-      {53, "00.00000000", "the mean motion \"00.00000000\" (columns 53 to 63) is no number of revolutions a day above 0"},
+      {53, "00.00000000",
+       "the mean motion \"00.00000000\" (columns 53 to 63) is no number of revolutions a day above "
+       "0"},
   };
   for (const auto& b : kBad) {
     std::string l2 = kIssL2;
@@ -384,7 +392,8 @@ TEST_F(Msgp4Ops, SecondLineFieldsThatAreNoNumbersSkipTheSet) {
     const auto tles = Read(kIssL1 + "\n" + kIssL2 + "\n" + kIssL1 + "\n" + WithSum(l2) + "\n");
     EXPECT_EQ(tles.size(), 1u) << b.text;
     EXPECT_EQ(Warnings(), 1) << b.text << ": " << lastWarning_;
-    EXPECT_NE(lastWarning_.find("sets.tle line 4: " + std::string(b.said)), std::string::npos) << lastWarning_;
+    EXPECT_NE(lastWarning_.find("sets.tle line 4: " + std::string(b.said)), std::string::npos)
+        << lastWarning_;
     EXPECT_NE(lastWarning_.find("the set is skipped"), std::string::npos) << lastWarning_;
     QoErr de = 0;
     QoUtListDelete(list_, de);
@@ -403,13 +412,20 @@ TEST_F(Msgp4Ops, FirstLineFieldsAndCountersAreSaidWithTheirPlace) {
     const char* said;
     bool kept;
   } kBad[] = {
-      {1, 19, "08264.5178252x", "the epoch \"08264.5178252x\" is no two-digit year and day of that year", false},
-      {1, 34, " .0000x182", "the first derivative of the mean motion \".0000x182\" (columns 34 to 43) is no number", false},
-      {1, 34, "          ", "the first derivative of the mean motion \"\" (columns 34 to 43)", false},
+      {1, 19, "08264.5178252x",
+       "the epoch \"08264.5178252x\" is no two-digit year and day of that year", false},
+      {1, 34, " .0000x182",
+       "the first derivative of the mean motion \".0000x182\" (columns 34 to 43) is no number",
+       false},
+      {1, 34, "          ", "the first derivative of the mean motion \"\" (columns 34 to 43)",
+       false},
       {1, 34, "       nan", "the first derivative of the mean motion \"nan\"", false},
-      {1, 45, " 0x000-0", "the second derivative of the mean motion \"0x000-0\" (columns 45 to 52) is no mantissa", false},
+      {1, 45, " 0x000-0",
+       "the second derivative of the mean motion \"0x000-0\" (columns 45 to 52) is no mantissa",
+       false},
       {1, 45, " 00000*0", "the second derivative of the mean motion \"00000*0\"", false},
-      {1, 54, "-11606-x", "the drag term (BSTAR) \"-11606-x\" (columns 54 to 61) is no mantissa and exponent", false},
+      {1, 54, "-11606-x",
+       "the drag term (BSTAR) \"-11606-x\" (columns 54 to 61) is no mantissa and exponent", false},
       {1, 54, "*11606-4", "the drag term (BSTAR) \"*11606-4\"", false},
       {1, 65, " 29x", "the element set number \"29x\" (columns 65 to 68) is no number", true},
       {2, 64, "5635x", "the revolution number \"5635x\" (columns 64 to 68) is no number", true},
@@ -427,13 +443,16 @@ TEST_F(Msgp4Ops, FirstLineFieldsAndCountersAreSaidWithTheirPlace) {
     EXPECT_EQ(Warnings(), 1) << lastWarning_;
     const std::string where = "sets.tle line " + std::to_string(b.line == 1 ? 4 : 5) + ": ";
     EXPECT_NE(lastWarning_.find(where + b.said), std::string::npos) << lastWarning_;
-    EXPECT_NE(lastWarning_.find(b.kept ? "the set is kept" : "the set is skipped"), std::string::npos) << lastWarning_;
+    EXPECT_NE(lastWarning_.find(b.kept ? "the set is kept" : "the set is skipped"),
+              std::string::npos)
+        << lastWarning_;
     QoErr de = 0;
     QoUtListDelete(list_, de);
     list_ = nullptr;
   }
   // the forms the fields are written in read without a word
-  const char* kGood[][2] = {{" .00000000", " 00000+0"}, {"+.00002182", "+12345-6"}, {"-.00002182", "        "}};
+  const char* kGood[][2] = {
+      {" .00000000", " 00000+0"}, {"+.00002182", "+12345-6"}, {"-.00002182", "        "}};
   for (const auto& g : kGood) {
     std::string l1 = kIssL1;
     l1.replace(33, 10, g[0]);

@@ -3,11 +3,11 @@
 // and step, against the published states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -58,8 +58,8 @@ std::vector<VerCase> LoadCases() {
       continue;
     }
     RefState s;
-    if (cur && sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &s.t, &s.r[0], &s.r[1],
-                      &s.r[2], &s.v[0], &s.v[1], &s.v[2]) == 7)
+    if (cur && sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &s.t, &s.r[0], &s.r[1], &s.r[2],
+                      &s.v[0], &s.v[1], &s.v[2]) == 7)
       cur->ref.push_back(s);
   }
   return cases;
@@ -146,8 +146,8 @@ Table Grid(const VerCase& c) {
   return g;
 }
 bool* Opt(QoTMsgp4Options& o, int k) {
-  bool* f[] = {&o.revSidereal, &o.revModelChoice, &o.noClamps, &o.revKepler, &o.revLyddane,
-               &o.revInclination, &o.revFailures};
+  bool* f[] = {&o.revSidereal, &o.revModelChoice, &o.noClamps,   &o.revKepler,
+               &o.revLyddane,  &o.revInclination, &o.revFailures};
   return f[k];
 }
 // The steps where this model differs: kSidereal the 1980 sidereal angle and the days since
@@ -156,7 +156,13 @@ bool* Opt(QoTMsgp4Options& o, int k) {
 // on eccentricity and inclination; kKepler the 1e-6 tolerance; kLyddane the node shift;
 // kIncl the epoch inclination in the deep-space periodic terms; kFail the failure tests.
 enum : unsigned {
-  kSidereal = 1, kChoice = 2, kClamps = 4, kKepler = 8, kLyddane = 16, kIncl = 32, kFail = 64
+  kSidereal = 1,
+  kChoice = 2,
+  kClamps = 4,
+  kKepler = 8,
+  kLyddane = 16,
+  kIncl = 32,
+  kFail = 64
 };
 const QoTMsgp4Options kRevision{true, true, true, true, true, true, true};
 const QoTMsgp4Options kOriginal{};
@@ -278,8 +284,7 @@ TEST_F(Msgp4Ver, EveryDifferenceFromTheRevisionIsTraced) {
       *Opt(one, k) = false;
       QoAsMSGP4SetModel(&QoAsMSGP4Wgs72Consts(), &one);
       Outcome u = RunCase(c, c.start, c.stop, c.step);
-      EXPECT_TRUE(u.dr > kMm || u.dv > 1e-3 || u.compared != h.compared)
-          << what << " step " << k;
+      EXPECT_TRUE(u.dr > kMm || u.dv > 1e-3 || u.compared != h.compared) << what << " step " << k;
     }
   }
 }
@@ -315,7 +320,7 @@ TEST_F(Msgp4Ver, StoredConstantsStayWithinTheirBound) {
     Table a = Grid(c);
     QoAsMSGP4SetModel(&nearOnly, &kOriginal);
     Table b = Grid(c);
-    
+
     Table s = Grid(c);
     ASSERT_EQ(a.n, b.n) << what;
     EXPECT_EQ(a.err, s.err) << what;

@@ -1,7 +1,5 @@
 // Orbit design numerics: two-body limits, each inversion against its defining equation,
 // and the sun-synchronous and repeat-ground-trace designs.
-#include "astro/geometry/QoAsOrbitDesign.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/geometry/QoAsOrbitDesign.h"
 
 namespace {
 
@@ -130,8 +129,8 @@ TEST(OrbitDesign, RepeatGroundTraceClosesInWholeNodalDays) {
   } cases[] = {{43, 14.33, 1.7}, {15, 15.0, 0.9}, {233, 14.56, 1.71}};
   for (const Case& c : cases) {
     double r = c.perDay;
-    const double a = QoAsRepeatGroundTrackSma(c.revs, 0.001, c.incl, &r, kMu, kJ2, kR,
-                                              kEarthRate, err);
+    const double a =
+        QoAsRepeatGroundTrackSma(c.revs, 0.001, c.incl, &r, kMu, kJ2, kR, kEarthRate, err);
     ASSERT_EQ(err, 0u);
     const double k = std::trunc(c.revs / c.perDay);
     const double T = QoAsPeriodJ2(a, 0.001, c.incl, kMu, kJ2, kR, err);

@@ -48,7 +48,8 @@ TEST(OrbitRel, SizeAndShapeRoundTrips) {
 TEST(OrbitRel, EveryRelationFollowsItsClosedForm) {
   const double e = 0.2, ha = 2.0e6, hp = 4.0e5, ra = kRe + ha, rp = kRe + hp, a = 9.0e6;
   const double n = 1.1e-3, T = 6000.0;
-  const double aN = std::pow(kMuAsOrbitRel / (n * n), 1.0 / 3), aT = std::cbrt(T * T * kMuAsOrbitRel / (4 * kPiAsOrbitRel * kPiAsOrbitRel));
+  const double aN = std::pow(kMuAsOrbitRel / (n * n), 1.0 / 3),
+               aT = std::cbrt(T * T * kMuAsOrbitRel / (4 * kPiAsOrbitRel * kPiAsOrbitRel));
   auto nOf = [](double sma) { return std::sqrt(kMuAsOrbitRel / (sma * sma * sma)); };
   auto tOf = [](double sma) { return kTwoPi * std::sqrt(sma * sma * sma / kMuAsOrbitRel); };
   struct Case {
@@ -261,8 +262,8 @@ TEST(OrbitRel, LatitudeCrossings) {
   struct Case {
     double lat, e, i, w;
   };
-  const Case cases[] = {{0.3, 0.1, 0.9, 0.4}, {-0.5, 0.0, 1.2, 2.0}, {0.2, 0.3, 2.5, 5.0},
-                        {0.0, 0.05, 0.5, 1.0}};
+  const Case cases[] = {
+      {0.3, 0.1, 0.9, 0.4}, {-0.5, 0.0, 1.2, 2.0}, {0.2, 0.3, 2.5, 5.0}, {0.0, 0.05, 0.5, 1.0}};
   for (const Case& c : cases) {
     double asc = -1, desc = -1;
     int32_t flag = 9;

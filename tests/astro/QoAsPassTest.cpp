@@ -49,8 +49,8 @@ class PassTest : public ::testing::Test {
     QoTAsClassical el{rp, e, incl, node, w, nu};
     double *p = nullptr, *v = nullptr;
     QoErr err = 0;
-    QoAsJ2Ephem(&el, 0.0, times.data(), static_cast<int32_t>(times.size()), kMuAsPass, j2, kRAsPass, &p, &v,
-                nullptr, -1, err);
+    QoAsJ2Ephem(&el, 0.0, times.data(), static_cast<int32_t>(times.size()), kMuAsPass, j2, kRAsPass,
+                &p, &v, nullptr, -1, err);
     ASSERT_EQ(err, 0u);
     pos.assign(3 * times.size(), 0);
     vel.assign(3 * times.size(), 0);
@@ -165,8 +165,8 @@ struct EdgeCase {
 TEST_F(PassTest, EdgeCases) {
   const double period = 2 * kPiAsPass * std::sqrt(std::pow(7000e3, 3) / kMuAsPass);
   const EdgeCase cases[] = {
-      {"starts on the ascending inertial crossing", 50 * kDeg, 0.01, 40 * kDeg, -40 * kDeg, 0,
-       1, 3 * period},
+      {"starts on the ascending inertial crossing", 50 * kDeg, 0.01, 40 * kDeg, -40 * kDeg, 0, 1,
+       3 * period},
       {"break beyond the inclination: northernmost points", 50 * kDeg, 0.01, 0, 0, 60 * kDeg, 1,
        3 * period},
       {"negative break beyond the inclination: southernmost points", 50 * kDeg, 0.01, 0, 0,
@@ -231,8 +231,7 @@ TEST_F(PassTest, OneSampleHyperbolaAndMissingInput) {
   QoErr err = 0;
   QoAsPassCompute(cb, nullptr, pos.data(), vel.data(), times.data(), 1, 5, &list, err);
   EXPECT_EQ(err, 1000u);
-  QoAsPassCompute(cb, &kAscendingEquator, pos.data(), vel.data(), times.data(), 1, 5, nullptr,
-                  err);
+  QoAsPassCompute(cb, &kAscendingEquator, pos.data(), vel.data(), times.data(), 1, 5, nullptr, err);
   EXPECT_EQ(err, 1001u);
 }
 
@@ -256,14 +255,12 @@ TEST_F(PassTest, ApsisSearchKeepsTheLargestAndSmallestRadius) {
   // the second, higher maximum: the root of tan(w t) = -w (2000 + t) near 1250 s
   ASSERT_EQ(found, 1);
   EXPECT_NEAR(ev.time, 1257.769, 0.05);
-  QoAsPassFindPeriapsis(cb, pos.data(), vel.data(), times.data(), n, 5, 0, 2000, &ev, &found,
-                        err);
+  QoAsPassFindPeriapsis(cb, pos.data(), vel.data(), times.data(), n, 5, 0, 2000, &ev, &found, err);
   ASSERT_EQ(found, 1);
   EXPECT_NEAR(ev.time, 1756.738, 0.05);
   // nothing in a range without a turn: the event stays as it was
   ev.time = -1;
-  QoAsPassFindApoapsis(cb, pos.data(), vel.data(), times.data(), n, 5, 300, 700, &ev, &found,
-                       err);
+  QoAsPassFindApoapsis(cb, pos.data(), vel.data(), times.data(), n, 5, 300, 700, &ev, &found, err);
   EXPECT_EQ(found, 0);
   EXPECT_EQ(ev.time, -1);
 }
@@ -274,9 +271,9 @@ TEST(PassNarrowWindow, FlatWindowsBecomeTheBracketingPair) {
     double target;
     int32_t first, order;
   } cases[] = {
-      {{-2, -1, 0, 1, 2}, 0.5, 0, 4},          // no near-repeat: unchanged
-      {{-2, -1, -1, 1, 2}, 0.5, 2, 1},         // rising through the target after the flat
-      {{3, 3, 2, 1, 0}, 1.5, 2, 1},            // falling, target below the first value
+      {{-2, -1, 0, 1, 2}, 0.5, 0, 4},   // no near-repeat: unchanged
+      {{-2, -1, -1, 1, 2}, 0.5, 2, 1},  // rising through the target after the flat
+      {{3, 3, 2, 1, 0}, 1.5, 2, 1},     // falling, target below the first value
       {{0, 1, 1, 1, 2}, 1.5, 3, 1},
   };
   for (const Case& c : cases) {

@@ -78,8 +78,10 @@ TEST_F(PosVel, WindowAndOrderRules) {
       {"POSVELINTERP 3x is ignored", "3x", 10, 5, 0, 45.0, Range(2, 7)},
   };
   for (const Case& c : cases) {
-    if (c.posvelinterp) Env("POSVELINTERP", c.posvelinterp);
-    else Reset();
+    if (c.posvelinterp)
+      Env("POSVELINTERP", c.posvelinterp);
+    else
+      Reset();
     EXPECT_EQ(Window(c.t, c.count, c.order, c.cached), c.window) << c.what;
     // the window the interpolation is said to read is the one it reads
     const std::vector<double> times = Times(c.count);
@@ -97,7 +99,8 @@ TEST_F(PosVel, TheWindowSaysWhenNothingIsInterpolated) {
     double t;
     bool copy;
     int32_t index;
-  } cases[] = {{30.0, true, 3}, {31.0, false, 3}, {-1.0, true, 0}, {0.0, true, 0}, {90.0, true, 9}, {95.0, true, 9}};
+  } cases[] = {{30.0, true, 3}, {31.0, false, 3}, {-1.0, true, 0},
+               {0.0, true, 0},  {90.0, true, 9},  {95.0, true, 9}};
   for (const Case& c : cases) {
     int32_t first = -1, used = -1;
     bool copy = !c.copy;
@@ -172,8 +175,10 @@ TEST_F(PosVel, EndsCopyOrExtrapolateWithinTheLimit) {
       {"60s", 130.0, Cubic::Value(90), 1022},
   };
   for (const Case& k : cases) {
-    if (k.extrap) Env("POSVELEXTRAP", k.extrap);
-    else Reset();
+    if (k.extrap)
+      Env("POSVELEXTRAP", k.extrap);
+    else
+      Reset();
     double out[3];
     QoErr err;
     QoAsPosVelInterp(k.t, c.t.data(), c.p.data(), nullptr, 10, 0, 3, out, nullptr, err);
@@ -237,8 +242,8 @@ TEST_F(PosVel, AccelerationVariantDerivesWhatHasNoTable) {
   }
   struct Case {
     bool velTable, accTable, askVel, askAcc;
-  } cases[] = {{true, true, true, true},   {false, true, true, true},  {false, false, true, true},
-               {true, false, true, true},  {false, false, false, true}, {false, false, true, false},
+  } cases[] = {{true, true, true, true},  {false, true, true, true},   {false, false, true, true},
+               {true, false, true, true}, {false, false, false, true}, {false, false, true, false},
                {true, true, false, false}};
   for (double x : {25.0, 40.0, 0.0, 70.0}) {
     for (const Case& c : cases) {
@@ -248,7 +253,8 @@ TEST_F(PosVel, AccelerationVariantDerivesWhatHasNoTable) {
                           c.accTable ? a.data() : nullptr, 8, 0, 3, po, c.askVel ? vo : nullptr,
                           c.askAcc ? ao : nullptr, err);
       EXPECT_EQ(err, 0u);
-      const double ep[3] = {x * x * x, x * x, x}, ev[3] = {3 * x * x, 2 * x, 1}, ea[3] = {6 * x, 2, 0};
+      const double ep[3] = {x * x * x, x * x, x}, ev[3] = {3 * x * x, 2 * x, 1},
+                   ea[3] = {6 * x, 2, 0};
       for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(po[k], ep[k], 1e-8 * (1 + std::fabs(ep[k])));
         if (c.askVel) {

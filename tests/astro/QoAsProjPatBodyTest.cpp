@@ -189,13 +189,17 @@ TEST_F(ProjBody, NadirConeOnSphereIsTheSmallCircleOfTheClosedForm) {
   const struct {
     double lat, lon, h, eta;
   } cases[] = {
-      {0, 0, 700e3, 10}, {0, 180, 700e3, 30}, {90, 0, 700e3, 60}, {-35, -120, 20000e3, 8},
+      {0, 0, 700e3, 10},
+      {0, 180, 700e3, 30},
+      {90, 0, 700e3, 60},
+      {-35, -120, 20000e3, 8},
   };
   for (const auto& c : cases) {
     const double r = kReAsProjPatBody + c.h;
-    const double pos[3] = {r * std::cos(c.lat * kDegAsProjPatBody) * std::cos(c.lon * kDegAsProjPatBody),
-                           r * std::cos(c.lat * kDegAsProjPatBody) * std::sin(c.lon * kDegAsProjPatBody),
-                           r * std::sin(c.lat * kDegAsProjPatBody)};
+    const double pos[3] = {
+        r * std::cos(c.lat * kDegAsProjPatBody) * std::cos(c.lon * kDegAsProjPatBody),
+        r * std::cos(c.lat * kDegAsProjPatBody) * std::sin(c.lon * kDegAsProjPatBody),
+        r * std::sin(c.lat * kDegAsProjPatBody)};
     const double nadir[3] = {-pos[0], -pos[1], -pos[2]};
     const double xRef[3] = {0.3, 0.5, 0.7};
     Frame f(nadir, xRef);
@@ -222,7 +226,8 @@ TEST_F(ProjBody, NadirConeOnSphereIsTheSmallCircleOfTheClosedForm) {
 // the tilt are at the central angles of the nadir angles tilt +- eta.
 TEST_F(ProjBody, OffNadirConeMeetsTheSphereOnTheCone) {
   QoTAsCentBody* cb = Sphere();
-  const double h = 800e3, r = kReAsProjPatBody + h, tilt = 25 * kDegAsProjPatBody, eta = 12 * kDegAsProjPatBody;
+  const double h = 800e3, r = kReAsProjPatBody + h, tilt = 25 * kDegAsProjPatBody,
+               eta = 12 * kDegAsProjPatBody;
   const double pos[3] = {r, 0, 0}, t[3] = {0, 1, 0};
   double bore[3];
   Tilted(pos, t, tilt, bore);
@@ -239,7 +244,9 @@ TEST_F(ProjBody, OffNadirConeMeetsTheSphereOnTheCone) {
     EXPECT_NEAR(Angle(los, bore), eta, 1e-12);
     EXPECT_NEAR(Mag(Pt(p, k)), kReAsProjPatBody, 1e-6);
   }
-  auto central = [&](double nadirAngle) { return std::asin(r / kReAsProjPatBody * std::sin(nadirAngle)) - nadirAngle; };
+  auto central = [&](double nadirAngle) {
+    return std::asin(r / kReAsProjPatBody * std::sin(nadirAngle)) - nadirAngle;
+  };
   EXPECT_NEAR(Angle(Pt(p, 0), pos), central(tilt + eta), 1e-9);   // clock 0
   EXPECT_NEAR(Angle(Pt(p, 45), pos), central(tilt - eta), 1e-9);  // clock 180
 }
@@ -257,7 +264,8 @@ std::vector<int> KindCounts(const Result& r) {
 TEST_F(ProjBody, ConeAcrossTheLimbIsClippedAtTheHorizon) {
   QoTAsCentBody* cb = Sphere();
   const double h = 700e3, r = kReAsProjPatBody + h, eta = 20 * kDegAsProjPatBody;
-  const double limbNadir = std::asin(kReAsProjPatBody / r), capAngle = std::acos(kReAsProjPatBody / r);
+  const double limbNadir = std::asin(kReAsProjPatBody / r),
+               capAngle = std::acos(kReAsProjPatBody / r);
   const double pos[3] = {0, 0, r}, t[3] = {1, 0, 0};
   double bore[3];
   Tilted(pos, t, 60 * kDegAsProjPatBody, bore);  // nadir angles 40 .. 80, the limb at 64.3
@@ -345,7 +353,8 @@ TEST_F(ProjBody, ConeHoldingTheWholeBodyGivesItsLimbRing) {
       u[0] = ol->points[7].sinCone * ol->points[7].cosClock;
       u[1] = ol->points[7].sinCone * ol->points[7].sinClock;
       u[2] = ol->points[7].cosCone;
-      for (int i = 0; i < 3; ++i) d[i] = f.m[3 * i] * u[0] + f.m[3 * i + 1] * u[1] + f.m[3 * i + 2] * u[2];
+      for (int i = 0; i < 3; ++i)
+        d[i] = f.m[3 * i] * u[0] + f.m[3 * i + 1] * u[1] + f.m[3 * i + 2] * u[2];
       for (int i = 0; i < 3; ++i) EXPECT_NEAR(Pt(res[0], 7)[i], d[i], 1e-15);
     }
   }
@@ -365,10 +374,10 @@ TEST_F(ProjBody, PatternsOffTheBody) {
     int32_t offBody;
     std::vector<int32_t> kinds;
   } cases[] = {
-      {2 * kReAsProjPatBody, ConeFov, 1, {QO_AS_PROJ_OFFBODY}},      // limb outside the pattern
-      {2 * kReAsProjPatBody, ConeFov, 0, {}},                        // and nothing asked off the body
-      {2 * kReAsProjPatBody, EverywhereFov, 0, {QO_AS_PROJ_LIMB}},   // limb inside
-      {kReAsProjPatBody * (1 + 5e-11), EverywhereFov, 0, {}},        // on the surface: no ring
+      {2 * kReAsProjPatBody, ConeFov, 1, {QO_AS_PROJ_OFFBODY}},  // limb outside the pattern
+      {2 * kReAsProjPatBody, ConeFov, 0, {}},                    // and nothing asked off the body
+      {2 * kReAsProjPatBody, EverywhereFov, 0, {QO_AS_PROJ_LIMB}},  // limb inside
+      {kReAsProjPatBody * (1 + 5e-11), EverywhereFov, 0, {}},       // on the surface: no ring
       {kReAsProjPatBody * (1 + 1e-9), EverywhereFov, 0, {QO_AS_PROJ_LIMB}},
   };
   for (const auto& c : cases) {
@@ -437,7 +446,7 @@ TEST_F(ProjBody, MayHitUsesTheTrueLimbBeyondTheMinimumRadius) {
     double off, half;
     int32_t want;
   } cases[] = {
-      {sph, 0, 0.1, 1},  {sph, 90, 10, 0},  {sph, 90, 30, 1},  {sph, 180, 60, 0},
+      {sph, 0, 0.1, 1},  {sph, 90, 10, 0},  {sph, 90, 30, 1},    {sph, 180, 60, 0},
       {obl, 65.1, 1, 1}, {obl, 65.5, 1, 0}, {obl, 64.5, 0.7, 1},
   };
   for (const auto& c : cases) {
@@ -445,7 +454,8 @@ TEST_F(ProjBody, MayHitUsesTheTrueLimbBeyondTheMinimumRadius) {
     double bore[3];
     Tilted(pos, t, c.off * kDegAsProjPatBody, bore);
     QoErr err = 1;
-    EXPECT_EQ(QoAsProjPatMayHitBody(c.cb, pos, bore, c.half * kDegAsProjPatBody, err), c.want) << c.off;
+    EXPECT_EQ(QoAsProjPatMayHitBody(c.cb, pos, bore, c.half * kDegAsProjPatBody, err), c.want)
+        << c.off;
     EXPECT_EQ(err, 0);
   }
 }
@@ -475,9 +485,7 @@ TEST_F(ProjBody, NearestLimbPoint) {
 TEST_F(ProjBody, FootprintPointsLieOnTheEllipsoid) {
   QoTAsCentBody* cb = Wgs84();
   // Mid-latitudes, next to the pole and on the 180 degree meridian.
-  const struct {
-    double lat, lon;
-  } places[] = {{40, -100}, {89.9, 0}, {0, 180}};
+  const struct { double lat, lon; } places[] = {{40, -100}, {89.9, 0}, {0, 180}};
   for (const auto& pl : places) {
     const double lla[3] = {pl.lat * kDegAsProjPatBody, pl.lon * kDegAsProjPatBody, 700e3};
     double pos[3];
@@ -493,14 +501,16 @@ TEST_F(ProjBody, FootprintPointsLieOnTheEllipsoid) {
       Outlines o;
       Result res;
       ASSERT_EQ(ProjectCone(cb, pos, f, &cone, 1, o, res), 0);
-      const std::vector<int32_t> want = off > 0 ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0};
+      const std::vector<int32_t> want =
+          off > 0 ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0};
       EXPECT_EQ(res.Kinds(), want) << pl.lat;
       for (int i = 0; i < res.Count(); ++i) {
         if (res[i].kind == QO_AS_PROJ_OFFBODY) continue;
         for (int k = 0; k < res[i].count; ++k) {
           double g[3];
           QoAsCb1PtCartToLLA(cb, Pt(res[i], k), nullptr, g, nullptr, err);
-          EXPECT_LT(std::fabs(g[2]), 1e-3) << pl.lat << " " << off << " piece " << i << " point " << k;
+          EXPECT_LT(std::fabs(g[2]), 1e-3)
+              << pl.lat << " " << off << " piece " << i << " point " << k;
         }
       }
     }
@@ -526,7 +536,8 @@ TEST_F(ProjBody, CrossingLiesOnTheBoundaryAtTheLimb) {
     const QoTSnOutlinePt& q = ol->points[k];
     const double u[3] = {q.sinCone * q.cosClock, q.sinCone * q.sinClock, q.cosCone};
     double d[3];
-    for (int i = 0; i < 3; ++i) d[i] = f.m[3 * i] * u[0] + f.m[3 * i + 1] * u[1] + f.m[3 * i + 2] * u[2];
+    for (int i = 0; i < 3; ++i)
+      d[i] = f.m[3 * i] * u[0] + f.m[3 * i + 1] * u[1] + f.m[3 * i + 2] * u[2];
     QoErr e;
     pts[k].status = QoAsProjPatIntersectPoint(cb, pos, d, pts[k].v, e);
   }
@@ -581,14 +592,15 @@ TEST_F(ProjBody, Wgs84FootprintMatchesTheReferenceGroundPoints) {
   const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (const Case& c : cases) {
     std::vector<std::array<double, 3>> dirs;
-    for (const auto& g : c.ground) dirs.push_back({g[2] - c.pos[0], g[3] - c.pos[1], g[4] - c.pos[2]});
+    for (const auto& g : c.ground)
+      dirs.push_back({g[2] - c.pos[0], g[3] - c.pos[1], g[4] - c.pos[2]});
     dirs.push_back(dirs.front());
     Outlines o;
     o.Directions(dirs);
     Result res;
     QoErr err = 1;
-    QoAsProjPatProject(cb, c.pos, identity, nullptr, EverywhereFov, o.list, ConeInterp, 0, 0.0,
-                       1, 1, 1, &res.list, err);
+    QoAsProjPatProject(cb, c.pos, identity, nullptr, EverywhereFov, o.list, ConeInterp, 0, 0.0, 1,
+                       1, 1, &res.list, err);
     ASSERT_EQ(err, 0);
     ASSERT_EQ(res.Kinds(), std::vector<int32_t>{QO_AS_PROJ_FOOTPRINT});
     ASSERT_EQ(res[0].count, static_cast<int32_t>(dirs.size()) + 1);
@@ -608,7 +620,8 @@ TEST_F(ProjBody, Wgs84FootprintMatchesTheReferenceGroundPoints) {
 // Sphere mode: directions below the horizontal are raised to it, so a nadir pattern rings the
 // sphere where horizontal rays from the position meet it.
 TEST_F(ProjBody, SphereProjectionRaisesDirectionsToTheHorizontal) {
-  const double pos[3] = {kReAsProjPatBody + 700e3, 0, 0}, nadir[3] = {-1, 0, 0}, xRef[3] = {0, 0, 1};
+  const double pos[3] = {kReAsProjPatBody + 700e3, 0, 0}, nadir[3] = {-1, 0, 0},
+               xRef[3] = {0, 0, 1};
   Frame f(nadir, xRef);
   Outlines o;
   o.Circle(20 * kDegAsProjPatBody);

@@ -22,7 +22,9 @@ constexpr double kRho = kReAsProjPatSwath + 700000.0;
 constexpr double kInc = 50 * kDegAsProjPatSwath;
 constexpr double kEta = 20 * kDegAsProjPatSwath;
 
-double DotAsProjPatSwath(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double DotAsProjPatSwath(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 double MagAsProjPatSwath(const double* a) { return std::sqrt(DotAsProjPatSwath(a, a)); }
 double AngleAsProjPatSwath(const double* a, const double* b) {
   const double c = DotAsProjPatSwath(a, b) / (MagAsProjPatSwath(a) * MagAsProjPatSwath(b));
@@ -36,7 +38,8 @@ const double kLambda = std::asin(kRho / kReAsProjPatSwath * std::sin(kEta)) - kE
 void State(double t, double* p, double* v) {
   const double c = std::cos(kW * t), s = std::sin(kW * t);
   p[0] = kRho * c, p[1] = kRho * s * std::cos(kInc), p[2] = kRho * s * std::sin(kInc);
-  v[0] = -kRho * kW * s, v[1] = kRho * kW * c * std::cos(kInc), v[2] = kRho * kW * c * std::sin(kInc);
+  v[0] = -kRho * kW * s, v[1] = kRho * kW * c * std::cos(kInc),
+  v[2] = kRho * kW * c * std::sin(kInc);
 }
 // The orbit normal.
 const double kH[3] = {0, -std::sin(kInc), std::cos(kInc)};
@@ -72,7 +75,8 @@ class ProjSwath : public ::testing::Test {
     QoAsCbResetForTest();
     QoErr e = 0;
     QoAsSphereRegisterFuncs(e);
-    QoTAsCentBody* ball = QoAsSphereCreateBody("Ball", nullptr, kMuAsProjPatSwath, kReAsProjPatSwath, e);
+    QoTAsCentBody* ball =
+        QoAsSphereCreateBody("Ball", nullptr, kMuAsProjPatSwath, kReAsProjPatSwath, e);
     ASSERT_EQ(e, 0u);
     QoAsCbRegister(ball, e);
     QoAsCbSetDefault("Ball", e);
@@ -117,7 +121,9 @@ TEST_F(ProjSwath, EdgesOfANadirConeRunAtTheFootprintsCentralAngleFromTheTrack) {
     double p[3], v[3];
     State(120.0 + 60.0 * j, p, v);
     for (int32_t k : {1 + j, o.n / 2 + 1 + j}) {
-      EXPECT_NEAR(DotAsProjPatSwath(o[k], v) / (MagAsProjPatSwath(o[k]) * MagAsProjPatSwath(v)), 0.0, 1e-12) << k;
+      EXPECT_NEAR(DotAsProjPatSwath(o[k], v) / (MagAsProjPatSwath(o[k]) * MagAsProjPatSwath(v)),
+                  0.0, 1e-12)
+          << k;
       EXPECT_NEAR(AngleAsProjPatSwath(o[k], p), kLambda, 1e-12) << k;
     }
   }
@@ -134,7 +140,8 @@ TEST_F(ProjSwath, BothCapsCloseTheStripWithTheFootprintsAtItsEnds) {
   double a[3], b[3], v[3];
   State(90, a, v);
   State(1110, b, v);
-  for (int32_t k = 0; k < startCap; ++k) EXPECT_NEAR(AngleAsProjPatSwath(o[k], a), kLambda, 1e-8) << k;
+  for (int32_t k = 0; k < startCap; ++k)
+    EXPECT_NEAR(AngleAsProjPatSwath(o[k], a), kLambda, 1e-8) << k;
   for (int32_t k = startCap + inner; k < startCap + inner + stopCap; ++k)
     EXPECT_NEAR(AngleAsProjPatSwath(o[k], b), kLambda, 1e-8) << k;
   // the cap at the start runs from the southern extreme to the northern one
@@ -155,22 +162,23 @@ TEST_F(ProjSwath, PointCountsOfTheFourShapesAndOfIntervalsAtTheEphemerisEnds) {
       {90, 1110, 1, 0, 17, -1},
       {90, 1110, 0, 1, 17, -1},
       {90, 1110, 0, 0, 17, -1},
-      {120, 1080, 1, 1, 15, -1},   // on samples: the inner ones lie strictly between
-      {70, 100, 1, 1, 0, n + 3},   // between two samples: the two footprints joined
-      {-100, 130, 1, 1, 2, -1},    // starts at the first sample
-      {1100, 5000, 1, 1, 1, -1},   // ends at the last sample
-      {1300, 1400, 1, 1, 0, 0},    // wholly after the ephemeris
-      {-300, -100, 1, 1, 0, 0},    // wholly before it
+      {120, 1080, 1, 1, 15, -1},  // on samples: the inner ones lie
+                                  // strictly between
+      {70, 100, 1, 1, 0, n + 3},  // between two samples: the two footprints joined
+      {-100, 130, 1, 1, 2, -1},   // starts at the first sample
+      {1100, 5000, 1, 1, 1, -1},  // ends at the last sample
+      {1300, 1400, 1, 1, 0, 0},   // wholly after the ephemeris
+      {-300, -100, 1, 1, 0, 0},   // wholly before it
   };
   for (const auto& r : rows) {
     Outline o;
     Swath(r.start, r.stop, r.startCap, r.stopCap, o);
     const int32_t N = r.inner;
-    const int32_t want = r.count >= 0 ? r.count
+    const int32_t want = r.count >= 0              ? r.count
                          : r.startCap && r.stopCap ? n + 2 * N + 3
-                         : r.startCap             ? 2 * N + 2 + C
-                         : r.stopCap              ? 2 * N + 4 + n - C
-                                                  : 2 * N + 4;
+                         : r.startCap              ? 2 * N + 2 + C
+                         : r.stopCap               ? 2 * N + 4 + n - C
+                                                   : 2 * N + 4;
     EXPECT_EQ(o.err, 0u) << r.start << " " << r.stop;
     EXPECT_EQ(o.n, want) << r.start << " " << r.stop << " caps " << r.startCap << r.stopCap;
     EXPECT_EQ(o.pts == nullptr, want == 0);
@@ -208,7 +216,9 @@ TEST_F(ProjSwath, DirectionsPastTheLimbGiveTheLimbPointOrNoPoint) {
   const double up[3] = {0.3 / std::sqrt(1.09), 1 / std::sqrt(1.09), 0};
   const double clock[3] = {0, 1, 0};
   const double nadir[3] = {-1, 0, 0};
-  const double limb[3] = {kReAsProjPatSwath * kReAsProjPatSwath / kRho, kReAsProjPatSwath * std::sqrt(1 - kReAsProjPatSwath * kReAsProjPatSwath / (kRho * kRho)), 0};
+  const double limb[3] = {
+      kReAsProjPatSwath * kReAsProjPatSwath / kRho,
+      kReAsProjPatSwath * std::sqrt(1 - kReAsProjPatSwath * kReAsProjPatSwath / (kRho * kRho)), 0};
   const struct {
     int32_t limbOk;
     double limit;
@@ -217,8 +227,8 @@ TEST_F(ProjSwath, DirectionsPastTheLimbGiveTheLimbPointOrNoPoint) {
   } rows[] = {
       {1, QO_AS_SWATH_NO_LIMIT, 0, true},
       {1, 0.0, 0, true},
-      {1, 1e-3, 0, true},   // the limb lies beyond the limit angle
-      {1, 3.0, 0, false},   // the limb lies well inside it
+      {1, 1e-3, 0, true},  // the limb lies beyond the limit angle
+      {1, 3.0, 0, false},  // the limb lies well inside it
       {0, QO_AS_SWATH_NO_LIMIT, QO_AS_SWATH_ERR_PAST_LIMB, true},
   };
   for (const auto& r : rows) {

@@ -30,7 +30,9 @@ class ProjPatTest : public ::testing::Test {
 TEST_F(ProjPatTest, PointCountKeepsOnlyTenToTenThousand) {
   QoErr e = 1;
   EXPECT_EQ(QoAsProjPatGetNumPts(e), 91);
-  const struct { int32_t set, kept; } cases[] = {{10, 10}, {9, 10}, {10000, 10000}, {10001, 10000}, {0, 10000}};
+  const struct {
+    int32_t set, kept;
+  } cases[] = {{10, 10}, {9, 10}, {10000, 10000}, {10001, 10000}, {0, 10000}};
   for (auto c : cases) {
     QoAsProjPatSetNumPts(c.set, e);
     EXPECT_EQ(e, 0);
@@ -88,9 +90,11 @@ TEST_F(ProjPatTest, SectorAndAnnularSectorWalkApexRimAndBack) {
 }
 
 TEST_F(ProjPatTest, ClockRangeNormalisation) {
-  const struct { double a, b, wa, wb; } cases[] = {
-      {-30, 30, -30, 30},   {300, 30, -60, 30},  {350, 10, -10, 10},   {0, 0, 0, 360},
-      {0, 360, 0, 360},     {10, 90, 10, 90},    {720 + 20, 45, 20, 45},
+  const struct {
+    double a, b, wa, wb;
+  } cases[] = {
+      {-30, 30, -30, 30}, {300, 30, -60, 30}, {350, 10, -10, 10},     {0, 0, 0, 360},
+      {0, 360, 0, 360},   {10, 90, 10, 90},   {720 + 20, 45, 20, 45},
   };
   for (auto c : cases) {
     double r[2] = {c.a * kDeg, c.b * kDeg};
@@ -103,11 +107,15 @@ TEST_F(ProjPatTest, ClockRangeNormalisation) {
 }
 
 TEST_F(ProjPatTest, ConicDispatcherChoosesTheShape) {
-  const struct { double inner, outer, a, b; int32_t count; double firstCone; } cases[] = {
-      {0, 30, 0, 360, 91, 30},           // full circle
-      {10, 20, 0, 360, 91, 20},          // a ring's outer circle only: the inner is the caller's
-      {0, 30, 0, 90, 22 + 20 + 1, 0},    // sector from the apex
-      {1e-7, 30, 1e-7, 90, 43, 0},       // snapped to a sector
+  const struct {
+    double inner, outer, a, b;
+    int32_t count;
+    double firstCone;
+  } cases[] = {
+      {0, 30, 0, 360, 91, 30},         // full circle
+      {10, 20, 0, 360, 91, 20},        // a ring's outer circle only: the inner is the caller's
+      {0, 30, 0, 90, 22 + 20 + 1, 0},  // sector from the apex
+      {1e-7, 30, 1e-7, 90, 43, 0},     // snapped to a sector
       {10, 20, 350, 10, 2 * (5 + 10) + 1, 10},  // wrapped annular sector
   };
   for (auto c : cases) {
@@ -135,7 +143,9 @@ TEST_F(ProjPatTest, PointingAngleHelpers) {
   QoAsProjPatVectorAzEl(from, up, id, &az, nullptr, e);
   EXPECT_EQ(az, -9999999999.0);
 
-  const struct { double a, b, az; } quads[] = {{10, 20, -1}, {10, -20, -2}, {-10, -20, -3}, {-10, 20, -4}};
+  const struct {
+    double a, b, az;
+  } quads[] = {{10, 20, -1}, {10, -20, -2}, {-10, -20, -3}, {-10, 20, -4}};
   const double d = 3.5786e7;
   for (auto q : quads) {
     double a = 0, el = 0;
@@ -143,7 +153,10 @@ TEST_F(ProjPatTest, PointingAngleHelpers) {
     const double u = d * std::tan(20 * kDeg), v = d * std::tan(10 * kDeg);
     const double phi = std::atan(v / u), r = std::hypot(u, v);
     EXPECT_NEAR(el, std::asin(r / std::hypot(r, d)) - kPi / 2, 1e-12);
-    const double want = q.az == -1 ? phi : q.az == -2 ? kPi - phi : q.az == -3 ? phi + kPi : 2 * kPi - phi;
+    const double want = q.az == -1   ? phi
+                        : q.az == -2 ? kPi - phi
+                        : q.az == -3 ? phi + kPi
+                                     : 2 * kPi - phi;
     EXPECT_NEAR(a, want, 1e-12) << q.a << " " << q.b;
   }
   double a = 1, el = 1;

@@ -69,7 +69,8 @@ TEST(TwoBody, AgreesWithKeplerAndKeepsTheIntegrals) {
   std::map<std::string, std::vector<const Row*>> orbits;
   std::vector<std::string> order;
   for (const Row& r : rows) {
-    if (!orbits.count(r.name + std::to_string(r.r0[0]))) order.push_back(r.name + std::to_string(r.r0[0]));
+    if (!orbits.count(r.name + std::to_string(r.r0[0])))
+      order.push_back(r.name + std::to_string(r.r0[0]));
     orbits[r.name + std::to_string(r.r0[0])].push_back(&r);
   }
   for (const std::string& key : order) {
@@ -191,7 +192,8 @@ TEST(J2, RatesMatchTheClosedForms) {
   // an 800 km sun-synchronous orbit turns its node once a year: 0.9856 deg/day
   const double a = kRe + 800e3;
   const double n = std::sqrt(kMu / (a * a * a));
-  const double cosi = -0.9856 * kDegAsPropagator / 86400.0 / (1.5 * n * kJ2 * (kRe / a) * (kRe / a));
+  const double cosi =
+      -0.9856 * kDegAsPropagator / 86400.0 / (1.5 * n * kJ2 * (kRe / a) * (kRe / a));
   const QoTAsClassical sso{a, 0.0, std::acos(cosi), 0.3, 0.0, 0.0};
   double rates[3];
   QoAsJ2Rates(sso, kMu, kJ2, kRe, rates);
@@ -287,7 +289,8 @@ TEST(J2, AccelerationsAndRefusals) {
     EXPECT_EQ(err, 0u);
     ASSERT_NE(t.a, nullptr);
     const double r = 7e6, q = kRe / r;
-    const double expect = -kMu / (r * r) * (1 + 1.5 * kJ2 * q * q - 0.625 * kJ4 * q * q * q * q * 3);
+    const double expect =
+        -kMu / (r * r) * (1 + 1.5 * kJ2 * q * q - 0.625 * kJ4 * q * q * q * q * 3);
     EXPECT_NEAR(t.a[0], expect, 1e-12 * std::fabs(expect));
   }
   // an eccentricity outside [0, 1) answers no tables at all

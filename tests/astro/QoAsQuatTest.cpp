@@ -1,12 +1,11 @@
 // Quaternions, three-angle attitudes and the attitude integration.
-#include "astro/bodies/QoAsQuat.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "astro/bodies/QoAsAttitude.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsQuat.h"
 #include "core/QoMMem.h"
 #include "math/QoUtVector.h"
 
@@ -49,8 +48,10 @@ TEST(Quat, MatrixConversionsAndFrameRotations) {
     ExpectMat(m, r);
   }
   // round trips through every pivot, with q4 >= 0
-  const QoTAsQuat samples[] = {{0.1, 0.2, 0.3, 0.927}, {0.9, 0.1, -0.2, -0.37},
-                               {0.1, -0.95, 0.2, 0.2}, {-0.05, 0.1, 0.98, -0.1}};
+  const QoTAsQuat samples[] = {{0.1, 0.2, 0.3, 0.927},
+                               {0.9, 0.1, -0.2, -0.37},
+                               {0.1, -0.95, 0.2, 0.2},
+                               {-0.05, 0.1, 0.98, -0.1}};
   for (QoTAsQuat s : samples) {
     QoAsQuatNormalize(&s, err);
     QoAsQuatToMtx(&s, m, err);
@@ -185,17 +186,16 @@ TEST(Quat, AttitudeAtSlewRate) {
   }
   QoTAsQuat ref{0, 0, 0, 1}, out;
   double axis[3], rate, time;
-  QoAsQuatAtSlewRate(samples, &ref, times, 11, 0.0, 0.0, 1.0, 0.0105, 3, axis, &rate, &time,
-                     &out, err);
+  QoAsQuatAtSlewRate(samples, &ref, times, 11, 0.0, 0.0, 1.0, 0.0105, 3, axis, &rate, &time, &out,
+                     err);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(rate, 0.0105, 2e-4);
   EXPECT_GT(time, 10);
   EXPECT_LT(time, 110);
-  QoAsQuatAtSlewRate(samples, &ref, times, 11, 0.0, 0.0, 0.001, 0.0105, 3, axis, &rate, &time,
-                     &out, err);
-  EXPECT_EQ(err, 43u);
-  QoAsQuatAtSlewRate(samples, &ref, times, 1, 0.0, 0.0, 1.0, 0.5, 3, axis, &rate, &time, &out,
+  QoAsQuatAtSlewRate(samples, &ref, times, 11, 0.0, 0.0, 0.001, 0.0105, 3, axis, &rate, &time, &out,
                      err);
+  EXPECT_EQ(err, 43u);
+  QoAsQuatAtSlewRate(samples, &ref, times, 1, 0.0, 0.0, 1.0, 0.5, 3, axis, &rate, &time, &out, err);
   EXPECT_EQ(time, times[0]);
   QoAsQuatAtSlewRate(nullptr, &ref, times, 1, 0, 0, 1, 0.5, 3, axis, &rate, &time, &out, err);
   EXPECT_EQ(err, 3u);

@@ -1,6 +1,4 @@
 // Relative AER sweeps: the status a sweep reports.
-#include "astro/geometry/QoAsRelAER.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/geometry/QoAsRelAER.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "time/QoUtInterval.h"
@@ -137,8 +136,8 @@ TEST_F(RelAERTest, SatelliteFromGroundSitesAgainstSkyfield) {
 
     const double still[3] = {0, 0, 0};
     out = nullptr;
-    QoAsRelAERRate(nullptr, s.pos, still, nullptr, 1, s.tp.data(), s.tv.data(), s.times.data(),
-                   n, &out, nullptr, err);
+    QoAsRelAERRate(nullptr, s.pos, still, nullptr, 1, s.tp.data(), s.tv.data(), s.times.data(), n,
+                   &out, nullptr, err);
     EXPECT_EQ(err, 0u);
     r = First(out);
     ASSERT_NE(r, nullptr);
@@ -158,7 +157,8 @@ TEST_F(RelAERTest, AFixedObserverStandsOnItsOwnBody) {
   QoErr err;
   QoTAsCentBody* ball = QoAsTestSphere("Ball", 3.0e6, 1e13);
   const double lat = 45 * M_PI / 180, lon = 30 * M_PI / 180;
-  const double up[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+  const double up[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon),
+                        std::sin(lat)};
   double site[3], tgt[3];
   for (int k = 0; k < 3; ++k) {
     site[k] = 3.0e6 * up[k];
@@ -187,12 +187,12 @@ TEST_F(RelAERTest, LocalVerticalFrameOfAMovingObserver) {
   struct Case {
     double d[3], az, el;
   } const cases[] = {
-      {{0, 1000, 0}, 0, 0},                  // ahead
-      {{0, -1000, 0}, M_PI, 0},              // behind
-      {{1000, 0, 0}, 0, M_PI / 2},           // above
-      {{-1000, 0, 0}, 0, -M_PI / 2},         // below
-      {{0, 0, 1000}, 1.5 * M_PI, 0},         // along the orbit normal
-      {{0, 1000, -1000}, M_PI / 4, 0},       // ahead and against the normal
+      {{0, 1000, 0}, 0, 0},             // ahead
+      {{0, -1000, 0}, M_PI, 0},         // behind
+      {{1000, 0, 0}, 0, M_PI / 2},      // above
+      {{-1000, 0, 0}, 0, -M_PI / 2},    // below
+      {{0, 0, 1000}, 1.5 * M_PI, 0},    // along the orbit normal
+      {{0, 1000, -1000}, M_PI / 4, 0},  // ahead and against the normal
       {{1000, 1000, 0}, 0, M_PI / 4},
   };
   for (const Case& c : cases) {
@@ -203,7 +203,8 @@ TEST_F(RelAERTest, LocalVerticalFrameOfAMovingObserver) {
     ASSERT_NE(r, nullptr);
     EXPECT_NEAR(r->triples[0], c.az, 1e-12) << c.d[0] << " " << c.d[1] << " " << c.d[2];
     EXPECT_NEAR(r->triples[1], c.el, 1e-12);
-    EXPECT_NEAR(r->triples[2], std::sqrt(c.d[0] * c.d[0] + c.d[1] * c.d[1] + c.d[2] * c.d[2]), 1e-9);
+    EXPECT_NEAR(r->triples[2], std::sqrt(c.d[0] * c.d[0] + c.d[1] * c.d[1] + c.d[2] * c.d[2]),
+                1e-9);
     QoUtListDelete(out, err);
   }
 }
@@ -222,7 +223,7 @@ TEST_F(RelAERTest, BodyAxesOfTheObserverSlerpedBetweenItsEntries) {
   QoTAsRelAER* r = First(out);
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->count, 3);
-  EXPECT_NEAR(r->triples[0], M_PI / 4, 1e-12);        // the table's own attitudes
+  EXPECT_NEAR(r->triples[0], M_PI / 4, 1e-12);  // the table's own attitudes
   EXPECT_NEAR(r->triples[3], 7 * M_PI / 4, 1e-12);
   EXPECT_NEAR(r->triples[6], 7 * M_PI / 4, 1e-12);
   EXPECT_NEAR(r->triples[2], std::sqrt(2.0) * 1000, 1e-9);

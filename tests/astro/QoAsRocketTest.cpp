@@ -76,9 +76,12 @@ TEST(RocketAscent, TableRunsFromTheLaunchToTheBurnoutPoint) {
     EXPECT_NEAR(NormAsRocket(v), c.vf, 1e-9 * c.vf);
     double chord[3];
     for (int i = 0; i < 3; ++i) chord[i] = last[i] - last[i - 3];
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i] / NormAsRocket(v), chord[i] / NormAsRocket(chord), 1e-12);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(v[i] / NormAsRocket(v), chord[i] / NormAsRocket(chord), 1e-12);
     // nearly horizontal at burnout
-    EXPECT_LT(std::fabs((v[0] * last[0] + v[1] * last[1]) / NormAsRocket(v) / NormAsRocket(last)), 0.05) << what;
+    EXPECT_LT(std::fabs((v[0] * last[0] + v[1] * last[1]) / NormAsRocket(v) / NormAsRocket(last)),
+              0.05)
+        << what;
   }
 }
 

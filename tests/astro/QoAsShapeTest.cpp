@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <cstring>
 
 #include "astro/bodies/QoAsCBFunc.h"
 #include "astro/bodies/QoAsOblSph.h"
@@ -104,8 +104,8 @@ TEST_F(Shapes, OblateSpheroidMatchesTheReference) {
     // east-west error in metres: the longitude of points near the axis is only
     // as good as their distance from it
     if (std::fabs(r.lla[0]) < M_PI / 2 - 1e-9)
-      worstLon = std::max(worstLon, std::fabs(AngleDiff(lla[1], r.lla[1])) *
-                                        std::hypot(r.xyz[0], r.xyz[1]));
+      worstLon = std::max(worstLon,
+                          std::fabs(AngleDiff(lla[1], r.lla[1])) * std::hypot(r.xyz[0], r.xyz[1]));
     worstH = std::max(worstH, std::fabs(lla[2] - r.lla[2]));
     QoAsCbFree(cb, err);
     bodies.pop_back();
@@ -208,8 +208,8 @@ TEST_F(Shapes, OblateEdgeCases) {
   EXPECT_NEAR(lla[2], -b, 1e-6);
   // Deep inside, near the centre, where several normals meet: the answer is the
   // nearest surface point, and it converts back to the point.
-  const double deep[][3] = {{1000, 0, 1000}, {3e4, 0, 0}, {0.5, 0.5, -3}, {4e4, 1e3, 5},
-                            {2e5, -3e5, 1e5}};
+  const double deep[][3] = {
+      {1000, 0, 1000}, {3e4, 0, 0}, {0.5, 0.5, -3}, {4e4, 1e3, 5}, {2e5, -3e5, 1e5}};
   for (const auto& d : deep) {
     double back[3], surf[3];
     QoAsCb1PtCartToLLA(cb, d, nullptr, lla, nullptr, err);
@@ -259,8 +259,7 @@ TEST_F(Shapes, OblateEdgeCases) {
 }
 
 TEST_F(Shapes, ArrayFormsAgreeWithThePointForms) {
-  QoTAsCentBody* shapes[] = {Obl(6378137, 1 / 298.257223563), Sph(1737400),
-                             Tri(1000, 700, 500)};
+  QoTAsCentBody* shapes[] = {Obl(6378137, 1 / 298.257223563), Sph(1737400), Tri(1000, 700, 500)};
   const double pos[] = {4e6, 3e6, 4.2e6, -2e6, 5.5e6, -2.5e6, 0, 0, -6.5e6};
   const double vel[] = {1200, -3400, 5200, -7000, -1000, 500, 30, 40, 50};
   for (QoTAsCentBody* cb : shapes) {
@@ -303,19 +302,19 @@ TEST_F(Shapes, ArrayFormsAgreeWithThePointForms) {
 TEST_F(Shapes, ArrayPositionsAreThePointsOneByOneToTheBit) {
   std::vector<double> pos;
   auto add = [&](double x, double y, double z) { pos.insert(pos.end(), {x, y, z}); };
-  add(0, 0, 6356752.3);            // north pole
-  add(1e-9, -1e-9, -6356752.3);    // south pole, off the axis by less than the limit
-  add(6378137, 0, 0);              // equator
+  add(0, 0, 6356752.3);          // north pole
+  add(1e-9, -1e-9, -6356752.3);  // south pole, off the axis by less than the limit
+  add(6378137, 0, 0);            // equator
   add(0, -6378137, 0);
   add(-6378136.9, 0.1, 0);
-  add(42164e3, 1e3, 0);            // geostationary
-  add(1e9, -2e9, 3e9);             // far out
+  add(42164e3, 1e3, 0);  // geostationary
+  add(1e9, -2e9, 3e9);   // far out
   add(-1e12, 1e11, -1e10);
-  add(3e6, 2e6, 1e6);              // below the surface
-  add(1e3, 2e3, -3e3);             // near the centre
-  add(0, 0, 0);                    // the centre
-  add(6e6, 1e6, -1.5e6);           // just below the surface
-  add(0, 1e-3, 7e6);               // near the axis, above the pole
+  add(3e6, 2e6, 1e6);     // below the surface
+  add(1e3, 2e3, -3e3);    // near the centre
+  add(0, 0, 0);           // the centre
+  add(6e6, 1e6, -1.5e6);  // just below the surface
+  add(0, 1e-3, 7e6);      // near the axis, above the pole
   uint64_t seed = 12345;
   auto next = [&] {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -330,7 +329,8 @@ TEST_F(Shapes, ArrayPositionsAreThePointsOneByOneToTheBit) {
   }
   const int32_t n = static_cast<int32_t>(pos.size() / 3);
   QoErr e;
-  QoTAsCentBody* radii = Keep(QoAsOblSphCreateBody("Radii", nullptr, 3.986e14, 6378137, 1 / 298.257223563, e));
+  QoTAsCentBody* radii =
+      Keep(QoAsOblSphCreateBody("Radii", nullptr, 3.986e14, 6378137, 1 / 298.257223563, e));
   radii->HasShapeParams = 0;
   radii->RefDistance = 6378137, radii->MinRadius = 6356752.314245;
   for (QoTAsCentBody* cb : {Obl(6378137, 1 / 298.257223563), radii}) {
@@ -345,8 +345,9 @@ TEST_F(Shapes, ArrayPositionsAreThePointsOneByOneToTheBit) {
         QoAsCbCartToLLA(cb, pos.data() + 3 * k, nullptr, 1, 1, &one, nullptr, err);
         ASSERT_NE(one, nullptr);
         EXPECT_EQ(std::memcmp(one, lla + 3 * (k - skip), sizeof(double) * 3), 0)
-            << cb->Name << " point " << k << ": " << one[0] << " " << one[1] << " " << one[2] << " against "
-            << lla[3 * (k - skip)] << " " << lla[3 * (k - skip) + 1] << " " << lla[3 * (k - skip) + 2];
+            << cb->Name << " point " << k << ": " << one[0] << " " << one[1] << " " << one[2]
+            << " against " << lla[3 * (k - skip)] << " " << lla[3 * (k - skip) + 1] << " "
+            << lla[3 * (k - skip) + 2];
         QoMMemFree(one, err);
       }
       QoMMemFree(lla, err);
@@ -439,11 +440,11 @@ TEST_F(Shapes, SphereShadow) {
     int32_t state;
     QoErr err;
   } cases[] = {
-      {{7e6, 0, 0}, 0, 0},                // sunlit side
-      {{-7e6, 0, 0}, 1, 0},               // behind the Earth
-      {{-7e6, R, 0}, 2, 0},               // on the edge of the shadow
-      {{R - 1, 0, 0}, 1, QO_AS_ERR_INSIDE},  // inside the body
-      {{-2e9, 0, 0}, 3, 0},               // beyond the umbra's apex: a ring of Sun
+      {{7e6, 0, 0}, 0, 0},                      // sunlit side
+      {{-7e6, 0, 0}, 1, 0},                     // behind the Earth
+      {{-7e6, R, 0}, 2, 0},                     // on the edge of the shadow
+      {{R - 1, 0, 0}, 1, QO_AS_ERR_INSIDE},     // inside the body
+      {{-2e9, 0, 0}, 3, 0},                     // beyond the umbra's apex: a ring of Sun
       {{au + 1e6, 0, 0}, 0, QO_AS_ERR_INSIDE},  // inside the Sun
   };
   for (const Case& c : cases) {
@@ -505,8 +506,8 @@ TEST_F(Shapes, GenericObstructionAndOblateTests) {
   EXPECT_EQ(QoAs1PtObstruct(cb, A, through, 1, 1, err), 0);
   // on a unit sphere through the default intersection: B just below the near
   // surface (tn = 0.999) is seen, B beyond the far side (tn = 0.4) is not
-  QoTAsCentBody* unit = Keep(QoAsCbCreate("Unit", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, err));
+  QoTAsCentBody* unit =
+      Keep(QoAsCbCreate("Unit", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, err));
   QoAsCbInstallDefaultFuncs(unit, err);
   unit->RefDistance = 1;
   double a3[3] = {3, 0, 0}, justBelow[3] = {3 - 2 / 0.999, 0, 0}, farSide[3] = {-2, 0, 0};
@@ -540,10 +541,12 @@ TEST_F(Shapes, BindersSwitchShapesAndCreatorsCopyTheName) {
   EXPECT_STREQ(cb->Name, "Pluto");
   EXPECT_EQ(cb->FuncTable->slot[6], QoAsCbAnyFn(Sph1PtCartToLLA));
   EXPECT_EQ(cb->FuncTable->slot[29], QoAsCbAnyFn(SphCbChangeRad));
-  QoTAsCbAnyFn eph = QoAsCbAnyFn(+[](QoTAsCentBody*, double, double*, double*, QoErr& e) { e = 0; });
+  QoTAsCbAnyFn eph =
+      QoAsCbAnyFn(+[](QoTAsCentBody*, double, double*, double*, QoErr& e) { e = 0; });
   cb->FuncTable->slot[16] = eph;
   cb->HasShapeParams = 1;
-  cb->ShapeParams[0] = 1188300, cb->ShapeParams[1] = 1180000, cb->ShapeParams[2] = 1 - 1180000 / 1188300.0;
+  cb->ShapeParams[0] = 1188300, cb->ShapeParams[1] = 1180000,
+  cb->ShapeParams[2] = 1 - 1180000 / 1188300.0;
   QoAsOblSphBind(cb, err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(cb->ShapeCode, QO_AS_SHAPE_OBLATE);

@@ -1,7 +1,5 @@
 // Simple planet models: body axes against the pole-and-meridian closed form, the frame
 // table, the planet block reader, the ephemeris and the start-up rows.
-#include "astro/geometry/QoAsSmplPlnt.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoPyxInitCb.h"
+#include "astro/geometry/QoAsSmplPlnt.h"
 #include "math/QoUtVector.h"
 
 namespace {
@@ -44,7 +43,8 @@ const Elements kPlanets[] = {
 // J2000 to body-fixed: Rz(W) Rx(90 deg - delta) Rz(90 deg + alpha), row order.
 void ClosedForm(const Elements& p, double jed, double* m) {
   const double T = (jed - 2451545.0) / 36525.0, d = jed - 2451545.0;
-  const double a = (p.ra + p.raRate * T) * kDegAsSmplPlnt, dl = (p.dec + p.decRate * T) * kDegAsSmplPlnt;
+  const double a = (p.ra + p.raRate * T) * kDegAsSmplPlnt,
+               dl = (p.dec + p.decRate * T) * kDegAsSmplPlnt;
   const double W = (p.w0 + p.wRate * d) * kDegAsSmplPlnt;
   double r1[9], r2[9], r3[9], t[9];
   QoErr e;
@@ -198,9 +198,9 @@ TEST_F(PlanetTest, CoordinateTransformTable) {
     double wz;
     int32_t code;
   } const cases[] = {
-      {0, 0, Id, 0, 0},   {0, 1, F1, rate, 0}, {0, 21, BF, rate, 0},
-      {1, 0, I2, rate, 0}, {1, 1, Id, 0, 1},   {1, 21, B, 0, 1},
-      {21, 0, IBt, rate, 0}, {21, 1, Bt, 0, 21}, {21, 21, Id, 0, 21},
+      {0, 0, Id, 0, 0},      {0, 1, F1, rate, 0}, {0, 21, BF, rate, 0},
+      {1, 0, I2, rate, 0},   {1, 1, Id, 0, 1},    {1, 21, B, 0, 1},
+      {21, 0, IBt, rate, 0}, {21, 1, Bt, 0, 21},  {21, 21, Id, 0, 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from * 100 + c.to);
@@ -271,7 +271,8 @@ TEST_F(PlanetTest, PlanetBlockReaderAndItsEffectOnTheFrames) {
   EXPECT_EQ(cb->GravModel->zonals[2], 0.002);
   EXPECT_EQ(cb->GravModel->zonals[4], -0.0001);
   // M0 rebuilt: its third column is the new pole
-  EXPECT_NEAR(cb->BaseTransform[2], std::cos(20 * kDegAsSmplPlnt) * std::cos(10 * kDegAsSmplPlnt), 1e-15);
+  EXPECT_NEAR(cb->BaseTransform[2], std::cos(20 * kDegAsSmplPlnt) * std::cos(10 * kDegAsSmplPlnt),
+              1e-15);
   EXPECT_NEAR(cb->BaseTransform[8], std::sin(20 * kDegAsSmplPlnt), 1e-15);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(cb->ParentTransform[i], cb->BaseTransform[i]);
   SimpleInertialToFixed(cb, t, after, err);
@@ -360,8 +361,10 @@ TEST_F(PlanetTest, Ephemeris) {
       int32_t inside = 0;
       QoAsJplGetPosVel(jed, e.index, centre, want, wantV, &inside, err);
       ASSERT_EQ(inside, 1);
-      if (centre == QO_JPL_SSB) SimpleEphemeris(b, t, p, v, err);
-      else QoAsCbRelEphemeris(b, t, p, v, err);
+      if (centre == QO_JPL_SSB)
+        SimpleEphemeris(b, t, p, v, err);
+      else
+        QoAsCbRelEphemeris(b, t, p, v, err);
       EXPECT_EQ(err, 0u);
       for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(p[i], want[i]);
@@ -414,8 +417,15 @@ TEST_F(PlanetTest, SimpleEarth) {
   auto* cs = static_cast<QoTAsCoordSys*>(QoUtListGetNthEntry(2, cb->CoordSystems, err));
   EXPECT_STREQ(cs->name, "Inertial");
   EXPECT_EQ(cs->epoch, QoUtDateJEDToEpSec(2451545.0, err));
-  const Elements e{"Earth", QoAsSmplEarthInit, 2, 0, -0.641, 90, -0.557,
-                   3.318918105592417 / kDegAsSmplPlnt, 7.2921151467e-5 * 86400 / kDegAsSmplPlnt};
+  const Elements e{"Earth",
+                   QoAsSmplEarthInit,
+                   2,
+                   0,
+                   -0.641,
+                   90,
+                   -0.557,
+                   3.318918105592417 / kDegAsSmplPlnt,
+                   7.2921151467e-5 * 86400 / kDegAsSmplPlnt};
   for (double utc : {2451545.0, 2458849.5 + 0.3}) {
     const double t = EpSec(utc);
     double want[9], got[9], B[9], viaB[9];
@@ -458,8 +468,10 @@ TEST_F(PlanetTest, CreateByName) {
   ASSERT_EQ(std::system(("mkdir -p '" + sub + "'").c_str()), 0);
   FILE* f = std::fopen((sub + "/Venus.cb").c_str(), "w");
   ASSERT_NE(f, nullptr);
-  std::fputs("pyx.v.4.0\nBEGIN CentralBody\n Name Venus\n BEGIN AstroDefinition\n"
-             "  Gm 3.2486e14\n END AstroDefinition\nEND CentralBody\n", f);
+  std::fputs(
+      "pyx.v.4.0\nBEGIN CentralBody\n Name Venus\n BEGIN AstroDefinition\n"
+      "  Gm 3.2486e14\n END AstroDefinition\nEND CentralBody\n",
+      f);
   std::fclose(f);
   QoTAsCentBody* venus = QoAsSmplPlntCreate(dir, "Venus", err);
   ASSERT_NE(venus, nullptr);

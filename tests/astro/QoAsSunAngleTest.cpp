@@ -1,6 +1,4 @@
 // Local times: the time of day and the solar day fraction of any year, from closed forms.
-#include "astro/geometry/QoAsSunAngle.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,8 +12,9 @@
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
-#include "astro/bodies/QoAsTfmMtx.h"
 #include "astro/bodies/QoAsJCrdOps.h"
+#include "astro/bodies/QoAsTfmMtx.h"
+#include "astro/geometry/QoAsSunAngle.h"
 
 namespace {
 
@@ -32,17 +31,15 @@ TEST_F(LocalTime, TimeOfDayAndDayFraction) {
   struct Case {
     double utcJd, lonDeg, secOfDay;
   } const cases[] = {
-      {2451544.5, 0, 0},          // 2000
-      {2451544.5, 15, 3600},
-      {2451544.5, -90, 64800},    // the day before, six hours behind
-      {2415020.5, 45, 10800},     // 1900: no two-digit epoch text exists
-      {2488069.5, -7.5, 84600},   // 2100
-      {2460310.5, 0, 0},          // 2024
+      {2451544.5, 0, 0},                                  // 2000
+      {2451544.5, 15, 3600},    {2451544.5, -90, 64800},  // the day before, six hours behind
+      {2415020.5, 45, 10800},                             // 1900: no two-digit epoch text exists
+      {2488069.5, -7.5, 84600},                           // 2100
+      {2460310.5, 0, 0},                                  // 2024
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utcJd);
-    const double p[3] = {6.4e6 * std::cos(c.lonDeg * kDeg), 6.4e6 * std::sin(c.lonDeg * kDeg),
-                         1e5};
+    const double p[3] = {6.4e6 * std::cos(c.lonDeg * kDeg), 6.4e6 * std::sin(c.lonDeg * kDeg), 1e5};
     for (double extra : {0.0, 4321.25}) {
       const double t = EpSec(c.utcJd) + extra;
       const double want = std::fmod(c.secOfDay + extra, 86400.0) / 86400.0;
@@ -63,8 +60,8 @@ TEST_F(SunAngleReference, ElevationAndBetaAgainstErfa) {
   QO_AS_NEED_GENERATED_FILE(QoAsDe405Path());
   setenv("PYX_JPL_EPH_FILE", QoAsDe405Path().c_str(), 1);
   QoErr err;
-  QoAsReadEopFile((std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EOP.dat").c_str(),
-                  err);
+  QoAsReadEopFile(
+      (std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EOP.dat").c_str(), err);
   ASSERT_EQ(err, 0u);
   QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   ASSERT_NE(earth, nullptr);

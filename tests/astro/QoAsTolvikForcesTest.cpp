@@ -49,10 +49,10 @@ TEST(TolvikThirdBody, MoonReferredToTheEquator) {
       best180 = std::fabs(std::fabs(node) - kPi);
       inc180 = moon[2];
       // the perigee is measured from the equatorial node, half a turn from the ecliptic one
-      const double w = std::remainder(
-          5.835151539 + 0.001944368001 * (run.StartDate + d - 2415020.0) -
-              (4.523601515 - 0.0009242202942 * (run.StartDate + d - 2415020.0)),
-          2 * kPi);
+      const double w =
+          std::remainder(5.835151539 + 0.001944368001 * (run.StartDate + d - 2415020.0) -
+                             (4.523601515 - 0.0009242202942 * (run.StartDate + d - 2415020.0)),
+                         2 * kPi);
       shift180 = std::remainder(moon[4] - w, 2 * kPi);
       node180 = std::remainder(moon[3], 2 * kPi);
     }
@@ -83,9 +83,9 @@ TEST(TolvikShadow, CircularEquatorialArcAndNoShadow) {
   EXPECT_EQ(shadow, 0);
   // radius down to the atmosphere: decayed
   const double low[6] = {R * 0.999, 0, 0, 0, 0, 0};
-  EXPECT_EQ(QoAsTolvikShadowArc(&run, 0.0, 0.0, low, 0.0, 0.0, 0.0, 0.0, R, &first, &second,
-                                &shadow),
-            4014);
+  EXPECT_EQ(
+      QoAsTolvikShadowArc(&run, 0.0, 0.0, low, 0.0, 0.0, 0.0, 0.0, R, &first, &second, &shadow),
+      4014);
 }
 
 }  // namespace

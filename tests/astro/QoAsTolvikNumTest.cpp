@@ -47,7 +47,8 @@ TEST(TolvikIntegrator, ExactSolutionsAtSuccessiveOutputs) {
     double y = 1.0, t = 0.0;
     for (int i = 1; i <= 10; ++i) {
       EXPECT_EQ(QoAsTolvikOde(Decay, nullptr, 1, &y, &t, 0.5 * i, &o.relerr, &o.abserr, &o.flag,
-                              o.work.data(), o.iwork), 0);
+                              o.work.data(), o.iwork),
+                0);
       ASSERT_EQ(o.flag, 2);
       EXPECT_EQ(t, 0.5 * i);
       EXPECT_NEAR(y, std::exp(-0.5 * i), 1e-9);
@@ -57,8 +58,8 @@ TEST(TolvikIntegrator, ExactSolutionsAtSuccessiveOutputs) {
     Ode o(2);
     double y[2] = {1.0, 0.0}, t = 0.0;
     for (int i = 1; i <= 20; ++i) {
-      QoAsTolvikOde(Oscillator, nullptr, 2, y, &t, i * kPiAsTolvikNum / 2.0, &o.relerr, &o.abserr, &o.flag,
-                    o.work.data(), o.iwork);
+      QoAsTolvikOde(Oscillator, nullptr, 2, y, &t, i * kPiAsTolvikNum / 2.0, &o.relerr, &o.abserr,
+                    &o.flag, o.work.data(), o.iwork);
       ASSERT_EQ(o.flag, 2);
       EXPECT_NEAR(y[0], std::cos(t), 1e-8);
       EXPECT_NEAR(y[1], -std::sin(t), 1e-8);
@@ -70,8 +71,8 @@ TEST(TolvikIntegrator, ExactSolutionsAtSuccessiveOutputs) {
     const double e = 0.5;
     double y[4] = {1.0 - e, 0.0, 0.0, std::sqrt((1.0 + e) / (1.0 - e))}, t = 0.0;
     for (int rev = 1; rev <= 3; ++rev) {
-      QoAsTolvikOde(Kepler2D, nullptr, 4, y, &t, 2.0 * kPiAsTolvikNum * rev, &o.relerr, &o.abserr, &o.flag,
-                    o.work.data(), o.iwork);
+      QoAsTolvikOde(Kepler2D, nullptr, 4, y, &t, 2.0 * kPiAsTolvikNum * rev, &o.relerr, &o.abserr,
+                    &o.flag, o.work.data(), o.iwork);
       if (o.flag == 4) {  // more than the step limit per call: carry on
         o.flag = 2;
         QoAsTolvikOde(Kepler2D, nullptr, 4, y, &t, 2.0 * kPiAsTolvikNum * rev, &o.relerr, &o.abserr,
@@ -109,8 +110,8 @@ TEST(TolvikIntegrator, FlagsThreeToSix) {
   {  // too many steps: a long run of a quickly turning oscillator
     Ode o(2);
     double yy[2] = {1.0, 0.0};
-    QoAsTolvikOde(Oscillator, nullptr, 2, yy, &t, 1e4, &o.relerr, &o.abserr, &o.flag,
-                  o.work.data(), o.iwork);
+    QoAsTolvikOde(Oscillator, nullptr, 2, yy, &t, 1e4, &o.relerr, &o.abserr, &o.flag, o.work.data(),
+                  o.iwork);
     EXPECT_EQ(o.flag, 4);
     EXPECT_GT(t, 0.0);
     EXPECT_LT(t, 1e4);
@@ -120,8 +121,8 @@ TEST(TolvikIntegrator, FlagsThreeToSix) {
     o.relerr = o.abserr = 1e-6;
     t = 0.0;
     y = 0.0;
-    QoAsTolvikOde(Stiff, nullptr, 1, &y, &t, 100.0, &o.relerr, &o.abserr, &o.flag,
-                  o.work.data(), o.iwork);
+    QoAsTolvikOde(Stiff, nullptr, 1, &y, &t, 100.0, &o.relerr, &o.abserr, &o.flag, o.work.data(),
+                  o.iwork);
     EXPECT_EQ(o.flag, 5);
   }
   {  // tolerance below the machine precision: raised and reported
@@ -140,9 +141,9 @@ TEST(TolvikIntegrator, FlagsThreeToSix) {
     double tout, rel, abs;
     int32_t flag;
   };
-  for (const Bad& b : {Bad{0, 1.0, 1e-8, 1e-8, 1}, Bad{1, 0.0, 1e-8, 1e-8, 1},
-                       Bad{1, 1.0, -1e-8, 1e-8, 1}, Bad{1, 1.0, 0.0, 0.0, 1},
-                       Bad{1, 1.0, 1e-8, 1e-8, 0}, Bad{1, 1.0, 1e-8, 1e-8, 7}}) {
+  for (const Bad& b :
+       {Bad{0, 1.0, 1e-8, 1e-8, 1}, Bad{1, 0.0, 1e-8, 1e-8, 1}, Bad{1, 1.0, -1e-8, 1e-8, 1},
+        Bad{1, 1.0, 0.0, 0.0, 1}, Bad{1, 1.0, 1e-8, 1e-8, 0}, Bad{1, 1.0, 1e-8, 1e-8, 7}}) {
     Ode o(1);
     o.relerr = b.rel;
     o.abserr = b.abs;
@@ -184,8 +185,8 @@ int32_t Drift(void*, double, const double*, double* yp) {
 TEST(TolvikIntegrator, InclinationKeptOffThePoles) {
   Ode o(6);
   double y[6] = {7000.0, 0.0, 0.0, 0.0, 0.0, 0.0}, t = 0.0;
-  QoAsTolvikIntegrate(Drift, nullptr, 6, y, &t, 1e-9, &o.relerr, &o.abserr, &o.flag,
-                      o.work.data(), o.iwork);
+  QoAsTolvikIntegrate(Drift, nullptr, 6, y, &t, 1e-9, &o.relerr, &o.abserr, &o.flag, o.work.data(),
+                      o.iwork);
   EXPECT_EQ(o.flag, 2);
   // clamped to 1e-5 degree before the step, then carried on by the rates
   EXPECT_NEAR(y[2], 1.7453292519943297e-07 - 1e-9, 1e-15);

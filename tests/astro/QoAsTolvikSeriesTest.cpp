@@ -126,8 +126,8 @@ TEST(TolvikSeries, EccentricityPowersAndTermSigns) {
   struct Case {
     int n, m, q;
   };
-  for (const Case& c : {Case{3, 0, 1}, Case{3, 0, -1}, Case{4, 0, 2}, Case{4, 2, 1},
-                        Case{5, 2, -3}, Case{14, 14, 0}, Case{15, 14, 1}}) {
+  for (const Case& c : {Case{3, 0, 1}, Case{3, 0, -1}, Case{4, 0, 2}, Case{4, 2, 1}, Case{5, 2, -3},
+                        Case{14, 14, 0}, Case{15, 14, 1}}) {
     double E[4], T[4];
     const double sp = c.m ? std::sin(psi) : 0.0, cp = c.m ? std::cos(psi) : 1.0;
     QoAsTolvikEccPowers(nullptr, c.q, h, k, E);
@@ -137,8 +137,7 @@ TEST(TolvikSeries, EccentricityPowersAndTermSigns) {
     const double expect = ((c.n - c.m) % 2 == 0) ? ep * std::cos(ang) : ep * std::sin(ang);
     EXPECT_NEAR(T[0], expect, 1e-16) << c.n << " " << c.m << " " << c.q;
     if (c.m) {
-      const double dpsi =
-          ((c.n - c.m) % 2 == 0) ? -ep * std::sin(ang) : ep * std::cos(ang);
+      const double dpsi = ((c.n - c.m) % 2 == 0) ? -ep * std::sin(ang) : ep * std::cos(ang);
       EXPECT_NEAR(T[3], dpsi, 1e-16);
     }
   }

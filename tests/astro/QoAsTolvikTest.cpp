@@ -86,10 +86,9 @@ struct Out {
   }
 };
 
-void Cartesian(QoTAsCentBody* cb, const double* osc, double frameEpoch, double time,
-               double* out) {
+void Cartesian(QoTAsCentBody* cb, const double* osc, double frameEpoch, double time, double* out) {
   QoErr e;
-  double cl[6] = {QoAsSmaToRp(osc[0], osc[1], e), osc[1], osc[2], osc[3], osc[4],
+  double cl[6] = {QoAsSmaToRp(osc[0], osc[1], e),       osc[1], osc[2], osc[3], osc[4],
                   QoAsMeanToTrueAnom(osc[5], osc[1], e)};
   QoAsConvElm(cb, QO_AS_ELM_CLASSICAL, 3, frameEpoch, cl, QO_AS_ELM_CARTESIAN, 0, time, out, e);
 }
@@ -161,7 +160,7 @@ TEST(Tolvik, Truncations) {
   const double sat[6] = {7000.0}, moon[6] = {384400.0, 0.0549};
   int32_t L = 0, limits[9];
   ASSERT_EQ(QoAsTolvikThirdBodyTruncation(1e-7, sat, moon, 0.0549, &L, limits), 0);
-  EXPECT_EQ(L, 6);  // trunc(-7 / log10(7000 / 384400)) + 2
+  EXPECT_EQ(L, 6);          // trunc(-7 / log10(7000 / 384400)) + 2
   EXPECT_EQ(limits[0], 5);  // trunc(-7 / log10(0.0549))
 }
 
@@ -180,9 +179,9 @@ TEST(Tolvik, DragAloneEndsTheRunWhenTheOrbitDecays) {
   EXPECT_LT(out.count, 41);
   ASSERT_NE(out.pos, nullptr);
   for (int32_t i = 0; i < out.count; ++i) {
-    const double r = std::sqrt(out.pos[3 * i] * out.pos[3 * i] +
-                               out.pos[3 * i + 1] * out.pos[3 * i + 1] +
-                               out.pos[3 * i + 2] * out.pos[3 * i + 2]);
+    const double r =
+        std::sqrt(out.pos[3 * i] * out.pos[3 * i] + out.pos[3 * i + 1] * out.pos[3 * i + 1] +
+                  out.pos[3 * i + 2] * out.pos[3 * i + 2]);
     EXPECT_GT(r, 6378137.0 + 90e3) << i;
   }
   Free(run);
@@ -243,8 +242,10 @@ TEST(Tolvik, J2DriftsMatchADirectIntegration) {
   // a wrong coefficient or sign of a term would give.
   const double p = rp * (1 + e);
   const double bound = 2 * J2 * (R / p) * (R / p);
-  EXPECT_NEAR(dNode, nodeRate - 2 * kPiAsTolvik * std::round((nodeRate - dNode) * span / (2 * kPiAsTolvik)) / span,
-              bound * std::fabs(nodeRate));
+  EXPECT_NEAR(
+      dNode,
+      nodeRate - 2 * kPiAsTolvik * std::round((nodeRate - dNode) * span / (2 * kPiAsTolvik)) / span,
+      bound * std::fabs(nodeRate));
   EXPECT_NEAR(dPeri, periRate, bound * std::fabs(periRate));
   Free(run);
 }
@@ -294,8 +295,9 @@ Drifts RunDrifts(QoTAsCentBody* cb, QoTTolvikRun& run, const double* set,
   if (err || out.count != 31 || ref.size() != 31) return d;
   double p0[6] = {}, r0[6] = {};
   auto drift = [](const double* m, const double* m0) {
-    std::array<double, 6> x = {m[0] - m0[0], m[1] - m0[1], m[2] - m0[2], m[3] - m0[3], m[4] - m0[4],
-                               (m[3] + m[4] + m[5]) - (m0[3] + m0[4] + m0[5])};
+    std::array<double, 6> x = {m[0] - m0[0], m[1] - m0[1],
+                               m[2] - m0[2], m[3] - m0[3],
+                               m[4] - m0[4], (m[3] + m[4] + m[5]) - (m0[3] + m0[4] + m0[5])};
     for (int i = 3; i < 6; ++i) x[i] = std::remainder(x[i], 2 * kPiAsTolvik);
     return x;
   };
@@ -363,11 +365,11 @@ TEST(Tolvik, LeoWithSunMoonAndDragFollowsADirectIntegration) {
   // seen (17 m, 4e-6, 3e-7, 2e-3, 2.4e-3) and below what a missing force gives: without
   // the Moon i drifts apart by 3e-5 rad, without the Sun by 2e-5, without drag a by 1 km
   // and e by 7e-5.
-  EXPECT_LT(gap[0], 60.0);    // a, m
-  EXPECT_LT(gap[1], 5e-6);    // e
-  EXPECT_LT(gap[2], 5e-6);    // i
-  EXPECT_LT(gap[3], 3e-3);    // node
-  EXPECT_LT(gap[4], 8e-3);    // perigee
+  EXPECT_LT(gap[0], 60.0);  // a, m
+  EXPECT_LT(gap[1], 5e-6);  // e
+  EXPECT_LT(gap[2], 5e-6);  // i
+  EXPECT_LT(gap[3], 3e-3);  // node
+  EXPECT_LT(gap[4], 8e-3);  // perigee
   Free(run);
 }
 
@@ -466,9 +468,9 @@ TEST(Tolvik, ResonantGeoFollowsADirectIntegration) {
   std::array<double, 6> gap{};
   for (size_t k = 0; k < 31; ++k)
     for (int i = 0; i < 6; ++i) gap[i] = std::max(gap[i], std::fabs(d.pred[k][i] - d.ref[k][i]));
-  EXPECT_LT(gap[1], 1e-4);    // e
-  EXPECT_LT(gap[2], 2e-5);    // i
-  EXPECT_LT(gap[3], 5e-4);    // node
+  EXPECT_LT(gap[1], 1e-4);  // e
+  EXPECT_LT(gap[2], 2e-5);  // i
+  EXPECT_LT(gap[3], 5e-4);  // node
   Free(run);
 }
 

@@ -2,9 +2,8 @@
 // GDAL's own drivers (tools/make_terrain_fixtures.py; post values read back by
 // gdallocationinfo, heights at random points interpolated by the script).
 #include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <unistd.h>
+#include <zlib.h>
 
 #include <bit>
 #include <cmath>
@@ -30,7 +29,9 @@ namespace {
 
 constexpr double kDegDbDtedRead = 3.141592653589793 / 180;
 
-std::string Data(const std::string& name) { return std::string(PYX_TEST_DATA_DIR) + "/terrain/" + name; }
+std::string Data(const std::string& name) {
+  return std::string(PYX_TEST_DATA_DIR) + "/terrain/" + name;
+}
 
 struct GridHolder {
   QoTDbDtedGrid* g = nullptr;
@@ -102,8 +103,8 @@ TEST(TerrainGridHeight, VoidPostsTakeNoPart) {
   // between (1,1) (1,2) (2,1) (2,2) with (1,2) void: the other three, weights renormalised
   const double fu = 0.5 - 0.0001, fv = 0.25 - 0.0001;
   const double w11 = (1 - fu) * (1 - fv), w21 = fu * (1 - fv), w22 = fu * fv;
-  EXPECT_NEAR(QoDbDtedGridHeight(h.g, 11.5, 21.25, err), (w11 * 101 + w21 * 201 + w22 * 202) / (w11 + w21 + w22),
-              1e-9);
+  EXPECT_NEAR(QoDbDtedGridHeight(h.g, 11.5, 21.25, err),
+              (w11 * 101 + w21 * 201 + w22 * 202) / (w11 + w21 + w22), 1e-9);
   EXPECT_EQ(err, 0u);
   for (int k : {1 * 4 + 1, 2 * 4 + 1, 2 * 4 + 2}) h.g->posts[k] = kQoDtedVoid;
   EXPECT_EQ(QoDbDtedGridHeight(h.g, 11.5, 21.25, err), 0.0);
@@ -131,12 +132,16 @@ const Posts& Gdal() {
   return p;
 }
 
-QoTDbDtedGrid* ReadDeg(const std::string& dmed, double s, double w, double n, double e, QoErr& err) {
-  const double req[4] = {s * kDegDbDtedRead, w * kDegDbDtedRead, n * kDegDbDtedRead, e * kDegDbDtedRead};
+QoTDbDtedGrid* ReadDeg(const std::string& dmed, double s, double w, double n, double e,
+                       QoErr& err) {
+  const double req[4] = {s * kDegDbDtedRead, w * kDegDbDtedRead, n * kDegDbDtedRead,
+                         e * kDegDbDtedRead};
   return QoDbDtedNimaReadGrid(dmed.c_str(), req, err);
 }
 
-int16_t At(const QoTDbDtedGrid* g, int r, int c) { return g->posts[static_cast<size_t>(r) * g->nLon + c]; }
+int16_t At(const QoTDbDtedGrid* g, int r, int c) {
+  return g->posts[static_cast<size_t>(r) * g->nLon + c];
+}
 
 bool Posted(const QoUtErrorRecorder& rec, const std::string& text) {
   for (const auto& p : rec.posts())
@@ -162,7 +167,8 @@ TEST(TerrainNima, HeaderGivesTheAreaAndTheLevelsSpacing) {
     const std::string path = Data(bad);
     QoDbDtedNimaReadHeader(path.c_str(), b, &sp, err);
     EXPECT_EQ(err, QO_DB_ERR_DTED_HEADER) << bad;
-    const char* why = bad[0] == 'd' ? "Corrupted NIMA header file: " : "Unable to read NIMA header: ";
+    const char* why =
+        bad[0] == 'd' ? "Corrupted NIMA header file: " : "Unable to read NIMA header: ";
     EXPECT_TRUE(Posted(rec, why + path)) << bad;
   }
 }
@@ -185,7 +191,8 @@ TEST(TerrainNima, PostsEqualGdalsReadingOfItsOwnCells) {
       for (const auto& [key, value] : Gdal().v) {
         auto [a, b, i, j] = key;
         if (a != cell.first || b != cell.second) continue;
-        ASSERT_EQ(At(h.g, i, j), value) << dmed << " cell " << a << " " << b << " post " << i << " " << j;
+        ASSERT_EQ(At(h.g, i, j), value)
+            << dmed << " cell " << a << " " << b << " post " << i << " " << j;
         ++checked;
         negative += value < 0 && value > kQoDtedVoidBelow;
       }
@@ -229,7 +236,8 @@ TEST(TerrainNima, AMissingCellIsVoidAndCoarserCellsAreResampled) {
   GridHolder m(ReadDeg(Data("nima/DMED"), 45.9, 10.2, 46.1, 10.3, err));
   ASSERT_NE(m.g, nullptr);
   const int r46 = static_cast<int>(std::lround((46 * kDegDbDtedRead - m.g->originLat) / m.g->dLat));
-  const int c0 = static_cast<int>(std::lround((10.2 * kDegDbDtedRead - 10 * kDegDbDtedRead) / m.g->dLon));
+  const int c0 =
+      static_cast<int>(std::lround((10.2 * kDegDbDtedRead - 10 * kDegDbDtedRead) / m.g->dLon));
   for (int c = 0; c < m.g->nLon; ++c) {
     EXPECT_EQ(At(m.g, r46, c), Gdal().v.at({45, 10, 120, c0 + c})) << c;
     EXPECT_EQ(At(m.g, r46 + 1, c), kQoDtedVoid) << c;
@@ -250,7 +258,8 @@ TEST(TerrainNima, AMissingCellIsVoidAndCoarserCellsAreResampled) {
       EXPECT_NEAR(At(x.g, r50 + i, c + 1), (a + b) / 2.0, 0.5) << c;
     }
   }
-  EXPECT_EQ(At(x.g, r50 - 2, 10), Gdal().v.at({49, 10, 118, 10}));  // below 50 the finer cell as it is
+  EXPECT_EQ(At(x.g, r50 - 2, 10),
+            Gdal().v.at({49, 10, 118, 10}));  // below 50 the finer cell as it is
 }
 
 // ---- point heights from decoded cells, against the reader's own tile of each point
@@ -258,12 +267,14 @@ TEST(TerrainNima, AMissingCellIsVoidAndCoarserCellsAreResampled) {
 // Points in degrees: random ones over the box, and for each degree square of it its corners,
 // edges and the posts along its south-west lines (`posts` spacings a degree), each exactly on,
 // within the reader's 0.0001-spacing tolerances and just beyond them.
-std::vector<std::pair<double, double>> PointsOver(int south, int west, int north, int east, int posts, int seed) {
+std::vector<std::pair<double, double>> PointsOver(int south, int west, int north, int east,
+                                                  int posts, int seed) {
   std::vector<std::pair<double, double>> out;
   std::mt19937_64 rnd(seed);
   std::uniform_real_distribution<double> la(south - 0.1, north + 1.1), lo(west - 0.1, east + 1.1);
   for (int k = 0; k < 3000; ++k) out.emplace_back(la(rnd), lo(rnd));
-  const double near[] = {0, 1e-12, -1e-12, 1e-9, -1e-9, 5e-5, -5e-5, 1.5e-4, -1.5e-4, 2.5e-4, -2.5e-4, 0.5};
+  const double near[] = {0,     1e-12,  -1e-12,  1e-9,   -1e-9,   5e-5,
+                         -5e-5, 1.5e-4, -1.5e-4, 2.5e-4, -2.5e-4, 0.5};
   std::uniform_int_distribution<int> post(0, posts);
   for (int a = south; a <= north + 1; ++a)
     for (int b = west; b <= east + 1; ++b)
@@ -282,7 +293,8 @@ struct PointCounts {
 
 // Each point's height, error and whether it is answered, bit for bit as the reader's tile of
 // the point gives them: directly, and through the registry with the DMED file as the source.
-PointCounts ExpectPointsAsTheReader(const std::string& dmed, const std::vector<std::pair<double, double>>& pts) {
+PointCounts ExpectPointsAsTheReader(const std::string& dmed,
+                                    const std::vector<std::pair<double, double>>& pts) {
   PointCounts n;
   QoErr err;
   QoDbDtedFreeAll(nullptr, err);
@@ -300,7 +312,8 @@ PointCounts ExpectPointsAsTheReader(const std::string& dmed, const std::vector<s
     const bool answered = QoDbDtedNimaPointHeight(dmed.c_str(), lat, lon, &got, gotErr);
     EXPECT_EQ(answered, tile != nullptr) << where;
     EXPECT_EQ(gotErr, wantErr) << where;
-    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << where << " " << got << " " << want;
+    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want))
+        << where << " " << got << " " << want;
     QoDbDtedGridFree(tile, err);
     // the central body's service, as it answered through the registry's tile
     QoErr oldErr = 0;
@@ -329,7 +342,8 @@ TEST(TerrainNimaPoint, AnswersAsTheReadersTileOverCellsEdgesPostsAndGaps) {
   EXPECT_GT(n.heights, 1000);
   EXPECT_GE(n.voids, 1);
   EXPECT_GT(n.none, 500) << "missing cells and points off the cells";
-  const PointCounts lower = ExpectPointsAsTheReader(Data("nima_lower/dmed"), PointsOver(45, 10, 45, 10, 120, 7));
+  const PointCounts lower =
+      ExpectPointsAsTheReader(Data("nima_lower/dmed"), PointsOver(45, 10, 45, 10, 120, 7));
   EXPECT_GT(lower.heights, 1000) << "names in lower case";
 }
 
@@ -342,7 +356,8 @@ TEST(TerrainNima, TheRegistryReadsThroughIt) {
   EXPECT_STREQ(f->longName, "NIMA Dmed Header");
   QoDbDtedAddSource(nullptr, QO_DTED_NIMA, Data("nima/DMED").c_str(), err);
   ASSERT_EQ(err, 0u);
-  double lla[3] = {45 * kDegDbDtedRead + 10 * kDegDbDtedRead / 120, 10 * kDegDbDtedRead + 10 * kDegDbDtedRead / 120, 0};  // the -12 m post
+  double lla[3] = {45 * kDegDbDtedRead + 10 * kDegDbDtedRead / 120,
+                   10 * kDegDbDtedRead + 10 * kDegDbDtedRead / 120, 0};  // the -12 m post
   QoAsCbTerrainHeight(nullptr, lla, err);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(lla[2], -12, 0.1);
@@ -510,7 +525,8 @@ class TerrainNimaLevel : public ::testing::TestWithParam<int> {
   void SetUp() override {
     level = GetParam();
     n = level == 1 ? 1201 : 3601;
-    dir = fs::temp_directory_path() / ("pyx_nima_l" + std::to_string(level) + "_" + std::to_string(::getpid()));
+    dir = fs::temp_directory_path() /
+          ("pyx_nima_l" + std::to_string(level) + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "DTED" / "E010");
     std::ofstream(dir / "DMED") << "N45E010N45E010 LEVEL" << level << "\n";
@@ -519,7 +535,8 @@ class TerrainNimaLevel : public ::testing::TestWithParam<int> {
     ASSERT_NE(in, nullptr) << gz;
     std::ofstream out(dir / "DTED" / "E010" / ("N45.DT" + std::to_string(level)), std::ios::binary);
     std::vector<char> buf(1 << 16);
-    for (int got; (got = gzread(in, buf.data(), static_cast<unsigned>(buf.size()))) > 0;) out.write(buf.data(), got);
+    for (int got; (got = gzread(in, buf.data(), static_cast<unsigned>(buf.size()))) > 0;)
+      out.write(buf.data(), got);
     gzclose(in);
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -565,10 +582,13 @@ TEST_P(TerrainNimaLevel, PostsAndHeightsEqualGdalsAndTheScripts) {
       ls >> lat >> lon >> h;
       GridHolder g(ReadDeg(Dmed(), lat, lon, lat, lon, err));
       ASSERT_NE(g.g, nullptr) << line;
-      EXPECT_NEAR(QoDbDtedGridHeight(g.g, lat * kDegDbDtedRead, lon * kDegDbDtedRead, err), h, 1e-9) << line;
+      EXPECT_NEAR(QoDbDtedGridHeight(g.g, lat * kDegDbDtedRead, lon * kDegDbDtedRead, err), h, 1e-9)
+          << line;
       EXPECT_EQ(err, 0u) << line;
       // the whole cell answers the same
-      EXPECT_NEAR(QoDbDtedGridHeight(all.g, lat * kDegDbDtedRead, lon * kDegDbDtedRead, err), h, 1e-9) << line;
+      EXPECT_NEAR(QoDbDtedGridHeight(all.g, lat * kDegDbDtedRead, lon * kDegDbDtedRead, err), h,
+                  1e-9)
+          << line;
       ++heights;
     }
   }
@@ -648,15 +668,17 @@ TEST(TerrainDem, PostsEqualGdalsReadingOfItsOwnFile) {
   EXPECT_EQ(At(h.g, 10, 10), -12);  // a height of -12 reads -12
   EXPECT_EQ(At(h.g, 60, 60), kQoDtedVoid);
   // a window: the index box around it, its origin on the file's posts
-  const double req[4] = {45.502 * kDegDbDtedRead, 10.252 * kDegDbDtedRead, 45.52 * kDegDbDtedRead, 10.295 * kDegDbDtedRead};
+  const double req[4] = {45.502 * kDegDbDtedRead, 10.252 * kDegDbDtedRead, 45.52 * kDegDbDtedRead,
+                         10.295 * kDegDbDtedRead};
   GridHolder w(QoDbDtedDtemReadGrid(dem.c_str(), req, err));
   ASSERT_NE(w.g, nullptr);
-  EXPECT_EQ(w.g->nLat, 4);  // rows 60 .. 63 (62.4 up to 63)
-  EXPECT_EQ(w.g->nLon, 7);  // columns 30 .. 36
+  EXPECT_EQ(w.g->nLat, 4);                                     // rows 60 .. 63 (62.4 up to 63)
+  EXPECT_EQ(w.g->nLon, 7);                                     // columns 30 .. 36
   EXPECT_NEAR(w.g->originLon, 10.25 * kDegDbDtedRead, 1e-12);  // column 30
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 7; ++c) EXPECT_EQ(At(w.g, r, c), At(h.g, 60 + r, 30 + c));
-  const double miss[4] = {46.5 * kDegDbDtedRead, 10.2 * kDegDbDtedRead, 46.6 * kDegDbDtedRead, 10.3 * kDegDbDtedRead};
+  const double miss[4] = {46.5 * kDegDbDtedRead, 10.2 * kDegDbDtedRead, 46.6 * kDegDbDtedRead,
+                          10.3 * kDegDbDtedRead};
   EXPECT_EQ(QoDbDtedDtemReadGrid(dem.c_str(), miss, err), nullptr);
   EXPECT_EQ(err, QO_DB_ERR_DTED_MISS);
   // the registry reads through it
@@ -674,7 +696,8 @@ TEST(TerrainDem, PostsEqualGdalsReadingOfItsOwnFile) {
 TEST(TerrainDem, EachSpoiledFileGivesItsErrorWithThePath) {
   std::ifstream in(Data("n45e010.dem"), std::ios::binary);
   const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const fs::path path = fs::temp_directory_path() / ("pyx_dem_" + std::to_string(::getpid()) + ".dem");
+  const fs::path path =
+      fs::temp_directory_path() / ("pyx_dem_" + std::to_string(::getpid()) + ".dem");
   struct Case {
     const char* what;
     size_t at;
@@ -718,13 +741,16 @@ int CheckHeights(const std::string& table, const std::string& path, ReadGridFn r
   double lat, lon, want;
   int n = 0;
   while (in >> lat >> lon >> want) {
-    const double req[4] = {lat * kDegDbDtedRead, lon * kDegDbDtedRead, lat * kDegDbDtedRead, lon * kDegDbDtedRead};
+    const double req[4] = {lat * kDegDbDtedRead, lon * kDegDbDtedRead, lat * kDegDbDtedRead,
+                           lon * kDegDbDtedRead};
     QoErr err;
     GridHolder g(read(path.c_str(), req, err));
     EXPECT_NE(g.g, nullptr) << table << " " << lat << " " << lon;
     if (!g.g) continue;
     EXPECT_LE(g.g->nLat * g.g->nLon, 9) << table;
-    EXPECT_NEAR(QoDbDtedGridHeight(g.g, lat * kDegDbDtedRead, lon * kDegDbDtedRead, err), want, 1e-9) << table << " " << lat << " " << lon;
+    EXPECT_NEAR(QoDbDtedGridHeight(g.g, lat * kDegDbDtedRead, lon * kDegDbDtedRead, err), want,
+                1e-9)
+        << table << " " << lat << " " << lon;
     EXPECT_EQ(err, 0u);
     ++n;
   }
@@ -747,20 +773,24 @@ TEST(TerrainMuse, HeaderHeightsAndReads) {
   EXPECT_EQ(At(all.g, 5, 7), -12);
   // more than half a row wanted: whole rows in one read; a narrow window: a read per row
   QoDbDtedIoStats() = {};
-  const double wide[4] = {45.1 * kDegDbDtedRead, 10.05 * kDegDbDtedRead, 45.2 * kDegDbDtedRead, 10.45 * kDegDbDtedRead};
+  const double wide[4] = {45.1 * kDegDbDtedRead, 10.05 * kDegDbDtedRead, 45.2 * kDegDbDtedRead,
+                          10.45 * kDegDbDtedRead};
   GridHolder w(QoDbDtedMrasReadGrid(path.c_str(), wide, err));
   ASSERT_NE(w.g, nullptr);
   EXPECT_EQ(QoDbDtedIoStats().reads, 2u);  // the header and the rows
   EXPECT_EQ(QoDbDtedIoStats().largest, static_cast<uint64_t>(w.g->nLat) * 61 * 2);
   for (int r = 0; r < w.g->nLat; ++r)
-    for (int c = 0; c < w.g->nLon; ++c) ASSERT_EQ(At(w.g, r, c), At(all.g, 11 + r, 5 + c)) << r << " " << c;
+    for (int c = 0; c < w.g->nLon; ++c)
+      ASSERT_EQ(At(w.g, r, c), At(all.g, 11 + r, 5 + c)) << r << " " << c;
   QoDbDtedIoStats() = {};
-  const double narrow[4] = {45.1 * kDegDbDtedRead, 10.05 * kDegDbDtedRead, 45.2 * kDegDbDtedRead, 10.1 * kDegDbDtedRead};
+  const double narrow[4] = {45.1 * kDegDbDtedRead, 10.05 * kDegDbDtedRead, 45.2 * kDegDbDtedRead,
+                            10.1 * kDegDbDtedRead};
   GridHolder nw(QoDbDtedMrasReadGrid(path.c_str(), narrow, err));
   ASSERT_NE(nw.g, nullptr);
   EXPECT_EQ(QoDbDtedIoStats().reads, 1u + nw.g->nLat);
   EXPECT_EQ(QoDbDtedIoStats().bytes, 1024u + 2u * nw.g->nLat * nw.g->nLon);
-  const double miss[4] = {46 * kDegDbDtedRead, 10 * kDegDbDtedRead, 46.1 * kDegDbDtedRead, 10.1 * kDegDbDtedRead};
+  const double miss[4] = {46 * kDegDbDtedRead, 10 * kDegDbDtedRead, 46.1 * kDegDbDtedRead,
+                          10.1 * kDegDbDtedRead};
   EXPECT_EQ(QoDbDtedMrasReadGrid(path.c_str(), miss, err), nullptr);
   EXPECT_EQ(err, QO_DB_ERR_DTED_MISS);
 }
@@ -768,10 +798,12 @@ TEST(TerrainMuse, HeaderHeightsAndReads) {
 TEST(TerrainMuse, EachSpoiledFileGivesItsErrorWithThePath) {
   std::ifstream in(Data("muse.dte"), std::ios::binary);
   const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const fs::path path = fs::temp_directory_path() / ("pyx_muse_" + std::to_string(::getpid()) + ".dte");
+  const fs::path path =
+      fs::temp_directory_path() / ("pyx_muse_" + std::to_string(::getpid()) + ".dte");
   auto le32 = [](int32_t v) {
     std::string s(4, '\0');
-    for (int k = 0; k < 4; ++k) s[k] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+      s[k] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF);
     return s;
   };
   struct Case {
@@ -817,7 +849,8 @@ TEST(TerrainWorld, TilesHeightsAndFailures) {
   EXPECT_EQ(err, QO_DB_ERR_DTED_HEADER);
   // only as far south as needed: a point near a tile's north edge reads a few rows of it
   QoDbDtedIoStats() = {};
-  const double nearTop[4] = {45.99 * kDegDbDtedRead, 10.2 * kDegDbDtedRead, 45.99 * kDegDbDtedRead, 10.2 * kDegDbDtedRead};
+  const double nearTop[4] = {45.99 * kDegDbDtedRead, 10.2 * kDegDbDtedRead, 45.99 * kDegDbDtedRead,
+                             10.2 * kDegDbDtedRead};
   GridHolder g(QoDbDtedMtopReadGrid(hdr.c_str(), nearTop, err));
   ASSERT_NE(g.g, nullptr);
   EXPECT_LE(QoDbDtedIoStats().bytes, 72u + 3 * 60 * 2);
@@ -829,7 +862,8 @@ TEST(TerrainWorld, TilesHeightsAndFailures) {
   fs::copy(Data("world"), dir / "world");
   fs::copy_file(hdr, dir / "world.hdr");
   const std::string copy = (dir / "world.hdr").string();
-  const double req[4] = {45.2 * kDegDbDtedRead, 10.2 * kDegDbDtedRead, 45.3 * kDegDbDtedRead, 10.3 * kDegDbDtedRead};  // tile 1-0
+  const double req[4] = {45.2 * kDegDbDtedRead, 10.2 * kDegDbDtedRead, 45.3 * kDegDbDtedRead,
+                         10.3 * kDegDbDtedRead};  // tile 1-0
   {
     GridHolder ok(QoDbDtedMtopReadGrid(copy.c_str(), req, err));
     ASSERT_NE(ok.g, nullptr);
@@ -839,7 +873,8 @@ TEST(TerrainWorld, TilesHeightsAndFailures) {
     const std::string tile = (dir / "world" / "1-0.gz").string();
     std::vector<char> bytes(72 + 10 * 60 * 2);
     gzFile z = gzopen(tile.c_str(), "rb");
-    ASSERT_EQ(gzread(z, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<int>(bytes.size()));
+    ASSERT_EQ(gzread(z, bytes.data(), static_cast<unsigned>(bytes.size())),
+              static_cast<int>(bytes.size()));
     gzclose(z);
     z = gzopen(tile.c_str(), "wb");
     gzwrite(z, bytes.data(), static_cast<unsigned>(bytes.size()));

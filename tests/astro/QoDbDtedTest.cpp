@@ -169,7 +169,8 @@ TEST_F(Terrain, EdgesAreNotCovered) {
   EXPECT_NE(QoDbDtedFindSource(nullptr, region, err), nullptr);
   QoTDbDtedGrid* tile = QoDbDtedGetTile(nullptr, region, err);
   ASSERT_NE(tile, nullptr);
-  EXPECT_EQ(QoDbDtedGridHeight(tile, 6 * kDegDbDted, 1 * kDegDbDted, err), 0.0);  // outside the tile
+  EXPECT_EQ(QoDbDtedGridHeight(tile, 6 * kDegDbDted, 1 * kDegDbDted, err),
+            0.0);  // outside the tile
   EXPECT_EQ(err, QO_DB_ERR_DTED_OUTSIDE);
   QoDbDtedGridFree(tile, err);
 }

@@ -1,13 +1,13 @@
 // The lifetime theory: calendar and Sun against erfa, the step rates against closed forms,
 // the atmosphere's table and flux lookup, and the run's edge cases.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -78,9 +78,9 @@ RunOut RunLt(const Earth& earth, const RunInputs& in, const QoTVeLtFluxTable& fl
   RunOut out;
   QoErr e = 0;
   QoTList* h = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
-  QoVeLtCompute(&out.orbit, &out.decay, &out.life, h, in.p, in.e, in.w, in.O, in.i, 2000, 1, 1, 0, 0, 0.0,
-                in.limit, in.perStep, in.arcs, 0, 1, 1.0, 15.43, 1000.0, 2.0, 13.65, 0, 0, &flux, in.t0,
-                in.decayAlt, earth.body, &out.status);
+  QoVeLtCompute(&out.orbit, &out.decay, &out.life, h, in.p, in.e, in.w, in.O, in.i, 2000, 1, 1, 0,
+                0, 0.0, in.limit, in.perStep, in.arcs, 0, 1, 1.0, 15.43, 1000.0, 2.0, 13.65, 0, 0,
+                &flux, in.t0, in.decayAlt, earth.body, &out.status);
   for (int32_t k = 1; k <= QoUtListNumEntries(h, e); ++k)
     out.history.push_back(*static_cast<QoTVeLtRecord*>(QoUtListGetNthEntry(k, h, e)));
   QoUtListDestroy(h, e);
@@ -169,8 +169,8 @@ TEST(QoVeLtRule, NinePointsMatchLegendreToTheirDigits) {
 // Sets the state for a step routine by hand: elements, and the options of a run.
 QoTVeLtState& StateFor(const Earth& earth, double p, double e, double i, double w, double O) {
   QoVeLtInitState(earth.body, 0.0);
-  QoVeLtSetInputs(p * 6378137.0, e, w, O, i, 2000, 1, 1, 0, 0, 0.0, 100, 1, 1, 0, 0, 1.0, 15.43, 1000.0, 2.0,
-                  13.65, 0, 0);
+  QoVeLtSetInputs(p * 6378137.0, e, w, O, i, 2000, 1, 1, 0, 0, 0.0, 100, 1, 1, 0, 0, 1.0, 15.43,
+                  1000.0, 2.0, 13.65, 0, 0);
   return QoVeLtGetState();
 }
 
@@ -186,7 +186,8 @@ TEST(QoVeLtRates, ZonalFirstOrderNodeAndPerigeeMatchTheClosedForm) {
     const double* r = s.rates[QO_LT_ZONAL];
     const double p2 = s.p * s.p;
     EXPECT_NEAR(r[QO_LT_O], -3.0 * kPi * J2 * std::cos(i) / p2, 1e-15) << i;
-    EXPECT_NEAR(r[QO_LT_W], 3.0 * kPi * J2 * (2.0 - 2.5 * std::sin(i) * std::sin(i)) / p2, 1e-15) << i;
+    EXPECT_NEAR(r[QO_LT_W], 3.0 * kPi * J2 * (2.0 - 2.5 * std::sin(i) * std::sin(i)) / p2, 1e-15)
+        << i;
     EXPECT_EQ(r[QO_LT_P], 0.0);
     EXPECT_EQ(r[QO_LT_E], 0.0);
     EXPECT_EQ(r[QO_LT_I], 0.0);
@@ -260,7 +261,8 @@ TEST(QoVeLtShadow, CircularOrbitInTheSunPlaneEntersAndLeavesAtAsinOneOverP) {
 TEST(QoVeLtShadow, OrbitClearOfTheCylinderHasNoShadowAndTheFullOrbitRow) {
   Earth earth;
   const double eps = 0.40918214568748384;
-  QoTVeLtState& s = StateFor(earth, 1.1, 0.0, eps + kPi / 2.0, 0.0, 0.0);  // normal in the Sun plane
+  QoTVeLtState& s =
+      StateFor(earth, 1.1, 0.0, eps + kPi / 2.0, 0.0, 0.0);  // normal in the Sun plane
   s.orbit = 0;
   s.sunLon = kPi / 2.0;  // Sun along the orbit normal
   QoVeLtShadow();
@@ -275,7 +277,7 @@ TEST(QoVeLtDensity, LowNodesEqualTheTableAndNoFluxIsNeeded) {
   s.fluxCount = 0;  // any flux look-up would fail
   const struct {
     double km, rho;
-  } nodes[] = {{0, 0.001225},   {10, 0.00041351}, {30, 1.841e-05}, {60, 3.0968e-07},
+  } nodes[] = {{0, 0.001225},    {10, 0.00041351}, {30, 1.841e-05}, {60, 3.0968e-07},
                {62, 2.4071e-07}, {76, 3.4311e-08}, {88, 4.875e-09}};
   for (const auto& n : nodes) {
     int32_t st = 7;
@@ -422,7 +424,8 @@ TEST(QoVeLtRun, OneOrbitPerStepNeverReduces) {
   RunOut out = RunLt(earth, in, *flux);
   EXPECT_EQ(out.status, 0u);
   EXPECT_EQ(QoVeLtGetState().orbitsPerStep, 1);
-  for (size_t k = 1; k < out.history.size(); ++k) EXPECT_EQ(out.history[k].orbit - out.history[k - 1].orbit, 1);
+  for (size_t k = 1; k < out.history.size(); ++k)
+    EXPECT_EQ(out.history[k].orbit - out.history[k - 1].orbit, 1);
 }
 
 TEST(QoVeLtRun, QuickDecayKeepsTheDecayRecordWhenTwoOrFewer) {
@@ -500,12 +503,14 @@ TEST(QoVeLtFluxFile, ReaderRules) {
   QoTVeLtFluxTable t{};
   QoErr err = 0;
   // 300 rows keep 250 and move the end month 250 months on
-  QoVeLtReadFluxFile(write("f300.dat", "1990 1 2014 12 0 0 300\n" + rows(1990, 1, 300)).c_str(), &t, err);
+  QoVeLtReadFluxFile(write("f300.dat", "1990 1 2014 12 0 0 300\n" + rows(1990, 1, 300)).c_str(), &t,
+                     err);
   EXPECT_EQ(err, 0);
   EXPECT_EQ(t.count, 250);
   EXPECT_EQ(t.endYear, 2010);
   EXPECT_EQ(t.endMonth, 11);
-  QoVeLtReadFluxFile(write("f300b.dat", "1990 5 2014 12 0 0 300\n" + rows(1990, 5, 300)).c_str(), &t, err);
+  QoVeLtReadFluxFile(write("f300b.dat", "1990 5 2014 12 0 0 300\n" + rows(1990, 5, 300)).c_str(),
+                     &t, err);
   EXPECT_EQ(err, 0);
   EXPECT_EQ(t.endYear, 2011);
   EXPECT_EQ(t.endMonth, 3);
@@ -569,7 +574,9 @@ TEST(QoVeLtSgp4, StatusesAtTheLimits) {
 namespace {
 
 bool g_sawRunning = false;
-void UpdateSeesRun(double, const char*, QoWord, QoErr&) { g_sawRunning = g_sawRunning || QoVeLtRunning(); }
+void UpdateSeesRun(double, const char*, QoWord, QoErr&) {
+  g_sawRunning = g_sawRunning || QoVeLtRunning();
+}
 
 TEST(QoVeLtRun, ARunIsMarkedUnderWayWhileItsProgressShows) {
   // the progress display pumps events, so callers must be able to see a run in progress
@@ -631,8 +638,10 @@ TEST(QoVeLtSgp4, ClosedFormMatchesTheModelRunToItsDecay) {
     EXPECT_EQ(err, QO_AS_ERR_SGP4) << c.name;
     ASSERT_GT(count, 0) << c.name;
     const double ended = t[count - 1];
-    EXPECT_GE(ended / life, 1.0) << c.name << ": model " << ended << " s, closed form " << life << " s";
-    EXPECT_LE(ended / life, 2.0) << c.name << ": model " << ended << " s, closed form " << life << " s";
+    EXPECT_GE(ended / life, 1.0) << c.name << ": model " << ended << " s, closed form " << life
+                                 << " s";
+    EXPECT_LE(ended / life, 2.0) << c.name << ": model " << ended << " s, closed form " << life
+                                 << " s";
   }
   QoAsMSGP4SetForm(QO_AS_MSGP4_REVISED);
 }
@@ -645,10 +654,12 @@ namespace {
 // (data/SolarFlux, tools/make_solar_flux.py): its rows are the published 95 % and 50 %
 // columns, and a 400 km satellite of 1 m^2 per 100 kg run on it decays in months to years.
 TEST(QoVeLtFlux, DefaultFileHoldsThePublishedPredictions) {
-  const std::string file = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/SolFlx0685.dat";
+  const std::string file =
+      std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/SolFlx0685.dat";
   if (access(file.c_str(), R_OK) != 0) {
     const char* ci = std::getenv("CI");
-    if (ci && std::strcmp(ci, "true") == 0) FAIL() << file << " has not been generated (set-up makes it)";
+    if (ci && std::strcmp(ci, "true") == 0)
+      FAIL() << file << " has not been generated (set-up makes it)";
     GTEST_SKIP() << file << " has not been generated (set-up makes it)";
   }
   auto flux = std::make_unique<QoTVeLtFluxTable>();
@@ -672,9 +683,9 @@ TEST(QoVeLtFlux, DefaultFileHoldsThePublishedPredictions) {
   uint32_t orbit = 0, status = 77;
   double decay = 0, life = 0;
   QoTList* h = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
-  QoVeLtCompute(&orbit, &decay, &life, h, 6378137.0 + 400e3, 0.0, 0.0, 0.0, 51.6 * M_PI / 180, 2027, 1, 1, 0,
-                0, 0.0, 99999, 10, 1, 0, 1, 1.0, 1.0, 100.0, 2.2, 1.0, 0, 0, flux.get(), 0.0, 65000.0,
-                earth.body, &status);
+  QoVeLtCompute(&orbit, &decay, &life, h, 6378137.0 + 400e3, 0.0, 0.0, 0.0, 51.6 * M_PI / 180, 2027,
+                1, 1, 0, 0, 0.0, 99999, 10, 1, 0, 1, 1.0, 1.0, 100.0, 2.2, 1.0, 0, 0, flux.get(),
+                0.0, 65000.0, earth.body, &status);
   QoUtListDestroy(h, err);
   EXPECT_EQ(status, 0u);
   RecordProperty("lifetime_days", std::to_string(life / 86400.0));
@@ -709,7 +720,8 @@ TEST(QoVeLtRun, FourHundredKilometreLifetimesMatchAnIndependentIntegration) {
     auto flux = std::make_unique<QoTVeLtFluxTable>();
     *flux = QoTVeLtFluxTable{};
     if (first == "SolFlx0685.dat") {
-      const std::string file = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/" + first;
+      const std::string file =
+          std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/" + first;
       if (access(file.c_str(), R_OK) != 0) continue;  // the flux file's own test says why
       QoErr err = 0;
       QoVeLtReadFluxFile(file.c_str(), flux.get(), err);
@@ -728,9 +740,9 @@ TEST(QoVeLtRun, FourHundredKilometreLifetimesMatchAnIndependentIntegration) {
     double decay = 0, life = 0;
     QoErr err = 0;
     QoTList* h = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
-    QoVeLtCompute(&orbit, &decay, &life, h, 6378137.0 + 400e3, 0.0, 0.0, 0.0, 51.6 * kPi / 180, y, m, d, 0, 0,
-                  0.0, 99999, 10, 1, 0, 1, 1.0, 1.0, 100.0, 2.2, 1.0, 0, 0, flux.get(), 0.0, 65000.0, earth.body,
-                  &status);
+    QoVeLtCompute(&orbit, &decay, &life, h, 6378137.0 + 400e3, 0.0, 0.0, 0.0, 51.6 * kPi / 180, y,
+                  m, d, 0, 0, 0.0, 99999, 10, 1, 0, 1, 1.0, 1.0, 100.0, 2.2, 1.0, 0, 0, flux.get(),
+                  0.0, 65000.0, earth.body, &status);
     QoUtListDestroy(h, err);
     EXPECT_EQ(status, 0u) << line;
     EXPECT_NEAR(life / 86400.0, days, 0.03 * days) << line;

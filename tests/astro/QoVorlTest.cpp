@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,7 +25,8 @@
 namespace {
 
 const std::string kData = std::string(PYX_TEST_DATA_DIR) + "/vorl";
-const std::string kGravity = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EGM96.grv";
+const std::string kGravity =
+    std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EGM96.grv";
 const std::string kRealHome = std::string(PYX_SOURCE_DATA_DIR);
 constexpr double kAu = 149597870000.0;
 constexpr double kArcsec = 4.84813681109536e-06;
@@ -79,8 +80,8 @@ class VorlTest : public EarthTest {
     return s;
   }
   // Runs the core from start (UTC seconds since 1970) for count points at step.
-  static int32_t Run(const double* r0, const double* v0, const QoTVorlForceSettings& s, double epoch,
-                     double start, double stop, double step, std::vector<double>& pos,
+  static int32_t Run(const double* r0, const double* v0, const QoTVorlForceSettings& s,
+                     double epoch, double start, double stop, double step, std::vector<double>& pos,
                      std::vector<double>& vel) {
     const int32_t n = QoVorlPointCount(start, stop, step);
     pos.assign(3 * size_t(n), 0.0);
@@ -162,7 +163,12 @@ TEST_F(VorlTest, SyntheticBlocksDecodeToTheirCoefficients) {
             EXPECT_EQ(std::llround(out.coef[r + 1][c + 1] / unit), e.rows[c][r])
                 << "block " << block << " body " << body << " row " << r + 1 << " component " << c;
             const long long v = std::llabs(e.rows[c][r]);
-            widths[v > 8388607 ? 0 : v > 32767 ? 1 : v > 127 ? 2 : v > 7 ? 3 : v > 1 ? 4 : 5] = true;
+            widths[v > 8388607 ? 0
+                   : v > 32767 ? 1
+                   : v > 127   ? 2
+                   : v > 7     ? 3
+                   : v > 1     ? 4
+                               : 5] = true;
           }
         }
         ++checked;
@@ -192,8 +198,10 @@ TEST_F(VorlTest, SyntheticStatesMatchTheirReference) {
     double p[3], v[3];
     ASSERT_EQ(QoVorlEphemState(jed, body, centre, p, v), QO_VORL_OK) << jed << " " << body;
     for (int i = 0; i < 3; ++i) {
-      EXPECT_NEAR(p[i], want[i], 1e-12 * std::fmax(1.0, std::fabs(want[i]))) << jed << " body " << body;
-      EXPECT_NEAR(v[i], want[3 + i], 1e-11 * std::fmax(1.0, std::fabs(want[3 + i]))) << jed << " body " << body;
+      EXPECT_NEAR(p[i], want[i], 1e-12 * std::fmax(1.0, std::fabs(want[i])))
+          << jed << " body " << body;
+      EXPECT_NEAR(v[i], want[3 + i], 1e-11 * std::fmax(1.0, std::fabs(want[3 + i])))
+          << jed << " body " << body;
     }
     ++rows;
   }
@@ -261,7 +269,8 @@ TEST_F(VorlTest, BadBlockGives22WithItsPost) {
     mkdir((home + "/VORL/lendian").c_str(), 0755);
     Copy(kData + "/VORL/PARAMETERS.DAT", home + "/VORL/PARAMETERS.DAT");
     auto w = good;
-    if (std::string(p.what) == "a short file") w.resize(40);
+    if (std::string(p.what) == "a short file")
+      w.resize(40);
     else {
       // every later count or address follows the patched one, so only the capacity fails
       for (size_t i = p.index; i < (p.index <= 21 ? 22u : w.size()) && i < p.index + 400; ++i)
@@ -392,7 +401,8 @@ TEST_F(VorlTest, SystemEarthFollowsErfaIau1980) {
     // the propagator's own model comes back, its pole some hundredths of an arc second off
     QoVorlSetEarthModel(QO_VORL_EARTH_OWN);
     QoVorlSetTime(tai);
-    worstOwn = std::fmax(worstOwn, std::hypot(QoVorlBodies().rnp[6] - RNP[6], QoVorlBodies().rnp[7] - RNP[7]));
+    worstOwn = std::fmax(
+        worstOwn, std::hypot(QoVorlBodies().rnp[6] - RNP[6], QoVorlBodies().rnp[7] - RNP[7]));
     ++rows;
   }
   EXPECT_EQ(rows, 12);
@@ -420,7 +430,9 @@ TEST_F(VorlTest, FieldMatchesTheGradientOfItsPotential) {
     in >> r[0] >> r[1] >> r[2] >> want[0] >> want[1] >> want[2];
     QoVorlGravityAccel(r, I, a);
     const double n = std::sqrt(want[0] * want[0] + want[1] * want[1] + want[2] * want[2]);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], want[i], 1e-10 * n) << "at " << std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(a[i], want[i], 1e-10 * n)
+          << "at " << std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
     ++rows;
   }
   EXPECT_EQ(rows, 12);
@@ -446,7 +458,8 @@ TEST_F(VorlTest, UnnormalisedFileGivesTheSameField) {
     for (int n = 2; n <= 21; ++n)
       for (int k = 1; k <= n; ++k) {
         const size_t i = size_t(n) * (n - 1) / 2 + size_t(k) - 1;
-        o << n << " " << k << " " << m->C[i] * factor(n, k) << " " << m->S[i] * factor(n, k) << "\n";
+        o << n << " " << k << " " << m->C[i] * factor(n, k) << " " << m->S[i] * factor(n, k)
+          << "\n";
       }
   }
   QoAsGravModelFree(m, err);
@@ -465,8 +478,8 @@ TEST_F(VorlTest, UnnormalisedFileGivesTheSameField) {
 TEST_F(VorlTest, DegreeAndOrderCaps) {
   struct Case {
     int32_t degree, order, wantN, wantM;
-  } cases[] = {{0, 0, 0, 0}, {1, 5, 0, 0}, {2, 0, 2, 0}, {8, 12, 8, 8}, {21, 21, 21, 21}, {100, 100, 21, 21},
-               {10, -3, 10, 0}};
+  } cases[] = {{0, 0, 0, 0},     {1, 5, 0, 0},       {2, 0, 2, 0},   {8, 12, 8, 8},
+               {21, 21, 21, 21}, {100, 100, 21, 21}, {10, -3, 10, 0}};
   for (const Case& c : cases) {
     ASSERT_EQ(QoVorlForceSetup(kJan5, FieldOnly(c.degree, c.order)), QO_VORL_OK);
     int32_t N = -1, M = -1;
@@ -520,8 +533,8 @@ TEST_F(VorlTest, RadiationPressureStopsInTheShadow) {
   struct Case {
     double r[3];
     bool lit;
-  } cases[] = {{{-7e6, 0, 0}, false},       {{-7e6, 6.3e6, 0}, false}, {{-7e6, 6.4e6, 0}, true},
-               {{7e6, 0, 0}, true},         {{0, 7e6, 0}, true},      {{-4.2e7, 0, 6378137.9}, false}};
+  } cases[] = {{{-7e6, 0, 0}, false}, {{-7e6, 6.3e6, 0}, false}, {{-7e6, 6.4e6, 0}, true},
+               {{7e6, 0, 0}, true},   {{0, 7e6, 0}, true},       {{-4.2e7, 0, 6378137.9}, false}};
   for (const Case& c : cases) {
     double a[3];
     QoVorlSrpAccel(1.3, c.r, sun, a);
@@ -545,16 +558,22 @@ TEST_F(VorlTest, HarrisPriesterEdgesAndLevels) {
   const double r940 = 6378137.0 + 940e3;
   const double apex[3] = {r940 * c30, r940 * s30, 0}, anti[3] = {-r940 * c30, -r940 * s30, 0};
   // 940 km: halfway between 920 and 960 km, exponential in height
-  const double min0 = std::sqrt(1.05e-06 * 8.95e-07) * 1e-9, max0 = std::sqrt(3e-06 * 2.26e-06) * 1e-9;
-  const double min9 = std::sqrt(2.52e-05 * 1.834e-05) * 1e-9, max9 = std::sqrt(0.0002211 * 0.0001652) * 1e-9;
+  const double min0 = std::sqrt(1.05e-06 * 8.95e-07) * 1e-9,
+               max0 = std::sqrt(3e-06 * 2.26e-06) * 1e-9;
+  const double min9 = std::sqrt(2.52e-05 * 1.834e-05) * 1e-9,
+               max9 = std::sqrt(0.0002211 * 0.0001652) * 1e-9;
   struct Case {
     const double* r;
     double h;
     int32_t f107, level;
     double want;
   } cases[] = {
-      {apex, 1000e3, 150, 4, 0.0},   {apex, -1.0, 150, 4, 1000.0}, {apex, 940e3, 64, 0, max0},
-      {anti, 940e3, 70, 0, min0},    {apex, 940e3, 300, 9, max9},  {anti, 940e3, 276, 9, min9},
+      {apex, 1000e3, 150, 4, 0.0},
+      {apex, -1.0, 150, 4, 1000.0},
+      {apex, 940e3, 64, 0, max0},
+      {anti, 940e3, 70, 0, min0},
+      {apex, 940e3, 300, 9, max9},
+      {anti, 940e3, 276, 9, min9},
       {apex, 10e3, 150, 4, 1.225 * std::pow(0.08891 / 1.225, 0.5)},
   };
   for (const Case& c : cases) {
@@ -603,7 +622,8 @@ TEST_F(VorlTest, HarrisPriesterMeanActivityFillsTheOtherLevels) {
 TEST_F(VorlTest, MonthlyFluxOfTheTable) {
   auto at = [](double jd) { return (jd - 2440588.0) * 86400.0 + 1.0; };
   EXPECT_EQ(QoVorlMonthlyFlux(at(2432582.0)), 156.0);
-  EXPECT_EQ(QoVorlMonthlyFlux(at(2432600.0)), 134.0) << "the first month that starts on or after the day";
+  EXPECT_EQ(QoVorlMonthlyFlux(at(2432600.0)), 134.0)
+      << "the first month that starts on or after the day";
   EXPECT_EQ(QoVorlMonthlyFlux(at(2432672.0)), 208.0);
   EXPECT_EQ(QoVorlMonthlyFlux(at(2451545.0)), 0.0) << "a month the shipped rows do not hold";
   // F10.7 0 takes the month's value: 136 uses the 125 level
@@ -643,10 +663,14 @@ TEST(VorlImpact, LimitTenKilometresAboveTheEllipsoid) {
   struct Case {
     double r[3];
     int32_t status;
-  } cases[] = {{{6378137.0 + 9990, 0, 0}, QO_VORL_IMPACT},  {{6378137.0 + 10010, 0, 0}, QO_VORL_OK},
-               {{0, 0, 6356752.3 + 9990}, QO_VORL_IMPACT},   {{0, 0, 6356752.3 + 10010}, QO_VORL_OK},
-               {{1e3, 0, 1e3}, QO_VORL_IMPACT},              {{0, 4.2e7, 0}, QO_VORL_OK}};
-  for (const Case& c : cases) EXPECT_EQ(QoVorlImpactCheck(c.r), c.status) << c.r[0] << " " << c.r[2];
+  } cases[] = {{{6378137.0 + 9990, 0, 0}, QO_VORL_IMPACT},
+               {{6378137.0 + 10010, 0, 0}, QO_VORL_OK},
+               {{0, 0, 6356752.3 + 9990}, QO_VORL_IMPACT},
+               {{0, 0, 6356752.3 + 10010}, QO_VORL_OK},
+               {{1e3, 0, 1e3}, QO_VORL_IMPACT},
+               {{0, 4.2e7, 0}, QO_VORL_OK}};
+  for (const Case& c : cases)
+    EXPECT_EQ(QoVorlImpactCheck(c.r), c.status) << c.r[0] << " " << c.r[2];
 }
 
 TEST_F(VorlTest, TenOrbitsOfAPointMassAreTwoBody) {
@@ -667,7 +691,8 @@ TEST_F(VorlTest, TenOrbitsOfAPointMassAreTwoBody) {
   ASSERT_EQ(err, 0u);
   double worst = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const double d = std::hypot(pos[3 * i] - tp[3 * i], pos[3 * i + 1] - tp[3 * i + 1], pos[3 * i + 2] - tp[3 * i + 2]);
+    const double d = std::hypot(pos[3 * i] - tp[3 * i], pos[3 * i + 1] - tp[3 * i + 1],
+                                pos[3 * i + 2] - tp[3 * i + 2]);
     worst = std::fmax(worst, d / std::hypot(tp[3 * i], tp[3 * i + 1], tp[3 * i + 2]));
   }
   EXPECT_LT(worst, 1e-9);
@@ -709,14 +734,16 @@ TEST_F(VorlTest, BackwardGridAndEpochAfterStart) {
   ASSERT_EQ(Run(r0, v0, FieldOnly(8, 8), kJan5, kJan5, kJan5 + 7200, 600, fwd, fv), QO_VORL_OK);
   const double* e = &fwd[fwd.size() - 3];
   const double* ev = &fv[fv.size() - 3];
-  ASSERT_EQ(Run(e, ev, FieldOnly(8, 8), kJan5 + 7200, kJan5 + 7200, kJan5, 600, back, bv), QO_VORL_OK);
+  ASSERT_EQ(Run(e, ev, FieldOnly(8, 8), kJan5 + 7200, kJan5 + 7200, kJan5, 600, back, bv),
+            QO_VORL_OK);
   ASSERT_EQ(back.size(), fwd.size());
   const size_t n = fwd.size() / 3;
   for (size_t i = 0; i < n; ++i)
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[3 * i + c], fwd[3 * (n - 1 - i) + c], 1e-4) << i;
   // the epoch after the start: the leg runs backwards, the grid forwards
   std::vector<double> mid, mv;
-  ASSERT_EQ(Run(e, ev, FieldOnly(8, 8), kJan5 + 7200, kJan5 + 1200, kJan5 + 4800, 600, mid, mv), QO_VORL_OK);
+  ASSERT_EQ(Run(e, ev, FieldOnly(8, 8), kJan5 + 7200, kJan5 + 1200, kJan5 + 4800, 600, mid, mv),
+            QO_VORL_OK);
   EXPECT_NEAR(QoVorlProgressOffset(), 100.0 * 6000 / (3600 + 6000), 1e-9);
   for (size_t i = 0; i < mid.size() / 3; ++i)
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(mid[3 * i + c], fwd[3 * (i + 2) + c], 1e-4) << i;
@@ -755,16 +782,20 @@ TEST_F(VorlTest, AgreesWithTheDop853References) {
     }
     ASSERT_EQ(rows.size(), c.rows) << c.file;
     std::vector<double> pos, vel;
-    ASSERT_EQ(Run(r0, v0, FieldOnly(c.degree, c.order), kJan5, kJan5, kJan5 + c.span, c.step, pos, vel),
-              QO_VORL_OK);
+    ASSERT_EQ(
+        Run(r0, v0, FieldOnly(c.degree, c.order), kJan5, kJan5, kJan5 + c.span, c.step, pos, vel),
+        QO_VORL_OK);
     ASSERT_EQ(pos.size(), 3 * rows.size());
     double worst = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
-      const double d = std::hypot(pos[3 * i] - rows[i][1], pos[3 * i + 1] - rows[i][2], pos[3 * i + 2] - rows[i][3]);
+      const double d = std::hypot(pos[3 * i] - rows[i][1], pos[3 * i + 1] - rows[i][2],
+                                  pos[3 * i + 2] - rows[i][3]);
       worst = std::max(worst, d);
       for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(pos[3 * i + k], rows[i][size_t(1 + k)], c.posTol) << c.file << " at " << rows[i][0];
-        EXPECT_NEAR(vel[3 * i + k], rows[i][size_t(4 + k)], c.velTol) << c.file << " at " << rows[i][0];
+        EXPECT_NEAR(pos[3 * i + k], rows[i][size_t(1 + k)], c.posTol)
+            << c.file << " at " << rows[i][0];
+        EXPECT_NEAR(vel[3 * i + k], rows[i][size_t(4 + k)], c.velTol)
+            << c.file << " at " << rows[i][0];
       }
     }
     std::printf("%s: at most %.4f m from DOP853\n", c.file, worst);
@@ -777,7 +808,8 @@ double ZonalPotential(const QoTAsGravModel* m, int N, const double* rt) {
   const double x = rt[2] / r;
   double sum = 1;
   for (int n = 2; n <= N; ++n)
-    sum += -m->zonals[n] * std::pow(m->RefDistance / r, n) * std::sqrt(2.0 * n + 1) * std::legendre(n, x);
+    sum += -m->zonals[n] * std::pow(m->RefDistance / r, n) * std::sqrt(2.0 * n + 1) *
+           std::legendre(n, x);
   return m->GM / r * sum;
 }
 
@@ -793,7 +825,8 @@ double FullPotential(const QoTAsGravModel* m, int N, const double* rf) {
       for (int j = n - k + 1; j <= n + k; ++j) ratio /= j;
       const double nf = std::sqrt(2.0 * (2 * n + 1) * ratio);
       const size_t i = size_t(n) * (n - 1) / 2 + size_t(k) - 1;
-      inner += nf * std::assoc_legendre(unsigned(n), unsigned(k), x) * (m->C[i] * std::cos(k * lam) + m->S[i] * std::sin(k * lam));
+      inner += nf * std::assoc_legendre(unsigned(n), unsigned(k), x) *
+               (m->C[i] * std::cos(k * lam) + m->S[i] * std::sin(k * lam));
     }
     sum += std::pow(m->RefDistance / r, n) * inner;
   }
@@ -820,7 +853,8 @@ TEST_F(VorlTest, ZonalFieldKeepsEnergyAndPolarMomentum) {
     double rt[3], vt[3];
     Mul(QoVorlBodies().np, &pos[3 * i], rt);
     Mul(QoVorlBodies().np, &vel[3 * i], vt);
-    const double E = 0.5 * (vt[0] * vt[0] + vt[1] * vt[1] + vt[2] * vt[2]) - ZonalPotential(m, N, rt);
+    const double E =
+        0.5 * (vt[0] * vt[0] + vt[1] * vt[1] + vt[2] * vt[2]) - ZonalPotential(m, N, rt);
     const double Hz = rt[0] * vt[1] - rt[1] * vt[0];
     if (i == 0) {
       e0 = E;
@@ -868,7 +902,8 @@ struct Osc {
   double node, peri, a, e, i;
 };
 Osc Elements(const double* r, const double* v) {
-  const double h[3] = {r[1] * v[2] - r[2] * v[1], r[2] * v[0] - r[0] * v[2], r[0] * v[1] - r[1] * v[0]};
+  const double h[3] = {r[1] * v[2] - r[2] * v[1], r[2] * v[0] - r[0] * v[2],
+                       r[0] * v[1] - r[1] * v[0]};
   const double rn = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
   const double hn = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
   const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
@@ -897,7 +932,8 @@ TEST_F(VorlTest, J2DriftsMatchTheClosedFormRates) {
   const double r0[3] = {rp, 0, 0}, v0[3] = {0, v * std::cos(inc), v * std::sin(inc)};
   std::vector<double> pos, vel;
   const double days = 30;
-  ASSERT_EQ(Run(r0, v0, FieldOnly(2, 0), kJan5, kJan5, kJan5 + days * 86400, 60, pos, vel), QO_VORL_OK);
+  ASSERT_EQ(Run(r0, v0, FieldOnly(2, 0), kJan5, kJan5, kJan5 + days * 86400, 60, pos, vel),
+            QO_VORL_OK);
   const QoTAsGravModel* m = QoVorlGravityModel(nullptr, nullptr);
   const double J2 = m->zonals[2] * std::sqrt(5.0), R = m->RefDistance;
   const size_t n = pos.size() / 3;
@@ -925,12 +961,15 @@ TEST_F(VorlTest, J2DriftsMatchTheClosedFormRates) {
   const double nMean = std::sqrt(kGm / (a * a * a));
   const double p = a * (1 - e * e);
   const double nodeRate = -1.5 * nMean * J2 * (R / p) * (R / p) * std::cos(i);
-  const double periRate = 0.75 * nMean * J2 * (R / p) * (R / p) * (5 * std::cos(i) * std::cos(i) - 1);
+  const double periRate =
+      0.75 * nMean * J2 * (R / p) * (R / p) * (5 * std::cos(i) * std::cos(i) - 1);
   const double dNode = std::remainder(last.node - first.node, 2 * M_PI);
   const double dPeri = std::remainder(last.peri - first.peri, 2 * M_PI);
   // the second-order terms are of the size J2 times the first-order drift
-  EXPECT_NEAR(dNode, std::remainder(nodeRate * span, 2 * M_PI), 3 * std::fabs(J2) * std::fabs(nodeRate * span));
-  EXPECT_NEAR(dPeri, std::remainder(periRate * span, 2 * M_PI), 3 * std::fabs(J2) * std::fabs(periRate * span) + 0.01);
+  EXPECT_NEAR(dNode, std::remainder(nodeRate * span, 2 * M_PI),
+              3 * std::fabs(J2) * std::fabs(nodeRate * span));
+  EXPECT_NEAR(dPeri, std::remainder(periRate * span, 2 * M_PI),
+              3 * std::fabs(J2) * std::fabs(periRate * span) + 0.01);
 }
 
 // ---------------------------------------------------------------- the grid
@@ -940,12 +979,13 @@ TEST(VorlGrid, OnePointCountRule) {
     double start, stop, step;
     int32_t count;
   } cases[] = {
-      {0, 0, 60, 1},          {0, 600, 0, 2},          {0, 600, 60, 11},    {0, 600.00001, 60, 11},
-      {0, 600.0001, 60, 12},  {600, 0, 60, 11},        {0, 59, 60, 2},      {0, 3600, 7, 516},
-      {0, 600, -60, 11},      {-100, 100, 100, 3},
+      {0, 0, 60, 1},         {0, 600, 0, 2},      {0, 600, 60, 11}, {0, 600.00001, 60, 11},
+      {0, 600.0001, 60, 12}, {600, 0, 60, 11},    {0, 59, 60, 2},   {0, 3600, 7, 516},
+      {0, 600, -60, 11},     {-100, 100, 100, 3},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(QoVorlPointCount(c.start, c.stop, c.step), c.count) << c.start << " " << c.stop << " " << c.step;
+    EXPECT_EQ(QoVorlPointCount(c.start, c.stop, c.step), c.count)
+        << c.start << " " << c.stop << " " << c.step;
     double* t = nullptr;
     int32_t n = 0;
     QoErr err = 0;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 
 #include "QoDbTestTree.h"
 #include "core/QoDbFile.h"
@@ -138,8 +138,10 @@ TEST(QoDbFileSplitName, Cases) {
 TEST(QoDbFileGetName, FirstNameWord) {
   pyxtest::TempFolder t;
   QoErr err;
-  EXPECT_STREQ(QoDbFileGetName(t.write("a.sa", "pyx.v.4.0\r\nBEGIN Satellite\r\n\tname\tsat1\r\n").c_str(), err),
-               "sat1");
+  EXPECT_STREQ(
+      QoDbFileGetName(t.write("a.sa", "pyx.v.4.0\r\nBEGIN Satellite\r\n\tname\tsat1\r\n").c_str(),
+                      err),
+      "sat1");
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(QoDbFileGetName(t.write("b.sa", "pyx.v.4.0\nNames x\nNAME").c_str(), err), nullptr);
   EXPECT_EQ(QoDbFileGetName((t / "missing").c_str(), err), nullptr);

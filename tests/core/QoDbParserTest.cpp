@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TempFolder.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoUtError.h"
-#include "../platform/TempFolder.h"
 #include "support/PyxTestPosts.h"
 
 using namespace std::string_literals;
@@ -117,9 +117,10 @@ TEST_F(Parser, NullArgumentsPostWithTheParserName) {
 TEST_F(Parser, BeginAndEndInAnyCaseSectionNamesExactly) {
   Add("Epoch");
   Add("Units");
-  Open("pyx.v.4.0\nbegin Epoch\n Value 1\nEND Epoch\n"
-       "BEGIN epoch\n Value 2\n BeGiN Units\n  Value km\n END Units\nend epoch\n"
-       "Begin Epoch Value 3 END Epoch\nEnD Scenario\nBEGIN Units Value after END Units\n");
+  Open(
+      "pyx.v.4.0\nbegin Epoch\n Value 1\nEND Epoch\n"
+      "BEGIN epoch\n Value 2\n BeGiN Units\n  Value km\n END Units\nend epoch\n"
+      "Begin Epoch Value 3 END Epoch\nEnD Scenario\nBEGIN Units Value after END Units\n");
   EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 0);
   EXPECT_EQ(err_, 0u);
   // "epoch" is not "Epoch": its content is scanned and the Units inside it is found
@@ -154,8 +155,9 @@ TEST_F(Parser, RepeatedSectionDoesNotHideLaterOnes) {
 
 TEST_F(Parser, WithoutEnclosingNameACountedRunOfSectionsIsRead) {
   Add("ContourType");
-  Open("BEGIN ContourType Value a END ContourType\n"
-       "BEGIN ContourType Value b END ContourType\nNext 1\n");
+  Open(
+      "BEGIN ContourType Value a END ContourType\n"
+      "BEGIN ContourType Value b END ContourType\nNext 1\n");
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(QoDbParserParse(file_, table_, nullptr, err_), 0);
     EXPECT_EQ(err_, 0u);
@@ -194,10 +196,11 @@ TEST_F(Parser, StreamEndingBeforeTheEnclosingEnd) {
 TEST_F(Parser, CommentsAtWordPositionsOnly) {
   Add("Epoch");
   Add("#Epoch");
-  Open("# BEGIN Epoch Value 1 END Epoch\n"
-       "#x BEGIN Epoch\r\n"
-       "BEGIN #Epoch Value 2 END #Epoch\n"
-       "END Scenario\n");
+  Open(
+      "# BEGIN Epoch Value 1 END Epoch\n"
+      "#x BEGIN Epoch\r\n"
+      "BEGIN #Epoch Value 2 END #Epoch\n"
+      "END Scenario\n");
   EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 0);
   EXPECT_EQ(log_, (std::vector<std::string>{"#Epoch=2"}));
 }
@@ -215,8 +218,9 @@ TEST_F(Parser, HandlerAbortStopsOtherHandlerErrorsDoNot) {
   Add("Bad", 55);
   Add("Abort", 9003);
   Add("Epoch");
-  Open("BEGIN Bad Value 1 END Bad\nBEGIN Epoch Value 2 END Epoch\n"
-       "BEGIN Abort Value 3 END Abort\nBEGIN Epoch Value 4 END Epoch\nEND Scenario\n");
+  Open(
+      "BEGIN Bad Value 1 END Bad\nBEGIN Epoch Value 2 END Epoch\n"
+      "BEGIN Abort Value 3 END Abort\nBEGIN Epoch Value 4 END Epoch\nEND Scenario\n");
   EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 1);
   EXPECT_EQ(err_, 9003u);
   EXPECT_EQ(log_, (std::vector<std::string>{"Bad=1", "Epoch=2", "Abort=3"}));
@@ -240,10 +244,14 @@ TEST(Version, WordsAndTheirNumbers) {
     int32_t version;
     QoErr err;
   } cases[] = {
-      {"pyx.v.2.0\n", 20, 0},       {"PYX.V.2.1\n", 21, 0},
-      {"Pyx.V.3.0\r\nBEGIN", 30, 0}, {"pyx.v.4.0", 40, 0},
-      {"\r\n  pyx.v.4.0 x", 40, 0},  {"pyx.v.5.0\n", 0, 9002},
-      {"", 0, 9002},                 {"pyx.v.4.0.1\n", 0, 9002},
+      {"pyx.v.2.0\n", 20, 0},
+      {"PYX.V.2.1\n", 21, 0},
+      {"Pyx.V.3.0\r\nBEGIN", 30, 0},
+      {"pyx.v.4.0", 40, 0},
+      {"\r\n  pyx.v.4.0 x", 40, 0},
+      {"pyx.v.5.0\n", 0, 9002},
+      {"", 0, 9002},
+      {"pyx.v.4.0.1\n", 0, 9002},
       {"pyx.v.4.0xxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", 0, 9002},
       {"BEGIN Scenario\n", 0, 9002},
   };
@@ -302,7 +310,9 @@ TEST_F(Parser, WordsWithControlBytesAreRefusedWithFileAndLine) {
   } cases[] = {
       {"BEGIN Epoch\n  Value ab\0cd\nEND Epoch\n"s, ": line 2", "0x00"},
       {"first\nsecond\n\0Sensor\n"s, ": line 3", "0x00"},
-      {"a\x01" "b", ": line 1", "0x01"},
+      {"a\x01"
+       "b",
+       ": line 1", "0x01"},
       {"word\n\n\nx\x1b[31m", ": line 4", "0x1b"},
       {"del\x7f", ": line 1", "0x7f"},
   };

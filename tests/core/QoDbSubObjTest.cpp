@@ -45,8 +45,9 @@ TEST_F(SubObjTest, TreeRoundTripsThroughItsFiles) {
             std::string::npos);
   // the scenario has no children of the other allowed classes: no empty groups
   EXPECT_EQ(scen.find("Class Vehicle"), std::string::npos);
-  EXPECT_NE(Read(a / "sat1.sa").find("\nBEGIN Extensions\n    \n    BEGIN Note\n        Text hello\n"
-                                     "    END Note\n\nEND Extensions\n"),
+  EXPECT_NE(Read(a / "sat1.sa")
+                .find("\nBEGIN Extensions\n    \n    BEGIN Note\n        Text hello\n"
+                      "    END Note\n\nEND Extensions\n"),
             std::string::npos);
   ASSERT_TRUE(fs::exists(a / "sen1.sn"));
 
@@ -127,7 +128,8 @@ TEST_F(SubObjTest, GroupWithoutEntriesAndUnknownExtensionBlocks) {
   Data(kScen)->body = "scen";
   ASSERT_EQ(SaveScenario(b.path()), 0u);
   const std::string saved = Read(b / "s1.sc");
-  EXPECT_NE(saved.find("    BEGIN Gone\n    Text ignored\n    END Gone\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("    BEGIN Gone\n    Text ignored\n    END Gone\n"), std::string::npos)
+      << saved;
   EXPECT_NE(saved.find("BEGIN Note\n        Text kept\n"), std::string::npos) << saved;
   Unload(kScen);
   ASSERT_EQ(LoadScenario(b.path()), 0u);
@@ -167,8 +169,7 @@ TEST_F(SubObjTest, LinkedChildNowhereToBeFound) {
 }
 
 TEST_F(SubObjTest, GenericVehicleTakesItsConcreteClass) {
-  a.write("s1.sc",
-          "pyx.v.4.0\nBEGIN SubObjects\nClass Vehicle\n\tv1\nEND Class\nEND SubObjects\n");
+  a.write("s1.sc", "pyx.v.4.0\nBEGIN SubObjects\nClass Vehicle\n\tv1\nEND Class\nEND SubObjects\n");
   a.write("v1.v", "pyx.v.4.0\nBEGIN Body\n Value generic\nEND Body\n");
   a.write("v1.sa", "pyx.v.4.0\nBEGIN Body\n Value concrete\nEND Body\n");
   ASSERT_EQ(LoadScenario(a.path()), 0u);
@@ -224,16 +225,22 @@ TEST(QoDbSaveFile, FailedWriteKeepsTheOldFile) {
   pyxtest::TempFolder t;
   const std::string p = t.write("x.sc", "old\n");
   QoErr err;
-  QoDbSaveFile(p.c_str(), [](FILE* f, QoErr& e) {
-    std::fputs("half", f);
-    e = 5001;
-  }, err);
+  QoDbSaveFile(
+      p.c_str(),
+      [](FILE* f, QoErr& e) {
+        std::fputs("half", f);
+        e = 5001;
+      },
+      err);
   EXPECT_EQ(err, 5001u);
   EXPECT_EQ(pyxtest::TempFolder::read(p), "old\n");
-  QoDbSaveFile(p.c_str(), [](FILE* f, QoErr& e) {
-    e = 0;
-    std::fputs("new\n", f);
-  }, err);
+  QoDbSaveFile(
+      p.c_str(),
+      [](FILE* f, QoErr& e) {
+        e = 0;
+        std::fputs("new\n", f);
+      },
+      err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(pyxtest::TempFolder::read(p), "new\n");
   // a folder that does not exist: nothing written, an error that names the file and why
@@ -276,7 +283,8 @@ TEST_F(SubObjTest, ListedNamesThatAreNoObjectNamesArePassedOver) {
   QoErr err;
   EXPECT_EQ(QoUtGetNumInst((std::string(kScen) + "/Facility").c_str(), err), 1);
   for (const char* n : bad) {
-    const std::string want = std::string("the Facility '") + n + "' listed in its file in " + a.path();
+    const std::string want =
+        std::string("the Facility '") + n + "' listed in its file in " + a.path();
     EXPECT_TRUE(pyxtest::ToldSome(want)) << want;
   }
   ASSERT_EQ(SaveScenario(b.path()), 0u);

@@ -28,7 +28,7 @@ namespace qodbtest {
 struct World {
   std::string database;
   std::string home;
-  std::vector<std::string> log;                  // messages the fakes received
+  std::vector<std::string> log;                                      // messages the fakes received
   std::map<std::string, std::pair<std::string, std::string>> links;  // path -> dir, rel
 };
 inline World& W() {
@@ -123,12 +123,15 @@ inline QoWord LoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 inline QoWord SaveH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<QoTDbSaveRequest*>(arg);
-  QoDbSaveFile(FileOf(path, req->dir).c_str(), [&](FILE* f, QoErr& e) {
-    QoDbVersionWrite(f, e);
-    std::fprintf(f, "BEGIN Body\n    Value %s\nEND Body\n", ObjOf(data)->body.c_str());
-    QoDbExtSave(req, f, e);
-    QoDbSubObjSaveTree(f, path, req, e);
-  }, err);
+  QoDbSaveFile(
+      FileOf(path, req->dir).c_str(),
+      [&](FILE* f, QoErr& e) {
+        QoDbVersionWrite(f, e);
+        std::fprintf(f, "BEGIN Body\n    Value %s\nEND Body\n", ObjOf(data)->body.c_str());
+        QoDbExtSave(req, f, e);
+        QoDbSubObjSaveTree(f, path, req, e);
+      },
+      err);
   return 0;
 }
 
@@ -219,21 +222,22 @@ inline QoWord InvalidLinkDirH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
-inline const QoTMethod kObjMethods[] = {
-    {"NEW", NewH, 0},          {"UNLOAD", UnloadH, 0},    {"LOAD", LoadH, 0},
-    {"SAVE", SaveH, 0},        {"DrawGfx", LogH, 0},      {"InitGfx", LogH, 0},
-    {"RemoveGfx", LogH, 0},    {"UiInitClassInfo", LogH, 0}};
+inline const QoTMethod kObjMethods[] = {{"NEW", NewH, 0},       {"UNLOAD", UnloadH, 0},
+                                        {"LOAD", LoadH, 0},     {"SAVE", SaveH, 0},
+                                        {"DrawGfx", LogH, 0},   {"InitGfx", LogH, 0},
+                                        {"RemoveGfx", LogH, 0}, {"UiInitClassInfo", LogH, 0}};
 inline const QoTMethod kGenericMethods[] = {
-    {"NEW", NewH, 0},       {"UNLOAD", UnloadH, 0},        {"LOAD", GenericLoadH, 0},
-    {"SAVE", SaveH, 0},     {"LoadPP", GenericLoadPPH, 0}, {"RemoveGfx", LogH, 0}};
+    {"NEW", NewH, 0},   {"UNLOAD", UnloadH, 0},        {"LOAD", GenericLoadH, 0},
+    {"SAVE", SaveH, 0}, {"LoadPP", GenericLoadPPH, 0}, {"RemoveGfx", LogH, 0}};
 inline const QoTMethod kNoteMethods[] = {{"NEW", NoteNewH, 0},
                                          {"UNLOAD", NoteUnloadH, 0},
                                          {"LoadNoteExt", NoteLoadH, 0},
                                          {"SaveNoteExt", NoteSaveH, 0}};
 inline const QoTMethod kAppMethods[] = {
-    {"NEW", NewH, 0},          {"UNLOAD", UnloadH, 0},        {"Database", DatabaseH, 0},
-    {"Home", HomeH, 0},        {"MakeLink", MakeLinkH, 0},    {"GetLinkDir", GetLinkDirH, 0},
-    {"UnLink", UnLinkH, 0},    {"InvalidLinkDir", InvalidLinkDirH, 0}};
+    {"NEW", NewH, 0},           {"UNLOAD", UnloadH, 0},
+    {"Database", DatabaseH, 0}, {"Home", HomeH, 0},
+    {"MakeLink", MakeLinkH, 0}, {"GetLinkDir", GetLinkDirH, 0},
+    {"UnLink", UnLinkH, 0},     {"InvalidLinkDir", InvalidLinkDirH, 0}};
 
 constexpr const char* kScen = "/Application/PYX/Scenario/s1";
 
@@ -287,7 +291,8 @@ class DbTree : public pyxtest::ObjectTest {
     QoUtParsePath(path.c_str(), st, err);
     std::string* s = &none;
     if (!err) {
-      auto* inst = static_cast<QoTInst*>(reinterpret_cast<QoTHandle*>(st->elems)[st->count - 1].ptr);
+      auto* inst =
+          static_cast<QoTInst*>(reinterpret_cast<QoTHandle*>(st->elems)[st->count - 1].ptr);
       s = reinterpret_cast<std::string*>(static_cast<QoTExtInst*>(inst->exts->entries[0])->data);
     }
     QoUtStackDelete(st, err);
@@ -302,7 +307,8 @@ class DbTree : public pyxtest::ObjectTest {
     ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
     return err;
   }
-  static QoErr SaveScenario(const std::string& dir, QoWord childrenOnly = 0, QoWord noChildren = 0) {
+  static QoErr SaveScenario(const std::string& dir, QoWord childrenOnly = 0,
+                            QoWord noChildren = 0) {
     QoErr err;
     QoTDbSaveRequest req{kScen, dir.c_str(), 0, childrenOnly, noChildren, 0};
     ExecFirst(kScen, QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);

@@ -34,9 +34,7 @@ class DllManager : public testing::Test {
     QoUtMsgSetHandler(0, 0, Collect);
     g_errors.clear();
   }
-  void TearDown() override {
-    QoUtMsgResetForTest();
-  }
+  void TearDown() override { QoUtMsgResetForTest(); }
   // A copy of the test library under the given name in the temporary folder.
   std::string Copy(const std::string& name) {
     std::string p = dir_ + "/" + name;
@@ -70,7 +68,8 @@ TEST(Exception, TextsAndCopies) {
   // a copy owns its text: it survives the buffer the original pointed at
   std::string* buffer = new std::string("temporary text");
   QoException original(buffer->c_str());
-  QoException copy(original);  // NOLINT(performance-unnecessary-copy-initialization): the copy is the test
+  QoException copy(
+      original);  // NOLINT(performance-unnecessary-copy-initialization): the copy is the test
   QoException assigned;
   assigned = original;
   EXPECT_NE(copy.GetMessage(), original.GetMessage());
@@ -85,7 +84,8 @@ TEST(Exception, TextsAndCopies) {
   EXPECT_EQ(assigned.GetMessage(), nullptr);
 
   QoResourceError re("resource");
-  QoResourceError reCopy(re);  // NOLINT(performance-unnecessary-copy-initialization): the copy is the test
+  QoResourceError reCopy(
+      re);  // NOLINT(performance-unnecessary-copy-initialization): the copy is the test
   EXPECT_STREQ(reCopy.GetMessage(), "resource");
   try {
     throw QoResourceError(re);

@@ -80,7 +80,7 @@ inline const QoTMethod kCommon[] = {
     {"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"Ping", PingH, 0}, {"REFNOTIFY", RefH, 0}};
 inline const QoTMethod kScenarioExtra[] = {{"RootPath", RootPathH, 0}};
 
-inline const char* const kLeafClasses[] = {"Aircraft",      "AreaTarget", "Chain",
+inline const char* const kLeafClasses[] = {"Aircraft",      "AreaTarget",    "Chain",
                                            "Constellation", "GroundVehicle", "LaunchVehicle",
                                            "Missile",       "Ship",          "Target"};
 
@@ -139,8 +139,9 @@ class ObjectTree : public pyxtest::ObjectTest {
     QoErr err;
     QoTStack* st = QoUtStackCreate(sizeof(QoTHandle), err);
     QoUtParsePath(path.c_str(), st, err);
-    auto* inst = err ? nullptr
-                     : static_cast<QoTInst*>(reinterpret_cast<QoTHandle*>(st->elems)[st->count - 1].ptr);
+    auto* inst =
+        err ? nullptr
+            : static_cast<QoTInst*>(reinterpret_cast<QoTHandle*>(st->elems)[st->count - 1].ptr);
     QoUtStackDelete(st, err);
     return inst;
   }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -187,9 +186,9 @@ TEST(Registry, ValuesOfAnyLengthInTwoScopes) {
   EXPECT_EQ(QoUtRegSetString(1, "SOFTWARE\\QRV\\PYX\\4.0\\Pyxarion", "PYX_SHOW_CB_TOOL",
                              longValue.c_str()),
             0);
-  EXPECT_EQ(std::string(QoUtRegGetString(1, "software\\qrv\\pyx\\4.0\\pyxarion",
-                                         "PYX_SHOW_CB_TOOL")),
-            longValue);
+  EXPECT_EQ(
+      std::string(QoUtRegGetString(1, "software\\qrv\\pyx\\4.0\\pyxarion", "PYX_SHOW_CB_TOOL")),
+      longValue);
   EXPECT_NE(QoUtRegSetString(0, "SOFTWARE\\QRV\\PYX\\4.0", "PYXHOME", "/x"), 0);
   EXPECT_STREQ(QoUtRegGetString(0, "SOFTWARE\\QRV\\PYX\\4.0", "PYXHOME"), "/opt/pyx");
   EXPECT_STREQ(QoUtRegGetString(1, "SOFTWARE\\QRV\\PYX\\4.0", "missing"), "");

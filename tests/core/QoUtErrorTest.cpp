@@ -1,15 +1,14 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include <vector>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -170,8 +169,13 @@ TEST_F(ErrorPost, CodesWithTextsOfTheirOwn) {
   struct Case {
     QoErr code;
     const char* part;
-  } cases[] = {{3, "argument"}, {13, "memory"},  {16, "opened"},    {71, "read"},
-               {9002, "not a section file"},    {9003, "END"},     {9004, "file not found"}};
+  } cases[] = {{3, "argument"},
+               {13, "memory"},
+               {16, "opened"},
+               {71, "read"},
+               {9002, "not a section file"},
+               {9003, "END"},
+               {9004, "file not found"}};
   for (const auto& c : cases) {
     ASSERT_NE(QoUtErrorText(c.code), nullptr) << c.code;
     EXPECT_NE(std::string(QoUtErrorText(c.code)).find(c.part), std::string::npos) << c.code;
@@ -225,7 +229,8 @@ TEST_F(ErrorPost, ALogThatIsAFifoOrALinkIsRefusedByName) {
   // a device node of the test's own (root only), never the machine's /dev/null
   const std::string dev = dir + "/null";
   std::vector<std::string> targets{fifo, link};
-  if (::geteuid() == 0 && ::mknod(dev.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) targets.push_back(dev);
+  if (::geteuid() == 0 && ::mknod(dev.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0)
+    targets.push_back(dev);
   for (const std::string& target : targets) {
     QoErr err = 0;
     QoTErrorOutput settings{target.c_str(), nullptr, 0};
@@ -233,7 +238,8 @@ TEST_F(ErrorPost, ALogThatIsAFifoOrALinkIsRefusedByName) {
     QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_LOG, &settings, err);  // no wait on the FIFO
     const std::string said = GetCapturedStderr();
     EXPECT_EQ(err, 16u) << target;
-    EXPECT_NE(said.find("the log file " + target + " cannot be written: it exists and is not a regular file"),
+    EXPECT_NE(said.find("the log file " + target +
+                        " cannot be written: it exists and is not a regular file"),
               std::string::npos)
         << said;
     // the errors go to the standard error instead

@@ -80,10 +80,10 @@ TEST_F(Exec, CollectingUpLocalReportsPassingTheTop) {
   QoTList* results = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, err);
   ::Exec(Sen().c_str(), QO_UPLOCAL, "Ping", 0, results, err);
   EXPECT_EQ(err, QO_ERR_NO_PATH);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"PING " + Sen(), "PING " + Sat(),
-                                             "PING " + std::string(kScen), "PING " + std::string(kApp)}));
-  EXPECT_EQ(Entries(results),
-            (std::vector<QoWord>{Id(Sen()), Id(Sat()), Id(kScen), Id(kApp)}));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"PING " + Sen(), "PING " + Sat(),
+                                      "PING " + std::string(kScen), "PING " + std::string(kApp)}));
+  EXPECT_EQ(Entries(results), (std::vector<QoWord>{Id(Sen()), Id(Sat()), Id(kScen), Id(kApp)}));
   QoUtListDelete(results, err);
 }
 
@@ -94,17 +94,17 @@ TEST_F(Exec, FirstOnlyDownLetsAHandlingObjectShieldItsSubtree) {
   QoUtAddClassMethods("Sensor", t, 1, err);
   ExecFirst(kScen, QO_DOWN, "shield", 0, err);
   EXPECT_EQ(err, 0u);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"PING " + In("Facility/fac1/Sensor/sen2"),
-                                             "PING " + Sat()}));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"PING " + In("Facility/fac1/Sensor/sen2"), "PING " + Sat()}));
 }
 
 TEST_F(Exec, CollectingDownVisitsEverythingAndReportsAFailure) {
   QoErr err;
   ::Exec(kScen, QO_DOWN, "PING", 0, nullptr, err);
   EXPECT_EQ(err, 0u);
-  EXPECT_EQ(Log(), (std::vector<std::string>{
-                       "PING " + In("Facility/fac1"), "PING " + In("Facility/fac1/Sensor/sen2"),
-                       "PING " + Sat(), "PING " + Sen()}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"PING " + In("Facility/fac1"),
+                                             "PING " + In("Facility/fac1/Sensor/sen2"),
+                                             "PING " + Sat(), "PING " + Sen()}));
   ::Exec(kScen, QO_DOWN, "NoSuchMessage", 0, nullptr, err);
   EXPECT_EQ(err, 0u);  // a broadcast nobody handles is not a failure
 
@@ -158,7 +158,7 @@ TEST_F(Exec, AHandlerUnloadingItsOwnObject) {
   QoErr err;
   PingHook() = [](const char* path, QoWord data, QoWord, QoErr& e) -> QoWord {
     QoUtUnloadInst(path, e);
-    EXPECT_TRUE(Exists(path));  // still there while its handler runs
+    EXPECT_TRUE(Exists(path));                // still there while its handler runs
     return reinterpret_cast<Rec*>(data)->id;  // and its data still readable
   };
   ExecFirst(Sat().c_str(), QO_LOCAL, "Ping", 0, err);
@@ -282,7 +282,8 @@ TEST_F(Exec, DownWalkReachesEachObjectsExtensions) {
   Make(In("Ship"), "later");
   Log().clear();
   ::Exec(kScen, QO_DOWN, "Ext", 0, nullptr, err);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"EXTB " + In("Ship/late"), "EXTB " + In("Ship/later")}));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"EXTB " + In("Ship/late"), "EXTB " + In("Ship/later")}));
   QoTMethod more[] = {{"Ext", ExtA, 0}};
   QoUtAddExtMethods(def, "A", more, 1, err);
   Log().clear();
@@ -315,7 +316,8 @@ TEST_F(Exec, HandlersStayTheMessagesOwnWhileHandlersSendOthers) {
   for (const char* n : {"a", "b", "c"}) Make(In("Ship"), n);
   PingHook() = [&names](const char* path, QoWord data, QoWord, QoErr& e) -> QoWord {
     if (std::strstr(path, "/Ship/"))
-      for (const std::string& n : names) ExecFirst(path, QO_LOCAL, n.c_str(), reinterpret_cast<QoWord>("sent"), e);
+      for (const std::string& n : names)
+        ExecFirst(path, QO_LOCAL, n.c_str(), reinterpret_cast<QoWord>("sent"), e);
     e = 0;
     return reinterpret_cast<Rec*>(data)->id;
   };
@@ -336,7 +338,8 @@ TEST_F(Exec, HandlersStayTheMessagesOwnWhileHandlersSendOthers) {
   EXPECT_EQ(pings(), want);
   EXPECT_EQ(Count("sent"), 3u * 2u * 12u);  // each message to the class and to the extension
   Log().clear();
-  for (const char* n : {"a", "b", "c"}) ExecFirst(In(std::string("Ship/") + n).c_str(), QO_LOCAL, "Ping", 0, err);
+  for (const char* n : {"a", "b", "c"})
+    ExecFirst(In(std::string("Ship/") + n).c_str(), QO_LOCAL, "Ping", 0, err);
   EXPECT_EQ(pings(), want);
   // a handler added to the extension after the sends above is found by the next send
   QoTMethod later[] = {{"Later", ExtB, 0}};
@@ -476,8 +479,10 @@ TEST_F(Exec, SendsResolveAfterTreeChanges) {
         continue;
       }
       ASSERT_EQ(Log(), std::vector<std::string>{"PING " + p.calledWith});
-      if (p.wasAt) EXPECT_EQ(r, idOf.at(p.wasAt));
-      else EXPECT_GT(r, newest);  // a new object, not the one that was there
+      if (p.wasAt)
+        EXPECT_EQ(r, idOf.at(p.wasAt));
+      else
+        EXPECT_GT(r, newest);  // a new object, not the one that was there
     }
   }
 }
@@ -509,10 +514,11 @@ TEST_F(Exec, TraceLines) {
   ::Exec("/Application/PYX/Nope", QO_DOWN, "Ping", 0, nullptr, err);
   std::string out = testing::internal::GetCapturedStdout();
   // label, tick seconds, message, direction, error, path less its first 26 characters
-  EXPECT_THAT(out, testing::MatchesRegex(
-                       "ExecFirst: +[0-9]+\\.[0-9]{6} Ping {27}Local    0000000 "
-                       "s1/Satellite/sat1/Sensor/sen1\n"
-                       "Exec: +[0-9]+\\.[0-9]{6} Ping {27}Down     0000040 /Application/PYX/Nope\n"));
+  EXPECT_THAT(out,
+              testing::MatchesRegex(
+                  "ExecFirst: +[0-9]+\\.[0-9]{6} Ping {27}Local    0000000 "
+                  "s1/Satellite/sat1/Sensor/sen1\n"
+                  "Exec: +[0-9]+\\.[0-9]{6} Ping {27}Down     0000040 /Application/PYX/Nope\n"));
   QoUtSetTraceLevel(2);
   testing::internal::CaptureStdout();
   ExecFirst(Sen().c_str(), QO_LOCAL, "Ping", 0, err);

@@ -1,10 +1,9 @@
-#include <climits>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -65,8 +64,11 @@ TEST_F(FileUtil, ComposingPaths) {
   char b[256];
   struct {
     const char *dir, *name, *want;
-  } appends[] = {{"", "x", "x"}, {"C:\\dir\\", "x", "C:\\dir\\x"}, {"C:\\dir", "\\x", "C:\\dir\\x"},
-                 {"/data", "x", "/data/x"},  {"/data/", "x", "/data/x"}};
+  } appends[] = {{"", "x", "x"},
+                 {"C:\\dir\\", "x", "C:\\dir\\x"},
+                 {"C:\\dir", "\\x", "C:\\dir\\x"},
+                 {"/data", "x", "/data/x"},
+                 {"/data/", "x", "/data/x"}};
   for (auto& c : appends) EXPECT_EQ(QoUtPathAppend(c.dir, c.name), c.want) << c.dir;
   struct {
     const char *dir, *name, *ext, *want;
@@ -102,12 +104,16 @@ TEST_F(FileUtil, PathsPastTheSystemsLimitsAreNamedWithTheLimit) {
   EXPECT_EQ(QoUtPathLimitProblem("/data/" + std::string(NAME_MAX, 'n') + "/x.sa"), "");
   const std::string longName(NAME_MAX + 1, 'n');
   const std::string why = QoUtPathLimitProblem("/data/" + longName + "/x.sa");
-  EXPECT_NE(why.find("in the folder /data has " + std::to_string(NAME_MAX + 1) + " bytes"), std::string::npos) << why;
+  EXPECT_NE(why.find("in the folder /data has " + std::to_string(NAME_MAX + 1) + " bytes"),
+            std::string::npos)
+      << why;
   EXPECT_NE(why.find("limit of " + std::to_string(NAME_MAX)), std::string::npos) << why;
   std::string deep = "/data";
   while (deep.size() < PATH_MAX) deep += "/" + std::string(200, 'd');
   const std::string tooLong = QoUtPathLimitProblem(deep + "/x.sa");
-  EXPECT_NE(tooLong.find("limit of " + std::to_string(PATH_MAX - 1) + " for a path"), std::string::npos) << tooLong;
+  EXPECT_NE(tooLong.find("limit of " + std::to_string(PATH_MAX - 1) + " for a path"),
+            std::string::npos)
+      << tooLong;
   EXPECT_NE(tooLong.find("in the folder /data/ddd"), std::string::npos) << tooLong;
 }
 
@@ -209,9 +215,8 @@ TEST_F(FileUtil, TruncatedCopyNeverRemovesTheSource) {
   // old destination
   std::string src = t.write("big", std::string(100000, 'b'));
   std::string dst = t.write("dst", "old");
-  EXPECT_TRUE(FailsWithFileSizeLimit(4096, [&](QoErr& err) {
-    QoUtFileMove(src.c_str(), dst.c_str(), err);
-  }));
+  EXPECT_TRUE(FailsWithFileSizeLimit(
+      4096, [&](QoErr& err) { QoUtFileMove(src.c_str(), dst.c_str(), err); }));
   EXPECT_EQ(fs::file_size(src), 100000u);
   EXPECT_EQ(TempFolder::read(dst), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 2);
@@ -318,9 +323,8 @@ TEST_F(FileUtil, ConcatThatFailsWhileWritingKeepsTheOldResult) {
   std::string a = t.write("a", std::string(4000, 'a')), b = t.write("b", std::string(4000, 'b'));
   std::string result = t.write("ab", "old result\n");
   // room for the first file but not for both
-  EXPECT_TRUE(FailsWithFileSizeLimit(6000, [&](QoErr& err) {
-    QoUtFileConcat(a.c_str(), b.c_str(), result.c_str(), err);
-  }));
+  EXPECT_TRUE(FailsWithFileSizeLimit(
+      6000, [&](QoErr& err) { QoUtFileConcat(a.c_str(), b.c_str(), result.c_str(), err); }));
   EXPECT_EQ(TempFolder::read(result), "old result\n");
   // and leaves no temporary behind
   EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 3);
@@ -390,7 +394,7 @@ TEST_F(FileUtil, TempFilesAreCreatedRememberedAndRemoved) {
   EXPECT_EQ(fs::path(sa).parent_path(), fs::path(t.path()));
   EXPECT_EQ(fs::path(sa).filename().string().substr(0, 3), "PYX");
   EXPECT_TRUE(fs::is_regular_file(sa));  // made, so nobody else can take the name
-  QoUtTempFileForget(b, err);             // b is freed here
+  QoUtTempFileForget(b, err);            // b is freed here
   QoUtTempFilesRemove(err);
   EXPECT_FALSE(fs::exists(sa));
   EXPECT_TRUE(fs::exists(sb));

@@ -101,8 +101,9 @@ TEST_F(ObjectTree, CreationRules) {
   EXPECT_EQ(Take(QoUtGetInstPath(data, err)), In("Facility/" + longName));
   EXPECT_EQ(QoUtGetInstName(In("Facility/" + longName).c_str(), err), longName);
   Make(In("Facility/" + longName + "/Sensor"), longName);
-  EXPECT_EQ(Take(QoUtShortPath(In("Facility/" + longName + "/Sensor/" + longName).c_str(), kScen, err)),
-            longName + "-" + longName);
+  EXPECT_EQ(
+      Take(QoUtShortPath(In("Facility/" + longName + "/Sensor/" + longName).c_str(), kScen, err)),
+      longName + "-" + longName);
 }
 
 QoWord ExtNew(const char* path, QoWord data, QoWord, QoErr& err) {
@@ -188,7 +189,7 @@ TEST_F(ObjectTree, UnloadTellsReferrersFirstAndFreesChildrenFirst) {
   QoUtUnloadInst(In("Satellite/sat1").c_str(), err);
   EXPECT_EQ(err, 0u);
   std::vector<std::string> want = {
-      "REF " + In("Facility/f1") + " 8 5",  "REF " + In("Facility/f1") + " 8 6",
+      "REF " + In("Facility/f1") + " 8 5", "REF " + In("Facility/f1") + " 8 6",
       "UNLOAD " + In("Satellite/sat1/Sensor/a"), "UNLOAD " + In("Satellite/sat1/Sensor/b"),
       "UNLOAD " + In("Satellite/sat1")};
   EXPECT_EQ(Log(), want);
@@ -216,12 +217,22 @@ TEST_F(ObjectTree, Names) {
   struct {
     const char* in;
     const char* out;
-  } fix[] = {{"my sat/2  ", "my_sat_2"}, {" ", ""}, {"a ", "a"}, {"  ", ""}, {"x", "x"},
-               // every byte that is no name character becomes one '_'
-               {"a\nb\tc\rd", "a_b_c_d"}, {"x;y", "x_y"}, {"F.16\x01\x7f", "F_16__"},
-               {"ISS (ZARYA)", "ISS__ZARYA_"}, {"Sat\xc3\xa9", "Sat\xc3\xa9"},
-               // stray, overlong and cut UTF-8
-               {"a\xff", "a_"}, {"\xc0\xaf", "__"}, {"b\xe2\x82", "b__"}, {"\xed\xa0\x80", "___"}};
+  } fix[] = {{"my sat/2  ", "my_sat_2"},
+             {" ", ""},
+             {"a ", "a"},
+             {"  ", ""},
+             {"x", "x"},
+             // every byte that is no name character becomes one '_'
+             {"a\nb\tc\rd", "a_b_c_d"},
+             {"x;y", "x_y"},
+             {"F.16\x01\x7f", "F_16__"},
+             {"ISS (ZARYA)", "ISS__ZARYA_"},
+             {"Sat\xc3\xa9", "Sat\xc3\xa9"},
+             // stray, overlong and cut UTF-8
+             {"a\xff", "a_"},
+             {"\xc0\xaf", "__"},
+             {"b\xe2\x82", "b__"},
+             {"\xed\xa0\x80", "___"}};
   for (auto& f : fix) {
     std::string s = f.in;
     QoUtFixObjectName(s.data());
@@ -251,10 +262,11 @@ TEST_F(ObjectTree, PathServices) {
     const char* in;
     const char* parent;
     const char* inPlace;
-  } parents[] = {{"/Application/PYX", "/", "/Application/PYX"},
-                 {"/Application/PYX/Scenario", "/Application/PYX", "/Application/PYX/Scenario"},
-                 {"/Application/PYX/Scenario/s1/", "/Application/PYX", "/Application/PYX/Scenario/s1"},
-                 {"/Application", "/", "/Application"}};
+  } parents[] = {
+      {"/Application/PYX", "/", "/Application/PYX"},
+      {"/Application/PYX/Scenario", "/Application/PYX", "/Application/PYX/Scenario"},
+      {"/Application/PYX/Scenario/s1/", "/Application/PYX", "/Application/PYX/Scenario/s1"},
+      {"/Application", "/", "/Application"}};
   for (auto& p : parents) {
     std::string s = p.in;
     EXPECT_EQ(Take(QoUtGetParentPath(s.data(), err)), p.parent) << p.in;
@@ -331,7 +343,8 @@ TEST_F(ObjectTree, DataLookupFollowsChangesSharingAndUnload) {
     Make(In("Satellite"), "s" + std::to_string(k));
     data.push_back(QoUtGetInstData(In("Satellite/s" + std::to_string(k)).c_str(), err));
   }
-  for (int k = 0; k < 300; k += 37) EXPECT_EQ(owner(data[k]), In("Satellite/s" + std::to_string(k)));
+  for (int k = 0; k < 300; k += 37)
+    EXPECT_EQ(owner(data[k]), In("Satellite/s" + std::to_string(k)));
   for (int k = 0; k < 300; ++k) QoUtUnloadInst(In("Satellite/s" + std::to_string(k)).c_str(), err);
   for (int k = 0; k < 300; k += 37) EXPECT_EQ(owner(data[k]), "(none)");
 }

@@ -136,8 +136,10 @@ TEST(List, RemovingWhileIteratingBackward) {
   QoUtListIterate(l, err);
   while (void* e = QoUtListNextEntry(l, err)) {
     seen += static_cast<char*>(e);
-    if (seen.size() == 2) QoUtListDeleteEntry("1", l, err);  // one not reached yet
-    else QoUtListRemoveEntry(e, l, err), QoMMemFree(e, err);
+    if (seen.size() == 2)
+      QoUtListDeleteEntry("1", l, err);  // one not reached yet
+    else
+      QoUtListRemoveEntry(e, l, err), QoMMemFree(e, err);
   }
   EXPECT_EQ(seen, "5432");
   QoUtListDelete(l, err);
@@ -170,8 +172,7 @@ TEST(List, CopiesAndOwnership) {
   EXPECT_EQ(g_freed, 0);
   EXPECT_EQ(Contents(l), "a,b,c");
   QoTList* deep = QoUtListCopyDeep(
-      l, [](const void* e, QoErr& err) -> void* { return Str(static_cast<const char*>(e)); },
-      err);
+      l, [](const void* e, QoErr& err) -> void* { return Str(static_cast<const char*>(e)); }, err);
   EXPECT_NE(QoUtListGetNthEntry(1, deep, err), QoUtListGetNthEntry(1, l, err));
   EXPECT_EQ(Contents(deep), "a,b,c");
   QoUtListDelete(deep, err);
@@ -280,7 +281,8 @@ TEST(List, AppendListKeepsTheDestinationsOrderAndSharesEntries) {
   struct {
     uint32_t type;
     const char* doubled;
-  } cases[] = {{QO_LIST_APPEND, "a,b,c,a,b,c"}, {QO_LIST_PREPEND, "c,b,a,a,b,c"},
+  } cases[] = {{QO_LIST_APPEND, "a,b,c,a,b,c"},
+               {QO_LIST_PREPEND, "c,b,a,a,b,c"},
                {QO_LIST_SORTED, "a,a,b,b,c,c"}};
   for (const auto& c : cases) {
     QoTList* l = c.type == QO_LIST_PREPEND ? unowned(c.type, {"c", "b", "a"})
@@ -343,13 +345,17 @@ TEST(List, EmbeddedListBehavesAsOneOnTheHeapAndLeavesItsStorageToItsOwner) {
     uint32_t type;
     int32_t capacity;
     int32_t adds;  // past the capacity, the entries move out
-  } cases[] = {{QO_LIST_APPEND, 2, 5}, {QO_LIST_PREPEND, 3, 3}, {QO_LIST_SORTED, 1, 7},
-               {QO_LIST_SORTED_BACK, 4, 9}, {QO_LIST_APPEND, 6, 40}};
+  } cases[] = {{QO_LIST_APPEND, 2, 5},
+               {QO_LIST_PREPEND, 3, 3},
+               {QO_LIST_SORTED, 1, 7},
+               {QO_LIST_SORTED_BACK, 4, 9},
+               {QO_LIST_APPEND, 6, 40}};
   const char* const words[] = {"m", "c", "x", "a", "q", "c", "b", "z", "k", "e", "f"};
   for (const Case& c : cases) {
-    for (int end = 0; end < 4; ++end) {  // 0 delete, 1 clear then reuse, 2 reset then reuse, 3 destroy
-      SCOPED_TRACE(testing::Message() << "type " << c.type << " capacity " << c.capacity << " adds " << c.adds
-                                      << " end " << end);
+    for (int end = 0; end < 4;
+         ++end) {  // 0 delete, 1 clear then reuse, 2 reset then reuse, 3 destroy
+      SCOPED_TRACE(testing::Message() << "type " << c.type << " capacity " << c.capacity << " adds "
+                                      << c.adds << " end " << end);
       QoErr err = 0;
       const size_t bytes = QoUtListEmbedBytes(c.capacity);
       ASSERT_GE(bytes, sizeof(QoTList) + sizeof(void*) * static_cast<size_t>(c.capacity));
@@ -361,14 +367,17 @@ TEST(List, EmbeddedListBehavesAsOneOnTheHeapAndLeavesItsStorageToItsOwner) {
       QoTList* ref = QoUtListCreate(nullptr, nullptr, c.type, err);
       for (int32_t i = 0; i < c.adds; ++i) {
         const char* w = words[i % std::size(words)];
-        EXPECT_EQ(QoUtListAddEntry(Str(w), l, err), QoUtListAddEntry(Str(w), ref, err)) << "add " << i;
+        EXPECT_EQ(QoUtListAddEntry(Str(w), l, err), QoUtListAddEntry(Str(w), ref, err))
+            << "add " << i;
         const bool inside = reinterpret_cast<char*>(l->entries) >= storage &&
                             reinterpret_cast<char*>(l->entries) < storage + bytes;
-        EXPECT_EQ(inside, i < c.capacity) << "the entries lie in the storage until they outgrow it, add " << i;
+        EXPECT_EQ(inside, i < c.capacity)
+            << "the entries lie in the storage until they outgrow it, add " << i;
       }
       EXPECT_EQ(err, 0u);
       EXPECT_EQ(Contents(l), Contents(ref));
-      EXPECT_EQ(QoUtListInsertEntry(Str("i"), 2, l, err), QoUtListInsertEntry(Str("i"), 2, ref, err));
+      EXPECT_EQ(QoUtListInsertEntry(Str("i"), 2, l, err),
+                QoUtListInsertEntry(Str("i"), 2, ref, err));
       g_freed = 0;
       EXPECT_NE(QoUtListDeleteEntry("c", l, err), nullptr);
       EXPECT_NE(QoUtListDeleteEntry("c", ref, err), nullptr);
@@ -377,7 +386,8 @@ TEST(List, EmbeddedListBehavesAsOneOnTheHeapAndLeavesItsStorageToItsOwner) {
       // copies are lists of their own, freed as any
       QoTList* shallow = QoUtListCopyShallow(l, err);
       QoTList* deep = QoUtListCopyDeep(
-          l, [](const void* e, QoErr& err) -> void* { return Str(static_cast<const char*>(e)); }, err);
+          l, [](const void* e, QoErr& err) -> void* { return Str(static_cast<const char*>(e)); },
+          err);
       ASSERT_NE(shallow, nullptr);
       ASSERT_NE(deep, nullptr);
       EXPECT_EQ(shallow->embedded | deep->embedded, 0u);
@@ -410,8 +420,10 @@ TEST(List, EmbeddedListBehavesAsOneOnTheHeapAndLeavesItsStorageToItsOwner) {
         QoUtListDelete(keep, err);
         EXPECT_EQ(g_freed, 25 + n);
       } else {
-        if (end == 0) QoUtListDelete(l, err);
-        else QoUtListDestroy(l, err);
+        if (end == 0)
+          QoUtListDelete(l, err);
+        else
+          QoUtListDestroy(l, err);
         EXPECT_EQ(g_freed, n);
       }
       // a deleted list whose storage is still there is no list: another delete does nothing

@@ -10,7 +10,10 @@ using namespace qotest;
 
 namespace {
 
-QoWord H1(const char*, QoWord, QoWord, QoErr& err) { err = 0; return 1; }
+QoWord H1(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return 1;
+}
 
 std::vector<std::string> CacheNames(const QoTMethodTable& t) {
   std::vector<std::string> out;

@@ -90,13 +90,16 @@ TEST_F(Online, FailuresGiveTheirCodes) {
   const Case cases[] = {
       {"wrong data type", HttpReply("x", "Other"), "Wanted", QO_ONLINE_READ, true},
       {"data type differs in case", HttpReply("x", "wanted"), "Wanted", QO_ONLINE_READ, true},
-      {"no data type", "HTTP/1.0 200 OK\r\nContent-Type: t\r\nContent-Length: 1\r\n\r\nx", "Wanted", QO_ONLINE_READ, true},
-      {"server error status", HttpReply("x", "Wanted", "HTTP/1.0 500 Server Error"), "Wanted", QO_ONLINE_READ, true},
+      {"no data type", "HTTP/1.0 200 OK\r\nContent-Type: t\r\nContent-Length: 1\r\n\r\nx", "Wanted",
+       QO_ONLINE_READ, true},
+      {"server error status", HttpReply("x", "Wanted", "HTTP/1.0 500 Server Error"), "Wanted",
+       QO_ONLINE_READ, true},
       {"empty body", HttpReply("", "Wanted"), "Wanted", QO_ONLINE_NO_DATA, false},
-      {"closed early", "HTTP/1.0 200 OK\r\nContent-Type: t\r\nContent-Length: 50\r\nData-Type: Wanted\r\n\r\nabc",
+      {"closed early",
+       "HTTP/1.0 200 OK\r\nContent-Type: t\r\nContent-Length: 50\r\nData-Type: Wanted\r\n\r\nabc",
        "Wanted", QO_ONLINE_CLOSED, true},
-      {"bare line feeds, no length", "HTTP/1.0 200 OK\nContent-Type: t\nData-Type: Wanted\n\nabc", "Wanted",
-       QO_ONLINE_NO_DATA, false},
+      {"bare line feeds, no length", "HTTP/1.0 200 OK\nContent-Type: t\nData-Type: Wanted\n\nabc",
+       "Wanted", QO_ONLINE_NO_DATA, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,11 +156,12 @@ TEST_F(Online, StagesAreShownAndACancelWhileReceivingGivesNoData) {
     Stages().clear();
     LoopbackHttp server({HttpReply("abcd", "Wanted")});
     QoErr err = 0;
-    QoTUtOnlineReply* r = QoUtOnlineRequest("p", pairs_, "Wanted", handle, "127.0.0.1", server.port(), err);
+    QoTUtOnlineReply* r =
+        QoUtOnlineRequest("p", pairs_, "Wanted", handle, "127.0.0.1", server.port(), err);
     ASSERT_NE(r, nullptr);
-    const std::vector<std::string> head = {"Attempting to connect to server...", "Connected to server...",
-                                           "Sending Online Request...", "Processing Request...",
-                                           "Receiving Requested Data..."};
+    const std::vector<std::string> head = {"Attempting to connect to server...",
+                                           "Connected to server...", "Sending Online Request...",
+                                           "Processing Request...", "Receiving Requested Data..."};
     ASSERT_GE(Stages().size(), head.size() + 1);
     EXPECT_EQ(std::vector<std::string>(Stages().begin(), Stages().begin() + 5), head);
     if (handle == 99) {
@@ -177,13 +181,17 @@ TEST_F(Online, SettingsBlockReadsAndWrites) {
     int32_t value;
   };
   // whole yes-words only, as every other block reads its flags: pieces of them are no
-  for (const Case& c : {Case{"Y", 1}, Case{"1", 1}, Case{"True", 1}, Case{"No", 0}, Case{"n", 0},
-                        Case{"E", 0}, Case{"S", 0}, Case{"ESTR", 0}, Case{"TRUEON", 0}, Case{"on", 1}}) {
+  for (const Case& c :
+       {Case{"Y", 1}, Case{"1", 1}, Case{"True", 1}, Case{"No", 0}, Case{"n", 0}, Case{"E", 0},
+        Case{"S", 0}, Case{"ESTR", 0}, Case{"TRUEON", 0}, Case{"on", 1}}) {
     SCOPED_TRACE(c.allow);
     FILE* f = std::tmpfile();
-    std::fprintf(f, "    AllowOnline %s\n  Version 3\n  Server   host.example\n  ServerPort 8080\n"
-                    "  UseProxy Yes\n  HTTPProxyServer proxy.example\n  HTTPProxyPort 3128\nEND Online\n"
-                    "ServerPort 1\n", c.allow);
+    std::fprintf(
+        f,
+        "    AllowOnline %s\n  Version 3\n  Server   host.example\n  ServerPort 8080\n"
+        "  UseProxy Yes\n  HTTPProxyServer proxy.example\n  HTTPProxyPort 3128\nEND Online\n"
+        "ServerPort 1\n",
+        c.allow);
     std::rewind(f);
     QoErr err = 0;
     QoUtOnlineLoad(f, 0, err);
@@ -216,9 +224,11 @@ TEST_F(Online, SettingsBlockReadsAndWrites) {
   ASSERT_EQ(std::fread(text.data(), 1, text.size(), f), text.size());
   std::fclose(f);
   EXPECT_EQ(text,
-            "\nBEGIN Online\n\n    AllowOnline               On\n    Server                    host.example\n"
+            "\nBEGIN Online\n\n    AllowOnline               On\n    Server                    "
+            "host.example\n"
             "    ServerPort                8080\n    UseProxy              On\n"
-            "    HTTPProxyServer           proxy.example\n    HTTPProxyPort         3128\n\nEND Online\n");
+            "    HTTPProxyServer           proxy.example\n    HTTPProxyPort         3128\n\nEND "
+            "Online\n");
   QoUtOnlineFree(err);
   EXPECT_EQ(err, 0u);
   QoUtOnlineFree(err);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -140,8 +139,9 @@ TEST_F(PrintText, HpglLayoutOfTheReportDefaults) {
   std::string pcl = Print("one\ntwo~;PU;IN\n", QO_PRINT_HPGL);
   std::string E = "\x1b";
   EXPECT_EQ(pcl.substr(0, pcl.find("PA")),
-            E + "E\n" + E + "%1B\nIN;\nCO\"HP-GL/2\";\nCO\"Pages: (atend)\";\nCO\"EndComments\";\n" +
-                E + "%1A\n" + E + "&l2A\n" + E + "%1A\n" + E + "&l2A\n" + E + "&l0O\n" + E +
+            E + "E\n" + E +
+                "%1B\nIN;\nCO\"HP-GL/2\";\nCO\"Pages: (atend)\";\nCO\"EndComments\";\n" + E +
+                "%1A\n" + E + "&l2A\n" + E + "%1A\n" + E + "&l2A\n" + E + "&l0O\n" + E +
                 "%1B\nSP1, TR0;\nSC 0, 612.000000, -792.000000, 0;\nCO\"Page: 1 1\";\n"
                 "SD2,1, 4,10, 7,Courier;\nDT~;\n");
   EXPECT_NE(pcl.find("PA18.000000,-9.000000;\nLBone\n~;\n"), std::string::npos);
@@ -209,12 +209,13 @@ TEST_F(PrintText, GhostscriptAcceptsWhatIsWritten) {
   if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "gs not installed";
   std::string said;
   // the check itself: an unbalanced string is refused
-  std::string broken = t.write("broken.ps", "%!PS\n/Courier findfont 10 scalefont setfont\n"
-                                            "72 72 moveto (a) show) show\nshowpage\n");
+  std::string broken = t.write("broken.ps",
+                               "%!PS\n/Courier findfont 10 scalefont setfont\n"
+                               "72 72 moveto (a) show) show\nshowpage\n");
   EXPECT_NE(Ghostscript(broken, said), 0);
 
-  std::string text = "Report (x) ) ( \\ end\n" + Repeat(70) + "\f(unbalanced\n" +
-                     std::string(200, '(') + "\n";
+  std::string text =
+      "Report (x) ) ( \\ end\n" + Repeat(70) + "\f(unbalanced\n" + std::string(200, '(') + "\n";
   for (int32_t wrap : {0, 1}) {
     for (int32_t orientation : {QO_PRINT_PORTRAIT, QO_PRINT_LANDSCAPE}) {
       for (int32_t format : {QO_PRINT_POSTSCRIPT, QO_PRINT_EPS}) {

@@ -193,8 +193,10 @@ TEST_F(PrinterInfo, FontsAndPrintersBlocks) {
   EXPECT_EQ(err, 9003u);
   EXPECT_EQ(s->numFonts, 4);
 
-  Feed("\n   # comment line\r\nLaserA lpr1\r\nLaserA lpr2\n  LaserB\nEnd Other\nEND Printers\nLaserC c",
-       [&](FILE* f) { QoUtPrintersLoad(f, s, err); });
+  Feed(
+      "\n   # comment line\r\nLaserA lpr1\r\nLaserA lpr2\n  LaserB\nEnd Other\nEND "
+      "Printers\nLaserC c",
+      [&](FILE* f) { QoUtPrintersLoad(f, s, err); });
   EXPECT_EQ(err, 0u);
   ASSERT_EQ(s->numPrinters, 2);
   EXPECT_STREQ(s->printers[0].name, "LaserA");

@@ -47,18 +47,18 @@ TEST(StrReadLine, RestOfTheLineTable) {
   } cases[] = {
       {"Name  My Name  \r\nNext", true, "My Name", 'N'},
       {"Next\tvalue with\ttab\t\nx", true, "value with\ttab", 'x'},
-      {"Key value", true, "value", kEnd},               // last line without its line end
-      {"Key x\n", true, "x", kEnd},                     // a one-character value stays
-      {"Name\nNext", true, "old", '\n'},                // empty rest: nothing stored
-      {"Name   \nNext", true, "old", '\n'},             // blanks only: the same
+      {"Key value", true, "value", kEnd},    // last line without its line end
+      {"Key x\n", true, "x", kEnd},          // a one-character value stays
+      {"Name\nNext", true, "old", '\n'},     // empty rest: nothing stored
+      {"Name   \nNext", true, "old", '\n'},  // blanks only: the same
       {"Name \t \nNext", true, "old", '\n'},
-      {"Name", true, "old", kEnd},                      // end of the stream
+      {"Name", true, "old", kEnd},  // end of the stream
       {"Name   ", true, "old", kEnd},
-      {"\nNext", false, "old", '\n'},                   // at the line end already
+      {"\nNext", false, "old", '\n'},  // at the line end already
       {"", false, "old", kEnd},
-      {"Name\r\nNext", true, "", 'N'},                  // a lone carriage return is read, no value
+      {"Name\r\nNext", true, "", 'N'},  // a lone carriage return is read, no value
       {"Name \t \r\nNext", true, "", 'N'},
-      {"Name\f\nNext", true, "", 'N'},                  // one white-space character is empty
+      {"Name\f\nNext", true, "", 'N'},  // one white-space character is empty
       {"Name\r\r\nNext", true, "", 'N'},
       {"Name  \xe9t\xe9  \nNext", true, "\xe9t\xe9", 'N'},  // bytes above 127 are text
   };
@@ -137,8 +137,8 @@ TEST(StrNextToken, CutsAtBlankCrOrLineEndNotTab) {
     const char* text;
     size_t start, len;
   } cases[] = {
-      {"  \tabc def", 3, 3}, {"a\tb c", 0, 3}, {"xyz\r\n", 0, 3}, {"q\nr", 0, 1},
-      {"   ", 3, 0},         {"", 0, 0},
+      {"  \tabc def", 3, 3}, {"a\tb c", 0, 3}, {"xyz\r\n", 0, 3},
+      {"q\nr", 0, 1},        {"   ", 3, 0},    {"", 0, 0},
   };
   for (const auto& c : cases) {
     const char* s = nullptr;
@@ -180,7 +180,7 @@ TEST(StrAlignNumber, PadsBothSidesOfThePoint) {
     const char* out;
   } cases[] = {
       {"3.5", 4, 3, "   3.5  "}, {"12", 3, 2, " 12.0 "}, {"-1.25", 1, 1, "-1.25"},
-      {"100.", 2, 2, "100.  "},   {"7", 0, 0, "7.0"},
+      {"100.", 2, 2, "100.  "},  {"7", 0, 0, "7.0"},
   };
   for (const auto& c : cases) {
     char buf[32];
@@ -213,14 +213,35 @@ TEST(StrWildMatch, Patterns) {
     const char* text;
     int32_t match;
   } cases[] = {
-      {"sat*", "SAT1", 1},    {"*1", "SAT10", 0},    {"A?C", "AC", 0},    {"A?C", "abc", 1},
-      {"A*", "AXYZ", 1},      {"A*", "BA", 0},       {"*D", "XYD", 1},    {"*D", "XYDE", 0},
-      {"A*B*D", "AXBYD", 1},  {"?B?", "XBY", 1},     {"?B?", "XBYZ", 0},  {"A**", "A", 1},
-      {"SAT1  ", "sat1", 1},  {"sat1", "SAT1   ", 1}, {" ", "", 1},        {"", "  ", 1},
-      {"", "A", 0},           {"*", "", 1},          {"X", "x", 1},       {"x", "y", 0},
+      {"sat*", "SAT1", 1},
+      {"*1", "SAT10", 0},
+      {"A?C", "AC", 0},
+      {"A?C", "abc", 1},
+      {"A*", "AXYZ", 1},
+      {"A*", "BA", 0},
+      {"*D", "XYD", 1},
+      {"*D", "XYDE", 0},
+      {"A*B*D", "AXBYD", 1},
+      {"?B?", "XBY", 1},
+      {"?B?", "XBYZ", 0},
+      {"A**", "A", 1},
+      {"SAT1  ", "sat1", 1},
+      {"sat1", "SAT1   ", 1},
+      {" ", "", 1},
+      {"", "  ", 1},
+      {"", "A", 0},
+      {"*", "", 1},
+      {"X", "x", 1},
+      {"x", "y", 0},
       // a '*' gives characters back when what follows needs them
-      {"*A*A", "BABA", 1},    {"*A*A", "BAB", 0},    {"*AB", "AAB", 1},   {"*?C", "C", 0},
-      {"*?C", "XC", 1},       {"*?C", "XY", 0},      {"*A?", "AAA", 1},   {"A*A", "ABAA", 1},
+      {"*A*A", "BABA", 1},
+      {"*A*A", "BAB", 0},
+      {"*AB", "AAB", 1},
+      {"*?C", "C", 0},
+      {"*?C", "XC", 1},
+      {"*?C", "XY", 0},
+      {"*A?", "AAA", 1},
+      {"A*A", "ABAA", 1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Match(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cmath>
@@ -207,8 +206,10 @@ TEST(HomeDir, RegistryBeforeTheApplicationExists) {
   std::string keep = old ? old : "";
   setenv("PYX_HOME", t.path().c_str(), 1);
   EXPECT_EQ(TakeText(QoUtGetHomeDir(nullptr, err)), t.path());
-  if (old) setenv("PYX_HOME", keep.c_str(), 1);
-  else unsetenv("PYX_HOME");
+  if (old)
+    setenv("PYX_HOME", keep.c_str(), 1);
+  else
+    unsetenv("PYX_HOME");
   px::configStoreResetForTest();
   QoUtObjectShutdown(err);
 }

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "support/PyxTestAppReset.h"
 #include "ObjectFuzzSupport.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
 #include "app/QoPyxServices.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtPrinterInfo.h"
-#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
+#include "support/PyxTestAppReset.h"
 #include "time/QoUtDate.h"
+#include "units/QoUtUnits.h"
 
 namespace pyxfuzz {
 
@@ -34,8 +34,8 @@ inline const AppFolders& AppWorld() {
     w.data = w.root + "/data";
     w.config = w.root + "/config";
     w.saves = w.root + "/saves";
-    for (const std::string& d : {w.install + "/PyxData/Defaults", w.data, w.config, w.saves,
-                                 w.root + "/tmp"})
+    for (const std::string& d :
+         {w.install + "/PyxData/Defaults", w.data, w.config, w.saves, w.root + "/tmp"})
       std::filesystem::create_directories(d);
     setenv("PYX_HOME", w.install.c_str(), 1);
     setenv("XDG_DATA_HOME", w.data.c_str(), 1);

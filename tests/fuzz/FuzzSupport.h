@@ -52,9 +52,7 @@ inline FILE* Stream(const std::string& bytes) {
   return f;
 }
 
-inline std::string ReadFile(const std::string& path) {
-  return pyxtest::TempFolder::read(path);
-}
+inline std::string ReadFile(const std::string& path) { return pyxtest::TempFolder::read(path); }
 
 // Posts are formatted and handed over as they are in the program, then dropped.
 inline int32_t TakePost(QoErr, const char* text, int, QoWord) {

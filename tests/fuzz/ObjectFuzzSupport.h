@@ -4,10 +4,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/QoDbSubObj.h"
-
-#include "core/QoUtObject.h"
 #include "FuzzSupport.h"
+#include "core/QoDbSubObj.h"
+#include "core/QoUtObject.h"
 
 namespace pyxfuzz {
 

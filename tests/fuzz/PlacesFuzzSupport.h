@@ -81,14 +81,14 @@ inline void InstallPlaces(const std::string& home, bool areaTargets = false) {
   QoErr err;
   QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   QoUtObjectInit(err);
-  static const QoTMethod app[] = {{"NEW", Word, 0},      {"UNLOAD", Zero, 0},
-                                  {"Home", Home, 0},     {"Database", Home, 0},
+  static const QoTMethod app[] = {{"NEW", Word, 0},           {"UNLOAD", Zero, 0},
+                                  {"Home", Home, 0},          {"Database", Home, 0},
                                   {"BrowserSelect", Zero, 0}, {"ContextMenu", Zero, 0},
                                   {"UiSetInfoMsg", Zero, 0}};
   QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
-  static const QoTMethod scen[] = {{"NEW", Word, 0},        {"UNLOAD", Zero, 0},
-                                   {"ParentSeg", Zero, 0},  {"GetDspFlgs", Flags, 0},
-                                   {"LastAnimTime", NoAnswer, 0}, {"UpdateGfx", Zero, 0}};
+  static const QoTMethod scen[] = {
+      {"NEW", Word, 0},         {"UNLOAD", Zero, 0},           {"ParentSeg", Zero, 0},
+      {"GetDspFlgs", Flags, 0}, {"LastAnimTime", NoAnswer, 0}, {"UpdateGfx", Zero, 0}};
   QoUtDefineClass("Scenario", scen, sizeof scen / sizeof scen[0], err);
   int32_t n = 0;
   const QoTMethod* m = QoFaFacilityMethods(&n);
@@ -96,7 +96,8 @@ inline void InstallPlaces(const std::string& home, bool areaTargets = false) {
   m = QoFaTargetMethods(&n);
   QoUtDefineClass("Target", m, n, err);
   for (const char* cls : {"Facility", "Target"})
-    for (auto* table : {QoFaGfxMethods, QoFaAccessMethods, QoFaReportMethods, QoFaCoverageMethods}) {
+    for (auto* table :
+         {QoFaGfxMethods, QoFaAccessMethods, QoFaReportMethods, QoFaCoverageMethods}) {
       m = table(&n);
       QoUtAddClassMethods(cls, m, n, err);
     }

@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path;
-  if (pyx::platform::makeTempFile(pyxfuzz::Scratch(), path) != 0) pyxfuzz::Fault("no temporary file");
+  if (pyx::platform::makeTempFile(pyxfuzz::Scratch(), path) != 0)
+    pyxfuzz::Fault("no temporary file");
   if (size >= 4 && std::memcmp(data, "SEGV", 4) == 0) {
     // an address no mapping holds, and not null (which the undefined-behaviour check would
     // report first)

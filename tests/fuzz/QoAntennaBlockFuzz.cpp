@@ -21,14 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QoAntennaLoad(f, reinterpret_cast<QoWord>(&ctx), err);
   std::fclose(f);
   if (ctx.antenna) {
-    if (!ctx.antenna->type || !ctx.antenna->data) pyxfuzz::Fault("an antenna without its type or data");
+    if (!ctx.antenna->type || !ctx.antenna->data)
+      pyxfuzz::Fault("an antenna without its type or data");
     FILE* out = std::tmpfile();
     QoAntennaSave(out, &ctx, err);
     std::fclose(out);
     QoTAntGainQuery q{0, 12e9, {0.1, 0.2, 1.0}, {0, 0, 1}, 1};
     QoAntennaGain(ctx.antenna, &q, err);
     QoTAntenna* c = QoAntennaCopy(ctx.antenna, err);
-    if (c && QoAntennaCompare(c, ctx.antenna, err) != 1) pyxfuzz::Fault("a copy that differs from its antenna");
+    if (c && QoAntennaCompare(c, ctx.antenna, err) != 1)
+      pyxfuzz::Fault("a copy that differs from its antenna");
     QoAntennaFree(c, err);
   }
   QoAntennaFree(ctx.antenna, err);

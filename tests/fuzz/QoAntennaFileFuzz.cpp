@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!d.fileName) return 0;
   std::memcpy(d.fileName, in.c_str(), in.size() + 1);
   for (int pass = 0; pass < 4; ++pass) {
-    if (pass % 2 == 0) QoAntennaReadExternal(&d, err);
-    else QoAntennaReadIntelsat(&d, err);
+    if (pass % 2 == 0)
+      QoAntennaReadExternal(&d, err);
+    else
+      QoAntennaReadIntelsat(&d, err);
     CheckTable(d);
   }
   QoMMemFree(d.first, err);

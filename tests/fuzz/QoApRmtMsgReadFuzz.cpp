@@ -70,7 +70,8 @@ QoWord Remote(const char*, QoWord data, QoWord arg, QoErr& err) {
     ::close(g_peer);
     g_peer = -1;
   } else if (std::strcmp(m->command, "LIST") == 0) {
-    m->replies = QoUtListCreate([](void* p, QoErr& fe) { QoMMemFree(p, fe); }, nullptr, QO_LIST_APPEND, e);
+    m->replies =
+        QoUtListCreate([](void* p, QoErr& fe) { QoMMemFree(p, fe); }, nullptr, QO_LIST_APPEND, e);
     std::string a = m->args;
     size_t at = 0;
     while ((at = a.find_first_not_of(" \t\n", at)) != std::string::npos) {
@@ -86,9 +87,12 @@ QoWord Remote(const char*, QoWord data, QoWord arg, QoErr& err) {
 void Install() {
   QoErr err = 0;
   QoUtObjectInit(err);
-  static const QoTMethod app[] = {{"NEW", AppNew, 0},          {"UNLOAD", Zero, 0},
-                                  {"GetRMHInfo", GetRmhInfo, 0}, {"RemoteMessage", Remote, 0},
-                                  {"ConnectionLost", Zero, 0},  {"AppShutdown", Zero, 0},
+  static const QoTMethod app[] = {{"NEW", AppNew, 0},
+                                  {"UNLOAD", Zero, 0},
+                                  {"GetRMHInfo", GetRmhInfo, 0},
+                                  {"RemoteMessage", Remote, 0},
+                                  {"ConnectionLost", Zero, 0},
+                                  {"AppShutdown", Zero, 0},
                                   {"RMHCheck", QoApRmtMsgRMHCheck, 0},
                                   {"PrefixApStr", PrefixApStr, 0}};
   QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
@@ -148,7 +152,8 @@ void CheckBuffer(const QoTRmtConnection* c) {
 
 // Walks the bytes the peer got: words, 40-byte reply headers and 42-byte packets, each
 // header naming the length of what follows. A packet header must be whole, its numbers
-// digits and its name length its name's; the walk stops at what it does not know (an echo of the input).
+// digits and its name length its name's; the walk stops at what it does not know (an echo of the
+// input).
 void CheckReplies(const std::string& got) {
   size_t at = 0;
   while (at < got.size()) {
@@ -156,23 +161,34 @@ void CheckReplies(const std::string& got) {
       if (at + 42 > got.size()) pyxfuzz::Fault("a packet header cut short");
       const std::string h = got.substr(at, 42);
       for (size_t k : {7u, 8u, 30u, 31u, 32u, 33u, 34u, 35u, 36u, 37u, 38u, 39u, 40u, 41u})
-        if (!std::isdigit(static_cast<unsigned char>(h[k]))) pyxfuzz::Fault("a packet number field not digits");
+        if (!std::isdigit(static_cast<unsigned char>(h[k])))
+          pyxfuzz::Fault("a packet number field not digits");
       const size_t nameLen = static_cast<size_t>(std::stoi(h.substr(7, 2)));
       if (nameLen > 15 || (nameLen < 15 && h[9 + nameLen] != ' '))
         pyxfuzz::Fault("a packet name length that is not its name's");
       at += 42 + static_cast<size_t>(std::stoi(h.substr(38, 4)));
       continue;
     }
-    if (got.compare(at, 4, "NACK") == 0) { at += 4; continue; }
-    if (got.compare(at, 3, "ACK") == 0) { at += 3; continue; }
-    if (got.compare(at, 12, "Pyx is alive") == 0) { at += 12; continue; }
+    if (got.compare(at, 4, "NACK") == 0) {
+      at += 4;
+      continue;
+    }
+    if (got.compare(at, 3, "ACK") == 0) {
+      at += 3;
+      continue;
+    }
+    if (got.compare(at, 12, "Pyx is alive") == 0) {
+      at += 12;
+      continue;
+    }
     if (at + 40 > got.size()) return;
     const std::string h = got.substr(at, 40);
     const size_t blank = h.find(' ');
     if (blank == std::string::npos || blank == 0) return;
     size_t k = blank + 1;
     size_t len = 0;
-    while (k < h.size() && std::isdigit(static_cast<unsigned char>(h[k]))) len = len * 10 + (h[k++] - '0');
+    while (k < h.size() && std::isdigit(static_cast<unsigned char>(h[k])))
+      len = len * 10 + (h[k++] - '0');
     if (k == blank + 1) return;
     if (k < h.size() && h[k] == '\n') ++k;
     if (h.find_first_not_of(' ', k) != std::string::npos) return;
@@ -240,7 +256,8 @@ void OverSocket(const uint8_t* data, size_t size) {
 void FromFile(const uint8_t* data, size_t size) {
   const std::string path = pyxfuzz::InputFile("commands.cmd", data + 1, size - 1);
   QoErr err = 0;
-  if (!QoApRmtMsgAddFileConnection(kApp, 0, path.c_str(), err)) pyxfuzz::Fault("no file connection");
+  if (!QoApRmtMsgAddFileConnection(kApp, 0, path.c_str(), err))
+    pyxfuzz::Fault("no file connection");
   // one line a poll; the file ends within as many polls as it has bytes
   for (size_t k = 0; k <= size + 2 && Open(); ++k) Poll();
   if (Open()) pyxfuzz::Fault("a command file not closed at its end");
@@ -251,8 +268,10 @@ void FromFile(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
   Install();
-  if (size > 0 && (data[0] & 1)) FromFile(data, size);
-  else OverSocket(data, size);
+  if (size > 0 && (data[0] & 1))
+    FromFile(data, size);
+  else
+    OverSocket(data, size);
   Remove();
   QoUtErrorResetForTest();
   return 0;

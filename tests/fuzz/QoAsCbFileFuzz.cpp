@@ -23,13 +23,13 @@ const char* kOutside =
     "BEGIN Coefficients\n2 0 1 0\nEND Coefficients\n";
 
 // The files below root but outside `inside`, with their contents.
-std::map<std::string, std::string> FilesOutside(const std::string& root, const std::string& inside) {
+std::map<std::string, std::string> FilesOutside(const std::string& root,
+                                                const std::string& inside) {
   std::map<std::string, std::string> files;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::end(it); it.increment(ec)) {
     std::string p = it->path().string();
-    if (!it->is_directory(ec) && p.rfind(inside + "/", 0) != 0)
-      files[p] = pyxfuzz::ReadFile(p);
+    if (!it->is_directory(ec) && p.rfind(inside + "/", 0) != 0) files[p] = pyxfuzz::ReadFile(p);
   }
   return files;
 }
@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t i = 1; i <= n; ++i) {
     auto* cb = static_cast<QoTAsCentBody*>(QoUtListGetNthEntry(i, registry, err));
     if (!cb) continue;
-    if (cb->GravModel && cb->GravModel->name &&
-        std::string(cb->GravModel->name) == "Outside")
+    if (cb->GravModel && cb->GravModel->name && std::string(cb->GravModel->name) == "Outside")
       pyxfuzz::Fault("a gravity model was read from outside the central-body folders");
     FILE* out = std::tmpfile();
     if (!out) continue;

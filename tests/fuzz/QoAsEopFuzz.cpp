@@ -15,8 +15,7 @@ void LookUp(double jed, bool rotation = false) {
   double m[9];
   QoAsPolarMotionMtx(jed, m, err);
   if (!rotation) return;
-  QoAsEarthInertialToFixedMtx(QoUtDateJEDToEpSec(jed, err), 106, m, nullptr, nullptr, nullptr,
-                              err);
+  QoAsEarthInertialToFixedMtx(QoUtDateJEDToEpSec(jed, err), 106, m, nullptr, nullptr, nullptr, err);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t count = 0;
     QoAsJplConst(path.c_str(), names, values, span, &count, err);
     const double step = (span[1] - span[0]) / 4;
-    for (double jed : {span[0], span[0] + 0.25, span[0] + step, span[0] + 3 * step, span[1],
-                       span[1] + 1}) {
+    for (double jed :
+         {span[0], span[0] + 0.25, span[0] + step, span[0] + 3 * step, span[1], span[1] + 1}) {
       for (int32_t target = QO_JPL_MERCURY; target <= QO_JPL_LIBRATIONS; ++target)
         for (int32_t centre : {QO_JPL_EARTH, QO_JPL_SUN, QO_JPL_SSB}) {
           double pos[3], vel[3];

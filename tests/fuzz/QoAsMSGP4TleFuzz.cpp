@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<double> tt(room + 1, -7.0), r(3 * (room + 1), -7.0), v(3 * (room + 1), -7.0);
       int32_t count = room;
       QoAsMSGP4StateAt(&el, tt.data(), r.data(), v.data(), &count, err);
-      if (count < 0 || count > room || tt[room] != -7.0) pyxfuzz::Fault("a run wrote past its room");
+      if (count < 0 || count > room || tt[room] != -7.0)
+        pyxfuzz::Fault("a run wrote past its room");
       for (int32_t i = 0; i < count; ++i)
         for (int c = 0; c < 3; ++c)
           if (!std::isfinite(r[3 * i + c]) || !std::isfinite(v[3 * i + c]))

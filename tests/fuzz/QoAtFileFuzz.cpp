@@ -27,7 +27,8 @@ QoErr Load(const char* name, const std::string& dir) {
   pyxfuzz::Send(p, "LoadPP", 0, e);
   const QoTAreaTarget* at = QoAtRec(QoUtGetInstData(p.c_str(), e));
   if (at) {
-    if (!std::isfinite(at->latitude) || !std::isfinite(at->longitude) || !std::isfinite(at->altitude))
+    if (!std::isfinite(at->latitude) || !std::isfinite(at->longitude) ||
+        !std::isfinite(at->altitude))
       if (!err) pyxfuzz::Fault("an area target loaded without a finite position");
     for (int32_t i = 0; i < 3 * at->pointCount; ++i)
       if (!std::isfinite(at->points[i])) pyxfuzz::Fault("a ring point that is not finite");
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)installed;
   std::error_code ec;
-  if (Load("at", dirs.in) == 0 && pyxfuzz::SaveObject(std::string(kAtSlot) + "/at", dirs.out) == 0) {
+  if (Load("at", dirs.in) == 0 &&
+      pyxfuzz::SaveObject(std::string(kAtSlot) + "/at", dirs.out) == 0) {
     fs::rename(dirs.out + "/at.at", dirs.out + "/at2.at", ec);
     if (!ec) Load("at2", dirs.out);
   }

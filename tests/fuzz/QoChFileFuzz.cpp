@@ -23,7 +23,9 @@ namespace {
 constexpr const char* kScen = "/Application/PYX/Scenario/s1";
 
 bool g_chains30 = false;
-const char* Env(const char* name) { return g_chains30 && std::string(name) == "CHAINS30" ? "1" : nullptr; }
+const char* Env(const char* name) {
+  return g_chains30 && std::string(name) == "CHAINS30" ? "1" : nullptr;
+}
 
 QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
   static int32_t word;
@@ -41,7 +43,9 @@ QoWord Period(const char*, QoWord, QoWord, QoErr& err) {
 struct Rec {
   int32_t unused;
 };
-QoWord RecNew(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoMMemNew<Rec>(err)); }
+QoWord RecNew(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoMMemNew<Rec>(err));
+}
 QoWord RecUnload(const char*, QoWord data, QoWord, QoErr& err) {
   QoMMemFree(reinterpret_cast<void*>(data), err);
   return 0;
@@ -53,8 +57,11 @@ void Install() {
   QoUtObjectInit(err);
   static const QoTMethod app[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
   QoUtDefineClass("Application", app, 2, err);
-  static const QoTMethod scen[] = {{"NEW", Word, 0},         {"UNLOAD", Zero, 0}, {"RootPath", RootPath, 0},
-                                   {"TimePeriod", Period, 0}, {"ParentSeg", Zero, 0}};
+  static const QoTMethod scen[] = {{"NEW", Word, 0},
+                                   {"UNLOAD", Zero, 0},
+                                   {"RootPath", RootPath, 0},
+                                   {"TimePeriod", Period, 0},
+                                   {"ParentSeg", Zero, 0}};
   QoUtDefineClass("Scenario", scen, 5, err);
   static const QoTMethod fac[] = {{"NEW", RecNew, 0}, {"UNLOAD", RecUnload, 0}};
   QoUtDefineClass("Facility", fac, 2, err);
@@ -66,10 +73,12 @@ void Install() {
   m = QoChConstellationMethods(&n);
   QoUtDefineClass("Constellation", m, n, err);
   if (err) pyxfuzz::Fault("the chain classes cannot be defined");
-  pyxfuzz::InstallClassTree({{"Application"}, {"Scenario"}, {"Facility", "Chain", "Constellation"}});
+  pyxfuzz::InstallClassTree(
+      {{"Application"}, {"Scenario"}, {"Facility", "Chain", "Constellation"}});
   QoUtCreateInst("/Application", "PYX", err);
   QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-  for (const char* f : {"f1", "f2", "f3"}) QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), f, err);
+  for (const char* f : {"f1", "f2", "f3"})
+    QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), f, err);
   if (err) pyxfuzz::Fault("the chain tree cannot be made");
 }
 
@@ -86,8 +95,10 @@ QoErr Load(const char* cls, const char* name, const std::string& dir) {
   ExecFirst(p.c_str(), QO_LOCAL, "LOADPP", 0, e);
   const QoTChain* ch = QoChRec(QoUtGetInstData(p.c_str(), e));
   if (!ch) pyxfuzz::Fault("the record went");
-  if ((ch->matrix == nullptr) != (ch->matrixSize == 0)) pyxfuzz::Fault("a matrix size without its matrix");
-  if (ch->matrix && ch->matrixSize != QoChMemberCount(ch)) pyxfuzz::Fault("a matrix not the member count");
+  if ((ch->matrix == nullptr) != (ch->matrixSize == 0))
+    pyxfuzz::Fault("a matrix size without its matrix");
+  if (ch->matrix && ch->matrixSize != QoChMemberCount(ch))
+    pyxfuzz::Fault("a matrix not the member count");
   for (int32_t i = 0; ch->matrix && i < ch->matrixSize; ++i)
     for (int32_t j = 0; j < ch->matrixSize; ++j) {
       const QoTChAvailCell& c = ch->matrix[i][j];

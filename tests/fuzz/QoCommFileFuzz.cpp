@@ -24,7 +24,8 @@ const char* kSlot = "/Application/A/Facility/f";
 
 double Sum(const QoTList* l) {
   double s = 0;
-  for (int32_t i = 0; l && i < l->count; ++i) s += static_cast<const QoTRfGainLoss*>(l->entries[i])->value;
+  for (int32_t i = 0; l && i < l->count; ++i)
+    s += static_cast<const QoTRfGainLoss*>(l->entries[i])->value;
   return s;
 }
 
@@ -34,14 +35,20 @@ void Check(const std::string& path) {
   if (!d) return;
   if (path.find("Transmitter") != std::string::npos) {
     auto* x = static_cast<QoTXmtr*>(d);
-    if (x->pwrXferOrder < 0 || x->pwrXferOrder > 20 || !x->pwrXferCoeff) pyxfuzz::Fault("a power transfer polynomial out of bounds");
-    if (x->freqShiftOrder < 0 || x->freqShiftOrder > 20 || !x->freqShiftCoeff) pyxfuzz::Fault("a frequency shift polynomial out of bounds");
-    if ((x->antenna != nullptr) != (x->model == QO_XM_COMPLEX)) pyxfuzz::Fault("an antenna that does not match the model");
-    if (x->postTotal != Sum(x->postGainLoss) && x->postGainLoss) pyxfuzz::Fault("a total that is not its list's sum");
+    if (x->pwrXferOrder < 0 || x->pwrXferOrder > 20 || !x->pwrXferCoeff)
+      pyxfuzz::Fault("a power transfer polynomial out of bounds");
+    if (x->freqShiftOrder < 0 || x->freqShiftOrder > 20 || !x->freqShiftCoeff)
+      pyxfuzz::Fault("a frequency shift polynomial out of bounds");
+    if ((x->antenna != nullptr) != (x->model == QO_XM_COMPLEX))
+      pyxfuzz::Fault("an antenna that does not match the model");
+    if (x->postTotal != Sum(x->postGainLoss) && x->postGainLoss)
+      pyxfuzz::Fault("a total that is not its list's sum");
   } else {
     auto* r = static_cast<QoTRcvr*>(d);
-    if ((r->antenna != nullptr) != (r->model == QO_XM_COMPLEX)) pyxfuzz::Fault("an antenna that does not match the model");
-    if (r->noise.count < 0 || (r->noise.count > 0 && !r->noise.elevations)) pyxfuzz::Fault("a noise table without values");
+    if ((r->antenna != nullptr) != (r->model == QO_XM_COMPLEX))
+      pyxfuzz::Fault("an antenna that does not match the model");
+    if (r->noise.count < 0 || (r->noise.count > 0 && !r->noise.elevations))
+      pyxfuzz::Fault("a noise table without values");
   }
 }
 

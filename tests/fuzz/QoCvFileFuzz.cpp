@@ -24,7 +24,9 @@ QoWord None(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(QoDbNewText(kScen, err));
 }
-QoWord Interval(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&gInterval); }
+QoWord Interval(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&gInterval);
+}
 
 constexpr QoTMethod kPlain[] = {{"NEW", One, 0}, {"UNLOAD", None, 0}};
 constexpr QoTMethod kScenario[] = {
@@ -79,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QoErr e2 = 0;
     QoTCvDefinition* d2 = ec ? nullptr : Load("cv2", dirs.out, e2);
     QoErr ne = 0;
-    if (d2 && !e2 && QoUtListNumEntries(d->grid.regions, ne) != QoUtListNumEntries(d2->grid.regions, ne))
+    if (d2 && !e2 &&
+        QoUtListNumEntries(d->grid.regions, ne) != QoUtListNumEntries(d2->grid.regions, ne))
       pyxfuzz::Fault("the saved file lays out another grid");
   }
   QoErr e = 0;

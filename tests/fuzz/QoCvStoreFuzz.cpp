@@ -16,15 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (QoCvDecodeAccesses(data, size, pos, objects, &list, why)) {
     if (pos > size) pyxfuzz::Fault("read past the end");
     std::vector<uint8_t> again;
-    if (!QoCvEncodeAccesses(list, objects, true, again, why)) pyxfuzz::Fault("a point read that cannot be written");
-    if (again != std::vector<uint8_t>(data, data + pos)) pyxfuzz::Fault("a point written back to other bytes");
+    if (!QoCvEncodeAccesses(list, objects, true, again, why))
+      pyxfuzz::Fault("a point read that cannot be written");
+    if (again != std::vector<uint8_t>(data, data + pos))
+      pyxfuzz::Fault("a point written back to other bytes");
     std::vector<QoTCvStep> steps, fromList;
     size_t at = 0;
-    if (!QoCvDecodeSteps(data, size, at, steps, why) || at != pos) pyxfuzz::Fault("the steps of a point that reads do not");
+    if (!QoCvDecodeSteps(data, size, at, steps, why) || at != pos)
+      pyxfuzz::Fault("the steps of a point that reads do not");
     std::vector<uint8_t> bare;
     QoCvEncodeAccesses(list, objects, false, bare, why);
     at = 0;
-    if (!QoCvDecodeSteps(bare.data(), bare.size(), at, fromList, why) || fromList.size() != steps.size())
+    if (!QoCvDecodeSteps(bare.data(), bare.size(), at, fromList, why) ||
+        fromList.size() != steps.size())
       pyxfuzz::Fault("the steps written from a point's list differ");
     for (size_t k = 0; k < steps.size(); ++k)
       if (steps[k].time != fromList[k].time || steps[k].count != fromList[k].count)
@@ -44,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool read = QoCvDecodePointBlock(block, into, objects, why);
     for (QoTCvPoint& p : pts) {
-      if (!read && (!p.accesses || p.accesses->count != 1)) pyxfuzz::Fault("a block refused changed its points");
+      if (!read && (!p.accesses || p.accesses->count != 1))
+        pyxfuzz::Fault("a block refused changed its points");
       QoUtListDelete(p.accesses, e);
     }
   }

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // buffers from a count in a header before checking it raises the peak by far more
   struct rusage after {};
   getrusage(RUSAGE_SELF, &after);
-  if (after.ru_maxrss - before.ru_maxrss > 512L * 1024) pyxfuzz::Fault("a tile took over 512 MB to read");
+  if (after.ru_maxrss - before.ru_maxrss > 512L * 1024)
+    pyxfuzz::Fault("a tile took over 512 MB to read");
   QoUtErrorResetForTest();
   return 0;
 }

@@ -13,13 +13,13 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoMMem.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
-#include "platform/PxPath.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/common/QoDbLoadOps.h"
+#include "platform/PxPath.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace fs = std::filesystem;
@@ -91,8 +91,10 @@ std::string FileOf(const char* path, const char* dir) {
 }
 
 // The object's own sections; the data of each is the object's record.
-const std::pair<const char*, QoTKeywordHandler> kSections[] = {
-    {"Epoch", EpochH}, {"Units", UnitsH}, {"DisplayIntvls", DisplayH}, {"IntervalList", IntervalsH}};
+const std::pair<const char*, QoTKeywordHandler> kSections[] = {{"Epoch", EpochH},
+                                                               {"Units", UnitsH},
+                                                               {"DisplayIntvls", DisplayH},
+                                                               {"IntervalList", IntervalsH}};
 
 QoWord LoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<QoTDbLoadRequest*>(arg);
@@ -119,13 +121,16 @@ QoWord LoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 QoWord SaveH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<QoTDbSaveRequest*>(arg);
   Obj* o = ObjOf(data);
-  QoDbSaveFile(FileOf(path, req->dir).c_str(), [&](FILE* f, QoErr& e) {
-    QoDbVersionWrite(f, e);
-    QoDbEpochSave(f, o->epoch, e);
-    QoDbDisplayIntvlsSave(f, &o->display, e);
-    QoDbExtSave(req, f, e);
-    QoDbSubObjSaveTree(f, path, req, e);
-  }, err);
+  QoDbSaveFile(
+      FileOf(path, req->dir).c_str(),
+      [&](FILE* f, QoErr& e) {
+        QoDbVersionWrite(f, e);
+        QoDbEpochSave(f, o->epoch, e);
+        QoDbDisplayIntvlsSave(f, &o->display, e);
+        QoDbExtSave(req, f, e);
+        QoDbSubObjSaveTree(f, path, req, e);
+      },
+      err);
   return 0;
 }
 
@@ -142,8 +147,9 @@ void DefineClasses() {
   QoErr err;
   QoUtDefineClass("Application", kApp, 1, err);
   using Table = const QoTMethod* (*)(int32_t*);
-  const std::pair<const char*, Table> extensions[] = {
-      {"Desc", QoDbDescExtMethods}, {"LblNotes", QoDbLblNotesExtMethods}, {"GenDb", QoGenDbExtMethods}};
+  const std::pair<const char*, Table> extensions[] = {{"Desc", QoDbDescExtMethods},
+                                                      {"LblNotes", QoDbLblNotesExtMethods},
+                                                      {"GenDb", QoGenDbExtMethods}};
   for (const char* c : {"Scenario", "Satellite"}) {
     QoTHandle h = QoUtDefineClass(c, kObj, 4, err);
     for (const auto& [name, table] : extensions) {

@@ -27,7 +27,9 @@ QoWord None(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(QoDbNewText(kScen, err));
 }
-QoWord Interval(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&gInterval); }
+QoWord Interval(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&gInterval);
+}
 
 constexpr QoTMethod kPlain[] = {{"NEW", One, 0}, {"UNLOAD", None, 0}};
 constexpr QoTMethod kScenario[] = {
@@ -48,7 +50,8 @@ void Install() {
   QoUtAddClassMethods("FigureOfMerit", cv, n, err);
   cv = QoFmGfxMethods(&n);
   QoUtAddClassMethods("FigureOfMerit", cv, n, err);
-  pyxfuzz::InstallClassTree({{"Application"}, {"Scenario"}, {"Satellite", "CoverageDefinition"}, {"FigureOfMerit"}});
+  pyxfuzz::InstallClassTree(
+      {{"Application"}, {"Scenario"}, {"Satellite", "CoverageDefinition"}, {"FigureOfMerit"}});
   QoUtCreateInst("/Application", "PYX", err);
   QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
   QoUtCreateInst((std::string(kScen) + "/Satellite").c_str(), "sat", err);
@@ -71,7 +74,8 @@ QoTFmDefinition* Load(const char* name, const std::string& dir, QoErr& err) {
   auto* fm = reinterpret_cast<QoTFmDefinition*>(QoUtGetInstData(p.c_str(), e));
   if (fm && fm->gfx)
     for (const QoTFmLegend* l : {fm->gfx->staticLegend, fm->gfx->dynamicLegend})
-      if (!QoFmFormatIsSafe(l->format)) pyxfuzz::Fault("a legend format that is no format of one double");
+      if (!QoFmFormatIsSafe(l->format))
+        pyxfuzz::Fault("a legend format that is no format of one double");
   return fm;
 }
 
@@ -92,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QoErr e2 = 0;
     QoTFmDefinition* b = ec ? nullptr : Load("fm2", dirs.out, e2);
     if (b && !e2) {
-      const bool sameType = (!a->type && !b->type) || (a->type && b->type && std::string(a->type->name) == b->type->name);
+      const bool sameType = (!a->type && !b->type) ||
+                            (a->type && b->type && std::string(a->type->name) == b->type->name);
       if (!sameType || a->satisfactionType != b->satisfactionType || a->threshold != b->threshold ||
           Count(a->gfx->staticContours) != Count(b->gfx->staticContours) ||
           a->gfx->accumulation != b->gfx->accumulation)

@@ -17,8 +17,10 @@ namespace {
 std::vector<std::string> Pieces(const std::string& in) {
   std::vector<std::string> out(1);
   for (char c : in) {
-    if (c == '\x0c' && out.size() < 4) out.emplace_back();
-    else out.back() += c;
+    if (c == '\x0c' && out.size() < 4)
+      out.emplace_back();
+    else
+      out.back() += c;
   }
   out.resize(4);
   return out;
@@ -35,17 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QoGdSchemaRead((dir + "/Schema.db").c_str(), &db, err);
   for (const QoTGdFile& f : db.files) {
     if (f.recordLength < 2) pyxfuzz::Fault("a file with a record length below 2 was kept");
-    if (f.ext.find_first_of("/\\") != std::string::npos) pyxfuzz::Fault("an extension naming another folder was kept");
+    if (f.ext.find_first_of("/\\") != std::string::npos)
+      pyxfuzz::Fault("an extension naming another folder was kept");
     for (const QoTGdField& fd : f.fields)
       if (fd.offset < 0 || fd.length < 0) pyxfuzz::Fault("a field outside every record was kept");
-    if (!pyxfuzz::WriteFile(dir + "/data" + f.ext, p[1])) continue;  // a name too long for the file system
+    if (!pyxfuzz::WriteFile(dir + "/data" + f.ext, p[1]))
+      continue;  // a name too long for the file system
     FILE* s = std::fopen((dir + "/data" + f.ext).c_str(), "rb");
     if (!s) continue;
     std::vector<std::string> recs = QoGdReadRecords(s, f.recordLength, err);
     std::fclose(s);
     size_t total = 0;
     for (const std::string& r : recs) {
-      if (r.empty() || r.size() > static_cast<size_t>(f.recordLength) - 1) pyxfuzz::Fault("record of a wrong length");
+      if (r.empty() || r.size() > static_cast<size_t>(f.recordLength) - 1)
+        pyxfuzz::Fault("record of a wrong length");
       total += r.size();
       for (const QoTGdField& fd : f.fields) {
         const std::string text = QoGdFieldText(r, fd);
@@ -59,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (total != p[1].size()) pyxfuzz::Fault("the records do not hold the file");
   }
   pyxfuzz::WriteFile(dir + "/Status.gd", p[2]);
-  if (QoTGdUpdateStatus* st = QoGdReadUpdateStatus(dir.c_str(), "Status", err)) QoGdUpdateStatusFree(st);
+  if (QoTGdUpdateStatus* st = QoGdReadUpdateStatus(dir.c_str(), "Status", err))
+    QoGdUpdateStatusFree(st);
   pyxfuzz::WriteFile(dir + "/prefs", p[3]);
   if (FILE* s = std::fopen((dir + "/prefs").c_str(), "rb")) {
     QoGdDirsLoad(s, 0, err);

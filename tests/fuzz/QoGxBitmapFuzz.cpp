@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t sum = 0;
     for (int32_t y = 0; y < b->height; ++y)
       for (int32_t x = 0; x < b->width; ++x) sum += b->Rgb(x, y);
-    if (b->bits.size() != size_t(b->width) * b->height * (b->depth == 8 ? 1 : 4)) pyxfuzz::Fault("bitmap size");
+    if (b->bits.size() != size_t(b->width) * b->height * (b->depth == 8 ? 1 : 4))
+      pyxfuzz::Fault("bitmap size");
     (void)sum;
     QoGxDibFree(b);
   }

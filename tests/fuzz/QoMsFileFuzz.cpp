@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* f = Stream(input);
   QoMSLoadJoxSpec(f, &ms, err);
   std::fclose(f);
-  if (ms.rvCount < 0 || ms.rvCount > QO_MS_MAX_RV) pyxfuzz::Fault("an RV count outside the bound kept");
+  if (ms.rvCount < 0 || ms.rvCount > QO_MS_MAX_RV)
+    pyxfuzz::Fault("an RV count outside the bound kept");
   if (ms.rv.size() > size_t(QO_MS_MAX_RV)) pyxfuzz::Fault("more RV points than the bound");
   f = Stream(input);
   QoMSLoadAttributes(f, &ms.attr, err);

@@ -29,7 +29,9 @@ QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(&word);
 }
 QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-QoWord HomeH(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(Home().c_str()); }
+QoWord HomeH(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(Home().c_str());
+}
 QoWord Flags(const char*, QoWord, QoWord, QoErr& err) {
   static int32_t flags[28] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 1};
   return err = 0, reinterpret_cast<QoWord>(flags);
@@ -51,10 +53,11 @@ void Install(const std::string& home) {
   QoErr err;
   QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   QoUtObjectInit(err);
-  static const QoTMethod app[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"Home", HomeH, 0}, {"Database", HomeH, 0}};
+  static const QoTMethod app[] = {
+      {"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"Home", HomeH, 0}, {"Database", HomeH, 0}};
   QoUtDefineClass("Application", app, 4, err);
-  static const QoTMethod scen[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"ParentSeg", Zero, 0},
-                                   {"GetDspFlgs", Flags, 0}};
+  static const QoTMethod scen[] = {
+      {"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"ParentSeg", Zero, 0}, {"GetDspFlgs", Flags, 0}};
   QoUtDefineClass("Scenario", scen, 4, err);
   int32_t n = 0;
   const QoTMethod* m = QoPlMethods(&n);

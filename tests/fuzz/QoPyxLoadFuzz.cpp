@@ -12,10 +12,10 @@
 #include "app/QoPyxServices.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtPrinterInfo.h"
-#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtDate.h"
+#include "units/QoUtUnits.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +24,7 @@ namespace {
 using Folders = pyxfuzz::AppFolders;
 const Folders& World() { return pyxfuzz::AppWorld(); }
 
-void Reset() {
-  pyxfuzz::AppReset();
-}
+void Reset() { pyxfuzz::AppReset(); }
 
 }  // namespace
 

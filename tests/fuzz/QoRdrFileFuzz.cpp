@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QoRdrReadSections(f, &ctx, nullptr, err);
     std::fclose(f);
   }
-  if (std::fabs(Total(r->system) - r->system->postXmtGainLossTotal) > 1e-6 * (1 + std::fabs(Total(r->system))))
+  if (std::fabs(Total(r->system) - r->system->postXmtGainLossTotal) >
+      1e-6 * (1 + std::fabs(Total(r->system))))
     pyxfuzz::Fault("a gain/loss total that is not the sum of its entries");
   if (r->system->antenna && (!r->system->antenna->type || !r->system->antenna->data))
     pyxfuzz::Fault("an antenna without its type or data");

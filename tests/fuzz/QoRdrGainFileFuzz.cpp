@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pyxfuzz::Fault("a table whose points do not match its count");
     QoTRdrGainTable* c = QoRdrGainTableCopy(t, err);
     if (t->points && (!c || !c->points || c->points->count != t->points->count ||
-                      std::memcmp(c->points->gains, t->points->gains, sizeof(double) * size_t(t->points->count)) != 0))
+                      std::memcmp(c->points->gains, t->points->gains,
+                                  sizeof(double) * size_t(t->points->count)) != 0))
       pyxfuzz::Fault("a copy that differs from its table");
     if (c) QoRdrGainTableFree(c, err);
     QoRdrGainTableFree(t, err);

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (t->isSymmetric ? !t->curve : !t->grid) pyxfuzz::Fault("a table without its curve or grid");
     if (t->curve && (t->curve->count < 1 || !Ascending(t->curve->rho, t->curve->count, false)))
       pyxfuzz::Fault("a curve that is empty or not in rho order");
-    if (t->grid && (t->grid->nRho < 1 || t->grid->nTheta < 1 || !Ascending(t->grid->rho, t->grid->nRho, true) ||
+    if (t->grid && (t->grid->nRho < 1 || t->grid->nTheta < 1 ||
+                    !Ascending(t->grid->rho, t->grid->nRho, true) ||
                     !Ascending(t->grid->theta, t->grid->nTheta, true)))
       pyxfuzz::Fault("a grid whose axes are empty or not strictly ascending");
     QoTRdrRcsTable* c = QoRdrRcsCopyTable(t, err);

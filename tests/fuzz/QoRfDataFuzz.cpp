@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
   const std::string dir = pyxfuzz::Scratch() + "/comm";
-  for (const char* name : {"GACoeff.dat", "SpecAtten.dat", "CraneRates.dat", "CCIRRates.dat", "Isotherms.dat",
-                           "CraneMap.dat", "CCIRMap.dat"})
+  for (const char* name : {"GACoeff.dat", "SpecAtten.dat", "CraneRates.dat", "CCIRRates.dat",
+                           "Isotherms.dat", "CraneMap.dat", "CCIRMap.dat"})
     pyxfuzz::WriteFile(dir + "/" + name, pyxfuzz::Bytes(data, size));
   QoRfSetCommDataDir(dir.c_str());
   QoErr err = 0;
@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* region = QoRfRainRegion(lat, lon, model, e);
         if (!region) continue;
         QoRfRainRate(model, region, 0.01, e);
-        if (model == 0) QoRfRainCrane1982(14e9, region, lat, lon, 100, 0.4, 0.01, e);
-        else QoRfRainCCIR1983(14e9, region, lat, lon, 100, 0.4, 0.05, e);
+        if (model == 0)
+          QoRfRainCrane1982(14e9, region, lat, lon, 100, 0.4, 0.01, e);
+        else
+          QoRfRainCCIR1983(14e9, region, lat, lon, 100, 0.4, 0.05, e);
       }
     QoRfRainRate(model, "A", 0.1, err);
   }
@@ -39,9 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QoRfReadAntennaNoiseFile(f, &n, err);
     std::fclose(f);
   }
-  if (n.count < 0 || (n.count > 0 && (!n.elevations || !n.temperatures))) pyxfuzz::Fault("a noise table without values");
+  if (n.count < 0 || (n.count > 0 && (!n.elevations || !n.temperatures)))
+    pyxfuzz::Fault("a noise table without values");
   for (int32_t i = 1; i < n.count; ++i)
-    if (!(n.elevations[i] > n.elevations[i - 1])) pyxfuzz::Fault("noise elevations that do not ascend");
+    if (!(n.elevations[i] > n.elevations[i - 1]))
+      pyxfuzz::Fault("noise elevations that do not ascend");
   QoRfNoiseDataClear(&n);
   QoRfFreeRegistries(err);
   QoRfSetCommDataDir(nullptr);

@@ -21,19 +21,23 @@
 #include "app/QoPyxServices.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtPrinterInfo.h"
-#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtAsync.h"
 #include "time/QoUtDate.h"
+#include "units/QoUtUnits.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kObjects[] = {"*/Satellite/sat", "*/Aircraft/ac",          "*/Ship/sh",
-                                    "*/Missile/ms",    "*/Satellite/sat/Sensor/sn", "*/Facility/fac/Sensor/fsn"};
+constexpr const char* kObjects[] = {"*/Satellite/sat",
+                                    "*/Aircraft/ac",
+                                    "*/Ship/sh",
+                                    "*/Missile/ms",
+                                    "*/Satellite/sat/Sensor/sn",
+                                    "*/Facility/fac/Sensor/fsn"};
 
 constexpr const char* kSetUp =
     "NEW / Scenario fz\n"
@@ -88,7 +92,8 @@ void Start() {
   static const bool started = [] {
     if (!Folders()) pyxfuzz::Fault("the scratch folders could not be made");
     const std::string root = pyxfuzz::Scratch() + "/rmt";
-    pyx::platform::configStoreSetFilesForTest(root + "/system.ini", root + "/config/pyx/registry.ini");
+    pyx::platform::configStoreSetFilesForTest(root + "/system.ini",
+                                              root + "/config/pyx/registry.ini");
     pyxfuzz::QuietPosts();
     if (QoPyxInit() != 0 || !QoPyxGetApp()) pyxfuzz::Fault("the program did not start");
     // one command file first, so that the states a command file makes exist before the
@@ -105,7 +110,8 @@ void Start() {
 // What a scenario leaves in the program when it is unloaded: no scenario, no connection.
 void CheckReset() {
   QoErr e = 0;
-  if (QoUtGetNumInst("/Application/PYX/Scenario", e) != 0) pyxfuzz::Fault("the scenario outlived its input");
+  if (QoUtGetNumInst("/Application/PYX/Scenario", e) != 0)
+    pyxfuzz::Fault("the scenario outlived its input");
 }
 
 }  // namespace

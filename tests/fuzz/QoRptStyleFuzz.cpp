@@ -15,19 +15,19 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeFile.h"
-#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
-#include "objects/vehicles/reports/QoVeRpt.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "reports/QoRpData.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/reports/QoVeRpt.h"
 #include "reports/QoReportOps.h"
+#include "reports/QoRpData.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
-#include "objects/common/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
@@ -49,14 +49,20 @@ App& TheApp() {
   return a;
 }
 QoWord Text(const std::string& s) { return reinterpret_cast<QoWord>(s.c_str()); }
-QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&TheApp()); }
+QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&TheApp());
+}
 QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-QoWord Database(const char*, QoWord, QoWord, QoErr& err) { return err = 0, Text(TheApp().database); }
+QoWord Database(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, Text(TheApp().database);
+}
 QoWord Epoch(const char*, QoWord, QoWord, QoErr& err) { return err = 0, Text(TheApp().epoch); }
 QoWord Units(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(&TheApp().units);
 }
-QoWord Rows(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(TheApp().rows); }
+QoWord Rows(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(TheApp().rows);
+}
 
 void Reset() {
   QoScResetForTest();
@@ -105,9 +111,9 @@ void Install(const std::string& dir) {
   a.rows = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
   QoVeRegisterFamily(err);
   QoUtObjectInit(err);
-  static const QoTMethod app[] = {{"NEW", AppNew, 0},        {"UNLOAD", Zero, 0}, {"Database", Database, 0},
-                                  {"Msgp4DB", Database, 0},  {"Epoch", Epoch, 0}, {"Units", Units, 0},
-                                  {"Propagators", Rows, 0}};
+  static const QoTMethod app[] = {
+      {"NEW", AppNew, 0},  {"UNLOAD", Zero, 0}, {"Database", Database, 0}, {"Msgp4DB", Database, 0},
+      {"Epoch", Epoch, 0}, {"Units", Units, 0}, {"Propagators", Rows, 0}};
   const QoTHandle appDef = QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
   // the program's registry of data providers: a style reaches the services it offers only
   int32_t n = 0;
@@ -115,7 +121,8 @@ void Install(const std::string& dir) {
   QoUtAddClassExt(appDef, "Registry", reg, n, err);
   const QoTMethod* m = QoScenMethods(&n);
   QoUtDefineClass("Scenario", m, n, err);
-  static const QoTMethod gfx[] = {{"ClearAnimGfx", Zero, 0}, {"DrawGfx", Zero, 0}, {"RecalcDisplayTm", Zero, 0}};
+  static const QoTMethod gfx[] = {
+      {"ClearAnimGfx", Zero, 0}, {"DrawGfx", Zero, 0}, {"RecalcDisplayTm", Zero, 0}};
   m = QoVeSatelliteMethods(&n);
   QoUtDefineClass("Satellite", m, n, err);
   QoUtAddClassMethods("Satellite", gfx, 3, err);

@@ -88,8 +88,9 @@ QoWord SatLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
 QoWord SatSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
   const double t = reinterpret_cast<Sat*>(data)->t;
-  QoDbSaveFile(SatFile(req->dir, path).c_str(),
-               [&](FILE* f, QoErr&) { std::fprintf(f, "Time %.17g\n", t); }, err);
+  QoDbSaveFile(
+      SatFile(req->dir, path).c_str(), [&](FILE* f, QoErr&) { std::fprintf(f, "Time %.17g\n", t); },
+      err);
   return 0;
 }
 QoWord SatEpochUpdate(const char*, QoWord data, QoWord arg, QoErr& err) {
@@ -123,12 +124,13 @@ void Install(const std::string& database) {
   QoUtDateSetLocalZone("Z", 0, err);
   QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   QoUtObjectInit(err);
-  static const QoTMethod app[] = {
-      {"NEW", AppNew, 0},           {"UNLOAD", Zero, 0},          {"Database", AppDatabase, 0},
-      {"Msgp4DB", AppDatabase, 0},  {"Epoch", AppEpoch, 0},       {"Units", AppUnits, 0},
-      {"AnimAttr", NoAnswer, 0},    {"CentralBodyName", AppCb, 0}, {"GetAutoSave", AppPrefs, 0},
-      {"GetSavePrefs", AppPrefs, 0}, {"AutoSaveInit", Zero, 0},   {"IsCST", NoAnswer, 0},
-      {"MapAttr", AppMap, 0}};
+  static const QoTMethod app[] = {{"NEW", AppNew, 0},           {"UNLOAD", Zero, 0},
+                                  {"Database", AppDatabase, 0}, {"Msgp4DB", AppDatabase, 0},
+                                  {"Epoch", AppEpoch, 0},       {"Units", AppUnits, 0},
+                                  {"AnimAttr", NoAnswer, 0},    {"CentralBodyName", AppCb, 0},
+                                  {"GetAutoSave", AppPrefs, 0}, {"GetSavePrefs", AppPrefs, 0},
+                                  {"AutoSaveInit", Zero, 0},    {"IsCST", NoAnswer, 0},
+                                  {"MapAttr", AppMap, 0}};
   QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
   int32_t n = 0;
   const QoTMethod* m = QoScenMethods(&n);
@@ -138,7 +140,7 @@ void Install(const std::string& database) {
   m = QoScMapCtrlMethods(&n);
   QoUtAddClassMethods("Scenario", m, n, err);
   static const QoTMethod sat[] = {
-      {"NEW", SatNew, 0},   {"UNLOAD", SatUnload, 0},          {"LOAD", SatLoad, 0},
+      {"NEW", SatNew, 0},   {"UNLOAD", SatUnload, 0},           {"LOAD", SatLoad, 0},
       {"SAVE", SatSave, 0}, {"EpochUpdate", SatEpochUpdate, 0}, {"AnimCycle", SatAnimCycle, 0}};
   QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
   if (err) pyxfuzz::Fault("the scenario classes cannot be defined");

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
   const std::string in = pyxfuzz::Bytes(data, size);
   const size_t ff = in.find('\f');
-  const std::string runText = in.substr(0, ff), sumText = ff == std::string::npos ? in : in.substr(ff + 1);
+  const std::string runText = in.substr(0, ff),
+                    sumText = ff == std::string::npos ? in : in.substr(ff + 1);
   // the summary is the run's own record: its free takes the record too
   QoErr me = 0;
   auto* summ = static_cast<QoTODTrkSumm*>(QoMMemAlloc(1, sizeof(QoTODTrkSumm), me));
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(sum);
   }
   for (const QoTODTrkElement* el = summ->elements; el; el = el->next) {
-    if (std::memchr(el->start, 0, sizeof el->start) == nullptr || std::memchr(el->stop, 0, sizeof el->stop) == nullptr)
+    if (std::memchr(el->start, 0, sizeof el->start) == nullptr ||
+        std::memchr(el->stop, 0, sizeof el->stop) == nullptr)
       pyxfuzz::Fault("a pass date without its end");
   }
   if (any && !summ->elements) pyxfuzz::Fault("a pass said read that is not in the list");

@@ -22,7 +22,8 @@ void Check(const QoTSnCustom* d) {
   for (int32_t k = 0; k < d->count; ++k) {
     const QoTSnOutlinePt& p = d->points[k];
     if (!std::isfinite(p.cone) || !std::isfinite(p.clock) || !std::isfinite(p.sinCone) ||
-        !std::isfinite(p.cosClock) || !std::isfinite(d->polar[2 * k]) || !std::isfinite(d->polar[2 * k + 1]))
+        !std::isfinite(p.cosClock) || !std::isfinite(d->polar[2 * k]) ||
+        !std::isfinite(d->polar[2 * k + 1]))
       pyxfuzz::Fault("a pattern point that is not a number");
   }
 }
@@ -44,12 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   QoTList* outlines = QoUtListCreate(QoSnOutlineFree, nullptr, QO_LIST_APPEND, err);
   QoSnCustomOutline(d, outlines, err);
-  if (outlines->count != (d->count > 0 ? 1 : 0)) pyxfuzz::Fault("an outline that is not the file's");
+  if (outlines->count != (d->count > 0 ? 1 : 0))
+    pyxfuzz::Fault("an outline that is not the file's");
   for (double cone = 0.0; cone < 3.2; cone += 0.37)
     for (double clock = -3.0; clock < 7.0; clock += 0.61) {
-      const double v[3] = {std::sin(cone) * std::cos(clock), std::sin(cone) * std::sin(clock), std::cos(cone)};
+      const double v[3] = {std::sin(cone) * std::cos(clock), std::sin(cone) * std::sin(clock),
+                           std::cos(cone)};
       QoErr e = 0;
-      if (std::isnan(QoSnCustomFov(d, v, e))) pyxfuzz::Fault("a field-of-view margin that is not a number");
+      if (std::isnan(QoSnCustomFov(d, v, e)))
+        pyxfuzz::Fault("a field-of-view margin that is not a number");
     }
   for (int32_t k = 0; k + 1 < d->count; ++k) {
     double out[3];

@@ -43,13 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double t0 = table.times[0], t1 = table.times[table.count - 1];
     for (double t : {t0 - 10.0, t0, 0.5 * (t0 + t1), t1, t1 + 1.0e3, t1 + 1.0e9}) {
       QoSnPtExternalUpdate(&sn, t, &table, err);
-      if (table.repeat) table.repeat = 0, QoSnPtExternalUpdate(&sn, t, &table, err), table.repeat = 1;
+      if (table.repeat)
+        table.repeat = 0, QoSnPtExternalUpdate(&sn, t, &table, err), table.repeat = 1;
     }
   }
   void* copy = QoSnPtExternalCopy(&table, err);
   if (copy) {
     CheckTable(*static_cast<QoTSnPtExternal*>(copy));
-    if (QoSnPtExternalCompare(copy, &table, err) != 0) pyxfuzz::Fault("a copy differs from its table");
+    if (QoSnPtExternalCompare(copy, &table, err) != 0)
+      pyxfuzz::Fault("a copy differs from its table");
   }
   QoSnPtExternalFree(copy, err);
   QoMMemFree(table.times, err);

@@ -34,7 +34,8 @@ void Install() {
   pyxfuzz::ResetAstro();
   QoUtObjectInit(err);
   static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
-  for (const char* cls : {"Application", "Scenario", "Satellite"}) QoUtDefineClass(cls, plain, 2, err);
+  for (const char* cls : {"Application", "Scenario", "Satellite"})
+    QoUtDefineClass(cls, plain, 2, err);
   int32_t n = 0;
   const QoTMethod* m = QoSnMethods(&n);
   QoUtDefineClass("Sensor", m, n, err);
@@ -76,8 +77,10 @@ QoTSensor* Load(const char* name, const std::string& dir) {
   ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   QoErr e;
   ExecFirst(p.c_str(), QO_LOCAL, "LOADPP", 0, e);
-  if (!sn->pattern || !sn->pattern->type || !sn->pattern->data) pyxfuzz::Fault("a sensor without a pattern");
-  if (!sn->orient.pointing || !sn->orient.pointing->method) pyxfuzz::Fault("a sensor without a pointing");
+  if (!sn->pattern || !sn->pattern->type || !sn->pattern->data)
+    pyxfuzz::Fault("a sensor without a pattern");
+  if (!sn->orient.pointing || !sn->orient.pointing->method)
+    pyxfuzz::Fault("a sensor without a pointing");
   if (sn->mask) CheckMask(sn->mask->data);
   return sn;
 }
@@ -126,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::rename(dirs.out + "/sn1.sn", dirs.out + "/sn2.sn", ec);
     const std::string saved = pyxfuzz::ReadFile(dirs.out + "/sn2.sn");
     // a mask named elsewhere is not beside the saved file
-    const bool sameMask = !sn->mask || !sn->mask->fileName || std::string(sn->mask->fileName) == "m.aem";
+    const bool sameMask =
+        !sn->mask || !sn->mask->fileName || std::string(sn->mask->fileName) == "m.aem";
     if (!ec) {
       Load("sn2", dirs.out);
       if (pyxfuzz::SaveObject(std::string(kSlot) + "/sn2", dirs.out) == 0 && sameMask) {

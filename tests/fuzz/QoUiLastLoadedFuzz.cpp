@@ -17,10 +17,10 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtPrinterInfo.h"
-#include "units/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtDate.h"
+#include "units/QoUtUnits.h"
 
 namespace fs = std::filesystem;
 
@@ -71,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; l && i < l->count; ++i) {
       const auto* e = static_cast<const QoTUiLastLoaded*>(l->entries[i]);
       for (const char* f : {e->name, e->className, e->dir, e->ext})
-        if (!f || std::strpbrk(f, "\t\n\r")) pyxfuzz::Fault("a recent file the list cannot write back");
-      if (!QoAppFileExists(e->dir, e->name, e->ext)) pyxfuzz::Fault("a recent file that is not there");
+        if (!f || std::strpbrk(f, "\t\n\r"))
+          pyxfuzz::Fault("a recent file the list cannot write back");
+      if (!QoAppFileExists(e->dir, e->name, e->ext))
+        pyxfuzz::Fault("a recent file that is not there");
     }
   }
   QoUiLastLoadedSetMenu(nullptr);

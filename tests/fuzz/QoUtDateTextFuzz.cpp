@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // every time is a finite number of seconds: a text that is not one is refused
   if (QoTUtUnit* u = QoUtUnitsFindUnit(c.from, c.dim, err); u && u->text && u->text->toBase) {
     const double* v = u->text->toBase(t, err);
-    if (!err && v && !std::isfinite(*v)) pyxfuzz::Fault("a text was read as a time that is not finite");
+    if (!err && v && !std::isfinite(*v))
+      pyxfuzz::Fault("a text was read as a time that is not finite");
   }
   switch (c.from) {
     case QO_DATE_YYDDD:

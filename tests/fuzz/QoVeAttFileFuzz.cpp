@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QoTVeTorqueTable torques{};
   QoVeLoadTorqueFile(file.c_str(), &torques, err);
   for (int32_t i = 1; i < torques.count; ++i)
-    if (!(torques.times[i] > torques.times[i - 1])) pyxfuzz::Fault("torque times that do not increase");
+    if (!(torques.times[i] > torques.times[i - 1]))
+      pyxfuzz::Fault("torque times that do not increase");
   QoVeTorqueTableFree(&torques);
   Remove();
   QoUtErrorResetForTest();

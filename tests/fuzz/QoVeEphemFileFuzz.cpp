@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QoErr err = 0;
     ExecFirst(satPath.c_str(), QO_LOCAL, msg, reinterpret_cast<QoWord>(&arg), err);
     Check(sat->path.ephem);
-    if (err && Snapshot(sat->path.ephem) != before) pyxfuzz::Fault("a refused file changed the path");
+    if (err && Snapshot(sat->path.ephem) != before)
+      pyxfuzz::Fault("a refused file changed the path");
   }
   QoErr err = 0;
   ExecFirst(acPath.c_str(), QO_LOCAL, "LoadGtArcEphem", reinterpret_cast<QoWord>(&arg), err);

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (err != 0 && err != QO_LT_FLUX_ERROR) pyxfuzz::Fault("an error other than 5");
   if (table.count > QO_VE_LT_FLUX_ROWS) pyxfuzz::Fault("more rows than the table holds");
   if (err == 0) {
-    if (table.startMonth < 1 || table.startMonth > 12) pyxfuzz::Fault("a start month outside the year");
+    if (table.startMonth < 1 || table.startMonth > 12)
+      pyxfuzz::Fault("a start month outside the year");
     for (int32_t k = 0; k < table.count; ++k) {
       const int64_t want = int64_t{table.startMonth} + 12 * int64_t{table.startYear} + k;
       if (int64_t{table.month[k]} + 12 * int64_t{table.year[k]} != want)

@@ -44,9 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QoTScSdbQuery band{1e6, -1e4, db.c_str(), span};
   static int32_t scenario;
   const QoWord self = reinterpret_cast<QoWord>(&scenario);
-  Describe(QoScSDBSearch("/Application/PYX/Scenario/s1", self, reinterpret_cast<QoWord>(&band), err));
+  Describe(
+      QoScSDBSearch("/Application/PYX/Scenario/s1", self, reinterpret_cast<QoWord>(&band), err));
   QoTScSdbTleQuery sets{nullptr, tce.c_str()};
-  Describe(QoScSDBTLESearch("/Application/PYX/Scenario/s1", self, reinterpret_cast<QoWord>(&sets), err));
+  Describe(
+      QoScSDBTLESearch("/Application/PYX/Scenario/s1", self, reinterpret_cast<QoWord>(&sets), err));
   pyxfuzz::ResetAstro();
   QoUtErrorResetForTest();
   return 0;

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = pyxfuzz::Bytes(data, size);
   const size_t cut = text.find('\f');
   pyxfuzz::WriteFile(home + "/VORL/PARAMETERS.DAT", text.substr(0, cut));
-  pyxfuzz::WriteFile(home + "/VORL/lendian/eph01.dat", cut == std::string::npos ? "" : text.substr(cut + 1));
+  pyxfuzz::WriteFile(home + "/VORL/lendian/eph01.dat",
+                     cut == std::string::npos ? "" : text.substr(cut + 1));
   QoVorlSetHome(home.c_str());
   for (double jed : {2436922.5, 2437700.25, 2438500.0, 2400000.5})
     for (int32_t body = 1; body <= 11; ++body)

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace pyxfuzz {
@@ -34,8 +34,8 @@ inline const std::vector<QoTUtUnit*>& UnitsOfKind(int32_t kind) {
     const QoTList* reg = QoUtUnitsGetRegistry();
     int32_t n = reg ? QoUtListNumEntries(const_cast<QoTList*>(reg), err) : 0;
     for (int32_t i = 1; i <= n; ++i) {
-      auto* d = static_cast<QoTUtDimension*>(
-          QoUtListGetNthEntry(i, const_cast<QoTList*>(reg), err));
+      auto* d =
+          static_cast<QoTUtDimension*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(reg), err));
       if (!d || !d->units || d->kind < 0 || d->kind >= QO_DIM_RESERVED) continue;
       int32_t m = QoUtListNumEntries(d->units, err);
       for (int32_t j = 1; j <= m; ++j)

@@ -7,22 +7,22 @@
 #include "AstroFuzzSupport.h"
 #include "FuzzSupport.h"
 #include "ObjectFuzzSupport.h"
-#include "objects/common/QoDbLoadOps.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/paths/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeDeadReckon.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
-#include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/paths/QoVeRocket.h"
 #include "objects/vehicles/paths/QoVeTolvik.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
@@ -44,14 +44,22 @@ inline App& TheApp() {
   return a;
 }
 inline QoWord Text(const std::string& s) { return reinterpret_cast<QoWord>(s.c_str()); }
-inline QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&TheApp()); }
+inline QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&TheApp());
+}
 inline QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-inline QoWord Database(const char*, QoWord, QoWord, QoErr& err) { return err = 0, Text(TheApp().database); }
-inline QoWord Epoch(const char*, QoWord, QoWord, QoErr& err) { return err = 0, Text(TheApp().epoch); }
+inline QoWord Database(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, Text(TheApp().database);
+}
+inline QoWord Epoch(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, Text(TheApp().epoch);
+}
 inline QoWord Units(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(&TheApp().units);
 }
-inline QoWord Rows(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(TheApp().rows); }
+inline QoWord Rows(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(TheApp().rows);
+}
 
 inline void Reset() {
   QoScResetForTest();
@@ -79,17 +87,19 @@ inline void Install(const std::string& dir) {
   QoVeRegisterLaunchRows(err);
   QoVeRegisterTolvikRow(err);
   a.rows = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
-  for (const QoTPropagator& r : QoVePropagatorRows()) QoUtListAddEntry(const_cast<QoTPropagator*>(&r), a.rows, err);
+  for (const QoTPropagator& r : QoVePropagatorRows())
+    QoUtListAddEntry(const_cast<QoTPropagator*>(&r), a.rows, err);
   QoVeRegisterFamily(err);
   QoUtObjectInit(err);
-  static const QoTMethod app[] = {{"NEW", AppNew, 0},        {"UNLOAD", Zero, 0}, {"Database", Database, 0},
-                                  {"Msgp4DB", Database, 0},  {"Epoch", Epoch, 0}, {"Units", Units, 0},
-                                  {"Propagators", Rows, 0}};
+  static const QoTMethod app[] = {
+      {"NEW", AppNew, 0},  {"UNLOAD", Zero, 0}, {"Database", Database, 0}, {"Msgp4DB", Database, 0},
+      {"Epoch", Epoch, 0}, {"Units", Units, 0}, {"Propagators", Rows, 0}};
   QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
   int32_t n = 0;
   const QoTMethod* m = QoScenMethods(&n);
   QoUtDefineClass("Scenario", m, n, err);
-  static const QoTMethod gfx[] = {{"ClearAnimGfx", Zero, 0}, {"DrawGfx", Zero, 0}, {"RecalcDisplayTm", Zero, 0}};
+  static const QoTMethod gfx[] = {
+      {"ClearAnimGfx", Zero, 0}, {"DrawGfx", Zero, 0}, {"RecalcDisplayTm", Zero, 0}};
   m = QoVeSatelliteMethods(&n);
   QoUtDefineClass("Satellite", m, n, err);
   QoUtAddClassMethods("Satellite", gfx, 3, err);

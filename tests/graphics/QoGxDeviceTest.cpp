@@ -33,11 +33,14 @@ class Device : public ::testing::Test {
     QoGxSetCanvasFactory(nullptr);
     QoGxRecordPrimitivesClear();
   }
-  static uint32_t Ref(int r, int g, int b) { return 0x02000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r); }
+  static uint32_t Ref(int r, int g, int b) {
+    return 0x02000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
+  }
 };
 
 TEST_F(Device, GreenRedFadeStepsAndOutOfRangeStaysBlack) {
-  const char* names[] = {"GreenRedFade0", "GreenRedFade8", "GreenRedFade16", "GreenRedFade17", "GreenRedFade4"};
+  const char* names[] = {"GreenRedFade0", "GreenRedFade8", "GreenRedFade16", "GreenRedFade17",
+                         "GreenRedFade4"};
   QoGxSetColorTable(0, 5, names, nullptr);
   EXPECT_EQ(QoGxDeviceGet()->colorCount, 5);
   EXPECT_EQ(QoGxColorToRGB(0), Ref(0, 255, 0));
@@ -59,8 +62,13 @@ TEST_F(Device, EveryEntryIsCountedAndIndexesWrapOverTheWholeTable) {
   struct Case {
     int32_t index;
     uint32_t ref;
-  } cases[] = {{0, Ref(0, 0, 0)},   {1, Ref(255, 255, 255)}, {2, Ref(200, 10, 20)}, {3, Ref(255, 0, 0)},
-               {4, Ref(0, 0, 0)},   {7, Ref(255, 0, 0)},      {-1, 0}};
+  } cases[] = {{0, Ref(0, 0, 0)},
+               {1, Ref(255, 255, 255)},
+               {2, Ref(200, 10, 20)},
+               {3, Ref(255, 0, 0)},
+               {4, Ref(0, 0, 0)},
+               {7, Ref(255, 0, 0)},
+               {-1, 0}};
   for (const Case& c : cases) EXPECT_EQ(QoGxColorToRGB(c.index), c.ref) << c.index;
 }
 
@@ -110,8 +118,8 @@ TEST_F(Device, ScalesAndTheEqualAspectFit) {
     int32_t width, height;
     double world[4];  // expected xmin, xmax, ymin, ymax
   } cases[] = {
-      {800, 300, {-240, 240, -90, 90}},       // wide: latitude range kept, x widened
-      {400, 300, {-180, 180, -135, 135}},     // tall enough: longitude range kept
+      {800, 300, {-240, 240, -90, 90}},    // wide: latitude range kept, x widened
+      {400, 300, {-180, 180, -135, 135}},  // tall enough: longitude range kept
       {360, 180, {-180, 180, -90, 90}},
   };
   for (const Case& c : cases) {
@@ -193,7 +201,8 @@ class Painting : public Device {
     QoGxSegClose(id);
     QoGxSegAddChild(root_, id);
   }
-  static std::vector<std::vector<QoTGxPt>> Of(const std::vector<QoTGxPrimitive>& v, QoTGxPrimitive::Op op) {
+  static std::vector<std::vector<QoTGxPt>> Of(const std::vector<QoTGxPrimitive>& v,
+                                              QoTGxPrimitive::Op op) {
     std::vector<std::vector<QoTGxPt>> r;
     for (const auto& p : v)
       if (p.op == op) r.push_back(p.points);
@@ -208,11 +217,8 @@ TEST_F(Painting, PolylinesBreakAtPointsPast8192Pixels) {
     std::vector<double> x;
     std::vector<size_t> runs;
   } cases[] = {
-      {{0, 10, 9000, 20, 30}, {2, 2}},
-      {{0, 10, 20, 9000}, {3}},
-      {{-9000, 10, 20}, {2}},
-      {{0, 8191.4, 5}, {3}},
-      {{0, 8192, 5}, {}},
+      {{0, 10, 9000, 20, 30}, {2, 2}}, {{0, 10, 20, 9000}, {3}}, {{-9000, 10, 20}, {2}},
+      {{0, 8191.4, 5}, {3}},           {{0, 8192, 5}, {}},
   };
   for (const Case& c : cases) {
     int32_t id = QoGxSegNewId();

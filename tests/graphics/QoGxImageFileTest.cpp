@@ -1,7 +1,6 @@
 // Image files: the bitmap and PxM readers on files other programs wrote, and the writers
 // read back by other programs (GDAL, libtiff's tiffinfo, netpbm).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -31,10 +30,12 @@ void Write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 uint32_t Le32(const std::string& s, size_t at) {
-  return uint8_t(s[at]) | uint8_t(s[at + 1]) << 8 | uint8_t(s[at + 2]) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+  return uint8_t(s[at]) | uint8_t(s[at + 1]) << 8 | uint8_t(s[at + 2]) << 16 |
+         uint32_t(uint8_t(s[at + 3])) << 24;
 }
 uint32_t Be32(const std::string& s, size_t at) {
-  return uint32_t(uint8_t(s[at])) << 24 | uint8_t(s[at + 1]) << 16 | uint8_t(s[at + 2]) << 8 | uint8_t(s[at + 3]);
+  return uint32_t(uint8_t(s[at])) << 24 | uint8_t(s[at + 1]) << 16 | uint8_t(s[at + 2]) << 8 |
+         uint8_t(s[at + 3]);
 }
 uint32_t Be16(const std::string& s, size_t at) { return uint8_t(s[at]) << 8 | uint8_t(s[at + 1]); }
 
@@ -62,7 +63,8 @@ class ImageFiles : public ::testing::Test {
   std::string Tmp(const std::string& n) const { return (dir_ / n).string(); }
   // Pixels of an image file as another program decodes it: GDAL to PPM, or a netpbm
   // converter; top row first.
-  std::string Decoded(const std::string& file, int32_t& w, int32_t& h, const std::string& via = "gdal") {
+  std::string Decoded(const std::string& file, int32_t& w, int32_t& h,
+                      const std::string& via = "gdal") {
     std::string ppm = file + ".decoded.ppm";
     std::string cmd = via == "gdal" ? "gdal_translate -q -of PNM '" + file + "' '" + ppm + "'"
                                     : via + " '" + file + "' > '" + ppm + "'";
@@ -108,7 +110,8 @@ TEST_F(ImageFiles, BitmapsOfOtherProgramsReadAsTheyWereWritten) {
   int32_t negative = -7;
   std::memcpy(&flipped[22], &negative, 4);
   for (int y = 6; y >= 0; --y) flipped += f.substr(54 + row * y, row);
-  QoTGxBitmap* b = QoGxBitmapParse(reinterpret_cast<const uint8_t*>(flipped.data()), flipped.size(), "flipped");
+  QoTGxBitmap* b =
+      QoGxBitmapParse(reinterpret_cast<const uint8_t*>(flipped.data()), flipped.size(), "flipped");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(Rgb(b), Read(kDataGxImageFile + "rgb24.bmp.rgb"));
   QoGxDibFree(b);
@@ -139,7 +142,9 @@ TEST_F(ImageFiles, CraftedBitmapsAreRefused) {
       {"header size past the end", with(rgb, 14, 0xfffffff0)},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(QoGxBitmapParse(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.what), nullptr)
+    EXPECT_EQ(
+        QoGxBitmapParse(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.what),
+        nullptr)
         << c.what;
   QoTGxBitmap* b = QoGxBitmapParse(reinterpret_cast<const uint8_t*>(pal.data()), pal.size(), "pal");
   ASSERT_NE(b, nullptr);
@@ -163,7 +168,9 @@ TEST_F(ImageFiles, RasterImagesOfUpTo256ColoursLoad) {
     QoTGxImage* img = QoGxMaImageNew("frame.ntf", QO_GX_IMAGE_RPF_INDEXED, 0, 0, 1, 1);
     EXPECT_EQ(QoGxImageLoadPixels(img) == 0, n == 256) << n;
     EXPECT_EQ(img->pixels != nullptr, n == 256);
-    if (n == 256) { EXPECT_EQ(img->cornerPixel, 3); }
+    if (n == 256) {
+      EXPECT_EQ(img->cornerPixel, 3);
+    }
     QoErr e;
     QoGxMaImageFree(img, e);
   }
@@ -174,10 +181,13 @@ TEST_F(ImageFiles, PxmFilesOfOtherProgramsAndTheirLimits) {
   int32_t w, h, fw, fh;
   uint8_t* px = nullptr;
   QoErr e;
-  ASSERT_EQ(QoGxImageReadPxM((kDataGxImageFile + "rgb.ppm").c_str(), 3, 3, 0, &w, &h, &fw, &fh, &px), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(px), 13 * 7 * 3), Read(kDataGxImageFile + "rgb.ppm.rgb"));
+  ASSERT_EQ(
+      QoGxImageReadPxM((kDataGxImageFile + "rgb.ppm").c_str(), 3, 3, 0, &w, &h, &fw, &fh, &px), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(px), 13 * 7 * 3),
+            Read(kDataGxImageFile + "rgb.ppm.rgb"));
   QoMMemFree(px, e);
-  ASSERT_EQ(QoGxImageReadPxM((kDataGxImageFile + "grey.pgm").c_str(), 1, 3, 0, &w, &h, &fw, &fh, &px), 1);
+  ASSERT_EQ(
+      QoGxImageReadPxM((kDataGxImageFile + "grey.pgm").c_str(), 1, 3, 0, &w, &h, &fw, &fh, &px), 1);
   std::string grey = Read(kDataGxImageFile + "grey.pgm.rgb");
   for (int i = 0; i < 13 * 7; ++i) EXPECT_EQ(char(px[i]), grey[3 * size_t(i)]);
   QoMMemFree(px, e);
@@ -195,14 +205,14 @@ TEST_F(ImageFiles, PxmFilesOfOtherProgramsAndTheirLimits) {
       {"maxval 0", "P5 1 1 0\n\x01", 1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(QoGxImageParsePxM(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.what, c.bpp,
-                                3, 0, &w, &h, &fw, &fh, &px),
+    EXPECT_EQ(QoGxImageParsePxM(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+                                c.what, c.bpp, 3, 0, &w, &h, &fw, &fh, &px),
               0)
         << c.what;
   // a smaller maximum value is scaled to 255
   std::string m15 = std::string("P5 3 1 15\n") + char(0) + char(15) + char(5);
-  ASSERT_EQ(QoGxImageParsePxM(reinterpret_cast<const uint8_t*>(m15.data()), m15.size(), "m15", 1, 3, 0, &w, &h,
-                              &fw, &fh, &px),
+  ASSERT_EQ(QoGxImageParsePxM(reinterpret_cast<const uint8_t*>(m15.data()), m15.size(), "m15", 1, 3,
+                              0, &w, &h, &fw, &fh, &px),
             1);
   EXPECT_EQ(std::vector<int>(px, px + 3), (std::vector<int>{0, 255, 85}));
   QoMMemFree(px, e);
@@ -211,7 +221,9 @@ TEST_F(ImageFiles, PxmFilesOfOtherProgramsAndTheirLimits) {
 TEST_F(ImageFiles, PxmModesFlipRescaleAndPad) {
   std::string pix = Pattern(300, 200);
   std::string file = Tmp("p.ppm");
-  ASSERT_EQ(QoGxImageWritePPM(file.c_str(), 300, 200, 3, reinterpret_cast<const uint8_t*>(pix.data())), 1);
+  ASSERT_EQ(
+      QoGxImageWritePPM(file.c_str(), 300, 200, 3, reinterpret_cast<const uint8_t*>(pix.data())),
+      1);
   int32_t gw, gh;
   EXPECT_EQ(Decoded(file, gw, gh), pix);  // GDAL reads what we wrote
   size_t row = 900;
@@ -228,9 +240,12 @@ TEST_F(ImageFiles, PxmModesFlipRescaleAndPad) {
     EXPECT_EQ(fh, 200);
     const char* p = reinterpret_cast<const char*>(px);
     size_t outRow = size_t(w) * 3;
-    if (c.mode == 3) { EXPECT_EQ(std::string(p, row), pix.substr(0, row)); }
+    if (c.mode == 3) {
+      EXPECT_EQ(std::string(p, row), pix.substr(0, row));
+    }
     if (c.mode == 0 || c.mode == 2) {
-      for (int y : {0, 57, 199}) EXPECT_EQ(std::string(p + outRow * y, row), pix.substr(row * (199 - y), row)) << c.mode;
+      for (int y : {0, 57, 199})
+        EXPECT_EQ(std::string(p + outRow * y, row), pix.substr(row * (199 - y), row)) << c.mode;
     }
     if (c.mode == 2) {
       EXPECT_EQ(std::string(p + outRow * 3 + row, outRow - row), std::string(outRow - row, '\0'));
@@ -267,9 +282,11 @@ TEST_F(ImageFiles, BitmapWriterKeepsAnOddLastColumn) {
 
 TEST_F(ImageFiles, TiffSunRasterSgiAndPpmReadBack) {
   std::string pix = Pattern(7, 4);
-  auto write = [&](QoTGxImageOut* wr, int32_t (*row)(QoTGxImageOut*, const uint8_t*), int32_t (*close)(QoTGxImageOut*)) {
+  auto write = [&](QoTGxImageOut* wr, int32_t (*row)(QoTGxImageOut*, const uint8_t*),
+                   int32_t (*close)(QoTGxImageOut*)) {
     ASSERT_NE(wr, nullptr);
-    for (int y = 0; y < 4; ++y) EXPECT_EQ(row(wr, reinterpret_cast<const uint8_t*>(pix.data()) + 21 * y), 7);
+    for (int y = 0; y < 4; ++y)
+      EXPECT_EQ(row(wr, reinterpret_cast<const uint8_t*>(pix.data()) + 21 * y), 7);
     EXPECT_EQ(close(wr), 0);
   };
   std::string tif = Tmp("a.tif"), ras = Tmp("a.ras"), sgi = Tmp("a.rgb");
@@ -325,7 +342,8 @@ TEST_F(ImageFiles, AFailedWriteLeavesNoFile) {
   std::string file = Tmp("fail.bmp");
   Write(file, "old picture");
   QoGxImageSetWriteFault(28, 100);
-  EXPECT_EQ(QoGxWriteBmp(file.c_str(), 20, 10, 24, reinterpret_cast<const uint8_t*>(pix.data())), 0);
+  EXPECT_EQ(QoGxWriteBmp(file.c_str(), 20, 10, 24, reinterpret_cast<const uint8_t*>(pix.data())),
+            0);
   QoGxImageSetWriteFault(0, 0);
   EXPECT_EQ(Read(file), "old picture");
   size_t files = 0;
@@ -338,7 +356,8 @@ TEST_F(ImageFiles, ImageConversionSettingsRoundTrip) {
       "    BEGIN ImageConversion\n        ImageConverterInputDir   /data/in put\n"
       "        ImageConverterOutputDir  /data/out\n        # a comment\n"
       "        Begin ImageConverterSizes\n            # sizes\n            512 256\n"
-      "            512 256\n            64 64\n        End RpfConversionSizes\n    END ImageConversion\n";
+      "            512 256\n            64 64\n        End RpfConversionSizes\n    END "
+      "ImageConversion\n";
   std::string file = Tmp("conv.txt");
   Write(file, text.substr(text.find('\n') + 1));
   QoTGxImageConv* c = QoGxImageConvNew();

@@ -113,11 +113,11 @@ TEST_F(DisplayList, ChildOrderSurvivesDeletesAndMoves) {
     QoGxAddMarker(0, 0, 1);
     QoGxSegClose(kids.back());
   }
-  QoGxSegDelete(kids[0]);            // the first
-  QoGxSegDelete(kids[3]);            // one between
-  QoGxSegDelete(kids[5]);            // the last
-  QoGxSegAddChild(other, kids[2]);   // moved away
-  QoGxSegAddChild(root, kids[2]);    // and back: now the last
+  QoGxSegDelete(kids[0]);           // the first
+  QoGxSegDelete(kids[3]);           // one between
+  QoGxSegDelete(kids[5]);           // the last
+  QoGxSegAddChild(other, kids[2]);  // moved away
+  QoGxSegAddChild(root, kids[2]);   // and back: now the last
   const int32_t late = QoGxSegNewId();
   QoGxSegAddChild(root, late);
   QoGxSegOpen(late);
@@ -335,7 +335,8 @@ TEST_F(DisplayList, FreeingPickableSegmentsKeepsThePicksOfTheOthers) {
       QoErr err = 1;
       QoMMemFree(QoGxPick(nullptr, &n, err), err);
       EXPECT_EQ(err, 0u);
-      EXPECT_EQ(log.ids, alive[k] ? std::vector<int32_t>{ids[k]} : std::vector<int32_t>{}) << when << " " << k;
+      EXPECT_EQ(log.ids, alive[k] ? std::vector<int32_t>{ids[k]} : std::vector<int32_t>{})
+          << when << " " << k;
     }
   };
   check("painted");
@@ -454,8 +455,8 @@ TEST_F(DisplayList, OrbitLinesCarryTheirPointsToTheInertialFrameAtTheirOwnTimes)
   QoGxSegOpen(id);
   QoTGxElement* inertial = QoGxAddOrbitLine(earth, fixed, times, 3, 3, 1, 200);
   QoTGxElement* kept = QoGxAddOrbitLine(earth, fixed, times, 3, 0, 1, 200);
-  EXPECT_EQ(QoGxAddOrbitLine(earth, fixed, times, 1, 3, 1, 200), nullptr);     // one point
-  EXPECT_EQ(QoGxAddOrbitLine(nullptr, fixed, times, 3, 1, 1, 200), nullptr);   // no body to turn by
+  EXPECT_EQ(QoGxAddOrbitLine(earth, fixed, times, 1, 3, 1, 200), nullptr);    // one point
+  EXPECT_EQ(QoGxAddOrbitLine(nullptr, fixed, times, 3, 1, 1, 200), nullptr);  // no body to turn by
   QoGxSegClose(id);
   ASSERT_NE(inertial, nullptr);
   ASSERT_NE(kept, nullptr);
@@ -479,7 +480,8 @@ TEST_F(DisplayList, OrbitLinesCarryTheirPointsToTheInertialFrameAtTheirOwnTimes)
   // The recording device sees them painted (the flat maps draw nothing of them).
   QoGxSegRedraw(id);
   int32_t orbits = 0;
-  for (const QoTGxDrawn& d : QoGxRecorded()) orbits += d.type == QO_GX_GORB && d.code == QoGxCode("GORB");
+  for (const QoTGxDrawn& d : QoGxRecorded())
+    orbits += d.type == QO_GX_GORB && d.code == QoGxCode("GORB");
   EXPECT_EQ(orbits, 2);
   QoGxSegDelete(id);
   QoAsCbFree(earth, err);
@@ -502,7 +504,8 @@ TEST_F(DisplayList, ARecycledSegmentIsEmptyAndItsRefillRewritesTheKeptElements) 
   auto elements = [&] {
     std::vector<QoTGxElement*> out;
     QoTGxSegment* s = QoGxSegFind(nullptr, id);
-    for (QoTGxElement* el = s->elements ? s->elements->first : nullptr; el; el = el->next) out.push_back(el);
+    for (QoTGxElement* el = s->elements ? s->elements->first : nullptr; el; el = el->next)
+      out.push_back(el);
     return out;
   };
   fill(0.1, "sat-10", true);

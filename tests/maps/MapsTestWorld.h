@@ -64,7 +64,9 @@ inline std::string ReadFile(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
-inline void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
 // A stream holding the text, at its start.
 inline FILE* TextStream(const std::string& t) {
   FILE* f = std::tmpfile();

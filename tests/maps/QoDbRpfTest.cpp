@@ -92,7 +92,8 @@ TEST_F(Rpf, FramesDecodeAsGdalDecodesThem) {
     QoDbRpfReadFrameRGB(path.c_str(), &out, err);
     ASSERT_EQ(err, 0u) << c.name;
     EXPECT_EQ(out.kind, 1);
-    EXPECT_EQ(Hex(Hash(out.rows, 3 * QO_RPF_SIDE)), ref_[std::string(c.name) + " gdal"].at(0)) << c.name;
+    EXPECT_EQ(Hex(Hash(out.rows, 3 * QO_RPF_SIDE)), ref_[std::string(c.name) + " gdal"].at(0))
+        << c.name;
     // the colour table, as GDAL lists it
     const auto& table = ref_[std::string(c.name) + " colours"];
     ASSERT_EQ(out.colorCount, std::stoi(table.at(0)));
@@ -194,9 +195,13 @@ TEST_F(Rpf, BrokenFramesGive9001) {
       {"truncated in the sections", good.substr(0, 2000)},
       {"truncated in the image", good.substr(0, good.size() - 100)},
       {"empty", ""},
-      {"lookup table longer than the file", patched(lookup + 2, std::string("\x7f\xff\xff\xff", 4))},
-      {"fewer colours than the lookups use", patched(colormap + 2, std::string("\x00\x00\x00\x08", 4))},
-      {"more colour tables than written", patched(good.find(std::string("\x01\x00", 2) + std::string(12, ' ')), std::string("\x09", 1))},
+      {"lookup table longer than the file",
+       patched(lookup + 2, std::string("\x7f\xff\xff\xff", 4))},
+      {"fewer colours than the lookups use",
+       patched(colormap + 2, std::string("\x00\x00\x00\x08", 4))},
+      {"more colour tables than written",
+       patched(good.find(std::string("\x01\x00", 2) + std::string(12, ' ')),
+               std::string("\x09", 1))},
   };
   for (const Case& c : cases) {
     std::string p = Write("broken.ntf", c.bytes);
@@ -205,7 +210,9 @@ TEST_F(Rpf, BrokenFramesGive9001) {
     QoDbRpfReadFrameRGB(p.c_str(), &out, err);
     EXPECT_EQ(err, QO_RPF_BAD) << c.what;
     // a frame refused at its opening gives no picture rows
-    if (c.bytes.size() < 4 || c.bytes.compare(0, 4, "NITF") != 0) { EXPECT_EQ(out.rows, nullptr) << c.what; }
+    if (c.bytes.size() < 4 || c.bytes.compare(0, 4, "NITF") != 0) {
+      EXPECT_EQ(out.rows, nullptr) << c.what;
+    }
     QoDbRpfFreeFrameRGB(out.rows, err);
     QoMMemFree(out.colors, err);
   }
@@ -229,8 +236,11 @@ TEST_F(Rpf, TableOfContentsFindsTheFramesOnDisc) {
   ASSERT_NE(frames, nullptr);
   std::vector<std::string> got;
   for (int32_t i = 1; i <= frames->count; ++i)
-    got.push_back(std::filesystem::relative(static_cast<const char*>(QoUtListGetNthEntry(i, frames, err)), ds).string());
-  EXPECT_EQ(got, ref_["toc gdal"]);  // the upper-case name found in lower case; the absent one left out
+    got.push_back(
+        std::filesystem::relative(static_cast<const char*>(QoUtListGetNthEntry(i, frames, err)), ds)
+            .string());
+  EXPECT_EQ(got,
+            ref_["toc gdal"]);  // the upper-case name found in lower case; the absent one left out
   QoUtListDelete(frames, err);
   QoDbRpfTocClose(toc, err);
   for (const char* name : {"A_DOTDOT.TOC", "A_ABSOLUTE.TOC"}) {
@@ -270,7 +280,8 @@ TEST_F(Rpf, AdrgSetsReadAsGdalDecodesThem) {
   EXPECT_EQ(ctx.rowsRead * 128, std::stoi(g.at(1)));
   EXPECT_EQ(ctx.columnsRead * 128, std::stoi(g.at(0)));
   uint64_t h = kFnv0;
-  for (int y = 0; y < ctx.rowsRead * 128; ++y) h = Fnv(h, out.rows[y], size_t(ctx.columnsRead) * 384);
+  for (int y = 0; y < ctx.rowsRead * 128; ++y)
+    h = Fnv(h, out.rows[y], size_t(ctx.columnsRead) * 384);
   EXPECT_EQ(Hex(h), g.at(2));
   QoDbRpfFreeRows(out.rows, ctx.rowsRead * 128, err);
 
@@ -319,13 +330,15 @@ TEST_F(Rpf, AdrgSetsReadAsGdalDecodesThem) {
 }
 
 TEST_F(Rpf, AdrgAngles) {
-  EXPECT_DOUBLE_EQ(QoDbAdrgAngle("-451230.50", 10), -(45 + 12 / 60.0 + 30 / 3600.0 + 50 / 360000.0));
+  EXPECT_DOUBLE_EQ(QoDbAdrgAngle("-451230.50", 10),
+                   -(45 + 12 / 60.0 + 30 / 3600.0 + 50 / 360000.0));
   EXPECT_NEAR(QoDbAdrgAngle("+1234500.00", 11), 123 + 45 / 60.0, 1e-12);
 }
 
 TEST_F(Rpf, FramesAndTilesAsBackgroundImages) {
   QoGxMaRasterInstall();
-  QoTGxImage* img = QoGxMaImageNew((kDir + "cadrg.ntf").c_str(), QO_GX_IMAGE_RPF_RGB, 49, 10, 50, 11);
+  QoTGxImage* img =
+      QoGxMaImageNew((kDir + "cadrg.ntf").c_str(), QO_GX_IMAGE_RPF_RGB, 49, 10, 50, 11);
   ASSERT_EQ(QoGxImageLoadPixels(img), 0u);
   EXPECT_EQ(img->width, 1536);
   EXPECT_EQ(img->pixels->colorCount, 32);

@@ -1,7 +1,6 @@
 // The texture converter's tiles and borders, and GeoTIFF input against GDAL's reading and
 // pyproj's inverse of the corners (tools/make_geotiff_fixtures.py).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -29,7 +28,8 @@ std::vector<uint8_t> Pattern(int32_t h, int32_t w, int32_t c, int32_t seed) {
   for (int32_t i = 0; i < h; ++i)
     for (int32_t j = 0; j < w; ++j)
       for (int32_t k = 0; k < c; ++k)
-        p[(size_t(i) * w + j) * c + k] = uint8_t((i * (7 + k) + j * (13 + 2 * k) + seed * (k + 1) + (i * j) % 17) % 256);
+        p[(size_t(i) * w + j) * c + k] =
+            uint8_t((i * (7 + k) + j * (13 + 2 * k) + seed * (k + 1) + (i * j) % 17) % 256);
   return p;
 }
 
@@ -109,9 +109,11 @@ TEST(GeoTiff, FixturesAgainstGdalAndPyproj) {
     EXPECT_EQ(im->channels, c);
     EXPECT_EQ(hd->width * hd->height * hd->channels, w * h * c);
     std::string bytes;
-    for (size_t k = 0; k + 1 < hex.size(); k += 2) bytes.push_back(char(std::stoi(hex.substr(k, 2), nullptr, 16)));
+    for (size_t k = 0; k + 1 < hex.size(); k += 2)
+      bytes.push_back(char(std::stoi(hex.substr(k, 2), nullptr, 16)));
     ASSERT_EQ(bytes.size(), size_t(w) * h * c);
-    EXPECT_EQ(std::memcmp(im->pixels, bytes.data(), bytes.size()), 0) << "pixels differ from GDAL's reading";
+    EXPECT_EQ(std::memcmp(im->pixels, bytes.data(), bytes.size()), 0)
+        << "pixels differ from GDAL's reading";
     const auto& want = corners[name];
     ASSERT_EQ(im->tiePointCount, 4);
     ASSERT_EQ(want.size(), 4u);
@@ -183,7 +185,8 @@ TEST_F(Texture, EntryChecksRefuse) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     QoUtErrorRecorder rec;
-    EXPECT_EQ(QoGx3dProcessTxFile(k.path.c_str(), k.w, k.h, k.c, k.px, 1, k.line, 0, 0, 1, 1, 1), 0);
+    EXPECT_EQ(QoGx3dProcessTxFile(k.path.c_str(), k.w, k.h, k.c, k.px, 1, k.line, 0, 0, 1, 1, 1),
+              0);
     EXPECT_TRUE(Posted(rec, "QoGx3dProcessTxFile:  Returning with an error\n"));
     EXPECT_FALSE(fs::exists(dir_ / "a.txm"));
   }
@@ -197,10 +200,13 @@ TEST_F(Texture, EntryChecksRefuse) {
 TEST_F(Texture, PlainTilesAgainstNumpy) {
   std::vector<uint8_t> px = Pattern(1024, 1024, 3, 3);
   const std::string path = Path("t.txm");
-  ASSERT_EQ(QoGx3dProcessTxFile(path.c_str(), 1024, 1024, 3, px.data(), 1, -1, 30.5, -120, 31.5, -119, 2), 1);
+  ASSERT_EQ(
+      QoGx3dProcessTxFile(path.c_str(), 1024, 1024, 3, px.data(), 1, -1, 30.5, -120, 31.5, -119, 2),
+      1);
   const std::string f = ReadFile(path);
   const size_t head = HeaderLength(f);
-  EXPECT_EQ(f.substr(0, head), "P6\n# 30.500000 -120.000000 31.500000 -119.000000\n256 5632\n255\n");
+  EXPECT_EQ(f.substr(0, head),
+            "P6\n# 30.500000 -120.000000 31.500000 -119.000000\n256 5632\n255\n");
   ASSERT_EQ(f.size(), head + 22 * size_t(256 * 256 * 3));
   const auto* b = reinterpret_cast<const uint8_t*>(f.data()) + head;
   int checked = 0;
@@ -221,7 +227,8 @@ TEST_F(Texture, PlainTilesAgainstNumpy) {
   const std::string g = ReadFile(path);
   const auto* root = reinterpret_cast<const uint8_t*>(g.data()) + HeaderLength(g) + 256 * 256 * 3;
   for (int j = 0; j < 256; j += 17)
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(root[3 * j + k], px[(1020 * 1024 + 4 * size_t(j)) * 3 + k]);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(root[3 * j + k], px[(1020 * 1024 + 4 * size_t(j)) * 3 + k]);
 }
 
 // The bordered layout of a 512-pixel image: leaves copied bottom row first, the root halved
@@ -236,7 +243,9 @@ TEST_F(Texture, BorderedTiles) {
   constexpr size_t kSlot = 258 * 258 * 3;
   ASSERT_EQ(f.size(), head + 6 * kSlot);
   const auto* b = reinterpret_cast<const uint8_t*>(f.data()) + head;
-  auto at = [&](int slot, int r, int c) { return b + slot * kSlot + (size_t(r) * 258 + size_t(c)) * 3; };
+  auto at = [&](int slot, int r, int c) {
+    return b + slot * kSlot + (size_t(r) * 258 + size_t(c)) * 3;
+  };
   auto src = [&](int r, int c) { return px.data() + (size_t(r) * 512 + size_t(c)) * 3; };
   auto same = [](const uint8_t* a, const uint8_t* z) { return std::memcmp(a, z, 3) == 0; };
   // tile 2: the lower-left leaf (rows 256-511, columns 0-255); tile 3 lower right; 5 upper left
@@ -260,8 +269,8 @@ TEST_F(Texture, BorderedTiles) {
   for (int i = 0; i < 256; i += 7)
     for (int j = 0; j < 256; j += 9)
       for (int k = 0; k < 3; ++k) {
-        int s = src(511 - 2 * i, 2 * j)[k] + src(511 - 2 * i, 2 * j + 1)[k] + src(510 - 2 * i, 2 * j)[k] +
-                src(510 - 2 * i, 2 * j + 1)[k];
+        int s = src(511 - 2 * i, 2 * j)[k] + src(511 - 2 * i, 2 * j + 1)[k] +
+                src(510 - 2 * i, 2 * j)[k] + src(510 - 2 * i, 2 * j + 1)[k];
         EXPECT_EQ(at(1, i + 1, j + 1)[k], s >> 2);
       }
   // slot 0: the 128 level with its zero border first, then the mark
@@ -290,7 +299,9 @@ TEST_F(Texture, FailuresKeepTheOldFile) {
   }
   {
     QoUtErrorRecorder rec;
-    EXPECT_EQ(QoGx3dProcessTxFile(Path("t.txm").c_str(), 256, 256, 3, px.data(), 1, -1, 0, 0, 1, 1, -1), 0);
+    EXPECT_EQ(
+        QoGx3dProcessTxFile(Path("t.txm").c_str(), 256, 256, 3, px.data(), 1, -1, 0, 0, 1, 1, -1),
+        0);
     EXPECT_TRUE(Posted(rec, "QoGx3dMipmapBlock:  Returning with an error\n"));
     EXPECT_TRUE(Posted(rec, "QoGx3dProcessTx:  Returning with an error\n"));
   }
@@ -305,7 +316,10 @@ TEST_F(Texture, FailuresKeepTheOldFile) {
   for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
   // a 256-pixel image: slot 1 is the image, bottom row first
-  const auto* b = reinterpret_cast<const uint8_t*>(before.data()) + HeaderLength(before) + 258 * 258 * 3;
+  const auto* b =
+      reinterpret_cast<const uint8_t*>(before.data()) + HeaderLength(before) + 258 * 258 * 3;
   for (int r = 0; r < 256; r += 5)
-    EXPECT_EQ(std::memcmp(b + (size_t(256 - r) * 258 + 1) * 3, px.data() + size_t(r) * 256 * 3, 256 * 3), 0);
+    EXPECT_EQ(
+        std::memcmp(b + (size_t(256 - r) * 258 + 1) * 3, px.data() + size_t(r) * 256 * 3, 256 * 3),
+        0);
 }

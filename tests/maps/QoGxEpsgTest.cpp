@@ -53,8 +53,7 @@ TEST(Epsg, StoredValuesAndUnknownCodes) {
   EXPECT_EQ(r->e2, 1 - 6356583.8 * 6356583.8 / (6378206.4 * 6378206.4));
   EXPECT_EQ(r->b, 6356583.8);
   QoMMemFree(r, e);
-  for (int32_t code : {32767, 0, -1, 4326})
-    EXPECT_EQ(QoGxEpsgLookupPcs(code), nullptr) << code;
+  for (int32_t code : {32767, 0, -1, 4326}) EXPECT_EQ(QoGxEpsgLookupPcs(code), nullptr) << code;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // the files a File line names (and which of them a save may write), drawing a set, and the
 // section inside a map's MapData block.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "MapsTestWorld.h"
 #include "core/QoDbParser.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
@@ -26,7 +26,6 @@
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
 #include "maps/window/QoUiMapWin.h"
-#include "MapsTestWorld.h"
 
 namespace {
 
@@ -77,15 +76,18 @@ class Annotations : public ::testing::Test {
 TEST_F(Annotations, TextBlocksReadBackAsTheyWereWritten) {
   std::string longText;
   for (int i = 1; i <= 60; ++i) longText += "line " + std::to_string(i) + "\n";
-  Load("# a comment line\n"
-       "BEGIN TextAnnotation\n Coordinate LatLon\n Lat 10\n Lon 20\n Font 2\n Color 5\n"
-       " Begin Text\nCape\n End Text\nEND TextAnnotation\n"
-       "BEGIN TextAnnotation\n Coordinate XY\n X 1.5\n Y -2\n Begin Text\nfirst line\nsecond line\n End Text\n"
-       "END TextAnnotation\n"
-       "BEGIN TextAnnotation\n Coordinate Pixel\n X 30\n Y 40\n Begin Text\n" + longText +
-       " End Text\nEND TextAnnotation\n"
-       "BEGIN TextAnnotation\n Lat 1\nEND TextAnnotation\n"  // no text: no item
-       "END MapAnnotations\n");
+  Load(
+      "# a comment line\n"
+      "BEGIN TextAnnotation\n Coordinate LatLon\n Lat 10\n Lon 20\n Font 2\n Color 5\n"
+      " Begin Text\nCape\n End Text\nEND TextAnnotation\n"
+      "BEGIN TextAnnotation\n Coordinate XY\n X 1.5\n Y -2\n Begin Text\nfirst line\nsecond line\n "
+      "End Text\n"
+      "END TextAnnotation\n"
+      "BEGIN TextAnnotation\n Coordinate Pixel\n X 30\n Y 40\n Begin Text\n" +
+      longText +
+      " End Text\nEND TextAnnotation\n"
+      "BEGIN TextAnnotation\n Lat 1\nEND TextAnnotation\n"  // no text: no item
+      "END MapAnnotations\n");
   ASSERT_EQ(set_->texts->count, 3);
   const QoTGxMaTextAnnot* a = TextAt(set_, 1);
   EXPECT_EQ(a->kind, QO_ANNOT_LATLON);
@@ -102,9 +104,12 @@ TEST_F(Annotations, TextBlocksReadBackAsTheyWereWritten) {
 
   const std::string saved = Save();
   EXPECT_EQ(saved.rfind("\nBEGIN MapAnnotations\n", 0), 0u);
-  EXPECT_NE(saved.find("        Coordinate      Pixel\n        X               30.000000\n"), std::string::npos);
-  EXPECT_NE(saved.find("        Lat             10.000000\n        Lon             20.000000\n"), std::string::npos);
-  EXPECT_NE(saved.find("        Begin Text\nCape\n        End Text\n    END TextAnnotation\n"), std::string::npos);
+  EXPECT_NE(saved.find("        Coordinate      Pixel\n        X               30.000000\n"),
+            std::string::npos);
+  EXPECT_NE(saved.find("        Lat             10.000000\n        Lon             20.000000\n"),
+            std::string::npos);
+  EXPECT_NE(saved.find("        Begin Text\nCape\n        End Text\n    END TextAnnotation\n"),
+            std::string::npos);
   // read back: the same set, the same text again
   QoErr e = 0;
   QoGxMaAnnotClear(set_, e);
@@ -117,8 +122,10 @@ TEST_F(Annotations, TextBlocksReadBackAsTheyWereWritten) {
 }
 
 TEST_F(Annotations, AFileLineReadsTheFileOnceAndASaveWritesItOnlyBesideTheScenario) {
-  WriteFile(P("notes.ann"), "BEGIN TextAnnotation\n Coordinate XY\n X 1\n Y 2\n Begin Text\nin the file\n End Text\n"
-                        "END TextAnnotation\nFile notes.ann\n");  // names itself
+  WriteFile(
+      P("notes.ann"),
+      "BEGIN TextAnnotation\n Coordinate XY\n X 1\n Y 2\n Begin Text\nin the file\n End Text\n"
+      "END TextAnnotation\nFile notes.ann\n");  // names itself
   QoUtErrorRecorder posts;
   Load("File " + P("notes.ann") + "\nEND MapAnnotations\n");
   ASSERT_EQ(set_->texts->count, 1);
@@ -127,7 +134,8 @@ TEST_F(Annotations, AFileLineReadsTheFileOnceAndASaveWritesItOnlyBesideTheScenar
 
   // beside the scenario: the texts go into the file, the section holds the File line alone
   std::string saved = Save(dir_.c_str());
-  EXPECT_EQ(saved, "\nBEGIN MapAnnotations\n    File       " + P("notes.ann") + "\nEND MapAnnotations\n");
+  EXPECT_EQ(saved,
+            "\nBEGIN MapAnnotations\n    File       " + P("notes.ann") + "\nEND MapAnnotations\n");
   const std::string file = ReadFile(P("notes.ann"));
   EXPECT_NE(file.find("in the file"), std::string::npos);
   EXPECT_EQ(file.find("MapAnnotations"), std::string::npos);
@@ -146,9 +154,11 @@ TEST_F(Annotations, AFileLineReadsTheFileOnceAndASaveWritesItOnlyBesideTheScenar
 TEST_F(Annotations, RelativeFileNamesStartFromTheNamingFileAndNestingStops) {
   // a chain of files each naming the next, deeper than any set of notes goes
   for (int i = 0; i < 12; ++i)
-    WriteFile(P("n" + std::to_string(i)), "BEGIN TextAnnotation\n X " + std::to_string(i) +
-                                          "\n Coordinate XY\n Begin Text\nt\n End Text\nEND TextAnnotation\n"
-                                          "File n" + std::to_string(i + 1) + "\n");
+    WriteFile(P("n" + std::to_string(i)),
+              "BEGIN TextAnnotation\n X " + std::to_string(i) +
+                  "\n Coordinate XY\n Begin Text\nt\n End Text\nEND TextAnnotation\n"
+                  "File n" +
+                  std::to_string(i + 1) + "\n");
   FILE* f = std::fopen(P("scenario.sc").c_str(), "w+");
   std::fputs("File n0\nEND MapAnnotations\n", f);
   std::rewind(f);
@@ -168,8 +178,9 @@ TEST_F(Annotations, DrawnInTheirOrderWithTheTextAtItsLatitudeAndLongitude) {
   QoGxMaProjInstall();
   QoGxRecordCanvasInstall();
   QoGxDeviceInit(1);
-  Load("BEGIN TextAnnotation\n Coordinate LatLon\n Lat 10\n Lon 20\n Begin Text\nhere\n End Text\n"
-       "END TextAnnotation\nEND MapAnnotations\n");
+  Load(
+      "BEGIN TextAnnotation\n Coordinate LatLon\n Lat 10\n Lon 20\n Begin Text\nhere\n End Text\n"
+      "END TextAnnotation\nEND MapAnnotations\n");
   const double x[2] = {0, 1}, y[2] = {0, 1};
   QoUtListAddEntry(QoGxMaAnnotPolylineNew(x, y, 2, QO_ANNOT_XY, 1.0, 3, e), set_->lines, e);
   QoUtListAddEntry(QoGxMaAnnotAreaNew(x, y, 2, QO_ANNOT_PIXEL, 0, 1.0, 4, e), set_->areas, e);

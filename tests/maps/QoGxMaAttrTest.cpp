@@ -1,10 +1,9 @@
 // Map attributes in the scenario file, the Maps section and the resolution choice.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,7 +48,9 @@ std::string Save(const QoTGxMapAttributes* a) {
   return s;
 }
 // The text of a saved section, after its BEGIN line (as the readers are handed it).
-std::string Body(const std::string& saved) { return saved.substr(saved.find("BEGIN MapAttributes") + 20); }
+std::string Body(const std::string& saved) {
+  return saved.substr(saved.find("BEGIN MapAttributes") + 20);
+}
 
 TEST(MapAttributes, ValuesAsReadAndWritten) {
   struct Case {
@@ -58,10 +59,16 @@ TEST(MapAttributes, ValuesAsReadAndWritten) {
     int32_t code, resolution, coordSys;
     const char* background;
   } cases[] = {
-      {"world", "Projection Mollweidex\nResolution Medium\nBackgroundImageFile world\nEND MapAttributes\n", 4, 2, 0, "world.bmp"},
-      {"world.BMP", "BackgroundImageFile world.BMP\nProjection Nonsense\nResolution Nonsense\nEND MapAttributes\n", 1, 0, 0, "world.BMP"},
+      {"world",
+       "Projection Mollweidex\nResolution Medium\nBackgroundImageFile world\nEND MapAttributes\n",
+       4, 2, 0, "world.bmp"},
+      {"world.BMP",
+       "BackgroundImageFile world.BMP\nProjection Nonsense\nResolution Nonsense\nEND "
+       "MapAttributes\n",
+       1, 0, 0, "world.BMP"},
       {"no END: no background", "BackgroundImageFile world\n", 1, 1, 0, nullptr},
-      {"SuperHigh", "Resolution SuperHigh\nCoordinateSys ECI\nEND MapAttributes\n", 1, 5, 1, nullptr},
+      {"SuperHigh", "Resolution SuperHigh\nCoordinateSys ECI\nEND MapAttributes\n", 1, 5, 1,
+       nullptr},
       {"TrueECI unset", "CoordinateSys TrueECI\nEND MapAttributes\n", 1, 1, 0, nullptr},
   };
   unsetenv("PYX_TRUE_ECI");
@@ -97,17 +104,20 @@ TEST(MapAttributes, ValuesAsReadAndWritten) {
 
 TEST(MapAttributes, ZoomBlocksAndInlays) {
   Attr a;
-  Load("BEGIN ZoomBounds\n 1 2 3 4\n 5 6 7 8\n 9 10 11 12\nEND ZoomBounds\n"
-       "BEGIN ImageInlays\n \"my picture\"\n \"frame a\" 40 10 41 11 CADRG\n plain 1 2 3 4 XPM\nEND ImageInlays\n"
-       "END MapAttributes\n",
-       a.a);
+  Load(
+      "BEGIN ZoomBounds\n 1 2 3 4\n 5 6 7 8\n 9 10 11 12\nEND ZoomBounds\n"
+      "BEGIN ImageInlays\n \"my picture\"\n \"frame a\" 40 10 41 11 CADRG\n plain 1 2 3 4 XPM\nEND "
+      "ImageInlays\n"
+      "END MapAttributes\n",
+      a.a);
   EXPECT_EQ(a.a->zoom[0], 1);
   QoErr e;
   double top[4];
   QoUtStackTop(a.a->zoomHistory, top, e);
   EXPECT_EQ(top[0], 5);
   std::string saved = Save(a.a);
-  EXPECT_NE(saved.find("1.000000 2.000000 3.000000 4.000000\n                5.000000 6.000000 7.000000 8.000000\n"
+  EXPECT_NE(saved.find("1.000000 2.000000 3.000000 4.000000\n                5.000000 6.000000 "
+                       "7.000000 8.000000\n"
                        "                9.000000"),
             std::string::npos);
   EXPECT_NE(saved.find("Zoomed               Yes"), std::string::npos);
@@ -175,7 +185,9 @@ TEST(MapAttributes, MapsSectionAndTheLayersOnDisc) {
   ASSERT_EQ(again->count, 3);
   bool lakes = false;
   for (int32_t i = 1; i <= again->count; ++i)
-    lakes |= std::string(static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(i, again, e))->displayName) == "Lakes and Ponds";
+    lakes |=
+        std::string(static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(i, again, e))->displayName) ==
+        "Lakes and Ponds";
   EXPECT_TRUE(lakes);
   for (QoTList* l : {avail, saved, merged, again}) QoUtListDelete(l, e);
 }
@@ -189,7 +201,8 @@ TEST(MapAttributes, ResolutionFromTheScale) {
   struct Case {
     double scale;
     int32_t before, after, changed;
-  } cases[] = {{20000, 3, 1, 1}, {20000.001, 3, 0, 1}, {50, 3, 5, 1}, {0, 3, 3, 0}, {7000, 2, 2, 0}, {1e9, 4, 0, 1}};
+  } cases[] = {{20000, 3, 1, 1}, {20000.001, 3, 0, 1}, {50, 3, 5, 1},
+               {0, 3, 3, 0},     {7000, 2, 2, 0},      {1e9, 4, 0, 1}};
   for (const Case& c : cases) {
     a.a->resolution = c.before;
     EXPECT_EQ(QoGxMapPickResolution(&m, c.scale), c.changed) << c.scale;
@@ -245,8 +258,12 @@ TEST(MapScans, LayersAndPictures) {
   for (int32_t i = 1; i <= a->layers->count; ++i) {
     auto* l = static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(i, a->layers, e));
     if (l->fileName && std::string(l->fileName) == "RWDB2_Rivers") rivers = l;
-    if (std::string(l->fileName) == "Plain") { EXPECT_EQ(l->displayName, nullptr); }
-    if (std::string(l->fileName) == "RWDB2_Coastlines") { EXPECT_STREQ(l->displayName, "RWDB2_Coastlines"); }
+    if (std::string(l->fileName) == "Plain") {
+      EXPECT_EQ(l->displayName, nullptr);
+    }
+    if (std::string(l->fileName) == "RWDB2_Coastlines") {
+      EXPECT_STREQ(l->displayName, "RWDB2_Coastlines");
+    }
   }
   ASSERT_NE(rivers, nullptr);
   EXPECT_STREQ(rivers->displayName, "RWDB2_Rivers");
@@ -262,8 +279,12 @@ TEST(MapScans, LayersAndPictures) {
   QoGxMaLoadCbImages((root / "home").c_str(), a, e);
   ASSERT_NE(a->pixmapNames, nullptr);
   ASSERT_EQ(a->pixmapNames->count, 2);
-  EXPECT_EQ(fs::path(static_cast<const char*>(QoUtListGetNthEntry(1, a->pixmapNames, e))).filename(), "a.BMP");
-  EXPECT_EQ(fs::path(static_cast<const char*>(QoUtListGetNthEntry(2, a->pixmapNames, e))).filename(), "b.bmp");
+  EXPECT_EQ(
+      fs::path(static_cast<const char*>(QoUtListGetNthEntry(1, a->pixmapNames, e))).filename(),
+      "a.BMP");
+  EXPECT_EQ(
+      fs::path(static_cast<const char*>(QoUtListGetNthEntry(2, a->pixmapNames, e))).filename(),
+      "b.bmp");
   EXPECT_EQ(a->imageNames->count, 0);  // no Images folder
   // a copy has its own name lists
   QoTGxMapAttributes* b = QoGxMapAttrCopy(a, e);

@@ -55,7 +55,8 @@ class Globe : public ::testing::Test {
   }
   QoTAsCentBody* Earth(bool turning = false) {
     QoErr e;
-    QoTAsCentBody* cb = QoAsOblSphCreateBody("Obl", nullptr, 3.986004418e14, 6378137.0, 1 / 298.257223563, e);
+    QoTAsCentBody* cb =
+        QoAsOblSphCreateBody("Obl", nullptr, 3.986004418e14, 6378137.0, 1 / 298.257223563, e);
     if (turning) {
       cb->FuncTable->slot[20] = QoAsCbAnyFn(TurnF2I);
       cb->FuncTable->slot[24] = QoAsCbAnyFn(TurnI2F);
@@ -63,10 +64,11 @@ class Globe : public ::testing::Test {
     bodies.push_back(cb);
     return cb;
   }
-  QoTGxProjection* View(QoTAsCentBody* cb, int32_t code, double lat0, double lon0, double h, double fovDeg,
-                        int32_t cs = QO_GX_CS_ECF, double time = 0) {
+  QoTGxProjection* View(QoTAsCentBody* cb, int32_t code, double lat0, double lon0, double h,
+                        double fovDeg, int32_t cs = QO_GX_CS_ECF, double time = 0) {
     auto* p = new QoTGxProjection{};
-    p->code = code, p->centerLat = lat0, p->centerLon = lon0, p->altitude = h, p->fov = fovDeg * kD2RGxMaGlobe;
+    p->code = code, p->centerLat = lat0, p->centerLon = lon0, p->altitude = h,
+    p->fov = fovDeg * kD2RGxMaGlobe;
     p->coordSys = cs, p->body = cb;
     projs.push_back(p);
     EXPECT_EQ(QoGxProjUpdateGlobeView(p, time, 1, 0), 0u);
@@ -127,8 +129,11 @@ TEST_F(Globe, ClosedFormsOnTheOblateEarth) {
   struct Case {
     int32_t code;
     double lat0, lon0, h, fov;
-  } views[] = {{5, 0, 0, 63621860, 35}, {5, 40, -75, 63621860, 35}, {8, 40, -75, 63621860, 35},
-               {8, -30, 150, 2000000, 100}, {8, 80, 10, 35786000, 20}};
+  } views[] = {{5, 0, 0, 63621860, 35},
+               {5, 40, -75, 63621860, 35},
+               {8, 40, -75, 63621860, 35},
+               {8, -30, 150, 2000000, 100},
+               {8, 80, 10, 35786000, 20}};
   int checked = 0, hidden = 0;
   for (const Case& v : views) {
     QoTGxProjection* p = View(cb, v.code, v.lat0, v.lon0, v.h, v.fov);
@@ -138,7 +143,8 @@ TEST_F(Globe, ClosedFormsOnTheOblateEarth) {
     QoAsCb1PtLLAToCart(cb, lla, nullptr, vp, nullptr, e);
     double lv = std::atan2(vp[1], vp[0]), pv = std::atan2(vp[2], std::hypot(vp[0], vp[1]));
     const double east[3] = {-std::sin(lv), std::cos(lv), 0};
-    const double north[3] = {-std::cos(lv) * std::sin(pv), -std::sin(lv) * std::sin(pv), std::cos(pv)};
+    const double north[3] = {-std::cos(lv) * std::sin(pv), -std::sin(lv) * std::sin(pv),
+                             std::cos(pv)};
     const double up[3] = {std::cos(lv) * std::cos(pv), std::sin(lv) * std::cos(pv), std::sin(pv)};
     double R = QoAsCbRadiusDetic(cb, v.lat0 * kD2RGxMaGlobe, v.lon0 * kD2RGxMaGlobe, e);
     double s = v.code == 5 ? 180.0 / 2e7 : 90.0 / (v.h * std::tan(v.fov * kD2RGxMaGlobe / 2));
@@ -178,14 +184,16 @@ TEST_F(Globe, ClosedFormsOnTheOblateEarth) {
 // surface points they show (ECF and ECI, ORTHOGRAPHIC and PERSPECTIVE), and over a grid that
 // runs past the horizon the closed forms hit and miss where the table's functions do.
 int g_tableCalls = 0;
-int32_t CountedIntersect(QoTAsCentBody* cb, const double* p, const double* d, double* np, double* fp, double* nt,
-                         double* ft, QoErr& err) {
+int32_t CountedIntersect(QoTAsCentBody* cb, const double* p, const double* d, double* np,
+                         double* fp, double* nt, double* ft, QoErr& err) {
   ++g_tableCalls;
-  return (cb->ShapeCode == QO_AS_SHAPE_SPHERE ? SphIntersect : OblIntersect)(cb, p, d, np, fp, nt, ft, err);
+  return (cb->ShapeCode == QO_AS_SHAPE_SPHERE ? SphIntersect : OblIntersect)(cb, p, d, np, fp, nt,
+                                                                             ft, err);
 }
-void CountedCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, double* lla, double* rates,
-                      QoErr& err) {
-  (cb->ShapeCode == QO_AS_SHAPE_SPHERE ? Sph1PtCartToLLA : Obl1PtCartToLLA)(cb, pos, vel, lla, rates, err);
+void CountedCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, double* lla,
+                      double* rates, QoErr& err) {
+  (cb->ShapeCode == QO_AS_SHAPE_SPHERE ? Sph1PtCartToLLA : Obl1PtCartToLLA)(cb, pos, vel, lla,
+                                                                            rates, err);
 }
 
 TEST_F(Globe, InverseInClosedFormAndThroughTheTable) {
@@ -193,9 +201,9 @@ TEST_F(Globe, InverseInClosedFormAndThroughTheTable) {
     int32_t code;
     double lat0, lon0, h, fov;
     int32_t cs;
-  } views[] = {{5, 40, -75, 63621860, 35, QO_GX_CS_ECF}, {8, 40, -75, 63621860, 35, QO_GX_CS_ECF},
+  } views[] = {{5, 40, -75, 63621860, 35, QO_GX_CS_ECF},  {8, 40, -75, 63621860, 35, QO_GX_CS_ECF},
                {8, -30, 150, 2000000, 100, QO_GX_CS_ECF}, {8, 80, 10, 35786000, 20, QO_GX_CS_ECF},
-               {5, 0, 0, 63621860, 35, QO_GX_CS_ECI},    {8, 25, 60, 35786000, 20, QO_GX_CS_ECI}};
+               {5, 0, 0, 63621860, 35, QO_GX_CS_ECI},     {8, 25, 60, 35786000, 20, QO_GX_CS_ECI}};
   int trips = 0, hits = 0, misses = 0;
   for (bool oblate : {true, false}) {
     QoTAsCentBody* plain = oblate ? Earth(true) : Sphere();
@@ -227,13 +235,15 @@ TEST_F(Globe, InverseInClosedFormAndThroughTheTable) {
           const double* vp = p->globe->viewpoint;
           double look[3];
           for (int i = 0; i < 3; ++i) look[i] = v.code == 5 ? vp[i] : vp[i] - pt[i];
-          const double facing = (nrm[0] * look[0] + nrm[1] * look[1] + nrm[2] * look[2]) /
-                                std::sqrt(look[0] * look[0] + look[1] * look[1] + look[2] * look[2]);
+          const double facing =
+              (nrm[0] * look[0] + nrm[1] * look[1] + nrm[2] * look[2]) /
+              std::sqrt(look[0] * look[0] + look[1] * look[1] + look[2] * look[2]);
           if (facing < 0.01) continue;  // at the limb the tolerances decide
           double ix = x, iy = y;
           ASSERT_EQ(QoGxUnprojectXY(&ix, &iy, 1, p), 0u) << what << " " << lat << " " << lon;
           EXPECT_NEAR(iy, lat, tol) << what << " " << lat << " " << lon;
-          EXPECT_LT(std::fabs(std::remainder(ix - lon, 360.0)), tol) << what << " " << lat << " " << lon;
+          EXPECT_LT(std::fabs(std::remainder(ix - lon, 360.0)), tol)
+              << what << " " << lat << " " << lon;
           ++trips;
         }
       // forward, with the points past the limb hidden alike
@@ -264,7 +274,8 @@ TEST_F(Globe, InverseInClosedFormAndThroughTheTable) {
       ASSERT_GT(r, 0) << what;
       std::vector<double> ax, ay;
       for (int i = -20; i <= 20; ++i)
-        for (int j = -20; j <= 20; ++j) ax.push_back(1.2 * r * i / 20.3), ay.push_back(1.2 * r * j / 19.7);
+        for (int j = -20; j <= 20; ++j)
+          ax.push_back(1.2 * r * i / 20.3), ay.push_back(1.2 * r * j / 19.7);
       std::vector<double> bx = ax, by = ay;
       const int before = g_tableCalls;
       QoGxUnprojectXY(ax.data(), ay.data(), int32_t(ax.size()), p);
@@ -316,7 +327,8 @@ TEST_F(Globe, InertialViewsTurnWithTheBody) {
       double F[9], inert[3];
       QoErr e = 0;
       TurnF2I(cb, t, F, e);
-      for (int i = 0; i < 3; ++i) inert[i] = F[3 * i] * pt[0] + F[3 * i + 1] * pt[1] + F[3 * i + 2] * pt[2];
+      for (int i = 0; i < 3; ++i)
+        inert[i] = F[3 * i] * pt[0] + F[3 * i + 1] * pt[1] + F[3 * i + 2] * pt[2];
       ASSERT_EQ(QoGxProjGlobePoint(eci, 1, inert, 1, &x2, &y2), 1);
       EXPECT_NEAR(x2, x, 1e-9);
       EXPECT_NEAR(y2, y, 1e-9);
@@ -346,7 +358,10 @@ TEST_F(Globe, HorizonOutlineAndMisses) {
     const double r = code == 5 ? R * 180 / 2e7 : s * R * h / std::sqrt(D * D - R * R);
     for (size_t i = 0; i < x.size(); ++i) {
       EXPECT_NEAR(std::hypot(x[i], y[i]), r, 1e-9 * r) << code << " " << i;
-      if (i) { EXPECT_LT(std::hypot(x[i] - x[i - 1], y[i] - y[i - 1]), 2 * M_PI * r / 120 * 1.01) << code << " " << i; }
+      if (i) {
+        EXPECT_LT(std::hypot(x[i] - x[i - 1], y[i] - y[i - 1]), 2 * M_PI * r / 120 * 1.01)
+            << code << " " << i;
+      }
     }
     double mx = 1.2 * r, my = 0.1 * r, cx = 0.5 * r, cy = -0.3 * r;
     EXPECT_EQ(QoGxUnprojectXY(&mx, &my, 1, p), 10003u);

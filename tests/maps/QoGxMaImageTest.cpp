@@ -1,7 +1,6 @@
 // Background images and inlays: the shared image cache and its user counts, position files
 // and their paths, finding the pictures, what a save writes, and the image list a map draws.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "MapsTestWorld.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "graphics/QoGxDevice.h"
@@ -24,7 +24,6 @@
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
 #include "maps/window/QoUiMapWin.h"
-#include "MapsTestWorld.h"
 
 namespace {
 
@@ -37,7 +36,8 @@ bool Exists(const std::string& path) {
 
 // A 2 x 2 uncompressed 24-bit Windows bitmap.
 void WriteBmp(const std::string& path) {
-  unsigned char b[70] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0};
+  unsigned char b[70] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                         0,   0,   0,  2, 0, 0, 0, 2, 0, 0, 0,  1, 0, 24, 0};
   b[34] = 16;  // image size
   for (int i = 54; i < 70; ++i) b[i] = static_cast<unsigned char>(i * 7);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b), sizeof b);
@@ -53,8 +53,10 @@ class Images : public ::testing::Test {
   }
   void TearDown() override {
     mapstest::StopMaps();
-    if (hadHome_) setenv("PYX_HOME", oldHome_.c_str(), 1);
-    else unsetenv("PYX_HOME");
+    if (hadHome_)
+      setenv("PYX_HOME", oldHome_.c_str(), 1);
+    else
+      unsetenv("PYX_HOME");
     mapstest::RemoveDir(dir_);
   }
   std::string P(const std::string& name) const { return dir_ + "/" + name; }
@@ -123,7 +125,8 @@ TEST_F(Images, ThePixmapsFolderIsCachedAtOnceAndSameComparesWhatWasLoaded) {
 TEST_F(Images, ATiledImageKeepsItsTilesAndLoadsItsBitmapOnce) {
   WriteFile(P("x.img"), "");
   auto* tiles = QoGxBitmapNew(2, 2, 32);
-  QoTGxImage* r = QoGxMaImageAddCached(P("x.img_0_0").c_str(), QO_GX_IMAGE_TILED, 1, 2, 3, 4, tiles);
+  QoTGxImage* r =
+      QoGxMaImageAddCached(P("x.img_0_0").c_str(), QO_GX_IMAGE_TILED, 1, 2, 3, 4, tiles);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->tiles, tiles);
   EXPECT_EQ(r->pixels, nullptr);  // the tiles are no bitmap
@@ -140,8 +143,11 @@ TEST_F(Images, PositionFilesAndWhichPicturesAreAccepted) {
     const char* name;
     const char* ext;
     const char* pos;
-  } cases[] = {{"x.BMP", ".bmp", "x.pos"}, {"x.bmp", ".bmp", "x.pos"}, {"x.img_0_0", ".bmp", "x.img_0_0.pos"},
-               {"a.b.bmp", ".bmp", "a.b.pos"}, {"x", nullptr, "x.pos"}};
+  } cases[] = {{"x.BMP", ".bmp", "x.pos"},
+               {"x.bmp", ".bmp", "x.pos"},
+               {"x.img_0_0", ".bmp", "x.img_0_0.pos"},
+               {"a.b.bmp", ".bmp", "a.b.pos"},
+               {"x", nullptr, "x.pos"}};
   for (const Case& c : cases) EXPECT_EQ(QoGxMaImagePosPath(c.name, c.ext), c.pos) << c.name;
 
   WriteBmp(P("x.BMP"));
@@ -252,11 +258,14 @@ TEST_F(Images, TheBackgroundComesLastInTheImageListAndOutlinesFrameEachPicture) 
   QoTGxMapAttributes* a = m->gfx->attr;
   ASSERT_EQ(QoGxMapShowImage(nullptr, m, P("in.bmp").c_str(), nullptr), 0);
   EXPECT_EQ(QoGxMapImageShown(m, P("in.bmp").c_str()), 1);
-  a->backgroundImage = QoGxMaResolveBackgroundImage(nullptr, QoUtFileNewText(P("bg.bmp").c_str()), nullptr, e);
+  a->backgroundImage =
+      QoGxMaResolveBackgroundImage(nullptr, QoUtFileNewText(P("bg.bmp").c_str()), nullptr, e);
   ASSERT_NE(a->backgroundImage, nullptr);
   {
     QoUtErrorRecorder posts;  // a background that is not there: none, and said so
-    EXPECT_EQ(QoGxMaResolveBackgroundImage(nullptr, QoUtFileNewText(P("none.bmp").c_str()), nullptr, e), nullptr);
+    EXPECT_EQ(
+        QoGxMaResolveBackgroundImage(nullptr, QoUtFileNewText(P("none.bmp").c_str()), nullptr, e),
+        nullptr);
     EXPECT_EQ(posts.errors(), 1);
   }
   QoGxSegClear(m->gfx->imagesSeg);
@@ -265,13 +274,16 @@ TEST_F(Images, TheBackgroundComesLastInTheImageListAndOutlinesFrameEachPicture) 
   ASSERT_TRUE(s && s->elements && s->elements->first);
   auto* list = static_cast<QoTGxImageListRec*>(s->elements->first->data);
   ASSERT_EQ(list->images->count, 2);
-  EXPECT_EQ(std::string(static_cast<QoTGxImage*>(QoUtListGetNthEntry(2, list->images, e))->fileName), P("bg.bmp"));
+  EXPECT_EQ(
+      std::string(static_cast<QoTGxImage*>(QoUtListGetNthEntry(2, list->images, e))->fileName),
+      P("bg.bmp"));
   // an outline per picture, labelled with the file part of its name
   QoGxDrawImageOutlines(m->gfx->outlinesSeg, a->inlays, 3, 0, 1.0, 1, 0, &a->proj, e);
   bool label = false;
   s = QoGxSegFind(m->window, m->gfx->outlinesSeg);
   for (QoTGxElement* el = s->elements->first; el; el = el->next)
-    if (el->type == QO_GX_GMRE) label = label || std::string(static_cast<QoTGxMapTextRec*>(el->data)->text) == "in.bmp";
+    if (el->type == QO_GX_GMRE)
+      label = label || std::string(static_cast<QoTGxMapTextRec*>(el->data)->text) == "in.bmp";
   EXPECT_TRUE(label);
   // the picture's pixels are the cache's, held while the map shows it
   QoTGxImage* in = QoGxMaImageCached(P("in.bmp").c_str());

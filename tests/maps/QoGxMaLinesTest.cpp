@@ -1,7 +1,6 @@
 // Map line files, the layers drawn at a resolution with the step down, and the numbered files
 // of the finest level.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,8 +36,12 @@ std::string Binary(const std::vector<std::vector<float>>& recs) {
 
 std::vector<int32_t> Counts(const std::string& bytes) {
   std::vector<int32_t> c;
-  QoGxMapsParseLineFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "test.map",
-                        [](const QoTGxMapRecord* r, void* d) { static_cast<std::vector<int32_t>*>(d)->push_back(r->count); }, &c);
+  QoGxMapsParseLineFile(
+      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "test.map",
+      [](const QoTGxMapRecord* r, void* d) {
+        static_cast<std::vector<int32_t>*>(d)->push_back(r->count);
+      },
+      &c);
   return c;
 }
 
@@ -112,7 +115,8 @@ TEST_F(MapLines, LayersStepDownWhereNoFileIsAndShighNeverDoes) {
       if (std::string(l->fileName) != name) continue;
       int32_t n = 0;
       QoTGxSegment* s = QoGxSegFind(nullptr, l->segId);
-      for (QoTGxElement* el = s && s->elements ? s->elements->first : nullptr; el; el = el->next) n += el->type == QO_GX_GPLN;
+      for (QoTGxElement* el = s && s->elements ? s->elements->first : nullptr; el; el = el->next)
+        n += el->type == QO_GX_GPLN;
       return n;
     }
     return -1;
@@ -224,7 +228,8 @@ TEST(EarthMapLines, AgreeWithGmtDecode) {
   for (const Block& b : blocks) {
     SCOPED_TRACE(b.layer + " " + b.res);
     ASSERT_FALSE(b.segs.empty());
-    std::ifstream f(maps / "binary/lendian" / b.layer / b.res / (b.file + ".map"), std::ios::binary);
+    std::ifstream f(maps / "binary/lendian" / b.layer / b.res / (b.file + ".map"),
+                    std::ios::binary);
     ASSERT_TRUE(f.good());
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<std::vector<std::pair<double, double>>> ours;
@@ -238,8 +243,9 @@ TEST(EarthMapLines, AgreeWithGmtDecode) {
         [](const QoTGxMapRecord* r, void* d) {
           auto* c = static_cast<Ctx*>(d);
           c->maxCount = std::max(c->maxCount, r->count);
-          bool joins = c->lastCount == QO_GX_MAP_RECORD_MAX && !c->out->empty() &&
-                       c->out->back().back() == std::make_pair(double(r->points[0]), double(r->points[1]));
+          bool joins =
+              c->lastCount == QO_GX_MAP_RECORD_MAX && !c->out->empty() &&
+              c->out->back().back() == std::make_pair(double(r->points[0]), double(r->points[1]));
           if (!joins) c->out->emplace_back();
           for (int32_t i = joins ? 1 : 0; i < r->count; ++i)
             c->out->back().push_back({r->points[2 * i], r->points[2 * i + 1]});
@@ -247,19 +253,26 @@ TEST(EarthMapLines, AgreeWithGmtDecode) {
         },
         &ctx);
     EXPECT_LE(ctx.maxCount, QO_GX_MAP_RECORD_MAX);
-    if (b.kind == "whole") { EXPECT_EQ(ours.size(), b.segs.size()); }
+    if (b.kind == "whole") {
+      EXPECT_EQ(ours.size(), b.segs.size());
+    }
     size_t longest = 0;
     for (const auto& g : b.segs) {
       longest = std::max(longest, g.size());
       auto same = [&](const std::vector<std::pair<double, double>>& o) {
         if (o.size() != g.size()) return false;
         for (size_t i = 0; i < g.size(); ++i)
-          if (std::fabs(o[i].first - g[i].first) > 1e-5 || std::fabs(o[i].second - g[i].second) > 1e-5) return false;
+          if (std::fabs(o[i].first - g[i].first) > 1e-5 ||
+              std::fabs(o[i].second - g[i].second) > 1e-5)
+            return false;
         return true;
       };
       EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), same))
-          << "GMT's segment of " << g.size() << " points from " << g[0].first << ", " << g[0].second;
+          << "GMT's segment of " << g.size() << " points from " << g[0].first << ", "
+          << g[0].second;
     }
-    if (b.res == "shigh") { EXPECT_GT(longest, size_t(QO_GX_MAP_RECORD_MAX)); }  // the join was needed
+    if (b.res == "shigh") {
+      EXPECT_GT(longest, size_t(QO_GX_MAP_RECORD_MAX));
+    }  // the join was needed
   }
 }

@@ -2,7 +2,6 @@
 // blocks make two more windows with free numbers, and a section with images and annotations
 // reads back as it was written.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "../support/PyxTestTree.h"
+#include "MapsTestWorld.h"
 #include "core/QoDbParser.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
@@ -27,7 +27,6 @@
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
 #include "maps/window/QoUiMapWin.h"
-#include "MapsTestWorld.h"
 
 namespace {
 
@@ -36,15 +35,20 @@ int g_scenario = 0, g_app = 0;  // the data records of the owner and its parent
 int g_renamed = 0;
 std::string g_dir;
 
-QoWord New(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&g_scenario); }
-QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&g_app); }
+QoWord New(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&g_scenario);
+}
+QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&g_app);
+}
 QoWord Unload(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 QoWord NewWindow(const char* path, QoWord data, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(QoGxMapAddWindow(path, data, 0, err));
 }
 QoWord Renamed(const char*, QoWord, QoWord, QoErr& err) { return err = 0, ++g_renamed, 0; }
-QoWord Folder(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(g_dir.c_str()); }
-
+QoWord Folder(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(g_dir.c_str());
+}
 
 class MapData : public ::testing::Test {
  protected:
@@ -55,8 +59,11 @@ class MapData : public ::testing::Test {
     g_renamed = 0;
     QoUtObjectInit(e);
     // the Application answers for the folders, the scenario opens further windows
-    static const QoTMethod app[] = {{"NEW", AppNew, 0},          {"UNLOAD", Unload, 0}, {"Database", Folder, 0},
-                                    {"Home", Folder, 0},      {"MapDir", Folder, 0}};
+    static const QoTMethod app[] = {{"NEW", AppNew, 0},
+                                    {"UNLOAD", Unload, 0},
+                                    {"Database", Folder, 0},
+                                    {"Home", Folder, 0},
+                                    {"MapDir", Folder, 0}};
     static const QoTMethod m[] = {{"NEW", New, 0},
                                   {"UNLOAD", Unload, 0},
                                   {"UiCreateNewMapWindow", NewWindow, 0},
@@ -96,10 +103,12 @@ class MapData : public ::testing::Test {
 };
 
 TEST_F(MapData, ThreeMapBlocksMakeTwoMoreWindowsWithFreeNumbers) {
-  Load("BEGIN Map\n MapNum 4\nEND Map\n"
-       "BEGIN Map\n MapNum 4\n BEGIN MapAnnotations\n BEGIN TextAnnotation\n Begin Text\nsecond\n End Text\n"
-       " END TextAnnotation\n END MapAnnotations\nEND Map\n"
-       "BEGIN Map\n MapNum 0\nEND Map\nEND MapData\n");
+  Load(
+      "BEGIN Map\n MapNum 4\nEND Map\n"
+      "BEGIN Map\n MapNum 4\n BEGIN MapAnnotations\n BEGIN TextAnnotation\n Begin Text\nsecond\n "
+      "End Text\n"
+      " END TextAnnotation\n END MapAnnotations\nEND Map\n"
+      "BEGIN Map\n MapNum 0\nEND Map\nEND MapData\n");
   QoTGxMapSystem* s = QoGxMapSystemFind();
   ASSERT_EQ(s->count, 3);
   EXPECT_EQ(s->maps[0], first_);
@@ -122,7 +131,8 @@ TEST_F(MapData, ImagesAndAnnotationsSaveTwiceAlikeAndReadBackTheSame) {
   Load("BEGIN Map\n MapNum 1\n BEGIN MapAttributes\n Begin ImageInlays\n \"" + pic +
        "\"\n End ImageInlays\n END MapAttributes\n"
        " BEGIN MapAnnotations\n BEGIN TextAnnotation\n Coordinate LatLon\n Lat 10\n Lon 20\n"
-       " Begin Text\ntwo\nlines\n End Text\n END TextAnnotation\n END MapAnnotations\nEND Map\nEND MapData\n");
+       " Begin Text\ntwo\nlines\n End Text\n END TextAnnotation\n END MapAnnotations\nEND Map\nEND "
+       "MapData\n");
   // the inlays are found when the map's graphics are made again after a load
   QoErr e = 0;
   QoGxMapRefreshAll(kScen, e);
@@ -131,7 +141,8 @@ TEST_F(MapData, ImagesAndAnnotationsSaveTwiceAlikeAndReadBackTheSame) {
   EXPECT_DOUBLE_EQ(static_cast<QoTGxImage*>(QoUtListGetNthEntry(1, a->inlays, e))->north, 30);
   const std::string saved = Saved();
   EXPECT_EQ(saved, Saved());
-  EXPECT_NE(saved.find("                \"inlay\"\n"), std::string::npos) << saved;  // relative, no extent
+  EXPECT_NE(saved.find("                \"inlay\"\n"), std::string::npos)
+      << saved;  // relative, no extent
   EXPECT_NE(saved.find("Begin Text\ntwo\nlines\n        End Text"), std::string::npos);
   // read back into the map: the same text
   FILE* f = mapstest::TextStream(saved);

@@ -51,7 +51,9 @@ TEST(MapProjection, ForwardAndInverseAgainstProj) {
     double ix = x, iy = y;
     ASSERT_EQ(QoGxUnprojectXY(&ix, &iy, 1, &p), 0u) << line;
     EXPECT_NEAR(iy, lat, 1e-6) << line;
-    if (std::fabs(lat) < 89.0) { EXPECT_LT(LonDiff(ix, lon), 1e-6) << line; }
+    if (std::fabs(lat) < 89.0) {
+      EXPECT_LT(LonDiff(ix, lon), 1e-6) << line;
+    }
     ++inverses;
   }
   EXPECT_GT(rows, 2000);
@@ -66,7 +68,8 @@ TEST(MapProjection, EdgeCases) {
   } cases[] = {
       {"centre 170, lon -170", QO_GX_PROJ_EQCYL, 0, 170, 0, -170, 20, 0, 1e-12},
       {"centre 170, lon -10", QO_GX_PROJ_EQCYL, 0, 170, 0, -10, 180, 0, 1e-12},
-      {"Mercator 85", QO_GX_PROJ_MERCATOR, 0, 0, 85, 0, 0, 35 * std::log(std::tan(87.5 * M_PI / 180)), 1e-12},
+      {"Mercator 85", QO_GX_PROJ_MERCATOR, 0, 0, 85, 0, 0,
+       35 * std::log(std::tan(87.5 * M_PI / 180)), 1e-12},
       {"Mollweide centre", QO_GX_PROJ_MOLLWEIDE, 0, 0, 0, 0, 0, 0, 1e-15},
       {"Mollweide pole", QO_GX_PROJ_MOLLWEIDE, 0, 0, 90, 50, 0, 87.6812408671319, 1e-12},
       {"azimuthal centre", QO_GX_PROJ_AZEQ, 40, 20, 40, 20, 0, 0, 1e-12},
@@ -133,8 +136,9 @@ TEST(MapProjection, OutlinesAndQuadrants) {
     int32_t code;
     size_t points;
     double radius;  // 0: not a circle
-  } cases[] = {{QO_GX_PROJ_EQCYL, 5, 0},       {QO_GX_PROJ_SINUSOIDAL, 193, 0}, {QO_GX_PROJ_MOLLWEIDE, 142, 0},
-               {QO_GX_PROJ_AITOFF, 142, 0},    {QO_GX_PROJ_STEREO, 121, 89},    {QO_GX_PROJ_AZEQ, 121, 28 * M_PI},
+  } cases[] = {{QO_GX_PROJ_EQCYL, 5, 0},       {QO_GX_PROJ_SINUSOIDAL, 193, 0},
+               {QO_GX_PROJ_MOLLWEIDE, 142, 0}, {QO_GX_PROJ_AITOFF, 142, 0},
+               {QO_GX_PROJ_STEREO, 121, 89},   {QO_GX_PROJ_AZEQ, 121, 28 * M_PI},
                {QO_GX_PROJ_ORTHO, 0, 0}};
   for (const Case& c : cases) {
     QoTGxProjection p = Proj(c.code, 0, 40);
@@ -144,13 +148,17 @@ TEST(MapProjection, OutlinesAndQuadrants) {
     if (x.empty()) continue;
     EXPECT_EQ(x.front(), x.back());
     EXPECT_EQ(y.front(), y.back());
-    if (c.radius > 0) { EXPECT_NEAR(std::hypot(x[7], y[7]), c.radius, 1e-12); }
+    if (c.radius > 0) {
+      EXPECT_NEAR(std::hypot(x[7], y[7]), c.radius, 1e-12);
+    }
   }
   struct Q {
     double centre, lon;
     int32_t q;
-  } qs[] = {{0, -179, 3}, {0, -90, 3}, {0, -1, 4}, {0, 0, 4}, {0, 45, 1}, {0, 180, 2}, {170, -170, 1}, {-170, 100, 3}, {-170, -35, 2}};
-  for (const Q& q : qs) EXPECT_EQ(QoGxProjLonQuadrant(q.centre, q.lon), q.q) << q.centre << " " << q.lon;
+  } qs[] = {{0, -179, 3}, {0, -90, 3},    {0, -1, 4},     {0, 0, 4},     {0, 45, 1},
+            {0, 180, 2},  {170, -170, 1}, {-170, 100, 3}, {-170, -35, 2}};
+  for (const Q& q : qs)
+    EXPECT_EQ(QoGxProjLonQuadrant(q.centre, q.lon), q.q) << q.centre << " " << q.lon;
   EXPECT_EQ(QoGxProjPolarCut(85), 1);
   EXPECT_EQ(QoGxProjPolarCut(-84.99), 0);
 }

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/terrain/QoDbDted.h"
 #include "core/QoMMem.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxImage.h"
@@ -14,9 +17,6 @@
 #include "graphics/QoGxRecord.h"
 #include "graphics/QoGxRender.h"
 #include "graphics/QoGxSeg.h"
-#include "astro/bodies/QoAsCbFuncTable.h"
-#include "astro/bodies/QoAsCentBody.h"
-#include "astro/terrain/QoDbDted.h"
 #include "maps/QoGxMaArea.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaProj.h"
@@ -51,7 +51,8 @@ class MapDrawing : public ::testing::Test {
     QoGxSetCanvasFactory(nullptr);
     QoGxRecordPrimitivesClear();
   }
-  std::vector<std::vector<QoTGxPt>> Paint(int32_t id, QoTGxPrimitive::Op op = QoTGxPrimitive::POLYLINE) {
+  std::vector<std::vector<QoTGxPt>> Paint(int32_t id,
+                                          QoTGxPrimitive::Op op = QoTGxPrimitive::POLYLINE) {
     QoGxRecordPrimitivesClear();
     QoGxSetForceRedraw(1);
     QoGxSegRedraw(id);
@@ -119,8 +120,11 @@ TEST_F(MapDrawing, GridLinesAndLabels) {
     EXPECT_EQ(texts.size(), c.labels) << c.code;
     std::vector<std::string> got;
     for (const QoTGxElement* t : texts) got.push_back(static_cast<QoTGxTextRec*>(t->data)->text);
-    for (const std::string& s : c.some) EXPECT_NE(std::find(got.begin(), got.end(), s), got.end()) << c.code << " " << s;
-    if (c.code != QO_GX_PROJ_STEREO) { EXPECT_EQ(Elements(id, QO_GX_GPLN).size(), c.lines) << c.code; }
+    for (const std::string& s : c.some)
+      EXPECT_NE(std::find(got.begin(), got.end(), s), got.end()) << c.code << " " << s;
+    if (c.code != QO_GX_PROJ_STEREO) {
+      EXPECT_EQ(Elements(id, QO_GX_GPLN).size(), c.lines) << c.code;
+    }
   }
   // spacings below 0.001 draw no lines
   int32_t id = QoGxSegNewId();
@@ -179,7 +183,8 @@ std::vector<uint8_t> Rasterise(const std::vector<std::vector<QoTGxPt>>& polys, i
       xs.clear();
       for (size_t i = 0; i < p.size(); ++i) {
         const QoTGxPt &a = p[i], &b = p[(i + 1) % p.size()];
-        if ((a.y > yc) != (b.y > yc)) xs.push_back(a.x + (yc - a.y) * (b.x - a.x) / double(b.y - a.y));
+        if ((a.y > yc) != (b.y > yc))
+          xs.push_back(a.x + (yc - a.y) * (b.x - a.x) / double(b.y - a.y));
       }
       std::sort(xs.begin(), xs.end());
       for (size_t k = 0; k + 1 < xs.size(); k += 2)
@@ -205,12 +210,18 @@ TEST_F(MapDrawing, FilledAreasMatchTheReferenceMasks) {
       {"moll_ring_south", QO_GX_PROJ_MOLLWEIDE, {}, {}, -80, 30, 1},
       {"eqcyl_rest", QO_GX_PROJ_EQCYL, {20, 50, 50, 20}, {10, 10, 30, 30}, 0, -100, 1},
       {"eqcyl_seam", QO_GX_PROJ_EQCYL, {170, -170, -170, 170}, {0, 0, 20, 20}, 10, 175, 2},
-      {"moll_seam", QO_GX_PROJ_MOLLWEIDE, {160, 170, 180, -170, -160, -160, -170, 180, 170, 160},
-       {10, 10, 10, 10, 10, 40, 40, 40, 40, 40}, 20, -175, 2},
+      {"moll_seam",
+       QO_GX_PROJ_MOLLWEIDE,
+       {160, 170, 180, -170, -160, -160, -170, 180, 170, 160},
+       {10, 10, 10, 10, 10, 40, 40, 40, 40, 40},
+       20,
+       -175,
+       2},
   };
   for (Case& c : cases) {
     if (c.lon.empty())
-      for (int v = -180; v < 180; v += 10) c.lon.push_back(v), c.lat.push_back(c.refLat > 0 ? 70 : -60);
+      for (int v = -180; v < 180; v += 10)
+        c.lon.push_back(v), c.lat.push_back(c.refLat > 0 ? 70 : -60);
     attr_.proj.code = c.code;
     int32_t id = QoGxSegNewId();
     QoGxSegOpen(id);
@@ -255,7 +266,8 @@ TEST_F(MapDrawing, AnAreaEastOf180FillsItselfNotTheRestOfTheMap) {
     QoErr e;
     auto* la = static_cast<double*>(QoMMemAlloc(5, sizeof(double), e));
     auto* lo = static_cast<double*>(QoMMemAlloc(5, sizeof(double), e));
-    const double lat[5] = {40, 40, 45, 45, 40}, lon[5] = {c.lon0, c.lon0 + 5, c.lon0 + 5, c.lon0, c.lon0};
+    const double lat[5] = {40, 40, 45, 45, 40},
+                 lon[5] = {c.lon0, c.lon0 + 5, c.lon0 + 5, c.lon0, c.lon0};
     std::copy(lat, lat + 5, la);
     std::copy(lon, lon + 5, lo);
     QoTGxLatLon ref{42.5 * M_PI / 180, c.refLon * M_PI / 180, 0, 0};
@@ -267,7 +279,9 @@ TEST_F(MapDrawing, AnAreaEastOf180FillsItselfNotTheRestOfTheMap) {
     int area = 0;
     for (const std::vector<QoTGxPt>& p : polys) {
       int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
-      for (const QoTGxPt& q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+      for (const QoTGxPt& q : p)
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y),
+        y1 = std::max(y1, q.y);
       EXPECT_LE(x1 - x0, 6);
       EXPECT_LE(y1 - y0, 6);
       area += (x1 - x0) * (y1 - y0);
@@ -425,12 +439,15 @@ TEST_F(MapDrawing, PixelDistanceThroughTheProjection) {
   struct Case {
     int32_t code;
     double metres, tol;
-  } cases[] = {{QO_GX_PROJ_EQCYL, degree, 1e-6}, {QO_GX_PROJ_MOLLWEIDE, degree / 0.9003163162378963, 1e-4},
+  } cases[] = {{QO_GX_PROJ_EQCYL, degree, 1e-6},
+               {QO_GX_PROJ_MOLLWEIDE, degree / 0.9003163162378963, 1e-4},
                {QO_GX_PROJ_ORTHO, 2e7 / 180, 1e-3}};
   for (const Case& c : cases) {
     attr_.proj.code = c.code;
     attr_.proj.altitude = 63621860;
-    if (c.code == QO_GX_PROJ_ORTHO) { ASSERT_EQ(QoGxProjUpdateGlobeView(&attr_.proj, 0, 1, 0), 0u); }
+    if (c.code == QO_GX_PROJ_ORTHO) {
+      ASSERT_EQ(QoGxProjUpdateGlobeView(&attr_.proj, 0, 1, 0), 0u);
+    }
     double d = QoGxMapPixelDistance(&gfx_, e);
     EXPECT_EQ(e, 0u) << c.code;
     EXPECT_NEAR(d / c.metres, 1.0, c.tol) << c.code;

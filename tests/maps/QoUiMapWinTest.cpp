@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MapsTestWorld.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoDbParser.h"
 #include "core/QoMMem.h"
@@ -23,7 +24,6 @@
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
 #include "maps/window/QoUiMapWin.h"
-#include "MapsTestWorld.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ class RecView : public CMapWndView {
   int32_t screenW = 1280, screenH = 1024;
   int32_t drawW = 600, drawH = 250;
   int32_t ncW = 10, ncH = 60;
-  int32_t confirmAnswer = 1, confirms = 0, minimised = 0, restored = 0, destroyed = 0, relayouts = 0;
+  int32_t confirmAnswer = 1, confirms = 0, minimised = 0, restored = 0, destroyed = 0,
+          relayouts = 0;
   void SetPaneText(int32_t p, const std::string& t) override { panes[p] = t; }
   void SetTitle(const std::string& t) override { title = t; }
   void SetToolButtons(const std::vector<int32_t>& ids) override { buttons = ids; }
@@ -161,7 +162,8 @@ TEST_F(MapWindows, CallbacksReplaceByNameAndIdAndKindOneRestoresThePrevious) {
   QoTGxMapEntry* m = Open();
   QoErr e = 0;
   char name[] = "pick";
-  QoTGxMapCallback first{name, 1, 1, CountA, 1}, again{name, 1, 1, CountA, 2}, other{name, 2, 3, CountA, 3};
+  QoTGxMapCallback first{name, 1, 1, CountA, 1}, again{name, 1, 1, CountA, 2},
+      other{name, 2, 3, CountA, 3};
   QoGxMapAddCallback(nullptr, m, &first, e);
   QoGxMapAddCallback(nullptr, m, &again, e);
   EXPECT_EQ(m->gfx->callbacks->count, 1);
@@ -201,10 +203,11 @@ TEST_F(MapWindows, ToolBarGroupsFollowTheirFlags) {
   QoTGxMapDisplayFlags f{};
   f.flag[QO_DSP_SHOWANIMMODEBUTTONS] = 1;
   f.flag[QO_DSP_SHOWZOOMMSRBUTTONS] = 1;
-  EXPECT_EQ(QoUiMapWinToolButtons(&f),
-            (std::vector<int32_t>{32784, 32779, 32780, 0, 43010, 43011, 0, 43012, 0, 43013, 43022}));
+  EXPECT_EQ(QoUiMapWinToolButtons(&f), (std::vector<int32_t>{32784, 32779, 32780, 0, 43010, 43011,
+                                                             0, 43012, 0, 43013, 43022}));
   f.flag[QO_DSP_SHOWZOOMMSRBUTTONS] = 0;
-  EXPECT_EQ(QoUiMapWinToolButtons(&f), (std::vector<int32_t>{32784, 32779, 32780, 0, 43013, 43022}));
+  EXPECT_EQ(QoUiMapWinToolButtons(&f),
+            (std::vector<int32_t>{32784, 32779, 32780, 0, 43013, 43022}));
   // before the map's graphics exist every group shows: 17 buttons
   std::vector<int32_t> all = QoUiMapWinToolButtons(nullptr);
   EXPECT_EQ(std::count_if(all.begin(), all.end(), [](int32_t id) { return id != 0; }), 17);
@@ -218,16 +221,16 @@ TEST_F(MapWindows, ScrollingKeepsTheWindowOnTheMap) {
   struct Case {
     bool vertical;
     int32_t action, pos;
-    double s, w, n, e;     // before
+    double s, w, n, e;      // before
     double s2, w2, n2, e2;  // after
   } cases[] = {
-      {true, QO_UI_SB_LINEUP, 0, 49.5, 0, 89.5, 80, 49.5, 0, 89.5, 80},   // 1 degree would pass 90
+      {true, QO_UI_SB_LINEUP, 0, 49.5, 0, 89.5, 80, 49.5, 0, 89.5, 80},  // 1 degree would pass 90
       {true, QO_UI_SB_LINEDOWN, 0, 49.5, 0, 89.5, 80, 48.5, 0, 88.5, 80},
-      {true, QO_UI_SB_PAGEUP, 0, 40, 0, 80, 80, 50, 0, 90, 80},            // at most up to 90
+      {true, QO_UI_SB_PAGEUP, 0, 40, 0, 80, 80, 50, 0, 90, 80},  // at most up to 90
       {true, QO_UI_SB_PAGEDOWN, 0, -60, 0, -20, 80, -90, 0, -50, 80},
-      {true, QO_UI_SB_THUMB, 0, 0, 0, 40, 80, 50, 0, 90, 80},              // thumb 0: north edge 90
-      {false, QO_UI_SB_THUMB, 0, 0, 20, 40, 100, 0, -180, 40, -100},       // thumb 0: west edge -180
-      {false, QO_UI_SB_LINEDOWN, 0, 0, 100, 40, 179.5, 0, 100, 40, 179.5}, // east would pass 180
+      {true, QO_UI_SB_THUMB, 0, 0, 0, 40, 80, 50, 0, 90, 80},         // thumb 0: north edge 90
+      {false, QO_UI_SB_THUMB, 0, 0, 20, 40, 100, 0, -180, 40, -100},  // thumb 0: west edge -180
+      {false, QO_UI_SB_LINEDOWN, 0, 0, 100, 40, 179.5, 0, 100, 40, 179.5},  // east would pass 180
       {false, QO_UI_SB_PAGEUP, 0, 0, -150, 40, -70, 0, -180, 40, -100},
   };
   for (const Case& c : cases) {
@@ -325,8 +328,10 @@ TEST_F(MapWindows, MeasureMatchesGeodesicsAndRefusesPointsOffTheMap) {
     ASSERT_EQ(lines.size(), 2u);
     ++rows;
     if (lat1 == 0 && lat2 == 0) {
-      EXPECT_EQ(lines[0], "Distance from (0.000, 10.000) to (0.000, 100.000) = 10018754.171395 m\n");
-      EXPECT_EQ(lines[1], "  with central angle = 90.000 Deg. and azimuthal bearing = 90.000 Deg.\n");
+      EXPECT_EQ(lines[0],
+                "Distance from (0.000, 10.000) to (0.000, 100.000) = 10018754.171395 m\n");
+      EXPECT_EQ(lines[1],
+                "  with central angle = 90.000 Deg. and azimuthal bearing = 90.000 Deg.\n");
     }
   }
   EXPECT_EQ(rows, 3);
@@ -399,8 +404,8 @@ TEST_F(MapWindows, PlacementKeepsWindowsOnTheScreen) {
   } cases[] = {
       {{-50, -20, 550, 280}, 1280, 1024, {0, 0, 600, 300}},
       {{900, 900, 1500, 1200}, 1280, 1024, {680, 724, 1280, 1024}},
-      {{0, 0, 2000, 1000}, 1000, 1000, {0, 0, 1000, 500}},   // wider than the screen: scaled
-      {{0, 0, 2000, 4000}, 1000, 1000, {0, 0, 500, 1000}},   // and then too high: scaled again
+      {{0, 0, 2000, 1000}, 1000, 1000, {0, 0, 1000, 500}},  // wider than the screen: scaled
+      {{0, 0, 2000, 4000}, 1000, 1000, {0, 0, 500, 1000}},  // and then too high: scaled again
   };
   for (const Case& c : cases) {
     const QoTUiRect r = QoUiMapWinKeepOnScreen(c.in, c.W, c.H);
@@ -506,8 +511,9 @@ TEST_F(MapWindows, WindowLayoutWordsAndTheDefaultPlacement) {
     EXPECT_EQ(m->window->frameShow, 3);
   }
   // a Map block whose layout lacks MapRight takes the default placement
-  FILE* f = Text("BEGIN Map MapNum 1 BEGIN WindowLayout VariableAspectRatio No MapTop 1 MapBottom 2 MapLeft 3 "
-                 "Status 6 END WindowLayout END Map END MapData\n");
+  FILE* f = Text(
+      "BEGIN Map MapNum 1 BEGIN WindowLayout VariableAspectRatio No MapTop 1 MapBottom 2 MapLeft 3 "
+      "Status 6 END WindowLayout END Map END MapData\n");
   QoErr e = 0;
   m->mapNum = 7;
   QoGxMapDataLoad(f, 0, e);
@@ -525,8 +531,10 @@ TEST_F(MapWindows, ALayoutWithoutSizeTakesTheDefaultPlacement) {
   QoTGxMapEntry* m = Open();
   QoGxMapSetScreenSize(1280, 1000);
   // a scenario made by commands and saved before its map was ever shown writes every edge as 0
-  FILE* f = Text("BEGIN Map MapNum 1 BEGIN WindowLayout VariableAspectRatio Yes MapTop 0 MapBottom 0 MapLeft 0 "
-                 "MapRight 0 Status 0 END WindowLayout END Map END MapData\n");
+  FILE* f = Text(
+      "BEGIN Map MapNum 1 BEGIN WindowLayout VariableAspectRatio Yes MapTop 0 MapBottom 0 MapLeft "
+      "0 "
+      "MapRight 0 Status 0 END WindowLayout END Map END MapData\n");
   QoErr e = 0;
   QoGxMapDataLoad(f, 0, e);
   std::fclose(f);
@@ -545,7 +553,9 @@ TEST_F(MapWindows, ALayoutWithoutSizeTakesTheDefaultPlacement) {
 TEST_F(MapWindows, SoftVtrFramesAndItsRefusals) {
   QoTGxMapEntry* m = Open();
   QoUtErrorRecorder posts;
-  FILE* f = Text("Enabled 1\nDirectory /tmp/my frames \nBaseName frame\nFrame 7\nOutputFormat 3\nEND SoftVTR\n");
+  FILE* f = Text(
+      "Enabled 1\nDirectory /tmp/my frames \nBaseName frame\nFrame 7\nOutputFormat 3\nEND "
+      "SoftVTR\n");
   EXPECT_EQ(QoGxMapSoftVtrLoad(f, m), 0);
   std::fclose(f);
   QoTGxMapSoftVtr* v = m->softVtr;
@@ -591,8 +601,10 @@ TEST_F(MapWindows, SoftVtrDigitsComeBackAfterSaveAndReload) {
   // "None" is kept as none; widths the page cannot show are refused, the old one kept
   QoUtErrorRecorder posts;
   v = QoGxMapSystemGet()->maps[0]->softVtr;
-  for (auto [text, want] : {std::pair{"Digits 0\nEND SoftVTR\n", 0}, {"Digits 9\nEND SoftVTR\n", 0},
-                            {"Digits 3\nEND SoftVTR\n", 3}, {"Digits 1\nEND SoftVTR\n", 3}}) {
+  for (auto [text, want] : {std::pair{"Digits 0\nEND SoftVTR\n", 0},
+                            {"Digits 9\nEND SoftVTR\n", 0},
+                            {"Digits 3\nEND SoftVTR\n", 3},
+                            {"Digits 1\nEND SoftVTR\n", 3}}) {
     f = Text(text);
     EXPECT_EQ(QoGxMapSoftVtrLoad(f, QoGxMapSystemGet()->maps[0]), 0);
     std::fclose(f);
@@ -606,7 +618,8 @@ TEST_F(MapWindows, MapDataSavesTwiceAlikeAndReadsBackWhatItWrote) {
   m->gfx->flags->flag[QO_DSP_SHOWTOOLBAR] = 1;
   m->softVtr->directory = QoUtFileNewText("/tmp/out");  // no BaseName yet: the folder is kept
   m->timeDisplay->xPosition = -150;
-  m->window->frameTop = 5, m->window->frameBottom = 405, m->window->frameLeft = 6, m->window->frameRight = 806;
+  m->window->frameTop = 5, m->window->frameBottom = 405, m->window->frameLeft = 6,
+  m->window->frameRight = 806;
   m->window->frameShow = 9;
   const std::string first = Saved();
   EXPECT_EQ(first, Saved());
@@ -659,8 +672,8 @@ TEST_F(MapWindows, TheRecorderAsSetComesBackAfterSaveAndReload) {
     v->baseName = c.baseName ? QoUtFileNewText(c.baseName) : nullptr;
     v->enabled = c.enabled, v->frame = c.frame, v->format = c.format;
     const std::string saved = Saved();
-    const std::string what = std::to_string(c.enabled) + " " + (c.directory ? c.directory : "-") + " " +
-                             (c.baseName ? c.baseName : "-") + " " + std::to_string(c.frame);
+    const std::string what = std::to_string(c.enabled) + " " + (c.directory ? c.directory : "-") +
+                             " " + (c.baseName ? c.baseName : "-") + " " + std::to_string(c.frame);
     ASSERT_NE(saved.find("BEGIN SoftVTR"), std::string::npos) << what;
     // read back over a recorder that holds other values
     v->enabled = 7, v->frame = -1, v->format = 4;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MapsTestWorld.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
@@ -16,14 +17,13 @@
 #include "graphics/QoGxMapWinOps.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/window/QoUiMapWin.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
-#include "MapsTestWorld.h"
 
 namespace {
 
@@ -111,7 +111,8 @@ TEST_F(MapOwnerUnits, MeasureAndScaleTextsAreInTheOwnersDistanceUnit) {
     std::vector<std::string> lines;
     ASSERT_TRUE(QoUiMapWinMeasureText(m_, kUnitsOwner, p1, p2, lines)) << c.unit;
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], std::string("Distance from (0.000, 10.000) to (0.000, 100.000) = ") + c.distance + "\n");
+    EXPECT_EQ(lines[0], std::string("Distance from (0.000, 10.000) to (0.000, 100.000) = ") +
+                            c.distance + "\n");
     EXPECT_EQ(QoUiMapWinScaleText(m_, kUnitsOwner), c.scale);
   }
 }

@@ -142,7 +142,8 @@ TEST(ShapefileExport, AreaTargetAsGdalWritesIt) {
   ASSERT_EQ(old.substr(32, 11), std::string("Name      \0", 11));
   t.write("Area1.dbf", old);
   QoTShapeStore before;
-  ASSERT_TRUE(QoUtShapeReadSet(t / "Area1.shp", t / "Area1.shx", t / "Area1.dbf", before, lines)) << lines[0];
+  ASSERT_TRUE(QoUtShapeReadSet(t / "Area1.shp", t / "Area1.shx", t / "Area1.dbf", before, lines))
+      << lines[0];
   EXPECT_EQ(before.fieldNames, store.fieldNames);
   EXPECT_EQ(before.records[0].values, store.records[0].values);
 }

@@ -85,8 +85,9 @@ TEST(ShapefileRead, SetsOfGdalAndShapelib) {
 TEST(ShapefileRead, MissingFilesNameThePath) {
   QoTShapeStore store;
   std::vector<std::string> lines;
-  EXPECT_FALSE(
-      QoUtShapeReadSet(kDirUtShapefileRead + "/none.shp", kDirUtShapefileRead + "/none.shx", kDirUtShapefileRead + "/none.dbf", store, lines));
+  EXPECT_FALSE(QoUtShapeReadSet(kDirUtShapefileRead + "/none.shp",
+                                kDirUtShapefileRead + "/none.shx",
+                                kDirUtShapefileRead + "/none.dbf", store, lines));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Error:  Cannot open " + kDirUtShapefileRead + "/none.shx");
   EXPECT_EQ(lines[1], "Make sure file exists.");

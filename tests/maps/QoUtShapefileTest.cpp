@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 
 #include "../platform/TempFolder.h"
@@ -37,13 +37,14 @@ struct Shapes {
     QoUtListDelete(list, err);
   }
   // Points as {lon, lat} pairs in the units the shape is given in.
-  void Add(const char* name, std::initializer_list<std::pair<double, double>> lonLat, double scale) {
+  void Add(const char* name, std::initializer_list<std::pair<double, double>> lonLat,
+           double scale) {
     QoErr err;
     auto* s = QoMMemNew<QoTUtShape>(err);
     std::memset(s->name, ' ', 16);
     std::memcpy(s->name, name, std::min<size_t>(16, std::strlen(name)));
-    s->points = QoUtListCreate(
-        [](void* e, QoErr& er) { QoMMemFree(e, er); }, nullptr, QO_LIST_APPEND, err);
+    s->points =
+        QoUtListCreate([](void* e, QoErr& er) { QoMMemFree(e, er); }, nullptr, QO_LIST_APPEND, err);
     s->xmin = s->ymin = 1e300;
     s->xmax = s->ymax = -1e300;
     for (auto [lon, lat] : lonLat) {
@@ -159,7 +160,8 @@ TEST(Shapefile, FailuresLeaveNothingBehind) {
 TEST(Shapefile, ReadBackByGisTools) {
   if (!HaveTool("shpdump") || !HaveTool("dbfdump") || !HaveTool("ogrinfo")) {
     // set-up installs them: under CI their absence is a failure, not a pass
-    if (pyxtest::UnderCi()) FAIL() << "shpdump, dbfdump or ogrinfo (shapelib, gdal-bin) missing under CI";
+    if (pyxtest::UnderCi())
+      FAIL() << "shpdump, dbfdump or ogrinfo (shapelib, gdal-bin) missing under CI";
     GTEST_SKIP() << "shapelib and gdal-bin tools are not installed";
   }
   pyxtest::TempFolder t;
@@ -183,7 +185,8 @@ TEST(Shapefile, ReadBackByGisTools) {
   EXPECT_NE(info.find("= sixteen-chars-xy"), std::string::npos) << info;
   // the field is "Name" to GDAL, and a query on it finds the record
   EXPECT_NE(info.find("\nName: String (16.0)\n"), std::string::npos) << info;
-  const std::string query = RunTool("ogrinfo -ro -al -q -where \"Name = 'track-one'\" " + (t / "tracks.shp"));
+  const std::string query =
+      RunTool("ogrinfo -ro -al -q -where \"Name = 'track-one'\" " + (t / "tracks.shp"));
   EXPECT_NE(query.find("OGRFeature(tracks):0"), std::string::npos) << query;
   EXPECT_EQ(query.find("OGRFeature(tracks):1"), std::string::npos) << query;
   EXPECT_NE(info.find("Extent: (-75.500000, 0.000000) - (1.000000, 42.500000)"), std::string::npos)

@@ -73,7 +73,8 @@ TEST(Contour, PlaneLevelsAreStraightLines) {
 }
 
 TEST(Contour, CircleLevelStaysOnTheCircle) {
-  Grid g(21, 21, [](double x, double y) { return (x - 10) * (x - 10) + (y / 2 - 10) * (y / 2 - 10); });
+  Grid g(21, 21,
+         [](double x, double y) { return (x - 10) * (x - 10) + (y / 2 - 10) * (y / 2 - 10); });
   QoErr err = 0;
   // y doubles the grid spacing in ordinate; rescale for the check
   auto segs = g.Run({36.0}, err);

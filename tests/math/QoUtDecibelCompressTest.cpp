@@ -20,8 +20,8 @@ TEST(Decibel, ConvertersAndTheirRefusals) {
     double (*fn)(const double*, double*, QoErr&);
     double in, out;
   } cases[] = {
-      {QoUtWattsToDBm, 1, 30},       {QoUtWattsToDBm, 0.001, 0}, {QoUtDBmToWatts, 0, 0.001},
-      {QoUtDBmToWatts, 30, 1},       {QoUtToDecibels, 100, 20},  {QoUtToDecibels, 1, 0},
+      {QoUtWattsToDBm, 1, 30},        {QoUtWattsToDBm, 0.001, 0},  {QoUtDBmToWatts, 0, 0.001},
+      {QoUtDBmToWatts, 30, 1},        {QoUtToDecibels, 100, 20},   {QoUtToDecibels, 1, 0},
       {QoUtFromDecibels, -30, 0.001}, {QoUtFromDecibels, 20, 100},
   };
   for (auto& c : cases) {
@@ -58,8 +58,8 @@ class ConvTime : public testing::Test {
     QoErr e;
     QoUtUnitsAddDimension(1, "TimeUnit", 2, nullptr, nullptr, e);
     QoUtUnitsAddDimension(0, "DistanceUnit", 2, nullptr, nullptr, e);
-    QoUtUnitsAddUnit(1, 40, "sec", "Seconds", "%.3f", 1, 1, nullptr, nullptr, nullptr, nullptr,
-                     -1, nullptr, 1, 1, 1, 1, e);
+    QoUtUnitsAddUnit(1, 40, "sec", "Seconds", "%.3f", 1, 1, nullptr, nullptr, nullptr, nullptr, -1,
+                     nullptr, 1, 1, 1, 1, e);
     QoUtUnitsAddUnit(1, 41, "min", "Minutes", "%.3f", 60, 1.0 / 60.0, nullptr, nullptr, nullptr,
                      nullptr, -1, nullptr, 0, 0, 1, 1, e);
     QoUtUnitsAddUnit(0, 3, "m", "Meters", "%.3f", 1, 1, nullptr, nullptr, nullptr, nullptr, -1,
@@ -107,9 +107,9 @@ struct Posts {
 class Compress : public testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("pyx_compress_" + std::to_string(::getpid()) + "_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir =
+        fs::temp_directory_path() / ("pyx_compress_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     QoUtErrorResetForTest();

@@ -10,8 +10,9 @@ namespace {
 
 double GL(double (*f)(double), double a, double b) {
   QoErr err = 9;
-  double r = QoUtIntegGaussLegendre([](double x, void* ud) { return reinterpret_cast<double (*)(double)>(ud)(x); },
-                                    a, b, reinterpret_cast<void*>(f), err);
+  double r = QoUtIntegGaussLegendre(
+      [](double x, void* ud) { return reinterpret_cast<double (*)(double)>(ud)(x); }, a, b,
+      reinterpret_cast<void*>(f), err);
   EXPECT_EQ(err, 0u);
   return r;
 }
@@ -67,8 +68,8 @@ TEST(RKF78, TwoBodyOrbitOnAGrid) {
   Kepler(0, s0);
   Result r;
   const double T = 2 * M_PI;
-  r.count = QoUtIntegRKF78(0, s0, 4, TwoBody, nullptr, nullptr, 1, 1e-13, 0, 5 * T, T / 8,
-                           &r.t, &r.y, r.err);
+  r.count = QoUtIntegRKF78(0, s0, 4, TwoBody, nullptr, nullptr, 1, 1e-13, 0, 5 * T, T / 8, &r.t,
+                           &r.y, r.err);
   EXPECT_EQ(r.err, 0u);
   ASSERT_EQ(r.count, 41);
   double maxErr = 0;
@@ -87,8 +88,8 @@ TEST(RKF78, TwoBodyEveryStepGrowsTheArrays) {
   Kepler(0, s0);
   Result r;
   const double T = 2 * M_PI;
-  r.count = QoUtIntegRKF78(0, s0, 4, TwoBody, nullptr, nullptr, 1, 1e-15, 0, 40 * T, 0, &r.t,
-                           &r.y, r.err);
+  r.count = QoUtIntegRKF78(0, s0, 4, TwoBody, nullptr, nullptr, 1, 1e-15, 0, 40 * T, 0, &r.t, &r.y,
+                           r.err);
   EXPECT_EQ(r.err, 0u);
   ASSERT_GT(r.count, 600);  // beyond the first 512 points
   for (int i = 1; i < r.count; ++i) ASSERT_GT(r.t[i], r.t[i - 1]);
@@ -108,8 +109,8 @@ TEST(RKF78, TimeDependentErrorShrinksWithTolerance) {
   for (double tol : {1e-6, 1e-9, 1e-12}) {
     double y0 = 1;
     Result r;
-    r.count = QoUtIntegRKF78(0, &y0, 1, Gauss, nullptr, nullptr, 1, tol, 0, 1, 0, &r.t, &r.y,
-                             r.err);
+    r.count =
+        QoUtIntegRKF78(0, &y0, 1, Gauss, nullptr, nullptr, 1, tol, 0, 1, 0, &r.t, &r.y, r.err);
     ASSERT_GT(r.count, 1);
     double e = std::fabs(r.y[r.count - 1] - std::exp(-1.0));
     EXPECT_LT(e, 100 * tol) << tol;
@@ -129,8 +130,8 @@ TEST(RKF78, PhasesAndGrid) {
   {  // t1 = t2: one point in both modes
     for (double h : {0.0, 0.5}) {
       Result r;
-      r.count = QoUtIntegRKF78(0, &y0, 1, Grow, nullptr, nullptr, 1, 1e-12, 2, 2, h, &r.t, &r.y,
-                               r.err);
+      r.count =
+          QoUtIntegRKF78(0, &y0, 1, Grow, nullptr, nullptr, 1, 1e-12, 2, 2, h, &r.t, &r.y, r.err);
       ASSERT_EQ(r.count, 1);
       EXPECT_EQ(r.t[0], 2.0);
       EXPECT_NEAR(r.y[0], std::exp(2.0), 1e-10);
@@ -138,23 +139,23 @@ TEST(RKF78, PhasesAndGrid) {
   }
   {  // t0 = t1 skips the first phase
     Result r;
-    r.count = QoUtIntegRKF78(1, &y0, 1, Grow, nullptr, nullptr, 1, 1e-12, 1, 3, 1, &r.t, &r.y,
-                             r.err);
+    r.count =
+        QoUtIntegRKF78(1, &y0, 1, Grow, nullptr, nullptr, 1, 1e-12, 1, 3, 1, &r.t, &r.y, r.err);
     ASSERT_EQ(r.count, 3);
     EXPECT_EQ(r.y[0], 1.0);
     EXPECT_NEAR(r.y[2], std::exp(2.0), 1e-10);
   }
   {  // the last grid time at or before t2; t2 is reached but not stored
     Result r;
-    r.count = QoUtIntegRKF78(0, &y0, 1, Grow, nullptr, nullptr, 1, 1e-12, 0, 2.5, 1, &r.t, &r.y,
-                             r.err);
+    r.count =
+        QoUtIntegRKF78(0, &y0, 1, Grow, nullptr, nullptr, 1, 1e-12, 0, 2.5, 1, &r.t, &r.y, r.err);
     ASSERT_EQ(r.count, 3);
     EXPECT_EQ(r.t[2], 2.0);
   }
   {  // a grid whose count (0.3 / 0.1 = 2.9999...) rounds below the whole number
     Result r;
-    r.count = QoUtIntegRKF78(0, &y0, 1, Grow, nullptr, nullptr, 1, 1e-12, 0, 0.3, 0.1, &r.t, &r.y,
-                             r.err);
+    r.count =
+        QoUtIntegRKF78(0, &y0, 1, Grow, nullptr, nullptr, 1, 1e-12, 0, 0.3, 0.1, &r.t, &r.y, r.err);
     ASSERT_EQ(r.count, 4);
     EXPECT_EQ(r.t[3], 0.3);
     EXPECT_NEAR(r.y[3], std::exp(0.3), 1e-12);
@@ -179,8 +180,8 @@ TEST(RKF78, CallbackEveryKthPointAndStop) {
   double y0 = 1;
   int calls = 0;
   Result r;
-  r.count = QoUtIntegRKF78(0, &y0, 1, CountingGrow, &calls, StopAtThird, 2, 1e-12, 0, 10, 0.5,
-                           &r.t, &r.y, r.err);
+  r.count = QoUtIntegRKF78(0, &y0, 1, CountingGrow, &calls, StopAtThird, 2, 1e-12, 0, 10, 0.5, &r.t,
+                           &r.y, r.err);
   EXPECT_EQ(r.err, 0u);
   EXPECT_EQ(calls, 3);
   // point 0 plus six appended points; the sixth was the third passed on
@@ -191,17 +192,16 @@ TEST(RKF78, CallbackEveryKthPointAndStop) {
 TEST(RKF78, ArgumentErrors) {
   double y0 = 1;
   Result r;
-  EXPECT_EQ(QoUtIntegRKF78(0, nullptr, 1, Grow, nullptr, nullptr, 1, 1e-9, 0, 1, 0, &r.t, &r.y,
-                           r.err),
-            0);
+  EXPECT_EQ(
+      QoUtIntegRKF78(0, nullptr, 1, Grow, nullptr, nullptr, 1, 1e-9, 0, 1, 0, &r.t, &r.y, r.err),
+      0);
   EXPECT_EQ(r.err, 3u);
   QoUtIntegRKF78(0, &y0, 1, nullptr, nullptr, nullptr, 1, 1e-9, 0, 1, 0, &r.t, &r.y, r.err);
   EXPECT_EQ(r.err, 3u);
   QoUtIntegRKF78(0, &y0, 1, Grow, nullptr, nullptr, 1, 1e-9, 0, 1, 0, nullptr, &r.y, r.err);
   EXPECT_EQ(r.err, 4u);
-  EXPECT_EQ(QoUtIntegRKF78(0, &y0, 1, Grow, nullptr, nullptr, 1, 1e-9, 0, 1, -0.1, &r.t, &r.y,
-                           r.err),
-            0);
+  EXPECT_EQ(
+      QoUtIntegRKF78(0, &y0, 1, Grow, nullptr, nullptr, 1, 1e-9, 0, 1, -0.1, &r.t, &r.y, r.err), 0);
   EXPECT_EQ(r.err, 5u);
   EXPECT_EQ(r.t, nullptr);
   EXPECT_EQ(r.y, nullptr);
@@ -223,8 +223,7 @@ TEST(RKF78, StepsThatCannotAdvanceStop) {
   double y0 = 0;
   for (auto fn : {NaNDerivative, Blowup}) {
     Result r;
-    r.count = QoUtIntegRKF78(0, &y0, 1, fn, nullptr, nullptr, 1, 1e-10, 0, 2, 0, &r.t, &r.y,
-                             r.err);
+    r.count = QoUtIntegRKF78(0, &y0, 1, fn, nullptr, nullptr, 1, 1e-10, 0, 2, 0, &r.t, &r.y, r.err);
     EXPECT_EQ(r.err, 20u);
     ASSERT_GE(r.count, 1);  // the points up to the trouble are kept
     EXPECT_LT(r.t[r.count - 1], 1.0);
@@ -238,12 +237,13 @@ TEST(RKF78, StageCoefficientsAreConsistent) {
   double* w[15];
   for (int i = 0; i < 15; ++i) w[i] = work[i];
   double t = 0, y = 0, h = 0.25;
-  QoUtIntegRKF78Step(&t, &y, &h, 1,
-                     [](double tt, const double*, void*, double* d) {
-                       d[0] = 7 * std::pow(tt, 6);
-                       return 0;
-                     },
-                     nullptr, 1e-6, w);
+  QoUtIntegRKF78Step(
+      &t, &y, &h, 1,
+      [](double tt, const double*, void*, double* d) {
+        d[0] = 7 * std::pow(tt, 6);
+        return 0;
+      },
+      nullptr, 1e-6, w);
   EXPECT_EQ(t, 0.25);
   EXPECT_NEAR(y, std::pow(0.25, 7), 1e-16);
 }

@@ -125,7 +125,8 @@ TEST(InterpLagrange, WeightsKeptFromStateToStateAreTheVeryOnes) {
   table(60.0, 0.37, odd, oddV);
   table(30.0, 0.0, half, halfV);
   // the reference: the derivative routine's values, whose weights are computed every time
-  auto same = [](const std::vector<double>& a, const std::vector<double>& v, double step, double x) {
+  auto same = [](const std::vector<double>& a, const std::vector<double>& v, double step,
+                 double x) {
     const int s = std::max(0, static_cast<int>((x - 86400.0) / step) - 2);
     double got[3], want[3], d1[3];
     QoErr e = 0;
@@ -153,8 +154,10 @@ TEST(InterpLagrange, WeightsKeptFromStateToStateAreTheVeryOnes) {
       if (c.a2 && !same(*c.a2, *c.v2, 30.0, 86400.0 + 60.0 + 5.0 * k)) ++differ;
     }
     EXPECT_EQ(differ, 0) << c.name;
-    if (c.reused >= 0) EXPECT_EQ(QoUtInterpWeightsReused(), c.reused) << c.name;
-    else EXPECT_GT(QoUtInterpWeightsReused(), 600) << c.name;
+    if (c.reused >= 0)
+      EXPECT_EQ(QoUtInterpWeightsReused(), c.reused) << c.name;
+    else
+      EXPECT_GT(QoUtInterpWeightsReused(), 600) << c.name;
   }
   QoUtInterpResetForTest();
 }
@@ -190,8 +193,8 @@ TEST(InterpWindow, Placement) {
     int32_t i, n, order, wantStart, wantOrder;
     QoErr err;
   } cases[] = {
-      {5, 10, 4, 3, 4, 0},   {0, 10, 4, 0, 4, 0},  {8, 10, 4, 5, 4, 0}, {9, 10, 4, 0, 0, 55},
-      {3, 10, 12, 0, 9, 55}, {4, 10, 3, 3, 3, 0},  {1, 3, 5, 0, 2, 55},
+      {5, 10, 4, 3, 4, 0},   {0, 10, 4, 0, 4, 0}, {8, 10, 4, 5, 4, 0}, {9, 10, 4, 0, 0, 55},
+      {3, 10, 12, 0, 9, 55}, {4, 10, 3, 3, 3, 0}, {1, 3, 5, 0, 2, 55},
   };
   for (const auto& c : cases) {
     int32_t order = c.order;
@@ -224,11 +227,11 @@ TEST(InterpTriangle, PlaneThroughCornersForAnyTriangle) {
   struct Tri {
     double p1[2], p2[2], p3[2];
   } tris[] = {
-      {{0, 0}, {1, 0}, {0, 1}},      // grid half-cell
-      {{0, 0}, {2, 0}, {0, 1}},      // legs in a whole ratio
-      {{1, 1}, {3, 2}, {-1, 5}},     // general
-      {{0, 0}, {1, 1}, {-1, 1}},     // equal legs off the axes
-      {{0, 0}, {4, 0}, {2, 0.5}},    // 4 mod 2.06 is not 0, but also not axis-aligned
+      {{0, 0}, {1, 0}, {0, 1}},    // grid half-cell
+      {{0, 0}, {2, 0}, {0, 1}},    // legs in a whole ratio
+      {{1, 1}, {3, 2}, {-1, 5}},   // general
+      {{0, 0}, {1, 1}, {-1, 1}},   // equal legs off the axes
+      {{0, 0}, {4, 0}, {2, 0.5}},  // 4 mod 2.06 is not 0, but also not axis-aligned
   };
   for (const auto& t : tris) {
     double p[2] = {(t.p1[0] + t.p2[0] + t.p3[0]) / 3 + 0.1, (t.p1[1] + t.p2[1] + t.p3[1]) / 3};

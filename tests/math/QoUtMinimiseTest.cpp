@@ -94,8 +94,8 @@ TEST_F(Minimise, LineSearchFailures) {
 TEST_F(Minimise, LineSearchAlongAParabola) {
   // F(t) = (3 - 2t - 1)^2 + 10 (0 + 2)^2 along d = (-2, 0): minimum at t = 1
   double p[2] = {3, -2}, d[2] = {-2, 0}, t = 0, np[2], nv = 0;
-  int32_t evals = QoUtMinimiseLineSearch(p, nullptr, 2, d, Bowl(p, nullptr), Bowl, 1e-10, &t, np,
-                                         &nv);
+  int32_t evals =
+      QoUtMinimiseLineSearch(p, nullptr, 2, d, Bowl(p, nullptr), Bowl, 1e-10, &t, np, &nv);
   EXPECT_GT(evals, 0);
   EXPECT_NEAR(t, 1.0, 1e-8);
   EXPECT_NEAR(np[0], 1.0, 1e-8);
@@ -124,9 +124,8 @@ TEST_F(Minimise, TabulatedFunction) {
   // as an objective of the minimiser
   double p[1] = {5}, fv = 0;
   int32_t it = 0;
-  EXPECT_GT(QoUtMinimise(QoUtTableFunctionValue, nullptr, p, &tab, 1, 1e-7, 1e-10, 0, 100, &fv,
-                         &it),
-            0);
+  EXPECT_GT(
+      QoUtMinimise(QoUtTableFunctionValue, nullptr, p, &tab, 1, 1e-7, 1e-10, 0, 100, &fv, &it), 0);
   EXPECT_NEAR(p[0], 3.3, 1e-6);
 }
 

@@ -50,8 +50,8 @@ TEST(OptimizeExtremum, ParabolaIsExactAfterOneEvaluation) {
   EXPECT_EQ(QoUtOptimizeLocalSearch(s.x.data(), s.y.data(), 6, QO_OPT_MINIMUM, CallCounted, &c, 2,
                                     nullptr, nullptr, nullptr, &bx, &by, err),
             3);
-  EXPECT_EQ(QoUtOptimizeLocalSearch(s.x.data() + 3, s.y.data() + 3, 3, QO_OPT_MINIMUM,
-                                    CallCounted, &c, 2, nullptr, nullptr, nullptr, &bx, &by, err),
+  EXPECT_EQ(QoUtOptimizeLocalSearch(s.x.data() + 3, s.y.data() + 3, 3, QO_OPT_MINIMUM, CallCounted,
+                                    &c, 2, nullptr, nullptr, nullptr, &bx, &by, err),
             2);
   EXPECT_EQ(bx, 3.0);
   EXPECT_NEAR(by, 0.49, 1e-15);
@@ -62,8 +62,9 @@ TEST(OptimizeExtremum, MaximumWithAndWithoutCallback) {
   Samples s(Sin, 0, 0.5, 13);
   double bx = 0, by = 0;
   QoErr err = 0;
-  QoUtOptimizeFindExtremum(s.x.data(), s.y.data(), s.n(), QO_OPT_MAXIMUM,
-                           [](double x, void*) { return std::sin(x); }, nullptr, 2, &bx, &by, err);
+  QoUtOptimizeFindExtremum(
+      s.x.data(), s.y.data(), s.n(), QO_OPT_MAXIMUM, [](double x, void*) { return std::sin(x); },
+      nullptr, 2, &bx, &by, err);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(bx, M_PI / 2, 1e-4);  // abscissa tolerance 0.005 of the local search
   EXPECT_NEAR(by, 1.0, 1e-9);
@@ -73,8 +74,9 @@ TEST(OptimizeExtremum, MaximumWithAndWithoutCallback) {
   EXPECT_NEAR(bx, M_PI / 2, 0.01);
   EXPECT_NEAR(by, 1.0, 1e-3);
   // the minimum over the same samples: sin has its minimum at 3 pi / 2
-  QoUtOptimizeFindExtremum(s.x.data(), s.y.data(), s.n(), QO_OPT_MINIMUM,
-                           [](double x, void*) { return std::sin(x); }, nullptr, 2, &bx, &by, err);
+  QoUtOptimizeFindExtremum(
+      s.x.data(), s.y.data(), s.n(), QO_OPT_MINIMUM, [](double x, void*) { return std::sin(x); },
+      nullptr, 2, &bx, &by, err);
   EXPECT_NEAR(bx, 1.5 * M_PI, 1e-4);
   EXPECT_NEAR(by, -1.0, 1e-9);
 }
@@ -93,14 +95,14 @@ TEST(OptimizeExtremum, FlatDataAndErrors) {
   EXPECT_EQ(err, 3u);
   err = 0;
   double thr = 1;
-  QoUtOptimizeLocalSearch(x, y, 4, QO_OPT_MINIMUM, nullptr, nullptr, 1, &thr, nullptr, nullptr,
-                          &bx, &by, err);
+  QoUtOptimizeLocalSearch(x, y, 4, QO_OPT_MINIMUM, nullptr, nullptr, 1, &thr, nullptr, nullptr, &bx,
+                          &by, err);
   EXPECT_EQ(err, 4u);
   err = 0;
   double m = -1;
-  EXPECT_EQ(QoUtOptimizeRefineExtremum(x, y, 4, 3, QO_OPT_MINIMUM, nullptr, nullptr, 1, 0.1, &m,
-                                       err),
-            0.0);
+  EXPECT_EQ(
+      QoUtOptimizeRefineExtremum(x, y, 4, 3, QO_OPT_MINIMUM, nullptr, nullptr, 1, 0.1, &m, err),
+      0.0);
   EXPECT_EQ(err, 0u);
   QoUtOptimizeRefineExtremum(x, y, 4, 1, QO_OPT_MINIMUM, nullptr, nullptr, 1, 0.1, nullptr, err);
   EXPECT_EQ(err, 4u);
@@ -133,9 +135,9 @@ TEST(OptimizeCrossings, SineThroughHalf) {
   double thr = 0.5, xs[4];
   int32_t dirs[4], count = -1;
   QoErr err = 9;
-  EXPECT_EQ(QoUtOptimizeFindCrossings(s.x.data(), s.y.data(), s.n(), 0, 6, 4,
-                                      [](double x, void*) { return std::sin(x); }, nullptr, 2,
-                                      &thr, 1e-12, 1e-12, &count, xs, dirs, err),
+  EXPECT_EQ(QoUtOptimizeFindCrossings(
+                s.x.data(), s.y.data(), s.n(), 0, 6, 4, [](double x, void*) { return std::sin(x); },
+                nullptr, 2, &thr, 1e-12, 1e-12, &count, xs, dirs, err),
             1);
   EXPECT_EQ(err, 0u);
   ASSERT_EQ(count, 2);
@@ -157,8 +159,8 @@ TEST(OptimizeCrossings, EveryOrderFindsTheRoot) {
       ++brackets;
       QoErr err = 0;
       Counted c{Sin};
-      const double r = QoUtOptimizeRefineCrossing(s.x.data(), s.y.data(), s.n(), i, CallCounted, &c, order, &thr,
-                                                  1e-9, 1e-14, err);
+      const double r = QoUtOptimizeRefineCrossing(s.x.data(), s.y.data(), s.n(), i, CallCounted, &c,
+                                                  order, &thr, 1e-9, 1e-14, err);
       EXPECT_EQ(err, 0u);
       EXPECT_NEAR(r, M_PI * std::round(r / M_PI), 1e-9) << "order " << order << " bracket " << i;
       EXPECT_GE(r, s.x[i]) << order;
@@ -197,8 +199,8 @@ TEST(OptimizeCrossings, WithoutCallbackInterpolates) {
   double yq[] = {0, 1, 1.1, 10, 11};
   thr = 1.05;
   for (int order = 1; order <= 4; ++order) {
-    double r = QoUtOptimizeRefineCrossing(x, yq, 5, 1, nullptr, nullptr, order, &thr, 1e-9, 1e-9,
-                                          e2);
+    double r =
+        QoUtOptimizeRefineCrossing(x, yq, 5, 1, nullptr, nullptr, order, &thr, 1e-9, 1e-9, e2);
     EXPECT_GE(r, 1.0) << order;
     EXPECT_LE(r, 2.0) << order;
   }
@@ -215,8 +217,8 @@ TEST(OptimizeCrossings, DipBetweenSamples) {
   double thr = 0, xs[4];
   int32_t dirs[4], count = 0;
   QoErr err = 0;
-  QoUtOptimizeFindCrossings(s.x.data(), s.y.data(), s.n(), 0, 5, 4, CallCounted, &c, 2, &thr,
-                            1e-10, 1e-12, &count, xs, dirs, err);
+  QoUtOptimizeFindCrossings(s.x.data(), s.y.data(), s.n(), 0, 5, 4, CallCounted, &c, 2, &thr, 1e-10,
+                            1e-12, &count, xs, dirs, err);
   EXPECT_EQ(err, 0u);
   ASSERT_EQ(count, 2);
   double h = std::sqrt(0.125);
@@ -227,16 +229,16 @@ TEST(OptimizeCrossings, DipBetweenSamples) {
   // room for one result only: never one past the caller's capacity
   double one[2] = {0, -77};
   int32_t oneDir[2] = {0, -77};
-  QoUtOptimizeFindCrossings(s.x.data(), s.y.data(), s.n(), 0, 5, 1, CallCounted, &c, 2, &thr,
-                            1e-10, 1e-12, &count, one, oneDir, err);
+  QoUtOptimizeFindCrossings(s.x.data(), s.y.data(), s.n(), 0, 5, 1, CallCounted, &c, 2, &thr, 1e-10,
+                            1e-12, &count, one, oneDir, err);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(one[1], -77.0);
   EXPECT_EQ(oneDir[1], -77);
   // a local minimum that stays above yields nothing
   Samples t(Shallow, 0, 1, 6);
   Counted d{Shallow};
-  QoUtOptimizeFindCrossings(t.x.data(), t.y.data(), t.n(), 0, 5, 4, CallCounted, &d, 2, &thr,
-                            1e-10, 1e-12, &count, xs, dirs, err);
+  QoUtOptimizeFindCrossings(t.x.data(), t.y.data(), t.n(), 0, 5, 4, CallCounted, &d, 2, &thr, 1e-10,
+                            1e-12, &count, xs, dirs, err);
   EXPECT_EQ(count, 0);
 }
 
@@ -249,8 +251,9 @@ TEST(OptimizeCrossings, BumpBetweenSamples) {
   double thr = 0, xs[4];
   int32_t dirs[4], count = 0;
   QoErr err = 0;
-  QoUtOptimizeFindCrossings(x, y, 6, 0, 5, 4, [](double v, void*) { return -Dip(v); }, nullptr,
-                            2, &thr, 1e-10, 1e-12, &count, xs, dirs, err);
+  QoUtOptimizeFindCrossings(
+      x, y, 6, 0, 5, 4, [](double v, void*) { return -Dip(v); }, nullptr, 2, &thr, 1e-10, 1e-12,
+      &count, xs, dirs, err);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(dirs[0], 1);
   EXPECT_EQ(dirs[1], -1);
@@ -315,7 +318,7 @@ TEST(OptimizeCrossings, ArgumentErrors) {
 TEST(WrapRangeMargin, PeriodicAxis) {
   struct Case {
     double c, d, v, want;
-  } cases[] = {{-10, 10, 5, 5},    {-10, 10, 355, 5}, {-10, 10, 20, -10}, {-10, 10, 190, -160},
+  } cases[] = {{-10, 10, 5, 5},    {-10, 10, 355, 5}, {-10, 10, 20, -10},  {-10, 10, 190, -160},
                {-10, 10, -715, 5}, {10, -10, 0, -10}, {10, -10, 180, -190}};
   for (const auto& c : cases)
     EXPECT_NEAR(QoUtWrapRangeMargin(0, 360, c.c, c.d, c.v), c.want, 1e-12) << c.v;

@@ -56,7 +56,7 @@ TEST(Polygon, SquareWithRepeatsBuildsFourEdges) {
   EXPECT_EQ(poly.p.umax, 1.0);
   EXPECT_EQ(poly.p.vmax, 1.0);
   EXPECT_TRUE(In(poly.p, 0.5, 0.5));
-  EXPECT_FALSE(In(poly.p, 1.5, 0.5));   // outside the box
+  EXPECT_FALSE(In(poly.p, 1.5, 0.5));  // outside the box
   EXPECT_FALSE(In(poly.p, 0.5, -0.01));
   EXPECT_TRUE(In(poly.p, 0.999, 0.001));
 }
@@ -185,8 +185,8 @@ TEST(PolygonRaster, PaintsInsideOnly) {
       s.push_back(5 + i);
     }
   double window[4] = {-1, 1, -1, 1};
-  QoTUtRaster* r = QoUtPolygonRaster(&poly.p, window, 0.001 / 1.5678896205707118e-07, 121,
-                                     s.data(), err);
+  QoTUtRaster* r =
+      QoUtPolygonRaster(&poly.p, window, 0.001 / 1.5678896205707118e-07, 121, s.data(), err);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(r->kind, 24);

@@ -12,7 +12,7 @@ TEST(RoundToPower10, HalvesAwayFromZero) {
     double v;
     int n;
     double want;
-  } cases[] = {{2.0006, -3, 2.001}, {-2.0006, -3, -2.001}, {0, -3, 0},      {149, 1, 150},
+  } cases[] = {{2.0006, -3, 2.001}, {-2.0006, -3, -2.001}, {0, -3, 0},        {149, 1, 150},
                {144, 1, 140},       {-145, 1, -150},       {2.0004, -3, 2.0}, {12.5, 0, 13}};
   for (const auto& c : cases) {
     double out = -1;
@@ -90,8 +90,10 @@ TEST(NormalTail, PublishedValues) {
   EXPECT_DOUBLE_EQ(QoUtNormalTailProb(0.0), 0.5);
   struct Case {
     double x, q;
-  } cases[] = {{1.0, 0.15865525393145707},  {3.0, 1.3498980316300946e-03},
-               {5.0, 2.866515718791939e-07}, {10.0, 7.619853024160527e-24},
+  } cases[] = {{1.0, 0.15865525393145707},
+               {3.0, 1.3498980316300946e-03},
+               {5.0, 2.866515718791939e-07},
+               {10.0, 7.619853024160527e-24},
                {-2.0, 0.9772498680518208}};
   for (const auto& c : cases) EXPECT_NEAR(QoUtNormalTailProb(c.x) / c.q, 1.0, 1e-11) << c.x;
 }

@@ -1,14 +1,13 @@
 // The small conversions of the query pages and the geometry callers, as one table each:
 // grids by their documented steps (and the steps that used to be undefined), hours and
 // degrees, the signs of a degree split, and the 16-bit byte swap.
-#include "math/QoUtSexagesimal.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "core/QoMMem.h"
+#include "math/QoUtSexagesimal.h"
 #include "math/QoUtTimeGrid.h"
 
 namespace {
@@ -59,12 +58,9 @@ struct SexaSplitCase {
 
 TEST(SexaSmallConversions, SplitAndJoinTable) {
   const SexaSplitCase cases[] = {
-      {22.5, true, 1, 30, 0},        // 1 h 30 m 0 s
-      {22.5, false, 22, 30, 0},
-      {-10.5, false, -10, -30, 0},   // the sign in every part
-      {-0.5, false, 0, -30, 0},
-      {-0.2525, false, 0, -15, -9},
-      {180.0, true, 12, 0, 0},
+      {22.5, true, 1, 30, 0},                                 // 1 h 30 m 0 s
+      {22.5, false, 22, 30, 0}, {-10.5, false, -10, -30, 0},  // the sign in every part
+      {-0.5, false, 0, -30, 0}, {-0.2525, false, 0, -15, -9}, {180.0, true, 12, 0, 0},
   };
   for (const SexaSplitCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.degrees << (c.hours ? " as hours" : " as degrees"));
@@ -78,9 +74,12 @@ TEST(SexaSmallConversions, SplitAndJoinTable) {
     EXPECT_EQ(a, c.a);
     EXPECT_EQ(m, c.m);
     EXPECT_NEAR(s, c.s, 1e-9);
-    if (c.a == 0 && c.degrees < 0) { EXPECT_TRUE(std::signbit(a)) << "whole part keeps the sign"; }
+    if (c.a == 0 && c.degrees < 0) {
+      EXPECT_TRUE(std::signbit(a)) << "whole part keeps the sign";
+    }
     double back = 0;
-    const double r = c.hours ? QoUtHmsToDeg(a, m, s, &back, err) : QoUtDmsToDeg(a, m, s, &back, err);
+    const double r =
+        c.hours ? QoUtHmsToDeg(a, m, s, &back, err) : QoUtDmsToDeg(a, m, s, &back, err);
     EXPECT_EQ(err, 0u);
     EXPECT_NEAR(r, c.degrees, 1e-12);
     EXPECT_EQ(back, r);

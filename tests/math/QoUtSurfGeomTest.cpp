@@ -74,9 +74,8 @@ TEST(LineIntersect, EllipsoidAndSpheroidAxes) {
   }
   // spheroid: equator at R, pole at R (1 - f)
   double pz[3] = {0, 0, 10}, dz[3] = {0, 0, -1};
-  EXPECT_EQ(QoUtOblGeomLineIntersect(pz, dz, 6378.137, 1 / 298.257223563, np, nullptr, &tn, &tf,
-                                     err),
-            1);
+  EXPECT_EQ(
+      QoUtOblGeomLineIntersect(pz, dz, 6378.137, 1 / 298.257223563, np, nullptr, &tn, &tf, err), 1);
   EXPECT_NEAR(np[2], 6378.137 * (1 - 1 / 298.257223563), 1e-9);
   double px[3] = {1e4, 0, 0}, dx[3] = {-1, 0, 0};
   QoUtOblGeomLineIntersect(px, dx, 6378.137, 1 / 298.257223563, np, nullptr, &tn, &tf, err);

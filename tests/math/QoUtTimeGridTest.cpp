@@ -1,12 +1,11 @@
 // The shared time grid: counts, the exact last entry and the direction of the step.
-#include "math/QoUtTimeGrid.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "core/QoMMem.h"
+#include "math/QoUtTimeGrid.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ TEST(TimeGrid, TableOfSpans) {
   const GridCase cases[] = {
       {0, 601, 60, {0, 60, 120, 180, 240, 300, 360, 420, 480, 540, 600, 601}},
       {0, 600, 60, {0, 60, 120, 180, 240, 300, 360, 420, 480, 540, 600}},
-      {10, 0, 3, {10, 7, 4, 1, 0}},   // the step follows the span's sign
+      {10, 0, 3, {10, 7, 4, 1, 0}},  // the step follows the span's sign
       {10, 0, -3, {10, 7, 4, 1, 0}},
       {0, 2, -0.5, {0, 0.5, 1, 1.5, 2}},
       {5, 5, 1, {5}},

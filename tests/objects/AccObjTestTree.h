@@ -19,15 +19,15 @@
 namespace ivtest {
 
 struct EndAnswers {
-  std::map<std::string, int32_t> color;           // by object name
-  std::map<std::string, double> lineWidth;        // names that answer GetLineWidth
-  std::map<std::string, QoTUtInterval> period;    // names that answer TimePeriod
-  std::map<std::string, double> step;             // names that answer StepSize
-  std::vector<std::string> calls;                 // "<message> <name>"
-  bool positions = true;                          // ECFPosition answered
-  int32_t flags[28] = {};                         // the scenario's display flags
+  std::map<std::string, int32_t> color;         // by object name
+  std::map<std::string, double> lineWidth;      // names that answer GetLineWidth
+  std::map<std::string, QoTUtInterval> period;  // names that answer TimePeriod
+  std::map<std::string, double> step;           // names that answer StepSize
+  std::vector<std::string> calls;               // "<message> <name>"
+  bool positions = true;                        // ECFPosition answered
+  int32_t flags[28] = {};                       // the scenario's display flags
   int32_t parentSeg = 0;
-  int32_t scheduling = 0;                         // sensors' Scheduling answer
+  int32_t scheduling = 0;  // sensors' Scheduling answer
   std::string basePath = "/Application/PYX";
 };
 inline EndAnswers& E() {
@@ -140,18 +140,22 @@ class AccObjTree : public AccessTree {
     m = QoIvRemoveAllAccessMethods(&n);
     QoUtAddClassMethods("Scenario", m, n, err);
     for (const char* cls : {"Facility", "Satellite", "Sensor"})
-      QoUtAddExtMethods(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef(cls)}, "AccessConstraints", m, n, err);
+      QoUtAddExtMethods(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef(cls)}, "AccessConstraints", m, n,
+                        err);
     static const QoTMethod scen[] = {{"AllAccess", QoIvAllAccess, 0},
                                      {"GetDspFlgs", ScFlags, 0},
                                      {"ParentSeg", ScParentSeg, 0},
                                      {"UpdateGfx", ScUpdateGfx, 0}};
     QoUtAddClassMethods("Scenario", scen, 4, err);
-    static const QoTMethod sat[] = {
-        {"Color", EndColor, 0},          {"GetLineWidth", EndWidth, 0},
-        {"TimePeriod", EndPeriod, 0},    {"StepSize", EndStep, 0},
-        {"InviewGfx", EndInview, 0},     {"InviewAnimGfxFrom", EndAnimFrom, 0},
-        {"InviewAnimGfxTo", EndAnimTo, 0}, {"InviewAnimateGfx", EndAnimate, 0},
-        {"ECFPosition", EndPosition, 0}};
+    static const QoTMethod sat[] = {{"Color", EndColor, 0},
+                                    {"GetLineWidth", EndWidth, 0},
+                                    {"TimePeriod", EndPeriod, 0},
+                                    {"StepSize", EndStep, 0},
+                                    {"InviewGfx", EndInview, 0},
+                                    {"InviewAnimGfxFrom", EndAnimFrom, 0},
+                                    {"InviewAnimGfxTo", EndAnimTo, 0},
+                                    {"InviewAnimateGfx", EndAnimate, 0},
+                                    {"ECFPosition", EndPosition, 0}};
     QoUtAddClassMethods("Satellite", sat, sizeof sat / sizeof sat[0], err);
     static const QoTMethod app[] = {{"BasePath", AppBasePath, 0}};
     QoUtAddClassMethods("Application", app, 1, err);

@@ -58,9 +58,9 @@ struct Table {
 };
 
 struct World {
-  Table sat;                      // answered by every Satellite
+  Table sat;  // answered by every Satellite
   int dynStateCalls = 0;
-  std::string rootAnswer;         // empty: the scenario's own path
+  std::string rootAnswer;  // empty: the scenario's own path
   QoTUtInterval interval{0, 86400, 0, nullptr};
   bool answerInterval = true;
   std::vector<QoTUtInterval> satAvailable;  // empty: no limit
@@ -72,7 +72,8 @@ inline World& W() {
 
 inline QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
-  return reinterpret_cast<QoWord>(QoDbNewText(W().rootAnswer.empty() ? kScen : W().rootAnswer, err));
+  return reinterpret_cast<QoWord>(
+      QoDbNewText(W().rootAnswer.empty() ? kScen : W().rootAnswer, err));
 }
 inline QoWord GetInterval(const char*, QoWord, QoWord, QoErr& err) {
   if (!W().answerInterval) return err = QO_ERR_NO_HANDLER, 0;
@@ -133,7 +134,8 @@ inline QoWord SatAvailable(const char*, QoWord, QoWord, QoErr& err) {
 
 // Reads the states of an EphemerisEcfTimePosVel block, and the exact mid-step states the
 // generator wrote as comments ("# MID t x y z").
-inline bool ReadEphemeris(const std::string& file, Table& t, std::vector<std::vector<double>>* mids) {
+inline bool ReadEphemeris(const std::string& file, Table& t,
+                          std::vector<std::vector<double>>* mids) {
   std::ifstream in(file);
   if (!in) return false;
   std::string line;
@@ -296,9 +298,10 @@ class AccessTree : public pyxtest::PostsTest {
     QoIvRegisterConstraintType("Range", "Satellite", Sampled(QoIvRangeEval), 3, 0, nullptr, nullptr,
                                QoIvReadRange, QoIvPrintRange, QoIvCopyRange, nullptr, 1, 0.34, 1, 0,
                                nullptr, 1, all, e);
-    QoIvRegisterConstraintType("Intervals", "Facility", IntervalFn(QoIvIntervalsEval), 0, 5, nullptr,
-                               nullptr, QoIvReadIntervals, QoIvPrintIntervals, QoIvCopyIntervals,
-                               QoIvFreeIntervals, 10, 0.34, 1, 0, nullptr, 0, all, e);
+    QoIvRegisterConstraintType("Intervals", "Facility", IntervalFn(QoIvIntervalsEval), 0, 5,
+                               nullptr, nullptr, QoIvReadIntervals, QoIvPrintIntervals,
+                               QoIvCopyIntervals, QoIvFreeIntervals, 10, 0.34, 1, 0, nullptr, 0,
+                               all, e);
     ASSERT_EQ(e, 0u);
   }
 

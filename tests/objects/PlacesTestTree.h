@@ -65,9 +65,7 @@ inline QoWord Home(const char*, QoWord, QoWord, QoErr& err) { return err = 0, Te
 inline QoWord Database(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, Text(W().database);
 }
-inline QoWord ParentSeg(const char*, QoWord, QoWord, QoErr& err) {
-  return err = 0, W().parentSeg;
-}
+inline QoWord ParentSeg(const char*, QoWord, QoWord, QoErr& err) { return err = 0, W().parentSeg; }
 inline QoWord DspFlgs(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(W().dspFlags);
 }
@@ -184,7 +182,8 @@ class PlacesTree : public pyxtest::PostsTest {
         .Class("Facility", {QoFaFacilityMethods})
         .Class("Target", {QoFaTargetMethods});
     for (const char* cls : {"Facility", "Target"})
-      for (auto* table : {QoFaGfxMethods, QoFaAccessMethods, QoFaReportMethods, QoFaCoverageMethods})
+      for (auto* table :
+           {QoFaGfxMethods, QoFaAccessMethods, QoFaReportMethods, QoFaCoverageMethods})
         b.Methods(cls, table);
     b.StandIn("Satellite", {{"NEW", SatNew, 0},
                             {"UNLOAD", SatUnload, 0},
@@ -238,7 +237,9 @@ class PlacesTree : public pyxtest::PostsTest {
     (void)e;
   }
 
-  static std::string Path(const char* slot, const char* name) { return std::string(slot) + "/" + name; }
+  static std::string Path(const char* slot, const char* name) {
+    return std::string(slot) + "/" + name;
+  }
   static QoTFacility* Make(const char* slot, const char* name, double latDeg = 0, double lonDeg = 0,
                            double alt = 0) {
     QoErr err;

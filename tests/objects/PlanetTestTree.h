@@ -11,21 +11,21 @@
 #include <vector>
 
 #include "../platform/TempFolder.h"
+#include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoPyxInitCb.h"
-#include "astro/bodies/QoAsCbEarth.h"
 #include "astro/geometry/QoAsEclipse.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "objects/places/QoPl.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
-#include "objects/common/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtInterval.h"
 
@@ -103,8 +103,11 @@ class PlanetTree : public pyxtest::PostsTest {
     QoAsEclipseForgetSun();
     pyxtest::ScenarioBuilder b;
     b.StandIn("Application", {{"Home", Home, 0}, {"Database", Database, 0}})
-        .StandIn("Scenario", {{"ParentSeg", Zero, 0}, {"GetDspFlgs", DspFlgs, 0}, {"TimePeriod", TimePeriod, 0}})
-        .Class("Planet", {QoPlMethods, QoPlAccessMethods, QoPlGfxMethods, QoPlReportMethods, QoPlRadarMethods})
+        .StandIn(
+            "Scenario",
+            {{"ParentSeg", Zero, 0}, {"GetDspFlgs", DspFlgs, 0}, {"TimePeriod", TimePeriod, 0}})
+        .Class("Planet", {QoPlMethods, QoPlAccessMethods, QoPlGfxMethods, QoPlReportMethods,
+                          QoPlRadarMethods})
         .Class("Star", {QoStMethods, QoStAccessMethods, QoStGfxMethods, QoStReportMethods})
         .Levels({{"Planet", "Star"}});
     ASSERT_EQ(b.Build(), 0u) << b.Failure();

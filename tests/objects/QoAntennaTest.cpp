@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,11 +16,10 @@
 #include "astro/bodies/QoAsAttitude.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "objects/antenna/QoAntenna.h"
 #include "objects/access/QoIvState.h"
+#include "objects/antenna/QoAntenna.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
-#include <initializer_list>
 
 namespace {
 
@@ -38,7 +38,8 @@ std::string Names(QoTList* l) {
   std::string s;
   QoErr e = 0;
   for (int32_t i = 1; i <= QoUtListNumEntries(l, e); ++i)
-    s += std::string(i > 1 ? " " : "") + static_cast<QoTAntennaType*>(QoUtListGetNthEntry(i, l, e))->name;
+    s += std::string(i > 1 ? " " : "") +
+         static_cast<QoTAntennaType*>(QoUtListGetNthEntry(i, l, e))->name;
   QoUtListDelete(l, e);
   return s;
 }
@@ -104,7 +105,8 @@ class Antenna : public pyxtest::PostsTest {
     return m.Text();
   }
   // Reads the text after its "BEGIN Antenna" into ctx (which may hold an antenna already).
-  QoTAntenna* Load(const std::string& text, QoTAntenna* previous = nullptr, std::string* rest = nullptr) {
+  QoTAntenna* Load(const std::string& text, QoTAntenna* previous = nullptr,
+                   std::string* rest = nullptr) {
     FILE* f = Reader(text);
     char w[64];
     EXPECT_EQ(std::fscanf(f, "%63s %63s", w, w), 2);
@@ -122,7 +124,8 @@ class Antenna : public pyxtest::PostsTest {
 };
 
 TEST_F(Antenna, TypeListsAndLookups) {
-  EXPECT_EQ(Names(QoAntennaGetTypeList(QO_ANT_COMM)), "Gaussian Parabolic SquareHorn Intelsat External");
+  EXPECT_EQ(Names(QoAntennaGetTypeList(QO_ANT_COMM)),
+            "Gaussian Parabolic SquareHorn Intelsat External");
   EXPECT_EQ(Names(QoAntennaGetTypeList(QO_ANT_RADAR)),
             "PencilBeam RectangularPattern Gaussian Parabolic SquareHorn External");
   QoErr e = 0;
@@ -134,9 +137,10 @@ TEST_F(Antenna, TypeListsAndLookups) {
   EXPECT_EQ(t->elPoints, 100);
   QoAntennaTypeFree(t, e);
   // a second registration keeps the entry's place and name and takes the new numbers
-  QoAntennaRegisterType("Gaussian", QoAntennaGaussianGain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, nullptr, 0, 7, 0, 90, 8, 0, 45, "Other", 1, e);
-  EXPECT_EQ(Names(QoAntennaGetTypeList(QO_ANT_COMM)), "Gaussian Parabolic SquareHorn Intelsat External");
+  QoAntennaRegisterType("Gaussian", QoAntennaGaussianGain, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, 0, 7, 0, 90, 8, 0, 45, "Other", 1, e);
+  EXPECT_EQ(Names(QoAntennaGetTypeList(QO_ANT_COMM)),
+            "Gaussian Parabolic SquareHorn Intelsat External");
   t = QoAntennaGetType("Gaussian", e);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->azPoints, 7);
@@ -149,7 +153,10 @@ TEST_F(Antenna, TypeListsAndLookups) {
   EXPECT_EQ(e, QO_ANT_ERR_EMPTY);
   for (int32_t code : {0, 1, 2, 7}) {
     char* n = QoAntennaGetCoordSysName(code);
-    EXPECT_STREQ(n, code == 0 ? "Polar" : code == 1 ? "Rectangular" : code == 2 ? "Special" : "NoCoordSysName");
+    EXPECT_STREQ(n, code == 0   ? "Polar"
+                    : code == 1 ? "Rectangular"
+                    : code == 2 ? "Special"
+                                : "NoCoordSysName");
     QoMMemFree(n, e);
   }
 }
@@ -162,16 +169,19 @@ TEST_F(Antenna, VectorAngleConversions) {
   };
   const double s = std::sqrt(0.5);
   const Row rows[] = {
-      {"Parabolic", {0, 0, 0}, 0, kPi / 2},          // polar zero vector
+      {"Parabolic", {0, 0, 0}, 0, kPi / 2},  // polar zero vector
       {"Parabolic", {0, 0, 2}, 0, 0},
       {"Parabolic", {1, 1, 0}, kPi / 4, kPi / 2},
       {"Parabolic", {-1, 0, -1}, kPi, 3 * kPi / 4},
       {"Parabolic", {0, -3, 3}, -kPi / 2, kPi / 4},
-      {"Intelsat", {0, 0, 0}, 0, 0},                 // rectangular zero vector
+      {"Intelsat", {0, 0, 0}, 0, 0},  // rectangular zero vector
       {"Intelsat", {1, 0, 1}, kPi / 4, 0},
       {"Intelsat", {0, -1, 1}, 0, kPi / 4},
       {"Intelsat", {0, 1, -1}, kPi, -3 * kPi / 4},
-      {"RectangularPattern", {0, -s, s}, kPi / 4, 0},  // own conversions: atan2(-y, z), asin(-x / r)
+      {"RectangularPattern",
+       {0, -s, s},
+       kPi / 4,
+       0},  // own conversions: atan2(-y, z), asin(-x / r)
       {"RectangularPattern", {-1, 0, 0}, 0, kPi / 2},
       {"RectangularPattern", {s, 0, s}, 0, -kPi / 4},
   };
@@ -248,8 +258,8 @@ TEST_F(Antenna, BlocksRoundTripPerType) {
     const char* type;
     int kind;
   };
-  for (const Row& row : {Row{"Gaussian", 0}, Row{"Parabolic", 2}, Row{"SquareHorn", 3}, Row{"RectangularPattern", 1},
-                         Row{"PencilBeam", 0}}) {
+  for (const Row& row : {Row{"Gaussian", 0}, Row{"Parabolic", 2}, Row{"SquareHorn", 3},
+                         Row{"RectangularPattern", 1}, Row{"PencilBeam", 0}}) {
     QoTAntenna* a = Make(row.type);
     a->orientation.kind = row.kind;
     a->orientation.sequence = 212;
@@ -258,14 +268,17 @@ TEST_F(Antenna, BlocksRoundTripPerType) {
     QoAntennaUpdateMatrices(&a->orientation, e);
     if (std::strcmp(row.type, "RectangularPattern") == 0) {
       // angles whose degrees "%e" writes exactly
-      *static_cast<QoTAntRectData*>(a->data) = QoTAntRectData{35.5, -4.25, 30 * kPi / 180, 12.5 * kPi / 180};
+      *static_cast<QoTAntRectData*>(a->data) =
+          QoTAntRectData{35.5, -4.25, 30 * kPi / 180, 12.5 * kPi / 180};
     } else if (std::strcmp(row.type, "PencilBeam") == 0) {
-      *static_cast<QoTAntPencilData*>(a->data) = QoTAntPencilData{33.0, -6.0, 2.5 * kPi / 180, 1, 45 * kPi / 180};
+      *static_cast<QoTAntPencilData*>(a->data) =
+          QoTAntPencilData{33.0, -6.0, 2.5 * kPi / 180, 1, 45 * kPi / 180};
     } else {
       *static_cast<QoTAntApertureData*>(a->data) = QoTAntApertureData{0.625, 2.5};
     }
     const std::string saved = Save(a);
-    EXPECT_EQ(saved.find("Sequence") != std::string::npos, row.kind == 2 || row.kind == 3) << row.type;
+    EXPECT_EQ(saved.find("Sequence") != std::string::npos, row.kind == 2 || row.kind == 3)
+        << row.type;
     EXPECT_EQ(saved.rfind(std::string("\tBEGIN ") + row.type + "\n", 0), std::string::npos);
     EXPECT_NE(saved.find(std::string("\tBEGIN ") + row.type + "\n"), std::string::npos);
     QoTAntenna* b = Load(saved);
@@ -277,7 +290,8 @@ TEST_F(Antenna, BlocksRoundTripPerType) {
   }
   // a Sequence line under kind 0 is read and not written again
   QoTAntenna* c = Load(
-      "BEGIN Antenna\nType Gaussian\nBEGIN Boresight\nRotationType 0\nSequence 121\nqx 0\nqy 0\nqz 0\nqs 1\n"
+      "BEGIN Antenna\nType Gaussian\nBEGIN Boresight\nRotationType 0\nSequence 121\nqx 0\nqy 0\nqz "
+      "0\nqs 1\n"
       "END Boresight\nEND Antenna\n");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->orientation.sequence, 121);
@@ -292,7 +306,9 @@ TEST_F(Antenna, BlocksThatGiveNoAntennaOrReplaceOne) {
   EXPECT_EQ(a->orientation.quat.q4, 1.0);
   // unknown type: posted, no antenna, the stream goes on after the block
   std::string rest;
-  EXPECT_EQ(Load("BEGIN Antenna\n Type Horn\n BEGIN Horn\n END Horn\nEND Antenna\nNEXT\n", nullptr, &rest), nullptr);
+  EXPECT_EQ(Load("BEGIN Antenna\n Type Horn\n BEGIN Horn\n END Horn\nEND Antenna\nNEXT\n", nullptr,
+                 &rest),
+            nullptr);
   EXPECT_TRUE(pyxtest::Posted("Unknown Antenna Type: Horn"));
   EXPECT_EQ(rest, "NEXT");
   // a second block replaces (and frees) the first: the sanitizer sees no leak
@@ -303,9 +319,10 @@ TEST_F(Antenna, BlocksThatGiveNoAntennaOrReplaceOne) {
   EXPECT_STREQ(second->type->name, "SquareHorn");
   // a pattern file that cannot be read discards the antenna; the Boresight after it is
   // passed over and nothing is written into the freed record
-  const std::string text = "BEGIN Antenna\n Type External\n BEGIN External\n  FileName " + kData +
-                           "s465_missing.ant\n END External\n BEGIN Boresight\n  qx 1\n  qs 0\n END Boresight\n"
-                           " Garbage words\nEND Antenna\nNEXT\n";
+  const std::string text =
+      "BEGIN Antenna\n Type External\n BEGIN External\n  FileName " + kData +
+      "s465_missing.ant\n END External\n BEGIN Boresight\n  qx 1\n  qs 0\n END Boresight\n"
+      " Garbage words\nEND Antenna\nNEXT\n";
   EXPECT_EQ(Load(text, nullptr, &rest), nullptr);
   EXPECT_EQ(rest, "NEXT");
   EXPECT_TRUE(pyxtest::Posted("Matrix not evenly spaced"));
@@ -373,11 +390,18 @@ TEST_F(Antenna, ApertureGainsAgainstScipy) {
     QoErr e = 0;
     const double g = a->type->gain(&p, e);
     EXPECT_EQ(e, 0u);
-    if (want == -1e6) EXPECT_EQ(g, -1e6) << l;
-    else EXPECT_NEAR(g, want, 1e-9) << l;
+    if (want == -1e6)
+      EXPECT_EQ(g, -1e6) << l;
+    else
+      EXPECT_NEAR(g, want, 1e-9) << l;
     if (theta <= kPi / 2) {
       // the same through a direction of the antenna frame
-      QoTAntGainQuery q{0, f, {std::sin(theta) * std::cos(0.7), std::sin(theta) * std::sin(0.7), std::cos(theta)}, {}, 0};
+      QoTAntGainQuery q{
+          0,
+          f,
+          {std::sin(theta) * std::cos(0.7), std::sin(theta) * std::sin(0.7), std::cos(theta)},
+          {},
+          0};
       EXPECT_NEAR(QoAntennaGain(a, &q, e), want, 1e-8) << l;
     }
   }
@@ -448,8 +472,9 @@ TEST_F(Antenna, RectangularAndPencilBeam) {
   EXPECT_EQ(QoAntennaPencilGain(&far, e), -3.0);
   // the words of OFFNORMALFACTOR
   for (const char* word : {"Y", "ON", "yes", "True", "OFF", "No", "false"}) {
-    const std::string t = std::string("BEGIN Antenna\nType PencilBeam\nBEGIN PencilBeam\nOffNormalFactor ") + word +
-                          "\nEND PencilBeam\nEND Antenna\n";
+    const std::string t =
+        std::string("BEGIN Antenna\nType PencilBeam\nBEGIN PencilBeam\nOffNormalFactor ") + word +
+        "\nEND PencilBeam\nEND Antenna\n";
     QoTAntenna* b = Load(t);
     ASSERT_NE(b, nullptr);
     const bool on = std::strchr("YOT", std::toupper(word[0])) && std::strcmp(word, "OFF") != 0;
@@ -464,15 +489,17 @@ TEST_F(Antenna, PatternFilesAgainstTheScript) {
     double a0, a1, want;
     in >> file >> a0 >> a1 >> want;
     const bool intel = file.find("intelsat") != std::string::npos;
-    QoTAntenna* a = Load("BEGIN Antenna\nType " + std::string(intel ? "Intelsat" : "External") + "\nBEGIN " +
-                         (intel ? "Intelsat" : "External") + "\nFileName " + kData + file + "\nEND " +
-                         (intel ? "Intelsat" : "External") + "\nEND Antenna\n");
+    QoTAntenna* a = Load("BEGIN Antenna\nType " + std::string(intel ? "Intelsat" : "External") +
+                         "\nBEGIN " + (intel ? "Intelsat" : "External") + "\nFileName " + kData +
+                         file + "\nEND " + (intel ? "Intelsat" : "External") + "\nEND Antenna\n");
     ASSERT_NE(a, nullptr) << file;
     QoTAntPatQuery q{a->data, 0, 1e9, a0, a1, a0, a1, 0, 0};
     QoErr e = 0;
     EXPECT_NEAR(a->type->gain(&q, e), want, 1e-9) << l;
     EXPECT_EQ(e, 0u) << l;
-    if (file == "s465_azel.ant") { EXPECT_EQ(a->type->coordCode, QO_ANT_RECTANGULAR); }
+    if (file == "s465_azel.ant") {
+      EXPECT_EQ(a->type->coordCode, QO_ANT_RECTANGULAR);
+    }
   }
   // outside the table: error 6; the last axis value uses the edge formulas; 2 pi is 0
   QoTAntFileData d{};
@@ -511,22 +538,28 @@ TEST_F(Antenna, PatternFilesThatAreRefusedOrCopied) {
   EXPECT_EQ(d.table, nullptr);
   QoAntFileDataFree(d);
   // three symmetric points: order 2 through all three
-  const std::string three = dir.write("three.ant", "pyx.v.4.0\nSYMMETRICPATTERN\nANGLEUNITS radians\nNUMBEROFPOINTS 5\n"
-                                                    "PATTERNDATA\n0 10\n1 6\n2 0\n");
-  QoTAntenna* s = Load("BEGIN Antenna\nType External\nBEGIN External\nFileName " + three + "\nEND External\nEND Antenna\n");
+  const std::string three =
+      dir.write("three.ant",
+                "pyx.v.4.0\nSYMMETRICPATTERN\nANGLEUNITS radians\nNUMBEROFPOINTS 5\n"
+                "PATTERNDATA\n0 10\n1 6\n2 0\n");
+  QoTAntenna* s = Load("BEGIN Antenna\nType External\nBEGIN External\nFileName " + three +
+                       "\nEND External\nEND Antenna\n");
   ASSERT_NE(s, nullptr);
   QoTAntPatQuery q{s->data, 0, 1e9, 0, 1.5, 0, 0, 0, 0};
   EXPECT_NEAR(s->type->gain(&q, e), 10 - 3 * 1.5 - 1.5 * 1.5, 1e-12);  // the parabola 10 - 3x - x^2
   // a copy holds its own tables: a lost file changes nothing
-  const std::string moved = dir.write("pattern.ant", pyxtest::TempFolder::read(kData + "s465_thetaphi.ant"));
-  QoTAntenna* a = Load("BEGIN Antenna\nType External\nBEGIN External\nFileName " + moved + "\nEND External\nEND Antenna\n");
+  const std::string moved =
+      dir.write("pattern.ant", pyxtest::TempFolder::read(kData + "s465_thetaphi.ant"));
+  QoTAntenna* a = Load("BEGIN Antenna\nType External\nBEGIN External\nFileName " + moved +
+                       "\nEND External\nEND Antenna\n");
   ASSERT_NE(a, nullptr);
   std::remove(moved.c_str());
   QoTAntenna* c = QoAntennaCopy(a, e);
   owned.push_back(c);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(e, 0u);
-  QoTAntPatQuery p1{a->data, 0, 1e9, 1.0, 0.3, 0, 0, 0, 0}, p2{c->data, 0, 1e9, 1.0, 0.3, 0, 0, 0, 0};
+  QoTAntPatQuery p1{a->data, 0, 1e9, 1.0, 0.3, 0, 0, 0, 0},
+      p2{c->data, 0, 1e9, 1.0, 0.3, 0, 0, 0, 0};
   EXPECT_EQ(a->type->gain(&p1, e), c->type->gain(&p2, e));
   EXPECT_EQ(QoAntennaCompare(a, c, e), 1);
 }
@@ -536,8 +569,9 @@ TEST_F(Antenna, AlternateThetaPhiKeepsTheQuadrant) {
   // one point a file, so that each makes a one-cell grid whose first angle is the point's phi
   const double alts[][2] = {{40, 30}, {140, 30}, {-140, 30}, {-40, 30}, {40, -30}, {140, -50}};
   for (const auto& alt : alts) {
-    const std::string f = dir.write("alt.ant", "pyx.v.4.0\nTHETAPHIPATTERN\nALTTHETAPHI\nNUMBEROFPOINTS 1\nPATTERNDATA\n" +
-                                                   std::to_string(alt[1]) + " " + std::to_string(alt[0]) + " 5\n");
+    const std::string f = dir.write(
+        "alt.ant", "pyx.v.4.0\nTHETAPHIPATTERN\nALTTHETAPHI\nNUMBEROFPOINTS 1\nPATTERNDATA\n" +
+                       std::to_string(alt[1]) + " " + std::to_string(alt[0]) + " 5\n");
     QoTAntFileData d{};
     d.fileName = QoUtFileNewText(f.c_str());
     QoErr e = 0;
@@ -625,7 +659,8 @@ class AntennaContours : public pyxtest::PostsTest {
     gfx = QoMMemNew<QoTAntGfx>(e);
     gfx->frequency = 14.5e9;
     gfx->contourTypes = QoUtListCreate(QoAntennaContourTypeFree, nullptr, QO_LIST_APPEND, e);
-    for (int32_t kind : {0, 1}) QoUtListAddEntry(QoAntennaContourTypeNew(kind, e), gfx->contourTypes, e);
+    for (int32_t kind : {0, 1})
+      QoUtListAddEntry(QoAntennaContourTypeNew(kind, e), gfx->contourTypes, e);
   }
   void TearDown() override {
     QoErr e = 0;
@@ -660,7 +695,8 @@ TEST_F(AntennaContours, GaussianHalfPowerAndEirpLevels) {
   gfx->grid->elCount = 121;  // 0..10 degrees at 1/12 degree
   QoAntGfxGenPattern(antenna, gfx, e);
   ASSERT_EQ(e, 0u);
-  EXPECT_NEAR(gfx->grid->peak, 10 * std::log10(0.55 * std::pow(kPi * 14.5e9 / 299792458.0, 2)), 1e-9);
+  EXPECT_NEAR(gfx->grid->peak, 10 * std::log10(0.55 * std::pow(kPi * 14.5e9 / 299792458.0, 2)),
+              1e-9);
   // relative -3 dB of the gain: a circle at b / 2 about the boresight
   gfx->relative = 1;
   Levels(0, {-3.0});

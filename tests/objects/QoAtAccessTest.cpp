@@ -88,7 +88,9 @@ class AtAccessTest : public attest::AreaTree {
     while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(list, e))) out.push_back(*iv);
     return out;
   }
-  static double Extra(const QoTUtInterval& iv, int i) { return static_cast<const double*>(iv.extra)[i]; }
+  static double Extra(const QoTUtInterval& iv, int i) {
+    return static_cast<const double*>(iv.extra)[i];
+  }
 
   QoTAreaTarget* at_ = nullptr;
   const std::string p_ = AtPath("zone");
@@ -174,7 +176,8 @@ TEST_F(AtAccessTest, TheLeastRangeOfEachVertex) {
 TEST_F(AtAccessTest, StateTablesHoldTheCentroidAndItsFrame) {
   QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_ATT, nullptr, 0, 0, 0};
   QoErr err;
-  auto* t = reinterpret_cast<QoTIvDynStateData*>(Send(p_, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+  auto* t = reinterpret_cast<QoTIvDynStateData*>(
+      Send(p_, "DynStateData", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->positions, at_->defn->centroid);
   EXPECT_EQ(t->ownsPositions, 0);
@@ -199,7 +202,8 @@ class AtEvalTest : public attest::AreaTree {
     at_ = MakeAt("zone");
     ASSERT_EQ(Ring(AtPath("zone"), {{0, 0}, {0, 10}, {10, 10}, {10, 0}}), 0u);
     QoErr err;
-    prep_ = static_cast<QoTAtConstraintData*>(QoAtConstraintPrepare(reinterpret_cast<QoWord>(at_), 0, err));
+    prep_ = static_cast<QoTAtConstraintData*>(
+        QoAtConstraintPrepare(reinterpret_cast<QoWord>(at_), 0, err));
     ASSERT_NE(prep_, nullptr);
   }
   void TearDown() override {
@@ -224,11 +228,11 @@ TEST_F(AtEvalTest, SeenFromAboveInsideAndBeyond) {
     bool elevationSees, horizonSees;
   };
   const Case cases[] = {
-      {5, 5, 1000e3, true, true},     // over the centroid
-      {5, 5, 1, true, true},          // barely off the ground inside the area
-      {5, 18, 2000e3, true, true},    // outside, high enough to see the edge
-      {5, 40, 300e3, false, false},   // outside, below the horizon of every point
-      {-5, -175, 500e3, false, false} // the far side of the Earth
+      {5, 5, 1000e3, true, true},      // over the centroid
+      {5, 5, 1, true, true},           // barely off the ground inside the area
+      {5, 18, 2000e3, true, true},     // outside, high enough to see the edge
+      {5, 40, 300e3, false, false},    // outside, below the horizon of every point
+      {-5, -175, 500e3, false, false}  // the far side of the Earth
   };
   for (const Case& c : cases) {
     const auto r = Above(c.lat, c.lon, c.alt);

@@ -34,8 +34,9 @@ class AtFileTest : public attest::AreaTree {
   }
   void Write(const char* name, const std::string& centroid, const std::string& more = "") {
     std::ofstream(tmp_ / (std::string(name) + ".at"))
-        << "pyx.v.4.0\n\nBEGIN AreaTarget\n\nName        " << name << "\n" << more
-        << "\nBEGIN CentroidPosition\n\n" << centroid << "\nEND CentroidPosition\n\nEND AreaTarget\n";
+        << "pyx.v.4.0\n\nBEGIN AreaTarget\n\nName        " << name << "\n"
+        << more << "\nBEGIN CentroidPosition\n\n"
+        << centroid << "\nEND CentroidPosition\n\nEND AreaTarget\n";
   }
   std::string Read(const char* name) {
     std::ifstream in(tmp_ / (std::string(name) + ".at"));
@@ -59,7 +60,9 @@ TEST_F(AtFileTest, SaveAndLoadAgainKeepEveryValueExactly) {
   const std::string p = AtPath("zone");
   QoErr err;
   Send(p, "InitGfx", 0, err);
-  ASSERT_EQ(Ring(p, {{10.123456789012345, 20.987654321098765}, {10.5, 21.25}, {11.0000001, 20.1}}, 123.456789), 0u);
+  ASSERT_EQ(Ring(p, {{10.123456789012345, 20.987654321098765}, {10.5, 21.25}, {11.0000001, 20.1}},
+                 123.456789),
+            0u);
   at->autoCentroid = 0;
   double lla[3] = {10.678901234567891 * kDeg, 20.123456789012347 * kDeg, 1234.5678901234};
   Send(p, "SetPos", reinterpret_cast<QoWord>(lla), err);
@@ -143,7 +146,7 @@ TEST_F(AtFileTest, ReaderKeywordRules) {
     int32_t expected;
   };
   // only whole yes words: "N", "E" and "T" are pieces of YES, ON or TRUE and read as no
-  const Case cases[] = {{"Yes", 1}, {"on", 1}, {"y", 1}, {"1", 1}, {"TRUE", 1}, {"T", 0},
+  const Case cases[] = {{"Yes", 1}, {"on", 1}, {"y", 1},  {"1", 1},   {"TRUE", 1}, {"T", 0},
                         {"N", 0},   {"E", 0},  {"No", 0}, {"Off", 0}, {"false", 0}};
   int i = 0;
   for (const Case& c : cases) {
@@ -192,7 +195,8 @@ TEST_F(AtFileTest, APolygonCountThatDisagreesIsReported) {
       {"huge", Points(2000000000, four), 4, QO_AT_ERR_FILE},
       {"cut", "NumberOfPolygonPts 2\nBEGIN PolygonPoints\n0 0 0\n0 1\nEND PolygonPoints\n", 1,
        QO_AT_ERR_FILE},
-      {"junk", "NumberOfPolygonPts 2\nBEGIN PolygonPoints\n0 0 0\nx 1 1\n0 1 0\nEND PolygonPoints\n", 2,
+      {"junk",
+       "NumberOfPolygonPts 2\nBEGIN PolygonPoints\n0 0 0\nx 1 1\n0 1 0\nEND PolygonPoints\n", 2,
        QO_AT_ERR_FILE},
       {"before", "BEGIN PolygonPoints\n0 0 0\n0 1 0\nEND PolygonPoints\n", 0, 0},
   };
@@ -222,11 +226,13 @@ TEST_F(AtFileTest, PositionsThatAreNoneAreRefused) {
     Write(name.c_str(), std::string(line) + "\n");  // on line 9
     EXPECT_EQ(Load(name.c_str(), false), QO_AT_ERR_FILE) << line;
     EXPECT_TRUE(pyxtest::Posted(name + ".at: line 9")) << line;
-    EXPECT_TRUE(pyxtest::Posted(QoDbUpper(std::string(line).substr(0, std::string(line).find(' ')))))
+    EXPECT_TRUE(
+        pyxtest::Posted(QoDbUpper(std::string(line).substr(0, std::string(line).find(' ')))))
         << line;
     QoErr err;
     QoTAreaTarget* b = QoAtRec(QoUtGetInstData(AtPath(name.c_str()).c_str(), err));
-    EXPECT_TRUE(std::isfinite(b->latitude) && std::isfinite(b->longitude) && std::isfinite(b->altitude))
+    EXPECT_TRUE(std::isfinite(b->latitude) && std::isfinite(b->longitude) &&
+                std::isfinite(b->altitude))
         << line;
   }
 }

@@ -179,10 +179,10 @@ TEST(AtStepSetting, UnusableSettingsAreRefused) {
     bool accepted;
     double deg;
   };
-  const Case cases[] = {{"1.5", true, 1.5},  {" 2 ", true, 2.0},  {"0", false, 0},
-                        {"abc", false, 0},   {"-3", false, 0},    {"1e-9", false, 0},
-                        {"nan", false, 0},   {"inf", false, 0},   {"", false, 0},
-                        {"3deg", false, 0},  {"1e400", false, 0}, {"180", false, 0}};
+  const Case cases[] = {{"1.5", true, 1.5}, {" 2 ", true, 2.0},  {"0", false, 0},
+                        {"abc", false, 0},  {"-3", false, 0},    {"1e-9", false, 0},
+                        {"nan", false, 0},  {"inf", false, 0},   {"", false, 0},
+                        {"3deg", false, 0}, {"1e400", false, 0}, {"180", false, 0}};
   for (const Case& c : cases) {
     QoErr err;
     const double step = QoAtStepFromSetting(c.text, err);
@@ -228,7 +228,9 @@ TEST_F(AtTest, BoundaryAnswersAndNormals) {
   ASSERT_NE(normals, nullptr);
   // the normal at a point on the equator points outwards through it
   EXPECT_NEAR(normals[0], 1.0, 1e-12);
-  EXPECT_NEAR(std::sqrt(normals[3] * normals[3] + normals[4] * normals[4] + normals[5] * normals[5]), 1.0, 1e-12);
+  EXPECT_NEAR(
+      std::sqrt(normals[3] * normals[3] + normals[4] * normals[4] + normals[5] * normals[5]), 1.0,
+      1e-12);
   QoMMemFree(normals, err);
   auto* lists = reinterpret_cast<QoTList*>(Send(p_, "LatLonPoints", 0, err));
   auto* inner = static_cast<QoTList*>(QoUtListGetNthEntry(1, lists, err));
@@ -258,7 +260,8 @@ TEST_F(AtTest, PositionAnswersAndTheirErrors) {
   EXPECT_NEAR(ecf[1], 6378137.0, 1e-6);
   EXPECT_EQ(ecf[3], 0.0);
   double t = 0;
-  auto* eci = reinterpret_cast<const double*>(Send(p_, "ECIPosition", reinterpret_cast<QoWord>(&t), err));
+  auto* eci =
+      reinterpret_cast<const double*>(Send(p_, "ECIPosition", reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(eci, nullptr);
   EXPECT_NEAR(std::sqrt(eci[0] * eci[0] + eci[1] * eci[1] + eci[2] * eci[2]), 6378137.0, 1e-3);
   EXPECT_GT(std::hypot(eci[3], eci[4]), 400.0);  // the Earth's rotation carries it

@@ -9,12 +9,12 @@
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoUtObject.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
-#include "support/PyxTestTree.h"
 #include "objects/common/QoDbCommonExt.h"
+#include "support/PyxTestTree.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace {
@@ -220,8 +220,9 @@ TEST_F(CommonExt, LabelNoteCommands) {
   EXPECT_EQ(Send(kSat, "SuppressLblWNotes"), 1);
 
   // intervals in the connection's date format
-  EXPECT_EQ(Cmd("SetNoteInterval", "2 2 \"1 Jun 2004 12:01:00.00\" \"1 Jun 2004 12:02:00.00\" "
-                                   "\"1 Jun 2004 13:00:00.00\" \"1 Jun 2004 13:00:10.00\""),
+  EXPECT_EQ(Cmd("SetNoteInterval",
+                "2 2 \"1 Jun 2004 12:01:00.00\" \"1 Jun 2004 12:02:00.00\" "
+                "\"1 Jun 2004 13:00:00.00\" \"1 Jun 2004 13:00:10.00\""),
             QO_RMT_OK);
   EXPECT_EQ(Cmd("SetNoteInterval", "2 1 \"1 Jun 2004 14:00:00.00\""), QO_RMT_FAIL);
   // a count of 0 adds nothing, not even the new note it names
@@ -256,7 +257,8 @@ TEST_F(CommonExt, GenericDatabaseSettings) {
   auto* list = reinterpret_cast<QoTList*>(Send(kSat, "GenDbGetDbList"));
   ASSERT_EQ(list->count, 2);
   EXPECT_EQ(Send(kSat, "GenDbGet", reinterpret_cast<QoWord>("City")), 0);
-  auto* debris = reinterpret_cast<QoTGdDatabase*>(Send(kSat, "GenDbGet", reinterpret_cast<QoWord>("Debris")));
+  auto* debris =
+      reinterpret_cast<QoTGdDatabase*>(Send(kSat, "GenDbGet", reinterpret_cast<QoWord>("Debris")));
   ASSERT_EQ(debris, &dbs[2]);
 
   struct Case {
@@ -265,10 +267,11 @@ TEST_F(CommonExt, GenericDatabaseSettings) {
   } cases[] = {{"Yes", 1}, {"true", 1}, {"ON", 1}, {"Off", 0}, {"No", 0}, {"S", 0}, {"RUE", 0}};
   for (const Case& c : cases) {
     FILE* f = std::tmpfile();
-    std::fprintf(f, "BEGIN Database\n DbType Debris\n DefDb debris.db\n DefDbDir /data/my dbs\n"
-                    " UseMyDb %s\n MaxMatches 25\n LoadFile extra.txt\n# MyDb commented\n"
-                    "END Database\nBEGIN Database\n DbType Unknown\n DefDb x\nEND Database\n"
-                    "END GenDb\n",
+    std::fprintf(f,
+                 "BEGIN Database\n DbType Debris\n DefDb debris.db\n DefDbDir /data/my dbs\n"
+                 " UseMyDb %s\n MaxMatches 25\n LoadFile extra.txt\n# MyDb commented\n"
+                 "END Database\nBEGIN Database\n DbType Unknown\n DefDb x\nEND Database\n"
+                 "END GenDb\n",
                  c.word);
     std::rewind(f);
     QoTDbExtLoadRequest r{kSat, "/tmp", f, 0};
@@ -292,10 +295,12 @@ TEST_F(CommonExt, GenericDatabaseSettings) {
 
   debris->useMyDb = 1;
   const std::string text = CopyExtensions(kSat, kSat2);
-  EXPECT_NE(text.find("\n\t\tBEGIN Database\n\t\t    DbType       Debris\n\t\t    DefDb        debris.db\n"
-                      "\t\t    DefDbDir     /data/my dbs\n\t\t    UseMyDb      On\n"
-                      "\t\t    MaxMatches   25\n\t\t    LoadFile     extra.txt\n\n\t\tEND Database\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          "\n\t\tBEGIN Database\n\t\t    DbType       Debris\n\t\t    DefDb        debris.db\n"
+          "\t\t    DefDbDir     /data/my dbs\n\t\t    UseMyDb      On\n"
+          "\t\t    MaxMatches   25\n\t\t    LoadFile     extra.txt\n\n\t\tEND Database\n"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find("DbType       SatDb\n\t\t    UseMyDb      Off\n\t\t    MaxMatches   10\n"),
             std::string::npos);

@@ -5,13 +5,13 @@
 
 #include "core/QoDbParser.h"
 #include "core/QoUtObject.h"
-#include "units/UnitsTestSupport.h"
-#include "units/QoUtUnits.h"
-#include "support/PyxTestTree.h"
 #include "objects/common/QoDbLoadOps.h"
+#include "support/PyxTestTree.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
+#include "units/UnitsTestSupport.h"
 
 namespace loadopstest {
 namespace {
@@ -114,7 +114,8 @@ TEST_F(LoadOps, DisplayIntervalsRoundTrip) {
   EXPECT_EQ(back.displayType, 0);
   EXPECT_EQ(back.gtDisplayType, 0);
   ASSERT_EQ(back.intervals->count, 3);
-  EXPECT_EQ(Text(*static_cast<QoTUtInterval*>(back.intervals->entries[2])), "3600.500000 7200.000000");
+  EXPECT_EQ(Text(*static_cast<QoTUtInterval*>(back.intervals->entries[2])),
+            "3600.500000 7200.000000");
   QoDbDisplayIntvlsFree(&back, err);
 
   // the same block read into a scenario whose epoch is one day later
@@ -129,7 +130,8 @@ TEST_F(LoadOps, DisplayIntervalsRoundTrip) {
 
 TEST_F(LoadOps, DisplayIntervalsEdgeForms) {
   QoErr err;
-  FILE* f = Stream("DisplayType Interval\n\tEND Intervals\nDisplayGT AlwaysOff\nEND DisplayIntvls\n");
+  FILE* f =
+      Stream("DisplayType Interval\n\tEND Intervals\nDisplayGT AlwaysOff\nEND DisplayIntvls\n");
   QoTDisplayIntvls r{};
   QoDbDisplayIntvlsLoad(f, &r, err);
   std::fclose(f);
@@ -139,8 +141,9 @@ TEST_F(LoadOps, DisplayIntervalsEdgeForms) {
 
   // both access: the objects are written once and both types come back
   r.displayType = r.gtDisplayType = QO_DISPLAY_ACCESS;
-  f = Stream("\tDisplayGT\tAccess\n\t\tSatellite/sat1\n\t\tFacility/f1\n\tEND AccessObjects\n"
-             "DisplayType\tAccess\n\nEND DisplayIntvls\n");
+  f = Stream(
+      "\tDisplayGT\tAccess\n\t\tSatellite/sat1\n\t\tFacility/f1\n\tEND AccessObjects\n"
+      "DisplayType\tAccess\n\nEND DisplayIntvls\n");
   QoTDisplayIntvls a{};
   QoDbDisplayIntvlsLoad(f, &a, err);
   std::fclose(f);
@@ -160,8 +163,9 @@ TEST_F(LoadOps, DisplayIntervalsEdgeForms) {
   c.displayType = QO_DISPLAY_CONSTRAINT;
   c.gtDisplayType = QO_DISPLAY_ACCESS;  // without objects
   QoDbDisplayIntvlsSave(out, &c, err);
-  EXPECT_EQ(Contents(out), "\nBEGIN DisplayIntvls\n\nDisplayGT\tAlwaysOn\nDisplayType\tConstraint\n"
-                           "\nEND DisplayIntvls\n");
+  EXPECT_EQ(Contents(out),
+            "\nBEGIN DisplayIntvls\n\nDisplayGT\tAlwaysOn\nDisplayType\tConstraint\n"
+            "\nEND DisplayIntvls\n");
   std::fclose(out);
   QoDbDisplayIntvlsLoad(nullptr, &c, err);
   EXPECT_EQ(err, 9000u);
@@ -176,8 +180,8 @@ TEST_F(LoadOps, IntervalListFile) {
   QoUtDateConvert("7200", QO_DATE_EPSEC, j2, QO_DATE_UTCJ, err);
   QoTList* l = Intervals({});
   FILE* f = Stream(std::string("BEGIN IntervalList\r\n  DateUnitAbrv UTCJ\r\n") +
-                   "  ScenarioEpoch 31 May 2004 12:00:00.00\r\n  BEGIN Intervals\r\n" + "  \"" + j1 +
-                   "\"  \"" + j2 + "\"\r\n# comment\r\n\r\n  END Intervals\r\n  100 200\r\n");
+                   "  ScenarioEpoch 31 May 2004 12:00:00.00\r\n  BEGIN Intervals\r\n" + "  \"" +
+                   j1 + "\"  \"" + j2 + "\"\r\n# comment\r\n\r\n  END Intervals\r\n  100 200\r\n");
   QoDbIntervalListLoad(f, l, err);
   std::fclose(f);
   EXPECT_EQ(err, 0u);
@@ -201,8 +205,9 @@ TEST_F(LoadOps, IntervalListFile) {
   }
 
   l = Intervals({});
-  f = Stream("DateUnitAbrv UTCG\n\"  1 Jun 2004 12:00:30.000000000000  \" "
-             "\"  1 Jun 2004 12:01:00.000000000000   \"\nEND IntervalList\n");
+  f = Stream(
+      "DateUnitAbrv UTCG\n\"  1 Jun 2004 12:00:30.000000000000  \" "
+      "\"  1 Jun 2004 12:01:00.000000000000   \"\nEND IntervalList\n");
   QoDbIntervalListLoad(f, l, err);
   std::fclose(f);
   EXPECT_EQ(err, 0u);
@@ -246,11 +251,12 @@ QoWord GetDisplayData(const char*, QoWord data, QoWord, QoErr& err) {
 QoWord SetDisplayList(const char*, QoWord data, QoWord arg, QoErr& err) {
   auto* s = reinterpret_cast<Sat*>(data);
   QoUtListDelete(s->disp.intervals, err);
-  s->disp.intervals = QoUtListCopyDeep(reinterpret_cast<QoTList*>(arg),
-                                       [](const void* e, QoErr& er) -> void* {
-                                         return QoUtIntervalCopy(static_cast<const QoTUtInterval*>(e), er);
-                                       },
-                                       err);
+  s->disp.intervals = QoUtListCopyDeep(
+      reinterpret_cast<QoTList*>(arg),
+      [](const void* e, QoErr& er) -> void* {
+        return QoUtIntervalCopy(static_cast<const QoTUtInterval*>(e), er);
+      },
+      err);
   ++s->setCalls;
   return 0;
 }
@@ -331,8 +337,8 @@ class DisplayTimes : public LoadOps {
   }
   static Sat* SatOf(const char* name) {
     QoErr err;
-    return reinterpret_cast<Sat*>(
-        QoUtGetInstData((std::string("/Application/PYX/Scenario/s1/Satellite/") + name).c_str(), err));
+    return reinterpret_cast<Sat*>(QoUtGetInstData(
+        (std::string("/Application/PYX/Scenario/s1/Satellite/") + name).c_str(), err));
   }
   static void Post(const char* name) {
     QoErr err;
@@ -343,8 +349,9 @@ class DisplayTimes : public LoadOps {
 
 TEST_F(DisplayTimes, AccessNamesBecomeTimes) {
   Sat* s = SatOf("sat0");
-  FILE* f = Stream("DisplayType Access\n Satellite/sat1\n Satellite/gone\n Satellite/sat3\n"
-                   "END AccessObjects\nEND DisplayIntvls\n");
+  FILE* f = Stream(
+      "DisplayType Access\n Satellite/sat1\n Satellite/gone\n Satellite/sat3\n"
+      "END AccessObjects\nEND DisplayIntvls\n");
   QoErr err;
   QoDbDisplayIntvlsLoad(f, &s->disp, err);
   std::fclose(f);
@@ -353,23 +360,27 @@ TEST_F(DisplayTimes, AccessNamesBecomeTimes) {
   EXPECT_EQ(s->disp.accessObjects->entries[0], SatOf("sat1"));
   EXPECT_EQ(s->setCalls, 1);
   ASSERT_EQ(s->disp.intervals->count, 2);
-  EXPECT_EQ(Text(*static_cast<QoTUtInterval*>(s->disp.intervals->entries[1])), "300.000000 350.000000");
+  EXPECT_EQ(Text(*static_cast<QoTUtInterval*>(s->disp.intervals->entries[1])),
+            "300.000000 350.000000");
   // the temporary accesses are gone again
   EXPECT_EQ(QoUtGetNumInst("/Application/PYX/Scenario/s1/Access", err), 0);
 
   // the save keeps every name, the missing one included
   FILE* out = std::tmpfile();
   QoDbDisplayIntvlsSave(out, &s->disp, err);
-  EXPECT_EQ(Contents(out), "\nBEGIN DisplayIntvls\n\n\tDisplayGT\tAlwaysOn\n\tDisplayType\tAccess\n\t\tSatellite/sat1\n"
-                           "\t\tSatellite/sat3\n\t\tSatellite/gone\n\tEND AccessObjects\n"
-                           "\nEND DisplayIntvls\n");
+  EXPECT_EQ(
+      Contents(out),
+      "\nBEGIN DisplayIntvls\n\n\tDisplayGT\tAlwaysOn\n\tDisplayType\tAccess\n\t\tSatellite/sat1\n"
+      "\t\tSatellite/sat3\n\t\tSatellite/gone\n\tEND AccessObjects\n"
+      "\nEND DisplayIntvls\n");
   std::fclose(out);
 }
 
 TEST_F(DisplayTimes, AllObjectsGoneFallsBackButKeepsTheList) {
   Sat* s = SatOf("sat0");
-  FILE* f = Stream("DisplayType Access\n Satellite/old1\nEND AccessObjects\n"
-                   "DisplayGT AlwaysOff\nEND DisplayIntvls\n");
+  FILE* f = Stream(
+      "DisplayType Access\n Satellite/old1\nEND AccessObjects\n"
+      "DisplayGT AlwaysOff\nEND DisplayIntvls\n");
   QoErr err;
   QoDbDisplayIntvlsLoad(f, &s->disp, err);
   std::fclose(f);
@@ -379,15 +390,17 @@ TEST_F(DisplayTimes, AllObjectsGoneFallsBackButKeepsTheList) {
   EXPECT_EQ(s->setCalls, 0);
   FILE* out = std::tmpfile();
   QoDbDisplayIntvlsSave(out, &s->disp, err);
-  EXPECT_EQ(Contents(out), "\nBEGIN DisplayIntvls\n\n\tDisplayGT\tAlwaysOff\n\tDisplayType\tAccess\n"
-                           "\t\tSatellite/old1\n\tEND AccessObjects\n\nEND DisplayIntvls\n");
+  EXPECT_EQ(Contents(out),
+            "\nBEGIN DisplayIntvls\n\n\tDisplayGT\tAlwaysOff\n\tDisplayType\tAccess\n"
+            "\t\tSatellite/old1\n\tEND AccessObjects\n\nEND DisplayIntvls\n");
   std::fclose(out);
 }
 
 TEST_F(DisplayTimes, IntervalChoiceKeepsItsTimes) {
   Sat* s = SatOf("sat0");
-  FILE* f = Stream("DisplayType Access\n Satellite/sat1\nEND AccessObjects\n"
-                   "DisplayGT Interval\n 5 6\nEND Intervals\nEND DisplayIntvls\n");
+  FILE* f = Stream(
+      "DisplayType Access\n Satellite/sat1\nEND AccessObjects\n"
+      "DisplayGT Interval\n 5 6\nEND Intervals\nEND DisplayIntvls\n");
   QoErr err;
   QoDbDisplayIntvlsLoad(f, &s->disp, err);
   std::fclose(f);

@@ -254,7 +254,8 @@ TEST_F(MaskTest, AFailedMaskWriteIsKeptForTheNextSave) {
 TEST_F(MaskTest, TheFacilityDatabaseMaskComesFromTheHomeFolder) {
   QoTFacility* fa = Make(kFacSlot, "gs");
   std::filesystem::create_directories(tmp_ / "PyxData/Databases/Facility/AzEl");
-  std::filesystem::copy_file(Fixture("simple.aem"), tmp_ / "PyxData/Databases/Facility/AzEl/gs.aem");
+  std::filesystem::copy_file(Fixture("simple.aem"),
+                             tmp_ / "PyxData/Databases/Facility/AzEl/gs.aem");
   QoErr err;
   Send(f_, "LoadDbAzElMask", 0, err);
   EXPECT_EQ(err, 0u);
@@ -304,14 +305,15 @@ namespace {
 
 // A mask file of the given point lines under the header of full4.aem.
 std::string FullMaskFile(const std::string& points) {
-  return "FullMask\nNumPoints\t4\nMaxRange\t15000.00\nLatitude\t10.0\nLongitude\t20.0\nAltitude\t100.0\n"
-         "Begin AzElMaskData\n" + points;
+  return "FullMask\nNumPoints\t4\nMaxRange\t15000.00\nLatitude\t10.0\nLongitude\t20."
+         "0\nAltitude\t100.0\n"
+         "Begin AzElMaskData\n" +
+         points;
 }
 
-const char* const kFullPoints[] = {"  0.000 2.000 2\n 1.000 1000.00\n 2.000 5000.00\n",
-                                   " 90.000 5.000 1\n 5.000 2000.00\n",
-                                   "180.000 1.000 1\n 1.000 800.00\n",
-                                   "270.000 3.000 2\n 0.500 300.00\n 3.000 9000.00\n"};
+const char* const kFullPoints[] = {
+    "  0.000 2.000 2\n 1.000 1000.00\n 2.000 5000.00\n", " 90.000 5.000 1\n 5.000 2000.00\n",
+    "180.000 1.000 1\n 1.000 800.00\n", "270.000 3.000 2\n 0.500 300.00\n 3.000 9000.00\n"};
 
 }  // namespace
 
@@ -330,10 +332,11 @@ TEST_F(MaskTest, TheSamePointsInAnyOrderAreTheSameMask) {
         const double az = azDeg * kDeg, el = 2.2 * kDeg;
         QoTIvObjState own{}, other{};
         // north, east and down along the rows of the site's frame
-        const double ned[3] = {range * std::cos(el) * std::cos(az), range * std::cos(el) * std::sin(az),
-                               -range * std::sin(el)};
+        const double ned[3] = {range * std::cos(el) * std::cos(az),
+                               range * std::cos(el) * std::sin(az), -range * std::sin(el)};
         const double* M = f->localFrame;
-        for (int k = 0; k < 3; ++k) own.cache.relPosition[k] = ned[0] * M[k] + ned[1] * M[3 + k] + ned[2] * M[6 + k];
+        for (int k = 0; k < 3; ++k)
+          own.cache.relPosition[k] = ned[0] * M[k] + ned[1] * M[3 + k] + ned[2] * M[6 + k];
         own.cache.range = range;
         QoTIvEvalArgs a{&own, &other, reinterpret_cast<QoWord>(f), 0, nullptr, prep, 0, 0, 1};
         out.push_back(QoFaAzElMaskValue(0, &a));
@@ -379,23 +382,32 @@ TEST_F(MaskTest, ValuesOutOfRangeRefuseTheFileWithTheirLine) {
     const char* why;
     int line;
   } cases[] = {
-      {std::string(kFullPoints[0]) + " 90.000 95.000 1\n 5.000 2000.00\n" + kFullPoints[2] + kFullPoints[3],
+      {std::string(kFullPoints[0]) + " 90.000 95.000 1\n 5.000 2000.00\n" + kFullPoints[2] +
+           kFullPoints[3],
        "the elevation 95", 11},
-      {std::string(kFullPoints[0]) + kFullPoints[1] + "180.000 1e300 1\n 1.000 800.00\n" + kFullPoints[3],
+      {std::string(kFullPoints[0]) + kFullPoints[1] + "180.000 1e300 1\n 1.000 800.00\n" +
+           kFullPoints[3],
        "the elevation 1e+300", 13},
-      {std::string(kFullPoints[0]) + kFullPoints[1] + kFullPoints[2] + "1e300 3.000 2\n 0.500 300.00\n 3.000 9000.00\n",
+      {std::string(kFullPoints[0]) + kFullPoints[1] + kFullPoints[2] +
+           "1e300 3.000 2\n 0.500 300.00\n 3.000 9000.00\n",
        "the azimuth 1e+300", 15},
-      {std::string(kFullPoints[0]) + kFullPoints[1] + "180.000 1.000 1\n -91.000 800.00\n" + kFullPoints[3],
+      {std::string(kFullPoints[0]) + kFullPoints[1] + "180.000 1.000 1\n -91.000 800.00\n" +
+           kFullPoints[3],
        "the profile elevation -91", 14},
-      {std::string(kFullPoints[0]) + " 90.000 5.000 1\n 5.000 -2000.00\n" + kFullPoints[2] + kFullPoints[3],
+      {std::string(kFullPoints[0]) + " 90.000 5.000 1\n 5.000 -2000.00\n" + kFullPoints[2] +
+           kFullPoints[3],
        "the profile range -2000", 12},
-      {std::string(kFullPoints[0]) + " 361.000 5.000 1\n 5.000 2000.00\n" + kFullPoints[2] + kFullPoints[3],
+      {std::string(kFullPoints[0]) + " 361.000 5.000 1\n 5.000 2000.00\n" + kFullPoints[2] +
+           kFullPoints[3],
        "the azimuth 361 lies outside -360 to 360 degrees", 11},
-      {std::string(kFullPoints[0]) + kFullPoints[1] + "-360.5 1.000 1\n 1.000 800.00\n" + kFullPoints[3],
+      {std::string(kFullPoints[0]) + kFullPoints[1] + "-360.5 1.000 1\n 1.000 800.00\n" +
+           kFullPoints[3],
        "the azimuth -360.5", 13},
-      {std::string(kFullPoints[0]) + kFullPoints[1] + "180.000 nan 1\n 1.000 800.00\n" + kFullPoints[3],
+      {std::string(kFullPoints[0]) + kFullPoints[1] + "180.000 nan 1\n 1.000 800.00\n" +
+           kFullPoints[3],
        "point 3 has no azimuth and elevation", 13},
-      {std::string(kFullPoints[0]) + " 90.000 5.000 1\n 5.000 1.5e9\n" + kFullPoints[2] + kFullPoints[3],
+      {std::string(kFullPoints[0]) + " 90.000 5.000 1\n 5.000 1.5e9\n" + kFullPoints[2] +
+           kFullPoints[3],
        "the profile range 1.5e+09 m is negative or beyond 1e9 m", 12},
   };
   for (const auto& c : cases) {
@@ -409,14 +421,16 @@ TEST_F(MaskTest, ValuesOutOfRangeRefuseTheFileWithTheirLine) {
     EXPECT_NE(err, 0u);
     EXPECT_EQ(fa->mask, nullptr);
     ASSERT_EQ(Told().size(), 1u);
-    EXPECT_EQ(Told()[0].find("AzElMask file " + file + " line " + std::to_string(c.line) + ": " + c.why), 0u)
+    EXPECT_EQ(
+        Told()[0].find("AzElMask file " + file + " line " + std::to_string(c.line) + ": " + c.why),
+        0u)
         << Told()[0];
   }
   // the bounds themselves are values
   QoErr err = 0;
   const std::string edges = tmp_.write(
-      "edges.aem", FullMaskFile(std::string("-360.000 90.000 1\n -90.000 1e9\n") + kFullPoints[1] + kFullPoints[2] +
-                                "270.000 -90.000 1\n 90.000 0\n"));
+      "edges.aem", FullMaskFile(std::string("-360.000 90.000 1\n -90.000 1e9\n") + kFullPoints[1] +
+                                kFullPoints[2] + "270.000 -90.000 1\n 90.000 0\n"));
   Told().clear();
   QoFaLoadAzElMaskFile(fa, edges.c_str(), err);
   EXPECT_EQ(err, 0u);

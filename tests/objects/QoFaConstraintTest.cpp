@@ -73,9 +73,16 @@ TEST_F(ConstraintTest, TheLineOfSightFamilyOnKnownGeometries) {
       {"geostationary belt straight up", QoFaGeoExclusion, {1000, 0, 0}, {0, 0, 0}, 0.0},
       {"geostationary belt at 45 north", QoFaGeoExclusion, {1000, 0, 1000}, {0, 0, 0}, 45 * kDeg},
       {"ground sample distance overhead", QoFaGsd, {1000, 0, 0}, {0, 0, 0}, 2000.0},
-      {"ground sample distance at 30 degrees", QoFaGsd, {1000, 0, 1000 * std::sqrt(3.0)}, {0, 0, 0},
+      {"ground sample distance at 30 degrees",
+       QoFaGsd,
+       {1000, 0, 1000 * std::sqrt(3.0)},
+       {0, 0, 0},
        2000.0 * 2.0 / std::sqrt(0.5)},
-      {"image quality overhead", QoFaImageQuality, {1000, 0, 0}, {0, 0, 0}, 10.0 - std::log(2000.0)},
+      {"image quality overhead",
+       QoFaImageQuality,
+       {1000, 0, 0},
+       {0, 0, 0},
+       10.0 - std::log(2000.0)},
   };
   QoErr err;
   QoUtCreateInst((std::string(platest::kScen) + "/Satellite").c_str(), "imager", err);
@@ -164,10 +171,10 @@ TEST_F(ConstraintTest, AzElMaskOnEveryBranch) {
   struct Case {
     double az, el, range, want;
   } const simple[] = {
-      {65, 10, 1e5, 10 - 5},                        // between 10 (4) and 120 (6)
-      {300, 10, 1e5, 10 - (2 + 60.0 / 130 * 2)},    // past the last point: back to the first
-      {5, 10, 1e5, 10 - (2 + 125.0 / 130 * 2)},     // before the first point
-      {240, 1, 1e5, 1 - 2},                         // on a point
+      {65, 10, 1e5, 10 - 5},                      // between 10 (4) and 120 (6)
+      {300, 10, 1e5, 10 - (2 + 60.0 / 130 * 2)},  // past the last point: back to the first
+      {5, 10, 1e5, 10 - (2 + 125.0 / 130 * 2)},   // before the first point
+      {240, 1, 1e5, 1 - 2},                       // on a point
   };
   for (const Case& c : simple) {
     QoTIvEvalArgs a = look(c.az, c.el, c.range);
@@ -235,7 +242,8 @@ TEST_F(ConstraintTest, LightingSplitsADayIntoSunAndShadow) {
     QoFaLightingIntervals(Path(kFacSlot, "gs").c_str(), considered, &a, out);
     double sum = 0;
     QoUtListIterate(out, err);
-    while (auto* w = static_cast<QoTUtInterval*>(QoUtListNextEntry(out, err))) sum += w->stop - w->start;
+    while (auto* w = static_cast<QoTUtInterval*>(QoUtListNextEntry(out, err)))
+      sum += w->stop - w->start;
     QoUtListDelete(out, err);
     return sum;
   };

@@ -30,8 +30,8 @@ class FileTest : public platest::PlacesTree {
     return err;
   }
   static std::string FacilityFile(const std::string& centroid, const std::string& more = "") {
-    return "pyx.v.4.0\n\nBEGIN Facility\n\nName        gs\n\nBEGIN CentroidPosition\n\n" + centroid +
-           "\nEND CentroidPosition\n" + more + "\nEND Facility\n";
+    return "pyx.v.4.0\n\nBEGIN Facility\n\nName        gs\n\nBEGIN CentroidPosition\n\n" +
+           centroid + "\nEND CentroidPosition\n" + more + "\nEND Facility\n";
   }
 };
 
@@ -43,10 +43,12 @@ TEST_F(FileTest, SaveAndLoadAgainKeepEveryValue) {
   fa->displayCoords = 3;
   fa->heightAdjust = 12.25;
   fa->useTerrain = 0;
-  fa->markerColor = 7, fa->labelColor = 9, fa->lineStyle = 2, fa->markerStyle = 6, fa->fontStyle = 3;
+  fa->markerColor = 7, fa->labelColor = 9, fa->lineStyle = 2, fa->markerStyle = 6,
+  fa->fontStyle = 3;
   QoTFaGfx* g = fa->gfx;
   g->inherit = 0, g->showLabel = 1, g->showMask = 1, g->showMaskAsRange = 1;
-  g->maskTranslucency = 0.3125, g->minDisplayAlt = 250.5, g->maxDisplayAlt = 75000.25, g->maskSteps = 4;
+  g->maskTranslucency = 0.3125, g->minDisplayAlt = 250.5, g->maxDisplayAlt = 75000.25,
+  g->maskSteps = 4;
   const double lto = 3600;
   Send(p, "SetLocalTimeOffset", reinterpret_cast<QoWord>(&lto), err);
   fa->autoLocalTime = 0;
@@ -98,7 +100,7 @@ TEST_F(FileTest, BooleansAreWholeWords) {
   struct Case {
     const char* word;
     int32_t value;
-  } const cases[] = {{"Yes", 1}, {"y", 1}, {"On", 1}, {"TRUE", 1}, {"No", 0}, {"N", 0},
+  } const cases[] = {{"Yes", 1}, {"y", 1},     {"On", 1}, {"TRUE", 1}, {"No", 0}, {"N", 0},
                      {"Off", 0}, {"False", 0}, {"ES", 0}, {"ONTR", 0}, {"E", 0}};
   int i = 0;
   for (const Case& c : cases) {
@@ -172,7 +174,8 @@ TEST_F(FileTest, AFacilityWithAPolygonMakesNoAreaTarget) {
 // folder; a folder of that name is refused.
 TEST_F(FileTest, MaskFilesResolveBesideTheObjectFileAndMustBeRegular) {
   std::filesystem::create_directories(tmp_ / "scen/masks");
-  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/places/simple.aem", tmp_ / "scen/masks/m.aem");
+  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/places/simple.aem",
+                             tmp_ / "scen/masks/m.aem");
   tmp_.write("scen/gs.f", FacilityFile("    AzElMask               AzElMaskFile: masks/m.aem\n"));
   ASSERT_EQ(Load(kFacSlot, "gs", tmp_ / "scen"), 0u);
   QoTFacility* fa = Rec(Path(kFacSlot, "gs"));
@@ -183,7 +186,8 @@ TEST_F(FileTest, MaskFilesResolveBesideTheObjectFileAndMustBeRegular) {
 
   // saved again, the name is relative to the folder it is saved in
   ASSERT_EQ(Save(kFacSlot, "gs", tmp_ / "scen"), 0u);
-  EXPECT_NE(pyxtest::TempFolder::read(tmp_ / "scen/gs.f").find("AzElMaskFile: masks/m.aem\n"), std::string::npos);
+  EXPECT_NE(pyxtest::TempFolder::read(tmp_ / "scen/gs.f").find("AzElMaskFile: masks/m.aem\n"),
+            std::string::npos);
 
   std::filesystem::create_directories(tmp_ / "scen/dir.aem");
   tmp_.write("scen/bad.f", FacilityFile("    AzElMaskFile dir.aem\n"));
@@ -226,7 +230,8 @@ TEST_F(FileTest, PositionsAndNumbersThatAreNoneAreRefused) {
     EXPECT_TRUE(pyxtest::Posted(name + ".f: line 10")) << c.line;
     EXPECT_TRUE(pyxtest::Posted(c.keyword)) << c.line;
     QoTFacility* fa = Rec(Path(kFacSlot, name.c_str()));
-    for (double v : {fa->latitude, fa->longitude, fa->altitude, fa->heightAdjust, fa->localTimeOffset})
+    for (double v :
+         {fa->latitude, fa->longitude, fa->altitude, fa->heightAdjust, fa->localTimeOffset})
       EXPECT_TRUE(std::isfinite(v)) << c.line;
     if (!c.status) {
       EXPECT_EQ(fa->autoLocalTime, 1) << c.line;
@@ -235,7 +240,8 @@ TEST_F(FileTest, PositionsAndNumbersThatAreNoneAreRefused) {
     Send(Path(kFacSlot, name.c_str()), "RemoveGfx", 0, e);
   }
   // the bounds themselves are positions
-  tmp_.write("edge.f", FacilityFile("    EcfLatitude -90\n    EcfLongitude 360\n    EcfAltitude -420\n"));
+  tmp_.write("edge.f",
+             FacilityFile("    EcfLatitude -90\n    EcfLongitude 360\n    EcfAltitude -420\n"));
   EXPECT_EQ(Load(kFacSlot, "edge", tmp_.path()), 0u);
   EXPECT_NEAR(Rec(Path(kFacSlot, "edge"))->latitude, -90 * kDeg, 1e-15);
   EXPECT_EQ(Rec(Path(kFacSlot, "edge"))->altitude, -420.0);
@@ -255,8 +261,8 @@ TEST_F(FileTest, SuffixesComeFromTheFamily) {
   EXPECT_STREQ(QoFaGetFileSuffix("CSTCvPtDefn"), ".cpt");
   EXPECT_STREQ(QoFaGetFileSuffix("Satellite"), "f");
   QoErr err;
-  auto* s = reinterpret_cast<const char* const*>(ExecFirst("/Application/PYX/Scenario/s1/Target",
-                                                           QO_LOCAL, "FILELOADSUFFIXES", 0, err));
+  auto* s = reinterpret_cast<const char* const*>(
+      ExecFirst("/Application/PYX/Scenario/s1/Target", QO_LOCAL, "FILELOADSUFFIXES", 0, err));
   ASSERT_NE(s, nullptr);
   EXPECT_STREQ(s[0], ".t");
   EXPECT_EQ(s[1], nullptr);

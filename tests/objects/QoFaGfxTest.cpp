@@ -146,7 +146,8 @@ TEST_F(GfxTest, TheAnimationRecordCarriesThePlace) {
   platest::W().answerAnimTime = true;
   platest::W().lastAnimTime = 777;
   QoTAnimCycleData rec{};
-  EXPECT_EQ(Send(f_, "LastAnimData", reinterpret_cast<QoWord>(&rec), err), reinterpret_cast<QoWord>(fa_));
+  EXPECT_EQ(Send(f_, "LastAnimData", reinterpret_cast<QoWord>(&rec), err),
+            reinterpret_cast<QoWord>(fa_));
   EXPECT_EQ(rec.time, 777.0);
   EXPECT_EQ(rec.objectSeg, fa_->gfx->animSeg);
   double pos[3];

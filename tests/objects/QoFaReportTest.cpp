@@ -29,13 +29,15 @@ class ReportTest : public platest::PlacesTree {
     names_ = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
     for (const char* n : elements) QoUtListAddEntry(const_cast<char*>(n), names_, err);
     QoTRpDataRequest req{describe ? 0 : 1, intervals_, step, group, names_, {}};
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(Send(f_, service, reinterpret_cast<QoWord>(&req), err));
+    auto* a =
+        reinterpret_cast<QoTRpDataAnswer*>(Send(f_, service, reinterpret_cast<QoWord>(&req), err));
     EXPECT_EQ(err, 0u) << service;
     return a;
   }
   void Span(double start, double stop) {
     QoErr err;
-    if (!intervals_) intervals_ = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+    if (!intervals_)
+      intervals_ = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
     auto* iv = QoMMemNew<QoTUtInterval>(err);
     iv->start = start, iv->stop = stop;
     QoUtListAddEntry(iv, intervals_, err);
@@ -169,7 +171,8 @@ TEST_F(ReportTest, LightingEclipseAndIntensityOverADay) {
   const double noon = QoUtDateJDToEpSec(2460389.5, err) + 12.5 * 3600;
   Span(noon, noon + 86400.0);
 
-  QoTRpDataAnswer* a = Ask("LightingData", {"Start Time", "Stop Time", "Duration", "Obstruction"}, "Sunlight");
+  QoTRpDataAnswer* a =
+      Ask("LightingData", {"Start Time", "Stop Time", "Duration", "Obstruction"}, "Sunlight");
   ASSERT_NE(a, nullptr);
   ASSERT_GE(Row(a, 1)->count, 1);
   for (int i = 0; i < Row(a, 4)->count; ++i) EXPECT_STREQ(TextValue(Row(a, 4), i), "None");
@@ -199,8 +202,8 @@ TEST_F(ReportTest, LightingEclipseAndIntensityOverADay) {
   a = Ask("SolarIntensity", {"Time", "Intensity"}, nullptr, &step);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(Row(a, 2)->count, 9);
-  EXPECT_EQ(Value(Row(a, 2), 0), 100.0);   // noon
-  EXPECT_EQ(Value(Row(a, 2), 4), 0.0);     // midnight
+  EXPECT_EQ(Value(Row(a, 2), 0), 100.0);  // noon
+  EXPECT_EQ(Value(Row(a, 2), 4), 0.0);    // midnight
   EXPECT_EQ(Value(Row(a, 2), 8), 100.0);
   Free(a);
 }

@@ -32,8 +32,8 @@ class TerrainAccess : public AccessTree {
     AccessTree::RegisterTypes();
     QoErr e = 0;
     QoIvRegisterConstraintType("AzElMask", "Facility", Sampled(QoFaAzElMaskValue), 2, 3,
-                               QoFaConstraintPrepare, QoFaConstraintCleanup, nullptr, nullptr, nullptr,
-                               nullptr, 5, 0.068, 1, 0, nullptr, 1,
+                               QoFaConstraintPrepare, QoFaConstraintCleanup, nullptr, nullptr,
+                               nullptr, nullptr, 5, 0.068, 1, 0, nullptr, 1,
                                Classes({"Facility", "Target", "Satellite", "Sensor"}), e);
     ASSERT_EQ(e, 0u);
   }
@@ -51,7 +51,8 @@ class TerrainAccess : public AccessTree {
     for (int k = 0; k + 1 < m->count; ++k) {
       const QoTAzElMaskPoint &a = m->points[k], &b = m->points[k + 1];
       if (az >= a.azimuth && az <= b.azimuth)
-        return a.elevation + (b.elevation - a.elevation) * (az - a.azimuth) / (b.azimuth - a.azimuth);
+        return a.elevation +
+               (b.elevation - a.elevation) * (az - a.azimuth) / (b.azimuth - a.azimuth);
     }
     return m->points[m->count - 1].elevation;
   }
@@ -92,8 +93,10 @@ TEST_F(TerrainAccess, TheFacilitysTerrainMaskGovernsAccess) {
   t = Table{};
   t.order = 7;
   auto dir = [&](double s, double out[3]) {
-    const double az = (40 + 100 * s / T) * kDeg, el = 16 * kDeg * std::sin(kPi() * s / T) - 2 * kDeg;
-    for (int k = 0; k < 3; ++k) out[k] = std::cos(el) * (std::cos(az) * n[k] + std::sin(az) * e[k]) + std::sin(el) * u[k];
+    const double az = (40 + 100 * s / T) * kDeg,
+                 el = 16 * kDeg * std::sin(kPi() * s / T) - 2 * kDeg;
+    for (int k = 0; k < 3; ++k)
+      out[k] = std::cos(el) * (std::cos(az) * n[k] + std::sin(az) * e[k]) + std::sin(el) * u[k];
   };
   for (double s = 0; s <= T + 1e-9; s += 10) {
     double d[3], d1[3], d2[3];
@@ -120,7 +123,8 @@ TEST_F(TerrainAccess, TheFacilitysTerrainMaskGovernsAccess) {
     double d[3];
     dir(s, d);
     const double el = std::asin(d[0] * u[0] + d[1] * u[1] + d[2] * u[2]);
-    double az = std::atan2(d[0] * e[0] + d[1] * e[1] + d[2] * e[2], d[0] * n[0] + d[1] * n[1] + d[2] * n[2]);
+    double az = std::atan2(d[0] * e[0] + d[1] * e[1] + d[2] * e[2],
+                           d[0] * n[0] + d[1] * n[1] + d[2] * n[2]);
     if (az < 0) az += 2 * kPi();
     return el - MaskAt(m, az);
   };

@@ -2,13 +2,13 @@
 // body, local frames and quaternions, moving, reference notices and the state tables.
 #include <cmath>
 
-#include "objects/access/QoIvState.h"
 #include "PlacesTestTree.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/bodies/QoAsTfmMtx.h"
 #include "astro/geometry/QoAsRelAER.h"
+#include "objects/access/QoIvState.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -38,7 +38,8 @@ TEST_F(FacilityTest, PositionsInTheFixedAndInertialFrames) {
   const double a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f);
   const double lat = 40 * kDeg, lon = -105 * kDeg, h = 1600.0;
   const double N = a / std::sqrt(1 - e2 * std::sin(lat) * std::sin(lat));
-  const double want[3] = {(N + h) * std::cos(lat) * std::cos(lon), (N + h) * std::cos(lat) * std::sin(lon),
+  const double want[3] = {(N + h) * std::cos(lat) * std::cos(lon),
+                          (N + h) * std::cos(lat) * std::sin(lon),
                           (N * (1 - e2) + h) * std::sin(lat)};
   QoErr err;
   auto* ecf = reinterpret_cast<const double*>(Send(p, "ECFPosition", 0, err));
@@ -49,7 +50,8 @@ TEST_F(FacilityTest, PositionsInTheFixedAndInertialFrames) {
 
   // Inertial: the same point rotated, moving with the Earth's rotation, accelerating inwards.
   const double t = 3600.0;
-  auto* eci = reinterpret_cast<const double*>(Send(p, "ECIPosition", reinterpret_cast<QoWord>(&t), err));
+  auto* eci =
+      reinterpret_cast<const double*>(Send(p, "ECIPosition", reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(eci, nullptr);
   double back[3], backVel[3];
   QoAsCbInertialToFixed1Pt(fa->centralBody, eci, eci + 3, t, back, backVel, err);
@@ -57,7 +59,8 @@ TEST_F(FacilityTest, PositionsInTheFixedAndInertialFrames) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(backVel[k], 0.0, 1e-6);
   const double rho = std::hypot(want[0], want[1]);
   EXPECT_NEAR(std::hypot(eci[3], eci[4]), rho * 7.292115e-5, 1e-3);
-  auto* cbi = reinterpret_cast<const double*>(Send(p, "CBIPosVelAcc", reinterpret_cast<QoWord>(&t), err));
+  auto* cbi =
+      reinterpret_cast<const double*>(Send(p, "CBIPosVelAcc", reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(cbi, nullptr);
   EXPECT_NEAR(std::hypot(cbi[6], cbi[7]), rho * 7.292115e-5 * 7.292115e-5, 1e-4);
   EXPECT_LT(cbi[0] * cbi[6] + cbi[1] * cbi[7], 0.0);
@@ -69,9 +72,11 @@ TEST_F(FacilityTest, LocalFrameIsNorthEastDownAndItsQuaternion) {
   QoErr err;
   auto* m = reinterpret_cast<const double*>(Send(p, "CBFToLocal", 0, err));
   const double lat = -35.4 * kDeg, lon = 148.98 * kDeg;
-  const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
+  const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon),
+                           std::cos(lat)};
   const double east[3] = {-std::sin(lon), std::cos(lon), 0};
-  const double down[3] = {-std::cos(lat) * std::cos(lon), -std::cos(lat) * std::sin(lon), -std::sin(lat)};
+  const double down[3] = {-std::cos(lat) * std::cos(lon), -std::cos(lat) * std::sin(lon),
+                          -std::sin(lat)};
   for (int k = 0; k < 3; ++k) {
     EXPECT_NEAR(m[k], north[k], 1e-12);
     EXPECT_NEAR(m[3 + k], east[k], 1e-12);
@@ -86,7 +91,8 @@ TEST_F(FacilityTest, LocalFrameIsNorthEastDownAndItsQuaternion) {
 
   // Inertial to local: the local frame times the body's inertial-to-fixed rotation.
   const double t = 5000.0;
-  auto* qi = reinterpret_cast<const QoTAsQuat*>(Send(p, "CBIToBodyQuat", reinterpret_cast<QoWord>(&t), err));
+  auto* qi = reinterpret_cast<const QoTAsQuat*>(
+      Send(p, "CBIToBodyQuat", reinterpret_cast<QoWord>(&t), err));
   double rot[9], want[9], got[9];
   QoAsCbInertialToFixed(fa->centralBody, t, rot, err);
   for (int i = 0; i < 3; ++i)
@@ -238,7 +244,8 @@ TEST_F(FacilityTest, StateTablesOwnTheirArraysAndRaiseAMaskedSite) {
   const std::string f = Path(kFacSlot, "f");
   QoErr err;
   QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_VEL, nullptr, 0, 0, 0};
-  auto* t = reinterpret_cast<QoTIvDynStateData*>(Send(f, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+  auto* t = reinterpret_cast<QoTIvDynStateData*>(
+      Send(f, "DynStateData", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->posCount, 1);
   EXPECT_EQ(t->attCount, 0);
@@ -250,12 +257,14 @@ TEST_F(FacilityTest, StateTablesOwnTheirArraysAndRaiseAMaskedSite) {
 
   // The height adjustment counts only while a mask is in use.
   fa->heightAdjust = 30;
-  t = reinterpret_cast<QoTIvDynStateData*>(Send(f, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+  t = reinterpret_cast<QoTIvDynStateData*>(
+      Send(f, "DynStateData", reinterpret_cast<QoWord>(&req), err));
   EXPECT_EQ(t->positions[2], fa->fixedPos[2]);
   QoIvStateDataFree(t, err);
   fa->maskMode = QO_FA_MASK_FILE;
   req.flags = 5;
-  t = reinterpret_cast<QoTIvDynStateData*>(Send(f, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+  t = reinterpret_cast<QoTIvDynStateData*>(
+      Send(f, "DynStateData", reinterpret_cast<QoWord>(&req), err));
   double lla[3] = {fa->latitude, fa->longitude, 130}, raised[3];
   QoAsCb1PtLLAToCart(fa->centralBody, lla, nullptr, raised, nullptr, err);
   EXPECT_NEAR(t->positions[2], raised[2], 1e-6);
@@ -283,7 +292,8 @@ TEST_F(FacilityTest, RelativeAzimuthElevationRangeToAMovingObject) {
   QoUtListAddEntry(iv, intervals, err);
   double step = 300;
   QoTIvAERRequest arg{"/Application/PYX/Scenario/s1/Satellite/sat", intervals, &step};
-  auto* res = reinterpret_cast<QoTList*>(Send(Path(kFacSlot, "f"), "CalcAccessAERData", reinterpret_cast<QoWord>(&arg), err));
+  auto* res = reinterpret_cast<QoTList*>(
+      Send(Path(kFacSlot, "f"), "CalcAccessAERData", reinterpret_cast<QoWord>(&arg), err));
   ASSERT_NE(res, nullptr) << err;
   ASSERT_EQ(QoUtListNumEntries(res, err), 1);
   auto* rec = static_cast<QoTAsRelAER*>(QoUtListGetNthEntry(1, res, err));
@@ -297,7 +307,8 @@ TEST_F(FacilityTest, RelativeAzimuthElevationRangeToAMovingObject) {
   EXPECT_NEAR(rec->triples[3 * 0], 270 * kDeg, 1e-6);
   // one instant on tables fetched once: the same numbers in place, and no list
   QoTIvDynStateData *own = nullptr, *them = nullptr;
-  ASSERT_TRUE(QoIvPairStateData(Path(kFacSlot, "f").c_str(), arg.other, intervals, &own, &them, err));
+  ASSERT_TRUE(
+      QoIvPairStateData(Path(kFacSlot, "f").c_str(), arg.other, intervals, &own, &them, err));
   QoTIvAERPoint point{own, them, {0, 0, 0}, 0};
   QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, err);
   for (int i = 0; i < rec->count; ++i) {
@@ -306,16 +317,19 @@ TEST_F(FacilityTest, RelativeAzimuthElevationRangeToAMovingObject) {
     QoUtListAddEntry(&at, one, err);
     QoTIvAERRequest single{arg.other, one, &step, &point};
     point.answered = 0;
-    EXPECT_EQ(Send(Path(kFacSlot, "f"), "CalcAccessAERData", reinterpret_cast<QoWord>(&single), err), 0);
+    EXPECT_EQ(
+        Send(Path(kFacSlot, "f"), "CalcAccessAERData", reinterpret_cast<QoWord>(&single), err), 0);
     EXPECT_EQ(point.answered, 1) << i;
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(point.aer[k], rec->triples[3 * i + k], 1e-9) << i << " " << k;
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(point.aer[k], rec->triples[3 * i + k], 1e-9) << i << " " << k;
   }
   QoUtListDeleteShallow(one, err);
   QoIvStateDataFree(own, err);
   QoIvStateDataFree(them, err);
   QoUtListDelete(res, err);
 
-  res = reinterpret_cast<QoTList*>(Send(Path(kFacSlot, "f"), "CalcAccessAERRate", reinterpret_cast<QoWord>(&arg), err));
+  res = reinterpret_cast<QoTList*>(
+      Send(Path(kFacSlot, "f"), "CalcAccessAERRate", reinterpret_cast<QoWord>(&arg), err));
   ASSERT_NE(res, nullptr);
   rec = static_cast<QoTAsRelAER*>(QoUtListGetNthEntry(1, res, err));
   ASSERT_EQ(rec->count, 5);
@@ -333,7 +347,8 @@ TEST_F(FacilityTest, RelativeAzimuthElevationRangeToAMovingObject) {
   iv->stop = platest::W().satStart + 900;
   for (const char* msg : {"CalcAccessAERData", "CalcAccessAERRate"}) {
     err = 0;
-    res = reinterpret_cast<QoTList*>(Send(Path(kFacSlot, "f"), msg, reinterpret_cast<QoWord>(&arg), err));
+    res = reinterpret_cast<QoTList*>(
+        Send(Path(kFacSlot, "f"), msg, reinterpret_cast<QoWord>(&arg), err));
     EXPECT_EQ(err, 1022u) << msg;
     if (res) QoUtListDelete(res, err);
   }

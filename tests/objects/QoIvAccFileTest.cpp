@@ -54,7 +54,8 @@ class AccFile : public AccObjTree {
     char slot[256], name[256];
     QoErr e = 0;
     QoIvAccessPath(from.c_str(), to.c_str(), slot, sizeof slot, name, sizeof name, e);
-    return reinterpret_cast<QoTIvAccess*>(QoUtGetInstData((std::string(slot) + "/" + name).c_str(), e));
+    return reinterpret_cast<QoTIvAccess*>(
+        QoUtGetInstData((std::string(slot) + "/" + name).c_str(), e));
   }
 };
 
@@ -100,8 +101,8 @@ TEST_F(AccFile, PathsAreRebasedOnTheApplication) {
                         Case{"/Application/Old/Scenario/s1/Satellite/a",
                              "/Application/Old/Scenario/s1/Satellite/b"}}) {
     RemoveAll();
-    const std::string text = std::string("pyx.v.4.0\nBEGIN Access\n ") + k.from + "\n " + k.to +
-                             "\nEND Access\n";
+    const std::string text =
+        std::string("pyx.v.4.0\nBEGIN Access\n ") + k.from + "\n " + k.to + "\nEND Access\n";
     EXPECT_EQ(Load(text), 0u) << k.from;
     EXPECT_NE(Find(a, b), nullptr) << k.from;
   }
@@ -113,12 +114,13 @@ TEST_F(AccFile, FlagsReadByTheWordRule) {
   struct Case {
     const char* word;
     int32_t value;
-  } cases[] = {{"y", 1}, {"Yes", 1}, {"TRUE", 1}, {"on", 1}, {"1", 1},
-               {"No", 0}, {"E", 0},  {"0", 0},    {"S", 0}};
+  } cases[] = {{"y", 1},  {"Yes", 1}, {"TRUE", 1}, {"on", 1}, {"1", 1},
+               {"No", 0}, {"E", 0},   {"0", 0},    {"S", 0}};
   for (const Case& k : cases) {
     RemoveAll();
-    const std::string text = std::string("v\nBEGIN Access\n Scenario/s1/Satellite/a Scenario/s1/Satellite/b\n") +
-                             " DupIsDifferent " + k.word + "\n ShowIV " + k.word + "\nEND Access\n";
+    const std::string text =
+        std::string("v\nBEGIN Access\n Scenario/s1/Satellite/a Scenario/s1/Satellite/b\n") +
+        " DupIsDifferent " + k.word + "\n ShowIV " + k.word + "\nEND Access\n";
     ASSERT_EQ(Load(text), 0u);
     QoTIvAccess* r = Find(a, b);
     ASSERT_NE(r, nullptr);
@@ -146,13 +148,15 @@ TEST_F(AccFile, BlocksThatCannotBeLoadedAreWarnedAndPassedOver) {
       "v\nBEGIN Access\n Scenario/s1/Satellite/a Scenario/s1/Satellite/gone\n"
       " DupIsDifferent Yes\nEND Access\n"
       "BEGIN Access\n /Application/Old/Scenario/s1/Satellite/b Satellite\nEND Access\n"
-      "BEGIN Access\n Scenario/s1/Satellite/b Scenario/s1/Satellite/a\n UIOrderReversed Yes\nEND Access\n";
+      "BEGIN Access\n Scenario/s1/Satellite/b Scenario/s1/Satellite/a\n UIOrderReversed Yes\nEND "
+      "Access\n";
   static std::vector<std::string> warnings;
   warnings.clear();
-  QoUtMsgSetHandler(0, 77, [](int severity, int, int, QoErr, const char*, int, const char* t) -> int32_t {
-    if (severity == QO_MSG_WARNING) warnings.push_back(t);
-    return 0;
-  });
+  QoUtMsgSetHandler(0, 77,
+                    [](int severity, int, int, QoErr, const char*, int, const char* t) -> int32_t {
+                      if (severity == QO_MSG_WARNING) warnings.push_back(t);
+                      return 0;
+                    });
   EXPECT_NE(Load(text), 0u);
   QoUtMsgSetHandler(2, 77, nullptr);
   EXPECT_EQ(AccessCount(), 1);
@@ -174,10 +178,11 @@ TEST_F(AccFile, APairThatCannotBeComputedIsLoadedAndSaysSo) {
   W().sat = Table{};  // no states for the facility's line of sight
   static std::vector<std::string> warnings;
   warnings.clear();
-  QoUtMsgSetHandler(0, 77, [](int severity, int, int, QoErr, const char*, int, const char* t) -> int32_t {
-    if (severity == QO_MSG_WARNING) warnings.push_back(t);
-    return 0;
-  });
+  QoUtMsgSetHandler(0, 77,
+                    [](int severity, int, int, QoErr, const char*, int, const char* t) -> int32_t {
+                      if (severity == QO_MSG_WARNING) warnings.push_back(t);
+                      return 0;
+                    });
   EXPECT_NE(Load("v\nBEGIN Access\n Scenario/s1/Facility/f Scenario/s1/Satellite/b\n"
                  " UIOrderReversed Yes\nEND Access\n"),
             0u);
@@ -200,10 +205,12 @@ TEST_F(AccFile, ABlockCutShortIsAFailure) {
 TEST_F(AccFile, LongWordsAreReadWhole) {
   const std::string a = Sat("a"), b = Sat("b");
   const std::string longPath = "Scenario/s1/Satellite/" + std::string(5000, 'x');
-  const std::string text = "v\nBEGIN Access\n " + longPath + " Scenario/s1/Satellite/b\n ShowIV " +
-                           std::string(3000, 'Y') + "\nEND Access\n"
-                           "BEGIN Access\n Scenario/s1/Satellite/a Scenario/s1/Satellite/b\n LineWidth " +
-                           std::string(2000, '9') + "\nEND Access\n";
+  const std::string text =
+      "v\nBEGIN Access\n " + longPath + " Scenario/s1/Satellite/b\n ShowIV " +
+      std::string(3000, 'Y') +
+      "\nEND Access\n"
+      "BEGIN Access\n Scenario/s1/Satellite/a Scenario/s1/Satellite/b\n LineWidth " +
+      std::string(2000, '9') + "\nEND Access\n";
   EXPECT_NE(Load(text), 0u);
   EXPECT_EQ(AccessCount(), 1);
   QoTIvAccess* r = Find(a, b);
@@ -222,7 +229,8 @@ TEST_F(AccFile, ChangesOfAnEnd) {
   // graphics, page applies and renames leave the result alone
   for (int32_t event : {1, 4, 32}) {
     QoUtRefNotify(a.c_str(), event, err);
-    EXPECT_EQ(Intervals(r->intervals), (std::vector<std::pair<double, double>>{{0, 1000}})) << event;
+    EXPECT_EQ(Intervals(r->intervals), (std::vector<std::pair<double, double>>{{0, 1000}}))
+        << event;
   }
   // constraints changed: from the stored considered intervals
   QoUtRefNotify(a.c_str(), 16, err);
@@ -248,7 +256,8 @@ TEST_F(AccFile, RecomputeStartsAgain) {
   W().satAvailable = {{100, 300, 0, nullptr}, {500, 600, 0, nullptr}};
   QoErr err = 0;
   Send(AccessPath(r), "Recompute", 0, err);
-  EXPECT_EQ(Intervals(r->intervals), (std::vector<std::pair<double, double>>{{100, 300}, {500, 600}}));
+  EXPECT_EQ(Intervals(r->intervals),
+            (std::vector<std::pair<double, double>>{{100, 300}, {500, 600}}));
   EXPECT_EQ(Intervals(r->considered), Intervals(r->intervals));
   int32_t n = 0;
   const QoTMethod* m = QoIvAccFileMethods(&n);
@@ -287,12 +296,14 @@ TEST_F(AccFile, EpochShiftMovesEveryStoredTime) {
   QoTIvAccess* r = Get(a, b);
   std::vector<std::vector<std::pair<double, double>>> before;
   auto all = [&] {
-    std::vector<std::vector<std::pair<double, double>>> out{Intervals(r->considered), Intervals(r->intervals)};
+    std::vector<std::vector<std::pair<double, double>>> out{Intervals(r->considered),
+                                                            Intervals(r->intervals)};
     for (int32_t i = 0; r->stages && i < r->stages->count; ++i) {
       auto* st = static_cast<QoTIvStage*>(r->stages->entries[i]);
       out.push_back(Intervals(st->output));
       for (int32_t j = 0; st->constraints && j < st->constraints->count; ++j)
-        out.push_back(Intervals(static_cast<QoTIvConstraint*>(st->constraints->entries[j])->intervals));
+        out.push_back(
+            Intervals(static_cast<QoTIvConstraint*>(st->constraints->entries[j])->intervals));
     }
     return out;
   };
@@ -337,7 +348,8 @@ TEST_F(AccFile, AllAccessListsEveryPairOnce) {
   Sat("s1"), Sat("s2");
   QoTIvAllAccessRequest req{nullptr, 1, 1, 1};
   QoErr err = 0;
-  auto* list = reinterpret_cast<QoTList*>(ExecFirst(kScen, QO_LOCAL, "AllAccess", reinterpret_cast<QoWord>(&req), err));
+  auto* list = reinterpret_cast<QoTList*>(
+      ExecFirst(kScen, QO_LOCAL, "AllAccess", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(list, nullptr);
   // four objects: six unordered pairs, the reverse of each reused
   EXPECT_EQ(list->count, 6);

@@ -63,7 +63,8 @@ TEST_F(Find, PairsThatMayNotSeeEachOther) {
   } cases[] = {{fac_, fac_}, {sen1, sat_}, {sen1, sen2}, {ms1, ms2}};
   for (const Case& c : cases) {
     QoErr err = 0;
-    EXPECT_EQ(QoIvGetAccess(c.from.c_str(), c.to.c_str(), nullptr, 1, 0, 0, err), nullptr) << c.from;
+    EXPECT_EQ(QoIvGetAccess(c.from.c_str(), c.to.c_str(), nullptr, 1, 0, 0, err), nullptr)
+        << c.from;
     EXPECT_EQ(err, QO_IV_ERR_NOT_ALLOWED) << c.from << " " << c.to;
   }
   QoErr err = 0;
@@ -220,8 +221,8 @@ TEST_F(Forms, GmtWindows) {
     std::vector<std::pair<double, double>> want;
   } cases[] = {
       {{3600, 7200, 1, 1}, 36000, 200000, {{90000, 93600}, {176400, 180000}}},
-      {{3600, 0, 1, 0}, 0, 86400, {{3600, 86400}}},             // no maximum: to the day's end
-      {{0, 7200, 0, 1}, 0, 86400, {{0, 7200}}},                  // no minimum: from midnight
+      {{3600, 0, 1, 0}, 0, 86400, {{3600, 86400}}},                  // no maximum: to the day's end
+      {{0, 7200, 0, 1}, 0, 86400, {{0, 7200}}},                      // no minimum: from midnight
       {{82800, 3600, 1, 1}, 0, 86400, {{0, 3600}, {82800, 86400}}},  // across midnight
   };
   for (const Case& c : cases) {

@@ -47,7 +47,8 @@ class Bodies : public AccessTree {
     if (frame == 0) {
       double m[9];
       QoAsCbInertialToFixed(earth_, t, m, e);
-      for (int i = 0; i < 3; ++i) b[i] = m[3 * i] * inertial[0] + m[3 * i + 1] * inertial[1] + m[3 * i + 2] * inertial[2];
+      for (int i = 0; i < 3; ++i)
+        b[i] = m[3 * i] * inertial[0] + m[3 * i + 1] * inertial[1] + m[3 * i + 2] * inertial[2];
     } else {
       for (int i = 0; i < 3; ++i) b[i] = inertial[i];
     }
@@ -93,7 +94,8 @@ TEST_F(Bodies, SunAndMoonExclusionAnglesInEitherFrame) {
       Tilt(to, c.angle, los);
       QoTIvEvalArgs a = Args(c.frame, los);
       const double got = isSun ? QoIvSunExclusion(t, &a) : QoIvLunarExclusion(t, &a);
-      EXPECT_NEAR(got, c.angle, 1e-9) << (isSun ? "Sun" : "Moon") << " frame " << c.frame << " " << c.angle;
+      EXPECT_NEAR(got, c.angle, 1e-9)
+          << (isSun ? "Sun" : "Moon") << " frame " << c.frame << " " << c.angle;
       // against a limit the margin is what lies beyond it
       const double limit = 0.3;
       a.raw = 0;
@@ -134,7 +136,8 @@ TEST_F(Bodies, ThirdBodyObstructionByHand) {
     double u[3] = {moon[0] / rm, moon[1] / rm, moon[2] / rm};
     double q[3] = {-u[1], u[0], 0};
     const double qn = std::sqrt(q[0] * q[0] + q[1] * q[1]);
-    for (int k = 0; k < 3; ++k) los[k] = 4e9 * (std::cos(c.off) * u[k] + std::sin(c.off) * q[k] / qn);
+    for (int k = 0; k < 3; ++k)
+      los[k] = 4e9 * (std::cos(c.off) * u[k] + std::sin(c.off) * q[k] / qn);
     std::memcpy(cache.relPosition, los, sizeof los);
     QoTIvEvalArgs a{};
     a.own = &own_;
@@ -192,18 +195,21 @@ TEST_F(Registry, StepsAreClampedClassesMadeAndAllFreed) {
   const struct {
     const char* name;
     double step, stored;
-  } steps[] = {{"Fine", 0.0005, 0.001}, {"Coarse", 0.6, 0.51}, {"Edge", 0.51, 0.51}, {"Mid", 0.2, 0.2}};
+  } steps[] = {
+      {"Fine", 0.0005, 0.001}, {"Coarse", 0.6, 0.51}, {"Edge", 0.51, 0.51}, {"Mid", 0.2, 0.2}};
   for (const auto& s : steps) {
     QoIvRegisterConstraintType(s.name, "NewClass", Sampled(QoIvRangeEval), 3, 0, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, 1, s.step, 1, 0, nullptr, 1, all, err);
+                               nullptr, nullptr, nullptr, nullptr, 1, s.step, 1, 0, nullptr, 1, all,
+                               err);
     ASSERT_EQ(err, 0u);
     const QoTIvConstraintType* t = QoIvFindConstraintType("NewClass", s.name);
     ASSERT_NE(t, nullptr) << s.name;
     EXPECT_DOUBLE_EQ(t->step, s.stored) << s.name;
   }
   // a second record of one name is kept beside the first; the list stays sorted by name
-  QoIvRegisterConstraintType("Mid", "NewClass", Sampled(QoIvRangeEval), 3, 0, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, 2, 0.3, 1, 0, nullptr, 1, all, err);
+  QoIvRegisterConstraintType("Mid", "NewClass", Sampled(QoIvRangeEval), 3, 0, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, 2, 0.3, 1, 0, nullptr, 1, all,
+                             err);
   QoTList* types = QoIvConstraintTypesOf("NewClass");
   ASSERT_NE(types, nullptr);
   std::vector<std::string> names;
@@ -211,8 +217,9 @@ TEST_F(Registry, StepsAreClampedClassesMadeAndAllFreed) {
     names.emplace_back(static_cast<const QoTIvConstraintType*>(types->entries[i])->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Coarse", "Edge", "Fine", "Mid", "Mid"}));
   // no class name: refused and posted, nothing registered
-  QoIvRegisterConstraintType("Lost", nullptr, Sampled(QoIvRangeEval), 3, 0, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, 1, 0.3, 1, 0, nullptr, 1, all, err);
+  QoIvRegisterConstraintType("Lost", nullptr, Sampled(QoIvRangeEval), 3, 0, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, 1, 0.3, 1, 0, nullptr, 1, all,
+                             err);
   EXPECT_EQ(err, QO_IV_ERR_NULL_ARG);
   EXPECT_TRUE(PostedCode(QO_IV_ERR_NULL_ARG));
   // after teardown nothing is found

@@ -15,7 +15,8 @@ class AccGfx : public AccObjTree {
     E().parentSeg = QoGxSegNewId();
     // the scenario's map flags: the access line and the static in-view on, the animation's
     // highlight off
-    E().flags[QO_DSP_ACCSHOWLINE] = 1, E().flags[QO_DSP_ACCSTATHIGH] = 1, E().flags[QO_DSP_ACCANIMHIGH] = 0;
+    E().flags[QO_DSP_ACCSHOWLINE] = 1, E().flags[QO_DSP_ACCSTATHIGH] = 1,
+    E().flags[QO_DSP_ACCANIMHIGH] = 0;
     E().color["a"] = 5, E().color["b"] = 9;
     a_ = Sat("a"), b_ = Sat("b");
     QoErr err = 0;
@@ -132,8 +133,8 @@ TEST_F(AccGfx, TheLineShowsOnlyInsideAnInterval) {
   EXPECT_EQ(r_->fromPosValid, 1);
   EXPECT_EQ(r_->toPosValid, 1);
   EXPECT_EQ(E().calls, (std::vector<std::string>{"InviewAnimGfxFrom a", "InviewAnimGfxTo b",
-                                                  "InviewAnimGfxFrom b", "InviewAnimGfxTo a",
-                                                  "InviewAnimateGfx a", "InviewAnimateGfx b"}));
+                                                 "InviewAnimGfxFrom b", "InviewAnimGfxTo a",
+                                                 "InviewAnimateGfx a", "InviewAnimateGfx b"}));
   Step(400);
   EXPECT_EQ(Count(seg, QO_GX_GMLN), 0);
 }
@@ -175,11 +176,13 @@ TEST_F(AccGfx, EndsOffTheMapsBodyAreNotDrawn) {
 TEST_F(AccGfx, SettersAndGetters) {
   QoErr err = 0;
   // no display record: reading fails, switching off fails and makes none
-  for (const char* get : {"GetIvShowFlag", "ShowFlag", "GetIvInheritFlag", "GetLineShowFlag", "GetHiliteShowFlag"}) {
+  for (const char* get :
+       {"GetIvShowFlag", "ShowFlag", "GetIvInheritFlag", "GetLineShowFlag", "GetHiliteShowFlag"}) {
     EXPECT_EQ(Do(get, 0, err), 0u) << get;
     EXPECT_EQ(err, QO_IV_ERR_NULL_ARG) << get;
   }
-  for (const char* set : {"SetIvShowFlag", "SetShowFlag", "SetIvInheritFlag", "SetLineShowFlag", "SetHiliteShowFlag"}) {
+  for (const char* set : {"SetIvShowFlag", "SetShowFlag", "SetIvInheritFlag", "SetLineShowFlag",
+                          "SetHiliteShowFlag"}) {
     Do(set, 0, err);
     EXPECT_EQ(err, QO_IV_ERR_NULL_ARG) << set;
     EXPECT_EQ(r_->gfx, nullptr) << set;

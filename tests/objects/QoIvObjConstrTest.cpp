@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "../platform/TempFolder.h"
 #include "AccObjTestTree.h"
 #include "core/QoDbSubObj.h"
-#include "../platform/TempFolder.h"
 
 namespace ivtest {
 namespace {
@@ -23,11 +23,14 @@ class ObjConstr : public AccObjTree {
     QoErr e = 0;
     QoTList* all = Classes({"Facility", "Target", "Satellite", "Sensor"});
     QoIvRegisterConstraintType("LineOfSight", "Satellite", Sampled(FovEval), 1, 6, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, 2, 0.34, 0, 1, nullptr, 1, all, e);
+                               nullptr, nullptr, nullptr, nullptr, 2, 0.34, 0, 1, nullptr, 1, all,
+                               e);
     QoIvRegisterConstraintType("FieldOfView", "Sensor", Sampled(FovEval), 1, 6, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, 4, 0.34, 1, 1, nullptr, 1, all, e);
+                               nullptr, nullptr, nullptr, nullptr, 4, 0.34, 1, 1, nullptr, 1, all,
+                               e);
     QoIvRegisterConstraintType("AtFieldOfView", "Sensor", Sampled(FovEval), 1, 6, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, 4, 0.34, 1, 0, nullptr, 1, all, e);
+                               nullptr, nullptr, nullptr, nullptr, 4, 0.34, 1, 0, nullptr, 1, all,
+                               e);
     ASSERT_EQ(e, 0u);
   }
   static QoTList* List(const std::string& path) {
@@ -47,19 +50,22 @@ class ObjConstr : public AccObjTree {
     FILE* f = open_memstream(&buf, &size);
     QoTDbExtSaveRequest ctx{path.c_str(), dir.c_str(), f, 0, 0};
     QoErr err = 0;
-    ExecFirst(path.c_str(), QO_LOCAL, "SaveAccessConstraintsExt", reinterpret_cast<QoWord>(&ctx), err);
+    ExecFirst(path.c_str(), QO_LOCAL, "SaveAccessConstraintsExt", reinterpret_cast<QoWord>(&ctx),
+              err);
     EXPECT_EQ(err, 0u);
     std::fclose(f);
     std::string s(buf, size);
     std::free(buf);
     return s;
   }
-  static QoErr Load(const std::string& path, const std::string& block, const std::string& dir = "") {
+  static QoErr Load(const std::string& path, const std::string& block,
+                    const std::string& dir = "") {
     std::string text = block + "    END AccessConstraints\n";
     FILE* f = fmemopen(text.data(), text.size(), "r");
     QoTDbExtLoadRequest ctx{path.c_str(), dir.empty() ? nullptr : dir.c_str(), f, 0};
     QoErr err = 0;
-    ExecFirst(path.c_str(), QO_LOCAL, "LoadAccessConstraintsExt", reinterpret_cast<QoWord>(&ctx), err);
+    ExecFirst(path.c_str(), QO_LOCAL, "LoadAccessConstraintsExt", reinterpret_cast<QoWord>(&ctx),
+              err);
     std::fclose(f);
     return err;
   }
@@ -138,8 +144,9 @@ TEST_F(ObjConstr, TouchingFileIntervalsGiveOneAccess) {
   const std::string fac = MakeFacility("f", 0, 0, 0);
   const std::string sat = Sat("s");
   const std::string file = tmp.path() + "/touching.int";
-  std::ofstream(file) << "pyx.v.4.0\nBEGIN IntervalList\n"
-                         "  BEGIN Intervals\n   10 20\n   20 30\n   30 30\n  END Intervals\nEND IntervalList\n";
+  std::ofstream(file)
+      << "pyx.v.4.0\nBEGIN IntervalList\n"
+         "  BEGIN Intervals\n   10 20\n   20 30\n   30 30\n  END Intervals\nEND IntervalList\n";
   ASSERT_EQ(Load(fac, "\t\tIntervals\t\tInclude " + file + "\n"), 0u);
   QoErr err = 0;
   QoTIvAccess* r = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, err);
@@ -160,7 +167,8 @@ TEST_F(ObjConstr, NonFiniteLimitsAreRefusedAndKeptAsWritten) {
     ASSERT_EQ(Load(fac, line), 0u) << line;
     EXPECT_TRUE(PostedCode(QO_IV_ERR_VALUE)) << line;
     bool named = false;
-    for (const auto& p : pyxtest::Posts()) named |= p.text.find("not a finite number") != std::string::npos;
+    for (const auto& p : pyxtest::Posts())
+      named |= p.text.find("not a finite number") != std::string::npos;
     EXPECT_TRUE(named) << line;
     ASSERT_EQ(List(fac)->count, 1) << line;
     EXPECT_EQ(QoIvObjConstraintPending(List(fac)->entries[0]), 1) << line;
@@ -189,7 +197,8 @@ TEST_F(ObjConstr, EachSchedulingSensorKeepsItsOwnList) {
   EXPECT_EQ(Names(l1), (std::vector<std::string>{"LineOfSight", "Range"}));
   EXPECT_EQ(Names(l2), std::vector<std::string>{"LineOfSight"});
   E().scheduling = 0;
-  EXPECT_EQ(Names(List(n2)), (std::vector<std::string>{"AtFieldOfView", "FieldOfView", "LineOfSight"}));
+  EXPECT_EQ(Names(List(n2)),
+            (std::vector<std::string>{"AtFieldOfView", "FieldOfView", "LineOfSight"}));
 }
 
 TEST_F(ObjConstr, LookupsWalkUpToTheCarrier) {
@@ -200,15 +209,18 @@ TEST_F(ObjConstr, LookupsWalkUpToTheCarrier) {
       ExecFirst(n.c_str(), QO_LOCAL, "ConstraintDef", reinterpret_cast<QoWord>("Range"), err));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t, QoIvFindConstraintType("Satellite", "Range"));
-  auto* avail = reinterpret_cast<QoTList*>(ExecFirst(n.c_str(), QO_LOCAL, "GetAvailConstraints", 0, err));
+  auto* avail =
+      reinterpret_cast<QoTList*>(ExecFirst(n.c_str(), QO_LOCAL, "GetAvailConstraints", 0, err));
   std::vector<std::string> names;
   for (int32_t i = 0; avail && i < avail->count; ++i)
     names.push_back(static_cast<QoTIvConstraintType*>(avail->entries[i])->name);
-  EXPECT_EQ(names, (std::vector<std::string>{"AtFieldOfView", "FieldOfView", "LineOfSight", "Range"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"AtFieldOfView", "FieldOfView", "LineOfSight", "Range"}));
   QoUtListDeleteShallow(avail, err);
   // ConstraintSet answers each time for the name asked
   auto set = [&](const char* name) {
-    return *reinterpret_cast<int32_t*>(ExecFirst(n.c_str(), QO_LOCAL, "ConstraintSet", reinterpret_cast<QoWord>(name), err));
+    return *reinterpret_cast<int32_t*>(
+        ExecFirst(n.c_str(), QO_LOCAL, "ConstraintSet", reinterpret_cast<QoWord>(name), err));
   };
   EXPECT_EQ(set("FieldOfView"), 1);
   EXPECT_EQ(set("Range"), 0);

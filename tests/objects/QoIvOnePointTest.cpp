@@ -27,9 +27,12 @@ Ref ReadRef() {
     std::istringstream s(line);
     std::string key, a, b;
     s >> key;
-    if (key == "SITE") s >> r.lat >> r.lon >> r.alt;
-    else if (key == "MINEL") s >> r.minEl;
-    else if (key == "MAXRANGE") s >> r.maxRange;
+    if (key == "SITE")
+      s >> r.lat >> r.lon >> r.alt;
+    else if (key == "MINEL")
+      s >> r.minEl;
+    else if (key == "MAXRANGE")
+      s >> r.maxRange;
     else if (key == "ACCESS") {
       double t0, t1;
       s >> t0 >> t1 >> a >> b;
@@ -49,16 +52,19 @@ class OnePoint : public AccObjTree {
     QoTList* all = Classes({"Facility", "Target", "Satellite", "Sensor"});
     // test types of the satellites, present by default only where a test sets them
     QoIvRegisterConstraintType("Five", "Satellite", Sampled(Constant), 3, 0, nullptr, nullptr,
-                               nullptr, nullptr, QoIvCopyRange, nullptr, 5, 0.34, 1, 0, nullptr, 1, all, e);
+                               nullptr, nullptr, QoIvCopyRange, nullptr, 5, 0.34, 1, 0, nullptr, 1,
+                               all, e);
     QoIvRegisterConstraintType("Half", "Satellite", Sampled(Half), 1, 6, nullptr, nullptr, nullptr,
                                nullptr, nullptr, nullptr, 5, 0.34, 1, 0, nullptr, 1, all, e);
-    QoIvRegisterConstraintType("Zero", "Satellite", Sampled(Nothing), 1, 6, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, 5, 0.34, 1, 0, nullptr, 1, all, e);
-    QoIvRegisterConstraintType("Refused", "Satellite", Sampled(Half), 1, 6, Refuse, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, 5, 0.34, 1, 0, nullptr, 1, all, e);
-    QoIvRegisterConstraintType("OnlyFacilities", "Satellite", Sampled(Nothing), 1, 6, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, 5, 0.34, 1, 0, nullptr, 1,
-                               Classes({"Facility"}), e);
+    QoIvRegisterConstraintType("Zero", "Satellite", Sampled(Nothing), 1, 6, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, 5, 0.34, 1, 0, nullptr, 1, all,
+                               e);
+    QoIvRegisterConstraintType("Refused", "Satellite", Sampled(Half), 1, 6, Refuse, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, 5, 0.34, 1, 0, nullptr, 1, all,
+                               e);
+    QoIvRegisterConstraintType("OnlyFacilities", "Satellite", Sampled(Nothing), 1, 6, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, 5, 0.34, 1, 0, nullptr,
+                               1, Classes({"Facility"}), e);
     ASSERT_EQ(e, 0u);
   }
   static void Add(const std::string& path, const char* name, void* value = nullptr) {
@@ -73,7 +79,8 @@ class OnePoint : public AccObjTree {
   }
   // The reference site and satellite with the reference's limits.
   void Reference(Ref& ref, std::string& fac, std::string& sat) {
-    ASSERT_TRUE(ReadEphemeris(std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e", W().sat, nullptr));
+    ASSERT_TRUE(
+        ReadEphemeris(std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e", W().sat, nullptr));
     ref = ReadRef();
     ASSERT_EQ(ref.accesses.size(), 28u);
     W().interval = {0.0, 7 * 86400.0, 0, nullptr};
@@ -95,7 +102,8 @@ TEST_F(OnePoint, AgreesWithTheSearchInsideAndOutsideItsIntervals) {
   ASSERT_EQ(got.size(), 28u);
   for (size_t i = 0; i < got.size(); ++i) {
     const double inside = 0.5 * (got[i].first + got[i].second);
-    const double gap = i + 1 < got.size() ? 0.5 * (got[i].second + got[i + 1].first) : got[i].second + 60;
+    const double gap =
+        i + 1 < got.size() ? 0.5 * (got[i].second + got[i + 1].first) : got[i].second + 60;
     for (auto [t, expect] : {std::pair{inside, 1u}, std::pair{gap, 0u}}) {
       QoTIvOnePointRequest req{sat.c_str(), 0, t, {}, {}, 0, nullptr, nullptr};
       EXPECT_EQ(Ask(fac, req, err), expect) << t;
@@ -104,7 +112,8 @@ TEST_F(OnePoint, AgreesWithTheSearchInsideAndOutsideItsIntervals) {
       double p[3], v[3];
       QoAsPosVelInterp(t, W().sat.times.data(), W().sat.pos.data(), W().sat.vel.data(),
                        static_cast<int32_t>(W().sat.times.size()), 0, W().sat.order, p, v, err);
-      QoTIvOnePointRequest pt{nullptr, 0, t, {p[0], p[1], p[2]}, {v[0], v[1], v[2]}, 0, QoAsCbGetDefault(err), nullptr};
+      QoTIvOnePointRequest pt{
+          nullptr, 0, t, {p[0], p[1], p[2]}, {v[0], v[1], v[2]}, 0, QoAsCbGetDefault(err), nullptr};
       EXPECT_EQ(Ask(fac, pt, err), expect) << "point at " << t;
     }
   }
@@ -144,14 +153,14 @@ TEST_F(OnePoint, KindsLimitsAndRefusedPreparation) {
     QoTIvMinMax limits;
     QoWord expect;
   } cases[] = {
-      {"Five", {0, 5, 0, 1}, 0},    // a value at the maximum is outside, as in the search
-      {"Five", {5, 0, 1, 0}, 0},    // and at the minimum
+      {"Five", {0, 5, 0, 1}, 0},  // a value at the maximum is outside, as in the search
+      {"Five", {5, 0, 1, 0}, 0},  // and at the minimum
       {"Five", {0, 5.1, 0, 1}, 1},
       {"Five", {4.9, 0, 1, 0}, 1},
-      {"Half", {}, 1},              // a boolean of 0.5 holds
+      {"Half", {}, 1},  // a boolean of 0.5 holds
       {"Zero", {}, 0},
-      {"Refused", {}, 0},           // a constraint that cannot be prepared does not hold
-      {"OnlyFacilities", {}, 1},    // not applied to a satellite
+      {"Refused", {}, 0},         // a constraint that cannot be prepared does not hold
+      {"OnlyFacilities", {}, 1},  // not applied to a satellite
   };
   for (const Case& k : cases) {
     QoErr err = 0;
@@ -187,18 +196,22 @@ TEST_F(OnePoint, PairRangeIsTheReferenceRangeAtItsEdges) {
   Reference(ref, fac, sat);
   ASSERT_GT(ref.rangeEdges.size(), 10u);
   QoErr err = 0;
-  QoTIvPairConstraint* p = QoIvPairConstraintCreate(fac.c_str(), sat.c_str(), "Range", 1, nullptr, err);
+  QoTIvPairConstraint* p =
+      QoIvPairConstraintCreate(fac.c_str(), sat.c_str(), "Range", 1, nullptr, err);
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(err, 0u);
-  for (double t : ref.rangeEdges) EXPECT_NEAR(QoIvPairConstraintEval(t, p), ref.maxRange, 0.05) << t;
+  for (double t : ref.rangeEdges)
+    EXPECT_NEAR(QoIvPairConstraintEval(t, p), ref.maxRange, 0.05) << t;
   // evaluations do not depend on what was asked before
   const double t = ref.rangeEdges[3];
   EXPECT_EQ(QoIvPairConstraintEval(t, p), QoIvPairConstraintEval(t, p));
   QoIvPairConstraintFree(p, err);
   // interval kinds and unknown names have no value at a time
-  EXPECT_EQ(QoIvPairConstraintCreate(fac.c_str(), sat.c_str(), "Intervals", 1, nullptr, err), nullptr);
+  EXPECT_EQ(QoIvPairConstraintCreate(fac.c_str(), sat.c_str(), "Intervals", 1, nullptr, err),
+            nullptr);
   EXPECT_EQ(err, QO_IV_ERR_NOT_USABLE);
-  EXPECT_EQ(QoIvPairConstraintCreate(fac.c_str(), sat.c_str(), "NoSuchThing", 1, nullptr, err), nullptr);
+  EXPECT_EQ(QoIvPairConstraintCreate(fac.c_str(), sat.c_str(), "NoSuchThing", 1, nullptr, err),
+            nullptr);
   EXPECT_EQ(err, QO_IV_ERR_NOT_USABLE);
 }
 

@@ -27,9 +27,12 @@ Reference ReadReference() {
     std::istringstream s(line);
     std::string key;
     s >> key;
-    if (key == "SITE") s >> r.lat >> r.lon >> r.alt;
-    else if (key == "MINEL") s >> r.minEl;
-    else if (key == "MAXRANGE") s >> r.maxRange;
+    if (key == "SITE")
+      s >> r.lat >> r.lon >> r.alt;
+    else if (key == "MINEL")
+      s >> r.minEl;
+    else if (key == "MAXRANGE")
+      s >> r.maxRange;
     else if (key == "ACCESS") {
       Reference::Access a;
       s >> a.start >> a.stop >> a.startLimit >> a.stopLimit;
@@ -73,7 +76,8 @@ TEST_F(ReferenceAccess, FixtureInterpolatesBelowOneMillimetre) {
 }
 
 TEST_F(ReferenceAccess, SevenDaysAgreeToAMillisecond) {
-  ASSERT_TRUE(ReadEphemeris(std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e", W().sat, nullptr));
+  ASSERT_TRUE(
+      ReadEphemeris(std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e", W().sat, nullptr));
   const Reference ref = ReadReference();
   ASSERT_EQ(ref.accesses.size(), 28u);
   W().interval = {0.0, 7 * 86400.0, 0, nullptr};

@@ -41,9 +41,12 @@ RefIvRptReference ReadRefIvRptReference() {
     std::istringstream s(line);
     std::string key;
     s >> key;
-    if (key == "SITE") s >> r.lat >> r.lon >> r.alt;
-    else if (key == "MINEL") s >> r.minEl;
-    else if (key == "MAXRANGE") s >> r.maxRange;
+    if (key == "SITE")
+      s >> r.lat >> r.lon >> r.alt;
+    else if (key == "MINEL")
+      s >> r.minEl;
+    else if (key == "MAXRANGE")
+      s >> r.maxRange;
     else if (key == "ACCESS") {
       RefIvRptReference::Access a;
       s >> a.start >> a.stop >> a.startLimit >> a.stopLimit;
@@ -126,7 +129,8 @@ class ReportReference : public AccessTree {
   }
   void SetUp() override {
     AccessTree::SetUp();
-    ASSERT_TRUE(ReadEphemeris(std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e", W().sat, nullptr));
+    ASSERT_TRUE(
+        ReadEphemeris(std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e", W().sat, nullptr));
     ref = ReadRefIvRptReference();
     ASSERT_EQ(ref.accesses.size(), 28u);
     ASSERT_EQ(ref.windows.size(), 4u);
@@ -161,9 +165,10 @@ class ReportReference : public AccessTree {
 
 TEST_F(ReportReference, AccessDataTimesAndReasons) {
   QoTList* week = List({{0, 7 * 86400.0}});
-  const Rows r = Fetch(access, "InviewData", week, nullptr,
-                       {"Start Time", "Stop Time", "Duration", "Start Constraint", "Stop Constraint"},
-                       {false, false, false, true, true});
+  const Rows r =
+      Fetch(access, "InviewData", week, nullptr,
+            {"Start Time", "Stop Time", "Duration", "Start Constraint", "Stop Constraint"},
+            {false, false, false, true, true});
   QoErr e = 0;
   QoUtListDelete(week, e);
   ASSERT_EQ(r.kind, 0);
@@ -194,7 +199,8 @@ TEST_F(ReportReference, AERAgainstSkyfieldUnderTheSameLightTime) {
   QoUtListDelete(windows, e_);
   ASSERT_EQ(r.kind, 0);
   std::vector<std::vector<double>> want;
-  for (const RefIvRptReference::Window& w : ref.windows) want.insert(want.end(), w.aer.begin(), w.aer.end());
+  for (const RefIvRptReference::Window& w : ref.windows)
+    want.insert(want.end(), w.aer.begin(), w.aer.end());
   ASSERT_EQ(r.reals[0].size(), want.size());
   double worstAngle = 0, worstRange = 0, worstRate = 0;
   for (size_t i = 0; i < want.size(); ++i) {
@@ -220,7 +226,8 @@ TEST_F(ReportReference, AERAgainstSkyfieldUnderTheSameLightTime) {
 TEST_F(ReportReference, TheShippedAerStylesGiveTheSecondObjectSeenFromTheFirst) {
   for (const char* file : {"AER.rst", "AER.rsg"}) {
     SCOPED_TRACE(file);
-    ExpectAerStyleSeenFromTheFacility(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/" + file);
+    ExpectAerStyleSeenFromTheFacility(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/" +
+                                      file);
   }
 }
 
@@ -238,8 +245,10 @@ void ReportReference::ExpectAerStyleSeenFromTheFacility(const std::string& path)
   }
   // a graph with a second y axis names its time line again for that axis: each element once
   for (size_t i = 1; i < elements.size(); ++i)
-    if (std::find(elements.begin(), elements.begin() + static_cast<long>(i), elements[i]) != elements.begin() + static_cast<long>(i)) {
-      ASSERT_EQ(services[i], services[0]) << "the repeated " << elements[i] << " comes from another service";
+    if (std::find(elements.begin(), elements.begin() + static_cast<long>(i), elements[i]) !=
+        elements.begin() + static_cast<long>(i)) {
+      ASSERT_EQ(services[i], services[0])
+          << "the repeated " << elements[i] << " comes from another service";
       elements.erase(elements.begin() + static_cast<long>(i));
       services.erase(services.begin() + static_cast<long>(i));
       --i;
@@ -250,13 +259,15 @@ void ReportReference::ExpectAerStyleSeenFromTheFacility(const std::string& path)
   for (const std::string& sv : services) EXPECT_EQ(sv, "InviewAER");
   double step = 60;
   QoTList* windows = Windows();
-  const Rows r = Fetch(access, services[0].c_str(), windows, &step,
-                       {elements[0].c_str(), elements[1].c_str(), elements[2].c_str(), elements[3].c_str()},
-                       {false, false, false, false});
+  const Rows r =
+      Fetch(access, services[0].c_str(), windows, &step,
+            {elements[0].c_str(), elements[1].c_str(), elements[2].c_str(), elements[3].c_str()},
+            {false, false, false, false});
   QoUtListDelete(windows, e_);
   ASSERT_EQ(r.kind, 0);
   std::vector<std::vector<double>> ref6;
-  for (const RefIvRptReference::Window& w : ref.windows) ref6.insert(ref6.end(), w.aer.begin(), w.aer.end());
+  for (const RefIvRptReference::Window& w : ref.windows)
+    ref6.insert(ref6.end(), w.aer.begin(), w.aer.end());
   ASSERT_EQ(r.reals[0].size(), ref6.size());
   int above = 0;
   for (size_t i = 0; i < ref6.size(); ++i) {
@@ -296,7 +307,8 @@ TEST_F(ReportReference, ConstraintDataRawValues) {
   QoUtListDelete(windows, e_);
   ASSERT_EQ(r.kind, 0);
   std::vector<std::vector<double>> want;
-  for (const RefIvRptReference::Window& w : ref.windows) want.insert(want.end(), w.aer.begin(), w.aer.end());
+  for (const RefIvRptReference::Window& w : ref.windows)
+    want.insert(want.end(), w.aer.begin(), w.aer.end());
   ASSERT_EQ(r.reals[0].size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_NEAR(r.reals[1][i], want[i][3], 1e-3) << "range at " << want[i][0];
@@ -324,7 +336,8 @@ TEST_F(ReportReference, RelPositionVelocityInTheFixedFrameAgainstSkyfield) {
   ASSERT_FALSE(want.empty());
   double step = 60;
   QoTList* windows = Windows();
-  const Rows r = Fetch(access, "InviewRelPosVel", windows, &step, {"Time", "x", "y", "z", "xVel", "yVel", "zVel"},
+  const Rows r = Fetch(access, "InviewRelPosVel", windows, &step,
+                       {"Time", "x", "y", "z", "xVel", "yVel", "zVel"},
                        {false, false, false, false, false, false, false}, "Fixed");
   QoUtListDelete(windows, e_);
   ASSERT_EQ(r.kind, 0);
@@ -332,8 +345,10 @@ TEST_F(ReportReference, RelPositionVelocityInTheFixedFrameAgainstSkyfield) {
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_NEAR(r.reals[0][i], want[i][0], 1e-9);
     for (int k = 0; k < 3; ++k) {
-      EXPECT_NEAR(r.reals[1 + k][i], want[i][1 + k], 1e-3) << "position " << k << " at " << want[i][0];
-      EXPECT_NEAR(r.reals[4 + k][i], want[i][4 + k], 1e-3) << "velocity " << k << " at " << want[i][0];
+      EXPECT_NEAR(r.reals[1 + k][i], want[i][1 + k], 1e-3)
+          << "position " << k << " at " << want[i][0];
+      EXPECT_NEAR(r.reals[4 + k][i], want[i][4 + k], 1e-3)
+          << "velocity " << k << " at " << want[i][0];
     }
   }
 }

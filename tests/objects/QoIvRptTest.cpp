@@ -1,8 +1,8 @@
 // The access report providers over hand-made accesses: a facility and test satellites whose
 // intervals, considered times and stages the tests set, and satellites that answer the
 // relative-geometry messages with functions whose extremes are known.
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -70,8 +70,8 @@ Answer Read(QoWord w, bool describe, const std::map<std::string, int32_t>& types
       a.groups.push_back(static_cast<QoTRpDataGroup*>(gl->entries[i])->name);
     for (int32_t i = 0; r->list && i < r->list->count; ++i) {
       auto* e = static_cast<QoTRpDataElem*>(r->list->entries[i]);
-      a.elems.push_back({e->name, e->title ? e->title : "", e->independent, e->dataType, e->unitType, e->last,
-                         e->statistics});
+      a.elems.push_back({e->name, e->title ? e->title : "", e->independent, e->dataType,
+                         e->unitType, e->last, e->statistics});
       EXPECT_EQ(e->format, nullptr);
     }
   } else if (r->head == 2) {
@@ -89,7 +89,8 @@ Answer Read(QoWord w, bool describe, const std::map<std::string, int32_t>& types
         Row out;
         const int32_t type = TypeOf(row->name, types);
         for (int32_t k = 0; k < row->count; ++k) {
-          if (type == QO_RP_INTEGER) out.ints.push_back(static_cast<int32_t*>(row->values)[k]);
+          if (type == QO_RP_INTEGER)
+            out.ints.push_back(static_cast<int32_t*>(row->values)[k]);
           else if (type == QO_RP_TEXT || type == QO_RP_NUMBER_TEXT) {
             const char* t = row->values ? static_cast<char**>(row->values)[k] : nullptr;
             out.texts.push_back(t ? t : "");
@@ -101,7 +102,8 @@ Answer Read(QoWord w, bool describe, const std::map<std::string, int32_t>& types
         if (row->extra) {
           out.hasClipped = true;
           for (int32_t k = 0; k < row->extra->count; ++k)
-            out.clipped.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(row->extra->entries[k])));
+            out.clipped.push_back(
+                static_cast<int32_t>(reinterpret_cast<intptr_t>(row->extra->entries[k])));
         }
         p.order.push_back(row->name);
         p.rows[row->name] = out;
@@ -135,8 +137,8 @@ QoWord SatEcf(const char*, QoWord, QoWord arg, QoErr& err) {
   static double p[3];
   const Table& t = W().sat;
   double v[3];
-  QoAsPosVelInterp(*reinterpret_cast<const double*>(arg), t.times.data(), t.pos.data(), t.vel.data(),
-                   static_cast<int32_t>(t.times.size()), 0, t.order, p, v, err);
+  QoAsPosVelInterp(*reinterpret_cast<const double*>(arg), t.times.data(), t.pos.data(),
+                   t.vel.data(), static_cast<int32_t>(t.times.size()), 0, t.order, p, v, err);
   return reinterpret_cast<QoWord>(p);
 }
 // Pass numbers every 5400 s; a failed numbering (code 1) before time 0.
@@ -200,8 +202,10 @@ QoWord SatTargeting(const char*, QoWord, QoWord arg, QoErr& err) {
   QoTList* out = QoUtListCreate(TargetRecFree, nullptr, QO_LIST_APPEND, err);
   for (int32_t i = 0; i < f->intervals->count; ++i) {
     auto* r = QoMMemNew<TargetRec>(err);
-    r->times = QoUtIntervalSampleTimes(static_cast<QoTUtInterval*>(f->intervals->entries[i]), *f->step, &r->count, err);
-    r->values = static_cast<double*>(QoMMemAlloc(5 * static_cast<size_t>(r->count), sizeof(double), err));
+    r->times = QoUtIntervalSampleTimes(static_cast<QoTUtInterval*>(f->intervals->entries[i]),
+                                       *f->step, &r->count, err);
+    r->values =
+        static_cast<double*>(QoMMemAlloc(5 * static_cast<size_t>(r->count), sizeof(double), err));
     for (int32_t k = 0; k < r->count; ++k)
       for (int q = 0; q < 5; ++q) r->values[5 * k + q] = (q + 1) * r->times[k];
     QoUtListAddEntry(r, out, err);
@@ -225,8 +229,10 @@ QoTList* Entries(std::initializer_list<std::array<double, 5>> rows) {
 }
 QoWord AreaAccess(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
-  return reinterpret_cast<QoWord>(Entries({{100, 200, 0.1, 0.2, 1}, {5000, 5100, 0.1, 0.2, 1},
-                                           {9000, 9300, 0.1, 0.2, 1}, {150, 250, 0.3, 0.4, 2}}));
+  return reinterpret_cast<QoWord>(Entries({{100, 200, 0.1, 0.2, 1},
+                                           {5000, 5100, 0.1, 0.2, 1},
+                                           {9000, 9300, 0.1, 0.2, 1},
+                                           {150, 250, 0.3, 0.4, 2}}));
 }
 QoWord AreaMinRange(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
@@ -244,21 +250,32 @@ QoWord SatRate(const char* p, QoWord d, QoWord arg, QoErr& err) {
 }
 
 const std::map<std::string, int32_t> kTypes = {
-    {"Access Number", QO_RP_INTEGER},     {"Gap Number", QO_RP_INTEGER},
-    {"Point Number", QO_RP_INTEGER},      {"Pass Number", QO_RP_TEXT},
-    {"Start Time Pass Number", QO_RP_TEXT}, {"Stop Time Pass Number", QO_RP_TEXT},
-    {"From Pass Number", QO_RP_TEXT},     {"To Pass Number", QO_RP_TEXT},
-    {"From Pass Number End", QO_RP_TEXT}, {"To Pass Number End", QO_RP_TEXT},
-    {"Start Constraint", QO_RP_TEXT},     {"Stop Constraint", QO_RP_TEXT},
-    {"From Object", QO_RP_TEXT},          {"To Object", QO_RP_TEXT},
-    {"From Parent", QO_RP_TEXT},          {"To Parent", QO_RP_TEXT},
+    {"Access Number", QO_RP_INTEGER},
+    {"Gap Number", QO_RP_INTEGER},
+    {"Point Number", QO_RP_INTEGER},
+    {"Pass Number", QO_RP_TEXT},
+    {"Start Time Pass Number", QO_RP_TEXT},
+    {"Stop Time Pass Number", QO_RP_TEXT},
+    {"From Pass Number", QO_RP_TEXT},
+    {"To Pass Number", QO_RP_TEXT},
+    {"From Pass Number End", QO_RP_TEXT},
+    {"To Pass Number End", QO_RP_TEXT},
+    {"Start Constraint", QO_RP_TEXT},
+    {"Stop Constraint", QO_RP_TEXT},
+    {"From Object", QO_RP_TEXT},
+    {"To Object", QO_RP_TEXT},
+    {"From Parent", QO_RP_TEXT},
+    {"To Parent", QO_RP_TEXT},
     {"From Precision Pass Number", QO_RP_NUMBER_TEXT},
     {"To Precision Pass Number", QO_RP_NUMBER_TEXT},
     {"From Precision Pass Number End", QO_RP_NUMBER_TEXT},
     {"To Precision Pass Number End", QO_RP_NUMBER_TEXT},
-    {"Start Pass", QO_RP_TEXT},           {"Stop Pass", QO_RP_TEXT},
-    {"Subject", QO_RP_TEXT},              {"Start Date", QO_RP_TEXT},
-    {"End Date", QO_RP_TEXT},             {"End Time", QO_RP_TEXT},
+    {"Start Pass", QO_RP_TEXT},
+    {"Stop Pass", QO_RP_TEXT},
+    {"Subject", QO_RP_TEXT},
+    {"Start Date", QO_RP_TEXT},
+    {"End Date", QO_RP_TEXT},
+    {"End Time", QO_RP_TEXT},
 };
 
 class ReportTree : public AccessTree {
@@ -286,7 +303,8 @@ class ReportTree : public AccessTree {
                                     {"CalcAccessAERRate", SatRate, 0},
                                     {"CalcAccessTargetingData", SatTargeting, 0}};
     QoUtAddClassMethods("Satellite", sat, sizeof sat / sizeof sat[0], e);
-    static const QoTMethod area[] = {{"BoundaryPtAccess", AreaAccess, 0}, {"BoundaryPtMinRange", AreaMinRange, 0}};
+    static const QoTMethod area[] = {{"BoundaryPtAccess", AreaAccess, 0},
+                                     {"BoundaryPtMinRange", AreaMinRange, 0}};
     QoUtAddClassMethods("Sensor", area, 2, e);
     ASSERT_EQ(e, 0u);
   }
@@ -309,8 +327,8 @@ class ReportTree : public AccessTree {
   }
   static QoTList* Names(std::initializer_list<const char*> names) { return Classes(names); }
   Answer Data(const char* service, std::initializer_list<std::pair<double, double>> requested,
-              std::initializer_list<const char*> elements, double* step = nullptr, const char* group = nullptr,
-              const char* second = nullptr) {
+              std::initializer_list<const char*> elements, double* step = nullptr,
+              const char* group = nullptr, const char* second = nullptr) {
     QoTList* req = List(requested);
     QoTRpDataRequest rq{1, req, step, group, Names(elements), {}};
     if (second) rq.second = {QO_RP_SECOND_PATH, second, 0};
@@ -323,7 +341,9 @@ class ReportTree : public AccessTree {
   Answer Describe(const char* service) {
     QoTRpDataRequest rq{0, nullptr, nullptr, nullptr, nullptr, {}};
     QoErr err = 0;
-    return Read(ExecFirst(accessPath.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), err), true, kTypes);
+    return Read(
+        ExecFirst(accessPath.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), err), true,
+        kTypes);
   }
   std::string fac, sat, accessPath;
   std::map<std::string, int32_t> types = kTypes;
@@ -373,7 +393,8 @@ TEST_F(ReportTree, AccessDataDescribesItsThirtyColumnsWithoutAnAccess) {
   // As the chain reports call it: no access object, no record.
   QoTRpDataRequest rq{0, nullptr, nullptr, nullptr, nullptr, {}};
   QoErr err = 0;
-  const Answer a = Read(QoIvInviewData(nullptr, 0, reinterpret_cast<QoWord>(&rq), err), true, kTypes);
+  const Answer a =
+      Read(QoIvInviewData(nullptr, 0, reinterpret_cast<QoWord>(&rq), err), true, kTypes);
   ASSERT_FALSE(a.null);
   EXPECT_TRUE(a.groups.empty());
   ASSERT_EQ(a.elems.size(), std::size(table));
@@ -477,7 +498,8 @@ TEST_F(ReportTree, SensorConstraintsNameTheirCarrier) {
   X().ecf = true;
   const Answer a = Data("InviewData", {{0, 6000}},
                         {"Start Constraint", "From Parent", "To Parent", "From Object", "To Object",
-                         "From Pass Number", "To Pass Number", "To Precision Pass Number", "From Precision Pass Number"});
+                         "From Pass Number", "To Pass Number", "To Precision Pass Number",
+                         "From Precision Pass Number"});
   ASSERT_EQ(a.pieces.size(), 1u);
   const Piece& p = a.pieces[0];
   EXPECT_EQ(p.rows.at("Start Constraint").texts[0], "sat1 sensor2 - FieldOfView");
@@ -497,13 +519,15 @@ TEST_F(ReportTree, AFailedPassNumberIsNotShownAsPassOne) {
   const Answer a = Data("InviewData", {{-1000, 9000}}, {"To Pass Number", "To Pass Number End"});
   ASSERT_EQ(a.pieces.size(), 1u);
   EXPECT_EQ(a.pieces[0].rows.at("To Pass Number").texts, (std::vector<std::string>{"N/A", "2"}));
-  EXPECT_EQ(a.pieces[0].rows.at("To Pass Number End").texts, (std::vector<std::string>{"N/A", "2"}));
+  EXPECT_EQ(a.pieces[0].rows.at("To Pass Number End").texts,
+            (std::vector<std::string>{"N/A", "2"}));
 }
 
 TEST_F(ReportTree, GeodeticColumnsAndAMissingPositionPostedOnce) {
   Access(fac, sat, {{100, 200}, {300, 400}});
-  const Answer a = Data("InviewData", {{0, 1000}},
-                        {"From Start Lat", "From Start Alt", "To Start Lon", "To Start Alt", "To Stop Alt"});
+  const Answer a =
+      Data("InviewData", {{0, 1000}},
+           {"From Start Lat", "From Start Alt", "To Start Lon", "To Start Alt", "To Stop Alt"});
   ASSERT_EQ(a.pieces.size(), 1u);
   const Piece& p = a.pieces[0];
   EXPECT_NEAR(p.rows.at("From Start Lat").reals[0], 0.0, 1e-12);
@@ -526,8 +550,8 @@ TEST_F(ReportTree, AERWindowsAreNumberedOverTheRequestAndShortOnesSampledFiner) 
   Access(fac, sat, {{100, 140}, {3000, 3600}});
   double step = 60;
   const Answer a = Data("InviewAER", {{0, 1000}, {2000, 4000}},
-                        {"Access Number", "Time", "Elevation", "Range", "Path Delay", "To Precision Pass",
-                         "From Precision Pass"},
+                        {"Access Number", "Time", "Elevation", "Range", "Path Delay",
+                         "To Precision Pass", "From Precision Pass"},
                         &step);
   ASSERT_EQ(a.head, 0);
   ASSERT_EQ(a.pieces.size(), 2u);
@@ -578,7 +602,8 @@ TEST_F(ReportTree, AERGroupsAndTheTextsOfObjectsThatCannotAnswer) {
   const Case cases[] = {
       {"InviewAER", "BodyFixed", "Facility/fac1 is not capable of generating BodyFixed AER data"},
       {"InviewAER", "Nonsense", "Facility/fac1 is not capable of generating Nonsense AER data"},
-      {"InviewAlgCrsRng", nullptr, "Facility/fac1 is not capable of generating Along-Cross-Range data"},
+      {"InviewAlgCrsRng", nullptr,
+       "Facility/fac1 is not capable of generating Along-Cross-Range data"},
   };
   for (const Case& c : cases) {
     const Answer a = Data(c.service, {{0, 1000}}, {"Time"}, &step, c.group);
@@ -587,7 +612,8 @@ TEST_F(ReportTree, AERGroupsAndTheTextsOfObjectsThatCannotAnswer) {
   }
   // From the satellite, which answers the three frames.
   Access(sat, MakeFacility("fac2", 0, 0, 0), {{100, 200}});
-  EXPECT_EQ(Describe("InviewAER").groups, (std::vector<std::string>{"ECIVVLH", "ECFVVLH", "BodyFixed"}));
+  EXPECT_EQ(Describe("InviewAER").groups,
+            (std::vector<std::string>{"ECIVVLH", "ECFVVLH", "BodyFixed"}));
 }
 
 TEST_F(ReportTree, RangeRateIsAskedOnlyWhenWanted) {
@@ -610,8 +636,9 @@ TEST_F(ReportTree, EventTimesStepsAndRefinedExtremes) {
   X().geometry = true;
   X().peak = 1234.5678;
   Access(sat, fac, {{1000, 1100}, {1200, 1500}});
-  const Answer a = Data("InviewEventTimes", {{0, 5000}},
-                        {"Start Pass", "Max Elevation", "Max Elev Time", "Min Range", "Min Range Time", "Duration"});
+  const Answer a = Data(
+      "InviewEventTimes", {{0, 5000}},
+      {"Start Pass", "Max Elevation", "Max Elev Time", "Min Range", "Min Range Time", "Duration"});
   ASSERT_EQ(a.pieces.size(), 1u);
   ASSERT_GE(X().steps.size(), 2u);
   EXPECT_EQ(X().steps[0], 25.0);
@@ -634,16 +661,19 @@ TEST_F(ReportTree, EventTimesSplitAtRequestedBoundsAndGroupsNeedEveryFrame) {
   ASSERT_EQ(a.pieces.size(), 2u);
   EXPECT_EQ(a.pieces[0].rows.at("Stop Time").reals, std::vector<double>{3600});
   EXPECT_EQ(a.pieces[1].rows.at("Start Time").reals, std::vector<double>{3600});
-  EXPECT_EQ(Describe("InviewEventTimes").groups, (std::vector<std::string>{"ECIVVLH", "ECFVVLH", "BodyFixed"}));
+  EXPECT_EQ(Describe("InviewEventTimes").groups,
+            (std::vector<std::string>{"ECIVVLH", "ECFVVLH", "BodyFixed"}));
   Access(MakeFacility("fac2", 0, 0, 0), sat, {{3000, 4000}});
   EXPECT_TRUE(Describe("InviewEventTimes").groups.empty());
 }
 
 TEST_F(ReportTree, ExtremesAFirstObjectCannotMeasureGetNoRow) {
   Access(fac, sat, {{3000, 3300}});
-  const std::vector<const char*> four = {"Max Elevation", "Max Elev Time", "Min Range", "Min Range Time"};
+  const std::vector<const char*> four = {"Max Elevation", "Max Elev Time", "Min Range",
+                                         "Min Range Time"};
   Answer a = Data("InviewEventTimes", {{0, 7200}},
-                  {"Start Pass", "Max Elevation", "Max Elev Time", "Min Range", "Min Range Time"}, nullptr, "ECFVVLH");
+                  {"Start Pass", "Max Elevation", "Max Elev Time", "Min Range", "Min Range Time"},
+                  nullptr, "ECFVVLH");
   ASSERT_EQ(a.pieces.size(), 1u);
   for (const char* n : four) EXPECT_FALSE(a.pieces[0].Has(n)) << n;
   // The facility has no passes: the satellite's are shown.
@@ -657,7 +687,14 @@ TEST_F(ReportTree, ExtremesAFirstObjectCannotMeasureGetNoRow) {
 // ---- Access Schedule and Access Gaps
 
 double At(int y, int mo, int d, int h, int mi, double s) {
-  QoTUtDate c{y, mo - 1, static_cast<double>(d - 1), static_cast<double>(h), static_cast<double>(mi), s, nullptr, 0};
+  QoTUtDate c{y,
+              mo - 1,
+              static_cast<double>(d - 1),
+              static_cast<double>(h),
+              static_cast<double>(mi),
+              s,
+              nullptr,
+              0};
   QoErr e = 0;
   return QoUtDateCalToEpSec(&c, e);
 }
@@ -694,12 +731,14 @@ TEST_F(ReportTree, ScheduleEntriesNameTheOtherObjectAndTheLength) {
   EXPECT_EQ(p.rows.at("Start Time").texts[0], " 1:05:09 PM");
   EXPECT_EQ(p.rows.at("End Time").texts[0], " 1:17:02 PM");
   EXPECT_TRUE(p.Has("Other"));
-  EXPECT_EQ(Data("AccessSchedule", {{0, 10}}, {"Subject"}).messages, std::vector<std::string>{"No Access Found"});
+  EXPECT_EQ(Data("AccessSchedule", {{0, 10}}, {"Subject"}).messages,
+            std::vector<std::string>{"No Access Found"});
 }
 
 TEST_F(ReportTree, GapsOfADayAndTheirCutEnds) {
   Access(fac, sat, {{7200, 10800}, {36000, 39600}});
-  const Answer a = Data("InviewGaps", {{0, 86400}}, {"Gap Number", "Start Time", "Stop Time", "Duration"});
+  const Answer a =
+      Data("InviewGaps", {{0, 86400}}, {"Gap Number", "Start Time", "Stop Time", "Duration"});
   ASSERT_EQ(a.pieces.size(), 1u);
   const Piece& p = a.pieces[0];
   EXPECT_EQ(p.rows.at("Gap Number").ints, (std::vector<int32_t>{1, 2, 3}));
@@ -763,14 +802,14 @@ TEST_F(ReportTree, ConstraintDataWithoutAStepTakesTheAccessStepThenAMinute) {
   EXPECT_EQ(Data("InviewConstraints", {{0, 10}}, {"Time"}).pieces.size(), 0u);
 }
 
-
 // ---- Targeting Data and Rel Position Velocity
 
 TEST_F(ReportTree, TargetingStepsNumbersAndValues) {
   Access(sat, fac, {{100, 145}, {3000, 3600}, {3700, 3800}});
   double step = 60;
   const Answer a = Data("InviewTargetingData", {{0, 3300}, {3300, 7200}},
-                        {"Access Number", "Time", "SlantRange", "GroundRange", "CrossTrackGroundRange", "SquintAngle"},
+                        {"Access Number", "Time", "SlantRange", "GroundRange",
+                         "CrossTrackGroundRange", "SquintAngle"},
                         &step);
   ASSERT_EQ(a.head, 0);
   ASSERT_EQ(a.pieces.size(), 4u);
@@ -788,7 +827,8 @@ TEST_F(ReportTree, TargetingStepsNumbersAndValues) {
   EXPECT_EQ(p.rows.at("SquintAngle").reals[1], 5 * 130.0);
   Access(MakeFacility("fac2", 0, 0, 0), sat, {{100, 145}});
   EXPECT_EQ(Data("InviewTargetingData", {{0, 1000}}, {"Time"}, &step).messages,
-            std::vector<std::string>{"Facility/fac2 is not capable of generating Along-Cross-Range data"});
+            std::vector<std::string>{
+                "Facility/fac2 is not capable of generating Along-Cross-Range data"});
 }
 
 TEST_F(ReportTree, RelativePositionInAnOfferedSystemOnly) {
@@ -820,7 +860,8 @@ TEST_F(ReportTree, BoundaryEntriesAreNumberedPerPointAndCutToEachInterval) {
   const std::string area = Make((sat + "/Sensor").c_str(), "area1");
   Access(fac, area, {{0, 10000}});
   const Answer a = Data("InviewBoundaryAccess", {{0, 4000}, {4000, 9100}},
-                        {"Access Number", "Point Number", "Point Latitude", "Start Time", "Duration", "Start Time Pass Number"});
+                        {"Access Number", "Point Number", "Point Latitude", "Start Time",
+                         "Duration", "Start Time Pass Number"});
   ASSERT_EQ(a.head, 0);
   ASSERT_EQ(a.pieces.size(), 2u);
   const Piece& p = a.pieces[0];
@@ -837,7 +878,8 @@ TEST_F(ReportTree, BoundaryEntriesAreNumberedPerPointAndCutToEachInterval) {
   EXPECT_EQ(q.rows.at("Duration").clipped, std::vector<int32_t>{1});
 
   // Without a step the access's step, then a minute; point entries kept where they fall.
-  const Answer m = Data("InviewBoundMinRange", {{0, 4000}}, {"Time", "Access Number", "Minimum Range", "Pass Number"});
+  const Answer m = Data("InviewBoundMinRange", {{0, 4000}},
+                        {"Time", "Access Number", "Minimum Range", "Pass Number"});
   ASSERT_EQ(m.pieces.size(), 1u);
   EXPECT_EQ(X().steps, std::vector<double>{60.0});
   EXPECT_EQ(m.pieces[0].rows.at("Minimum Range").reals, std::vector<double>{7e5});
@@ -853,9 +895,9 @@ class GrazingTree : public ReportTree {
   void RegisterTypes() override {
     ReportTree::RegisterTypes();
     QoErr e = 0;
-    QoIvRegisterConstraintType("GrazingAlt", "Facility", Sampled(QoIvRangeEval), 3, 0, nullptr, nullptr,
-                               QoIvReadRange, QoIvPrintRange, QoIvCopyRange, nullptr, 1, 0.34, 1, 0, nullptr, 1,
-                               Classes({"Satellite"}), e);
+    QoIvRegisterConstraintType("GrazingAlt", "Facility", Sampled(QoIvRangeEval), 3, 0, nullptr,
+                               nullptr, QoIvReadRange, QoIvPrintRange, QoIvCopyRange, nullptr, 1,
+                               0.34, 1, 0, nullptr, 1, Classes({"Satellite"}), e);
     ASSERT_EQ(e, 0u);
   }
 };
@@ -869,7 +911,8 @@ TEST_F(GrazingTree, AnObserverLookingUpIsItsOwnGrazingPoint) {
   EXPECT_EQ(lla.pieces[0].rows.at("Time").reals, (std::vector<double>{100, 160, 220}));
   EXPECT_NEAR(lla.pieces[0].rows.at("Altitude").reals[1], 100.0, 1e-6);
   // On the equator the spherical radius is the body's radius and the height.
-  const Answer llr = Data("LLRGrazingPoint", {{0, 1000}}, {"Radius", "Latitude", "Longitude"}, &step);
+  const Answer llr =
+      Data("LLRGrazingPoint", {{0, 1000}}, {"Radius", "Latitude", "Longitude"}, &step);
   EXPECT_NEAR(llr.pieces[0].rows.at("Radius").reals[0], 6378137.0 + 100.0, 1e-6);
   EXPECT_NEAR(llr.pieces[0].rows.at("Longitude").reals[0], 0.0, 1e-12);
   const Answer d = Describe("LLRGrazingPoint");
@@ -883,7 +926,9 @@ TEST_F(GrazingTree, PairsWithoutTheConstraintAndRowsEndingAtAFailure) {
   Access(sat, MakeFacility("fac2", 0, 0, 0), {{100, 220}});
   QoTRpDataRequest rq{0, nullptr, nullptr, nullptr, nullptr, {}};
   QoErr err = 0;
-  EXPECT_EQ(ExecFirst(accessPath.c_str(), QO_LOCAL, "LLAGrazingPoint", reinterpret_cast<QoWord>(&rq), err), 0);
+  EXPECT_EQ(ExecFirst(accessPath.c_str(), QO_LOCAL, "LLAGrazingPoint",
+                      reinterpret_cast<QoWord>(&rq), err),
+            0);
   EXPECT_EQ(err, QO_IV_ERR_NO_GRAZING);
   // The satellite's states stop at 500 s.
   const double p0[3] = {6378137.0 + 1e6, 0, 0}, v[3] = {0, 0, 0};
@@ -898,17 +943,20 @@ TEST_F(GrazingTree, PairsWithoutTheConstraintAndRowsEndingAtAFailure) {
   EXPECT_LE(t.back(), 501.0);
   EXPECT_EQ(a.pieces[0].rows.at("Altitude").reals.size(), t.size());
   int posts = 0;
-  for (const auto& post : pyxtest::FirstPosts()) posts += post.text.find("QoIvRptGraze") != std::string::npos;
+  for (const auto& post : pyxtest::FirstPosts())
+    posts += post.text.find("QoIvRptGraze") != std::string::npos;
   EXPECT_EQ(posts, 1);
 }
 
 // ---- Stage reports and Active Constraints
 
 // One stage of the given constraints (name, owner, value or null, its intervals) and output.
-QoTIvStage* AddStage(QoTIvAccess* acc, const std::vector<std::tuple<const char*, QoWord, QoTIvMinMax*>>& cs,
+QoTIvStage* AddStage(QoTIvAccess* acc,
+                     const std::vector<std::tuple<const char*, QoWord, QoTIvMinMax*>>& cs,
                      std::initializer_list<std::pair<double, double>> output) {
   QoErr e = 0;
-  if (!acc->stages) acc->stages = QoUtListCreate(QoIvStageFree, QoIvStageCompare, QO_LIST_SORTED, e);
+  if (!acc->stages)
+    acc->stages = QoUtListCreate(QoIvStageFree, QoIvStageCompare, QO_LIST_SORTED, e);
   auto* st = QoMMemNew<QoTIvStage>(e);
   st->number = acc->stages->count;
   st->constraints = QoUtListCreate(QoIvConstraintFree, QoIvConstraintCompare, QO_LIST_APPEND, e);
@@ -965,16 +1013,23 @@ TEST_F(ReportTree, StageReportsNameConstraintsByTheirOwnersLabels) {
   acc->stages = nullptr;
   const QoWord satData = QoUtGetInstData(sat.c_str(), e);
   static QoTIvMinMax range{0, 5e5, 0, 1};
-  QoTIvStage* st = AddStage(acc, {{"Range", acc->fromData, &range}, {"FieldOfView", acc->toData, nullptr},
-                                  {"Range", satData, nullptr}},
+  QoTIvStage* st = AddStage(acc,
+                            {{"Range", acc->fromData, &range},
+                             {"FieldOfView", acc->toData, nullptr},
+                             {"Range", satData, nullptr}},
                             {{3000, 4000}});
   ASSERT_NE(st, nullptr);
   QoTList* names = Names({"Object", "Constraint", "Value"});
   QoTRpDataRequest rq{1, nullptr, nullptr, nullptr, names, {}};
-  const Sets allowed = ReadSets(ExecFirst(accessPath.c_str(), QO_LOCAL, "AllowedTimes", reinterpret_cast<QoWord>(&rq), e), nullptr);
-  EXPECT_EQ(allowed.names, (std::vector<std::string>{"Facility-fac1:  Range", "Satellite-sat1-Sensor-sensor2:  FieldOfView",
+  const Sets allowed = ReadSets(
+      ExecFirst(accessPath.c_str(), QO_LOCAL, "AllowedTimes", reinterpret_cast<QoWord>(&rq), e),
+      nullptr);
+  EXPECT_EQ(allowed.names, (std::vector<std::string>{"Facility-fac1:  Range",
+                                                     "Satellite-sat1-Sensor-sensor2:  FieldOfView",
                                                      "Satellite-sat1:  Range", "Stage 0"}));
-  const Sets objs = ReadSets(ExecFirst(accessPath.c_str(), QO_LOCAL, "ObjectConstraints", reinterpret_cast<QoWord>(&rq), e), "Value");
+  const Sets objs = ReadSets(ExecFirst(accessPath.c_str(), QO_LOCAL, "ObjectConstraints",
+                                       reinterpret_cast<QoWord>(&rq), e),
+                             "Value");
   ASSERT_EQ(objs.names, std::vector<std::string>{"Stage 0"});
   ASSERT_EQ(objs.values[0].size(), 3u);
   EXPECT_NE(objs.values[0][0], "N/A");
@@ -983,21 +1038,27 @@ TEST_F(ReportTree, StageReportsNameConstraintsByTheirOwnersLabels) {
   EXPECT_EQ(objs.values[0][1], "N/A");
   EXPECT_EQ(objs.values[0][2], "N/A");
 
-  const Answer active = Read(ExecFirst(accessPath.c_str(), QO_LOCAL, "ConstraintData", reinterpret_cast<QoWord>(&rq), e),
-                             false, {{"Object", QO_RP_TEXT}, {"Constraint", QO_RP_TEXT}, {"Value", QO_RP_TEXT}});
+  const Answer active = Read(
+      ExecFirst(accessPath.c_str(), QO_LOCAL, "ConstraintData", reinterpret_cast<QoWord>(&rq), e),
+      false, {{"Object", QO_RP_TEXT}, {"Constraint", QO_RP_TEXT}, {"Value", QO_RP_TEXT}});
   ASSERT_EQ(active.pieces.size(), 1u);
   EXPECT_EQ(active.pieces[0].rows.at("Object").texts,
-            (std::vector<std::string>{"Facility-fac1", "Satellite-sat1-Sensor-sensor2", "Satellite-sat1"}));
-  EXPECT_EQ(active.pieces[0].rows.at("Constraint").texts, (std::vector<std::string>{"Range", "FieldOfView", "Range"}));
+            (std::vector<std::string>{"Facility-fac1", "Satellite-sat1-Sensor-sensor2",
+                                      "Satellite-sat1"}));
+  EXPECT_EQ(active.pieces[0].rows.at("Constraint").texts,
+            (std::vector<std::string>{"Range", "FieldOfView", "Range"}));
 
   // Considered times are answered only when there are some.
   QoUtListDelete(acc->considered, e);
   acc->considered = List({});
-  EXPECT_EQ(ExecFirst(accessPath.c_str(), QO_LOCAL, "ConsideredTimes", reinterpret_cast<QoWord>(&rq), e), 0);
+  EXPECT_EQ(
+      ExecFirst(accessPath.c_str(), QO_LOCAL, "ConsideredTimes", reinterpret_cast<QoWord>(&rq), e),
+      0);
   QoUtListDelete(acc->considered, e);
   acc->considered = List({{0, 100}, {200, 400}});
   QoTRpDataRequest times{1, nullptr, nullptr, nullptr, Names({"Access Number", "Duration"}), {}};
-  const Answer c = Read(ExecFirst(accessPath.c_str(), QO_LOCAL, "ConsideredTimes", reinterpret_cast<QoWord>(&times), e),
+  const Answer c = Read(ExecFirst(accessPath.c_str(), QO_LOCAL, "ConsideredTimes",
+                                  reinterpret_cast<QoWord>(&times), e),
                         false, kTypes);
   ASSERT_EQ(c.pieces.size(), 1u);
   EXPECT_EQ(c.pieces[0].rows.at("Access Number").ints, (std::vector<int32_t>{1, 2}));
@@ -1013,15 +1074,17 @@ TEST_F(OwnConstraints, AnObjectsActiveConstraintsWithTheirValues) {
   SetLimits(fac, "Range", false, 0, true, 5e5);
   QoErr e = 0;
   QoTRpDataRequest describe{0, nullptr, nullptr, nullptr, nullptr, {}};
-  const Answer d = Read(ExecFirst(fac.c_str(), QO_LOCAL, "ConstraintData", reinterpret_cast<QoWord>(&describe), e),
-                        true, {});
+  const Answer d = Read(
+      ExecFirst(fac.c_str(), QO_LOCAL, "ConstraintData", reinterpret_cast<QoWord>(&describe), e),
+      true, {});
   ASSERT_EQ(d.elems.size(), 2u);
   EXPECT_EQ(d.elems[0].name, "Constraint");
   EXPECT_EQ(d.elems[1].dataType, QO_RP_TEXT);
   EXPECT_EQ(d.elems[1].unit, 6);
   QoTRpDataRequest rq{1, nullptr, nullptr, nullptr, Names({"Value", "Constraint"}), {}};
-  const Answer a = Read(ExecFirst(fac.c_str(), QO_LOCAL, "ConstraintData", reinterpret_cast<QoWord>(&rq), e), false,
-                        {{"Constraint", QO_RP_TEXT}, {"Value", QO_RP_TEXT}});
+  const Answer a =
+      Read(ExecFirst(fac.c_str(), QO_LOCAL, "ConstraintData", reinterpret_cast<QoWord>(&rq), e),
+           false, {{"Constraint", QO_RP_TEXT}, {"Value", QO_RP_TEXT}});
   ASSERT_EQ(a.pieces.size(), 1u);
   const Row& names = a.pieces[0].rows.at("Constraint");
   const Row& values = a.pieces[0].rows.at("Value");

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "AccessTestTree.h"
-#include "objects/access/QoIvLists.h"
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsQuat.h"
+#include "objects/access/QoIvLists.h"
 #include "objects/access/QoIvState.h"
 
 namespace ivtest {
@@ -89,8 +89,8 @@ TEST_F(Crossings, BooleanEdges) {
 }
 
 // A search's intervals against the expected ones, each end to the tolerance.
-void ExpectIntervals(const QoTList* l, const std::vector<std::pair<double, double>>& expected, double tol,
-                     const char* what) {
+void ExpectIntervals(const QoTList* l, const std::vector<std::pair<double, double>>& expected,
+                     double tol, const char* what) {
   auto got = Intervals(l);
   ASSERT_EQ(got.size(), expected.size()) << what;
   for (size_t i = 0; i < got.size(); ++i) {
@@ -109,16 +109,28 @@ TEST_F(Crossings, SignAndLimitsAtTheirEdgeCases) {
     QoTIvMinMax limits;
     std::vector<std::pair<double, double>> expected;
   } cases[] = {
-      {"sign exactly 0 at the first sample starts inside", [](double x) { return x; }, 2, {},
+      {"sign exactly 0 at the first sample starts inside",
+       [](double x) { return x; },
+       2,
+       {},
        {{0, 10}}},
       {"sign falls through 0 at 4", [](double x) { return 4 - x; }, 2, {}, {{0, 4}}},
       {"no limit holds throughout", [](double x) { return x * x; }, 3, {0, 0, 0, 0}, {{0, 10}}},
-      {"min on the first sample, then below: never inside", [](double x) { return 1 - x; }, 3,
-       {1, 0, 1, 0}, {}},
-      {"min on the first sample, then above: inside", [](double x) { return 1 + x; }, 3, {1, 0, 1, 0},
+      {"min on the first sample, then below: never inside",
+       [](double x) { return 1 - x; },
+       3,
+       {1, 0, 1, 0},
+       {}},
+      {"min on the first sample, then above: inside",
+       [](double x) { return 1 + x; },
+       3,
+       {1, 0, 1, 0},
        {{0, 10}}},
       {"window between min 2 and max 5", [](double x) { return x; }, 3, {2, 5, 1, 1}, {{2, 5}}},
-      {"max crossed twice", [](double x) { return std::sin(x); }, 3, {0, 0.5, 0, 1},
+      {"max crossed twice",
+       [](double x) { return std::sin(x); },
+       3,
+       {0, 0.5, 0, 1},
        {{0, std::asin(0.5)},
         {kPi() - std::asin(0.5), 2 * kPi() + std::asin(0.5)},
         {3 * kPi() - std::asin(0.5), 10}}},
@@ -150,20 +162,43 @@ TEST_F(Crossings, RefinedEdgesMeetTheRootsToAMicrosecond) {
     double t0, t1, step;
     std::vector<std::pair<double, double>> expected;
   } cases[] = {
-      {"a pass", [](double x) { return 0.3 - (x - 50.2) * (x - 50.2) / 1600; }, 0, 100, 7,
+      {"a pass",
+       [](double x) { return 0.3 - (x - 50.2) * (x - 50.2) / 1600; },
+       0,
+       100,
+       7,
        {{50.2 - pass, 50.2 + pass}}},
-      {"a grazing pass between samples", [](double x) { return 1e-6 - (x - 50.3) * (x - 50.3) / 1600; }, 0, 100, 5,
+      {"a grazing pass between samples",
+       [](double x) { return 1e-6 - (x - 50.3) * (x - 50.3) / 1600; },
+       0,
+       100,
+       5,
        {{50.3 - graze, 50.3 + graze}}},
-      {"a fall 1e-7 s before the last sample", [](double x) { return 9.9999999 - x; }, 0, 10, 1, {{0, 9.9999999}}},
+      {"a fall 1e-7 s before the last sample",
+       [](double x) { return 9.9999999 - x; },
+       0,
+       10,
+       1,
+       {{0, 9.9999999}}},
       {"a fall on the last sample", [](double x) { return 10 - x; }, 0, 10, 1, {{0, 10}}},
-      {"a steep rise between coarse samples", [](double x) { return std::tanh(20 * (x - 3.3)); }, 0, 10, 1,
+      {"a steep rise between coarse samples",
+       [](double x) { return std::tanh(20 * (x - 3.3)); },
+       0,
+       10,
+       1,
        {{3.3, 10}}},
-      {"a rise 1e-7 s after the first sample", [](double x) { return x - 1e-7; }, 0, 10, 1, {{1e-7, 10}}},
+      {"a rise 1e-7 s after the first sample",
+       [](double x) { return x - 1e-7; },
+       0,
+       10,
+       1,
+       {{1e-7, 10}}},
   };
   for (const Case& c : cases) {
     g_fn = c.fn;
     Samples s = Sample(c.t0, c.t1, c.step);
-    QoTList* l = QoIvSignCrossings(s.t.data(), s.v.data(), static_cast<int32_t>(s.t.size()), Fn, &sa.args, err);
+    QoTList* l = QoIvSignCrossings(s.t.data(), s.v.data(), static_cast<int32_t>(s.t.size()), Fn,
+                                   &sa.args, err);
     EXPECT_EQ(err, 0u) << c.what;
     ExpectIntervals(l, c.expected, 1e-6, c.what);
     QoUtListDelete(l, err);
@@ -234,8 +269,8 @@ class Grid : public AccessTree {
     W().sat.att = {0, 0, 0, 1, 0, 0, 0, 1};
     W().sat.angVel = {0, 0, w, 0, 0, w};
   }
-  std::vector<double> Build(std::initializer_list<std::pair<double, double>> working, uint32_t toStates,
-                            double step, QoErr& err) {
+  std::vector<double> Build(std::initializer_list<std::pair<double, double>> working,
+                            uint32_t toStates, double step, QoErr& err) {
     QoTList* l = List(working);
     QoTIvStage st{};
     st.toStates = toStates;
@@ -280,7 +315,8 @@ TEST_F(Grid, SpecialTimesAreVisited) {
   W().sat.special = {1000.0};
   std::vector<double> t = Build({{0, 2000}}, QO_IV_STATE_ATT, 0.51, err);
   for (double ts : {999.99, 1000.0, 1000.01})
-    EXPECT_TRUE(std::any_of(t.begin(), t.end(), [&](double x) { return std::fabs(x - ts) < 1e-9; })) << ts;
+    EXPECT_TRUE(std::any_of(t.begin(), t.end(), [&](double x) { return std::fabs(x - ts) < 1e-9; }))
+        << ts;
   EXPECT_LE(t.size(), 14u);
 }
 
@@ -345,7 +381,8 @@ TEST_F(Grid, ReusedTablesThatGrowKeepEveryPoint) {
   for (int32_t k = 0; k < from_->gridCount; ++k) {
     const double* r = from_->relPositions + 3 * k;
     ASSERT_GT(from_->gridRanges[k], 1e5) << k;
-    ASSERT_NEAR(std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), from_->gridRanges[k], 1e-3) << k;
+    ASSERT_NEAR(std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), from_->gridRanges[k], 1e-3)
+        << k;
   }
 }
 
@@ -373,7 +410,8 @@ QoTIvDynStateData Static(double* pos, int32_t frame, QoTAsCentBody* body) {
 TEST_F(LightTime, PlacesOnOneBodyArePlainDifferences) {
   QoErr err = 0;
   double p1[3] = {6378137, 0, 0}, p2[3] = {6378137, 1000, 2000};
-  QoTIvDynStateData a = Static(p1, 0, QoAsCbGetDefault(err)), b = Static(p2, 0, QoAsCbGetDefault(err));
+  QoTIvDynStateData a = Static(p1, 0, QoAsCbGetDefault(err)),
+                    b = Static(p2, 0, QoAsCbGetDefault(err));
   QoTIvStateCache c1{}, c2{};
   for (int pass = 0; pass < 2; ++pass) {
     QoIvRelativeState(100.0, &a, &b, 1, &c1, &c2, err);
@@ -399,7 +437,8 @@ TEST_F(LightTime, BodyRotationOfEveryPairOfFrames) {
   double dirInertial[3];
   QoAsCbFixedToInertial1Pt(earth, dirFixed, nullptr, t, dirInertial, nullptr, err);
   auto apply = [](const double* m, const double* v, double* out) {
-    for (int i = 0; i < 3; ++i) out[i] = m[3 * i] * v[0] + m[3 * i + 1] * v[1] + m[3 * i + 2] * v[2];
+    for (int i = 0; i < 3; ++i)
+      out[i] = m[3 * i] * v[0] + m[3 * i + 1] * v[1] + m[3 * i + 2] * v[2];
   };
   // the attitude's own frame gives the body axes of the direction
   double inBodyFromInertial[3], inBodyFromFixed[3];
@@ -741,10 +780,10 @@ TEST_F(Stages, TablesAreReusedUnlessTheNeedsChange) {
     QoUtListDelete(considered, err);
     return W().dynStateCalls;
   };
-  EXPECT_EQ(run({{1, 0.34}, {1, 0.34}}), 1);   // the same needs: narrowed
-  EXPECT_EQ(run({{1, 0.17}, {1, 0.34}}), 1);   // a coarser step: narrowed
-  EXPECT_EQ(run({{1, 0.34}, {1, 0.17}}), 2);   // a finer step: built again
-  EXPECT_EQ(run({{1, 0.34}, {5, 0.34}}), 2);   // attitude needed: built again
+  EXPECT_EQ(run({{1, 0.34}, {1, 0.34}}), 1);  // the same needs: narrowed
+  EXPECT_EQ(run({{1, 0.17}, {1, 0.34}}), 1);  // a coarser step: narrowed
+  EXPECT_EQ(run({{1, 0.34}, {1, 0.17}}), 2);  // a finer step: built again
+  EXPECT_EQ(run({{1, 0.34}, {5, 0.34}}), 2);  // attitude needed: built again
 }
 
 }  // namespace

@@ -56,11 +56,15 @@ class MissileSystem : public pyxtest::PostsTest {
     int32_t n = 0;
     const QoTMethod* m = QoMSSystemMethods(&n);
     QoUtDefineClass("MissileSystem", m, n, err);
-    static const QoTMethod missile[] = {
-        {"NEW", MissileNew, 0},         {"UNLOAD", Nothing, 0},          {"SAVE", Nothing, 0},
-        {"AnimCycle", Logged<kAnim>, 0}, {"DrawGfx", Logged<kDraw>, 0},  {"UpdateGfx", Logged<kUpdate>, 0},
-        {"DelState", Logged<kDel>, 0},  {"DelAttitude", Logged<kDelAtt>, 0},
-        {"LoadState", Logged<kLoadState>, 0}};
+    static const QoTMethod missile[] = {{"NEW", MissileNew, 0},
+                                        {"UNLOAD", Nothing, 0},
+                                        {"SAVE", Nothing, 0},
+                                        {"AnimCycle", Logged<kAnim>, 0},
+                                        {"DrawGfx", Logged<kDraw>, 0},
+                                        {"UpdateGfx", Logged<kUpdate>, 0},
+                                        {"DelState", Logged<kDel>, 0},
+                                        {"DelAttitude", Logged<kDelAtt>, 0},
+                                        {"LoadState", Logged<kLoadState>, 0}};
     QoUtDefineClass("Missile", missile, sizeof missile / sizeof missile[0], err);
     pyxtest::BuildClassChain({{"MissileSystem"}, {"Missile"}});
     QoUtCreateInst("/MissileSystem", "ms", err);
@@ -95,8 +99,10 @@ class MissileSystem : public pyxtest::PostsTest {
   std::string File() const { return dir_ / "ms.ms"; }
   // A file whose JoxSpec holds `impact` as its ImpactSpec body.
   void WriteImpact(const std::string& impact) {
-    dir_.write("ms.ms", "pyx.v.4.0\nBEGIN MissileSystem\nName ms\nBEGIN JoxSpec\n"
-                        "BEGIN ImpactSpec\n" + impact + "\nEND ImpactSpec\nEND JoxSpec\nEND MissileSystem\n");
+    dir_.write("ms.ms",
+               "pyx.v.4.0\nBEGIN MissileSystem\nName ms\nBEGIN JoxSpec\n"
+               "BEGIN ImpactSpec\n" +
+                   impact + "\nEND ImpactSpec\nEND JoxSpec\nEND MissileSystem\n");
   }
   pyxtest::TempFolder dir_;
 };
@@ -104,11 +110,12 @@ class MissileSystem : public pyxtest::PostsTest {
 TEST_F(MissileSystem, ANewSystemSavedWritesTheDefaults) {
   ASSERT_EQ(Save(), 0u);
   const std::string t = Slurp(File());
-  for (const char* want : {"\nBEGIN MissileSystem\n", "\nName\t\tms\n", "TRAJECTORY_OPTION\t\ttrajspec_reentry_angle\n",
-                           "MISSILENAME\t\t\tLRM1_11000\n", "EPOCH\t\t\t\t1 Jan 1997 00:00:00.00\n",
-                           "IMPACTTYPE\t\t\tlat_long\n", "RVTYPE\t\t\t\tall_rvs\n", "NUMRV\t\t\t\t5\n",
-                           "TRAJECTORY_VALUE\t\t26\n", "MarkerStyle\t\t\t\t\t4\n", "LineWidth\t\t\t\t\t1\n",
-                           "\nEND MissileSystem\n\n"})
+  for (const char* want :
+       {"\nBEGIN MissileSystem\n", "\nName\t\tms\n",
+        "TRAJECTORY_OPTION\t\ttrajspec_reentry_angle\n", "MISSILENAME\t\t\tLRM1_11000\n",
+        "EPOCH\t\t\t\t1 Jan 1997 00:00:00.00\n", "IMPACTTYPE\t\t\tlat_long\n",
+        "RVTYPE\t\t\t\tall_rvs\n", "NUMRV\t\t\t\t5\n", "TRAJECTORY_VALUE\t\t26\n",
+        "MarkerStyle\t\t\t\t\t4\n", "LineWidth\t\t\t\t\t1\n", "\nEND MissileSystem\n\n"})
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n" << t;
   // five zero triples after NUMRV
   const size_t at = t.find("NUMRV");
@@ -162,10 +169,25 @@ TEST_F(MissileSystem, ImpactSpecOrderAndRangeAzimuth) {
     QoTMSTriple rangeAz;
   };
   const Case cases[] = {
-      {"type first", "IMPACTTYPE range_azimuth_impact\nNUMRV 1\n 10 20 30\n", 1, 5, {0, 0, 0}, {10, 20, 30}},
-      {"count first", "NUMRV 2\n 1 2 3\n 4 5 6\nIMPACTTYPE range_azimuth_impact\n", 2, 2, {1, 2, 3}, {0, 0, 0}},
+      {"type first",
+       "IMPACTTYPE range_azimuth_impact\nNUMRV 1\n 10 20 30\n",
+       1,
+       5,
+       {0, 0, 0},
+       {10, 20, 30}},
+      {"count first",
+       "NUMRV 2\n 1 2 3\n 4 5 6\nIMPACTTYPE range_azimuth_impact\n",
+       2,
+       2,
+       {1, 2, 3},
+       {0, 0, 0}},
       {"lat long", "IMPACTTYPE lat_long\nNUMRV 1\n 7 8 9\n", 1, 1, {7, 8, 9}, {0, 0, 0}},
-      {"range az with no count", "IMPACTTYPE range_azimuth_impact\nNUMRV 0\n 1 2 3\n", 0, 5, {0, 0, 0}, {0, 0, 0}},
+      {"range az with no count",
+       "IMPACTTYPE range_azimuth_impact\nNUMRV 0\n 1 2 3\n",
+       0,
+       5,
+       {0, 0, 0},
+       {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,8 +225,9 @@ TEST_F(MissileSystem, AbsurdOrNegativeCountsAreRefused) {
 }
 
 TEST_F(MissileSystem, EndlessInsideJoxSpecEndsTheBlockOnJoxSpecInAnyCase) {
-  dir_.write("ms.ms", "pyx.v.4.0\nBEGIN MissileSystem\nBEGIN JoxSpec\nMISSILENAME first\n"
-                      "Endless jOxSpEcs\nMISSILENAME second\nEND MissileSystem\n");
+  dir_.write("ms.ms",
+             "pyx.v.4.0\nBEGIN MissileSystem\nBEGIN JoxSpec\nMISSILENAME first\n"
+             "Endless jOxSpEcs\nMISSILENAME second\nEND MissileSystem\n");
   ASSERT_EQ(Load(), 0u);
   EXPECT_EQ(Rec()->missileName, "first");
 }
@@ -246,7 +269,8 @@ TEST_F(MissileSystem, ForwardsAnimationAndDrawingAndIsNeverAvailable) {
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(QoUtListNumEntries(l, err), 0);
   QoUtListDelete(l, err);
-  auto* sfx = reinterpret_cast<const char* const*>(ExecFirst(kMs, QO_LOCAL, "FILELOADSUFFIXES", 0, err));
+  auto* sfx =
+      reinterpret_cast<const char* const*>(ExecFirst(kMs, QO_LOCAL, "FILELOADSUFFIXES", 0, err));
   ASSERT_NE(sfx, nullptr);
   EXPECT_STREQ(sfx[0], ".ms");
   EXPECT_EQ(sfx[1], nullptr);

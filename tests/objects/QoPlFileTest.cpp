@@ -16,7 +16,8 @@ class PlanetFileTest : public pltest::PlanetTree {
   }
   static std::string PlanetFile(const std::string& path, const std::string& physical = "") {
     return "pyx.v.4.0\nBEGIN Planet\nName p\nBEGIN PathDescription\n" + path +
-           "\nEND PathDescription\nBEGIN PhysicalData\n" + physical + "\nEND PhysicalData\nEND Planet\n";
+           "\nEND PathDescription\nBEGIN PhysicalData\n" + physical +
+           "\nEND PhysicalData\nEND Planet\n";
   }
   static std::string Ephem(const std::string& count, const std::string& rows,
                            const std::string& units = "KM/SEC") {
@@ -45,8 +46,8 @@ TEST_F(PlanetFileTest, SaveAndLoadAgainKeepEveryValue) {
   EXPECT_EQ(b->source, QO_PL_SRC_ANALYTIC);
   EXPECT_EQ(b->jplNumber, 3);
   ASSERT_NE(b->analytic, nullptr);
-  for (double QoTPlanet::*f : {&QoTPlanet::gm, &QoTPlanet::radius, &QoTPlanet::magnitude,
-                               &QoTPlanet::magRefDistance})
+  for (double QoTPlanet::*f :
+       {&QoTPlanet::gm, &QoTPlanet::radius, &QoTPlanet::magnitude, &QoTPlanet::magRefDistance})
     EXPECT_NEAR(b->*f, pl->*f, std::fabs(pl->*f) * 1e-12);
   EXPECT_EQ(b->markerColor, 7);
   EXPECT_EQ(b->markerStyle, 4);
@@ -165,7 +166,8 @@ TEST_F(PlanetFileTest, UntrustworthyEphemerisFilesAreRefused) {
   }
   // the row at fault is named by its own line
   EXPECT_TRUE(pyxtest::Posted("huge.e: line 7: EphemerisJ2000SciJEDPosVel"));
-  Write("early.e", Ephem("5", "2451545.0 1 2 3 4 5 6\n2451546.0 1 2 3 4 5 6\n2451547.0 1 2 3 4 5 6\n"));
+  Write("early.e",
+        Ephem("5", "2451545.0 1 2 3 4 5 6\n2451546.0 1 2 3 4 5 6\n2451547.0 1 2 3 4 5 6\n"));
   const std::string early = tmp_ / "early.e";
   Send(path, "LoadExtEph", reinterpret_cast<QoWord>(early.c_str()), err);
   EXPECT_EQ(err, 0u);

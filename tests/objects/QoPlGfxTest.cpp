@@ -80,7 +80,8 @@ TEST_F(PlanetGfxTest, DrawingIsKeptWhileNoMapIsShown) {
   Send(p_, "AnimCycle", reinterpret_cast<QoWord>(&step), err);
   EXPECT_EQ(err, 0u);
   const double t = 3600;
-  auto* ecf = reinterpret_cast<const double*>(Send(p_, "ECFPosition", reinterpret_cast<QoWord>(&t), err));
+  auto* ecf =
+      reinterpret_cast<const double*>(Send(p_, "ECFPosition", reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(ecf, nullptr);
   EXPECT_GT(std::sqrt(ecf[0] * ecf[0] + ecf[1] * ecf[1] + ecf[2] * ecf[2]), 5e10);
   EXPECT_GT(Elements(pl_->gfx->segment), 3);
@@ -94,14 +95,17 @@ TEST_F(PlanetGfxTest, DrawingIsKeptWhileNoMapIsShown) {
 TEST_F(PlanetGfxTest, PositionMessagesAnswerTheirBlocks) {
   QoErr err;
   const double t = 1000;
-  auto* eci = reinterpret_cast<const double*>(Send(p_, "ECIPosition", reinterpret_cast<QoWord>(&t), err));
+  auto* eci =
+      reinterpret_cast<const double*>(Send(p_, "ECIPosition", reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(eci, nullptr);
   double first[6];
   std::memcpy(first, eci, sizeof first);
   const double later = t + 1.0;
-  eci = reinterpret_cast<const double*>(Send(p_, "ECIPosition", reinterpret_cast<QoWord>(&later), err));
+  eci = reinterpret_cast<const double*>(
+      Send(p_, "ECIPosition", reinterpret_cast<QoWord>(&later), err));
   double v1[3] = {eci[3], eci[4], eci[5]};
-  auto* cbi = reinterpret_cast<const double*>(Send(p_, "CBIPosVelAcc", reinterpret_cast<QoWord>(&t), err));
+  auto* cbi =
+      reinterpret_cast<const double*>(Send(p_, "CBIPosVelAcc", reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(cbi, nullptr);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(cbi[k], first[k]);

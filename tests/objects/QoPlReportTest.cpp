@@ -1,19 +1,19 @@
 // Planet report data: the rows a request names, one result piece per interval, and the
 // planets that coincide with the observing body.
-#include <cmath>
 #include <algorithm>
-#include <cstring>
-#include <sstream>
-#include <fstream>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "PlanetTestTree.h"
 #include "astro/bodies/QoAsCbToCb.h"
-#include "support/PyxTestEphemeris.h"
 #include "reports/QoRpData.h"
+#include "support/PyxTestEphemeris.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ class PlanetReportTest : public pltest::PlanetTree {
     pl->source = QO_PL_SRC_EXTERNAL;
     return pl;
   }
-  QoTRpDataAnswer* Ask(const char* name, const char* service, std::initializer_list<const char*> elems,
+  QoTRpDataAnswer* Ask(const char* name, const char* service,
+                       std::initializer_list<const char*> elems,
                        std::initializer_list<std::pair<double, double>> ivs) {
     QoErr err;
     Forget();
@@ -71,7 +72,8 @@ class PlanetReportTest : public pltest::PlanetTree {
   static QoTRpDataRow* Row(QoTRpDataAnswer* a, int piece, int row) {
     QoErr e;
     auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(piece, a->list, e));
-    return static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(row, static_cast<QoTList*>(iv->extra), e));
+    return static_cast<QoTRpDataRow*>(
+        QoUtListGetNthEntry(row, static_cast<QoTList*>(iv->extra), e));
   }
   QoTList* names_ = nullptr;
   QoTList* ivs_ = nullptr;
@@ -81,7 +83,8 @@ class PlanetReportTest : public pltest::PlanetTree {
 // does not coincide with the Sun.
 TEST_F(PlanetReportTest, OnlyAPlanetAtTheCentreCoincides) {
   Circle("p");
-  QoTRpDataAnswer* a = Ask("p", "HelioClassicElem", {"Time", "Semi-major Axis"}, {{0, 120}, {600, 660}});
+  QoTRpDataAnswer* a =
+      Ask("p", "HelioClassicElem", {"Time", "Semi-major Axis"}, {{0, 120}, {600, 660}});
   ASSERT_NE(a, nullptr);
   QoErr e;
   ASSERT_EQ(QoUtListNumEntries(a->list, e), 2);
@@ -121,7 +124,7 @@ TEST_F(PlanetReportTest, RowsFollowTheRequest) {
 TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
   PYX_NEED_PLANET_EPHEMERIS();
   ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
-                                << " is there but the bodies could not read it";
+                               << " is there but the bodies could not read it";
   auto* mars = QoPlRec(Make(kPlSlot, "Mars"));
   mars->source = QO_PL_SRC_JPL;
   mars->jplNumber = 3;
@@ -185,7 +188,8 @@ TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
     for (int i = 0; i < 2; ++i) {
       const double* want = ref[kind][i].data() + at;
       EXPECT_LT(angle(got[i].data(), want), kDir) << service << " " << group << " " << i;
-      EXPECT_NEAR(norm(got[i].data()) / norm(want), 1.0, 5e-5) << service << " " << group << " " << i;
+      EXPECT_NEAR(norm(got[i].data()) / norm(want), 1.0, 5e-5)
+          << service << " " << group << " " << i;
     }
   };
   auto velocity = [&](const char* service, const char* kind) {
@@ -210,9 +214,14 @@ TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
         const double* m = ref["pmat"][date].data() + 1;
         double turned[3];
         for (int r = 0; r < 3; ++r)
-          turned[r] = m[3 * r] * j2000[i][0] + m[3 * r + 1] * j2000[i][1] + m[3 * r + 2] * j2000[i][2];
-        if (date == 0) { EXPECT_LT(angle(moe[i].data(), turned), 2e-8) << "sample " << i; }
-        if (date == 1 && i == 1) { EXPECT_GT(angle(moe[i].data(), turned), 4e-7); }
+          turned[r] =
+              m[3 * r] * j2000[i][0] + m[3 * r + 1] * j2000[i][1] + m[3 * r + 2] * j2000[i][2];
+        if (date == 0) {
+          EXPECT_LT(angle(moe[i].data(), turned), 2e-8) << "sample " << i;
+        }
+        if (date == 1 && i == 1) {
+          EXPECT_GT(angle(moe[i].data(), turned), 4e-7);
+        }
       }
   }
   position("AppCartPos", "J2000", "app", 1);
@@ -232,7 +241,8 @@ TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
       const std::vector<double>& f = ref[app ? "appfixed" : "fixed"][i];
       const std::vector<double>& w = ref[geodetic ? "lla" : "llr"][i];
       const double r = std::sqrt(f[1] * f[1] + f[2] * f[2] + f[3] * f[3]);
-      const double lat = app ? std::asin(f[3] / r) : w[1], lon = app ? std::atan2(f[2], f[1]) : w[2];
+      const double lat = app ? std::asin(f[3] / r) : w[1],
+                   lon = app ? std::atan2(f[2], f[1]) : w[2];
       EXPECT_NEAR(got[i][0], lat, kDir) << service << " " << i;
       EXPECT_NEAR(std::remainder(got[i][1] - lon, 2 * M_PI), 0.0, kDir) << service << " " << i;
       // the apparent altitude: its distance less the radius under it, as the geometric one
@@ -246,8 +256,9 @@ TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
   // its direction in the plane (e = 0.09) by 7e-4 rad: a to 1e-4, e to 1e-4, the plane's
   // angles to 20", the angles in the plane to 1.5e-3 rad
   for (const char* service : {"HelioClassicElem", "AppHelioClassicElem"}) {
-    const auto got = rows(service, "", {"Semi-major Axis", "Eccentricity", "Inclination", "RAAN",
-                                        "Arg of Perigee", "True Anomaly", "Mean Anomaly"});
+    const auto got = rows(service, "",
+                          {"Semi-major Axis", "Eccentricity", "Inclination", "RAAN",
+                           "Arg of Perigee", "True Anomaly", "Mean Anomaly"});
     for (int i = 0; i < 2; ++i) {
       const std::vector<double>& w = ref["elem"][i];
       EXPECT_NEAR(got[i][0] / w[1], 1.0, 1e-4) << service << " " << i;
@@ -293,7 +304,7 @@ TEST_F(PlanetReportTest, DescribeListsTheBodysSystems) {
 TEST_F(PlanetReportTest, TheSunIsAtItsCentreAtEveryDate) {
   PYX_NEED_PLANET_EPHEMERIS();
   ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
-                                << " is there but the bodies could not read it";
+                               << " is there but the bodies could not read it";
   EXPECT_EQ(QoPlRec(Make(kPlSlot, "sUN"))->jplNumber, QO_JPL_SUN);
   EXPECT_EQ(QoPlRec(Make(kPlSlot, "Jupiter"))->jplNumber, QO_JPL_JUPITER);
   EXPECT_EQ(QoPlRec(Make(kPlSlot, "Sunrise"))->jplNumber, -1);
@@ -320,10 +331,13 @@ TEST_F(PlanetReportTest, TheSunIsAtItsCentreAtEveryDate) {
     QoAsCbSunGeomPos(earth, t, g, nullptr, ge);
     EXPECT_EQ(ge, 0u);
     auto dist = [](const double* u, const double* v) {
-      return std::sqrt((u[0] - v[0]) * (u[0] - v[0]) + (u[1] - v[1]) * (u[1] - v[1]) + (u[2] - v[2]) * (u[2] - v[2]));
+      return std::sqrt((u[0] - v[0]) * (u[0] - v[0]) + (u[1] - v[1]) * (u[1] - v[1]) +
+                       (u[2] - v[2]) * (u[2] - v[2]));
     };
-    EXPECT_LT(dist(p, s), 50e3) << "the planet Sun is " << dist(p, b) / 1e3 << " km from the barycentre";
-    EXPECT_LT(dist(g, s), 50e3) << "the Earth's Sun is " << dist(g, b) / 1e3 << " km from the barycentre";
+    EXPECT_LT(dist(p, s), 50e3) << "the planet Sun is " << dist(p, b) / 1e3
+                                << " km from the barycentre";
+    EXPECT_LT(dist(g, s), 50e3) << "the Earth's Sun is " << dist(g, b) / 1e3
+                                << " km from the barycentre";
   }
   EXPECT_EQ(dates, 7);
 }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "PlanetTestTree.h"
-#include "support/PyxTestEphemeris.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "support/PyxTestEphemeris.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -82,7 +82,7 @@ TEST_F(PlanetTest, MeanElementsFollowTheIndependentTheory) {
 TEST_F(PlanetTest, EphemerisFilePlanetsFollowTheIndependentTheory) {
   PYX_NEED_PLANET_EPHEMERIS();
   ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
-                                << " is there but the bodies could not read it";
+                               << " is there but the bodies could not read it";
   const char* names[] = {"Mercury", "Venus", "", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune"};
   QoTAsCentBody* sun = Body("Sun");
   for (const auto& row : Reference("helio")) {
@@ -107,7 +107,7 @@ TEST_F(PlanetTest, EphemerisFilePlanetsFollowTheIndependentTheory) {
 TEST_F(PlanetTest, ApparentSunLagsByLightTimeAndAberration) {
   PYX_NEED_PLANET_EPHEMERIS();
   ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
-                                << " is there but the bodies could not read it";
+                               << " is there but the bodies could not read it";
   QoTPlanet pl{};
   pl.source = QO_PL_SRC_ANALYTIC;
   pl.jplNumber = 10;
@@ -142,7 +142,7 @@ TEST_F(PlanetTest, ApparentStateNeedsItsArguments) {
 TEST_F(PlanetTest, DatesOutsideTheFileAreErrors) {
   PYX_NEED_PLANET_EPHEMERIS();
   ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
-                                << " is there but the bodies could not read it";
+                               << " is there but the bodies could not read it";
   QoTPlanet pl{};
   pl.source = QO_PL_SRC_JPL;
   pl.jplNumber = 3;

@@ -1,15 +1,14 @@
 // The animation cycle and the map graphics services of the scenario.
-#include "ScenarioTestTree.h"
-#include "graphics/QoGxSeg.h"
-#include "graphics/QoGxPrint.h"
-#include "graphics/QoGxRecord.h"
-#include "graphics/QoGxCanvas.h"
-
 #include <algorithm>
 #include <cstring>
-
 #include <filesystem>
 #include <fstream>
+
+#include "ScenarioTestTree.h"
+#include "graphics/QoGxCanvas.h"
+#include "graphics/QoGxPrint.h"
+#include "graphics/QoGxRecord.h"
+#include "graphics/QoGxSeg.h"
 
 namespace sctest {
 namespace {
@@ -58,18 +57,20 @@ TEST_F(ScenarioAnim, ACycleForOneChangedObjectReachesItsBranchOnlyWhenTheRestSta
     double t;
     size_t reached;
   };
-  const Step steps[] = {{sat2, 60, 3},        // nothing cycled yet
-                        {sat2, 60, 1},        // the others stand at 60
-                        {below, 60, 1},       // a sensor of sat2: its satellite's branch
-                        {sat2, 61, 3},        // another time
-                        {"", 61, 3},          // a plain cycle is never narrowed
+  const Step steps[] = {{sat2, 60, 3},   // nothing cycled yet
+                        {sat2, 60, 1},   // the others stand at 60
+                        {below, 60, 1},  // a sensor of sat2: its satellite's branch
+                        {sat2, 61, 3},   // another time
+                        {"", 61, 3},     // a plain cycle is never narrowed
                         {"/Application/PYX/Scenario/other/Satellite/sat2", 61, 3},
                         {std::string(kScen) + "/Satellite", 61, 3}};
   for (const Step& st : steps) {
     Log().clear();
     QoErr err = 0;
-    if (st.changed.empty()) err = Cycle(st.t);
-    else QoScAnimCycleChanged(kScen, st.changed.c_str(), st.t, err);
+    if (st.changed.empty())
+      err = Cycle(st.t);
+    else
+      QoScAnimCycleChanged(kScen, st.changed.c_str(), st.t, err);
     EXPECT_EQ(err, 0u) << st.changed << " " << st.t;
     EXPECT_EQ(Count("AnimCycle " + std::to_string(st.t)), st.reached) << st.changed << " " << st.t;
     EXPECT_EQ(sc->cycleChanged, nullptr);
@@ -85,9 +86,8 @@ TEST_F(ScenarioAnim, TheIntervalSlidesAroundTheTimeOnlyWhenAsked) {
     int32_t reverse;
     double start, stop;
   };
-  const Case cases[] = {{14410, 0, 10810, 25210},  {14410, 1, 3610, 18010},
-                        {-100, 0, -100, 14300},    {-100, 1, -10900, 3500},
-                        {14400.0005, 0, 0, 14400}, {7000, 0, 0, 14400}};
+  const Case cases[] = {{14410, 0, 10810, 25210}, {14410, 1, 3610, 18010},   {-100, 0, -100, 14300},
+                        {-100, 1, -10900, 3500},  {14400.0005, 0, 0, 14400}, {7000, 0, 0, 14400}};
   for (const Case& c : cases) {
     TheApp().answerIsCst = true;
     TheApp().isCst = 1;
@@ -152,7 +152,8 @@ TEST_F(ScenarioAnim, CapturedFramesAreWrittenOneAfterTheOther) {
   QoGxMapSetImageWriter(QoGxMapImageWriter);
   QoTGxMapEntry* m = sc->mapSystem->maps[0];
   QoGxMapRedraw(m);
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pyx_vtr_" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("pyx_vtr_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   QoTGxMapSoftVtr* v = m->softVtr;
   v->enabled = 1;
@@ -177,7 +178,8 @@ TEST_F(ScenarioAnim, MapServicesAnswerFromTheFirstWindow) {
   QoTScenario* sc = MakeScenario(true);
   QoErr err;
   QoTGxMapEntry* first = sc->mapSystem->maps[0];
-  EXPECT_EQ(ExecFirst(kScen, QO_LOCAL, "MapAttr", 0, err), reinterpret_cast<QoWord>(first->gfx->attr));
+  EXPECT_EQ(ExecFirst(kScen, QO_LOCAL, "MapAttr", 0, err),
+            reinterpret_cast<QoWord>(first->gfx->attr));
   EXPECT_EQ(ExecFirst(kScen, QO_LOCAL, "ParentSeg", 0, err), QoGxSharedRootSegId());
   int32_t none = 77;
   EXPECT_EQ(ExecFirst(kScen, QO_LOCAL, "MapParentSeg", reinterpret_cast<QoWord>(&none), err),

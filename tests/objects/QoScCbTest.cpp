@@ -31,7 +31,8 @@ TEST_F(CentralBodyBlocks, TheBlockIsWrittenWithoutTerrainUnlessTheSaveIsShort) {
   QoScCentralBodySave(f, &sc, 0, err);
   QoScCentralBodySave(f, &sc, 1, err);
   std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "\nBEGIN CentralBody\n\n    PrimaryBody     Earth\n\nEND CentralBody\n");
+  EXPECT_EQ(std::string(buf, n),
+            "\nBEGIN CentralBody\n\n    PrimaryBody     Earth\n\nEND CentralBody\n");
   std::free(buf);
 }
 
@@ -70,11 +71,12 @@ TEST_F(CentralBodyBlocks, AstroConstantsChangeTheEarthUntilTheScenarioGoes) {
 // Every value is checked before it is stored: a refused one leaves the Earth as it was,
 // posted with its line and keyword.
 TEST_F(CentralBodyBlocks, ARefusedConstantChangesNothing) {
-  const char* const lines[] = {"EquatorialRadius nan", "EquatorialRadius inf", "EquatorialRadius -1",
-                               "EquatorialRadius 1e400", "PolarRadius 9e6", "PolarRadius nan",
-                               "FlatteningFactor 1.5", "FlatteningFactor -inf", "GravCoeff 0",
-                               "GravCoeff nan", "J2Harmonic nan", "J4Harmonic inf",
-                               "RotationRate 0", "RotationRate nan", "EquatorialRadius 6.4e6x"};
+  const char* const lines[] = {
+      "EquatorialRadius nan",   "EquatorialRadius inf",  "EquatorialRadius -1",
+      "EquatorialRadius 1e400", "PolarRadius 9e6",       "PolarRadius nan",
+      "FlatteningFactor 1.5",   "FlatteningFactor -inf", "GravCoeff 0",
+      "GravCoeff nan",          "J2Harmonic nan",        "J4Harmonic inf",
+      "RotationRate 0",         "RotationRate nan",      "EquatorialRadius 6.4e6x"};
   for (const char* line : lines) {
     QoTScenario* sc = MakeScenario();
     QoTAsCentBody* b = Earth();
@@ -105,7 +107,8 @@ TEST_F(CentralBodyBlocks, ARefusedConstantChangesNothing) {
 TEST_F(CentralBodyBlocks, UnreadableWordsOfTheScenarioBlocksAreSaid) {
   QoTScenario* sc = MakeScenario();
   pyxtest::Posts().clear();
-  Read(QoScAstroConstantsLoad, "\nOblateness 0.3\nEND AstroConstants\n", reinterpret_cast<QoWord>(sc));
+  Read(QoScAstroConstantsLoad, "\nOblateness 0.3\nEND AstroConstants\n",
+       reinterpret_cast<QoWord>(sc));
   EXPECT_TRUE(pyxtest::Posted("line 2")) << pyxtest::Posts().size();
   EXPECT_TRUE(pyxtest::Posted("AstroConstants: OBLATENESS is no keyword of the block"));
   EXPECT_FALSE(pyxtest::Posted("AstroConstants: 0.3"));
@@ -113,21 +116,26 @@ TEST_F(CentralBodyBlocks, UnreadableWordsOfTheScenarioBlocksAreSaid) {
 
   QoTScInterval iv{100.0, 200.0, nullptr, nullptr};
   pyxtest::Posts().clear();
-  Read(QoScIntervalLoad, "\nStart 3 Jul 2007 12:00:00.00\nStop  32 Jul 2007 12:00:00.00\nEND Interval\n",
+  Read(QoScIntervalLoad,
+       "\nStart 3 Jul 2007 12:00:00.00\nStop  32 Jul 2007 12:00:00.00\nEND Interval\n",
        reinterpret_cast<QoWord>(&iv));
-  EXPECT_TRUE(pyxtest::Posted("Interval STOP: '32 Jul 2007 12:00:00.00' is no date")) << pyxtest::Posts().size();
+  EXPECT_TRUE(pyxtest::Posted("Interval STOP: '32 Jul 2007 12:00:00.00' is no date"))
+      << pyxtest::Posts().size();
   EXPECT_TRUE(pyxtest::Posted("line 3"));
   EXPECT_NE(iv.start, 100.0);
   EXPECT_GT(iv.start, 200.0);
-  EXPECT_EQ(iv.stop, iv.start + 14400.0);  // the old stop, now before the start, gives way to 4 hours on
+  EXPECT_EQ(iv.stop,
+            iv.start + 14400.0);  // the old stop, now before the start, gives way to 4 hours on
   QoErr e = 0;
   QoMMemFree(iv.startText, e);
   QoMMemFree(iv.stopText, e);
 
   const std::string before = sc->epoch ? sc->epoch : "";
   pyxtest::Posts().clear();
-  Read(QoScEpochLoad, "\n    Epoch        1 Jul 2007 99:00:00.000\n\nEND Epoch\n", reinterpret_cast<QoWord>(sc));
-  EXPECT_TRUE(pyxtest::Posted("Epoch: '1 Jul 2007 99:00:00.000' is no date")) << pyxtest::Posts().size();
+  Read(QoScEpochLoad, "\n    Epoch        1 Jul 2007 99:00:00.000\n\nEND Epoch\n",
+       reinterpret_cast<QoWord>(sc));
+  EXPECT_TRUE(pyxtest::Posted("Epoch: '1 Jul 2007 99:00:00.000' is no date"))
+      << pyxtest::Posts().size();
   EXPECT_EQ(std::string(sc->epoch ? sc->epoch : ""), before);
   Unload();
 }

@@ -12,8 +12,8 @@ class ScenarioFile : public ScenarioTree {
  protected:
   std::string WriteScenario(const std::string& body, const std::string& dir = "") {
     std::string d = dir.empty() ? tmp_.path() : dir;
-    std::ofstream(d + "/s1.sc") << "pyx.v.4.0\nBEGIN Scenario\n    Name s1\n" << body
-                                << "\nEND Scenario\n";
+    std::ofstream(d + "/s1.sc") << "pyx.v.4.0\nBEGIN Scenario\n    Name s1\n"
+                                << body << "\nEND Scenario\n";
     return d;
   }
 };
@@ -47,8 +47,10 @@ TEST_F(ScenarioFile, LoadSaveLoadGivesTheSameObjectsAndValues) {
   EXPECT_EQ(QoUtAnimGetTimeStep(), 30.123456789);
   EXPECT_EQ(QoUtAnimGetDirection(), 1);
   QoErr e;
-  auto* s1 = reinterpret_cast<Sat*>(QoUtGetInstData((std::string(kScen) + "/Satellite/sat1").c_str(), e));
-  auto* s2 = reinterpret_cast<Sat*>(QoUtGetInstData((std::string(kScen) + "/Satellite/sat2").c_str(), e));
+  auto* s1 =
+      reinterpret_cast<Sat*>(QoUtGetInstData((std::string(kScen) + "/Satellite/sat1").c_str(), e));
+  auto* s2 =
+      reinterpret_cast<Sat*>(QoUtGetInstData((std::string(kScen) + "/Satellite/sat2").c_str(), e));
   ASSERT_TRUE(s1 && s2);
   EXPECT_EQ(s1->t, 0.1234567890123456789);  // full precision
   EXPECT_EQ(s2->t, -98765.4321);
@@ -67,13 +69,13 @@ TEST_F(ScenarioFile, TheFileHoldsItsBlocksInOrder) {
   ASSERT_EQ(Save(tmp_.path()), 0u);
   std::string text = tmp_.read(tmp_ / "s1.sc");
   size_t at = 0;
-  for (const char* part : {"pyx.v.4.0\n", "BEGIN Scenario\n", "    Name            s1\n",
-                           "\nBEGIN Epoch\n", "    Epoch        1 Jul 2007 12:00:00.000\n",
-                           "\nBEGIN Interval\n\n", "Start               1 Jul 2007 12:00:00",
-                           "\nBEGIN Animation\n\n", "    Direction          Forward\n",
-                           "    UpdateDelta        60.00\n", "    RefreshDelta       HighSpeed\n",
-                           "\nBEGIN CentralBody\n\n", "    PrimaryBody     Earth\n",
-                           "\nEND Scenario\n"}) {
+  for (const char* part :
+       {"pyx.v.4.0\n", "BEGIN Scenario\n", "    Name            s1\n", "\nBEGIN Epoch\n",
+        "    Epoch        1 Jul 2007 12:00:00.000\n", "\nBEGIN Interval\n\n",
+        "Start               1 Jul 2007 12:00:00", "\nBEGIN Animation\n\n",
+        "    Direction          Forward\n", "    UpdateDelta        60.00\n",
+        "    RefreshDelta       HighSpeed\n", "\nBEGIN CentralBody\n\n",
+        "    PrimaryBody     Earth\n", "\nEND Scenario\n"}) {
     size_t p = text.find(part, at);
     ASSERT_NE(p, std::string::npos) << part << "\n" << text;
     at = p;
@@ -87,7 +89,8 @@ TEST_F(ScenarioFile, DateTextsInTheIntervalMakeLoadPPUpdateTheTree) {
     double start, stop;
   };
   for (const Case& c :
-       {Case{"StartStr 1 Jul 2007 13:00:00.000\nStopStr 1 Jul 2007 14:00:00.000\n", true, 3600, 7200},
+       {Case{"StartStr 1 Jul 2007 13:00:00.000\nStopStr 1 Jul 2007 14:00:00.000\n", true, 3600,
+             7200},
         Case{"Start 1 Jul 2007 13:00:00.000\nStop 1 Jul 2007 14:00:00.000\n", false, 3600, 7200},
         Case{"Start 1 Jul 2007 13:00:00.000\nStop 1 Jul 2007 12:30:00.000\n", true, 3600, 18000}}) {
     WriteScenario(std::string("BEGIN Interval\n") + c.block +
@@ -110,11 +113,10 @@ TEST_F(ScenarioFile, AnimationModeLinesCombine) {
     int32_t mode;
     QoErr err;
   };
-  for (const Case& c : {Case{"Mode Loop\nMode Stop\n", 1 + 4 + 8, 0},
-                        Case{"Mode Loop\nMode RealTime\n", 2, 0},
-                        Case{"Mode Loop\nRefreshDelta HighSpeed\n", 1 + 4 + 16, 0},
-                        Case{"Mode XRealTime\nDirection Reverse\n", 1 + 32, 0},
-                        Case{"Mode Sideways\n", 1, 0}}) {
+  for (const Case& c :
+       {Case{"Mode Loop\nMode Stop\n", 1 + 4 + 8, 0}, Case{"Mode Loop\nMode RealTime\n", 2, 0},
+        Case{"Mode Loop\nRefreshDelta HighSpeed\n", 1 + 4 + 16, 0},
+        Case{"Mode XRealTime\nDirection Reverse\n", 1 + 32, 0}, Case{"Mode Sideways\n", 1, 0}}) {
     QoUtAnimResetForTest();  // mode 16, which the block clears first
     std::string text = std::string(c.lines) + "END Animation\n";
     FILE* f = fmemopen(text.data(), text.size(), "r");
@@ -142,7 +144,8 @@ TEST_F(ScenarioFile, AnimationTimesKeepTwoDecimalsOfTheSeconds) {
   QoUtAnimSetStartTime(61.5);
   ASSERT_EQ(Save(tmp_.path()), 0u);
   std::string text = tmp_.read(tmp_ / "s1.sc");
-  EXPECT_NE(text.find("    StartTime          1 Jul 2007 12:01:01.50\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    StartTime          1 Jul 2007 12:01:01.50\n"), std::string::npos)
+      << text;
 }
 
 TEST_F(ScenarioFile, AShortSaveWritesNoChildrenAndNoAccessFile) {

@@ -9,10 +9,10 @@
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "objects/scenario/QoScReport.h"
 #include "reports/QoRpData.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace {
@@ -44,8 +44,9 @@ class ScReportTest : public platest::PlacesTree {
     return nullptr;
   }
   // The data answer of the provider over the intervals at the step.
-  QoTRpDataAnswer* Ask(const char* service, const std::vector<std::pair<double, double>>& spans, double step,
-                       const std::vector<const char*>& names, const char* group = nullptr) {
+  QoTRpDataAnswer* Ask(const char* service, const std::vector<std::pair<double, double>>& spans,
+                       double step, const std::vector<const char*>& names,
+                       const char* group = nullptr) {
     QoErr e;
     QoUtListDelete(intervals_, e);
     QoUtListDeleteShallow(names_, e);
@@ -60,14 +61,16 @@ class ScReportTest : public platest::PlacesTree {
     step_ = step;
     QoTRpDataRequest req{1, intervals_, &step_, group, names_, {}};
     QoErr err;
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(Handler(service)(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+        Handler(service)(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
     if (a) answers_.push_back(a);
     return a;
   }
   QoTRpDataAnswer* Describe(const char* service) {
     QoTRpDataRequest req{0, nullptr, nullptr, nullptr, nullptr, {}};
     QoErr err;
-    return reinterpret_cast<QoTRpDataAnswer*>(Handler(service)(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
+    return reinterpret_cast<QoTRpDataAnswer*>(
+        Handler(service)(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
   }
   static QoTList* Rows(QoTRpDataAnswer* a, int32_t piece = 1) {
     QoErr e;
@@ -78,7 +81,9 @@ class ScReportTest : public platest::PlacesTree {
     QoErr e;
     return static_cast<const QoTRpDataRow*>(QoUtListGetNthEntry(n, Rows(a, piece), e));
   }
-  static double V(const QoTRpDataRow* r, int32_t i) { return static_cast<const double*>(r->values)[i]; }
+  static double V(const QoTRpDataRow* r, int32_t i) {
+    return static_cast<const double*>(r->values)[i];
+  }
   static double Ep(double jd) {
     QoErr e;
     return QoUtDateJDToEpSec(jd, e);
@@ -95,7 +100,8 @@ TEST_F(ScReportTest, LeapSecondsOneValuePerTableRow) {
   ASSERT_NE(d, nullptr);
   QoErr e;
   EXPECT_EQ(QoUtListNumEntries(d->list, e), 2);
-  EXPECT_STREQ(static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(2, d->list, e))->name, "TAI minus UTC");
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(2, d->list, e))->name,
+               "TAI minus UTC");
   QoRpDataAnswerFree(d, 1, e);
   int32_t count = 0;
   double *jd = nullptr, *dat = nullptr;
@@ -117,8 +123,8 @@ TEST_F(ScReportTest, OrientationAnglesAgreeWithErfa) {
   for (const Angles& r : kErfa) {
     const double t = Ep(r.jd);
     QoTRpDataAnswer* a = Ask("J2000Angles", {{t, t}}, 60,
-                             {"Time", "MeanGHA", "ApparentGHA", "MeanObliquity", "Nut. in Longitude",
-                              "Nut. in Obliquity", "MJD"});
+                             {"Time", "MeanGHA", "ApparentGHA", "MeanObliquity",
+                              "Nut. in Longitude", "Nut. in Obliquity", "MJD"});
     ASSERT_NE(a, nullptr);
     SCOPED_TRACE(r.jd);
     EXPECT_EQ(V(Row(a, 1), 0), t);
@@ -152,12 +158,14 @@ TEST_F(ScReportTest, SampledProvidersTakeStartGridAndStop) {
 TEST_F(ScReportTest, PrecessionIsTheIdentityAtTheJ2000Epoch) {
   QoErr e;
   const double t = QoUtDateJEDToEpSec(2451545.0, e);
-  QoTRpDataAnswer* a = Ask("PNRMatrices", {{t, t}}, 60,
-                           {"1 - Elem[0][0]", "1 - Elem[1][1]", "1 - Elem[2][2]", "Elem[0][1]"}, "Precession");
+  QoTRpDataAnswer* a =
+      Ask("PNRMatrices", {{t, t}}, 60,
+          {"1 - Elem[0][0]", "1 - Elem[1][1]", "1 - Elem[2][2]", "Elem[0][1]"}, "Precession");
   ASSERT_NE(a, nullptr);
   for (int32_t k = 1; k <= 4; ++k) EXPECT_NEAR(V(Row(a, k), 0), 0.0, 1e-12) << k;
   // the rotation turns about the pole only: its diagonal differs
-  a = Ask("PNRMatrices", {{t, t}}, 60, {"1 - Elem[0][0]", "1 - Elem[1][1]", "1 - Elem[2][2]", "Elem[0][0]", "Elem[1][0]"},
+  a = Ask("PNRMatrices", {{t, t}}, 60,
+          {"1 - Elem[0][0]", "1 - Elem[1][1]", "1 - Elem[2][2]", "Elem[0][0]", "Elem[1][0]"},
           "Rotation");
   ASSERT_NE(a, nullptr);
   EXPECT_NEAR(V(Row(a, 3), 0), 0.0, 1e-12);
@@ -186,14 +194,16 @@ TEST_F(ScReportTest, BodyQuaternionsTurnWithTheEarth) {
   }
   EXPECT_TRUE(j2000);
   QoRpDataAnswerFree(d, 1, e);
-  QoTRpDataAnswer* a = Ask("CbAttitude", {{0, 3600}}, 3600, {"q1", "q2", "q3", "q4", "Time"}, "J2000");
+  QoTRpDataAnswer* a =
+      Ask("CbAttitude", {{0, 3600}}, 3600, {"q1", "q2", "q3", "q4", "Time"}, "J2000");
   ASSERT_NE(a, nullptr);
   double q[2][4];
   for (int32_t i = 0; i < 2; ++i)
     for (int32_t k = 0; k < 4; ++k) q[i][k] = V(Row(a, k + 1), i);
   double dot = 0;
   for (int32_t k = 0; k < 4; ++k) dot += q[0][k] * q[1][k];
-  EXPECT_NEAR(q[0][0] * q[0][0] + q[0][1] * q[0][1] + q[0][2] * q[0][2] + q[0][3] * q[0][3], 1.0, 1e-12);
+  EXPECT_NEAR(q[0][0] * q[0][0] + q[0][1] * q[0][1] + q[0][2] * q[0][2] + q[0][3] * q[0][3], 1.0,
+              1e-12);
   EXPECT_NEAR(2 * std::acos(std::fabs(dot)), 7.2921158553e-5 * 3600, 1e-6);
   EXPECT_EQ(V(Row(a, 5), 1), 3600.0);
 }
@@ -213,8 +223,10 @@ TEST_F(ScReportTest, EopRowsOnlyForEntriesInsideTheInterval) {
   // the table keeps its dates as TT
   QoTList* installed = QoAsEopGetList();
   ASSERT_EQ(QoUtListNumEntries(installed, e), 3);
-  const double t0 = QoUtDateJEDToEpSec(static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(1, installed, e))->date, e);
-  const double t1 = QoUtDateJEDToEpSec(static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(2, installed, e))->date, e);
+  const double t0 = QoUtDateJEDToEpSec(
+      static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(1, installed, e))->date, e);
+  const double t1 = QoUtDateJEDToEpSec(
+      static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(2, installed, e))->date, e);
   QoTRpDataAnswer* a = Ask("EOPTable", {{t0 - 10 * 86400, t0 - 86400}, {t0, t1 + 1}}, 60,
                            {"Time", "Pole Wander X", "UT1-UTC"});
   ASSERT_NE(a, nullptr);
@@ -234,9 +246,13 @@ QoWord ScEpoch(const char*, QoWord, QoWord, QoErr& err) {
 }
 QoWord DbDir(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  return std::strcmp(reinterpret_cast<const char*>(arg), "Satellite") == 0 ? reinterpret_cast<QoWord>(gDbDir) : 0;
+  return std::strcmp(reinterpret_cast<const char*>(arg), "Satellite") == 0
+             ? reinterpret_cast<QoWord>(gDbDir)
+             : 0;
 }
-QoWord DefDb(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>("sats.sd"); }
+QoWord DefDb(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>("sats.sd");
+}
 QoWord Busy(const char*, QoWord, QoWord, QoErr& err) { return err = 0, ++gBusy, 0; }
 QoWord NotBusy(const char*, QoWord, QoWord, QoErr& err) { return err = 0, --gBusy, 0; }
 
@@ -254,8 +270,11 @@ class OldTleTest : public ScReportTest {
     dir_ = tmp_.path();
     gDbDir = dir_.c_str();
     gBusy = 0;
-    static const QoTMethod m[] = {{"Epoch", ScEpoch, 0}, {"GenDbGetDir", DbDir, 0}, {"GenDbGetDefDb", DefDb, 0},
-                                  {"SetBusy", Busy, 0}, {"SetNotBusy", NotBusy, 0}};
+    static const QoTMethod m[] = {{"Epoch", ScEpoch, 0},
+                                  {"GenDbGetDir", DbDir, 0},
+                                  {"GenDbGetDefDb", DefDb, 0},
+                                  {"SetBusy", Busy, 0},
+                                  {"SetNotBusy", NotBusy, 0}};
     QoErr err = 0;
     QoUtAddClassMethods("Scenario", m, 5, err);
     // five sets: 2000, mid-2005, 42 and 17 days before the scenario epoch, and after it
@@ -282,9 +301,13 @@ class OldTleTest : public ScReportTest {
     QoErr e;
     QoUtListDeleteShallow(names_, e);
     names_ = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-    for (const char* n : {"TLE Epoch", "SSC", "Other"}) QoUtListAddEntry(const_cast<char*>(n), names_, e);
-    QoTRpDataRequest req{1, nullptr, nullptr, nullptr, names_, {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(svc.data)}};
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(Handler("OldTle")(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
+    for (const char* n : {"TLE Epoch", "SSC", "Other"})
+      QoUtListAddEntry(const_cast<char*>(n), names_, e);
+    QoTRpDataRequest req{
+        1,       nullptr, nullptr,
+        nullptr, names_,  {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(svc.data)}};
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+        Handler("OldTle")(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
     if (a) answers_.push_back(a);
     return a;
   }
@@ -328,7 +351,7 @@ TEST_F(OldTleTest, SetsOlderThanThirtyDaysBeforeTheEpochInTheirOrder) {
   EXPECT_STREQ(texts[1], "00011");
   EXPECT_STREQ(texts[2], "00022");
   EXPECT_EQ(Row(a, 3)->count, 0);  // a name the provider does not know
-  EXPECT_EQ(gBusy, 0);              // busy while reading, and no longer afterwards
+  EXPECT_EQ(gBusy, 0);             // busy while reading, and no longer afterwards
 }
 
 TEST_F(OldTleTest, TheFileChosenLastIsKeptAndNothingOldAnswersNull) {
@@ -346,7 +369,9 @@ TEST_F(OldTleTest, TheFileChosenLastIsKeptAndNothingOldAnswersNull) {
   EXPECT_EQ(c->file, dir_ + "/none.tce");
   c->file = dir_ + "/sats.tce";
   c->criteriaTime = Ep(2451544.5);  // nothing before 2000 Jan 1 0h
-  QoTRpDataRequest req{1, nullptr, nullptr, nullptr, nullptr, {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(c)}};
+  QoTRpDataRequest req{1,       nullptr,
+                       nullptr, nullptr,
+                       nullptr, {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(c)}};
   QoErr err = 0;
   EXPECT_EQ(Handler("OldTle")(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err), 0);
   // a request without prepared criteria, or with a path in their place, answers nothing

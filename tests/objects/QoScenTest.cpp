@@ -25,7 +25,8 @@ TEST_F(Scenario, ANewScenarioTakesTheApplicationsSettings) {
   auto* period = reinterpret_cast<double*>(ExecFirst(kScen, QO_LOCAL, "TimePeriod", 0, err));
   EXPECT_EQ(period[1], 14400.0);
   QoMMemFree(period, err);
-  auto* word = reinterpret_cast<QoWord*>(ExecFirst(kScen, QO_LOCAL, "ObjIntervalConstraint", 0, err));
+  auto* word =
+      reinterpret_cast<QoWord*>(ExecFirst(kScen, QO_LOCAL, "ObjIntervalConstraint", 0, err));
   ASSERT_NE(word, nullptr);
   EXPECT_EQ(*word, 0);
   char* root = reinterpret_cast<char*>(ExecFirst(kScen, QO_LOCAL, "RootPath", 0, err));
@@ -102,12 +103,13 @@ TEST_F(Scenario, TheIntervalUpdateReachesEveryObjectUnlessCancelled) {
     int cancelAt;
     std::vector<std::string> log;
   };
-  const std::vector<std::string> all = {"PreIntervalUpdate", "PreIntervalUpdate",
+  const std::vector<std::string> all = {"PreIntervalUpdate",     "PreIntervalUpdate",
                                         "IntervalUpdate 0 7200", "IntervalUpdate 0 7200",
-                                        "PostIntervalUpdate", "PostIntervalUpdate"};
+                                        "PostIntervalUpdate",    "PostIntervalUpdate"};
   for (const Case& c : {Case{0, all}, Case{1, {}},
-                        Case{2, {"PreIntervalUpdate", "PreIntervalUpdate",
-                                 "IntervalUpdate 0 7200", "IntervalUpdate 0 7200"}}}) {
+                        Case{2,
+                             {"PreIntervalUpdate", "PreIntervalUpdate", "IntervalUpdate 0 7200",
+                              "IntervalUpdate 0 7200"}}}) {
     Log().clear();
     g_updates = 0;
     g_cancelAt = c.cancelAt;

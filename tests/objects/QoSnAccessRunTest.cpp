@@ -112,12 +112,14 @@ TEST_F(SnAccessRun, FieldOfViewIntervalEndsWhereTheFacilityMeetsTheCone) {
   QoTSnPattern want{QoSnFindPatternType("SimpleCone", err), nullptr};
   QoTSnSimpleCone cone{eta};
   want.data = &cone;
-  EXPECT_EQ(ExecFirst(sn.c_str(), QO_LOCAL, "SetPatternType", reinterpret_cast<QoWord>(&want), err), 1u);
+  EXPECT_EQ(ExecFirst(sn.c_str(), QO_LOCAL, "SetPatternType", reinterpret_cast<QoWord>(&want), err),
+            1u);
   QoSnPatternTypeFree(want.type, err);
 
   // the sensor's own name for the lookup of its constraint types
-  EXPECT_EQ(reinterpret_cast<const QoTIvConstraintType*>(ExecFirst(
-                sn.c_str(), QO_LOCAL, "SensorConstraintDef", reinterpret_cast<QoWord>("FieldOfView"), err)),
+  EXPECT_EQ(reinterpret_cast<const QoTIvConstraintType*>(
+                ExecFirst(sn.c_str(), QO_LOCAL, "SensorConstraintDef",
+                          reinterpret_cast<QoWord>("FieldOfView"), err)),
             QoIvFindConstraintType("Sensor", "FieldOfView"));
 
   QoTIvAccess* acc = QoIvGetAccess(sn.c_str(), fac.c_str(), nullptr, 1, 0, 0, err);
@@ -138,8 +140,8 @@ TEST_F(SnAccessRun, FieldOfViewIntervalEndsWhereTheFacilityMeetsTheCone) {
   // angle off the boresight above the sensor's x-y plane
   double step = 30;
   QoTIvAERRequest req{fac.c_str(), acc->intervals, &step};
-  auto* aer = reinterpret_cast<QoTList*>(ExecFirst(sn.c_str(), QO_LOCAL, "CalcAccessBFAERData",
-                                                   reinterpret_cast<QoWord>(&req), err));
+  auto* aer = reinterpret_cast<QoTList*>(
+      ExecFirst(sn.c_str(), QO_LOCAL, "CalcAccessBFAERData", reinterpret_cast<QoWord>(&req), err));
   ASSERT_EQ(err, 0u);
   ASSERT_NE(aer, nullptr);
   int checked = 0;

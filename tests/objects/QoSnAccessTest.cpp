@@ -6,19 +6,19 @@
 #include <cmath>
 #include <string>
 
+#include "SensorTestText.h"
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoPyxInitCb.h"
+#include "astro/terrain/QoAsDted.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "objects/access/QoIvOps.h"
-#include "astro/bodies/QoAsCentBody.h"
-#include "astro/bodies/QoAsCbEarth.h"
-#include "astro/bodies/QoPyxInitCb.h"
-#include "astro/terrain/QoAsDted.h"
 #include "objects/sensors/QoSnAccess.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "support/PyxTestPosts.h"
-#include "SensorTestText.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ TEST_F(SnAccessTest, FieldOfViewOfANadirPatternFollowsTheAngleOffTheBoresight) {
     int handedness;
   };
   const Case cases[] = {
-      {"SimpleCone", 0, 0, 1},   {"SimpleCone", 3, 0, 1},  {"SimpleCone", 0, 5, 0},
-      {"SimpleCone", -4, 2, 1},  {"SimpleCone", 20, 0, 1}, {"Rectangular", 1, 2, 1},
-      {"Rectangular", 1, 2, 0},  {"Rectangular", -6, 3, 1}, {"Conical", 2, -2, 1},
+      {"SimpleCone", 0, 0, 1},  {"SimpleCone", 3, 0, 1},   {"SimpleCone", 0, 5, 0},
+      {"SimpleCone", -4, 2, 1}, {"SimpleCone", 20, 0, 1},  {"Rectangular", 1, 2, 1},
+      {"Rectangular", 1, 2, 0}, {"Rectangular", -6, 3, 1}, {"Conical", 2, -2, 1},
   };
   for (const Case& c : cases) {
     void* d = Use(c.type);
@@ -84,14 +84,16 @@ TEST_F(SnAccessTest, FieldOfViewOfANadirPatternFollowsTheAngleOffTheBoresight) {
       QoSnConicDerive(k);
     }
     const double g[3] = {R * std::cos(c.lat * kDeg) * std::cos(c.lon * kDeg),
-                         R * std::cos(c.lat * kDeg) * std::sin(c.lon * kDeg), R * std::sin(c.lat * kDeg)};
+                         R * std::cos(c.lat * kDeg) * std::sin(c.lon * kDeg),
+                         R * std::sin(c.lat * kDeg)};
     QoTIvObjState own{};
     QoTIvStateCache& cache = own.cache;
     for (int i = 0; i < 3; ++i) {
       cache.position[i] = sat[i];
       cache.relPosition[i] = g[i] - sat[i];
     }
-    cache.range = std::sqrt(cache.relPosition[0] * cache.relPosition[0] + cache.relPosition[1] * cache.relPosition[1] +
+    cache.range = std::sqrt(cache.relPosition[0] * cache.relPosition[0] +
+                            cache.relPosition[1] * cache.relPosition[1] +
                             cache.relPosition[2] * cache.relPosition[2]);
     cache.attitude[0] = q.q1;
     cache.attitude[1] = q.q2;
@@ -110,10 +112,13 @@ TEST_F(SnAccessTest, FieldOfViewOfANadirPatternFollowsTheAngleOffTheBoresight) {
     if (c.handedness == 0) s[1] = -s[1];
     const double off = std::acos(s[2]);
     double want;
-    if (std::string(c.type) == "SimpleCone") want = 20 * kDeg - off;
+    if (std::string(c.type) == "SimpleCone")
+      want = 20 * kDeg - off;
     else if (std::string(c.type) == "Rectangular")
-      want = std::min(25 * kDeg - std::fabs(std::atan2(s[0], s[2])), 15 * kDeg - std::fabs(std::atan2(s[1], s[2])));
-    else want = (std::cos(5 * kDeg) - s[2]) * (s[2] - std::cos(25 * kDeg));
+      want = std::min(25 * kDeg - std::fabs(std::atan2(s[0], s[2])),
+                      15 * kDeg - std::fabs(std::atan2(s[1], s[2])));
+    else
+      want = (std::cos(5 * kDeg) - s[2]) * (s[2] - std::cos(25 * kDeg));
     EXPECT_NEAR(v, want, 1e-12) << c.type << " " << c.lat << " " << c.lon << " " << c.handedness;
   }
   // closer than 0.1 m: tested as on the boresight, the pattern's largest value
@@ -145,7 +150,8 @@ TEST_F(SnAccessTest, GsdWorkedExample) {
   // the image-quality number takes the GSD in inches
   g.iqConstant = 8.0;
   g.iqGsdCoef = 1.5;
-  EXPECT_NEAR(QoSnImageQualityValue(0, &args), 8.0 - 1.5 * std::log10(0.5 * std::sqrt(2.0) / 0.0254), 1e-9);
+  EXPECT_NEAR(QoSnImageQualityValue(0, &args),
+              8.0 - 1.5 * std::log10(0.5 * std::sqrt(2.0) / 0.0254), 1e-9);
   g.focal = -1.0e-6;  // a GSD that is not positive has no quality
   EXPECT_EQ(QoSnImageQualityValue(0, &args), -1.0);
   g.focal = 0;
@@ -154,11 +160,13 @@ TEST_F(SnAccessTest, GsdWorkedExample) {
 
 TEST_F(SnAccessTest, AngularStepFromThePattern) {
   QoTSensor sn{};
-  struct { double cone, requested, want; } cases[] = {
-      {45, 0, 0.34906586},        // wide: the base step
+  struct {
+    double cone, requested, want;
+  } cases[] = {
+      {45, 0, 0.34906586},  // wide: the base step
       {30, 0, 30 * kDeg * 0.34906586 * 1.2732395447351628},
-      {1, 0, 0.008726646},        // raised to half a degree
-      {1, 0.1, 0.1},              // a given step is kept
+      {1, 0, 0.008726646},  // raised to half a degree
+      {1, 0.1, 0.1},        // a given step is kept
   };
   for (auto c : cases) {
     static_cast<QoTSnSimpleCone*>(Use("SimpleCone"))->cone = c.cone * kDeg;
@@ -176,7 +184,6 @@ TEST_F(SnAccessTest, AngularStepFromThePattern) {
   EXPECT_NEAR(QoSnAngularStep(&sn, 0), 0.11635528666666667, 1e-15);
   (void)e;
 }
-
 
 // Plain mask at 30, 120, 300 degrees with elevations 10, 20, 40; the second point carries a
 // range table in a full mask.
@@ -199,19 +206,27 @@ struct MaskFixture {
 
 TEST(SnMask, ElevationInterpolatesAndWrapsBetweenLastAndFirst) {
   MaskFixture f;
-  const struct { double az, want; } cases[] = {
-      {30, 10}, {75, 15}, {120, 20}, {210, 30},
+  const struct {
+    double az, want;
+  } cases[] = {
+      {30, 10},
+      {75, 15},
+      {120, 20},
+      {210, 30},
       {330, 40 + (10 - 40) * 30.0 / 90.0},  // past the last point: towards the first
       {0, 40 + (10 - 40) * 60.0 / 90.0},    // before the first: the same gap
       {15, 40 + (10 - 40) * 75.0 / 90.0},
   };
-  for (auto c : cases) EXPECT_NEAR(QoSnMaskElevation(&f.mask, c.az * kDeg, 1e6), c.want * kDeg, 1e-12) << c.az;
+  for (auto c : cases)
+    EXPECT_NEAR(QoSnMaskElevation(&f.mask, c.az * kDeg, 1e6), c.want * kDeg, 1e-12) << c.az;
   // range tables: used only when both points of the pair have one and the range lies within
   f.pts[0].count = f.pts[1].count = 2;
   f.pts[0].ranges = f.pts[1].ranges = f.ranges;
   f.pts[0].elevations = f.pts[1].elevations = f.elevs;
-  EXPECT_NEAR(QoSnMaskElevation(&f.mask, 75 * kDeg, 3000), 1 * kDeg, 1e-12);    // last range below 3000
-  EXPECT_NEAR(QoSnMaskElevation(&f.mask, 75 * kDeg, 5000), 1 * kDeg, 1e-12);    // 5000 is not below 5000
+  EXPECT_NEAR(QoSnMaskElevation(&f.mask, 75 * kDeg, 3000), 1 * kDeg,
+              1e-12);  // last range below 3000
+  EXPECT_NEAR(QoSnMaskElevation(&f.mask, 75 * kDeg, 5000), 1 * kDeg,
+              1e-12);  // 5000 is not below 5000
   EXPECT_NEAR(QoSnMaskElevation(&f.mask, 75 * kDeg, 6000), 15 * kDeg, 1e-12);   // beyond the tables
   EXPECT_NEAR(QoSnMaskElevation(&f.mask, 210 * kDeg, 3000), 30 * kDeg, 1e-12);  // one point without
 }
@@ -253,7 +268,6 @@ TEST(SnMask, ConstraintAnswersElevationAboveTheMaskWithoutALimit) {
   QoSnPointingFree(b, e);
   QoSnPointingMethodsFree(e);
 }
-
 
 TEST(SnExclusion, LunarExclusionIsPiAwayFromTheEarthWhateverTheLimit) {
   QoAsCbResetForTest();

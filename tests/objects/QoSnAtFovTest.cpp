@@ -14,7 +14,6 @@
 
 namespace {
 
-
 class SnAtFovTest : public attest::AreaTree {
  protected:
   void SetUp() override {
@@ -28,7 +27,8 @@ class SnAtFovTest : public attest::AreaTree {
     pattern_.type = QoSnFindPatternType("SimpleCone", e);
     pattern_.type->newData(nullptr, nullptr, &pattern_.data, e);
     outlines_ = QoUtListCreate(QoSnOutlineFree, nullptr, QO_LIST_APPEND, e);
-    ExecFirst(AtPath("strip").c_str(), QO_LOCAL, "AtToSnAccessInit", reinterpret_cast<QoWord>(&d_.area), e);
+    ExecFirst(AtPath("strip").c_str(), QO_LOCAL, "AtToSnAccessInit",
+              reinterpret_cast<QoWord>(&d_.area), e);
     ASSERT_EQ(e, 0u);
     d_.outlines = outlines_;
     d_.fov = QoTSnFovData{1, &pattern_};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../platform/TempFolder.h"
+#include "SnPatternTree.h"
 #include "astro/geometry/QoAsProjPat.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbWords.h"
@@ -24,7 +25,6 @@
 #include "objects/sensors/QoSnFile.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "support/PyxTestPosts.h"
-#include "SnPatternTree.h"
 #include "support/PyxTestTree.h"
 
 namespace fs = std::filesystem;
@@ -104,9 +104,12 @@ TEST_F(SnCustomData, TheThreeRowFormsGiveConesAndTheHalfAngle) {
     double cone, clock;  // of the second row, degrees
   } cases[] = {
       {kFour, 10, 90},
-      {"pyx.v.4.0\nNumberPoints 4\nAzElMaskData\n0 60\n90 60\n180 60\n270 60\nEndAzElMaskData\n", 30, 90},
-      {"pyx.v.4.0\nReferenceDistance 20\nNumberPoints 3\nPatternData\n20 0\n20 120\n20 240\n", 45, 120},
-      {"pyx.v.4.0\nNumberPoints 3\nPatternData\n1.763269807 0\n1.763269807 120\n1.763269807 240\n", 10, 120},
+      {"pyx.v.4.0\nNumberPoints 4\nAzElMaskData\n0 60\n90 60\n180 60\n270 60\nEndAzElMaskData\n",
+       30, 90},
+      {"pyx.v.4.0\nReferenceDistance 20\nNumberPoints 3\nPatternData\n20 0\n20 120\n20 240\n", 45,
+       120},
+      {"pyx.v.4.0\nNumberPoints 3\nPatternData\n1.763269807 0\n1.763269807 120\n1.763269807 240\n",
+       10, 120},
       // a later data keyword replaces the rows of an earlier one
       {"pyx.v.4.0\nNumberPoints 2\nAzElMaskData\n0 0\n90 0\nNumberPoints 3\nHalfAngleAzimuthData\n"
        "5 0\n7 100\n5 200\n",
@@ -157,7 +160,8 @@ TEST_F(SnCustomData, FieldOfViewIsThePolygonDistanceWithItsClosingSide) {
   EXPECT_EQ(last.sinClock, 0.0);
   EXPECT_EQ(Data()->polar[8], Data()->polar[0]);
   // a ring running the other way closes a turn back
-  Read("pyx.v.4.0\nNumberPoints 5\nHalfAngleAzimuthData\n10 0\n10 -90\n10 -180\n10 -270\n10 0\n", e);
+  Read("pyx.v.4.0\nNumberPoints 5\nHalfAngleAzimuthData\n10 0\n10 -90\n10 -180\n10 -270\n10 0\n",
+       e);
   EXPECT_NEAR(Data()->points[4].clock, -2 * kPiSnCustom, 1e-15);
   EXPECT_GT(Fov(3, 200), 0.0);
   // no points: outside everywhere
@@ -189,7 +193,8 @@ TEST_F(SnCustomData, RowsThatStopEarlyAreTheRowsRead) {
     for (int32_t k = 0; k < o->count; ++k) EXPECT_GT(o->points[k].cone, 0.0) << k;
     ASSERT_EQ(Warnings().size(), 1u) << c.text;
     EXPECT_NE(Warnings()[0].find(dir / "p.pat"), std::string::npos) << Warnings()[0];
-    EXPECT_NE(Warnings()[0].find(" holds " + std::to_string(c.count)), std::string::npos) << Warnings()[0];
+    EXPECT_NE(Warnings()[0].find(" holds " + std::to_string(c.count)), std::string::npos)
+        << Warnings()[0];
   }
 }
 
@@ -273,9 +278,12 @@ class SnCustomFile : public pyxtest::PostsTest {
     return pyxtest::TempFolder::read(dir / "sn1.sn");
   }
   void SensorFile(const std::string& patternFile) {
-    dir.write("sn1.sn", "pyx.v.4.0\nBEGIN Sensor\n    Name sn1\nBEGIN Pattern\n  BEGIN Custom\n"
-                        "    CustomPatternFile   " + patternFile + "\n    InviewHalfAngle 4\n"
-                        "  END Custom\nEND Pattern\nEND Sensor\n");
+    dir.write("sn1.sn",
+              "pyx.v.4.0\nBEGIN Sensor\n    Name sn1\nBEGIN Pattern\n  BEGIN Custom\n"
+              "    CustomPatternFile   " +
+                  patternFile +
+                  "\n    InviewHalfAngle 4\n"
+                  "  END Custom\nEND Pattern\nEND Sensor\n");
   }
   const QoTSnCustom* Custom() {
     EXPECT_STREQ(sn->pattern->type->name, "Custom");
@@ -298,9 +306,11 @@ TEST_F(SnCustomFile, PatternFilesStayRelativeToThePatternFolder) {
   EXPECT_GT(sn->pattern->type->fov(sn->pattern->data, bore, e), 0.0);
 
   const std::string first = Save();
-  EXPECT_NE(first.find("\n    BEGIN Custom\n\n\nBEGIN Custom\n\n    CustomPatternFile       fans/four.pat\n"
-                       "    InviewHalfAngle             1.000000000000e+01\n\nEND Custom\n\n    END Custom\n"),
-            std::string::npos)
+  EXPECT_NE(
+      first.find(
+          "\n    BEGIN Custom\n\n\nBEGIN Custom\n\n    CustomPatternFile       fans/four.pat\n"
+          "    InviewHalfAngle             1.000000000000e+01\n\nEND Custom\n\n    END Custom\n"),
+      std::string::npos)
       << first;
   // the saved file loads into the same pattern and saves the same
   ASSERT_EQ(Load(), 0u);
@@ -323,7 +333,8 @@ TEST_F(SnCustomFile, MissingOrUnreadableFileFallsBackToTheDefaultPattern) {
   ASSERT_EQ(sn->outlines->count, 1);
   // the four posts, in order
   const std::vector<pyxtest::Post>& p = pyxtest::Posts();
-  const char* want[] = {"QoSnCustom", kSn, "Pattern file not found.", "Setting to Default Sensor Definition."};
+  const char* want[] = {"QoSnCustom", kSn, "Pattern file not found.",
+                        "Setting to Default Sensor Definition."};
   size_t at = 0;
   for (const char* w : want) {
     while (at < p.size() && p[at].text.find(w) == std::string::npos) ++at;
@@ -331,7 +342,8 @@ TEST_F(SnCustomFile, MissingOrUnreadableFileFallsBackToTheDefaultPattern) {
     EXPECT_EQ(p[at].code, 7002u) << w;
     ++at;
   }
-  EXPECT_EQ(std::count_if(p.begin(), p.end(), [](const pyxtest::Post& x) { return x.code == 7002u; }), 4);
+  EXPECT_EQ(
+      std::count_if(p.begin(), p.end(), [](const pyxtest::Post& x) { return x.code == 7002u; }), 4);
 
   // a file that is there but is not a pattern file: named, then the same fallback
   pyxtest::Posts().clear();

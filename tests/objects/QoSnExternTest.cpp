@@ -94,7 +94,8 @@ TEST_F(SnExtern, FourTableFormsMatchTheIndependentRotations) {
         row = Num(r.a1 / kDegSnExtern) + " " + Num(r.a2 / kDegSnExtern);
       } else if (kind == 1 || kind == 2) {
         table = kind == 1 ? "AttitudeTimeEulerAngles" : "AttitudeTimeYPRAngles";
-        row = Num(r.a1 / kDegSnExtern) + " " + Num(r.a2 / kDegSnExtern) + " " + Num(r.a3 / kDegSnExtern);
+        row = Num(r.a1 / kDegSnExtern) + " " + Num(r.a2 / kDegSnExtern) + " " +
+              Num(r.a3 / kDegSnExtern);
       } else {
         // the file holds the orientation without the mounting
         QoTAsQuat q, mc{-r.mounting[0], -r.mounting[1], -r.mounting[2], r.mounting[3]}, q0;
@@ -105,9 +106,10 @@ TEST_F(SnExtern, FourTableFormsMatchTheIndependentRotations) {
       }
       SCOPED_TRACE(table + " seq " + std::to_string(r.sequence) + ": " + row);
       sensor.orient.handedness = r.handedness;
-      sensor.orient.o.mounting = QoTAsQuat{r.mounting[0], r.mounting[1], r.mounting[2], r.mounting[3]};
-      ASSERT_EQ(Read("NumberOfAttitudePoints 2\nSequence " + std::to_string(r.sequence) + "\n" + table + "\n0 " +
-                     row + "\n10 " + row + "\n"),
+      sensor.orient.o.mounting =
+          QoTAsQuat{r.mounting[0], r.mounting[1], r.mounting[2], r.mounting[3]};
+      ASSERT_EQ(Read("NumberOfAttitudePoints 2\nSequence " + std::to_string(r.sequence) + "\n" +
+                     table + "\n0 " + row + "\n10 " + row + "\n"),
                 0u);
       EXPECT_EQ(sensor.orient.o.type, 1);
       EXPECT_EQ(sensor.orient.o.sequence, r.sequence);
@@ -122,16 +124,18 @@ TEST_F(SnExtern, FourTableFormsMatchTheIndependentRotations) {
 TEST_F(SnExtern, InterpolatesInsideAndHoldsTheEndsOutside) {
   // a turn of 90 degrees about z between 0 and 60 s, then none; fewer rows than declared
   const double s = std::sin(kPiSnExtern / 4), c = std::cos(kPiSnExtern / 4);
-  ASSERT_EQ(Read("NumberOfAttitudePoints 5\n# rows follow\nAttitudeTimeQuaternions\n0 0 0 0 1\n60 0 0 " + Num(s) +
-                 " " + Num(c) + "\n90 0 0 " + Num(s) + " " + Num(c) + "\n"),
-            0u);
+  ASSERT_EQ(
+      Read("NumberOfAttitudePoints 5\n# rows follow\nAttitudeTimeQuaternions\n0 0 0 0 1\n60 0 0 " +
+           Num(s) + " " + Num(c) + "\n90 0 0 " + Num(s) + " " + Num(c) + "\n"),
+      0u);
   EXPECT_EQ(Data()->count, 3);
   EXPECT_EQ(Data()->declaredCount, 5);
   struct Row {
     double t;
     int32_t answer;
     double angle;  // about z, degrees
-  } rows[] = {{-5, 0, 0}, {0, 1, 0}, {30, 1, 45}, {45, 1, 67.5}, {75, 1, 90}, {90, 1, 90}, {91, 0, 90}};
+  } rows[] = {{-5, 0, 0},  {0, 1, 0},   {30, 1, 45}, {45, 1, 67.5},
+              {75, 1, 90}, {90, 1, 90}, {91, 0, 90}};
   for (const Row& r : rows) {
     EXPECT_EQ(At(r.t), r.answer) << r.t;
     EXPECT_NEAR(sensor.orient.o.quat.q3, std::sin(r.angle * kDegSnExtern / 2), 1e-12) << r.t;
@@ -142,13 +146,16 @@ TEST_F(SnExtern, InterpolatesInsideAndHoldsTheEndsOutside) {
 TEST_F(SnExtern, RatesComeFromConsecutiveRows) {
   // 10 degrees about z in 5 s, then 300 degrees about x in 10 s, taken the short way round
   const double a = 10 * kDegSnExtern, b = 300 * kDegSnExtern;
-  QoTAsQuat q0{0, 0, 0, 1}, q1{0, 0, std::sin(a / 2), std::cos(a / 2)}, rx{std::sin(b / 2), 0, 0, std::cos(b / 2)}, q2;
+  QoTAsQuat q0{0, 0, 0, 1}, q1{0, 0, std::sin(a / 2), std::cos(a / 2)},
+      rx{std::sin(b / 2), 0, 0, std::cos(b / 2)}, q2;
   QoErr e;
   QoAsQuatMult(&q1, &rx, &q2, e);
   auto row = [](double t, const QoTAsQuat& q) {
     return Num(t) + " " + Num(q.q1) + " " + Num(q.q2) + " " + Num(q.q3) + " " + Num(q.q4) + "\n";
   };
-  ASSERT_EQ(Read("NumberOfAttitudePoints 3\nAttitudeTimeQuaternions\n" + row(0, q0) + row(5, q1) + row(15, q2)), 0u);
+  ASSERT_EQ(Read("NumberOfAttitudePoints 3\nAttitudeTimeQuaternions\n" + row(0, q0) + row(5, q1) +
+                 row(15, q2)),
+            0u);
   const double* r = Data()->rates;
   EXPECT_NEAR(r[0], 0, 1e-12);
   EXPECT_NEAR(r[2], 2 * kDegSnExtern, 1e-12);
@@ -168,10 +175,15 @@ TEST_F(SnExtern, RatesComeFromConsecutiveRows) {
 
 TEST_F(SnExtern, RepeatingTableMapsTimesIntoItsSpan) {
   std::string rows;
-  for (int t = 100; t <= 200; t += 25) rows += std::to_string(t) + " " + std::to_string(t - 100) + " 0 0\n";
-  ASSERT_EQ(Read("NumberOfAttitudePoints 5\nSequence 313\nRepeatPattern\nAttitudeTimeEulerAngles\n" + rows), 0u);
+  for (int t = 100; t <= 200; t += 25)
+    rows += std::to_string(t) + " " + std::to_string(t - 100) + " 0 0\n";
+  ASSERT_EQ(
+      Read("NumberOfAttitudePoints 5\nSequence 313\nRepeatPattern\nAttitudeTimeEulerAngles\n" +
+           rows),
+      0u);
   EXPECT_EQ(Data()->period, 100.0);
-  for (auto [t, same] : {std::pair{250.0, 150.0}, {30.0, 130.0}, {-1000.0, 100.0}, {377.5, 177.5}}) {
+  for (auto [t, same] :
+       {std::pair{250.0, 150.0}, {30.0, 130.0}, {-1000.0, 100.0}, {377.5, 177.5}}) {
     EXPECT_EQ(At(same), 1);
     const QoTAsQuat want = sensor.orient.o.quat;
     EXPECT_EQ(At(t), 1) << t;
@@ -182,7 +194,9 @@ TEST_F(SnExtern, RepeatingTableMapsTimesIntoItsSpan) {
 
 TEST_F(SnExtern, ARepeatingTableWithoutASpanHoldsItsRow) {
   const double s = std::sin(0.3), c = std::cos(0.3);
-  ASSERT_EQ(Read("NumberOfAttitudePoints 1\nRepeatPattern\nAttitudeTimeQuaternions\n100 " + Num(s) + " 0 0 " + Num(c) + "\n"), 0u);
+  ASSERT_EQ(Read("NumberOfAttitudePoints 1\nRepeatPattern\nAttitudeTimeQuaternions\n100 " + Num(s) +
+                 " 0 0 " + Num(c) + "\n"),
+            0u);
   EXPECT_EQ(Data()->period, 0.0);
   for (double t : {50.0, 100.0, 300.0}) {
     EXPECT_EQ(At(t), t == 100.0 ? 1 : 0) << t;
@@ -210,7 +224,10 @@ TEST_F(SnExtern, RefusedTablesLeaveTheOldOne) {
     EXPECT_FALSE(pyxtest::Posts().empty());
   }
   // equal times are a table still
-  EXPECT_EQ(Read("NumberOfAttitudePoints 3\nAttitudeTimeQuaternions\n0 0 0 0 1\n10 0 0 0 1\n10 0 0 0 1\n"), 0u);
+  EXPECT_EQ(
+      Read(
+          "NumberOfAttitudePoints 3\nAttitudeTimeQuaternions\n0 0 0 0 1\n10 0 0 0 1\n10 0 0 0 1\n"),
+      0u);
   // no file at all, and no name
   const std::string missing = dir / "none.a";
   QoTSnAttFileName fn{nullptr, missing.c_str()};
@@ -225,7 +242,8 @@ TEST_F(SnExtern, RefusedTablesLeaveTheOldOne) {
 TEST_F(SnExtern, AvailableTimesCopyAndCompare) {
   auto available = [this](bool* isNull) {
     QoErr e = 0;
-    auto* l = reinterpret_cast<QoTList*>(QoSnExternalAvailableTimes(nullptr, reinterpret_cast<QoWord>(&sensor), 0, e));
+    auto* l = reinterpret_cast<QoTList*>(
+        QoSnExternalAvailableTimes(nullptr, reinterpret_cast<QoWord>(&sensor), 0, e));
     *isNull = l == nullptr;
     auto out = ivtest::Intervals(l);
     if (l) QoUtListDelete(l, e);
@@ -234,11 +252,13 @@ TEST_F(SnExtern, AvailableTimesCopyAndCompare) {
   bool isNull = false;
   EXPECT_TRUE(available(&isNull).empty());  // no table: never available
   EXPECT_FALSE(isNull);
-  ASSERT_EQ(Read("NumberOfAttitudePoints 2\nAttitudeTimeQuaternions\n40 0 0 0 1\n90 0 0 0 1\n"), 0u);
+  ASSERT_EQ(Read("NumberOfAttitudePoints 2\nAttitudeTimeQuaternions\n40 0 0 0 1\n90 0 0 0 1\n"),
+            0u);
   EXPECT_EQ(available(&isNull), (std::vector<std::pair<double, double>>{{40, 90}}));
   const double shift = -15;
   QoErr se = 0;
-  QoSnExternalEpochUpdate(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&shift), se);
+  QoSnExternalEpochUpdate(nullptr, reinterpret_cast<QoWord>(&sensor),
+                          reinterpret_cast<QoWord>(&shift), se);
   EXPECT_EQ(available(&isNull), (std::vector<std::pair<double, double>>{{25, 75}}));
   QoErr e = 0;
   auto* copy = static_cast<QoTSnPtExternal*>(QoSnPtExternalCopy(Data(), e));
@@ -250,7 +270,9 @@ TEST_F(SnExtern, AvailableTimesCopyAndCompare) {
   copy->fileName[0] ^= 1;
   EXPECT_EQ(QoSnPtExternalCompare(copy, Data(), e), 1);
   QoSnPtExternalFree(copy, e);
-  ASSERT_EQ(Read("NumberOfAttitudePoints 2\nRepeatPattern\nAttitudeTimeQuaternions\n40 0 0 0 1\n90 0 0 0 1\n"), 0u);
+  ASSERT_EQ(Read("NumberOfAttitudePoints 2\nRepeatPattern\nAttitudeTimeQuaternions\n40 0 0 0 1\n90 "
+                 "0 0 0 1\n"),
+            0u);
   available(&isNull);
   EXPECT_TRUE(isNull);  // repeating: no limit of its own
 }
@@ -296,9 +318,10 @@ TEST_F(SnExternFile, SensorFileNamesItsAttitudeFile) {
             "pyx.v.4.0\nBEGIN Sensor\n    Name sn1\nBEGIN Pointing\n    BEGIN External\n"
             "    Filename                spin.a\n    END External\nEND Pointing\nEND Sensor\n");
   // a minute after the scenario's epoch
-  dir.write("spin.a",
-            "pyx.v.4.0\nBEGIN Attitude\nNumberOfAttitudePoints 2\nScenarioEpoch 1 Jan 2000 12:01:00.00\n"
-            "AttitudeTimeAzElAngles\n0 0 90\n100 90 0\nEND Attitude\n");
+  dir.write(
+      "spin.a",
+      "pyx.v.4.0\nBEGIN Attitude\nNumberOfAttitudePoints 2\nScenarioEpoch 1 Jan 2000 12:01:00.00\n"
+      "AttitudeTimeAzElAngles\n0 0 90\n100 90 0\nEND Attitude\n");
   Load();
   ASSERT_STREQ(sn->orient.pointing->method->name, "External");
   ASSERT_EQ(Data()->count, 2);
@@ -317,7 +340,8 @@ TEST_F(SnExternFile, SensorFileNamesItsAttitudeFile) {
   EXPECT_NEAR(Data()->times[0], 90.0, 1e-6);
   // the pointing of a time inside the table
   const double t = 90.0;
-  auto* o = reinterpret_cast<QoTSnOrientExchange*>(ExecFirst(path.c_str(), QO_LOCAL, "GetOrientation", reinterpret_cast<QoWord>(&t), err));
+  auto* o = reinterpret_cast<QoTSnOrientExchange*>(
+      ExecFirst(path.c_str(), QO_LOCAL, "GetOrientation", reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(o, nullptr);
   EXPECT_NEAR(o->elevation, 90 * kDegSnExtern, 1e-9);
   QoMMemFree(o, err);

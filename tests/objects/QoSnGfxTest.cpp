@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SensorTestText.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
@@ -29,14 +30,13 @@
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "platform/PyxEventLoop.h"
-#include "SensorTestText.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 
 namespace {
 
 constexpr double kDegSnGfx = 0.017453292519943295;
-constexpr double kA = 6378137.0;                  // WGS84
+constexpr double kA = 6378137.0;  // WGS84
 constexpr double kB = kA * (1 - 1 / 298.257223563);
 constexpr const char* kScen = "/Application/PYX/Scenario/s1";
 const std::string kFac = std::string(kScen) + "/Facility/gs";
@@ -67,7 +67,9 @@ QoWord DspFlgs(const char*, QoWord, QoWord, QoErr& err) {
 QoWord Update(const char*, QoWord, QoWord, QoErr& err) { return err = 0, ++W().updates, 0; }
 
 // A satellite standing in for the vehicles: a position, body axes, a segment.
-QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err)); }
+QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
+}
 QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
   QoMMemFree(reinterpret_cast<void*>(data), err);
   return 0;
@@ -77,7 +79,9 @@ QoWord SatEcf(const char*, QoWord, QoWord, QoErr& err) {
   std::memcpy(a, W().satPos, sizeof W().satPos);
   return err = 0, reinterpret_cast<QoWord>(a);
 }
-QoWord SatQuat(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&W().satQuat); }
+QoWord SatQuat(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&W().satQuat);
+}
 QoWord SatBody(const char*, QoWord, QoWord, QoErr& err) {
   QoErr e;
   return err = 0, reinterpret_cast<QoWord>(QoAsCbGetDefault(e));
@@ -134,8 +138,8 @@ class SnGfxTest : public pyxtest::PostsTest {
     QoUtDefineClass("Facility", m, n, err);
     m = QoFaGfxMethods(&n);
     QoUtAddClassMethods("Facility", m, n, err);
-    static const QoTMethod sat[] = {{"NEW", SatNew, 0},         {"UNLOAD", SatUnload, 0},
-                                    {"ECFPosition", SatEcf, 0}, {"CBFToBodyQuat", SatQuat, 0},
+    static const QoTMethod sat[] = {{"NEW", SatNew, 0},          {"UNLOAD", SatUnload, 0},
+                                    {"ECFPosition", SatEcf, 0},  {"CBFToBodyQuat", SatQuat, 0},
                                     {"CentralBody", SatBody, 0}, {"PosIsStatic", Zero, 0},
                                     {"ParentSeg", SatSeg, 0}};
     QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
@@ -146,7 +150,8 @@ class SnGfxTest : public pyxtest::PostsTest {
     ASSERT_EQ(err, 0u);
     QoSnRegisterFamily(err);
     ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Sensor"}});
+    pyxtest::BuildClassChain(
+        {{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Sensor"}});
     QoGxDeviceInit(1);
     QoGxSetCurrentWindow(QoGxWinNew(1));
     W().rootSeg = QoGxSegNewId();
@@ -217,12 +222,13 @@ class SnGfxTest : public pyxtest::PostsTest {
 TEST_F(SnGfxTest, TheGraphicsTableHoldsItsThirtyEntriesInOrder) {
   int32_t n = 0;
   const QoTMethod* m = QoSnGfxMethods(&n);
-  const char* names[] = {"InitGfx",        "ClearGfx",       "Color",          "DrawGfx",         "ClearAnimGfx",
-                         "ParentSeg",      "RemoveGfx",      "SetShowFlag",    "UpdateProjGfx",   "BlinkGfx",
-                         "SetDspFlgs",     "ShowGfx",        "HideGfx",        "PokeThrough",     "RemoveAnimGfx",
-                         "ObjectPicked",   "SetDisplayAlt",  "GetDisplayAlt",  "GetDisplayList",  "SetDisplayList",
-                         "GetDisplayCmd",  "SetDisplayCmd",  "GetDisplayData", "PatternMarker",   "RemovePatternMrk",
-                         "IsViewBase",     "IsViewDest",     "SaveGfxFlags",   "RestoreGfxFlags", "HideAllGfx"};
+  const char* names[] = {
+      "InitGfx",       "ClearGfx",      "Color",          "DrawGfx",         "ClearAnimGfx",
+      "ParentSeg",     "RemoveGfx",     "SetShowFlag",    "UpdateProjGfx",   "BlinkGfx",
+      "SetDspFlgs",    "ShowGfx",       "HideGfx",        "PokeThrough",     "RemoveAnimGfx",
+      "ObjectPicked",  "SetDisplayAlt", "GetDisplayAlt",  "GetDisplayList",  "SetDisplayList",
+      "GetDisplayCmd", "SetDisplayCmd", "GetDisplayData", "PatternMarker",   "RemovePatternMrk",
+      "IsViewBase",    "IsViewDest",    "SaveGfxFlags",   "RestoreGfxFlags", "HideAllGfx"};
   ASSERT_EQ(n, 30);
   for (int32_t i = 0; i < n; ++i) {
     EXPECT_STREQ(m[i].name, names[i]);
@@ -248,7 +254,8 @@ TEST_F(SnGfxTest, AFixedSensorOnAFacilityIsDrawnOnce) {
   const double ring = Norm(fac) + 300000.0;
   ASSERT_GT(rings[0]->count, 10);
   ASSERT_NE(rings[0]->lat, nullptr);  // flat maps: latitudes and longitudes
-  for (int32_t i = 0; i < rings[0]->count; ++i) EXPECT_NEAR(Norm(rings[0]->fixed + 3 * i), ring, 1e-3);
+  for (int32_t i = 0; i < rings[0]->count; ++i)
+    EXPECT_NEAR(Norm(rings[0]->fixed + 3 * i), ring, 1e-3);
 
   QoGxSegSetModified(s->gfx->staticSeg, 0);
   const QoTGxElement* first = Seg(s->gfx->staticSeg)->elements->first;
@@ -352,8 +359,10 @@ TEST_F(SnGfxTest, TheInertialAndTheFixedAttitudeGiveTheSameFootprint) {
   for (size_t i = 0; i < fixed.size(); ++i) EXPECT_NEAR(fixed[i], inertial[i], 1e-3) << i;
   // and the direction of the instant is the boresight in inertial axes
   double bore[3];
-  QoAsCbFixedToInertial1Pt(s->cb, std::vector<double>{-1, 0, 0}.data(), nullptr, t, bore, nullptr, err);
-  EXPECT_NEAR(s->orient.direction[0] * bore[0] + s->orient.direction[1] * bore[1] + s->orient.direction[2] * bore[2],
+  QoAsCbFixedToInertial1Pt(s->cb, std::vector<double>{-1, 0, 0}.data(), nullptr, t, bore, nullptr,
+                           err);
+  EXPECT_NEAR(s->orient.direction[0] * bore[0] + s->orient.direction[1] * bore[1] +
+                  s->orient.direction[2] * bore[2],
               std::cos(20 * kDegSnGfx), 1e-9);
 }
 
@@ -432,9 +441,11 @@ TEST_F(SnGfxTest, ProjectionAltitudesFromTheDisplayLimits) {
     QoSnProjectionAltitudes(sn.c_str(), reinterpret_cast<QoWord>(s), 0, err);
     EXPECT_EQ(err, 0u);
     EXPECT_EQ(s->display.numPatterns, c.nAfter) << c.n << " " << c.min << " " << c.max;
-    ASSERT_EQ(s->display.radii->count, static_cast<int32_t>(c.above.size())) << c.n << " " << c.min << " " << c.max;
+    ASSERT_EQ(s->display.radii->count, static_cast<int32_t>(c.above.size()))
+        << c.n << " " << c.min << " " << c.max;
     for (size_t i = 0; i < c.above.size(); ++i)
-      EXPECT_NEAR(*static_cast<double*>(s->display.radii->entries[i]), h0 + 1000 * c.above[i], 1e-6);
+      EXPECT_NEAR(*static_cast<double*>(s->display.radii->entries[i]), h0 + 1000 * c.above[i],
+                  1e-6);
   }
 
   // both rings are drawn; the pieces of the first (highest) alone are kept
@@ -450,7 +461,8 @@ TEST_F(SnGfxTest, ProjectionAltitudesFromTheDisplayLimits) {
   ASSERT_EQ(s->gfx->pieces->count, 1);
   const auto* kept = static_cast<const QoTAsProjPolyline*>(s->gfx->pieces->entries[0]);
   EXPECT_EQ(kept->kind, QO_AS_PROJ_SPHERE);
-  for (int32_t i = 0; i < kept->count; ++i) EXPECT_NEAR(Norm(kept->points + 3 * i), h0 + 1000000, 1e-3);
+  for (int32_t i = 0; i < kept->count; ++i)
+    EXPECT_NEAR(Norm(kept->points + 3 * i), h0 + 1000000, 1e-3);
 
   // a sensor on a moving parent keeps its list
   QoUtCreateInst((std::string(kScen) + "/Satellite").c_str(), "sat1", err);
@@ -511,7 +523,8 @@ TEST_F(SnGfxTest, BoresightOnTheBodyOrNullWhenLookingAway) {
   const std::string sn = MakeSensor(kSat, 10);
   const size_t posted = pyxtest::Posts().size();
   const double t = 100.0;
-  const auto* p = reinterpret_cast<const double*>(Send(sn, "GetBoreOnCb", reinterpret_cast<QoWord>(&t), err));
+  const auto* p =
+      reinterpret_cast<const double*>(Send(sn, "GetBoreOnCb", reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(p[0], kA, 1e-3);

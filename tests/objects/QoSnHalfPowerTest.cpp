@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "SensorTestText.h"
 #include "astro/geometry/QoAsProjPat.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "objects/sensors/QoSnHalfPower.h"
 #include "objects/sensors/QoSnTypes.h"
-#include "SensorTestText.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -51,8 +51,13 @@ TEST_F(SnHalfPowerTest, HalfAngleFollowsFrequencyAndDish) {
   EXPECT_NEAR(Data()->halfAngle / kDegSnHalfPower, 0.7241, 5e-5);
   const struct {
     double ghz, metres, deg;
-  } cases[] = {{14.5, 1.0, 10.5 / 14.5}, {10, 3, 0.35}, {0.001, 0.01, 90}, {2, 0.05, 90},
-               {10, 0, 0},               {0, 3, 0},     {-4, 2, 0}};
+  } cases[] = {{14.5, 1.0, 10.5 / 14.5},
+               {10, 3, 0.35},
+               {0.001, 0.01, 90},
+               {2, 0.05, 90},
+               {10, 0, 0},
+               {0, 3, 0},
+               {-4, 2, 0}};
   for (const auto& c : cases) {
     Data()->frequency = c.ghz;
     Data()->diameter = c.metres;
@@ -60,7 +65,8 @@ TEST_F(SnHalfPowerTest, HalfAngleFollowsFrequencyAndDish) {
     QoErr e = 1;
     QoSnHalfPwrHalfAngle(Data(), e);
     EXPECT_EQ(e, 0u);
-    EXPECT_NEAR(Data()->halfAngle / kDegSnHalfPower, c.deg, 1e-12) << c.ghz << " GHz " << c.metres << " m";
+    EXPECT_NEAR(Data()->halfAngle / kDegSnHalfPower, c.deg, 1e-12)
+        << c.ghz << " GHz " << c.metres << " m";
   }
   QoErr e = 0;
   QoSnHalfPwrHalfAngle(nullptr, e);
@@ -78,7 +84,8 @@ TEST_F(SnHalfPowerTest, ConeTestAndOutlineAtTheHalfAngle) {
   for (int32_t k = 0; k < o->count; ++k) EXPECT_NEAR(o->points[k].cone, 3 * kDegSnHalfPower, 1e-15);
   for (double cone : {0.0, 2.9, 3.1, 45.0}) {
     const double v[3] = {std::sin(cone * kDegSnHalfPower), 0, std::cos(cone * kDegSnHalfPower)};
-    EXPECT_NEAR(sensor.pattern->type->fov(Data(), v, e), (3 - cone) * kDegSnHalfPower, 1e-12) << cone;
+    EXPECT_NEAR(sensor.pattern->type->fov(Data(), v, e), (3 - cone) * kDegSnHalfPower, 1e-12)
+        << cone;
   }
   double out[3];
   sensor.pattern->type->interp(sensor.outlines, 0, 0, 1, 0.5, out, e);
@@ -121,7 +128,8 @@ TEST_F(SnHalfPowerTest, BlockKeepsTheSavedHalfAngle) {
 
   // prefix keywords; a value that is not a number leaves the one before
   f = std::tmpfile();
-  std::fputs(" FrequencyGHz 8\n AntennaDiameterM nan\n HalfAngle 1\n END HalfPowerX\n Frequency 99\n", f);
+  std::fputs(
+      " FrequencyGHz 8\n AntennaDiameterM nan\n HalfAngle 1\n END HalfPowerX\n Frequency 99\n", f);
   std::rewind(f);
   sensor.pattern->type->load(f, &ctx, e);
   EXPECT_EQ(Data()->frequency, 8.0);

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../platform/TempFolder.h"
+#include "astro/terrain/QoAsDted.h"
+#include "core/QoDbSubObj.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
@@ -13,22 +20,15 @@
 #include "objects/access/QoIvState.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnAccess.h"
-#include "time/QoUtInterval.h"
-#include <cstring>
+#include "objects/sensors/QoSnFile.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnTypes.h"
-#include "../platform/TempFolder.h"
-#include "objects/sensors/QoSnFile.h"
-#include "astro/terrain/QoAsDted.h"
-#include "core/QoDbSubObj.h"
-#include "support/PyxTestPosts.h"
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include "support/PyxTestTree.h"
 #include "objects/vehicles/QoVeSvc.h"
+#include "support/PyxTestPosts.h"
+#include "support/PyxTestTree.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ constexpr const char* kSnSnObject = "/Application/PYX/Scenario/s1/Satellite/sat1
 struct Parent {
   bool answers = true;
   int32_t handedness = 0;
-  QoTAsQuat mounting{0, 0, std::sin(kPiSnObject / 8), std::cos(kPiSnObject / 8)};  // 45 degrees about z
+  QoTAsQuat mounting{0, 0, std::sin(kPiSnObject / 8),
+                     std::cos(kPiSnObject / 8)};  // 45 degrees about z
   double defPointing[2] = {30 * kDegSnObject, -60 * kDegSnObject};
   QoTAsQuat cbf{std::sin(0.1), 0, 0, std::cos(0.1)};
   std::vector<std::string> log;
@@ -57,7 +58,9 @@ QoWord DummySnObject(const char*, QoWord, QoWord, QoErr& err) {
 }
 QoWord ZeroSnObject(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 // A record of its own, so that the parent's data names the parent alone.
-QoWord SatNewSnObject(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err)); }
+QoWord SatNewSnObject(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
+}
 QoWord SatUnloadSnObject(const char*, QoWord data, QoWord, QoErr& err) {
   QoMMemFree(reinterpret_cast<void*>(data), err);
   return 0;
@@ -79,9 +82,15 @@ QoWord Cbf(const char*, QoWord, QoWord, QoErr& err) {
 QoWord Convert30(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return P().answers ? QoVeConvert30AzEl(path, data, arg, err) : Refuse(err);
 }
-QoWord Color(const char*, QoWord, QoWord, QoErr& err) { return P().answers ? (err = 0, 7) : Refuse(err); }
-QoWord Line(const char*, QoWord, QoWord, QoErr& err) { return P().answers ? (err = 0, 3) : Refuse(err); }
-QoWord Static(const char*, QoWord, QoWord, QoErr& err) { return P().answers ? (err = 0, 1) : Refuse(err); }
+QoWord Color(const char*, QoWord, QoWord, QoErr& err) {
+  return P().answers ? (err = 0, 7) : Refuse(err);
+}
+QoWord Line(const char*, QoWord, QoWord, QoErr& err) {
+  return P().answers ? (err = 0, 3) : Refuse(err);
+}
+QoWord Static(const char*, QoWord, QoWord, QoErr& err) {
+  return P().answers ? (err = 0, 1) : Refuse(err);
+}
 // Two attitude samples a minute apart, turning about z at 0.01 rad/s, fixed-frame quaternions.
 QoWord States(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
@@ -123,9 +132,15 @@ QoWord Log(const char* path, const char* what) {
   P().log.push_back(std::string(what) + " " + path);
   return 0;
 }
-QoWord ClearAnim(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Log(p, "ClearAnimGfx"); }
-QoWord Recalc(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Log(p, "RecalcDisplayTm"); }
-QoWord Cone5(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Log(p, "ConicalREFNOTIFY"), 4; }
+QoWord ClearAnim(const char* p, QoWord, QoWord, QoErr& err) {
+  return err = 0, Log(p, "ClearAnimGfx");
+}
+QoWord Recalc(const char* p, QoWord, QoWord, QoErr& err) {
+  return err = 0, Log(p, "RecalcDisplayTm");
+}
+QoWord Cone5(const char* p, QoWord, QoWord, QoErr& err) {
+  return err = 0, Log(p, "ConicalREFNOTIFY"), 4;
+}
 
 class SnObjectTest : public pyxtest::PostsTest {
  protected:
@@ -137,12 +152,18 @@ class SnObjectTest : public pyxtest::PostsTest {
     static const QoTMethod plain[] = {{"NEW", DummySnObject, 0}, {"UNLOAD", ZeroSnObject, 0}};
     QoUtDefineClass("Application", plain, 2, err);
     QoUtDefineClass("Scenario", plain, 2, err);
-    static const QoTMethod sat[] = {{"NEW", SatNewSnObject, 0},         {"UNLOAD", SatUnloadSnObject, 0},
-                                    {"SensorHandedness", Hand, 0}, {"LocalOffset", Mount, 0},
-                                    {"SensorDefPointing", DefPointing, 0}, {"CBFToBodyQuat", Cbf, 0},
-                                    {"Color", Color, 0},        {"Line", Line, 0},
-                                    {"PosIsStatic", Static, 0},    {"DynStateData", States, 0},
-                                    {"AvailableTimes", Times, 0}, {"Convert3.0AzEl", Convert30, 0}};
+    static const QoTMethod sat[] = {{"NEW", SatNewSnObject, 0},
+                                    {"UNLOAD", SatUnloadSnObject, 0},
+                                    {"SensorHandedness", Hand, 0},
+                                    {"LocalOffset", Mount, 0},
+                                    {"SensorDefPointing", DefPointing, 0},
+                                    {"CBFToBodyQuat", Cbf, 0},
+                                    {"Color", Color, 0},
+                                    {"Line", Line, 0},
+                                    {"PosIsStatic", Static, 0},
+                                    {"DynStateData", States, 0},
+                                    {"AvailableTimes", Times, 0},
+                                    {"Convert3.0AzEl", Convert30, 0}};
     QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
     int32_t n = 0;
     const QoTMethod* m = QoSnMethods(&n);
@@ -205,11 +226,16 @@ TEST_F(SnObjectTest, NewSensorTakesDefaultsAndItsParentsAnswers) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(sn->orient.direction[i], sn->orient.boresight[i]);
   // focal constant = pitch / focal length, 0 without a focal length
   QoErr err;
-  EXPECT_DOUBLE_EQ(*reinterpret_cast<double*>(ExecFirst(kSnSnObject, QO_LOCAL, "FocalConstant", 0, err)), 1e-5);
+  EXPECT_DOUBLE_EQ(
+      *reinterpret_cast<double*>(ExecFirst(kSnSnObject, QO_LOCAL, "FocalConstant", 0, err)), 1e-5);
   sn->optics.focalLength = 0;
-  EXPECT_EQ(*reinterpret_cast<double*>(ExecFirst(kSnSnObject, QO_LOCAL, "FocalConstant", 0, err)), 0.0);
-  EXPECT_DOUBLE_EQ(*reinterpret_cast<double*>(ExecFirst(kSnSnObject, QO_LOCAL, "GetHalfAngle", 0, err)), kPiSnObject / 2);
-  const char* const* sfx = reinterpret_cast<const char* const*>(ExecFirst(kSnSnObject, QO_LOCAL, "FILELOADSUFFIXES", 0, err));
+  EXPECT_EQ(*reinterpret_cast<double*>(ExecFirst(kSnSnObject, QO_LOCAL, "FocalConstant", 0, err)),
+            0.0);
+  EXPECT_DOUBLE_EQ(
+      *reinterpret_cast<double*>(ExecFirst(kSnSnObject, QO_LOCAL, "GetHalfAngle", 0, err)),
+      kPiSnObject / 2);
+  const char* const* sfx = reinterpret_cast<const char* const*>(
+      ExecFirst(kSnSnObject, QO_LOCAL, "FILELOADSUFFIXES", 0, err));
   EXPECT_STREQ(sfx[0], ".sn");
   EXPECT_EQ(sfx[1], nullptr);
 }
@@ -226,7 +252,8 @@ TEST_F(SnObjectTest, SilentParentGivesHandednessOneIdentityMountAndZenith) {
   // without the parent's attitude: identity and the parent's error
   QoErr err = 0;
   const double t = 100;
-  auto* q = reinterpret_cast<const QoTAsQuat*>(ExecFirst(kSnSnObject, QO_LOCAL, "CBFToBodyQuat", reinterpret_cast<QoWord>(&t), err));
+  auto* q = reinterpret_cast<const QoTAsQuat*>(
+      ExecFirst(kSnSnObject, QO_LOCAL, "CBFToBodyQuat", reinterpret_cast<QoWord>(&t), err));
   EXPECT_NE(err, 0u);
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->q4, 1.0);
@@ -237,7 +264,8 @@ TEST_F(SnObjectTest, BodyQuaternionIsSensorTimesParent) {
   QoTSensor* sn = MakeSensor();
   QoErr err = 0;
   const double t = 100;
-  auto* q = reinterpret_cast<const QoTAsQuat*>(ExecFirst(kSnSnObject, QO_LOCAL, "CBFToBodyQuat", reinterpret_cast<QoWord>(&t), err));
+  auto* q = reinterpret_cast<const QoTAsQuat*>(
+      ExecFirst(kSnSnObject, QO_LOCAL, "CBFToBodyQuat", reinterpret_cast<QoWord>(&t), err));
   ASSERT_EQ(err, 0u);
   QoTAsQuat want;
   QoAsQuatMult(&sn->orient.o.quat, &P().cbf, &want, err);
@@ -248,7 +276,9 @@ TEST_F(SnObjectTest, BodyQuaternionIsSensorTimesParent) {
 
 TEST_F(SnObjectTest, SetAzElKeepsOnlyTheFourAzElSequencesAndUpdatesFixed) {
   QoTSensor* sn = MakeSensor();
-  const struct { int32_t before, after; } cases[] = {{121, 323}, {213, 213}, {123, 123}, {321, 323}, {313, 313}};
+  const struct {
+    int32_t before, after;
+  } cases[] = {{121, 323}, {213, 213}, {123, 123}, {321, 323}, {313, 313}};
   for (auto c : cases) {
     sn->orient.o.sequence = c.before;
     const double ae[2] = {40 * kDegSnObject, 20 * kDegSnObject};
@@ -298,7 +328,6 @@ TEST_F(SnObjectTest, RefNotifyFromParentClearsAnimationAndForwardsToTheParts) {
   EXPECT_EQ(sn->display.trackData, 0u);
 }
 
-
 TEST_F(SnObjectTest, StateTablesTurnTheParentsAttitudeByThePointing) {
   QoTSensor* sn = MakeSensor();
   QoErr err = 0;
@@ -308,7 +337,8 @@ TEST_F(SnObjectTest, StateTablesTurnTheParentsAttitudeByThePointing) {
   iv->stop = 60;
   QoUtListAddEntry(iv, spans, err);
   QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_ATT, spans, 0, 0, 0.0};
-  auto* d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+  auto* d = reinterpret_cast<QoTIvDynStateData*>(
+      ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
   ASSERT_EQ(err, 0u);
   ASSERT_NE(d, nullptr);
   // Fixed answers: each parent sample turned by the sensor
@@ -326,7 +356,8 @@ TEST_F(SnObjectTest, StateTablesTurnTheParentsAttitudeByThePointing) {
 
   // a given step is kept after a call answered by the parent, which is asked at twice it
   QoTIvDynStateReq pos{QO_IV_STATE_POS, spans, 0, 0, 0.1};
-  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&pos), err));
+  d = reinterpret_cast<QoTIvDynStateData*>(
+      ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&pos), err));
   EXPECT_EQ(pos.attitudeStep, 0.1);
   EXPECT_EQ(P().seenStep, 0.2);
   QoIvStateDataFree(d, err);
@@ -338,7 +369,8 @@ TEST_F(SnObjectTest, StateTablesTurnTheParentsAttitudeByThePointing) {
   ExecFirst(kSnSnObject, QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&spin), err);
   QoSnPointingMethodFree(spin.method, err);
   QoTIvDynStateReq att{QO_IV_STATE_ATT, spans, 0, 0, 0.05};
-  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&att), err));
+  d = reinterpret_cast<QoTIvDynStateData*>(
+      ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&att), err));
   ASSERT_NE(d, nullptr);
   ASSERT_GT(d->attCount, 10);
   EXPECT_EQ(d->attTimes[0], 0.0);
@@ -354,14 +386,16 @@ TEST_F(SnObjectTest, StateTablesTurnTheParentsAttitudeByThePointing) {
   QoIvStateDataFree(d, err);
   // an interval of no length: one sample
   iv->stop = 0;
-  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&att), err));
+  d = reinterpret_cast<QoTIvDynStateData*>(
+      ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&att), err));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->attCount, 1);
   QoIvStateDataFree(d, err);
   QoUtListDelete(spans, err);
 
   // the sensor's times: its parent's, as Fixed has none of its own
-  auto* times = reinterpret_cast<QoTList*>(ExecFirst(kSnSnObject, QO_LOCAL, "AvailableTimes", 0, err));
+  auto* times =
+      reinterpret_cast<QoTList*>(ExecFirst(kSnSnObject, QO_LOCAL, "AvailableTimes", 0, err));
   ASSERT_NE(times, nullptr);
   ASSERT_EQ(times->count, 1);
   EXPECT_EQ(static_cast<QoTUtInterval*>(times->entries[0])->stop, 500.0);
@@ -418,9 +452,11 @@ TEST_F(SnFileTest, SaveLoadSaveGivesTheSameBytesAndRecord) {
   const std::string first = ReadAll(dir / "sn1.sn");
   Save(sn);
   EXPECT_EQ(ReadAll(dir / "sn1.sn"), first);
-  for (const char* line : {"    IQEQ1CONSTANT3          1.250000000000e-01\n", "    IQEQ2CONSTANT8          -3.500000000000e+00\n",
-                           "    ProjDisplay             CentralBody\n", "    ShowStaticDisplay       Yes\n",
-                           "\nBEGIN Pointing\n\n    BEGIN Fixed\n", "    BEGIN Rectangular\n"})
+  for (const char* line :
+       {"    IQEQ1CONSTANT3          1.250000000000e-01\n",
+        "    IQEQ2CONSTANT8          -3.500000000000e+00\n",
+        "    ProjDisplay             CentralBody\n", "    ShowStaticDisplay       Yes\n",
+        "\nBEGIN Pointing\n\n    BEGIN Fixed\n", "    BEGIN Rectangular\n"})
     EXPECT_NE(first.find(line), std::string::npos) << line;
 
   // into a fresh sensor, then saved again: the same file
@@ -457,13 +493,14 @@ TEST_F(SnFileTest, SaveLoadSaveGivesTheSameBytesAndRecord) {
 
 TEST_F(SnFileTest, KeywordComparesPrefixOrExactAndBoreSightAliases) {
   QoTSensor* sn = MakeSensor();
-  File("BEGIN BoreSight\n BEGIN Fixed\n PointingMethod AzEl\n Sequence 323\n"
-       " Qx 0 Qy 0 Qz 0.38268343236508978 Qs 0.92387953251128674\n END Fixed\nEND BoreSight\n"
-       "BEGIN Pattern\n BEGIN Rectangle\n UpDownAngle 20\n END Rectangle\nEND Pattern\n"
-       "BEGIN Display\n ShowStaticDisplayNow YESPLEASE\n FOVHalfAngle yes\n FOV on\n"
-       " NumberOfPatternsX 4\n TrackAtAltitude Satellite/sat2\nEND DisplayX\n"
-       "BEGIN Attributes\n LineStyleX 5\n LineWidth 2.5\n PatternColor 9\nEND Attributes\n"
-       "BEGIN Optics\n FocalLengthMM 250\n IQEQ1CONSTANT6 7\nEND Optics\n");
+  File(
+      "BEGIN BoreSight\n BEGIN Fixed\n PointingMethod AzEl\n Sequence 323\n"
+      " Qx 0 Qy 0 Qz 0.38268343236508978 Qs 0.92387953251128674\n END Fixed\nEND BoreSight\n"
+      "BEGIN Pattern\n BEGIN Rectangle\n UpDownAngle 20\n END Rectangle\nEND Pattern\n"
+      "BEGIN Display\n ShowStaticDisplayNow YESPLEASE\n FOVHalfAngle yes\n FOV on\n"
+      " NumberOfPatternsX 4\n TrackAtAltitude Satellite/sat2\nEND DisplayX\n"
+      "BEGIN Attributes\n LineStyleX 5\n LineWidth 2.5\n PatternColor 9\nEND Attributes\n"
+      "BEGIN Optics\n FocalLengthMM 250\n IQEQ1CONSTANT6 7\nEND Optics\n");
   QoErr err = 0;
   Load(sn, err);
   EXPECT_EQ(err, 0u);
@@ -512,7 +549,8 @@ TEST_F(SnFileTest, MaskFilesPlainFullAndRefused) {
   QoTSnMask mask{};
   mask.boresightAxis = 2;
   QoErr err = 0;
-  WriteAll(dir / "plain.aem", "NUMPOINTS 3\nBEGIN AzElMaskData\n0 5\n120 10\n240 15\nEND AzElMaskData\n");
+  WriteAll(dir / "plain.aem",
+           "NUMPOINTS 3\nBEGIN AzElMaskData\n0 5\n120 10\n240 15\nEND AzElMaskData\n");
   // a relative name is the sensor file's folder's, whichever separator it uses
   std::filesystem::create_directories(dir / "masks");
   WriteAll(dir / "masks/full.aem",
@@ -550,14 +588,20 @@ TEST_F(SnFileTest, MaskFilesPlainFullAndRefused) {
     EXPECT_NEAR(mask.data->points[i].azimuth, wantAz[i] * kDegSnObject, 1e-12) << i;
     EXPECT_NEAR(mask.data->points[i].elevation, wantEl[i] * kDegSnObject, 1e-15) << i;
   }
-  EXPECT_NEAR(QoSnMaskElevation(mask.data, 5 * kDegSnObject, 0) / kDegSnObject, 30 + 10 * 85.0 / 90.0, 1e-9);
-  EXPECT_NEAR(QoSnMaskElevation(mask.data, 55 * kDegSnObject, 0) / kDegSnObject, 40 - 30 * 45.0 / 90.0, 1e-9);
+  EXPECT_NEAR(QoSnMaskElevation(mask.data, 5 * kDegSnObject, 0) / kDegSnObject,
+              30 + 10 * 85.0 / 90.0, 1e-9);
+  EXPECT_NEAR(QoSnMaskElevation(mask.data, 55 * kDegSnObject, 0) / kDegSnObject,
+              40 - 30 * 45.0 / 90.0, 1e-9);
   mask.azOffset = 0.5;
   QoSnReadMaskFile(&mask, "masks\\full.aem", dir.path().c_str(), err);
   ASSERT_EQ(err, 0u);
 
   // refused: no rows, fewer rows than counted, a count beyond reason, a folder
-  const struct { const char* name; const char* text; QoErr code; } bad[] = {
+  const struct {
+    const char* name;
+    const char* text;
+    QoErr code;
+  } bad[] = {
       {"none.aem", "NUMPOINTS 0\nBEGIN AzElMaskData\nEND AzElMaskData\n", 1000},
       {"short.aem", "NUMPOINTS 4\nBEGIN AzElMaskData\n0 1\n10 2\nEND AzElMaskData\n", 7002},
       {"huge.aem", "NUMPOINTS 2000000000\nBEGIN AzElMaskData\n0 1\n", 7002},
@@ -582,7 +626,9 @@ TEST_F(SnFileTest, MaskFilesPlainFullAndRefused) {
 TEST_F(SnFileTest, MaskDataBlockRoundTrip) {
   QoTSensor* sn = MakeSensor();
   WriteAll(dir / "m.aem", "NUMPOINTS 2\nBEGIN AzElMaskData\n0 5\n180 10\nEND AzElMaskData\n");
-  File("BEGIN MaskData\n AzimuthOffset 0.1\n BoresightAxis Y\n AzElMask AzElMaskFile: m.aem\nEND MaskData\n");
+  File(
+      "BEGIN MaskData\n AzimuthOffset 0.1\n BoresightAxis Y\n AzElMask AzElMaskFile: m.aem\nEND "
+      "MaskData\n");
   QoErr err = 0;
   Load(sn, err);
   ASSERT_NE(sn->mask, nullptr);
@@ -592,7 +638,8 @@ TEST_F(SnFileTest, MaskDataBlockRoundTrip) {
   sn->mask->azOffset = 0.1 + 1e-13;
   Save(sn);
   const std::string text = ReadAll(dir / "sn1.sn");
-  EXPECT_NE(text.find("    AzElMask               AzElMaskFile: m.aem\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    AzElMask               AzElMaskFile: m.aem\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("    BoresightAxis          Y\n"), std::string::npos);
   const size_t at = text.find("AzimuthOffset");
   ASSERT_NE(at, std::string::npos);
@@ -603,7 +650,9 @@ TEST_F(SnFileTest, Version3PointingKeywordsGoThroughTheParentsConversion) {
   QoTSensor* sn = MakeSensor();
   auto fixed = [&] { return static_cast<const QoTSnPtFixed*>(sn->orient.pointing->data); };
   // an old-style az-el pair: the vehicle turns the elevation over
-  File("BEGIN BoreSight\n SensorPointing Relative\n BoresightAzimuth 90\n BoresightElevation 45\nEND BoreSight\n");
+  File(
+      "BEGIN BoreSight\n SensorPointing Relative\n BoresightAzimuth 90\n BoresightElevation "
+      "45\nEND BoreSight\n");
   QoErr err = 0;
   Load(sn, err);
   EXPECT_EQ(err, 0u);
@@ -621,8 +670,9 @@ TEST_F(SnFileTest, Version3PointingKeywordsGoThroughTheParentsConversion) {
   EXPECT_NEAR(sn->orient.o.elevation, 45 * kDegSnObject, 1e-12);
   P().answers = true;
   // an old-style quaternion is carried with the mounting
-  File("BEGIN Pointing\n SensorPointing Relative\n PointingMethod Quat\n Sequence 321\n"
-       " Qx 0 Qy 0 Qz 0.38268343236508978 Qs 0.92387953251128674\nEND Pointing\n");
+  File(
+      "BEGIN Pointing\n SensorPointing Relative\n PointingMethod Quat\n Sequence 321\n"
+      " Qx 0 Qy 0 Qz 0.38268343236508978 Qs 0.92387953251128674\nEND Pointing\n");
   Load(sn, err);
   EXPECT_EQ(sn->orient.o.type, 1);
   QoTAsQuat want;
@@ -640,8 +690,9 @@ TEST_F(SnFileTest, Version3PointingKeywordsGoThroughTheParentsConversion) {
   EXPECT_TRUE(pyxtest::Posted("Unknown Sensor Pointing Method: Nonesuch"));
   EXPECT_STREQ(sn->orient.pointing->method->name, "Fixed");
   // an old-style target pointing binds Targeted with its mode and fixed orientation
-  File("BEGIN Pointing\n SensorPointing Target\n SensorTargeting Fixed\n PointingMethod Quat\n"
-       " Qx 0 Qy 0 Qz 0.38268343236508978 Qs 0.92387953251128674\nEND Pointing\n");
+  File(
+      "BEGIN Pointing\n SensorPointing Target\n SensorTargeting Fixed\n PointingMethod Quat\n"
+      " Qx 0 Qy 0 Qz 0.38268343236508978 Qs 0.92387953251128674\nEND Pointing\n");
   Load(sn, err);
   ASSERT_STREQ(sn->orient.pointing->method->name, "Targeted");
   const auto* tg = static_cast<const QoTSnPtTargeted*>(sn->orient.pointing->data);
@@ -654,7 +705,8 @@ TEST_F(SnFileTest, DisplayIntervalsLoadSaveAndShiftWithTheEpoch) {
   QoTSensor* sn = MakeSensor();
   ASSERT_NE(sn->gfx, nullptr);
   QoErr err = 0;
-  EXPECT_EQ(ExecFirst(kSnSnObject, QO_LOCAL, "GetDisplayCmd", 0, err), static_cast<QoWord>(QO_DISPLAY_ALWAYS_ON));
+  EXPECT_EQ(ExecFirst(kSnSnObject, QO_LOCAL, "GetDisplayCmd", 0, err),
+            static_cast<QoWord>(QO_DISPLAY_ALWAYS_ON));
   ExecFirst(kSnSnObject, QO_LOCAL, "SetDisplayCmd", QO_DISPLAY_ALWAYS_OFF, err);
   Save(sn);
   const std::string first = ReadAll(dir / "sn1.sn");
@@ -677,12 +729,14 @@ TEST_F(SnFileTest, DisplayIntervalsLoadSaveAndShiftWithTheEpoch) {
   QoUtListDelete(l, err);
   double shift = -50;
   ExecFirst(kSnSnObject, QO_LOCAL, "EpochUpdate", reinterpret_cast<QoWord>(&shift), err);
-  auto* got = reinterpret_cast<QoTList*>(ExecFirst(kSnSnObject, QO_LOCAL, "GetDisplayList", 0, err));
+  auto* got =
+      reinterpret_cast<QoTList*>(ExecFirst(kSnSnObject, QO_LOCAL, "GetDisplayList", 0, err));
   ASSERT_NE(got, nullptr);
   ASSERT_EQ(got->count, 1);
   EXPECT_EQ(static_cast<QoTUtInterval*>(got->entries[0])->start, 50.0);
   EXPECT_EQ(static_cast<QoTUtInterval*>(got->entries[0])->stop, 150.0);
-  EXPECT_EQ(reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(kSnSnObject, QO_LOCAL, "GetDisplayData", 0, err)),
+  EXPECT_EQ(reinterpret_cast<QoTDisplayIntvls*>(
+                ExecFirst(kSnSnObject, QO_LOCAL, "GetDisplayData", 0, err)),
             &sn->gfx->display);
 
   // the display flags: the record's fifth word; off clears the animation

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
+#include "SensorTestText.h"
 #include "astro/bodies/QoAsAttitude.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "objects/sensors/QoSnPointing.h"
-#include "SensorTestText.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -39,8 +39,9 @@ QoTSnOrientation Fresh(int hand, const double* mnt) {
 
 TEST(SnOrientation, MatchesTheIndependentRotationTable) {
   for (const OrientRow& r : kRows) {
-    SCOPED_TRACE("kind " + std::to_string(r.kind) + " seq " + std::to_string(r.sequence) + " angles " +
-                 std::to_string(r.a1 / kDeg) + " " + std::to_string(r.a2 / kDeg) + " " + std::to_string(r.a3 / kDeg));
+    SCOPED_TRACE("kind " + std::to_string(r.kind) + " seq " + std::to_string(r.sequence) +
+                 " angles " + std::to_string(r.a1 / kDeg) + " " + std::to_string(r.a2 / kDeg) +
+                 " " + std::to_string(r.a3 / kDeg));
     QoTSnOrientation o = Fresh(r.handedness, r.mounting);
     QoErr e = 0;
     const double ang[3] = {r.a1, r.a2, r.a3};
@@ -150,7 +151,9 @@ TEST_F(SnPointingTest, FixedDefaultsSetAndCompare) {
   EXPECT_EQ(d->sequence, 323);
   EXPECT_NEAR(std::fabs(d->quat.q4), 1.0, 1e-15);
   QoTSnPointing want{QoSnFindPointingMethod("Fixed", e), d};
-  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e), 1);
+  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor),
+                                  reinterpret_cast<QoWord>(&want), e),
+            1);
   ASSERT_NE(sensor.orient.pointing, nullptr);
   EXPECT_NE(sensor.orient.pointing->data, d);
   EXPECT_EQ(sensor.orient.o.type, 1);
@@ -160,7 +163,9 @@ TEST_F(SnPointingTest, FixedDefaultsSetAndCompare) {
   QoTSnPtFixed near = *d;
   near.quat.q1 += 1.0e-8 * 0.999;
   want.data = &near;
-  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e), 0);
+  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor),
+                                  reinterpret_cast<QoWord>(&want), e),
+            0);
   // a real change binds a copy and activates it
   QoTSnOrientation o = sensor.orient;
   o.o.type = 0;
@@ -169,14 +174,18 @@ TEST_F(SnPointingTest, FixedDefaultsSetAndCompare) {
   QoSnComputeOrientation(&o, e);
   QoTSnPtFixed other{0, 323, o.o.quat};
   want.data = &other;
-  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e), 1);
+  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor),
+                                  reinterpret_cast<QoWord>(&want), e),
+            1);
   EXPECT_NEAR(sensor.orient.o.azimuth, 40 * kDeg, 1e-12);
   EXPECT_NEAR(sensor.orient.o.elevation, -10 * kDeg, 1e-12);
   EXPECT_EQ(QoSnPtFixedUpdate(&sensor, 1e9, sensor.orient.pointing->data, e), 1);
   // unknown method: the binding stays
   QoTSnPointingMethod* keep = sensor.orient.pointing->method;
   want.method->name[0] = 'Q';
-  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e), 0);
+  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor),
+                                  reinterpret_cast<QoWord>(&want), e),
+            0);
   EXPECT_EQ(e, 7008);
   EXPECT_EQ(sensor.orient.pointing->method, keep);
   QoSnPointingMethodFree(want.method, e);
@@ -194,14 +203,17 @@ TEST_F(SnPointingTest, PointingBlockRoundTripWithMounting) {
   QoSnComputeOrientation(&o, e);
   QoTSnPtFixed d{2, 321, o.o.quat};
   QoTSnPointing want{QoSnFindPointingMethod("Fixed", e), &d};
-  QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e);
+  QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want),
+                        e);
   QoSnPointingMethodFree(want.method, e);
   QoTSnFileCtx ctx{&sensor, nullptr, nullptr};
   FILE* f = std::tmpfile();
   QoSnSavePointing(f, &ctx, e);
   const std::string text = SensorStreamText(f);
   EXPECT_NE(text.find("\nBEGIN Pointing\n\n    BEGIN Fixed\n\n    PointingMethod          Euler\n"
-                      "    Sequence                321\n    Qx                      "), std::string::npos) << text;
+                      "    Sequence                321\n    Qx                      "),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("\n    END Fixed\n\nEND Pointing\n"), std::string::npos);
   QoSnPointingFree(sensor.orient.pointing, e);
   sensor.orient.pointing = nullptr;

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "SensorTestText.h"
 #include "astro/geometry/QoAsProjPat.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
-#include "SensorTestText.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -57,7 +57,8 @@ class SnPatternTest : public pyxtest::PostsTest {
     return sensor.pattern->data;
   }
   double Fov(double cone, double clock) {
-    const double v[3] = {std::sin(cone) * std::cos(clock), std::sin(cone) * std::sin(clock), std::cos(cone)};
+    const double v[3] = {std::sin(cone) * std::cos(clock), std::sin(cone) * std::sin(clock),
+                         std::cos(cone)};
     QoErr e = 1;
     const double r = sensor.pattern->type->fov(sensor.pattern->data, v, e);
     EXPECT_EQ(e, 0);
@@ -123,9 +124,20 @@ TEST_F(SnPatternTest, FieldOfViewMatchesClosedForms) {
       {"SimpleCone", {45}, 60, 200, -15 * kDegSnPattern, -1},
       {"SimpleCone", {10}, 0, 0, 10 * kDegSnPattern, 1},
       // full conic without inner cone: v.z - cos outer
-      {"Conical", {0, 30, 0, 360}, 20, 123, std::cos(20 * kDegSnPattern) - std::cos(30 * kDegSnPattern), 1},
+      {"Conical",
+       {0, 30, 0, 360},
+       20,
+       123,
+       std::cos(20 * kDegSnPattern) - std::cos(30 * kDegSnPattern),
+       1},
       // ring: (cos inner - v.z)(v.z - cos outer)
-      {"Conical", {10, 30, 0, 360}, 20, 5, (std::cos(10 * kDegSnPattern) - std::cos(20 * kDegSnPattern)) * (std::cos(20 * kDegSnPattern) - std::cos(30 * kDegSnPattern)), 1},
+      {"Conical",
+       {10, 30, 0, 360},
+       20,
+       5,
+       (std::cos(10 * kDegSnPattern) - std::cos(20 * kDegSnPattern)) *
+           (std::cos(20 * kDegSnPattern) - std::cos(30 * kDegSnPattern)),
+       1},
       {"Conical", {10, 30, 0, 360}, 5, 5, n, -1},
       {"Conical", {10, 30, 0, 360}, 35, 5, n, -1},
       // wrapped clock range: clock 0 inside, clock 180 outside
@@ -146,7 +158,12 @@ TEST_F(SnPatternTest, FieldOfViewMatchesClosedForms) {
       static_cast<QoTSnSimpleCone*>(d)->cone = c.p[0] * kDegSnPattern;
     } else if (std::string(c.type) == "Conical") {
       auto* k = static_cast<QoTSnConic*>(d);
-      *k = QoTSnConic{c.p[0] * kDegSnPattern, c.p[1] * kDegSnPattern, c.p[2] * kDegSnPattern, c.p[3] == 360 ? 2 * kPiSnPattern : c.p[3] * kDegSnPattern, 0, 0};
+      *k = QoTSnConic{c.p[0] * kDegSnPattern,
+                      c.p[1] * kDegSnPattern,
+                      c.p[2] * kDegSnPattern,
+                      c.p[3] == 360 ? 2 * kPiSnPattern : c.p[3] * kDegSnPattern,
+                      0,
+                      0};
       QoSnConicDerive(k);
     } else {
       auto* r = static_cast<QoTSnRect*>(d);
@@ -155,7 +172,8 @@ TEST_F(SnPatternTest, FieldOfViewMatchesClosedForms) {
       QoSnRectHalfAngle(r, err);
     }
     const double v = Fov(c.cone * kDegSnPattern, c.clock * kDegSnPattern);
-    SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.cone) + "/" + std::to_string(c.clock));
+    SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.cone) + "/" +
+                 std::to_string(c.clock));
     if (!std::isnan(c.want)) {
       EXPECT_NEAR(v, c.want, 1e-12);
     }
@@ -199,7 +217,10 @@ TEST_F(SnPatternTest, OutlineCounts) {
   ASSERT_EQ(sensor.outlines->count, 1);
   EXPECT_EQ(Outline(1)->count, 91);
 
-  struct { double ud, ss; int32_t count; } rects[] = {
+  struct {
+    double ud, ss;
+    int32_t count;
+  } rects[] = {
       {90, 90, 2 * (31 + 29)},  // n_s = 1 + 30, n_u = 30 - 1
       {10, 20, 2 * (11 + 9)},   // both raised to their least
       {180, 60, 121},           // half-space fans
@@ -268,9 +289,11 @@ TEST_F(SnPatternTest, BoundaryInterpolation) {
   EXPECT_NEAR(out[2], o->points[3].cosCone, 1e-15);
 
   // indices out of range, and two opposite directions
-  const struct { const char* type; int32_t index, i, j; } bad[] = {
-      {"SimpleCone", 0, -1, 0}, {"SimpleCone", 0, 90, 91}, {"Conical", 1, 0, 1},
-      {"Conical", 0, 0, 1000}, {"Rectangular", 0, 0, 120}, {"Rectangular", -1, 0, 1}};
+  const struct {
+    const char* type;
+    int32_t index, i, j;
+  } bad[] = {{"SimpleCone", 0, -1, 0}, {"SimpleCone", 0, 90, 91},  {"Conical", 1, 0, 1},
+             {"Conical", 0, 0, 1000},  {"Rectangular", 0, 0, 120}, {"Rectangular", -1, 0, 1}};
   for (auto b : bad) {
     Use(b.type);
     e = 0;
@@ -299,11 +322,15 @@ TEST_F(SnPatternTest, SetPatternTypeReplacesDataOrInstanceOnlyOnChange) {
   QoTSnPattern want{QoSnFindPatternType("SimpleCone", e), nullptr};
   QoTSnSimpleCone same{kPiSnPattern / 4};
   want.data = &same;
-  EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e), 0);
+  EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor),
+                               reinterpret_cast<QoWord>(&want), e),
+            0);
   EXPECT_EQ(Outline(1), before);
   QoTSnSimpleCone wider{60 * kDegSnPattern};
   want.data = &wider;
-  EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e), 1);
+  EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor),
+                               reinterpret_cast<QoWord>(&want), e),
+            1);
   EXPECT_NE(sensor.pattern->data, &wider);  // a copy
   EXPECT_DOUBLE_EQ(static_cast<QoTSnSimpleCone*>(sensor.pattern->data)->cone, 60 * kDegSnPattern);
   EXPECT_DOUBLE_EQ(Outline(1)->points[0].cone, 60 * kDegSnPattern);
@@ -312,14 +339,18 @@ TEST_F(SnPatternTest, SetPatternTypeReplacesDataOrInstanceOnlyOnChange) {
   QoTSnPattern other{QoSnFindPatternType("Rectangular", e), nullptr};
   QoTSnRect r{kPiSnPattern / 3, kPiSnPattern / 4, 0};
   other.data = &r;
-  EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&other), e), 1);
+  EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor),
+                               reinterpret_cast<QoWord>(&other), e),
+            1);
   EXPECT_STREQ(sensor.pattern->type->name, "Rectangular");
   // different types are never compared
   QoTSnPattern cone{QoSnFindPatternType("SimpleCone", e), &wider};
   EXPECT_EQ(QoSnPatternDiffers(sensor.pattern, &cone, e), 0);
   // an unknown type leaves the pattern as it was
   cone.type->name[0] = 'X';
-  EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&cone), e), 0);
+  EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor),
+                               reinterpret_cast<QoWord>(&cone), e),
+            0);
   EXPECT_EQ(e, 7006);
   EXPECT_STREQ(sensor.pattern->type->name, "Rectangular");
   QoSnPatternTypeFree(cone.type, e);
@@ -329,20 +360,25 @@ TEST_F(SnPatternTest, SetPatternTypeReplacesDataOrInstanceOnlyOnChange) {
 TEST_F(SnPatternTest, PatternBlockRoundTripAliasAndUnknownType) {
   QoErr e = 0;
   auto* k = static_cast<QoTSnConic*>(Use("Conical"));
-  *k = QoTSnConic{5 * kDegSnPattern, 33.25 * kDegSnPattern, 350 * kDegSnPattern, 10 * kDegSnPattern, 0, 0};
+  *k = QoTSnConic{
+      5 * kDegSnPattern, 33.25 * kDegSnPattern, 350 * kDegSnPattern, 10 * kDegSnPattern, 0, 0};
   QoTSnFileCtx ctx{&sensor, nullptr, nullptr};
   FILE* f = std::tmpfile();
   QoSnSavePattern(f, &ctx, e);
   EXPECT_EQ(e, 0);
   const std::string saved = SensorStreamText(f);
-  EXPECT_NE(saved.find("\nBEGIN Pattern\n\n    BEGIN Conical\n\n        InnerConeAngle         5.000000000000e+00\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\nBEGIN Pattern\n\n    BEGIN Conical\n\n        InnerConeAngle         "
+                       "5.000000000000e+00\n"),
+            std::string::npos)
+      << saved;
   EXPECT_NE(saved.find("\n    END Conical\n\nEND Pattern\n"), std::string::npos);
   QoSnPatternFree(sensor.pattern, e);
   sensor.pattern = nullptr;
   std::rewind(f);
   std::string w;
   char buf[64];
-  ASSERT_EQ(std::fscanf(f, "%63s %63s", buf, buf), 2);  // BEGIN Pattern, as the section parser leaves it
+  ASSERT_EQ(std::fscanf(f, "%63s %63s", buf, buf),
+            2);  // BEGIN Pattern, as the section parser leaves it
   QoSnLoadPattern(f, &ctx, e);
   EXPECT_EQ(e, 0);
   ASSERT_NE(sensor.pattern, nullptr);
@@ -355,9 +391,11 @@ TEST_F(SnPatternTest, PatternBlockRoundTripAliasAndUnknownType) {
   // "Rectangle" is the Rectangular type; a type of another spelling loads; an unknown one is
   // reported and the rest of the block still loads.
   f = std::tmpfile();
-  std::fputs("  BEGIN Oval\n Radius 4\n END Oval\n"
-             "  BEGIN Rectangle\n # UpDownAngle 1\n UpDownAngle 0\n SideToSideAngleXY 20\n END Rectangle\n"
-             "END Pattern\nBEGIN Optics\n", f);
+  std::fputs(
+      "  BEGIN Oval\n Radius 4\n END Oval\n"
+      "  BEGIN Rectangle\n # UpDownAngle 1\n UpDownAngle 0\n SideToSideAngleXY 20\n END Rectangle\n"
+      "END Pattern\nBEGIN Optics\n",
+      f);
   std::rewind(f);
   QoSnLoadPattern(f, &ctx, e);
   EXPECT_STREQ(sensor.pattern->type->name, "Rectangular");
@@ -370,11 +408,13 @@ TEST_F(SnPatternTest, PatternBlockRoundTripAliasAndUnknownType) {
   std::fclose(f);
 
   f = std::tmpfile();
-  std::fputs(" BEGIN simplecone\n ConeAngleX 3\n ConeAngle 12.5\n END SimpleCone\nEND Pattern\n", f);
+  std::fputs(" BEGIN simplecone\n ConeAngleX 3\n ConeAngle 12.5\n END SimpleCone\nEND Pattern\n",
+             f);
   std::rewind(f);
   QoSnLoadPattern(f, &ctx, e);
   EXPECT_STREQ(sensor.pattern->type->name, "SimpleCone");
-  EXPECT_NEAR(static_cast<QoTSnSimpleCone*>(sensor.pattern->data)->cone, 12.5 * kDegSnPattern, 1e-15);
+  EXPECT_NEAR(static_cast<QoTSnSimpleCone*>(sensor.pattern->data)->cone, 12.5 * kDegSnPattern,
+              1e-15);
   std::fclose(f);
 }
 
@@ -387,7 +427,8 @@ TEST_F(SnPatternTest, WildAnglesInTheFileKeepTheDefaultsAndTheOutlinesBounded) {
   const char* blocks[] = {
       " BEGIN Conical\n InnerConeAngle 5\n OuterConeAngle inf\n MinClockAngle 1e300\n"
       " MaxClockAngle -inf\n END Conical\nEND Pattern\n",
-      " BEGIN Conical\n OuterConeAngle 1e300\n MinClockAngle nan\n MaxClockAngle 400000\n END Conical\nEND Pattern\n",
+      " BEGIN Conical\n OuterConeAngle 1e300\n MinClockAngle nan\n MaxClockAngle 400000\n END "
+      "Conical\nEND Pattern\n",
       " BEGIN Rectangle\n UpDownAngle 1e300\n SideToSideAngle inf\n END Rectangle\nEND Pattern\n",
       " BEGIN SimpleCone\n ConeAngle -nan\n END SimpleCone\nEND Pattern\n",
   };

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "SensorTestText.h"
+#include "SnPatternTree.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/geometry/QoAsProjPat.h"
@@ -17,8 +19,6 @@
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnTypes.h"
-#include "SensorTestText.h"
-#include "SnPatternTree.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtInterval.h"
@@ -67,7 +67,9 @@ class SnSarTest : public pyxtest::PostsTest {
     EXPECT_EQ(e, 0u);
     return m;
   }
-  const QoTSnOutline* Outline(int32_t i) { return static_cast<const QoTSnOutline*>(sensor.outlines->entries[i]); }
+  const QoTSnOutline* Outline(int32_t i) {
+    return static_cast<const QoTSnOutline*>(sensor.outlines->entries[i]);
+  }
   QoTSensor sensor{};
 };
 
@@ -148,14 +150,17 @@ TEST_F(SnSarTest, FieldOfViewIsTheBandLessTheWedges) {
         const double g = Geometric(Data(), v);
         if (std::fabs(g) < 1e-6) continue;
         const double m = Fov(v);
-        EXPECT_EQ(m > 0.0, g > 0.0) << c.fwd << "/" << c.aft << " at cone " << cone << " clock " << clock;
+        EXPECT_EQ(m > 0.0, g > 0.0)
+            << c.fwd << "/" << c.aft << " at cone " << cone << " clock " << clock;
         inside += m > 0.0;
       }
     EXPECT_GT(inside, 100) << c.fwd;
     // straight down the boresight: outside exactly when there is a nadir gap
     const double bore[3] = {0, 0, 1};
-    if (Data()->inner > 0.0) EXPECT_NEAR(Fov(bore), -Data()->inner, 1e-15) << c.maxElev;
-    else EXPECT_LE(Fov(bore), 0.0);
+    if (Data()->inner > 0.0)
+      EXPECT_NEAR(Fov(bore), -Data()->inner, 1e-15) << c.maxElev;
+    else
+      EXPECT_LE(Fov(bore), 0.0);
   }
 }
 
@@ -164,7 +169,9 @@ TEST_F(SnSarTest, OutlineRunsLieOnTheBoundary) {
   Rebuild();
   const QoTSnSar* d = Data();
   ASSERT_EQ(sensor.outlines->count, 2);
-  const auto steps = [](double span) { return std::max(4, static_cast<int>(std::floor(span / kDegSnSar / 4))); };
+  const auto steps = [](double span) {
+    return std::max(4, static_cast<int>(std::floor(span / kDegSnSar / 4)));
+  };
   const int n1 = steps(d->aftClock[0] - d->fwdClock[1]);
   const int n2 = steps(d->fwdEdge[1] - d->fwdEdge[0]);
   EXPECT_EQ(n1, 41);
@@ -204,9 +211,12 @@ TEST_F(SnSarTest, InterpolationFollowsTheWedgeEdges) {
   Use();
   const struct {
     double fwd, aft, minElev, altitude;
-  } cases[] = {{30, 30, 12, 770000}, {30, 45, 12, 770000}, {20, 55, 25, 400000},
+  } cases[] = {{30, 30, 12, 770000},
+               {30, 45, 12, 770000},
+               {20, 55, 25, 400000},
                // a sensor on the ground seeing down to the horizon: the wedges reach it
-               {30, 30, 0, 0}, {40, 25, 0, 0}};
+               {30, 30, 0, 0},
+               {40, 25, 0, 0}};
   for (const auto& c : cases) {
     Data()->fwdExcl = c.fwd * kDegSnSar;
     Data()->aftExcl = c.aft * kDegSnSar;
@@ -230,7 +240,8 @@ TEST_F(SnSarTest, InterpolationFollowsTheWedgeEdges) {
           EXPECT_NEAR(v[2], a.cosCone, 1e-14) << i;
         } else {
           // from or onto an exclusion edge: along the edge
-          EXPECT_NEAR(Geometric(Data(), v), 0.0, 1e-9) << c.fwd << "/" << c.aft << " " << i << " " << j << " " << f;
+          EXPECT_NEAR(Geometric(Data(), v), 0.0, 1e-9)
+              << c.fwd << "/" << c.aft << " " << i << " " << j << " " << f;
         }
       }
     }
@@ -319,7 +330,9 @@ Eph& E() {
   static Eph e;
   return e;
 }
-QoWord Body(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoAsCbGetDefault(err)); }
+QoWord Body(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoAsCbGetDefault(err));
+}
 QoWord AvailableTimes(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   QoTList* l = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
@@ -350,8 +363,8 @@ class SnSarTree : public pyxtest::PostsTest {
     QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     ASSERT_EQ(err, 0u);
     ASSERT_EQ(sntest::MakeSensorTree({}, {{"CentralBody", Body, 0},
-                                           {"AvailableTimes", AvailableTimes, 0},
-                                           {"ECFPosition", Position, 0}}),
+                                          {"AvailableTimes", AvailableTimes, 0},
+                                          {"ECFPosition", Position, 0}}),
               0u);
   }
   void TearDown() override {
@@ -380,7 +393,8 @@ TEST_F(SnSarTree, StartAltitudeComesFromTheParentsFirstAvailableInstant) {
   // the outline follows the new geometry
   auto* sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(kSn, err));
   ASSERT_EQ(sn->outlines->count, 2);
-  EXPECT_NEAR(static_cast<const QoTSnOutline*>(sn->outlines->entries[0])->points[0].cone, d->outer, 1e-15);
+  EXPECT_NEAR(static_cast<const QoTSnOutline*>(sn->outlines->entries[0])->points[0].cone, d->outer,
+              1e-15);
 
   // a parent without a position: the default altitude
   E().answers = false;

@@ -36,7 +36,8 @@ QoWord SatBodyQuat(const char*, QoWord, QoWord, QoErr& err) {
 class SnSched : public SensorTree {
  protected:
   void ParentMethods() override {
-    static const QoTMethod sat[] = {{"ECFPosition", SatEcfPosition, 0}, {"CBFToBodyQuat", SatBodyQuat, 0}};
+    static const QoTMethod sat[] = {{"ECFPosition", SatEcfPosition, 0},
+                                    {"CBFToBodyQuat", SatBodyQuat, 0}};
     QoErr e = 0;
     QoUtAddClassMethods("Satellite", sat, 2, e);
     ASSERT_EQ(e, 0u);
@@ -74,7 +75,8 @@ class SnSched : public SensorTree {
                : nullptr;
   }
   std::vector<std::pair<double, double>> Available() {
-    auto* l = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "AvailableTimes", 0, err));
+    auto* l =
+        reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "AvailableTimes", 0, err));
     auto out = Intervals(l);
     if (l) QoUtListDelete(l, err);
     return out;
@@ -89,13 +91,16 @@ TEST_F(SnSched, EachPointHoldsUntilTheNext) {
   ASSERT_EQ(d->points->count, 2);
   // the last point lasts to the end of the scenario's interval
   EXPECT_EQ(Intervals(d->points), (std::vector<std::pair<double, double>>{{0, 600}, {600, 1200}}));
-  const double ae2[3] = {std::cos(45 * kDeg) * std::cos(90 * kDeg), std::cos(45 * kDeg) * std::sin(90 * kDeg),
-                         std::sin(45 * kDeg)};
+  const double ae2[3] = {std::cos(45 * kDeg) * std::cos(90 * kDeg),
+                         std::cos(45 * kDeg) * std::sin(90 * kDeg), std::sin(45 * kDeg)};
   struct Row {
     double t;
     int32_t answer;
     double bore[3];
-  } rows[] = {{300, 1, {0, 0, 1}}, {600, 1, {0, 0, 1}}, {601, 1, {ae2[0], ae2[1], ae2[2]}}, {1200, 1, {ae2[0], ae2[1], ae2[2]}}};
+  } rows[] = {{300, 1, {0, 0, 1}},
+              {600, 1, {0, 0, 1}},
+              {601, 1, {ae2[0], ae2[1], ae2[2]}},
+              {1200, 1, {ae2[0], ae2[1], ae2[2]}}};
   for (const Row& r : rows) {
     EXPECT_EQ(QoSnUpdateAtTime(sn, &r.t, err), r.answer) << r.t;
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(sn->orient.boresight[i], r.bore[i], 1e-12) << r.t;
@@ -136,7 +141,8 @@ TEST_F(SnSched, APlaceStraightBelowIsAtElevation90) {
 }
 
 TEST_F(SnSched, BlockRoundTripKeepsPointsAndTheFlag) {
-  ReadBlock("    UsePointList   False\n    AzEl  -30.5 12.25 10.5\n    LLA   -33.5 151.25 1250 700\n");
+  ReadBlock(
+      "    UsePointList   False\n    AzEl  -30.5 12.25 10.5\n    LLA   -33.5 151.25 1250 700\n");
   QoTSnPtSchedule* d = Data();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->usePointList, 0);
@@ -146,17 +152,22 @@ TEST_F(SnSched, BlockRoundTripKeepsPointsAndTheFlag) {
   const std::string text = SensorStreamText(f);
   std::fclose(f);
   EXPECT_NE(text.find("    UsePointList   False\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("    AzEl  -3.050000000000e+01 1.225000000000e+01 10.500000\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("    LLA   -3.350000000000e+01 1.512500000000e+02 1.250000000000e+03 700.000000\n"),
+  EXPECT_NE(text.find("    AzEl  -3.050000000000e+01 1.225000000000e+01 10.500000\n"),
             std::string::npos)
+      << text;
+  EXPECT_NE(
+      text.find("    LLA   -3.350000000000e+01 1.512500000000e+02 1.250000000000e+03 700.000000\n"),
+      std::string::npos)
       << text;
   void* copy = QoSnPtScheduleCopy(d, err);
   // read back into another binding: equal data
-  ReadBlock(text.substr(text.find("UsePointList") - 4, text.find("\n    END Schedule") - text.find("UsePointList") + 4));
+  ReadBlock(text.substr(text.find("UsePointList") - 4,
+                        text.find("\n    END Schedule") - text.find("UsePointList") + 4));
   EXPECT_EQ(QoSnPtScheduleCompare(copy, Data(), err), 0);
   EXPECT_EQ(Data()->usePointList, 0);
   // one point's kind, value or start makes them differ; the stops do not
-  auto* first = static_cast<QoTUtInterval*>(static_cast<QoTSnPtSchedule*>(copy)->points->entries[0]);
+  auto* first =
+      static_cast<QoTUtInterval*>(static_cast<QoTSnPtSchedule*>(copy)->points->entries[0]);
   first->stop += 5;
   EXPECT_EQ(QoSnPtScheduleCompare(copy, Data(), err), 0);
   static_cast<QoTSnPtSchedPoint*>(first->extra)->second += 1e-12;
@@ -169,15 +180,20 @@ TEST_F(SnSched, AddingAPointSplitsOrReplacesAnInterval) {
   QoTSnPtSchedule* d = Data();
   const QoTSnPtSchedPoint p{1, 0.5, 0.25, 0};
   QoSnSchedAddPoint(d, 300, &p, 1200, err);
-  EXPECT_EQ(Intervals(d->points), (std::vector<std::pair<double, double>>{{0, 300}, {300, 600}, {600, 1200}}));
+  EXPECT_EQ(Intervals(d->points),
+            (std::vector<std::pair<double, double>>{{0, 300}, {300, 600}, {600, 1200}}));
   QoSnSchedAddPoint(d, 900, &p, 1500, err);
   QoSnSchedAddPoint(d, 2000, &p, 2400, err);
   EXPECT_EQ(Intervals(d->points),
-            (std::vector<std::pair<double, double>>{{0, 300}, {300, 600}, {600, 900}, {900, 2000}, {2000, 2400}}));
+            (std::vector<std::pair<double, double>>{
+                {0, 300}, {300, 600}, {600, 900}, {900, 2000}, {2000, 2400}}));
   const QoTSnPtSchedPoint q{0, 0.1, 0.2, 30};
   QoSnSchedAddPoint(d, 600, &q, 0, err);
   EXPECT_EQ(d->points->count, 5);
-  EXPECT_EQ(static_cast<QoTSnPtSchedPoint*>(static_cast<QoTUtInterval*>(d->points->entries[2])->extra)->kind, 0);
+  EXPECT_EQ(
+      static_cast<QoTSnPtSchedPoint*>(static_cast<QoTUtInterval*>(d->points->entries[2])->extra)
+          ->kind,
+      0);
 }
 
 TEST_F(SnSched, PointTimesFollowTheEpochAndLimitTheAvailableTimes) {
@@ -186,7 +202,8 @@ TEST_F(SnSched, PointTimesFollowTheEpochAndLimitTheAvailableTimes) {
   EXPECT_EQ(Available(), (std::vector<std::pair<double, double>>{{0, 600}, {600.001, 1200}}));
   const double shift = 60;
   ExecFirst(path.c_str(), QO_LOCAL, "EpochUpdate", reinterpret_cast<QoWord>(&shift), err);
-  EXPECT_EQ(Intervals(Data()->points), (std::vector<std::pair<double, double>>{{60, 660}, {660, 1260}}));
+  EXPECT_EQ(Intervals(Data()->points),
+            (std::vector<std::pair<double, double>>{{60, 660}, {660, 1260}}));
   EXPECT_EQ(Available(), (std::vector<std::pair<double, double>>{{60, 660}, {660.001, 1260}}));
   // the parent's own limits still hold
   W().satAvailable = {{0, 300, 0, nullptr}};
@@ -207,7 +224,8 @@ TEST_F(SnSched, OldPointListSectionEndsAtItsOwnEnd) {
   QoTDbLoadRequest req{path.c_str(), dir.path().c_str(), 0, 0};
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   ASSERT_NE(Data(), nullptr);
-  EXPECT_EQ(Intervals(Data()->points), (std::vector<std::pair<double, double>>{{5, 50}, {50, 1200}}));
+  EXPECT_EQ(Intervals(Data()->points),
+            (std::vector<std::pair<double, double>>{{5, 50}, {50, 1200}}));
   // the section after it is read too
   EXPECT_EQ(sn->optics.focalLength, 250.0);
 }
@@ -231,7 +249,8 @@ TEST(SnSchedBare, ASensorOutsideTheTreeTakesItsDirections) {
   EXPECT_EQ(QoSnPtScheduleUpdate(&sn, 50, d, e), 1);
   EXPECT_EQ(sn.orient.o.type, 0);
   EXPECT_EQ(sn.orient.o.sequence, 323);
-  EXPECT_NEAR(sn.orient.boresight[0], std::cos(10 * ivtest::kDeg) * std::cos(30 * ivtest::kDeg), 1e-12);
+  EXPECT_NEAR(sn.orient.boresight[0], std::cos(10 * ivtest::kDeg) * std::cos(30 * ivtest::kDeg),
+              1e-12);
   EXPECT_NEAR(sn.orient.boresight[2], std::sin(10 * ivtest::kDeg), 1e-12);
   EXPECT_EQ(QoSnPtScheduleUpdate(&sn, 100.5, d, e), 0);
   QoSnPtScheduleFree(d, e);

@@ -94,7 +94,8 @@ TEST_F(SnSpin, DefaultsKeepTheConeAndReturnEvery30Seconds) {
   double axis[3];
   ZAxis(spin->axis.quat, axis);
   // the sensor turns about the spin axis at the spin rate
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(sensor.orient.o.angVel[i], axis[i] * 12 * kDegSnSpin, 1e-15);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(sensor.orient.o.angVel[i], axis[i] * 12 * kDegSnSpin, 1e-15);
   for (double t : {0.0, 3.3, 7.5, 14.0, 29.9, 123.4}) {
     SCOPED_TRACE(t);
     EXPECT_EQ(QoSnPtSpinningUpdate(&sensor, t, spin, e), 1);
@@ -117,7 +118,8 @@ TEST_F(SnSpin, DefaultsKeepTheConeAndReturnEvery30Seconds) {
   QoAsQuatToMtx(&spin->axis.quat, ma, e);
   // the boresight in spin-frame coordinates: (sin c cos k, sin c sin k, cos c)
   double inSpin[3];
-  for (int i = 0; i < 3; ++i) inSpin[i] = ma[3 * i] * m[6] + ma[3 * i + 1] * m[7] + ma[3 * i + 2] * m[8];
+  for (int i = 0; i < 3; ++i)
+    inSpin[i] = ma[3 * i] * m[6] + ma[3 * i + 1] * m[7] + ma[3 * i + 2] * m[8];
   EXPECT_NEAR(inSpin[0], 0.0, 1e-12);
   EXPECT_NEAR(inSpin[1], std::sin(20 * kDegSnSpin), 1e-12);
   EXPECT_NEAR(inSpin[2], std::cos(20 * kDegSnSpin), 1e-12);
@@ -139,25 +141,35 @@ TEST_F(SnSpin, ZeroRateIsTheConeTiltOnTheAxis) {
 struct SweepCase {
   const char* name;
   int32_t mode;
-  double rate;  // deg/s
+  double rate;                                   // deg/s
   std::vector<std::pair<double, double>> clock;  // {t, clock angle in degrees}
 };
 
 TEST_F(SnSpin, SweepsFollowTheirClosedForms) {
   const SweepCase cases[] = {
-      {"bidirectional", QO_SN_SCAN_BIDIRECTIONAL, 10,
+      {"bidirectional",
+       QO_SN_SCAN_BIDIRECTIONAL,
+       10,
        {{0, 0}, {4.5, 45}, {9, 90}, {9.5, 85}, {13.5, 45}, {18, 0}, {18.5, 5}, {-4.5, 45}}},
-      {"bidirectional backwards", QO_SN_SCAN_BIDIRECTIONAL, -10,
+      {"bidirectional backwards",
+       QO_SN_SCAN_BIDIRECTIONAL,
+       -10,
        {{0, 90}, {4.5, 45}, {9, 0}, {9.5, 5}, {18, 90}, {18.5, 85}}},
-      {"unidirectional", QO_SN_SCAN_UNIDIRECTIONAL, 10, {{0, 0}, {0.5, 5}, {8.5, 85}, {9, 0}, {9.5, 5}}},
+      {"unidirectional",
+       QO_SN_SCAN_UNIDIRECTIONAL,
+       10,
+       {{0, 0}, {0.5, 5}, {8.5, 85}, {9, 0}, {9.5, 5}}},
       // a negative rate sweeps from the maximum to the minimum and jumps back
-      {"unidirectional backwards", QO_SN_SCAN_UNIDIRECTIONAL, -10,
+      {"unidirectional backwards",
+       QO_SN_SCAN_UNIDIRECTIONAL,
+       -10,
        {{0.5, 85}, {8.5, 5}, {8.999, 0.01}, {9.001, 89.99}, {17.5, 5}}},
   };
   for (const SweepCase& c : cases) {
     SCOPED_TRACE(c.name);
     Sweep(c.mode, 0, 90, c.rate);
-    for (auto [t, deg] : c.clock) EXPECT_NEAR(QoSnSpinClockAngle(t, spin), deg * kDegSnSpin, 1e-9) << t;
+    for (auto [t, deg] : c.clock)
+      EXPECT_NEAR(QoSnSpinClockAngle(t, spin), deg * kDegSnSpin, 1e-9) << t;
   }
 }
 
@@ -179,7 +191,8 @@ TEST_F(SnSpin, BidirectionalTurnsReverseTheAngularVelocity) {
     Sweep(QO_SN_SCAN_BIDIRECTIONAL, 0, 90, rate);
     QoErr e;
     // the turns at 9 s and 18 s flip the spin axis rate; it starts with the rate's sign
-    const std::pair<double, double> expect[] = {{1, 1}, {8.9, 1}, {9.1, -1}, {17.9, -1}, {18.1, 1}, {26.9, 1}, {27.1, -1}};
+    const std::pair<double, double> expect[] = {{1, 1},    {8.9, 1},  {9.1, -1}, {17.9, -1},
+                                                {18.1, 1}, {26.9, 1}, {27.1, -1}};
     for (auto [t, sign] : expect) {
       EXPECT_EQ(QoSnPtSpinningUpdate(&sensor, t, spin, e), 1);
       EXPECT_NEAR(sensor.orient.o.angVel[2], sign * rate * kDegSnSpin, 1e-15) << t;
@@ -196,19 +209,27 @@ TEST_F(SnSpin, BlockRoundTripAndCompare) {
   QoErr e = 0;
   QoTSnPointing want{QoSnFindPointingMethod("Spinning", e), spin};
   ASSERT_NE(want.method, nullptr);
-  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e), 1);
-  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e), 0);
+  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor),
+                                  reinterpret_cast<QoWord>(&want), e),
+            1);
+  EXPECT_EQ(QoSnSetPointingMethod(nullptr, reinterpret_cast<QoWord>(&sensor),
+                                  reinterpret_cast<QoWord>(&want), e),
+            0);
   QoSnPointingMethodFree(want.method, e);
   QoTSnFileCtx ctx{&sensor, nullptr, nullptr};
   FILE* f = std::tmpfile();
   QoSnSavePointing(f, &ctx, e);
   const std::string text = SensorStreamText(f);
-  EXPECT_NE(text.find("    BEGIN Spinning\n\n    Begin Fixed\n    PointingMethod          AzEl\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    BEGIN Spinning\n\n    Begin Fixed\n    PointingMethod          AzEl\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("    ConeAngle              35.000000\n"), std::string::npos) << text;
   EXPECT_NE(text.find("    SpinRate               -1.000000\n"), std::string::npos) << text;  // rpm
-  EXPECT_NE(text.find("    ScanMode              Unidirectional\n    MinClockAngle              10.000000\n"
-                      "    MaxClockAngle              80.000000\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          "    ScanMode              Unidirectional\n    MinClockAngle              10.000000\n"
+          "    MaxClockAngle              80.000000\n"),
+      std::string::npos)
       << text;
   // a fresh sensor reads the block back to the same data
   QoTSensor other{};

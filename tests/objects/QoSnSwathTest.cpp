@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "VehicleTestTree.h"
-#include "astro/terrain/QoAsDted.h"
 #include "astro/geometry/QoAsProjPatSwath.h"
+#include "astro/terrain/QoAsDted.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/sensors/QoSensor.h"
@@ -48,7 +48,9 @@ void State(double t, double lon0, double* p, double* v) {
 }
 
 // The facility: a point on the equator that does not move.
-QoWord FacNew(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err)); }
+QoWord FacNew(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
+}
 QoWord FacUnload(const char*, QoWord data, QoWord, QoErr& err) {
   QoMMemFree(reinterpret_cast<void*>(data), err);
   return 0;
@@ -125,7 +127,8 @@ class SnSwathTest : public VehicleTree {
   void BuildClasses() override {
     QoErr err = 0;
     int32_t n = 0;
-    static const QoTMethod fac[] = {{"NEW", FacNew, 0}, {"UNLOAD", FacUnload, 0}, {"PosIsStatic", FacStatic, 0}};
+    static const QoTMethod fac[] = {
+        {"NEW", FacNew, 0}, {"UNLOAD", FacUnload, 0}, {"PosIsStatic", FacStatic, 0}};
     QoUtDefineClass("Facility", fac, 3, err);
     const QoTMethod* m = QoSnMethods(&n);
     QoTHandle sn = QoUtDefineClass("Sensor", m, n, err);
@@ -144,8 +147,8 @@ class SnSwathTest : public VehicleTree {
     ASSERT_EQ(n, 15);
     QoUtAddClassExt(sn, "Swath", m, n, err);
     ASSERT_EQ(err, 0u);
-    const char* vehicles[] = {"Satellite", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle",
-                              "Missile", "Vehicle", "Facility"};
+    const char* vehicles[] = {"Satellite",     "Aircraft", "Ship",    "GroundVehicle",
+                              "LaunchVehicle", "Missile",  "Vehicle", "Facility"};
     std::vector<QoTHandle> groups;
     auto own = [&](const char* name) {
       QoTHandle g = QoUtCreateGroup(0, err);
@@ -269,7 +272,8 @@ TEST_F(SnSwathTest, ADisplayPeriodInsideTheIntervalLeavesTwoUncappedEdges) {
   Cone(kSn, 20 * kDeg);
   QoErr e;
   QoTVeEphem& eph = Sat()->path.ephem;
-  if (!eph.displayIntervals) eph.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  if (!eph.displayIntervals)
+    eph.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
   auto* iv = QoMMemNew<QoTUtInterval>(e);
   iv->start = 300, iv->stop = 900;
   QoUtListAddEntry(iv, eph.displayIntervals, e);
@@ -375,7 +379,8 @@ TEST_F(SnSwathTest, ASwathAcrossTheDateLineGivesTwoClosedRings) {
   EXPECT_EQ(west, 1);
   // the sensor's own latitude-longitude request takes the same road
   int32_t swath = 0;
-  auto* again = reinterpret_cast<QoTList*>(Send(kSn, "LatLonPoints", reinterpret_cast<QoWord>(&swath)));
+  auto* again =
+      reinterpret_cast<QoTList*>(Send(kSn, "LatLonPoints", reinterpret_cast<QoWord>(&swath)));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->count, 2);
   QoUtListDelete(again, e);
@@ -404,7 +409,8 @@ TEST_F(SnSwathTest, RunsEndWhereNoPointWasFound) {
       {pts({1, X, 3, 4, 5, X}), 0, 1, {{1}, {3}, {4, 5}}},
   };
   for (const auto& r : rows) {
-    const auto runs = QoSnSwathRuns(r.p.data(), static_cast<int32_t>(r.p.size() / 3), r.closed, r.twoEdges);
+    const auto runs =
+        QoSnSwathRuns(r.p.data(), static_cast<int32_t>(r.p.size() / 3), r.closed, r.twoEdges);
     ASSERT_EQ(runs.size(), r.runs.size());
     for (size_t k = 0; k < runs.size(); ++k) {
       std::vector<double> first;
@@ -425,17 +431,17 @@ TEST_F(SnSwathTest, RunsEndWhereNoPointWasFound) {
   Ivs period({{0, 250}, {350, 600}});
   const int32_t seg = QoGxSegNewId();
   QoErr err = 0;
-  QoTList* pieces = QoSnSwathDraw(0, 600, period.list, static_cast<QoTSnOutline*>(sn->outlines->entries[0]),
-                                  3.0, ahead, x, eph.times, eph.positions, eph.velocities, eph.count,
-                                  seg, 3, 0, 1.0, err);
+  QoTList* pieces = QoSnSwathDraw(
+      0, 600, period.list, static_cast<QoTSnOutline*>(sn->outlines->entries[0]), 3.0, ahead, x,
+      eph.times, eph.positions, eph.velocities, eph.count, seg, 3, 0, 1.0, err);
   ASSERT_NE(pieces, nullptr);
   // the outlines themselves do hold points that were not found
   int32_t missing = 0;
   for (auto [a, b, sc, pc] : {std::tuple{0.0, 250.0, 1, 0}, std::tuple{350.0, 600.0, 0, 1}}) {
     double* pts = nullptr;
     int32_t n = 0;
-    QoAsProjPatSwath(a, b, sc, pc, static_cast<QoTSnOutline*>(sn->outlines->entries[0]), 3.0, ahead, x,
-                     eph.positions, eph.velocities, eph.times, eph.count, &pts, &n, err);
+    QoAsProjPatSwath(a, b, sc, pc, static_cast<QoTSnOutline*>(sn->outlines->entries[0]), 3.0, ahead,
+                     x, eph.positions, eph.velocities, eph.times, eph.count, &pts, &n, err);
     for (int32_t i = 0; i < n; ++i) missing += !QoAsProjPatSwathIsPoint(pts + 3 * i);
     QoMMemFree(pts, err);
   }
@@ -479,7 +485,8 @@ struct Request {
   }
   QoTRpDataAnswer* Ask(const char* path, const char* service) {
     QoErr e = 0;
-    return reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path, QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
+    return reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(path, QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
   }
 };
 QoTList* RowsOf(QoTRpDataAnswer* a, int32_t g) {

@@ -56,7 +56,8 @@ class SnTarget : public SensorTree {
  protected:
   void ParentMethods() override {
     QoErr e = 0;
-    static const QoTMethod sat[] = {{"CBFToBodyQuat", SatBodyQuatSnTarget, 0}, {"ECFPosition", SatEcf, 0}};
+    static const QoTMethod sat[] = {{"CBFToBodyQuat", SatBodyQuatSnTarget, 0},
+                                    {"ECFPosition", SatEcf, 0}};
     QoUtAddClassMethods("Satellite", sat, 2, e);
     ASSERT_EQ(e, 0u);
   }
@@ -92,7 +93,8 @@ class SnTarget : public SensorTree {
   }
   QoTSnPtTargeted* Data() {
     QoTSensor* s = Sn();
-    return s && s->orient.pointing ? static_cast<QoTSnPtTargeted*>(s->orient.pointing->data) : nullptr;
+    return s && s->orient.pointing ? static_cast<QoTSnPtTargeted*>(s->orient.pointing->data)
+                                   : nullptr;
   }
   static QoWord DataOf(const std::string& path) {
     QoErr e = 0;
@@ -116,7 +118,8 @@ class SnTarget : public SensorTree {
     d->mode = mode;
     d->assigned = QoSnNewTargetList(err);
     for (const std::string& t : targets)
-      QoUtListAddEntry(QoSnNewTarget(t.substr(std::strlen(kScen) + 1).c_str(), DataOf(t), err), d->assigned, err);
+      QoUtListAddEntry(QoSnNewTarget(t.substr(std::strlen(kScen) + 1).c_str(), DataOf(t), err),
+                       d->assigned, err);
     ExecFirst(path.c_str(), QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&want), err);
     QoSnPtTargetedFree(want.data, err);
     QoSnPointingMethodFree(want.method, err);
@@ -127,7 +130,8 @@ class SnTarget : public SensorTree {
     const QoTSnPtTargeted* d = Data();
     for (int32_t i = 0; d && d->inviews && i < d->inviews->count; ++i) {
       auto* iv = static_cast<const QoTUtInterval*>(d->inviews->entries[i]);
-      if (static_cast<const QoTSnTarget*>(iv->extra)->targetData == DataOf(target)) out.emplace_back(iv->start, iv->stop);
+      if (static_cast<const QoTSnTarget*>(iv->extra)->targetData == DataOf(target))
+        out.emplace_back(iv->start, iv->stop);
     }
     return out;
   }
@@ -136,8 +140,10 @@ class SnTarget : public SensorTree {
     QoErr err = 0;
     auto* windows = reinterpret_cast<QoTList*>(
         QoSnTargetedAvailableTimes(path.c_str(), reinterpret_cast<QoWord>(Sn()), 0, err));
-    QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_VEL | QO_IV_STATE_ATT, windows, DataOf(other), 0, 0.0};
-    auto* d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(path.c_str(), QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+    QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_VEL | QO_IV_STATE_ATT, windows,
+                         DataOf(other), 0, 0.0};
+    auto* d = reinterpret_cast<QoTIvDynStateData*>(
+        ExecFirst(path.c_str(), QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
     EXPECT_EQ(err, 0u);
     QoUtListDelete(windows, err);
     return d;
@@ -162,9 +168,9 @@ class SnTarget : public SensorTree {
     const double* g = QoFaRec(DataOf(target))->fixedPos;
     const double rel[3] = {g[0] - s[0], g[1] - s[1], g[2] - s[2]};
     QoTSnFovData fov{Sn()->orient.handedness, Sn()->pattern};
-    return QoSnFovOfDirection(&fov, b, rel, std::sqrt(rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2]));
+    return QoSnFovOfDirection(&fov, b, rel,
+                              std::sqrt(rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2]));
   }
-
 };
 
 TEST_F(SnTarget, InviewsComeFromTemporaryAccessesThatAreGoneAfterwards) {
@@ -189,7 +195,8 @@ TEST_F(SnTarget, InviewsComeFromTemporaryAccessesThatAreGoneAfterwards) {
   EXPECT_EQ(Data()->computingInviews, 0);
 
   // the union of the in-views is when the sensor is available
-  auto* avail = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "AvailableTimes", 0, e));
+  auto* avail =
+      reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "AvailableTimes", 0, e));
   const auto u = Intervals(avail);
   ASSERT_EQ(u.size(), 1u);
   EXPECT_EQ(u[0].first, a[0].first);
@@ -214,7 +221,8 @@ TEST_F(SnTarget, WithoutTargetsInViewTheSensorIsNeverAvailableAndKeepsItsOrienta
   EXPECT_EQ(QoSnPtTargetedUpdate(Sn(), 100.0, Data(), e), 0);
   EXPECT_EQ(Data()->currentTarget, 0u);
   EXPECT_EQ(Sn()->orient.o.quat.q4, before.q4);
-  auto* avail = reinterpret_cast<QoTList*>(QoSnTargetedAvailableTimes(path.c_str(), reinterpret_cast<QoWord>(Sn()), 0, e));
+  auto* avail = reinterpret_cast<QoTList*>(
+      QoSnTargetedAvailableTimes(path.c_str(), reinterpret_cast<QoWord>(Sn()), 0, e));
   ASSERT_NE(avail, nullptr);
   EXPECT_EQ(avail->count, 0);
   QoUtListDelete(avail, e);
@@ -236,7 +244,8 @@ TEST_F(SnTarget, ATrackingConeHoldsItsTargetOnTheBoresightAtEverySample) {
   ASSERT_NE(d, nullptr);
   ASSERT_GT(d->attCount, 10);
   EXPECT_EQ(d->hasAttitude, 1);
-  for (int32_t k = 0; k < d->attCount; ++k) EXPECT_NEAR(Margin(d, k, f1), 2.0 * kDeg, 1e-7) << d->attTimes[k];
+  for (int32_t k = 0; k < d->attCount; ++k)
+    EXPECT_NEAR(Margin(d, k, f1), 2.0 * kDeg, 1e-7) << d->attTimes[k];
   // samples close enough that the target never leaves the cone between them
   for (int32_t k = 1; k < d->attCount; ++k) EXPECT_LE(d->attTimes[k] - d->attTimes[k - 1], 600.0);
   FreeTable(d);
@@ -351,10 +360,12 @@ TEST(SnPointAtTarget, CoincidentParentAndTargetLookAtTheBodysCentre) {
       // the boresight in the parent's axes is the centre's direction there
       double want[3];
       for (int i = 0; i < 3; ++i) want[i] = -a.b[3 * i];
-      for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.sn.orient.boresight[i], want[i], 1e-9) << hand << " " << i;
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(a.sn.orient.boresight[i], want[i], 1e-9) << hand << " " << i;
       // the angular velocity is the parent's orbital rate, about the orbit's pole
       double rate[3] = {0, 0, speed / r}, wantRate[3];
-      for (int i = 0; i < 3; ++i) wantRate[i] = a.b[3 * i] * rate[0] + a.b[3 * i + 1] * rate[1] + a.b[3 * i + 2] * rate[2];
+      for (int i = 0; i < 3; ++i)
+        wantRate[i] = a.b[3 * i] * rate[0] + a.b[3 * i + 1] * rate[1] + a.b[3 * i + 2] * rate[2];
       for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.sn.orient.o.angVel[i], wantRate[i], 1e-15);
       // the caller's target velocity is its own
       EXPECT_EQ(w[1], speed);
@@ -439,14 +450,19 @@ TEST_F(SnTarget, References) {
   };
   for (const Case& c : cases) {
     Point({f1, f2}, c.mode);
-    const QoWord who = c.who == kSelf ? reinterpret_cast<QoWord>(Sn()) : DataOf(c.who == kParent ? sat : c.who == kTarget ? f1 : other);
+    const QoWord who = c.who == kSelf ? reinterpret_cast<QoWord>(Sn())
+                                      : DataOf(c.who == kParent   ? sat
+                                               : c.who == kTarget ? f1
+                                                                  : other);
     QoErr e = 0;
     // forget fac1's in-views: a recomputation brings them back
     QoTSnTarget* first = static_cast<QoTSnTarget*>(Data()->assigned->entries[0]);
-    QoSnRemoveTarget(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(first), e);
+    QoSnRemoveTarget(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(first),
+                     e);
     ASSERT_TRUE(InviewsOf(f1).empty());
     QoTRefNotify rn{c.event, 0, who};
-    const QoWord got = QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&rn), e);
+    const QoWord got = QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()),
+                                             reinterpret_cast<QoWord>(&rn), e);
     EXPECT_EQ(got, c.answer) << c.event << " " << c.who << " " << c.mode;
     EXPECT_EQ(!InviewsOf(f1).empty(), c.recomputed) << c.event << " " << c.who << " " << c.mode;
     EXPECT_EQ(InviewsOf(f2).size(), 1u);
@@ -456,9 +472,13 @@ TEST_F(SnTarget, References) {
   Point({f1, f2}, QO_SN_TGT_FIXED);
   QoTRefNotify self{QO_REF_DATA, 0, reinterpret_cast<QoWord>(Sn())};
   QoErr e = 0;
-  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&self), e), 2u);
+  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()),
+                                  reinterpret_cast<QoWord>(&self), e),
+            2u);
   EXPECT_EQ(Data()->reassignGuard, 1);
-  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&self), e), 0u);
+  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()),
+                                  reinterpret_cast<QoWord>(&self), e),
+            0u);
   EXPECT_EQ(Data()->reassignGuard, 0);
 
   // renamed: the entry follows; unloaded: the entry and its in-views go
@@ -466,10 +486,14 @@ TEST_F(SnTarget, References) {
   ASSERT_EQ(e, 0u);
   const std::string renamed = std::string(kFacSlot) + "/renamed";
   QoTRefNotify rn{QO_REF_RENAME, 0, DataOf(renamed)};
-  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&rn), e), 0u);
+  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()),
+                                  reinterpret_cast<QoWord>(&rn), e),
+            0u);
   EXPECT_STREQ(static_cast<QoTSnTarget*>(Data()->assigned->entries[0])->path, "Facility/renamed");
   rn.event = QO_REF_UNLOAD;
-  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&rn), e), 2u);
+  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()),
+                                  reinterpret_cast<QoWord>(&rn), e),
+            2u);
   ASSERT_EQ(Data()->assigned->count, 1);
   EXPECT_EQ(static_cast<QoTSnTarget*>(Data()->assigned->entries[0])->targetData, DataOf(f2));
   EXPECT_TRUE(InviewsOf(renamed).empty());
@@ -502,13 +526,17 @@ TEST_F(SnTarget, CopiesCompareEqualAndTheirInviewsBorrowTheirOwnEntries) {
 TEST_F(SnTarget, TheFileNamesItsTargetsAndUnloadedOnesAreDropped) {
   const std::string f1 = MakeFacility("fac1", 0.5, 10, 0);
   pyxtest::TempFolder dir;
-  dir.write("sn1.sn", "pyx.v.4.0\n\nBEGIN Sensor\n    Name sn1\n"
-                            "BEGIN Pointing\n    BEGIN Targeted\n        TargetMode Tracking\n        Sequence 313\n"
-         "    BEGIN AssignedTargets\n        /Application/PYX/Scenario/s1/Facility/fac1\n        Facility/nope\n"
-         "    END AssignedTargets\n"
-         "    BEGIN TargetSchedule\n        Facility/fac1  26001.0  26001.5\n        Facility/nope  26001.0  26001.5\n"
-         "    END TargetSchedule\n"
-         "    END Targeted\nEND Pointing\nEND Sensor\n");
+  dir.write(
+      "sn1.sn",
+      "pyx.v.4.0\n\nBEGIN Sensor\n    Name sn1\n"
+      "BEGIN Pointing\n    BEGIN Targeted\n        TargetMode Tracking\n        Sequence 313\n"
+      "    BEGIN AssignedTargets\n        /Application/PYX/Scenario/s1/Facility/fac1\n        "
+      "Facility/nope\n"
+      "    END AssignedTargets\n"
+      "    BEGIN TargetSchedule\n        Facility/fac1  26001.0  26001.5\n        Facility/nope  "
+      "26001.0  26001.5\n"
+      "    END TargetSchedule\n"
+      "    END Targeted\nEND Pointing\nEND Sensor\n");
   const std::string& folder = dir.path();
   QoTDbLoadRequest req{path.c_str(), folder.c_str(), 0, 0};
   QoErr err = 0;
@@ -527,8 +555,10 @@ TEST_F(SnTarget, TheFileNamesItsTargetsAndUnloadedOnesAreDropped) {
   ExecFirst(path.c_str(), QO_LOCAL, "LOADPP", 0, err);
   bool said = false, saidSched = false;
   for (const auto& p : pyxtest::Posts()) {
-    said = said || (p.code == QO_SN_ERR_NOT_LOADED && p.text == "Pointing target Facility/nope not loaded.");
-    saidSched = saidSched || (p.code == QO_SN_ERR_NOT_LOADED && p.text == "Scheduled Pointing target Facility/nope not loaded.");
+    said = said || (p.code == QO_SN_ERR_NOT_LOADED &&
+                    p.text == "Pointing target Facility/nope not loaded.");
+    saidSched = saidSched || (p.code == QO_SN_ERR_NOT_LOADED &&
+                              p.text == "Scheduled Pointing target Facility/nope not loaded.");
   }
   EXPECT_TRUE(said);
   EXPECT_TRUE(saidSched);
@@ -545,11 +575,15 @@ TEST_F(SnTarget, TheFileNamesItsTargetsAndUnloadedOnesAreDropped) {
   ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
   ASSERT_EQ(err, 0u);
   const std::string s = pyxtest::TempFolder::read(dir / "sn1.sn");
-  EXPECT_NE(s.find("    BEGIN Targeted\n\n    TargetMode              Tracking\n    Sequence                313\n"),
+  EXPECT_NE(s.find("    BEGIN Targeted\n\n    TargetMode              Tracking\n    Sequence       "
+                   "         313\n"),
             std::string::npos)
       << s;
-  EXPECT_NE(s.find("\n    BEGIN AssignedTargets\n\n    Facility/fac1\n\n    END AssignedTargets\n"), std::string::npos) << s;
-  EXPECT_NE(s.find("\n    BEGIN TargetSchedule\n\n    Facility/fac1  26001.0000000000  26001.5000000000\n\n    END TargetSchedule\n"),
+  EXPECT_NE(s.find("\n    BEGIN AssignedTargets\n\n    Facility/fac1\n\n    END AssignedTargets\n"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find("\n    BEGIN TargetSchedule\n\n    Facility/fac1  26001.0000000000  "
+                   "26001.5000000000\n\n    END TargetSchedule\n"),
             std::string::npos)
       << s;
   EXPECT_EQ(s.find("TargetInviews"), std::string::npos);

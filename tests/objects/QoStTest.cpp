@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "PlanetTestTree.h"
-#include "support/PyxTestEphemeris.h"
 #include "reports/QoRpData.h"
+#include "support/PyxTestEphemeris.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class StarTest : public pltest::PlanetTree {
 TEST_F(StarTest, DirectionsFollowTheReference) {
   PYX_NEED_PLANET_EPHEMERIS();
   ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
-                                << " is there but the bodies could not read it";
+                               << " is there but the bodies could not read it";
   QoTAsCentBody* earth = Body("Earth");
   int checked = 0;
   for (const auto& row : Reference("star")) {
@@ -70,8 +70,8 @@ TEST_F(StarTest, PositionMessagesAreFarAlongTheDirection) {
   st->ra = 30 * kDegSt, st->dec = 40 * kDegSt;
   QoErr err;
   const double t = 0;
-  auto* p = reinterpret_cast<const double*>(Send(Path(kStSlot, "s"), "ECIPosition",
-                                                 reinterpret_cast<QoWord>(&t), err));
+  auto* p = reinterpret_cast<const double*>(
+      Send(Path(kStSlot, "s"), "ECIPosition", reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(p, nullptr);
   EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1e20, 1e8);
   EXPECT_NEAR(std::asin(p[2] / 1e20), 40 * kDegSt, 1e-12);
@@ -87,7 +87,8 @@ TEST_F(StarTest, SaveAndLoadAgainKeepEveryValue) {
   st->ra = 4.123456789012345, st->dec = -0.987654321098765;
   st->pmRa = 1.234e-5, st->pmDec = -2.345e-6, st->parallax = 3.7e-6;
   st->magnitude = 1.25;
-  st->markerColor = 5, st->polygonColor = 7, st->lineStyle = 1, st->markerStyle = 3, st->fontStyle = 2;
+  st->markerColor = 5, st->polygonColor = 7, st->lineStyle = 1, st->markerStyle = 3,
+  st->fontStyle = 2;
   st->gfx->inherit = 0, st->gfx->showLabel = 1;
   ASSERT_EQ(Save(kStSlot, "s"), 0u);
   std::filesystem::copy_file(tmp_ / "s.st", tmp_ / "b.st");

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "PlanetTestTree.h"
 #include "../platform/TempFolder.h"
+#include "PlanetTestTree.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJpl.h"
@@ -47,8 +47,8 @@ class SunSvcsTest : public pyxtest::PostsTest {
     QoUtObjectInit(err);
     static const QoTMethod app[] = {{"NEW", Dummy, 0}, {"UNLOAD", Zero, 0}};
     QoUtDefineClass("Application", app, 2, err);
-    static const QoTMethod scen[] = {{"NEW", Dummy, 0}, {"UNLOAD", Zero, 0},
-                                     {"ParentSeg", Zero, 0}, {"MapAttr", MapAttr, 0}};
+    static const QoTMethod scen[] = {
+        {"NEW", Dummy, 0}, {"UNLOAD", Zero, 0}, {"ParentSeg", Zero, 0}, {"MapAttr", MapAttr, 0}};
     QoTHandle h = QoUtDefineClass("Scenario", scen, 4, err);
     int32_t n = 0;
     const QoTMethod* m = QoSunSvcsMethods(&n);

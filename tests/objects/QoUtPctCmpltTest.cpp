@@ -87,12 +87,11 @@ TEST_F(Progress, UpdatesPumpTheLoopAtMostOnceAPeriod) {
     int pumps;    // in all, after the update at that time
   };
   const Step steps[] = {
-      {1000, 1},  // the first update pumps
+      {1000, 1},                        // the first update pumps
       {1000, 1}, {1010, 1}, {1039, 1},  // within the period
-      {1040, 2},  // a period after the last pump
-      {1041, 2}, {1079, 2},
-      {5000, 3},  // long after
-      {4000, 4},  // a clock that went back pumps rather than waiting for it
+      {1040, 2},                        // a period after the last pump
+      {1041, 2}, {1079, 2}, {5000, 3},  // long after
+      {4000, 4},                        // a clock that went back pumps rather than waiting for it
   };
   int updates = 0;
   for (const Step& s : steps) {

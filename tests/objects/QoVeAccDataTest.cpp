@@ -5,6 +5,7 @@
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsEarthValues.h"
+#include "astro/geometry/QoAsRelAER.h"
 #include "objects/VehicleTestTree.h"
 #include "objects/access/QoIvState.h"
 #include "objects/vehicles/QoVeAccData.h"
@@ -12,7 +13,6 @@
 #include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "astro/geometry/QoAsRelAER.h"
 
 using namespace vetest;
 
@@ -34,7 +34,8 @@ class AccData : public VehicleTree {
     const double we = QoAsEarth.rotRate;
     for (int32_t i = 0; i < n; ++i) {
       const double ti = i * step, u = nn * ti + phase, th = we * ti;
-      const double xi = a * std::cos(u), yi = a * std::sin(u) * std::cos(inc), zi = a * std::sin(u) * std::sin(inc);
+      const double xi = a * std::cos(u), yi = a * std::sin(u) * std::cos(inc),
+                   zi = a * std::sin(u) * std::sin(inc);
       const double vxi = -a * nn * std::sin(u), vyi = a * nn * std::cos(u) * std::cos(inc),
                    vzi = a * nn * std::cos(u) * std::sin(inc);
       const double c = std::cos(th), s = std::sin(th);
@@ -167,8 +168,10 @@ TEST_F(AccData, LatBoundsBlockRoundTripsAtFullPrecision) {
   EXPECT_NEAR(r->to.descMax, 0.7, 1e-16);
   // the old "%lf" form of six decimals is read as well
   FILE* g = std::fopen(File("lb6.txt").c_str(), "w+");
-  std::fputs("        FromValidDirection Ascending\n        FromAscMinLat      10.000000\n"
-             "        FromAscMaxLat      20.000000\nEND LatBounds\n", g);
+  std::fputs(
+      "        FromValidDirection Ascending\n        FromAscMinLat      10.000000\n"
+      "        FromAscMaxLat      20.000000\nEND LatBounds\n",
+      g);
   std::rewind(g);
   QoTVeLatBounds* o = QoVeLatBoundsNew(err);
   QoVeLatBoundsLoad(g, o, err);
@@ -312,7 +315,7 @@ TEST_F(AccGeom, AerFramesAgreeWithTheChordOfTwoSatellitesOnOneOrbit) {
     ASSERT_NE(l, nullptr);
     ASSERT_EQ(QoUtListNumEntries(l, err), 2);  // one record per window
     const QoTAsRelAER* r = First(l);
-    ASSERT_EQ(r->count, 11);                   // 0, 60, ... 600
+    ASSERT_EQ(r->count, 11);  // 0, 60, ... 600
     EXPECT_DOUBLE_EQ(r->times[10], 600.0);
     double az = r->triples[0];
     if (c.fn != QoVeCalcAccessAlgCrsRngData) az = Wrap(az);

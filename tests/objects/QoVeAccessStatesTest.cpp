@@ -65,7 +65,8 @@ TEST(VehicleAccessStates, OnlyALongTermPathIsRefused) {
   for (int32_t kind : {QO_VE_PATH_ROUTE, QO_VE_PATH_LAUNCH, QO_VE_PATH_ORBIT, QO_VE_PATH_LONGTERM,
                        QO_VE_PATH_DEADRECKON}) {
     f.ve.path.kind = kind;
-    EXPECT_EQ(QoVeInvalidAccessObject("/v", f.Data(), 0, err), kind == QO_VE_PATH_LONGTERM ? 1u : 0u)
+    EXPECT_EQ(QoVeInvalidAccessObject("/v", f.Data(), 0, err),
+              kind == QO_VE_PATH_LONGTERM ? 1u : 0u)
         << kind;
   }
 }

@@ -2,34 +2,32 @@
 // (tools/make_attitude_reference.py), tables, targeting slews, the Attitude and
 // MassProperties blocks, attitude and torque files, and the targeting services.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/PyxTestEphemeris.h"
 #include "VehicleTestTree.h"
-#include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCbToCb.h"
+#include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/geometry/QoAsDeadReckon.h"
 #include "core/QoDbParser.h"
 #include "core/QoMMem.h"
+#include "core/QoUtObject.h"
 #include "math/QoUtVector.h"
 #include "objects/access/QoIvExt.h"
-#include "astro/bodies/QoAsCbFuncTable.h"
-#include "core/QoUtObject.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-
+#include "support/PyxTestEphemeris.h"
 
 namespace {
 
@@ -188,7 +186,8 @@ class Attitude : public VehicleTree {
     QoVeAttParamsFree(v);
     QoErr e = 0;
     auto* az = QoMMemNew<QoTVeAzimuthParams>(e);
-    az->azimuth = deg * kDegVeAttitude, az->cosAz = std::cos(az->azimuth), az->sinAz = std::sin(az->azimuth);
+    az->azimuth = deg * kDegVeAttitude, az->cosAz = std::cos(az->azimuth),
+    az->sinAz = std::sin(az->azimuth);
     v->attitude.type = type;
     v->attitude.params = az;
   }
@@ -234,10 +233,12 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
   auto* seg = QoMMemNew<QoTDeadReckonSeg>(err);
   seg->time = -1e6;
   seg->algorithm = 1;
-  seg->orientation[0] = 25 * kDegVeAttitude, seg->orientation[1] = -10 * kDegVeAttitude, seg->orientation[2] = 5 * kDegVeAttitude;
+  seg->orientation[0] = 25 * kDegVeAttitude, seg->orientation[1] = -10 * kDegVeAttitude,
+  seg->orientation[2] = 5 * kDegVeAttitude;
   QoAsDeadReckonInit(seg, err);
   auto* dr = new QoTVeDeadReckon();
-  dr->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
+  dr->segments =
+      QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
   QoUtListAddEntry(seg, dr->segments, err);
   const std::string de = pyxtest::PlanetEphemerisFile();
   setenv("PYX_JPL_EPH_FILE", de.c_str(), 1);
@@ -246,8 +247,10 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
   for (const Row& row : rows) {
     const RefState& st = states[row.id];
     ++checked;
-    if (row.variant) setenv("QRV_MAX_ATT", "", 1);
-    else unsetenv("QRV_MAX_ATT");
+    if (row.variant)
+      setenv("QRV_MAX_ATT", "", 1);
+    else
+      unsetenv("QRV_MAX_ATT");
     QoVeAttResetSwitches();
     QoVeAttParamsFree(v);
     QoVePathFreeProp(v, err);
@@ -260,16 +263,18 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
         auto* sp = QoMMemNew<QoTVeSpinParams>(err);
         sp->spinRate = 2 * 2 * M_PI / 60, sp->offset = 10 * kDegVeAttitude, sp->epoch = 0;
         sp->pitch = 20 * kDegVeAttitude, sp->roll = -15 * kDegVeAttitude;
-        QoVeEuler123ToQuat(0, sp->pitch, sp->roll, &sp->baseQuat, sp->baseMatrix, sp->spinAxis, err);
+        QoVeEuler123ToQuat(0, sp->pitch, sp->roll, &sp->baseQuat, sp->baseMatrix, sp->spinAxis,
+                           err);
         v->attitude.params = sp;
         break;
       }
       case YPRFIXEDECI:
       case PRFIXEDECIYAWNADIR: {
         auto* fp = QoMMemNew<QoTVeFixedEciParams>(err);
-        fp->yaw = 40 * kDegVeAttitude, fp->pitch = 20 * kDegVeAttitude, fp->roll = -15 * kDegVeAttitude;
-        QoVeEuler123ToQuat(row.law == YPRFIXEDECI ? fp->yaw : 0, fp->pitch, fp->roll, &fp->fixedQuat,
-                           fp->fixedMatrix, fp->bodyZ, err);
+        fp->yaw = 40 * kDegVeAttitude, fp->pitch = 20 * kDegVeAttitude,
+        fp->roll = -15 * kDegVeAttitude;
+        QoVeEuler123ToQuat(row.law == YPRFIXEDECI ? fp->yaw : 0, fp->pitch, fp->roll,
+                           &fp->fixedQuat, fp->fixedMatrix, fp->bodyZ, err);
         v->attitude.params = fp;
         break;
       }
@@ -288,8 +293,8 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
     const Mat got = Dcm(q);
     // the frames and the Sun differ from the script's ERFA models by well under 1e-5 rad;
     // a wrong axis or sign is off by a large angle
-    EXPECT_LT(AxisError(got.m, row.m), 2e-5) << "state " << row.id << " law " << row.law << " variant "
-                                             << row.variant;
+    EXPECT_LT(AxisError(got.m, row.m), 2e-5)
+        << "state " << row.id << " law " << row.law << " variant " << row.variant;
     if (row.law == DEADRECKONATT) {
       EXPECT_EQ(v->attitude.params, dr);
       v->path.propData = nullptr;
@@ -378,7 +383,8 @@ TEST_F(Attitude, MaxAttSwitchIsReadOnceUntilReset) {
 
 // ---- tables
 
-QoTVeAttTable* Table(QoTVehicle* v, std::vector<double> times, std::vector<QoTAsQuat> quats, int addTo) {
+QoTVeAttTable* Table(QoTVehicle* v, std::vector<double> times, std::vector<QoTAsQuat> quats,
+                     int addTo) {
   QoErr e = 0;
   auto* tb = QoMMemNew<QoTVeAttTable>(e);
   const int n = static_cast<int>(times.size());
@@ -402,7 +408,8 @@ TEST_F(Attitude, TableReplacesTheLawInsideItsSpan) {
   struct Case {
     double t;
     QoTAsQuat want;
-  } cases[] = {{30, Slerp(0.5, a, b)}, {60, b}, {90, Slerp(0.5, b, c)}, {120, c}, {-10, law0}, {200, law200}};
+  } cases[] = {{30, Slerp(0.5, a, b)}, {60, b}, {90, Slerp(0.5, b, c)}, {120, c}, {-10, law0},
+               {200, law200}};
   for (const Case& k : cases) EXPECT_LT(QuatAngle(At(v, k.t), k.want), 1e-12) << k.t;
   // one point: that quaternion at its time, the law elsewhere
   Table(v, {60}, {c}, 0);
@@ -449,11 +456,12 @@ class Targeting : public Attitude {
     QoErr e = 0;
     QoTVeTargeting* tg = QoVeTargetingNew(e);
     tg->assignedTargets = QoUtListCreate(QoVeTargetRefFree, nullptr, QO_LIST_APPEND, e);
-    tg->targetIntervals = QoUtListCreate(QoVeTgtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+    tg->targetIntervals =
+        QoUtListCreate(QoVeTgtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
     for (size_t k = 0; k < spans.size(); ++k) {
       auto* ref = QoMMemNew<QoTVeTargetRef>(e);
-      ref->instance = reinterpret_cast<void*>(
-          QoUtGetInstData(PathOf("Ship", targets[k]).c_str(), e));
+      ref->instance =
+          reinterpret_cast<void*>(QoUtGetInstData(PathOf("Ship", targets[k]).c_str(), e));
       QoUtListAddEntry(ref, tg->assignedTargets, e);
       auto* iv = QoMMemNew<QoTUtInterval>(e);
       iv->start = spans[k].first, iv->stop = spans[k].second, iv->extra = ref;
@@ -507,8 +515,8 @@ TEST_F(Targeting, SlewsBetweenCloseIntervalsAndToAndFromTheLaw) {
       {210, Slerp(1.0 / 3, a200, Untargeted(v, 230))},
       {300, Untargeted(v, 300)},
       {380, Slerp(1.0 / 3, Untargeted(v, 370), a400)},
-      {90, Slerp(2.0 / 3, Untargeted(v, 70), a100)},  // before the first by 10 s
-      {60, Untargeted(v, 60)},                        // by 40 s
+      {90, Slerp(2.0 / 3, Untargeted(v, 70), a100)},    // before the first by 10 s
+      {60, Untargeted(v, 60)},                          // by 40 s
       {510, Slerp(1.0 / 3, a500, Untargeted(v, 530))},  // after the last by 10 s
       {540, Untargeted(v, 540)},                        // by 40 s
   };
@@ -538,7 +546,8 @@ TEST_F(Targeting, TargetWithoutStateKeepsTheLawAndWarnsOnce) {
   EXPECT_LT(QuatAngle(At(v, 150), Untargeted(v, 150)), 1e-15);
   At(v, 160);
   int warned = 0;
-  for (const std::string& m : Messages()) warned += m.find("gives no position") != std::string::npos;
+  for (const std::string& m : Messages())
+    warned += m.find("gives no position") != std::string::npos;
   EXPECT_EQ(warned, 1);
 }
 
@@ -578,7 +587,8 @@ TEST_F(Targeting, AssignAndRemoveTargets) {
     refs.push_back(r);
   }
   const std::string sat = PathOf("Satellite", "asg");
-  for (QoTVeTargetRef* r : refs) ExecFirst(sat.c_str(), QO_LOCAL, "AssignTarget", reinterpret_cast<QoWord>(r), e);
+  for (QoTVeTargetRef* r : refs)
+    ExecFirst(sat.c_str(), QO_LOCAL, "AssignTarget", reinterpret_cast<QoWord>(r), e);
   // t1: two intervals pointing at its reference; t2: none, reference kept; t3: no access, removed
   ASSERT_EQ(QoUtListNumEntries(tg->targetIntervals, e), 2);
   auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(2, tg->targetIntervals, e));
@@ -637,7 +647,8 @@ TEST_F(Attitude, AttitudeBlockRoundTripsEveryLawAtFullPrecision) {
     std::fclose(f);
     ASSERT_EQ(e, 0u);
     QoTVehicle* w = Make("Ship", "back" + std::to_string(type));
-    QoVeSetLoadContext(PathOf("Ship", "back" + std::to_string(type)).c_str(), tmp_.path().c_str(), 40);
+    QoVeSetLoadContext(PathOf("Ship", "back" + std::to_string(type)).c_str(), tmp_.path().c_str(),
+                       40);
     f = std::fopen(file.c_str(), "r");
     std::string first;
     QoDbReadWord(f, first);  // BEGIN
@@ -776,7 +787,8 @@ TEST_F(Attitude, VehicleFileCarriesAttitudeAndMassProperties) {
   ASSERT_EQ(Load("Satellite", "vf"), 0u);
   EXPECT_EQ(w->attitude.type, NADIRNORMAL);
   ASSERT_TRUE(w->attitude.params);
-  EXPECT_DOUBLE_EQ(static_cast<QoTVeAzimuthParams*>(w->attitude.params)->azimuth, 12.345678901234567 * kDegVeAttitude);
+  EXPECT_DOUBLE_EQ(static_cast<QoTVeAzimuthParams*>(w->attitude.params)->azimuth,
+                   12.345678901234567 * kDegVeAttitude);
   EXPECT_NEAR(w->massProps->mass, 1234.5678901234, 1e-9);
   EXPECT_EQ(w->massProps->inertia[1], 7.25);
 }
@@ -814,7 +826,9 @@ TEST_F(Attitude, KeywordFileCountIsCheckedAgainstTheFile) {
   QoErr e = 0;
   int32_t n = -1;
   // a count far above the points present reads what is there
-  Write(File("c.a"), "pyx.v.4.0\nNumberOfAttitudePoints 2000000000\nAttitudeTimeQuaternions\n0 0 0 0 1\n5 0 0 1 0\n");
+  Write(File("c.a"),
+        "pyx.v.4.0\nNumberOfAttitudePoints 2000000000\nAttitudeTimeQuaternions\n0 0 0 0 1\n5 0 0 1 "
+        "0\n");
   QoVeLoadAttitudeFile(File("c.a").c_str(), PathOf("Satellite", "cnt").c_str(), v, &n, e);
   EXPECT_EQ(n, 2);
   EXPECT_EQ(static_cast<QoTVeAttTable*>(v->attitude.table)->capacity, 20);
@@ -850,7 +864,8 @@ TEST_F(Attitude, PlainFileIsParsedLineByLine) {
 TEST_F(Attitude, ExportedTableReadsBack) {
   QoTVehicle* v = Sat("ex");
   const double h = std::sqrt(0.5);
-  QoTVeAttTable* tb = Table(v, {0.125, 60.5, 1e5 + 0.001}, {{0, 0, 0, 1}, {0, h, 0, h}, {0.1, 0.2, 0.3, 0.927361849549570}}, 1);
+  QoTVeAttTable* tb = Table(v, {0.125, 60.5, 1e5 + 0.001},
+                            {{0, 0, 0, 1}, {0, h, 0, h}, {0.1, 0.2, 0.3, 0.927361849549570}}, 1);
   QoErr e = 0;
   QoErr ne = 0;
   QoAsQuatNormalize(&tb->quats[2], ne);
@@ -893,7 +908,9 @@ TEST_F(Attitude, MissingAttitudeFileClearsTheUseFlag) {
 TEST_F(Attitude, FileBesideTheVehicleIsReadOnLoadAndExportedOnSave) {
   QoTVehicle* v = Sat("side");
   ASSERT_EQ(Save("Satellite", "side"), 0u);
-  Write(File("side.a"), "pyx.v.4.0\nNumberOfAttitudePoints 2\nAttitudeTimeQuaternions\n0 0 0 0 1\n60 0 0 1 0\nEND Attitude\n");
+  Write(File("side.a"),
+        "pyx.v.4.0\nNumberOfAttitudePoints 2\nAttitudeTimeQuaternions\n0 0 0 0 1\n60 0 0 1 0\nEND "
+        "Attitude\n");
   QoErr e = 0;
   QoUtUnloadInst(PathOf("Satellite", "side").c_str(), e);
   v = Make("Satellite", "side");
@@ -915,13 +932,15 @@ TEST_F(Attitude, FilesOfPointsThatAreNoAttitudesAreRefused) {
     std::string text;
     const char* where;  // expected in the post
   } const cases[] = {
-      {"nan.a", head + "AttitudeTimeQuaternions\n0 0 0 0 1\n10 nan 0 0 1\n", "line 6: AttitudeTimeQuaternions"},
+      {"nan.a", head + "AttitudeTimeQuaternions\n0 0 0 0 1\n10 nan 0 0 1\n",
+       "line 6: AttitudeTimeQuaternions"},
       {"inf.a", head + "AttitudeTimeQuaternions\n0 0 0 0 1\n10 0 0 0 inf\n", "line 6"},
       {"zero.a", head + "AttitudeTimeQuaternions\n0 0 0 0 1\n10 0 0 0 0\n", "length zero"},
       {"back.a", head + "AttitudeTimeQuaternions\n10 0 0 0 1\n5 0 0 0 1\n", "do not increase"},
       {"same.a", head + "AttitudeTimeQuaternions\n10 0 0 0 1\n10 0 0 0 1\n", "do not increase"},
       {"time.a", head + "AttitudeTimeQuaternions\nnan 0 0 0 1\n", "not finite"},
-      {"euler.a", head + "AttitudeTimeEulerAngles\n0 1 2 3\n10 1 inf 3\n", "AttitudeTimeEulerAngles"},
+      {"euler.a", head + "AttitudeTimeEulerAngles\n0 1 2 3\n10 1 inf 3\n",
+       "AttitudeTimeEulerAngles"},
       {"vector.a", head + "AttitudeTimeEciVector\n0 0 0 0\n", "zero vector"},
       {"plain.a", "0 0 0 0 1\n10 0 0 0 0\n", "plain.a: line 2"},
       {"plainnan.a", "0 0 0 0 1\n10 0 nan 0 1\n", "not finite"},
@@ -957,7 +976,8 @@ TEST_F(Attitude, FilesOfPointsThatAreNoAttitudesAreRefused) {
 
 TEST_F(Attitude, TorqueFilesOfNumbersThatAreNoneAreRefused) {
   for (const char* rows : {"0 1 2 3\n5 nan 2 3\n", "5 1 2 3\n0 1 2 3\n", "inf 1 2 3\n"}) {
-    Write(File("bad.tq"), std::string("pyx.v.4.0\nNumberOfTorques 2\nTorquesTimeBodyFixed\n") + rows);
+    Write(File("bad.tq"),
+          std::string("pyx.v.4.0\nNumberOfTorques 2\nTorquesTimeBodyFixed\n") + rows);
     QoTVeTorqueTable tq{};
     QoErr e = 0;
     pyxtest::Posts().clear();
@@ -970,9 +990,10 @@ TEST_F(Attitude, TorqueFilesOfNumbersThatAreNoneAreRefused) {
 }
 
 TEST_F(Attitude, TorqueFileDropsRepeatedTimesAndChecksItsCount) {
-  Write(File("t.tq"),
-        "pyx.v.4.0\nBEGIN Torques\nNumberOfTorques 99999999\nScenarioEpoch 1 Jul 2007 12:00:10.000\n"
-        "TorquesTimeBodyFixed\n0 1 2 3\n0 4 5 6\n5 7 8 9\nEND Torques\n");
+  Write(
+      File("t.tq"),
+      "pyx.v.4.0\nBEGIN Torques\nNumberOfTorques 99999999\nScenarioEpoch 1 Jul 2007 12:00:10.000\n"
+      "TorquesTimeBodyFixed\n0 1 2 3\n0 4 5 6\n5 7 8 9\nEND Torques\n");
   QoTVeTorqueTable tq{};
   QoErr e = 0;
   QoVeLoadTorqueFile(File("t.tq").c_str(), &tq, e);
@@ -988,8 +1009,9 @@ TEST_F(Attitude, TorqueFileDropsRepeatedTimesAndChecksItsCount) {
 }
 
 TEST_F(Attitude, TorqueFileWithACountAndNoPointsHoldsNone) {
-  for (const char* text : {"pyx.v.4.0\nNumberOfTorques 3\n", "pyx.v.4.0\nNumberOfTorques 3\nEND Torques\n",
-                           "pyx.v.4.0\nNumberOfTorques 3\nTorquesTimeBodyFixed\n"}) {
+  for (const char* text :
+       {"pyx.v.4.0\nNumberOfTorques 3\n", "pyx.v.4.0\nNumberOfTorques 3\nEND Torques\n",
+        "pyx.v.4.0\nNumberOfTorques 3\nTorquesTimeBodyFixed\n"}) {
     Write(File("empty.tq"), text);
     QoTVeTorqueTable tq{};
     QoErr e = 0;
@@ -1008,7 +1030,8 @@ TEST_F(Attitude, DataFileNamesAreNotCutAndTheTableTravelsWithTheSave) {
   // a directory longer than any fixed buffer (outside the save folder), then the file name
   pyxtest::TempFolder other;
   const std::string dir = other.path() + "/" + std::string(300, 'd');
-  const std::string block = "  BEGIN DataFile\n    Directory " + dir + "\n    FileName far.a\n    Format 2\n"
+  const std::string block = "  BEGIN DataFile\n    Directory " + dir +
+                            "\n    FileName far.a\n    Format 2\n"
                             "    Epoch 1 Jul 2007 12:01:00.000\n  END DataFile\nEND Attitude\n";
   Write(File("df.txt"), block);
   QoTVehicle* v = Sat("df");
@@ -1084,7 +1107,8 @@ TEST_F(Targeting, RereadTargetsLeaveNoIntervalPointingAtTheOldList) {
   QoTVehicle* v = Sat("rr");
   MakeTarget("t1", 7.0e6, 3.0e6, 1.0e6);
   Arm(v, {{100, 200}}, {"t1"});
-  Write(File("rr.txt"), "  BEGIN AssignedTargets\n    Ship/t1\n  END AssignedTargets\nEND Attitude\n");
+  Write(File("rr.txt"),
+        "  BEGIN AssignedTargets\n    Ship/t1\n  END AssignedTargets\nEND Attitude\n");
   QoVeSetLoadContext(PathOf("Satellite", "rr").c_str(), tmp_.path().c_str(), 40);
   FILE* f = std::fopen(File("rr.txt").c_str(), "r");
   QoErr e = 0;

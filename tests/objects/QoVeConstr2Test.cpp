@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "support/PyxTestEphemeris.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCbToCb.h"
@@ -18,10 +17,11 @@
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvLists.h"
 #include "objects/vehicles/QoVeConstr.h"
-#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/paths/QoVePass.h"
 #include "objects/vehicles/paths/QoVePath.h"
+#include "support/PyxTestEphemeris.h"
 
 using namespace vetest;
 
@@ -34,7 +34,8 @@ constexpr double kOmega = 7.292115e-5;  // WGS84 rotation rate
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Mag(const double* a) { return std::sqrt(Dot(a, a)); }
 double Angle(const double* a, const double* b) {
-  const double x[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  const double x[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                       a[0] * b[1] - a[1] * b[0]};
   return std::atan2(Mag(x), Dot(a, b));
 }
 
@@ -160,15 +161,22 @@ TEST_F(Constr2, BetaAndSunElevationAgainstTheSunsDirection) {
   double u[3] = {-sh[1], sh[0], 0};
   const double un = Mag(u);
   for (double& x : u) x /= un;
-  const double w[3] = {sh[1] * u[2] - sh[2] * u[1], sh[2] * u[0] - sh[0] * u[2], sh[0] * u[1] - sh[1] * u[0]};
+  const double w[3] = {sh[1] * u[2] - sh[2] * u[1], sh[2] * u[0] - sh[0] * u[2],
+                       sh[0] * u[1] - sh[1] * u[0]};
   const double r = 7e6, v = 7500;
   const struct {
     const char* what;
     double pos[3], vel[3];
     double beta;
   } cases[] = {
-      {"normal toward the Sun", {r * u[0], r * u[1], r * u[2]}, {v * w[0], v * w[1], v * w[2]}, kPi / 2},
-      {"normal away from the Sun", {r * u[0], r * u[1], r * u[2]}, {-v * w[0], -v * w[1], -v * w[2]}, -kPi / 2},
+      {"normal toward the Sun",
+       {r * u[0], r * u[1], r * u[2]},
+       {v * w[0], v * w[1], v * w[2]},
+       kPi / 2},
+      {"normal away from the Sun",
+       {r * u[0], r * u[1], r * u[2]},
+       {-v * w[0], -v * w[1], -v * w[2]},
+       -kPi / 2},
       {"Sun in the plane", {r * sh[0], r * sh[1], r * sh[2]}, {v * u[0], v * u[1], v * u[2]}, 0},
       {"tilted 30 degrees",
        {r * u[0], r * u[1], r * u[2]},
@@ -192,7 +200,8 @@ TEST_F(Constr2, BetaAndSunElevationAgainstTheSunsDirection) {
   for (double turn : {0.0, 40.0, 90.0, 150.0}) {
     const double c = std::cos(turn * kDegVeConstr2), sn = std::sin(turn * kDegVeConstr2);
     // rotate the sub-solar direction about the pole
-    const double dir[3] = {c * sf[0] / m - sn * sf[1] / m, sn * sf[0] / m + c * sf[1] / m, sf[2] / m};
+    const double dir[3] = {c * sf[0] / m - sn * sf[1] / m, sn * sf[0] / m + c * sf[1] / m,
+                           sf[2] / m};
     const double pos[3] = {7e6 * dir[0], 7e6 * dir[1], 7e6 * dir[2]};
     Set(Earth(), pos, vel, far, 0);
     const double d[3] = {sf[0] - pos[0], sf[1] - pos[1], sf[2] - pos[2]};
@@ -307,7 +316,8 @@ TEST_F(Constr2, GroundTrackGeometryOfAPointAheadAbeamAndAside) {
     double out[5];
     QoVeTargetingGeometry(Earth(), pos, vel, own_.cache.relPosition, out, e);
     ASSERT_EQ(e, 0u);
-    const double R = 0.5 * (QoAsCbRadiusDetic(Earth(), 0, 0, e) + QoAsCbRadiusDetic(Earth(), lla[0], lla[1], e));
+    const double R =
+        0.5 * (QoAsCbRadiusDetic(Earth(), 0, 0, e) + QoAsCbRadiusDetic(Earth(), lla[0], lla[1], e));
     // right spherical triangle on the meridian: the foot of the perpendicular and its leg
     const double cross = std::asin(std::cos(lla[0]) * std::sin(lla[1]));
     const double down = std::atan2(std::tan(lla[0]), std::cos(lla[1]));
@@ -496,8 +506,10 @@ TEST_F(Constr2, GroundTrackKeepsTheNorthOrSouthboundLegs) {
   for (int32_t i = 0; i < count; ++i) {
     t[i] = 30.0 * i;
     const double u = n * t[i];
-    const double pi[3] = {r * std::cos(u), r * std::sin(u) * std::cos(inc), r * std::sin(u) * std::sin(inc)};
-    const double vi[3] = {-r * n * std::sin(u), r * n * std::cos(u) * std::cos(inc), r * n * std::cos(u) * std::sin(inc)};
+    const double pi[3] = {r * std::cos(u), r * std::sin(u) * std::cos(inc),
+                          r * std::sin(u) * std::sin(inc)};
+    const double vi[3] = {-r * n * std::sin(u), r * n * std::cos(u) * std::cos(inc),
+                          r * n * std::cos(u) * std::sin(inc)};
     QoAsCbInertialToFixed1Pt(Earth(), pi, vi, t[i], p + 3 * i, v + 3 * i, err);
   }
   const double end = t[count - 1];
@@ -525,8 +537,10 @@ TEST_F(Constr2, GroundTrackKeepsTheNorthOrSouthboundLegs) {
     QoVeGroundTrackEval(path.c_str(), considered, &a, result);
     ASSERT_EQ(result->count, static_cast<int32_t>(c.expected.size())) << c.selection;
     for (int32_t i = 0; i < result->count; ++i) {
-      EXPECT_NEAR(QoIvIntervalAt(result, i)->start, c.expected[i].first, 0.01) << c.selection << " " << i;
-      EXPECT_NEAR(QoIvIntervalAt(result, i)->stop, c.expected[i].second, 0.01) << c.selection << " " << i;
+      EXPECT_NEAR(QoIvIntervalAt(result, i)->start, c.expected[i].first, 0.01)
+          << c.selection << " " << i;
+      EXPECT_NEAR(QoIvIntervalAt(result, i)->stop, c.expected[i].second, 0.01)
+          << c.selection << " " << i;
     }
     QoUtListDelete(result, err);
   }
@@ -583,8 +597,10 @@ TEST_F(Constr2, ValueTextsReadBack) {
   const struct {
     void* (*read)(const QoTDbExtLoadRequest*, QoErr&);
     const char* text;
-  } unknown[] = {{QoVeBackgroundRead, "Sky"}, {QoVeBackgroundRead, ""},
-                 {QoVeGroundTrackRead, "sideways"}, {QoVeGroundTrackRead, "Ascend"}};
+  } unknown[] = {{QoVeBackgroundRead, "Sky"},
+                 {QoVeBackgroundRead, ""},
+                 {QoVeGroundTrackRead, "sideways"},
+                 {QoVeGroundTrackRead, "Ascend"}};
   for (const auto& w : unknown) {
     pyxtest::Posts().clear();
     EXPECT_EQ(readWith(w.read, w.text), nullptr) << w.text;
@@ -622,7 +638,8 @@ TEST_F(Constr2, ValueTextsReadBack) {
 // ---- what each class is offered
 
 bool VehicleClass(const char* cls) {
-  for (const char* v : {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"})
+  for (const char* v :
+       {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"})
     if (std::strcmp(v, cls) == 0) return true;
   return false;
 }
@@ -646,7 +663,8 @@ TEST_F(Constr2, EveryVehicleClassGetsItsCatalogue) {
       EXPECT_NE(QoIvFindConstraintType(c.cls, n.c_str()), nullptr) << c.cls << " " << n;
   }
   for (const char* cls : {"Ship", "GroundVehicle"})
-    for (const char* n : {"Altitude", "ExclusionZone", "GrazingAngle", "GrazingAlt", "GroundElevAngle"})
+    for (const char* n :
+         {"Altitude", "ExclusionZone", "GrazingAngle", "GrazingAlt", "GroundElevAngle"})
       EXPECT_EQ(QoIvFindConstraintType(cls, n), nullptr) << cls << " " << n;
   for (const char* n : {"Background", "BetaAngle", "GroundTrack"})
     EXPECT_EQ(QoIvFindConstraintType("Aircraft", n), nullptr) << n;

@@ -55,7 +55,8 @@ TEST_F(Constr, ApparentTimeFromTheSunsLongitude) {
 TEST_F(Constr, ExclusionZoneMarginsAndTheLongitudeWrap) {
   QoErr err = 0;
   QoTVeExclZone* box = QoVeExclZoneBuild(0, 0, 20 * kDegVeConstr, 20 * kDegVeConstr, Earth(), err);
-  QoTVeExclZone* wrap = QoVeExclZoneBuild(0, 170 * kDegVeConstr, 20 * kDegVeConstr, 190 * kDegVeConstr, Earth(), err);
+  QoTVeExclZone* wrap =
+      QoVeExclZoneBuild(0, 170 * kDegVeConstr, 20 * kDegVeConstr, 190 * kDegVeConstr, Earth(), err);
   ASSERT_NE(box, nullptr);
   ASSERT_NE(wrap, nullptr);
   EXPECT_EQ(box->count(), 40);  // the corners and one point per 2 degrees of outline between
@@ -63,14 +64,15 @@ TEST_F(Constr, ExclusionZoneMarginsAndTheLongitudeWrap) {
     QoTVeExclZone* zone;
     double lat, lon, margin;  // degrees
   } cases[] = {
-      {box, 10, 5, -5},  {box, 25, 5, 5},  {box, 25, -3, 3},
-      {wrap, 10, -175, -5},  // inside a box across 180 degrees
+      {box, 10, 5, -5},    {box, 25, 5, 5},
+      {box, 25, -3, 3},    {wrap, 10, -175, -5},  // inside a box across 180 degrees
       {wrap, 10, 160, 10},
   };
   for (const auto& c : cases) {
     Place(c.lat, c.lon);
     args_.value = c.zone;
-    EXPECT_NEAR(QoVeExclZoneEval(0, &args_), c.margin * kDegVeConstr, 1e-9) << c.lat << " " << c.lon;
+    EXPECT_NEAR(QoVeExclZoneEval(0, &args_), c.margin * kDegVeConstr, 1e-9)
+        << c.lat << " " << c.lon;
   }
   args_.value = nullptr;
   EXPECT_EQ(QoVeExclZoneEval(0, &args_), 0.0);
@@ -100,7 +102,8 @@ TEST_F(Constr, ZoneWithoutAKnownBodyUsesTheDefaultAndSaysSo) {
   ASSERT_NE(z, nullptr);
   EXPECT_EQ(z->cb, Earth());
   bool said = false;
-  for (const auto& p : pyxtest::Posts()) said |= p.code == 1046 && p.text.find("Vulcan") != std::string::npos;
+  for (const auto& p : pyxtest::Posts())
+    said |= p.code == 1046 && p.text.find("Vulcan") != std::string::npos;
   EXPECT_TRUE(said);
   QoVeExclZoneFree(z, err);
 }
@@ -112,12 +115,9 @@ TEST_F(Constr, ZoneCommandWords) {
     int32_t on;
     double maxLat;  // degrees
   } cases[] = {
-      {"ExclusionZone on", 0, 1, 20},
-      {"ExclusionZone OFF", 0, 0, 20},
-      {"ExclusionZone", 15002, 0, 0},
-      {"ExclusionZone 10 0 5", 15002, 0, 0},
-      {"ExclusionZone 10 0 5 20", 15003, 0, 0},
-      {"ExclusionZone -10 0 5 20", 0, 1, 5},
+      {"ExclusionZone on", 0, 1, 20},           {"ExclusionZone OFF", 0, 0, 20},
+      {"ExclusionZone", 15002, 0, 0},           {"ExclusionZone 10 0 5", 15002, 0, 0},
+      {"ExclusionZone 10 0 5 20", 15003, 0, 0}, {"ExclusionZone -10 0 5 20", 0, 1, 5},
   };
   for (const auto& c : cases) {
     int32_t on = -1;
@@ -174,13 +174,14 @@ QoWord SetC(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* z = static_cast<const QoTVeExclZone*>(r->value);
   char text[160];
   std::snprintf(text, sizeof text, "SetConstraint %s %.6g %.6g %.6g %.6g", r->name,
-                z->corners[0][0] / kDegVeConstr, z->corners[0][1] / kDegVeConstr, z->corners[2][0] / kDegVeConstr,
-                z->corners[2][1] / kDegVeConstr);
+                z->corners[0][0] / kDegVeConstr, z->corners[0][1] / kDegVeConstr,
+                z->corners[2][0] / kDegVeConstr, z->corners[2][1] / kDegVeConstr);
   Zones().sent.push_back(text);
   return err = 0, 0;
 }
 QoWord DelC(const char*, QoWord, QoWord arg, QoErr& err) {
-  Zones().sent.push_back(std::string("DelConstraint ") + reinterpret_cast<const ZoneRequest*>(arg)->name);
+  Zones().sent.push_back(std::string("DelConstraint ") +
+                         reinterpret_cast<const ZoneRequest*>(arg)->name);
   return err = 0, 0;
 }
 
@@ -190,9 +191,10 @@ TEST_F(Constr, ZoneMessageSendsTheConstraintRequests) {
   QoErr err = 0;
   int32_t n = 0;
   const QoTMethod* m = QoVeConstrMethods(&n);
-  static const QoTMethod sat[] = {{"GetAvailConstraints", SatNames, 0}, {"SetConstraint", SetC, 0},
-                                  {"DelConstraint", DelC, 0}};
-  static const QoTMethod ship[] = {{"GetAvailConstraints", ShipNames, 0}, {"SetConstraint", SetC, 0}};
+  static const QoTMethod sat[] = {
+      {"GetAvailConstraints", SatNames, 0}, {"SetConstraint", SetC, 0}, {"DelConstraint", DelC, 0}};
+  static const QoTMethod ship[] = {{"GetAvailConstraints", ShipNames, 0},
+                                   {"SetConstraint", SetC, 0}};
   QoUtAddClassMethods("Satellite", m, n, err);
   QoUtAddClassMethods("Satellite", sat, 3, err);
   QoUtAddClassMethods("Ship", m, n, err);
@@ -220,8 +222,8 @@ TEST_F(Constr, ZoneMessageSendsTheConstraintRequests) {
     Zones().sent.clear();
     std::string text = c.text;
     err = 0;
-    const QoWord answer =
-        ExecFirst(c.path.c_str(), QO_LOCAL, "SetExclZoneConstraint", reinterpret_cast<QoWord>(text.data()), err);
+    const QoWord answer = ExecFirst(c.path.c_str(), QO_LOCAL, "SetExclZoneConstraint",
+                                    reinterpret_cast<QoWord>(text.data()), err);
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(err, static_cast<QoErr>(c.answer));
     EXPECT_EQ(Zones().sent, c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{});

@@ -1,9 +1,10 @@
 // The DeadReckon row: growing a path on its grid, the active intervals of its track, and a
 // dead-reckoning vehicle's file read and written again.
-#include "objects/VehicleTestTree.h"
+#include <cmath>
+
 #include "astro/geometry/QoAsDeadReckon.h"
 #include "astro/geometry/QoAsPosVel.h"
-#include <cmath>
+#include "objects/VehicleTestTree.h"
 #include "objects/vehicles/QoVeAccessStates.h"
 #include "objects/vehicles/paths/QoVeDeadReckon.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
@@ -34,7 +35,8 @@ class DeadReckonRow : public VehicleTree {
     auto* d = new QoTVeDeadReckon();
     d->timeStep = step;
     QoErr e = 0;
-    d->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
+    d->segments =
+        QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
     for (QoTDeadReckonSeg* s : segs) QoUtListAddEntry(s, d->segments, e);
     return d;
   }
@@ -66,7 +68,8 @@ TEST_F(DeadReckonRow, LongerSpanOnTheSameGridKeepsTheOldPoints) {
   ASSERT_EQ(v->path.ephem.count, 16);
   for (int k = 0; k < 16; ++k) {
     EXPECT_DOUBLE_EQ(v->path.ephem.times[k], 10.0 * k);
-    EXPECT_DOUBLE_EQ(v->path.ephem.positions[3 * k], (k < 10 ? 1.0 : 2.0) * 10 * k) << "point " << k;
+    EXPECT_DOUBLE_EQ(v->path.ephem.positions[3 * k], (k < 10 ? 1.0 : 2.0) * 10 * k)
+        << "point " << k;
   }
   // another step: every point is new
   First(v)->timeStep = 5;
@@ -135,8 +138,10 @@ TEST_F(DeadReckonRow, VehicleFileRoundTrip) {
       "    Begin DeadReckoning\n        NotActive\n        Algorithm 1\n        Epoch 30\n"
       "        Position 6378200 0 0\n        EulerAngles 0 0 0\n    End DeadReckoning\n"
       "    END DeadReckon\n";
-  Write(File("dr5.sh"), "pyx.v.4.0\n\nBEGIN Ship\n\nName\t\tdr5\n\nBEGIN VehiclePath\n"
-                        "\tCentralBody\t\t\t\tEarth\n\n" + block + "\nEND VehiclePath\n\nEND Ship\n");
+  Write(File("dr5.sh"),
+        "pyx.v.4.0\n\nBEGIN Ship\n\nName\t\tdr5\n\nBEGIN VehiclePath\n"
+        "\tCentralBody\t\t\t\tEarth\n\n" +
+            block + "\nEND VehiclePath\n\nEND Ship\n");
   QoTVehicle* a = Make("Ship", "dr5");
   ASSERT_EQ(Load("Ship", "dr5"), 0u);
   EXPECT_STREQ(a->path.propName, "DeadReckon");
@@ -154,8 +159,11 @@ TEST_F(DeadReckonRow, VehicleFileRoundTrip) {
   }
   ASSERT_EQ(Save("Ship", "dr5"), 0u);
   std::string text = Slurp(File("dr5.sh"));
-  EXPECT_NE(text.find("        Acceleration    1.000000000000e+00  2.000000000000e+00  3.000000000000e+00\n"),
-            std::string::npos) << text;
+  EXPECT_NE(
+      text.find(
+          "        Acceleration    1.000000000000e+00  2.000000000000e+00  3.000000000000e+00\n"),
+      std::string::npos)
+      << text;
   EXPECT_NE(text.find("        NotActive\n"), std::string::npos);
   text.replace(text.find("dr5"), 3, "dr6");
   Write(File("dr6.sh"), text);
@@ -202,7 +210,8 @@ TEST_F(DeadReckonRow, StateAtATimeEvaluatesTheSegments) {
   QoTVehicle* v = Make("Ship", "dr9");
   QoErr err = 0;
   QoTDeadReckonSeg* turn = Seg(15, -40);
-  QoVePathSetProp(&v->path, QO_VE_PATH_DEADRECKON, "DeadReckon", Data(10, {Seg(0, 30), turn}), 1, err);
+  QoVePathSetProp(&v->path, QO_VE_PATH_DEADRECKON, "DeadReckon", Data(10, {Seg(0, 30), turn}), 1,
+                  err);
   ASSERT_EQ(Propagate(v, 0, 40), 0u);
   ASSERT_EQ(v->path.ephem.count, 5);
   auto* d = First(v);

@@ -97,9 +97,9 @@ TEST_F(EphemTest, EveryPyxPLFormGivesTheEarthFixedTrajectory) {
   const Truth& truth = TheTruth();
   ASSERT_EQ(truth.t.size(), 41u);
   const FormCase cases[] = {
-      {"ecf.e", 1e-3, 1e-3},     {"eci.e", 1e-3, 1e-3},          {"j2000.e", 1e-3, 1e-3},
-      {"llr.e", 1e-3, 1e-3},     {"lla.e", 1e-3, 1e-3},          {"gllr.e", 1e-3, 1e-3},
-      {"llrpos.e", 1e-3, 0.05},  {"llapos.e", 1e-3, 0.05},       {"gllrpos.e", 1e-3, 0.05},
+      {"ecf.e", 1e-3, 1e-3},    {"eci.e", 1e-3, 1e-3},    {"j2000.e", 1e-3, 1e-3},
+      {"llr.e", 1e-3, 1e-3},    {"lla.e", 1e-3, 1e-3},    {"gllr.e", 1e-3, 1e-3},
+      {"llrpos.e", 1e-3, 0.05}, {"llapos.e", 1e-3, 0.05}, {"gllrpos.e", 1e-3, 0.05},
   };
   for (const FormCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -131,8 +131,9 @@ TEST_F(EphemTest, EveryPyxPLFormGivesTheEarthFixedTrajectory) {
 
 TEST_F(EphemTest, PositionOnlyFileOfThreePointsInterpolatesWithOrderTwo) {
   // positions on a quadratic in time: an order-2 derivative is exact, order 5 is not asked
-  std::string text = "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 3\nInterpolationOrder 5\n"
-                     "EphemerisLLRTimePos\n";
+  std::string text =
+      "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 3\nInterpolationOrder 5\n"
+      "EphemerisLLRTimePos\n";
   const double t[3] = {0, 10, 30};
   for (double x : t) {
     const double lat = 1 + 0.1 * x + 0.002 * x * x;  // degrees
@@ -170,8 +171,9 @@ TEST_F(EphemTest, EqualTimesKeepTheLaterPoint) {
 
 TEST_F(EphemTest, EphemerisFormVelocitiesArePerSecond) {
   // positions 100 m apart over 10 s and then over 20 s
-  Fixture("xyz.e", "pyx.v.4.0\nBEGIN Ephemeris\nEphemeris 3\n0 0 0 0\n10 100 0 0\n30 300 0 0\n"
-                   "END Ephemeris\n");
+  Fixture("xyz.e",
+          "pyx.v.4.0\nBEGIN Ephemeris\nEphemeris 3\n0 0 0 0\n10 100 0 0\n30 300 0 0\n"
+          "END Ephemeris\n");
   Fixture("one.e", "pyx.v.4.0\nBEGIN Ephemeris\nEphemeris 1\n0 7000000 0 0\nEND Ephemeris\n");
   QoTVehicle* v = Make("Satellite", "x");
   ASSERT_EQ(LoadFile(PathOf("Satellite", "x"), "LoadPyxPLEphem", tmp_.path(), "xyz.e"), 0u);
@@ -202,7 +204,8 @@ TEST_F(EphemTest, RuvovEzavAltitudesAreNauticalMiles) {
   ASSERT_EQ(ep.count, 41);
   EXPECT_EQ(ep.fileEphem, 1);
   double worst = 0;
-  for (int i = 0; i < 3 * ep.count; ++i) worst = std::max(worst, std::fabs(ep.positions[i] - tr.p[i]));
+  for (int i = 0; i < 3 * ep.count; ++i)
+    worst = std::max(worst, std::fabs(ep.positions[i] - tr.p[i]));
   EXPECT_LT(worst, 1e-3);
   // velocity: the difference to the next point over the 60 s between them
   for (int k = 0; k < 3; ++k)
@@ -221,15 +224,17 @@ TEST_F(EphemTest, DeclaredCountsAreCheckedAgainstTheData) {
   ASSERT_EQ(LoadFile(path, "LoadPyxPLEphem", kFixtures, "ecf.e"), 0u);
   ASSERT_EQ(v->path.ephem.count, 41);
   // a count the file cannot hold: refused, the old points stay
-  Fixture("huge.e", "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2000000000\n"
-                    "EphemerisEcfTimePosVel\n0 1 2 3 4 5 6\nEND Ephemeris\n");
+  Fixture("huge.e",
+          "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2000000000\n"
+          "EphemerisEcfTimePosVel\n0 1 2 3 4 5 6\nEND Ephemeris\n");
   EXPECT_EQ(LoadFile(path, "LoadPyxPLEphem", tmp_.path(), "huge.e"), QO_VE_ERR_FILE);
   EXPECT_EQ(v->path.ephem.count, 41);
   // fewer points than declared: the points read, with a warning
   Messages().clear();
-  Fixture("short.e", "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 5\n"
-                     "EphemerisEcfTimePosVel\n0 1 2 3 4 5 6\n60 1 2 3 4 5 6\nEND Ephemeris\n" +
-                         std::string(200, '#') + "\n");
+  Fixture("short.e",
+          "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 5\n"
+          "EphemerisEcfTimePosVel\n0 1 2 3 4 5 6\n60 1 2 3 4 5 6\nEND Ephemeris\n" +
+              std::string(200, '#') + "\n");
   EXPECT_EQ(LoadFile(path, "LoadPyxPLEphem", tmp_.path(), "short.e"), 0u);
   EXPECT_EQ(v->path.ephem.count, 2);
   EXPECT_TRUE(Said("declares 5 ephemeris points but holds 2"));
@@ -242,8 +247,9 @@ TEST_F(EphemTest, DeclaredCountsAreCheckedAgainstTheData) {
   EXPECT_EQ(v->path.ephem.count, 2);
   // an unknown body: 1046 posted with its name, the path's body kept
   pyxtest::Posts().clear();
-  Fixture("body.e", "pyx.v.4.0\nBEGIN Ephemeris\nCentralBody Vulcan\nNumberOfEphemerisPoints 1\n"
-                    "EphemerisEcfTimePosVel\n0 1 2 3 4 5 6\nEND Ephemeris\n");
+  Fixture("body.e",
+          "pyx.v.4.0\nBEGIN Ephemeris\nCentralBody Vulcan\nNumberOfEphemerisPoints 1\n"
+          "EphemerisEcfTimePosVel\n0 1 2 3 4 5 6\nEND Ephemeris\n");
   QoTAsCentBody* cb = v->path.ephem.cb;
   EXPECT_EQ(LoadFile(path, "LoadPyxPLEphem", tmp_.path(), "body.e"), 0u);
   EXPECT_EQ(v->path.ephem.cb, cb);
@@ -260,7 +266,8 @@ TEST_F(EphemTest, PointsThatAreNoneOrOutOfOrderAreRefusedAndThePathKept) {
   ASSERT_EQ(LoadFile(path, "LoadPyxPLEphem", kFixtures, "ecf.e"), 0u);
   ASSERT_EQ(v->path.ephem.count, 41);
   const double first = v->path.ephem.positions[0];
-  const std::string head = "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 3\nEphemerisEcfTimePosVel\n";
+  const std::string head =
+      "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 3\nEphemerisEcfTimePosVel\n";
   const std::string good = "0 7000000 0 0 0 7500 0\n";
   const struct {
     const char* name;
@@ -268,18 +275,25 @@ TEST_F(EphemTest, PointsThatAreNoneOrOutOfOrderAreRefusedAndThePathKept) {
     std::string text;
     const char* where;  // the place and field the post names
   } kCases[] = {
-      {"nan.e", "LoadPyxPLEphem", head + good + "60 nan 0 0 0 7500 0\n", "nan.e: line 6: EPHEMERISECFTIMEPOSVEL: x nan is not a finite number"},
-      {"inf.e", "LoadPyxPLEphem", head + good + "inf 7000000 0 0 0 7500 0\n", "inf.e: line 6: EPHEMERISECFTIMEPOSVEL: time inf is not"},
-      {"vz.e", "LoadPyxPLEphem", head + good + "60 7000000 0 0 0 7500 -1e999\n", "line 6: EPHEMERISECFTIMEPOSVEL: vz -inf"},
-      {"back.e", "LoadPyxPLEphem", head + good + "60 7000000 0 0 0 7500 0\n30 7000000 0 0 0 7500 0\n",
+      {"nan.e", "LoadPyxPLEphem", head + good + "60 nan 0 0 0 7500 0\n",
+       "nan.e: line 6: EPHEMERISECFTIMEPOSVEL: x nan is not a finite number"},
+      {"inf.e", "LoadPyxPLEphem", head + good + "inf 7000000 0 0 0 7500 0\n",
+       "inf.e: line 6: EPHEMERISECFTIMEPOSVEL: time inf is not"},
+      {"vz.e", "LoadPyxPLEphem", head + good + "60 7000000 0 0 0 7500 -1e999\n",
+       "line 6: EPHEMERISECFTIMEPOSVEL: vz -inf"},
+      {"back.e", "LoadPyxPLEphem",
+       head + good + "60 7000000 0 0 0 7500 0\n30 7000000 0 0 0 7500 0\n",
        "back.e: line 7: EPHEMERISECFTIMEPOSVEL: time 30 is before the time 60"},
       {"lla.e", "LoadPyxPLEphem",
-       "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\nEphemerisLLATimePos\n0 10 20 1000\n5 10 nan 1000\n",
+       "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\nEphemerisLLATimePos\n0 10 20 "
+       "1000\n5 10 nan 1000\n",
        "lla.e: line 6: EPHEMERISLLATIMEPOS: longitude nan"},
       {"big.e", "LoadPyxPLEphem",
-       "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 1\nEphemerisLLRTimePosVel\n0 10 20 1e308 1e308 1e308 1e308\n",
+       "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 1\nEphemerisLLRTimePosVel\n0 10 20 "
+       "1e308 1e308 1e308 1e308\n",
        "big.e: line 5: EPHEMERISLLRTIMEPOSVEL: the point at time 0 gives no finite state"},
-      {"xyz.e", "LoadPyxPLEphem", "pyx.v.4.0\nBEGIN Ephemeris\nEphemeris 3\n0 1 2 3\n10 4 5 6\n10 7 8 9\n",
+      {"xyz.e", "LoadPyxPLEphem",
+       "pyx.v.4.0\nBEGIN Ephemeris\nEphemeris 3\n0 1 2 3\n10 4 5 6\n10 7 8 9\n",
        "xyz.e: line 6: EPHEMERIS: time 10 repeats the time"},
       {"back.rv", "LoadRuvovEzavEphem", "BEGIN Ephemeris\nEphemeris 2\n60 10 20 100\n0 10 20 100\n",
        "back.rv: line 4: EPHEMERIS: time 0 is before the time 60"},
@@ -307,17 +321,20 @@ TEST_F(EphemTest, EphemerisBlockRefusesPointsThatAreNoneOrOutOfOrder) {
     const char* points;
     const char* where;
   } kCases[] = {
-      {"b1", "0 7000000 0 0 0 1 0\n10 7000000 nan 0 0 1 0\n", "b1.sa: line 10: EPHEMERISECFTIMEPOSVEL: y nan"},
-      {"b2", "10 7000000 0 0 0 1 0\n0 7000000 0 0 0 1 0\n", "b2.sa: line 10: EPHEMERISECFTIMEPOSVEL: time 0 is before"},
-      {"b3", "10 7000000 0 0 0 1 0\n10 7000000 0 0 0 1 inf\n", "b3.sa: line 10: EPHEMERISECFTIMEPOSVEL: vz inf"},
+      {"b1", "0 7000000 0 0 0 1 0\n10 7000000 nan 0 0 1 0\n",
+       "b1.sa: line 10: EPHEMERISECFTIMEPOSVEL: y nan"},
+      {"b2", "10 7000000 0 0 0 1 0\n0 7000000 0 0 0 1 0\n",
+       "b2.sa: line 10: EPHEMERISECFTIMEPOSVEL: time 0 is before"},
+      {"b3", "10 7000000 0 0 0 1 0\n10 7000000 0 0 0 1 inf\n",
+       "b3.sa: line 10: EPHEMERISECFTIMEPOSVEL: vz inf"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     QoTVehicle* v = Make("Satellite", c.name);
     Write(File(std::string(c.name) + ".sa"),
           std::string("pyx.v.4.0\nBEGIN Satellite\nName ") + c.name +
-              "\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\n\nEphemerisEcfTimePosVel\n\n" + c.points +
-              "END Ephemeris\n# room for the points\nEND Satellite\n");
+              "\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\n\nEphemerisEcfTimePosVel\n\n" +
+              c.points + "END Ephemeris\n# room for the points\nEND Satellite\n");
     pyxtest::Posts().clear();
     Load("Satellite", c.name);
     EXPECT_EQ(v->path.ephem.count, 0);
@@ -325,9 +342,10 @@ TEST_F(EphemTest, EphemerisBlockRefusesPointsThatAreNoneOrOutOfOrder) {
   }
   // a repeated time (a boundary of a path propagated in segments) keeps the later point
   QoTVehicle* v = Make("Satellite", "b4");
-  Write(File("b4.sa"), "pyx.v.4.0\nBEGIN Satellite\nName b4\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\n"
-                       "EphemerisEcfTimePosVel\n10 7000000 0 0 0 1 0\n10 7000001 0 0 0 1 0\nEND Ephemeris\n"
-                       "# room for the points\nEND Satellite\n");
+  Write(File("b4.sa"),
+        "pyx.v.4.0\nBEGIN Satellite\nName b4\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\n"
+        "EphemerisEcfTimePosVel\n10 7000000 0 0 0 1 0\n10 7000001 0 0 0 1 0\nEND Ephemeris\n"
+        "# room for the points\nEND Satellite\n");
   Load("Satellite", "b4");
   ASSERT_EQ(v->path.ephem.count, 1);
   EXPECT_EQ(v->path.ephem.positions[0], 7000001.0);
@@ -412,18 +430,18 @@ TEST_F(EphemTest, ExternalEphemNamesAKnownFormatAndAFileBesideTheVehicle) {
     int32_t count;
   };
   const Case cases[] = {
-      {"EXTERNALEPHEM PyxPL track", 41},          // ".e" added, the vehicle's folder
-      {"EXTERNALEPHEM pyxpl data/track.x", 41},   // relative to the vehicle's folder
-      {"EXTERNALEPHEM Position track.e", 0},      // not a format: nothing read
-      {"EXTERNALEPHEM PyxPL", 0},                 // one word: nothing happens
+      {"EXTERNALEPHEM PyxPL track", 41},         // ".e" added, the vehicle's folder
+      {"EXTERNALEPHEM pyxpl data/track.x", 41},  // relative to the vehicle's folder
+      {"EXTERNALEPHEM Position track.e", 0},     // not a format: nothing read
+      {"EXTERNALEPHEM PyxPL", 0},                // one word: nothing happens
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const std::string name = "x" + std::to_string(n++);
     QoTVehicle* v = Make("Satellite", name);
-    Write(File(name + ".sa"), "pyx.v.4.0\nBEGIN Satellite\nName " + name +
-                                  "\nBEGIN Ephemeris\n" + c.line + "\nEND Ephemeris\nEND Satellite\n");
+    Write(File(name + ".sa"), "pyx.v.4.0\nBEGIN Satellite\nName " + name + "\nBEGIN Ephemeris\n" +
+                                  c.line + "\nEND Ephemeris\nEND Satellite\n");
     Load("Satellite", name);
     EXPECT_EQ(v->path.ephem.count, c.count);
     if (c.count) {
@@ -470,7 +488,8 @@ TEST_F(EphemTest, WrittenEphemerisFileReadsBack) {
   ASSERT_EQ(err, 0u);
   EXPECT_EQ(Slurp(other), before);
   EXPECT_NE(Slurp(out), before);
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   ASSERT_EQ(::stat(out.c_str(), &a), 0);
   ASSERT_EQ(::stat(other.c_str(), &b), 0);
   EXPECT_NE(a.st_ino, b.st_ino);
@@ -484,8 +503,17 @@ TEST_F(EphemTest, PointLinesAreTheTextOfPrintfAndReadBackExactly) {
   ASSERT_EQ(LoadFile(path, "LoadPyxPLEphem", kFixtures, "ecf.e"), 0u);
   QoTVeEphem& ep = v->path.ephem;
   ASSERT_GE(ep.count, 3);
-  const double awkward[] = {-0.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 0.1, -1.0 / 3.0,
-                            6378137.0, 1e22, 9.999999999999999e22, 7.0e-5, -123456789.123456789};
+  const double awkward[] = {-0.0,
+                            5e-324,
+                            2.2250738585072014e-308,
+                            1.7976931348623157e308,
+                            0.1,
+                            -1.0 / 3.0,
+                            6378137.0,
+                            1e22,
+                            9.999999999999999e22,
+                            7.0e-5,
+                            -123456789.123456789};
   for (size_t k = 0; k < std::size(awkward); ++k) ep.positions[k] = awkward[k] * (k % 2 ? 1 : -1);
   QoErr err = 0;
   QoVeWriteEphemFile(path.c_str(), v, "pts.e", err);
@@ -493,9 +521,10 @@ TEST_F(EphemTest, PointLinesAreTheTextOfPrintfAndReadBackExactly) {
   const std::string text = Slurp(File("pts.e"));
   for (int32_t i = 0; i < ep.count; ++i) {
     char line[256];
-    std::snprintf(line, sizeof line, "%.16le %.16le %.16le %.16le %.16le %.16le %.16le\n", ep.times[i],
-                  ep.positions[3 * i], ep.positions[3 * i + 1], ep.positions[3 * i + 2], ep.velocities[3 * i],
-                  ep.velocities[3 * i + 1], ep.velocities[3 * i + 2]);
+    std::snprintf(line, sizeof line, "%.16le %.16le %.16le %.16le %.16le %.16le %.16le\n",
+                  ep.times[i], ep.positions[3 * i], ep.positions[3 * i + 1],
+                  ep.positions[3 * i + 2], ep.velocities[3 * i], ep.velocities[3 * i + 1],
+                  ep.velocities[3 * i + 2]);
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   QoTVehicle* w = Make("Satellite", "p2");
@@ -519,7 +548,8 @@ TEST_F(EphemTest, AvailableTimesFollowThePathKind) {
   for (const Case c : {Case{QO_VE_PATH_ORBIT, 1}, Case{QO_VE_PATH_LONGTERM, 0}}) {
     v->path.kind = c.kind;
     QoErr err = 0;
-    auto* l = reinterpret_cast<QoTList*>(QoVeAvailableTimes(path.c_str(), reinterpret_cast<QoWord>(v), 0, err));
+    auto* l = reinterpret_cast<QoTList*>(
+        QoVeAvailableTimes(path.c_str(), reinterpret_cast<QoWord>(v), 0, err));
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(QoUtListNumEntries(l, err), c.intervals);
     if (c.intervals) {
@@ -553,7 +583,8 @@ TEST_F(EphemTest, DeadReckoningAppendsSetStepAndTimeConstant) {
   }
   ASSERT_NE(v->path.propName, nullptr);
   EXPECT_STREQ(v->path.propName, "DeadReckon");
-  QoTVeDeadReckon* set = static_cast<QoTVeDeadReckon*>(QoUtListGetNthEntry(1, v->path.elemSets, err));
+  QoTVeDeadReckon* set =
+      static_cast<QoTVeDeadReckon*>(QoUtListGetNthEntry(1, v->path.elemSets, err));
   ASSERT_NE(set, nullptr);
   EXPECT_DOUBLE_EQ(set->timeStep, 0.5);
   EXPECT_NEAR(set->timeConstant, 0.04, 1e-12);
@@ -561,7 +592,8 @@ TEST_F(EphemTest, DeadReckoningAppendsSetStepAndTimeConstant) {
   EXPECT_EQ(QoUtListNumEntries(set->segments, err), 3);
   ASSERT_GE(v->path.ephem.count, 1);
   EXPECT_DOUBLE_EQ(v->path.ephem.times[0], 100.0);
-  auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, v->path.ephem.displayIntervals, err));
+  auto* iv =
+      static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, v->path.ephem.displayIntervals, err));
   ASSERT_NE(iv, nullptr);
   EXPECT_DOUBLE_EQ(iv->start, 100.0);
   EXPECT_NEAR(iv->stop, 100.4, 1e-12);

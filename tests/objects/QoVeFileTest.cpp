@@ -3,8 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "objects/VehicleTestTree.h"
 #include "core/QoDbParser.h"
+#include "objects/VehicleTestTree.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
@@ -193,7 +193,9 @@ TEST_F(QoVeFileTest, PeriodsEndAtTheFirstNonNumberAndAtTheEnd) {
     int32_t firstPass;
   };
   const Case cases[] = {
-      {"    Periods\n        1 0.0 60.0\n        2 abc 7\n    FirstPass 7\n    END Periods\nEND PassDefn\n", 1, 7},
+      {"    Periods\n        1 0.0 60.0\n        2 abc 7\n    FirstPass 7\n    END Periods\nEND "
+       "PassDefn\n",
+       1, 7},
       {"    Periods\n        1 0.0 60.0\n        oops\n    FirstPass 8\nEND PassDefn\n", 1, 8},
       {"    Periods\n        1 0.0 60.0\n        2 60.0", 1, 0},
   };
@@ -242,7 +244,8 @@ TEST_F(QoVeFileTest, DisplayTimesEndAtTheFirstNonNumberAndAtTheEnd) {
 
 TEST_F(QoVeFileTest, UnknownPropagatorIsNotSavedAndTheOldFileStays) {
   std::string text = Slurp(kFixture);
-  for (size_t at; (at = text.find("TestProp")) != std::string::npos;) text.replace(at, 8, "testprop");
+  for (size_t at; (at = text.find("TestProp")) != std::string::npos;)
+    text.replace(at, 8, "testprop");
   Write(File("sat1.sa"), text);
   QoTVehicle* v = Make("Satellite", "sat1");
   ASSERT_EQ(Load("Satellite", "sat1"), 0u);
@@ -304,7 +307,8 @@ TEST_F(QoVeFileTest, SatelliteReadsAGenericFileWhenItHasNoneOfItsOwn) {
 
 TEST_F(QoVeFileTest, GenericVehicleContinuesAsItsClass) {
   std::string text = Slurp(kFixture);
-  for (size_t at; (at = text.find("Satellite")) != std::string::npos;) text.replace(at, 9, "Vehicle");
+  for (size_t at; (at = text.find("Satellite")) != std::string::npos;)
+    text.replace(at, 9, "Vehicle");
   text.replace(text.find("sat1"), 4, "veh1");
   Write(File("veh1.v"), text);
   Write(File("veh1.vdt"), "0 60 120 180\n");
@@ -417,10 +421,10 @@ TEST_F(QoVeFileTest, SuffixesOfTheFamily) {
     const char* cls;
     const char* suffix;
   };
-  for (const Case& c : {Case{"Aircraft", ".ac"}, Case{"GroundVehicle", ".gv"},
-                        Case{"LaunchVehicle", ".lv"}, Case{"Missile", ".mi"},
-                        Case{"Satellite", ".sa"}, Case{"Ship", ".sh"}, Case{"Vehicle", ".v"},
-                        Case{"satellite", ".v"}})
+  for (const Case& c :
+       {Case{"Aircraft", ".ac"}, Case{"GroundVehicle", ".gv"}, Case{"LaunchVehicle", ".lv"},
+        Case{"Missile", ".mi"}, Case{"Satellite", ".sa"}, Case{"Ship", ".sh"},
+        Case{"Vehicle", ".v"}, Case{"satellite", ".v"}})
     EXPECT_STREQ(QoVeClassSuffix(c.cls), c.suffix) << c.cls;
   QoErr err = 0;
   Make("Ship", "s");

@@ -12,19 +12,19 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSphere.h"
+#include "astro/geometry/QoAsEclipse.h"
+#include "astro/geometry/QoAsPass.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxRecord.h"
 #include "graphics/QoGxRender.h"
 #include "graphics/QoGxSeg.h"
-#include "astro/geometry/QoAsEclipse.h"
 #include "maps/QoGxMaRender.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/QoVeAccessStates.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
-#include "astro/geometry/QoAsPass.h"
 #include "objects/vehicles/paths/QoVePass.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "platform/PyxEventLoop.h"
@@ -96,8 +96,9 @@ TEST_F(GfxBlocksTest, MarkerColorSetsTheLabelColourAndALaterLabelColourKeepsItsO
   QoVeAttrLoad(f, &b, err);
   std::fclose(f);
   const auto fields = [](const QoTVeAttr& x) {
-    return std::vector<double>{double(x.MarkerColor), double(x.GroundTrackColor), double(x.SwathColor),
-                               double(x.LineStyle),   double(x.MarkerStyle),      double(x.FontStyle),
+    return std::vector<double>{double(x.MarkerColor), double(x.GroundTrackColor),
+                               double(x.SwathColor),  double(x.LineStyle),
+                               double(x.MarkerStyle), double(x.FontStyle),
                                x.LineWidth,           double(x.LabelColor)};
   };
   EXPECT_EQ(fields(a), fields(b));
@@ -135,8 +136,10 @@ TEST_F(GfxBlocksTest, ValuesBeyondTheShortFormatsComeBackWhole) {
 TEST_F(GfxBlocksTest, HalfPassReadsBackAsHalfWhateverFractionFollowed) {
   QoTVeLeadTrail lt{};
   QoErr err;
-  FILE* f = FromText("GtTrailingFrac 30\nGtTrailingType FracPass\nGtLeadingType HalfPass\nGtLeadingFrac 80\n"
-                     "OrbitLeadingType Time\nOrbitLeadingTime 1234.5\nOrbitTrailingType bogus\nEND LeadTrailData\n");
+  FILE* f = FromText(
+      "GtTrailingFrac 30\nGtTrailingType FracPass\nGtLeadingType HalfPass\nGtLeadingFrac 80\n"
+      "OrbitLeadingType Time\nOrbitLeadingTime 1234.5\nOrbitTrailingType bogus\nEND "
+      "LeadTrailData\n");
   QoVeLeadTrailLoad(f, &lt, err);
   std::fclose(f);
   EXPECT_EQ(lt.GtLeadingType, QO_VE_LT_HALFPASS);
@@ -196,8 +199,9 @@ TEST_F(GfxBlocksTest, GraphicsWithContoursRoundTripsWidthsAtFullPrecision) {
 
   // The old integer widths still read.
   QoTVeGfx old{};
-  f = FromText("Begin AnimContours\nValue 0.1\nBEGIN ContourLevel\nValue 0.2\nLineWidth 3\n"
-               "END ContourLevel\nEnd AnimContours\nEND Graphics\n");
+  f = FromText(
+      "Begin AnimContours\nValue 0.1\nBEGIN ContourLevel\nValue 0.2\nLineWidth 3\n"
+      "END ContourLevel\nEnd AnimContours\nEND Graphics\n");
   QoVeGfxLoad(f, &old, err);
   std::fclose(f);
   ASSERT_EQ(QoUtListNumEntries(old.contours, err), 1);
@@ -217,7 +221,8 @@ TEST_F(GfxBlocksTest, NoColoursLeavesOutColoursAndInheritedFlags) {
     QoVeAttrSave(o, &a, err);
     QoVeGfxSave(o, &g, err);
   });
-  for (const char* key : {"MarkerColor", "GroundTrackColor", "SwathColor", "LabelColor", "ShowLabel", "ShowGndTrack"})
+  for (const char* key :
+       {"MarkerColor", "GroundTrackColor", "SwathColor", "LabelColor", "ShowLabel", "ShowGndTrack"})
     EXPECT_EQ(text.find(key), std::string::npos) << key;
   EXPECT_NE(text.find("LineStyle"), std::string::npos);
   EXPECT_EQ(text.find("AnimContours"), std::string::npos);  // no levels
@@ -268,9 +273,15 @@ QoWord GwLog(const char* what, const std::string& arg) {
   return 0;
 }
 QoWord GwParentSeg(const char*, QoWord, QoWord, QoErr& err) { return err = 0, GW().parentSeg; }
-QoWord GwFlags(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(GW().flags); }
-QoWord GwPeriod(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&GW().period); }
-QoWord GwUpdate(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, GwLog("UpdateGfx", p); }
+QoWord GwFlags(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(GW().flags);
+}
+QoWord GwPeriod(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&GW().period);
+}
+QoWord GwUpdate(const char* p, QoWord, QoWord, QoErr& err) {
+  return err = 0, GwLog("UpdateGfx", p);
+}
 QoWord GwInfo(const char*, QoWord, QoWord a, QoErr& err) {
   return err = 0, GwLog("UiSetInfoMsg", reinterpret_cast<const char*>(a));
 }
@@ -292,8 +303,8 @@ class VeGfxTest : public VehicleTree {
     QoGxRecordCanvasInstall();
     GW().parentSeg = QoGxSegNewId();
     QoErr err;
-    static const QoTMethod app[] = {{"ParentSeg", GwParentSeg, 0}, {"GetDspFlgs", GwFlags, 0},
-                                    {"UpdateGfx", GwUpdate, 0},    {"UiSetInfoMsg", GwInfo, 0},
+    static const QoTMethod app[] = {{"ParentSeg", GwParentSeg, 0},  {"GetDspFlgs", GwFlags, 0},
+                                    {"UpdateGfx", GwUpdate, 0},     {"UiSetInfoMsg", GwInfo, 0},
                                     {"BrowserSelect", GwSelect, 0}, {"ContextMenu", GwMenu, 0}};
     QoUtAddClassMethods("Application", app, 6, err);
     int32_t n = 0;
@@ -346,7 +357,9 @@ class VeGfxTest : public VehicleTree {
         if (e->type == type) out.push_back(static_cast<R*>(e->data));
     return out;
   }
-  static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) { return Records<QoTGxMapLineRec>(seg, QO_GX_GMLN); }
+  static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) {
+    return Records<QoTGxMapLineRec>(seg, QO_GX_GMLN);
+  }
   static std::vector<QoTGxOrbitLineRec*> OrbitLines(int32_t seg) {
     return Records<QoTGxOrbitLineRec>(seg, QO_GX_GORB);
   }
@@ -376,12 +389,18 @@ TEST_F(VeGfxTest, InitGfxBuildsTheSegmentTreeAndRemoveGfxLeavesNothing) {
     int32_t seg, parent;
     bool dynamic, pick;
   } tree[] = {
-      {QO_VE_SEG_CHILDREN, QO_VE_SEG_ROOT, false, false},   {QO_VE_SEG_ANIM, QO_VE_SEG_ROOT, true, false},
-      {QO_VE_SEG_MARKER, QO_VE_SEG_ANIM, true, true},       {QO_VE_SEG_PASSLABELS, QO_VE_SEG_ROOT, false, false},
-      {QO_VE_SEG_GNDTRACK, QO_VE_SEG_ROOT, false, true},    {QO_VE_SEG_SWATH, QO_VE_SEG_ROOT, false, false},
-      {QO_VE_SEG_TURNMARKERS, QO_VE_SEG_ROOT, false, false}, {QO_VE_SEG_CONTOURS, QO_VE_SEG_ANIM, true, true},
-      {QO_VE_SEG_HORIZON, QO_VE_SEG_ANIM, true, true},      {QO_VE_SEG_BORESIGHT, QO_VE_SEG_ANIM, true, true},
-      {QO_VE_SEG_ORBIT_LT, QO_VE_SEG_ANIM, true, false},    {QO_VE_SEG_GT_LT, QO_VE_SEG_ANIM, true, true},
+      {QO_VE_SEG_CHILDREN, QO_VE_SEG_ROOT, false, false},
+      {QO_VE_SEG_ANIM, QO_VE_SEG_ROOT, true, false},
+      {QO_VE_SEG_MARKER, QO_VE_SEG_ANIM, true, true},
+      {QO_VE_SEG_PASSLABELS, QO_VE_SEG_ROOT, false, false},
+      {QO_VE_SEG_GNDTRACK, QO_VE_SEG_ROOT, false, true},
+      {QO_VE_SEG_SWATH, QO_VE_SEG_ROOT, false, false},
+      {QO_VE_SEG_TURNMARKERS, QO_VE_SEG_ROOT, false, false},
+      {QO_VE_SEG_CONTOURS, QO_VE_SEG_ANIM, true, true},
+      {QO_VE_SEG_HORIZON, QO_VE_SEG_ANIM, true, true},
+      {QO_VE_SEG_BORESIGHT, QO_VE_SEG_ANIM, true, true},
+      {QO_VE_SEG_ORBIT_LT, QO_VE_SEG_ANIM, true, false},
+      {QO_VE_SEG_GT_LT, QO_VE_SEG_ANIM, true, true},
       {QO_VE_SEG_EVENTS, QO_VE_SEG_ROOT, false, false},
   };
   ASSERT_NE(seg(QO_VE_SEG_ROOT), nullptr);
@@ -454,7 +473,8 @@ TEST_F(VeGfxTest, TheStaticGroundTrackIsDrawnInChunksAndCutAtDisplayIntervals) {
   EXPECT_EQ(Lines(g->seg[QO_VE_SEG_GT_LT].id).size(), 0u);
 
   // A display interval between samples: its ends are interpolated.
-  veh->path.ephem.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  veh->path.ephem.displayIntervals =
+      QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
   auto* iv = QoMMemNew<QoTUtInterval>(err);
   iv->start = 1003.0, iv->stop = 1507.5;
   QoUtListAddEntry(iv, veh->path.ephem.displayIntervals, err);
@@ -473,7 +493,8 @@ TEST_F(VeGfxTest, TheStaticGroundTrackIsDrawnInChunksAndCutAtDisplayIntervals) {
   }
   // The samples between follow as they are.
   double lla[3];
-  QoAsCb1PtCartToLLA(veh->path.ephem.cb, veh->path.ephem.positions + 3 * 101, nullptr, lla, nullptr, err);
+  QoAsCb1PtCartToLLA(veh->path.ephem.cb, veh->path.ephem.positions + 3 * 101, nullptr, lla, nullptr,
+                     err);
   EXPECT_DOUBLE_EQ(l->lon[1], lla[1] / kRad);
 }
 
@@ -520,7 +541,8 @@ TEST_F(VeGfxTest, WithNothingToPaintOnTheTrackIsConvertedWhenFirstPainted) {
   QoGxSegRedraw(seg);
   w->mapGfx = nullptr;
   size_t polylines = 0;
-  for (const QoTGxPrimitive& d : QoGxRecordedPrimitives()) polylines += d.op == QoTGxPrimitive::POLYLINE;
+  for (const QoTGxPrimitive& d : QoGxRecordedPrimitives())
+    polylines += d.op == QoTGxPrimitive::POLYLINE;
   EXPECT_GE(polylines, 3u);
   lines = Lines(seg);
   ASSERT_EQ(lines.size(), 3u);
@@ -619,10 +641,14 @@ TEST_F(VeGfxTest, LeadAndTrailDurations) {
     QoVePathKind kind;
     double want;
   } cases[] = {
-      {QO_VE_LT_FULLPASS, 1.0, 0, QO_VE_PATH_ORBIT, 3000},  {QO_VE_LT_HALFPASS, 0.5, 0, QO_VE_PATH_ORBIT, 1500},
-      {QO_VE_LT_FULLPASS, 1.0, 0, QO_VE_PATH_ROUTE, 6000},  {QO_VE_LT_QUARTERPASS, 0.25, 0, QO_VE_PATH_ROUTE, 1500},
-      {QO_VE_LT_TIME, 1.0, 777, QO_VE_PATH_ORBIT, 777},     {QO_VE_LT_ALLDATA, 1.0, 5, QO_VE_PATH_ORBIT, 1e20},
-      {QO_VE_LT_ONEPASS, 1.0, 5, QO_VE_PATH_ORBIT, 1e20},   {QO_VE_LT_NOPASS, 1.0, 5, QO_VE_PATH_ORBIT, 0},
+      {QO_VE_LT_FULLPASS, 1.0, 0, QO_VE_PATH_ORBIT, 3000},
+      {QO_VE_LT_HALFPASS, 0.5, 0, QO_VE_PATH_ORBIT, 1500},
+      {QO_VE_LT_FULLPASS, 1.0, 0, QO_VE_PATH_ROUTE, 6000},
+      {QO_VE_LT_QUARTERPASS, 0.25, 0, QO_VE_PATH_ROUTE, 1500},
+      {QO_VE_LT_TIME, 1.0, 777, QO_VE_PATH_ORBIT, 777},
+      {QO_VE_LT_ALLDATA, 1.0, 5, QO_VE_PATH_ORBIT, 1e20},
+      {QO_VE_LT_ONEPASS, 1.0, 5, QO_VE_PATH_ORBIT, 1e20},
+      {QO_VE_LT_NOPASS, 1.0, 5, QO_VE_PATH_ORBIT, 0},
   };
   for (const auto& c : cases) {
     QoTVeLeadTrail lt{};
@@ -631,7 +657,8 @@ TEST_F(VeGfxTest, LeadAndTrailDurations) {
     lt.GtLeadingFrac = lt.GtTrailingFrac = lt.OrbitLeadingFrac = lt.OrbitTrailingFrac = c.frac;
     lt.GtLeadingTime = lt.GtTrailingTime = lt.OrbitLeadingTime = lt.OrbitTrailingTime = c.time;
     QoVeLeadTrailDurations(&lt, c.kind);
-    for (double d : {lt.gtDur[0], lt.gtDur[1], lt.orbitDur[0], lt.orbitDur[1]}) EXPECT_EQ(d, c.want) << c.type;
+    for (double d : {lt.gtDur[0], lt.gtDur[1], lt.orbitDur[0], lt.orbitDur[1]})
+      EXPECT_EQ(d, c.want) << c.type;
   }
 }
 
@@ -696,7 +723,8 @@ TEST_F(VeGfxTest, AMovingLeadTrailGoesToTheDynamicSegment) {
   // NoPass both ways: nothing at all.
   g->leadTrail.GtLeadingType = g->leadTrail.GtTrailingType = QO_VE_LT_NOPASS;
   Send(PathOf("Satellite", "sat"), "DrawGfx", 0, err);
-  EXPECT_EQ(Lines(g->seg[QO_VE_SEG_GNDTRACK].id).size() + Lines(g->seg[QO_VE_SEG_GT_LT].id).size(), 0u);
+  EXPECT_EQ(Lines(g->seg[QO_VE_SEG_GNDTRACK].id).size() + Lines(g->seg[QO_VE_SEG_GT_LT].id).size(),
+            0u);
 }
 
 TEST_F(VeGfxTest, TheDefaultLeadTrailFollowsTheFirstVehiclesClass) {
@@ -749,7 +777,9 @@ TEST_F(VeGfxTest, APickOnTheTrackSaysTimePassAndDirection) {
     if (post.text.find(" crosses ") != std::string::npos) said = post.text;
   double lat = 0, lon = 0;
   int pass = 0;
-  ASSERT_EQ(std::sscanf(said.c_str(), "sat crosses (%lf, %lf) ascending on Pass %d at ", &lat, &lon, &pass), 3)
+  ASSERT_EQ(std::sscanf(said.c_str(), "sat crosses (%lf, %lf) ascending on Pass %d at ", &lat, &lon,
+                        &pass),
+            3)
       << said;
   EXPECT_NEAR(lat, lla[0] / kRad, 0.02);
   EXPECT_NEAR(lon, lla[1] / kRad, 0.02);
@@ -793,7 +823,9 @@ TEST_F(VeGfxTest, BlinkingRunsOnTheEventLoopAndLeavesTheFlagAsItWas) {
     EXPECT_EQ(g->ShowGndTrack, want) << now;
   }
   EXPECT_EQ(loop.TimerCount(), 0u);
-  EXPECT_EQ(std::count_if(GW().log.begin(), GW().log.end(), [](const std::string& m) { return m.rfind("UpdateGfx", 0) == 0; }), 4);
+  EXPECT_EQ(std::count_if(GW().log.begin(), GW().log.end(),
+                          [](const std::string& m) { return m.rfind("UpdateGfx", 0) == 0; }),
+            4);
   EXPECT_EQ(Lines(g->seg[QO_VE_SEG_GNDTRACK].id).size(), 1u);  // shown again
   // Removing the graphics mid-blink stops the timer.
   Send(p, "BlinkGfx", 0, err);
@@ -826,7 +858,9 @@ TEST_F(VeGfxTest, DisplayFlagsAttributesAndSavedFlags) {
   g->ShowContours = 1, g->ShowOrbit = 1;
   Send(p, "SaveGfxFlags", 0, err);
   Send(p, "HideAllGfx", 0, err);
-  EXPECT_EQ(g->shown + g->ShowGndTrack + g->ShowOrbit + g->ShowContours + g->shownInAnim + g->inviewHighlight, 0);
+  EXPECT_EQ(g->shown + g->ShowGndTrack + g->ShowOrbit + g->ShowContours + g->shownInAnim +
+                g->inviewHighlight,
+            0);
   Send(p, "SaveGfxFlags", 0, err);  // master flag off: nothing saved
   Send(p, "RestoreGfxFlags", 0, err);
   EXPECT_EQ(g->shown, 1);
@@ -924,8 +958,9 @@ TEST_F(VeGfxTest, SwathEdgesOnASphereAgreeWithTheClosedForms) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     veh->swath = QoTVeSwath{c.type, QO_VE_EDGESWATH, 0, 0, 0, 0};
-    (c.type == QO_VE_SWATH_ELEV ? veh->swath.elevAngle : c.type == QO_VE_SWATH_HALFANGLE ? veh->swath.halfAngle
-                                                                                       : veh->swath.distance) = c.value;
+    (c.type == QO_VE_SWATH_ELEV        ? veh->swath.elevAngle
+     : c.type == QO_VE_SWATH_HALFANGLE ? veh->swath.halfAngle
+                                       : veh->swath.distance) = c.value;
     QoVeSwathDraw(veh, err);
     auto lines = Lines(g->seg[QO_VE_SEG_SWATH].id);
     ASSERT_EQ(lines.size(), 2u);
@@ -935,7 +970,8 @@ TEST_F(VeGfxTest, SwathEdgesOnASphereAgreeWithTheClosedForms) {
       for (int32_t i = 0; i < 50; i += 7) {
         const double* p = veh->path.ephem.positions + 3 * i;
         const double la = l->lat[i] * kRad, lo = l->lon[i] * kRad;
-        const double u[3] = {std::cos(la) * std::cos(lo), std::cos(la) * std::sin(lo), std::sin(la)};
+        const double u[3] = {std::cos(la) * std::cos(lo), std::cos(la) * std::sin(lo),
+                             std::sin(la)};
         const double c0 = (u[0] * p[0] + u[1] * p[1] + u[2] * p[2]) / kR;
         EXPECT_NEAR(std::acos(c0), c.angle, 1e-6) << i;
       }
@@ -952,7 +988,8 @@ TEST_F(VeGfxTest, SwathEdgesOnASphereAgreeWithTheClosedForms) {
   // A display interval from before the first sample starts at it; its stop between two
   // samples is interpolated; one from the last sample on draws nothing.
   veh->swath.representation = QO_VE_EDGESWATH;
-  veh->path.ephem.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  veh->path.ephem.displayIntervals =
+      QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
   for (const auto& ab : {std::array<double, 2>{-100, 95}, std::array<double, 2>{490, 600}}) {
     auto* iv = QoMMemNew<QoTUtInterval>(err);
     iv->start = ab[0], iv->stop = ab[1];
@@ -967,7 +1004,8 @@ TEST_F(VeGfxTest, SwathEdgesOnASphereAgreeWithTheClosedForms) {
                                         [&] { g->swathShown = 0; },
                                         [&] { veh->path.kind = QO_VE_PATH_LONGTERM; }};
   for (const auto& off : offs) {
-    veh->swath.representation = QO_VE_EDGESWATH, g->swathShown = 1, veh->path.kind = QO_VE_PATH_ORBIT;
+    veh->swath.representation = QO_VE_EDGESWATH, g->swathShown = 1,
+    veh->path.kind = QO_VE_PATH_ORBIT;
     QoVeSwathDraw(veh, err);
     ASSERT_EQ(Lines(g->seg[QO_VE_SEG_SWATH].id).size(), 2u);
     off();
@@ -1108,7 +1146,8 @@ TEST_F(AnimTest, WithNoMapWindowTheDataIsStillKeptAndContoursDrawn) {
 TEST_F(AnimTest, OnePassLeadTrailStaysWhileTheTimeIsInThePassAndTheOrbitMovesInGlobes) {
   QoErr err;
   veh_->path.passDefn = QoMMemNew<QoTPassDefn>(err);
-  veh_->path.passDefn->passList = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  veh_->path.passDefn->passList =
+      QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
   for (double a : {0.0, 2500.0}) {
     auto* iv = QoMMemNew<QoTUtInterval>(err);
     iv->start = a, iv->stop = a + 2500;
@@ -1157,7 +1196,8 @@ TEST_F(AnimTest, OnePassLeadTrailStaysWhileTheTimeIsInThePassAndTheOrbitMovesInG
   State(0, p0, v);
   QoAsCbFixedToInertial1Pt(veh_->path.ephem.cb, p0, nullptr, 0.0, q0, nullptr, err);
   QoAsCbFixedToInertial1Pt(veh_->path.ephem.cb, p0, nullptr, 86164.0905 / 4, q1, nullptr, err);
-  EXPECT_NEAR(std::remainder(std::atan2(q1[1], q1[0]) - std::atan2(q0[1], q0[0]), 2 * M_PI), M_PI / 2, 1e-3);
+  EXPECT_NEAR(std::remainder(std::atan2(q1[1], q1[0]) - std::atan2(q0[1], q0[0]), 2 * M_PI),
+              M_PI / 2, 1e-3);
 }
 
 TEST_F(AnimTest, AnotherCentralBodyOrAHiddenObjectDrawsNoMarker) {
@@ -1275,7 +1315,8 @@ TEST_F(AnimTest, EventLinesBesideTheTrack) {
   EXPECT_TRUE(QoVeEventCreate(p_.c_str(), veh_, "CREATE 9 10000 20000 1000 6 1.0 0", err));
   ASSERT_EQ(QoUtListNumEntries(veh_->events, err), 3);
   auto ev = [&](int k) {
-    return static_cast<QoTVeEvent*>(static_cast<QoTUtInterval*>(QoUtListGetNthEntry(k, veh_->events, err))->extra);
+    return static_cast<QoTVeEvent*>(
+        static_cast<QoTUtInterval*>(QoUtListGetNthEntry(k, veh_->events, err))->extra);
   };
   EXPECT_EQ(ev(1)->identifier, 7);  // equal starts keep their order
   EXPECT_EQ(ev(2)->identifier, 8);
@@ -1390,8 +1431,9 @@ TEST_F(VeGfxTest, AWaypointMarkerReplacesWhatTheMarkerSegmentHeld) {
   const struct {
     const QoTMethod* (*table)(int32_t*);
     bool has;
-  } classes[] = {{QoVeAircraftMethods, true},  {QoVeShipMethods, true},     {QoVeGroundVehicleMethods, true},
-                 {QoVeSatelliteMethods, false}, {QoVeMissileMethods, false}, {QoVeLaunchVehicleMethods, false}};
+  } classes[] = {{QoVeAircraftMethods, true},      {QoVeShipMethods, true},
+                 {QoVeGroundVehicleMethods, true}, {QoVeSatelliteMethods, false},
+                 {QoVeMissileMethods, false},      {QoVeLaunchVehicleMethods, false}};
   for (const auto& c : classes) {
     int32_t n = 0;
     const QoTMethod* m = c.table(&n);
@@ -1463,7 +1505,8 @@ TEST_F(VeGfxTest, RouteTurnMarkersStandAtTheWaypointsAndTheirTurnPoints) {
       "        NumberOfWaypoints   3\n"
       "        BEGIN Waypoints\n"
       "        0 10.125 20.0625 100 50 0\n"
-      "        600 11.5 21.25 200 60 0.5 3000 1 590 11.4 21.2 200 600 11.5 21.25 210 610 11.6 21.3 220\n"
+      "        600 11.5 21.25 200 60 0.5 3000 1 590 11.4 21.2 200 600 11.5 21.25 210 610 11.6 21.3 "
+      "220\n"
       "        1200 12 22 0 70 0 0 0\n"
       "        END Waypoints\n"
       "    END GreatArc\n";
@@ -1534,7 +1577,8 @@ TEST_F(VeGfxTest, APickBetweenCoarseSamplesIsRefinedThroughTheInterpolatedPath) 
   for (const auto& post : pyxtest::Posts())
     if (post.text.find(" crosses ") != std::string::npos) said = post.text;
   double lat = 0, lon = 0;
-  ASSERT_EQ(std::sscanf(said.c_str(), "coarse crosses (%lf, %lf) ascending", &lat, &lon), 2) << said;
+  ASSERT_EQ(std::sscanf(said.c_str(), "coarse crosses (%lf, %lf) ascending", &lat, &lon), 2)
+      << said;
   // Along the track 0.005 degrees is a twelfth of a second (the fit stops once its parabola
   // foretells the cosine to 1e-8); the samples either side lie 0.6 and 6.6 degrees away.
   EXPECT_NEAR(lat, lla[0] / kRad, 0.005);
@@ -1556,11 +1600,21 @@ QoWord KidRecord(const char* msg, QoWord arg) {
   Kids().recs.push_back(arg ? *reinterpret_cast<const QoTAnimCycleData*>(arg) : QoTAnimCycleData{});
   return 0;
 }
-QoWord KidCycle(const char*, QoWord, QoWord a, QoErr& err) { return err = 0, KidRecord("AnimCycle", a); }
-QoWord KidRemove(const char*, QoWord, QoWord a, QoErr& err) { return err = 0, KidRecord("RemoveAnimGfx", a); }
-QoWord KidInvalid(const char*, QoWord, QoWord a, QoErr& err) { return err = 0, KidRecord("AnimCycleInvalid", a); }
-QoWord KidClear(const char*, QoWord, QoWord, QoErr& err) { return err = 0, KidRecord("ClearGfx", 0); }
-QoWord KidNew(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&Kids()); }
+QoWord KidCycle(const char*, QoWord, QoWord a, QoErr& err) {
+  return err = 0, KidRecord("AnimCycle", a);
+}
+QoWord KidRemove(const char*, QoWord, QoWord a, QoErr& err) {
+  return err = 0, KidRecord("RemoveAnimGfx", a);
+}
+QoWord KidInvalid(const char*, QoWord, QoWord a, QoErr& err) {
+  return err = 0, KidRecord("AnimCycleInvalid", a);
+}
+QoWord KidClear(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, KidRecord("ClearGfx", 0);
+}
+QoWord KidNew(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&Kids());
+}
 
 // The words a vehicle writes into the record for its children.
 struct ChildWords {
@@ -1580,10 +1634,11 @@ class FamilyTest : public AnimTest {
                                     {"AnimCycleInvalid", KidInvalid, 0},
                                     {"ClearGfx", KidClear, 0}};
     QoUtDefineClass("Kid", kid, 5, err);
-    pyxtest::BuildClassChain({{"Application"},
-                              {"Scenario"},
-                              {"Aircraft", "Ship", "GroundVehicle", "LaunchVehicle", "Missile", "Vehicle", "Satellite"},
-                              {"Kid"}});
+    pyxtest::BuildClassChain(
+        {{"Application"},
+         {"Scenario"},
+         {"Aircraft", "Ship", "GroundVehicle", "LaunchVehicle", "Missile", "Vehicle", "Satellite"},
+         {"Kid"}});
   }
   void SetUp() override {
     Kids() = KidLog{};
@@ -1621,7 +1676,8 @@ TEST_F(FamilyTest, TheChildrenGetTheCycleWithTheVehiclesStateOrAZeroState) {
   // Outside the display intervals, inside the ephemeris: not drawn; the children remove
   // their animation graphics, told a zero state and no segment.
   QoErr err;
-  veh_->path.ephem.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  veh_->path.ephem.displayIntervals =
+      QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
   auto* iv = QoMMemNew<QoTUtInterval>(err);
   iv->start = 0, iv->stop = 1000;
   QoUtListAddEntry(iv, veh_->path.ephem.displayIntervals, err);
@@ -1715,7 +1771,9 @@ TEST_F(VeGfxTest, PaintedThroughTheRecordingDeviceTheTrackComesInItsColourAndGoe
 // cubic path, between unevenly spaced samples, with the samples inside copied unchanged.
 TEST(VeGfxPiece, EndsComeFromTheTableByCubicInterpolation) {
   const double times[] = {0, 50, 130, 200, 260, 400, 450};
-  auto f = [](double t, int k) { return 1e3 * (k + 1) + 2.0 * t - 0.01 * t * t + 3e-5 * (k + 1) * t * t * t; };
+  auto f = [](double t, int k) {
+    return 1e3 * (k + 1) + 2.0 * t - 0.01 * t * t + 3e-5 * (k + 1) * t * t * t;
+  };
   auto df = [](double t, int k) { return 2.0 - 0.02 * t + 9e-5 * (k + 1) * t * t; };
   double pos[21], vel[21];
   for (int i = 0; i < 7; ++i)
@@ -1724,11 +1782,11 @@ TEST(VeGfxPiece, EndsComeFromTheTableByCubicInterpolation) {
     double start, stop;
     std::vector<double> t;  // the piece's times
   } cases[] = {
-      {75, 230, {75, 130, 200, 230}},     // both ends between samples
-      {50, 200, {50, 130, 200}},          // ends on samples: nothing added
-      {-10, 90, {0, 50, 90}},             // starts before the table
-      {410, 600, {410, 450}},             // runs past it
-      {140, 150, {140, 150}},             // wholly between two samples
+      {75, 230, {75, 130, 200, 230}},  // both ends between samples
+      {50, 200, {50, 130, 200}},       // ends on samples: nothing added
+      {-10, 90, {0, 50, 90}},          // starts before the table
+      {410, 600, {410, 450}},          // runs past it
+      {140, 150, {140, 150}},          // wholly between two samples
   };
   for (const Case& c : cases) {
     std::vector<double> p, v, t;

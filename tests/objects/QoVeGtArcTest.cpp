@@ -5,8 +5,8 @@
 #include <cmath>
 #include <fstream>
 
-#include "objects/VehicleTestTree.h"
 #include "astro/bodies/QoAsSphere.h"
+#include "objects/VehicleTestTree.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
@@ -106,7 +106,8 @@ const char kBothForms[] =
     "\n        BEGIN Waypoints\n\n"
     "# a comment line counts for nothing\n"
     "        0 10.125 20.0625 100 50 0\n"
-    "        600 11.5 21.25 200 60 0.5 3000 1 590 11.4 21.2 200 600 11.5 21.25 210 610 11.6 21.3 220\n"
+    "        600 11.5 21.25 200 60 0.5 3000 1 590 11.4 21.2 200 600 11.5 21.25 210 610 11.6 21.3 "
+    "220\n"
     "        1200 12 22 0 70 0 0 0\n"
     "\n        END Waypoints\n"
     "    END GreatArc\n"
@@ -195,9 +196,10 @@ TEST_F(GtArcRow, DeclaredCountIsCheckedAgainstTheLines) {
   EXPECT_TRUE(Said("declares 2000000000 waypoints but holds 2"));
   Free(r);
   // a file that ends early leaves no point at 0, 0
-  r = Read("    Method DetVelFromTime\n    NumberOfWaypoints 3\n    BEGIN Waypoints\n"
-           "    0 10 20 0 0 0\n",
-           err);
+  r = Read(
+      "    Method DetVelFromTime\n    NumberOfWaypoints 3\n    BEGIN Waypoints\n"
+      "    0 10 20 0 0 0\n",
+      err);
   EXPECT_EQ(r->numWaypoints, 1);
   ASSERT_EQ(r->waypoints.size(), 1u);
   EXPECT_NE(r->waypoints[0].lat, 0.0);
@@ -232,8 +234,9 @@ TEST_F(GtArcRow, TimingMethodsFollowTheLegLengths) {
       // method 0 with no acceleration: the length at the first waypoint's speed
       {0, {0, L[0] / v[0], L[0] / v[0] + L[1] / v[1], L[0] / v[0] + L[1] / v[1] + L[2] / v[2]}},
       // method 1: each leg at the mean of its end speeds
-      {1, {0, 2 * L[0] / (v[0] + v[1]), 2 * L[0] / (v[0] + v[1]) + 2 * L[1] / (v[1] + v[2]),
-           2 * L[0] / (v[0] + v[1]) + 2 * L[1] / (v[1] + v[2]) + 2 * L[2] / (v[2] + v[3])}},
+      {1,
+       {0, 2 * L[0] / (v[0] + v[1]), 2 * L[0] / (v[0] + v[1]) + 2 * L[1] / (v[1] + v[2]),
+        2 * L[0] / (v[0] + v[1]) + 2 * L[1] / (v[1] + v[2]) + 2 * L[2] / (v[2] + v[3])}},
       // method 2: the times are given
       {2, {0, 4000, 6000, 7000}},
   };
@@ -247,7 +250,8 @@ TEST_F(GtArcRow, TimingMethodsFollowTheLegLengths) {
     const double t0 = QoVeDateToEpSec(r->timeOfFirstWaypoint, err);
     const double given[4] = {0, 4000, 6000, 7000};
     const double pts[4][2] = {{10, 20}, {12, 25}, {15, 22}, {15.5, 21}};
-    for (int k = 0; k < 4; ++k) r->waypoints.push_back(Wp(t0 + given[k], pts[k][0], pts[k][1], v[k]));
+    for (int k = 0; k < 4; ++k)
+      r->waypoints.push_back(Wp(t0 + given[k], pts[k][0], pts[k][1], v[k]));
     r->numWaypoints = 4;
     const std::string name = "route" + std::to_string(c.method);
     QoTVehicle* veh = Route(name, r);
@@ -261,7 +265,8 @@ TEST_F(GtArcRow, TimingMethodsFollowTheLegLengths) {
       EXPECT_NEAR(run->waypoints[0].accel, (v[1] - v[0]) / c.times[1], 1e-9);
     }
     if (c.method == 2) {
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(run->waypoints[k].speed, L[k] / (given[k + 1] - given[k]), 1e-6);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(run->waypoints[k].speed, L[k] / (given[k + 1] - given[k]), 1e-6);
     }
     const QoTVeEphem& ep = veh->path.ephem;
     ASSERT_GT(ep.count, 3);

@@ -103,7 +103,8 @@ TEST(QoVeLifetime, BlockRoundTripsAtItsWrittenPrecision) {
   lt.initialTime = 123456789.125;
   lt.decayAlt = 80000.5;
   const std::string text = Written(&lt);
-  EXPECT_NE(text.find("        Semi_parameter       6.778137123450e+06\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("        Semi_parameter       6.778137123450e+06\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("        UTC_Year             2031\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("ShowGraphics"), std::string::npos);
   EXPECT_EQ(text.find("Solar_Flux_Filename"), std::string::npos);
@@ -136,13 +137,17 @@ TEST(QoVeLifetime, BlockRoundTripsAtItsWrittenPrecision) {
   EXPECT_EQ(r.initialTime, 123456789.125);
   EXPECT_EQ(r.decayAlt, 80000.5);
   // a name is written in its own wider column
-  EXPECT_NE(Written(&lt, "SolFlx.dat").find("        Solar_Flux_Filename     SolFlx.dat\n"), std::string::npos);
+  EXPECT_NE(Written(&lt, "SolFlx.dat").find("        Solar_Flux_Filename     SolFlx.dat\n"),
+            std::string::npos);
 }
 
 TEST(QoVeLifetime, ReaderTakesLowerCaseKeywordsButOnlyAnUpperCaseEnd) {
   Rec r;
   std::string rest;
-  Read(r.lt, "    mass 12.5\n    end\n    drag_area 3.25\n    Bogus_Key 7\n    rev_count_limit 5\nEND\nAFTER\n", &rest);
+  Read(r.lt,
+       "    mass 12.5\n    end\n    drag_area 3.25\n    Bogus_Key 7\n    rev_count_limit "
+       "5\nEND\nAFTER\n",
+       &rest);
   EXPECT_EQ(r.lt->mass, 12.5);
   EXPECT_EQ(r.lt->dragArea, 3.25);
   EXPECT_EQ(r.lt->orbitLimit, 5);

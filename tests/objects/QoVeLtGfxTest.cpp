@@ -43,7 +43,8 @@ QoWord WUpdate(const char*, QoWord, QoWord, QoErr& err) { return err = 0, ++W().
 // An external SGP4 module: a circular equatorial (or polar) orbit of 7000 km at every time asked.
 int g_moduleCalls = 0;
 bool g_modulePolar = false;
-void ModuleStateAt(const QoTTleElem*, double* times, double* pos, double* vel, int32_t* count, QoErr& err) {
+void ModuleStateAt(const QoTTleElem*, double* times, double* pos, double* vel, int32_t* count,
+                   QoErr& err) {
   err = 0;
   ++g_moduleCalls;
   const double r = 7.0e6, v = std::sqrt(3.98600799644e14 / r);
@@ -82,13 +83,15 @@ class LtSat : public VehicleTree {
     ASSERT_EQ(err, 0u);
     int32_t n = 0;
     const QoTMethod* m = QoVeLifetimeMethods(&n);
-    QoUtAddClassExt(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef("Satellite")}, "Lifetime", m, n, err);
+    QoUtAddClassExt(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef("Satellite")}, "Lifetime", m, n,
+                    err);
     ASSERT_EQ(err, 0u);
     static const QoTMethod sat[] = {{"Line", SatLine, 0}, {"Color", SatColor, 0}};
     QoUtAddClassMethods("Satellite", sat, 2, err);
-    static const QoTMethod app[] = {
-        {"ParentSeg", WParentSeg, 0}, {"UiSetInfoMsg", WInfo, 0}, {"UpdateGfx", WUpdate, 0},
-        {"ExtModFunction", WModule, 0}};
+    static const QoTMethod app[] = {{"ParentSeg", WParentSeg, 0},
+                                    {"UiSetInfoMsg", WInfo, 0},
+                                    {"UpdateGfx", WUpdate, 0},
+                                    {"ExtModFunction", WModule, 0}};
     QoUtAddClassMethods("Application", app, 4, err);
     QoGxSegResetForTest();
     QoGxDeviceInit(1);
@@ -97,13 +100,15 @@ class LtSat : public VehicleTree {
     // constant flux from January 2007, eleven years and more
     std::ofstream f(File("flux.dat"));
     f << "2007 1 2019 12 0 0 156\n";
-    for (int k = 0; k < 156; ++k) f << 2007 + k / 12 << " " << k % 12 + 1 << " 225.0 150.0 30.0 15.0\n";
+    for (int k = 0; k < 156; ++k)
+      f << 2007 + k / 12 << " " << k % 12 + 1 << " 225.0 150.0 30.0 15.0\n";
   }
   static std::string Sat(const std::string& name) { return PathOf("Satellite", name); }
   // The extension's record: its handlers answer it, and clearing an empty drawing changes nothing.
   static QoTVeLifetime* Lt(const std::string& name) {
     QoErr e = 0;
-    return reinterpret_cast<QoTVeLifetime*>(ExecFirst(Sat(name).c_str(), QO_LOCAL, "ClearLtGraphics", 0, e));
+    return reinterpret_cast<QoTVeLifetime*>(
+        ExecFirst(Sat(name).c_str(), QO_LOCAL, "ClearLtGraphics", 0, e));
   }
   void UseFlux(QoTVeLifetime* lt) {
     const std::string name = File("flux.dat");
@@ -138,8 +143,10 @@ class LtSat : public VehicleTree {
     QoTVehicle* v = Make("Satellite", "iss");
     QoTTle t{};
     t.name = "25544";
-    const std::string a = WithSum("1 25544U 98067A   07182.50000000  .00020000  00000-0  14000-3 0  990");
-    const std::string b = WithSum("2 25544  51.6400 100.0000 0005000  90.0000 270.0000 15.72000000 1000");
+    const std::string a =
+        WithSum("1 25544U 98067A   07182.50000000  .00020000  00000-0  14000-3 0  990");
+    const std::string b =
+        WithSum("2 25544  51.6400 100.0000 0005000  90.0000 270.0000 15.72000000 1000");
     std::snprintf(t.line1, sizeof t.line1, "%s", a.c_str());
     std::snprintf(t.line2, sizeof t.line2, "%s", b.c_str());
     QoErr err = 0;
@@ -241,7 +248,8 @@ TEST_F(LtSat, Sgp4PathTakesTheStateAtTheSetsEpoch) {
 TEST_F(LtSat, Sgp4SetOfAnExternalModuleTakesTheModulesState) {
   QoTVehicle* v = Iss();
   QoErr e = 0;
-  auto* set = static_cast<QoTMsgp4Elem*>(QoUtListGetNthEntry(v->path.elemIndex, v->path.elemSets, e));
+  auto* set =
+      static_cast<QoTMsgp4Elem*>(QoUtListGetNthEntry(v->path.elemIndex, v->path.elemSets, e));
   ASSERT_NE(set, nullptr);
   set->module = 1;
   QoTVeLifetime* lt = Lt("iss");

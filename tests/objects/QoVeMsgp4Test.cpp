@@ -3,8 +3,8 @@
 // scenario's element-set refresh at load.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,8 +38,8 @@ std::string WithSumVeMsgp4(std::string line) {
 // A near-Earth set of the published verification cases (catalogue 06251) with the epoch,
 // catalogue number and mean anomaly given.
 QoTTle Tle(const char* epoch, const char* cat = "06251", const char* manom = "221.1854",
-          const char* node = "054.0425", const char* argp = "139.1568",
-          const char* mm = "15.56387291") {
+           const char* node = "054.0425", const char* argp = "139.1568",
+           const char* mm = "15.56387291") {
   std::string l1 = "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  398";
   std::string l2 = "2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  677";
   l1.replace(2, 5, cat);
@@ -92,7 +92,8 @@ class Msgp4 : public VehicleTree {
     QoAsMSGP4SetProgress(nullptr);
     VehicleTree::TearDown();
   }
-  static QoErr Send(const std::string& path, const char* msg, QoWord arg, QoWord* answer = nullptr) {
+  static QoErr Send(const std::string& path, const char* msg, QoWord arg,
+                    QoWord* answer = nullptr) {
     QoErr err = 0;
     QoWord r = ExecFirst(path.c_str(), QO_LOCAL, msg, arg, err);
     if (answer) *answer = r;
@@ -219,12 +220,15 @@ TEST_F(Msgp4, APathOverSpansHoldsTheirStatesAndNoneBetween) {
   QoTUtInterval day{e1, e1 + 86400, 0, nullptr};
   QoVePathPropagate(&sat_->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
   ASSERT_EQ(err, 0u);
-  const std::vector<double> wholeT(sat_->path.ephem.times, sat_->path.ephem.times + sat_->path.ephem.count);
-  const std::vector<double> wholeP(sat_->path.ephem.positions, sat_->path.ephem.positions + 3 * wholeT.size());
+  const std::vector<double> wholeT(sat_->path.ephem.times,
+                                   sat_->path.ephem.times + sat_->path.ephem.count);
+  const std::vector<double> wholeP(sat_->path.ephem.positions,
+                                   sat_->path.ephem.positions + 3 * wholeT.size());
   ASSERT_EQ(wholeT.size(), 1441u);
   // three spans on the day's grid, two of them overlapping (merged), given out of order
   QoTList* spans = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, err);
-  for (auto [from, to] : {std::pair{49800.0, 51000.0}, std::pair{3600.0, 7200.0}, std::pair{6000.0, 9000.0}}) {
+  for (auto [from, to] :
+       {std::pair{49800.0, 51000.0}, std::pair{3600.0, 7200.0}, std::pair{6000.0, 9000.0}}) {
     auto* iv = QoMMemNew<QoTUtInterval>(err);
     iv->start = e1 + from;
     iv->stop = e1 + to;
@@ -251,7 +255,8 @@ TEST_F(Msgp4, APathOverSpansHoldsTheirStatesAndNoneBetween) {
   EXPECT_DOUBLE_EQ(eph.available->start, e1 + 3600);
   EXPECT_DOUBLE_EQ(eph.available->stop, e1 + 51000);
   // available in each span, not between
-  auto* avail = reinterpret_cast<QoTList*>(QoVeAvailableTimes(Sat().c_str(), reinterpret_cast<QoWord>(sat_), 0, err));
+  auto* avail = reinterpret_cast<QoTList*>(
+      QoVeAvailableTimes(Sat().c_str(), reinterpret_cast<QoWord>(sat_), 0, err));
   ASSERT_NE(avail, nullptr);
   ASSERT_EQ(avail->count, 2);
   EXPECT_DOUBLE_EQ(static_cast<QoTUtInterval*>(avail->entries[1])->stop, e1 + 51000);
@@ -265,7 +270,8 @@ TEST_F(Msgp4, APathOverSpansHoldsTheirStatesAndNoneBetween) {
   // what is drawn stays within the spans
   for (int32_t i = 0; eph.displayIntervals && i < eph.displayIntervals->count; ++i) {
     auto* d = static_cast<QoTUtInterval*>(eph.displayIntervals->entries[i]);
-    EXPECT_TRUE(QoVePathHolds(&sat_->path, d->start) && QoVePathHolds(&sat_->path, d->stop)) << d->start - e1;
+    EXPECT_TRUE(QoVePathHolds(&sat_->path, d->start) && QoVePathHolds(&sat_->path, d->stop))
+        << d->start - e1;
   }
   // a propagation over one interval makes the path whole again
   QoVePathPropagate(&sat_->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
@@ -299,8 +305,8 @@ TEST_F(Msgp4, ASingleSetWithoutIntervalTakesThePathsAvailableInterval) {
 TEST_F(Msgp4, ClosestApproachMatchesABruteForceScan) {
   // a later set of the same orbit a quarter of a day on, its angles moved by the J2 rates and
   // its along-track error crossing the first's half way (the predictions come within 0.4 km)
-  const QoTTle a = Tle("06176.50000000"),
-               b = Tle("06176.75000000", "06251", "181.8846", "052.9763", "139.5594", "15.56287291");
+  const QoTTle a = Tle("06176.50000000"), b = Tle("06176.75000000", "06251", "181.8846", "052.9763",
+                                                  "139.5594", "15.56287291");
   Give({a, b}, {0, QO_VE_SWITCH_CLOSEST});
   std::vector<QoTMsgp4Elem*> s = Sets();
   double t = 0;
@@ -354,8 +360,10 @@ TEST_F(Msgp4, ClosestApproachThatCannotBeFoundSwitchesAtTheEpoch) {
     l1.replace(18, 14, epoch);
     QoTTle t{};
     std::snprintf(t.line1, sizeof t.line1, "%s", WithSumVeMsgp4(l1).c_str());
-    std::snprintf(t.line2, sizeof t.line2, "%s",
-                  WithSumVeMsgp4("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878").c_str());
+    std::snprintf(
+        t.line2, sizeof t.line2, "%s",
+        WithSumVeMsgp4("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878")
+            .c_str());
     return t;
   };
   Give({tle("06094.46235912"), tle("06096.46235912")}, {0, QO_VE_SWITCH_CLOSEST});
@@ -395,7 +403,8 @@ TEST_F(Msgp4, FailuresCancelsAndRefusals) {
   EXPECT_EQ(sat_->path.ephem.count, 11);
   ASSERT_FALSE(pcttest::Rec().titles.empty());
   EXPECT_EQ(pcttest::Rec().titles[0], "Processing Satellite sat1");
-  EXPECT_NE(pcttest::Rec().updates[0].message.find("Performing MSGP4 Propagation..."), std::string::npos);
+  EXPECT_NE(pcttest::Rec().updates[0].message.find("Performing MSGP4 Propagation..."),
+            std::string::npos);
   // the model's own progress reaches the display: a whole day shows more than the driver's steps
   pcttest::Install(0);
   QoVeMsgp4Propagate(&sat_->path, &day, err);
@@ -411,8 +420,10 @@ TEST_F(Msgp4, FailuresCancelsAndRefusals) {
 
 TEST_F(Msgp4, ADecayedSetEndsWith1005AndKeepsThePointsMade) {
   QoTTle t{};
-  const std::string l1 = WithSumVeMsgp4("1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395");
-  const std::string l2 = WithSumVeMsgp4("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878");
+  const std::string l1 =
+      WithSumVeMsgp4("1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395");
+  const std::string l2 =
+      WithSumVeMsgp4("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878");
   std::snprintf(t.line1, sizeof t.line1, "%s", l1.c_str());
   std::snprintf(t.line2, sizeof t.line2, "%s", l2.c_str());
   ASSERT_EQ(Send(Sat(), "SetMsgp4", reinterpret_cast<QoWord>(&t)), 0u);
@@ -425,7 +436,8 @@ TEST_F(Msgp4, ADecayedSetEndsWith1005AndKeepsThePointsMade) {
   EXPECT_GT(sat_->path.ephem.count, 1);
   EXPECT_LT(sat_->path.ephem.count, 1441);
   EXPECT_TRUE(pyxtest::Posted("MSGP4 has failed for /Application/PYX/Scenario/s1/Satellite/sat1"));
-  EXPECT_TRUE(pyxtest::Posted("The most likely cause is orbit decay due to an out of date element set"));
+  EXPECT_TRUE(
+      pyxtest::Posted("The most likely cause is orbit decay due to an out of date element set"));
   EXPECT_TRUE(pyxtest::Posted("The start time is 0.000000 days past the tle epoch"));
   EXPECT_TRUE(pyxtest::Posted("The stop time is 1.000000 days past the tle epoch"));
 }
@@ -458,7 +470,8 @@ TEST_F(Msgp4, ASetsEpochFarFromTheSpanIsSaid) {
     EXPECT_EQ(far, c.said != nullptr) << c.epoch << " " << c.startDays;
     if (c.said) {
       EXPECT_TRUE(vetest::Said(c.said)) << c.epoch;
-      EXPECT_TRUE(vetest::Said("/Application/PYX/Scenario/s1/Satellite/sat1: the element set")) << c.epoch;
+      EXPECT_TRUE(vetest::Said("/Application/PYX/Scenario/s1/Satellite/sat1: the element set"))
+          << c.epoch;
     } else {
       EXPECT_EQ(err, 0u) << c.epoch << " " << c.startDays;
       EXPECT_GT(sat_->path.ephem.count, 1) << c.epoch;
@@ -467,7 +480,8 @@ TEST_F(Msgp4, ASetsEpochFarFromTheSpanIsSaid) {
   // 2026 January 1 12h and thirty years on (seven leap days, 2028 to 2052)
   Give({Tle("56001.50000000")});
   QoErr e = 0;
-  EXPECT_NEAR(QoVeMsgp4EpochSec(Sets()[0], e), Ep("1 Jan 2026 12:00:00.00") + (30 * 365 + 7) * 86400.0, 1e-3);
+  EXPECT_NEAR(QoVeMsgp4EpochSec(Sets()[0], e),
+              Ep("1 Jan 2026 12:00:00.00") + (30 * 365 + 7) * 86400.0, 1e-3);
   EXPECT_DOUBLE_EQ(QoVeMsgp4FullEpoch(Sets()[0]->epoch), 2056001.5);
 }
 
@@ -513,7 +527,8 @@ TEST_F(Msgp4, SetUpdateAndTheQuestions) {
   // without data: 4000 posted, 0.0
   QoTVehicle bare{};
   QoErr e = 0;
-  EXPECT_EQ(*reinterpret_cast<double*>(QoVeMsgp4Epoch(Sat().c_str(), reinterpret_cast<QoWord>(&bare), 0, e)),
+  EXPECT_EQ(*reinterpret_cast<double*>(
+                QoVeMsgp4Epoch(Sat().c_str(), reinterpret_cast<QoWord>(&bare), 0, e)),
             0.0);
   EXPECT_EQ(e, QO_VE_ERR_NULL);
 }
@@ -526,8 +541,8 @@ std::string TleFileText(std::initializer_list<QoTTle> sets) {
 
 TEST_F(Msgp4, LoadExternKeepsTheLastMaxTleSetsOfItsSatellite) {
   vetest::Write(File("sets.tce"), TleFileText({Tle("06178.50000000"), Tle("06176.50000000"),
-                                               Tle("06177.00000000", "11111"), Tle("06177.50000000"),
-                                               Tle("06179.50000000")}));
+                                               Tle("06177.00000000", "11111"),
+                                               Tle("06177.50000000"), Tle("06179.50000000")}));
   Give({Tle("06176.50000000")});
   QoErr err = 0;
   sat_->tleSel = QoMMemNew<QoTVeTleSelection>(err);
@@ -559,8 +574,10 @@ TEST_F(Msgp4, TwoSatellitesOfOneFileShareOneSourceAndLoadAtLoadTime) {
     vetest::Write(File(std::string(name) + ".sa"),
                   std::string("pyx.v.4.0\n\nBEGIN Satellite\n\nName\t\t") + name +
                       "\n\nBEGIN VehiclePath\n\tCentralBody\t\tEarth\n\n    BEGIN ExternalMSGP4\n\n"
-                      "    ExternalTLE         sets.tce\n    SSCNumber           " + ssc +
-                      "\n    TimeStep            60.000000\n\n    END ExternalMSGP4\n\nEND VehiclePath\n\nEND "
+                      "    ExternalTLE         sets.tce\n    SSCNumber           " +
+                      ssc +
+                      "\n    TimeStep            60.000000\n\n    END ExternalMSGP4\n\nEND "
+                      "VehiclePath\n\nEND "
                       "Satellite\n");
   };
   sa("sat1", "06251");
@@ -577,8 +594,9 @@ TEST_F(Msgp4, TwoSatellitesOfOneFileShareOneSourceAndLoadAtLoadTime) {
   QoTMsgp4ExtInst a{QO_VE_MSGP4_SRC_FILE, file.c_str(), 1};
   QoTMsgp4ExtInst b{QO_VE_MSGP4_SRC_FILE, file.c_str(), 2};
   QoTMsgp4ExtInst online{QO_VE_MSGP4_SRC_ONLINE, nullptr, 3};
-  for (const auto* i : {&a, &online, &b}) QoVeAddMsgp4ExtInst(vetest::kScen, reinterpret_cast<QoWord>(&probe),
-                                                             reinterpret_cast<QoWord>(i), err);
+  for (const auto* i : {&a, &online, &b})
+    QoVeAddMsgp4ExtInst(vetest::kScen, reinterpret_cast<QoWord>(&probe),
+                        reinterpret_cast<QoWord>(i), err);
   ASSERT_EQ(probe.sources.size(), 2u);
   EXPECT_FALSE(probe.sources[0].named);  // the unnamed source first
   EXPECT_EQ(probe.sources[1].satellites.size(), 2u);
@@ -602,13 +620,17 @@ TEST_F(Msgp4, TwoSatellitesOfOneFileShareOneSourceAndLoadAtLoadTime) {
 // file at LOAD, as LoadState of a satellite does again; a missing file ends the LOAD with
 // 4001, a file without its number is said.
 TEST_F(Msgp4, GenericLoadAndLoadStateReadTheElementSetFile) {
-  vetest::Write(File("sets.tce"), TleFileText({Tle("07182.40000000"), Tle("07182.45000000", "11111"),
-                                               Tle("07182.50000000"), Tle("07182.60000000")}));
+  vetest::Write(File("sets.tce"),
+                TleFileText({Tle("07182.40000000"), Tle("07182.45000000", "11111"),
+                             Tle("07182.50000000"), Tle("07182.60000000")}));
   auto file = [&](const char* cls, const char* name, const char* tle) {
     return std::string("pyx.v.4.0\n\nBEGIN ") + cls + "\n\nName\t\t" + name +
            "\n\nBEGIN VehiclePath\n\tCentralBody\t\tEarth\n\n    BEGIN ExternalMSGP4\n\n"
-           "    ExternalTLE         " + tle + "\n    SSCNumber           06251\n"
-           "    TimeStep            120.000000\n\n    END ExternalMSGP4\n\nEND VehiclePath\n\nEND " +
+           "    ExternalTLE         " +
+           tle +
+           "\n    SSCNumber           06251\n"
+           "    TimeStep            120.000000\n\n    END ExternalMSGP4\n\nEND "
+           "VehiclePath\n\nEND " +
            cls + "\n";
   };
   vetest::Write(File("veh1.v"), file("Vehicle", "veh1", "sets.tce"));
@@ -772,7 +794,8 @@ TEST_F(Msgp4, EarthFixedAndJ2000StatesAgreeWithTheStandardFramesToADecimetre) {
     ASSERT_EQ(err, 0u);
     double dt = 0;
     for (int32_t i = 0; i < eph.count; ++i)
-      for (int k = 0; k < 3; ++k) dt = std::max(dt, std::fabs(mete[3 * i + k] - s.rows[i].teme[k] * 1000.0));
+      for (int k = 0; k < 3; ++k)
+        dt = std::max(dt, std::fabs(mete[3 * i + k] - s.rows[i].teme[k] * 1000.0));
     QoMMemFree(mete, err);
     EXPECT_LE(dt, 0.01) << s.name;
     double dr = 0, dv = 0, dg = 0, dh = 0, dj = 0, dvj = 0;
@@ -780,8 +803,8 @@ TEST_F(Msgp4, EarthFixedAndJ2000StatesAgreeWithTheStandardFramesToADecimetre) {
       const FixedRow& row = s.rows[i];
       ASSERT_DOUBLE_EQ(eph.times[i], Ep(row.utc)) << s.name;
       double rj[3], vj[3];
-      QoAsCbConvCoordSys(eph.cb, QO_AS_CS_FIXED, eph.times[i], eph.positions + 3 * i, eph.velocities + 3 * i,
-                         QO_AS_CS_J2000, eph.times[i], rj, vj, err);
+      QoAsCbConvCoordSys(eph.cb, QO_AS_CS_FIXED, eph.times[i], eph.positions + 3 * i,
+                         eph.velocities + 3 * i, QO_AS_CS_J2000, eph.times[i], rj, vj, err);
       ASSERT_EQ(err, 0u);
       for (int k = 0; k < 3; ++k) {
         dr = std::max(dr, std::fabs(eph.positions[3 * i + k] - row.r[k]));
@@ -804,7 +827,8 @@ TEST_F(Msgp4, EarthFixedAndJ2000StatesAgreeWithTheStandardFramesToADecimetre) {
     EXPECT_LE(dh, 0.1) << s.name;
     EXPECT_LE(dj, 0.1) << s.name;
     EXPECT_LE(dvj, 1e-4) << s.name;
-    std::printf("%s: Earth-fixed %.4f m %.2e m/s, J2000 %.4f m %.2e m/s\n", s.name.c_str(), dr, dv, dj, dvj);
+    std::printf("%s: Earth-fixed %.4f m %.2e m/s, J2000 %.4f m %.2e m/s\n", s.name.c_str(), dr, dv,
+                dj, dvj);
   }
   QoAsEopFree(err);
 }

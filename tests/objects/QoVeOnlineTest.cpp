@@ -33,7 +33,8 @@ std::string Line1(const char* epoch) {
   l.replace(18, 14, epoch);
   return WithSum(l);
 }
-const std::string kLine2 = WithSum("2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  677");
+const std::string kLine2 =
+    WithSum("2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  677");
 
 class VeOnline : public VehicleTree {
  protected:
@@ -84,8 +85,8 @@ class VeOnline : public VehicleTree {
 };
 
 TEST_F(VeOnline, RequestsAreSentByteForByteAndTheirSetsReturned) {
-  const std::string sets = Line1("06176.50000000") + "\r\n" + kLine2 + "\r\n" + Line1("06177.50000000") +
-                           "\r\n" + kLine2 + "\r\n";
+  const std::string sets = Line1("06176.50000000") + "\r\n" + kLine2 + "\r\n" +
+                           Line1("06177.50000000") + "\r\n" + kLine2 + "\r\n";
   LoopbackHttp server({HttpReply(sets, "PyxOnlineTleLoad"), HttpReply(sets, "PyxOnlineTleUpdate")});
   QoTVeOnlineRequest load{1, nullptr, 25544, "1 Jan 2007", "2 Jan 2007", "00:00:00", "12:00:00"};
   QoErr err = 0;
@@ -101,11 +102,15 @@ TEST_F(VeOnline, RequestsAreSentByteForByteAndTheirSetsReturned) {
   Drop(l);
   const auto got = server.requests();
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0],
-            "GET /cgi-bin/QoOnlineTle403.pl?UserId=tester&VersionId=v4.0.5a&SSC=25544&startDate=1%20Jan%202007"
-            "&stopDate=2%20Jan%202007&startTime=00%3A00%3A00&stopTime=12%3A00%3A00 HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(
+      got[0],
+      "GET "
+      "/cgi-bin/"
+      "QoOnlineTle403.pl?UserId=tester&VersionId=v4.0.5a&SSC=25544&startDate=1%20Jan%202007"
+      "&stopDate=2%20Jan%202007&startTime=00%3A00%3A00&stopTime=12%3A00%3A00 HTTP/1.0\r\n\r\n");
   EXPECT_EQ(got[1],
-            "GET /cgi-bin/QoOnlineUpdateTle.pl?UserId=tester&VersionId=v4.0.5a&SSC=5,25544,20580 HTTP/1.0\r\n\r\n");
+            "GET /cgi-bin/QoOnlineUpdateTle.pl?UserId=tester&VersionId=v4.0.5a&SSC=5,25544,20580 "
+            "HTTP/1.0\r\n\r\n");
   // the progress display was set to 15 percent first
   ASSERT_FALSE(pcttest::Rec().updates.empty());
   EXPECT_EQ(pcttest::Rec().updates[0].percent, 15.0);
@@ -156,7 +161,8 @@ TEST_F(VeOnline, FailuresGiveTheirCodes) {
 TEST_F(VeOnline, TheReplyFileIsTheUsersOwnAndKeepsOnlyTheLastReply) {
   const std::string first = Line1("06176.50000000") + "\n" + kLine2 + "\n";
   const std::string second = Line1("06177.50000000") + "\n" + kLine2 + "\n";
-  LoopbackHttp server({HttpReply(first, "PyxOnlineTleUpdate"), HttpReply(second, "PyxOnlineTleUpdate")});
+  LoopbackHttp server(
+      {HttpReply(first, "PyxOnlineTleUpdate"), HttpReply(second, "PyxOnlineTleUpdate")});
   std::vector<int32_t> numbers{6251};
   QoErr err = 0;
   for (int k = 0; k < 2; ++k) {
@@ -166,7 +172,7 @@ TEST_F(VeOnline, TheReplyFileIsTheUsersOwnAndKeepsOnlyTheLastReply) {
   }
   const std::string file = tmp_.path() + "/online/Online.tce";
   EXPECT_EQ(vetest::Slurp(file), second);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((tmp_.path() + "/online").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u);
   // a folder others may write to is not used
@@ -193,7 +199,8 @@ TEST_F(VeOnline, TheScenarioRefreshFetchesTheOnlineSource) {
   t.name = "06251";
   std::snprintf(t.line1, sizeof t.line1, "%s", Line1("07182.40000000").c_str());
   std::snprintf(t.line2, sizeof t.line2, "%s", kLine2.c_str());
-  ExecFirst(PathOf("Satellite", "sat1").c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(&t), err);
+  ExecFirst(PathOf("Satellite", "sat1").c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(&t),
+            err);
   ASSERT_EQ(err, 0u);
   const std::string fresh = Line1("07182.50000000");
   LoopbackHttp server({HttpReply(fresh + "\n" + kLine2 + "\n", "PyxOnlineTleUpdate")});
@@ -205,7 +212,8 @@ TEST_F(VeOnline, TheScenarioRefreshFetchesTheOnlineSource) {
   ExecFirst(vetest::kScen, QO_LOCAL, "LoadMsgp4List", 0, err);
   EXPECT_EQ(err, 0u);
   ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_NE(server.requests()[0].find("&SSC=6251 HTTP/1.0"), std::string::npos) << server.requests()[0];
+  EXPECT_NE(server.requests()[0].find("&SSC=6251 HTTP/1.0"), std::string::npos)
+      << server.requests()[0];
   ASSERT_NE(sat->path.propData, nullptr);
   EXPECT_EQ(static_cast<QoTMsgp4Elem*>(sat->path.propData)->line1, fresh);
   EXPECT_GT(sat->path.ephem.count, 0);

@@ -11,22 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TempFolder.h"
 #include "PctRecorder.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsEarthValues.h"
+#include "astro/geometry/QoAsDeadReckon.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "astro/geometry/QoAsDeadReckon.h"
 #include "objects/vehicles/paths/QoVeTimeGrid.h"
-#include "../platform/TempFolder.h"
 #include "platform/PxPath.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
@@ -65,7 +65,8 @@ TEST(TimeGrid, StepsEndExactlyAtStop) {
   };
   for (const Case& c : cases) {
     QoErr err;
-    EXPECT_EQ(Grid(c.start, c.stop, c.step, err), c.times) << c.start << " " << c.stop << " " << c.step;
+    EXPECT_EQ(Grid(c.start, c.stop, c.step, err), c.times)
+        << c.start << " " << c.stop << " " << c.step;
     EXPECT_EQ(err, c.err);
   }
   // a day at 10 s keeps its last step whole: no drift of the running sum
@@ -407,7 +408,8 @@ std::string Save(const QoTVeOrbitElem& r) {
   return s;
 }
 
-QoTVeOrbitElem* Load(const std::string& text, QoTVeOrbitElem* into = nullptr, std::string* rest = nullptr) {
+QoTVeOrbitElem* Load(const std::string& text, QoTVeOrbitElem* into = nullptr,
+                     std::string* rest = nullptr) {
   FILE* f = std::tmpfile();
   std::fputs(text.c_str(), f);
   std::rewind(f);
@@ -429,17 +431,21 @@ TEST_F(VehTest, BlockValuesThatAreNoneAreSaidWithTheirPlace) {
     const char* line;
     const char* said;
   } kBad[] = {
-      {"    SemiMajorAxis       abc", "sat.sa: line 3: SEMIMAJORAXIS 'abc' is no number; the value stays 7000000"},
+      {"    SemiMajorAxis       abc",
+       "sat.sa: line 3: SEMIMAJORAXIS 'abc' is no number; the value stays 7000000"},
       {"    Inclination         1e400", "sat.sa: line 3: INCLINATION '1e400' is no finite number"},
-      {"    TimeStep            nan", "sat.sa: line 3: TIMESTEP 'nan' is no finite number; the value stays 60"},
+      {"    TimeStep            nan",
+       "sat.sa: line 3: TIMESTEP 'nan' is no finite number; the value stays 60"},
       {"    Eccentricity", "sat.sa: line 3: ECCENTRICITY 'END' is no number"},
-      {"    StartTime           32 Jul 2007 12:00:00.000", "sat.sa: line 3: STARTTIME '32 Jul 2007 12:00:00.000' is no date"},
+      {"    StartTime           32 Jul 2007 12:00:00.000",
+       "sat.sa: line 3: STARTTIME '32 Jul 2007 12:00:00.000' is no date"},
   };
   for (const auto& b : kBad) {
     SCOPED_TRACE(b.line);
     const std::string file = dir.path() + "/sat.sa";
-    std::ofstream(file, std::ios::binary) << "    SemiMajorAxis       7.0e+06\n    TimeStep            60\n" << b.line
-                                          << "\n    END TwoBody\n";
+    std::ofstream(file, std::ios::binary)
+        << "    SemiMajorAxis       7.0e+06\n    TimeStep            60\n"
+        << b.line << "\n    END TwoBody\n";
     FILE* f = pyx::platform::openFile(file, "rb");
     ASSERT_NE(f, nullptr);
     void* rec = nullptr;
@@ -458,25 +464,25 @@ TEST_F(VehTest, BlockValuesThatAreNoneAreSaidWithTheirPlace) {
 }
 
 TEST_F(VehTest, BlockRoundTripsAndKeepsItsWords) {
-  std::unique_ptr<QoTVeOrbitElem> first(Load(
-      "    EphemEpoch          1 Jul 2007 12:00:00.000\n"
-      "    StartTime           1 Jul 2007 12:00:00.000\r\n"
-      "    StopTime            2 Jul 2007 12:00:00.000\n"
-      "    SemiMajorAxis       6.878137000000e+06\n"
-      "    Inclination         9.740000000000e+01\n"
-      "    eccentricity        1.234567890123e-03\n"
-      "    RightAscension      3.123456789012e+02\n"
-      "    TrueAnomaly         -1.5e+01\n"
-      "    TimeStep            60.1234567\n"  // more digits than "%lf" keeps
-      "    NumberOfPasses      7\n"
-      "    Mystery             42\n"
-      "    # a comment RADIUSOFPERIGEE 1\n"
-      "    SizeShapeType       AppPeriAlt\n"
-      "    AnomalyType         MeanAnomaly\n"
-      "    EllipseType         Bogus\n"
-      "    DisplayCoordEpoch   1 Jul 2007 00:00:00.000\n"
-      "    END J4Perturbation\n"
-      "AFTER\n"));
+  std::unique_ptr<QoTVeOrbitElem> first(
+      Load("    EphemEpoch          1 Jul 2007 12:00:00.000\n"
+           "    StartTime           1 Jul 2007 12:00:00.000\r\n"
+           "    StopTime            2 Jul 2007 12:00:00.000\n"
+           "    SemiMajorAxis       6.878137000000e+06\n"
+           "    Inclination         9.740000000000e+01\n"
+           "    eccentricity        1.234567890123e-03\n"
+           "    RightAscension      3.123456789012e+02\n"
+           "    TrueAnomaly         -1.5e+01\n"
+           "    TimeStep            60.1234567\n"  // more digits than "%lf" keeps
+           "    NumberOfPasses      7\n"
+           "    Mystery             42\n"
+           "    # a comment RADIUSOFPERIGEE 1\n"
+           "    SizeShapeType       AppPeriAlt\n"
+           "    AnomalyType         MeanAnomaly\n"
+           "    EllipseType         Bogus\n"
+           "    DisplayCoordEpoch   1 Jul 2007 00:00:00.000\n"
+           "    END J4Perturbation\n"
+           "AFTER\n"));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->startTime, "1 Jul 2007 12:00:00.000");
   EXPECT_EQ(first->inclination, 97.4 * kDeg);
@@ -509,13 +515,16 @@ TEST_F(VehTest, BlockEndsAndDefaults) {
   struct Case {
     const char* end;
     bool ends;
-  } cases[] = {{"END TwoBody", true},     {"END twobody", true}, {"END J2Perturbation", true},
-               {"END J4PERTURBATION", true}, {"END Interval", false}};
+  } cases[] = {{"END TwoBody", true},
+               {"END twobody", true},
+               {"END J2Perturbation", true},
+               {"END J4PERTURBATION", true},
+               {"END Interval", false}};
   for (const Case& c : cases) {
     std::string rest;
-    std::unique_ptr<QoTVeOrbitElem> r(
-        Load(std::string("    TimeStep 5\n    ") + c.end + "\n    TimeStep 7\n    END TwoBody\nNEXT\n",
-             nullptr, &rest));
+    std::unique_ptr<QoTVeOrbitElem> r(Load(
+        std::string("    TimeStep 5\n    ") + c.end + "\n    TimeStep 7\n    END TwoBody\nNEXT\n",
+        nullptr, &rest));
     EXPECT_EQ(r->timeStep, c.ends ? 5.0 : 7.0) << c.end;
   }
   // entry defaults replace what the record held; no DisplayCoordEpoch line is written
@@ -540,7 +549,8 @@ TEST_F(VehTest, OverLongTextsAreCutWithAWarning) {
   std::unique_ptr<QoTVeOrbitElem> r(
       Load("    StartTime 1 Jul 2007 12:00:00.000 and a long tail of words\n    END TwoBody\n"));
   EXPECT_EQ(r->startTime.size(), 30u);
-  EXPECT_EQ(r->startTime, std::string("1 Jul 2007 12:00:00.000 and a long tail of words").substr(0, 30));
+  EXPECT_EQ(r->startTime,
+            std::string("1 Jul 2007 12:00:00.000 and a long tail of words").substr(0, 30));
 }
 
 // The DeadReckon block: the scenario-epoch offset applies to the segments read after it.

@@ -109,7 +109,8 @@ TEST_F(PassVehTest, DisplaySchemesOverTheComputedPasses) {
   QoVePathCalcPasses(&sat->path, err);
   ASSERT_EQ(err, 0u);
   ASSERT_GE(Passes(), 8);
-  const double first = sat->path.ephem.times[0], last = sat->path.ephem.times[sat->path.ephem.count - 1];
+  const double first = sat->path.ephem.times[0],
+               last = sat->path.ephem.times[sat->path.ephem.count - 1];
   using Spans = std::vector<std::pair<double, double>>;
   EXPECT_EQ(Display(sat), (Spans{{first, last}}));
   QoTPassDefn* d = sat->path.passDefn;
@@ -129,7 +130,8 @@ TEST_F(PassVehTest, DisplaySchemesOverTheComputedPasses) {
   QoVePassDisplayUpdate(&sat->path, err);
   EXPECT_EQ(Display(sat), (Spans{{first, last}}));
   d->periodList = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
-  for (auto [a, b] : {std::pair{1000.0, 2000.0}, std::pair{1500.0, 3000.0}, std::pair{9000.0, 9500.0}}) {
+  for (auto [a, b] :
+       {std::pair{1000.0, 2000.0}, std::pair{1500.0, 3000.0}, std::pair{9000.0, 9500.0}}) {
     auto* iv = QoMMemNew<QoTUtInterval>(err);
     iv->start = a;
     iv->stop = b;
@@ -304,8 +306,8 @@ TEST_F(EclipseVehTest, CalcEclipseFillsTheListsAndPropagationEmptiesThem) {
   InstallBehind(sat, 7000e3, 0, 8000e3, 600, 10);
   const std::string p = PathOf("Satellite", "sat");
   QoErr err = 0;
-  QoTVeEclipse* ec = reinterpret_cast<QoTVeEclipse*>(
-      ExecFirst(p.c_str(), QO_LOCAL, "GetEclipseInfo", 0, err));
+  QoTVeEclipse* ec =
+      reinterpret_cast<QoTVeEclipse*>(ExecFirst(p.c_str(), QO_LOCAL, "GetEclipseInfo", 0, err));
   ASSERT_NE(ec, nullptr);
   ASSERT_EQ(err, 0u);
   ASSERT_NE(ec->lists[QO_VE_ECL_EVENTS], nullptr);
@@ -315,8 +317,10 @@ TEST_F(EclipseVehTest, CalcEclipseFillsTheListsAndPropagationEmptiesThem) {
     EXPECT_EQ(QoUtListNumEntries(ec->lists[k], err), 1) << k;
   }
   auto* u = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, ec->lists[QO_VE_ECL_UMBRA], err));
-  auto* pe = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, ec->lists[QO_VE_ECL_PENUMBRA], err));
-  auto* su = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, ec->lists[QO_VE_ECL_SUNLIGHT], err));
+  auto* pe =
+      static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, ec->lists[QO_VE_ECL_PENUMBRA], err));
+  auto* su =
+      static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, ec->lists[QO_VE_ECL_SUNLIGHT], err));
   EXPECT_STREQ(static_cast<const char*>(u->extra), "Earth");
   EXPECT_EQ(u->start, 0);
   EXPECT_EQ(u->stop, pe->start);

@@ -1,11 +1,10 @@
-#include "objects/vehicles/paths/QoVePathBlock.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePathBlock.h"
 
 namespace {
 

@@ -111,8 +111,10 @@ TEST_F(Blocks, Msgp4ReadsItsKeywordsAndWritesThemBack) {
 // A date decades from the scenario's epoch is a date: the block takes it without a word (the
 // propagation says when it is too far).
 TEST_F(Blocks, ADateFarFromTheEpochIsNoRefusal) {
-  File in("    StartTime           1 Jan 1960 00:00:00.000\n    StopTime            1 Jan 2060 00:00:00.000\n"
-          "    END MSGP4\n");
+  File in(
+      "    StartTime           1 Jan 1960 00:00:00.000\n    StopTime            1 Jan 2060 "
+      "00:00:00.000\n"
+      "    END MSGP4\n");
   void* rec = nullptr;
   QoErr err;
   QoVeMsgp4Load(in.f, &rec, err);

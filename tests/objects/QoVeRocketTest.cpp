@@ -60,19 +60,22 @@ class LaunchRows : public VehicleTree {
 TEST_F(LaunchRows, OldFileRadiansReadAsDegrees) {
   QoVeSetLoadContext(PathOf("Missile", "m1").c_str(), tmp_.path().c_str(), 21);
   QoErr err = 0;
-  auto* r = Read<QoTVeRocket>(QoVeRocketLoad,
-                              "    LaunchTime 1 Jul 2007 12:00:00.000\n    ImpactTime 1 Jul 2007 12:10:00.000\n"
-                              "    LaunchLatitude 0.5\n    LaunchAltitude 0.5\n    END Rocket\n",
-                              err);
+  auto* r = Read<QoTVeRocket>(
+      QoVeRocketLoad,
+      "    LaunchTime 1 Jul 2007 12:00:00.000\n    ImpactTime 1 Jul 2007 12:10:00.000\n"
+      "    LaunchLatitude 0.5\n    LaunchAltitude 0.5\n    END Rocket\n",
+      err);
   ASSERT_EQ(err, 0u);
   EXPECT_NEAR(r->launchLat, 28.6479, 1e-4);
   EXPECT_EQ(r->launchAlt, 0.5);
   EXPECT_EQ(r->granularity, 60.0);
-  EXPECT_NE(Written(QoVeRocketSave, r).find("    LaunchLatitude      2.864788975654e+01\n"), std::string::npos);
+  EXPECT_NE(Written(QoVeRocketSave, r).find("    LaunchLatitude      2.864788975654e+01\n"),
+            std::string::npos);
   QoVeRocketFree(r, err);
   // a current file keeps its degrees
   QoVeSetLoadContext(PathOf("Missile", "m1").c_str(), tmp_.path().c_str(), 40);
-  r = Read<QoTVeRocket>(QoVeRocketLoad, "    ImpactTime x\n    LaunchLatitude 0.5\n    END Rocket\n", err);
+  r = Read<QoTVeRocket>(QoVeRocketLoad,
+                        "    ImpactTime x\n    LaunchLatitude 0.5\n    END Rocket\n", err);
   EXPECT_EQ(r->launchLat, 0.5);
   QoVeRocketFree(r, err);
 }

@@ -13,22 +13,22 @@
 #include <map>
 #include <sstream>
 
-#include "support/PyxTestEphemeris.h"
 #include "VehicleTestTree.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsQuat.h"
 #include "astro/geometry/QoAsEclipse.h"
 #include "astro/orbits/QoAsConvElm.h"
-#include "astro/bodies/QoAsQuat.h"
+#include "math/QoUtVector.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/reports/QoVeRpt.h"
 #include "objects/vehicles/paths/QoVeVorl.h"
-#include "math/QoUtVector.h"
+#include "objects/vehicles/reports/QoVeRpt.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
+#include "support/PyxTestEphemeris.h"
 
 namespace vetest {
 namespace {
@@ -179,8 +179,8 @@ class VeRptTest : public VehicleTree {
     std::vector<std::array<double, 6>> fixed(s.size());
     QoErr err = 0;
     for (size_t i = 0; i < s.size(); ++i)
-      QoAsCbInertialToFixed1Pt(v->path.ephem.cb, s[i].data(), s[i].data() + 3, t[i], fixed[i].data(),
-                               fixed[i].data() + 3, err);
+      QoAsCbInertialToFixed1Pt(v->path.ephem.cb, s[i].data(), s[i].data() + 3, t[i],
+                               fixed[i].data(), fixed[i].data() + 3, err);
     v->path.kind = QO_VE_PATH_ORBIT;
     InstallFixed(v, t, fixed);
   }
@@ -317,16 +317,33 @@ TEST_F(VeRptTest, DescribeWithoutEphemerisListsGroupsAndElements) {
   };
   const Case cases[] = {
       {"CartPos", -1, {"Time", "x", "y", "z"}, {"Time", "x", "y", "z"}, {2, 0, 0, 0}},
-      {"CartVel", -1, {"Time", "x", "y", "z", "speed"}, {"Time", "vx", "vy", "vz", "speed"},
+      {"CartVel",
+       -1,
+       {"Time", "x", "y", "z", "speed"},
+       {"Time", "vx", "vy", "vz", "speed"},
        {2, 4, 4, 4, 4}},
       {"CartAcc", -1, {"Time", "x", "y", "z"}, {"Time", "ax", "ay", "az"}, {2, 11, 11, 11}},
-      {"LLRState", -1, {"Time", "Lat", "Lon", "Rad", "Lat Rate", "Lon Rate", "Rad Rate"}, {},
+      {"LLRState",
+       -1,
+       {"Time", "Lat", "Lon", "Rad", "Lat Rate", "Lon Rate", "Rad Rate"},
+       {},
        {2, 19, 20, 0, 7, 7, 4}},
-      {"LLAState", 0, {"Time", "Lat", "Lon", "Alt", "Lat Rate", "Lon Rate", "Alt Rate"}, {},
+      {"LLAState",
+       0,
+       {"Time", "Lat", "Lon", "Alt", "Lat Rate", "Lon Rate", "Alt Rate"},
+       {},
        {2, 19, 20, 0, 7, 7, 4}},
-      {"Heading", 0, {"Time", "Azimuth", "Elevation", "Horiz Rate", "Velocity"}, {}, {2, 3, 3, 4, 4}},
-      {"Ric", 0, {"Time", "Radial", "In-Track", "Cross-Track", "Range", "Radial Rate",
-                  "In-Track Rate", "Cross-Track Rate", "Range Rate"}, {}, {2, 0, 0, 0, 0, 4, 4, 4, 4}},
+      {"Heading",
+       0,
+       {"Time", "Azimuth", "Elevation", "Horiz Rate", "Velocity"},
+       {},
+       {2, 3, 3, 4, 4}},
+      {"Ric",
+       0,
+       {"Time", "Radial", "In-Track", "Cross-Track", "Range", "Radial Rate", "In-Track Rate",
+        "Cross-Track Rate", "Range Rate"},
+       {},
+       {2, 0, 0, 0, 0, 4, 4, 4, 4}},
       {"ModOrbElem", 1, {}, {}, {}},
       {"EqctlElem", 1, {}, {}, {}},
   };
@@ -336,7 +353,8 @@ TEST_F(VeRptTest, DescribeWithoutEphemerisListsGroupsAndElements) {
     EXPECT_EQ(GroupNames(a), SystemNames(0, c.inertial)) << c.service;
     QoErr e;
     for (size_t i = 0; i < c.names.size(); ++i) {
-      auto* el = static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(static_cast<int32_t>(i + 1), a->list, e));
+      auto* el =
+          static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(static_cast<int32_t>(i + 1), a->list, e));
       ASSERT_NE(el, nullptr) << c.service;
       EXPECT_STREQ(el->name, c.names[i].c_str()) << c.service;
       EXPECT_STREQ(el->title, (c.titles.empty() ? c.names[i] : c.titles[i]).c_str()) << c.service;
@@ -367,11 +385,13 @@ TEST_F(VeRptTest, TablesOfTheThreeClassKinds) {
     const char* name;
     bool satellite, launch, ground;
   };
-  const Case cases[] = {{"CartPos", 1, 1, 1},    {"Heading", 1, 1, 1},   {"BetaAngle", 1, 1, 0},
-                        {"ModOrbElem", 1, 1, 0}, {"DelnyElem", 1, 1, 0}, {"SolarAER", 1, 1, 1},
-                        {"ApparentSolar", 1, 0, 0}, {"Ric", 1, 0, 0},    {"SwathPoints", 1, 1, 1},
-                        {"CloseApproachRpt", 1, 1, 0}, {"CloseApproachDefn", 1, 1, 0},
-                        {"LaunchBlackout", 0, 1, 0}, {"LifetimeData", 0, 0, 0}};
+  const Case cases[] = {{"CartPos", 1, 1, 1},           {"Heading", 1, 1, 1},
+                        {"BetaAngle", 1, 1, 0},         {"ModOrbElem", 1, 1, 0},
+                        {"DelnyElem", 1, 1, 0},         {"SolarAER", 1, 1, 1},
+                        {"ApparentSolar", 1, 0, 0},     {"Ric", 1, 0, 0},
+                        {"SwathPoints", 1, 1, 1},       {"CloseApproachRpt", 1, 1, 0},
+                        {"CloseApproachDefn", 1, 1, 0}, {"LaunchBlackout", 0, 1, 0},
+                        {"LifetimeData", 0, 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(has(QoVeRptSatelliteMethods, c.name), c.satellite) << c.name;
     EXPECT_EQ(has(QoVeRptLaunchMethods, c.name), c.launch) << c.name;
@@ -419,7 +439,7 @@ TEST_F(VeRptTest, PiecesRowsAndNamesInRequestOrder) {
   EXPECT_EQ(V(Row(a, 2), 2), 120.0);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(V(Row(a, 4), i), V(Row(a, 2), i));  // a second Time row, equal
-    EXPECT_EQ(V(Row(a, 3), i), 0.0);               // an unknown name gives zeros
+    EXPECT_EQ(V(Row(a, 3), i), 0.0);              // an unknown name gives zeros
     EXPECT_EQ(V(Row(a, 5), i), sat->path.ephem.positions[3 * i]);
     EXPECT_EQ(V(Row(a, 1), i), sat->path.ephem.positions[3 * i + 2]);
   }
@@ -448,16 +468,19 @@ TEST_F(VeRptTest, CartesianAndGeodeticStatesAgainstTheReference) {
     QoTRpDataAnswer* fixed = Ask(p, "CartPos", {"x", "y", "z"}, "Fixed");
     QoTRpDataAnswer* fvel = Ask(p, "CartVel", {"x", "y", "z", "speed"}, "Fixed");
     QoTRpDataAnswer* lla = Ask(p, "LLAState", {"Lat", "Lon", "Alt"}, "Fixed");
-    QoTRpDataAnswer* el = Ask(p, "ModOrbElem", {"Semi-major Axis", "Eccentricity", "Inclination",
-                                                "RAAN", "Arg of Perigee", "True Anomaly"},
+    QoTRpDataAnswer* el = Ask(p, "ModOrbElem",
+                              {"Semi-major Axis", "Eccentricity", "Inclination", "RAAN",
+                               "Arg of Perigee", "True Anomaly"},
                               "J2000");
     ASSERT_TRUE(j2000 && fixed && fvel && lla && el) << name;
     for (size_t i = 0; i < rows.size(); ++i) {
       const OrbitRow& o = *rows[i];
-      const double r = std::sqrt(o.gcrs[0] * o.gcrs[0] + o.gcrs[1] * o.gcrs[1] + o.gcrs[2] * o.gcrs[2]);
+      const double r =
+          std::sqrt(o.gcrs[0] * o.gcrs[0] + o.gcrs[1] * o.gcrs[1] + o.gcrs[2] * o.gcrs[2]);
       // J2000 back from the stored Fixed states: the same rotation both ways, so only
       // rounding separates them.
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(V(Row(j2000, k + 1), i), o.gcrs[k], 1e-6 * r / 1e6) << name;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(V(Row(j2000, k + 1), i), o.gcrs[k], 1e-6 * r / 1e6) << name;
       // Fixed against the reference's ITRS: the reference rotates the Earth with UT1 and
       // starts from GCRS axes, this Earth with UTC from J2000 axes. The frame bias (23 mas)
       // and the model differences of precession and nutation stay below 3e-7 rad; the
@@ -466,8 +489,10 @@ TEST_F(VeRptTest, CartesianAndGeodeticStatesAgainstTheReference) {
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(V(Row(fixed, k + 1), i), o.itrs[k], 1.2e-5 * r) << name << " t=" << o.t;
       for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(V(Row(fvel, k + 1), i), o.itrs[3 + k], 1.2e-5 * r * kOmega + 1.2e-5 * 8e3) << name;
-      const double speed = std::sqrt(o.itrs[3] * o.itrs[3] + o.itrs[4] * o.itrs[4] + o.itrs[5] * o.itrs[5]);
+        EXPECT_NEAR(V(Row(fvel, k + 1), i), o.itrs[3 + k], 1.2e-5 * r * kOmega + 1.2e-5 * 8e3)
+            << name;
+      const double speed =
+          std::sqrt(o.itrs[3] * o.itrs[3] + o.itrs[4] * o.itrs[4] + o.itrs[5] * o.itrs[5]);
       EXPECT_NEAR(V(Row(fvel, 4), i), speed, 1e-2) << name;
       // geodetic latitude and height on the same ellipsoid: the rotation does not enter
       // them, only the model differences (3e-7 rad); longitude takes the UT1 rotation.
@@ -486,8 +511,10 @@ TEST_F(VeRptTest, CartesianAndGeodeticStatesAgainstTheReference) {
         const double tol = 3e-8 / o.elem[1] + 1e-7;
         EXPECT_NEAR(std::remainder(V(Row(el, 5), i) - o.elem[4], 2 * kPiVeRpt), 0.0, tol) << name;
         EXPECT_NEAR(std::remainder(V(Row(el, 6), i) - o.elem[5], 2 * kPiVeRpt), 0.0, tol) << name;
-        EXPECT_NEAR(std::remainder(V(Row(el, 5), i) + V(Row(el, 6), i) - o.elem[4] - o.elem[5], 2 * kPiVeRpt),
-                    0.0, 3e-7) << name;
+        EXPECT_NEAR(std::remainder(V(Row(el, 5), i) + V(Row(el, 6), i) - o.elem[4] - o.elem[5],
+                                   2 * kPiVeRpt),
+                    0.0, 3e-7)
+            << name;
       }
     }
     for (auto* a : {j2000, fixed, fvel, lla, el}) Free(a);
@@ -509,7 +536,8 @@ TEST_F(VeRptTest, CartesianAccelerationIsTheTwoBodyPullInJ2000) {
   for (int32_t i = 0; i < n; ++i) {
     const double r[3] = {V(Row(p, 1), i), V(Row(p, 2), i), V(Row(p, 3), i)};
     const double rr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(V(Row(a, k + 2), i), -kMuVeRpt * r[k] / (rr * rr * rr), 1e-4);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(V(Row(a, k + 2), i), -kMuVeRpt * r[k] / (rr * rr * rr), 1e-4);
   }
   Free(a);
   Free(p);
@@ -561,15 +589,17 @@ TEST_F(VeRptTest, RicClosedForms) {
   QoTVehicle* high = Make("Satellite", "high");
   InstallKepler(high, a0 + 1000.0, 0.0, 50 * kDegVeRpt, 0.3, 0.0, 0.0, 600, 60);  // half the span
   Span(0, 1200);
-  const char* all[] = {"Radial", "In-Track", "Cross-Track", "Range", "Radial Rate",
-                       "In-Track Rate", "Cross-Track Rate", "Range Rate"};
+  const char* all[] = {"Radial",      "In-Track",      "Cross-Track",      "Range",
+                       "Radial Rate", "In-Track Rate", "Cross-Track Rate", "Range Rate"};
   const std::string p = PathOf("Satellite", "sat");
   // itself: zeros everywhere
-  QoTRpDataAnswer* a = Ask(p, "Ric", {all[0], all[1], all[2], all[3], all[4], all[5], all[6], all[7]},
-                           "Fixed", nullptr, false, RecordOf(sat));
+  QoTRpDataAnswer* a =
+      Ask(p, "Ric", {all[0], all[1], all[2], all[3], all[4], all[5], all[6], all[7]}, "Fixed",
+          nullptr, false, RecordOf(sat));
   ASSERT_NE(a, nullptr);
   for (int r = 1; r <= 8; ++r)
-    for (int i = 0; i < Row(a, r)->count; ++i) EXPECT_NEAR(V(Row(a, r), i), 0.0, 1e-6) << all[r - 1];
+    for (int i = 0; i < Row(a, r)->count; ++i)
+      EXPECT_NEAR(V(Row(a, r), i), 0.0, 1e-6) << all[r - 1];
   Free(a);
   // co-orbital, 5 km ahead: in-track about the chord, radial the sagitta below, and a
   // range rate near zero though the inertial velocities differ by v * dTheta (5.4 m/s)
@@ -643,17 +673,21 @@ TEST_F(VeRptTest, PreGetSvcRicPutsTheChosenReferenceInTheRequest) {
   RicChoice() = PathOf("Satellite", "lead");
   e = 0;
   ExecFirst(p.c_str(), QO_UPLOCAL, "PreGetSvcRic", reinterpret_cast<QoWord>(&svc), e);
-  EXPECT_EQ(RicOffered(), (std::vector<std::string>{PathOf("Satellite", "lead"), PathOf("Ship", "boat")}));
+  EXPECT_EQ(RicOffered(),
+            (std::vector<std::string>{PathOf("Satellite", "lead"), PathOf("Ship", "boat")}));
   ASSERT_EQ(svc.data, static_cast<void*>(lead));
   // the provider's rows for the chosen reference are those for that vehicle
-  QoTRpDataAnswer* chosen = Ask(p, "Ric", {"Radial", "In-Track", "Range"}, "Fixed", nullptr, false,
-                                QoTRpSecondObject{QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(svc.data)});
-  QoTRpDataAnswer* direct = Ask(p, "Ric", {"Radial", "In-Track", "Range"}, "Fixed", nullptr, false, RecordOf(lead));
+  QoTRpDataAnswer* chosen =
+      Ask(p, "Ric", {"Radial", "In-Track", "Range"}, "Fixed", nullptr, false,
+          QoTRpSecondObject{QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(svc.data)});
+  QoTRpDataAnswer* direct =
+      Ask(p, "Ric", {"Radial", "In-Track", "Range"}, "Fixed", nullptr, false, RecordOf(lead));
   ASSERT_NE(chosen, nullptr);
   ASSERT_NE(direct, nullptr);
   for (int r = 1; r <= 3; ++r) {
     ASSERT_EQ(Row(chosen, r)->count, Row(direct, r)->count);
-    for (int i = 0; i < Row(chosen, r)->count; ++i) EXPECT_EQ(V(Row(chosen, r), i), V(Row(direct, r), i));
+    for (int i = 0; i < Row(chosen, r)->count; ++i)
+      EXPECT_EQ(V(Row(chosen, r), i), V(Row(direct, r), i));
   }
   EXPECT_NEAR(V(Row(chosen, 2), 0), a0 * std::sin(5000.0 / a0), 1e-3);
   Free(chosen);
@@ -672,10 +706,11 @@ TEST_F(VeRptTest, ClassicalAndEquinoctialRows) {
   const double a0 = 26554e3, e0 = 0.72, i0 = 116.6 * kDegVeRpt;
   InstallKepler(sat, a0, e0, i0, 1.0, 4.7, 0.5, 600, 300);
   Span(0, 600);
-  QoTRpDataAnswer* a = AskSat("ModOrbElem", {"Semi-major Axis", "Apogee Radius", "Perigee Altitude",
-                                             "Mean Motion (Revs/Day)", "Period", "Arg of Latitude",
-                                             "Time Past Perigee", "Mean Anomaly"},
-                              "J2000");
+  QoTRpDataAnswer* a =
+      AskSat("ModOrbElem",
+             {"Semi-major Axis", "Apogee Radius", "Perigee Altitude", "Mean Motion (Revs/Day)",
+              "Period", "Arg of Latitude", "Time Past Perigee", "Mean Anomaly"},
+             "J2000");
   ASSERT_NE(a, nullptr);
   const double n0 = std::sqrt(kMuVeRpt / (a0 * a0 * a0));
   EXPECT_NEAR(V(Row(a, 1), 0), a0, 1e-3);
@@ -700,8 +735,9 @@ TEST_F(VeRptTest, ClassicalAndEquinoctialRows) {
 
 TEST_F(VeRptTest, AFailingSampleIsNaNWithOneWarning) {
   // a sample at the body's centre has no orbit: its elements cannot be formed
-  InstallFixed(sat, {0, 60, 120, 180},
-               {{7e6, 0, 0, 0, 7.5e3, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {7e6, 0, 0, 0, 7.5e3, 0}});
+  InstallFixed(
+      sat, {0, 60, 120, 180},
+      {{7e6, 0, 0, 0, 7.5e3, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {7e6, 0, 0, 0, 7.5e3, 0}});
   Span(0, 180);
   Messages().clear();
   QoTRpDataAnswer* a = AskSat("ModOrbElem", {"Time", "Eccentricity"}, "J2000");
@@ -718,8 +754,8 @@ TEST_F(VeRptTest, AFailingSampleIsNaNWithOneWarning) {
 }
 
 // ---- two-line element text
-QoTMsgp4Elem Set(const char* ssc, double epoch, double ndot, double nddm, int nde, double bm, int be,
-                 double ecc) {
+QoTMsgp4Elem Set(const char* ssc, double epoch, double ndot, double nddm, int nde, double bm,
+                 int be, double ecc) {
   QoTMsgp4Elem e;
   e.sscNumber = ssc;
   e.epoch = epoch;
@@ -740,22 +776,22 @@ QoTMsgp4Elem Set(const char* ssc, double epoch, double ndot, double nddm, int nd
 TEST(QoVeFormatTle, FieldsOfTheLines) {
   struct Case {
     QoTMsgp4Elem set;
-    const char* ndotField;  // columns 34-43
-    const char* nddField;   // 45-52
-    const char* dragField;  // 54-61
-    const char* eccField;   // line 2, 27-33
-    const char* sscField;   // 3-7
-    const char* epochField; // 19-32
+    const char* ndotField;   // columns 34-43
+    const char* nddField;    // 45-52
+    const char* dragField;   // 54-61
+    const char* eccField;    // line 2, 27-33
+    const char* sscField;    // 3-7
+    const char* epochField;  // 19-32
   };
   const Case cases[] = {
-      {Set("12345", 7123.5, 0.00001234, 0.12345, -4, 0.0, 0, 0.0001234567), "+.00001234", "+12345-4",
-       "+00000+0", "0001234", "12345", "07123.50000000"},
-      {Set("42", 99001.25, -0.00001234, -0.35, -1, 0.1, 0, 0.5), "-.00001234", "-35000-1", "+10000-0",
-       "5000000", "   42", "99001.25000000"},
-      {Set("7", 12.0, 0.0, 0.25, 1, 0.0, 0, 0.1859667), "+.00000000", "+25000+1", "+00000+0", "1859667",
-       "    7", "00012.00000000"},
-      {Set("7", 12.0, 0.0, 0.0, 0, 0.0, 0, 0.7069051), "+.00000000", "+00000+0", "+00000+0", "7069051",
-       "    7", "00012.00000000"},
+      {Set("12345", 7123.5, 0.00001234, 0.12345, -4, 0.0, 0, 0.0001234567), "+.00001234",
+       "+12345-4", "+00000+0", "0001234", "12345", "07123.50000000"},
+      {Set("42", 99001.25, -0.00001234, -0.35, -1, 0.1, 0, 0.5), "-.00001234", "-35000-1",
+       "+10000-0", "5000000", "   42", "99001.25000000"},
+      {Set("7", 12.0, 0.0, 0.25, 1, 0.0, 0, 0.1859667), "+.00000000", "+25000+1", "+00000+0",
+       "1859667", "    7", "00012.00000000"},
+      {Set("7", 12.0, 0.0, 0.0, 0, 0.0, 0, 0.7069051), "+.00000000", "+00000+0", "+00000+0",
+       "7069051", "    7", "00012.00000000"},
   };
   for (const Case& c : cases) {
     char l1[96], l2[96];
@@ -780,7 +816,9 @@ TEST(QoVeFormatTle, FieldsOfTheLines) {
     // the mod-10 checksum of columns 1-68 (a minus counts one)
     for (const std::string* line : {&a, &b}) {
       int sum = 0;
-      for (int k = 0; k < 68; ++k) sum += std::isdigit(static_cast<unsigned char>((*line)[k])) ? (*line)[k] - '0' : (*line)[k] == '-';
+      for (int k = 0; k < 68; ++k)
+        sum += std::isdigit(static_cast<unsigned char>((*line)[k])) ? (*line)[k] - '0'
+                                                                    : (*line)[k] == '-';
       EXPECT_EQ((*line)[68] - '0', sum % 10) << *line;
     }
   }
@@ -797,8 +835,7 @@ TEST_F(VeRptTest, TleValuesTheFieldCannotHoldAreClampedWithAWarning) {
       {0.5, -12, "+00000+0", true},   // 5e-13 rounds to zero
       {-0.7, -10, "-10000-9", true},  // 7e-11: nearer the smallest value the field holds
       {0.3, 11, "+99999+9", true},    // 3e10: the largest
-      {0.99999, 9, "+99999+9", false},
-      {0.1, -9, "+10000-9", false},
+      {0.99999, 9, "+99999+9", false}, {0.1, -9, "+10000-9", false},
   };
   for (const Case& c : cases) {
     QoTMsgp4Elem e = Set("1", 7001.0, 0.0, 0.0, 0, c.mantissa, c.power, 0.1);
@@ -839,7 +876,8 @@ class VeRptSunTest : public VeRptTest {
     for (int k = 0; k < 3; ++k) s[k] /= n;
     const double z[3] = {0, 0, 1};
     QoUtVecCross(s, z, across, e);
-    const double m = std::sqrt(across[0] * across[0] + across[1] * across[1] + across[2] * across[2]);
+    const double m =
+        std::sqrt(across[0] * across[0] + across[1] * across[1] + across[2] * across[2]);
     for (int k = 0; k < 3; ++k) across[k] /= m;
   }
   // A vehicle at `r` metres along the direction `u` (inertial), moving along `w` at 7.5 km/s.
@@ -897,7 +935,8 @@ TEST_F(VeRptSunTest, BetaAngleIsTheSunAboveTheOrbitPlane) {
     double tilt;  // angle of the orbit normal from the Sun direction
   };
   for (const Case k : {Case{0.0}, Case{0.4}, Case{kPiVeRpt / 2}, Case{2.0}}) {
-    // r along c and v in the plane of s and s x c: h = r x v is a unit vector with h . s = cos(tilt)
+    // r along c and v in the plane of s and s x c: h = r x v is a unit vector with h . s =
+    // cos(tilt)
     double sc[3];
     QoErr e = 0;
     QoUtVecCross(s, c, sc, e);
@@ -908,8 +947,9 @@ TEST_F(VeRptSunTest, BetaAngleIsTheSunAboveTheOrbitPlane) {
     const double hs = h[0] * s[0] + h[1] * s[1] + h[2] * s[2];
     QoTVehicle* veh = Make("Satellite", "b" + std::to_string(static_cast<int>(k.tilt * 100)));
     Place(veh, c, v, 7000e3);
-    QoTRpDataAnswer* a = Ask(PathOf("Satellite", "b" + std::to_string(static_cast<int>(k.tilt * 100))),
-                             "BetaAngle", {"Beta Angle"}, nullptr);
+    QoTRpDataAnswer* a =
+        Ask(PathOf("Satellite", "b" + std::to_string(static_cast<int>(k.tilt * 100))), "BetaAngle",
+            {"Beta Angle"}, nullptr);
     ASSERT_NE(a, nullptr);
     // the Sun's direction from the Earth's centre: asin(h . s) with h of unit length
     EXPECT_NEAR(V(Row(a, 1), 0), std::asin(std::max(-1.0, std::min(1.0, hs))), 1e-6) << k.tilt;
@@ -930,7 +970,8 @@ TEST_F(VeRptSunTest, ApparentSolarTimeIsNoonUnderTheSun) {
     const double u[3] = {k.sign * s[0], k.sign * s[1], k.sign * s[2]};
     QoTVehicle* v = Make("Satellite", k.name);
     Place(v, u, c, 7000e3);
-    QoTRpDataAnswer* a = Ask(PathOf("Satellite", k.name), "ApparentSolar", {"Time", "Apparent Time"}, nullptr);
+    QoTRpDataAnswer* a =
+        Ask(PathOf("Satellite", k.name), "ApparentSolar", {"Time", "Apparent Time"}, nullptr);
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(Row(a, 2)->count, 1);
     const std::string text = static_cast<char**>(Row(a, 2)->values)[0];
@@ -978,13 +1019,15 @@ TEST_F(VeRptTest, PassesOfACircularOrbitAndAPartialPass) {
   InstallKepler(sat, a0, 0.0, 50 * kDegVeRpt, 0.3, 0.0, 0.0, 3.5 * period, 60);
   sat->path.kind = QO_VE_PATH_ORBIT;
   Span(0.5 * period, 3.5 * period);
-  QoTRpDataAnswer* a = AskSat("Passes", {"Pass Number", "Start Time", "Apogee", "Time of Perigee",
-                                         "Period", "Right Ascen"},
-                              nullptr);
+  QoTRpDataAnswer* a = AskSat(
+      "Passes", {"Pass Number", "Start Time", "Apogee", "Time of Perigee", "Period", "Right Ascen"},
+      nullptr);
   ASSERT_NE(a, nullptr);
   const int32_t n = Row(a, 1)->count;
   ASSERT_GE(n, 3);
-  const auto text = [&](int row, int i) { return std::string(static_cast<char**>(Row(a, row)->values)[i]); };
+  const auto text = [&](int row, int i) {
+    return std::string(static_cast<char**>(Row(a, row)->values)[i]);
+  };
   // the interval starts inside a pass: its start, and a partial period
   EXPECT_EQ(V(Row(a, 2), 0), 0.5 * period);
   EXPECT_EQ(text(5, 0), "Partial Pass");
@@ -1001,7 +1044,8 @@ TEST_F(VeRptTest, PassesOfACircularOrbitAndAPartialPass) {
       EXPECT_NE(text(6, i), "Not in Pass");
     }
   EXPECT_TRUE(whole);
-  EXPECT_EQ(static_cast<int32_t*>(Row(a, 1)->values)[1], static_cast<int32_t*>(Row(a, 1)->values)[0] + 1);
+  EXPECT_EQ(static_cast<int32_t*>(Row(a, 1)->values)[1],
+            static_cast<int32_t*>(Row(a, 1)->values)[0] + 1);
   Free(a);
 }
 
@@ -1045,7 +1089,8 @@ namespace vetest {
 namespace {
 
 // A propagator name and element sets on a path, as a propagator row would leave them.
-void SetProp(QoTVehicle* v, const char* name, const std::vector<void*>& sets, void (*freeFn)(void*, QoErr&)) {
+void SetProp(QoTVehicle* v, const char* name, const std::vector<void*>& sets,
+             void (*freeFn)(void*, QoErr&)) {
   QoErr e = 0;
   v->path.propName = static_cast<char*>(QoMMemAlloc(std::strlen(name) + 1, 1, e));
   std::memcpy(v->path.propName, name, std::strlen(name) + 1);
@@ -1099,8 +1144,12 @@ TEST_F(VeRptTest, PropagatorInputTexts) {
   a = Ask(PathOf("Satellite", "hp"), "PropInputs", {"Initial Conditions"}, nullptr);
   ASSERT_NE(a, nullptr);
   const std::vector<std::string> hpl = Texts(Row(a, 1));
-  const std::vector<std::string> tail = {"Include Drag?  No", " ", "Include Solar Radiation Pressure?  No", " ",
-                                         "Include Solar Gravity?  Yes", "Include Lunar Gravity?  No"};
+  const std::vector<std::string> tail = {"Include Drag?  No",
+                                         " ",
+                                         "Include Solar Radiation Pressure?  No",
+                                         " ",
+                                         "Include Solar Gravity?  Yes",
+                                         "Include Lunar Gravity?  No"};
   ASSERT_GE(hpl.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(hpl.end() - tail.size(), hpl.end()), tail);
   EXPECT_EQ(hpl[12], "MaxDegree = 21   MaxOrder = 21");
@@ -1114,7 +1163,8 @@ TEST_F(VeRptTest, PropagatorInputTexts) {
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(Pieces(a), 2);
   for (int p = 1; p <= 2; ++p)
-    EXPECT_EQ(Texts(Row(a, 1, p)), std::vector<std::string>{"This propagator, MSGP4, is not currently supported"});
+    EXPECT_EQ(Texts(Row(a, 1, p)),
+              std::vector<std::string>{"This propagator, MSGP4, is not currently supported"});
   Free(a);
 }
 
@@ -1165,7 +1215,8 @@ TEST_F(VeRptTest, AttitudeQuaternionsAndAngles) {
   ASSERT_TRUE(q && eu && ypr);
   for (int i = 0; i < Row(q, 1)->count; ++i) {
     const QoTAsQuat quat{V(Row(q, 1), i), V(Row(q, 2), i), V(Row(q, 3), i), V(Row(q, 4), i)};
-    EXPECT_NEAR(quat.q1 * quat.q1 + quat.q2 * quat.q2 + quat.q3 * quat.q3 + quat.q4 * quat.q4, 1.0, 1e-12);
+    EXPECT_NEAR(quat.q1 * quat.q1 + quat.q2 * quat.q2 + quat.q3 * quat.q3 + quat.q4 * quat.q4, 1.0,
+                1e-12);
     double m[9];
     QoErr e = 0;
     QoAsQuatToMtx(&quat, m, e);
@@ -1206,7 +1257,8 @@ TEST_F(VeRptTest, ShippedSatelliteStylesNameWhatTheProvidersOffer) {
         auto* line = static_cast<QoTRptLine*>(QoUtListGetNthEntry(l, sec->Lines, e));
         for (int32_t k = 1; k <= QoUtListNumEntries(line->Elements, e); ++k) {
           auto* el = static_cast<QoTRptElement*>(QoUtListGetNthEntry(k, line->Elements, e));
-          QoTRpDataAnswer* a = Ask(PathOf("Satellite", "sat"), el->Service, {}, nullptr, nullptr, true);
+          QoTRpDataAnswer* a =
+              Ask(PathOf("Satellite", "sat"), el->Service, {}, nullptr, nullptr, true);
           ASSERT_NE(a, nullptr) << name << " " << el->Service;
           if (el->Type) {
             const std::vector<std::string> groups = GroupNames(a);
@@ -1258,9 +1310,9 @@ class VeRptLightTest : public VeRptTest {
 
 TEST_F(VeRptLightTest, LightingTimesWithObstructionAndCutPieces) {
   Span(1000, 11000);
-  QoTRpDataAnswer* a = AskSat("LightingData", {"Start Time", "Stop Time", "Duration", "Obstruction",
-                                               "Start Pass Number"},
-                              "Sunlight");
+  QoTRpDataAnswer* a = AskSat(
+      "LightingData", {"Start Time", "Stop Time", "Duration", "Obstruction", "Start Pass Number"},
+      "Sunlight");
   ASSERT_NE(a, nullptr);
   const int32_t n = Row(a, 1)->count;
   ASSERT_GE(n, 2);
@@ -1286,9 +1338,10 @@ TEST_F(VeRptLightTest, LightingTimesWithObstructionAndCutPieces) {
 
 TEST_F(VeRptLightTest, EclipseEventsAndTheirIntensity) {
   Span(-5000, 20000);  // reaches past the ephemeris: cut to it
-  QoTRpDataAnswer* a = AskSat("EclipseData", {"Start Time", "Stop Time", "Current Condition",
-                                              "Worst Condition", "Total Duration"},
-                              nullptr);
+  QoTRpDataAnswer* a =
+      AskSat("EclipseData",
+             {"Start Time", "Stop Time", "Current Condition", "Worst Condition", "Total Duration"},
+             nullptr);
   ASSERT_NE(a, nullptr);
   const int32_t n = Row(a, 1)->count;
   const std::vector<std::string> cur = TextsOf(Row(a, 3)), worst = TextsOf(Row(a, 4));
@@ -1312,7 +1365,8 @@ TEST_F(VeRptLightTest, EclipseEventsAndTheirIntensity) {
   Free(a);
   // through each piece: 0 inside umbra, between 0 and 100 in penumbra
   double step = 10;
-  a = AskSat("EclipseSolarInt", {"Time", "Intensity", "Percent Shadow", "Current Condition"}, nullptr, &step);
+  a = AskSat("EclipseSolarInt", {"Time", "Intensity", "Percent Shadow", "Current Condition"},
+             nullptr, &step);
   ASSERT_NE(a, nullptr);
   bool umbra = false;
   for (int p = 1; p <= Pieces(a); ++p) {
@@ -1336,8 +1390,8 @@ TEST_F(VeRptLightTest, EclipseEventsAndTheirIntensity) {
 }  // namespace vetest
 
 // ---- lifetime, close-approach and launch-blackout providers, from stand-in extensions
-#include "objects/vehicles/reports/QoCaDetail.h"
 #include "objects/vehicles/paths/QoVeLifetime.h"
+#include "objects/vehicles/reports/QoCaDetail.h"
 #include "units/QoUtUnits.h"
 
 namespace vetest {
@@ -1394,9 +1448,12 @@ class VeRptCaTest : public VeRptTest {
     QoErr err = 0;
     Lt() = QoTVeLifetime{};
     Lt().history = QoUtListCreate(FreeDetail, nullptr, QO_LIST_APPEND, err);
-    static const QoTMethod ca[] = {{"NEW", CaNew, 0},           {"DetailsList", CaDetails, 0},
-                                   {"ClsAppRange", CaRange, 0}, {"ClsAppInterval", CaInterval, 0},
-                                   {"LaunchWinStart", CaWinStart, 0}, {"LaunchWinStop", CaWinStop, 0}};
+    static const QoTMethod ca[] = {{"NEW", CaNew, 0},
+                                   {"DetailsList", CaDetails, 0},
+                                   {"ClsAppRange", CaRange, 0},
+                                   {"ClsAppInterval", CaInterval, 0},
+                                   {"LaunchWinStart", CaWinStart, 0},
+                                   {"LaunchWinStop", CaWinStop, 0}};
     static const QoTMethod lt[] = {{"NEW", LtNew, 0}};
     for (const char* cls : {"Satellite", "Missile"}) {
       const QoTHandle h{QO_HANDLE_CLASS, QoUtGetClassDef(cls)};
@@ -1467,14 +1524,17 @@ TEST_F(VeRptCaTest, DescriptionsCarryFormatsMasksAndEventWords) {
       {"CloseApproachRpt", "Satellite", 2, "Start Time", QO_RP_REAL, 2, 0, 48, nullptr},
       {"CloseApproachRpt", "Satellite", 3, "End Time", QO_RP_REAL, 2, 0, 80, nullptr},
       {"CloseApproachRpt", "Satellite", 4, "Min Range", QO_RP_REAL, 0, 7, 16, nullptr},
-      {"CloseApproachRpt", "Missile", 6, "Window Blackout Start", QO_RP_NUMBER_TEXT, 2, 0, 16, nullptr},
+      {"CloseApproachRpt", "Missile", 6, "Window Blackout Start", QO_RP_NUMBER_TEXT, 2, 0, 16,
+       nullptr},
       {"CloseApproachRpt", "Missile", 11, "Duration", QO_RP_REAL, 1, 7, 16, nullptr},
       {"LaunchBlackout", "Missile", 2, "Blackout Start Time", QO_RP_REAL, 2, 0, 48, nullptr},
       {"LaunchBlackout", "Missile", 3, "Blackout End Time", QO_RP_REAL, 2, 0, 80, nullptr},
-      {"CloseApproachDefn", "Missile", 1, "Close Approach Definition", QO_RP_TEXT, 6, 0, 0, nullptr},
+      {"CloseApproachDefn", "Missile", 1, "Close Approach Definition", QO_RP_TEXT, 6, 0, 0,
+       nullptr},
   };
   for (const Case& c : cases) {
-    const std::string path = c.cls == "Missile" ? PathOf("Missile", "msl") : PathOf("Satellite", "primary");
+    const std::string path =
+        c.cls == "Missile" ? PathOf("Missile", "msl") : PathOf("Satellite", "primary");
     QoTRpDataAnswer* a = Ask(path, c.service, {}, nullptr, nullptr, true);
     ASSERT_NE(a, nullptr) << c.service;
     EXPECT_EQ(a->head, 0) << c.service << ": no groups";
@@ -1487,8 +1547,10 @@ TEST_F(VeRptCaTest, DescriptionsCarryFormatsMasksAndEventWords) {
     EXPECT_EQ(el->unitType, c.unit) << c.name;
     EXPECT_EQ(el->statistics, c.mask) << c.name;
     EXPECT_EQ(el->last, c.last) << c.name;
-    if (c.format) EXPECT_STREQ(el->format, c.format) << c.name;
-    else EXPECT_EQ(el->format, nullptr) << c.name;
+    if (c.format)
+      EXPECT_STREQ(el->format, c.format) << c.name;
+    else
+      EXPECT_EQ(el->format, nullptr) << c.name;
     Free(a, true);
   }
 }
@@ -1507,8 +1569,8 @@ TEST_F(VeRptCaTest, LifetimePointsWithTheProvidersOwnConstants) {
   AddPoint(5000, 6900e3, 0.005, 12);
   AddPoint(9000, -1e7, 1.2, 13);  // not an ellipse: the two-body heights are 0
   QoTRpDataAnswer* a = Ask(path, "LifetimeData",
-                           {"Orbit Count", "Semi-parameter", "Height of Apogee", "Height of Perigee",
-                            "Sidereal Period", "RAAN", "Nonsense"},
+                           {"Orbit Count", "Semi-parameter", "Height of Apogee",
+                            "Height of Perigee", "Sidereal Period", "RAAN", "Nonsense"},
                            nullptr);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(Pieces(a), 1);
@@ -1541,10 +1603,11 @@ TEST_F(VeRptCaTest, CloseApproachRowsKeepTheDetailsOrderAndMarkInvalidOffsets) {
                   {0, 2000, 2300, 2100, 800, 0, 0, 0, 0},
                   {W(other), 8000, 8100, 8050, 300, -30, 5, -10, 1}};
   // without a time period the past-launch times are 0
-  QoTRpDataAnswer* a = Ask(path, "CloseApproachRpt",
-                           {"Object Name", "Start Time", "Window Blackout Start", "Min Range Launch Time",
-                            "Start Time Past Launch", "Duration", "Min Range", "Nonsense"},
-                           nullptr);
+  QoTRpDataAnswer* a =
+      Ask(path, "CloseApproachRpt",
+          {"Object Name", "Start Time", "Window Blackout Start", "Min Range Launch Time",
+           "Start Time Past Launch", "Duration", "Min Range", "Nonsense"},
+          nullptr);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(Pieces(a), 1);
   EXPECT_EQ(PieceOf(a, 1)->start, 1000.0);
@@ -1577,9 +1640,9 @@ TEST_F(VeRptCaTest, BlackoutRowsGoByBlackoutStart) {
   Ca().details = {{W(other), 5000, 5600, 5300, 1200, 300, 360, 330, 1},
                   {0, 2000, 2300, 2100, 800, 100, 150, 0, 0},  // not valid: listed all the same
                   {W(other), 8000, 8100, 8050, 300, -20, 10, 0, 1}};
-  QoTRpDataAnswer* a = Ask(path, "LaunchBlackout",
-                           {"Blackout Start Time", "Object Name", "Blackout End Time", "Blackout Duration"},
-                           nullptr);
+  QoTRpDataAnswer* a = Ask(
+      path, "LaunchBlackout",
+      {"Blackout Start Time", "Object Name", "Blackout End Time", "Blackout Duration"}, nullptr);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(V(Row(a, 1), 0), 980.0);
   EXPECT_EQ(V(Row(a, 1), 1), 1100.0);
@@ -1602,18 +1665,21 @@ TEST_F(VeRptCaTest, DefinitionLinesArePaddedToTheLongest) {
   Ca().range[0] = 25000;
   Ca().interval[0] = 0, Ca().interval[1] = 86400;
   Ca().winStart = 10, Ca().winStop = 10.0005;  // within 0.001 s: no launch window
-  QoTRpDataAnswer* a = Ask(path, "CloseApproachDefn", {"Nonsense", "Close Approach Definition"}, nullptr);
+  QoTRpDataAnswer* a =
+      Ask(path, "CloseApproachDefn", {"Nonsense", "Close Approach Definition"}, nullptr);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(Pieces(a), 1);
   EXPECT_EQ(PieceOf(a, 1)->start, 0.0);
   EXPECT_EQ(PieceOf(a, 1)->stop, 0.0);
   QoErr e = 0;
-  ASSERT_EQ(QoUtListNumEntries(static_cast<QoTList*>(PieceOf(a, 1)->extra), e), 1) << "other names make no row";
+  ASSERT_EQ(QoUtListNumEntries(static_cast<QoTList*>(PieceOf(a, 1)->extra), e), 1)
+      << "other names make no row";
   std::vector<std::string> lines = Texts(Row(a, 1));
   ASSERT_EQ(lines.size(), 3u);
-  const std::string want[] = {"    Close Approach Primary Vehicle: primary",
-                              "    Close Approach Range Threshold: 25.000000 (km)",
-                              "    Close Approach Time Interval: 1 Jul 2007 12:00:00.00 to 2 Jul 2007 12:00:00.00"};
+  const std::string want[] = {
+      "    Close Approach Primary Vehicle: primary",
+      "    Close Approach Range Threshold: 25.000000 (km)",
+      "    Close Approach Time Interval: 1 Jul 2007 12:00:00.00 to 2 Jul 2007 12:00:00.00"};
   const size_t width = want[2].size();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(lines[i].size(), width) << lines[i];
@@ -1671,17 +1737,20 @@ TEST_F(VeRptSwathTest, EachKindReportsItsOwnLimitOnBothSides) {
   // planetocentric points, the search on its own surface distance: 1e-5 of the range apart.
   // The elevation row takes the vertical at the point from its planetocentric coordinates
   // and stays within 1e-5 rad of the search's target as well.
-  const Case cases[] = {{2, 30 * kDegVeRpt, 6, 2e-5}, {3, 800e3, 7, 8.0}, {1, 20 * kDegVeRpt, 5, 1e-5}};
+  const Case cases[] = {
+      {2, 30 * kDegVeRpt, 6, 2e-5}, {3, 800e3, 7, 8.0}, {1, 20 * kDegVeRpt, 5, 1e-5}};
   for (const Case& c : cases) {
     sat->swath = QoTVeSwath{};
     sat->swath.type = c.kind;
     if (c.kind == 1) sat->swath.elevAngle = c.limit;
     if (c.kind == 2) sat->swath.halfAngle = c.limit;
     if (c.kind == 3) sat->swath.distance = c.limit;
-    QoTRpDataAnswer* l = AskSat("SwathPoints", {"Time", "Lat", "Lon", "Rad", "Elevation", "Half Angle", "Distance"},
-                                "Left Swath");
-    QoTRpDataAnswer* r = AskSat("SwathPoints", {"Time", "Lat", "Lon", "Rad", "Elevation", "Half Angle", "Distance"},
-                                "Right Swath");
+    QoTRpDataAnswer* l =
+        AskSat("SwathPoints", {"Time", "Lat", "Lon", "Rad", "Elevation", "Half Angle", "Distance"},
+               "Left Swath");
+    QoTRpDataAnswer* r =
+        AskSat("SwathPoints", {"Time", "Lat", "Lon", "Rad", "Elevation", "Half Angle", "Distance"},
+               "Right Swath");
     ASSERT_TRUE(l && r) << c.kind;
     ASSERT_EQ(Row(l, 1)->count, 11);
     for (int i = 0; i < 11; ++i) {
@@ -1712,7 +1781,8 @@ TEST_F(VeRptSwathTest, NoDataCases) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(GroupNames(d), (std::vector<std::string>{"Left Swath", "Right Swath"}));
   QoErr e = 0;
-  EXPECT_STREQ(static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(6, d->list, e))->title, "Half_Angle");
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(6, d->list, e))->title,
+               "Half_Angle");
   Free(d, true);
   sat->path.kind = QO_VE_PATH_LONGTERM;
   EXPECT_EQ(AskSat("SwathPoints", {"Lat"}, "Left Swath"), nullptr) << "long-term prediction";
@@ -1722,8 +1792,8 @@ TEST_F(VeRptSwathTest, NoDataCases) {
   ship->swath.distance = 1e5;
   InstallFixed(ship, {0, 60}, {{6378137.0, 0, 0, 0, 10, 0}, {6378137.0, 600, 0, 0, 10, 0}});
   // on the surface its swath points are its own: overhead, nothing off nadir, no distance
-  QoTRpDataAnswer* a = Ask(PathOf("Ship", "boat"), "SwathPoints", {"Lat", "Elevation", "Half Angle", "Distance"},
-                           "Left Swath");
+  QoTRpDataAnswer* a = Ask(PathOf("Ship", "boat"), "SwathPoints",
+                           {"Lat", "Elevation", "Half Angle", "Distance"}, "Left Swath");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(Row(a, 1)->count, 2);
   EXPECT_NEAR(V(Row(a, 1), 0), 0.0, 1e-12);
@@ -1756,13 +1826,17 @@ const TableRows& Table() {
       std::istringstream s(line);
       std::string tag, name;
       s >> tag;
-      if (tag == "BODY" || tag == "ELEM") s >> name;
-      else if (tag != "ATT" && tag != "BODYQ") continue;
+      if (tag == "BODY" || tag == "ELEM")
+        s >> name;
+      else if (tag != "ATT" && tag != "BODYQ")
+        continue;
       std::vector<double> v;
       double x;
       while (s >> x) v.push_back(x);
-      if (tag == "BODYQ") out.bodyQ = v;
-      else out.rows[tag + " " + name].push_back(v);
+      if (tag == "BODYQ")
+        out.bodyQ = v;
+      else
+        out.rows[tag + " " + name].push_back(v);
     }
     return out;
   }();
@@ -1806,16 +1880,19 @@ TEST_F(VeRptTest, SunMoonAndLightingAerAgainstErfaAndSkyfield) {
       // convention is well inside that: leaving out the Earth's velocity times the light time
       // would move the Sun by 15000 km.
       for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(V(Row(sun, k + 1), i), b[1 + k] - orbit[i]->gcrs[k], 75e3) << name << " Sun " << k;
+        EXPECT_NEAR(V(Row(sun, k + 1), i), b[1 + k] - orbit[i]->gcrs[k], 75e3)
+            << name << " Sun " << k;
       // The Moon: moon98's worst error over 1950-2100 is 31.7 km in position.
       for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(V(Row(moon, k + 1), i), b[4 + k] - orbit[i]->gcrs[k], 40e3) << name << " Moon " << k;
+        EXPECT_NEAR(V(Row(moon, k + 1), i), b[4 + k] - orbit[i]->gcrs[k], 40e3)
+            << name << " Moon " << k;
       // The Fixed local vertical: a rotation error common to the Sun and the vehicle cancels.
       // The elevation agrees within 3e-5 rad; the azimuth (whose error grows as
       // 1 / cos(elevation) towards the frame's pole) is held to 5e-5 rad, of which the
       // frames' velocities (0.1 m/s apart, see the Cartesian test) explain 1.3e-5: the low
       // orbit shows up to 4.6e-5, a residual not yet accounted for.
-      EXPECT_NEAR(std::remainder(V(Row(ecf, 1), i) - b[7], 2 * kPiVeRpt), 0.0, 5e-5 / std::cos(b[8]))
+      EXPECT_NEAR(std::remainder(V(Row(ecf, 1), i) - b[7], 2 * kPiVeRpt), 0.0,
+                  5e-5 / std::cos(b[8]))
           << name << " t=" << b[0];
       EXPECT_NEAR(V(Row(ecf, 2), i), b[8], 3e-5) << name;
       EXPECT_NEAR(V(Row(ecf, 3), i), b[9], 75e3) << name;
@@ -1837,15 +1914,18 @@ TEST_F(VeRptTest, SphericalEquinoctialAndMixedElementsAgainstTheReference) {
     ASSERT_EQ(ref.size(), orbit.size());
     InstallReference(Make("Satellite", name), orbit);
     const std::string p = PathOf("Satellite", name);
-    QoTRpDataAnswer* sph = Ask(p, "SphElem", {"Right Ascen", "Declination", "Radius", "Horiz Flt Path Ang",
-                                              "Inertial Flt Path Azi", "Inertial Vel"},
+    QoTRpDataAnswer* sph = Ask(p, "SphElem",
+                               {"Right Ascen", "Declination", "Radius", "Horiz Flt Path Ang",
+                                "Inertial Flt Path Azi", "Inertial Vel"},
                                "J2000");
-    QoTRpDataAnswer* eq = Ask(p, "EqctlElem", {"Semi-Major Axis", "e * sin(omegaBar)", "e * cos(omegaBar)",
-                                               "tan(i/2) * sin(raan)", "tan(i/2) * cos(raan)", "Mean Lon"},
+    QoTRpDataAnswer* eq = Ask(p, "EqctlElem",
+                              {"Semi-Major Axis", "e * sin(omegaBar)", "e * cos(omegaBar)",
+                               "tan(i/2) * sin(raan)", "tan(i/2) * cos(raan)", "Mean Lon"},
                               "J2000");
-    QoTRpDataAnswer* mix = Ask(p, "DODSElem", {"Detic Lat", "Detic Lon", "Detic Alt", "Horiz Flt Path Ang",
-                                               "Flt Path Azi", "Velocity"},
-                               "J2000");
+    QoTRpDataAnswer* mix = Ask(
+        p, "DODSElem",
+        {"Detic Lat", "Detic Lon", "Detic Alt", "Horiz Flt Path Ang", "Flt Path Azi", "Velocity"},
+        "J2000");
     ASSERT_TRUE(sph && eq && mix) << name;
     for (size_t i = 0; i < orbit.size(); ++i) {
       const std::vector<double>& e = ref[i];  // t, spherical(6), equinoctial(6)
@@ -1862,12 +1942,14 @@ TEST_F(VeRptTest, SphericalEquinoctialAndMixedElementsAgainstTheReference) {
       // Equinoctial from skyfield's osculating elements: its Earth GM differs by 1.6e-8
       // relative and its axes by the frame bias (1.1e-7 rad).
       EXPECT_NEAR(V(Row(eq, 1), i), e[7], 1e-7 * e[7]) << name;
-      for (int k = 2; k <= 5; ++k) EXPECT_NEAR(V(Row(eq, k), i), e[6 + k], 3e-7) << name << " eq " << k;
+      for (int k = 2; k <= 5; ++k)
+        EXPECT_NEAR(V(Row(eq, k), i), e[6 + k], 3e-7) << name << " eq " << k;
       EXPECT_NEAR(std::remainder(V(Row(eq, 6), i) - e[12], 2 * kPiVeRpt), 0.0, 3e-7) << name;
       // Mixed: the geodetic position as the Fixed states' (see the Cartesian test for the
       // UT1 tolerances), the inertial flight path as the spherical one.
       EXPECT_NEAR(V(Row(mix, 1), i), orbit[i]->lla[0], 3e-7) << name;
-      EXPECT_NEAR(std::remainder(V(Row(mix, 2), i) - orbit[i]->lla[1], 2 * kPiVeRpt), 0.0, 1.2e-5) << name;
+      EXPECT_NEAR(std::remainder(V(Row(mix, 2), i) - orbit[i]->lla[1], 2 * kPiVeRpt), 0.0, 1.2e-5)
+          << name;
       EXPECT_NEAR(V(Row(mix, 3), i), orbit[i]->lla[2], 3e-7 * r) << name;
       EXPECT_NEAR(V(Row(mix, 4), i), e[4], 1e-9) << name;
       EXPECT_NEAR(std::remainder(V(Row(mix, 5), i) - e[5], 2 * kPiVeRpt), 0.0, 1e-9) << name;
@@ -1892,7 +1974,8 @@ TEST_F(VeRptTest, EulerAndYprAnglesAgainstScipyWithGimbalLock) {
   };
   const auto mul = [](const double* a, const double* b, double* out) {
     for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) out[3 * r + c] = a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
+      for (int c = 0; c < 3; ++c)
+        out[3 * r + c] = a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
   };
   for (const std::vector<double>& r : rows) {  // sequence, q(4), matrix(9), scipy's angles(3), lock
     ASSERT_EQ(r.size(), 18u);
@@ -1907,8 +1990,10 @@ TEST_F(VeRptTest, EulerAndYprAnglesAgainstScipyWithGimbalLock) {
     // the reported angles make the attitude's matrix again, in gimbal lock too (where the
     // middle angle comes from the sine or cosine at 1, within the square root of the rounding)
     double m1[9], m2[9], m3[9], t[9], m[9];
-    if (e313) rot(3, z, m1), rot(1, y, m2), rot(3, x, m3);
-    else rot(3, x, m1), rot(2, y, m2), rot(1, z, m3);
+    if (e313)
+      rot(3, z, m1), rot(1, y, m2), rot(3, x, m3);
+    else
+      rot(3, x, m1), rot(2, y, m2), rot(1, z, m3);
     mul(m1, m2, t);
     mul(t, m3, m);
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(m[k], r[5 + k], 5e-8) << what << " m" << k;
@@ -1976,11 +2061,11 @@ TEST_F(VeRptShadowTest, APenumbraOnlyEclipseIsOneGrazingEvent) {
   InstallGrazing(graze, 7000e3, R + 4e3);
   InstallGrazing(deep, 7000e3, R - 40e3);
   Span(-3000, 3000);
-  QoTRpDataAnswer* g = Ask(PathOf("Satellite", "graze"), "EclipseData", {"Current Condition", "Worst Condition",
-                                                                         "Start Time", "Stop Time"},
-                           nullptr);
-  QoTRpDataAnswer* d = Ask(PathOf("Satellite", "deep"), "EclipseData", {"Current Condition", "Worst Condition"},
-                           nullptr);
+  QoTRpDataAnswer* g =
+      Ask(PathOf("Satellite", "graze"), "EclipseData",
+          {"Current Condition", "Worst Condition", "Start Time", "Stop Time"}, nullptr);
+  QoTRpDataAnswer* d = Ask(PathOf("Satellite", "deep"), "EclipseData",
+                           {"Current Condition", "Worst Condition"}, nullptr);
   ASSERT_TRUE(g && d);
   const auto texts = [](QoTRpDataRow* r) {
     std::vector<std::string> out;
@@ -1997,7 +2082,8 @@ TEST_F(VeRptShadowTest, APenumbraOnlyEclipseIsOneGrazingEvent) {
   Free(d);
   // through the grazing event the Sun is never wholly hidden nor wholly seen
   double step = 5;
-  QoTRpDataAnswer* s = Ask(PathOf("Satellite", "graze"), "EclipseSolarInt", {"Intensity"}, nullptr, &step);
+  QoTRpDataAnswer* s =
+      Ask(PathOf("Satellite", "graze"), "EclipseSolarInt", {"Intensity"}, nullptr, &step);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(Pieces(s), 1);
   double least = 100;
@@ -2014,15 +2100,16 @@ TEST_F(VeRptTest, PassesOfAnEquatorialOrbitHaveNoNodes) {
   const double a0 = 7000e3, period = 2 * kPiVeRpt * std::sqrt(a0 * a0 * a0 / kMuVeRpt);
   InstallKepler(sat, a0, 0.01, 0.0, 0.0, 0.0, 0.0, 3.5 * period, 60);
   Span(0, 3.5 * period);
-  QoTRpDataAnswer* a = AskSat("Passes", {"Right Ascen", "Lon Ascen Node", "Time of Descen Node", "Perigee"},
-                              nullptr);
+  QoTRpDataAnswer* a = AskSat(
+      "Passes", {"Right Ascen", "Lon Ascen Node", "Time of Descen Node", "Perigee"}, nullptr);
   ASSERT_NE(a, nullptr);
   const int32_t n = Row(a, 1)->count;
   ASSERT_GE(n, 1);
   for (int32_t i = 0; i < n; ++i) {
     for (int row = 1; row <= 3; ++row)
       EXPECT_STREQ(static_cast<char**>(Row(a, row)->values)[i], "Equatorial") << row << " #" << i;
-    EXPECT_STRNE(static_cast<char**>(Row(a, 4)->values)[i], "Circular") << "an ellipse has a perigee";
+    EXPECT_STRNE(static_cast<char**>(Row(a, 4)->values)[i], "Circular")
+        << "an ellipse has a perigee";
   }
   Free(a);
 }
@@ -2039,7 +2126,8 @@ namespace {
 // refused with the element named: its numbers would otherwise be read as text pointers.
 TEST_F(VeRptTest, AStyleDeclaringANumberAsTextIsRefused) {
   InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
-  std::ifstream in(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Satellite/Fixed_Position.rst");
+  std::ifstream in(std::string(PYX_SOURCE_DATA_DIR) +
+                   "/PyxData/Styles/Satellite/Fixed_Position.rst");
   std::stringstream text;
   text << in.rdbuf();
   std::string style = text.str();
@@ -2052,10 +2140,11 @@ TEST_F(VeRptTest, AStyleDeclaringANumberAsTextIsRefused) {
   const std::string path = PathOf("Satellite", "sat");
   for (const bool typed : {false, true}) {
     QoErr err = 0;
-    QoTRptStyleRef* ref = typed ? QoRptStyleRefNew(tmp_.path().c_str(), "Typed", ".rst", err)
-                                : QoRptStyleRefNew((std::string(PYX_SOURCE_DATA_DIR) +
-                                                    "/PyxData/Styles/Satellite").c_str(),
-                                                   "Fixed_Position", ".rst", err);
+    QoTRptStyleRef* ref =
+        typed ? QoRptStyleRefNew(tmp_.path().c_str(), "Typed", ".rst", err)
+              : QoRptStyleRefNew(
+                    (std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Satellite").c_str(),
+                    "Fixed_Position", ".rst", err);
     QoTRptStyle* s = QoRptStyleNew(err);
     ASSERT_NE(QoRptLoadStyle(path.c_str(), s, ref, err), nullptr);
     ASSERT_EQ(err, 0u);

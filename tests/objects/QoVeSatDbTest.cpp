@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "VehicleTestTree.h"
+#include "objects/vehicles/QoVeSatDb.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
-#include "objects/vehicles/QoVeSatDb.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class SatDb : public VehicleTree {
   }
   // A search over 2006 day 177.0 to 177.5 (plus `shift` seconds).
   std::vector<std::string> Search(double lowKm, double highKm, double shift = 0.0,
-                                   QoTList** keep = nullptr) {
+                                  QoTList** keep = nullptr) {
     QoErr e = 0;
     span_[0] = QoUtDateYYDDDToEpSec("06177.0", e) + shift;
     span_[1] = QoUtDateYYDDDToEpSec("06177.5", e) + shift;
@@ -66,8 +66,10 @@ class SatDb : public VehicleTree {
       EXPECT_NE(x->tle, nullptr);
       EXPECT_EQ(x->interval[0], span_[0]);
     }
-    if (keep) *keep = list;
-    else QoUtListDelete(list, e);
+    if (keep)
+      *keep = list;
+    else
+      QoUtListDelete(list, e);
     return found;
   }
   double span_[2] = {0, 0};
@@ -94,7 +96,8 @@ TEST_F(SatDb, ScreensTheCatalogueByAltitudeBand) {
   EXPECT_FALSE(pyxtest::Posted("out of date"));
   // forty days on, every set found is out of date
   Search(700, 900, 40 * 86400.0);
-  EXPECT_TRUE(pyxtest::Posted("2 TLEs are out of date, consider increasing range or updating database."));
+  EXPECT_TRUE(
+      pyxtest::Posted("2 TLEs are out of date, consider increasing range or updating database."));
 }
 
 // A record whose catalogue number is no number, and bytes at the end that are no whole record,
@@ -117,9 +120,12 @@ TEST_F(SatDb, RecordsItCannotReadAreSaidWithTheirPlace) {
     size_t extra;     // bytes after the last whole record
     const char* said;
   } kCases[] = {
-      {"08x95", 0, "Catalog.sd: record 2: the catalogue number \"08x95\" (columns 1 to 5) is no number; the record is passed over"},
+      {"08x95", 0,
+       "Catalog.sd: record 2: the catalogue number \"08x95\" (columns 1 to 5) is no number; the "
+       "record is passed over"},
       {"     ", 0, "Catalog.sd: record 2: the catalogue number \"\" (columns 1 to 5) is no number"},
-      {"08195", 40, "Catalog.sd: record 6: the last 40 bytes are no whole record of 159; they are passed over"},
+      {"08195", 40,
+       "Catalog.sd: record 6: the last 40 bytes are no whole record of 159; they are passed over"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.said);
@@ -171,7 +177,8 @@ TEST_F(SatDb, LoadsTheFoundSatellitesPropagatedWithTheirSets) {
   auto* x = static_cast<QoTScSdbEntry*>(QoUtListGetNthEntry(1, list, e));
   char* d = QoScSdbDescription(x, e);
   ASSERT_NE(d, nullptr);
-  EXPECT_NE(std::string(d).find("SSC Number\t\t28057\r\nInternational Number\t2003-049A\r\n"), std::string::npos);
+  EXPECT_NE(std::string(d).find("SSC Number\t\t28057\r\nInternational Number\t2003-049A\r\n"),
+            std::string::npos);
   EXPECT_NE(std::string(d).find("Apogee\t\t\t780 km\r\n"), std::string::npos);
   QoMMemFree(d, e);
   QoUtListDelete(list, e);
@@ -193,16 +200,19 @@ TEST_F(SatDb, SearchesAndLoadsAPlainElementSetFile) {
   ASSERT_EQ(QoUtListNumEntries(sats, e), 1);
   auto* veh = static_cast<QoTVehicle*>(QoUtListGetNthEntry(1, sats, e));
   // over the scenario's interval at 60 s
-  auto* iv = reinterpret_cast<const double*>(ExecFirst(vetest::kScen, QO_LOCAL, "GetInterval", 0, e));
+  auto* iv =
+      reinterpret_cast<const double*>(ExecFirst(vetest::kScen, QO_LOCAL, "GetInterval", 0, e));
   ASSERT_NE(iv, nullptr);
   EXPECT_EQ(veh->path.ephem.count, static_cast<int32_t>((iv[1] - iv[0]) / 60.0) + 1);
   EXPECT_DOUBLE_EQ(veh->path.ephem.times[0], iv[0]);
-  EXPECT_FALSE(QoUtIsInstNameFree((std::string(vetest::kScen) + "/Satellite").c_str(), "tle-08195", e));
+  EXPECT_FALSE(
+      QoUtIsInstNameFree((std::string(vetest::kScen) + "/Satellite").c_str(), "tle-08195", e));
   QoUtListDeleteShallow(sats, e);
   QoUtListDelete(list, e);
   // nothing of that name: null
   QoTScSdbTleQuery none{"99999", file.c_str()};
-  EXPECT_EQ(ExecFirst(vetest::kScen, QO_LOCAL, "SDBTLESearch", reinterpret_cast<QoWord>(&none), err), 0);
+  EXPECT_EQ(
+      ExecFirst(vetest::kScen, QO_LOCAL, "SDBTLESearch", reinterpret_cast<QoWord>(&none), err), 0);
 }
 
 }  // namespace

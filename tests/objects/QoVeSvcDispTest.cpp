@@ -6,8 +6,8 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/QoVeSvc.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
 
 using namespace vetest;
 
@@ -17,8 +17,12 @@ int32_t gParentSeg = 0;
 int32_t gFlags[20] = {1, 1, 1, 0, 0, 1, 1};
 double gPeriod = 6000.0;
 QoWord ParentSeg(const char*, QoWord, QoWord, QoErr& err) { return err = 0, gParentSeg; }
-QoWord DspFlags(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(gFlags); }
-QoWord Period(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&gPeriod); }
+QoWord DspFlags(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(gFlags);
+}
+QoWord Period(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&gPeriod);
+}
 QoWord Quiet(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 
 QoTList* Intervals(std::initializer_list<std::pair<double, double>> spans) {
@@ -43,8 +47,10 @@ class VeDisp : public VehicleTree {
     QoGxCurrentWindow()->mapWindow = 1;
     gParentSeg = QoGxSegNewId();
     QoErr err = 0;
-    static const QoTMethod app[] = {{"ParentSeg", ParentSeg, 0}, {"GetDspFlgs", DspFlags, 0},
-                                    {"UpdateGfx", Quiet, 0}, {"UiSetInfoMsg", Quiet, 0}};
+    static const QoTMethod app[] = {{"ParentSeg", ParentSeg, 0},
+                                    {"GetDspFlgs", DspFlags, 0},
+                                    {"UpdateGfx", Quiet, 0},
+                                    {"UiSetInfoMsg", Quiet, 0}};
     QoUtAddClassMethods("Application", app, 4, err);
     static const QoTMethod period[] = {{"Period", Period, 0}};
     int32_t n = 0;
@@ -162,13 +168,12 @@ TEST_F(VeDisp, TheAnimationFollowsTheListByTheCommands) {
     int32_t markers, gtOn;
   };
   const Case cases[] = {
-      {1, 1, 500, 1, 1},    // always on: outside the list, still drawn
-      {0, 1, 500, 0, 1},    // by the list: hidden outside it
-      {0, 1, 1500, 1, 1},   // and shown again inside
-      {3, 1, 2500, 0, 1},   // during access: the same list
-      {3, 1, 1200, 1, 1},
-      {3, 3, 2500, 0, 0},   // the ground track leaves with the list too
-      {3, 0, 1500, 1, 1},   // and comes back inside it
+      {1, 1, 500, 1, 1},                       // always on: outside the list, still drawn
+      {0, 1, 500, 0, 1},                       // by the list: hidden outside it
+      {0, 1, 1500, 1, 1},                      // and shown again inside
+      {3, 1, 2500, 0, 1},                      // during access: the same list
+      {3, 1, 1200, 1, 1}, {3, 3, 2500, 0, 0},  // the ground track leaves with the list too
+      {3, 0, 1500, 1, 1},                      // and comes back inside it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "cmd " << c.cmd << " gt " << c.gtCmd << " t " << c.t);

@@ -10,12 +10,12 @@
 #include "astro/geometry/QoAsPass.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "objects/VehicleTestTree.h"
+#include "objects/vehicles/QoVeSvc.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
 #include "objects/vehicles/paths/QoVePass.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVeSvc.h"
 
 using namespace vetest;
 
@@ -24,15 +24,17 @@ namespace {
 constexpr double kDegVeSvc = 0.017453292519943295;
 constexpr double kMuVeSvc = 3.986004418e14;
 
-QoWord LogClearGfx(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Logged(p, "ClearGfx"); }
+QoWord LogClearGfx(const char* p, QoWord, QoWord, QoErr& err) {
+  return err = 0, Logged(p, "ClearGfx");
+}
 
 class VeSvc : public VehicleTree {
  protected:
   void SetUp() override {
     VehicleTree::SetUp();
     QoErr err = 0;
-    for (const char* cls :
-         {"Satellite", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle", "Missile", "Vehicle"}) {
+    for (const char* cls : {"Satellite", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle",
+                            "Missile", "Vehicle"}) {
       int32_t n = 0;
       const QoTMethod* m = QoVeSvcMethods(cls, &n);
       ASSERT_NE(m, nullptr) << cls;
@@ -59,7 +61,8 @@ class VeSvc : public VehicleTree {
       QoTAsClassical el{a * (1 - e), e, inc, 0.3, 0.2, 0.0};
       double M = mm * t[i], E = M;
       for (int k = 0; k < 30; ++k) E = M + e * std::sin(E);
-      el.nu = 2 * std::atan2(std::sqrt(1 + e) * std::sin(E / 2), std::sqrt(1 - e) * std::cos(E / 2));
+      el.nu =
+          2 * std::atan2(std::sqrt(1 + e) * std::sin(E / 2), std::sqrt(1 - e) * std::cos(E / 2));
       double r[3], vel[3];
       QoAsClassicalToCart(&el, kMuVeSvc, r, vel, nullptr, err);
       QoAsCbInertialToFixed1Pt(v->path.ephem.cb, r, vel, t[i], p + 3 * i, w + 3 * i, err);
@@ -87,7 +90,8 @@ TEST_F(VeSvc, ClassServicesAnswerTheirCases) {
 
   // before the ephemeris: the first point, with 1021
   QoErr err = 0;
-  auto* pos = reinterpret_cast<const double*>(Send(s, "Position", reinterpret_cast<QoWord>(&before), err));
+  auto* pos =
+      reinterpret_cast<const double*>(Send(s, "Position", reinterpret_cast<QoWord>(&before), err));
   ASSERT_NE(pos, nullptr);
   EXPECT_EQ(err, 1021u);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(pos[k], sat->path.ephem.positions[k]);
@@ -96,24 +100,28 @@ TEST_F(VeSvc, ClassServicesAnswerTheirCases) {
   EXPECT_EQ(err, 4000u);
 
   // inertial: the same radius; the speed adds the Earth's turn to the fixed velocity
-  auto* fix = reinterpret_cast<const double*>(Send(s, "Position", reinterpret_cast<QoWord>(&inside), err));
+  auto* fix =
+      reinterpret_cast<const double*>(Send(s, "Position", reinterpret_cast<QoWord>(&inside), err));
   double f[6];
   std::copy(fix, fix + 6, f);
-  auto* eci = reinterpret_cast<const double*>(Send(s, "ECIPosition", reinterpret_cast<QoWord>(&inside), err));
+  auto* eci = reinterpret_cast<const double*>(
+      Send(s, "ECIPosition", reinterpret_cast<QoWord>(&inside), err));
   ASSERT_NE(eci, nullptr);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(std::hypot(eci[0], eci[1], eci[2]), std::hypot(f[0], f[1], f[2]), 1e-3);
   EXPECT_NEAR(std::hypot(eci[3], eci[4], eci[5]), std::sqrt(kMuVeSvc / 7000e3), 0.05);
 
   // the local frame: third row towards nadir, second across the fixed velocity
-  auto* m = reinterpret_cast<const double*>(Send(s, "CBFToLocal", reinterpret_cast<QoWord>(&inside), err));
+  auto* m = reinterpret_cast<const double*>(
+      Send(s, "CBFToLocal", reinterpret_cast<QoWord>(&inside), err));
   const double r = std::hypot(f[0], f[1], f[2]);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[6 + k], -f[k] / r, 1e-12);
   EXPECT_NEAR(m[3] * f[3] + m[4] * f[4] + m[5] * f[5], 0.0, 1e-9);
 
   // attitude: none without ephemeris, the identity for the body-fixed form
   EXPECT_EQ(Send(bare, "Attitude", reinterpret_cast<QoWord>(&inside), err), 0);
-  auto* q = reinterpret_cast<const QoTAsQuat*>(Send(bare, "CBFToBodyQuat", reinterpret_cast<QoWord>(&inside), err));
+  auto* q = reinterpret_cast<const QoTAsQuat*>(
+      Send(bare, "CBFToBodyQuat", reinterpret_cast<QoWord>(&inside), err));
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->q1, 0.0);
   EXPECT_EQ(q->q2, 0.0);
@@ -172,8 +180,9 @@ TEST_F(VeSvc, AGeostationarySatelliteHasNoSwath) {
   QoTVehicle* ship = Make("Ship", "boat");
   (void)ship;
   QoErr err = 0;
-  EXPECT_EQ(QoVeSatelliteHasSwath(PathOf("Ship", "boat").c_str(),
-                                  reinterpret_cast<QoWord>(ship), 0, err), 1);
+  EXPECT_EQ(
+      QoVeSatelliteHasSwath(PathOf("Ship", "boat").c_str(), reinterpret_cast<QoWord>(ship), 0, err),
+      1);
 }
 
 TEST_F(VeSvc, PassDecimalInTheMiddleOfPassSeven) {
@@ -196,15 +205,16 @@ TEST_F(VeSvc, PassDecimalInTheMiddleOfPassSeven) {
   }
   ASSERT_NE(seven, nullptr);
   double mid = 0.5 * (seven->start->time + seven->end->time);
-  auto* d = reinterpret_cast<const double*>(Send(PathOf("Satellite", "p"), "PassDecimal",
-                                                 reinterpret_cast<QoWord>(&mid), err));
+  auto* d = reinterpret_cast<const double*>(
+      Send(PathOf("Satellite", "p"), "PassDecimal", reinterpret_cast<QoWord>(&mid), err));
   ASSERT_NE(d, nullptr);
   EXPECT_NEAR(*d, 7.5, 0.01);
   // no points, so no pass definition: no list, and 0.0 with the pass number's 4003
   Make("Satellite", "none");
   const std::string none = PathOf("Satellite", "none");
   EXPECT_EQ(Send(none, "PassList", 0, err), 0);
-  d = reinterpret_cast<const double*>(Send(none, "PassDecimal", reinterpret_cast<QoWord>(&mid), err));
+  d = reinterpret_cast<const double*>(
+      Send(none, "PassDecimal", reinterpret_cast<QoWord>(&mid), err));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(*d, 0.0);
   EXPECT_EQ(err, 4003u);
@@ -277,7 +287,8 @@ TEST_F(VeSvc, ScheduleKeepsOnlyAssignedTargets) {
   QoUtListDeleteShallow(given, err);
   // without a targeting record: all zero after the first word
   Make("Satellite", "u");
-  rec = reinterpret_cast<QoTVeTargetTimes*>(Send(PathOf("Satellite", "u"), "GetTargetTimesData", 0, err));
+  rec = reinterpret_cast<QoTVeTargetTimes*>(
+      Send(PathOf("Satellite", "u"), "GetTargetTimesData", 0, err));
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->useSchedule, 0);
   EXPECT_EQ(rec->schedule, nullptr);
@@ -296,11 +307,17 @@ TEST_F(VeSvc, GreatArcEphemerisFiles) {
   const std::string head = "pyx.v.4.0\nTimeOfFirstWaypoint 1 Jul 2007 12:00:00.000\r\n";
   const std::string longLine = "# " + std::string(600, 'x') + "\n";
   const Case cases[] = {
-      {"two.ga", head + "NumberOfWaypoints 2\nBEGIN Waypoints\n10 20 1000 50\n#skip\n\n11 21 1000 50 2\nEND GreatArc\n", 2, true},
-      {"one.ga", head + "NumberOfWaypoints 1\nBEGIN Waypoints\n10 20 1000 50\nEND GreatArc\n", 1, false},
+      {"two.ga",
+       head + "NumberOfWaypoints 2\nBEGIN Waypoints\n10 20 1000 50\n#skip\n\n11 21 1000 50 2\nEND "
+              "GreatArc\n",
+       2, true},
+      {"one.ga", head + "NumberOfWaypoints 1\nBEGIN Waypoints\n10 20 1000 50\nEND GreatArc\n", 1,
+       false},
       // the count promises five; three lines are there (one beyond 500 characters skipped)
-      {"short.ga", head + "NumberOfWaypoints 5\nBEGIN Waypoints\n" + longLine +
-                       "10 20 0 50\n10.5 20 0 50\n11 20 0 50\nEND GreatArc\n", 3, true},
+      {"short.ga",
+       head + "NumberOfWaypoints 5\nBEGIN Waypoints\n" + longLine +
+           "10 20 0 50\n10.5 20 0 50\n11 20 0 50\nEND GreatArc\n",
+       3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,7 +344,8 @@ TEST_F(VeSvc, GreatArcEphemerisFiles) {
       EXPECT_EQ(w.accel, 0.0);
       EXPECT_EQ(r->waypoints[1].accel, 2.0);
     }
-    const bool cleared = std::find(Log().begin(), Log().end(), "ClearGfx " + PathOf("Ship", name)) != Log().end();
+    const bool cleared =
+        std::find(Log().begin(), Log().end(), "ClearGfx " + PathOf("Ship", name)) != Log().end();
     EXPECT_EQ(cleared, !c.propagated);
     EXPECT_EQ(v->path.ephem.count > 0, c.propagated);
   }

@@ -1,8 +1,8 @@
 // The long-term predictor's path: its file block, the resonance choice, the driver and a
 // satellite file that goes through load, propagation and save.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -110,7 +110,8 @@ TEST_F(TolvikBlock, LoadReadsEveryFormAndSaveLoadGivesTheSameRecord) {
   const std::string first = SaveText(r);
   EXPECT_NE(first.find("    Inclination         9.870000000000e+01\n"), std::string::npos) << first;
   EXPECT_NE(first.find("    DensityModel        Exponential\n"), std::string::npos);
-  EXPECT_NE(first.find("    DisplayCoordEpoch   2 Jul 2007 00:00:00.00\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("    DisplayCoordEpoch   2 Jul 2007 00:00:00.00\n"), std::string::npos)
+      << first;
   QoTTolvikConfig* again = LoadText(first + "END TOLVIK\n");
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(SaveText(again), first);
@@ -141,12 +142,13 @@ TEST_F(TolvikBlock, EndWordsCompareByTheirBeginning) {
   struct Case {
     const char* end;
     bool ends;
-  } cases[] = {{"END TOLVIK", true},     {"end tolvik", true},   {"END TOLVIK_2", true},
-               {"ENDS TOLVIKS", true},   {"END Interval", false}, {"END TOLVI", false},
+  } cases[] = {{"END TOLVIK", true},   {"end tolvik", true},    {"END TOLVIK_2", true},
+               {"ENDS TOLVIKS", true}, {"END Interval", false}, {"END TOLVI", false},
                {"ENDTOLVIK x", false}};
   for (const Case& c : cases) {
     QoErr err = 0;
-    Text src(std::string("    MaxDegree 7\n    ") + c.end + "\n    MaxDegree 9\nEND TOLVIK\nafter\n");
+    Text src(std::string("    MaxDegree 7\n    ") + c.end +
+             "\n    MaxDegree 9\nEND TOLVIK\nafter\n");
     void* rec = nullptr;
     ASSERT_EQ(QoVeTolvikLoad(src.f, &rec, err), 0u) << c.end;
     auto* r = static_cast<QoTTolvikConfig*>(rec);
@@ -162,8 +164,8 @@ TEST_F(TolvikBlock, SwitchWordsAndUnknownWords) {
     int32_t start, expected;
     bool warned;
   } cases[] = {
-      {"On", 0, 1, false},   {"Off", 1, 0, false},   {"ON", 0, 1, false},
-      {"Yes", 0, 1, false},  {"no", 1, 0, false},    {"True", 0, 1, false},
+      {"On", 0, 1, false},    {"Off", 1, 0, false},  {"ON", 0, 1, false},
+      {"Yes", 0, 1, false},   {"no", 1, 0, false},   {"True", 0, 1, false},
       {"FALSE", 1, 0, false}, {"Maybe", 1, 1, true}, {"Maybe", 0, 0, true},
   };
   for (const Case& c : cases) {

@@ -20,7 +20,8 @@ using namespace vetest;
 
 namespace {
 
-const std::string kGravity = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EGM96.grv";
+const std::string kGravity =
+    std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EGM96.grv";
 
 struct TextVeVorl {
   FILE* f;
@@ -172,17 +173,27 @@ TEST_F(VorlBlock, SaveThenLoadKeepsEveryField) {
   r.AscenNodeType = 1;
   r.AnomalyType = 5;
   const std::string text = SaveText(&r);
-  EXPECT_NE(text.find("    FluxApFile         /data/flux/ap file.dat\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    FluxApFile         /data/flux/ap file.dat\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("    SRPModel            Updated\n"), std::string::npos);
   QoTVorlConfig* b = LoadTextVeVorl(text + "END VORL\n");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->StartTime, r.StartTime);
   EXPECT_EQ(b->StopTime, r.StopTime);
   EXPECT_EQ(b->EphemEpoch, r.EphemEpoch);
-  for (auto [x, y] : {std::pair{b->X, r.X}, {b->Y, r.Y}, {b->Z, r.Z}, {b->VX, r.VX}, {b->VY, r.VY}, {b->VZ, r.VZ},
-                      {b->AreaMassRatio, r.AreaMassRatio}, {b->SrpAMRatio, r.SrpAMRatio},
-                      {b->DragCoefficient, r.DragCoefficient}, {b->SRPCoefficient, r.SRPCoefficient},
-                      {b->Kp, r.Kp}, {b->TimeStep, r.TimeStep}, {b->DisplayCoordEpoch, r.DisplayCoordEpoch}})
+  for (auto [x, y] : {std::pair{b->X, r.X},
+                      {b->Y, r.Y},
+                      {b->Z, r.Z},
+                      {b->VX, r.VX},
+                      {b->VY, r.VY},
+                      {b->VZ, r.VZ},
+                      {b->AreaMassRatio, r.AreaMassRatio},
+                      {b->SrpAMRatio, r.SrpAMRatio},
+                      {b->DragCoefficient, r.DragCoefficient},
+                      {b->SRPCoefficient, r.SRPCoefficient},
+                      {b->Kp, r.Kp},
+                      {b->TimeStep, r.TimeStep},
+                      {b->DisplayCoordEpoch, r.DisplayCoordEpoch}})
     EXPECT_EQ(x, y);
   EXPECT_EQ(b->UseSRP, 0);
   EXPECT_EQ(b->UseDrag, 0);
@@ -301,7 +312,8 @@ class VorlDriver : public VehicleTree {
 };
 
 TEST_F(VorlDriver, FillsTheGridInTheFixedFrame) {
-  SetSegments({Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 02:00:00.000", 600)});
+  SetSegments(
+      {Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 02:00:00.000", 600)});
   QoErr err = 0;
   QoVeVorlPropagate(&veh_->path, nullptr, err);
   ASSERT_EQ(err, 0u);
@@ -320,26 +332,30 @@ TEST_F(VorlDriver, FillsTheGridInTheFixedFrame) {
 }
 
 TEST_F(VorlDriver, ARequestedIntervalStretchesOnlyTheEnds) {
-  SetSegments({Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600),
-               Seg("5 Jan 2000 01:00:00.000", "5 Jan 2000 01:00:00.000", "5 Jan 2000 02:00:00.000", 600)});
+  SetSegments(
+      {Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600),
+       Seg("5 Jan 2000 01:00:00.000", "5 Jan 2000 01:00:00.000", "5 Jan 2000 02:00:00.000", 600)});
   const QoTUtInterval req{T("5 Jan 2000 00:05:00.000"), T("5 Jan 2000 02:30:00.000"), 0, nullptr};
   QoErr err = 0;
   QoVeVorlPropagate(&veh_->path, &req, err);
   ASSERT_EQ(err, 0u);
   EXPECT_EQ(T(At(1)->StartTime.c_str()), req.start);
-  EXPECT_EQ(T(At(1)->StopTime.c_str()), T("5 Jan 2000 00:50:00.000")) << "one step before the next start";
+  EXPECT_EQ(T(At(1)->StopTime.c_str()), T("5 Jan 2000 00:50:00.000"))
+      << "one step before the next start";
   EXPECT_EQ(T(At(2)->StartTime.c_str()), T("5 Jan 2000 01:00:00.000"));
   EXPECT_EQ(T(At(2)->StopTime.c_str()), req.stop);
   const QoTVeEphem& e = veh_->path.ephem;
   ASSERT_GT(e.count, 2);
   EXPECT_EQ(e.times[0], req.start);
   EXPECT_EQ(e.times[e.count - 1], req.stop);
-  for (int k = 1; k < e.count; ++k) EXPECT_GT(e.times[k], e.times[k - 1]) << "times only go forward";
+  for (int k = 1; k < e.count; ++k)
+    EXPECT_GT(e.times[k], e.times[k - 1]) << "times only go forward";
 }
 
 TEST_F(VorlDriver, TrimShrinksASegmentFollowedByAnEarlierOne) {
-  SetSegments({Seg("5 Jan 2000 01:00:00.000", "5 Jan 2000 01:00:00.000", "5 Jan 2000 02:00:00.000", 600),
-               Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:30:00.000", 600)});
+  SetSegments(
+      {Seg("5 Jan 2000 01:00:00.000", "5 Jan 2000 01:00:00.000", "5 Jan 2000 02:00:00.000", 600),
+       Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:30:00.000", 600)});
   QoErr err = 0;
   QoVeVorlTrimSegments(veh_->path.elemSets, err);
   EXPECT_EQ(At(1)->StartTime, "5 Jan 2000 02:00:00.000");
@@ -353,7 +369,8 @@ TEST_F(VorlDriver, TrimShrinksASegmentFollowedByAnEarlierOne) {
 }
 
 TEST_F(VorlDriver, EpochBeforeStartRunsTheLegWithItsOffset) {
-  SetSegments({Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", "5 Jan 2000 02:00:00.000", 60)});
+  SetSegments(
+      {Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", "5 Jan 2000 02:00:00.000", 60)});
   pcttest::Install();
   QoErr err = 0;
   QoVeVorlPropagate(&veh_->path, nullptr, err);
@@ -375,7 +392,8 @@ TEST_F(VorlDriver, EpochBeforeStartRunsTheLegWithItsOffset) {
 }
 
 TEST_F(VorlDriver, CancelDuringTheLegKeepsTheOldEphemeris) {
-  SetSegments({Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:20:00.000", 600)});
+  SetSegments(
+      {Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:20:00.000", 600)});
   QoErr err = 0;
   QoVeVorlPropagate(&veh_->path, nullptr, err);
   ASSERT_EQ(err, 0u);
@@ -392,7 +410,8 @@ TEST_F(VorlDriver, CancelDuringTheLegKeepsTheOldEphemeris) {
 }
 
 TEST_F(VorlDriver, ASecondRunWhileOneIsUnderWayIsRefused) {
-  SetSegments({Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:20:00.000", 600)});
+  SetSegments(
+      {Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:20:00.000", 600)});
   ASSERT_TRUE(QoVorlAcquire());
   QoErr err = 0;
   QoVeVorlPropagate(&veh_->path, nullptr, err);
@@ -405,7 +424,8 @@ TEST_F(VorlDriver, ASecondRunWhileOneIsUnderWayIsRefused) {
 }
 
 TEST_F(VorlDriver, B1950InputConvertsTheInitialVectorsAtTheStart) {
-  QoTVorlConfig* s = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:10:00.000", 600);
+  QoTVorlConfig* s =
+      Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:10:00.000", 600);
   SetSegments({s});
   QoErr err = 0;
   QoVeVorlPropagate(&veh_->path, nullptr, err);
@@ -425,7 +445,8 @@ TEST_F(VorlDriver, B1950InputConvertsTheInitialVectorsAtTheStart) {
 }
 
 TEST_F(VorlDriver, DensityModuleMissingRunsWithoutDrag) {
-  QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600);
+  QoTVorlConfig* a =
+      Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600);
   SetSegments({a});
   QoErr err = 0;
   QoVeVorlPropagate(&veh_->path, nullptr, err);
@@ -445,7 +466,8 @@ TEST_F(VorlDriver, DensityModuleMissingRunsWithoutDrag) {
 // Harris-Priester at 400 km and F10.7 150: the level's densities are the mean-activity
 // table's, and the run says so once; a drag run of the same orbit loses height.
 TEST_F(VorlDriver, MeanActivityDensitiesAreSaidOncePerRun) {
-  QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600);
+  QoTVorlConfig* a =
+      Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600);
   a->UseDrag = 1;
   a->AreaMassRatio = 0.01;
   a->AtmDensityModel = 2;
@@ -457,7 +479,8 @@ TEST_F(VorlDriver, MeanActivityDensitiesAreSaidOncePerRun) {
   EXPECT_EQ(QoVorlDensityWarnings(), 0);
   int said = 0;
   for (const auto& m : Messages()) {
-    if (m.find("Harris-Priester densities of F10.7 level 4 are the published mean solar activity") !=
+    if (m.find(
+            "Harris-Priester densities of F10.7 level 4 are the published mean solar activity") !=
         std::string::npos)
       ++said;
     EXPECT_EQ(m.find("has no value"), std::string::npos) << m;
@@ -475,7 +498,8 @@ TEST_F(VorlDriver, HarrisPriesterDecayOfADayAgreesWithAHandIntegration) {
   while (std::getline(in, line))
     if (!line.empty() && line[0] != '#') std::istringstream(line) >> a0 >> a1;
   ASSERT_GT(a0 - a1, 200.0);
-  QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "6 Jan 2000 00:00:00.000", 3600);
+  QoTVorlConfig* a =
+      Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "6 Jan 2000 00:00:00.000", 3600);
   a->UseDrag = 1;
   a->AreaMassRatio = 0.01;
   a->DragCoefficient = 2.0;
@@ -504,7 +528,8 @@ TEST_F(VorlDriver, HarrisPriesterDecayOfADayAgreesWithAHandIntegration) {
 // A month without a flux value still takes the mean level and says once that the density
 // had no value.
 TEST_F(VorlDriver, DensityWithoutAValueIsReportedOncePerRun) {
-  QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600);
+  QoTVorlConfig* a =
+      Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600);
   a->UseDrag = 1;
   a->AreaMassRatio = 0.01;
   a->AtmDensityModel = 2;
@@ -524,7 +549,8 @@ TEST_F(VorlDriver, DensityWithoutAValueIsReportedOncePerRun) {
 // An orbit that falls onto the Earth stops with 1067, and the reason names when and at what
 // height the run stopped.
 TEST_F(VorlDriver, AnImpactNamesItsTimeAndHeight) {
-  QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:10:00.000", 60);
+  QoTVorlConfig* a =
+      Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:10:00.000", 60);
   a->X = 6398137.0;  // 20 km above the equator, falling nearly straight down
   a->VY = 100.0;
   a->VZ = 0.0;
@@ -553,21 +579,23 @@ TEST_F(VorlDriver, VorlEpochAnswersTheCurrentSegmentsEpoch) {
   std::strcpy(p.propName, "VORL");
   p.propData = new QoTVorlConfig();
   p.propDataFree = QoVeVorlFree;
-  auto* v = reinterpret_cast<const double*>(QoVeVorlEpoch("", reinterpret_cast<QoWord>(&p), 0, err));
+  auto* v =
+      reinterpret_cast<const double*>(QoVeVorlEpoch("", reinterpret_cast<QoWord>(&p), 0, err));
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(*v, 0.0);
   QoErr fe;
   QoVePathFreeProp(veh_, fe);
-  SetSegments({Seg("4 Jan 2000 22:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600),
-               Seg("5 Jan 2000 03:00:00.000", "5 Jan 2000 03:00:00.000", "5 Jan 2000 04:00:00.000", 600)});
+  SetSegments(
+      {Seg("4 Jan 2000 22:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600),
+       Seg("5 Jan 2000 03:00:00.000", "5 Jan 2000 03:00:00.000", "5 Jan 2000 04:00:00.000", 600)});
   p.elemIndex = 2;
-  v = reinterpret_cast<const double*>(ExecFirst((std::string(kScen) + "/Satellite/hp").c_str(), QO_LOCAL,
-                                                "VorlCrdSysEpoch", 0, err));
+  v = reinterpret_cast<const double*>(ExecFirst((std::string(kScen) + "/Satellite/hp").c_str(),
+                                                QO_LOCAL, "VorlCrdSysEpoch", 0, err));
   ASSERT_NE(v, nullptr) << err;
   EXPECT_EQ(*v, T("5 Jan 2000 03:00:00.000"));
   p.elemIndex = 1;
-  v = reinterpret_cast<const double*>(ExecFirst((std::string(kScen) + "/Satellite/hp").c_str(), QO_LOCAL,
-                                                "GetEpoch", 0, err));
+  v = reinterpret_cast<const double*>(
+      ExecFirst((std::string(kScen) + "/Satellite/hp").c_str(), QO_LOCAL, "GetEpoch", 0, err));
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(*v, T("4 Jan 2000 22:00:00.000")) << "GetEpoch forwards to VorlEpoch";
   QoVeVorlEpoch("", 0, 0, err);

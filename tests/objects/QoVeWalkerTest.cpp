@@ -86,8 +86,10 @@ class Walker : public VehicleTree {
     QoTVehicle* v = Make("Satellite", name);
     QoTTle t{};
     t.name = "06251";
-    const std::string a = WithSum("1 06251U 62025E   07182.50000000  .00008885  00000-0  12808-3 0  398");
-    const std::string b = WithSum("2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  677");
+    const std::string a =
+        WithSum("1 06251U 62025E   07182.50000000  .00008885  00000-0  12808-3 0  398");
+    const std::string b =
+        WithSum("2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  677");
     std::snprintf(t.line1, sizeof t.line1, "%s", a.c_str());
     std::snprintf(t.line2, sizeof t.line2, "%s", b.c_str());
     QoErr err = 0;
@@ -103,7 +105,8 @@ class Walker : public VehicleTree {
     std::vector<QoTVehicle*> out;
     QoErr e = 0;
     const int32_t n = l ? QoUtListNumEntries(l, e) : 0;
-    for (int32_t k = 1; k <= n; ++k) out.push_back(static_cast<QoTVehicle*>(QoUtListGetNthEntry(k, l, e)));
+    for (int32_t k = 1; k <= n; ++k)
+      out.push_back(static_cast<QoTVehicle*>(QoUtListGetNthEntry(k, l, e)));
     return out;
   }
   static std::string NameOf(QoTVehicle* v) {
@@ -132,8 +135,10 @@ TEST_F(Walker, CopiesFollowTheClosedFormPatternForAnalyticAndSgp4Seeds) {
     bool msgp4;
     int32_t P, S, F;
   };
-  const Case cases[] = {{"J2 2/3/1", false, 2, 3, 1}, {"SGP4 2/3/1", true, 2, 3, 1},
-                        {"J2 3/2/2", false, 3, 2, 2}, {"SGP4 3/2/2", true, 3, 2, 2}};
+  const Case cases[] = {{"J2 2/3/1", false, 2, 3, 1},
+                        {"SGP4 2/3/1", true, 2, 3, 1},
+                        {"J2 3/2/2", false, 3, 2, 2},
+                        {"SGP4 3/2/2", true, 3, 2, 2}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,7 +161,8 @@ TEST_F(Walker, CopiesFollowTheClosedFormPatternForAnalyticAndSgp4Seeds) {
           auto* s = static_cast<QoTMsgp4Elem*>(seed->path.propData);
           auto* e = static_cast<QoTMsgp4Elem*>(v->path.propData);
           EXPECT_NEAR(TurnDiff(e->raan, s->raan + node / kDegVeWalker, 360), 0, 1e-9) << i << j;
-          EXPECT_NEAR(TurnDiff(e->meanAnomaly, s->meanAnomaly + anom / kDegVeWalker, 360), 0, 1e-9) << i << j;
+          EXPECT_NEAR(TurnDiff(e->meanAnomaly, s->meanAnomaly + anom / kDegVeWalker, 360), 0, 1e-9)
+              << i << j;
         } else {
           auto* s = static_cast<QoTVeOrbitElem*>(seed->path.propData);
           auto* e = static_cast<QoTVeOrbitElem*>(v->path.propData);
@@ -319,9 +325,10 @@ TEST(WalkerRename, RewritesOnlyTheTopBlocksNameLineWhateverItsLength) {
   QoErr err = 0;
   QoVeWalkerRenameInFile(dir.path().c_str(), "old", "new", ".sa", err);
   ASSERT_EQ(err, 0u);
-  EXPECT_EQ(dir.read(dir / "new.sa"), "pyx.v.4.0\nBEGIN Satellite\n" + longLine +
-                                         "Name\t\tnew\nBEGIN SubObjects\nBEGIN Sensor\nName\t\told\n"
-                                         "END Sensor\nEND SubObjects\nEND Satellite\n");
+  EXPECT_EQ(dir.read(dir / "new.sa"),
+            "pyx.v.4.0\nBEGIN Satellite\n" + longLine +
+                "Name\t\tnew\nBEGIN SubObjects\nBEGIN Sensor\nName\t\told\n"
+                "END Sensor\nEND SubObjects\nEND Satellite\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "temporary.sa"));
   QoVeWalkerRenameInFile(dir.path().c_str(), "old", "missing", ".sa", err);
   EXPECT_NE(err, 0u);

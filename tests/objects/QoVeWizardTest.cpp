@@ -64,31 +64,40 @@ TEST_F(OrbWiz, EveryDesignKindRoundTrips) {
       {QO_VE_WIZ_SUNSYNC,
        [](void* p) { *static_cast<QoTVeWizSunSync*>(p) = {1, 0, 97.5, 0, 0, 22.5}; },
        [](const void* x, const void* y) {
-         auto *s = static_cast<const QoTVeWizSunSync*>(x), *t = static_cast<const QoTVeWizSunSync*>(y);
+         auto *s = static_cast<const QoTVeWizSunSync*>(x),
+              *t = static_cast<const QoTVeWizSunSync*>(y);
          return s->inclinationGiven == t->inclinationGiven && s->ascNodeGiven == t->ascNodeGiven &&
                 s->inclination == t->inclination && s->ltDescNode == t->ltDescNode;
        }},
       {QO_VE_WIZ_SUNSYNC,  // altitude given, ascending node given
        [](void* p) { *static_cast<QoTVeWizSunSync*>(p) = {0, 1, 0, 800.125, 10.5, 0}; },
        [](const void* x, const void* y) {
-         auto *s = static_cast<const QoTVeWizSunSync*>(x), *t = static_cast<const QoTVeWizSunSync*>(y);
+         auto *s = static_cast<const QoTVeWizSunSync*>(x),
+              *t = static_cast<const QoTVeWizSunSync*>(y);
          return t->inclinationGiven == 0 && t->ascNodeGiven == 1 && s->altitude == t->altitude &&
                 s->ltAscNode == t->ltAscNode;
        }},
-      {QO_VE_WIZ_GEOSTAT, [](void* p) { static_cast<QoTVeWizGeostat*>(p)->subSatellitePoint = -75.5; },
+      {QO_VE_WIZ_GEOSTAT,
+       [](void* p) { static_cast<QoTVeWizGeostat*>(p)->subSatellitePoint = -75.5; },
        [](const void* x, const void* y) {
          return static_cast<const QoTVeWizGeostat*>(x)->subSatellitePoint ==
                 static_cast<const QoTVeWizGeostat*>(y)->subSatellitePoint;
        }},
-      {QO_VE_WIZ_MOLNIYA, [](void* p) { *static_cast<QoTVeWizMolniya*>(p) = {-100.25, 500.5}; },
+      {QO_VE_WIZ_MOLNIYA,
+       [](void* p) {
+         *static_cast<QoTVeWizMolniya*>(p) = {-100.25, 500.5};
+       },
        [](const void* x, const void* y) {
-         auto *s = static_cast<const QoTVeWizMolniya*>(x), *t = static_cast<const QoTVeWizMolniya*>(y);
-         return s->apogeeLongitude == t->apogeeLongitude && s->perigeeAltitude == t->perigeeAltitude;
+         auto *s = static_cast<const QoTVeWizMolniya*>(x),
+              *t = static_cast<const QoTVeWizMolniya*>(y);
+         return s->apogeeLongitude == t->apogeeLongitude &&
+                s->perigeeAltitude == t->perigeeAltitude;
        }},
       {QO_VE_WIZ_GROUNDTRACE,
        [](void* p) { *static_cast<QoTVeWizGroundTrace*>(p) = {1, 45.5, 15, 120.75, 700.5, 0}; },
        [](const void* x, const void* y) {
-         auto *s = static_cast<const QoTVeWizGroundTrace*>(x), *t = static_cast<const QoTVeWizGroundTrace*>(y);
+         auto *s = static_cast<const QoTVeWizGroundTrace*>(x),
+              *t = static_cast<const QoTVeWizGroundTrace*>(y);
          return t->altitudeGiven == 1 && s->inclination == t->inclination &&
                 s->numberOfRevs == t->numberOfRevs && s->lonAscNode == t->lonAscNode &&
                 s->approxAltitude == t->approxAltitude;
@@ -96,13 +105,19 @@ TEST_F(OrbWiz, EveryDesignKindRoundTrips) {
       {QO_VE_WIZ_GROUNDTRACE,
        [](void* p) { *static_cast<QoTVeWizGroundTrace*>(p) = {0, 30, 14, 10, 0, 14.25}; },
        [](const void* x, const void* y) {
-         auto *s = static_cast<const QoTVeWizGroundTrace*>(x), *t = static_cast<const QoTVeWizGroundTrace*>(y);
+         auto *s = static_cast<const QoTVeWizGroundTrace*>(x),
+              *t = static_cast<const QoTVeWizGroundTrace*>(y);
          return t->altitudeGiven == 0 && s->approxRevs == t->approxRevs;
        }},
-      {QO_VE_WIZ_CIRCULAR, [](void* p) { *static_cast<QoTVeWizCircular*>(p) = {28.5, 400.25, 45.125}; },
+      {QO_VE_WIZ_CIRCULAR,
+       [](void* p) {
+         *static_cast<QoTVeWizCircular*>(p) = {28.5, 400.25, 45.125};
+       },
        [](const void* x, const void* y) {
-         auto *s = static_cast<const QoTVeWizCircular*>(x), *t = static_cast<const QoTVeWizCircular*>(y);
-         return s->inclination == t->inclination && s->altitude == t->altitude && s->raan == t->raan;
+         auto *s = static_cast<const QoTVeWizCircular*>(x),
+              *t = static_cast<const QoTVeWizCircular*>(y);
+         return s->inclination == t->inclination && s->altitude == t->altitude &&
+                s->raan == t->raan;
        }},
   };
   for (const Case& c : cases) {
@@ -126,9 +141,10 @@ TEST_F(OrbWiz, ReaderRules) {
   QoTVehicle* v = Make("Satellite", "v");
   // a short step becomes 60, a step of 1 stays; Polar reads as Geostationary and keeps its
   // value; a longer keyword that begins with one counts as it
-  ASSERT_EQ(Read(v, "OrbitStep 0.5\nORBITSTARTTIME 1 Jul 2007 13:00:00.000\n"
-                    "BEGIN Polar\n SubSatellitePoint 12.5\nEND Polar\nEND Geostationary\n"
-                    "END OrbitWizard\nOrbitStep 7\n"),
+  ASSERT_EQ(Read(v,
+                 "OrbitStep 0.5\nORBITSTARTTIME 1 Jul 2007 13:00:00.000\n"
+                 "BEGIN Polar\n SubSatellitePoint 12.5\nEND Polar\nEND Geostationary\n"
+                 "END OrbitWizard\nOrbitStep 7\n"),
             0u);
   ASSERT_NE(v->orbWiz, nullptr);
   EXPECT_EQ(v->orbWiz->step, 60.0);

@@ -16,9 +16,10 @@ TEST_F(QoVehicleTest, NewDefaultsByClass) {
     int32_t type;
     bool azimuth;
   };
-  const Case cases[] = {{"Satellite", 0, false}, {"Vehicle", 0, false}, {"Aircraft", 10, true},
-                        {"Ship", 10, true},      {"GroundVehicle", 10, true},
-                        {"Missile", 10, true},   {"LaunchVehicle", 10, true}};
+  const Case cases[] = {{"Satellite", 0, false},     {"Vehicle", 0, false},
+                        {"Aircraft", 10, true},      {"Ship", 10, true},
+                        {"GroundVehicle", 10, true}, {"Missile", 10, true},
+                        {"LaunchVehicle", 10, true}};
   for (const Case& c : cases) {
     QoTVehicle* v = Make(c.cls, "v1");
     ASSERT_NE(v, nullptr) << c.cls;
@@ -258,7 +259,8 @@ TEST_F(QoVehicleTest, StepSizeTimePeriodAndEpochUpdate) {
   EXPECT_EQ(v->path.ephem.available->start, 3605.0);
   EXPECT_EQ(v->path.ephem.available->stop, 3665.0);
   EXPECT_EQ(set->start, 0.0);  // element sets keep their own times
-  auto* tp = reinterpret_cast<QoTUtInterval*>(ExecFirst(path.c_str(), QO_LOCAL, "TimePeriod", 0, err));
+  auto* tp =
+      reinterpret_cast<QoTUtInterval*>(ExecFirst(path.c_str(), QO_LOCAL, "TimePeriod", 0, err));
   ASSERT_NE(tp, nullptr);
   EXPECT_EQ(tp->start, 3605.0);
   QoMMemFree(tp, err);

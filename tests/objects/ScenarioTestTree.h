@@ -133,8 +133,9 @@ inline QoWord SatLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
 inline QoWord SatSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
   double t = reinterpret_cast<Sat*>(data)->t;
-  QoDbSaveFile(SatFile(req->dir, path).c_str(),
-               [&](FILE* f, QoErr&) { std::fprintf(f, "Time %.17g\n", t); }, err);
+  QoDbSaveFile(
+      SatFile(req->dir, path).c_str(), [&](FILE* f, QoErr&) { std::fprintf(f, "Time %.17g\n", t); },
+      err);
   return 0;
 }
 inline QoWord SatEpochUpdate(const char*, QoWord data, QoWord arg, QoErr& err) {
@@ -194,22 +195,34 @@ class ScenarioTree : public pyxtest::PostsTest {
     ASSERT_EQ(err, 0u);
     static const QoTMethod dop[] = {{"ScenarioDopCompute", DopMessage, 0}};
     pyxtest::ScenarioBuilder b;
-    b.StandIn("Application", {{"NEW", AppNew, 0},          {"UNLOAD", AppUnload, 0},
-                              {"Database", AppDatabase, 0}, {"Msgp4DB", AppDatabase, 0},
-                              {"Epoch", AppEpoch, 0},      {"Units", AppUnits, 0},
-                              {"AnimAttr", AppAnim, 0},    {"CentralBodyName", AppCb, 0},
-                              {"GetAutoSave", AppPrefs, 0}, {"GetSavePrefs", AppPrefs, 0},
-                              {"AutoSaveInit", AppAutoSaveInit, 0}, {"IsCST", AppIsCst, 0},
+    b.StandIn("Application", {{"NEW", AppNew, 0},
+                              {"UNLOAD", AppUnload, 0},
+                              {"Database", AppDatabase, 0},
+                              {"Msgp4DB", AppDatabase, 0},
+                              {"Epoch", AppEpoch, 0},
+                              {"Units", AppUnits, 0},
+                              {"AnimAttr", AppAnim, 0},
+                              {"CentralBodyName", AppCb, 0},
+                              {"GetAutoSave", AppPrefs, 0},
+                              {"GetSavePrefs", AppPrefs, 0},
+                              {"AutoSaveInit", AppAutoSaveInit, 0},
+                              {"IsCST", AppIsCst, 0},
                               {"MapAttr", AppMapAttr, 0}})
         .Class("Scenario", {QoScenMethods, QoScGfxMethods, QoScMapCtrlMethods,
                             [](int32_t* n) { return *n = 1, dop; }})
-        .StandIn("Satellite", {{"NEW", SatNew, 0},           {"UNLOAD", SatUnload, 0},
-                               {"LOAD", SatLoad, 0},         {"SAVE", SatSave, 0},
-                               {"EpochUpdate", SatEpochUpdate, 0}, {"PreIntervalUpdate", SatPre, 0},
-                               {"IntervalUpdate", SatInterval, 0}, {"PostIntervalUpdate", SatPost, 0},
-                               {"AnimCycle", SatAnimCycle, 0}, {"SetDopRefOpModeScenProp", DopMessage, 0},
+        .StandIn("Satellite", {{"NEW", SatNew, 0},
+                               {"UNLOAD", SatUnload, 0},
+                               {"LOAD", SatLoad, 0},
+                               {"SAVE", SatSave, 0},
+                               {"EpochUpdate", SatEpochUpdate, 0},
+                               {"PreIntervalUpdate", SatPre, 0},
+                               {"IntervalUpdate", SatInterval, 0},
+                               {"PostIntervalUpdate", SatPost, 0},
+                               {"AnimCycle", SatAnimCycle, 0},
+                               {"SetDopRefOpModeScenProp", DopMessage, 0},
                                {"SetDopRefOpModeNormal", DopMessage, 0}})
-        .StandIn("Access", {{"NEW", SatNew, 0}, {"UNLOAD", SatUnload, 0}, {"Recompute", AccessRecompute, 0}})
+        .StandIn("Access",
+                 {{"NEW", SatNew, 0}, {"UNLOAD", SatUnload, 0}, {"Recompute", AccessRecompute, 0}})
         .Levels({{"Satellite", "Access"}})
         .WithoutScenario();
     ASSERT_EQ(b.Build(), 0u) << b.Failure();

@@ -22,7 +22,8 @@ inline QoTAsQuat AxesWithZ(const double* z, const double* hintX) {
   for (int i = 0; i < 3; ++i) x[i] -= d * z[i];
   const double n = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
   for (double& v : x) v /= n;
-  const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+  const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2],
+                       z[0] * x[1] - z[1] * x[0]};
   const double m[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
   QoTAsQuat q;
   QoErr e;

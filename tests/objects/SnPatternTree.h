@@ -16,7 +16,10 @@ constexpr const char* kSn = "/Application/PYX/Scenario/s1/Satellite/sat1/Sensor/
 // their NEW and UNLOAD.
 inline QoErr MakeSensorTree(std::vector<QoTMethod> app, std::vector<QoTMethod> sat) {
   pyxtest::ScenarioBuilder b;
-  b.StandIn("Application", std::move(app)).StandIn("Scenario").StandIn("Satellite", std::move(sat)).Class("Sensor", {QoSnMethods});
+  b.StandIn("Application", std::move(app))
+      .StandIn("Scenario")
+      .StandIn("Satellite", std::move(sat))
+      .Class("Sensor", {QoSnMethods});
   QoErr err = 0;
   b.AfterTree([&] { QoSnRegisterFamily(err); });
   b.Levels({{"Satellite"}, {"Sensor"}})

@@ -28,9 +28,9 @@
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeFile.h"
-#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestScenario.h"
 #include "time/QoUtDate.h"
@@ -70,18 +70,24 @@ inline QoErr TestLoad(FILE* f, void** data, QoErr& err) {
     }
     double v = 0;
     if (std::fscanf(f, "%lf", &v) != 1) continue;
-    if (u == "START") s->start = v;
-    else if (u == "STOP") s->stop = v;
-    else if (u == "STEP") s->step = v;
-    else if (u == "RATE") s->rate = v;
+    if (u == "START")
+      s->start = v;
+    else if (u == "STOP")
+      s->stop = v;
+    else if (u == "STEP")
+      s->step = v;
+    else if (u == "RATE")
+      s->rate = v;
   }
   return err;
 }
 inline QoErr TestSave(FILE* f, const void* data, QoErr& err) {
   err = 0;
   auto* s = static_cast<const TestSet*>(data);
-  std::fprintf(f, "    Start               %.17g\n    Stop                %.17g\n", s->start, s->stop);
-  std::fprintf(f, "    Step                %.17g\n    Rate                %.17g\n", s->step, s->rate);
+  std::fprintf(f, "    Start               %.17g\n    Stop                %.17g\n", s->start,
+               s->stop);
+  std::fprintf(f, "    Step                %.17g\n    Rate                %.17g\n", s->step,
+               s->rate);
   return 0;
 }
 inline void TestFree(void* data, QoErr& err) {
@@ -148,8 +154,8 @@ inline std::vector<std::string>& Messages() {
   return m;
 }
 inline int32_t RecordMessage(int severity, int, int, QoErr, const char*, int, const char* text) {
-  Messages().push_back(std::string(1, "DQIWE"[severity < 0 || severity > 4 ? 4 : severity]) +
-                       " " + (text ? text : ""));
+  Messages().push_back(std::string(1, "DQIWE"[severity < 0 || severity > 4 ? 4 : severity]) + " " +
+                       (text ? text : ""));
   return 0;
 }
 inline bool Said(const std::string& part) {
@@ -188,9 +194,15 @@ inline QoWord Logged(const char* path, const char* what) {
   Log().push_back(std::string(what) + " " + path);
   return 0;
 }
-inline QoWord LogClearAnim(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Logged(p, "ClearAnimGfx"); }
-inline QoWord LogDraw(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Logged(p, "DrawGfx"); }
-inline QoWord LogRecalc(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Logged(p, "RecalcDisplayTm"); }
+inline QoWord LogClearAnim(const char* p, QoWord, QoWord, QoErr& err) {
+  return err = 0, Logged(p, "ClearAnimGfx");
+}
+inline QoWord LogDraw(const char* p, QoWord, QoWord, QoErr& err) {
+  return err = 0, Logged(p, "DrawGfx");
+}
+inline QoWord LogRecalc(const char* p, QoWord, QoWord, QoErr& err) {
+  return err = 0, Logged(p, "RecalcDisplayTm");
+}
 
 inline std::string Slurp(const std::string& file) {
   std::ifstream in(file);
@@ -198,9 +210,7 @@ inline std::string Slurp(const std::string& file) {
   s << in.rdbuf();
   return s.str();
 }
-inline void Write(const std::string& file, const std::string& text) {
-  std::ofstream(file) << text;
-}
+inline void Write(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
 
 class VehicleTree : public pyxtest::PostsTest {
  protected:
@@ -231,9 +241,14 @@ class VehicleTree : public pyxtest::PostsTest {
                                     {"DrawGfx", LogDraw, 0},
                                     {"RecalcDisplayTm", LogRecalc, 0}};
     pyxtest::ScenarioBuilder b;
-    b.StandIn("Application", {{"NEW", AppNew, 0},           {"UNLOAD", AppUnload, 0},   {"Database", AppDatabase, 0},
-                              {"Msgp4DB", AppDatabase, 0},  {"Epoch", AppEpoch, 0},     {"Units", AppUnits, 0},
-                              {"Propagators", AppRows, 0},  {"GetSavePrefs", AppSavePrefs, 0}})
+    b.StandIn("Application", {{"NEW", AppNew, 0},
+                              {"UNLOAD", AppUnload, 0},
+                              {"Database", AppDatabase, 0},
+                              {"Msgp4DB", AppDatabase, 0},
+                              {"Epoch", AppEpoch, 0},
+                              {"Units", AppUnits, 0},
+                              {"Propagators", AppRows, 0},
+                              {"GetSavePrefs", AppSavePrefs, 0}})
         .Class("Scenario", {QoScenMethods});
     struct Cls {
       const char* name;

@@ -1,25 +1,23 @@
 // The Position page of facilities and targets on the started program's Earth: the five
 // systems against the independent table of tests/data/remote/setposition_reference.txt
 // (tools/make_remote_place_reference.py, pyproj on WGS84), and the page's edge cases.
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "../app/StartUpReset.h"
+#include "../shell/QtPageShots.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxMapWinOps.h"
 #include "objects/places/QoFac.h"
 #include "pages/QoUiFaPos.h"
 #include "pages/QoUiPageFramework.h"
-
-#include <QLineEdit>
-#include <QMouseEvent>
-
-#include "../shell/QtPageShots.h"
-#include "graphics/QoGxMapWinOps.h"
 #include "render/QoGxQtCanvas.h"
 #include "shell/QoUiMapFrame.h"
 #include "shell/QoUiQtSheet.h"
@@ -35,11 +33,12 @@ class FaPos : public apptest::AppWorld {
   void SetUp() override {
     AppWorld::SetUp();
     const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
-    for (const char* f : {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc", "Scenarios/Default/Canberra.f",
-                          "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f", "Scenarios/Default/Madrid.f",
-                          "Scenarios/Default/Svalbard.f", "Scenarios/Default/Sat1.sa", "Scenarios/Default/Cbers2.sa",
-                          "Scenarios/Default/Cbers2.tce", "Scenarios/Default/Greenwich.t",
-                          "Scenarios/Default/MaunaKea.t"})
+    for (const char* f :
+         {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc", "Scenarios/Default/Canberra.f",
+          "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f",
+          "Scenarios/Default/Madrid.f", "Scenarios/Default/Svalbard.f", "Scenarios/Default/Sat1.sa",
+          "Scenarios/Default/Cbers2.sa", "Scenarios/Default/Cbers2.tce",
+          "Scenarios/Default/Greenwich.t", "Scenarios/Default/MaunaKea.t"})
       apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
     apptest::WriteDefaultScenarioPrefs(install);
     QoPyxInitResetForTest();
@@ -66,7 +65,8 @@ class FaPos : public apptest::AppWorld {
     std::vector<std::string> objs{path};
     QoTUiInitArg arg{0, 0, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(path, QO_LOCAL, "UiInitBasicPosition", reinterpret_cast<QoWord>(&arg), e));
+    auto* rec = reinterpret_cast<QoTUiPageRec*>(
+        ExecFirst(path, QO_LOCAL, "UiInitBasicPosition", reinterpret_cast<QoWord>(&arg), e));
     EXPECT_EQ(e, 0u);
     return rec;
   }
@@ -81,7 +81,8 @@ class FaPos : public apptest::AppWorld {
   }
   int32_t Apply(QoTUiPageRec* rec, const char* path = kCanberra) {
     QoErr e = 0;
-    return static_cast<int32_t>(ExecFirst(path, QO_LOCAL, "UiApplyBasicPosition", reinterpret_cast<QoWord>(rec), e));
+    return static_cast<int32_t>(
+        ExecFirst(path, QO_LOCAL, "UiApplyBasicPosition", reinterpret_cast<QoWord>(rec), e));
   }
   static double AngleDiff(double a, double b) { return std::remainder(a - b, 2 * M_PI); }
 };
@@ -116,16 +117,22 @@ TEST_F(FaPos, EveryReferencePositionShowsInAllFiveSystemsAndBack) {
     QoTUiPageRec* rec = Init();
     QoTUiFaPos* b = B(rec);
     // the typed values of the row, in its own system
-    const int32_t sys = r.system == "GEODETIC" ? 0 : r.system == "SPHERICAL" ? 1 : r.system == "CARTESIAN" ? 2
-                        : r.system == "CYLINDRICAL" ? 3 : 4;
+    const int32_t sys = r.system == "GEODETIC"      ? 0
+                        : r.system == "SPHERICAL"   ? 1
+                        : r.system == "CARTESIAN"   ? 2
+                        : r.system == "CYLINDRICAL" ? 3
+                                                    : 4;
     Choose(b, sys);
     const bool angles1 = sys != 2 && sys != 3, angles2 = sys != 2;
-    const double want[3] = {angles1 ? r.a * kDeg : r.a * 1000, angles2 ? r.b * kDeg : r.b * 1000, r.c * 1000};
+    const double want[3] = {angles1 ? r.a * kDeg : r.a * 1000, angles2 ? r.b * kDeg : r.b * 1000,
+                            r.c * 1000};
     const double got[3] = {b->coord1.value, b->coord2.value, b->coord3.value};
     for (int i = 0; i < 3; ++i) {
       const bool angle = (i == 0 && angles1) || (i == 1 && angles2);
-      if (angle) EXPECT_NEAR(AngleDiff(got[i], want[i]), 0, 1e-9) << r.system << " field " << i;
-      else EXPECT_NEAR(got[i], want[i], 1e-3) << r.system << " field " << i;
+      if (angle)
+        EXPECT_NEAR(AngleDiff(got[i], want[i]), 0, 1e-9) << r.system << " field " << i;
+      else
+        EXPECT_NEAR(got[i], want[i], 1e-3) << r.system << " field " << i;
     }
     // Cartesian for every row
     Choose(b, QO_FAPOS_CARTESIAN);
@@ -154,10 +161,13 @@ TEST_F(FaPos, InvalidAltitudesAreRefusedWithTheThreeLines) {
     const char* first;  // empty: accepted
   } cases[] = {
       {QO_FAPOS_CARTESIAN, 0, 0, 0, "The input cartesian coordinates result"},
-      {QO_FAPOS_CARTESIAN, 0.05, 0.05, 0.05, "The input cartesian coordinates result"},  // within 0.1 m
+      {QO_FAPOS_CARTESIAN, 0.05, 0.05, 0.05,
+       "The input cartesian coordinates result"},  // within 0.1 m
       {QO_FAPOS_CYLINDRICAL, 0.05, 0, 0, "The input cylindrical coordinates result"},
-      {QO_FAPOS_SPHERICAL, -35.4 * kDeg, 149 * kDeg, 6371000.0 - 8000.0, "The input spherical coordinates result"},
-      {QO_FAPOS_SPHERICAL, 0, 0, 6378137.0 + 2e10, "The input spherical coordinates result"},  // above 1e10 m
+      {QO_FAPOS_SPHERICAL, -35.4 * kDeg, 149 * kDeg, 6371000.0 - 8000.0,
+       "The input spherical coordinates result"},
+      {QO_FAPOS_SPHERICAL, 0, 0, 6378137.0 + 2e10,
+       "The input spherical coordinates result"},  // above 1e10 m
       {QO_FAPOS_CARTESIAN, 6378137.0 + 100, 0, 0, ""},
   };
   for (const Case& c : cases) {
@@ -166,8 +176,8 @@ TEST_F(FaPos, InvalidAltitudesAreRefusedWithTheThreeLines) {
     b->coord2.value = c.c2;
     b->coord3.value = c.c3;
     QoErr e = 0;
-    auto* m = reinterpret_cast<const QoTUiMsgLines*>(ExecFirst(kCanberra, QO_LOCAL, "UiVerifyBasicPosition",
-                                                                reinterpret_cast<QoWord>(rec), e));
+    auto* m = reinterpret_cast<const QoTUiMsgLines*>(
+        ExecFirst(kCanberra, QO_LOCAL, "UiVerifyBasicPosition", reinterpret_cast<QoWord>(rec), e));
     if (!*c.first) {
       EXPECT_EQ(m, nullptr);
       continue;
@@ -234,7 +244,8 @@ TEST_F(FaPos, WithoutATerrainHeightTheTypedAltitudeIsKept) {
   EXPECT_EQ(mask, 0x2001B);
   // the user is told which place has no terrain height and what its altitude stays
   ASSERT_EQ(FaPosTold().size(), 1u);
-  EXPECT_NE(FaPosTold()[0].find("No terrain height is known at " + std::string(kCanberra)), std::string::npos)
+  EXPECT_NE(FaPosTold()[0].find("No terrain height is known at " + std::string(kCanberra)),
+            std::string::npos)
       << FaPosTold()[0];
   EXPECT_NE(FaPosTold()[0].find("512 m as typed"), std::string::npos) << FaPosTold()[0];
   EXPECT_DOUBLE_EQ(fa->altitude, 512.0);
@@ -258,7 +269,8 @@ TEST_F(FaPos, AutomaticOffsetIsWholeHoursOfTheLongitude) {
     QoTUiPageRec* rec = Init();
     EXPECT_DOUBLE_EQ(B(rec)->offset.value, c.hours * 3600) << c.lon;
     EXPECT_EQ(B(rec)->offset.editable, 0);
-    EXPECT_EQ(QoUiEditFormat(B(rec)->offset).substr(0, c.hours < 0 ? 2 : 1), c.hours < 0 ? "-7" : std::to_string(static_cast<int>(c.hours)));
+    EXPECT_EQ(QoUiEditFormat(B(rec)->offset).substr(0, c.hours < 0 ? 2 : 1),
+              c.hours < 0 ? "-7" : std::to_string(static_cast<int>(c.hours)));
     Free(rec);
   }
 }
@@ -279,8 +291,10 @@ TEST_F(FaPos, AMapPickKeepsAltitudeAndCaptionsAndMovesThePlaceAtOnce) {
   EXPECT_NEAR(b->coord1.value, 10 * kDeg, 1e-12);
   // picked on a map window: while the page is in front, the scenario's maps call it back
   QoErr err = 0;
-  auto* maps = reinterpret_cast<QoTGxMapSystem*>(ExecFirst(kCanberra, QO_UPLOCAL, "MapInfo", 0, err));
-  ASSERT_TRUE(maps && maps->count > 0 && maps->maps[0]->window) << "the default scenario has no map window";
+  auto* maps =
+      reinterpret_cast<QoTGxMapSystem*>(ExecFirst(kCanberra, QO_UPLOCAL, "MapInfo", 0, err));
+  ASSERT_TRUE(maps && maps->count > 0 && maps->maps[0]->window)
+      << "the default scenario has no map window";
   QoTGxWindow* win = maps->maps[0]->window;
   ExecFirst(kCanberra, QO_LOCAL, "UiTabSelectBasicPosition", reinterpret_cast<QoWord>(rec), err);
   ASSERT_NE(win->slots[1].fn, nullptr);
@@ -310,7 +324,8 @@ TEST_F(FaPos, AMapPickKeepsAltitudeAndCaptionsAndMovesThePlaceAtOnce) {
 void FaPosClick(QWidget* w, QPoint at) {
   for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
     QMouseEvent ev(t, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                   t == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton, Qt::NoModifier);
+                   t == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton,
+                   Qt::NoModifier);
     QApplication::sendEvent(w, &ev);
   }
 }
@@ -330,7 +345,8 @@ TEST_F(FaPos, AClickOnAQtMapWindowPicksThroughThePageInFront) {
   QApplication::processEvents();
   const auto pixel = [m](double lonDeg, double latDeg) {
     const QoTGxWindow* w = m->window;
-    return QPoint(static_cast<int>(lonDeg * w->xScale + w->xOffset), static_cast<int>(latDeg * w->yScale + w->yOffset));
+    return QPoint(static_cast<int>(lonDeg * w->xScale + w->xOffset),
+                  static_cast<int>(latDeg * w->yScale + w->yOffset));
   };
   QoTFacility* fa = Fa();
   fa->useTerrain = 0;

@@ -1,10 +1,10 @@
 // The rows of the pages' method tables as the page helper spells them, and the map callback
 // of a page that takes picked points.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "graphics/QoGxSeg.h"
 #include "pages/QoUiFaPos.h"
@@ -30,8 +30,9 @@ struct RowsBlock {
 using ConeRows = qouipage::PageRows<"Simple Conic">;
 // constant-initialised: no table of rows waits for a start-up constructor
 constinit const QoTMethod kConeTable[] = {
-    ConeRows::Layout<RowsLayout>(), ConeRows::Init(RowsHandler),       ConeRows::Verify(RowsHandler),
-    ConeRows::Apply(RowsHandler),   ConeRows::Free<RowsBlock>(),       ConeRows::Help<kRowsHelp>(),
+    ConeRows::Layout<RowsLayout>(),      ConeRows::Init(RowsHandler),
+    ConeRows::Verify(RowsHandler),       ConeRows::Apply(RowsHandler),
+    ConeRows::Free<RowsBlock>(),         ConeRows::Help<kRowsHelp>(),
     ConeRows::Row<"Unset">(RowsHandler), qouipage::PageRows<"X">::Free(RowsHandler),
 };
 
@@ -73,13 +74,16 @@ TEST(PageRows, RealTablesAnswerTheirMessages) {
   };
   const Table tables[] = {
       {QoUiRpGDefMethods,
-       {"UiLayoutGraph StyleContent", "UiLayoutStrip Chart StyleContent", "UiInitGraph StyleContent",
-        "UiInitStrip Chart StyleContent", "UiVerifyGraph StyleContent", "UiVerifyStrip Chart StyleContent",
-        "UiApplyGraph StyleContent", "UiApplyStrip Chart StyleContent", "UiFreeGraph StyleContent",
-        "UiFreeStrip Chart StyleContent", "UiHelpGraph StyleContent", "UiHelpStrip Chart StyleContent"}},
+       {"UiLayoutGraph StyleContent", "UiLayoutStrip Chart StyleContent",
+        "UiInitGraph StyleContent", "UiInitStrip Chart StyleContent", "UiVerifyGraph StyleContent",
+        "UiVerifyStrip Chart StyleContent", "UiApplyGraph StyleContent",
+        "UiApplyStrip Chart StyleContent", "UiFreeGraph StyleContent",
+        "UiFreeStrip Chart StyleContent", "UiHelpGraph StyleContent",
+        "UiHelpStrip Chart StyleContent"}},
       {QoUiFaPosMethods,
-       {"UiLayoutBasicPosition", "UiInitBasicPosition", "UiVerifyBasicPosition", "UiApplyBasicPosition",
-        "UiTabSelectBasicPosition", "UiTabDeselectBasicPosition", "UiHelpBasicPosition", "UiFreeBasicPosition"}},
+       {"UiLayoutBasicPosition", "UiInitBasicPosition", "UiVerifyBasicPosition",
+        "UiApplyBasicPosition", "UiTabSelectBasicPosition", "UiTabDeselectBasicPosition",
+        "UiHelpBasicPosition", "UiFreeBasicPosition"}},
   };
   for (const Table& t : tables) {
     int32_t n = 0;
@@ -106,7 +110,7 @@ TEST(MapPicked, HandsThePointToThePageAndIgnoresWhatIsMissing) {
   p.lon = -1.5;
   const QoTGxEventFn fn = qouipage::MapPicked<PickBlock, TakePick, false>;
   fn(nullptr, reinterpret_cast<QoWord>(&b));  // no point
-  fn(&p, 0);                                   // no page
+  fn(&p, 0);                                  // no page
   EXPECT_TRUE(b.picks.empty());
   fn(&p, reinterpret_cast<QoWord>(&b));
   ASSERT_EQ(b.picks.size(), 1u);

@@ -3,6 +3,7 @@
 // page messages are recorded.
 #include <unistd.h>
 
+#include <QTabWidget>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -10,20 +11,18 @@
 #include <functional>
 #include <map>
 
-#include <QTabWidget>
-
 #include "../shell/QtPageShots.h"
 #include "../shell/UiWorld.h"
 #include "app/QoUiRegistry.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGfxMarker.h"
-#include "units/QoUtUnits.h"
-#include "units/QoUtUnitsCatalog.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiWidgetList.h"
 #include "pages/QoUiWidgets.h"
 #include "shell/QoUiQtSheet.h"
 #include "shell/QoUiWindows.h"
+#include "units/QoUtUnits.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ class EditFields : public ::testing::Test {
     QoPyxInitUnits(err);
     ASSERT_EQ(err, 0u);
     set = QoUtUnitsCreateDefaultSet(err);
-    QoUtUnitsSetUnitInSet(set, 0, 4, err);  // km
+    QoUtUnitsSetUnitInSet(set, 0, 4, err);   // km
     QoUtUnitsSetUnitInSet(set, 3, 60, err);  // deg
     QoUtUnitsSetUnitInSet(set, 1, 41, err);  // min
   }
@@ -48,7 +47,8 @@ class EditFields : public ::testing::Test {
     QoUtListDelete(set, err);
     QoUtUnitsResetForTest();
   }
-  QoTUiEdit Field(int32_t dim, double value, int32_t style = QO_UI_FMT_FIXED, int32_t precision = 3) {
+  QoTUiEdit Field(int32_t dim, double value, int32_t style = QO_UI_FMT_FIXED,
+                  int32_t precision = 3) {
     QoTUiEdit e;
     e.dimension = dim;
     e.units = set;
@@ -67,13 +67,13 @@ TEST_F(EditFields, ShownInTheUsersUnitsWithTheirFormat) {
     int32_t style, precision, significant;
     const char* shown;
   } cases[] = {
-      {0, 12345.0, QO_UI_FMT_FIXED, 3, 0, "12.345"},         // m shown in km
-      {3, M_PI / 2, QO_UI_FMT_FIXED, 4, 0, "90.0000"},       // rad shown in deg
-      {6, 1234.5678, QO_UI_FMT_FIXED, 2, 0, "1234.57"},      // plain number
+      {0, 12345.0, QO_UI_FMT_FIXED, 3, 0, "12.345"},     // m shown in km
+      {3, M_PI / 2, QO_UI_FMT_FIXED, 4, 0, "90.0000"},   // rad shown in deg
+      {6, 1234.5678, QO_UI_FMT_FIXED, 2, 0, "1234.57"},  // plain number
       {6, 1234.5678, QO_UI_FMT_EXP, 3, 0, "1.235e+03"},
-      {6, 1234.5678, 0, 9, 0, "1234.568"},                   // style 0: "%.3lf"
-      {6, 1234.5678, QO_UI_FMT_FIXED, 6, 1, "1234.57"},      // 6 digits less the order 4
-      {6, 0.012344, QO_UI_FMT_FIXED, 3, 1, "0.01234"},       // order -2 gives two more
+      {6, 1234.5678, 0, 9, 0, "1234.568"},               // style 0: "%.3lf"
+      {6, 1234.5678, QO_UI_FMT_FIXED, 6, 1, "1234.57"},  // 6 digits less the order 4
+      {6, 0.012344, QO_UI_FMT_FIXED, 3, 1, "0.01234"},   // order -2 gives two more
       {6, 2.5e12, QO_UI_FMT_FIXED, 3, 0, "2.500000000000e+12"},
   };
   for (const Case& c : cases) {
@@ -97,12 +97,23 @@ TEST_F(EditFields, TypedValuesAreReadInTheUsersUnitsAndRangesAreInclusive) {
       {0, QO_UI_EDIT_REAL, 0, 1e6, "12.5", 12500.0, {}},
       {3, QO_UI_EDIT_REAL, -M_PI / 2, M_PI / 2, "90", M_PI / 2, {}},  // the bound itself
       // the bounds in the field's unit, with every digit they have, the unit after them
-      {3, QO_UI_EDIT_REAL, -M_PI / 2, M_PI / 2, "90.5", NAN, {"Field:", "Valid range is -90 to 90 deg."}},
+      {3,
+       QO_UI_EDIT_REAL,
+       -M_PI / 2,
+       M_PI / 2,
+       "90.5",
+       NAN,
+       {"Field:", "Valid range is -90 to 90 deg."}},
       {0, QO_UI_EDIT_REAL, 100, 1e6, "0.05", NAN, {"Field:", "Valid range is 0.1 to 1000 km."}},
       {1, QO_UI_EDIT_REAL, 0.006, 600, "0", NAN, {"Field:", "Valid range is 0.0001 to 10 min."}},
       {6, QO_UI_EDIT_REAL, 0.0001, 1e300, "0", NAN, {"Field:", "Valid range is 0.0001 to 1e+300."}},
       // dates as dates
-      {2, QO_UI_EDIT_REAL, 0, 86400, "2 Jan 1972 00:00:01.00", NAN,
+      {2,
+       QO_UI_EDIT_REAL,
+       0,
+       86400,
+       "2 Jan 1972 00:00:01.00",
+       NAN,
        {"Field:", "Valid range is 1 Jan 1972 00:00:00.00 to 2 Jan 1972 00:00:00.00."}},
       {2, QO_UI_EDIT_REAL, 0, 86400, "2 Jan 1972 00:00:00.00", 86400, {}},
       {6, QO_UI_EDIT_INT, 1, 10, "11", NAN, {"Field:", "Valid range is 1 to 10"}},
@@ -118,8 +129,10 @@ TEST_F(EditFields, TypedValuesAreReadInTheUsersUnitsAndRangesAreInclusive) {
     e.minimum = c.minimum;
     e.maximum = c.maximum;
     EXPECT_EQ(QoUiEditParse(e, c.typed), c.lines) << c.typed;
-    if (std::isnan(c.stored)) EXPECT_EQ(e.value, -1) << c.typed;  // the old value stays
-    else EXPECT_NEAR(e.value, c.stored, 1e-9) << c.typed;
+    if (std::isnan(c.stored))
+      EXPECT_EQ(e.value, -1) << c.typed;  // the old value stays
+    else
+      EXPECT_NEAR(e.value, c.stored, 1e-9) << c.typed;
   }
 }
 
@@ -181,8 +194,11 @@ TEST(PageHelpers, ChoicesSlidersColumnsAndFiles) {
     std::vector<std::string> ext;
     const char* file;
     bool ok;
-  } cases[] = {{{".sa", ".f"}, "/a/b.SA", true}, {{".sa"}, "/a/b.sat", false}, {{".sa"}, "/a/b", false},
-               {{".sa", ".*"}, "/a/b.x", true}, {{""}, "/a/b.x", true}};
+  } cases[] = {{{".sa", ".f"}, "/a/b.SA", true},
+               {{".sa"}, "/a/b.sat", false},
+               {{".sa"}, "/a/b", false},
+               {{".sa", ".*"}, "/a/b.x", true},
+               {{""}, "/a/b.x", true}};
   for (const Case& k : cases) {
     QoTUiFile f;
     f.extensions = k.ext;
@@ -248,10 +264,11 @@ struct RecControl : CQoControl {
   void SetTree(const std::vector<QoTUiObjTreeNode>& roots, bool rebuild) override {
     ++(rebuild ? treeBuilds : treeRefreshes);
     treeShown.clear();
-    std::function<void(const std::vector<QoTUiObjTreeNode>&, int)> walk = [&](const auto& nodes, int level) {
+    std::function<void(const std::vector<QoTUiObjTreeNode>&, int)> walk = [&](const auto& nodes,
+                                                                              int level) {
       for (const QoTUiObjTreeNode& n : nodes) {
-        treeShown.push_back(std::string(static_cast<size_t>(level) * 2, ' ') + n.name + (n.bold ? " (bold)" : "") +
-                            (n.enabled ? "" : " (off)"));
+        treeShown.push_back(std::string(static_cast<size_t>(level) * 2, ' ') + n.name +
+                            (n.bold ? " (bold)" : "") + (n.enabled ? "" : " (off)"));
         walk(n.children, level + 1);
       }
     };
@@ -286,15 +303,20 @@ struct RecHost : CPyxSheetHost {
 
 // A picture is a readable file under Home's Pixmaps folder; a folder of that name is none.
 TEST(PageHelpers, APixmapIsAReadableFileUnderHome) {
-  const std::filesystem::path home = std::filesystem::temp_directory_path() / ("pyx_pixmaps_" + std::to_string(::getpid()));
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("pyx_pixmaps_" + std::to_string(::getpid()));
   std::filesystem::create_directories(home / "PyxData/Pixmaps/Folder.bmp");
   { std::ofstream(home / "PyxData/Pixmaps/Red.bmp") << "BM"; }
   struct Case {
     const char* home;
     std::string file;
     bool found;
-  } cases[] = {{home.c_str(), "Red.bmp", true}, {home.c_str(), "Folder.bmp", false}, {home.c_str(), "Blue.bmp", false},
-               {home.c_str(), "", false}, {"", "Red.bmp", false}, {nullptr, "Red.bmp", false}};
+  } cases[] = {{home.c_str(), "Red.bmp", true},
+               {home.c_str(), "Folder.bmp", false},
+               {home.c_str(), "Blue.bmp", false},
+               {home.c_str(), "", false},
+               {"", "Red.bmp", false},
+               {nullptr, "Red.bmp", false}};
   for (const Case& c : cases) {
     std::string out = "stale";
     EXPECT_EQ(QoUiFindPixmap(c.home, c.file, out), c.found) << c.file;
@@ -416,7 +438,7 @@ TEST(WidgetKinds, DialogAndToolButtonsOpenWhatTheyNameWhenAllowed) {
       {QO_UI_DIALOG_BUTTON, "Advanced", true, 0, {}, {"before", "change"}},  // refused: no after
       {QO_UI_TOOL_BUTTON, "Access", true, 1, {"tool Access"}, {"before", "after", "change"}},
       {QO_UI_TOOL_BUTTON, "Access", true, 2, {}, {"before", "change"}},  // only 1 opens
-      {QO_UI_DIALOG_BUTTON, "", true, 1, {}, {"change"}},  // no page: its change callback alone
+      {QO_UI_DIALOG_BUTTON, "", true, 1, {}, {"change"}},   // no page: its change callback alone
       {QO_UI_BUTTON, "Advanced", true, 1, {}, {"change"}},  // a push button opens nothing
   };
   for (const Case& c : cases) {
@@ -453,8 +475,10 @@ TEST(WidgetKinds, DialogAndToolButtonsOpenWhatTheyNameWhenAllowed) {
     host.controls[7].rows = {1};
     EXPECT_EQ(w.DoubleClick(7), 1);
     EXPECT_EQ(list.current, 2);
-    EXPECT_EQ(host.opened, *tool ? std::vector<std::string>{"tool Access"} : std::vector<std::string>{});
-    EXPECT_EQ(g_ran, *tool ? std::vector<std::string>{"after"} : std::vector<std::string>{"double"});
+    EXPECT_EQ(host.opened,
+              *tool ? std::vector<std::string>{"tool Access"} : std::vector<std::string>{});
+    EXPECT_EQ(g_ran,
+              *tool ? std::vector<std::string>{"after"} : std::vector<std::string>{"double"});
     EXPECT_EQ(w.DoubleClick(99), 0);
   }
   // a choice tells its control which items name bitmaps, only when one does
@@ -478,7 +502,7 @@ TEST(WidgetKinds, ADrawingIsAsLargeAsItsFarthestPointAndRepaintsWhenFlagged) {
     std::vector<QoTUiDrawPolygon> polygons;
     int32_t width, height;
   } cases[] = {
-      {{}, {}, 55, 55},                                  // at least 50 by 50, plus 5
+      {{}, {}, 55, 55},  // at least 50 by 50, plus 5
       {{{30, 20, "a", 0}}, {}, 55, 55},
       {{{100, 10, "far", 0}}, {{{{10, 70}, {20, 75}}, 0}}, 105, 80},
       {{}, {{{{5, 5}, {60, 49}, {49, 60}}, 0xff0000}}, 65, 65},
@@ -546,7 +570,9 @@ QoWord LayoutH(const char*, QoWord, QoWord arg, QoErr& e) {
   e = 0;
   auto* d = reinterpret_cast<const QoTUiPageDesc*>(arg);
   Sent().push_back("layout " + d->tab + d->page);
-  return reinterpret_cast<QoWord>(d->page == "Gone" ? &g_done : d->page == "Grouped" ? &g_grouped : &g_layout);
+  return reinterpret_cast<QoWord>(d->page == "Gone"      ? &g_done
+                                  : d->page == "Grouped" ? &g_grouped
+                                                         : &g_layout);
 }
 QoWord InitH(const char* p, QoWord, QoWord, QoErr& e) {
   e = 0;
@@ -561,11 +587,11 @@ QoWord InitH(const char* p, QoWord, QoWord, QoErr& e) {
   b->flag.value = obj.flag;
   return reinterpret_cast<QoWord>(new QoTUiPageRec{0, b, 0, 0, 0});
 }
-#define PAGE_LOG(name, word)                                     \
-  QoWord name(const char* p, QoWord, QoWord, QoErr& e) {         \
-    e = 0;                                                       \
-    Sent().push_back(std::string(word " ") + Last(p));           \
-    return 0;                                                    \
+#define PAGE_LOG(name, word)                             \
+  QoWord name(const char* p, QoWord, QoWord, QoErr& e) { \
+    e = 0;                                               \
+    Sent().push_back(std::string(word " ") + Last(p));   \
+    return 0;                                            \
   }
 PAGE_LOG(SelectH, "select")
 PAGE_LOG(DeselectH, "deselect")
@@ -598,7 +624,8 @@ QoWord FreeH(const char* p, QoWord, QoWord arg, QoErr& e) {
 }
 QoWord RefNotifyH(const char* p, QoWord, QoWord arg, QoErr& e) {
   e = 0;
-  Sent().push_back("refnotify " + Last(p) + " " + std::to_string(*reinterpret_cast<const int32_t*>(arg)));
+  Sent().push_back("refnotify " + Last(p) + " " +
+                   std::to_string(*reinterpret_cast<const int32_t*>(arg)));
   return 0;
 }
 
@@ -611,12 +638,18 @@ class Sheets : public uitest::UiWorld {
     g_mask = 0;
     Objs().clear();
     static const QoTMethod t[] = {
-        {"UiLayoutBasicSize", LayoutH, 0},     {"UiInitBasicSize", InitH, 0},
-        {"UiTabSelectBasicSize", SelectH, 0},  {"UiTabDeselectBasicSize", DeselectH, 0},
-        {"UiVerifyBasicSize", VerifyH, 0},     {"UiApplyBasicSize", ApplyH, 0},
-        {"UiFreeBasicSize", FreeH, 0},         {"UiLayoutBasicGone", LayoutH, 0},
-        {"UiLayoutGraphicsLook", LayoutH, 0},  {"UiInitGraphicsLook", InitH, 0},
-        {"UiApplyGraphicsLook", ApplyH, 0},    {"UiFreeGraphicsLook", FreeH, 0},
+        {"UiLayoutBasicSize", LayoutH, 0},
+        {"UiInitBasicSize", InitH, 0},
+        {"UiTabSelectBasicSize", SelectH, 0},
+        {"UiTabDeselectBasicSize", DeselectH, 0},
+        {"UiVerifyBasicSize", VerifyH, 0},
+        {"UiApplyBasicSize", ApplyH, 0},
+        {"UiFreeBasicSize", FreeH, 0},
+        {"UiLayoutBasicGone", LayoutH, 0},
+        {"UiLayoutGraphicsLook", LayoutH, 0},
+        {"UiInitGraphicsLook", InitH, 0},
+        {"UiApplyGraphicsLook", ApplyH, 0},
+        {"UiFreeGraphicsLook", FreeH, 0},
         {"UiApplySheetGraphics", SheetApplyH, 0},
     };
     QoErr err = 0;
@@ -642,7 +675,8 @@ class Sheets : public uitest::UiWorld {
 // A group title or caption with no descriptor of its own is the layout's alone: it is never
 // loaded from the field whose place in the block it was given, nor hidden with it.
 TEST_F(Sheets, AGroupOrCaptionWithoutADescriptorIsNeverLoadedFromTheFirstField) {
-  static const QoTMethod t[] = {{"UiLayoutBasicGrouped", LayoutH, 0}, {"UiInitBasicGrouped", InitH, 0},
+  static const QoTMethod t[] = {{"UiLayoutBasicGrouped", LayoutH, 0},
+                                {"UiInitBasicGrouped", InitH, 0},
                                 {"UiFreeBasicGrouped", FreeH, 0}};
   QoErr err = 0;
   QoUtAddClassMethods("Target", t, static_cast<int32_t>(std::size(t)), err);
@@ -682,8 +716,9 @@ TEST_F(Sheets, PageMessagesComeInTheirOrder) {
     sheet.Close();
   }
   // every page is laid out and attached before the first is selected
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"layout BasicSize", "init T1", "init T2", "layout BasicGone",
-                                              "select T1", "select T2", "verify T1", "verify T2", "apply T1", "apply T2",
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"layout BasicSize", "init T1", "init T2",
+                                              "layout BasicGone", "select T1", "select T2",
+                                              "verify T1", "verify T2", "apply T1", "apply T2",
                                               "deselect T1", "deselect T2", "free T1", "free T2"}));
 }
 
@@ -701,14 +736,17 @@ QoWord FailingInitH(const char* p, QoWord, QoWord, QoErr& e) {
 }
 
 TEST_F(Sheets, APageThatRefusesAfterItsOwnMessageLeavesNoErrorPage) {
-  static const QoTMethod t[] = {{"UiLayoutBasicRefuses", LayoutH, 0}, {"UiInitBasicRefuses", RefusingInitH, 0},
-                                {"UiLayoutBasicFails", LayoutH, 0},   {"UiInitBasicFails", FailingInitH, 0}};
+  static const QoTMethod t[] = {{"UiLayoutBasicRefuses", LayoutH, 0},
+                                {"UiInitBasicRefuses", RefusingInitH, 0},
+                                {"UiLayoutBasicFails", LayoutH, 0},
+                                {"UiInitBasicFails", FailingInitH, 0}};
   QoErr err = 0;
   QoUtAddClassMethods("Target", t, static_cast<int32_t>(std::size(t)), err);
   ASSERT_EQ(err, 0u);
   const auto objs = Targets(1);
   {
-    CPyxSheet sheet(objs, "Basic", {{"Basic", "Refuses", 0, 0}, {"Basic", "Fails", 0, 0}, {"Basic", "Size", 0, 0}},
+    CPyxSheet sheet(objs, "Basic",
+                    {{"Basic", "Refuses", 0, 0}, {"Basic", "Fails", 0, 0}, {"Basic", "Size", 0, 0}},
                     &host);
     ASSERT_TRUE(sheet.Open());
     EXPECT_EQ(sheet.PageCount(), 1u);
@@ -739,9 +777,10 @@ TEST_F(Sheets, MapPicksAreClearedBeforeEveryTabSelectAndAPageReloadsFromItsBlock
   ASSERT_TRUE(sheet.Open());
   sheet.SelectPage(1);
   sheet.SelectPage(0);
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"layout BasicSize", "init T1", "layout GraphicsLook", "init T1",
-                                              "clear map picks Sc1", "select T1", "deselect T1",
-                                              "clear map picks Sc1", "clear map picks Sc1", "select T1"}));
+  EXPECT_EQ(Sent(),
+            (std::vector<std::string>{"layout BasicSize", "init T1", "layout GraphicsLook",
+                                      "init T1", "clear map picks Sc1", "select T1", "deselect T1",
+                                      "clear map picks Sc1", "clear map picks Sc1", "select T1"}));
   // a change made elsewhere (a map pick) reaches the controls through the page of its block
   auto* b = static_cast<Block*>(sheet.Page(0)->ValueBlock());
   b->size.value = 42;
@@ -815,7 +854,8 @@ TEST_F(Sheets, OneRecordPagesApplyOnceAndStandAlonePagesAreNotMerged) {
 
 // A page finds its sibling of the same sheet by name: not itself, nor one of another sheet.
 TEST_F(Sheets, ASiblingPageIsOfTheSameSheetTabAndObjects) {
-  static const QoTMethod other[] = {{"UiLayoutBasicOther", LayoutH, 0}, {"UiInitBasicOther", InitH, 0},
+  static const QoTMethod other[] = {{"UiLayoutBasicOther", LayoutH, 0},
+                                    {"UiInitBasicOther", InitH, 0},
                                     {"UiFreeBasicOther", FreeH, 0}};
   QoErr err = 0;
   QoUtAddClassMethods("Target", other, 3, err);
@@ -840,12 +880,14 @@ TEST_F(Sheets, ASiblingPageIsOfTheSameSheetTabAndObjects) {
 
 // Help asks for the page in front: with its tab, or alone for a stand-alone page.
 TEST_F(Sheets, HelpAsksForThePageInFrontWithItsTabUnlessItStandsAlone) {
-  static const QoTMethod alone[] = {{"UiLayoutSize", LayoutH, 0}, {"UiInitSize", InitH, 0}, {"UiFreeSize", FreeH, 0}};
+  static const QoTMethod alone[] = {
+      {"UiLayoutSize", LayoutH, 0}, {"UiInitSize", InitH, 0}, {"UiFreeSize", FreeH, 0}};
   QoErr err = 0;
   QoUtAddClassMethods("Target", alone, 3, err);
   const auto objs = Targets(2);
   {
-    CPyxSheet sheet(objs, "Basic", {{"Basic", "Size", 0, 0}, {"Basic", "Size", QO_UI_PAGE_STANDALONE, 0}}, &host);
+    CPyxSheet sheet(objs, "Basic",
+                    {{"Basic", "Size", 0, 0}, {"Basic", "Size", QO_UI_PAGE_STANDALONE, 0}}, &host);
     ASSERT_TRUE(sheet.Open());
     ASSERT_EQ(sheet.PageCount(), 2u);
     sheet.Help();
@@ -867,7 +909,8 @@ TEST_F(Sheets, UpdateMaskNotifiesReferrersAndRedraws) {
   static const QoTMethod ref[] = {{"REFNOTIFY", RefNotifyH, 0}};
   QoErr err = 0;
   QoUtAddClassMethods("Satellite", ref, 1, err);
-  QoUtAddReferrer(P("Satellite/Watcher").c_str(), objs[0].c_str(), Data(P("Satellite/Watcher")), err);
+  QoUtAddReferrer(P("Satellite/Watcher").c_str(), objs[0].c_str(), Data(P("Satellite/Watcher")),
+                  err);
   ASSERT_EQ(err, 0u);
   Obj(objs[0] + "/Sensor/S1");
   Sent().clear();
@@ -878,7 +921,9 @@ TEST_F(Sheets, UpdateMaskNotifiesReferrersAndRedraws) {
   EXPECT_EQ(uitest::Count("DrawGfx " + objs[0]), 1);
   EXPECT_EQ(uitest::Count("DrawGfx " + objs[0] + "/Sensor/S1"), 1);  // and down
   // the maps repaint once the drawings are rebuilt, not before
-  const auto at = [](const std::string& line) { return std::find(Sent().begin(), Sent().end(), line) - Sent().begin(); };
+  const auto at = [](const std::string& line) {
+    return std::find(Sent().begin(), Sent().end(), line) - Sent().begin();
+  };
   EXPECT_LT(at("DrawGfx " + objs[0]), at(std::string("UpdateGfx ") + kSc));
   EXPECT_LT(at("DrawGfx " + objs[0] + "/Sensor/S1"), at(std::string("UpdateGfx ") + kSc));
   Sent().clear();
@@ -922,15 +967,17 @@ TEST(WidgetKinds, AnObjectTreeInsertsItsNodesOnRebuildAndReadsTheSelectionIntoTh
   tree.objTree = 1;
   tree.multiple = 1;
   tree.change = TreeChanged;
-  tree.nodes = {TreeNodeOf("Canberra", {TreeNodeOf("Dish"), TreeNodeOf("Mast", {TreeNodeOf("Rx")})}),
-                TreeNodeOf("Sat1")};
+  tree.nodes = {
+      TreeNodeOf("Canberra", {TreeNodeOf("Dish"), TreeNodeOf("Mast", {TreeNodeOf("Rx")})}),
+      TreeNodeOf("Sat1")};
   tree.nodes[1].selected = 1;
   CQoWidgetList list(&host, nullptr);
   list.Add({QO_UI_TREE, 50, 1, &tree, ""});
   RecControl& c = host.controls[50];
   EXPECT_EQ(list.UpdateAll(), 1);
   EXPECT_EQ(c.treeBuilds, 1);
-  EXPECT_EQ(c.treeShown, (std::vector<std::string>{"Canberra", "  Dish", "  Mast", "    Rx", "Sat1"}));
+  EXPECT_EQ(c.treeShown,
+            (std::vector<std::string>{"Canberra", "  Dish", "  Mast", "    Rx", "Sat1"}));
   EXPECT_EQ(c.rows, std::vector<int>{4});  // depth-first, children after their node
   EXPECT_EQ(tree.rebuild, 0);
   // not rebuilt again: the items take their node's text and look
@@ -987,11 +1034,13 @@ TEST(WidgetKinds, SelectedTreeNodesComeWithTheirParentsOnce) {
   };
   for (const Case& c : cases) {
     std::vector<QoTUiObjTreeNode> roots = {
-        TreeNodeOf("Canberra", {TreeNodeOf("Dish"), TreeNodeOf("Mast", {TreeNodeOf("Rx"), TreeNodeOf("Tx")})}),
+        TreeNodeOf("Canberra",
+                   {TreeNodeOf("Dish"), TreeNodeOf("Mast", {TreeNodeOf("Rx"), TreeNodeOf("Tx")})}),
         TreeNodeOf("Sat1", {TreeNodeOf("Sensor")})};
     for (QoTUiObjTreeNode* n : QoUiObjTreeNodes(roots))
       n->selected = std::find(c.selected.begin(), c.selected.end(), n->name) != c.selected.end();
-    EXPECT_EQ(TreeNames(QoUiObjTreeGetSelectedWithParents(roots)), c.withParents) << c.withParents.size();
+    EXPECT_EQ(TreeNames(QoUiObjTreeGetSelectedWithParents(roots)), c.withParents)
+        << c.withParents.size();
     // the plain selection is unchanged by it
     EXPECT_EQ(TreeNames(QoUiObjTreeGetSelected(roots)).size(), c.selected.size());
   }
@@ -1004,8 +1053,9 @@ TEST(WidgetKinds, ATreeLocksAndFreesItsNodes) {
   QoTUiList tree;
   tree.objTree = 1;
   tree.multiple = 1;
-  tree.nodes = {TreeNodeOf("Canberra", {TreeNodeOf("Dish"), TreeNodeOf("Mast", {TreeNodeOf("Rx")})}),
-                TreeNodeOf("Sat1")};
+  tree.nodes = {
+      TreeNodeOf("Canberra", {TreeNodeOf("Dish"), TreeNodeOf("Mast", {TreeNodeOf("Rx")})}),
+      TreeNodeOf("Sat1")};
   CQoWidgetList list(&host, nullptr);
   list.Add({QO_UI_TREE, 52, 1, &tree, ""});
   RecControl& c = host.controls[52];
@@ -1015,20 +1065,23 @@ TEST(WidgetKinds, ATreeLocksAndFreesItsNodes) {
   EXPECT_EQ(tree.state.refresh, 1);
   list.UpdateAll();
   EXPECT_EQ(c.treeRefreshes, 1);
-  EXPECT_EQ(c.treeShown, (std::vector<std::string>{"Canberra (off)", "  Dish (off)", "  Mast (off)", "    Rx (off)",
-                                                   "Sat1 (off)"}));
+  EXPECT_EQ(c.treeShown, (std::vector<std::string>{"Canberra (off)", "  Dish (off)", "  Mast (off)",
+                                                   "    Rx (off)", "Sat1 (off)"}));
   QoUiObjTreeSetCallback(&tree, 0);
   list.UpdateAll();
-  EXPECT_EQ(c.treeShown, (std::vector<std::string>{"Canberra", "  Dish", "  Mast", "    Rx", "Sat1"}));
+  EXPECT_EQ(c.treeShown,
+            (std::vector<std::string>{"Canberra", "  Dish", "  Mast", "    Rx", "Sat1"}));
   QoUiObjTreeSetCallback(nullptr, 1);  // no tree: nothing
 
   std::vector<QoTUiObjTreeNode> other = {TreeNodeOf("Other")};
   EXPECT_EQ(QoUiObjTreeNodeFree(tree.nodes, &other[0]), 0);
   EXPECT_EQ(QoUiObjTreeNodes(tree.nodes).size(), 5u);
   EXPECT_EQ(QoUiObjTreeNodeFree(tree.nodes, &tree.nodes[0].children[1]), 1);
-  EXPECT_EQ(TreeNames(QoUiObjTreeNodes(tree.nodes)), (std::vector<std::string>{"Canberra", "Dish", "Sat1"}));
+  EXPECT_EQ(TreeNames(QoUiObjTreeNodes(tree.nodes)),
+            (std::vector<std::string>{"Canberra", "Dish", "Sat1"}));
   EXPECT_EQ(QoUiObjTreeNodeFree(tree.nodes, &tree.nodes[1]), 1);
-  EXPECT_EQ(TreeNames(QoUiObjTreeNodes(tree.nodes)), (std::vector<std::string>{"Canberra", "Dish"}));
+  EXPECT_EQ(TreeNames(QoUiObjTreeNodes(tree.nodes)),
+            (std::vector<std::string>{"Canberra", "Dish"}));
   EXPECT_EQ(QoUiObjTreeNodeFree(tree.nodes, nullptr), 1);
   EXPECT_TRUE(tree.nodes.empty());
 }
@@ -1053,7 +1106,8 @@ QoWord ChoiceMarkersH(const char*, QoWord, QoWord, QoErr& e) {
 }
 
 TEST_F(Sheets, ColourAndMarkerChoicesComeFromTheApplicationsLists) {
-  static const QoTMethod t[] = {{"ColorNames", ChoiceColorsH, 0}, {"MarkerList", ChoiceMarkersH, 0}};
+  static const QoTMethod t[] = {{"ColorNames", ChoiceColorsH, 0},
+                                {"MarkerList", ChoiceMarkersH, 0}};
   QoErr err = 0;
   QoUtAddClassMethods("Scenario", t, 2, err);
   const std::string obj = Targets(1).front();
@@ -1069,8 +1123,10 @@ TEST_F(Sheets, ColourAndMarkerChoicesComeFromTheApplicationsLists) {
   for (const Case& c : cases) {
     QoTUiChoice ch;
     ch.state.refresh = 0;
-    if (c.marker) QoUiMarkerChoiceInit(obj.c_str(), &ch, c.wanted);
-    else QoUiColorChoiceInit(obj.c_str(), &ch, c.wanted);
+    if (c.marker)
+      QoUiMarkerChoiceInit(obj.c_str(), &ch, c.wanted);
+    else
+      QoUiColorChoiceInit(obj.c_str(), &ch, c.wanted);
     std::vector<std::string> texts;
     for (const QoTUiChoiceItem& i : ch.items) texts.push_back(i.text);
     EXPECT_EQ(texts, c.marker ? (std::vector<std::string>{"Point", "Circle", "/pix/Flag.bmp"})
@@ -1104,7 +1160,8 @@ class SheetFronts : public Sheets {
     QoErr err = 0;
     QoUtAddClassMethods("Target", t, static_cast<int32_t>(std::size(t)), err);
     ASSERT_EQ(err, 0u);
-    static QoTUiPage pages[] = {{"Size", {0, 0}}, {"Gone", {0, 0}}, {"Extra", {0, 0}}, {nullptr, {0, 0}}};
+    static QoTUiPage pages[] = {
+        {"Size", {0, 0}}, {"Gone", {0, 0}}, {"Extra", {0, 0}}, {nullptr, {0, 0}}};
     static QoTUiSheetTab tabs[] = {{"Fronts", 200, 120, 0, pages}, {nullptr, 0, 0, 0, nullptr}};
     if (!QoUiGetPropSheet("Target") || QoUiSheetPages("Target", "Fronts", nullptr, nullptr).empty())
       QoUiRegPropSheet("Target", tabs, err);
@@ -1118,12 +1175,15 @@ TEST_F(SheetFronts, ASheetOpensOnTheRequestedPageAndSelectsOnlyThatOne) {
     const char* selected;
   };
   // a page that is not shown (unknown, or done by its layout) leaves the first in front
-  const Case cases[] = {
-      {"", 0, "select T1"}, {"Extra", 1, "select extra T1"}, {"Nope", 0, "select T1"}, {"Gone", 0, "select T1"}};
+  const Case cases[] = {{"", 0, "select T1"},
+                        {"Extra", 1, "select extra T1"},
+                        {"Nope", 0, "select T1"},
+                        {"Gone", 0, "select T1"}};
   const auto objs = Targets(1);
   for (const Case& c : cases) {
     Sent().clear();
-    CPyxSheet sheet(objs, "Basic", {{"Basic", "Size", 0, 0}, {"Basic", "Gone", 0, 0}, {"Basic", "Extra", 0, 0}},
+    CPyxSheet sheet(objs, "Basic",
+                    {{"Basic", "Size", 0, 0}, {"Basic", "Gone", 0, 0}, {"Basic", "Extra", 0, 0}},
                     &host);
     ASSERT_TRUE(sheet.Open(c.active)) << c.active;
     ASSERT_EQ(sheet.PageCount(), 2u);
@@ -1143,7 +1203,8 @@ TEST_F(SheetFronts, TheClassesTabsComeInRegistrationOrderOwningNothing) {
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(tabs->shallow, 1u);
   std::vector<std::string> names;
-  for (int32_t i = 0; i < tabs->count; ++i) names.push_back(static_cast<const QoTUiSheetTab*>(tabs->entries[i])->name);
+  for (int32_t i = 0; i < tabs->count; ++i)
+    names.push_back(static_cast<const QoTUiSheetTab*>(tabs->entries[i])->name);
   const QoTUiSheetTab* reg = QoUiGetPropSheet("Target");
   std::vector<std::string> registered;
   for (const QoTUiSheetTab* t = reg; t && t->name; ++t) registered.push_back(t->name);
@@ -1167,12 +1228,14 @@ TEST_F(SheetFronts, TheQtSheetShowsTheRequestedTab) {
     const char* tab;
     const char* selected;
   };
-  const Case cases[] = {{"Extra", "Extra", "select extra T1"}, {nullptr, "Size", "select T1"}, {"Nope", "Size", "select T1"}};
+  const Case cases[] = {{"Extra", "Extra", "select extra T1"},
+                        {nullptr, "Size", "select T1"},
+                        {"Nope", "Size", "select T1"}};
   for (const Case& c : cases) {
     Sent().clear();
     QoErr err = 0;
-    QDialog* d = QoUiShowPropSheet(objs[0].c_str(), &objs, nullptr, "Fronts", c.active, "", 0, nullptr, false, false,
-                                   nullptr, err);
+    QDialog* d = QoUiShowPropSheet(objs[0].c_str(), &objs, nullptr, "Fronts", c.active, "", 0,
+                                   nullptr, false, false, nullptr, err);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(err, 0u);
     QApplication::processEvents();
@@ -1190,17 +1253,19 @@ TEST_F(SheetFronts, TheQtSheetShowsTheRequestedTab) {
   // a tab the class does not have: nothing is shown, and the user is told why
   static std::string told;
   told.clear();
-  const QoTMsgTap was = QoUtMsgSetTap({[](int, int, int, QoErr, const char*, int, const char* text) -> int32_t {
-    told += text ? text : "";
-    return 0;
-  }});
+  const QoTMsgTap was =
+      QoUtMsgSetTap({[](int, int, int, QoErr, const char*, int, const char* text) -> int32_t {
+        told += text ? text : "";
+        return 0;
+      }});
   QoErr err = 0;
-  EXPECT_EQ(QoUiShowPropSheet(objs[0].c_str(), nullptr, "Target", "NoTab", nullptr, "t", 0, nullptr, true, false,
-                              nullptr, err),
+  EXPECT_EQ(QoUiShowPropSheet(objs[0].c_str(), nullptr, "Target", "NoTab", nullptr, "t", 0, nullptr,
+                              true, false, nullptr, err),
             nullptr);
   QoUtMsgSetTap(was);
   EXPECT_NE(err, 0u);
-  EXPECT_NE(told.find("The NoTab sheet of " + objs[0] + " cannot be shown: the class Target has no pages for it"),
+  EXPECT_NE(told.find("The NoTab sheet of " + objs[0] +
+                      " cannot be shown: the class Target has no pages for it"),
             std::string::npos)
       << told;
 }
@@ -1217,7 +1282,8 @@ TEST_F(SheetFronts, TheOpenWindowRecordKeepsTheSheetAndItsRequestFillsTheRest) {
   QoTUiPanelRec rec;
   rec.request = reinterpret_cast<QoWord>(&req);
   Sent().clear();
-  QDialog* d = QoUiShowPropSheet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &rec, false, false, nullptr, err);
+  QDialog* d = QoUiShowPropSheet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &rec,
+                                 false, false, nullptr, err);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(d->windowTitle().toStdString(), "Both - From Request");
@@ -1228,14 +1294,16 @@ TEST_F(SheetFronts, TheOpenWindowRecordKeepsTheSheetAndItsRequestFillsTheRest) {
   EXPECT_EQ(uitest::Count("init T2"), 2);
   EXPECT_EQ(rec.sheet, reinterpret_cast<QoWord>(d));
   QoErr e = 0;
-  EXPECT_EQ(rec.sheetObjects, (std::vector<QoWord>{QoUtGetInstData(objs[0].c_str(), e), QoUtGetInstData(objs[1].c_str(), e)}));
+  EXPECT_EQ(rec.sheetObjects, (std::vector<QoWord>{QoUtGetInstData(objs[0].c_str(), e),
+                                                   QoUtGetInstData(objs[1].c_str(), e)}));
   delete d;
   QApplication::processEvents();
 
   // the caller's own values come first; the request's one object beats its list
   req.path = objs[1].c_str();
   Sent().clear();
-  d = QoUiShowPropSheet(nullptr, nullptr, nullptr, nullptr, "Size", "Mine", 0, &rec, false, false, nullptr, err);
+  d = QoUiShowPropSheet(nullptr, nullptr, nullptr, nullptr, "Size", "Mine", 0, &rec, false, false,
+                        nullptr, err);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->windowTitle().toStdString(), "Mine");
   EXPECT_EQ(uitest::Count("init T1"), 0);
@@ -1251,11 +1319,13 @@ TEST_F(SheetFronts, TheOpenWindowRecordKeepsTheSheetAndItsRequestFillsTheRest) {
   rec.sheet = 0;
   rec.sheetObjects.clear();
   rec.request = 12345;
-  d = QoUiShowPropSheet(objs[0].c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, &rec, true, false, nullptr, err);
+  d = QoUiShowPropSheet(objs[0].c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, &rec, true,
+                        false, nullptr, err);
   EXPECT_EQ(d, nullptr);
   EXPECT_EQ(err, QO_ERR_NULL_ARG);
   EXPECT_EQ(rec.sheet, 0u);
-  d = QoUiShowPropSheet(objs[0].c_str(), nullptr, nullptr, "Fronts", nullptr, nullptr, 0, &rec, true, false, nullptr, err);
+  d = QoUiShowPropSheet(objs[0].c_str(), nullptr, nullptr, "Fronts", nullptr, nullptr, 0, &rec,
+                        true, false, nullptr, err);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->windowTitle().toStdString(), "T1 - Fronts Properties");
   EXPECT_EQ(rec.sheet, reinterpret_cast<QoWord>(d));

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <climits>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -131,8 +130,10 @@ TEST(ConfigStore, ProcessStoreFollowsTheEnvironment) {
   EXPECT_EQ(px::homeDir(), t.path());
   EXPECT_EQ(px::userConfigDir(), t / "cfg/pyx");
   unsetenv("XDG_CONFIG_HOME");
-  if (old) setenv("PYX_HOME", keep.c_str(), 1);
-  else unsetenv("PYX_HOME");
+  if (old)
+    setenv("PYX_HOME", keep.c_str(), 1);
+  else
+    unsetenv("PYX_HOME");
   px::configStoreResetForTest();
 }
 
@@ -176,8 +177,10 @@ TEST(AtomicSave, TargetsThatAreNotRegularFilesAreLeftAlone) {
   struct Case {
     std::string path;
     int code;
-  } cases[] = {{fifo, px::kErrNotRegularFile}, {link, px::kErrNotRegularFile},
-               {t.device("null"), px::kErrNotRegularFile}, {dir, EISDIR}};
+  } cases[] = {{fifo, px::kErrNotRegularFile},
+               {link, px::kErrNotRegularFile},
+               {t.device("null"), px::kErrNotRegularFile},
+               {dir, EISDIR}};
   for (const Case& c : cases) {
     if (c.path.empty()) continue;  // no device node of our own: not root
     EXPECT_EQ(px::checkWriteTarget(c.path), c.code) << c.path;
@@ -198,7 +201,8 @@ TEST(AtomicSave, TargetsThatAreNotRegularFilesAreLeftAlone) {
   // fifo, victim, link, dir and the device node when one was made
   EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()),
             cases[2].path.empty() ? 4 : 5);
-  EXPECT_NE(px::saveErrorText(px::kErrNotRegularFile).find("not a regular file"), std::string::npos);
+  EXPECT_NE(px::saveErrorText(px::kErrNotRegularFile).find("not a regular file"),
+            std::string::npos);
   // a plain file, or none, is written; in place, truncated or appended
   EXPECT_EQ(px::checkWriteTarget(t / "none"), 0);
   int code = 0;
@@ -274,11 +278,16 @@ TEST(AtomicSave, NamesOfOurTemporaries) {
     bool ours;
     long pid;
   } cases[] = {
-      {".pyxsave-4242-Ab12Cd", true, 4242}, {".pyxsaveAb12Cd", true, 0},
-      {".pyxcopyQ1w2E3", true, 0},          {".pyxsave-4242-Ab12C", false, 0},
-      {".pyxsave--Ab12Cd", false, 0},       {".pyxsave-42x-Ab12Cd", false, 0},
-      {"pyxsave-4242-Ab12Cd", false, 0},    {".pyxsave-4242-Ab12Cd.sc", false, 0},
-      {"scenario.sc", false, 0},            {".pyxsave-0-Ab12Cd", false, 0},
+      {".pyxsave-4242-Ab12Cd", true, 4242},
+      {".pyxsaveAb12Cd", true, 0},
+      {".pyxcopyQ1w2E3", true, 0},
+      {".pyxsave-4242-Ab12C", false, 0},
+      {".pyxsave--Ab12Cd", false, 0},
+      {".pyxsave-42x-Ab12Cd", false, 0},
+      {"pyxsave-4242-Ab12Cd", false, 0},
+      {".pyxsave-4242-Ab12Cd.sc", false, 0},
+      {"scenario.sc", false, 0},
+      {".pyxsave-0-Ab12Cd", false, 0},
   };
   for (const auto& c : cases) {
     long pid = -1;
@@ -347,8 +356,8 @@ TEST(AtomicSave, WriteFsyncAndCloseFailuresKeepTheOldFile) {
       for (bool streamed : {false, true})
         for (int okCalls : {0, 1}) {
           if (kind != 0 && okCalls) continue;  // one fsync and one close a file
-          SCOPED_TRACE(testing::Message() << "call " << kind << " errno " << code << " streamed " << streamed
-                                          << " after " << okCalls);
+          SCOPED_TRACE(testing::Message() << "call " << kind << " errno " << code << " streamed "
+                                          << streamed << " after " << okCalls);
           int rc = 0;
           {
             faults::Plan plan;
@@ -411,7 +420,8 @@ TEST(AtomicSave, PathsPastTheSystemsLimitsAreRefused) {
   std::string deep = t.path();
   while (deep.size() < PATH_MAX) deep += "/" + std::string(100, 'd');
   EXPECT_EQ(px::saveFileAtomically(deep + "/x.sa", "x"), ENAMETOOLONG);
-  EXPECT_NE(px::pathLimitProblem(deep).find("limit of " + std::to_string(PATH_MAX - 1)), std::string::npos);
+  EXPECT_NE(px::pathLimitProblem(deep).find("limit of " + std::to_string(PATH_MAX - 1)),
+            std::string::npos);
   EXPECT_EQ(px::pathLimitProblem(t / "ok.sa"), "");
   EXPECT_TRUE(fs::is_empty(t.path()));
 }
@@ -458,7 +468,8 @@ TEST(AtomicSave, ABatchPutsItsFilesInPlaceAtTheEndAndNamesTheOnesThatFailed) {
     px::SaveBatch outer;
     {
       px::SaveBatch inner;
-      for (int i = 0; i < 12; ++i) ASSERT_EQ(px::saveFileAtomically(t / ("F" + std::to_string(i) + ".sa"), "new"), 0);
+      for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(px::saveFileAtomically(t / ("F" + std::to_string(i) + ".sa"), "new"), 0);
       EXPECT_TRUE(inner.finish().empty());
     }
     for (int i = 0; i < 12; ++i) EXPECT_EQ(read(t / ("F" + std::to_string(i) + ".sa")), "old") << i;
@@ -525,7 +536,8 @@ TEST(AtomicSave, SweepRemovesOnlyStaleTemporariesOfOurs) {
   std::string user = t.write("scenario.sc", "x");
   age(user, 100000);
   fs::create_directories(t / "AutoSave/Satellite/sat1");
-  std::string deep = t.write("AutoSave/Satellite/sat1/.pyxsave-" + std::to_string(gone) + "-gggggg", "x");
+  std::string deep =
+      t.write("AutoSave/Satellite/sat1/.pyxsave-" + std::to_string(gone) + "-gggggg", "x");
   fs::create_directories(t / "a/b/c/d/e");
   std::string tooDeep = t.write("a/b/c/d/e/.pyxsave-" + std::to_string(gone) + "-hhhhhh", "x");
   // a link to another folder is not followed
@@ -706,7 +718,8 @@ TEST(TempFiles, FatalSignalRemovesThemAndExits129) {
   close(out[1]);
   std::string said;
   char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<size_t>(n));
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -31,7 +31,7 @@ struct Captured {
 };
 
 Captured RunIt(const TempFolder& t, const std::string& program, const std::string& cwd,
-             const std::function<bool()>& poll = {}) {
+               const std::function<bool()>& poll = {}) {
   std::string file = t / "capture";
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   Captured c;
@@ -45,7 +45,8 @@ TEST(RunCaptured, BothOutputsInOnePipeInTheWorkingFolderWithoutInput) {
   TempFolder t;
   fs::create_directory(t / "work");
   // reads its input (there is none), says where it runs, writes to both outputs
-  std::string p = Script(t, "prog", "read line && echo got-input\npwd\necho out\necho err >&2\nexit 0\n");
+  std::string p =
+      Script(t, "prog", "read line && echo got-input\npwd\necho out\necho err >&2\nexit 0\n");
   Captured c = RunIt(t, p, t / "work");
   EXPECT_TRUE(c.run.ok());
   EXPECT_EQ(c.out, fs::canonical(t / "work").string() + "\nout\nerr\n");

@@ -82,9 +82,10 @@ TEST(Datagrams, OptionsAndBindFailuresAnswerTheSystemsReason) {
     PxSocketOption option;
     int value;
   };
-  for (const Case& c : {Case{PxSocketOption::NoLinger, 0}, Case{PxSocketOption::ReuseAddress, 1},
-                        Case{PxSocketOption::SendBuffer, 65000}, Case{PxSocketOption::ReceiveBuffer, 65000},
-                        Case{PxSocketOption::Broadcast, 1}, Case{PxSocketOption::MulticastTtl, 4}})
+  for (const Case& c :
+       {Case{PxSocketOption::NoLinger, 0}, Case{PxSocketOption::ReuseAddress, 1},
+        Case{PxSocketOption::SendBuffer, 65000}, Case{PxSocketOption::ReceiveBuffer, 65000},
+        Case{PxSocketOption::Broadcast, 1}, Case{PxSocketOption::MulticastTtl, 4}})
     EXPECT_EQ(PxSocketSet(b, c.option, c.value), 0) << int(c.option);
   EXPECT_EQ(PxSocketMulticastInterface(b, in_addr{htonl(INADDR_LOOPBACK)}), 0);
   // options on a closed descriptor fail with the system's reason
@@ -121,7 +122,8 @@ TEST(Streams, ConnectAcceptAndExchangeWithoutWaiting) {
   EXPECT_EQ(PxSocketIsDatagram(peer), 0);
 
   char buf[16];
-  EXPECT_EQ(PxSocketRecvNow(peer, buf, sizeof buf), -1);  // the accepted socket blocks, the call does not
+  EXPECT_EQ(PxSocketRecvNow(peer, buf, sizeof buf),
+            -1);  // the accepted socket blocks, the call does not
   EXPECT_EQ(errno, EAGAIN);
   ASSERT_EQ(PxSocketSendNow(client, "hello", 5), 5);
   ASSERT_EQ(PxSocketWait(peer, false, 2000), 1);

@@ -28,8 +28,8 @@ TEST(EventLoop, TimersTickOnTheSteppedClock) {
   EXPECT_EQ(loop.PumpPending(), 1);
   now = 1800;
   EXPECT_EQ(loop.PumpPending(), 1);
-  EXPECT_EQ(ticks, (std::vector<std::string>{"a1100", "a1250", "b1250", "a1700", "b1700",
-                                             "b1750", "a1800"}));
+  EXPECT_EQ(ticks, (std::vector<std::string>{"a1100", "a1250", "b1250", "a1700", "b1700", "b1750",
+                                             "a1800"}));
   EXPECT_TRUE(loop.RemoveTimer(a));
   EXPECT_FALSE(loop.RemoveTimer(a));
   EXPECT_EQ(loop.TimerCount(), 1u);

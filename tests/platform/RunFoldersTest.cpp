@@ -1,7 +1,6 @@
 // The run folders the test programs keep their pictures in: each run its own, the folders of
 // ended runs removed, a run still going never touched.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +37,8 @@ TEST(RunFolders, EachRunHasItsOwnAndEndedRunsAreRemoved) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_GT(n, 1);
   const std::string reply(buf, static_cast<size_t>(n));
-  EXPECT_EQ(reply[0], '1') << "the second run took the first one's folder, or removed it while it ran";
+  EXPECT_EQ(reply[0], '1')
+      << "the second run took the first one's folder, or removed it while it ran";
   const std::string ended = reply.substr(1);
   ASSERT_TRUE(fs::exists(ended + "/shot.png"));
   EXPECT_EQ(fs::read_symlink(base.path() + "/last"), fs::path(ended).filename());
@@ -50,5 +50,6 @@ TEST(RunFolders, EachRunHasItsOwnAndEndedRunsAreRemoved) {
   EXPECT_NE(third, held);
   EXPECT_EQ(fs::read_symlink(base.path() + "/last"), fs::path(third).filename());
   for (const auto& e : fs::directory_iterator(base.path()))
-    EXPECT_NE(e.path().filename().string().rfind(".new.", 0), 0u) << "a half-made folder is left: " << e.path();
+    EXPECT_NE(e.path().filename().string().rfind(".new.", 0), 0u)
+        << "a half-made folder is left: " << e.path();
 }

@@ -1,13 +1,13 @@
 // A fresh folder under the build's temporary area, removed with everything in it.
 #pragma once
-#include <filesystem>
-#include <fstream>
-#include <string>
-
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace pyxtest {
 

@@ -38,27 +38,34 @@ class AllAccessThreads : public ScenarioRemote {
     const std::vector<std::string> setup = {
         "SETUNITS / km\n",
         "SETTIMEPERIOD */ \"1 Jan 2000 00:00:00.00\" \"2 Jan 2000 00:00:00.00\"\n",
-        "NEW / */Facility f1\n", "SETPOSITION */Facility/f1 GEODETIC 40.0 -105.0 1.6\n",
-        "NEW / */Facility f2\n", "SETPOSITION */Facility/f2 GEODETIC -33.0 151.0 0\n"};
+        "NEW / */Facility f1\n",
+        "SETPOSITION */Facility/f1 GEODETIC 40.0 -105.0 1.6\n",
+        "NEW / */Facility f2\n",
+        "SETPOSITION */Facility/f2 GEODETIC -33.0 151.0 0\n"};
     for (const std::string& c : setup) ASSERT_EQ(Say(c), "ACK") << c;
     // low orbits of several planes, one far out, and a sensor (its field of view is searched
     // on the main thread, beside the others)
-    const char* orbits[] = {"7000 0.001 56 0 30 10", "7200 0.01 98 10 120 40", "6900 0.002 28 0 200 90",
-                            "8000 0.05 63 270 300 180", "42164 0.0002 0.1 0 0 0", "7100 0.001 45 0 80 300"};
+    const char* orbits[] = {"7000 0.001 56 0 30 10",  "7200 0.01 98 10 120 40",
+                            "6900 0.002 28 0 200 90", "8000 0.05 63 270 300 180",
+                            "42164 0.0002 0.1 0 0 0", "7100 0.001 45 0 80 300"};
     for (int i = 0; i < 6; ++i) {
       const std::string s = "*/Satellite/s" + std::to_string(i);
       ASSERT_EQ(Say("NEW / */Satellite s" + std::to_string(i) + "\n"), "ACK");
       ASSERT_EQ(Say("SETSTATECLASSICAL " + s +
-                    " TwoBody \"1 Jan 2000 00:00:00.000\" \"2 Jan 2000 00:00:00.000\" 60 J2000 \"1 Jan 2000 "
-                    "00:00:00.000\" " + orbits[i] + "\n"),
+                    " TwoBody \"1 Jan 2000 00:00:00.000\" \"2 Jan 2000 00:00:00.000\" 60 J2000 \"1 "
+                    "Jan 2000 "
+                    "00:00:00.000\" " +
+                    orbits[i] + "\n"),
                 "ACK");
     }
     ASSERT_EQ(Say("NEW / */Satellite/s1/Sensor eye\n"), "ACK");
     ASSERT_EQ(Say("SETCONSTRAINT */Facility/f1 MINELEVATION 10\n"), "ACK");
   }
   void TearDown() override {
-    if (had) setenv("PYX_JOBS", saved.c_str(), 1);
-    else unsetenv("PYX_JOBS");
+    if (had)
+      setenv("PYX_JOBS", saved.c_str(), 1);
+    else
+      unsetenv("PYX_JOBS");
     QoIvBatchResetForTest();
     ScenarioRemote::TearDown();
   }
@@ -67,8 +74,10 @@ class AllAccessThreads : public ScenarioRemote {
     std::string got = Say(cmd);
     for (int quiet = 0; quiet < 20;) {
       const std::string more = Say("");
-      if (more.empty()) ++quiet;
-      else got += more, quiet = 0;
+      if (more.empty())
+        ++quiet;
+      else
+        got += more, quiet = 0;
     }
     return got;
   }
@@ -127,7 +136,8 @@ TEST_F(AllAccessThreads, FourThreadsGiveTheOneThreadAccesses) {
   for (size_t i = 0; i < one.intervals.size(); ++i) {
     ASSERT_EQ(four.intervals[i].size(), one.intervals[i].size()) << one.names[i];
     for (size_t k = 0; k < one.intervals[i].size(); ++k)
-      EXPECT_EQ(std::memcmp(&four.intervals[i][k], &one.intervals[i][k], sizeof(double)), 0) << one.names[i];
+      EXPECT_EQ(std::memcmp(&four.intervals[i][k], &one.intervals[i][k], sizeof(double)), 0)
+          << one.names[i];
     windows += one.intervals[i].size() / 2;
   }
   EXPECT_GT(windows, 50u);

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "RemoteWorld.h"
-#include "support/PyxTestPosts.h"
-#include "support/PyxTestSave.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGfxMarker.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
+#include "support/PyxTestPosts.h"
+#include "support/PyxTestSave.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST_F(Places, SetPositionInEachSystemMatchesTheGeodeticReference) {
   std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/remote/setposition_reference.txt");
   ASSERT_TRUE(in) << "setposition_reference.txt";
   int rows = 0;
-  static const std::vector<std::string> kKinds = {"GEODETIC", "SPHERICAL", "CARTESIAN", "CYLINDRICAL", "GEOCENTRIC"};
+  static const std::vector<std::string> kKinds = {"GEODETIC", "SPHERICAL", "CARTESIAN",
+                                                  "CYLINDRICAL", "GEOCENTRIC"};
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream r(line);
@@ -101,11 +102,21 @@ TEST_F(Places, RefusedSetPositionChangesNothing) {
     const char* args;
     const char* want;
   } cases[] = {
-      {"GEODETIC 91 0 0", "NACK"},        {"GEODETIC 45 400 0", "NACK"},   {"GEODETIC 0 0 -1500", "NACK"},
-      {"GEODETIC 0 0 1e11", "NACK"},      {"GEOCENTRIC -90.5 0 0", "NACK"}, {"CARTESIAN 0 0 0", "NACK"},
-      {"CARTESIAN 1e11 0 0", "NACK"},      {"CYLINDRICAL -1 0 0", "NACK"},  {"SPHERICAL 0 0 6000000", "NACK"},
-      {"POLAR 1 2 3", "NACK"},            {"GEODETIC 1 2", "NACK"},        {"GEODETIC one 2 3", "NACK"},
-      {"1 2", "NACK"},                    {"", "NACK"},                    {"GEODETIC 1 2 x", "NACK"},
+      {"GEODETIC 91 0 0", "NACK"},
+      {"GEODETIC 45 400 0", "NACK"},
+      {"GEODETIC 0 0 -1500", "NACK"},
+      {"GEODETIC 0 0 1e11", "NACK"},
+      {"GEOCENTRIC -90.5 0 0", "NACK"},
+      {"CARTESIAN 0 0 0", "NACK"},
+      {"CARTESIAN 1e11 0 0", "NACK"},
+      {"CYLINDRICAL -1 0 0", "NACK"},
+      {"SPHERICAL 0 0 6000000", "NACK"},
+      {"POLAR 1 2 3", "NACK"},
+      {"GEODETIC 1 2", "NACK"},
+      {"GEODETIC one 2 3", "NACK"},
+      {"1 2", "NACK"},
+      {"", "NACK"},
+      {"GEODETIC 1 2 x", "NACK"},
       {"\x01\xff\x02 1 2 3", "NACK"},
   };
   for (const char* obj : {"Facility/f", "Target/t"}) {
@@ -143,7 +154,8 @@ TEST_F(Places, ColourMarkerAndConstraintWords) {
   EXPECT_EQ(Say("SETCOLOR */Facility/f 4\n"), "ACK");
   EXPECT_EQ(fa->labelColor, 4);
   EXPECT_EQ(fa->markerColor, 4);
-  EXPECT_EQ(Say("SETCOLOR */Facility/f 5 POLYGON\nSETCOLOR */Facility/f nosuchcolour\nSETCOLOR */Facility/f\n"),
+  EXPECT_EQ(Say("SETCOLOR */Facility/f 5 POLYGON\nSETCOLOR */Facility/f nosuchcolour\nSETCOLOR "
+                "*/Facility/f\n"),
             "NACKNACKNACK");
   EXPECT_EQ(fa->markerColor, 4);
   at->attr.markerColor = at->attr.labelColor = at->attr.polygonColor = 1;
@@ -156,7 +168,8 @@ TEST_F(Places, ColourMarkerAndConstraintWords) {
 
   EXPECT_EQ(Say("MARKER */Facility/f square\n"), "ACK");
   EXPECT_EQ(fa->markerStyle, 5);
-  EXPECT_EQ(Say("MARKER */Facility/f TRIANGLE\nMARKER */Facility/f CUSTOM /no/such.bmp\n"), "NACKNACK");
+  EXPECT_EQ(Say("MARKER */Facility/f TRIANGLE\nMARKER */Facility/f CUSTOM /no/such.bmp\n"),
+            "NACKNACK");
   EXPECT_EQ(fa->markerStyle, 5);
   // a bitmap file: a new style numbered by the list's count, then the same style again
   const std::string bmp = install + "/mark.bmp";
@@ -198,12 +211,14 @@ TEST_F(Places, LabelVariants) {
     const char* want;
     int after;  // -1: as before
   } cases[] = {
-      {"Facility/f", "OFF", "ACK", 0},     {"Facility/f", "on", "ACK", 1},       {"Facility/f", "ON", "ACK", 1},
-      {"Facility/f", "ONWARD", "NACK", -1}, {"Facility/f", "TOGGLE", "ACK", 0},   {"Facility/f", "", "NACK", -1},
-      {"Target/t", "OFF", "ACK", 0},       {"Target/t", "TOGGLES", "NACK", -1},
-      {"AreaTarget/a", "OFF", "ACK", 0},   {"AreaTarget/a", "ONWARD", "ACK", 1}, {"AreaTarget/a", "TOGGLEX", "ACK", 0},
-      {"AreaTarget/a", "OF", "NACK", -1},  {"Planet/p", "OFFICE", "ACK", 0},     {"Planet/p", "onward", "ACK", 1},
-      {"Planet/p", "TOGGLE", "ACK", 0},    {"Planet/p", "MAYBE", "NACK", -1},
+      {"Facility/f", "OFF", "ACK", 0},       {"Facility/f", "on", "ACK", 1},
+      {"Facility/f", "ON", "ACK", 1},        {"Facility/f", "ONWARD", "NACK", -1},
+      {"Facility/f", "TOGGLE", "ACK", 0},    {"Facility/f", "", "NACK", -1},
+      {"Target/t", "OFF", "ACK", 0},         {"Target/t", "TOGGLES", "NACK", -1},
+      {"AreaTarget/a", "OFF", "ACK", 0},     {"AreaTarget/a", "ONWARD", "ACK", 1},
+      {"AreaTarget/a", "TOGGLEX", "ACK", 0}, {"AreaTarget/a", "OF", "NACK", -1},
+      {"Planet/p", "OFFICE", "ACK", 0},      {"Planet/p", "onward", "ACK", 1},
+      {"Planet/p", "TOGGLE", "ACK", 0},      {"Planet/p", "MAYBE", "NACK", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.obj) + " " + c.word);
@@ -230,7 +245,8 @@ TEST_F(Places, LabelVariants) {
 TEST_F(Places, RenameAndSubObjUnloadKeepsAccesses) {
   ASSERT_EQ(Say("NEW / */Facility f\nNEW / */Facility g\nNEW / */Planet p\n"), "ACKACKACK");
   EXPECT_EQ(Say("RENAME */Facility/f f2 more\n"), "ACK");
-  EXPECT_EQ(Say("RENAME */Facility/f2 a.b\nRENAME */Facility/f2 g\nRENAME */Planet/p\n"), "NACKNACKNACK");
+  EXPECT_EQ(Say("RENAME */Facility/f2 a.b\nRENAME */Facility/f2 g\nRENAME */Planet/p\n"),
+            "NACKNACKNACK");
   QoErr e = 0;
   EXPECT_EQ(QoUtGetInstData((std::string(kSc) + "/Facility/f2").c_str(), e) != 0, true);
   ASSERT_EQ(Say("ACCESS */Facility/f2 */Facility/g\n").substr(0, 3), "ACK");
@@ -256,7 +272,8 @@ TEST_F(Places, AreaTargetBoundaries) {
   ASSERT_EQ(Say("NEW / */AreaTarget a\nSETUNITS / km\n"), "ACKACK");
   auto* at = Rec<QoTAreaTarget>("AreaTarget/a");
   ASSERT_NE(at, nullptr);
-  for (const char* cmd : {"SETBOUNDARY */AreaTarget/a PATTERN 3 10 20 10 21 11 21", "SETBOUNDARY */AreaTarget/a 3 10 20 10 21 11 21"}) {
+  for (const char* cmd : {"SETBOUNDARY */AreaTarget/a PATTERN 3 10 20 10 21 11 21",
+                          "SETBOUNDARY */AreaTarget/a 3 10 20 10 21 11 21"}) {
     SCOPED_TRACE(cmd);
     ASSERT_EQ(Say(std::string(cmd) + "\n"), "ACK");
     ASSERT_EQ(at->pointCount, 4);  // the ring is closed
@@ -268,8 +285,9 @@ TEST_F(Places, AreaTargetBoundaries) {
   }
   const int32_t n = at->pointCount;
   const double lat0 = at->points[0];
-  for (const char* bad : {"PATTERN 3 10 20 10 21", "PATTERN 0", "CIRCLE 10", "", "PATTERN", "ELLIPSE 100 50",
-                          "PATTERN 3 10 20 10 21 11 x", "ELLIPSE -100 50 45", "99999999999 1 2"}) {
+  for (const char* bad :
+       {"PATTERN 3 10 20 10 21", "PATTERN 0", "CIRCLE 10", "", "PATTERN", "ELLIPSE 100 50",
+        "PATTERN 3 10 20 10 21 11 x", "ELLIPSE -100 50 45", "99999999999 1 2"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(Say(std::string("SETBOUNDARY */AreaTarget/a ") + bad + "\n"), "NACK");
     EXPECT_EQ(at->pointCount, n);
@@ -286,7 +304,8 @@ TEST_F(Places, AreaTargetBoundaries) {
     r >> lat >> lon >> a >> b >> bearing;
     SCOPED_TRACE(line);
     ASSERT_EQ(Say("SETPOSITION */AreaTarget/a " + lat + " " + lon + " 0\n"), "ACK");
-    ASSERT_EQ(Say("SETBOUNDARY */AreaTarget/a ELLIPSE " + a + " " + b + " " + bearing + "\n"), "ACK");
+    ASSERT_EQ(Say("SETBOUNDARY */AreaTarget/a ELLIPSE " + a + " " + b + " " + bearing + "\n"),
+              "ACK");
     ASSERT_EQ(at->areaType, 1);
     ASSERT_EQ(at->pointCount, 120);  // 1 + 360/3 truncated: the ring closes on its first point
     EXPECT_NEAR(at->semiMajor, std::stod(a) * 1000, 1e-6);
@@ -298,7 +317,8 @@ TEST_F(Places, AreaTargetBoundaries) {
       double wlat = 0, wlon = 0;
       std::istringstream(line) >> wlat >> wlon;
       EXPECT_NEAR(at->points[3 * k] * kDeg, wlat, tol) << k;
-      EXPECT_NEAR(LonDiff(at->points[3 * k + 1] * kDeg, wlon) * std::cos(wlat / kDeg), 0.0, tol) << k;
+      EXPECT_NEAR(LonDiff(at->points[3 * k + 1] * kDeg, wlon) * std::cos(wlat / kDeg), 0.0, tol)
+          << k;
     }
     ++ellipses;
   }
@@ -347,8 +367,9 @@ TEST_F(Places, ARefusedMaskFileSwitchesTheMaskConstraintOff) {
   ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");
   auto maskOn = [&] {
     QoErr e = 0;
-    auto* set = reinterpret_cast<const int32_t*>(ExecFirst((std::string(kSc) + "/Facility/gs").c_str(), QO_LOCAL,
-                                                           "ConstraintSet", reinterpret_cast<QoWord>("AzElMask"), e));
+    auto* set = reinterpret_cast<const int32_t*>(
+        ExecFirst((std::string(kSc) + "/Facility/gs").c_str(), QO_LOCAL, "ConstraintSet",
+                  reinterpret_cast<QoWord>("AzElMask"), e));
     return set && set[0] != 0;
   };
   const struct {
@@ -407,16 +428,22 @@ TEST_F(Places, EachImpossibleMaskRowIsRefusedByLoadWithItsLine) {
     int line;
     const char* why;
   } cases[] = {
-      {"NumberOfPoints 3\nAzElMaskData\n 10 4\n 120 95\n 240 2\n", 4, "the elevation 95 lies outside -90 to 90"},
+      {"NumberOfPoints 3\nAzElMaskData\n 10 4\n 120 95\n 240 2\n", 4,
+       "the elevation 95 lies outside -90 to 90"},
       {"NumberOfPoints 3\nAzElMaskData\n 10 -90.5\n 120 4\n 240 2\n", 3, "the elevation -90.5"},
-      {"NumberOfPoints 3\nAzElMaskData\n 10 4\n 361 4\n 240 2\n", 4, "the azimuth 361 lies outside -360 to 360"},
+      {"NumberOfPoints 3\nAzElMaskData\n 10 4\n 361 4\n 240 2\n", 4,
+       "the azimuth 361 lies outside -360 to 360"},
       {"NumberOfPoints 3\nAzElMaskData\n -400 4\n 120 4\n 240 2\n", 3, "the azimuth -400"},
-      {"NumberOfPoints 3\nAzElMaskData\n 10 4\n 120 nan\n 240 2\n", 4, "point 2 has no azimuth and elevation"},
-      {full + " 10 4 1\n 4 -1\n 120 4 0\n 240 2 0\n", 5, "the profile range -1 m is negative or beyond 1e9 m"},
+      {"NumberOfPoints 3\nAzElMaskData\n 10 4\n 120 nan\n 240 2\n", 4,
+       "point 2 has no azimuth and elevation"},
+      {full + " 10 4 1\n 4 -1\n 120 4 0\n 240 2 0\n", 5,
+       "the profile range -1 m is negative or beyond 1e9 m"},
       {full + " 10 4 0\n 120 4 1\n 4 2e9\n 240 2 0\n", 6, "the profile range 2e+09 m"},
       {full + " 10 4 0\n 120 4 0\n 240 2 1\n 91 500\n", 7, "the profile elevation 91"},
-      {"MaxRange -5\nNumberOfPoints 3\nAzElMaskData\n 10 4\n 120 4\n 240 2\n", 1, "the MaxRange -5 m"},
-      {"MaxRange inf\nNumberOfPoints 3\nAzElMaskData\n 10 4\n 120 4\n 240 2\n", 1, "the value of MaxRange cannot be read"},
+      {"MaxRange -5\nNumberOfPoints 3\nAzElMaskData\n 10 4\n 120 4\n 240 2\n", 1,
+       "the MaxRange -5 m"},
+      {"MaxRange inf\nNumberOfPoints 3\nAzElMaskData\n 10 4\n 120 4\n 240 2\n", 1,
+       "the value of MaxRange cannot be read"},
   };
   pyxtest::MessageTap tap;
   for (const auto& c : cases) {
@@ -427,11 +454,12 @@ TEST_F(Places, EachImpossibleMaskRowIsRefusedByLoadWithItsLine) {
     const auto* fa = Rec<QoTFacility>("Facility/gs");
     ASSERT_NE(fa, nullptr);
     EXPECT_EQ(fa->mask, nullptr);
-    const std::string want = "AzElMask file " + dir + "/mask.aem line " + std::to_string(c.line) + ": " + c.why;
+    const std::string want =
+        "AzElMask file " + dir + "/mask.aem line " + std::to_string(c.line) + ": " + c.why;
     EXPECT_TRUE(pyxtest::ToldStarting(want)) << want;
     e = 0;
-    auto* set = reinterpret_cast<const int32_t*>(
-        ExecFirst(path.c_str(), QO_LOCAL, "ConstraintSet", reinterpret_cast<QoWord>("AzElMask"), e));
+    auto* set = reinterpret_cast<const int32_t*>(ExecFirst(
+        path.c_str(), QO_LOCAL, "ConstraintSet", reinterpret_cast<QoWord>("AzElMask"), e));
     EXPECT_TRUE(!set || set[0] == 0);
     EXPECT_EQ(pyxtest::SavedFile(path, out, "gs.f", e), before);
     ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");

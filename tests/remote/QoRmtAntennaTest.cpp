@@ -14,9 +14,9 @@
 #include "RmtOrientRows.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "objects/antenna/QoAntenna.h"
 #include "remote/QoRmtAntenna.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -77,8 +77,10 @@ class Antenna : public Remote {
     ASSERT_EQ(Say("NEW / */Facility tx\n"), "ACK");
     ASSERT_EQ(Say("NEW / */Target rd\n"), "ACK");
     QoErr e = 0;
-    static const QoTMethod tx[] = {{"GetAntennaData", GetAntennaData, 0}, {"GetAntGfx", GetAntGfx, 0},
-                                   {"CurrUnits", CurrUnits, 0},           {"GenAntPatData", GenAntPatData, 0},
+    static const QoTMethod tx[] = {{"GetAntennaData", GetAntennaData, 0},
+                                   {"GetAntGfx", GetAntGfx, 0},
+                                   {"CurrUnits", CurrUnits, 0},
+                                   {"GenAntPatData", GenAntPatData, 0},
                                    {"ClearGfx", ClearGfx, 0}};
     QoUtAddClassMethods("Facility", tx, 5, e);
     static const QoTMethod rd[] = {{"GetAntennaData", GetAntennaData, 0},
@@ -191,9 +193,10 @@ TEST_F(Antenna, ANewModelKeepsTheOrientationAndResetsTheGrid) {
   QoErr e = 0;
   G()->grid = QoMMemNew<QoTAntPatGrid>(e);
   G()->grid->gain = static_cast<double*>(QoMMemAlloc(4, sizeof(double), e));
-  ASSERT_TRUE(Define(kTx, "External " + Fixture("pat.ext", "pyx.v.4.0\nThetaPhiPattern\nNumberOfPoints 4\n"
-                                                          "PatternData\n0 0 10\n0 90 8\n90 0 3\n90 90 1\n"
-                                                          "End PatternData\n")));
+  ASSERT_TRUE(Define(kTx, "External " + Fixture("pat.ext",
+                                                "pyx.v.4.0\nThetaPhiPattern\nNumberOfPoints 4\n"
+                                                "PatternData\n0 0 10\n0 90 8\n90 0 3\n90 90 1\n"
+                                                "End PatternData\n")));
   EXPECT_EQ(std::memcmp(&Ant()->orientation, &kept, sizeof kept), 0);
   EXPECT_EQ(G()->grid->gain, nullptr);
   EXPECT_EQ(G()->grid->azCount, 100);
@@ -204,12 +207,15 @@ TEST_F(Antenna, ANewModelKeepsTheOrientationAndResetsTheGrid) {
   EXPECT_DOUBLE_EQ(ext->table[1], 3);  // phi 0, theta 90
   // a file with a grid point missing leaves the antenna as it was
   const QoTAntenna* before = Ant();
-  EXPECT_FALSE(Define(kTx, "External " + Fixture("bad.ext", "pyx.v.4.0\nThetaPhiPattern\nNumberOfPoints 3\n"
-                                                         "PatternData\n0 0 10\n0 90 8\n90 0 3\nEnd PatternData\n")));
+  EXPECT_FALSE(
+      Define(kTx, "External " + Fixture("bad.ext",
+                                        "pyx.v.4.0\nThetaPhiPattern\nNumberOfPoints 3\n"
+                                        "PatternData\n0 0 10\n0 90 8\n90 0 3\nEnd PatternData\n")));
   EXPECT_FALSE(Define(kTx, "External " + install + "/none.ext"));
   EXPECT_EQ(Ant(), before);
-  ASSERT_TRUE(Define(kTx, "INTELSAT " + Fixture("pat.int", " 1 beam 0 0 0 spot\n -1 1 1 -1 2 3\n"
-                                                          " 1 2 3\n 4 5 6\n")));
+  ASSERT_TRUE(Define(kTx, "INTELSAT " + Fixture("pat.int",
+                                                " 1 beam 0 0 0 spot\n -1 1 1 -1 2 3\n"
+                                                " 1 2 3\n 4 5 6\n")));
   auto* in = static_cast<QoTAntFileData*>(Ant()->data);
   ASSERT_EQ(in->rows, 2);
   ASSERT_EQ(in->cols, 3);
@@ -231,15 +237,23 @@ TEST_F(Antenna, OrientationFormsAgainstTheRotationTable) {
   for (const OrientRow& r : kRows) {
     if (r.mounting[3] != 1.0 || r.handedness != 1) continue;
     static const char* kOrder[] = {"", "RPY", "RYP", "PRY", "PYR", "YRP", "YPR"};
-    const int order = r.sequence == 123 ? 1 : r.sequence == 132 ? 2 : r.sequence == 213 ? 3
-                    : r.sequence == 231 ? 4 : r.sequence == 312 ? 5 : r.sequence == 321 ? 6 : 0;
+    const int order = r.sequence == 123   ? 1
+                      : r.sequence == 132 ? 2
+                      : r.sequence == 213 ? 3
+                      : r.sequence == 231 ? 4
+                      : r.sequence == 312 ? 5
+                      : r.sequence == 321 ? 6
+                                          : 0;
     char args[256];
     if (r.kind == 0 && r.sequence == 323)
-      std::snprintf(args, sizeof args, "AZEL %.17g %.17g ROTATE", r.a1 / kDegRmtAntenna, r.a2 / kDegRmtAntenna);
+      std::snprintf(args, sizeof args, "AZEL %.17g %.17g ROTATE", r.a1 / kDegRmtAntenna,
+                    r.a2 / kDegRmtAntenna);
     else if (r.kind == 1)
-      std::snprintf(args, sizeof args, "EULER %.17g %.17g %.17g %d", r.a1 / kDegRmtAntenna, r.a2 / kDegRmtAntenna, r.a3 / kDegRmtAntenna, r.sequence);
+      std::snprintf(args, sizeof args, "EULER %.17g %.17g %.17g %d", r.a1 / kDegRmtAntenna,
+                    r.a2 / kDegRmtAntenna, r.a3 / kDegRmtAntenna, r.sequence);
     else if (r.kind == 2 && order)
-      std::snprintf(args, sizeof args, "YPR %.17g %.17g %.17g %s", r.a1 / kDegRmtAntenna, r.a2 / kDegRmtAntenna, r.a3 / kDegRmtAntenna, kOrder[order]);
+      std::snprintf(args, sizeof args, "YPR %.17g %.17g %.17g %s", r.a1 / kDegRmtAntenna,
+                    r.a2 / kDegRmtAntenna, r.a3 / kDegRmtAntenna, kOrder[order]);
     else
       continue;
     SCOPED_TRACE(args);
@@ -265,8 +279,9 @@ TEST_F(Antenna, QuaternionsNeedFourValuesAndAreNormalised) {
   EXPECT_DOUBLE_EQ(o.quat.q3, 0.6);
   EXPECT_DOUBLE_EQ(o.quat.q4, 0.8);
   const QoTAntOrientation kept = o;
-  for (const char* bad : {"QUATERNION 0 0 1", "QUATERNION 0 0 0 0", "QUATERNION 0 0 x 1", "EULER 1 2 3",
-                          "EULER 1 2 3 456", "YPR 1 2", "SPIN 1 2 3", "AZEL 1 x HOLD", ""}) {
+  for (const char* bad :
+       {"QUATERNION 0 0 1", "QUATERNION 0 0 0 0", "QUATERNION 0 0 x 1", "EULER 1 2 3",
+        "EULER 1 2 3 456", "YPR 1 2", "SPIN 1 2 3", "AZEL 1 x HOLD", ""}) {
     EXPECT_FALSE(Orient(bad)) << bad;
     EXPECT_EQ(std::memcmp(&o, &kept, sizeof kept), 0) << bad;
   }
@@ -308,8 +323,9 @@ TEST_F(Antenna, CommGraphicsLevelsGridAndBoresight) {
   EXPECT_NEAR(G()->grid->maxEl, kPi / 2, 1e-12);
   EXPECT_FALSE(Gfx("PATTERN 10 0 360 5 0"));
   // counts size the computed grid: out of range or not whole numbers, refused and the grid kept
-  for (const char* bad : {"PATTERN 0 0 360 5 0 90", "PATTERN -3 0 360 5 0 90", "PATTERN 2147483648 0 360 5 0 90",
-                          "PATTERN 10 0 360 1073741824 0 90", "PATTERN 10x 0 360 5 0 90", "PATTERN 3601 0 360 3601 0 90"}) {
+  for (const char* bad : {"PATTERN 0 0 360 5 0 90", "PATTERN -3 0 360 5 0 90",
+                          "PATTERN 2147483648 0 360 5 0 90", "PATTERN 10 0 360 1073741824 0 90",
+                          "PATTERN 10x 0 360 5 0 90", "PATTERN 3601 0 360 3601 0 90"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(Gfx(bad));
     EXPECT_EQ(G()->grid->azCount, 10);

@@ -39,19 +39,21 @@ TEST_F(Remote, IntervalsTakesOnlyAFileTheConstraintCanRead) {
     QoTIvEvaluator eval{};
     eval.interval = QoIvIntervalsEval;
     QoErr re = 0;
-    QoIvRegisterConstraintType("Intervals", "Facility", eval, QO_IV_KIND_INTERVAL, 0, nullptr, nullptr,
-                               QoIvReadIntervals, QoIvPrintIntervals, QoIvCopyIntervals, QoIvFreeIntervals,
-                               0, 0.1, 0, 0, nullptr, 0, nullptr, re);
+    QoIvRegisterConstraintType("Intervals", "Facility", eval, QO_IV_KIND_INTERVAL, 0, nullptr,
+                               nullptr, QoIvReadIntervals, QoIvPrintIntervals, QoIvCopyIntervals,
+                               QoIvFreeIntervals, 0, 0.1, 0, 0, nullptr, 0, nullptr, re);
     ASSERT_EQ(re, 0u);
   }
   ASSERT_EQ(Say("NEW / Scenario sc1\nNEW / */Facility f1\n"), "ACKACK");
   const std::string good = install + "/good.int", empty = install + "/empty.int",
                     noVersion = install + "/no_version.int";
-  apptest::WriteFile(good, "pyx.v.4.0\nBEGIN IntervalList\n  BEGIN Intervals\n  10 20\n  30 40\n"
-                           "  END Intervals\nEND IntervalList\n");
+  apptest::WriteFile(good,
+                     "pyx.v.4.0\nBEGIN IntervalList\n  BEGIN Intervals\n  10 20\n  30 40\n"
+                     "  END Intervals\nEND IntervalList\n");
   apptest::WriteFile(empty, "pyx.v.4.0\n# opens, but holds no interval list\n");
-  apptest::WriteFile(noVersion, "BEGIN IntervalList\n  BEGIN Intervals\n  10 20\n  END Intervals\n"
-                             "END IntervalList\n");
+  apptest::WriteFile(noVersion,
+                     "BEGIN IntervalList\n  BEGIN Intervals\n  10 20\n  END Intervals\n"
+                     "END IntervalList\n");
   struct Case {
     std::string text;
     QoErr err;

@@ -20,7 +20,8 @@ const char* const kFacRmtDispTimes = "/Application/PYX/Scenario/sc1/Facility/f1"
 
 QoTDisplayIntvls* Display() {
   QoErr e = 0;
-  return reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(kFacRmtDispTimes, QO_LOCAL, "GetDisplayData", 0, e));
+  return reinterpret_cast<QoTDisplayIntvls*>(
+      ExecFirst(kFacRmtDispTimes, QO_LOCAL, "GetDisplayData", 0, e));
 }
 
 Spans Intervals(const QoTDisplayIntvls* d) {
@@ -58,26 +59,65 @@ TEST_F(ScenarioRemote, DisplayTimeCommands) {
       {"SETDSPFLAG */Facility/f1 ALWAYSOFF INTERVAL", "ACK", none, false, 2, 0, 0},
       {"GETDSPFLAG */Facility/f1", Reply("GETDSPFLAG", "ALWAYSOFF"), none, false, 2, 0, 0},
       // a count of 2 with three pairs loads two
-      {"LOADDSPINTERVALS */Facility/f1 2 " + Q(1) + " " + Q(2) + " " + Q(3) + " " + Q(4) + " " + Q(5) + " " + Q(6),
+      {"LOADDSPINTERVALS */Facility/f1 2 " + Q(1) + " " + Q(2) + " " + Q(3) + " " + Q(4) + " " +
+           Q(5) + " " + Q(6),
        "ACK", two, true, 2, 0, 0},
       // a count of 3 with two pairs loads two and succeeds; the old list goes
-      {"LOADDSPINTERVALS */Facility/f1 3 " + Q(0) + Q(0, 1) + " " + Q(0, 2) + ", " + Q(0, 3), "ACK",
-       {{0, 60}, {120, 180}}, true, 2, 0, 0},
-      {"LOADDSPINTERVALS */Facility/f1 0 " + Q(1) + " " + Q(2), "NACK", {{0, 60}, {120, 180}}, true, 2, 0, 0},
+      {"LOADDSPINTERVALS */Facility/f1 3 " + Q(0) + Q(0, 1) + " " + Q(0, 2) + ", " + Q(0, 3),
+       "ACK",
+       {{0, 60}, {120, 180}},
+       true,
+       2,
+       0,
+       0},
+      {"LOADDSPINTERVALS */Facility/f1 0 " + Q(1) + " " + Q(2),
+       "NACK",
+       {{0, 60}, {120, 180}},
+       true,
+       2,
+       0,
+       0},
       // a count past a 32-bit number, or not a number, is refused before anything changes
-      {"LOADDSPINTERVALS */Facility/f1 4294967297 " + Q(1) + " " + Q(2), "NACK", {{0, 60}, {120, 180}}, true, 2,
-       0, 0},
-      {"LOADDSPINTERVALS */Facility/f1 1x " + Q(1) + " " + Q(2), "NACK", {{0, 60}, {120, 180}}, true, 2, 0, 0},
-      {"ADDDSPINTERVALS */Facility/f1 1 " + Q(0, 1) + " " + Q(0, 30), "ACK", {{0, 60}, {60, 1800}, {120, 180}},
-       true, 2, 0, 0},
+      {"LOADDSPINTERVALS */Facility/f1 4294967297 " + Q(1) + " " + Q(2),
+       "NACK",
+       {{0, 60}, {120, 180}},
+       true,
+       2,
+       0,
+       0},
+      {"LOADDSPINTERVALS */Facility/f1 1x " + Q(1) + " " + Q(2),
+       "NACK",
+       {{0, 60}, {120, 180}},
+       true,
+       2,
+       0,
+       0},
+      {"ADDDSPINTERVALS */Facility/f1 1 " + Q(0, 1) + " " + Q(0, 30),
+       "ACK",
+       {{0, 60}, {60, 1800}, {120, 180}},
+       true,
+       2,
+       0,
+       0},
       // a second stop that does not convert: ADD keeps what came before, LOAD keeps nothing
-      {"ADDDSPINTERVALS */Facility/f1 2 " + Q(1) + " " + Q(2) + " " + Q(3) + " " + bad, "NACK",
-       {{0, 60}, {60, 1800}, {120, 180}, {3600, 7200}}, true, 2, 0, 0},
-      {"LOADDSPINTERVALS */Facility/f1 2 " + Q(1) + " " + Q(2) + " " + Q(3) + " " + bad, "NACK", none, false, 2,
-       0, 0},
+      {"ADDDSPINTERVALS */Facility/f1 2 " + Q(1) + " " + Q(2) + " " + Q(3) + " " + bad,
+       "NACK",
+       {{0, 60}, {60, 1800}, {120, 180}, {3600, 7200}},
+       true,
+       2,
+       0,
+       0},
+      {"LOADDSPINTERVALS */Facility/f1 2 " + Q(1) + " " + Q(2) + " " + Q(3) + " " + bad, "NACK",
+       none, false, 2, 0, 0},
       {"ADDDSPINTERVALS */Facility/f1 1 " + bad + " " + Q(2), "NACK", none, false, 2, 0, 0},
       {"ADDDSPINTERVALS */Facility/f1 1 " + Q(1) + " 1 Jan 2000", "NACK", none, false, 2, 0, 0},
-      {"ADDDSPINTERVALS */Facility/f1 1 " + Q(1) + " " + Q(2), "ACK", {{3600, 7200}}, true, 2, 0, 0},
+      {"ADDDSPINTERVALS */Facility/f1 1 " + Q(1) + " " + Q(2),
+       "ACK",
+       {{3600, 7200}},
+       true,
+       2,
+       0,
+       0},
       {"CLEARDSPINTERVALS */Facility/f1", "ACK", none, false, 2, 0, 0},
       {"SHOW */Facility/f1 on", "ACK", none, false, 1, 0, 0},
       {"SHOW */Facility/f1 TOGGLE", "ACK", none, false, 2, 0, 0},
@@ -124,8 +164,8 @@ TEST_F(ScenarioRemote, DisplayTimeCommands) {
 
 // The extension is on the classes drawn on the maps.
 TEST_F(ScenarioRemote, DisplayTimesExtensionIsOnItsClasses) {
-  for (const char* cls : {"Satellite", "Facility", "Target", "Sensor", "Missile", "LaunchVehicle", "Aircraft",
-                          "Ship", "GroundVehicle", "AreaTarget"}) {
+  for (const char* cls : {"Satellite", "Facility", "Target", "Sensor", "Missile", "LaunchVehicle",
+                          "Aircraft", "Ship", "GroundVehicle", "AreaTarget"}) {
     QoErr e = 0;
     EXPECT_EQ(QoUtClassHasExt(cls, "DisplayTimes", e), 1) << cls;
   }

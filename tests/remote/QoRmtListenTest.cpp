@@ -1,6 +1,6 @@
 // Opening the listener: every way it can fail says why with its code and opens nothing.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,7 +55,8 @@ TEST_F(Listen, RefusalsNameTheCauseAndOpenNothing) {
       {"PYX", "127.0.0.1", QO_RMT_ERR_NOT_ALLOWED, "Non-number socketName (TCP port) field"},
       {"1023", "127.0.0.1", QO_RMT_ERR_NOT_ALLOWED, "Port to run on must be > 1024"},
       {"70000", "127.0.0.1", QO_RMT_ERR_NOT_ALLOWED, "Port 70000 is not a TCP port"},
-      {"6000", "localhost", QO_RMT_ERR_NOT_ALLOWED, "ListenAddress localhost is not an IPv4 address"},
+      {"6000", "localhost", QO_RMT_ERR_NOT_ALLOWED,
+       "ListenAddress localhost is not an IPv4 address"},
       {std::to_string(heldPort), "127.0.0.1", QO_RMT_ERR_BIND, "Error binding to socket, 98"},
   };
   for (const Case& c : cases) {
@@ -94,7 +95,8 @@ TEST_F(Remote, LoopbackClientsOfOtherUsersAreRefused) {
     std::string heard;  // what the client hears first
   } cases[] = {
       {1, me, 0, "Pyx is aliveACK"},
-      {1, me + 1, 0, "Pyx: connection refused: the client runs as user " + std::to_string(me + 1) + ","},
+      {1, me + 1, 0,
+       "Pyx: connection refused: the client runs as user " + std::to_string(me + 1) + ","},
       {-1, 0, 0, "Pyx: connection refused: the user of the client cannot be told"},
       {0, 0, 0, "Pyx: connection refused: the user of the client cannot be told"},  // loopback
       {1, me + 1, 1, "Pyx is aliveACK"},
@@ -113,8 +115,10 @@ TEST_F(Remote, LoopbackClientsOfOtherUsersAreRefused) {
     for (int k = 0; k < 200 && got.size() < c.heard.size(); ++k) {
       Poll();
       ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-      if (n > 0) got.append(buf, static_cast<size_t>(n));
-      else ::usleep(2000);
+      if (n > 0)
+        got.append(buf, static_cast<size_t>(n));
+      else
+        ::usleep(2000);
     }
     EXPECT_EQ(got.substr(0, c.heard.size()), c.heard);
     ::close(fd);

@@ -36,11 +36,15 @@ std::string Num(double v) {
 const QoTRmtMapServices kStandIn = {
     [](const char*) { return 2; },
     [](const char*, int32_t i) -> QoTRmtMapWin { return &g_rec->wins[i]; },
-    [](int32_t n) -> QoTRmtMapWin { return n == 7 ? &g_rec->wins[0] : n == 9 ? &g_rec->wins[1] : nullptr; },
+    [](int32_t n) -> QoTRmtMapWin {
+      return n == 7 ? &g_rec->wins[0] : n == 9 ? &g_rec->wins[1] : nullptr;
+    },
     [](QoTRmtMapWin w) { Note("current " + Name(w)); },
     [](QoTRmtMapWin w, QoWord) { return Note("print " + Name(w)), 0; },
     [](int32_t k) { Note("clear " + std::to_string(k)); },
-    [](QoTRmtMapWin w, int32_t k, double ref) { Note("arm " + Name(w) + " " + std::to_string(k) + " " + Num(ref)); },
+    [](QoTRmtMapWin w, int32_t k, double ref) {
+      Note("arm " + Name(w) + " " + std::to_string(k) + " " + Num(ref));
+    },
     [](QoTRmtMapWin w, int32_t k) { Note("disarm " + Name(w) + " " + std::to_string(k)); },
     [](QoTRmtMapWin w, double lon, double lat) {
       Note("pick " + Name(w) + " " + Num(lon) + " " + Num(lat));
@@ -58,7 +62,9 @@ const QoTRmtMapServices kStandIn = {
     [](QoTRmtMapWin w) { Note("force " + Name(w)); },
     [](const char*, QoTRmtMapWin w) { Note("reproject " + Name(w)); },
     [](QoTRmtMapWin w) { Note("redraw " + Name(w)); },
-    [](const char* f) -> const char* { return std::string(f) == "earth.bmp" ? "/images/earth.bmp" : nullptr; },
+    [](const char* f) -> const char* {
+      return std::string(f) == "earth.bmp" ? "/images/earth.bmp" : nullptr;
+    },
     [](QoTRmtMapWin) -> const char* { return "CentralBodies/Earth/Images"; },
     [](QoTRmtMapWin w, const char* p) {
       for (const std::string& s : g_rec->shown[Index(w)])
@@ -78,8 +84,9 @@ const QoTRmtMapServices kStandIn = {
     },
     [](QoTRmtMapWin w) { Note("aspect " + Name(w)); },
     [](QoTRmtMapWin w, const QoTRmtWinGeometry* g) {
-      Note("geometry " + Name(w) + " " + std::to_string(g->operation) + " " + std::to_string(g->value1) + " " +
-           std::to_string(g->value2) + " " + std::to_string(g->frameStyle));
+      Note("geometry " + Name(w) + " " + std::to_string(g->operation) + " " +
+           std::to_string(g->value1) + " " + std::to_string(g->value2) + " " +
+           std::to_string(g->frameStyle));
     },
     [](QoTRmtMapWin w, int32_t on) { Note("toolbar " + Name(w) + " " + std::to_string(on)); },
     nullptr,  // no picture of the window
@@ -100,9 +107,16 @@ class Maps : public Remote {
 };
 
 const char* const kMapCommands[] = {
-    "PRINT */",         "PRINT */ 7",        "ZOOM */ IN",          "ZOOM */ OUT",
-    "ZOOM */ REGION 10 -20 40 30", "MEASURE */ DISTANCE", "ASPECTRATIO */", "IMAGE */ earth.bmp SHOW",
-    "WINDOW2D */ PLACE 100 50",    "WINDOW2D */ TOOLBAR ON",
+    "PRINT */",
+    "PRINT */ 7",
+    "ZOOM */ IN",
+    "ZOOM */ OUT",
+    "ZOOM */ REGION 10 -20 40 30",
+    "MEASURE */ DISTANCE",
+    "ASPECTRATIO */",
+    "IMAGE */ earth.bmp SHOW",
+    "WINDOW2D */ PLACE 100 50",
+    "WINDOW2D */ TOOLBAR ON",
 };
 
 TEST_F(Maps, WithoutTheMapWindowLayerEveryMapCommandFailsAndServingGoesOn) {
@@ -154,7 +168,8 @@ TEST_F(Maps, EachCommandReachesItsOperation) {
       {"IMAGE */ earth.bmp SHOW", "ACK", "current 7"},
       {"IMAGE */ earth.bmp TOGGLE", "ACK", "current 7|hide 7 /images/earth.bmp"},
       {"IMAGE */ earth.bmp HIDE", "ACK", "current 7"},
-      {"IMAGE */ earth.bmp show -10 -20 10 20 9", "ACK", "current 9|show 9 /images/earth.bmp -10 20"},
+      {"IMAGE */ earth.bmp show -10 -20 10 20 9", "ACK",
+       "current 9|show 9 /images/earth.bmp -10 20"},
       {"IMAGE */ earth.bmp SHOW 10 -20 -10 20", "NACK", ""},
       {"IMAGE */ earth.bmp SHOW 1 2", "NACK", ""},
       {"IMAGE */ earth.bmp BLINK", "NACK", "current 7"},

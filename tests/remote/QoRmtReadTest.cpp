@@ -1,6 +1,6 @@
 // Serving a read whose peer goes away part-way.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,7 +24,8 @@ TEST_F(Remote, CommandsAfterAFailedWriteOfTheSameReadAreNotRun) {
   QoTRmtConnection c = rmttest::SocketConnection(sv[0]);
   QoApRmtMsgAddConnection(rmh, &c);
   const std::string text = "NEW / */Facility f1;NEW / */Facility f2;NEW / */Facility f3\n";
-  ASSERT_EQ(::send(sv[1], text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(::send(sv[1], text.data(), text.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(text.size()));
   ::close(sv[1]);
   Poll();
   int32_t n = 0;
@@ -34,7 +35,9 @@ TEST_F(Remote, CommandsAfterAFailedWriteOfTheSameReadAreNotRun) {
   EXPECT_NE(QoUtGetInstData("/Application/PYX/Scenario/sc1/Facility/f1", e), 0);
   for (const char* gone : {"f2", "f3"}) {
     e = 0;
-    EXPECT_EQ(QoUtGetInstData((std::string("/Application/PYX/Scenario/sc1/Facility/") + gone).c_str(), e), 0)
+    EXPECT_EQ(
+        QoUtGetInstData((std::string("/Application/PYX/Scenario/sc1/Facility/") + gone).c_str(), e),
+        0)
         << gone;
   }
   // the other peer is still served

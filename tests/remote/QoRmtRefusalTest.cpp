@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "RmtVehicleWorld.h"
+#include "addons/comm/QoXmtr.h"
+#include "addons/radar/QoRdr.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvGfx.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoFac.h"
-#include "addons/comm/QoXmtr.h"
-#include "addons/radar/QoRdr.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "remote/QoVeRmtAtt.h"
 #include "reports/QoRptLib.h"
@@ -87,7 +87,8 @@ TEST_F(Refusals, EachFailureNamesItsCause) {
       {"SETEPOCH */ 1 Jul 2007 12:00:00.00", "dates are written \"10 Mar 2024 00:00:00.00\""},
       {"SETTIMEPERIOD */ \"2 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:00:00.00\"",
        "the stop \"1 Jul 2007 12:00:00.00\" is before the start \"2 Jul 2007 12:00:00.00\""},
-      {"ROTATIONSBETWEENQUATS */Satellite/s 3000000", "turns '3000000' is not a whole number from 0 to 1000"},
+      {"ROTATIONSBETWEENQUATS */Satellite/s 3000000",
+       "turns '3000000' is not a whole number from 0 to 1000"},
       {"NEW / Scenario My Scenario", "'Scenario' follows the name; names hold no blanks"},
       {"NEW / *Facility e", "*Facility: a * path goes on with a /"},
       {"SETDEFAULTDIR / /no/such/dir", "/no/such/dir is not a folder"},
@@ -95,11 +96,13 @@ TEST_F(Refusals, EachFailureNamesItsCause) {
       {"SETPOSITION */Facility/f GEODETIC 1 2 3 4", "'4' is one too many"},
       {"LABEL */Facility/f SOMETIMES", "Unrecognized parameter"},
       {"SETIPCVERSION / 5.0", "'5.0' is no version; the versions are 1.0, 2.0, 3.0 and 4.0"},
-      {"SETGUIUNITS */ DISTANCE PARSEC", "PARSEC is no unit of DISTANCE; its units are FT, SM, NM, M, KM"},
+      {"SETGUIUNITS */ DISTANCE PARSEC",
+       "PARSEC is no unit of DISTANCE; its units are FT, SM, NM, M, KM"},
       {"SETGUIUNITS */ FROB KM", "FROB is no dimension; the dimensions are DISTANCE"},
       {"CONVERTDATE */ FROB UTCG \"1 Jan 2000 00:00:00.00\"", "'FROB' is no date format"},
       {"POSITION */Satellite/s \"junk\"", "'junk' is no date; dates are written"},
-      {"GETREPORT */Satellite/s \"No Such Style\"", "No report style is available to /Application/PYX/Scenario/sc/Satellite/s"},
+      {"GETREPORT */Satellite/s \"No Such Style\"",
+       "No report style is available to /Application/PYX/Scenario/sc/Satellite/s"},
       {"NEW / /Scenario/sc/Facility/f x", "Error in Object Class name /Scenario/sc/Facility/f"},
       {"SAVE / */Facility/nope", "no object */Facility/nope to save"},
       {"UNLOAD / */Facility/nope", "no object */Facility/nope to unload"},
@@ -122,11 +125,13 @@ TEST_F(Refusals, EachFailureNamesItsCause) {
 TEST_F(Refusals, ARefusalNamesTheValueAndGivesTheUsage) {
   Conn()->acknowledge = 0;
   Conn()->error = 1;
-  ASSERT_EQ(Say("SETPOSITION */Facility/f GEODETIC 40 -105 1.6\nSETCONSTRAINT */Facility/f MINELEVATION 5\n"
+  ASSERT_EQ(Say("SETPOSITION */Facility/f GEODETIC 40 -105 1.6\nSETCONSTRAINT */Facility/f "
+                "MINELEVATION 5\n"
                 "NEW / */Satellite/s/Sensor sn\nDEFINE */Satellite/s/Sensor/sn SIMPLECONE 15\n"),
             "");
   QoErr e = 0;
-  const QoTFacility* fac = QoFaRec(QoUtGetInstData((std::string(kScPath) + "/Facility/f").c_str(), e));
+  const QoTFacility* fac =
+      QoFaRec(QoUtGetInstData((std::string(kScPath) + "/Facility/f").c_str(), e));
   ASSERT_NE(fac, nullptr);
   const double before[3] = {fac->latitude, fac->longitude, fac->altitude};
   const struct {
@@ -134,31 +139,44 @@ TEST_F(Refusals, ARefusalNamesTheValueAndGivesTheUsage) {
     const char* cause;
     const char* usage;
   } kCases[] = {
-      {"SETPOSITION */Facility/f Geodetic 95 10 0", "SETPOSITION refused 'Geodetic 95 10 0': the latitude 95 is outside -90 to 90 degrees",
+      {"SETPOSITION */Facility/f Geodetic 95 10 0",
+       "SETPOSITION refused 'Geodetic 95 10 0': the latitude 95 is outside -90 to 90 degrees",
        "usage: SETPOSITION PATH [GEODETIC|GEOCENTRIC"},
-      {"SETPOSITION */Facility/f GEODETIC 40 x 0", "SETPOSITION refused 'GEODETIC 40 x 0': 'x' is not a number",
+      {"SETPOSITION */Facility/f GEODETIC 40 x 0",
+       "SETPOSITION refused 'GEODETIC 40 x 0': 'x' is not a number",
        "usage: SETPOSITION PATH [GEODETIC"},
-      {"SETPOSITION */Facility/f 40 -105", "it takes a system and three values, or three geodetic values",
+      {"SETPOSITION */Facility/f 40 -105",
+       "it takes a system and three values, or three geodetic values",
        "usage: SETPOSITION PATH [GEODETIC"},
-      {"SETCONSTRAINT */Facility/f MINELEVATION 95", "ElevationAngle refused '95': it takes ON, OFF or a value from -90 to 90 degrees",
+      {"SETCONSTRAINT */Facility/f MINELEVATION 95",
+       "ElevationAngle refused '95': it takes ON, OFF or a value from -90 to 90 degrees",
        "usage: SETCONSTRAINT PATH KEYWORD VALUE"},
-      {"SETCONSTRAINT */Facility/f MINELEVATION five", "ElevationAngle refused 'five': not a number, ON or OFF", "usage: SETCONSTRAINT"},
-      {"SETCONSTRAINT */Facility/f ElevationAngle 5", "the constraint ElevationAngle is set with MINELEVATION or MAXELEVATION",
+      {"SETCONSTRAINT */Facility/f MINELEVATION five",
+       "ElevationAngle refused 'five': not a number, ON or OFF", "usage: SETCONSTRAINT"},
+      {"SETCONSTRAINT */Facility/f ElevationAngle 5",
+       "the constraint ElevationAngle is set with MINELEVATION or MAXELEVATION",
        "usage: SETCONSTRAINT"},
-      {"DEFINE */Satellite/s/Sensor/sn SIMPLECONE 200", "SIMPLECONE refused '200': SIMPLECONE takes one cone half angle above 0 and at most 90 degrees",
+      {"DEFINE */Satellite/s/Sensor/sn SIMPLECONE 200",
+       "SIMPLECONE refused '200': SIMPLECONE takes one cone half angle above 0 and at most 90 "
+       "degrees",
        "usage: DEFINE PATH"},
-      {"TLEFILELOAD */ elements.tce PROPON", "TLEFILELOAD refused 'elements.tce PROPON': PROPON needs a step in seconds",
+      {"TLEFILELOAD */ elements.tce PROPON",
+       "TLEFILELOAD refused 'elements.tce PROPON': PROPON needs a step in seconds",
        "usage: TLEFILELOAD * FILE"},
-      {"TLEFILELOAD */ elements.tce PROPON 60 \"1 Jul 2007 12:00:00.00\" \"junk\"", "the stop 'junk' is no date",
+      {"TLEFILELOAD */ elements.tce PROPON 60 \"1 Jul 2007 12:00:00.00\" \"junk\"",
+       "the stop 'junk' is no date", "usage: TLEFILELOAD"},
+      {"TLEFILELOAD */ /no/such/elements.tce", "no element set was read from /no/such/elements.tce",
        "usage: TLEFILELOAD"},
-      {"TLEFILELOAD */ /no/such/elements.tce", "no element set was read from /no/such/elements.tce", "usage: TLEFILELOAD"},
-      {"GETREPORT */Satellite/s \"Fixed Position\" \"1 Jul 2007 12:00:00.00\" \"nan\" 60", "'nan' is no date; dates are written",
-       "usage: GETREPORT PATH \"STYLE\""},
+      {"GETREPORT */Satellite/s \"Fixed Position\" \"1 Jul 2007 12:00:00.00\" \"nan\" 60",
+       "'nan' is no date; dates are written", "usage: GETREPORT PATH \"STYLE\""},
       {"ASPECTRATIO * FOO", "ASPECTRATIO refused 'FOO'", "usage: ASPECTRATIO"},
-      {"MEASURE * FOO", "MEASURE refused 'FOO': the only measurement is DISTANCE", "usage: MEASURE"},
+      {"MEASURE * FOO", "MEASURE refused 'FOO': the only measurement is DISTANCE",
+       "usage: MEASURE"},
       // a date without its quotes is read as the date, never passed over
-      {"POSITION */Satellite/s junk", "'junk' is no date; dates are written", "usage: POSITION PATH [\"DATE\"]: the state"},
-      {"POSITION */Satellite/s 1 Jul 2007 25:00:00.00", "'1 Jul 2007 25:00:00.00' is no date", "usage: POSITION PATH"},
+      {"POSITION */Satellite/s junk", "'junk' is no date; dates are written",
+       "usage: POSITION PATH [\"DATE\"]: the state"},
+      {"POSITION */Satellite/s 1 Jul 2007 25:00:00.00", "'1 Jul 2007 25:00:00.00' is no date",
+       "usage: POSITION PATH"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cmd);
@@ -184,20 +202,27 @@ TEST_F(Refusals, PlaceAndBodyWordsGiveTheirClassesUsage) {
     const char* cause;
     const char* usage;
   } kCases[] = {
-      {"POSITION */Facility/f \"junk\"", "'junk' is no date; dates are written", "usage: POSITION PATH [\"DATE\"]: without a date"},
-      {"POSITION */Facility/f junk", "'junk' is no date", "usage: POSITION PATH [\"DATE\"]: without a date"},
+      {"POSITION */Facility/f \"junk\"", "'junk' is no date; dates are written",
+       "usage: POSITION PATH [\"DATE\"]: without a date"},
+      {"POSITION */Facility/f junk", "'junk' is no date",
+       "usage: POSITION PATH [\"DATE\"]: without a date"},
       {"SETBOUNDARY */AreaTarget/a SQUARE 1", "Unrecognized parameter:  SQUARE 1 for SetBoundary",
        "usage: SETBOUNDARY PATH PATTERN N"},
-      {"SETBOUNDARY */AreaTarget/a PATTERN 5 40 -105", "Missing parameter:  PATTERN 5 40 -105 for SetBoundary",
-       "usage: SETBOUNDARY PATH"},
-      {"SETPOSITION */AreaTarget/a 95 0 0", "Invalid value:  95 0 0 for SetPosition", "usage: SETPOSITION PATH LAT LON ALT"},
+      {"SETBOUNDARY */AreaTarget/a PATTERN 5 40 -105",
+       "Missing parameter:  PATTERN 5 40 -105 for SetBoundary", "usage: SETBOUNDARY PATH"},
+      {"SETPOSITION */AreaTarget/a 95 0 0", "Invalid value:  95 0 0 for SetPosition",
+       "usage: SETPOSITION PATH LAT LON ALT"},
       {"SETCONSTRAINT */AreaTarget/a GMT ON", "Unrecognized parameter:  GMT for SETCONSTRAINT",
        "usage: SETCONSTRAINT PATH KEYWORD VALUE...: MINELEVATION|MAXELEVATION"},
-      {"LABEL */AreaTarget/a MAYBE", "Unrecognized parameter:  MAYBE for LABEL", "usage: LABEL PATH ON|OFF|TOGGLE"},
-      {"LABEL */Planet/p MAYBE", "Unrecognized parameter:  MAYBE for LABEL", "usage: LABEL PATH ON|OFF|TOGGLE"},
-      {"SETCONSTRAINT */Planet/p MINELEVATION 5", "Error Processing:  MINELEVATION for SETCONSTRAINT",
+      {"LABEL */AreaTarget/a MAYBE", "Unrecognized parameter:  MAYBE for LABEL",
+       "usage: LABEL PATH ON|OFF|TOGGLE"},
+      {"LABEL */Planet/p MAYBE", "Unrecognized parameter:  MAYBE for LABEL",
+       "usage: LABEL PATH ON|OFF|TOGGLE"},
+      {"SETCONSTRAINT */Planet/p MINELEVATION 5",
+       "Error Processing:  MINELEVATION for SETCONSTRAINT",
        "usage: SETCONSTRAINT PATH LINEOFSIGHT ON|OFF"},
-      {"LABEL */Star/st MAYBE", "Unrecognized parameter:  MAYBE for LABEL", "usage: LABEL PATH ON|OFF|TOGGLE"},
+      {"LABEL */Star/st MAYBE", "Unrecognized parameter:  MAYBE for LABEL",
+       "usage: LABEL PATH ON|OFF|TOGGLE"},
       {"SETCONSTRAINT */Star/st FROB 1", "Unrecognized parameter: FROB for SETCONSTRAINT",
        "usage: SETCONSTRAINT PATH LINEOFSIGHT ON|OFF"},
   };
@@ -218,50 +243,62 @@ TEST_F(Refusals, PlaceAndBodyWordsGiveTheirClassesUsage) {
 TEST_F(Refusals, AValueTheCommandCannotReadFailsWithItsReasonAndChangesNothing) {
   Conn()->acknowledge = 0;
   Conn()->error = 1;
-  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s J2Perturbation \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 00:00:00.00\" "
+  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s J2Perturbation \"1 Jul 2007 12:00:00.00\" \"2 Jul "
+                "2007 00:00:00.00\" "
                 "60 J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0.001 98 0 0 0\nNEW / */Aircraft a\n"
-                "NEW / */Satellite/s/Radar r\nNEW / */Satellite/s/Transmitter tx\nNEW / */Facility/f/Receiver rx\n"
+                "NEW / */Satellite/s/Radar r\nNEW / */Satellite/s/Transmitter tx\nNEW / "
+                "*/Facility/f/Receiver rx\n"
                 "SETXMGAINLOSS */Satellite/s/Transmitter/tx Cable -1\n"),
             "");
   QoErr e = 0;
-  const auto* radar =
-      reinterpret_cast<const QoTRadar*>(QoUtGetInstData((std::string(kScPath) + "/Satellite/s/Radar/r").c_str(), e));
+  const auto* radar = reinterpret_cast<const QoTRadar*>(
+      QoUtGetInstData((std::string(kScPath) + "/Satellite/s/Radar/r").c_str(), e));
   ASSERT_NE(radar, nullptr);
   ASSERT_NE(radar->sar, nullptr);
-  const auto* tx =
-      reinterpret_cast<const QoTXmtr*>(QoUtGetInstData((std::string(kScPath) + "/Satellite/s/Transmitter/tx").c_str(), e));
-  const auto* rx =
-      reinterpret_cast<const QoTRcvr*>(QoUtGetInstData((std::string(kScPath) + "/Facility/f/Receiver/rx").c_str(), e));
+  const auto* tx = reinterpret_cast<const QoTXmtr*>(
+      QoUtGetInstData((std::string(kScPath) + "/Satellite/s/Transmitter/tx").c_str(), e));
+  const auto* rx = reinterpret_cast<const QoTRcvr*>(
+      QoUtGetInstData((std::string(kScPath) + "/Facility/f/Receiver/rx").c_str(), e));
   ASSERT_NE(tx, nullptr);
   ASSERT_NE(rx, nullptr);
   const auto radios = [&] {
-    return std::to_string(tx->frequency) + " " + std::to_string(tx->pwrXferOrder) + " " + std::to_string(tx->postTotal) +
-           " " + std::to_string(rx->model) + " " + std::to_string(rx->gt) + " " + std::to_string(rx->preRcvTotal);
+    return std::to_string(tx->frequency) + " " + std::to_string(tx->pwrXferOrder) + " " +
+           std::to_string(tx->postTotal) + " " + std::to_string(rx->model) + " " +
+           std::to_string(rx->gt) + " " + std::to_string(rx->preRcvTotal);
   };
   const auto state = [&] {
     const QoTVehicle* v = Veh();
     const QoTVehicle* a = Veh("Aircraft/a");
-    return std::string(v->path.propName ? v->path.propName : "") + " " + std::to_string(v->path.ephem.count) + " " +
-           std::to_string(v->path.ephem.count ? v->path.ephem.times[v->path.ephem.count - 1] : 0.0) + " " +
-           std::to_string(v->path.ephem.count ? v->path.ephem.positions[3] : 0.0) + " " +
-           std::to_string(a->path.ephem.count) + " sar " + std::to_string(radar->sar->enabled) + " " + radios();
+    return std::string(v->path.propName ? v->path.propName : "") + " " +
+           std::to_string(v->path.ephem.count) + " " +
+           std::to_string(v->path.ephem.count ? v->path.ephem.times[v->path.ephem.count - 1]
+                                              : 0.0) +
+           " " + std::to_string(v->path.ephem.count ? v->path.ephem.positions[3] : 0.0) + " " +
+           std::to_string(a->path.ephem.count) + " sar " + std::to_string(radar->sar->enabled) +
+           " " + radios();
   };
   const struct {
     const char* cmd;
     const char* cause;
   } kCases[] = {
-      {"PRUNE */Satellite/s abc", "PRUNE refused 'abc': the step is a number of the connection's time unit, 0 or more"},
+      {"PRUNE */Satellite/s abc",
+       "PRUNE refused 'abc': the step is a number of the connection's time unit, 0 or more"},
       {"PRUNE */Satellite/s -60", "PRUNE refused '-60': the step is a number"},
       {"PRUNE */Satellite/s nan", "PRUNE refused 'nan': the step is a number"},
       {"PRUNE */Satellite/s 60 many", "points kept"},
-      {"PRUNE */Satellite/s 60 20 ATTITUD", "PRUNE refused 'ATTITUD': the third word is ATTITUDE or nothing"},
-      {"POSITION */Aircraft/a", "POSITION: /Application/PYX/Scenario/sc/Aircraft/a has no path yet"},
+      {"PRUNE */Satellite/s 60 20 ATTITUD",
+       "PRUNE refused 'ATTITUD': the third word is ATTITUDE or nothing"},
+      {"POSITION */Aircraft/a",
+       "POSITION: /Application/PYX/Scenario/sc/Aircraft/a has no path yet"},
       {"POSITION */Satellite/s \"3 Jul 2007 12:00:00.00\"",
-       "POSITION: 3 Jul 2007 12:00:00.00 lies outside the path of /Application/PYX/Scenario/sc/Satellite/s (1 Jul 2007 "
+       "POSITION: 3 Jul 2007 12:00:00.00 lies outside the path of "
+       "/Application/PYX/Scenario/sc/Satellite/s (1 Jul 2007 "
        "12:00:00.00 to 2 Jul 2007 00:00:00.00)"},
-      {"GETTIMEPERIOD */Aircraft/a", "GETTIMEPERIOD: /Application/PYX/Scenario/sc/Aircraft/a has no time period"},
+      {"GETTIMEPERIOD */Aircraft/a",
+       "GETTIMEPERIOD: /Application/PYX/Scenario/sc/Aircraft/a has no time period"},
       {"SETSTATEFILE */Satellite/s /no/such/file.e", "/no/such/file.e cannot be read"},
-      {"SETSTATEGREATARC */Aircraft/a no-such-route.gta", "No great-arc route file no-such-route.gta: looked for in "},
+      {"SETSTATEGREATARC */Aircraft/a no-such-route.gta",
+       "No great-arc route file no-such-route.gta: looked for in "},
       {"SETCONSTRAINT */Satellite/s/Radar/r MINSNR 3",
        "SETCONSTRAINT MINSNR: a SAR constraint, taken while the radar's SAR mode is on"},
       {"BROWSEROBJECT / FOO */Satellite/s", "BROWSEROBJECT: FOO is no browser word"},
@@ -272,15 +309,22 @@ TEST_F(Refusals, AValueTheCommandCannotReadFailsWithItsReasonAndChangesNothing) 
        "SETXMPROPS SIMPLE value 1 'x8.2' is refused: it is no number"},
       {"SETXMPROPS */Satellite/s/Transmitter/tx SOURCE MEDIUM 8.2 3 dBW 1000 QPSK",
        "SETXMPROPS MEDIUM value 3 'dBW' is refused: it is no number"},
-      {"SETXMCOEFF */Satellite/s/Transmitter/tx BACKOFF 0 junk 0.01", "SETXMCOEFF BACKOFF coefficient 1 'junk' is refused: it is no number"},
-      {"SETXMGAINLOSS */Satellite/s/Transmitter/tx Cable junk", "SETXMGAINLOSS Cable 'junk' is refused: it is no number"},
-      {"SETRCPROPS */Facility/f/Receiver/rx SIMPLE junk AUTO NONE", "SETRCPROPS G/T 'junk' is refused: it is no number"},
-      {"SETRCPROPS */Facility/f/Receiver/rx MEDIUM 30 nf 1e6 NONE", "SETRCPROPS noise figure 'nf' is refused: it is no number"},
-      {"SETRCGAINLOSS */Facility/f/Receiver/rx PRERECEIVE Cable junk", "'junk' is refused: it is no number"},
+      {"SETXMCOEFF */Satellite/s/Transmitter/tx BACKOFF 0 junk 0.01",
+       "SETXMCOEFF BACKOFF coefficient 1 'junk' is refused: it is no number"},
+      {"SETXMGAINLOSS */Satellite/s/Transmitter/tx Cable junk",
+       "SETXMGAINLOSS Cable 'junk' is refused: it is no number"},
+      {"SETRCPROPS */Facility/f/Receiver/rx SIMPLE junk AUTO NONE",
+       "SETRCPROPS G/T 'junk' is refused: it is no number"},
+      {"SETRCPROPS */Facility/f/Receiver/rx MEDIUM 30 nf 1e6 NONE",
+       "SETRCPROPS noise figure 'nf' is refused: it is no number"},
+      {"SETRCGAINLOSS */Facility/f/Receiver/rx PRERECEIVE Cable junk",
+       "'junk' is refused: it is no number"},
       {"SETLIFETIME */Satellite/s DRAGCOEFF junk", "Value for DRAGCOEFF is no number: 'junk'."},
-      {"ACCESSGFX */ MAYBE ON OFF", "ACCESSGFX refused 'MAYBE': the line word is ON, YES or TRUE, or OFF, NO or FALSE"},
+      {"ACCESSGFX */ MAYBE ON OFF",
+       "ACCESSGFX refused 'MAYBE': the line word is ON, YES or TRUE, or OFF, NO or FALSE"},
       {"ACCESSGFX */ ON ON SOMETIMES", "ACCESSGFX refused 'SOMETIMES': the intervals word is ON"},
-      {"ACCESS */Facility/f */Facility/g yes maybe no", "ACCESS refused 'maybe': the highlight word is ON"},
+      {"ACCESS */Facility/f */Facility/g yes maybe no",
+       "ACCESS refused 'maybe': the highlight word is ON"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cmd);
@@ -292,7 +336,8 @@ TEST_F(Refusals, AValueTheCommandCannotReadFailsWithItsReasonAndChangesNothing) 
   // nothing to prune is no failure, and is said once, not on every call
   pyxtest::Posts().clear();
   EXPECT_EQ(Say("PRUNE */Aircraft/a\n"), "");
-  EXPECT_TRUE(pyxtest::Posted("PRUNE: /Application/PYX/Scenario/sc/Aircraft/a has no points to prune"));
+  EXPECT_TRUE(
+      pyxtest::Posted("PRUNE: /Application/PYX/Scenario/sc/Aircraft/a has no points to prune"));
   // with SAR on the radar takes its SAR constraints
   EXPECT_EQ(Cause("SETRDRSAR */Satellite/s/Radar/r ON"), "(no failure post)");
   EXPECT_EQ(Cause("SETCONSTRAINT */Satellite/s/Radar/r MINSNR 3"), "(no failure post)");
@@ -320,7 +365,8 @@ TEST_F(Refusals, RefusedCommandsChangeNothing) {
   EXPECT_EQ(Say("NEW / */Facility h ignore\n"), "ACK");
   // the stop before the start
   const std::string period = Period();
-  EXPECT_EQ(Say("SETTIMEPERIOD */ \"2 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:00:00.00\"\n"), "NACK");
+  EXPECT_EQ(Say("SETTIMEPERIOD */ \"2 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:00:00.00\"\n"),
+            "NACK");
   EXPECT_EQ(Period(), period);
   // a value too many, for a place and for a vehicle point
   ASSERT_EQ(Say("SETPOSITION */Facility/f GEODETIC 10 20 0\n"), "ACK");
@@ -329,9 +375,11 @@ TEST_F(Refusals, RefusedCommandsChangeNothing) {
   EXPECT_EQ(Say("SETPOSITION */Facility/f 30 40 0 5 6\n"), "NACK");
   EXPECT_EQ(Reply("POSITION */Facility/f"), where);
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
-  ASSERT_EQ(Say("SETPOSITIONECI */Satellite/s \"1 Jul 2007 12:00:00.00\" 7000 0 0 0 7.5 0\n"), "ACK");
+  ASSERT_EQ(Say("SETPOSITIONECI */Satellite/s \"1 Jul 2007 12:00:00.00\" 7000 0 0 0 7.5 0\n"),
+            "ACK");
   const int32_t points = Veh()->path.ephem.count;
-  EXPECT_EQ(Say("SETPOSITIONECI */Satellite/s \"1 Jul 2007 12:01:00.00\" 7000 0 0 0 7.5 0 9\n"), "NACK");
+  EXPECT_EQ(Say("SETPOSITIONECI */Satellite/s \"1 Jul 2007 12:01:00.00\" 7000 0 0 0 7.5 0 9\n"),
+            "NACK");
   EXPECT_EQ(Veh()->path.ephem.count, points);
   // a folder that does not exist
   const std::string db = Reply("GETDB /");
@@ -344,7 +392,8 @@ TEST_F(Refusals, RefusedCommandsChangeNothing) {
 TEST_F(Refusals, AReportStepMustBeAboveZero) {
   const std::string styles = install + "/PyxData/Styles/Facility";
   std::filesystem::create_directories(styles);
-  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/remote/Fac_Pos.rst", styles + "/Fac_Pos.rst");
+  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/remote/Fac_Pos.rst",
+                             styles + "/Fac_Pos.rst");
   QoRptLibResetForTest();  // the library is read once a run: read this installation's
   const std::string span = " \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" ";
   EXPECT_EQ(Say("GETREPORT */Facility/f \"Fac Pos\"" + span + "600\n").substr(0, 3), "ACK");
@@ -464,8 +513,9 @@ TEST_F(Refusals, AccessGfxComputesNoAccess) {
   };
   ASSERT_EQ(count(), 2);
   auto flags = [](const QoTIvAccess* a) {
-    return a && a->gfx ? std::vector<int>{a->gfx->showLineGfx, a->gfx->showHiliteGfx, a->gfx->showIV}
-                       : std::vector<int>{0, 0, 0};
+    return a && a->gfx
+               ? std::vector<int>{a->gfx->showLineGfx, a->gfx->showHiliteGfx, a->gfx->showIV}
+               : std::vector<int>{0, 0, 0};
   };
   QoTIvAccess* fg = AccessBetween("/Facility/f", "/Facility/g");
   QoTIvAccess* kh = AccessBetween("/Facility/k", "/Facility/h");
@@ -554,8 +604,14 @@ TEST_F(Refusals, NamesThatAreNoObjectNamesAreRefusedNamingThem) {
   } kCommands[] = {
       {"NEW / */Facility a/b", "Instance name a/b incorrectly formatted"},
       {"NEW / */Facility ..", "Instance name .. incorrectly formatted"},
-      {"NEW / */Facility a\x01" "b", "Instance name a\x01" "b incorrectly formatted"},
-      {"NEW / */Facility a\xff" "b", "Instance name a\xff" "b incorrectly formatted"},
+      {"NEW / */Facility a\x01"
+       "b",
+       "Instance name a\x01"
+       "b incorrectly formatted"},
+      {"NEW / */Facility a\xff"
+       "b",
+       "Instance name a\xff"
+       "b incorrectly formatted"},
       {"NEW / */Facility a\tb", "'b' follows the name; names hold no blanks"},
       {"RENAME */Facility/f a/b", "RENAME refused 'a/b'"},
       {"RENAME */Facility/f ..", "RENAME refused '..'"},
@@ -591,7 +647,9 @@ TEST_F(Refusals, NamesThatAreNoObjectNamesAreRefusedNamingThem) {
       {"x/y", "the Name 'x/y' of"},
       {"../Facility/f", "the Name '../Facility/f' of"},
       {"e\xff", "the Name 'e\xff' of"},
-      {"c\x01" "d", "the text holds the control byte 0x01"},
+      {"c\x01"
+       "d",
+       "the text holds the control byte 0x01"},
   };
   for (const auto& c : kFiles) {
     SCOPED_TRACE(Shown(c.name));

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> Contents(const std::string& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = apptest::ReadFile(e.path().string());
+    if (e.is_regular_file())
+      out[fs::relative(e.path(), dir).string()] = apptest::ReadFile(e.path().string());
   return out;
 }
 
@@ -69,12 +70,14 @@ class SaveFaults : public rmttest::ScenarioRemote {
     ASSERT_EQ(Say("NEW / */Facility Canberra\n"), "ACK");
     ASSERT_EQ(Say("NEW / */Target Greenwich\n"), "ACK");
     ASSERT_EQ(Say("NEW / */Satellite Sat1\n"), "ACK");
-    ASSERT_EQ(Say("SETSTATEMSGP4 */Satellite/Sat1 \"1 Jan 2000 00:00:00.00\" \"1 Jan 2000 02:00:00.00\" 60 28057 "
+    ASSERT_EQ(Say("SETSTATEMSGP4 */Satellite/Sat1 \"1 Jan 2000 00:00:00.00\" \"1 Jan 2000 "
+                  "02:00:00.00\" 60 28057 "
                   "99365.5 14.35 0.0011 98.5 90 180 270 0.0000001 0 0.0001\n"),
               "ACK");
     const std::string styles = install + "/PyxData/Styles/Facility";
     fs::create_directories(styles);
-    apptest::WriteFile(styles + "/Fac_Pos.rst", apptest::ReadFile(std::string(PYX_TEST_DATA_DIR) + "/remote/Fac_Pos.rst"));
+    apptest::WriteFile(styles + "/Fac_Pos.rst",
+                       apptest::ReadFile(std::string(PYX_TEST_DATA_DIR) + "/remote/Fac_Pos.rst"));
   }
   void TearDown() override {
     pyx::platform::setSaveSysCallsForTest(nullptr);
@@ -93,7 +96,8 @@ TEST_F(SaveFaults, FoldersPastTheSystemsLimitsAreRefusedWithTheLimit) {
   for (const std::string& folder : {std::string("${PYX_LONG_FOLDER}"), longName})
     for (const char* obj : {"*/Facility/Canberra", "*/Target/Greenwich", "*"}) {
       Forget();
-      EXPECT_EQ(Say(std::string("SAVE / ") + obj + " " + folder + "\n"), "NACK") << obj << " " << folder.size();
+      EXPECT_EQ(Say(std::string("SAVE / ") + obj + " " + folder + "\n"), "NACK")
+          << obj << " " << folder.size();
       EXPECT_TRUE(Said("over the system's limit of")) << obj;
     }
   EXPECT_TRUE(Said("limit of " + std::to_string(NAME_MAX) + " for one name"));

@@ -1,7 +1,7 @@
 // Sending long replies: a peer that reads slowly gets the whole reply, in order, while the
 // other connections are served; the queue's limit holds for what comes on top of it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,8 +64,9 @@ class Send : public Remote {
                        std::to_string(rows) + "\n";
     char line[96];
     for (int i = 0; i < rows; ++i) {
-      const int n = std::snprintf(line, sizeof line, "1 Jul 2007 12:%02d:%02d.000,%d.123456,-%d.654321,%d",
-                                  i / 60 % 60, i % 60, i, i * 7, i % 13 ? i : 0);
+      const int n =
+          std::snprintf(line, sizeof line, "1 Jul 2007 12:%02d:%02d.000,%d.123456,-%d.654321,%d",
+                        i / 60 % 60, i % 60, i, i * 7, i % 13 ? i : 0);
       QoUtListAddEntry(QoUtFileNewText(line), lines, e);
       want += Header("GETREPORT", static_cast<size_t>(n), false) + line;
     }
@@ -88,9 +89,12 @@ class Send : public Remote {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (got.size() < size && std::chrono::steady_clock::now() < until) {
       const ssize_t n = ::recv(far, buf, sizeof buf, MSG_DONTWAIT);
-      if (n > 0) got.append(buf, static_cast<size_t>(n));
-      else if (n == 0) break;
-      else Poll();
+      if (n > 0)
+        got.append(buf, static_cast<size_t>(n));
+      else if (n == 0)
+        break;
+      else
+        Poll();
     }
     return got;
   }
@@ -108,7 +112,9 @@ TEST_F(Send, ALongReplyArrivesWholeWhileTheOtherPeerIsServed) {
   EXPECT_EQ(QoApRmtMsgQueued(slow), waiting);
   const std::string got = ReadAll(want.size());
   ASSERT_EQ(got.size(), want.size());
-  EXPECT_TRUE(got == want) << "the bytes differ from byte " << std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+  EXPECT_TRUE(got == want) << "the bytes differ from byte "
+                           << std::mismatch(got.begin(), got.end(), want.begin()).first -
+                                  got.begin();
   EXPECT_TRUE(slow->active);
   EXPECT_EQ(QoApRmtMsgQueued(slow), 0u);
   // and the slow peer's next answer comes straight after

@@ -13,10 +13,10 @@
 
 #include "RemoteWorld.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"
 #include "time/QoUtDateText.h"
 
@@ -40,7 +40,8 @@ class Tle : public Remote {
   }
   QoTVehicle* Sat(const std::string& name) {
     QoErr e = 0;
-    return reinterpret_cast<QoTVehicle*>(QoUtGetInstData((std::string(kSats) + "/" + name).c_str(), e));
+    return reinterpret_cast<QoTVehicle*>(
+        QoUtGetInstData((std::string(kSats) + "/" + name).c_str(), e));
   }
   std::string Load(const std::string& args) { return Say("TLEFILELOAD */ " + args + "\n"); }
 };
@@ -106,7 +107,8 @@ TEST_F(Tle, EverySetOfAFileOrNone) {
   EXPECT_NE(Sat("tle-280572"), nullptr);
   // 06251 has decayed before the scenario's interval: nothing of this file stays
   const size_t d = sets.find("1 06251");
-  const std::string decayed = sets.substr(d, sets.find('\n', sets.find("\n2 06251", d) + 1) + 1 - d);
+  const std::string decayed =
+      sets.substr(d, sets.find('\n', sets.find("\n2 06251", d) + 1) + 1 - d);
   apptest::WriteFile(install + "/mixed.tce", one + decayed);
   pyxtest::CapturePosts(false);
   EXPECT_EQ(Load(install + "/mixed.tce"), "NACK");
@@ -122,7 +124,8 @@ TEST_F(Tle, FormsAndNames) {
   for (const char* n : {"00005", "28057", "20413"}) {
     const size_t at = sets.find(std::string("1 ") + n);
     ASSERT_NE(at, std::string::npos);
-    lasting += sets.substr(at, sets.find('\n', sets.find(std::string("\n2 ") + n, at) + 1) + 1 - at);
+    lasting +=
+        sets.substr(at, sets.find('\n', sets.find(std::string("\n2 ") + n, at) + 1) + 1 - at);
   }
   apptest::WriteFile(install + "/lasting.tce", lasting);
   ASSERT_EQ(Load(install + "/lasting.tce"), "ACK");
@@ -141,7 +144,8 @@ TEST_F(Tle, FormsAndNames) {
   EXPECT_EQ(Load(file + " 28057 MERGEON"), "NACK");  // merge needs PROPON or PROPOFF
   EXPECT_EQ(Load(file + " PROPON 60 \"1 Jul 2007 12:00:00.00\""), "NACK");
   EXPECT_EQ(Load(file + " PROPON x \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\""), "NACK");
-  EXPECT_EQ(Load(file + " PROPON 60 \"32 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\""), "NACK");
+  EXPECT_EQ(Load(file + " PROPON 60 \"32 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\""),
+            "NACK");
   EXPECT_EQ(Load(file + " PROPOFF MERGEON FROB"), "NACK");
   EXPECT_EQ(Load(file + " PROPOFF CNON"), "NACK");
   EXPECT_EQ(Load(""), "NACK");
@@ -157,7 +161,9 @@ TEST_F(Tle, FormsAndNames) {
 
 // With a key and several sets, each satellite gets a name of its own.
 TEST_F(Tle, SeveralSetsOfOneKeyGetNamesOfTheirOwn) {
-  ASSERT_EQ(Load(file + " 20413 PROPON 600 \"29 Dec 2005 19:00:00.00\" \"29 Dec 2005 20:00:00.00\""), "ACK");
+  ASSERT_EQ(
+      Load(file + " 20413 PROPON 600 \"29 Dec 2005 19:00:00.00\" \"29 Dec 2005 20:00:00.00\""),
+      "ACK");
   EXPECT_NE(Sat("tle-20413"), nullptr);
   EXPECT_NE(Sat("tle-20413_2"), nullptr);
   EXPECT_EQ(Count(), 2);
@@ -180,8 +186,10 @@ TEST_F(Tle, ProponPropagatesAtItsStep) {
     ASSERT_NE(sat, nullptr);
     const QoTVeEphem& eph = sat->path.ephem;
     ASSERT_GT(eph.count, 2);
-    EXPECT_EQ(eph.count, static_cast<int32_t>(std::ceil(3600 / want)) + 1);  // the last step cut to the stop
-    for (int32_t i = 1; i + 1 < eph.count; ++i) ASSERT_NEAR(eph.times[i] - eph.times[i - 1], want, 1e-6) << i;
+    EXPECT_EQ(eph.count,
+              static_cast<int32_t>(std::ceil(3600 / want)) + 1);  // the last step cut to the stop
+    for (int32_t i = 1; i + 1 < eph.count; ++i)
+      ASSERT_NEAR(eph.times[i] - eph.times[i - 1], want, 1e-6) << i;
     EXPECT_NEAR(eph.times[eph.count - 1] - eph.times[0], 3600.0, 1e-6);
     const std::string dir = install + "/step" + std::to_string(static_cast<int>(want));
     std::filesystem::create_directories(dir);
@@ -230,7 +238,8 @@ TEST_F(Tle, CnonPutsTheSatellitesInTheConstellation) {
   QoErr e = 0;
   ASSERT_NE(QoUtGetInstData(cn.c_str(), e), 0u);
   int32_t plain = 0;
-  EXPECT_EQ(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e), 5);
+  EXPECT_EQ(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e),
+            5);
   auto* paths = reinterpret_cast<QoTList*>(ExecFirst(cn.c_str(), QO_LOCAL, "ObjectPaths", 0, e));
   ASSERT_NE(paths, nullptr);
   ASSERT_EQ(QoUtListNumEntries(paths, e), 5);
@@ -241,9 +250,11 @@ TEST_F(Tle, CnonPutsTheSatellitesInTheConstellation) {
   QoUtListDelete(paths, e);
   // an unloaded member leaves the constellation
   ASSERT_EQ(Say("UNLOAD / */Satellite/tle-20413\n"), "ACK");
-  EXPECT_EQ(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e), 4);
+  EXPECT_EQ(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e),
+            4);
   ASSERT_EQ(Load(file + " PROPOFF CNON grp MERGEOFF"), "ACK");
-  EXPECT_EQ(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e), 9);
+  EXPECT_EQ(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e),
+            9);
   EXPECT_EQ(QoUtGetNumInst("/Application/PYX/Scenario/sc/Constellation", e), 1);
 }
 // What the browser was handed by UiBrowsAddInstList, call by call.
@@ -277,7 +288,8 @@ TEST_F(Tle, ABatchHoldsTheLoadsDrawingAndBrowserEntriesUntilOff) {
   ASSERT_EQ(Say("BATCHGRAPHICS */ ON\n"), "ACK");
   ASSERT_EQ(Load(file + " 28057"), "ACK");
   // the options' own loader: two sets of one key, two satellites
-  ASSERT_EQ(Load(file + " 20413 PROPON 60 \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 14:00:00.00\""), "ACK");
+  ASSERT_EQ(Load(file + " 20413 PROPON 60 \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 14:00:00.00\""),
+            "ACK");
   ASSERT_EQ(Count(), 4);
   auto held = [&] {
     std::vector<std::string> names;
@@ -313,8 +325,10 @@ TEST_F(Tle, RefusedValuesOfBothFilesAreSaidWithTheirPlace) {
   {
     pyxtest::MessageTap tap;
     ASSERT_EQ(Load(install + "/bad.tce PROPOFF"), "ACK");
-    EXPECT_TRUE(pyxtest::ToldSome(install + "/bad.tce line 3: the drag term (BSTAR) \"-1280x-3\" (columns 54 to 61) "
-                                  "is no mantissa and exponent"));
+    EXPECT_TRUE(
+        pyxtest::ToldSome(install +
+                          "/bad.tce line 3: the drag term (BSTAR) \"-1280x-3\" (columns 54 to 61) "
+                          "is no mantissa and exponent"));
   }
   EXPECT_EQ(Sat("tle-06251"), nullptr);
   EXPECT_NE(Sat("tle-00005"), nullptr);
@@ -326,7 +340,8 @@ TEST_F(Tle, RefusedValuesOfBothFilesAreSaidWithTheirPlace) {
   std::string text((std::istreambuf_iterator<char>(saved)), {});
   const size_t at = text.find("    BStar");
   ASSERT_NE(at, std::string::npos) << text;
-  const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  const int line =
+      1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
   text.replace(at, text.find('\n', at) - at, "    BStar               2.8x-5");
   ASSERT_EQ(Say("UNLOAD / */Satellite/tle-00005\n"), "ACK");
   apptest::WriteFile(dir + "/tle-00005.sa", text);

@@ -37,12 +37,12 @@ TEST(QoUtRmtMsgSetUnits, WordsByPrefixKeepTheOtherDateChoice) {
     int32_t dateBefore;
     int32_t dist, time, date, result;
   } cases[] = {
-      {"km", 305, 4, 40, 305, 0},        {"KILOMETERS", 305, 4, 40, 305, 0},
-      {"ft", 305, 0, 40, 305, 0},        {"nm", 305, 2, 40, 305, 0},
-      {"minutes", 305, 3, 41, 305, 0},   {"local", 305, 3, 40, 304, 0},
-      {"julian", 304, 3, 40, 306, 0},    {"gmt", 306, 3, 40, 307, 0},
-      {"greg", 307, 3, 40, 305, 0},      {"EpochSec", 306, 3, 40, 300, 0},
-      {"parsec", 305, 3, 40, 305, -1},   {"", 305, 3, 40, 305, -1},
+      {"km", 305, 4, 40, 305, 0},      {"KILOMETERS", 305, 4, 40, 305, 0},
+      {"ft", 305, 0, 40, 305, 0},      {"nm", 305, 2, 40, 305, 0},
+      {"minutes", 305, 3, 41, 305, 0}, {"local", 305, 3, 40, 304, 0},
+      {"julian", 304, 3, 40, 306, 0},  {"gmt", 306, 3, 40, 307, 0},
+      {"greg", 307, 3, 40, 305, 0},    {"EpochSec", 306, 3, 40, 300, 0},
+      {"parsec", 305, 3, 40, 305, -1}, {"", 305, 3, 40, 305, -1},
   };
   for (const Case& c : cases) {
     int32_t dist = 3, time = 40, date = c.dateBefore;
@@ -57,7 +57,9 @@ TEST(QoApRmtMsgFormatAsyncHeader, AlwaysFortyTwoBytes) {
   char h[64];
   std::memset(h, '#', sizeof h);
   QoApRmtMsgFormatAsyncHeader(h, "GETEPOCH", "000012", 1, 1, 8);
-  EXPECT_EQ(std::string(h, 42), "QRV421008GETEPOCH       00001200010001" "0008");
+  EXPECT_EQ(std::string(h, 42),
+            "QRV421008GETEPOCH       00001200010001"
+            "0008");
   EXPECT_EQ(h[42], '#');
   // a command word of 31 characters and a long identifier are cut to their fields, the
   // name length to match
@@ -67,9 +69,12 @@ TEST(QoApRmtMsgFormatAsyncHeader, AlwaysFortyTwoBytes) {
 }
 
 TEST(QoIvRmtMsgTruth, PiecesOfYesTrueOn) {
-  for (const char* w : {"YES", "yes", "True", "on", "Y", "E", "EON", "STR"}) EXPECT_EQ(QoIvRmtMsgTruth(w), 1) << w;
+  for (const char* w : {"YES", "yes", "True", "on", "Y", "E", "EON", "STR"})
+    EXPECT_EQ(QoIvRmtMsgTruth(w), 1) << w;
   for (const char* w : {"NO", "off", "false", "", "YESS"}) EXPECT_EQ(QoIvRmtMsgTruth(w), 0) << w;
   // what reads as neither on nor off is refused by the commands that take the words
-  for (const char* w : {"YES", "on", "Y", "NO", "off", "false", "N", "F", "0"}) EXPECT_TRUE(QoIvRmtMsgTruthWord(w)) << w;
-  for (const char* w : {"", "MAYBE", "YESS", "OFFF", "1"}) EXPECT_FALSE(QoIvRmtMsgTruthWord(w)) << w;
+  for (const char* w : {"YES", "on", "Y", "NO", "off", "false", "N", "F", "0"})
+    EXPECT_TRUE(QoIvRmtMsgTruthWord(w)) << w;
+  for (const char* w : {"", "MAYBE", "YESS", "OFFF", "1"})
+    EXPECT_FALSE(QoIvRmtMsgTruthWord(w)) << w;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "RemoteWorld.h"
 #include "../app/AppTestSupport.h"
+#include "RemoteWorld.h"
 #include "app/QoPyxInit.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
@@ -173,8 +173,11 @@ TEST_F(Remote, ConstraintSettersReadValuesInTheConnectionsUnits) {
   struct EnumCase {
     const char* text;
     int32_t value;
-  } lighting[] = {{"LIGHTING UMBRA", 1}, {"LIGHTING penumbraumbra", 2}, {"LIGHTING PENUMBRAXYZ", 3},
-                  {"LIGHTING DIRECTSUN", 5}, {"LIGHTING nothing", -2}};
+  } lighting[] = {{"LIGHTING UMBRA", 1},
+                  {"LIGHTING penumbraumbra", 2},
+                  {"LIGHTING PENUMBRAXYZ", 3},
+                  {"LIGHTING DIRECTSUN", 5},
+                  {"LIGHTING nothing", -2}};
   for (const EnumCase& c : lighting) {
     const QoErr se = Set(fac, "SetSunConstraintIPC", c.text, &km);
     const QoTIvObjConstraint* l = Entry(fac, "Lighting");
@@ -190,8 +193,9 @@ TEST_F(Remote, ConstraintSettersReadValuesInTheConnectionsUnits) {
   }
   // time windows and interval files
   const std::string file = root + "/ok.int";
-  apptest::WriteFile(file, "pyx.v.4.0\nBEGIN IntervalList\n  BEGIN Intervals\n  100 200\n"
-                           "  END Intervals\nEND IntervalList\n");
+  apptest::WriteFile(file,
+                     "pyx.v.4.0\nBEGIN IntervalList\n  BEGIN Intervals\n  100 200\n"
+                     "  END Intervals\nEND IntervalList\n");
   struct TmpCase {
     std::string text;
     QoErr err;

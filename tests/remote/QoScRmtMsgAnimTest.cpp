@@ -11,8 +11,8 @@ namespace {
 using rmttest::Reply;
 using rmttest::ScenarioRemote;
 
-constexpr int32_t N = QO_ANIM_NORMAL, RT = QO_ANIM_REALTIME, LOOP = QO_ANIM_LOOP, END = QO_ANIM_STOP_AT_END,
-                  HS = QO_ANIM_HIGHSPEED, XRT = QO_ANIM_XREALTIME;
+constexpr int32_t N = QO_ANIM_NORMAL, RT = QO_ANIM_REALTIME, LOOP = QO_ANIM_LOOP,
+                  END = QO_ANIM_STOP_AT_END, HS = QO_ANIM_HIGHSPEED, XRT = QO_ANIM_XREALTIME;
 
 class Anim : public ScenarioRemote {
  protected:
@@ -201,9 +201,10 @@ TEST_F(Anim, WithoutMapWindowsEveryAnimateFails) {
     QoErr e = 0;
     QoGxMapRemove(sys->maps[0], e);
   }
-  for (const char* sub : {"START", "PAUSE", "RESET", "SETMODE HIGHSPEED", "SETTIME \"1 Jan 2000 00:01:00.00\"",
-                          "SETVALUES \"1 Jan 2000 00:01:00.00\" 10 0.2", "STEP", "FASTER", "SLOWER",
-                          "TIMESTEP 5", "REALTIMEOFFSET 5", "XREALTIMEMULTIPLIER 5", "FRAMERATE", ""}) {
+  for (const char* sub :
+       {"START", "PAUSE", "RESET", "SETMODE HIGHSPEED", "SETTIME \"1 Jan 2000 00:01:00.00\"",
+        "SETVALUES \"1 Jan 2000 00:01:00.00\" 10 0.2", "STEP", "FASTER", "SLOWER", "TIMESTEP 5",
+        "REALTIMEOFFSET 5", "XREALTIMEMULTIPLIER 5", "FRAMERATE", ""}) {
     SCOPED_TRACE(sub);
     EXPECT_EQ(Say(std::string("ANIMATE */ ") + sub + "\n"), "NACK");
     EXPECT_EQ(QoUtAnimGetMode(), N);

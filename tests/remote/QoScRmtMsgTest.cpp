@@ -46,7 +46,8 @@ QoWord AddInstList(const char*, QoWord, QoWord arg, QoErr& err) {
   ++g_addCalls;
   g_added.clear();
   auto* l = reinterpret_cast<QoTList*>(arg);
-  for (int32_t i = 0; l && i < l->count; ++i) g_added.push_back(reinterpret_cast<QoWord>(l->entries[i]));
+  for (int32_t i = 0; l && i < l->count; ++i)
+    g_added.push_back(reinterpret_cast<QoWord>(l->entries[i]));
   return 0;
 }
 
@@ -72,11 +73,14 @@ TEST_F(ScenarioRemote, QuickSave) {
   std::filesystem::create_directories(dir);
   QoErr e = 0;
   // a scenario made over the connection has its report units, so it can be saved
-  const std::string db = reinterpret_cast<const char*>(ExecFirst(rmttest::kApp, QO_LOCAL, "Database", 0, e));
+  const std::string db =
+      reinterpret_cast<const char*>(ExecFirst(rmttest::kApp, QO_LOCAL, "Database", 0, e));
   EXPECT_EQ(Say("QUICKSAVE */ " + dir + "\n"), "ACK");
   EXPECT_TRUE(std::filesystem::exists(dir + "/sc1.sc"));
   EXPECT_EQ(Say("QUICKSAVE */ " + dir + "/no/such/folder\n"), "NACK");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ExecFirst(rmttest::kApp, QO_LOCAL, "Database", 0, e))), db);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(
+                ExecFirst(rmttest::kApp, QO_LOCAL, "Database", 0, e))),
+            db);
   EXPECT_EQ(Say("ZEPCONTROL / PING\n"), "Pyx is aliveACK");
 }
 
@@ -108,12 +112,15 @@ TEST_F(ScenarioRemote, SetCentralBodyMapAttribsAndUnknownWords) {
     const char* want;
     const char* why;  // the refusal's reason, in the log
   } cases[] = {
-      {"SETCENTRALBODY */ Earth\n", "ACK", nullptr},     {"SETCENTRALBODY */ Earth\r\n", "ACK", nullptr},
-      {"SETCENTRALBODY */ Vulcan\n", "NACK", "SETCENTRALBODY: Vulcan is no central body; the bodies are "},
+      {"SETCENTRALBODY */ Earth\n", "ACK", nullptr},
+      {"SETCENTRALBODY */ Earth\r\n", "ACK", nullptr},
+      {"SETCENTRALBODY */ Vulcan\n", "NACK",
+       "SETCENTRALBODY: Vulcan is no central body; the bodies are "},
       {"SETCENTRALBODY */\n", "NACK", nullptr},
       {"SHOWUNITS */ JUNK\n", "NACK", "SHOWUNITS: 'JUNK' is none of GUI, REPORT and CONNECT"},
       {"MAPATTRIBS */ SHOWGRID ON\n", "NACK", "MAPATTRIBS needs three words"},
-      {"NOSUCHWORD */ x\n", "NACK", nullptr},            {"GETEPOCHS */\n", "NACK", nullptr},
+      {"NOSUCHWORD */ x\n", "NACK", nullptr},
+      {"GETEPOCHS */\n", "NACK", nullptr},
   };
   for (const Case& c : cases) {
     const std::string reply = Say(c.cmd);
@@ -132,12 +139,14 @@ TEST_F(ScenarioRemote, SetCentralBodyMapAttribsAndUnknownWords) {
 // before it changes anything, a refusal NACKed and its reason logged, the record read back.
 TEST_F(ScenarioRemote, MapAttribsChangeTheTimeDisplayAllOrNothing) {
   QoErr e = 0;
-  auto* m = reinterpret_cast<QoTGxMapEntry*>(ExecFirst(rmttest::kScenario, QO_LOCAL, "UiCreateNewMapWindow", 0, e));
+  auto* m = reinterpret_cast<QoTGxMapEntry*>(
+      ExecFirst(rmttest::kScenario, QO_LOCAL, "UiCreateNewMapWindow", 0, e));
   ASSERT_TRUE(m && m->timeDisplay && m->window && m->gfx && m->gfx->attr);
   m->window->clientWidth = 300;
   m->window->clientHeight = 100;
   QoGxSetCurrentWindow(m->window);  // the command acts on the current map window
-  auto* names = reinterpret_cast<const char* const*>(ExecFirst(rmttest::kScenario, QO_UPLOCAL, "ColorNames", 0, e));
+  auto* names = reinterpret_cast<const char* const*>(
+      ExecFirst(rmttest::kScenario, QO_UPLOCAL, "ColorNames", 0, e));
   ASSERT_TRUE(names && names[0] && names[1]);
   std::string second = names[1];
   for (char& ch : second) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -152,7 +161,7 @@ TEST_F(ScenarioRemote, MapAttribsChangeTheTimeDisplayAllOrNothing) {
       {"scentime back off " + second, true, 1, 1, 1, 0, 5, 5},
       {"SCENTIME BACK ON 0", true, 1, 0, 0, 0, 5, 5},
       {"SCENTIME XY 10 -20", true, 1, 0, 0, 0, 10, -20},
-      {"SCENTIME XY 10", false, 1, 0, 0, 0, 10, -20},        // no y: x not set either
+      {"SCENTIME XY 10", false, 1, 0, 0, 0, 10, -20},         // no y: x not set either
       {"SCENTIME XY -300 100", true, 1, 0, 0, 0, -300, 100},  // the window's edges
       {"SCENTIME XY -301 0", false, 1, 0, 0, 0, -300, 100},
       {"SCENTIME DISP OFF 9999", false, 1, 0, 0, 0, -300, 100},  // no such colour: not even OFF

@@ -43,10 +43,10 @@ struct Column {
   double backTol;  // seconds
 };
 const Column kColumns[] = {
-    {"GREGUTC", 0, true, 0, 0.005},       {"EPOCHSEC", 1, false, 1e-5, 1e-5},
-    {"JULDATE", 2, false, 2e-9, 1e-3},    {"JUL4", 3, true, 0, 1e-4},
-    {"JULUTC", 4, true, 0, 1e-4},         {"YYYYDDD", 5, true, 0, 1.0},
-    {"GMT", 6, true, 0, 0.5},             {"YYYYMMDD", 7, false, 1.5e-7, 0.01},
+    {"GREGUTC", 0, true, 0, 0.005},    {"EPOCHSEC", 1, false, 1e-5, 1e-5},
+    {"JULDATE", 2, false, 2e-9, 1e-3}, {"JUL4", 3, true, 0, 1e-4},
+    {"JULUTC", 4, true, 0, 1e-4},      {"YYYYDDD", 5, true, 0, 1.0},
+    {"GMT", 6, true, 0, 0.5},          {"YYYYMMDD", 7, false, 1.5e-7, 0.01},
     {"YYDDD", 8, false, 5e-10, 1e-4},
 };
 
@@ -58,13 +58,15 @@ TEST_F(ScenarioRemote, ConvertDateAgreesWithTheReferenceTable) {
     const double ep = std::atof(r.f[1].c_str());
     for (const Column& c : kColumns) {
       SCOPED_TRACE(r.f[0] + " to " + c.keyword);
-      const std::string got = Text("CONVERTDATE */ GREGUTC " + std::string(c.keyword) + " \"" + r.f[0] + "\"\n");
+      const std::string got =
+          Text("CONVERTDATE */ GREGUTC " + std::string(c.keyword) + " \"" + r.f[0] + "\"\n");
       if (c.exact) {
         EXPECT_EQ(got, r.f[c.index]);
       } else {
         EXPECT_NEAR(std::atof(got.c_str()), std::atof(r.f[c.index].c_str()), c.tol) << got;
       }
-      const std::string back = Text("CONVERTDATE */ " + std::string(c.keyword) + " EPOCHSEC \"" + r.f[c.index] + "\"\n");
+      const std::string back =
+          Text("CONVERTDATE */ " + std::string(c.keyword) + " EPOCHSEC \"" + r.f[c.index] + "\"\n");
       EXPECT_NEAR(std::atof(back.c_str()), ep, c.backTol) << back;
     }
   }
@@ -79,7 +81,8 @@ TEST_F(ScenarioRemote, ConvertDateKeywords) {
   } cases[] = {
       {"CONVERTDATE */ EPOCHSEC GREGUTC \"0\"\n", Reply("CONVERTDATE", "1 Jan 2000 00:00:00.00")},
       {"CONVERTDATE */ epochsecond zulu \"0\"\n", Reply("CONVERTDATE", "1 Jan 2000 00:00:00.00")},
-      {"CONVERTDATE */ EPOCHSEC GREGORIANUTC\"0\"\n", Reply("CONVERTDATE", "1 Jan 2000 00:00:00.00")},
+      {"CONVERTDATE */ EPOCHSEC GREGORIANUTC\"0\"\n",
+       Reply("CONVERTDATE", "1 Jan 2000 00:00:00.00")},
       {"CONVERTDATE */ EPOCHSEC GMT \"0\"\n", Reply("CONVERTDATE", "001/00000 2000")},
       {"CONVERTDATE */ GREGUTC EPOCHMIN " + date, Reply("CONVERTDATE", "720.0000")},
       {"CONVERTDATE */ GREGUTC EPOCHHOUR " + date, Reply("CONVERTDATE", "12.0000")},
@@ -123,16 +126,38 @@ TEST_F(ScenarioRemote, TimePeriodInSeveralDateFormats) {
     std::pair<double, double> interval;
     std::string get;
   } cases[] = {
-      {"GREG", "SETTIMEPERIOD */ \"1 Jan 2000 00:00:00.00\", \"2 Jan 2000 00:00:00.00\"\n", "ACK", {0, 86400},
+      {"GREG",
+       "SETTIMEPERIOD */ \"1 Jan 2000 00:00:00.00\", \"2 Jan 2000 00:00:00.00\"\n",
+       "ACK",
+       {0, 86400},
        "\"1 Jan 2000 00:00:00.00\", \"2 Jan 2000 00:00:00.00\""},
-      {"EPOCHSEC", "SETTIMEPERIOD */ \"3600\" \"7200.5\"\n", "ACK", {3600, 7200.5}, "\"3600.000000\", \"7200.500000\""},
-      {"JULIAN", "SETTIMEPERIOD */ \"002/00 00:00:00.0000\", \"003/00 06:00:00.0000\"\n", "ACK", {86400, 194400},
+      {"EPOCHSEC",
+       "SETTIMEPERIOD */ \"3600\" \"7200.5\"\n",
+       "ACK",
+       {3600, 7200.5},
+       "\"3600.000000\", \"7200.500000\""},
+      {"JULIAN",
+       "SETTIMEPERIOD */ \"002/00 00:00:00.0000\", \"003/00 06:00:00.0000\"\n",
+       "ACK",
+       {86400, 194400},
        "\"002/00 00:00:00.0000\", \"003/00 06:00:00.0000\""},
       {"GREG", "SETTIMEPERIOD */ \"1 Jan 2000 00:00:00.00\"\n", "NACK", {86400, 194400}, ""},
       {"GREG", "SETTIMEPERIOD */ 1 Jan 2000, 2 Jan 2000\n", "NACK", {86400, 194400}, ""},
-      {"GREG", "SETTIMEPERIOD */ \"1 Jan 2000 00:00:00.00\", \"2 Foo 2000 00:00:00.00\"\n", "NACK", {86400, 194400}, ""},
-      {"GREG", "SETTIMEPERIOD */ \"abc\", \"2 Jan 2000 00:00:00.00\"\n", "NACK", {86400, 194400}, ""},
-      {"GREG", "SETTIMEPERIOD */ \"30 Feb 2000 00:00:00.00\", \"2 Mar 2000 00:00:00.00\"\n", "NACK", {86400, 194400}, ""},
+      {"GREG",
+       "SETTIMEPERIOD */ \"1 Jan 2000 00:00:00.00\", \"2 Foo 2000 00:00:00.00\"\n",
+       "NACK",
+       {86400, 194400},
+       ""},
+      {"GREG",
+       "SETTIMEPERIOD */ \"abc\", \"2 Jan 2000 00:00:00.00\"\n",
+       "NACK",
+       {86400, 194400},
+       ""},
+      {"GREG",
+       "SETTIMEPERIOD */ \"30 Feb 2000 00:00:00.00\", \"2 Mar 2000 00:00:00.00\"\n",
+       "NACK",
+       {86400, 194400},
+       ""},
       // with epoch seconds, words are no times
       {"EPOCHSEC", "SETTIMEPERIOD */ \"abc\" \"def\"\n", "NACK", {86400, 194400}, ""},
       {"EPOCHSEC", "SETTIMEPERIOD */ \"0\" \"def\"\n", "NACK", {86400, 194400}, ""},
@@ -152,7 +177,8 @@ TEST_F(ScenarioRemote, TimePeriodInSeveralDateFormats) {
 // SETEPOCH moves the epoch; the interval keeps its dates, so its seconds move; GETEPOCH
 // answers in the connection's format without quotes.
 TEST_F(ScenarioRemote, SetEpochMovesTheTimesOfTheScenario) {
-  ASSERT_EQ(Say("SETTIMEPERIOD */ \"1 Jan 2000 00:00:00.00\", \"3 Jan 2000 00:00:00.00\"\n"), "ACK");
+  ASSERT_EQ(Say("SETTIMEPERIOD */ \"1 Jan 2000 00:00:00.00\", \"3 Jan 2000 00:00:00.00\"\n"),
+            "ACK");
   struct Case {
     const char* units;
     std::string cmd;
@@ -162,10 +188,12 @@ TEST_F(ScenarioRemote, SetEpochMovesTheTimesOfTheScenario) {
   } cases[] = {
       {"GREG", "SETEPOCH */ \"2 Jan 2000 00:00:00.00\"\n", "ACK", "2 Jan 2000 00:00:00.00", -86400},
       {"EPOCHSEC", "SETEPOCH */ \"43200\"\n", "ACK", "2 Jan 2000 12:00:00.00", -129600},
-      {"JULIAN", "SETEPOCH */   \"001/00 06:00:00.0000\"\n", "ACK", "1 Jan 2000 06:00:00.00", -21600},
+      {"JULIAN", "SETEPOCH */   \"001/00 06:00:00.0000\"\n", "ACK", "1 Jan 2000 06:00:00.00",
+       -21600},
       {"GREG", "SETEPOCH */ 1 Jan 2000 00:00:00.00\n", "NACK", "1 Jan 2000 06:00:00.00", -21600},
       {"GREG", "SETEPOCH */ \"1 Jan 2000 00:00:00.00\n", "NACK", "1 Jan 2000 06:00:00.00", -21600},
-      {"GREG", "SETEPOCH */ \"1 Foo 2000 00:00:00.00\"\n", "NACK", "1 Jan 2000 06:00:00.00", -21600},
+      {"GREG", "SETEPOCH */ \"1 Foo 2000 00:00:00.00\"\n", "NACK", "1 Jan 2000 06:00:00.00",
+       -21600},
       {"GREG", "SETEPOCH */\n", "NACK", "1 Jan 2000 06:00:00.00", -21600},
   };
   for (const Case& c : cases) {
@@ -175,7 +203,8 @@ TEST_F(ScenarioRemote, SetEpochMovesTheTimesOfTheScenario) {
     ASSERT_EQ(Say("SETUNITS / GREG\n"), "ACK");
     EXPECT_EQ(Say("GETEPOCH */\n"), Reply("GETEPOCH", c.epoch));
     EXPECT_DOUBLE_EQ(Interval().first, c.start);
-    EXPECT_EQ(Say("GETTIMEPERIOD */\n"), Reply("GETTIMEPERIOD", "\"1 Jan 2000 00:00:00.00\", \"3 Jan 2000 00:00:00.00\""));
+    EXPECT_EQ(Say("GETTIMEPERIOD */\n"),
+              Reply("GETTIMEPERIOD", "\"1 Jan 2000 00:00:00.00\", \"3 Jan 2000 00:00:00.00\""));
   }
   ASSERT_EQ(Say("SETUNITS / EPOCHSEC\n"), "ACK");
   EXPECT_EQ(Say("GETEPOCH */\n"), Reply("GETEPOCH", "0.000000"));

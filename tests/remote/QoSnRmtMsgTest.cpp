@@ -13,9 +13,9 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSn.h"
-#include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnHalfPower.h"
+#include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnShapes.h"
@@ -202,13 +202,20 @@ TEST_F(SensorRemote, ConstraintWordsGoToTheirSetters) {
     const char* word;
     const char* setter;
   } rows[] = {
-      {"MINDURATION", "SetTmpConstraintIPC"},   {"GMT", "SetTmpConstraintIPC"},
-      {"INTERVALS", "SetTmpConstraintIPC"},     {"MAXSUNGRDELEV", "SetSunConstraintIPC"},
-      {"LIGHTING", "SetSunConstraintIPC"},      {"MINGROUNDSAMPLE", "SetRslConstraintIPC"},
-      {"MAXIMAGEQUALITY", "SetRslConstraintIPC"}, {"EXCLUSIONZONE", "SetAdvConstraintIPC"},
-      {"MINBETAANGLE", "SetAdvConstraintIPC"},  {"MAXSQUINTANGLE", "SetTgtConstraintIPC"},
-      {"MININTRACKRANGE", "SetTgtConstraintIPC"}, {"MINRANGE", "SetBscConstraintIPC"},
-      {"FIELDOFVIEW", "SetBscConstraintIPC"},   {"GMTX", "SetBscConstraintIPC"},
+      {"MINDURATION", "SetTmpConstraintIPC"},
+      {"GMT", "SetTmpConstraintIPC"},
+      {"INTERVALS", "SetTmpConstraintIPC"},
+      {"MAXSUNGRDELEV", "SetSunConstraintIPC"},
+      {"LIGHTING", "SetSunConstraintIPC"},
+      {"MINGROUNDSAMPLE", "SetRslConstraintIPC"},
+      {"MAXIMAGEQUALITY", "SetRslConstraintIPC"},
+      {"EXCLUSIONZONE", "SetAdvConstraintIPC"},
+      {"MINBETAANGLE", "SetAdvConstraintIPC"},
+      {"MAXSQUINTANGLE", "SetTgtConstraintIPC"},
+      {"MININTRACKRANGE", "SetTgtConstraintIPC"},
+      {"MINRANGE", "SetBscConstraintIPC"},
+      {"FIELDOFVIEW", "SetBscConstraintIPC"},
+      {"GMTX", "SetBscConstraintIPC"},
       {"", "SetBscConstraintIPC"},
   };
   for (const Row& r : rows) EXPECT_STREQ(QoSnRmtConstraintSetter(r.word), r.setter) << r.word;
@@ -228,11 +235,14 @@ TEST_F(SensorRemote, SwathTakesQuotedTimesInPairs) {
     const char* want;
     std::vector<std::pair<double, double>> got;
   } cases[] = {
-      {"\"1 Jan 2000 00:01:00.00\" \"1 Jan 2000 00:02:00.00\" \"1 Jan 2000 00:00:00.00\" \"1 Jan 2000 00:00:30.00\"",
+      {"\"1 Jan 2000 00:01:00.00\" \"1 Jan 2000 00:02:00.00\" \"1 Jan 2000 00:00:00.00\" \"1 Jan "
+       "2000 00:00:30.00\"",
        "ACK",
        {{0, 30}, {60, 120}}},
       {"\"1 Jan 2000 00:01:00.00\",\"1 Jan 2000 00:02:00.00\"", "ACK", {{60, 120}}},
-      {"\"1 Jan 2000 00:01:00.00\" \"1 Jan 2000 00:02:00.00\" \"1 Jan 2000 00:03:00.00\"", "NACK", {}},
+      {"\"1 Jan 2000 00:01:00.00\" \"1 Jan 2000 00:02:00.00\" \"1 Jan 2000 00:03:00.00\"",
+       "NACK",
+       {}},
       {"1 Jan 2000 00:01:00.00 1 Jan 2000 00:02:00.00", "NACK", {}},
       {"\"1 Jan 2000 00:01:00.00\" \"not a date\"", "NACK", {}},
       {"\"1 Jan 2000 00:02:00.00\" \"1 Jan 2000 00:01:00.00\"", "NACK", {}},
@@ -258,7 +268,7 @@ TEST_F(SensorRemote, DefineChecksEachTypeAgainstItsBounds) {
   struct Case {
     const char* args;
     const char* want;
-    const char* type;      // the pattern's type afterwards
+    const char* type;       // the pattern's type afterwards
     std::vector<double> v;  // its values afterwards, degrees
   } cases[] = {
       {"SimpleCone 90", "ACK", "SimpleCone", {90}},
@@ -320,28 +330,44 @@ TEST_F(SensorRemote, PointFixedFormsAndTheirQuery) {
     const char* want;
     const char* query;  // the SENSORQUERY reply afterwards
   } cases[] = {
-      {"Fixed AzEl 30 60", "ACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
-      {"Fixed AzEl 30 91", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
-      {"Fixed AzEl 361 0", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
-      {"Fixed AzEl 30", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed AzEl 30 60", "ACK",
+       "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed AzEl 30 91", "NACK",
+       "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed AzEl 361 0", "NACK",
+       "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed AzEl 30", "NACK",
+       "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
       {"Fixed", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
-      {"Fixed Sideways 1 2", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
-      {"fixed quaternion 0 0 0 2", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
-      {"Fixed Quaternion 0 0 0 1", "ACK", "Pointing Fixed: Quaternion; 1.000000 0.000000 0.000000 0.000000"},
-      {"Fixed Quaternion 0 0 0.6 0.8004", "ACK", "Pointing Fixed: Quaternion; 0.800144 -0.599808 0.000000 0.000000"},
-      {"Fixed Euler 313 400 0 0", "NACK", "Pointing Fixed: Quaternion; 0.800144 -0.599808 0.000000 0.000000"},
-      {"Fixed Euler 414 10 0 0", "NACK", "Pointing Fixed: Quaternion; 0.800144 -0.599808 0.000000 0.000000"},
+      {"Fixed Sideways 1 2", "NACK",
+       "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"fixed quaternion 0 0 0 2", "NACK",
+       "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed Quaternion 0 0 0 1", "ACK",
+       "Pointing Fixed: Quaternion; 1.000000 0.000000 0.000000 0.000000"},
+      {"Fixed Quaternion 0 0 0.6 0.8004", "ACK",
+       "Pointing Fixed: Quaternion; 0.800144 -0.599808 0.000000 0.000000"},
+      {"Fixed Euler 313 400 0 0", "NACK",
+       "Pointing Fixed: Quaternion; 0.800144 -0.599808 0.000000 0.000000"},
+      {"Fixed Euler 414 10 0 0", "NACK",
+       "Pointing Fixed: Quaternion; 0.800144 -0.599808 0.000000 0.000000"},
       {"Fixed Euler 321 10 20 30", "ACK",
-       "Pointing Fixed: Euler Angles; Euler1: 10.000000 deg; Euler2: 20.000000 deg; Euler3: 30.000000 deg; Sequence: 321"},
+       "Pointing Fixed: Euler Angles; Euler1: 10.000000 deg; Euler2: 20.000000 deg; Euler3: "
+       "30.000000 deg; Sequence: 321"},
       {"Fixed YPR 321 10 20 30", "ACK",
-       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; Sequence: 321"},
+       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; "
+       "Sequence: 321"},
       {"Fixed YPR 321 10 20", "NACK",
-       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; Sequence: 321"},
+       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; "
+       "Sequence: 321"},
       {"Spinning 1 2 3", "NACK",
-       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; Sequence: 321"},
+       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; "
+       "Sequence: 321"},
       {"NoSuchMethod 1 2", "NACK",
-       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; Sequence: 321"},
-      {"RELATIVE 45 10", "ACK", "Pointing Fixed: Az-El; Azimuth: 45.000000 deg; Elevation: 10.000000 deg"},
+       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; "
+       "Sequence: 321"},
+      {"RELATIVE 45 10", "ACK",
+       "Pointing Fixed: Az-El; Azimuth: 45.000000 deg; Elevation: 10.000000 deg"},
       {"", "NACK", "Pointing Fixed: Az-El; Azimuth: 45.000000 deg; Elevation: 10.000000 deg"},
   };
   for (const Case& c : cases) {
@@ -356,7 +382,9 @@ TEST_F(SensorRemote, PointFixedFormsAndTheirQuery) {
   // the stored orientation follows the last form
   const auto* f = static_cast<const QoTSnPtFixed*>(sn->orient.pointing->data);
   EXPECT_EQ(f->entryForm, 0);
-  EXPECT_NEAR(std::sqrt(f->quat.q1 * f->quat.q1 + f->quat.q2 * f->quat.q2 + f->quat.q3 * f->quat.q3 + f->quat.q4 * f->quat.q4), 1.0, 1e-12);
+  EXPECT_NEAR(std::sqrt(f->quat.q1 * f->quat.q1 + f->quat.q2 * f->quat.q2 +
+                        f->quat.q3 * f->quat.q3 + f->quat.q4 * f->quat.q4),
+              1.0, 1e-12);
   std::string nack = Cmd("SENSORQUERY", "TARGETS");
   EXPECT_EQ(nack, "NACK" + Reply("SENSORQUERY", "Error Processing Command.").substr(3));
 }
@@ -380,15 +408,17 @@ TEST_F(SensorRemote, RelativeTakesDisplayAltitudesOnlyUnderAPlace) {
   EXPECT_DOUBLE_EQ(sn->display.minAlt, 100000.0);
   EXPECT_DOUBLE_EQ(sn->display.maxAlt, 200000.0);
   EXPECT_EQ(sn->display.numPatterns, 2);
-  for (const char* bad : {"RELATIVE 0 30 100", "RELATIVE 0 30 100 200", "RELATIVE 0 30 300 200 2",
-                          "RELATIVE 0 30 0 200 2", "RELATIVE 0 30 100 200 -2", "RELATIVE 0 400 100 200 2"}) {
+  for (const char* bad :
+       {"RELATIVE 0 30 100", "RELATIVE 0 30 100 200", "RELATIVE 0 30 300 200 2",
+        "RELATIVE 0 30 0 200 2", "RELATIVE 0 30 100 200 -2", "RELATIVE 0 400 100 200 2"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(Cmd("POINT", bad), "NACK");
     EXPECT_DOUBLE_EQ(sn->display.minAlt, 100000.0);
     EXPECT_DOUBLE_EQ(sn->display.maxAlt, 200000.0);
     EXPECT_EQ(sn->display.numPatterns, 2);
     EXPECT_EQ(Cmd("SENSORQUERY", ""),
-              Reply("SENSORQUERY", "Pointing Fixed: Az-El; Azimuth: 0.000000 deg; Elevation: 45.000000 deg"));
+              Reply("SENSORQUERY",
+                    "Pointing Fixed: Az-El; Azimuth: 0.000000 deg; Elevation: 45.000000 deg"));
   }
   EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid Fixed pointing parameters"));
   // on a vehicle the values behind azimuth and elevation are not read
@@ -396,11 +426,13 @@ TEST_F(SensorRemote, RelativeTakesDisplayAltitudesOnlyUnderAPlace) {
   EXPECT_EQ(Cmd("POINT", "RELATIVE 0 30 100", kSatSn), "ACK");
   EXPECT_EQ(s2->display.numPatterns, 1);
   EXPECT_EQ(Cmd("SENSORQUERY", "", kSatSn),
-            Reply("SENSORQUERY", "Pointing Fixed: Az-El; Azimuth: 0.000000 deg; Elevation: 30.000000 deg"));
+            Reply("SENSORQUERY",
+                  "Pointing Fixed: Az-El; Azimuth: 0.000000 deg; Elevation: 30.000000 deg"));
 }
 
 TEST_F(SensorRemote, BadInputLeavesTheConnectionServed) {
-  const std::string longLine = "POINT " + std::string(kFacSn) + " Fixed AzEl " + std::string(1100, '1') + "\n";
+  const std::string longLine =
+      "POINT " + std::string(kFacSn) + " Fixed AzEl " + std::string(1100, '1') + "\n";
   std::string got = Say(longLine);
   for (int i = 0; i < 20 && got.empty(); ++i) got = Say("");
   EXPECT_EQ(got, "NACK");
@@ -416,7 +448,8 @@ std::vector<std::string> Targets(const QoTSensor* sn) {
   if (!p || std::strcmp(p->method->name, "Targeted") != 0) return {"-"};
   std::vector<std::string> out;
   const QoTList* l = static_cast<const QoTSnPtTargeted*>(p->data)->assigned;
-  for (int32_t i = 0; l && i < l->count; ++i) out.push_back(static_cast<const QoTSnTarget*>(l->entries[i])->path);
+  for (int32_t i = 0; l && i < l->count; ++i)
+    out.push_back(static_cast<const QoTSnTarget*>(l->entries[i])->path);
   return out;
 }
 
@@ -432,22 +465,49 @@ TEST_F(SensorRemote, TargetedCommandsKeepTheTargetsWhenTheyFail) {
   } cases[] = {
       {"POINT", "Targeted RemoveTarget Target/t1", "NACK", {"-"}, nullptr},
       {"RMASSIGNEDTARGET", "Target/t1", "NACK", {"-"}, nullptr},
-      {"POINT", "TARGETTRACK Target/t1", "ACK", {"Target/t1"}, "Pointing Targeted: Tracking;  Targets: Target/t1 "},
-      {"POINT", "TARGETTRACK Target/t1", "ACK", {"Target/t1"}, "Pointing Targeted: Tracking;  Targets: Target/t1 "},
-      {"ADDASSIGNEDTARGET", "Target/t2", "ACK", {"Target/t1", "Target/t2"},
+      {"POINT",
+       "TARGETTRACK Target/t1",
+       "ACK",
+       {"Target/t1"},
+       "Pointing Targeted: Tracking;  Targets: Target/t1 "},
+      {"POINT",
+       "TARGETTRACK Target/t1",
+       "ACK",
+       {"Target/t1"},
+       "Pointing Targeted: Tracking;  Targets: Target/t1 "},
+      {"ADDASSIGNEDTARGET",
+       "Target/t2",
+       "ACK",
+       {"Target/t1", "Target/t2"},
        "Pointing Targeted: Tracking;  Targets: Target/t1 Target/t2 "},
       {"ADDASSIGNEDTARGET", "Target/t2", "NACK", {"Target/t1", "Target/t2"}, nullptr},
       {"ADDASSIGNEDTARGET", "Target/none", "NACK", {"Target/t1", "Target/t2"}, nullptr},
       {"ADDASSIGNEDTARGET", "", "NACK", {"Target/t1", "Target/t2"}, nullptr},
       {"RMASSIGNEDTARGET", "Facility/f1", "NACK", {"Target/t1", "Target/t2"}, nullptr},
       {"POINT", "Targeted Frob Target/t1", "NACK", {"Target/t1", "Target/t2"}, nullptr},
-      {"RMASSIGNEDTARGET", "Target/t1", "ACK", {"Target/t2"}, "Pointing Targeted: Tracking;  Targets: Target/t2 "},
-      {"POINT", "TARGETFIX Target/t1 30 60", "ACK", {"Target/t1"},
-       "Pointing Targeted: Fixed Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg; Targets: Target/t1 "},
+      {"RMASSIGNEDTARGET",
+       "Target/t1",
+       "ACK",
+       {"Target/t2"},
+       "Pointing Targeted: Tracking;  Targets: Target/t2 "},
+      {"POINT",
+       "TARGETFIX Target/t1 30 60",
+       "ACK",
+       {"Target/t1"},
+       "Pointing Targeted: Fixed Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg; Targets: "
+       "Target/t1 "},
       {"POINT", "TARGETFIX Target/t1 30 600", "NACK", {"Target/t1"}, nullptr},
-      {"POINT", "Targeted Fixed Target/t2 Quaternion 0 0 0 1", "ACK", {"Target/t2"},
-       "Pointing Targeted: Fixed Quaternion; 1.000000 0.000000 0.000000 0.000000; Targets: Target/t2 "},
-      {"RMASSIGNEDTARGET", "Target/t2", "ACK", {}, "Pointing Targeted: Fixed Quaternion; 1.000000 0.000000 0.000000 0.000000; No Targets"},
+      {"POINT",
+       "Targeted Fixed Target/t2 Quaternion 0 0 0 1",
+       "ACK",
+       {"Target/t2"},
+       "Pointing Targeted: Fixed Quaternion; 1.000000 0.000000 0.000000 0.000000; Targets: "
+       "Target/t2 "},
+      {"RMASSIGNEDTARGET",
+       "Target/t2",
+       "ACK",
+       {},
+       "Pointing Targeted: Fixed Quaternion; 1.000000 0.000000 0.000000 0.000000; No Targets"},
       // a target named as every command names an object
       {"ADDASSIGNEDTARGET", "*/Target/t1", "ACK", {"Target/t1"}, nullptr},
       {"ADDASSIGNEDTARGET", "*/Target/t1", "NACK", {"Target/t1"}, nullptr},
@@ -462,8 +522,9 @@ TEST_F(SensorRemote, TargetedCommandsKeepTheTargetsWhenTheyFail) {
       EXPECT_EQ(Cmd("SENSORQUERY", ""), Reply("SENSORQUERY", c.query));
     }
   }
-  for (const char* t : {"Sensor is not target pointing", "Target already assigned", "Invalid target name specified",
-                        "No target was specified", "Unassigned target name specified"})
+  for (const char* t :
+       {"Sensor is not target pointing", "Target already assigned", "Invalid target name specified",
+        "No target was specified", "Unassigned target name specified"})
     EXPECT_TRUE(pyxtest::Posted(std::string("Pyx/ZEP: ") + t)) << t;
 }
 
@@ -482,8 +543,8 @@ TEST_F(SensorRemote, ScheduleCommandsChangeNothingWhenRefused) {
     for (int32_t i = 0; d->points && i < d->points->count; ++i) {
       const auto* iv = static_cast<const QoTUtInterval*>(d->points->entries[i]);
       const auto* pt = static_cast<const QoTSnPtSchedPoint*>(iv->extra);
-      out.push_back({iv->start, iv->stop, double(pt->kind), pt->first / kRad, pt->second / kRad, pt->altitude,
-                     double(d->usePointList)});
+      out.push_back({iv->start, iv->stop, double(pt->kind), pt->first / kRad, pt->second / kRad,
+                     pt->altitude, double(d->usePointList)});
     }
     return out;
   };
@@ -494,20 +555,41 @@ TEST_F(SensorRemote, ScheduleCommandsChangeNothingWhenRefused) {
     P pts;
   } cases[] = {
       {"ADDAZEL \"1 Jan 2000 00:01:00.00\" 10 20", "ACK", {{60, 86400, 1, 10, 20, 0, 1}}},
-      {"ADDAZEL \"1 Jan 2000 00:02:00.00\" 30 40", "ACK", {{60, 120, 1, 10, 20, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
-      {"ADDAZEL \"1 Jan 2000 00:01:00.00\" 11 21", "ACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
-      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 1e3 1", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
-      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 10 1k", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
-      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 10 -1", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
-      {"ADDAZEL 1 Jan 2000 00:03:00.00 10 20", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
-      {"ADDAZEL \"1 Jan 2000 00:03:00.00\" 10 91", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
-      {"ADDAZEL \"1 Jan 2000 00:03:00.00\" 10", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
-      {"ADDAZEL \"soon\" 10 20", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL \"1 Jan 2000 00:02:00.00\" 30 40",
+       "ACK",
+       {{60, 120, 1, 10, 20, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL \"1 Jan 2000 00:01:00.00\" 11 21",
+       "ACK",
+       {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 1e3 1",
+       "NACK",
+       {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 10 1k",
+       "NACK",
+       {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 10 -1",
+       "NACK",
+       {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL 1 Jan 2000 00:03:00.00 10 20",
+       "NACK",
+       {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL \"1 Jan 2000 00:03:00.00\" 10 91",
+       "NACK",
+       {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL \"1 Jan 2000 00:03:00.00\" 10",
+       "NACK",
+       {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL \"soon\" 10 20",
+       "NACK",
+       {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
       {"FROB 1", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
       {"", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
-      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 10 2", "ACK",
+      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 10 2",
+       "ACK",
        {{60, 120, 1, 11, 21, 0, 1}, {120, 180, 1, 30, 40, 0, 1}, {180, 86400, 0, 45, 10, 2000, 1}}},
-      {"OFF", "ACK", {{60, 120, 1, 11, 21, 0, 0}, {120, 180, 1, 30, 40, 0, 0}, {180, 86400, 0, 45, 10, 2000, 0}}},
+      {"OFF",
+       "ACK",
+       {{60, 120, 1, 11, 21, 0, 0}, {120, 180, 1, 30, 40, 0, 0}, {180, 86400, 0, 45, 10, 2000, 0}}},
       {"CLEAR", "ACK", {}},
   };
   for (const Case& c : cases) {
@@ -516,7 +598,8 @@ TEST_F(SensorRemote, ScheduleCommandsChangeNothingWhenRefused) {
     const P got = points();
     ASSERT_EQ(got.size(), c.pts.size());
     for (size_t i = 0; i < got.size(); ++i)
-      for (size_t k = 0; k < got[i].size(); ++k) EXPECT_NEAR(got[i][k], c.pts[i][k], 1e-9) << i << " " << k;
+      for (size_t k = 0; k < got[i].size(); ++k)
+        EXPECT_NEAR(got[i][k], c.pts[i][k], 1e-9) << i << " " << k;
   }
   EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid pointing schedule parameters"));
   EXPECT_STREQ(sn->orient.pointing->method->name, "Schedule");
@@ -526,8 +609,10 @@ TEST_F(SensorRemote, ScheduleCommandsChangeNothingWhenRefused) {
 
 TEST_F(SensorRemote, ExternalTakesAReadableFile) {
   const std::string file = root + "/att.a";
-  apptest::WriteFile(file, "pyx.v.4.0\nBEGIN Attitude\nNumberOfAttitudePoints 2\nAttitudeTimeQuaternions\n"
-                           "0 0 0 0 1\n60 0 0 0 1\nEND Attitude\n");
+  apptest::WriteFile(
+      file,
+      "pyx.v.4.0\nBEGIN Attitude\nNumberOfAttitudePoints 2\nAttitudeTimeQuaternions\n"
+      "0 0 0 0 1\n60 0 0 0 1\nEND Attitude\n");
   EXPECT_EQ(Cmd("POINT", "External"), "NACK");
   EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Missing file name"));
   EXPECT_EQ(Cmd("POINT", "External " + root + "/none.a"), "NACK");
@@ -556,14 +641,17 @@ TEST_F(SensorRemote, SpinningQueryInRevolutionsPerMinute) {
   d->scanMode = QO_SN_SCAN_BIDIRECTIONAL;
   d->minClock = -45 * kRad;
   d->maxClock = 45 * kRad;
-  ExecFirst(Full(kFacSn).c_str(), QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&want), e);
+  ExecFirst(Full(kFacSn).c_str(), QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&want),
+            e);
   want.method->freeData(want.data, e);
   QoSnPointingMethodFree(want.method, e);
   ASSERT_STREQ(sn->orient.pointing->method->name, "Spinning");
   EXPECT_EQ(Cmd("SENSORQUERY", "POINTING"),
             Reply("SENSORQUERY",
-                  "Pointing Spinning: Scan Mode: Bidirectional; Start Angle: -45.000000, Stop Angle: 45.000000, Spin Rate: "
-                  "10.000000, Initial Offset: 0.000000; Spin Axis Azimuth: 30.000000 deg, Elevation: 60.000000 deg; Cone "
+                  "Pointing Spinning: Scan Mode: Bidirectional; Start Angle: -45.000000, Stop "
+                  "Angle: 45.000000, Spin Rate: "
+                  "10.000000, Initial Offset: 0.000000; Spin Axis Azimuth: 30.000000 deg, "
+                  "Elevation: 60.000000 deg; Cone "
                   "Angle: 30.000000 deg"));
   EXPECT_EQ(Cmd("POINT", "Spinning 1 2 3"), "NACK");
   EXPECT_STREQ(sn->orient.pointing->method->name, "Spinning");
@@ -573,7 +661,8 @@ TEST_F(SensorRemote, DefineHalfPowerSarAndCustom) {
   QoTSensor* sn = Sn();
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
   const std::string pattern = root + "/pat.txt";
-  apptest::WriteFile(pattern, "pyx.v.4.0\nNumberPoints 4\nHalfAngleAzimuthData\n10 0\n10 90\n10 180\n10 270\n");
+  apptest::WriteFile(
+      pattern, "pyx.v.4.0\nNumberPoints 4\nHalfAngleAzimuthData\n10 0\n10 90\n10 180\n10 270\n");
   struct Case {
     std::string args;
     const char* want;

@@ -42,11 +42,13 @@ TEST_F(Lifetime, SetLifetimeKeywordsAndRefusals) {
       {"OrbitLimit 0", "NACK", "Value for OrbitLimit must be greater than 1."},
       {"OrbPerCalc 101", "NACK", "Value for OrbPerCalc must be between 1 and 100."},
       {"GaussianQuad 0", "NACK", "Value for GausianQuad must be between 1 and 100."},
-      {"DecayAltitude 2000000", "NACK", "Value for DecayAltitude must be between 0.0 and 1000000 meters."},
+      {"DecayAltitude 2000000", "NACK",
+       "Value for DecayAltitude must be between 0.0 and 1000000 meters."},
       {"2ndOrder off", "ACK", nullptr},
       {"Rotate maybe", "NACK", "Invalid value for parameter ROTATE."},
       {"Graphics On", "ACK", nullptr},
-      {"SolarFluxFile ${PYX_LT_SURELY_UNSET}/f.dat", "NACK", "Invalid value for parameter SOLARFLUXFILE."},
+      {"SolarFluxFile ${PYX_LT_SURELY_UNSET}/f.dat", "NACK",
+       "Invalid value for parameter SOLARFLUXFILE."},
       {"SolarFluxFile /tmp/f.dat", "ACK", nullptr},
       {"Colour red", "NACK", "Invalid parameter COLOUR for Lifetime command."},
   };
@@ -90,7 +92,8 @@ TEST_F(Lifetime, LifetimeRepliesAndTheirStatus) {
 // A low satellite with a strong drag term decays by the SGP4 estimate: the date sentence and
 // the lifetime sentence are two sentences, a blank between them.
 TEST_F(Lifetime, TheSgp4EstimateSaysTheDecayDateAndTheLifetimeApart) {
-  ASSERT_EQ(Say("SETSTATEMSGP4 */Satellite/s1 \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 99001 "
+  ASSERT_EQ(Say("SETSTATEMSGP4 */Satellite/s1 \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 "
+                "12:00:00.00\" 60 99001 "
                 "07182.5 16.2 0.0005 51.6 0 0 0 0.001 0 0.002\n"),
             "ACK");
   const std::string got = Say("LIFETIME */Satellite/s1 SGP4\n");

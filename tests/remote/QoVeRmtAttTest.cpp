@@ -11,8 +11,8 @@
 #include "RmtOrientRows.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "remote/QoVeRmtAtt.h"
 
 namespace {
@@ -56,7 +56,9 @@ class Att : public Remote {
   bool Type(const std::string& a) { return Run(QoVeRmtSetAttitudeType, a); }
   QoTVeAttTable* Table() { return static_cast<QoTVeAttTable*>(veh->attitude.table); }
   template <typename T>
-  T* Params() { return static_cast<T*>(veh->attitude.params); }
+  T* Params() {
+    return static_cast<T*>(veh->attitude.params);
+  }
   std::string Date(int seconds) {
     char t[64];
     std::snprintf(t, sizeof t, "\"1 Jul 2026 00:%02d:%02d.000\"", seconds / 60, seconds % 60);
@@ -79,12 +81,18 @@ TEST_F(Att, ProfileWordsSetTheirCodesAndParameters) {
     int32_t code;
     int kind;  // 0 offset, 1 spin, 2 fixed, 3 spinning
   } rows[] = {
-      {"NADIRECFVEL 15", ECFVVLH, 0},        {"NADIRECIVEL 15", ECIVVLH, 0},
-      {"NADIRSUN 15", RELSUNLH, 0},          {"NADIRORBIT 15", NADIRNORMAL, 0},
-      {"ECIVELNADIR 15", MISSILE, 0},        {"ECFVELNADIR 15", AIRCRAFT, 0},
-      {"SUNNADIR 15", SUNPOINTING, 0},       {"SUNELIPTIC 15", SUNPOINTINGECLPNORMAL, 0},
-      {"SUNECIZ 15", SUNPOINTINGCBIZ, 0},    {"SUNOCCULT 15", SUNPOINTINGOCCULNORMAL, 0},
-      {"SUNZORBIT 15", SUNPOINTZORBIT, 0},   {"nadireciveloc 15", ECIVVLH, 0},
+      {"NADIRECFVEL 15", ECFVVLH, 0},
+      {"NADIRECIVEL 15", ECIVVLH, 0},
+      {"NADIRSUN 15", RELSUNLH, 0},
+      {"NADIRORBIT 15", NADIRNORMAL, 0},
+      {"ECIVELNADIR 15", MISSILE, 0},
+      {"ECFVELNADIR 15", AIRCRAFT, 0},
+      {"SUNNADIR 15", SUNPOINTING, 0},
+      {"SUNELIPTIC 15", SUNPOINTINGECLPNORMAL, 0},
+      {"SUNECIZ 15", SUNPOINTINGCBIZ, 0},
+      {"SUNOCCULT 15", SUNPOINTINGOCCULNORMAL, 0},
+      {"SUNZORBIT 15", SUNPOINTZORBIT, 0},
+      {"nadireciveloc 15", ECIVVLH, 0},
       {std::string("SPINNADIR 6") + epoch, NADIRSPINNING, 1},
       {std::string("SPINSUN 6") + epoch, SUNVECTORSPINNING, 1},
       {"INERTFIX YPR 10 20 30 PYR", YPRFIXEDECI, 2},
@@ -120,11 +128,12 @@ TEST_F(Att, ProfileWordsSetTheirCodesAndParameters) {
       }
     }
   }
-  for (const char* bad : {"", "NADIRSUN", "DEADRECKONATT 1", "NADIR 5", "NADIRSUN x5", "SPINNADIR 10 30",
-                          "SPINNADIR 10 30 1 Jul 2026", "INERTFIX quat 0 0 0 1", "INERTFIX EULER 1 2 3 111",
-                          "INERTFIX YPR 1 2 3 XYZ", "INERTFIX ROT 1 2 3 4", "INERTFIX QUAT 0 0 0 0",
-                          "INERTFIX QUAT 0 0 1", "YAWNADIR EULER 1 2 13", "YAWNADIR AXIS 1 2",
-                          "SPINNING PR 10 20 \"1 Jul 2026 00:00:00.000\""})
+  for (const char* bad :
+       {"", "NADIRSUN", "DEADRECKONATT 1", "NADIR 5", "NADIRSUN x5", "SPINNADIR 10 30",
+        "SPINNADIR 10 30 1 Jul 2026", "INERTFIX quat 0 0 0 1", "INERTFIX EULER 1 2 3 111",
+        "INERTFIX YPR 1 2 3 XYZ", "INERTFIX ROT 1 2 3 4", "INERTFIX QUAT 0 0 0 0",
+        "INERTFIX QUAT 0 0 1", "YAWNADIR EULER 1 2 13", "YAWNADIR AXIS 1 2",
+        "SPINNING PR 10 20 \"1 Jul 2026 00:00:00.000\""})
     EXPECT_FALSE(Type(bad)) << bad;
 }
 
@@ -183,7 +192,8 @@ TEST_F(Att, OneWholeTurnAddsTwoSlerpPoints) {
   ASSERT_TRUE(Run(QoVeRmtRotationsBetweenQuats, "1"));
   EXPECT_EQ(QoVeRmtRotationsCount(), 1);
   ASSERT_TRUE(Run(QoVeRmtSetAttitudeData, Date(0) + " 0 0 0 2"));  // normalised
-  ASSERT_TRUE(Run(QoVeRmtSetAttitudeData, Date(30) + ", 0, 0, 0.7071067811865476, 0.7071067811865476\n"));
+  ASSERT_TRUE(
+      Run(QoVeRmtSetAttitudeData, Date(30) + ", 0, 0, 0.7071067811865476, 0.7071067811865476\n"));
   QoTVeAttTable* tb = Table();
   ASSERT_NE(tb, nullptr);
   ASSERT_EQ(tb->count, 4);
@@ -216,9 +226,10 @@ TEST_F(Att, PointsMustKeepTheirOrder) {
   EXPECT_TRUE(Run(QoVeRmtSetAttitudeData, Date(20) + " 0 0 0 1"));  // equal time
   EXPECT_FALSE(Run(QoVeRmtSetAttitudeData, Date(19) + " 0 0 0 1"));
   EXPECT_EQ(Table()->count, 2);
-  for (const std::string& bad : {std::string("1 Jul 2026 00:00:30 0 0 0 1"), Date(30) + " 0 0 0",
-                                Date(30) + " 0 0 x 1", Date(30) + " 0 0 0 0", std::string("\"1 Jul 2026 0 0 0 1"),
-                                std::string("\"1 Jux 2026 00:00:00\" 0 0 0 1"), std::string("")})
+  for (const std::string& bad :
+       {std::string("1 Jul 2026 00:00:30 0 0 0 1"), Date(30) + " 0 0 0", Date(30) + " 0 0 x 1",
+        Date(30) + " 0 0 0 0", std::string("\"1 Jul 2026 0 0 0 1"),
+        std::string("\"1 Jux 2026 00:00:00\" 0 0 0 1"), std::string("")})
     EXPECT_FALSE(Run(QoVeRmtSetAttitudeData, bad)) << bad;
   EXPECT_EQ(Table()->count, 2);
   EXPECT_TRUE(Run(QoVeRmtEndAttitude, ""));
@@ -238,8 +249,8 @@ TEST_F(Att, EulerAndInertialYawPitchRollPointsMatchTheRotationTable) {
   for (const OrientRow& r : kRows) {
     if (r.kind == 0 || r.mounting[3] != 1.0) continue;
     char args[256];
-    std::snprintf(args, sizeof args, "%s %d %.17g %.17g %.17g", Date(t++).c_str(), r.sequence, r.a1 / kDeg,
-                  r.a2 / kDeg, r.a3 / kDeg);
+    std::snprintf(args, sizeof args, "%s %d %.17g %.17g %.17g", Date(t++).c_str(), r.sequence,
+                  r.a1 / kDeg, r.a2 / kDeg, r.a3 / kDeg);
     SCOPED_TRACE(args);
     ASSERT_TRUE(Run(r.kind == 1 ? QoVeRmtSetAttitudeEuler : QoVeRmtSetAttitudeEciYpr, args));
     ExpectRotation(Table()->quats[Table()->count - 1], r.m, 1e-9);
@@ -257,7 +268,8 @@ TEST_F(Att, LocalVerticalPointsTurnAboutTheLocalVerticalFrame) {
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
   ASSERT_EQ(Say("SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"), "ACK");
   ASSERT_EQ(Say("SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"), "ACK");
-  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"1 Jul 2026 01:00:00.000\" 60 "
+  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"1 Jul 2026 "
+                "01:00:00.000\" 60 "
                 "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
             "ACK");
   // a pure yaw turns about the frame's third axis, which points at the centre

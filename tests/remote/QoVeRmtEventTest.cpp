@@ -9,9 +9,9 @@
 
 #include "RemoteWorld.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "remote/QoVeRmtEvent.h"
 
 namespace {
@@ -35,22 +35,26 @@ class EventWalker : public Remote {
     Remote::SetUp();
     ASSERT_EQ(Say("NEW / Scenario sc1\n"), "ACK");
     ASSERT_EQ(Say("SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"), "ACK");
-    ASSERT_EQ(Say("SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"), "ACK");
+    ASSERT_EQ(Say("SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"),
+              "ACK");
   }
   std::string Sat(const std::string& name) { return std::string(kSats) + "/" + name; }
   // A two-body seed over ten minutes.
   QoTVehicle* Seed(const std::string& name) {
     EXPECT_EQ(Say("NEW / */Satellite " + name + "\n"), "ACK");
     EXPECT_EQ(Say("SETUNITS / km\n"), "ACK");
-    EXPECT_EQ(Say("SETSTATECLASSICAL */Satellite/" + name + " TwoBody \"1 Jul 2026 00:00:00.00\" "
-                  "\"1 Jul 2026 00:10:00.00\" 60 J2000 \"1 Jul 2026 00:00:00.00\" 6885 0.001 56 17 11 5\n"),
+    EXPECT_EQ(Say("SETSTATECLASSICAL */Satellite/" + name +
+                  " TwoBody \"1 Jul 2026 00:00:00.00\" "
+                  "\"1 Jul 2026 00:10:00.00\" 60 J2000 \"1 Jul 2026 00:00:00.00\" 6885 0.001 56 17 "
+                  "11 5\n"),
               "ACK");
     QoErr err = 0;
     auto* v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(Sat(name).c_str(), err));
     EXPECT_TRUE(v && v->path.ephem.count > 0);
     return v;
   }
-  bool Run(void (*h)(const char*, QoWord, QoTRmtMsg*), const std::string& path, const std::string& args) {
+  bool Run(void (*h)(const char*, QoWord, QoTRmtMsg*), const std::string& path,
+           const std::string& args) {
     std::vector<char> text(args.begin(), args.end());
     text.push_back('\0');
     char word[] = "X";
@@ -67,7 +71,8 @@ class EventWalker : public Remote {
   int Members(const std::string& cn) {
     QoErr e = 0;
     int32_t plain = 0;
-    return static_cast<int>(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e));
+    return static_cast<int>(
+        ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e));
   }
 };
 
@@ -120,7 +125,9 @@ TEST_F(EventWalker, WalkerFollowsThePublicNotation) {
       auto* el = static_cast<QoTVeOrbitElem*>(v->path.propData);
       ASSERT_NE(el, nullptr);
       EXPECT_NEAR(TurnDiff(el->raan, s->raan + i * 2 * kPiVeRmtEvent / P), 0, 1e-9);
-      EXPECT_NEAR(TurnDiff(el->trueAnomaly, s->trueAnomaly + (j - 1) * 2 * kPiVeRmtEvent / S + i * F * 2 * kPiVeRmtEvent / T), 0, 1e-9);
+      EXPECT_NEAR(TurnDiff(el->trueAnomaly, s->trueAnomaly + (j - 1) * 2 * kPiVeRmtEvent / S +
+                                                i * F * 2 * kPiVeRmtEvent / T),
+                  0, 1e-9);
       EXPECT_GT(v->path.ephem.count, 1);
     }
   EXPECT_EQ(Count(kSats), 1 + T);
@@ -130,7 +137,9 @@ TEST_F(EventWalker, WalkerFollowsThePublicNotation) {
   QoErr e = 0;
   auto* third = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(Sat("w31").c_str(), e));
   ASSERT_NE(third, nullptr);
-  EXPECT_NEAR(TurnDiff(static_cast<QoTVeOrbitElem*>(third->path.propData)->raan, s->raan + 60 * kDegVeRmtEvent), 0, 1e-9);
+  EXPECT_NEAR(TurnDiff(static_cast<QoTVeOrbitElem*>(third->path.propData)->raan,
+                       s->raan + 60 * kDegVeRmtEvent),
+              0, 1e-9);
 }
 
 TEST_F(EventWalker, ANamedConstellationIsMadeOnceAndReused) {
@@ -158,8 +167,9 @@ TEST_F(EventWalker, ANamedConstellationIsMadeOnceAndReused) {
 
 TEST_F(EventWalker, BadWalkerArgumentsCreateNothing) {
   ASSERT_NE(Seed("w"), nullptr);
-  for (const char* bad : {"1000 1 0 0 NO", "1 1000 0 0 NO", "2 2 999 0 NO", "2 2 1 361 NO", "2 2 1 -1 NO",
-                          "-1 2 1 0 NO", "2 2 1 0 MAYBE", "2 2 1 0", "2 2 x 0 NO", "2.5 2 1 0 NO", "", "0 2 1 0 NO"}) {
+  for (const char* bad : {"1000 1 0 0 NO", "1 1000 0 0 NO", "2 2 999 0 NO", "2 2 1 361 NO",
+                          "2 2 1 -1 NO", "-1 2 1 0 NO", "2 2 1 0 MAYBE", "2 2 1 0", "2 2 x 0 NO",
+                          "2.5 2 1 0 NO", "", "0 2 1 0 NO"}) {
     EXPECT_FALSE(Run(QoVeRmtWalker, Sat("w"), bad)) << bad;
     EXPECT_EQ(Count(kSats), 1) << bad;
     EXPECT_EQ(Count(kCons), 0) << bad;

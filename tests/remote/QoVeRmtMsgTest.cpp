@@ -26,10 +26,14 @@ TEST_F(Vehicles, ColoursAndMarkers) {
     const char* reply;
     int label, marker, track, swath;
   } cases[] = {
-      {"3", "ACK", 3, 3, 3, 3},           {"4 LABEL", "ACK", 4, 3, 3, 3},
-      {"5 marker", "ACK", 4, 5, 3, 3},    {"6 GROUNDTRACK", "ACK", 4, 5, 6, 3},
-      {"7 SWATH", "ACK", 4, 5, 6, 7},     {"8 POLYGON", "NACK", 4, 5, 6, 7},
-      {"nosuchcolour", "NACK", 4, 5, 6, 7}, {"", "NACK", 4, 5, 6, 7},
+      {"3", "ACK", 3, 3, 3, 3},
+      {"4 LABEL", "ACK", 4, 3, 3, 3},
+      {"5 marker", "ACK", 4, 5, 3, 3},
+      {"6 GROUNDTRACK", "ACK", 4, 5, 6, 3},
+      {"7 SWATH", "ACK", 4, 5, 6, 7},
+      {"8 POLYGON", "NACK", 4, 5, 6, 7},
+      {"nosuchcolour", "NACK", 4, 5, 6, 7},
+      {"", "NACK", 4, 5, 6, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -43,8 +47,10 @@ TEST_F(Vehicles, ColoursAndMarkers) {
     const char* word;
     const char* reply;
     int style;
-  } markers[] = {{"POINT", "ACK", 0}, {"plus", "ACK", 1}, {"STAR", "ACK", 2}, {"CIRCLE", "ACK", 3},
-                 {"X", "ACK", 4},     {"SQUARE", "ACK", 5}, {"TRIANGLE", "NACK", 5}, {"CUSTOM /no/such.bmp", "NACK", 5}};
+  } markers[] = {{"POINT", "ACK", 0},     {"plus", "ACK", 1},
+                 {"STAR", "ACK", 2},      {"CIRCLE", "ACK", 3},
+                 {"X", "ACK", 4},         {"SQUARE", "ACK", 5},
+                 {"TRIANGLE", "NACK", 5}, {"CUSTOM /no/such.bmp", "NACK", 5}};
   for (const auto& m : markers) {
     SCOPED_TRACE(m.word);
     EXPECT_EQ(Say(std::string("MARKER */Satellite/s ") + m.word + "\n"), m.reply);
@@ -104,7 +110,8 @@ TEST_F(Vehicles, LabelChangesOnlyTheVehicle) {
   QoTVeGfx* og = QoVeGfxOf(Veh("Satellite/other"));
   ASSERT_TRUE(g && og);
   QoErr e = 0;
-  auto* flags = reinterpret_cast<const int32_t*>(ExecFirst(rmttest::kScPath, QO_LOCAL, "GetDspFlgs", 0, e));
+  auto* flags =
+      reinterpret_cast<const int32_t*>(ExecFirst(rmttest::kScPath, QO_LOCAL, "GetDspFlgs", 0, e));
   ASSERT_NE(flags, nullptr);
   const int32_t scenario = flags[0];
   g->ShowLabel = og->ShowLabel = 1;
@@ -112,7 +119,7 @@ TEST_F(Vehicles, LabelChangesOnlyTheVehicle) {
     const char* word;
     const char* reply;
     int flag;
-  } cases[] = {{"OFF", "ACK", 0}, {"OFF", "ACK", 0}, {"TOGGLE", "ACK", 1}, {"ON", "ACK", 1},
+  } cases[] = {{"OFF", "ACK", 0},    {"OFF", "ACK", 0},     {"TOGGLE", "ACK", 1}, {"ON", "ACK", 1},
                {"toggle", "ACK", 0}, {"ONWARD", "NACK", 0}, {"", "NACK", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
@@ -130,10 +137,12 @@ TEST_F(Vehicles, LabelChangesOnlyTheVehicle) {
 TEST_F(Vehicles, PassNumbersTimePeriodAndWords) {
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
   EXPECT_EQ(Say("GETTIMEPERIOD */Satellite/s\n"), "NACK");  // no path yet
-  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 18:00:00.00\" 60 "
+  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 "
+                "18:00:00.00\" 60 "
                 "J2000 \"1 Jul 2007 12:00:00.00\" 7000 0.01 28.5 0 0 0\n"),
             "ACK");
-  EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"), "\"1 Jul 2007 12:00:00.00\", \"1 Jul 2007 18:00:00.00\"");
+  EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"),
+            "\"1 Jul 2007 12:00:00.00\", \"1 Jul 2007 18:00:00.00\"");
   EXPECT_EQ(Say("SETPASSNUMBER */Satellite/s 42\n"), "ACK");
   ASSERT_NE(Veh()->path.passDefn, nullptr);
   EXPECT_EQ(Veh()->path.passDefn->firstPass, 42);
@@ -150,7 +159,8 @@ TEST_F(Vehicles, PassNumbersTimePeriodAndWords) {
   pyxtest::CapturePosts(false);
   EXPECT_EQ(Say("FLYTO */Satellite/s 1 2\n"), "NACK");
   ASSERT_EQ(pyxtest::Posts().size(), 1u);
-  EXPECT_TRUE(pyxtest::Posted("cmd: 'FLYTO */Satellite/s 1 2' failed: no command FLYTO for Satellite"));
+  EXPECT_TRUE(
+      pyxtest::Posted("cmd: 'FLYTO */Satellite/s 1 2' failed: no command FLYTO for Satellite"));
   EXPECT_EQ(Say("getTimePeriod */Satellite/s\n").substr(0, 3), "ACK");
 }
 

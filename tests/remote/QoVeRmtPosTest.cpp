@@ -35,7 +35,8 @@ std::string Date(double epSec) {
 
 std::string Values(const double* v) {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "%.12g %.12g,%.12g %.12g %.12g %.12g", v[0], v[1], v[2], v[3], v[4], v[5]);
+  std::snprintf(buf, sizeof buf, "%.12g %.12g,%.12g %.12g %.12g %.12g", v[0], v[1], v[2], v[3],
+                v[4], v[5]);
   return buf;
 }
 
@@ -43,7 +44,8 @@ std::string Values(const double* v) {
 void FixedAt(double t, double* p, double* v) {
   const double w = 0.0011, r = 6.9e6;
   p[0] = r * std::cos(w * t), p[1] = r * std::sin(w * t) * 0.8, p[2] = r * std::sin(w * t) * 0.6;
-  v[0] = -r * w * std::sin(w * t), v[1] = r * w * std::cos(w * t) * 0.8, v[2] = r * w * std::cos(w * t) * 0.6;
+  v[0] = -r * w * std::sin(w * t), v[1] = r * w * std::cos(w * t) * 0.8,
+  v[2] = r * w * std::cos(w * t) * 0.6;
 }
 
 TEST_F(Vehicles, SetPositionInEachSystemMatchesTheAstroCore) {
@@ -84,7 +86,9 @@ TEST_F(Vehicles, SetPositionInEachSystemMatchesTheAstroCore) {
         for (int i = 0; i < 3; ++i) in[i] = sp[i] / 1000, in[i + 3] = sv[i] / 1000;
       }
       ASSERT_EQ(e, 0u);
-      ASSERT_EQ(Say("SETPOSITION" + s + " */Satellite/" + name + " \"" + Date(t) + "\" " + Values(in) + "\n"), "ACK");
+      ASSERT_EQ(Say("SETPOSITION" + s + " */Satellite/" + name + " \"" + Date(t) + "\" " +
+                    Values(in) + "\n"),
+                "ACK");
       const QoTVeEphem& ep = Veh("Satellite/" + name)->path.ephem;
       ASSERT_EQ(ep.count, k + 1);
       EXPECT_NEAR(ep.times[k], t, 1e-6);
@@ -95,7 +99,8 @@ TEST_F(Vehicles, SetPositionInEachSystemMatchesTheAstroCore) {
     }
   }
   // the general form takes the system word in any case
-  ASSERT_EQ(Say("SETPOSITION */Satellite/pECF ecf \"" + Date(1830) + "\" 7000 0 0 0 7.5 0\n"), "ACK");
+  ASSERT_EQ(Say("SETPOSITION */Satellite/pECF ecf \"" + Date(1830) + "\" 7000 0 0 0 7.5 0\n"),
+            "ACK");
   EXPECT_EQ(Veh("Satellite/pECF")->path.ephem.count, 4);
 }
 
@@ -114,7 +119,8 @@ TEST_F(Vehicles, FirstPointsMakeAnExternalPath) {
   QoErr e = 0;
   ASSERT_NE(v->path.ephem.displayIntervals, nullptr);
   ASSERT_EQ(QoUtListNumEntries(v->path.ephem.displayIntervals, e), 1);
-  auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(1, v->path.ephem.displayIntervals, e));
+  auto* iv =
+      static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(1, v->path.ephem.displayIntervals, e));
   EXPECT_EQ(iv->start, 0.0);
   EXPECT_EQ(iv->stop, 60.0);
   EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"), "\"" + Date(0) + "\", \"" + Date(60) + "\"");
@@ -133,7 +139,8 @@ TEST_F(Vehicles, BlockingFactorGrowsTheArraysByWholeBlocks) {
   ASSERT_EQ(Say("SETUNITS / EPOCHSEC\n"), "ACK");
   for (int i = 0; i < 101; ++i) {
     char cmd[160];
-    std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/s \"%.3f\" 7000000 %d 0 0 7500 0\n", 10.0 * i, i);
+    std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/s \"%.3f\" 7000000 %d 0 0 7500 0\n",
+                  10.0 * i, i);
     ASSERT_EQ(Say(cmd), "ACK") << i;
     if (i == 0) {
       EXPECT_EQ(v->path.ephem.capacity, 100);
@@ -193,7 +200,8 @@ TEST_F(Vehicles, PruneKeepsEverySixthAndTheLastTwenty) {
     ASSERT_EQ(Say("NEW / */Satellite q\n"), "ACK");
     for (int i = 0; i < 100; ++i) {
       char cmd[160];
-      std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/q \"%d\" 7000000 %d 0 0 7500 0\n", 10 * i, i);
+      std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/q \"%d\" 7000000 %d 0 0 7500 0\n",
+                    10 * i, i);
       ASSERT_EQ(Say(cmd), "ACK");
     }
     ASSERT_EQ(Say(std::string("PRUNE */Satellite/q") + args + "\n"), "ACK");
@@ -212,7 +220,8 @@ TEST_F(Vehicles, PruneKeepsEverySixthAndTheLastTwenty) {
   ASSERT_EQ(Say("NEW / */Satellite q\n"), "ACK");
   for (int i = 0; i < 100; ++i) {
     char cmd[200];
-    std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/q \"%d\" 7000000 %d 0 0 7500 0\n", 10 * i, i);
+    std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/q \"%d\" 7000000 %d 0 0 7500 0\n",
+                  10 * i, i);
     ASSERT_EQ(Say(cmd), "ACK");
     std::snprintf(cmd, sizeof cmd, "SETATTITUDEDATA */Satellite/q \"%d\" 0 0 0 1\n", 10 * i);
     ASSERT_EQ(Say(cmd), "ACK");
@@ -232,7 +241,8 @@ TEST_F(Vehicles, PruneKeepsEverySixthAndTheLastTwenty) {
   ASSERT_EQ(Say("SETUNITS / MIN\n"), "ACK");
   for (int i = 0; i < 30; ++i) {
     char cmd[160];
-    std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/s \"%d\" 7000000 %d 0 0 7500 0\n", 10 * i, i);
+    std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/s \"%d\" 7000000 %d 0 0 7500 0\n",
+                  10 * i, i);
     ASSERT_EQ(Say(cmd), "ACK");
   }
   ASSERT_EQ(Say("PRUNE */Satellite/s 2,5\n"), "ACK");
@@ -251,8 +261,8 @@ TEST_F(Vehicles, GroundTrackPointsFollowStreamingAndPrune) {
   auto stream = [&](int from, int to) {
     for (int i = from; i < to; ++i) {
       char cmd[160];
-      std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/q \"%d\" %d %d 1000000 0 7500 0\n", 10 * i,
-                    7000000 - 1000 * i, 20000 * i);
+      std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/q \"%d\" %d %d 1000000 0 7500 0\n",
+                    10 * i, 7000000 - 1000 * i, 20000 * i);
       ASSERT_EQ(Say(cmd), "ACK");
     }
   };
@@ -284,8 +294,10 @@ TEST_F(Vehicles, GroundTrackPointsFollowStreamingAndPrune) {
 TEST_F(Vehicles, PositionGivesEighteenNumbers) {
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
   EXPECT_EQ(Say("POSITION */Satellite/s\n"), "NACK");  // no path yet
-  ASSERT_EQ(Say("SETPOSITIONECF */Satellite/s \"" + Date(0) + "\" 7000 10 20 0.1 7.5 0.2\n"), "ACK");
-  ASSERT_EQ(Say("SETPOSITIONECF */Satellite/s \"" + Date(120) + "\" 6990 900 40 -0.3 7.4 0.2\n"), "ACK");
+  ASSERT_EQ(Say("SETPOSITIONECF */Satellite/s \"" + Date(0) + "\" 7000 10 20 0.1 7.5 0.2\n"),
+            "ACK");
+  ASSERT_EQ(Say("SETPOSITIONECF */Satellite/s \"" + Date(120) + "\" 6990 900 40 -0.3 7.4 0.2\n"),
+            "ACK");
   QoTAsCentBody* cb = Veh()->path.ephem.cb;
   for (double t : {0.0, 120.0}) {
     SCOPED_TRACE(t);
@@ -297,11 +309,13 @@ TEST_F(Vehicles, PositionGivesEighteenNumbers) {
     QoAsCb1PtCartToLLA(cb, p, v, lla, rates, e);
     QoAsCbFixedToInertial1Pt(cb, p, v, t, ip, iv, e);
     char want[1024];
-    std::snprintf(want, sizeof want, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", lla[0] * kDegVeRmtPos,
-                  lla[1] * kDegVeRmtPos, lla[2] / 1000, rates[0] * kDegVeRmtPos, rates[1] * kDegVeRmtPos, rates[2] / 1000, p[0] / 1000,
-                  p[1] / 1000, p[2] / 1000, v[0] / 1000, v[1] / 1000, v[2] / 1000, ip[0] / 1000, ip[1] / 1000,
-                  ip[2] / 1000, iv[0] / 1000, iv[1] / 1000, iv[2] / 1000);
-    const std::string cmd = t == 0.0 ? "POSITION */Satellite/s" : "POSITION */Satellite/s \"" + Date(t) + "\"";
+    std::snprintf(want, sizeof want, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n",
+                  lla[0] * kDegVeRmtPos, lla[1] * kDegVeRmtPos, lla[2] / 1000,
+                  rates[0] * kDegVeRmtPos, rates[1] * kDegVeRmtPos, rates[2] / 1000, p[0] / 1000,
+                  p[1] / 1000, p[2] / 1000, v[0] / 1000, v[1] / 1000, v[2] / 1000, ip[0] / 1000,
+                  ip[1] / 1000, ip[2] / 1000, iv[0] / 1000, iv[1] / 1000, iv[2] / 1000);
+    const std::string cmd =
+        t == 0.0 ? "POSITION */Satellite/s" : "POSITION */Satellite/s \"" + Date(t) + "\"";
     EXPECT_EQ(Reply(cmd), want);
   }
   EXPECT_EQ(Say("POSITION */Satellite/s \"" + Date(121) + "\"\n"), "NACK");

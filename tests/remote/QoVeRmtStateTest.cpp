@@ -13,11 +13,11 @@
 
 #include "RmtVehicleWorld.h"
 #include "RunFolders.h"
-#include "remote/QoVeRmtState.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoUtList.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
+#include "remote/QoVeRmtState.h"
 #include "time/QoUtDateText.h"
 
 namespace {
@@ -93,7 +93,8 @@ TEST_F(Vehicles, StatesGiveTheEnteredStateBackAtEpoch) {
       ASSERT_NE(v, nullptr);
       EXPECT_STREQ(v->path.propName, "TwoBody");
       EXPECT_EQ(v->path.ephem.count, 121);
-      const std::vector<double> got = Numbers(Reply("POSITION */Satellite/s \"1 Jul 2007 12:00:00.00\""));
+      const std::vector<double> got =
+          Numbers(Reply("POSITION */Satellite/s \"1 Jul 2007 12:00:00.00\""));
       ASSERT_EQ(got.size(), 18u);
       for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(got[12 + i], r.cart[i], 2e-5 * std::fabs(r.cart[i]) + 2e-3) << i;
@@ -116,47 +117,81 @@ TEST_F(Vehicles, StateEdgeCases) {
       {nullptr, "SETSTATECLASSICAL" + tb + " 7000 0 28.5 0 0 0", nullptr},
       {"METER", "SETSTATECLASSICAL" + tb + " 7000 0 28.5 0 0 0",
        "Error in Classical values entered. Check the values and the Units.\n"},
-      {"KM", "SETSTATECLASSICAL" + tb + " 7000 1 28.5 0 0 0", "Invalid Eccentricity Value entered: 1.\n"},
+      {"KM", "SETSTATECLASSICAL" + tb + " 7000 1 28.5 0 0 0",
+       "Invalid Eccentricity Value entered: 1.\n"},
       {nullptr, "SETSTATECLASSICAL" + tb + " 7000 0.01 28.5 0 -180 0", nullptr},
-      {nullptr, "SETSTATECLASSICAL" + tb + " 7000 0.01 28.5 0 -181 0", "Invalid RAAN Value entered: -181.\n"},
-      {nullptr, "SETSTATECLASSICAL" + tb + " 7000 0.01 181 0 0 0", "Invalid Inclination Value entered: 181.\n"},
-      {nullptr, "SETSTATECLASSICAL" + tb + " 7000 0.01 28.5 0 0 abc", "Invalid Mean Anomaly Value entered: abc.\n"},
-      {nullptr, "SETSTATECLASSICAL" + tb + " 0.0005 0.01 28.5 0 0 0", "Invalid Semi-Major Axis Value entered: 0.0005.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " MeanOfEpoch" + ep +
-                    " 7000 0 0 0 7.5 0",
+      {nullptr, "SETSTATECLASSICAL" + tb + " 7000 0.01 28.5 0 -181 0",
+       "Invalid RAAN Value entered: -181.\n"},
+      {nullptr, "SETSTATECLASSICAL" + tb + " 7000 0.01 181 0 0 0",
+       "Invalid Inclination Value entered: 181.\n"},
+      {nullptr, "SETSTATECLASSICAL" + tb + " 7000 0.01 28.5 0 0 abc",
+       "Invalid Mean Anomaly Value entered: abc.\n"},
+      {nullptr, "SETSTATECLASSICAL" + tb + " 0.0005 0.01 28.5 0 0 0",
+       "Invalid Semi-Major Axis Value entered: 0.0005.\n"},
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " MeanOfEpoch" + ep +
+           " 7000 0 0 0 7.5 0",
        "Coordinate Epoch required for Coordinate System entered: MeanOfEpoch.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " MeanOfEpoch" + ep +
-                    " 7000 0 0 0 7.5 0 1 Jul 2007",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " MeanOfEpoch" + ep +
+           " 7000 0 0 0 7.5 0 1 Jul 2007",
        "Invalid Coordinate Epoch entered: 1 Jul 2007.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:01:00.00\" 120 J2000" +
-                    ep + " 7000 0 0 0 7.5 0",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState +
+           " TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:01:00.00\" 120 J2000" + ep +
+           " 7000 0 0 0 7.5 0",
        "Step size is greater than ephemeris span.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:02:00.00\" 120 J2000" +
-                    ep + " 7000 0 0 0 7.5 0",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState +
+           " TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:02:00.00\" 120 J2000" + ep +
+           " 7000 0 0 0 7.5 0",
        nullptr},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody \"1 Jul 2007 14:00:00.00\" \"1 Jul 2007 12:00:00.00\" 60 J2000" +
-                    ep + " 7000 0 0 0 7.5 0",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState +
+           " TwoBody \"1 Jul 2007 14:00:00.00\" \"1 Jul 2007 12:00:00.00\" 60 J2000" + ep +
+           " 7000 0 0 0 7.5 0",
        "Orbit Start time is greater than Stop time.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " Kepler " + kSpan + " J2000" + ep + " 7000 0 0 0 7.5 0",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState + " Kepler " + kSpan + " J2000" + ep +
+           " 7000 0 0 0 7.5 0",
        "Invalid Propagator entered: Kepler.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " Bogus" + ep + " 7000 0 0 0 7.5 0",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " Bogus" + ep +
+           " 7000 0 0 0 7.5 0",
        "Invalid Coordinate System entered: Bogus.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000 \"yesterday\" 7000 0 0 0 7.5 0",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan +
+           " J2000 \"yesterday\" 7000 0 0 0 7.5 0",
        "Invalid Orbit Epoch entered: yesterday.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000 1 Jul 2007 7000 0 0 0 7.5 0",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan +
+           " J2000 1 Jul 2007 7000 0 0 0 7.5 0",
        "Invalid or Missing Parameter.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep + " 7000 0 0 0 7.5",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep +
+           " 7000 0 0 0 7.5",
        "Invalid or Missing Parameter.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep + " 7000 0 0 0 1e30 0",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep +
+           " 7000 0 0 0 1e30 0",
        "Invalid vY Value entered: 1e30.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep + " 6000 0 0 0 0.1 0",
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep +
+           " 6000 0 0 0 0.1 0",
        "Error in Cartesian values entered. Check the values and the Units.\n"},
-      {nullptr, std::string("SETSTATEEQUI ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep + " 7000 0 0 0 0 0 SIDEWAYS",
+      {nullptr,
+       std::string("SETSTATEEQUI ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep +
+           " 7000 0 0 0 0 0 SIDEWAYS",
        "Invalid Direction Value entered: SIDEWAYS.\n"},
-      {nullptr, std::string("SETSTATEEQUI ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep + " 7000 1.5 0 0 0 0 POSIGRADE",
+      {nullptr,
+       std::string("SETSTATEEQUI ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep +
+           " 7000 1.5 0 0 0 0 POSIGRADE",
        "Invalid h Value entered: 1.5.\n"},
       // nothing answers the orbit-determination form yet
-      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " KELM " + kSpan + " J2000" + ep + " 7000 0 0 0 7.5 0", ""},
+      {nullptr,
+       std::string("SETSTATECART ") + kSatVeRmtState + " KELM " + kSpan + " J2000" + ep +
+           " 7000 0 0 0 7.5 0",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cmd);
@@ -255,9 +290,10 @@ TEST_F(Vehicles, Msgp4FromElementSetFieldsMatchesSgp4) {
                                              std::pow(10.0, std::atoi(field(l1, 51, 52).c_str())));
     char span[128];
     std::snprintf(span, sizeof span, "\"%.3f\" \"%.3f\" 30 ", epoch - 60, epoch + 60);
-    const std::string cmd = "SETSTATEMSGP4 " + std::string(kSatVeRmtState) + " " + span + ssc + " " + field(l1, 19, 32) + " " +
-                            field(l2, 53, 63) + " " + e + " " + field(l2, 9, 16) + " " + field(l2, 35, 42) + " " +
-                            field(l2, 18, 25) + " " + field(l2, 44, 51) + " " + field(l1, 34, 43) + " " + nddot + " " +
+    const std::string cmd = "SETSTATEMSGP4 " + std::string(kSatVeRmtState) + " " + span + ssc +
+                            " " + field(l1, 19, 32) + " " + field(l2, 53, 63) + " " + e + " " +
+                            field(l2, 9, 16) + " " + field(l2, 35, 42) + " " + field(l2, 18, 25) +
+                            " " + field(l2, 44, 51) + " " + field(l1, 34, 43) + " " + nddot + " " +
                             bstar;
     SCOPED_TRACE(cmd);
     ASSERT_EQ(Say(cmd + "\n"), "ACK");
@@ -276,25 +312,32 @@ TEST_F(Vehicles, Msgp4FromElementSetFieldsMatchesSgp4) {
 }
 
 TEST_F(Vehicles, Msgp4ItemChecks) {
-  const std::string span = std::string(" ") + kSatVeRmtState + " \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 14:00:00.00\" 60 ";
-  const std::string tail = " 15.72125391 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 0 -0.11606e-4";
+  const std::string span = std::string(" ") + kSatVeRmtState +
+                           " \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 14:00:00.00\" 60 ";
+  const std::string tail =
+      " 15.72125391 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 0 -0.11606e-4";
   const struct {
     std::string items;
     const char* post;
   } cases[] = {
       {"25544 08264.51782528" + tail, nullptr},
       {"25544 08264.5178x528" + tail, "Epoch contains invalid characters: 08264.5178x528.\n"},
-      {"25544 08264.51782528 15.72125391 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 0 -1.1606E-5",
+      {"25544 08264.51782528 15.72125391 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 "
+       "0 -1.1606E-5",
        nullptr},
       {"255#44 08264.51782528" + tail, "SSCNum contains invalid characters.\n"},
       {"25544123 08264.51782528" + tail, "Invalid SSCNum entered: 25544123.\n"},
-      {"25544 08264.51782528 17.5 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 0 -0.11606e-4",
+      {"25544 08264.51782528 17.5 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 0 "
+       "-0.11606e-4",
        "Invalid Mean entered: 17.5.\n"},
-      {"25544 08264.51782528 15.72125391 0.0006703 181 130.5360 247.4627 325.0288 -0.00002182 0 -0.11606e-4",
+      {"25544 08264.51782528 15.72125391 0.0006703 181 130.5360 247.4627 325.0288 -0.00002182 0 "
+       "-0.11606e-4",
        "Invalid Inclination entered: 181.\n"},
-      {"25544 08264.51782528 15.72125391 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 0 2",
+      {"25544 08264.51782528 15.72125391 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 "
+       "0 2",
        "Invalid BStar entered: 2.\n"},
-      {"25544 08264.51782528 15.72125391 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 0",
+      {"25544 08264.51782528 15.72125391 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 "
+       "0",
        "Missing parameters.\n"},
       {"25544 0.5" + tail, "Invalid Epoch entered: 0.5.\n"},
   };
@@ -323,11 +366,13 @@ TEST_F(Vehicles, EphemerisFilesAndRoutes) {
     std::string post;
   } cases[] = {
       {"SETSTATEFILE */Ship/sh " + file, "SetStateFile requires a Satellite.\n"},
-      {"SETSTATEGREATARC */Satellite/s " + file, "SetStateGreatArc requires a Great Arc vehicle.\n"},
+      {"SETSTATEGREATARC */Satellite/s " + file,
+       "SetStateGreatArc requires a Great Arc vehicle.\n"},
       {"SETSTATEFILE */Satellite/s", "Filename has not been entered.\n"},
       {"SETSTATEFILE */Satellite/s " + file + ".missing",
-       "Error Setting or Generating vehicle path. " + file + ".missing cannot be read (no such file, or no "
-       "permission); /Application/PYX/Scenario/sc/Satellite/s keeps its path.\n"},
+       "Error Setting or Generating vehicle path. " + file +
+           ".missing cannot be read (no such file, or no "
+           "permission); /Application/PYX/Scenario/sc/Satellite/s keeps its path.\n"},
       {"SETGREATARCSTART */Satellite/s \"1 Jul 2007 12:00:00.00\"", "Vehicle must be Great Arc.\n"},
       {"SETGREATARCSTART */Ship/sh 1 Jul 2007", "Invalid Start Date has been entered.\n"},
       {"SETGREATARCSTART */Ship/sh \"\"", "Invalid Start Date has been entered.\n"},
@@ -351,9 +396,11 @@ TEST_F(Vehicles, EphemerisFilesAndRoutes) {
   EXPECT_EQ(s->path.ephem.count, 41);
   EXPECT_STREQ(Veh("Missile/m")->path.propName, "PyxExternal");
   EXPECT_EQ(static_cast<const QoTVeExtEphem*>(s->path.propData)->exportFlag, 0);
-  EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"), "\"1 Jul 2007 12:00:00.00\", \"1 Jul 2007 12:40:00.00\"");
+  EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"),
+            "\"1 Jul 2007 12:00:00.00\", \"1 Jul 2007 12:40:00.00\"");
   // the first point of the fixture, through POSITION
-  const std::vector<double> got = Numbers(Reply("POSITION */Satellite/s \"1 Jul 2007 12:00:00.00\""));
+  const std::vector<double> got =
+      Numbers(Reply("POSITION */Satellite/s \"1 Jul 2007 12:00:00.00\""));
   ASSERT_EQ(got.size(), 18u);
   EXPECT_NEAR(got[6], 2500924.9211046435, 1e-6);
   EXPECT_NEAR(got[11], 5912.2095883556913, 1e-6);
@@ -369,36 +416,46 @@ TEST_F(Vehicles, AStateFileThatGivesNoPathIsRefusedWithItsReasonAndThePathStays)
     return dir + "/" + name;
   };
   const std::string garbage = write("garbage.e", "this is no ephemeris\n");
-  const std::string empty = write("empty.e", "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 0\n"
-                                             "EphemerisEcfTimePosVel\nEND Ephemeris\n");
-  const std::string route = write("route.gta", "pyx.v.4.0\nTimeOfFirstWaypoint 1 Jul 2007 12:00:00.000\n"
-                                               "NumberOfWaypoints 3\nBEGIN Waypoints\n40 -105 10000 250\n"
-                                               "41 -100 10000 250\n42 -95 10000 250\nEND Waypoints\nEND GreatArc\n");
-  const std::string oneWaypoint = write("one.gta", "pyx.v.4.0\nNumberOfWaypoints 1\nBEGIN Waypoints\n"
-                                                   "40 -105 10000 250\nEND Waypoints\nEND GreatArc\n");
+  const std::string empty = write("empty.e",
+                                  "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 0\n"
+                                  "EphemerisEcfTimePosVel\nEND Ephemeris\n");
+  const std::string route =
+      write("route.gta",
+            "pyx.v.4.0\nTimeOfFirstWaypoint 1 Jul 2007 12:00:00.000\n"
+            "NumberOfWaypoints 3\nBEGIN Waypoints\n40 -105 10000 250\n"
+            "41 -100 10000 250\n42 -95 10000 250\nEND Waypoints\nEND GreatArc\n");
+  const std::string oneWaypoint = write("one.gta",
+                                        "pyx.v.4.0\nNumberOfWaypoints 1\nBEGIN Waypoints\n"
+                                        "40 -105 10000 250\nEND Waypoints\nEND GreatArc\n");
   const std::string ecf = std::string(PYX_TEST_DATA_DIR) + "/vehicles/ephem/ecf.e";
-  ASSERT_EQ(Say(std::string("SETSTATECLASSICAL */Satellite/s J2Perturbation \"1 Jul 2007 12:00:00.00\" "
-                            "\"2 Jul 2007 00:00:00.00\" 60 J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0.001 98 0 0 0\n")),
-            "ACK");
+  ASSERT_EQ(
+      Say(std::string("SETSTATECLASSICAL */Satellite/s J2Perturbation \"1 Jul 2007 12:00:00.00\" "
+                      "\"2 Jul 2007 00:00:00.00\" 60 J2000 \"1 Jul 2007 12:00:00.00\" 7000000 "
+                      "0.001 98 0 0 0\n")),
+      "ACK");
   ASSERT_EQ(Say("NEW / */Aircraft a\nSETSTATEGREATARC */Aircraft/a " + route + "\n"), "ACKACK");
   const std::string sat = " /Application/PYX/Scenario/sc/Satellite/s keeps its path.\n";
   const std::string air = " /Application/PYX/Scenario/sc/Aircraft/a keeps its path.\n";
   const std::string head = "Error Setting or Generating vehicle path. ";
-  const std::string noPoints = " holds no ephemeris points (NumberOfEphemerisPoints, a point format such as "
-                               "EphemerisEcfTimePosVel and its lines, in BEGIN Ephemeris);";
+  const std::string noPoints =
+      " holds no ephemeris points (NumberOfEphemerisPoints, a point format such as "
+      "EphemerisEcfTimePosVel and its lines, in BEGIN Ephemeris);";
   const std::string noVersion = " does not start with the version line (such as pyx.v.4.0);";
-  const std::string fewWaypoints = " waypoints; a route needs at least two (lines of latitude, longitude, altitude "
-                                   "and speed in BEGIN Waypoints);";
+  const std::string fewWaypoints =
+      " waypoints; a route needs at least two (lines of latitude, longitude, altitude "
+      "and speed in BEGIN Waypoints);";
   const struct {
     std::string cmd, post;
   } cases[] = {
       {"SETSTATEFILE */Satellite/s " + garbage, head + garbage + noVersion + sat},
       {"SETSTATEFILE */Satellite/s " + empty, head + empty + noPoints + sat},
       {"SETSTATEFILE */Satellite/s " + route, head + route + noPoints + sat},
-      {"SETSTATEFILE */Satellite/s " + dir, head + dir + " is no file (a folder or a device);" + sat},
+      {"SETSTATEFILE */Satellite/s " + dir,
+       head + dir + " is no file (a folder or a device);" + sat},
       {"SETSTATEFILE */Satellite/s no-such.e", ""},
       {"SETSTATEGREATARC */Aircraft/a " + ecf, head + ecf + " holds 0" + fewWaypoints + air},
-      {"SETSTATEGREATARC */Aircraft/a " + oneWaypoint, head + oneWaypoint + " holds 1" + fewWaypoints + air},
+      {"SETSTATEGREATARC */Aircraft/a " + oneWaypoint,
+       head + oneWaypoint + " holds 1" + fewWaypoints + air},
       {"SETSTATEGREATARC */Aircraft/a " + garbage, head + garbage + noVersion + air},
   };
   const std::string satSpan = Reply("GETTIMEPERIOD */Satellite/s");
@@ -408,8 +465,10 @@ TEST_F(Vehicles, AStateFileThatGivesNoPathIsRefusedWithItsReasonAndThePathStays)
     const PathMark s0 = Mark(Veh()), a0 = Mark(Veh("Aircraft/a"));
     pyxtest::CapturePosts(false);
     EXPECT_EQ(Say(c.cmd + "\n"), "NACK");
-    if (!c.post.empty()) EXPECT_TRUE(PostedExactly(c.post));
-    else EXPECT_FALSE(pyxtest::Posts().empty());
+    if (!c.post.empty())
+      EXPECT_TRUE(PostedExactly(c.post));
+    else
+      EXPECT_FALSE(pyxtest::Posts().empty());
     EXPECT_TRUE(Mark(Veh()) == s0);
     EXPECT_TRUE(Mark(Veh("Aircraft/a")) == a0);
     EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"), satSpan);
@@ -461,8 +520,10 @@ TEST_F(Vehicles, PropagateChecksItsDates) {
     EXPECT_EQ(Say(std::string(cmd) + "\n"), "NACK");
     EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"), before);
   }
-  ASSERT_EQ(Say("PROPAGATE */Satellite/s \"1 Jul 2007 13:00:00.00\" \"1 Jul 2007 15:00:00.00\"\n"), "ACK");
-  EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"), "\"1 Jul 2007 13:00:00.00\", \"1 Jul 2007 15:00:00.00\"");
+  ASSERT_EQ(Say("PROPAGATE */Satellite/s \"1 Jul 2007 13:00:00.00\" \"1 Jul 2007 15:00:00.00\"\n"),
+            "ACK");
+  EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"),
+            "\"1 Jul 2007 13:00:00.00\", \"1 Jul 2007 15:00:00.00\"");
   EXPECT_STREQ(Veh()->path.propName, "J2Perturbation");
 }
 
@@ -474,7 +535,8 @@ namespace {
 TEST_F(Vehicles, FilesAndRoutesUseTheAnalysisInterval) {
   ASSERT_EQ(Say("SETTIMEPERIOD */ \"1 Jul 2007 12:00:00.00\" \"3 Jul 2007 12:00:00.00\"\n"), "ACK");
   double start = -1, stop = -1;
-  ASSERT_TRUE(QoVeRmtAnalysisInterval((std::string(rmttest::kScPath) + "/Satellite/s").c_str(), start, stop));
+  ASSERT_TRUE(QoVeRmtAnalysisInterval((std::string(rmttest::kScPath) + "/Satellite/s").c_str(),
+                                      start, stop));
   EXPECT_EQ(start, 0.0);
   EXPECT_EQ(stop, 172800.0);
 }
@@ -488,14 +550,16 @@ namespace {
 TEST_F(Vehicles, AStateBeyondTheEpochSpanNamesTheLimitTheEpochAndSetEpoch) {
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
   ASSERT_EQ(Say("SETEPOCH * \"1 Jan 1992 00:00:00.00\"\n"), "ACK");
-  const std::string state = std::string("SETSTATECLASSICAL ") + kSatVeRmtState +
-                            " TwoBody \"1 Jan 2026 00:00:00.00\" \"1 Jan 2026 02:00:00.00\" 60 J2000 "
-                            "\"1 Jan 2026 00:00:00.00\" 7000 0.001 45 0 0 0\n";
+  const std::string state =
+      std::string("SETSTATECLASSICAL ") + kSatVeRmtState +
+      " TwoBody \"1 Jan 2026 00:00:00.00\" \"1 Jan 2026 02:00:00.00\" 60 J2000 "
+      "\"1 Jan 2026 00:00:00.00\" 7000 0.001 45 0 0 0\n";
   const PathMark before = Mark(Veh());
   pyxtest::CapturePosts(false);
   EXPECT_EQ(Say(state), "NACK");
-  EXPECT_TRUE(pyxtest::Posted("Error creating vehicle path: 1 Jan 2026 00:00:00.00 is more than 999999999.9 s "
-                              "from the scenario epoch 1"));
+  EXPECT_TRUE(pyxtest::Posted(
+      "Error creating vehicle path: 1 Jan 2026 00:00:00.00 is more than 999999999.9 s "
+      "from the scenario epoch 1"));
   EXPECT_TRUE(pyxtest::Posted("1992"));
   EXPECT_TRUE(pyxtest::Posted("move the scenario epoch nearer with SETEPOCH"));
   EXPECT_TRUE(Mark(Veh()) == before);

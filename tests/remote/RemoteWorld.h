@@ -32,10 +32,12 @@ class Remote : public apptest::AppWorld {
 
   void SetUp() override {
     AppWorld::SetUp();
-    apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat",
-                       apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/LeapSecond.dat"));
-    std::filesystem::create_directory_symlink(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies",
-                                              install + "/PyxData/CentralBodies");
+    apptest::WriteFile(
+        install + "/PyxData/Astro/LeapSecond.dat",
+        apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/LeapSecond.dat"));
+    std::filesystem::create_directory_symlink(
+        std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies",
+        install + "/PyxData/CentralBodies");
     QoPyxInitResetForTest();
     ASSERT_EQ(QoPyxInit(), 0u);
     rmh = &QoPyxGetApp()->rmh;

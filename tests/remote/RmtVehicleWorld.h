@@ -25,13 +25,15 @@ class Vehicles : public Remote {
     QoVeRmtMsgResetForTest();
     ASSERT_EQ(Say("NEW / Scenario sc\n"), "ACK");
     ASSERT_EQ(Say(std::string("SETEPOCH */ \"") + kEpoch + "\"\n"), "ACK");
-    ASSERT_EQ(Say("SETTIMEPERIOD */ \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\"\n"), "ACK");
+    ASSERT_EQ(Say("SETTIMEPERIOD */ \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\"\n"),
+              "ACK");
     ASSERT_EQ(Say("NEW / */Satellite s\n"), "ACK");
     pyxtest::CapturePosts(false);
   }
   QoTVehicle* Veh(const std::string& rel = "Satellite/s") {
     QoErr e = 0;
-    return reinterpret_cast<QoTVehicle*>(QoUtGetInstData((std::string(kScPath) + "/" + rel).c_str(), e));
+    return reinterpret_cast<QoTVehicle*>(
+        QoUtGetInstData((std::string(kScPath) + "/" + rel).c_str(), e));
   }
   // The data of a one-reply answer, or "NACK:" and what came.
   std::string Reply(const std::string& cmd) {

@@ -44,8 +44,8 @@ TEST_F(Pixels, PolylinesAndPolygons) {
   EXPECT_EQ(Px(img, 60, 20), kRed);
   EXPECT_EQ(Px(img, 120, 20), kBlack);
   EXPECT_EQ(Px(img, 120, 60), kGreen);
-  EXPECT_EQ(Px(img, 170, 50), kBlack);   // the centre
-  EXPECT_EQ(Px(img, 170, 30), kGreen);   // a point
+  EXPECT_EQ(Px(img, 170, 50), kBlack);  // the centre
+  EXPECT_EQ(Px(img, 170, 30), kGreen);  // a point
 }
 
 // Hatches by direction: inside the shape, the pattern repeats along its lines.
@@ -54,7 +54,8 @@ TEST_F(Pixels, HatchedFillsRunAlongTheirDirections) {
     int32_t style;
     std::vector<std::pair<int, int>> repeats;  // steps along which a pixel repeats
   } cases[] = {
-      {1, {{0, 1}}}, {2, {{1, 0}}}, {3, {{1, 1}}}, {4, {{1, -1}}}, {5, {{0, 8}, {8, 0}}}, {6, {{8, 8}}},
+      {1, {{0, 1}}},  {2, {{1, 0}}},         {3, {{1, 1}}},
+      {4, {{1, -1}}}, {5, {{0, 8}, {8, 0}}}, {6, {{8, 8}}},
   };
   for (const Case& c : cases) {
     QoErr e;
@@ -71,7 +72,8 @@ TEST_F(Pixels, HatchedFillsRunAlongTheirDirections) {
     for (int y = 30; y < 70; ++y)
       for (int x = 40; x < 160; ++x) {
         white += Px(img, x, y) == kWhite;
-        for (auto [dx, dy] : c.repeats) ASSERT_EQ(Px(img, x, y), Px(img, x + dx, y + dy)) << c.style << " " << x << "," << y;
+        for (auto [dx, dy] : c.repeats)
+          ASSERT_EQ(Px(img, x, y), Px(img, x + dx, y + dy)) << c.style << " " << x << "," << y;
       }
     EXPECT_GT(white, 100) << c.style;
     EXPECT_LT(white, 120 * 40 / 2) << c.style;
@@ -94,7 +96,8 @@ TEST_F(Pixels, FillStyleSevenSetsEveryOtherPixelInsideTheShapeOnly) {
       ASSERT_EQ(on, parity >= 0 && (x + y) % 2 == parity) << x << "," << y;
     }
   EXPECT_GE(parity, 0);
-  for (auto [x, y] : Set(img, kWhite)) EXPECT_TRUE(x >= 19 && x <= 121 && y >= 19 && y <= 81) << x << "," << y;
+  for (auto [x, y] : Set(img, kWhite))
+    EXPECT_TRUE(x >= 19 && x <= 121 && y >= 19 && y <= 81) << x << "," << y;
 }
 
 // Cells side by side, each screened in its own colour: each keeps its colour.
@@ -180,7 +183,8 @@ TEST_F(Pixels, LabelsDrawnFromTheirLayoutMatchQPainterText) {
     const char* text;
   };
   const Label labels[] = {{20, 30, "tle-10000"}, {120, 60, "Ab\nCd gj"}, {-15, 12, "edge"},
-                          {185, 99, "corner"}, {60, 5, "top"}, {20, 80, "tle-10000"}, {300, 40, "off"}};
+                          {185, 99, "corner"},   {60, 5, "top"},         {20, 80, "tle-10000"},
+                          {300, 40, "off"}};
   auto draw = [&](int shift) {
     Seg([&] {
       for (const Label& l : labels) {
@@ -253,8 +257,11 @@ TEST_F(Pixels, LabelsOverAColouredGroundMatchQPainterAndCostOnlyTheirBox) {
     const char* text;
     int32_t color;
   };
-  const Label labels[] = {{20, 30, "tle-10000", WHITE}, {-15, 12, "edge", GREEN}, {185, 99, "corner", WHITE},
-                          {60, 5, "top", RED},          {120, 60, "tle-10000", GREEN}};
+  const Label labels[] = {{20, 30, "tle-10000", WHITE},
+                          {-15, 12, "edge", GREEN},
+                          {185, 99, "corner", WHITE},
+                          {60, 5, "top", RED},
+                          {120, 60, "tle-10000", GREEN}};
   const int32_t shown = Seg(
       [&] {
         for (const Label& l : labels) {
@@ -323,15 +330,19 @@ TEST_F(Pixels, BuiltInMarkersSetTheirOffsets) {
     for (int i = 0; i < n; ++i) s.insert({x1 + (x2 - x1) * i / n, y1 + (y2 - y1) * i / n});
   };
   std::vector<std::set<std::pair<int, int>>> want(6);
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}}) want[0].insert({x, y});
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}})
+    want[0].insert({x, y});
   line(want[1], -4, 0, 4, 0), line(want[1], 0, -4, 0, 5);
-  line(want[2], -4, -4, 4, 4), line(want[2], 4, -4, -4, 4), line(want[2], -4, 0, 4, 0), line(want[2], 0, -4, 0, 4);
-  const int circle[][2] = {{-3, -3}, {-4, -2}, {-4, -1}, {-4, 0}, {-4, 1}, {-4, 2}, {-3, 3}, {-2, 4}, {-1, 4},
-                           {0, 4},   {1, 4},   {2, 4},   {3, 3},  {4, 2},  {4, 1},  {4, 0}, {4, -1}, {4, -2},
+  line(want[2], -4, -4, 4, 4), line(want[2], 4, -4, -4, 4), line(want[2], -4, 0, 4, 0),
+      line(want[2], 0, -4, 0, 4);
+  const int circle[][2] = {{-3, -3}, {-4, -2}, {-4, -1}, {-4, 0}, {-4, 1},  {-4, 2},
+                           {-3, 3},  {-2, 4},  {-1, 4},  {0, 4},  {1, 4},   {2, 4},
+                           {3, 3},   {4, 2},   {4, 1},   {4, 0},  {4, -1},  {4, -2},
                            {3, -3},  {2, -4},  {1, -4},  {0, -4}, {-1, -4}, {-2, -4}};
   for (auto& p : circle) want[3].insert({p[0], p[1]});
   line(want[4], -3, -3, 4, 4), line(want[4], 3, -3, -4, 4);
-  line(want[5], -4, -4, 4, -4), line(want[5], 4, -4, 4, 4), line(want[5], 4, 4, -4, 4), line(want[5], -4, 4, -4, -4);
+  line(want[5], -4, -4, 4, -4), line(want[5], 4, -4, 4, 4), line(want[5], 4, 4, -4, 4),
+      line(want[5], -4, 4, -4, -4);
   for (int k = 0; k < 6; ++k) {
     QoErr e;
     QoGxDeviceFree(e);
@@ -407,10 +418,12 @@ TEST_F(Pixels, MovingADynamicMarkerChangesOnlyPixelsNearIt) {
     QoGxSetLineColor(BLUE);
     QoGxAddPolyline(x, y, 2);
   });
-  int32_t dyn = Seg([] {
-    QoGxSetMarkerColor(WHITE);
-    QoGxAddMarker(40, 40, 5);
-  }, true);
+  int32_t dyn = Seg(
+      [] {
+        QoGxSetMarkerColor(WHITE);
+        QoGxAddMarker(40, 40, 5);
+      },
+      true);
   QImage a = Paint().copy();
   int32_t rebuilds = w_->staticRebuilds;
   QoGxSegOpen(dyn);

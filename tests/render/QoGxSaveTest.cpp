@@ -38,7 +38,8 @@ class Saving : public Window {
   }
   std::string LayerRgb() {
     std::string s(300 * 200 * 3, '\0');
-    for (int y = 0; y < 200; ++y) w_->dynamicLayer->ReadRow(y, reinterpret_cast<uint8_t*>(&s[size_t(y) * 900]));
+    for (int y = 0; y < 200; ++y)
+      w_->dynamicLayer->ReadRow(y, reinterpret_cast<uint8_t*>(&s[size_t(y) * 900]));
     return s;
   }
   std::string Decode(const std::string& file, const std::string& tool) {
@@ -64,7 +65,11 @@ TEST_F(Saving, EveryFormatHoldsTheLastPaintedPicture) {
     int32_t format;
     const char* ext;
     const char* tool;
-  } cases[] = {{0, ".bmp", "gdal"}, {1, ".ras", "rasttopnm"}, {2, ".rgb", "gdal"}, {3, ".tif", "gdal"}, {4, ".png", "gdal"}};
+  } cases[] = {{0, ".bmp", "gdal"},
+               {1, ".ras", "rasttopnm"},
+               {2, ".rgb", "gdal"},
+               {3, ".tif", "gdal"},
+               {4, ".png", "gdal"}};
   for (const Case& c : cases) {
     std::string file = Tmp(std::string("frame") + c.ext);
     QoErr err = 1;
@@ -126,11 +131,13 @@ class Printing : public Window {
       double x[] = {-180, 0, 0, -180, -180}, y[] = {-90, -90, 90, 90, -90};
       QoGxAddPolygon(x, y, 5);
     });
-    Seg([&] {
-      QoGxSetMarkerColor(RED);
-      if (highlight) QoGxSetHighlight(2);
-      QoGxAddMarker(90, 0, highlight ? -5 : 5);
-    }, true);
+    Seg(
+        [&] {
+          QoGxSetMarkerColor(RED);
+          if (highlight) QoGxSetHighlight(2);
+          QoGxAddMarker(90, 0, highlight ? -5 : 5);
+        },
+        true);
     Paint();
     std::string pdf = Tmp(highlight ? "h.pdf" : "p.pdf");
     job = QoTGxPrintJob{};
@@ -139,7 +146,8 @@ class Printing : public Window {
     QoGxPrintWindow(w_, root_, &job);
     EXPECT_EQ(QoGxQtPdfClose(job.printer), 0u);
     std::string base = Tmp(highlight ? "h" : "p");
-    EXPECT_EQ(Run("pdftoppm -r 60 -singlefile -aa no -aaVector no '" + pdf + "' '" + base + "'"), 0);
+    EXPECT_EQ(Run("pdftoppm -r 60 -singlefile -aa no -aaVector no '" + pdf + "' '" + base + "'"),
+              0);
     return Read(base + ".ppm");
   }
 };
@@ -169,7 +177,8 @@ TEST_F(Printing, TheBandDynamicMarkersAndNoHighlight) {
   int mx = int(0.75 * 4790 / 10), my = (2100 + 4490) / 2 / 10;
   int red = 0;
   for (int y = my - 6; y <= my + 6; ++y)
-    for (int x = mx - 6; x <= mx + 6; ++x) red += (at(x, y) >> 16) > 128 && (at(x, y) & 0xffff) < 0x4040;
+    for (int x = mx - 6; x <= mx + 6; ++x)
+      red += (at(x, y) >> 16) > 128 && (at(x, y) & 0xffff) < 0x4040;
   EXPECT_GT(red, 8);
   QoErr e;
   QoMMemFree(px, e);

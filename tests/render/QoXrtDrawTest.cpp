@@ -2,24 +2,22 @@
 // says, the series colour at its data points, the ground elsewhere; the same picture as PNG,
 // BMP and PDF (read back with poppler's pdftoppm); mapping and picking on the drawn layout.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
-#include <cstdlib>
-#include <filesystem>
-#include <iterator>
-#include <fstream>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
-#include <string>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/PxConfig.h"
@@ -49,8 +47,8 @@ class XrtDraw : public ::testing::Test {
     style_ = {0, 2, kRed, 1, 1, kRed, 0, 0, 0};
     styles_[0] = &style_;
     chart_ = XrtCreate();
-    XrtSetValues(chart_, XRT_DATA1, &set_, XRT_STYLES1, styles_, XRT_X_MIN, 0.0, XRT_X_MAX, 10.0, XRT_Y_MIN, 0.0,
-                 XRT_Y_MAX, 10.0, 0);
+    XrtSetValues(chart_, XRT_DATA1, &set_, XRT_STYLES1, styles_, XRT_X_MIN, 0.0, XRT_X_MAX, 10.0,
+                 XRT_Y_MIN, 0.0, XRT_Y_MAX, 10.0, 0);
     // the layout of a 400 by 300 window
     QImage scratch(400, 300, QImage::Format_RGB32);
     QPainter p(&scratch);
@@ -84,13 +82,16 @@ class XrtDraw : public ::testing::Test {
     // the frame: black along its four sides
     for (int i = 5; i < L.plotWidth; i += 37) {
       EXPECT_TRUE(Near(img, {L.left + i, L.top}, qRgb(0, 0, 0), slack)) << "top side at " << i;
-      EXPECT_TRUE(Near(img, {L.left + i, L.top + L.plotHeight}, qRgb(0, 0, 0), slack)) << "bottom side at " << i;
+      EXPECT_TRUE(Near(img, {L.left + i, L.top + L.plotHeight}, qRgb(0, 0, 0), slack))
+          << "bottom side at " << i;
     }
     for (int i = 5; i < L.plotHeight; i += 31) {
       EXPECT_TRUE(Near(img, {L.left, L.top + i}, qRgb(0, 0, 0), slack)) << "left side at " << i;
-      EXPECT_TRUE(Near(img, {L.left + L.plotWidth, L.top + i}, qRgb(0, 0, 0), slack)) << "right side at " << i;
+      EXPECT_TRUE(Near(img, {L.left + L.plotWidth, L.top + i}, qRgb(0, 0, 0), slack))
+          << "right side at " << i;
     }
-    for (int v : {1, 2, 3, 4, 5, 7, 8, 9}) EXPECT_TRUE(Near(img, At(v, v), qRgb(255, 0, 0), slack)) << "point " << v;
+    for (int v : {1, 2, 3, 4, 5, 7, 8, 9})
+      EXPECT_TRUE(Near(img, At(v, v), qRgb(255, 0, 0), slack)) << "point " << v;
     // halfway along the gap, and well away from the line
     EXPECT_FALSE(Near(img, At(6, 6), qRgb(255, 0, 0), 0));
     EXPECT_EQ(img.pixel(At(2, 8)) & 0xffffff, 0xffffffu);
@@ -131,7 +132,8 @@ TEST_F(XrtDraw, OtherExtensionsWriteBmpAndPdfReadsBackTheSame) {
   ASSERT_EQ(XrtDrawToFile(chart_, pdf.c_str(), 1), 1);
   const std::string base = (tmp_ / "page").string();
   // 96 pixels to the inch: the page's pixels are the chart's
-  const std::string cmd = "pdftoppm -r 96 -singlefile -png -aa no -aaVector no '" + pdf + "' '" + base + "'";
+  const std::string cmd =
+      "pdftoppm -r 96 -singlefile -png -aa no -aaVector no '" + pdf + "' '" + base + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   QImage page(QString::fromStdString(base + ".png"));
   LooksRight(page, 2);
@@ -148,13 +150,15 @@ TEST_F(XrtDraw, GridLinesStandAtTheirSpacingAndNowhereElse) {
   auto grayInColumn = [&](double v) {
     const int x = At(v, 0).x();
     int n = 0;
-    for (int y = L.top + 2; y < L.top + L.plotHeight - 2; ++y) n += (img.pixel(x, y) & 0xffffff) == 0xc0c0c0u;
+    for (int y = L.top + 2; y < L.top + L.plotHeight - 2; ++y)
+      n += (img.pixel(x, y) & 0xffffff) == 0xc0c0c0u;
     return n;
   };
   auto grayInRow = [&](double v) {
     const int y = At(0, v).y();
     int n = 0;
-    for (int x = L.left + 2; x < L.left + L.plotWidth - 2; ++x) n += (img.pixel(x, y) & 0xffffff) == 0xc0c0c0u;
+    for (int x = L.left + 2; x < L.left + L.plotWidth - 2; ++x)
+      n += (img.pixel(x, y) & 0xffffff) == 0xc0c0c0u;
     return n;
   };
   // dotted: about every other pixel along the line
@@ -170,7 +174,8 @@ TEST_F(XrtDraw, ADenseSeriesCoversThePixelsOfEveryOneOfItsSegments) {
   std::vector<double> x(4000), y(4000);
   for (size_t i = 0; i < x.size(); ++i) {
     x[i] = 10.0 * static_cast<double>(i) / static_cast<double>(x.size() - 1);
-    y[i] = 5 + 4.5 * std::sin(static_cast<double>(i) * 0.7) * std::cos(static_cast<double>(i) * 0.0013);
+    y[i] = 5 +
+           4.5 * std::sin(static_cast<double>(i) * 0.7) * std::cos(static_cast<double>(i) * 0.0013);
   }
   QoTXrtSeries dense{static_cast<int32_t>(x.size()), x.data(), y.data()};
   QoTXrtDataSet set{2, 0, XRT_HOLE, 1, &dense};
@@ -201,7 +206,8 @@ TEST_F(XrtDraw, ADenseSeriesCoversThePixelsOfEveryOneOfItsSegments) {
   int red = 0, differ = 0;
   for (int py = L.top + 1; py < L.top + L.plotHeight; ++py)
     for (int px = L.left + 1; px < L.left + L.plotWidth; ++px) {
-      const bool a = (img.pixel(px, py) & 0xffffff) == 0xff0000u, b = (all.pixel(px, py) & 0xffffff) == 0xff0000u;
+      const bool a = (img.pixel(px, py) & 0xffffff) == 0xff0000u,
+                 b = (all.pixel(px, py) & 0xffffff) == 0xff0000u;
       red += b;
       differ += a != b;
     }
@@ -221,7 +227,9 @@ TEST_F(XrtDraw, PicturesRefuseFoldersAndMissingFoldersAndReplaceFiles) {
 
 namespace faults {
 int kind = -1, code = 0;
-ssize_t Write(int fd, const void* p, size_t n) { return kind == 0 ? (errno = code, -1) : ::write(fd, p, n); }
+ssize_t Write(int fd, const void* p, size_t n) {
+  return kind == 0 ? (errno = code, -1) : ::write(fd, p, n);
+}
 int Fsync(int fd) { return kind == 1 ? (errno = code, -1) : ::fsync(fd); }
 int Close(int fd) {
   const int r = ::close(fd);
@@ -255,7 +263,8 @@ TEST_F(XrtDraw, APictureTheDiskFailsKeepsTheOldFile) {
       }
       EXPECT_EQ(std::distance(fs::directory_iterator(tmp_), fs::directory_iterator{}), 4);
     }
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(XrtDrawToFile(chart_, files[i].c_str(), 1), 1) << files[i];
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(XrtDrawToFile(chart_, files[i].c_str(), 1), 1) << files[i];
 }
 
 TEST_F(XrtDraw, MapAndPickWorkOnTheDrawnLayout) {
@@ -310,8 +319,8 @@ TEST_F(XrtDraw, PickAnswersTheNearestPointByTheMapping) {
     XrtSetValues(c, XRT_DATA1, &d1, XRT_Y_LOG, k.log ? 1 : 0, 0);
     if (k.second) XrtSetValues(c, XRT_DATA2, &d2, 0);
     if (k.limits)
-      XrtSetValues(c, XRT_X_MIN, 5.0, XRT_X_MAX, 90.0, XRT_Y_MIN, 0.5, XRT_Y_MAX, 4.0, XRT_Y2_MIN, 8.0, XRT_Y2_MAX,
-                   32.0, 0);
+      XrtSetValues(c, XRT_X_MIN, 5.0, XRT_X_MAX, 90.0, XRT_Y_MIN, 0.5, XRT_Y_MAX, 4.0, XRT_Y2_MIN,
+                   8.0, XRT_Y2_MAX, 32.0, 0);
     XrtSetLayout(c, XrtLayout(chart_));
     const QoTXrtLayout& L = XrtLayout(c);
     for (int px = L.left - 20; px <= L.left + L.plotWidth + 20; px += 37)
@@ -334,12 +343,15 @@ TEST_F(XrtDraw, PickAnswersTheNearestPointByTheMapping) {
             }
         }
         QoTXrtPickResult got{};
-        const bool inside = px >= L.left && px <= L.left + L.plotWidth && py >= L.top && py <= L.top + L.plotHeight;
-        EXPECT_EQ(XrtPick(c, k.sets, px, py, &got, 3), inside ? XRT_REGION_IN_PLOT : XRT_REGION_OUTSIDE);
-        EXPECT_TRUE(got.dataSet == want.dataSet && got.series == want.series && got.point == want.point &&
-                    got.distance == want.distance)
-            << k.name << " at " << px << "," << py << ": got " << got.dataSet << "/" << got.series << "/" << got.point
-            << " want " << want.dataSet << "/" << want.series << "/" << want.point;
+        const bool inside =
+            px >= L.left && px <= L.left + L.plotWidth && py >= L.top && py <= L.top + L.plotHeight;
+        EXPECT_EQ(XrtPick(c, k.sets, px, py, &got, 3),
+                  inside ? XRT_REGION_IN_PLOT : XRT_REGION_OUTSIDE);
+        EXPECT_TRUE(got.dataSet == want.dataSet && got.series == want.series &&
+                    got.point == want.point && got.distance == want.distance)
+            << k.name << " at " << px << "," << py << ": got " << got.dataSet << "/" << got.series
+            << "/" << got.point << " want " << want.dataSet << "/" << want.series << "/"
+            << want.point;
       }
     XrtDestroy(c);
   }
@@ -384,7 +396,8 @@ TEST_F(XrtDraw, RecordingSinkKeepsEachCallWithDoublesAsNumbers) {
   title[0] = 'Z';
   st.lineWidth = 9;
   EXPECT_STREQ(reinterpret_cast<const char*>(XrtProperty(chart_, XRT_X_TITLE)), "Alpha");
-  EXPECT_EQ(reinterpret_cast<QoTXrtSeriesStyle**>(XrtProperty(chart_, XRT_STYLES2))[0]->lineWidth, 3);
+  EXPECT_EQ(reinterpret_cast<QoTXrtSeriesStyle**>(XrtProperty(chart_, XRT_STYLES2))[0]->lineWidth,
+            3);
   // 0x111 = 0 holds the repaints of the window
   const int32_t before = XrtRepaints(chart_);
   XrtSetValues(chart_, XRT_X_MAX, 9.0, 0);
@@ -414,7 +427,9 @@ TEST_F(XrtDraw, MissingFontFaceFallsBackAndTheHeaderIsDrawn) {
 }
 
 TEST_F(XrtDraw, ALongHeaderWrapsWithinThePicture) {
-  char h[] = "Sat1 Access to Canberra, Goldstone and Madrid: Elevation Angle, Range and Range Rate over the week";
+  char h[] =
+      "Sat1 Access to Canberra, Goldstone and Madrid: Elevation Angle, Range and Range Rate over "
+      "the week";
   char* header[] = {h, nullptr};
   XrtSetValues(chart_, XRT_HEADER, header, 0);
   constexpr int kW = 300, kH = 300;
@@ -424,7 +439,8 @@ TEST_F(XrtDraw, ALongHeaderWrapsWithinThePicture) {
   p.end();
   // no ink at the picture's sides, where a title wider than it would be cut
   for (int y = 0; y < kH / 2; ++y)
-    for (int x : {0, 1, 2, kW - 3, kW - 2, kW - 1}) ASSERT_GE(qGray(img.pixel(x, y)), 128) << x << " " << y;
+    for (int x : {0, 1, 2, kW - 3, kW - 2, kW - 1})
+      ASSERT_GE(qGray(img.pixel(x, y)), 128) << x << " " << y;
   // the title stands on several lines of text above the plot (rows of ink, the frame's full
   // dark rows left out)
   int lines = 0;
@@ -466,13 +482,23 @@ class TextRecorder : public QPaintDevice {
  protected:
   int metric(PaintDeviceMetric m) const override {
     switch (m) {
-      case PdmWidth: return w_;
-      case PdmHeight: return h_;
-      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-      case PdmDepth: return 32;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-      default: return 0;
+      case PdmWidth:
+        return w_;
+      case PdmHeight:
+        return h_;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDepth:
+        return 32;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+      default:
+        return 0;
     }
   }
 
@@ -490,7 +516,8 @@ class TextRecorder : public QPaintDevice {
     Type type() const override { return User; }
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
       const QFontMetricsF fm(item.font());
-      const QRectF local(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()), fm.height());
+      const QRectF local(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()),
+                         fm.height());
       d_->drawn.push_back({item.text(), painter()->worldTransform().mapRect(local)});
     }
 
@@ -505,7 +532,8 @@ class TextRecorder : public QPaintDevice {
 // running into the next and none past the picture's edges, each with its tick.
 TEST_F(XrtDraw, XLabelsTooManyForTheWidthAreThinnedAndStayInside) {
   std::vector<std::string> texts;
-  for (int i = 0; i <= 10; ++i) texts.push_back("1 Jul 2007 " + std::to_string(10 + i) + ":00:00.000");
+  for (int i = 0; i <= 10; ++i)
+    texts.push_back("1 Jul 2007 " + std::to_string(10 + i) + ":00:00.000");
   std::vector<QoTXrtValueLabel> labels(texts.size());
   std::vector<QoTXrtValueLabel*> list;
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -523,15 +551,19 @@ TEST_F(XrtDraw, XLabelsTooManyForTheWidthAreThinnedAndStayInside) {
     std::vector<TextRecorder::Drawn> x;
     for (const auto& d : dev.drawn)
       if (d.text.startsWith("1 Jul 2007")) x.push_back(d);
-    std::sort(x.begin(), x.end(), [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
+    std::sort(x.begin(), x.end(),
+              [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
     ASSERT_GE(x.size(), 2u) << width << " px: the axis keeps some of its labels";
-    EXPECT_LT(x.size(), texts.size()) << width << " px: eleven such labels cannot stand side by side";
+    EXPECT_LT(x.size(), texts.size())
+        << width << " px: eleven such labels cannot stand side by side";
     for (size_t i = 0; i < x.size(); ++i) {
       EXPECT_GE(x[i].box.left(), -0.5) << x[i].text.toStdString() << " is cut at the left edge";
-      EXPECT_LE(x[i].box.right(), width + 0.5) << x[i].text.toStdString() << " is cut at the right edge";
+      EXPECT_LE(x[i].box.right(), width + 0.5)
+          << x[i].text.toStdString() << " is cut at the right edge";
       if (i > 0) {
         EXPECT_GE(x[i].box.left(), x[i - 1].box.right())
-            << x[i].text.toStdString() << " runs into " << x[i - 1].text.toStdString() << " at " << width << " px";
+            << x[i].text.toStdString() << " runs into " << x[i - 1].text.toStdString() << " at "
+            << width << " px";
       }
     }
     if (width == 900) {

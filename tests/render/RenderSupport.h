@@ -21,7 +21,8 @@
 
 namespace rt {
 
-constexpr uint32_t kBlack = 0x000000, kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kWhite = 0xffffff;
+constexpr uint32_t kBlack = 0x000000, kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff,
+                   kWhite = 0xffffff;
 enum { BLACK = 0, RED = 1, GREEN = 2, BLUE = 3, WHITE = 4 };
 
 class Window : public ::testing::Test {

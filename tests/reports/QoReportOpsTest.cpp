@@ -40,13 +40,15 @@ TEST_F(Engine, TheStepComesFromGranularityElseFromAnObjectWithoutEphemeris) {
     int32_t ephemeris;
     const char* expect;
   };
-  const Case cases[] = {{true, 1, "step=0.500000"}, {false, 0, "step=1.000000"}, {false, 1, "step=none"}};
+  const Case cases[] = {
+      {true, 1, "step=0.500000"}, {false, 0, "step=1.000000"}, {false, 1, "step=none"}};
   for (const Case& c : cases) {
     W().frames.clear();
     Sat(kSat1)->ephemeris = c.ephemeris;
     QoTRptStyle* s = NewStyle();
     const double step = 0.5;
-    QoTRptSection* sec = AddSection(s, "S", QO_RP_TIME_SAMPLED, {}, c.granularity ? &step : nullptr);
+    QoTRptSection* sec =
+        AddSection(s, "S", QO_RP_TIME_SAMPLED, {}, c.granularity ? &step : nullptr);
     AddElement(AddLine(sec), {"Sine", "s", "s"});
     Run(s);
     ASSERT_EQ(W().frames.size(), 1u);
@@ -121,7 +123,6 @@ TEST_F(Engine, SampledColumnsMergeOnTheIndependentValues) {
             " 2.0    2       \n");
 }
 
-
 TEST_F(Engine, PiecesFollowTheRequestIntervalsAndAPieceWithoutDataIsDropped) {
   QoTRptStyle* s = NewStyle();
   QoTRptSection* sec = AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 1}, {20, 30}, {9, 10}});
@@ -147,7 +148,8 @@ TEST_F(Engine, NamedSetsNameThePiecesAndFreeTextBecomesTheSectionsText) {
   AddElement(AddLine(text), {"Free", "text", nullptr, 2});
   Run(s);
   std::vector<std::string> names;
-  for (int32_t i = 0; i < sets->SetNames->count; ++i) names.push_back(static_cast<char*>(sets->SetNames->entries[i]));
+  for (int32_t i = 0; i < sets->SetNames->count; ++i)
+    names.push_back(static_cast<char*>(sets->SetNames->entries[i]));
   EXPECT_EQ(names, (std::vector<std::string>{"A", "", "B"}));
   ASSERT_EQ(x->Data->count, 3);
   EXPECT_EQ(Texts(x, 3), (std::vector<std::string>{"2", "3"}));
@@ -170,7 +172,8 @@ TEST_F(Engine, NumberTextsAreNumbersOnlyWhenTheyParseWhole) {
   // In a column: numbers take the format and keep their value, text stays as given.
   W().texts = {"12", "1.5", "1.2.3", "1-2"};
   QoTRptStyle* s = NewStyle();
-  QoTRptElement* el = AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)), {"Values", "t3", "t3", 3, "%.2f"});
+  QoTRptElement* el = AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)),
+                                 {"Values", "t3", "t3", 3, "%.2f"});
   Run(s);
   EXPECT_EQ(Texts(el), (std::vector<std::string>{"12", "1.50", "1.2.3", "1-2"}));
   auto* d = static_cast<QoTRptElemData*>(el->Data->entries[0]);
@@ -189,16 +192,17 @@ TEST_F(Engine, AColumnWidthCutsFractionDigitsOnly) {
     const char* expect;
   };
   const Case cases[] = {
-      {"12345.678", 4, 0, "%.3f", "12345"},   // never an integer digit
+      {"12345.678", 4, 0, "%.3f", "12345"},  // never an integer digit
       {"12345.678", 7, 0, "%.3f", "12345.6"},
       {"3.14159", 4, 0, "%.5f", "3.14"},
       {"2.5000e+10", 6, 0, "%.4e", "2.e+10"},
       {"2.5000e+10", 7, 0, "%.4e", "2.5e+10"},
       {"-123", 2, 0, "%.0f", "-123"},
-      {"abcdef", 3, 1, nullptr, "abc"},        // text is cut to the width
+      {"abcdef", 3, 1, nullptr, "abc"},  // text is cut to the width
       {"1.5", 8, 0, "%.1f", "1.5"},
   };
-  for (const Case& c : cases) EXPECT_EQ(QoRptFitColumn(c.text, c.width, c.isText, c.format), c.expect) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(QoRptFitColumn(c.text, c.width, c.isText, c.format), c.expect) << c.text;
 }
 
 // Statistics against closed forms; a value that cannot be had shows "N/A", NaN takes no part.
@@ -214,7 +218,7 @@ TEST_F(Engine, StatisticsOfClosedForms) {
       {{1, 2, 3}, QO_RPT_STAT_STDDEV, 1, 1.0},
       {{1, 2, 3}, QO_RPT_STAT_MEAN, 1, 2.0},
       {{1, 2, 3}, QO_RPT_STAT_TOTAL, 1, 6.0},
-      {{5}, QO_RPT_STAT_STDDEV, 0, 0},        // one value has no spread
+      {{5}, QO_RPT_STAT_STDDEV, 0, 0},  // one value has no spread
       {{1, nan, 3}, QO_RPT_STAT_MEAN, 1, 2.0},
       {{1, nan, 3}, QO_RPT_STAT_STDDEV, 1, std::sqrt(2.0)},
       {{nan, nan}, QO_RPT_STAT_MAX, 0, 0},
@@ -224,7 +228,8 @@ TEST_F(Engine, StatisticsOfClosedForms) {
   for (const Case& c : cases) {
     W().values = c.values;
     QoTRptStyle* s = NewStyle();
-    QoTRptElement* el = AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)), {"Values", "v", "v"});
+    QoTRptElement* el =
+        AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)), {"Values", "v", "v"});
     Run(s);
     double v = -1;
     int32_t piece = 0, row = -1;
@@ -238,7 +243,8 @@ TEST_F(Engine, StatisticsOfClosedForms) {
   }
   // % Of Interval: durations 30 and 30 over 120 s; a zero span has no percentage.
   QoTRptStyle* s = NewStyle();
-  QoTRptElement* d = AddElement(AddLine(AddSection(s, "S", QO_RP_INTERVALS, {{0, 120}})), {"Durations", "Duration", "Duration"});
+  QoTRptElement* d = AddElement(AddLine(AddSection(s, "S", QO_RP_INTERVALS, {{0, 120}})),
+                                {"Durations", "Duration", "Duration"});
   Run(s);
   double v = 0;
   EXPECT_EQ(QoRptStatistic(d, QO_RPT_STAT_PCT_IN, 1, 1, 0, 120, &v, nullptr, nullptr), 1);
@@ -251,7 +257,8 @@ TEST_F(Engine, StatisticsOfClosedForms) {
 TEST_F(Engine, NaNValuesPrintNotAvailable) {
   W().values = {1, std::numeric_limits<double>::quiet_NaN(), 3};
   QoTRptStyle* s = NewStyle();
-  QoTRptElement* el = AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)), {"Values", "v", "v"});
+  QoTRptElement* el =
+      AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)), {"Values", "v", "v"});
   Run(s);
   EXPECT_EQ(Texts(el), (std::vector<std::string>{"1.000", "N/A", "3.000"}));
 }

@@ -51,7 +51,8 @@ class RegistryTest : public pyxtest::ObjectTest {
     int32_t n;
     const QoTMethod* m = QoRpRegistryMethods(&n);
     QoUtAddClassExt(def, "Registry", m, n, err);
-    static const QoTMethod sat[] = {{"NEW", Data, 0}, {"UNLOAD", Zero, 0}, {"PreGetSvcRic", PreGetSvcRic, 0}};
+    static const QoTMethod sat[] = {
+        {"NEW", Data, 0}, {"UNLOAD", Zero, 0}, {"PreGetSvcRic", PreGetSvcRic, 0}};
     QoTHandle satDef = QoUtDefineClass("Satellite", sat, 3, err);
     m = QoRpGroupMethods(&n);
     QoUtAddClassExt(satDef, "Group", m, n, err);
@@ -66,7 +67,8 @@ class RegistryTest : public pyxtest::ObjectTest {
   }
   static QoTList* Providers(const char* cls) {
     QoErr err;
-    return reinterpret_cast<QoTList*>(ExecFirst(kSat, QO_UPLOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(cls), err));
+    return reinterpret_cast<QoTList*>(
+        ExecFirst(kSat, QO_UPLOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(cls), err));
   }
 };
 
@@ -128,14 +130,16 @@ TEST_F(RegistryTest, GroupNamesLoadInByteOrderWithDuplicatesAndSaveBack) {
   std::fclose(out);
   EXPECT_EQ(std::string(buf, size), "        Beta\n        alpha\n        alpha\n");
   std::free(buf);
-  auto* name = reinterpret_cast<char*>(ExecFirst(kSat, QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>("Beta"), err));
+  auto* name = reinterpret_cast<char*>(
+      ExecFirst(kSat, QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>("Beta"), err));
   ASSERT_NE(name, nullptr);
   EXPECT_STREQ(name, "sat");
   QoMMemFree(name, err);
   EXPECT_EQ(ExecFirst(kSat, QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>("ignored"), err), 0);
   ExecFirst(kSat, QO_LOCAL, "RemoveGroup", reinterpret_cast<QoWord>("alpha"), err);
   ExecFirst(kSat, QO_LOCAL, "RemoveGroup", reinterpret_cast<QoWord>("gamma"), err);
-  name = reinterpret_cast<char*>(ExecFirst(kSat, QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>("alpha"), err));
+  name = reinterpret_cast<char*>(
+      ExecFirst(kSat, QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>("alpha"), err));
   EXPECT_NE(name, nullptr);  // one of the two entries is left
   QoMMemFree(name, err);
 }
@@ -146,8 +150,9 @@ TEST_F(RegistryTest, AddGroupRefusesNamesTheBlockCannotCarry) {
     const char* name;
     bool kept;
   };
-  const Case cases[] = {{"End", false}, {"END", false}, {"end", false}, {"two words", false},
-                        {"tab\there", false}, {"", false}, {"Ending", true}, {"Blue_Team", true}};
+  const Case cases[] = {{"End", false},       {"END", false},       {"end", false},
+                        {"two words", false}, {"tab\there", false}, {"", false},
+                        {"Ending", true},     {"Blue_Team", true}};
   for (const Case& c : cases) {
     QoUtErrorRecorder posts;
     QoErr err = 0;
@@ -174,7 +179,8 @@ TEST_F(RegistryTest, AddGroupRefusesNamesTheBlockCannotCarry) {
   ExecFirst(kSat, QO_LOCAL, "LoadGroupExt", reinterpret_cast<QoWord>(&req), err);
   std::fclose(in);
   for (const char* name : {"Blue_Team", "Ending"}) {
-    auto* found = reinterpret_cast<char*>(ExecFirst(kSat, QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>(name), err));
+    auto* found = reinterpret_cast<char*>(
+        ExecFirst(kSat, QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>(name), err));
     EXPECT_NE(found, nullptr) << name;
     QoMMemFree(found, err);
   }

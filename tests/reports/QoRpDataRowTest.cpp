@@ -31,7 +31,9 @@ Row TextRowOf(int32_t n, int32_t type = QO_RP_TEXT) {
   return Row(QoRpDataRowNew("T", type, n, e));
 }
 
-const char* Entry(const QoTRpDataRow* r, int32_t i) { return static_cast<char* const*>(r->values)[i]; }
+const char* Entry(const QoTRpDataRow* r, int32_t i) {
+  return static_cast<char* const*>(r->values)[i];
+}
 
 TEST(RpDataRow, TextsAreCopiesThatStayValidAsThePoolGrows) {
   // texts of every length, long ones among them, so that the pool moves several times
@@ -41,7 +43,8 @@ TEST(RpDataRow, TextsAreCopiesThatStayValidAsThePoolGrows) {
     ASSERT_TRUE(r);
     std::vector<std::string> want(n);
     for (int32_t i = 0; i < n; ++i) {
-      want[i] = std::string(static_cast<size_t>(i % 7 == 0 ? 200 + i : i % 13), static_cast<char>('a' + i % 26));
+      want[i] = std::string(static_cast<size_t>(i % 7 == 0 ? 200 + i : i % 13),
+                            static_cast<char>('a' + i % 26));
       std::string source = want[i];
       QoErr e = 0;
       const char* got = QoRpDataRowSetText(r.get(), i, source.data(), source.size(), e);
@@ -49,7 +52,8 @@ TEST(RpDataRow, TextsAreCopiesThatStayValidAsThePoolGrows) {
       ASSERT_EQ(got, Entry(r.get(), i));
       source.assign(source.size(), '#');  // a copy: the provider's text may change afterwards
     }
-    for (int32_t i = 0; i < n; ++i) EXPECT_EQ(std::string(Entry(r.get(), i)), want[i]) << type << " #" << i;
+    for (int32_t i = 0; i < n; ++i)
+      EXPECT_EQ(std::string(Entry(r.get(), i)), want[i]) << type << " #" << i;
   }
 }
 
@@ -59,7 +63,8 @@ TEST(RpDataRow, AnEntrySetFromAnotherEntryOfTheRowSurvivesTheMove) {
   QoErr e = 0;
   const std::string big(50, 'x');
   ASSERT_TRUE(QoRpDataRowSetText(r.get(), 0, big.data(), big.size(), e));
-  for (int k = 0; k < 6; ++k) ASSERT_TRUE(QoRpDataRowSetText(r.get(), 1 + k % 2, Entry(r.get(), k % 2), e)) << k;
+  for (int k = 0; k < 6; ++k)
+    ASSERT_TRUE(QoRpDataRowSetText(r.get(), 1 + k % 2, Entry(r.get(), k % 2), e)) << k;
   EXPECT_EQ(std::string(Entry(r.get(), 0)), big);
   EXPECT_EQ(std::string(Entry(r.get(), 1)), big);
   EXPECT_EQ(std::string(Entry(r.get(), 2)), big);
@@ -125,7 +130,9 @@ TEST(RpDataRow, NumberRowsAndAProvidersOwnArrayAreFreedWithTheRow) {
     EXPECT_EQ(r->count, 5);
     EXPECT_EQ(r->valueType, type);
     for (int32_t i = 0; i < 5; ++i)
-      EXPECT_EQ(type == QO_RP_REAL ? static_cast<double*>(r->values)[i] : static_cast<int32_t*>(r->values)[i], 0)
+      EXPECT_EQ(type == QO_RP_REAL ? static_cast<double*>(r->values)[i]
+                                   : static_cast<int32_t*>(r->values)[i],
+                0)
           << "zeroed";
   }
   Row own(QoRpDataRowNew("Time", QO_RP_REAL, 0, e));
@@ -231,7 +238,8 @@ TEST(RpDataRow, PiecesOfOneBlockAreFreedInAnyOrder) {
           static_cast<int32_t*>(made[1]->values)[i] = p + 1;
           EXPECT_EQ(static_cast<char**>(made[2]->values)[i], nullptr) << "text entries start null";
         }
-        ASSERT_TRUE(QoRpDataRowSetText(made[2], counts[p] - 1, std::string(80, char('a' + p)).c_str(), e));
+        ASSERT_TRUE(
+            QoRpDataRowSetText(made[2], counts[p] - 1, std::string(80, char('a' + p)).c_str(), e));
       }
       // the block holds exactly what was sized: a piece more has no room
       QoTRpDataRow* more[3] = {};
@@ -265,7 +273,8 @@ TEST(RpDataRow, PiecesOfOneBlockAreFreedInAnyOrder) {
     }
     QoRpDataAnswerFree(a, 0, e);
     if (kept) {
-      EXPECT_EQ(std::string(Entry(kept, 2)), std::string(80, 'a')) << "the kept row outlives the answer";
+      EXPECT_EQ(std::string(Entry(kept, 2)), std::string(80, 'a'))
+          << "the kept row outlives the answer";
       QoRpDataRowFree(kept, e);
     }
   }
@@ -292,9 +301,12 @@ TEST(RpDataRow, RowListOfAPieceLiesInItsBlockAndGrowsOutOfIt) {
     bool pieceFirst;    // the first piece taken out of the answer and freed before it
     int keep;           // 0: nothing kept; 1: a block row of the first piece; 2: an added row
   } cases[] = {
-      {"answer only", 0, false, 0},          {"grown, answer only", 3, false, 0},
-      {"grown, block row kept", 3, false, 1}, {"grown, added row kept", 5, false, 2},
-      {"grown piece freed first", 2, true, 0}, {"grown piece first, row kept", 4, true, 1},
+      {"answer only", 0, false, 0},
+      {"grown, answer only", 3, false, 0},
+      {"grown, block row kept", 3, false, 1},
+      {"grown, added row kept", 5, false, 2},
+      {"grown piece freed first", 2, true, 0},
+      {"grown piece first, row kept", 4, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -319,7 +331,8 @@ TEST(RpDataRow, RowListOfAPieceLiesInItsBlockAndGrowsOutOfIt) {
         EXPECT_GT(at, reinterpret_cast<const char*>(iv));
         EXPECT_LT(at, reinterpret_cast<const char*>(made[0]));
         EXPECT_GT(reinterpret_cast<const char*>(rows->entries), at);
-        EXPECT_LT(reinterpret_cast<const char*>(rows->entries), reinterpret_cast<const char*>(made[0]));
+        EXPECT_LT(reinterpret_cast<const char*>(rows->entries),
+                  reinterpret_cast<const char*>(made[0]));
         EXPECT_EQ(rows->capacity, 2);
         for (int i = 0; i < made[0]->count; ++i) {
           static_cast<double*>(made[0]->values)[i] = 10.0 * p + i;
@@ -327,7 +340,8 @@ TEST(RpDataRow, RowListOfAPieceLiesInItsBlockAndGrowsOutOfIt) {
         }
       }
       // rows of their own added to the first piece: its list grows out of the block
-      auto* rows0 = static_cast<QoTList*>(static_cast<QoTUtInterval*>(d.answer->list->entries[0])->extra);
+      auto* rows0 =
+          static_cast<QoTList*>(static_cast<QoTUtInterval*>(d.answer->list->entries[0])->extra);
       for (int32_t k = 0; k < c.extraRows; ++k) {
         QoTRpDataRow* r = QoRpDataRowNew("Extra", QO_RP_REAL, 2, e);
         ASSERT_NE(r, nullptr);
@@ -344,7 +358,8 @@ TEST(RpDataRow, RowListOfAPieceLiesInItsBlockAndGrowsOutOfIt) {
     auto* rows0 = static_cast<QoTList*>(static_cast<QoTUtInterval*>(a->list->entries[0])->extra);
     ASSERT_EQ(rows0->count, 2 + c.extraRows);
     for (int32_t k = 0; k < c.extraRows; ++k)
-      EXPECT_EQ(static_cast<double*>(static_cast<QoTRpDataRow*>(rows0->entries[2 + k])->values)[1], 100.0 + k);
+      EXPECT_EQ(static_cast<double*>(static_cast<QoTRpDataRow*>(rows0->entries[2 + k])->values)[1],
+                100.0 + k);
     QoTRpDataRow* kept = nullptr;
     if (c.keep == 1) kept = static_cast<QoTRpDataRow*>(QoUtListRemoveNthEntry(1, rows0, e));
     if (c.keep == 2) kept = static_cast<QoTRpDataRow*>(QoUtListRemoveNthEntry(0, rows0, e));
@@ -358,8 +373,10 @@ TEST(RpDataRow, RowListOfAPieceLiesInItsBlockAndGrowsOutOfIt) {
     EXPECT_EQ(static_cast<int32_t*>(static_cast<QoTRpDataRow*>(rows1->entries[1])->values)[0], 14);
     QoRpDataAnswerFree(a, 0, e);
     if (kept) {
-      if (c.keep == 1) EXPECT_EQ(static_cast<double*>(kept->values)[3], 3.0) << "a block row outlives the answer";
-      else EXPECT_EQ(static_cast<double*>(kept->values)[1], 100.0 + c.extraRows - 1);
+      if (c.keep == 1)
+        EXPECT_EQ(static_cast<double*>(kept->values)[3], 3.0) << "a block row outlives the answer";
+      else
+        EXPECT_EQ(static_cast<double*>(kept->values)[1], 100.0 + c.extraRows - 1);
       QoRpDataRowFree(kept, e);
     }
   }

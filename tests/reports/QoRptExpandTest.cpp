@@ -52,11 +52,14 @@ TEST_F(Expand, ExpandMethod0CopiesTheSectionPerObjectAndTitlesIt) {
   for (int i = 0; i < 3; ++i) {
     auto* c = static_cast<QoTRptSection*>(s->Sections->entries[i]);
     EXPECT_EQ(std::string(c->Title), std::string(names[i]) + " - Position");
-    auto* el = static_cast<QoTRptElement*>(static_cast<QoTRptLine*>(c->Lines->entries[0])->Elements->entries[0]);
-    EXPECT_EQ(el->Object, Obj((std::string("/Application/PYX/Scenario/Scn/TestSat/") + names[i]).c_str()));
+    auto* el = static_cast<QoTRptElement*>(
+        static_cast<QoTRptLine*>(c->Lines->entries[0])->Elements->entries[0]);
+    EXPECT_EQ(el->Object,
+              Obj((std::string("/Application/PYX/Scenario/Scn/TestSat/") + names[i]).c_str()));
   }
   auto* untouched = static_cast<QoTRptSection*>(s->Sections->entries[3]);
-  auto* el = static_cast<QoTRptElement*>(static_cast<QoTRptLine*>(untouched->Lines->entries[0])->Elements->entries[0]);
+  auto* el = static_cast<QoTRptElement*>(
+      static_cast<QoTRptLine*>(untouched->Lines->entries[0])->Elements->entries[0]);
   EXPECT_EQ(el->Object, 0);
   QoUtListDeleteShallow(objs, err);
 }
@@ -77,7 +80,8 @@ TEST_F(Expand, ExpandMethod1RepeatsElementsAndIntersectsThePeriods) {
   QoErr err = 0;
   QoRptExpandSections(s, objs, err);
   ASSERT_EQ(s->Sections->count, 1);
-  EXPECT_EQ(Titles(l), (std::vector<std::string>{"Time@Sat1", "Sat1 - s@Sat1", "Sat2 - s@Sat2", "Sat3 - s@Sat3"}));
+  EXPECT_EQ(Titles(l), (std::vector<std::string>{"Time@Sat1", "Sat1 - s@Sat1", "Sat2 - s@Sat2",
+                                                 "Sat3 - s@Sat3"}));
   ASSERT_EQ(sec->Intervals->count, 1);
   auto* iv = static_cast<QoTUtInterval*>(sec->Intervals->entries[0]);
   EXPECT_EQ(iv->start, 2);
@@ -133,7 +137,8 @@ TEST_F(Expand, ServiceInstancesRepeatElementsAtTheEndOfTheLine) {
     titles.push_back(el->Title);
     EXPECT_EQ(el->Instance, 0);
   }
-  EXPECT_EQ(titles, (std::vector<std::string>{"Time", "s", "c", "h", "t2", "s", "c", "h", "s", "c"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Time", "s", "c", "h", "t2", "s", "c", "h", "s", "c"}));
   EXPECT_EQ(QoRptCountElements(s, e), 10);
   EXPECT_EQ(QoRptCountElements(nullptr, e), 0);
 }
@@ -149,10 +154,10 @@ TEST_F(Expand, TheIndependentVariableTakesTheServiceOfItsColumns) {
     const char* wantType;
   };
   const Case cases[] = {
-      {QO_RP_TIME_SAMPLED, "Sine", "J2000", "Sine", "J2000", "Sine", "J2000"},   // both match
-      {QO_RP_TIME_SAMPLED, "Sine", "J2000", "Sine", "Fixed", "Sine", "Fixed"},   // service only
-      {QO_RP_TIME_SAMPLED, "Half", "Fixed", "Sine", "Fixed", "Sine", "Fixed"},   // type only
-      {QO_RP_TIME_SAMPLED, "Half", "J2000", "Sine", "Fixed", "Sine", "Fixed"},   // neither
+      {QO_RP_TIME_SAMPLED, "Sine", "J2000", "Sine", "J2000", "Sine", "J2000"},      // both match
+      {QO_RP_TIME_SAMPLED, "Sine", "J2000", "Sine", "Fixed", "Sine", "Fixed"},      // service only
+      {QO_RP_TIME_SAMPLED, "Half", "Fixed", "Sine", "Fixed", "Sine", "Fixed"},      // type only
+      {QO_RP_TIME_SAMPLED, "Half", "J2000", "Sine", "Fixed", "Sine", "Fixed"},      // neither
       {QO_RP_TIME_INDEPENDENT, "Half", "J2000", "Sine", "Fixed", "Half", "J2000"},  // not sampled
   };
   for (const Case& c : cases) {

@@ -50,7 +50,8 @@ class Ipc : public RptWorld {
       sec->ClassName = Text(cls);
       const std::string dir = tmp_.path() + "/user/Styles/" + cls;
       std::filesystem::create_directories(dir);
-      QoTRptStyleRef ref{const_cast<char*>(dir.c_str()), const_cast<char*>("Two Values"), const_cast<char*>(".rst")};
+      QoTRptStyleRef ref{const_cast<char*>(dir.c_str()), const_cast<char*>("Two Values"),
+                         const_cast<char*>(".rst")};
       QoRptSaveStyle(kSat1, s, &ref, e);
       ASSERT_EQ(e, 0u);
     }
@@ -71,7 +72,8 @@ class Ipc : public RptWorld {
     ExecFirst(path, QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&msg), err);
     EXPECT_EQ(err, 0u);
     Sent s{msg.status, {}};
-    for (int32_t i = 0; msg.replies && i < msg.replies->count; ++i) s.replies.push_back(static_cast<char*>(msg.replies->entries[i]));
+    for (int32_t i = 0; msg.replies && i < msg.replies->count; ++i)
+      s.replies.push_back(static_cast<char*>(msg.replies->entries[i]));
     if (msg.replies) QoUtListDelete(msg.replies, err);
     return s;
   }
@@ -83,14 +85,15 @@ TEST_F(Ipc, SyntaxErrorsAreRefused) {
     const char* args;
   };
   const Case cases[] = {
-      {"REPORT", "PRINT \"Two Values\" f.csv"},              // mode word
-      {"REPORT", "EXPORT Two Values f.csv"},                 // no quote
-      {"REPORT", "EXPORT \"Two Values f.csv"},               // unclosed quote
-      {"REPORT", "EXPORT \"Two Values\""},                   // no file name
+      {"REPORT", "PRINT \"Two Values\" f.csv"},  // mode word
+      {"REPORT", "EXPORT Two Values f.csv"},     // no quote
+      {"REPORT", "EXPORT \"Two Values f.csv"},   // unclosed quote
+      {"REPORT", "EXPORT \"Two Values\""},       // no file name
       {"REPORT", "SAVEAS \"Two Values\"   "},
-      {"REPORT", "EXPORT \"Two Values\" f.csv \"0\" \"10\""},       // times without the step
-      {"REPORT", "EXPORT \"Two Values\" f.csv \"0\" \"10\" x"},     // unparsable step
-      {"REPORT", "EXPORT \"Two Values\" f.csv \"0\" \"10\" 60 */TestSat/Sat2"},  // object after times
+      {"REPORT", "EXPORT \"Two Values\" f.csv \"0\" \"10\""},    // times without the step
+      {"REPORT", "EXPORT \"Two Values\" f.csv \"0\" \"10\" x"},  // unparsable step
+      {"REPORT",
+       "EXPORT \"Two Values\" f.csv \"0\" \"10\" 60 */TestSat/Sat2"},  // object after times
       {"REPORT", "EXPORT \"Two Values\" f.csv \"0\" 60"},
       {"GETREPORT", "Two Values"},
       {"GRAPH", "DISPLAY \"Two Values\" */TestSat/Sat2 */TestSat/Sat3"},  // two objects
@@ -109,9 +112,12 @@ TEST_F(Ipc, PathsAndFileNamesOfAnyLengthParseWhole) {
   const std::string longPath = "*/TestSat/" + std::string(2000, 'p');
   setenv("PYX_RPT_TEST_DIR", "/tmp/reports", 1);
   QoTRptIpcParsed p;
-  ASSERT_EQ(QoRptIpcParse("report", ("exportcomplete \"My Style\" ${PYX_RPT_TEST_DIR}/" + longName + " " + longPath +
-                                     " */TestSat/Sat2 \"1 Jan 2025 00:00:00.00\" \"2 Jan 2025 00:00:00.00\" 60").c_str(),
-                          p),
+  ASSERT_EQ(QoRptIpcParse(
+                "report",
+                ("exportcomplete \"My Style\" ${PYX_RPT_TEST_DIR}/" + longName + " " + longPath +
+                 " */TestSat/Sat2 \"1 Jan 2025 00:00:00.00\" \"2 Jan 2025 00:00:00.00\" 60")
+                    .c_str(),
+                p),
             0);
   EXPECT_EQ(p.mode, QO_RPT_IPC_EXPORTCOMPLETE);
   EXPECT_EQ(p.style, "My Style");
@@ -145,11 +151,13 @@ TEST_F(Ipc, ReportsOverTwoPathsCoverBothObjects) {
   Sent got = Send(kSat1, "GETREPORT", "\"Two Values\" */TestSat/Sat2 */TestSat/Sat3");
   EXPECT_EQ(got.status, QO_RMT_OK);
   // one section per object, each followed by an empty entry
-  EXPECT_EQ(got.replies, (std::vector<std::string>{"\"v\",\"txt\"", "1.0,\"a\"", "2.0,\"b\"", "", "\"v\",\"txt\"", "1.0,\"a\"",
-                                                    "2.0,\"b\"", ""}));
+  EXPECT_EQ(got.replies, (std::vector<std::string>{"\"v\",\"txt\"", "1.0,\"a\"", "2.0,\"b\"", "",
+                                                   "\"v\",\"txt\"", "1.0,\"a\"", "2.0,\"b\"", ""}));
   W().frames.clear();
   const std::string csv = tmp_.path() + "/two.csv";
-  EXPECT_EQ(Send(kSat1, "REPORT", "EXPORT \"Two Values\" " + csv + " */TestSat/Sat2 */TestSat/Sat3").status, QO_RMT_OK);
+  EXPECT_EQ(Send(kSat1, "REPORT", "EXPORT \"Two Values\" " + csv + " */TestSat/Sat2 */TestSat/Sat3")
+                .status,
+            QO_RMT_OK);
   ASSERT_EQ(W().frames.size(), 2u);
   EXPECT_EQ(W().frames[0].rfind(kSat2, 0), 0u);
   EXPECT_EQ(W().frames[1].rfind(kSat3, 0), 0u);
@@ -179,7 +187,8 @@ TEST_F(Ipc, AReportOverTimeOfAnObjectWithoutPointsFails) {
   QoMMemFree(sec->ClassName, e);
   sec->ClassName = Text("TestSat");
   const std::string dir = tmp_.path() + "/user/Styles/TestSat";
-  QoTRptStyleRef ref{const_cast<char*>(dir.c_str()), const_cast<char*>("Over Time"), const_cast<char*>(".rst")};
+  QoTRptStyleRef ref{const_cast<char*>(dir.c_str()), const_cast<char*>("Over Time"),
+                     const_cast<char*>(".rst")};
   QoRptSaveStyle(kSat1, s, &ref, e);
   ASSERT_EQ(e, 0u);
   pyxtest::CapturePosts(false);
@@ -196,7 +205,8 @@ TEST_F(Ipc, FailuresOfTheStyleAndTheFileGive14010) {
   const std::string nowhere = tmp_.path() + "/no/such/dir/out.csv";
   EXPECT_EQ(Send(kSat1, "REPORT", "EXPORT \"Two Values\" " + nowhere).status, QO_RMT_FAIL);
   EXPECT_FALSE(std::filesystem::exists(nowhere));
-  EXPECT_EQ(Send(kSat1, "REPORT", "EXPORT \"No Such\" " + tmp_.path() + "/x.csv").status, QO_RMT_FAIL);
+  EXPECT_EQ(Send(kSat1, "REPORT", "EXPORT \"No Such\" " + tmp_.path() + "/x.csv").status,
+            QO_RMT_FAIL);
   QoErr err = 0;
   QoTRptIpcRequest req{"No Such", nullptr, QO_RPT_IPC_LINES, nullptr, nullptr, nullptr};
   EXPECT_EQ(ExecFirst(kSat1, QO_LOCAL, "CreateRptIPC", reinterpret_cast<QoWord>(&req), err), 0);
@@ -228,9 +238,11 @@ TEST_F(Ipc, DisplayAndGraphReachTheWindows) {
   EXPECT_EQ(Send(win, "GRAPH", "DISPLAY \"Two Values\"").status, QO_RMT_OK);
   EXPECT_EQ(Send(win, "GRAPH", "SAVEAS \"Two Values\" /tmp/g.png */WinSat/Win").status, QO_RMT_OK);
   std::vector<std::string> seen;
-  for (const WindowCall& c : WindowCalls()) seen.push_back(c.message.empty() ? c.path + " " + c.file : c.message);
-  EXPECT_EQ(seen, (std::vector<std::string>{std::string(win) + " ", std::string(win) + " ", "SetNotBusy",
-                                            std::string(win) + " /tmp/g.png", "SetNotBusy"}));
+  for (const WindowCall& c : WindowCalls())
+    seen.push_back(c.message.empty() ? c.path + " " + c.file : c.message);
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{std::string(win) + " ", std::string(win) + " ", "SetNotBusy",
+                                      std::string(win) + " /tmp/g.png", "SetNotBusy"}));
   EXPECT_EQ(WindowCalls()[3].mode, QO_RPT_IPC_SAVEAS);
   EXPECT_EQ(WindowCalls()[3].objects, -1);  // graphs get no object list
 }

@@ -1,6 +1,5 @@
 // The style library: both trees, exclusions, the filter, names and folders.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,9 +18,9 @@ namespace fs = std::filesystem;
 // section.
 std::string StyleText(const std::string& cls, const std::vector<std::string>& services,
                       const std::string& extra = "") {
-  std::string t = "pyx.v.4.0\n\nBEGIN ReportStyle\n\nBEGIN ClassId\n\tClass\t\t" + cls +
-                  "\nEND ClassId\n\nBEGIN Header\n\tNumSections\t\t1\nEND Header\n\nBEGIN Section\n" +
-                  extra;
+  std::string t =
+      "pyx.v.4.0\n\nBEGIN ReportStyle\n\nBEGIN ClassId\n\tClass\t\t" + cls +
+      "\nEND ClassId\n\nBEGIN Header\n\tNumSections\t\t1\nEND Header\n\nBEGIN Section\n" + extra;
   for (const auto& s : services) t += "\tService\t\t" + s + "\n";
   return t + "END Section\nEND ReportStyle\n";
 }
@@ -45,7 +44,8 @@ class StyleLib : public rpttest::StyleWorld {
     for (int32_t i = 0; list && i < list->count; ++i) {
       auto* r = static_cast<QoTRptStyleRef*>(list->entries[i]);
       const std::string dir = r->Directory;
-      out.push_back(std::string(r->Name) + (dir == SystemDir() + "/Satellite" ? "@system" : "@user") + r->Suffix);
+      out.push_back(std::string(r->Name) +
+                    (dir == SystemDir() + "/Satellite" ? "@system" : "@user") + r->Suffix);
     }
     if (list) QoUtListDelete(list, err);
     return out;
@@ -71,8 +71,9 @@ TEST_F(StyleLib, BothTreesAreMergedSortedAndTheUsersCopyWinsAName) {
   Write(usr + "Unknown.rst", StyleText("Satellite", {"CartPos", "NoSuchService"}));
   Write(usr + "Wrong_Class.rst", StyleText("Star", {"CartPos"}));
   Write(usr + "Plot.rsg", ok);
-  EXPECT_EQ(List(QO_RPT_KIND_REPORT),
-            (std::vector<std::string>{"Apogee@user.rst", "Best Orbit@user.rst", "Zenith@system.rst"}));
+  EXPECT_EQ(
+      List(QO_RPT_KIND_REPORT),
+      (std::vector<std::string>{"Apogee@user.rst", "Best Orbit@user.rst", "Zenith@system.rst"}));
   EXPECT_EQ(List(QO_RPT_KIND_GRAPH), (std::vector<std::string>{"Plot@user.rsg"}));
   fs::remove_all(UserDir());
   fs::remove_all(SystemDir());
@@ -234,8 +235,10 @@ class ScopedEnv {
     ::setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (had_) ::setenv(name_, old_.c_str(), 1);
-    else ::unsetenv(name_);
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:

@@ -30,11 +30,16 @@ std::string ReadFileRptOutput(const std::string& p) {
 std::string Json(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\', out += c;
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+    if (c == '"' || c == '\\')
+      out += '\\', out += c;
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
   return out + "\"";
 }
@@ -73,8 +78,8 @@ TEST_F(Output, RptrcBooleansAreTrueOnlyForTheirWords) {
     const char* word;
     int32_t on;
   };
-  const Case cases[] = {{"YES", 1}, {"y", 1}, {"On", 1}, {"true", 1}, {"1", 1}, {"n", 0},
-                        {"E", 0},   {"NO", 0}, {"off", 0}, {"ES", 0},  {"0", 0}, {"yesno", 0}};
+  const Case cases[] = {{"YES", 1}, {"y", 1},  {"On", 1},  {"true", 1}, {"1", 1}, {"n", 0},
+                        {"E", 0},   {"NO", 0}, {"off", 0}, {"ES", 0},   {"0", 0}, {"yesno", 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(QoRptOptionTrue(c.word), c.on) << c.word;
     QoRptExportOptionsResetForTest();
@@ -130,7 +135,8 @@ TEST_F(Output, DefaultFormatsComeFromRptrcThenTheUnitsThenSixDecimals) {
   Rptrc("DISTFMT %.2f\nANGLEFMT %" + std::string(300, '1') + ".3f\nDISTFMT %.4f\n");
   QoErr err = 0;
   EXPECT_EQ(pyxtest::Take(QoRptDefaultFormat(kSat1, 0, nullptr, err)), "%.4f");
-  EXPECT_EQ(pyxtest::Take(QoRptDefaultFormat(kSat1, 3, nullptr, err)), "%" + std::string(300, '1') + ".3f");
+  EXPECT_EQ(pyxtest::Take(QoRptDefaultFormat(kSat1, 3, nullptr, err)),
+            "%" + std::string(300, '1') + ".3f");
   EXPECT_EQ(pyxtest::Take(QoRptDefaultFormat(kSat1, 8, nullptr, err)), "%.6f");
 }
 
@@ -147,7 +153,8 @@ TEST_F(Output, AnExportLeavesOutOfItsRowsTheElementsItsHeaderLeavesOut) {
   AddElement(l, {"Sine", "c", "Cosine", 0, "%.4f"});
   AddElement(l, {"Sine", "Rcvr Elevation", "Rcvr Elevation"});
   for (const char* keep : {"NO", "YES"}) {
-    Rptrc(std::string("FIELDDELIMITER COMMA\nQUOTES NONE\nHEADERS ONE\nKEEPREPORTLINES ") + keep + "\n");
+    Rptrc(std::string("FIELDDELIMITER COMMA\nQUOTES NONE\nHEADERS ONE\nKEEPREPORTLINES ") + keep +
+          "\n");
     Run(s);
     QoErr err = 0;
     auto* lines = reinterpret_cast<QoTList*>(QoRptOutput(kSat1, s, 4, 0, nullptr, 0, &err));
@@ -156,12 +163,9 @@ TEST_F(Output, AnExportLeavesOutOfItsRowsTheElementsItsHeaderLeavesOut) {
     std::vector<std::string> got;
     for (int32_t i = 0; i < lines->count; ++i) got.push_back(static_cast<char*>(lines->entries[i]));
     QoUtListDelete(lines, err);
-    const std::vector<std::string> want = {"\"Time\",\"Sine\",\"Cosine\"",
-                                           "0.0,0.0000,1.0000",
-                                           "1.0,0.8415,0.5403",
-                                           "2.0,0.9093,-0.4161",
-                                           "3.0,0.1411,-0.9900",
-                                           ""};
+    const std::vector<std::string> want = {
+        "\"Time\",\"Sine\",\"Cosine\"", "0.0,0.0000,1.0000",  "1.0,0.8415,0.5403",
+        "2.0,0.9093,-0.4161",           "3.0,0.1411,-0.9900", ""};
     EXPECT_EQ(got, want) << "KEEPREPORTLINES " << keep;
   }
 }
@@ -174,16 +178,23 @@ TEST_F(Output, FieldsAreQuotedAsDelimitedFilesNeed) {
     const char* expect;
   };
   const Case cases[] = {
-      {"plain", 0, ",", "plain"},          {"plain", 1, ",", "\"plain\""},
-      {"a,b", 0, ",", "\"a,b\""},          {"a,b", 0, ";", "a,b"},
+      {"plain", 0, ",", "plain"},
+      {"plain", 1, ",", "\"plain\""},
+      {"a,b", 0, ",", "\"a,b\""},
+      {"a,b", 0, ";", "a,b"},
       {"say \"hi\"", 0, ",", "\"say \"\"hi\"\"\""},
-      {"two\nlines", 0, ",", "\"two\nlines\""}, {"cr\r", 0, "\t", "\"cr\r\""},
-      {"a|b", 0, "|", "\"a|b\""},          {"", 1, ",", "\"\""},
+      {"two\nlines", 0, ",", "\"two\nlines\""},
+      {"cr\r", 0, "\t", "\"cr\r\""},
+      {"a|b", 0, "|", "\"a|b\""},
+      {"", 1, ",", "\"\""},
       // a delimiter of several characters counts only whole; none means no delimiter
-      {"a::b", 0, "::", "\"a::b\""},       {"a:b", 0, "::", "a:b"},
-      {"ab:", 0, "::", "ab:"},             {"a,b", 0, "", "a,b"},
+      {"a::b", 0, "::", "\"a::b\""},
+      {"a:b", 0, "::", "a:b"},
+      {"ab:", 0, "::", "ab:"},
+      {"a,b", 0, "", "a,b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(QoRptDelimitedField(c.field, c.quote, c.delimiter), c.expect) << c.field;
+  for (const Case& c : cases)
+    EXPECT_EQ(QoRptDelimitedField(c.field, c.quote, c.delimiter), c.expect) << c.field;
 }
 
 // Writes every delimited and text output in every setting, with a manifest that the Python
@@ -207,11 +218,13 @@ TEST_F(Output, FilesForTheIndependentReader) {
   for (const Delim& d : delims) {
     for (const char* quotes : {"ALL", "NONE", "CHAR"}) {
       for (const char* headers : {"ONE", "NONE", "ALL"}) {
-        Rptrc(std::string("FIELDDELIMITER ") + d.rptrc + "\nQUOTES " + quotes + "\nHEADERS " + headers + "\n");
+        Rptrc(std::string("FIELDDELIMITER ") + d.rptrc + "\nQUOTES " + quotes + "\nHEADERS " +
+              headers + "\n");
         for (int32_t mode : {3, 4, 5}) {
           QoTRptStyle* s = Table();
           Run(s);
-          const std::string name = std::string("m") + std::to_string(mode) + "-" + d.name + "-" + quotes + "-" + headers + ".csv";
+          const std::string name = std::string("m") + std::to_string(mode) + "-" + d.name + "-" +
+                                   quotes + "-" + headers + ".csv";
           const std::string file = dir + "/" + name;
           QoErr err = 0;
           QoWord r = QoRptOutput(kSat1, s, mode, 0, file.c_str(), 0, &err);
@@ -220,15 +233,16 @@ TEST_F(Output, FilesForTheIndependentReader) {
           if (mode == 4) {
             auto* lines = reinterpret_cast<QoTList*>(r);
             std::string all;
-            for (int32_t i = 0; i < lines->count; ++i) all += std::string(static_cast<char*>(lines->entries[i])) + "\n";
+            for (int32_t i = 0; i < lines->count; ++i)
+              all += std::string(static_cast<char*>(lines->entries[i])) + "\n";
             std::ofstream(file, std::ios::binary) << all;
             QoUtListDelete(lines, err);
           } else {
             EXPECT_EQ(pyxtest::Take(reinterpret_cast<char*>(r)), file);
           }
-          manifest += std::string(first ? "" : ",\n") + "  {\"file\": " + Json(name) + ", \"mode\": " +
-                      std::to_string(mode) + ", \"delimiter\": " + Json(d.value) + ", \"quotes\": " +
-                      Json(quotes) + ", \"headers\": " + Json(headers) + "}";
+          manifest += std::string(first ? "" : ",\n") + "  {\"file\": " + Json(name) +
+                      ", \"mode\": " + std::to_string(mode) + ", \"delimiter\": " + Json(d.value) +
+                      ", \"quotes\": " + Json(quotes) + ", \"headers\": " + Json(headers) + "}";
           first = false;
         }
       }
@@ -242,15 +256,22 @@ TEST_F(Output, FilesForTheIndependentReader) {
   QoErr err = 0;
   char* printed = reinterpret_cast<char*>(QoRptOutput(kSat1, s, 1, 0, nullptr, 0, &err));
   ASSERT_NE(printed, nullptr);
-  std::filesystem::copy_file(printed, dir + "/m1.txt", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(printed, dir + "/m1.txt",
+                             std::filesystem::copy_options::overwrite_existing);
   std::remove(printed);
   QoMMemFree(printed, err);
   const std::string saved = dir + "/m2.txt";
-  EXPECT_EQ(pyxtest::Take(reinterpret_cast<char*>(QoRptOutput(kSat1, s, 2, 0, saved.c_str(), 0, &err))), saved);
+  EXPECT_EQ(
+      pyxtest::Take(reinterpret_cast<char*>(QoRptOutput(kSat1, s, 2, 0, saved.c_str(), 0, &err))),
+      saved);
   EXPECT_EQ(ReadFileRptOutput(saved), text);
-  manifest += ",\n  {\"file\": \"m0.txt\", \"mode\": 0}, {\"file\": \"m1.txt\", \"mode\": 1}, {\"file\": \"m2.txt\", \"mode\": 2}";
-  manifest += "\n], \"sampled\": {\"start\": 0, \"stop\": 5, \"step\": 1, \"formats\": [\"%.2f\", \"%.4f\", \"%.4f\"], "
-              "\"titles\": [\"Time\", \"Sine\", \"Cosine\"]}}\n";
+  manifest +=
+      ",\n  {\"file\": \"m0.txt\", \"mode\": 0}, {\"file\": \"m1.txt\", \"mode\": 1}, {\"file\": "
+      "\"m2.txt\", \"mode\": 2}";
+  manifest +=
+      "\n], \"sampled\": {\"start\": 0, \"stop\": 5, \"step\": 1, \"formats\": [\"%.2f\", "
+      "\"%.4f\", \"%.4f\"], "
+      "\"titles\": [\"Time\", \"Sine\", \"Cosine\"]}}\n";
   std::ofstream(dir + "/manifest.json", std::ios::binary) << manifest;
 }
 
@@ -262,7 +283,8 @@ TEST_F(Output, AnExportThatCannotWriteTheNamedFileSaysWhereItWent) {
     const std::string named = tmp_.path() + "/no/such/folder/out.csv";
     QoUtErrorRecorder posts;
     QoErr err = 0;
-    const std::string written = pyxtest::Take(reinterpret_cast<char*>(QoRptOutput(kSat1, s, mode, 0, named.c_str(), 0, &err)));
+    const std::string written = pyxtest::Take(
+        reinterpret_cast<char*>(QoRptOutput(kSat1, s, mode, 0, named.c_str(), 0, &err)));
     EXPECT_NE(written, named);
     EXPECT_TRUE(std::filesystem::exists(written)) << written;
     bool both = false;
@@ -281,7 +303,9 @@ TEST_F(Output, ACancelledExportKeepsTheOldFile) {
   Run(s);
   const std::string file = tmp_.write("old.csv", "old contents\n");
   static const QoTPctView view{[](const char*, int32_t) {},
-                               [](double, const char* m, int32_t) -> int32_t { return std::strncmp(m, "Writing line", 12) == 0; },
+                               [](double, const char* m, int32_t) -> int32_t {
+                                 return std::strncmp(m, "Writing line", 12) == 0;
+                               },
                                [](int32_t) {}};
   UsePctDisplay(&view);
   QoErr err = 0;
@@ -303,7 +327,8 @@ TEST_F(Output, PrintFilePagesCarryTheirNumbers) {
   QoMMemFree(file, err);
   // Page 1: number, headers, rows 0-1; page 2: number, headers (repeated), rows 2-4 ...
   const std::string hdr = "Time      Sine      Cosine";
-  EXPECT_EQ(printed.rfind(std::string(20, ' ') + "Page 1\n", 0), 0u) << printed;  // right-aligned to 26
+  EXPECT_EQ(printed.rfind(std::string(20, ' ') + "Page 1\n", 0), 0u)
+      << printed;  // right-aligned to 26
   EXPECT_NE(printed.find("Page 2\n" + hdr), std::string::npos) << printed;
   EXPECT_NE(printed.find("Page 3\n"), std::string::npos) << printed;
 }
@@ -336,7 +361,8 @@ TEST_F(Output, PostProcessorsRunFromAnArgumentVector) {
 // The built report's post-processor is waited for; its output replaces the text only when
 // it succeeded.
 TEST_F(Output, TheReportPostProcessorIsWaitedForAndItsStatusChecked) {
-  const std::string good = tmp_.write("good.sh", "#!/bin/sh\nsleep 0.2\nprintf 'rewritten\\n' > \"$1\"\n");
+  const std::string good =
+      tmp_.write("good.sh", "#!/bin/sh\nsleep 0.2\nprintf 'rewritten\\n' > \"$1\"\n");
   const std::string bad = tmp_.write("bad.sh", "#!/bin/sh\nprintf 'half' > \"$1\"\nexit 3\n");
   chmod(good.c_str(), 0755);
   chmod(bad.c_str(), 0755);

@@ -1,7 +1,6 @@
 // Style files: what the writer produces, what the reader accepts from older and foreign
 // files, and the errors both report.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -65,7 +64,6 @@ TEST_F(StyleFile, AFileWeSavedLoadsAndSavesAgainByteForByte) {
   ASSERT_EQ(err, 0u);
   EXPECT_EQ(saved, fixture);
 }
-
 
 TEST_F(StyleFile, LoadSaveLoadGivesEqualRecordsAndTheWriterKeepsEveryField) {
   QoErr err;
@@ -155,16 +153,18 @@ TEST_F(StyleFile, OlderFilesAreCompletedFromTheProviderAndReadWithCarriageReturn
     int32_t indep, nameInTitle;
   };
   const Expect expect[] = {
-      {"Fixed", "x", 0, 1},         // TYPEINDEX: group from the name
-      {nullptr, "Time", 1, 0},      // ELEMENTINDEX: after the first dash; Time is independent
-      {"Fixed", "y", 0, 1},         // one dash only: the provider's first group
+      {"Fixed", "x", 0, 1},     // TYPEINDEX: group from the name
+      {nullptr, "Time", 1, 0},  // ELEMENTINDEX: after the first dash; Time is independent
+      {"Fixed", "y", 0, 1},     // one dash only: the provider's first group
   };
   for (int32_t k = 1; k <= 3; ++k) {
     QoTRptElement* el = QoRptStyleGetElement(s->Sections, 1, 1, k, err);
     ASSERT_NE(el, nullptr) << k;
     const Expect& x = expect[k - 1];
-    if (x.type) EXPECT_STREQ(el->Type, x.type) << k;
-    else EXPECT_EQ(el->Type, nullptr) << k;
+    if (x.type)
+      EXPECT_STREQ(el->Type, x.type) << k;
+    else
+      EXPECT_EQ(el->Type, nullptr) << k;
     EXPECT_STREQ(el->Element, x.element) << k;
     EXPECT_EQ(el->IsIndepVar, x.indep) << k;
     EXPECT_EQ(el->NameInTitle, x.nameInTitle) << k;
@@ -195,7 +195,8 @@ TEST_F(StyleFile, AStyleWithoutNameOrUnitsLineStillReadsEveryElement) {
 TEST_F(StyleFile, AFileOfAnotherClassIsRefusedAndLeavesTheStyleEmpty) {
   QoErr err;
   QoTRptStyleRef ref = Put("full", Fixture("full.rst"));
-  auto* facStyle = reinterpret_cast<QoTRptStyle*>(ExecFirst(kFac, QO_LOCAL, "TestStyleRecord", 0, err));
+  auto* facStyle =
+      reinterpret_cast<QoTRptStyle*>(ExecFirst(kFac, QO_LOCAL, "TestStyleRecord", 0, err));
   ASSERT_NE(facStyle, nullptr);
   facStyle->Title = QoDbNewText("before", err);
   pyxtest::Posts().clear();
@@ -219,7 +220,8 @@ TEST_F(StyleFile, AFileOfAnotherClassIsRefusedAndLeavesTheStyleEmpty) {
   EXPECT_STREQ(satStyle->Name, "My Orbit Style");
 
   std::string noClass = Fixture("full.rst");
-  noClass.erase(noClass.find("\nBEGIN ClassId"), std::strlen("\nBEGIN ClassId\n\tClass\t\tSatellite\nEND ClassId\n"));
+  noClass.erase(noClass.find("\nBEGIN ClassId"),
+                std::strlen("\nBEGIN ClassId\n\tClass\t\tSatellite\nEND ClassId\n"));
   EXPECT_EQ(Load(rpttest::kSat, Put("noclass", noClass), err), nullptr);
   EXPECT_EQ(err, QO_RPT_ERR_CLASS);
 }
@@ -251,7 +253,8 @@ TEST_F(StyleFile, OpenAndVersionFailuresNameTheSourceAndTheFile) {
   EXPECT_NE(::stat(QoRptStylePath(&ref).c_str(), &st), 0);  // nothing written
 
   const std::string missingDir = tmp.path() + "/no/such/folder";
-  QoTRptStyleRef bad{const_cast<char*>(missingDir.c_str()), const_cast<char*>("x"), const_cast<char*>("rst")};
+  QoTRptStyleRef bad{const_cast<char*>(missingDir.c_str()), const_cast<char*>("x"),
+                     const_cast<char*>("rst")};
   pyxtest::Posts().clear();
   QoRptSaveStyle(rpttest::kSat, s, &bad, err);
   EXPECT_EQ(err, QO_RPT_ERR_OPEN);
@@ -265,8 +268,10 @@ TEST_F(StyleFile, BlocksMissingFromAShortFileLeaveEmptyRecordsAndTakeNothingFrom
   const std::string text =
       "pyx.v.4.0\nBEGIN ReportStyle\nBEGIN ClassId\nClass Satellite\nEND ClassId\n"
       "BEGIN Header\nNumSections 2\nEND Header\n"
-      "BEGIN Section\nName A\nNumLines 2\nBEGIN Line\nName L1\nNumElements 0\nEND Line\nEND Section\n"
-      "BEGIN Section\nName B\nNumLines 1\nBEGIN Line\nName L2\nNumElements 0\nEND Line\nEND Section\n"
+      "BEGIN Section\nName A\nNumLines 2\nBEGIN Line\nName L1\nNumElements 0\nEND Line\nEND "
+      "Section\n"
+      "BEGIN Section\nName B\nNumLines 1\nBEGIN Line\nName L2\nNumElements 0\nEND Line\nEND "
+      "Section\n"
       "END ReportStyle\n";
   QoErr err;
   QoTRptStyle* s = Load(rpttest::kSat, Put("short", text), err);

@@ -139,11 +139,14 @@ TEST(StyleRecord, RenumberingRenamesOnlyDefaultNamesByPosition) {
         QoUtListAddEntry(l, list, err);
       }
     }
-    if (c.sections) QoRptRenumberSections(list, err);
-    else QoRptRenumberLines(list, err);
+    if (c.sections)
+      QoRptRenumberSections(list, err);
+    else
+      QoRptRenumberLines(list, err);
     for (size_t i = 0; i < c.after.size(); ++i) {
       void* e = QoUtListGetNthEntry(static_cast<int32_t>(i + 1), list, err);
-      const char* name = c.sections ? static_cast<QoTRptSection*>(e)->Name : static_cast<QoTRptLine*>(e)->Name;
+      const char* name =
+          c.sections ? static_cast<QoTRptSection*>(e)->Name : static_cast<QoTRptLine*>(e)->Name;
       EXPECT_STREQ(name, c.after[i]) << c.before[i];
     }
     QoUtListDelete(list, err);

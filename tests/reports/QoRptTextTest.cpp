@@ -180,7 +180,9 @@ constexpr const char* kWin = "/Application/PYX/Scenario/Scn/WinSat/Win";
 bool gReversed = false;
 QoWord End(const char* path, bool from) {
   std::string p = path;
-  const char* end = p == kSat3 ? (from ? kSat1 : kSat2) : p == kWin ? (from ? kSat1 : kSat3) : nullptr;
+  const char* end = p == kSat3  ? (from ? kSat1 : kSat2)
+                    : p == kWin ? (from ? kSat1 : kSat3)
+                                : nullptr;
   return end ? reinterpret_cast<QoWord>(Text(end)) : 0;
 }
 QoWord FromPath(const char* path, QoWord, QoWord, QoErr& err) { return err = 0, End(path, true); }
@@ -197,7 +199,8 @@ class AccessHeading : public Layout {
   void SetUp() override {
     Layout::SetUp();
     gReversed = false;
-    static const QoTMethod ends[] = {{"FromPath", FromPath, 0}, {"ToPath", ToPath, 0}, {"OrderReversed", OrderReversed, 0}};
+    static const QoTMethod ends[] = {
+        {"FromPath", FromPath, 0}, {"ToPath", ToPath, 0}, {"OrderReversed", OrderReversed, 0}};
     QoErr err = 0;
     QoUtAddClassMethods("TestSat", ends, 3, err);
     QoUtAddClassMethods("WinSat", ends, 3, err);

@@ -9,7 +9,6 @@
 #include "../platform/TempFolder.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
@@ -17,6 +16,7 @@
 #include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace rpttest {
@@ -97,8 +97,10 @@ class StyleWorld : public pyxtest::ObjectTest {
     QoUtDateSetEpoch(&epoch, err);
     AppFolders() = {tmp.path() + "/install", tmp.path() + "/user", tmp.path() + "/db"};
     QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", Data, 0},       {"UNLOAD", Zero, 0},
-                                    {"Home", Home, 0},      {"PyxDir", PyxDir, 0},
+    static const QoTMethod app[] = {{"NEW", Data, 0},
+                                    {"UNLOAD", Zero, 0},
+                                    {"Home", Home, 0},
+                                    {"PyxDir", PyxDir, 0},
                                     {"Database", Database, 0}};
     QoTHandle def = QoUtDefineClass("Application", app, 5, err);
     int32_t n;
@@ -109,7 +111,8 @@ class StyleWorld : public pyxtest::ObjectTest {
                                        {"LoadRptStyle", LoadRptStyle, 0},
                                        {"UNLOAD", QoRptStyleUNLOAD, 0},
                                        {"TestStyleRecord", Self, 0}};
-    static const QoTMethod obj[] = {{"NEW", ObjNew, 0}, {"UNLOAD", ObjUnload, 0}, {"CartPos", CartPos, 0}};
+    static const QoTMethod obj[] = {
+        {"NEW", ObjNew, 0}, {"UNLOAD", ObjUnload, 0}, {"CartPos", CartPos, 0}};
     for (const char* cls : {"Satellite", "Facility"}) {
       QoTHandle d = QoUtDefineClass(cls, obj, 3, err);
       QoUtAddClassExt(d, "Report", report, 5, err);

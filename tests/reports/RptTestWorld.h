@@ -47,7 +47,7 @@ struct World {
   std::vector<double> values;       // the "Values" provider's "v" (also "k" as ints)
   std::vector<std::string> texts;   // its "t3" and "txt" texts
   std::vector<std::pair<double, double>> accesses = {{10, 40}, {60, 90}};
-  int32_t evalPieces = 1;           // pieces the "Sine" provider gives for a one-instant request
+  int32_t evalPieces = 1;  // pieces the "Sine" provider gives for a one-instant request
 };
 inline World& W() {
   static World w;
@@ -81,7 +81,8 @@ inline QoTRpDataRow* IntRow(const char* name, const std::vector<int32_t>& v) {
 inline QoTRpDataRow* TextRow(const char* name, const std::vector<std::string>& v) {
   QoErr e = 0;
   QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_TEXT, static_cast<int32_t>(v.size()), e);
-  for (size_t i = 0; i < v.size(); ++i) QoRpDataRowSetText(r, static_cast<int32_t>(i), v[i].data(), v[i].size(), e);
+  for (size_t i = 0; i < v.size(); ++i)
+    QoRpDataRowSetText(r, static_cast<int32_t>(i), v[i].data(), v[i].size(), e);
   return r;
 }
 
@@ -99,13 +100,14 @@ inline QoTRpDataAnswer* Describe(std::initializer_list<std::pair<const char*, in
   auto* a = QoMMemNew<QoTRpDataAnswer>(e);
   a->list = QoUtListCreate(QoRpDataElemFree, QoRpDataElemCompare, QO_LIST_APPEND, e);
   for (auto& [name, type] : elems)
-    QoUtListAddEntry(QoRpDataElemNew(name, std::strcmp(name, "Time") == 0, nullptr, type, 6, 0, e), a->list, e);
+    QoUtListAddEntry(QoRpDataElemNew(name, std::strcmp(name, "Time") == 0, nullptr, type, 6, 0, e),
+                     a->list, e);
   return a;
 }
 
 inline void Log(const char* path, const char* service, const QoTRpDataRequest* r) {
-  std::string s = std::string(path) + " " + service + " step=" +
-                  (r->step ? std::to_string(*r->step) : std::string("none")) +
+  std::string s = std::string(path) + " " + service +
+                  " step=" + (r->step ? std::to_string(*r->step) : std::string("none")) +
                   " second=" + std::to_string(r->second.kind) + " names=";
   for (int32_t i = 0; r->elements && i < r->elements->count; ++i)
     s += std::string(i ? "," : "") + static_cast<const char*>(r->elements->entries[i]);
@@ -113,7 +115,8 @@ inline void Log(const char* path, const char* service, const QoTRpDataRequest* r
 }
 
 // Sample times of the request's intervals cut to the object's span.
-inline std::vector<std::vector<double>> Samples(const SatRec* sat, const QoTRpDataRequest* r, double offset) {
+inline std::vector<std::vector<double>> Samples(const SatRec* sat, const QoTRpDataRequest* r,
+                                                double offset) {
   std::vector<std::vector<double>> out;
   const double step = r->step ? *r->step : sat->step;
   for (int32_t i = 0; r->intervals && i < r->intervals->count; ++i) {
@@ -136,7 +139,8 @@ inline std::vector<std::vector<double>> Samples(const SatRec* sat, const QoTRpDa
 inline QoWord Sine(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* r = reinterpret_cast<const QoTRpDataRequest*>(arg);
-  if (!r->wantData) return reinterpret_cast<QoWord>(Describe({{"Time", 0}, {"s", 0}, {"c", 0}, {"n", 1}}));
+  if (!r->wantData)
+    return reinterpret_cast<QoWord>(Describe({{"Time", 0}, {"s", 0}, {"c", 0}, {"n", 1}}));
   Log(path, "Sine", r);
   auto pieces = Samples(reinterpret_cast<SatRec*>(data), r, 0);
   if (pieces.empty()) return 0;
@@ -156,12 +160,15 @@ inline QoWord Sine(const char* path, QoWord data, QoWord arg, QoErr& err) {
       const char* n = static_cast<const char*>(r->elements->entries[i]);
       std::vector<double> v;
       for (double x : t)
-        v.push_back(std::strcmp(n, "Time") == 0 ? x : std::strcmp(n, "s") == 0 ? std::sin(x) : std::cos(x));
+        v.push_back(std::strcmp(n, "Time") == 0 ? x
+                    : std::strcmp(n, "s") == 0  ? std::sin(x)
+                                                : std::cos(x));
       if (std::strcmp(n, "n") == 0) {
         std::vector<int32_t> k;
         for (size_t q = 0; q < t.size(); ++q) k.push_back(static_cast<int32_t>(q));
         QoUtListAddEntry(IntRow(n, k), rows, e);
-      } else if (std::strcmp(n, "Time") == 0 || std::strcmp(n, "s") == 0 || std::strcmp(n, "c") == 0) {
+      } else if (std::strcmp(n, "Time") == 0 || std::strcmp(n, "s") == 0 ||
+                 std::strcmp(n, "c") == 0) {
         QoUtListAddEntry(RealRow(n, v), rows, e);
       } else {
         QoUtListAddEntry(RealRow(n, std::vector<double>(0)), rows, e);
@@ -196,7 +203,8 @@ inline QoWord Half(const char* path, QoWord data, QoWord arg, QoErr& err) {
 inline QoWord Durations(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* r = reinterpret_cast<const QoTRpDataRequest*>(arg);
-  if (!r->wantData) return reinterpret_cast<QoWord>(Describe({{"Start", 0}, {"Stop", 0}, {"Duration", 0}}));
+  if (!r->wantData)
+    return reinterpret_cast<QoWord>(Describe({{"Start", 0}, {"Stop", 0}, {"Duration", 0}}));
   Log(path, "Durations", r);
   QoErr e = 0;
   auto* a = QoMMemNew<QoTRpDataAnswer>(e);
@@ -209,7 +217,10 @@ inline QoWord Durations(const char* path, QoWord, QoWord arg, QoErr& err) {
     QoTList* rows = NewList(QoRpDataRowFree);
     for (int32_t k = 0; k < r->elements->count; ++k) {
       const char* n = static_cast<const char*>(r->elements->entries[k]);
-      QoUtListAddEntry(RealRow(n, std::strcmp(n, "Start") == 0 ? s : std::strcmp(n, "Stop") == 0 ? t : d), rows, e);
+      QoUtListAddEntry(RealRow(n, std::strcmp(n, "Start") == 0  ? s
+                                  : std::strcmp(n, "Stop") == 0 ? t
+                                                                : d),
+                       rows, e);
     }
     QoUtListAddEntry(Piece(iv->start, iv->stop, rows), a->list, e);
   }
@@ -220,7 +231,8 @@ inline QoWord Durations(const char* path, QoWord, QoWord arg, QoErr& err) {
 inline QoWord Values(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* r = reinterpret_cast<const QoTRpDataRequest*>(arg);
-  if (!r->wantData) return reinterpret_cast<QoWord>(Describe({{"v", 0}, {"k", 1}, {"t3", 3}, {"txt", 2}}));
+  if (!r->wantData)
+    return reinterpret_cast<QoWord>(Describe({{"v", 0}, {"k", 1}, {"t3", 3}, {"txt", 2}}));
   Log(path, "Values", r);
   QoErr e = 0;
   auto* a = QoMMemNew<QoTRpDataAnswer>(e);
@@ -394,9 +406,9 @@ inline std::vector<WindowCall>& WindowCalls() {
 inline QoWord WindowStandIn(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* r = reinterpret_cast<const QoTRptIpcRequest*>(arg);
-  WindowCalls().push_back({"", path, r->styleName ? r->styleName : "", r->fileName ? r->fileName : "",
-                           r->mode, r->interval != nullptr, r->step != nullptr,
-                           r->objects ? r->objects->count : -1});
+  WindowCalls().push_back({"", path, r->styleName ? r->styleName : "",
+                           r->fileName ? r->fileName : "", r->mode, r->interval != nullptr,
+                           r->step != nullptr, r->objects ? r->objects->count : -1});
   return data ? data : 1;
 }
 // The access a GRAPH command asks for: the path of the object it names.
@@ -429,7 +441,8 @@ class RptWorld : public pyxtest::ObjectTest {
     std::filesystem::create_directories(tmp_.path() + "/install/PyxData/Styles/TestSat");
     std::filesystem::create_directories(tmp_.path() + "/user/Styles/TestSat");
     QoRptLibResetForTest();
-    static const QoTMethod app[] = {{"NEW", Plain, 0}, {"Home", WorldHome, 0}, {"PyxDir", WorldPyxDir, 0}};
+    static const QoTMethod app[] = {
+        {"NEW", Plain, 0}, {"Home", WorldHome, 0}, {"PyxDir", WorldPyxDir, 0}};
     QoTHandle appDef = QoUtDefineClass("Application", app, 3, err);
     // The data-provider registry: styles list only when their class offers their services.
     int32_t rn = 0;
@@ -437,12 +450,19 @@ class RptWorld : public pyxtest::ObjectTest {
     QoUtAddClassExt(appDef, "Registry", rm, rn, err);
     static const QoTMethod scn[] = {{"NEW", Plain, 0}, {"RootPath", RootPath, 0}};
     QoUtDefineClass("Scenario", scn, 2, err);
-    static const QoTMethod sat[] = {
-        {"NEW", SatNew, 0},          {"UNLOAD", SatUnload, 0},  {"TimePeriod", TimePeriod, 0},
-        {"StepSize", StepSize, 0},   {"HasEphemeris", HasEphemeris, 0},
-        {"Sine", Sine, 0},           {"Half", Half, 0},         {"Durations", Durations, 0},
-        {"Values", Values, 0},       {"Sets", Sets, 0},         {"Free", FreeText, 0},
-        {"Labelled", Labelled, 0},   {"Aligned", Aligned, 0}};
+    static const QoTMethod sat[] = {{"NEW", SatNew, 0},
+                                    {"UNLOAD", SatUnload, 0},
+                                    {"TimePeriod", TimePeriod, 0},
+                                    {"StepSize", StepSize, 0},
+                                    {"HasEphemeris", HasEphemeris, 0},
+                                    {"Sine", Sine, 0},
+                                    {"Half", Half, 0},
+                                    {"Durations", Durations, 0},
+                                    {"Values", Values, 0},
+                                    {"Sets", Sets, 0},
+                                    {"Free", FreeText, 0},
+                                    {"Labelled", Labelled, 0},
+                                    {"Aligned", Aligned, 0}};
     QoTHandle def = QoUtDefineClass("TestSat", sat, static_cast<int32_t>(std::size(sat)), err);
     int32_t n = 0;
     const QoTMethod* m = QoRptReportMethods(&n);
@@ -452,7 +472,8 @@ class RptWorld : public pyxtest::ObjectTest {
     static std::vector<QoTMethod> win;
     win.assign(m, m + n);
     for (QoTMethod& wm : win)
-      if (std::strcmp(wm.name, "DisplayRptIPC") == 0 || std::strcmp(wm.name, "DisplayGraphIPC") == 0 ||
+      if (std::strcmp(wm.name, "DisplayRptIPC") == 0 ||
+          std::strcmp(wm.name, "DisplayGraphIPC") == 0 ||
           std::strcmp(wm.name, "CreateGraphIPC") == 0)
         wm.handler = WindowStandIn;
     QoTHandle winDef = QoUtDefineClass("WinSat", sat, static_cast<int32_t>(std::size(sat)), err);
@@ -466,7 +487,8 @@ class RptWorld : public pyxtest::ObjectTest {
     for (const char* s : {"Sat1", "Sat2", "Sat3"}) Make("/Application/PYX/Scenario/Scn/TestSat", s);
     Make("/Application/PYX/Scenario/Scn/WinSat", "Win");
     for (const char* cls : {"TestSat", "WinSat"})
-      for (const char* svc : {"Sine", "Half", "Durations", "Values", "Sets", "Free", "Labelled", "Aligned"})
+      for (const char* svc :
+           {"Sine", "Half", "Durations", "Values", "Sets", "Free", "Labelled", "Aligned"})
         QoRpDataRegAddService(cls, svc, svc, 2, err);
     ASSERT_EQ(err, 0u);
     QoRptExportOptionsResetForTest();

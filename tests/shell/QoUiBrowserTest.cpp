@@ -15,8 +15,8 @@ class Browser : public uitest::UiWorld {};
 TEST_F(Browser, ShowsTheScenarioSortedByPathWithoutAccessAndVehicleObjects) {
   Populate();
   // siblings by path bytes: the class name first, then the object's name
-  const std::vector<std::string> want = {"Pyx",         "  Sc1",      "    Canberra", "    Kourou",
-                                         "    Sat1",    "      Sn1",  "    Sat2",     "    Greenwich"};
+  const std::vector<std::string> want = {"Pyx",      "  Sc1",     "    Canberra", "    Kourou",
+                                         "    Sat1", "      Sn1", "    Sat2",     "    Greenwich"};
   EXPECT_EQ(tree.Labels(), want);
   EXPECT_EQ(view->FindItemByData(Data(P("Access/Acc1"))), nullptr);
   EXPECT_EQ(view->FindItemByData(Data(P("Vehicle/V1"))), nullptr);
@@ -46,11 +46,12 @@ TEST_F(Browser, BackgroundIsTheBrowserColourWithTheTextThatReadsOnIt) {
   struct Case {
     float rgb[3];
     uint32_t bg, fg;
-  } cases[] = {{{0, 0, 255}, 0x0000FF, 0xFFFFFF},  // the default blue: white, though its lightness is 0.5
-               {{0, 0, 128}, 0x000080, 0xFFFFFF},   {{255, 255, 0}, 0xFFFF00, 0x000000},
-               {{255, 0, 0}, 0xFF0000, 0x000000},   {{255, 255, 224}, 0xFFFFE0, 0x000000},
-               {{255, 255, 255}, 0xFFFFFF, 0x000000}, {{0, 0, 0}, 0x000000, 0xFFFFFF},
-               {{300, -4, 0}, 0xFF0000, 0x000000}};  // components outside 0..255 are held to it
+  } cases[] = {
+      {{0, 0, 255}, 0x0000FF, 0xFFFFFF},  // the default blue: white, though its lightness is 0.5
+      {{0, 0, 128}, 0x000080, 0xFFFFFF},     {{255, 255, 0}, 0xFFFF00, 0x000000},
+      {{255, 0, 0}, 0xFF0000, 0x000000},     {{255, 255, 224}, 0xFFFFE0, 0x000000},
+      {{255, 255, 255}, 0xFFFFFF, 0x000000}, {{0, 0, 0}, 0x000000, 0xFFFFFF},
+      {{300, -4, 0}, 0xFF0000, 0x000000}};  // components outside 0..255 are held to it
   for (const Case& c : cases) {
     uint32_t bg = 0, fg = 0;
     QoUiBrowserColors(c.rgb, bg, fg);
@@ -59,8 +60,9 @@ TEST_F(Browser, BackgroundIsTheBrowserColourWithTheTextThatReadsOnIt) {
   }
   // the Application's InitGfx reads the home's rgb.txt into the colour table of its names;
   // the view takes its browser colour from there
-  apptest::WriteFile(std::string(App()->home) + "/PyxData/rgb.txt",
-                     "! comment\n  0   0 250\t\tBlue\n  0   0 128 Navy\n 10 20 30\t\tdark slate\n300 0 0 Bad\n");
+  apptest::WriteFile(
+      std::string(App()->home) + "/PyxData/rgb.txt",
+      "! comment\n  0   0 250\t\tBlue\n  0   0 128 Navy\n 10 20 30\t\tdark slate\n300 0 0 Bad\n");
   QoPyxSetColorNames(App(), {"navy", "dark slate", "Bad"});
   MakeView();
   EXPECT_EQ(std::string(App()->browser.browserColor), "Blue");
@@ -82,7 +84,8 @@ TEST_F(Browser, SelectionGestures) {
   view->Expand(sc);
   view->Expand(Item(P("Satellite/Sat1")));
   const std::string c = P("Facility/Canberra"), k = P("Facility/Kourou"), s1 = P("Satellite/Sat1"),
-                    sn = P("Satellite/Sat1/Sensor/Sn1"), s2 = P("Satellite/Sat2"), g = P("Target/Greenwich");
+                    sn = P("Satellite/Sat1/Sensor/Sn1"), s2 = P("Satellite/Sat2"),
+                    g = P("Target/Greenwich");
   struct Step {
     std::string to;
     bool shift, ctrl;
@@ -101,7 +104,8 @@ TEST_F(Browser, SelectionGestures) {
   for (const Case& cs : cases) {
     for (const Step& st : cs.steps) view->Select(Item(st.to), st.shift, st.ctrl);
     std::vector<std::string> got;
-    for (QoWord d : view->Selection()) got.push_back(Item(kSc) ? view->FindItemByData(d)->path : "");
+    for (QoWord d : view->Selection())
+      got.push_back(Item(kSc) ? view->FindItemByData(d)->path : "");
     std::vector<std::string> want = cs.steps.back().selected;
     if (std::string(cs.name).find("shift") != std::string::npos) {
       std::sort(got.begin(), got.end());
@@ -111,7 +115,9 @@ TEST_F(Browser, SelectionGestures) {
     // every selected item is highlighted, nothing else is
     for (auto& [id, on] : tree.lit) {
       QoTUiBrowserItem* it = view->FindItemById(id);
-      if (it && on) { EXPECT_TRUE(view->IsSelected(it->data)) << cs.name << " " << it->path; }
+      if (it && on) {
+        EXPECT_TRUE(view->IsSelected(it->data)) << cs.name << " " << it->path;
+      }
     }
     view->Select(Item(kSc));
   }
@@ -125,16 +131,18 @@ TEST_F(Browser, SelectionGestures) {
 TEST_F(Browser, MultiSelectionKinds) {
   Populate();
   const QoWord app = Data(QO_APP_PATH), sc = Data(kSc), s1 = Data(P("Satellite/Sat1")),
-               s2 = Data(P("Satellite/Sat2")), c = Data(P("Facility/Canberra")), sn = Data(P("Satellite/Sat1/Sensor/Sn1"));
+               s2 = Data(P("Satellite/Sat2")), c = Data(P("Facility/Canberra")),
+               sn = Data(P("Satellite/Sat1/Sensor/Sn1"));
   Obj(P("Satellite/Sat2/Sensor/Sn2"));
   const QoWord sn2 = Data(P("Satellite/Sat2/Sensor/Sn2"));
   struct Case {
     std::vector<QoWord> objs;
     int kind;
-  } cases[] = {{{}, 0},        {{s1}, 0},      {{s1, s2}, 2},     {{sn, sn2}, 1},   {{sc, app}, 5},
-               {{s1, c}, 4},   {{s1, c, sc}, 5}};
+  } cases[] = {{{}, 0},        {{s1}, 0},    {{s1, s2}, 2},   {{sn, sn2}, 1},
+               {{sc, app}, 5}, {{s1, c}, 4}, {{s1, c, sc}, 5}};
   for (const Case& cs : cases) EXPECT_EQ(QoUiMultiSelKind(cs.objs), cs.kind) << cs.objs.size();
-  // two scenarios cannot exist; the Application with itself is still "one class with the Application"
+  // two scenarios cannot exist; the Application with itself is still "one class with the
+  // Application"
   EXPECT_EQ(QoUiMultiSelKind({app, app}), 3);
 }
 
@@ -147,15 +155,20 @@ TEST_F(Browser, RenameCutsLongNamesRefusesOtherCharactersAndTakenNames) {
     std::string box;
   } cases[] = {
       {std::string(30, 'A'), true, std::string(30, 'A'), ""},
-      {std::string(31, 'B'), true, std::string(30, 'B'), "Your new object name is too long!|Max length is 30"},
-      {"Has.Dot", false, "", "Invalid character in Name \"Has.Dot\"|Only Alphanumerics, '_', and '-' allowed."},
-      {"Has Blank", false, "", "Invalid character in Name \"Has Blank\"|Only Alphanumerics, '_', and '-' allowed."},
+      {std::string(31, 'B'), true, std::string(30, 'B'),
+       "Your new object name is too long!|Max length is 30"},
+      {"Has.Dot", false, "",
+       "Invalid character in Name \"Has.Dot\"|Only Alphanumerics, '_', and '-' allowed."},
+      {"Has Blank", false, "",
+       "Invalid character in Name \"Has Blank\"|Only Alphanumerics, '_', and '-' allowed."},
       {"Sat1", false, "", "Rename Error!|Name already in use."},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // line ends, tabs, control bytes, separators and stray bytes are refused alike
   for (const char* bad : {"a\nb", "a\tb", "a\rb", "a\001b", "a;b", "a/b", "..", "a\xff"})
-    all.push_back({bad, false, "", "Invalid character in Name \"" + std::string(bad) + "\"|Only Alphanumerics, '_', and '-' allowed."});
+    all.push_back({bad, false, "",
+                   "Invalid character in Name \"" + std::string(bad) +
+                       "\"|Only Alphanumerics, '_', and '-' allowed."});
   for (const Case& c : all) {
     QoTUiBrowserItem* it = Item(P("Satellite/Sat2"));
     if (!it) it = view->Caret();
@@ -163,8 +176,10 @@ TEST_F(Browser, RenameCutsLongNamesRefusesOtherCharactersAndTakenNames) {
     ui.boxes.clear();
     EXPECT_EQ(view->OnEndLabelEdit(it, c.text), c.renamed) << c.text;
     EXPECT_EQ(tree.text[it->id], c.renamed ? c.shown : before) << c.text;
-    if (c.box.empty()) EXPECT_TRUE(ui.boxes.empty()) << c.text;
-    else EXPECT_EQ(ui.boxes.back(), c.box) << c.text;
+    if (c.box.empty())
+      EXPECT_TRUE(ui.boxes.empty()) << c.text;
+    else
+      EXPECT_EQ(ui.boxes.back(), c.box) << c.text;
     if (c.renamed) {
       // the object itself carries the new name and the item its new path
       EXPECT_NE(Data(P("Satellite/" + c.shown)), 0) << c.text;
@@ -185,8 +200,8 @@ TEST_F(Browser, RenamedItemKeepsItsPlaceAmongItsSiblingsAndItsSubtreePaths) {
   QoTUiBrowserItem* it = Item(P("Satellite/Sat1"));
   ASSERT_TRUE(view->OnEndLabelEdit(it, "Zeta"));
   EXPECT_EQ(it->children.front()->path, P("Satellite/Zeta/Sensor/Sn1"));
-  const std::vector<std::string> want = {"Pyx", "  Sc1", "    Canberra", "    Kourou", "    Sat2",
-                                         "    Zeta", "      Sn1", "    Greenwich"};
+  const std::vector<std::string> want = {"Pyx",      "  Sc1",    "    Canberra", "    Kourou",
+                                         "    Sat2", "    Zeta", "      Sn1",    "    Greenwich"};
   EXPECT_EQ(tree.Labels(), want);
 }
 
@@ -220,7 +235,8 @@ TEST_F(Browser, RemovalPromptOfSubObjects) {
   Obj(P("Satellite/Sat2/Sensor/Sn3"));
   view->AddTreeObject(Item(P("Satellite/Sat2")), Data(P("Satellite/Sat2/Sensor/Sn2")), false);
   view->AddTreeObject(Item(P("Satellite/Sat2")), Data(P("Satellite/Sat2/Sensor/Sn3")), false);
-  const std::vector<std::string> subs = {P("Satellite/Sat1/Sensor/Sn1"), P("Satellite/Sat2/Sensor/Sn2"),
+  const std::vector<std::string> subs = {P("Satellite/Sat1/Sensor/Sn1"),
+                                         P("Satellite/Sat2/Sensor/Sn2"),
                                          P("Satellite/Sat2/Sensor/Sn3")};
   struct Case {
     const char* name;
@@ -242,12 +258,14 @@ TEST_F(Browser, RemovalPromptOfSubObjects) {
     QoErr err = 0, e = 0;
     QoTList* list = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     for (const auto& s : subs) QoUtListAddEntry(reinterpret_cast<void*>(Data(s)), list, e);
-    ExecFirst(QO_APP_PATH, QO_LOCAL, "UiBrowsRemInstListPrompt", reinterpret_cast<QoWord>(list), err);
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "UiBrowsRemInstListPrompt", reinterpret_cast<QoWord>(list),
+              err);
     QoUtListDelete(list, e);
     EXPECT_EQ(err == QO_UI_BOX_CANCEL, c.cancelled) << c.name;
     EXPECT_EQ(static_cast<int>(ui.boxes.size()), c.questions) << c.name;
     EXPECT_EQ(ui.boxes.front(), "Remove sub-object " + subs[0] + "?") << c.name;
-    for (size_t i = 0; i < subs.size(); ++i) EXPECT_EQ(view->IsSelected(Data(subs[i])), c.taken[i]) << c.name << i;
+    for (size_t i = 0; i < subs.size(); ++i)
+      EXPECT_EQ(view->IsSelected(Data(subs[i])), c.taken[i]) << c.name << i;
   }
 }
 
@@ -320,8 +338,10 @@ TEST_F(Browser, BlinkCountComesFromTheEnvironmentOnce) {
     int count;
   } cases[] = {{"25", 10}, {nullptr, 1}, {"0", 0}, {"3", 3}};
   for (const Case& c : cases) {
-    if (c.value) setenv("PYX_GFX_BLINK", c.value, 1);
-    else unsetenv("PYX_GFX_BLINK");
+    if (c.value)
+      setenv("PYX_GFX_BLINK", c.value, 1);
+    else
+      unsetenv("PYX_GFX_BLINK");
     QoUiBlinkResetForTest();
     EXPECT_EQ(QoUiBlinkCount(), c.count) << (c.value ? c.value : "unset");
   }

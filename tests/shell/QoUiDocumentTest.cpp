@@ -80,10 +80,12 @@ TEST_F(Documents, ChosenFilesLoadByTheirSuffixAndAskAboutTheRest) {
   apptest::WriteFile(dir + "/noext", "x\n");
   apptest::WriteFile(dir + "/c.sa", "x\n");
   apptest::WriteFile(dir + "/d.SA", "x\n");
-  apptest::WriteFile(dir + "/sat9.sa", "pyx.v.4.0\nBEGIN Satellite\n    NAME alpha\nEND Satellite\n");
+  apptest::WriteFile(dir + "/sat9.sa",
+                     "pyx.v.4.0\nBEGIN Satellite\n    NAME alpha\nEND Satellite\n");
   apptest::WriteFile(dir + "/Sat1.sa", "x\n");
   apptest::WriteFile(dir + "/e.f", "x\n");
-  apptest::WriteFile(dir + "/up.sa", "pyx.v.4.0\nBEGIN Satellite\n    NAME ../Facility/e\nEND Satellite\n");
+  apptest::WriteFile(dir + "/up.sa",
+                     "pyx.v.4.0\nBEGIN Satellite\n    NAME ../Facility/e\nEND Satellite\n");
   apptest::WriteFile(dir + "/semi.sa", "pyx.v.4.0\nBEGIN Satellite\n    NAME a;b\nEND Satellite\n");
   apptest::WriteFile(dir + "/ff.sa", "pyx.v.4.0\nBEGIN Satellite\n    NAME s\xff\nEND Satellite\n");
   struct Case {
@@ -100,15 +102,40 @@ TEST_F(Documents, ChosenFilesLoadByTheirSuffixAndAskAboutTheRest) {
        2,
        {"Satellite/a", "Satellite/c"},
        {"'noext' may not be loaded.|Continue loading remaining 1 files?"}},
-      {"Cancel stops", {"noext", "c.sa"}, {QO_UI_CANCEL}, 0, {}, {"'noext' may not be loaded.|Continue loading remaining 1 files?"}},
-      {"wrong case, last", {"d.SA"}, {}, 0, {}, {"'d.SA' may not be loaded.|Press OK to continue."}},
+      {"Cancel stops",
+       {"noext", "c.sa"},
+       {QO_UI_CANCEL},
+       0,
+       {},
+       {"'noext' may not be loaded.|Continue loading remaining 1 files?"}},
+      {"wrong case, last",
+       {"d.SA"},
+       {},
+       0,
+       {},
+       {"'d.SA' may not be loaded.|Press OK to continue."}},
       {"NAME keyword", {"sat9.sa"}, {}, 1, {"Satellite/alpha"}, {}},
       {"already loaded", {"Sat1.sa"}, {}, 0, {}, {"Sat1 is already loaded!|"}},
       {"a facility beside the satellite", {"e.f"}, {}, 1, {"Facility/e"}, {}},
       // a Name no object may hold is refused, naming it and the file
-      {"a Name that climbs", {"up.sa"}, {}, 0, {}, {"Instance name '../Facility/e' is invalid!|It is the Name of \"" + dir + "/up.sa\""}},
-      {"a Name with ;", {"semi.sa"}, {}, 0, {}, {"Instance name 'a;b' is invalid!|It is the Name of \"" + dir + "/semi.sa\""}},
-      {"a Name with 0xFF", {"ff.sa"}, {}, 0, {}, {"Instance name 's\xff' is invalid!|It is the Name of \"" + dir + "/ff.sa\""}},
+      {"a Name that climbs",
+       {"up.sa"},
+       {},
+       0,
+       {},
+       {"Instance name '../Facility/e' is invalid!|It is the Name of \"" + dir + "/up.sa\""}},
+      {"a Name with ;",
+       {"semi.sa"},
+       {},
+       0,
+       {},
+       {"Instance name 'a;b' is invalid!|It is the Name of \"" + dir + "/semi.sa\""}},
+      {"a Name with 0xFF",
+       {"ff.sa"},
+       {},
+       0,
+       {},
+       {"Instance name 's\xff' is invalid!|It is the Name of \"" + dir + "/ff.sa\""}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> files;
@@ -128,8 +155,8 @@ TEST_F(Documents, ChosenFilesLoadByTheirSuffixAndAskAboutTheRest) {
   // a file that cannot be read is refused before anything is made
   std::string newPath;
   QoErr err = 0;
-  QoUiLoadObjectFile("zz", "Satellite", (dir + "/missing.sa").c_str(), dir.c_str(), kSc, Item(kSc), 1, 0, 0, 0,
-                     newPath, err);
+  QoUiLoadObjectFile("zz", "Satellite", (dir + "/missing.sa").c_str(), dir.c_str(), kSc, Item(kSc),
+                     1, 0, 0, 0, newPath, err);
   EXPECT_EQ(err, static_cast<QoErr>(-1));
   EXPECT_EQ(ui.boxes.back(), "Permission denied!|Unable to read \"" + dir + "/missing.sa\"");
   EXPECT_EQ(Data(P("Satellite/zz")), 0);
@@ -189,7 +216,9 @@ TEST_F(Documents, SaveAsUnderAnotherNameRenamesAndAsksBeforeReplacing) {
   // an invalid name is refused
   ui.boxes.clear();
   EXPECT_EQ(QoUiSaveAsChosenFile({dir + "/bad name.sa"}, req), 0);
-  EXPECT_EQ(ui.boxes.front(), "Instance name 'bad name' is invalid!|Press 'OK' to continue, then specify a different file name.");
+  EXPECT_EQ(ui.boxes.front(),
+            "Instance name 'bad name' is invalid!|Press 'OK' to continue, then specify a different "
+            "file name.");
 }
 
 TEST_F(Documents, SaveAsOverAFileThatCannotBeWrittenRenamesNothing) {
@@ -223,20 +252,25 @@ TEST_F(Documents, SetAsDefaultGivesTheNameBackWhetherTheSaveWorks) {
     EXPECT_NE(Data(P("Satellite/Sat1")), 0) << c.broken;
     EXPECT_EQ(Data(P("Satellite/_Default")), 0) << c.broken;
     EXPECT_EQ(std::filesystem::exists(defaults + "/_Default.sa"), c.saved);
-    if (!c.saved) { EXPECT_EQ(ui.boxes.back(), "Could not save Sat1 to " + defaults + "|Check file permissions and try again."); }
+    if (!c.saved) {
+      EXPECT_EQ(ui.boxes.back(),
+                "Could not save Sat1 to " + defaults + "|Check file permissions and try again.");
+    }
   }
 }
 
 TEST_F(Documents, RenameInFileRewritesTheObjectsOwnNameLineOnly) {
   const std::string dir = root + "/ren";
   const std::string longLine = "Description " + std::string(300, 'x') + " Name Old";
-  apptest::WriteFile(dir + "/New.sa", "pyx.v.4.0\r\nBEGIN Satellite\r\n" + longLine +
-                                          "\r\n    Name        Old\r\n    Name        Old\r\nEND Satellite\r\n");
+  apptest::WriteFile(dir + "/New.sa",
+                     "pyx.v.4.0\r\nBEGIN Satellite\r\n" + longLine +
+                         "\r\n    Name        Old\r\n    Name        Old\r\nEND Satellite\r\n");
   QoErr err = 0;
   QoUiRenameInFile(dir.c_str(), "Old", "New", ".sa", err);
   EXPECT_EQ(err, 0u);
-  EXPECT_EQ(apptest::ReadFile(dir + "/New.sa"), "pyx.v.4.0\r\nBEGIN Satellite\r\n" + longLine +
-                                                   "\r\nName\t\tNew\r\n    Name        Old\r\nEND Satellite\r\n");
+  EXPECT_EQ(apptest::ReadFile(dir + "/New.sa"),
+            "pyx.v.4.0\r\nBEGIN Satellite\r\n" + longLine +
+                "\r\nName\t\tNew\r\n    Name        Old\r\nEND Satellite\r\n");
   // no temporary is left beside it
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
@@ -250,7 +284,8 @@ TEST_F(Documents, RemoveCommandWithCancelInThePromptRemovesNothing) {
   struct Case {
     std::deque<int> answers;
     bool sat1, sat2;  // still there
-  } cases[] = {{{QO_UI_BOX_CANCEL}, true, true}, {{QO_UI_NO}, false, true}, {{QO_UI_YES}, false, false}};
+  } cases[] = {
+      {{QO_UI_BOX_CANCEL}, true, true}, {{QO_UI_NO}, false, true}, {{QO_UI_YES}, false, false}};
   for (const Case& c : cases) {
     if (!Data(P("Satellite/Sat1"))) {
       Obj(P("Satellite/Sat1"));
@@ -265,7 +300,8 @@ TEST_F(Documents, RemoveCommandWithCancelInThePromptRemovesNothing) {
     ui.answers = c.answers;
     ui.boxes.clear();
     QoUiFileCommand(0, QO_MENU_CMD_REMOVE, nullptr);
-    EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Remove sub-object " + P("Satellite/Sat2") + "?"}));
+    EXPECT_EQ(ui.boxes,
+              (std::vector<std::string>{"Remove sub-object " + P("Satellite/Sat2") + "?"}));
     EXPECT_EQ(Data(P("Satellite/Sat1")) != 0, c.sat1) << c.answers.front();
     EXPECT_EQ(Data(P("Satellite/Sat2")) != 0, c.sat2) << c.answers.front();
   }

@@ -19,8 +19,9 @@ class Members : public uitest::UiWorld {
   std::string Pixmaps() { return std::string(App()->home) + "/PyxData/Pixmaps/"; }
   void CopyMarkers() {
     for (const char* m : {"LinkArrow", "LinkALd", "LinkAUpd"})
-      apptest::WriteFile(Pixmaps() + m + ".bmp",
-                         apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Pixmaps/" + m + ".bmp"));
+      apptest::WriteFile(
+          Pixmaps() + m + ".bmp",
+          apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Pixmaps/" + m + ".bmp"));
   }
   void Link(const std::string& path) {
     const std::string dir = root + "/linked";
@@ -85,7 +86,8 @@ TEST_F(Members, InsertLinkRecordsTheLinkFolderAndMarksTheObject) {
   const char* linkDir = nullptr;
   const char* relDir = nullptr;
   const QoTDbGetLinkRequest ask{far.c_str(), &linkDir, &relDir};
-  ASSERT_EQ(ExecFirst(far.c_str(), QO_UPLOCAL, "GetLinkDir", reinterpret_cast<QoWord>(&ask), err), 1u);
+  ASSERT_EQ(ExecFirst(far.c_str(), QO_UPLOCAL, "GetLinkDir", reinterpret_cast<QoWord>(&ask), err),
+            1u);
   EXPECT_STREQ(linkDir, dir.c_str());
   EXPECT_STREQ(relDir, "./shared");
   EXPECT_EQ(Marker(far), QO_UI_LINK_ARROW);
@@ -96,11 +98,13 @@ TEST_F(Members, GroupLinksReadThreeMarkersAndAMissingOneLeavesTheIcon) {
   QoErr err = 0;
   QoUtAddClassMethods("Application", cst, 1, err);
   // only the arrow is there: the two others are asked for, reported, and not drawn
-  apptest::WriteFile(Pixmaps() + "LinkArrow.bmp",
-                     apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Pixmaps/LinkArrow.bmp"));
+  apptest::WriteFile(
+      Pixmaps() + "LinkArrow.bmp",
+      apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Pixmaps/LinkArrow.bmp"));
   Populate();
-  EXPECT_EQ(tree.markerFiles, (std::vector<std::string>{Pixmaps() + "LinkArrow.bmp", Pixmaps() + "LinkALd.bmp",
-                                                        Pixmaps() + "LinkAUpd.bmp"}));
+  EXPECT_EQ(tree.markerFiles,
+            (std::vector<std::string>{Pixmaps() + "LinkArrow.bmp", Pixmaps() + "LinkALd.bmp",
+                                      Pixmaps() + "LinkAUpd.bmp"}));
   EXPECT_TRUE(view->HasLinkMarker(QO_UI_LINK_ARROW));
   EXPECT_FALSE(view->HasLinkMarker(QO_UI_LINK_ALD));
   Link(P("Satellite/Sat2"));
@@ -118,12 +122,14 @@ TEST_F(Members, GroupLinksReadThreeMarkersAndAMissingOneLeavesTheIcon) {
 // A window factory that records the sheets asked for.
 struct MemberSheets : CUiWindowFactory {
   std::vector<std::string> opened;
-  QoWord OpenSheet(const std::vector<std::string>& objs, const std::string& cls, const std::string& tab,
-                   const std::string&, bool modal, QoWord) override {
+  QoWord OpenSheet(const std::vector<std::string>& objs, const std::string& cls,
+                   const std::string& tab, const std::string&, bool modal, QoWord) override {
     opened.push_back(objs.front() + " " + cls + "/" + tab + (modal ? " modal" : ""));
     return 0;
   }
-  QoWord OpenTool(const std::vector<std::string>&, const std::string&, int32_t, QoWord) override { return 0; }
+  QoWord OpenTool(const std::vector<std::string>&, const std::string&, int32_t, QoWord) override {
+    return 0;
+  }
   void Raise(QoWord) override {}
   void CloseWindow(QoWord) override {}
 };
@@ -134,7 +140,8 @@ TEST_F(Members, ANewSatelliteIsOfferedTheOrbitWizardUnlessTheUserSaidNo) {
   MemberSheets sheets;
   QoUiSetWindowFactory(&sheets);
   QoErr err = 0;
-  const std::string dir = reinterpret_cast<const char*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "PyxDir", 0, err));
+  const std::string dir =
+      reinterpret_cast<const char*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "PyxDir", 0, err));
   const std::string attr = dir + "/PyxAttrOW";
   struct Case {
     const char* file;  // null: no file; "/": a folder in its place
@@ -146,7 +153,8 @@ TEST_F(Members, ANewSatelliteIsOfferedTheOrbitWizardUnlessTheUserSaidNo) {
       {"OrbitWizard No\n", true, "Satellite", false},
       {"OrbitWizard Yes\n", true, "Satellite", true},
       {"OrbitWizard\n\n   No", true, "Satellite", false},  // any blanks between the words
-      {"OrbitWizardWithAVeryLongFirstWord No\n", true, "Satellite", false},  // whole words, not 11 bytes
+      {"OrbitWizardWithAVeryLongFirstWord No\n", true, "Satellite",
+       false},  // whole words, not 11 bytes
       {"OrbitWizard Nope\n", true, "Satellite", true},
       {"No\n", true, "Satellite", true},  // a first word alone says nothing
       {"/", true, "Satellite", true},
@@ -166,7 +174,8 @@ TEST_F(Members, ANewSatelliteIsOfferedTheOrbitWizardUnlessTheUserSaidNo) {
     const std::string made = view->CurrentPath();
     ASSERT_NE(made, kSc) << (c.file ? c.file : "no file");
     if (c.offered)
-      EXPECT_EQ(sheets.opened, std::vector<std::string>{made + " Satellite/Orbit Wizard modal"}) << (c.file ? c.file : "");
+      EXPECT_EQ(sheets.opened, std::vector<std::string>{made + " Satellite/Orbit Wizard modal"})
+          << (c.file ? c.file : "");
     else
       EXPECT_TRUE(sheets.opened.empty()) << (c.file ? c.file : "") << " " << c.cls;
   }
@@ -179,7 +188,8 @@ QoWord NotLoaded(const char* p, QoWord, QoWord, QoErr& e) {
   e = 0;
   if (std::string(p).find("/Sat1") == std::string::npos) return 0;
   QoTList* l = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
-  for (const char* r : {"Satellite/Sat3", "Satellite/Sat2/Sensor/SnB", "Target/Nowhere", "Facility", "Satellite/Sat2"})
+  for (const char* r : {"Satellite/Sat3", "Satellite/Sat2/Sensor/SnB", "Target/Nowhere", "Facility",
+                        "Satellite/Sat2"})
     QoUtListAddEntry(QoUtFileNewText(r), l, e);
   return reinterpret_cast<QoWord>(l);
 }

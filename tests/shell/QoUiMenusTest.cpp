@@ -20,7 +20,8 @@ class Menus : public uitest::UiWorld {
       if (std::strcmp(p->label, popup) != 0) continue;
       for (int32_t j = 0; j < p->subItems->count; ++j) {
         auto* it = static_cast<QoTUiMenuItem*>(p->subItems->entries[j]);
-        if (it->label && std::strcmp(it->label, label) == 0) return static_cast<uint32_t>(it->commandId);
+        if (it->label && std::strcmp(it->label, label) == 0)
+          return static_cast<uint32_t>(it->commandId);
       }
     }
     return 0;
@@ -37,9 +38,9 @@ TEST(MenuLabels, MnemonicAndAmpersandRule) {
     const char* label;
     char mnemonic;
     const char* shown;
-  } cases[] = {{"Save & Exit", 'x', "Save && E&xit"}, {"Open", 'O', "&Open"},
+  } cases[] = {{"Save & Exit", 'x', "Save && E&xit"},    {"Open", 'O', "&Open"},
                {"Coverage Help", 'o', "C&overage Help"}, {"Close", 'Q', "Close"},
-               {"A & B & C", 'B', "A && &B & C"},  {"Plain", 0, "Plain"}};
+               {"A & B & C", 'B', "A && &B & C"},        {"Plain", 0, "Plain"}};
   for (const Case& c : cases) EXPECT_EQ(QoUiMenuMarkAccel(c.mnemonic, c.label), c.shown) << c.label;
 }
 
@@ -47,7 +48,8 @@ TEST_F(Menus, BarPopupsIdentifiersAndAdvancedItems) {
   MakeView();
   std::vector<std::string> bar;
   for (auto& [p, l] : menus.bar) bar.push_back(l);
-  EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&Edit", "&Properties", "&Tools", "&Window", "&Help"}));
+  EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&Edit", "&Properties", "&Tools", "&Window",
+                                           "&Help"}));
   // run-time identifiers from 2000, in the order the builder meets the items
   const uint32_t save = Id("File", "Save"), saveAs = Id("File", "Save As...");
   EXPECT_GE(save, 2000u);
@@ -82,7 +84,8 @@ TEST_F(Menus, ToolsPopupKeepsNoLeadingOrDoubledSeparatorsAndGreysWhenEmpty) {
     const auto labels = menus.Labels(tools);
     ASSERT_FALSE(labels.empty()) << obj;
     EXPECT_NE(labels.front(), "-") << obj;
-    for (size_t i = 1; i < labels.size(); ++i) EXPECT_FALSE(labels[i] == "-" && labels[i - 1] == "-") << obj;
+    for (size_t i = 1; i < labels.size(); ++i)
+      EXPECT_FALSE(labels[i] == "-" && labels[i - 1] == "-") << obj;
   }
   // the Application offers no tool: the Tools entry is greyed
   view->Select(view->Root());
@@ -101,9 +104,13 @@ TEST_F(Menus, EnableRuleBySelectionKind) {
     bool save, graphics, remove, setDefault;
   } cases[] = {
       {{"Satellite/Sat1"}, true, true, true, true},
-      {{"Satellite/Sat1", "Satellite/Sat2"}, false, true, true, true},                // kind 2
-      {{"Satellite/Sat1/Sensor/Sn1", "Satellite/Sat2/Sensor/Sn2"}, false, true, true, true},  // kind 1
-      {{"Satellite/Sat1", "Facility/Kourou"}, false, false, true, true},              // kind 4
+      {{"Satellite/Sat1", "Satellite/Sat2"}, false, true, true, true},  // kind 2
+      {{"Satellite/Sat1/Sensor/Sn1", "Satellite/Sat2/Sensor/Sn2"},
+       false,
+       true,
+       true,
+       true},                                                             // kind 1
+      {{"Satellite/Sat1", "Facility/Kourou"}, false, false, true, true},  // kind 4
   };
   Obj(P("Satellite/Sat2/Sensor/Sn2"));
   view->AddTreeObject(Item(P("Satellite/Sat2")), Data(P("Satellite/Sat2/Sensor/Sn2")), false);
@@ -111,7 +118,8 @@ TEST_F(Menus, EnableRuleBySelectionKind) {
                  remove = Id("File", "Close/Remove"), setDefault = Id("File", "Set as Default");
   for (const Case& c : cases) {
     view->Select(Item(P(c.selection[0])));
-    for (size_t i = 1; i < c.selection.size(); ++i) view->Select(Item(P(c.selection[i])), false, true);
+    for (size_t i = 1; i < c.selection.size(); ++i)
+      view->Select(Item(P(c.selection[i])), false, true);
     const std::string what = c.selection.back();
     EXPECT_EQ(view->UpdateMenuItem(save), c.save) << what;
     EXPECT_EQ(view->UpdateMenuItem(graphics), c.graphics) << what;
@@ -192,7 +200,8 @@ TEST_F(Menus, NewAndLastLoadedSubMenus) {
   QoErr err = 0;
   auto labels = [&](QoTList* l) {
     std::vector<std::string> out;
-    for (int32_t i = 0; l && i < l->count; ++i) out.push_back(static_cast<QoTUiMenuItem*>(l->entries[i])->label);
+    for (int32_t i = 0; l && i < l->count; ++i)
+      out.push_back(static_cast<QoTUiMenuItem*>(l->entries[i])->label);
     return out;
   };
   auto* made = reinterpret_cast<QoTList*>(QoUiBuildNewMenu(nullptr, err));
@@ -239,7 +248,8 @@ TEST_F(Menus, ClassBarButtonsFollowTheSelection) {
   };
   for (const Case& c : cases) {
     view->Select(Item(P(c.selection[0])));
-    for (size_t i = 1; i < c.selection.size(); ++i) view->Select(Item(P(c.selection[i])), false, true);
+    for (size_t i = 1; i < c.selection.size(); ++i)
+      view->Select(Item(P(c.selection[i])), false, true);
     EXPECT_EQ(view->IsNewButtonEnabled(button("Satellite")), c.satellite) << c.selection.back();
     EXPECT_EQ(view->IsNewButtonEnabled(button("Sensor")), c.sensor) << c.selection.back();
     EXPECT_EQ(view->IsNewButtonEnabled(button("Facility")), c.facility) << c.selection.back();
@@ -268,14 +278,16 @@ class ExtApps : public Menus {
   // The entries stay the test's own: the Application's list only points at them.
   void AddApp(QoTExtApp* app) {
     QoErr err = 0;
-    if (!App()->extApps) App()->extApps = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+    if (!App()->extApps)
+      App()->extApps = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
     QoUtListAddEntry(app, App()->extApps, err);
   }
   QoTUiMenuItem* Sub(const char* popup, const char* label) {
     QoTUiMenuItem* bar = QoPyxBrowser().menuBar;
     for (int32_t i = 0; i < bar->subItems->count; ++i) {
       auto* p = static_cast<QoTUiMenuItem*>(bar->subItems->entries[i]);
-      for (int32_t j = 0; std::strcmp(p->label, popup) == 0 && p->subItems && j < p->subItems->count; ++j) {
+      for (int32_t j = 0;
+           std::strcmp(p->label, popup) == 0 && p->subItems && j < p->subItems->count; ++j) {
         auto* it = static_cast<QoTUiMenuItem*>(p->subItems->entries[j]);
         if (it->label && std::strcmp(it->label, label) == 0) return it;
       }

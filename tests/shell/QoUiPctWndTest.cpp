@@ -13,7 +13,9 @@ namespace {
 
 struct Recorder : CPctWndView {
   std::vector<std::string> calls;
-  void Open(int32_t d, const std::string& t) override { calls.push_back("open " + std::to_string(d) + " " + t); }
+  void Open(int32_t d, const std::string& t) override {
+    calls.push_back("open " + std::to_string(d) + " " + t);
+  }
   void Show(int32_t d, int32_t p, const std::string& m) override {
     calls.push_back("show " + std::to_string(d) + " " + std::to_string(p) + " " + m);
   }
@@ -37,12 +39,9 @@ TEST_F(PctWnd, DrawsOnlyWhatChangedAndClampsThePercent) {
     const char* drawn;  // null: nothing redrawn
   };
   const Case cases[] = {
-      {10.2, "Sat1", "show 1 10 Sat1"},
-      {10.9, "Sat1", nullptr},  // same whole percent, same text
-      {10.9, "Sat2", "show 1 10 Sat2"},
-      {250, "Sat2", "show 1 100 Sat2"},
-      {-3, "Sat2", "show 1 0 Sat2"},
-      {std::nan(""), "Sat2", nullptr},
+      {10.2, "Sat1", "show 1 10 Sat1"}, {10.9, "Sat1", nullptr},  // same whole percent, same text
+      {10.9, "Sat2", "show 1 10 Sat2"}, {250, "Sat2", "show 1 100 Sat2"},
+      {-3, "Sat2", "show 1 0 Sat2"},    {std::nan(""), "Sat2", nullptr},
   };
   for (const Case& c : cases) {
     view.calls.clear();
@@ -63,7 +62,8 @@ TEST_F(PctWnd, NestedWindowsAndTheCancelReachBothLevels) {
   QoErr st = 0;
   QoWord outer = QoUtPctCmpltBegin("Chain", 0, st);
   QoWord inner = QoUtPctCmpltBegin("Access", 0, st);
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"open 1 Chain", "show 1 0 ", "open 2 Access", "show 2 0 "}));
+  EXPECT_EQ(view.calls,
+            (std::vector<std::string>{"open 1 Chain", "show 1 0 ", "open 2 Access", "show 2 0 "}));
   QoUtPctCmpltUpdate(40, "", inner, st);
   EXPECT_EQ(st, 0u);
   // the button: the next update of either level answers 1001

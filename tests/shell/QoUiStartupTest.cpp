@@ -8,15 +8,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "remote/QoApRmtMsg.h"
+#include "RecWindowFactory.h"
 #include "UiWorld.h"
 #include "core/QoUtDir.h"
 #include "core/QoUtError.h"
 #include "core/QoWnReg.h"
-#include "platform/PxProcess.h"
 #include "pages/scenario/QoUiStrtUp.h"
+#include "platform/PxProcess.h"
+#include "remote/QoApRmtMsg.h"
 #include "shell/QoUiStartup.h"
-#include "RecWindowFactory.h"
 #include "shell/QoUiWindows.h"
 
 namespace {
@@ -28,11 +28,11 @@ QoTAutoSavePrefs g_save{};
 QoWord g_recovered = 0;
 // A step run while the remote interface holds the clients' commands says so: the scenario is
 // read before any client is served.
-#define STARTUP_LOG(msg, answer)                                                        \
-  QoWord Start_##msg(const char*, QoWord, QoWord, QoErr& e) {                           \
-    e = 0;                                                                              \
+#define STARTUP_LOG(msg, answer)                                                       \
+  QoWord Start_##msg(const char*, QoWord, QoWord, QoErr& e) {                          \
+    e = 0;                                                                             \
     Sent().push_back(std::string(#msg) + (QoApRmtMsgCommandsHeld() ? " (held)" : "")); \
-    return answer;                                                                      \
+    return answer;                                                                     \
   }
 STARTUP_LOG(RMHInit, 0)
 STARTUP_LOG(AutoRecover, g_recovered)
@@ -127,8 +127,8 @@ TEST_F(Startup, StepsRunInTheirOrderWithRecoveryDecidingTheScenario) {
     g_save.recover = c.recover;
     g_save.autoSave = c.autoSave;
     g_recovered = c.recovered;
-    std::vector<std::string> want = {"message window", "splash", "registration", "main frame", "RMHInit",
-                                     "place", "title Pyxarion", "show"};
+    std::vector<std::string> want = {"message window", "splash", "registration",   "main frame",
+                                     "RMHInit",        "place",  "title Pyxarion", "show"};
     for (const auto& s : c.scenario) want.push_back(s);
     want.push_back("UiLLInit");
     if (c.autoSaveInit) want.push_back("AutoSaveInit");
@@ -147,7 +147,8 @@ TEST_F(Startup, AFirstStartAsksForTheWorkingDirectoryBeforeTheMainWindow) {
   const auto order = Run();
   ASSERT_EQ(ui.log.size(), 1u);
   EXPECT_EQ(ui.log[0], "workdir " + QoUiAccountName());
-  EXPECT_EQ(std::string(QoUtRegGetString(QO_REG_CURRENT_USER, QO_APP_REG_KEY, "PYXDB")), root + "/work");
+  EXPECT_EQ(std::string(QoUtRegGetString(QO_REG_CURRENT_USER, QO_APP_REG_KEY, "PYXDB")),
+            root + "/work");
   // asked right after the message window, so before the frame exists
   EXPECT_EQ(order[0], "message window");
   EXPECT_EQ(order[1], "splash");
@@ -171,8 +172,9 @@ TEST_F(Startup, PlacementDefaultsAreStoredAndAnOffScreenOneCountsAsMissing) {
       {{100, 1300, 0, 400}, {0, 0, 400, 450}},
   };
   for (const Case& c : cases) {
-    pyx::platform::configStoreSetFilesForTest(root + "/system.ini", configHome + "/pyx/registry-" +
-                                                                        std::to_string(c.stored.size()) + std::to_string(c.placed[0]) + ".ini");
+    pyx::platform::configStoreSetFilesForTest(
+        root + "/system.ini", configHome + "/pyx/registry-" + std::to_string(c.stored.size()) +
+                                  std::to_string(c.placed[0]) + ".ini");
     SetDb();
     if (!c.stored.empty()) {
       QoWnRegSetDesc("Browser", "x");
@@ -201,21 +203,28 @@ TEST(StartupPort, OnlyAFirstMinusPWithAPortInRange) {
   struct Case {
     std::vector<std::string> words;
     int32_t port;
-  } cases[] = {{{"-p", "6000"}, 6000},  {{"-p", "5000"}, 5000},       {{"-p", "32000"}, 32000},
-               {{"-p", "4999"}, 0},     {{"-p", "32001"}, 0},         {{"x", "-p", "6000"}, 0},
-               {{"-p"}, 0},             {{"-p", "60a0"}, 0},          {{"-p", "-6000"}, 0},
-               {{"-p", "99999999999"}, 0}, {{}, 0}};
+  } cases[] = {{{"-p", "6000"}, 6000},
+               {{"-p", "5000"}, 5000},
+               {{"-p", "32000"}, 32000},
+               {{"-p", "4999"}, 0},
+               {{"-p", "32001"}, 0},
+               {{"x", "-p", "6000"}, 0},
+               {{"-p"}, 0},
+               {{"-p", "60a0"}, 0},
+               {{"-p", "-6000"}, 0},
+               {{"-p", "99999999999"}, 0},
+               {{}, 0}};
   for (const Case& c : cases) EXPECT_EQ(QoUiStartupPort(c.words), c.port) << c.words.size();
 }
 
 TEST(MainFrame, AFrameTooLowForItsMenuRowsIsMadeTaller) {
   struct Case {
     int height, icon, caption, row, items, need;
-  } cases[] = {{300, 16, 20, 22, 6, 0},     // tall enough
-               {168, 16, 20, 22, 6, 168},   // exactly: 16 + 20 + 6 * 22
-               {100, 16, 20, 22, 6, 168},   // too low: resized to that
-               {10, 16, 20, 22, 0, 36},     // no menu bar: icon and caption alone
-               {10, 16, 20, 22, -3, 36}};   // a bad count counts as none
+  } cases[] = {{300, 16, 20, 22, 6, 0},    // tall enough
+               {168, 16, 20, 22, 6, 168},  // exactly: 16 + 20 + 6 * 22
+               {100, 16, 20, 22, 6, 168},  // too low: resized to that
+               {10, 16, 20, 22, 0, 36},    // no menu bar: icon and caption alone
+               {10, 16, 20, 22, -3, 36}};  // a bad count counts as none
   for (const Case& c : cases) {
     const int got = QoUiFrameHeightNeeded(c.height, c.icon, c.caption, c.row, c.items);
     EXPECT_EQ(got, c.need == c.height ? 0 : c.need) << c.height << " " << c.items;
@@ -239,8 +248,10 @@ TEST(Splash, APressHidesItAndIsSwallowed) {
   struct Case {
     CSplashWnd::Event e;
     bool swallowed;
-  } cases[] = {{CSplashWnd::kKeyDown, true}, {CSplashWnd::kSysKeyDown, true},
-               {CSplashWnd::kMouseDown, true}, {CSplashWnd::kOther, false}};
+  } cases[] = {{CSplashWnd::kKeyDown, true},
+               {CSplashWnd::kSysKeyDown, true},
+               {CSplashWnd::kMouseDown, true},
+               {CSplashWnd::kOther, false}};
   for (const Case& c : cases) {
     CSplashWnd s;
     s.Show();
@@ -273,12 +284,15 @@ TEST_F(RealApp, StartUpDialogRule) {
     auto* dir = reinterpret_cast<const char*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "PyxDir", 0, e));
     ASSERT_NE(dir, nullptr);
     const std::string file = std::string(dir) + "/PyxAttributes";
-    if (c.attributes) apptest::WriteFile(file, "x\n");
-    else std::filesystem::remove(file);
+    if (c.attributes)
+      apptest::WriteFile(file, "x\n");
+    else
+      std::filesystem::remove(file);
     App()->browser.showWizAtStartUp = c.atStart;
     App()->browser.showWizAtScClose = c.afterClose;
     App()->browser.wizardPageFlag = c.override;
-    EXPECT_EQ(QoUiStartUpDialog(c.mode), c.shown) << c.attributes << c.atStart << c.afterClose << c.override << c.mode;
+    EXPECT_EQ(QoUiStartUpDialog(c.mode), c.shown)
+        << c.attributes << c.atStart << c.afterClose << c.override << c.mode;
     std::filesystem::remove(file);
   }
   // with objects shown nothing is offered
@@ -299,21 +313,27 @@ TEST_F(RealApp, AStartUpMarkerThatIsAFifoOrALinkIsRefusedByName) {
   QoErr e = 0;
   auto* dir = reinterpret_cast<const char*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "PyxDir", 0, e));
   ASSERT_NE(dir, nullptr);
-  const std::string marker = std::string(dir) + "/PyxAttributes", kept = std::string(dir) + "/kept.txt";
+  const std::string marker = std::string(dir) + "/PyxAttributes",
+                    kept = std::string(dir) + "/kept.txt";
   { std::ofstream(kept) << "keep me\n"; }
   for (const char* kind : {"fifo", "link"}) {
     SCOPED_TRACE(kind);
     std::filesystem::remove(marker);
-    if (std::string(kind) == "fifo") ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0) << marker;
-    else ASSERT_EQ(::symlink(kept.c_str(), marker.c_str()), 0) << marker;
+    if (std::string(kind) == "fifo")
+      ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0) << marker;
+    else
+      ASSERT_EQ(::symlink(kept.c_str(), marker.c_str()), 0) << marker;
     QoUtErrorRecorder posts;
     e = 0;
-    ExecFirst(QO_APP_PATH, QO_LOCAL, "StartUpMarker", QO_UI_MARKER_WRITE, e);  // no wait on the FIFO
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "StartUpMarker", QO_UI_MARKER_WRITE,
+              e);  // no wait on the FIFO
     EXPECT_NE(e, 0u);
     std::string said;
     for (const auto& p : posts.posts()) said += p.text + "\n";
     EXPECT_NE(said.find(marker), std::string::npos) << said;
-    EXPECT_NE(said.find("the start-up marker cannot be written: it exists and is not a regular file"), std::string::npos)
+    EXPECT_NE(
+        said.find("the start-up marker cannot be written: it exists and is not a regular file"),
+        std::string::npos)
         << said;
     struct stat st;
     ASSERT_EQ(::lstat(marker.c_str(), &st), 0);
@@ -363,7 +383,8 @@ TEST_F(RealApp, AShownStartUpIsTheApplicationsStartUpToolAndAFailedOneIsSaid) {
       EXPECT_EQ(f.made[0].what, "Start Up");
     }
     bool told = false;
-    for (const std::string& l : StartUpToldLines()) told |= c.told && l.find(c.told) != std::string::npos;
+    for (const std::string& l : StartUpToldLines())
+      told |= c.told && l.find(c.told) != std::string::npos;
     EXPECT_EQ(told, c.told != nullptr);
     QoUiWindowsResetForTest();
   }
@@ -375,8 +396,13 @@ TEST_F(Startup, BoxesWithoutADisplayOrDuringARemoteCommandAnswerTheirSafeDefault
   struct Case {
     int32_t buttons;
     int answer;
-  } cases[] = {{0, QO_UI_OK}, {1, QO_UI_CANCEL}, {4, QO_UI_NO}, {7, QO_UI_BOX_CANCEL}, {8, QO_UI_BOX_CANCEL}};
-  for (const Case& c : cases) EXPECT_EQ(QoWnMsgBox(0, QoUiMakeMsg({"Question"}, 3, c.buttons)), c.answer);
+  } cases[] = {{0, QO_UI_OK},
+               {1, QO_UI_CANCEL},
+               {4, QO_UI_NO},
+               {7, QO_UI_BOX_CANCEL},
+               {8, QO_UI_BOX_CANCEL}};
+  for (const Case& c : cases)
+    EXPECT_EQ(QoWnMsgBox(0, QoUiMakeMsg({"Question"}, 3, c.buttons)), c.answer);
   EXPECT_TRUE(ui.boxes.empty());
   QoErr err = 0;
   EXPECT_EQ(QoUiMsgFormat2(0, 1, "Sure?", "Really", err), 0);
@@ -413,10 +439,12 @@ QoWord TabHelp(const char*, QoWord, QoWord, QoErr& e) {
 
 TEST_F(Help, LookupGoesFromPageToTabToTheClassAndOpensTheTopic) {
   Populate();
-  static const QoTMethod t[] = {{"UiHelpBasicTest Page", PageHelp, 0}, {"UiHelpGraphics", TabHelp, 0}};
+  static const QoTMethod t[] = {{"UiHelpBasicTest Page", PageHelp, 0},
+                                {"UiHelpGraphics", TabHelp, 0}};
   QoErr err = 0;
   QoUtAddClassMethods("Facility", t, 2, err);
-  for (const char* f : {"page_topic", "tab_topic", "index"}) apptest::WriteFile(help + "/" + f + ".html", "x");
+  for (const char* f : {"page_topic", "tab_topic", "index"})
+    apptest::WriteFile(help + "/" + f + ".html", "x");
   const std::string fac = P("Facility/Kourou");
   struct Case {
     std::string path;
@@ -427,7 +455,8 @@ TEST_F(Help, LookupGoesFromPageToTabToTheClassAndOpensTheTopic) {
       // a page name of the test's own (the Position page has its help already, and of two equal
       // method names the class table may find either)
       {fac, "Basic", "Test Page", help + "/page_topic.html"},
-      {fac, "Graphics", "No Such Page", help + "/tab_topic.html"},  // a page without help of its own
+      {fac, "Graphics", "No Such Page",
+       help + "/tab_topic.html"},   // a page without help of its own
       {fac, "Basic", "Other", ""},  // the facility has no "UiHelp" of its own: nothing
       {"", nullptr, nullptr, help + "/index.html"},  // the Application's "UiHelp": "_help"
   };
@@ -446,13 +475,18 @@ TEST_F(Help, LookupGoesFromPageToTabToTheClassAndOpensTheTopic) {
 }
 
 TEST_F(Help, MenuItemsOpenTheirReferences) {
-  for (const char* f : {"index", "COMM/com_help", "DIS/dis", "QRV_addons"}) apptest::WriteFile(help + "/" + f + ".html", "x");
+  for (const char* f : {"index", "COMM/com_help", "DIS/dis", "QRV_addons"})
+    apptest::WriteFile(help + "/" + f + ".html", "x");
   struct Case {
     QoWord value;
     std::string opened;  // empty: nothing opens
-  } cases[] = {{0, help + "/index.html"}, {5, help + "/COMM/com_help.html"}, {12, help + "/DIS/dis.html"},
-               {9, help + "/QRV_addons.html"}, {6, ""},  // no coverage help file: said, nothing opened
-               {2, ""}, {99, ""}};
+  } cases[] = {{0, help + "/index.html"},
+               {5, help + "/COMM/com_help.html"},
+               {12, help + "/DIS/dis.html"},
+               {9, help + "/QRV_addons.html"},
+               {6, ""},  // no coverage help file: said, nothing opened
+               {2, ""},
+               {99, ""}};
   for (const Case& c : cases) {
     launcher.calls.clear();
     QoUiHelpCommand(0, c.value, nullptr);

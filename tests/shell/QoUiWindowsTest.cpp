@@ -67,7 +67,8 @@ TEST_F(Windows, TwoSheetsOfOneObjectAreNumberedAndListed) {
   EXPECT_EQ(factory.made[0].what, "Satellite/Basic");
   EXPECT_EQ(factory.made[0].title, "Sat1 - Basic Properties");
   const auto menu = WindowMenu();
-  EXPECT_EQ(std::vector<std::string>(menu.end() - 2, menu.end()), (std::vector<std::string>{"Sat1-Basic", "Sat1-Basic 2"}));
+  EXPECT_EQ(std::vector<std::string>(menu.end() - 2, menu.end()),
+            (std::vector<std::string>{"Sat1-Basic", "Sat1-Basic 2"}));
   // each sheet is a registered window of its object
   EXPECT_EQ(QoUiShellGet()->winRegistry.size(), 2u);
   // the first closes: the second keeps the counters they shared and closes safely later
@@ -124,7 +125,8 @@ TEST_F(Windows, ToolDialogsOpenForTheRootOrTheLastObjectOfOneClass) {
   };
   for (const Case& c : cases) {
     view->Select(Item(P(c.selection[0])));
-    for (size_t i = 1; i < c.selection.size(); ++i) view->Select(Item(P(c.selection[i])), false, true);
+    for (size_t i = 1; i < c.selection.size(); ++i)
+      view->Select(Item(P(c.selection[i])), false, true);
     Open(QoUiShellGet()->selectedPath, QO_WIN_TOOL, "Access");
     ASSERT_FALSE(factory.made.empty());
     EXPECT_EQ(factory.made.back().objects, std::vector<std::string>{c.object});
@@ -176,7 +178,8 @@ TEST_F(Windows, ToolsDialogsAndRequestsGoWhereTheyAreAnswered) {
   d.title = "Start Up";
   QoTUiDialogArg a{&d, 77};
   EXPECT_EQ(QoUiRegisterDialog(&a, nullptr, 0), static_cast<QoWord>(-1));
-  QoUiOpenWindow(P("Facility/Kourou").c_str(), QO_WIN_BUILT_DIALOG, "Start Up", 0, reinterpret_cast<QoWord>(&a), err);
+  QoUiOpenWindow(P("Facility/Kourou").c_str(), QO_WIN_BUILT_DIALOG, "Start Up", 0,
+                 reinterpret_cast<QoWord>(&a), err);
   EXPECT_EQ(err, 0u);
   EXPECT_TRUE(factory.made.back().modal);
   EXPECT_EQ(factory.made.back().objects, std::vector<std::string>{P("Facility/Kourou")});
@@ -184,7 +187,8 @@ TEST_F(Windows, ToolsDialogsAndRequestsGoWhereTheyAreAnswered) {
   EXPECT_EQ(QoUiShellGet()->winRegistry.size(), registered);
   // ...a modeless one is registered under its page's name and listed by the name itself
   d.modal = 0;
-  QoUiOpenWindow(P("Facility/Kourou").c_str(), QO_WIN_BUILT_DIALOG, "Start Up", 0, reinterpret_cast<QoWord>(&a), err);
+  QoUiOpenWindow(P("Facility/Kourou").c_str(), QO_WIN_BUILT_DIALOG, "Start Up", 0,
+                 reinterpret_cast<QoWord>(&a), err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(Titles().back(), "Start Up");
   EXPECT_EQ(QoUiShellGet()->winRegistry.size(), registered + 1);
@@ -203,7 +207,8 @@ TEST_F(Windows, ToolsDialogsAndRequestsGoWhereTheyAreAnswered) {
   EXPECT_EQ(factory.made.back().what, "dialog Advanced");
   EXPECT_EQ(factory.made.back().title, "Advanced");
   EXPECT_TRUE(factory.made.back().modal);
-  EXPECT_EQ(uitest::Sent(), (std::vector<std::string>{"busy " + P("Facility/Kourou"), "not busy " + P("Facility/Kourou")}));
+  EXPECT_EQ(uitest::Sent(), (std::vector<std::string>{"busy " + P("Facility/Kourou"),
+                                                      "not busy " + P("Facility/Kourou")}));
 }
 
 TEST_F(Windows, ACustomWindowThatIsNotMadeShowsTheErrorPage) {
@@ -219,7 +224,8 @@ TEST_F(Windows, ACustomWindowThatIsNotMadeShowsTheErrorPage) {
   EXPECT_TRUE(QoUiOpenWindows().empty());
   ASSERT_EQ(factory.errors.size(), 1u);
   EXPECT_EQ(factory.errors[0],
-            "NoSuchWindow|The window NoSuchWindow could not be made for this object.|" + P("Facility/Kourou"));
+            "NoSuchWindow|The window NoSuchWindow could not be made for this object.|" +
+                P("Facility/Kourou"));
 }
 
 TEST_F(Windows, WindowMenuEntriesStopBelowTheClassBar) {
@@ -297,15 +303,18 @@ TEST_F(Windows, SheetRequestsOpenOnTheirActivePage) {
     QoWord shownParent;
   };
   const Case cases[] = {
-      {"UiDpyPropSheet", "Basic", "Position", "Kourou - Basic Properties", 0, 0, "Facility/Basic", 0},
+      {"UiDpyPropSheet", "Basic", "Position", "Kourou - Basic Properties", 0, 0, "Facility/Basic",
+       0},
       {"UiDpyPropSheet", "Basic", "AzElMask", nullptr, 77, 0, "Facility/Basic", 0},
-      {"UiDpyMapPropSheet", "Graphics", "Attributes", "Graphics", 0, 4242, "Facility/Graphics", 4242},
+      {"UiDpyMapPropSheet", "Graphics", "Attributes", "Graphics", 0, 4242, "Facility/Graphics",
+       4242},
       {"UiDpyMapPropSheet", "Graphics", nullptr, "Graphics", 0, 4243, "Facility/Graphics", 4243},
   };
   for (const Case& c : cases) {
     const size_t before = factory.made.size();
     const size_t registered = QoUiShellGet()->winRegistry.size();
-    QoTUiSheetRequest req{nullptr, c.tab, c.active, c.title, c.word, nullptr, kourou.c_str(), c.parent};
+    QoTUiSheetRequest req{nullptr, c.tab,   c.active,       c.title,
+                          c.word,  nullptr, kourou.c_str(), c.parent};
     QoErr err = 0;
     ExecFirst(kSc, QO_UPLOCAL, c.message, reinterpret_cast<QoWord>(&req), err);
     ASSERT_EQ(factory.made.size(), before + 1) << c.message << " " << (c.active ? c.active : "-");

@@ -1,21 +1,20 @@
-// The Access tool as Qt makes it from the page's bindings (offscreen), clicked with the mouse: a satellite's tool lists
-// the scenario's facility, Compute makes their access with the intervals the ACCESS command
-// answers for the pair, Report opens the access's "Access" report and Remove takes the access
-// away again. The grab is written next to the test program.
+// The Access tool as Qt makes it from the page's bindings (offscreen), clicked with the mouse: a
+// satellite's tool lists the scenario's facility, Compute makes their access with the intervals the
+// ACCESS command answers for the pair, Report opens the access's "Access" report and Remove takes
+// the access away again. The grab is written next to the test program.
 #include <QApplication>
 #include <QDialog>
-#include <QPushButton>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTreeWidget>
-
 #include <filesystem>
 
-#include "QtPageShots.h"
 #include "../addons/catalog/pages/ClsAppPageWorld.h"
+#include "QtPageShots.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "pages/objects/QoUiAccess.h"
 #include "platform/PxProcess.h"
 #include "remote/QoIvRmtMsg.h"
-#include "pages/objects/QoUiAccess.h"
 #include "shell/QoUiQtSheet.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
@@ -28,20 +27,23 @@ namespace fs = std::filesystem;
 // The percent-complete window as the tool drives it: its messages, and a Cancel when asked.
 std::vector<std::string> g_pct;
 bool g_cancel = false;
-const QoTPctView kPctView{[](const char* title, int32_t) { g_pct.push_back(std::string("begin ") + title); },
-                          [](double, const char* message, int32_t) -> int32_t {
-                            g_pct.push_back(message ? message : "");
-                            return g_cancel ? 1 : 0;
-                          },
-                          [](int32_t) { g_pct.push_back("end"); }};
+const QoTPctView kPctView{
+    [](const char* title, int32_t) { g_pct.push_back(std::string("begin ") + title); },
+    [](double, const char* message, int32_t) -> int32_t {
+      g_pct.push_back(message ? message : "");
+      return g_cancel ? 1 : 0;
+    },
+    [](int32_t) { g_pct.push_back("end"); }};
 
 // A left click at that point of the widget, as the window system delivers it.
 void Click(QWidget* w, QPoint at = {}) {
   if (at.isNull()) at = w->rect().center();
   const QPointF local(at), global(w->mapToGlobal(at));
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(w, &release);
 }
 
@@ -84,8 +86,8 @@ class QtAccessTool : public caui::ClsAppPages {
     return out;
   }
   QDialog* Open() {
-    return QoUiQtOpenPages({sat}, "Access", {{"", "Access", QO_UI_PAGE_STANDALONE, 0}}, 0, 0, "prim-Access", false,
-                           nullptr, QoUiDialogButtons(sat, "Access"));
+    return QoUiQtOpenPages({sat}, "Access", {{"", "Access", QO_UI_PAGE_STANDALONE, 0}}, 0, 0,
+                           "prim-Access", false, nullptr, QoUiDialogButtons(sat, "Access"));
   }
 };
 
@@ -113,7 +115,8 @@ TEST_F(QtAccessTool, ComputeMakesTheCommandsIntervalsReportOpensAndRemoveTakesIt
   EXPECT_EQ(Button(d, "OK"), nullptr);
   EXPECT_NE(Button(d, "Help"), nullptr);
   // the satellite is not offered to itself; the facility is, without an access yet
-  const QList<QTreeWidgetItem*> items = tree->findItems("fac", Qt::MatchExactly | Qt::MatchRecursive);
+  const QList<QTreeWidgetItem*> items =
+      tree->findItems("fac", Qt::MatchExactly | Qt::MatchRecursive);
   ASSERT_EQ(items.size(), 1);
   EXPECT_TRUE(tree->findItems("prim", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
   EXPECT_FALSE(compute->isEnabled());
@@ -133,7 +136,8 @@ TEST_F(QtAccessTool, ComputeMakesTheCommandsIntervalsReportOpensAndRemoveTakesIt
   g_pct.clear();
   g_cancel = false;
   Click(compute);
-  EXPECT_EQ(g_pct, (std::vector<std::string>{"begin Computing Access...", "Access to fac", "Done", "end"}));
+  EXPECT_EQ(g_pct, (std::vector<std::string>{"begin Computing Access...", "Access to fac", "Done",
+                                             "end"}));
   ASSERT_FALSE(QoUiAccessOf(sat, fac).empty()) << "Compute made no access";
   EXPECT_EQ(AccessReply(), want);
   EXPECT_TRUE(remove->isEnabled());
@@ -147,7 +151,8 @@ TEST_F(QtAccessTool, ComputeMakesTheCommandsIntervalsReportOpensAndRemoveTakesIt
   const size_t before = QoUiOpenWindows().size();
   Click(report);
   ASSERT_EQ(QoUiOpenWindows().size(), before + 1);
-  EXPECT_NE(QoUiOpenWindows().back()->title.find("Access"), std::string::npos) << QoUiOpenWindows().back()->title;
+  EXPECT_NE(QoUiOpenWindows().back()->title.find("Access"), std::string::npos)
+      << QoUiOpenWindows().back()->title;
 
   // Help: the tool's own page of the shipped help
   fs::copy(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Help", install + "/PyxData/Help",
@@ -169,8 +174,9 @@ TEST_F(QtAccessTool, ComputeMakesTheCommandsIntervalsReportOpensAndRemoveTakesIt
 
 // Every class that computes access answers the tool's page messages with a handler.
 TEST_F(QtAccessTool, EveryAccessClassHasTheToolsPages) {
-  for (const char* cls : {"AreaTarget", "Facility", "Sensor", "Target", "Receiver", "Transmitter", "Radar", "Satellite",
-                          "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"}) {
+  for (const char* cls :
+       {"AreaTarget", "Facility", "Sensor", "Target", "Receiver", "Transmitter", "Radar",
+        "Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"}) {
     QoTClassDef* d = QoUtGetClassDef(cls);
     ASSERT_NE(d, nullptr) << cls;
     for (const char* msg : {"UILAYOUTACCESS", "UIINITACCESS", "UIFREEACCESS", "UIHELPACCESS"}) {

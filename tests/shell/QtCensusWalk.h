@@ -2,17 +2,16 @@
 // click selects it, and every window its Properties and Tools menus open is opened by its
 // menu item and handed to the caller before it is closed again.
 #pragma once
-#include <functional>
-#include <set>
-#include <string>
-#include <vector>
-
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTreeWidget>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "../app/AppTestSupport.h"
 #include "QtShellWorld.h"
@@ -50,14 +49,16 @@ inline void Items(QMenu* m, std::vector<QAction*>& out, int depth = 0) {
   Q_EMIT m->aboutToShow();
   for (QAction* a : m->actions()) {
     if (a->isSeparator() || !a->isEnabled()) continue;
-    if (a->menu()) Items(a->menu(), out, depth + 1);
-    else out.push_back(a);
+    if (a->menu())
+      Items(a->menu(), out, depth + 1);
+    else
+      out.push_back(a);
   }
 }
 
 inline bool OpensAWindow(const QoTUiMenuItem* it) {
-  return it && (it->command == QoUiOpenSheetCmd || it->command == QoUiOpenToolCmd || it->command == QoUiOpenTool2Cmd ||
-                it->command == QoUiOpenModalSheetCmd);
+  return it && (it->command == QoUiOpenSheetCmd || it->command == QoUiOpenToolCmd ||
+                it->command == QoUiOpenTool2Cmd || it->command == QoUiOpenModalSheetCmd);
 }
 inline bool IsTool(const QoTUiMenuItem* it) {
   return it && (it->command == QoUiOpenToolCmd || it->command == QoUiOpenTool2Cmd);
@@ -88,27 +89,39 @@ inline std::string MakeObjects(const std::string& folder) {
 // One object of every class, the Application first.
 inline std::vector<std::string> Objects() {
   const std::string sc = kScenario;
-  return {"/Application/PYX",         sc,
-          sc + "/Facility/Canberra",  sc + "/Target/Greenwich",
-          sc + "/Satellite/Sat1",     sc + "/Aircraft/Ac1",
-          sc + "/Ship/Sh1",           sc + "/GroundVehicle/Gv1",
-          sc + "/LaunchVehicle/Lv1",  sc + "/Missile/Mi1",
-          sc + "/AreaTarget/At1",     sc + "/Planet/Pl1",
-          sc + "/Star/St1",           sc + "/Satellite/Sat1/Sensor/Sn1",
-          sc + "/Facility/Canberra/Transmitter/Tx1", sc + "/Facility/Goldstone/Receiver/Rx1",
-          sc + "/Facility/Kourou/Radar/Rd1", sc + "/Chain/Ch1",
-          sc + "/Constellation/Cn1",  sc + "/CoverageDefinition/Cv1",
-          sc + "/CoverageDefinition/Cv1/FigureOfMerit/Fm1", sc + "/MissileSystem/Ms1"};
+  return {"/Application/PYX",
+          sc,
+          sc + "/Facility/Canberra",
+          sc + "/Target/Greenwich",
+          sc + "/Satellite/Sat1",
+          sc + "/Aircraft/Ac1",
+          sc + "/Ship/Sh1",
+          sc + "/GroundVehicle/Gv1",
+          sc + "/LaunchVehicle/Lv1",
+          sc + "/Missile/Mi1",
+          sc + "/AreaTarget/At1",
+          sc + "/Planet/Pl1",
+          sc + "/Star/St1",
+          sc + "/Satellite/Sat1/Sensor/Sn1",
+          sc + "/Facility/Canberra/Transmitter/Tx1",
+          sc + "/Facility/Goldstone/Receiver/Rx1",
+          sc + "/Facility/Kourou/Radar/Rd1",
+          sc + "/Chain/Ch1",
+          sc + "/Constellation/Cn1",
+          sc + "/CoverageDefinition/Cv1",
+          sc + "/CoverageDefinition/Cv1/FigureOfMerit/Fm1",
+          sc + "/MissileSystem/Ms1"};
 }
 
 // Each window a menu item opened: the object selected, the item, and the window while it is up.
-using Visit = std::function<void(const std::string& object, const QoTUiMenuItem* item, QWidget* window)>;
+using Visit =
+    std::function<void(const std::string& object, const QoTUiMenuItem* item, QWidget* window)>;
 
 // Selects each object in turn and opens, looks at (visit) and closes every window of its
 // Properties and Tools menus. Answers false (with a failure) where an object was not made or
 // not selected.
-inline bool Walk(CQtShell& shell, const std::vector<std::string>& objects, const std::string& replies,
-                 const Visit& visit) {
+inline bool Walk(CQtShell& shell, const std::vector<std::string>& objects,
+                 const std::string& replies, const Visit& visit) {
   CPyxView* view = QoUiBrowserView();
   if (!view) {
     ADD_FAILURE() << "no browser view";
@@ -121,8 +134,10 @@ inline bool Walk(CQtShell& shell, const std::vector<std::string>& objects, const
       return false;
     }
     // selected as a click on its row selects it (the Application's row is the tree's top)
-    if (obj == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
-    else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()), err);
+    if (obj == QO_APP_PATH)
+      shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
+    else
+      ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()), err);
     Settle();
     if (std::string(QoUiShellGet()->selectedPath) != obj) {
       ADD_FAILURE() << obj << " is not the selected object";

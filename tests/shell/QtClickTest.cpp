@@ -1,6 +1,21 @@
 // The real shell's windows pressed as a person presses them (QTest on the real widgets), and
 // the objects read back afterwards: a new map window's bars, the windows of a removed object,
 // a report window opened by command, and a list page's Add and Delete.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,53 +24,37 @@
 #include <set>
 #include <vector>
 
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QLineEdit>
-#include <QDialog>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QListWidget>
-#include <QPointer>
-#include <QMainWindow>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTest>
-#include <QToolBar>
-#include <QTreeWidget>
-
+#include "../pages/reports/GraphStyles.h"
 #include "QtShellWorld.h"
 #include "addons/od/QoScOD.h"
+#include "app/QoPyxRunFile.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "core/QoUtPrinterInfo.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
-#include "app/QoPyxRunFile.h"
+#include "core/QoUtPrinterInfo.h"
 #include "graphics/QoGxMapWin.h"
+#include "maps/shapefile/QoUtShapefileRead.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoFac.h"
-#include "maps/shapefile/QoUtShapefileRead.h"
-#include "units/QoUtUnits.h"
-#include "time/QoUtDateText.h"
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnSwath.h"
 #include "objects/sensors/QoSnTarget.h"
-#include "pages/QoUiPageFramework.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "astro/bodies/QoAsCentBody.h"
-#include "reports/QoRptIpc.h"
-#include "reports/QoRptLib.h"
+#include "pages/QoUiPageFramework.h"
 #include "pages/QoUiWnd.h"
 #include "pages/reports/QoUiRpUtil.h"
+#include "reports/QoRptIpc.h"
+#include "reports/QoRptLib.h"
 #include "shell/QoUiMapFrame.h"
 #include "shell/QoUiQt.h"
 #include "shell/QoUiWindows.h"
 #include "shell/QoUiWndHost.h"
 #include "shell/QtEventLoop.h"
-#include "../pages/reports/GraphStyles.h"
+#include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace clicks {
 
@@ -95,7 +94,8 @@ int WindowsOf(const std::string& path) {
 using qtshell::Tell;
 using qtshell::Told;
 bool WasTold(const std::string& part) {
-  return std::any_of(Told().begin(), Told().end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  return std::any_of(Told().begin(), Told().end(),
+                     [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
 
 // Opens the object's tool as its Tools menu item does; the window it showed, or null.
@@ -123,7 +123,8 @@ class QtClicks : public qtshell::World {
     World::SetUp();
     // the shipped report styles, and a graph style of the satellite beside them
     const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles";
-    std::filesystem::copy(src, install + "/PyxData/Styles", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(src, install + "/PyxData/Styles",
+                          std::filesystem::copy_options::recursive);
     apptest::WriteFile(install + "/PyxData/Styles/Satellite/Position_Graph.rsg",
                        rptwin::GraphStyle("Position Graph", 1, 2));
     QoRptLibResetForTest();  // the style folders of this test's installation
@@ -163,14 +164,22 @@ TEST_F(QtClicks, ANewMapWindowOpensWithItsBarsAndEveryFlagTheMapReads) {
   struct Flag {
     int32_t index, want;
     const char* name;
-  } flags[] = {{QO_DSP_SHOWTOOLBAR, 1, "ShowToolBar"},        {QO_DSP_SHOWSTATUSBAR, 1, "ShowStatusBar"},
-               {QO_DSP_SHOWSCROLLBARS, 1, "ShowScrollBars"},  {QO_DSP_SHOWPRINTBUTTON, 1, "ShowPrintButton"},
-               {QO_DSP_SHOWANIMBUTTONS, 1, "ShowAnimButtons"}, {QO_DSP_SHOWANIMMODEBUTTONS, 1, "ShowAnimModeButtons"},
-               {QO_DSP_SHOWZOOMMSRBUTTONS, 1, "ShowZoomMsrButtons"}, {QO_DSP_SHOWDTEDREGIONS, 0, "ShowDtedRegions"},
-               {QO_DSP_SHOWLABELS, 1, "ShowLabels"},          {QO_DSP_SHOWGNDTRACKS, 1, "ShowGndTracks"},
-               {QO_DSP_SHOWELSETNUM, 0, "ShowElsetNum"},      {QO_DSP_SHOWORBITS, 1, "ShowOrbits"},
-               {QO_DSP_BLINKONSELECT, 0, "BlinkOnSelect"},    {QO_DSP_ACCSHOWLINE, 1, "AccShowLine"},
-               {QO_DSP_ACCANIMHIGH, 1, "AccAnimHigh"},        {QO_DSP_ACCSTATHIGH, 1, "AccStatHigh"}};
+  } flags[] = {{QO_DSP_SHOWTOOLBAR, 1, "ShowToolBar"},
+               {QO_DSP_SHOWSTATUSBAR, 1, "ShowStatusBar"},
+               {QO_DSP_SHOWSCROLLBARS, 1, "ShowScrollBars"},
+               {QO_DSP_SHOWPRINTBUTTON, 1, "ShowPrintButton"},
+               {QO_DSP_SHOWANIMBUTTONS, 1, "ShowAnimButtons"},
+               {QO_DSP_SHOWANIMMODEBUTTONS, 1, "ShowAnimModeButtons"},
+               {QO_DSP_SHOWZOOMMSRBUTTONS, 1, "ShowZoomMsrButtons"},
+               {QO_DSP_SHOWDTEDREGIONS, 0, "ShowDtedRegions"},
+               {QO_DSP_SHOWLABELS, 1, "ShowLabels"},
+               {QO_DSP_SHOWGNDTRACKS, 1, "ShowGndTracks"},
+               {QO_DSP_SHOWELSETNUM, 0, "ShowElsetNum"},
+               {QO_DSP_SHOWORBITS, 1, "ShowOrbits"},
+               {QO_DSP_BLINKONSELECT, 0, "BlinkOnSelect"},
+               {QO_DSP_ACCSHOWLINE, 1, "AccShowLine"},
+               {QO_DSP_ACCANIMHIGH, 1, "AccAnimHigh"},
+               {QO_DSP_ACCSTATHIGH, 1, "AccStatHigh"}};
   for (const Flag& x : flags) EXPECT_EQ(f[x.index], x.want) << x.name;
   CQtMapFrame* frame = QoUiQtMapFrame(m);
   ASSERT_NE(frame, nullptr);
@@ -184,10 +193,12 @@ TEST_F(QtClicks, ANewMapWindowOpensWithItsBarsAndEveryFlagTheMapReads) {
 // A report opened by command shows the persistent access: its window still answers after the
 // command, and its title names the two objects, not a temporary access.
 TEST_F(QtClicks, AReportDisplayedByCommandShowsThePersistentAccess) {
-  const std::string replies = Run("REPORT */Satellite/Sat1 DISPLAY \"Access\" */Facility/Canberra\n");
+  const std::string replies =
+      Run("REPORT */Satellite/Sat1 DISPLAY \"Access\" */Facility/Canberra\n");
   CQoWnd* report = nullptr;
   for (const auto& p : QoUiOpenWindows())
-    if (p->link && QoUiIsRequestedWindow(p->link->window)) report = reinterpret_cast<CQoWnd*>(p->link->window);
+    if (p->link && QoUiIsRequestedWindow(p->link->window))
+      report = reinterpret_cast<CQoWnd*>(p->link->window);
   ASSERT_NE(report, nullptr) << replies;
   EXPECT_TRUE(report->ObjectAlive()) << report->Path();
   // the scenario's own access of the two objects, still there once the command is done
@@ -213,15 +224,22 @@ TEST_F(QtClicks, UnloadAndCloseTakeEveryKindOfWindowOfTheObjectWithThem) {
   auto openAll = [&](const std::string& obj, const char* cls) {
     QoErr e = 0;
     // a report, a graph and a dynamic display, as their tools and commands open them
-    QoTRptIpcRequest graph{"Position Graph", nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
-    if (std::string(cls) == "Satellite") ExecFirst(obj.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&graph), e);
+    QoTRptIpcRequest graph{"Position Graph", nullptr, QO_RPT_IPC_DISPLAY,
+                           nullptr,          nullptr, nullptr};
+    if (std::string(cls) == "Satellite")
+      ExecFirst(obj.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&graph), e);
     e = 0;
-    QoTRptIpcRequest rpt{std::string(cls) == "Satellite" ? "Fixed Position" : "LLA Position", nullptr, QO_RPT_IPC_DISPLAY,
-                         nullptr, nullptr, nullptr};
+    QoTRptIpcRequest rpt{std::string(cls) == "Satellite" ? "Fixed Position" : "LLA Position",
+                         nullptr,
+                         QO_RPT_IPC_DISPLAY,
+                         nullptr,
+                         nullptr,
+                         nullptr};
     ExecFirst(obj.c_str(), QO_LOCAL, "DisplayRptIPC", reinterpret_cast<QoWord>(&rpt), e);
     auto* req = new QoTUiWinRequest;
     e = 0;
-    if (QoUiRpCreateDynDisplay(obj.c_str(), rpt.styleName, req, obj.substr(obj.rfind('/') + 1).c_str(), e) == 1) {
+    if (QoUiRpCreateDynDisplay(obj.c_str(), rpt.styleName, req,
+                               obj.substr(obj.rfind('/') + 1).c_str(), e) == 1) {
       const char* type = "ReportDynText";
       auto* name = static_cast<char*>(QoMMemAlloc(std::strlen(type) + 1, 1, e));
       std::strcpy(name, type);
@@ -237,7 +255,8 @@ TEST_F(QtClicks, UnloadAndCloseTakeEveryKindOfWindowOfTheObjectWithThem) {
   };
   openAll(kSat, "Satellite");
   int requested = 0;
-  for (const auto& p : QoUiOpenWindows()) requested += p->link && QoUiIsRequestedWindow(p->link->window);
+  for (const auto& p : QoUiOpenWindows())
+    requested += p->link && QoUiIsRequestedWindow(p->link->window);
   EXPECT_EQ(requested, 3) << "a report, a graph and a dynamic display";
   EXPECT_EQ(WindowsOf(kSat), 4);
   EXPECT_NE(Shown("Sat1 - Basic Properties"), nullptr);
@@ -248,8 +267,10 @@ TEST_F(QtClicks, UnloadAndCloseTakeEveryKindOfWindowOfTheObjectWithThem) {
   EXPECT_EQ(QoUtGetInstData(kSat.c_str(), e), 0u);
   EXPECT_EQ(Shown("Sat1 - Basic Properties"), nullptr);
   for (QWidget* t : QApplication::topLevelWidgets())
-    EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("Sat1")) << t->windowTitle().toStdString();
-  for (const auto& p : QoUiOpenWindows()) EXPECT_FALSE(p->link && QoUiIsRequestedWindow(p->link->window)) << p->title;
+    EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("Sat1"))
+        << t->windowTitle().toStdString();
+  for (const auto& p : QoUiOpenWindows())
+    EXPECT_FALSE(p->link && QoUiIsRequestedWindow(p->link->window)) << p->title;
   EXPECT_FALSE(WasTold("not be printed"));
   // File > Remove of a facility with its windows open
   const std::string fac = kSc + "/Facility/Canberra";
@@ -261,8 +282,10 @@ TEST_F(QtClicks, UnloadAndCloseTakeEveryKindOfWindowOfTheObjectWithThem) {
   EXPECT_EQ(QoUtGetInstData(fac.c_str(), e), 0u);
   EXPECT_EQ(WindowsOf(fac), 0);
   for (QWidget* t : QApplication::topLevelWidgets())
-    EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("Canberra")) << t->windowTitle().toStdString();
-  for (const auto& p : QoUiOpenWindows()) EXPECT_FALSE(p->link && QoUiIsRequestedWindow(p->link->window)) << p->title;
+    EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("Canberra"))
+        << t->windowTitle().toStdString();
+  for (const auto& p : QoUiOpenWindows())
+    EXPECT_FALSE(p->link && QoUiIsRequestedWindow(p->link->window)) << p->title;
   EXPECT_FALSE(WasTold("not be printed"));
 }
 
@@ -318,7 +341,8 @@ TEST_F(QtClicks, ObservationSigmasAddSelectDeleteAndReopen) {
   rows = page->findChild<QListWidget*>("id1");
   ASSERT_NE(rows, nullptr);
   ASSERT_EQ(rows->count(), 2);
-  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(1)).center());
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                    rows->visualItemRect(rows->item(1)).center());
   Settle();
   EXPECT_TRUE(rows->item(1)->isSelected());
   for (QPushButton* b : page->findChildren<QPushButton*>())
@@ -390,7 +414,8 @@ TEST_F(QtClicks, SetCentralBodyOkMakesThePickedBodyTheDefault) {
   ASSERT_EQ(QoUtGetNumInst((std::string(QO_APP_PATH) + "/Scenario").c_str(), e), 0);
   auto current = [] {
     QoErr ce = 0;
-    auto* name = reinterpret_cast<const char*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "CentralBodyName", 0, ce));
+    auto* name =
+        reinterpret_cast<const char*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "CentralBodyName", 0, ce));
     return std::string(name ? name : "");
   };
   const std::string before = current();
@@ -401,9 +426,11 @@ TEST_F(QtClicks, SetCentralBodyOkMakesThePickedBodyTheDefault) {
     if (!w || !Button(w, QDialogButtonBox::Ok)) return "! no tool with OK";
     auto* bodies = w->findChild<QComboBox*>("id2");
     if (!bodies || bodies->count() < 2) return "! no list of bodies";
-    if (bodies->currentText().toStdString() != before) return "! the list does not show the current body";
+    if (bodies->currentText().toStdString() != before)
+      return "! the list does not show the current body";
     bodies->setFocus();
-    QTest::keyClick(bodies, bodies->currentIndex() + 1 < bodies->count() ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(bodies,
+                    bodies->currentIndex() + 1 < bodies->count() ? Qt::Key_Down : Qt::Key_Up);
     Settle();
     return bodies->currentText().toStdString();
   };
@@ -423,7 +450,8 @@ TEST_F(QtClicks, SetCentralBodyOkMakesThePickedBodyTheDefault) {
   EXPECT_STREQ(cb->Name, picked.c_str());
   // put back for what follows
   QoAsCbSetDefault(before.c_str(), e);
-  ExecFirst(QO_APP_PATH, QO_LOCAL, "SetCentralBodyName", reinterpret_cast<QoWord>(before.c_str()), e);
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "SetCentralBodyName", reinterpret_cast<QoWord>(before.c_str()),
+            e);
 }
 
 // PRINT by command prints the map window as its tool bar's button does: here to the PDF file
@@ -432,7 +460,8 @@ TEST_F(QtClicks, PrintByCommandWritesTheMapToThePrintSettingsFile) {
   const std::string pdf = root + "/map.pdf";
   QoErr e = 0;
   ASSERT_NE(QoUtPrinterInfoGet(e), nullptr);
-  std::string block = "ORIENTATION Landscape OUTPUTDEVICE File FILENAME " + pdf + "\nEND GraphicsPrinterInfo\n";
+  std::string block =
+      "ORIENTATION Landscape OUTPUTDEVICE File FILENAME " + pdf + "\nEND GraphicsPrinterInfo\n";
   FILE* f = fmemopen(block.data(), block.size(), "r");
   ASSERT_NE(f, nullptr);
   QoUtGfxPrinterInfoLoad(f, e);
@@ -485,10 +514,12 @@ TEST_F(QtClicks, OrbitPageListsThePropagatorsAndShowsTheChosenOnesSubPanel) {
     return labels;
   };
   const std::set<std::string> before = shownLabels();
-  for (const char* label : {"Start Time:", "Stop Time:", "Step Size:"}) EXPECT_TRUE(before.count(label)) << label;
+  for (const char* label : {"Start Time:", "Stop Time:", "Step Size:"})
+    EXPECT_TRUE(before.count(label)) << label;
   // the orbit-determination propagator, picked from the keyboard
   props->setFocus();
-  for (int i = 0; i < props->count() && props->currentText().compare("Kelm", Qt::CaseInsensitive) != 0; ++i) {
+  for (int i = 0;
+       i < props->count() && props->currentText().compare("Kelm", Qt::CaseInsensitive) != 0; ++i) {
     QTest::keyClick(props, Qt::Key_Down);
     Settle();
   }
@@ -570,7 +601,8 @@ TEST_F(QtClicks, PatternToolOkStoresThePointsAndCancelKeepsThem) {
   auto* sensor = reinterpret_cast<QoTSensor*>(QoUtGetInstData(sn.c_str(), e));
   ASSERT_NE(sensor, nullptr);
   auto custom = [&]() -> const QoTSnCustom* {
-    if (!sensor->pattern || !sensor->pattern->type || std::strcmp(sensor->pattern->type->name, "Custom") != 0)
+    if (!sensor->pattern || !sensor->pattern->type ||
+        std::strcmp(sensor->pattern->type->name, "Custom") != 0)
       return nullptr;
     return static_cast<const QoTSnCustom*>(sensor->pattern->data);
   };
@@ -632,7 +664,8 @@ TEST_F(QtClicks, PatternToolOkStoresThePointsAndCancelKeepsThem) {
 // OK store the schedule in the sensor, with Use Schedule.
 TEST_F(QtClicks, TargetTimesOkStoresTheSchedule) {
   const std::string sn = kSat + "/Sensor/Sn1";
-  Run("NEW / */Satellite/Sat1/Sensor Sn1\nNEW / */Target T1\nPOINT */Satellite/Sat1/Sensor/Sn1 TARGETTRACK Target/T1\n");
+  Run("NEW / */Satellite/Sat1/Sensor Sn1\nNEW / */Target T1\nPOINT */Satellite/Sat1/Sensor/Sn1 "
+      "TARGETTRACK Target/T1\n");
   QoErr e = 0;
   auto* sensor = reinterpret_cast<QoTSensor*>(QoUtGetInstData(sn.c_str(), e));
   ASSERT_NE(sensor, nullptr);
@@ -668,7 +701,8 @@ TEST_F(QtClicks, TargetTimesOkStoresTheSchedule) {
   ASSERT_EQ(Rows(w, "id10"), 1);
   auto* use = w->findChild<QCheckBox*>("id2");
   ASSERT_NE(use, nullptr);
-  if (!use->isChecked()) QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(6, use->height() / 2));  // on its box
+  if (!use->isChecked())
+    QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(6, use->height() / 2));  // on its box
   Settle();
   ASSERT_TRUE(use->isChecked());
   // Cancel stores nothing
@@ -687,7 +721,8 @@ TEST_F(QtClicks, TargetTimesOkStoresTheSchedule) {
   ASSERT_EQ(Rows(w, "id10"), 1);
   use = w->findChild<QCheckBox*>("id2");
   ASSERT_NE(use, nullptr);
-  if (!use->isChecked()) QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(6, use->height() / 2));  // on its box
+  if (!use->isChecked())
+    QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(6, use->height() / 2));  // on its box
   Settle();
   QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
   Settle();
@@ -699,7 +734,8 @@ TEST_F(QtClicks, TargetTimesOkStoresTheSchedule) {
   EXPECT_NEAR(iv->start, from, 1e-3);
   EXPECT_NEAR(iv->stop, from + 600, 1e-3);
   ASSERT_NE(iv->extra, nullptr);
-  EXPECT_EQ(static_cast<const QoTSnTarget*>(iv->extra)->targetData, QoUtGetInstData((kSc + "/Target/T1").c_str(), e));
+  EXPECT_EQ(static_cast<const QoTSnTarget*>(iv->extra)->targetData,
+            QoUtGetInstData((kSc + "/Target/T1").c_str(), e));
 }
 
 // The area target's Export GIS Shapefile tool: the name typed and OK write the shapefile, and
@@ -710,7 +746,8 @@ TEST_F(QtClicks, ExportShapefileOkWritesTheAreaBoundary) {
   QoErr e = 0;
   ASSERT_NE(QoUtGetInstData(at.c_str(), e), 0u);
   const double corners[3][2] = {{10, 20}, {10, 21}, {11, 21}};  // latitude, longitude (deg)
-  QoTList* pts = QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
+  QoTList* pts =
+      QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
   for (const auto& c : corners) {
     auto* p = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
     p[0] = c[0] * M_PI / 180, p[1] = c[1] * M_PI / 180, p[2] = 0;
@@ -723,7 +760,8 @@ TEST_F(QtClicks, ExportShapefileOkWritesTheAreaBoundary) {
   auto* db = reinterpret_cast<const char*>(ExecFirst(at.c_str(), QO_UPLOCAL, "Database", 0, e));
   ASSERT_TRUE(db && *db && !e);
   const std::filesystem::path dir = db;
-  ASSERT_TRUE(dir.string().rfind(root, 0) == 0 || dir.string().rfind(install, 0) == 0) << dir << ": a test folder";
+  ASSERT_TRUE(dir.string().rfind(root, 0) == 0 || dir.string().rfind(install, 0) == 0)
+      << dir << ": a test folder";
   // Cancel writes nothing
   QWidget* w = OpenTool(*shell, at, "Export GIS Shapefile");
   ASSERT_NE(w, nullptr);
@@ -742,8 +780,8 @@ TEST_F(QtClicks, ExportShapefileOkWritesTheAreaBoundary) {
   EXPECT_TRUE(!closed || !closed->isVisible()) << "OK closes the tool";
   QoTShapeStore store;
   std::vector<std::string> lines;
-  ASSERT_TRUE(QoUtShapeReadSet((dir / "area.shp").string(), (dir / "area.shx").string(), (dir / "area.dbf").string(),
-                               store, lines))
+  ASSERT_TRUE(QoUtShapeReadSet((dir / "area.shp").string(), (dir / "area.shx").string(),
+                               (dir / "area.dbf").string(), store, lines))
       << (lines.empty() ? "" : lines[0]);
   ASSERT_EQ(store.recordCount, 1);
   const QoTShapeRecord& r = store.records[0];
@@ -751,7 +789,8 @@ TEST_F(QtClicks, ExportShapefileOkWritesTheAreaBoundary) {
   for (const auto& c : corners) {
     bool found = false;
     for (int32_t i = 0; i < r.pointCount; ++i)
-      found = found || (std::abs(r.points[2 * i] - c[0]) < 1e-6 && std::abs(r.points[2 * i + 1] - c[1]) < 1e-6);
+      found = found || (std::abs(r.points[2 * i] - c[0]) < 1e-6 &&
+                        std::abs(r.points[2 * i + 1] - c[1]) < 1e-6);
     EXPECT_TRUE(found) << "the corner " << c[0] << ", " << c[1] << " is in the shapefile";
   }
   for (int32_t i = 0; i < r.pointCount; ++i) {
@@ -783,11 +822,13 @@ TEST_F(QtClicks, ImportShapefileOkMakesTheFacilityOfTheSelectedRecord) {
   const std::string dir = db;
   ASSERT_TRUE(dir.rfind(root, 0) == 0) << dir << ": a test folder";
   for (const char* ext : {".shp", ".shx", ".dbf"})
-    std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/shapefile/cities" + ext, dir + "/cities" + ext,
+    std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/shapefile/cities" + ext,
+                               dir + "/cities" + ext,
                                std::filesystem::copy_options::overwrite_existing);
   QoTShapeStore store;
   std::vector<std::string> lines;
-  ASSERT_TRUE(QoUtShapeReadSet(dir + "/cities.shp", dir + "/cities.shx", dir + "/cities.dbf", store, lines));
+  ASSERT_TRUE(QoUtShapeReadSet(dir + "/cities.shp", dir + "/cities.shx", dir + "/cities.dbf", store,
+                               lines));
   ASSERT_GE(store.recordCount, 1);
   ASSERT_GE(store.records[0].pointCount, 1);
   const std::string fac = kSc + "/Facility/New_York_NY";
@@ -795,11 +836,14 @@ TEST_F(QtClicks, ImportShapefileOkMakesTheFacilityOfTheSelectedRecord) {
   auto open = [&](QWidget*& w) -> std::string {
     w = OpenTool(*shell, kSc, "Import GIS Shapefile");
     if (!w) return "no tool";
-    if (!Button(w, QDialogButtonBox::Ok) || !Button(w, QDialogButtonBox::Cancel)) return "no OK and Cancel";
+    if (!Button(w, QDialogButtonBox::Ok) || !Button(w, QDialogButtonBox::Cancel))
+      return "no OK and Cancel";
     if (!TypeInto(w, "id2", "cities.shp")) return "no file name field";
     // the kind chosen again reads the named set
-    if (!Choose(w, "id4", "Target") || !Choose(w, "id4", "Facility")) return "no kinds to import as";
-    if (Rows(w, "id6") != store.recordCount) return "the records are not listed: " + std::to_string(Rows(w, "id6"));
+    if (!Choose(w, "id4", "Target") || !Choose(w, "id4", "Facility"))
+      return "no kinds to import as";
+    if (Rows(w, "id6") != store.recordCount)
+      return "the records are not listed: " + std::to_string(Rows(w, "id6"));
     if (!ClickRow(w, "id6", 0)) return "the first record is not selected";
     return "";
   };
@@ -816,7 +860,8 @@ TEST_F(QtClicks, ImportShapefileOkMakesTheFacilityOfTheSelectedRecord) {
   ASSERT_NE(f, nullptr) << "OK makes the facility of the selected record";
   EXPECT_NEAR(f->latitude * 180 / M_PI, store.records[0].points[0], 1e-9);
   EXPECT_NEAR(f->longitude * 180 / M_PI, store.records[0].points[1], 1e-9);
-  EXPECT_EQ(QoUtGetNumInst((kSc + "/Facility").c_str(), e), 5 + 1) << "only the selected record is imported";
+  EXPECT_EQ(QoUtGetNumInst((kSc + "/Facility").c_str(), e), 5 + 1)
+      << "only the selected record is imported";
 }
 
 // The scenario's Import Data tool: the file named and OK make the objects of its records, at
@@ -829,14 +874,16 @@ TEST_F(QtClicks, ImportDataOkMakesTheObjectsOfTheFile) {
   ASSERT_TRUE(dir.rfind(root, 0) == 0) << dir << ": a test folder";
   apptest::WriteFile(dir + "/records.txt",
                      "pyxImport\n"
-                     "CLASS Facility\nNAME Ground Site 1\nDATA 40.5 -75.25 120\nDESC 1\nan imported site\nCSED\nSSALC\n"
+                     "CLASS Facility\nNAME Ground Site 1\nDATA 40.5 -75.25 120\nDESC 1\nan "
+                     "imported site\nCSED\nSSALC\n"
                      "CLASS Target\nNAME Buoy\nDATA -12.25 130.5 0\nDESC 0\nCSED\nSSALC\n");
   const std::string fac = kSc + "/Facility/Ground_Site_1", tgt = kSc + "/Target/Buoy";
   QoErr e = 0;
   auto name = [&](QWidget*& w) -> std::string {
     w = OpenTool(*shell, kSc, "Import Data");
     if (!w) return "no tool";
-    if (!Button(w, QDialogButtonBox::Ok) || !Button(w, QDialogButtonBox::Cancel)) return "no OK and Cancel";
+    if (!Button(w, QDialogButtonBox::Ok) || !Button(w, QDialogButtonBox::Cancel))
+      return "no OK and Cancel";
     if (!TypeInto(w, "id2", "records.txt")) return "no file name field";
     return "";
   };

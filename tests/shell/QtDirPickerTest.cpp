@@ -1,14 +1,12 @@
 // The directory picker answers the folder chosen in it (nothing on Cancel), and the error
 // page names the page, why it failed and the object, alone or in a dialog of its own.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
-
-#include <filesystem>
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QTimer>
+#include <filesystem>
 
 #include "QtPageShots.h"
 #include "shell/QoUiQtSheet.h"
@@ -44,7 +42,8 @@ TEST(QtDirPicker, AnswersTheChosenFolderOrNothingOnCancel) {
     EXPECT_EQ(fs::path(picker.directory().absolutePath().toStdString()), root);
   }
   EXPECT_EQ(fs::path(PickWith(root, (root / "Data").string())), root / "Data");
-  EXPECT_EQ(fs::path(PickWith(root / "Data", (root / "Data" / "Inner").string())), root / "Data" / "Inner");
+  EXPECT_EQ(fs::path(PickWith(root / "Data", (root / "Data" / "Inner").string())),
+            root / "Data" / "Inner");
   EXPECT_EQ(PickWith(root, ""), "");
   fs::remove_all(root);
 }
@@ -57,11 +56,13 @@ QStringList DirPickLabels(QWidget* w) {
 
 TEST(QtDirPicker, TheErrorPageNamesThePageWhyAndTheObject) {
   qtshots::QtApp("test_shell");
-  CTabERROR page("Position", "The page Position has no layout", "/Application/PYX/Scenario/S/Facility/F", nullptr);
+  CTabERROR page("Position", "The page Position has no layout",
+                 "/Application/PYX/Scenario/S/Facility/F", nullptr);
   QStringList shown = DirPickLabels(&page);
   shown.sort();
-  QStringList want{"Name:", "Position", "Message:", "The page Position has no layout", "Object:",
-                   "/Application/PYX/Scenario/S/Facility/F"};
+  QStringList want{"Name:",    "Position",
+                   "Message:", "The page Position has no layout",
+                   "Object:",  "/Application/PYX/Scenario/S/Facility/F"};
   want.sort();
   EXPECT_EQ(shown, want);
 }

@@ -16,7 +16,8 @@ bool FileChooserShows(const std::string& filter, const QString& name) {
   for (const QString& f : QString::fromStdString(filter).split(";;")) {
     const qsizetype open = f.lastIndexOf('('), close = f.lastIndexOf(')');
     if (open < 0 || close < open) continue;
-    for (const QString& pattern : f.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& pattern :
+         f.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts)) {
       const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern));
       if (re.match(name).hasMatch()) return true;
     }
@@ -30,10 +31,12 @@ TEST(QtFileChooser, FiltersShowEveryExtensionInEitherCaseAndDotStarShowsAll) {
     const char* name;
     bool shown;
   } cases[] = {
-      {{".sa"}, "Sat1.sa", true},       {{".sa"}, "SAT1.SA", true},      {{".sa"}, "Sat1.Sa", true},
-      {{".sa"}, "Sat1.sat", false},     {{".sa"}, "Sat1", false},        {{".sa", ".f"}, "Canberra.F", true},
-      {{".sa", ".*"}, "notes.txt", true}, {{".tle"}, "a.TLE", true},     {{".tle"}, "a.tl", false},
-      {{""}, "anything", true},         {{".dt1"}, "n35.DT1", true},     {{".dt1"}, "n35.dt2", false},
+      {{".sa"}, "Sat1.sa", true},         {{".sa"}, "SAT1.SA", true},
+      {{".sa"}, "Sat1.Sa", true},         {{".sa"}, "Sat1.sat", false},
+      {{".sa"}, "Sat1", false},           {{".sa", ".f"}, "Canberra.F", true},
+      {{".sa", ".*"}, "notes.txt", true}, {{".tle"}, "a.TLE", true},
+      {{".tle"}, "a.tl", false},          {{""}, "anything", true},
+      {{".dt1"}, "n35.DT1", true},        {{".dt1"}, "n35.dt2", false},
   };
   for (const Case& c : cases) {
     QoTUiFile f;

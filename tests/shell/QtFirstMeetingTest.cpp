@@ -4,60 +4,59 @@
 // grabs are kept in the run's folder to be looked at.
 #include <unistd.h>
 
-#include <algorithm>
-#include <map>
-#include <filesystem>
-#include <set>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QMessageBox>
-#include <QComboBox>
-#include <QFormLayout>
-#include <QGuiApplication>
-#include <QImage>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QTextBrowser>
-#include <QToolBar>
 #include <QUrl>
-#include <QTest>
-#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
-#include "platform/PxProcess.h"
-#include "shell/QoUiDocument.h"
-#include "reports/QoRptLib.h"
 #include "graphics/QoGxMapWin.h"
 #include "maps/QoGxMaAttr.h"
 #include "objects/sensors/QoSn.h"
+#include "pages/reports/QoUiRpGraph.h"
+#include "platform/PxProcess.h"
 #include "render/QoGxQtCanvas.h"
 #include "render/QoXrtQtDraw.h"
 #include "render/chart/QoXrtChart.h"
-#include "pages/reports/QoUiRpGraph.h"
-#include "shell/QoUiQtGraph.h"
-#include "shell/QoUiWndHost.h"
-#include "shell/QoUiWindows.h"
+#include "reports/QoRptLib.h"
+#include "shell/QoUiDocument.h"
 #include "shell/QoUiMapFrame.h"
 #include "shell/QoUiQt.h"
+#include "shell/QoUiQtGraph.h"
 #include "shell/QoUiQtSheet.h"
+#include "shell/QoUiWindows.h"
+#include "shell/QoUiWndHost.h"
 #include "shell/QtEventLoop.h"
 
 namespace firstmeeting {
@@ -70,8 +69,10 @@ const std::string kSc = censuswalk::kScenario;
 QWidget* OpenTool(CQtShell& shell, const std::string& path, const char* tool) {
   const std::set<QWidget*> before = censuswalk::Shown();
   QoErr e = 0;
-  if (path == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
-  else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(path.c_str()), e);
+  if (path == QO_APP_PATH)
+    shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
+  else
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(path.c_str()), e);
   censuswalk::Settle();
   QoUiOpenToolCmd(0, reinterpret_cast<QoWord>(tool), nullptr);
   censuswalk::Settle();
@@ -88,11 +89,14 @@ class QtFirstMeeting : public qtshell::World {
     QoGxQtInstall();
     const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
     for (const char* d : {"Styles", "Help", "Scenarios"})
-      fs::copy(src + d, install + "/PyxData/" + d, fs::copy_options::recursive | fs::copy_options::skip_existing);
-    fs::copy_file(src + "demoScenarios", install + "/PyxData/demoScenarios", fs::copy_options::skip_existing);
+      fs::copy(src + d, install + "/PyxData/" + d,
+               fs::copy_options::recursive | fs::copy_options::skip_existing);
+    fs::copy_file(src + "demoScenarios", install + "/PyxData/demoScenarios",
+                  fs::copy_options::skip_existing);
     // the Earth's map layers, read where they are shipped
     fs::create_directories(install + "/PyxData/CentralBodies/Earth");
-    fs::create_directory_symlink(src + "CentralBodies/Earth/maps", install + "/PyxData/CentralBodies/Earth/maps");
+    fs::create_directory_symlink(src + "CentralBodies/Earth/maps",
+                                 install + "/PyxData/CentralBodies/Earth/maps");
     QoRptLibResetForTest();
     QDir().mkpath(QString(PYX_TEST_OUTPUT_DIR) + "/first_meeting");
     qtshots::QtApp("test_shell");
@@ -127,7 +131,8 @@ std::set<std::string> ShownLayers(const QoTList* layers) {
   std::set<std::string> out;
   QoErr e = 0;
   for (int32_t i = 1; layers && i <= layers->count; ++i) {
-    auto* l = static_cast<const QoTGxMapLayer*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(layers), e));
+    auto* l =
+        static_cast<const QoTGxMapLayer*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(layers), e));
     if (l && l->shown == 1 && l->displayName) out.insert(l->displayName);
   }
   return out;
@@ -160,7 +165,8 @@ TEST_F(QtFirstMeeting, TheStyleToolsCaptionTheirListAndNameField) {
       labels << l->text();
       if (l->text() == "Styles:") styles = l;
     }
-    EXPECT_FALSE(labels.contains("styleName:")) << c.tool << ": " << labels.join(" | ").toStdString();
+    EXPECT_FALSE(labels.contains("styleName:"))
+        << c.tool << ": " << labels.join(" | ").toStdString();
     EXPECT_TRUE(labels.contains("Name:")) << c.tool << ": " << labels.join(" | ").toStdString();
     auto* list = page->findChild<QListWidget*>();
     ASSERT_NE(list, nullptr) << c.tool;
@@ -237,22 +243,26 @@ TEST_F(QtFirstMeeting, EveryShippedScenarioAndANewOneHaveTheDefaultMapsLayersAnd
   {
     std::istringstream list(apptest::ReadFile(install + "/PyxData/demoScenarios"));
     for (std::string line; std::getline(list, line);)
-      if (!line.empty()) scenarios.push_back(install + "/PyxData/" + line.substr(0, line.find('\t')) + ".sc");
+      if (!line.empty())
+        scenarios.push_back(install + "/PyxData/" + line.substr(0, line.find('\t')) + ".sc");
   }
   ASSERT_GE(scenarios.size(), 2u);
   scenarios.push_back("");  // a new one
-  const std::set<std::string> want = {"RWDB2_Coastlines", "RWDB2_International_Borders", "RWDB2_Islands",
-                                      "RWDB2_Lakes"};
+  const std::set<std::string> want = {"RWDB2_Coastlines", "RWDB2_International_Borders",
+                                      "RWDB2_Islands", "RWDB2_Lakes"};
   for (const std::string& file : scenarios) {
     const std::string replies =
-        Run("UNLOAD / *\n" + (file.empty() ? std::string("NEW / Scenario Fresh\n") : "LOAD / Scenario " + file + "\n"));
+        Run("UNLOAD / *\n" + (file.empty() ? std::string("NEW / Scenario Fresh\n")
+                                           : "LOAD / Scenario " + file + "\n"));
     const std::string what = file.empty() ? "a new scenario" : file;
     if (!file.empty()) {
       // the layers the loader filled in are no change of the user's: closing it asks nothing
       QoErr e = 0;
-      const std::string sc = std::string(QO_APP_PATH) + "/Scenario/" + fs::path(file).stem().string();
+      const std::string sc =
+          std::string(QO_APP_PATH) + "/Scenario/" + fs::path(file).stem().string();
       ASSERT_NE(QoUtGetInstData(sc.c_str(), e), 0u) << what << ": " << replies;
-      EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << what << " is unsaved as loaded";
+      EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u)
+          << what << " is unsaved as loaded";
     }
     QoTGxMapEntry* m = FirstMap();
     if (!m && file.empty()) {
@@ -264,15 +274,17 @@ TEST_F(QtFirstMeeting, EveryShippedScenarioAndANewOneHaveTheDefaultMapsLayersAnd
     ASSERT_NE(m, nullptr) << what << " has no map: " << replies;
     ASSERT_TRUE(m->gfx && m->gfx->attr && m->gfx->flags) << what;
     const std::set<std::string> shown = ShownLayers(m->gfx->attr->layers);
-    for (const std::string& layer : want) EXPECT_TRUE(shown.count(layer)) << what << " does not show " << layer;
+    for (const std::string& layer : want)
+      EXPECT_TRUE(shown.count(layer)) << what << " does not show " << layer;
     EXPECT_EQ(m->gfx->flags->flag[QO_DSP_SHOWTOOLBAR], 1) << what;
     EXPECT_EQ(m->gfx->flags->flag[QO_DSP_SHOWSTATUSBAR], 1) << what;
     CQtMapFrame* frame = QoUiQtMapFrame(m);
     ASSERT_NE(frame, nullptr) << what << " opens no map window";
     EXPECT_TRUE(frame->toolBar->isVisibleTo(frame)) << what;
     EXPECT_TRUE(frame->statusBar->isVisibleTo(frame)) << what;
-    frame->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/first_meeting/map_" +
-                       QString::fromStdString(file.empty() ? "new" : fs::path(file).stem().string()) + ".png");
+    frame->grab().save(
+        QString(PYX_TEST_OUTPUT_DIR) + "/first_meeting/map_" +
+        QString::fromStdString(file.empty() ? "new" : fs::path(file).stem().string()) + ".png");
   }
 }
 
@@ -285,15 +297,16 @@ TEST_F(QtFirstMeeting, NewWindowsStandInsideTheScreenAndBesideTheMainWindow) {
   ASSERT_NE(screen, nullptr);
   const QRect room = screen->availableGeometry();
   const QRect main = shell->MainWindow()->frameGeometry();
-  std::printf("first meeting: screen %d x %d, main window %d,%d %d x %d\n", room.width(), room.height(), main.x(),
-              main.y(), main.width(), main.height());
+  std::printf("first meeting: screen %d x %d, main window %d,%d %d x %d\n", room.width(),
+              room.height(), main.x(), main.y(), main.width(), main.height());
   EXPECT_TRUE(room.contains(main)) << "the main window is not inside the screen";
   QoTGxMapEntry* m = FirstMap();
   ASSERT_NE(m, nullptr);
   CQtMapFrame* frame = QoUiQtMapFrame(m);
   ASSERT_NE(frame, nullptr);
   const QRect map = frame->frameGeometry();
-  std::printf("first meeting: map window %d,%d %d x %d\n", map.x(), map.y(), map.width(), map.height());
+  std::printf("first meeting: map window %d,%d %d x %d\n", map.x(), map.y(), map.width(),
+              map.height());
   EXPECT_TRUE(room.contains(map)) << "the map window reaches past the screen";
   EXPECT_FALSE(map.intersects(main)) << "the map window covers the main window";
   // the sheets and tools of a few objects, as their menu items open them
@@ -319,38 +332,42 @@ TEST_F(QtFirstMeeting, NewWindowsStandInsideTheScreenAndBesideTheMainWindow) {
     }
     ASSERT_NE(w, nullptr) << o.object << " " << o.window << ": " << replies;
     const QRect g = w->frameGeometry();
-    std::printf("first meeting: %s %s at %d,%d %d x %d\n", o.object.c_str(), o.window, g.x(), g.y(), g.width(),
-                g.height());
+    std::printf("first meeting: %s %s at %d,%d %d x %d\n", o.object.c_str(), o.window, g.x(), g.y(),
+                g.width(), g.height());
     EXPECT_TRUE(room.contains(g)) << o.object << " " << o.window << " reaches past the screen";
     // sized to its pages: no more than a tab's room around its largest page
     if (auto* tabs = w->findChild<QTabWidget*>()) {
       int need = 0;
       for (int i = 0; i < tabs->count(); ++i) {
         QWidget* page = tabs->widget(i);
-        if (auto* scroll = qobject_cast<QScrollArea*>(page); scroll && scroll->widget()) page = scroll->widget();
+        if (auto* scroll = qobject_cast<QScrollArea*>(page); scroll && scroll->widget())
+          page = scroll->widget();
         need = std::max(need, page->sizeHint().height());
       }
-      EXPECT_LE(w->height(), need + 160) << o.object << " " << o.window << " is far taller than its pages";
+      EXPECT_LE(w->height(), need + 160)
+          << o.object << " " << o.window << " is far taller than its pages";
     }
     w->close();
     censuswalk::Settle();
   }
   // the report, graph and strip-chart windows of the satellite, opened by command
   const std::set<QWidget*> before = censuswalk::Shown();
-  const std::string opened = Run("REPORT */Satellite/Sat1 DISPLAY \"Fixed Position\"\n"
-                                 "GRAPH */Satellite/Sat1 DISPLAY \"Altitude\"\n");
+  const std::string opened =
+      Run("REPORT */Satellite/Sat1 DISPLAY \"Fixed Position\"\n"
+          "GRAPH */Satellite/Sat1 DISPLAY \"Altitude\"\n");
   int windows = 0;
   for (QWidget* t : censuswalk::Shown()) {
     // a computation's progress window stands over its owner for a moment: not a window placed
     if (before.count(t) || t->objectName() == "PctCmplt") continue;
     ++windows;
     const QRect g = t->frameGeometry();
-    std::printf("first meeting: \"%s\" at %d,%d %d x %d\n", t->windowTitle().toUtf8().constData(), g.x(), g.y(),
-                g.width(), g.height());
+    std::printf("first meeting: \"%s\" at %d,%d %d x %d\n", t->windowTitle().toUtf8().constData(),
+                g.x(), g.y(), g.width(), g.height());
     EXPECT_TRUE(room.contains(g)) << t->windowTitle().toStdString() << " reaches past the screen";
     // off the main window where the screen has room beside it
     if (room.right() - main.right() >= g.width() || room.bottom() - main.bottom() >= g.height()) {
-      EXPECT_FALSE(g.intersects(main)) << t->windowTitle().toStdString() << " covers the main window";
+      EXPECT_FALSE(g.intersects(main))
+          << t->windowTitle().toStdString() << " covers the main window";
     }
   }
   EXPECT_GE(windows, 2) << opened;
@@ -366,10 +383,13 @@ TEST_F(QtFirstMeeting, SaveMapWritesTheMapWindowAsItDrawsIt) {
   const QSize before = frame->drawing->size();
   const std::string png = root + "/map.png", pdf = root + "/map.pdf", small = root + "/small.png";
   QoErr e = 0;
-  ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << "the scenario as it was loaded";
-  std::string replies = Run("SAVEMAP * " + png + " 800 400\nSAVEMAP * " + pdf + "\nSAVEMAP * 1 " + small + " 300 150\n");
+  ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u)
+      << "the scenario as it was loaded";
+  std::string replies = Run("SAVEMAP * " + png + " 800 400\nSAVEMAP * " + pdf + "\nSAVEMAP * 1 " +
+                            small + " 300 150\n");
   EXPECT_EQ(replies.find("failed:"), std::string::npos) << replies;
-  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << "a saved picture changed the scenario";
+  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u)
+      << "a saved picture changed the scenario";
   const QImage shot(QString::fromStdString(png));
   ASSERT_FALSE(shot.isNull()) << replies;
   EXPECT_EQ(shot.size(), QSize(800, 400));
@@ -407,7 +427,8 @@ TEST_F(QtFirstMeeting, TheAerGraphHasAnAxisAUnitAndOneLegendEntryASeries) {
   CReportGraphData* g = nullptr;
   for (const auto& p : QoUiOpenWindows())
     if (p->link && QoUiIsRequestedWindow(p->link->window))
-      if (auto* w = dynamic_cast<CReportGraphData*>(reinterpret_cast<CQoWnd*>(p->link->window))) g = w;
+      if (auto* w = dynamic_cast<CReportGraphData*>(reinterpret_cast<CQoWnd*>(p->link->window)))
+        g = w;
   ASSERT_NE(g, nullptr) << replies;
   ASSERT_TRUE(g->Data() && g->Data()->chart && g->Data()->chart->chart);
   XrtChart* c = g->Data()->chart->chart;
@@ -418,7 +439,8 @@ TEST_F(QtFirstMeeting, TheAerGraphHasAnAxisAUnitAndOneLegendEntryASeries) {
   EXPECT_EQ(text(XRT_Y_TITLE), "Azimuth and elevation (deg)");
   EXPECT_EQ(text(XRT_Y2_TITLE), "Range (km)");
   EXPECT_EQ(text(XRT_X_TITLE), "Time (UTCG)");
-  EXPECT_EQ(QoXrtQtLegend(c), (std::vector<std::string>{"Azimuth (deg)", "Elevation (deg)", "Range (km)"}));
+  EXPECT_EQ(QoXrtQtLegend(c),
+            (std::vector<std::string>{"Azimuth (deg)", "Elevation (deg)", "Range (km)"}));
   // the access has several passes, each its own piece of every series
   const auto* d1 = reinterpret_cast<const QoTXrtDataSet*>(XrtProperty(c, XRT_DATA1, 0));
   ASSERT_NE(d1, nullptr);
@@ -437,18 +459,18 @@ TEST_F(QtFirstMeeting, EveryShippedVehicleGraphTitlesItsAxesWithTheirUnits) {
   qtshell::ModalCloser modal;
   fs::copy(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Examples", install + "/PyxData/Examples",
            fs::copy_options::recursive | fs::copy_options::skip_existing);
-  const std::string made = Run(
-      "NEW / */Aircraft Ac1\nNEW / */Ship Sh1\nNEW / */GroundVehicle Gv1\nNEW / */Missile Mi1\n"
-      "NEW / */LaunchVehicle Lv1\n"
-      "SETSTATEGREATARC */Aircraft/Ac1 ${PYX_HOME}/PyxData/Examples/Route.gta\n"
-      "SETSTATEGREATARC */Ship/Sh1 ${PYX_HOME}/PyxData/Examples/Route.gta\n"
-      "SETSTATEGREATARC */GroundVehicle/Gv1 ${PYX_HOME}/PyxData/Examples/Route.gta\n"
-      "SETSTATEFILE */Missile/Mi1 ${PYX_HOME}/PyxData/Examples/Track.e\n"
-      "SETSTATEFILE */LaunchVehicle/Lv1 ${PYX_HOME}/PyxData/Examples/Track.e\n");
+  const std::string made =
+      Run("NEW / */Aircraft Ac1\nNEW / */Ship Sh1\nNEW / */GroundVehicle Gv1\nNEW / */Missile Mi1\n"
+          "NEW / */LaunchVehicle Lv1\n"
+          "SETSTATEGREATARC */Aircraft/Ac1 ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+          "SETSTATEGREATARC */Ship/Sh1 ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+          "SETSTATEGREATARC */GroundVehicle/Gv1 ${PYX_HOME}/PyxData/Examples/Route.gta\n"
+          "SETSTATEFILE */Missile/Mi1 ${PYX_HOME}/PyxData/Examples/Track.e\n"
+          "SETSTATEFILE */LaunchVehicle/Lv1 ${PYX_HOME}/PyxData/Examples/Track.e\n");
   ASSERT_EQ(made.find("' failed:"), std::string::npos) << made;
-  const std::map<std::string, std::string> objects = {{"Satellite", "Sat1"}, {"Aircraft", "Ac1"},
-                                                      {"Ship", "Sh1"},       {"GroundVehicle", "Gv1"},
-                                                      {"Missile", "Mi1"},    {"LaunchVehicle", "Lv1"}};
+  const std::map<std::string, std::string> objects = {
+      {"Satellite", "Sat1"},    {"Aircraft", "Ac1"}, {"Ship", "Sh1"},
+      {"GroundVehicle", "Gv1"}, {"Missile", "Mi1"},  {"LaunchVehicle", "Lv1"}};
   const QRegularExpression unit(R"(\S \([^()]+\)$)");  // "Altitude (km)", "Lat, Lon (deg)"
   int graphs = 0;
   for (const auto& [cls, name] : objects) {
@@ -462,11 +484,13 @@ TEST_F(QtFirstMeeting, EveryShippedVehicleGraphTitlesItsAxesWithTheirUnits) {
       }
       const std::string what = cls + " \"" + style + "\"";
       Run("REMOVERPTWINS */" + cls + "/" + name + "\n");
-      const std::string replies = Run("GRAPH */" + cls + "/" + name + " DISPLAY \"" + style + "\"\n");
+      const std::string replies =
+          Run("GRAPH */" + cls + "/" + name + " DISPLAY \"" + style + "\"\n");
       CReportGraphData* g = nullptr;
       for (const auto& p : QoUiOpenWindows())
         if (p->link && QoUiIsRequestedWindow(p->link->window))
-          if (auto* w = dynamic_cast<CReportGraphData*>(reinterpret_cast<CQoWnd*>(p->link->window))) g = w;
+          if (auto* w = dynamic_cast<CReportGraphData*>(reinterpret_cast<CQoWnd*>(p->link->window)))
+            g = w;
       ASSERT_NE(g, nullptr) << what << ": " << replies;
       ASSERT_TRUE(g->Data() && g->Data()->chart && g->Data()->chart->chart) << what;
       XrtChart* c = g->Data()->chart->chart;
@@ -474,10 +498,13 @@ TEST_F(QtFirstMeeting, EveryShippedVehicleGraphTitlesItsAxesWithTheirUnits) {
         const char* t = reinterpret_cast<const char*>(XrtProperty(c, id, 0));
         return QString::fromUtf8(t ? t : "");
       };
-      EXPECT_TRUE(text(XRT_X_TITLE).startsWith("Time (")) << what << ": x titled \"" << text(XRT_X_TITLE).toStdString() << "\"";
-      EXPECT_TRUE(unit.match(text(XRT_Y_TITLE)).hasMatch()) << what << ": y titled \"" << text(XRT_Y_TITLE).toStdString() << "\"";
+      EXPECT_TRUE(text(XRT_X_TITLE).startsWith("Time ("))
+          << what << ": x titled \"" << text(XRT_X_TITLE).toStdString() << "\"";
+      EXPECT_TRUE(unit.match(text(XRT_Y_TITLE)).hasMatch())
+          << what << ": y titled \"" << text(XRT_Y_TITLE).toStdString() << "\"";
       if (XrtProperty(c, XRT_DATA2, 0)) {
-        EXPECT_TRUE(unit.match(text(XRT_Y2_TITLE)).hasMatch()) << what << ": y2 titled \"" << text(XRT_Y2_TITLE).toStdString() << "\"";
+        EXPECT_TRUE(unit.match(text(XRT_Y2_TITLE)).hasMatch())
+            << what << ": y2 titled \"" << text(XRT_Y2_TITLE).toStdString() << "\"";
       }
       ++graphs;
     }
@@ -495,7 +522,7 @@ TEST_F(QtFirstMeeting, DeadEndItemsAreGreyedWithWhatToUseInstead) {
     const char* bar;
     const char* item;  // the label, without its accelerator marks
     bool offered;
-    const char* tip;   // a part of a greyed item's tip
+    const char* tip;  // a part of a greyed item's tip
   } cases[] = {
       {kSc + "/Satellite/Sat1", "&Tools", "Walker", false, "WALKER"},
       {kSc + "/Satellite/Sat1", "&Tools", "Lifetime", false, "LIFETIME"},
@@ -510,7 +537,8 @@ TEST_F(QtFirstMeeting, DeadEndItemsAreGreyedWithWhatToUseInstead) {
   };
   for (const Case& c : cases) {
     QoErr e = 0;
-    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(c.object.c_str()), e);
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(c.object.c_str()),
+              e);
     censuswalk::Settle();
     QMenu* bar = censuswalk::BarMenu(shell->MainWindow(), c.bar);
     ASSERT_NE(bar, nullptr) << c.bar;
@@ -519,14 +547,17 @@ TEST_F(QtFirstMeeting, DeadEndItemsAreGreyedWithWhatToUseInstead) {
     for (size_t m = 0; m < menus.size() && !found; ++m) {
       Q_EMIT menus[m]->aboutToShow();
       for (QAction* a : menus[m]->actions()) {
-        if (a->menu()) menus.push_back(a->menu());
-        else if (a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == c.item) found = a;
+        if (a->menu())
+          menus.push_back(a->menu());
+        else if (a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == c.item)
+          found = a;
       }
     }
     QStringList seen;
     for (QMenu* m : menus)
       for (QAction* a : m->actions()) seen << a->text();
-    ASSERT_NE(found, nullptr) << c.object << " has no " << c.item << " item: " << seen.join("|").toStdString();
+    ASSERT_NE(found, nullptr) << c.object << " has no " << c.item
+                              << " item: " << seen.join("|").toStdString();
     EXPECT_EQ(found->isEnabled(), c.offered) << c.object << " " << c.item;
     if (!c.offered) {
       EXPECT_NE(found->toolTip().toStdString().find(c.tip), std::string::npos)
@@ -551,7 +582,8 @@ TEST_F(QtFirstMeeting, ThePagesReadAsAPersonExpects) {
     modal.keep = d;
     QWidget* p = qtshots::SelectTab(d, page);
     if (!p) return nullptr;
-    if (auto* scroll = qobject_cast<QScrollArea*>(p); scroll && scroll->widget()) p = scroll->widget();
+    if (auto* scroll = qobject_cast<QScrollArea*>(p); scroll && scroll->widget())
+      p = scroll->widget();
     d->grab().save(shots + "/" + QString(tab) + "_" + QString(page).replace('/', '_') + ".png");
     return p;
   };
@@ -562,13 +594,15 @@ TEST_F(QtFirstMeeting, ThePagesReadAsAPersonExpects) {
     QStringList items;
     for (QComboBox* c : p->findChildren<QComboBox*>())
       for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
-    EXPECT_TRUE(items.contains("Wavelength") && items.contains("Frequency")) << items.join("|").toStdString();
+    EXPECT_TRUE(items.contains("Wavelength") && items.contains("Frequency"))
+        << items.join("|").toStdString();
     for (const QString& i : items) EXPECT_FALSE(i.endsWith(':')) << i.toStdString();
     p->window()->close();
   }
   // no field reads a negative zero; a caption of the page's own has its colon like the others
   for (const auto& [obj, page] : std::vector<std::pair<std::string, const char*>>{
-           {kSc + "/Facility/Canberra/Transmitter/Tx1", "Definition"}, {kSc + "/Satellite/Sat1", "Orbit"}}) {
+           {kSc + "/Facility/Canberra/Transmitter/Tx1", "Definition"},
+           {kSc + "/Satellite/Sat1", "Orbit"}}) {
     QWidget* p = sheet(obj, "Basic", page);
     ASSERT_NE(p, nullptr) << obj;
     for (QLineEdit* e : p->findChildren<QLineEdit*>())
@@ -579,7 +613,8 @@ TEST_F(QtFirstMeeting, ThePagesReadAsAPersonExpects) {
         QLayoutItem* l = f->itemAt(r, QFormLayout::LabelRole);
         auto* label = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
         if (label && label->isVisibleTo(p) && !label->text().isEmpty()) {
-          EXPECT_TRUE(label->text().endsWith(':')) << obj << " " << page << ": \"" << label->text().toStdString() << "\"";
+          EXPECT_TRUE(label->text().endsWith(':'))
+              << obj << " " << page << ": \"" << label->text().toStdString() << "\"";
         }
       }
     p->window()->close();
@@ -616,7 +651,8 @@ TEST_F(QtFirstMeeting, ThePagesReadAsAPersonExpects) {
         auto* label = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
         if (!label || !item || !item->layout()) continue;
         for (int i = 1; i < item->layout()->count(); ++i)
-          if (auto* u = qobject_cast<QLabel*>(item->layout()->itemAt(i)->widget()); u && u->isVisibleTo(p))
+          if (auto* u = qobject_cast<QLabel*>(item->layout()->itemAt(i)->widget());
+              u && u->isVisibleTo(p))
             units[label->text().toStdString()] = u->text().toStdString();
       }
     EXPECT_FALSE(units["Normal Equation Sigma:"].empty());
@@ -630,8 +666,10 @@ TEST_F(QtFirstMeeting, ThePagesReadAsAPersonExpects) {
     auto* tabs = w->findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     QWidget* page = tabs->widget(0);
-    if (auto* scroll = qobject_cast<QScrollArea*>(page); scroll && scroll->widget()) page = scroll->widget();
-    EXPECT_LE(page->sizeHint().height(), 640) << "the Image Converter's page needs " << page->sizeHint().height() << " px";
+    if (auto* scroll = qobject_cast<QScrollArea*>(page); scroll && scroll->widget())
+      page = scroll->widget();
+    EXPECT_LE(page->sizeHint().height(), 640)
+        << "the Image Converter's page needs " << page->sizeHint().height() << " px";
     w->grab().save(shots + "/image_converter.png");
     w->close();
   }
@@ -645,13 +683,15 @@ TEST_F(QtFirstMeeting, AnOldSensorFileKeepsItsTrackedObject) {
   qtshell::ModalCloser modal;
   const std::string dir = root + "/old";
   fs::create_directories(dir);
-  std::string replies = Run("NEW / */Satellite/Sat1/Sensor Old\nSAVE / */Satellite/Sat1/Sensor/Old " + dir +
-                            "\nUNLOAD / */Satellite/Sat1/Sensor/Old\n");
+  std::string replies =
+      Run("NEW / */Satellite/Sat1/Sensor Old\nSAVE / */Satellite/Sat1/Sensor/Old " + dir +
+          "\nUNLOAD / */Satellite/Sat1/Sensor/Old\n");
   const std::string file = dir + "/Old.sn";
   std::string text = apptest::ReadFile(file);
   const size_t end = text.find("END Display");
   ASSERT_NE(end, std::string::npos) << replies;
-  text.insert(end, "    TrackAtAltitude         /Application/PYX/Scenario/Elsewhere/Facility/Canberra\n");
+  text.insert(
+      end, "    TrackAtAltitude         /Application/PYX/Scenario/Elsewhere/Facility/Canberra\n");
   apptest::WriteFile(file, text);
   replies = Run("LOAD / */Satellite/Sat1/Sensor " + file + "\n");
   const std::string sn = kSc + "/Satellite/Sat1/Sensor/Old";
@@ -659,7 +699,8 @@ TEST_F(QtFirstMeeting, AnOldSensorFileKeepsItsTrackedObject) {
   auto* s = reinterpret_cast<QoTSensor*>(QoUtGetInstData(sn.c_str(), e));
   ASSERT_NE(s, nullptr) << replies;
   EXPECT_EQ(s->display.trackAtAlt, 1) << replies;
-  EXPECT_EQ(s->display.trackData, QoUtGetInstData((kSc + "/Facility/Canberra").c_str(), e)) << replies;
+  EXPECT_EQ(s->display.trackData, QoUtGetInstData((kSc + "/Facility/Canberra").c_str(), e))
+      << replies;
   ASSERT_NE(s->display.trackPath, nullptr);
   EXPECT_STREQ(s->display.trackPath, "Facility/Canberra");
   QDialog* d = QoUiQtOpenSheet({sn}, "Sensor", "Graphics", "", false, nullptr);
@@ -671,7 +712,8 @@ TEST_F(QtFirstMeeting, AnOldSensorFileKeepsItsTrackedObject) {
     for (QTreeWidgetItemIterator it(t); *it; ++it)
       if ((*it)->isSelected() || (*it)->checkState(0) == Qt::Checked) checked << (*it)->text(0);
   // (the tracked object's row, marked as the page marks it)
-  EXPECT_FALSE(checked.filter(QRegularExpression("^\\W*Canberra$")).isEmpty()) << checked.join("|").toStdString();
+  EXPECT_FALSE(checked.filter(QRegularExpression("^\\W*Canberra$")).isEmpty())
+      << checked.join("|").toStdString();
   d->close();
   censuswalk::Settle();
 }
@@ -698,17 +740,22 @@ TEST(QtWorkDirDialog, SaysWhatTheFolderHoldsAndMakesAFolderOfItsOwn) {
     EXPECT_EQ(fs::path(d.Field()->text().toStdString()), home / "Pyx");
     auto* text = d.findChild<QLabel*>("explanation");
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->text().contains("demonstration scenario is copied into this folder")) << text->text().toStdString();
+    EXPECT_TRUE(text->text().contains("demonstration scenario is copied into this folder"))
+        << text->text().toStdString();
     const bool cancel = c.typed && !*c.typed;
     if (c.typed && *c.typed)
-      d.Field()->setText(std::string(c.typed) == "HOME" ? QString::fromStdString(home.string()) : c.typed);
+      d.Field()->setText(std::string(c.typed) == "HOME" ? QString::fromStdString(home.string())
+                                                        : c.typed);
     QTimer::singleShot(0, &d, [&d, cancel] {
       auto* box = d.findChild<QDialogButtonBox*>();
-      QTest::mouseClick(box->button(cancel ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok), Qt::LeftButton);
+      QTest::mouseClick(box->button(cancel ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok),
+                        Qt::LeftButton);
     });
     const std::string got = d.Run();
     EXPECT_EQ(fs::path(got), c.want) << (c.typed ? c.typed : "(proposed)");
-    if (!c.want.empty()) { EXPECT_TRUE(fs::is_directory(c.want)) << c.want; }
+    if (!c.want.empty()) {
+      EXPECT_TRUE(fs::is_directory(c.want)) << c.want;
+    }
   }
   // a file where the folder would be: said, and the dialog stays until Cancel
   {

@@ -1,12 +1,6 @@
 // Every help topic the program names has its shipped page: the topics that the pages, sheets,
 // tools and windows of every class answer to their Help buttons, and those of the Help menu,
 // each opened through the help service on the installed help folder.
-#include <cctype>
-#include <filesystem>
-#include <map>
-#include <set>
-#include <string>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -15,6 +9,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
 
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
@@ -47,7 +46,8 @@ std::string PageOf(const std::string& topic) {
 }
 
 // The help answers of one method table: message -> topic.
-void HelpAnswers(const QoTMethodTable& t, const std::string& owner, std::map<std::string, std::string>& out) {
+void HelpAnswers(const QoTMethodTable& t, const std::string& owner,
+                 std::map<std::string, std::string>& out) {
   for (int32_t i = 0; t.methods && i < t.methods->count; ++i) {
     auto* m = static_cast<const QoTMethodEntry*>(t.methods->entries[i]);
     if (!m->handler || std::string(m->name).rfind("UIHELP", 0) != 0) continue;
@@ -124,7 +124,8 @@ TEST_F(QtHelpTopics, EveryTopicOfEveryClassAndOfTheHelpMenuOpensAShippedPage) {
     for (const auto& [who, topic] : answers) {
       topics.insert(topic);
       const std::string page = Opened(topic);
-      EXPECT_FALSE(page.empty()) << who << " names the help topic \"" << topic << "\", which has no page";
+      EXPECT_FALSE(page.empty()) << who << " names the help topic \"" << topic
+                                 << "\", which has no page";
       EXPECT_TRUE(page.empty() || fs::is_regular_file(page)) << page;
     }
     EXPECT_GE(topics.size(), 120u);
@@ -142,7 +143,8 @@ TEST_F(QtHelpTopics, EveryTopicOfEveryClassAndOfTheHelpMenuOpensAShippedPage) {
       EXPECT_EQ(QoUiHelpCommand(0, item, nullptr), 1) << "Help menu item " << item;
       const std::vector<std::string> pages = Pages();
       ASSERT_EQ(pages.size(), 1u) << "Help menu item " << item;
-      EXPECT_TRUE(launcher.calls.empty()) << "Help menu item " << item << " went to the desktop's opener";
+      EXPECT_TRUE(launcher.calls.empty())
+          << "Help menu item " << item << " went to the desktop's opener";
       EXPECT_TRUE(fs::is_regular_file(pages[0])) << pages[0];
       EXPECT_EQ(pages[0].rfind(dir + "/", 0), 0u) << pages[0];
     }
@@ -162,10 +164,11 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
     const std::string cmds = root + "/help-new";
-    apptest::WriteFile(cmds,
-                       "NEW / */Satellite/Sat1/Sensor Sn1\nNEW / */Facility/Canberra/Transmitter Tx1\n"
-                       "NEW / */Facility/Goldstone/Receiver Rx1\nNEW / */Facility/Kourou/Radar Rd1\n"
-                       "NEW / */CoverageDefinition Cv1\nNEW / */Chain Ch1\nNEW / */AreaTarget At1\n");
+    apptest::WriteFile(
+        cmds,
+        "NEW / */Satellite/Sat1/Sensor Sn1\nNEW / */Facility/Canberra/Transmitter Tx1\n"
+        "NEW / */Facility/Goldstone/Receiver Rx1\nNEW / */Facility/Kourou/Radar Rd1\n"
+        "NEW / */CoverageDefinition Cv1\nNEW / */Chain Ch1\nNEW / */AreaTarget At1\n");
     ::testing::internal::CaptureStdout();
     QoPyxRunCommandFile(cmds);
     const std::string replies = ::testing::internal::GetCapturedStdout();
@@ -188,21 +191,25 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
     };
     const std::string dir = install + "/PyxData/Help/";
     std::map<std::string, std::string> opened;  // "object tab page" -> the page opened, relative
-    std::set<std::string> silent;                // the pages that answer no topic
+    std::set<std::string> silent;               // the pages that answer no topic
     for (const auto& [obj, tabs] : sheets) {
       QoErr e = 0;
       ASSERT_NE(QoUtGetInstData(obj.c_str(), e), 0u) << obj << " was not made: " << replies;
       const QString title = QString::fromStdString(obj.substr(obj.rfind('/') + 1)) + " - ";
       for (const char* tab : tabs) {
         // the sheet of the selected object, as its Properties menu opens it
-        if (obj == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
-        else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()), e);
+        if (obj == QO_APP_PATH)
+          shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
+        else
+          ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()),
+                    e);
         QApplication::processEvents();
         QoUiOpenWindow(obj.c_str(), QO_WIN_SHEET, tab, 0, 0, e);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         QDialog* sheet = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-          if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->findChild<QTabWidget*>() &&
+          if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() &&
+                                                   d->findChild<QTabWidget*>() &&
                                                    d->windowTitle() == title + tab + " Properties")
             sheet = d;
         ASSERT_NE(sheet, nullptr) << obj << " " << tab;
@@ -212,7 +219,8 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
           if (QAbstractButton* b = box->button(QDialogButtonBox::Help)) help = b;
         ASSERT_NE(help, nullptr) << obj << " " << tab << " has no Help button";
         for (int i = 0; i < pages->count(); ++i) {
-          const std::string key = obj.substr(obj.rfind('/') + 1) + " " + tab + " " + pages->tabText(i).toStdString();
+          const std::string key =
+              obj.substr(obj.rfind('/') + 1) + " " + tab + " " + pages->tabText(i).toStdString();
           pages->setCurrentIndex(i);
           QApplication::processEvents();
           Clear();
@@ -225,12 +233,14 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
           std::string pg = pages->tabText(i).toStdString();
           QoErr ce = 0;
           const char* cls = QoUtGetClassName(obj.c_str(), ce);
-          for (const QoTUiPageDesc& p : QoUiSheetPages(cls && !ce ? cls : "", tab, nullptr, nullptr))
+          for (const QoTUiPageDesc& p :
+               QoUiSheetPages(cls && !ce ? cls : "", tab, nullptr, nullptr))
             if (QoUiPageTitle(p.page) == pages->tabText(i).toStdString()) pg = p.page;
           std::string topic;
           for (const std::string& m : {"UiHelp" + t + pg, "UiHelp" + t, std::string("UiHelp")}) {
             QoErr he = 0;
-            auto* k = reinterpret_cast<const char*>(ExecFirst(obj.c_str(), QO_LOCAL, m.c_str(), 0, he));
+            auto* k =
+                reinterpret_cast<const char*>(ExecFirst(obj.c_str(), QO_LOCAL, m.c_str(), 0, he));
             if (he != QO_ERR_NO_HANDLER) {
               topic = k ? k : "";
               break;
@@ -238,7 +248,8 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
           }
           const std::vector<std::string> pages = Pages();
           if (pages.empty()) {
-            EXPECT_EQ(topic, "") << key << ": the page answers \"" << topic << "\", yet its Help opened nothing";
+            EXPECT_EQ(topic, "") << key << ": the page answers \"" << topic
+                                 << "\", yet its Help opened nothing";
             silent.insert(key);
             continue;
           }
@@ -246,7 +257,8 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
           const std::string& page = pages[0];
           EXPECT_TRUE(fs::is_regular_file(page)) << key << ": " << page;
           EXPECT_EQ(page.rfind(dir, 0), 0u) << key << ": " << page;
-          EXPECT_EQ(Lower(page), Lower(dir + PageOf(topic))) << key << " answers \"" << topic << "\"";
+          EXPECT_EQ(Lower(page), Lower(dir + PageOf(topic)))
+              << key << " answers \"" << topic << "\"";
           opened[key] = page.substr(std::min(page.size(), dir.size()));
         }
         sheet->reject();
@@ -279,8 +291,8 @@ TEST_F(QtHelpTopics, TheHelpButtonOfEveryPageOfTheSheetsOpensAShippedPage) {
     for (const std::string& key : silent) std::printf("help: %s answers no topic\n", key.c_str());
     // the pages this build lacks answer no topic of their own (the Temporal constraints, the
     // display times and the vehicles' own pages): never that of the page shown before them
-    EXPECT_FALSE(opened.count("Canberra Constraints Temporal") && opened["Canberra Constraints Temporal"] ==
-                                                                     "Sun_Constraints.html");
+    EXPECT_FALSE(opened.count("Canberra Constraints Temporal") &&
+                 opened["Canberra Constraints Temporal"] == "Sun_Constraints.html");
     EXPECT_LE(silent.size(), 20u);
     pyx::platform::setLauncherForTest(nullptr);
     shell.MainWindow()->close();

@@ -5,13 +5,6 @@
 // in view. A dozen pages are kept as pictures in the run's own folder to be looked at.
 #include <unistd.h>
 
-#include <cstdio>
-#include <ctime>
-#include <map>
-#include <set>
-#include <string>
-#include <vector>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,14 +22,20 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
-#include "units/QoUtUnits.h"
 #include "pages/scenario/QoUiPrtSetup.h"
 #include "shell/QoUiQtSheet.h"
 #include "shell/QoUiShell.h"
 #include "shell/QtEventLoop.h"
+#include "units/QoUtUnits.h"
 
 namespace layoutcensus {
 
@@ -106,7 +105,8 @@ std::map<QWidget*, Seen> Captions(QWidget* page) {
       for (size_t i = 1; i < row.size(); ++i)
         if (auto* l = qobject_cast<QLabel*>(row[i])) unit = l;
       for (QWidget* w : row) out[w] = {label ? label->widget() : nullptr, CaptionOf(label), unit};
-      if (label && label->widget()) out[label->widget()] = {label->widget(), CaptionOf(label), nullptr};
+      if (label && label->widget())
+        out[label->widget()] = {label->widget(), CaptionOf(label), nullptr};
     }
   return out;
 }
@@ -164,10 +164,11 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
       const QSize size = window->frameGeometry().size(), need = window->sizeHint();
       if (size.width() > 1920 || size.height() > 1040 || need.width() > 1920)
         faults.push_back(where + ": the sheet is " + std::to_string(size.width()) + " x " +
-                         std::to_string(size.height()) + " and needs " + std::to_string(need.width()) + " x " +
-                         std::to_string(need.height()));
+                         std::to_string(size.height()) + " and needs " +
+                         std::to_string(need.width()) + " x " + std::to_string(need.height()));
       // a page longer than the screen scrolls under the buttons
-      if (need.height() > 1040) std::printf("layout census: %s scrolls, needing %d px\n", where.c_str(), need.height());
+      if (need.height() > 1040)
+        std::printf("layout census: %s scrolls, needing %d px\n", where.c_str(), need.height());
       if (const QScreen* screen = window->screen()) {
         const QSize room = screen->availableGeometry().size();
         if (window->width() > room.width() || window->height() > room.height())
@@ -185,33 +186,43 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
         if (!page || page->objectName() == "CTabERROR") continue;
         ++pages;
         const std::string at = where + " / " + tabs->tabText(t).toStdString();
-        if (tabs->tabText(t).endsWith(':')) faults.push_back(at + ": the tab's title ends in a colon");
+        if (tabs->tabText(t).endsWith(':'))
+          faults.push_back(at + ": the tab's title ends in a colon");
         // the page's name as the user reads it, not the short form it is registered under
-        if (const std::string title = QoUiPageTitle(tabs->tabText(t).toStdString()); title != tabs->tabText(t).toStdString())
+        if (const std::string title = QoUiPageTitle(tabs->tabText(t).toStdString());
+            title != tabs->tabText(t).toStdString())
           faults.push_back(at + ": the tab reads the page's short name, not \"" + title + "\"");
         const std::map<QWidget*, Seen> captions = Captions(page);
         // no text ends in a doubled colon
         for (QLabel* l : page->findChildren<QLabel*>())
-          if (l->text().trimmed().endsWith("::")) faults.push_back(at + ": \"" + l->text().toStdString() + "\"");
+          if (l->text().trimmed().endsWith("::"))
+            faults.push_back(at + ": \"" + l->text().toStdString() + "\"");
         for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
-          if (b->text().trimmed().endsWith("::")) faults.push_back(at + ": \"" + b->text().toStdString() + "\"");
+          if (b->text().trimmed().endsWith("::"))
+            faults.push_back(at + ": \"" + b->text().toStdString() + "\"");
         for (QGroupBox* g : page->findChildren<QGroupBox*>())
-          if (g->title().trimmed().endsWith("::")) faults.push_back(at + ": \"" + g->title().toStdString() + "\"");
+          if (g->title().trimmed().endsWith("::"))
+            faults.push_back(at + ": \"" + g->title().toStdString() + "\"");
         // every choice of a radio group is named
         for (QRadioButton* r : page->findChildren<QRadioButton*>())
           if (r->isVisibleTo(page) && r->text().trimmed().isEmpty())
-            faults.push_back(at + ": the radio button " + r->objectName().toStdString() + " has no text");
+            faults.push_back(at + ": the radio button " + r->objectName().toStdString() +
+                             " has no text");
         // every column of a list of columns says what it holds
         for (QTreeWidget* t : page->findChildren<QTreeWidget*>())
           if (t->isVisibleTo(page) && !t->isHeaderHidden())
             for (int c = 0; c < t->columnCount(); ++c)
               if (t->headerItem()->text(c).trimmed().isEmpty())
-                faults.push_back(at + ": the list " + t->objectName().toStdString() + " has a column without a heading");
+                faults.push_back(at + ": the list " + t->objectName().toStdString() +
+                                 " has a column without a heading");
         // every field a person can fill in, with a caption no other control of its group has
         std::map<std::pair<QWidget*, QString>, QWidget*> taken;
         for (QWidget* w : page->findChildren<QWidget*>()) {
-          const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w);
-          if (!field || !w->isEnabled() || !w->isVisibleTo(page) || qobject_cast<QComboBox*>(w->parentWidget())) continue;
+          const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QCheckBox*>(w);
+          if (!field || !w->isEnabled() || !w->isVisibleTo(page) ||
+              qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
           ++fields;
           auto seen = captions.find(w);
           Seen s = seen == captions.end() ? Seen{} : seen->second;
@@ -222,7 +233,8 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
             faults.push_back(at + ": the field " + name + " has no caption");
             continue;
           }
-          auto [slot, fresh] = taken.emplace(std::make_pair(GroupOf(w, page), s.text.trimmed()), s.caption);
+          auto [slot, fresh] =
+              taken.emplace(std::make_pair(GroupOf(w, page), s.text.trimmed()), s.caption);
           if (!fresh && slot->second != s.caption)
             faults.push_back(at + ": \"" + s.text.toStdString() + "\" captions two controls");
           if (HasUnit(w) && (!s.unit || s.unit->text().isEmpty() || !s.unit->isVisibleTo(page)))
@@ -230,24 +242,28 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
           // what stands beside a field as its unit is no other field's caption
           if (s.unit && s.unit->isVisibleTo(page) && !s.unit->text().trimmed().isEmpty())
             for (const auto& [other, seen] : captions)
-              if (other != w && seen.caption == other && CaptionKey(seen.text) == CaptionKey(s.unit->text()))
-                faults.push_back(at + ": the field \"" + s.text.toStdString() + "\" shows the caption \"" +
-                                 s.unit->text().toStdString() + "\" as its unit");
+              if (other != w && seen.caption == other &&
+                  CaptionKey(seen.text) == CaptionKey(s.unit->text()))
+                faults.push_back(at + ": the field \"" + s.text.toStdString() +
+                                 "\" shows the caption \"" + s.unit->text().toStdString() +
+                                 "\" as its unit");
         }
         // the pictures of the list
         for (const Pictured& p : kPictures)
-          if (cls == p.cls && item == p.window && tabs->tabText(t) == p.page && !pictured.count(p.file)) {
+          if (cls == p.cls && item == p.window && tabs->tabText(t) == p.page &&
+              !pictured.count(p.file)) {
             const QImage shot = window->grab().toImage();
             if (shot.save(shots + "/" + p.file)) pictured.insert(p.file);
           }
       }
     };
-    const bool walked = censuswalk::Walk(shell, objects, replies, [&](const std::string& obj, const QoTUiMenuItem* it,
-                                                                      QWidget* window) {
-      QoErr err = 0;
-      look(QoUtGetClassName(obj.c_str(), err), it->commandData ? reinterpret_cast<const char*>(it->commandData) : "",
-           window);
-    });
+    const bool walked = censuswalk::Walk(
+        shell, objects, replies,
+        [&](const std::string& obj, const QoTUiMenuItem* it, QWidget* window) {
+          QoErr err = 0;
+          look(QoUtGetClassName(obj.c_str(), err),
+               it->commandData ? reinterpret_cast<const char*>(it->commandData) : "", window);
+        });
     ASSERT_TRUE(walked);
     // the printer set-up dialog of either kind of output, as its Print Setup item opens it
     for (const QoWord which : {QO_UI_PRINT_REPORTS, QO_UI_PRINT_GRAPHICS}) {
@@ -255,42 +271,54 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
       d.page = "Printer Setup";
       d.flags = QO_UI_PAGE_STANDALONE;
       d.argument = which;
-      QPointer<QDialog> dialog = QoUiQtOpenPages({QO_APP_PATH}, "", {d}, 0, 0, "Printer Setup", false, nullptr, 1 | 4 | 8);
+      QPointer<QDialog> dialog =
+          QoUiQtOpenPages({QO_APP_PATH}, "", {d}, 0, 0, "Printer Setup", false, nullptr, 1 | 4 | 8);
       ASSERT_TRUE(dialog) << "no printer set-up dialog for " << which;
       censuswalk::Settle();
-      look("Application", which == QO_UI_PRINT_REPORTS ? "Printer Setup for Reports" : "Printer Setup for 2D Map & Graphs",
+      look("Application",
+           which == QO_UI_PRINT_REPORTS ? "Printer Setup for Reports"
+                                        : "Printer Setup for 2D Map & Graphs",
            dialog);
       // each control after the caption that names it, the output's name on a row of its own
       const std::map<QWidget*, Seen> seen = Captions(dialog);
-      const std::pair<int, const char*> named[] = {{1, "Settings For:"}, {2, "Printer:"},       {3, "Orientation:"},
-                                                   {4, "Paper Width:"},   {9, "Bottom Margin:"}, {10, "Print To:"},
-                                                   {11, "File Name:"},    {12, "File Format:"}};
+      const std::pair<int, const char*> named[] = {
+          {1, "Settings For:"},  {2, "Printer:"},   {3, "Orientation:"}, {4, "Paper Width:"},
+          {9, "Bottom Margin:"}, {10, "Print To:"}, {11, "File Name:"},  {12, "File Format:"}};
       for (const auto& [id, text] : named) {
         QWidget* w = dialog->findChild<QWidget*>(QStringLiteral("id%1").arg(id));
         ASSERT_NE(w, nullptr) << "id" << id;
         const auto it = seen.find(w);
-        EXPECT_EQ(it == seen.end() ? std::string() : it->second.text.toStdString(), text) << "id" << id;
+        EXPECT_EQ(it == seen.end() ? std::string() : it->second.text.toStdString(), text)
+            << "id" << id;
       }
       auto* output = dialog->findChild<QLabel*>("id1");
       ASSERT_NE(output, nullptr);
-      EXPECT_EQ(output->text().toStdString(), which == QO_UI_PRINT_REPORTS ? "Reports" : "2D Map & Graphs");
+      EXPECT_EQ(output->text().toStdString(),
+                which == QO_UI_PRINT_REPORTS ? "Reports" : "2D Map & Graphs");
       dialog->reject();
       censuswalk::Settle();
     }
-    for (const std::string& m : modal.seen) std::printf("layout census: a modal window was closed: \"%s\"\n", m.c_str());
+    for (const std::string& m : modal.seen)
+      std::printf("layout census: a modal window was closed: \"%s\"\n", m.c_str());
     shell.MainWindow()->close();
   }
   pyx::SetCurrentEventLoop(nullptr);
-  std::printf("layout census: %d pages, %d fields, pictures in %s\n", pages, fields, shots.toUtf8().constData());
+  std::printf("layout census: %d pages, %d fields, pictures in %s\n", pages, fields,
+              shots.toUtf8().constData());
   for (const std::string& f : faults) std::printf("layout census: %s\n", f.c_str());
   EXPECT_GE(pages, 100);
   std::vector<std::string> fresh;
   std::set<std::string> met;
-  for (const std::string& f : faults) (kNotYetMended.count(f) ? met.insert(f), void() : fresh.push_back(f));
-  EXPECT_TRUE(fresh.empty()) << fresh.size() << " faults, the first: " << (fresh.empty() ? "" : fresh.front());
+  for (const std::string& f : faults)
+    (kNotYetMended.count(f) ? met.insert(f), void() : fresh.push_back(f));
+  EXPECT_TRUE(fresh.empty()) << fresh.size()
+                             << " faults, the first: " << (fresh.empty() ? "" : fresh.front());
   // a mended page leaves the list
-  for (const std::string& k : kNotYetMended) EXPECT_TRUE(met.count(k)) << "no longer seen, strike it off: " << k;
-  for (const Pictured& p : kPictures) EXPECT_TRUE(pictured.count(p.file)) << "no picture of " << p.cls << " " << p.window << " / " << p.page;
+  for (const std::string& k : kNotYetMended)
+    EXPECT_TRUE(met.count(k)) << "no longer seen, strike it off: " << k;
+  for (const Pictured& p : kPictures)
+    EXPECT_TRUE(pictured.count(p.file))
+        << "no picture of " << p.cls << " " << p.window << " / " << p.page;
 }
 
 }  // namespace layoutcensus
@@ -320,7 +348,8 @@ TEST_F(QtLayoutCensus, PrintSetupOpensThePrinterDialogWhateverIsSelected) {
     struct Want {
       const char* item;
       const char* dialog;
-    } wants[] = {{"2D Map & Graphs", "Printer Setup for 2D Map & Graphs"}, {"Reports", "Printer Setup for Reports"}};
+    } wants[] = {{"2D Map & Graphs", "Printer Setup for 2D Map & Graphs"},
+                 {"Reports", "Printer Setup for Reports"}};
     for (const Want& w : wants) {
       QAction* a = nullptr;
       for (QAction* i : items)
@@ -335,10 +364,13 @@ TEST_F(QtLayoutCensus, PrintSetupOpensThePrinterDialogWhateverIsSelected) {
       std::string seen;
       for (const std::string& m : modal.seen) seen += " \"" + m + "\"";
       // the printer dialog asks the user, where there is one (not on the offscreen platform)
-      if (QoUiCanAskUser()) { EXPECT_TRUE(asked) << w.item << ": the printer dialog did not show; shown:" << seen; }
+      if (QoUiCanAskUser()) {
+        EXPECT_TRUE(asked) << w.item << ": the printer dialog did not show; shown:" << seen;
+      }
       for (QWidget* shown : censuswalk::Shown()) {
         if (before.count(shown)) continue;
-        ADD_FAILURE() << w.item << " left the window \"" << shown->windowTitle().toStdString() << "\" open";
+        ADD_FAILURE() << w.item << " left the window \"" << shown->windowTitle().toStdString()
+                      << "\" open";
         shown->close();
       }
       censuswalk::Settle();

@@ -2,10 +2,6 @@
 // each shown as the user opens it and kept as a picture in the run's own folder to be looked
 // at: every caption stands left of its field, every unit right of it, the page shows whole
 // (nothing scrolled or cut) and the sheet's buttons are inside the sheet on the screen.
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +16,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
@@ -43,13 +42,17 @@ const Shot kShots[] = {
     {"Satellite/Sat1/Sensor/Sn1", "Sensor", "Basic", "Definition", "sensor_definition.png"},
     {"Satellite/Sat1/Sensor/Sn1", "Sensor", "Basic", "Pointing", "sensor_pointing.png"},
     {"Facility/Kourou/Radar/Rd1", "Radar", "Basic", "System", "radar_system.png"},
-    {"Facility/Kourou/Radar/Rd1", "Radar", "Constraints", "Search/Track", "radar_search_track_constraints.png"},
+    {"Facility/Kourou/Radar/Rd1", "Radar", "Constraints", "Search/Track",
+     "radar_search_track_constraints.png"},
     {"", "Scenario", "KELM", "Estimation Control", "od_estimation_control.png"},
     {"", "Scenario", "MapPropSheets", "Projection", "map_projection.png"},
     {"CoverageDefinition/Cv1", "CoverageDefinition", "Basic", "Grid", "coverage_grid.png"},
-    {"CoverageDefinition/Cv1/FigureOfMerit/Fm1", "FigureOfMerit", "Graphics", "Attributes", "fom_attributes.png"},
-    {"Facility/Canberra/Transmitter/Tx1", "Transmitter", "Basic", "Definition", "transmitter_definition.png"},
-    {"Facility/Goldstone/Receiver/Rx1", "Receiver", "Basic", "Definition", "receiver_definition.png"},
+    {"CoverageDefinition/Cv1/FigureOfMerit/Fm1", "FigureOfMerit", "Graphics", "Attributes",
+     "fom_attributes.png"},
+    {"Facility/Canberra/Transmitter/Tx1", "Transmitter", "Basic", "Definition",
+     "transmitter_definition.png"},
+    {"Facility/Goldstone/Receiver/Rx1", "Receiver", "Basic", "Definition",
+     "receiver_definition.png"},
     {"Satellite/Sat1", "Satellite", "Basic", "Orbit", "satellite_orbit.png"},
     {"", "Scenario", "Basic", "Time Period", "scenario_time_period.png"},
     {"Facility/Canberra", "Facility", "KELM", "Position", "facility_kelm_position.png"},
@@ -65,29 +68,36 @@ void Look(QWidget* page, QWidget* sheet, const std::string& at, std::vector<std:
       QWidget* field = qtshots::RowField(item);
       if (!caption || !field || !caption->isVisibleTo(page) || !field->isVisibleTo(page)) continue;
       const QString text = qobject_cast<QLabel*>(caption) ? qobject_cast<QLabel*>(caption)->text()
-                                                          : qobject_cast<QAbstractButton*>(caption)
-                                                                ? qobject_cast<QAbstractButton*>(caption)->text()
-                                                                : QString();
+                           : qobject_cast<QAbstractButton*>(caption)
+                               ? qobject_cast<QAbstractButton*>(caption)->text()
+                               : QString();
       const QRect c(caption->mapTo(sheet, QPoint(0, 0)), caption->size());
       const QRect w(field->mapTo(sheet, QPoint(0, 0)), field->size());
       if (c.right() >= w.left() || c.bottom() < w.top() || c.top() > w.bottom())
         faults.push_back(at + ": \"" + text.toStdString() + "\" does not stand left of its field");
       // the caption's text fits its label
-      if (auto* label = qobject_cast<QLabel*>(caption); label && label->sizeHint().width() > label->width())
+      if (auto* label = qobject_cast<QLabel*>(caption);
+          label && label->sizeHint().width() > label->width())
         faults.push_back(at + ": \"" + text.toStdString() + "\" is cut");
       for (int i = 1; item->layout() && i < item->layout()->count(); ++i)
-        if (auto* unit = qobject_cast<QLabel*>(item->layout()->itemAt(i)->widget()); unit && unit->isVisibleTo(page)) {
+        if (auto* unit = qobject_cast<QLabel*>(item->layout()->itemAt(i)->widget());
+            unit && unit->isVisibleTo(page)) {
           const QRect u(unit->mapTo(sheet, QPoint(0, 0)), unit->size());
-          if (u.left() <= w.right()) faults.push_back(at + ": the unit of \"" + text.toStdString() + "\" is not right of it");
+          if (u.left() <= w.right())
+            faults.push_back(at + ": the unit of \"" + text.toStdString() +
+                             "\" is not right of it");
         }
     }
   // the page shows whole: its scroll area needs no scrolling
   for (QScrollArea* s : sheet->findChildren<QScrollArea*>())
-    if (s->widget() == page && (s->verticalScrollBar()->maximum() > 0 || s->horizontalScrollBar()->maximum() > 0))
-      faults.push_back(at + ": the page scrolls (" + std::to_string(s->verticalScrollBar()->maximum()) + " px down, " +
+    if (s->widget() == page &&
+        (s->verticalScrollBar()->maximum() > 0 || s->horizontalScrollBar()->maximum() > 0))
+      faults.push_back(at + ": the page scrolls (" +
+                       std::to_string(s->verticalScrollBar()->maximum()) + " px down, " +
                        std::to_string(s->horizontalScrollBar()->maximum()) + " px across)");
   for (QDialogButtonBox* box : sheet->findChildren<QDialogButtonBox*>())
-    if (!box->isVisible() || !sheet->rect().contains(QRect(box->mapTo(sheet, QPoint(0, 0)), box->size())))
+    if (!box->isVisible() ||
+        !sheet->rect().contains(QRect(box->mapTo(sheet, QPoint(0, 0)), box->size())))
       faults.push_back(at + ": the buttons are out of the sheet");
   if (const QScreen* screen = sheet->screen())
     if (!screen->availableGeometry().contains(sheet->frameGeometry()))
@@ -99,7 +109,8 @@ QLabel* CaptionOf(QWidget* page, QWidget* field) {
   for (QFormLayout* f : page->findChildren<QFormLayout*>())
     for (int r = 0; r < f->rowCount(); ++r)
       if (qtshots::RowField(f->itemAt(r, QFormLayout::FieldRole)) == field)
-        if (QLayoutItem* l = f->itemAt(r, QFormLayout::LabelRole)) return qobject_cast<QLabel*>(l->widget());
+        if (QLayoutItem* l = f->itemAt(r, QFormLayout::LabelRole))
+          return qobject_cast<QLabel*>(l->widget());
   return nullptr;
 }
 
@@ -108,7 +119,8 @@ class QtLayoutShots : public qtshell::World {};
 TEST_F(QtLayoutShots, ADozenPagesShownOnTheScreenAsAPersonReadsThem) {
   qtshots::QtApp("test_shell");
   if (QGuiApplication::platformName() != "xcb")
-    GTEST_SKIP() << "runs on an X display (test_shell.LayoutShotsOnXvfb), not on " << QGuiApplication::platformName().toStdString();
+    GTEST_SKIP() << "runs on an X display (test_shell.LayoutShotsOnXvfb), not on "
+                 << QGuiApplication::platformName().toStdString();
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   const QString shots = QString(PYX_TEST_OUTPUT_DIR) + "/layout_shots";
@@ -140,7 +152,8 @@ TEST_F(QtLayoutShots, ADozenPagesShownOnTheScreenAsAPersonReadsThem) {
       ASSERT_NE(QoUtGetInstData(obj.c_str(), e), 0u) << obj << " was not made: " << replies;
       QPointer<QDialog> d =
           std::string(s.tab) == "MapPropSheets"
-              ? QoUiQtOpenMapSheet({obj}, s.cls, s.tab, "Map Properties", reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)))
+              ? QoUiQtOpenMapSheet({obj}, s.cls, s.tab, "Map Properties",
+                                   reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)))
               : QoUiQtOpenSheet({obj}, s.cls, s.tab, "", false, nullptr);
       ASSERT_FALSE(d.isNull()) << s.cls << " " << s.tab;
       modal.keep = d;
@@ -148,7 +161,8 @@ TEST_F(QtLayoutShots, ADozenPagesShownOnTheScreenAsAPersonReadsThem) {
       QWidget* page = qtshots::SelectTab(d, s.page);
       ASSERT_NE(page, nullptr) << at << ": no such tab";
       d->raise();
-      ASSERT_TRUE(qtshots::WaitExposed(d)) << at << ": the sheet was not shown on the display in time";
+      ASSERT_TRUE(qtshots::WaitExposed(d))
+          << at << ": the sheet was not shown on the display in time";
       qtshots::Settle(d);
       QWidget* shown = page;
       if (auto* scroll = qobject_cast<QScrollArea*>(page)) shown = scroll->widget();
@@ -160,7 +174,8 @@ TEST_F(QtLayoutShots, ADozenPagesShownOnTheScreenAsAPersonReadsThem) {
           if (c->findText("Rotate") >= 0)
             if (QLabel* caption = CaptionOf(shown, c)) {
               EXPECT_EQ(caption->text().toStdString(), "About Boresight:");
-              EXPECT_EQ(caption->isEnabled(), c->isEnabled()) << "\"About Boresight:\" greyed as its choice";
+              EXPECT_EQ(caption->isEnabled(), c->isEnabled())
+                  << "\"About Boresight:\" greyed as its choice";
             }
       const QImage shot = qtshots::Shot(d, shots.toUtf8().constData(), s.file);
       EXPECT_EQ(shot.size(), d->size()) << at;
@@ -170,7 +185,8 @@ TEST_F(QtLayoutShots, ADozenPagesShownOnTheScreenAsAPersonReadsThem) {
       d->close();
       censuswalk::Settle();
     }
-    for (const std::string& m : modal.seen) std::printf("layout shots: a modal window was closed: \"%s\"\n", m.c_str());
+    for (const std::string& m : modal.seen)
+      std::printf("layout shots: a modal window was closed: \"%s\"\n", m.c_str());
     shell.MainWindow()->close();
   }
   pyx::SetCurrentEventLoop(nullptr);

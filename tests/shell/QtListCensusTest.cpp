@@ -2,11 +2,6 @@
 // and tool the Properties and Tools menus offer is opened by its menu item, and on each of its
 // pages that shows a list with an Add or Remove button a row is added, selected and removed as
 // a person clicks them; OK applies, and the page opened again shows the rows that were applied.
-#include <cstdio>
-#include <map>
-#include <set>
-#include <tuple>
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
@@ -16,6 +11,10 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
@@ -58,10 +57,11 @@ int Rows(const std::vector<QAbstractItemView*>& lists) {
 
 // The captions of the buttons that add a row to a list, and of those that take one away (the
 // chain's and constellation's arrow buttons show their picture's name).
-const std::vector<const char*> kAdd = {"Add",   "Add...",      "Insert", "New", "Insert Point", "Insert/Modify Entity",
-                                       "Insert/Modify", "Add >>", "Assign", "ChAdd303.png"};
-const std::vector<const char*> kRemove = {"Remove",        "Delete",      "Remove Point", "Delete Entity",
-                                          "<< Remove",     "ChRemove304.png"};
+const std::vector<const char*> kAdd = {
+    "Add",           "Add...", "Insert", "New",         "Insert Point", "Insert/Modify Entity",
+    "Insert/Modify", "Add >>", "Assign", "ChAdd303.png"};
+const std::vector<const char*> kRemove = {"Remove",        "Delete",    "Remove Point",
+                                          "Delete Entity", "<< Remove", "ChRemove304.png"};
 
 QPushButton* ButtonOf(QWidget* page, const std::vector<const char*>& labels, bool enabled = true) {
   for (QPushButton* b : page->findChildren<QPushButton*>()) {
@@ -120,7 +120,8 @@ int PageCount(QWidget* w) {
 }
 
 void Close(QWidget* w) {
-  if (QPushButton* cancel = Standard(w, QDialogButtonBox::Cancel)) QTest::mouseClick(cancel, Qt::LeftButton);
+  if (QPushButton* cancel = Standard(w, QDialogButtonBox::Cancel))
+    QTest::mouseClick(cancel, Qt::LeftButton);
   if (w->isVisible()) w->close();
   Settle();
 }
@@ -145,8 +146,11 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
       ASSERT_NE(QoUtGetInstData(obj.c_str(), err), 0u) << obj << " was not made: " << replies;
       const std::string cls = QoUtGetClassName(obj.c_str(), err);
       auto select = [&] {
-        if (obj == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
-        else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()), err);
+        if (obj == QO_APP_PATH)
+          shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
+        else
+          ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()),
+                    err);
         Settle();
       };
       select();
@@ -185,15 +189,17 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
           QWidget* page = PageAt(w, tab);
           const std::string pageName = PageName(w, tab);
           const PageKey key{cls, name, pageName};
-          std::vector<QAbstractItemView*> lists = page ? Lists(page) : std::vector<QAbstractItemView*>{};
-          const bool listPage = page && !lists.empty() && (ButtonOf(page, kAdd, false) || ButtonOf(page, kRemove, false));
+          std::vector<QAbstractItemView*> lists =
+              page ? Lists(page) : std::vector<QAbstractItemView*>{};
+          const bool listPage = page && !lists.empty() &&
+                                (ButtonOf(page, kAdd, false) || ButtonOf(page, kRemove, false));
           if (!listPage) {
             if (page && !lists.empty()) {  // for the record: lists whose rows come another way
               std::string labels;
               for (QPushButton* b : page->findChildren<QPushButton*>())
                 if (b->isVisibleTo(page)) labels += "[" + b->text().toStdString() + "]";
-              std::printf("list census: %s | %s | %s | no row buttons %s\n", obj.c_str(), name.c_str(), pageName.c_str(),
-                          labels.c_str());
+              std::printf("list census: %s | %s | %s | no row buttons %s\n", obj.c_str(),
+                          name.c_str(), pageName.c_str(), labels.c_str());
             }
             Close(w);
             continue;
@@ -212,7 +218,8 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
           const size_t boxesBefore = modal.seen.size();
           for (QAbstractItemView* v : lists)
             if (v->model()->rowCount() > 0) {
-              ClickRow(v, v->model()->rowCount() - 1);  // the row just added, in a list that adds at the end
+              ClickRow(v, v->model()->rowCount() -
+                              1);  // the row just added, in a list that adds at the end
               break;
             }
           QPushButton* remove = Enabled(page, kRemove, true);
@@ -223,10 +230,12 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
           lists = Lists(page);
           const int n2 = Rows(lists);
           // the row just added goes again, unless a question stood between (the census answers No)
-          if (n1 == n0 + 1 && remove && modal.seen.size() == boxesBefore && !kAddElsewhere.count(key)) {
-            EXPECT_EQ(n2, n0) << "the added row is removed"; }
-          std::printf("list census: %s | %s | %s | rows %d, added %d, removed %d\n", obj.c_str(), name.c_str(),
-                      pageName.c_str(), n0, n1, n2);
+          if (n1 == n0 + 1 && remove && modal.seen.size() == boxesBefore &&
+              !kAddElsewhere.count(key)) {
+            EXPECT_EQ(n2, n0) << "the added row is removed";
+          }
+          std::printf("list census: %s | %s | %s | rows %d, added %d, removed %d\n", obj.c_str(),
+                      name.c_str(), pageName.c_str(), n0, n1, n2);
           // OK applies; a refused OK keeps the window, which Cancel then closes
           int expected = n2;
           QPushButton* ok = Standard(w, QDialogButtonBox::Ok);
@@ -247,14 +256,19 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
           ASSERT_NE(w, nullptr) << "the window opens again";
           page = PageAt(w, tab);
           ASSERT_NE(page, nullptr);
-          if (!kLiveLists.count(key)) { EXPECT_EQ(Rows(Lists(page)), expected) << "the re-opened page shows what was applied"; }
+          if (!kLiveLists.count(key)) {
+            EXPECT_EQ(Rows(Lists(page)), expected) << "the re-opened page shows what was applied";
+          }
           Close(w);
         }
       }
     }
-    for (const std::string& m : modal.seen) std::printf("list census: a modal window was closed: \"%s\"\n", m.c_str());
-    for (const auto& [k, why] : kAddElsewhere) EXPECT_TRUE(met.count(k)) << "no such list page any more: " << why;
-    for (const auto& [k, why] : kLiveLists) EXPECT_TRUE(met.count(k)) << "no such list page any more: " << why;
+    for (const std::string& m : modal.seen)
+      std::printf("list census: a modal window was closed: \"%s\"\n", m.c_str());
+    for (const auto& [k, why] : kAddElsewhere)
+      EXPECT_TRUE(met.count(k)) << "no such list page any more: " << why;
+    for (const auto& [k, why] : kLiveLists)
+      EXPECT_TRUE(met.count(k)) << "no such list page any more: " << why;
     EXPECT_GE(met.size(), 10u) << "the census met the list pages";
     EXPECT_GE(added.size(), 5u) << "and added rows on them";
     shell.MainWindow()->close();

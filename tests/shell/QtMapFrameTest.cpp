@@ -2,15 +2,14 @@
 // and the drawing area shows the painted map.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
-#include <QAction>
 #include <QLabel>
-#include <QScrollBar>
 #include <QMouseEvent>
-#include <QToolBar>
 #include <QPrinterInfo>
-
+#include <QScrollBar>
+#include <QToolBar>
 #include <cstdio>
 #include <filesystem>
 
@@ -40,9 +39,10 @@ QApplication& App() {
 
 // The mouse as the window system delivers it to the drawing area.
 void Mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at) {
-  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-  QMouseEvent ev(type, QPointF(at), w->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                 held, Qt::NoModifier);
+  const Qt::MouseButtons held =
+      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent ev(type, QPointF(at), w->mapToGlobal(QPointF(at)),
+                 type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
   QApplication::sendEvent(w, &ev);
 }
 void Drag(QWidget* w, Qt::MouseButton button, QPoint a, QPoint b) {
@@ -68,8 +68,9 @@ class QtMapFrame : public ::testing::Test {
     QoUiQtMapInstall();
     // every bar and button group shown, as the Application's flags have them
     QoTGxMapDisplayFlags* f = QoGxMapSystemGet()->defaultFlags;
-    for (int32_t i : {QO_DSP_SHOWTOOLBAR, QO_DSP_SHOWSTATUSBAR, QO_DSP_SHOWSCROLLBARS, QO_DSP_SHOWPRINTBUTTON,
-                      QO_DSP_SHOWANIMBUTTONS, QO_DSP_SHOWANIMMODEBUTTONS, QO_DSP_SHOWZOOMMSRBUTTONS})
+    for (int32_t i :
+         {QO_DSP_SHOWTOOLBAR, QO_DSP_SHOWSTATUSBAR, QO_DSP_SHOWSCROLLBARS, QO_DSP_SHOWPRINTBUTTON,
+          QO_DSP_SHOWANIMBUTTONS, QO_DSP_SHOWANIMMODEBUTTONS, QO_DSP_SHOWZOOMMSRBUTTONS})
       f->flag[i] = 1;
     const char* names[] = {"black", "white", "red", "green", "blue", "yellow", "cyan", "gray"};
     QoGxDeviceInit(0);
@@ -94,7 +95,8 @@ class QtMapFrame : public ::testing::Test {
   // The drawing-area pixel of a map point (world x longitude, y latitude).
   QPoint Pixel(double lon, double lat) const {
     const QoTGxWindow* w = m_->window;
-    return QPoint(static_cast<int>(lon * w->xScale + w->xOffset), static_cast<int>(lat * w->yScale + w->yOffset));
+    return QPoint(static_cast<int>(lon * w->xScale + w->xOffset),
+                  static_cast<int>(lat * w->yScale + w->yOffset));
   }
   QoTGxMapEntry* m_ = nullptr;
   CQtMapFrame* frame_ = nullptr;
@@ -112,7 +114,8 @@ TEST_F(QtMapFrame, TheFrameShowsItsBarsAndTheGridIsPainted) {
   // lines is the background
   const QPoint eq = Pixel(10, 0), off = Pixel(10, 10);
   bool line = false;
-  for (int dy = -1; dy <= 1; ++dy) line = line || img->pixel(eq.x(), eq.y() + dy) != img->pixel(off.x(), off.y());
+  for (int dy = -1; dy <= 1; ++dy)
+    line = line || img->pixel(eq.x(), eq.y() + dy) != img->pixel(off.x(), off.y());
   EXPECT_TRUE(line);
   img->save(QString(PYX_TEST_OUTPUT_DIR) + "/map_frame.png");
   frame_->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/map_frame_window.png");
@@ -283,7 +286,9 @@ class QtMapPrint : public QtMapFrame {
     for (int y = 0; y < page.height(); ++y)
       for (int x = 0; x < page.width(); ++x) {
         const QColor c = page.pixelColor(x, y);
-        if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 30)
+        if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                std::abs(c.blue() - colour.blue()) <
+            30)
           box |= QRect(x, y, 1, 1);
       }
     return box;
@@ -324,8 +329,9 @@ TEST_F(QtMapPrint, ToAFileTheButtonAndPrintMapWriteOnePdfPageWithTheMapInItsBand
     const QRect band = Box(pdf, QColor(0, 0, 255), page);
     ASSERT_FALSE(band.isEmpty()) << way;
     EXPECT_EQ(page, QSize(330, 255));
-    EXPECT_NEAR(double(band.width()) / band.height(), 2.0, 0.05) << band.width() << "x" << band.height();
-    EXPECT_NEAR(band.left(), 7.5, 1.5);                  // the left margin, 0.25 in at 30 px/in
+    EXPECT_NEAR(double(band.width()) / band.height(), 2.0, 0.05)
+        << band.width() << "x" << band.height();
+    EXPECT_NEAR(band.left(), 7.5, 1.5);  // the left margin, 0.25 in at 30 px/in
     EXPECT_NEAR(band.right(), 330 - 7.5, 1.5 + 1.0);
     EXPECT_NEAR(band.center().y(), 255 / 2.0, 1.5);
   }
@@ -343,14 +349,19 @@ TEST_F(QtMapPrint, AFailureIsToldAndNothingIsWritten) {
     QoErr code;
     const char* told;
   } cases[] = {
-      {"no map window", "OUTPUTDEVICE File FILENAME " + pyxtest::ScratchFolder() + "/map_print/x.pdf", false, 10000,
+      {"no map window",
+       "OUTPUTDEVICE File FILENAME " + pyxtest::ScratchFolder() + "/map_print/x.pdf", false, 10000,
        "the map has no window to print"},
-      {"a file named by nobody", "OUTPUTDEVICE File", true, 10005, "sends the output to a file but names none"},
-      {"a folder that is not there", "OUTPUTDEVICE File FILENAME " + missing, true, 10005, "be written"},
+      {"a file named by nobody", "OUTPUTDEVICE File", true, 10005,
+       "sends the output to a file but names none"},
+      {"a folder that is not there", "OUTPUTDEVICE File FILENAME " + missing, true, 10005,
+       "be written"},
       // no print dialog without a person at the screen: the named printer or nothing
-      {"a printer that is not there", "OUTPUTDEVICE Printer PRINTER pyx-no-such-printer", true, 10005,
-       QPrinterInfo::availablePrinterNames().isEmpty() ? "no printer is installed on this system"
-                                                       : "the printer pyx-no-such-printer is not available"},
+      {"a printer that is not there", "OUTPUTDEVICE Printer PRINTER pyx-no-such-printer", true,
+       10005,
+       QPrinterInfo::availablePrinterNames().isEmpty()
+           ? "no printer is installed on this system"
+           : "the printer pyx-no-such-printer is not available"},
   };
   for (const Case& c : cases) {
     QoErr e = 0;

@@ -1,15 +1,6 @@
 // The satellite's Orbit page pressed as a person presses it: each element-set propagator is
 // chosen, an orbit typed in the scenario's units, Apply pressed, and the satellite read back
 // (its element set and its states); the page opened again shows what was applied.
-#include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <map>
-#include <set>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -20,6 +11,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "QtCensusWalk.h"
 #include "QtShellWorld.h"
@@ -29,16 +28,16 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVeTolvik.h"
 #include "objects/vehicles/paths/QoVeVorl.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "shell/QoUiQt.h"
 #include "shell/QoUiWindows.h"
 #include "shell/QtEventLoop.h"
+#include "units/QoUtUnits.h"
 
 namespace orbitpanel {
 
@@ -119,7 +118,8 @@ Stored Read(const QoTVehicle* v) {
   const std::string row = v->path.propName;
   if (row == "TOLVIK") {
     const auto* r = static_cast<const QoTTolvikConfig*>(v->path.propData);
-    s.c = {r->RadiusOfPerigee, r->Eccentricity, r->Inclination, r->RightAscension, r->ArgOfPerigee, r->TrueAnomaly};
+    s.c = {r->RadiusOfPerigee, r->Eccentricity, r->Inclination,
+           r->RightAscension,  r->ArgOfPerigee, r->TrueAnomaly};
     s.start = r->StartTime, s.stop = r->StopTime, s.epoch = r->EphemEpoch, s.step = r->TimeStep;
   } else if (row == "VORL") {
     const auto* r = static_cast<const QoTVorlConfig*>(v->path.propData);
@@ -130,7 +130,8 @@ Stored Read(const QoTVehicle* v) {
     s.start = r->StartTime, s.stop = r->StopTime, s.epoch = r->EphemEpoch, s.step = r->TimeStep;
   } else {
     const auto* r = static_cast<const QoTVeOrbitElem*>(v->path.propData);
-    s.c = {r->perigeeRad, r->eccentricity, r->inclination, r->raan, r->argOfPerigee, r->trueAnomaly};
+    s.c = {r->perigeeRad, r->eccentricity, r->inclination,
+           r->raan,       r->argOfPerigee, r->trueAnomaly};
     s.start = r->startTime, s.stop = r->stopTime, s.epoch = r->epoch, s.step = r->timeStep;
   }
   s.ok = true;
@@ -154,7 +155,8 @@ class QtOrbitPanels : public qtshell::World {
   void SetUp() override {
     World::SetUp();
     // the gravity field and the Sun and Moon tables the high-precision propagator reads
-    for (const char* f : {"/PyxData/CentralBodies/Earth/Earth.cb", "/PyxData/CentralBodies/Earth/EGM96.grv"})
+    for (const char* f :
+         {"/PyxData/CentralBodies/Earth/Earth.cb", "/PyxData/CentralBodies/Earth/EGM96.grv"})
       apptest::WriteFile(install + f, apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + f));
     std::filesystem::copy(std::string(PYX_SOURCE_DATA_DIR) + "/VORL", install + "/VORL",
                           std::filesystem::copy_options::recursive);
@@ -210,11 +212,14 @@ TEST_F(QtOrbitPanels, EachPropagatorAppliesTheTypedOrbitAndShowsItAgain) {
     const char* entry;
     const char* row;
     double radius;  // how near the state at the epoch lies to the typed orbit (m)
-  } cases[] = {{"TwoBody", "TwoBody", 1e-3},        {"J2Perturbation", "J2Perturbation", 1e-3},
-               {"J4Perturbation", "J4Perturbation", 1e-3}, {"Vorl", "VORL", 1e-3},
+  } cases[] = {{"TwoBody", "TwoBody", 1e-3},
+               {"J2Perturbation", "J2Perturbation", 1e-3},
+               {"J4Perturbation", "J4Perturbation", 1e-3},
+               {"Vorl", "VORL", 1e-3},
                {"Tolvik", "TOLVIK", 5e3}};
   const char* typed[6] = {"7000", "0.01", "45", "30", "60", "10"};
-  const double a = 7000e3, ecc = 0.01, inc = 45 * kDeg, node = 30 * kDeg, argp = 60 * kDeg, nu = 10 * kDeg;
+  const double a = 7000e3, ecc = 0.01, inc = 45 * kDeg, node = 30 * kDeg, argp = 60 * kDeg,
+               nu = 10 * kDeg;
   const std::string stop = "1 Jul 2007 14:00:00.000";
   int step = 60;  // each case its own step, so each run is told apart by its points
   for (const auto& c : cases) {
@@ -229,7 +234,8 @@ TEST_F(QtOrbitPanels, EachPropagatorAppliesTheTypedOrbitAndShowsItAgain) {
     ASSERT_TRUE(Pick(PanelChoice(page, "Classical"), "Classical"));
     std::vector<QLineEdit*> edits = PanelEdits(page);
     ASSERT_EQ(edits.size(), 7u) << "the epoch and six element rows";
-    EXPECT_EQ(edits[0]->text().left(19).toStdString(), "1 Jul 2007 12:00:00") << "the satellite's epoch";
+    EXPECT_EQ(edits[0]->text().left(19).toStdString(), "1 Jul 2007 12:00:00")
+        << "the satellite's epoch";
     for (int r = 0; r < 6; ++r) Type(edits[size_t(1 + r)], typed[r]);
     Type(page->findChild<QLineEdit*>("id4"), QString::fromStdString(stop));
     Type(page->findChild<QLineEdit*>("id5"), QString::number(step));
@@ -276,12 +282,14 @@ TEST_F(QtOrbitPanels, EachPropagatorAppliesTheTypedOrbitAndShowsItAgain) {
     ASSERT_NE(d, nullptr);
     modal.keep = d;
     EXPECT_EQ(page->findChild<QComboBox*>("id2")->currentText().toStdString(), c.entry);
-    EXPECT_EQ(page->findChild<QLineEdit*>("id4")->text().left(19).toStdString(), stop.substr(0, 19));
+    EXPECT_EQ(page->findChild<QLineEdit*>("id4")->text().left(19).toStdString(),
+              stop.substr(0, 19));
     ASSERT_TRUE(Pick(PanelChoice(page, "Classical"), "Classical"));
     edits = PanelEdits(page);
     ASSERT_EQ(edits.size(), 7u);
     for (int r = 0; r < 6; ++r)
-      EXPECT_NEAR(edits[size_t(1 + r)]->text().toDouble(), std::atof(typed[r]), 1e-6) << "row " << r;
+      EXPECT_NEAR(edits[size_t(1 + r)]->text().toDouble(), std::atof(typed[r]), 1e-6)
+          << "row " << r;
     QTest::mouseClick(Button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
     Settle();
   }
@@ -300,8 +308,9 @@ TEST_F(QtOrbitPanels, AnOrbitThePropagatorCannotCarryIsRefused) {
     const char* sma;
     const char* ecc;
     const char* said;
-  } cases[] = {{"J2Perturbation", "-7000", "1.5", "Hyperbolic orbits are invalid for this propagator"},
-               {"TwoBody", "7000", "1.5", "The orbit state is not valid"}};
+  } cases[] = {
+      {"J2Perturbation", "-7000", "1.5", "Hyperbolic orbits are invalid for this propagator"},
+      {"TwoBody", "7000", "1.5", "The orbit state is not valid"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     QWidget* page = nullptr;
@@ -350,7 +359,9 @@ PathNow PathOf(const std::string& path) {
   n.count = v->path.ephem.count;
   n.revision = v->path.ephem.revision;
   if (v->path.ephem.positions && n.count > 0)
-    for (int32_t k : {0, n.count - 1}) n.ends.insert(n.ends.end(), v->path.ephem.positions + 3 * k, v->path.ephem.positions + 3 * k + 3);
+    for (int32_t k : {0, n.count - 1})
+      n.ends.insert(n.ends.end(), v->path.ephem.positions + 3 * k,
+                    v->path.ephem.positions + 3 * k + 3);
   return n;
 }
 
@@ -373,11 +384,15 @@ TEST_F(QtOrbitPanels, OkOnTheUntouchedPageOfEachPropagatorKeepsThePath) {
       {"Vorl", "Sat1", nullptr, "VORL"},
       {"Tolvik", "Sat1", nullptr, "TOLVIK"},
       {"KELM", "Sat1", nullptr, "KELM"},
-      {"MSGP4", "Cbers2", "", "ExternalMSGP4"},  // the default scenario's, from its element-set file
-      {"MSGP4", "Sgp", "NEW / */Satellite Sgp\nSETSTATEMSGP4 */Satellite/Sgp \"1 Jul 2007 12:00:00.00\" "
-                       "\"1 Jul 2007 14:00:00.00\" 60 28057 06177.78615833 14.35478080 0.0000884 98.4283 "
-                       "88.1964 247.6961 271.9322 0.0000006 0 0.3594e-4\n", "MSGP4"},
-      {"PyxExternal", "Eph", "NEW / */Satellite Eph\nSETSTATEFILE */Satellite/Eph ${ECI}\n", "PyxExternal"},
+      {"MSGP4", "Cbers2", "",
+       "ExternalMSGP4"},  // the default scenario's, from its element-set file
+      {"MSGP4", "Sgp",
+       "NEW / */Satellite Sgp\nSETSTATEMSGP4 */Satellite/Sgp \"1 Jul 2007 12:00:00.00\" "
+       "\"1 Jul 2007 14:00:00.00\" 60 28057 06177.78615833 14.35478080 0.0000884 98.4283 "
+       "88.1964 247.6961 271.9322 0.0000006 0 0.3594e-4\n",
+       "MSGP4"},
+      {"PyxExternal", "Eph", "NEW / */Satellite Eph\nSETSTATEFILE */Satellite/Eph ${ECI}\n",
+       "PyxExternal"},
   };
   // the orbit-determination data files a KELM element set is checked against
   std::string files;
@@ -421,7 +436,9 @@ TEST_F(QtOrbitPanels, OkOnTheUntouchedPageOfEachPropagatorKeepsThePath) {
       QDialog* d = open(page);
       ASSERT_NE(d, nullptr);
       ASSERT_TRUE(Pick(page->findChild<QComboBox*>("id2"), c.entry));
-      if (QComboBox* type = PanelChoice(page, "Classical")) { ASSERT_TRUE(Pick(type, "Classical")); }
+      if (QComboBox* type = PanelChoice(page, "Classical")) {
+        ASSERT_TRUE(Pick(type, "Classical"));
+      }
       std::vector<QLineEdit*> edits = PanelEdits(page);
       ASSERT_GE(edits.size(), 7u);
       const char* typed[6] = {"7000", "0.01", "45", "30", "60", "10"};
@@ -450,10 +467,12 @@ TEST_F(QtOrbitPanels, OkOnTheUntouchedPageOfEachPropagatorKeepsThePath) {
       // the set's epoch and mean elements, as its file gives them, read-only
       std::vector<QLineEdit*> edits = PanelEdits(page);
       ASSERT_EQ(edits.size(), 7u);
-      EXPECT_EQ(edits[0]->text().left(11).toStdString(), "26 Jun 2006") << "the set's epoch (2006 day 177)";
+      EXPECT_EQ(edits[0]->text().left(11).toStdString(), "26 Jun 2006")
+          << "the set's epoch (2006 day 177)";
       const double want[6] = {98.4283, 247.6961, 0.0000884, 88.1964, 271.9322, 14.35478080};
       for (int r = 0; r < 6; ++r) {
-        EXPECT_NEAR(edits[size_t(1 + r)]->text().toDouble(), want[r], 1e-6 + 1e-6 * want[r]) << "row " << r;
+        EXPECT_NEAR(edits[size_t(1 + r)]->text().toDouble(), want[r], 1e-6 + 1e-6 * want[r])
+            << "row " << r;
         EXPECT_TRUE(edits[size_t(1 + r)]->isReadOnly()) << "row " << r;
       }
       d->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/orbit_page_element_set.png");
@@ -464,7 +483,8 @@ TEST_F(QtOrbitPanels, OkOnTheUntouchedPageOfEachPropagatorKeepsThePath) {
     EXPECT_TRUE(modal.seen.empty()) << modal.seen.front();
     modal.seen.clear();
     EXPECT_TRUE(!sheet || !sheet->isVisible()) << "OK on the untouched sheet is taken";
-    if (sheet && sheet->isVisible()) QTest::mouseClick(Button(sheet, QDialogButtonBox::Cancel), Qt::LeftButton);
+    if (sheet && sheet->isVisible())
+      QTest::mouseClick(Button(sheet, QDialogButtonBox::Cancel), Qt::LeftButton);
     Settle();
     EXPECT_TRUE(PathOf(obj) == before) << "the path as it was";
   }

@@ -3,10 +3,6 @@
 // the fields it does not use are gone with their captions, the sequence choice has a caption
 // of its own, and a hidden row leaves no gap between the rows around it.
 #pragma once
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +10,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace qtorient {
 
@@ -24,7 +23,8 @@ inline QFormLayout* RowOf(QWidget* page, QWidget* w, int& row) {
       QLayoutItem* item = f->itemAt(r, QFormLayout::FieldRole);
       if (!item) continue;
       bool in = item->widget() == w;
-      for (int i = 0; !in && item->layout() && i < item->layout()->count(); ++i) in = item->layout()->itemAt(i)->widget() == w;
+      for (int i = 0; !in && item->layout() && i < item->layout()->count(); ++i)
+        in = item->layout()->itemAt(i)->widget() == w;
       if (in) {
         row = r;
         return f;
@@ -90,18 +90,22 @@ inline void CheckEveryForm(QWidget* page, const Editor& e) {
     QLabel* seq = CaptionOf(page, e.sequence);
     ASSERT_NE(seq, nullptr) << f.item << ": the sequence choice has no caption";
     EXPECT_EQ(e.sequence->isVisibleTo(page), f.sequence != nullptr) << f.item;
-    EXPECT_EQ(seq->isVisibleTo(page), f.sequence != nullptr) << f.item << ": the sequence's caption";
+    EXPECT_EQ(seq->isVisibleTo(page), f.sequence != nullptr)
+        << f.item << ": the sequence's caption";
     if (f.sequence) {
       EXPECT_EQ(seq->text().toStdString(), f.sequence) << f.item;
       shown.push_back(e.sequence);
       // the caption is the choice's alone: no field shown beside it reads the same
       for (int i = 0; i < 4; ++i)
-        if (e.fields[i]->isVisibleTo(page)) { EXPECT_NE(CaptionOf(page, e.fields[i])->text(), seq->text()) << f.item; }
+        if (e.fields[i]->isVisibleTo(page)) {
+          EXPECT_NE(CaptionOf(page, e.fields[i])->text(), seq->text()) << f.item;
+        }
     }
     // the rows shown stand one spacing apart, whatever stands hidden between them
     std::vector<QRect> rows;
     for (QWidget* w : shown) rows.push_back(RowRect(page, w));
-    std::sort(rows.begin(), rows.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
     for (size_t i = 1; i < rows.size(); ++i)
       EXPECT_EQ(rows[i].top() - rows[i - 1].bottom(), rows[1].top() - rows[0].bottom())
           << f.item << ": a gap above row " << i << " of the editor";

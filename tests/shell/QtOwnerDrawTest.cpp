@@ -2,8 +2,6 @@
 // with a bitmap scaled to the row keeping its proportions or their text in the palette's
 // colours, bitmap buttons (bitmap in the face keeping its proportions, grey label when
 // disabled, the focus rectangle), and tool dialogs that show only the buttons of their mask.
-#include <filesystem>
-
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <filesystem>
 
 #include "QtPageShots.h"
 #include "UiWorld.h"
@@ -20,7 +19,9 @@
 
 namespace {
 
-QColor Pal(QPalette::ColorGroup g, QPalette::ColorRole r) { return QApplication::palette().color(g, r); }
+QColor Pal(QPalette::ColorGroup g, QPalette::ColorRole r) {
+  return QApplication::palette().color(g, r);
+}
 QColor At(const QImage& i, int x, int y) { return i.pixelColor(x, y); }
 
 // Left half red, right half blue.
@@ -63,16 +64,21 @@ TEST(QtOwnerDraw, ChoiceItemsDrawTheirBitmapToTheRowsHeightOrTheirText) {
       {true, false, true, Pal(QPalette::Active, QPalette::Base), {}},
       {true, true, true, Pal(QPalette::Active, QPalette::Highlight), {}},
       {true, false, false, Pal(QPalette::Active, QPalette::Button), {}},
-      {false, false, true, Pal(QPalette::Active, QPalette::Base), Pal(QPalette::Active, QPalette::Text)},
-      {false, true, true, Pal(QPalette::Active, QPalette::Highlight), Pal(QPalette::Active, QPalette::HighlightedText)},
-      {false, true, false, Pal(QPalette::Active, QPalette::Highlight), Pal(QPalette::Disabled, QPalette::WindowText)},
-      {false, false, false, Pal(QPalette::Active, QPalette::Button), Pal(QPalette::Disabled, QPalette::WindowText)},
+      {false, false, true, Pal(QPalette::Active, QPalette::Base),
+       Pal(QPalette::Active, QPalette::Text)},
+      {false, true, true, Pal(QPalette::Active, QPalette::Highlight),
+       Pal(QPalette::Active, QPalette::HighlightedText)},
+      {false, true, false, Pal(QPalette::Active, QPalette::Highlight),
+       Pal(QPalette::Disabled, QPalette::WindowText)},
+      {false, false, false, Pal(QPalette::Active, QPalette::Button),
+       Pal(QPalette::Disabled, QPalette::WindowText)},
   };
   for (const Case& c : cases) {
     const QImage row = Painted(80, 16, [&](QPainter& p, const QRect& r) {
       QoUiDrawChoiceItem(p, r, "Hatch", c.bitmap ? &bmp : nullptr, c.selected, c.enabled);
     });
-    const std::string what = std::to_string(c.bitmap) + std::to_string(c.selected) + std::to_string(c.enabled);
+    const std::string what =
+        std::to_string(c.bitmap) + std::to_string(c.selected) + std::to_string(c.enabled);
     // the rest of the row is the background
     EXPECT_EQ(At(row, 70, 8), c.background) << what;
     if (c.bitmap) {
@@ -114,17 +120,20 @@ TEST(QtOwnerDraw, BitmapButtonsShowTheirBitmapOrLabelAndTheirFocus) {
   } fits[] = {{&green, 19, 40}, {&wide, 8, 51}};
   for (const Fit& c : fits) {
     const QImage img = draw(false, false, false, "", c.bitmap);
-    const QColor first = c.bitmap->pixelColor(0, 0), last = c.bitmap->pixelColor(c.bitmap->width() - 1, 4);
+    const QColor first = c.bitmap->pixelColor(0, 0),
+                 last = c.bitmap->pixelColor(c.bitmap->width() - 1, 4);
     EXPECT_EQ(At(img, c.left, 4), first) << c.left;
     EXPECT_EQ(At(img, c.right, 25), last) << c.right;
-    for (const QPoint outside : {QPoint(c.left - 1, 15), QPoint(c.right + 1, 15), QPoint(30, 3), QPoint(30, 26)}) {
+    for (const QPoint outside :
+         {QPoint(c.left - 1, 15), QPoint(c.right + 1, 15), QPoint(30, 3), QPoint(30, 26)}) {
       EXPECT_NE(At(img, outside.x(), outside.y()), first) << outside.x() << " " << outside.y();
       EXPECT_NE(At(img, outside.x(), outside.y()), last) << outside.x() << " " << outside.y();
     }
   }
   const QImage withBitmap = draw(false, false, false, "", &green);
   // a label is written in the button text colour, grey when disabled
-  const QImage on = draw(false, false, false, "Go", nullptr), off = draw(false, true, false, "Go", nullptr);
+  const QImage on = draw(false, false, false, "Go", nullptr),
+               off = draw(false, true, false, "Go", nullptr);
   const QRect face(4, 4, 52, 22);
   EXPECT_TRUE(HasColour(on, face, Pal(QPalette::Active, QPalette::ButtonText)));
   EXPECT_FALSE(HasColour(off, face, Pal(QPalette::Active, QPalette::ButtonText)));
@@ -134,7 +143,8 @@ TEST(QtOwnerDraw, BitmapButtonsShowTheirBitmapOrLabelAndTheirFocus) {
   EXPECT_EQ(At(focused, 30, 15), QColor(0, 255, 0));
   EXPECT_TRUE(HasColour(focused, QRect(3, 3, 54, 1), Pal(QPalette::Active, QPalette::ButtonText)));
   EXPECT_TRUE(HasColour(focused, QRect(3, 3, 1, 24), Pal(QPalette::Active, QPalette::ButtonText)));
-  EXPECT_FALSE(HasColour(withBitmap, QRect(3, 3, 54, 1), Pal(QPalette::Active, QPalette::ButtonText)));
+  EXPECT_FALSE(
+      HasColour(withBitmap, QRect(3, 3, 54, 1), Pal(QPalette::Active, QPalette::ButtonText)));
   for (int x = 4; x < 56; ++x) EXPECT_EQ(At(focused, x, 10), At(withBitmap, x, 10)) << x;
   // pressed, the frame is drawn sunken
   EXPECT_NE(draw(true, false, false, "", &green), withBitmap);
@@ -165,7 +175,8 @@ TEST(QtOwnerDraw, BitmapButtonLabelsStandOnWholePixels) {
   f.setStyleStrategy(QFont::NoAntialias);
   button.setFont(f);
   const QColor ink = Pal(QPalette::Active, QPalette::ButtonText);
-  for (const QString& label : {QString("Pattern Tool..."), QString("Go"), QString("Insert Point")}) {
+  for (const QString& label :
+       {QString("Pattern Tool..."), QString("Go"), QString("Insert Point")}) {
     QImage plain(QFontMetrics(f).horizontalAdvance(label) + 20, 40, QImage::Format_RGB32);
     plain.fill(Qt::white);
     {
@@ -192,7 +203,8 @@ TEST(QtOwnerDraw, BitmapButtonLabelsStandOnWholePixels) {
       for (int y = 0; y < face.height(); ++y)
         for (int x = 0; x < face.width(); ++x)
           if (face.pixelColor(x, y) == ink) box |= QRect(x, y, 1, 1);
-      EXPECT_LE(std::abs(box.center().x() - face.width() / 2), 2) << label.toStdString() << " " << w;
+      EXPECT_LE(std::abs(box.center().x() - face.width() / 2), 2)
+          << label.toStdString() << " " << w;
     }
   }
 }
@@ -266,8 +278,10 @@ class QtPagesDrawn : public uitest::UiWorld {
     UiWorld::SetUp();
     Populate();
     static const QoTMethod page[] = {
-        {"UiLayoutDrawn", qouipage::LayoutH<DrawLayout>, 0}, {"UiInitDrawn", DrawInit, 0},
-        {"UiFreeDrawn", qouipage::FreeH<DrawBlock>, 0},     {"UiLayoutDone", qouipage::LayoutH<DoneLayout>, 0},
+        {"UiLayoutDrawn", qouipage::LayoutH<DrawLayout>, 0},
+        {"UiInitDrawn", DrawInit, 0},
+        {"UiFreeDrawn", qouipage::FreeH<DrawBlock>, 0},
+        {"UiLayoutDone", qouipage::LayoutH<DoneLayout>, 0},
     };
     QoErr err = 0;
     QoUtAddClassMethods("Facility", page, 4, err);
@@ -275,11 +289,12 @@ class QtPagesDrawn : public uitest::UiWorld {
     auto* home = reinterpret_cast<const char*>(ExecFirst("/", QO_DOWN, "Home", 0, err));
     ASSERT_TRUE(home && !err);
     std::filesystem::create_directories(std::string(home) + "/PyxData/Pixmaps");
-    ASSERT_TRUE(TwoColours(40, 20).save(QString::fromStdString(std::string(home) + "/PyxData/Pixmaps/PageTestStripes.bmp")));
+    ASSERT_TRUE(TwoColours(40, 20).save(
+        QString::fromStdString(std::string(home) + "/PyxData/Pixmaps/PageTestStripes.bmp")));
   }
   QDialog* Open(const char* page, int32_t buttons) {
-    return QoUiQtOpenPages({P("Facility/Kourou")}, "", {{"", page, QO_UI_PAGE_STANDALONE, 0}}, 200, 120,
-                           "Kourou-Tool", false, nullptr, buttons);
+    return QoUiQtOpenPages({P("Facility/Kourou")}, "", {{"", page, QO_UI_PAGE_STANDALONE, 0}}, 200,
+                           120, "Kourou-Tool", false, nullptr, buttons);
   }
 };
 
@@ -294,7 +309,8 @@ TEST_F(QtPagesDrawn, LabelsAndItemsNamingBitmapsShowThemAndToolsShowTheirMasksBu
   const QImage shot = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "owner_drawn.png");
   QtBitmapButton* picture = nullptr;
   QtBitmapButton* text = nullptr;
-  for (QtBitmapButton* b : d->findChildren<QtBitmapButton*>()) (b->text() == "PageTestStripes" ? picture : text) = b;
+  for (QtBitmapButton* b : d->findChildren<QtBitmapButton*>())
+    (b->text() == "PageTestStripes" ? picture : text) = b;
   ASSERT_TRUE(picture && text);
   // the picture's face shows both colours; the label that names no file is written
   const QPoint at = picture->mapTo(d, QPoint(0, 0));
@@ -316,7 +332,8 @@ TEST_F(QtPagesDrawn, LabelsAndItemsNamingBitmapsShowThemAndToolsShowTheirMasksBu
   QDialog* all = Open("Drawn", 15);
   ASSERT_NE(all, nullptr);
   EXPECT_EQ(all->findChild<QDialogButtonBox*>()->standardButtons(),
-            QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+            QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel |
+                QDialogButtonBox::Help);
   all->close();
   QApplication::processEvents();
   EXPECT_EQ(Open("Done", 12), nullptr);
@@ -329,8 +346,10 @@ TEST_F(QtPagesDrawn, LabelsAndItemsNamingBitmapsShowThemAndToolsShowTheirMasksBu
   QStringList said;
   for (QLabel* l : error->findChildren<QLabel*>()) said << l->text();
   EXPECT_TRUE(said.contains("No Such Tool")) << said.join("|").toStdString();
-  EXPECT_TRUE(said.filter("The page No Such Tool has no layout").size() == 1) << said.join("|").toStdString();
-  EXPECT_TRUE(said.contains(QString::fromStdString(P("Facility/Kourou")))) << said.join("|").toStdString();
+  EXPECT_TRUE(said.filter("The page No Such Tool has no layout").size() == 1)
+      << said.join("|").toStdString();
+  EXPECT_TRUE(said.contains(QString::fromStdString(P("Facility/Kourou"))))
+      << said.join("|").toStdString();
   missing->close();
   QApplication::processEvents();
 }

@@ -3,23 +3,22 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
-#include <thread>
-#include <cstdio>
-#include <cstdlib>
-
 #include <QApplication>
 #include <QColor>
-#include <QElapsedTimer>
-#include <QWindow>
 #include <QDialog>
-#include <QTabWidget>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QWindow>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "RunFolders.h"
 
@@ -34,8 +33,10 @@ inline QApplication& QtApp(const char* program) {
     if (!QCoreApplication::instance()) return new QApplication(argc, argv);
     auto* made = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!made) {
-      std::fprintf(stderr, "%s: a QGuiApplication was made before the tests' QApplication; no widget can be shown\n",
-                   name.c_str());
+      std::fprintf(
+          stderr,
+          "%s: a QGuiApplication was made before the tests' QApplication; no widget can be shown\n",
+          name.c_str());
       std::abort();
     }
     return made;
@@ -58,7 +59,8 @@ struct QtAppFirst : ::testing::Environment {
     }
   }
 };
-inline ::testing::Environment* const kQtAppFirst = ::testing::AddGlobalTestEnvironment(new QtAppFirst);
+inline ::testing::Environment* const kQtAppFirst =
+    ::testing::AddGlobalTestEnvironment(new QtAppFirst);
 
 // The page of a sheet's tab of that name, made the current one; null without such a tab.
 inline QWidget* SelectTab(QDialog* d, const QString& name) {
@@ -93,7 +95,9 @@ inline QWidget* Labelled(QWidget* page, const QString& label) {
     }
   return nullptr;
 }
-inline QLineEdit* Field(QWidget* page, const QString& label) { return qobject_cast<QLineEdit*>(Labelled(page, label)); }
+inline QLineEdit* Field(QWidget* page, const QString& label) {
+  return qobject_cast<QLineEdit*>(Labelled(page, label));
+}
 
 // The mean colour inside a widget, its frame left out.
 inline QColor Mean(const QImage& shot, QWidget* field, QWidget* top) {
@@ -139,8 +143,12 @@ inline bool WaitExposed(QWidget* w) {
 // busy machine; until then the window lags its widget and a later event lays the dialog out
 // again. Waits for them to agree, up to 10 s times the factor.
 inline void Settle(QWidget* d) {
-  WaitFor([d] { return !d->windowHandle() || !d->isVisible() || d->windowHandle()->geometry().size() == d->size(); },
-          10000);
+  WaitFor(
+      [d] {
+        return !d->windowHandle() || !d->isVisible() ||
+               d->windowHandle()->geometry().size() == d->size();
+      },
+      10000);
 }
 
 // Resizes a shown window to WANT and waits until the widget and its window both have it, up to
@@ -151,7 +159,8 @@ inline bool ResizeShown(QWidget* w, QSize want) {
   return WaitFor(
       [&] {
         if (w->size() != want) w->resize(want);
-        return w->size() == want && (!w->windowHandle() || w->windowHandle()->geometry().size() == want);
+        return w->size() == want &&
+               (!w->windowHandle() || w->windowHandle()->geometry().size() == want);
       },
       10000);
 }

@@ -2,6 +2,25 @@
 // saved under a bare name in the filter's format, access windows that go with their objects,
 // changes made by command that count as unsaved, the class bar after a close and a load, the
 // map's first screen, and the shapefile export's folder and failures.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,46 +30,26 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractItemView>
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
-#include <QTest>
-#include <QTabWidget>
-#include <QTimer>
-#include <QToolBar>
-#include <QListWidget>
-#include <QTreeWidget>
-
+#include "../pages/reports/GraphStyles.h"
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
+#include "app/QoUiMenu.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "graphics/QoGxMapWin.h"
 #include "objects/scenario/QoScen.h"
+#include "pages/QoUiWnd.h"
 #include "render/QoXrtQtDraw.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptLib.h"
-#include "pages/QoUiWnd.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiMapFrame.h"
 #include "shell/QoUiQt.h"
-#include "graphics/QoGxMapWin.h"
-#include "app/QoUiMenu.h"
 #include "shell/QoUiQtGraph.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
 #include "shell/QoUiWndHost.h"
 #include "shell/QtEventLoop.h"
-#include "../pages/reports/GraphStyles.h"
 
 namespace scenariolife {
 
@@ -83,7 +82,8 @@ int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
 std::vector<CQoWnd*> RequestedWindows() {
   std::vector<CQoWnd*> out;
   for (const auto& p : QoUiOpenWindows())
-    if (p->link && QoUiIsRequestedWindow(p->link->window)) out.push_back(reinterpret_cast<CQoWnd*>(p->link->window));
+    if (p->link && QoUiIsRequestedWindow(p->link->window))
+      out.push_back(reinterpret_cast<CQoWnd*>(p->link->window));
   return out;
 }
 
@@ -92,7 +92,8 @@ class Life : public qtshell::World {
   void SetUp() override {
     World::SetUp();
     const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles";
-    std::filesystem::copy(src, install + "/PyxData/Styles", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(src, install + "/PyxData/Styles",
+                          std::filesystem::copy_options::recursive);
     apptest::WriteFile(install + "/PyxData/Styles/Satellite/Position_Graph.rsg",
                        rptwin::GraphStyle("Position Graph", 1, 2));
     QoRptLibResetForTest();
@@ -143,11 +144,13 @@ QAction* MenuAction(QMainWindow* win, const QString& text) {
 // the picture is a PNG named with the filter's extension, and nothing is written under the
 // bare name. The chooser is the program's own Qt dialog, which needs a display.
 TEST_F(Life, GraphSaveAsWithThePngFilterAndABareNameWritesAPng) {
-  if (!QoUiCanAskUser()) GTEST_SKIP() << "the file chooser is shown only on a display (test_shell.LifeOnXvfb)";
+  if (!QoUiCanAskUser())
+    GTEST_SKIP() << "the file chooser is shown only on a display (test_shell.LifeOnXvfb)";
   QoXrtQtInstall();  // as the windowed program does: pictures are drawn with QPainter
   QoTRptIpcRequest req{"Position Graph", nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
   QoErr e = 0;
-  ASSERT_NE(ExecFirst(kSat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&req), e), 0u);
+  ASSERT_NE(ExecFirst(kSat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&req), e),
+            0u);
   Settle();
   std::vector<CQoWnd*> wins = RequestedWindows();
   ASSERT_EQ(wins.size(), 1u);
@@ -191,7 +194,8 @@ TEST_F(Life, GraphSaveAsWithThePngFilterAndABareNameWritesAPng) {
   closer.stop();
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   ASSERT_TRUE(answered) << "the chooser was shown";
-  EXPECT_NE(std::find_if(filters.begin(), filters.end(), [](const std::string& f) { return f.rfind("PNG", 0) == 0; }),
+  EXPECT_NE(std::find_if(filters.begin(), filters.end(),
+                         [](const std::string& f) { return f.rfind("PNG", 0) == 0; }),
             filters.end());
   EXPECT_FALSE(std::filesystem::exists(dir + "/orbit")) << "nothing under the bare name";
   ASSERT_TRUE(std::filesystem::exists(dir + "/orbit.png"));
@@ -233,7 +237,8 @@ void OpenAccessWindows(const std::string& vehicle, const char* place) {
   ASSERT_NE(tool, nullptr);
   auto* tree = tool->findChild<QTreeWidget*>();
   ASSERT_NE(tree, nullptr);
-  const QList<QTreeWidgetItem*> items = tree->findItems(place, Qt::MatchExactly | Qt::MatchRecursive);
+  const QList<QTreeWidgetItem*> items =
+      tree->findItems(place, Qt::MatchExactly | Qt::MatchRecursive);
   ASSERT_EQ(items.size(), 1);
   tree->scrollToItem(items[0]);
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(items[0]).center());
@@ -266,13 +271,15 @@ TEST_F(Life, AccessWindowsAreTitledByTheirObjectsAndCloseWithEitherEnd) {
   } cases[] = {
       {"the satellite unloaded by command", kSat, "Canberra", "Satellite-Sat1-To-Facility-Canberra",
        [&] { Run("UNLOAD / */Satellite/Sat1\n"); }},
-      {"the facility removed with File > Remove", cbers, "Canberra", "Satellite-Cbers2-To-Facility-Canberra",
+      {"the facility removed with File > Remove", cbers, "Canberra",
+       "Satellite-Cbers2-To-Facility-Canberra",
        [&] {
          Select(kSc + "/Facility/Canberra");
          QoUiFileCommand(0, QO_MENU_CMD_REMOVE, nullptr);
          Settle();
        }},
-      {"the scenario closed and loaded again", cbers, "Goldstone", "Satellite-Cbers2-To-Facility-Goldstone",
+      {"the scenario closed and loaded again", cbers, "Goldstone",
+       "Satellite-Cbers2-To-Facility-Goldstone",
        [&] {
          Select(kSc);
          // taken as saved, so that Close asks nothing
@@ -285,8 +292,8 @@ TEST_F(Life, AccessWindowsAreTitledByTheirObjectsAndCloseWithEitherEnd) {
            if (t->isVisible() && t->windowTitle().contains("Start Up")) t->close();
          QoErr e = 0;
          std::string made;
-         QoUiLoadObjectFile("Default", "Scenario", scFile.c_str(), (root + "/db").c_str(), QO_APP_PATH, nullptr, 1, 1, 0,
-                            0, made, e);
+         QoUiLoadObjectFile("Default", "Scenario", scFile.c_str(), (root + "/db").c_str(),
+                            QO_APP_PATH, nullptr, 1, 1, 0, 0, made, e);
          Settle();
          ASSERT_EQ(made, kSc);
        }},
@@ -299,17 +306,22 @@ TEST_F(Life, AccessWindowsAreTitledByTheirObjectsAndCloseWithEitherEnd) {
     for (CQoWnd* w : RequestedWindows()) titles.push_back(w->Title());
     std::sort(titles.begin(), titles.end());
     const std::string label = c.label;
-    EXPECT_EQ(titles, (std::vector<std::string>{"Graph:  " + label + " - AER", "Report:  " + label + " - Access"}));
-    for (const auto& p : QoUiOpenWindows()) EXPECT_EQ(p->title.find("Ox"), std::string::npos) << p->title;
+    EXPECT_EQ(titles, (std::vector<std::string>{"Graph:  " + label + " - AER",
+                                                "Report:  " + label + " - Access"}));
+    for (const auto& p : QoUiOpenWindows())
+      EXPECT_EQ(p->title.find("Ox"), std::string::npos) << p->title;
     c.end();
     EXPECT_TRUE(RequestedWindows().empty()) << "the access windows went with their object";
     for (QWidget* t : QApplication::topLevelWidgets())
-      EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("-To-")) << t->windowTitle().toStdString();
-    for (const auto& p : QoUiOpenWindows()) EXPECT_EQ(p->title.find("-To-"), std::string::npos) << p->title;
+      EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("-To-"))
+          << t->windowTitle().toStdString();
+    for (const auto& p : QoUiOpenWindows())
+      EXPECT_EQ(p->title.find("-To-"), std::string::npos) << p->title;
   }
-  EXPECT_EQ(std::count_if(Told().begin(), Told().end(),
-                          [](const std::string& t) { return t.find("has been") != std::string::npos; }),
-            0);
+  EXPECT_EQ(
+      std::count_if(Told().begin(), Told().end(),
+                    [](const std::string& t) { return t.find("has been") != std::string::npos; }),
+      0);
 }
 
 // A facility made over the command interface counts as unsaved: File > Exit asks its question
@@ -317,7 +329,8 @@ TEST_F(Life, AccessWindowsAreTitledByTheirObjectsAndCloseWithEitherEnd) {
 TEST_F(Life, ANewFacilityByCommandIsUnsavedAndExitAsks) {
   qtshell::ModalCloser modal;
   QoErr e = 0;
-  ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << "the scenario as it was loaded";
+  ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u)
+      << "the scenario as it was loaded";
   // each question answered, and none of them counts as a change
   const char* const questions[] = {"DOESOBJEXIST / */Facility/Canberra",
                                    "GETREPORT */Facility/Canberra \"LLA Position\"",
@@ -330,16 +343,20 @@ TEST_F(Life, ANewFacilityByCommandIsUnsavedAndExitAsks) {
   for (const char* q : questions) {
     const std::string replies = Run(std::string(q) + "\n");
     EXPECT_EQ(replies.find("' failed:"), std::string::npos) << q << ": " << replies;
-    EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << q << " counted as a change";
+    EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u)
+        << q << " counted as a change";
   }
   Run("NEW / */Facility Fnew\n");
   ASSERT_NE(QoUtGetInstData((kSc + "/Facility/Fnew").c_str(), e), 0u);
-  ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 1u) << "the new facility is unsaved";
+  ASSERT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 1u)
+      << "the new facility is unsaved";
   modal.seen.clear();
-  EXPECT_EQ(QoUiConfirmQuit(e), 0) << "File > Exit asks, and the question declined keeps the program";
+  EXPECT_EQ(QoUiConfirmQuit(e), 0)
+      << "File > Exit asks, and the question declined keeps the program";
   if (QoUiCanAskUser()) {  // on a display the question is shown (and declined)
     ASSERT_EQ(modal.seen.size(), 1u);
-    EXPECT_NE(modal.seen[0].find("All unsaved data will be lost!"), std::string::npos) << modal.seen[0];
+    EXPECT_NE(modal.seen[0].find("All unsaved data will be lost!"), std::string::npos)
+        << modal.seen[0];
   }
   EXPECT_NE(QoUtGetInstData((kSc + "/Facility/Fnew").c_str(), e), 0u);
 }
@@ -348,7 +365,8 @@ TEST_F(Life, ANewFacilityByCommandIsUnsavedAndExitAsks) {
 // row selected: its Facility icon is enabled and a press on it makes a facility.
 TEST_F(Life, AfterACloseAndALoadFromTheStartUpPageTheClassBarMakesObjects) {
   qtshell::ModalCloser modal;
-  apptest::WriteFile(install + "/PyxData/demoScenarios", "Scenarios/Default/Default\tThe default scenario.\n");
+  apptest::WriteFile(install + "/PyxData/demoScenarios",
+                     "Scenarios/Default/Default\tThe default scenario.\n");
   Select(kSc);
   // the load's progress window, kept for a next display, goes a moment after the load: the
   // keys are pressed once it has, as a person reaching for them would
@@ -371,12 +389,14 @@ TEST_F(Life, AfterACloseAndALoadFromTheStartUpPageTheClassBarMakesObjects) {
   ASSERT_NE(startUp, nullptr) << "the Start Up page after the close";
   auto* demos = startUp->findChild<QListWidget*>("id3");
   ASSERT_GE(demos->count(), 1);
-  QTest::mouseClick(demos->viewport(), Qt::LeftButton, {}, demos->visualItemRect(demos->item(0)).center());
+  QTest::mouseClick(demos->viewport(), Qt::LeftButton, {},
+                    demos->visualItemRect(demos->item(0)).center());
   Settle();
   QTest::mouseClick(Button(startUp, QDialogButtonBox::Ok), Qt::LeftButton);
   Settle();
   ASSERT_NE(QoUtGetInstData(kSc.c_str(), e), 0u) << "the demo scenario loaded";
-  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u) << "a scenario just loaded is unchanged";
+  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 0u)
+      << "a scenario just loaded is unchanged";
   auto* bar = shell->MainWindow()->findChild<QToolBar*>("ClassBar");
   ASSERT_NE(bar, nullptr);
   QAction* facility = nullptr;
@@ -388,7 +408,8 @@ TEST_F(Life, AfterACloseAndALoadFromTheStartUpPageTheClassBarMakesObjects) {
   shell->MainWindow()->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/class_bar_after_load.png");
   facility->trigger();
   Settle();
-  EXPECT_EQ(QoUtGetNumInst((kSc + "/Facility").c_str(), e), facilities + 1) << "the icon made a facility";
+  EXPECT_EQ(QoUtGetNumInst((kSc + "/Facility").c_str(), e), facilities + 1)
+      << "the icon made a facility";
 }
 
 bool TypeInto(QWidget* w, const char* id, const QString& text) {
@@ -409,7 +430,8 @@ bool TypeInto(QWidget* w, const char* id, const QString& text) {
 TEST_F(Life, ShapefileExportTakesTheTypedPathAndKeepsTheToolOnAFailure) {
   qtshell::ModalCloser modal;
   QoErr e = 0;
-  auto* dbText = reinterpret_cast<const char*>(ExecFirst(kSc.c_str(), QO_UPLOCAL, "Database", 0, e));
+  auto* dbText =
+      reinterpret_cast<const char*>(ExecFirst(kSc.c_str(), QO_UPLOCAL, "Database", 0, e));
   ASSERT_TRUE(dbText && *dbText);
   const std::string db = dbText, out = root + "/exports";
   std::filesystem::create_directories(out);
@@ -422,13 +444,16 @@ TEST_F(Life, ShapefileExportTakesTheTypedPathAndKeepsTheToolOnAFailure) {
   auto pick = [&](QAbstractItemView* list, const char* name) {
     for (int r = 0; r < list->model()->rowCount(); ++r)
       if (list->model()->index(r, 0).data().toString() == name) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(r, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(r, 0)).center());
         Settle();
         return list->selectionModel()->isRowSelected(r, QModelIndex());
       }
     return false;
   };
-  auto selected = [](QAbstractItemView* list) { return list->selectionModel()->selectedRows().size(); };
+  auto selected = [](QAbstractItemView* list) {
+    return list->selectionModel()->selectedRows().size();
+  };
   QAbstractItemView* list = nullptr;
   QWidget* w = open(list);
   ASSERT_NE(w, nullptr);
@@ -440,8 +465,9 @@ TEST_F(Life, ShapefileExportTakesTheTypedPathAndKeepsTheToolOnAFailure) {
   Told().clear();
   QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
   Settle();
-  EXPECT_TRUE(std::any_of(Told().begin(), Told().end(), [&](const std::string& t) { return t.find(missing) != std::string::npos; }))
-      << "the failure names the file";
+  EXPECT_TRUE(std::any_of(Told().begin(), Told().end(), [&](const std::string& t) {
+    return t.find(missing) != std::string::npos;
+  })) << "the failure names the file";
   ASSERT_TRUE(tool && tool->isVisible()) << "a failure keeps the tool";
   EXPECT_EQ(selected(list), 1) << "and its selection";
   EXPECT_FALSE(std::filesystem::exists(db + "/no-such-folder"));
@@ -451,7 +477,8 @@ TEST_F(Life, ShapefileExportTakesTheTypedPathAndKeepsTheToolOnAFailure) {
   QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
   Settle();
   EXPECT_TRUE(!tool || !tool->isVisible()) << "OK closes the tool once written";
-  for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) EXPECT_TRUE(std::filesystem::exists(out + "/places" + ext)) << ext;
+  for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
+    EXPECT_TRUE(std::filesystem::exists(out + "/places" + ext)) << ext;
   EXPECT_NE(apptest::ReadFile(out + "/places.prj").find("WGS_1984"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(db + out + "/places.shp"));
   // a relative name: under the scenario's folder
@@ -511,7 +538,8 @@ TEST_F(Life, APageChangedAndAppliedMarksTheScenarioUnsaved) {
     Settle();
     QDialog* d = nullptr;
     for (QWidget* t : QApplication::topLevelWidgets())
-      if (t->isVisible() && t->windowTitle() == "Canberra - Basic Properties") d = qobject_cast<QDialog*>(t);
+      if (t->isVisible() && t->windowTitle() == "Canberra - Basic Properties")
+        d = qobject_cast<QDialog*>(t);
     if (d) modal.keep = d;
     return d;
   };
@@ -535,7 +563,8 @@ TEST_F(Life, APageChangedAndAppliedMarksTheScenarioUnsaved) {
   QTest::mouseClick(Button(d, QDialogButtonBox::Ok), Qt::LeftButton);
   Settle();
   EXPECT_TRUE(modal.seen.empty()) << modal.seen.front();
-  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 1u) << "the description typed is unsaved";
+  EXPECT_EQ(ExecFirst(kSc.c_str(), QO_LOCAL, "NeedSave", 0, e), 1u)
+      << "the description typed is unsaved";
 }
 
 }  // namespace scenariolife

@@ -1,18 +1,17 @@
 // A person's input on a sheet: text typed into a field and left, and the message boxes that
 // answer it, accepted as they open with their texts kept.
 #pragma once
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <string>
+#include <vector>
 
 namespace qtinput {
 
@@ -48,7 +47,8 @@ inline void TypeElevationAndApply(QDialog* sheet, QLineEdit* elevation) {
   Boxes boxes;
   Type(elevation, "91");
   ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_NE(boxes.texts[0].find("Valid range is -90 to 90 deg."), std::string::npos) << boxes.texts[0];
+  EXPECT_NE(boxes.texts[0].find("Valid range is -90 to 90 deg."), std::string::npos)
+      << boxes.texts[0];
   Type(elevation, "60");
   EXPECT_EQ(boxes.texts.size(), 1u) << "60 is accepted";
   sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();

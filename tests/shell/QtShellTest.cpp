@@ -4,6 +4,28 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
@@ -12,43 +34,20 @@
 #include <map>
 #include <set>
 
-#include <QApplication>
-#include <QImage>
-#include <QMainWindow>
-#include <QEventLoop>
-#include <QMenuBar>
-#include <QMouseEvent>
-#include <QStatusBar>
-#include <QStyle>
-#include <QTimer>
-#include <QToolBar>
-#include <QTreeWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QShortcut>
-#include <QProgressBar>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTabWidget>
-
 #include "../app/StartUpReset.h"
 #include "QtShellWorld.h"
 #include "RunFolders.h"
 #include "UiWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "core/QoUtDir.h"
-#include "platform/PxClock.h"
 #include "core/QoUtError.h"
-#include "shell/QoUiDocument.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "platform/PxClock.h"
+#include "shell/QoUiDocument.h"
 #include "shell/QoUiQt.h"
 #include "shell/QoUiShell.h"
-#include "shell/QtEventLoop.h"
 #include "shell/QoUiWindows.h"
+#include "shell/QtEventLoop.h"
 
 // The font library keeps its caches for the process's life.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -121,11 +120,12 @@ TEST(QtLoop, DescriptorsReportReadinessAndHangUp) {
 TEST(QtIcons, ClassBitmapsAreTwentyBySixteenAndTellTheClassesApart) {
   QtApp();
   std::set<std::string> seen;
-  for (int b : {273, 274, 275, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291,
-                292, 293, 294, 295, 296, 312}) {
+  for (int b : {273, 274, 275, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285,
+                286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 296, 312}) {
     QImage i = QoUiClassBitmapImage(b);
     EXPECT_EQ(i.size(), QSize(20, 16)) << b;
-    seen.insert(std::string(reinterpret_cast<const char*>(i.constBits()), static_cast<size_t>(i.sizeInBytes())));
+    seen.insert(std::string(reinterpret_cast<const char*>(i.constBits()),
+                            static_cast<size_t>(i.sizeInBytes())));
   }
   EXPECT_EQ(seen.size(), 25u);
   // a number of no class draws the default bitmap
@@ -243,10 +243,13 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     auto has = [](const char* cls, const char* msg) {
       QoTClassDef* d = QoUtGetClassDef(cls);
       for (int32_t i = 0; d && d->table.methods && i < d->table.methods->count; ++i)
-        if (strcasecmp(static_cast<const QoTMethodEntry*>(d->table.methods->entries[i])->name, msg) == 0) return true;
+        if (strcasecmp(static_cast<const QoTMethodEntry*>(d->table.methods->entries[i])->name,
+                       msg) == 0)
+          return true;
       return false;
     };
-    for (const char* cls : {"Chain", "Constellation"}) EXPECT_TRUE(has(cls, "UiLoadSubObjs")) << cls;
+    for (const char* cls : {"Chain", "Constellation"})
+      EXPECT_TRUE(has(cls, "UiLoadSubObjs")) << cls;
     EXPECT_TRUE(has("Application", "InitGfx"));
     EXPECT_TRUE(has("Application", "SaveGfx"));
     EXPECT_EQ(w->windowTitle().toStdString(), "Pyxarion");
@@ -256,14 +259,17 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     EXPECT_EQ(bars[0]->windowTitle().toStdString(), "Create New Objects");
     std::vector<std::string> menus;
     for (QAction* a : w->menuBar()->actions()) menus.push_back(a->text().toStdString());
-    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Properties", "&Tools", "&Window", "&Help"}));
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Properties", "&Tools", "&Window",
+                                               "&Help"}));
     // the browser shows Application, Scenario, the five facilities, two satellites, two targets
     QTreeWidget* tree = shell.Tree();
     tree->expandAll();
     std::vector<std::string> labels;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) labels.push_back((*it)->text(0).toStdString());
-    EXPECT_EQ(labels, (std::vector<std::string>{"Pyx", "Default", "Canberra", "Goldstone", "Kourou", "Madrid",
-                                                "Svalbard", "Cbers2", "Sat1", "Greenwich", "MaunaKea"}));
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      labels.push_back((*it)->text(0).toStdString());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Pyx", "Default", "Canberra", "Goldstone", "Kourou",
+                                                "Madrid", "Svalbard", "Cbers2", "Sat1", "Greenwich",
+                                                "MaunaKea"}));
     // each row carries its class's bitmap: Canberra a facility's, Sat1 a satellite's
     QTreeWidgetItemIterator it(tree);
     for (; *it && (*it)->text(0) != "Sat1"; ++it) {
@@ -275,12 +281,14 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     // "Ready" back once idle
     {
       QToolBar* bar = bars[0];
-      QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), bar->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
-                        Qt::LeftButton, Qt::NoModifier);
+      QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), bar->mapToGlobal(QPointF(3, 3)),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(bar, &press);
-      EXPECT_EQ(w->statusBar()->currentMessage().toStdString(), "Press Ctrl key to prevent docking.");
-      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), bar->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
-                          Qt::NoButton, Qt::NoModifier);
+      EXPECT_EQ(w->statusBar()->currentMessage().toStdString(),
+                "Press Ctrl key to prevent docking.");
+      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3),
+                          bar->mapToGlobal(QPointF(3, 3)), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
       QApplication::sendEvent(bar, &release);
       QApplication::processEvents();
       EXPECT_EQ(w->statusBar()->currentMessage().toStdString(), "Ready");
@@ -293,7 +301,8 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
       settle.exec();
       const int rows = static_cast<int>(w->menuBar()->actions().size());
       const int least = w->style()->pixelMetric(QStyle::PM_SmallIconSize) +
-                        w->style()->pixelMetric(QStyle::PM_TitleBarHeight) + rows * w->menuBar()->sizeHint().height();
+                        w->style()->pixelMetric(QStyle::PM_TitleBarHeight) +
+                        rows * w->menuBar()->sizeHint().height();
       EXPECT_GE(w->height(), least) << w->minimumSizeHint().height();
     }
     // the background is the browser colour
@@ -307,12 +316,14 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     // the facility's Basic sheet: its Description page edits the object's long text
     const std::string canberra = "/Application/PYX/Scenario/Default/Facility/Canberra";
     QoErr err = 0;
-    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(canberra.c_str()), err);
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(canberra.c_str()),
+              err);
     EXPECT_EQ(QoUtClassHasExt("Facility", "Desc", err), 1);
     QoUiOpenDefaultSheet();
     QDialog* sheet = nullptr;
     for (QWidget* t : QApplication::topLevelWidgets())
-      if (t->windowTitle() == "Canberra - Basic Properties" && t->isVisible()) sheet = qobject_cast<QDialog*>(t);
+      if (t->windowTitle() == "Canberra - Basic Properties" && t->isVisible())
+        sheet = qobject_cast<QDialog*>(t);
     ASSERT_NE(sheet, nullptr);
     auto* tabs = sheet->findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
@@ -322,7 +333,8 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     ASSERT_GE(desc, 0);
     tabs->setCurrentIndex(desc);
     auto* text = tabs->widget(desc)->findChild<QPlainTextEdit*>();
-    sheet->grab().toImage().save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
+    sheet->grab().toImage().save(
+        QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
     ASSERT_NE(text, nullptr);
     text->setPlainText("Deep space station");
     sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
@@ -330,11 +342,14 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     tabs->setCurrentIndex(0);
     EXPECT_EQ(tabs->tabText(0).toStdString(), "Position");
     std::vector<std::string> fields;
-    for (QLineEdit* e : tabs->widget(0)->findChildren<QLineEdit*>()) fields.push_back(e->text().toStdString());
+    for (QLineEdit* e : tabs->widget(0)->findChildren<QLineEdit*>())
+      fields.push_back(e->text().toStdString());
     ASSERT_GE(fields.size(), 3u);
     EXPECT_EQ(fields[0].substr(0, 6), "-35.40") << fields[0];
-    sheet->grab().toImage().save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/position.png"));
-    auto* got = reinterpret_cast<const char*>(ExecFirst(canberra.c_str(), QO_LOCAL, "RetrieveDescLong", 0, err));
+    sheet->grab().toImage().save(
+        QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/position.png"));
+    auto* got = reinterpret_cast<const char*>(
+        ExecFirst(canberra.c_str(), QO_LOCAL, "RetrieveDescLong", 0, err));
     ASSERT_NE(got, nullptr);
     EXPECT_STREQ(got, "Deep space station");
     // it is listed in the Window menu
@@ -343,7 +358,8 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
       if (m->menu() && m->text() == "&Window")
         for (QAction* a : m->menu()->actions()) listed |= a->text() == "Canberra-Basic";
     EXPECT_TRUE(listed);
-    sheet->grab().toImage().save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
+    sheet->grab().toImage().save(
+        QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
     sheet->close();
     // closing asks nothing of an unchanged scenario that needs no save, and ends the run
     w->close();
@@ -357,15 +373,25 @@ std::vector<std::string> ShellObjectOfEveryClass() {
   const std::string sc = "/Application/PYX/Scenario/Default";
   const std::string fac = sc + "/Facility/Canberra";
   const std::vector<std::pair<std::string, std::string>> made = {
-      {sc + "/AreaTarget", "At1"},         {sc + "/Planet", "Pl1"},         {sc + "/Star", "St1"},
-      {sc + "/Missile", "Mi1"},            {sc + "/LaunchVehicle", "Lv1"},  {sc + "/Aircraft", "Ac1"},
-      {sc + "/Ship", "Sh1"},               {sc + "/GroundVehicle", "Gv1"},  {sc + "/Chain", "Ch1"},
-      {sc + "/Constellation", "Co1"},      {sc + "/CoverageDefinition", "Cv1"},
+      {sc + "/AreaTarget", "At1"},
+      {sc + "/Planet", "Pl1"},
+      {sc + "/Star", "St1"},
+      {sc + "/Missile", "Mi1"},
+      {sc + "/LaunchVehicle", "Lv1"},
+      {sc + "/Aircraft", "Ac1"},
+      {sc + "/Ship", "Sh1"},
+      {sc + "/GroundVehicle", "Gv1"},
+      {sc + "/Chain", "Ch1"},
+      {sc + "/Constellation", "Co1"},
+      {sc + "/CoverageDefinition", "Cv1"},
       {sc + "/CoverageDefinition/Cv1/FigureOfMerit", "Fm1"},
-      {fac + "/Sensor", "Sn1"},            {fac + "/Receiver", "Rx1"},      {fac + "/Transmitter", "Tx1"},
+      {fac + "/Sensor", "Sn1"},
+      {fac + "/Receiver", "Rx1"},
+      {fac + "/Transmitter", "Tx1"},
       {fac + "/Radar", "Rd1"},
   };
-  std::vector<std::string> paths = {QO_APP_PATH, sc, fac, sc + "/Target/Greenwich", sc + "/Satellite/Sat1"};
+  std::vector<std::string> paths = {QO_APP_PATH, sc, fac, sc + "/Target/Greenwich",
+                                    sc + "/Satellite/Sat1"};
   for (const auto& [slot, name] : made) {
     QoErr e = 0;
     QoUtCreateInst(slot.c_str(), name.c_str(), e);
@@ -384,8 +410,10 @@ void ShellMenuActions(QMenu* m, std::vector<QAction*>& out) {
   Q_EMIT m->aboutToShow();
   for (QAction* a : m->actions()) {
     if (a->isSeparator()) continue;
-    if (a->menu()) ShellMenuActions(a->menu(), out);
-    else out.push_back(a);
+    if (a->menu())
+      ShellMenuActions(a->menu(), out);
+    else
+      out.push_back(a);
   }
 }
 
@@ -414,8 +442,10 @@ QPlainTextEdit* ShellMessages(CQtShell& shell) {
 bool ShellSelect(CQtShell& shell, const std::string& path) {
   QoErr err = 0;
   // the Application's row is the tree's first, named otherwise than its path
-  if (path == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
-  else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(path.c_str()), err);
+  if (path == QO_APP_PATH)
+    shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
+  else
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(path.c_str()), err);
   QApplication::processEvents();
   QoTUiShell* sh = QoUiShellGet();
   return sh && path == sh->selectedPath;
@@ -452,9 +482,11 @@ TEST_F(QtShell, ASwathToolThatCannotOpenSaysWhyOnce) {
     swath->trigger();
     QApplication::processEvents();
     for (QWidget* t : QApplication::topLevelWidgets())
-      EXPECT_TRUE(!t->isVisible() || before.count(t)) << "a window opened: " << t->windowTitle().toStdString();
+      EXPECT_TRUE(!t->isVisible() || before.count(t))
+          << "a window opened: " << t->windowTitle().toStdString();
     const QString text = messages->toPlainText();
-    EXPECT_EQ(text.count("Swaths cannot be generated for non-vehicle sensors"), 1) << text.toStdString();
+    EXPECT_EQ(text.count("Swaths cannot be generated for non-vehicle sensors"), 1)
+        << text.toStdString();
     EXPECT_FALSE(text.contains("could not be made")) << text.toStdString();
   });
 }
@@ -499,12 +531,16 @@ TEST_F(QtShell, MenuItemsKeepTheirHintsAndEachKeyHasOneOwner) {
       ASSERT_TRUE(select(path)) << "the browser does not list it";
       std::map<std::string, std::vector<std::string>> owners;
       for (QShortcut* k : w->findChildren<QShortcut*>())
-        if (k->isEnabled()) owners[k->key().toString().toStdString()].push_back("the window's own key");
+        if (k->isEnabled())
+          owners[k->key().toString().toStdString()].push_back("the window's own key");
       for (QAction* a : actions()) {
         if (!a->isEnabled() || !a->isVisible()) continue;
-        if (!a->shortcut().isEmpty()) owners[a->shortcut().toString().toStdString()].push_back(a->text().toStdString());
+        if (!a->shortcut().isEmpty())
+          owners[a->shortcut().toString().toStdString()].push_back(a->text().toStdString());
         const QString hint = a->text().section('\t', 1);
-        if (!hint.isEmpty()) { EXPECT_TRUE(frameKeys.count(hint.toStdString())) << hint.toStdString() << " runs nothing"; }
+        if (!hint.isEmpty()) {
+          EXPECT_TRUE(frameKeys.count(hint.toStdString())) << hint.toStdString() << " runs nothing";
+        }
       }
       for (const auto& [key, who] : owners)
         EXPECT_EQ(who.size(), 1u) << key << " is owned by " << ::testing::PrintToString(who);
@@ -516,9 +552,11 @@ TEST_F(QtShell, MenuItemsKeepTheirHintsAndEachKeyHasOneOwner) {
       ASSERT_TRUE(select(path));
       Q_EMIT frameKeys["Ctrl+N"]->activated();
       QApplication::processEvents();
-      const QString title = QString::fromStdString(path.substr(path.rfind('/') + 1)) + " - Constraints Properties";
+      const QString title =
+          QString::fromStdString(path.substr(path.rfind('/') + 1)) + " - Constraints Properties";
       bool shown = false;
-      for (QWidget* t : QApplication::topLevelWidgets()) shown |= t->isVisible() && t->windowTitle() == title;
+      for (QWidget* t : QApplication::topLevelWidgets())
+        shown |= t->isVisible() && t->windowTitle() == title;
       EXPECT_TRUE(shown) << title.toStdString();
     }
   });
@@ -560,7 +598,8 @@ TEST_F(QtShell, TheMessageWindowShowsTheNewestMessageUntilItsReaderScrollsAway) 
     ASSERT_NE(text, nullptr);
     text->window()->resize(300, 120);
     text->resize(300, 120);
-    for (int i = 0; i < 40; ++i) QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QtShellTest", __LINE__, "message %d", i);
+    for (int i = 0; i < 40; ++i)
+      QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QtShellTest", __LINE__, "message %d", i);
     QApplication::processEvents();
     QScrollBar* bar = text->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -586,7 +625,9 @@ TEST_F(QtShell, ADecimalCommaLocaleChangesNoFileAndNoReply) {
   QtApp();
   const std::string loc = root + "/locale";
   std::filesystem::create_directories(loc);
-  ASSERT_EQ(std::system(("localedef -i de_DE -f UTF-8 '" + loc + "/de_DE.UTF-8' >/dev/null 2>&1").c_str()) & 0xff00,
+  ASSERT_EQ(std::system(
+                ("localedef -i de_DE -f UTF-8 '" + loc + "/de_DE.UTF-8' >/dev/null 2>&1").c_str()) &
+                0xff00,
             0)
       << "localedef (scripts/deps.sh installs the locales package)";
   setenv("LOCPATH", loc.c_str(), 1);
@@ -619,8 +660,8 @@ TEST_F(QtShell, ADecimalCommaLocaleChangesNoFileAndNoReply) {
     ASSERT_EQ(QoUtGetInstData(sc.c_str(), err), 0u);
     err = 0;
     std::string made;
-    QoUiLoadObjectFile("Default", "Scenario", (a + "/Default.sc").c_str(), a.c_str(), QO_APP_PATH, nullptr, 1, 1, 0, 0,
-                       made, err);
+    QoUiLoadObjectFile("Default", "Scenario", (a + "/Default.sc").c_str(), a.c_str(), QO_APP_PATH,
+                       nullptr, 1, 1, 0, 0, made, err);
     ASSERT_EQ(err, 0u);
     ASSERT_EQ(made, sc);
     saveTo(b);
@@ -634,7 +675,8 @@ TEST_F(QtShell, ADecimalCommaLocaleChangesNoFileAndNoReply) {
       for (size_t i = 1; i + 1 < first.size(); ++i)
         if (first[i] == ',' && std::isdigit(static_cast<unsigned char>(first[i - 1])) &&
             std::isdigit(static_cast<unsigned char>(first[i + 1]))) {
-          ADD_FAILURE() << name << " holds a decimal comma: " << first.substr(i - 8 < i ? i - 8 : 0, 16);
+          ADD_FAILURE() << name
+                        << " holds a decimal comma: " << first.substr(i - 8 < i ? i - 8 : 0, 16);
           break;
         }
       ++files;

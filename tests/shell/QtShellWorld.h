@@ -1,19 +1,18 @@
 // The real program's shell started as a user starts it, on the bundled default scenario, for
 // the tests that press its windows' buttons.
 #pragma once
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "../app/StartUpReset.h"
-#include "app/QoPyxRunFile.h"
 #include "QtPageShots.h"
 #include "UiWorld.h"
+#include "app/QoPyxRunFile.h"
 #include "core/QoUtDir.h"
 #include "core/QoUtError.h"
 #include "shell/QoUiDocument.h"
@@ -33,8 +32,10 @@ class ModalCloser {
       std::string what = m->windowTitle().toStdString();
       if (auto* box = qobject_cast<QMessageBox*>(m)) what += ": " + box->text().toStdString();
       seen.push_back(what);
-      if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
-      else m->close();
+      if (auto* d = qobject_cast<QDialog*>(m))
+        d->reject();
+      else
+        m->close();
     });
     timer_.start();
   }
@@ -74,17 +75,20 @@ inline std::string RunCommands(const std::string& folder, const std::string& com
 
 // The default scenario's files, copied into the test's own installation.
 inline const char* const kDefaultFiles[] = {
-    "Astro/LeapSecond.dat",          "Scenarios/Default/Default.sc",  "Scenarios/Default/Canberra.f",
-    "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f",    "Scenarios/Default/Madrid.f",
-    "Scenarios/Default/Svalbard.f",  "Scenarios/Default/Sat1.sa",     "Scenarios/Default/Cbers2.sa",
-    "Scenarios/Default/Cbers2.tce",  "Scenarios/Default/Greenwich.t", "Scenarios/Default/MaunaKea.t"};
+    "Astro/LeapSecond.dat",          "Scenarios/Default/Default.sc",
+    "Scenarios/Default/Canberra.f",  "Scenarios/Default/Goldstone.f",
+    "Scenarios/Default/Kourou.f",    "Scenarios/Default/Madrid.f",
+    "Scenarios/Default/Svalbard.f",  "Scenarios/Default/Sat1.sa",
+    "Scenarios/Default/Cbers2.sa",   "Scenarios/Default/Cbers2.tce",
+    "Scenarios/Default/Greenwich.t", "Scenarios/Default/MaunaKea.t"};
 
 class World : public apptest::AppWorld {
  protected:
   void SetUp() override {
     AppWorld::SetUp();
     const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
-    for (const char* f : kDefaultFiles) apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
+    for (const char* f : kDefaultFiles)
+      apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
     apptest::WriteDefaultScenarioPrefs(install);
     QoPyxInitResetForTest();
     QoUtRegSetString(QO_REG_CURRENT_USER, QO_APP_REG_KEY, "PYXDB", (root + "/db").c_str());

@@ -9,10 +9,10 @@
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "app/QoUiRegistry.h"
-#include "units/QoUtUnits.h"
 #include "pages/QoUiPageFramework.h"
 #include "shell/QoUiQt.h"
 #include "shell/QtEventLoop.h"
+#include "units/QoUtUnits.h"
 
 namespace unitcensus {
 
@@ -59,7 +59,8 @@ TEST_F(QtUnitCensus, EveryFieldWithADimensionShowsItInAUnitSet) {
         }
     }
     for (const auto& [c, t, p, f] : bare)
-      ADD_FAILURE() << c << " " << t << " " << p << ": \"" << f << "\" shows its value in internal units";
+      ADD_FAILURE() << c << " " << t << " " << p << ": \"" << f
+                    << "\" shows its value in internal units";
     std::printf("unit census: %d fields with a dimension\n", fields);
     EXPECT_GE(fields, 50);
     shell.MainWindow()->close();

@@ -24,8 +24,9 @@ struct RecFactory : CUiWindowFactory {
   std::vector<Made> made;
   std::vector<QoWord> raised, closed;
   QoWord next = 5000;
-  QoWord OpenSheet(const std::vector<std::string>& objs, const std::string& cls, const std::string& tab,
-                   const std::string& title, bool modal, QoWord parent) override {
+  QoWord OpenSheet(const std::vector<std::string>& objs, const std::string& cls,
+                   const std::string& tab, const std::string& title, bool modal,
+                   QoWord parent) override {
     made.push_back({objs, cls + "/" + tab, title, modal, 0, parent});
     return ++next;
   }
@@ -37,7 +38,8 @@ struct RecFactory : CUiWindowFactory {
     return w;
   }
   bool toolsFail = false;  // a tool that could not be made answers no window
-  QoWord OpenTool(const std::vector<std::string>& objs, const std::string& name, int32_t buttons, QoWord) override {
+  QoWord OpenTool(const std::vector<std::string>& objs, const std::string& name, int32_t buttons,
+                  QoWord) override {
     made.push_back({objs, name, "", false, buttons});
     return toolsFail ? 0 : ++next;
   }
@@ -48,7 +50,8 @@ struct RecFactory : CUiWindowFactory {
     return d.modal == 1 ? 0 : ++next;
   }
   std::vector<std::string> errors;
-  void ShowError(const std::string& name, const std::string& message, const std::string& object) override {
+  void ShowError(const std::string& name, const std::string& message,
+                 const std::string& object) override {
     errors.push_back(name + "|" + message + "|" + object);
   }
 };

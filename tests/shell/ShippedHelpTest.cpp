@@ -41,7 +41,8 @@ std::set<std::string> Links(const std::string& page) {
   const std::regex href("href=\"([^\"#]*)[^\"]*\"");
   const fs::path folder = fs::path(page).parent_path();
   std::set<std::string> out;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), href); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), href); it != std::sregex_iterator();
+       ++it) {
     const std::string l = (*it)[1];
     if (l.empty() || l.find(':') != std::string::npos) continue;
     out.insert((folder / l).lexically_normal().string());
@@ -54,7 +55,8 @@ TEST(ShippedHelp, EveryLinkIsAPageAndEveryPageIsReachedFromTheIndex) {
   ASSERT_TRUE(pages.count("index.html"));
   // each page's links lead to shipped pages
   for (const std::string& p : pages)
-    for (const std::string& l : Links(p)) EXPECT_TRUE(pages.count(l)) << p << " links " << l << ", which is not shipped";
+    for (const std::string& l : Links(p))
+      EXPECT_TRUE(pages.count(l)) << p << " links " << l << ", which is not shipped";
   // from the index every page is reached, following the links
   std::set<std::string> reached{"index.html"};
   std::vector<std::string> todo{"index.html"};
@@ -64,12 +66,15 @@ TEST(ShippedHelp, EveryLinkIsAPageAndEveryPageIsReachedFromTheIndex) {
     for (const std::string& l : Links(p))
       if (pages.count(l) && reached.insert(l).second) todo.push_back(l);
   }
-  for (const std::string& p : pages) EXPECT_TRUE(reached.count(p)) << p << " is not reachable from the index";
+  for (const std::string& p : pages)
+    EXPECT_TRUE(reached.count(p)) << p << " is not reachable from the index";
   // each page leads back to the contents and names its subject in a heading
   for (const std::string& p : pages) {
     const std::string text = Read(kShipped + "/" + p);
     EXPECT_NE(text.find("<h1>"), std::string::npos) << p;
-    if (p != "index.html") { EXPECT_TRUE(Links(p).count("index.html")) << p << " has no way back to the contents"; }
+    if (p != "index.html") {
+      EXPECT_TRUE(Links(p).count("index.html")) << p << " has no way back to the contents";
+    }
   }
 }
 
@@ -107,7 +112,8 @@ class ShippedHelpButtons : public caui::ClsAppPages {
   void SetUp() override {
     caui::ClsAppPages::SetUp();
     if (HasFatalFailure()) return;
-    fs::copy(kShipped, install + "/PyxData/Help", fs::copy_options::recursive | fs::copy_options::skip_existing);
+    fs::copy(kShipped, install + "/PyxData/Help",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
     QoUiShellCreate();
     QoErr err = 0;
     QoUiRegisterAppHandlers(err);

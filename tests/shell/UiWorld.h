@@ -18,11 +18,10 @@
 #include "app/QoUiMenu.h"
 #include "app/QoUiRegistry.h"
 #include "graphics/QoGxDevice.h"
+#include "pages/QoUiPageFramework.h"
 #include "shell/QoUiBrowser.h"
 #include "shell/QoUiDocument.h"
 #include "shell/QoUiShell.h"
-
-#include "pages/QoUiPageFramework.h"
 
 namespace uitest {
 
@@ -60,11 +59,11 @@ inline QoWord Unload(const char* path, QoWord data, QoWord, QoErr& err) {
   delete reinterpret_cast<Rec*>(data);
   return 0;
 }
-#define UITEST_LOG(msg)                                                   \
-  inline QoWord Log_##msg(const char* p, QoWord, QoWord, QoErr& e) {      \
-    e = 0;                                                                \
-    Sent().push_back(std::string(#msg " ") + p);                          \
-    return 0;                                                             \
+#define UITEST_LOG(msg)                                              \
+  inline QoWord Log_##msg(const char* p, QoWord, QoWord, QoErr& e) { \
+    e = 0;                                                           \
+    Sent().push_back(std::string(#msg " ") + p);                     \
+    return 0;                                                        \
   }
 UITEST_LOG(PreMultiObjUpdate)
 UITEST_LOG(PostMultiObjUpdate)
@@ -112,7 +111,10 @@ inline QoWord Save(const char* p, QoWord, QoWord arg, QoErr& e) {
   std::string name = path.substr(path.rfind('/') + 1);
   std::string cls = path.substr(0, path.rfind('/'));
   cls = cls.substr(cls.rfind('/') + 1);
-  const char* suffix = cls == "Satellite" ? ".sa" : cls == "Facility" ? ".f" : cls == "Scenario" ? ".sc" : ".x";
+  const char* suffix = cls == "Satellite"  ? ".sa"
+                       : cls == "Facility" ? ".f"
+                       : cls == "Scenario" ? ".sc"
+                                           : ".x";
   Sent().push_back("SAVE " + path + " " + (req && req->dir ? req->dir : ""));
   std::ofstream out(std::string(req->dir) + "/" + name + suffix);
   if (!out) {
@@ -222,7 +224,9 @@ struct FakeMenus : CMenuView {
   void AppendItem(QoWord p, uint32_t id, const std::string& l, int look, bool) override {
     popups[p].push_back({id, l, look});
   }
-  void AppendSubPopup(QoWord p, QoWord, const std::string& l) override { popups[p].push_back({0, l, 4}); }
+  void AppendSubPopup(QoWord p, QoWord, const std::string& l) override {
+    popups[p].push_back({0, l, 4});
+  }
   void ClearPopup(QoWord p) override { popups[p].clear(); }
   void RemoveItem(QoWord p, uint32_t id) override {
     for (auto& [k, v] : popups) {
@@ -257,7 +261,9 @@ struct FakeBar : CClassBarView {
   };
   std::map<uint32_t, Button> buttons;
   bool visible = true;
-  void AddButton(uint32_t id, const std::string& c, int b, bool h) override { buttons[id] = {c, b, h}; }
+  void AddButton(uint32_t id, const std::string& c, int b, bool h) override {
+    buttons[id] = {c, b, h};
+  }
   void EnableButton(uint32_t id, bool on) override { buttons[id].enabled = on; }
   bool Visible() const override { return visible; }
 };
@@ -323,7 +329,10 @@ class UiWorld : public apptest::AppWorld {
     sat.push_back({"Loaded", Loaded, 0});
     Define("Satellite", sat);
     Define("Sensor", Table<kSn>());
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Access", "Facility", "Target", "Vehicle", "Satellite"}, {"Sensor"}});
+    pyxtest::BuildClassChain({{"Application"},
+                              {"Scenario"},
+                              {"Access", "Facility", "Target", "Vehicle", "Satellite"},
+                              {"Sensor"}});
     QoUtCreateInst(QO_APP_CLASS_PATH, QO_APP_NAME, err);
     ASSERT_EQ(err, 0u);
     QoAppSetPath(QO_APP_PATH, err);

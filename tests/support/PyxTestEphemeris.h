@@ -35,11 +35,11 @@ inline std::string PlanetEphemerisMissing() {
 }  // namespace pyxtest
 
 // At the head of a test body: skip (or fail under CI) when the file is missing.
-#define PYX_NEED_PLANET_EPHEMERIS()                                   \
-  do {                                                                \
+#define PYX_NEED_PLANET_EPHEMERIS()                                     \
+  do {                                                                  \
     const std::string pyx_missing_ = pyxtest::PlanetEphemerisMissing(); \
-    if (!pyx_missing_.empty()) {                                      \
-      if (pyxtest::UnderCi()) FAIL() << pyx_missing_ << " under CI";  \
-      GTEST_SKIP() << pyx_missing_;                                   \
-    }                                                                 \
+    if (!pyx_missing_.empty()) {                                        \
+      if (pyxtest::UnderCi()) FAIL() << pyx_missing_ << " under CI";    \
+      GTEST_SKIP() << pyx_missing_;                                     \
+    }                                                                   \
   } while (0)

@@ -2,12 +2,11 @@
 // tests: it answers a fixed number of requests with canned replies, records each request
 // line, and never waits longer than its bound.
 #pragma once
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
 
 #include <atomic>
 #include <chrono>

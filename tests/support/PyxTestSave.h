@@ -12,8 +12,8 @@ namespace pyxtest {
 
 // Sends SAVE to the object with the folder; answers the file's text (empty when it was not
 // written) and the SAVE's error in `err`.
-inline std::string SavedFile(const std::string& path, const std::string& dir, const std::string& file,
-                             QoErr& err) {
+inline std::string SavedFile(const std::string& path, const std::string& dir,
+                             const std::string& file, QoErr& err) {
   QoTDbSaveRequest req{};
   req.path = path.c_str();
   req.dir = dir.c_str();

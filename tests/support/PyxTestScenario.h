@@ -31,7 +31,8 @@ class ScenarioBuilder {
 
   // A class from its tables (the first defines it, the others join it in order), then the
   // handlers.
-  ScenarioBuilder& Class(const char* name, std::vector<Table> tables, std::vector<QoTMethod> handlers = {}) {
+  ScenarioBuilder& Class(const char* name, std::vector<Table> tables,
+                         std::vector<QoTMethod> handlers = {}) {
     steps_.push_back([this, name, tables = std::move(tables), handlers = std::move(handlers)] {
       Define(name, tables, handlers);
     });
@@ -120,7 +121,8 @@ class ScenarioBuilder {
   const std::string& Failure() const { return failure_; }
 
   // A new object of a class under `parent`, and its path.
-  static std::string Add(const std::string& cls, const std::string& name, const std::string& parent = kScen) {
+  static std::string Add(const std::string& cls, const std::string& name,
+                         const std::string& parent = kScen) {
     QoErr err = 0;
     const std::string slot = parent + "/" + cls;
     QoUtCreateInst(slot.c_str(), name.c_str(), err);
@@ -139,7 +141,8 @@ class ScenarioBuilder {
     first_ = err;
     failure_ = what + ": error " + std::to_string(err);
   }
-  void Define(const char* name, const std::vector<Table>& tables, const std::vector<QoTMethod>& handlers) {
+  void Define(const char* name, const std::vector<Table>& tables,
+              const std::vector<QoTMethod>& handlers) {
     QoErr err = 0;
     if (tables.empty()) {
       std::vector<QoTMethod> all;
@@ -154,8 +157,10 @@ class ScenarioBuilder {
     for (size_t k = 0; k < tables.size(); ++k) {
       int32_t n = 0;
       const QoTMethod* m = tables[k](&n);
-      if (k == 0) QoUtDefineClass(name, m, n, err);
-      else QoUtAddClassMethods(name, m, n, err);
+      if (k == 0)
+        QoUtDefineClass(name, m, n, err);
+      else
+        QoUtAddClassMethods(name, m, n, err);
       Check(err, std::string(k == 0 ? "defining class " : "adding methods to class ") + name);
     }
     if (!handlers.empty()) {

@@ -29,8 +29,10 @@ class ScopedTZ {
     tzset();
   }
   ~ScopedTZ() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
+    if (had_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   ScopedTZ(const ScopedTZ&) = delete;

@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "core/QoMMem.h"
+#include "core/QoUiPyxSystem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
-#include "support/PyxTestTree.h"
+#include "platform/PyxEventLoop.h"
 #include "support/PyxTestScenario.h"
+#include "support/PyxTestTree.h"
+#include "time/QoUtAnim.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
-#include "platform/PyxEventLoop.h"
-#include "core/QoUiPyxSystem.h"
-#include "time/QoUtAnim.h"
 
 namespace animtest {
 
@@ -130,9 +130,12 @@ class AnimTree : public ::testing::Test {
                               {"AnimCycleEnd", CycleEndH, 0},
                               {"AnimStopComplete", StopCompleteH, 0},
                               {"UiSetInfoMsg", InfoH, 0}})
-        .StandIn("Scenario", {{"NEW", NewH, 0},         {"UNLOAD", UnloadH, 0},
-                              {"AnimCycle", CycleH, 0}, {"AnimCycleEnd", CycleEndH, 0},
-                              {"AnimStop", StopH, 0},   {"Units", UnitsH, 0}})
+        .StandIn("Scenario", {{"NEW", NewH, 0},
+                              {"UNLOAD", UnloadH, 0},
+                              {"AnimCycle", CycleH, 0},
+                              {"AnimCycleEnd", CycleEndH, 0},
+                              {"AnimStop", StopH, 0},
+                              {"Units", UnitsH, 0}})
         .Methods("Scenario", QoUtAnimUiMethods);
     ASSERT_EQ(b.Build(), 0u) << b.Failure();
     QoUtAnimSetRootObject(QoUtGetInstData(kScen, err));

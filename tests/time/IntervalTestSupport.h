@@ -13,7 +13,8 @@ struct Iv {
 inline std::ostream& operator<<(std::ostream& os, const Iv& v) {
   const char* l = (v.k == 1 || v.k == 2) ? "(" : "[";
   const char* r = (v.k == 1 || v.k == 3) ? ")" : "]";
-  return os << l << v.s << ", " << v.e << r << (v.k > 3 ? " kind " + std::to_string(v.k) : std::string());
+  return os << l << v.s << ", " << v.e << r
+            << (v.k > 3 ? " kind " + std::to_string(v.k) : std::string());
 }
 
 }  // namespace qoivtest

@@ -13,8 +13,8 @@ using Strings = std::vector<std::string>;
 namespace {
 
 const Strings kCycle(int64_t t) {
-  return {"UiDisplayAnimTime app", "AnimCycle " + std::to_string(t) + " scen",
-          "AnimCycleEnd scen", "AnimCycleEnd app"};
+  return {"UiDisplayAnimTime app", "AnimCycle " + std::to_string(t) + " scen", "AnimCycleEnd scen",
+          "AnimCycleEnd app"};
 }
 Strings Cat(std::initializer_list<Strings> parts) {
   Strings out;
@@ -95,8 +95,8 @@ TEST(AnimClock, StepUpAndDownWalkTheTable) {
     bool up;
     double to;
   };
-  const Case cases[] = {{60, true, 180},     {3600, true, 7200},  {2e7, true, 3.1536e7},
-                        {0.001, true, 0.01}, {7200, false, 3600}, {45, false, 30},
+  const Case cases[] = {{60, true, 180},     {3600, true, 7200},    {2e7, true, 3.1536e7},
+                        {0.001, true, 0.01}, {7200, false, 3600},   {45, false, 30},
                         {0.01, false, 0.01}, {0.005, false, 0.005}, {5000, false, 2500},
                         {3600, false, 1800}, {1, true, 3}};
   for (const Case& c : cases) {
@@ -168,7 +168,7 @@ TEST_F(AnimTree, NormalModeRunsOnItsTimerPausesStepsAndStops) {
   EXPECT_EQ(Log(), Cat({kCycle(60), kCycle(120)}));
   EXPECT_EQ(QoUtAnimGetAttr()->frameCount, 2);
   EXPECT_DOUBLE_EQ(QoUtAnimGetFrameRate(), 2.0);  // two frames in one wall second
-  EXPECT_EQ(QoUtAnimPlayForward(), 0);          // already running
+  EXPECT_EQ(QoUtAnimPlayForward(), 0);            // already running
 
   Log().clear();
   EXPECT_EQ(QoUtAnimPause(), 1);

@@ -39,8 +39,8 @@ TEST_F(CalendarTest, LeapYearsFollowTheGregorianRule) {
   EXPECT_EQ(QoUtDateCalToJD(&jan2000, err), 2451544.5);
   EXPECT_EQ(QoUtDateCalToJD(&mar2000, err) - QoUtDateCalToJD(&jan2000, err), 60.0);
   EXPECT_EQ(QoUtDateDaysInMonth(1, 2000), 29);
-  EXPECT_EQ(QoUtDateDaysInMonth(13, 1999), 29);  // February 2000
-  EXPECT_EQ(QoUtDateDaysInMonth(-11, 2001), 29); // February 2000, counted backwards
+  EXPECT_EQ(QoUtDateDaysInMonth(13, 1999), 29);   // February 2000
+  EXPECT_EQ(QoUtDateDaysInMonth(-11, 2001), 29);  // February 2000, counted backwards
   EXPECT_EQ(QoUtDateDaysInMonth(10, 2000), 30);
 }
 
@@ -50,8 +50,8 @@ TEST_F(CalendarTest, NormalizeBringsFieldsIntoCanonicalForm) {
     int y, m1, d1, h, mi;
     double s;
   } cases[] = {
-      {Utc(2000, 3, 0), 2000, 2, 29, 0, 0, 0},                 // day -1 of March
-      {{1999, 14, 0, 0, 0, 0, nullptr, 0}, 2000, 3, 1, 0, 0, 0}, // month 14
+      {Utc(2000, 3, 0), 2000, 2, 29, 0, 0, 0},                    // day -1 of March
+      {{1999, 14, 0, 0, 0, 0, nullptr, 0}, 2000, 3, 1, 0, 0, 0},  // month 14
       {Utc(2000, 1, 1, 0, 0, 59.99995), 2000, 1, 1, 0, 1, 0},
       {Utc(2000, 1, 1, 0, 75, 0), 2000, 1, 1, 1, 15, 0},
       {Utc(2000, 1, 1.5), 2000, 1, 1, 12, 0, 0},
@@ -108,11 +108,10 @@ TEST_F(CalendarTest, ZoneOffsetsFollowTheTable) {
     int hours;
     QoErr err;
   } cases[] = {
-      {"Z", 0, 0, 0},     {"utc", 0, 0, 0},  {"Zulu", 0, 0, 0}, {"A", 0, -1, 0},
-      {"I", 0, -9, 0},    {"K", 0, -10, 0},  {"M", 0, -12, 0},  {"N", 0, 1, 0},
-      {"R", 0, 5, 0},     {"R", 1, 4, 0},    {"Y", 0, 12, 0},   {"EST", 0, 5, 0},
-      {"EST", 1, 5, 0},   {"EDT", 0, 4, 0},  {"pdt", 0, 7, 0},  {"MST", 2, 7, 0},
-      {"J", 0, 0, 23},    {"ESTX", 0, 0, 23}, {"", 0, 0, 23},
+      {"Z", 0, 0, 0},   {"utc", 0, 0, 0}, {"Zulu", 0, 0, 0},  {"A", 0, -1, 0},  {"I", 0, -9, 0},
+      {"K", 0, -10, 0}, {"M", 0, -12, 0}, {"N", 0, 1, 0},     {"R", 0, 5, 0},   {"R", 1, 4, 0},
+      {"Y", 0, 12, 0},  {"EST", 0, 5, 0}, {"EST", 1, 5, 0},   {"EDT", 0, 4, 0}, {"pdt", 0, 7, 0},
+      {"MST", 2, 7, 0}, {"J", 0, 0, 23},  {"ESTX", 0, 0, 23}, {"", 0, 0, 23},
   };
   for (const Case& c : cases) {
     int32_t h = 99, m = 99;
@@ -425,14 +424,15 @@ TEST_F(CalendarTest, FromBrokenDownTime) {
   EXPECT_EQ(err, 4u);
 }
 
-
 TEST_F(CalendarTest, SystemZoneKeepsMinutesOfHalfHourZones) {
   QoErr err;
   struct Case {
     const char* tz;
     int32_t offset;
     const char* letter;
-  } cases[] = {{"UTC", 0, "Z"}, {"Asia/Kolkata", -19800, "E"}, {"Asia/Tokyo", -32400, "I"},
+  } cases[] = {{"UTC", 0, "Z"},
+               {"Asia/Kolkata", -19800, "E"},
+               {"Asia/Tokyo", -32400, "I"},
                {"Pacific/Kiritimati", -50400, "Z"}};
   for (const Case& c : cases) {
     ScopedTZ tz(c.tz);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "TimeTestSupport.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace {
@@ -82,8 +82,8 @@ std::string Gregorian(const Row& r) {
   static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%d %s %d %02d:%02d:%06.3f", r.d, months[r.mo - 1], r.y, r.h,
-                r.mi, r.s);
+  std::snprintf(buf, sizeof buf, "%d %s %d %02d:%02d:%06.3f", r.d, months[r.mo - 1], r.y, r.h, r.mi,
+                r.s);
   return buf;
 }
 
@@ -92,7 +92,8 @@ std::string Gregorian(const Row& r) {
 TEST_F(DateText, ReadsGregorianAsErfa) {
   std::vector<Row> rows = ErfaRows();
   ASSERT_GT(rows.size(), 300u);
-  for (const Row& r : rows) EXPECT_NEAR(EpSec(Gregorian(r), QO_DATE_UTCG), r.epsec, 1e-3) << Gregorian(r);
+  for (const Row& r : rows)
+    EXPECT_NEAR(EpSec(Gregorian(r), QO_DATE_UTCG), r.epsec, 1e-3) << Gregorian(r);
 }
 
 TEST_F(DateText, RoundTripsThroughEveryFormat) {
@@ -225,11 +226,16 @@ TEST_F(DateText, GregorianReader) {
   const struct {
     const char* text;
     QoErr err;
-  } impossible[] = {{"1 January 1992 25:00:00", 48}, {"1 Jan 1992 24:00:00", 48},
-                    {"32 Jan 2024", 47},             {"30 Feb 2024", 47},
-                    {"29 Feb 2023", 47},             {"0 Jan 2024", 47},
-                    {"31 Apr 2024 00:00:00", 47},    {"1 Jan 2024 00:60:00", 49},
-                    {"1 Jan 2024 00:00:60", 50},     {"1 Jan 2024 -1:00:00", 48},
+  } impossible[] = {{"1 January 1992 25:00:00", 48},
+                    {"1 Jan 1992 24:00:00", 48},
+                    {"32 Jan 2024", 47},
+                    {"30 Feb 2024", 47},
+                    {"29 Feb 2023", 47},
+                    {"0 Jan 2024", 47},
+                    {"31 Apr 2024 00:00:00", 47},
+                    {"1 Jan 2024 00:60:00", 49},
+                    {"1 Jan 2024 00:00:60", 50},
+                    {"1 Jan 2024 -1:00:00", 48},
                     {"1 Jan 2024 00:00:-0.5", 50}};
   for (auto& c : impossible) EXPECT_EQ(Fails(c.text, 305, 300), c.err) << c.text;
   EXPECT_EQ(Conv("29 Feb 2024 23:59:59.99", 305, 305), "29 Feb 2024 23:59:59.99");
@@ -289,12 +295,17 @@ TEST_F(DateText, SlashedDateFieldsMustBeInRange) {
   struct {
     const char* text;
     QoErr err;
-  } bad[] = {{"2024/13/01 00:00:00", 24}, {"2024/00/01 00:00:00", 24},
-             {"2023/02/29 00:00:00", 47}, {"2024/04/31 00:00:00", 47},
-             {"2024/01/00 00:00:00", 47}, {"2024/01/01 24:00:00", 48},
+  } bad[] = {{"2024/13/01 00:00:00", 24},
+             {"2024/00/01 00:00:00", 24},
+             {"2023/02/29 00:00:00", 47},
+             {"2024/04/31 00:00:00", 47},
+             {"2024/01/00 00:00:00", 47},
+             {"2024/01/01 24:00:00", 48},
              {"2024/01/01 00:60:00", 49},
-             {"2024/01/01 00:00:60", 50}, {"0/01/01 00:00:00", 25},
-             {"2024/01/01", 26},          {"NOW", 26}};
+             {"2024/01/01 00:00:60", 50},
+             {"0/01/01 00:00:00", 25},
+             {"2024/01/01", 26},
+             {"NOW", 26}};
   for (auto& c : bad) EXPECT_EQ(Fails(c.text, 316, 300), c.err) << c.text;
 }
 
@@ -332,14 +343,29 @@ TEST_F(DateText, TextsThatAreNoNumbersAreRefused) {
     int32_t unit;
     QoErr err;
   } cases[] = {
-      {"junk", 300, 19},         {"", 300, 19},          {"abc", 300, 19},
-      {"12abc", 300, 19},        {"1 2", 300, 19},       {"0x10", 300, 19},
-      {"not a number", 310, 19}, {"2451545.0x", 310, 19}, {"def", 318, 19},
-      {"JD", 319, 19},           {"junk", 313, 19},      {"junk", 308, 28},
-      {"92001.5junk", 308, 28},  {"99400.0", 308, 28},   {"92000.5", 308, 28},
-      {"abcdefg", 312, 26},      {"1992001.xx0203", 312, 26},
-      {"2024xx01", 315, 26},     {"20241301", 315, 24},  {"20240230", 315, 47},
-      {"a/43200 1992", 317, 26}, {"001/86400 1992", 317, 50}, {"400/00000 1992", 317, 47},
+      {"junk", 300, 19},
+      {"", 300, 19},
+      {"abc", 300, 19},
+      {"12abc", 300, 19},
+      {"1 2", 300, 19},
+      {"0x10", 300, 19},
+      {"not a number", 310, 19},
+      {"2451545.0x", 310, 19},
+      {"def", 318, 19},
+      {"JD", 319, 19},
+      {"junk", 313, 19},
+      {"junk", 308, 28},
+      {"92001.5junk", 308, 28},
+      {"99400.0", 308, 28},
+      {"92000.5", 308, 28},
+      {"abcdefg", 312, 26},
+      {"1992001.xx0203", 312, 26},
+      {"2024xx01", 315, 26},
+      {"20241301", 315, 24},
+      {"20240230", 315, 47},
+      {"a/43200 1992", 317, 26},
+      {"001/86400 1992", 317, 50},
+      {"400/00000 1992", 317, 47},
       {"2024/01/01 1x:00:00", 316, 26},
   };
   for (auto& c : cases) EXPECT_EQ(Fails(c.text, c.unit, 305), c.err) << c.text << " " << c.unit;
@@ -377,7 +403,7 @@ TEST_F(DateText, TwoLineElementEpochs) {
     const char* utcg;
   } cases[] = {
       {"08264.51782528", "20 Sep 2008 12:25:40.104"},  // ISS (ZARYA)
-      {"80275.98708465", "1 Oct 1980 23:41:24.114"},  // the worked example of the SGP4 report
+      {"80275.98708465", "1 Oct 1980 23:41:24.114"},   // the worked example of the SGP4 report
       {"00179.78495062", "27 Jun 2000 18:50:19.734"},  // VANGUARD 1
   };
   for (auto& c : cases) {
@@ -397,7 +423,8 @@ TEST_F(DateText, TwoLineElementEpochs) {
       {"08264.51782528", "20 Sep 2008 00:00:00.000", 44740.104192},
       {"80275.98708465", "1 Oct 1980 00:00:00.000", 85284.11376},
       {"00179.78495062", "27 Jun 2000 00:00:00.000", 67819.733568},
-      {"1.6325302083e4", "20 Nov 2016 00:00:00.000", 26099.9712},  // an exponent: the value's fraction
+      {"1.6325302083e4", "20 Nov 2016 00:00:00.000",
+       26099.9712},  // an exponent: the value's fraction
   };
   for (auto& c : exact) {
     QoErr e = 99;
@@ -439,7 +466,8 @@ TEST_F(DateText, MissionElapsed) {
   EXPECT_EQ(Write(start + 59.9996, 314), "0/00:01:00.000");
   EXPECT_EQ(EpSec("EPOCH", 314), 0.0);
   // the trailing blanks went, the abbreviation stays
-  EXPECT_STREQ(QoUtUnitsSetParameter(2, 314, nullptr, err)->paramText, "1 Jan 1992 00:00:00.00 UTCG");
+  EXPECT_STREQ(QoUtUnitsSetParameter(2, 314, nullptr, err)->paramText,
+               "1 Jan 1992 00:00:00.00 UTCG");
   // a start in another date unit, and a plain Gregorian one
   QoUtUnitsSetParameterText(2, QO_DATE_MISELAP, "2448622.5 JDate", err);
   EXPECT_EQ(Write(start + 60, 314), "0/00:01:00.000");

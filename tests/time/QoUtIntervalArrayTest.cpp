@@ -106,8 +106,9 @@ TEST_F(IntervalArrays, EveryOperationGivesWhatItsListFormGives) {
     QoUtIvSegsComplement(sa, lo, hi, got);
     EXPECT_EQ(Written(got), Items(out)) << "complement in " << lo << " " << hi;
     // the at-least levels of three lists, capped at two
-    QoTList* levels = QoUtListCreate(
-        [](void* e, QoErr& er) { QoUtListDelete(static_cast<QoTList*>(e), er); }, QoUtListCmpPtr, QO_LIST_APPEND, err);
+    QoTList* levels =
+        QoUtListCreate([](void* e, QoErr& er) { QoUtListDelete(static_cast<QoTList*>(e), er); },
+                       QoUtListCmpPtr, QO_LIST_APPEND, err);
     QoTUtIvLevels arr;
     for (const QoTList* l : {la, lb, la}) {
       QoUtIntervalLevelsAdd(l, levels, 2, err);
@@ -117,7 +118,8 @@ TEST_F(IntervalArrays, EveryOperationGivesWhatItsListFormGives) {
     }
     ASSERT_EQ(arr.count, levels->count);
     for (int32_t k = 1; k <= arr.count; ++k)
-      EXPECT_EQ(Written(arr.Level(k)), Items(static_cast<QoTList*>(levels->entries[k - 1]))) << "level " << k;
+      EXPECT_EQ(Written(arr.Level(k)), Items(static_cast<QoTList*>(levels->entries[k - 1])))
+          << "level " << k;
     Free(levels);
     Free(la);
     Free(lb);
@@ -160,7 +162,8 @@ TEST_F(IntervalArrays, ASetHasOnePiecesWhateverTheOrderOfItsIntersections) {
     QoUtIvSegsIntersect(ca, b, cab);
     EXPECT_TRUE(QoUtIvSegsCanonical(abc));
     EXPECT_TRUE(QoUtIvSegsSame(ab, ba));
-    EXPECT_TRUE(QoUtIvSegsSame(abc, bca)) << testing::PrintToString(Written(abc)) << testing::PrintToString(Written(bca));
+    EXPECT_TRUE(QoUtIvSegsSame(abc, bca))
+        << testing::PrintToString(Written(abc)) << testing::PrintToString(Written(bca));
     EXPECT_TRUE(QoUtIvSegsSame(abc, cab));
     nonEmpty += !abc.empty();
   }
@@ -174,17 +177,18 @@ TEST_F(IntervalArrays, CanonicalMeansTheSetsOwnPieces) {
   } cases[] = {
       {{}, true},
       {{{0, 1, 0}, {2, 3, 0}}, true},
-      {{{0, 1, 3}, {1, 2, 2}}, true},    // [0,1) (1,2]: 1 is in neither
-      {{{0, 1, 3}, {1, 2, 0}}, false},   // [0,1) [1,2]: one piece [0,2]
+      {{{0, 1, 3}, {1, 2, 2}}, true},   // [0,1) (1,2]: 1 is in neither
+      {{{0, 1, 3}, {1, 2, 0}}, false},  // [0,1) [1,2]: one piece [0,2]
       {{{0, 1, 0}, {1, 2, 2}}, false},
-      {{{2, 3, 0}, {0, 1, 0}}, false},   // out of order
-      {{{1, 1, 0}}, true},               // a closed point holds time
-      {{{1, 1, 3}}, false},              // a half-open point holds none
-      {{{1, 1, 4}}, false},              // a kind that is none of the four
+      {{{2, 3, 0}, {0, 1, 0}}, false},  // out of order
+      {{{1, 1, 0}}, true},              // a closed point holds time
+      {{{1, 1, 3}}, false},             // a half-open point holds none
+      {{{1, 1, 4}}, false},             // a kind that is none of the four
       {{{0, 2, 4}}, false},
-      {{{0, 2, 0}, {1, 3, 0}}, false},   // overlapping
+      {{{0, 2, 0}, {1, 3, 0}}, false},  // overlapping
   };
-  for (const auto& c : cases) EXPECT_EQ(QoUtIvSegsCanonical(Segs(c.v)), c.canonical) << testing::PrintToString(c.v);
+  for (const auto& c : cases)
+    EXPECT_EQ(QoUtIvSegsCanonical(Segs(c.v)), c.canonical) << testing::PrintToString(c.v);
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ TEST_F(IntervalTest, MembershipFollowsTheKind) {
     double t;
     int in;
     int pos;
-  } cases[] = {{0, 0, 0},  {10, 1, 1}, {5, 1, 1}, {20, 1, 2},  {30, 0, 0}, {40, 1, 3},
-               {50, 1, 4}, {60, 1, 4}, {-1, 0, 0}, {35, 0, 0}};
+  } cases[] = {{0, 0, 0},  {10, 1, 1}, {5, 1, 1},  {20, 1, 2}, {30, 0, 0},
+               {40, 1, 3}, {50, 1, 4}, {60, 1, 4}, {-1, 0, 0}, {35, 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(QoUtIntervalListContains(c.t, l, err), c.in) << c.t;
     int32_t pos = -1;
@@ -333,9 +333,9 @@ TEST_F(IntervalTest, MergeAndSpan) {
 
 TEST_F(IntervalTest, CoverageLevels) {
   QoErr err;
-  QoTList* levels = QoUtListCreate(
-      [](void* e, QoErr& er) { QoUtListDelete(static_cast<QoTList*>(e), er); }, QoUtListCmpPtr,
-      QO_LIST_APPEND, err);
+  QoTList* levels =
+      QoUtListCreate([](void* e, QoErr& er) { QoUtListDelete(static_cast<QoTList*>(e), er); },
+                     QoUtListCmpPtr, QO_LIST_APPEND, err);
   List a{{0, 10, C}}, b{{5, 15, C}}, c{{8, 20, C}};
   for (QoTList* l : {a.get(), b.get(), c.get()}) QoUtIntervalLevelsAdd(l, levels, 2, err);
   EXPECT_EQ(err, 0u);
@@ -406,11 +406,10 @@ TEST_F(IntervalTest, ASampleWindowGivesTheSameDoublesASliceAtATime) {
     double s, e, step;
     int64_t slice;
   } cases[] = {
-      {7.25, 86407.25, 0.1, 977},       // a step that does not add up exactly
-      {1000.5, 87400.5, 60, 7},         // whole steps from a fractional start
-      {-2.5, 3.3, 0.7, 1},              // before zero, a sample at a time
-      {0, 100, 7.3, 3},
-      {5, 5.0000001, 1, 2},             // one instant
+      {7.25, 86407.25, 0.1, 977},                        // a step that does not add up exactly
+      {1000.5, 87400.5, 60, 7},                          // whole steps from a fractional start
+      {-2.5, 3.3, 0.7, 1},                               // before zero, a sample at a time
+      {0, 100, 7.3, 3},           {5, 5.0000001, 1, 2},  // one instant
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.s) + " " + std::to_string(c.step));
@@ -510,8 +509,10 @@ TEST_F(IntervalTest, RandomListsAgreeWithPointwiseSets) {
       double gap = rng() % 3;
       if (gap == 0 && !v.empty()) {
         Iv& prev = v.back();
-        if (prev.s == prev.e) gap = 1;
-        else prev.k = (prev.k == C || prev.k == CO) ? CO : O;
+        if (prev.s == prev.e)
+          gap = 1;
+        else
+          prev.k = (prev.k == C || prev.k == CO) ? CO : O;
       }
       t += gap;
       double len = rng() % 3;

@@ -50,11 +50,11 @@ TEST_F(TimeScaleTest, BuiltInTableIsCurrent) {
     double jd;
     double dat;
   } cases[] = {
-      {JD(1960, 1, 1), 10},     {JD(1971, 12, 31), 10}, {JD(1972, 7, 1), 11},
-      {JD(1998, 12, 31), 31},   {JD(1999, 1, 1), 32},   {JD(2005, 12, 31, 12), 32},
-      {JD(2006, 1, 1), 33},     {JD(2009, 1, 1), 34},   {JD(2012, 7, 1), 35},
-      {JD(2015, 7, 1), 36},     {JD(2016, 12, 31, 12), 36}, {JD(2017, 1, 1), 37},
-      {JD(2026, 12, 15), 37},   {JD(3000, 1, 1), 37},
+      {JD(1960, 1, 1), 10},   {JD(1971, 12, 31), 10},     {JD(1972, 7, 1), 11},
+      {JD(1998, 12, 31), 31}, {JD(1999, 1, 1), 32},       {JD(2005, 12, 31, 12), 32},
+      {JD(2006, 1, 1), 33},   {JD(2009, 1, 1), 34},       {JD(2012, 7, 1), 35},
+      {JD(2015, 7, 1), 36},   {JD(2016, 12, 31, 12), 36}, {JD(2017, 1, 1), 37},
+      {JD(2026, 12, 15), 37}, {JD(3000, 1, 1), 37},
   };
   for (const Case& c : cases) EXPECT_EQ(QoUtDateGetDeltaAT(c.jd, err), c.dat) << c.jd;
   int32_t n = 0;
@@ -122,8 +122,10 @@ TEST_F(TimeScaleTest, MissingDefaultFileWarnsOnceAndKeepsBuiltInTable) {
   EXPECT_EQ(gWarnings, 1);
   EXPECT_NE(gWarning.find("/nonexistent-pyx-home/PyxData/Astro/LeapSecond.dat"), std::string::npos);
   EXPECT_EQ(QoUtDateGetDeltaAT(JD(2020, 1, 1), err), 37.0);
-  if (old) setenv("PYX_HOME", saved.c_str(), 1);
-  else unsetenv("PYX_HOME");
+  if (old)
+    setenv("PYX_HOME", saved.c_str(), 1);
+  else
+    unsetenv("PYX_HOME");
 }
 
 TEST_F(TimeScaleTest, BadLeapFilesChangeNothing) {
@@ -135,8 +137,8 @@ TEST_F(TimeScaleTest, BadLeapFilesChangeNothing) {
     QoErr code;
   } cases[] = {
       {"leap_count_too_big.dat", 28},  // count says 24, 23 rows
-      {"leap_descending.dat", 28},     {"leap_long_month.dat", 28},
-      {"leap_short_row.dat", 28},      {"no_such_file.dat", 16},
+      {"leap_descending.dat", 28},    {"leap_long_month.dat", 28},
+      {"leap_short_row.dat", 28},     {"no_such_file.dat", 16},
   };
   for (const Case& c : cases) {
     QoUtDateSetLeapSecondTable(2, jds, dats, err);
@@ -366,7 +368,6 @@ TEST_F(TimeScaleTest, ValidRange) {
   EXPECT_EQ(QoUtDateGetEarliestValid(nullptr, err), EpSec(1900, 1, 1));
 }
 
-
 TEST_F(TimeScaleTest, UnixTimeIsUtcInEveryZone) {
   QoErr err;
   // 2021-11-07 05:30:00.250 UTC: 01:30 of the repeated fall-back hour in New York.
@@ -375,8 +376,8 @@ TEST_F(TimeScaleTest, UnixTimeIsUtcInEveryZone) {
   EXPECT_EQ(QoUtDateUnixToEpSec(0.0, err), QoUtDateJDToEpSec(2440587.5, err));
   EXPECT_EQ(QoUtDateUnixToEpSec(915148800.0, err), EpSec(1999, 1, 1));
   EXPECT_EQ(QoUtDateUnixToEpSec(-86400.5, err), EpSec(1969, 12, 30, 23, 59, 59.5));
-  for (const char* tz : {"UTC", "Asia/Kolkata", "America/New_York", "Australia/Adelaide",
-                         "America/St_Johns"}) {
+  for (const char* tz :
+       {"UTC", "Asia/Kolkata", "America/New_York", "Australia/Adelaide", "America/St_Johns"}) {
     ScopedTZ z(tz);
     EXPECT_DOUBLE_EQ(QoUtDateUnixToEpSec(t, err), expected) << tz;
     EXPECT_EQ(err, 0u);

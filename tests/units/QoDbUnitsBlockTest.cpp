@@ -72,8 +72,9 @@ TEST_F(UnitsBlock, UnitsLineForm) {
   QoErr err;
   QoTList* set = QoUtUnitsCreateDefaultSet(err);
   ASSERT_NE(set, nullptr);
-  FILE* f = Stream("\t\tDateFormat\t\tGregorianGMT\n\t\tNoSuchDim\t\tWhatever\n"
-                   "\t\tDistanceUnit\t\tKilometers\n\t\tDistanceUnit\t\tLeagues\nEND Units\n");
+  FILE* f = Stream(
+      "\t\tDateFormat\t\tGregorianGMT\n\t\tNoSuchDim\t\tWhatever\n"
+      "\t\tDistanceUnit\t\tKilometers\n\t\tDistanceUnit\t\tLeagues\nEND Units\n");
   QoDbUnitsLoad(f, set, err);
   std::fclose(f);
   EXPECT_EQ(QoUtUnitsGetUnitInSet(2, set, err), 305);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "time/TimeTestSupport.h"
 #include "math/QoUtCompress.h"
+#include "time/TimeTestSupport.h"
 #include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
@@ -40,8 +40,10 @@ class Catalog : public TimeTest {
     QoErr err = 99;
     char out[QO_UT_TEXT_SIZE];
     QoUtUnitsConvertText(in, from, out, to, err);
-    if (errOut) *errOut = err;
-    else EXPECT_EQ(err, 0u) << in << " " << from << "->" << to;
+    if (errOut)
+      *errOut = err;
+    else
+      EXPECT_EQ(err, 0u) << in << " " << from << "->" << to;
     return out;
   }
 };
@@ -55,15 +57,24 @@ struct DimRow {
 
 // Dimensions with their names, kinds, internal and default units and unit counts.
 const DimRow kDims[] = {
-    {0, "DistanceUnit", 2, 3, 4, 8},          {18, "SmallDistanceUnit", 2, 25, 25, 7},
-    {1, "TimeUnit", 2, 40, 40, 5},            {3, "AngleUnit", 4, 61, 60, 7},
-    {8, "MassUnit", 2, 80, 80, 2},            {2, "DateFormat", 3, 300, 305, 19},
-    {19, "LatitudeUnit", 4, 141, 140, 4},     {20, "LongitudeUnit", 4, 144, 143, 4},
-    {21, "DurationUnit", 3, 170, 171, 2},     {9, "PowerUnit", 2, 106, 106, 7},
-    {10, "FrequencyUnit", 2, 120, 123, 5},    {24, "RatioUnit", 2, 241, 241, 2},
-    {23, "SmallTimeUnit", 2, 230, 230, 5},    {25, "RcsUnit", 2, 251, 251, 2},
-    {26, "DopplerVelocityUnit", 2, 260, 260, 5}, {27, "SARTimeResProdUnit", 2, 270, 270, 2},
-    {29, "PowerDensityUnit", 2, 291, 291, 2}, {22, "Temperature", 2, 222, 222, 3},
+    {0, "DistanceUnit", 2, 3, 4, 8},
+    {18, "SmallDistanceUnit", 2, 25, 25, 7},
+    {1, "TimeUnit", 2, 40, 40, 5},
+    {3, "AngleUnit", 4, 61, 60, 7},
+    {8, "MassUnit", 2, 80, 80, 2},
+    {2, "DateFormat", 3, 300, 305, 19},
+    {19, "LatitudeUnit", 4, 141, 140, 4},
+    {20, "LongitudeUnit", 4, 144, 143, 4},
+    {21, "DurationUnit", 3, 170, 171, 2},
+    {9, "PowerUnit", 2, 106, 106, 7},
+    {10, "FrequencyUnit", 2, 120, 123, 5},
+    {24, "RatioUnit", 2, 241, 241, 2},
+    {23, "SmallTimeUnit", 2, 230, 230, 5},
+    {25, "RcsUnit", 2, 251, 251, 2},
+    {26, "DopplerVelocityUnit", 2, 260, 260, 5},
+    {27, "SARTimeResProdUnit", 2, 270, 270, 2},
+    {29, "PowerDensityUnit", 2, 291, 291, 2},
+    {22, "Temperature", 2, 222, 222, 3},
 };
 
 // One unit of each linear unit in its dimension's base, from the physical definitions.
@@ -72,16 +83,59 @@ struct Linear {
   double base;
 };
 const Linear kLinear[] = {
-    {5, 1.495978e11}, {6, 6378140.0}, {0, 0.3048},  {1, 1609.344}, {2, 1852.0}, {3, 1.0},
-    {4, 1000.0},      {7, 304.8},     {23, 1e-6},   {24, 1e-9},    {26, 0.3048}, {20, 0.0254},
-    {25, 1.0},        {21, 0.01},     {22, 0.001},  {40, 1},       {41, 60},     {42, 3600},
-    {43, 86400},      {44, 864},      {230, 1},     {231, 1e-3},   {232, 1e-6},  {233, 1e-9},
-    {234, 1e-12},     {241, 1},       {251, 1},     {291, 1},      {260, 1},     {261, 0.3048},
-    {262, 1 / 3.6},   {263, 1852.0 / 3600}, {264, 1609.344 / 3600}, {270, 1}, {271, 1e-3},
-    {61, 1},          {62, M_PI / 648000}, {63, M_PI / 10800}, {60, M_PI / 180},
-    {66, M_PI / 43200}, {80, 1},      {81, 0.45359237}, {100, 1e-3}, {101, 1}, {102, 1e3},
-    {103, 1e6},       {104, 1e9},     {120, 1},     {121, 1e3},    {122, 1e6},   {123, 1e9},
-    {124, 1e12},      {222, 1},
+    {5, 1.495978e11},
+    {6, 6378140.0},
+    {0, 0.3048},
+    {1, 1609.344},
+    {2, 1852.0},
+    {3, 1.0},
+    {4, 1000.0},
+    {7, 304.8},
+    {23, 1e-6},
+    {24, 1e-9},
+    {26, 0.3048},
+    {20, 0.0254},
+    {25, 1.0},
+    {21, 0.01},
+    {22, 0.001},
+    {40, 1},
+    {41, 60},
+    {42, 3600},
+    {43, 86400},
+    {44, 864},
+    {230, 1},
+    {231, 1e-3},
+    {232, 1e-6},
+    {233, 1e-9},
+    {234, 1e-12},
+    {241, 1},
+    {251, 1},
+    {291, 1},
+    {260, 1},
+    {261, 0.3048},
+    {262, 1 / 3.6},
+    {263, 1852.0 / 3600},
+    {264, 1609.344 / 3600},
+    {270, 1},
+    {271, 1e-3},
+    {61, 1},
+    {62, M_PI / 648000},
+    {63, M_PI / 10800},
+    {60, M_PI / 180},
+    {66, M_PI / 43200},
+    {80, 1},
+    {81, 0.45359237},
+    {100, 1e-3},
+    {101, 1},
+    {102, 1e3},
+    {103, 1e6},
+    {104, 1e9},
+    {120, 1},
+    {121, 1e3},
+    {122, 1e6},
+    {123, 1e9},
+    {124, 1e12},
+    {222, 1},
 };
 
 }  // namespace
@@ -118,7 +172,7 @@ TEST_F(Catalog, EveryDimensionWithItsUnits) {
     int32_t id;
     const char* format;
     const char* abbrev;
-  } derived[] = {{12, "%.6f", "km^2"},     {4, "%.6f", "km/sec"},     {11, "%.6f", "km/sec^2"},
+  } derived[] = {{12, "%.6f", "km^2"},     {4, "%.6f", "km/sec"},      {11, "%.6f", "km/sec^2"},
                  {7, "%.6f", "deg/sec"},   {13, "%.3f", "km^3/sec^2"}, {14, "%.3g", "km^2/sec^2"},
                  {15, "%.3g", "km^2/sec"}, {16, "%.3g", "kmdeg"},      {17, "%.3g", "deg^2"},
                  {28, "%.3f", "GHz/sec"}};
@@ -225,8 +279,10 @@ TEST_F(Catalog, AngleTextsBothWays) {
   };
   for (auto& c : cases) {
     std::string t = Text(c.text, c.from, c.to);
-    if (std::strpbrk(c.out, ":;")) EXPECT_EQ(t, c.out) << c.text;
-    else EXPECT_NEAR(std::atof(t.c_str()), std::atof(c.out), 1e-9) << c.text << " -> " << t;
+    if (std::strpbrk(c.out, ":;"))
+      EXPECT_EQ(t, c.out) << c.text;
+    else
+      EXPECT_NEAR(std::atof(t.c_str()), std::atof(c.out), 1e-9) << c.text << " -> " << t;
   }
   // malformed sexagesimal texts
   for (const char* bad : {"12:30", "1234:00:00", "12:300:00", "12:3a:00", "12.5:00:00", "x"}) {

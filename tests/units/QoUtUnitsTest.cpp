@@ -10,8 +10,8 @@
 #include "core/QoUtError.h"
 #include "math/QoUtCompress.h"
 #include "math/QoUtDecibel.h"
-#include "units/QoUtUnits.h"
 #include "support/PyxTestPosts.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -140,11 +140,11 @@ TEST_F(Units, RegistrationRefusesTakenIdsAndBadDimensions) {
   QoUtUnitsAddUnit(0, 3, "m2", "Meters", "%.3f", 1, 1, nullptr, nullptr, nullptr, nullptr, -1,
                    nullptr, 0, 0, 1, 1, e);
   EXPECT_EQ(e, QO_ERR_UNITS_UNIT_TAKEN);
-  QoUtUnitsAddUnit(55, 900, "x", "X", "%.3f", 1, 1, nullptr, nullptr, nullptr, nullptr, -1,
-                   nullptr, 0, 0, 1, 1, e);
+  QoUtUnitsAddUnit(55, 900, "x", "X", "%.3f", 1, 1, nullptr, nullptr, nullptr, nullptr, -1, nullptr,
+                   0, 0, 1, 1, e);
   EXPECT_EQ(e, QO_ERR_UNITS_BAD_DIM);
-  QoUtUnitsAddUnit(4, 901, "x", "X", "%.3f", 1, 1, nullptr, nullptr, nullptr, nullptr, -1,
-                   nullptr, 0, 0, 1, 1, e);
+  QoUtUnitsAddUnit(4, 901, "x", "X", "%.3f", 1, 1, nullptr, nullptr, nullptr, nullptr, -1, nullptr,
+                   0, 0, 1, 1, e);
   EXPECT_EQ(e, QO_ERR_UNITS_BAD_DIM);
   QoTUtDimension* d = QoUtUnitsFindDimension(0, e);
   ASSERT_NE(d, nullptr);
@@ -204,8 +204,8 @@ TEST_F(Units, FindByAbbrevTakesPluralsAndHourAliases) {
   struct {
     const char* text;
     int32_t id;
-  } cases[] = {{"hours", 42}, {"HOUR", 42}, {"hr", 42}, {"Secs", 40}, {"DAYS", 43},
-               {"min", 41},   {"weeks", -1}, {"", -1}};
+  } cases[] = {{"hours", 42}, {"HOUR", 42}, {"hr", 42},    {"Secs", 40},
+               {"DAYS", 43},  {"min", 41},  {"weeks", -1}, {"", -1}};
   for (auto& c : cases) {
     EXPECT_EQ(QoUtUnitsFindByAbbrev(t, c.text, e), c.id) << c.text;
     EXPECT_EQ(e, c.id < 0 ? QO_ERR_UNITS_CONV : 0u) << c.text;
@@ -436,8 +436,8 @@ TEST_F(Units, CopiesAreFreedWithoutTouchingTheRegistry) {
   QoTUtDimension* power = QoUtUnitsFindDimension(9, e);
   QoTUtDimension* vel = QoUtUnitsFindDimension(4, e);
   // a parameter text and label of its own on one unit
-  QoUtUnitsAddUnit(1, 45, "ms", "Mission Seconds", "%.3f", 1, 1, nullptr, nullptr, nullptr,
-                   nullptr, 2, "Mission Start:", 0, 0, 1, 1, e);
+  QoUtUnitsAddUnit(1, 45, "ms", "Mission Seconds", "%.3f", 1, 1, nullptr, nullptr, nullptr, nullptr,
+                   2, "Mission Start:", 0, 0, 1, 1, e);
   ASSERT_EQ(e, 0u);
   QoUtUnitsSetParameterText(1, 45, "1 Jan 1992 00:00:00.00", e);
   ASSERT_EQ(e, 0u);

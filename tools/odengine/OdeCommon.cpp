@@ -93,7 +93,8 @@ bool CardDate(const std::string& text, double& epSec) {
 }
 
 int Fatal(const char* program, const std::string& what) {
-  std::printf("********** FATAL ERROR **********\n in %s\n %s: %s\n", program, program, what.c_str());
+  std::printf("********** FATAL ERROR **********\n in %s\n %s: %s\n", program, program,
+              what.c_str());
   std::fflush(stdout);
   return 2;
 }
@@ -140,7 +141,9 @@ std::vector<const std::string*> Cards(const std::vector<std::string>& cards, con
 
 namespace ode {
 
-bool KnownMeasurementCode(long code) { return code == 51 || code == 52 || code == 17 || code == 18; }
+bool KnownMeasurementCode(long code) {
+  return code == 51 || code == 52 || code == 17 || code == 18;
+}
 
 bool ParseMeasurement(const std::string& line, Measurement& m, std::string& why) {
   int y, mo, d, h, mi, used = 0;
@@ -148,8 +151,8 @@ bool ParseMeasurement(const std::string& line, Measurement& m, std::string& why)
   char rest[2];
   long sat, sta, code;
   double value;
-  if (std::sscanf(line.c_str(), "%4d-%2d-%2d %2d:%2d:%lf %ld %ld %ld %lf%n", &y, &mo, &d, &h, &mi, &s, &sat, &sta,
-                  &code, &value, &used) != 10) {
+  if (std::sscanf(line.c_str(), "%4d-%2d-%2d %2d:%2d:%lf %ld %ld %ld %lf%n", &y, &mo, &d, &h, &mi,
+                  &s, &sat, &sta, &code, &value, &used) != 10) {
     why = "expected \"YYYY-MM-DD hh:mm:ss.ssssss satellite station code value\"";
     return false;
   }
@@ -193,7 +196,8 @@ bool ParseMeasurement(const std::string& line, Measurement& m, std::string& why)
 
 std::string FormatMeasurement(const Measurement& m) {
   char b[160];
-  std::snprintf(b, sizeof b, "%s %7ld %8ld %2ld %.17g", m.when.c_str(), m.sat, m.sta, m.code, m.value);
+  std::snprintf(b, sizeof b, "%s %7ld %8ld %2ld %.17g", m.when.c_str(), m.sat, m.sta, m.code,
+                m.value);
   return b;
 }
 

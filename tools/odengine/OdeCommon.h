@@ -54,7 +54,7 @@ namespace ode {
 // UTC; codes 51 two-way range (m), 52 two-way range rate (m/s), 17 azimuth and
 // 18 elevation (rad). The formatted and merged files hold the same lines.
 struct Measurement {
-  double t = 0;  // UTC epoch seconds of the time library
+  double t = 0;      // UTC epoch seconds of the time library
   std::string when;  // the date and time as read
   long sat = 0, sta = 0, code = 0;
   double value = 0;

@@ -45,7 +45,7 @@ constexpr double kC = 299792458.0;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 constexpr double kArcsec = kDeg / 3600.0;
-constexpr double kGrid = 60.0;   // s, the step of the propagated grid the measurements read
+constexpr double kGrid = 60.0;  // s, the step of the propagated grid the measurements read
 constexpr double kMargin = 600.0;
 
 struct Station {
@@ -103,13 +103,13 @@ struct Param {
   int owner = 0;     // satellite index, or bias index
   int component = 0;
   double value = 0, apriori = 0, sigma = 0;  // sigma 0: no a-priori weight
-  double code = 0;                          // its covariance-file code
-  double before = 0;                        // the value before the last correction
+  double code = 0;                           // its covariance-file code
+  double before = 0;                         // the value before the last correction
 };
 
 // A trajectory grid: Lagrange interpolation of ten points about the time.
-void Interpolate(const Satellite& s, const std::vector<double>& pos, const std::vector<double>& vel, double t,
-                 double* r, double* v) {
+void Interpolate(const Satellite& s, const std::vector<double>& pos, const std::vector<double>& vel,
+                 double t, double* r, double* v) {
   const int n = int(pos.size() / 3);
   const double u = (t - s.gridStart) / kGrid;
   int i0 = int(std::floor(u)) - 4;
@@ -123,7 +123,9 @@ void Interpolate(const Satellite& s, const std::vector<double>& pos, const std::
   }
   for (int c = 0; c < 3; ++c) {
     double a = 0, b = 0;
-    for (int i = 0; i < 10; ++i) a += w[i] * pos[3 * size_t(i0 + i) + size_t(c)], b += w[i] * vel[3 * size_t(i0 + i) + size_t(c)];
+    for (int i = 0; i < 10; ++i)
+      a += w[i] * pos[3 * size_t(i0 + i) + size_t(c)],
+          b += w[i] * vel[3 * size_t(i0 + i) + size_t(c)];
     r[c] = a;
     v[c] = b;
   }
@@ -154,8 +156,9 @@ void StationAt(const Station& st, double t, double* r, double* v, double* a, dou
 struct Computed {
   double value, elevation, azimuth;
 };
-Computed Model(const Obs& o, const Satellite& s, const std::vector<double>& pos, const std::vector<double>& vel,
-               const Station& st, const double* R, const double* V, const double* A, const double* i2f) {
+Computed Model(const Obs& o, const Satellite& s, const std::vector<double>& pos,
+               const std::vector<double>& vel, const Station& st, const double* R, const double* V,
+               const double* A, const double* i2f) {
   double rs[3], vs[3], d[3];
   double tb = o.m.t, rho = 0;
   for (int it = 0; it < 4; ++it) {
@@ -257,7 +260,8 @@ void Horizon(Station& st, double a, double invFlat) {
     lat = std::atan2(z + e2 * n * s, p);
   }
   const double cl = std::cos(lat), sl = std::sin(lat), co = std::cos(lon), so = std::sin(lon);
-  const double up[3] = {cl * co, cl * so, sl}, east[3] = {-so, co, 0}, north[3] = {-sl * co, -sl * so, cl};
+  const double up[3] = {cl * co, cl * so, sl}, east[3] = {-so, co, 0},
+               north[3] = {-sl * co, -sl * so, cl};
   std::memcpy(st.up, up, sizeof up);
   std::memcpy(st.east, east, sizeof east);
   std::memcpy(st.north, north, sizeof north);
@@ -272,10 +276,14 @@ int CovIndex(int i, int j) {
 
 const char* ResidualName(long code) {
   switch (code) {
-    case 51: return "2W RANGE  ";
-    case 52: return "2W RRATE  ";
-    case 17: return "AZIMUTH   ";
-    default: return "ELEVATN   ";
+    case 51:
+      return "2W RANGE  ";
+    case 52:
+      return "2W RRATE  ";
+    case 17:
+      return "AZIMUTH   ";
+    default:
+      return "ELEVATN   ";
   }
 }
 // The printout's units: observations km, m/s, degrees; residuals m, cm/s, arc seconds.
@@ -283,7 +291,8 @@ double ObsUnit(long code) { return code == 51 ? 1000.0 : code == 52 ? 1.0 : kDeg
 double ResUnit(long code) { return code == 51 ? 1.0 : code == 52 ? 0.01 : kArcsec; }
 
 struct Run {
-  Run(const Interface& i, const std::map<int, std::string>& u, const RunFiles& r) : in(i), units(u), rf(r) {}
+  Run(const Interface& i, const std::map<int, std::string>& u, const RunFiles& r)
+      : in(i), units(u), rf(r) {}
   const Interface& in;
   const std::map<int, std::string>& units;
   const RunFiles& rf;
@@ -301,11 +310,13 @@ struct Run {
   std::vector<Obs> obs;
   std::vector<Param> params;
   std::string why;
-  std::set<std::string> notes;  // said once in the printout
+  std::set<std::string> notes;           // said once in the printout
   std::map<long, long> unknownStations;  // measurements of stations without a card, by station
 
   // A parameter the cards ask to estimate that this engine holds at its card value.
-  void Unmade(const std::string& what) { notes.insert(what + " IS TO BE ESTIMATED; THIS ENGINE HOLDS IT AT ITS CARD VALUE"); }
+  void Unmade(const std::string& what) {
+    notes.insert(what + " IS TO BE ESTIMATED; THIS ENGINE HOLDS IT AT ITS CARD VALUE");
+  }
 
   int StationIndex(long id) const {
     for (size_t i = 0; i < stations.size(); ++i)
@@ -326,17 +337,20 @@ struct Run {
   bool ReadCards() {
     const std::string* refsys = OneCard(in, "REFSYS");
     if (!refsys || !CardDate(Field(*refsys, 20, 20), ref)) return Fail("REFSYS: no reference date");
-    if (!J2000ToTod(ref, refMtx)) return Fail("the reference date is outside the Earth orientation model");
+    if (!J2000ToTod(ref, refMtx))
+      return Fail("the reference date is outside the Earth orientation model");
     for (const std::string* c : Cards(in.cards, "EARTH ")) {
       if (c->size() > 8 && (*c)[8] == '1') {
         double gmSigma = 0;
-        if (Number(*c, 24, 20, gmSigma) && gmSigma > 0) Unmade("THE GRAVITATIONAL PARAMETER (EARTH SIGMA CARD)");
+        if (Number(*c, 24, 20, gmSigma) && gmSigma > 0)
+          Unmade("THE GRAVITATIONAL PARAMETER (EARTH SIGMA CARD)");
         continue;
       }
       Number(*c, 44, 15, earthA);
       Number(*c, 59, 13, earthInvFlat);
     }
-    if (const std::string* c = OneCard(in, "EDIT  ")) Number(*c, 24, 20, edSigMult), Number(*c, 44, 15, initialRms);
+    if (const std::string* c = OneCard(in, "EDIT  "))
+      Number(*c, 24, 20, edSigMult), Number(*c, 44, 15, initialRms);
     long most = 0;
     if (Integer(*refsys, 6, 2, most) && most > 0) maxIter = int(most);
     smatrx = OneCard(in, "SMATRX") != nullptr;
@@ -360,12 +374,14 @@ struct Run {
         } else {
           Station st;
           st.name = Field(c, 0, 8);
-          if (!Integer(c, 12, 8, st.id) || !Number(c, 20, 15, st.rf[0]) || !Number(c, 35, 15, st.rf[1]) ||
-              !Number(c, 50, 15, st.rf[2]))
-            return Fail("station card \"" + c + "\": an ID and an Earth-fixed X, Y and Z are needed");
+          if (!Integer(c, 12, 8, st.id) || !Number(c, 20, 15, st.rf[0]) ||
+              !Number(c, 35, 15, st.rf[1]) || !Number(c, 50, 15, st.rf[2]))
+            return Fail("station card \"" + c +
+                        "\": an ID and an Earth-fixed X, Y and Z are needed");
           st.elCut = elCut * kDeg;
           elCut = 0;
-          if (adjusted) Unmade("THE POSITION OF STATION " + std::to_string(st.id) + " (ADJUSTED CARD)");
+          if (adjusted)
+            Unmade("THE POSITION OF STATION " + std::to_string(st.id) + " (ADJUSTED CARD)");
           adjusted = false;
           stations.push_back(st);
         }
@@ -377,20 +393,25 @@ struct Run {
         sats.push_back(s);
         cur = &sats.back();
       } else if (c.rfind("EPOCH", 0) == 0 && cur) {
-        cur->hasEpoch = CardDate(Field(c, 20, 20), cur->epoch) && CardDate(Field(c, 40, 20), cur->start) &&
+        cur->hasEpoch = CardDate(Field(c, 20, 20), cur->epoch) &&
+                        CardDate(Field(c, 40, 20), cur->start) &&
                         CardDate(Field(c, 60, 20), cur->stop);
         if (!cur->hasEpoch) return Fail("EPOCH: the epoch, start and stop must be dates");
       } else if (c.rfind("ELEMS1", 0) == 0 && cur) {
         for (int i = 0; i < 3; ++i)
-          if (!Number(c, 20 + 20 * size_t(i), 20, cur->x[i])) return Fail("ELEMS1: the position must be three numbers");
+          if (!Number(c, 20 + 20 * size_t(i), 20, cur->x[i]))
+            return Fail("ELEMS1: the position must be three numbers");
       } else if (c.rfind("ELEMS2", 0) == 0 && cur) {
         for (int i = 0; i < 3; ++i)
-          if (!Number(c, 20 + 20 * size_t(i), 20, cur->x[3 + i])) return Fail("ELEMS2: the velocity must be three numbers");
+          if (!Number(c, 20 + 20 * size_t(i), 20, cur->x[3 + i]))
+            return Fail("ELEMS2: the velocity must be three numbers");
         cur->hasState = true;
       } else if (c.rfind("DRAG ", 0) == 0 || c.rfind("SOLRAD", 0) == 0) {
         long sid = 0;
         const int k = SatIndex(id(sid) ? sid : -1);
-        if (k < 0) return Fail(c.substr(0, 6) + ": tracking ID " + std::to_string(sid) + " has no SATPAR card");
+        if (k < 0)
+          return Fail(c.substr(0, 6) + ": tracking ID " + std::to_string(sid) +
+                      " has no SATPAR card");
         const bool drag = c[0] == 'D';
         double v = 0, sg = 0;
         Number(c, 24, 20, v);
@@ -404,19 +425,23 @@ struct Run {
         if (k < 0) continue;
         Satellite& s = sats[size_t(k)];
         s.hasOrb = Integer(c, 8, 2, s.orbUnit) && CardDate(Field(c, 24, 20), s.orbStart) &&
-                   CardDate(Field(c, 44, 15), s.orbStop) && Number(c, 59, 13, s.orbStep) && s.orbStep > 0 &&
-                   s.orbStop > s.orbStart;
-        if (!s.hasOrb) return Fail("ORBFIL: a unit, a start, a stop after it and a step greater than 0 are needed");
+                   CardDate(Field(c, 44, 15), s.orbStop) && Number(c, 59, 13, s.orbStep) &&
+                   s.orbStep > 0 && s.orbStop > s.orbStart;
+        if (!s.hasOrb)
+          return Fail(
+              "ORBFIL: a unit, a start, a stop after it and a step greater than 0 are needed");
       } else if (c.rfind("VARCOV", 0) == 0) {
         long sid = 0, line = 0;
         const int k = SatIndex(id(sid) ? sid : -1);
         if (k < 0 || !Integer(c, 10, 2, line)) return Fail("VARCOV: no satellite or line number");
-        static const int kFirst[8][2] = {{10, 0}, {11, 4}, {20, 6}, {21, 10}, {30, 11}, {40, 15}, {50, 18}, {60, 20}};
+        static const int kFirst[8][2] = {{10, 0},  {11, 4},  {20, 6},  {21, 10},
+                                         {30, 11}, {40, 15}, {50, 18}, {60, 20}};
         static const int kCount[8] = {4, 2, 4, 1, 4, 3, 2, 1};
         static const size_t kAt[4] = {24, 44, 59, 72}, kWidth[4] = {20, 15, 13, 8};
         for (int r = 0; r < 8; ++r)
           if (kFirst[r][0] == line)
-            for (int j = 0; j < kCount[r]; ++j) Number(c, kAt[j], kWidth[j], sats[size_t(k)].cov[kFirst[r][1] + j]);
+            for (int j = 0; j < kCount[r]; ++j)
+              Number(c, kAt[j], kWidth[j], sats[size_t(k)].cov[kFirst[r][1] + j]);
       } else if (c.rfind("DELAY ", 0) == 0) {
         long sta = 0, sat = 0;
         double d = 0;
@@ -441,8 +466,8 @@ struct Run {
         if (b.kind != 0) {
           // scale and time biases are not modelled
           if (b.sigma > 0)
-            Unmade(std::string(b.kind == 100 ? "THE SCALE" : "THE TIME") + " BIAS OF STATION " + std::to_string(b.sta) +
-                   " (" + c.substr(0, 6) + "CARD)");
+            Unmade(std::string(b.kind == 100 ? "THE SCALE" : "THE TIME") + " BIAS OF STATION " +
+                   std::to_string(b.sta) + " (" + c.substr(0, 6) + "CARD)");
           continue;
         }
         biases.push_back(b);
@@ -455,7 +480,8 @@ struct Run {
       } else if (c.rfind("ACCEL", 0) == 0 && c.size() > 7 && c[7] == '1') {
         long sat = 0;
         id(sat);
-        Unmade("AN ACCELERATION OF SATELLITE " + std::to_string(sat) + " (" + c.substr(0, 7) + " CARD)");
+        Unmade("AN ACCELERATION OF SATELLITE " + std::to_string(sat) + " (" + c.substr(0, 7) +
+               " CARD)");
       } else if (c.rfind("SIGMA ", 0) == 0) {
         SigmaCard s;
         Integer(c, 6, 8, s.sta);
@@ -472,16 +498,20 @@ struct Run {
     if (sats.empty()) return Fail("the cards hold no satellite (SATPAR)");
     for (const Satellite& s : sats)
       if (!s.hasEpoch || !s.hasState)
-        return Fail("satellite " + std::to_string(s.id) + ": the EPOCH, ELEMS1 and ELEMS2 cards are needed");
+        return Fail("satellite " + std::to_string(s.id) +
+                    ": the EPOCH, ELEMS1 and ELEMS2 cards are needed");
     for (Station& st : stations) Horizon(st, earthA, earthInvFlat);
     for (const Bias& b : biases)
-      if (StationIndex(b.sta) < 0) return Fail("a bias card names station " + std::to_string(b.sta) + ", which has no station card");
+      if (StationIndex(b.sta) < 0)
+        return Fail("a bias card names station " + std::to_string(b.sta) +
+                    ", which has no station card");
     return true;
   }
 
   double SigmaOf(const Measurement& m) const {
     for (const SigmaCard& s : sigmas)
-      if (s.code == m.code && (s.sta == 0 || s.sta == m.sta) && (s.sat == 0 || s.sat == m.sat)) return s.sigma;
+      if (s.code == m.code && (s.sta == 0 || s.sta == m.sta) && (s.sat == 0 || s.sat == m.sat))
+        return s.sigma;
     // without a card: a metre, a centimetre a second, a hundredth of a degree
     return m.code == 51 ? 1.0 : m.code == 52 ? 0.01 : 0.01 * kDeg;
   }
@@ -489,14 +519,16 @@ struct Run {
   bool ReadTracking() {
     const auto u = in.units.find(40);
     std::vector<std::string> lines;
-    if (u == in.units.end() || !ReadLines(u->second, lines)) return Fail("cannot open the merged tracking file (unit 40)");
+    if (u == in.units.end() || !ReadLines(u->second, lines))
+      return Fail("cannot open the merged tracking file (unit 40)");
     for (size_t i = 0; i < lines.size(); ++i) {
       const std::string& l = lines[i];
       const size_t a = l.find_first_not_of(" \t");
       if (a == std::string::npos || l[a] == '#') continue;
       Obs o;
       std::string w;
-      if (!ParseMeasurement(l, o.m, w)) return Fail(u->second + " line " + std::to_string(i + 1) + ": " + w);
+      if (!ParseMeasurement(l, o.m, w))
+        return Fail(u->second + " line " + std::to_string(i + 1) + ": " + w);
       o.sat = SatIndex(o.m.sat);
       o.sta = StationIndex(o.m.sta);
       if (o.sat < 0) continue;  // a satellite of no arc of this run
@@ -512,7 +544,8 @@ struct Run {
     for (const auto& [sta, n] : unknownStations)
       notes.insert(std::to_string(n) + " MEASUREMENTS OF STATION " + std::to_string(sta) +
                    ", WHICH HAS NO STATION CARD, ARE NOT USED");
-    if (obs.empty()) return Fail("no measurement of the run's satellites and stations lies in their OD spans");
+    if (obs.empty())
+      return Fail("no measurement of the run's satellites and stations lies in their OD spans");
     return true;
   }
 
@@ -535,11 +568,13 @@ struct Run {
       }
       if (s.drag && s.cdSigma > 0) {
         s.cdParam = int(params.size());
-        params.push_back({"CD", int(k), 0, s.cd, s.cd, s.cdSigma, std::stod("00000131" + Pad(s.id, 7))});
+        params.push_back(
+            {"CD", int(k), 0, s.cd, s.cd, s.cdSigma, std::stod("00000131" + Pad(s.id, 7))});
       }
       if (s.srp && s.crSigma > 0) {
         s.crParam = int(params.size());
-        params.push_back({"CR", int(k), 0, s.cr, s.cr, s.crSigma, std::stod("00000132" + Pad(s.id, 7))});
+        params.push_back(
+            {"CR", int(k), 0, s.cr, s.cr, s.crSigma, std::stod("00000132" + Pad(s.id, 7))});
       }
     }
     for (size_t k = 0; k < biases.size(); ++k) {
@@ -573,12 +608,12 @@ struct Run {
     return fs;
   }
 
-  int32_t Trajectory(Satellite& s, const double* x11, double cd, double cr, std::vector<double>& pos,
-                     std::vector<double>& vel) const {
+  int32_t Trajectory(Satellite& s, const double* x11, double cd, double cr,
+                     std::vector<double>& pos, std::vector<double>& vel) const {
     double r[3], v[3];
     StartState(s, x11, r, v);
-    return Propagate(r, v, Forces(s, cd, cr), s.epoch, s.gridStart, s.gridStart + kGrid * double(GridCount(s) - 1),
-                     kGrid, pos, vel);
+    return Propagate(r, v, Forces(s, cd, cr), s.epoch, s.gridStart,
+                     s.gridStart + kGrid * double(GridCount(s) - 1), kGrid, pos, vel);
   }
   long GridCount(const Satellite& s) const {
     double lo = s.epoch, hi = s.epoch;
@@ -588,7 +623,8 @@ struct Run {
   }
 
   std::string PropagationFailure(int32_t st) const {
-    if (st == QO_VORL_IMPACT) return "the orbit's height is less than zero: the satellite reached the Earth";
+    if (st == QO_VORL_IMPACT)
+      return "the orbit's height is less than zero: the satellite reached the Earth";
     return "the numerical propagator failed with status " + std::to_string(st);
   }
 
@@ -597,7 +633,8 @@ struct Run {
     for (Obs& o : obs) o.h.assign(np, 0.0);
     std::vector<double> R(3 * obs.size()), V(3 * obs.size()), A(3 * obs.size()), M(9 * obs.size());
     for (size_t i = 0; i < obs.size(); ++i)
-      StationAt(stations[size_t(obs[i].sta)], obs[i].m.t, &R[3 * i], &V[3 * i], &A[3 * i], &M[9 * i]);
+      StationAt(stations[size_t(obs[i].sta)], obs[i].m.t, &R[3 * i], &V[3 * i], &A[3 * i],
+                &M[9 * i]);
     for (size_t k = 0; k < sats.size(); ++k) {
       Satellite& s = sats[k];
       double lo = s.epoch;
@@ -609,7 +646,8 @@ struct Run {
       for (size_t i = 0; i < obs.size(); ++i) {
         Obs& o = obs[i];
         if (size_t(o.sat) != k) continue;
-        const Computed c = Model(o, s, s.pos, s.vel, stations[size_t(o.sta)], &R[3 * i], &V[3 * i], &A[3 * i], &M[9 * i]);
+        const Computed c = Model(o, s, s.pos, s.vel, stations[size_t(o.sta)], &R[3 * i], &V[3 * i],
+                                 &A[3 * i], &M[9 * i]);
         o.computed = c.value;
         o.elevation = c.elevation;
         o.azimuth = c.azimuth;
@@ -630,15 +668,19 @@ struct Run {
         double x[6];
         std::memcpy(x, s.x, sizeof x);
         double cd = s.cd, cr = s.cr;
-        if (p.param == s.cdParam) cd += p.step;
-        else if (p.param == s.crParam) cr += p.step;
-        else x[p.param - s.stateParam] += p.step;
+        if (p.param == s.cdParam)
+          cd += p.step;
+        else if (p.param == s.crParam)
+          cr += p.step;
+        else
+          x[p.param - s.stateParam] += p.step;
         const int32_t st2 = Trajectory(s, x, cd, cr, pos, vel);
         if (st2 != 0) return Fail(PropagationFailure(st2));
         for (size_t i = 0; i < obs.size(); ++i) {
           Obs& o = obs[i];
           if (size_t(o.sat) != k) continue;
-          const Computed c = Model(o, s, pos, vel, stations[size_t(o.sta)], &R[3 * i], &V[3 * i], &A[3 * i], &M[9 * i]);
+          const Computed c = Model(o, s, pos, vel, stations[size_t(o.sta)], &R[3 * i], &V[3 * i],
+                                   &A[3 * i], &M[9 * i]);
           o.h[size_t(p.param)] = Wrap(c.value - o.computed, o.m.code) / p.step;
         }
       }
@@ -694,7 +736,8 @@ struct Run {
         // the card's four digits can leave a tight, strongly correlated covariance not
         // positive definite: its variances alone then
         notes.insert("SATELLITE " + std::to_string(s.id) +
-                     ": THE A-PRIORI COVARIANCE IS NOT POSITIVE DEFINITE AS WRITTEN; ITS VARIANCES ARE USED");
+                     ": THE A-PRIORI COVARIANCE IS NOT POSITIVE DEFINITE AS WRITTEN; ITS VARIANCES "
+                     "ARE USED");
         for (int i = 0; i < 6; ++i)
           for (int j = 0; j < 6; ++j) c[size_t(i * 6 + j)] = i == j ? s.cov[CovIndex(i, i)] : 0.0;
         Cholesky(c, 6);
@@ -704,7 +747,8 @@ struct Run {
         for (int j = 0; j < 6; ++j) {
           const int pi = s.stateParam + i, pj = s.stateParam + j;
           N[size_t(pi * n + pj)] += ci[size_t(i * 6 + j)];
-          b[size_t(pi)] += ci[size_t(i * 6 + j)] * (params[size_t(pj)].apriori - params[size_t(pj)].value);
+          b[size_t(pi)] +=
+              ci[size_t(i * 6 + j)] * (params[size_t(pj)].apriori - params[size_t(pj)].value);
         }
     }
     for (int i = 0; i < n; ++i) {
@@ -714,7 +758,9 @@ struct Run {
       b[size_t(i)] += (p.apriori - p.value) / (p.sigma * p.sigma);
     }
     std::vector<double> L = N;
-    if (n > 0 && !Cholesky(L, n)) return Fail("the normal equations are singular: the measurements do not determine the parameters");
+    if (n > 0 && !Cholesky(L, n))
+      return Fail(
+          "the normal equations are singular: the measurements do not determine the parameters");
     P = n > 0 ? Inverse(L, n) : std::vector<double>();
     dx.assign(size_t(n), 0.0);
     for (int i = 0; i < n; ++i)
@@ -727,10 +773,14 @@ struct Run {
       Param& p = params[i];
       p.before = p.value;
       p.value += dx[i];
-      if (p.kind == "STATE") sats[size_t(p.owner)].x[p.component] = p.value;
-      else if (p.kind == "CD") sats[size_t(p.owner)].cd = p.value;
-      else if (p.kind == "CR") sats[size_t(p.owner)].cr = p.value;
-      else biases[size_t(p.owner)].value = p.value;
+      if (p.kind == "STATE")
+        sats[size_t(p.owner)].x[p.component] = p.value;
+      else if (p.kind == "CD")
+        sats[size_t(p.owner)].cd = p.value;
+      else if (p.kind == "CR")
+        sats[size_t(p.owner)].cr = p.value;
+      else
+        biases[size_t(p.owner)].value = p.value;
     }
   }
 
@@ -744,7 +794,8 @@ struct Run {
       double r[3], v[3];
       StartState(s, s.x, r, v);
       std::vector<double> pos, vel;
-      const int32_t st = Propagate(r, v, Forces(s, s.cd, s.cr), s.epoch, s.start, s.start + kGrid, kGrid, pos, vel);
+      const int32_t st = Propagate(r, v, Forces(s, s.cd, s.cr), s.epoch, s.start, s.start + kGrid,
+                                   kGrid, pos, vel);
       if (st != 0) return Abnormal(rf, PropagationFailure(st));
       Mul(refMtx, pos.data(), s.x);
       Mul(refMtx, vel.data(), s.x + 3);
@@ -793,18 +844,24 @@ struct Run {
     for (Satellite& s : sats) {
       if (!s.hasOrb) continue;
       const auto f = units.find(int(s.orbUnit));
-      if (f == units.end()) return Abnormal(rf, "ORBFIL: the file list has no file for unit " + std::to_string(s.orbUnit));
+      if (f == units.end())
+        return Abnormal(rf,
+                        "ORBFIL: the file list has no file for unit " + std::to_string(s.orbUnit));
       double r[3], v[3];
       StartState(s, s.x, r, v);
       std::vector<double> pos, vel;
-      const int32_t st = Propagate(r, v, Forces(s, s.cd, s.cr), s.epoch, s.orbStart, s.orbStop, s.orbStep, pos, vel);
-      if (st != 0) return Abnormal(rf, st < 0 ? "the ORBFIL span holds no points at its step" : PropagationFailure(st));
+      const int32_t st = Propagate(r, v, Forces(s, s.cd, s.cr), s.epoch, s.orbStart, s.orbStop,
+                                   s.orbStep, pos, vel);
+      if (st != 0)
+        return Abnormal(
+            rf, st < 0 ? "the ORBFIL span holds no points at its step" : PropagationFailure(st));
       if (!WriteTodTrajectory(f->second, int32_t(s.id), s.orbStart, s.orbStop, s.orbStep, pos, vel))
         return Abnormal(rf, "cannot write " + f->second);
     }
     if (smatrx) {
       const auto f = units.find(61);
-      if (f == units.end()) return Abnormal(rf, "SMATRX: the file list has no covariance file (unit 61)");
+      if (f == units.end())
+        return Abnormal(rf, "SMATRX: the file list has no covariance file (unit 61)");
       if (!WriteCovariance(f->second, P)) return Abnormal(rf, "cannot write " + f->second);
     }
     return 0;
@@ -867,11 +924,16 @@ struct Run {
     FILE* f = std::fopen(rf.run.c_str(), "wb");
     if (!f) return NoSuchFile(rf.run);
     std::fprintf(f, "1ENGINE WEIGHTED LEAST SQUARES FROM THE CARDS' STATE\n");
-    std::fprintf(f, " %zu MEASUREMENTS, %zu PARAMETERS, %d INNER ITERATIONS\n", obs.size(), params.size(), inner);
+    std::fprintf(f, " %zu MEASUREMENTS, %zu PARAMETERS, %d INNER ITERATIONS\n", obs.size(),
+                 params.size(), inner);
     for (const std::string& n : notes) std::fprintf(f, " WARNING: %s\n", n.c_str());
     // the summary first: the caller counts the iterations
-    std::fprintf(f, "1 RESIDUAL SUMMARY BY MEASUREMENT TYPE FOR\n GLOBAL ITERATION 1 (LAST INNER ITERATION, BEFORE ITS CORRECTION)\n");
-    std::fprintf(f, "   STATION  NUMBER    MEAN/SIGMA     RMS/SIGMA EDITED          MEAN           RMS      TYPE\n");
+    std::fprintf(f,
+                 "1 RESIDUAL SUMMARY BY MEASUREMENT TYPE FOR\n GLOBAL ITERATION 1 (LAST INNER "
+                 "ITERATION, BEFORE ITS CORRECTION)\n");
+    std::fprintf(f,
+                 "   STATION  NUMBER    MEAN/SIGMA     RMS/SIGMA EDITED          MEAN           "
+                 "RMS      TYPE\n");
     std::vector<std::pair<long, long>> keys;
     for (const Obs& o : obs)
       if (std::find(keys.begin(), keys.end(), std::make_pair(o.m.sta, o.m.code)) == keys.end())
@@ -891,8 +953,8 @@ struct Run {
       }
       const double k = n ? 1.0 / double(n) : 0.0;
       char line[160];
-      std::snprintf(line, sizeof line, "0 %8ld %7ld %13.6g %13.6g %6ld %13.6g %13.6g", sta, n, m * k,
-                    std::sqrt(s2 * k), ed, mu * k, std::sqrt(su * k));
+      std::snprintf(line, sizeof line, "0 %8ld %7ld %13.6g %13.6g %6ld %13.6g %13.6g", sta, n,
+                    m * k, std::sqrt(s2 * k), ed, mu * k, std::sqrt(su * k));
       std::string l = line;
       l.resize(96, ' ');
       l += std::string(ResidualName(code)).substr(0, 8);
@@ -901,7 +963,9 @@ struct Run {
     std::fprintf(f, "0 TOTAL NUMBER OF OBSERVATIONS = %zu\n", obs.size());
     std::fprintf(f, "NUMBER OF WEIGHTED OBSERVATIONS = %zu WEIGHTED RMS = %.6f\n", used, wrms);
     // whether this iteration's estimate settled, for the caller's convergence summary
-    std::fprintf(f, "%s\n", settled ? " CONVERGENCE OF THE INNER ITERATIONS" : " FAILED TO SETTLE IN THE INNER ITERATIONS");
+    std::fprintf(f, "%s\n",
+                 settled ? " CONVERGENCE OF THE INNER ITERATIONS"
+                         : " FAILED TO SETTLE IN THE INNER ITERATIONS");
 
     const int n = int(params.size());
     auto block = [&](const char* word, long id, const Param& p, int i) {
@@ -913,8 +977,10 @@ struct Run {
     static const char* kState[6] = {"0XPOS", "0YPOS", "0ZPOS", "0XVEL", "0YVEL", "0ZVEL"};
     for (size_t k = 0; k < sats.size(); ++k) {
       const Satellite& s = sats[k];
-      std::fprintf(f, "1ARC %ld PARAMETER ESTIMATES AT UPDATE DUE TO THE GLOBAL ITERATION 1\n", s.id);
-      std::fprintf(f, " PARAMETER      ID     A PRIORI / START, SIGMA / NEW, CHANGE, SIGMA (M, M/S)\n");
+      std::fprintf(f, "1ARC %ld PARAMETER ESTIMATES AT UPDATE DUE TO THE GLOBAL ITERATION 1\n",
+                   s.id);
+      std::fprintf(
+          f, " PARAMETER      ID     A PRIORI / START, SIGMA / NEW, CHANGE, SIGMA (M, M/S)\n");
       for (int i = 0; i < n; ++i) {
         const Param& p = params[size_t(i)];
         if (p.kind == "BIAS" || size_t(p.owner) != k) continue;
@@ -926,7 +992,8 @@ struct Run {
           if (p.kind != "BIAS") continue;
           const Bias& b = biases[size_t(p.owner)];
           char word[32];
-          std::snprintf(word, sizeof word, "0B%1d%02ld%04ld-%08ld", b.kind / 100, b.code, b.pass, b.sta);
+          std::snprintf(word, sizeof word, "0B%1d%02ld%04ld-%08ld", b.kind / 100, b.code, b.pass,
+                        b.sta);
           std::fprintf(f, "%s 0 %25.10f\n", word, p.apriori);
           std::fprintf(f, "         %25.10f %25.10f\n", p.before, p.sigma);
           std::fprintf(f, "         %25.10f %25.10f %25.10f\n", p.value, p.value - p.apriori,
@@ -935,7 +1002,9 @@ struct Run {
     }
     // the residuals of the last inner iteration, before its correction
     for (size_t k = 0; k < sats.size(); ++k) {
-      std::fprintf(f, "1 OBSERVATION RESIDUALS FOR ARC %ld AT ARC ITERATION 0 OF GLOBAL ITERATION 1\n", sats[k].id);
+      std::fprintf(f,
+                   "1 OBSERVATION RESIDUALS FOR ARC %ld AT ARC ITERATION 0 OF GLOBAL ITERATION 1\n",
+                   sats[k].id);
       for (const auto& [sta, code] : keys) {
         std::vector<const Obs*> sel;
         for (const Obs& o : obs)
@@ -949,16 +1018,19 @@ struct Run {
         put(8 + 53, std::to_string(sats[k].id));
         h.erase(h.find_last_not_of(' ') + 1);
         std::fprintf(f, "%s\n", h.c_str());
-        std::fprintf(f, " DATE     HHMM   SECONDS          OBSERVED       RESIDUAL  RATIO/SIGMA   ELEVATION    AZIMUTH\n");
+        std::fprintf(f,
+                     " DATE     HHMM   SECONDS          OBSERVED       RESIDUAL  RATIO/SIGMA   "
+                     "ELEVATION    AZIMUTH\n");
         for (const Obs* o : sel) {
           QoTUtDate c{};
           QoErr e = 0;
           QoUtDateEpSecToCal(o->m.t, &c, e);
           const long date = c.year * 10000L + (c.month + 1) * 100L + long(std::floor(c.day)) + 1;
           const long hhmm = long(c.hour) * 100 + long(c.minute);
-          std::fprintf(f, " %08ld %04ld %9.6f%20.9f%15.4f%12.3f%c%14.6f%11.6f\n", date, hhmm, c.second,
-                       o->m.value / ObsUnit(code), o->residual / ResUnit(code), o->residual / o->sigma,
-                       o->edited ? '*' : ' ', o->elevation / kDeg, o->azimuth / kDeg);
+          std::fprintf(f, " %08ld %04ld %9.6f%20.9f%15.4f%12.3f%c%14.6f%11.6f\n", date, hhmm,
+                       c.second, o->m.value / ObsUnit(code), o->residual / ResUnit(code),
+                       o->residual / o->sigma, o->edited ? '*' : ' ', o->elevation / kDeg,
+                       o->azimuth / kDeg);
         }
       }
     }
@@ -971,7 +1043,8 @@ struct Run {
 
 }  // namespace
 
-int EstimationRun(const Interface& in, const std::map<int, std::string>& units, const RunFiles& rf) {
+int EstimationRun(const Interface& in, const std::map<int, std::string>& units,
+                  const RunFiles& rf) {
   Run r(in, units, rf);
   return r.Go();
 }

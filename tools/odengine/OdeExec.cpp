@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "OdeTrajectory.h"
+#include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/bodies/QoAsJTfmMtx.h"
-#include "astro/bodies/QoAsCbEarth.h"
 #include "time/QoUtDate.h"
 
 namespace ode {
@@ -47,7 +47,8 @@ bool ForceModel(const Interface& in, const RunFiles& rf, QoTVorlForceSettings& f
   for (const std::string* c : Cards(in.cards, "EARTH ")) {
     if (c->size() > 8 && (*c)[8] == '1') continue;  // the sigma card
     long d = 0, o = 0;
-    if (Integer(*c, 14, 3, d) && Integer(*c, 17, 3, o)) fs.maxDegree = int32_t(d), fs.maxOrder = int32_t(o);
+    if (Integer(*c, 14, 3, d) && Integer(*c, 17, 3, o))
+      fs.maxDegree = int32_t(d), fs.maxOrder = int32_t(o);
   }
   fs.useSun = fs.useMoon = 0;
   for (const std::string* c : Cards(in.cards, "PLANET")) {
@@ -82,7 +83,8 @@ bool ForceModel(const Interface& in, const RunFiles& rf, QoTVorlForceSettings& f
     QoErr ee = 0;
     QoAsReadEopFile(flux->second.c_str(), ee);
     if (ee) {
-      rc = Fatal("exec", flux->second + " (unit 02) holds no Earth orientation table this engine reads");
+      rc = Fatal("exec",
+                 flux->second + " (unit 02) holds no Earth orientation table this engine reads");
       return false;
     }
   }
@@ -115,16 +117,17 @@ void TMul(const double* m, const double* v, double* o) {
   for (int i = 0; i < 3; ++i) o[i] = m[i] * v[0] + m[3 + i] * v[1] + m[6 + i] * v[2];
 }
 
-int32_t Propagate(const double* r, const double* v, const QoTVorlForceSettings& fs, double t0, double start,
-                  double stop, double step, std::vector<double>& pos, std::vector<double>& vel) {
+int32_t Propagate(const double* r, const double* v, const QoTVorlForceSettings& fs, double t0,
+                  double start, double stop, double step, std::vector<double>& pos,
+                  std::vector<double>& vel) {
   const double e1970 = Epoch1970();
   const int32_t count = QoVorlPointCount(start - e1970, stop - e1970, step);
   if (count < 1 || count > 10000000) return -1;
   pos.assign(3 * size_t(count), 0.0);
   vel.assign(3 * size_t(count), 0.0);
   if (!QoVorlAcquire()) return -2;
-  const int32_t st = QoVorlPropagateCore(r, v, fs, t0 - e1970, start - e1970, stop - e1970, step, count,
-                                         pos.data(), vel.data(), 0);
+  const int32_t st = QoVorlPropagateCore(r, v, fs, t0 - e1970, start - e1970, stop - e1970, step,
+                                         count, pos.data(), vel.data(), 0);
   QoVorlRelease();
   return st == QO_VORL_OK ? 0 : st;
 }

@@ -39,8 +39,9 @@ void TMul(const double* m, const double* v, double* o);  // o = M^T v
 
 // Propagates a J2000 state of epoch t0 over [start, stop] at the step: count points
 // (the last one at stop), positions and velocities J2000. 0, or the propagator's status.
-int32_t Propagate(const double* r, const double* v, const QoTVorlForceSettings& fs, double t0, double start,
-                  double stop, double step, std::vector<double>& pos, std::vector<double>& vel);
+int32_t Propagate(const double* r, const double* v, const QoTVorlForceSettings& fs, double t0,
+                  double start, double stop, double step, std::vector<double>& pos,
+                  std::vector<double>& vel);
 
 // Writes a trajectory file from J2000 points at start + i step (the last one at stop),
 // in the true equator and equinox of each point's date, timed in TT Julian dates.

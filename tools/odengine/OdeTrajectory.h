@@ -9,10 +9,11 @@
 namespace ode {
 
 struct TrajectoryPoint {
-  double jed;        // TT Julian date
-  double r[3], v[3]; // metres, m/s
+  double jed;         // TT Julian date
+  double r[3], v[3];  // metres, m/s
 };
 
-bool WriteTrajectory(const std::string& path, int32_t trackingId, const std::vector<TrajectoryPoint>& points);
+bool WriteTrajectory(const std::string& path, int32_t trackingId,
+                     const std::vector<TrajectoryPoint>& points);
 
 }  // namespace ode

@@ -26,16 +26,19 @@ int main() {
   std::map<int, std::string> units;
   if (!ode::ReadFileList("filist.ctl", units)) return ode::NoSuchFile("filist.ctl");
   for (int u : {5, 6, 11})
-    if (units[u].empty()) return ode::Fatal(kProg, "the file list names no file for unit " + std::to_string(u));
+    if (units[u].empty())
+      return ode::Fatal(kProg, "the file list names no file for unit " + std::to_string(u));
   ode::Interface out;
   if (!ode::ReadLines(units[5], out.cards)) return ode::NoSuchFile(units[5]);
   // the database files every run reads
   for (int u : {1, 2, 12}) {
-    if (units[u].empty()) return ode::Fatal(kProg, "the file list names no file for unit " + std::to_string(u));
+    if (units[u].empty())
+      return ode::Fatal(kProg, "the file list names no file for unit " + std::to_string(u));
     if (!Readable(units[u])) return ode::NoSuchFile(units[u]);
   }
   const bool od = !ode::Cards(out.cards, "PREPRO").empty();
-  if (od && !Readable(units[40])) return ode::NoSuchFile(units[40].empty() ? "merged.df" : units[40]);
+  if (od && !Readable(units[40]))
+    return ode::NoSuchFile(units[40].empty() ? "merged.df" : units[40]);
   if (ode::Cards(out.cards, "ENDGLB").empty() || ode::Cards(out.cards, "ENDARC").empty())
     return ode::Fatal(kProg, "the card file must hold an ENDGLB and an ENDARC card");
   for (const char* name : {"EPOCH", "REFSYS"}) {
@@ -62,7 +65,8 @@ int main() {
       if (!ode::CardDate(ode::Field(*c, 20 + 20 * i, 20), t)) continue;
       QoErr e = 0;
       const double jed = QoUtDateEpSecToJED(t, &jd, e);
-      if (jed < span[0]) beyond = " REQUESTED DATE PRECEDES THE START OF THE EPHEMERIS FILE " + units[1];
+      if (jed < span[0])
+        beyond = " REQUESTED DATE PRECEDES THE START OF THE EPHEMERIS FILE " + units[1];
       else if (jed > span[1])
         beyond = " UNEXPECTED END OF FILE ENCOUNTERED WHILE READING EPHEMERIS FILE " + units[1];
     }

@@ -32,7 +32,8 @@ int main() {
       all.push_back(m);
     }
   }
-  std::stable_sort(all.begin(), all.end(), [](const ode::Measurement& a, const ode::Measurement& b) { return a.t < b.t; });
+  std::stable_sort(all.begin(), all.end(),
+                   [](const ode::Measurement& a, const ode::Measurement& b) { return a.t < b.t; });
   FILE* f = std::fopen("merged.df", "wb");
   if (!f) return ode::NoSuchFile("merged.df");
   std::fprintf(f, "%s\n", ode::kTrackingHeader);

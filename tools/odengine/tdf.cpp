@@ -37,10 +37,14 @@ struct Unit {
 
 const char* MeasName(long code) {
   switch (code) {
-    case 51: return "2WRANGE";
-    case 52: return "2WRRATE";
-    case 17: return "AZIMUTH";
-    default: return "ELEVATN";
+    case 51:
+      return "2WRANGE";
+    case 52:
+      return "2WRRATE";
+    case 17:
+      return "AZIMUTH";
+    default:
+      return "ELEVATN";
   }
 }
 
@@ -60,7 +64,8 @@ int main() {
   std::map<int, std::string> units;
   if (!ode::ReadFileList("filist.df", units)) return ode::NoSuchFile("filist.df");
   for (int u : {5, 6, 41, 90})
-    if (units[u].empty()) return ode::Fatal(kProg, "the file list names no file for unit " + std::to_string(u));
+    if (units[u].empty())
+      return ode::Fatal(kProg, "the file list names no file for unit " + std::to_string(u));
   std::vector<std::string> cards;
   if (!ode::ReadLines(units[5], cards)) return ode::NoSuchFile(units[5]);
   double gap = 1800;
@@ -68,7 +73,8 @@ int main() {
   bool ended = false;
   for (const std::string& c : cards) {
     if (c.rfind("PASS", 0) == 0) {
-      if (!ode::Number(c, 30, 10, gap) || gap < 0) return ode::Fatal(kProg, "PASS card: no pass gap");
+      if (!ode::Number(c, 30, 10, gap) || gap < 0)
+        return ode::Fatal(kProg, "PASS card: no pass gap");
     } else if (c.rfind("DATA", 0) == 0) {
       Unit u;
       long n = 0;
@@ -84,8 +90,10 @@ int main() {
       ode::Integer(c, 15, 2, e.code);
       ode::Integer(c, 17, 7, e.sat);
       const std::string a = ode::Field(c, 40, 20), b = ode::Field(c, 60, 20);
-      if (!a.empty() && !(e.hasStart = ode::CardDate(a, e.start))) return ode::Fatal(kProg, "edit card: bad start date " + a);
-      if (!b.empty() && !(e.hasStop = ode::CardDate(b, e.stop))) return ode::Fatal(kProg, "edit card: bad stop date " + b);
+      if (!a.empty() && !(e.hasStart = ode::CardDate(a, e.start)))
+        return ode::Fatal(kProg, "edit card: bad start date " + a);
+      if (!b.empty() && !(e.hasStop = ode::CardDate(b, e.stop)))
+        return ode::Fatal(kProg, "edit card: bad stop date " + b);
       data.back().edits.push_back(e);
     } else if (c.rfind("ENDALL", 0) == 0) {
       ended = true;
@@ -98,17 +106,20 @@ int main() {
   std::fprintf(run, "1TRACKING DATA FORMATTING\n");
   for (const Unit& u : data) {
     const std::string& path = units[u.unit];
-    if (path.empty()) return ode::Fatal(kProg, "the file list names no file for unit " + std::to_string(u.unit));
+    if (path.empty())
+      return ode::Fatal(kProg, "the file list names no file for unit " + std::to_string(u.unit));
     if (u.format != 7)
       return ode::Fatal(kProg, "tracking data format " + std::to_string(u.format) + " of " + path +
                                    " is not read by this engine: only its own metric format (7)");
     std::vector<std::string> lines;
     if (!ode::ReadLines(path, lines)) return ode::NoSuchFile(path);
     size_t read = 0, selected = 0;
-    const bool anySelect = std::any_of(u.edits.begin(), u.edits.end(), [](const Edit& e) { return !e.del; });
+    const bool anySelect =
+        std::any_of(u.edits.begin(), u.edits.end(), [](const Edit& e) { return !e.del; });
     for (size_t i = 0; i < lines.size(); ++i) {
       const std::string& l = lines[i];
-      if (l.find_first_not_of(" \t") == std::string::npos || l[l.find_first_not_of(" \t")] == '#') continue;
+      if (l.find_first_not_of(" \t") == std::string::npos || l[l.find_first_not_of(" \t")] == '#')
+        continue;
       ode::Measurement m;
       std::string why;
       if (!ode::ParseMeasurement(l, m, why))
@@ -123,14 +134,16 @@ int main() {
       ++selected;
       kept.push_back(m);
     }
-    std::fprintf(run, " DATA UNIT %2d FORMAT %ld %s: %zu MEASUREMENTS READ, %zu SELECTED\n", u.unit, u.format,
-                 path.c_str(), read, selected);
+    std::fprintf(run, " DATA UNIT %2d FORMAT %ld %s: %zu MEASUREMENTS READ, %zu SELECTED\n", u.unit,
+                 u.format, path.c_str(), read, selected);
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const ode::Measurement& a, const ode::Measurement& b) { return a.t < b.t; });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const ode::Measurement& a, const ode::Measurement& b) { return a.t < b.t; });
   FILE* batch = std::fopen(units[41].c_str(), "wb");
   if (!batch) return ode::NoSuchFile(units[41]);
   std::fprintf(batch, "%s\n", ode::kTrackingHeader);
-  for (const ode::Measurement& m : kept) std::fprintf(batch, "%s\n", ode::FormatMeasurement(m).c_str());
+  for (const ode::Measurement& m : kept)
+    std::fprintf(batch, "%s\n", ode::FormatMeasurement(m).c_str());
   std::fclose(batch);
 
   // the combinations of station, satellite and measurement type, in order of first sight
@@ -143,16 +156,19 @@ int main() {
   std::fprintf(run, " STA      STA      STA      SAT      SAT      SAT   MEAS      COUNT\n");
   std::fprintf(run, " -------------------------------------------------------------------\n");
   for (const auto& k : combos)
-    std::fprintf(run, " %8ld %8ld %8ld %8ld %8ld %8ld %6ld %10ld\n", std::get<0>(k), 0L, 0L, std::get<1>(k), 0L, 0L,
-                 std::get<2>(k), counts[k]);
-  std::fprintf(run, " END OF TABLE\n %zu MEASUREMENTS WRITTEN TO THE BATCH FILE\n NORMAL EXIT\n", kept.size());
+    std::fprintf(run, " %8ld %8ld %8ld %8ld %8ld %8ld %6ld %10ld\n", std::get<0>(k), 0L, 0L,
+                 std::get<1>(k), 0L, 0L, std::get<2>(k), counts[k]);
+  std::fprintf(run, " END OF TABLE\n %zu MEASUREMENTS WRITTEN TO THE BATCH FILE\n NORMAL EXIT\n",
+               kept.size());
   std::fclose(run);
 
   // passes: a satellite, station and type whose measurements lie no more than the pass gap apart
   FILE* sum = std::fopen(units[90].c_str(), "wb");
   if (!sum) return ode::NoSuchFile(units[90]);
   std::fprintf(sum, "1TRACKING DATA SUMMARY\n");
-  std::fprintf(sum, "   NO. START    TIME     STOP     TIME   TYPE       NOBS  -  MEAS      STA      SAT  - - - -\n");
+  std::fprintf(sum,
+               "   NO. START    TIME     STOP     TIME   TYPE       NOBS  -  MEAS      STA      "
+               "SAT  - - - -\n");
   struct Pass {
     long sta, sat, code, n;
     double first, last;
@@ -171,14 +187,15 @@ int main() {
     open[k] = passes.size();
     passes.push_back({m.sta, m.sat, m.code, 1, m.t, m.t});
   }
-  std::stable_sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.first < b.first; });
+  std::stable_sort(passes.begin(), passes.end(),
+                   [](const Pass& a, const Pass& b) { return a.first < b.first; });
   long number = 0;
   for (const Pass& p : passes) {
     long d1, t1, d2, t2;
     DateTime(std::floor(p.first), d1, t1);
     DateTime(std::ceil(p.last), d2, t2);
-    std::fprintf(sum, " %5ld %08ld %06ld %08ld %06ld %-8s %6ld 0 %5ld %8ld %8ld 0 0 0 0\n", ++number, d1, t1, d2, t2,
-                 MeasName(p.code), p.n, p.code, p.sta, p.sat);
+    std::fprintf(sum, " %5ld %08ld %06ld %08ld %06ld %-8s %6ld 0 %5ld %8ld %8ld 0 0 0 0\n",
+                 ++number, d1, t1, d2, t2, MeasName(p.code), p.n, p.code, p.sta, p.sat);
   }
   std::fclose(sum);
   return 0;

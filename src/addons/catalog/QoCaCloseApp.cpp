@@ -29,14 +29,14 @@
 #include "objects/access/QoIvOps.h"
 #include "objects/access/QoIvState.h"
 #include "objects/common/QoUtPctCmplt.h"
-#include "objects/vehicles/reports/QoCaDetail.h"
 #include "objects/vehicles/QoVeConstr.h"
+#include "objects/vehicles/QoVeSatDb.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
+#include "objects/vehicles/reports/QoCaDetail.h"
 #include "objects/vehicles/reports/QoVeRpt.h"
-#include "objects/vehicles/QoVeSatDb.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "platform/PxCluster.h"
 #include "time/QoUtInterval.h"
 
@@ -45,10 +45,14 @@ namespace {
 constexpr const char* kFile = "QoCaCloseApp";
 
 void Info(const char* fmt, long long n = -1) {
-  if (n < 0) QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__, "%s", fmt);
-  else QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__, fmt, static_cast<int>(n));
+  if (n < 0)
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__, "%s", fmt);
+  else
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__, fmt, static_cast<int>(n));
 }
-void ErrorPost(QoErr code, int line, const std::string& text) { QoGdPostText(code ? code : 1, kFile, line, text); }
+void ErrorPost(QoErr code, int line, const std::string& text) {
+  QoGdPostText(code ? code : 1, kFile, line, text);
+}
 
 bool EndsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
@@ -88,7 +92,8 @@ double RadiusAt(QoTVePath* path, double t) {
 
 // The element set of a path on the built-in SGP4, as a candidate record, or null.
 QoTCaCandidate* Sgp4Of(const QoTVePath* path) {
-  if (!path->propName || std::strcmp(path->propName, "MSGP4") != 0 || !path->propData) return nullptr;
+  if (!path->propName || std::strcmp(path->propName, "MSGP4") != 0 || !path->propData)
+    return nullptr;
   auto* tle = new QoTTle();
   QoErr e = 0;
   // the set's own lines, as read: lines written again from the parsed fields round them
@@ -153,7 +158,8 @@ struct Sgp4Range {
   static double At(Sgp4Range* r, double t) { return (*r)(t); }
   static double At(PairCopy* r, double t) { return (*r)(t); }
   std::string Key(double start, double stop) const {
-    std::string k = std::string(a->tle->line1) + "\n" + a->tle->line2 + "\n" + b->tle->line1 + "\n" + b->tle->line2;
+    std::string k = std::string(a->tle->line1) + "\n" + a->tle->line2 + "\n" + b->tle->line1 +
+                    "\n" + b->tle->line2;
     k.append(reinterpret_cast<const char*>(&start), sizeof start);
     k.append(reinterpret_cast<const char*>(&stop), sizeof stop);
     return k;
@@ -166,7 +172,8 @@ struct Sgp4Range {
     // whose range has a minimum or two a revolution, still a hundred samples apart
     constexpr double kStep = 5.0, kTol = 1e-5;
     constexpr int32_t kMost = 20000;
-    const int32_t n = static_cast<int32_t>(std::clamp(std::ceil((stop - start) / kStep), 4.0, double(kMost)));
+    const int32_t n =
+        static_cast<int32_t>(std::clamp(std::ceil((stop - start) / kStep), 4.0, double(kMost)));
     const double h = (stop - start) / n;
     std::vector<double> y(static_cast<size_t>(n) + 1);
     for (int32_t j = 0; j <= n; ++j) y[j] = At(pair, j == n ? stop : start + j * h);
@@ -224,7 +231,8 @@ std::vector<QoTIvObjConstraint*> KeepConstraints(const char* path) {
   auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "Constraints", 0, e));
   for (int32_t i = 0; list && !e && i < list->count; ++i) {
     QoErr ce = 0;
-    if (QoTIvObjConstraint* c = QoIvObjConstraintCopy(static_cast<QoTIvObjConstraint*>(list->entries[i]), ce))
+    if (QoTIvObjConstraint* c =
+            QoIvObjConstraintCopy(static_cast<QoTIvObjConstraint*>(list->entries[i]), ce))
       kept.push_back(c);
   }
   return kept;
@@ -253,7 +261,9 @@ struct Progress {
 };
 QoErr RangeProgress(int32_t done, int32_t of, void* data) {
   auto* p = static_cast<Progress*>(data);
-  return p->Step(70.0 + 10.0 * done / std::max(1, of), "Applying range filter") ? QoErr{0} : QoErr{QO_CA_ERR_CANCEL};
+  return p->Step(70.0 + 10.0 * done / std::max(1, of), "Applying range filter")
+             ? QoErr{0}
+             : QoErr{QO_CA_ERR_CANCEL};
 }
 
 // Whether the satellite's element sets hold this one already. A satellite of an earlier run
@@ -281,8 +291,8 @@ bool HasSet(const char* sat, const QoTTle* tle) {
 // keeps what it held as well: the accesses of that run still look at it.
 // Answers the windows to search for the access, those within the spans propagated (a new
 // list), or null for the windows as they are.
-QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vector<double>& near, double pStart,
-                       double pStop, bool reuse) {
+QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vector<double>& near,
+                       double pStart, double pStop, bool reuse) {
   QoErr pe = 0;
   // one element set (the propagation works on the list's copy)
   auto* set = path->propName && std::strcmp(path->propName, "MSGP4") == 0 && path->elemSets &&
@@ -305,8 +315,10 @@ QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vecto
     if (!x) return;
     x->start = std::max(a, pStart);
     x->stop = std::min(b, pStop);
-    if (x->stop >= x->start) QoUtListAddEntry(x, spans, e);
-    else QoMMemFree(x, e);
+    if (x->stop >= x->start)
+      QoUtListAddEntry(x, spans, e);
+    else
+      QoMMemFree(x, e);
   };
   // within the windows, where the range filter found that the range may come within the one
   // sought: the access outside them has no interval anyway
@@ -368,7 +380,8 @@ void QoCaPrimaryRadii(QoTVePath* path, double start, double stop, double* maxR, 
       double cross = 0;
       int32_t dir = 0, n = 0;
       QoErr e = 0;
-      QoUtOptimizeFindCrossings(x, y, 2, 0, 1, 1, RadialRate, &rd, 1, &zero, 1.0, 1e-7, &n, &cross, &dir, e);
+      QoUtOptimizeFindCrossings(x, y, 2, 0, 1, 1, RadialRate, &rd, 1, &zero, 1.0, 1e-7, &n, &cross,
+                                &dir, e);
       if (n > 0) {
         // polish the zero of r.v by secant steps inside the bracket: the radius there is an
         // extremum, and a time a few seconds off costs metres on an eccentric orbit
@@ -377,8 +390,10 @@ void QoCaPrimaryRadii(QoTVePath* path, double start, double stop, double* maxR, 
           x = b - fb * (b - a) / (fb - fa);
           if (!(x > a && x < b)) x = 0.5 * (a + b);
           const double fx = RadialRate(x, &rd);
-          if ((fx > 0) == (fa > 0)) a = x, fa = fx;
-          else b = x, fb = fx;
+          if ((fx > 0) == (fa > 0))
+            a = x, fa = fx;
+          else
+            b = x, fb = fx;
           if (std::fabs(fx) < 1e-9) break;
         }
         cross = x;
@@ -397,7 +412,8 @@ void QoCaPrimaryRadii(QoTVePath* path, double start, double stop, double* maxR, 
 }
 
 // The satellite database's records of the new satellites' numbers: descriptions and names.
-void Describe(const QoTCaSettings* s, const char* anyPath, const std::map<int32_t, std::string>& made) {
+void Describe(const QoTCaSettings* s, const char* anyPath,
+              const std::map<int32_t, std::string>& made) {
   int32_t kind = 0;
   if (!s->collisionDb || !QoUtFileIsReadable(s->collisionDb, &kind) || kind != 1) {
     ErrorPost(QO_GD_ERR, __LINE__, "Could not create descriptions\n");
@@ -405,7 +421,8 @@ void Describe(const QoTCaSettings* s, const char* anyPath, const std::map<int32_
   }
   QoErr e = 0;
   QoTGdDatabase* db = QoGdGetDatabase(anyPath, "Satellite", e);
-  const QoTGdField* key = db ? QoGdFileField(QoGdSchemaFile(db, db->mainFileExt), db->keyFieldName) : nullptr;
+  const QoTGdField* key =
+      db ? QoGdFileField(QoGdSchemaFile(db, db->mainFileExt), db->keyFieldName) : nullptr;
   QoTList* files = QoGdNewFileList(e);
   if (db && key) QoGdOpenFiles(db, s->collisionDb, files, nullptr, e);
   QoTGdFileRecords* main = nullptr;
@@ -449,7 +466,8 @@ namespace {
 // as the process that screened them did), gives them what was sent, and holds the survivors
 // one process would, in the same order. False with `err` set when a process failed.
 struct SetBlock {
-  std::vector<QoTTle*> rest;  // the other blocks' sets by position in the catalogue; null when taken
+  std::vector<QoTTle*>
+      rest;  // the other blocks' sets by position in the catalogue; null when taken
   std::unordered_map<const QoTTle*, uint32_t> at;  // this block's sets and their positions
   ~SetBlock() {
     for (QoTTle* t : rest) delete t;
@@ -492,15 +510,15 @@ bool Get(const std::vector<uint8_t>& in, size_t& at, T& v) {
   return true;
 }
 
-bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pStart, double pStop, double outOfDate,
-                     const std::string& ppath, QoErr& err) {
+bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pStart, double pStop,
+                     double outOfDate, const std::string& ppath, QoErr& err) {
   QoErr e = 0;
   bool ok = screened;
   std::string why;
   if (!ok) {
     const char* t = QoUtErrorTextOf(__FILE__, err ? err : QO_GD_ERR);
-    why = "the screening of this process's share failed (error " + std::to_string(err ? err : QO_GD_ERR) + ")" +
-          (t ? std::string(": ") + t : std::string());
+    why = "the screening of this process's share failed (error " +
+          std::to_string(err ? err : QO_GD_ERR) + ")" + (t ? std::string(": ") + t : std::string());
   }
   std::vector<uint8_t> found;
   for (int32_t i = 0; ok && i < cands->count; ++i) {
@@ -526,9 +544,11 @@ bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pSt
   if (!pyx::ClusterAgree(ok, "the close-approach screening of " + ppath, why, false, &first)) {
     if (!err) err = QO_GD_ERR;
     if (ok)
-      ErrorPost(err, __LINE__,
-                "Close approach stopped: process " + std::to_string(first.rank) +
-                    (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) + "\n");
+      ErrorPost(
+          err, __LINE__,
+          "Close approach stopped: process " + std::to_string(first.rank) +
+              (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) +
+              "\n");
     return false;
   }
   // the others' survivors: their sets through the date test again, then what was found
@@ -545,14 +565,15 @@ bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pSt
     while (readable && at < all[r].size()) {
       uint32_t index = 0, nearCount = 0;
       Sent one;
-      readable = Get(all[r], at, index) && Get(all[r], at, one.windows) && index < block.rest.size() &&
-                 block.rest[index] && one.windows >= -1;
+      readable = Get(all[r], at, index) && Get(all[r], at, one.windows) &&
+                 index < block.rest.size() && block.rest[index] && one.windows >= -1;
       for (int32_t k = 0; readable && k < 2 * std::max(0, one.windows); ++k) {
         double x = 0;
         readable = Get(all[r], at, x);
         one.bounds.push_back(x);
       }
-      readable = readable && Get(all[r], at, nearCount) && nearCount <= (all[r].size() - at) / sizeof(double);
+      readable = readable && Get(all[r], at, nearCount) &&
+                 nearCount <= (all[r].size() - at) / sizeof(double);
       for (uint32_t k = 0; readable && k < nearCount; ++k) {
         double x = 0;
         readable = Get(all[r], at, x);
@@ -596,13 +617,15 @@ bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pSt
   }
   const bool whole = readable && made && static_cast<size_t>(made->count) == sent.size();
   if (made) QoUtListDeleteShallow(made, e);
-  std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::sort(order.begin(), order.end(),
+            [](const auto& x, const auto& y) { return x.first < y.first; });
   QoUtListDeleteShallow(cands, e);
   cands = QoCaNewCandidateList(e);
   for (auto& [index, c] : order) QoUtListAddEntry(c, cands, e);
   if (!whole) {
     if (!err) err = QO_GD_ERR;
-    ErrorPost(err, __LINE__, "Close approach: another process's survivors could not be made again here\n");
+    ErrorPost(err, __LINE__,
+              "Close approach: another process's survivors could not be made again here\n");
     return false;
   }
   Info("%d candidate satellites remain after the filters\n", cands->count);
@@ -639,11 +662,14 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   const bool spread = pyx::ClusterSpread();
   const size_t size = spread ? static_cast<size_t>(pyx::ClusterSize()) : 1;
   const size_t rank = spread ? static_cast<size_t>(pyx::ClusterRank()) : 0;
-  auto countOf = [&](size_t r) { return r < jobs.size() ? (jobs.size() - r + size - 1) / size : 0; };
+  auto countOf = [&](size_t r) {
+    return r < jobs.size() ? (jobs.size() - r + size - 1) / size : 0;
+  };
   std::vector<size_t> order(countOf(rank));
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
   auto length = [&](size_t k) { return jobs[rank + k * size].stop - jobs[rank + k * size].start; };
-  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return length(x) > length(y); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t x, size_t y) { return length(x) > length(y); });
   std::vector<double> found(2 * order.size());
   std::atomic<size_t> next{0};
   auto work = [&]() {
@@ -654,7 +680,8 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
       Sgp4Range::Least(job.start, job.stop, &copy, &found[2 * k], &found[2 * k + 1]);
     }
   };
-  const int32_t workers = std::max<int32_t>(1, std::min<int32_t>(QoCaWorkers(), static_cast<int32_t>(order.size())));
+  const int32_t workers =
+      std::max<int32_t>(1, std::min<int32_t>(QoCaWorkers(), static_cast<int32_t>(order.size())));
   std::vector<std::thread> threads;
   for (int32_t w = 1; w < workers; ++w) threads.emplace_back(work);
   work();
@@ -664,9 +691,11 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
     pyx::ClusterVote first;
     if (!pyx::ClusterAgree(true, "the close-approach minima of " + ppath, "", false, &first)) {
       if (!err) err = QO_GD_ERR;
-      ErrorPost(err, __LINE__,
-                "Close approach stopped: process " + std::to_string(first.rank) +
-                    (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) + "\n");
+      ErrorPost(
+          err, __LINE__,
+          "Close approach stopped: process " + std::to_string(first.rank) +
+              (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) +
+              "\n");
       return false;
     }
     std::vector<uint8_t> mine(found.size() * sizeof(double));
@@ -678,7 +707,9 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
     const std::vector<uint8_t>* bytes = spread ? &all[r] : nullptr;
     if (bytes && bytes->size() != 2 * count * sizeof(double)) {
       if (!err) err = QO_GD_ERR;
-      ErrorPost(err, __LINE__, "Close approach: process " + std::to_string(r) + " sent the minima of other intervals\n");
+      ErrorPost(
+          err, __LINE__,
+          "Close approach: process " + std::to_string(r) + " sent the minima of other intervals\n");
       return false;
     }
     for (size_t k = 0; k < count; ++k) {
@@ -741,11 +772,14 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       err = de;
       break;
     }
-    if (!s->accesses) s->accesses = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-    else QoUtListReset(s->accesses, e);
+    if (!s->accesses)
+      s->accesses = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    else
+      QoUtListReset(s->accesses, e);
     // the range constraint, or over a launch window the least range over the time slips
     QoTIvMinMax bounds{0, s->range, 0, 1};
-    QoTVeTimeSlip slip{s->launchStart, s->launchStop, s->range, 0, 0, 0, 1, 0};  // least range, within the range
+    QoTVeTimeSlip slip{
+        s->launchStart, s->launchStop, s->range, 0, 0, 0, 1, 0};  // least range, within the range
     QoTIvConstraintEdit ed = launchMode ? QoTIvConstraintEdit{"TimeSlipRange", &slip, 0}
                                         : QoTIvConstraintEdit{"Range", &bounds, 0};
     {
@@ -783,22 +817,27 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     }
     // of several processes each screens a block of the sets and says what its share left
     const bool spread = pyx::ClusterSpread();
-    auto share = [&](const char* text) { return spread ? std::string("Of this process's share, ") + text : std::string(text); };
+    auto share = [&](const char* text) {
+      return spread ? std::string("Of this process's share, ") + text : std::string(text);
+    };
     SetBlock block;
     if (spread) TakeBlock(sets, block);
     cands = QoCaDateTest(sets, pStart, pStop, s->outOfDate, e);
-    Info(share("%d candidate satellites remain after date and propagation test\n").c_str(), cands ? cands->count : 0);
+    Info(share("%d candidate satellites remain after date and propagation test\n").c_str(),
+         cands ? cands->count : 0);
     if (s->useApoPeri) {
       if (!stage(20, "Applying apogee perigee filter")) break;
       QoCaPrimaryRadii(&veh->path, s->start, s->stop, &s->maxRadius, &s->minRadius);
       QoErr fe = 0;
-      QoCaApoPeriFilter(cands, s->maxRadius + s->apoPeriPad + s->range, s->minRadius - s->apoPeriPad - s->range, fe);
+      QoCaApoPeriFilter(cands, s->maxRadius + s->apoPeriPad + s->range,
+                        s->minRadius - s->apoPeriPad - s->range, fe);
       if (fe) {
         err = fe;
         ErrorPost(err, __LINE__, "Error in apogee-perigee filter\n");
         break;
       }
-      Info(share("%d candidate satellites remain after apogee perigee filter\n").c_str(), cands->count);
+      Info(share("%d candidate satellites remain after apogee perigee filter\n").c_str(),
+           cands->count);
     }
     // the primary's own record
     if (sgp4) {
@@ -819,7 +858,8 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       }
       prim = static_cast<QoTCaCandidate*>(QoUtListRemoveNthEntry(1, pl, e));
       QoUtListDelete(pl, e);
-      if (std::fabs(prim->epoch - pStart) > s->outOfDate && std::fabs(prim->epoch - pStop) > s->outOfDate)
+      if (std::fabs(prim->epoch - pStart) > s->outOfDate &&
+          std::fabs(prim->epoch - pStop) > s->outOfDate)
         Info("Warning!!! Primary vehicle is out of date\n");
     } else {
       prim = new QoTCaCandidate();
@@ -832,7 +872,8 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         // the element sets' frame turns with the mean sidereal angle alone: the pole first
         std::vector<double> pef(eph.positions, eph.positions + 3 * static_cast<size_t>(eph.count));
         QoAsFixedToPseudoFixedPositions(eph.times, eph.count, pef.data(), ce);
-        if (!ce) QoAsFixedToMeTeArray(pef.data(), 0, eph.times, eph.count, QO_AS_METE_UT1, &mete, ce);
+        if (!ce)
+          QoAsFixedToMeTeArray(pef.data(), 0, eph.times, eph.count, QO_AS_METE_UT1, &mete, ce);
       }
       if (!mete || ce) {
         err = ce ? ce : 4000;
@@ -853,7 +894,8 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         }
       }
     }
-    const bool orbitStages = !launchMode && veh->path.kind == QO_VE_PATH_ORBIT && (s->useOrbitPath || s->useTime);
+    const bool orbitStages =
+        !launchMode && veh->path.kind == QO_VE_PATH_ORBIT && (s->useOrbitPath || s->useTime);
     if (orbitStages) {
       if (!stage(30, "Computing mean elements")) break;
       const double h = (pStop - pStart) / 2;
@@ -902,7 +944,8 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       if (!launchMode) {
         if (!step(70, "Applying range filter")) return false;
         QoErr fe = 0;
-        QoCaRangeFilter(prim, list, s->range, pStart, pStop, !quiet && prog.on ? RangeProgress : nullptr, &prog, fe);
+        QoCaRangeFilter(prim, list, s->range, pStart, pStop,
+                        !quiet && prog.on ? RangeProgress : nullptr, &prog, fe);
         if (fe == QO_CA_ERR_CANCEL) {
           cancelled = true;
           return false;
@@ -920,11 +963,14 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       if (!candidateStages(cands, false)) break;
     } else {
       const bool screened = candidateStages(cands, false);
-      if (!SpreadSurvivors(cands, block, screened && !cancelled, pStart, pStop, s->outOfDate, ppath, err)) break;
+      if (!SpreadSurvivors(cands, block, screened && !cancelled, pStart, pStop, s->outOfDate, ppath,
+                           err))
+        break;
     }
     if (cands->count == 0) break;
     // loading
-    if (!stage(80, launchMode ? "Computing close approaches over launch window" : "Loading close approach objects"))
+    if (!stage(80, launchMode ? "Computing close approaches over launch window"
+                              : "Loading close approach objects"))
       break;
     auto* root = reinterpret_cast<char*>(ExecFirst(ppath.c_str(), QO_UP, "RootPath", 0, e));
     const std::string slot = std::string(root ? root : "") + "/Satellite";
@@ -941,12 +987,15 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       if (!QoUtIsInstNameFree(slot.c_str(), name.c_str(), fe2)) {
         // a satellite of this number from an earlier run is used again when it is on MSGP4
         // with that number; another object of that name leaves the name to it
-        auto* other = reinterpret_cast<QoTVehicle*>(QoUtGetInstData((slot + "/" + name).c_str(), fe2));
+        auto* other =
+            reinterpret_cast<QoTVehicle*>(QoUtGetInstData((slot + "/" + name).c_str(), fe2));
         auto* oe = other && other->path.propName && std::strcmp(other->path.propName, "MSGP4") == 0
                        ? static_cast<QoTMsgp4Elem*>(other->path.propData)
                        : nullptr;
-        if (oe && QoVeMsgp4CatalogOf(oe->sscNumber.c_str()) == c->catalog) reuse = true;
-        else name = QoGdUniqueName(slot, name, fe2);
+        if (oe && QoVeMsgp4CatalogOf(oe->sscNumber.c_str()) == c->catalog)
+          reuse = true;
+        else
+          name = QoGdUniqueName(slot, name, fe2);
       }
       const std::string sat = slot + "/" + name;
       if (!reuse) {
@@ -972,8 +1021,11 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
       QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, windows ? windows : iv};
       QoErr xe = 0;
-      auto* access = reinterpret_cast<char*>(ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
-      auto* times = access ? reinterpret_cast<QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, e)) : nullptr;
+      auto* access = reinterpret_cast<char*>(
+          ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
+      auto* times =
+          access ? reinterpret_cast<QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, e))
+                 : nullptr;
       if (access && times && times->count > 0) {
         Exec(sat.c_str(), QO_LOCAL, "InitGfx", 0, nullptr, e);
         Exec(sat.c_str(), QO_LOCAL, "DrawGfx", 0, nullptr, e);
@@ -1002,7 +1054,8 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
 
   if (prog.on) QoUtPctCmpltEnd(prog.handle);
   if (!newSats.empty()) {
-    Info("%d satellites found to have access within the specified constraints\n", static_cast<long long>(newSats.size()));
+    Info("%d satellites found to have access within the specified constraints\n",
+         static_cast<long long>(newSats.size()));
     QoTList* l = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     for (QoWord w : newSats) QoUtListAddEntry(reinterpret_cast<void*>(w), l, e);
     ExecFirst(ppath.c_str(), QO_UP, "UiBrowsAddInstList", reinterpret_cast<QoWord>(l), e);
@@ -1052,7 +1105,8 @@ QoWord QoCaDetailsList(const char* path, QoWord data, QoWord, QoErr& err) {
       auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
       // over the slips of each of 100 samples: the least range, when it comes, and the first
       // and last slip at which the range is within the constraint
-      double least = INFINITY, leastAt = iv->start, leastSlip = 0, firstIn = INFINITY, lastIn = -INFINITY;
+      double least = INFINITY, leastAt = iv->start, leastSlip = 0, firstIn = INFINITY,
+             lastIn = -INFINITY;
       std::vector<double> slips;
       for (int j = 0; j < 100; ++j) {
         const double t = iv->start + j * (iv->stop - iv->start) / 99.0;
@@ -1067,11 +1121,14 @@ QoWord QoCaDetailsList(const char* path, QoWord data, QoWord, QoErr& err) {
         // the least range between the slip samples about the best one
         const double win = s->launchStop - s->launchStart;
         const double h = win < 600.0 ? win / 10.0 : 60.0;
-        double lo = std::max(s->launchStart, leastSlip - h), hi = std::min(s->launchStop, leastSlip + h);
+        double lo = std::max(s->launchStart, leastSlip - h),
+               hi = std::min(s->launchStop, leastSlip + h);
         for (int it = 0; it < 60 && hi - lo > 1e-4; ++it) {
           const double m1 = lo + 0.381966 * (hi - lo), m2 = lo + 0.618034 * (hi - lo);
-          if (RangeOf(leastAt + m1, &rp) < RangeOf(leastAt + m2, &rp)) hi = m2;
-          else lo = m1;
+          if (RangeOf(leastAt + m1, &rp) < RangeOf(leastAt + m2, &rp))
+            hi = m2;
+          else
+            lo = m1;
         }
         const double x = 0.5 * (lo + hi), r = RangeOf(leastAt + x, &rp);
         if (r < least) least = r, leastSlip = x;
@@ -1092,10 +1149,14 @@ QoWord QoCaDetailsList(const char* path, QoWord data, QoWord, QoErr& err) {
     for (int32_t k = 0; !launch && k < times->count; ++k) {
       auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
       double when = iv->start, least = INFINITY;
-      const auto known = direct ? s->minima.find(direct->Key(iv->start, iv->stop)) : s->minima.end();
-      if (known != s->minima.end()) when = known->second.first, least = known->second.second;
-      else if (direct) Sgp4Range::Least(iv->start, iv->stop, direct.get(), &when, &least);
-      else Sgp4Range::Least(iv->start, iv->stop, &rp, &when, &least);
+      const auto known =
+          direct ? s->minima.find(direct->Key(iv->start, iv->stop)) : s->minima.end();
+      if (known != s->minima.end())
+        when = known->second.first, least = known->second.second;
+      else if (direct)
+        Sgp4Range::Least(iv->start, iv->stop, direct.get(), &when, &least);
+      else
+        Sgp4Range::Least(iv->start, iv->stop, &rp, &when, &least);
       auto* d = static_cast<QoTCaDetail*>(QoMMemAlloc(1, sizeof(QoTCaDetail), e));
       if (!d) break;
       d->target = reinterpret_cast<QoWord>(tv);

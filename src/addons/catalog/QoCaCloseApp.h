@@ -15,12 +15,11 @@
 #include "core/QoUtObject.h"
 #include "units/QoDbUnitsBlock.h"
 
-
-
 struct QoTCaSettings {
   QoWord primary = 0;  // the vehicle whose close approaches are sought
-  QoTUnitsRec units{3, 40, 305, 60, 80, nullptr, nullptr, nullptr, nullptr, nullptr};  // abbreviations not kept
-  double start = 0, stop = 0;  // epoch seconds
+  QoTUnitsRec units{3,       40,      305,     60,      80,
+                    nullptr, nullptr, nullptr, nullptr, nullptr};  // abbreviations not kept
+  double start = 0, stop = 0;                                      // epoch seconds
   // contiguous: ClsAppRange answers the address of the first
   double range = 5000.0;
   double apoPeriPad = 30000.0;
@@ -61,6 +60,7 @@ struct QoTVePath;
 void QoCaCloseApproach(QoTCaSettings* settings, int32_t showProgress, QoErr& err);
 // Greatest and least radius of a path over [start, stop], sampled every 300 s and refined
 // where the radial rate changes sign.
-void QoCaPrimaryRadii(QoTVePath* path, double start, double stop, double* maxRadius, double* minRadius);
+void QoCaPrimaryRadii(QoTVePath* path, double start, double stop, double* maxRadius,
+                      double* minRadius);
 // The DetailsList method: a new list of QoTCaDetail over the kept accesses.
 QoWord QoCaDetailsList(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "astro/geometry/QoAsOrbitDesign.h"
 #include "astro/geometry/QoAsPosVel.h"
@@ -108,10 +108,13 @@ void PostSgp4Failure(const QoTCaCandidate* c, double start, double stop) {
   QoErr e;
   std::snprintf(text, sizeof text, "MSGP4 has failed for SSC Number %d", c->catalog);
   QoUtErrorPost(1005, text, 0, 0, e);
-  QoUtErrorPost(1005, "The most likely cause is orbit decay due to an out of date element set", 0, 0, e);
-  std::snprintf(text, sizeof text, "The start time is %lf days past the tle epoch", (start - c->epoch) / 86400.0);
+  QoUtErrorPost(1005, "The most likely cause is orbit decay due to an out of date element set", 0,
+                0, e);
+  std::snprintf(text, sizeof text, "The start time is %lf days past the tle epoch",
+                (start - c->epoch) / 86400.0);
   QoUtErrorPost(1005, text, 0, 0, e);
-  std::snprintf(text, sizeof text, "The stop time is %lf days past the tle epoch", (stop - c->epoch) / 86400.0);
+  std::snprintf(text, sizeof text, "The stop time is %lf days past the tle epoch",
+                (stop - c->epoch) / 86400.0);
   QoUtErrorPost(1005, text, 0, 0, e);
 }
 
@@ -119,8 +122,9 @@ int32_t g_workers = 0;  // 0: PYX_JOBS, else the CPU affinity
 
 // Runs fn(i) for i in [0, n) on the worker threads, each taking the next item; the calling
 // thread waits, calling wait(done) about every 2 ms (false cancels: the workers stop at their
-// next item) and going on as soon as the last worker ends. The posts the items make are handed on afterwards in index order, so the
-// outcome is the same for any number of workers. Answers false when cancelled.
+// next item) and going on as soon as the last worker ends. The posts the items make are handed on
+// afterwards in index order, so the outcome is the same for any number of workers. Answers false
+// when cancelled.
 template <class Fn, class Wait>
 bool Parallel(int32_t n, Fn fn, Wait wait) {
   if (n <= 0) return true;
@@ -148,9 +152,12 @@ bool Parallel(int32_t n, Fn fn, Wait wait) {
   };
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(k));
-  for (int32_t t = 0; t < k; ++t) threads.emplace_back(work, static_cast<int32_t>(int64_t{n} * t / k),
-                                                       static_cast<int32_t>(int64_t{n} * (t + 1) / k));
-  for (std::unique_lock<std::mutex> g(lock); finished < k;) {  // NOLINT(bugprone-infinite-loop): the workers count finished under the lock
+  for (int32_t t = 0; t < k; ++t)
+    threads.emplace_back(work, static_cast<int32_t>(int64_t{n} * t / k),
+                         static_cast<int32_t>(int64_t{n} * (t + 1) / k));
+  for (std::unique_lock<std::mutex> g(lock);
+       finished <
+       k;) {  // NOLINT(bugprone-infinite-loop): the workers count finished under the lock
     g.unlock();
     if (!stop && !wait(done.load(std::memory_order_acquire))) stop = true;
     g.lock();
@@ -174,7 +181,8 @@ void QoCaSetWorkers(int32_t n) { g_workers = n > 0 ? n : 0; }
 // ---------------------------------------------------------------- list callbacks
 
 int QoCaCandidateCompare(const void* a, const void* b) {
-  const int32_t x = static_cast<const QoTCaCandidate*>(a)->catalog, y = static_cast<const QoTCaCandidate*>(b)->catalog;
+  const int32_t x = static_cast<const QoTCaCandidate*>(a)->catalog,
+                y = static_cast<const QoTCaCandidate*>(b)->catalog;
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
@@ -236,14 +244,19 @@ double QoCaPointToOrbit(const double pt[3], QoTCaOrbitGeom& g) {
   const double z = g.R[0][2] * pt[0] + g.R[1][2] * pt[1] + g.R[2][2] * pt[2];
   const double a = g.a, e = g.e, e2 = e * e, sq = std::sqrt(std::max(0.0, 1.0 - e2));
   const double X = x + a * e, Y = y;
-  auto f = [&](double E) { return std::sin(E) * (X / a - e2 * std::cos(E)) - sq * (Y / a) * std::cos(E); };
+  auto f = [&](double E) {
+    return std::sin(E) * (X / a - e2 * std::cos(E)) - sq * (Y / a) * std::cos(E);
+  };
   double E = 0;
   if (std::fabs(X) < 1e-8) {
     E = Y < 0 ? 1.5 * kPi : 0.5 * kPi;
   } else if (std::fabs(Y) < 1e-8) {
-    if (X > e2 * a) E = 0;
-    else if (X < -e2 * a) E = kPi;
-    else E = std::acos(std::clamp(X / (e2 * a), -1.0, 1.0));
+    if (X > e2 * a)
+      E = 0;
+    else if (X < -e2 * a)
+      E = kPi;
+    else
+      E = std::acos(std::clamp(X / (e2 * a), -1.0, 1.0));
   } else {
     const double th = Wrap(std::atan2(Y, X));
     double lo = std::floor(th / (0.5 * kPi)) * 0.5 * kPi, hi = lo + 0.5 * kPi;
@@ -300,7 +313,8 @@ void QoCaRelGeomInit(const QoTCaOrbitGeom& A, const QoTCaOrbitGeom& B, QoTCaRelG
 }
 
 // The orbit lies within D of the other plane where |r sin(nu + u)| <= D / sin I_R.
-void QoCaNodeWindows(const QoTCaOrbitGeom& g, double u, const QoTCaRelGeom& rel, double D, QoTCaNodeWindows& w) {
+void QoCaNodeWindows(const QoTCaOrbitGeom& g, double u, const QoTCaRelGeom& rel, double D,
+                     QoTCaNodeWindows& w) {
   const double q = rel.sinIr > 1e-8 ? D / rel.sinIr : g.a * (1.0 + g.e);
   const double S = std::sin(u), C = std::cos(u);
   // r sin(theta) = +q: (p/q - e S) sin(theta) - e C cos(theta) = 1
@@ -339,7 +353,8 @@ bool QoCaStateAt(QoTCaCandidate* c, double t, double p[3], double v[3]) {
 }
 
 void QoCaEphemeris(QoTCaCandidate* c, double start, double stop, double step, int32_t endPoints,
-                   std::vector<double>& times, std::vector<double>& pos, std::vector<double>& vel, QoErr& err) {
+                   std::vector<double>& times, std::vector<double>& pos, std::vector<double>& vel,
+                   QoErr& err) {
   err = 0;
   times.clear();
   pos.clear();
@@ -599,8 +614,9 @@ double PathAt(double x, void* data) {
 }
 }  // namespace
 
-int32_t QoCaOrbitPathDistance(const QoTAsClassical& sa, const QoTAsClassical& sb, double pad, double* minDist,
-                              QoTCaOrbitGeom* cacheA, int32_t* cacheFilled, QoErr& err) {
+int32_t QoCaOrbitPathDistance(const QoTAsClassical& sa, const QoTAsClassical& sb, double pad,
+                              double* minDist, QoTCaOrbitGeom* cacheA, int32_t* cacheFilled,
+                              QoErr& err) {
   err = 0;
   QoTCaOrbitGeom A, B;
   if (cacheA && cacheFilled && *cacheFilled) {
@@ -638,7 +654,8 @@ int32_t QoCaOrbitPathDistance(const QoTAsClassical& sa, const QoTAsClassical& sb
         const double x[3] = {0, 10, 20}, y[3] = {prev2, prev1, d};
         double bx = 10, by = prev1;
         QoErr oe = 0;
-        QoUtOptimizeLocalSearch(x, y, 3, QO_OPT_MINIMUM, PathAt, &ps, 2, nullptr, nullptr, nullptr, &bx, &by, oe);
+        QoUtOptimizeLocalSearch(x, y, 3, QO_OPT_MINIMUM, PathAt, &ps, 2, nullptr, nullptr, nullptr,
+                                &bx, &by, oe);
         if (!oe) winBest = std::min(winBest, by);
         break;
       }
@@ -668,8 +685,10 @@ void QoCaOrbitPathFilter(QoTCaCandidate* primary, QoTList* cands, double pad, Qo
         QoErr e = 0;
         QoTCaOrbitGeom a = cache;
         int32_t f = filled;
-        const int32_t closeMid = QoCaOrbitPathDistance(primary->sets[1], c->sets[1], pad, &dMid, &a, &f, e);
-        const int32_t closeStop = QoCaOrbitPathDistance(primary->sets[2], c->sets[2], pad, &dStop, nullptr, nullptr, e);
+        const int32_t closeMid =
+            QoCaOrbitPathDistance(primary->sets[1], c->sets[1], pad, &dMid, &a, &f, e);
+        const int32_t closeStop =
+            QoCaOrbitPathDistance(primary->sets[2], c->sets[2], pad, &dStop, nullptr, nullptr, e);
         drop[i] = !closeMid && !closeStop && dStop > pad && 2 * dMid - dStop > pad;
       },
       [](int32_t) { return true; });
@@ -699,9 +718,9 @@ constexpr double kRateFloor = 2e-6;
 // How one orbit returns to the mutual node: its rate along the orbit measured from the mutual
 // node, the change of that rate, and a bound on the rate's error.
 struct Revisit {
-  double rate = 0;    // n-bar + periapsis rate - rate of the mutual node along the orbit
-  double dRate = 0;   // its change per second (the mean motion's rate)
-  double slack = 0;   // seconds of timing error per second from the reference crossing
+  double rate = 0;   // n-bar + periapsis rate - rate of the mutual node along the orbit
+  double dRate = 0;  // its change per second (the mean motion's rate)
+  double slack = 0;  // seconds of timing error per second from the reference crossing
 };
 
 // The mean argument of latitude from the mutual node.
@@ -715,8 +734,8 @@ double MeanFromNode(const QoTCaOrbitGeom& g, double u) {
 // the period's stop is held against the phase of the stop sets themselves: the difference is
 // the model's own error over the half span, and the windows widen in proportion to the time
 // from the reference crossing (twice over, as the error may grow faster than linearly).
-Revisit RevisitOf(const Orbit& o, double u, double nodeDrift, double meanMotionRate, const Orbit* atStop,
-                  double uStop, double h) {
+Revisit RevisitOf(const Orbit& o, double u, double nodeDrift, double meanMotionRate,
+                  const Orbit* atStop, double uStop, double h) {
   Revisit r;
   r.rate = o.nbar + o.periRate - nodeDrift;
   r.dRate = meanMotionRate;
@@ -731,8 +750,8 @@ Revisit RevisitOf(const Orbit& o, double u, double nodeDrift, double meanMotionR
 }
 
 // The windows of one orbit over [start, stop].
-void Windows(const Orbit& o, double u, const QoTCaRelGeom& rel, const Revisit& rv, double D, double start,
-             double stop, QoTList* out) {
+void Windows(const Orbit& o, double u, const QoTCaRelGeom& rel, const Revisit& rv, double D,
+             double start, double stop, QoTList* out) {
   QoTCaNodeWindows w;
   QoCaNodeWindows(o.g, u, rel, D, w);
   const double h = (stop - start) / 2.0, tmid = start + h;
@@ -799,9 +818,10 @@ double NodeDrift(const Orbit& x, const Orbit& y, double deltaY, double sinIr) {
 }
 }  // namespace
 
-QoTList* QoCaConjunctionWindows(double start, double stop, const QoTAsClassical& pm, const QoTAsClassical& cm,
-                                const QoTAsClassical* ps, const QoTAsClassical* cs, double primRate,
-                                double candRate, double D, QoTList** candCache, QoErr& err) {
+QoTList* QoCaConjunctionWindows(double start, double stop, const QoTAsClassical& pm,
+                                const QoTAsClassical& cm, const QoTAsClassical* ps,
+                                const QoTAsClassical* cs, double primRate, double candRate,
+                                double D, QoTList** candCache, QoErr& err) {
   err = 0;
   Orbit A, B;
   if (!OrbitOf(pm, A) || !OrbitOf(cm, B)) return nullptr;
@@ -819,14 +839,15 @@ QoTList* QoCaConjunctionWindows(double start, double stop, const QoTAsClassical&
   QoTCaRelGeom band = rel;
   if (stopOk) {
     const double irStart = 2.0 * rel.ir - rel2.ir;
-    const double least = std::min({rel.ir, rel2.ir, irStart, kPi - rel.ir, kPi - rel2.ir, kPi - irStart});
+    const double least =
+        std::min({rel.ir, rel2.ir, irStart, kPi - rel.ir, kPi - rel2.ir, kPi - irStart});
     band.sinIr = least > 0 ? std::min(rel.sinIr, std::sin(least)) : 0.0;
   }
   const double h = (stop - start) / 2.0;
-  const Revisit ra = RevisitOf(A, rel.uA, NodeDrift(A, B, rel.deltaB, rel.sinIr), primRate, stopOk ? &A2 : nullptr,
-                               rel2.uA, h);
-  const Revisit rb = RevisitOf(B, rel.uB, NodeDrift(B, A, rel.deltaA, rel.sinIr), candRate, stopOk ? &B2 : nullptr,
-                               rel2.uB, h);
+  const Revisit ra = RevisitOf(A, rel.uA, NodeDrift(A, B, rel.deltaB, rel.sinIr), primRate,
+                               stopOk ? &A2 : nullptr, rel2.uA, h);
+  const Revisit rb = RevisitOf(B, rel.uB, NodeDrift(B, A, rel.deltaA, rel.sinIr), candRate,
+                               stopOk ? &B2 : nullptr, rel2.uB, h);
   QoTList* a = NewIntervals(err);
   if (!a) return nullptr;
   Windows(A, rel.uA, band, ra, D, start, stop, a);
@@ -835,8 +856,10 @@ QoTList* QoCaConjunctionWindows(double start, double stop, const QoTAsClassical&
   if (!b) {
     b = NewIntervals(err);
     Windows(B, rel.uB, band, rb, D, start, stop, b);
-    if (candCache) *candCache = b;
-    else own = true;
+    if (candCache)
+      *candCache = b;
+    else
+      own = true;
   }
   QoUtIntervalListIntersect(a, b, a, err);
   QoErr e = 0;
@@ -844,7 +867,8 @@ QoTList* QoCaConjunctionWindows(double start, double stop, const QoTAsClassical&
   return a;
 }
 
-void QoCaTimeFilter(QoTCaCandidate* primary, QoTList* cands, double D, double start, double stop, QoErr& err) {
+void QoCaTimeFilter(QoTCaCandidate* primary, QoTList* cands, double D, double start, double stop,
+                    QoErr& err) {
   err = 0;
   const double h = (stop - start) / 2.0;
   auto rate = [&](const QoTCaCandidate* c) {
@@ -863,12 +887,13 @@ void QoCaTimeFilter(QoTCaCandidate* primary, QoTList* cands, double D, double st
         QoErr e = 0;
         QoUtListDelete(c->intervals, e);
         c->intervals =
-            QoCaConjunctionWindows(start, stop, primary->sets[1], c->sets[1], &primary->sets[2], &c->sets[2],
-                                   primRate, rate(c), D, nullptr, e);
+            QoCaConjunctionWindows(start, stop, primary->sets[1], c->sets[1], &primary->sets[2],
+                                   &c->sets[2], primRate, rate(c), D, nullptr, e);
       },
       [](int32_t) { return true; });
   std::vector<char> drop(static_cast<size_t>(n), 0);
-  for (int32_t i = 0; i < n; ++i) drop[i] = At(cands, i)->intervals && At(cands, i)->intervals->count == 0;
+  for (int32_t i = 0; i < n; ++i)
+    drop[i] = At(cands, i)->intervals && At(cands, i)->intervals->count == 0;
   Compact(cands, drop);
 }
 
@@ -895,8 +920,9 @@ namespace {
 // the distance can fall no faster than the relative speed there grows under both bodies'
 // gravity, so a sample whose distance less that fall over half a step on either side stays
 // beyond the range rules out its half steps. The rest, merged, is appended to `out`.
-void NearSpans(const std::vector<double>& t, const std::vector<double>& d, const std::vector<double>& va,
-               const std::vector<double>& vb, double start, double stop, double range, std::vector<double>& out) {
+void NearSpans(const std::vector<double>& t, const std::vector<double>& d,
+               const std::vector<double>& va, const std::vector<double>& vb, double start,
+               double stop, double range, std::vector<double>& out) {
   // two bodies above the surface: each pulled by at most 9.9 m/s^2, with room to spare
   constexpr double kMostRelAccel = 25.0;
   const size_t n = t.size();
@@ -910,15 +936,17 @@ void NearSpans(const std::vector<double>& t, const std::vector<double>& d, const
     for (int k = 0; speed && k < 3; ++k) dv[k] = va[3 * j + k] - vb[3 * j + k];
     const double v = speed ? Norm(dv) : INFINITY;
     if (d[j] - v * tau - 0.5 * kMostRelAccel * tau * tau > range) continue;
-    if (!out.empty() && out.back() >= a) out.back() = std::max(out.back(), b);
-    else out.insert(out.end(), {a, b});
+    if (!out.empty() && out.back() >= a)
+      out.back() = std::max(out.back(), b);
+    else
+      out.insert(out.end(), {a, b});
   }
 }
 
 }  // namespace
 
-void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, double start, double stop,
-                     QoTCaProgressFn progress, void* progressData, QoErr& err) {
+void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, double start,
+                     double stop, QoTCaProgressFn progress, void* progressData, QoErr& err) {
   err = 0;
   if (!cands) return;
   const int32_t total = cands->count;
@@ -949,7 +977,8 @@ void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, doub
           if (keep) {
             dist.resize(tp.size());
             for (size_t j = 0; j < tp.size(); ++j) {
-              const double dx[3] = {pp[3 * j] - pc[3 * j], pp[3 * j + 1] - pc[3 * j + 1], pp[3 * j + 2] - pc[3 * j + 2]};
+              const double dx[3] = {pp[3 * j] - pc[3 * j], pp[3 * j + 1] - pc[3 * j + 1],
+                                    pp[3 * j + 2] - pc[3 * j + 2]};
               dist[j] = Norm(dx);
             }
             Pair pair{&prim, c};
@@ -959,15 +988,17 @@ void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, doub
             int32_t found = 0;
             QoErr ce = 0;
             QoUtOptimizeFindCrossings(tp.data(), dist.data(), static_cast<int32_t>(tp.size()), 0,
-                                      static_cast<int32_t>(tp.size()) - 1, most, QoCaRangeAt, &pair, 2, &range, 0.01,
-                                      1e-8, &found, cross.data(), dirs.data(), ce);
+                                      static_cast<int32_t>(tp.size()) - 1, most, QoCaRangeAt, &pair,
+                                      2, &range, 0.01, 1e-8, &found, cross.data(), dirs.data(), ce);
             // no crossing: kept only when the distance stays below the range throughout
             if (found == 0 && dist.front() > range) keep = false;
           }
           if (keep) NearSpans(tp, dist, vp, vc, iv->start, iv->stop, range, c->near);
           QoErr e = 0;
-          if (keep) ++k;
-          else DeleteAt(c->intervals, k);
+          if (keep)
+            ++k;
+          else
+            DeleteAt(c->intervals, k);
           (void)e;
         }
       },
@@ -981,6 +1012,7 @@ void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, doub
     return;
   }
   std::vector<char> drop(static_cast<size_t>(total), 0);
-  for (int32_t i = 0; i < total; ++i) drop[i] = At(cands, i)->intervals && At(cands, i)->intervals->count == 0;
+  for (int32_t i = 0; i < total; ++i)
+    drop[i] = At(cands, i)->intervals && At(cands, i)->intervals->count == 0;
   Compact(cands, drop);
 }

@@ -30,12 +30,12 @@ struct QoTCaCandidate {
   const double* pos = nullptr;
   const double* vel = nullptr;
   int32_t cache = 0;
-  QoTAsClassical sets[3]{};  // at period start, middle and stop
-  double epoch = 0;          // epoch seconds of the set
-  QoTTle* tle = nullptr;     // owned
+  QoTAsClassical sets[3]{};      // at period start, middle and stop
+  double epoch = 0;              // epoch seconds of the set
+  QoTTle* tle = nullptr;         // owned
   QoTList* intervals = nullptr;  // QoTUtInterval, owned; null until a filter makes it
   int32_t windowCached = 0;
-  QoTList* windows = nullptr;    // own time-filter windows, owned when cached
+  QoTList* windows = nullptr;  // own time-filter windows, owned when cached
   // The range filter's spans (start, stop pairs) of its kept windows outside which the range
   // cannot come within the range sought (bounded from its samples); empty until it ran.
   std::vector<double> near;
@@ -50,7 +50,7 @@ struct QoTCaOrbitGeom {
 
 struct QoTCaRelGeom {
   double ir, sinIr, cosIr;
-  double line[3];        // unit vector of the mutual ascending node
+  double line[3];         // unit vector of the mutual ascending node
   double deltaA, deltaB;  // from each orbit's node to the mutual node
   double uA, uB;          // argument of periapsis from the mutual node, [0, 2pi)
   double ecuA, esuA, ecuB, esuB;
@@ -64,8 +64,8 @@ struct QoTCaNodeWindows {
   bool marked1, marked2;
 };
 
-// The worker threads of the filter stages: PYX_JOBS, else the processors of the CPU affinity; a count set
-// here (tests, benchmarks) wins, 0 goes back to that rule. Results do not depend on it.
+// The worker threads of the filter stages: PYX_JOBS, else the processors of the CPU affinity; a
+// count set here (tests, benchmarks) wins, 0 goes back to that rule. Results do not depend on it.
 int32_t QoCaWorkers();
 void QoCaSetWorkers(int32_t n);
 
@@ -88,7 +88,8 @@ void QoCaNodeWindows(const QoTCaOrbitGeom& g, double u, const QoTCaRelGeom& r, d
 // ---- the stages
 // Samples the object's states over [start, stop] (absolute epoch seconds in `times`).
 void QoCaEphemeris(QoTCaCandidate* c, double start, double stop, double step, int32_t endPoints,
-                   std::vector<double>& times, std::vector<double>& pos, std::vector<double>& vel, QoErr& err);
+                   std::vector<double>& times, std::vector<double>& pos, std::vector<double>& vel,
+                   QoErr& err);
 // The state at one time (epoch seconds); false when it cannot be made.
 bool QoCaStateAt(QoTCaCandidate* c, double t, double pos[3], double vel[3]);
 // Consumes the element-set list (shallow delete); answers the sorted candidate list.
@@ -102,21 +103,22 @@ bool QoCaMeanFit(const QoTAsClassical& set, double time, QoTTleElem& fitted, QoE
 // The same with the epoch already in the year-and-day form (no date conversion: workers).
 bool QoCaMeanFitAt(const QoTAsClassical& set, double epochNum, QoTTleElem& fitted);
 void QoCaMeanElements(QoTList* cands, int32_t all3, double start, double stop, QoErr& err);
-int32_t QoCaOrbitPathDistance(const QoTAsClassical& a, const QoTAsClassical& b, double pad, double* minDist,
-                              QoTCaOrbitGeom* cacheA, int32_t* cacheFilled, QoErr& err);
+int32_t QoCaOrbitPathDistance(const QoTAsClassical& a, const QoTAsClassical& b, double pad,
+                              double* minDist, QoTCaOrbitGeom* cacheA, int32_t* cacheFilled,
+                              QoErr& err);
 void QoCaOrbitPathFilter(QoTCaCandidate* primary, QoTList* cands, double pad, QoErr& err);
 // The conjunction windows of one pair as a new interval list, or null for coplanar orbits.
 // The stop sets (either may be null) bound the error of the revisit period and the turn of
 // the planes: with them the windows widen as far as the sets disagree with the model.
 QoTList* QoCaConjunctionWindows(double start, double stop, const QoTAsClassical& primMid,
                                 const QoTAsClassical& candMid, const QoTAsClassical* primStop,
-                                const QoTAsClassical* candStop, double primRate, double candRate, double distance,
-                                QoTList** candCache, QoErr& err);
-void QoCaTimeFilter(QoTCaCandidate* primary, QoTList* cands, double distance, double start, double stop,
-                    QoErr& err);
+                                const QoTAsClassical* candStop, double primRate, double candRate,
+                                double distance, QoTList** candCache, QoErr& err);
+void QoCaTimeFilter(QoTCaCandidate* primary, QoTList* cands, double distance, double start,
+                    double stop, QoErr& err);
 // Progress: (done, of) -> 1001 to cancel, or null.
 using QoTCaProgressFn = QoErr (*)(int32_t done, int32_t of, void* data);
-void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, double start, double stop,
-                     QoTCaProgressFn progress, void* progressData, QoErr& err);
+void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, double start,
+                     double stop, QoTCaProgressFn progress, void* progressData, QoErr& err);
 double QoCaRangeAt(double t, void* pair);
 // Greatest and least radius of a two-body or sampled path over [start, stop].

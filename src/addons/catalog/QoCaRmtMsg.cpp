@@ -13,15 +13,15 @@
 #include "addons/catalog/QoCaCloseApp.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoUtRmtMsg.h"
-#include "core/QoRmtMsg.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -204,10 +204,14 @@ void SetDatabase(QoTCaSettings* s, QoTRmtMsg* m) {
   std::vector<std::string> w = Words(m->args);
   const std::string db = w.empty() ? std::string() : Expanded(w[0]);
   bool ok = !db.empty() && Readable(db);
-  if (ok && EndsWith(db, ".sd")) ok = Readable(db.substr(0, db.size() - 2) + "gd");
-  else if (ok) ok = EndsWith(db, ".tce");
-  if (ok) QoCaSetDatabase(s, db);
-  else m->status = QO_RMT_FAIL;
+  if (ok && EndsWith(db, ".sd"))
+    ok = Readable(db.substr(0, db.size() - 2) + "gd");
+  else if (ok)
+    ok = EndsWith(db, ".tce");
+  if (ok)
+    QoCaSetDatabase(s, db);
+  else
+    m->status = QO_RMT_FAIL;
 }
 
 int32_t Switch(const std::string& word) {
@@ -225,28 +229,39 @@ void SetPad(QoTCaSettings* s, QoTRmtMsg* m) {
     return;
   }
   const std::string f = Upper(w[0]);
-  if (f == "APOGEEPERIGEE") s->apoPeriPad = v;
-  else if (f == "ORBITPATH") s->orbitPathPad = v;
-  else if (f == "TIME") s->timePad = v;
-  else m->status = QO_RMT_FAIL;
+  if (f == "APOGEEPERIGEE")
+    s->apoPeriPad = v;
+  else if (f == "ORBITPATH")
+    s->orbitPathPad = v;
+  else if (f == "TIME")
+    s->timePad = v;
+  else
+    m->status = QO_RMT_FAIL;
 }
 
 void UseFilter(QoTCaSettings* s, QoTRmtMsg* m) {
   std::vector<std::string> w = Words(m->args);
   const int32_t on = w.size() >= 2 ? Switch(w[1]) : -1;
   const std::string f = w.empty() ? std::string() : Upper(w[0]);
-  if (on < 0) m->status = QO_RMT_FAIL;
-  else if (f == "APOGEEPERIGEE") s->useApoPeri = on;
-  else if (f == "ORBITPATH") s->useOrbitPath = on;
-  else if (f == "TIME") s->useTime = on;
-  else m->status = QO_RMT_FAIL;
+  if (on < 0)
+    m->status = QO_RMT_FAIL;
+  else if (f == "APOGEEPERIGEE")
+    s->useApoPeri = on;
+  else if (f == "ORBITPATH")
+    s->useOrbitPath = on;
+  else if (f == "TIME")
+    s->useTime = on;
+  else
+    m->status = QO_RMT_FAIL;
 }
 
 void CloseApproachCmd(const char* path, QoTCaSettings* s, QoTRmtMsg* m) {
   QoErr ce = 0;
   ExecFirst(path, QO_LOCAL, "CloseApproach", reinterpret_cast<QoWord>(m), ce);
-  if (ce) m->status = QO_RMT_FAIL;
-  else Reply(m, s);
+  if (ce)
+    m->status = QO_RMT_FAIL;
+  else
+    Reply(m, s);
 }
 
 using CatalogCmdFn = void (*)(const char* path, QoTCaSettings* s, QoTRmtMsg* m);
@@ -267,7 +282,8 @@ QoWord RemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!m || !m->command || !s) return 0;
   const QoTRmtStatus previous = m->status;
   m->status = QO_RMT_OK;
-  for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = m->command; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   if (m->units) {
     s->units.distUnit = m->units->distUnit;
     s->units.timeUnit = m->units->timeUnit;
@@ -275,16 +291,20 @@ QoWord RemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
     s->units.angleUnit = m->units->angleUnit;
     s->units.massUnit = m->units->massUnit;
   }
-  if (const auto* row = QoRmtFindCmd(kCatalogCommands, m->command)) row->fn(path, s, m);
-  else m->status = previous;  // not ours: the object's other handlers answer it
+  if (const auto* row = QoRmtFindCmd(kCatalogCommands, m->command))
+    row->fn(path, s, m);
+  else
+    m->status = previous;  // not ours: the object's other handlers answer it
   return 0;
 }
 
 }  // namespace
 
 const QoTMethod* QoCaRmtMsgMethods(int32_t* count, bool scenario) {
-  static const QoTMethod vehicle[] = {{"CloseApproach", CloseApproachVehicle, 0}, {"RemoteMessage", RemoteMessage, 0}};
-  static const QoTMethod scen[] = {{"CloseApproach", CloseApproachScenario, 0}, {"RemoteMessage", RemoteMessage, 0}};
+  static const QoTMethod vehicle[] = {{"CloseApproach", CloseApproachVehicle, 0},
+                                      {"RemoteMessage", RemoteMessage, 0}};
+  static const QoTMethod scen[] = {{"CloseApproach", CloseApproachScenario, 0},
+                                   {"RemoteMessage", RemoteMessage, 0}};
   if (count) *count = 2;
   return scenario ? scen : vehicle;
 }

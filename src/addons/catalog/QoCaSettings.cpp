@@ -28,8 +28,8 @@ QoWord New(const char* path, QoWord, QoWord, QoErr& err) {
   QoErr e = 0;
   if (path) s->primary = QoUtGetInstData(path, e);
   e = 0;
-  auto* dir = path ? reinterpret_cast<const char*>(
-                         ExecFirst(path, QO_UPLOCAL, "GenDbGetDir", reinterpret_cast<QoWord>("Satellite"), e))
+  auto* dir = path ? reinterpret_cast<const char*>(ExecFirst(
+                         path, QO_UPLOCAL, "GenDbGetDir", reinterpret_cast<QoWord>("Satellite"), e))
                    : nullptr;
   if (dir && *dir && !e) {
     std::string db = dir;
@@ -110,16 +110,23 @@ void QoCaSettingsSave(FILE* f, const QoTCaSettings* s, bool withDatabase) {
   auto yes = [](int32_t v) { return v ? "Yes" : "No "; };
   // a value the short format cannot hold is written with every digit, so it reads back as it was
   std::fprintf(f, "\t\tRangeConstraint         %s\n", QoUtStrExactNumber("%.3f", s->range).c_str());
-  std::fprintf(f, "\t\tApoPeriPad              %s\n", QoUtStrExactNumber("%.3f", s->apoPeriPad).c_str());
-  std::fprintf(f, "\t\tOrbitPathPad            %s\n", QoUtStrExactNumber("%.3f", s->orbitPathPad).c_str());
-  std::fprintf(f, "\t\tTimeDistPad             %s\n", QoUtStrExactNumber("%.3f", s->timePad).c_str());
-  std::fprintf(f, "\t\tOutOfDate               %s\n", QoUtStrExactNumber("%.3f", s->outOfDate).c_str());
-  std::fprintf(f, "\t\tLaunchWindowStart       %s\n", QoUtStrExactNumber("%.3f", s->launchStart).c_str());
-  std::fprintf(f, "\t\tLaunchWindowStop        %s\n", QoUtStrExactNumber("%.3f", s->launchStop).c_str());
+  std::fprintf(f, "\t\tApoPeriPad              %s\n",
+               QoUtStrExactNumber("%.3f", s->apoPeriPad).c_str());
+  std::fprintf(f, "\t\tOrbitPathPad            %s\n",
+               QoUtStrExactNumber("%.3f", s->orbitPathPad).c_str());
+  std::fprintf(f, "\t\tTimeDistPad             %s\n",
+               QoUtStrExactNumber("%.3f", s->timePad).c_str());
+  std::fprintf(f, "\t\tOutOfDate               %s\n",
+               QoUtStrExactNumber("%.3f", s->outOfDate).c_str());
+  std::fprintf(f, "\t\tLaunchWindowStart       %s\n",
+               QoUtStrExactNumber("%.3f", s->launchStart).c_str());
+  std::fprintf(f, "\t\tLaunchWindowStop        %s\n",
+               QoUtStrExactNumber("%.3f", s->launchStop).c_str());
   std::fprintf(f, "\t\tShowLine                %s\n", yes(s->showLine));
   std::fprintf(f, "\t\tAnimHighlight           %s\n", yes(s->animHighlight));
   std::fprintf(f, "\t\tStaticHighlight         %s\n", yes(s->staticHighlight));
-  if (withDatabase) std::fprintf(f, "\t\tCollisionDB             %s\n", s->collisionDb ? s->collisionDb : "");
+  if (withDatabase)
+    std::fprintf(f, "\t\tCollisionDB             %s\n", s->collisionDb ? s->collisionDb : "");
 }
 
 void QoCaSettingsLoad(FILE* f, QoTCaSettings* s) {
@@ -128,10 +135,14 @@ void QoCaSettingsLoad(FILE* f, QoTCaSettings* s) {
     double QoTCaSettings::*field;
   };
   static const Num nums[] = {
-      {"RANGECONSTRAINT", &QoTCaSettings::range},       {"APOPERIPAD", &QoTCaSettings::apoPeriPad},
-      {"ORBITPATHPAD", &QoTCaSettings::orbitPathPad},   {"TIMEDISTPAD", &QoTCaSettings::timePad},
-      {"OUTOFDATE", &QoTCaSettings::outOfDate},         {"APOGEETHRESHOLD", &QoTCaSettings::apoPeriPad},
-      {"PERIGEETHRESHOLD", &QoTCaSettings::apoPeriPad}, {"LAUNCHWINDOWSTART", &QoTCaSettings::launchStart},
+      {"RANGECONSTRAINT", &QoTCaSettings::range},
+      {"APOPERIPAD", &QoTCaSettings::apoPeriPad},
+      {"ORBITPATHPAD", &QoTCaSettings::orbitPathPad},
+      {"TIMEDISTPAD", &QoTCaSettings::timePad},
+      {"OUTOFDATE", &QoTCaSettings::outOfDate},
+      {"APOGEETHRESHOLD", &QoTCaSettings::apoPeriPad},
+      {"PERIGEETHRESHOLD", &QoTCaSettings::apoPeriPad},
+      {"LAUNCHWINDOWSTART", &QoTCaSettings::launchStart},
       {"LAUNCHWINDOWSTOP", &QoTCaSettings::launchStop},
   };
   struct Flag {
@@ -141,7 +152,9 @@ void QoCaSettingsLoad(FILE* f, QoTCaSettings* s) {
   static const Flag flags[] = {{"SHOWLINE", &QoTCaSettings::showLine},
                                {"ANIMHIGHLIGHT", &QoTCaSettings::animHighlight},
                                {"STATICHIGHLIGHT", &QoTCaSettings::staticHighlight}};
-  auto starts = [](const std::string& w, const char* key) { return w.compare(0, std::strlen(key), key) == 0; };
+  auto starts = [](const std::string& w, const char* key) {
+    return w.compare(0, std::strlen(key), key) == 0;
+  };
   std::string w, v;
   while (QoDbNextWord(f, w)) {
     const std::string k = QoDbUpper(w);
@@ -158,8 +171,10 @@ void QoCaSettingsLoad(FILE* f, QoTCaSettings* s) {
         done = true;
         if (QoDbReadWord(f, v)) {
           const std::string u = QoDbUpper(v);
-          if (starts(u, "YES")) s->*(g.field) = 1;
-          else if (starts(u, "NO")) s->*(g.field) = 0;
+          if (starts(u, "YES"))
+            s->*(g.field) = 1;
+          else if (starts(u, "NO"))
+            s->*(g.field) = 0;
         }
       }
     if (done) continue;

@@ -34,8 +34,8 @@ int QoGdCityRecordCompare(const void* a, const void* b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-void QoGdCityMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,
-                          QoErr& err) {
+void QoGdCityMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file,
+                          QoTList* result, QoErr& err) {
   std::vector<QoTGdQueryTest> tests;
   if (!QoGdQueryTests(db, search, file, {result, kFile, false}, tests, err)) return;
   std::vector<int32_t> typeCodes;
@@ -76,5 +76,6 @@ void QoGdCityMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFil
 }
 
 QoTList* QoGdCityBrowse(const char* ownerPath, const char*, QoTGdSearch* s, QoErr& err) {
-  return QoGdBrowseMatching(ownerPath, s, {kFile, "A city search", QoGdCityRecordCompare, QoGdCityMatchRecords}, err);
+  return QoGdBrowseMatching(
+      ownerPath, s, {kFile, "A city search", QoGdCityRecordCompare, QoGdCityMatchRecords}, err);
 }

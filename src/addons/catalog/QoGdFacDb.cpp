@@ -19,7 +19,9 @@ namespace {
 constexpr const char* kFile = "QoGdFacDb";
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
-void Post(QoErr code, int line, const std::string& text = std::string()) { QoGdPostText(code, kFile, line, text); }
+void Post(QoErr code, int line, const std::string& text = std::string()) {
+  QoGdPostText(code, kFile, line, text);
+}
 
 // The scanf-like reader of a site file's text.
 struct Reader {
@@ -70,7 +72,9 @@ struct Reader {
   }
 };
 
-QoTList* NewSiteList(QoErr& err) { return QoUtListCreate(QoGdFacSiteFree, QoGdFacSiteCompare, QO_LIST_SORTED, err); }
+QoTList* NewSiteList(QoErr& err) {
+  return QoUtListCreate(QoGdFacSiteFree, QoGdFacSiteCompare, QO_LIST_SORTED, err);
+}
 
 bool NameTaken(const QoTList* list, const std::string& name) {
   for (int32_t i = 0; list && i < list->count; ++i)
@@ -88,8 +92,8 @@ std::string PlaceName(const QoTGdDatabase*, const std::string& rec, void* data) 
   return f.name ? QoGdFieldText(rec, *f.name) : std::string();
 }
 
-void PlaceApply(const char* path, const QoTGdDatabase*, const QoTGdSelection*, const std::string& rec, void* data,
-                QoErr& err) {
+void PlaceApply(const char* path, const QoTGdDatabase*, const QoTGdSelection*,
+                const std::string& rec, void* data, QoErr& err) {
   err = 0;
   const PlaceFields& f = *static_cast<PlaceFields*>(data);
   double lla[3] = {0, 0, 0};
@@ -103,7 +107,8 @@ void PlaceApply(const char* path, const QoTGdDatabase*, const QoTGdSelection*, c
   }
 }
 
-QoTList* AddPlaces(const char* parentPath, QoTList* selections, void* options, bool city, QoErr& err) {
+QoTList* AddPlaces(const char* parentPath, QoTList* selections, void* options, bool city,
+                   QoErr& err) {
   err = 0;
   auto* opt = static_cast<const QoTGdPlaceOptions*>(options);
   if (!parentPath || !selections || !opt) {
@@ -122,8 +127,16 @@ QoTList* AddPlaces(const char* parentPath, QoTList* selections, void* options, b
   f.lon = QoGdFileField(mf, city ? "Longitude" : "East Longitude");
   f.alt = QoGdFileField(mf, "Altitude");
   const char* cls = opt->className == "Target" ? "Target" : "Facility";
-  QoTGdAddSpec spec{dbName, cls, 1, opt->constellation, opt->constellationName.c_str(), 1,
-                    "AddFacsToConst", PlaceName, PlaceApply, &f};
+  QoTGdAddSpec spec{dbName,
+                    cls,
+                    1,
+                    opt->constellation,
+                    opt->constellationName.c_str(),
+                    1,
+                    "AddFacsToConst",
+                    PlaceName,
+                    PlaceApply,
+                    &f};
   return QoGdAddInstancesWalk(parentPath, selections, spec, err);
 }
 
@@ -153,8 +166,9 @@ std::vector<QoTGdFacSite> QoGdFacParseSites(const std::string& text) {
       break;
     s.rangeUnits = w[w.size() - 1] - '0';
     s.iobType = w[w.size() - 2] - '0';
-    if (!r.Real(s.maxRange) || !r.Real(s.el1) || !r.Real(s.el2) || !r.Real(s.az1) || !r.Real(s.az2) ||
-        !r.Real(s.timeStep) || !r.Int(s.ivpf) || !r.Int(s.imaxrf) || !r.Real(s.minRange))
+    if (!r.Real(s.maxRange) || !r.Real(s.el1) || !r.Real(s.el2) || !r.Real(s.az1) ||
+        !r.Real(s.az2) || !r.Real(s.timeStep) || !r.Int(s.ivpf) || !r.Int(s.imaxrf) ||
+        !r.Real(s.minRange))
       break;
     s.astroLat = lat * 0.00001;
     s.astroLon = lon * 0.0001;
@@ -199,19 +213,23 @@ QoTList* QoGdFacReadSiteFile(const char* file, int32_t, QoErr& err) {
   return list;
 }
 
-void* QoGdFacReadSiteFileFn(const char* file, int32_t kind, QoErr& err) { return QoGdFacReadSiteFile(file, kind, err); }
+void* QoGdFacReadSiteFileFn(const char* file, int32_t kind, QoErr& err) {
+  return QoGdFacReadSiteFile(file, kind, err);
+}
 
 std::string QoGdFacSiteText(const QoTGdFacSite& s) {
   char text[1024];
-  std::snprintf(text, sizeof text,
-                "Facility ID:  %d\r\nAstronomical latitiude:  %lf\r\nAstronomical longitude:  %lf\r\n"
-                "X - geocentric:  %d m\r\nY - geocentric:  %d m\r\nZ - geocentric:  %d m\r\n"
-                "Classification:  %c\r\nLocation:  %s\r\nIOB type:  %d\r\nRange units:  %d\r\n"
-                "Elevation limit 1:  %lf deg\r\nElevation limit 2:  %lf deg\r\nAzimuth limit 1:  %lf deg\r\n"
-                "Azimuth limit 2:  %lf deg\r\nMinimum range:  %lf km\r\nMaximum range:  %lf km\r\n"
-                "Time step:  %lf\r\nIVPF:  %d\r\nIMaxRF:  %d",
-                s.facilityId, s.astroLat, s.astroLon, s.x, s.y, s.z, s.classification, s.name.c_str(), s.iobType,
-                s.rangeUnits, s.el1, s.el2, s.az1, s.az2, s.minRange, s.maxRange, s.timeStep, s.ivpf, s.imaxrf);
+  std::snprintf(
+      text, sizeof text,
+      "Facility ID:  %d\r\nAstronomical latitiude:  %lf\r\nAstronomical longitude:  %lf\r\n"
+      "X - geocentric:  %d m\r\nY - geocentric:  %d m\r\nZ - geocentric:  %d m\r\n"
+      "Classification:  %c\r\nLocation:  %s\r\nIOB type:  %d\r\nRange units:  %d\r\n"
+      "Elevation limit 1:  %lf deg\r\nElevation limit 2:  %lf deg\r\nAzimuth limit 1:  %lf deg\r\n"
+      "Azimuth limit 2:  %lf deg\r\nMinimum range:  %lf km\r\nMaximum range:  %lf km\r\n"
+      "Time step:  %lf\r\nIVPF:  %d\r\nIMaxRF:  %d",
+      s.facilityId, s.astroLat, s.astroLon, s.x, s.y, s.z, s.classification, s.name.c_str(),
+      s.iobType, s.rangeUnits, s.el1, s.el2, s.az1, s.az2, s.minRange, s.maxRange, s.timeStep,
+      s.ivpf, s.imaxrf);
   return text;
 }
 
@@ -228,7 +246,8 @@ void QoGdFacSiteFree(void* p, QoErr& err) {
 }
 
 int QoGdFacSiteCompare(const void* a, const void* b) {
-  const int c = static_cast<const QoTGdFacSite*>(a)->name.compare(static_cast<const QoTGdFacSite*>(b)->name);
+  const int c =
+      static_cast<const QoTGdFacSite*>(a)->name.compare(static_cast<const QoTGdFacSite*>(b)->name);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
@@ -242,7 +261,8 @@ QoTList* QoGdFacCreateSites(const char* parentPath, void* sitesArg, void* option
     return nullptr;
   }
   if (!QoGdGetDatabase(parentPath, "Facility", err)) return nullptr;
-  const std::string slot = std::string(parentPath) + (opt->className == "Facility" ? "/Facility" : "/Target");
+  const std::string slot =
+      std::string(parentPath) + (opt->className == "Facility" ? "/Facility" : "/Target");
   QoTList* out = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
   if (!out) return nullptr;
   std::string last;
@@ -254,7 +274,8 @@ QoTList* QoGdFacCreateSites(const char* parentPath, void* sitesArg, void* option
     if (name.empty() || !QoUtIsInstNameFree(slot.c_str(), name.c_str(), fe)) {
       Post(QO_GD_ERR, __LINE__,
            "Site " + std::to_string(s->facilityId) + " (" + s->name + ") is not created: " +
-               (name.empty() ? std::string("it has no name") : slot + "/" + name + " exists already"));
+               (name.empty() ? std::string("it has no name")
+                             : slot + "/" + name + " exists already"));
       continue;
     }
     QoErr ce = 0;
@@ -267,7 +288,8 @@ QoTList* QoGdFacCreateSites(const char* parentPath, void* sitesArg, void* option
     const std::string path = slot + "/" + name;
     Exec(path.c_str(), QO_LOCAL, "InitGfx", 0, nullptr, e);
     ExecFirst(path.c_str(), QO_UPLOCAL, "LOADDEFAULT", reinterpret_cast<QoWord>(path.c_str()), e);
-    const double xyz[3] = {static_cast<double>(s->x), static_cast<double>(s->y), static_cast<double>(s->z)};
+    const double xyz[3] = {static_cast<double>(s->x), static_cast<double>(s->y),
+                           static_cast<double>(s->z)};
     double lla[3] = {0, 0, 0};
     QoErr pe = 0;
     QoAsCartToLLADefault(xyz, nullptr, lla, nullptr, pe);
@@ -279,13 +301,17 @@ QoTList* QoGdFacCreateSites(const char* parentPath, void* sitesArg, void* option
     QoTIvMinMax el{s->el1 * kDeg, s->el2 * kDeg, s->el1 != 0, s->el2 != 0};
     const bool az = s->az1 != 0 && s->az2 != 0;
     QoTIvMinMax azi{s->az1 * kDeg, s->az2 * kDeg, az, az};
-    QoTIvMinMax range{s->minRange * 1000.0, s->maxRange * 1000.0, s->minRange != 0, s->maxRange != 0};
-    const QoTIvConstraintEdit edits[] = {
-        {"LineOfSight", nullptr, 0}, {"ElevationAngle", &el, 0}, {"AzimuthAngle", &azi, 0}, {"Range", &range, 0}};
+    QoTIvMinMax range{s->minRange * 1000.0, s->maxRange * 1000.0, s->minRange != 0,
+                      s->maxRange != 0};
+    const QoTIvConstraintEdit edits[] = {{"LineOfSight", nullptr, 0},
+                                         {"ElevationAngle", &el, 0},
+                                         {"AzimuthAngle", &azi, 0},
+                                         {"Range", &range, 0}};
     for (const QoTIvConstraintEdit& c : edits) {
       QoErr ke = 0;
       ExecFirst(path.c_str(), QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&c), ke);
-      if (ke) Post(ke, __LINE__, std::string("Cannot add the ") + c.name + " constraint to " + path);
+      if (ke)
+        Post(ke, __LINE__, std::string("Cannot add the ") + c.name + " constraint to " + path);
     }
     Exec(path.c_str(), QO_LOCAL, "DrawGfx", 0, nullptr, e);
     QoGdFacSiteDescribe(path.c_str(), s);
@@ -303,10 +329,12 @@ QoTList* QoGdFacCreateSites(const char* parentPath, void* sitesArg, void* option
   return out;
 }
 
-QoTList* QoGdFacAddInstances(const char* parentPath, QoTList* selections, void* options, QoErr& err) {
+QoTList* QoGdFacAddInstances(const char* parentPath, QoTList* selections, void* options,
+                             QoErr& err) {
   return AddPlaces(parentPath, selections, options, false, err);
 }
 
-QoTList* QoGdCityAddInstances(const char* parentPath, QoTList* selections, void* options, QoErr& err) {
+QoTList* QoGdCityAddInstances(const char* parentPath, QoTList* selections, void* options,
+                              QoErr& err) {
   return AddPlaces(parentPath, selections, options, true, err);
 }

@@ -1,10 +1,11 @@
 #include "addons/catalog/QoGdOnline.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "addons/catalog/QoGdUtils.h"
@@ -62,7 +63,9 @@ void ClientUpdate(double pct, const char* text, QoWord handle, QoErr& status) {
 }
 const QoTUtOnlineProgress kClientProgress{ClientMessage, ClientUpdate};
 
-bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool SameText(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 // The extensions a bundle may write: the database's files, its combo and element-set files,
 // and the update status file.
@@ -82,7 +85,8 @@ std::string BundleExtension(const char* line, const std::vector<std::string>& al
   while (!name.empty() && name.back() == '\n') name.pop_back();
   while (!name.empty() && name.back() == '\r') name.pop_back();
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) return {};
+  if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
+    return {};
   const size_t dot = name.find('.');
   if (dot == std::string::npos) return {};
   std::string ext = name.substr(dot);
@@ -100,10 +104,13 @@ bool WriteReply(const std::string& path, const QoTUtOnlineReply* reply) {
 
 }  // namespace
 
-void QoGdOnlineSetBundleLimitForTest(uint64_t bytes) { g_bundleLimit = bytes ? bytes : kBundleLimit; }
+void QoGdOnlineSetBundleLimitForTest(uint64_t bytes) {
+  g_bundleLimit = bytes ? bytes : kBundleLimit;
+}
 
-QoTGdOnlineRequest* QoGdOnlineRequestNew(const std::vector<std::string>& sets, const char* directory,
-                                         const char* archiveDate, QoErr& err) {
+QoTGdOnlineRequest* QoGdOnlineRequestNew(const std::vector<std::string>& sets,
+                                         const char* directory, const char* archiveDate,
+                                         QoErr& err) {
   err = 0;
   auto* r = new QoTGdOnlineRequest();
   r->sets = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
@@ -130,7 +137,8 @@ void QoGdOnlineRequestFree(QoTGdOnlineRequest* r) {
   delete r;
 }
 
-void QoGdOnlineSplitBundle(const char* bundlePath, const char* directory, const QoTGdDatabase* db, QoErr& err) {
+void QoGdOnlineSplitBundle(const char* bundlePath, const char* directory, const QoTGdDatabase* db,
+                           QoErr& err) {
   err = 0;
   if (!bundlePath || !directory) {
     err = QO_GD_ERR;
@@ -160,7 +168,9 @@ void QoGdOnlineSplitBundle(const char* bundlePath, const char* directory, const 
         err = QO_GD_ONLINE_BUNDLE;
         std::string shown = line;
         while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-        PostCode(err, __LINE__, "The database bundle " + std::string(bundlePath) + " names a file it may not write: " + shown);
+        PostCode(err, __LINE__,
+                 "The database bundle " + std::string(bundlePath) +
+                     " names a file it may not write: " + shown);
         break;
       }
       const std::string target = std::string(bundlePath) + ext;
@@ -183,7 +193,9 @@ void QoGdOnlineSplitBundle(const char* bundlePath, const char* directory, const 
     }
     if (!out) {
       err = QO_GD_ONLINE_BUNDLE;
-      PostCode(err, __LINE__, "The database bundle " + std::string(bundlePath) + " does not begin with a file's name line");
+      PostCode(err, __LINE__,
+               "The database bundle " + std::string(bundlePath) +
+                   " does not begin with a file's name line");
       break;
     }
     if (out->write(std::string_view(line, len)) != 0) {
@@ -209,8 +221,8 @@ void QoGdOnlineSplitBundle(const char* bundlePath, const char* directory, const 
   std::remove(bundlePath);
 }
 
-void QoGdOnlineUpdate(int32_t mode, const QoTGdDatabase* db, QoWord progress, const QoTGdOnlineRequest* request,
-                      QoErr& err) {
+void QoGdOnlineUpdate(int32_t mode, const QoTGdDatabase* db, QoWord progress,
+                      const QoTGdOnlineRequest* request, QoErr& err) {
   err = 0;
   if (!db || !request || db->version.empty() || !request->directory ||
       (mode != QO_GD_ONLINE_UPDATE && mode != QO_GD_ONLINE_ARCHIVE)) {
@@ -240,13 +252,15 @@ void QoGdOnlineUpdate(int32_t mode, const QoTGdDatabase* db, QoWord progress, co
     if (update) {
       QoErr se = 0;
       QoTGdUpdateStatus* st = QoGdReadUpdateStatus(dir.c_str(), set.c_str(), se);
-      QoUtOnlineAddPair(pairs, "LastUpdate", st && st->lastUpdate ? st->lastUpdate : "FullUpdate", e);
+      QoUtOnlineAddPair(pairs, "LastUpdate", st && st->lastUpdate ? st->lastUpdate : "FullUpdate",
+                        e);
       QoGdUpdateStatusFree(st);
     } else {
       QoUtOnlineAddPair(pairs, "ArchiveDate", request->archiveDate ? request->archiveDate : "", e);
     }
     QoUtOnlineAddPair(pairs, "Database", set.c_str(), e);
-    if (pr.Say(Fmt(update ? "Starting request for update of %s database." : "Starting request for archive of %s database.",
+    if (pr.Say(Fmt(update ? "Starting request for update of %s database."
+                          : "Starting request for archive of %s database.",
                    set))) {
       QoUtListDelete(pairs, e);
       status = QO_PCT_CANCELLED;
@@ -254,7 +268,8 @@ void QoGdOnlineUpdate(int32_t mode, const QoTGdDatabase* db, QoWord progress, co
     }
     QoErr re = 0;
     QoUtOnlineSetProgress(&kClientProgress);
-    QoTUtOnlineReply* reply = QoUtOnlineRequest(script, pairs, dataType, progress, nullptr, 1000, re);
+    QoTUtOnlineReply* reply =
+        QoUtOnlineRequest(script, pairs, dataType, progress, nullptr, 1000, re);
     QoUtOnlineSetProgress(nullptr);
     QoUtListDelete(pairs, e);
     if (re == QO_ONLINE_NO_DATA || (!re && (!reply || !reply->data || reply->bytes <= 0))) {
@@ -270,9 +285,10 @@ void QoGdOnlineUpdate(int32_t mode, const QoTGdDatabase* db, QoWord progress, co
     if (re) {
       QoUtOnlineFreeReply(reply);
       status = re;
-      const char* line = re == QO_ONLINE_READ        ? "Error reading socket, %s not updated."
-                         : re == QO_ONLINE_CONNECT   ? "Error connecting to server, %s not updated."
-                         : re == QO_ONLINE_CLOSED    ? "Connection closed by remote host, %s not updated."
+      const char* line = re == QO_ONLINE_READ      ? "Error reading socket, %s not updated."
+                         : re == QO_ONLINE_CONNECT ? "Error connecting to server, %s not updated."
+                         : re == QO_ONLINE_CLOSED
+                             ? "Connection closed by remote host, %s not updated."
                          : re == QO_ONLINE_CANCELLED ? "Online process cancelled, %s not updated."
                                                      : nullptr;
       if (line) pr.Say(Fmt(line, set));
@@ -287,7 +303,9 @@ void QoGdOnlineUpdate(int32_t mode, const QoTGdDatabase* db, QoWord progress, co
     QoErr step = 0;
     if (static_cast<uint64_t>(reply->bytes) > g_bundleLimit) {
       step = QO_GD_ONLINE_BUNDLE;
-      PostCode(step, __LINE__, "The " + set + " database bundle is larger than " + std::to_string(g_bundleLimit) + " bytes");
+      PostCode(step, __LINE__,
+               "The " + set + " database bundle is larger than " + std::to_string(g_bundleLimit) +
+                   " bytes");
     } else if (!WriteReply(base + ".gz", reply)) {
       step = QO_GD_ONLINE_BUNDLE;
       PostCode(step, __LINE__, "Cannot write " + base + ".gz");

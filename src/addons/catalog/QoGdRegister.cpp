@@ -55,15 +55,18 @@ void ReadInt(FILE* s, const std::string& key, int32_t& out) {
   std::string w;
   if (!QoDbReadWord(s, w)) return;
   if (!IntWord(w, out))
-    Post(QO_GD_ERR_TEXT, __LINE__, QoDbStreamPlace(s) + ": " + key + " takes an integer, not \"" + w + "\"");
+    Post(QO_GD_ERR_TEXT, __LINE__,
+         QoDbStreamPlace(s) + ": " + key + " takes an integer, not \"" + w + "\"");
 }
 
 void ReadFlag(FILE* s, int32_t& out) {
   std::string w;
   if (!QoDbReadWord(s, w)) return;
   w = QoDbUpper(w);
-  if (w == "TRUE") out = 1;
-  else if (w == "FALSE") out = 0;
+  if (w == "TRUE")
+    out = 1;
+  else if (w == "FALSE")
+    out = 0;
 }
 
 int32_t UnitFor(const std::string& v, int32_t dim, int32_t unit) {
@@ -86,12 +89,16 @@ void ReadBound(FILE* s, QoTGdField& f, bool isMin) {
       return;
     }
     double v = 0;
-    if (QoDbNumberWord(w, v)) (isMin ? f.realMin : f.realMax) = v;
-    else Post(QO_GD_ERR_TEXT, __LINE__, QoDbStreamPlace(s) + ": \"" + w + "\" is no number");
+    if (QoDbNumberWord(w, v))
+      (isMin ? f.realMin : f.realMax) = v;
+    else
+      Post(QO_GD_ERR_TEXT, __LINE__, QoDbStreamPlace(s) + ": \"" + w + "\" is no number");
   } else if (f.dataType == 1) {
     int32_t v = 0;
-    if (IntWord(w, v)) (isMin ? f.intMin : f.intMax) = v;
-    else Post(QO_GD_ERR_TEXT, __LINE__, QoDbStreamPlace(s) + ": \"" + w + "\" is no integer");
+    if (IntWord(w, v))
+      (isMin ? f.intMin : f.intMax) = v;
+    else
+      Post(QO_GD_ERR_TEXT, __LINE__, QoDbStreamPlace(s) + ": \"" + w + "\" is no integer");
   }
 }
 
@@ -124,12 +131,18 @@ void ReadField(FILE* s, QoTGdFile& file) {
     } else if (k == "DIMTYPE") {
       if (!QoDbReadWord(s, w)) break;
       const std::string v = QoDbUpper(w);
-      if (v == "DISTANCEUNIT") f.dimension = 0;
-      else if (v == "TIMEUNIT") f.dimension = 1;
-      else if (v == "ANGLEUNIT") f.dimension = 3;
-      else if (v == "LATITUDEUNIT") f.dimension = 19;
-      else if (v == "LONGITUDEUNIT") f.dimension = 20;
-      else if (v == "UNITLESS") f.dimension = 6;
+      if (v == "DISTANCEUNIT")
+        f.dimension = 0;
+      else if (v == "TIMEUNIT")
+        f.dimension = 1;
+      else if (v == "ANGLEUNIT")
+        f.dimension = 3;
+      else if (v == "LATITUDEUNIT")
+        f.dimension = 19;
+      else if (v == "LONGITUDEUNIT")
+        f.dimension = 20;
+      else if (v == "UNITLESS")
+        f.dimension = 6;
     } else if (k == "UNITTYPE") {
       if (!QoDbReadWord(s, w)) break;
       f.unit = UnitFor(QoDbUpper(w), f.dimension, f.unit);
@@ -142,16 +155,20 @@ void ReadField(FILE* s, QoTGdFile& file) {
     } else if (StartsWith(k, "DISPLAY")) {
       if (!QoDbReadWord(s, w)) break;
       const std::string v = QoDbUpper(w);
-      if (v == "DEFAULT") f.display = 0;
-      else if (v == "SELECTABLE") f.display = 1;
-      else if (v == "NOTALLOWED") f.display = 2;
+      if (v == "DEFAULT")
+        f.display = 0;
+      else if (v == "SELECTABLE")
+        f.display = 1;
+      else if (v == "NOTALLOWED")
+        f.display = 2;
     }
   }
   // A field outside every record can only be read as garbage or past its end.
   if (f.offset < 0 || f.length < 0 || static_cast<int64_t>(f.offset) + f.length > INT32_MAX) {
     Post(QO_GD_ERR_TEXT, __LINE__,
-         QoDbStreamPlaceAt(s, at) + ": Field " + f.name + " of file " + file.ext + " is refused: offset " + std::to_string(f.offset) +
-             " and length " + std::to_string(f.length) + " name no columns of a record");
+         QoDbStreamPlaceAt(s, at) + ": Field " + f.name + " of file " + file.ext +
+             " is refused: offset " + std::to_string(f.offset) + " and length " +
+             std::to_string(f.length) + " name no columns of a record");
     return;
   }
   for (const QoTGdField& g : file.fields)
@@ -164,7 +181,8 @@ void ReadField(FILE* s, QoTGdFile& file) {
 bool ExtAllowed(FILE* s, const std::string& ext, const char* key, const QoTGdDatabase* db) {
   if (ext.find('/') == std::string::npos && ext.find('\\') == std::string::npos) return true;
   Post(QO_GD_ERR_TEXT, __LINE__,
-       QoDbStreamPlace(s) + ": " + key + " \"" + ext + "\" of the " + (db->typeName ? db->typeName : "") +
+       QoDbStreamPlace(s) + ": " + key + " \"" + ext + "\" of the " +
+           (db->typeName ? db->typeName : "") +
            " schema is refused: an extension holds no / or \\");
   return false;
 }
@@ -196,8 +214,9 @@ void ReadFile(FILE* s, QoTGdDatabase* db) {
   // A record is read as at most RECORDLEN - 1 characters: below 2 no record can be read.
   if (file.recordLength < 2) {
     Post(QO_GD_ERR_TEXT, __LINE__,
-         QoDbStreamPlaceAt(s, lengthAt) + ": Database file " + file.ext + " of the " + (db->typeName ? db->typeName : "") +
-             " schema is refused: RECORDLEN " + std::to_string(file.recordLength) + " is below 2");
+         QoDbStreamPlaceAt(s, lengthAt) + ": Database file " + file.ext + " of the " +
+             (db->typeName ? db->typeName : "") + " schema is refused: RECORDLEN " +
+             std::to_string(file.recordLength) + " is below 2");
     return;
   }
   for (const QoTGdFile& g : db->files)
@@ -274,9 +293,10 @@ void QoGdSchemaRead(const char* path, QoTGdDatabase* db, QoErr& err) {
 }
 
 void QoGdRegisterDatabase(const char* ownerClass, const char* name, QoTGdBrowseFn browse,
-                          QoTGdAddInstancesFn addInstances, const std::vector<std::string>& createdClasses,
-                          int32_t hasUpdate, const char* updateExt, QoTGdLoadFn load,
-                          QoTGdCrossRefFn crossReference, QoTGdCreateFn create, QoErr& err) {
+                          QoTGdAddInstancesFn addInstances,
+                          const std::vector<std::string>& createdClasses, int32_t hasUpdate,
+                          const char* updateExt, QoTGdLoadFn load, QoTGdCrossRefFn crossReference,
+                          QoTGdCreateFn create, QoErr& err) {
   err = 0;
   if (!ownerClass || !name || !*name) {
     err = QO_GD_ERR;
@@ -363,7 +383,8 @@ QoWord QoGdDirsLoad(FILE* s, QoWord, QoErr& err) {
       dirs.push_back({k, dir});
     } else {
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
-                  "GenericDatabase: the %s database folder %s is not a readable folder; the override is dropped",
+                  "GenericDatabase: the %s database folder %s is not a readable folder; the "
+                  "override is dropped",
                   k.c_str(), dir.c_str());
     }
   }
@@ -378,7 +399,8 @@ void QoGdDirsSave(FILE* s, QoErr& err) {
     return;
   }
   std::fputs("\nBEGIN GenericDatabase\n\n", s);
-  for (const QoTGdDir& d : Dirs()) std::fprintf(s, "    %s %s\n", d.name.c_str(), d.directory.c_str());
+  for (const QoTGdDir& d : Dirs())
+    std::fprintf(s, "    %s %s\n", d.name.c_str(), d.directory.c_str());
   std::fputs("\nEND GenericDatabase\n", s);
 }
 
@@ -413,7 +435,8 @@ int QoGdDatabaseCompare(const void* a, const void* b) { return QoGdDatabaseCompa
 int QoGdDatabaseCompareName(const void* a, const void* b) {
   auto* x = static_cast<const QoTGdDatabase*>(a);
   auto* y = static_cast<const QoTGdDatabase*>(b);
-  const int c = std::strcmp(x && x->typeName ? x->typeName : "", y && y->typeName ? y->typeName : "");
+  const int c =
+      std::strcmp(x && x->typeName ? x->typeName : "", y && y->typeName ? y->typeName : "");
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 

@@ -12,9 +12,9 @@
 #include "objects/common/QoDbCommonExt.h"
 
 enum : QoErr {
-  QO_GD_ERR = 5000,        // bad argument, missing database, schema or data file
-  QO_GD_ERR_DUP = 5002,    // a database name registered twice
-  QO_GD_ERR_TEXT = 5003,   // posted with the text of a file problem or a refused query
+  QO_GD_ERR = 5000,       // bad argument, missing database, schema or data file
+  QO_GD_ERR_DUP = 5002,   // a database name registered twice
+  QO_GD_ERR_TEXT = 5003,  // posted with the text of a file problem or a refused query
 };
 
 // A directory override of the preferences.
@@ -27,9 +27,10 @@ struct QoTGdDir {
 // registered; 5000 with three 5003 posts when the schema cannot be read (the database stays
 // registered without files).
 void QoGdRegisterDatabase(const char* ownerClass, const char* name, QoTGdBrowseFn browse,
-                          QoTGdAddInstancesFn addInstances, const std::vector<std::string>& createdClasses,
-                          int32_t hasUpdate, const char* updateExt, QoTGdLoadFn load,
-                          QoTGdCrossRefFn crossReference, QoTGdCreateFn create, QoErr& err);
+                          QoTGdAddInstancesFn addInstances,
+                          const std::vector<std::string>& createdClasses, int32_t hasUpdate,
+                          const char* updateExt, QoTGdLoadFn load, QoTGdCrossRefFn crossReference,
+                          QoTGdCreateFn create, QoErr& err);
 
 // Reads the GenericDatabase block of the preferences (a new, empty override list first).
 QoWord QoGdDirsLoad(FILE* stream, QoWord data, QoErr& err);

@@ -7,9 +7,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -17,7 +17,9 @@ namespace {
 constexpr const char* kFile = "QoGdSatDb";
 constexpr const char* kDb = "Satellite";
 
-void Post(QoErr code, int line, const std::string& text = std::string()) { QoGdPostText(code, kFile, line, text); }
+void Post(QoErr code, int line, const std::string& text = std::string()) {
+  QoGdPostText(code, kFile, line, text);
+}
 
 int64_t SetKey(const QoTTle* t) { return t ? QoGdIntValue(t->name) : 0; }
 
@@ -67,8 +69,8 @@ void SetElements(QoTVehicle* veh, const QoTTle* tle, const QoTGdSatOptions* opt,
   }
 }
 
-void SatApply(const char* path, const QoTGdDatabase*, const QoTGdSelection* sel, const std::string& rec, void* data,
-              QoErr& err) {
+void SatApply(const char* path, const QoTGdDatabase*, const QoTGdSelection* sel,
+              const std::string& rec, void* data, QoErr& err) {
   err = 0;
   const Fields& f = *static_cast<Fields*>(data);
   QoErr e = 0;
@@ -76,7 +78,8 @@ void SatApply(const char* path, const QoTGdDatabase*, const QoTGdSelection* sel,
   if (!veh) return;
   if (sel->tle) {
     SetElements(veh, sel->tle, f.opt, err);
-    if (err) Post(err, __LINE__, std::string("The element set of ") + path + " could not be propagated");
+    if (err)
+      Post(err, __LINE__, std::string("The element set of ") + path + " could not be propagated");
   } else {
     // A set of the catalogue number alone cannot be propagated: the satellite is made and left
     // without orbit, and the user is told which number had no set.
@@ -85,7 +88,8 @@ void SatApply(const char* path, const QoTGdDatabase*, const QoTGdSelection* sel,
          "No element set for catalogue number " + ssc + ": " + path + " is left unpropagated");
   }
   QoErr pe = 0;
-  auto* period = reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "Period", reinterpret_cast<QoWord>(path), pe));
+  auto* period = reinterpret_cast<const double*>(
+      ExecFirst(path, QO_UPLOCAL, "Period", reinterpret_cast<QoWord>(path), pe));
   if (!pe && period && QoGdSatIsGeosync(*period)) veh->geosync = 1;
   if (f.mass) {
     // a mass that is no number is said with its record and field, and no mass is set from it
@@ -95,9 +99,10 @@ void SatApply(const char* path, const QoTGdDatabase*, const QoTGdSelection* sel,
     if (!text.empty() && (!end || *end || !std::isfinite(mass))) {
       const std::string ssc = f.ssc ? Trim(QoGdFieldText(rec, *f.ssc)) : std::string();
       Post(QO_GD_ERR, __LINE__,
-           "Satellite database " + f.file + ", the record of SSC Number " + ssc + ": the Mass field \"" + text +
-               "\" (columns " + std::to_string(f.mass->offset + 1) + " to " +
-               std::to_string(f.mass->offset + f.mass->length) + ") is no number; " + path + " takes no mass from it");
+           "Satellite database " + f.file + ", the record of SSC Number " + ssc +
+               ": the Mass field \"" + text + "\" (columns " + std::to_string(f.mass->offset + 1) +
+               " to " + std::to_string(f.mass->offset + f.mass->length) + ") is no number; " +
+               path + " takes no mass from it");
       return;
     }
     if (!veh->massProps) veh->massProps = QoMMemNew<QoTVeMassProps>(e);
@@ -126,7 +131,8 @@ void QoGdSatMakeSelection(const char* ownerPath, const char* record, QoTList* se
   const QoTGdField* keyField = QoGdFileField(QoGdSchemaFile(db, db->mainFileExt), db->keyFieldName);
   if (!keyField) {
     err = QO_GD_ERR;
-    Post(err, __LINE__, "The Satellite schema has no key field " + db->keyFieldName + " in " + db->mainFileExt);
+    Post(err, __LINE__,
+         "The Satellite schema has no key field " + db->keyFieldName + " in " + db->mainFileExt);
     return;
   }
   const std::string rec = record;
@@ -136,8 +142,10 @@ void QoGdSatMakeSelection(const char* ownerPath, const char* record, QoTList* se
     int32_t lo = 0, hi = sets->count;
     while (lo < hi) {
       const int32_t mid = lo + (hi - lo) / 2;
-      if (SetKey(static_cast<const QoTTle*>(sets->entries[mid])) < key) lo = mid + 1;
-      else hi = mid;
+      if (SetKey(static_cast<const QoTTle*>(sets->entries[mid])) < key)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     if (lo < sets->count) {
       auto* t = static_cast<const QoTTle*>(sets->entries[lo]);
@@ -163,7 +171,8 @@ void QoGdSatMakeSelection(const char* ownerPath, const char* record, QoTList* se
   }
 }
 
-QoTList* QoGdSatAddInstances(const char* parentPath, QoTList* selections, void* options, QoErr& err) {
+QoTList* QoGdSatAddInstances(const char* parentPath, QoTList* selections, void* options,
+                             QoErr& err) {
   err = 0;
   if (!parentPath || !selections) {
     err = QO_GD_ERR;
@@ -179,8 +188,16 @@ QoTList* QoGdSatAddInstances(const char* parentPath, QoTList* selections, void* 
   f.mass = QoGdFileField(mf, "Mass");
   f.opt = static_cast<const QoTGdSatOptions*>(options);
   f.file = "(" + db->mainFileExt + ")";
-  QoTGdAddSpec spec{kDb, "Satellite", 1, f.opt ? f.opt->constellation : 0,
-                    f.opt ? f.opt->constellationName.c_str() : "", 2, "AddInstsToConst", SatName, SatApply, &f};
+  QoTGdAddSpec spec{kDb,
+                    "Satellite",
+                    1,
+                    f.opt ? f.opt->constellation : 0,
+                    f.opt ? f.opt->constellationName.c_str() : "",
+                    2,
+                    "AddInstsToConst",
+                    SatName,
+                    SatApply,
+                    &f};
   return QoGdAddInstancesWalk(parentPath, selections, spec, err);
 }
 
@@ -188,7 +205,9 @@ QoTList* QoGdSatReadElementSets(const char* file, int32_t kind, QoErr& err) {
   err = 0;
   QoTList* sets = nullptr;
   QoAsMSGP4ReadTleFile(file, kind == 2 ? "tle-" : nullptr, &sets, err);
-  if (err) Post(err, __LINE__, std::string("Cannot read the element-set file ") + (file ? file : "(none)"));
+  if (err)
+    Post(err, __LINE__,
+         std::string("Cannot read the element-set file ") + (file ? file : "(none)"));
   return sets;
 }
 
@@ -233,7 +252,8 @@ QoTList* QoGdSatCrossReference(const char* ownerPath, void* loadRecord, QoErr& e
   return out;
 }
 
-QoTList* QoGdSatCreateFromElementSets(const char* parentPath, void* setsArg, void* options, QoErr& err) {
+QoTList* QoGdSatCreateFromElementSets(const char* parentPath, void* setsArg, void* options,
+                                      QoErr& err) {
   err = 0;
   auto* sets = static_cast<QoTList*>(setsArg);
   auto* opt = static_cast<const QoTGdSatOptions*>(options);
@@ -252,14 +272,16 @@ QoTList* QoGdSatCreateFromElementSets(const char* parentPath, void* setsArg, voi
     auto* t = static_cast<const QoTTle*>(sets->entries[i]);
     std::string name = QoGdObjectName(t->name);
     if (name.empty()) {
-      Post(QO_GD_ERR, __LINE__, "Element set " + std::to_string(i + 1) + " has no name; it is skipped");
+      Post(QO_GD_ERR, __LINE__,
+           "Element set " + std::to_string(i + 1) + " has no name; it is skipped");
       continue;
     }
     QoErr fe = 0;
     const bool taken = !QoUtIsInstNameFree(slot.c_str(), name.c_str(), fe);
     if (taken && opt->updateExisting) {
       QoErr ue = 0;
-      ExecFirst((slot + "/" + name).c_str(), QO_LOCAL, "UpdateMsgp4", reinterpret_cast<QoWord>(t), ue);
+      ExecFirst((slot + "/" + name).c_str(), QO_LOCAL, "UpdateMsgp4", reinterpret_cast<QoWord>(t),
+                ue);
       if (ue) {
         err = ue;
         Post(ue, __LINE__, "Cannot update the element set of " + slot + "/" + name);

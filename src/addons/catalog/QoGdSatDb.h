@@ -10,8 +10,8 @@
 
 struct QoTGdSatOptions {
   int32_t propagate = 0;
-  int32_t externalModule = 0;  // 0: the built-in model
-  double step = 60.0;          // s
+  int32_t externalModule = 0;        // 0: the built-in model
+  double step = 60.0;                // s
   const double* interval = nullptr;  // {start, stop} epoch seconds, or null for the path's own
   int32_t constellation = 0;
   std::string constellationName;
@@ -33,10 +33,12 @@ QoTList* QoGdSatBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* s
 // ascending key order go on where the last one stopped in each file.
 void QoGdSatMakeSelection(const char* ownerPath, const char* record, QoTList* sets, QoTList* opened,
                           QoTGdSelection* selection, QoErr& err);
-QoTList* QoGdSatAddInstances(const char* parentPath, QoTList* selections, void* options, QoErr& err);
+QoTList* QoGdSatAddInstances(const char* parentPath, QoTList* selections, void* options,
+                             QoErr& err);
 QoTList* QoGdSatReadElementSets(const char* file, int32_t kind, QoErr& err);
 void* QoGdSatReadElementSetsFn(const char* file, int32_t kind, QoErr& err);
 QoTList* QoGdSatCrossReference(const char* ownerPath, void* loadRecord, QoErr& err);
-QoTList* QoGdSatCreateFromElementSets(const char* parentPath, void* sets, void* options, QoErr& err);
+QoTList* QoGdSatCreateFromElementSets(const char* parentPath, void* sets, void* options,
+                                      QoErr& err);
 // Within 1800 s of a sidereal day, both ends excluded.
 bool QoGdSatIsGeosync(double period);

@@ -8,15 +8,17 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "units/QoUtUnits.h"
 #include "objects/places/QoPl.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
 constexpr const char* kFile = "QoGdStarDb";
 constexpr const char* kDb = "Star";
 
-void Post(QoErr code, int line, const std::string& text = std::string()) { QoGdPostText(code, kFile, line, text); }
+void Post(QoErr code, int line, const std::string& text = std::string()) {
+  QoGdPostText(code, kFile, line, text);
+}
 
 std::string Piece(const char* text, size_t from, size_t n) {
   const size_t len = text ? strnlen(text, 31) : 0;
@@ -25,7 +27,8 @@ std::string Piece(const char* text, size_t from, size_t n) {
 }
 
 std::string Joined(const char* text, size_t first, size_t zeroed) {
-  std::string s = Piece(text, 0, first) + ":" + Piece(text, first, 2) + ":" + Piece(text, first + 2, 6);
+  std::string s =
+      Piece(text, 0, first) + ":" + Piece(text, first, 2) + ":" + Piece(text, first + 2, 6);
   for (size_t i = 0; i < s.size() && i < zeroed; ++i)
     if (s[i] == ' ') s[i] = '0';
   return s;
@@ -59,8 +62,8 @@ std::string StarName(const QoTGdDatabase* db, const std::string& rec, void* data
   return a == std::string::npos ? std::string() : "HR-" + v.substr(a);
 }
 
-void StarApply(const char* path, const QoTGdDatabase*, const QoTGdSelection*, const std::string& rec, void* data,
-               QoErr& err) {
+void StarApply(const char* path, const QoTGdDatabase*, const QoTGdSelection*,
+               const std::string& rec, void* data, QoErr& err) {
   err = 0;
   const Fields& f = *static_cast<Fields*>(data);
   QoErr e = 0;
@@ -74,14 +77,18 @@ void StarApply(const char* path, const QoTGdDatabase*, const QoTGdSelection*, co
   if (f.ra) {
     QoErr re = 0;
     const double v = QoGdStarRaToRadians(QoGdFieldText(rec, *f.ra).c_str(), re);
-    if (re) err = re;
-    else st->ra = v;
+    if (re)
+      err = re;
+    else
+      st->ra = v;
   }
   if (f.dec) {
     QoErr de = 0;
     const double v = QoGdStarDecToRadians(QoGdFieldText(rec, *f.dec).c_str(), de);
-    if (de) err = de;
-    else st->dec = v;
+    if (de)
+      err = de;
+    else
+      st->dec = v;
   }
 }
 
@@ -124,7 +131,8 @@ QoTList* QoGdStarBrowse(const char* ownerPath, const char*, QoTGdSearch* s, QoEr
   QoTGdFileRecords* names = nullptr;
   for (int32_t i = 0; i < s->mainFiles->count; ++i) {
     auto* r = static_cast<QoTGdFileRecords*>(s->mainFiles->entries[i]);
-    if (r->ext == db->mainFileExt) main = r;  // a schema naming the main extension twice reads the last
+    if (r->ext == db->mainFileExt)
+      main = r;  // a schema naming the main extension twice reads the last
     if (r->ext == ".bn") names = r;
   }
   const QoTGdQueryEntry* common = nullptr;
@@ -146,7 +154,8 @@ QoTList* QoGdStarBrowse(const char* ownerPath, const char*, QoTGdSearch* s, QoEr
     for (size_t i = 0; names && cn && nk && i < names->records.size(); ++i) {
       pat = common->query.first;
       val = QoGdFieldText(names->records[i], *cn);
-      if (QoUtStrWildMatch(pat.data(), val.data(), e) == 1) hits.push_back(QoGdIntValue(QoGdFieldText(names->records[i], *nk)));
+      if (QoUtStrWildMatch(pat.data(), val.data(), e) == 1)
+        hits.push_back(QoGdIntValue(QoGdFieldText(names->records[i], *nk)));
     }
   }
   QoTList* result = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
@@ -177,9 +186,11 @@ QoTList* QoGdStarBrowse(const char* ownerPath, const char*, QoTGdSearch* s, QoEr
         if (r->ext == db->mainFileExt) QoGdMatchRecords(db, s, r, matched, err);
       }
     std::vector<const char*> got;
-    for (int32_t i = 0; i < matched->count; ++i) got.push_back(static_cast<const char*>(matched->entries[i]));
+    for (int32_t i = 0; i < matched->count; ++i)
+      got.push_back(static_cast<const char*>(matched->entries[i]));
     QoUtListDeleteShallow(matched, e);
-    if (common) reduce(got);
+    if (common)
+      reduce(got);
     else
       for (const char* r : got) QoUtListAddEntry(const_cast<char*>(r), result, e);
   }
@@ -190,7 +201,8 @@ QoTList* QoGdStarBrowse(const char* ownerPath, const char*, QoTGdSearch* s, QoEr
   return result;
 }
 
-QoTList* QoGdStarAddInstances(const char* parentPath, QoTList* selections, void* options, QoErr& err) {
+QoTList* QoGdStarAddInstances(const char* parentPath, QoTList* selections, void* options,
+                              QoErr& err) {
   err = 0;
   if (!parentPath || !selections) {
     err = QO_GD_ERR;
@@ -209,7 +221,15 @@ QoTList* QoGdStarAddInstances(const char* parentPath, QoTList* selections, void*
   f.pmDec = QoGdFileField(mf, "PMDCJ2000");
   f.plx = QoGdFileField(mf, "Parallax");
   auto* opt = static_cast<const QoTGdStarOptions*>(options);
-  QoTGdAddSpec spec{kDb, "Star", 0, opt ? opt->constellation : 0,
-                    opt ? opt->constellationName.c_str() : "", 2, "AddInstsToConst", StarName, StarApply, &f};
+  QoTGdAddSpec spec{kDb,
+                    "Star",
+                    0,
+                    opt ? opt->constellation : 0,
+                    opt ? opt->constellationName.c_str() : "",
+                    2,
+                    "AddInstsToConst",
+                    StarName,
+                    StarApply,
+                    &f};
   return QoGdAddInstancesWalk(parentPath, selections, spec, err);
 }

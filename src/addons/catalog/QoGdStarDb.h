@@ -16,7 +16,8 @@ struct QoTGdStarOptions {
 
 QoTList* QoGdStarBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* search, QoErr& err);
 // options: QoTGdStarOptions or null.
-QoTList* QoGdStarAddInstances(const char* parentPath, QoTList* selections, void* options, QoErr& err);
+QoTList* QoGdStarAddInstances(const char* parentPath, QoTList* selections, void* options,
+                              QoErr& err);
 
 // "HH:MM:SSSSSS" from "HHMMSSSSSS", blanks among the first 11 characters made '0'.
 std::string QoGdStarRaText(const char* text, QoErr& err);

@@ -11,8 +11,8 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "units/QoUtUnits.h"
 #include "platform/PxPath.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -146,8 +146,8 @@ QoTGdDatabase* QoGdGetDatabase(const char* objectPath, const char* dbName, QoErr
   err = 0;
   QoErr e = 0;
   auto* db = objectPath && dbName
-                 ? reinterpret_cast<QoTGdDatabase*>(
-                       ExecFirst(objectPath, QO_UPLOCAL, "GenDbGet", reinterpret_cast<QoWord>(dbName), e))
+                 ? reinterpret_cast<QoTGdDatabase*>(ExecFirst(objectPath, QO_UPLOCAL, "GenDbGet",
+                                                              reinterpret_cast<QoWord>(dbName), e))
                  : nullptr;
   if (!db) {
     err = QO_GD_ERR;
@@ -247,10 +247,13 @@ void QoGdSelectionFree(void* p, QoErr& err) {
   delete s;
 }
 int QoGdCompareFirstText(const void* a, const void* b) {
-  const int c = std::strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
+  const int c =
+      std::strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
-QoTList* QoGdNewFileList(QoErr& err) { return QoUtListCreate(QoGdFileRecordsFree, nullptr, QO_LIST_APPEND, err); }
+QoTList* QoGdNewFileList(QoErr& err) {
+  return QoUtListCreate(QoGdFileRecordsFree, nullptr, QO_LIST_APPEND, err);
+}
 
 void QoGdSearchClear(QoTGdSearch* s) {
   if (!s) return;
@@ -281,16 +284,19 @@ std::vector<std::string> QoGdReadRecords(FILE* s, int32_t recordLength, QoErr& e
   size_t at = 0;
   while (at < all.size()) {
     const size_t limit = std::min(most, all.size() - at);
-    const void* nl = std::memchr(all.data() + at, '\n', limit);  // NOLINT(bugprone-not-null-terminated-result): a search, no copy
-    const size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - (all.data() + at)) + 1 : limit;
+    const void* nl =
+        std::memchr(all.data() + at, '\n',
+                    limit);  // NOLINT(bugprone-not-null-terminated-result): a search, no copy
+    const size_t len =
+        nl ? static_cast<size_t>(static_cast<const char*>(nl) - (all.data() + at)) + 1 : limit;
     out.emplace_back(all, at, len);
     at += len;
   }
   return out;
 }
 
-void QoGdOpenFiles(const QoTGdDatabase* db, const char* dataFile, QoTList* mainFiles, QoTList* ownFiles,
-                   QoErr& err) {
+void QoGdOpenFiles(const QoTGdDatabase* db, const char* dataFile, QoTList* mainFiles,
+                   QoTList* ownFiles, QoErr& err) {
   err = 0;
   if (!db || !dataFile || !mainFiles) {
     err = QO_GD_ERR;
@@ -302,13 +308,15 @@ void QoGdOpenFiles(const QoTGdDatabase* db, const char* dataFile, QoTList* mainF
     if (probe) std::fclose(probe);
     err = QO_GD_ERR;
     Post(err, __LINE__,
-         probe ? std::string("The ") + (db->typeName ? db->typeName : "") + " database has no schema to read " + dataFile
+         probe ? std::string("The ") + (db->typeName ? db->typeName : "") +
+                     " database has no schema to read " + dataFile
                : std::string("Database file ") + dataFile + " not found or not readable.");
     return;
   }
   std::fclose(probe);
   OpenAppend(db, BaseOf(dataFile, db->mainFileExt), mainFiles);
-  if (ownFiles && db->useMyDb && db->myDb && *db->myDb) OpenAppend(db, BaseOf(db->myDb, db->mainFileExt), ownFiles);
+  if (ownFiles && db->useMyDb && db->myDb && *db->myDb)
+    OpenAppend(db, BaseOf(db->myDb, db->mainFileExt), ownFiles);
 }
 
 // ---------------------------------------------------------------- searching
@@ -334,28 +342,33 @@ QoTList* QoGdSearch(const char* ownerPath, const char* dbName, QoTGdSearch* sear
   return browse(ownerPath, dbName, search, err);
 }
 
-QoTGdFileRecords* QoGdBrowseOpen(const char* ownerPath, QoTGdSearch* search, const char* module, const char* what,
-                                 QoTGdDatabase*& db, QoErr& err) {
+QoTGdFileRecords* QoGdBrowseOpen(const char* ownerPath, QoTGdSearch* search, const char* module,
+                                 const char* what, QoTGdDatabase*& db, QoErr& err) {
   err = 0;
   db = nullptr;
-  if (!search || search->dbName.empty() || search->dataFile.empty() || !search->queries || !search->mainFiles) {
+  if (!search || search->dbName.empty() || search->dataFile.empty() || !search->queries ||
+      !search->mainFiles) {
     err = QO_GD_ERR;
-    QoGdPostText(err, module, __LINE__,
-                 std::string(what) + " needs its database name, data file, query entries and file list");
+    QoGdPostText(
+        err, module, __LINE__,
+        std::string(what) + " needs its database name, data file, query entries and file list");
     return nullptr;
   }
   db = QoGdGetDatabase(ownerPath, search->dbName.c_str(), err);
   if (!db) return nullptr;
-  QoGdOpenFiles(db, search->dataFile.c_str(), search->mainFiles, db->useMyDb ? search->ownFiles : nullptr, err);
+  QoGdOpenFiles(db, search->dataFile.c_str(), search->mainFiles,
+                db->useMyDb ? search->ownFiles : nullptr, err);
   QoTGdFileRecords* main = err ? nullptr : FileOf(search->mainFiles, db->mainFileExt);
   if (!main) {
     err = QO_GD_ERR;
-    QoGdPostText(QO_GD_ERR_TEXT, module, __LINE__, search->dataFile + " database not found or not readable.");
+    QoGdPostText(QO_GD_ERR_TEXT, module, __LINE__,
+                 search->dataFile + " database not found or not readable.");
   }
   return main;
 }
 
-QoTList* QoGdBrowseMatching(const char* ownerPath, QoTGdSearch* search, const QoTGdBrowseKind& kind, QoErr& err) {
+QoTList* QoGdBrowseMatching(const char* ownerPath, QoTGdSearch* search, const QoTGdBrowseKind& kind,
+                            QoErr& err) {
   QoTGdDatabase* db = nullptr;
   QoTGdFileRecords* main = QoGdBrowseOpen(ownerPath, search, kind.module, kind.what, db, err);
   if (!main) return nullptr;
@@ -364,7 +377,8 @@ QoTList* QoGdBrowseMatching(const char* ownerPath, QoTGdSearch* search, const Qo
   if (!result) return nullptr;
   kind.match(db, search, main, result, err);
   if (!err && db->useMyDb && search->ownFiles)
-    if (QoTGdFileRecords* own = FileOf(search->ownFiles, db->mainFileExt)) kind.match(db, search, own, result, err);
+    if (QoTGdFileRecords* own = FileOf(search->ownFiles, db->mainFileExt))
+      kind.match(db, search, own, result, err);
   QoErr e = 0;
   if (err || result->count == 0) {
     QoUtListDeleteShallow(result, e);
@@ -377,8 +391,9 @@ QoTList* QoGdDefaultBrowse(const char* ownerPath, const char*, QoTGdSearch* sear
   return QoGdBrowseMatching(ownerPath, search, {kFile, "A search", nullptr, QoGdMatchRecords}, err);
 }
 
-bool QoGdQueryTests(const QoTGdDatabase* db, const QoTGdSearch* search, const QoTGdFileRecords* file,
-                    const QoTGdResult& result, std::vector<QoTGdQueryTest>& tests, QoErr& err) {
+bool QoGdQueryTests(const QoTGdDatabase* db, const QoTGdSearch* search,
+                    const QoTGdFileRecords* file, const QoTGdResult& result,
+                    std::vector<QoTGdQueryTest>& tests, QoErr& err) {
   err = 0;
   tests.clear();
   if (!db || !search || !file || !result.list) {
@@ -393,19 +408,22 @@ bool QoGdQueryTests(const QoTGdDatabase* db, const QoTGdSearch* search, const Qo
     auto* qe = static_cast<const QoTGdQueryEntry*>(search->queries->entries[i]);
     if (qe->operation != 0) {
       err = QO_GD_ERR_TEXT;
-      QoGdPostText(err, result.module, __LINE__, "Query operation for field " + qe->query.fieldName + " is advanced.");
+      QoGdPostText(err, result.module, __LINE__,
+                   "Query operation for field " + qe->query.fieldName + " is advanced.");
       return false;
     }
     if (qe->query.relation != 0 && qe->query.relation != 1) {
       err = QO_GD_ERR_TEXT;
-      QoGdPostText(err, result.module, __LINE__, "Query relation for field " + qe->query.fieldName + " is advanced.");
+      QoGdPostText(err, result.module, __LINE__,
+                   "Query relation for field " + qe->query.fieldName + " is advanced.");
       return false;
     }
     const QoTGdField* f = QoGdFileField(schema, qe->query.fieldName);
     if (!f) continue;  // a field of another file never filters this one
     double factor = 1.0;
     if (qe->query.relation == 1 && f->dataType == 0 && f->dimension != 6 &&
-        !(result.starAngles && (f->name == "Right Ascension (J2000)" || f->name == "Declination (J2000)"))) {
+        !(result.starAngles &&
+          (f->name == "Right Ascension (J2000)" || f->name == "Declination (J2000)"))) {
       QoErr ue = 0;
       const int32_t internal = QoUtUnitsGetInternalUnit(f->dimension, ue);
       double one = 1.0, out = 0;
@@ -417,8 +435,8 @@ bool QoGdQueryTests(const QoTGdDatabase* db, const QoTGdSearch* search, const Qo
   return true;
 }
 
-void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,
-                      QoErr& err) {
+void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file,
+                      QoTList* result, QoErr& err) {
   std::vector<QoTGdQueryTest> tests;
   if (!QoGdQueryTests(db, search, file, {result, kFile, true}, tests, err)) return;
   Scratch sc;
@@ -429,7 +447,8 @@ void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRec
       const QoTGdField& f = *t.f;
       sc.value.assign(QoGdFieldText(rec, f));
       if (t.q->relation == 0) {
-        if (f.dataType == 1) sc.value = std::to_string(static_cast<int32_t>(QoGdIntValue(sc.value)));
+        if (f.dataType == 1)
+          sc.value = std::to_string(static_cast<int32_t>(QoGdIntValue(sc.value)));
         sc.pattern.assign(t.q->first);
         pass = QoUtStrWildMatch(sc.pattern.data(), sc.value.data(), e) == 1;
       } else if (f.dataType == 0) {
@@ -462,7 +481,8 @@ void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRec
   }
 }
 
-const QoTGdField* QoGdFindField(const QoTGdDatabase* db, const char* ext, const char* fieldName, QoErr& err) {
+const QoTGdField* QoGdFindField(const QoTGdDatabase* db, const char* ext, const char* fieldName,
+                                QoErr& err) {
   err = 0;
   if (!db || !ext || !fieldName || db->files.empty()) {
     err = QO_GD_ERR;
@@ -487,7 +507,8 @@ void QoGdAddQuery(QoTGdSearch* search, int32_t operation, const char* fieldName,
     return;
   }
   if (!search->queries) {
-    search->queries = QoUtListCreate(QoGdQueryEntryFree, QoGdQueryEntryCompare, QO_LIST_APPEND, err);
+    search->queries =
+        QoUtListCreate(QoGdQueryEntryFree, QoGdQueryEntryCompare, QO_LIST_APPEND, err);
     if (!search->queries) return;
   }
   QoTGdQueryEntry* entry = nullptr;
@@ -538,7 +559,8 @@ QoTList* QoGdDefaultFieldNames(const char* ownerPath, const char* dbName, QoErr&
   return out;
 }
 
-char* QoGdDescribeRecords(const char* ownerPath, const char* dbName, const QoTGdSelection* sel, QoErr& err) {
+char* QoGdDescribeRecords(const char* ownerPath, const char* dbName, const QoTGdSelection* sel,
+                          QoErr& err) {
   err = 0;
   if (!ownerPath || !dbName || !sel) {
     err = QO_GD_ERR;
@@ -627,8 +649,8 @@ std::string QoGdUniqueName(const std::string& classPath, const std::string& name
   return out;
 }
 
-void QoGdMakeConstellation(const char* parentPath, const char* name, QoTList* objects, const char* message,
-                           QoErr& err) {
+void QoGdMakeConstellation(const char* parentPath, const char* name, QoTList* objects,
+                           const char* message, QoErr& err) {
   err = 0;
   const std::string cname = QoGdObjectName(TrimRight(name ? name : ""));
   if (cname.empty()) {
@@ -650,10 +672,12 @@ void QoGdMakeConstellation(const char* parentPath, const char* name, QoTList* ob
     made = true;
   }
   ExecFirst(path.c_str(), QO_UPLOCAL, message, reinterpret_cast<QoWord>(objects), e);
-  if (made) ExecFirst(path.c_str(), QO_UPLOCAL, "UiBrowsAddInst", QoUtGetInstData(path.c_str(), e), e);
+  if (made)
+    ExecFirst(path.c_str(), QO_UPLOCAL, "UiBrowsAddInst", QoUtGetInstData(path.c_str(), e), e);
 }
 
-QoTList* QoGdAddInstancesWalk(const char* parentPath, QoTList* selections, const QoTGdAddSpec& spec, QoErr& err) {
+QoTList* QoGdAddInstancesWalk(const char* parentPath, QoTList* selections, const QoTGdAddSpec& spec,
+                              QoErr& err) {
   err = 0;
   if (!parentPath || !selections) {
     err = QO_GD_ERR;
@@ -673,16 +697,17 @@ QoTList* QoGdAddInstancesWalk(const char* parentPath, QoTList* selections, const
     // one selection without its main record does not cost the user the ones after it
     if (!main) {
       Post(QO_GD_ERR, __LINE__,
-           "Selection " + std::to_string(i + 1) + " has no record of the " + spec.dbName + " main file " +
-               db->mainFileExt + "; it is skipped");
+           "Selection " + std::to_string(i + 1) + " has no record of the " + spec.dbName +
+               " main file " + db->mainFileExt + "; it is skipped");
       continue;
     }
     std::string name = QoGdObjectName(TrimRight(spec.name(db, *main, spec.data)));
     QoErr ne = 0;
     if (!name.empty()) name = QoGdUniqueName(slot, name, ne);
     if (name.empty() || ne) {
-      Post(QO_GD_ERR, __LINE__, "Selection " + std::to_string(i + 1) + " of the " + spec.dbName +
-                                    " database gives no object name; it is skipped");
+      Post(QO_GD_ERR, __LINE__,
+           "Selection " + std::to_string(i + 1) + " of the " + spec.dbName +
+               " database gives no object name; it is skipped");
       continue;
     }
     QoErr ce = 0;
@@ -694,7 +719,8 @@ QoTList* QoGdAddInstancesWalk(const char* parentPath, QoTList* selections, const
     }
     const std::string path = slot + "/" + name;
     Exec(path.c_str(), QO_LOCAL, "InitGfx", 0, nullptr, e);
-    if (spec.loadDefault) ExecFirst(path.c_str(), QO_UPLOCAL, "LOADDEFAULT", reinterpret_cast<QoWord>(path.c_str()), e);
+    if (spec.loadDefault)
+      ExecFirst(path.c_str(), QO_UPLOCAL, "LOADDEFAULT", reinterpret_cast<QoWord>(path.c_str()), e);
     QoErr ae = 0;
     if (spec.apply) spec.apply(path.c_str(), db, sel, *main, spec.data, ae);
     if (ae) err = ae;

@@ -16,8 +16,8 @@
 struct QoTGdFileRecords {
   std::string ext;
   std::vector<std::string> records;
-  size_t resumeAt = 0;      // first record with a key above resumeKey
-  int64_t resumeKey = -1;   // key of the last walk; -1 none
+  size_t resumeAt = 0;     // first record with a key above resumeKey
+  int64_t resumeKey = -1;  // key of the last walk; -1 none
 };
 
 struct QoTGdQuery {
@@ -37,9 +37,9 @@ struct QoTGdQueryEntry {
 struct QoTGdSearch {
   std::string dbName;
   std::string dataFile;
-  QoTList* mainFiles = nullptr;   // QoTGdFileRecords, filled by the browse function
-  QoTList* ownFiles = nullptr;    // QoTGdFileRecords of the user's own database
-  QoTList* queries = nullptr;     // QoTGdQueryEntry, one per field name
+  QoTList* mainFiles = nullptr;      // QoTGdFileRecords, filled by the browse function
+  QoTList* ownFiles = nullptr;       // QoTGdFileRecords of the user's own database
+  QoTList* queries = nullptr;        // QoTGdQueryEntry, one per field name
   QoTList* defaultFields = nullptr;  // texts
 };
 
@@ -64,28 +64,31 @@ void QoGdUpdateStatusFree(QoTGdUpdateStatus* status);
 
 // ---- searching
 QoTList* QoGdSearch(const char* ownerPath, const char* dbName, QoTGdSearch* search, QoErr& err);
-QoTList* QoGdDefaultBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* search, QoErr& err);
+QoTList* QoGdDefaultBrowse(const char* ownerPath, const char* dbName, QoTGdSearch* search,
+                           QoErr& err);
 // What a browse shares with every other: the search checked (`what` names the search in the
 // post), its database found and its files opened; the main file's records, or null with err
 // set and the reason posted in the name of `module`.
-QoTGdFileRecords* QoGdBrowseOpen(const char* ownerPath, QoTGdSearch* search, const char* module, const char* what,
-                                 QoTGdDatabase*& db, QoErr& err);
+QoTGdFileRecords* QoGdBrowseOpen(const char* ownerPath, QoTGdSearch* search, const char* module,
+                                 const char* what, QoTGdDatabase*& db, QoErr& err);
 // A browse that matches record by record: the main file's records, then those of the
 // user's own file, into a list kept in `order` (null: in match order).
 struct QoTGdBrowseKind {
   const char* module;  // the module the posts name
   const char* what;    // "A search", "A city search" ...
   QoTListCmpFn order;
-  void (*match)(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result, QoErr& err);
+  void (*match)(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file,
+                QoTList* result, QoErr& err);
 };
-QoTList* QoGdBrowseMatching(const char* ownerPath, QoTGdSearch* search, const QoTGdBrowseKind& kind, QoErr& err);
-void QoGdOpenFiles(const QoTGdDatabase* db, const char* dataFile, QoTList* mainFiles, QoTList* ownFiles,
-                   QoErr& err);
+QoTList* QoGdBrowseMatching(const char* ownerPath, QoTGdSearch* search, const QoTGdBrowseKind& kind,
+                            QoErr& err);
+void QoGdOpenFiles(const QoTGdDatabase* db, const char* dataFile, QoTList* mainFiles,
+                   QoTList* ownFiles, QoErr& err);
 // Records of at most recordLength - 1 characters each, a line end included; empty when the
 // file has none.
 std::vector<std::string> QoGdReadRecords(FILE* stream, int32_t recordLength, QoErr& err);
-void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file, QoTList* result,
-                      QoErr& err);
+void QoGdMatchRecords(const QoTGdDatabase* db, QoTGdSearch* search, QoTGdFileRecords* file,
+                      QoTList* result, QoErr& err);
 // What every matcher tests the records of a file with: one test a query of a field the file
 // has, with the factor from the field's file unit to its internal one (NaN when there is
 // none; the star angles, read by their own rule, keep 1 when `starAngles`). False, err set
@@ -101,14 +104,16 @@ struct QoTGdResult {
   const char* module;  // the module the posts name
   bool starAngles;
 };
-bool QoGdQueryTests(const QoTGdDatabase* db, const QoTGdSearch* search, const QoTGdFileRecords* file,
-                    const QoTGdResult& result, std::vector<QoTGdQueryTest>& tests, QoErr& err);
-const QoTGdField* QoGdFindField(const QoTGdDatabase* db, const char* ext, const char* fieldName, QoErr& err);
+bool QoGdQueryTests(const QoTGdDatabase* db, const QoTGdSearch* search,
+                    const QoTGdFileRecords* file, const QoTGdResult& result,
+                    std::vector<QoTGdQueryTest>& tests, QoErr& err);
+const QoTGdField* QoGdFindField(const QoTGdDatabase* db, const char* ext, const char* fieldName,
+                                QoErr& err);
 void QoGdAddQuery(QoTGdSearch* search, int32_t operation, const char* fieldName, int32_t valueKind,
                   int32_t relation, const void* first, const void* second, QoErr& err);
 QoTList* QoGdDefaultFieldNames(const char* ownerPath, const char* dbName, QoErr& err);
-char* QoGdDescribeRecords(const char* ownerPath, const char* dbName, const QoTGdSelection* selection,
-                          QoErr& err);
+char* QoGdDescribeRecords(const char* ownerPath, const char* dbName,
+                          const QoTGdSelection* selection, QoErr& err);
 
 // A block of lines collected as texts (the combo search lists).
 struct QoTGdLineBlock {
@@ -147,11 +152,11 @@ void QoGdSearchClear(QoTGdSearch* search);
 // ---- the creation walk of every add-instances function
 struct QoTGdAddSpec {
   const char* dbName;
-  const char* className;           // the class slot under the parent
-  int32_t loadDefault;             // send LOADDEFAULT to each new object
-  int32_t constellation;           // options ask for a constellation
+  const char* className;  // the class slot under the parent
+  int32_t loadDefault;    // send LOADDEFAULT to each new object
+  int32_t constellation;  // options ask for a constellation
   const char* constellationName;
-  int32_t threshold;               // objects needed for the constellation
+  int32_t threshold;                 // objects needed for the constellation
   const char* constellationMessage;  // "AddInstsToConst" or "AddFacsToConst"
   // Name of the object from the main record (before it is made a valid object name).
   std::string (*name)(const QoTGdDatabase* db, const std::string& mainRecord, void* data);
@@ -163,8 +168,8 @@ struct QoTGdAddSpec {
 QoTList* QoGdAddInstancesWalk(const char* parentPath, QoTList* selections, const QoTGdAddSpec& spec,
                               QoErr& err);
 // Gathers the objects into <parent>/Constellation/<name> (made when absent).
-void QoGdMakeConstellation(const char* parentPath, const char* name, QoTList* objects, const char* message,
-                           QoErr& err);
+void QoGdMakeConstellation(const char* parentPath, const char* name, QoTList* objects,
+                           const char* message, QoErr& err);
 // "Text with trailing blanks removed, made a valid object name"; the name the unique rule of
 // the class slot gives it (the name, else the name followed by 1, 2, 3 ...).
 std::string QoGdObjectName(const std::string& text);

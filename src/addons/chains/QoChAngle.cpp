@@ -57,9 +57,10 @@ double QoChAngleOf(const double* p1, const double* p2, const double* p3, double*
   return QoUtSafeAcos(std::clamp(c, -1.0, 1.0), e);
 }
 
-void QoChAngleBetweenSeriesInto(const QoTUtInterval* iv, const double* p1, const double* t1, int32_t n1,
-                                const double* p2, const double* t2, int32_t n2, const double* p3, const double* t3,
-                                int32_t n3, QoTChAngleSeriesBuf& out, QoErr& err) {
+void QoChAngleBetweenSeriesInto(const QoTUtInterval* iv, const double* p1, const double* t1,
+                                int32_t n1, const double* p2, const double* t2, int32_t n2,
+                                const double* p3, const double* t3, int32_t n3,
+                                QoTChAngleSeriesBuf& out, QoErr& err) {
   err = 0;
   out.at.clear();
   out.times.clear();
@@ -116,8 +117,8 @@ void QoChAngleBetweenSeriesInto(const QoTUtInterval* iv, const double* p1, const
 }
 
 void QoChAngleBetweenSeries(const QoTUtInterval* iv, const double* p1, const double* t1, int32_t n1,
-                            const double* p2, const double* t2, int32_t n2, const double* p3, const double* t3,
-                            int32_t n3, QoTChAngleSeries* out, QoErr& err) {
+                            const double* p2, const double* t2, int32_t n2, const double* p3,
+                            const double* t3, int32_t n3, QoTChAngleSeries* out, QoErr& err) {
   err = 0;
   if (out) *out = {};
   if (!out) {
@@ -165,7 +166,8 @@ double QoChAngleBetweenAt(double time, const QoTChAngleTables* tb, QoErr& err) {
       continue;
     }
     QoErr e = 0;
-    QoAsPosVelInterp(time, tb->times[j], tb->positions[j], nullptr, tb->count[j], 0, kOrder, p[j], nullptr, e);
+    QoAsPosVelInterp(time, tb->times[j], tb->positions[j], nullptr, tb->count[j], 0, kOrder, p[j],
+                     nullptr, e);
   }
   return QoChAngleOf(p[0], p[1], p[2], nullptr, nullptr);
 }

@@ -27,8 +27,10 @@ void DeleteList(QoTList*& l) {
 
 void FreeData(QoTChAvailCell& c) {
   QoErr e = 0;
-  if (c.data && c.type && c.type->free) c.type->free(c.data, e);
-  else if (c.data) QoMMemFree(c.data, e);
+  if (c.data && c.type && c.type->free)
+    c.type->free(c.data, e);
+  else if (c.data)
+    QoMMemFree(c.data, e);
   c.data = nullptr;
 }
 
@@ -36,7 +38,8 @@ QoTList* CopyList(const QoTList* l, QoErr& err) {
   if (!l) return nullptr;
   QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
   for (int32_t i = 0; out && i < l->count; ++i)
-    if (auto* c = QoUtIntervalCopy(static_cast<const QoTUtInterval*>(l->entries[i]), err)) QoUtListAddEntry(c, out, err);
+    if (auto* c = QoUtIntervalCopy(static_cast<const QoTUtInterval*>(l->entries[i]), err))
+      QoUtListAddEntry(c, out, err);
   return out;
 }
 
@@ -62,10 +65,13 @@ void FreeCostElement(void* p, QoErr& err) { QoUtIntervalFreeWithList(p, err); }
 QoTChAvailCell** QoChAvailMatrixNew(int32_t n, QoErr& err) {
   err = 0;
   if (n < 1) return nullptr;
-  auto** m = static_cast<QoTChAvailCell**>(QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTChAvailCell*), err));  // NOLINT(bugprone-sizeof-expression): rows of cell pointers
+  auto** m = static_cast<QoTChAvailCell**>(
+      QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTChAvailCell*),
+                  err));  // NOLINT(bugprone-sizeof-expression): rows of cell pointers
   if (!m) return nullptr;
   for (int32_t i = 0; i < n; ++i) {
-    m[i] = static_cast<QoTChAvailCell*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTChAvailCell), err));
+    m[i] = static_cast<QoTChAvailCell*>(
+        QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTChAvailCell), err));
     if (!m[i]) {
       QoErr e = 0;
       for (int32_t k = 0; k < i; ++k) QoMMemFree(m[k], e);
@@ -151,8 +157,8 @@ QoTChAvailCell** QoChAvailMatrixGrow(QoTChAvailCell** old, int32_t size, const c
   return m;
 }
 
-QoTChAvailCell** QoChAvailMatrixRemove(QoTChAvailCell** old, int32_t size, const std::vector<int32_t>& positions,
-                                       QoErr& err) {
+QoTChAvailCell** QoChAvailMatrixRemove(QoTChAvailCell** old, int32_t size,
+                                       const std::vector<int32_t>& positions, QoErr& err) {
   err = 0;
   if (!old) return nullptr;
   std::vector<int32_t> keep;
@@ -162,7 +168,9 @@ QoTChAvailCell** QoChAvailMatrixRemove(QoTChAvailCell** old, int32_t size, const
   if (n < 1) return nullptr;
   QoTChAvailCell** m = QoChAvailMatrixNew(n, err);
   for (int32_t i = 0; m && i < n; ++i)
-    for (int32_t j = 0; j < n; ++j) QoChAvailCellCopy(&old[keep[static_cast<size_t>(i)]][keep[static_cast<size_t>(j)]], &m[i][j], err);
+    for (int32_t j = 0; j < n; ++j)
+      QoChAvailCellCopy(&old[keep[static_cast<size_t>(i)]][keep[static_cast<size_t>(j)]], &m[i][j],
+                        err);
   return m;
 }
 
@@ -177,10 +185,13 @@ void QoChAvailMatrixDiscard(QoTChAvailCell** m, int32_t size, int32_t p, int32_t
   if (!(keep == 0 && IsIntervalsType(m[p][p].type))) DeleteList(m[p][p].intervals);
 }
 
-void QoChAvailMatrixCompute(QoTChAvailCell** m, int32_t size, const std::vector<QoWord>& nodes, QoErr& err) {
+void QoChAvailMatrixCompute(QoTChAvailCell** m, int32_t size, const std::vector<QoWord>& nodes,
+                            QoErr& err) {
   err = 0;
   if (!m || size < 1) return;
-  auto nodeData = [&](int32_t i) { return i < static_cast<int32_t>(nodes.size()) ? nodes[static_cast<size_t>(i)] : 0; };
+  auto nodeData = [&](int32_t i) {
+    return i < static_cast<int32_t>(nodes.size()) ? nodes[static_cast<size_t>(i)] : 0;
+  };
   // a node of the "Intervals" type is available in the intervals of its own cell
   for (int32_t i = 0; i < size; ++i) {
     QoTChAvailCell& c = m[i][i];
@@ -205,8 +216,10 @@ void QoChAvailMatrixCompute(QoTChAvailCell** m, int32_t size, const std::vector<
       for (int32_t node : {i, j})
         if (c.intervals && IsIntervalsType(m[node][node].type)) {
           QoErr e = 0;
-          if (m[node][node].intervals) QoUtIntervalListIntersect(c.intervals, m[node][node].intervals, c.intervals, e);
-          else QoUtListClear(c.intervals, e);
+          if (m[node][node].intervals)
+            QoUtIntervalListIntersect(c.intervals, m[node][node].intervals, c.intervals, e);
+          else
+            QoUtListClear(c.intervals, e);
         }
     }
 }
@@ -217,8 +230,10 @@ void QoChAvailMatrixRestrict(QoTChAvailCell** m, int32_t size, const QoTList* wi
   for (int32_t i = 0; i < size; ++i)
     for (int32_t j = 0; j < size; ++j) {
       QoTChAvailCell& c = m[i][j];
-      if (c.intervals) QoUtIntervalListIntersect(c.intervals, within, c.intervals, err);
-      else if (CodeOf(c.type) == 1) c.intervals = CopyList(within, err);
+      if (c.intervals)
+        QoUtIntervalListIntersect(c.intervals, within, c.intervals, err);
+      else if (CodeOf(c.type) == 1)
+        c.intervals = CopyList(within, err);
     }
 }
 
@@ -231,7 +246,9 @@ void QoChCostMatrixFill(QoTChAvailCell** m, int32_t n, double t, double* cost) {
       const QoTChAvailCell& c = m[i][j];
       if (CodeOf(m[i][i].type) == 0 || CodeOf(m[j][j].type) == 0) continue;
       QoErr e = 0;
-      if ((CodeOf(c.type) == 1 && !c.intervals) || (c.intervals && QoUtIntervalListContains(t, c.intervals, e))) v = 1.0;
+      if ((CodeOf(c.type) == 1 && !c.intervals) ||
+          (c.intervals && QoUtIntervalListContains(t, c.intervals, e)))
+        v = 1.0;
     }
 }
 
@@ -261,7 +278,8 @@ void QoChComputeCostStrands(const char* path, QoTChain* ch, QoErr& err) {
   const std::string midPath = QoChMemberPath(mid);
   QoErr e = 0;
   const char* midClass = midPath.empty() ? nullptr : QoUtGetClassName(midPath.c_str(), e);
-  QoTChain* con = midClass && std::strcmp(midClass, "Constellation") == 0 ? QoChRec(mid->data) : nullptr;
+  QoTChain* con =
+      midClass && std::strcmp(midClass, "Constellation") == 0 ? QoChRec(mid->data) : nullptr;
   if (!first->data || !last->data || !con || QoChIsMultiObj(QoChMemberPath(first)) ||
       QoChIsMultiObj(QoChMemberPath(last)))
     return;
@@ -291,17 +309,20 @@ void QoChComputeCostStrands(const char* path, QoTChain* ch, QoErr& err) {
   for (int32_t i = 0; i < n; ++i)
     for (int32_t j = 0; j < n; ++j) {
       const QoTList* l = i == j ? nullptr : work[i][j].intervals;
-      for (int32_t k = 0; l && k < l->count; ++k) events.push_back(static_cast<const QoTUtInterval*>(l->entries[k])->start);
+      for (int32_t k = 0; l && k < l->count; ++k)
+        events.push_back(static_cast<const QoTUtInterval*>(l->entries[k])->start);
     }
   std::sort(events.begin(), events.end());
   events.erase(std::unique(events.begin(), events.end()), events.end());
 
   if (ch->costStrands) QoUtListDelete(ch->costStrands, e);
   ch->costStrands = QoUtListCreate(FreeCostElement, QoUtIntervalCompare, QO_LIST_SORTED, err);
-  std::vector<double> cost(static_cast<size_t>(n) * static_cast<size_t>(n)), dist(static_cast<size_t>(n));
+  std::vector<double> cost(static_cast<size_t>(n) * static_cast<size_t>(n)),
+      dist(static_cast<size_t>(n));
   std::vector<int32_t> pred(static_cast<size_t>(n));
   std::vector<const double*> rows(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) rows[static_cast<size_t>(i)] = cost.data() + static_cast<size_t>(i) * n;
+  for (int32_t i = 0; i < n; ++i)
+    rows[static_cast<size_t>(i)] = cost.data() + static_cast<size_t>(i) * n;
   size_t next = 0;  // the search for the next event goes on from where the last one stopped
   double t = events.empty() ? 0.0 : events[0];
   // every round removes a link interval or moves on in time; the cap only guards the loop
@@ -352,7 +373,8 @@ void QoChComputeCostStrands(const char* path, QoTChain* ch, QoErr& err) {
     iv->start = t;
     iv->stop = end;
     QoTList* objs = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, err);
-    for (int32_t v : pathNodes) QoUtListAddEntry(reinterpret_cast<void*>(nodes[static_cast<size_t>(v)]), objs, err);
+    for (int32_t v : pathNodes)
+      QoUtListAddEntry(reinterpret_cast<void*>(nodes[static_cast<size_t>(v)]), objs, err);
     iv->extra = objs;
     QoUtListAddEntry(iv, ch->costStrands, err);
     t = end;

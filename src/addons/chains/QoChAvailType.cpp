@@ -37,9 +37,10 @@ std::string Key(const char* s) {
 
 }  // namespace
 
-void QoChRegisterAvailType(const char* name, QoTChAvailIntervalsFn intervals, QoTChAvailNewFn create,
-                           QoTChAvailFreeFn free, QoTChAvailLoadFn load, QoTChAvailSaveFn save,
-                           QoTChAvailCopyFn copy, int32_t code, int32_t mask, QoErr& err) {
+void QoChRegisterAvailType(const char* name, QoTChAvailIntervalsFn intervals,
+                           QoTChAvailNewFn create, QoTChAvailFreeFn free, QoTChAvailLoadFn load,
+                           QoTChAvailSaveFn save, QoTChAvailCopyFn copy, int32_t code, int32_t mask,
+                           QoErr& err) {
   err = 0;
   if (!name) {
     err = kNullArg;
@@ -77,7 +78,8 @@ QoTList* QoChGetAvailTypes(QoErr& err) {
   err = 0;
   QoTList* out = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
   const QoTList* reg = Registry();
-  for (int32_t i = 0; out && reg && i < reg->count && !err; ++i) QoUtListAddEntry(reg->entries[i], out, err);
+  for (int32_t i = 0; out && reg && i < reg->count && !err; ++i)
+    QoUtListAddEntry(reg->entries[i], out, err);
   return out;
 }
 

@@ -7,7 +7,8 @@
 #include "core/QoUtList.h"
 
 // Rule functions of a type; any may be absent.
-using QoTChAvailIntervalsFn = QoTList* (*)(QoWord fromData, QoWord toData, void* typeData, QoErr& err);
+using QoTChAvailIntervalsFn = QoTList* (*)(QoWord fromData, QoWord toData, void* typeData,
+                                           QoErr& err);
 using QoTChAvailSaveFn = void (*)(FILE* stream, void* typeData, QoErr& err);
 using QoTChAvailLoadFn = void (*)(FILE* stream, void* typeData);
 using QoTChAvailFreeFn = void (*)(void* typeData, QoErr& err);
@@ -35,9 +36,10 @@ struct QoTChAvailType {
 
 // Appends a type (with a copy of the name), making the registry on first use. 4000 for a
 // missing name.
-void QoChRegisterAvailType(const char* name, QoTChAvailIntervalsFn intervals, QoTChAvailNewFn create,
-                           QoTChAvailFreeFn free, QoTChAvailLoadFn load, QoTChAvailSaveFn save,
-                           QoTChAvailCopyFn copy, int32_t code, int32_t mask, QoErr& err);
+void QoChRegisterAvailType(const char* name, QoTChAvailIntervalsFn intervals,
+                           QoTChAvailNewFn create, QoTChAvailFreeFn free, QoTChAvailLoadFn load,
+                           QoTChAvailSaveFn save, QoTChAvailCopyFn copy, int32_t code, int32_t mask,
+                           QoErr& err);
 // A new list (not owning the entries) of every type in registration order; empty when none.
 QoTList* QoChGetAvailTypes(QoErr& err);
 // The type of that name, compared without case and with blanks left out; null when none.

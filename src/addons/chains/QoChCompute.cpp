@@ -3,9 +3,9 @@
 // complete intervals and the strands.
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,7 +51,8 @@ void FreeListEntry(void* p, QoErr& err) {
 bool Step(QoErr& err) {
   ++g_progress.counter;
   char text[96];
-  std::snprintf(text, sizeof text, "Processing chain step %d of %d...", g_progress.counter, g_progress.total);
+  std::snprintf(text, sizeof text, "Processing chain step %d of %d...", g_progress.counter,
+                g_progress.total);
   // a whole percent, as the progress line has always shown it
   const int64_t whole = static_cast<int64_t>(g_progress.counter) * 100 / g_progress.total;
   const double pct = static_cast<double>(whole);
@@ -95,7 +96,8 @@ StepMembers MembersOf(QoTChMember* m) {
   }
   s.op = sub->setOperator;
   s.n = sub->order;
-  if (s.op == QO_CH_OP_EXACTLY && s.n == static_cast<int32_t>(s.objects.size())) s.op = QO_CH_OP_ALL;
+  if (s.op == QO_CH_OP_EXACTLY && s.n == static_cast<int32_t>(s.objects.size()))
+    s.op = QO_CH_OP_ALL;
   return s;
 }
 
@@ -117,7 +119,8 @@ QoTList* Link(const MemberObject& j, const MemberObject& k, double t0, double t1
   if (!acc) {
     QoErr pe;
     QoUtErrorPost(QO_IV_ERR_NO_OUTPUT, kSource, __LINE__, 0, pe);
-    QoUtErrorPost(QO_IV_ERR_NO_OUTPUT, ("No access from " + j.full + " to " + k.full).c_str(), 0, 0, pe);
+    QoUtErrorPost(QO_IV_ERR_NO_OUTPUT, ("No access from " + j.full + " to " + k.full).c_str(), 0, 0,
+                  pe);
     return l;
   }
   for (int32_t i = 0; acc->intervals && i < acc->intervals->count; ++i) {
@@ -145,11 +148,13 @@ bool Plain(Span v) {
 // of step m (m >= 1) is number First(m) + k * (objects of step m - 1) + j.
 struct Links {
   Segs segs;
-  std::vector<uint32_t> at;     // where each link starts in segs; one more for the end
-  std::vector<uint8_t> plain;   // the link is plain (see Plain)
-  std::vector<uint8_t> present; // the step strand has that link list
-  std::vector<size_t> first;    // the first link of each step
-  size_t Index(size_t m, size_t k, size_t j, size_t prevCount) const { return first[m] + k * prevCount + j; }
+  std::vector<uint32_t> at;      // where each link starts in segs; one more for the end
+  std::vector<uint8_t> plain;    // the link is plain (see Plain)
+  std::vector<uint8_t> present;  // the step strand has that link list
+  std::vector<size_t> first;     // the first link of each step
+  size_t Index(size_t m, size_t k, size_t j, size_t prevCount) const {
+    return first[m] + k * prevCount + j;
+  }
   Span Of(size_t i) const { return {segs.data() + at[i], at[i + 1] - at[i]}; }
 };
 
@@ -167,7 +172,8 @@ void ReadLinks(const QoTChain* ch, Links& out) {
     for (int32_t k = 0; k < cur->count; ++k) {
       const QoTList* links = static_cast<const QoTChStrand*>(cur->entries[k])->intervals;
       for (int32_t j = 0; j < prev->count; ++j) {
-        const QoTList* l = links && j < links->count ? static_cast<const QoTList*>(links->entries[j]) : nullptr;
+        const QoTList* l =
+            links && j < links->count ? static_cast<const QoTList*>(links->entries[j]) : nullptr;
         const size_t from = out.segs.size();
         out.at.push_back(static_cast<uint32_t>(from));
         QoUtIvSegsAppend(l, out.segs);
@@ -201,13 +207,16 @@ struct Combiner {
     levels.Reset();
   }
 
-  bool Add(int32_t op, int32_t n, const Span* a, Segs& r, int32_t i, int32_t c, double t0, double t1) {
+  bool Add(int32_t op, int32_t n, const Span* a, Segs& r, int32_t i, int32_t c, double t0,
+           double t1) {
     const bool leveled = op == QO_CH_OP_ATLEAST || op == QO_CH_OP_EXACTLY;
     const int32_t cap = op == QO_CH_OP_ATLEAST ? n : n + 1;
     if (i == 1) {
       if (!leveled) {
-        if (a) QoUtIvSegsUnion(*a, {}, r);
-        else r.clear();
+        if (a)
+          QoUtIvSegsUnion(*a, {}, r);
+        else
+          r.clear();
         return true;
       }
       r.clear();
@@ -246,20 +255,20 @@ struct Combiner {
 struct Enum {
   const char* path = nullptr;
   QoTChain* ch = nullptr;
-  std::vector<QoTList*> steps;              // the step lists, in member order
+  std::vector<QoTList*> steps;  // the step lists, in member order
   const Links* links = nullptr;
   const std::vector<std::vector<Segs>>* cumulative = nullptr;  // of each step's objects
   Span complete;
-  std::vector<QoTChStrand*> pathObjects;    // step strands of the path so far
-  std::vector<Segs> windows;                // a window for each depth, reused by its siblings
-  Segs piece, strand;                       // scratch
-  std::vector<Segs> objectTimes;            // of each object strand, by its place in the list
+  std::vector<QoTChStrand*> pathObjects;  // step strands of the path so far
+  std::vector<Segs> windows;              // a window for each depth, reused by its siblings
+  Segs piece, strand;                     // scratch
+  std::vector<Segs> objectTimes;          // of each object strand, by its place in the list
   std::vector<std::vector<uint8_t>> cumCanonical;  // of each step's objects (QoUtIvSegsCanonical)
-  std::vector<Segs> linkCut;                // each link cut to its object's cumulative times
+  std::vector<Segs> linkCut;                       // each link cut to its object's cumulative times
   std::vector<uint8_t> linkCutMade;
-  std::string name;                         // the path so far, "A to B to ..."
-  bool firstAny = false;                    // the first member's objects join by "any of"
-  bool lastIsComplete = false;              // the last step's cumulative times are the complete ones
+  std::string name;             // the path so far, "A to B to ..."
+  bool firstAny = false;        // the first member's objects join by "any of"
+  bool lastIsComplete = false;  // the last step's cumulative times are the complete ones
   QoErr err = 0;
 };
 
@@ -282,7 +291,9 @@ int32_t ObjectStrandOf(Enum& en, QoTChStrand* step, QoErr& err) {
   if (!s) return -1;
   s->intervals = NewIntervals(err);
   QoUtListAddEntry(s, ch->objectStrands, err);
-  if (err || ch->objectStrands->count == 0 || ch->objectStrands->entries[ch->objectStrands->count - 1] != s) return -1;
+  if (err || ch->objectStrands->count == 0 ||
+      ch->objectStrands->entries[ch->objectStrands->count - 1] != s)
+    return -1;
   en.objectTimes.resize(size_t(ch->objectStrands->count));
   return ch->objectStrands->count - 1;
 }
@@ -418,7 +429,8 @@ std::vector<StepCondition> Conditions(const QoTChain* ch) {
     StepCondition c;
     if (const QoTChain* sub = QoChRec(m->data)) {
       int32_t count = 0;
-      for (int32_t k = 1; k <= QoChMemberCount(sub); ++k) count += QoChMemberAt(sub, k)->data ? 1 : 0;
+      for (int32_t k = 1; k <= QoChMemberCount(sub); ++k)
+        count += QoChMemberAt(sub, k)->data ? 1 : 0;
       c.op = sub->setOperator;
       c.n = sub->order;
       if (c.op == QO_CH_OP_EXACTLY && c.n == count) c.op = QO_CH_OP_ALL;
@@ -440,8 +452,8 @@ struct ComposeWork {
 // The composition from the links in the step lists: the cumulative lists, the complete
 // intervals and the strands. It sends no message and asks no object; false after a cancel.
 // The set operations run on arrays; only the results the record keeps become lists.
-bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& cond, double t0, double t1,
-             QoErr& err) {
+bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& cond, double t0,
+             double t1, QoErr& err) {
   const int32_t steps = ch->stepLists->count;
   if (steps < 2 || static_cast<int32_t>(cond.size()) != steps) return true;
   QoErr e = 0;
@@ -531,19 +543,22 @@ bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& c
   en.err = 0;
   en.firstAny = cond[0].op == QO_CH_OP_ANY;
   // a last step of one object: its window at the last depth is cut by its cumulative times
-  en.lastIsComplete = last->count == 1 && QoUtIvSegsSame(wk.cumulative[size_t(steps - 1)][0], wk.joined);
+  en.lastIsComplete =
+      last->count == 1 && QoUtIvSegsSame(wk.cumulative[size_t(steps - 1)][0], wk.joined);
   en.cumCanonical.resize(size_t(steps));
   for (int32_t m = 0; m < steps; ++m) {
     en.cumCanonical[size_t(m)].resize(size_t(step(m)->count));
     for (int32_t k = 0; k < step(m)->count; ++k)
-      en.cumCanonical[size_t(m)][size_t(k)] = QoUtIvSegsCanonical(wk.cumulative[size_t(m)][size_t(k)]);
+      en.cumCanonical[size_t(m)][size_t(k)] =
+          QoUtIvSegsCanonical(wk.cumulative[size_t(m)][size_t(k)]);
   }
   en.linkCut.resize(links.plain.size());
   en.linkCutMade.assign(links.plain.size(), 0);
   const bool ok = Build(en, 0, nullptr, false, false, 0);
   // the object strands' times, gathered over every strand made
   for (int32_t i = 0; i < ch->objectStrands->count && size_t(i) < en.objectTimes.size(); ++i)
-    QoUtIvSegsToList(en.objectTimes[size_t(i)], static_cast<QoTChStrand*>(ch->objectStrands->entries[i])->intervals, e);
+    QoUtIvSegsToList(en.objectTimes[size_t(i)],
+                     static_cast<QoTChStrand*>(ch->objectStrands->entries[i])->intervals, e);
   return ok;
 }
 
@@ -592,7 +607,8 @@ QoWord Compute(const char* path, QoTChain* ch, bool force, QoErr& err) {
   }
   // the links of every step: the part that asks the objects
   for (size_t mi = 0; mi < steps.size(); ++mi) {
-    QoTList* stepList = QoUtListCreate(QoChStrandFree, QoChStrandCompareMember, QO_LIST_APPEND, err);
+    QoTList* stepList =
+        QoUtListCreate(QoChStrandFree, QoChStrandCompareMember, QO_LIST_APPEND, err);
     if (!stepList) break;
     QoUtListAddEntry(stepList, ch->stepLists, err);
     for (const MemberObject& k : steps[mi].objects) {
@@ -632,8 +648,8 @@ Combiner g_combine;
 
 }  // namespace
 
-void QoChCombineCondition(int32_t op, int32_t n, const QoTList* a, QoTList* r, int32_t i, int32_t c, double t0,
-                          double t1, QoErr& err) {
+void QoChCombineCondition(int32_t op, int32_t n, const QoTList* a, QoTList* r, int32_t i, int32_t c,
+                          double t0, double t1, QoErr& err) {
   err = 0;
   if (!r) return;
   Segs in, acc;

@@ -36,7 +36,8 @@ QoTList* Asset(QoWord data, QoTCvComputeRequest& rq, QoErr& err) {
   char* p = QoUtGetInstPath(data, e);
   if (!p) return nullptr;
   QoTList* l = g_asset ? g_asset(p, data, &rq, err)
-                       : reinterpret_cast<QoTList*>(QoCvComputeCoverage(p, data, reinterpret_cast<QoWord>(&rq), err));
+                       : reinterpret_cast<QoTList*>(
+                             QoCvComputeCoverage(p, data, reinterpret_cast<QoWord>(&rq), err));
   QoMMemFree(p, e);
   return l;
 }
@@ -60,8 +61,8 @@ QoTCvAsset* EntryOf(const QoTCvComputeRequest* rq, QoWord object) {
 // one search through its last object, whose intervals are the chain's own; else each member
 // is one, its intervals carrying the member. False (and nothing planned) when the chain cannot
 // be computed or has nothing to search.
-bool Plan(const char* path, QoTChain* ch, const QoTCvComputeRequest* rq, std::vector<QoTCvMemberSearch>& out,
-          QoErr& err) {
+bool Plan(const char* path, QoTChain* ch, const QoTCvComputeRequest* rq,
+          std::vector<QoTCvMemberSearch>& out, QoErr& err) {
   err = 0;
   out.clear();
   if (!ch || !rq) return false;
@@ -116,14 +117,18 @@ bool Plan(const char* path, QoTChain* ch, const QoTCvComputeRequest* rq, std::ve
         Delete(within);
         continue;
       }
-      if (anyApplies) QoUtIntervalListIntersect(within, os->intervals, within, e);
-      else QoUtIntervalListUnion(os->intervals, nullptr, within, e);
+      if (anyApplies)
+        QoUtIntervalListIntersect(within, os->intervals, within, e);
+      else
+        QoUtIntervalListUnion(os->intervals, nullptr, within, e);
       restricted = true;
     }
     if (forAll) {
       QoErr ae = 0;
       char* p = QoUtGetInstPath(m->data, ae);
-      auto* avail = p ? reinterpret_cast<QoTList*>(ExecFirst(p, QO_UPLOCAL, "AvailableTimes", 0, ae)) : nullptr;
+      auto* avail =
+          p ? reinterpret_cast<QoTList*>(ExecFirst(p, QO_UPLOCAL, "AvailableTimes", 0, ae))
+            : nullptr;
       if (avail && !ae && restricted) QoUtIntervalListIntersect(within, avail, within, e);
       if (avail) QoUtListDelete(avail, e);
       if (p) QoMMemFree(p, e);
@@ -148,10 +153,12 @@ QoTList* Coverage(const char* path, QoTChain* ch, QoTCvComputeRequest* rq, QoErr
     for (size_t i = 0; i < plan.size() && result; ++i) {
       QoTCvMemberSearch& s = plan[i];
       QoTCvAsset* entry = s.entry;
-      QoTList* status = entry ? (rq->targetKind == 1 ? entry->pointCache : entry->regionCache) : nullptr;
+      QoTList* status =
+          entry ? (rq->targetKind == 1 ? entry->pointCache : entry->regionCache) : nullptr;
       QoTCvComputeRequest own = Own(rq, s.restriction, status);
       QoTList* got = Asset(s.object, own, err);
-      if (entry) (rq->targetKind == 1 ? entry->pointCache : entry->regionCache) = own.constraintCache;
+      if (entry)
+        (rq->targetKind == 1 ? entry->pointCache : entry->regionCache) = own.constraintCache;
       for (int32_t k = 0; got && k < got->count; ++k) {
         QoTUtInterval* c = QoUtIntervalCopy(static_cast<const QoTUtInterval*>(got->entries[k]), e);
         if (!c) continue;
@@ -166,7 +173,8 @@ QoTList* Coverage(const char* path, QoTChain* ch, QoTCvComputeRequest* rq, QoErr
 }
 
 QoWord ComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return reinterpret_cast<QoWord>(Coverage(path, QoChRec(data), reinterpret_cast<QoTCvComputeRequest*>(arg), err));
+  return reinterpret_cast<QoWord>(
+      Coverage(path, QoChRec(data), reinterpret_cast<QoTCvComputeRequest*>(arg), err));
 }
 
 // The plan of ComputeCoverage for the request (QoTCvComputeRequest), for a caller that runs the
@@ -174,7 +182,8 @@ QoWord ComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err) {
 // there is nothing to search.
 QoWord CoverageSearches(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::vector<QoTCvMemberSearch> plan;
-  if (!Plan(path, QoChRec(data), reinterpret_cast<const QoTCvComputeRequest*>(arg), plan, err)) return 0;
+  if (!Plan(path, QoChRec(data), reinterpret_cast<const QoTCvComputeRequest*>(arg), plan, err))
+    return 0;
   QoTList* out = QoUtListCreate(QoCvFreeMemberSearch, nullptr, QO_LIST_APPEND, err);
   for (QoTCvMemberSearch& s : plan) {
     auto* rec = out ? QoMMemNew<QoTCvMemberSearch>(err) : nullptr;
@@ -200,7 +209,8 @@ QoWord CoverageChildren(const char*, QoWord data, QoWord, QoErr& err) {
   if (!con || QoChMemberCount(con) == 0) return 0;
   QoTList* out = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, err);
   for (int32_t i = 1; out && i <= QoChMemberCount(con); ++i)
-    if (QoWord d = QoChMemberAt(con, i)->data) QoUtListAddEntry(reinterpret_cast<void*>(d), out, err);
+    if (QoWord d = QoChMemberAt(con, i)->data)
+      QoUtListAddEntry(reinterpret_cast<void*>(d), out, err);
   return reinterpret_cast<QoWord>(out);
 }
 
@@ -215,10 +225,8 @@ QoWord AvailableTimes(const char*, QoWord data, QoWord, QoErr& err) {
 }
 
 const QoTMethod kChain[] = {
-    {"ValidCoverageObject", QoUtAnswerOne, 0},
-    {"ComputeCoverage", ComputeCoverage, 0},
-    {"CoverageChildren", CoverageChildren, 0},
-    {"CoverageSearches", CoverageSearches, 0},
+    {"ValidCoverageObject", QoUtAnswerOne, 0}, {"ComputeCoverage", ComputeCoverage, 0},
+    {"CoverageChildren", CoverageChildren, 0}, {"CoverageSearches", CoverageSearches, 0},
     {"AvailableTimes", AvailableTimes, 0},
 };
 const QoTMethod kConstellation[] = {

@@ -15,7 +15,8 @@
 
 // The generic asset computation: a new interval list of the times the object covers; the
 // callee writes the request's constraint cache.
-using QoTChCovAssetFn = QoTList* (*)(const char* path, QoWord data, QoTCvComputeRequest* request, QoErr& err);
+using QoTChCovAssetFn = QoTList* (*)(const char* path, QoWord data, QoTCvComputeRequest* request,
+                                     QoErr& err);
 // Tests put a stand-in in place of the coverage module's own computation (null: the module's).
 void QoChSetCoverageAssetFn(QoTChCovAssetFn fn);
 

@@ -154,8 +154,8 @@ std::string ReadGrid(FILE* f, QoTChain* ch, bool usable) {
     for (int32_t j = 0; j < n; ++j) {
       if (!Next(f, w)) return {};
       if (!GridWord(w)) {
-        Warn(__LINE__, g_read.file + ": the availability matrix of " + g_read.path + " ends early at \"" + w +
-                           "\"; the cells not read keep their defaults");
+        Warn(__LINE__, g_read.file + ": the availability matrix of " + g_read.path +
+                           " ends early at \"" + w + "\"; the cells not read keep their defaults");
         return w;
       }
       QoTChAvailCell& cell = ch->matrix[i][j];
@@ -187,9 +187,10 @@ void ReadEntry(FILE* f, QoTChain* ch) {
   int32_t r = -1, c = -1;
   if (!ReadInt(f, r) || !ReadInt(f, c)) return;
   if (!ch->matrix || r < 0 || c < 0 || r >= ch->matrixSize || c >= ch->matrixSize) {
-    Warn(__LINE__, g_read.file + ": MatrixEntryData " + std::to_string(r) + " " + std::to_string(c) + " of " +
-                       g_read.path + " lies outside its availability matrix (size " +
-                       std::to_string(ch->matrix ? ch->matrixSize : 0) + "); the entry is passed over");
+    Warn(__LINE__,
+         g_read.file + ": MatrixEntryData " + std::to_string(r) + " " + std::to_string(c) + " of " +
+             g_read.path + " lies outside its availability matrix (size " +
+             std::to_string(ch->matrix ? ch->matrixSize : 0) + "); the entry is passed over");
     SkipEntry(f);
     return;
   }
@@ -200,8 +201,10 @@ void ReadEntry(FILE* f, QoTChain* ch) {
   }
   QoErr e = 0;
   if (!cell.data && cell.type->create) cell.data = cell.type->create(0, e);
-  if (cell.data) cell.type->load(f, cell.data);
-  else SkipEntry(f);
+  if (cell.data)
+    cell.type->load(f, cell.data);
+  else
+    SkipEntry(f);
 }
 
 void SetAngle(double*& slot, double v) {
@@ -220,8 +223,10 @@ QoWord AttributesRead(FILE* f, QoWord data, QoErr& err) {
   std::string w;
   while (Next(f, w)) {
     const std::string u = Upper(w);
-    if (u == "STATICCOLOR") ReadInt(f, ch->staticColor);
-    else if (u == "ANIMATIONCOLOR") ReadInt(f, ch->animationColor);
+    if (u == "STATICCOLOR")
+      ReadInt(f, ch->staticColor);
+    else if (u == "ANIMATIONCOLOR")
+      ReadInt(f, ch->animationColor);
     else if (u == "ANIMATIONLINEWIDTH") {
       double v;
       if (ReadDouble(f, v)) ch->animationLineWidth = v;
@@ -251,10 +256,14 @@ QoWord GraphicsRead(FILE* f, QoWord data, QoErr& err) {
   };
   while (Next(f, w)) {
     const std::string u = Upper(w);
-    if (u == "SHOWSTATIC") on(g->showStatic);
-    else if (u == "SHOWANIMATIONHIGHLIGHT") on(g->showAnimationHighlight);
-    else if (u == "SHOWANIMATIONLINE") on(g->showAnimationLine);
-    else if (u == "SHOWLINKDIRECTION") on(g->showLinkDirection);
+    if (u == "SHOWSTATIC")
+      on(g->showStatic);
+    else if (u == "SHOWANIMATIONHIGHLIGHT")
+      on(g->showAnimationHighlight);
+    else if (u == "SHOWANIMATIONLINE")
+      on(g->showAnimationLine);
+    else if (u == "SHOWLINKDIRECTION")
+      on(g->showLinkDirection);
     else if (u == "END") {
       if (!Next(f, w) || Upper(w) == "GRAPHICS") break;
     }
@@ -282,26 +291,35 @@ QoWord QoChDefinitionRead(FILE* f, QoWord data, QoErr& err) {
     } else if (Lead(u, "TYPE")) {
       if (!Next(f, w)) break;
       const std::string t = Upper(w);
-      if (Lead(t, "CONSTELLATION")) ch->kind = 1;
-      else if (Lead(t, "CHAIN")) ch->kind = 0;
+      if (Lead(t, "CONSTELLATION"))
+        ch->kind = 1;
+      else if (Lead(t, "CHAIN"))
+        ch->kind = 0;
     } else if (Lead(u, "OPERATOR")) {
       if (!Next(f, w)) break;
       const std::string o = Upper(w);
-      if (Lead(o, "AND")) ch->setOperator = QO_CH_OP_ALL;
-      else if (Lead(o, "OR")) ch->setOperator = QO_CH_OP_ANY;
-      else if (Lead(o, "XNOFM")) ch->setOperator = QO_CH_OP_EXACTLY;
-      else if (Lead(o, "NOFM")) ch->setOperator = QO_CH_OP_ATLEAST;
-      else if (Lead(o, "PASSTHRU")) ch->setOperator = QO_CH_OP_PASSTHRU;
+      if (Lead(o, "AND"))
+        ch->setOperator = QO_CH_OP_ALL;
+      else if (Lead(o, "OR"))
+        ch->setOperator = QO_CH_OP_ANY;
+      else if (Lead(o, "XNOFM"))
+        ch->setOperator = QO_CH_OP_EXACTLY;
+      else if (Lead(o, "NOFM"))
+        ch->setOperator = QO_CH_OP_ATLEAST;
+      else if (Lead(o, "PASSTHRU"))
+        ch->setOperator = QO_CH_OP_PASSTHRU;
       else  // as SETOPERATOR refuses it: said, and the operator kept
-        Warn(__LINE__, g_read.file + " line " + std::to_string(QoDbLineAt(f)) + ": Operator \"" + w + "\" of " +
-                           g_read.path + " is not And, Or, NofM, XNofM or PassThru; the operator is kept");
+        Warn(__LINE__, g_read.file + " line " + std::to_string(QoDbLineAt(f)) + ": Operator \"" +
+                           w + "\" of " + g_read.path +
+                           " is not And, Or, NofM, XNofM or PassThru; the operator is kept");
     } else if (Lead(u, "ORDER")) {
       int32_t n = 0;
       if (!ReadInt(f, n)) continue;
       // no count of members is below 0, as the commands and the page refuse
       if (n < 0)
-        Warn(__LINE__, g_read.file + " line " + std::to_string(QoDbLineAt(f)) + ": Order " + std::to_string(n) + " of " +
-                           g_read.path + " is below 0; the order is kept");
+        Warn(__LINE__, g_read.file + " line " + std::to_string(QoDbLineAt(f)) + ": Order " +
+                           std::to_string(n) + " of " + g_read.path +
+                           " is below 0; the order is kept");
       else
         ch->order = n;
     } else if (Lead(u, "MINANGLE") || Lead(u, "MAXANGLE")) {
@@ -317,9 +335,9 @@ QoWord QoChDefinitionRead(FILE* f, QoWord data, QoErr& err) {
       QoUtListAddEntry(m, ch->members, e);
       // a member after the matrix leaves it one row short: it cannot be used
       if (ch->matrix && ch->matrixSize != QoChMemberCount(ch)) {
-        Warn(__LINE__, g_read.file + " line " + std::to_string(QoDbLineAt(f)) + ": the Object " + w + " of " +
-                           g_read.path + " follows its availability matrix of size " + std::to_string(ch->matrixSize) +
-                           "; the matrix is passed over");
+        Warn(__LINE__, g_read.file + " line " + std::to_string(QoDbLineAt(f)) + ": the Object " +
+                           w + " of " + g_read.path + " follows its availability matrix of size " +
+                           std::to_string(ch->matrixSize) + "; the matrix is passed over");
         QoChFreeMatrix(ch);
         ch->matrixSize = 0;
       }
@@ -391,8 +409,10 @@ void QoChDefinitionWrite(FILE* f, const QoTChain* ch, QoErr& err) {
     for (int32_t i = 0; i < n; ++i)
       for (int32_t j = 0; j < n; ++j) {
         const QoTChAvailCell& c = ch->matrix[i][j];
-        if (i == j) std::fprintf(f, "%d%d%d", code(c.type), code(c.defaultIn), code(c.defaultOut));
-        else std::fprintf(f, "%d", code(c.type));
+        if (i == j)
+          std::fprintf(f, "%d%d%d", code(c.type), code(c.defaultIn), code(c.defaultOut));
+        else
+          std::fprintf(f, "%d", code(c.type));
         std::fputs(j + 1 == n ? "\n" : " ", f);
       }
     for (int32_t i = 0; i < n; ++i)
@@ -425,37 +445,41 @@ QoWord QoChSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const char* cls = ch->kind == 1 ? "Constellation" : "Chain";
   QoErr e = 0;
   const char* name = QoUtGetInstName(path, e);
-  QoDbSaveFile(file.c_str(), [&](FILE* f, QoErr& we) {
-    QoDbVersionWrite(f, we);
-    std::fprintf(f, "\nBEGIN %s\n", cls);
-    std::fprintf(f, "\nName  %s\n", name ? name : "");
-    QoErr de = 0;
-    QoChDefinitionWrite(f, ch, de);
-    if (ch->kind == 0) {
-      std::fprintf(f, "\nBEGIN Attributes\n\n");
-      std::fprintf(f, "StaticColor\t\t\t\t\t%d\n", ch->staticColor);
-      std::fprintf(f, "AnimationColor\t\t\t\t\t%d\n", ch->animationColor);
-      std::fprintf(f, "AnimationLineWidth\t\t\t\t\t%lf\n", ch->animationLineWidth);
-      std::fprintf(f, "StaticLineWidth\t\t\t\t\t%lf\n", ch->staticLineWidth);
-      std::fprintf(f, "\nEND Attributes\n");
-      if (const QoTChGfx* g = ch->gfx) {
-        auto oo = [](int32_t v) { return v ? "On" : "Off"; };
-        std::fprintf(f, "\nBEGIN Graphics\n\n");
-        std::fprintf(f, "    ShowStatic\t\t%s\n", oo(g->showStatic));
-        std::fprintf(f, "    ShowAnimationHighlight\t\t%s\n", oo(g->showAnimationHighlight));
-        std::fprintf(f, "    ShowAnimationLine\t\t%s\n", oo(g->showAnimationLine));
-        std::fprintf(f, "    ShowLinkDirection\t\t%s\n", oo(g->showLinkDirection));
-        std::fprintf(f, "\nEND Graphics\n");
-      } else {
-        Post(QO_CH_ERR_NULL, __LINE__, std::string(path) + " has no graphics; its file gets no Graphics block");
-      }
-    }
-    QoErr xe = 0;
-    QoTDbSaveRequest sub = *req;
-    sub.path = path;
-    QoDbExtSave(&sub, f, xe);
-    std::fprintf(f, ch->kind == 1 ? "\nEND Constellation\n" : "\nEND Chain\n\n");
-  }, err);
+  QoDbSaveFile(
+      file.c_str(),
+      [&](FILE* f, QoErr& we) {
+        QoDbVersionWrite(f, we);
+        std::fprintf(f, "\nBEGIN %s\n", cls);
+        std::fprintf(f, "\nName  %s\n", name ? name : "");
+        QoErr de = 0;
+        QoChDefinitionWrite(f, ch, de);
+        if (ch->kind == 0) {
+          std::fprintf(f, "\nBEGIN Attributes\n\n");
+          std::fprintf(f, "StaticColor\t\t\t\t\t%d\n", ch->staticColor);
+          std::fprintf(f, "AnimationColor\t\t\t\t\t%d\n", ch->animationColor);
+          std::fprintf(f, "AnimationLineWidth\t\t\t\t\t%lf\n", ch->animationLineWidth);
+          std::fprintf(f, "StaticLineWidth\t\t\t\t\t%lf\n", ch->staticLineWidth);
+          std::fprintf(f, "\nEND Attributes\n");
+          if (const QoTChGfx* g = ch->gfx) {
+            auto oo = [](int32_t v) { return v ? "On" : "Off"; };
+            std::fprintf(f, "\nBEGIN Graphics\n\n");
+            std::fprintf(f, "    ShowStatic\t\t%s\n", oo(g->showStatic));
+            std::fprintf(f, "    ShowAnimationHighlight\t\t%s\n", oo(g->showAnimationHighlight));
+            std::fprintf(f, "    ShowAnimationLine\t\t%s\n", oo(g->showAnimationLine));
+            std::fprintf(f, "    ShowLinkDirection\t\t%s\n", oo(g->showLinkDirection));
+            std::fprintf(f, "\nEND Graphics\n");
+          } else {
+            Post(QO_CH_ERR_NULL, __LINE__,
+                 std::string(path) + " has no graphics; its file gets no Graphics block");
+          }
+        }
+        QoErr xe = 0;
+        QoTDbSaveRequest sub = *req;
+        sub.path = path;
+        QoDbExtSave(&sub, f, xe);
+        std::fprintf(f, ch->kind == 1 ? "\nEND Constellation\n" : "\nEND Chain\n\n");
+      },
+      err);
   if (err) {
     Post(QO_CH_ERR_OPEN, __LINE__, "Chain file " + file + " of " + path + " cannot be written");
     err = QO_CH_ERR_OPEN;
@@ -489,7 +513,8 @@ QoWord QoChLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) {
     err = QO_CH_ERR_OPEN;
-    Post(err, __LINE__, "Chain file " + file + " of " + path + " cannot be opened: " + std::strerror(errno));
+    Post(err, __LINE__,
+         "Chain file " + file + " of " + path + " cannot be opened: " + std::strerror(errno));
     return 0;
   }
   int32_t version = 0;
@@ -498,7 +523,8 @@ QoWord QoChLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (ve) {
     std::fclose(f);
     err = QO_CH_ERR_VERSION;
-    Post(err, __LINE__, "Chain file " + file + " of " + path + " does not begin with a version line");
+    Post(err, __LINE__,
+         "Chain file " + file + " of " + path + " does not begin with a version line");
     return 0;
   }
   g_read.file = file;
@@ -509,7 +535,8 @@ QoWord QoChLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, arg, e);
   if (ch->kind == 0) {
     QoDbParserAddKeyword(table, "Attributes", AttributesRead, data, e);
-    if (ch->gfx) QoDbParserAddKeyword(table, "Graphics", GraphicsRead, reinterpret_cast<QoWord>(ch->gfx), e);
+    if (ch->gfx)
+      QoDbParserAddKeyword(table, "Graphics", GraphicsRead, reinterpret_cast<QoWord>(ch->gfx), e);
   }
   QoErr pe = 0;
   QoDbParserParse(f, table, ch->kind == 1 ? "Constellation" : "Chain", pe);
@@ -540,14 +567,17 @@ QoWord QoChLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
     }
     // kept, out of the computation and the queries, and written back at the next save
     const std::string key = std::string(path) + "|" + m->relPath;
-    if (Warned().insert(key).second) missing += std::string(missing.empty() ? "" : ", ") + m->relPath;
+    if (Warned().insert(key).second)
+      missing += std::string(missing.empty() ? "" : ", ") + m->relPath;
   }
   if (!missing.empty())
-    Warn(__LINE__, std::string(path) + ": members not found in the scenario, kept unresolved: " + missing);
+    Warn(__LINE__,
+         std::string(path) + ": members not found in the scenario, kept unresolved: " + missing);
   QoErr e = 0;
   ExecFirst(path, QO_LOCAL, "AddRefs", 0, e);
   if (const QoTChGfx* g = ch->gfx;
-      g && (g->showStatic || g->showAnimationHighlight || g->showAnimationLine) && ch->autoCompute != 2)
+      g && (g->showStatic || g->showAnimationHighlight || g->showAnimationLine) &&
+      ch->autoCompute != 2)
     ch->autoCompute = 1;
   return 0;
 }

@@ -151,7 +151,8 @@ std::vector<std::string> MemberPaths(const char* path) {
   std::vector<std::string> out;
   QoErr e = 0;
   auto* l = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "ObjectPaths", 0, e));
-  for (int32_t i = 0; l && i < l->count; ++i) out.emplace_back(static_cast<const char*>(l->entries[i]));
+  for (int32_t i = 0; l && i < l->count; ++i)
+    out.emplace_back(static_cast<const char*>(l->entries[i]));
   if (l) QoUtListDelete(l, e);
   return out;
 }
@@ -262,7 +263,8 @@ QoWord ExtRemoveGfx(const char*, QoWord data, QoWord, QoErr& err) {
 
 QoTAsCentBody* BodyOf(const std::string& path, QoTAsCentBody* fallback) {
   QoErr e = 0;
-  auto* b = reinterpret_cast<QoTAsCentBody*>(ExecFirst(path.c_str(), QO_UPLOCAL, "CentralBody", 0, e));
+  auto* b =
+      reinterpret_cast<QoTAsCentBody*>(ExecFirst(path.c_str(), QO_UPLOCAL, "CentralBody", 0, e));
   return b && !e ? b : fallback;
 }
 
@@ -272,11 +274,11 @@ bool IsCelestial(const std::string& path) {
   return cls && (std::strcmp(cls, "Planet") == 0 || std::strcmp(cls, "Star") == 0);
 }
 
-bool Position(const std::string& path, QoTAnimCycleData* anim, QoTAsCentBody* body, QoTAsCentBody* mapBody,
-              double out[3]) {
+bool Position(const std::string& path, QoTAnimCycleData* anim, QoTAsCentBody* body,
+              QoTAsCentBody* mapBody, double out[3]) {
   QoErr e = 0;
-  auto* p = reinterpret_cast<const double*>(ExecFirst(path.c_str(), QO_UPLOCAL, "ECFPosition",
-                                                      reinterpret_cast<QoWord>(anim), e));
+  auto* p = reinterpret_cast<const double*>(
+      ExecFirst(path.c_str(), QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(anim), e));
   if (!p || e) return false;
   if (body != mapBody && !IsCelestial(path)) {
     e = 0;
@@ -287,7 +289,8 @@ bool Position(const std::string& path, QoTAnimCycleData* anim, QoTAsCentBody* bo
   return true;
 }
 
-QoTChLinkPair& LinkOf(std::vector<QoTChLinkPair>& links, const std::string& a, const std::string& b) {
+QoTChLinkPair& LinkOf(std::vector<QoTChLinkPair>& links, const std::string& a,
+                      const std::string& b) {
   for (QoTChLinkPair& l : links)
     if ((l.a == a && l.b == b) || (l.a == b && l.b == a)) return l;
   links.push_back({a, b, {}, {}, {}});
@@ -323,9 +326,11 @@ void DrawLink(QoTChLinkPair& l, QoTAnimCycleData* anim, QoTChGfxExt* x) {
       QoGxSetMarkerColor(piece.color);
       const double* a = &lla[3 * static_cast<size_t>(k)];
       const double* b = a + 3;
-      double lat[2] = {a[0] * kRadToDeg, b[0] * kRadToDeg}, lon[2] = {a[1] * kRadToDeg, b[1] * kRadToDeg};
+      double lat[2] = {a[0] * kRadToDeg, b[0] * kRadToDeg},
+             lon[2] = {a[1] * kRadToDeg, b[1] * kRadToDeg};
       QoGxAddMapLineElem(wantLLA ? lat : nullptr, wantLLA ? lon : nullptr,
-                         wantFixed ? &l.points[3 * static_cast<size_t>(k)] : nullptr, 2, wantFixed ? 1 : 0);
+                         wantFixed ? &l.points[3 * static_cast<size_t>(k)] : nullptr, 2,
+                         wantFixed ? 1 : 0);
       if (piece.hopCount > 1) {
         auto wrap = [](double v) {
           v = std::fmod(v, kTwoPi);
@@ -369,7 +374,8 @@ QoWord ExtAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   // a scenario made without its extensions' graphics gets the segments on first use
   if (!x->topSeg) ExtInitGfx(path, data, 0, err);
   QoErr e = 0;
-  auto* made = reinterpret_cast<QoTAnimCycleData*>(ExecFirst(path, QO_UPLOCAL, "CreateAnimData", arg, e));
+  auto* made =
+      reinterpret_cast<QoTAnimCycleData*>(ExecFirst(path, QO_UPLOCAL, "CreateAnimData", arg, e));
   if (!made || e) return 0;
   QoTAnimCycleData anim = *made;
   // without a map window the cycle names no body: the scenario's default one
@@ -384,16 +390,19 @@ QoWord ExtAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
     if (!ch->computed) {
       int32_t force = 0;
       QoErr ce = 0;
-      QoChComputeChain(cpath.c_str(), reinterpret_cast<QoWord>(ch), reinterpret_cast<QoWord>(&force), ce);
+      QoChComputeChain(cpath.c_str(), reinterpret_cast<QoWord>(ch),
+                       reinterpret_cast<QoWord>(&force), ce);
     }
     QoTChGfx* g = ch->gfx;
     if (g) QoGxSegClear(g->animSeg);
-    const bool hasStrands = (ch->strands && ch->strands->count > 0) || (ch->costStrands && ch->costStrands->count > 0);
+    const bool hasStrands =
+        (ch->strands && ch->strands->count > 0) || (ch->costStrands && ch->costStrands->count > 0);
     if (!g || !hasStrands || !(g->showAnimationHighlight || g->showAnimationLine)) continue;
     auto walk = [&](const std::vector<std::string>& objs) {
       const int32_t hops = static_cast<int32_t>(objs.size()) - 1;
       for (int32_t h = 1; h <= hops; ++h) {
-        QoTChLinkPair& l = LinkOf(*links, objs[static_cast<size_t>(h - 1)], objs[static_cast<size_t>(h)]);
+        QoTChLinkPair& l =
+            LinkOf(*links, objs[static_cast<size_t>(h - 1)], objs[static_cast<size_t>(h)]);
         if (g->showAnimationLine)
           l.pieces.push_back({ch->animationColor, ch->animationLineWidth, g->animSeg,
                               g->showLinkDirection ? h : 0, g->showLinkDirection ? hops : 0});
@@ -419,7 +428,8 @@ QoWord ExtAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
       QoUtListClear(paths, e);
       QoChStrandObjectPaths(cpath.c_str(), s->name, paths, e);
       objs.clear();
-      for (int32_t k = 0; k < paths->count; ++k) objs.emplace_back(static_cast<const char*>(paths->entries[k]));
+      for (int32_t k = 0; k < paths->count; ++k)
+        objs.emplace_back(static_cast<const char*>(paths->entries[k]));
       walk(objs);
     }
   }
@@ -433,14 +443,16 @@ QoWord ExtAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   // the list of the last cycle stays only while a 3-D view reads it; the one it replaces goes
   delete x->links;
   x->links = nullptr;
-  if (x->active3d) x->links = links;
-  else delete links;
+  if (x->active3d)
+    x->links = links;
+  else
+    delete links;
   return 0;
 }
 
 const QoTMethod kChainGfx[] = {
-    {"IsViewBase", Zero, 0},    {"IsViewDest", Zero, 0},     {"InitGfx", InitGfx, 0},
-    {"DrawGfx", DrawGfx, 0},    {"ClearGfx", ClearGfx, 0},   {"RemoveGfx", RemoveGfx, 0},
+    {"IsViewBase", Zero, 0},           {"IsViewDest", Zero, 0},   {"InitGfx", InitGfx, 0},
+    {"DrawGfx", DrawGfx, 0},           {"ClearGfx", ClearGfx, 0}, {"RemoveGfx", RemoveGfx, 0},
     {"ObjectPicked", ObjectPicked, 0},
 };
 const QoTMethod kConstellationGfx[] = {
@@ -459,13 +471,15 @@ const QoTMethod kExt[] = {
     {"ChGfxExtInst", ExtInst, 0},
 };
 const QoTMethod kExtGfx[] = {
-    {"IsViewBase", Zero, 0},       {"IsViewDest", Zero, 0},         {"InitGfx", ExtInitGfx, 0},
-    {"ClearGfx", ExtClearGfx, 0},  {"RemoveGfx", ExtRemoveGfx, 0},
+    {"IsViewBase", Zero, 0},      {"IsViewDest", Zero, 0},        {"InitGfx", ExtInitGfx, 0},
+    {"ClearGfx", ExtClearGfx, 0}, {"RemoveGfx", ExtRemoveGfx, 0},
 };
 
 }  // namespace
 
-const std::vector<QoTChLinkPair>* QoChGfxExtLinks(const QoTChGfxExt* ext) { return ext ? ext->links : nullptr; }
+const std::vector<QoTChLinkPair>* QoChGfxExtLinks(const QoTChGfxExt* ext) {
+  return ext ? ext->links : nullptr;
+}
 
 const QoTMethod* QoChChainGfxMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kChainGfx));

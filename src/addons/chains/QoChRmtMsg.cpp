@@ -13,11 +13,11 @@
 #include "addons/chains/QoChain.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtError.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
-#include "core/QoRmtMsg.h"
 
 namespace {
 
@@ -42,7 +42,6 @@ bool Integer(const std::string& w, int32_t& v) {
   return true;
 }
 
-
 void MemberIpc(const char* path, QoTRmtMsg* m, const char* message) {
   QoTChIpcArg a{0, 0, m->args ? m->args : ""};
   QoErr e = 0;
@@ -63,8 +62,10 @@ void ListSubObjects(QoTChain* ch, QoTRmtMsg* m) {
 // Graphics switched on make the chain compute whenever they need it; all off, on request.
 void SetGfx(const char* path, QoTChain* ch, bool animation, bool on) {
   QoTChGfx* g = ch->gfx;
-  if (animation) g->showAnimationHighlight = g->showAnimationLine = on ? 1 : 0;
-  else g->showStatic = on ? 1 : 0;
+  if (animation)
+    g->showAnimationHighlight = g->showAnimationLine = on ? 1 : 0;
+  else
+    g->showStatic = on ? 1 : 0;
   const bool any = g->showStatic || g->showAnimationHighlight || g->showAnimationLine;
   if (any && ch->autoCompute == 0) ch->autoCompute = 1;
   if (!any && ch->autoCompute == 1) ch->autoCompute = 0;
@@ -137,8 +138,10 @@ void ChainConstraint(ChainCall& k) {
     k.m->status = QO_RMT_FAIL;
     return;
   }
-  if (value == "ON") LimitOn(ch, max);
-  else if (value == "OFF") LimitOff(ch, max);
+  if (value == "ON")
+    LimitOn(ch, max);
+  else if (value == "OFF")
+    LimitOff(ch, max);
   else if (!LimitSet(ch, max, value)) {
     k.m->status = QO_RMT_FAIL;
     return;
@@ -194,7 +197,8 @@ const QoTRmtCmdRow<ChainCmdFn> kChainCommands[] = {
 
 // Finds the command's row and runs it: the word upper-cased in place, the argument words split.
 template <size_t N>
-QoWord RunChainCommand(const QoTRmtCmdRow<ChainCmdFn> (&rows)[N], const char* path, QoWord data, QoWord arg) {
+QoWord RunChainCommand(const QoTRmtCmdRow<ChainCmdFn> (&rows)[N], const char* path, QoWord data,
+                       QoWord arg) {
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   QoTChain* ch = QoChRec(data);
   if (!m || !m->command || !ch) return data;
@@ -220,9 +224,12 @@ namespace {
 bool ParseOperator(const std::vector<std::string>& w, size_t at, int32_t& op, int32_t& n) {
   const std::string o = at < w.size() ? Upper(w[at]) : std::string();
   n = 1;
-  if (o == "ANY") op = QO_CH_OP_ANY;
-  else if (o == "ALL") op = QO_CH_OP_ALL;
-  else if (o == "NONEOF") op = QO_CH_OP_EXACTLY, n = 0;
+  if (o == "ANY")
+    op = QO_CH_OP_ANY;
+  else if (o == "ALL")
+    op = QO_CH_OP_ALL;
+  else if (o == "NONEOF")
+    op = QO_CH_OP_EXACTLY, n = 0;
   else if (o == "ATLEAST" || o == "EXACTLY") {
     op = o == "ATLEAST" ? QO_CH_OP_ATLEAST : QO_CH_OP_EXACTLY;
     if (at + 1 >= w.size() || !Integer(w[at + 1], n)) return false;
@@ -245,9 +252,12 @@ namespace {
 
 void ConstellationGfx(ChainCall& k) {
   const std::string v = k.word(0);
-  if (v == "CONHIDE") ToolSend(k.path, k.m, "UiToolHide Graphics");
-  else if (v == "CONRESTORE") ToolSend(k.path, k.m, "UiToolRestore Graphics");
-  else k.m->status = QO_RMT_FAIL;
+  if (v == "CONHIDE")
+    ToolSend(k.path, k.m, "UiToolHide Graphics");
+  else if (v == "CONRESTORE")
+    ToolSend(k.path, k.m, "UiToolRestore Graphics");
+  else
+    k.m->status = QO_RMT_FAIL;
 }
 
 void ConstellationConstraint(ChainCall& k) {
@@ -275,11 +285,21 @@ void ListOperator(ChainCall& k) {
   const QoTChain* ch = k.ch;
   std::string text;
   switch (ch->setOperator) {
-    case QO_CH_OP_ANY: text = "ANY"; break;
-    case QO_CH_OP_ALL: text = "ALL"; break;
-    case QO_CH_OP_ATLEAST: text = "ATLEAST " + std::to_string(ch->order); break;
-    case QO_CH_OP_EXACTLY: text = ch->order == 0 ? "NONEOF" : "EXACTLY " + std::to_string(ch->order); break;
-    default: text = "PASSTHRU"; break;
+    case QO_CH_OP_ANY:
+      text = "ANY";
+      break;
+    case QO_CH_OP_ALL:
+      text = "ALL";
+      break;
+    case QO_CH_OP_ATLEAST:
+      text = "ATLEAST " + std::to_string(ch->order);
+      break;
+    case QO_CH_OP_EXACTLY:
+      text = ch->order == 0 ? "NONEOF" : "EXACTLY " + std::to_string(ch->order);
+      break;
+    default:
+      text = "PASSTHRU";
+      break;
   }
   QoUtMsgPost(2, 1, 0, 0, __FILE__, __LINE__, "%s", text.c_str());
   k.m->status = QO_RMT_OK;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "addons/chains/QoChain.h"
-#include "core/QoMMem.h"
-#include "core/QoUtObject.h"
 #include "astro/geometry/QoAsRelAER.h"
 #include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtObject.h"
 #include "objects/access/QoIvLists.h"
 #include "objects/access/QoIvRptUtil.h"
 #include "objects/access/QoIvState.h"
@@ -20,9 +20,9 @@
 namespace {
 
 using qoivrpt::Def;
+using qoivrpt::kAngle;
 using qoivrpt::kDate;
 using qoivrpt::kDist;
-using qoivrpt::kAngle;
 using qoivrpt::kDuration;
 using qoivrpt::kNone;
 
@@ -68,7 +68,9 @@ bool Computed(const char* path, QoTChain* ch) {
   return ch->computed != 0;
 }
 
-const QoTUtInterval* At(const QoTList* l, int32_t i) { return static_cast<const QoTUtInterval*>(l->entries[i]); }
+const QoTUtInterval* At(const QoTList* l, int32_t i) {
+  return static_cast<const QoTUtInterval*>(l->entries[i]);
+}
 
 // The pieces of a list inside one requested interval.
 QoTList* Inside(const QoTUtInterval* r, const QoTList* list, QoErr& err) {
@@ -76,8 +78,8 @@ QoTList* Inside(const QoTUtInterval* r, const QoTList* list, QoErr& err) {
 }
 
 // One record's columns over the pieces: the requested elements in their order.
-void AccessColumns(QoTList* rows, const QoTRpDataRequest* rq, const QoTUtInterval* r, const QoTList* pieces,
-                   const std::string& name, bool numbered, QoErr& err) {
+void AccessColumns(QoTList* rows, const QoTRpDataRequest* rq, const QoTUtInterval* r,
+                   const QoTList* pieces, const std::string& name, bool numbered, QoErr& err) {
   const int32_t n = pieces->count;
   for (int32_t k = 0; rq->elements && k < rq->elements->count; ++k) {
     const char* el = static_cast<const char*>(rq->elements->entries[k]);
@@ -91,8 +93,10 @@ void AccessColumns(QoTList* rows, const QoTRpDataRequest* rq, const QoTUtInterva
       double* v = qoivrpt::RealRow(rows, el, n, err, &row);
       for (int32_t i = 0; v && i < n; ++i) {
         const QoTUtInterval* iv = At(pieces, i);
-        if (qoivrpt::Is(el, "Start Time")) v[i] = iv->start;
-        else if (qoivrpt::Is(el, "Stop Time")) v[i] = iv->stop;
+        if (qoivrpt::Is(el, "Start Time"))
+          v[i] = iv->start;
+        else if (qoivrpt::Is(el, "Stop Time"))
+          v[i] = iv->stop;
         else if (qoivrpt::Is(el, "Duration")) {
           v[i] = iv->stop - iv->start;
           if (iv->start == r->start || iv->stop == r->stop) qoivrpt::AddClipped(row, i, err);
@@ -102,7 +106,8 @@ void AccessColumns(QoTList* rows, const QoTRpDataRequest* rq, const QoTUtInterva
   }
 }
 
-QoWord AccessIntervals(const char* path, const QoTRpDataRequest* rq, const QoTList* strands, QoErr& err) {
+QoWord AccessIntervals(const char* path, const QoTRpDataRequest* rq, const QoTList* strands,
+                       QoErr& err) {
   const bool oneList = Names(rq, "Strand Name");
   QoTRpDataBuilder all(err);
   auto* sets = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, err);
@@ -149,7 +154,8 @@ QoWord AccessIntervals(const char* path, const QoTRpDataRequest* rq, const QoTLi
   return reinterpret_cast<QoWord>(ans);
 }
 
-QoTChain* Prologue(const char* path, QoWord data, QoWord arg, const Def* defs, size_t n, QoWord& out, QoErr& err) {
+QoTChain* Prologue(const char* path, QoWord data, QoWord arg, const Def* defs, size_t n,
+                   QoWord& out, QoErr& err) {
   err = 0;
   out = 0;
   QoTChain* ch = QoChRec(data);
@@ -187,7 +193,8 @@ QoWord CompleteAcc(const char* path, QoWord data, QoWord arg, QoErr& err) {
   for (int32_t i = 0; rq->intervals && i < rq->intervals->count; ++i) {
     const QoTUtInterval* r = At(rq->intervals, i);
     QoTList* pieces = Inside(r, ch->complete, err);
-    if (pieces && pieces->count > 0) AccessColumns(b.Piece(r->start, r->stop), rq, r, pieces, "", true, err);
+    if (pieces && pieces->count > 0)
+      AccessColumns(b.Piece(r->start, r->stop), rq, r, pieces, "", true, err);
     qoivrpt::DeleteList(pieces);
   }
   const QoWord a = b.Done();
@@ -213,8 +220,10 @@ QoWord TimeOrdAcc(const char* path, QoWord data, QoWord arg, QoErr& err) {
     for (int32_t k = 0; ch->timeOrdered && k < ch->timeOrdered->count; ++k) {
       const QoTUtInterval* iv = At(ch->timeOrdered, k);
       if (iv->start > r->stop || iv->stop < r->start) continue;
-      Kept x{iv->start < r->start ? r->start : iv->start, iv->stop > r->stop ? r->stop : iv->stop,
-             iv->extra ? static_cast<const char*>(iv->extra) : "", {0, 0, 0, 0, 0, 0}};
+      Kept x{iv->start < r->start ? r->start : iv->start,
+             iv->stop > r->stop ? r->stop : iv->stop,
+             iv->extra ? static_cast<const char*>(iv->extra) : "",
+             {0, 0, 0, 0, 0, 0}};
       kept.push_back(x);
       if (!twoMembers || x.label.empty()) continue;
       // the second object seen from the first, at the cut interval's ends
@@ -227,8 +236,9 @@ QoWord TimeOrdAcc(const char* path, QoWord data, QoWord arg, QoErr& err) {
         QoIvAddInterval(one, x.start, x.stop, e);
         double step = 60.0;
         QoTIvAERRequest a{static_cast<const char*>(paths->entries[1]), one, &step};
-        auto* aer = reinterpret_cast<QoTList*>(ExecFirst(static_cast<const char*>(paths->entries[0]), QO_UPLOCAL,
-                                                         "CalcAccessAERData", reinterpret_cast<QoWord>(&a), e));
+        auto* aer = reinterpret_cast<QoTList*>(
+            ExecFirst(static_cast<const char*>(paths->entries[0]), QO_UPLOCAL, "CalcAccessAERData",
+                      reinterpret_cast<QoWord>(&a), e));
         if (aer && aer->count > 0) {
           auto* first = static_cast<const QoTAsRelAER*>(aer->entries[0]);
           if (first->count > 0) {
@@ -264,9 +274,12 @@ QoWord TimeOrdAcc(const char* path, QoWord data, QoWord arg, QoErr& err) {
         double* v = qoivrpt::RealRow(rows, el, n, err);
         for (int32_t j = 0; v && j < n; ++j) {
           const Kept& x = kept[static_cast<size_t>(j)];
-          if (qoivrpt::Is(el, "Start Time")) v[j] = x.start;
-          else if (qoivrpt::Is(el, "Stop Time")) v[j] = x.stop;
-          else if (qoivrpt::Is(el, "Duration")) v[j] = x.stop - x.start;
+          if (qoivrpt::Is(el, "Start Time"))
+            v[j] = x.start;
+          else if (qoivrpt::Is(el, "Stop Time"))
+            v[j] = x.stop;
+          else if (qoivrpt::Is(el, "Duration"))
+            v[j] = x.stop - x.start;
           else
             for (int q = 0; q < 6; ++q)
               if (qoivrpt::Is(el, kAer[q])) v[j] = x.aer[q];
@@ -311,7 +324,8 @@ std::string QoChStrandDisplayName(const char* chainPath, const char* strandName)
   QoTList* l = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
   QoChStrandObjectPaths(chainPath, strandName, l, e);
   std::vector<std::string> paths;
-  for (int32_t i = 0; l && i < l->count; ++i) paths.emplace_back(static_cast<const char*>(l->entries[i]));
+  for (int32_t i = 0; l && i < l->count; ++i)
+    paths.emplace_back(static_cast<const char*>(l->entries[i]));
   if (l) QoUtListDelete(l, e);
   std::string scenario = chainPath ? chainPath : "";
   char* parent = QoUtGetParentPath(scenario.data(), e);
@@ -325,7 +339,8 @@ std::string QoChPathsDisplayName(const std::vector<std::string>& paths) {
   return DisplayOf(paths, QoChRootPath(paths.front().c_str()));
 }
 
-void QoChSameTextRow(QoTList* rows, const char* name, std::string_view text, int32_t count, QoErr& err) {
+void QoChSameTextRow(QoTList* rows, const char* name, std::string_view text, int32_t count,
+                     QoErr& err) {
   QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_TEXT, count, err);
   if (!r) return;
   // one copy in the row's pool that every entry points to

@@ -12,7 +12,8 @@
 std::string QoChStrandDisplayName(const char* chainPath, const char* strandName);
 std::string QoChPathsDisplayName(const std::vector<std::string>& paths);
 // Appends a text row of count entries of one text (one copy in the row's pool).
-void QoChSameTextRow(QoTList* rows, const char* name, std::string_view text, int32_t count, QoErr& err);
+void QoChSameTextRow(QoTList* rows, const char* name, std::string_view text, int32_t count,
+                     QoErr& err);
 // The service messages of the chain providers built: ObjectAcc, StrandAcc, TimeOrdAcc,
 // CompleteAcc.
 const QoTMethod* QoChRptMethods(int32_t* count);

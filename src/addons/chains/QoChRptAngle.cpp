@@ -117,7 +117,9 @@ void Filter(const std::vector<Sample>& in, double limit, Three& three, double si
   std::vector<double>& y = w.y;
   x.resize(static_cast<size_t>(n));
   y.resize(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) x[static_cast<size_t>(i)] = in[static_cast<size_t>(i)].t, y[static_cast<size_t>(i)] = sign * in[static_cast<size_t>(i)].a;
+  for (int32_t i = 0; i < n; ++i)
+    x[static_cast<size_t>(i)] = in[static_cast<size_t>(i)].t,
+    y[static_cast<size_t>(i)] = sign * in[static_cast<size_t>(i)].a;
   const double m = sign * limit;
   out.clear();
   double prev = -kTwoPi, prevprev = -kTwoPi;
@@ -133,11 +135,12 @@ void Filter(const std::vector<Sample>& in, double limit, Three& three, double si
         if (k > n - 3) k = n - 3;
         int32_t count = 0, dir = 0;
         QoErr e = 0;
-        QoUtOptimizeFindCrossings(x.data(), y.data(), n, k, std::min(k + 2, n - 1), 1, AngleFn, &three, 2, &m, 0.005,
-                                  1e-8, &count, &tc, &dir, e);
+        QoUtOptimizeFindCrossings(x.data(), y.data(), n, k, std::min(k + 2, n - 1), 1, AngleFn,
+                                  &three, 2, &m, 0.005, 1e-8, &count, &tc, &dir, e);
         if (count < 1) {
           const double f = (m - prev) / (a - prev);
-          tc = x[static_cast<size_t>(i - 1)] + f * (x[static_cast<size_t>(i)] - x[static_cast<size_t>(i - 1)]);
+          tc = x[static_cast<size_t>(i - 1)] +
+               f * (x[static_cast<size_t>(i)] - x[static_cast<size_t>(i - 1)]);
         }
       } else {
         // two samples: the crossing between them, linearly
@@ -162,8 +165,8 @@ void Filter(const std::vector<Sample>& in, double limit, Three& three, double si
       }
       double tl = 0, th = 0, bx = 0, by = 0;
       QoErr e = 0;
-      QoUtOptimizeLocalSearch(x.data() + k, y.data() + k, n - k, QO_OPT_MINIMUM, AngleFn, &three, window, &m, &tl,
-                              &th, &bx, &by, e);
+      QoUtOptimizeLocalSearch(x.data() + k, y.data() + k, n - k, QO_OPT_MINIMUM, AngleFn, &three,
+                              window, &m, &tl, &th, &bx, &by, e);
       auto between = [&](int32_t lo) {
         return tl > x[static_cast<size_t>(lo)] && tl < x[static_cast<size_t>(lo + 1)] &&
                th > x[static_cast<size_t>(lo)] && th < x[static_cast<size_t>(lo + 1)];
@@ -183,7 +186,9 @@ void Filter(const std::vector<Sample>& in, double limit, Three& three, double si
   three.sign = 1;
 }
 
-const QoTUtInterval* At(const QoTList* l, int32_t i) { return static_cast<const QoTUtInterval*>(l->entries[i]); }
+const QoTUtInterval* At(const QoTList* l, int32_t i) {
+  return static_cast<const QoTUtInterval*>(l->entries[i]);
+}
 
 bool Names(const QoTRpDataRequest* rq, const char* element) {
   for (int32_t i = 0; rq->elements && i < rq->elements->count; ++i)
@@ -202,8 +207,8 @@ bool ThreeOf(const char* path, const QoTChStrand* s, Three& three) {
   return ok;
 }
 
-void Columns(QoTList* rows, const QoTRpDataRequest* rq, const std::vector<Sample>& v, const std::string& name,
-             QoErr& err) {
+void Columns(QoTList* rows, const QoTRpDataRequest* rq, const std::vector<Sample>& v,
+             const std::string& name, QoErr& err) {
   const auto n = static_cast<int32_t>(v.size());
   const int32_t m = rq->elements ? rq->elements->count : 0;
   if (!rows || m <= 0) return;
@@ -235,8 +240,11 @@ void Columns(QoTList* rows, const QoTRpDataRequest* rq, const std::vector<Sample
       continue;
     }
     auto* out = static_cast<double*>(row->values);
-    const int field = qoivrpt::Is(el, "Time") ? 0 : qoivrpt::Is(el, "Angle") ? 1 : qoivrpt::Is(el, "Range 1") ? 2
-                      : qoivrpt::Is(el, "Range 2") ? 3 : -1;
+    const int field = qoivrpt::Is(el, "Time")      ? 0
+                      : qoivrpt::Is(el, "Angle")   ? 1
+                      : qoivrpt::Is(el, "Range 1") ? 2
+                      : qoivrpt::Is(el, "Range 2") ? 3
+                                                   : -1;
     for (int32_t i = 0; i < n; ++i) {
       const Sample& s = v[static_cast<size_t>(i)];
       out[i] = field == 0 ? s.t : field == 1 ? s.a : field == 2 ? s.r1 : field == 3 ? s.r2 : 0.0;
@@ -253,7 +261,9 @@ QoWord AngleBetween(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTChain* ch = QoChRec(data);
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!ch || !rq) return 0;
-  if (!rq->wantData) return qoivrpt::Describe(kAngleDefs, std::size(kAngleDefs), {"Granularity Determined", "Three Points Minimum"}, err);
+  if (!rq->wantData)
+    return qoivrpt::Describe(kAngleDefs, std::size(kAngleDefs),
+                             {"Granularity Determined", "Three Points Minimum"}, err);
   if (!ch->computed) {
     QoErr e = 0;
     ExecFirst(path, QO_LOCAL, "PctCmpltComputeChain", 0, e);
@@ -287,14 +297,16 @@ QoWord AngleBetween(const char* path, QoWord data, QoWord arg, QoErr& err) {
         for (int j = 0; ok && j < 3; ++j) {
           w.pos[j].resize(3 * times.size());
           for (int32_t i = 0; ok && i < n; ++i)
-            ok = three.Position(j, times[static_cast<size_t>(i)], &w.pos[j][3 * static_cast<size_t>(i)]);
+            ok = three.Position(j, times[static_cast<size_t>(i)],
+                                &w.pos[j][3 * static_cast<size_t>(i)]);
         }
         std::vector<Sample>& v = w.v;
         v.clear();
         if (ok) {
           QoErr se = 0;
-          QoChAngleBetweenSeriesInto(&piece, w.pos[0].data(), times.data(), n, w.pos[1].data(), times.data(), n,
-                                     w.pos[2].data(), times.data(), n, w.series, se);
+          QoChAngleBetweenSeriesInto(&piece, w.pos[0].data(), times.data(), n, w.pos[1].data(),
+                                     times.data(), n, w.pos[2].data(), times.data(), n, w.series,
+                                     se);
           const QoTChAngleSeriesBuf& ser = w.series;
           for (size_t i = 0; i < ser.times.size(); ++i)
             v.push_back({ser.times[i], ser.angles[i], ser.range1[i], ser.range2[i]});
@@ -342,7 +354,8 @@ QoWord EventAngleBetween(const char* path, QoWord data, QoWord arg, QoErr& err) 
   QoTChain* ch = QoChRec(data);
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!ch || !rq) return 0;
-  if (!rq->wantData) return qoivrpt::Describe(kEventDefs, std::size(kEventDefs), {"AOS", "LOS"}, err);
+  if (!rq->wantData)
+    return qoivrpt::Describe(kEventDefs, std::size(kEventDefs), {"AOS", "LOS"}, err);
   if (!ch->computed) {
     QoErr e = 0;
     ExecFirst(path, QO_LOCAL, "PctCmpltComputeChain", 0, e);
@@ -358,7 +371,8 @@ QoWord EventAngleBetween(const char* path, QoWord data, QoWord arg, QoErr& err) 
     // every interval of the strand, also those outside the report's period
     for (int32_t i = 0; st->intervals && i < st->intervals->count; ++i) {
       Sample x{};
-      if (three.Angle(los ? At(st->intervals, i)->stop : At(st->intervals, i)->start, x)) v.push_back(x);
+      if (three.Angle(los ? At(st->intervals, i)->stop : At(st->intervals, i)->start, x))
+        v.push_back(x);
     }
     if (!v.empty()) Columns(b.Piece(0, 0), rq, v, QoChStrandDisplayName(path, st->name), err);
   }

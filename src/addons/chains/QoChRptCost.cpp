@@ -40,7 +40,9 @@ constexpr Def kCostDataDefs[] = {
     {"Cost Type", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 16},
 };
 
-const QoTUtInterval* At(const QoTList* l, int32_t i) { return static_cast<const QoTUtInterval*>(l->entries[i]); }
+const QoTUtInterval* At(const QoTList* l, int32_t i) {
+  return static_cast<const QoTUtInterval*>(l->entries[i]);
+}
 
 std::string PathOf(QoWord data) {
   QoErr e = 0;
@@ -79,7 +81,8 @@ QoWord CostAcc(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!ch) return out;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   QoErr e = 0;
-  auto* complete = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetCompleteIntervals", 0, e));
+  auto* complete =
+      reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetCompleteIntervals", 0, e));
   QoTRpDataBuilder b(err);
   for (int32_t r = 0; complete && rq->intervals && r < rq->intervals->count; ++r) {
     QoTList* pieces = qoivrpt::PiecesOf(At(rq->intervals, r), complete, e);
@@ -94,8 +97,10 @@ QoWord CostAcc(const char* path, QoWord data, QoWord arg, QoErr& err) {
         double* v = qoivrpt::RealRow(rows, el, pieces->count, err);
         for (int32_t i = 0; v && i < pieces->count; ++i) {
           const QoTUtInterval* iv = At(pieces, i);
-          v[i] = qoivrpt::Is(el, "Start Time") ? iv->start : qoivrpt::Is(el, "Stop Time") ? iv->stop
-               : qoivrpt::Is(el, "Duration") ? iv->stop - iv->start : 0.0;
+          v[i] = qoivrpt::Is(el, "Start Time")  ? iv->start
+                 : qoivrpt::Is(el, "Stop Time") ? iv->stop
+                 : qoivrpt::Is(el, "Duration")  ? iv->stop - iv->start
+                                                : 0.0;
         }
       }
     }
@@ -112,7 +117,8 @@ QoWord CostStrandAcc(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!ch) return out;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   QoErr e = 0;
-  auto* strands = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetCostStrandIntervals", 0, e));
+  auto* strands =
+      reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetCostStrandIntervals", 0, e));
   if (!strands || strands->count == 0) return qoivrpt::Message(kNoCost, err);
   QoTRpDataBuilder b(err);
   QoTList* rows = b.Piece(0, 0);
@@ -126,7 +132,8 @@ QoWord CostStrandAcc(const char* path, QoWord data, QoWord arg, QoErr& err) {
       for (int32_t i = 0; i < n; ++i) {
         auto* nodes = static_cast<const QoTList*>(At(strands, i)->extra);
         std::vector<std::string> paths;
-        for (int32_t j = 0; nodes && j < nodes->count; ++j) paths.push_back(PathOf(reinterpret_cast<QoWord>(nodes->entries[j])));
+        for (int32_t j = 0; nodes && j < nodes->count; ++j)
+          paths.push_back(PathOf(reinterpret_cast<QoWord>(nodes->entries[j])));
         names.push_back(QoChPathsDisplayName(paths));
       }
       qoivrpt::TextRow(rows, el, names, err);
@@ -134,8 +141,10 @@ QoWord CostStrandAcc(const char* path, QoWord data, QoWord arg, QoErr& err) {
       double* v = qoivrpt::RealRow(rows, el, n, err);
       for (int32_t i = 0; v && i < n; ++i) {
         const QoTUtInterval* iv = At(strands, i);
-        v[i] = qoivrpt::Is(el, "Start Time") ? iv->start : qoivrpt::Is(el, "Stop Time") ? iv->stop
-             : qoivrpt::Is(el, "Duration") ? iv->stop - iv->start : 0.0;
+        v[i] = qoivrpt::Is(el, "Start Time")  ? iv->start
+               : qoivrpt::Is(el, "Stop Time") ? iv->stop
+               : qoivrpt::Is(el, "Duration")  ? iv->stop - iv->start
+                                              : 0.0;
       }
     }
   }
@@ -148,7 +157,8 @@ QoWord CostData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!ch) return out;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   QoErr e = 0;
-  auto* complete = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetCompleteIntervals", 0, e));
+  auto* complete =
+      reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetCompleteIntervals", 0, e));
   // without a matrix there is no least-cost solution: an answer without rows
   if (!complete || !ch->matrix) {
     if (complete) QoUtListDelete(complete, e);
@@ -158,17 +168,20 @@ QoWord CostData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::vector<std::string> nodes;
   const QoTChain* con = QoChRec(QoChMemberAt(ch, 2)->data);
   nodes.push_back(QoChMemberPath(QoChMemberAt(ch, 1)));
-  for (int32_t i = 1; con && i <= QoChMemberCount(con); ++i) nodes.push_back(QoChMemberPath(QoChMemberAt(con, i)));
+  for (int32_t i = 1; con && i <= QoChMemberCount(con); ++i)
+    nodes.push_back(QoChMemberPath(QoChMemberAt(con, i)));
   nodes.push_back(QoChMemberPath(QoChMemberAt(ch, 3)));
   const int32_t n = ch->matrixSize;
   if (static_cast<int32_t>(nodes.size()) != n) {
     QoUtListDelete(complete, e);
     return qoivrpt::Message(kNoCost, err);
   }
-  std::vector<double> cost(static_cast<size_t>(n) * static_cast<size_t>(n)), dist(static_cast<size_t>(n));
+  std::vector<double> cost(static_cast<size_t>(n) * static_cast<size_t>(n)),
+      dist(static_cast<size_t>(n));
   std::vector<int32_t> pred(static_cast<size_t>(n));
   std::vector<const double*> rows(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) rows[static_cast<size_t>(i)] = cost.data() + static_cast<size_t>(i) * n;
+  for (int32_t i = 0; i < n; ++i)
+    rows[static_cast<size_t>(i)] = cost.data() + static_cast<size_t>(i) * n;
   const double step = rq->step && *rq->step > 0 ? *rq->step : 60.0;
   QoTRpDataBuilder b(err);
   int32_t number = 0;
@@ -206,11 +219,14 @@ QoWord CostData(const char* path, QoWord data, QoWord arg, QoErr& err) {
         } else if (qoivrpt::Is(el, "Least Cost Path")) {
           qoivrpt::TextRow(out, el, route, err);
         } else if (qoivrpt::Is(el, "Cost Type")) {
-          qoivrpt::TextRow(out, el, std::vector<std::string>(static_cast<size_t>(count), "Number Of Hops"), err);
+          qoivrpt::TextRow(
+              out, el, std::vector<std::string>(static_cast<size_t>(count), "Number Of Hops"), err);
         } else {
           double* v = qoivrpt::RealRow(out, el, count, err);
           for (int32_t i = 0; v && i < count; ++i)
-            v[i] = qoivrpt::Is(el, "Time") ? times[i] : qoivrpt::Is(el, "Total Cost") ? total[static_cast<size_t>(i)] : 0.0;
+            v[i] = qoivrpt::Is(el, "Time")         ? times[i]
+                   : qoivrpt::Is(el, "Total Cost") ? total[static_cast<size_t>(i)]
+                                                   : 0.0;
         }
       }
       QoMMemFree(times, e);

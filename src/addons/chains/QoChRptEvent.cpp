@@ -29,31 +29,47 @@ const char kNoAccess[] = "No Access Found";
 const char kNotTwo[] = "There are no 2 object strands in this chain";
 
 constexpr Def kEventDefs[] = {
-    {"Strand Name", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 0}, {"Event", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 0},
-    {"ETime", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDate, 0},       {"Azimuth", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kAngle, 0},
-    {"Elevation", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kAngle, 0},  {"Range", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
-    {"Solar Elev", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kAngle, 0}, {"From Lat", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kLat, 0},
-    {"From Lon", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kLon, 0},     {"From Alt", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
-    {"To Lat", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kLat, 0},       {"To Lon", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kLon, 0},
-    {"To Alt", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},      {"From Pass", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 0},
+    {"Strand Name", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 0},
+    {"Event", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 0},
+    {"ETime", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDate, 0},
+    {"Azimuth", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kAngle, 0},
+    {"Elevation", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kAngle, 0},
+    {"Range", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
+    {"Solar Elev", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kAngle, 0},
+    {"From Lat", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kLat, 0},
+    {"From Lon", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kLon, 0},
+    {"From Alt", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
+    {"To Lat", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kLat, 0},
+    {"To Lon", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kLon, 0},
+    {"To Alt", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
+    {"From Pass", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 0},
     {"To Pass", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 0},
 };
-constexpr const char* kTcaNames[] = {"From Object-X",  "From Object-Y",  "From Object-Z",  "From Object-vX",
-                                     "From Object-vY", "From Object-vZ", "To Object-X",    "To Object-Y",
-                                     "To Object-Z",    "To Object-vX",   "To Object-vY",   "To Object-vZ"};
+constexpr const char* kTcaNames[] = {"From Object-X",  "From Object-Y",  "From Object-Z",
+                                     "From Object-vX", "From Object-vY", "From Object-vZ",
+                                     "To Object-X",    "To Object-Y",    "To Object-Z",
+                                     "To Object-vX",   "To Object-vY",   "To Object-vZ"};
 constexpr Def kTcaDefs[] = {
     {"Strand Name", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 0},
     {"Time of Closest Approach", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDate, 0},
     {"Range", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
-    {kTcaNames[0], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},  {kTcaNames[1], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
-    {kTcaNames[2], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},  {kTcaNames[3], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0},
-    {kTcaNames[4], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0}, {kTcaNames[5], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0},
-    {kTcaNames[6], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},  {kTcaNames[7], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
-    {kTcaNames[8], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},  {kTcaNames[9], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0},
-    {kTcaNames[10], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0}, {kTcaNames[11], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0},
+    {kTcaNames[0], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
+    {kTcaNames[1], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
+    {kTcaNames[2], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
+    {kTcaNames[3], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0},
+    {kTcaNames[4], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0},
+    {kTcaNames[5], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0},
+    {kTcaNames[6], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
+    {kTcaNames[7], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
+    {kTcaNames[8], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
+    {kTcaNames[9], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0},
+    {kTcaNames[10], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0},
+    {kTcaNames[11], nullptr, 0, 0, QO_RP_REAL, qoivrpt::kSpeed, 0},
 };
 
-const QoTUtInterval* At(const QoTList* l, int32_t i) { return static_cast<const QoTUtInterval*>(l->entries[i]); }
+const QoTUtInterval* At(const QoTList* l, int32_t i) {
+  return static_cast<const QoTUtInterval*>(l->entries[i]);
+}
 
 struct Event {
   double t = 0, az = 0, el = 0, range = 0;
@@ -68,7 +84,8 @@ bool Aer(const std::string& from, const std::string& to, double a, double b, std
   QoIvAddInterval(one, a, b, e);
   double step = 60.0;
   QoTIvAERRequest rq{to.c_str(), one, &step};
-  auto* l = reinterpret_cast<QoTList*>(ExecFirst(from.c_str(), QO_UPLOCAL, "CalcAccessAERData", reinterpret_cast<QoWord>(&rq), e));
+  auto* l = reinterpret_cast<QoTList*>(
+      ExecFirst(from.c_str(), QO_UPLOCAL, "CalcAccessAERData", reinterpret_cast<QoWord>(&rq), e));
   bool ok = false;
   t.clear();
   aer.clear();
@@ -86,7 +103,8 @@ bool Aer(const std::string& from, const std::string& to, double a, double b, std
 const double* Ask3(const std::string& path, const char* msg, double t, double out[3]) {
   QoErr e = 0;
   double tt = t;
-  auto* q = reinterpret_cast<const double*>(ExecFirst(path.c_str(), QO_UPLOCAL, msg, reinterpret_cast<QoWord>(&tt), e));
+  auto* q = reinterpret_cast<const double*>(
+      ExecFirst(path.c_str(), QO_UPLOCAL, msg, reinterpret_cast<QoWord>(&tt), e));
   if (!q || e) {
     out[0] = out[1] = out[2] = 0;
     return nullptr;
@@ -97,7 +115,8 @@ const double* Ask3(const std::string& path, const char* msg, double t, double ou
 
 QoTAsCentBody* BodyOf(const std::string& path) {
   QoErr e = 0;
-  auto* b = reinterpret_cast<QoTAsCentBody*>(ExecFirst(path.c_str(), QO_UPLOCAL, "CentralBody", 0, e));
+  auto* b =
+      reinterpret_cast<QoTAsCentBody*>(ExecFirst(path.c_str(), QO_UPLOCAL, "CentralBody", 0, e));
   return b && !e ? b : QoAsCbGetDefault(e);
 }
 
@@ -106,7 +125,9 @@ bool Ground(const std::string& path) {
   const char* c = QoUtGetClassName(path.c_str(), e);
   e = 0;
   const char* pc = QoUtGetParentClassName(path.c_str(), e);
-  auto is = [](const char* x) { return x && (std::strcmp(x, "Facility") == 0 || std::strcmp(x, "Target") == 0); };
+  auto is = [](const char* x) {
+    return x && (std::strcmp(x, "Facility") == 0 || std::strcmp(x, "Target") == 0);
+  };
   return is(c) || is(pc);
 }
 
@@ -114,7 +135,8 @@ bool Ground(const std::string& path) {
 Event Extreme(const std::vector<double>& t, const std::vector<double>& aer, int comp, int mode) {
   const auto n = static_cast<int32_t>(t.size());
   std::vector<double> y(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) y[static_cast<size_t>(i)] = aer[3 * static_cast<size_t>(i) + static_cast<size_t>(comp)];
+  for (int32_t i = 0; i < n; ++i)
+    y[static_cast<size_t>(i)] = aer[3 * static_cast<size_t>(i) + static_cast<size_t>(comp)];
   double bx = t[0], by = y[0];
   QoErr e = 0;
   QoUtOptimizeFindExtremum(t.data(), y.data(), n, mode, nullptr, nullptr, 4, &bx, &by, e);
@@ -144,8 +166,8 @@ bool TwoOf(const char* path, const QoTChStrand* s, Strand2& out) {
 }
 
 template <class Fill>
-QoWord Report(const char* path, QoWord data, QoWord arg, const Def* defs, size_t nd, const std::vector<std::string>& groups,
-              Fill fill, QoErr& err) {
+QoWord Report(const char* path, QoWord data, QoWord arg, const Def* defs, size_t nd,
+              const std::vector<std::string>& groups, Fill fill, QoErr& err) {
   err = 0;
   QoTChain* ch = QoChRec(data);
   const QoTRpDataRequest* rq = qorp::Req(arg);
@@ -206,13 +228,17 @@ QoWord EventData(const char* path, QoWord data, QoWord arg, QoErr& err) {
       if (!Aer(two.from, two.to, pieces[k].start, pieces[k].stop, t, aer)) return false;
       Event& x = ev[k];
       const size_t last = t.size() - 1;
-      if (group == "LOS") x = {t[last], aer[3 * last], aer[3 * last + 1], aer[3 * last + 2]};
+      if (group == "LOS")
+        x = {t[last], aer[3 * last], aer[3 * last + 1], aer[3 * last + 2]};
       else if (group == "TCA" || group == "TME") {
-        x = Extreme(t, aer, group == "TCA" ? 2 : 1, group == "TCA" ? QO_OPT_MINIMUM : QO_OPT_MAXIMUM);
+        x = Extreme(t, aer, group == "TCA" ? 2 : 1,
+                    group == "TCA" ? QO_OPT_MINIMUM : QO_OPT_MAXIMUM);
         if (Aer(two.from, two.to, x.t, x.t, t1, aer1)) {
           x.az = aer1[0];
-          if (group == "TCA") x.el = aer1[1];
-          else x.range = aer1[2];
+          if (group == "TCA")
+            x.el = aer1[1];
+          else
+            x.range = aer1[2];
         }
       } else {
         x = {t[0], aer[0], aer[1], aer[2]};
@@ -221,7 +247,8 @@ QoWord EventData(const char* path, QoWord data, QoWord arg, QoErr& err) {
       if (!ground.empty() && Ask3(ground, "ECFPosition", x.t, p)) {
         QoErr e = 0;
         double tt = x.t;
-        auto* m = reinterpret_cast<const double*>(ExecFirst(ground.c_str(), QO_UPLOCAL, "CBFToLocal", reinterpret_cast<QoWord>(&tt), e));
+        auto* m = reinterpret_cast<const double*>(
+            ExecFirst(ground.c_str(), QO_UPLOCAL, "CBFToLocal", reinterpret_cast<QoWord>(&tt), e));
         if (m && !e) {
           e = 0;
           const double s = QoAsSunElevation(BodyOf(ground), p, m, x.t, e);
@@ -232,7 +259,8 @@ QoWord EventData(const char* path, QoWord data, QoWord arg, QoErr& err) {
         double q[3];
         if (!Ask3(end ? two.to : two.from, "ECFPosition", x.t, q)) continue;
         QoErr e = 0;
-        QoAsCb1PtCartToLLA(end ? tb : fb, q, nullptr, &lla[6 * k + 3 * static_cast<size_t>(end)], nullptr, e);
+        QoAsCb1PtCartToLLA(end ? tb : fb, q, nullptr, &lla[6 * k + 3 * static_cast<size_t>(end)],
+                           nullptr, e);
       }
       fromPass[k] = qoivrpt::PassText(two.from.c_str(), x.t);
       toPass[k] = qoivrpt::PassText(two.to.c_str(), x.t);
@@ -240,18 +268,26 @@ QoWord EventData(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoErr err2 = 0;
     for (int32_t c = 0; rq->elements && c < rq->elements->count; ++c) {
       const char* el = static_cast<const char*>(rq->elements->entries[c]);
-      if (qoivrpt::Is(el, "Strand Name")) qoivrpt::TextRow(rows, el, std::vector<std::string>(n, two.name), err2);
-      else if (qoivrpt::Is(el, "Event")) qoivrpt::TextRow(rows, el, std::vector<std::string>(n, group), err2);
-      else if (qoivrpt::Is(el, "From Pass")) qoivrpt::TextRow(rows, el, fromPass, err2);
-      else if (qoivrpt::Is(el, "To Pass")) qoivrpt::TextRow(rows, el, toPass, err2);
+      if (qoivrpt::Is(el, "Strand Name"))
+        qoivrpt::TextRow(rows, el, std::vector<std::string>(n, two.name), err2);
+      else if (qoivrpt::Is(el, "Event"))
+        qoivrpt::TextRow(rows, el, std::vector<std::string>(n, group), err2);
+      else if (qoivrpt::Is(el, "From Pass"))
+        qoivrpt::TextRow(rows, el, fromPass, err2);
+      else if (qoivrpt::Is(el, "To Pass"))
+        qoivrpt::TextRow(rows, el, toPass, err2);
       else {
-        static const char* const kLla[] = {"From Lat", "From Lon", "From Alt", "To Lat", "To Lon", "To Alt"};
+        static const char* const kLla[] = {"From Lat", "From Lon", "From Alt",
+                                           "To Lat",   "To Lon",   "To Alt"};
         double* v = qoivrpt::RealRow(rows, el, static_cast<int32_t>(n), err2);
         for (size_t k = 0; v && k < n; ++k) {
           const Event& x = ev[k];
-          double w = qoivrpt::Is(el, "ETime") ? x.t : qoivrpt::Is(el, "Azimuth") ? x.az
-                   : qoivrpt::Is(el, "Elevation") ? x.el : qoivrpt::Is(el, "Range") ? x.range
-                   : qoivrpt::Is(el, "Solar Elev") ? sun[k] : 0.0;
+          double w = qoivrpt::Is(el, "ETime")        ? x.t
+                     : qoivrpt::Is(el, "Azimuth")    ? x.az
+                     : qoivrpt::Is(el, "Elevation")  ? x.el
+                     : qoivrpt::Is(el, "Range")      ? x.range
+                     : qoivrpt::Is(el, "Solar Elev") ? sun[k]
+                                                     : 0.0;
           for (int q = 0; q < 6; ++q)
             if (qoivrpt::Is(el, kLla[q])) w = lla[6 * k + static_cast<size_t>(q)];
           v[k] = w;
@@ -260,7 +296,8 @@ QoWord EventData(const char* path, QoWord data, QoWord arg, QoErr& err) {
     }
     return true;
   };
-  return Report(path, data, arg, kEventDefs, std::size(kEventDefs), {"AOS", "LOS", "TME", "TCA"}, fill, err);
+  return Report(path, data, arg, kEventDefs, std::size(kEventDefs), {"AOS", "LOS", "TME", "TCA"},
+                fill, err);
 }
 
 QoWord TCAEphData(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -287,7 +324,9 @@ QoWord TCAEphData(const char* path, QoWord data, QoWord arg, QoErr& err) {
       }
       double* v = qoivrpt::RealRow(rows, el, static_cast<int32_t>(n), err2);
       for (size_t k = 0; v && k < n; ++k) {
-        double w = qoivrpt::Is(el, "Time of Closest Approach") ? ev[k].t : qoivrpt::Is(el, "Range") ? ev[k].range : 0.0;
+        double w = qoivrpt::Is(el, "Time of Closest Approach") ? ev[k].t
+                   : qoivrpt::Is(el, "Range")                  ? ev[k].range
+                                                               : 0.0;
         for (int q = 0; q < 12; ++q)
           if (qoivrpt::Is(el, kTcaNames[q])) w = state[12 * k + static_cast<size_t>(q)];
         v[k] = w;

@@ -43,14 +43,17 @@ constexpr Def kBaseDefs[] = {
     {"Access Objects", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 16},
 };
 
-const QoTUtInterval* At(const QoTList* l, int32_t i) { return static_cast<const QoTUtInterval*>(l->entries[i]); }
+const QoTUtInterval* At(const QoTList* l, int32_t i) {
+  return static_cast<const QoTUtInterval*>(l->entries[i]);
+}
 
 std::vector<std::string> ObjectsOf(const char* path, const QoTChStrand* s) {
   std::vector<std::string> out;
   QoErr e = 0;
   QoTList* l = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
   QoChStrandObjectPaths(path, s->name, l, e);
-  for (int32_t i = 0; l && i < l->count; ++i) out.emplace_back(static_cast<const char*>(l->entries[i]));
+  for (int32_t i = 0; l && i < l->count; ++i)
+    out.emplace_back(static_cast<const char*>(l->entries[i]));
   if (l) QoUtListDelete(l, e);
   return out;
 }
@@ -66,7 +69,8 @@ bool Computed(const char* path, QoTChain* ch) {
 std::string AccessOf(const std::string& from, const std::string& to) {
   QoTIvAccessRequest a{to.c_str(), 1, 1, 0, nullptr};
   QoErr e = 0;
-  char* p = reinterpret_cast<char*>(ExecFirst(from.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&a), e));
+  char* p = reinterpret_cast<char*>(
+      ExecFirst(from.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&a), e));
   std::string s = p && !e ? p : "";
   if (p) QoMMemFree(p, e);
   return s;
@@ -74,15 +78,16 @@ std::string AccessOf(const std::string& from, const std::string& to) {
 
 // Asks an access provider with the chain's request lent: the strand's intervals and its first
 // object as the second object; the request is given back as it came on every path.
-QoTRpDataAnswer* Lend(QoTHandlerFn provider, const std::string& access, QoTRpDataRequest* rq, QoTList* intervals,
-                      const std::string& first, QoErr& err) {
+QoTRpDataAnswer* Lend(QoTHandlerFn provider, const std::string& access, QoTRpDataRequest* rq,
+                      QoTList* intervals, const std::string& first, QoErr& err) {
   QoTList* keptIntervals = rq->intervals;
   const QoTRpSecondObject keptSecond = rq->second;
   rq->intervals = intervals;
   rq->second = {QO_RP_SECOND_PATH, first.c_str(), 0};
   QoErr e = 0;
   const QoWord data = QoUtGetInstData(access.c_str(), e);
-  auto* a = data ? reinterpret_cast<QoTRpDataAnswer*>(provider(access.c_str(), data, reinterpret_cast<QoWord>(rq), err))
+  auto* a = data ? reinterpret_cast<QoTRpDataAnswer*>(
+                       provider(access.c_str(), data, reinterpret_cast<QoWord>(rq), err))
                  : nullptr;
   rq->intervals = keptIntervals;
   rq->second = keptSecond;
@@ -156,8 +161,10 @@ QoWord ChainAERData(const char* path, QoWord data, QoWord arg, QoErr& err) {
     } else {
       set->list = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_APPEND, e);
     }
-    if (got && !got->list) QoMMemFree(got, e);
-    else FreeAnswer(got);
+    if (got && !got->list)
+      QoMMemFree(got, e);
+    else
+      FreeAnswer(got);
     QoUtListAddEntry(set, sets, e);
   }
   auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
@@ -186,7 +193,8 @@ QoWord ChainRangeData(const char* path, QoWord data, QoWord arg, QoErr& err) {
       QoTList* pieces = qoivrpt::NewIntervals(e);
       for (int32_t r = 0; rq->intervals && r < rq->intervals->count; ++r) {
         QoTList* p = qoivrpt::PiecesOf(At(rq->intervals, r), st->intervals, e);
-        for (int32_t i = 0; p && i < p->count; ++i) QoIvAddInterval(pieces, At(p, i)->start, At(p, i)->stop, e);
+        for (int32_t i = 0; p && i < p->count; ++i)
+          QoIvAddInterval(pieces, At(p, i)->start, At(p, i)->stop, e);
         qoivrpt::DeleteList(p);
       }
       if (pieces->count == 0) {
@@ -195,22 +203,28 @@ QoWord ChainRangeData(const char* path, QoWord data, QoWord arg, QoErr& err) {
         continue;
       }
       QoTIvAERRequest a{objs[k + 1].c_str(), pieces, &step};
-      auto* aer = reinterpret_cast<QoTList*>(
-          ExecFirst(objs[k].c_str(), QO_UPLOCAL, "CalcAccessAERData", reinterpret_cast<QoWord>(&a), e));
+      auto* aer = reinterpret_cast<QoTList*>(ExecFirst(
+          objs[k].c_str(), QO_UPLOCAL, "CalcAccessAERData", reinterpret_cast<QoWord>(&a), e));
       QoTRpDataBuilder b(err);
       for (int32_t i = 0; i < pieces->count; ++i) {
         QoTList* rows = b.Piece(At(pieces, i)->start, At(pieces, i)->stop);
-        const auto* rec = aer && i < aer->count ? static_cast<const QoTAsRelAER*>(aer->entries[i]) : nullptr;
+        const auto* rec =
+            aer && i < aer->count ? static_cast<const QoTAsRelAER*>(aer->entries[i]) : nullptr;
         if (!rec) continue;  // the piece stays without columns
         for (int32_t c = 0; rq->elements && c < rq->elements->count; ++c) {
           const char* el = static_cast<const char*>(rq->elements->entries[c]);
           if (qoivrpt::Is(el, "Strand Name")) {
-            qoivrpt::TextRow(rows, el, std::vector<std::string>(static_cast<size_t>(rec->count), st->name ? st->name : "No Strand Name"), err);
+            qoivrpt::TextRow(rows, el,
+                             std::vector<std::string>(static_cast<size_t>(rec->count),
+                                                      st->name ? st->name : "No Strand Name"),
+                             err);
             continue;
           }
           double* v = qoivrpt::RealRow(rows, el, rec->count, err);
           for (int32_t j = 0; v && j < rec->count; ++j)
-            v[j] = qoivrpt::Is(el, "Time") ? rec->times[j] : qoivrpt::Is(el, "Range") ? rec->triples[3 * j + 2] : 0.0;
+            v[j] = qoivrpt::Is(el, "Time")    ? rec->times[j]
+                   : qoivrpt::Is(el, "Range") ? rec->triples[3 * j + 2]
+                                              : 0.0;
         }
       }
       if (aer) QoUtListDelete(aer, e);
@@ -246,7 +260,8 @@ QoWord BaseObjectData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   // the strands' second objects' names, once
   std::vector<std::string> second;
   for (int32_t s = 0; ch->strands && s < ch->strands->count; ++s) {
-    const std::vector<std::string> objs = ObjectsOf(path, static_cast<const QoTChStrand*>(ch->strands->entries[s]));
+    const std::vector<std::string> objs =
+        ObjectsOf(path, static_cast<const QoTChStrand*>(ch->strands->entries[s]));
     second.push_back(objs.size() > 1 ? objs[1].substr(objs[1].rfind('/') + 1) : "");
   }
   QoTRpDataBuilder b(err);
@@ -279,7 +294,8 @@ QoWord BaseObjectData(const char* path, QoWord data, QoWord arg, QoErr& err) {
         events.push_back({hi, s, -1});
       }
     }
-    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+    std::sort(events.begin(), events.end(),
+              [](const Event& a, const Event& b) { return a.at < b.at; });
     // each sample's count of strands in access, and with names its joined text
     auto sweep = [&](bool names, auto&& sample) {
       active.assign(static_cast<size_t>(strands), 0);
@@ -321,8 +337,10 @@ QoWord BaseObjectData(const char* path, QoWord data, QoWord arg, QoErr& err) {
           return ok = QoRpDataRowSetText(row, k, t.data(), t.size(), err) != nullptr;
         });
         QoErr fe = 0;
-        if (!ok) QoRpDataRowFree(row, fe);
-        else QoUtListAddEntry(row, rows, fe);
+        if (!ok)
+          QoRpDataRowFree(row, fe);
+        else
+          QoUtListAddEntry(row, rows, fe);
       } else {
         double* v = qoivrpt::RealRow(rows, el, n, err);
         for (int32_t k = 0; v && k < n; ++k) v[k] = qoivrpt::Is(el, "Time") ? times[k] : 0.0;

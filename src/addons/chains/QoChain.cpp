@@ -1,24 +1,24 @@
 #include "addons/chains/QoChain.h"
 
 #include <algorithm>
-#include <functional>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "addons/chains/QoChAvailMtx.h"
 #include "addons/chains/QoChGfx.h"
-#include "graphics/QoGxSeg.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
+#include "graphics/QoGxSeg.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -78,14 +78,18 @@ QoWord NewRec(const char* path, QoWord, QoWord, QoErr& err) {
   ch->staticLineWidth = 3.0;
   ch->members = QoUtListCreate(QoChMemberFree, QoChMemberCompare, QO_LIST_APPEND, err);
   if (!err) ch->stepLists = QoUtListCreate(FreeStepList, QoUtListCmpPtr, QO_LIST_APPEND, err);
-  if (!err) ch->strands = QoUtListCreate(QoChStrandFree, QoChStrandCompareName, QO_LIST_APPEND, err);
-  if (!err) ch->objectStrands = QoUtListCreate(QoChStrandFree, QoChStrandCompareMember, QO_LIST_APPEND, err);
+  if (!err)
+    ch->strands = QoUtListCreate(QoChStrandFree, QoChStrandCompareName, QO_LIST_APPEND, err);
+  if (!err)
+    ch->objectStrands =
+        QoUtListCreate(QoChStrandFree, QoChStrandCompareMember, QO_LIST_APPEND, err);
   // borrows the strands' elements: sorted by start, an equal start going behind
-  if (!err) ch->timeOrdered = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  if (!err)
+    ch->timeOrdered = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
   if (!err) ch->complete = NewIntervals(err);
   if (err) {
-    for (QoTList** l : {&ch->members, &ch->stepLists, &ch->strands, &ch->objectStrands, &ch->timeOrdered,
-                        &ch->complete})
+    for (QoTList** l : {&ch->members, &ch->stepLists, &ch->strands, &ch->objectStrands,
+                        &ch->timeOrdered, &ch->complete})
       DeleteList(*l);
     QoMMemFree(ch, e);
     return 0;
@@ -172,10 +176,12 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
     Notify(path, QO_REF_RENAME);
     return 0;
   }
-  if (n->event != QO_REF_UNLOAD && n->event != QO_REF_DATA && n->event != QO_REF_CONSTRAINTS) return 0;
+  if (n->event != QO_REF_UNLOAD && n->event != QO_REF_DATA && n->event != QO_REF_CONSTRAINTS)
+    return 0;
   std::vector<int32_t> hits;  // 0-based
   for (int32_t i = 1; i <= QoChMemberCount(ch); ++i)
-    if (const QoTChMember* m = QoChMemberAt(ch, i); m && m->data && m->data == n->objData) hits.push_back(i - 1);
+    if (const QoTChMember* m = QoChMemberAt(ch, i); m && m->data && m->data == n->objData)
+      hits.push_back(i - 1);
   if (hits.empty()) return 0;
   int32_t event = n->event;
   if (event == QO_REF_UNLOAD) {
@@ -263,8 +269,10 @@ std::string IpcObjectPath(const char* path, const std::string& word) {
   const std::string root = QoChRootPath(path);
   if (root.empty() || word.empty()) return {};
   std::string rel = word;
-  if (rel.compare(0, 2, "*/") == 0) rel = rel.substr(2);
-  else if (rel.compare(0, root.size() + 1, root + "/") == 0) rel = rel.substr(root.size() + 1);
+  if (rel.compare(0, 2, "*/") == 0)
+    rel = rel.substr(2);
+  else if (rel.compare(0, root.size() + 1, root + "/") == 0)
+    rel = rel.substr(root.size() + 1);
   if (rel.empty()) return {};
   QoErr e = 0;
   char* full = QoUtPathToFull(rel.c_str(), root.c_str(), e);
@@ -339,15 +347,24 @@ QoWord SetOpIpc(const char* path, QoWord data, QoWord arg, QoErr& err) {
     const long v = std::strtol(rest, &end, 10);
     if (end != rest) n = static_cast<int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
   };
-  auto is = [&](const char* w, size_t len) { return word.compare(0, len, w) == 0 && word.size() >= len; };
-  if (is("ANY", 3)) op = QO_CH_OP_ANY;
-  else if (is("ALL", 3)) op = QO_CH_OP_ALL;
-  else if (is("ATLEAST", 7)) op = QO_CH_OP_ATLEAST;
-  else if (is("EXACTLY", 7)) op = QO_CH_OP_EXACTLY;
-  else if (is("NONEOF", 6)) op = QO_CH_OP_EXACTLY;
+  auto is = [&](const char* w, size_t len) {
+    return word.compare(0, len, w) == 0 && word.size() >= len;
+  };
+  if (is("ANY", 3))
+    op = QO_CH_OP_ANY;
+  else if (is("ALL", 3))
+    op = QO_CH_OP_ALL;
+  else if (is("ATLEAST", 7))
+    op = QO_CH_OP_ATLEAST;
+  else if (is("EXACTLY", 7))
+    op = QO_CH_OP_EXACTLY;
+  else if (is("NONEOF", 6))
+    op = QO_CH_OP_EXACTLY;
   if (op < 0) return data;
-  if (is("NONEOF", 6)) n = 0;
-  else readN();
+  if (is("NONEOF", 6))
+    n = 0;
+  else
+    readN();
   if (op != ch->setOperator || n != ch->order) {
     ch->setOperator = op;
     ch->order = n;
@@ -365,7 +382,8 @@ void Paths(const QoTChain* ch, bool expand, std::vector<std::string>& out, int d
     QoErr e = 0;
     const char* cls = QoUtGetClassName(p.c_str(), e);
     if (expand && cls && std::strcmp(cls, "Constellation") == 0 && depth < 16) {
-      if (const QoTChain* sub = QoChRec(QoUtGetInstData(p.c_str(), e))) Paths(sub, true, out, depth + 1);
+      if (const QoTChain* sub = QoChRec(QoUtGetInstData(p.c_str(), e)))
+        Paths(sub, true, out, depth + 1);
       continue;
     }
     out.push_back(p);
@@ -395,7 +413,8 @@ QoWord GetInsts(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoTList* list = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, err);
   for (const std::string& p : paths) {
     QoErr e = 0;
-    if (QoWord d = QoUtGetInstData(p.c_str(), e); list && d) QoUtListAddEntry(reinterpret_cast<void*>(d), list, err);
+    if (QoWord d = QoUtGetInstData(p.c_str(), e); list && d)
+      QoUtListAddEntry(reinterpret_cast<void*>(d), list, err);
   }
   return reinterpret_cast<QoWord>(list);
 }
@@ -408,8 +427,9 @@ int32_t NumberOf(const QoTChain* ch, bool plain, int depth) {
     if (p.empty()) continue;
     QoErr e = 0;
     const char* cls = QoUtGetClassName(p.c_str(), e);
-    const QoTChain* sub =
-        cls && std::strcmp(cls, "Constellation") == 0 && depth < 16 ? QoChRec(QoUtGetInstData(p.c_str(), e)) : nullptr;
+    const QoTChain* sub = cls && std::strcmp(cls, "Constellation") == 0 && depth < 16
+                              ? QoChRec(QoUtGetInstData(p.c_str(), e))
+                              : nullptr;
     n += sub ? NumberOf(sub, false, depth + 1) : 1;
   }
   return n;
@@ -473,7 +493,8 @@ QoWord NotLoaded(const char* path, QoWord data, QoWord, QoErr& err) {
     if (p.empty() || !QoChIsMultiObj(p)) continue;
     e = 0;
     auto* sub = reinterpret_cast<QoTList*>(ExecFirst(p.c_str(), QO_LOCAL, "NotLoaded", 0, e));
-    for (int32_t k = 1; sub && k <= sub->count; ++k) add(static_cast<const char*>(sub->entries[k - 1]));
+    for (int32_t k = 1; sub && k <= sub->count; ++k)
+      add(static_cast<const char*>(sub->entries[k - 1]));
     if (sub) QoUtListDelete(sub, e);
   }
   (void)path;
@@ -498,7 +519,8 @@ QoWord Loaded(const char*, QoWord data, QoWord, QoErr& err) {
     const std::string p = QoChMemberPath(m);
     if (!QoChIsMultiObj(p)) continue;
     auto* sub = reinterpret_cast<QoTList*>(ExecFirst(p.c_str(), QO_LOCAL, "Loaded", 0, e));
-    for (int32_t k = 1; sub && k <= sub->count; ++k) add(static_cast<const char*>(sub->entries[k - 1]));
+    for (int32_t k = 1; sub && k <= sub->count; ++k)
+      add(static_cast<const char*>(sub->entries[k - 1]));
     if (sub) QoUtListDelete(sub, e);
   }
   return reinterpret_cast<QoWord>(out);
@@ -832,7 +854,8 @@ void QoChStrandObjectPaths(const char* chainPath, const char* name, QoTList* out
     size_t j = i;
     while (j < s.size() && s[j] != ' ') ++j;
     if (j > i) {
-      if (k % 2 == 0) QoUtListAddEntry(QoUtFileNewText((base + "/" + s.substr(i, j - i)).c_str()), out, err);
+      if (k % 2 == 0)
+        QoUtListAddEntry(QoUtFileNewText((base + "/" + s.substr(i, j - i)).c_str()), out, err);
       ++k;
     }
     i = j;
@@ -866,7 +889,8 @@ QoTList* QoChPathsOfData(const QoTList* data, QoErr& err) {
   QoTList* out = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
   for (int32_t i = 0; out && data && i < data->count; ++i) {
     QoErr e = 0;
-    if (char* p = QoUtGetInstPath(reinterpret_cast<QoWord>(data->entries[i]), e)) QoUtListAddEntry(p, out, err);
+    if (char* p = QoUtGetInstPath(reinterpret_cast<QoWord>(data->entries[i]), e))
+      QoUtListAddEntry(p, out, err);
   }
   return out;
 }

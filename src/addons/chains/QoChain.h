@@ -50,37 +50,37 @@ struct QoTChMember {
 };
 
 struct QoTChStrand {
-  uint32_t tag;          // QO_CH_STRAND_TAG
-  QoTChMember* member;   // the member it stands for; null in complete strands
-  char* name;            // owned
-  QoTList* intervals;    // step strands: link lists; complete: strand intervals; object: its times
-  QoTList* second;       // step strands: cumulative intervals; complete: object names; else null
+  uint32_t tag;         // QO_CH_STRAND_TAG
+  QoTChMember* member;  // the member it stands for; null in complete strands
+  char* name;           // owned
+  QoTList* intervals;   // step strands: link lists; complete: strand intervals; object: its times
+  QoTList* second;      // step strands: cumulative intervals; complete: object names; else null
 };
 
 struct QoTChain {
-  uint32_t tag;              // QO_CH_TAG
-  QoTList* members;          // owned QoTChMember, member order
-  int32_t kind;              // 0 chain, 1 constellation
-  int32_t setOperator;       // QO_CH_OP_*
-  int32_t order;             // the N of the operator, 1
-  int32_t computed;          // 1 after a successful computation
-  int32_t autoCompute;       // 0 on request, 1 whenever needed, 2 interval update under way
-  QoTList* stepLists;        // one list of step strands per member
-  QoTList* strands;          // complete strands
-  QoTList* objectStrands;    // one per concrete object met in a complete strand
-  QoTList* timeOrdered;      // every strand interval by start; borrows the elements
-  QoTList* complete;         // the complete intervals
-  double* minAngle;          // owned, radians; null when off
-  double* maxAngle;          // owned, radians; null when off
+  uint32_t tag;            // QO_CH_TAG
+  QoTList* members;        // owned QoTChMember, member order
+  int32_t kind;            // 0 chain, 1 constellation
+  int32_t setOperator;     // QO_CH_OP_*
+  int32_t order;           // the N of the operator, 1
+  int32_t computed;        // 1 after a successful computation
+  int32_t autoCompute;     // 0 on request, 1 whenever needed, 2 interval update under way
+  QoTList* stepLists;      // one list of step strands per member
+  QoTList* strands;        // complete strands
+  QoTList* objectStrands;  // one per concrete object met in a complete strand
+  QoTList* timeOrdered;    // every strand interval by start; borrows the elements
+  QoTList* complete;       // the complete intervals
+  double* minAngle;        // owned, radians; null when off
+  double* maxAngle;        // owned, radians; null when off
   int32_t staticColor;
   int32_t animationColor;
   double animationLineWidth;  // 1.0
   double staticLineWidth;     // 3.0
   QoTChGfx* gfx;              // chains only, made by InitGfx
   int32_t matrixSize;
-  QoTChAvailCell** matrix;    // matrixSize rows of matrixSize cells, or null
-  QoTList* costCalc;          // cost-calculation intervals, or null
-  QoTList* costStrands;       // cost strand intervals (extra: list of node data), or null
+  QoTChAvailCell** matrix;  // matrixSize rows of matrixSize cells, or null
+  QoTList* costCalc;        // cost-calculation intervals, or null
+  QoTList* costStrands;     // cost strand intervals (extra: list of node data), or null
 };
 
 // The argument of the IPC handlers (AddObjectToChainIPC, RemChainObjectIPC, CnSetOpIPC): the

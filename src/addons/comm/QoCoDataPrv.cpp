@@ -33,18 +33,30 @@ struct Elem {
   const char* suffix;
   int32_t unit;
 };
-const Elem kXmtrGroup[] = {{"Xmtr Power", "", kPower}, {"Xmtr Gain", " (dBi)", kNone}, {"EIRP", "", kPower},
-                           {"IBO", " (dB)", kNone},   {"OBO", " (dB)", kNone},      {"Xmtr Azimuth", "", kAngle},
+const Elem kXmtrGroup[] = {{"Xmtr Power", "", kPower},     {"Xmtr Gain", " (dBi)", kNone},
+                           {"EIRP", "", kPower},           {"IBO", " (dB)", kNone},
+                           {"OBO", " (dB)", kNone},        {"Xmtr Azimuth", "", kAngle},
                            {"Xmtr Elevation", "", kAngle}, {"Range", "", kDist}};
-const Elem kRcvrGroup[] = {{"Prop Loss", " (dB)", kNone},      {"Rcvr Azimuth", "", kAngle},
-                           {"Rcvr Elevation", "", kAngle},     {"Rcvd. Frequency", "", kFreq},
-                           {"Rcvd. Iso. Power", "", kPower},   {"Flux Density", " (dB(W/m^2))", kNone},
-                           {"Rcvr Gain", " (dBi)", kNone}};
-const Elem kQuality[] = {{"Tsun", " (K)", kNone},       {"Tearth", " (K)", kNone},    {"Tantenna", " (K)", kNone},
-                         {"Tequivalent", " (K)", kNone}, {"g/T", " (dB/K)", kNone},    {"C/No", " (dB)", kNone},
-                         {"C/No Tot.", " (dB)", kNone}, {"Bandwidth", "", kFreq},      {"C/N", " (dB)", kNone},
-                         {"C/N Tot.", " (dB)", kNone},  {"Eb/No", " (dB)", kNone},     {"Eb/No Tot.", " (dB)", kNone},
-                         {"BER", "", kNone},            {"BER Tot.", "", kNone},       {"log(BER)", "", kNone},
+const Elem kRcvrGroup[] = {
+    {"Prop Loss", " (dB)", kNone},    {"Rcvr Azimuth", "", kAngle},
+    {"Rcvr Elevation", "", kAngle},   {"Rcvd. Frequency", "", kFreq},
+    {"Rcvd. Iso. Power", "", kPower}, {"Flux Density", " (dB(W/m^2))", kNone},
+    {"Rcvr Gain", " (dBi)", kNone}};
+const Elem kQuality[] = {{"Tsun", " (K)", kNone},
+                         {"Tearth", " (K)", kNone},
+                         {"Tantenna", " (K)", kNone},
+                         {"Tequivalent", " (K)", kNone},
+                         {"g/T", " (dB/K)", kNone},
+                         {"C/No", " (dB)", kNone},
+                         {"C/No Tot.", " (dB)", kNone},
+                         {"Bandwidth", "", kFreq},
+                         {"C/N", " (dB)", kNone},
+                         {"C/N Tot.", " (dB)", kNone},
+                         {"Eb/No", " (dB)", kNone},
+                         {"Eb/No Tot.", " (dB)", kNone},
+                         {"BER", "", kNone},
+                         {"BER Tot.", "", kNone},
+                         {"log(BER)", "", kNone},
                          {"log(BER) Tot.", "", kNone}};
 
 std::string HopName(const char* name, int32_t hop, int32_t width) {
@@ -122,32 +134,84 @@ int32_t HopOf(const char* name) {
 std::string BaseName(const char* name, int32_t width) {
   std::string n = name;
   if (width == 0) return n;
-  while (!n.empty() && (std::isdigit(static_cast<unsigned char>(n.back())) || n.back() == ' ')) n.pop_back();
+  while (!n.empty() && (std::isdigit(static_cast<unsigned char>(n.back())) || n.back() == ' '))
+    n.pop_back();
   return n;
 }
 
 // What a row holds, resolved once per hop so that a sample compares no names.
 enum class Value : int32_t {
-  kXmtrPower, kXmtrGain, kEirp, kIbo, kObo, kXmtrAz, kXmtrEl, kRcvrAz, kRcvrEl, kRange, kPropLoss, kRcvdFreq, kIsoPower, kFlux, kRcvrGain,
-  kTsun, kTearth, kTantenna, kTequiv, kGt, kCno, kCnoTot, kBandwidth, kCn, kCnTot, kEbno, kEbnoTot,
-  kBer, kBerTot, kLogBer, kLogBerTot, kLoss, kTemp, kNone
+  kXmtrPower,
+  kXmtrGain,
+  kEirp,
+  kIbo,
+  kObo,
+  kXmtrAz,
+  kXmtrEl,
+  kRcvrAz,
+  kRcvrEl,
+  kRange,
+  kPropLoss,
+  kRcvdFreq,
+  kIsoPower,
+  kFlux,
+  kRcvrGain,
+  kTsun,
+  kTearth,
+  kTantenna,
+  kTequiv,
+  kGt,
+  kCno,
+  kCnoTot,
+  kBandwidth,
+  kCn,
+  kCnTot,
+  kEbno,
+  kEbnoTot,
+  kBer,
+  kBerTot,
+  kLogBer,
+  kLogBerTot,
+  kLoss,
+  kTemp,
+  kNone
 };
 struct Named {
   const char* name;
   Value value;
 };
 constexpr Named kValues[] = {
-    {"Xmtr Power", Value::kXmtrPower}, {"Xmtr Gain", Value::kXmtrGain},   {"EIRP", Value::kEirp},
-    {"IBO", Value::kIbo},              {"OBO", Value::kObo},              {"Range", Value::kRange},
-    {"Xmtr Azimuth", Value::kXmtrAz},  {"Xmtr Elevation", Value::kXmtrEl}, {"Rcvr Azimuth", Value::kRcvrAz},
+    {"Xmtr Power", Value::kXmtrPower},
+    {"Xmtr Gain", Value::kXmtrGain},
+    {"EIRP", Value::kEirp},
+    {"IBO", Value::kIbo},
+    {"OBO", Value::kObo},
+    {"Range", Value::kRange},
+    {"Xmtr Azimuth", Value::kXmtrAz},
+    {"Xmtr Elevation", Value::kXmtrEl},
+    {"Rcvr Azimuth", Value::kRcvrAz},
     {"Rcvr Elevation", Value::kRcvrEl},
-    {"Prop Loss", Value::kPropLoss},   {"Rcvd. Frequency", Value::kRcvdFreq}, {"Rcvd. Iso. Power", Value::kIsoPower},
-    {"Flux Density", Value::kFlux},    {"Rcvr Gain", Value::kRcvrGain},   {"Tsun", Value::kTsun},
-    {"Tearth", Value::kTearth},        {"Tantenna", Value::kTantenna},    {"Tequivalent", Value::kTequiv},
-    {"g/T", Value::kGt},               {"C/No", Value::kCno},             {"C/No Tot.", Value::kCnoTot},
-    {"Bandwidth", Value::kBandwidth},  {"C/N", Value::kCn},               {"C/N Tot.", Value::kCnTot},
-    {"Eb/No", Value::kEbno},           {"Eb/No Tot.", Value::kEbnoTot},   {"BER", Value::kBer},
-    {"BER Tot.", Value::kBerTot},      {"log(BER)", Value::kLogBer},      {"log(BER) Tot.", Value::kLogBerTot},
+    {"Prop Loss", Value::kPropLoss},
+    {"Rcvd. Frequency", Value::kRcvdFreq},
+    {"Rcvd. Iso. Power", Value::kIsoPower},
+    {"Flux Density", Value::kFlux},
+    {"Rcvr Gain", Value::kRcvrGain},
+    {"Tsun", Value::kTsun},
+    {"Tearth", Value::kTearth},
+    {"Tantenna", Value::kTantenna},
+    {"Tequivalent", Value::kTequiv},
+    {"g/T", Value::kGt},
+    {"C/No", Value::kCno},
+    {"C/No Tot.", Value::kCnoTot},
+    {"Bandwidth", Value::kBandwidth},
+    {"C/N", Value::kCn},
+    {"C/N Tot.", Value::kCnTot},
+    {"Eb/No", Value::kEbno},
+    {"Eb/No Tot.", Value::kEbnoTot},
+    {"BER", Value::kBer},
+    {"BER Tot.", Value::kBerTot},
+    {"log(BER)", Value::kLogBer},
+    {"log(BER) Tot.", Value::kLogBerTot},
 };
 int32_t PlanOf(const std::string& base, QoTList* models, int32_t* model) {
   *model = -1;
@@ -164,8 +228,9 @@ int32_t PlanOf(const std::string& base, QoTList* models, int32_t* model) {
 
 }  // namespace
 
-std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* elements, int32_t h, int32_t width,
-                                     QoTList* models, int32_t n, QoTList* rows, QoErr& err) {
+std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* elements, int32_t h,
+                                     int32_t width, QoTList* models, int32_t n, QoTList* rows,
+                                     QoErr& err) {
   std::vector<QoTCoHopRow> out;
   const bool source = hop.source != 0;
   QoErr e = 0;
@@ -176,9 +241,11 @@ std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* element
     const bool tot = b.find(" Tot.") != std::string::npos;
     if ((tot || b == "IBO" || b == "OBO") && source) continue;
     // a re-transmitter hop has no transmitter power or gain of its own
-    if ((b == "Xmtr Power" || b == "Xmtr Gain") && (hop.txModel == QO_XM_SIMPLE || !source)) continue;
+    if ((b == "Xmtr Power" || b == "Xmtr Gain") && (hop.txModel == QO_XM_SIMPLE || !source))
+      continue;
     if ((b == "Xmtr Azimuth" || b == "Xmtr Elevation") && hop.txModel != QO_XM_COMPLEX) continue;
-    if ((b == "Tsun" || b == "Tearth" || b == "Tantenna" || b == "Tequivalent" || b == "Rcvr Gain") &&
+    if ((b == "Tsun" || b == "Tearth" || b == "Tantenna" || b == "Tequivalent" ||
+         b == "Rcvr Gain") &&
         hop.rxModel == QO_XM_SIMPLE)
       continue;
     if ((b == "Rcvr Azimuth" || b == "Rcvr Elevation") && hop.rxModel != QO_XM_COMPLEX) continue;
@@ -186,8 +253,10 @@ std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* element
     const int32_t value = PlanOf(b, models, &model);
     // QoCoHopFill writes every row it knows whole: only a row of no value stays zeroed
     QoTRpDataRow* row = nullptr;
-    if (value == static_cast<int32_t>(Value::kNone)) RealRow(rows, name, n, err, &row);
-    else RealRowWhole(rows, name, n, err, &row);
+    if (value == static_cast<int32_t>(Value::kNone))
+      RealRow(rows, name, n, err, &row);
+    else
+      RealRowWhole(rows, name, n, err, &row);
     if (!row || !row->values) continue;
     QoTCoHopRow r{static_cast<double*>(row->values), value, model};
     out.push_back(r);
@@ -195,8 +264,8 @@ std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* element
   return out;
 }
 
-void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s, const std::vector<QoTCoHopRow>& rows,
-                 std::vector<double>& scratch) {
+void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
+                 const std::vector<QoTCoHopRow>& rows, std::vector<double>& scratch) {
   const int32_t n = s.n;
   if (n < 1 || !s.results) return;
   const bool fixed = !s.outputs;
@@ -294,14 +363,26 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s, const std:
     for (const QoTCoHopRow& r : rows) {
       double* v = r.values;
       switch (static_cast<Value>(r.value)) {
-        case Value::kXmtrPower: column(v, [&](int32_t) { return hop.power; }); break;
-        case Value::kXmtrGain: column(v, [&](int32_t i) { return s.gains ? s.gains[i] : hop.gain; }); break;
-        case Value::kEirp:
-          column(v, [&](int32_t i) { return fixed ? eirpDb : Db(s.outputs[i].carrier + s.outputs[i].noise); });
+        case Value::kXmtrPower:
+          column(v, [&](int32_t) { return hop.power; });
           break;
-        case Value::kIbo: column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].ibo; }); break;
-        case Value::kObo: column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].obo; }); break;
-        case Value::kRange: column(v, [&](int32_t i) { return s.range[i]; }); break;
+        case Value::kXmtrGain:
+          column(v, [&](int32_t i) { return s.gains ? s.gains[i] : hop.gain; });
+          break;
+        case Value::kEirp:
+          column(v, [&](int32_t i) {
+            return fixed ? eirpDb : Db(s.outputs[i].carrier + s.outputs[i].noise);
+          });
+          break;
+        case Value::kIbo:
+          column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].ibo; });
+          break;
+        case Value::kObo:
+          column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].obo; });
+          break;
+        case Value::kRange:
+          column(v, [&](int32_t i) { return s.range[i]; });
+          break;
         case Value::kXmtrAz:
         case Value::kXmtrEl:
         case Value::kRcvrAz:
@@ -313,33 +394,74 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s, const std:
           column(v, [&](int32_t i) { return a ? a[2 * size_t(i) + size_t(k)] : 0.0; });
           break;
         }
-        case Value::kPropLoss: column(v, [&](int32_t i) { return prop[i]; }); break;
-        case Value::kRcvdFreq: column(v, [&](int32_t i) { return res[i].frequency; }); break;
-        case Value::kIsoPower: column(v, [&](int32_t i) { return res[i].isoPower; }); break;
-        case Value::kFlux: column(v, [&](int32_t i) { return res[i].fluxDensity; }); break;
-        case Value::kRcvrGain: column(v, [&](int32_t i) { return res[i].gt.gain; }); break;
-        case Value::kTsun: column(v, [&](int32_t i) { return res[i].gt.tSun; }); break;
-        case Value::kTearth: column(v, [&](int32_t i) { return res[i].gt.tEarth; }); break;
-        case Value::kTantenna: column(v, [&](int32_t i) { return res[i].gt.tAntenna; }); break;
-        case Value::kTequiv: column(v, [&](int32_t i) { return res[i].gt.tEquivalent; }); break;
-        case Value::kGt: column(v, [&](int32_t i) { return res[i].gt.gt; }); break;
-        case Value::kCno:
-          column(v, [&](int32_t i) { return res[i].cn > 0 && B > 0 ? cnDb[i] + bDb : Db(res[i].cn * B); });
+        case Value::kPropLoss:
+          column(v, [&](int32_t i) { return prop[i]; });
           break;
-        case Value::kCnoTot: column(v, [&](int32_t i) { return Db(res[i].cni * B); }); break;
-        case Value::kBandwidth: column(v, [&](int32_t) { return B; }); break;
-        case Value::kCn: column(v, [&](int32_t i) { return cnDb[i]; }); break;
-        case Value::kCnTot: column(v, [&](int32_t i) { return Db(res[i].cni); }); break;
-        case Value::kEbno:
+        case Value::kRcvdFreq:
+          column(v, [&](int32_t i) { return res[i].frequency; });
+          break;
+        case Value::kIsoPower:
+          column(v, [&](int32_t i) { return res[i].isoPower; });
+          break;
+        case Value::kFlux:
+          column(v, [&](int32_t i) { return res[i].fluxDensity; });
+          break;
+        case Value::kRcvrGain:
+          column(v, [&](int32_t i) { return res[i].gt.gain; });
+          break;
+        case Value::kTsun:
+          column(v, [&](int32_t i) { return res[i].gt.tSun; });
+          break;
+        case Value::kTearth:
+          column(v, [&](int32_t i) { return res[i].gt.tEarth; });
+          break;
+        case Value::kTantenna:
+          column(v, [&](int32_t i) { return res[i].gt.tAntenna; });
+          break;
+        case Value::kTequiv:
+          column(v, [&](int32_t i) { return res[i].gt.tEquivalent; });
+          break;
+        case Value::kGt:
+          column(v, [&](int32_t i) { return res[i].gt.gt; });
+          break;
+        case Value::kCno:
           column(v, [&](int32_t i) {
-            return res[i].cn > 0 && ebArg > 0 && B > 0 ? cnDb[i] + ebDb : Db(res[i].cn * B * lpd * hop.s / hop.l2);
+            return res[i].cn > 0 && B > 0 ? cnDb[i] + bDb : Db(res[i].cn * B);
           });
           break;
-        case Value::kEbnoTot: column(v, [&](int32_t i) { return Db(res[i].cni * B * lpd * hop.s / hop.l2); }); break;
-        case Value::kBer: column(v, [&](int32_t i) { return ber[i]; }); break;
-        case Value::kBerTot: column(v, [&](int32_t i) { return berTot[i]; }); break;
-        case Value::kLogBer: column(v, [&](int32_t i) { return log10Of(ber[i]); }); break;
-        case Value::kLogBerTot: column(v, [&](int32_t i) { return log10Of(berTot[i]); }); break;
+        case Value::kCnoTot:
+          column(v, [&](int32_t i) { return Db(res[i].cni * B); });
+          break;
+        case Value::kBandwidth:
+          column(v, [&](int32_t) { return B; });
+          break;
+        case Value::kCn:
+          column(v, [&](int32_t i) { return cnDb[i]; });
+          break;
+        case Value::kCnTot:
+          column(v, [&](int32_t i) { return Db(res[i].cni); });
+          break;
+        case Value::kEbno:
+          column(v, [&](int32_t i) {
+            return res[i].cn > 0 && ebArg > 0 && B > 0 ? cnDb[i] + ebDb
+                                                       : Db(res[i].cn * B * lpd * hop.s / hop.l2);
+          });
+          break;
+        case Value::kEbnoTot:
+          column(v, [&](int32_t i) { return Db(res[i].cni * B * lpd * hop.s / hop.l2); });
+          break;
+        case Value::kBer:
+          column(v, [&](int32_t i) { return ber[i]; });
+          break;
+        case Value::kBerTot:
+          column(v, [&](int32_t i) { return berTot[i]; });
+          break;
+        case Value::kLogBer:
+          column(v, [&](int32_t i) { return log10Of(ber[i]); });
+          break;
+        case Value::kLogBerTot:
+          column(v, [&](int32_t i) { return log10Of(berTot[i]); });
+          break;
         case Value::kLoss:
           column(v, [&](int32_t i) {
             const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
@@ -352,14 +474,15 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s, const std:
             return r.model < nl ? s.temps[size_t(i) * size_t(stride) + size_t(r.model)] : 0.0;
           });
           break;
-        case Value::kNone: break;
+        case Value::kNone:
+          break;
       }
     }
   }
 }
 
-void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window, double step,
-                     QoTList* elements, QoTList* rows, QoErr& err) {
+void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window,
+                     double step, QoTList* elements, QoTList* rows, QoErr& err) {
   err = 0;
   const int32_t hops = static_cast<int32_t>(objects.size()) / 2;
   const int32_t width = hops > 1 ? hops / 10 + 1 : 0;
@@ -415,7 +538,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     hop.modulation = modulation;
     QoTList* models = QoRfGetLossModelList(e);
     // the hop's rows, in the order asked
-    const std::vector<QoTCoHopRow> plans = QoCoHopRows(hop, elements, h, width, models, n, rows, err);
+    const std::vector<QoTCoHopRow> plans =
+        QoCoHopRows(hop, elements, h, width, models, n, rows, err);
     // state tables over the window, the bandwidth, the loss models of the pair
     QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
     QoUtListAddEntry(&iv, one, e);
@@ -481,7 +605,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       QoTXmReXmtrOutput out{f, hop.eirpW, 0, 0, 0};
       if (!source) {
         const QoTRcLinkResult& prev = results[size_t(i)];
-        QoTXmReXmtrInput in{prev.fluxDensity, prev.frequency, prev.relayCarrier, prev.relayNoise, t, &ct};
+        QoTXmReXmtrInput in{
+            prev.fluxDensity, prev.frequency, prev.relayCarrier, prev.relayNoise, t, &ct};
         QoErr xe = 0;
         if (auto* o = reinterpret_cast<const QoTXmReXmtrOutput*>(
                 ExecFirst(tx, QO_LOCAL, "GetReXmtrOutput", reinterpret_cast<QoWord>(&in), xe)))
@@ -490,20 +615,24 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         double m[9], d[3];
         QoIvBodyRotation(&ct, t, m, e);
         for (int k = 0; k < 3; ++k)
-          d[k] = m[3 * k] * ct.relPosition[0] + m[3 * k + 1] * ct.relPosition[1] + m[3 * k + 2] * ct.relPosition[2];
+          d[k] = m[3 * k] * ct.relPosition[0] + m[3 * k + 1] * ct.relPosition[1] +
+                 m[3 * k + 2] * ct.relPosition[2];
         QoErr ge = 0;
-        if (const double* v = Double(tx, "GetEIRP", reinterpret_cast<QoWord>(d), ge)) out.carrier = std::pow(10.0, 0.1 * *v);
+        if (const double* v = Double(tx, "GetEIRP", reinterpret_cast<QoWord>(d), ge))
+          out.carrier = std::pow(10.0, 0.1 * *v);
         if (const double* v = Double(tx, "GetGain", reinterpret_cast<QoWord>(d), ge)) G = *v;
         gains[size_t(i)] = G;
       }
       if (!fixedEirp) outputs[size_t(i)] = out;
-      for (auto [ant, cache, angles] : {std::tuple{txAnt, &ct, &txAngles}, std::tuple{rxAnt, &cr, &rxAngles}}) {
+      for (auto [ant, cache, angles] :
+           {std::tuple{txAnt, &ct, &txAngles}, std::tuple{rxAnt, &cr, &rxAngles}}) {
         if (!ant) continue;
         double m[9], body[3], axes[3], ang[3];
         QoErr ae = 0;
         QoIvBodyRotation(cache, t, m, ae);
         for (int k = 0; k < 3; ++k)
-          body[k] = m[3 * k] * cache->relPosition[0] + m[3 * k + 1] * cache->relPosition[1] + m[3 * k + 2] * cache->relPosition[2];
+          body[k] = m[3 * k] * cache->relPosition[0] + m[3 * k + 1] * cache->relPosition[1] +
+                    m[3 * k + 2] * cache->relPosition[2];
         QoAntennaBodyToAnt(ant, body, axes, ae);
         QoAntennaVecToAngles(ant, axes, ang, ae);
         (*angles)[2 * size_t(i)] = ang[0];
@@ -558,7 +687,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   // the time column
   bool wantsTime = false;
   QoUtListIterate(elements, e);
-  while (auto* name = static_cast<const char*>(QoUtListNextEntry(elements, e))) wantsTime |= std::strcmp(name, "Time") == 0;
+  while (auto* name = static_cast<const char*>(QoUtListNextEntry(elements, e)))
+    wantsTime |= std::strcmp(name, "Time") == 0;
   if (wantsTime)
     if (double* v = RealRowWhole(rows, "Time", n, err))
       for (int32_t i = 0; i < n; ++i) v[i] = times[i];
@@ -576,14 +706,18 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::string tx, rx;
   for (const std::string* o : {&p.from, &p.to}) {
     const int32_t role = Role(o->c_str());
-    if (role == 3) rx = *o;
-    else if (role == 1) tx = *o;
-    else if (role == 2) return 0;  // a re-transmitter starts no link
+    if (role == 3)
+      rx = *o;
+    else if (role == 1)
+      tx = *o;
+    else if (role == 2)
+      return 0;  // a re-transmitter starts no link
   }
   if (tx.empty() || rx.empty()) return 0;
   if (!rq->wantData) return QoCoLinkElements(1, err);
   QoTList* times = AccessTimes(path, QO_UPLOCAL);
-  if (!times || !rq->intervals || !rq->elements || !rq->step) return Message("No Access Found", err);
+  if (!times || !rq->intervals || !rq->elements || !rq->step)
+    return Message("No Access Found", err);
   QoErr e = 0;
   QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtIntervalListIntersectEach(rq->intervals, times, windows, e);
@@ -668,15 +802,20 @@ bool ChainLinkValid(const QoTChain* ch) {
     }
     any |= role != 0;
     if (state == 0) {
-      if (role == 1) state = 1;
-      else if (role != 0) return false;
+      if (role == 1)
+        state = 1;
+      else if (role != 0)
+        return false;
     } else if (state == 1) {
       if (role != 3) return false;
       state = 2;
     } else {
-      if (role == 0) state = 0;
-      else if (role == 1 || role == 2) state = 1;
-      else return false;
+      if (role == 0)
+        state = 0;
+      else if (role == 1 || role == 2)
+        state = 1;
+      else
+        return false;
     }
   }
   return any;
@@ -715,7 +854,8 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   if (!ch->computed) ExecFirst(path, QO_LOCAL, "PctCmpltComputeChain", 0, e);
   if (!ch->strands || ch->strands->count == 0) return 0;
-  const std::vector<std::string> first = StrandObjects(path, static_cast<const QoTChStrand*>(ch->strands->entries[0]));
+  const std::vector<std::string> first =
+      StrandObjects(path, static_cast<const QoTChStrand*>(ch->strands->entries[0]));
   const int32_t hops = static_cast<int32_t>(first.size()) / 2;
   if (hops < 1) return 0;
   if (!rq->wantData) return QoCoLinkElements(hops, err);
@@ -727,8 +867,9 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
     const std::vector<std::string> objects = StrandObjects(path, s);
     if (!Alternates(objects)) {
       QoErr pe = 2;
-      const std::string why = std::string("the strand \"") + (s->name ? s->name : "") +
-                              "\" does not go from transmitter to receiver in every hop; it has no link information";
+      const std::string why =
+          std::string("the strand \"") + (s->name ? s->name : "") +
+          "\" does not go from transmitter to receiver in every hop; it has no link information";
       QoUtErrorPostReason(pe, "QoCoDataPrv", __LINE__, path, why.c_str());
       continue;
     }
@@ -754,10 +895,14 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 const char* PolText(int32_t p) {
   switch (p) {
-    case 1: return "Linear";
-    case 2: return "RightHandCircular";
-    case 3: return "LeftHandCircular";
-    default: return "None";
+    case 1:
+      return "Linear";
+    case 2:
+      return "RightHandCircular";
+    case 3:
+      return "LeftHandCircular";
+    default:
+      return "None";
   }
 }
 
@@ -773,11 +918,16 @@ QoWord XmtrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
   auto* x = reinterpret_cast<const QoTXmtr*>(data);
   if (!rq || !x) return 0;
   static const Def kDefs[] = {
-      {"Frequency", nullptr, 0, 0, QO_RP_REAL, kFreq, 0},        {"EIRP", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
-      {"Gain", nullptr, 0, 0, QO_RP_REAL, kNone, 0},             {"Power", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
-      {"Data Rate", nullptr, 0, 0, QO_RP_REAL, kNone, 0},        {"Polarization", nullptr, 0, 0, QO_RP_TEXT, kNone, 0},
-      {"Gains & Losses", nullptr, 0, 0, QO_RP_REAL, kNone, 0},   {"Sat. Flux Density", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
-      {"Sat. EIRP", nullptr, 0, 0, QO_RP_REAL, kPower, 0},       {"Sat. Output Power", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
+      {"Frequency", nullptr, 0, 0, QO_RP_REAL, kFreq, 0},
+      {"EIRP", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
+      {"Gain", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"Power", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
+      {"Data Rate", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"Polarization", nullptr, 0, 0, QO_RP_TEXT, kNone, 0},
+      {"Gains & Losses", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"Sat. Flux Density", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"Sat. EIRP", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
+      {"Sat. Output Power", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
   };
   if (!rq->wantData) return Describe(kDefs, std::size(kDefs), {}, err);
   // the properties hold at any time: one piece of rows, as the report engine reads answers
@@ -807,9 +957,12 @@ QoWord RcvrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
   auto* r = reinterpret_cast<const QoTRcvr*>(data);
   if (!rq || !r) return 0;
   static const Def kDefs[] = {
-      {"g Over T", nullptr, 0, 0, QO_RP_REAL, kNone, 0},       {"Gain", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
-      {"Noise Figure", nullptr, 0, 0, QO_RP_REAL, kNone, 0},   {"Polarization", nullptr, 0, 0, QO_RP_TEXT, kNone, 0},
-      {"Pre-Receive GL", nullptr, 0, 0, QO_RP_REAL, kNone, 0}, {"Pre-Demod GL", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"g Over T", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"Gain", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"Noise Figure", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"Polarization", nullptr, 0, 0, QO_RP_TEXT, kNone, 0},
+      {"Pre-Receive GL", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"Pre-Demod GL", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
   };
   if (!rq->wantData) return Describe(kDefs, std::size(kDefs), {}, err);
   QoTRpDataBuilder b(err);
@@ -842,7 +995,8 @@ QoWord ContourData(const char* path, const QoTRpDataRequest* rq, int32_t geodeti
   QoErr e = 0;
   auto** slot = reinterpret_cast<QoTAntGfx**>(ExecFirst(path, QO_LOCAL, "GetAntGfx", 0, e));
   const QoTAntGfx* g = !e && slot ? *slot : nullptr;
-  if (!g || !g->showContours || !g->projLines || g->projLines->count == 0 || !rq->elements) return 0;
+  if (!g || !g->showContours || !g->projLines || g->projLines->count == 0 || !rq->elements)
+    return 0;
   if (geodetic && !g->body) return 0;
   QoTList* sets = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, e);
   if (!sets) return 0;
@@ -868,8 +1022,10 @@ QoWord ContourData(const char* path, const QoTRpDataRequest* rq, int32_t geodeti
     c.resize(3 * size_t(l->n));
     for (int32_t p = 0; p < l->n; ++p) {
       double* out = c.data() + 3 * p;
-      if (geodetic) QoAsCb1PtCartToLLA(g->body, l->points + 3 * p, nullptr, out, nullptr, e);
-      else QoAsCartToSpherical(l->points + 3 * p, nullptr, out, nullptr, e);
+      if (geodetic)
+        QoAsCb1PtCartToLLA(g->body, l->points + 3 * p, nullptr, out, nullptr, e);
+      else
+        QoAsCartToSpherical(l->points + 3 * p, nullptr, out, nullptr, e);
     }
     QoUtListIterate(rq->elements, e);
     while (auto* name = static_cast<const char*>(QoUtListNextEntry(rq->elements, e))) {
@@ -879,9 +1035,12 @@ QoWord ContourData(const char* path, const QoTRpDataRequest* rq, int32_t geodeti
           for (int32_t p = 0; p < l->n; ++p) v[p] = p + 1;
         continue;
       }
-      if (std::strcmp(name, "Latitude") == 0) k = 0;
-      else if (std::strcmp(name, "Longitude") == 0) k = 1;
-      else if (std::strcmp(name, geodetic ? "Altitude" : "Radius") == 0) k = 2;
+      if (std::strcmp(name, "Latitude") == 0)
+        k = 0;
+      else if (std::strcmp(name, "Longitude") == 0)
+        k = 1;
+      else if (std::strcmp(name, geodetic ? "Altitude" : "Radius") == 0)
+        k = 2;
       if (k < 0) continue;
       if (double* v = RealRow(rows, name, l->n, err))
         for (int32_t p = 0; p < l->n; ++p) v[p] = c[3 * size_t(p) + size_t(k)];
@@ -900,8 +1059,12 @@ QoWord LLRContours(const char* path, QoWord, QoWord arg, QoErr& err) {
 
 const QoTMethod kAccess[] = {{"LinkInfo", AccessLinkInfo, 0}};
 const QoTMethod kChain[] = {{"LinkInfo", ChainLinkInfo, 0}};
-const QoTMethod kXmtr[] = {{"BasicProps", XmtrBasicProps, 0}, {"LLAContours", LLAContours, 0}, {"LLRContours", LLRContours, 0}};
-const QoTMethod kRcvr[] = {{"BasicProps", RcvrBasicProps, 0}, {"LLAContours", LLAContours, 0}, {"LLRContours", LLRContours, 0}};
+const QoTMethod kXmtr[] = {{"BasicProps", XmtrBasicProps, 0},
+                           {"LLAContours", LLAContours, 0},
+                           {"LLRContours", LLRContours, 0}};
+const QoTMethod kRcvr[] = {{"BasicProps", RcvrBasicProps, 0},
+                           {"LLAContours", LLAContours, 0},
+                           {"LLRContours", LLRContours, 0}};
 
 }  // namespace
 

@@ -14,27 +14,27 @@ QoWord QoCoLinkElements(int32_t hops, QoErr& err);
 // The requested rows of one window over the objects (source transmitter, receiver, then a
 // re-transmitter and a receiver per relay) at the step. A hop whose bandwidth cannot be had
 // (a receiver that follows a re-transmitter's) is an error, not a guess.
-void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window, double step,
-                     QoTList* elements, QoTList* rows, QoErr& err);
+void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window,
+                     double step, QoTList* elements, QoTList* rows, QoErr& err);
 
 // One hop's link budget: the hop's constants, and per sample what its geometry gave (the
 // transmitter output, the losses and the receiver's ratios). QoCoComputeLink fills these from
 // the state tables; the budget itself is the same whoever fills them.
 struct QoTCoHopBudget {
-  int32_t source;        // a source transmitter: no IBO, OBO or totals of its own
+  int32_t source;  // a source transmitter: no IBO, OBO or totals of its own
   int32_t txModel, rxModel;
-  double power, gain;    // dBW, dBi (a medium source's; a complex one's is per sample)
-  double frequency;      // Hz, a source's
-  double eirpW;          // W, the carrier of a source that is not complex, at every sample
-  double bandwidth;      // Hz
-  double preRcvDb;       // the receiver's pre-receive total (dB)
-  double preDemodDb;     // and its pre-demodulation total
-  double l2, s;          // log2 M and log2 M / data rate of the link's source
+  double power, gain;  // dBW, dBi (a medium source's; a complex one's is per sample)
+  double frequency;    // Hz, a source's
+  double eirpW;        // W, the carrier of a source that is not complex, at every sample
+  double bandwidth;    // Hz
+  double preRcvDb;     // the receiver's pre-receive total (dB)
+  double preDemodDb;   // and its pre-demodulation total
+  double l2, s;        // log2 M and log2 M / data rate of the link's source
   const QoTCoMod* modulation;
 };
 struct QoTCoHopSamples {
   int32_t n = 0;
-  int32_t stride = 0;                 // loss models a sample
+  int32_t stride = 0;                  // loss models a sample
   QoTRcLinkResult* results = nullptr;  // computed without the powers, which the budget fills in
   const uint8_t* computed = nullptr;   // 0 where the receiver gave no result
   const QoTXmReXmtrOutput* outputs = nullptr;  // the transmitter's; null for a source of fixed EIRP
@@ -42,7 +42,7 @@ struct QoTCoHopSamples {
   // the range rate seen by the receiver: with it the budget makes the received frequency
   // (the results then come without it); without it the results hold it
   const double* rangeRate = nullptr;
-  const double* gains = nullptr;       // a complex source's gain, or null
+  const double* gains = nullptr;  // a complex source's gain, or null
   // the first and second pattern angle of the direction to the other end (n x 2) of a complex
   // transmitter and receiver, or null
   const double* txAngles = nullptr;
@@ -58,13 +58,14 @@ struct QoTCoHopRow {
   int32_t model;  // index of the loss model of a loss or temperature row
 };
 // The hop's rows among the requested elements, appended to `rows` in the order asked.
-std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* elements, int32_t h, int32_t width,
-                                     QoTList* models, int32_t n, QoTList* rows, QoErr& err);
+std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* elements, int32_t h,
+                                     int32_t width, QoTList* models, int32_t n, QoTList* rows,
+                                     QoErr& err);
 // The values of the rows, column by column, from the samples; fills the received power and
 // flux density of every result (the next hop's re-transmitter reads them). `scratch` is
 // reused from call to call.
-void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s, const std::vector<QoTCoHopRow>& rows,
-                 std::vector<double>& scratch);
+void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
+                 const std::vector<QoTCoHopRow>& rows, std::vector<double>& scratch);
 
 const QoTMethod* QoCoAccessLinkMethods(int32_t* count);
 // "Link Information" of a chain: one set per complete strand, each hop of the strand a link.

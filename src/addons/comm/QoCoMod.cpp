@@ -80,8 +80,8 @@ double QoCoBerNFSK(double x, QoErr& err) {
   return 0.5 * std::exp(-x / 2.0);
 }
 
-void QoCoRegisterModulation(const char* name, QoTCoBerFn fn, double numSignals, double bandwidthRatio,
-                            int32_t equallyLikely, QoErr& err) {
+void QoCoRegisterModulation(const char* name, QoTCoBerFn fn, double numSignals,
+                            double bandwidthRatio, int32_t equallyLikely, QoErr& err) {
   err = 0;
   if (!name) {
     err = QO_CO_ERR_NULL;
@@ -118,9 +118,10 @@ void QoCoRegisterBuiltinModulations(QoErr& err) {
     int32_t eq;
   };
   const Row rows[] = {
-      {"BPSK", QoCoBerBPSK, 2, 2.0, 0}, {"QPSK", QoCoBerQPSK, 4, 2.0, 0}, {"OQPSK", QoCoBerQPSK, 4, 2.0, 0},
-      {"MSK", QoCoBerBPSK, 2, 1.5, 0},  {"FSK", QoCoBerFSK, 2, 2.0, 1},   {"DPSK", QoCoBerDPSK, 2, 2.0, 0},
-      {"NFSK", QoCoBerNFSK, 2, 4.0, 1}, {"External", nullptr, 0, 0, 0},
+      {"BPSK", QoCoBerBPSK, 2, 2.0, 0},  {"QPSK", QoCoBerQPSK, 4, 2.0, 0},
+      {"OQPSK", QoCoBerQPSK, 4, 2.0, 0}, {"MSK", QoCoBerBPSK, 2, 1.5, 0},
+      {"FSK", QoCoBerFSK, 2, 2.0, 1},    {"DPSK", QoCoBerDPSK, 2, 2.0, 0},
+      {"NFSK", QoCoBerNFSK, 2, 4.0, 1},  {"External", nullptr, 0, 0, 0},
   };
   for (const Row& r : rows) {
     QoErr e = 0;
@@ -157,7 +158,8 @@ QoTList* QoCoGetModulationList() {
   QoTList* out = QoUtListCreate(QoCoModFree, QoCoModCompare, QO_LIST_APPEND, e);
   for (int32_t i = 1; out && i <= Registry()->count; ++i) {
     QoErr ce = 0;
-    if (QoTCoMod* c = QoCoModCopy(static_cast<QoTCoMod*>(QoUtListGetNthEntry(i, Registry(), e)), ce))
+    if (QoTCoMod* c =
+            QoCoModCopy(static_cast<QoTCoMod*>(QoUtListGetNthEntry(i, Registry(), e)), ce))
       QoUtListAddEntry(c, out, e);
   }
   return out;
@@ -319,26 +321,29 @@ void QoCoModReadFile(FILE* s, QoTCoMod* m, QoErr& err) {
       // the count is checked against the pairs the file really holds
       for (long i = 0; i < announced; ++i) {
         double db = 0, p = 0;
-        if (!QoDbReadNumber(s, "NUMBEROFPOINTS", db) || !QoDbReadNumber(s, "NUMBEROFPOINTS", p)) break;
+        if (!QoDbReadNumber(s, "NUMBEROFPOINTS", db) || !QoDbReadNumber(s, "NUMBEROFPOINTS", p))
+          break;
         // beyond this the ratio (or the interpolation over it) leaves the doubles, and the
         // bit error rate would be no number
         if (!std::isfinite(db) || std::fabs(db) > kMaxRatioDb || !std::isfinite(p)) {
           why = "point " + std::to_string(i + 1) + " is refused: Es/No must be within " +
-                std::to_string(static_cast<int>(kMaxRatioDb)) + " dB of 0 and the probability finite";
+                std::to_string(static_cast<int>(kMaxRatioDb)) +
+                " dB of 0 and the probability finite";
           break;
         }
         ratios.push_back(std::pow(10.0, db * 0.1));
         probs.push_back(p);
       }
       if (why.empty() && static_cast<long>(ratios.size()) < announced)
-        why = "the file holds " + std::to_string(ratios.size()) + " of the " + std::to_string(announced) +
-              " pairs that NUMBEROFPOINTS announces";
+        why = "the file holds " + std::to_string(ratios.size()) + " of the " +
+              std::to_string(announced) + " pairs that NUMBEROFPOINTS announces";
     }
   }
   if (why.empty() && !haveM && !(m->numSignals > 1.0)) why = "the file gives no NUMBEROFSIGNALS";
   if (why.empty() && !(m->numSignals > 1.0 && std::isfinite(m->numSignals)))
     why = "NUMBEROFSIGNALS must be more than 1";
-  if (why.empty() && (!havePoints || ratios.size() < 2)) why = "the table needs at least two points";
+  if (why.empty() && (!havePoints || ratios.size() < 2))
+    why = "the table needs at least two points";
   for (size_t i = 1; why.empty() && i < ratios.size(); ++i)
     if (!(ratios[i] > ratios[i - 1])) why = "the Es/No values are not ascending";
   if (!why.empty()) {

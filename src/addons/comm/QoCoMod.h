@@ -37,8 +37,8 @@ struct QoTCoMod {
   mutable double bitsFor, bits;
 };
 
-void QoCoRegisterModulation(const char* name, QoTCoBerFn fn, double numSignals, double bandwidthRatio,
-                            int32_t equallyLikely, QoErr& err);
+void QoCoRegisterModulation(const char* name, QoTCoBerFn fn, double numSignals,
+                            double bandwidthRatio, int32_t equallyLikely, QoErr& err);
 // BPSK, QPSK, OQPSK, MSK, FSK, DPSK, NFSK, External.
 void QoCoRegisterBuiltinModulations(QoErr& err);
 void QoCoFreeModulations(QoErr& err);

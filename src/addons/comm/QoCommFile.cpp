@@ -11,14 +11,14 @@
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
+#include "core/QoDbVersnOps.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
-#include "core/QoDbVersnOps.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "objects/access/QoIvState.h"
 #include "objects/antenna/QoAntenna.h"
 #include "objects/places/QoPlRead.h"
-#include "objects/access/QoIvState.h"
 
 namespace {
 constexpr int32_t kMaxOrder = 20;
@@ -101,7 +101,8 @@ bool QoCommSpecsReader::Coefficients(const char* keyword, int32_t order, double*
     // a list shorter than its order would take the next keyword for a number
     std::string w;
     if (!QoDbReadWord(f_, w) || !QoDbNumberWord(w, v)) {
-      Refuse(std::string(keyword) + " holds fewer than its order's " + std::to_string(order + 1) + " numbers");
+      Refuse(std::string(keyword) + " holds fewer than its order's " + std::to_string(order + 1) +
+             " numbers");
       return false;
     }
   }
@@ -128,7 +129,8 @@ bool QoCommSpecsReader::GainLosses(const char* keyword, QoTList*& list, double& 
   double sum = 0;
   for (int32_t i = 0; i < n; ++i) {
     std::string w;
-    if (!QoDbNextWord(f_, w) || QoDbUpper(w) != "BEGIN" || !QoDbNextWord(f_, w) || QoDbUpper(w) != "GAINLOSS") {
+    if (!QoDbNextWord(f_, w) || QoDbUpper(w) != "BEGIN" || !QoDbNextWord(f_, w) ||
+        QoDbUpper(w) != "GAINLOSS") {
       Refuse(std::string(keyword) + " announces " + std::to_string(n) + " GainLoss blocks; block " +
              std::to_string(i + 1) + " is not there");
       QoUtListDelete(l, e);
@@ -140,8 +142,8 @@ bool QoCommSpecsReader::GainLosses(const char* keyword, QoTList*& list, double& 
     QoRfGainLossRead(f_, g, e);
     sum += g->value;
     QoUtListAddEntry(g, l, e);
-    const std::string why = QoCommValueRefusal(QO_CO_VAL_GAIN, std::string(keyword) + " value " + std::to_string(i + 1),
-                                               g->value);
+    const std::string why = QoCommValueRefusal(
+        QO_CO_VAL_GAIN, std::string(keyword) + " value " + std::to_string(i + 1), g->value);
     if (!why.empty()) {
       // the place of the GainLoss block the value is in
       if (why_.empty()) why_ = "line " + std::to_string(blockLine) + ": " + why;
@@ -149,7 +151,9 @@ bool QoCommSpecsReader::GainLosses(const char* keyword, QoTList*& list, double& 
       return false;
     }
   }
-  if (const std::string why = QoCommValueRefusal(QO_CO_VAL_GAIN, std::string(keyword) + " total", sum); !why.empty()) {
+  if (const std::string why =
+          QoCommValueRefusal(QO_CO_VAL_GAIN, std::string(keyword) + " total", sum);
+      !why.empty()) {
     // the place of the count that opens the list
     if (why_.empty()) why_ = "line " + std::to_string(countLine) + ": " + why;
     QoUtListDelete(l, e);
@@ -182,9 +186,10 @@ QoWord QoCommSubObjects(FILE* f, QoWord request, QoErr& err) {
   return 0;
 }
 
-bool QoCommLoadObject(const char* path, const std::string& file, const char* className, const char* module,
-                      QoTAntGfx* gfx, QoWord (*specs)(FILE*, QoWord, QoErr&), QoWord specsData,
-                      const std::string& why, QoTAntenna*& antenna, int32_t& model, QoWord request, QoErr& err) {
+bool QoCommLoadObject(const char* path, const std::string& file, const char* className,
+                      const char* module, QoTAntGfx* gfx, QoWord (*specs)(FILE*, QoWord, QoErr&),
+                      QoWord specsData, const std::string& why, QoTAntenna*& antenna,
+                      int32_t& model, QoWord request, QoErr& err) {
   FILE* f = qopl::OpenTextFile(file, QO_XM_ERR_FILE, module, __LINE__, err);
   if (!f) return false;
   QoTAntFileCtx ctx{nullptr, path};

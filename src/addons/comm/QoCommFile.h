@@ -68,9 +68,10 @@ void QoCommSaveObject(const char* path, const QoTDbSaveRequest* req, const char*
 // by the reader) is posted naming the file, in the name of `module`. The antenna read becomes
 // the object's for the complex model only; a complex model without one falls back to simple.
 // False when the file could not be opened (posted).
-bool QoCommLoadObject(const char* path, const std::string& file, const char* className, const char* module,
-                      QoTAntGfx* gfx, QoWord (*specs)(FILE*, QoWord, QoErr&), QoWord specsData,
-                      const std::string& why, QoTAntenna*& antenna, int32_t& model, QoWord request, QoErr& err);
+bool QoCommLoadObject(const char* path, const std::string& file, const char* className,
+                      const char* module, QoTAntGfx* gfx, QoWord (*specs)(FILE*, QoWord, QoErr&),
+                      QoWord specsData, const std::string& why, QoTAntenna*& antenna,
+                      int32_t& model, QoWord request, QoErr& err);
 // With an antenna and graphics both: the pattern on the display grid, then the gain contours
 // when they are the active kind. False when the object lacks one of them.
 bool QoCommAntennaPattern(const char* path, QoTAntenna* antenna, QoTAntGfx* gfx);
@@ -124,15 +125,16 @@ QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoUtErrorPostReason(err, F::kSource, __LINE__, path, F::kSaveRefused);
     return data;
   }
-  QoCommSaveObject(path, req, F::kClass, F::kSuffix, r->gfx, r->model == QO_XM_COMPLEX ? r->antenna : nullptr,
-                   [&](FILE* f) { F::Specs(f, r, path); }, err);
+  QoCommSaveObject(
+      path, req, F::kClass, F::kSuffix, r->gfx, r->model == QO_XM_COMPLEX ? r->antenna : nullptr,
+      [&](FILE* f) { F::Specs(f, r, path); }, err);
   return data;
 }
 // The method table of a class: the object's life and files first, the class's own rows, then
 // the antenna graphics rows both classes answer alike.
 template <class F, size_t N>
-constexpr std::array<QoTMethod, N + 14> Methods(QoTHandlerFn made, QoTHandlerFn load, QoTHandlerFn unload,
-                                               const QoTMethod (&own)[N]) {
+constexpr std::array<QoTMethod, N + 14> Methods(QoTHandlerFn made, QoTHandlerFn load,
+                                                QoTHandlerFn unload, const QoTMethod (&own)[N]) {
   std::array<QoTMethod, N + 14> m{{
       {"NEW", made, 0},
       {"LOAD", load, 0},

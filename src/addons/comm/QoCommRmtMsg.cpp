@@ -1,6 +1,8 @@
 // The remote commands of transmitters (SETXMPROPS, SETXMCOEFF, SETXMGAINLOSS) and receivers
 // (SETRCPROPS, SETRCOPTIONS, SETRCGAINLOSS), with SETCONSTRAINT, RENAME and the antenna
 // sub-commands of both. A command checks all its words before it changes anything.
+#include "addons/comm/QoCommRmtMsg.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "addons/comm/QoCommRmtMsg.h"
 #include "addons/comm/QoCommValues.h"
 #include "addons/comm/QoXmtr.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "units/QoUtUnits.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvExt.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoRmtAntenna.h"
 #include "remote/QoRmtCmdTable.h"
@@ -23,8 +25,7 @@
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
-#include "objects/access/QoIvConstraintReg.h"
-#include "objects/access/QoIvExt.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -35,18 +36,20 @@ double Leading(const std::string& w) { return std::strtod(w.c_str(), nullptr); }
 
 // A value word read by its leading number (a unit written after it is passed over); a word
 // that starts with none is refused naming it, not taken as 0.
-bool Readable(const char* source, const char* path, const std::string& field, const std::string& word,
-              QoTRmtMsg* m) {
+bool Readable(const char* source, const char* path, const std::string& field,
+              const std::string& word, QoTRmtMsg* m) {
   char* end = nullptr;
   std::strtod(word.c_str(), &end);
   if (end != word.c_str()) return true;
-  QoUtRmtMsgPost(source, __LINE__, 3, -1, "%s '%s' is refused: it is no number (%s)", field.c_str(), word.c_str(),
-                 path ? path : "");
+  QoUtRmtMsgPost(source, __LINE__, 3, -1, "%s '%s' is refused: it is no number (%s)", field.c_str(),
+                 word.c_str(), path ? path : "");
   m->status = QO_RMT_FAIL;
   return false;
 }
 
-bool Starts(const std::string& cmd, const char* word) { return cmd.compare(0, std::strlen(word), word) == 0; }
+bool Starts(const std::string& cmd, const char* word) {
+  return cmd.compare(0, std::strlen(word), word) == 0;
+}
 
 // A value of the object's current unit of a dimension in the dimension's internal unit. A
 // value that is no finite number passes through for its rule to refuse by name.
@@ -65,8 +68,8 @@ bool Internal(const char* path, int32_t dim, double v, double& out) {
 
 // A value its rule refuses fails the command, with a message naming the value, the command
 // and the object.
-bool Refused(const char* source, const char* path, const std::string& field, QoTCommValue kind, double v,
-             QoTRmtMsg* m) {
+bool Refused(const char* source, const char* path, const std::string& field, QoTCommValue kind,
+             double v, QoTRmtMsg* m) {
   const std::string why = QoCommValueRefusal(kind, field, v);
   if (why.empty()) return false;
   QoUtRmtMsgPost(source, __LINE__, 3, -1, "%s (%s)", why.c_str(), path ? path : "");
@@ -121,8 +124,8 @@ void AntennaForModel(const char* path, int32_t model, QoTAntenna*& antenna, QoTA
 // Description and value pairs, or CLEARALL; false when the first word is missing, a
 // description has no value or a value is no finite number (that one posted by `command`,
 // and nothing changed).
-bool GainLossPairs(const char* source, const char* command, const char* path, QoRmtCursor& c, QoTList*& list,
-                   double& total, QoTRmtMsg* m) {
+bool GainLossPairs(const char* source, const char* command, const char* path, QoRmtCursor& c,
+                   QoTList*& list, double& total, QoTRmtMsg* m) {
   std::string w;
   if (!c.Word(w)) return false;
   QoErr e = 0;
@@ -133,8 +136,9 @@ bool GainLossPairs(const char* source, const char* command, const char* path, Qo
     // taken as an empty list (which would clear the one held)
     for (std::string value;;) {
       if (!c.Word(value)) {
-        QoUtRmtMsgPost(source, __LINE__, 3, -1, "%s refused: the description '%s' has no value in dB (%s)",
-                       command, w.c_str(), path ? path : "");
+        QoUtRmtMsgPost(source, __LINE__, 3, -1,
+                       "%s refused: the description '%s' has no value in dB (%s)", command,
+                       w.c_str(), path ? path : "");
         m->status = QO_RMT_FAIL;
         QoUtListDelete(parsed, e);
         return false;
@@ -177,20 +181,36 @@ void SetConstraint(const char* path, QoTRmtMsg* m, bool receiver) {
   std::string w;
   c.Word(w);
   w = QoRmtUpper(w);
-  static const char* const kTmp[] = {"MINDURATION", "MAXDURATION", "LOCALTIME", "GMT", "LOCALAPPARENT"};
-  static const char* const kSun[] = {"MINSUNELEVATION", "MAXSUNELEVATION", "MAXSUNGRDELEV", "MINSUNGRDELEV",
-                                     "MAXLUNARELEVATION", "MINLUNARELEVATION", "SOLAREXCLUSION", "LUNAREXCLUSION",
-                                     "SLOBSTRUCTION", "LIGHTING"};
-  static const char* const kComm[] = {"MINISOTROPICPOWER", "MAXISOTROPICPOWER", "MINDOPPLERSHIFT", "MAXDOPPLERSHIFT",
-                                      "MINCN", "MAXCN", "MINFREQUENCY", "MAXFREQUENCY", "FREQUENCYBAND",
-                                      "MINFLUXDENSITY", "MAXFLUXDENSITY", "MINEBNO", "MAXEBNO", "MINCNO", "MAXCNO",
-                                      "MINBITERRORRATE", "MAXBITERRORRATE"};
+  static const char* const kTmp[] = {"MINDURATION", "MAXDURATION", "LOCALTIME", "GMT",
+                                     "LOCALAPPARENT"};
+  static const char* const kSun[] = {"MINSUNELEVATION", "MAXSUNELEVATION",   "MAXSUNGRDELEV",
+                                     "MINSUNGRDELEV",   "MAXLUNARELEVATION", "MINLUNARELEVATION",
+                                     "SOLAREXCLUSION",  "LUNAREXCLUSION",    "SLOBSTRUCTION",
+                                     "LIGHTING"};
+  static const char* const kComm[] = {"MINISOTROPICPOWER",
+                                      "MAXISOTROPICPOWER",
+                                      "MINDOPPLERSHIFT",
+                                      "MAXDOPPLERSHIFT",
+                                      "MINCN",
+                                      "MAXCN",
+                                      "MINFREQUENCY",
+                                      "MAXFREQUENCY",
+                                      "FREQUENCYBAND",
+                                      "MINFLUXDENSITY",
+                                      "MAXFLUXDENSITY",
+                                      "MINEBNO",
+                                      "MAXEBNO",
+                                      "MINCNO",
+                                      "MAXCNO",
+                                      "MINBITERRORRATE",
+                                      "MAXBITERRORRATE"};
   const char* setter = "SetBscConstraintIPC";
   for (const char* s : kTmp)
     if (w == s) setter = "SetTmpConstraintIPC";
   for (const char* s : kSun) {
     // receivers hand the sun-ground elevations to the basic setter
-    if (receiver && (std::strcmp(s, "MAXSUNGRDELEV") == 0 || std::strcmp(s, "MINSUNGRDELEV") == 0)) continue;
+    if (receiver && (std::strcmp(s, "MAXSUNGRDELEV") == 0 || std::strcmp(s, "MINSUNGRDELEV") == 0))
+      continue;
     if (w == s) setter = "SetSunConstraintIPC";
   }
   if (receiver)
@@ -225,7 +245,8 @@ void SetXmProps(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
   const size_t numbers = 2 + kWords[source][mod] - (source ? 1 : 0);
   for (size_t i = 2; i < w.size(); ++i) {
     if (i < numbers &&
-        !Readable("QoXmRmtMsg", path, "SETXMPROPS " + model + " value " + std::to_string(i - 1), w[i], m))
+        !Readable("QoXmRmtMsg", path, "SETXMPROPS " + model + " value " + std::to_string(i - 1),
+                  w[i], m))
       return;
     v.push_back(Leading(w[i]));
   }
@@ -253,14 +274,19 @@ void SetXmProps(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
   // the values as they would be stored, each by its rule
   const char* kXm = "QoXmRmtMsg";
   const bool refused =
-      source ? Refused(kXm, path, "SETXMPROPS frequency", QO_CO_VAL_FREQUENCY, freq, m) ||
-                   Refused(kXm, path, mod == 0 ? "SETXMPROPS EIRP" : "SETXMPROPS power", QO_CO_VAL_POWER, p1, m) ||
-                   (mod == 1 && Refused(kXm, path, "SETXMPROPS gain", QO_CO_VAL_GAIN, v[1], m)) ||
-                   Refused(kXm, path, "SETXMPROPS data rate", QO_CO_VAL_DATARATE, v[mod == 1 ? 3 : 2] * 1000.0, m)
-             : Refused(kXm, path, "SETXMPROPS saturated flux density", QO_CO_VAL_SATFLUX, v[0], m) ||
-                   Refused(kXm, path, mod == 0 ? "SETXMPROPS saturated EIRP" : "SETXMPROPS saturated output power",
-                           QO_CO_VAL_POWER, p1, m) ||
-                   (mod == 1 && Refused(kXm, path, "SETXMPROPS gain", QO_CO_VAL_GAIN, v[1], m));
+      source
+          ? Refused(kXm, path, "SETXMPROPS frequency", QO_CO_VAL_FREQUENCY, freq, m) ||
+                Refused(kXm, path, mod == 0 ? "SETXMPROPS EIRP" : "SETXMPROPS power",
+                        QO_CO_VAL_POWER, p1, m) ||
+                (mod == 1 && Refused(kXm, path, "SETXMPROPS gain", QO_CO_VAL_GAIN, v[1], m)) ||
+                Refused(kXm, path, "SETXMPROPS data rate", QO_CO_VAL_DATARATE,
+                        v[mod == 1 ? 3 : 2] * 1000.0, m)
+          : Refused(kXm, path, "SETXMPROPS saturated flux density", QO_CO_VAL_SATFLUX, v[0], m) ||
+                Refused(
+                    kXm, path,
+                    mod == 0 ? "SETXMPROPS saturated EIRP" : "SETXMPROPS saturated output power",
+                    QO_CO_VAL_POWER, p1, m) ||
+                (mod == 1 && Refused(kXm, path, "SETXMPROPS gain", QO_CO_VAL_GAIN, v[1], m));
   if (refused) {
     QoCoModFree(modulation, e);
     return;
@@ -295,14 +321,17 @@ void SetXmCoeff(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
   if (!c.Word(key)) return void(m->status = QO_RMT_FAIL);
   key = QoRmtUpper(key);
   for (std::string s; c.Word(s);) {
-    if (!Readable("QoXmRmtMsg", path, "SETXMCOEFF " + key + " coefficient " + std::to_string(v.size()), s, m))
+    if (!Readable("QoXmRmtMsg", path,
+                  "SETXMCOEFF " + key + " coefficient " + std::to_string(v.size()), s, m))
       return;
     v.push_back(Leading(s));
   }
   // a polynomial of up to order 20, as a file may give
-  if (v.empty() || v.size() > 21 || (key != "BACKOFF" && key != "FREQ")) return void(m->status = QO_RMT_FAIL);
+  if (v.empty() || v.size() > 21 || (key != "BACKOFF" && key != "FREQ"))
+    return void(m->status = QO_RMT_FAIL);
   for (size_t i = 0; i < v.size(); ++i)
-    if (Refused("QoXmRmtMsg", path, "SETXMCOEFF " + key + " coefficient " + std::to_string(i), QO_CO_VAL_LEVEL, v[i], m))
+    if (Refused("QoXmRmtMsg", path, "SETXMCOEFF " + key + " coefficient " + std::to_string(i),
+                QO_CO_VAL_LEVEL, v[i], m))
       return;
   QoErr e = 0;
   auto* a = static_cast<double*>(QoMMemAlloc(v.size(), sizeof(double), e));
@@ -329,8 +358,8 @@ void SetXmGainLoss(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
 // The antenna commands of a transmitter or receiver. A new antenna gets its pattern sampled
 // on the display grid and its contours made, as a load makes them: the map shows the new
 // antenna, not the last one's contours. `eirp` is a source's power for its EIRP contours.
-void Antenna(const char* path, int32_t model, QoTAntenna* const& antenna, QoTAntGfx* gfx, const double* eirp,
-             const std::string& cmd, QoTRmtMsg* m) {
+void Antenna(const char* path, int32_t model, QoTAntenna* const& antenna, QoTAntGfx* gfx,
+             const double* eirp, const std::string& cmd, QoTRmtMsg* m) {
   if (model != QO_XM_COMPLEX) return;  // refused: the status stays failure
   if (Starts(cmd, "SETCOMMGFX")) return QoRmtAntennaGraphics(path, m);
   if (Starts(cmd, "SETANTORIENT")) return QoRmtAntennaOrientation(path, m);
@@ -354,7 +383,8 @@ void XmAntenna(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
 using XmCmdFn = void (*)(const char* path, QoTXmtr* x, QoTRmtMsg* m);
 // The Transmitter's command set; the SET words take any ending.
 const QoTRmtCmdRow<XmCmdFn> kXmCommands[] = {
-    {"SETCONSTRAINT", [](const char* path, QoTXmtr*, QoTRmtMsg* m) { SetConstraint(path, m, false); }},
+    {"SETCONSTRAINT",
+     [](const char* path, QoTXmtr*, QoTRmtMsg* m) { SetConstraint(path, m, false); }},
     {"SETXMPROPS", SetXmProps, 10},
     {"SETXMCOEFF", SetXmCoeff, 10},
     {"SETXMGAINLOSS", SetXmGainLoss, 13},
@@ -369,7 +399,8 @@ QoWord XmRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   auto* x = reinterpret_cast<QoTXmtr*>(data);
   if (!m || !m->command || !x) return data;
-  for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = m->command; *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   if (const auto* row = QoRmtFindCmd(kXmCommands, m->command)) row->fn(path, x, m);
   return data;
 }
@@ -388,13 +419,18 @@ void SetRcProps(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
   const size_t bw = mod == 1 ? 3 : 2;
   const bool fixedBandwidth = std::isdigit(static_cast<unsigned char>(w[bw][0]));
   const char* kRc = "QoRcRmtMsg";
-  const char* const kNames[3][2] = {{"G/T", nullptr}, {"gain", "noise figure"}, {"noise figure", nullptr}};
+  const char* const kNames[3][2] = {
+      {"G/T", nullptr}, {"gain", "noise figure"}, {"noise figure", nullptr}};
   for (int i = 0; i < 2; ++i)
-    if (kNames[mod][i] && !Readable(kRc, path, std::string("SETRCPROPS ") + kNames[mod][i], w[1 + i], m)) return;
+    if (kNames[mod][i] &&
+        !Readable(kRc, path, std::string("SETRCPROPS ") + kNames[mod][i], w[1 + i], m))
+      return;
   if ((mod == 0 && Refused(kRc, path, "SETRCPROPS G/T", QO_CO_VAL_GT, Leading(w[1]), m)) ||
       (mod == 1 && Refused(kRc, path, "SETRCPROPS gain", QO_CO_VAL_GAIN, Leading(w[1]), m)) ||
-      (mod != 0 && Refused(kRc, path, "SETRCPROPS noise figure", QO_CO_VAL_NOISEFIGURE, Leading(w[mod == 1 ? 2 : 1]), m)) ||
-      (fixedBandwidth && Refused(kRc, path, "SETRCPROPS bandwidth", QO_CO_VAL_BANDWIDTH, Leading(w[bw]), m)))
+      (mod != 0 && Refused(kRc, path, "SETRCPROPS noise figure", QO_CO_VAL_NOISEFIGURE,
+                           Leading(w[mod == 1 ? 2 : 1]), m)) ||
+      (fixedBandwidth &&
+       Refused(kRc, path, "SETRCPROPS bandwidth", QO_CO_VAL_BANDWIDTH, Leading(w[bw]), m)))
     return;
   r->model = mod;
   if (mod == 0) r->gt = Leading(w[1]);
@@ -424,10 +460,13 @@ void SetRcOptions(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
   const int32_t on = sw == "ON";
   const bool hasValue = c.Word(value);
   if (opt == "RAINMODEL" && on && hasValue &&
-      Refused("QoRcRmtMsg", path, "SETRCOPTIONS RAINMODEL outage", QO_CO_VAL_OUTAGE, Leading(value), m))
+      Refused("QoRcRmtMsg", path, "SETRCOPTIONS RAINMODEL outage", QO_CO_VAL_OUTAGE, Leading(value),
+              m))
     return;
-  if (opt == "EARTHRFI") r->noise.earthNoise = on;
-  else if (opt == "SUNRFI") r->noise.sunNoise = on;
+  if (opt == "EARTHRFI")
+    r->noise.earthNoise = on;
+  else if (opt == "SUNRFI")
+    r->noise.sunNoise = on;
   else if (opt == "RAINMODEL") {
     r->rain.rainModel = on;
     if (on && hasValue) r->rain.outage = Leading(value);
@@ -439,9 +478,11 @@ void SetRcOptions(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
     // the peer's path: its ${VAR} references expanded, a regular file only
     const std::string file = QoUtExpandEnvVars(value.c_str());
     int32_t kind = 0;
-    FILE* f = QoUtFileIsReadable(file.c_str(), &kind) && kind == 1 ? std::fopen(file.c_str(), "rb") : nullptr;
+    FILE* f = QoUtFileIsReadable(file.c_str(), &kind) && kind == 1 ? std::fopen(file.c_str(), "rb")
+                                                                   : nullptr;
     if (!f) {
-      QoUtRmtMsgPost("QoRcRmtMsg", __LINE__, 3, -1, "SETRCOPTIONS NOISETEMP: %s is no readable file", file.c_str());
+      QoUtRmtMsgPost("QoRcRmtMsg", __LINE__, 3, -1,
+                     "SETRCOPTIONS NOISETEMP: %s is no readable file", file.c_str());
       return void(m->status = QO_RMT_FAIL);
     }
     QoTRfNoiseData n{};
@@ -472,7 +513,8 @@ void SetRcGainLoss(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
   which = QoRmtUpper(which);
   if (which != "PRERECEIVE" && which != "PREDEMOD") return void(m->status = QO_RMT_FAIL);
   const bool pre = which == "PRERECEIVE";
-  if (!GainLossPairs("QoRcRmtMsg", "SETRCGAINLOSS", path, c, pre ? r->preRcvGainLoss : r->preDemodGainLoss,
+  if (!GainLossPairs("QoRcRmtMsg", "SETRCGAINLOSS", path, c,
+                     pre ? r->preRcvGainLoss : r->preDemodGainLoss,
                      pre ? r->preRcvTotal : r->preDemodTotal, m))
     return void(m->status = QO_RMT_FAIL);
   ClearGfx(path, false);
@@ -486,7 +528,8 @@ void RcAntenna(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
 using RcCmdFn = void (*)(const char* path, QoTRcvr* r, QoTRmtMsg* m);
 // The Receiver's command set; the SET words take any ending.
 const QoTRmtCmdRow<RcCmdFn> kRcCommands[] = {
-    {"SETCONSTRAINT", [](const char* path, QoTRcvr*, QoTRmtMsg* m) { SetConstraint(path, m, true); }},
+    {"SETCONSTRAINT",
+     [](const char* path, QoTRcvr*, QoTRmtMsg* m) { SetConstraint(path, m, true); }},
     {"SETRCPROPS", SetRcProps, 10},
     {"SETRCOPTIONS", SetRcOptions, 12},
     {"SETRCGAINLOSS", SetRcGainLoss, 13},
@@ -501,7 +544,8 @@ QoWord RcRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   auto* r = reinterpret_cast<QoTRcvr*>(data);
   if (!m || !m->command || !r) return data;
-  for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = m->command; *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   if (const auto* row = QoRmtFindCmd(kRcCommands, m->command)) row->fn(path, r, m);
   return data;
 }
@@ -513,15 +557,17 @@ void FrequencyBand(const char* path, const std::string& word, QoErr& err) {
     const char* name;
     double lo, hi;
   };
-  static const Band kBands[] = {{"CUSTOM", 0, 1.0e12},       {"L", 0.39e9, 1.55e9},  {"S", 1.55e9, 5.2e9},
-                                {"C", 3.9e9, 6.2e9},         {"X", 5.2e9, 10.9e9},   {"KU", 11.2e9, 14.5e9},
-                                {"KA", 17.0e9, 31.0e9},      {"K", 10.9e9, 36.0e9},  {"Q", 36.0e9, 46.0e9},
-                                {"V", 46.0e9, 56.0e9}};
+  static const Band kBands[] = {
+      {"CUSTOM", 0, 1.0e12}, {"L", 0.39e9, 1.55e9},  {"S", 1.55e9, 5.2e9},   {"C", 3.9e9, 6.2e9},
+      {"X", 5.2e9, 10.9e9},  {"KU", 11.2e9, 14.5e9}, {"KA", 17.0e9, 31.0e9}, {"K", 10.9e9, 36.0e9},
+      {"Q", 36.0e9, 46.0e9}, {"V", 46.0e9, 56.0e9}};
   QoErr e = 0;
   auto* avail = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetAvailConstraints", 0, e));
   bool offered = false;
   for (int32_t i = 0; avail && !e && i < avail->count; ++i)
-    offered = offered || std::strcmp(static_cast<const QoTIvConstraintType*>(avail->entries[i])->name, "Frequency") == 0;
+    offered =
+        offered || std::strcmp(static_cast<const QoTIvConstraintType*>(avail->entries[i])->name,
+                               "Frequency") == 0;
   if (avail) QoUtListDelete(avail, e);
   if (!offered) return void(err = -1);
   const std::string u = QoRmtUpper(word);
@@ -531,7 +577,8 @@ void FrequencyBand(const char* path, const std::string& word, QoErr& err) {
   if (!band) return void(err = QO_RMT_ERR_CNSTR_VALUE);
   // start from the current limits through a switch that changes nothing
   QoTRmtCnstrRange r{0, 1.0e12, 0, 0};
-  const QoWord got = ExecFirst(path, QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("Frequency"), e);
+  const QoWord got =
+      ExecFirst(path, QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("Frequency"), e);
   if (got && !e) {
     auto* c = reinterpret_cast<const QoTIvObjConstraint*>(got);
     if (c->value) r = *static_cast<const QoTRmtCnstrRange*>(c->value);
@@ -588,8 +635,8 @@ QoWord SetCommConstraintIPC(const char* path, QoWord data, QoWord arg, QoErr& er
       if (!row && u.compare(0, std::strlen(r.key), r.key) == 0) row = &r;
     if (!row) return err = QO_RMT_ERR_CNSTR_WORD, 0;
     // the connection's units hold no frequency or power unit: Hz and dBW as written
-    QoRmtSetConstraint(path, row->name, value.c_str(), row->end, row->defMin, row->defMax, row->lo, row->hi, 6,
-                       cmd->units, err);
+    QoRmtSetConstraint(path, row->name, value.c_str(), row->end, row->defMin, row->defMax, row->lo,
+                       row->hi, 6, cmd->units, err);
   }
   if (err) return 0;
   QoErr e = 0;
@@ -600,7 +647,8 @@ QoWord SetCommConstraintIPC(const char* path, QoWord data, QoWord arg, QoErr& er
 }
 
 const QoTMethod kXm[] = {{"RemoteMessage", XmRemoteMessage, 0}};
-const QoTMethod kRc[] = {{"RemoteMessage", RcRemoteMessage, 0}, {"SetCommConstraintIPC", SetCommConstraintIPC, 0}};
+const QoTMethod kRc[] = {{"RemoteMessage", RcRemoteMessage, 0},
+                         {"SetCommConstraintIPC", SetCommConstraintIPC, 0}};
 
 }  // namespace
 

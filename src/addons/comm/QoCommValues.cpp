@@ -16,12 +16,9 @@ const Rule& RuleOf(QoTCommValue kind) {
       {0.0, 1.0e11, true, " Hz"},        // frequency
       {0.0, HUGE_VAL, true, " bits/s"},  // data rate
       {0.0, HUGE_VAL, true, " Hz"},      // bandwidth
-      {-1000.0, 1000.0, false, " dBW/m^2"},
-      {-HUGE_VAL, HUGE_VAL, false, ""},
-      {0.0, 100.0, true, " percent"},
-      {-300.0, 300.0, false, " dBW"},
-      {-300.0, 300.0, false, " dB"},
-      {-300.0, 300.0, false, " dB/K"},
+      {-1000.0, 1000.0, false, " dBW/m^2"}, {-HUGE_VAL, HUGE_VAL, false, ""},
+      {0.0, 100.0, true, " percent"},       {-300.0, 300.0, false, " dBW"},
+      {-300.0, 300.0, false, " dB"},        {-300.0, 300.0, false, " dB/K"},
       {0.0, 100.0, false, " dB"},
   };
   return kRules[kind];
@@ -35,9 +32,10 @@ std::string Number(double v) {
 
 }  // namespace
 
-std::string QoCommRangeRefusal(const std::string& field, double value, double lo, double hi, bool loOpen,
-                               const char* unit) {
-  if (!std::isfinite(value)) return field + " " + Number(value) + " is refused: it must be a finite number";
+std::string QoCommRangeRefusal(const std::string& field, double value, double lo, double hi,
+                               bool loOpen, const char* unit) {
+  if (!std::isfinite(value))
+    return field + " " + Number(value) + " is refused: it must be a finite number";
   const bool low = loOpen ? !(value > lo) : value < lo;
   if (!low && !(value > hi)) return {};
   std::string range;
@@ -50,7 +48,6 @@ std::string QoCommValueRefusal(QoTCommValue kind, const std::string& field, doub
   const Rule& r = RuleOf(kind);
   return QoCommRangeRefusal(field, value, r.lo, r.hi, r.loOpen, r.unit);
 }
-
 
 void QoCommValueBounds(QoTCommValue kind, double& lo, double& hi) {
   const Rule& r = RuleOf(kind);

@@ -30,5 +30,5 @@ std::string QoCommValueRefusal(QoTCommValue kind, const std::string& field, doub
 
 // The same refusal for any range: a value outside lo .. hi (lo itself refused when `loOpen`;
 // an infinite bound is no bound), or no finite number. `unit` follows the bounds (" Hz").
-std::string QoCommRangeRefusal(const std::string& field, double value, double lo, double hi, bool loOpen,
-                               const char* unit);
+std::string QoCommRangeRefusal(const std::string& field, double value, double lo, double hi,
+                               bool loOpen, const char* unit);

@@ -42,10 +42,13 @@ void* Prepare(QoWord ownData, QoWord otherData, QoErr& err) {
   if (!c->source) return c;
   if (const double* f = Double(c->xmtrPath, "GetFrequency", 0, err)) c->frequency = *f;
   if (err) return c;
-  if (const double* b = Double(c->rcvrPath, "GetBandwidth", reinterpret_cast<QoWord>(c->xmtrPath), err)) c->bandwidth = *b;
+  if (const double* b =
+          Double(c->rcvrPath, "GetBandwidth", reinterpret_cast<QoWord>(c->xmtrPath), err))
+    c->bandwidth = *b;
   if (err) return c;
   e = 0;
-  c->modulation = reinterpret_cast<const QoTCoMod*>(ExecFirst(c->xmtrPath, QO_LOCAL, "GetModInfo", 0, e));
+  c->modulation =
+      reinterpret_cast<const QoTCoMod*>(ExecFirst(c->xmtrPath, QO_LOCAL, "GetModInfo", 0, e));
   const double* rate = Double(c->xmtrPath, "GetDataRate", 0, err);
   if (err || !c->modulation || !rate || !(*rate > 0) || !(c->modulation->numSignals > 1)) {
     if (!err) err = QO_XM_ERR_NO_MODULATION;
@@ -53,7 +56,8 @@ void* Prepare(QoWord ownData, QoWord otherData, QoErr& err) {
   }
   // a transmitter without an antenna pattern radiates the same EIRP in every direction
   if (c->model != QO_XM_COMPLEX)
-    if (const double* eirp = Double(c->xmtrPath, "GetEIRP", 0, e)) c->eirpW = std::pow(10.0, *eirp / 10.0);
+    if (const double* eirp = Double(c->xmtrPath, "GetEIRP", 0, e))
+      c->eirpW = std::pow(10.0, *eirp / 10.0);
   c->bitsPerSymbol = std::log(c->modulation->numSignals) / std::log(2.0);
   c->symbolTimePerBit = c->bitsPerSymbol / *rate;
   c->losses = QoRfGetLossModelList(e);
@@ -87,15 +91,17 @@ void Cleanup(void* p, QoErr& err) {
   QoMMemFree(c, e);
 }
 
-const QoTRcCommCnstrCtx* Ctx(const QoTIvEvalArgs* a) { return static_cast<const QoTRcCommCnstrCtx*>(a->prepared); }
+const QoTRcCommCnstrCtx* Ctx(const QoTIvEvalArgs* a) {
+  return static_cast<const QoTRcCommCnstrCtx*>(a->prepared);
+}
 
 // The direct link: only the received frequency.
 double Received(double t, QoTIvEvalArgs* a) {
   const QoTRcCommCnstrCtx* c = Ctx(a);
   QoTRcLinkInput in{0, c->bandwidth, c->frequency, 0, 0, nullptr, 0, t, &a->own->cache};
   QoErr e = 0;
-  const QoTRcLinkResult* r =
-      QoRcvrLinkComputeParts(c->rcvrPath, reinterpret_cast<QoTRcvr*>(a->ownData), &in, QO_RC_LINK_FREQUENCY, e);
+  const QoTRcLinkResult* r = QoRcvrLinkComputeParts(
+      c->rcvrPath, reinterpret_cast<QoTRcvr*>(a->ownData), &in, QO_RC_LINK_FREQUENCY, e);
   return r ? r->frequency : c->frequency;
 }
 
@@ -117,7 +123,8 @@ const QoTRcLinkResult* QoRcCnstrPowerLink(double t, QoTIvEvalArgs* a, QoErr& err
   return QoRcCnstrPowerLinkParts(t, a, QO_RC_LINK_ALL, err);
 }
 
-const QoTRcLinkResult* QoRcCnstrPowerLinkParts(double t, QoTIvEvalArgs* a, uint32_t parts, QoErr& err) {
+const QoTRcLinkResult* QoRcCnstrPowerLinkParts(double t, QoTIvEvalArgs* a, uint32_t parts,
+                                               QoErr& err) {
   err = 0;
   const QoTRcCommCnstrCtx* c = Ctx(a);
   if (!c || !c->source || !a->own || !a->other) return nullptr;
@@ -127,7 +134,8 @@ const QoTRcLinkResult* QoRcCnstrPowerLinkParts(double t, QoTIvEvalArgs* a, uint3
     double m[9], dir[3];
     QoIvBodyRotation(&a->other->cache, t, m, err);
     const double* r = a->other->cache.relPosition;
-    for (int k = 0; k < 3; ++k) dir[k] = m[3 * k] * r[0] + m[3 * k + 1] * r[1] + m[3 * k + 2] * r[2];
+    for (int k = 0; k < 3; ++k)
+      dir[k] = m[3 * k] * r[0] + m[3 * k + 1] * r[1] + m[3 * k + 2] * r[2];
     const double* eirp = Double(c->xmtrPath, "GetEIRP", reinterpret_cast<QoWord>(dir), err);
     if (!eirp) return nullptr;
     carrier = std::pow(10.0, *eirp / 10.0);
@@ -135,7 +143,8 @@ const QoTRcLinkResult* QoRcCnstrPowerLinkParts(double t, QoTIvEvalArgs* a, uint3
   QoTRfLossResult losses[kMaxLosses];
   int32_t n = 0;
   if (c->losses) {
-    const QoTRfLinkSample s{c->xmtrPath, &a->other->cache, c->rcvrPath, &a->own->cache, t, c->frequency};
+    const QoTRfLinkSample s{c->xmtrPath, &a->other->cache, c->rcvrPath, &a->own->cache,
+                            t,           c->frequency};
     QoErr le = 0;
     n = QoRfComputeLossesInto(c->losses, &s, losses, kMaxLosses, le);
     if (le) err = le;
@@ -214,10 +223,14 @@ struct Row {
   uint32_t states;
 };
 const Row kRows[] = {
-    {"Frequency", Frequency, 10, 4, 0.34, 1},  {"Doppler", Doppler, 10, 5, 0.34, 1},
-    {"RcvdIsoPwr", IsoPower, 9, 6, 0.034, 5},  {"FluxDensity", Flux, 6, 7, 0.034, 5},
-    {"C/No", CNo, 6, 8, 0.034, 5},             {"C/N", CN, 6, 9, 0.034, 5},
-    {"Eb/No", EbNo, 6, 10, 0.034, 5},          {"BitErrorRate", BitErrorRate, 6, 11, 0.034, 5},
+    {"Frequency", Frequency, 10, 4, 0.34, 1},
+    {"Doppler", Doppler, 10, 5, 0.34, 1},
+    {"RcvdIsoPwr", IsoPower, 9, 6, 0.034, 5},
+    {"FluxDensity", Flux, 6, 7, 0.034, 5},
+    {"C/No", CNo, 6, 8, 0.034, 5},
+    {"C/N", CN, 6, 9, 0.034, 5},
+    {"Eb/No", EbNo, 6, 10, 0.034, 5},
+    {"BitErrorRate", BitErrorRate, 6, 11, 0.034, 5},
 };
 
 }  // namespace
@@ -228,7 +241,9 @@ double QoRcCnstrValue(const char* name, double t, QoTIvEvalArgs* a) {
   return 0.0;
 }
 
-void* QoRcCommCnstrPrepare(QoWord ownData, QoWord otherData, QoErr& err) { return Prepare(ownData, otherData, err); }
+void* QoRcCommCnstrPrepare(QoWord ownData, QoWord otherData, QoErr& err) {
+  return Prepare(ownData, otherData, err);
+}
 void QoRcCommCnstrCleanup(void* ctx, QoErr& err) { Cleanup(ctx, err); }
 
 void QoRcRegisterLinkConstraints(QoTList* (*sets)(char), QoErr& err) {
@@ -238,9 +253,9 @@ void QoRcRegisterLinkConstraints(QoTList* (*sets)(char), QoErr& err) {
     ev.sampled = r.fn;
     const QoTIvValueForms f = QoIvCatalogueForms("Receiver", r.name);
     QoErr e = 0;
-    QoIvRegisterConstraintType(r.name, "Receiver", ev, QO_IV_KIND_MINMAX, r.dimension, Prepare, Cleanup, f.reader,
-                               f.printer, f.copy, f.free, r.priority, r.step, 1, 0, nullptr, r.states,
-                               sets ? sets('M') : nullptr, e);
+    QoIvRegisterConstraintType(r.name, "Receiver", ev, QO_IV_KIND_MINMAX, r.dimension, Prepare,
+                               Cleanup, f.reader, f.printer, f.copy, f.free, r.priority, r.step, 1,
+                               0, nullptr, r.states, sets ? sets('M') : nullptr, e);
     if (e && !err) err = e;
   }
 }

@@ -133,20 +133,34 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
   std::string u;
   while (rd.Next(u)) {
     int32_t n = 0;
-    if (rd.Is(u, "MODEL")) rd.Int(n) && (r->model = n < 0 || n > 2 ? 0 : n, true);
-    else if (rd.Is(u, "G/T")) rd.Value("G/T", QO_CO_VAL_GT, r->gt);
-    else if (rd.Is(u, "GAIN")) rd.Value("Gain", QO_CO_VAL_GAIN, r->gain);
-    else if (rd.Is(u, "NOISEFIGURE")) rd.Value("NoiseFigure", QO_CO_VAL_NOISEFIGURE, r->noiseFigure);
-    else if (rd.Is(u, "AUTOSCALE")) r->autoscale = OnWord(rd);
-    else if (rd.Is(u, "BANDWIDTH")) rd.Value("Bandwidth", QO_CO_VAL_BANDWIDTH, r->bandwidth);
-    else if (rd.Is(u, "POLARIZATION")) rd.Int(r->polarization);
-    else if (rd.Is(u, "POLANGLE")) rd.Real(r->polAngle);
-    else if (rd.Is(u, "NUMPRERCVGAINLOSS")) rd.GainLosses("NUMPRERCVGAINLOSS", r->preRcvGainLoss, r->preRcvTotal);
-    else if (rd.Is(u, "NUMPREDEMODGAINLOSS")) rd.GainLosses("NUMPREDEMODGAINLOSS", r->preDemodGainLoss, r->preDemodTotal);
-    else if (rd.Is(u, "SUNNOISE")) r->noise.sunNoise = OnWord(rd);
-    else if (rd.Is(u, "EARTHNOISE")) r->noise.earthNoise = OnWord(rd);
-    else if (rd.Is(u, "RAINMODEL")) r->rain.rainModel = OnWord(rd);
-    else if (rd.Is(u, "OUTAGEPERCENT")) rd.Value("OutagePercent", QO_CO_VAL_OUTAGE, r->rain.outage);
+    if (rd.Is(u, "MODEL"))
+      rd.Int(n) && (r->model = n < 0 || n > 2 ? 0 : n, true);
+    else if (rd.Is(u, "G/T"))
+      rd.Value("G/T", QO_CO_VAL_GT, r->gt);
+    else if (rd.Is(u, "GAIN"))
+      rd.Value("Gain", QO_CO_VAL_GAIN, r->gain);
+    else if (rd.Is(u, "NOISEFIGURE"))
+      rd.Value("NoiseFigure", QO_CO_VAL_NOISEFIGURE, r->noiseFigure);
+    else if (rd.Is(u, "AUTOSCALE"))
+      r->autoscale = OnWord(rd);
+    else if (rd.Is(u, "BANDWIDTH"))
+      rd.Value("Bandwidth", QO_CO_VAL_BANDWIDTH, r->bandwidth);
+    else if (rd.Is(u, "POLARIZATION"))
+      rd.Int(r->polarization);
+    else if (rd.Is(u, "POLANGLE"))
+      rd.Real(r->polAngle);
+    else if (rd.Is(u, "NUMPRERCVGAINLOSS"))
+      rd.GainLosses("NUMPRERCVGAINLOSS", r->preRcvGainLoss, r->preRcvTotal);
+    else if (rd.Is(u, "NUMPREDEMODGAINLOSS"))
+      rd.GainLosses("NUMPREDEMODGAINLOSS", r->preDemodGainLoss, r->preDemodTotal);
+    else if (rd.Is(u, "SUNNOISE"))
+      r->noise.sunNoise = OnWord(rd);
+    else if (rd.Is(u, "EARTHNOISE"))
+      r->noise.earthNoise = OnWord(rd);
+    else if (rd.Is(u, "RAINMODEL"))
+      r->rain.rainModel = OnWord(rd);
+    else if (rd.Is(u, "OUTAGEPERCENT"))
+      rd.Value("OutagePercent", QO_CO_VAL_OUTAGE, r->rain.outage);
     else if (rd.Is(u, "ANTENNANOISEFILE")) {
       std::string name = QoUtStrReadLine(f);
       const std::string found = QoDbFileFind(st->path, 1, 1, "Data", nullptr, name);
@@ -170,9 +184,12 @@ void SaveSpecs(FILE* f, const QoTRcvr* r, const char* path) {
   std::fprintf(f, "\nBEGIN Specs\n\n");
   std::fprintf(f, "\tModel                   %d\n", r->model);
   // numbers are written so that they read back exactly
-  if (r->model == QO_XM_SIMPLE) std::fprintf(f, "\tG/T                     %s\n", QoCommExact(r->gt).c_str());
-  if (r->model == QO_XM_MEDIUM) std::fprintf(f, "\tGain                    %s\n", QoCommExact(r->gain).c_str());
-  if (r->model != QO_XM_SIMPLE) std::fprintf(f, "\tNoiseFigure             %s\n", QoCommExact(r->noiseFigure).c_str());
+  if (r->model == QO_XM_SIMPLE)
+    std::fprintf(f, "\tG/T                     %s\n", QoCommExact(r->gt).c_str());
+  if (r->model == QO_XM_MEDIUM)
+    std::fprintf(f, "\tGain                    %s\n", QoCommExact(r->gain).c_str());
+  if (r->model != QO_XM_SIMPLE)
+    std::fprintf(f, "\tNoiseFigure             %s\n", QoCommExact(r->noiseFigure).c_str());
   std::fprintf(f, "\tAutoscale               %s\n", OnOff(r->autoscale));
   std::fprintf(f, "\tBandwidth               %s\n", QoCommExact(r->bandwidth).c_str());
   std::fprintf(f, "\tPolarization            %d\n", r->polarization);
@@ -186,7 +203,8 @@ void SaveSpecs(FILE* f, const QoTRcvr* r, const char* path) {
     if (rel && *rel) std::fprintf(f, "\tAntennaNoiseFile        %s\n", rel);
   }
   std::fprintf(f, "\tRainModel               %s\n", OnOff(r->rain.rainModel));
-  if (r->rain.rainModel) std::fprintf(f, "\tOutagePercent           %s\n", QoCommExact(r->rain.outage).c_str());
+  if (r->rain.rainModel)
+    std::fprintf(f, "\tOutagePercent           %s\n", QoCommExact(r->rain.outage).c_str());
   std::fprintf(f, "\nEND Specs\n");
 }
 
@@ -209,8 +227,8 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   const std::string file = qopl::ObjectFile(req->dir, path, File::kSuffix);
   SpecsState st{r, path, {}};
-  if (!QoCommLoadObject(path, file, File::kClass, kSrc, r->gfx, LoadSpecs, reinterpret_cast<QoWord>(&st), st.why,
-                        r->antenna, r->model, arg, err))
+  if (!QoCommLoadObject(path, file, File::kClass, kSrc, r->gfx, LoadSpecs,
+                        reinterpret_cast<QoWord>(&st), st.why, r->antenna, r->model, arg, err))
     return data;
   QoCommAntennaPattern(path, r->antenna, r->gfx);
   return data;
@@ -248,11 +266,13 @@ double Memo(QoTRcMemo& m, double key, Fn fn) {
 
 }  // namespace
 
-const QoTRcLinkResult* QoRcvrLinkCompute(const char* path, QoTRcvr* r, const QoTRcLinkInput* in, QoErr& err) {
+const QoTRcLinkResult* QoRcvrLinkCompute(const char* path, QoTRcvr* r, const QoTRcLinkInput* in,
+                                         QoErr& err) {
   return QoRcvrLinkComputeParts(path, r, in, QO_RC_LINK_ALL, err);
 }
 
-const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* path, QoTRcvr* r, const QoTRcLinkInput* in, uint32_t parts,
+const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* path, QoTRcvr* r,
+                                              const QoTRcLinkInput* in, uint32_t parts,
                                               QoErr& err) {
   err = 0;
   if (!r || !in || !in->geometry) {
@@ -279,8 +299,18 @@ const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* path, QoTRcvr* r, cons
     out.fluxDensity = out.isoPower + QoRcvrFluxTerm(r, f);
   }
   if (!in->receiver || !(parts & QO_RC_LINK_RATIOS)) return &out;
-  QoTRcGtRequest q{g, in->time, in->frequency, QO_RF_T0, 0, 0, 0, 0, nullptr, nullptr,
-                   const_cast<QoTRfLossResult*>(in->losses), in->lossCount};
+  QoTRcGtRequest q{g,
+                   in->time,
+                   in->frequency,
+                   QO_RF_T0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   nullptr,
+                   nullptr,
+                   const_cast<QoTRfLossResult*>(in->losses),
+                   in->lossCount};
   Gt(path, r, &q, &out.gt, err);
   const double gtDb = out.gt.gt, preDb = r->preRcvTotal;
   const double gl = Memo(r->gtLinear, gtDb, [gtDb] { return std::pow(10.0, gtDb / 10.0); });
@@ -301,5 +331,6 @@ const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* path, QoTRcvr* r, cons
 }
 
 double QoRcvrFluxTerm(QoTRcvr* r, double f) {
-  return Memo(r->fluxTerm, f, [f] { return 10.0 * std::log10(4.0 * M_PI * f * f / (QO_RF_C * QO_RF_C)); });
+  return Memo(r->fluxTerm, f,
+              [f] { return 10.0 * std::log10(4.0 * M_PI * f * f / (QO_RF_C * QO_RF_C)); });
 }

@@ -1,7 +1,6 @@
 // The Transmitter class: source and re-transmitter in three models, their getters, the ".x"
 // file and the re-transmitter's output. Shared with the receiver: REFNOTIFY and DynStateData.
 #include "addons/comm/QoXmtr.h"
-#include "addons/comm/antenna/QoAntGfxOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "addons/comm/QoCommFile.h"
+#include "addons/comm/antenna/QoAntGfxOps.h"
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
@@ -107,9 +107,12 @@ QoWord GetGain(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTXmtr* x = Rec(data);
   double g = 0.0;
-  if (x->model == QO_XM_MEDIUM) g = x->gain;
-  else if (x->model == QO_XM_COMPLEX && x->isSource) g = AntennaGain(x, reinterpret_cast<const double*>(arg), x->frequency, err);
-  else if (x->model == QO_XM_COMPLEX) err = QO_XM_ERR_KIND;
+  if (x->model == QO_XM_MEDIUM)
+    g = x->gain;
+  else if (x->model == QO_XM_COMPLEX && x->isSource)
+    g = AntennaGain(x, reinterpret_cast<const double*>(arg), x->frequency, err);
+  else if (x->model == QO_XM_COMPLEX)
+    err = QO_XM_ERR_KIND;
   return Answer(x, 1, g);
 }
 QoWord GetEirp(const char*, QoWord data, QoWord arg, QoErr& err) {
@@ -117,7 +120,8 @@ QoWord GetEirp(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoTXmtr* x = Rec(data);
   if (!x->isSource) return err = QO_XM_ERR_KIND, 0;
   double v = x->eirp;
-  if (x->model == QO_XM_MEDIUM) v = x->power + x->gain;
+  if (x->model == QO_XM_MEDIUM)
+    v = x->power + x->gain;
   else if (x->model == QO_XM_COMPLEX) {
     const double g = AntennaGain(x, reinterpret_cast<const double*>(arg), x->frequency, err);
     v = err ? -999.0 : x->power + g;
@@ -175,16 +179,26 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
   while (r.Next(u)) {
     double v = 0;
     int32_t n = 0;
-    if (r.Is(u, "MODEL")) r.Int(n) && (x->model = std::clamp(n, 0, 2), true);
-    else if (r.Is(u, "ISSOURCE")) r.Int(n) && (x->isSource = n ? 1 : 0, true);
-    else if (r.Is(u, "GAIN")) r.Value("Gain", QO_CO_VAL_GAIN, x->gain);
-    else if (r.Is(u, "POLARIZATION")) r.Int(x->polarization);
-    else if (r.Is(u, "POLANGLE")) r.Real(x->polAngle);
-    else if (r.Is(u, "NUMPOSTXMTGAINLOSS")) r.GainLosses("NUMPOSTXMTGAINLOSS", x->postGainLoss, x->postTotal);
-    else if (r.Is(u, "FREQUENCY")) r.Value("Frequency", QO_CO_VAL_FREQUENCY, x->frequency);
-    else if (r.Is(u, "EIRP")) r.Value("EIRP", QO_CO_VAL_POWER, x->eirp);
-    else if (r.Is(u, "POWER")) r.Value("Power", QO_CO_VAL_POWER, x->power);
-    else if (r.Is(u, "DATARATE")) r.Value("DataRate", QO_CO_VAL_DATARATE, x->dataRate);
+    if (r.Is(u, "MODEL"))
+      r.Int(n) && (x->model = std::clamp(n, 0, 2), true);
+    else if (r.Is(u, "ISSOURCE"))
+      r.Int(n) && (x->isSource = n ? 1 : 0, true);
+    else if (r.Is(u, "GAIN"))
+      r.Value("Gain", QO_CO_VAL_GAIN, x->gain);
+    else if (r.Is(u, "POLARIZATION"))
+      r.Int(x->polarization);
+    else if (r.Is(u, "POLANGLE"))
+      r.Real(x->polAngle);
+    else if (r.Is(u, "NUMPOSTXMTGAINLOSS"))
+      r.GainLosses("NUMPOSTXMTGAINLOSS", x->postGainLoss, x->postTotal);
+    else if (r.Is(u, "FREQUENCY"))
+      r.Value("Frequency", QO_CO_VAL_FREQUENCY, x->frequency);
+    else if (r.Is(u, "EIRP"))
+      r.Value("EIRP", QO_CO_VAL_POWER, x->eirp);
+    else if (r.Is(u, "POWER"))
+      r.Value("Power", QO_CO_VAL_POWER, x->power);
+    else if (r.Is(u, "DATARATE"))
+      r.Value("DataRate", QO_CO_VAL_DATARATE, x->dataRate);
     else if (r.Is(u, "MODULATION")) {
       std::string name;
       if (!QoDbReadWord(f, name)) break;
@@ -201,17 +215,22 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
         QoCoModReadFile(m, x->modulation, e);
         std::fclose(m);
       }
-    } else if (r.Is(u, "SATFLUXDENSITY")) r.Value("SatFluxDensity", QO_CO_VAL_SATFLUX, x->satFluxDensity);
-    else if (r.Is(u, "SATEIRP")) r.Value("SatEIRP", QO_CO_VAL_POWER, x->satEirp);
+    } else if (r.Is(u, "SATFLUXDENSITY"))
+      r.Value("SatFluxDensity", QO_CO_VAL_SATFLUX, x->satFluxDensity);
+    else if (r.Is(u, "SATEIRP"))
+      r.Value("SatEIRP", QO_CO_VAL_POWER, x->satEirp);
     else if (r.Is(u, "SATOUTPUTPOWER") || r.Is(u, "SATOUTPUTPWR"))
       r.Value("SatOutputPower", QO_CO_VAL_POWER, x->satOutputPower);
-    else if (r.Is(u, "PWRXFERFUNCORDER")) r.Order(x->pwrXferOrder);
+    else if (r.Is(u, "PWRXFERFUNCORDER"))
+      r.Order(x->pwrXferOrder);
     else if (r.Is(u, "PWRXFERFUNCCOEFF")) {
-      if (r.Coefficients("PWRXFERFUNCCOEFF", x->pwrXferOrder, x->pwrXferCoeff)) pwrLen = x->pwrXferOrder + 1;
-    }
-    else if (r.Is(u, "FREQSHIFTFUNCORDER")) r.Order(x->freqShiftOrder);
+      if (r.Coefficients("PWRXFERFUNCCOEFF", x->pwrXferOrder, x->pwrXferCoeff))
+        pwrLen = x->pwrXferOrder + 1;
+    } else if (r.Is(u, "FREQSHIFTFUNCORDER"))
+      r.Order(x->freqShiftOrder);
     else if (r.Is(u, "FREQSHIFTFUNCCOEFF")) {
-      if (r.Coefficients("FREQSHIFTFUNCCOEFF", x->freqShiftOrder, x->freqShiftCoeff)) freqLen = x->freqShiftOrder + 1;
+      if (r.Coefficients("FREQSHIFTFUNCCOEFF", x->freqShiftOrder, x->freqShiftCoeff))
+        freqLen = x->freqShiftOrder + 1;
     }
     (void)v;
   }
@@ -236,14 +255,17 @@ void SaveSpecs(FILE* f, const QoTXmtr* x, const char* path) {
     if (x->modulation && x->modulation->name) {
       std::fprintf(f, "\tModulation              %s\n", x->modulation->name);
       if (x->modulation->table && x->modulation->table->fileName) {
-        const char* rel = QoDbFileRelName(path, 1, 1, "Data", nullptr, x->modulation->table->fileName);
+        const char* rel =
+            QoDbFileRelName(path, 1, 1, "Data", nullptr, x->modulation->table->fileName);
         if (rel && *rel) std::fprintf(f, "\tModExternalFile         %s\n", rel);
       }
     }
   } else {
     std::fprintf(f, "\tSatFluxDensity          %e\n", x->satFluxDensity);
-    if (x->model == QO_XM_SIMPLE) std::fprintf(f, "\tSatEIRP                 %e\n", x->satEirp);
-    else std::fprintf(f, "\tSatOutputPower          %e\n", x->satOutputPower);
+    if (x->model == QO_XM_SIMPLE)
+      std::fprintf(f, "\tSatEIRP                 %e\n", x->satEirp);
+    else
+      std::fprintf(f, "\tSatOutputPower          %e\n", x->satOutputPower);
     if (x->model == QO_XM_MEDIUM) std::fprintf(f, "\tGain                    %e\n", x->gain);
     std::fprintf(f, "\tPwrXferFuncOrder        %d\n", x->pwrXferOrder);
     std::fprintf(f, "\tPwrXferFuncCoeff        ");
@@ -277,8 +299,8 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   SpecsState st{x, path, qopl::ObjectFile(req->dir, path, File::kSuffix), {}};
-  if (!QoCommLoadObject(path, st.file, File::kClass, kSrc, x->gfx, LoadSpecs, reinterpret_cast<QoWord>(&st),
-                        st.why, x->antenna, x->model, arg, err))
+  if (!QoCommLoadObject(path, st.file, File::kClass, kSrc, x->gfx, LoadSpecs,
+                        reinterpret_cast<QoWord>(&st), st.why, x->antenna, x->model, arg, err))
     return data;
   if (x->gfx && x->isSource) x->gfx->frequency = x->frequency;
   // the pattern on the display grid, then the gain and EIRP contours of the active type
@@ -323,7 +345,8 @@ double QoXmtrBandwidth(const QoTXmtr* x, QoErr& err) {
   return 0.5 * x->modulation->bandwidthRatio * x->dataRate / bits;
 }
 
-void QoXmtrReXmtrOutput(const QoTXmtr* x, const QoTXmReXmtrInput* in, QoTXmReXmtrOutput* out, QoErr& err) {
+void QoXmtrReXmtrOutput(const QoTXmtr* x, const QoTXmReXmtrInput* in, QoTXmReXmtrOutput* out,
+                        QoErr& err) {
   err = 0;
   const double L = std::pow(10.0, 0.1 * x->postTotal);
   out->frequency = QoUtPolyEval(in->frequency, x->freqShiftCoeff, x->freqShiftOrder);
@@ -344,11 +367,13 @@ void QoXmtrReXmtrOutput(const QoTXmtr* x, const QoTXmReXmtrInput* in, QoTXmReXmt
         QoIvBodyRotation(in->next, in->time, m, e);
         const double* r = in->next->relPosition;
         // this end's relative position towards the next end, in body axes
-        for (int k = 0; k < 3; ++k) dir[k] = m[3 * k] * r[0] + m[3 * k + 1] * r[1] + m[3 * k + 2] * r[2];
+        for (int k = 0; k < 3; ++k)
+          dir[k] = m[3 * k] * r[0] + m[3 * k + 1] * r[1] + m[3 * k + 2] * r[2];
       }
       g = AntennaGain(x, dir, out->frequency, err);
     }
-    a = std::pow(10.0, 0.1 * (x->satOutputPower - out->obo - pin)) * (err ? 0.0 : std::pow(10.0, 0.1 * g));
+    a = std::pow(10.0, 0.1 * (x->satOutputPower - out->obo - pin)) *
+        (err ? 0.0 : std::pow(10.0, 0.1 * g));
   }
   const double s = a * L;
   out->carrier = s * in->carrier;

@@ -26,7 +26,8 @@ struct QoTXmReXmtrInput {
   double carrier;      // W
   double noise;        // W
   double time;
-  const QoTIvStateCache* next;  // this end of the hop to the next end: its relative position and attitude
+  const QoTIvStateCache*
+      next;  // this end of the hop to the next end: its relative position and attitude
 };
 struct QoTXmReXmtrOutput {
   double frequency, carrier, noise, ibo, obo;
@@ -35,16 +36,16 @@ struct QoTXmReXmtrOutput {
 struct QoTXmtr {
   int32_t model;
   int32_t isSource;
-  double frequency;  // Hz
-  double eirp;       // dBW
-  double power;      // dBW
-  double dataRate;   // bits/s
-  QoTCoMod* modulation;  // owned, or null
-  double satFluxDensity;   // dBW/m^2
-  double satEirp;          // dBW
-  double satOutputPower;   // dBW
+  double frequency;       // Hz
+  double eirp;            // dBW
+  double power;           // dBW
+  double dataRate;        // bits/s
+  QoTCoMod* modulation;   // owned, or null
+  double satFluxDensity;  // dBW/m^2
+  double satEirp;         // dBW
+  double satOutputPower;  // dBW
   int32_t pwrXferOrder;
-  double* pwrXferCoeff;    // owned, order + 1
+  double* pwrXferCoeff;  // owned, order + 1
   int32_t freqShiftOrder;
   double* freqShiftCoeff;  // owned, order + 1
   double gain;             // dB, medium model
@@ -59,13 +60,13 @@ struct QoTXmtr {
 };
 
 struct QoTRcLinkResult {
-  double frequency;      // Hz, received
-  double isoPower;       // dBW
-  double fluxDensity;    // dBW/m^2
-  double relayCarrier;   // W
-  double relayNoise;     // W
-  double cn;             // linear
-  double cni;            // linear
+  double frequency;     // Hz, received
+  double isoPower;      // dBW
+  double fluxDensity;   // dBW/m^2
+  double relayCarrier;  // W
+  double relayNoise;    // W
+  double cn;            // linear
+  double cni;           // linear
   QoTRfGtResult gt;
 };
 
@@ -82,7 +83,7 @@ struct QoTRcvr {
   double gain;         // dB
   double noiseFigure;  // dB
   int32_t autoscale;
-  double bandwidth;    // Hz
+  double bandwidth;  // Hz
   int32_t polarization;
   double polAngle;
   QoTAntenna* antenna;
@@ -102,11 +103,11 @@ struct QoTRcvr {
 };
 
 struct QoTRcLinkInput {
-  int32_t receiver;   // 0: received power and flux density only
-  double bandwidth;   // Hz
-  double frequency;   // Hz, as transmitted
-  double carrier;     // W, isotropic, before path losses
-  double noise;       // W, relayed by a re-transmitter
+  int32_t receiver;  // 0: received power and flux density only
+  double bandwidth;  // Hz
+  double frequency;  // Hz, as transmitted
+  double carrier;    // W, isotropic, before path losses
+  double noise;      // W, relayed by a re-transmitter
   const QoTRfLossResult* losses;
   int32_t lossCount;
   double time;
@@ -116,7 +117,8 @@ struct QoTRcLinkInput {
 const QoTMethod* QoXmtrMethods(int32_t* count);
 const QoTMethod* QoRcvrMethods(int32_t* count);
 // The link computation of a receiver; the result is the receiver's own block.
-const QoTRcLinkResult* QoRcvrLinkCompute(const char* rcvrPath, QoTRcvr* rcvr, const QoTRcLinkInput* in, QoErr& err);
+const QoTRcLinkResult* QoRcvrLinkCompute(const char* rcvrPath, QoTRcvr* rcvr,
+                                         const QoTRcLinkInput* in, QoErr& err);
 // The parts of the link result a caller needs; the others are left 0.
 enum : uint32_t {
   QO_RC_LINK_FREQUENCY = 1,  // the received (Doppler-shifted) frequency
@@ -125,10 +127,11 @@ enum : uint32_t {
   QO_RC_LINK_RELAY = 8,      // with the ratios, the relayable carrier and noise powers
   QO_RC_LINK_ALL = 15,
 };
-const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* rcvrPath, QoTRcvr* rcvr, const QoTRcLinkInput* in,
-                                              uint32_t parts, QoErr& err);
+const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* rcvrPath, QoTRcvr* rcvr,
+                                              const QoTRcLinkInput* in, uint32_t parts, QoErr& err);
 // 10 log10(4 pi f^2 / c^2), the flux density's term of the frequency (kept for the last f).
 double QoRcvrFluxTerm(QoTRcvr* rcvr, double f);
 // The bandwidth of a source's modulation at its data rate; err 5 without modulation.
 double QoXmtrBandwidth(const QoTXmtr* x, QoErr& err);
-void QoXmtrReXmtrOutput(const QoTXmtr* x, const QoTXmReXmtrInput* in, QoTXmReXmtrOutput* out, QoErr& err);
+void QoXmtrReXmtrOutput(const QoTXmtr* x, const QoTXmReXmtrInput* in, QoTXmReXmtrOutput* out,
+                        QoErr& err);

@@ -1,10 +1,11 @@
 // The CoverageDefinition class: the registries start-up fills, NEW and UNLOAD, the
 // accessors, the state flags, the point definition, the coverage interval and REFNOTIFY.
+#include "addons/coverage/QoCov.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "addons/coverage/QoCov.h"
 #include "addons/coverage/QoCvRmtMsg.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "astro/bodies/QoAsCentBody.h"
@@ -22,7 +23,8 @@ QoTList* gPtDefnClasses = nullptr;
 QoTList* gGridClasses = nullptr;
 
 QoErr Post(QoErr code, int line, const char* subject = nullptr, const char* why = nullptr) {
-  if (subject || why) QoUtErrorPostReason(code, kSource, line, subject, why);
+  if (subject || why)
+    QoUtErrorPostReason(code, kSource, line, subject, why);
   else {
     QoErr e;
     QoUtErrorPost(code, kSource, line, 0, e);
@@ -50,12 +52,15 @@ void FreePtDefn(void* p, QoErr& err) {
   QoMMemFree(c->name, err);
   QoMMemFree(c, err);
 }
-void FreeGridClass(void* p, QoErr& err) { QoCvFreeGridClassCopy(static_cast<QoTCvGridClass*>(p), err); }
+void FreeGridClass(void* p, QoErr& err) {
+  QoCvFreeGridClassCopy(static_cast<QoTCvGridClass*>(p), err);
+}
 
 bool SameNoCase(const char* a, const char* b) {
   if (!a || !b) return false;
   while (*a && *b)
-    if (std::tolower(static_cast<unsigned char>(*a++)) != std::tolower(static_cast<unsigned char>(*b++)))
+    if (std::tolower(static_cast<unsigned char>(*a++)) !=
+        std::tolower(static_cast<unsigned char>(*b++)))
       return false;
   return *a == *b;
 }
@@ -85,8 +90,8 @@ std::string PathOf(QoWord data) {
 }
 
 // A class hook "<grid class name><hook>" sent Local; 42 means there is none.
-QoWord SendHook(const char* path, const QoTCvDefinition* def, const char* hook, QoWord arg, bool* answered,
-                QoErr& err) {
+QoWord SendHook(const char* path, const QoTCvDefinition* def, const char* hook, QoWord arg,
+                bool* answered, QoErr& err) {
   err = 0;
   if (answered) *answered = false;
   if (!def->grid.gridClass || !def->grid.gridClass->name) return 0;
@@ -108,11 +113,12 @@ QoWord New(const char* path, QoWord, QoWord, QoErr& err) {
   QoErr e = 0;
   d->body = QoAsCbGetDefault(e);
   d->grid.gridClass = QoCvDefaultGridClass(e);
-  if (d->grid.gridClass && d->grid.gridClass->newFn) d->gridClassRec = d->grid.gridClass->newFn(d, e);
+  if (d->grid.gridClass && d->grid.gridClass->newFn)
+    d->gridClassRec = d->grid.gridClass->newFn(d, e);
   e = 0;
   auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(path, QO_UP, "GetInterval", 0, e));
-  d->interval = QoCvNewTimePeriod(iv && !e ? iv->start : 0.0, iv && !e ? iv->stop : 86400.0, nullptr,
-                                  nullptr, err);
+  d->interval = QoCvNewTimePeriod(iv && !e ? iv->start : 0.0, iv && !e ? iv->stop : 86400.0,
+                                  nullptr, nullptr, err);
   d->useScenarioInterval = 1;
   d->color = QoGxNextDefaultColor();
   d->progressColor = QoGxNextDefaultColor();
@@ -205,7 +211,8 @@ QoWord GetRegionListH(const char* path, QoWord data, QoWord, QoErr& err) {
   QoErr e = 0;
   const QoWord hook = SendHook(path, d, "RegionList", 0, nullptr, e);
   if (hook && !e) return hook;
-  return reinterpret_cast<QoWord>(d->grid.displayRegions ? d->grid.displayRegions : d->grid.regions);
+  return reinterpret_cast<QoWord>(d->grid.displayRegions ? d->grid.displayRegions
+                                                         : d->grid.regions);
 }
 QoWord GetSelectedPointH(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
@@ -259,8 +266,10 @@ QoWord PreUpdate(const char*, QoWord data, QoWord, QoErr& err) {
   QoTCvDefinition* d = Def(data);
   if (!d) return 0;
   const int32_t old = d->updateMode;
-  if (d->updateMode == 1) d->updateMode = 2;
-  else if (d->updateMode == 0) d->updateMode = 3;
+  if (d->updateMode == 1)
+    d->updateMode = 2;
+  else if (d->updateMode == 0)
+    d->updateMode = 3;
   return old;
 }
 
@@ -335,8 +344,8 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
         const std::string ap = PathOf(a->object);
         e = 0;
         auto* children = ap.empty() ? nullptr
-                                    : reinterpret_cast<QoTList*>(ExecFirst(ap.c_str(), QO_LOCAL,
-                                                                           "CoverageChildren", 0, e));
+                                    : reinterpret_cast<QoTList*>(ExecFirst(
+                                          ap.c_str(), QO_LOCAL, "CoverageChildren", 0, e));
         if (!children || e) {
           QoCvDropAssetAccesses(path, d, a, e);
           if (!a->subAssets) {
@@ -364,7 +373,8 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
         break;
       }
     }
-    if (!matched && (d->seedFlag || d->seed) && d->seed == rn->objData && !(d->state & QO_CV_RUNNING)) {
+    if (!matched && (d->seedFlag || d->seed) && d->seed == rn->objData &&
+        !(d->state & QO_CV_RUNNING)) {
       d->state |= QO_CV_FULL;
       handled = recompute = true;
     }
@@ -450,7 +460,8 @@ constexpr QoTMethod kMethods[] = {
 void QoCvRegisterAssetClass(const char* name, QoErr& err) {
   err = 0;
   if (!name) return void(err = Post(QO_CV_ERR_ARG, __LINE__));
-  if (!gAssetClasses) gAssetClasses = QoUtListCreate(FreeAssetClass, CmpAssetClass, QO_LIST_SORTED, err);
+  if (!gAssetClasses)
+    gAssetClasses = QoUtListCreate(FreeAssetClass, CmpAssetClass, QO_LIST_SORTED, err);
   if (QoCvIsAssetClass(name)) return;
   auto* c = QoMMemNew<QoTCvAssetClass>(err);
   if (!c) return;
@@ -458,7 +469,8 @@ void QoCvRegisterAssetClass(const char* name, QoErr& err) {
   QoUtListAddEntry(c, gAssetClasses, err);
 }
 
-void QoCvRegisterPtDefnClass(const char* name, int32_t seedRequired, int32_t secondFlag, QoErr& err) {
+void QoCvRegisterPtDefnClass(const char* name, int32_t seedRequired, int32_t secondFlag,
+                             QoErr& err) {
   err = 0;
   if (!name) return void(err = Post(QO_CV_ERR_ARG, __LINE__));
   if (!gPtDefnClasses) gPtDefnClasses = QoUtListCreate(FreePtDefn, CmpPtDefn, QO_LIST_SORTED, err);
@@ -506,7 +518,8 @@ void QoCvRegisterGridClass(const char* name, QoTCvGcNewFn newFn, QoTCvGcGenerate
 
 int32_t QoCvIsAssetClass(const char* name) {
   for (int32_t i = 0; gAssetClasses && name && i < gAssetClasses->count; ++i)
-    if (std::strcmp(static_cast<QoTCvAssetClass*>(gAssetClasses->entries[i])->name, name) == 0) return 1;
+    if (std::strcmp(static_cast<QoTCvAssetClass*>(gAssetClasses->entries[i])->name, name) == 0)
+      return 1;
   return 0;
 }
 
@@ -571,7 +584,8 @@ std::string QoCvRegisterAll(QoErr& err) {
   } pt[] = {{"Target", 0, 1}, {"Facility", 0, 0}, {"Receiver", 1, 0}, {"Transmitter", 1, 0}};
   for (const auto& p : pt) {
     QoCvRegisterPtDefnClass(p.name, p.seed, p.second, err);
-    if (err) return std::string("the point-definition class ") + p.name + " could not be registered";
+    if (err)
+      return std::string("the point-definition class ") + p.name + " could not be registered";
   }
   QoCvRegisterGridClasses(err);
   if (err) return "the grid classes could not be registered";
@@ -581,7 +595,8 @@ std::string QoCvRegisterAll(QoErr& err) {
   return std::to_string(QoUtListNumEntries(gAssetClasses, e)) + " asset classes, " +
          std::to_string(QoUtListNumEntries(gPtDefnClasses, e)) + " point-definition classes, " +
          std::to_string(QoUtListNumEntries(gGridClasses, e)) + " grid classes and " +
-         std::to_string(QoUtListNumEntries(QoFmGetTypeList(), e)) + " figure-of-merit types registered";
+         std::to_string(QoUtListNumEntries(QoFmGetTypeList(), e)) +
+         " figure-of-merit types registered";
 }
 
 // ---- definition services
@@ -701,7 +716,8 @@ int32_t QoCvSetCoverageInterval(const char* path, QoTCvDefinition* d, const QoTC
   const QoTCvTimePeriod* nw = given;
   if (d->useScenarioInterval == 1) {
     QoErr e = 0;
-    auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e));
+    auto* iv =
+        reinterpret_cast<const QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e));
     if (iv && !e) {
       fromScen.start = iv->start;
       fromScen.stop = iv->stop;

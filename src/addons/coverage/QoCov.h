@@ -16,15 +16,15 @@
 struct QoTAsCentBody;
 
 enum : QoErr {
-  QO_CV_ERR_ARG = 31001,      // a missing argument, record or registry entry
-  QO_CV_ERR_RESULT = 31002,   // a missing result pointer
-  QO_CV_ERR_ASSET = 31003,    // an asset not found or not loaded
-  QO_CV_ERR_SEED = 31004,     // a seed not loaded
-  QO_CV_ERR_PTDEFN = 31005,   // an unknown point-definition class
-  QO_CV_ERR_MOVABLE = 31006,  // no movable object for a seed
-  QO_CV_ERR_COMPUTE = 31007,  // an asset's coverage computation failed
+  QO_CV_ERR_ARG = 31001,        // a missing argument, record or registry entry
+  QO_CV_ERR_RESULT = 31002,     // a missing result pointer
+  QO_CV_ERR_ASSET = 31003,      // an asset not found or not loaded
+  QO_CV_ERR_SEED = 31004,       // a seed not loaded
+  QO_CV_ERR_PTDEFN = 31005,     // an unknown point-definition class
+  QO_CV_ERR_MOVABLE = 31006,    // no movable object for a seed
+  QO_CV_ERR_COMPUTE = 31007,    // an asset's coverage computation failed
   QO_CV_ERR_GRID_SIZE = 31008,  // a grid with more points than this computer can hold
-  QO_CV_ERR_FILE = 9001,      // a file that cannot be opened, written or closed
+  QO_CV_ERR_FILE = 9001,        // a file that cannot be opened, written or closed
 };
 
 // State flags of a definition.
@@ -102,7 +102,7 @@ struct QoTCvPoint {
   double halfHeight, halfWidth;
   double area;
   uint32_t flags;
-  uint32_t status;   // one bit per figure of merit
+  uint32_t status;    // one bit per figure of merit
   QoTList* accesses;  // QoTUtInterval, extra = the asset's object; sorted by start
 };
 
@@ -233,7 +233,8 @@ struct QoTFmPrefs {
 
 // ---- registries (QoCov.cpp)
 void QoCvRegisterAssetClass(const char* name, QoErr& err);
-void QoCvRegisterPtDefnClass(const char* name, int32_t seedRequired, int32_t secondFlag, QoErr& err);
+void QoCvRegisterPtDefnClass(const char* name, int32_t seedRequired, int32_t secondFlag,
+                             QoErr& err);
 void QoCvRegisterGridClass(const char* name, QoTCvGcNewFn newFn, QoTCvGcGenerateFn gen,
                            QoTCvGcFreeFn freeFn, QoTCvGcDiffersFn differs, QoTCvGcCopyFn copy,
                            QoTCvGcFileFn load, QoTCvGcFileFn save, const char* label, QoErr& err);
@@ -279,11 +280,11 @@ int64_t QoCvMaxGridPoints();
 // About how many points a grid of the definition's class (or of the class record given)
 // holds at the resolution (radians): the area it spans over the resolution squared. 0 when
 // the class spans nothing known yet.
-double QoCvEstimateGridPoints(const QoTCvDefinition* def, const QoTCvGridClass* cls, const void* classRec,
-                              double latRes, double lonRes);
+double QoCvEstimateGridPoints(const QoTCvDefinition* def, const QoTCvGridClass* cls,
+                              const void* classRec, double latRes, double lonRes);
 // Empty when such a grid fits; else why not, naming the count and the limit.
-std::string QoCvGridSizeRefusal(const QoTCvDefinition* def, const QoTCvGridClass* cls, const void* classRec,
-                                double latRes, double lonRes);
+std::string QoCvGridSizeRefusal(const QoTCvDefinition* def, const QoTCvGridClass* cls,
+                                const void* classRec, double latRes, double lonRes);
 void QoCvFreeGrid(const char* path, QoTCvDefinition* def, QoErr& err);
 void QoCvRefineGrid(const char* path, QoTCvDefinition* def, QoErr& err);
 void QoCvRefineLevel(QoTCvDefinition* def, int32_t level, QoErr& err);
@@ -292,9 +293,12 @@ void QoCvClearAccesses(const char* path, QoTCvDefinition* def, int32_t firstLeve
 void QoCvComputeAreas(QoTCvDefinition* def, int32_t level, QoErr& err);
 double QoCvCellArea(QoTAsCentBody* body, const QoTCvPoint* p, QoErr& err);
 
-void QoCvWalkPoints(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data, QoErr& err);
-void QoCvWalkRegionPoints(double t, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn, void* data, QoErr& err);
-void QoCvWalkRegions(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data, QoErr& err);
+void QoCvWalkPoints(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data,
+                    QoErr& err);
+void QoCvWalkRegionPoints(double t, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn, void* data,
+                          QoErr& err);
+void QoCvWalkRegions(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data,
+                     QoErr& err);
 void QoCvWalkPointsAt(double t, int32_t mode, QoTList* regions, int32_t deepest, QoTCvWalkFn fn,
                       void* data, QoErr& err);
 void QoCvWalkRegionPointsAt(double t, int32_t mode, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn,
@@ -319,7 +323,8 @@ void QoCvRegionsAt(QoTList* regions, const double* latLon, QoTList** result, QoE
 // and key[1] as its third and fourth words (an asset record's object and status); when found
 // and fn is given, fn is called on it with the time and the data. Null when none matches;
 // 31001 for a null key or list.
-void* QoCvApplyToEntry(const QoWord* key, QoTList* list, double t, QoTCvWalkFn fn, void* data, QoErr& err);
+void* QoCvApplyToEntry(const QoWord* key, QoTList* list, double t, QoTCvWalkFn fn, void* data,
+                       QoErr& err);
 QoTList* QoCvNewRegionList(QoErr& err);
 QoTCvRegion* QoCvNewRegion(QoErr& err);
 void QoCvFreeRegion(void* region, QoErr& err);
@@ -331,7 +336,8 @@ void QoCvFreePoint(void* p, QoErr& err);
 // Size helpers. QoCvChooseLevels refuses (31001) a resolution that is not a finite number
 // above 0, and a region size that is not finite and positive.
 void QoCvChooseLevels(double resolution, double factor, double* size, int32_t* levels, QoErr& err);
-void QoCvLatBandEdges(double low, double high, double step, double** edges, int32_t* count, QoErr& err);
+void QoCvLatBandEdges(double low, double high, double step, double** edges, int32_t* count,
+                      QoErr& err);
 void QoCvLonCellEdges(double lat, double lon0, double lon1, double refCos, double lonSize,
                       double** edges, int32_t* count, QoErr& err);
 double QoCvCosLat(double lat);
@@ -407,7 +413,7 @@ QoTList* QoCvNewPackedAccessList(int32_t count, QoErr& err);
 // The elements the packed runs hold now (tests).
 int64_t QoCvPackedCount();
 void QoCvGroupAccessesByAsset(QoTList* assets, QoTList* accesses, QoErr& err);
-void QoCvMergeAccessesPerAsset(double, void* item, void* data, QoErr& err);      // points
+void QoCvMergeAccessesPerAsset(double, void* item, void* data, QoErr& err);        // points
 void QoCvMergeRegionAccessesPerAsset(double, void* item, void* data, QoErr& err);  // regions
 void QoCvDeleteAssetAccesses(double, void* item, void* data, QoErr& err);
 void QoCvDeleteRegionAssetAccesses(double, void* item, void* data, QoErr& err);
@@ -425,7 +431,7 @@ void QoCvGridApply(QoTCvDefinition* def, int32_t deepest, QoTCvWalkFn pointFn, Q
                    void* data, QoErr& err);
 
 struct QoTCvAccessEvent {
-  int32_t kind;   // 0 first entry, 1 start, 2 stop
+  int32_t kind;  // 0 first entry, 1 start, 2 stop
   int32_t count;
   int32_t owner;
   double time;
@@ -496,12 +502,14 @@ struct QoTCvMemberSearch {
   int32_t member;        // 1: intervals carry the object; 0: the asset
 };
 void QoCvFreeMemberSearch(void* search, QoErr& err);
-void QoCvComputeAccesses(const char* path, QoTCvDefinition* def, const QoTCvComputeRange* range, QoErr& err);
+void QoCvComputeAccesses(const char* path, QoTCvDefinition* def, const QoTCvComputeRange* range,
+                         QoErr& err);
 void QoCvComputeLevel(const char* path, QoTCvDefinition* def, uint32_t required, const double* span,
                       QoWord progress, QoErr& err);
 void QoCvMakeTempObjects(const char* path, QoTCvDefinition* def, int32_t withArea, QoErr& err);
 void QoCvRemoveTempObjects(const char* path, QoTCvDefinition* def, QoErr& err);
-void QoCvUpdateAfterChange(const char* path, QoTCvDefinition* def, const QoTCvComputeRange* range, QoErr& err);
+void QoCvUpdateAfterChange(const char* path, QoTCvDefinition* def, const QoTCvComputeRange* range,
+                           QoErr& err);
 double& QoCvPercentComplete();
 // The threads a computation searches grid points on, the calling one among them; 0 (the
 // default) takes PYX_JOBS when it is a whole number of at least one, else the processors
@@ -569,13 +577,15 @@ bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& obje
 // Reads the point's store at pos (moved past it): the step function alone, or the list
 // of accesses as it was written (null for a point that had none). False with the reason for
 // bytes cut short or out of order, and for a store written without its intervals.
-bool QoCvDecodeSteps(const uint8_t* bytes, size_t size, size_t& pos, std::vector<QoTCvStep>& steps, std::string& why);
-bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const std::vector<QoWord>& objects,
-                        QoTList** accesses, std::string& why);
+bool QoCvDecodeSteps(const uint8_t* bytes, size_t size, size_t& pos, std::vector<QoTCvStep>& steps,
+                     std::string& why);
+bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos,
+                        const std::vector<QoWord>& objects, QoTList** accesses, std::string& why);
 // A block of points written and read back, the points' lists replaced only when the whole
 // block reads.
-bool QoCvEncodePointBlock(const std::vector<const QoTCvPoint*>& points, const std::vector<QoWord>& objects,
-                          bool perAsset, std::vector<uint8_t>& out, std::string& why);
+bool QoCvEncodePointBlock(const std::vector<const QoTCvPoint*>& points,
+                          const std::vector<QoWord>& objects, bool perAsset,
+                          std::vector<uint8_t>& out, std::string& why);
 bool QoCvDecodePointBlock(const std::vector<uint8_t>& block, const std::vector<QoTCvPoint*>& points,
                           const std::vector<QoWord>& objects, std::string& why);
 // The bytes the grid's points would hold in the compact store; -1 when
@@ -603,16 +613,17 @@ QoTList* QoCvSpreadRegionView(const QoTCvDefinition* def, const QoTCvSpreadPlan&
 // store of each, packed on the computation's threads), so that every process holds
 // the level whole. Answers the level's outcome: `result`, or an error when any process failed
 // (said, naming which).
-QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* def, int32_t level, const QoTCvSpreadPlan& plan,
-                         QoErr result);
+QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* def, int32_t level,
+                         const QoTCvSpreadPlan& plan, QoErr result);
 // The state a computation starts from: the changes that make it a full one give state 1.
 uint32_t QoCvAdjustState(uint32_t state);
 QoWord QoCvComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoCvMovablePath(const char* path, QoWord data, QoWord arg, QoErr& err);
 // The extension tables coverage adds to other classes.
-const QoTMethod* QoCvAssetMethods(int32_t* count);      // Sensor, Receiver, Transmitter, Radar
-const QoTMethod* QoCvVehicleMethods(int32_t* count);    // Satellite, Aircraft, Missile, LaunchVehicle
-const QoTMethod* QoCvMovableMethods(int32_t* count);    // Facility, Target (beside QoFaCoverageMethods)
+const QoTMethod* QoCvAssetMethods(int32_t* count);    // Sensor, Receiver, Transmitter, Radar
+const QoTMethod* QoCvVehicleMethods(int32_t* count);  // Satellite, Aircraft, Missile, LaunchVehicle
+const QoTMethod* QoCvMovableMethods(
+    int32_t* count);  // Facility, Target (beside QoFaCoverageMethods)
 // Marks a temporary object as the computation's own, so that leftovers are told apart
 // from a user's object of such a name.
 bool QoCvIsTempObject(QoWord data);

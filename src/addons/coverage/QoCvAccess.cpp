@@ -15,7 +15,9 @@ using Iv = QoTUtInterval;
 Iv* At(const QoTList* l, int32_t i) { return static_cast<Iv*>(l->entries[i]); }
 QoWord Owner(const Iv* iv) { return reinterpret_cast<QoWord>(iv->extra); }
 
-QoTList* NewView(QoErr& err) { return QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, err); }
+QoTList* NewView(QoErr& err) {
+  return QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+}
 
 void EmptyView(QoTList*& l, QoErr& err) {
   // an availability the computation owned is no view: it goes, with its intervals
@@ -23,8 +25,10 @@ void EmptyView(QoTList*& l, QoErr& err) {
     QoUtListDelete(l, err);
     l = nullptr;
   }
-  if (!l) l = NewView(err);
-  else l->count = 0;
+  if (!l)
+    l = NewView(err);
+  else
+    l->count = 0;
 }
 
 // Merges the sorted intervals of `in` (overlapping or touching become one) into pairs.
@@ -32,8 +36,10 @@ void MergeInto(const QoTList* in, std::vector<std::pair<double, double>>& out) {
   out.clear();
   for (int32_t i = 0; in && i < in->count; ++i) {
     const Iv* iv = At(in, i);
-    if (!out.empty() && iv->start <= out.back().second) out.back().second = std::max(out.back().second, iv->stop);
-    else out.emplace_back(iv->start, iv->stop);
+    if (!out.empty() && iv->start <= out.back().second)
+      out.back().second = std::max(out.back().second, iv->stop);
+    else
+      out.emplace_back(iv->start, iv->stop);
   }
 }
 
@@ -42,8 +48,10 @@ void DeleteWhere(QoTList* list, QoWord owner, QoErr& err) {
   int32_t w = 0;
   for (int32_t i = 0; i < list->count; ++i) {
     Iv* iv = At(list, i);
-    if (Owner(iv) == owner) QoCvAccessFree(iv, err);
-    else list->entries[w++] = iv;
+    if (Owner(iv) == owner)
+      QoCvAccessFree(iv, err);
+    else
+      list->entries[w++] = iv;
   }
   list->count = w;
 }
@@ -61,9 +69,11 @@ void MergeItem(QoTList** accesses, QoTList* assets, QoErr& err) {
   };
   for (int32_t i = 0; i < assets->count; ++i) {
     auto* a = static_cast<QoTCvAsset*>(assets->entries[i]);
-    if (!a->subAssets) one(a);
+    if (!a->subAssets)
+      one(a);
     else
-      for (int32_t k = 0; k < a->subAssets->count; ++k) one(static_cast<QoTCvAsset*>(a->subAssets->entries[k]));
+      for (int32_t k = 0; k < a->subAssets->count; ++k)
+        one(static_cast<QoTCvAsset*>(a->subAssets->entries[k]));
     if (a->availability) a->availability->count = 0;
   }
   QoErr e = 0;
@@ -135,7 +145,8 @@ void BuildEvents(const QoTList* list, const double* window, std::vector<Ev>& ev)
   }
   if (window && (!list || list->count == 0 || At(list, 0)->start > window[0] + 0.001))
     ev.push_back({1, -1, window[0]});
-  std::stable_sort(ev.begin() + 1, ev.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+  std::stable_sort(ev.begin() + 1, ev.end(),
+                   [](const Ev& a, const Ev& b) { return a.time < b.time; });
   size_t w = 1;
   for (size_t i = 1; i < ev.size(); ++i) {
     Ev e = ev[i];
@@ -177,8 +188,9 @@ struct Store {
   int32_t current = -1;     // the slab runs are cut from
 
   int32_t Find(const void* p) const {
-    auto it = std::upper_bound(slabs.begin(), slabs.end(), p,
-                               [](const void* q, const Slab& s) { return std::less<const void*>()(q, s.base); });
+    auto it = std::upper_bound(slabs.begin(), slabs.end(), p, [](const void* q, const Slab& s) {
+      return std::less<const void*>()(q, s.base);
+    });
     if (it == slabs.begin()) return -1;
     --it;
     const Slab& s = *it;
@@ -203,8 +215,10 @@ struct Store {
     const int32_t k = static_cast<int32_t>(at - slabs.begin());
     slabs.insert(at, s);
     // a run of its own slab leaves the open slab open
-    if (slots > n || current < 0) current = k;
-    else if (current >= k) ++current;
+    if (slots > n || current < 0)
+      current = k;
+    else if (current >= k)
+      ++current;
     return base;
   }
   void Release(int32_t k) {
@@ -238,8 +252,10 @@ void QoCvAccessFree(void* element, QoErr& err) {
   if (!element) return;
   Store& st = Packed();
   const int32_t k = st.slabs.empty() ? -1 : st.Find(element);
-  if (k >= 0) st.Release(k);
-  else QoMMemFree(element, err);
+  if (k >= 0)
+    st.Release(k);
+  else
+    QoMMemFree(element, err);
 }
 
 namespace {
@@ -264,7 +280,8 @@ void QoCvPackAccesses(QoTList* list, QoErr& err) {
   Fit(list);
   Store& st = Packed();
   bool packed = st.Find(list->entries[0]) >= 0;
-  for (int32_t i = 1; packed && i < list->count; ++i) packed = list->entries[i] == At(list, i - 1) + 1;
+  for (int32_t i = 1; packed && i < list->count; ++i)
+    packed = list->entries[i] == At(list, i - 1) + 1;
   if (packed) return;
   Iv* run = st.Run(list->count, err);
   if (!run) return;  // left as it was: only slower to walk
@@ -280,7 +297,8 @@ void QoCvPackAccesses(QoTList* list, QoErr& err) {
 QoTList* QoCvNewPackedAccessList(int32_t count, QoErr& err) {
   err = 0;
   if (count < 0) return err = QO_CV_ERR_ARG, nullptr;
-  QoTList* list = QoUtListCreateSized(std::max(count, 1), QoCvAccessFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  QoTList* list = QoUtListCreateSized(std::max(count, 1), QoCvAccessFree, QoUtIntervalCompare,
+                                      QO_LIST_SORTED, err);
   if (!list || count == 0) return list;
   Iv* run = Packed().Run(count, err);
   if (!run) {
@@ -351,11 +369,13 @@ void QoCvMergeRegionAccessesPerAsset(double, void* item, void* data, QoErr& err)
 }
 void QoCvDeleteAssetAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
-  DeleteWhere(static_cast<QoTCvPoint*>(item)->accesses, static_cast<QoTCvAsset*>(data)->object, err);
+  DeleteWhere(static_cast<QoTCvPoint*>(item)->accesses, static_cast<QoTCvAsset*>(data)->object,
+              err);
 }
 void QoCvDeleteRegionAssetAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
-  DeleteWhere(static_cast<QoTCvRegion*>(item)->accesses, static_cast<QoTCvAsset*>(data)->object, err);
+  DeleteWhere(static_cast<QoTCvRegion*>(item)->accesses, static_cast<QoTCvAsset*>(data)->object,
+              err);
 }
 void QoCvParkAccesses(double, void* item, void* data, QoErr& err) {
   err = 0;
@@ -402,7 +422,8 @@ void QoCvTrimParked(QoTList* assets, const double* span, QoErr& err) {
   for (int32_t i = 0; assets && i < assets->count; ++i) {
     auto* a = static_cast<QoTCvAsset*>(assets->entries[i]);
     one(a);
-    for (int32_t k = 0; a->subAssets && k < a->subAssets->count; ++k) one(static_cast<QoTCvAsset*>(a->subAssets->entries[k]));
+    for (int32_t k = 0; a->subAssets && k < a->subAssets->count; ++k)
+      one(static_cast<QoTCvAsset*>(a->subAssets->entries[k]));
   }
 }
 
@@ -433,8 +454,8 @@ void QoCvRegionPointAccesses(double, void* item, void* data, QoErr& err) {
 
 namespace {
 
-void ApplyRegion(QoTCvRegion* r, int32_t deepest, QoTCvWalkFn pointFn, QoTCvWalkFn regionFn, void* data,
-                 QoErr& err) {
+void ApplyRegion(QoTCvRegion* r, int32_t deepest, QoTCvWalkFn pointFn, QoTCvWalkFn regionFn,
+                 void* data, QoErr& err) {
   if (regionFn) regionFn(HUGE_VAL, r, data, err);
   for (int32_t i = 0; r->levels && i < r->levels->count; ++i) {
     auto* l = static_cast<QoTCvLevel*>(r->levels->entries[i]);
@@ -443,7 +464,8 @@ void ApplyRegion(QoTCvRegion* r, int32_t deepest, QoTCvWalkFn pointFn, QoTCvWalk
       if (l->kind == 1) {
         if (pointFn) pointFn(HUGE_VAL, l->items->entries[k], data, err);
       } else {
-        ApplyRegion(static_cast<QoTCvRegion*>(l->items->entries[k]), deepest, pointFn, regionFn, data, err);
+        ApplyRegion(static_cast<QoTCvRegion*>(l->items->entries[k]), deepest, pointFn, regionFn,
+                    data, err);
       }
     }
   }
@@ -451,11 +473,12 @@ void ApplyRegion(QoTCvRegion* r, int32_t deepest, QoTCvWalkFn pointFn, QoTCvWalk
 
 }  // namespace
 
-void QoCvGridApply(QoTCvDefinition* d, int32_t deepest, QoTCvWalkFn pointFn, QoTCvWalkFn regionFn, void* data,
-                   QoErr& err) {
+void QoCvGridApply(QoTCvDefinition* d, int32_t deepest, QoTCvWalkFn pointFn, QoTCvWalkFn regionFn,
+                   void* data, QoErr& err) {
   err = 0;
   for (int32_t i = 0; d && d->grid.regions && i < d->grid.regions->count; ++i)
-    ApplyRegion(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]), deepest, pointFn, regionFn, data, err);
+    ApplyRegion(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]), deepest, pointFn, regionFn,
+                data, err);
 }
 
 // ---- counting
@@ -554,7 +577,8 @@ double QoCvAverageCount(const QoTList* list, const double* window, double t, QoE
     if (last > 0) sum += (ev[i].time - std::max(ev[last].time, window[0])) * ev[last].count;
     last = i;
   }
-  if (last > 0 && last + 1 < ev.size()) sum += (end - std::max(ev[last].time, window[0])) * ev[last].count;
+  if (last > 0 && last + 1 < ev.size())
+    sum += (end - std::max(ev[last].time, window[0])) * ev[last].count;
   return sum / (end - window[0]);
 }
 

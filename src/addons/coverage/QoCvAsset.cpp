@@ -62,7 +62,8 @@ void RemoveEntry(QoTList* list, QoTCvAsset* entry) {
 
 void DropOwn(QoTCvDefinition* d, QoTCvAsset* a) {
   QoErr e = 0;
-  QoCvGridApply(d, d->grid.levelCount, QoCvDeleteAssetAccesses, QoCvDeleteRegionAssetAccesses, a, e);
+  QoCvGridApply(d, d->grid.levelCount, QoCvDeleteAssetAccesses, QoCvDeleteRegionAssetAccesses, a,
+                e);
 }
 
 void NewEntryStatus(QoTCvDefinition* d, QoTCvAsset* a) {
@@ -82,7 +83,8 @@ void ParkOne(QoTCvDefinition* d, QoTCvAsset* a) {
 bool RestoreOne(QoTCvDefinition* d, QoTCvAsset* a) {
   QoErr e = 0;
   const bool had = a->parked && a->parked->count > 0;
-  if (had) QoCvGridApply(d, d->grid.levelCount, QoCvRestoreAccesses, QoCvRestoreRegionAccesses, a, e);
+  if (had)
+    QoCvGridApply(d, d->grid.levelCount, QoCvRestoreAccesses, QoCvRestoreRegionAccesses, a, e);
   a->status &= ~QO_CV_ASSET_ACTIVATE;
   return had;
 }
@@ -91,7 +93,8 @@ void MergeFor(QoTCvDefinition* d, QoTCvAsset* a) {
   QoErr e = 0;
   QoTList* one = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   QoUtListAddEntry(a, one, e);
-  QoCvGridApply(d, d->grid.builtLevel, QoCvMergeAccessesPerAsset, QoCvMergeRegionAccessesPerAsset, one, e);
+  QoCvGridApply(d, d->grid.builtLevel, QoCvMergeAccessesPerAsset, QoCvMergeRegionAccessesPerAsset,
+                one, e);
   QoUtListDelete(one, e);
 }
 
@@ -120,7 +123,8 @@ void QoCvFreeAsset(void* p, QoErr& err) {
 }
 
 int QoCvCompareAsset(const void* a, const void* b) {
-  const QoWord x = static_cast<const QoTCvAsset*>(a)->object, y = static_cast<const QoTCvAsset*>(b)->object;
+  const QoWord x = static_cast<const QoTCvAsset*>(a)->object,
+               y = static_cast<const QoTCvAsset*>(b)->object;
   return x == y ? 0 : (x < y ? -1 : 1);
 }
 
@@ -133,18 +137,21 @@ QoTCvAsset* QoCvFindAsset(const char*, QoTCvDefinition* d, QoWord object, QoErr&
   if (!d || !object) return err = QO_CV_ERR_ARG, nullptr;
   if (QoTCvAsset* a = FindIn(d->assets, object)) return a;
   for (int32_t i = 0; d->assets && i < d->assets->count; ++i)
-    if (QoTCvAsset* s = FindIn(static_cast<QoTCvAsset*>(d->assets->entries[i])->subAssets, object)) return s;
+    if (QoTCvAsset* s = FindIn(static_cast<QoTCvAsset*>(d->assets->entries[i])->subAssets, object))
+      return s;
   return err = QO_CV_ERR_ASSET, nullptr;
 }
 
 std::string QoCvAssetRefusal(const QoTCvDefinition* d, QoWord object) {
-  if (object == reinterpret_cast<QoWord>(d)) return "the coverage definition cannot be its own asset";
+  if (object == reinterpret_cast<QoWord>(d))
+    return "the coverage definition cannot be its own asset";
   const std::string p = PathOf(object);
   if (p.empty()) return "the object is not loaded";
   QoErr e = 0;
   const char* cls = QoUtGetClassName(p.c_str(), e);
   if (!cls || e || !QoCvIsAssetClass(cls))
-    return p + " is a" + (cls && !e ? std::string(" ") + cls : std::string("n object of no class")) +
+    return p + " is a" +
+           (cls && !e ? std::string(" ") + cls : std::string("n object of no class")) +
            ", which is no asset class of coverage";
   return "";
 }
@@ -161,7 +168,8 @@ void QoCvAddAsset(const char* path, QoTCvDefinition* d, QoWord object, QoErr& er
   if (!a) return;
   NewEntryStatus(d, a);
   e = 0;
-  auto* children = reinterpret_cast<QoTList*>(ExecFirst(p.c_str(), QO_LOCAL, "CoverageChildren", 0, e));
+  auto* children =
+      reinterpret_cast<QoTList*>(ExecFirst(p.c_str(), QO_LOCAL, "CoverageChildren", 0, e));
   if (children && !e) {
     a->subAssets = QoCvNewAssetList(err);
     for (int32_t i = 0; i < children->count; ++i) {
@@ -269,7 +277,8 @@ int32_t QoCvApplyAssetList(const char* path, QoTCvDefinition* d, QoTList* list, 
     }
   };
   auto makeSub = [&](QoTCvAsset* parent, QoTCvAsset* es) {
-    QoTCvAsset* s = QoCvNewAsset(es->object, nullptr, (es->status & QO_CV_ASSET_ACTIVE) | QO_CV_ASSET_COMPUTABLE, err);
+    QoTCvAsset* s = QoCvNewAsset(es->object, nullptr,
+                                 (es->status & QO_CV_ASSET_ACTIVE) | QO_CV_ASSET_COMPUTABLE, err);
     if (!s) return;
     if (d->state != QO_CV_NOTHING) s->status |= QO_CV_ASSET_NEEDS;
     if (!parent->subAssets) parent->subAssets = QoCvNewAssetList(err);
@@ -364,7 +373,9 @@ QoWord QoCvGetAssets(const char* path, QoWord data, QoWord, QoErr& err) {
     }
     if (a->subAssets) {
       for (int32_t k = 0; k < a->subAssets->count; ++k)
-        QoUtListAddEntry(reinterpret_cast<void*>(static_cast<QoTCvAsset*>(a->subAssets->entries[k])->object), out, err);
+        QoUtListAddEntry(
+            reinterpret_cast<void*>(static_cast<QoTCvAsset*>(a->subAssets->entries[k])->object),
+            out, err);
     } else if (a->object) {
       QoUtListAddEntry(reinterpret_cast<void*>(a->object), out, err);
     }

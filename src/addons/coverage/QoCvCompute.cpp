@@ -1,10 +1,9 @@
 // Coverage computation: the driver and its per-level pass, the temporary objects that stand
 // at the regions and points, the ComputeCoverage and MovablePath handlers, and the reaction
 // to changes.
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -152,7 +151,7 @@ struct Pass {
   QoErr status = 0;  // 1001 once cancelled
   Workers* workers = nullptr;
   std::vector<QoTIvObjState>* scratch = nullptr;  // two per worker: from, to
-  std::unordered_map<QoWord, Screen> days;  // per object searched, over the level's interval
+  std::unordered_map<QoWord, Screen> days;        // per object searched, over the level's interval
 };
 
 void UpdateDisplay(Pass& p, const char* message = nullptr) {
@@ -173,13 +172,15 @@ QoErr ComputeFailed(const QoTCvAsset* a) {
 }
 
 QoErr AskAsset(Pass& p, QoTCvAsset* a, const char* target, int32_t kind, QoTList** into) {
-  QoTCvComputeRequest req{target, 1, 1, 1, a->availability, kind, kind ? a->pointCache : a->regionCache,
-                          a->subAssets};
+  QoTCvComputeRequest req{
+      target, 1, 1, 1, a->availability, kind, kind ? a->pointCache : a->regionCache, a->subAssets};
   QoErr e = 0;
-  auto* got = reinterpret_cast<QoTList*>(ExecFirst(a->currentPath, QO_LOCAL, "ComputeCoverage",
-                                                   reinterpret_cast<QoWord>(&req), e));
-  if (kind) a->pointCache = req.constraintCache;
-  else a->regionCache = req.constraintCache;
+  auto* got = reinterpret_cast<QoTList*>(
+      ExecFirst(a->currentPath, QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), e));
+  if (kind)
+    a->pointCache = req.constraintCache;
+  else
+    a->regionCache = req.constraintCache;
   if (e) {
     QoErr pe = 0;
     QoUtListDelete(got, pe);
@@ -199,7 +200,9 @@ QoErr AskAsset(Pass& p, QoTCvAsset* a, const char* target, int32_t kind, QoTList
 bool Selected(const QoTCvAsset* a, uint32_t required) { return (a->status & required) == required; }
 
 // Whether an asset has anything to consider: an empty availability cannot give access.
-bool Considers(const QoTCvAsset* a, bool levelZero) { return levelZero || (a->availability && a->availability->count > 0); }
+bool Considers(const QoTCvAsset* a, bool levelZero) {
+  return levelZero || (a->availability && a->availability->count > 0);
+}
 
 struct Lane;
 struct RegionLanes;
@@ -309,7 +312,8 @@ bool MakeScreen(const QoTIvDynStateData* t, const QoTList* windows, Screen& s) {
       const double at = k == steps ? iv->stop : iv->start + k * kScreenStep;
       double r[3];
       QoErr e = 0;
-      hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
+      hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order,
+                              r, nullptr, e);
       if (e) return false;
       if (k > 0) {
         const double dt = at - s.times.back();
@@ -334,7 +338,8 @@ bool FromDay(const Screen& day, const QoTIvDynStateData* t, const QoTList* windo
   auto put = [&](double at) {
     double r[3];
     QoErr e = 0;
-    hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
+    hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r,
+                            nullptr, e);
     if (e) return false;
     s.Put(at, r);
     return true;
@@ -343,7 +348,8 @@ bool FromDay(const Screen& day, const QoTIvDynStateData* t, const QoTList* windo
     auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
     if (!(iv->stop >= iv->start) || !put(iv->start)) return false;
     if (iv->stop > iv->start) {
-      size_t k = static_cast<size_t>(std::upper_bound(day.times.begin(), day.times.end(), iv->start) - day.times.begin());
+      size_t k = static_cast<size_t>(
+          std::upper_bound(day.times.begin(), day.times.end(), iv->start) - day.times.begin());
       for (; k < day.times.size() && day.times[k] < iv->stop; ++k) {
         const double r[3] = {day.x[k], day.y[k], day.z[k]};
         s.Put(day.times[k], r);
@@ -366,9 +372,11 @@ bool DayScreen(const QoTIvDynStateData* t, double start, double stop, Screen& s)
     const double at = k * kScreenStep;
     double r[3];
     QoErr e = 0;
-    hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
+    hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r,
+                            nullptr, e);
     if (e) return false;
-    if (!s.times.empty()) speed = std::max(speed, s.From(s.times.size() - 1, r) / (at - s.times.back()));
+    if (!s.times.empty())
+      speed = std::max(speed, s.From(s.times.size() - 1, r) / (at - s.times.back()));
     s.Put(at, r);
   }
   if (s.times.size() < 2) return false;
@@ -408,7 +416,8 @@ void Stretches(const Screen& s, const double* p, const double* m, std::vector<do
         inside = false;
       }
     }
-    if (end - begin == 1 && up[begin] >= -kScreenSlack) open = last = begin, inside = true;  // a window of one instant
+    if (end - begin == 1 && up[begin] >= -kScreenSlack)
+      open = last = begin, inside = true;  // a window of one instant
     if (inside) out.emplace_back(open, last);
     begin = end;
   }
@@ -462,7 +471,9 @@ QoTIvDynStateData* NearTables(const char* path, QoTIvDynStateReq& req) {
 void OpenLane(Pass& p, Lane& lane, int32_t kind) {
   QoTCvDefinition* d = p.d;
   const char* target = kind ? d->tempPointPath : d->tempAreaPath;
-  if (!p.workers || !target || !lane.availability || !lane.cache || !PlainVehicle(lane.path.c_str())) return;
+  if (!p.workers || !target || !lane.availability || !lane.cache ||
+      !PlainVehicle(lane.path.c_str()))
+    return;
   if (lane.idle) {
     lane.worker = true;
     return;
@@ -491,8 +502,8 @@ void OpenLane(Pass& p, Lane& lane, int32_t kind) {
   if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
   if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
   QoErr ge = 0;
-  QoTIvDynStateReq req{static_cast<int32_t>(fs), const_cast<QoTList*>(lane.availability), QoUtGetInstData(target, ge), 0,
-                       0.0};
+  QoTIvDynStateReq req{static_cast<int32_t>(fs), const_cast<QoTList*>(lane.availability),
+                       QoUtGetInstData(target, ge), 0, 0.0};
   lane.tables = NearTables(lane.path.c_str(), req);
   if (!lane.tables) return;
   lane.toStates = ts;
@@ -536,7 +547,8 @@ void CountLanes(int32_t which) {
 
 // Opens the lanes of an asset for a pass of the kind (as OpenLane): an asset made of members
 // is asked for its searches and gets a lane for each.
-void OpenGroup(Pass& p, QoTCvAsset* a, int32_t kind, std::vector<Lane>& lanes, std::vector<Group>& groups) {
+void OpenGroup(Pass& p, QoTCvAsset* a, int32_t kind, std::vector<Lane>& lanes,
+               std::vector<Group>& groups) {
   QoTCvDefinition* d = p.d;
   const char* target = kind ? d->tempPointPath : d->tempAreaPath;
   Group g;
@@ -576,8 +588,9 @@ void OpenGroup(Pass& p, QoTCvAsset* a, int32_t kind, std::vector<Lane>& lanes, s
       if (!lane.restriction) lane.availability = a->availability;
       lanes.push_back(std::move(lane));
       Lane& l = lanes.back();
-      l.cache = s->entry ? (kind ? &s->entry->pointCache : &s->entry->regionCache)
-                         : s->member ? &l.ownCache : (kind ? &a->pointCache : &a->regionCache);
+      l.cache = s->entry    ? (kind ? &s->entry->pointCache : &s->entry->regionCache)
+                : s->member ? &l.ownCache
+                            : (kind ? &a->pointCache : &a->regionCache);
       OpenLane(p, l, kind);
       g.worker = g.worker && l.worker;
       ++g.count;
@@ -596,7 +609,8 @@ bool GroupRuns(const Group& g, const std::vector<Lane>& lanes, const QoTIvDynSta
   if (!g.worker || !target) return false;
   for (int32_t k = g.first; k < g.first + g.count; ++k) {
     const Lane& lane = lanes[k];
-    if (!lane.idle && (!lane.tables || target->centralBody != lane.tables->centralBody)) return false;
+    if (!lane.idle && (!lane.tables || target->centralBody != lane.tables->centralBody))
+      return false;
   }
   return true;
 }
@@ -634,7 +648,8 @@ void Prepare(Job& j, const Lane& lane, QoWord targetData, void** shared) {
     const QoTIvConstraint* con = lane.constraints[c];
     if (!con->prepare) continue;
     QoErr pe = 0;
-    j.prepared[c] = con->fromFlag ? con->prepare(lane.object, targetData, pe) : con->prepare(targetData, lane.object, pe);
+    j.prepared[c] = con->fromFlag ? con->prepare(lane.object, targetData, pe)
+                                  : con->prepare(targetData, lane.object, pe);
   }
 }
 
@@ -644,8 +659,10 @@ void FreePrepared(Job& j, const Lane& lane) {
   for (size_t k = 0; k < j.prepared.size(); ++k) {
     if (!j.prepared[k]) continue;
     const QoTIvConstraint* c = lane.constraints[k];
-    if (c->cleanup) c->cleanup(j.prepared[k], e);
-    else QoMMemFree(j.prepared[k], e);
+    if (c->cleanup)
+      c->cleanup(j.prepared[k], e);
+    else
+      QoMMemFree(j.prepared[k], e);
   }
   j.prepared.clear();
 }
@@ -653,7 +670,8 @@ void FreePrepared(Job& j, const Lane& lane) {
 // The line of sight's value at a time for the refinement of a crossing: the asset's position
 // from the window of its table the interpolation reads, by the Lagrange form of the same
 // polynomial with each sample's constant factor kept while the window stays, less the point's,
-// the sine of the elevation. A time the interpolation would not interpolate at goes the evaluator's road.
+// the sine of the elevation. A time the interpolation would not interpolate at goes the evaluator's
+// road.
 struct QuickHorizon {
   const QoTIvDynStateData* tables = nullptr;
   const double* point = nullptr;
@@ -670,9 +688,11 @@ double QuickHorizonAt(double time, void* data) {
   int32_t first = q.first, used = q.used;
   // a time strictly inside the last one's sample interval reads the same window
   const double* times = t->posTimes;
-  if (!(q.hint >= 0 && q.hint + 1 < t->posCount && times[q.hint] < time && time < times[q.hint + 1])) {
+  if (!(q.hint >= 0 && q.hint + 1 < t->posCount && times[q.hint] < time &&
+        time < times[q.hint + 1])) {
     bool copy = true;
-    q.hint = QoAsPosVelWindow(time, times, t->posCount, std::max(q.hint, 0), t->order, &first, &used, &copy);
+    q.hint = QoAsPosVelWindow(time, times, t->posCount, std::max(q.hint, 0), t->order, &first,
+                              &used, &copy);
     if (copy || used < 1 || used >= QuickHorizon::kMost) {
       q.hint = -1;
       return QoIvEvalAtTime(time, q.args);
@@ -717,7 +737,8 @@ double QuickHorizonAt(double time, void* data) {
 // crossing between them found and refined on the tables as the search's own grid would have it.
 // The samples are the same for every point, so the asset is never interpolated for a point
 // until a crossing is refined.
-QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m, QoTIvObjState* scratch) {
+QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double* m,
+                       QoTIvObjState* scratch) {
   const Screen& s = lane.screen;
   const double* p = j.target->positions;
   thread_local std::vector<double> up, value;
@@ -763,9 +784,12 @@ QoTList* HorizonSearch(Job& j, const Lane& lane, QoWord targetData, const double
       auto* iv = static_cast<const QoTUtInterval*>(held->entries[i]);
       if (!(iv->stop > iv->start)) continue;
       // stretches of two windows that meet are one stretch of access
-      QoTUtInterval* back = out->count ? static_cast<QoTUtInterval*>(out->entries[out->count - 1]) : nullptr;
-      if (back && iv->start <= back->stop) back->stop = std::max(back->stop, iv->stop);
-      else QoIvAddInterval(out, iv->start, iv->stop, e);
+      QoTUtInterval* back =
+          out->count ? static_cast<QoTUtInterval*>(out->entries[out->count - 1]) : nullptr;
+      if (back && iv->start <= back->stop)
+        back->stop = std::max(back->stop, iv->stop);
+      else
+        QoIvAddInterval(out, iv->start, iv->stop, e);
     }
     QoUtListDelete(held, e);
     if (se) {
@@ -807,14 +831,16 @@ void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch)
   }
   if (!copy || e) {
     QoErr f = 0;
-    for (int32_t k = 0; copy && k < copy->count; ++k) static_cast<QoTIvConstraint*>(copy->entries[k])->prepared = nullptr;
+    for (int32_t k = 0; copy && k < copy->count; ++k)
+      static_cast<QoTIvConstraint*>(copy->entries[k])->prepared = nullptr;
     QoUtListDelete(copy, f);
     QoUtListDelete(screened, f);
     j.err = e ? e : QO_ERR_NO_MEMORY;
     return;
   }
   const QoTIvLentEnds ends{lane.object, targetData, lane.tables, j.target};
-  j.result = QoIvSearchLent(screened ? screened : lane.availability, copy, 1, &ends, scratch, scratch + 1, j.err);
+  j.result = QoIvSearchLent(screened ? screened : lane.availability, copy, 1, &ends, scratch,
+                            scratch + 1, j.err);
   QoErr f = 0;
   QoUtListDelete(screened, f);
 }
@@ -848,8 +874,8 @@ void CloseRegionLanes(RegionLanes* lanes) {
 // The worker searches' answers of one group at one item, added to the item's accesses as the
 // asset's own answer would be: a member's intervals, merged in member order, carry the member.
 // Moves next past the group's jobs; a failed search is reported for the asset.
-QoErr TakeGroup(const std::vector<Job>& jobs, size_t& next, const std::vector<Lane>& lanes, const Group& g,
-                QoTList** accesses) {
+QoErr TakeGroup(const std::vector<Job>& jobs, size_t& next, const std::vector<Lane>& lanes,
+                const Group& g, QoTList** accesses) {
   const int32_t point = jobs[next].point, group = jobs[next].group;
   QoErr e = 0;
   QoTList* merged = nullptr;
@@ -874,8 +900,8 @@ QoErr TakeGroup(const std::vector<Job>& jobs, size_t& next, const std::vector<La
 }
 
 // The jobs of one group at one item, in its lanes' order (idle lanes have none).
-void AddJobs(std::vector<Job>& jobs, const std::vector<Lane>& lanes, const Group& g, int32_t group, int32_t point,
-             QoTIvDynStateData* target, QoWord targetData, void** shared = nullptr) {
+void AddJobs(std::vector<Job>& jobs, const std::vector<Lane>& lanes, const Group& g, int32_t group,
+             int32_t point, QoTIvDynStateData* target, QoWord targetData, void** shared = nullptr) {
   for (int32_t k = g.first; k < g.first + g.count; ++k) {
     if (lanes[k].idle) continue;
     jobs.emplace_back();
@@ -985,7 +1011,8 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
     if (!Selected(a, p.required) || !Considers(a, false)) continue;
     OpenGroup(p, a, 1, lanes, groups);
     if (groups.back().worker)
-      for (int32_t j = groups.back().first; j < groups.back().first + groups.back().count; ++j) toStates |= lanes[j].toStates;
+      for (int32_t j = groups.back().first; j < groups.back().first + groups.back().count; ++j)
+        toStates |= lanes[j].toStates;
   }
   // the lanes' screens side by side: each reads only its own lane's tables
   if (p.workers)
@@ -993,8 +1020,9 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       Lane& lane = lanes[k];
       if (lane.horizon < 0) return;
       const auto day = p.days.find(lane.object);
-      const bool made = day != p.days.end() ? FromDay(day->second, lane.tables, lane.availability, lane.screen)
-                                            : MakeScreen(lane.tables, lane.availability, lane.screen);
+      const bool made = day != p.days.end()
+                            ? FromDay(day->second, lane.tables, lane.availability, lane.screen)
+                            : MakeScreen(lane.tables, lane.availability, lane.screen);
       if (!made) lane.horizon = -1;
     });
   QoErr ge = 0;
@@ -1080,7 +1108,8 @@ QoErr CopyMovable(const std::string& movable, std::string& copyPath) {
   QoTDbSaveRequest save{movable.c_str(), dir.c_str(), 0, 0, 0, 0, 0};
   e = 0;
   ExecFirst(movable.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), e);
-  auto* suffixes = reinterpret_cast<const char* const*>(ExecFirst(movable.c_str(), QO_LOCAL, "FILESAVESUFFIXES", 0, e));
+  auto* suffixes = reinterpret_cast<const char* const*>(
+      ExecFirst(movable.c_str(), QO_LOCAL, "FILESAVESUFFIXES", 0, e));
   QoErr result = 0;
   std::error_code ec;
   if (!suffixes || !suffixes[0]) {
@@ -1129,7 +1158,8 @@ int32_t QoCvThreadCount() {
     char* end = nullptr;
     errno = 0;
     const long n = std::strtol(jobs, &end, 10);
-    if (end != jobs && *end == '\0' && errno == 0 && n >= 1) return static_cast<int32_t>(std::min(n, 256L));
+    if (end != jobs && *end == '\0' && errno == 0 && n >= 1)
+      return static_cast<int32_t>(std::min(n, 256L));
   }
   // else the processors this process may run on, not all the machine has
   cpu_set_t set;
@@ -1172,8 +1202,10 @@ constexpr double kBaseBytes = 32e6, kPointBytes = 400, kObjectDayBytes = 0.5e6, 
 
 std::string Size(double bytes) {
   char text[32];
-  if (bytes >= 1e9) std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
-  else std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / 1e6));
+  if (bytes >= 1e9)
+    std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+  else
+    std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / 1e6));
   return text;
 }
 
@@ -1191,7 +1223,8 @@ QoTCvMemoryEstimate QoCvEstimateMemory(const QoTCvDefinition* d) {
     auto* a = static_cast<const QoTCvAsset*>(d->assets->entries[k]);
     m.objects += a->subAssets && a->subAssets->count > 0 ? a->subAssets->count : 1;
   }
-  if (d->interval && d->interval->stop > d->interval->start) m.days = (d->interval->stop - d->interval->start) / 86400.0;
+  if (d->interval && d->interval->stop > d->interval->start)
+    m.days = (d->interval->stop - d->interval->start) / 86400.0;
   const double days = std::max(m.days, 1.0 / 24);
   m.bytes = kBaseBytes + kPointBytes * m.points + kObjectDayBytes * m.objects * days +
             kPadBytes * m.points * m.objects * days;
@@ -1202,10 +1235,11 @@ std::string QoCvMemoryRefusal(const QoTCvDefinition* d) {
   const QoTCvMemoryEstimate m = QoCvEstimateMemory(d);
   if (!(m.bytes > m.machine)) return "";
   char text[320];
-  std::snprintf(text, sizeof text,
-                "the computation needs about %s (%.0f points, %.0f assets, %.4g days), more than the %s of "
-                "this computer",
-                Size(m.bytes).c_str(), m.points, m.objects, m.days, Size(m.machine).c_str());
+  std::snprintf(
+      text, sizeof text,
+      "the computation needs about %s (%.0f points, %.0f assets, %.4g days), more than the %s of "
+      "this computer",
+      Size(m.bytes).c_str(), m.points, m.objects, m.days, Size(m.machine).c_str());
   return text;
 }
 
@@ -1219,9 +1253,10 @@ int64_t QoCvStoreBytes(const QoTCvDefinition* d) {
         err = 0;
         const QoTList* l = static_cast<QoTCvPoint*>(item)->accesses;
         if (!l) return;
-        *static_cast<int64_t*>(data) += static_cast<int64_t>(sizeof(QoTList)) +
-                                        static_cast<int64_t>(l->capacity) * static_cast<int64_t>(sizeof(void*)) +
-                                        static_cast<int64_t>(l->count) * static_cast<int64_t>(sizeof(QoTUtInterval));
+        *static_cast<int64_t*>(data) +=
+            static_cast<int64_t>(sizeof(QoTList)) +
+            static_cast<int64_t>(l->capacity) * static_cast<int64_t>(sizeof(void*)) +
+            static_cast<int64_t>(l->count) * static_cast<int64_t>(sizeof(QoTUtInterval));
       },
       &bytes, e);
   return bytes;
@@ -1238,7 +1273,8 @@ void QoCvRemoveLeftovers(const std::string& root) {
   std::vector<std::string> paths;
   for (QoWord data : Temps()) {
     const std::string p = PathOf(data);
-    if (!p.empty() && (root.empty() || p.compare(0, root.size() + 1, root + "/") == 0)) paths.push_back(p);
+    if (!p.empty() && (root.empty() || p.compare(0, root.size() + 1, root + "/") == 0))
+      paths.push_back(p);
   }
   for (const std::string& p : paths) {
     QoErr e = 0;
@@ -1258,7 +1294,8 @@ void QoCvMakeTempObjects(const char* path, QoTCvDefinition* d, int32_t withArea,
     if (d->seedFlag || d->seed) {
       const std::string seedPath = PathOf(d->seed);
       char* movable = seedPath.empty() ? nullptr
-                                       : reinterpret_cast<char*>(ExecFirst(seedPath.c_str(), QO_UPLOCAL, "MovablePath", 0, e));
+                                       : reinterpret_cast<char*>(ExecFirst(
+                                             seedPath.c_str(), QO_UPLOCAL, "MovablePath", 0, e));
       if (!movable || e) {
         QoMMemFree(movable, e);
         QoUtErrorPostReason(QO_CV_ERR_MOVABLE, kSource, __LINE__, path,
@@ -1269,7 +1306,8 @@ void QoCvMakeTempObjects(const char* path, QoTCvDefinition* d, int32_t withArea,
       QoMMemFree(movable, e);
       std::string copy;
       if (QoErr ce = CopyMovable(mv, copy)) {
-        QoUtErrorPostReason(ce, kSource, __LINE__, mv.c_str(), "the seed's object could not be copied");
+        QoUtErrorPostReason(ce, kSource, __LINE__, mv.c_str(),
+                            "the seed's object could not be copied");
         if (!copy.empty() && Exists(copy)) {
           QoErr ue = 0;
           QoUtUnloadInst(copy.c_str(), ue);
@@ -1307,7 +1345,8 @@ void QoCvMakeTempObjects(const char* path, QoTCvDefinition* d, int32_t withArea,
     Temps().insert(QoUtGetInstData((classPath + "/" + name).c_str(), e));
     SetText(d->tempAreaPath, classPath + "/" + name);
     e = 0;
-    auto* minEl = reinterpret_cast<double*>(ExecFirst(d->tempPointPath, QO_UPLOCAL, "CoverageMinEl", 0, e));
+    auto* minEl =
+        reinterpret_cast<double*>(ExecFirst(d->tempPointPath, QO_UPLOCAL, "CoverageMinEl", 0, e));
     if (minEl && !e && !(*minEl >= 0)) {
       // the regions are to be seen as low as the points
       const char* los = "LineOfSight";
@@ -1328,7 +1367,8 @@ void QoCvRemoveTempObjects(const char*, QoTCvDefinition* d, QoErr& err) {
   if (!d) return;
   QoErr e = 0;
   if (d->tempPointPath) {
-    char* mv = reinterpret_cast<char*>(ExecFirst(d->tempPointPath, QO_UPLOCAL, "MovablePath", 0, e));
+    char* mv =
+        reinterpret_cast<char*>(ExecFirst(d->tempPointPath, QO_UPLOCAL, "MovablePath", 0, e));
     const std::string target = mv && !e ? mv : d->tempPointPath;
     QoMMemFree(mv, e);
     QoErr ge = 0;
@@ -1350,8 +1390,8 @@ void QoCvRemoveTempObjects(const char*, QoTCvDefinition* d, QoErr& err) {
   }
 }
 
-void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, const double* span, QoWord progress,
-                      QoErr& err) {
+void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, const double* span,
+                      QoWord progress, QoErr& err) {
   err = 0;
   if (!d) return void(err = QO_CV_ERR_ARG);
   if (d->grid.computedLevel == d->grid.builtLevel) {
@@ -1382,7 +1422,8 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
   QoErr e = 0;
   if (L == 0 || span) {
     W = QoCvNewAccessList(e);
-    QoCvAddAccess(&W, span ? span[0] : d->interval->start, span ? span[1] : d->interval->stop, 0, e);
+    QoCvAddAccess(&W, span ? span[0] : d->interval->start, span ? span[1] : d->interval->stop, 0,
+                  e);
   }
   for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
     auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
@@ -1393,7 +1434,8 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
     for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
       auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
       e = 0;
-      auto* avail = reinterpret_cast<QoTList*>(ExecFirst(a->currentPath, QO_UPLOCAL, "AvailableTimes", 0, e));
+      auto* avail =
+          reinterpret_cast<QoTList*>(ExecFirst(a->currentPath, QO_UPLOCAL, "AvailableTimes", 0, e));
       if (avail && !e) {
         a->availability = Narrow(avail, W, e);
       } else {
@@ -1439,18 +1481,22 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
     result = QoCvSpreadExchange(path, d, L, plan, result);
   }
   if (!result) d->grid.computedLevel = L;
-  for (size_t w = 0; w + 1 < scratch.size(); w += 2) QoIvObjGridFree(&scratch[w], &scratch[w + 1], e);
-  for (int32_t k = 0; d->assets && k < d->assets->count; ++k) ResetAvail(static_cast<QoTCvAsset*>(d->assets->entries[k]));
+  for (size_t w = 0; w + 1 < scratch.size(); w += 2)
+    QoIvObjGridFree(&scratch[w], &scratch[w + 1], e);
+  for (int32_t k = 0; d->assets && k < d->assets->count; ++k)
+    ResetAvail(static_cast<QoTCvAsset*>(d->assets->entries[k]));
   QoUtListDelete(W, e);
   err = result;
 }
 
-void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComputeRange* range, QoErr& err) {
+void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComputeRange* range,
+                         QoErr& err) {
   err = 0;
   if (!path || !d) return void(err = QO_CV_ERR_ARG);
   if (d->state == QO_CV_UP_TO_DATE) return;
   if (!d->grid.regions) {
-    QoUtErrorPostReason(QO_CV_ERR_ARG, kSource, __LINE__, path, "the coverage definition has no grid");
+    QoUtErrorPostReason(QO_CV_ERR_ARG, kSource, __LINE__, path,
+                        "the coverage definition has no grid");
     return void(err = QO_CV_ERR_ARG);
   }
   QoErr e = 0;
@@ -1492,8 +1538,10 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
       required = QO_CV_ASSET_NEEDS | QO_CV_ASSET_COMPUTABLE;
       d->grid.computedLevel = -1;
     }
-    if (s & QO_CV_INTERVAL_GREW) d->grid.computedLevel = -1;
-    else span = nullptr;
+    if (s & QO_CV_INTERVAL_GREW)
+      d->grid.computedLevel = -1;
+    else
+      span = nullptr;
   }
   double& pct = QoCvPercentComplete();
   if (first == 0) {
@@ -1524,7 +1572,8 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
     SetText(a->currentPath, PathOf(a->object));
   }
   if (!result && first <= d->grid.levelCount) {
-    if (first < d->grid.computedLevel && !(s & QO_CV_INTERVAL_GREW)) QoCvClearAccesses(path, d, first, e);
+    if (first < d->grid.computedLevel && !(s & QO_CV_INTERVAL_GREW))
+      QoCvClearAccesses(path, d, first, e);
     char msg[64];
     while (d->grid.computedLevel < last && !result) {
       std::snprintf(msg, sizeof msg, "Traversing grid level %d", d->grid.computedLevel + 1);
@@ -1548,7 +1597,8 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
     s = QO_CV_NOTHING;
   } else {
     if (s & QO_CV_INTERVAL_GREW)
-      QoCvGridApply(d, d->grid.builtLevel, QoCvMergeAccessesPerAsset, QoCvMergeRegionAccessesPerAsset, d->assets, e);
+      QoCvGridApply(d, d->grid.builtLevel, QoCvMergeAccessesPerAsset,
+                    QoCvMergeRegionAccessesPerAsset, d->assets, e);
     s = QO_CV_UP_TO_DATE;
     for (int32_t i = 0; d->assets && i < d->assets->count; ++i) {
       auto* a = static_cast<QoTCvAsset*>(d->assets->entries[i]);
@@ -1576,7 +1626,8 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
   err = result;
 }
 
-void QoCvUpdateAfterChange(const char* path, QoTCvDefinition* d, const QoTCvComputeRange* range, QoErr& err) {
+void QoCvUpdateAfterChange(const char* path, QoTCvDefinition* d, const QoTCvComputeRange* range,
+                           QoErr& err) {
   err = 0;
   if (!d || d->state == QO_CV_UP_TO_DATE) return;
   QoErr e = 0;
@@ -1587,7 +1638,8 @@ void QoCvUpdateAfterChange(const char* path, QoTCvDefinition* d, const QoTCvComp
     e = 0;
     ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
   } else if (d->updateMode == 0) {
-    if (d->state & (QO_CV_PTDEFN_CHANGED | QO_CV_FULL)) QoCvClearAccesses(path, d, range ? range->firstLevel : 0, e);
+    if (d->state & (QO_CV_PTDEFN_CHANGED | QO_CV_FULL))
+      QoCvClearAccesses(path, d, range ? range->firstLevel : 0, e);
     QoUtRefNotify(path, QO_REF_DATA, e);
     e = 0;
     ExecFirst(path, QO_UPLOCAL, "DrawGfx", 0, e);
@@ -1607,7 +1659,9 @@ QoWord QoCvComputeCoverage(const char* path, QoWord, QoWord arg, QoErr& err) {
   }
   QoTList* copy = QoUtListCopyDeep(
       req->constraintCache,
-      [](const void* c, QoErr& ce) -> void* { return QoIvConstraintCopy(static_cast<const QoTIvConstraint*>(c), ce); },
+      [](const void* c, QoErr& ce) -> void* {
+        return QoIvConstraintCopy(static_cast<const QoTIvConstraint*>(c), ce);
+      },
       err);
   if (err) {
     QoUtListDelete(copy, e);
@@ -1619,7 +1673,8 @@ QoWord QoCvComputeCoverage(const char* path, QoWord, QoWord arg, QoErr& err) {
                                           : QoIvGetAvailableTimes(path, req->targetPath, err);
   if (!considered) considered = QoIvNewIntervals(e);
   QoTIvAccess* rec = nullptr;
-  QoIvComputeAccess(considered, path, req->targetPath, stages, 0, req->flags, req->noReference, &rec, err);
+  QoIvComputeAccess(considered, path, req->targetPath, stages, 0, req->flags, req->noReference,
+                    &rec, err);
   if (!rec || rec->considered != considered) QoUtListDelete(considered, e);
   QoTList* out = rec ? rec->intervals : nullptr;
   if (rec) rec->intervals = nullptr;
@@ -1637,8 +1692,9 @@ namespace {
 QoWord One(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 1; }
 
 constexpr QoTMethod kAsset[] = {{"ComputeCoverage", QoCvComputeCoverage, 0}};
-constexpr QoTMethod kVehicle[] = {
-    {"ValidCoverageObject", One, 1}, {"ValidGridClass", One, 1}, {"ComputeCoverage", QoCvComputeCoverage, 0}};
+constexpr QoTMethod kVehicle[] = {{"ValidCoverageObject", One, 1},
+                                  {"ValidGridClass", One, 1},
+                                  {"ComputeCoverage", QoCvComputeCoverage, 0}};
 constexpr QoTMethod kMovable[] = {{"MovablePath", QoCvMovablePath, 0}};
 
 }  // namespace

@@ -28,7 +28,9 @@ constexpr size_t kMaxPoints = 100000;   // boundary points of one region
 constexpr size_t kMaxRegions = 100000;  // regions of one file
 
 void FreeText(void* p, QoErr& err) { QoMMemFree(p, err); }
-int CmpText(const void* a, const void* b) { return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b)); }
+int CmpText(const void* a, const void* b) {
+  return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
+}
 void FreeTarget(void* p, QoErr& err) {
   auto* t = static_cast<QoTCvCustTarget*>(p);
   if (!t) return;
@@ -97,8 +99,10 @@ bool ReadLine(FILE* f, std::string& line, bool& tooLong) {
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
-    if (line.size() < kLineMax) line.push_back(static_cast<char>(c));
-    else tooLong = true;
+    if (line.size() < kLineMax)
+      line.push_back(static_cast<char>(c));
+    else
+      tooLong = true;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
@@ -126,7 +130,9 @@ bool BoxesOverlap(const QoTCvRegion* c, const QoTCvRegion* r) {
   return cmin <= rmax && cmax >= rmin;
 }
 
-QoTCvCustGrid* Rec(QoTCvDefinition* d) { return d ? static_cast<QoTCvCustGrid*>(d->gridClassRec) : nullptr; }
+QoTCvCustGrid* Rec(QoTCvDefinition* d) {
+  return d ? static_cast<QoTCvCustGrid*>(d->gridClassRec) : nullptr;
+}
 
 bool IsCustom(const QoTCvDefinition* d) {
   return d && d->grid.gridClass && d->grid.gridClass->name &&
@@ -139,7 +145,8 @@ void ResolveTargets(const char* defPath, QoTCvCustGrid* g, QoErr& err) {
     auto* t = static_cast<QoTCvCustTarget*>(g->targets->entries[i]);
     if (!t->object) {
       QoErr e = 0;
-      char* full = t->path ? QoUtPathToFull(t->path, root.empty() ? nullptr : root.c_str(), e) : nullptr;
+      char* full =
+          t->path ? QoUtPathToFull(t->path, root.empty() ? nullptr : root.c_str(), e) : nullptr;
       QoErr ge = 0;
       const QoWord data = full ? QoUtGetInstData(full, ge) : 0;
       if (full) QoMMemFree(full, e);
@@ -217,14 +224,16 @@ void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoE
   if (!file || !regions || !nextId) return void(err = QO_ERR_DB_ARG);
   FILE* f = std::fopen(file, "rb");
   if (!f) {
-    QoUtErrorPostReason(QO_CV_ERR_FILE, kSource, __LINE__, file, "the region file cannot be opened");
+    QoUtErrorPostReason(QO_CV_ERR_FILE, kSource, __LINE__, file,
+                        "the region file cannot be opened");
     return void(err = QO_CV_ERR_FILE);
   }
   int32_t version = 0;
   QoDbVersionRead(f, &version, err);
   if (err) {
     std::fclose(f);
-    QoUtErrorPostReason(QO_ERR_DB_VERSION, kSource, __LINE__, file, "the region file has no valid version line");
+    QoUtErrorPostReason(QO_ERR_DB_VERSION, kSource, __LINE__, file,
+                        "the region file has no valid version line");
     return void(err = QO_ERR_DB_VERSION);
   }
   std::string w, refused;
@@ -300,9 +309,10 @@ void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoE
         size_t corners = ll.size() / 2;
         if (corners >= 2 && ll[0] == ll[ll.size() - 2] && ll[1] == ll[ll.size() - 1]) --corners;
         if (cur && corners < 3) {
-          QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
-                      "%s: region %s has %zu boundary points; a region needs three or more, it is left out",
-                      file, cur->name ? cur->name : std::to_string(made).c_str(), corners);
+          QoUtMsgPost(
+              QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
+              "%s: region %s has %zu boundary points; a region needs three or more, it is left out",
+              file, cur->name ? cur->name : std::to_string(made).c_str(), corners);
           dropCurrent();
         } else if (cur) {
           SetRing(cur, ll, err);
@@ -333,7 +343,8 @@ void QoCvCustRegionFinish(QoTCvRegion* r, QoErr& err) {
   const double co = std::cos(r->centreLon), so = std::sin(r->centreLon);
   const double north[3] = {-sl * co, -sl * so, cl};
   const double radial[3] = {cl * co, cl * so, sl};
-  const double cross[3] = {radial[1] * north[2] - radial[2] * north[1], radial[2] * north[0] - radial[0] * north[2],
+  const double cross[3] = {radial[1] * north[2] - radial[2] * north[1],
+                           radial[2] * north[0] - radial[0] * north[2],
                            radial[0] * north[1] - radial[1] * north[0]};
   for (int k = 0; k < 3; ++k) {
     r->frame[k] = north[k];
@@ -352,7 +363,8 @@ void QoCvCustRegionFinish(QoTCvRegion* r, QoErr& err) {
   e = 0;
   const double ref = b ? QoAsCbGetRefDistance(b, e) : 6378137.0;
   QoCvProject(lons.data(), lats.data(), n, r->centreLat * kRadToDeg, r->centreLon * kRadToDeg, ref);
-  QoTUtPointList pl{n, static_cast<QoTUtBoundaryPoint*>(QoMMemAlloc(n, sizeof(QoTUtBoundaryPoint), err))};
+  QoTUtPointList pl{
+      n, static_cast<QoTUtBoundaryPoint*>(QoMMemAlloc(n, sizeof(QoTUtBoundaryPoint), err))};
   if (!pl.points) return;
   for (int32_t i = 0; i < n; ++i) {
     const double x = lons[i] * 0.03490658503988659, y = lats[i] * 0.03490658503988659;
@@ -401,7 +413,8 @@ void QoCvCustGridFree(void* rec, QoErr& err) {
     if (!p.empty() && !defPath.empty()) QoUtRemoveReferrer(defPath.c_str(), p.c_str(), e);
   }
   QoUtListDelete(g->targets, err);
-  if (g->def && g->def->grid.displayRegions && g->def->grid.displayRegions != g->def->grid.regions) {
+  if (g->def && g->def->grid.displayRegions &&
+      g->def->grid.displayRegions != g->def->grid.regions) {
     QoUtListDelete(g->def->grid.displayRegions, err);
     g->def->grid.displayRegions = g->def->grid.regions;
   }
@@ -418,7 +431,8 @@ int32_t QoCvCustGridDiffers(const void* a, const void* b, QoErr& err) {
   if (QoUtListNumEntries(x->regionFiles, e) != QoUtListNumEntries(y->regionFiles, e)) return 1;
   if (QoUtListNumEntries(x->targets, e) != QoUtListNumEntries(y->targets, e)) return 1;
   for (int32_t i = 0; x->regionFiles && i < x->regionFiles->count; ++i)
-    if (std::strcmp(static_cast<char*>(x->regionFiles->entries[i]), static_cast<char*>(y->regionFiles->entries[i])) != 0)
+    if (std::strcmp(static_cast<char*>(x->regionFiles->entries[i]),
+                    static_cast<char*>(y->regionFiles->entries[i])) != 0)
       return 1;
   for (int32_t i = 0; x->targets && i < x->targets->count; ++i) {
     bool found = false;
@@ -474,7 +488,8 @@ void QoCvCustGridGenerate(QoTCvDefinition* d, int32_t levels, QoErr& err) {
   if (!d->grid.regions) d->grid.regions = QoCvNewRegionList(err);
   if (g->regions->count == 0) return;
   d->grid.displayRegions = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
-  for (int32_t i = 0; i < g->regions->count; ++i) QoUtListAddEntry(g->regions->entries[i], d->grid.displayRegions, e);
+  for (int32_t i = 0; i < g->regions->count; ++i)
+    QoUtListAddEntry(g->regions->entries[i], d->grid.displayRegions, e);
   const double size = std::max(2 * d->grid.latRes, 0.17453292519943295);
   d->grid.regionLatSize = d->grid.regionLonSize = size;
   QoCvLayoutCells(d, g->minLat, g->maxLat, err);
@@ -488,8 +503,10 @@ void QoCvCustGridGenerate(QoTCvDefinition* d, int32_t levels, QoErr& err) {
       for (int32_t k = 0; k < g->regions->count && !keep; ++k)
         keep = BoxesOverlap(c, static_cast<QoTCvRegion*>(g->regions->entries[k]));
     }
-    if (keep) ++i;
-    else QoUtListDeleteNthEntry(i + 1, d->grid.regions, e);
+    if (keep)
+      ++i;
+    else
+      QoUtListDeleteNthEntry(i + 1, d->grid.regions, e);
   }
   for (int32_t k = 0; k < g->regions->count; ++k) {
     auto* r = static_cast<QoTCvRegion*>(g->regions->entries[k]);
@@ -529,10 +546,12 @@ void QoCvCustGridGenerate(QoTCvDefinition* d, int32_t levels, QoErr& err) {
   }
   for (int32_t i = 0; i < d->grid.regions->count;) {
     int32_t active = 0;
-    QoCvWalkRegionPoints(HUGE_VAL, static_cast<QoTCvRegion*>(d->grid.regions->entries[i]), d->grid.levelCount,
-                         QoCvCountActivePoint, &active, e);
-    if (active > 0) ++i;
-    else QoUtListDeleteNthEntry(i + 1, d->grid.regions, e);
+    QoCvWalkRegionPoints(HUGE_VAL, static_cast<QoTCvRegion*>(d->grid.regions->entries[i]),
+                         d->grid.levelCount, QoCvCountActivePoint, &active, e);
+    if (active > 0)
+      ++i;
+    else
+      QoUtListDeleteNthEntry(i + 1, d->grid.regions, e);
   }
 }
 
@@ -593,7 +612,8 @@ void QoCvCustGridSave(FILE* f, const QoTCvGcFileArg* a, QoErr& err) {
   for (int32_t i = 0; g->targets && i < g->targets->count; ++i) {
     auto* t = static_cast<QoTCvCustTarget*>(g->targets->entries[i]);
     std::string p = t->object ? PathOf(t->object) : (t->path ? t->path : "");
-    if (t->object && !root.empty() && p.compare(0, root.size() + 1, root + "/") == 0) p = p.substr(root.size() + 1);
+    if (t->object && !root.empty() && p.compare(0, root.size() + 1, root + "/") == 0)
+      p = p.substr(root.size() + 1);
     if (!p.empty()) std::fprintf(f, "        AreaTarget    %s\n", p.c_str());
   }
 }

@@ -52,7 +52,8 @@ std::string RestOfLine(FILE* f) {
     rest.push_back(static_cast<char>(c));
     c = std::fgetc(f);
   }
-  while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+  while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t'))
+    rest.pop_back();
   return rest;
 }
 
@@ -81,7 +82,8 @@ bool ReadResolution(FILE* f, const char* key, double& field) {
   if (!QoDbReadWord(f, w)) return false;
   double v = 0;
   if (!QoDbNumberWord(w, v) || !(v > 0)) {
-    const std::string why = std::string(key) + " " + w + " is refused: a grid resolution must be a number above 0 degrees";
+    const std::string why = std::string(key) + " " + w +
+                            " is refused: a grid resolution must be a number above 0 degrees";
     Refuse(why.c_str());
     return false;
   }
@@ -139,7 +141,8 @@ QoWord GridDefinition(FILE* f, QoWord data, QoErr& err) {
     QoErr be = 0;
     QoCvBuildGrid(s.path, d, be);
     if (be) {
-      QoUtErrorPostReason(be, kLoadSrc, __LINE__, s.file.c_str(), "the grid of the file cannot be built");
+      QoUtErrorPostReason(be, kLoadSrc, __LINE__, s.file.c_str(),
+                          "the grid of the file cannot be built");
       s.fault = be;
     }
   }
@@ -187,8 +190,10 @@ QoWord AssetList(FILE* f, QoWord data, QoErr& err) {
     }
     if (u == "ACTIVE" || u == "INACTIVE") {
       if (last) {
-        if (u == "ACTIVE") last->status |= QO_CV_ASSET_ACTIVE;
-        else last->status &= ~QO_CV_ASSET_ACTIVE;
+        if (u == "ACTIVE")
+          last->status |= QO_CV_ASSET_ACTIVE;
+        else
+          last->status &= ~QO_CV_ASSET_ACTIVE;
       }
       continue;
     }
@@ -234,7 +239,8 @@ QoWord Interval(FILE* f, QoWord data, QoErr& err) {
       if (IsYes(w)) {
         d->useScenarioInterval = 1;
         QoErr ge = 0;
-        auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(s.path, QO_UPLOCAL, "GetInterval", 0, ge));
+        auto* iv = reinterpret_cast<const QoTUtInterval*>(
+            ExecFirst(s.path, QO_UPLOCAL, "GetInterval", 0, ge));
         if (iv && !ge) {
           d->interval->start = iv->start;
           d->interval->stop = iv->stop;
@@ -250,7 +256,8 @@ QoWord Interval(FILE* f, QoWord data, QoErr& err) {
     QoMMemFree(d->interval->stopText, ee);
     d->interval->stopText = nullptr;
     QoUtMsgPost(QO_MSG_WARNING, 0, 1, QO_CV_ERR_ARG, kLoadSrc, __LINE__,
-                "%s: the coverage interval stops before it starts; the stop is taken as 4 hours after the start",
+                "%s: the coverage interval stops before it starts; the stop is taken as 4 hours "
+                "after the start",
                 s.file.c_str());
   }
   return 0;
@@ -270,7 +277,8 @@ QoWord Attributes(FILE* f, QoWord data, QoErr& err) {
     if (!field || !QoDbReadWord(f, w)) continue;
     char* end = nullptr;
     const long v = std::strtol(w.c_str(), &end, 10);
-    if (end != w.c_str() && !*end && v >= INT32_MIN && v <= INT32_MAX) *field = static_cast<int32_t>(v);
+    if (end != w.c_str() && !*end && v >= INT32_MIN && v <= INT32_MAX)
+      *field = static_cast<int32_t>(v);
   }
   return 0;
 }
@@ -292,8 +300,10 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
                      : u == "SHOWSATISFACTION" ? &d->gfx->showAnimation
                                                : nullptr;
     if (!field || !QoDbReadWord(f, w)) continue;
-    if (IsYes(w)) *field = 1;
-    else if (IsNo(w)) *field = 0;
+    if (IsYes(w))
+      *field = 1;
+    else if (IsNo(w))
+      *field = 0;
   }
   return 0;
 }
@@ -312,7 +322,8 @@ std::string FileName(const char* dir, const char* path) {
 }
 
 std::string Relative(const std::string& p, const std::string& root) {
-  if (!root.empty() && p.compare(0, root.size() + 1, root + "/") == 0) return p.substr(root.size() + 1);
+  if (!root.empty() && p.compare(0, root.size() + 1, root + "/") == 0)
+    return p.substr(root.size() + 1);
   return p;
 }
 
@@ -370,7 +381,8 @@ QoWord QoCvLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbVersionRead(f, &version, ve);
   if (ve) {
     std::fclose(f);
-    QoUtErrorPostReason(QO_ERR_DB_VERSION, kLoadSrc, __LINE__, s.file.c_str(), "the file has no valid version line");
+    QoUtErrorPostReason(QO_ERR_DB_VERSION, kLoadSrc, __LINE__, s.file.c_str(),
+                        "the file has no valid version line");
     return err = QO_ERR_DB_VERSION, 0;
   }
   QoErr e = 0;
@@ -388,7 +400,8 @@ QoWord QoCvLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::fclose(f);
   err = s.fault ? s.fault : pe;
   if (pe && !s.fault)
-    QoUtErrorPostReason(pe, kLoadSrc, __LINE__, s.file.c_str(), "the file ends before its CoverageDefinition block does");
+    QoUtErrorPostReason(pe, kLoadSrc, __LINE__, s.file.c_str(),
+                        "the file ends before its CoverageDefinition block does");
   s.path = nullptr;
   return 0;
 }
@@ -418,7 +431,8 @@ QoWord QoCvLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
   if (d->grid.gridClass && d->grid.gridClass->name) {
     const std::string hook = std::string(d->grid.gridClass->name) + "LoadPP";
     e = 0;
-    if (QoUtHasHandler(path, QO_LOCAL, hook.c_str(), e)) ExecFirst(path, QO_LOCAL, hook.c_str(), 0, e);
+    if (QoUtHasHandler(path, QO_LOCAL, hook.c_str(), e))
+      ExecFirst(path, QO_LOCAL, hook.c_str(), 0, e);
   }
   for (int32_t i = 0; d->assets && i < d->assets->count;) {
     auto* a = static_cast<QoTCvAsset*>(d->assets->entries[i]);
@@ -434,7 +448,9 @@ QoWord QoCvLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
       QoErr pe = 0;
       QoUtErrorPost(QO_CV_ERR_ASSET, "QoCvLoadPP", __LINE__, 0, pe);
       QoUtErrorPost(QO_CV_ERR_ASSET, path, 0, 0, pe);
-      QoUtErrorPost(QO_CV_ERR_ASSET, ("Asset " + std::string(a->pathText ? a->pathText : "") + ": " + why).c_str(), 0, 0, pe);
+      QoUtErrorPost(QO_CV_ERR_ASSET,
+                    ("Asset " + std::string(a->pathText ? a->pathText : "") + ": " + why).c_str(),
+                    0, 0, pe);
       QoUtListDeleteNthEntry(i + 1, d->assets, e);
       continue;
     }
@@ -501,7 +517,8 @@ QoWord QoCvSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
           auto* a = static_cast<QoTCvAsset*>(d->assets->entries[i]);
           const std::string p = a->object ? PathOf(a->object) : "";
           if (p.empty()) continue;
-          std::fprintf(f, "    %s   %s\n", Relative(p, root).c_str(), (a->status & QO_CV_ASSET_ACTIVE) ? "Active" : "Inactive");
+          std::fprintf(f, "    %s   %s\n", Relative(p, root).c_str(),
+                       (a->status & QO_CV_ASSET_ACTIVE) ? "Active" : "Inactive");
           if (!a->subAssets) continue;
           std::fprintf(f, "    Begin SubAssets\n");
           for (int32_t k = 0; k < a->subAssets->count; ++k) {
@@ -532,7 +549,8 @@ QoWord QoCvSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
           QoUtDateToTextUTCG(&v, text, de);
           std::fprintf(f, "    AccStop              %s\n", text);
         }
-        std::fprintf(f, "    UseScenarioInterval       %s\n", d->useScenarioInterval ? "Yes" : "No");
+        std::fprintf(f, "    UseScenarioInterval       %s\n",
+                     d->useScenarioInterval ? "Yes" : "No");
         std::fprintf(f, "\nEND Interval\n");
         std::fprintf(f, "\nBEGIN Attributes\n\n");
         std::fprintf(f, "    GridMarkerStyle      %d\n", d->markerStyle);
@@ -559,7 +577,9 @@ QoWord QoCvSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         werr = 0;
       },
       err);
-  if (err) QoUtErrorPostReason(QO_CV_ERR_FILE, kSaveSrc, __LINE__, file.c_str(), "the file cannot be written");
+  if (err)
+    QoUtErrorPostReason(QO_CV_ERR_FILE, kSaveSrc, __LINE__, file.c_str(),
+                        "the file cannot be written");
   if (err) err = QO_CV_ERR_FILE;
   return 0;
 }

@@ -16,8 +16,8 @@
 #include "core/QoUtError.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
-#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ bool OnDefaultBody(const QoTCvDefinition* d) {
 }
 
 QoTCvDrawCtx Context(const QoTCvDefinition* d, int32_t color, void* labels) {
-  return {d->gfx ? d->gfx->fillCells : 0, color, d->markerStyle, 200, QoGxMapGetProjectionKind(), labels, d->body};
+  return {d->gfx ? d->gfx->fillCells : 0, color,  d->markerStyle, 200,
+          QoGxMapGetProjectionKind(),     labels, d->body};
 }
 
 void DrawPointCb(double, void* item, void* data, QoErr& err) {
@@ -144,7 +145,8 @@ QoWord DrawGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
       }
     }
     QoGxSetMarkerColor(d->color);
-    if (g->showPoints) QoCvWalkPoints(HUGE_VAL, d->grid.regions, d->grid.builtLevel, DrawPointCb, &ctx, e);
+    if (g->showPoints)
+      QoCvWalkPoints(HUGE_VAL, d->grid.regions, d->grid.builtLevel, DrawPointCb, &ctx, e);
     if (!ownRegions) {
       QoGxSetLineColor(d->color);
       QoGxSetLineStyle(0);
@@ -195,16 +197,24 @@ QoWord AnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return 0;
   }
   const int32_t level = d->grid.builtLevel;
-  if (d->grid.regions) QoCvWalkPoints(cycle->time, d->grid.regions, level, QoCvMarkPointStatus, nullptr, e);
+  if (d->grid.regions)
+    QoCvWalkPoints(cycle->time, d->grid.regions, level, QoCvMarkPointStatus, nullptr, e);
   QoTFmSatisfyRequest req{d->grid.regions, level, 1, cycle->time, 0, 0};
   e = 0;
-  if (d->grid.regions) Exec(path, QO_DOWN, "EvaluateSatisfaction", reinterpret_cast<QoWord>(&req), nullptr, e);
+  if (d->grid.regions)
+    Exec(path, QO_DOWN, "EvaluateSatisfaction", reinterpret_cast<QoWord>(&req), nullptr, e);
   QoGxSetSegSharedMode(1);
   QoGxSegClear(d->gfx->animSeg);
   QoGxSegOpen(d->gfx->animSeg);
   if (req.resultBits != 0) {
     QoGxSetMarkerColor(d->satisfactionColor);
-    QoTCvDrawCtx ctx{d->gfx->fillCells, d->satisfactionColor, d->markerStyle, 200, cycle->projKind, nullptr, d->body};
+    QoTCvDrawCtx ctx{d->gfx->fillCells,
+                     d->satisfactionColor,
+                     d->markerStyle,
+                     200,
+                     cycle->projKind,
+                     nullptr,
+                     d->body};
     QoTCvIfStatus sel{req.resultBits, DrawPointCb, &ctx};
     e = 0;
     QoCvWalkPoints(cycle->time, d->grid.regions, level, QoCvIfPointStatus, &sel, e);
@@ -383,8 +393,8 @@ QoWord PointSelectMessage(const char* path, QoWord data, QoWord arg, QoErr& err)
   if (!d || !p) return 0;
   char buf[256];
   std::string text;
-  std::snprintf(buf, sizeof buf, "Point Location (Lat/Lon): %.4lf / %.4lf\n", p->latitude * kRadToDeg,
-                p->longitude * kRadToDeg);
+  std::snprintf(buf, sizeof buf, "Point Location (Lat/Lon): %.4lf / %.4lf\n",
+                p->latitude * kRadToDeg, p->longitude * kRadToDeg);
   text += buf;
   text += "Point Area: " + Area(path, p->area) + "\n";
   if (!p->accesses || p->accesses->count == 0) {
@@ -394,7 +404,8 @@ QoWord PointSelectMessage(const char* path, QoWord data, QoWord arg, QoErr& err)
     const double pct = span > 0 ? UnionLength(p->accesses) / span * 100.0 : 0.0;
     QoErr e = 0;
     const int32_t most = QoCvMaxCount(p->accesses, HUGE_VAL, nullptr, e);
-    std::snprintf(buf, sizeof buf, "Point is Covered %.2lf %% of the time by up to %d assets\n", pct, most);
+    std::snprintf(buf, sizeof buf, "Point is Covered %.2lf %% of the time by up to %d assets\n",
+                  pct, most);
     text += buf;
   }
   text += "\n";
@@ -408,8 +419,10 @@ QoWord RegionSelectMessage(const char* path, QoWord data, QoWord arg, QoErr& err
   if (!d || !r) return 0;
   char buf[256];
   std::string text;
-  if (r->name) std::snprintf(buf, sizeof buf, "Region ID: %s\n", r->name);
-  else std::snprintf(buf, sizeof buf, "Region ID: %d\n", r->id);
+  if (r->name)
+    std::snprintf(buf, sizeof buf, "Region ID: %s\n", r->name);
+  else
+    std::snprintf(buf, sizeof buf, "Region ID: %d\n", r->id);
   text += buf;
   text += "Region Area: " + Area(path, r->area) + "\n";
   QoErr e = 0;
@@ -423,7 +436,8 @@ QoWord RegionSelectMessage(const char* path, QoWord data, QoWord arg, QoErr& err
     double covered = 0;
     QoCvWalkRegionPointsAt(0, 0, r, d->grid.levelCount, QoCvSumPointArea, &covered, e);
     r->accesses = own;
-    std::snprintf(buf, sizeof buf, "Percentage of Region Covered: %.2lf\n", covered * 100.0 / r->area);
+    std::snprintf(buf, sizeof buf, "Percentage of Region Covered: %.2lf\n",
+                  covered * 100.0 / r->area);
     text += buf;
   }
   text += "\n";
@@ -431,15 +445,23 @@ QoWord RegionSelectMessage(const char* path, QoWord data, QoWord arg, QoErr& err
 }
 
 constexpr QoTMethod kMethods[] = {
-    {"ClearSelectGfx", ClearSelectGfx, 0},     {"PointSelectMessage", PointSelectMessage, 0},
-    {"PointSelectGfx", PointSelectGfx, 0},     {"RegionSelectMessage", RegionSelectMessage, 0},
-    {"RegionSelectGfx", RegionSelectGfx, 0},   {"InitGfx", InitGfx, 0},
-    {"ClearGfx", ClearGfx, 0},                 {"Color", Color, 0},
+    {"ClearSelectGfx", ClearSelectGfx, 0},
+    {"PointSelectMessage", PointSelectMessage, 0},
+    {"PointSelectGfx", PointSelectGfx, 0},
+    {"RegionSelectMessage", RegionSelectMessage, 0},
+    {"RegionSelectGfx", RegionSelectGfx, 0},
+    {"InitGfx", InitGfx, 0},
+    {"ClearGfx", ClearGfx, 0},
+    {"Color", Color, 0},
     {"AnimCycle", AnimCycle, 0},
-    {"DrawGfx", DrawGfx, 0},                   {"ParentSeg", ParentSeg, 0},
-    {"SetShowFlag", SetShowFlag, 0},           {"UpdateProjGfx", DrawGfx, 0},
-    {"RemoveGfx", RemoveGfx, 0},               {"ShowGfx", ShowGfx, 0},
-    {"HideGfx", HideGfx, 0},                   {"ProgressGraphics", ProgressGraphics, 0},
+    {"DrawGfx", DrawGfx, 0},
+    {"ParentSeg", ParentSeg, 0},
+    {"SetShowFlag", SetShowFlag, 0},
+    {"UpdateProjGfx", DrawGfx, 0},
+    {"RemoveGfx", RemoveGfx, 0},
+    {"ShowGfx", ShowGfx, 0},
+    {"HideGfx", HideGfx, 0},
+    {"ProgressGraphics", ProgressGraphics, 0},
 };
 
 }  // namespace
@@ -451,8 +473,10 @@ void QoCvDrawPoint(const QoTCvPoint* p, const QoTCvDrawCtx* ctx, QoErr& err) {
   if (ctx->fillCells) {
     QoGxSetFillStyle(7);
     const double h = p->halfHeight, w = p->halfWidth;
-    const double la[5] = {p->latitude - h, p->latitude - h, p->latitude + h, p->latitude + h, p->latitude - h};
-    const double lo[5] = {p->longitude - w, p->longitude + w, p->longitude + w, p->longitude - w, p->longitude - w};
+    const double la[5] = {p->latitude - h, p->latitude - h, p->latitude + h, p->latitude + h,
+                          p->latitude - h};
+    const double lo[5] = {p->longitude - w, p->longitude + w, p->longitude + w, p->longitude - w,
+                          p->longitude - w};
     auto* lat = static_cast<double*>(QoMMemAlloc(5, sizeof(double), err));
     auto* lon = static_cast<double*>(QoMMemAlloc(5, sizeof(double), err));
     auto* fixed = globe ? static_cast<double*>(QoMMemAlloc(15, sizeof(double), err)) : nullptr;

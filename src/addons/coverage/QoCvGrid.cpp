@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <new>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "addons/coverage/QoCov.h"
@@ -31,7 +31,8 @@ void FreeLevel(void* p, QoErr& err) {
   QoMMemFree(l, err);
 }
 int CmpLevel(const void* a, const void* b) {
-  const int32_t x = static_cast<const QoTCvLevel*>(a)->number, y = static_cast<const QoTCvLevel*>(b)->number;
+  const int32_t x = static_cast<const QoTCvLevel*>(a)->number,
+                y = static_cast<const QoTCvLevel*>(b)->number;
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
@@ -75,7 +76,6 @@ void ForPointLevels(QoTCvRegion* r, int32_t deepest, Fn fn) {
     if (l->kind == 1 && l->items) fn(l);
   }
 }
-
 
 }  // namespace
 
@@ -140,7 +140,8 @@ void QoCvFreePoint(void* p, QoErr& err) {
 void QoCvChooseLevels(double r, double k, double* size, int32_t* levels, QoErr& err) {
   err = 0;
   if (!size || !levels) return void(err = QO_CV_ERR_RESULT);
-  if (!std::isfinite(r) || r <= 0 || !std::isfinite(*size) || *size <= 0 || !std::isfinite(k) || k <= 1)
+  if (!std::isfinite(r) || r <= 0 || !std::isfinite(*size) || *size <= 0 || !std::isfinite(k) ||
+      k <= 1)
     return void(err = QO_CV_ERR_ARG);
   double T = *size;
   auto find = [&](double t) {
@@ -241,7 +242,8 @@ void QoCvFreeGrid(const char*, QoTCvDefinition* d, QoErr& err) {
   err = 0;
   if (!d) return;
   QoErr e = 0;
-  if (d->grid.displayRegions && d->grid.displayRegions != d->grid.regions) QoUtListDelete(d->grid.displayRegions, e);
+  if (d->grid.displayRegions && d->grid.displayRegions != d->grid.regions)
+    QoUtListDelete(d->grid.displayRegions, e);
   QoUtListDelete(d->grid.regions, e);
   d->grid.displayRegions = d->grid.regions = nullptr;
   d->grid.levelCount = 0;
@@ -297,8 +299,8 @@ double QoCvEstimateGridPoints(const QoTCvDefinition* d, const QoTCvGridClass* cl
   return 0;
 }
 
-std::string QoCvGridSizeRefusal(const QoTCvDefinition* d, const QoTCvGridClass* cls, const void* rec,
-                                double latRes, double lonRes) {
+std::string QoCvGridSizeRefusal(const QoTCvDefinition* d, const QoTCvGridClass* cls,
+                                const void* rec, double latRes, double lonRes) {
   const double n = QoCvEstimateGridPoints(d, cls, rec, latRes, lonRes);
   const int64_t most = QoCvMaxGridPoints();
   if (n <= static_cast<double>(most)) return "";
@@ -306,19 +308,22 @@ std::string QoCvGridSizeRefusal(const QoTCvDefinition* d, const QoTCvGridClass* 
   const double deg = std::min(latRes, lonRes) * kRadToDeg;
   if (std::isfinite(n))
     std::snprintf(text, sizeof text,
-                  "a resolution of %g deg makes a grid of about %.0f points, more than the %lld this computer can hold",
+                  "a resolution of %g deg makes a grid of about %.0f points, more than the %lld "
+                  "this computer can hold",
                   deg, n, static_cast<long long>(most));
   else
-    std::snprintf(text, sizeof text,
-                  "a resolution of %g deg makes a grid of more points than the %lld this computer can hold", deg,
-                  static_cast<long long>(most));
+    std::snprintf(
+        text, sizeof text,
+        "a resolution of %g deg makes a grid of more points than the %lld this computer can hold",
+        deg, static_cast<long long>(most));
   return text;
 }
 
 void QoCvBuildGrid(const char* path, QoTCvDefinition* d, QoErr& err) {
   err = 0;
   if (!d) return void(err = QO_CV_ERR_ARG);
-  const std::string tooBig = QoCvGridSizeRefusal(d, nullptr, nullptr, d->grid.latRes, d->grid.lonRes);
+  const std::string tooBig =
+      QoCvGridSizeRefusal(d, nullptr, nullptr, d->grid.latRes, d->grid.lonRes);
   if (!tooBig.empty()) {
     QoUtErrorPostReason(QO_CV_ERR_GRID_SIZE, "QoCvGrid.cpp", __LINE__, path, tooBig.c_str());
     return void(err = QO_CV_ERR_GRID_SIZE);
@@ -387,11 +392,13 @@ void QoCvRefineLevel(QoTCvDefinition* d, int32_t L, QoErr& err) {
     nl->lonStep = p.lonStep / 3;
     nl->kind = 1;
     nl->items = QoUtListCreate(QoCvFreePoint, QoCvComparePoint, QO_LIST_SORTED, err);
-    const double width = r->cornerCount >= 2 ? r->corners[3] - r->corners[1] : d->grid.regionLonSize;
+    const double width =
+        r->cornerCount >= 2 ? r->corners[3] - r->corners[1] : d->grid.regionLonSize;
     const double lonSpacing = width / std::pow(3.0, L);
     const bool first = !prev || !prev->items || prev->items->count == 0;
     if (first) {
-      QoCvAddChildPoints(d->grid.body, r->centreLat, r->centreLon, nl->latStep, lonSpacing, nl->items, 1, err);
+      QoCvAddChildPoints(d->grid.body, r->centreLat, r->centreLon, nl->latStep, lonSpacing,
+                         nl->items, 1, err);
     } else {
       ForPointLevels(r, L - 1, [&](QoTCvLevel* lv) {
         const int32_t n = lv->items->count;
@@ -399,7 +406,8 @@ void QoCvRefineLevel(QoTCvDefinition* d, int32_t L, QoErr& err) {
           auto* pt = static_cast<QoTCvPoint*>(lv->items->entries[k]);
           pt->halfHeight = nl->latStep / 2;
           pt->halfWidth = lonSpacing / 2;
-          QoCvAddChildPoints(d->grid.body, pt->latitude, pt->longitude, nl->latStep, lonSpacing, nl->items, 0, err);
+          QoCvAddChildPoints(d->grid.body, pt->latitude, pt->longitude, nl->latStep, lonSpacing,
+                             nl->items, 0, err);
         }
       });
     }
@@ -511,13 +519,16 @@ void QoCvClearAccesses(const char*, QoTCvDefinition* d, int32_t F, QoErr& err) {
     }
   }
   if (F <= d->grid.levelCount) {
-    if (F == 0) d->state = QO_CV_NOTHING;
-    else d->state &= ~QO_CV_UP_TO_DATE;
+    if (F == 0)
+      d->state = QO_CV_NOTHING;
+    else
+      d->state &= ~QO_CV_UP_TO_DATE;
   }
 }
 
 // ---- traversals
-void QoCvWalkRegionPoints(double t, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn, void* data, QoErr& err) {
+void QoCvWalkRegionPoints(double t, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn, void* data,
+                          QoErr& err) {
   err = 0;
   if (!r || !fn) return void(err = QO_CV_ERR_ARG);
   ForPointLevels(r, deepest, [&](QoTCvLevel* l) {
@@ -528,7 +539,8 @@ void QoCvWalkRegionPoints(double t, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn
   });
 }
 
-void QoCvWalkPoints(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data, QoErr& err) {
+void QoCvWalkPoints(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data,
+                    QoErr& err) {
   err = 0;
   if (!regions || !fn) return void(err = QO_CV_ERR_ARG);
   for (int32_t i = 0; i < regions->count; ++i)
@@ -537,7 +549,8 @@ void QoCvWalkPoints(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn,
 
 namespace {
 
-void WalkSubRegions(double t, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn, void* data, QoErr& err) {
+void WalkSubRegions(double t, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn, void* data,
+                    QoErr& err) {
   for (int32_t i = 0; r->levels && i < r->levels->count && !err; ++i) {
     auto* l = static_cast<QoTCvLevel*>(r->levels->entries[i]);
     if (l->number > deepest || l->kind == 1) break;
@@ -551,7 +564,8 @@ void WalkSubRegions(double t, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn, v
 
 }  // namespace
 
-void QoCvWalkRegions(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data, QoErr& err) {
+void QoCvWalkRegions(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data,
+                     QoErr& err) {
   err = 0;
   if (!regions || !fn || deepest < 0) return void(err = QO_CV_ERR_ARG);
   for (int32_t i = 0; i < regions->count && !err; ++i) {
@@ -576,13 +590,20 @@ bool QoCvPassesMode(const QoTList* list, double t, int32_t mode) {
   };
   switch (mode) {
     case 0:
-    case 3: return !empty;
-    case 1: return !empty && inAny();
-    case 2: return !empty && first()->start <= t;
-    case 4: return !inAny();
-    case 5: return !empty && first()->start > t;
-    case 6: return empty;
-    default: return true;
+    case 3:
+      return !empty;
+    case 1:
+      return !empty && inAny();
+    case 2:
+      return !empty && first()->start <= t;
+    case 4:
+      return !inAny();
+    case 5:
+      return !empty && first()->start > t;
+    case 6:
+      return empty;
+    default:
+      return true;
   }
 }
 
@@ -602,18 +623,19 @@ void QoCvWalkRegionPointsAt(double t, int32_t mode, QoTCvRegion* r, int32_t deep
   });
 }
 
-void QoCvWalkPointsAt(double t, int32_t mode, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data,
-                      QoErr& err) {
+void QoCvWalkPointsAt(double t, int32_t mode, QoTList* regions, int32_t deepest, QoTCvWalkFn fn,
+                      void* data, QoErr& err) {
   err = 0;
   if (!regions || !fn) return void(err = QO_CV_ERR_ARG);
   for (int32_t i = 0; i < regions->count && !err; ++i)
-    QoCvWalkRegionPointsAt(t, mode, static_cast<QoTCvRegion*>(regions->entries[i]), deepest, fn, data, err);
+    QoCvWalkRegionPointsAt(t, mode, static_cast<QoTCvRegion*>(regions->entries[i]), deepest, fn,
+                           data, err);
 }
 
 namespace {
 
-void WalkRegionAt(double t, int32_t mode, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn, void* data,
-                  QoErr& err, bool visitAll) {
+void WalkRegionAt(double t, int32_t mode, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn,
+                  void* data, QoErr& err, bool visitAll) {
   if (!r->accesses) return;
   bool visitSelf = false, walkSubs = true, subsAll = false;
   if (visitAll) {
@@ -632,18 +654,20 @@ void WalkRegionAt(double t, int32_t mode, QoTCvRegion* r, int32_t deepest, QoTCv
     auto* l = static_cast<QoTCvLevel*>(r->levels->entries[i]);
     if (l->number > deepest || l->kind == 1) break;
     for (int32_t k = 0; l->items && k < l->items->count && !err; ++k)
-      WalkRegionAt(t, mode, static_cast<QoTCvRegion*>(l->items->entries[k]), deepest, fn, data, err, subsAll);
+      WalkRegionAt(t, mode, static_cast<QoTCvRegion*>(l->items->entries[k]), deepest, fn, data, err,
+                   subsAll);
   }
 }
 
 }  // namespace
 
-void QoCvWalkRegionsAt(double t, int32_t mode, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data,
-                       QoErr& err) {
+void QoCvWalkRegionsAt(double t, int32_t mode, QoTList* regions, int32_t deepest, QoTCvWalkFn fn,
+                       void* data, QoErr& err) {
   err = 0;
   if (!regions || !fn) return void(err = QO_CV_ERR_ARG);
   for (int32_t i = 0; i < regions->count && !err; ++i)
-    WalkRegionAt(t, mode, static_cast<QoTCvRegion*>(regions->entries[i]), deepest, fn, data, err, false);
+    WalkRegionAt(t, mode, static_cast<QoTCvRegion*>(regions->entries[i]), deepest, fn, data, err,
+                 false);
 }
 
 // ---- membership
@@ -703,7 +727,8 @@ QoTList* QoCvRegionBoundary(const QoTCvRegion* r, QoErr& err) {
     e.lat = lat(k);
     const double dphi = lat(j) - lat(k);
     e.along = std::fabs(dphi) <= 1e-12;
-    e.pieces = std::max(1, static_cast<int32_t>(std::ceil(std::fabs(e.along ? dl : dphi) / kPiece - 1e-9)));
+    e.pieces = std::max(
+        1, static_cast<int32_t>(std::ceil(std::fabs(e.along ? dl : dphi) / kPiece - 1e-9)));
     if (!e.along || std::fabs(dl) < 1e-12) continue;
     // a great circle between two points of a parallel runs poleward of it: that is into the
     // cell when the cell lies on the parallel's pole side
@@ -749,11 +774,13 @@ void QoCvRegionsAt(QoTList* regions, const double* ll, QoTList** result, QoErr& 
   }
 }
 
-void* QoCvApplyToEntry(const QoWord* key, QoTList* list, double t, QoTCvWalkFn fn, void* data, QoErr& err) {
+void* QoCvApplyToEntry(const QoWord* key, QoTList* list, double t, QoTCvWalkFn fn, void* data,
+                       QoErr& err) {
   err = 0;
   if (!key || !list) return err = QO_CV_ERR_ARG, nullptr;
   // a zeroed record as large as any the lists hold, the key in its third and fourth words
-  static_assert(offsetof(QoTCvAsset, object) == 2 * sizeof(QoWord), "the asset's object is its third word");
+  static_assert(offsetof(QoTCvAsset, object) == 2 * sizeof(QoWord),
+                "the asset's object is its third word");
   static_assert(sizeof(QoTCvRegion) <= 64 * sizeof(QoWord), "the key record holds a region");
   QoWord record[64] = {};
   record[2] = key[0];
@@ -788,7 +815,8 @@ void QoCvNearestPoint(double, void* item, void* data, QoErr& err) {
   auto* n = static_cast<QoTCvNearest*>(data);
   auto* p = static_cast<QoTCvPoint*>(item);
   QoErr e = 0;
-  const double dist = QoAsCbDistanceDetic(n->body, n->latitude, n->longitude, p->latitude, p->longitude, e);
+  const double dist =
+      QoAsCbDistanceDetic(n->body, n->latitude, n->longitude, p->latitude, p->longitude, e);
   if (!n->nearest || dist < n->least) {
     n->least = dist;
     n->nearest = p;
@@ -860,14 +888,17 @@ void QoCvMarkPointStatus(double, void* item, void* data, QoErr& err) {
   err = 0;
   auto* p = static_cast<QoTCvPoint*>(item);
   const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
-  if (bits == 0) p->status = 0;
-  else p->status |= bits;
+  if (bits == 0)
+    p->status = 0;
+  else
+    p->status |= bits;
 }
 
 void QoCvIfPointStatus(double t, void* item, void* data, QoErr& err) {
   err = 0;
   auto* s = static_cast<QoTCvIfStatus*>(data);
-  if (s->value != 0 && static_cast<QoTCvPoint*>(item)->status == s->value) s->fn(t, item, s->data, err);
+  if (s->value != 0 && static_cast<QoTCvPoint*>(item)->status == s->value)
+    s->fn(t, item, s->data, err);
 }
 
 void QoCvIfPointSeenIn(double t, void* item, void* data, QoErr& err) {

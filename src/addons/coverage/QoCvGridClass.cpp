@@ -21,7 +21,8 @@ constexpr double kRadToDeg = 57.29577951308232;
 constexpr char kSource[] = "QoCvGridClass";
 
 bool IsGlobal(const QoTCvDefinition* d) {
-  return d->grid.gridClass && d->grid.gridClass->name && std::strcmp(d->grid.gridClass->name, "Global") == 0;
+  return d->grid.gridClass && d->grid.gridClass->name &&
+         std::strcmp(d->grid.gridClass->name, "Global") == 0;
 }
 
 QoTCvRegion* CellRegion(double lower, double upper, double lon1, double lon2, QoErr& err) {
@@ -103,7 +104,8 @@ QoTCvRegion* PolarCap(QoTCvDefinition* d, double h, int sign, QoErr& err) {
       int32_t nl = 0;
       QoCvLonCellEdges(lat, 0, 2 * kPi, d->grid.refCos, d->grid.lonRes, &lons, &nl, err);
       for (int32_t j = 0; lons && j + 1 < nl && !err; ++j) {
-        QoTCvPoint* p = QoCvNewPoint(lat, 0.5 * (lons[j] + lons[j + 1]), hh, 0.5 * (lons[j + 1] - lons[j]), err);
+        QoTCvPoint* p = QoCvNewPoint(lat, 0.5 * (lons[j] + lons[j + 1]), hh,
+                                     0.5 * (lons[j + 1] - lons[j]), err);
         if (p) QoUtListAddEntry(p, l->items, err);
       }
       QoErr e = 0;
@@ -177,8 +179,10 @@ void QoCvLatBoundsLoad(FILE* f, const QoTCvGcFileArg* a, QoErr& err) {
   auto* r = static_cast<QoTCvLatBounds*>(a->def->gridClassRec);
   ReadBlock(f, "LATITUDEBOUNDS", [&](const std::string& u) {
     if (!r) return;
-    if (u == "MINLATITUDE") r->minLat = ReadDegrees(f, u, r->minLat);
-    else if (u == "MAXLATITUDE") r->maxLat = ReadDegrees(f, u, r->maxLat);
+    if (u == "MINLATITUDE")
+      r->minLat = ReadDegrees(f, u, r->minLat);
+    else if (u == "MAXLATITUDE")
+      r->maxLat = ReadDegrees(f, u, r->maxLat);
   });
   if (r && !(r->maxLat > r->minLat)) {
     QoUtErrorPostReason(QO_CV_ERR_ARG, kSource, __LINE__, FileOf(a).c_str(),
@@ -235,7 +239,8 @@ void QoCvLatBoundsGenerate(QoTCvDefinition* d, int32_t levels, QoErr& err) {
     const double lower = edges[i], upper = edges[i + 1];
     double* lons = nullptr;
     int32_t nl = 0;
-    QoCvLonCellEdges(0.5 * (lower + upper), 0, 2 * kPi, d->grid.refCos, d->grid.regionLonSize, &lons, &nl, err);
+    QoCvLonCellEdges(0.5 * (lower + upper), 0, 2 * kPi, d->grid.refCos, d->grid.regionLonSize,
+                     &lons, &nl, err);
     for (int32_t j = 0; lons && j + 1 < nl && !err; ++j) {
       QoTCvRegion* r = CellRegion(lower, upper, lons[j], lons[j + 1], err);
       if (!r) break;
@@ -279,9 +284,12 @@ void QoCvLonLineLoad(FILE* f, const QoTCvGcFileArg* a, QoErr& err) {
   auto* r = static_cast<QoTCvLonLine*>(a->def->gridClassRec);
   ReadBlock(f, "LONGITUDELINE", [&](const std::string& u) {
     if (!r) return;
-    if (u == "MINLATITUDE") r->minLat = ReadDegrees(f, u, r->minLat);
-    else if (u == "MAXLATITUDE") r->maxLat = ReadDegrees(f, u, r->maxLat);
-    else if (u == "LONGITUDE") r->lon = ReadDegrees(f, u, r->lon);
+    if (u == "MINLATITUDE")
+      r->minLat = ReadDegrees(f, u, r->minLat);
+    else if (u == "MAXLATITUDE")
+      r->maxLat = ReadDegrees(f, u, r->maxLat);
+    else if (u == "LONGITUDE")
+      r->lon = ReadDegrees(f, u, r->lon);
   });
   // a line whose ends meet has no step: its points would never reach the upper end
   if (r && !(r->minLat < r->maxLat - 1e-5)) {
@@ -307,7 +315,8 @@ void QoCvLonLineGenerate(QoTCvDefinition* d, int32_t, QoErr& err) {
   d->grid.levelCount = d->grid.builtLevel = 1;
   d->grid.regionLonSize = 0;
   if (d->grid.latRes == 0) d->grid.latRes = kDeg;
-  if (!(rec->minLat < rec->maxLat - 1e-5) || !(d->grid.latRes > 0) || !std::isfinite(d->grid.latRes))
+  if (!(rec->minLat < rec->maxLat - 1e-5) || !(d->grid.latRes > 0) ||
+      !std::isfinite(d->grid.latRes))
     return void(err = QO_CV_ERR_ARG);
   if (!d->grid.regions) d->grid.regions = QoCvNewRegionList(err);
   const double lo = rec->minLat, hi = rec->maxLat, lon = rec->lon;
@@ -396,8 +405,10 @@ void QoCvLayoutCells(QoTCvDefinition* d, double minLat, double maxLat, QoErr& er
   QoTCvLatBounds rec{minLat, maxLat};
   d->grid.gridClass = tmp;
   d->gridClassRec = &rec;
-  if (tmp) QoCvLatBoundsGenerate(d, 0, err);
-  else err = QO_CV_ERR_ARG;
+  if (tmp)
+    QoCvLatBoundsGenerate(d, 0, err);
+  else
+    err = QO_CV_ERR_ARG;
   QoErr e = 0;
   QoCvFreeGridClassCopy(tmp, e);
   d->grid.gridClass = own;
@@ -405,12 +416,12 @@ void QoCvLayoutCells(QoTCvDefinition* d, double minLat, double maxLat, QoErr& er
 }
 
 void QoCvRegisterGridClasses(QoErr& err) {
-  QoCvRegisterGridClass("Global", nullptr, QoCvLatBoundsGenerate, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        "Global", err);
+  QoCvRegisterGridClass("Global", nullptr, QoCvLatBoundsGenerate, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, "Global", err);
   if (err) return;
-  QoCvRegisterGridClass("LatitudeBounds", QoCvLatBoundsNew, QoCvLatBoundsGenerate, QoCvLatBoundsFree,
-                        QoCvLatBoundsDiffers, QoCvLatBoundsCopy, QoCvLatBoundsLoad, QoCvLatBoundsSave,
-                        "Latitude Bounds", err);
+  QoCvRegisterGridClass("LatitudeBounds", QoCvLatBoundsNew, QoCvLatBoundsGenerate,
+                        QoCvLatBoundsFree, QoCvLatBoundsDiffers, QoCvLatBoundsCopy,
+                        QoCvLatBoundsLoad, QoCvLatBoundsSave, "Latitude Bounds", err);
   if (err) return;
   QoCvRegisterGridClass("LongitudeLine", QoCvLonLineNew, QoCvLonLineGenerate, QoCvLonLineFree,
                         QoCvLonLineDiffers, QoCvLonLineCopy, QoCvLonLineLoad, QoCvLonLineSave,
@@ -423,7 +434,8 @@ void QoCvRegisterGridClasses(QoErr& err) {
 
 std::string QoCvAngleText(const char* path, const char* what, double rad) {
   QoErr e = 0;
-  auto* set = path ? reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e)) : nullptr;
+  auto* set =
+      path ? reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e)) : nullptr;
   double v = rad * kRadToDeg;
   std::string abbrev = "deg";
   if (set && !e) {
@@ -453,7 +465,9 @@ QoWord Lines(const std::vector<std::string>& lines, QoErr& err) {
 }
 
 std::string Title(const QoTCvDefinition* d) {
-  return std::string(d->grid.gridClass && d->grid.gridClass->label ? d->grid.gridClass->label : "") + " Coverage";
+  return std::string(d->grid.gridClass && d->grid.gridClass->label ? d->grid.gridClass->label
+                                                                   : "") +
+         " Coverage";
 }
 
 QoWord LatBoundsInfo(const char* path, QoWord data, QoWord, QoErr& err) {
@@ -461,16 +475,19 @@ QoWord LatBoundsInfo(const char* path, QoWord data, QoWord, QoErr& err) {
   auto* d = reinterpret_cast<QoTCvDefinition*>(data);
   auto* r = d ? static_cast<QoTCvLatBounds*>(d->gridClassRec) : nullptr;
   if (!r) return 0;
-  return Lines({Title(d), QoCvAngleText(path, "Min. Latitude", r->minLat), QoCvAngleText(path, "Max. Latitude", r->maxLat)}, err);
+  return Lines({Title(d), QoCvAngleText(path, "Min. Latitude", r->minLat),
+                QoCvAngleText(path, "Max. Latitude", r->maxLat)},
+               err);
 }
 QoWord LonLineInfo(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   auto* d = reinterpret_cast<QoTCvDefinition*>(data);
   auto* r = d ? static_cast<QoTCvLonLine*>(d->gridClassRec) : nullptr;
   if (!r) return 0;
-  return Lines({Title(d), QoCvAngleText(path, "Min. Latitude", r->minLat), QoCvAngleText(path, "Max. Latitude", r->maxLat),
-                QoCvAngleText(path, "Longitude", r->lon)},
-               err);
+  return Lines(
+      {Title(d), QoCvAngleText(path, "Min. Latitude", r->minLat),
+       QoCvAngleText(path, "Max. Latitude", r->maxLat), QoCvAngleText(path, "Longitude", r->lon)},
+      err);
 }
 QoWord TitleInfo(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;

@@ -51,8 +51,8 @@ void ReadAngle(FILE* f, const char* keyword, bool resolution, double& field, boo
   double v = 0;
   if (!QoDbNumberWord(w, v)) return;
   if (resolution && !(v > 0)) {
-    const std::string why = std::string(keyword) + " " + w +
-                            " is refused: a grid resolution must be above 0 degrees";
+    const std::string why =
+        std::string(keyword) + " " + w + " is refused: a grid resolution must be above 0 degrees";
     QoUtErrorPostReason(QO_CV_ERR_ARG, kCvSource, __LINE__, "the CoverageDefinition preferences",
                         why.c_str());
     return;
@@ -226,7 +226,8 @@ void QoFmPrefsResolveColors(const char* path, QoErr& err) {
   if (!p) return;
   p->colorsUnresolved = 0;
   QoErr e = 0;
-  auto** names = path ? reinterpret_cast<char**>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e)) : nullptr;
+  auto** names =
+      path ? reinterpret_cast<char**>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e)) : nullptr;
   if (!names || e) return;
   QoTList* list = p->contourColors;
   if (list->count == 0) {

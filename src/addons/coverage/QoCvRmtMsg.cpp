@@ -19,10 +19,10 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGfxMarker.h"
-#include "units/QoUtUnits.h"
 #include "remote/QoRmtCmdTable.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ bool Readable(const std::string& file) {
 // Words that need a value: false (15002) when it is missing, false (15001) when it is no number.
 bool Value(const std::vector<std::string>& w, size_t at, const char* what, double& v, QoErr& err) {
   if (at >= w.size()) return QoCvRmtFail(QO_CV_RMT_MISSING, err, "COVGRID: %s is missing", what);
-  if (!Number(w[at], v)) return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID: %s '%s' is no number", what, w[at].c_str());
+  if (!Number(w[at], v))
+    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID: %s '%s' is no number", what, w[at].c_str());
   return true;
 }
 
@@ -74,8 +75,9 @@ QoWord ObjectUnderRoot(const char* path, const std::string& given, QoErr& err) {
   // a path of the command's own form (*/Facility/Madrid, /Application/...) as every command
   // takes it, else one below the scenario (Facility/Madrid)
   const bool commandForm = !given.empty() && (given[0] == '*' || given[0] == '/');
-  char* full = commandForm ? QoUtRmtMsgResolvePath(path, given.c_str(), e)
-                           : QoUtPathToFull(given.c_str(), root.empty() ? nullptr : root.c_str(), e);
+  char* full = commandForm
+                   ? QoUtRmtMsgResolvePath(path, given.c_str(), e)
+                   : QoUtPathToFull(given.c_str(), root.empty() ? nullptr : root.c_str(), e);
   if (!full) return err = e ? e : QoErr{QO_CV_ERR_ASSET}, 0;
   const QoWord data = QoUtGetInstData(full, err);
   QoMMemFree(full, e);
@@ -84,7 +86,8 @@ QoWord ObjectUnderRoot(const char* path, const std::string& given, QoErr& err) {
 
 void ReplaceGridClass(QoTCvDefinition* d, QoTCvGridClass* cls, void* rec) {
   QoErr e = 0;
-  if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec) d->grid.gridClass->freeFn(d->gridClassRec, e);
+  if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec)
+    d->grid.gridClass->freeFn(d->gridClassRec, e);
   d->gridClassRec = nullptr;
   QoCvFreeGridClassCopy(d->grid.gridClass, e);
   d->grid.gridClass = cls;
@@ -112,26 +115,33 @@ void DropClass(QoTCvGridClass* c, void* rec) {
 
 // The new class takes the old one's place only when the grid it would make can be held; a
 // refused one is dropped and the definition keeps its class.
-bool Install(QoTCvDefinition* d, QoTCvGridClass* c, void* rec, const std::string& what, QoErr& err) {
+bool Install(QoTCvDefinition* d, QoTCvGridClass* c, void* rec, const std::string& what,
+             QoErr& err) {
   const std::string tooBig = QoCvGridSizeRefusal(d, c, rec, d->grid.latRes, d->grid.lonRes);
   if (!tooBig.empty()) {
     DropClass(c, rec);
-    return QoCvRmtFail(QO_CV_ERR_GRID_SIZE, err, "COVGRID DEFINITION %s: %s", what.c_str(), tooBig.c_str());
+    return QoCvRmtFail(QO_CV_ERR_GRID_SIZE, err, "COVGRID DEFINITION %s: %s", what.c_str(),
+                       tooBig.c_str());
   }
   ReplaceGridClass(d, c, rec);
   return true;
 }
 
-bool Latitude(const std::vector<std::string>& w, size_t at, const char* what, double& v, QoErr& err) {
+bool Latitude(const std::vector<std::string>& w, size_t at, const char* what, double& v,
+              QoErr& err) {
   if (!Value(w, at, what, v, err)) return false;
   if (v < -90 || v > 90)
-    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID: %s %s lies outside -90 to 90 degrees", what, w[at].c_str());
+    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID: %s %s lies outside -90 to 90 degrees", what,
+                       w[at].c_str());
   v *= kDeg;
   return true;
 }
 
-bool DefineCustom(const char* path, QoTCvDefinition* d, const std::vector<std::string>& w, QoErr& err) {
-  if (w.size() < 4) return QoCvRmtFail(QO_CV_RMT_MISSING, err, "COVGRID DEFINITION CUSTOM: no AREATARGET or REGION pair");
+bool DefineCustom(const char* path, QoTCvDefinition* d, const std::vector<std::string>& w,
+                  QoErr& err) {
+  if (w.size() < 4)
+    return QoCvRmtFail(QO_CV_RMT_MISSING, err,
+                       "COVGRID DEFINITION CUSTOM: no AREATARGET or REGION pair");
   void* rec = nullptr;
   QoTCvGridClass* c = NewClass(d, "CustomRegions", &rec, err);
   if (!c) return false;
@@ -144,7 +154,8 @@ bool DefineCustom(const char* path, QoTCvDefinition* d, const std::vector<std::s
       QoErr le = 0;
       const QoWord obj = ObjectUnderRoot(path, value, le);
       if (!obj) {
-        ok = QoCvRmtFail(le ? le : QoErr{QO_CV_ERR_ASSET}, err, "COVGRID DEFINITION CUSTOM: no object %s", value.c_str());
+        ok = QoCvRmtFail(le ? le : QoErr{QO_CV_ERR_ASSET}, err,
+                         "COVGRID DEFINITION CUSTOM: no object %s", value.c_str());
         break;
       }
       QoCvCustGridAddTarget(g, obj, err);
@@ -153,10 +164,13 @@ bool DefineCustom(const char* path, QoTCvDefinition* d, const std::vector<std::s
       const std::string file = QoUtExpandEnvVars(value.c_str());
       struct stat st;
       if (QoUtFileStat(file.c_str(), &st) != 0) {
-        ok = QoCvRmtFail(QO_FILE_KIND_NONE, err, "COVGRID DEFINITION CUSTOM: the region file %s does not exist",
+        ok = QoCvRmtFail(QO_FILE_KIND_NONE, err,
+                         "COVGRID DEFINITION CUSTOM: the region file %s does not exist",
                          file.c_str());
       } else if (!Readable(file)) {
-        ok = QoCvRmtFail(1, err, "COVGRID DEFINITION CUSTOM: the region file %s is no readable file", file.c_str());
+        ok =
+            QoCvRmtFail(1, err, "COVGRID DEFINITION CUSTOM: the region file %s is no readable file",
+                        file.c_str());
       } else {
         // read once here: a file that is refused, or that gives no region, leaves the grid
         // as it was instead of emptying it
@@ -168,19 +182,23 @@ bool DefineCustom(const char* path, QoTCvDefinition* d, const std::vector<std::s
         const int32_t regions = got ? got->count : 0;
         QoUtListDelete(got, le);
         if (fe)
-          ok = QoCvRmtFail(fe, err, "COVGRID DEFINITION CUSTOM: the region file %s is refused (said above)", file.c_str());
-        else if (regions == 0)
-          ok = QoCvRmtFail(QO_CV_RMT_VALUE, err,
-                           "COVGRID DEFINITION CUSTOM: the region file %s holds no region of three or more "
-                           "boundary points",
+          ok = QoCvRmtFail(fe, err,
+                           "COVGRID DEFINITION CUSTOM: the region file %s is refused (said above)",
                            file.c_str());
+        else if (regions == 0)
+          ok = QoCvRmtFail(
+              QO_CV_RMT_VALUE, err,
+              "COVGRID DEFINITION CUSTOM: the region file %s holds no region of three or more "
+              "boundary points",
+              file.c_str());
         else {
           QoCvCustGridAddRegionFile(g, file.c_str(), err);
           ok = !err;
         }
       }
     } else {
-      ok = QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID DEFINITION CUSTOM: %s is not AREATARGET or REGION", w[i].c_str());
+      ok = QoCvRmtFail(QO_CV_RMT_WORD, err,
+                       "COVGRID DEFINITION CUSTOM: %s is not AREATARGET or REGION", w[i].c_str());
     }
   }
   if (!ok) {
@@ -190,7 +208,8 @@ bool DefineCustom(const char* path, QoTCvDefinition* d, const std::vector<std::s
   return Install(d, c, rec, "CUSTOM", err);
 }
 
-bool Definition(const char* path, QoTCvDefinition* d, const std::vector<std::string>& w, QoErr& err) {
+bool Definition(const char* path, QoTCvDefinition* d, const std::vector<std::string>& w,
+                QoErr& err) {
   const std::string kind = Upper(w[1]);
   void* rec = nullptr;
   if (kind == "GLOBAL") {
@@ -201,12 +220,14 @@ bool Definition(const char* path, QoTCvDefinition* d, const std::vector<std::str
   if (kind == "LATBOUNDS" || kind == "LONGLINE") {
     const bool line = kind == "LONGLINE";
     double lo = 0, hi = 0, lon = 0;
-    if (!Latitude(w, 2, "the minimum latitude", lo, err) || !Latitude(w, 3, "the maximum latitude", hi, err))
+    if (!Latitude(w, 2, "the minimum latitude", lo, err) ||
+        !Latitude(w, 3, "the maximum latitude", hi, err))
       return false;
     if (line && !Value(w, 4, "the longitude", lon, err)) return false;
     // a line needs a span of latitudes to lay its points along
     if (lo > hi || (line && lo == hi))
-      return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID: the minimum latitude %s is not below the maximum %s",
+      return QoCvRmtFail(QO_CV_RMT_WORD, err,
+                         "COVGRID: the minimum latitude %s is not below the maximum %s",
                          w[2].c_str(), w[3].c_str());
     QoTCvGridClass* c = NewClass(d, line ? "LongitudeLine" : "LatitudeBounds", &rec, err);
     if (!c) return false;
@@ -214,32 +235,39 @@ bool Definition(const char* path, QoTCvDefinition* d, const std::vector<std::str
       DropClass(c, rec);
       return false;
     }
-    if (line) *static_cast<QoTCvLonLine*>(rec) = {lo, hi, lon * kDeg};
-    else *static_cast<QoTCvLatBounds*>(rec) = {lo, hi};
+    if (line)
+      *static_cast<QoTCvLonLine*>(rec) = {lo, hi, lon * kDeg};
+    else
+      *static_cast<QoTCvLatBounds*>(rec) = {lo, hi};
     return Install(d, c, rec, kind, err);
   }
   if (kind == "CUSTOM") return DefineCustom(path, d, w, err);
-  return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID DEFINITION: %s is not GLOBAL, LATBOUNDS, LONGLINE or CUSTOM",
+  return QoCvRmtFail(QO_CV_RMT_WORD, err,
+                     "COVGRID DEFINITION: %s is not GLOBAL, LATBOUNDS, LONGLINE or CUSTOM",
                      w[1].c_str());
 }
 
-bool Resolution(const char* path, QoTCvDefinition* d, const QoTRmtMsg* m, const std::vector<std::string>& w,
-                QoErr& err) {
+bool Resolution(const char* path, QoTCvDefinition* d, const QoTRmtMsg* m,
+                const std::vector<std::string>& w, QoErr& err) {
   const std::string kind = Upper(w[1]);
   if (kind != "LATLON" && kind != "AREA" && kind != "DISTANCE")
-    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID RESOLUTION: %s is not LATLON, AREA or DISTANCE", w[1].c_str());
+    return QoCvRmtFail(QO_CV_RMT_WORD, err,
+                       "COVGRID RESOLUTION: %s is not LATLON, AREA or DISTANCE", w[1].c_str());
   double v = 0;
   if (!Value(w, 2, "the resolution", v, err)) return false;
   // the grid chooses its levels from a resolution above 0
   double res = 0;
   if (kind == "LATLON") {
     if (v <= 0 || v > 90)
-      return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID RESOLUTION LATLON: %s lies outside (0, 90] degrees", w[2].c_str());
+      return QoCvRmtFail(QO_CV_RMT_WORD, err,
+                         "COVGRID RESOLUTION LATLON: %s lies outside (0, 90] degrees",
+                         w[2].c_str());
     res = v * kDeg;
   } else if (kind == "DISTANCE") {
     double metres = 0;
     if (!QoRmtToMetres(v, m->units, metres) || !(metres > 0))
-      return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID RESOLUTION DISTANCE: %s is not a distance above 0", w[2].c_str());
+      return QoCvRmtFail(QO_CV_RMT_WORD, err,
+                         "COVGRID RESOLUTION DISTANCE: %s is not a distance above 0", w[2].c_str());
     res = metres / RefDistance(path);
   } else {
     double area = v;
@@ -253,12 +281,14 @@ bool Resolution(const char* path, QoTCvDefinition* d, const QoTRmtMsg* m, const 
       if (ce) area = NAN;
     }
     if (!(area > 0) || !std::isfinite(area))
-      return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID RESOLUTION AREA: %s is not an area above 0", w[2].c_str());
+      return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID RESOLUTION AREA: %s is not an area above 0",
+                         w[2].c_str());
     res = std::sqrt(area) / RefDistance(path);
   }
   const std::string tooBig = QoCvGridSizeRefusal(d, nullptr, nullptr, res, res);
   if (!tooBig.empty())
-    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID RESOLUTION %s %s: %s", w[1].c_str(), w[2].c_str(), tooBig.c_str());
+    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID RESOLUTION %s %s: %s", w[1].c_str(),
+                       w[2].c_str(), tooBig.c_str());
   d->grid.latRes = d->grid.lonRes = res;
   return true;
 }
@@ -267,9 +297,12 @@ bool PointDef(const char* path, QoTCvDefinition* d, const std::vector<std::strin
   const std::string& name = w[1];
   QoErr e = 0;
   const int32_t seedRequired = QoCvPtDefnSeedRequired(name.c_str(), e);
-  if (e) return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID POINTDEF: %s is no point-definition class", name.c_str());
+  if (e)
+    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID POINTDEF: %s is no point-definition class",
+                       name.c_str());
   if (seedRequired && w.size() < 3)
-    return QoCvRmtFail(QO_CV_RMT_MISSING, err, "COVGRID POINTDEF %s: the seed object is missing", name.c_str());
+    return QoCvRmtFail(QO_CV_RMT_MISSING, err, "COVGRID POINTDEF %s: the seed object is missing",
+                       name.c_str());
   // a seed given is taken by every class, as the file's SeedInstance is; one that names no
   // object of the class is refused, not acknowledged and dropped
   QoWord seed = 0;
@@ -277,7 +310,8 @@ bool PointDef(const char* path, QoTCvDefinition* d, const std::vector<std::strin
     QoErr le = 0;
     seed = ObjectUnderRoot(path, w[2], le);
     if (!seed)
-      return QoCvRmtFail(QO_CV_ERR_SEED, err, "COVGRID POINTDEF %s: the seed %s names no loaded object", name.c_str(),
+      return QoCvRmtFail(QO_CV_ERR_SEED, err,
+                         "COVGRID POINTDEF %s: the seed %s names no loaded object", name.c_str(),
                          w[2].c_str());
     char* sp = QoUtGetInstPath(seed, le);
     const std::string seedPath = sp ? sp : "";
@@ -285,22 +319,30 @@ bool PointDef(const char* path, QoTCvDefinition* d, const std::vector<std::strin
     QoErr ce = 0;
     const char* cls = seedPath.empty() ? nullptr : QoUtGetClassName(seedPath.c_str(), ce);
     if (!cls || name != cls)
-      return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID POINTDEF %s: the seed %s is a %s, not a %s", name.c_str(),
-                         w[2].c_str(), cls ? cls : "object of no class", name.c_str());
+      return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID POINTDEF %s: the seed %s is a %s, not a %s",
+                         name.c_str(), w[2].c_str(), cls ? cls : "object of no class",
+                         name.c_str());
   }
   if (seed) QoCvSetSeed(path, d, seed, e);
   QoCvSetPtDefnClass(path, d, name.c_str(), err);
   return !err;
 }
 
-bool CovGrid(const char* path, QoTCvDefinition* d, const QoTRmtMsg* m, const std::vector<std::string>& w, QoErr& err) {
-  if (w.size() < 2) return QoCvRmtFail(QO_CV_RMT_MISSING, err, "COVGRID needs a group word and its words");
+bool CovGrid(const char* path, QoTCvDefinition* d, const QoTRmtMsg* m,
+             const std::vector<std::string>& w, QoErr& err) {
+  if (w.size() < 2)
+    return QoCvRmtFail(QO_CV_RMT_MISSING, err, "COVGRID needs a group word and its words");
   const std::string group = Upper(w[0]);
   bool ok = false;
-  if (group == "DEFINITION") ok = Definition(path, d, w, err);
-  else if (group == "RESOLUTION") ok = Resolution(path, d, m, w, err);
-  else if (group == "POINTDEF") ok = PointDef(path, d, w, err);
-  else return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID: %s is not DEFINITION, RESOLUTION or POINTDEF", w[0].c_str());
+  if (group == "DEFINITION")
+    ok = Definition(path, d, w, err);
+  else if (group == "RESOLUTION")
+    ok = Resolution(path, d, m, w, err);
+  else if (group == "POINTDEF")
+    ok = PointDef(path, d, w, err);
+  else
+    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID: %s is not DEFINITION, RESOLUTION or POINTDEF",
+                       w[0].c_str());
   if (!ok) return false;
   QoCvBuildGrid(path, d, err);
   if (err) return QoCvRmtFail(err, err, "COVGRID: the grid could not be built");
@@ -322,17 +364,28 @@ bool CovGfx(const char* path, QoTCvDefinition* d, const std::vector<std::string>
   const std::string kind = Upper(w[0]);
   bool on = false;
   if (kind == "PROGRESS" || kind == "ANIMATION") {
-    if (!OnOff(w[1], on)) return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGFX %s: %s is not ON or OFF", kind.c_str(), w[1].c_str());
+    if (!OnOff(w[1], on))
+      return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGFX %s: %s is not ON or OFF", kind.c_str(),
+                         w[1].c_str());
     (kind == "PROGRESS" ? g->showProgress : g->showAnimation) = on ? 1 : 0;
-    if (on && w.size() > 2) return QoCvRmtColor(path, w[2], kind == "PROGRESS" ? d->progressColor : d->satisfactionColor, err);
+    if (on && w.size() > 2)
+      return QoCvRmtColor(path, w[2], kind == "PROGRESS" ? d->progressColor : d->satisfactionColor,
+                          err);
     return true;
   }
-  if (kind != "STATIC") return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGFX: %s is not PROGRESS, ANIMATION or STATIC", w[0].c_str());
+  if (kind != "STATIC")
+    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGFX: %s is not PROGRESS, ANIMATION or STATIC",
+                       w[0].c_str());
   const std::string what = Upper(w[1]);
   if (what != "REGIONS" && what != "POINTS" && what != "FILLPOINTS")
-    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGFX STATIC: %s is not REGIONS, POINTS or FILLPOINTS", w[1].c_str());
-  if (w.size() < 3) return QoCvRmtFail(QO_CV_RMT_MISSING, err, "COVGFX STATIC %s: ON or OFF is missing", what.c_str());
-  if (!OnOff(w[2], on)) return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGFX STATIC %s: %s is not ON or OFF", what.c_str(), w[2].c_str());
+    return QoCvRmtFail(QO_CV_RMT_WORD, err,
+                       "COVGFX STATIC: %s is not REGIONS, POINTS or FILLPOINTS", w[1].c_str());
+  if (w.size() < 3)
+    return QoCvRmtFail(QO_CV_RMT_MISSING, err, "COVGFX STATIC %s: ON or OFF is missing",
+                       what.c_str());
+  if (!OnOff(w[2], on))
+    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGFX STATIC %s: %s is not ON or OFF", what.c_str(),
+                       w[2].c_str());
   if (what == "FILLPOINTS") {
     g->fillCells = on ? 1 : 0;
     if (!on && w.size() > 3) return QoCvRmtMarker(path, w, 3, d->markerStyle, err);
@@ -340,29 +393,38 @@ bool CovGfx(const char* path, QoTCvDefinition* d, const std::vector<std::string>
   }
   const bool regions = what == "REGIONS";
   (regions ? g->showRegions : g->showPoints) = on ? 1 : 0;
-  if (on) g->show = 1;
-  else if (!g->showRegions && !g->showPoints) g->show = 0;
+  if (on)
+    g->show = 1;
+  else if (!g->showRegions && !g->showPoints)
+    g->show = 0;
   if (on && w.size() > 3) return QoCvRmtColor(path, w[3], d->color, err);
   return true;
 }
 
-bool Asset(const char* path, QoTCvDefinition* d, const std::string& cmd, const std::vector<std::string>& w, QoErr& err) {
-  if (w.empty()) return QoCvRmtFail(QO_CV_RMT_MISSING, err, "%s: the object path is missing", cmd.c_str());
+bool Asset(const char* path, QoTCvDefinition* d, const std::string& cmd,
+           const std::vector<std::string>& w, QoErr& err) {
+  if (w.empty())
+    return QoCvRmtFail(QO_CV_RMT_MISSING, err, "%s: the object path is missing", cmd.c_str());
   QoErr e = 0;
   char* full = QoUtRmtMsgResolvePath(path, w[0].c_str(), e);
-  if (!full) return QoCvRmtFail(QO_CV_ERR_ASSET, err, "%s: %s names no object", cmd.c_str(), w[0].c_str());
+  if (!full)
+    return QoCvRmtFail(QO_CV_ERR_ASSET, err, "%s: %s names no object", cmd.c_str(), w[0].c_str());
   QoErr ge = 0;
   const QoWord obj = QoUtGetInstData(full, ge);
   QoMMemFree(full, e);
-  if (!obj || ge) return QoCvRmtFail(QO_CV_ERR_ASSET, err, "%s: %s names no object", cmd.c_str(), w[0].c_str());
+  if (!obj || ge)
+    return QoCvRmtFail(QO_CV_ERR_ASSET, err, "%s: %s names no object", cmd.c_str(), w[0].c_str());
   if (cmd == "ASSIGNASSET") {
     const std::string why = QoCvAssetRefusal(d, obj);
-    if (!why.empty()) return QoCvRmtFail(QO_CV_ERR_ASSET, err, "%s %s: %s", cmd.c_str(), w[0].c_str(), why.c_str());
+    if (!why.empty())
+      return QoCvRmtFail(QO_CV_ERR_ASSET, err, "%s %s: %s", cmd.c_str(), w[0].c_str(), why.c_str());
     QoCvAddAsset(path, d, obj, err);
-  }
-  else if (cmd == "ACTIVATEASSET") QoCvActivateAsset(path, d, obj, err);
-  else if (cmd == "DEACTIVATEASSET") QoCvDeactivateAsset(path, d, obj, err);
-  else QoCvRemoveAsset(path, d, obj, err);
+  } else if (cmd == "ACTIVATEASSET")
+    QoCvActivateAsset(path, d, obj, err);
+  else if (cmd == "DEACTIVATEASSET")
+    QoCvDeactivateAsset(path, d, obj, err);
+  else
+    QoCvRemoveAsset(path, d, obj, err);
   if (err) return QoCvRmtFail(err, err, "%s %s failed", cmd.c_str(), w[0].c_str());
   return true;
 }
@@ -373,7 +435,6 @@ void AutoRecompute(const char* path, QoTCvDefinition* d, bool on, QoErr& err) {
 }
 
 }  // namespace
-
 
 bool QoCvRmtFail(QoErr code, QoErr& err, const char* fmt, ...) {
   char text[1024];
@@ -393,19 +454,24 @@ bool QoCvRmtColor(const char* path, const std::string& word, int32_t& index, QoE
   return true;
 }
 
-bool QoCvRmtMarker(const char* path, const std::vector<std::string>& w, size_t at, int32_t& style, QoErr& err) {
+bool QoCvRmtMarker(const char* path, const std::vector<std::string>& w, size_t at, int32_t& style,
+                   QoErr& err) {
   static const char* const kStyles[] = {"POINT", "PLUS", "STAR", "CIRCLE", "X", "SQUARE"};
   const std::string word = Upper(w[at]);
   for (int32_t k = 0; k < 6; ++k)
     if (word == kStyles[k]) return style = k, true;
   if (word != "CUSTOM")
-    return QoCvRmtFail(QO_CV_RMT_WORD, err, "%s is no marker (POINT, PLUS, STAR, CIRCLE, X, SQUARE or CUSTOM and a file)",
-                       w[at].c_str());
-  if (at + 1 >= w.size()) return QoCvRmtFail(QO_CV_RMT_MISSING, err, "CUSTOM marker: the bitmap file is missing");
+    return QoCvRmtFail(
+        QO_CV_RMT_WORD, err,
+        "%s is no marker (POINT, PLUS, STAR, CIRCLE, X, SQUARE or CUSTOM and a file)",
+        w[at].c_str());
+  if (at + 1 >= w.size())
+    return QoCvRmtFail(QO_CV_RMT_MISSING, err, "CUSTOM marker: the bitmap file is missing");
   const std::string file = QoUtExpandEnvVars(w[at + 1].c_str());
   // a FIFO or a device would block the one thread: only a regular file is opened
   if (file.size() >= 261 || !Readable(file))
-    return QoCvRmtFail(QO_CV_RMT_WORD, err, "CUSTOM marker: %s is no readable bitmap file", file.c_str());
+    return QoCvRmtFail(QO_CV_RMT_WORD, err, "CUSTOM marker: %s is no readable bitmap file",
+                       file.c_str());
   QoErr e = 0;
   auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UP, "MarkerList", 0, e));
   if (!list || e) return QoCvRmtFail(QO_CV_RMT_WORD, err, "CUSTOM marker: there is no marker list");
@@ -426,7 +492,8 @@ bool QoCvRmtMarker(const char* path, const std::vector<std::string>& w, size_t a
   return true;
 }
 
-bool QoCvRmtGridInspector(const char* path, QoTRmtMsg* m, const std::vector<std::string>& w, QoErr& err) {
+bool QoCvRmtGridInspector(const char* path, QoTRmtMsg* m, const std::vector<std::string>& w,
+                          QoErr& err) {
   auto fail = [&](QoErr code, const std::string& text) {
     QoRmtSetReply(m, text);
     m->status = QO_RMT_FAIL;
@@ -451,7 +518,9 @@ bool QoCvRmtGridInspector(const char* path, QoTRmtMsg* m, const std::vector<std:
       if (r->name && w[1] == r->name) found = r;
     }
     std::string reply;
-    if (found) reply = text(ExecFirst(path, QO_UPLOCAL, "RegionSelectMessage", reinterpret_cast<QoWord>(found), e));
+    if (found)
+      reply = text(
+          ExecFirst(path, QO_UPLOCAL, "RegionSelectMessage", reinterpret_cast<QoWord>(found), e));
     if (reply.empty()) return fail(QO_CV_RMT_WORD, "Could not find the Region: " + w[1]);
     QoRmtSetReply(m, reply);
     e = 0;
@@ -475,7 +544,8 @@ bool QoCvRmtGridInspector(const char* path, QoTRmtMsg* m, const std::vector<std:
     QoUtListDelete(holding, e);
   }
   if (!near.nearest) return fail(QO_CV_RMT_WORD, "Could not find Closest Point.");
-  const std::string reply = text(ExecFirst(path, QO_UPLOCAL, "PointSelectMessage", reinterpret_cast<QoWord>(near.nearest), e));
+  const std::string reply = text(
+      ExecFirst(path, QO_UPLOCAL, "PointSelectMessage", reinterpret_cast<QoWord>(near.nearest), e));
   if (reply.empty()) return fail(QO_CV_RMT_WORD, kInspectError);
   QoRmtSetReply(m, reply);
   e = 0;
@@ -515,14 +585,16 @@ bool AutoRecomputeWord(CvCall& k, bool&) {
     return !k.err;
   }
   return w.empty() ? QoCvRmtFail(QO_CV_RMT_MISSING, k.err, "AUTORECOMPUTE: ON or OFF is missing")
-                   : QoCvRmtFail(QO_CV_RMT_WORD, k.err, "AUTORECOMPUTE: %s is not ON, TRUE, YES, OFF, FALSE or NO",
+                   : QoCvRmtFail(QO_CV_RMT_WORD, k.err,
+                                 "AUTORECOMPUTE: %s is not ON, TRUE, YES, OFF, FALSE or NO",
                                  w[0].c_str());
 }
 
 bool ClearAccesses(CvCall& k, bool&) {
   QoCvClearAccesses(k.path, k.d, 0, k.err);
   k.redraw = true;
-  return k.err ? QoCvRmtFail(k.err, k.err, "CLEARACCESSES: the accesses could not be cleared") : true;
+  return k.err ? QoCvRmtFail(k.err, k.err, "CLEARACCESSES: the accesses could not be cleared")
+               : true;
 }
 
 bool ComputeAccesses(CvCall& k, bool&) {
@@ -532,7 +604,8 @@ bool ComputeAccesses(CvCall& k, bool&) {
   e = 0;
   ExecFirst(k.path, QO_UPLOCAL, "SetNotBusy", 0, e);
   k.redraw = true;
-  return k.err ? QoCvRmtFail(k.err, k.err, "COMPUTEACCESSES: the coverage computation failed") : true;
+  return k.err ? QoCvRmtFail(k.err, k.err, "COMPUTEACCESSES: the coverage computation failed")
+               : true;
 }
 
 bool CovGridCmd(CvCall& k, bool&) { return k.redraw = CovGrid(k.path, k.d, k.m, k.w, k.err); }
@@ -574,7 +647,8 @@ QoWord QoCvRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) 
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   QoTCvDefinition* d = Def(data);
   if (!m || !m->command || !d) return data;
-  for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = m->command; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   const QoTRmtCmdRow<CvCmdFn>* row = QoRmtFindCmd(kCoverageCommands, m->command);
   if (!row) return data;
   CvCall k{path, d, m, m->command, QoRmtArgWords(m->args ? m->args : ""), err};

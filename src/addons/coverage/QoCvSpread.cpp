@@ -36,8 +36,8 @@ QoTList* PointsAt(const QoTCvDefinition* d, int32_t ri, int32_t L) {
 
 // The access lists the regions [begin, end) of the plan hold at the level, in order: at
 // level 0 the regions' own, above it their points'.
-std::vector<QoTList**> ListsOf(const QoTCvDefinition* d, const QoTCvSpreadPlan& plan, int32_t L, size_t begin,
-                               size_t end) {
+std::vector<QoTList**> ListsOf(const QoTCvDefinition* d, const QoTCvSpreadPlan& plan, int32_t L,
+                               size_t begin, size_t end) {
   std::vector<QoTList**> lists;
   for (size_t k = begin; k < end; ++k) {
     if (L == 0) {
@@ -83,8 +83,8 @@ bool GetWord(const Bytes& in, size_t& pos, uint64_t& v) {
 // A process's block: the number of parts, each part's number of lists and bytes, then the
 // parts' bytes, each the compact store of its lists one after the other. The parts are
 // written side by side; the bytes are the same whatever their number.
-bool Encode(const std::vector<QoTList**>& lists, const std::vector<QoWord>& objects, std::vector<uint8_t>& out,
-            std::string& why) {
+bool Encode(const std::vector<QoTList**>& lists, const std::vector<QoWord>& objects,
+            std::vector<uint8_t>& out, std::string& why) {
   const size_t threads = static_cast<size_t>(std::max(1, QoCvThreadCount()));
   const size_t parts = std::max<size_t>(1, std::min(threads, lists.size()));
   std::vector<std::vector<uint8_t>> bytes(parts);
@@ -92,7 +92,8 @@ bool Encode(const std::vector<QoTList**>& lists, const std::vector<QoWord>& obje
   std::vector<char> ok(parts, 1);
   OnThreads(parts, [&](size_t k) {
     const size_t b = lists.size() * k / parts, e = lists.size() * (k + 1) / parts;
-    for (size_t i = b; i < e && ok[k]; ++i) ok[k] = QoCvEncodeAccesses(*lists[i], objects, true, bytes[k], whys[k]);
+    for (size_t i = b; i < e && ok[k]; ++i)
+      ok[k] = QoCvEncodeAccesses(*lists[i], objects, true, bytes[k], whys[k]);
   });
   for (size_t k = 0; k < parts; ++k)
     if (!ok[k]) {
@@ -110,8 +111,8 @@ bool Encode(const std::vector<QoTList**>& lists, const std::vector<QoWord>& obje
 }
 
 // Reads a block into the lists, each replaced only when the whole block reads.
-bool Decode(const Bytes& in, const std::vector<QoTList**>& lists, const std::vector<QoWord>& objects,
-            std::string& why) {
+bool Decode(const Bytes& in, const std::vector<QoTList**>& lists,
+            const std::vector<QoWord>& objects, std::string& why) {
   size_t pos = 0;
   uint64_t parts = 0;
   if (!GetWord(in, pos, parts) || parts > in.size / 16) {
@@ -129,8 +130,8 @@ bool Decode(const Bytes& in, const std::vector<QoTList**>& lists, const std::vec
     bytes += sizes[k];
   }
   if (items != lists.size()) {
-    why = "the block holds " + std::to_string(items) + " lists where " + std::to_string(lists.size()) +
-          " were expected";
+    why = "the block holds " + std::to_string(items) + " lists where " +
+          std::to_string(lists.size()) + " were expected";
     return false;
   }
   if (bytes != in.size - pos) {
@@ -206,18 +207,21 @@ QoTList* QoCvSpreadRegionView(const QoTCvDefinition* d, const QoTCvSpreadPlan& p
   err = 0;
   if (!plan.spread) return nullptr;
   QoTList* view = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
-  for (size_t k = plan.begin; view && !err && k < plan.end; ++k) QoUtListAddEntry(RegionAt(d, plan.regions[k]), view, err);
+  for (size_t k = plan.begin; view && !err && k < plan.end; ++k)
+    QoUtListAddEntry(RegionAt(d, plan.regions[k]), view, err);
   return view;
 }
 
-QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L, const QoTCvSpreadPlan& plan,
-                         QoErr result) {
+QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L,
+                         const QoTCvSpreadPlan& plan, QoErr result) {
   if (!plan.spread) return result;
-  const std::string where = "the coverage of " + std::string(path ? path : "?") + " at level " + std::to_string(L);
+  const std::string where =
+      "the coverage of " + std::string(path ? path : "?") + " at level " + std::to_string(L);
   std::string why;
   if (result) {
     const char* t = QoUtErrorTextOf(__FILE__, result);
-    why = "its search failed (error " + std::to_string(result) + ")" + (t ? std::string(": ") + t : std::string());
+    why = "its search failed (error " + std::to_string(result) + ")" +
+          (t ? std::string(": ") + t : std::string());
   }
   // this process's accesses, packed before the vote so that one that cannot be written fails
   // the vote rather than the exchange
@@ -231,10 +235,11 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L, 
   pyx::ClusterVote first;
   if (!pyx::ClusterAgree(why.empty(), where, why, false, &first)) {
     if (why.empty())
-      QoUtErrorPostReason(QO_CV_ERR_COMPUTE, kSource, __LINE__, path,
-                          ("process " + std::to_string(first.rank) +
-                           (first.ok ? " stood elsewhere (" + first.where + ")" : " failed: " + first.reason))
-                              .c_str());
+      QoUtErrorPostReason(
+          QO_CV_ERR_COMPUTE, kSource, __LINE__, path,
+          ("process " + std::to_string(first.rank) +
+           (first.ok ? " stood elsewhere (" + first.where + ")" : " failed: " + first.reason))
+              .c_str());
     return result ? result : QO_CV_ERR_COMPUTE;
   }
   const pyx::ClusterBlock all = pyx::ClusterGatherJoined(mine);
@@ -245,21 +250,26 @@ QoErr QoCvSpreadExchange(const char* path, const QoTCvDefinition* d, int32_t L, 
     size_t b = 0, e = 0;
     pyx::ClusterShareFor(plan.cost, plan.regions.size(), r, size, b, e);
     std::string readWhy;
-    const Bytes block{all.bytes.get() + all.at[static_cast<size_t>(r)],
-                      static_cast<size_t>(all.at[static_cast<size_t>(r) + 1] - all.at[static_cast<size_t>(r)])};
+    const Bytes block{
+        all.bytes.get() + all.at[static_cast<size_t>(r)],
+        static_cast<size_t>(all.at[static_cast<size_t>(r) + 1] - all.at[static_cast<size_t>(r)])};
     if (!Decode(block, ListsOf(d, plan, L, b, e), objects, readWhy)) {
       // every process reads the same bytes: all fail here alike, and the run stops
-      QoUtErrorPostReason(QO_CV_ERR_COMPUTE, kSource, __LINE__, path,
-                          ("the accesses of process " + std::to_string(r) + " could not be read: " + readWhy).c_str());
+      QoUtErrorPostReason(
+          QO_CV_ERR_COMPUTE, kSource, __LINE__, path,
+          ("the accesses of process " + std::to_string(r) + " could not be read: " + readWhy)
+              .c_str());
       return QO_CV_ERR_COMPUTE;
     }
   }
   std::string said = where;
   said[0] = 'T';
   QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSource, __LINE__,
-              L == 0 ? "%s: %zu of the %zu regions searched by this process, the others' accesses read from %d "
+              L == 0 ? "%s: %zu of the %zu regions searched by this process, the others' accesses "
+                       "read from %d "
                        "processes"
-                     : "%s: %zu of the %zu regions with points searched by this process, the others' points read "
+                     : "%s: %zu of the %zu regions with points searched by this process, the "
+                       "others' points read "
                        "from %d processes",
               said.c_str(), plan.end - plan.begin, plan.regions.size(), size - 1);
   return 0;

@@ -36,7 +36,9 @@ void Put(std::vector<uint8_t>& out, uint64_t v) {
   out.push_back(static_cast<uint8_t>(v));
 }
 
-uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+uint64_t ZigZag(int64_t v) {
+  return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+}
 int64_t UnZigZag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
 
 struct Reader {
@@ -67,16 +69,19 @@ struct Reader {
 };
 
 // Reads a point's header and its step function; the reader is left at the intervals.
-bool ReadSteps(Reader& r, uint8_t& flags, std::vector<uint64_t>& times, std::vector<QoTCvStep>* steps,
-               std::string& why) {
+bool ReadSteps(Reader& r, uint8_t& flags, std::vector<uint64_t>& times,
+               std::vector<QoTCvStep>* steps, std::string& why) {
   flags = r.Byte();
   if (r.bad || (flags & ~kKnownFlags) || ((flags & kKinds) && !(flags & kPerAsset))) {
-    why = r.bad ? "the store ends before a point's header" : "a point's header has flags this program does not know";
+    why = r.bad ? "the store ends before a point's header"
+                : "a point's header has flags this program does not know";
     return false;
   }
   const uint64_t n = r.Get();
   if (r.bad || n > r.size || (n > 0 && !(flags & kHasList))) {
-    why = "a point's number of transitions is cut short, larger than its bytes or of a point without accesses";
+    why =
+        "a point's number of transitions is cut short, larger than its bytes or of a point without "
+        "accesses";
     return false;
   }
   times.resize(n);
@@ -172,10 +177,12 @@ bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& obje
   for (int32_t i = 0; i < n; ++i) {
     auto* iv = static_cast<const Iv*>(accesses->entries[i]);
     const auto index = [&](double t) {
-      return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), Ordered(t)) - times.begin());
+      return static_cast<int64_t>(std::lower_bound(times.begin(), times.end(), Ordered(t)) -
+                                  times.begin());
     };
     const int64_t start = index(iv->start), stop = index(iv->stop);
-    const auto object = std::find(objects.begin(), objects.end(), reinterpret_cast<QoWord>(iv->extra));
+    const auto object =
+        std::find(objects.begin(), objects.end(), reinterpret_cast<QoWord>(iv->extra));
     if (object == objects.end()) {
       why = "an access belongs to an object that is not among the definition's assets";
       return false;
@@ -189,7 +196,8 @@ bool QoCvEncodeAccesses(const QoTList* accesses, const std::vector<QoWord>& obje
   return true;
 }
 
-bool QoCvDecodeSteps(const uint8_t* bytes, size_t size, size_t& pos, std::vector<QoTCvStep>& steps, std::string& why) {
+bool QoCvDecodeSteps(const uint8_t* bytes, size_t size, size_t& pos, std::vector<QoTCvStep>& steps,
+                     std::string& why) {
   Reader r{bytes, size, pos};
   uint8_t flags = 0;
   std::vector<uint64_t> times;
@@ -210,8 +218,8 @@ bool QoCvDecodeSteps(const uint8_t* bytes, size_t size, size_t& pos, std::vector
   return true;
 }
 
-bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const std::vector<QoWord>& objects,
-                        QoTList** accesses, std::string& why) {
+bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos,
+                        const std::vector<QoWord>& objects, QoTList** accesses, std::string& why) {
   *accesses = nullptr;
   Reader r{bytes, size, pos};
   uint8_t flags = 0;
@@ -250,11 +258,13 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
   for (uint64_t i = 0; i < n; ++i) {
     start += UnZigZag(r.Get());
     const uint64_t length = r.Get(), object = r.Get();
-    const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(r.Byte()) : static_cast<int32_t>(QO_INTERVAL_CLOSED);
+    const int32_t kind = (flags & kKinds) ? static_cast<int32_t>(r.Byte())
+                                          : static_cast<int32_t>(QO_INTERVAL_CLOSED);
     const int64_t stop = start + static_cast<int64_t>(length);
-    if (r.bad || start < 0 || stop < start || stop >= static_cast<int64_t>(times.size()) || object >= objects.size() ||
-        kind > QO_INTERVAL_OPEN_STOP) {
-      why = r.bad ? "a point's intervals are cut short" : "a point's interval points outside its transitions or assets";
+    if (r.bad || start < 0 || stop < start || stop >= static_cast<int64_t>(times.size()) ||
+        object >= objects.size() || kind > QO_INTERVAL_OPEN_STOP) {
+      why = r.bad ? "a point's intervals are cut short"
+                  : "a point's interval points outside its transitions or assets";
       QoUtListDelete(list, err);
       return false;
     }
@@ -288,8 +298,9 @@ bool QoCvDecodeAccesses(const uint8_t* bytes, size_t size, size_t& pos, const st
   return true;
 }
 
-bool QoCvEncodePointBlock(const std::vector<const QoTCvPoint*>& points, const std::vector<QoWord>& objects,
-                          bool perAsset, std::vector<uint8_t>& out, std::string& why) {
+bool QoCvEncodePointBlock(const std::vector<const QoTCvPoint*>& points,
+                          const std::vector<QoWord>& objects, bool perAsset,
+                          std::vector<uint8_t>& out, std::string& why) {
   out.clear();
   Put(out, points.size());
   std::vector<uint8_t> one;
@@ -307,7 +318,8 @@ bool QoCvDecodePointBlock(const std::vector<uint8_t>& block, const std::vector<Q
   Reader r{block.data(), block.size(), 0};
   const uint64_t n = r.Get();
   if (r.bad || n != points.size()) {
-    why = r.bad ? "the block ends before its number of points" : "the block holds another number of points";
+    why = r.bad ? "the block ends before its number of points"
+                : "the block holds another number of points";
     return false;
   }
   // read whole before any point changes
@@ -321,9 +333,12 @@ bool QoCvDecodePointBlock(const std::vector<uint8_t>& block, const std::vector<Q
       break;
     }
     size_t pos = r.pos;
-    ok = QoCvDecodeAccesses(block.data(), r.pos + length, pos, objects, &lists[i], why) && pos == r.pos + length;
-    if (ok) r.pos = pos;
-    else if (why.empty()) why = "a point's store is shorter than the length the block gives it";
+    ok = QoCvDecodeAccesses(block.data(), r.pos + length, pos, objects, &lists[i], why) &&
+         pos == r.pos + length;
+    if (ok)
+      r.pos = pos;
+    else if (why.empty())
+      why = "a point's store is shorter than the length the block gives it";
   }
   if (ok && r.pos != block.size()) {
     why = "the block has bytes after its last point";
@@ -359,7 +374,8 @@ int64_t QoCvCompactStoreBytes(const QoTCvDefinition* d, bool perAsset) {
         auto* c = static_cast<Count*>(data);
         c->bytes.clear();
         std::string why;
-        c->ok = c->ok && QoCvEncodeAccesses(static_cast<QoTCvPoint*>(item)->accesses, c->objects, c->perAsset, c->bytes, why);
+        c->ok = c->ok && QoCvEncodeAccesses(static_cast<QoTCvPoint*>(item)->accesses, c->objects,
+                                            c->perAsset, c->bytes, why);
         c->total += static_cast<int64_t>(c->bytes.size());
       },
       &c, e);

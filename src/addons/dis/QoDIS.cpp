@@ -35,7 +35,8 @@ void FreeText(char*& s) {
 
 // ---- list callbacks
 int CmpParm(const void* a, const void* b) {
-  return std::strcmp(static_cast<const QoTDISParm*>(a)->name, static_cast<const QoTDISParm*>(b)->name);
+  return std::strcmp(static_cast<const QoTDISParm*>(a)->name,
+                     static_cast<const QoTDISParm*>(b)->name);
 }
 void FreeParm(void* p, QoErr& err) {
   auto* r = static_cast<QoTDISParm*>(p);
@@ -71,7 +72,8 @@ void FreeNode(void* p, QoErr& err) {
   QoMMemFree(n, err);
 }
 int CmpEntity(const void* a, const void* b) {
-  return static_cast<const QoTDISEntity*>(a)->idText.compare(static_cast<const QoTDISEntity*>(b)->idText);
+  return static_cast<const QoTDISEntity*>(a)->idText.compare(
+      static_cast<const QoTDISEntity*>(b)->idText);
 }
 void FreeEntity(void* p, QoErr&) { delete static_cast<QoTDISEntity*>(p); }
 
@@ -114,8 +116,10 @@ void ReadOnOff(FILE* s, int32_t& v) {
   std::string w;
   if (!NextWord(s, w)) return;
   w = Upper(w);
-  if (w.compare(0, 3, "OFF") == 0) v = 0;
-  else if (w.compare(0, 2, "ON") == 0) v = 1;
+  if (w.compare(0, 3, "OFF") == 0)
+    v = 0;
+  else if (w.compare(0, 2, "ON") == 0)
+    v = 1;
 }
 // True at "END <name>"; the word after END is consumed either way.
 bool IsEnd(FILE* s, const std::string& word, const char* name) {
@@ -145,22 +149,34 @@ QoWord WordBlock(FILE* s, QoWord data, QoErr& err, const char* name, Fn fn) {
 
 QoWord ReadGeneral(FILE* s, QoWord data, QoErr& err) {
   return WordBlock(s, data, err, "GENERAL", [](FILE* f, QoTDISInfo* i, const std::string& w) {
-    if (w == "EXERCISEID") ReadInt(f, i->inExercise);
-    else if (w == "FORCEID") ReadInt(f, i->inForce);
-    else if (Prefix(w, "PROCESSING", 10)) ReadOnOff(f, i->inputState);
-    else if (Prefix(w, "STATISTICS", 10)) ReadOnOff(f, i->statistics);
-    else if (Prefix(w, "VERBOSE", 7)) ReadOnOff(f, i->verbose);
+    if (w == "EXERCISEID")
+      ReadInt(f, i->inExercise);
+    else if (w == "FORCEID")
+      ReadInt(f, i->inForce);
+    else if (Prefix(w, "PROCESSING", 10))
+      ReadOnOff(f, i->inputState);
+    else if (Prefix(w, "STATISTICS", 10))
+      ReadOnOff(f, i->statistics);
+    else if (Prefix(w, "VERBOSE", 7))
+      ReadOnOff(f, i->verbose);
   });
 }
 QoWord ReadOutput(FILE* s, QoWord data, QoErr& err) {
   return WordBlock(s, data, err, "OUTPUT", [](FILE* f, QoTDISInfo* i, const std::string& w) {
-    if (w == "PROCESSING") ReadOnOff(f, i->outputState);
-    else if (w == "EXERCISEID") ReadInt(f, i->outExercise);
-    else if (w == "FORCEID") ReadInt(f, i->outForce);
-    else if (w == "VERSION") ReadInt(f, i->version);
-    else if (w == "HEARTBEATTIMER") ReadFloat(f, i->heartbeat);
-    else if (w == "DISTANCETHRESH") ReadFloat(f, i->distThresh);
-    else if (w == "ORIENTTHRESH") ReadFloat(f, i->orientThresh);
+    if (w == "PROCESSING")
+      ReadOnOff(f, i->outputState);
+    else if (w == "EXERCISEID")
+      ReadInt(f, i->outExercise);
+    else if (w == "FORCEID")
+      ReadInt(f, i->outForce);
+    else if (w == "VERSION")
+      ReadInt(f, i->version);
+    else if (w == "HEARTBEATTIMER")
+      ReadFloat(f, i->heartbeat);
+    else if (w == "DISTANCETHRESH")
+      ReadFloat(f, i->distThresh);
+    else if (w == "ORIENTTHRESH")
+      ReadFloat(f, i->orientThresh);
   });
 }
 QoWord ReadTime(FILE* s, QoWord data, QoErr& err) {
@@ -169,9 +185,12 @@ QoWord ReadTime(FILE* s, QoWord data, QoErr& err) {
       std::string v;
       if (!NextWord(f, v)) return;
       v = Upper(v);
-      if (Prefix(v, "AUTOMATIC", 9)) i->timeMode = 0;
-      else if (Prefix(v, "ABSOLUTE", 8)) i->timeMode = 1;
-      else if (Prefix(v, "RELATIVE", 8)) i->timeMode = 2;
+      if (Prefix(v, "AUTOMATIC", 9))
+        i->timeMode = 0;
+      else if (Prefix(v, "ABSOLUTE", 8))
+        i->timeMode = 1;
+      else if (Prefix(v, "RELATIVE", 8))
+        i->timeMode = 2;
     } else if (w == "TIMESCALE") {
       ReadDouble(f, i->timeScale);
     }
@@ -179,15 +198,20 @@ QoWord ReadTime(FILE* s, QoWord data, QoErr& err) {
 }
 QoWord ReadNetwork(FILE* s, QoWord data, QoErr& err) {
   return WordBlock(s, data, err, "NETWORK", [](FILE* f, QoTDISInfo* i, const std::string& w) {
-    if (w == "RBUFFERSIZE") ReadInt(f, i->rBufferSize);
-    else if (w == "SBUFFERSIZE") ReadInt(f, i->sBufferSize);
-    else if (w == "PORT") ReadInt(f, i->port);
+    if (w == "RBUFFERSIZE")
+      ReadInt(f, i->rBufferSize);
+    else if (w == "SBUFFERSIZE")
+      ReadInt(f, i->sBufferSize);
+    else if (w == "PORT")
+      ReadInt(f, i->port);
     else if (w == "MODE") {
       std::string v;
       if (!NextWord(f, v)) return;
       v = Upper(v);
-      if (Prefix(v, "BROADCAST", 9)) i->netMode = 0;
-      else if (Prefix(v, "MULTICAST", 9)) i->netMode = 1;
+      if (Prefix(v, "BROADCAST", 9))
+        i->netMode = 0;
+      else if (Prefix(v, "MULTICAST", 9))
+        i->netMode = 1;
     } else if (w == "MCASTIP") {
       std::string v;
       if (!NextWord(f, v)) return;
@@ -289,44 +313,48 @@ int32_t PartValue(const std::string& p) {
 }
 
 QoWord ReadTypeDefs(FILE* s, QoWord data, QoErr& err) {
-  return LineBlock(s, data, err, "ENTITYTYPEDEF", [](QoTDISInfo* i, const char*, const std::vector<std::string>& t) {
-    if (t[0].find(':') == std::string::npos) return 0;
-    if (t.size() < 2) {
-      QO_DIS_ERR(kSrc, "No value found");
-      return -1;
-    }
-    static const char* const kMissing[7] = {
-        "No kind found on Entity Type def",     "No domain found on Entity Type def",
-        "No country found on Entity Type def",  "No catagory found on Entity Type def",
-        "No sub-catagory found on Entity Type def", "No specific found on Entity Type def",
-        "No xtra found on Entity Type def"};
-    std::vector<std::string> parts = Tokens(t[0].c_str(), ": \t\r\n");
-    int32_t n[7];
-    for (int k = 0; k < 7; ++k) {
-      if (k >= static_cast<int>(parts.size())) {
-        QO_DIS_ERR(kSrc, "%s", kMissing[k]);
-        return -1;
-      }
-      n[k] = PartValue(parts[k]);
-    }
-    return QoDISAddEntityTypeDef(i, n, t[1].c_str(), t.size() > 2 ? t[2].c_str() : nullptr) ? -1 : 0;
-  });
+  return LineBlock(
+      s, data, err, "ENTITYTYPEDEF",
+      [](QoTDISInfo* i, const char*, const std::vector<std::string>& t) {
+        if (t[0].find(':') == std::string::npos) return 0;
+        if (t.size() < 2) {
+          QO_DIS_ERR(kSrc, "No value found");
+          return -1;
+        }
+        static const char* const kMissing[7] = {
+            "No kind found on Entity Type def",         "No domain found on Entity Type def",
+            "No country found on Entity Type def",      "No catagory found on Entity Type def",
+            "No sub-catagory found on Entity Type def", "No specific found on Entity Type def",
+            "No xtra found on Entity Type def"};
+        std::vector<std::string> parts = Tokens(t[0].c_str(), ": \t\r\n");
+        int32_t n[7];
+        for (int k = 0; k < 7; ++k) {
+          if (k >= static_cast<int>(parts.size())) {
+            QO_DIS_ERR(kSrc, "%s", kMissing[k]);
+            return -1;
+          }
+          n[k] = PartValue(parts[k]);
+        }
+        return QoDISAddEntityTypeDef(i, n, t[1].c_str(), t.size() > 2 ? t[2].c_str() : nullptr) ? -1
+                                                                                                : 0;
+      });
 }
 
 QoWord ReadFilters(FILE* s, QoWord data, QoErr& err) {
-  return LineBlock(s, data, err, "ENTITYFILTER", [](QoTDISInfo* i, const char* line, const std::vector<std::string>&) {
-    std::vector<std::string> t = Tokens(line, ": \t\r\n");
-    if (Upper(t[0]) != "FILTER") return 0;
-    static const char* const kMissing[3] = {"No site found on Entity filter",
-                                            "No application found on Entity filter",
-                                            "No entity found on Entity filter"};
-    for (size_t k = 1; k <= 3; ++k)
-      if (t.size() <= k) {
-        QO_DIS_ERR(kSrc, "%s", kMissing[k - 1]);
-        return -1;
-      }
-    return QoDISAddFilter(i, t[1].c_str(), t[2].c_str(), t[3].c_str()) ? -1 : 0;
-  });
+  return LineBlock(s, data, err, "ENTITYFILTER",
+                   [](QoTDISInfo* i, const char* line, const std::vector<std::string>&) {
+                     std::vector<std::string> t = Tokens(line, ": \t\r\n");
+                     if (Upper(t[0]) != "FILTER") return 0;
+                     static const char* const kMissing[3] = {
+                         "No site found on Entity filter", "No application found on Entity filter",
+                         "No entity found on Entity filter"};
+                     for (size_t k = 1; k <= 3; ++k)
+                       if (t.size() <= k) {
+                         QO_DIS_ERR(kSrc, "%s", kMissing[k - 1]);
+                         return -1;
+                       }
+                     return QoDISAddFilter(i, t[1].c_str(), t[2].c_str(), t[3].c_str()) ? -1 : 0;
+                   });
 }
 
 bool StrictInt(const char* text, int32_t& v) {
@@ -516,8 +544,8 @@ QoTDISInfo* QoDISInfoNew(const char* scenPath, QoErr& err) {
   i->maxDrElSets = 1000;
   i->key = new (std::nothrow) QoTDISEntity();
   if (i->key) i->key->idText.reserve(24);
-  if (!i->key || !i->mcastAddr || !i->parms || !i->typeDefs || !i->entities || !i->pending || !i->scenPath || !i->rxPdu ||
-      !i->txRec) {
+  if (!i->key || !i->mcastAddr || !i->parms || !i->typeDefs || !i->entities || !i->pending ||
+      !i->scenPath || !i->rxPdu || !i->txRec) {
     QoDISInfoFree(i);
     err = QO_ERR_NO_MEMORY;
     return nullptr;
@@ -653,24 +681,28 @@ void QoDISSave(FILE* f, const QoTDISInfo* i) {
   }
   End(f, "Parameters");
   Begin(f, "Network");
-  if (i->netIf) std::fprintf(f, "\t\t\tNetIF                  %s\n", i->netIf);
-  else std::fprintf(f, "\t\t\tNetIF                      Default\n");
-  std::fprintf(f, "\t\t\tMode                       %s\n", i->netMode == 1 ? "Multicast" : "Broadcast");
+  if (i->netIf)
+    std::fprintf(f, "\t\t\tNetIF                  %s\n", i->netIf);
+  else
+    std::fprintf(f, "\t\t\tNetIF                      Default\n");
+  std::fprintf(f, "\t\t\tMode                       %s\n",
+               i->netMode == 1 ? "Multicast" : "Broadcast");
   if (i->mcastAddr) std::fprintf(f, "\t\t\tMcastIP                    %s\n", i->mcastAddr);
   std::fprintf(f, "\t\t\tPort                       %d\n", i->port);
   std::fprintf(f, "\t\t\trBufferSize                %d\n", i->rBufferSize);
   std::fprintf(f, "\t\t\tsBufferSize                %d\n", i->sBufferSize);
   End(f, "Network");
   Begin(f, "EntityTypeDef");
-  std::fprintf(f, "\n#\t\t\torder: kind:domain:country:catagory:subCatagory:specific:xtra ( -1 = * )\n\n");
+  std::fprintf(
+      f, "\n#\t\t\torder: kind:domain:country:catagory:subCatagory:specific:xtra ( -1 = * )\n\n");
   for (int32_t k = 1; k <= QoUtListNumEntries(i->typeDefs, e); ++k) {
     auto* d = static_cast<QoTDISEntityTypeDef*>(QoUtListGetNthEntry(k, i->typeDefs, e));
     if (d->modelName)
-      std::fprintf(f, "\t\t\t%d:%d:%d:%d:%d:%d:%d\t\t%s\t%s\n", d->kind, d->domain, d->country, d->category,
-                   d->subcategory, d->specific, d->extra, d->className, d->modelName);
+      std::fprintf(f, "\t\t\t%d:%d:%d:%d:%d:%d:%d\t\t%s\t%s\n", d->kind, d->domain, d->country,
+                   d->category, d->subcategory, d->specific, d->extra, d->className, d->modelName);
     else
-      std::fprintf(f, "\t\t\t%d:%d:%d:%d:%d:%d:%d\t\t%s\n", d->kind, d->domain, d->country, d->category,
-                   d->subcategory, d->specific, d->extra, d->className);
+      std::fprintf(f, "\t\t\t%d:%d:%d:%d:%d:%d:%d\t\t%s\n", d->kind, d->domain, d->country,
+                   d->category, d->subcategory, d->specific, d->extra, d->className);
   }
   End(f, "EntityTypeDef");
   Begin(f, "EntityFilter");
@@ -691,7 +723,8 @@ void QoDISSave(FILE* f, const QoTDISInfo* i) {
         }
         for (int32_t c = 1; c <= QoUtListNumEntries(p->children, e); ++c) {
           auto* n = static_cast<QoTDISFilterNode*>(QoUtListGetNthEntry(c, p->children, e));
-          std::fprintf(f, "\t\t\tFilter                    %d:%d:%d\n", s->number, p->number, n->number);
+          std::fprintf(f, "\t\t\tFilter                    %d:%d:%d\n", s->number, p->number,
+                       n->number);
         }
       }
     }
@@ -704,14 +737,25 @@ void QoDISLoad(FILE* stream, QoTDISInfo* info) {
   QoTList* table = QoDbParserCreate(e);
   if (!table) return;
   const QoWord d = reinterpret_cast<QoWord>(info);
-  QoDbParserAddKeyword(table, "General", [](FILE* s, QoWord x, QoErr& r) { return ReadGeneral(s, x, r); }, d, e);
-  QoDbParserAddKeyword(table, "Output", [](FILE* s, QoWord x, QoErr& r) { return ReadOutput(s, x, r); }, d, e);
-  QoDbParserAddKeyword(table, "Parameters", [](FILE* s, QoWord x, QoErr& r) { return ReadParameters(s, x, r); }, d, e);
-  QoDbParserAddKeyword(table, "Time", [](FILE* s, QoWord x, QoErr& r) { return ReadTime(s, x, r); }, d, e);
-  QoDbParserAddKeyword(table, "PDUInfo", [](FILE* s, QoWord x, QoErr& r) { return ReadPduInfo(s, x, r); }, d, e);
-  QoDbParserAddKeyword(table, "EntityFilter", [](FILE* s, QoWord x, QoErr& r) { return ReadFilters(s, x, r); }, d, e);
-  QoDbParserAddKeyword(table, "EntityTypeDef", [](FILE* s, QoWord x, QoErr& r) { return ReadTypeDefs(s, x, r); }, d, e);
-  QoDbParserAddKeyword(table, "Network", [](FILE* s, QoWord x, QoErr& r) { return ReadNetwork(s, x, r); }, d, e);
+  QoDbParserAddKeyword(
+      table, "General", [](FILE* s, QoWord x, QoErr& r) { return ReadGeneral(s, x, r); }, d, e);
+  QoDbParserAddKeyword(
+      table, "Output", [](FILE* s, QoWord x, QoErr& r) { return ReadOutput(s, x, r); }, d, e);
+  QoDbParserAddKeyword(
+      table, "Parameters", [](FILE* s, QoWord x, QoErr& r) { return ReadParameters(s, x, r); }, d,
+      e);
+  QoDbParserAddKeyword(
+      table, "Time", [](FILE* s, QoWord x, QoErr& r) { return ReadTime(s, x, r); }, d, e);
+  QoDbParserAddKeyword(
+      table, "PDUInfo", [](FILE* s, QoWord x, QoErr& r) { return ReadPduInfo(s, x, r); }, d, e);
+  QoDbParserAddKeyword(
+      table, "EntityFilter", [](FILE* s, QoWord x, QoErr& r) { return ReadFilters(s, x, r); }, d,
+      e);
+  QoDbParserAddKeyword(
+      table, "EntityTypeDef", [](FILE* s, QoWord x, QoErr& r) { return ReadTypeDefs(s, x, r); }, d,
+      e);
+  QoDbParserAddKeyword(
+      table, "Network", [](FILE* s, QoWord x, QoErr& r) { return ReadNetwork(s, x, r); }, d, e);
   QoDbParserParse(stream, table, "DIS", e);
   QoDbParserDelete(table, e);
 }

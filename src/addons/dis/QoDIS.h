@@ -7,10 +7,10 @@
 
 #include "addons/dis/QoDISPDU.h"
 #include "core/QoTypes.h"
+#include "core/QoUiPyxSystem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "core/QoUiPyxSystem.h"
 
 struct QoTDISParm {
   char* name;  // upper case
@@ -50,8 +50,8 @@ struct QoTDISInfo {
   int32_t ebo;  // 3-D module active
   int32_t statistics;
   int32_t statsRunning, statsStart, statsCount;
-  int32_t netMode;    // 0 broadcast, 1 multicast
-  char* netIf;        // none: every interface
+  int32_t netMode;  // 0 broadcast, 1 multicast
+  char* netIf;      // none: every interface
   char* mcastAddr;
   int32_t port;
   int32_t rBufferSize;
@@ -75,13 +75,13 @@ struct QoTDISInfo {
   float heartbeat;
   float distThresh;
   float orientThresh;
-  QoTList* parms;     // QoTDISParm by name
+  QoTList* parms;  // QoTDISParm by name
   int32_t filterAll;
   QoTList* filterSites;  // QoTDISFilterNode by number
   QoTList* typeDefs;     // QoTDISEntityTypeDef by the seven numbers
   QoTList* entities;     // QoTDISEntity by identifier text
   char* scenPath;
-  QoTList* pending;   // object data records not yet shown, not owned
+  QoTList* pending;  // object data records not yet shown, not owned
   int32_t insertPeriod;
   uint32_t insertTimer;
   QoTDISPdu* rxPdu;
@@ -92,9 +92,9 @@ struct QoTDISInfo {
   int32_t heldFirst;
   int32_t heldCount;
   int32_t heldPosted;
-  int32_t capPosted;     // the entity cap was reported
-  QoTDISEntity* key;     // look-up key, reused so that a look-up allocates nothing
-  QoWord winInfo;        // WinInfo's answer, asked once
+  int32_t capPosted;  // the entity cap was reported
+  QoTDISEntity* key;  // look-up key, reused so that a look-up allocates nothing
+  QoWord winInfo;     // WinInfo's answer, asked once
   int32_t haveWinInfo;
 };
 
@@ -123,8 +123,8 @@ int32_t QoDISAddParm(QoTDISInfo* info, const char* name, const char* value);
 
 // Posts as the DIS code does: errors always, information only when verbose.
 #define QO_DIS_ERR(src, ...) QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, (src), __LINE__, __VA_ARGS__)
-#define QO_DIS_INFO(info, src, ...)                                           \
-  do {                                                                        \
-    if ((info) && (info)->verbose)                                            \
-      QoUtMsgPost(QO_MSG_INFO, 0, 0, 0, (src), __LINE__, __VA_ARGS__);        \
+#define QO_DIS_INFO(info, src, ...)                                    \
+  do {                                                                 \
+    if ((info) && (info)->verbose)                                     \
+      QoUtMsgPost(QO_MSG_INFO, 0, 0, 0, (src), __LINE__, __VA_ARGS__); \
   } while (0)

@@ -63,8 +63,8 @@ int32_t QoDISEStateDecode(QoTDISInfo* info, QoTDISPduRec* rec) {
   }
   if (rec->length < QO_DIS_ESTATE_LEN || rec->cursor != QO_DIS_HEADER_LEN) {
     // Too short for the fixed layout: dropped rather than read past what arrived.
-    QO_DIS_INFO(info, kSrc, "DIS Entity State PDU dropped, %d octets are shorter than %d", rec->length,
-                QO_DIS_ESTATE_LEN);
+    QO_DIS_INFO(info, kSrc, "DIS Entity State PDU dropped, %d octets are shorter than %d",
+                rec->length, QO_DIS_ESTATE_LEN);
     return QO_DIS_NOT_FOR_US;
   }
   std::memcpy(rec->wire, rec->octets + rec->cursor, kBody);
@@ -90,9 +90,9 @@ int32_t QoDISEStateDecode(QoTDISInfo* info, QoTDISPduRec* rec) {
   for (float& v : s.angularVelocity) QoUtPackGetFloat(w, kBody, &v, sw, &off);
   s.markingCharSet = w[off++];
   std::memcpy(s.marking, w + off, sizeof s.marking);
-  if (!std::isfinite(s.location[0]) || !std::isfinite(s.location[1]) || !std::isfinite(s.location[2]) ||
-      !Finite(s.linearVelocity, 3) || !Finite(s.orientation, 3) || !Finite(s.linearAcceleration, 3) ||
-      !Finite(s.angularVelocity, 3)) {
+  if (!std::isfinite(s.location[0]) || !std::isfinite(s.location[1]) ||
+      !std::isfinite(s.location[2]) || !Finite(s.linearVelocity, 3) || !Finite(s.orientation, 3) ||
+      !Finite(s.linearAcceleration, 3) || !Finite(s.angularVelocity, 3)) {
     QO_DIS_ERR(kSrc, "DIS Entity State PDU could not be translated");
     return QO_DIS_ERROR;
   }
@@ -144,8 +144,8 @@ bool QoDISEStateFault(const QoTDISPduRec* rec, char* field, size_t size) {
   const int32_t room = (rec->length - QO_DIS_ESTATE_LEN) / QO_DIS_ARTICULATION_LEN;
   const double r = std::hypot(s.location[0], s.location[1], s.location[2]);  // no overflow
   if (s.articulationCount > room) {
-    std::snprintf(field, size, "number of articulation parameters %d, room for %d in %d octets", s.articulationCount,
-                  room < 0 ? 0 : room, rec->length);
+    std::snprintf(field, size, "number of articulation parameters %d, room for %d in %d octets",
+                  s.articulationCount, room < 0 ? 0 : room, rec->length);
   } else if (!(r <= QO_DIS_MAX_LOCATION)) {
     std::snprintf(field, size, "entity location %g m from the Earth's centre", r);
   } else if (s.drAlgorithm < 1 || s.drAlgorithm > 9) {
@@ -163,19 +163,23 @@ void QoDISEStateDump(const QoTDISPduRec* rec) {
   char mark[12];
   std::memcpy(mark, s.marking, 11);
   mark[11] = 0;
-  auto I = [](const char* fmt, auto... v) { QoUtMsgPost(QO_MSG_INFO, 0, 0, 0, kSrc, __LINE__, fmt, v...); };
+  auto I = [](const char* fmt, auto... v) {
+    QoUtMsgPost(QO_MSG_INFO, 0, 0, 0, kSrc, __LINE__, fmt, v...);
+  };
   I("DIS PDU Entity State protoVersion: %d", rec->bodyVersion);
   I("                        Entity ID: %d:%d:%d", s.site, s.application, s.entity);
   I("                         Force ID: %d", s.force);
-  I("                      Entity Type: %d:%d:%d:%d:%d:%d:%d", a.kind, a.domain, a.country, a.category,
-    a.subcategory, a.specific, a.extra);
-  I("                  Alt Entity Type: %d:%d:%d:%d:%d:%d:%d", b.kind, b.domain, b.country, b.category,
-    b.subcategory, b.specific, b.extra);
+  I("                      Entity Type: %d:%d:%d:%d:%d:%d:%d", a.kind, a.domain, a.country,
+    a.category, a.subcategory, a.specific, a.extra);
+  I("                  Alt Entity Type: %d:%d:%d:%d:%d:%d:%d", b.kind, b.domain, b.country,
+    b.category, b.subcategory, b.specific, b.extra);
   I("                       Appearance: %8.8x", s.appearance);
   I("                    Epoch Seconds: %f", rec->time);
   I("                       Entity Pos: %f:%f:%f", s.location[0], s.location[1], s.location[2]);
-  I("                       Entity Vel: %f:%f:%f", s.linearVelocity[0], s.linearVelocity[1], s.linearVelocity[2]);
-  I("                    Entity Orient: %f:%f:%f", s.orientation[0], s.orientation[1], s.orientation[2]);
+  I("                       Entity Vel: %f:%f:%f", s.linearVelocity[0], s.linearVelocity[1],
+    s.linearVelocity[2]);
+  I("                    Entity Orient: %f:%f:%f", s.orientation[0], s.orientation[1],
+    s.orientation[2]);
   I("                     Dr Algorithm: %d", s.drAlgorithm);
   I("                   Entity Marking: %s", mark);
 }

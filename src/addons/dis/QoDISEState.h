@@ -29,7 +29,7 @@ struct QoTDISEState {
   float linearAcceleration[3];  // m/s^2
   float angularVelocity[3];     // rad/s
   uint8_t markingCharSet;
-  char marking[11];  // not terminated
+  char marking[11];     // not terminated
   uint32_t appearance;  // bit 23: deactivated
 };
 

@@ -10,8 +10,8 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
-#include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ std::string MarkingName(const QoTDISEState& s) {
 // A name of the class that no other entity's object holds: an entity renamed by its user may
 // hold the name another entity's marking cleans to. (A name a user's own object holds is left
 // to fail the creation, which says so.)
-std::string FreeEntityName(const QoTDISInfo* info, const std::string& classPath, const std::string& base) {
+std::string FreeEntityName(const QoTDISInfo* info, const std::string& classPath,
+                           const std::string& base) {
   auto held = [&](const std::string& name) {
     QoErr e = 0;
     const std::string path = classPath + "/" + name;
@@ -188,13 +189,14 @@ int32_t QoDISFilterTest(QoTDISInfo* info, const QoTDISEState* s) {
 }
 
 const QoTDISEntityTypeDef* QoDISFindTypeDef(const QoTDISEntityType* t, QoTList* defs) {
-  QoTDISEntityTypeDef key{t->kind, t->domain, t->country, t->category, t->subcategory, t->specific, t->extra,
-                          nullptr, nullptr};
+  QoTDISEntityTypeDef key{t->kind,     t->domain, t->country, t->category, t->subcategory,
+                          t->specific, t->extra,  nullptr,    nullptr};
   int32_t* n = &key.kind;
   QoErr e = 0;
   for (int widen = 7; widen >= 0; --widen) {
     if (widen < 7) n[widen] = -1;
-    if (auto* d = static_cast<const QoTDISEntityTypeDef*>(QoUtListGetEntry(&key, defs, e))) return d;
+    if (auto* d = static_cast<const QoTDISEntityTypeDef*>(QoUtListGetEntry(&key, defs, e)))
+      return d;
   }
   return nullptr;
 }
@@ -220,10 +222,12 @@ int32_t QoDISEStateProcess(QoTDISInfo* info, QoTDISPduRec* rec) {
     }
   } else {
     if (QoUtListNumEntries(info->entities, e) >= QO_DIS_MAX_ENTITIES &&
-        (QoDISExpireEntities(info, now) == 0 || QoUtListNumEntries(info->entities, e) >= QO_DIS_MAX_ENTITIES)) {
+        (QoDISExpireEntities(info, now) == 0 ||
+         QoUtListNumEntries(info->entities, e) >= QO_DIS_MAX_ENTITIES)) {
       // a host sending ever new identifiers must not grow the records without end
       if (!info->capPosted)
-        QO_DIS_ERR(kSrc, "DIS entity records are full (%d): entity %s and later new entities are dropped",
+        QO_DIS_ERR(kSrc,
+                   "DIS entity records are full (%d): entity %s and later new entities are dropped",
                    QO_DIS_MAX_ENTITIES, id);
       info->capPosted = 1;
       return 0;
@@ -262,7 +266,8 @@ int32_t QoDISEStateProcess(QoTDISInfo* info, QoTDISPduRec* rec) {
       return 0;
     }
   }
-  QO_DIS_INFO(info, kSrc, "PDU for %s Pyx object: %s", ent->isNew ? "new" : "existing", ent->objectPath.c_str());
+  QO_DIS_INFO(info, kSrc, "PDU for %s Pyx object: %s", ent->isNew ? "new" : "existing",
+              ent->objectPath.c_str());
   if (ent->isNew) {
     const std::string classPath = std::string(info->scenPath) + "/" + ent->className;
     const std::string name = ent->objectName;
@@ -330,7 +335,8 @@ void QoDISEntityPathsRenew(QoTDISInfo* info) {
   QoErr e = 0;
   for (int32_t k = 1; k <= QoUtListNumEntries(info->entities, e); ++k) {
     auto* ent = static_cast<QoTDISEntity*>(QoUtListGetNthEntry(k, info->entities, e));
-    if (ent && !ent->notForUs) ent->objectPath = std::string(info->scenPath) + "/" + ent->className + "/" + ent->objectName;
+    if (ent && !ent->notForUs)
+      ent->objectPath = std::string(info->scenPath) + "/" + ent->className + "/" + ent->objectName;
   }
 }
 
@@ -340,7 +346,8 @@ static bool InsideHandler() { return QoObjState().depth > 0; }
 // move objects in the middle of it: they wait, a bounded number, until it has returned.
 static void Hold(QoTDISInfo* info) {
   QoErr e = 0;
-  if (!info->held) info->held = static_cast<QoTDISPdu*>(QoMMemAlloc(QO_DIS_HELD, sizeof(QoTDISPdu), e));
+  if (!info->held)
+    info->held = static_cast<QoTDISPdu*>(QoMMemAlloc(QO_DIS_HELD, sizeof(QoTDISPdu), e));
   QoTDISPdu scratch;
   QoTDISPdu* slot = &scratch;
   const bool room = info->held && info->heldCount < QO_DIS_HELD;
@@ -350,7 +357,8 @@ static void Hold(QoTDISInfo* info) {
   if (room) {
     ++info->heldCount;
   } else if (!info->heldPosted) {
-    QO_DIS_ERR(kSrc, "DIS input is held while %s is busy; %d PDUs are waiting and later ones are dropped",
+    QO_DIS_ERR(kSrc,
+               "DIS input is held while %s is busy; %d PDUs are waiting and later ones are dropped",
                info->scenPath, QO_DIS_HELD);
     info->heldPosted = 1;
   }
@@ -402,9 +410,12 @@ void QoDISInsertTimer(QoWord, uint32_t, QoUWord id, uint32_t) {
   // objects unloaded since they were made are not shown
   for (int32_t k = QoUtListNumEntries(info->pending, e); k >= 1; --k) {
     QoErr pe = 0;
-    char* p = QoUtGetInstPath(reinterpret_cast<QoWord>(QoUtListGetNthEntry(k, info->pending, e)), pe);
-    if (p) QoMMemFree(p, pe);
-    else QoUtListRemoveNthEntry(k, info->pending, e);
+    char* p =
+        QoUtGetInstPath(reinterpret_cast<QoWord>(QoUtListGetNthEntry(k, info->pending, e)), pe);
+    if (p)
+      QoMMemFree(p, pe);
+    else
+      QoUtListRemoveNthEntry(k, info->pending, e);
   }
   if (QoUtListNumEntries(info->pending, e) > 0) {
     const QoWord list = reinterpret_cast<QoWord>(info->pending);
@@ -418,15 +429,16 @@ void QoDISInsertTimer(QoWord, uint32_t, QoUWord id, uint32_t) {
   }
   QoDISExpireEntities(info, QoDISClockNow());
   if (info->inputState && info->insertTimer == 0)
-    info->insertTimer = QoUiSetTimer(static_cast<uint32_t>(info->insertPeriod), QoDISInsertTimer, 0);
+    info->insertTimer =
+        QoUiSetTimer(static_cast<uint32_t>(info->insertPeriod), QoDISInsertTimer, 0);
 }
 
 QoWord QoDISInitInputH(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTDISInfo* info = Info(data);
   if (!info) return 0;
-  bool ok = QoUtIOOpenUdpIn(&info->inChannel, info->mcastAddr, info->port, info->netIf, info->netMode,
-                            info->rBufferSize) == 0;
+  bool ok = QoUtIOOpenUdpIn(&info->inChannel, info->mcastAddr, info->port, info->netIf,
+                            info->netMode, info->rBufferSize) == 0;
   if (!ok) {
     QO_DIS_ERR(kSrc, "Unable to open Receiving DIS Socket");
   } else {
@@ -436,8 +448,8 @@ QoWord QoDISInitInputH(const char*, QoWord data, QoWord, QoErr& err) {
       QO_DIS_INFO(info, kSrc, "DIS Init multicast recv environ on IF ID: %s, group: %s, port %d",
                   OrDefault(info->netIf), OrDefault(info->mcastAddr), info->port);
     else
-      QO_DIS_INFO(info, kSrc, "DIS Init broadcast recv environ on IF ID: %s, port %d", OrDefault(info->netIf),
-                  info->port);
+      QO_DIS_INFO(info, kSrc, "DIS Init broadcast recv environ on IF ID: %s, port %d",
+                  OrDefault(info->netIf), info->port);
     if (QoUiSocketRegister(info->inChannel, QoDISReceive, data, &info->inCallback) != 0) {
       QO_DIS_ERR(kSrc, "Couldn't install DIS Input processing");
       QoUtIOClose(info->inChannel);
@@ -495,8 +507,8 @@ QoWord QoDISInitOutputH(const char*, QoWord data, QoWord, QoErr& err) {
     QO_DIS_INFO(info, kSrc, "DIS Init multicast send environ on IF ID: %s, group: %s, port %d",
                 OrDefault(info->netIf), OrDefault(info->mcastAddr), info->port);
   else
-    QO_DIS_INFO(info, kSrc, "DIS Init broadcast send environ on IF ID: %s, port %d", OrDefault(info->netIf),
-                info->port);
+    QO_DIS_INFO(info, kSrc, "DIS Init broadcast send environ on IF ID: %s, port %d",
+                OrDefault(info->netIf), info->port);
   return 0;
 }
 
@@ -554,8 +566,9 @@ QoWord QoDISRenameEntityH(const char*, QoWord data, QoWord arg, QoErr& err) {
     err = kFail;
     return -1;
   }
-  QO_DIS_INFO(info, kSrc, "Renaming Entity ID: %s from: %s/%s to %s/%s", req->idText.c_str(), ent->className.c_str(),
-              ent->objectName.c_str(), req->className.c_str(), req->objectName.c_str());
+  QO_DIS_INFO(info, kSrc, "Renaming Entity ID: %s from: %s/%s to %s/%s", req->idText.c_str(),
+              ent->className.c_str(), ent->objectName.c_str(), req->className.c_str(),
+              req->objectName.c_str());
   ent->objectName = req->objectName;
   ent->objectPath = std::string(info->scenPath) + "/" + ent->className + "/" + ent->objectName;
   return 0;

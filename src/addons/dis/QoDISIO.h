@@ -2,9 +2,9 @@
 // entities into objects (filter, type definitions, names), the batch insertion into the
 // browser; and the scenario's side of output: the send channel and the send.
 #pragma once
-#include "addons/dis/QoDIS.h"
 #include <string>
 
+#include "addons/dis/QoDIS.h"
 #include "core/QoTypes.h"
 
 // Scenario extension handlers (object path, settings, argument, &err).

@@ -9,8 +9,8 @@
 #include "addons/dis/QoDISIO.h"
 #include "addons/dis/QoUtIO.h"
 #include "core/QoUtPack.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtDate.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -67,8 +67,10 @@ QoErr QoDISTimestampToTime(uint32_t word, double* t) {
   // of the hour is dated right, and one minutes behind is not moved an hour on.
   double hour = std::floor(now / 3600.0) * 3600.0;
   const double into = now - hour;
-  if (s - into >= 1800.0) hour -= 3600.0;
-  else if (into - s > 1800.0) hour += 3600.0;
+  if (s - into >= 1800.0)
+    hour -= 3600.0;
+  else if (into - s > 1800.0)
+    hour += 3600.0;
   QoErr err = 0;
   const double ep = QoUtDateUnixToEpSec(hour, err);
   if (err) return err;
@@ -139,8 +141,8 @@ int32_t QoDISPduHeaderDecode(QoTDISInfo* info, QoTDISPdu* pdu) {
   rec->time = t;
   rec->cursor = QO_DIS_HEADER_LEN;
   pdu->state |= QO_DIS_HAVE_HEADER;
-  QO_DIS_INFO(info, kSrc, "DIS PDU Protocol: %d, Timestamp: %8.8x, Exercise: %d, type: %d", v, h.timestamp,
-              rec->exercise, rec->type);
+  QO_DIS_INFO(info, kSrc, "DIS PDU Protocol: %d, Timestamp: %8.8x, Exercise: %d, type: %d", v,
+              h.timestamp, rec->exercise, rec->type);
   return 0;
 }
 
@@ -210,7 +212,8 @@ int32_t QoDISPduRead(QoTDISInfo* info, QoTUtIOChannel* channel, QoTDISPdu* pdu) 
   if (info && info->verbose) {
     char a[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &pdu->sender.sin_addr, a, sizeof a);
-    QO_DIS_INFO(info, kSrc, "DIS PDU received from: %s %d, length: %d", a, ntohs(pdu->sender.sin_port), len);
+    QO_DIS_INFO(info, kSrc, "DIS PDU received from: %s %d, length: %d", a,
+                ntohs(pdu->sender.sin_port), len);
   }
   return 0;
 }
@@ -230,7 +233,8 @@ int32_t QoDISPduDispatch(QoTDISInfo* info, QoTDISPdu* pdu) {
     }
     const int32_t said = (rec.octets[8] << 8) | rec.octets[9];
     if (said < QO_DIS_HEADER_LEN || said > rec.length) {
-      QO_DIS_INFO(info, kSrc, "DIS PDU dropped, %d octets received, header length %d", rec.length, said);
+      QO_DIS_INFO(info, kSrc, "DIS PDU dropped, %d octets received, header length %d", rec.length,
+                  said);
       return 0;
     }
     rec.length = said;
@@ -245,7 +249,8 @@ int32_t QoDISPduDispatch(QoTDISInfo* info, QoTDISPdu* pdu) {
     return QO_DIS_ERROR;
   }
   if (info && info->inExercise >= 1 && info->inExercise != rec.exercise) {
-    QO_DIS_INFO(info, kSrc, "Input DIS PDU Exercise: %d Expected: %d", rec.exercise, info->inExercise);
+    QO_DIS_INFO(info, kSrc, "Input DIS PDU Exercise: %d Expected: %d", rec.exercise,
+                info->inExercise);
     QO_DIS_INFO(info, kSrc, "DIS PDU dropped, Not for us");
     return 0;
   }
@@ -263,7 +268,8 @@ int32_t QoDISPduDispatch(QoTDISInfo* info, QoTDISPdu* pdu) {
     // made into an object it would stand for an entity nobody sent
     char from[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &pdu->sender.sin_addr, from, sizeof from);
-    QO_DIS_ERR(kSrc, "DIS Entity State PDU from %s %d dropped, invalid %s", from, ntohs(pdu->sender.sin_port), field);
+    QO_DIS_ERR(kSrc, "DIS Entity State PDU from %s %d dropped, invalid %s", from,
+               ntohs(pdu->sender.sin_port), field);
     return 0;
   }
   rc = QoDISPduProcess(info, pdu);

@@ -31,8 +31,8 @@ struct QoTDISHeader {
 // The fields ahead of the octets: an Entity State touches them and the first of the octets
 // alone, which then lie together instead of a page apart.
 struct QoTDISPduRec {
-  int32_t length;  // octets used
-  int32_t cursor;  // next octet to encode or decode
+  int32_t length;           // octets used
+  int32_t cursor;           // next octet to encode or decode
   int32_t protocolVersion;  // of the header coder that ran
   QoTDISHeader header;
   int32_t bodyVersion;

@@ -12,15 +12,15 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
 #include "math/QoUtVector.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDate.h"
 
 namespace {
 
 constexpr const char* kSrc = "QoDISVehOut";
-constexpr double kProbe = 0.1;       // s, the step of the finite differences
+constexpr double kProbe = 0.1;  // s, the step of the finite differences
 constexpr double kDeactStep = 0.0001;
 
 QoTVehicle* VehOf(QoTDISVehicle* v) { return reinterpret_cast<QoTVehicle*>(v->vehicleData); }
@@ -206,8 +206,10 @@ void QoDISCopyElementSet(const QoTDeadReckonSeg* dr, QoTDISEState* s) {
     s->angularVelocity[k] = static_cast<float>(dr->angVelocity[k]);
   }
   s->drAlgorithm = static_cast<uint8_t>(dr->algorithm);
-  if (static_cast<uint32_t>(dr->endFlag) & QO_DIS_DEACTIVATED) s->appearance |= QO_DIS_DEACTIVATED;
-  else s->appearance &= ~QO_DIS_DEACTIVATED;
+  if (static_cast<uint32_t>(dr->endFlag) & QO_DIS_DEACTIVATED)
+    s->appearance |= QO_DIS_DEACTIVATED;
+  else
+    s->appearance &= ~QO_DIS_DEACTIVATED;
 }
 
 int32_t QoDISSendEState(const char* path, QoTDISVehicle* v, double t) {
@@ -250,7 +252,8 @@ int32_t QoDISVehicleOutput(const char* path, QoTDISVehicle* v, double t) {
   double pos[3], vel[3];
   if (!veh || !StateAt(veh, t, pos, vel, e)) {
     if (info->verbose) QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, kSrc, __LINE__, "Couldn't get position");
-    if (v->outputStarted && !(static_cast<uint32_t>(v->dr.endFlag) & QO_DIS_DEACTIVATED)) Deactivate(path, v);
+    if (v->outputStarted && !(static_cast<uint32_t>(v->dr.endFlag) & QO_DIS_DEACTIVATED))
+      Deactivate(path, v);
     return 0;
   }
   bool send = !v->outputStarted;
@@ -273,7 +276,8 @@ int32_t QoDISVehicleOutput(const char* path, QoTDISVehicle* v, double t) {
   // the element set and the entity state are written once the state's terms are formed:
   // their lines are fetched meanwhile
   const char* kept = reinterpret_cast<const char*>(&v->dr);
-  for (size_t at = 0; at < sizeof v->dr + sizeof v->estate; at += 64) __builtin_prefetch(kept + at, 1);
+  for (size_t at = 0; at < sizeof v->dr + sizeof v->estate; at += 64)
+    __builtin_prefetch(kept + at, 1);
   QO_DIS_INFO(info, kSrc, "Vehicle: %s Output PDU at: %f", path, t);
   QoDISMakeElementSet(veh, t, pos, vel, &v->dr, e);
   v->dr.endFlag = 0;
@@ -286,8 +290,10 @@ void QoDISShutdown(const char* path, QoTDISVehicle* v) {
   QoTDISInfo* info = v->settings;
   if (info && info->outputState && v->outputEnable && info->txRec && v->outputStarted) {
     QO_DIS_INFO(info, kSrc, "Vehicle: %s shutting down DIS processing ", path);
-    if (!(static_cast<uint32_t>(v->dr.endFlag) & QO_DIS_DEACTIVATED)) Deactivate(path, v);
-    else QO_DIS_INFO(info, kSrc, "Vehicle: %s already Deactivated", path);
+    if (!(static_cast<uint32_t>(v->dr.endFlag) & QO_DIS_DEACTIVATED))
+      Deactivate(path, v);
+    else
+      QO_DIS_INFO(info, kSrc, "Vehicle: %s already Deactivated", path);
   } else {
     QO_DIS_INFO(info, kSrc, "Vehicle: %s never produced DIS output, No Shutdown required", path);
   }

@@ -16,8 +16,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
 
 namespace {
 
@@ -42,18 +42,22 @@ QoTDISInfo* SettingsOf(const char* path) {
 }
 
 int CmpItem(const void* a, const void* b) {
-  const int32_t x = static_cast<const QoTDISTypeItem*>(a)->type, y = static_cast<const QoTDISTypeItem*>(b)->type;
+  const int32_t x = static_cast<const QoTDISTypeItem*>(a)->type,
+                y = static_cast<const QoTDISTypeItem*>(b)->type;
   return x < y ? -1 : x > y ? 1 : 0;
 }
 void FreeItem(void* p, QoErr& err) {
   auto* it = static_cast<QoTDISTypeItem*>(p);
   if (!it) return;
-  if (it->freeFn) it->freeFn(it->data);
-  else QoMMemFree(it->data, err);
+  if (it->freeFn)
+    it->freeFn(it->data);
+  else
+    QoMMemFree(it->data, err);
   QoMMemFree(it, err);
 }
 int CmpXmitter(const void* a, const void* b) {
-  const int32_t x = static_cast<const QoTDISXmitter*>(a)->number, y = static_cast<const QoTDISXmitter*>(b)->number;
+  const int32_t x = static_cast<const QoTDISXmitter*>(a)->number,
+                y = static_cast<const QoTDISXmitter*>(b)->number;
   return x < y ? -1 : x > y ? 1 : 0;
 }
 void FreeXmitterList(void* p) {
@@ -84,8 +88,9 @@ bool ParseType(const std::string& text, QoTDISEntityType& t) {
   if (!ParseInts(text, n, 7)) return false;
   for (int k = 0; k < 7; ++k)
     if (n[k] < 0 || n[k] > (k == 2 ? 65535 : 255)) return false;
-  t = QoTDISEntityType{static_cast<uint8_t>(n[0]), static_cast<uint8_t>(n[1]), static_cast<uint16_t>(n[2]),
-                       static_cast<uint8_t>(n[3]), static_cast<uint8_t>(n[4]), static_cast<uint8_t>(n[5]),
+  t = QoTDISEntityType{static_cast<uint8_t>(n[0]),  static_cast<uint8_t>(n[1]),
+                       static_cast<uint16_t>(n[2]), static_cast<uint8_t>(n[3]),
+                       static_cast<uint8_t>(n[4]),  static_cast<uint8_t>(n[5]),
                        static_cast<uint8_t>(n[6])};
   return true;
 }
@@ -159,12 +164,15 @@ QoWord ReadOutput(FILE* s, QoWord data, QoErr& err) {
     } else if (u.compare(0, 6, "ENABLE") == 0) {
       if (QoDbNextWord(s, val)) {
         const std::string x = QoDbUpper(val);
-        if (x.compare(0, 3, "OFF") == 0) v->outputEnable = 0;
-        else if (x.compare(0, 2, "ON") == 0) v->outputEnable = 1;
+        if (x.compare(0, 3, "OFF") == 0)
+          v->outputEnable = 0;
+        else if (x.compare(0, 2, "ON") == 0)
+          v->outputEnable = 1;
       }
     } else if (u == "FORCEID") {
       int32_t n = 0;
-      if (QoDbNextWord(s, val) && ParseInts(val, &n, 1) && n >= 0 && n <= 255) v->estate.force = static_cast<uint8_t>(n);
+      if (QoDbNextWord(s, val) && ParseInts(val, &n, 1) && n >= 0 && n <= 255)
+        v->estate.force = static_cast<uint8_t>(n);
     } else if (u == "ENTITYID") {
       int32_t n[3];
       if (QoDbNextWord(s, val) && ParseInts(val, n, 3) && n[0] >= 0 && n[0] <= 65535 && n[1] >= 0 &&
@@ -179,7 +187,8 @@ QoWord ReadOutput(FILE* s, QoWord data, QoErr& err) {
       if (QoDbNextWord(s, val)) ParseType(val, v->estate.altEntityType);
     } else if (u == "DISTANCETHRESH") {
       double d = 0;
-      if (QoDbNextWord(s, val) && QoDbNumberWord(val, d) && std::fabs(d) < 3.4e38) v->distThresh = static_cast<float>(d);
+      if (QoDbNextWord(s, val) && QoDbNumberWord(val, d) && std::fabs(d) < 3.4e38)
+        v->distThresh = static_cast<float>(d);
     }
   }
   return 0;
@@ -257,7 +266,8 @@ QoWord UnloadH(const char* path, QoWord data, QoWord, QoErr& err) {
   if (!v) return 0;
   QoDISShutdown(path, v);
   QoErr e = 0;
-  if (v->entityId) Exec(path, QO_UPLOCAL, "RemDISEntity", reinterpret_cast<QoWord>(v->entityId), nullptr, e);
+  if (v->entityId)
+    Exec(path, QO_UPLOCAL, "RemDISEntity", reinterpret_cast<QoWord>(v->entityId), nullptr, e);
   SetText(v->entityId, nullptr);
   SetText(v->modelFile, nullptr);
   QoMMemFree(v->entityType, e);
@@ -310,7 +320,8 @@ QoWord SetXmitterH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   QoTDISXmitter key{a->number, 0};
   if (QoUtListGetEntry(&key, list, e)) {
-    QO_DIS_ERR(kVeh, "DIS Transmitter %d already exists for %s, new transmitter not utilized", a->number, path);
+    QO_DIS_ERR(kVeh, "DIS Transmitter %d already exists for %s, new transmitter not utilized",
+               a->number, path);
     err = kFail;
     return -1;
   }
@@ -424,7 +435,8 @@ QoWord SnSaveH(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QO_POST_MORE(err, path ? path : "");
     return -1;
   }
-  if (Sn(data)->xmitter) std::fprintf(req->stream, "\t\tTransmitterID              %d\n", Sn(data)->xmitter);
+  if (Sn(data)->xmitter)
+    std::fprintf(req->stream, "\t\tTransmitterID              %d\n", Sn(data)->xmitter);
   return 0;
 }
 QoWord SnLoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -441,7 +453,8 @@ QoWord SnLoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
     const std::string u = QoDbUpper(w);
     if (EndOf(req->stream, u, "DIS")) break;
     int32_t n = 0;
-    if (u.compare(0, 13, "TRANSMITTERID") == 0 && QoDbNextWord(req->stream, val) && ParseInts(val, &n, 1))
+    if (u.compare(0, 13, "TRANSMITTERID") == 0 && QoDbNextWord(req->stream, val) &&
+        ParseInts(val, &n, 1))
       Sn(data)->xmitter = n;
   }
   return 0;
@@ -487,8 +500,8 @@ QoWord SnXmitterPduH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 const QoTMethod kSensor[] = {
-    {"NEW", SnNewH, 0},         {"SaveDISExt", SnSaveH, 0}, {"LoadDISExt", SnLoadH, 0},
-    {"LOADPP", SnLoadPPH, 0},   {"UNLOAD", SnUnloadH, 0},   {"DISXmitterPDU", SnXmitterPduH, 0},
+    {"NEW", SnNewH, 0},       {"SaveDISExt", SnSaveH, 0}, {"LoadDISExt", SnLoadH, 0},
+    {"LOADPP", SnLoadPPH, 0}, {"UNLOAD", SnUnloadH, 0},   {"DISXmitterPDU", SnXmitterPduH, 0},
 };
 
 // ---- received PDUs
@@ -526,7 +539,9 @@ int32_t VehEState(const char* path, QoTDISVehicle* v, QoTDISPdu* pdu) {
   }
   seg.algorithm = s.drAlgorithm;
   seg.endFlag = static_cast<int32_t>(s.appearance & QO_DIS_DEACTIVATED);
-  if (seg.endFlag) QO_DIS_INFO(v->settings, kVeh, "%s DIS EState PDU indicates entity is deactivated at %f", path, r.time);
+  if (seg.endFlag)
+    QO_DIS_INFO(v->settings, kVeh, "%s DIS EState PDU indicates entity is deactivated at %f", path,
+                r.time);
   QoErr e = 0;
   QoVeDeadReckonAddState(reinterpret_cast<QoTVehicle*>(v->vehicleData), &seg, e);
   if (e && !QoVeStateOk(e)) {
@@ -616,8 +631,10 @@ int32_t QoDISVehicleProcessPDU(const char* path, QoTDISVehicle* v, QoTDISPdu* pd
       return 0;
     case 4:
       QO_DIS_INFO(v->settings, kVeh, "In Vehicle: %s Collision PDU processor", path);
-      QO_DIS_INFO(v->settings, kVeh, "Object: %s (Entity %d:%d:%d) reported collision with Entity %d:%d:%d at %f", path,
-                  Word16(r, 12), Word16(r, 14), Word16(r, 16), Word16(r, 18), Word16(r, 20), Word16(r, 22), r.time);
+      QO_DIS_INFO(v->settings, kVeh,
+                  "Object: %s (Entity %d:%d:%d) reported collision with Entity %d:%d:%d at %f",
+                  path, Word16(r, 12), Word16(r, 14), Word16(r, 16), Word16(r, 18), Word16(r, 20),
+                  Word16(r, 22), r.time);
       return 0;
     case 25:
       return VehTransmitter(path, v, pdu);
@@ -630,14 +647,16 @@ int32_t QoDISVehicleProcessPDU(const char* path, QoTDISVehicle* v, QoTDISPdu* pd
 void QoDISVehicleSave(FILE* f, const QoTDISVehicle* v) {
   std::fprintf(f, "\n\t\tBegin Input\n\n");
   if (v->entityId) std::fprintf(f, "\t\t\tEntityID                   %s\n", v->entityId);
-  if (v->entityType) Type7(f, "\t\t\tEntityType                 %d:%d:%d:%d:%d:%d:%d\n", *v->entityType);
-  if (v->modelFile && *v->modelFile) std::fprintf(f, "\t\t\tModel                      %s\n", v->modelFile);
+  if (v->entityType)
+    Type7(f, "\t\t\tEntityType                 %d:%d:%d:%d:%d:%d:%d\n", *v->entityType);
+  if (v->modelFile && *v->modelFile)
+    std::fprintf(f, "\t\t\tModel                      %s\n", v->modelFile);
   std::fprintf(f, "\n\t\tEnd Input\n\n");
   std::fprintf(f, "\n\t\tBegin Output\n\n");
   std::fprintf(f, "\t\t\tEnable                     %s\n", v->outputEnable ? "On" : "Off");
   std::fprintf(f, "\t\t\tForceID                    %d\n", v->estate.force);
-  std::fprintf(f, "\t\t\tEntityID                   %d:%d:%d\n", v->estate.site, v->estate.application,
-               v->estate.entity);
+  std::fprintf(f, "\t\t\tEntityID                   %d:%d:%d\n", v->estate.site,
+               v->estate.application, v->estate.entity);
   Type7(f, "\t\t\tPriEntityType              %d:%d:%d:%d:%d:%d:%d\n", v->estate.entityType);
   Type7(f, "\t\t\tAltEntityType              %d:%d:%d:%d:%d:%d:%d\n", v->estate.altEntityType);
   char m[12];

@@ -17,15 +17,15 @@ struct QoTDISVehicle {
   int32_t outputStarted;
   float distThresh;
   float orientThresh;
-  int32_t sendDirect;             // 0 until the first send, then 1: the scenario's send is called
-                                  // directly, -1: each PDU goes up as a DISSendPDU message
+  int32_t sendDirect;  // 0 until the first send, then 1: the scenario's send is called
+                       // directly, -1: each PDU goes up as a DISSendPDU message
   int32_t exercise;
-  QoTDeadReckonSeg dr;            // the last sent element set; endFlag holds bit 23 when deactivated
+  QoTDeadReckonSeg dr;  // the last sent element set; endFlag holds bit 23 when deactivated
   QoTDISEState estate;
-  char* entityId;                 // received entity's identifier text
+  char* entityId;  // received entity's identifier text
   char* modelFile;
-  QoTDISEntityType* entityType;   // received entity's type, or none
-  QoTList* typeItems;             // QoTDISTypeItem by PDU type
+  QoTDISEntityType* entityType;  // received entity's type, or none
+  QoTList* typeItems;            // QoTDISTypeItem by PDU type
 };
 
 struct QoTDISTypeItem {

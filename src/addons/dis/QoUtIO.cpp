@@ -75,7 +75,8 @@ int32_t SetSocketOptions(int fd, int32_t bufferSize, int32_t output) {
   }
   if (bufferSize != -1) {
     int size = bufferSize < 1 ? kDefaultBuffer : bufferSize;
-    const auto which = output ? pyx::PxSocketOption::SendBuffer : pyx::PxSocketOption::ReceiveBuffer;
+    const auto which =
+        output ? pyx::PxSocketOption::SendBuffer : pyx::PxSocketOption::ReceiveBuffer;
     if (pyx::PxSocketSet(fd, which, size) != 0) {
       IO_POST("Error resizing socket: %d", errno);
       rc = -1;
@@ -123,8 +124,10 @@ bool CheckStyleTransport(int32_t style, int32_t transport, bool write) {
     return false;
   }
   if (transport != QO_IO_UDP && transport != QO_IO_TCP) {
-    if (write) IO_POST("Invalid IO transport %d", transport);
-    else IO_POST("Invalid IO transport: %d", transport);
+    if (write)
+      IO_POST("Invalid IO transport %d", transport);
+    else
+      IO_POST("Invalid IO transport: %d", transport);
     return false;
   }
   return true;
@@ -158,8 +161,12 @@ int32_t TcpRead(QoTUtIOChannel& ch, void* buf, int32_t* length) {
   if (want <= 0) return 0;
   *length = -1;
   int32_t wait = ch.timeout, attempts = ch.retryCount > 0 ? ch.retryCount : 1;
-  if (ch.timeout == -2) attempts = 1;
-  else if (ch.timeout == -1) { wait = 0; attempts = 1; }
+  if (ch.timeout == -2)
+    attempts = 1;
+  else if (ch.timeout == -1) {
+    wait = 0;
+    attempts = 1;
+  }
   int w = WaitFor(ch.socket, false, wait);
   if (w < 0) return -1;
   if (w == 0) return QO_IO_NODATA;
@@ -191,7 +198,8 @@ int32_t TcpRead(QoTUtIOChannel& ch, void* buf, int32_t* length) {
 
 int32_t TcpWrite(QoTUtIOChannel& ch, const void* buf, int32_t length) {
   if (length < 1) return 0;
-  int32_t attempts = ch.timeout == -2 || ch.timeout == -1 ? 1 : (ch.retryCount > 0 ? ch.retryCount : 1);
+  int32_t attempts =
+      ch.timeout == -2 || ch.timeout == -1 ? 1 : (ch.retryCount > 0 ? ch.retryCount : 1);
   int w = WaitFor(ch.socket, true, ch.timeout);
   if (w <= 0) return QO_IO_NOTWRITABLE;
   auto* p = static_cast<const char*>(buf);
@@ -264,8 +272,10 @@ int32_t QoUtIOOpenTcp(QoTUtIOChannel** channel, int32_t role, int32_t style, int
     return -1;
   }
   if (transport == QO_IO_UDP) {
-    if (role == QO_IO_ROLE_CLIENT) IO_POST("Client Socket Udp transport Not Implemented");
-    else IO_POST("Server Socket Udp transport Not Implemented");
+    if (role == QO_IO_ROLE_CLIENT)
+      IO_POST("Client Socket Udp transport Not Implemented");
+    else
+      IO_POST("Server Socket Udp transport Not Implemented");
     return -1;
   }
   if (transport != QO_IO_TCP) {
@@ -522,7 +532,8 @@ int32_t QoUtIOWrapPipe(QoTUtIOChannel** channel, int32_t fd, int32_t timeout, in
   return 0;
 }
 
-int32_t QoUtIORead(QoTUtIOChannel* channel, int32_t timeoutOverride, void* buffer, int32_t* length) {
+int32_t QoUtIORead(QoTUtIOChannel* channel, int32_t timeoutOverride, void* buffer,
+                   int32_t* length) {
   if (QoUtIOIsValid(channel)) {
     IO_POST("Invalid IO structure");
     return -1;
@@ -547,7 +558,8 @@ int32_t QoUtIORead(QoTUtIOChannel* channel, int32_t timeoutOverride, void* buffe
     return -1;
   }
   if (!CheckStyleTransport(ch.style, ch.transport, true)) return -1;
-  return ch.transport == QO_IO_UDP ? UdpRead(ch, channel, buffer, length) : TcpRead(ch, buffer, length);
+  return ch.transport == QO_IO_UDP ? UdpRead(ch, channel, buffer, length)
+                                   : TcpRead(ch, buffer, length);
 }
 
 int32_t QoUtIOWrite(QoTUtIOChannel* channel, int32_t override, const void* buffer, int32_t length) {
@@ -557,8 +569,10 @@ int32_t QoUtIOWrite(QoTUtIOChannel* channel, int32_t override, const void* buffe
   }
   if (!buffer && length > 0) return -1;
   QoTUtIOChannel ch = *channel;
-  if (override == -2) ch.timeout = -2;
-  else if (override != 0) ch.retryCount = override;
+  if (override == -2)
+    ch.timeout = -2;
+  else if (override != 0)
+    ch.retryCount = override;
   if (ch.ioType == QO_IO_PIPE) {
     auto* p = static_cast<const char*>(buffer);
     int32_t done = 0;
@@ -580,7 +594,8 @@ int32_t QoUtIOWrite(QoTUtIOChannel* channel, int32_t override, const void* buffe
   }
   if (!CheckStyleTransport(ch.style, ch.transport, true)) return -1;
   if (ch.transport == QO_IO_UDP) {
-    const long n = pyx::PxSocketSendTo(ch.socket, buffer, static_cast<size_t>(length > 0 ? length : 0), ch.peer);
+    const long n = pyx::PxSocketSendTo(ch.socket, buffer,
+                                       static_cast<size_t>(length > 0 ? length : 0), ch.peer);
     if (n < 0) {
       IO_POST("Error sending UDP data: %d", errno);
       return -1;
@@ -599,8 +614,10 @@ int32_t QoUtIOClose(QoTUtIOChannel* channel) {
   const int32_t type = channel->ioType;
   FreeChannel(channel);
   if ((type == QO_IO_PIPE ? ::close(fd) : pyx::PxSocketCloseNow(fd)) != 0) {
-    if (type == QO_IO_PIPE) IO_POST("Error closing pipe");
-    else IO_POST("Error closing socket: %d", errno);
+    if (type == QO_IO_PIPE)
+      IO_POST("Error closing pipe");
+    else
+      IO_POST("Error closing socket: %d", errno);
     return -1;
   }
   return 0;

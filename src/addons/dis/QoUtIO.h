@@ -41,13 +41,10 @@ int32_t QoUtIOOpenUdpOut(QoTUtIOChannel** channel, const char* group, int32_t po
                          const char* iface, int32_t mode, int32_t bufferSize, int32_t ttl);
 int32_t QoUtIOWrapSocket(QoTUtIOChannel** channel, int32_t socket, int32_t timeout,
                          int32_t retryCount);
-int32_t QoUtIOWrapPipe(QoTUtIOChannel** channel, int32_t fd, int32_t timeout,
-                       int32_t retryCount);
+int32_t QoUtIOWrapPipe(QoTUtIOChannel** channel, int32_t fd, int32_t timeout, int32_t retryCount);
 // On entry *length is the buffer's size, on success the octets read.
-int32_t QoUtIORead(QoTUtIOChannel* channel, int32_t timeoutOverride, void* buffer,
-                   int32_t* length);
-int32_t QoUtIOWrite(QoTUtIOChannel* channel, int32_t override, const void* buffer,
-                    int32_t length);
+int32_t QoUtIORead(QoTUtIOChannel* channel, int32_t timeoutOverride, void* buffer, int32_t* length);
+int32_t QoUtIOWrite(QoTUtIOChannel* channel, int32_t override, const void* buffer, int32_t length);
 // Closes the descriptor and frees the record (also when the close fails: -1).
 int32_t QoUtIOClose(QoTUtIOChannel* channel);
 // "Socket:U-5", "Pipe:7": one buffer of the library that the next call overwrites.

@@ -36,7 +36,9 @@ int32_t OldBiasType(int32_t t) {
   return 0;
 }
 
-bool Angle(const QoTODMeasBias& b) { return b.kind != 900 && QoODMeasurementClass(b.measType) == 1; }
+bool Angle(const QoTODMeasBias& b) {
+  return b.kind != 900 && QoODMeasurementClass(b.measType) == 1;
+}
 
 void SetPosition(const char* path, QoTODFacility* od, double lla[3]) {
   if (!od->facility) return;
@@ -52,7 +54,6 @@ QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
   err = QO_ERR_NO_HANDLER;
   return 0;
 }
-
 
 }  // namespace
 
@@ -96,9 +97,11 @@ void QoFaODReadBlock(FILE* f, QoTODFacility* od, int32_t version, const char* pa
         sys = QoODUpper(w);
         hasSys = true;
       }
-    } else if (QoODIsKey(u, "LOCCOORD1") || QoODIsKey(u, "LOCCOORD2") || QoODIsKey(u, "LOCCOORD3")) {
+    } else if (QoODIsKey(u, "LOCCOORD1") || QoODIsKey(u, "LOCCOORD2") ||
+               QoODIsKey(u, "LOCCOORD3")) {
       t.real(coord[u[8] - '1']);
-    } else if (QoODIsKey(u, "LOCSIGMA1") || QoODIsKey(u, "LOCSIGMA2") || QoODIsKey(u, "LOCSIGMA3")) {
+    } else if (QoODIsKey(u, "LOCSIGMA1") || QoODIsKey(u, "LOCSIGMA2") ||
+               QoODIsKey(u, "LOCSIGMA3")) {
       t.real(sig[u[8] - '1']);
     } else if (QoODIsKey(u, "BEGINOBSBIAS")) {
       if (cur) QoFaODBiasFree(cur, e);  // a bias whose block was not closed
@@ -113,10 +116,14 @@ void QoFaODReadBlock(FILE* f, QoTODFacility* od, int32_t version, const char* pa
     } else if (QoODIsKey(u, "BIAS")) {
       if (t.word(w) && cur) {
         const std::string k = QoODUpper(w);
-        if (k == "SIMPLE") cur->kind = 0;
-        else if (k == "SCALE") cur->kind = 100;
-        else if (k == "TIME") cur->kind = 900;
-        else curBad = true, badWord = w;
+        if (k == "SIMPLE")
+          cur->kind = 0;
+        else if (k == "SCALE")
+          cur->kind = 100;
+        else if (k == "TIME")
+          cur->kind = 900;
+        else
+          curBad = true, badWord = w;
       }
     } else if (QoODIsKey(u, "PASSBYPASS")) {
       if (t.word(w) && cur) cur->passByPass = QoODUpper(w) == "YES" ? 1 : 0;
@@ -136,7 +143,8 @@ void QoFaODReadBlock(FILE* f, QoTODFacility* od, int32_t version, const char* pa
     } else if (QoODIsKey(u, "ENDOBSBIAS")) {
       if (!cur) continue;
       if (curBad) {
-        QO_MSG(QO_MSG_WARNING, "%s: KELM bias of kind \"%s\" dropped: the kinds are Simple, Scale and Time",
+        QO_MSG(QO_MSG_WARNING,
+               "%s: KELM bias of kind \"%s\" dropped: the kinds are Simple, Scale and Time",
                path ? path : "facility", badWord.c_str());
         QoFaODBiasFree(cur, e);
       } else if (cur->measType == 0 && cur->kind != 900) {
@@ -145,8 +153,10 @@ void QoFaODReadBlock(FILE* f, QoTODFacility* od, int32_t version, const char* pa
         // the file holds angles in degrees; the kind may come after the value
         if (Angle(*cur)) cur->value /= kDeg, cur->sigma /= kDeg;
         if (!od->biases) od->biases = QoUtListCreate(QoFaODBiasFree, QoFaODBiasCompare, 4, e);
-        if (od->biases) QoUtListAddEntry(cur, od->biases, e);
-        else QoFaODBiasFree(cur, e);
+        if (od->biases)
+          QoUtListAddEntry(cur, od->biases, e);
+        else
+          QoFaODBiasFree(cur, e);
       }
       cur = nullptr;
     } else if (QoODIsKey(u, "USETRANSPONDERDELAY")) {
@@ -170,7 +180,8 @@ void QoFaODReadBlock(FILE* f, QoTODFacility* od, int32_t version, const char* pa
     return;
   }
   auto fromCart = [&](const double xyz[3]) {
-    if (std::sqrt(xyz[0] * xyz[0] + xyz[1] * xyz[1] + xyz[2] * xyz[2]) <= 0.1 || !od->facility) return;
+    if (std::sqrt(xyz[0] * xyz[0] + xyz[1] * xyz[1] + xyz[2] * xyz[2]) <= 0.1 || !od->facility)
+      return;
     QoTAsCentBody* cb = od->facility->centralBody;
     QoErr ce = 0;
     if (!cb) cb = QoAsCbFind("Earth", ce);
@@ -215,7 +226,10 @@ void QoFaODWriteBlock(FILE* f, const QoTODFacility* od) {
       std::fprintf(f, "%sPassNum         %d\n", in2, b->pass);
       std::fprintf(f, "%sMeasId          %d\n", in2, b->measType);
       std::fprintf(f, "%sPassByPass      %s\n", in2, b->passByPass ? "Yes" : "No");
-      std::fprintf(f, "%sBias            %s\n", in2, b->kind == 0 ? "Simple" : b->kind == 100 ? "Scale" : "Time");
+      std::fprintf(f, "%sBias            %s\n", in2,
+                   b->kind == 0     ? "Simple"
+                   : b->kind == 100 ? "Scale"
+                                    : "Time");
       std::fprintf(f, "%sValue           %lf\n", in2, b->value * k);
       std::fprintf(f, "%sSigma           %lf\n", in2, b->sigma * k);
       if (b->window) {
@@ -297,7 +311,8 @@ QoWord TDelayCard(const char*, QoWord d, QoWord arg, QoErr& err) {
   err = 0;
   QoTODFacility* od = Rec(d);
   if (!od || !arg) return Missing(err);
-  if (od->useDelay && od->delay != 0.0) QoODCardDelay(reinterpret_cast<FILE*>(arg), od->trackingId, 0, od->delay / kLight);
+  if (od->useDelay && od->delay != 0.0)
+    QoODCardDelay(reinterpret_cast<FILE*>(arg), od->trackingId, 0, od->delay / kLight);
   return 0;
 }
 QoWord CoordCards(const char*, QoWord d, QoWord arg, QoErr& err) {
@@ -310,10 +325,12 @@ QoWord CoordCards(const char*, QoWord d, QoWord arg, QoErr& err) {
   const std::string name = "S" + std::to_string(od->trackingId);
   QoErr ce = 0;
   if (od->facility)
-    QoODCardStation(f, name.c_str(), od->trackingId, od->facility->latitude, od->facility->longitude,
-                    od->facility->altitude, ce);
+    QoODCardStation(f, name.c_str(), od->trackingId, od->facility->latitude,
+                    od->facility->longitude, od->facility->altitude, ce);
   QoODCardFixed(f);
-  return od->posSigma[0] * kDeg > 1e-10 || od->posSigma[1] * kDeg > 1e-10 || od->posSigma[2] > 1e-10 ? 1 : 0;
+  return od->posSigma[0] * kDeg > 1e-10 || od->posSigma[1] * kDeg > 1e-10 || od->posSigma[2] > 1e-10
+             ? 1
+             : 0;
 }
 QoWord BiasCards(const char*, QoWord d, QoWord arg, QoErr& err) {
   err = 0;
@@ -331,7 +348,8 @@ QoWord BiasCards(const char*, QoWord d, QoWord arg, QoErr& err) {
       ps = QoODCardDateOfEpSec(b->start, &s) ? &s : nullptr;
       pt = QoODCardDateOfEpSec(b->stop, &t) ? &t : nullptr;
     }
-    QoODCardBias(req->stream, b->passByPass, od->trackingId, 0, b->kind, b->measType, b->value, b->sigma, ps, pt);
+    QoODCardBias(req->stream, b->passByPass, od->trackingId, 0, b->kind, b->measType, b->value,
+                 b->sigma, ps, pt);
   }
   return 0;
 }

@@ -25,7 +25,7 @@ struct QoTODMeasBias {
 };
 
 struct QoTODFacility {
-  double elCutoff;  // rad
+  double elCutoff;        // rad
   QoTFacility* facility;  // not owned
   int32_t trackingId;
   int32_t estimatePos;

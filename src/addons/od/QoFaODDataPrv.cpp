@@ -58,14 +58,21 @@ QoWord OrbitDet(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err
 
 // ---- BiasData
 constexpr qood::ElemDef kBias[] = {
-    {"Bias", 1, QO_RP_INTEGER, QO_OD_DIM_NONE},          {"Measurement Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
-    {"Bias Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},        {"Pass By Pass", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
-    {"A Priori Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},   {"Initial Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"Start Time", 0, QO_RP_NUMBER_TEXT, QO_OD_DIM_DATE}, {"Stop Time", 0, QO_RP_NUMBER_TEXT, QO_OD_DIM_DATE},
+    {"Bias", 1, QO_RP_INTEGER, QO_OD_DIM_NONE},
+    {"Measurement Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Bias Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Pass By Pass", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"A Priori Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Initial Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Start Time", 0, QO_RP_NUMBER_TEXT, QO_OD_DIM_DATE},
+    {"Stop Time", 0, QO_RP_NUMBER_TEXT, QO_OD_DIM_DATE},
 };
 
 const char* BiasKindText(int32_t kind) {
-  return kind == 0 ? "Simple Meas" : kind == 100 ? "Scale Meas" : kind == 900 ? "Simple Time" : "UNKNOWN";
+  return kind == 0     ? "Simple Meas"
+         : kind == 100 ? "Scale Meas"
+         : kind == 900 ? "Simple Time"
+                       : "UNKNOWN";
 }
 
 // Converts bias values from internal units into the scenario's current ones.
@@ -73,9 +80,12 @@ class BiasUnits {
  public:
   explicit BiasUnits(const char* path) {
     QoErr e = 0;
-    const auto* u = reinterpret_cast<const QoTUnitsRec*>(path ? ExecFirst(path, QO_UPLOCAL, "Units", 0, e) : 0);
-    if (u && !e) units_ = *u;
-    else units_.distUnit = -1;
+    const auto* u =
+        reinterpret_cast<const QoTUnitsRec*>(path ? ExecFirst(path, QO_UPLOCAL, "Units", 0, e) : 0);
+    if (u && !e)
+      units_ = *u;
+    else
+      units_.distUnit = -1;
   }
   ~BiasUnits() {
     QoErr e = 0;
@@ -86,10 +96,14 @@ class BiasUnits {
     if (b.kind == 100 || units_.distUnit < 0) return v;
     if (b.kind == 900) return One(QO_OD_DIM_TIME, units_.timeUnit, v);
     switch (QoODMeasDimension(b.measType)) {
-      case QO_OD_DIM_ANGLE: return One(QO_OD_DIM_ANGLE, units_.angleUnit, v);
-      case QO_OD_DIM_DISTANCE: return One(QO_OD_DIM_DISTANCE, units_.distUnit, v);
-      case QO_OD_DIM_VELOCITY: return Velocity(v);
-      default: return v;
+      case QO_OD_DIM_ANGLE:
+        return One(QO_OD_DIM_ANGLE, units_.angleUnit, v);
+      case QO_OD_DIM_DISTANCE:
+        return One(QO_OD_DIM_DISTANCE, units_.distUnit, v);
+      case QO_OD_DIM_VELOCITY:
+        return Velocity(v);
+      default:
+        return v;
     }
   }
 
@@ -146,14 +160,16 @@ QoWord BiasData(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr
       qood::IntRow(out.Rows(), name, iv, err);
     } else if (Is(name, "Measurement Type") || Is(name, "Bias Type") || Is(name, "Pass By Pass")) {
       for (size_t i = 0; i < m; ++i)
-        t[i] = Is(name, "Measurement Type") ? (b[i]->kind == 900 ? "N/A" : QoODMeasName(b[i]->measType))
-               : Is(name, "Bias Type")      ? BiasKindText(b[i]->kind)
-                                            : (b[i]->passByPass ? "Yes" : "No");
+        t[i] = Is(name, "Measurement Type")
+                   ? (b[i]->kind == 900 ? "N/A" : QoODMeasName(b[i]->measType))
+               : Is(name, "Bias Type") ? BiasKindText(b[i]->kind)
+                                       : (b[i]->passByPass ? "Yes" : "No");
       qood::TextRow(out.Rows(), name, t, err);
     } else if (Is(name, "Start Time") || Is(name, "Stop Time")) {
       for (size_t i = 0; i < m; ++i) {
         char s[64] = "N/A";
-        if (b[i]->window) std::snprintf(s, sizeof s, "%f", Is(name, "Start Time") ? b[i]->start : b[i]->stop);
+        if (b[i]->window)
+          std::snprintf(s, sizeof s, "%f", Is(name, "Start Time") ? b[i]->start : b[i]->stop);
         t[i] = s;
       }
       qood::TextRow(out.Rows(), name, t, err, QO_RP_NUMBER_TEXT);
@@ -169,17 +185,24 @@ QoWord BiasData(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr
 
 // ---- EstimateBias
 constexpr qood::ElemDef kEstBias[] = {
-    {"Meas Type", 1, QO_RP_TEXT, QO_OD_DIM_NONE},      {"Bias Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
-    {"Pass", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},        {"Final Solution", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"A Priori Value", 0, QO_RP_REAL, QO_OD_DIM_NONE}, {"Delta", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"A Priori Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE}, {"Final Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Meas Type", 1, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Bias Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Pass", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
+    {"Final Solution", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"A Priori Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Delta", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"A Priori Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Final Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
     {"RMS x Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
-bool AngleEstimate(const QoTODEstimate& e) { return QoODMeasDimension(e.measCode) == QO_OD_DIM_ANGLE; }
+bool AngleEstimate(const QoTODEstimate& e) {
+  return QoODMeasDimension(e.measCode) == QO_OD_DIM_ANGLE;
+}
 
 // the bias's measurement type, kind and pass; the values are the estimate values
-bool EstimateBiasRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& kept, QoErr& err) {
+bool EstimateBiasRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& kept,
+                     QoErr& err) {
   const size_t n = kept.size();
   if (Is(name, "Meas Type") || Is(name, "Bias Type")) {
     std::vector<std::string> t(n);

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoScODLists.h"
@@ -103,7 +103,9 @@ constexpr QoTODTrkMeasRow kTrkMeas[QO_OD_TRK_MEAS_ROWS] = {
     {"Four-Way Sat-Target Relay Doppler", 60},
 };
 
-QoTList* RowList(QoErr& err) { return QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err); }
+QoTList* RowList(QoErr& err) {
+  return QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
+}
 
 // An interval {start, stop} holding a new row list, appended to the list.
 QoTList* AddInterval(QoTList* intervals, double start, double stop, QoErr& err) {
@@ -169,7 +171,8 @@ QoWord Describe(const ElemDef* defs, size_t n, const std::vector<const char*>& g
   }
   a->list = QoUtListCreate(QoRpDataElemFree, QoRpDataElemCompare, QO_LIST_APPEND, err);
   for (size_t i = 0; a->list && i < n; ++i)
-    if (QoTRpDataElem* el = QoRpDataElemNew(defs[i].name, defs[i].key, nullptr, defs[i].dataType, defs[i].dimension, 0, err))
+    if (QoTRpDataElem* el = QoRpDataElemNew(defs[i].name, defs[i].key, nullptr, defs[i].dataType,
+                                            defs[i].dimension, 0, err))
       QoUtListAddEntry(el, a->list, e);
   return reinterpret_cast<QoWord>(a);
 }
@@ -180,11 +183,13 @@ std::vector<const char*> Names(const QoTRpDataRequest* rq) {
   QoErr e = 0;
   const int32_t n = QoUtListNumEntries(rq->elements, e);
   out.reserve(size_t(n));
-  for (int32_t i = 1; i <= n; ++i) out.push_back(static_cast<const char*>(QoUtListGetNthEntry(i, rq->elements, e)));
+  for (int32_t i = 1; i <= n; ++i)
+    out.push_back(static_cast<const char*>(QoUtListGetNthEntry(i, rq->elements, e)));
   return out;
 }
 
-void RealRow(QoTList* rows, const char* name, const double* v, size_t n, QoErr& err, int32_t dimOverride) {
+void RealRow(QoTList* rows, const char* name, const double* v, size_t n, QoErr& err,
+             int32_t dimOverride) {
   QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_REAL, int32_t(n), err);
   if (!r) return;
   if (n) std::memcpy(r->values, v, n * sizeof(double));
@@ -202,13 +207,15 @@ void IntRow(QoTList* rows, const char* name, const int32_t* v, size_t n, QoErr& 
   AddRow(rows, r);
 }
 
-void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& v, QoErr& err, int32_t dataType) {
+void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& v, QoErr& err,
+             int32_t dataType) {
   QoTRpDataRow* r = QoRpDataRowNew(name, dataType, int32_t(v.size()), err);
   if (!r) return;
   size_t bytes = 0;
   for (const std::string& t : v) bytes += t.size() + 1;
   QoRpDataRowReserveText(r, bytes, err);
-  for (size_t i = 0; i < v.size(); ++i) QoRpDataRowSetText(r, int32_t(i), v[i].data(), v[i].size(), err);
+  for (size_t i = 0; i < v.size(); ++i)
+    QoRpDataRowSetText(r, int32_t(i), v[i].data(), v[i].size(), err);
   AddRow(rows, r);
 }
 
@@ -277,7 +284,8 @@ IdNames::IdNames(const char* scenarioPath, const char* cls) {
   char** names = QoUtGetInstNames(slot.c_str(), &n, e);
   const bool sat = std::strcmp(cls, "Satellite") == 0;
   for (int32_t i = 0; names && i < n; ++i) {
-    const int32_t id = sat ? QoODGetSatTrackingId(scenarioPath, names[i]) : QoODGetFacTrackingId(scenarioPath, names[i]);
+    const int32_t id = sat ? QoODGetSatTrackingId(scenarioPath, names[i])
+                           : QoODGetFacTrackingId(scenarioPath, names[i]);
     if (id > 0) objects_.emplace_back(id, names[i]);
   }
   if (names) QoUtFreeNames(names, n);
@@ -292,13 +300,15 @@ const std::string* IdNames::Find(int32_t id) const {
 namespace {
 
 // The names of three IDs by one of the scenario's name services; how many were obtained.
-int32_t NamesOf(const int32_t ids[3], const char* path, int32_t direction, const char* message, std::string& text) {
+int32_t NamesOf(const int32_t ids[3], const char* path, int32_t direction, const char* message,
+                std::string& text) {
   int32_t got = 0;
   for (int i = 0; i < 3; ++i) {
     if (ids[i] == 0) continue;
     QoErr e = 0;
     int32_t id = ids[i];
-    auto* n = reinterpret_cast<const char*>(ExecFirst(path, direction, message, reinterpret_cast<QoWord>(&id), e));
+    auto* n = reinterpret_cast<const char*>(
+        ExecFirst(path, direction, message, reinterpret_cast<QoWord>(&id), e));
     if (e || !n) continue;
     if (got) text += "  ";
     text += n;
@@ -343,8 +353,9 @@ std::string ResidualHeading(const QoTODResidual& b, const char* path, int32_t di
   return out;
 }
 
-bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>& names, const char* path,
-                  int32_t direction, bool (*pass)(const QoTODResidual&, int32_t, int32_t, int32_t), int32_t arcIter,
+bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>& names,
+                  const char* path, int32_t direction,
+                  bool (*pass)(const QoTODResidual&, int32_t, int32_t, int32_t), int32_t arcIter,
                   int32_t globalIter, int32_t id) {
   QoErr e = 0;
   QoErr& err = e;
@@ -357,7 +368,8 @@ bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>
     if (!b || !pass(*b, arcIter, globalIter, id)) continue;
     any = true;
     const auto& pts = b->points;
-    const double start = pts.empty() ? 0 : pts.front().time, stop = pts.empty() ? 0 : pts.back().time;
+    const double start = pts.empty() ? 0 : pts.front().time,
+                 stop = pts.empty() ? 0 : pts.back().time;
     QoTList* rows = sets.Add(ResidualHeading(*b, path, direction), start, stop);
     if (!rows) continue;
     const int32_t dim = QoODMeasDimension(b->measCode);
@@ -393,9 +405,12 @@ bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>
 }
 
 const ElemDef kResidualElems[6] = {
-    {"Time", 1, QO_RP_REAL, QO_OD_DIM_DATE},        {"Obs Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"Resid Value", 0, QO_RP_REAL, QO_OD_DIM_NONE}, {"Ratio to Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"Editing", 0, QO_RP_TEXT, QO_OD_DIM_NONE},     {"Elevation", 0, QO_RP_REAL, QO_OD_DIM_ANGLE},
+    {"Time", 1, QO_RP_REAL, QO_OD_DIM_DATE},
+    {"Obs Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Resid Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Ratio to Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Editing", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Elevation", 0, QO_RP_REAL, QO_OD_DIM_ANGLE},
 };
 
 int32_t AskUp(const char* path, const char* message) {
@@ -418,14 +433,17 @@ std::string Printf(const char* format, ...) {
 
 namespace {
 bool SatelliteBlock(const QoTODResidual& b, int32_t arc, int32_t global, int32_t id) {
-  return b.arcIter == arc && b.globalIter == global && (b.sats[0] == id || b.sats[1] == id || b.sats[2] == id);
+  return b.arcIter == arc && b.globalIter == global &&
+         (b.sats[0] == id || b.sats[1] == id || b.sats[2] == id);
 }
 bool StationBlock(const QoTODResidual& b, int32_t arc, int32_t global, int32_t id) {
-  return b.arcIter == arc && b.globalIter == global && (b.stas[0] == id || b.stas[1] == id || b.stas[2] == id);
+  return b.arcIter == arc && b.globalIter == global &&
+         (b.stas[0] == id || b.stas[1] == id || b.stas[2] == id);
 }
 }  // namespace
 
-QoWord ObjectResiduals(const char* path, int32_t trackingId, bool station, const QoTRpDataRequest* rq, QoErr& err) {
+QoWord ObjectResiduals(const char* path, int32_t trackingId, bool station,
+                       const QoTRpDataRequest* rq, QoErr& err) {
   err = 0;
   if (!rq) return 0;
   if (!rq->wantData) return Describe(kResidualElems, std::size(kResidualElems), {}, err);
@@ -453,7 +471,8 @@ std::vector<const QoTODEstimate*> ObjectEstimates(const char* path, bool& haveLi
   const int32_t arc = AskUp(path, "ODLastArcIter"), global = AskUp(path, "ODLastGblIter");
   for (int32_t i = 1; i <= n; ++i) {
     const auto* x = static_cast<const QoTODEstimate*>(QoUtListGetNthEntry(i, list, e));
-    if (x && !x->objectName.empty() && x->objectName == me && x->arcIter == arc && x->globalIter == global)
+    if (x && !x->objectName.empty() && x->objectName == me && x->arcIter == arc &&
+        x->globalIter == global)
       kept.push_back(x);
   }
   return kept;

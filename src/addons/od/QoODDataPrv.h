@@ -101,7 +101,8 @@ QoWord Provider(const char* path, QoWord data, QoWord arg, QoErr& err) {
 std::vector<const char*> Names(const QoTRpDataRequest* rq);
 
 // Rows: each holds its own value block (texts copied).
-void RealRow(QoTList* rows, const char* name, const double* v, size_t n, QoErr& err, int32_t dimOverride = -1);
+void RealRow(QoTList* rows, const char* name, const double* v, size_t n, QoErr& err,
+             int32_t dimOverride = -1);
 void IntRow(QoTList* rows, const char* name, const int32_t* v, size_t n, QoErr& err);
 void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& v, QoErr& err,
              int32_t dataType = QO_RP_TEXT);
@@ -162,8 +163,9 @@ class IdNames {
 std::string ResidualHeading(const QoTODResidual& block, const char* path, int32_t direction);
 // The residual sets of the blocks that pass the filter, one per block in list order; the
 // rows of the requested names. False when no block passed.
-bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>& names, const char* path,
-                  int32_t direction, bool (*pass)(const QoTODResidual&, int32_t, int32_t, int32_t), int32_t arcIter,
+bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>& names,
+                  const char* path, int32_t direction,
+                  bool (*pass)(const QoTODResidual&, int32_t, int32_t, int32_t), int32_t arcIter,
                   int32_t globalIter, int32_t id);
 
 // The residual elements (the scenario's, a satellite's and a facility's).
@@ -171,12 +173,14 @@ extern const ElemDef kResidualElems[6];
 // The Residuals provider of a satellite (station false) or a facility: its description, or
 // the sets of the latest iteration's blocks that name its tracking ID (none for an ID of 0
 // or less).
-QoWord ObjectResiduals(const char* path, int32_t trackingId, bool station, const QoTRpDataRequest* rq, QoErr& err);
+QoWord ObjectResiduals(const char* path, int32_t trackingId, bool station,
+                       const QoTRpDataRequest* rq, QoErr& err);
 // The Residuals handler of a satellite or facility record R (station: a facility's).
 template <class R, bool Station>
 QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const R* od = reinterpret_cast<const R*>(data);
-  return ObjectResiduals(path, od ? od->trackingId : 0, Station, reinterpret_cast<const QoTRpDataRequest*>(arg), err);
+  return ObjectResiduals(path, od ? od->trackingId : 0, Station,
+                         reinterpret_cast<const QoTRpDataRequest*>(arg), err);
 }
 // The estimates of the latest iteration whose object is the one of the path, in list order.
 std::vector<const QoTODEstimate*> ObjectEstimates(const char* path, bool& haveList);
@@ -196,8 +200,8 @@ void EstimateRow(QoTList* rows, const char* name, const std::vector<const QoTODE
 // The estimates provider of a satellite or facility: for each requested name, the row `own`
 // makes (it answers false for a name it leaves to the estimate values), else the estimate
 // values' row; nothing without an estimate list.
-using EstimateOwnRowFn = bool (*)(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& es,
-                                  QoErr& err);
+using EstimateOwnRowFn = bool (*)(QoTList* rows, const char* name,
+                                  const std::vector<const QoTODEstimate*>& es, QoErr& err);
 QoWord ObjectEstimateRows(const char* path, const QoTRpDataRequest* rq, EstimateOwnRowFn own,
                           bool (*degrees)(const QoTODEstimate&), QoErr& err);
 

@@ -31,24 +31,28 @@ bool Pair(FILE* f, const char* a, const char* b) {
 
 }  // namespace
 
-int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** times, double** positions,
-                                double** velocities, QoTODError* err) {
+int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** times,
+                                double** positions, double** velocities, QoTODError* err) {
   if (err) err->code = 0, err->text[0] = 0;
   if (!r || !count || !times || !positions || !velocities || !err) return -1;
   const std::string dir = r->scratchDir ? r->scratchDir : "";
-  QoODWriteCntlFileList(dir.c_str(), r->fluxFile, r->ephemFile, r->geoFile, "KELM_InputCards_CNTL.txt", "PC_RunFi.txt", err);
+  QoODWriteCntlFileList(dir.c_str(), r->fluxFile, r->ephemFile, r->geoFile,
+                        "KELM_InputCards_CNTL.txt", "PC_RunFi.txt", err);
   if (!err->code) QoODWriteExecFileList(dir.c_str(), "PE_RunFi.txt", err);
   if (err->code) return QoODPresentError(err), err->code;
   FILE* f = QoODCreateScratchFile(dir, "KELM_InputCards_CNTL.txt");
   if (!f)
-    return Fail(err, QO_OD_CNTL_CARDS, "Error: Unable to create CNTL input file\n" + Join(dir, "KELM_InputCards_CNTL.txt"));
+    return Fail(
+        err, QO_OD_CNTL_CARDS,
+        "Error: Unable to create CNTL input file\n" + Join(dir, "KELM_InputCards_CNTL.txt"));
   QoTODCardDate ref{}, epoch{}, start{}, end{};
   const bool hr = r->refDate && QoODParseCardDate(r->refDate, &ref);
   const bool he = r->epochText && QoODParseCardDate(r->epochText, &epoch);
   const bool hs = r->startText && QoODParseCardDate(r->startText, &start);
   const bool hn = r->endText && QoODParseCardDate(r->endText, &end);
   int32_t degree = r->vehMaxDegree, order = r->vehMaxDegree;
-  if (r->maxDegree <= r->vehMaxDegree && r->maxOrder <= r->vehMaxDegree) degree = r->maxDegree, order = r->maxOrder;
+  if (r->maxDegree <= r->vehMaxDegree && r->maxOrder <= r->vehMaxDegree)
+    degree = r->maxDegree, order = r->maxOrder;
   QoODCardGlobalTitles(f);
   QoODCardEarth(f, degree, order, r->gm, r->sma, r->invFlat);
   QoODCardH2Love(f);
@@ -68,7 +72,8 @@ int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** ti
   QoODCardElems1(f, r->cardValues[0], r->cardValues[1], r->initState);
   QoODCardElems2(f, r->initState + 3);
   QoODCardDrag(f, r->trackingId, r->cd, 0.0);
-  QoODCardOrbfil(f, 0, 21, 0, 0, r->trackingId, hs ? &start : nullptr, hn ? &end : nullptr, r->outStep);
+  QoODCardOrbfil(f, 0, 21, 0, 0, r->trackingId, hs ? &start : nullptr, hn ? &end : nullptr,
+                 r->outStep);
   QoODCardOrbtvu(f, 0, r->trackingId, hs ? &start : nullptr, hn ? &end : nullptr, r->outStep);
   QoODCardSolrad(f, r->trackingId, r->cr, 0.0);
   QoODCardStep(f, r->trackingId, r->integStep);
@@ -79,12 +84,15 @@ int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** ti
   if (!err->code) QoODRunExec(dir.c_str(), err);
   if (err->code) return QoODPresentError(err), err->code;
   FILE* run = std::fopen(Join(dir, "PE_RunFi.txt").c_str(), "rb");
-  if (!run) return Fail(err, 302, "Error: Unable to open EXEC run file\n" + Join(dir, "PE_RunFi.txt"));
+  if (!run)
+    return Fail(err, 302, "Error: Unable to open EXEC run file\n" + Join(dir, "PE_RunFi.txt"));
   const bool normal = Pair(run, "0Normal", "end");
   std::fclose(run);
   if (normal) {
     FILE* trj = std::fopen(Join(dir, "PE_Trj21.bin").c_str(), "rb");
-    if (!trj) return Fail(err, 303, "Error: Unable to open EXEC cart ephem file\n" + Join(dir, "PE_Trj21.bin"));
+    if (!trj)
+      return Fail(err, 303,
+                  "Error: Unable to open EXEC cart ephem file\n" + Join(dir, "PE_Trj21.bin"));
     int32_t code = 0;
     std::string why;
     QoODReadTrajectory(trj, r->trackingId, count, times, positions, velocities, &code, &why);
@@ -93,7 +101,8 @@ int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** ti
     return 0;
   }
   FILE* col = std::fopen(Join(dir, "PE_80Col.txt").c_str(), "rb");
-  if (!col) return Fail(err, 304, "Error: Unable to open EXEC 80 col file\n" + Join(dir, "PE_80Col.txt"));
+  if (!col)
+    return Fail(err, 304, "Error: Unable to open EXEC 80 col file\n" + Join(dir, "PE_80Col.txt"));
   const bool less = Pair(col, "is", "less");
   std::fclose(col);
   if (less) return Fail(err, 308, "");

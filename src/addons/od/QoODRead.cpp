@@ -8,8 +8,8 @@
 
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 bool QoODTok::word(std::string& w) {
   if (hasBack) {

@@ -26,7 +26,9 @@ struct QoODTok {
 
 std::string QoODUpper(std::string s);
 // The upper-cased word begins with the keyword.
-inline bool QoODIsKey(const std::string& upper, const char* key) { return upper.rfind(key, 0) == 0; }
+inline bool QoODIsKey(const std::string& upper, const char* key) {
+  return upper.rfind(key, 0) == 0;
+}
 // A UTCG text in epoch seconds; false when it is none.
 bool QoODUtcgToEpSec(const std::string& text, double& epSec);
 // Epoch seconds as UTCG text ("" when they cannot be written).

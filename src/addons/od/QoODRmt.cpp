@@ -1,8 +1,8 @@
 #include "addons/od/QoODRmt.h"
 
-#include <algorithm>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -19,14 +19,14 @@
 #include "addons/od/engine/QoODError.h"
 #include "addons/od/engine/QoODTypes.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtError.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
+#include "remote/QoRmtCmdTable.h"
+#include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVehicle.h"
-#include "remote/QoRmtCmdTable.h"
-#include "core/QoRmtMsg.h"
-#include "time/QoUtDateText.h"
 
 namespace {
 
@@ -39,13 +39,15 @@ struct Args {
   std::string s;
   size_t p = 0;
   void skip(bool comma) {
-    while (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r' || (comma && s[p] == ',')))
+    while (p < s.size() &&
+           (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r' || (comma && s[p] == ',')))
       ++p;
   }
   bool word(std::string& w, bool comma = false) {
     skip(comma);
     w.clear();
-    while (p < s.size() && s[p] != ' ' && s[p] != '\t' && s[p] != '\n' && s[p] != '\r' && !(comma && s[p] == ','))
+    while (p < s.size() && s[p] != ' ' && s[p] != '\t' && s[p] != '\n' && s[p] != '\r' &&
+           !(comma && s[p] == ','))
       w += s[p++];
     return !w.empty();
   }
@@ -155,12 +157,14 @@ int OnOff(const std::string& u, bool yesNo) {
 // The command word, upper-cased in place; the sub-command follows in the arguments.
 std::string Command(QoTRmtMsg* m) {
   if (!m->command) return "";
-  for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = m->command; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   return m->command;
 }
 
 // A measurement type by its quoted name, and its value in internal units.
-bool TypeValue(const std::string& name, double in, double& out, const QoTUnitsRec* u, int32_t* code) {
+bool TypeValue(const std::string& name, double in, double& out, const QoTUnitsRec* u,
+               int32_t* code) {
   const int32_t units[2] = {u ? u->distUnit : 3, u ? u->timeUnit : 40};
   QoErr e = 0;
   QoODMeasurementTypeByName(QoODUpper(name).c_str(), &in, &out, code, units, e);
@@ -201,8 +205,10 @@ void VeOdEphem(Args& a, Plan& pl, QoTODVehicle* od, const std::string& first) {
   }
   std::string s, t, us, ut;
   double es = 0, et = 0;
-  if (!a.quoted(s) || !DateUtcg(s, pl.m->units, us) || !DateEpSec(s, pl.m->units, es)) return void(pl.fail());
-  if (!a.quoted(t) || !DateUtcg(t, pl.m->units, ut) || !DateEpSec(t, pl.m->units, et)) return void(pl.fail());
+  if (!a.quoted(s) || !DateUtcg(s, pl.m->units, us) || !DateEpSec(s, pl.m->units, es))
+    return void(pl.fail());
+  if (!a.quoted(t) || !DateUtcg(t, pl.m->units, ut) || !DateEpSec(t, pl.m->units, et))
+    return void(pl.fail());
   if (et < es) return void(pl.fail());
   double step = 0;
   const bool hasStep = a.more();
@@ -217,7 +223,8 @@ void VeOdEphem(Args& a, Plan& pl, QoTODVehicle* od, const std::string& first) {
 }
 
 // DISTANCE v, TIME v, ON, OFF: the delay items of satellites and facilities.
-void DelayItem(Args& a, Plan& pl, const std::string& w, int32_t* flag, double* delay, const char* unknown) {
+void DelayItem(Args& a, Plan& pl, const std::string& w, int32_t* flag, double* delay,
+               const char* unknown) {
   double v = 0;
   if (w == "DISTANCE" || w == "TIME") {
     if (!a.number(v)) return void(pl.fail("Missing Parameter"));
@@ -486,14 +493,15 @@ bool BiasItem(Args& a, Plan& pl, std::vector<QoTODMeasBias>& list, const std::st
     b.sigma = s * Time(pl.m->units);
   } else {
     int32_t code = 0;
-    if (!TypeValue(type, v, b.value, pl.m->units, &code) || !TypeValue(type, s, b.sigma, pl.m->units, &code))
+    if (!TypeValue(type, v, b.value, pl.m->units, &code) ||
+        !TypeValue(type, s, b.sigma, pl.m->units, &code))
       return pl.fail();
   }
   const size_t keep = a.p;
   std::string start, stop;
   if (a.quoted(start)) {
-    if (!a.quoted(stop) || !DateEpSec(start, pl.m->units, b.start) || !DateEpSec(stop, pl.m->units, b.stop) ||
-        b.stop < b.start)
+    if (!a.quoted(stop) || !DateEpSec(start, pl.m->units, b.start) ||
+        !DateEpSec(stop, pl.m->units, b.stop) || b.stop < b.start)
       return pl.fail();
     b.window = 1;
   } else {
@@ -622,7 +630,8 @@ std::vector<Sigma> Sigmas(const QoTODScenario* sc) {
   QoErr e = 0;
   for (int32_t i = 1; sc->sigmas && i <= QoUtListNumEntries(sc->sigmas, e); ++i) {
     auto* s = static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(i, sc->sigmas, e));
-    v.push_back({s->measType, s->vehicle ? s->vehicle : "", s->facility ? s->facility : "", s->normalEq, s->dataEdit});
+    v.push_back({s->measType, s->vehicle ? s->vehicle : "", s->facility ? s->facility : "",
+                 s->normalEq, s->dataEdit});
   }
   return v;
 }
@@ -631,8 +640,8 @@ std::vector<Edit> Edits(const QoTODScenario* sc) {
   QoErr e = 0;
   for (int32_t i = 1; sc->edits && i <= QoUtListNumEntries(sc->edits, e); ++i) {
     auto* d = static_cast<QoTODTrkEdit*>(QoUtListGetNthEntry(i, sc->edits, e));
-    v.push_back({d->kind, d->sequence, d->measType, d->vehicle ? d->vehicle : "", d->facility ? d->facility : "",
-                 d->start, d->stop});
+    v.push_back({d->kind, d->sequence, d->measType, d->vehicle ? d->vehicle : "",
+                 d->facility ? d->facility : "", d->start, d->stop});
   }
   return v;
 }
@@ -668,8 +677,12 @@ void SetEdits(QoTODScenario* sc, const std::vector<Edit>& v) {
 
 void Database(Args& a, Plan& pl, QoTODScenario* sc, const std::string& w) {
   std::string v;
-  char** field = w == "FLUXFILE" ? &sc->fluxFile : w == "JPLFILE" ? &sc->ephemFile : w == "GRAVITYFILE" ? &sc->geoFile
-               : w == "KELMDIR" ? &sc->kelmDir : w == "TMPDIR" ? &sc->scratchDir : nullptr;
+  char** field = w == "FLUXFILE"      ? &sc->fluxFile
+                 : w == "JPLFILE"     ? &sc->ephemFile
+                 : w == "GRAVITYFILE" ? &sc->geoFile
+                 : w == "KELMDIR"     ? &sc->kelmDir
+                 : w == "TMPDIR"      ? &sc->scratchDir
+                                      : nullptr;
   if (field) {
     if (!a.word(v)) return void(pl.fail());
     if (w == "TMPDIR") {
@@ -700,7 +713,8 @@ bool SigmaItem(Args& a, Plan& pl, std::vector<Sigma>& list, const std::string& w
   if (!TypeValue(type, 0, dummy, pl.m->units, &code)) return pl.fail("Unrecognized unit");
   if (!a.word(veh) || !a.word(fac) || !a.number(n) || !a.number(d)) return pl.fail();
   Sigma s{code, veh, fac, 0, 0};
-  if (!TypeValue(type, n, s.normal, pl.m->units, &code) || !TypeValue(type, d, s.edit, pl.m->units, &code))
+  if (!TypeValue(type, n, s.normal, pl.m->units, &code) ||
+      !TypeValue(type, d, s.edit, pl.m->units, &code))
     return pl.fail();
   list.push_back(s);
   return true;
@@ -718,16 +732,16 @@ bool EditItem(Args& a, Plan& pl, std::vector<Edit>& list, const std::string& w) 
   if (code == 18) code = 17;  // elevation edits are kept with azimuth, the pair's code
   if (!a.word(veh) || !a.word(fac)) return pl.fail();
   Edit d{1, 0, code, QoODUpper(veh) == "ALL" ? "" : veh, QoODUpper(fac) == "ALL" ? "" : fac, 0, 0};
-  if (!a.quoted(s) || !a.quoted(t) || !DateEpSec(s, pl.m->units, d.start) || !DateEpSec(t, pl.m->units, d.stop) ||
-      d.stop < d.start)
+  if (!a.quoted(s) || !a.quoted(t) || !DateEpSec(s, pl.m->units, d.start) ||
+      !DateEpSec(t, pl.m->units, d.stop) || d.stop < d.start)
     return pl.fail();
   list.push_back(d);
   return true;
 }
 
 void ForceModel(Args& a, Plan& pl, QoTODScenario* sc, const std::string& w) {
-  static const char* const kBodies[10] = {"SUN",     "MOON",   "MARS",   "VENUS",   "MERCURY",
-                                          "PLUTO",   "URANUS", "SATURN", "JUPITER", "NEPTUNE"};
+  static const char* const kBodies[10] = {"SUN",   "MOON",   "MARS",   "VENUS",   "MERCURY",
+                                          "PLUTO", "URANUS", "SATURN", "JUPITER", "NEPTUNE"};
   int32_t* flag = w == "ESTIMATEGM" ? &sc->estimateGM : nullptr;
   for (int i = 0; i < 10 && !flag; ++i)
     if (w == kBodies[i]) flag = &sc->thirdBody[i];
@@ -749,8 +763,10 @@ void ForceModel(Args& a, Plan& pl, QoTODScenario* sc, const std::string& w) {
     const double gm = v * d * d * d / (t * t);
     const bool sigma = w == "GMSIGMA";
     pl.ops.push_back([=] {
-      if (sigma) sc->gmSigma = gm, sc->estimateGM = 1;
-      else sc->gm = gm;
+      if (sigma)
+        sc->gmSigma = gm, sc->estimateGM = 1;
+      else
+        sc->gm = gm;
     });
   } else if (w == "MAXDEGREE" || w == "MAXORDER") {
     if (!a.integer(n)) return void(pl.fail());
@@ -827,11 +843,8 @@ void ScTrackEdit(ScKelm& k) {
 
 // The KELM words of the scenario (RUNTDF and PERFORMOD are commands of their own too).
 const QoTRmtCmdRow<KelmFn<QoTODScenario>> kScKelmSubWords[] = {
-    {"SETREFDATE", ScRefDate},
-    {"SETDATABASE", ScDatabase},
-    {"SETOBSSIGMA", ScObsSigma},
-    {"SETTRKEDIT", ScTrackEdit},
-    {"SETFORCEMODEL", ScForceModel},
+    {"SETREFDATE", ScRefDate},   {"SETDATABASE", ScDatabase},     {"SETOBSSIGMA", ScObsSigma},
+    {"SETTRKEDIT", ScTrackEdit}, {"SETFORCEMODEL", ScForceModel},
 };
 
 }  // namespace
@@ -870,7 +883,8 @@ QoWord QoScODRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err
       pl.fail(t.substr(from, eol - from));
       // the reply carries the first line; the log gets the rest (the file, the path, what to do)
       if (eol != std::string::npos && t.find_first_not_of('\n', eol) != std::string::npos)
-        QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__, "%s: %s", sub.c_str(), t.substr(from).c_str());
+        QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__, "%s: %s", sub.c_str(),
+                    t.substr(from).c_str());
     }
     pl.finish();
     return data;

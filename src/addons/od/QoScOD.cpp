@@ -81,7 +81,8 @@ void ReadEdit(QoODTok& t, QoTODScenario* sc, int32_t version) {
       break;
     } else if (QoODIsKey(u, "MEASID")) {
       int32_t m = 0;
-      if (t.integer(m)) ed->measType = (version == 20 || version == 21) && m != -1 ? OldEditType(m) : m;
+      if (t.integer(m))
+        ed->measType = (version == 20 || version == 21) && m != -1 ? OldEditType(m) : m;
     } else if (QoODIsKey(u, "VEHNAME")) {
       if (t.word(w)) QoODSetText(ed->vehicle, w);
     } else if (QoODIsKey(u, "FACNAME")) {
@@ -173,7 +174,6 @@ QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
   return 0;
 }
 
-
 }  // namespace
 
 void QoODTrkFileFree(void* entry, QoErr& err) {
@@ -216,7 +216,8 @@ void QoScODStaEntryFree(void* entry, QoErr& err) {
 void QoODTrkSummFree(QoTODTrkSumm* summ) {
   if (!summ) return;
   QoErr e = 0;
-  for (QoTODIdNode* lists[3] = {summ->satellites, summ->stations, summ->measurements}; QoTODIdNode * n : lists)
+  for (QoTODIdNode* lists[3] = {summ->satellites, summ->stations, summ->measurements};
+       QoTODIdNode * n : lists)
     while (n) {
       QoTODIdNode* next = n->next;
       QoMMemFree(n, e);
@@ -232,8 +233,8 @@ void QoODTrkSummFree(QoTODTrkSumm* summ) {
 
 void QoODPropRequestFree(QoTODPropRequest* r) {
   if (!r) return;
-  for (char** t : {&r->satPath, &r->scratchDir, &r->kelmDir, &r->fluxFile, &r->ephemFile, &r->geoFile, &r->refDate,
-                   &r->epochText, &r->startText, &r->endText})
+  for (char** t : {&r->satPath, &r->scratchDir, &r->kelmDir, &r->fluxFile, &r->ephemFile,
+                   &r->geoFile, &r->refDate, &r->epochText, &r->startText, &r->endText})
     QoODFreeText(*t);
   QoErr e = 0;
   if (r->sizes) QoMMemFree(r->sizes, e);
@@ -304,12 +305,13 @@ QoWord QoScODUnload(const char*, QoWord data, QoWord, QoErr& err) {
       ::rmdir(sc->privateScratch);  // only when nothing else is left in it
     }
   }
-  for (QoTList** l : {&sc->trkFiles, &sc->sigmas, &sc->estimates, &sc->residuals, &sc->iterations,
-                      &sc->residualSumms, &sc->thirdResults, &sc->runVehicles, &sc->runStations, &sc->edits})
+  for (QoTList** l :
+       {&sc->trkFiles, &sc->sigmas, &sc->estimates, &sc->residuals, &sc->iterations,
+        &sc->residualSumms, &sc->thirdResults, &sc->runVehicles, &sc->runStations, &sc->edits})
     DeleteList(*l);
   QoODTrkSummFree(sc->trkSumm);
-  for (char** t : {&sc->fluxFile, &sc->ephemFile, &sc->geoFile, &sc->refDate, &sc->kelmDir, &sc->scratchDir,
-                   &sc->trkDataDir, &sc->privateScratch, &sc->nameAnswer})
+  for (char** t : {&sc->fluxFile, &sc->ephemFile, &sc->geoFile, &sc->refDate, &sc->kelmDir,
+                   &sc->scratchDir, &sc->trkDataDir, &sc->privateScratch, &sc->nameAnswer})
     QoODFreeText(*t);
   QoMMemFree(sc, err);
   return 0;
@@ -327,9 +329,10 @@ void QoScODReadBlock(FILE* f, QoTODScenario* sc, int32_t version) {
     const char* key;
     int32_t QoTODScenario::*field;
   };
-  static const IntKey kInts[] = {
-      {"MINTIMEBTPASSES", &QoTODScenario::minTimeBtPasses}, {"GLOBALCONVCRIT", &QoTODScenario::globalConvCrit},
-      {"GLOBALMINITER", &QoTODScenario::globalMinIter},     {"GLOBALMAXITER", &QoTODScenario::globalMaxIter}};
+  static const IntKey kInts[] = {{"MINTIMEBTPASSES", &QoTODScenario::minTimeBtPasses},
+                                 {"GLOBALCONVCRIT", &QoTODScenario::globalConvCrit},
+                                 {"GLOBALMINITER", &QoTODScenario::globalMinIter},
+                                 {"GLOBALMAXITER", &QoTODScenario::globalMaxIter}};
   static const IntKey kArcInts[] = {{"ARCCONVCRIT", &QoTODScenario::arcConvCrit},
                                     {"ARCMINITER", &QoTODScenario::arcMinIter},
                                     {"ARCMAXITER", &QoTODScenario::arcMaxIter},
@@ -358,15 +361,18 @@ void QoScODReadBlock(FILE* f, QoTODScenario* sc, int32_t version) {
       if (!tf) continue;
       tf->name = QoODNewText(PathValue(p, sc));
       tf->format = fmt;
-      if (EnsureList(sc->trkFiles, QoODTrkFileFree)) QoUtListAddEntry(tf, sc->trkFiles, e);
-      else QoODTrkFileFree(tf, e);
+      if (EnsureList(sc->trkFiles, QoODTrkFileFree))
+        QoUtListAddEntry(tf, sc->trkFiles, e);
+      else
+        QoODTrkFileFree(tf, e);
     } else if (QoODIsKey(u, "FORMAT")) {
       const int32_t count = QoUtListNumEntries(sc->trkFiles, e);
       const char c = u.size() > 6 ? u[6] : 0;
       int32_t n = c >= '1' && c <= '9' ? c - '0' : count;
       if (n >= 1 && n <= count) {
         int32_t fmt = 0;
-        if (t.integer(fmt)) static_cast<QoTODTrkFile*>(QoUtListGetNthEntry(n, sc->trkFiles, e))->format = fmt;
+        if (t.integer(fmt))
+          static_cast<QoTODTrkFile*>(QoUtListGetNthEntry(n, sc->trkFiles, e))->format = fmt;
       }
     } else if (QoODIsKey(u, "BEGINTRKDATAEDIT")) {
       ReadEdit(t, sc, version);
@@ -390,8 +396,10 @@ void QoScODReadBlock(FILE* f, QoTODScenario* sc, int32_t version) {
         QoErr re = 0;
         QoScODSetRefEpoch(nullptr, reinterpret_cast<QoWord>(sc), 0, re);
       } else if (!d.empty()) {
-        QO_MSG(QO_MSG_WARNING, "KELM block: the ReferenceDate \"%s\" is no date; the reference date stays as it was",
-               d.c_str());
+        QO_MSG(
+            QO_MSG_WARNING,
+            "KELM block: the ReferenceDate \"%s\" is no date; the reference date stays as it was",
+            d.c_str());
       }
     } else if (QoODIsKey(u, "ESTIMATEGM")) {
       if (t.word(w)) sc->estimateGM = QoODUpper(w) == "TRUE" ? 1 : 0;
@@ -420,7 +428,10 @@ void QoScODReadBlock(FILE* f, QoTODScenario* sc, int32_t version) {
     } else if (QoODIsKey(u, "FLUXFILE") || QoODIsKey(u, "JPLFILE") || QoODIsKey(u, "GEOFILE") ||
                QoODIsKey(u, "TRKDATADIR")) {
       if (!t.word(w)) break;
-      char*& field = u[0] == 'F' ? sc->fluxFile : u[0] == 'J' ? sc->ephemFile : u[0] == 'G' ? sc->geoFile : sc->trkDataDir;
+      char*& field = u[0] == 'F'   ? sc->fluxFile
+                     : u[0] == 'J' ? sc->ephemFile
+                     : u[0] == 'G' ? sc->geoFile
+                                   : sc->trkDataDir;
       QoODSetText(field, PathValue(w, sc));
     } else if (QoODIsKey(u, "KELMDIR")) {
       if (!t.word(w)) break;
@@ -448,7 +459,8 @@ void QoScODWriteBlock(FILE* f, const QoTODScenario* sc) {
   if (sc->trkFiles) {
     QoUtListIterate(sc->trkFiles, e);
     while (auto* tf = static_cast<QoTODTrkFile*>(QoUtListNextEntry(sc->trkFiles, e)))
-      std::fprintf(f, "%sFile         %s      %d\n", in, QoODBlanksToAt(tf->name ? tf->name : "").c_str(), tf->format);
+      std::fprintf(f, "%sFile         %s      %d\n", in,
+                   QoODBlanksToAt(tf->name ? tf->name : "").c_str(), tf->format);
   }
   std::fprintf(f, "%sMintimebtPasses       %d\n", in, sc->minTimeBtPasses);
   if (sc->edits) {
@@ -487,7 +499,8 @@ void QoScODWriteBlock(FILE* f, const QoTODScenario* sc) {
   std::fprintf(f, "%sArcMinIter            %d\n", in, sc->arcMinIter);
   std::fprintf(f, "%sArcMaxIter            %d\n", in, sc->arcMaxIter);
   std::fprintf(f, "%sArcMax1globalIter     %d\n", in, sc->arcMax1GlobalIter);
-  std::fprintf(f, "%sIterationCntl         %s\n", in, sc->iterationCntl == 1 ? "Automatic" : "Manual");
+  std::fprintf(f, "%sIterationCntl         %s\n", in,
+               sc->iterationCntl == 1 ? "Automatic" : "Manual");
   std::fprintf(f, "%sIntegrationStepSize   %lf\n", in, sc->integStep);
   if (sc->refDate) std::fprintf(f, "%sReferenceDate         %s\n", in, sc->refDate);
   std::fprintf(f, "%sEstimateGM            %s\n", in, TF(sc->estimateGM));
@@ -555,8 +568,10 @@ QoWord QoScODGetRefEpoch(const char*, QoWord data, QoWord, QoErr& err) {
   if (!sc) return 0;
   const bool made = EnsureRefDate(sc);
   double ep = 0;
-  if (made) ApplyRefEpoch(sc, ep);
-  else QoODUtcgToEpSec(sc->refDate, ep);
+  if (made)
+    ApplyRefEpoch(sc, ep);
+  else
+    QoODUtcgToEpSec(sc->refDate, ep);
   sc->refEpochAnswer = ep;
   return reinterpret_cast<QoWord>(&sc->refEpochAnswer);
 }

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "addons/od/engine/QoODError.h"
+#include "addons/od/engine/QoODTypes.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "addons/od/engine/QoODError.h"
-#include "addons/od/engine/QoODTypes.h"
 
 struct QoTODTrkFile {
   char* name;      // owned
@@ -35,9 +35,9 @@ struct QoTODTrkEdit {
 struct QoTODObsSigma {
   int32_t reserved;
   int32_t measType;
-  char* vehicle;  // owned
-  char* facility;  // owned
-  double normalEq;   // internal units (radians for angle types)
+  char* vehicle;    // owned
+  char* facility;   // owned
+  double normalEq;  // internal units (radians for angle types)
   double dataEdit;
 };
 
@@ -118,8 +118,8 @@ struct QoTODPropRequest {
 };
 // Runs the engine's propagation for the request: the lists, the cards, cntl and exec, and
 // reads PE_Trj21.bin; new arrays of *count points in system 4 (TrueOfDate). 0 or a code.
-int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** times, double** positions,
-                                double** velocities, QoTODError* err);
+int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** times,
+                                double** positions, double** velocities, QoTODError* err);
 void QoODPropRequestFree(QoTODPropRequest* req);
 
 struct QoTODScenario {
@@ -152,7 +152,8 @@ struct QoTODScenario {
   int32_t globalIter, arcIter, converged, done;
   double integStep;
   char* refDate;  // owned UTCG text, or null
-  int32_t thirdBody[10];  // Sun, Moon, Mars, Venus, Mercury, Pluto, Uranus, Saturn, Jupiter, Neptune
+  int32_t
+      thirdBody[10];  // Sun, Moon, Mars, Venus, Mercury, Pluto, Uranus, Saturn, Jupiter, Neptune
   int32_t estimateGM;
   double gm;       // m^3/s^2
   double gmSigma;  // m^3/s^2
@@ -168,7 +169,7 @@ struct QoTODScenario {
   int32_t messages;
   int32_t maxDegree;
   int32_t maxOrder;
-  char* privateScratch;  // owned: the private folder once made
+  char* privateScratch;   // owned: the private folder once made
   double refEpochAnswer;  // what GetRefEpoch answers, the record's own
   char* nameAnswer;       // what FacNameByID and VehNameByID answer, the record's own
   // the arc and global iteration of the last run's results (ODLastArcIter, ODLastGblIter)
@@ -221,8 +222,8 @@ void KELMXPReadCovariance(QoTODScenario* sc, int32_t* error);
 
 // ---- the tracking-data formatting run
 struct QoTODTdfEdit {
-  int32_t del;        // 1: DELETE, 0: SELECT
-  int32_t station;    // tracking ID, 0: every station
+  int32_t del;      // 1: DELETE, 0: SELECT
+  int32_t station;  // tracking ID, 0: every station
   int32_t measurement;
   int32_t satellite;  // tracking ID, 0: every satellite
   bool window;        // false: no time window (the edit holds at every time)
@@ -238,7 +239,8 @@ struct QoTODTdfRun {
 };
 // At most this many batch files go to one merge: a run with more tracking files is refused.
 constexpr int32_t QO_OD_MAX_BATCHES = 50;
-void KELMXPMakeTDFRun(const char* scenarioPath, QoTODScenario* sc, QoTODTdfRun* run, int32_t* error);
+void KELMXPMakeTDFRun(const char* scenarioPath, QoTODScenario* sc, QoTODTdfRun* run,
+                      int32_t* error);
 void KELMXPFreeTDFRun(QoTODTdfRun* run);
 // The formatting run: tdf per batch of at most six files, then merge_df into merged.df; the
 // summary gets the run file's satellites, stations and types and the summary file's passes.
@@ -264,7 +266,7 @@ QoWord QoScODRunTDFIPC(const char* path, QoWord data, QoWord arg, QoErr& err);
 struct QoTODEstimate {
   std::string objectName;  // empty for the gravitational parameter
   int32_t trackingId = 0;
-  std::string paramName;   // "X Position" ... "Meas Bias"
+  std::string paramName;  // "X Position" ... "Meas Bias"
   double value1 = 0, value2 = 0, finalValue = 0, value5 = 0, value3 = 0;
   double aprioriSigma = 0, finalSigma = 0, reserved = 0;
   int32_t arcIter = 0, globalIter = 0, arcSatId = 0;
@@ -290,7 +292,8 @@ struct QoTODResidualPoint {
   int32_t edited = 0, belowMin = 0;
 };
 struct QoTODResidual {
-  int32_t measCode = 0, arcIter = 0, globalIter = 0, arcSatId = 0, sats[3] = {0, 0, 0}, stas[3] = {0, 0, 0};
+  int32_t measCode = 0, arcIter = 0, globalIter = 0, arcSatId = 0, sats[3] = {0, 0, 0},
+          stas[3] = {0, 0, 0};
   std::vector<QoTODResidualPoint> points;  // by time
 };
 // Reads an execution printout into the record's result lists (estimates, iterations,
@@ -298,7 +301,8 @@ struct QoTODResidual {
 // (weighted RMS, iterations, the converged flag). *normal: the printout ended normally
 // ("0Normal"). *error: 0; 310 an arc estimate for a satellite not in the run; 313 a station
 // estimate or bias for a station not in the run.
-void KELMXPReadPrintout(const std::string& text, QoTODScenario* sc, int32_t* normal, int32_t* error);
+void KELMXPReadPrintout(const std::string& text, QoTODScenario* sc, int32_t* normal,
+                        int32_t* error);
 void QoScODEstimateFree(void* entry, QoErr& err);
 void QoScODIterationFree(void* entry, QoErr& err);
 void QoScODResidualSummFree(void* entry, QoErr& err);
@@ -308,8 +312,8 @@ void QoScODResidualFree(void* entry, QoErr& err);
 // One pass of cntl and exec over merged.df for the named satellites (all of the scenario's
 // when count is 0): the run lists, the control cards, the programs, the printout and the
 // results handed to the satellites and facilities, then the convergence of the iteration.
-void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count, const char* const* names,
-                     QoTODError* err);
+void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count,
+                     const char* const* names, QoTODError* err);
 // The iteration's end after a pass: converged only after a pass that succeeded.
 void QoScODEvaluateConvergence(QoTODScenario* sc, int32_t passCode);
 // PERFORMOD of the remote interface: passes until converged or done (Automatic) or one pass

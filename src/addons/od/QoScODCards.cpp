@@ -77,7 +77,8 @@ void KELMXPWriteControlCards(QoTODScenario* sc, int32_t* error) {
   for (int32_t i = 1; i <= nSta; ++i) moved = Send(sta(i)->path, "CoordCards", card) != 0 || moved;
   if (nSta > 0) QoODCardEndSta(f);
   const bool iterate = sc->gmSigma > 1e-10 || moved;
-  QoODCardEndGlb(f, sc->globalConvCrit, iterate ? sc->globalMinIter : 1, iterate ? sc->globalMaxIter : 1);
+  QoODCardEndGlb(f, sc->globalConvCrit, iterate ? sc->globalMinIter : 1,
+                 iterate ? sc->globalMaxIter : 1);
   QoODCardArcTitles(f);
   QoODCardRefsys(f, sc->arcMinIter, sc->arcMax1GlobalIter, sc->arcMaxIter, hasRef ? &ref : nullptr);
   double first = 5.519370365123705e+23, last = -5.519370365123705e+23;
@@ -99,7 +100,8 @@ void KELMXPWriteControlCards(QoTODScenario* sc, int32_t* error) {
   }
   for (int32_t i = 1; i <= nVeh; ++i) Send(veh(i)->path, "OptArcCards", card);
   QoTODBiasCardRequest req{f, hs ? &start : nullptr, ht ? &stop : nullptr};
-  for (int32_t i = 1; i <= nSta; ++i) Send(sta(i)->path, "BiasCards", reinterpret_cast<QoWord>(&req));
+  for (int32_t i = 1; i <= nSta; ++i)
+    Send(sta(i)->path, "BiasCards", reinterpret_cast<QoWord>(&req));
   QoODCardEditCtl(f, sc->arcEdSigMult, sc->arcIRMS, sc->arcConvCrit);
   QoODCardDataCtl(f);
   QoODCardSelectCtl(f);

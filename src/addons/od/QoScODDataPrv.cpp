@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,10 +16,10 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 using qood::Is;
 
@@ -45,8 +45,10 @@ std::string TrkMeasName(int32_t code, bool zeroIsUnknown) {
 
 // ---- EditTrkData
 constexpr qood::ElemDef kEditTrk[] = {
-    {"Satellite", 0, QO_RP_TEXT, QO_OD_DIM_NONE},    {"Facility", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
-    {"Measurement Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE}, {"Start Time", 0, QO_RP_REAL, QO_OD_DIM_DATE},
+    {"Satellite", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Facility", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Measurement Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Start Time", 0, QO_RP_REAL, QO_OD_DIM_DATE},
     {"Stop Time", 0, QO_RP_REAL, QO_OD_DIM_DATE},
 };
 
@@ -90,10 +92,14 @@ QoWord TrkSumItems(const char* path, QoWord data, const QoTRpDataRequest* rq, Qo
   if (!sc || !sc->trkSumm || !rq->group) return 0;
   const QoTODIdNode* head = nullptr;
   const char* cls = nullptr;
-  if (Is(rq->group, "Satellite")) head = sc->trkSumm->satellites, cls = "Satellite";
-  else if (Is(rq->group, "Facility")) head = sc->trkSumm->stations, cls = "Facility";
-  else if (Is(rq->group, "Measurement")) head = sc->trkSumm->measurements;
-  else return 0;
+  if (Is(rq->group, "Satellite"))
+    head = sc->trkSumm->satellites, cls = "Satellite";
+  else if (Is(rq->group, "Facility"))
+    head = sc->trkSumm->stations, cls = "Facility";
+  else if (Is(rq->group, "Measurement"))
+    head = sc->trkSumm->measurements;
+  else
+    return 0;
   if (!head) return 0;
   std::vector<std::string> items;
   std::vector<int32_t> ids;
@@ -112,9 +118,12 @@ QoWord TrkSumItems(const char* path, QoWord data, const QoTRpDataRequest* rq, Qo
   }
   qood::Interval out(err);
   for (const char* name : qood::Names(rq)) {
-    if (Is(name, "Item")) qood::TextRow(out.Rows(), name, items, err);
-    else if (Is(name, "ID")) qood::IntRow(out.Rows(), name, ids, err);
-    else qood::ZeroRow(out.Rows(), name, ids.size(), err);
+    if (Is(name, "Item"))
+      qood::TextRow(out.Rows(), name, items, err);
+    else if (Is(name, "ID"))
+      qood::IntRow(out.Rows(), name, ids, err);
+    else
+      qood::ZeroRow(out.Rows(), name, ids.size(), err);
   }
   return out.Release();
 }
@@ -140,9 +149,12 @@ QoWord TrkTimeSpan(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& 
 
 // ---- TrkBlockInfo
 constexpr qood::ElemDef kBlocks[] = {
-    {"Block", 1, QO_RP_INTEGER, QO_OD_DIM_NONE},         {"Start Time", 0, QO_RP_REAL, QO_OD_DIM_DATE},
-    {"Stop Time", 0, QO_RP_REAL, QO_OD_DIM_DATE},         {"Measurement Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
-    {"Number Obs", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},     {"Facility", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Block", 1, QO_RP_INTEGER, QO_OD_DIM_NONE},
+    {"Start Time", 0, QO_RP_REAL, QO_OD_DIM_DATE},
+    {"Stop Time", 0, QO_RP_REAL, QO_OD_DIM_DATE},
+    {"Measurement Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Number Obs", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
+    {"Facility", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
     {"Satellite", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
 };
 
@@ -174,9 +186,11 @@ QoWord TrkBlockInfo(const char* path, QoWord data, const QoTRpDataRequest* rq, Q
   qood::Interval out(err);
   const std::vector<const char*> names = qood::Names(rq);
   bool wantSat = false, wantFac = false;
-  for (const char* name : names) wantSat = wantSat || Is(name, "Satellite"), wantFac = wantFac || Is(name, "Facility");
+  for (const char* name : names)
+    wantSat = wantSat || Is(name, "Satellite"), wantFac = wantFac || Is(name, "Facility");
   // every identifier's name is asked for once per call
-  const qood::IdNames sats(wantSat ? path : nullptr, "Satellite"), facs(wantFac ? path : nullptr, "Facility");
+  const qood::IdNames sats(wantSat ? path : nullptr, "Satellite"),
+      facs(wantFac ? path : nullptr, "Facility");
   std::vector<int32_t> iv(n);
   std::vector<double> dv(n);
   std::vector<std::string> tv(n);
@@ -187,7 +201,8 @@ QoWord TrkBlockInfo(const char* path, QoWord data, const QoTRpDataRequest* rq, Q
       qood::IntRow(out.Rows(), name, iv, err);
     } else if (Is(name, "Start Time") || Is(name, "Stop Time")) {
       const bool start = Is(name, "Start Time");
-      for (size_t i = 0; i < n; ++i) dv[i] = qood::UtcgToEpSec(start ? blocks[i]->start : blocks[i]->stop);
+      for (size_t i = 0; i < n; ++i)
+        dv[i] = qood::UtcgToEpSec(start ? blocks[i]->start : blocks[i]->stop);
       qood::RealRow(out.Rows(), name, dv, err);
     } else if (Is(name, "Measurement Type")) {
       for (size_t i = 0; i < n; ++i) tv[i] = TrkMeasName(blocks[i]->ninth, true);
@@ -196,7 +211,8 @@ QoWord TrkBlockInfo(const char* path, QoWord data, const QoTRpDataRequest* rq, Q
       const bool fac = Is(name, "Facility");
       for (size_t i = 0; i < n; ++i) {
         int32_t ids[3];
-        for (int k = 0; k < 3; ++k) ids[k] = fac ? BlockStation(blocks[i], k) : BlockSatellite(blocks[i], k);
+        for (int k = 0; k < 3; ++k)
+          ids[k] = fac ? BlockStation(blocks[i], k) : BlockSatellite(blocks[i], k);
         tv[i] = ObjectsText(fac ? facs : sats, ids);
       }
       qood::TextRow(out.Rows(), name, tv, err);
@@ -223,7 +239,8 @@ bool ReadFile(const std::string& path, std::string& text) {
 QoWord ODEstDump(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   // the folder the runs wrote to; the provider makes none
-  const char* dir = sc ? (sc->scratchDir && *sc->scratchDir ? sc->scratchDir : sc->privateScratch) : nullptr;
+  const char* dir =
+      sc ? (sc->scratchDir && *sc->scratchDir ? sc->scratchDir : sc->privateScratch) : nullptr;
   if (!dir || !*dir) return 0;
   std::string path = dir;
   if (path.back() != '/') path += '/';
@@ -248,8 +265,10 @@ QoWord ODEstDump(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& er
 
 // ---- SigmaData
 constexpr qood::ElemDef kSigmas[] = {
-    {"Measurement Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},      {"Satellite", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
-    {"Facility", 0, QO_RP_TEXT, QO_OD_DIM_NONE},              {"Sigma Normal Equations", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Measurement Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Satellite", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Facility", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Sigma Normal Equations", 0, QO_RP_REAL, QO_OD_DIM_NONE},
     {"Sigma Data Editing", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
@@ -258,7 +277,8 @@ QoWord SigmaData(const char* path, QoWord data, const QoTRpDataRequest* rq, QoEr
   const auto sigmas = Entries<QoTODObsSigma>(sc ? sc->sigmas : nullptr);
   if (sigmas.empty()) return 0;
   QoErr ue = 0;
-  const auto* units = reinterpret_cast<const QoTUnitsRec*>(path ? ExecFirst(path, QO_UPLOCAL, "Units", 0, ue) : 0);
+  const auto* units =
+      reinterpret_cast<const QoTUnitsRec*>(path ? ExecFirst(path, QO_UPLOCAL, "Units", 0, ue) : 0);
   const int32_t internalAngle = QoUtUnitsGetInternalUnit(QO_OD_DIM_ANGLE, ue);
   const int32_t angleUnit = units && !ue ? units->angleUnit : internalAngle;
   const size_t n = sigmas.size();
@@ -280,7 +300,8 @@ QoWord SigmaData(const char* path, QoWord data, const QoTRpDataRequest* rq, QoEr
       const bool normal = Is(name, "Sigma Normal Equations");
       for (size_t i = 0; i < n; ++i) {
         v[i] = normal ? sigmas[i]->normalEq : sigmas[i]->dataEdit;
-        if (QoODMeasDimension(sigmas[i]->measType) == QO_OD_DIM_ANGLE && angleUnit != internalAngle) {
+        if (QoODMeasDimension(sigmas[i]->measType) == QO_OD_DIM_ANGLE &&
+            angleUnit != internalAngle) {
           QoErr ce = 0;
           double o = v[i];
           QoUtUnitsConvert(&v[i], internalAngle, &o, angleUnit, ce);
@@ -317,17 +338,20 @@ QoWord ConvergenceSumm(const char*, QoWord data, const QoTRpDataRequest* rq, QoE
     }
   if (!r) r = its.empty() ? &none : its.back();
   const bool global = r->globalIter > 1;
-  std::string name = Printf("%s convergence%sachieved after %d iteration(s).\n\n", global ? "Global" : "Arc",
-                            r->converged == 1 ? " " : " not ", global ? r->globalIter : r->arcIter);
+  std::string name =
+      Printf("%s convergence%sachieved after %d iteration(s).\n\n", global ? "Global" : "Arc",
+             r->converged == 1 ? " " : " not ", global ? r->globalIter : r->arcIter);
   name += Printf("Editing Sigma Multiplier: %.3f\n", sc->arcEdSigMult);
   name += Printf("Initial Root Mean Square: %.3f\n\n", sc->arcIRMS);
   if (global) {
     name += "User inputs for global parameters:\n";
-    name += Printf("     Number of iterations: minimum %d, maximum %d.\n", sc->globalMinIter, sc->globalMaxIter);
+    name += Printf("     Number of iterations: minimum %d, maximum %d.\n", sc->globalMinIter,
+                   sc->globalMaxIter);
     name += Printf("     Convergence criterion: %d%%.\n", sc->globalConvCrit);
   }
   name += "User inputs for arc parameters:\n";
-  name += Printf("     Number of iterations: minimum %d, maximum %d.\n", sc->arcMinIter, sc->arcMax1GlobalIter);
+  name += Printf("     Number of iterations: minimum %d, maximum %d.\n", sc->arcMinIter,
+                 sc->arcMax1GlobalIter);
   name += Printf("     Convergence criterion: %d%%.\n", sc->arcConvCrit);
   qood::Sets sets(err);
   QoTList* rows = sets.Add(name);
@@ -359,23 +383,27 @@ QoWord Residuals(const char* path, QoWord data, const QoTRpDataRequest* rq, QoEr
   QoTODScenario* sc = Rec(data);
   if (!sc || !sc->residuals) return 0;
   qood::Sets sets(err);
-  if (!qood::ResidualSets(sets, sc->residuals, qood::Names(rq), path, QO_LOCAL, LatestBlock, sc->lastArcIter,
-                          sc->lastGlobalIter, 0))
+  if (!qood::ResidualSets(sets, sc->residuals, qood::Names(rq), path, QO_LOCAL, LatestBlock,
+                          sc->lastArcIter, sc->lastGlobalIter, 0))
     return 0;
   return sets.Release();
 }
 
 // ---- ResidSumm
 constexpr qood::ElemDef kResidSumm[] = {
-    {"Glb Iter", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},   {"Arc Iter", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
-    {"Num Obs", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},    {"Resid Mean", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"Resid RMS", 0, QO_RP_REAL, QO_OD_DIM_NONE},     {"Num Wtd", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
-    {"Wtd Mean", 0, QO_RP_REAL, QO_OD_DIM_NONE},      {"Wtd RMS", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Glb Iter", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
+    {"Arc Iter", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
+    {"Num Obs", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
+    {"Resid Mean", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Resid RMS", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Num Wtd", 0, QO_RP_INTEGER, QO_OD_DIM_NONE},
+    {"Wtd Mean", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Wtd RMS", 0, QO_RP_REAL, QO_OD_DIM_NONE},
     {"Measurement Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
 };
 
-void SummRows(QoTList* rows, const std::vector<const QoTODResidualSumm*>& rs, const std::vector<const char*>& names,
-              bool arcLevel, QoErr& err) {
+void SummRows(QoTList* rows, const std::vector<const QoTODResidualSumm*>& rs,
+              const std::vector<const char*>& names, bool arcLevel, QoErr& err) {
   const size_t n = rs.size();
   std::vector<int32_t> iv(n);
   std::vector<double> dv(n);
@@ -384,20 +412,24 @@ void SummRows(QoTList* rows, const std::vector<const QoTODResidualSumm*>& rs, co
       std::vector<std::string> t(n);
       for (size_t i = 0; i < n; ++i) t[i] = QoODMeasName(rs[i]->measCode);
       qood::TextRow(rows, name, t, err);
-    } else if (Is(name, "Glb Iter") || Is(name, "Arc Iter") || Is(name, "Num Obs") || Is(name, "Num Wtd")) {
+    } else if (Is(name, "Glb Iter") || Is(name, "Arc Iter") || Is(name, "Num Obs") ||
+               Is(name, "Num Wtd")) {
       for (size_t i = 0; i < n; ++i) {
         const QoTODResidualSumm& s = *rs[i];
-        iv[i] = Is(name, "Glb Iter") ? s.globalIter : Is(name, "Arc Iter") ? (arcLevel ? s.arcIter : 0)
-                : Is(name, "Num Obs")                                       ? s.v2
-                                                                            : s.v5;
+        iv[i] = Is(name, "Glb Iter")   ? s.globalIter
+                : Is(name, "Arc Iter") ? (arcLevel ? s.arcIter : 0)
+                : Is(name, "Num Obs")  ? s.v2
+                                       : s.v5;
       }
       qood::IntRow(rows, name, iv, err);
     } else {
       for (size_t i = 0; i < n; ++i) {
         const QoTODResidualSumm& s = *rs[i];
-        dv[i] = Is(name, "Resid Mean") ? s.v3 : Is(name, "Resid RMS") ? s.v4 : Is(name, "Wtd Mean") ? s.v6
-                : Is(name, "Wtd RMS")  ? s.v7
-                                       : 0.0;
+        dv[i] = Is(name, "Resid Mean")  ? s.v3
+                : Is(name, "Resid RMS") ? s.v4
+                : Is(name, "Wtd Mean")  ? s.v6
+                : Is(name, "Wtd RMS")   ? s.v7
+                                        : 0.0;
       }
       qood::RealRow(rows, name, dv, err);
     }
@@ -416,7 +448,8 @@ QoWord ResidSumm(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& er
     (s->kind == 0 ? global : arc).push_back(s);
   }
   qood::Sets sets(err);
-  if (globalSet && !global.empty() && !names.empty()) SummRows(sets.Add("Global Iterations"), global, names, false, err);
+  if (globalSet && !global.empty() && !names.empty())
+    SummRows(sets.Add("Global Iterations"), global, names, false, err);
   // always there, its rows of no value when no record is of an arc
   if (QoTList* rows = sets.Add("Arc Iterations")) SummRows(rows, arc, names, true, err);
   return sets.Release();
@@ -424,10 +457,14 @@ QoWord ResidSumm(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& er
 
 // ---- Estimates
 constexpr qood::ElemDef kEstimates[] = {
-    {"Object", 1, QO_RP_TEXT, QO_OD_DIM_NONE},         {"Label", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
-    {"Final Solution", 0, QO_RP_REAL, QO_OD_DIM_NONE}, {"A Priori Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"Delta", 0, QO_RP_REAL, QO_OD_DIM_NONE},          {"A Priori Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"Final Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},    {"RMS x Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Object", 1, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Label", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Final Solution", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"A Priori Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Delta", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"A Priori Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Final Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"RMS x Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
 bool GlobalLabel(const std::string& l) {
@@ -444,13 +481,15 @@ std::string ArcLabel(const QoTODEstimate& e) {
   return Printf("Time Bias  Pass:%d", e.pass);
 }
 
-bool GlobalAngle(const QoTODEstimate& e) { return e.paramName == "Latitude" || e.paramName == "Longitude"; }
+bool GlobalAngle(const QoTODEstimate& e) {
+  return e.paramName == "Latitude" || e.paramName == "Longitude";
+}
 bool ArcAngle(const QoTODEstimate& e) {
   return ArcLabel(e) != e.paramName && QoODMeasDimension(e.measCode) == QO_OD_DIM_ANGLE;
 }
 
-void EstimateRows(QoTList* rows, const std::vector<const QoTODEstimate*>& es, const std::vector<const char*>& names,
-                  bool global, QoErr& err) {
+void EstimateRows(QoTList* rows, const std::vector<const QoTODEstimate*>& es,
+                  const std::vector<const char*>& names, bool global, QoErr& err) {
   const size_t n = es.size();
   for (const char* name : names) {
     if (Is(name, "Object") || Is(name, "Label")) {
@@ -480,35 +519,50 @@ QoWord Estimates(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr& er
     if (e->arcIter == sc->lastArcIter && e->globalIter == sc->lastGlobalIter) arc.push_back(e);
   }
   qood::Sets sets(err);
-  if (globalSet && !global.empty() && !names.empty()) EstimateRows(sets.Add("Global Estimates"), global, names, true, err);
+  if (globalSet && !global.empty() && !names.empty())
+    EstimateRows(sets.Add("Global Estimates"), global, names, true, err);
   if (QoTList* rows = sets.Add("Arc Estimates")) EstimateRows(rows, arc, names, false, err);
   return sets.Release();
 }
 
 // ---- OrbitDet
 constexpr qood::ElemDef kOrbitDet[] = {
-    {"Third Body Flags", 0, QO_RP_TEXT, QO_OD_DIM_NONE},       {"JPL Filename", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
-    {"Geopotential Model Name", 0, QO_RP_TEXT, QO_OD_DIM_NONE}, {"Solar Flux Filename", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Third Body Flags", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"JPL Filename", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Geopotential Model Name", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Solar Flux Filename", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
     {"Solar Flux Contents", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
 };
 
-constexpr const char* kBodies[10] = {"Sun     = ", "Moon    = ", "Mars    = ", "Venus   = ", "Mercury = ",
-                                     "Pluto   = ", "Uranus  = ", "Saturn  = ", "Jupiter = ", "Neptune = "};
+constexpr const char* kBodies[10] = {
+    "Sun     = ", "Moon    = ", "Mars    = ", "Venus   = ", "Mercury = ",
+    "Pluto   = ", "Uranus  = ", "Saturn  = ", "Jupiter = ", "Neptune = "};
 constexpr const char* kFluxLabels[20] = {
-    "Start Date for A1-UTC data",           "End Date for A1-UTC data",
-    "Start Date for pole data",             "End Date for pole data",
-    "Start Date for solar flux data",       "End Date for solar flux data",
-    "Start Date for magnetic Ap data",      "End Date for magnetic Ap data",
-    "Start Date for magnetic Kp data",      "End Date for magnetic Kp data",
-    "Number of A1-UTC values per record",   "Number of A1-UT1 values per record",
-    "Number of pole values per record",     "Number of solar flux values per record",
-    "Number of magnetic Ap values per record", "Number of magnetic Kp values per record",
-    "Number of A1-UTC values in file",      "Number of magnetic Kp values per day",
-    "BIH System flag",                      "Creation Date of file",
+    "Start Date for A1-UTC data",
+    "End Date for A1-UTC data",
+    "Start Date for pole data",
+    "End Date for pole data",
+    "Start Date for solar flux data",
+    "End Date for solar flux data",
+    "Start Date for magnetic Ap data",
+    "End Date for magnetic Ap data",
+    "Start Date for magnetic Kp data",
+    "End Date for magnetic Kp data",
+    "Number of A1-UTC values per record",
+    "Number of A1-UT1 values per record",
+    "Number of pole values per record",
+    "Number of solar flux values per record",
+    "Number of magnetic Ap values per record",
+    "Number of magnetic Kp values per record",
+    "Number of A1-UTC values in file",
+    "Number of magnetic Kp values per day",
+    "BIH System flag",
+    "Creation Date of file",
 };
 
 int32_t LittleEndian(const unsigned char* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                 uint32_t(p[3]) << 24);
 }
 
 // A YYMMDD date with a time of day as a text of the date format.
@@ -541,7 +595,9 @@ std::vector<std::string> FluxContents(const char* path, const char* file) {
   std::vector<std::string> out;
   if (got < sizeof h) {
     // a file that cannot be opened, or is too short for its header
-    out.push_back(Printf(kind == 1 && got > 0 ? "Unable to read file: %s" : "Unable to open file: %s", name.c_str()));
+    out.push_back(
+        Printf(kind == 1 && got > 0 ? "Unable to read file: %s" : "Unable to open file: %s",
+               name.c_str()));
     out.resize(21, "--");
     return out;
   }
@@ -554,13 +610,18 @@ std::vector<std::string> FluxContents(const char* path, const char* file) {
     if (!ue && f > 0) format = f;
   }
   for (int i = 0; i < 10; ++i)
-    out.push_back(Printf("%-42s: ", kFluxLabels[i]) + FluxDate(LittleEndian(h + 12 + 4 * i), 0, 0, 0, format));
-  for (int i = 0; i < 9; ++i) out.push_back(Printf("%-42s: %d", kFluxLabels[10 + i], LittleEndian(h + 52 + 4 * i)));
+    out.push_back(Printf("%-42s: ", kFluxLabels[i]) +
+                  FluxDate(LittleEndian(h + 12 + 4 * i), 0, 0, 0, format));
+  for (int i = 0; i < 9; ++i)
+    out.push_back(Printf("%-42s: %d", kFluxLabels[10 + i], LittleEndian(h + 52 + 4 * i)));
   int32_t created = LittleEndian(h + 88);
-  if (created > 20000000) created -= 20000000;
-  else if (created > 19000000) created -= 19000000;
+  if (created > 20000000)
+    created -= 20000000;
+  else if (created > 19000000)
+    created -= 19000000;
   const int32_t hms = LittleEndian(h + 92);
-  out.push_back(Printf("%-42s: ", kFluxLabels[19]) + FluxDate(created, hms / 10000, hms / 100 % 100, hms % 100, format));
+  out.push_back(Printf("%-42s: ", kFluxLabels[19]) +
+                FluxDate(created, hms / 10000, hms / 100 % 100, hms % 100, format));
   std::string abbrev = "UTCG";
   if (set) {
     QoErr ae = 0;
@@ -580,7 +641,8 @@ QoWord OrbitDet(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr
   for (const char* name : qood::Names(rq)) {
     std::vector<std::string> t;
     if (Is(name, "Third Body Flags")) {
-      for (int i = 0; i < 10; ++i) t.push_back(std::string(kBodies[i]) + (sc->thirdBody[i] == 1 ? "On" : "Off"));
+      for (int i = 0; i < 10; ++i)
+        t.push_back(std::string(kBodies[i]) + (sc->thirdBody[i] == 1 ? "On" : "Off"));
     } else if (Is(name, "JPL Filename")) {
       t.push_back(sc->ephemFile ? sc->ephemFile : "");
     } else if (Is(name, "Geopotential Model Name")) {

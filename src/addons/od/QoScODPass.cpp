@@ -12,8 +12,8 @@
 #include "addons/od/engine/QoODCards.h"
 #include "addons/od/engine/QoODEngine.h"
 #include "core/QoMMem.h"
-#include "core/QoUtError.h"
 #include "core/QoRmtMsg.h"
+#include "core/QoUtError.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ void Empty(QoTList*& l) {
 
 std::string Name(const char* path) { return QoODInstName(path); }
 
-bool CollectVehicles(const std::string& sc, QoTODScenario* r, std::vector<std::string> names, QoTODError* err) {
+bool CollectVehicles(const std::string& sc, QoTODScenario* r, std::vector<std::string> names,
+                     QoTODError* err) {
   if (names.empty()) {
     QoErr e = 0;
     int32_t n = 0;
@@ -85,7 +86,9 @@ bool CollectVehicles(const std::string& sc, QoTODScenario* r, std::vector<std::s
     QoErr e = 0;
     const QoWord valid = ExecFirst(path.c_str(), QO_LOCAL, "ValidKelmObj", 0, e);
     if (e) {
-      Lines(err, 3, {"Error: Invalid vehicle selection.", "Error: Check KELM Vehicle path. Check if vehicle is loaded."});
+      Lines(err, 3,
+            {"Error: Invalid vehicle selection.",
+             "Error: Check KELM Vehicle path. Check if vehicle is loaded."});
       return false;
     }
     if (!valid) continue;
@@ -96,19 +99,24 @@ bool CollectVehicles(const std::string& sc, QoTODScenario* r, std::vector<std::s
     v->path = Dup(path + "/");
     if (ExecFirst(path.c_str(), QO_LOCAL, "GetCovarFlag", 0, e)) r->covRequested = 1;
     const QoWord gen = ExecFirst(path.c_str(), QO_LOCAL, "GenEphemFlag", 0, e);
-    if (const auto* iv = reinterpret_cast<const double*>(ExecFirst(path.c_str(), QO_LOCAL, "GetODInterval", 0, e)))
+    if (const auto* iv = reinterpret_cast<const double*>(
+            ExecFirst(path.c_str(), QO_LOCAL, "GetODInterval", 0, e)))
       v->odStart = iv[0], v->odStop = iv[1];
     if (QoTODVehEntry* dup = InsertSorted(r->runVehicles, QoScODVehEntryFree, v)) {
       const std::string first = Name(dup->path);
       QoScODVehEntryFree(v, e);
-      Lines(err, -1, {"Error: Tracking data ID " + std::to_string(dup->trackingId) + " used for two vehicles",
-                      "1st vehicle: " + first, "2nd vehicle: " + name});
+      Lines(
+          err, -1,
+          {"Error: Tracking data ID " + std::to_string(dup->trackingId) + " used for two vehicles",
+           "1st vehicle: " + first, "2nd vehicle: " + name});
       return false;
     }
     if (gen) {
       v->trajUnit = unit++;
       if (v->trajUnit > 39)
-        QO_MSG(QO_MSG_WARNING, "Error: KELM will not automatically generate\nephemeris for the following satellite:\n%s",
+        QO_MSG(QO_MSG_WARNING,
+               "Error: KELM will not automatically generate\nephemeris for the following "
+               "satellite:\n%s",
                name.c_str());
     }
   }
@@ -133,8 +141,9 @@ bool CollectStations(const std::string& sc, QoTODScenario* r, QoTODError* err) {
     if (QoTODStaEntry* dup = InsertSorted(r->runStations, QoScODStaEntryFree, s)) {
       const std::string first = Name(dup->path);
       QoScODStaEntryFree(s, e);
-      Lines(err, -1, {"Error: Tracking data ID " + std::to_string(id) + " used for two facilities",
-                      "1st facility: " + first, std::string("2nd facility: ") + all[i]});
+      Lines(err, -1,
+            {"Error: Tracking data ID " + std::to_string(id) + " used for two facilities",
+             "1st facility: " + first, std::string("2nd facility: ") + all[i]});
       ok = false;
     }
   }
@@ -152,11 +161,13 @@ void ApplyResults(QoTODScenario* sc, QoTODError* err) {
     path.pop_back();
     QoTODEstimateRec rec{};
     std::memcpy(rec.state, v->estimate, sizeof rec.state);
-    rec.cd = v->estimate[6], rec.cdSigma = v->estimate[7], rec.cr = v->estimate[8], rec.crSigma = v->estimate[9];
+    rec.cd = v->estimate[6], rec.cdSigma = v->estimate[7], rec.cr = v->estimate[8],
+    rec.crSigma = v->estimate[9];
     e = 0;
     ExecFirst(path.c_str(), QO_LOCAL, "SetODState", reinterpret_cast<QoWord>(&rec), e);
     if (v->trajPos) {
-      QoTODTrajectory t{v->trajStart, v->trajStop, v->trajCount, v->trajTimes, v->trajPos, v->trajVel};
+      QoTODTrajectory t{v->trajStart, v->trajStop, v->trajCount,
+                        v->trajTimes, v->trajPos,  v->trajVel};
       v->trajTimes = v->trajPos = v->trajVel = nullptr;
       v->trajCount = 0;
       e = 0;
@@ -180,18 +191,22 @@ void RunControlAndExec(QoTODScenario* sc, QoTODError* err) {
   if (FILE* m = std::fopen(Join(S, "merged.df").c_str(), "rb")) {
     std::fclose(m);
   } else {
-    return Lines(err, 206, {"Error: Unable to open TDF file", "File: merged.df", "Path: " + S,
-                            "Try re-running TDF in Tracking Data panel"});
+    return Lines(err, 206,
+                 {"Error: Unable to open TDF file", "File: merged.df", "Path: " + S,
+                  "Try re-running TDF in Tracking Data panel"});
   }
   QoTODError local{};
   local.interactive = err->interactive;
-  QoODWriteCntlFileList(S.c_str(), sc->fluxFile, sc->ephemFile, sc->geoFile, "KELM_InputCards_CNTL.txt",
-                        "PC_RunFi.txt", &local);
+  QoODWriteCntlFileList(S.c_str(), sc->fluxFile, sc->ephemFile, sc->geoFile,
+                        "KELM_InputCards_CNTL.txt", "PC_RunFi.txt", &local);
   if (!local.code) QoODWriteExecFileList(S.c_str(), "PE_RunFi.txt", &local);
   if (!local.code) {
     int32_t ce = 0;
     KELMXPWriteControlCards(sc, &ce);
-    if (ce) return QoODSetError(err, 202, "Error: Unable to create CNTL input file\n" + Join(S, "KELM_InputCards_CNTL.txt"));
+    if (ce)
+      return QoODSetError(
+          err, 202,
+          "Error: Unable to create CNTL input file\n" + Join(S, "KELM_InputCards_CNTL.txt"));
     QoODRunCntl(S.c_str(), &local);
     if (local.code == QO_OD_STOP16) local.code = 0;
   }
@@ -212,18 +227,21 @@ void RunControlAndExec(QoTODScenario* sc, QoTODError* err) {
   }
   int32_t normal = 0, re = 0;
   KELMXPReadPrintout(text, sc, &normal, &re);
-  if (re || !normal) return Lines(err, -1, {"Error: There was a problem discovered", "in file " + run});
+  if (re || !normal)
+    return Lines(err, -1, {"Error: There was a problem discovered", "in file " + run});
   int32_t code = 0;
   if (sc->covRequested) {
     KELMXPReadCovariance(sc, &code);
-    if (code) return QoODSetError(err, code, "Error: the covariance file PE_SEMat.bin could not be used");
+    if (code)
+      return QoODSetError(err, code, "Error: the covariance file PE_SEMat.bin could not be used");
   }
   KELMXPReadTrajectories(sc, nullptr, &code);
   if (sc->estimateGM) {
     QoErr e = 0;
     for (int32_t i = 1, n = Count(sc->estimates); i <= n; ++i) {
       auto* est = static_cast<QoTODEstimate*>(QoUtListGetNthEntry(i, sc->estimates, e));
-      if (est->paramName == "Grav Parameter") sc->gm = est->finalValue, sc->gmSigma = est->finalSigma;
+      if (est->paramName == "Grav Parameter")
+        sc->gm = est->finalValue, sc->gmSigma = est->finalSigma;
     }
   }
   ApplyResults(sc, err);
@@ -242,13 +260,16 @@ void QoScODEvaluateConvergence(QoTODScenario* sc, int32_t passCode) {
                  : 0;
 }
 
-void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count, const char* const* names,
-                     QoTODError* err) {
+void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count,
+                     const char* const* names, QoTODError* err) {
   if (!err) return;
   err->code = 0;
   err->text[0] = 0;
-  if (!sc || !scenarioPath) return QoODSetError(err, QO_OD_NULL_RECORD, "Error: no orbit-determination settings");
-  for (QoTList** l : {&sc->estimates, &sc->residualSumms, &sc->thirdResults, &sc->residuals, &sc->iterations}) Empty(*l);
+  if (!sc || !scenarioPath)
+    return QoODSetError(err, QO_OD_NULL_RECORD, "Error: no orbit-determination settings");
+  for (QoTList** l :
+       {&sc->estimates, &sc->residualSumms, &sc->thirdResults, &sc->residuals, &sc->iterations})
+    Empty(*l);
   sc->covRequested = 0;
   std::vector<std::string> chosen;
   for (int32_t i = 0; names && i < count; ++i) chosen.push_back(names[i] ? names[i] : "");
@@ -265,7 +286,8 @@ void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count,
   // convergence report tells what the passes decided
   if (sc->converged && Count(sc->iterations) > 0) {
     bool said = false;
-    for (int32_t i = 1, n = Count(sc->iterations); i <= n; ++i) said = said || Nth<QoTODIteration>(sc->iterations, i)->converged;
+    for (int32_t i = 1, n = Count(sc->iterations); i <= n; ++i)
+      said = said || Nth<QoTODIteration>(sc->iterations, i)->converged;
     if (!said) Nth<QoTODIteration>(sc->iterations, Count(sc->iterations))->converged = 1;
   }
 }

@@ -142,7 +142,10 @@ struct Parser {
     est->trackingId = int32_t(id);
     est->objectName = InstanceName(sta->path);
     est->globalIter = globalIter;
-    int k = comp.rfind("LAT", 0) == 0 ? 0 : comp.rfind("LON", 0) == 0 ? 1 : comp.rfind("HGHT", 0) == 0 ? 2 : -1;
+    int k = comp.rfind("LAT", 0) == 0    ? 0
+            : comp.rfind("LON", 0) == 0  ? 1
+            : comp.rfind("HGHT", 0) == 0 ? 2
+                                         : -1;
     if (k >= 0) {
       static const char* kNames[3] = {"Latitude", "Longitude", "Height"};
       est->paramName = kNames[k];
@@ -170,7 +173,8 @@ struct Parser {
   void bias(const std::string& w) {
     long sid = w.size() > 10 ? std::atol(w.substr(10, 8).c_str()) : 0;
     auto* est = new QoTODEstimate;
-    est->biasKind = w.size() > 2 && std::isdigit(static_cast<unsigned char>(w[2])) ? (w[2] - '0') * 100 : 0;
+    est->biasKind =
+        w.size() > 2 && std::isdigit(static_cast<unsigned char>(w[2])) ? (w[2] - '0') * 100 : 0;
     est->measCode = w.size() > 4 ? std::atoi(w.substr(3, 2).c_str()) : 0;
     est->pass = w.size() > 8 ? std::atoi(w.substr(5, 4).c_str()) : 0;
     if (sid != 0 && !ById<QoTODStaEntry>(sc->runStations, int32_t(sid))) {
@@ -179,8 +183,10 @@ struct Parser {
       return;
     }
     const std::vector<std::string> first = Tokens(in.restOfLine(1024));
-    if (first.size() >= 2) est->leadingInt = std::atoi(first[0].c_str()), est->value1 = std::atof(first[1].c_str());
-    else if (first.size() == 1) est->value1 = std::atof(first[0].c_str());
+    if (first.size() >= 2)
+      est->leadingInt = std::atoi(first[0].c_str()), est->value1 = std::atof(first[1].c_str());
+    else if (first.size() == 1)
+      est->value1 = std::atof(first[0].c_str());
     if (sid == 0) {
       const std::string l = in.restOfLine(1024);
       sid = IntWindow(l, 10, 8);
@@ -231,7 +237,7 @@ struct Parser {
     in.skipLine();
     static const char* kState[6] = {"0XPOS", "0YPOS", "0ZPOS", "0XVEL", "0YVEL", "0ZVEL"};
     static const char* kNames[8] = {"X Position", "Y Position", "Z Position", "X Velocity",
-                                    "Y Velocity", "Z Velocity", "CD", "CR"};
+                                    "Y Velocity", "Z Velocity", "CD",         "CR"};
     while (!error && !in.end()) {
       const std::string x = in.word();
       int k = -1;
@@ -251,8 +257,11 @@ struct Parser {
           return;
         }
         veh->hasResults = 1;
-        if (k < 6) veh->estimate[k] = est->finalValue;
-        else veh->estimate[k == 6 ? 6 : 8] = est->finalValue, veh->estimate[k == 6 ? 7 : 9] = est->finalSigma;
+        if (k < 6)
+          veh->estimate[k] = est->finalValue;
+        else
+          veh->estimate[k == 6 ? 6 : 8] = est->finalValue,
+                                     veh->estimate[k == 6 ? 7 : 9] = est->finalSigma;
         est->paramName = kNames[k];
         est->objectName = InstanceName(veh->path);
         est->trackingId = int32_t(sid);
@@ -280,11 +289,15 @@ struct Parser {
     in.skipLine();
     while (!error && !in.end()) {
       const std::string w = in.word();
-      if (w.rfind("0STA", 0) == 0) station();
-      else if (w == "0GM") gm();
+      if (w.rfind("0STA", 0) == 0)
+        station();
+      else if (w == "0GM")
+        gm();
       else if (w == "1PARAMETER") {
-      } else if (w == "1ARC") return arc();
-      else if ((!w.empty() && w[0] == '1') || w == "0Normal") return in.unread(w);
+      } else if (w == "1ARC")
+        return arc();
+      else if ((!w.empty() && w[0] == '1') || w == "0Normal")
+        return in.unread(w);
       if (!error) in.skipLine();
     }
   }
@@ -294,7 +307,8 @@ struct Parser {
     QoErr e = 0;
     std::string p = sta->path;
     while (!p.empty() && p.back() == '/') p.pop_back();
-    const auto* v = reinterpret_cast<const double*>(ExecFirst(p.c_str(), QO_LOCAL, "MinElevAng", 0, e));
+    const auto* v =
+        reinterpret_cast<const double*>(ExecFirst(p.c_str(), QO_LOCAL, "MinElevAng", 0, e));
     return e || !v ? 0.0 : *v;
   }
   void observations() {
@@ -311,7 +325,8 @@ struct Parser {
         QoODResidualTypeByName(name.c_str(), &code, &obsF, &resF);
         if (!hasName || name != lastName) {
           QoTODResidual key;
-          key.measCode = code, key.arcIter = arcIter, key.globalIter = globalIter, key.arcSatId = arcSat;
+          key.measCode = code, key.arcIter = arcIter, key.globalIter = globalIter,
+          key.arcSatId = arcSat;
           key.stas[0] = int32_t(IntWindow(l, 41, 9)), key.sats[0] = int32_t(IntWindow(l, 53, 10));
           key.stas[1] = int32_t(IntWindow(l, 67, 9)), key.sats[1] = int32_t(IntWindow(l, 79, 10));
           key.stas[2] = int32_t(IntWindow(l, 93, 9)), key.sats[2] = int32_t(IntWindow(l, 105, 10));
@@ -347,13 +362,15 @@ struct Parser {
           p.angles[i] = a == kNone ? kNone : a * kDeg;
         }
         if (p.edited && p.elevation != kNone && p.elevation < MinElev(cur->stas[0])) p.belowMin = 1;
-        const QoTODCardDate d = QoODMakeCardDate(int32_t(date % 100), int32_t(date / 100 % 100), int32_t(date / 10000),
-                                                 int32_t(hhmm / 100), int32_t(hhmm % 100), secs);
+        const QoTODCardDate d =
+            QoODMakeCardDate(int32_t(date % 100), int32_t(date / 100 % 100), int32_t(date / 10000),
+                             int32_t(hhmm / 100), int32_t(hhmm % 100), secs);
         char text[40];
         QoODFormatCardDate(d, text);
         QoODUtcgToEpSec(text, p.time);
-        auto pos = std::upper_bound(cur->points.begin(), cur->points.end(), p.time,
-                                    [](double t, const QoTODResidualPoint& q) { return t < q.time; });
+        auto pos =
+            std::upper_bound(cur->points.begin(), cur->points.end(), p.time,
+                             [](double t, const QoTODResidualPoint& q) { return t < q.time; });
         cur->points.insert(pos, p);
       }
     }
@@ -361,8 +378,8 @@ struct Parser {
   }
   QoTODResidual* Block(const QoTODResidual& k) {
     auto key = [](const QoTODResidual& r) {
-      return std::make_tuple(r.arcSatId, r.arcIter, r.globalIter, r.measCode, r.sats[0], r.sats[1], r.sats[2],
-                             r.stas[0], r.stas[1], r.stas[2]);
+      return std::make_tuple(r.arcSatId, r.arcIter, r.globalIter, r.measCode, r.sats[0], r.sats[1],
+                             r.sats[2], r.stas[0], r.stas[1], r.stas[2]);
     };
     QoErr e = 0;
     const int32_t n = sc->residuals ? QoUtListNumEntries(sc->residuals, e) : 0;
@@ -470,8 +487,10 @@ struct Parser {
     } else if (a == "RESIDUAL" && b == "SUMMARY") {
       const std::string c = in.word(), d = in.word();
       in.word(), in.word();
-      if (c == "BY" && d == "MEASUREMENT") summary();
-      else in.skipLine();
+      if (c == "BY" && d == "MEASUREMENT")
+        summary();
+      else
+        in.skipLine();
     }
   }
   void top() {
@@ -490,7 +509,8 @@ struct Parser {
         // what the engine says it left out of the run (parameters it holds, data it skips)
         const std::string line = in.restOfLine();
         const size_t from = line.find_first_not_of(' ');
-        QO_MSG(QO_MSG_WARNING, "KELM run: %s", from == std::string::npos ? "" : line.c_str() + from);
+        QO_MSG(QO_MSG_WARNING, "KELM run: %s",
+               from == std::string::npos ? "" : line.c_str() + from);
       } else if (w == "0Normal") {
         normal = 1;
       } else if (w == "1ARC") {
@@ -510,10 +530,13 @@ struct Parser {
 
 void QoScODEstimateFree(void* e, QoErr& err) { err = 0, delete static_cast<QoTODEstimate*>(e); }
 void QoScODIterationFree(void* e, QoErr& err) { err = 0, delete static_cast<QoTODIteration*>(e); }
-void QoScODResidualSummFree(void* e, QoErr& err) { err = 0, delete static_cast<QoTODResidualSumm*>(e); }
+void QoScODResidualSummFree(void* e, QoErr& err) {
+  err = 0, delete static_cast<QoTODResidualSumm*>(e);
+}
 void QoScODResidualFree(void* e, QoErr& err) { err = 0, delete static_cast<QoTODResidual*>(e); }
 
-void KELMXPReadPrintout(const std::string& text, QoTODScenario* sc, int32_t* normal, int32_t* error) {
+void KELMXPReadPrintout(const std::string& text, QoTODScenario* sc, int32_t* normal,
+                        int32_t* error) {
   if (normal) *normal = 0;
   if (error) *error = 0;
   if (!sc) {

@@ -40,22 +40,24 @@ void KELMXPReadTrajectories(QoTODScenario* sc, const char* scenarioPath, int32_t
     std::string who = std::to_string(v->trackingId);
     if (scenarioPath) {
       QoErr ne = 0;
-      auto* nm = reinterpret_cast<const char*>(
-          ExecFirst(scenarioPath, QO_LOCAL, "VehNameByID", reinterpret_cast<QoWord>(&v->trackingId), ne));
+      auto* nm = reinterpret_cast<const char*>(ExecFirst(
+          scenarioPath, QO_LOCAL, "VehNameByID", reinterpret_cast<QoWord>(&v->trackingId), ne));
       if (nm && *nm) who = nm;
     }
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-      QO_MSG(QO_MSG_WARNING, "Error: File %s not opened\nEphemeris not read for satellite:\n%s", path.c_str(), who.c_str());
+      QO_MSG(QO_MSG_WARNING, "Error: File %s not opened\nEphemeris not read for satellite:\n%s",
+             path.c_str(), who.c_str());
       continue;
     }
     int32_t err = 0, count = 0;
     std::string why;
-    QoODReadTrajectory(f, v->trackingId, &count, &v->trajTimes, &v->trajPos, &v->trajVel, &err, &why);
+    QoODReadTrajectory(f, v->trackingId, &count, &v->trajTimes, &v->trajPos, &v->trajVel, &err,
+                       &why);
     std::fclose(f);
     if (err) {
-      QO_MSG(QO_MSG_WARNING, "Error: File %s not read (%s)\nEphemeris not read for satellite:\n%s", path.c_str(),
-             why.c_str(), who.c_str());
+      QO_MSG(QO_MSG_WARNING, "Error: File %s not read (%s)\nEphemeris not read for satellite:\n%s",
+             path.c_str(), why.c_str(), who.c_str());
       FreeTrajectory(v);
       continue;
     }
@@ -74,12 +76,16 @@ void KELMXPReadCovariance(QoTODScenario* sc, int32_t* error) {
   const int32_t rc = QoODReadCovarianceFile(path, m, &why);
   if (rc) {
     if (error) *error = rc;
-    if (rc != 305) QO_MSG(QO_MSG_ERROR, "Error: File %s not read (%s); no covariance applied", path.c_str(), why.c_str());
+    if (rc != 305)
+      QO_MSG(QO_MSG_ERROR, "Error: File %s not read (%s); no covariance applied", path.c_str(),
+             why.c_str());
     return;
   }
   QoErr e = 0;
   const int32_t n = QoUtListNumEntries(sc->runVehicles, e);
-  auto entry = [&](int32_t i) { return static_cast<QoTODVehEntry*>(QoUtListGetNthEntry(i, sc->runVehicles, e)); };
+  auto entry = [&](int32_t i) {
+    return static_cast<QoTODVehEntry*>(QoUtListGetNthEntry(i, sc->runVehicles, e));
+  };
   // the arc numbers of the satellites, then every arc parameter must belong to one
   for (double code : m.codes) {
     const QoTODParamCode p = QoODDecodeParamCode(code);
@@ -104,6 +110,7 @@ void KELMXPReadCovariance(QoTODScenario* sc, int32_t* error) {
       continue;
     }
     QoErr se = 0;
-    if (entry(i)->path) ExecFirst(entry(i)->path, QO_LOCAL, "SetCovariance", reinterpret_cast<QoWord>(c), se);
+    if (entry(i)->path)
+      ExecFirst(entry(i)->path, QO_LOCAL, "SetCovariance", reinterpret_cast<QoWord>(c), se);
   }
 }

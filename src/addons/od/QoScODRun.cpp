@@ -2,6 +2,8 @@
 // database-file checks, the engine's banner, one pass or repeated passes until the stop
 // flags (bounded by the iteration limits, with a progress display whose Cancel stops
 // between passes), and what the user is told.
+#include "addons/od/QoScODRun.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -13,14 +15,13 @@
 #include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
-#include "addons/od/QoScODRun.h"
 #include "addons/od/engine/QoODTypes.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoUtPctCmplt.h"
-#include "core/QoRmtMsg.h"
 #include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
 
@@ -57,13 +58,15 @@ void QoODReportLines(QoTODError* result, int32_t code, const std::vector<std::st
 }
 
 const char* QoODEngineBanner() {
-  return "Orbit determination engine of this build: tdf and merge_df (tracking-data formatting), cntl and exec "
+  return "Orbit determination engine of this build: tdf and merge_df (tracking-data formatting), "
+         "cntl and exec "
          "(control and estimation)";
 }
 
 void QoODPostBanner() { QO_MSG(QO_MSG_INFO, "%s", QoODEngineBanner()); }
 
-bool QoODCheckDatabaseFiles(const QoTODScenario* sc, bool fluxOnly, std::vector<std::string>& lines) {
+bool QoODCheckDatabaseFiles(const QoTODScenario* sc, bool fluxOnly,
+                            std::vector<std::string>& lines) {
   struct File {
     const char* path;
     const char* name;
@@ -73,11 +76,13 @@ bool QoODCheckDatabaseFiles(const QoTODScenario* sc, bool fluxOnly, std::vector<
   for (const File& f : files) {
     int32_t kind = 0;
     if (!f.path || !*f.path) {
-      lines = {std::string(f.name) + " has not been specified:", "See the Scenario-KELM Properties-Database tab."};
+      lines = {std::string(f.name) + " has not been specified:",
+               "See the Scenario-KELM Properties-Database tab."};
       return false;
     }
     if (!QoUtFileIsReadable(f.path, &kind)) {
-      lines = {std::string(f.name) + " is not valid:", f.path, "See the Scenario-KELM Properties-Database tab."};
+      lines = {std::string(f.name) + " is not valid:", f.path,
+               "See the Scenario-KELM Properties-Database tab."};
       return false;
     }
     if (fluxOnly) break;
@@ -90,15 +95,17 @@ int32_t QoODRunLimit(const QoTODScenario* sc) {
   return int32_t(std::clamp<int64_t>(n, 1, 1000000));
 }
 
-void QoODPerformOD(const char* scenarioPath, QoTODScenario* sc, const std::vector<std::string>& names,
-                   QoTODError* result) {
+void QoODPerformOD(const char* scenarioPath, QoTODScenario* sc,
+                   const std::vector<std::string>& names, QoTODError* result) {
   if (!result) return;
-  if (!sc || !scenarioPath) return QoODSetError(result, QO_OD_NULL_RECORD, "Error: no orbit-determination settings");
+  if (!sc || !scenarioPath)
+    return QoODSetError(result, QO_OD_NULL_RECORD, "Error: no orbit-determination settings");
   std::vector<std::string> lines;
   if (!QoODCheckDatabaseFiles(sc, false, lines)) return QoODReportLines(result, 2, lines);
   if (names.empty()) {
     if (result->interactive)
-      QoODShowMessage(Lines({"Error: No vehicle(s) selected", "Select vehicle(s) from available vehicle list"}));
+      QoODShowMessage(Lines(
+          {"Error: No vehicle(s) selected", "Select vehicle(s) from available vehicle list"}));
     return;
   }
   QoODPostBanner();
@@ -115,7 +122,8 @@ void QoODPerformOD(const char* scenarioPath, QoTODScenario* sc, const std::vecto
   if (sc->iterationCntl != 1 || !sc->repeatRuns) {
     pass();
     if (result->code == 0 && result->interactive && sc->messages)
-      QoODShowMessage(Lines({"OD completed successfully!", "Press report buttons to view results"}));
+      QoODShowMessage(
+          Lines({"OD completed successfully!", "Press report buttons to view results"}));
     return;
   }
   const int32_t limit = QoODRunLimit(sc);
@@ -124,10 +132,11 @@ void QoODPerformOD(const char* scenarioPath, QoTODScenario* sc, const std::vecto
   int32_t runs = 0;
   while (!sc->converged && !sc->done && status != QO_PCT_CANCELLED) {
     if (runs >= limit) {
-      QO_MSG(QO_MSG_WARNING,
-             "The orbit determination stopped after %d runs: the iteration limits (GlobalMaxIter %d x "
-             "ArcMax1globalIter %d) allow no more",
-             runs, sc->globalMaxIter, sc->arcMax1GlobalIter);
+      QO_MSG(
+          QO_MSG_WARNING,
+          "The orbit determination stopped after %d runs: the iteration limits (GlobalMaxIter %d x "
+          "ArcMax1globalIter %d) allow no more",
+          runs, sc->globalMaxIter, sc->arcMax1GlobalIter);
       break;
     }
     pass();
@@ -136,13 +145,16 @@ void QoODPerformOD(const char* scenarioPath, QoTODScenario* sc, const std::vecto
     if (result->interactive) {
       const double change = sc->wrms == 0.0 ? 0.0 : (sc->wrms - sc->prevWrms) / sc->wrms * 100.0;
       QoODShowMessage({"OD completed successfully!", "Press report buttons to view results",
-                       qood::Printf("Current iteration: %d", sc->arcIter), qood::Printf("Current weighted RMS: %8.4lf", sc->wrms),
+                       qood::Printf("Current iteration: %d", sc->arcIter),
+                       qood::Printf("Current weighted RMS: %8.4lf", sc->wrms),
                        qood::Printf("Previous weighted RMS: %8.4lf", sc->prevWrms),
                        qood::Printf("Convergence percentage: %6.2lf", change)});
     }
-    QoUtPctCmpltUpdate(100.0 * runs / limit, qood::Printf("Orbit determination run %d", runs).c_str(), pct, status);
+    QoUtPctCmpltUpdate(100.0 * runs / limit,
+                       qood::Printf("Orbit determination run %d", runs).c_str(), pct, status);
   }
-  if (status == QO_PCT_CANCELLED) QO_MSG(QO_MSG_INFO, "The orbit determination was cancelled after %d runs", runs);
+  if (status == QO_PCT_CANCELLED)
+    QO_MSG(QO_MSG_INFO, "The orbit determination was cancelled after %d runs", runs);
   QoUtPctCmpltEnd(pct);
 }
 
@@ -210,14 +222,18 @@ QoWord QoScODPerformODIPC(const char* path, QoWord data, QoWord arg, QoErr& err)
   if (*p == '"') {
     std::string start, stop;
     if (!Quoted(p, start) || !Quoted(p, stop)) {
-      QoODReportLines(&result, -1, {"Error: PERFORMOD needs a start and a stop time in double quotes"});
+      QoODReportLines(&result, -1,
+                      {"Error: PERFORMOD needs a start and a stop time in double quotes"});
       failed = true;
     } else if (!EpSec(start, m, interval[0]) || !EpSec(stop, m, interval[1])) {
-      QoODReportLines(&result, -1, {"Error: Invalid orbit determination interval: \"" + start + "\" \"" + stop + "\""});
+      QoODReportLines(
+          &result, -1,
+          {"Error: Invalid orbit determination interval: \"" + start + "\" \"" + stop + "\""});
       failed = true;
     } else if (interval[1] <= interval[0]) {
       QoODReportLines(&result, -1,
-                      {"Error: The orbit determination stop time \"" + stop + "\" is not after its start \"" + start + "\""});
+                      {"Error: The orbit determination stop time \"" + stop +
+                       "\" is not after its start \"" + start + "\""});
       failed = true;
     } else {
       times = true;

@@ -17,13 +17,14 @@ const char* QoODEngineBanner();
 void QoODPostBanner();
 // The engine's database files (flux, planetary ephemeris, geopotential; the flux file only
 // when asked): false with the lines of the first that is not set or not readable.
-bool QoODCheckDatabaseFiles(const QoTODScenario* sc, bool fluxOnly, std::vector<std::string>& lines);
+bool QoODCheckDatabaseFiles(const QoTODScenario* sc, bool fluxOnly,
+                            std::vector<std::string>& lines);
 // How many passes repeated runs may make: GlobalMaxIter x ArcMax1globalIter, at least one.
 int32_t QoODRunLimit(const QoTODScenario* sc);
 // Perform OD for the named satellites: the checks (code 2), nothing without names, the
 // banner, then one pass (Manual, or the repeat switch off) or passes until a stop flag, a
 // failed pass, the run limit or a cancel.
-void QoODPerformOD(const char* scenarioPath, QoTODScenario* sc, const std::vector<std::string>& names,
-                   QoTODError* result);
+void QoODPerformOD(const char* scenarioPath, QoTODScenario* sc,
+                   const std::vector<std::string>& names, QoTODError* result);
 // The scenario's satellites that have a tracking-data identifier, in slot order.
 std::vector<std::string> QoODParticipatingSatellites(const char* scenarioPath);

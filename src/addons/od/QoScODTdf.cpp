@@ -11,8 +11,8 @@
 #include "addons/od/engine/QoODCards.h"
 #include "addons/od/engine/QoODEngine.h"
 #include "core/QoMMem.h"
-#include "platform/PxConfig.h"
 #include "core/QoRmtMsg.h"
+#include "platform/PxConfig.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ std::string ThreeLines(const char* what, const std::string& file, const std::str
 // table and of the page vocabulary stay; another code selects every type.
 int32_t EditCode(int32_t code) {
   if (QoODFindMeasurementType(code) >= 0) return code;
-  if ((code >= 1 && code <= 14) || (code >= 17 && code <= 22) || (code >= 39 && code <= 60)) return code;
+  if ((code >= 1 && code <= 14) || (code >= 17 && code <= 22) || (code >= 39 && code <= 60))
+    return code;
   return 0;
 }
 
@@ -49,7 +50,8 @@ void AddNode(QoTODIdNode** head, int32_t value, QoTODError* err, const char* lis
   QoErr e = 0;
   auto* n = static_cast<QoTODIdNode*>(QoMMemAlloc(1, sizeof(QoTODIdNode), e));
   if (!n) {
-    Fail(err, QO_OD_NO_MEMORY, std::string(list) + (*head ? " allocating new element" : " allocating first element"));
+    Fail(err, QO_OD_NO_MEMORY,
+         std::string(list) + (*head ? " allocating new element" : " allocating first element"));
     return;
   }
   n->value = value;
@@ -126,8 +128,9 @@ void ReadSummaryFile(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTO
     }
     long v[15];
     char word[128];
-    const int n = std::fscanf(f, "%ld%ld%ld%ld%ld%127s%ld%ld%ld%ld%ld%ld%ld%ld%ld", &v[0], &v[1], &v[2], &v[3], &v[4],
-                              word, &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14]);
+    const int n = std::fscanf(f, "%ld%ld%ld%ld%ld%127s%ld%ld%ld%ld%ld%ld%ld%ld%ld", &v[0], &v[1],
+                              &v[2], &v[3], &v[4], word, &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
+                              &v[12], &v[13], &v[14]);
     if (n != 15) {
       if (!skipLine()) break;
       continue;
@@ -140,8 +143,9 @@ void ReadSummaryFile(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTO
     QoErr e = 0;
     auto* el = static_cast<QoTODTrkElement*>(QoMMemAlloc(1, sizeof(QoTODTrkElement), e));
     if (!el) {
-      Fail(err, QO_OD_NO_MEMORY, summ->elements ? "KELMXPProduceTrkSumm allocating next tracking data list element"
-                                                : "KELMXPProduceTrkSumm allocating first tracking data list element");
+      Fail(err, QO_OD_NO_MEMORY,
+           summ->elements ? "KELMXPProduceTrkSumm allocating next tracking data list element"
+                          : "KELMXPProduceTrkSumm allocating first tracking data list element");
       return;
     }
     std::memset(el, 0, sizeof *el);
@@ -164,15 +168,22 @@ void ReadSummaryFile(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTO
 
 }  // namespace
 
-bool QoScODReadTdfRunFile(FILE* f, QoTODTrkSumm* summ, QoTODError* err) { return ReadRunFile(f, summ, err); }
+bool QoScODReadTdfRunFile(FILE* f, QoTODTrkSumm* summ, QoTODError* err) {
+  return ReadRunFile(f, summ, err);
+}
 void QoScODReadTdfSummary(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTODError* err) {
   ReadSummaryFile(f, summ, base, any, err);
 }
 
-void AddToIDList(QoTODIdNode** head, int32_t value, QoTODError* err) { AddNode(head, value, err, "AddToIDList"); }
-void AddToMeasList(QoTODIdNode** head, int32_t value, QoTODError* err) { AddNode(head, value, err, "AddToMeasList"); }
+void AddToIDList(QoTODIdNode** head, int32_t value, QoTODError* err) {
+  AddNode(head, value, err, "AddToIDList");
+}
+void AddToMeasList(QoTODIdNode** head, int32_t value, QoTODError* err) {
+  AddNode(head, value, err, "AddToMeasList");
+}
 
-void KELMXPMakeTDFRun(const char* scenarioPath, QoTODScenario* sc, QoTODTdfRun* run, int32_t* error) {
+void KELMXPMakeTDFRun(const char* scenarioPath, QoTODScenario* sc, QoTODTdfRun* run,
+                      int32_t* error) {
   if (error) *error = 0;
   if (!sc || !run) {
     if (error) *error = QO_OD_NULL_RECORD;
@@ -224,39 +235,48 @@ void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err)
   if (!run || !summ) return Fail(err, QO_OD_NULL_RECORD, "Error: no formatting run to make");
   const std::string S = run->scratchDir;
   const std::string R = run->runFile.empty() ? Join(S, "KELM_TDF_RunFile.txt") : run->runFile;
-  const std::string U = run->summaryFile.empty() ? Join(S, "KELM_TDF_TrkSumFile.txt") : run->summaryFile;
+  const std::string U =
+      run->summaryFile.empty() ? Join(S, "KELM_TDF_TrkSumFile.txt") : run->summaryFile;
   const std::string stem = Join(S, "KELM_TDF.b");
   // merge_df takes so many batch files: refuse a run whose files would not all be merged
   const size_t batches = (run->files.size() + 5) / 6;
   if (batches > size_t(QO_OD_MAX_BATCHES))
     return Fail(err, QO_OD_CREATE_FILE,
-                "Error: Too many tracking data files: " + std::to_string(run->files.size()) + " make " +
-                    std::to_string(batches) + " batches\nof six, and at most " + std::to_string(QO_OD_MAX_BATCHES) +
-                    " batches can be merged; nothing was run");
+                "Error: Too many tracking data files: " + std::to_string(run->files.size()) +
+                    " make " + std::to_string(batches) + " batches\nof six, and at most " +
+                    std::to_string(QO_OD_MAX_BATCHES) + " batches can be merged; nothing was run");
   std::vector<std::string> batchFiles;
   int32_t base = 0;
   bool any = false;
   size_t next = 0;
-  for (int32_t b = 0;; ) {
+  for (int32_t b = 0;;) {
     FILE* list = QoODCreateScratchFile(S, "filist.df");
     if (!list)
-      return Fail(err, 101, "Error: Cannot create TDF file list in scratch directory\nFile: filist.df\nScratch Dir: " +
-                                S + "\nCheck write permission, available disk space, and the\nsetting of KELM Scratch "
-                                    "Dir on the Scenario KELM-Database tab");
-    std::fprintf(list, "02%s\n05%s\n06%s\n21%s\n", run->fluxFile.c_str(), Join(S, "KELM_InputCards_TDF.txt").c_str(),
-                 R.c_str(), Join(S, "KELM_TDF_ScratFile.tmp").c_str());
+      return Fail(
+          err, 101,
+          "Error: Cannot create TDF file list in scratch directory\nFile: filist.df\nScratch "
+          "Dir: " +
+              S +
+              "\nCheck write permission, available disk space, and the\nsetting of KELM Scratch "
+              "Dir on the Scenario KELM-Database tab");
+    std::fprintf(list, "02%s\n05%s\n06%s\n21%s\n", run->fluxFile.c_str(),
+                 Join(S, "KELM_InputCards_TDF.txt").c_str(), R.c_str(),
+                 Join(S, "KELM_TDF_ScratFile.tmp").c_str());
     int why = 0;
     FILE* rf = pyx::platform::openWriteTarget(R, "wb", why);
     if (!rf) {
       std::fclose(list);
-      return Fail(err, 103, ThreeLines("Error: Cannot create TDF run file", "KELM_TDF_RunFile.txt", S));
+      return Fail(err, 103,
+                  ThreeLines("Error: Cannot create TDF run file", "KELM_TDF_RunFile.txt", S));
     }
     std::fclose(rf);
     QoODNoteScratchFile(S, "KELM_TDF_RunFile.txt");
     FILE* cards = QoODCreateScratchFile(S, "KELM_InputCards_TDF.txt");
     if (!cards) {
       std::fclose(list);
-      return Fail(err, 102, ThreeLines("Error: Cannot create TDF input card file", "KELM_InputCards_TDF.txt", S));
+      return Fail(
+          err, 102,
+          ThreeLines("Error: Cannot create TDF input card file", "KELM_InputCards_TDF.txt", S));
     }
     QoODCardPass(cards, run->passGap);
     QoODCardMaxObs(cards, run->sizes[0], run->sizes[1], run->sizes[2], run->sizes[3]);
@@ -283,20 +303,28 @@ void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err)
       QoODRunTdf(S.c_str(), err);
       if (err->code) return QoODPresentError(err);
       FILE* r = std::fopen(R.c_str(), "rb");
-      if (!r) return Fail(err, 103, ThreeLines("Error: Cannot open TDF run file", "KELM_TDF_RunFile.txt", S));
+      if (!r)
+        return Fail(err, 103,
+                    ThreeLines("Error: Cannot open TDF run file", "KELM_TDF_RunFile.txt", S));
       const bool normal = ReadRunFile(r, summ, err);
       std::fclose(r);
       if (err->code) return;
-      if (!normal) return Fail(err, 105, ThreeLines("Error: TDF run failed. Check run file", "KELM_TDF_RunFile.txt", S));
+      if (!normal)
+        return Fail(err, 105,
+                    ThreeLines("Error: TDF run failed. Check run file", "KELM_TDF_RunFile.txt", S));
       FILE* u = std::fopen(U.c_str(), "rb");
-      if (!u) return Fail(err, 104, ThreeLines("Error: Cannot open TDF summary file", "KELM_TDF_TrkSumFile.txt", S));
+      if (!u)
+        return Fail(
+            err, 104,
+            ThreeLines("Error: Cannot open TDF summary file", "KELM_TDF_TrkSumFile.txt", S));
       ReadSummaryFile(u, summ, base, any, err);
       std::fclose(u);
       if (err->code) return;
       continue;
     }
     FILE* m = QoODCreateScratchFile(S, "merge_df.in");
-    if (!m) return Fail(err, 108, ThreeLines("Error: Cannot create Merge file list", "merge_df.in", S));
+    if (!m)
+      return Fail(err, 108, ThreeLines("Error: Cannot create Merge file list", "merge_df.in", S));
     for (const std::string& f : batchFiles) std::fprintf(m, "\"%s\"\n", f.c_str());
     std::fclose(m);
     QoODNoteScratchFile(S, "merged.df");
@@ -305,7 +333,8 @@ void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err)
     break;
   }
   if (!any) return Fail(err, 105, "Error: TDF run failed.\nNo tracking data selected");
-  QoTODCardDate earliest = QoODMakeCardDate(8, 7, 2112, 0, 0, 0.0), latest = QoODMakeCardDate(8, 7, 1492, 0, 0, 0.0);
+  QoTODCardDate earliest = QoODMakeCardDate(8, 7, 2112, 0, 0, 0.0),
+                latest = QoODMakeCardDate(8, 7, 1492, 0, 0, 0.0);
   for (QoTODTrkElement* el = summ->elements; el; el = el->next) {
     QoTODCardDate s{}, t{};
     if (QoODParseCardDate(el->start, &s) && QoODCardDateLater(earliest, s)) earliest = s;
@@ -321,7 +350,9 @@ void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err)
 QoTODError* QoScODIpcAnswer(const QoTODScenario* sc, const char* command) {
   static QoTODError answer;
   answer = QoTODError{};
-  if (!sc) QoODSetError(&answer, QO_OD_NULL_RECORD, std::string(command) + ": the scenario has no orbit-determination settings");
+  if (!sc)
+    QoODSetError(&answer, QO_OD_NULL_RECORD,
+                 std::string(command) + ": the scenario has no orbit-determination settings");
   return &answer;
 }
 

@@ -1,16 +1,16 @@
 #include "addons/od/QoScODTrkRun.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScODRun.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "core/QoRmtMsg.h"
 
 namespace {
 
@@ -161,8 +161,8 @@ void QoODTrkRestore(QoTODScenario* sc, QoTODTrkSnapshot& s) {
   s.restore = false;
 }
 
-void QoODRunTDF(const char* scenarioPath, QoTODScenario* sc, const QoTODTrkRows& rows, QoTODTrkSnapshot& snap,
-                QoTODError* result) {
+void QoODRunTDF(const char* scenarioPath, QoTODScenario* sc, const QoTODTrkRows& rows,
+                QoTODTrkSnapshot& snap, QoTODError* result) {
   if (!result) return;
   if (!sc) return QoODSetError(result, QO_OD_NULL_RECORD, "Error: no orbit-determination settings");
   std::vector<std::string> lines;

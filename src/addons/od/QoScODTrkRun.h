@@ -10,7 +10,7 @@
 
 struct QoTODTrkFormat {
   int32_t code;
-  const char* column;   // 21 characters, blank-padded
+  const char* column;  // 21 characters, blank-padded
   const char* choice;
   const char* keyword;  // of the remote command
 };
@@ -57,5 +57,5 @@ QoTODTrkSumm* QoODTrkSummCopy(const QoTODTrkSumm* s);
 // Run TDF: the checks, the record's files from the rows, the engine's run and its summary;
 // the snapshot's restore flag is set once the record changed. Lines go into a box or into
 // the record's text (code -1 when it was 0); an engine failure keeps the engine's code.
-void QoODRunTDF(const char* scenarioPath, QoTODScenario* sc, const QoTODTrkRows& rows, QoTODTrkSnapshot& snap,
-                QoTODError* result);
+void QoODRunTDF(const char* scenarioPath, QoTODScenario* sc, const QoTODTrkRows& rows,
+                QoTODTrkSnapshot& snap, QoTODError* result);

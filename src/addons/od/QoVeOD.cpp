@@ -13,9 +13,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
-#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ QoTAsCoordSys* EarthSystem(int32_t code) {
 void SetDisplaySys(QoTODState* s, int32_t code) {
   QoTAsCoordSys* cs = EarthSystem(code);
   if (!cs) {
-    QO_MSG(QO_MSG_WARNING, "KELM state: Earth has no coordinate system %d; the state is shown in Fixed", code);
+    QO_MSG(QO_MSG_WARNING,
+           "KELM state: Earth has no coordinate system %d; the state is shown in Fixed", code);
     cs = EarthSystem(0);
   }
   QoODFreeText(s->displaySys.name);
@@ -99,7 +100,9 @@ void ReadState(QoODTok& t, QoTODState* s) {
     if (u[0] == '#') {
       t.restOfLine();
     } else if (u == "END") {
-      if (t.word(w) && (QoODIsKey(QoODUpper(w), "STATE") || QoODIsKey(QoODUpper(w), "APRIORISTATE"))) return;
+      if (t.word(w) &&
+          (QoODIsKey(QoODUpper(w), "STATE") || QoODIsKey(QoODUpper(w), "APRIORISTATE")))
+        return;
     } else if (QoODIsKey(u, "EPOCH")) {
       if (DateLine(t, d)) QoODSetText(s->epoch, d);
     } else if (QoODIsKey(u, "STARTTIME")) {
@@ -119,7 +122,8 @@ void ReadState(QoODTok& t, QoTODState* s) {
     } else if (QoODIsKey(u, "SRPCOEFFICIENT")) {
       t.real(s->cr);
     } else if (QoODIsKey(u, "USEDRAG") || QoODIsKey(u, "USESRP")) {
-      if (t.word(w) && QoODUpper(w).rfind("OFF", 0) == 0) (u[3] == 'D' ? s->useDrag : s->useSRP) = 0;
+      if (t.word(w) && QoODUpper(w).rfind("OFF", 0) == 0)
+        (u[3] == 'D' ? s->useDrag : s->useSRP) = 0;
     } else if (QoODIsKey(u, "MAXDEGREE")) {
       t.integer(s->maxDegree);
     } else if (QoODIsKey(u, "DISPLAYCOORDTYPE")) {
@@ -138,9 +142,11 @@ void ReadCov(QoODTok& t, double* cov) {
     if (u[0] == '#') {
       t.restOfLine();
     } else if (u == "END") {
-      if (t.word(w) && (QoODIsKey(QoODUpper(w), "COVARIANCE") || QoODIsKey(QoODUpper(w), "APRIORICOV"))) return;
-    } else if (u.size() >= 8 && u.compare(0, 5, "COVAR") == 0 && u[6] == '_' && u[5] >= '1' && u[5] <= '6' &&
-               u[7] >= '1' && u[7] <= '6' && u[7] >= u[5]) {
+      if (t.word(w) &&
+          (QoODIsKey(QoODUpper(w), "COVARIANCE") || QoODIsKey(QoODUpper(w), "APRIORICOV")))
+        return;
+    } else if (u.size() >= 8 && u.compare(0, 5, "COVAR") == 0 && u[6] == '_' && u[5] >= '1' &&
+               u[5] <= '6' && u[7] >= '1' && u[7] <= '6' && u[7] >= u[5]) {
       t.real(cov[CovIndex(u[5] - '1', u[7] - '1')]);
     }
   }
@@ -173,8 +179,10 @@ void ReadAccel(QoODTok& t, QoTODVehicle* od) {
       }
     }
   }
-  if (od->accels) QoUtListAddEntry(a, od->accels, e);
-  else QoVeODAccelFree(a, e);
+  if (od->accels)
+    QoUtListAddEntry(a, od->accels, e);
+  else
+    QoVeODAccelFree(a, e);
 }
 
 void WriteState(FILE* f, const QoTODState* s) {
@@ -218,7 +226,6 @@ QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
   err = QO_ERR_NO_HANDLER;
   return 0;
 }
-
 
 }  // namespace
 
@@ -347,10 +354,10 @@ void QoVeODWriteBlock(FILE* f, const QoTODVehicle* od) {
       auto* a = static_cast<const QoTODAccel*>(QoUtListGetNthEntry(i, od->accels, e));
       std::fprintf(f, "%sBEGIN AccelData\n", in);
       std::fprintf(f, "          EstimateAccel  %s\n", a->estimate ? "True" : "False");
-      std::fprintf(f, "          AccelValues        %16.12le %16.12le %16.12le\n", a->values[0], a->values[1],
-                   a->values[2]);
-      std::fprintf(f, "          AccelSigmas        %16.12le %16.12le %16.12le\n", a->sigmas[0], a->sigmas[1],
-                   a->sigmas[2]);
+      std::fprintf(f, "          AccelValues        %16.12le %16.12le %16.12le\n", a->values[0],
+                   a->values[1], a->values[2]);
+      std::fprintf(f, "          AccelSigmas        %16.12le %16.12le %16.12le\n", a->sigmas[0],
+                   a->sigmas[1], a->sigmas[2]);
       std::fprintf(f, "          AlongTrackID       %d\n", a->alongTrackId);
       if (a->hasTimes) {
         std::fprintf(f, "          AccelStartTime %s\n", DateText(a->start).c_str());
@@ -376,7 +383,8 @@ void QoVeODReadBlock(FILE* f, QoTODVehicle* od, const char* path) {
   std::string w, d;
   int32_t sysCode = 0;
   std::string form;
-  double* const xyz[6] = {&od->state.x, &od->state.y, &od->state.z, &od->state.vx, &od->state.vy, &od->state.vz};
+  double* const xyz[6] = {&od->state.x,  &od->state.y,  &od->state.z,
+                          &od->state.vx, &od->state.vy, &od->state.vz};
   while (t.word(w)) {
     const std::string u = QoODUpper(w);
     double v = 0;
@@ -440,13 +448,20 @@ void QoVeODReadBlock(FILE* f, QoTODVehicle* od, const char* path) {
     } else if (QoODIsKey(u, "COORDSYS")) {
       if (!t.word(w)) break;
       const std::string c = QoODUpper(w);
-      sysCode = c == "TOREFDATE" ? 11 : c == "MOREFDATE" ? 2 : c == "MEAN2000" ? 1 : c == "MEAN1950" ? 6
-              : c == "TRUEOFDATE" ? 4 : c == "MEANOFDATE" ? 2 : 0;
+      sysCode = c == "TOREFDATE"    ? 11
+                : c == "MOREFDATE"  ? 2
+                : c == "MEAN2000"   ? 1
+                : c == "MEAN1950"   ? 6
+                : c == "TRUEOFDATE" ? 4
+                : c == "MEANOFDATE" ? 2
+                                    : 0;
     } else if (QoODIsKey(u, "ELEMSFORM")) {
       if (!t.word(w)) break;
       const std::string c = QoODUpper(w);
-      if (c == "KEPLERIAN" || c == "NSKEPLERIAN" || c == "CARTNE" || c == "KEPNE") form = c;
-      else od->state.displayElemType = 0;
+      if (c == "KEPLERIAN" || c == "NSKEPLERIAN" || c == "CARTNE" || c == "KEPNE")
+        form = c;
+      else
+        od->state.displayElemType = 0;
     } else if (QoODIsKey(u, "CROSSAREA")) {
       t.real(od->state.area);
     } else if (QoODIsKey(u, "MASS")) {
@@ -469,17 +484,21 @@ void QoVeODReadBlock(FILE* f, QoTODVehicle* od, const char* path) {
   QoErr e = 0;
   const double gm = cb ? QoAsCbGetGm(cb, e) : 0.0;
   if (form == "KEPLERIAN" || form == "NSKEPLERIAN") {
-    double in[6] = {od->state.x, od->state.y, od->state.z, od->state.vx, od->state.vy, od->state.vz};
+    double in[6] = {od->state.x,  od->state.y,  od->state.z,
+                    od->state.vx, od->state.vy, od->state.vz};
     double kep[6];
     QoErr ce = 0;
-    if (form == "NSKEPLERIAN") QoVeODNsKepToKep(in, kep, ce);
-    else std::memcpy(kep, in, sizeof kep);
+    if (form == "NSKEPLERIAN")
+      QoVeODNsKepToKep(in, kep, ce);
+    else
+      std::memcpy(kep, in, sizeof kep);
     double p[3], vv[3];
     if (!ce) QoVeODKepToCart(kep, gm, p, vv, ce);
     if (!ce) {
       for (int i = 0; i < 3; ++i) *xyz[i] = p[i], *xyz[3 + i] = vv[i];
     } else {
-      QO_MSG(QO_MSG_WARNING, "%s: the KELM state's %s elements make no orbit; the values are kept as read",
+      QO_MSG(QO_MSG_WARNING,
+             "%s: the KELM state's %s elements make no orbit; the values are kept as read",
              path ? path : "satellite", form.c_str());
     }
   } else if (form == "CARTNE" || form == "KEPNE") {
@@ -496,10 +515,12 @@ void QoVeODReadBlock(FILE* f, QoTODVehicle* od, const char* path) {
       sysEp = cs->epochSettable ? ref : !cs->hasEpoch ? stateEp : cs->epoch;
       break;
     }
-    double in[6] = {od->state.x, od->state.y, od->state.z, od->state.vx, od->state.vy, od->state.vz};
+    double in[6] = {od->state.x,  od->state.y,  od->state.z,
+                    od->state.vx, od->state.vy, od->state.vz};
     double out[6];
     QoErr ce = 0;
-    QoAsConvElm(cb, QO_AS_ELM_CARTESIAN, sysCode, sysEp, in, QO_AS_ELM_CARTESIAN, 0, stateEp, out, ce);
+    QoAsConvElm(cb, QO_AS_ELM_CARTESIAN, sysCode, sysEp, in, QO_AS_ELM_CARTESIAN, 0, stateEp, out,
+                ce);
     if (!ce)
       for (int i = 0; i < 6; ++i) *xyz[i] = out[i];
   }
@@ -605,12 +626,12 @@ QoWord LoadPP(const char* path, QoWord d, QoWord, QoErr& err) {
   return 0;
 }
 
-#define QO_VE_OD_GET(name, expr, none)                    \
+#define QO_VE_OD_GET(name, expr, none)                     \
   QoWord name(const char*, QoWord d, QoWord, QoErr& err) { \
-    err = 0;                                              \
-    QoTODVehicle* od = Rec(d);                            \
-    if (!od) return Null(err, __LINE__), (none);          \
-    return (expr);                                        \
+    err = 0;                                               \
+    QoTODVehicle* od = Rec(d);                             \
+    if (!od) return Null(err, __LINE__), (none);           \
+    return (expr);                                         \
   }
 QO_VE_OD_GET(TrackingDataID, od->trackingId, 0)
 QO_VE_OD_GET(MaxDegree, od->state.maxDegree, 0)
@@ -618,7 +639,8 @@ QO_VE_OD_GET(GenEphemFlag, od->genEphem, 0)
 QO_VE_OD_GET(GetCovarFlag, od->updateCov, 0)
 QO_VE_OD_GET(GetDelay, reinterpret_cast<QoWord>(&od->delay), reinterpret_cast<QoWord>(&kZero))
 QO_VE_OD_GET(GetDelayFlag, od->useDelay, 0)
-QO_VE_OD_GET(GetDragSigma, reinterpret_cast<QoWord>(&od->dragSigma), reinterpret_cast<QoWord>(&kZero))
+QO_VE_OD_GET(GetDragSigma, reinterpret_cast<QoWord>(&od->dragSigma),
+             reinterpret_cast<QoWord>(&kZero))
 QO_VE_OD_GET(GetSRPSigma, reinterpret_cast<QoWord>(&od->srpSigma), reinterpret_cast<QoWord>(&kZero))
 #undef QO_VE_OD_GET
 
@@ -705,11 +727,12 @@ const QoTMethod* QoVeODMethods(int32_t* count) {
 void QoVeODRegisterRows(QoErr& err) {
   err = 0;
   QoVeRegisterPropagator("KELM", 2,
-                         QoTVePropFns{QoVeODPropLoad, QoVeODPropSave, QoVeODPropagate, QoVeODPropFree,
-                                      QoVeODPropCompare, QoVeODPropCopy},
+                         QoTVePropFns{QoVeODPropLoad, QoVeODPropSave, QoVeODPropagate,
+                                      QoVeODPropFree, QoVeODPropCompare, QoVeODPropCopy},
                          err);
   if (err) return;
   // the older paths' row frees its records too, texts included, when LOADPP replaces them
-  QoVeRegisterPropagator("KelmPropagator", 2,
-                         QoTVePropFns{QoVeODPropLoad, nullptr, nullptr, QoVeODPropFree, nullptr, QoVeODPropCopy}, err);
+  QoVeRegisterPropagator(
+      "KelmPropagator", 2,
+      QoTVePropFns{QoVeODPropLoad, nullptr, nullptr, QoVeODPropFree, nullptr, QoVeODPropCopy}, err);
 }

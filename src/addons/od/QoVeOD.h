@@ -18,19 +18,19 @@ struct QoTODState {
   char* start;  // UTCG texts, owned
   char* stop;
   char* epoch;
-  double step;  // s
+  double step;        // s
   double x, y, z;     // m, the central body's Fixed system at the epoch
   double vx, vy, vz;  // m/s
-  double area;  // m^2
-  double mass;  // kg
+  double area;        // m^2
+  double mass;        // kg
   double cd;
   double cr;
   int32_t useDrag;
   int32_t useSRP;
   int32_t maxDegree;
-  int32_t displayElemType;    // 0 Cartesian, 4 classical, 6 equinoctial
-  QoTAsCoordSys displaySys;   // name owned
-  int32_t legacy;             // read in the CARTNE or KEPNE form
+  int32_t displayElemType;   // 0 Cartesian, 4 classical, 6 equinoctial
+  QoTAsCoordSys displaySys;  // name owned
+  int32_t legacy;            // read in the CARTNE or KEPNE form
 };
 
 struct QoTODAccel {
@@ -44,7 +44,7 @@ struct QoTODAccel {
 };
 
 struct QoTODVehicle {
-  int32_t trackingId;  // first: VehUnitByID reads it
+  int32_t trackingId;   // first: VehUnitByID reads it
   QoTVehicle* vehicle;  // not owned
   QoTODState state;
   QoTODState* apriori;  // owned
@@ -54,8 +54,8 @@ struct QoTODVehicle {
   int32_t covElemCode;
   int32_t genEphem, estDrag, estSRP, estOrb, updateCov, useDelay;
   double dragSigma, srpSigma, prevDragSigma, prevSRPSigma;
-  double delay;     // m
-  QoTList* accels;  // QoTODAccel, sorted
+  double delay;              // m
+  QoTList* accels;           // QoTODAccel, sorted
   double intervalAnswer[2];  // what GetODInterval answers, the record's own
   double sigmaAnswer[6];     // what GetApriorSigma answers, the record's own
 };
@@ -76,8 +76,8 @@ struct QoTODTrajectory {
 };
 
 // The state record's own life cycle.
-void QoVeODStateInit(QoTODState* s);  // texts of 31 bytes, the rest zero
-void QoVeODStateFree(QoTODState* s);  // its texts and name, not the record
+void QoVeODStateInit(QoTODState* s);                           // texts of 31 bytes, the rest zero
+void QoVeODStateFree(QoTODState* s);                           // its texts and name, not the record
 void QoVeODStateCopy(const QoTODState* from, QoTODState* to);  // own copies of the texts
 QoTODState* QoVeODStateDup(const QoTODState* from);
 void QoVeODStateDelete(void* state, QoErr& err);

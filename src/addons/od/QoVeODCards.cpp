@@ -11,10 +11,10 @@
 #include "astro/orbits/QoAsConvElm.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/paths/QoVePass.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVehicle.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ QoWord Null(QoErr& err, int line) {
   return 0;
 }
 
-bool CardDateOf(const char* utcg, QoTODCardDate* out) { return utcg && QoODParseCardDate(utcg, out); }
+bool CardDateOf(const char* utcg, QoTODCardDate* out) {
+  return utcg && QoODParseCardDate(utcg, out);
+}
 
 double EpochOf(const char* utcg) {
   double v = 0;
@@ -62,15 +64,18 @@ QoWord QoVeODManArcCards(const char* path, QoWord d, QoWord arg, QoErr& err) {
   if (!od || !arg) return Null(err, __LINE__);
   FILE* f = reinterpret_cast<FILE*>(arg);
   QoTODCardDate start{}, stop{}, epoch{};
-  const bool hs = QoODCardDateOfEpSec(od->odStart, &start), ht = QoODCardDateOfEpSec(od->odStop, &stop);
+  const bool hs = QoODCardDateOfEpSec(od->odStart, &start),
+             ht = QoODCardDateOfEpSec(od->odStop, &stop);
   const bool he = CardDateOf(od->state.epoch, &epoch);
-  const double mass = od->vehicle && od->vehicle->massProps ? od->vehicle->massProps->mass : od->state.mass;
+  const double mass =
+      od->vehicle && od->vehicle->massProps ? od->vehicle->massProps->mass : od->state.mass;
   QoODCardSatpar(f, od->state.maxDegree, od->trackingId, od->state.area, mass);
   QoODCardEpoch(f, he ? &epoch : nullptr, hs ? &start : nullptr, ht ? &stop : nullptr);
-  const double in[6] = {od->state.x, od->state.y, od->state.z, od->state.vx, od->state.vy, od->state.vz};
+  const double in[6] = {od->state.x,  od->state.y,  od->state.z,
+                        od->state.vx, od->state.vy, od->state.vz};
   double out[6] = {0, 0, 0, 0, 0, 0};
-  QoAsConvElm(QoVeODBody(od), QO_AS_ELM_CARTESIAN, 0, EpochOf(od->state.epoch), in, QO_AS_ELM_CARTESIAN, 11,
-              QoVeODRefEpoch(path), out, err);
+  QoAsConvElm(QoVeODBody(od), QO_AS_ELM_CARTESIAN, 0, EpochOf(od->state.epoch), in,
+              QO_AS_ELM_CARTESIAN, 11, QoVeODRefEpoch(path), out, err);
   QoODCardElems1(f, 1, 0, out);
   QoODCardElems2(f, out + 3);
   return 0;
@@ -86,8 +91,10 @@ void QoVeODAccelCards(FILE* f, int32_t id, QoTList* arcs) {
   for (int32_t i = 1; i <= n; ++i) {
     auto* a = static_cast<const QoTODAccel*>(QoUtListGetNthEntry(i, arcs, e));
     if (!a) continue;
-    if (!a->hasTimes) b = *a;  // the last untimed arc is the background
-    else timed.push_back(a);
+    if (!a->hasTimes)
+      b = *a;  // the last untimed arc is the background
+    else
+      timed.push_back(a);
   }
   std::vector<QoTODAccel> seg;
   QoTODAccel p{};
@@ -144,15 +151,17 @@ QoWord QoVeODOptArcCards(const char* path, QoWord d, QoWord arg, QoErr& err) {
   QoVeODAccelCards(f, od->trackingId, od->accels);
   if (s.useDrag == 1) QoODCardDrag(f, od->trackingId, s.cd, od->estDrag == 1 ? od->dragSigma : 0.0);
   QoErr ue = 0;
-  const int32_t unit = path ? static_cast<int32_t>(ExecFirst(path, QO_UP, "VehUnitByID", d, ue)) : 0;
+  const int32_t unit =
+      path ? static_cast<int32_t>(ExecFirst(path, QO_UP, "VehUnitByID", d, ue)) : 0;
   bool generate = od->genEphem == 1;
   if (generate && (unit < 21 || unit > 39)) {
     // the user's setting stays; only this run goes without the ephemeris
     generate = false;
-    QO_MSG(QO_MSG_WARNING,
-           "%s: no ephemeris file unit of this run is left for the satellite (unit %d); its ephemeris "
-           "is not generated this time",
-           path ? path : "satellite", unit);
+    QO_MSG(
+        QO_MSG_WARNING,
+        "%s: no ephemeris file unit of this run is left for the satellite (unit %d); its ephemeris "
+        "is not generated this time",
+        path ? path : "satellite", unit);
   }
   if (generate) {
     double start = 0, stop = 0;
@@ -212,7 +221,7 @@ QoWord QoVeODSetODState(const char* path, QoWord d, QoWord arg, QoErr& err) {
   }
   if (od->estOrb != 1) return 0;
   double* const xyz[6] = {&s.x, &s.y, &s.z, &s.vx, &s.vy, &s.vz};
-  double* const apr[6] = {&od->apriori->x, &od->apriori->y, &od->apriori->z,
+  double* const apr[6] = {&od->apriori->x,  &od->apriori->y,  &od->apriori->z,
                           &od->apriori->vx, &od->apriori->vy, &od->apriori->vz};
   for (int i = 0; i < 6; ++i) *apr[i] = *xyz[i];
   double t = EpochOf(s.epoch);
@@ -221,8 +230,8 @@ QoWord QoVeODSetODState(const char* path, QoWord d, QoWord arg, QoErr& err) {
     QoODSetText(s.epoch, QoODEpSecToUtcg(t));
   }
   double out[6];
-  QoAsConvElm(QoVeODBody(od), QO_AS_ELM_CARTESIAN, 11, QoVeODRefEpoch(path), est->state, QO_AS_ELM_CARTESIAN, 0, t,
-              out, err);
+  QoAsConvElm(QoVeODBody(od), QO_AS_ELM_CARTESIAN, 11, QoVeODRefEpoch(path), est->state,
+              QO_AS_ELM_CARTESIAN, 0, t, out, err);
   if (err) return 0;
   for (int i = 0; i < 6; ++i) *xyz[i] = out[i];
   if (od->vehicle) {
@@ -248,7 +257,9 @@ QoWord QoVeODSetODEphemeris(const char* path, QoWord d, QoWord arg, QoErr& err) 
   T->start = T->times[0];
   T->stop = T->times[n - 1];
   auto* pos = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(n), sizeof(double), err));
-  auto* vel = pos ? static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(n), sizeof(double), err)) : nullptr;
+  auto* vel =
+      pos ? static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(n), sizeof(double), err))
+          : nullptr;
   auto* avail = vel ? QoMMemNew<QoTUtInterval>(err) : nullptr;
   if (!avail) {
     QoErr e = 0;
@@ -261,7 +272,8 @@ QoWord QoVeODSetODEphemeris(const char* path, QoWord d, QoWord arg, QoErr& err) 
     std::memcpy(in, T->positions + 3 * i, 3 * sizeof(double));
     std::memcpy(in + 3, T->velocities + 3 * i, 3 * sizeof(double));
     QoErr ce = 0;
-    QoAsConvElm(cb, QO_AS_ELM_CARTESIAN, 4, T->times[i], in, QO_AS_ELM_CARTESIAN, 0, T->times[i], out, ce);
+    QoAsConvElm(cb, QO_AS_ELM_CARTESIAN, 4, T->times[i], in, QO_AS_ELM_CARTESIAN, 0, T->times[i],
+                out, ce);
     if (ce) {
       err = ce;
       QoErr e = 0;
@@ -279,8 +291,8 @@ QoWord QoVeODSetODEphemeris(const char* path, QoWord d, QoWord arg, QoErr& err) 
   if (veh->path.passDefn && veh->path.passDefn->maintainPassNum && path) {
     QoErr pe = 0;
     double t0 = T->start;
-    const int32_t first = static_cast<int32_t>(ExecFirst(path, QO_LOCAL, "DeterminePassNumber",
-                                                         reinterpret_cast<QoWord>(&t0), pe));
+    const int32_t first = static_cast<int32_t>(
+        ExecFirst(path, QO_LOCAL, "DeterminePassNumber", reinterpret_cast<QoWord>(&t0), pe));
     veh->path.passDefn->firstPass = first < 1 ? 1 : first;
   }
   QoErr e = 0;

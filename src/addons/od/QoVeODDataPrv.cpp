@@ -55,7 +55,8 @@ std::vector<std::string> CovarianceLines(const char* path, const double c[21]) {
     QoUtErrorPost(1, "QoVeODDataPrv", __LINE__, 0, pe);
   }
   QoErr ue = 0;
-  const auto* units = reinterpret_cast<const QoTUnitsRec*>(path ? ExecFirst(path, QO_UPLOCAL, "Units", 0, ue) : 0);
+  const auto* units =
+      reinterpret_cast<const QoTUnitsRec*>(path ? ExecFirst(path, QO_UPLOCAL, "Units", 0, ue) : 0);
   if (shown && units && !ue) {
     QoUtUnitsSetUnitInSet(shown, QO_OD_DIM_DISTANCE, units->distUnit, e);
     QoUtUnitsSetUnitInSet(shown, QO_OD_DIM_TIME, units->timeUnit, e);
@@ -76,12 +77,16 @@ std::vector<std::string> CovarianceLines(const char* path, const double c[21]) {
   static const int kRowStart[6] = {0, 6, 11, 15, 18, 20};
   static const char* kRowName[6] = {"X POS", "Y POS", "Z POS", "X VEL", "Y VEL", "Z VEL"};
   for (int r = 0; r < 6; ++r) {
-    std::string s = r == 0 ? Printf("%s", kRowName[r]) : Printf("%s%*s", kRowName[r], r < 3 ? 20 * r : 63 + 21 * (r - 3), "");
+    std::string s = r == 0 ? Printf("%s", kRowName[r])
+                           : Printf("%s%*s", kRowName[r], r < 3 ? 20 * r : 63 + 21 * (r - 3), "");
     for (int col = r; col < 6; ++col) {
       const double v = c[kRowStart[r] + col - r];
-      if (r < 3 && col < 3) s += Printf("%14.3g %5s", conv(QO_OD_DIM_AREA, v), area.c_str());
-      else if (r < 3) s += Printf("%12.3g %5s", conv(QO_OD_DIM_AREA_TIME, v), areaTime.c_str());
-      else s += Printf("%9.3g %5s/%-3s^2", conv(QO_OD_DIM_DIST2_TIME2, v), area.c_str(), time.c_str());
+      if (r < 3 && col < 3)
+        s += Printf("%14.3g %5s", conv(QO_OD_DIM_AREA, v), area.c_str());
+      else if (r < 3)
+        s += Printf("%12.3g %5s", conv(QO_OD_DIM_AREA_TIME, v), areaTime.c_str());
+      else
+        s += Printf("%9.3g %5s/%-3s^2", conv(QO_OD_DIM_DIST2_TIME2, v), area.c_str(), time.c_str());
     }
     l[size_t(r) + 1] = s;
   }
@@ -99,12 +104,14 @@ QoWord OrbitDet(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr
   for (const char* name : qood::Names(rq)) {
     if (Is(name, "Solar Radiation Pressure")) {
       qood::TextRow(out.Rows(), name,
-                    {std::string("Include SRP: ") + OnOff(s.useSRP), std::string("Estimate Cp: ") + OnOff(od->estSRP),
+                    {std::string("Include SRP: ") + OnOff(s.useSRP),
+                     std::string("Estimate Cp: ") + OnOff(od->estSRP),
                      Printf("Cp Value = %.6f", s.cr), Printf("Cp Sigma: %.6f", od->srpSigma)},
                     err);
     } else if (Is(name, "Drag")) {
       qood::TextRow(out.Rows(), name,
-                    {std::string("Include Drag: ") + OnOff(s.useDrag), std::string("Estimate Cd: ") + OnOff(od->estDrag),
+                    {std::string("Include Drag: ") + OnOff(s.useDrag),
+                     std::string("Estimate Cd: ") + OnOff(od->estDrag),
                      Printf("Cd Value = %.6f", s.cd), Printf("Cd Sigma: %.6f", od->dragSigma)},
                     err);
     } else if (Is(name, "Covariance Matrix")) {
@@ -122,11 +129,16 @@ QoWord OrbitDet(const char* path, QoWord data, const QoTRpDataRequest* rq, QoErr
 
 // ---- ODAccelInputs
 constexpr qood::ElemDef kAccel[] = {
-    {"Accel Entry", 1, QO_RP_INTEGER, QO_OD_DIM_NONE},       {"Radial Accel", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},
-    {"In/Along Accel", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},      {"Crosstrack Accel", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},
-    {"To Be Estimated", 0, QO_RP_TEXT, QO_OD_DIM_NONE},      {"Radial Sigma", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},
-    {"In/Along Sigma", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},      {"Crosstrack Sigma", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},
-    {"Intrack Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},         {"Start Time", 0, QO_RP_NUMBER_TEXT, QO_OD_DIM_DATE},
+    {"Accel Entry", 1, QO_RP_INTEGER, QO_OD_DIM_NONE},
+    {"Radial Accel", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},
+    {"In/Along Accel", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},
+    {"Crosstrack Accel", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},
+    {"To Be Estimated", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Radial Sigma", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},
+    {"In/Along Sigma", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},
+    {"Crosstrack Sigma", 0, QO_RP_REAL, QO_OD_DIM_ACCEL},
+    {"Intrack Type", 0, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Start Time", 0, QO_RP_NUMBER_TEXT, QO_OD_DIM_DATE},
     {"Stop Time", 0, QO_RP_NUMBER_TEXT, QO_OD_DIM_DATE},
 };
 
@@ -147,13 +159,15 @@ QoWord ODAccelInputs(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr
       qood::IntRow(out.Rows(), name, iv, err);
     } else if (Is(name, "To Be Estimated") || Is(name, "Intrack Type")) {
       for (int32_t i = 0; i < n; ++i)
-        t[size_t(i)] = Is(name, "To Be Estimated") ? (a[size_t(i)]->estimate ? "Yes" : "No")
-                                                   : (a[size_t(i)]->alongTrackId == 3 ? "Alongtrack" : "In-plane");
+        t[size_t(i)] = Is(name, "To Be Estimated")
+                           ? (a[size_t(i)]->estimate ? "Yes" : "No")
+                           : (a[size_t(i)]->alongTrackId == 3 ? "Alongtrack" : "In-plane");
       qood::TextRow(out.Rows(), name, t, err);
     } else if (Is(name, "Start Time") || Is(name, "Stop Time")) {
       for (int32_t i = 0; i < n; ++i) {
         const QoTODAccel* x = a[size_t(i)];
-        t[size_t(i)] = x->hasTimes ? Printf("%f", Is(name, "Start Time") ? x->start : x->stop) : "N/A";
+        t[size_t(i)] =
+            x->hasTimes ? Printf("%f", Is(name, "Start Time") ? x->start : x->stop) : "N/A";
       }
       qood::TextRow(out.Rows(), name, t, err, QO_RP_NUMBER_TEXT);
     } else {
@@ -161,7 +175,8 @@ QoWord ODAccelInputs(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr
                                        "Radial Sigma", "In/Along Sigma", "Crosstrack Sigma"};
       for (int k = 0; k < 6; ++k)
         if (Is(name, kValues[k]))
-          for (int32_t i = 0; i < n; ++i) v[size_t(i)] = k < 3 ? a[size_t(i)]->values[k] : a[size_t(i)]->sigmas[k - 3];
+          for (int32_t i = 0; i < n; ++i)
+            v[size_t(i)] = k < 3 ? a[size_t(i)]->values[k] : a[size_t(i)]->sigmas[k - 3];
       qood::RealRow(out.Rows(), name, v, err);
     }
   }
@@ -170,14 +185,18 @@ QoWord ODAccelInputs(const char*, QoWord data, const QoTRpDataRequest* rq, QoErr
 
 // ---- Estimates
 constexpr qood::ElemDef kEstimates[] = {
-    {"Label", 1, QO_RP_TEXT, QO_OD_DIM_NONE},          {"Final Solution", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"A Priori Value", 0, QO_RP_REAL, QO_OD_DIM_NONE}, {"Delta", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"A Priori Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE}, {"Final Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Label", 1, QO_RP_TEXT, QO_OD_DIM_NONE},
+    {"Final Solution", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"A Priori Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Delta", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"A Priori Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Final Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
     {"RMS x Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
 // the parameter's label; the values are the estimate values
-bool EstimateLabelRow(QoTList* rows, const char* name, const std::vector<const QoTODEstimate*>& kept, QoErr& err) {
+bool EstimateLabelRow(QoTList* rows, const char* name,
+                      const std::vector<const QoTODEstimate*>& kept, QoErr& err) {
   if (!Is(name, "Label")) return false;
   std::vector<std::string> t(kept.size());
   for (size_t i = 0; i < kept.size(); ++i) t[i] = kept[i]->paramName;

@@ -16,12 +16,12 @@
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoDbParser.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtError.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "objects/vehicles/QoVehicle.h"
-#include "core/QoRmtMsg.h"
-#include "time/QoUtDateText.h"
 
 namespace {
 
@@ -38,9 +38,10 @@ std::string DateLineOf(QoODTok& t) { return t.restOfLine(30); }
 
 // A value of the block that is none, said with the file, line and keyword; the field keeps
 // its value.
-void Refuse(const std::string& place, const std::string& keyword, const std::string& word, const char* what,
-            const std::string& kept) {
-  const std::string text = place + ": " + keyword + " '" + word + "' is no " + what + "; the value stays " + kept;
+void Refuse(const std::string& place, const std::string& keyword, const std::string& word,
+            const char* what, const std::string& kept) {
+  const std::string text =
+      place + ": " + keyword + " '" + word + "' is no " + what + "; the value stays " + kept;
   QoErr e = 0;
   QoUtErrorPost(QO_VE_ERR_FILE, text.c_str(), 0, 0, e);
 }
@@ -72,7 +73,8 @@ bool ReadBlock(FILE* f, QoTODState* s) {
   };
   auto whole = [&](const std::string& key, int32_t& v) {
     if (t.integer(v)) return;
-    Refuse(QoDbStreamPlace(f), key, t.hasBack ? t.back : std::string(), "whole number", std::to_string(v));
+    Refuse(QoDbStreamPlace(f), key, t.hasBack ? t.back : std::string(), "whole number",
+           std::to_string(v));
     ok = false;
   };
   auto date = [&](const std::string& key, char*& field) {
@@ -113,7 +115,8 @@ bool ReadBlock(FILE* f, QoTODState* s) {
     } else if (QoODIsKey(u, "SRPCOEFFICIENT")) {
       real(u, s->cr);
     } else if (QoODIsKey(u, "USEDRAG") || QoODIsKey(u, "USESRP")) {
-      if (t.word(w) && QoODUpper(w).rfind("OFF", 0) == 0) (u[3] == 'D' ? s->useDrag : s->useSRP) = 0;
+      if (t.word(w) && QoODUpper(w).rfind("OFF", 0) == 0)
+        (u[3] == 'D' ? s->useDrag : s->useSRP) = 0;
     } else if (QoODIsKey(u, "MAXDEGREE")) {
       whole(u, s->maxDegree);
     } else if (QoODIsKey(u, "DISPLAYCOORDTYPE")) {
@@ -196,7 +199,8 @@ double QoVeODPropEnd(double start, double stop, double step, bool* trim) {
   return start + (n + 2) * step;
 }
 
-void QoVeODTrimEphemeris(double stop, int32_t* count, double* times, double* pos, double* vel, QoErr& err) {
+void QoVeODTrimEphemeris(double stop, int32_t* count, double* times, double* pos, double* vel,
+                         QoErr& err) {
   err = 0;
   const int32_t m = count ? *count : 0;
   if (m < 2 || !times || !pos || !vel) {
@@ -226,7 +230,8 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
     return;
   }
   QoErr e = 0;
-  auto* s = static_cast<QoTODState*>(path->elemSets ? QoUtListGetNthEntry(1, path->elemSets, e) : nullptr);
+  auto* s = static_cast<QoTODState*>(path->elemSets ? QoUtListGetNthEntry(1, path->elemSets, e)
+                                                    : nullptr);
   if (!s) s = static_cast<QoTODState*>(path->propData);
   if (requested) {
     QoODSetText(s->start, QoODEpSecToUtcg(requested->start));
@@ -240,9 +245,11 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
     ExecFirst(who.c_str(), QO_UPLOCAL, "SetState", reinterpret_cast<QoWord>(s), se);
   }
   double start = 0, stop = 0, epoch = 0;
-  if (!s->start || !s->stop || !s->epoch || !QoODUtcgToEpSec(s->start, start) || !QoODUtcgToEpSec(s->stop, stop) ||
-      !QoODUtcgToEpSec(s->epoch, epoch)) {
-    QO_MSG(QO_MSG_ERROR, "%s: the KELM state has no valid start, stop and epoch; the path was not propagated", who.c_str());
+  if (!s->start || !s->stop || !s->epoch || !QoODUtcgToEpSec(s->start, start) ||
+      !QoODUtcgToEpSec(s->stop, stop) || !QoODUtcgToEpSec(s->epoch, epoch)) {
+    QO_MSG(QO_MSG_ERROR,
+           "%s: the KELM state has no valid start, stop and epoch; the path was not propagated",
+           who.c_str());
     err = 4000;
     return;
   }
@@ -272,8 +279,10 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
   QoErr ke = 0;
   ExecFirst(who.c_str(), QO_UP, "KelmPropInputs", reinterpret_cast<QoWord>(&r), ke);
   if (ce || ke || !r.scratchDir) {
-    QO_MSG(QO_MSG_ERROR, "%s: the KELM propagation request could not be made (the scenario's orbit-determination "
-           "settings or the reference frame); the path was not propagated", who.c_str());
+    QO_MSG(QO_MSG_ERROR,
+           "%s: the KELM propagation request could not be made (the scenario's orbit-determination "
+           "settings or the reference frame); the path was not propagated",
+           who.c_str());
     QoODPropRequestFree(&r);
     err = ce ? ce : 4000;
     return;
@@ -285,7 +294,8 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
   QoODPropRequestFree(&r);
   if (code) {
     QoODPresentError(&run);
-    QO_MSG(QO_MSG_ERROR, "%s: the KELM path was not propagated: the engine's propagation run failed (code %d):%s",
+    QO_MSG(QO_MSG_ERROR,
+           "%s: the KELM path was not propagated: the engine's propagation run failed (code %d):%s",
            who.c_str(), code, run.text);
     err = static_cast<QoErr>(code);
     return;
@@ -389,7 +399,8 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
   const QoTUnitsRec* u = cmd->units;
   Cursor c{cmd->text};
   std::string prop, start, stop, step, system, epoch, v[6], direction, coordEpoch;
-  bool ok = c.Word(prop) && c.Quoted(start) && c.Quoted(stop) && c.Word(step) && c.Word(system) && c.Quoted(epoch);
+  bool ok = c.Word(prop) && c.Quoted(start) && c.Quoted(stop) && c.Word(step) && c.Word(system) &&
+            c.Quoted(epoch);
   for (int i = 0; ok && i < 6; ++i) ok = c.Word(v[i]);
   if (ok && cmd->form == 5) ok = c.Word(direction);
   if (!ok) return fail("Invalid or Missing Parameter.\n");
@@ -413,9 +424,12 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
   double sysEpoch = sys.hasEpoch ? sys.epoch : ep;
   auto freeSys = [&] { QoODFreeText(sys.name); };
   if (named->epochSettable) {
-    if (!hasCoordEpoch) return freeSys(), fail("Coordinate Epoch required for Coordinate System entered: " + system + ".\n");
+    if (!hasCoordEpoch)
+      return freeSys(),
+             fail("Coordinate Epoch required for Coordinate System entered: " + system + ".\n");
     double ce = 0;
-    if (!coordQuoted || !DateOf(coordEpoch, u, ce)) return freeSys(), fail("Invalid Coordinate Epoch entered: " + coordEpoch + ".\n");
+    if (!coordQuoted || !DateOf(coordEpoch, u, ce))
+      return freeSys(), fail("Invalid Coordinate Epoch entered: " + coordEpoch + ".\n");
     sys.epoch = sysEpoch = ce;
     sys.hasEpoch = 1;
   }
@@ -428,17 +442,20 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
     for (int i = 0; i < 6; ++i) {
       double x = 0;
       if (!Number(v[i], x) || x * d < -1.0e20 || x * d > 1.0e20)
-        return freeSys(), fail(std::string("Invalid ") + kNames[i] + " Value entered: " + v[i] + ".\n");
+        return freeSys(),
+               fail(std::string("Invalid ") + kNames[i] + " Value entered: " + v[i] + ".\n");
       in[i] = x * d;
     }
   } else if (cmd->form == 5) {
     double a = 0, h = 0, k = 0, p = 0, q = 0, lam = 0;
-    if (!Number(v[0], a) || a * d < 1.0 || a * d > 1.0e20) return freeSys(), fail("Invalid Semi-Major Axis Value entered: " + v[0] + ".\n");
+    if (!Number(v[0], a) || a * d < 1.0 || a * d > 1.0e20)
+      return freeSys(), fail("Invalid Semi-Major Axis Value entered: " + v[0] + ".\n");
     const char* kEq[4] = {"h", "k", "p", "q"};
     double* eq[4] = {&h, &k, &p, &q};
     for (int i = 0; i < 4; ++i)
       if (!Number(v[1 + i], *eq[i]) || *eq[i] < -1.0 || *eq[i] > 1.0)
-        return freeSys(), fail(std::string("Invalid ") + kEq[i] + " Value entered: " + v[1 + i] + ".\n");
+        return freeSys(),
+               fail(std::string("Invalid ") + kEq[i] + " Value entered: " + v[1 + i] + ".\n");
     if (!Number(v[5], lam) || lam * kRad < -2 * kPi || lam * kRad > 2 * kPi)
       return freeSys(), fail("Invalid Mean Longitude Value entered: " + v[5] + ".\n");
     const std::string dir = QoODUpper(direction);
@@ -451,12 +468,14 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
     struct Range {
       double lo, hi;
       const char* name;
-    } r[6] = {{1.0, 1.0e20, "Semi-Major Axis"}, {0, 0.999999, "Eccentricity"}, {0, kPi, "Inclination"},
-              {0, 2 * kPi, "AOP"},              {-kPi, 2 * kPi, "RAAN"},       {-kPi, 2 * kPi, "Mean Anomaly"}};
+    } r[6] = {{1.0, 1.0e20, "Semi-Major Axis"}, {0, 0.999999, "Eccentricity"},
+              {0, kPi, "Inclination"},          {0, 2 * kPi, "AOP"},
+              {-kPi, 2 * kPi, "RAAN"},          {-kPi, 2 * kPi, "Mean Anomaly"}};
     for (int i = 0; i < 6; ++i) {
       const double scale = i == 0 ? d : i == 1 ? 1.0 : kRad;
       if (!Number(v[i], x[i]) || x[i] * scale < r[i].lo || x[i] * scale > r[i].hi)
-        return freeSys(), fail(std::string("Invalid ") + r[i].name + " Value entered: " + v[i] + ".\n");
+        return freeSys(),
+               fail(std::string("Invalid ") + r[i].name + " Value entered: " + v[i] + ".\n");
       x[i] *= scale;
     }
     QoErr oe = 0;
@@ -464,7 +483,8 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
     const double nu = QoAsMeanToTrueAnom(x[5], x[1], oe);
     // an orbit whose periapsis lies inside the body is no orbit (the apoapsis says nothing)
     if (oe || !(rp - QoAsCbGetRefDistance(cb, e) > 0))
-      return freeSys(), fail("Error in Classical values entered. Check the values and the Units.\n");
+      return freeSys(),
+             fail("Error in Classical values entered. Check the values and the Units.\n");
     in[0] = rp, in[1] = x[1], in[2] = x[2], in[3] = x[4], in[4] = x[3], in[5] = nu;
     type = 4, display = 4;
   } else {
@@ -486,7 +506,8 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
   s->x = out[0], s->y = out[1], s->z = out[2], s->vx = out[3], s->vy = out[4], s->vz = out[5];
   s->displayElemType = display;
   s->displaySys = sys;  // takes the private copy and its name
-  s->area = 1.0, s->cd = 2.3, s->cr = 1.5, s->useDrag = s->useSRP = 1, s->maxDegree = 12, s->legacy = 0;
+  s->area = 1.0, s->cd = 2.3, s->cr = 1.5, s->useDrag = s->useSRP = 1, s->maxDegree = 12,
+  s->legacy = 0;
   s->step = h;
   s->epoch = QoODNewText(QoODEpSecToUtcg(ep));
   s->start = QoODNewText(QoODEpSecToUtcg(startEp));
@@ -499,7 +520,8 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
   const int32_t oldKind = vp.kind;
   void* oldCopy = nullptr;
   if (!oldName.empty() && vp.propData) {
-    const QoTPropagator* row = QoVeFindPropagator(QoVePropagatorList(path), oldName.c_str(), oldKind);
+    const QoTPropagator* row =
+        QoVeFindPropagator(QoVePropagatorList(path), oldName.c_str(), oldKind);
     QoErr ke = 0;
     if (row && row->copy) row->copy(vp.propData, &oldCopy, ke);
   }
@@ -514,8 +536,10 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
   };
   auto restore = [&] {
     QoErr re = 0;
-    if (oldCopy) QoVePathSetProp(&vp, oldKind, oldName.c_str(), oldCopy, 1, re);
-    else QoVePathFreeProp(veh, re), vp.kind = oldKind;
+    if (oldCopy)
+      QoVePathSetProp(&vp, oldKind, oldName.c_str(), oldCopy, 1, re);
+    else
+      QoVePathFreeProp(veh, re), vp.kind = oldKind;
     if (oldOd) QoVeODStateCopy(oldOd, &od->state);
     dropOldOd();
   };
@@ -526,10 +550,13 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
   QoVePathPropagate(&vp, &iv, 2, prop.c_str(), pe);
   if (pe) return restore(), fail("Error generating vehicle path.\n");
   if (oldCopy) {
-    const QoTPropagator* row = QoVeFindPropagator(QoVePropagatorList(path), oldName.c_str(), oldKind);
+    const QoTPropagator* row =
+        QoVeFindPropagator(QoVePropagatorList(path), oldName.c_str(), oldKind);
     QoErr fe = 0;
-    if (row && row->free) row->free(oldCopy, fe);
-    else QoMMemFree(oldCopy, fe);
+    if (row && row->free)
+      row->free(oldCopy, fe);
+    else
+      QoMMemFree(oldCopy, fe);
   }
   dropOldOd();
   return reinterpret_cast<QoWord>(msg.c_str());

@@ -21,7 +21,8 @@ void QoVeODPropCopy(const void* data, void** copy, QoErr& err);
 double QoVeODPropEnd(double start, double stop, double step, bool* trim);
 // Cuts a table that runs past `stop` back to end exactly at it (the last kept point
 // interpolated, order 7); 4000 when the table does not reach past it (it stays whole).
-void QoVeODTrimEphemeris(double stop, int32_t* count, double* times, double* pos, double* vel, QoErr& err);
+void QoVeODTrimEphemeris(double stop, int32_t* count, double* times, double* pos, double* vel,
+                         QoErr& err);
 
 // Handlers of the satellite's extension (path, record, argument, &err).
 QoWord QoVeODSetState(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -32,19 +32,19 @@ constexpr double QO_RDR_LOWEST = -1000.0;
 struct QoTRadar;
 
 struct QoTRdrSystem {
-  int32_t monostatic;  // 1
-  char* bistaticXmtr;  // owned path of the transmitting radar, or null
-  QoTRadar* xmtRadar;  // not owned
-  QoTAntenna* antenna; // owned, or null
-  double wavelength;   // m, 0.1
-  int32_t freqMode;    // 0 wavelength entered, 1 frequency
-  double peakPower;    // dBW, 40
-  double noiseFigure;  // dB, 1
-  double rcvTranLineLoss;   // dB, held as a gain (<= 0)
-  double antennaOhmicLoss;  // dB, held as a gain (<= 0)
-  double rcvTranLineTemp;   // K, 290
-  double antennaThermalTemp;  // K, 290
-  QoTList* postXmtGainLoss;   // owned QoTRfGainLoss entries, or null
+  int32_t monostatic;           // 1
+  char* bistaticXmtr;           // owned path of the transmitting radar, or null
+  QoTRadar* xmtRadar;           // not owned
+  QoTAntenna* antenna;          // owned, or null
+  double wavelength;            // m, 0.1
+  int32_t freqMode;             // 0 wavelength entered, 1 frequency
+  double peakPower;             // dBW, 40
+  double noiseFigure;           // dB, 1
+  double rcvTranLineLoss;       // dB, held as a gain (<= 0)
+  double antennaOhmicLoss;      // dB, held as a gain (<= 0)
+  double rcvTranLineTemp;       // K, 290
+  double antennaThermalTemp;    // K, 290
+  QoTList* postXmtGainLoss;     // owned QoTRfGainLoss entries, or null
   double postXmtGainLossTotal;  // dB
 };
 
@@ -56,37 +56,37 @@ struct QoTRdrGainPoints {
 };
 
 struct QoTRdrGainTable {
-  char* fileName;  // owned, the full path it was read from
+  char* fileName;            // owned, the full path it was read from
   QoTRdrGainPoints* points;  // owned, or null for a table without points
 };
 
 struct QoTRdrSrchTrk {
-  int32_t enabled;   // 1
-  int32_t mode;      // 0 fixed-PRF pulsed, 1 CW
-  int32_t subMode;   // 0 PRF given, 1 unambiguous range, 2 unambiguous velocity
-  double unambigRng; // m
-  double unambigVel; // m/s
-  double prf;        // Hz, 1000
+  int32_t enabled;         // 1
+  int32_t mode;            // 0 fixed-PRF pulsed, 1 CW
+  int32_t subMode;         // 0 PRF given, 1 unambiguous range, 2 unambiguous velocity
+  double unambigRng;       // m
+  double unambigVel;       // m/s
+  double prf;              // Hz, 1000
   int32_t pulseWidthMode;  // 0 pulse width given, 1 duty factor given
   double pulseWidth;       // s, 1e-7
   double dutyFactor;
   int32_t mlcFilter;
   double mlcFilterBW;  // m/s
   int32_t slcFilter;
-  double slcFilterBW;  // m/s
-  int32_t intGainMode; // 0 goal SNR, 1 fixed pulses (pulsed) or time (CW)
-  double goalSnr;      // dB, 16
-  int32_t goalPulses;  // 1
-  double goalTime;     // s, 1
-  int32_t intGainFlag; // 0 perfect, 1 constant efficiency, 2 exponent, 3 gain table
-  double intGainVal;   // efficiency, 1
-  double intGainExp;   // exponent, 1
+  double slcFilterBW;          // m/s
+  int32_t intGainMode;         // 0 goal SNR, 1 fixed pulses (pulsed) or time (CW)
+  double goalSnr;              // dB, 16
+  int32_t goalPulses;          // 1
+  double goalTime;             // s, 1
+  int32_t intGainFlag;         // 0 perfect, 1 constant efficiency, 2 exponent, 3 gain table
+  double intGainVal;           // efficiency, 1
+  double intGainExp;           // exponent, 1
   QoTRdrGainTable* gainTable;  // owned; only while intGainFlag is 3
 };
 
 struct QoTRdrSar {
-  int32_t enabled;  // 0
-  int32_t sarMode;  // 0 azimuth resolution given, 1 integration time given
+  int32_t enabled;           // 0
+  int32_t sarMode;           // 0 azimuth resolution given, 1 integration time given
   double integrationTime;    // s, 1
   double azimuthResolution;  // m, 10
   double multNoiseRatio;     // dB, -20
@@ -123,11 +123,11 @@ struct QoTRadar {
   QoTRdrSar* sar;
   QoTList* xmtAccess;  // QoTUtInterval, or null (monostatic)
   int32_t xmtAccessValid;
-  QoTList* targets;    // QoTRdrTarget
-  QoTRfNoiseData noise;    // what GetRFNoiseData hands out
-  QoTRfRainData rain;      // what GetRFRainData hands out
+  QoTList* targets;            // QoTRdrTarget
+  QoTRfNoiseData noise;        // what GetRFNoiseData hands out
+  QoTRfRainData rain;          // what GetRFRainData hands out
   QoTRfRefraction refraction;  // what GetRFRefracData hands out
-  QoTRdrGfx* gfx;  // owned by the graphics code, or null
+  QoTRdrGfx* gfx;              // owned by the graphics code, or null
 };
 
 // ---- records
@@ -158,13 +158,13 @@ struct QoTRdrGeom {
   QoTIvStateCache fromCache, toCache;
   double fromFixedPos[3];
   double toFixedPos[3];
-  double losFrom[3];  // target in the "from" object's body axes
-  double losTo[3];    // "from" object in the target's body axes
-  double angleRate;   // rad/s
-  double coneAngle;   // rad
-  double range;       // m
-  double propTime;    // s
-  double rangeRate;   // m/s
+  double losFrom[3];     // target in the "from" object's body axes
+  double losTo[3];       // "from" object in the target's body axes
+  double angleRate;      // rad/s
+  double coneAngle;      // rad
+  double range;          // m
+  double propTime;       // s
+  double rangeRate;      // m/s
   double platformSpeed;  // m/s
   double refractedElev;  // rad
 };
@@ -196,7 +196,8 @@ struct QoTRdrSrchTrkPerf {
 
 struct QoTRdrSarPerf {
   double timeResolutionProd, maxSceneWidth, integrationTime, azimuthResolution,
-      groundRangeResolution, areaRate, snr, scr, cnr, ptcr, addNoiseCoef, noiseBandwidth, noisePower;
+      groundRangeResolution, areaRate, snr, scr, cnr, ptcr, addNoiseCoef, noiseBandwidth,
+      noisePower;
 };
 
 // The answer of ComputeRCS (made by the RCS extension, freed with the state).
@@ -243,22 +244,24 @@ struct QoTRdrStateReq {
 // paths and the attenuation models ("Atmos" and "Rain") prepared for the receive and the
 // transmit path, so that a state allocates nothing once its blocks exist.
 struct QoTRdrLinkCtx {
-  char* radarPath;   // owned
-  char* targetPath;  // owned
-  char* xmtPath;     // owned, or null (monostatic)
+  char* radarPath;     // owned
+  char* targetPath;    // owned
+  char* xmtPath;       // owned, or null (monostatic)
   QoTList* rcvModels;  // owned, or null
   QoTList* xmtModels;  // owned, or null
 };
-QoTRdrLinkCtx* QoRdrLinkCtxNew(const char* radarPath, const char* targetPath, const char* xmtPath, QoErr& err);
+QoTRdrLinkCtx* QoRdrLinkCtxNew(const char* radarPath, const char* targetPath, const char* xmtPath,
+                               QoErr& err);
 void QoRdrLinkCtxFree(QoTRdrLinkCtx* ctx, QoErr& err);
 
 // Fills the caller's state. Blocks the level needs are reused when present, else allocated;
 // those it does not need are freed (free them all with QoRdrStateClear). On an error every
 // block is freed and the state has none. Without a link context the paths and models are
 // looked up for this state alone.
-void QoRdrComputeState(const QoTRadar* radar, double time, QoWord target, const QoTIvDynStateData* radarTables,
-                       const QoTIvDynStateData* targetTables, const QoTIvDynStateData* xmtTables, int32_t level,
-                       QoTRdrState* state, QoErr& err, const QoTRdrLinkCtx* link = nullptr);
+void QoRdrComputeState(const QoTRadar* radar, double time, QoWord target,
+                       const QoTIvDynStateData* radarTables, const QoTIvDynStateData* targetTables,
+                       const QoTIvDynStateData* xmtTables, int32_t level, QoTRdrState* state,
+                       QoErr& err, const QoTRdrLinkCtx* link = nullptr);
 // Frees the blocks of a state and clears their pointers; not the state.
 void QoRdrStateClear(QoTRdrState* state, QoErr& err);
 void QoRdrStateFree(QoTRdrState* state, QoErr& err);
@@ -266,17 +269,19 @@ void QoRdrStateFree(QoTRdrState* state, QoErr& err);
 // The steps, for the callers and tests that use one on its own.
 void QoRdrGeometry(const QoTRfRefraction* refraction, double time, const QoTIvDynStateData* from,
                    const QoTIvDynStateData* to, QoTRdrGeom* g, QoErr& err);
-void QoRdrAntennaGain(const QoTAntenna* antenna, const QoTRdrGeom* g, double wavelength, double time,
-                      QoTRdrAntGain* out, QoErr& err);
+void QoRdrAntennaGain(const QoTAntenna* antenna, const QoTRdrGeom* g, double wavelength,
+                      double time, QoTRdrAntGain* out, QoErr& err);
 // Noise temperature and density of a system record into env (the path values untouched).
 void QoRdrNoise(const QoTRdrSystem* s, QoTRdrEnv* env);
-void QoRdrSrchTrkPerformance(const QoTRdrSrchTrk* st, const QoTRdrEnv* env, QoTRdrSrchTrkPerf* out, QoErr& err);
+void QoRdrSrchTrkPerformance(const QoTRdrSrchTrk* st, const QoTRdrEnv* env, QoTRdrSrchTrkPerf* out,
+                             QoErr& err);
 void QoRdrPulseIntegrate(const QoTRdrSrchTrk* st, QoTRdrSrchTrkPerf* out, QoErr& err);
 // The table lookup of integrator 3: pulses and integrated SNR for the required gain.
 void QoRdrGainTableLookup(const QoTRdrGainPoints* p, double snr1, double goal, int32_t* pulses,
                           double* integratedSnr, QoErr& err);
 void QoRdrGainTableResetIndex();
 void QoRdrSarPerformance(const QoTRdrSar* sar, const QoTRdrEnv* env, const QoTRdrRcsGeom* rg,
-                         const QoTRdrRcsResult* rcs, double wavelength, QoTRdrSarPerf* out, QoErr& err);
+                         const QoTRdrRcsResult* rcs, double wavelength, QoTRdrSarPerf* out,
+                         QoErr& err);
 // x folded into [-v, v].
 double QoRdrFold(double x, double v);

@@ -31,7 +31,8 @@ QoTList*& Registry() {
 }
 
 int CnstCompare(const void* a, const void* b) {
-  return std::strcmp(static_cast<const QoTRdrCnst*>(a)->name, static_cast<const QoTRdrCnst*>(b)->name);
+  return std::strcmp(static_cast<const QoTRdrCnst*>(a)->name,
+                     static_cast<const QoTRdrCnst*>(b)->name);
 }
 void CnstFree(void* p, QoErr& err) {
   err = 0;
@@ -52,7 +53,9 @@ int32_t Sar(const QoTRadar* r) { return r->sar && r->sar->enabled; }
 int32_t SarMode0(const QoTRadar* r) { return Sar(r) && r->sar->sarMode == 0; }
 int32_t SarMode1(const QoTRadar* r) { return Sar(r) && r->sar->sarMode == 1; }
 
-const QoTRadar* RadarOf(const QoTIvEvalArgs* a) { return a ? reinterpret_cast<const QoTRadar*>(a->ownData) : nullptr; }
+const QoTRadar* RadarOf(const QoTIvEvalArgs* a) {
+  return a ? reinterpret_cast<const QoTRadar*>(a->ownData) : nullptr;
+}
 
 // The values the constraints read, kept per sample time in a table of the target's entry:
 // the search runs each constraint over the same grid in a stage of its own, so a value of
@@ -67,7 +70,19 @@ enum Group : uint32_t {
   kGSar = 1u << 5,      // level 6
   kGSt = 1u << 6,       // level 7
 };
-enum StField { kSnr1, kIntSnr, kPulses, kIntTime, kDwell, kMlcOk, kSlcOk, kClear, kUnambR, kUnambV, kStFields };
+enum StField {
+  kSnr1,
+  kIntSnr,
+  kPulses,
+  kIntTime,
+  kDwell,
+  kMlcOk,
+  kSlcOk,
+  kClear,
+  kUnambR,
+  kUnambV,
+  kStFields
+};
 enum SarField { kSSnr, kSCnr, kSScr, kSSigN, kSPtcr, kSIntTime, kSAzRes, kSArea, kSarFields };
 
 struct Sample {
@@ -100,40 +115,58 @@ Sample* Slot(QoTRdrTarget* t, double time) {
 // The line-of-sight test of one path of a state, with the refraction of its radar.
 double LineOfSight(const QoTRadar* r, const QoTRdrGeom* g, bool transmitter) {
   const QoTRfRefraction* refr =
-      !transmitter ? &r->refraction : (r->system->xmtRadar ? &r->system->xmtRadar->refraction : nullptr);
+      !transmitter ? &r->refraction
+                   : (r->system->xmtRadar ? &r->system->xmtRadar->refraction : nullptr);
   if (!g || !refr || !g->fromCache.centralBody) return 0.0;
   QoErr e = 0;
-  const int32_t clear = QoRfLineOfSight(refr, g->fromCache.centralBody, g->fromFixedPos, g->toFixedPos, e);
+  const int32_t clear =
+      QoRfLineOfSight(refr, g->fromCache.centralBody, g->fromFixedPos, g->toFixedPos, e);
   return !e && clear ? 1.0 : 0.0;
 }
 
 void FillGroup(const QoTRadar* r, Sample& s, uint32_t group, const QoTRdrState* st) {
   switch (group) {
-    case kGRcvElev: s.rcvElev = st->rcvGeom->refractedElev; break;
+    case kGRcvElev:
+      s.rcvElev = st->rcvGeom->refractedElev;
+      break;
     case kGXmtElev:
       if (!st->xmtGeom) return void(s.failed |= group);
       s.xmtElev = st->xmtGeom->refractedElev;
       break;
-    case kGRcvLos: s.rcvLos = LineOfSight(r, st->rcvGeom, false); break;
-    case kGXmtLos: s.xmtLos = LineOfSight(r, st->xmtGeom, true); break;
-    case kGAngle: s.angle = st->rcsGeom->bistaticAngle; break;
+    case kGRcvLos:
+      s.rcvLos = LineOfSight(r, st->rcvGeom, false);
+      break;
+    case kGXmtLos:
+      s.xmtLos = LineOfSight(r, st->xmtGeom, true);
+      break;
+    case kGAngle:
+      s.angle = st->rcsGeom->bistaticAngle;
+      break;
     case kGSar: {
       const QoTRdrSarPerf& p = *st->sar;
-      const double v[kSarFields] = {p.snr, p.cnr, p.scr, p.addNoiseCoef, p.ptcr, p.integrationTime,
-                                    p.azimuthResolution, p.areaRate};
+      const double v[kSarFields] = {
+          p.snr,     p.cnr, p.scr, p.addNoiseCoef, p.ptcr, p.integrationTime, p.azimuthResolution,
+          p.areaRate};
       std::memcpy(s.sar, v, sizeof v);
       break;
     }
     case kGSt: {
       const QoTRdrSrchTrkPerf& p = *st->srchTrk;
-      const double v[kStFields] = {p.snr1, p.integratedSnr, double(p.pulsesIntegrated), p.integrationTime,
-                                   p.dwellTime, p.inMlcNotch ? 0.0 : 1.0, p.inSlcNotch ? 0.0 : 1.0,
-                                   p.clearOfSlc ? 1.0 : 0.0, p.rangeUnambiguous ? 1.0 : 0.0,
+      const double v[kStFields] = {p.snr1,
+                                   p.integratedSnr,
+                                   double(p.pulsesIntegrated),
+                                   p.integrationTime,
+                                   p.dwellTime,
+                                   p.inMlcNotch ? 0.0 : 1.0,
+                                   p.inSlcNotch ? 0.0 : 1.0,
+                                   p.clearOfSlc ? 1.0 : 0.0,
+                                   p.rangeUnambiguous ? 1.0 : 0.0,
                                    p.velocityUnambiguous ? 1.0 : 0.0};
       std::memcpy(s.st, v, sizeof v);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   s.filled |= group;
 }
@@ -141,12 +174,17 @@ void FillGroup(const QoTRadar* r, Sample& s, uint32_t group, const QoTRdrState* 
 int32_t LevelOf(uint32_t group) {
   switch (group) {
     case kGRcvElev:
-    case kGRcvLos: return 0;
+    case kGRcvLos:
+      return 0;
     case kGXmtElev:
-    case kGXmtLos: return 1;
-    case kGAngle: return 3;
-    case kGSar: return 6;
-    default: return 7;
+    case kGXmtLos:
+      return 1;
+    case kGAngle:
+      return 3;
+    case kGSar:
+      return 6;
+    default:
+      return 7;
   }
 }
 
@@ -159,8 +197,10 @@ const Sample* SampleAt(double t, const QoTIvEvalArgs* a, uint32_t group) {
   if (!((s->filled | s->failed) & group)) {
     QoErr e = 0;
     const QoTRdrState* st = QoRdrTargetState(r, entry, t, LevelOf(group), e);
-    if (st) FillGroup(r, *s, group, st);
-    else s->failed |= group;
+    if (st)
+      FillGroup(r, *s, group, st);
+    else
+      s->failed |= group;
   }
   return s->failed & group ? nullptr : s;
 }
@@ -219,12 +259,14 @@ double Pulses(double t, QoTIvEvalArgs* a) {
   return 1.0;
 }
 
-constexpr QoTIvSampledFn Snr1 = StValue<kSnr1>, IntSnr = StValue<kIntSnr>, IntTime = StValue<kIntTime>,
-                         Dwell = StValue<kDwell>, Mlc = StValue<kMlcOk>, Slc = StValue<kSlcOk>,
+constexpr QoTIvSampledFn Snr1 = StValue<kSnr1>, IntSnr = StValue<kIntSnr>,
+                         IntTime = StValue<kIntTime>, Dwell = StValue<kDwell>,
+                         Mlc = StValue<kMlcOk>, Slc = StValue<kSlcOk>,
                          ClearDoppler = StValue<kClear>, UnambRange = StValue<kUnambR>,
                          UnambDoppler = StValue<kUnambV>;
-constexpr QoTIvSampledFn SarSnr = SarValue<kSSnr>, SarCnr = SarValue<kSCnr>, SarScr = SarValue<kSScr>,
-                         SarSigN = SarValue<kSSigN>, SarPtcr = SarValue<kSPtcr>, SarIntTime = SarValue<kSIntTime>,
+constexpr QoTIvSampledFn SarSnr = SarValue<kSSnr>, SarCnr = SarValue<kSCnr>,
+                         SarScr = SarValue<kSScr>, SarSigN = SarValue<kSSigN>,
+                         SarPtcr = SarValue<kSPtcr>, SarIntTime = SarValue<kSIntTime>,
                          SarAzRes = SarValue<kSAzRes>, SarAreaRate = SarValue<kSArea>;
 
 // ---- the interval constraints
@@ -256,7 +298,9 @@ void Cleanup(void* v, QoErr& err) {
   QoMMemFree(p, err);
 }
 
-const Prepared* Prep(const QoTIvEvalArgs* a) { return a ? static_cast<const Prepared*>(a->prepared) : nullptr; }
+const Prepared* Prep(const QoTIvEvalArgs* a) {
+  return a ? static_cast<const Prepared*>(a->prepared) : nullptr;
+}
 
 void CopyInto(const QoTList* from, QoTList* to) {
   QoErr e = 0;
@@ -277,7 +321,8 @@ double RadarAccess(const char*, QoTList* considered, QoTIvEvalArgs* a, QoTList* 
   QoErr e = 0;
   if (result) QoUtListClear(result, e);
   const Prepared* p = Prep(a);
-  if (!considered || considered->count == 0 || !p || !p->radarPath || !p->targetPath || !result) return 0.0;
+  if (!considered || considered->count == 0 || !p || !p->radarPath || !p->targetPath || !result)
+    return 0.0;
   CopyInto(considered, result);
   auto* r = reinterpret_cast<QoTRadar*>(p->radar);
   // a new entry over the intervals just allowed: the state tables cover them
@@ -292,7 +337,8 @@ double RadarAccess(const char*, QoTList* considered, QoTIvEvalArgs* a, QoTList* 
     }
   }
   e = 0;
-  QoTRdrTarget* t = QoRdrTargetNew(p->radarPath, r, p->targetPath, reinterpret_cast<QoWord>(result), e);
+  QoTRdrTarget* t =
+      QoRdrTargetNew(p->radarPath, r, p->targetPath, reinterpret_cast<QoWord>(result), e);
   if (t) {
     QoRdrAddTarget(r, t, e);
     // the entry is dropped when its target changes or goes
@@ -308,7 +354,8 @@ double XmtTgtAccess(const char*, QoTList* considered, QoTIvEvalArgs* a, QoTList*
   QoErr e = 0;
   if (result) QoUtListClear(result, e);
   const Prepared* p = Prep(a);
-  if (!considered || considered->count == 0 || !p || !p->radarPath || !p->targetPath || !result) return 0.0;
+  if (!considered || considered->count == 0 || !p || !p->radarPath || !p->targetPath || !result)
+    return 0.0;
   e = 0;
   const QoWord valid = ExecFirst(p->targetPath, QO_LOCAL, "ValidRadarAccessObj", p->radar, e);
   if (e || !valid) return 0.0;
@@ -327,7 +374,8 @@ double XmtTgtAccess(const char*, QoTList* considered, QoTIvEvalArgs* a, QoTList*
   const QoWord saved = ExecFirst(xp, QO_LOCAL, "RemRadarConstraints", 0, e);
   QoTIvAccessRequest req{p->targetPath, 1, 1, 1, considered};
   e = 0;
-  auto* accPath = reinterpret_cast<char*>(ExecFirst(xp, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+  auto* accPath =
+      reinterpret_cast<char*>(ExecFirst(xp, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
   if (!e && accPath) {
     QoErr ae = 0;
     auto* times = reinterpret_cast<QoTList*>(ExecFirst(accPath, QO_LOCAL, "AccessTimes", 0, ae));
@@ -343,7 +391,8 @@ double XmtTgtAccess(const char*, QoTList* considered, QoTIvEvalArgs* a, QoTList*
 double XmtRdrAccess(const char* path, QoTList* considered, QoTIvEvalArgs* a, QoTList* result) {
   QoErr e = 0;
   if (!considered || considered->count == 0)
-    QoUtErrorPostReason(QO_RDR_ERR_XMT_ACCESS, kSrc, __LINE__, path, "the transmitter access has no intervals to work on");
+    QoUtErrorPostReason(QO_RDR_ERR_XMT_ACCESS, kSrc, __LINE__, path,
+                        "the transmitter access has no intervals to work on");
   if (result) QoUtListClear(result, e);
   const Prepared* p = Prep(a);
   if (!p || !result) return 0.0;
@@ -405,15 +454,32 @@ struct AvailRow {
   QoTRdrAvailFn test;
 };
 const AvailRow kAvail[] = {
-    {"RdrXmtRdrAccess", Bistatic},        {"RdrXmtTgtAccess", nullptr},         {"RadarAccess", nullptr},
-    {"BistaticAngle", Bistatic},          {"RefractedElevation", nullptr},      {"RefractedLineOfSight", nullptr},
-    {"RefractedXmtrElevation", Bistatic}, {"RefractedXmtrLineOfSight", Bistatic}, {"SrchTrkSinglePulseSNR", St},
-    {"SrchTrkIntegratedSNR", StFixed},    {"SrchTrkIntegratedPulses", StGoal},  {"SrchTrkIntegrationTime", StGoal},
-    {"SrchTrkDwellTime", St},             {"SrchTrkMLCFilter", StMlc},          {"SrchTrkSLCFilter", StSlc},
-    {"SrchTrkClearDoppler", St},          {"SrchTrkUnambigRange", St},          {"SrchTrkUnambigDoppler", St},
-    {"SarSNR", Sar},                      {"SarCNR", Sar},                      {"SarSCR", Sar},
-    {"SarSigN", Sar},                     {"SarPTCR", Sar},                     {"SarAreaRate", Sar},
-    {"SarIntTime", SarMode0},             {"SarAzRes", SarMode1},
+    {"RdrXmtRdrAccess", Bistatic},
+    {"RdrXmtTgtAccess", nullptr},
+    {"RadarAccess", nullptr},
+    {"BistaticAngle", Bistatic},
+    {"RefractedElevation", nullptr},
+    {"RefractedLineOfSight", nullptr},
+    {"RefractedXmtrElevation", Bistatic},
+    {"RefractedXmtrLineOfSight", Bistatic},
+    {"SrchTrkSinglePulseSNR", St},
+    {"SrchTrkIntegratedSNR", StFixed},
+    {"SrchTrkIntegratedPulses", StGoal},
+    {"SrchTrkIntegrationTime", StGoal},
+    {"SrchTrkDwellTime", St},
+    {"SrchTrkMLCFilter", StMlc},
+    {"SrchTrkSLCFilter", StSlc},
+    {"SrchTrkClearDoppler", St},
+    {"SrchTrkUnambigRange", St},
+    {"SrchTrkUnambigDoppler", St},
+    {"SarSNR", Sar},
+    {"SarCNR", Sar},
+    {"SarSCR", Sar},
+    {"SarSigN", Sar},
+    {"SarPTCR", Sar},
+    {"SarAreaRate", Sar},
+    {"SarIntTime", SarMode0},
+    {"SarAzRes", SarMode1},
 };
 
 // ---- list messages of the radar's AccessConstraints extension
@@ -456,7 +522,8 @@ QoWord GetAvailConstraints(const char* path, QoWord data, QoWord arg, QoErr& err
   if (!out) return reinterpret_cast<QoWord>(generic);
   for (int32_t i = 0; i < generic->count; ++i) {
     auto* c = static_cast<const QoTIvConstraintType*>(generic->entries[i]);
-    if (c && c->name && QoRdrConstraintAvailable(r, c->name)) QoUtListAddEntry(generic->entries[i], out, e);
+    if (c && c->name && QoRdrConstraintAvailable(r, c->name))
+      QoUtListAddEntry(generic->entries[i], out, e);
   }
   QoUtListDeleteShallow(generic, e);
   return reinterpret_cast<QoWord>(out);
@@ -540,7 +607,9 @@ const QoTRmtCnstrKeyword kBis[] = {
     {"XMTRREFRACTEDLOS", "RefractedXmtrLineOfSight", 1, 0, 0, 0, 0, 0, 0},
 };
 
-QoWord SetSt(const char* p, QoWord d, QoWord a, QoErr& e) { return QoRmtKeywordSetter(p, d, a, kSt, std::size(kSt), e); }
+QoWord SetSt(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return QoRmtKeywordSetter(p, d, a, kSt, std::size(kSt), e);
+}
 QoWord SetSar(const char* p, QoWord d, QoWord a, QoErr& e) {
   return QoRmtKeywordSetter(p, d, a, kSar, std::size(kSar), e);
 }
@@ -617,9 +686,9 @@ void QoRdrRegisterCatalogue(QoTList* (*sets)(char), QoErr& err) {
     }
     const QoTIvValueForms f = QoIvCatalogueForms("Radar", r.name);
     QoErr e = 0;
-    QoIvRegisterConstraintType(r.name, "Radar", ev, r.kind, r.dimension, prep, clean, f.reader, f.printer, f.copy,
-                               f.free, r.priority, 0.34, 1, r.defaultPresent, nullptr, r.states,
-                               sets ? sets(r.set) : nullptr, e);
+    QoIvRegisterConstraintType(r.name, "Radar", ev, r.kind, r.dimension, prep, clean, f.reader,
+                               f.printer, f.copy, f.free, r.priority, 0.34, 1, r.defaultPresent,
+                               nullptr, r.states, sets ? sets(r.set) : nullptr, e);
     if (e && !err) err = e;
   }
 }
@@ -640,8 +709,10 @@ const QoTRdrCnst* QoRdrFindConstraint(const char* name) {
     auto* c = static_cast<const QoTRdrCnst*>(l->entries[mid]);
     const int cmp = std::strcmp(c->name, name);
     if (cmp == 0) return c;
-    if (cmp < 0) lo = mid + 1;
-    else hi = mid - 1;
+    if (cmp < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   return nullptr;
 }
@@ -657,8 +728,10 @@ const QoTMethod* QoRdrObjConstrMethods(int32_t* count) {
     const QoTMethod* plain = QoIvObjConstrMethods(&n);
     std::vector<QoTMethod> v(plain, plain + n);
     for (QoTMethod& m : v) {
-      if (std::strcmp(m.name, "Constraints") == 0) m.handler = Constraints;
-      else if (std::strcmp(m.name, "GetAvailConstraints") == 0) m.handler = GetAvailConstraints;
+      if (std::strcmp(m.name, "Constraints") == 0)
+        m.handler = Constraints;
+      else if (std::strcmp(m.name, "GetAvailConstraints") == 0)
+        m.handler = GetAvailConstraints;
     }
     return v;
   }();
@@ -677,10 +750,11 @@ double QoRdrCnstValue(const char* name, double time, QoTIvEvalArgs* args) {
   return 0.0;
 }
 
-double QoRdrCnstIntervals(const char* name, const char* path, QoTList* considered, QoTIvEvalArgs* args,
-                          QoTList* result) {
+double QoRdrCnstIntervals(const char* name, const char* path, QoTList* considered,
+                          QoTIvEvalArgs* args, QoTList* result) {
   for (const Row& r : kRows)
-    if (r.interval && name && std::strcmp(r.name, name) == 0) return r.interval(path, considered, args, result);
+    if (r.interval && name && std::strcmp(r.name, name) == 0)
+      return r.interval(path, considered, args, result);
   return 0.0;
 }
 

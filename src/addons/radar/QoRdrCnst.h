@@ -49,5 +49,5 @@ double QoRdrCnstValue(const char* name, double time, QoTIvEvalArgs* args);
 // The prepared record of the interval constraints ({radar, target and their paths}).
 void* QoRdrCnstPrepare(QoWord radarData, QoWord targetData, QoErr& err);
 void QoRdrCnstCleanup(void* prepared, QoErr& err);
-double QoRdrCnstIntervals(const char* name, const char* path, QoTList* considered, QoTIvEvalArgs* args,
-                          QoTList* result);
+double QoRdrCnstIntervals(const char* name, const char* path, QoTList* considered,
+                          QoTIvEvalArgs* args, QoTList* result);

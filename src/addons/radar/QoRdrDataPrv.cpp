@@ -29,8 +29,19 @@ namespace {
 constexpr const char* kSrc = "QoRdrDataPrv";
 constexpr QoErr kErrRelation = 4003;
 enum : int32_t {
-  kUAngleRate = 7, kUPower = 9, kUFreq = 10, kUAreaRate = 15, kUSmallDist = 18, kUTemp = 22, kUSmallTime = 23,
-  kURatio = 24, kURcs = 25, kUDoppler = 26, kUSarTimeRes = 27, kUFreqPerTime = 28, kUPowerDensity = 29
+  kUAngleRate = 7,
+  kUPower = 9,
+  kUFreq = 10,
+  kUAreaRate = 15,
+  kUSmallDist = 18,
+  kUTemp = 22,
+  kUSmallTime = 23,
+  kURatio = 24,
+  kURcs = 25,
+  kUDoppler = 26,
+  kUSarTimeRes = 27,
+  kUFreqPerTime = 28,
+  kUPowerDensity = 29
 };
 
 int64_t& SampledStates() {
@@ -50,8 +61,8 @@ QoTRdrSampleSet* FindSet(QoTList* samples, double start, double stop, double ste
   return nullptr;
 }
 
-QoTRdrSampleSet* Sample(const char* path, const QoTRadar* r, QoTRdrTarget* t, const char* targetPath,
-                        const QoTUtInterval& window, double step) {
+QoTRdrSampleSet* Sample(const char* path, const QoTRadar* r, QoTRdrTarget* t,
+                        const char* targetPath, const QoTUtInterval& window, double step) {
   QoErr e = 0;
   QoTUtInterval iv = window;
   int32_t n = 0;
@@ -61,8 +72,11 @@ QoTRdrSampleSet* Sample(const char* path, const QoTRadar* r, QoTRdrTarget* t, co
     return nullptr;
   }
   auto* set = QoMMemNew<QoTRdrSampleSet>(e);
-  auto* states = set ? static_cast<QoTRdrState*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTRdrState), e)) : nullptr;
-  auto* kept = states ? static_cast<double*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(double), e)) : nullptr;
+  auto* states =
+      set ? static_cast<QoTRdrState*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTRdrState), e))
+          : nullptr;
+  auto* kept = states ? static_cast<double*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(double), e))
+                      : nullptr;
   if (!kept) {
     QoMMemFree(states, e);
     QoMMemFree(set, e);
@@ -74,8 +88,8 @@ QoTRdrSampleSet* Sample(const char* path, const QoTRadar* r, QoTRdrTarget* t, co
     QoErr se = 0;
     ++SampledStates();
     // a failed state leaves no block behind, so its slot takes the next sample
-    QoRdrComputeState(r, times[i], t->target, t->radarTables, t->targetTables, t->xmtTables, 8, &states[count], se,
-                      t->link);
+    QoRdrComputeState(r, times[i], t->target, t->radarTables, t->targetTables, t->xmtTables, 8,
+                      &states[count], se, t->link);
     if (se) continue;
     kept[count++] = times[i];
   }
@@ -165,22 +179,29 @@ const Value kSearchTrack[] = {
     {"Noise Density", kUPowerDensity, [](const QoTRdrState& s) { return s.env->noiseDensity; }},
     {"S/T SNR1", kURatio, [](const QoTRdrState& s) { return s.srchTrk->snr1; }},
     {"S/T Integrated SNR", kURatio, [](const QoTRdrState& s) { return s.srchTrk->integratedSnr; }},
-    {"S/T Pulses Integrated", kNone, [](const QoTRdrState& s) { return double(s.srchTrk->pulsesIntegrated); },
-     QO_RP_INTEGER},
-    {"S/T Integration Time", kUSmallTime, [](const QoTRdrState& s) { return s.srchTrk->integrationTime; }},
+    {"S/T Pulses Integrated", kNone,
+     [](const QoTRdrState& s) { return double(s.srchTrk->pulsesIntegrated); }, QO_RP_INTEGER},
+    {"S/T Integration Time", kUSmallTime,
+     [](const QoTRdrState& s) { return s.srchTrk->integrationTime; }},
     {"S/T Dwell Time", kUSmallTime, [](const QoTRdrState& s) { return s.srchTrk->dwellTime; }},
     {"S/T Noise Bandwidth", kUFreq, [](const QoTRdrState& s) { return s.srchTrk->noiseBandwidth; }},
     {"S/T Noise Power", kUPower, [](const QoTRdrState& s) { return s.srchTrk->noisePower; }},
-    {"S/T Ambig Tgt Velocity", kUDoppler, [](const QoTRdrState& s) { return s.srchTrk->apparentTgtVelocity; }},
-    {"S/T Ambig MLC Velocity", kUDoppler, [](const QoTRdrState& s) { return s.srchTrk->apparentMlcVelocity; }},
-    {"S/T Ambig Tgt Range", kDist, [](const QoTRdrState& s) { return s.srchTrk->apparentRangeSum; }},
+    {"S/T Ambig Tgt Velocity", kUDoppler,
+     [](const QoTRdrState& s) { return s.srchTrk->apparentTgtVelocity; }},
+    {"S/T Ambig MLC Velocity", kUDoppler,
+     [](const QoTRdrState& s) { return s.srchTrk->apparentMlcVelocity; }},
+    {"S/T Ambig Tgt Range", kDist,
+     [](const QoTRdrState& s) { return s.srchTrk->apparentRangeSum; }},
 };
 const Value kSar[] = {
-    {"SAR Time-Resolution Prod", kUSarTimeRes, [](const QoTRdrState& s) { return s.sar->timeResolutionProd; }},
+    {"SAR Time-Resolution Prod", kUSarTimeRes,
+     [](const QoTRdrState& s) { return s.sar->timeResolutionProd; }},
     {"SAR Max Scene Width", kDist, [](const QoTRdrState& s) { return s.sar->maxSceneWidth; }},
-    {"SAR Integration Time", kDuration, [](const QoTRdrState& s) { return s.sar->integrationTime; }},
+    {"SAR Integration Time", kDuration,
+     [](const QoTRdrState& s) { return s.sar->integrationTime; }},
     {"SAR Az Resolution", kDist, [](const QoTRdrState& s) { return s.sar->azimuthResolution; }},
-    {"SAR Rng Resolution", kDist, [](const QoTRdrState& s) { return s.sar->groundRangeResolution; }},
+    {"SAR Rng Resolution", kDist,
+     [](const QoTRdrState& s) { return s.sar->groundRangeResolution; }},
     {"SAR Area Rate", kUAreaRate, [](const QoTRdrState& s) { return s.sar->areaRate; }},
     {"Noise Density", kUPowerDensity, [](const QoTRdrState& s) { return s.env->noiseDensity; }},
     {"SAR SNR", kURatio, [](const QoTRdrState& s) { return s.sar->snr; }},
@@ -198,12 +219,18 @@ struct Table {
 };
 Table TableOf(Provider p) {
   switch (p) {
-    case Provider::kGeometry: return {kGeometry, std::size(kGeometry)};
-    case Provider::kAntenna: return {kAntenna, std::size(kAntenna)};
-    case Provider::kEnvironment: return {kEnvironment, std::size(kEnvironment)};
-    case Provider::kRcs: return {kRcs, std::size(kRcs)};
-    case Provider::kSearchTrack: return {kSearchTrack, std::size(kSearchTrack)};
-    default: return {kSar, std::size(kSar)};
+    case Provider::kGeometry:
+      return {kGeometry, std::size(kGeometry)};
+    case Provider::kAntenna:
+      return {kAntenna, std::size(kAntenna)};
+    case Provider::kEnvironment:
+      return {kEnvironment, std::size(kEnvironment)};
+    case Provider::kRcs:
+      return {kRcs, std::size(kRcs)};
+    case Provider::kSearchTrack:
+      return {kSearchTrack, std::size(kSearchTrack)};
+    default:
+      return {kSar, std::size(kSar)};
   }
 }
 
@@ -213,8 +240,10 @@ QoWord DescribeAccess(Provider p, QoErr& err) {
                            {"Time", nullptr, 1, 0, QO_RP_REAL, kDate, 0}};
   for (size_t i = 0; i < t.count; ++i) {
     const Value& v = t.rows[i];
-    if (v.dataType == QO_RP_TEXT) defs.push_back({v.name, nullptr, 0, 0, QO_RP_TEXT, kNone, 16});
-    else defs.push_back({v.name, nullptr, 0, 7, v.dataType, v.unit, 0});
+    if (v.dataType == QO_RP_TEXT)
+      defs.push_back({v.name, nullptr, 0, 0, QO_RP_TEXT, kNone, 16});
+    else
+      defs.push_back({v.name, nullptr, 0, 7, v.dataType, v.unit, 0});
   }
   return Describe(defs.data(), defs.size(), {}, err);
 }
@@ -255,7 +284,8 @@ const Value* Find(Provider p, const char* name) {
       ix[k].emplace(kNumberValue.name, &kNumberValue);
       ix[k].emplace(kTimeValue.name, &kTimeValue);
       const Table t = TableOf(static_cast<Provider>(k));
-      for (size_t i = 0; i < t.count; ++i) ix[k].emplace(t.rows[i].name, &t.rows[i]);  // the first of a name
+      for (size_t i = 0; i < t.count; ++i)
+        ix[k].emplace(t.rows[i].name, &t.rows[i]);  // the first of a name
     }
     return ix;
   }();
@@ -293,7 +323,8 @@ Ends EndsOf(const QoTIvAccess* acc) {
 // closed), of a known kind, in order and apart. The report of a whole access asks so, and
 // the intervals then serve as the windows without copies.
 bool HoldsEvery(const QoTList* requested, const QoTList* times) {
-  if (!requested || !times || requested->tag != QO_LIST_TAG || times->tag != QO_LIST_TAG) return false;
+  if (!requested || !times || requested->tag != QO_LIST_TAG || times->tag != QO_LIST_TAG)
+    return false;
   if (requested->count != 1 || times->count < 1) return false;
   const auto* r = static_cast<const QoTUtInterval*>(requested->entries[0]);
   if (!r || r->kind != 0 || !(r->start <= r->stop)) return false;
@@ -325,13 +356,14 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
   if (!rq) return 0;
   const Ends pair = EndsOf(reinterpret_cast<const QoTIvAccess*>(data));
   // an access without a radar shows nothing of these providers
-  if (!pair.from ||
-      (!AnswersByTable(pair.fromInst, "GetRadar", QO_LOCAL) && !AnswersByTable(pair.toInst, "GetRadar", QO_LOCAL)))
+  if (!pair.from || (!AnswersByTable(pair.fromInst, "GetRadar", QO_LOCAL) &&
+                     !AnswersByTable(pair.toInst, "GetRadar", QO_LOCAL)))
     return 0;
   if (!rq->wantData) return DescribeAccess(p, err);
   // the record's own intervals, as its AccessTimes answers them
   QoTList* times = reinterpret_cast<const QoTIvAccess*>(data)->intervals;
-  if (!times || !rq->intervals || !rq->elements || !rq->step) return Message("No Access Found", err);
+  if (!times || !rq->intervals || !rq->elements || !rq->step)
+    return Message("No Access Found", err);
   QoErr e = 0;
   QoTList* made = nullptr;  // the windows when they are not the access intervals themselves
   QoTList* windows = times;
@@ -340,11 +372,12 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
     if (made) QoUtIntervalListIntersectEach(rq->intervals, times, made, e);
   }
   QoTList* blocks = nullptr;
-  if (windows && windows->count > 0 && AnswersByTable(pair.fromInst, "CalcAccessRadarData", QO_UPLOCAL)) {
+  if (windows && windows->count > 0 &&
+      AnswersByTable(pair.fromInst, "CalcAccessRadarData", QO_UPLOCAL)) {
     QoTRdrAccessDataReq req{pair.to, windows, rq->step};
     QoErr ce = 0;
-    blocks = reinterpret_cast<QoTList*>(
-        ExecFirst(pair.from, QO_UPLOCAL, "CalcAccessRadarData", reinterpret_cast<QoWord>(&req), ce));
+    blocks = reinterpret_cast<QoTList*>(ExecFirst(pair.from, QO_UPLOCAL, "CalcAccessRadarData",
+                                                  reinterpret_cast<QoWord>(&req), ce));
     if (ce) blocks = nullptr;
   }
   // what each requested element reads, looked up once for every piece
@@ -375,16 +408,22 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
   int32_t* types = localMade.types;
   QoTRpDataRow** madeRows = localMade.rows;
   if (nPlans > std::size(localMade.use)) {
-    moreUse.resize(nPlans), moreTypes.resize(nPlans), moreNames.resize(nPlans), moreRows.resize(nPlans);
-    use = moreUse.data(), types = moreTypes.data(), names = moreNames.data(), madeRows = moreRows.data();
+    moreUse.resize(nPlans), moreTypes.resize(nPlans), moreNames.resize(nPlans),
+        moreRows.resize(nPlans);
+    use = moreUse.data(), types = moreTypes.data(), names = moreNames.data(),
+    madeRows = moreRows.data();
   }
   for (size_t i = 0; i < nPlans; ++i) {
     auto* name = static_cast<const char*>(rq->elements->entries[i]);
     const Value* v = Find(p, name);
-    if (v == &kNumberValue) plans[i] = {name, nullptr, kNumber};
-    else if (v == &kTimeValue) plans[i] = {name, nullptr, kTime};
-    else if (v) plans[i] = {name, v, 0};
-    else plans[i] = {name, nullptr, kSkip};
+    if (v == &kNumberValue)
+      plans[i] = {name, nullptr, kNumber};
+    else if (v == &kTimeValue)
+      plans[i] = {name, nullptr, kTime};
+    else if (v)
+      plans[i] = {name, v, 0};
+    else
+      plans[i] = {name, nullptr, kSkip};
   }
   // which sets make pieces, and a piece's rows in request order: the same rows for every
   // piece but where a constant cross-section hides the table angles, so laid out again only
@@ -395,7 +434,8 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
   int32_t laidFor = -1, laidMade = 0;
   auto layout = [&](const QoTRdrSampleSet* set) {
     // a constant cross-section has no table angles to show
-    const bool noTable = p == Provider::kRcs && !(set->states[0].rcsResult && set->states[0].rcsResult->hasTable);
+    const bool noTable =
+        p == Provider::kRcs && !(set->states[0].rcsResult && set->states[0].rcsResult->hasTable);
     if (laidFor == static_cast<int32_t>(noTable)) return laidMade;
     size_t nMade = 0;
     for (size_t k = 0; k < nPlans; ++k) {
@@ -407,7 +447,9 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
       use[k] = shown ? static_cast<int32_t>(nMade) : -1;
       if (!shown) continue;
       names[nMade] = pl.name;
-      types[nMade++] = pl.kind == kNumber ? QO_RP_INTEGER : pl.kind == kTime ? QO_RP_REAL : val->dataType;
+      types[nMade++] = pl.kind == kNumber ? QO_RP_INTEGER
+                       : pl.kind == kTime ? QO_RP_REAL
+                                          : val->dataType;
     }
     laidFor = static_cast<int32_t>(noTable);
     laidMade = static_cast<int32_t>(nMade);
@@ -538,11 +580,16 @@ struct PropDef {
   int32_t dataType, unit;
 };
 const PropDef kSystemDefs[] = {
-    {"Monostatic", QO_RP_TEXT, kNone},          {"Transmitter", QO_RP_TEXT, kNone},
-    {"Antenna Type", QO_RP_TEXT, kNone},        {"Wavelength", QO_RP_REAL, kUSmallDist},
-    {"Frequency", QO_RP_REAL, kUFreq},          {"Peak Power", QO_RP_REAL, kUPower},
-    {"Rcv Trans Line Loss", QO_RP_REAL, kURatio}, {"Antenna Ohmic Loss", QO_RP_REAL, kURatio},
-    {"Rcv Trans Line Temp", QO_RP_REAL, kUTemp}, {"Antenna Temperature", QO_RP_REAL, kUTemp},
+    {"Monostatic", QO_RP_TEXT, kNone},
+    {"Transmitter", QO_RP_TEXT, kNone},
+    {"Antenna Type", QO_RP_TEXT, kNone},
+    {"Wavelength", QO_RP_REAL, kUSmallDist},
+    {"Frequency", QO_RP_REAL, kUFreq},
+    {"Peak Power", QO_RP_REAL, kUPower},
+    {"Rcv Trans Line Loss", QO_RP_REAL, kURatio},
+    {"Antenna Ohmic Loss", QO_RP_REAL, kURatio},
+    {"Rcv Trans Line Temp", QO_RP_REAL, kUTemp},
+    {"Antenna Temperature", QO_RP_REAL, kUTemp},
     {"Other Gain/Loss", QO_RP_REAL, kURatio},
 };
 const PropDef kSrchTrkDefs[] = {
@@ -564,13 +611,20 @@ const PropDef kSrchTrkDefs[] = {
     {"Integration Gain Value", QO_RP_REAL, kNone},
 };
 const PropDef kSarDefs[] = {
-    {"Enabled", QO_RP_TEXT, kNone},          {"Integration Time", QO_RP_REAL, kDuration},
-    {"Azimuth Resolution", QO_RP_REAL, kDist}, {"MNR", QO_RP_REAL, kURatio},
-    {"PRF", QO_RP_REAL, kUFreq},             {"Unambig Range", QO_RP_REAL, kDist},
-    {"Az Broad Factor", QO_RP_REAL, kNone},  {"Rng Broad Factor", QO_RP_REAL, kNone},
-    {"IF Bandwidth", QO_RP_REAL, kUFreq},    {"Rng Resolution", QO_RP_REAL, kDist},
-    {"Bandwidth", QO_RP_REAL, kUFreq},       {"Pulse Compression Ratio", QO_RP_REAL, kNone},
-    {"Pulse Width", QO_RP_REAL, kUSmallTime}, {"Scene Depth", QO_RP_REAL, kDist},
+    {"Enabled", QO_RP_TEXT, kNone},
+    {"Integration Time", QO_RP_REAL, kDuration},
+    {"Azimuth Resolution", QO_RP_REAL, kDist},
+    {"MNR", QO_RP_REAL, kURatio},
+    {"PRF", QO_RP_REAL, kUFreq},
+    {"Unambig Range", QO_RP_REAL, kDist},
+    {"Az Broad Factor", QO_RP_REAL, kNone},
+    {"Rng Broad Factor", QO_RP_REAL, kNone},
+    {"IF Bandwidth", QO_RP_REAL, kUFreq},
+    {"Rng Resolution", QO_RP_REAL, kDist},
+    {"Bandwidth", QO_RP_REAL, kUFreq},
+    {"Pulse Compression Ratio", QO_RP_REAL, kNone},
+    {"Pulse Width", QO_RP_REAL, kUSmallTime},
+    {"Scene Depth", QO_RP_REAL, kDist},
     {"Rng Chirp Rate", QO_RP_REAL, kUFreqPerTime},
 };
 
@@ -585,7 +639,8 @@ Prop SystemProp(const char* path, const QoTRadar* r, const std::string& n) {
     return Text(s->bistaticXmtr ? RelativePath(s->bistaticXmtr) : std::string("N/A"));
   }
   if (n == "Antenna Type") {
-    const char* type = s->antenna && s->antenna->type && s->antenna->type->name ? s->antenna->type->name : nullptr;
+    const char* type =
+        s->antenna && s->antenna->type && s->antenna->type->name ? s->antenna->type->name : nullptr;
     return Text(type ? type : "N/A");
   }
   if (n == "Wavelength") return Real(tx->wavelength);
@@ -603,7 +658,9 @@ Prop SystemProp(const char* path, const QoTRadar* r, const std::string& n) {
 Prop SrchTrkProp(const QoTRadar* r, const std::string& n) {
   const QoTRdrSrchTrk* st = r->searchTrack;
   const bool pulsed = st->mode == 0, cw = st->mode == 1;
-  auto pulsedOnly = [&](double v, int32_t unit) { return pulsed ? RealAs(v, unit) : TextAs("N/A"); };
+  auto pulsedOnly = [&](double v, int32_t unit) {
+    return pulsed ? RealAs(v, unit) : TextAs("N/A");
+  };
   if (n == "Enabled") return Text(YesNo(st->enabled));
   if (n == "Mode") return Text(pulsed ? "Fixed PRF" : cw ? "CW" : "N/A");
   if (n == "PRF") return pulsedOnly(st->prf, kUFreq);
@@ -623,21 +680,25 @@ Prop SrchTrkProp(const QoTRadar* r, const std::string& n) {
     if (!cw) return TextAs("N/A");
     return st->intGainMode == 1 ? RealAs(st->goalTime, kUSmallTime) : TextAs("Variable");
   }
-  if (n == "Integrated SNR Goal") return st->intGainMode == 0 ? RealAs(st->goalSnr, kURatio) : TextAs("Variable");
+  if (n == "Integrated SNR Goal")
+    return st->intGainMode == 0 ? RealAs(st->goalSnr, kURatio) : TextAs("Variable");
   if (n == "Integration Mode") {
-    static const char* const kModes[] = {"Perfect Integrator", "Constant Efficiency", "Pulse Number Exponent",
-                                         "Gain File"};
+    static const char* const kModes[] = {"Perfect Integrator", "Constant Efficiency",
+                                         "Pulse Number Exponent", "Gain File"};
     return Text(st->intGainFlag >= 0 && st->intGainFlag <= 3 ? kModes[st->intGainFlag] : "N/A");
   }
   if (n == "Integration Gain Value") {
     switch (st->intGainFlag) {
-      case 1: return RealAs(st->intGainVal, kNone);
-      case 2: return RealAs(st->intGainExp, kNone);
+      case 1:
+        return RealAs(st->intGainVal, kNone);
+      case 2:
+        return RealAs(st->intGainExp, kNone);
       case 3: {
         Prop p = TextAs(st->gainTable && st->gainTable->fileName ? st->gainTable->fileName : "N/A");
         return p;
       }
-      default: return TextAs("N/A");
+      default:
+        return TextAs("N/A");
     }
   }
   return TextAs("N/A");
@@ -646,8 +707,10 @@ Prop SrchTrkProp(const QoTRadar* r, const std::string& n) {
 Prop SarProp(const QoTRadar* r, const std::string& n) {
   const QoTRdrSar* s = r->sar;
   if (n == "Enabled") return Text(YesNo(s->enabled));
-  if (n == "Integration Time") return s->sarMode == 1 ? RealAs(s->integrationTime, kDuration) : TextAs("Variable");
-  if (n == "Azimuth Resolution") return s->sarMode == 0 ? RealAs(s->azimuthResolution, kDist) : TextAs("Variable");
+  if (n == "Integration Time")
+    return s->sarMode == 1 ? RealAs(s->integrationTime, kDuration) : TextAs("Variable");
+  if (n == "Azimuth Resolution")
+    return s->sarMode == 0 ? RealAs(s->azimuthResolution, kDist) : TextAs("Variable");
   if (n == "MNR") return Real(s->multNoiseRatio);
   if (n == "PRF") return Real(s->prf);
   if (n == "Unambig Range") return Real(s->unambigRng);
@@ -676,13 +739,16 @@ QoWord PropsProvider(Props which, const char* path, QoWord data, QoWord arg, QoE
   const QoTRpDataRequest* rq = qorp::Req(arg);
   const QoTRadar* r = Rec(data);
   if (!rq || !r || !r->system || !r->searchTrack || !r->sar) return 0;
-  const PropDef* defs = which == Props::kSystem ? kSystemDefs : which == Props::kSrchTrk ? kSrchTrkDefs : kSarDefs;
+  const PropDef* defs = which == Props::kSystem    ? kSystemDefs
+                        : which == Props::kSrchTrk ? kSrchTrkDefs
+                                                   : kSarDefs;
   const size_t count = which == Props::kSystem    ? std::size(kSystemDefs)
                        : which == Props::kSrchTrk ? std::size(kSrchTrkDefs)
                                                   : std::size(kSarDefs);
   if (!rq->wantData) {
     std::vector<Def> d;
-    for (size_t i = 0; i < count; ++i) d.push_back({defs[i].name, nullptr, 0, 0, defs[i].dataType, defs[i].unit, 0});
+    for (size_t i = 0; i < count; ++i)
+      d.push_back({defs[i].name, nullptr, 0, 0, defs[i].dataType, defs[i].unit, 0});
     return Describe(d.data(), d.size(), {}, err);
   }
   QoTRpDataBuilder b(err);
@@ -698,9 +764,12 @@ QoWord PropsProvider(Props which, const char* path, QoWord data, QoWord arg, QoE
                                               : SarProp(r, n);
     QoTRpDataRow* row = QoRpDataRowNew(name, p.type, 1, err);
     if (!row) break;
-    if (p.type == QO_RP_REAL) static_cast<double*>(row->values)[0] = p.real;
-    else if (p.type == QO_RP_INTEGER) static_cast<int32_t*>(row->values)[0] = p.integer;
-    else QoRpDataRowSetText(row, 0, p.text.data(), p.text.size(), err);
+    if (p.type == QO_RP_REAL)
+      static_cast<double*>(row->values)[0] = p.real;
+    else if (p.type == QO_RP_INTEGER)
+      static_cast<int32_t*>(row->values)[0] = p.integer;
+    else
+      QoRpDataRowSetText(row, 0, p.text.data(), p.text.size(), err);
     if (p.override) {
       row->dataTypeOverride = Word(p.rowType, err);
       row->unitTypeOverride = Word(p.rowUnit, err);
@@ -730,7 +799,8 @@ QoWord QoRdrCalcAccessRadarData(const char* path, QoWord data, QoWord arg, QoErr
   auto* req = reinterpret_cast<const QoTRdrAccessDataReq*>(arg);
   if (!r || !req || !req->target || !req->step) {
     err = QO_RDR_ERR_NULL;
-    QoUtErrorPostReason(err, kSrc, __LINE__, path, "no radar record, target or step for the radar data");
+    QoUtErrorPostReason(err, kSrc, __LINE__, path,
+                        "no radar record, target or step for the radar data");
     return 0;
   }
   QoErr e = 0;
@@ -738,8 +808,9 @@ QoWord QoRdrCalcAccessRadarData(const char* path, QoWord data, QoWord arg, QoErr
   QoTRdrTarget* t = !e && target ? QoRdrFindTarget(r, target) : nullptr;
   if (!t) {
     err = QO_RDR_ERR_NO_TARGET;
-    QoUtErrorPostReason(err, kSrc, __LINE__, path,
-                        (std::string("no access from the radar to ") + req->target + " has been computed").c_str());
+    QoUtErrorPostReason(
+        err, kSrc, __LINE__, path,
+        (std::string("no access from the radar to ") + req->target + " has been computed").c_str());
     return 0;
   }
   // only this target's samples are kept
@@ -768,7 +839,8 @@ const QoTMethod* QoRdrPropsProviderMethods(int32_t* count) {
   return kPropsProviders;
 }
 
-double QoRdrPrfVelocityRelation(double wavelength, const double* prf, const double* velocity, QoErr& err) {
+double QoRdrPrfVelocityRelation(double wavelength, const double* prf, const double* velocity,
+                                QoErr& err) {
   err = 0;
   if ((prf == nullptr) == (velocity == nullptr)) {
     err = kErrRelation;

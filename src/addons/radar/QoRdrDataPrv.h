@@ -11,9 +11,9 @@
 
 // The argument of CalcAccessRadarData.
 struct QoTRdrAccessDataReq {
-  const char* target;   // the target's path
-  QoTList* intervals;   // QoTUtInterval
-  const double* step;   // s
+  const char* target;  // the target's path
+  QoTList* intervals;  // QoTUtInterval
+  const double* step;  // s
 };
 
 // CalcAccessRadarData: a new list (owning nothing) of the target's sample sets, one per
@@ -27,7 +27,8 @@ const QoTMethod* QoRdrPropsProviderMethods(int32_t* count);
 
 // The missing one of PRF and unambiguous velocity (or range); 4003 and 0 when both or
 // neither are given.
-double QoRdrPrfVelocityRelation(double wavelength, const double* prf, const double* velocity, QoErr& err);
+double QoRdrPrfVelocityRelation(double wavelength, const double* prf, const double* velocity,
+                                QoErr& err);
 double QoRdrPrfRangeRelation(const double* prf, const double* range, QoErr& err);
 
 // How many radar states the sample sets have computed since the last reset (for tests).

@@ -256,8 +256,9 @@ void QoRdrSarDerive(QoTRdrSar* s, QoErr& err) {
     return;
   }
   constexpr double c = QO_RDR_C;
-  for (double* v : {&s->integrationTime, &s->azimuthResolution, &s->prf, &s->unambigRng, &s->rangeResolution,
-                    &s->bandwidth, &s->rangeChirp, &s->pulseCompRatio, &s->sceneDepth})
+  for (double* v :
+       {&s->integrationTime, &s->azimuthResolution, &s->prf, &s->unambigRng, &s->rangeResolution,
+        &s->bandwidth, &s->rangeChirp, &s->pulseCompRatio, &s->sceneDepth})
     *v = std::max(*v, 1e-6);
   s->pulseWidth = std::max(s->pulseWidth, 1e-12);
   s->azBroadFactor = std::max(s->azBroadFactor, 1.0);
@@ -411,7 +412,8 @@ QoTRdrGainTable* QoRdrReadGainFile(const char* fileName, QoErr& err) {
   FILE* f = std::fopen(fileName, "rb");
   if (!f) {
     err = QO_RDR_ERR_FILE;
-    Post(err, __LINE__, fileName, std::string("the gain file cannot be opened: ") + std::strerror(errno));
+    Post(err, __LINE__, fileName,
+         std::string("the gain file cannot be opened: ") + std::strerror(errno));
     return nullptr;
   }
   QoTRdrGainTable* t = QoRdrReadGainStream(f, fileName, err);

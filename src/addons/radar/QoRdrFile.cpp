@@ -1,4 +1,6 @@
 // The radar file (".rd"): its writer, the section readers, and the RadarAntenna block.
+#include "addons/radar/QoRdrFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -6,9 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "addons/radar/QoRdrFile.h"
-#include "addons/radar/QoRdrValues.h"
 #include "addons/comm/QoCommValues.h"
+#include "addons/radar/QoRdrValues.h"
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
@@ -37,7 +38,9 @@ int32_t Yes(const std::string& w) {
 const char* YesNo(int32_t v) { return v ? "Yes" : "No"; }
 const char* OnOff(int32_t v) { return v ? "On" : "Off"; }
 
-bool Prefix(const std::string& word, const char* key) { return word.compare(0, std::strlen(key), key) == 0; }
+bool Prefix(const std::string& word, const char* key) {
+  return word.compare(0, std::strlen(key), key) == 0;
+}
 
 bool Dbl(FILE* f, const std::string& key, double& v) { return QoDbReadNumber(f, key, v); }
 // A number that its rule allows. A refused one is posted with the file and line, marks the
@@ -56,13 +59,15 @@ bool Checked(FILE* f, QoTRdrFileCtx* c, const std::string& key, double& v,
        "line " + std::to_string(QoDbLineAt(f)) + ": " + why);
   return false;
 }
-bool Checked(FILE* f, QoTRdrFileCtx* c, const std::string& key, const char* field, QoTRdrValue kind, double& v) {
+bool Checked(FILE* f, QoTRdrFileCtx* c, const std::string& key, const char* field, QoTRdrValue kind,
+             double& v) {
   return Checked(f, c, key, v, [&](double x) { return QoRdrValueRefusal(kind, field, x); });
 }
 // A PRF that the user gave (mode 0) keeps the entry rule; a derived one need only be above 0.
 bool CheckedPrf(FILE* f, QoTRdrFileCtx* c, const std::string& key, int32_t given, double& v) {
   if (given == 0) return Checked(f, c, key, "PRF", QO_RDR_VAL_PRF, v);
-  return Checked(f, c, key, v, [](double x) { return QoCommRangeRefusal("PRF", x, 0.0, HUGE_VAL, true, " Hz"); });
+  return Checked(f, c, key, v,
+                 [](double x) { return QoCommRangeRefusal("PRF", x, 0.0, HUGE_VAL, true, " Hz"); });
 }
 bool Int(FILE* f, int32_t& v) {
   std::string w;
@@ -91,7 +96,9 @@ std::string RestOfLine(FILE* f) {
   std::string s = QoUtStrReadLine(f);
   const size_t b = s.find_first_not_of(" \t");
   s = b == std::string::npos ? std::string() : s.substr(b);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.pop_back();
   return s;
 }
 
@@ -124,7 +131,8 @@ void ReadGainLossList(FILE* f, QoTRdrFileCtx* c, long n) {
   for (long i = 0; i < n; ++i) {
     const long pos = std::ftell(f);
     std::string a, b;
-    if (!QoDbReadWord(f, a) || QoDbUpper(a) != "BEGIN" || !QoDbReadWord(f, b) || QoDbUpper(b) != "GAINLOSS") {
+    if (!QoDbReadWord(f, a) || QoDbUpper(a) != "BEGIN" || !QoDbReadWord(f, b) ||
+        QoDbUpper(b) != "GAINLOSS") {
       // fewer blocks than the count: keep what was read and leave the word to the section
       if (pos >= 0) std::fseek(f, pos, SEEK_SET);
       Post(QO_RDR_ERR_FILE, __LINE__, c->path ? c->path : "",
@@ -196,7 +204,8 @@ QoWord SystemSection(FILE* f, QoWord data, QoErr& err) {
       if (!Int(f, n)) continue;
       if (n > kMaxGainLoss) {
         Post(QO_RDR_ERR_FILE, __LINE__, c->path ? c->path : "",
-             "NumPostXmtGainLoss " + std::to_string(n) + " is more than " + std::to_string(kMaxGainLoss));
+             "NumPostXmtGainLoss " + std::to_string(n) + " is more than " +
+                 std::to_string(kMaxGainLoss));
         continue;
       }
       if (n >= 1) ReadGainLossList(f, c, n);
@@ -216,7 +225,8 @@ void ReadGainFileLine(FILE* f, QoTRdrFileCtx* c) {
   st->gainTable = nullptr;
   QoTRdrGainTable* t = nullptr;
   if (found.empty()) {
-    Post(QO_RDR_ERR_FILE, __LINE__, name, "the integration gain file is not found in the data folders");
+    Post(QO_RDR_ERR_FILE, __LINE__, name,
+         "the integration gain file is not found in the data folders");
   } else {
     t = QoRdrReadGainFile(found.c_str(), e);
   }
@@ -238,26 +248,44 @@ QoWord SearchTrackSection(FILE* f, QoWord data, QoErr& err) {
   QoTRdrSrchTrk* s = c->radar->searchTrack;
   std::string k;
   while (NextKey(f, "SEARCHTRACK", k)) {
-    if (k == "ENABLED") Flag(f, s->enabled);
-    else if (k == "MODE") Int(f, s->mode);
-    else if (k == "SUBMODE") Int(f, s->subMode);
-    else if (k == "PRF") CheckedPrf(f, c, k, s->subMode, s->prf);
-    else if (k == "UNAMBIGRNG") Dbl(f, k, s->unambigRng);
-    else if (k == "UNAMBIGVEL") Dbl(f, k, s->unambigVel);
-    else if (k == "PULSEWIDTHMODE") Int(f, s->pulseWidthMode);
-    else if (k == "PULSEWIDTH") Dbl(f, k, s->pulseWidth);
-    else if (k == "DUTYFACTOR") Dbl(f, k, s->dutyFactor);
-    else if (k == "MLCFILTER") Flag(f, s->mlcFilter);
-    else if (k == "MLCFILTERBW") Dbl(f, k, s->mlcFilterBW);
-    else if (k == "SLCFILTER") Flag(f, s->slcFilter);
-    else if (k == "SLCFILTERBW") Dbl(f, k, s->slcFilterBW);
-    else if (k == "INTGAINMODE") Int(f, s->intGainMode);
+    if (k == "ENABLED")
+      Flag(f, s->enabled);
+    else if (k == "MODE")
+      Int(f, s->mode);
+    else if (k == "SUBMODE")
+      Int(f, s->subMode);
+    else if (k == "PRF")
+      CheckedPrf(f, c, k, s->subMode, s->prf);
+    else if (k == "UNAMBIGRNG")
+      Dbl(f, k, s->unambigRng);
+    else if (k == "UNAMBIGVEL")
+      Dbl(f, k, s->unambigVel);
+    else if (k == "PULSEWIDTHMODE")
+      Int(f, s->pulseWidthMode);
+    else if (k == "PULSEWIDTH")
+      Dbl(f, k, s->pulseWidth);
+    else if (k == "DUTYFACTOR")
+      Dbl(f, k, s->dutyFactor);
+    else if (k == "MLCFILTER")
+      Flag(f, s->mlcFilter);
+    else if (k == "MLCFILTERBW")
+      Dbl(f, k, s->mlcFilterBW);
+    else if (k == "SLCFILTER")
+      Flag(f, s->slcFilter);
+    else if (k == "SLCFILTERBW")
+      Dbl(f, k, s->slcFilterBW);
+    else if (k == "INTGAINMODE")
+      Int(f, s->intGainMode);
     else if (k == "INTGAINGOALVAL") {
       if (Dbl(f, k, s->goalSnr) && Int(f, s->goalPulses)) Dbl(f, k, s->goalTime);
-    } else if (k == "INTGAINFLAG") Int(f, s->intGainFlag);
-    else if (k == "INTGAINVAL") Dbl(f, k, s->intGainVal);
-    else if (k == "INTGAINEXP") Dbl(f, k, s->intGainExp);
-    else if (k == "INTGAINFILE") ReadGainFileLine(f, c);
+    } else if (k == "INTGAINFLAG")
+      Int(f, s->intGainFlag);
+    else if (k == "INTGAINVAL")
+      Dbl(f, k, s->intGainVal);
+    else if (k == "INTGAINEXP")
+      Dbl(f, k, s->intGainExp);
+    else if (k == "INTGAINFILE")
+      ReadGainFileLine(f, c);
   }
   return 0;
 }
@@ -273,25 +301,44 @@ QoWord SarSection(FILE* f, QoWord data, QoErr& err) {
   QoTRdrSar* s = c->radar->sar;
   std::string k;
   while (NextKey(f, "SAR", k)) {
-    if (k == "ENABLED") Flag(f, s->enabled);
-    else if (k == "SARMODE") Int(f, s->sarMode);
-    else if (k == "INTEGRATIONTIME") Dbl(f, k, s->integrationTime);
-    else if (k == "AZIMUTHRESOLUTION") Dbl(f, k, s->azimuthResolution);
-    else if (k == "PRFMODE") Int(f, s->prfMode);
-    else if (k == "PRF") CheckedPrf(f, c, k, s->prfMode, s->prf);
-    else if (k == "UNAMBIGRNG") Dbl(f, k, s->unambigRng);
-    else if (k == "AZBROADFACTOR") Dbl(f, k, s->azBroadFactor);
-    else if (k == "RNGBROADFACTOR") Dbl(f, k, s->rngBroadFactor);
-    else if (k == "IFBANDWIDTH") Dbl(f, k, s->ifBandwidth);
-    else if (k == "RANGERESMODE" || k == "RNGRESMODE") Int(f, s->rangeResMode);
-    else if (k == "RANGERESOLUTION") Dbl(f, k, s->rangeResolution);
-    else if (k == "BANDWIDTH") Dbl(f, k, s->bandwidth);
-    else if (k == "PCRMODE") Int(f, s->pcrMode);
-    else if (k == "PULSECOMPRATIO") Dbl(f, k, s->pulseCompRatio);
-    else if (k == "PULSEWIDTH") Dbl(f, k, s->pulseWidth);
-    else if (k == "SCENEDEPTH") Dbl(f, k, s->sceneDepth);
-    else if (k == "RANGECHIRP") Dbl(f, k, s->rangeChirp);
-    else if (k == "MULTNOISERATIO") Dbl(f, k, s->multNoiseRatio);
+    if (k == "ENABLED")
+      Flag(f, s->enabled);
+    else if (k == "SARMODE")
+      Int(f, s->sarMode);
+    else if (k == "INTEGRATIONTIME")
+      Dbl(f, k, s->integrationTime);
+    else if (k == "AZIMUTHRESOLUTION")
+      Dbl(f, k, s->azimuthResolution);
+    else if (k == "PRFMODE")
+      Int(f, s->prfMode);
+    else if (k == "PRF")
+      CheckedPrf(f, c, k, s->prfMode, s->prf);
+    else if (k == "UNAMBIGRNG")
+      Dbl(f, k, s->unambigRng);
+    else if (k == "AZBROADFACTOR")
+      Dbl(f, k, s->azBroadFactor);
+    else if (k == "RNGBROADFACTOR")
+      Dbl(f, k, s->rngBroadFactor);
+    else if (k == "IFBANDWIDTH")
+      Dbl(f, k, s->ifBandwidth);
+    else if (k == "RANGERESMODE" || k == "RNGRESMODE")
+      Int(f, s->rangeResMode);
+    else if (k == "RANGERESOLUTION")
+      Dbl(f, k, s->rangeResolution);
+    else if (k == "BANDWIDTH")
+      Dbl(f, k, s->bandwidth);
+    else if (k == "PCRMODE")
+      Int(f, s->pcrMode);
+    else if (k == "PULSECOMPRATIO")
+      Dbl(f, k, s->pulseCompRatio);
+    else if (k == "PULSEWIDTH")
+      Dbl(f, k, s->pulseWidth);
+    else if (k == "SCENEDEPTH")
+      Dbl(f, k, s->sceneDepth);
+    else if (k == "RANGECHIRP")
+      Dbl(f, k, s->rangeChirp);
+    else if (k == "MULTNOISERATIO")
+      Dbl(f, k, s->multNoiseRatio);
   }
   return 0;
 }
@@ -303,7 +350,8 @@ void ReadNoiseFileLine(FILE* f, QoTRdrFileCtx* c) {
   const std::string found = QoDbFileFind(c->path, 1, 1, "Data", nullptr, asked, c->dir);
   if (found.empty()) {
     if (!name.empty())
-      Post(QO_RDR_ERR_FILE, __LINE__, name, "the antenna noise file is not found in the data folders");
+      Post(QO_RDR_ERR_FILE, __LINE__, name,
+           "the antenna noise file is not found in the data folders");
     return;
   }
   QoErr e = 0;
@@ -313,7 +361,8 @@ void ReadNoiseFileLine(FILE* f, QoTRdrFileCtx* c) {
   n.useNoiseFile = 1;
   FILE* nf = std::fopen(found.c_str(), "rb");
   if (!nf) {
-    Post(QO_RDR_ERR_FILE, __LINE__, found, std::string("the antenna noise file cannot be opened: ") + std::strerror(errno));
+    Post(QO_RDR_ERR_FILE, __LINE__, found,
+         std::string("the antenna noise file cannot be opened: ") + std::strerror(errno));
     n.useNoiseFile = 0;
     return;
   }
@@ -333,11 +382,16 @@ QoWord OptionsSection(FILE* f, QoWord data, QoErr& err) {
   QoTRadar* r = c->radar;
   std::string k;
   while (NextKey(f, "OPTIONS", k, true)) {
-    if (Prefix(k, "SUNNOISE")) OnFlag(f, r->noise.sunNoise);
-    else if (Prefix(k, "EARTHNOISE")) OnFlag(f, r->noise.earthNoise);
-    else if (Prefix(k, "ANTENNANOISEFILE")) ReadNoiseFileLine(f, c);
-    else if (Prefix(k, "RAINMODEL")) OnFlag(f, r->rain.rainModel);
-    else if (Prefix(k, "OUTAGEPERCENT")) Dbl(f, k, r->rain.outage);
+    if (Prefix(k, "SUNNOISE"))
+      OnFlag(f, r->noise.sunNoise);
+    else if (Prefix(k, "EARTHNOISE"))
+      OnFlag(f, r->noise.earthNoise);
+    else if (Prefix(k, "ANTENNANOISEFILE"))
+      ReadNoiseFileLine(f, c);
+    else if (Prefix(k, "RAINMODEL"))
+      OnFlag(f, r->rain.rainModel);
+    else if (Prefix(k, "OUTAGEPERCENT"))
+      Dbl(f, k, r->rain.outage);
   }
   return 0;
 }
@@ -352,18 +406,30 @@ QoWord GraphicsSection(FILE* f, QoWord data, QoErr& err) {
   }
   std::string k;
   while (NextKey(f, "GRAPHICS", k)) {
-    if (k == "SHOWRDR") Flag(f, g->showRdr);
-    else if (k == "SHOWXMTTGT") Flag(f, g->showXmtTgt);
-    else if (k == "SHOWXMTRDR") Flag(f, g->showXmtRdr);
-    else if (k == "LINEWIDTH") Dbl(f, k, g->lineWidth);
-    else if (k == "LINECOLOR") Int(f, g->lineColor);
-    else if (k == "LINESTYLE") Int(f, g->lineStyle);
-    else if (k == "XMTTGTWIDTH") Dbl(f, k, g->xmtTgtWidth);
-    else if (k == "XMTTGTCOLOR") Int(f, g->xmtTgtColor);
-    else if (k == "XMTTGTSTYLE" || k == "XMTTGTLINESTYLE") Int(f, g->xmtTgtStyle);
-    else if (k == "XMTRDRWIDTH") Dbl(f, k, g->xmtRdrWidth);
-    else if (k == "XMTRDRCOLOR") Int(f, g->xmtRdrColor);
-    else if (k == "XMTRDRSTYLE" || k == "XMTRDRLINESTYLE") Int(f, g->xmtRdrStyle);
+    if (k == "SHOWRDR")
+      Flag(f, g->showRdr);
+    else if (k == "SHOWXMTTGT")
+      Flag(f, g->showXmtTgt);
+    else if (k == "SHOWXMTRDR")
+      Flag(f, g->showXmtRdr);
+    else if (k == "LINEWIDTH")
+      Dbl(f, k, g->lineWidth);
+    else if (k == "LINECOLOR")
+      Int(f, g->lineColor);
+    else if (k == "LINESTYLE")
+      Int(f, g->lineStyle);
+    else if (k == "XMTTGTWIDTH")
+      Dbl(f, k, g->xmtTgtWidth);
+    else if (k == "XMTTGTCOLOR")
+      Int(f, g->xmtTgtColor);
+    else if (k == "XMTTGTSTYLE" || k == "XMTTGTLINESTYLE")
+      Int(f, g->xmtTgtStyle);
+    else if (k == "XMTRDRWIDTH")
+      Dbl(f, k, g->xmtRdrWidth);
+    else if (k == "XMTRDRCOLOR")
+      Int(f, g->xmtRdrColor);
+    else if (k == "XMTRDRSTYLE" || k == "XMTRDRLINESTYLE")
+      Int(f, g->xmtRdrStyle);
   }
   return 0;
 }
@@ -423,7 +489,8 @@ void QoRdrAntennaLoad(FILE* f, QoTAntFileCtx* holder, QoErr& err) {
     if (!type) {
       QoErr pe;
       QoUtErrorPost(te ? te : QO_RDR_ERR_NO_ANTENNA, kSrc, __LINE__, 0, pe);
-      QoUtErrorPost(te ? te : QO_RDR_ERR_NO_ANTENNA, ("Unknown Antenna Type: " + name).c_str(), 0, 0, pe);
+      QoUtErrorPost(te ? te : QO_RDR_ERR_NO_ANTENNA, ("Unknown Antenna Type: " + name).c_str(), 0,
+                    0, pe);
       break;
     }
     QoTAntenna* a = holder->antenna;
@@ -431,8 +498,10 @@ void QoRdrAntennaLoad(FILE* f, QoTAntFileCtx* holder, QoErr& err) {
     a->data = type->newData ? type->newData(e) : nullptr;
     QoAntennaInitOrientation(holder->path, &a->orientation, e);
     QoTList* table = QoDbParserCreate(e);
-    QoDbParserAddKeyword(table, "Boresight", QoAntennaLoadBoresight, reinterpret_cast<QoWord>(&a->orientation), e);
-    if (type->load) QoDbParserAddKeyword(table, type->name, type->load, reinterpret_cast<QoWord>(holder), e);
+    QoDbParserAddKeyword(table, "Boresight", QoAntennaLoadBoresight,
+                         reinterpret_cast<QoWord>(&a->orientation), e);
+    if (type->load)
+      QoDbParserAddKeyword(table, type->name, type->load, reinterpret_cast<QoWord>(holder), e);
     QoDbParserParse(f, table, "RadarAntenna", err);
     QoDbParserDelete(table, e);
     break;
@@ -457,9 +526,11 @@ void QoRdrReadSections(FILE* f, QoTRdrFileCtx* ctx, const QoTDbLoadRequest* req,
   QoDbParserAddKeyword(table, "SearchTrack", SearchTrackSection, c, e);
   QoDbParserAddKeyword(table, "SAR", SarSection, c, e);
   QoDbParserAddKeyword(table, "Options", OptionsSection, c, e);
-  QoDbParserAddKeyword(table, "Refraction", QoRfRefractionLoad, reinterpret_cast<QoWord>(&ctx->radar->refraction), e);
+  QoDbParserAddKeyword(table, "Refraction", QoRfRefractionLoad,
+                       reinterpret_cast<QoWord>(&ctx->radar->refraction), e);
   if (ctx->radar->gfx)
-    QoDbParserAddKeyword(table, "Graphics", GraphicsSection, reinterpret_cast<QoWord>(ctx->radar->gfx), e);
+    QoDbParserAddKeyword(table, "Graphics", GraphicsSection,
+                         reinterpret_cast<QoWord>(ctx->radar->gfx), e);
   if (req) {
     QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, reinterpret_cast<QoWord>(req), e);
     QoDbParserAddKeyword(table, "SubObjects", SubObjects, reinterpret_cast<QoWord>(req), e);
@@ -468,8 +539,8 @@ void QoRdrReadSections(FILE* f, QoTRdrFileCtx* ctx, const QoTDbLoadRequest* req,
   QoDbParserDelete(table, e);
 }
 
-void QoRdrWriteSections(FILE* f, const char* path, const char* name, QoTRadar* r, const QoTDbSaveRequest* req,
-                        QoErr& err) {
+void QoRdrWriteSections(FILE* f, const char* path, const char* name, QoTRadar* r,
+                        const QoTDbSaveRequest* req, QoErr& err) {
   err = 0;
   if (!f || !r) {
     err = QO_RDR_ERR_NULL;

@@ -110,9 +110,15 @@ QoWord Color(const char*, QoWord data, QoWord, QoErr& err) {
 }
 
 const QoTMethod kGfx[] = {
-    {"InitGfx", InitGfx, 0},          {"RemoveGfx", RemoveGfx, 0},         {"ParentSeg", ParentSeg, 0},
-    {"ClearGfx", ClearAnim, 0},       {"ClearAnimGfx", ClearAnim, 0},      {"UpdateProjGfx", ClearAnim, 0},
-    {"RemoveAnimGfx", ClearAnim, 0},  {"ObjectPicked", ObjectPicked, 0},   {"Color", Color, 0},
+    {"InitGfx", InitGfx, 0},
+    {"RemoveGfx", RemoveGfx, 0},
+    {"ParentSeg", ParentSeg, 0},
+    {"ClearGfx", ClearAnim, 0},
+    {"ClearAnimGfx", ClearAnim, 0},
+    {"UpdateProjGfx", ClearAnim, 0},
+    {"RemoveAnimGfx", ClearAnim, 0},
+    {"ObjectPicked", ObjectPicked, 0},
+    {"Color", Color, 0},
 };
 
 // ---- the bistatic lines
@@ -130,7 +136,8 @@ bool EndOnMap(const char* path, const QoTAnimCycleData* c, QoTAsCentBody* map, d
   auto* body = reinterpret_cast<QoTAsCentBody*>(ExecFirst(path, QO_UPLOCAL, "CentralBody", 0, e));
   if (e || !body) body = map;
   e = 0;
-  auto* p = reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(c), e));
+  auto* p = reinterpret_cast<const double*>(
+      ExecFirst(path, QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(c), e));
   if (e || !p) return false;
   bool celestial = IsCelestial(path);
   if (!celestial) {
@@ -155,7 +162,8 @@ bool OnMap(const char* path, QoTAsCentBody* map) {
 }
 
 // The line between the two ends, as a two-point map line in the width, style and colour.
-void Line(const char* a, const char* b, const QoTAnimCycleData* c, double width, int32_t style, int32_t color) {
+void Line(const char* a, const char* b, const QoTAnimCycleData* c, double width, int32_t style,
+          int32_t color) {
   QoTAsCentBody* map = c->mapBody;
   if (!map) {
     QoErr e = 0;
@@ -179,8 +187,8 @@ void Line(const char* a, const char* b, const QoTAnimCycleData* c, double width,
   QoGxSetLineWidth(width);
   QoGxSetLineStyle(style);
   QoGxSetMarkerColor(color);
-  QoGxAddMapLineElem(wantLLA ? lat : nullptr, wantLLA ? lon : nullptr, wantFixed ? fixed : nullptr, 2,
-                     wantFixed ? 1 : 0);
+  QoGxAddMapLineElem(wantLLA ? lat : nullptr, wantLLA ? lon : nullptr, wantFixed ? fixed : nullptr,
+                     2, wantFixed ? 1 : 0);
 }
 
 // ---- getters
@@ -194,15 +202,15 @@ const QoTRdrSarPerf* Sar(const QoTRdrState* s, QoErr& err) {
   return err ? nullptr : s->sar;
 }
 
-#define QO_RDR_ST_GETTER(fn, expr)                                                   \
-  double fn(void*, const QoTRdrState* s, double, QoWord, QoWord, QoErr& err) {       \
-    const QoTRdrSrchTrkPerf* p = St(s, err);                                         \
-    return p ? static_cast<double>(expr) : 0.0;                                      \
+#define QO_RDR_ST_GETTER(fn, expr)                                             \
+  double fn(void*, const QoTRdrState* s, double, QoWord, QoWord, QoErr& err) { \
+    const QoTRdrSrchTrkPerf* p = St(s, err);                                   \
+    return p ? static_cast<double>(expr) : 0.0;                                \
   }
-#define QO_RDR_SAR_GETTER(fn, expr)                                                  \
-  double fn(void*, const QoTRdrState* s, double, QoWord, QoWord, QoErr& err) {       \
-    const QoTRdrSarPerf* p = Sar(s, err);                                            \
-    return p ? (expr) : 0.0;                                                         \
+#define QO_RDR_SAR_GETTER(fn, expr)                                            \
+  double fn(void*, const QoTRdrState* s, double, QoWord, QoWord, QoErr& err) { \
+    const QoTRdrSarPerf* p = Sar(s, err);                                      \
+    return p ? (expr) : 0.0;                                                   \
   }
 QO_RDR_ST_GETTER(Snr1, p->snr1)
 QO_RDR_ST_GETTER(IntSnr, p->integratedSnr)
@@ -250,7 +258,8 @@ QoWord Valid(bool sar, const char* path, QoWord data) {
   if (IsRadarClass(path)) {
     const QoTRadar* r = Rec(data);
     if (!r) return 0;
-    return sar ? (r->sar && r->sar->enabled ? 1 : 0) : (r->searchTrack && r->searchTrack->enabled ? 1 : 0);
+    return sar ? (r->sar && r->sar->enabled ? 1 : 0)
+               : (r->searchTrack && r->searchTrack->enabled ? 1 : 0);
   }
   QoErr e = 0;
   const QoWord w = ExecFirst(path, QO_LOCAL, sar ? "ValidSarTarget" : "ValidSrchTrkTarget", 0, e);
@@ -276,7 +285,8 @@ QoWord QoRdrAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTRdrGfx* g = r->gfx;
   QoGxSegClear(static_cast<int32_t>(g->animSegment));
   const QoTRdrSystem* s = r->system;
-  if (!c || !s || s->monostatic || !s->bistaticXmtr || !g->showXmtRdr || !r->xmtAccess || r->xmtAccess->count == 0)
+  if (!c || !s || s->monostatic || !s->bistaticXmtr || !g->showXmtRdr || !r->xmtAccess ||
+      r->xmtAccess->count == 0)
     return data;
   QoErr e = 0;
   if (!QoUtIntervalListContains(c->time, r->xmtAccess, e) || e) return data;
@@ -292,7 +302,8 @@ QoWord QoRdrInviewAnimGfxFrom(const char*, QoWord data, QoWord arg, QoErr& err) 
   err = 0;
   QoTRadar* r = Rec(data);
   auto* a = reinterpret_cast<const QoTIvInviewAnimData*>(arg);
-  if (!r || !a || !r->gfx || !r->system || r->system->monostatic || !r->system->bistaticXmtr || !r->gfx->showXmtTgt)
+  if (!r || !a || !r->gfx || !r->system || r->system->monostatic || !r->system->bistaticXmtr ||
+      !r->gfx->showXmtTgt)
     return 0;
   QoErr e = 0;
   char* target = QoUtGetInstPath(a->partner, e);
@@ -302,7 +313,8 @@ QoWord QoRdrInviewAnimGfxFrom(const char*, QoWord data, QoWord arg, QoErr& err) 
   c.mapBody = a->mapBody;
   c.projKind = a->selfLLA ? 0 : 1;
   // into the segment the access has open
-  Line(r->system->bistaticXmtr, target, &c, r->gfx->xmtTgtWidth, r->gfx->xmtTgtStyle, r->gfx->xmtTgtColor);
+  Line(r->system->bistaticXmtr, target, &c, r->gfx->xmtTgtWidth, r->gfx->xmtTgtStyle,
+       r->gfx->xmtTgtColor);
   QoMMemFree(target, e);
   return data;
 }

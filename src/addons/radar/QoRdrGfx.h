@@ -14,15 +14,15 @@ QoWord QoRdrAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoRdrInviewAnimGfxFrom(const char* path, QoWord data, QoWord arg, QoErr& err);
 
 // A criterion's value at one state: (criterion data, state, time, target data, radar data).
-using QoTRdrSurvGetFn = double (*)(void* criterionData, const QoTRdrState* state, double time, QoWord target,
-                                   QoWord radar, QoErr& err);
+using QoTRdrSurvGetFn = double (*)(void* criterionData, const QoTRdrState* state, double time,
+                                   QoWord target, QoWord radar, QoErr& err);
 struct QoTRdrGetter {
   const char* name;
   QoTRdrSurvGetFn get;
   int32_t sense;      // 0 smaller is better, 1 larger
   int32_t valueType;  // 0 real, 1 integer
   int32_t unitDim;
-  int32_t sar;        // 1: a SAR criterion, 0 search/track
+  int32_t sar;  // 1: a SAR criterion, 0 search/track
 };
 // The 13 getters in the order of their registration.
 const QoTRdrGetter* QoRdrGetters(int32_t* count);

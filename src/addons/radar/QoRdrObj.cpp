@@ -1,13 +1,14 @@
 // The Radar class: creation, file load and save, post-load resolution of the transmitter,
 // change notices, its targets with their state tables and sample sets, the transmitter's
 // access to the radar and the SAR capability answers.
+#include "addons/radar/QoRdrObj.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "addons/radar/QoRdrFile.h"
-#include "addons/radar/QoRdrObj.h"
 #include "addons/radar/QoRdrDataPrv.h"
+#include "addons/radar/QoRdrFile.h"
 #include "addons/radar/QoRdrGfx.h"
 #include "addons/radar/QoRdrRmtMsg.h"
 #include "core/QoMMem.h"
@@ -157,7 +158,8 @@ QoWord RdrSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const std::string file = qopl::ObjectFile(req->dir, path, ".rd");
   // a new file renamed over the old one: a failed save leaves the old file whole
   QoDbSaveFile(
-      file.c_str(), [&](FILE* f, QoErr& werr) { QoRdrWriteSections(f, path, name.c_str(), r, req, werr); }, err);
+      file.c_str(),
+      [&](FILE* f, QoErr& werr) { QoRdrWriteSections(f, path, name.c_str(), r, req, werr); }, err);
   if (err) {
     err = QO_RDR_ERR_FILE;
     Post(err, __LINE__, file, "the radar file cannot be written");
@@ -220,8 +222,8 @@ QoWord GetRadarState(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   auto* st = QoMMemNew<QoTRdrState>(err);
   if (!st) return 0;
-  QoRdrComputeState(r, req->time, req->target, t->radarTables, t->targetTables, t->xmtTables, req->level, st, err,
-                    t->link);
+  QoRdrComputeState(r, req->time, req->target, t->radarTables, t->targetTables, t->xmtTables,
+                    req->level, st, err, t->link);
   if (err) {
     QoErr e = 0;
     QoMMemFree(st, e);
@@ -282,7 +284,8 @@ const QoTMethod kSurfaceTarget[] = {{"ValidSarPlatform", QoUtAnswerZero, 0},
                                     {"ValidSarTarget", QoUtAnswerZero, 0},
                                     {"ValidSrchTrkTarget", QoUtAnswerOne, 0},
                                     {"GetRadarTarget", GetRadar, 0}};
-const QoTMethod kScenarioTarget[] = {{"ValidSarTarget", QoUtAnswerOne, 0}, {"GetRadarTarget", GetRadar, 0}};
+const QoTMethod kScenarioTarget[] = {{"ValidSarTarget", QoUtAnswerOne, 0},
+                                     {"GetRadarTarget", GetRadar, 0}};
 const QoTMethod kOtherTarget[] = {{"GetRadarTarget", GetRadar, 0}};
 
 template <size_t N>
@@ -400,7 +403,8 @@ void QoRdrRefNotify(const char* path, QoTRadar* r, int32_t event, QoWord changed
         QoMMemFree(s->bistaticXmtr, e);
         s->bistaticXmtr = xs->bistaticXmtr ? QoUtFileNewText(xs->bistaticXmtr) : nullptr;
         s->xmtRadar = xs->xmtRadar;
-        if (s->bistaticXmtr) QoUtAddReferrer(path, s->bistaticXmtr, reinterpret_cast<QoWord>(s->xmtRadar), e);
+        if (s->bistaticXmtr)
+          QoUtAddReferrer(path, s->bistaticXmtr, reinterpret_cast<QoWord>(s->xmtRadar), e);
       }
     }
     DropTarget(path, r, changed);
@@ -409,7 +413,8 @@ void QoRdrRefNotify(const char* path, QoTRadar* r, int32_t event, QoWord changed
       if (cp) {
         const std::string c = cp;
         auto prefixOf = [&](const char* p) {
-          return p && std::strncmp(p, c.c_str(), c.size()) == 0 && (p[c.size()] == '/' || p[c.size()] == 0);
+          return p && std::strncmp(p, c.c_str(), c.size()) == 0 &&
+                 (p[c.size()] == '/' || p[c.size()] == 0);
         };
         recompute = prefixOf(path) || (!s->monostatic && prefixOf(s->bistaticXmtr));
       }
@@ -477,7 +482,8 @@ QoTIvObjConstraint* LendLineOfSight(const char* path) {
   auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "Constraints", 0, e));
   if (e || !list) return nullptr;
   for (int32_t i = 0; i < list->count; ++i)
-    if (auto* c = static_cast<const QoTIvObjConstraint*>(list->entries[i]); c && c->name && !std::strcmp(c->name, "LineOfSight"))
+    if (auto* c = static_cast<const QoTIvObjConstraint*>(list->entries[i]);
+        c && c->name && !std::strcmp(c->name, "LineOfSight"))
       return nullptr;
   const QoTIvConstraintType* def = QoIvFindConstraintType("Satellite", "LineOfSight");
   if (!def) return nullptr;
@@ -541,7 +547,8 @@ QoTList* QoRdrXmtAccessTimes(const char* path, QoTRadar* r, int32_t force, QoErr
       QoTList* times;
     } req{path, 1, 1, 1, avail};
     e = 0;
-    auto* accPath = reinterpret_cast<char*>(ExecFirst(xp, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+    auto* accPath = reinterpret_cast<char*>(
+        ExecFirst(xp, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
     if (!e && accPath) {
       QoErr ae = 0;
       auto* times = reinterpret_cast<QoTList*>(ExecFirst(accPath, QO_LOCAL, "AccessTimes", 0, ae));
@@ -581,8 +588,8 @@ int32_t QoRdrSarCapable(const char* radarPath, const char* targetPath, QoErr& er
   return platform && target ? 1 : 0;
 }
 
-QoTRdrTarget* QoRdrTargetNew(const char* radarPath, const QoTRadar* r, const char* targetPath, QoWord times,
-                             QoErr& err) {
+QoTRdrTarget* QoRdrTargetNew(const char* radarPath, const QoTRadar* r, const char* targetPath,
+                             QoWord times, QoErr& err) {
   err = 0;
   if (!radarPath || !r || !targetPath || !r->system) {
     err = QO_RDR_ERR_NULL;
@@ -617,7 +624,8 @@ void QoRdrTargetFree(QoTRdrTarget* t, QoErr& err) {
   QoErr e = 0;
   if (t->samples) {
     for (int32_t i = 1; i <= t->samples->count; ++i)
-      if (auto* s = static_cast<QoTRdrSampleSet*>(QoUtListGetNthEntry(i, t->samples, e))) s->owned = 1;
+      if (auto* s = static_cast<QoTRdrSampleSet*>(QoUtListGetNthEntry(i, t->samples, e)))
+        s->owned = 1;
     QoUtListDestroy(t->samples, e);
   }
   for (QoTIvDynStateData* d : {t->radarTables, t->targetTables, t->xmtTables})
@@ -638,7 +646,8 @@ QoTRdrTarget* QoRdrFindTarget(const QoTRadar* r, QoWord target) {
   return nullptr;
 }
 
-const QoTRdrState* QoRdrTargetState(const QoTRadar* r, QoTRdrTarget* t, double time, int32_t level, QoErr& err) {
+const QoTRdrState* QoRdrTargetState(const QoTRadar* r, QoTRdrTarget* t, double time, int32_t level,
+                                    QoErr& err) {
   err = 0;
   if (!r || !t || level < 0 || level > 8) {
     err = QO_RDR_ERR_NULL;
@@ -653,7 +662,8 @@ const QoTRdrState* QoRdrTargetState(const QoTRadar* r, QoTRdrTarget* t, double t
     }
   }
   QoTRdrMemo& m = t->memo[level];
-  QoRdrComputeState(r, time, t->target, t->radarTables, t->targetTables, t->xmtTables, level, &m.state, err, t->link);
+  QoRdrComputeState(r, time, t->target, t->radarTables, t->targetTables, t->xmtTables, level,
+                    &m.state, err, t->link);
   m.time = time;
   m.valid = 1;
   m.err = err;
@@ -709,7 +719,8 @@ void QoRdrInvalidateSamples(const char* path, QoTRadar* r, QoWord keep, QoErr& e
     auto* t = static_cast<QoTRdrTarget*>(QoUtListGetNthEntry(i, r->targets, e));
     if (!t || !t->samples) continue;
     for (int32_t j = 1; j <= t->samples->count; ++j)
-      if (auto* s = static_cast<QoTRdrSampleSet*>(QoUtListGetNthEntry(j, t->samples, e))) s->owned = 1;
+      if (auto* s = static_cast<QoTRdrSampleSet*>(QoUtListGetNthEntry(j, t->samples, e)))
+        s->owned = 1;
     QoUtListClear(t->samples, e);
   }
   if (kept) QoUtListAddEntry(kept, r->targets, e);
@@ -737,5 +748,7 @@ const QoTMethod* QoRdrAccessMethods(int32_t* count) {
 const QoTMethod* QoRdrVehicleTargetMethods(int32_t* count) { return Table(kVehicleTarget, count); }
 const QoTMethod* QoRdrPlaceTargetMethods(int32_t* count) { return Table(kPlaceTarget, count); }
 const QoTMethod* QoRdrSurfaceTargetMethods(int32_t* count) { return Table(kSurfaceTarget, count); }
-const QoTMethod* QoRdrScenarioTargetMethods(int32_t* count) { return Table(kScenarioTarget, count); }
+const QoTMethod* QoRdrScenarioTargetMethods(int32_t* count) {
+  return Table(kScenarioTarget, count);
+}
 const QoTMethod* QoRdrOtherTargetMethods(int32_t* count) { return Table(kOtherTarget, count); }

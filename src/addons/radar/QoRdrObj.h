@@ -29,8 +29,8 @@ struct QoTRdrMemo {
 
 // An entry of the radar's target list.
 struct QoTRdrTarget {
-  QoWord target;     // the target's data record; the key
-  QoTList* samples;  // QoTRdrSampleSet
+  QoWord target;                    // the target's data record; the key
+  QoTList* samples;                 // QoTRdrSampleSet
   QoTIvDynStateData* radarTables;   // owned
   QoTIvDynStateData* targetTables;  // owned
   QoTIvDynStateData* xmtTables;     // owned, null for a monostatic radar
@@ -69,8 +69,8 @@ void QoRdrDropTargets(const char* path, QoTRadar* radar);
 QoTList* QoRdrXmtAccessTimes(const char* path, QoTRadar* radar, int32_t force, QoErr& err);
 int32_t QoRdrSarCapable(const char* radarPath, const char* targetPath, QoErr& err);
 
-QoTRdrTarget* QoRdrTargetNew(const char* radarPath, const QoTRadar* radar, const char* targetPath, QoWord times,
-                             QoErr& err);
+QoTRdrTarget* QoRdrTargetNew(const char* radarPath, const QoTRadar* radar, const char* targetPath,
+                             QoWord times, QoErr& err);
 void QoRdrTargetFree(QoTRdrTarget* target, QoErr& err);
 // The radar's entry for a target's data record, or null.
 QoTRdrTarget* QoRdrFindTarget(const QoTRadar* radar, QoWord target);
@@ -78,8 +78,8 @@ QoTRdrTarget* QoRdrFindTarget(const QoTRadar* radar, QoWord target);
 // same time whose level holds every block of the one asked for serves it. Owned by the
 // entry (valid until the next call for the entry); null with the error when the state
 // cannot be computed.
-const QoTRdrState* QoRdrTargetState(const QoTRadar* radar, QoTRdrTarget* target, double time, int32_t level,
-                                    QoErr& err);
+const QoTRdrState* QoRdrTargetState(const QoTRadar* radar, QoTRdrTarget* target, double time,
+                                    int32_t level, QoErr& err);
 // Forgets the kept states and values of every target (the radar or its transmitter changed).
 void QoRdrForgetStates(QoTRadar* radar);
 int32_t QoRdrAddTarget(QoTRadar* radar, QoTRdrTarget* target, QoErr& err);

@@ -66,7 +66,9 @@ bool NextKey(FILE* f, std::string& key) {
   return false;
 }
 
-double* Doubles(size_t n, QoErr& err) { return static_cast<double*>(QoMMemAllocNoZero(n ? n : 1, sizeof(double), err)); }
+double* Doubles(size_t n, QoErr& err) {
+  return static_cast<double*>(QoMMemAllocNoZero(n ? n : 1, sizeof(double), err));
+}
 
 void FreeGrid(QoTRdrRcsGrid* g) {
   if (!g) return;
@@ -106,7 +108,8 @@ bool Count(FILE* f, long long& n) {
   return end != w.c_str() && !*end && errno == 0;
 }
 
-QoTRdrRcsTable* Fail(QoTRdrRcsTable* t, QoErr code, int line, const char* name, const std::string& why, QoErr& err) {
+QoTRdrRcsTable* Fail(QoTRdrRcsTable* t, QoErr code, int line, const char* name,
+                     const std::string& why, QoErr& err) {
   err = code;
   Post(code, line, name ? name : "", why);
   QoErr e = 0;
@@ -114,9 +117,11 @@ QoTRdrRcsTable* Fail(QoTRdrRcsTable* t, QoErr code, int line, const char* name, 
   return nullptr;
 }
 
-QoTRdrRcsTable* BuildCurve(QoTRdrRcsTable* t, std::vector<Line>& lines, const char* name, QoErr& err) {
+QoTRdrRcsTable* BuildCurve(QoTRdrRcsTable* t, std::vector<Line>& lines, const char* name,
+                           QoErr& err) {
   // a curve is used in rho order whatever order the file gives
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.rho < b.rho; });
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.rho < b.rho; });
   auto* c = QoMMemNew<QoTRdrRcsCurve>(err);
   if (!c) return Fail(t, 9, __LINE__, name, "no memory for the curve", err);
   t->curve = c;
@@ -131,7 +136,8 @@ QoTRdrRcsTable* BuildCurve(QoTRdrRcsTable* t, std::vector<Line>& lines, const ch
   return t;
 }
 
-QoTRdrRcsTable* BuildGrid(QoTRdrRcsTable* t, std::vector<Line>& lines, const char* name, QoErr& err) {
+QoTRdrRcsTable* BuildGrid(QoTRdrRcsTable* t, std::vector<Line>& lines, const char* name,
+                          QoErr& err) {
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
     return a.rho < b.rho || (a.rho == b.rho && a.theta < b.theta);
   });
@@ -142,7 +148,8 @@ QoTRdrRcsTable* BuildGrid(QoTRdrRcsTable* t, std::vector<Line>& lines, const cha
   }
   std::sort(theta.begin(), theta.end());
   theta.erase(std::unique(theta.begin(), theta.end()), theta.end());
-  if (rho.empty() || theta.empty()) return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, "the grid has no data", err);
+  if (rho.empty() || theta.empty())
+    return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, "the grid has no data", err);
   // every cell needs a line of its own, so a grid larger than the lines read lacks one
   const size_t cells = rho.size() * theta.size();
   std::vector<char> seen;
@@ -157,13 +164,15 @@ QoTRdrRcsTable* BuildGrid(QoTRdrRcsTable* t, std::vector<Line>& lines, const cha
     g->matrix = Doubles(cells, err);
     g->rho = Doubles(rho.size(), err);
     g->theta = Doubles(theta.size(), err);
-    if (!g->matrix || !g->rho || !g->theta) return Fail(t, 9, __LINE__, name, "no memory for the grid matrix", err);
+    if (!g->matrix || !g->rho || !g->theta)
+      return Fail(t, 9, __LINE__, name, "no memory for the grid matrix", err);
     std::copy(rho.begin(), rho.end(), g->rho);
     std::copy(theta.begin(), theta.end(), g->theta);
     size_t i = 0;
     for (const Line& l : lines) {
       while (rho[i] != l.rho) ++i;
-      const size_t j = static_cast<size_t>(std::lower_bound(theta.begin(), theta.end(), l.theta) - theta.begin());
+      const size_t j = static_cast<size_t>(std::lower_bound(theta.begin(), theta.end(), l.theta) -
+                                           theta.begin());
       const size_t k = i * theta.size() + j;
       if (!seen[k]) g->matrix[k] = l.value;  // the first line of a pair listed twice
       seen[k] = 1;
@@ -202,7 +211,8 @@ QoWord ComputeRcs(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* req = reinterpret_cast<const QoTRdrRcsRequest*>(arg);
   if (!data || !req || !req->geom) {
     err = QO_RDR_ERR_NULL;
-    Post(err, __LINE__, path ? path : "", "ComputeRCS without a cross-section record or geometry block");
+    Post(err, __LINE__, path ? path : "",
+         "ComputeRCS without a cross-section record or geometry block");
     return 0;
   }
   auto* out = QoMMemNew<QoTRdrRcsResult>(err);
@@ -267,8 +277,9 @@ const QoTMethod kMethods[] = {
 
 }  // namespace
 
-const char* const QoRdrRcsClasses[9] = {"Scenario", "Facility", "Target",  "Satellite",    "Missile",
-                                        "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"};
+const char* const QoRdrRcsClasses[9] = {"Scenario",  "Facility", "Target",
+                                        "Satellite", "Missile",  "LaunchVehicle",
+                                        "Aircraft",  "Ship",     "GroundVehicle"};
 
 const QoTMethod* QoRdrRcsMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kMethods));
@@ -285,7 +296,8 @@ QoTRdrRcsTable* QoRdrRcsReadFile(const char* fileName, QoErr& err) {
   FILE* f = std::fopen(fileName, "rb");
   if (!f) {
     err = QO_RDR_ERR_RCS_FILE;
-    Post(err, __LINE__, fileName, std::string("the RCS file cannot be opened: ") + std::strerror(errno));
+    Post(err, __LINE__, fileName,
+         std::string("the RCS file cannot be opened: ") + std::strerror(errno));
     return nullptr;
   }
   QoTRdrRcsTable* t = QoRdrRcsReadStream(f, fileName, err);
@@ -328,15 +340,18 @@ QoTRdrRcsTable* QoRdrRcsReadStream(FILE* f, const char* name, QoErr& err) {
     } else if (k == "RHOPOINTS" || k == "THETAPOINTS") {
       long long n = 0;
       const bool read = Count(f, n);
-      if (symmetric < 0) return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, k + " comes before IsSymmetric", err);
+      if (symmetric < 0)
+        return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, k + " comes before IsSymmetric", err);
       if (k == "THETAPOINTS" && symmetric)
-        return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, "a symmetric table takes no ThetaPoints", err);
+        return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name,
+                    "a symmetric table takes no ThetaPoints", err);
       if (!read || n < 0 || n > INT_MAX)
         return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, k + " is not a count", err);
       (k == "RHOPOINTS" ? rhoPoints : thetaPoints) = n;
     } else if (k == "RCSDATA") {
       if (symmetric < 0 || rhoPoints < 0 || (!symmetric && thetaPoints < 0))
-        return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, "RcsData comes before the point counts", err);
+        return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, "RcsData comes before the point counts",
+                    err);
       // the product is of two ints: it fits a long long, but no table has more lines than int
       const long long want = symmetric ? rhoPoints : rhoPoints * thetaPoints;
       if (want > INT_MAX)
@@ -355,10 +370,12 @@ QoTRdrRcsTable* QoRdrRcsReadStream(FILE* f, const char* name, QoErr& err) {
             ended = true;
             break;
           }
-          return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, "data line " + std::to_string(i + 1) + " does not read", err);
+          return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name,
+                      "data line " + std::to_string(i + 1) + " does not read", err);
         }
         if (!Number(f, b, w) || (!symmetric && !Number(f, c, w)))
-          return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, "data line " + std::to_string(i + 1) + " does not read", err);
+          return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name,
+                      "data line " + std::to_string(i + 1) + " does not read", err);
         l.rho = a * kDeg;
         if (symmetric) {
           l.value = b;
@@ -371,7 +388,8 @@ QoTRdrRcsTable* QoRdrRcsReadStream(FILE* f, const char* name, QoErr& err) {
       if (ended) break;
     }
   }
-  if (!haveData || lines.empty()) return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, "the file gives no table", err);
+  if (!haveData || lines.empty())
+    return Fail(t, QO_RDR_ERR_RCS_FILE, __LINE__, name, "the file gives no table", err);
   return symmetric ? BuildCurve(t, lines, name, err) : BuildGrid(t, lines, name, err);
 }
 
@@ -392,8 +410,8 @@ QoTRdrRcsTable* QoRdrRcsCopyTable(const QoTRdrRcsTable* s, QoErr& err) {
     t->grid = QoMMemNew<QoTRdrRcsGrid>(err);
     if (t->grid) {
       const size_t nr = size_t(s->grid->nRho), nt = size_t(s->grid->nTheta);
-      *t->grid = QoTRdrRcsGrid{dup(s->grid->matrix, nr * nt), dup(s->grid->rho, nr), dup(s->grid->theta, nt),
-                               s->grid->nRho, s->grid->nTheta};
+      *t->grid = QoTRdrRcsGrid{dup(s->grid->matrix, nr * nt), dup(s->grid->rho, nr),
+                               dup(s->grid->theta, nt), s->grid->nRho, s->grid->nTheta};
     }
   }
   if (s->curve) {
@@ -446,7 +464,8 @@ void QoRdrRcsFree(QoTRdrRcsExt* r, QoErr& err) {
   QoMMemFree(r, err);
 }
 
-void QoRdrRcsAspectAngles(const QoTRdrRcsTable* t, const double v[3], QoTRdrRcsAspect* out, QoErr& err) {
+void QoRdrRcsAspectAngles(const QoTRdrRcsTable* t, const double v[3], QoTRdrRcsAspect* out,
+                          QoErr& err) {
   err = 0;
   if (!t || !out || !v || (t->isSymmetric && !t->curve) || (!t->isSymmetric && !t->grid)) {
     err = QO_RDR_ERR_RCS_TABLE;
@@ -463,9 +482,12 @@ void QoRdrRcsAspectAngles(const QoTRdrRcsTable* t, const double v[3], QoTRdrRcsA
   const double o = t->rhoFromZ ? v[0] : v[2];
   QoErr e = 0;
   out->rho = QoUtSafeAcos(along / m, e);
-  if (std::fabs(v[1] / m) >= 1e-6) out->theta = QoUtSafeAtan2(v[1], o, e);
-  else if (o >= 0) out->theta = 0.0;
-  else out->theta = v[1] >= 0 ? kPi : -kPi;
+  if (std::fabs(v[1] / m) >= 1e-6)
+    out->theta = QoUtSafeAtan2(v[1], o, e);
+  else if (o >= 0)
+    out->theta = 0.0;
+  else
+    out->theta = v[1] >= 0 ? kPi : -kPi;
 }
 
 void QoRdrRcsTableValue(const QoTRdrRcsTable* t, QoTRdrRcsAspect* a, QoErr& err) {
@@ -479,16 +501,18 @@ void QoRdrRcsTableValue(const QoTRdrRcsTable* t, QoTRdrRcsAspect* a, QoErr& err)
     QoUtInterpTable1(t->curve->rho, t->curve->values, t->curve->count, &a->rho, &a->value, 1, err);
   } else {
     const QoTRdrRcsGrid* g = t->grid;
-    QoUtInterpTable2(g->rho, g->theta, g->matrix, g->nRho, g->nTheta, &a->rho, &a->theta, &a->value, 1, err);
+    QoUtInterpTable2(g->rho, g->theta, g->matrix, g->nRho, g->nTheta, &a->rho, &a->theta, &a->value,
+                     1, err);
   }
 }
 
-void QoRdrRcsCompute(const char* path, const QoTRdrRcsExt* r, const QoTRdrRcsRequest* req, QoTRdrRcsResult* out,
-                     QoErr& err) {
+void QoRdrRcsCompute(const char* path, const QoTRdrRcsExt* r, const QoTRdrRcsRequest* req,
+                     QoTRdrRcsResult* out, QoErr& err) {
   err = 0;
   if (!r || !req || !req->geom || !out) {
     err = QO_RDR_ERR_NULL;
-    Post(err, __LINE__, path ? path : "", "ComputeRCS without a cross-section record or geometry block");
+    Post(err, __LINE__, path ? path : "",
+         "ComputeRCS without a cross-section record or geometry block");
     return;
   }
   if (r->inherited && path && !IsScenario(path)) {
@@ -535,7 +559,8 @@ void QoRdrRcsCompute(const char* path, const QoTRdrRcsExt* r, const QoTRdrRcsReq
   out->value = Limit(out->value);
 }
 
-void QoRdrRcsReadBlock(FILE* f, const char* path, const char* dir, int32_t isScenario, QoTRdrRcsExt* r, QoErr& err) {
+void QoRdrRcsReadBlock(FILE* f, const char* path, const char* dir, int32_t isScenario,
+                       QoTRdrRcsExt* r, QoErr& err) {
   err = 0;
   if (!f || !r) {
     err = QO_RDR_ERR_NULL;
@@ -567,14 +592,16 @@ void QoRdrRcsReadBlock(FILE* f, const char* path, const char* dir, int32_t isSce
       QoRdrRcsFreeTable(r->table, e);
       r->table = nullptr;
       std::string asked = name;
-      const std::string found = name.empty() ? std::string() : QoDbFileFind(path, 1, 1, "Data", nullptr, asked, dir);
+      const std::string found =
+          name.empty() ? std::string() : QoDbFileFind(path, 1, 1, "Data", nullptr, asked, dir);
       QoTRdrRcsTable* t = found.empty() ? nullptr : QoRdrRcsReadFile(found.c_str(), e);
       if (t) {
         r->table = t;
         r->useConstant = 0;
       } else {
-        Post(QO_RDR_ERR_RCS_TABLE, __LINE__, path ? path : "",
-             "the RCS file \"" + name + "\" cannot be read; the cross-section is a constant 0 dBsm");
+        Post(
+            QO_RDR_ERR_RCS_TABLE, __LINE__, path ? path : "",
+            "the RCS file \"" + name + "\" cannot be read; the cross-section is a constant 0 dBsm");
         r->useConstant = 1;
         r->constantValue = 0.0;
       }

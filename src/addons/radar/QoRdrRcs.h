@@ -71,7 +71,8 @@ void QoRdrRcsFreeTable(QoTRdrRcsTable* table, QoErr& err);
 QoTRdrRcsExt* QoRdrRcsSet(const QoTRdrRcsExt* source, QoTRdrRcsExt* dest, QoErr& err);
 void QoRdrRcsFree(QoTRdrRcsExt* record, QoErr& err);
 
-void QoRdrRcsAspectAngles(const QoTRdrRcsTable* table, const double v[3], QoTRdrRcsAspect* out, QoErr& err);
+void QoRdrRcsAspectAngles(const QoTRdrRcsTable* table, const double v[3], QoTRdrRcsAspect* out,
+                          QoErr& err);
 void QoRdrRcsTableValue(const QoTRdrRcsTable* table, QoTRdrRcsAspect* aspect, QoErr& err);
 // The answer of ComputeRCS for the object at path with that record, into the caller's
 // result (inheritance followed); 4000 without a geometry block or record.
@@ -85,6 +86,6 @@ struct QoTRdrRcsInto {
 };
 
 // The extension block's reader and writer (the stream just past "BEGIN RCS").
-void QoRdrRcsReadBlock(FILE* stream, const char* path, const char* dir, int32_t isScenario, QoTRdrRcsExt* rec,
-                       QoErr& err);
+void QoRdrRcsReadBlock(FILE* stream, const char* path, const char* dir, int32_t isScenario,
+                       QoTRdrRcsExt* rec, QoErr& err);
 void QoRdrRcsWriteBlock(FILE* stream, const char* path, QoTRdrRcsExt* rec, QoErr& err);

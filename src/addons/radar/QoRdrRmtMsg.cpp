@@ -17,7 +17,6 @@
 #include "core/QoDbFile.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "units/QoUtUnits.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoRmtAntenna.h"
 #include "remote/QoRmtCmdTable.h"
@@ -26,6 +25,7 @@
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -132,20 +132,21 @@ void SetConstraint(const char* path, const QoTRadar* r, QoTRmtMsg* m) {
   const char* setter = "SetBscConstraintIPC";
   if (In(w, {"MINDURATION", "MAXDURATION", "LOCALTIME", "GMT", "LOCALAPPARENT"}))
     setter = "SetTmpConstraintIPC";
-  else if (In(w, {"MINSUNELEVATION", "MAXSUNELEVATION", "MAXSUNGNDELEV", "MINSUNGNDELEV", "MAXLUNARELEVATION",
-                  "MINLUNARELEVATION", "SOLAREXCLUSION", "LUNAREXCLUSION", "SLOBSTRUCTION", "LIGHTING"}))
+  else if (In(w, {"MINSUNELEVATION", "MAXSUNELEVATION", "MAXSUNGNDELEV", "MINSUNGNDELEV",
+                  "MAXLUNARELEVATION", "MINLUNARELEVATION", "SOLAREXCLUSION", "LUNAREXCLUSION",
+                  "SLOBSTRUCTION", "LIGHTING"}))
     setter = "SetSunConstraintIPC";
-  else if (In(w, {"MINSINGLEPULSE", "MAXSINGLEPULSE", "MININTEGRATEDSNR", "MAXINTEGRATEDSNR", "MINPULSEINT",
-                  "MAXPULSEINT", "MININTTIME", "MAXINTTIME", "MINDWELLTIME", "MAXDWELLTIME", "MLCFILTER",
-                  "ALTITUDELINEFILTER", "CLEARVELOCITYZONE", "UNAMBRANGE", "UNAMBVELOCITY", "MINREFELEV",
-                  "MAXREFELEV", "REFRACTEDLOS"}))
+  else if (In(w, {"MINSINGLEPULSE", "MAXSINGLEPULSE", "MININTEGRATEDSNR", "MAXINTEGRATEDSNR",
+                  "MINPULSEINT", "MAXPULSEINT", "MININTTIME", "MAXINTTIME", "MINDWELLTIME",
+                  "MAXDWELLTIME", "MLCFILTER", "ALTITUDELINEFILTER", "CLEARVELOCITYZONE",
+                  "UNAMBRANGE", "UNAMBVELOCITY", "MINREFELEV", "MAXREFELEV", "REFRACTEDLOS"}))
     setter = "SetRdrSTConstraintIPC";
-  else if (In(w, {"MINSNR", "MAXSNR", "MINSIGMAN", "MAXSIGMAN", "MINAZIRESOLUTION", "MAXAZIRESOLUTION", "MINCNR",
-                  "MAXCNR", "MINPTCR", "MAXPTCR", "MINAREARATE", "MAXAREARATE", "MINSCR", "MAXSCR",
-                  "MINSARINTTIME", "MAXSARINTTIME"}))
+  else if (In(w, {"MINSNR", "MAXSNR", "MINSIGMAN", "MAXSIGMAN", "MINAZIRESOLUTION",
+                  "MAXAZIRESOLUTION", "MINCNR", "MAXCNR", "MINPTCR", "MAXPTCR", "MINAREARATE",
+                  "MAXAREARATE", "MINSCR", "MAXSCR", "MINSARINTTIME", "MAXSARINTTIME"}))
     setter = "SetRdrSARConstraintIPC";
-  else if (In(w, {"MINBISTATICANGLE", "MAXBISTATICANGLE", "MINXMTRREFELEV", "MAXXMTRREFELEV", "ENFORCEXMTRDR",
-                  "XMTRREFRACTEDLOS"}))
+  else if (In(w, {"MINBISTATICANGLE", "MAXBISTATICANGLE", "MINXMTRREFELEV", "MAXXMTRREFELEV",
+                  "ENFORCEXMTRDR", "XMTRREFRACTEDLOS"}))
     setter = "SetRdrBiSConstraintIPC";
   // the setter's code becomes the posted reason: invalid, unrecognised, missing or general
   std::string given = m->args ? m->args : "";
@@ -159,11 +160,15 @@ void SetConstraint(const char* path, const QoTRadar* r, QoTRmtMsg* m) {
   const bool sar = std::strcmp(setter, "SetRdrSARConstraintIPC") == 0;
   const bool st = std::strcmp(setter, "SetRdrSTConstraintIPC") == 0;
   if (m->status != QO_RMT_OK && sar && !r->sar->enabled)
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, -1, "SETCONSTRAINT %s: a SAR constraint, taken while the radar's SAR mode is "
-                   "on; %s has it off (SETRDRSAR %s ON first)", w.c_str(), path, path);
+    QoUtRmtMsgPost(kSrc, __LINE__, 3, -1,
+                   "SETCONSTRAINT %s: a SAR constraint, taken while the radar's SAR mode is "
+                   "on; %s has it off (SETRDRSAR %s ON first)",
+                   w.c_str(), path, path);
   else if (m->status != QO_RMT_OK && st && !r->searchTrack->enabled)
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, -1, "SETCONSTRAINT %s: a search/track constraint, taken while the radar's "
-                   "search/track mode is on; %s has it off (SETRDRSEARCHTRACK %s ON first)", w.c_str(), path, path);
+    QoUtRmtMsgPost(kSrc, __LINE__, 3, -1,
+                   "SETCONSTRAINT %s: a search/track constraint, taken while the radar's "
+                   "search/track mode is on; %s has it off (SETRDRSEARCHTRACK %s ON first)",
+                   w.c_str(), path, path);
 }
 
 // ---- SETRDRDEFN
@@ -190,7 +195,8 @@ void SetDefinition(const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd
     } else {
       return Fail(m);
     }
-    if (Refused(path, "SETRDRDEFN MONOSTATIC wavelength", QO_RDR_VAL_WAVELENGTH, wavelength)) return Fail(m);
+    if (Refused(path, "SETRDRDEFN MONOSTATIC wavelength", QO_RDR_VAL_WAVELENGTH, wavelength))
+      return Fail(m);
     // a radar that leaves bistatic drops its transmitter with the reference to it
     const bool wasBistatic = !s->monostatic || s->bistaticXmtr || s->xmtRadar;
     QoRdrSetMonostatic(path, r);
@@ -244,7 +250,8 @@ void SetSystem(const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd) {
   QoTRdrSystem* s = r->system;
   double v = 0;
   if (key == "TRANSLINELOSS" || key == "ANTOHMICLOSS") {
-    if (!Reader::Plain(w[1], v) || Refused(path, "SETRDRSYSTEM " + key, QO_RDR_VAL_LOSS, v)) return Fail(m);
+    if (!Reader::Plain(w[1], v) || Refused(path, "SETRDRSYSTEM " + key, QO_RDR_VAL_LOSS, v))
+      return Fail(m);
     (key == "TRANSLINELOSS" ? s->rcvTranLineLoss : s->antennaOhmicLoss) = v;
   } else if (key == "TRANSLINETEMP" || key == "ANTTEMP") {
     if (!rd.Current(w[1], kDimTemperature, v)) return Fail(m);
@@ -267,14 +274,17 @@ bool ReadNoiseFile(const char* path, const std::string& name, QoTRfNoiseData& in
   std::string asked = QoUtExpandEnvVars(name.c_str());
   const std::string found = QoDbFileFind(path, 1, 1, "Data", nullptr, asked, nullptr);
   if (found.empty()) {
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
-                   "SETRDROPTIONS NOISETEMP: %s is not found as a readable file in the data folders", name.c_str());
+    QoUtRmtMsgPost(
+        kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
+        "SETRDROPTIONS NOISETEMP: %s is not found as a readable file in the data folders",
+        name.c_str());
     return false;
   }
   FILE* f = std::fopen(found.c_str(), "rb");
   if (!f) {
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE, "SETRDROPTIONS NOISETEMP: %s cannot be opened: %s",
-                   found.c_str(), std::strerror(errno));
+    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
+                   "SETRDROPTIONS NOISETEMP: %s cannot be opened: %s", found.c_str(),
+                   std::strerror(errno));
     return false;
   }
   QoErr e = 0;
@@ -282,8 +292,8 @@ bool ReadNoiseFile(const char* path, const std::string& name, QoTRfNoiseData& in
   QoRfReadAntennaNoiseFile(f, &into, e);
   std::fclose(f);
   if (e || into.count < 1) {
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE, "SETRDROPTIONS NOISETEMP: %s holds no noise table",
-                   found.c_str());
+    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
+                   "SETRDROPTIONS NOISETEMP: %s holds no noise table", found.c_str());
     QoRfNoiseDataClear(&into);
     QoErr fe = 0;
     QoMMemFree(into.fileName, fe);
@@ -299,8 +309,11 @@ void SetOptions(const char* path, QoTRadar* r, QoTRmtMsg* m) {
   const std::string opt = Upper(w[0]), sw = Upper(w[1]);
   QoErr e = 0;
   if (opt == "MODELS") {
-    const char* model = sw == "ITUMETHOD" ? "ITU Method" : sw == "EARTHRADIUS" ? "4/3 Earth Radius Method" : nullptr;
-    auto* block = reinterpret_cast<QoTRfRefraction*>(ExecFirst(path, QO_LOCAL, "GetRFRefracData", 0, e));
+    const char* model = sw == "ITUMETHOD"     ? "ITU Method"
+                        : sw == "EARTHRADIUS" ? "4/3 Earth Radius Method"
+                                              : nullptr;
+    auto* block =
+        reinterpret_cast<QoTRfRefraction*>(ExecFirst(path, QO_LOCAL, "GetRFRefracData", 0, e));
     if (!model || !block || e) return Fail(m);
     QoTRfRefracModel* copy = QoRfRefractionCopyModel(model, e);
     if (!copy || e) return Fail(m);
@@ -403,22 +416,24 @@ QoTRdrGainTable* ReadGainFile(const char* path, const std::string& name) {
   std::string asked = QoUtExpandEnvVars(name.c_str());
   const std::string found = QoDbFileFind(path, 1, 1, "Data", nullptr, asked, nullptr);
   if (found.empty()) {
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
-                   "SETRDRSEARCHTRACK GAINFILE: %s is not found as a readable file in the data folders", name.c_str());
+    QoUtRmtMsgPost(
+        kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
+        "SETRDRSEARCHTRACK GAINFILE: %s is not found as a readable file in the data folders",
+        name.c_str());
     return nullptr;
   }
   QoErr e = 0;
   QoTRdrGainTable* t = QoRdrReadGainFile(found.c_str(), e);
   if (t && !e && (!t->points || t->points->count < 1)) {
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE, "SETRDRSEARCHTRACK GAINFILE: %s holds no gain points",
-                   found.c_str());
+    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
+                   "SETRDRSEARCHTRACK GAINFILE: %s holds no gain points", found.c_str());
     QoRdrGainTableFree(t, e);
     return nullptr;
   }
   if (!t || e) {
     if (t) QoRdrGainTableFree(t, e);
-    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE, "SETRDRSEARCHTRACK GAINFILE: %s cannot be read",
-                   found.c_str());
+    QoUtRmtMsgPost(kSrc, __LINE__, 3, QO_RDR_ERR_FILE,
+                   "SETRDRSEARCHTRACK GAINFILE: %s cannot be read", found.c_str());
     return nullptr;
   }
   return t;
@@ -431,8 +446,9 @@ void DropGainTable(QoTRdrSrchTrk* st) {
 }
 
 // One keyword and its value into the working copy; false refuses the command.
-bool SearchTrackWord(const char* path, const Reader& rd, QoTRdrSrchTrk* st, bool cw, const std::string& key,
-                     const std::vector<std::string>& w, size_t at, const std::string& rest) {
+bool SearchTrackWord(const char* path, const Reader& rd, QoTRdrSrchTrk* st, bool cw,
+                     const std::string& key, const std::vector<std::string>& w, size_t at,
+                     const std::string& rest) {
   const bool has = at < w.size();
   const std::string value = has ? w[at] : std::string();
   double v = 0;
@@ -459,7 +475,8 @@ bool SearchTrackWord(const char* path, const Reader& rd, QoTRdrSrchTrk* st, bool
     return true;
   }
   if (key == "PRF") {
-    if (!has || !rd.Current(value, kDimFrequency, v) || Refused(path, "SETRDRSEARCHTRACK PRF", QO_RDR_VAL_PRF, v))
+    if (!has || !rd.Current(value, kDimFrequency, v) ||
+        Refused(path, "SETRDRSEARCHTRACK PRF", QO_RDR_VAL_PRF, v))
       return false;
     st->subMode = 0;
     st->prf = v;
@@ -600,14 +617,25 @@ void SetSar(const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd) {
     ok = row && has;
     if (ok) {
       switch (row->kind) {
-        case 1: ok = rd.Distance(value, v); break;
-        case 2: ok = rd.Time(value, v); break;
-        case 3: ok = rd.Current(value, kDimFrequency, v); break;
-        case 4: ok = rd.Current(value, kDimSmallTime, v); break;
-        default: ok = Reader::Plain(value, v); break;
+        case 1:
+          ok = rd.Distance(value, v);
+          break;
+        case 2:
+          ok = rd.Time(value, v);
+          break;
+        case 3:
+          ok = rd.Current(value, kDimFrequency, v);
+          break;
+        case 4:
+          ok = rd.Current(value, kDimSmallTime, v);
+          break;
+        default:
+          ok = Reader::Plain(value, v);
+          break;
       }
     }
-    if (ok && row->field == &QoTRdrSar::prf) ok = !Refused(path, "SETRDRSAR PULSEREP", QO_RDR_VAL_PRF, v);
+    if (ok && row->field == &QoTRdrSar::prf)
+      ok = !Refused(path, "SETRDRSAR PULSEREP", QO_RDR_VAL_PRF, v);
     if (ok) {
       s->enabled = 1;
       if (row->mode) s->*(row->mode) = row->modeValue;
@@ -628,7 +656,8 @@ void SetSar(const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd) {
 // ---- SETRDRGFX
 
 bool Style(const std::string& word, int32_t& style) {
-  static const char* const kNames[] = {"SOLID", "DASHED", "DOTTED", "DOTDASH", "LONGDASH", "DASHDOTDOT"};
+  static const char* const kNames[] = {"SOLID",   "DASHED",   "DOTTED",
+                                       "DOTDASH", "LONGDASH", "DASHDOTDOT"};
   const std::string u = Upper(word);
   for (int32_t i = 0; i < 6; ++i)
     if (u == kNames[i]) return style = i, true;
@@ -692,8 +721,10 @@ namespace {
 using RadarCmdFn = void (*)(const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd);
 
 void Antenna(const char* path, QoTRadar* r, QoTRmtMsg* m, bool orientation) {
-  if (orientation) QoRmtAntennaOrientation(path, m);
-  else QoRmtAntennaDefine(path, m);
+  if (orientation)
+    QoRmtAntennaOrientation(path, m);
+  else
+    QoRmtAntennaDefine(path, m);
   if (m->status == QO_RMT_OK) Changed(path, r);
 }
 
@@ -744,7 +775,9 @@ QoWord QoRdrRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err)
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   auto* r = reinterpret_cast<QoTRadar*>(data);
   if (!m || !m->command || !r || !r->system || !r->searchTrack || !r->sar) return data;
-  for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  if (const auto* row = QoRmtFindCmd(kRadarCommands, m->command)) row->fn(path, r, m, Reader{path, m});
+  for (char* p = m->command; *p; ++p)
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  if (const auto* row = QoRmtFindCmd(kRadarCommands, m->command))
+    row->fn(path, r, m, Reader{path, m});
   return data;
 }

@@ -20,7 +20,9 @@ constexpr const char* kSrc = "QoRdrState";
 constexpr double kInvC = 3.3356409519815204e-9;
 constexpr double kPi = 3.14159265358979323846;
 
-void Post(QoErr code, int line, const char* reason) { QoUtErrorPostReason(code, kSrc, line, nullptr, reason); }
+void Post(QoErr code, int line, const char* reason) {
+  QoUtErrorPostReason(code, kSrc, line, nullptr, reason);
+}
 
 double Db(double x) { return 10.0 * std::log10(x); }
 double Lin(double db) { return std::pow(10.0, db / 10.0); }
@@ -48,12 +50,13 @@ int32_t PulseCount(double x) {
 
 // The target's cross-section into the state's block; a target that answers none counts as
 // 1 m^2 with no clutter.
-void RcsRequest(const QoTRadar* radar, const char* targetPath, double lambda, const QoTRdrRcsGeom* g,
-                QoTRdrRcsResult* out) {
+void RcsRequest(const QoTRadar* radar, const char* targetPath, double lambda,
+                const QoTRdrRcsGeom* g, QoTRdrRcsResult* out) {
   QoTRdrRcsRequest req{lambda, radar, g};
   QoTRdrRcsInto into{&req, out};
   QoErr e = 0;
-  if (targetPath) ExecFirst(targetPath, QO_LOCAL, "ComputeRCSInto", reinterpret_cast<QoWord>(&into), e);
+  if (targetPath)
+    ExecFirst(targetPath, QO_LOCAL, "ComputeRCSInto", reinterpret_cast<QoWord>(&into), e);
   if (!targetPath || e) {
     *out = QoTRdrRcsResult{};
     out->clutterCoef = QO_RDR_VERY_LOW;
@@ -83,8 +86,9 @@ QoTList* AttenuationModels(const char* targetPath, const char* endPath) {
 }
 
 // dB of the factors of the prepared models for one path.
-double PathAttenuation(QoTList* models, const char* targetPath, const QoTIvStateCache* tc, const char* endPath,
-                       const QoTIvStateCache* rc, double time, double frequency, QoErr& err) {
+double PathAttenuation(QoTList* models, const char* targetPath, const QoTIvStateCache* tc,
+                       const char* endPath, const QoTIvStateCache* rc, double time,
+                       double frequency, QoErr& err) {
   err = 0;
   if (!models || !targetPath || !endPath) return 0.0;
   QoTRfLinkSample s{targetPath, tc, endPath, rc, time, frequency};
@@ -97,8 +101,8 @@ double PathAttenuation(QoTList* models, const char* targetPath, const QoTIvState
   return att;
 }
 
-void Environment(const QoTRadar* radar, const QoTRdrState* st, double lambda, const QoTRdrLinkCtx* link,
-                 QoTRdrEnv* env, QoErr& err) {
+void Environment(const QoTRadar* radar, const QoTRdrState* st, double lambda,
+                 const QoTRdrLinkCtx* link, QoTRdrEnv* env, QoErr& err) {
   err = 0;
   const QoTRdrSystem* sys = radar->system;
   const QoTRdrGeom* r = st->rcvGeom;
@@ -108,7 +112,9 @@ void Environment(const QoTRadar* radar, const QoTRdrState* st, double lambda, co
     env->rangeSum = r->range + t->range;
     env->propTimeSum = r->propTime + t->propTime;
     env->closure = -(r->rangeRate + t->rangeRate) / 2.0;
-    env->mlcVelocity = (std::cos(r->coneAngle) * r->platformSpeed + std::cos(t->coneAngle) * t->platformSpeed) / 2.0;
+    env->mlcVelocity =
+        (std::cos(r->coneAngle) * r->platformSpeed + std::cos(t->coneAngle) * t->platformSpeed) /
+        2.0;
     env->aspectRate = std::fabs(r->angleRate + t->angleRate) / 2.0;
     env->platformSpeed = (r->platformSpeed + t->platformSpeed) / 2.0;
   } else {
@@ -126,11 +132,11 @@ void Environment(const QoTRadar* radar, const QoTRdrState* st, double lambda, co
   env->rcvPropAtten = 0.0;
   env->xmtPropAtten = 0.0;
   if (link) {
-    env->rcvPropAtten = PathAttenuation(link->rcvModels, link->targetPath, &r->toCache, link->radarPath,
-                                        &r->fromCache, st->time, f, err);
+    env->rcvPropAtten = PathAttenuation(link->rcvModels, link->targetPath, &r->toCache,
+                                        link->radarPath, &r->fromCache, st->time, f, err);
     if (!err && bistatic)
-      env->xmtPropAtten = PathAttenuation(link->xmtModels, link->targetPath, &t->toCache, link->xmtPath,
-                                          &t->fromCache, st->time, f, err);
+      env->xmtPropAtten = PathAttenuation(link->xmtModels, link->targetPath, &t->toCache,
+                                          link->xmtPath, &t->fromCache, st->time, f, err);
   }
   if (!bistatic) env->xmtPropAtten = env->rcvPropAtten;
   if (err) return;
@@ -144,9 +150,9 @@ void Environment(const QoTRadar* radar, const QoTRdrState* st, double lambda, co
     rt = t->range;
   }
   const double fourPi3 = std::pow(4.0 * kPi, 3.0);
-  env->signalPower = pt + gt + gr + sigma +
-                     Db(lambda * lambda / (fourPi3 * rt * rt * r->range * r->range)) + sys->postXmtGainLossTotal +
-                     env->rcvPropAtten + env->xmtPropAtten + sys->rcvTranLineLoss;
+  env->signalPower =
+      pt + gt + gr + sigma + Db(lambda * lambda / (fourPi3 * rt * rt * r->range * r->range)) +
+      sys->postXmtGainLossTotal + env->rcvPropAtten + env->xmtPropAtten + sys->rcvTranLineLoss;
 }
 
 // A block the level needs, kept or made; one it does not need, freed.
@@ -177,8 +183,10 @@ void BodyRotation(const QoTIvStateCache* c, double time, double out[9], QoErr& e
 
 double QoRdrFold(double x, double v) {
   double r = std::fmod(x, 2.0 * v);
-  if (r > v) r -= 2.0 * v;
-  else if (r < -v) r += 2.0 * v;
+  if (r > v)
+    r -= 2.0 * v;
+  else if (r < -v)
+    r += 2.0 * v;
   return r;
 }
 
@@ -229,8 +237,8 @@ void QoRdrGeometry(const QoTRfRefraction* refraction, double time, const QoTIvDy
   g->coneAngle = std::acos(std::clamp(lf > 0 ? g->losFrom[0] / lf : 1.0, -1.0, 1.0));
   double vel[3];
   if (g->fromCache.frame == 1 && g->fromCache.centralBody) {
-    QoAsCbInertialToFixed1Pt(g->fromCache.centralBody, g->fromCache.position, g->fromCache.velocity, time,
-                             g->fromFixedPos, vel, err);
+    QoAsCbInertialToFixed1Pt(g->fromCache.centralBody, g->fromCache.position, g->fromCache.velocity,
+                             time, g->fromFixedPos, vel, err);
     if (err) return;
   } else {
     std::memcpy(g->fromFixedPos, g->fromCache.position, sizeof g->fromFixedPos);
@@ -239,8 +247,8 @@ void QoRdrGeometry(const QoTRfRefraction* refraction, double time, const QoTIvDy
   g->platformSpeed = Mag(vel);
   if (g->toCache.frame == 1 && g->toCache.centralBody) {
     double v2[3];
-    QoAsCbInertialToFixed1Pt(g->toCache.centralBody, g->toCache.position, g->toCache.velocity, time, g->toFixedPos,
-                             v2, err);
+    QoAsCbInertialToFixed1Pt(g->toCache.centralBody, g->toCache.position, g->toCache.velocity, time,
+                             g->toFixedPos, v2, err);
     if (err) return;
   } else {
     std::memcpy(g->toFixedPos, g->toCache.position, sizeof g->toFixedPos);
@@ -248,13 +256,13 @@ void QoRdrGeometry(const QoTRfRefraction* refraction, double time, const QoTIvDy
   g->propTime = g->range * kInvC;
   g->refractedElev = 0.0;
   if (refraction && refraction->model && refraction->model->elevation && g->fromCache.centralBody) {
-    g->refractedElev = QoRfRefractedElevation(refraction, g->fromCache.centralBody, g->fromFixedPos, g->toFixedPos,
-                                              err);
+    g->refractedElev = QoRfRefractedElevation(refraction, g->fromCache.centralBody, g->fromFixedPos,
+                                              g->toFixedPos, err);
   }
 }
 
-void QoRdrAntennaGain(const QoTAntenna* antenna, const QoTRdrGeom* g, double wavelength, double time,
-                      QoTRdrAntGain* out, QoErr& err) {
+void QoRdrAntennaGain(const QoTAntenna* antenna, const QoTRdrGeom* g, double wavelength,
+                      double time, QoTRdrAntGain* out, QoErr& err) {
   err = 0;
   if (!out || !g) {
     err = QO_RDR_ERR_NULL;
@@ -305,11 +313,13 @@ void QoRdrGainTableLookup(const QoTRdrGainPoints* p, double snr1, double goal, i
     return;
   }
   double n = 0;
-  QoUtInterpLinear(g, p->gains[i - 1], double(p->pulses[i - 1]), p->gains[i], double(p->pulses[i]), &n, err);
+  QoUtInterpLinear(g, p->gains[i - 1], double(p->pulses[i - 1]), p->gains[i], double(p->pulses[i]),
+                   &n, err);
   if (err) return;
   const double m = std::ceil(n);
   double gi = 0;
-  QoUtInterpLinear(m, double(p->pulses[i - 1]), p->gains[i - 1], double(p->pulses[i]), p->gains[i], &gi, err);
+  QoUtInterpLinear(m, double(p->pulses[i - 1]), p->gains[i - 1], double(p->pulses[i]), p->gains[i],
+                   &gi, err);
   if (err) return;
   *pulses = m < double(INT_MAX) ? static_cast<int32_t>(m) : INT_MAX;
   *integratedSnr = gi + snr1;
@@ -338,15 +348,19 @@ void QoRdrPulseIntegrate(const QoTRdrSrchTrk* st, QoTRdrSrchTrkPerf* out, QoErr&
   // back to the perfect integrator rather than -inf dB or a division by 0.
   int32_t flag = st->intGainFlag;
   if ((flag == 1 && !(st->intGainVal > 0)) || (flag == 2 && !(st->intGainExp > 0))) flag = 0;
-  const bool tableUsable = st->gainTable && st->gainTable->points && st->gainTable->points->count > 0;
+  const bool tableUsable =
+      st->gainTable && st->gainTable->points && st->gainTable->points->count > 0;
   if (flag == 3 && (!tableUsable || st->intGainMode == 1)) flag = 0;
   if (st->intGainMode == 1) {
     const int32_t n = st->goalPulses;
     out->pulsesIntegrated = n;
     out->integrationTime = (n - 1) / prf + tau;
-    if (flag == 1) out->integratedSnr = snr1 + Db(st->intGainVal) + Db(n);
-    else if (flag == 2) out->integratedSnr = snr1 + st->intGainExp * Db(n);
-    else out->integratedSnr = snr1 + Db(n);
+    if (flag == 1)
+      out->integratedSnr = snr1 + Db(st->intGainVal) + Db(n);
+    else if (flag == 2)
+      out->integratedSnr = snr1 + st->intGainExp * Db(n);
+    else
+      out->integratedSnr = snr1 + Db(n);
     return;
   }
   if (snr1 > G) {
@@ -381,7 +395,8 @@ void QoRdrPulseIntegrate(const QoTRdrSrchTrk* st, QoTRdrSrchTrkPerf* out, QoErr&
   out->integrationTime = (m - 1) / prf + tau;
 }
 
-void QoRdrSrchTrkPerformance(const QoTRdrSrchTrk* st, const QoTRdrEnv* env, QoTRdrSrchTrkPerf* out, QoErr& err) {
+void QoRdrSrchTrkPerformance(const QoTRdrSrchTrk* st, const QoTRdrEnv* env, QoTRdrSrchTrkPerf* out,
+                             QoErr& err) {
   err = 0;
   if (!st || !env || !out) {
     err = QO_RDR_ERR_NULL;
@@ -414,14 +429,15 @@ void QoRdrSrchTrkPerformance(const QoTRdrSrchTrk* st, const QoTRdrEnv* env, QoTR
     out->rangeUnambiguous = 0;
     out->apparentRangeSum = 0.0;
   }
-  out->inMlcNotch =
-      st->mlcFilter && std::fabs(out->apparentMlcVelocity - out->apparentTgtVelocity) < st->mlcFilterBW / 2.0;
+  out->inMlcNotch = st->mlcFilter && std::fabs(out->apparentMlcVelocity -
+                                               out->apparentTgtVelocity) < st->mlcFilterBW / 2.0;
   out->inSlcNotch = st->slcFilter && std::fabs(out->apparentMlcVelocity) < st->slcFilterBW / 2.0;
   out->clearOfSlc = out->velocityUnambiguous && std::fabs(env->closure) > env->platformSpeed;
 }
 
 void QoRdrSarPerformance(const QoTRdrSar* sar, const QoTRdrEnv* env, const QoTRdrRcsGeom* rg,
-                         const QoTRdrRcsResult* rcs, double wavelength, QoTRdrSarPerf* out, QoErr& err) {
+                         const QoTRdrRcsResult* rcs, double wavelength, QoTRdrSarPerf* out,
+                         QoErr& err) {
   err = 0;
   if (!sar || !env || !rg || !rcs || !out) {
     err = QO_RDR_ERR_NULL;
@@ -430,8 +446,8 @@ void QoRdrSarPerformance(const QoTRdrSar* sar, const QoTRdrEnv* env, const QoTRd
   }
   const double w = env->aspectRate;
   if (w < 1e-12) {
-    out->timeResolutionProd = out->integrationTime = out->azimuthResolution = out->groundRangeResolution =
-        QO_RDR_UNREACHABLE;
+    out->timeResolutionProd = out->integrationTime = out->azimuthResolution =
+        out->groundRangeResolution = QO_RDR_UNREACHABLE;
     out->maxSceneWidth = out->areaRate = out->noiseBandwidth = out->noisePower = 0.0;
     out->snr = out->scr = out->cnr = out->ptcr = out->addNoiseCoef = QO_RDR_VERY_LOW;
     return;
@@ -454,7 +470,8 @@ void QoRdrSarPerformance(const QoTRdrSar* sar, const QoTRdrEnv* env, const QoTRd
   out->scr = sigma - sigma0 - Db(cell);
   out->cnr = out->snr - out->scr;
   out->addNoiseCoef = sigma0 - out->cnr;
-  const double M = Lin(sar->multNoiseRatio), s0 = Lin(sigma0), stl = Lin(sigma), ne = Lin(out->addNoiseCoef);
+  const double M = Lin(sar->multNoiseRatio), s0 = Lin(sigma0), stl = Lin(sigma),
+               ne = Lin(out->addNoiseCoef);
   out->ptcr = ne <= 1e12 ? Db((stl / cell + M * s0 + ne) / ((M + 1.0) * s0 + ne)) : QO_RDR_LOWEST;
   out->maxSceneWidth = out->timeResolutionProd * sar->prf / sar->azBroadFactor;
   if (cosPsi > 1e-8) {
@@ -492,7 +509,8 @@ void QoRdrStateFree(QoTRdrState* s, QoErr& err) {
   QoMMemFree(s, e);
 }
 
-QoTRdrLinkCtx* QoRdrLinkCtxNew(const char* radarPath, const char* targetPath, const char* xmtPath, QoErr& err) {
+QoTRdrLinkCtx* QoRdrLinkCtxNew(const char* radarPath, const char* targetPath, const char* xmtPath,
+                               QoErr& err) {
   err = 0;
   auto* c = QoMMemNew<QoTRdrLinkCtx>(err);
   if (!c) return nullptr;
@@ -519,9 +537,10 @@ void QoRdrLinkCtxFree(QoTRdrLinkCtx* c, QoErr& err) {
   QoMMemFree(c, e);
 }
 
-void QoRdrComputeState(const QoTRadar* radar, double time, QoWord target, const QoTIvDynStateData* radarTables,
-                       const QoTIvDynStateData* targetTables, const QoTIvDynStateData* xmtTables, int32_t level,
-                       QoTRdrState* st, QoErr& err, const QoTRdrLinkCtx* link) {
+void QoRdrComputeState(const QoTRadar* radar, double time, QoWord target,
+                       const QoTIvDynStateData* radarTables, const QoTIvDynStateData* targetTables,
+                       const QoTIvDynStateData* xmtTables, int32_t level, QoTRdrState* st,
+                       QoErr& err, const QoTRdrLinkCtx* link) {
   err = 0;
   if (!radar || !radar->system || !st) {
     err = QO_RDR_ERR_NULL;
@@ -565,7 +584,8 @@ void QoRdrComputeState(const QoTRadar* radar, double time, QoWord target, const 
     link = own;
   }
 
-  if (!err && rcv) QoRdrGeometry(&radar->refraction, time, radarTables, targetTables, st->rcvGeom, err);
+  if (!err && rcv)
+    QoRdrGeometry(&radar->refraction, time, radarTables, targetTables, st->rcvGeom, err);
   if (!err && xg) QoRdrGeometry(&xmt->refraction, time, xmtTables, targetTables, st->xmtGeom, err);
   double lambda = bistatic ? xmt->system->wavelength : sys->wavelength;
   if (!err && level >= 3) {
@@ -574,7 +594,8 @@ void QoRdrComputeState(const QoTRadar* radar, double time, QoWord target, const 
       const double* a = st->rcvGeom->losTo;
       const double* b = st->xmtGeom->losTo;
       const double ma = Mag(a), mb = Mag(b);
-      rg->bistaticAngle = ma > 0 && mb > 0 ? std::acos(std::clamp(Dot(a, b) / (ma * mb), -1.0, 1.0)) : 0.0;
+      rg->bistaticAngle =
+          ma > 0 && mb > 0 ? std::acos(std::clamp(Dot(a, b) / (ma * mb), -1.0, 1.0)) : 0.0;
       for (int i = 0; i < 3; ++i) rg->direction[i] = 0.5 * (a[i] + b[i]);
     } else {
       std::memcpy(rg->direction, st->rcvGeom->losTo, sizeof rg->direction);
@@ -587,12 +608,14 @@ void QoRdrComputeState(const QoTRadar* radar, double time, QoWord target, const 
   }
   if (!err && level >= 4) {
     QoRdrAntennaGain(sys->antenna, st->rcvGeom, lambda, time, st->rcvGain, err);
-    if (!err && st->xmtGeom) QoRdrAntennaGain(xmt->system->antenna, st->xmtGeom, lambda, time, st->xmtGain, err);
+    if (!err && st->xmtGeom)
+      QoRdrAntennaGain(xmt->system->antenna, st->xmtGeom, lambda, time, st->xmtGain, err);
   }
   if (!err && level >= 5) Environment(radar, st, lambda, link, st->env, err);
   if (!err && (level == 6 || level == 8))
     QoRdrSarPerformance(radar->sar, st->env, st->rcsGeom, st->rcsResult, lambda, st->sar, err);
-  if (!err && (level == 7 || level == 8)) QoRdrSrchTrkPerformance(radar->searchTrack, st->env, st->srchTrk, err);
+  if (!err && (level == 7 || level == 8))
+    QoRdrSrchTrkPerformance(radar->searchTrack, st->env, st->srchTrk, err);
   if (own) {
     QoErr e = 0;
     QoRdrLinkCtxFree(own, e);

@@ -121,7 +121,8 @@ QoWord SurvUnload(const char*, QoWord data, QoWord, QoErr& err) {
   QoTRdrSurvExt* x = Ext(data);
   if (!x) return 0;
   QoErr e = 0;
-  if (x->criterion && x->criterion->freeData && x->criterionData) x->criterion->freeData(x->criterionData, e);
+  if (x->criterion && x->criterion->freeData && x->criterionData)
+    x->criterion->freeData(x->criterionData, e);
   if (x->objects) QoUtListDelete(x->objects, e);
   QoMMemFree(x, e);
   return 0;
@@ -165,14 +166,15 @@ QoWord GetSurvCriteria(const char*, QoWord data, QoWord, QoErr& err) { return er
 struct Pair {
   QoWord candidate, target, radar;
   std::string radarPath, targetPath;
-  QoTList* access;  // owned copy
+  QoTList* access;      // owned copy
   QoTRdrTarget* entry;  // the radar's entry for the target, made by the access
 };
 
 QoTList* AccessIntervals(const std::string& radar, const std::string& target) {
   QoTIvAccessRequest req{target.c_str(), 1, 1, 0, nullptr};
   QoErr e = 0;
-  char* acc = reinterpret_cast<char*>(ExecFirst(radar.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+  char* acc = reinterpret_cast<char*>(
+      ExecFirst(radar.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
   if (!acc || e) {
     QoMMemFree(acc, e);
     return nullptr;
@@ -183,7 +185,8 @@ QoTList* AccessIntervals(const std::string& radar, const std::string& target) {
   if (te || !times) return nullptr;
   QoTList* copy = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
   for (int32_t i = 0; copy && i < times->count; ++i)
-    QoUtListAddEntry(QoUtIntervalCopy(static_cast<const QoTUtInterval*>(times->entries[i]), e), copy, e);
+    QoUtListAddEntry(QoUtIntervalCopy(static_cast<const QoTUtInterval*>(times->entries[i]), e),
+                     copy, e);
   return copy;
 }
 
@@ -219,13 +222,19 @@ QoWord SurvDataList(const char* path, QoWord data, QoWord arg, QoErr& err) {
   } else {
     // the listed objects as they are now: one unloaded since is not ranked
     for (int32_t i = 0; x->objects && i < x->objects->count; ++i)
-      if (const QoWord d = Resolve(root, static_cast<const char*>(x->objects->entries[i]))) candidates.push_back(d);
+      if (const QoWord d = Resolve(root, static_cast<const char*>(x->objects->entries[i])))
+        candidates.push_back(d);
   }
   if (candidates.empty()) return 0;
   std::vector<Pair> pairs;
   for (QoWord c : candidates) {
-    Pair p{c, self ? c : own, self ? own : c, self ? std::string(path) : PathOf(c), self ? PathOf(c) : std::string(path),
-           nullptr, nullptr};
+    Pair p{c,
+           self ? c : own,
+           self ? own : c,
+           self ? std::string(path) : PathOf(c),
+           self ? PathOf(c) : std::string(path),
+           nullptr,
+           nullptr};
     if (p.radarPath.empty() || p.targetPath.empty()) continue;
     p.access = AccessIntervals(p.radarPath, p.targetPath);
     pairs.push_back(p);
@@ -259,8 +268,9 @@ QoWord SurvDataList(const char* path, QoWord data, QoWord arg, QoErr& err) {
         if (!p.access || !QoUtIntervalListContains(t, p.access, ce)) continue;
         // the state the radar keeps for the target: computed once a time, into blocks it reuses
         QoErr ge = 0;
-        const QoTRdrState* st = p.entry ? QoRdrTargetState(reinterpret_cast<QoTRadar*>(p.radar), p.entry, t, 8, ge)
-                                        : nullptr;
+        const QoTRdrState* st =
+            p.entry ? QoRdrTargetState(reinterpret_cast<QoTRadar*>(p.radar), p.entry, t, 8, ge)
+                    : nullptr;
         if (!st || ge) continue;
         QoErr ve = 0;
         const double v = crit->getValue(x->criterionData, st, t, p.target, p.radar, ve);
@@ -336,7 +346,8 @@ QoWord RadarSurveillance(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (e) list = nullptr;
   if (c && list && list->count > 0 && c->valueType != 0 && c->valueType != 1) {
     err = kErrValueType;
-    QoUtErrorPostReason(err, kSrc, __LINE__, c->name, "the criterion's value is neither real nor integer");
+    QoUtErrorPostReason(err, kSrc, __LINE__, c->name,
+                        "the criterion's value is neither real nor integer");
     QoRdrSurvFreeList(list);
     return 0;
   }
@@ -348,7 +359,9 @@ QoWord RadarSurveillance(const char* path, QoWord, QoWord arg, QoErr& err) {
     if (!rows) break;
     QoUtListIterate(rq->elements, e);
     while (auto* name = static_cast<const char*>(QoUtListNextEntry(rq->elements, e))) {
-      auto entry = [&](int32_t j) { return static_cast<const QoTRdrSurvEntry*>(item->entries->entries[j]); };
+      auto entry = [&](int32_t j) {
+        return static_cast<const QoTRdrSurvEntry*>(item->entries->entries[j]);
+      };
       if (Is(name, "Time")) {
         if (double* v = RealRow(rows, name, n, err))
           for (int32_t j = 0; j < n; ++j) v[j] = item->time;
@@ -372,8 +385,10 @@ QoWord RadarSurveillance(const char* path, QoWord, QoWord arg, QoErr& err) {
         QoTRpDataRow* row = QoRpDataRowNew(name, c->valueType, n, err);
         if (!row) continue;
         for (int32_t j = 0; j < n; ++j) {
-          if (c->valueType == 1) static_cast<int32_t*>(row->values)[j] = static_cast<int32_t>(entry(j)->value);
-          else static_cast<double*>(row->values)[j] = entry(j)->value;
+          if (c->valueType == 1)
+            static_cast<int32_t*>(row->values)[j] = static_cast<int32_t>(entry(j)->value);
+          else
+            static_cast<double*>(row->values)[j] = entry(j)->value;
         }
         row->dataTypeOverride = static_cast<int32_t*>(QoMMemAlloc(1, sizeof(int32_t), err));
         row->unitTypeOverride = static_cast<int32_t*>(QoMMemAlloc(1, sizeof(int32_t), err));
@@ -396,7 +411,8 @@ QoWord SurvTreeValidObj(const char* path, QoWord, QoWord arg, QoErr& err) {
   };
   auto* a = reinterpret_cast<const Arg*>(arg);
   auto* out = static_cast<int32_t*>(QoMMemAlloc(1, sizeof(int32_t), err));
-  if (out) *out = a && a->editing && a->criterion ? QoRdrSurvValidPair(a->editing, path, a->criterion) : 0;
+  if (out)
+    *out = a && a->editing && a->criterion ? QoRdrSurvValidPair(a->editing, path, a->criterion) : 0;
   return reinterpret_cast<QoWord>(out);
 }
 
@@ -415,7 +431,8 @@ const std::vector<QoTMethod>& ClassTable() {
     int32_t count = 0;
     const QoTRdrGetter* g = QoRdrGetters(&count);
     for (int32_t i = 0; i < count; ++i)
-      t.push_back({names[size_t(i)].c_str(), g[i].sar ? QoRdrSurvValidSar : QoRdrSurvValidSrchTrk, 0});
+      t.push_back(
+          {names[size_t(i)].c_str(), g[i].sar ? QoRdrSurvValidSar : QoRdrSurvValidSrchTrk, 0});
     t.push_back({"RadarSurveillance", RadarSurveillance, 0});
     return t;
   }();
@@ -424,12 +441,14 @@ const std::vector<QoTMethod>& ClassTable() {
 
 }  // namespace
 
-const char* const QoRdrSurvClasses[9] = {"Radar",         "Facility", "Target", "Satellite",    "Missile",
-                                         "LaunchVehicle", "Aircraft", "Ship",   "GroundVehicle"};
+const char* const QoRdrSurvClasses[9] = {"Radar",     "Facility", "Target",
+                                         "Satellite", "Missile",  "LaunchVehicle",
+                                         "Aircraft",  "Ship",     "GroundVehicle"};
 
-void QoRdrSurvRegisterCriterion(const char* name, int32_t sense, QoTRdrSurvNewFn newData, QoTRdrSurvFreeFn freeData,
-                                QoWord reserved1, QoWord reserved2, QoTRdrSurvGetFn getValue, int32_t valueType,
-                                int32_t unitDim, QoTRdrSurvLoadFn loadData, QoTRdrSurvSaveFn saveData, QoErr& err) {
+void QoRdrSurvRegisterCriterion(const char* name, int32_t sense, QoTRdrSurvNewFn newData,
+                                QoTRdrSurvFreeFn freeData, QoWord reserved1, QoWord reserved2,
+                                QoTRdrSurvGetFn getValue, int32_t valueType, int32_t unitDim,
+                                QoTRdrSurvLoadFn loadData, QoTRdrSurvSaveFn saveData, QoErr& err) {
   err = 0;
   if (!name) {
     err = QO_RDR_ERR_NULL;
@@ -460,8 +479,8 @@ void QoRdrSurvRegisterBuiltins(QoErr& err) {
   int32_t n = 0;
   const QoTRdrGetter* g = QoRdrGetters(&n);
   for (int32_t i = 0; i < n && !err; ++i)
-    QoRdrSurvRegisterCriterion(g[i].name, g[i].sense, nullptr, nullptr, 0, 0, g[i].get, g[i].valueType, g[i].unitDim,
-                               nullptr, nullptr, err);
+    QoRdrSurvRegisterCriterion(g[i].name, g[i].sense, nullptr, nullptr, 0, 0, g[i].get,
+                               g[i].valueType, g[i].unitDim, nullptr, nullptr, err);
 }
 
 void QoRdrSurvFreeCriteria(QoErr& err) {
@@ -515,10 +534,12 @@ void QoRdrSurvSetCriterion(QoTRdrSurvExt* x, const char* name, QoWord objectData
   err = 0;
   if (!x) return;
   QoErr e = 0;
-  if (x->criterion && x->criterion->freeData && x->criterionData) x->criterion->freeData(x->criterionData, e);
+  if (x->criterion && x->criterion->freeData && x->criterionData)
+    x->criterion->freeData(x->criterionData, e);
   x->criterionData = nullptr;
   x->criterion = QoRdrSurvFindCriterion(name);
-  if (x->criterion && x->criterion->newData) x->criterionData = x->criterion->newData(objectData, err);
+  if (x->criterion && x->criterion->newData)
+    x->criterionData = x->criterion->newData(objectData, err);
 }
 
 void QoRdrSurvReadBlock(FILE* f, QoTRdrSurvExt* x, QoWord objectData, QoErr& err) {
@@ -552,8 +573,10 @@ void QoRdrSurvReadBlock(FILE* f, QoTRdrSurvExt* x, QoWord objectData, QoErr& err
       if (!Word(f, v)) break;
       int32_t& field = k == "ENABLED" ? x->enabled : x->useAll;
       const std::string u = Upper(v);
-      if (u == "YES") field = 1;
-      else if (u == "NO") field = 0;
+      if (u == "YES")
+        field = 1;
+      else if (u == "NO")
+        field = 0;
     } else if (k == "SURVEILLANCEOBJECT") {
       std::string v;
       if (!Word(f, v)) break;
@@ -566,7 +589,8 @@ void QoRdrSurvReadBlock(FILE* f, QoTRdrSurvExt* x, QoWord objectData, QoErr& err
   }
 }
 
-void QoRdrSurvWriteBlock(FILE* f, const QoTRdrSurvExt* x, QoWord objectData, const char* root, QoErr& err) {
+void QoRdrSurvWriteBlock(FILE* f, const QoTRdrSurvExt* x, QoWord objectData, const char* root,
+                         QoErr& err) {
   err = 0;
   if (!f || !x) {
     err = QO_RDR_ERR_NULL;
@@ -586,7 +610,8 @@ void QoRdrSurvWriteBlock(FILE* f, const QoTRdrSurvExt* x, QoWord objectData, con
   for (int32_t i = 0; x->objects && i < x->objects->count; ++i) {
     auto* rel = static_cast<const char*>(x->objects->entries[i]);
     // an object that is gone is not written
-    if (rel && (!x->listResolved || Resolve(r, rel))) std::fprintf(f, "\t\t\tSurveillanceObject\t%s\n", rel);
+    if (rel && (!x->listResolved || Resolve(r, rel)))
+      std::fprintf(f, "\t\t\tSurveillanceObject\t%s\n", rel);
   }
 }
 

@@ -53,9 +53,10 @@ struct QoTRdrSurvItem {
 };
 
 // The registry. A name already registered (in any case) changes nothing; null name: 4000.
-void QoRdrSurvRegisterCriterion(const char* name, int32_t sense, QoTRdrSurvNewFn newData, QoTRdrSurvFreeFn freeData,
-                                QoWord reserved1, QoWord reserved2, QoTRdrSurvGetFn getValue, int32_t valueType,
-                                int32_t unitDim, QoTRdrSurvLoadFn loadData, QoTRdrSurvSaveFn saveData, QoErr& err);
+void QoRdrSurvRegisterCriterion(const char* name, int32_t sense, QoTRdrSurvNewFn newData,
+                                QoTRdrSurvFreeFn freeData, QoWord reserved1, QoWord reserved2,
+                                QoTRdrSurvGetFn getValue, int32_t valueType, int32_t unitDim,
+                                QoTRdrSurvLoadFn loadData, QoTRdrSurvSaveFn saveData, QoErr& err);
 // The 13 built-in criteria, in their order.
 void QoRdrSurvRegisterBuiltins(QoErr& err);
 void QoRdrSurvFreeCriteria(QoErr& err);
@@ -80,7 +81,8 @@ extern const char* const QoRdrSurvClasses[9];
 
 // The extension block's reader (the stream just past "BEGIN Surveillance") and writer.
 void QoRdrSurvReadBlock(FILE* stream, QoTRdrSurvExt* ext, QoWord objectData, QoErr& err);
-void QoRdrSurvWriteBlock(FILE* stream, const QoTRdrSurvExt* ext, QoWord objectData, const char* rootPath, QoErr& err);
+void QoRdrSurvWriteBlock(FILE* stream, const QoTRdrSurvExt* ext, QoWord objectData,
+                         const char* rootPath, QoErr& err);
 // Sets the criterion by name (null or an unknown name: none), freeing and making its data.
 void QoRdrSurvSetCriterion(QoTRdrSurvExt* ext, const char* name, QoWord objectData, QoErr& err);
 // Frees a ranking list.

@@ -29,25 +29,48 @@ void Digits(int32_t code, int* d) {
 
 bool IsYprCode(int32_t code) {
   switch (code) {
-    case 123: case 132: case 213: case 231: case 312: case 321: return true;
-    default: return false;
+    case 123:
+    case 132:
+    case 213:
+    case 231:
+    case 312:
+    case 321:
+      return true;
+    default:
+      return false;
   }
 }
 
 bool IsEulerCode(int32_t code) {
   switch (code) {
-    case 121: case 123: case 131: case 132: case 212: case 213:
-    case 231: case 232: case 312: case 313: case 321: case 323: return true;
-    default: return false;
+    case 121:
+    case 123:
+    case 131:
+    case 132:
+    case 212:
+    case 213:
+    case 231:
+    case 232:
+    case 312:
+    case 313:
+    case 321:
+    case 323:
+      return true;
+    default:
+      return false;
   }
 }
 
 void AxisRot(int axis, double t, double* m) {
   QoErr e;
-  if (axis == 0) QoUtMatRotX(t, m, e);
-  else if (axis == 1) QoUtMatRotY(t, m, e);
-  else if (axis == 2) QoUtMatRotZ(t, m, e);
-  else QoUtMatIdentity(m, e);
+  if (axis == 0)
+    QoUtMatRotX(t, m, e);
+  else if (axis == 1)
+    QoUtMatRotY(t, m, e);
+  else if (axis == 2)
+    QoUtMatRotZ(t, m, e);
+  else
+    QoUtMatIdentity(m, e);
 }
 
 // Signed angle about unit axis e from v to w, both taken in the plane normal to e.
@@ -75,8 +98,10 @@ void QoAsMtxToEuler(const double* a, const double* b, int32_t code, double* out,
     return;
   }
   double M[9];
-  if (b) QoUtMatMult(a, b, M, err);
-  else memcpy(M, a, sizeof M);
+  if (b)
+    QoUtMatMult(a, b, M, err);
+  else
+    memcpy(M, a, sizeof M);
   auto m = [&](int r, int c) { return M[3 * (r - 1) + (c - 1)]; };
   QoErr e;
   auto asin_ = [&](double x) { return QoUtSafeAsin(x, e); };
@@ -85,33 +110,45 @@ void QoAsMtxToEuler(const double* a, const double* b, int32_t code, double* out,
   switch (code) {
     case 123:
       x = -m(1, 3), pitch = asin_(x);
-      if (GimbalLock(x)) yaw = 0, roll = atan2_(-m(3, 2), m(2, 2));
-      else yaw = atan2_(m(1, 2), m(1, 1)), roll = atan2_(m(2, 3), m(3, 3));
+      if (GimbalLock(x))
+        yaw = 0, roll = atan2_(-m(3, 2), m(2, 2));
+      else
+        yaw = atan2_(m(1, 2), m(1, 1)), roll = atan2_(m(2, 3), m(3, 3));
       break;
     case 132:
       x = m(1, 2), yaw = asin_(x);
-      if (GimbalLock(x)) pitch = 0, roll = atan2_(m(2, 3), m(3, 3));
-      else pitch = atan2_(-m(1, 3), m(1, 1)), roll = atan2_(-m(3, 2), m(2, 2));
+      if (GimbalLock(x))
+        pitch = 0, roll = atan2_(m(2, 3), m(3, 3));
+      else
+        pitch = atan2_(-m(1, 3), m(1, 1)), roll = atan2_(-m(3, 2), m(2, 2));
       break;
     case 213:
       x = m(2, 3), roll = asin_(x);
-      if (GimbalLock(x)) yaw = 0, pitch = atan2_(m(3, 1), m(1, 1));
-      else yaw = atan2_(-m(2, 1), m(2, 2)), pitch = atan2_(-m(1, 3), m(3, 3));
+      if (GimbalLock(x))
+        yaw = 0, pitch = atan2_(m(3, 1), m(1, 1));
+      else
+        yaw = atan2_(-m(2, 1), m(2, 2)), pitch = atan2_(-m(1, 3), m(3, 3));
       break;
     case 231:
       x = -m(2, 1), yaw = asin_(x);
-      if (GimbalLock(x)) roll = 0, pitch = atan2_(-m(1, 3), m(3, 3));
-      else roll = atan2_(m(2, 3), m(2, 2)), pitch = atan2_(m(3, 1), m(1, 1));
+      if (GimbalLock(x))
+        roll = 0, pitch = atan2_(-m(1, 3), m(3, 3));
+      else
+        roll = atan2_(m(2, 3), m(2, 2)), pitch = atan2_(m(3, 1), m(1, 1));
       break;
     case 312:
       x = -m(3, 2), roll = asin_(x);
-      if (GimbalLock(x)) pitch = 0, yaw = atan2_(-m(2, 1), m(1, 1));
-      else pitch = atan2_(m(3, 1), m(3, 3)), yaw = atan2_(m(1, 2), m(2, 2));
+      if (GimbalLock(x))
+        pitch = 0, yaw = atan2_(-m(2, 1), m(1, 1));
+      else
+        pitch = atan2_(m(3, 1), m(3, 3)), yaw = atan2_(m(1, 2), m(2, 2));
       break;
     case 321:
       x = m(3, 1), pitch = asin_(x);
-      if (GimbalLock(x)) roll = 0, yaw = atan2_(m(1, 2), m(2, 2));
-      else yaw = atan2_(-m(2, 1), m(1, 1)), roll = atan2_(-m(3, 2), m(3, 3));
+      if (GimbalLock(x))
+        roll = 0, yaw = atan2_(m(1, 2), m(2, 2));
+      else
+        yaw = atan2_(-m(2, 1), m(1, 1)), roll = atan2_(-m(3, 2), m(3, 3));
       break;
     default:
       err = QO_AS_ERR_BAD_SEQUENCE;
@@ -146,8 +183,10 @@ void QoAsEulerToQuat(const double* base, const double* angles, int32_t code, QoT
     // angle about x is roll (index 2), about y pitch (1), about z yaw (0)
     double t = angles[2 - axis];
     double col[3] = {1, 0, 0};
-    if (base) col[0] = base[axis], col[1] = base[3 + axis], col[2] = base[6 + axis];
-    else col[0] = axis == 0, col[1] = axis == 1, col[2] = axis == 2;
+    if (base)
+      col[0] = base[axis], col[1] = base[3 + axis], col[2] = base[6 + axis];
+    else
+      col[0] = axis == 0, col[1] = axis == 1, col[2] = axis == 2;
     double s = std::sin(t / 2);
     part[k] = {col[0] * s, col[1] * s, col[2] * s, std::cos(t / 2)};
   }
@@ -156,8 +195,7 @@ void QoAsEulerToQuat(const double* base, const double* angles, int32_t code, QoT
   if (!err) QoAsQuatMult(&tmp, &part[2], q, err);
 }
 
-void QoAsEulerToMtx(const double* base, const double* angles, int32_t code, double* m,
-                    QoErr& err) {
+void QoAsEulerToMtx(const double* base, const double* angles, int32_t code, double* m, QoErr& err) {
   err = 0;
   if (!m) {
     err = QO_AS_ERR_NULL_OUT;
@@ -287,8 +325,8 @@ void QoAsAttitudeNormalizeState(double* y) {
 
 void QoAsAttitudeIntegrate(double start, double stop, double step, double epoch,
                            const QoTAsQuat* q0, const double* w0, const double* inertia,
-                           QoTAsTorqueFn torque, void* torqueData, int32_t* count,
-                           double** times, QoTAsQuat** quats, double** rates, QoErr& err) {
+                           QoTAsTorqueFn torque, void* torqueData, int32_t* count, double** times,
+                           QoTAsQuat** quats, double** rates, QoErr& err) {
   if (!q0 || !w0 || !inertia) return void(err = QO_ERR_NULL_ARG);
   if (!count || !times || !quats) return void(err = QO_ERR_NULL_OUT);
   QoTAsAttitudeCtx ctx{};
@@ -306,12 +344,12 @@ void QoAsAttitudeIntegrate(double start, double stop, double step, double epoch,
   QoAsAttitudeNormalizeState(y0);
   double* t = nullptr;
   double* states = nullptr;
-  int32_t n = QoUtIntegRKF78(epoch, y0, 7, QoAsAttitudeDeriv, &ctx, nullptr, 1, 1e-14, start,
-                             stop, step, &t, &states, e);
+  int32_t n = QoUtIntegRKF78(epoch, y0, 7, QoAsAttitudeDeriv, &ctx, nullptr, 1, 1e-14, start, stop,
+                             step, &t, &states, e);
   QoErr ae;
   auto* q = n > 0 ? static_cast<QoTAsQuat*>(QoMMemAlloc(n, sizeof(QoTAsQuat), ae)) : nullptr;
-  double* w = (n > 0 && rates) ? static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), ae))
-                               : nullptr;
+  double* w =
+      (n > 0 && rates) ? static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), ae)) : nullptr;
   if (n > 0 && (!q || (rates && !w))) {
     QoMMemFree(q, ae), QoMMemFree(w, ae), QoMMemFree(t, ae), QoMMemFree(states, ae);
     err = QO_ERR_NO_MEMORY;

@@ -8,8 +8,7 @@
 void QoAsMtxToEuler(const double* a, const double* b, int32_t code, double* angles, QoErr& err);
 void QoAsEulerToQuat(const double* base, const double* angles, int32_t code, QoTAsQuat* q,
                      QoErr& err);
-void QoAsEulerToMtx(const double* base, const double* angles, int32_t code, double* m,
-                    QoErr& err);
+void QoAsEulerToMtx(const double* base, const double* angles, int32_t code, double* m, QoErr& err);
 void QoAsMtxToEulerAny(const double* m, int32_t code, double* angles, QoErr& err);
 void QoAsEulerRotMtx(const double* angles, int32_t code, double* m, QoErr& err);
 void QoAsEulerRotQuat(const double* angles, int32_t code, QoTAsQuat* q, QoErr& err);
@@ -35,5 +34,5 @@ void QoAsAttitudeNormalizeState(double* state);
 // rate (3 doubles each) arrays are new; the caller frees them with QoMMemFree.
 void QoAsAttitudeIntegrate(double start, double stop, double step, double epoch,
                            const QoTAsQuat* q0, const double* w0, const double* inertia,
-                           QoTAsTorqueFn torque, void* torqueData, int32_t* count,
-                           double** times, QoTAsQuat** quats, double** rates, QoErr& err);
+                           QoTAsTorqueFn torque, void* torqueData, int32_t* count, double** times,
+                           QoTAsQuat** quats, double** rates, QoErr& err);

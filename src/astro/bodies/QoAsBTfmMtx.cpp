@@ -163,8 +163,8 @@ void EpochToFixed(int kind, double t, double epoch, int32_t terms, double* m, do
 }
 
 // N (withPrecession false) or N P at the time, with the angles.
-void NutOut(bool withPrecession, double t, int32_t terms, double* m, double* dpsi,
-            double* meanObl, double* trueObl, QoErr& err) {
+void NutOut(bool withPrecession, double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+            double* trueObl, QoErr& err) {
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
   Nut n;
@@ -197,25 +197,25 @@ void QoAsNutationB50Mtx(double t, int32_t terms, double* m, double* dpsi, double
   NutOut(false, t, terms, m, dpsi, meanObl, trueObl, err);
 }
 
-void QoAsTrueToMeanOfDateB50Mtx(double t, int32_t terms, double* m, double* dpsi,
-                                double* meanObl, double* trueObl, QoErr& err) {
+void QoAsTrueToMeanOfDateB50Mtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+                                double* trueObl, QoErr& err) {
   QoAsNutationB50Mtx(t, terms, m, dpsi, meanObl, trueObl, err);
   if (m) Transpose(m);
 }
 
-void QoAsB1950ToTrueOfDateMtx(double t, int32_t terms, double* m, double* dpsi,
-                              double* meanObl, double* trueObl, QoErr& err) {
+void QoAsB1950ToTrueOfDateMtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+                              double* trueObl, QoErr& err) {
   NutOut(true, t, terms, m, dpsi, meanObl, trueObl, err);
 }
 
-void QoAsTrueOfDateToB1950Mtx(double t, int32_t terms, double* m, double* dpsi,
-                              double* meanObl, double* trueObl, QoErr& err) {
+void QoAsTrueOfDateToB1950Mtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+                              double* trueObl, QoErr& err) {
   QoAsB1950ToTrueOfDateMtx(t, terms, m, dpsi, meanObl, trueObl, err);
   if (m) Transpose(m);
 }
 
-void QoAsTrueOfDateToMeTeB50Mtx(double t, int32_t terms, double* m, double* dpsi,
-                                double* trueObl, QoErr& err) {
+void QoAsTrueOfDateToMeTeB50Mtx(double t, int32_t terms, double* m, double* dpsi, double* trueObl,
+                                QoErr& err) {
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
   double u = Utc(t);
@@ -228,8 +228,8 @@ void QoAsTrueOfDateToMeTeB50Mtx(double t, int32_t terms, double* m, double* dpsi
   if (trueObl) *trueObl = e;
 }
 
-void QoAsMeTeToTrueOfDateB50Mtx(double t, int32_t terms, double* m, double* dpsi,
-                                double* trueObl, QoErr& err) {
+void QoAsMeTeToTrueOfDateB50Mtx(double t, int32_t terms, double* m, double* dpsi, double* trueObl,
+                                QoErr& err) {
   QoAsTrueOfDateToMeTeB50Mtx(t, terms, m, dpsi, trueObl, err);
   if (m) Transpose(m);
 }
@@ -264,21 +264,21 @@ void QoAsFixedToB1950Mtx(double t, int32_t terms, double* m, double* dpsi, doubl
   if (m) Transpose(m);
 }
 
-void QoAsTrueOfEpochB50ToFixedMtx(double t, double epoch, int32_t terms, double* m,
-                                  double* dpsi, double* trueObl, QoErr& err) {
+void QoAsTrueOfEpochB50ToFixedMtx(double t, double epoch, int32_t terms, double* m, double* dpsi,
+                                  double* trueObl, QoErr& err) {
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
   EpochToFixed(1, t, epoch, terms, m, dpsi, trueObl, err);
 }
 
-void QoAsFixedToTrueOfEpochB50Mtx(double t, double epoch, int32_t terms, double* m,
-                                  double* dpsi, double* trueObl, QoErr& err) {
+void QoAsFixedToTrueOfEpochB50Mtx(double t, double epoch, int32_t terms, double* m, double* dpsi,
+                                  double* trueObl, QoErr& err) {
   QoAsTrueOfEpochB50ToFixedMtx(t, epoch, terms, m, dpsi, trueObl, err);
   if (m) Transpose(m);
 }
 
-void QoAsMeanOfEpochB50ToFixedMtx(double t, double epoch, int32_t terms, double* m,
-                                  double* dpsi, double* trueObl, QoErr& err) {
+void QoAsMeanOfEpochB50ToFixedMtx(double t, double epoch, int32_t terms, double* m, double* dpsi,
+                                  double* trueObl, QoErr& err) {
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
   EpochToFixed(0, t, epoch, terms, m, dpsi, trueObl, err);

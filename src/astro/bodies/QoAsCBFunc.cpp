@@ -1,27 +1,27 @@
 #include "astro/bodies/QoAsCBFunc.h"
 
 #include <cmath>
-#include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "astro/bodies/QoAsOblSph.h"
 #include "astro/bodies/QoAsQuat.h"
+#include "astro/bodies/QoAsShapeVec.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/bodies/QoAsSpherical.h"
 #include "astro/bodies/QoAsTriEllps.h"
 #include "core/QoMMem.h"
-#include "astro/bodies/QoAsShapeVec.h"
 #include "core/QoUtError.h"
 #include "math/QoUtInteg.h"
 #include "math/QoUtVector.h"
 
 namespace {
 
-using qo_as_vec::Mag;
-using qo_as_vec::Dot;
-using qo_as_vec::Cross;
 using qo_as_vec::Coincident;
+using qo_as_vec::Cross;
+using qo_as_vec::Dot;
+using qo_as_vec::Mag;
 
 constexpr const char* kSource = "QoAsCBFunc";
 
@@ -226,9 +226,9 @@ void Def1PtLLRToLLA(QoTAsCentBody* cb, const double* llr, const double* rates, d
 namespace {
 
 // An array form over the body's one-point conversion; stops at the first point that fails.
-void EachPoint(QoTAsCb1PtConvertFn one, QoTAsCentBody* cb, const double* in,
-               const double* inRates, int32_t count, int32_t flags, double** out,
-               double** outRates, int line, QoErr& err) {
+void EachPoint(QoTAsCb1PtConvertFn one, QoTAsCentBody* cb, const double* in, const double* inRates,
+               int32_t count, int32_t flags, double** out, double** outRates, int line,
+               QoErr& err) {
   bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
   if (!cb) {
     err = QO_AS_ERR_NULL_ARG;
@@ -354,8 +354,8 @@ double GrazingAng(QoTAsCentBody* cb, const double* A, const double* B, QoErr& er
   return k - QoUtSafeAcos(Dot(dt, mA) / (tm * am), e);
 }
 
-double GrazingAlt(QoTAsCentBody* cb, const double* A, const double* B, double* point,
-                  int32_t* flag, QoErr& err) {
+double GrazingAlt(QoTAsCentBody* cb, const double* A, const double* B, double* point, int32_t* flag,
+                  QoErr& err) {
   err = 0;
   if (!A || !B) {
     err = QO_AS_ERR_NULL_ARG;
@@ -657,7 +657,9 @@ double GravCoef(QoTAsCentBody* cb, int32_t kind, int32_t n, int32_t m, int32_t n
     err = QO_AS_ERR_NO_GRAV_COEF;
     return 0.0;
   }
-  if (normalized && !g->normalized) value /= NormFactor(n, m, toNormalized);
-  else if (!normalized && g->normalized) value *= NormFactor(n, m, toUnnormalized);
+  if (normalized && !g->normalized)
+    value /= NormFactor(n, m, toNormalized);
+  else if (!normalized && g->normalized)
+    value *= NormFactor(n, m, toUnnormalized);
   return value;
 }

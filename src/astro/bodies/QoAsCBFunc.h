@@ -40,8 +40,8 @@ void CartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t 
 void CartToLLASurface(QoTAsCentBody* cb, const double* pos, int32_t count, double** lla,
                       QoErr& err);
 void QoAsCbDefEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel, QoErr& err);
-int32_t Xform(QoTAsCentBody* cb, int32_t fromCode, double fromTime, int32_t toCode,
-              double toTime, double* matrix, double* angVel, int32_t* flag, QoErr& err);
+int32_t Xform(QoTAsCentBody* cb, int32_t fromCode, double fromTime, int32_t toCode, double toTime,
+              double* matrix, double* angVel, int32_t* flag, QoErr& err);
 double SurfaceDistanceC(QoTAsCentBody* cb, double lat1, double lon1, double lat2, double lon2,
                         QoErr& err);
 double SurfaceDistanceD(QoTAsCentBody* cb, double lat1, double lon1, double lat2, double lon2,
@@ -53,14 +53,14 @@ void QoAsCbDefInertialToFixed(QoTAsCentBody* cb, double time, double* matrix, Qo
 double QoAsGravCoefNormalize(double coef, int32_t n, int32_t m, QoErr& err);
 double GravCoef(QoTAsCentBody* cb, int32_t kind, int32_t n, int32_t m, int32_t normalized,
                 QoErr& err);
-double GrazingAlt(QoTAsCentBody* cb, const double* a, const double* b, double* point,
-                  int32_t* flag, QoErr& err);
+double GrazingAlt(QoTAsCentBody* cb, const double* a, const double* b, double* point, int32_t* flag,
+                  QoErr& err);
 double GrazingAng(QoTAsCentBody* cb, const double* a, const double* b, QoErr& err);
 void LLAToCart(QoTAsCentBody* cb, const double* lla, const double* rates, int32_t count,
                int32_t flags, double** pos, double** vel, QoErr& err);
 void AsCbChangeRad(QoTAsCentBody* cb, double change, QoErr& err);
-int32_t QoAs1PtObstruct(QoTAsCentBody* cb, const double* a, const double* b,
-                        int32_t backgroundTest, int32_t spaceBackground, QoErr& err);
+int32_t QoAs1PtObstruct(QoTAsCentBody* cb, const double* a, const double* b, int32_t backgroundTest,
+                        int32_t spaceBackground, QoErr& err);
 void ParentRelEph(QoTAsCentBody* cb, double time, double* pos, double* vel, QoErr& err);
 void SurfaceNormalC(QoTAsCentBody* cb, double lat, double lon, double* out, QoErr& err);
 void SurfaceNormalD(QoTAsCentBody* cb, double lat, double lon, double* out, QoErr& err);

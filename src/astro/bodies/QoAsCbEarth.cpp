@@ -167,14 +167,26 @@ void Ident(double* m) {
 // 0 fixed, 1 J2000, 2 mean, 3 true, 4 B1950, 5 MeTe, 6 alignment; -1 unknown.
 int Group(int32_t code) {
   switch (code) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: case 3: case 10: return 2;
-    case 4: case 5: case 11: return 3;
-    case 6: return 4;
-    case 7: return 5;
-    case 12: return 6;
-    default: return -1;
+    case 0:
+      return 0;
+    case 1:
+      return 1;
+    case 2:
+    case 3:
+    case 10:
+      return 2;
+    case 4:
+    case 5:
+    case 11:
+      return 3;
+    case 6:
+      return 4;
+    case 7:
+      return 5;
+    case 12:
+      return 6;
+    default:
+      return -1;
   }
 }
 
@@ -500,8 +512,8 @@ void EarthInertialToFixed(QoTAsCentBody*, double time, double* m, QoErr& err) {
   QoAsEarthInertialToFixedMtx(time, QO_AS_NUT80_TERMS, m, nullptr, nullptr, nullptr, err);
 }
 
-int32_t EarthCoordXforms(QoTAsCentBody*, int32_t from, double ef, int32_t to, double et,
-                         double* M, double* w, int32_t* frame, QoErr& err) {
+int32_t EarthCoordXforms(QoTAsCentBody*, int32_t from, double ef, int32_t to, double et, double* M,
+                         double* w, int32_t* frame, QoErr& err) {
   err = 0;
   if (!M) {
     err = QO_AS_ERR_NULL_OUT;
@@ -519,73 +531,225 @@ int32_t EarthCoordXforms(QoTAsCentBody*, int32_t from, double ef, int32_t to, do
   double a[9], b[9], c[9];
   switch (gf * 7 + gt) {
     // from Fixed
-    case 0: Ident(M); break;
-    case 1: Et(ef, M); break;
-    case 2: Fmt(ef, et, M); break;
-    case 3: Ftt(ef, et, M); break;
-    case 4: B(a); Et(ef, b); Mult(a, b, M); break;
-    case 5: St(ef, et, M); break;
+    case 0:
+      Ident(M);
+      break;
+    case 1:
+      Et(ef, M);
+      break;
+    case 2:
+      Fmt(ef, et, M);
+      break;
+    case 3:
+      Ftt(ef, et, M);
+      break;
+    case 4:
+      B(a);
+      Et(ef, b);
+      Mult(a, b, M);
+      break;
+    case 5:
+      St(ef, et, M);
+      break;
     // fixed at ef into the axes aligned with the fixed frame at et
-    case 6: Rz(w0 * (et - ef), M); break;
+    case 6:
+      Rz(w0 * (et - ef), M);
+      break;
     // from J2000
-    case 7: E(et, M); break;
-    case 8: Ident(M); break;
-    case 9: P(et, M); break;
-    case 10: Q(et, M); break;
-    case 11: B(M); break;
-    case 12: St(et, et, a); E(et, b); Mult(a, b, M); break;
-    case 13: E(et, M); break;
+    case 7:
+      E(et, M);
+      break;
+    case 8:
+      Ident(M);
+      break;
+    case 9:
+      P(et, M);
+      break;
+    case 10:
+      Q(et, M);
+      break;
+    case 11:
+      B(M);
+      break;
+    case 12:
+      St(et, et, a);
+      E(et, b);
+      Mult(a, b, M);
+      break;
+    case 13:
+      E(et, M);
+      break;
     // from the mean group
-    case 14: Fm(et, ef, M); break;
-    case 15: Pt(ef, M); break;
+    case 14:
+      Fm(et, ef, M);
+      break;
+    case 15:
+      Pt(ef, M);
+      break;
     case 16:
-      if (et == ef) Ident(M);
-      else { P(et, a); Pt(ef, b); Mult(a, b, M); }
+      if (et == ef)
+        Ident(M);
+      else {
+        P(et, a);
+        Pt(ef, b);
+        Mult(a, b, M);
+      }
       break;
-    case 17: Q(et, a); Pt(ef, b); Mult(a, b, M); break;
-    case 18: B(a); Pt(ef, b); Mult(a, b, M); break;
-    case 19: St(et, et, a); Fm(et, ef, b); Mult(a, b, M); break;
-    case 20: Fm(et, ef, M); break;
+    case 17:
+      Q(et, a);
+      Pt(ef, b);
+      Mult(a, b, M);
+      break;
+    case 18:
+      B(a);
+      Pt(ef, b);
+      Mult(a, b, M);
+      break;
+    case 19:
+      St(et, et, a);
+      Fm(et, ef, b);
+      Mult(a, b, M);
+      break;
+    case 20:
+      Fm(et, ef, M);
+      break;
     // from the true group
-    case 21: Ft(et, ef, M); break;
-    case 22: Qt(ef, M); break;
-    case 23: P(et, a); Qt(ef, b); Mult(a, b, M); break;
+    case 21:
+      Ft(et, ef, M);
+      break;
+    case 22:
+      Qt(ef, M);
+      break;
+    case 23:
+      P(et, a);
+      Qt(ef, b);
+      Mult(a, b, M);
+      break;
     case 24:
-      if (et == ef) Ident(M);
-      else { Q(et, a); Qt(ef, b); Mult(a, b, M); }
+      if (et == ef)
+        Ident(M);
+      else {
+        Q(et, a);
+        Qt(ef, b);
+        Mult(a, b, M);
+      }
       break;
-    case 25: B(a); Qt(ef, b); Mult(a, b, M); break;
-    case 26: St(et, et, a); Ft(et, ef, b); Mult(a, b, M); break;
-    case 27: Ft(et, ef, M); break;
+    case 25:
+      B(a);
+      Qt(ef, b);
+      Mult(a, b, M);
+      break;
+    case 26:
+      St(et, et, a);
+      Ft(et, ef, b);
+      Mult(a, b, M);
+      break;
+    case 27:
+      Ft(et, ef, M);
+      break;
     // from B1950
-    case 28: E(et, a); Bt(b); Mult(a, b, M); break;
-    case 29: Bt(M); break;
-    case 30: P(et, a); Bt(b); Mult(a, b, M); break;
-    case 31: Q(et, a); Bt(b); Mult(a, b, M); break;
-    case 32: Ident(M); break;
-    case 33: St(et, et, a); E(et, b); Bt(c); Mult3(a, b, c, M); break;
-    case 34: E(et, a); Bt(b); Mult(a, b, M); break;
-    // from the mean equinox and true equator
-    case 35: S(et, ef, M); break;
-    case 36: Et(ef, a); S(ef, ef, b); Mult(a, b, M); break;
-    case 37: Fmt(ef, et, a); S(ef, ef, b); Mult(a, b, M); break;
-    case 38: Ftt(ef, et, a); S(ef, ef, b); Mult(a, b, M); break;
-    case 39: B(a); Et(ef, b); S(ef, ef, c); Mult3(a, b, c, M); break;
-    case 40:
-      if (et == ef) Ident(M);
-      else { St(ef, et, a); S(ef, ef, b); Mult(a, b, M); }
+    case 28:
+      E(et, a);
+      Bt(b);
+      Mult(a, b, M);
       break;
-    case 41: Rz(w0 * (et - ef), a); S(ef, ef, b); Mult(a, b, M); break;
+    case 29:
+      Bt(M);
+      break;
+    case 30:
+      P(et, a);
+      Bt(b);
+      Mult(a, b, M);
+      break;
+    case 31:
+      Q(et, a);
+      Bt(b);
+      Mult(a, b, M);
+      break;
+    case 32:
+      Ident(M);
+      break;
+    case 33:
+      St(et, et, a);
+      E(et, b);
+      Bt(c);
+      Mult3(a, b, c, M);
+      break;
+    case 34:
+      E(et, a);
+      Bt(b);
+      Mult(a, b, M);
+      break;
+    // from the mean equinox and true equator
+    case 35:
+      S(et, ef, M);
+      break;
+    case 36:
+      Et(ef, a);
+      S(ef, ef, b);
+      Mult(a, b, M);
+      break;
+    case 37:
+      Fmt(ef, et, a);
+      S(ef, ef, b);
+      Mult(a, b, M);
+      break;
+    case 38:
+      Ftt(ef, et, a);
+      S(ef, ef, b);
+      Mult(a, b, M);
+      break;
+    case 39:
+      B(a);
+      Et(ef, b);
+      S(ef, ef, c);
+      Mult3(a, b, c, M);
+      break;
+    case 40:
+      if (et == ef)
+        Ident(M);
+      else {
+        St(ef, et, a);
+        S(ef, ef, b);
+        Mult(a, b, M);
+      }
+      break;
+    case 41:
+      Rz(w0 * (et - ef), a);
+      S(ef, ef, b);
+      Mult(a, b, M);
+      break;
     // from the alignment at epoch
-    case 42: Rz(w0 * (et - ef), M); break;
-    case 43: Et(ef, M); break;
-    case 44: Fmt(ef, et, M); break;
-    case 45: Ftt(ef, et, M); break;
-    case 46: B(a); Et(ef, b); Mult(a, b, M); break;
-    case 47: St(et, et, a); Rz(w0 * (et - ef), b); Mult(a, b, M); break;
+    case 42:
+      Rz(w0 * (et - ef), M);
+      break;
+    case 43:
+      Et(ef, M);
+      break;
+    case 44:
+      Fmt(ef, et, M);
+      break;
+    case 45:
+      Ftt(ef, et, M);
+      break;
+    case 46:
+      B(a);
+      Et(ef, b);
+      Mult(a, b, M);
+      break;
+    case 47:
+      St(et, et, a);
+      Rz(w0 * (et - ef), b);
+      Mult(a, b, M);
+      break;
     case 48:
-      if (et == ef) Ident(M);
-      else { E(et, a); Et(ef, b); Mult(a, b, M); }
+      if (et == ef)
+        Ident(M);
+      else {
+        E(et, a);
+        Et(ef, b);
+        Mult(a, b, M);
+      }
       break;
   }
   int32_t k = from;

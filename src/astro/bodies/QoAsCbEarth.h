@@ -64,8 +64,7 @@ void EarthAngularAcc(QoTAsCentBody* cb, double time, double* out, QoErr& err);
 double EarthGravCoef(QoTAsCentBody* cb, int32_t kind, int32_t n, int32_t m, int32_t normalized,
                      QoErr& err);
 void EarthEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel, QoErr& err);
-void EarthFromSunEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel,
-                           QoErr& err);
+void EarthFromSunEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel, QoErr& err);
 void EarthFixedToInertial(QoTAsCentBody* cb, double time, double* m, QoErr& err);
 void EarthInertialToFixed(QoTAsCentBody* cb, double time, double* m, QoErr& err);
 int32_t EarthCoordXforms(QoTAsCentBody* cb, int32_t from, double fromEpoch, int32_t to,
@@ -96,8 +95,7 @@ double MoonGravCoef(QoTAsCentBody* cb, int32_t kind, int32_t n, int32_t m, int32
 void MoonFixedToInertial(QoTAsCentBody* cb, double time, double* m, QoErr& err);
 void MoonInertialToFixed(QoTAsCentBody* cb, double time, double* m, QoErr& err);
 void MoonEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel, QoErr& err);
-void MoonFromEarthEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel,
-                            QoErr& err);
+void MoonFromEarthEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel, QoErr& err);
 void SunAngularVel(QoTAsCentBody* cb, double time, double* out, QoErr& err);
 void SunAngularAcc(QoTAsCentBody* cb, double time, double* out, QoErr& err);
 double SunGravCoef(QoTAsCentBody* cb, int32_t kind, int32_t n, int32_t m, int32_t normalized,

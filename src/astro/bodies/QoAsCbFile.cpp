@@ -72,9 +72,12 @@ double Number(FILE* f) {
 
 bool YesNo(const std::string& word, int32_t* value) {
   std::string u = QoAsCbUpper(word);
-  if (u == "YES") *value = 1;
-  else if (u == "NO") *value = 0;
-  else return false;
+  if (u == "YES")
+    *value = 1;
+  else if (u == "NO")
+    *value = 0;
+  else
+    return false;
   return true;
 }
 
@@ -108,8 +111,8 @@ void ReadCoordSystem(FILE* f, QoTAsCentBody* cb) {
   std::vector<char> name(line.size() + 1, 0);
   int code = 0, inertial = 0, settable = 0, hasEpoch = 0;
   double date = 0;
-  int n = std::sscanf(line.c_str(), "%s %d %d %d %d %lf", name.data(), &code, &inertial,
-                      &settable, &hasEpoch, &date);
+  int n = std::sscanf(line.c_str(), "%s %d %d %d %d %lf", name.data(), &code, &inertial, &settable,
+                      &hasEpoch, &date);
   // without a code the line names no system
   if (n < 2) {
     Post(QO_AS_ERR_FORMAT, __LINE__);
@@ -276,7 +279,7 @@ QoTAsCentBody* QoAsCbReadStream(const char* folder, FILE* f, QoTList* propagator
     return nullptr;
   }
   cb->FuncTable = QoAsCbFuncTableCreate(e);
-  std::string block;  // the body's own block name, upper case
+  std::string block;      // the body's own block name, upper case
   bool switched = false;  // the rest of the file goes to a registered body
   bool ended = false;
   std::string w;
@@ -484,7 +487,8 @@ void QoAsCbWriteStream(const char* folder, FILE* f, QoTAsCentBody* cb, QoErr& er
   QoAsCbWriteFuncLine(f, QoAsCbAnyFn(cb->CbSet), e);
   QoAsCbWriteAstroDef(folder, f, cb, err);
   if (cb->CbSave) cb->CbSave(cb, f, err);
-  std::fprintf(f, cb->ReadOnly ? "\n    ReadOnly            Yes\n" : "\n    ReadOnly            No\n");
+  std::fprintf(f,
+               cb->ReadOnly ? "\n    ReadOnly            Yes\n" : "\n    ReadOnly            No\n");
   std::fprintf(f, "\nEND CentralBody\n");
 }
 
@@ -558,8 +562,8 @@ void QoAsCbWriteAstroDef(const char* folder, FILE* f, QoTAsCentBody* cb, QoErr& 
   if (n > 0) {
     for (int32_t i = 1; i <= n; ++i) {
       auto* cs = static_cast<QoTAsCoordSys*>(QoUtListGetNthEntry(i, cb->CoordSystems, e));
-      std::fprintf(f, "\n        CoordSystem     %s %d %d %d", cs->name ? cs->name : "",
-                   cs->code, cs->inertial, cs->epochSettable);
+      std::fprintf(f, "\n        CoordSystem     %s %d %d %d", cs->name ? cs->name : "", cs->code,
+                   cs->inertial, cs->epochSettable);
       if (cs->hasEpoch)
         std::fprintf(f, " %d %lf", cs->hasEpoch, QoUtDateEpSecToJED(cs->epoch, nullptr, e));
     }
@@ -597,8 +601,10 @@ void QoAsCbReadGravFile(QoTAsGravModel** holder, const char* path, int32_t maxDe
   // posted with the file and the reason when there is one; the holder is left empty
   auto fail = [&](QoErr code, int line, const std::string& why = {}) {
     err = code;
-    if (why.empty()) Post(code, line);
-    else QoUtErrorPostReason(code, kSrc, line, path, why.c_str());
+    if (why.empty())
+      Post(code, line);
+    else
+      QoUtErrorPostReason(code, kSrc, line, path, why.c_str());
     QoAsGravModelFree(*holder, e);
     *holder = nullptr;
   };

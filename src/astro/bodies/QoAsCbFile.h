@@ -16,10 +16,8 @@ enum : QoErr {
 // registered here. propagators: the Application's propagator list or null.
 QoTAsCentBody* QoAsCbReadFile(const char* folder, const char* name, QoTList* propagators,
                               QoErr& err);
-QoTAsCentBody* QoAsCbReadStream(const char* folder, FILE* stream, QoTList* propagators,
-                                QoErr& err);
-void QoAsCbReadGravAndDefs(FILE* stream, QoTAsCentBody* body, QoTList* propagators,
-                           QoErr& err);
+QoTAsCentBody* QoAsCbReadStream(const char* folder, FILE* stream, QoTList* propagators, QoErr& err);
+void QoAsCbReadGravAndDefs(FILE* stream, QoTAsCentBody* body, QoTList* propagators, QoErr& err);
 void QoAsCbWriteStream(const char* folder, FILE* stream, QoTAsCentBody* body, QoErr& err);
 void QoAsCbWriteAstroDef(const char* folder, FILE* stream, QoTAsCentBody* body, QoErr& err);
 void QoAsCbWriteFuncLine(FILE* stream, QoTAsCbAnyFn fn, QoErr& err);

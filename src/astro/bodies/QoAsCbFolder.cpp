@@ -153,13 +153,15 @@ void QoAsCbStartup(const char* home, QoTList* propagators, QoErr& err) {
       records = QoAsCheckEopFile(named.c_str(), e);
     }
     if (records >= 2)
-      QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSrc, __LINE__, "Earth orientation data from %s (user settings EOPFile)",
-                  named.c_str());
+      QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSrc, __LINE__,
+                  "Earth orientation data from %s (user settings EOPFile)", named.c_str());
     else
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSrc, __LINE__,
-                  "The Earth orientation file %s named in the user settings (EOPFile) %s; the shipped file is "
+                  "The Earth orientation file %s named in the user settings (EOPFile) %s; the "
+                  "shipped file is "
                   "read instead",
-                  named.c_str(), kind == QO_FILE_KIND_FILE ? "holds fewer than two records" : "is not readable");
+                  named.c_str(),
+                  kind == QO_FILE_KIND_FILE ? "holds fewer than two records" : "is not readable");
   }
   char* dir = records >= 2 ? nullptr : QoAsCbFindFile("EOP.dat", e);
   if (dir) {
@@ -168,10 +170,11 @@ void QoAsCbStartup(const char* home, QoTList* propagators, QoErr& err) {
   }
   // Earth-fixed states then turn on UTC alone: say so once
   if (records < 2)
-    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSrc, __LINE__,
-                "No Earth orientation data (%s%s): UT1 - UTC and the pole coordinates are taken as 0",
-                dir ? Join(dir, "EOP.dat").c_str() : "EOP.dat",
-                dir ? " holds fewer than two records" : " was not found in the central-body folders");
+    QoUtMsgPost(
+        QO_MSG_WARNING, 1, 0, 0, kSrc, __LINE__,
+        "No Earth orientation data (%s%s): UT1 - UTC and the pole coordinates are taken as 0",
+        dir ? Join(dir, "EOP.dat").c_str() : "EOP.dat",
+        dir ? " holds fewer than two records" : " was not found in the central-body folders");
   else
     QoAsEopSayEnd();
   if (dir) QoMMemFree(dir, e);

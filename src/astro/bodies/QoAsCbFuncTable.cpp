@@ -15,18 +15,15 @@ constexpr const char* kSource = "QoAsCentBody";
 QoTList* gFuncs = nullptr;
 
 const char* const kSlotNames[QO_AS_CB_NUM_SLOTS] = {
-    "FuncCbInit",          "FuncCbFree",           "FuncCbLoad",
-    "FuncCbSave",          "FuncCbCopy",           "FuncCbSet",
-    "Func1PtCartToLLA",    "Func1PtCartToLLASurface", "Func1PtEclipse",
-    "Func1PtLLAToCart",    "Func1PtLLAToLLR",      "Func1PtLLRToLLA",
-    "FuncAngularAccel",    "FuncAngularVel",       "FuncCartToLLA",
-    "FuncCartToLLASurface", "FuncEphemeris",       "FuncCoordXForm",
-    "FuncDistanceCentric", "FuncDistanceDetic",    "FuncFixedToInertial",
-    "FuncGravCoef",        "FuncGrazeAlt",         "FuncGrazeAng",
-    "FuncInertialToFixed", "FuncIntersect",        "FuncLLAToCart",
-    "FuncRadiusCentric",   "FuncRadiusDetic",      "FuncCBChangeRad",
-    "FuncObstruct",        "FuncRelEphemeris",     "FuncSetGravCoef",
-    "FuncSurfNormCentric", "FuncSurfNormDetic",    "FuncTangent",
+    "FuncCbInit",          "FuncCbFree",          "FuncCbLoad",          "FuncCbSave",
+    "FuncCbCopy",          "FuncCbSet",           "Func1PtCartToLLA",    "Func1PtCartToLLASurface",
+    "Func1PtEclipse",      "Func1PtLLAToCart",    "Func1PtLLAToLLR",     "Func1PtLLRToLLA",
+    "FuncAngularAccel",    "FuncAngularVel",      "FuncCartToLLA",       "FuncCartToLLASurface",
+    "FuncEphemeris",       "FuncCoordXForm",      "FuncDistanceCentric", "FuncDistanceDetic",
+    "FuncFixedToInertial", "FuncGravCoef",        "FuncGrazeAlt",        "FuncGrazeAng",
+    "FuncInertialToFixed", "FuncIntersect",       "FuncLLAToCart",       "FuncRadiusCentric",
+    "FuncRadiusDetic",     "FuncCBChangeRad",     "FuncObstruct",        "FuncRelEphemeris",
+    "FuncSetGravCoef",     "FuncSurfNormCentric", "FuncSurfNormDetic",   "FuncTangent",
 };
 
 // The slots a shape replaces; the others belong to the body's rotation, motion
@@ -56,8 +53,7 @@ bool MakeKey(int32_t slot, const char* name, QoTAsNamedFunc& key) {
 }
 
 // Steps 1 to 3 of binding: the registered function, or null after the posts.
-QoTAsCbAnyFn LookUpForBinding(const QoTAsCentBody* cb, int32_t slot, const char* name,
-                              QoErr& err) {
+QoTAsCbAnyFn LookUpForBinding(const QoTAsCentBody* cb, int32_t slot, const char* name, QoErr& err) {
   err = 0;
   if (!cb || !name) {
     err = QO_AS_ERR_NULL_ARG;
@@ -153,13 +149,26 @@ void QoAsCbBindBodyFunc(QoTAsCentBody* cb, int32_t kind, const char* name, QoErr
   QoTAsCbAnyFn fn = LookUpForBinding(cb, kind, name, err);
   if (!fn) return;
   switch (kind) {
-    case QO_AS_SLOT_CB_INIT: cb->CbInit = reinterpret_cast<QoTAsCbInitFn>(fn); break;
-    case QO_AS_SLOT_CB_FREE: cb->CbFree = reinterpret_cast<QoTAsCbFreeFn>(fn); break;
-    case QO_AS_SLOT_CB_LOAD: cb->CbLoad = reinterpret_cast<QoTAsCbLoadFn>(fn); break;
-    case QO_AS_SLOT_CB_SAVE: cb->CbSave = reinterpret_cast<QoTAsCbSaveFn>(fn); break;
-    case QO_AS_SLOT_CB_COPY: cb->CbCopy = reinterpret_cast<QoTAsCbCopyFn>(fn); break;
-    case QO_AS_SLOT_CB_SET: cb->CbSet = reinterpret_cast<QoTAsCbSetFn>(fn); break;
-    default: break;
+    case QO_AS_SLOT_CB_INIT:
+      cb->CbInit = reinterpret_cast<QoTAsCbInitFn>(fn);
+      break;
+    case QO_AS_SLOT_CB_FREE:
+      cb->CbFree = reinterpret_cast<QoTAsCbFreeFn>(fn);
+      break;
+    case QO_AS_SLOT_CB_LOAD:
+      cb->CbLoad = reinterpret_cast<QoTAsCbLoadFn>(fn);
+      break;
+    case QO_AS_SLOT_CB_SAVE:
+      cb->CbSave = reinterpret_cast<QoTAsCbSaveFn>(fn);
+      break;
+    case QO_AS_SLOT_CB_COPY:
+      cb->CbCopy = reinterpret_cast<QoTAsCbCopyFn>(fn);
+      break;
+    case QO_AS_SLOT_CB_SET:
+      cb->CbSet = reinterpret_cast<QoTAsCbSetFn>(fn);
+      break;
+    default:
+      break;
   }
 }
 
@@ -206,8 +215,7 @@ void QoAsCbFreeFuncRegistry(QoErr& err) {
 }
 
 int32_t QoAsCbCoordXForm(QoTAsCentBody* cb, int32_t fromCode, double fromTime, int32_t toCode,
-                         double toTime, double* matrix, double* angVel, int32_t* flag,
-                         QoErr& err) {
+                         double toTime, double* matrix, double* angVel, int32_t* flag, QoErr& err) {
   if (!cb) {
     err = QO_AS_ERR_NULL_ARG;
     Post(err, __LINE__);

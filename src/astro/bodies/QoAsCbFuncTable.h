@@ -77,15 +77,15 @@ using QoTAsCbDistanceFn = double (*)(QoTAsCentBody* cb, double lat1, double lon1
                                      double lon2, QoErr& err);
 // Slots 20 and 24.
 using QoTAsCbTimeMtxFn = void (*)(QoTAsCentBody* cb, double time, double* matrix, QoErr& err);
-using QoTAsCbGravCoefFn = double (*)(QoTAsCentBody* cb, int32_t kind, int32_t degree,
-                                     int32_t order, int32_t normalized, QoErr& err);
+using QoTAsCbGravCoefFn = double (*)(QoTAsCentBody* cb, int32_t kind, int32_t degree, int32_t order,
+                                     int32_t normalized, QoErr& err);
 using QoTAsCbGrazeAltFn = double (*)(QoTAsCentBody* cb, const double* a, const double* b,
                                      double* point, int32_t* flag, QoErr& err);
 using QoTAsCbGrazeAngFn = double (*)(QoTAsCentBody* cb, const double* a, const double* b,
                                      QoErr& err);
-using QoTAsCbIntersectFn = int32_t (*)(QoTAsCentBody* cb, const double* point,
-                                       const double* dir, double* nearPt, double* farPt,
-                                       double* nearT, double* farT, QoErr& err);
+using QoTAsCbIntersectFn = int32_t (*)(QoTAsCentBody* cb, const double* point, const double* dir,
+                                       double* nearPt, double* farPt, double* nearT, double* farT,
+                                       QoErr& err);
 using QoTAsCbLLAToCartFn = void (*)(QoTAsCentBody* cb, const double* lla, const double* rates,
                                     int32_t count, int32_t flags, double** pos, double** vel,
                                     QoErr& err);
@@ -93,14 +93,13 @@ using QoTAsCbLLAToCartFn = void (*)(QoTAsCentBody* cb, const double* lla, const 
 using QoTAsCbRadiusFn = double (*)(QoTAsCentBody* cb, double lat, double lon, QoErr& err);
 using QoTAsCbChangeRadFn = void (*)(QoTAsCentBody* cb, double change, QoErr& err);
 using QoTAsCbObstructFn = int32_t (*)(QoTAsCentBody* cb, const double* a, const double* b,
-                                      int32_t backgroundTest, int32_t spaceBackground,
-                                      QoErr& err);
+                                      int32_t backgroundTest, int32_t spaceBackground, QoErr& err);
 using QoTAsCbStubFn = int32_t (*)();
 // Slots 33 and 34.
 using QoTAsCbSurfNormFn = void (*)(QoTAsCentBody* cb, double lat, double lon, double* out,
                                    QoErr& err);
-using QoTAsCbTangentFn = int32_t (*)(QoTAsCentBody* cb, const double* point,
-                                     const double* normal, double* t1, double* t2, QoErr& err);
+using QoTAsCbTangentFn = int32_t (*)(QoTAsCentBody* cb, const double* point, const double* normal,
+                                     double* t1, double* t2, QoErr& err);
 
 struct QoTAsCbFuncTable {
   QoTAsCbAnyFn slot[QO_AS_CB_NUM_SLOTS];
@@ -159,8 +158,8 @@ inline F QoAsCbSlot(const QoTAsCentBody* cb, int32_t slot) {
   return reinterpret_cast<F>(cb->FuncTable->slot[slot]);
 }
 
-inline void QoAsCb1PtCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel,
-                               double* lla, double* rates, QoErr& err) {
+inline void QoAsCb1PtCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, double* lla,
+                               double* rates, QoErr& err) {
   QoAsCbSlot<QoTAsCb1PtCartToLLAFn>(cb, 6)(cb, pos, vel, lla, rates, err);
 }
 inline void QoAsCb1PtCartToLLASurface(QoTAsCentBody* cb, const double* pos, double* lla,
@@ -189,22 +188,19 @@ inline void QoAsCbAngularAccel(QoTAsCentBody* cb, double time, double* out, QoEr
 inline void QoAsCbAngularVel(QoTAsCentBody* cb, double time, double* out, QoErr& err) {
   QoAsCbSlot<QoTAsCbTimeVecFn>(cb, 13)(cb, time, out, err);
 }
-inline void QoAsCbCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel,
-                            int32_t count, int32_t flags, double** lla, double** rates,
-                            QoErr& err) {
+inline void QoAsCbCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count,
+                            int32_t flags, double** lla, double** rates, QoErr& err) {
   QoAsCbSlot<QoTAsCbCartToLLAFn>(cb, 14)(cb, pos, vel, count, flags, lla, rates, err);
 }
 inline void QoAsCbCartToLLASurface(QoTAsCentBody* cb, const double* pos, int32_t count,
                                    double** lla, QoErr& err) {
   QoAsCbSlot<QoTAsCbCartToLLASurfaceFn>(cb, 15)(cb, pos, count, lla, err);
 }
-inline void QoAsCbEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel,
-                            QoErr& err) {
+inline void QoAsCbEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel, QoErr& err) {
   QoAsCbSlot<QoTAsCbEphemerisFn>(cb, 16)(cb, time, pos, vel, err);
 }
 int32_t QoAsCbCoordXForm(QoTAsCentBody* cb, int32_t fromCode, double fromTime, int32_t toCode,
-                         double toTime, double* matrix, double* angVel, int32_t* flag,
-                         QoErr& err);
+                         double toTime, double* matrix, double* angVel, int32_t* flag, QoErr& err);
 inline double QoAsCbDistanceCentric(QoTAsCentBody* cb, double lat1, double lon1, double lat2,
                                     double lon2, QoErr& err) {
   return QoAsCbSlot<QoTAsCbDistanceFn>(cb, 18)(cb, lat1, lon1, lat2, lon2, err);
@@ -236,8 +232,7 @@ inline int32_t QoAsCbIntersect(QoTAsCentBody* cb, const double* point, const dou
   return QoAsCbSlot<QoTAsCbIntersectFn>(cb, 25)(cb, point, dir, nearPt, farPt, nearT, farT, err);
 }
 inline void QoAsCbLLAToCart(QoTAsCentBody* cb, const double* lla, const double* rates,
-                            int32_t count, int32_t flags, double** pos, double** vel,
-                            QoErr& err) {
+                            int32_t count, int32_t flags, double** pos, double** vel, QoErr& err) {
   QoAsCbSlot<QoTAsCbLLAToCartFn>(cb, 26)(cb, lla, rates, count, flags, pos, vel, err);
 }
 inline double QoAsCbRadiusCentric(QoTAsCentBody* cb, double lat, double lon, QoErr& err) {

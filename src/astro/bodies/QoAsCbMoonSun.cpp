@@ -275,12 +275,8 @@ double SunGravCoef(QoTAsCentBody* cb, int32_t kind, int32_t n, int32_t m, int32_
                    QoErr& err) {
   return GravCoef(cb, kind, n, m, normalized, err);
 }
-void SunFixedToInertial(QoTAsCentBody*, double, double* m, QoErr& err) {
-  QoUtMatIdentity(m, err);
-}
-void SunInertialToFixed(QoTAsCentBody*, double, double* m, QoErr& err) {
-  QoUtMatIdentity(m, err);
-}
+void SunFixedToInertial(QoTAsCentBody*, double, double* m, QoErr& err) { QoUtMatIdentity(m, err); }
+void SunInertialToFixed(QoTAsCentBody*, double, double* m, QoErr& err) { QoUtMatIdentity(m, err); }
 
 void SunEphemeris(QoTAsCentBody*, double time, double* pos, double* vel, QoErr& err) {
   err = 0;
@@ -329,16 +325,22 @@ int32_t SunCoordXforms(QoTAsCentBody* cb, int32_t from, double fromEpoch, int32_
     QoUtMatIdentity(M, e);
     k = from;
   } else if (from == 0) {
-    if (to == 1) QoUtMatCopy(F, M, e);
-    else QoUtMatMult(Et, F, M, e);
+    if (to == 1)
+      QoUtMatCopy(F, M, e);
+    else
+      QoUtMatMult(Et, F, M, e);
     k = 0;
   } else if (from == 1) {
-    if (to == 0) QoUtMatCopy(I, M, e);
-    else QoUtMatCopy(Et, M, e);
+    if (to == 0)
+      QoUtMatCopy(I, M, e);
+    else
+      QoUtMatCopy(Et, M, e);
     k = to == 0 ? 0 : 1;
   } else {
-    if (to == 0) QoUtMatMult(I, g.ecliptic, M, e);
-    else QoUtMatCopy(g.ecliptic, M, e);
+    if (to == 0)
+      QoUtMatMult(I, g.ecliptic, M, e);
+    else
+      QoUtMatCopy(g.ecliptic, M, e);
     k = to == 0 ? 0 : 8;
   }
   if (frame) *frame = k;

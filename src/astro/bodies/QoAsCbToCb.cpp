@@ -123,8 +123,8 @@ void GeomOne(Geom how, QoTAsCentBody* obs, QoTAsCentBody* tgt, double time, doub
   }
 }
 
-bool CheckArray(const QoTAsCentBody* a, const QoTAsCentBody* b, const double* times,
-                int32_t count, double** pos, int line, QoErr& err) {
+bool CheckArray(const QoTAsCentBody* a, const QoTAsCentBody* b, const double* times, int32_t count,
+                double** pos, int line, QoErr& err) {
   if (!a || !b || (!times && count > 0) || count < 0)
     return Post(err = QO_AS_ERR_NULL_ARG, line), false;
   if (!pos) return Post(err = QO_AS_ERR_NULL_OUT, line), false;
@@ -133,15 +133,15 @@ bool CheckArray(const QoTAsCentBody* a, const QoTAsCentBody* b, const double* ti
 
 }  // namespace
 
-double QoAsCbToCbPos(QoTAsCentBody* obs, QoTAsCentBody* tgt, double time, double* pos,
-                     double* vel, QoErr& err) {
+double QoAsCbToCbPos(QoTAsCentBody* obs, QoTAsCentBody* tgt, double time, double* pos, double* vel,
+                     QoErr& err) {
   err = 0;
   if (!CheckBodies(obs, tgt, pos, __LINE__, err)) return 0.0;
   return LightTime(obs, tgt, time, 0.0, pos, vel, err);
 }
 
-void QoAsCbToCbPosArray(QoTAsCentBody* obs, QoTAsCentBody* tgt, const double* times,
-                        int32_t count, double** pos, double** vel, QoErr& err) {
+void QoAsCbToCbPosArray(QoTAsCentBody* obs, QoTAsCentBody* tgt, const double* times, int32_t count,
+                        double** pos, double** vel, QoErr& err) {
   err = 0;
   if (!CheckArray(obs, tgt, times, count, pos, __LINE__, err)) return;
   if (!QoAsHoldTriples(pos, count, err)) return;
@@ -188,8 +188,8 @@ void QoAsCbSunGeomPos(QoTAsCentBody* obs, double time, double* pos, double* vel,
   QoAsCbToCbGeomPos(obs, Sun(), time, pos, vel, err);
 }
 
-void QoAsCbSunGeomPosArray(QoTAsCentBody* obs, const double* times, int32_t count,
-                           double** pos, double** vel, QoErr& err) {
+void QoAsCbSunGeomPosArray(QoTAsCentBody* obs, const double* times, int32_t count, double** pos,
+                           double** vel, QoErr& err) {
   err = 0;
   QoAsCbToCbGeomPosArray(obs, Sun(), times, count, pos, vel, err);
 }

@@ -8,11 +8,11 @@
 // Light-time passes allowed before a position that does not settle is given up (1015).
 constexpr int QO_AS_LIGHT_TIME_MAX_PASSES = 20;
 
-double QoAsCbToCbPos(QoTAsCentBody* obs, QoTAsCentBody* tgt, double time, double* pos,
-                     double* vel, QoErr& err);
+double QoAsCbToCbPos(QoTAsCentBody* obs, QoTAsCentBody* tgt, double time, double* pos, double* vel,
+                     QoErr& err);
 // Arrays of three doubles a time, allocated (QoMMemAlloc) when the holders hold null.
-void QoAsCbToCbPosArray(QoTAsCentBody* obs, QoTAsCentBody* tgt, const double* times,
-                        int32_t count, double** pos, double** vel, QoErr& err);
+void QoAsCbToCbPosArray(QoTAsCentBody* obs, QoTAsCentBody* tgt, const double* times, int32_t count,
+                        double** pos, double** vel, QoErr& err);
 void QoAsCbToCbGeomPos(QoTAsCentBody* obs, QoTAsCentBody* tgt, double time, double* pos,
                        double* vel, QoErr& err);
 void QoAsCbToCbGeomPosArray(QoTAsCentBody* obs, QoTAsCentBody* tgt, const double* times,
@@ -23,8 +23,8 @@ double QoAsCbSunPos(QoTAsCentBody* obs, double time, double* pos, double* vel, Q
 void QoAsCbSunPosArray(QoTAsCentBody* obs, const double* times, int32_t count, double** pos,
                        double** vel, QoErr& err);
 void QoAsCbSunGeomPos(QoTAsCentBody* obs, double time, double* pos, double* vel, QoErr& err);
-void QoAsCbSunGeomPosArray(QoTAsCentBody* obs, const double* times, int32_t count,
-                           double** pos, double** vel, QoErr& err);
+void QoAsCbSunGeomPosArray(QoTAsCentBody* obs, const double* times, int32_t count, double** pos,
+                           double** vel, QoErr& err);
 
 // Seconds of the local solar day, [0, 86400].
 double QoAsLocalSolarTime(QoTAsCentBody* cb, double time, const double* fixedPos, QoErr& err);

@@ -184,8 +184,8 @@ void QoAsCbSetDefault(const char* name, QoErr& err) {
 
 QoTAsCentBody* QoAsCbMakeWgs84Earth(QoErr& err) {
   err = 0;
-  QoTAsCentBody* cb = QoAsOblSphCreateBody("Earth", "Sun", 3.986004418e14, 6378137.0,
-                                           1.0 / 298.257223563, err);
+  QoTAsCentBody* cb =
+      QoAsOblSphCreateBody("Earth", "Sun", 3.986004418e14, 6378137.0, 1.0 / 298.257223563, err);
   if (!cb) return nullptr;
   QoErr e;
   cb->ShortDescription = DupString("Earth", e);
@@ -327,7 +327,8 @@ QoTList* QoAsCbGetRelatedBodies(QoTAsCentBody* body, int32_t includeSelf, QoErr&
   if (isSun && includeSelf) return list;
   if (includeSelf) QoUtListAddEntry(body, list, e);
   int32_t n = QoUtListNumEntries(body->Children, e);
-  for (int32_t i = 1; i <= n; ++i) QoUtListAddEntry(QoUtListGetNthEntry(i, body->Children, e), list, e);
+  for (int32_t i = 1; i <= n; ++i)
+    QoUtListAddEntry(QoUtListGetNthEntry(i, body->Children, e), list, e);
   if (body->Parent && body->Parent->Name) {
     if (strcasecmp(body->Parent->Name, "Sun") != 0) {
       QoTAsCentBody* p = FindRegistered(body->Parent->Name);
@@ -471,9 +472,7 @@ const char* QoAsCbGetDescription(const QoTAsCentBody* b, QoErr& err) {
 }
 const char* QoAsCbGetType(const QoTAsCentBody* b, QoErr& err) { return err = 0, b->Type; }
 double QoAsCbGetGm(const QoTAsCentBody* b, QoErr& err) { return err = 0, b->Gm; }
-double QoAsCbGetRefDistance(const QoTAsCentBody* b, QoErr& err) {
-  return err = 0, b->RefDistance;
-}
+double QoAsCbGetRefDistance(const QoTAsCentBody* b, QoErr& err) { return err = 0, b->RefDistance; }
 double QoAsCbGetMinRadius(const QoTAsCentBody* b, QoErr& err) { return err = 0, b->MinRadius; }
 int32_t QoAsCbGetShapeCode(const QoTAsCentBody* b, QoErr& err) { return err = 0, b->ShapeCode; }
 

@@ -42,9 +42,9 @@ using QoTAsCbSetFn = void (*)(QoTAsCentBody* body, QoErr& err);
 
 struct QoTAsCoordSys {
   char* name;
-  double epoch;           // epoch seconds, meaningful with hasEpoch
-  int32_t inertial;       // 1 inertial, 0 body-fixed
-  int32_t code;           // the list's sort key
+  double epoch;      // epoch seconds, meaningful with hasEpoch
+  int32_t inertial;  // 1 inertial, 0 body-fixed
+  int32_t code;      // the list's sort key
   int32_t epochSettable;
   int32_t hasEpoch;
 };

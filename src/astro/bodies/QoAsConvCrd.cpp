@@ -8,9 +8,9 @@
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJCrdOps.h"
-#include "astro/bodies/QoAsSpherical.h"
 #include "astro/bodies/QoAsJTfmMtx.h"
 #include "astro/bodies/QoAsSAOTfm.h"
+#include "astro/bodies/QoAsSpherical.h"
 #include "astro/bodies/QoAsTfmMtx.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
@@ -147,8 +147,8 @@ void OnePoint(Dir dir, QoTAsCentBody* cb, const double* pos, const double* vel, 
 }
 
 void PointArray(Dir dir, QoTAsCentBody* cb, const double* pos, const double* vel,
-                const double* times, int32_t count, int32_t flags, double** posOut,
-                double** velOut, int line, QoErr& err) {
+                const double* times, int32_t count, int32_t flags, double** posOut, double** velOut,
+                int line, QoErr& err) {
   err = 0;
   const bool wantPos = flags & QO_AS_CRD_POS, wantVel = flags & QO_AS_CRD_VEL;
   if (!cb || !pos || !times || count < 0 || (wantVel && !vel)) {
@@ -288,8 +288,8 @@ void BaseOne(bool toBase, QoTAsCentBody* cb, const double* pos, const double* ve
 }
 
 void BaseArray(bool toBase, QoTAsCentBody* cb, const double* pos, const double* vel,
-               const double* times, int32_t count, int32_t flags, double** posOut,
-               double** velOut, int line, QoErr& err) {
+               const double* times, int32_t count, int32_t flags, double** posOut, double** velOut,
+               int line, QoErr& err) {
   err = 0;
   const bool wantPos = flags & QO_AS_CRD_POS, wantVel = flags & QO_AS_CRD_VEL;
   if (!cb || !times || count < 0 || (wantPos && !pos) || (wantVel && !vel)) {
@@ -314,8 +314,8 @@ void BaseArray(bool toBase, QoTAsCentBody* cb, const double* pos, const double* 
 using EarthMtxFn = void (*)(double t, double* m, QoErr& err);
 
 // The checks and the holder of the Earth arrays; false when the conversion ends there.
-bool EarthArrayStart(const double* pos, const double* times, int32_t count, double** out,
-                     int line, QoErr& err) {
+bool EarthArrayStart(const double* pos, const double* times, int32_t count, double** out, int line,
+                     QoErr& err) {
   err = 0;
   if (!pos || !times || count < 0) {
     Post(QO_AS_ERR_NULL_ARG, line, err);
@@ -328,8 +328,8 @@ bool EarthArrayStart(const double* pos, const double* times, int32_t count, doub
   return QoAsHoldTriples(out, count, err);
 }
 
-void EarthArray(EarthMtxFn fn, const double* pos, const double* times, int32_t count,
-                double** out, int line, QoErr& err) {
+void EarthArray(EarthMtxFn fn, const double* pos, const double* times, int32_t count, double** out,
+                int line, QoErr& err) {
   if (!EarthArrayStart(pos, times, count, out, line, err)) return;
   for (int32_t i = 0; i < count; ++i) {
     double M[9];
@@ -438,28 +438,26 @@ void QoAsFixedToInertialRates(const double* r, const double* v, const double* a,
 }
 
 void QoAsInertialToFixedRatesArray(const double* r, const double* v, const double* a,
-                                   const double* w, const double* wd, int32_t count,
-                                   int32_t flags, double** vOut, double** aOut, QoErr& err) {
+                                   const double* w, const double* wd, int32_t count, int32_t flags,
+                                   double** vOut, double** aOut, QoErr& err) {
   RatesArray(Dir::ToFixed, r, v, a, w, wd, true, count, flags, vOut, aOut, __LINE__, err);
 }
 
 void QoAsFixedToInertialRatesArray(const double* r, const double* v, const double* a,
-                                   const double* w, const double* wd, int32_t count,
-                                   int32_t flags, double** vOut, double** aOut, QoErr& err) {
+                                   const double* w, const double* wd, int32_t count, int32_t flags,
+                                   double** vOut, double** aOut, QoErr& err) {
   RatesArray(Dir::ToInertial, r, v, a, w, wd, true, count, flags, vOut, aOut, __LINE__, err);
 }
 
-void QoAsInertialRatesToFixedArray(const double* r, const double* v, const double* a,
-                                   int32_t count, int32_t flags, double** vOut, double** aOut,
-                                   QoErr& err) {
+void QoAsInertialRatesToFixedArray(const double* r, const double* v, const double* a, int32_t count,
+                                   int32_t flags, double** vOut, double** aOut, QoErr& err) {
   double w[3] = {0, 0, 0}, wd[3] = {0, 0, 0};
   DefaultRates(w, wd, err);
   RatesArray(Dir::ToFixed, r, v, a, w, wd, false, count, flags, vOut, aOut, __LINE__, err);
 }
 
-void QoAsFixedRatesToInertialArray(const double* r, const double* v, const double* a,
-                                   int32_t count, int32_t flags, double** vOut, double** aOut,
-                                   QoErr& err) {
+void QoAsFixedRatesToInertialArray(const double* r, const double* v, const double* a, int32_t count,
+                                   int32_t flags, double** vOut, double** aOut, QoErr& err) {
   double w[3] = {0, 0, 0}, wd[3] = {0, 0, 0};
   DefaultRates(w, wd, err);
   RatesArray(Dir::ToInertial, r, v, a, w, wd, false, count, flags, vOut, aOut, __LINE__, err);
@@ -481,8 +479,8 @@ void QoAsFixedToInertialRatesDefault(const double* r, const double* v, const dou
 
 // Fixed and inertial axes
 
-void QoAsCbFixedToInertial1Pt(QoTAsCentBody* cb, const double* pos, const double* vel,
-                              double time, double* posOut, double* velOut, QoErr& err) {
+void QoAsCbFixedToInertial1Pt(QoTAsCentBody* cb, const double* pos, const double* vel, double time,
+                              double* posOut, double* velOut, QoErr& err) {
   OnePoint(Dir::ToInertial, cb, pos, vel, nullptr, time, posOut, velOut, nullptr, __LINE__, err);
 }
 
@@ -494,8 +492,8 @@ void QoAsCbFixedToInertialAcc(QoTAsCentBody* cb, const double* pos, const double
            __LINE__, err);
 }
 
-void QoAsCbInertialToFixed1Pt(QoTAsCentBody* cb, const double* pos, const double* vel,
-                              double time, double* posOut, double* velOut, QoErr& err) {
+void QoAsCbInertialToFixed1Pt(QoTAsCentBody* cb, const double* pos, const double* vel, double time,
+                              double* posOut, double* velOut, QoErr& err) {
   OnePoint(Dir::ToFixed, cb, pos, vel, nullptr, time, posOut, velOut, nullptr, __LINE__, err);
 }
 
@@ -507,14 +505,14 @@ void QoAsCbInertialToFixedAcc(QoTAsCentBody* cb, const double* pos, const double
 }
 
 void QoAsCbFixedToInertialArray(QoTAsCentBody* cb, const double* pos, const double* vel,
-                                const double* times, int32_t count, int32_t flags,
-                                double** posOut, double** velOut, QoErr& err) {
+                                const double* times, int32_t count, int32_t flags, double** posOut,
+                                double** velOut, QoErr& err) {
   PointArray(Dir::ToInertial, cb, pos, vel, times, count, flags, posOut, velOut, __LINE__, err);
 }
 
 void QoAsCbInertialToFixedArray(QoTAsCentBody* cb, const double* pos, const double* vel,
-                                const double* times, int32_t count, int32_t flags,
-                                double** posOut, double** velOut, QoErr& err) {
+                                const double* times, int32_t count, int32_t flags, double** posOut,
+                                double** velOut, QoErr& err) {
   PointArray(Dir::ToFixed, cb, pos, vel, times, count, flags, posOut, velOut, __LINE__, err);
 }
 
@@ -537,10 +535,10 @@ void QoAsCbConvCoordSys(QoTAsCentBody* cb, int32_t fromCode, double fromEpoch, c
   err = 0;
 }
 
-void QoAsCbConvCoordSysArray(QoTAsCentBody* cb, int32_t count, int32_t fromCode,
-                             double fromEpoch, const double* fromEpochs, const double* pos,
-                             const double* vel, int32_t toCode, double toEpoch,
-                             const double* toEpochs, double* posOut, double* velOut, QoErr& err) {
+void QoAsCbConvCoordSysArray(QoTAsCentBody* cb, int32_t count, int32_t fromCode, double fromEpoch,
+                             const double* fromEpochs, const double* pos, const double* vel,
+                             int32_t toCode, double toEpoch, const double* toEpochs, double* posOut,
+                             double* velOut, QoErr& err) {
   err = 0;
   if (!cb || !pos || count < 1) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
   if (!posOut && !velOut) return void(Post(QO_AS_ERR_NULL_OUT, __LINE__, err));
@@ -690,7 +688,8 @@ void QoAsFixedToMeTeArray(const double* pos, double epoch, const double* times, 
   MeTeArray(false, pos, epoch, times, count, perTime, out, __LINE__, err);
 }
 
-void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err) {
+void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, double* vel,
+                              QoErr& err) {
   err = 0;
   if (!times || !pos || !vel || count < 0) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
   double w[3] = {0, 0, 0}, wd[3] = {0, 0, 0};
@@ -727,7 +726,8 @@ bool PoleAt(double t, double* W) {
 }
 }  // namespace
 
-void QoAsPseudoFixedToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err) {
+void QoAsPseudoFixedToFixedStates(const double* times, int32_t count, double* pos, double* vel,
+                                  QoErr& err) {
   err = 0;
   if (!times || !pos || count < 0) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
   if (!QoAsEarth.applyPoleWander) return;
@@ -788,8 +788,7 @@ void QoAsMeTeToFixedPos(const double* pos, double time, double* out, QoErr& err)
 }
 
 namespace {
-void TrueOfEpochTimesNutation(const double* pos, double time, double ref, double* out,
-                              QoErr& err) {
+void TrueOfEpochTimesNutation(const double* pos, double time, double ref, double* out, QoErr& err) {
   double A[9], N[9], M[9];
   QoAsTrueOfEpochToFixedMtx(time, ref, QO_AS_NUT80_TERMS, A, nullptr, nullptr, err);
   if (err) return;

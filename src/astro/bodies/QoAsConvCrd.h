@@ -14,49 +14,47 @@ void QoAsInertialToFixedRates(const double* r, const double* v, const double* a,
 void QoAsFixedToInertialRates(const double* r, const double* v, const double* a, const double* w,
                               const double* wd, double* vOut, double* aOut, QoErr& err);
 void QoAsInertialToFixedRatesArray(const double* r, const double* v, const double* a,
-                                   const double* w, const double* wd, int32_t count,
-                                   int32_t flags, double** vOut, double** aOut, QoErr& err);
+                                   const double* w, const double* wd, int32_t count, int32_t flags,
+                                   double** vOut, double** aOut, QoErr& err);
 void QoAsFixedToInertialRatesArray(const double* r, const double* v, const double* a,
-                                   const double* w, const double* wd, int32_t count,
-                                   int32_t flags, double** vOut, double** aOut, QoErr& err);
+                                   const double* w, const double* wd, int32_t count, int32_t flags,
+                                   double** vOut, double** aOut, QoErr& err);
 // The default body's w and w' at time 0 for every entry.
-void QoAsInertialRatesToFixedArray(const double* r, const double* v, const double* a,
-                                   int32_t count, int32_t flags, double** vOut, double** aOut,
-                                   QoErr& err);
-void QoAsFixedRatesToInertialArray(const double* r, const double* v, const double* a,
-                                   int32_t count, int32_t flags, double** vOut, double** aOut,
-                                   QoErr& err);
+void QoAsInertialRatesToFixedArray(const double* r, const double* v, const double* a, int32_t count,
+                                   int32_t flags, double** vOut, double** aOut, QoErr& err);
+void QoAsFixedRatesToInertialArray(const double* r, const double* v, const double* a, int32_t count,
+                                   int32_t flags, double** vOut, double** aOut, QoErr& err);
 void QoAsInertialToFixedRatesDefault(const double* r, const double* v, const double* a,
                                      double* vOut, double* aOut, QoErr& err);
 void QoAsFixedToInertialRatesDefault(const double* r, const double* v, const double* a,
                                      double* vOut, double* aOut, QoErr& err);
 
 // Fixed and inertial axes of one body (slots 20, 24, 13 and 12).
-void QoAsCbFixedToInertial1Pt(QoTAsCentBody* cb, const double* pos, const double* vel,
-                              double time, double* posOut, double* velOut, QoErr& err);
+void QoAsCbFixedToInertial1Pt(QoTAsCentBody* cb, const double* pos, const double* vel, double time,
+                              double* posOut, double* velOut, QoErr& err);
 void QoAsCbFixedToInertialAcc(QoTAsCentBody* cb, const double* pos, const double* vel,
                               const double* acc, double time, double* posOut, double* velOut,
                               double* accOut, QoErr& err);
-void QoAsCbInertialToFixed1Pt(QoTAsCentBody* cb, const double* pos, const double* vel,
-                              double time, double* posOut, double* velOut, QoErr& err);
+void QoAsCbInertialToFixed1Pt(QoTAsCentBody* cb, const double* pos, const double* vel, double time,
+                              double* posOut, double* velOut, QoErr& err);
 void QoAsCbInertialToFixedAcc(QoTAsCentBody* cb, const double* pos, const double* vel,
                               const double* acc, double time, double* posOut, double* velOut,
                               double* accOut, QoErr& err);
 void QoAsCbFixedToInertialArray(QoTAsCentBody* cb, const double* pos, const double* vel,
-                                const double* times, int32_t count, int32_t flags,
-                                double** posOut, double** velOut, QoErr& err);
+                                const double* times, int32_t count, int32_t flags, double** posOut,
+                                double** velOut, QoErr& err);
 void QoAsCbInertialToFixedArray(QoTAsCentBody* cb, const double* pos, const double* vel,
-                                const double* times, int32_t count, int32_t flags,
-                                double** posOut, double** velOut, QoErr& err);
+                                const double* times, int32_t count, int32_t flags, double** posOut,
+                                double** velOut, QoErr& err);
 
 // Coordinate systems of one body (slot 17).
 void QoAsCbConvCoordSys(QoTAsCentBody* cb, int32_t fromCode, double fromEpoch, const double* pos,
                         const double* vel, int32_t toCode, double toEpoch, double* posOut,
                         double* velOut, QoErr& err);
-void QoAsCbConvCoordSysArray(QoTAsCentBody* cb, int32_t count, int32_t fromCode,
-                             double fromEpoch, const double* fromEpochs, const double* pos,
-                             const double* vel, int32_t toCode, double toEpoch,
-                             const double* toEpochs, double* posOut, double* velOut, QoErr& err);
+void QoAsCbConvCoordSysArray(QoTAsCentBody* cb, int32_t count, int32_t fromCode, double fromEpoch,
+                             const double* fromEpochs, const double* pos, const double* vel,
+                             int32_t toCode, double toEpoch, const double* toEpochs, double* posOut,
+                             double* velOut, QoErr& err);
 
 // The common base frame of the bodies, and other bodies.
 void QoAsCbToBaseFrame(QoTAsCentBody* cb, const double* pos, const double* vel, double time,

@@ -29,8 +29,8 @@ void QoAsTopoToFixedMtxDefault(double lat, double lon, double* m, QoErr& err) {
   if (!err) QoUtMatTransposeInPlace(m, err);
 }
 
-void QoAsCbAerToFixed(QoTAsCentBody* cb, double lat, double lon, double range, double az,
-                      double el, double* site, double* offset, QoErr& err) {
+void QoAsCbAerToFixed(QoTAsCentBody* cb, double lat, double lon, double range, double az, double el,
+                      double* site, double* offset, QoErr& err) {
   err = 0;
   if (!cb) return void(err = QO_AS_ERR_NULL_ARG);
   const double ned[3] = {range * std::cos(az) * std::cos(el), range * std::sin(az) * std::cos(el),
@@ -56,14 +56,14 @@ void QoAsLLAToCartDefault(const double* lla, const double* rates, double* pos, d
   if (cb) QoAsCb1PtLLAToCart(cb, lla, rates, pos, vel, err);
 }
 
-void QoAsCartToLLAArrayDefault(const double* pos, const double* vel, int32_t count,
-                               int32_t flags, double** lla, double** rates, QoErr& err) {
+void QoAsCartToLLAArrayDefault(const double* pos, const double* vel, int32_t count, int32_t flags,
+                               double** lla, double** rates, QoErr& err) {
   QoTAsCentBody* cb = QoAsDefaultBody(err);
   if (cb) QoAsCbCartToLLA(cb, pos, vel, count, flags, lla, rates, err);
 }
 
-void QoAsLLAToCartArrayDefault(const double* lla, const double* rates, int32_t count,
-                               int32_t flags, double** pos, double** vel, QoErr& err) {
+void QoAsLLAToCartArrayDefault(const double* lla, const double* rates, int32_t count, int32_t flags,
+                               double** pos, double** vel, QoErr& err) {
   QoTAsCentBody* cb = QoAsDefaultBody(err);
   if (cb) QoAsCbLLAToCart(cb, lla, rates, count, flags, pos, vel, err);
 }

@@ -6,18 +6,18 @@
 #include "core/QoTypes.h"
 
 struct QoTAsEarthValues {
-  double eqRadius;       // m
+  double eqRadius;  // m
   double flattening;
-  double gm;             // m^3/s^2
+  double gm;  // m^3/s^2
   double j2;
   double j4;
-  double polarRadius;    // m
-  double rotRate;        // rad/s
-  double sunRadius;      // m
-  double siderealDay;    // s
-  int32_t constType;     // 1 user, 2 WGS72, 3 WGS84, 4 IAU64, 5 IAU76
-  double nutInterval;    // days
-  double speedOfLight;   // m/s
+  double polarRadius;   // m
+  double rotRate;       // rad/s
+  double sunRadius;     // m
+  double siderealDay;   // s
+  int32_t constType;    // 1 user, 2 WGS72, 3 WGS84, 4 IAU64, 5 IAU76
+  double nutInterval;   // days
+  double speedOfLight;  // m/s
   int32_t applyPoleWander;
 };
 

@@ -113,7 +113,9 @@ class EopBlocks {
   EopBlocks() = default;
   EopBlocks(const EopBlocks&) = delete;
   EopBlocks& operator=(const EopBlocks&) = delete;
-  EopBlocks(EopBlocks&& o) noexcept : blocks_(std::move(o.blocks_)), used_(o.used_) { o.blocks_.clear(); }
+  EopBlocks(EopBlocks&& o) noexcept : blocks_(std::move(o.blocks_)), used_(o.used_) {
+    o.blocks_.clear();
+  }
   EopBlocks& operator=(EopBlocks&& o) noexcept {
     if (this != &o) {
       Release();
@@ -165,9 +167,9 @@ struct EopState {
   QoTList* list = nullptr;
   double first = 0, last = 0;
   int32_t b1 = 1, b2 = 2;
-  EopBlocks blocks;  // what the list's read records stand in
-  std::string pending;  // a checked file whose records are read when first asked for
-  std::string file;     // the file the data came from ("" for a list handed over)
+  EopBlocks blocks;          // what the list's read records stand in
+  std::string pending;       // a checked file whose records are read when first asked for
+  std::string file;          // the file the data came from ("" for a list handed over)
   QoTAsEopEntry fileLast{};  // the file's latest record as read (MJD, ", s) when it holds any
   bool saidPast = false;     // a lookup past the last record was said in this run
   bool saidSpan = false;     // a scenario reaching past it was said in this run
@@ -222,9 +224,9 @@ double QoAsGmstMidnight(double jd, QoErr& err) {
   QoErr e;
   double jd0 = QoUtDateJDToMidnight(jd, e);
   double d0 = jd0 - kJ2000;
-  return std::fmod(1.75336855923 + 0.01720279180530707 * d0 + 5.0752e-15 * d0 * d0 -
-                       9.253e-24 * d0 * d0 * d0,
-                   kTwoPi);
+  return std::fmod(
+      1.75336855923 + 0.01720279180530707 * d0 + 5.0752e-15 * d0 * d0 - 9.253e-24 * d0 * d0 * d0,
+      kTwoPi);
 }
 
 double QoAsSiderealRate() {
@@ -254,8 +256,8 @@ double QoAsGast(double jd, QoErr& err) {
 double QoAsMeanObliquity(double jd, QoErr& err) {
   err = 0;
   double d = jd - kJ2000;
-  return 0.4090928042 + d * (-6.2139774075682e-09 + d * (-2.1441068744107e-18 +
-                                                          d * 1.803856547434e-22));
+  return 0.4090928042 +
+         d * (-6.2139774075682e-09 + d * (-2.1441068744107e-18 + d * 1.803856547434e-22));
 }
 
 double QoAsNutationLongitude(double jd, int32_t terms, QoErr& err) {
@@ -516,7 +518,8 @@ long long ReadEop(const char* path, QoTList* fresh, EopBlocks* blocks, QoErr& er
       QoUtErrorPost(err, path, static_cast<int32_t>(i + 1), 0, e);
       break;
     }
-    if (i == 0 || v[0] > g_eop.fileLast.date) g_eop.fileLast = QoTAsEopEntry{v[0], v[1], v[3], v[5]};
+    if (i == 0 || v[0] > g_eop.fileLast.date)
+      g_eop.fileLast = QoTAsEopEntry{v[0], v[1], v[3], v[5]};
     if (!fresh) continue;
     QoTAsEopEntry* rec = blocks->Next(std::min<long long>(n - i, kEopBlockRecords));
     if (!rec) {
@@ -545,11 +548,12 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
     return;
   }
   // A record is at least 14 bytes: the list is sized from the file, not from its count.
-  struct stat st{};
+  struct stat st {};
   const long long fileBytes = ::stat(path, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
   QoErr e;
-  QoTList* fresh = QoUtListCreateSized(static_cast<int32_t>(std::clamp<long long>(fileBytes / 14 + 1, 20, 1 << 20)),
-                                       FreeEopRecord, QoAsEopCompare, QO_LIST_SORTED, e);
+  QoTList* fresh = QoUtListCreateSized(
+      static_cast<int32_t>(std::clamp<long long>(fileBytes / 14 + 1, 20, 1 << 20)), FreeEopRecord,
+      QoAsEopCompare, QO_LIST_SORTED, e);
   EopBlocks blocks;
   const long long got = ReadEop(path, fresh, &blocks, err);
   if (got < 0) {
@@ -615,8 +619,8 @@ void QoAsEopInstall(QoTList* list, QoErr& err) {
     for (int32_t i = 1; i <= n; ++i) {
       auto* src = static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(i, list, e));
       // a record without finite values cannot be placed in date order or interpolated
-      if (!src || !std::isfinite(src->date) || !std::isfinite(src->x) ||
-          !std::isfinite(src->y) || !std::isfinite(src->ut1MinusUtc))
+      if (!src || !std::isfinite(src->date) || !std::isfinite(src->x) || !std::isfinite(src->y) ||
+          !std::isfinite(src->ut1MinusUtc))
         continue;
       auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
       if (!rec) continue;
@@ -690,8 +694,11 @@ std::string DayText(double jd) {
   QoErr e = 0;
   QoUtDateJDToCal(jd, &r, e);
   char text[48];
-  if (e || r.month < 0 || r.month > 11) std::snprintf(text, sizeof text, "JD %.1f", jd);
-  else std::snprintf(text, sizeof text, "%d %s %d", static_cast<int>(r.day) + 1, kMonths[r.month], r.year);
+  if (e || r.month < 0 || r.month > 11)
+    std::snprintf(text, sizeof text, "JD %.1f", jd);
+  else
+    std::snprintf(text, sizeof text, "%d %s %d", static_cast<int>(r.day) + 1, kMonths[r.month],
+                  r.year);
   QoUtDateFreeZone(&r);
   return text;
 }
@@ -699,11 +706,12 @@ std::string DayText(double jd) {
 // Once a run: a date past the data holds the last record's values, which is a guess.
 void SayPast(double jd, const QoTAsEopEntry& last) {
   g_eop.saidPast = true;
-  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoAsJCrdOps", __LINE__,
-              "Earth orientation for %s lies past the last record of %s (%s): UT1 - UTC %.7f s and the "
-              "pole (x %.6f\", y %.6f\") of that day are held",
-              DayText(jd).c_str(), g_eop.file.empty() ? "the Earth orientation data" : g_eop.file.c_str(),
-              DayText(last.date).c_str(), last.ut1MinusUtc, last.x * kRadToArcsec, last.y * kRadToArcsec);
+  QoUtMsgPost(
+      QO_MSG_WARNING, 1, 0, 0, "QoAsJCrdOps", __LINE__,
+      "Earth orientation for %s lies past the last record of %s (%s): UT1 - UTC %.7f s and the "
+      "pole (x %.6f\", y %.6f\") of that day are held",
+      DayText(jd).c_str(), g_eop.file.empty() ? "the Earth orientation data" : g_eop.file.c_str(),
+      DayText(last.date).c_str(), last.ut1MinusUtc, last.x * kRadToArcsec, last.y * kRadToArcsec);
 }
 
 }  // namespace
@@ -711,11 +719,15 @@ void SayPast(double jd, const QoTAsEopEntry& last) {
 void QoAsEopSayPastSpan(const char* owner, double utcJd) {
   const QoTAsEopEntry& last = g_eop.fileLast;
   // the last record's day is still data; what lies a day after it is held
-  if (g_eop.saidSpan || g_eop.file.empty() || last.date <= 0 || !(utcJd > last.date + 2400000.5 + 1.0)) return;
+  if (g_eop.saidSpan || g_eop.file.empty() || last.date <= 0 ||
+      !(utcJd > last.date + 2400000.5 + 1.0))
+    return;
   g_eop.saidSpan = true;
   QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoAsJCrdOps", __LINE__,
-              "%s reaches %s, past the last record of the Earth orientation data %s (%s): later dates hold its "
-              "UT1 - UTC (%.7f s) and pole (x %.6f\", y %.6f\"); a newer file of the same form can be named in "
+              "%s reaches %s, past the last record of the Earth orientation data %s (%s): later "
+              "dates hold its "
+              "UT1 - UTC (%.7f s) and pole (x %.6f\", y %.6f\"); a newer file of the same form can "
+              "be named in "
               "the user settings (EOPFile)",
               owner ? owner : "The scenario", DayText(utcJd).c_str(), g_eop.file.c_str(),
               DayText(last.date + 2400000.5).c_str(), last.ut1MinusUtc, last.x, last.y);
@@ -727,8 +739,10 @@ void QoAsEopSayEnd() {
   const double end = last.date + 2400000.5;
   // a note: a scenario or computation past the end is warned of when it comes
   QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QoAsJCrdOps", __LINE__,
-              "The Earth orientation data %s end on %s: later dates hold its last UT1 - UTC (%.7f s) and pole "
-              "(x %.6f\", y %.6f\"); a newer file of the same form can be named in the user settings (EOPFile)",
+              "The Earth orientation data %s end on %s: later dates hold its last UT1 - UTC (%.7f "
+              "s) and pole "
+              "(x %.6f\", y %.6f\"); a newer file of the same form can be named in the user "
+              "settings (EOPFile)",
               g_eop.file.c_str(), DayText(end).c_str(), last.ut1MinusUtc, last.x, last.y);
 }
 

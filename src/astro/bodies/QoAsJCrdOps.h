@@ -8,9 +8,9 @@
 #include "core/QoUtList.h"
 
 struct QoTAsEopEntry {
-  double date;  // TT Julian date once installed
-  double x;     // rad
-  double y;     // rad
+  double date;         // TT Julian date once installed
+  double x;            // rad
+  double y;            // rad
   double ut1MinusUtc;  // s
 };
 

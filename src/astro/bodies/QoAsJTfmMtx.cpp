@@ -299,7 +299,8 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
   }
   const uint64_t dates = QoUtDateGeneration();
   Caches::I2f* other = &g.i2f[g.i2fLast ^ 1];
-  if (other->gen == QoAsEarthOrientGen && other->t == t && other->key == d && other->dateGen == dates) {
+  if (other->gen == QoAsEarthOrientGen && other->t == t && other->key == d &&
+      other->dateGen == dates) {
     // the time before last under the same dates: its UTC date is the one stored, so the
     // search of the leap seconds is not run again
     QoAsEarthPrecNutUpdate(d);
@@ -338,8 +339,8 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
   c->dateGen = dates;
 }
 
-void QoAsEarthFixedToInertialMtx(double t, int32_t terms, double* m, double* dpsi,
-                                 double* meanObl, double* trueObl, QoErr& err) {
+void QoAsEarthFixedToInertialMtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+                                 double* trueObl, QoErr& err) {
   QoAsEarthInertialToFixedMtx(t, terms, m, dpsi, meanObl, trueObl, err);
   if (!err) Transpose(m);
 }
@@ -380,8 +381,8 @@ void QoAsMeanOfDateToJ2000Mtx(double t, double* m, QoErr& err) {
   if (!err) Transpose(m);
 }
 
-void QoAsNutationMtx(double t, int32_t, double* m, double* dpsi, double* meanObl,
-                     double* trueObl, QoErr& err) {
+void QoAsNutationMtx(double t, int32_t, double* m, double* dpsi, double* meanObl, double* trueObl,
+                     QoErr& err) {
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
   QoAsEarthPrecNutUpdate(Jed(t, nullptr));
@@ -395,8 +396,8 @@ void QoAsTrueToMeanOfDateMtx(double t, int32_t terms, double* m, double* dpsi, d
   if (!err) Transpose(m);
 }
 
-void QoAsJ2000ToTrueOfDateMtx(double t, int32_t terms, double* m, double* dpsi,
-                              double* meanObl, double* trueObl, QoErr& err) {
+void QoAsJ2000ToTrueOfDateMtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+                              double* trueObl, QoErr& err) {
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
   double N[9], P[9];
@@ -406,8 +407,8 @@ void QoAsJ2000ToTrueOfDateMtx(double t, int32_t terms, double* m, double* dpsi,
   Mult(N, P, m);
 }
 
-void QoAsTrueOfDateToJ2000Mtx(double t, int32_t terms, double* m, double* dpsi,
-                              double* meanObl, double* trueObl, QoErr& err) {
+void QoAsTrueOfDateToJ2000Mtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+                              double* trueObl, QoErr& err) {
   QoAsJ2000ToTrueOfDateMtx(t, terms, m, dpsi, meanObl, trueObl, err);
   if (!err) Transpose(m);
 }
@@ -465,9 +466,9 @@ void QoAsPolarMotionMtx(double jed, double* m, QoErr& err) {
 void QoAsB1950ToJ2000Mtx(double* m, QoErr& err) {
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
-  static constexpr double kB[9] = {0.9999256795,  -0.0111814828, -0.004859004,
-                                   0.0111814828,  0.9999374849,  -2.71557e-05,
-                                   0.0048590039,  -2.71771e-05,  0.9999881946};
+  static constexpr double kB[9] = {0.9999256795, -0.0111814828, -0.004859004,
+                                   0.0111814828, 0.9999374849,  -2.71557e-05,
+                                   0.0048590039, -2.71771e-05,  0.9999881946};
   std::memcpy(m, kB, sizeof kB);
 }
 

@@ -11,10 +11,10 @@
 
 #include "core/QoTypes.h"
 
-void QoAsEarthInertialToFixedMtx(double t, int32_t terms, double* m, double* dpsi,
-                                 double* meanObl, double* trueObl, QoErr& err);
-void QoAsEarthFixedToInertialMtx(double t, int32_t terms, double* m, double* dpsi,
-                                 double* meanObl, double* trueObl, QoErr& err);
+void QoAsEarthInertialToFixedMtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+                                 double* trueObl, QoErr& err);
+void QoAsEarthFixedToInertialMtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+                                 double* trueObl, QoErr& err);
 void QoAsMeanOfEpochToFixedMtx(double t, double epoch, int32_t terms, double* m, double* dpsi,
                                double* trueObl, QoErr& err);
 void QoAsTrueOfEpochToFixedMtx(double t, double epoch, int32_t terms, double* m, double* dpsi,
@@ -27,10 +27,10 @@ void QoAsNutationMtx(double t, int32_t terms, double* m, double* dpsi, double* m
                      double* trueObl, QoErr& err);
 void QoAsTrueToMeanOfDateMtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
                              double* trueObl, QoErr& err);
-void QoAsJ2000ToTrueOfDateMtx(double t, int32_t terms, double* m, double* dpsi,
-                              double* meanObl, double* trueObl, QoErr& err);
-void QoAsTrueOfDateToJ2000Mtx(double t, int32_t terms, double* m, double* dpsi,
-                              double* meanObl, double* trueObl, QoErr& err);
+void QoAsJ2000ToTrueOfDateMtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+                              double* trueObl, QoErr& err);
+void QoAsTrueOfDateToJ2000Mtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
+                              double* trueObl, QoErr& err);
 void QoAsTrueOfDateToMeTeMtx(double t, int32_t terms, double* m, double* dpsi, double* trueObl,
                              QoErr& err);
 void QoAsMeTeToTrueOfDateMtx(double t, int32_t terms, double* m, double* dpsi, double* trueObl,

@@ -133,8 +133,8 @@ bool ReadHeader(FILE* f, Reader& r, std::string& why) {
     for (int j = 0; j < 3; ++j) h.ipt[i][j] = Take<int32_t>(rec + kOffIpt + 4 * (3 * i + j), swap);
   h.denum = denum;
   for (int j = 0; j < 3; ++j) h.ipt[12][j] = Take<int32_t>(rec + kOffLpt + 4 * j, swap);
-  if (!(h.ss[2] > 0) || !std::isfinite(h.ss[2]) || !(h.ss[1] > h.ss[0]) || !std::isfinite(h.ss[0]) ||
-      !std::isfinite(h.ss[1]) || !(h.emrat > 0) || !DescriptorsValid(h))
+  if (!(h.ss[2] > 0) || !std::isfinite(h.ss[2]) || !(h.ss[1] > h.ss[0]) ||
+      !std::isfinite(h.ss[0]) || !std::isfinite(h.ss[1]) || !(h.emrat > 0) || !DescriptorsValid(h))
     return false;
   // The span and the dates must name no more data records than the file holds, which also
   // keeps every record number and offset well inside their integers.
@@ -244,7 +244,7 @@ inline void ChebN(const double* coef, double t1, double seconds, int ncf, int na
     for (int i = 0; i < NCM; ++i) out[i] = s[i];
     return;
   }
-  double V[kMaxCheb];  // V[k] = T'k
+  double V[kMaxCheb];          // V[k] = T'k
   double u1 = 1.0, u2 = twot;  // U0, U1
   V[0] = 0.0;
   V[1] = 1.0;
@@ -270,8 +270,8 @@ inline void ChebN(const double* coef, double t1, double seconds, int ncf, int na
 }
 
 // ncm is 1 to 3: the file's items have 3 or 2 components, QoAsJplInterp refuses others.
-inline void Cheb(const double* coef, double t1, double seconds, int ncf, int ncm, int na,
-                 int comps, double* out) {
+inline void Cheb(const double* coef, double t1, double seconds, int ncf, int ncm, int na, int comps,
+                 double* out) {
   if (ncm == 3)
     ChebN<3>(coef, t1, seconds, ncf, na, comps, out);
   else if (ncm == 2)
@@ -324,8 +324,7 @@ inline QoErr Locate(Reader& r, double jed, double* t1) {
 
 // Interpolates item i (descriptor index) of the record held.
 inline void Item(const Reader& r, int i, int ncm, int comps, double t1, double* out) {
-  Cheb(r.buf + r.ipt[i][0] - 1, t1, r.ss[2] * 86400.0, r.ipt[i][1], ncm, r.ipt[i][2], comps,
-       out);
+  Cheb(r.buf + r.ipt[i][0] - 1, t1, r.ss[2] * 86400.0, r.ipt[i][1], ncm, r.ipt[i][2], comps, out);
 }
 
 }  // namespace
@@ -531,8 +530,8 @@ inline void Pleph(Reader& r, const char* path, double jed, int32_t target, int32
   bool earthMoon = (target == QO_JPL_EARTH && centre == QO_JPL_MOON) ||
                    (target == QO_JPL_MOON && centre == QO_JPL_EARTH);
   bool withEmb = (target == QO_JPL_EMB || centre == QO_JPL_EMB) &&
-                 (target == QO_JPL_EARTH || target == QO_JPL_MOON ||
-                  centre == QO_JPL_EARTH || centre == QO_JPL_MOON);
+                 (target == QO_JPL_EARTH || target == QO_JPL_MOON || centre == QO_JPL_EARTH ||
+                  centre == QO_JPL_MOON);
   // What the pair needs: the geocentric Moon for the Earth or the Moon, with the Earth-Moon
   // barycentre unless they stand alone or against it; the Sun; a planet itself.
   bool moonAsked = false, embAsked = false, sunAsked = false;
@@ -580,12 +579,18 @@ inline void Pleph(Reader& r, const char* path, double jed, int32_t target, int32
       case QO_JPL_MOON:
         for (int i = 0; i < n; ++i) out[i] = emb[i] + r.emratFac * moon[i];
         break;
-      case QO_JPL_EMB: std::memcpy(out, emb, sizeof emb); break;
-      case QO_JPL_SUN: std::memcpy(out, sun, sizeof sun); break;
+      case QO_JPL_EMB:
+        std::memcpy(out, emb, sizeof emb);
+        break;
+      case QO_JPL_SUN:
+        std::memcpy(out, sun, sizeof sun);
+        break;
       case QO_JPL_SSB:
         for (int i = 0; i < 6; ++i) out[i] = 0;
         break;
-      default: Item(r, k, 3, comps, t1, out); break;
+      default:
+        Item(r, k, 3, comps, t1, out);
+        break;
     }
   };
   double a[6] = {}, b[6] = {};
@@ -596,8 +601,8 @@ inline void Pleph(Reader& r, const char* path, double jed, int32_t target, int32
 
 }  // namespace
 
-void QoAsJplPleph(const char* path, double jed, int32_t target, int32_t centre,
-                  int32_t components, double* result, int32_t* inside, QoErr& err) {
+void QoAsJplPleph(const char* path, double jed, int32_t target, int32_t centre, int32_t components,
+                  double* result, int32_t* inside, QoErr& err) {
   err = 0;
   if (!result || !inside) {
     err = QO_AS_ERR_NULL_OUT;

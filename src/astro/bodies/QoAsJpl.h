@@ -61,8 +61,8 @@ int32_t QoAsJplIsOpen();
 void QoAsJplConst(const char* path, char* names, double* values, double* span, int32_t* count,
                   QoErr& err);
 // components 1 positions, 2 positions and velocities; result in km and km/s.
-void QoAsJplPleph(const char* path, double jed, int32_t target, int32_t centre,
-                  int32_t components, double* result, int32_t* inside, QoErr& err);
+void QoAsJplPleph(const char* path, double jed, int32_t target, int32_t centre, int32_t components,
+                  double* result, int32_t* inside, QoErr& err);
 // request: 12 flags (0-8 Mercury .. Pluto with 2 the Earth-Moon barycentre, 9 geocentric
 // Moon, 10 nutations, 11 librations), each 0, 1 or 2; states: 13 x 6 doubles; nut: 4.
 void QoAsJplState(const char* path, const double* jed2, int32_t* request, double* states,

@@ -5,15 +5,15 @@
 #endif
 
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "astro/bodies/QoAsCBFunc.h"
-#include "math/QoUtSurfGeom.h"
+#include "astro/bodies/QoAsShapeVec.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/bodies/QoAsSpherical.h"
-#include "astro/bodies/QoAsShapeVec.h"
 #include "core/QoUtError.h"
+#include "math/QoUtSurfGeom.h"
 #include "math/QoUtVector.h"
 
 namespace {
@@ -26,7 +26,6 @@ void Post(QoErr code, int line) {
   QoErr e;
   QoUtErrorPost(code, kSource, line, 0, e);
 }
-
 
 // The spheroid of a body: a and f from the parameter block, RefDistance and
 // MinRadius when the body has none.
@@ -186,8 +185,8 @@ bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, d
     double dPhi = sh.DPhiDPsi(phiS, psiS), dRs = sh.DRsDPsi(psiS, Rs);
     double dDelta = dPhi - 1;
     double dhdr = r / Q;
-    double dhdpsi = -(Rs * dRs * sd * sd + Rs * Rs * sd * cd * dDelta) / Q - dRs * cd +
-                    Rs * sd * dDelta;
+    double dhdpsi =
+        -(Rs * dRs * sd * sd + Rs * Rs * sd * cd * dDelta) / Q - dRs * cd + Rs * sd * dDelta;
     double X = h * sd / r;
     double G = 1 / std::sqrt(1 - X * X);
     for (int i = 0; i <= 1000; ++i) {
@@ -224,7 +223,8 @@ bool CartToLLA4(const Shape& sh, const double* p, double (*lla)[3], double tol, 
     if (rho[l] < 1e-8 || (rho[l] * rho[l]) / (a * a) + (z[l] * z[l]) / (b * b) < 0.01) return false;
   }
   const __m128d va = _mm_set1_pd(a), vb = _mm_set1_pd(b), v1f = _mm_set1_pd(1 - f);
-  const __m128d vEp2b = _mm_set1_pd(ep2 * b), vE2a = _mm_set1_pd(e2 * a), vTol = _mm_set1_pd(tol * (1 - f));
+  const __m128d vEp2b = _mm_set1_pd(ep2 * b), vE2a = _mm_set1_pd(e2 * a),
+                vTol = _mm_set1_pd(tol * (1 - f));
   const __m128d vSign = _mm_set1_pd(-0.0), vOne = _mm_set1_pd(1.0), vE2 = _mm_set1_pd(e2);
   __m128d R[2], Z[2], cb[2], sb[2], num[2], den[2], live[2];
   for (int v = 0; v < 2; ++v) {
@@ -237,12 +237,15 @@ bool CartToLLA4(const Shape& sh, const double* p, double (*lla)[3], double tol, 
   }
   for (int pass = 1;; ++pass) {
     for (int v = 0; v < 2; ++v) {
-      const __m128d n1 = _mm_add_pd(Z[v], _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(vEp2b, sb[v]), sb[v]), sb[v]));
-      const __m128d d1 = _mm_sub_pd(R[v], _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(vE2a, cb[v]), cb[v]), cb[v]));
+      const __m128d n1 =
+          _mm_add_pd(Z[v], _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(vEp2b, sb[v]), sb[v]), sb[v]));
+      const __m128d d1 =
+          _mm_sub_pd(R[v], _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(vE2a, cb[v]), cb[v]), cb[v]));
       __m128d nc = d1, ns = _mm_mul_pd(v1f, n1);
       const __m128d m = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(nc, nc), _mm_mul_pd(ns, ns)));
       nc = _mm_div_pd(nc, m), ns = _mm_div_pd(ns, m);
-      const __m128d moved = _mm_andnot_pd(vSign, _mm_sub_pd(_mm_mul_pd(ns, cb[v]), _mm_mul_pd(nc, sb[v])));
+      const __m128d moved =
+          _mm_andnot_pd(vSign, _mm_sub_pd(_mm_mul_pd(ns, cb[v]), _mm_mul_pd(nc, sb[v])));
       const __m128d keep = live[v];
       num[v] = _mm_or_pd(_mm_and_pd(keep, n1), _mm_andnot_pd(keep, num[v]));
       den[v] = _mm_or_pd(_mm_and_pd(keep, d1), _mm_andnot_pd(keep, den[v]));
@@ -259,10 +262,12 @@ bool CartToLLA4(const Shape& sh, const double* p, double (*lla)[3], double tol, 
   }
   alignas(16) double c[kLanes], s[kLanes], h[kLanes];
   for (int v = 0; v < 2; ++v) {
-    const __m128d m = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(den[v], den[v]), _mm_mul_pd(num[v], num[v])));
+    const __m128d m =
+        _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(den[v], den[v]), _mm_mul_pd(num[v], num[v])));
     const __m128d vc = _mm_div_pd(den[v], m), vs = _mm_div_pd(num[v], m);
     const __m128d root = _mm_sqrt_pd(_mm_sub_pd(vOne, _mm_mul_pd(_mm_mul_pd(vE2, vs), vs)));
-    const __m128d vh = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(R[v], vc), _mm_mul_pd(Z[v], vs)), _mm_mul_pd(va, root));
+    const __m128d vh =
+        _mm_sub_pd(_mm_add_pd(_mm_mul_pd(R[v], vc), _mm_mul_pd(Z[v], vs)), _mm_mul_pd(va, root));
     _mm_store_pd(c + 2 * v, vc), _mm_store_pd(s + 2 * v, vs), _mm_store_pd(h + 2 * v, vh);
   }
   for (int l = 0; l < kLanes; ++l) {
@@ -277,8 +282,7 @@ bool CartToLLA4(const Shape&, const double*, double (*)[3], double, bool&) { ret
 #endif
 
 // Planetocentric (psi, lon, r) of a planetodetic triple, with the rates when given.
-void LLAToLLR(const Shape& sh, const double* lla, const double* rt, double* llr,
-              double* llrRates) {
+void LLAToLLR(const Shape& sh, const double* lla, const double* rt, double* llr, double* llrRates) {
   double phi = lla[0], h = lla[2];
   double psiS = sh.PsiOf(phi);
   double delta = phi - psiS;
@@ -296,9 +300,9 @@ void LLAToLLR(const Shape& sh, const double* lla, const double* rt, double* llr,
   double psiSdot = sh.k / (cphi * cphi + sh.k * sh.k * sphi * sphi) * phidot;
   double ddelta = phidot - psiSdot;
   double Rsdot = sh.DRsDPsi(psiS, Rs) * psiSdot;
-  double rdot = r > 0 ? (h * hdot + hdot * Rs * cd + h * Rsdot * cd - h * Rs * sd * ddelta +
-                         Rs * Rsdot) / r
-                      : hdot;
+  double rdot =
+      r > 0 ? (h * hdot + hdot * Rs * cd + h * Rsdot * cd - h * Rs * sd * ddelta + Rs * Rsdot) / r
+            : hdot;
   double psidot = psiSdot;
   if (r > 0) {
     double Xdot = (hdot * sd + h * cd * ddelta) / r - X * rdot / r;
@@ -377,12 +381,12 @@ void QoAsOblSphRegisterFuncs(QoErr& err) {
 }
 
 void QoAsOblSphBind(QoTAsCentBody* cb, QoErr& err) {
-  QoAsCbBindShape(cb, QO_AS_SHAPE_OBLATE, kNames, std::size(kNames), kBindOrder, std::size(kBindOrder),
-                  kSource, err);
+  QoAsCbBindShape(cb, QO_AS_SHAPE_OBLATE, kNames, std::size(kNames), kBindOrder,
+                  std::size(kBindOrder), kSource, err);
 }
 
-QoTAsCentBody* QoAsOblSphCreateBody(const char* name, const char* parentName, double gm,
-                                    double a, double f, QoErr& err) {
+QoTAsCentBody* QoAsOblSphCreateBody(const char* name, const char* parentName, double gm, double a,
+                                    double f, QoErr& err) {
   QoTAsCentBody* cb = QoAsCbNewShapeBody(name, parentName, gm, kSource, __LINE__, err);
   if (!cb) return nullptr;
   cb->RefDistance = a;
@@ -498,8 +502,8 @@ void OblLLAToCart(QoTAsCentBody* cb, const double* lla, const double* rates, int
   if (!QoAsArrayStart(lla, rates, count, flags, pos, vel, kSource, __LINE__, err)) return;
   Shape sh(cb);
   for (int32_t i = 0; i < count; ++i) {
-    LLAToCart(sh, lla + 3 * i, wantVel ? rates + 3 * i : nullptr,
-              wantPos ? *pos + 3 * i : nullptr, wantVel ? *vel + 3 * i : nullptr);
+    LLAToCart(sh, lla + 3 * i, wantVel ? rates + 3 * i : nullptr, wantPos ? *pos + 3 * i : nullptr,
+              wantVel ? *vel + 3 * i : nullptr);
   }
 }
 
@@ -518,8 +522,8 @@ double OblLclRadD(QoTAsCentBody* cb, double phi, double, QoErr& err) {
   return sh.a * std::sqrt((sh.k * t + c * c) / (c * c + t));
 }
 
-int32_t OblEclipse(QoTAsCentBody* cb, const double* P, const double* S, double rs,
-                   const double* C, QoErr& err) {
+int32_t OblEclipse(QoTAsCentBody* cb, const double* P, const double* S, double rs, const double* C,
+                   QoErr& err) {
   if (!P) return QoAsSphereShadow(P, S, rs, C, 0.0, kSource, err);
   QoErr e;
   double rho = std::sqrt(P[0] * P[0] + P[1] * P[1]);
@@ -527,8 +531,8 @@ int32_t OblEclipse(QoTAsCentBody* cb, const double* P, const double* S, double r
   return QoAsSphereShadow(P, S, rs, C, R, kSource, err);
 }
 
-int32_t OblObstruct(QoTAsCentBody* cb, const double* A, const double* B, int32_t bg,
-                    int32_t space, QoErr& err) {
+int32_t OblObstruct(QoTAsCentBody* cb, const double* A, const double* B, int32_t bg, int32_t space,
+                    QoErr& err) {
   QoTAsObstructShape sh{};
   sh.cb = cb;
   sh.R = Shape(cb).a;

@@ -5,8 +5,8 @@
 
 void QoAsOblSphBind(QoTAsCentBody* cb, QoErr& err);
 // The name is copied; a is the equatorial radius and f the flattening.
-QoTAsCentBody* QoAsOblSphCreateBody(const char* name, const char* parentName, double gm,
-                                    double a, double f, QoErr& err);
+QoTAsCentBody* QoAsOblSphCreateBody(const char* name, const char* parentName, double gm, double a,
+                                    double f, QoErr& err);
 void QoAsOblSphRegisterFuncs(QoErr& err);
 
 void Obl1PtCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, double* lla,

@@ -183,8 +183,8 @@ void QoAsQuatToAxisAngle(const QoTAsQuat* q, double* angle, double* axis, QoErr&
   AxisAngle(*q, angle, axis);
 }
 
-void QoAsQuatAngVel(const QoTAsQuat* q0, const QoTAsQuat* q1, double dt, double* axis,
-                    double* rate, QoErr& err) {
+void QoAsQuatAngVel(const QoTAsQuat* q0, const QoTAsQuat* q1, double dt, double* axis, double* rate,
+                    QoErr& err) {
   err = 0;
   if (!q0 || !q1 || dt <= 0) return void(err = QO_ERR_NULL_ARG);
   if (!axis || !rate) return void(err = QO_ERR_NULL_OUT);
@@ -289,8 +289,8 @@ void QoAsQuatFromVecTriples(const double* a, const double* b, const double* c, c
 
 void QoAsQuatAtSlewRate(const QoTAsQuat* samples, const QoTAsQuat* ref, const double* times,
                         int32_t n, double refTime, double lowRate, double highRate,
-                        double wantedRate, int32_t order, double* axis, double* rate,
-                        double* time, QoTAsQuat* out, QoErr& err) {
+                        double wantedRate, int32_t order, double* axis, double* rate, double* time,
+                        QoTAsQuat* out, QoErr& err) {
   if (!samples || !ref || !times || n <= 0) return void(err = QO_ERR_NULL_ARG);
   if (!axis || !rate || !time || !out) return void(err = QO_ERR_NULL_OUT);
   std::vector<double> rates(static_cast<size_t>(n));

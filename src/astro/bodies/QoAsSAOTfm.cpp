@@ -77,7 +77,9 @@ double QoAsMeTeUt1Angle(double t, QoErr& err) {
 void QoAsMeTeUt1Angles(const double* t, int32_t count, double* out, QoErr& err) {
   err = 0;
   if (count <= 0) return;
-  if (Refuse(t, QO_AS_ERR_NULL_ARG, __LINE__, err) || Refuse(out, QO_AS_ERR_NULL_OUT, __LINE__, err)) return;
+  if (Refuse(t, QO_AS_ERR_NULL_ARG, __LINE__, err) ||
+      Refuse(out, QO_AS_ERR_NULL_OUT, __LINE__, err))
+    return;
   QoErr e = 0;
   const double rate = QoAsSiderealRate();
   // the sidereal angle of a midnight serves every time of that day, and UT1 - UTC is looked

@@ -19,12 +19,14 @@ void QoAsMeTeUt1Angles(const double* t, int32_t count, double* out, QoErr& err);
 // turned by that rotation of each time, and the velocities less the Earth's turning, as
 // QoAsMeTeToFixedArray with QO_AS_METE_UT1 and then QoAsInertialRatesToFixedArray give
 // them, with one angle a time and no tables of their own.
-void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err);
+void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, double* vel,
+                              QoErr& err);
 // States of that pseudo-fixed frame (the sidereal turn alone, the pole of rotation as z) to
 // the Earth-fixed frame proper in place: turned by the polar motion of each time (the loaded
 // Earth orientation list's x and y) when the Earth's values apply the pole wander, as the
 // rotations of QoAsJTfmMtx do; without that, or without a list, they stay as they are.
-void QoAsPseudoFixedToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err);
+void QoAsPseudoFixedToFixedStates(const double* times, int32_t count, double* pos, double* vel,
+                                  QoErr& err);
 // The way back, positions only (the pole's turn undone), for callers that take Earth-fixed
 // positions into the element sets' frame.
 void QoAsFixedToPseudoFixedPositions(const double* times, int32_t count, double* pos, QoErr& err);

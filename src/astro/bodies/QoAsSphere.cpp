@@ -1,26 +1,26 @@
 #include "astro/bodies/QoAsSphere.h"
 
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "astro/bodies/QoAsCBFunc.h"
-#include "math/QoUtSurfGeom.h"
+#include "astro/bodies/QoAsShapeVec.h"
 #include "astro/bodies/QoAsSpherical.h"
 #include "astro/bodies/QoAsTfmMtx.h"
 #include "core/QoMMem.h"
-#include "astro/bodies/QoAsShapeVec.h"
 #include "core/QoUtError.h"
+#include "math/QoUtSurfGeom.h"
 #include "math/QoUtVector.h"
 
 namespace {
 
-using qo_as_vec::Mag;
-using qo_as_vec::Dot;
-using qo_as_vec::Sub;
-using qo_as_vec::Cross;
-using qo_as_vec::Coincident;
 using qo_as_vec::Angle;
+using qo_as_vec::Coincident;
+using qo_as_vec::Cross;
+using qo_as_vec::Dot;
+using qo_as_vec::Mag;
+using qo_as_vec::Sub;
 
 constexpr const char* kSource = "QoAsSphere";
 
@@ -29,7 +29,6 @@ void Post(const char* source, QoErr code, int line) {
   QoUtErrorPost(code, source, line, 0, e);
 }
 void Post(QoErr code, int line) { Post(kSource, code, line); }
-
 
 const QoTAsNamedSlot kNames[] = {
     {6, "Sph1PtCartToLLA", QoAsCbAnyFn(Sph1PtCartToLLA)},
@@ -53,7 +52,8 @@ const QoTAsNamedSlot kNames[] = {
     {29, "SphCbChangeRad", QoAsCbAnyFn(SphCbChangeRad)},
 };
 
-const int32_t kBindOrder[] = {6, 7, 8, 9, 10, 11, 14, 15, 18, 19, 22, 23, 25, 26, 28, 27, 30, 35, 29};
+const int32_t kBindOrder[] = {6,  7,  8,  9,  10, 11, 14, 15, 18, 19,
+                              22, 23, 25, 26, 28, 27, 30, 35, 29};
 
 }  // namespace
 
@@ -63,13 +63,14 @@ void QoAsSphereRegisterFuncs(QoErr& err) {
 
 void QoAsCbPrepareShapeTable(QoTAsCentBody* cb, QoErr& err) {
   err = 0;
-  if (!cb->FuncTable) QoAsCbInstallDefaultFuncs(cb, err);
-  else QoAsCbResetShapeFuncs(cb, err);
+  if (!cb->FuncTable)
+    QoAsCbInstallDefaultFuncs(cb, err);
+  else
+    QoAsCbResetShapeFuncs(cb, err);
 }
 
-void QoAsCbBindShape(QoTAsCentBody* cb, int32_t shape, const QoTAsNamedSlot* names,
-                     size_t nNames, const int32_t* order, size_t nOrder, const char* source,
-                     QoErr& err) {
+void QoAsCbBindShape(QoTAsCentBody* cb, int32_t shape, const QoTAsNamedSlot* names, size_t nNames,
+                     const int32_t* order, size_t nOrder, const char* source, QoErr& err) {
   err = 0;
   if (!cb) {
     err = QO_AS_ERR_NULL_ARG;
@@ -114,8 +115,8 @@ QoTAsCentBody* QoAsCbNewShapeBody(const char* name, const char* parentName, doub
 }
 
 void QoAsSphereBind(QoTAsCentBody* cb, QoErr& err) {
-  QoAsCbBindShape(cb, QO_AS_SHAPE_SPHERE, kNames, std::size(kNames), kBindOrder, std::size(kBindOrder),
-                  kSource, err);
+  QoAsCbBindShape(cb, QO_AS_SHAPE_SPHERE, kNames, std::size(kNames), kBindOrder,
+                  std::size(kBindOrder), kSource, err);
 }
 
 QoTAsCentBody* QoAsSphereCreateBody(const char* name, const char* parentName, double gm,
@@ -205,9 +206,12 @@ void SphLLAToCart(QoTAsCentBody* cb, const double* lla, const double* rates, int
                   int32_t flags, double** pos, double** vel, QoErr& err) {
   err = 0;
   bool wantPos = flags & QO_AS_ARRAY_POS, wantVel = flags & QO_AS_ARRAY_RATES;
-  if ((wantPos && !pos) || (wantVel && !vel)) err = QO_AS_ERR_NULL_ARG;
-  else if (!lla || (wantVel && !rates)) err = QO_AS_ERR_NULL_OUT;
-  else if (!wantPos && !wantVel) err = QO_AS_ERR_NOTHING_ASKED;
+  if ((wantPos && !pos) || (wantVel && !vel))
+    err = QO_AS_ERR_NULL_ARG;
+  else if (!lla || (wantVel && !rates))
+    err = QO_AS_ERR_NULL_OUT;
+  else if (!wantPos && !wantVel)
+    err = QO_AS_ERR_NOTHING_ASKED;
   if (err) {
     Post(err, __LINE__);
     return;
@@ -241,8 +245,7 @@ double SphSurfDist(QoTAsCentBody* cb, double lat1, double lon1, double lat2, dou
 
 int32_t SphIntersect(QoTAsCentBody* cb, const double* point, const double* dir, double* nearPt,
                      double* farPt, double* nearT, double* farT, QoErr& err) {
-  return QoUtSphGeomLineIntersect(point, dir, cb->RefDistance, nearPt, farPt, nearT, farT,
-                                      err);
+  return QoUtSphGeomLineIntersect(point, dir, cb->RefDistance, nearPt, farPt, nearT, farT, err);
 }
 
 int32_t SphTangent(QoTAsCentBody* cb, const double* point, const double* normal, double* t1,
@@ -253,7 +256,9 @@ int32_t SphTangent(QoTAsCentBody* cb, const double* point, const double* normal,
   return static_cast<int32_t>(e);
 }
 
-void SphCbChangeRad(QoTAsCentBody* cb, double change, QoErr& err) { AsCbChangeRad(cb, change, err); }
+void SphCbChangeRad(QoTAsCentBody* cb, double change, QoErr& err) {
+  AsCbChangeRad(cb, change, err);
+}
 
 // Shadow
 
@@ -291,8 +296,8 @@ int32_t QoAsSphereShadow(const double* P, const double* S, double rs, const doub
   return 0;
 }
 
-int32_t SphEclipse(QoTAsCentBody* cb, const double* P, const double* S, double rs,
-                   const double* C, QoErr& err) {
+int32_t SphEclipse(QoTAsCentBody* cb, const double* P, const double* S, double rs, const double* C,
+                   QoErr& err) {
   return QoAsSphereShadow(P, S, rs, C, cb->RefDistance, kSource, err);
 }
 
@@ -379,8 +384,10 @@ int32_t QoAsShapeObstruct(const QoTAsObstructShape& sh, const double* A, const d
     } else {
       double n[3];
       SurfaceNormalD(sh.cb, lla[0], lla[1], n, e);
-      if (QoAsElevationAngle(B, A, n, e) < 0) result = 0;
-      else result = groundOnly ? 0 : 1;
+      if (QoAsElevationAngle(B, A, n, e) < 0)
+        result = 0;
+      else
+        result = groundOnly ? 0 : 1;
     }
     return result;
   }
@@ -392,15 +399,13 @@ int32_t QoAsShapeObstruct(const QoTAsObstructShape& sh, const double* A, const d
   return 1;
 }
 
-int32_t SphObstruct(QoTAsCentBody* cb, const double* A, const double* B, int32_t bg,
-                    int32_t space, QoErr& err) {
+int32_t SphObstruct(QoTAsCentBody* cb, const double* A, const double* B, int32_t bg, int32_t space,
+                    QoErr& err) {
   QoTAsObstructShape sh{};
   sh.cb = cb;
   sh.R = cb->RefDistance;
   sh.tangent = [](const QoTAsObstructShape& s, const double* p, const double* n, double* t1,
-                  double* t2, QoErr& e) {
-    QoUtSphGeomTangent(p, n, s.R, t1, t2, e);
-  };
+                  double* t2, QoErr& e) { QoUtSphGeomTangent(p, n, s.R, t1, t2, e); };
   sh.intersect = [](const QoTAsObstructShape& s, const double* p, const double* d, double* tn,
                     double* tf, QoErr& e) {
     return QoUtSphGeomLineIntersect(p, d, s.R, nullptr, nullptr, tn, tf, e);

@@ -15,9 +15,8 @@ void QoAsCbPrepareShapeTable(QoTAsCentBody* cb, QoErr& err);
 // The binder of every shape: the table prepared as above; then, for a body with a
 // name, the shape code, the shape's names registered and the slots bound in the
 // given order, each to the name registered for it. The error is the last binding's.
-void QoAsCbBindShape(QoTAsCentBody* cb, int32_t shape, const QoTAsNamedSlot* names,
-                     size_t nNames, const int32_t* order, size_t nOrder, const char* source,
-                     QoErr& err);
+void QoAsCbBindShape(QoTAsCentBody* cb, int32_t shape, const QoTAsNamedSlot* names, size_t nNames,
+                     const int32_t* order, size_t nOrder, const char* source, QoErr& err);
 // Allocates a zeroed body with a copy of the name, the parent's name and record,
 // Gm and identity transforms; shared by the shape creators.
 QoTAsCentBody* QoAsCbNewShapeBody(const char* name, const char* parentName, double gm,
@@ -64,8 +63,8 @@ struct QoTAsObstructShape {
   double R;  // radius for the collinearity early exit
   void (*tangent)(const QoTAsObstructShape& s, const double* p, const double* n, double* t1,
                   double* t2, QoErr& err);
-  int32_t (*intersect)(const QoTAsObstructShape& s, const double* p, const double* d,
-                       double* tn, double* tf, QoErr& err);
+  int32_t (*intersect)(const QoTAsObstructShape& s, const double* p, const double* d, double* tn,
+                       double* tf, QoErr& err);
   void (*cartToLLA)(QoTAsCentBody* cb, const double* pos, const double* vel, double* lla,
                     double* rates, QoErr& err);
 };

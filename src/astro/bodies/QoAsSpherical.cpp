@@ -169,8 +169,8 @@ void QoAsSphericalToCart(const double* sph, const double* rates, double* pos, do
   SphToCart(sph, rates, pos, vel);
 }
 
-void QoAsSphericalToCartArray(const double* sph, const double* rates, int32_t count,
-                              int32_t flags, double** pos, double** vel, QoErr& err) {
+void QoAsSphericalToCartArray(const double* sph, const double* rates, int32_t count, int32_t flags,
+                              double** pos, double** vel, QoErr& err) {
   bool wantPos = flags & QO_AS_ARRAY_POS, wantVel = flags & QO_AS_ARRAY_RATES;
   if (!QoAsArrayStart(sph, rates, count, flags, pos, vel, kSource, __LINE__, err)) return;
   for (int32_t i = 0; i < count; ++i) {

@@ -12,8 +12,8 @@ void QoAsCartToSphericalArray(const double* pos, const double* vel, int32_t coun
                               double** sph, double** rates, QoErr& err);
 void QoAsSphericalToCart(const double* sph, const double* rates, double* pos, double* vel,
                          QoErr& err);
-void QoAsSphericalToCartArray(const double* sph, const double* rates, int32_t count,
-                              int32_t flags, double** pos, double** vel, QoErr& err);
+void QoAsSphericalToCartArray(const double* sph, const double* rates, int32_t count, int32_t flags,
+                              double** pos, double** vel, QoErr& err);
 double QoAsCentricLatitude(const double* pos, QoErr& err);
 void QoAsCbCentricToDetic(QoTAsCentBody* cb, const double* centric, double* detic, QoErr& err);
 void QoAsCbDeticToCentric(QoTAsCentBody* cb, const double* detic, double* centric, QoErr& err);

@@ -39,8 +39,10 @@ bool Lvlh(const double* r, const double* v, double* x, double* y, double* z, dou
   }
   QoErr e;
   double rm = QoUtVecMag(r, e), vm = QoUtVecMag(v, e);
-  if (rm < 1e-8) err = QO_AS_ERR_SHORT_POS;
-  else if (vm < 1e-8) err = QO_AS_ERR_SHORT_VEL;
+  if (rm < 1e-8)
+    err = QO_AS_ERR_SHORT_POS;
+  else if (vm < 1e-8)
+    err = QO_AS_ERR_SHORT_VEL;
   else {
     double ang = QoUtVecAngle(r, v, e);
     if (ang < 1e-8 || ang > M_PI - 1e-8) err = QO_AS_ERR_POS_VEL_PARALLEL;

@@ -1,16 +1,16 @@
 #include "astro/bodies/QoAsTriEllps.h"
 
 #include <cmath>
-#include <iterator>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "astro/bodies/QoAsCBFunc.h"
-#include "math/QoUtSurfGeom.h"
+#include "astro/bodies/QoAsShapeVec.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/bodies/QoAsSpherical.h"
-#include "astro/bodies/QoAsShapeVec.h"
 #include "core/QoUtError.h"
+#include "math/QoUtSurfGeom.h"
 
 namespace {
 
@@ -23,7 +23,6 @@ void Post(QoErr code, int line) {
   QoErr e;
   QoUtErrorPost(code, kSource, line, 0, e);
 }
-
 
 struct Axes {
   double A, B, C;
@@ -63,8 +62,10 @@ void LLAToCart(const Axes& ax, const double* lla, const double* rt, double* pos,
     double plus[3], minus[3], lp[3], lm[3];
     for (int i = 0; i < 3; ++i) lp[i] = lla[i] + 0.001 * rt[i], lm[i] = lla[i] - 0.001 * rt[i];
     for (double* l : {lp, lm}) {
-      if (l[0] > M_PI / 2) l[0] = M_PI - l[0], l[1] += M_PI;
-      else if (l[0] < -M_PI / 2) l[0] = -M_PI - l[0], l[1] += M_PI;
+      if (l[0] > M_PI / 2)
+        l[0] = M_PI - l[0], l[1] += M_PI;
+      else if (l[0] < -M_PI / 2)
+        l[0] = -M_PI - l[0], l[1] += M_PI;
     }
     LLAToPos(ax, lp, plus);
     LLAToPos(ax, lm, minus);
@@ -206,12 +207,12 @@ void QoAsTriEllpsRegisterFuncs(QoErr& err) {
 }
 
 void QoAsTriEllpsBind(QoTAsCentBody* cb, QoErr& err) {
-  QoAsCbBindShape(cb, QO_AS_SHAPE_TRIAXIAL, kNames, std::size(kNames), kBindOrder, std::size(kBindOrder),
-                  kSource, err);
+  QoAsCbBindShape(cb, QO_AS_SHAPE_TRIAXIAL, kNames, std::size(kNames), kBindOrder,
+                  std::size(kBindOrder), kSource, err);
 }
 
-QoTAsCentBody* QoAsTriEllpsCreateBody(const char* name, const char* parentName, double gm,
-                                      double A, double B, double C, QoErr& err) {
+QoTAsCentBody* QoAsTriEllpsCreateBody(const char* name, const char* parentName, double gm, double A,
+                                      double B, double C, QoErr& err) {
   QoTAsCentBody* cb = QoAsCbNewShapeBody(name, parentName, gm, kSource, __LINE__, err);
   if (!cb) return nullptr;
   cb->RefDistance = A;
@@ -283,8 +284,10 @@ void Tri1PtCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, do
   CartToLLA(ax, pm, lm);
   for (int i = 0; i < 3; ++i) rates[i] = (lp[i] - lm[i]) * 500;
   double dl = lp[1] - lm[1];
-  if (dl > kTwoPi - 0.001) dl -= kTwoPi;
-  else if (dl < -(kTwoPi - 0.001)) dl += kTwoPi;
+  if (dl > kTwoPi - 0.001)
+    dl -= kTwoPi;
+  else if (dl < -(kTwoPi - 0.001))
+    dl += kTwoPi;
   rates[1] = dl * 500;
 }
 
@@ -318,7 +321,8 @@ double TriLclRadD(QoTAsCentBody* cb, double phi, double lon, QoErr& err) {
   double kb = ax.B / ax.A, kc = ax.C / ax.A;
   double s2l = std::sin(lon) * std::sin(lon), c2l = std::cos(lon) * std::cos(lon);
   double c2p = std::cos(phi) * std::cos(phi), s2p = std::sin(phi) * std::sin(phi);
-  double num = (kb * kb * s2l * ax.B * ax.B + c2l * ax.A * ax.A) * c2p + kc * kc * ax.C * ax.C * s2p;
+  double num =
+      (kb * kb * s2l * ax.B * ax.B + c2l * ax.A * ax.A) * c2p + kc * kc * ax.C * ax.C * s2p;
   double den = (kb * kb * s2l + c2l) * c2p + kc * kc * s2p;
   return std::sqrt(num / den);
 }
@@ -335,8 +339,7 @@ int32_t TriTangent(QoTAsCentBody* cb, const double* point, const double* normal,
 int32_t TriIntersect(QoTAsCentBody* cb, const double* point, const double* dir, double* nearPt,
                      double* farPt, double* nearT, double* farT, QoErr& err) {
   Axes ax(cb);
-  return QoUtTriEllpsLineIntersect(point, dir, ax.A, ax.B, ax.C, nearPt, farPt, nearT, farT,
-                                      err);
+  return QoUtTriEllpsLineIntersect(point, dir, ax.A, ax.B, ax.C, nearPt, farPt, nearT, farT, err);
 }
 
 void TriCbChangeRad(QoTAsCentBody* cb, double change, QoErr& err) {

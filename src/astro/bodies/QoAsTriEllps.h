@@ -5,8 +5,8 @@
 
 void QoAsTriEllpsBind(QoTAsCentBody* cb, QoErr& err);
 // Semi-axes A along x, B along y, C along z; the name is copied.
-QoTAsCentBody* QoAsTriEllpsCreateBody(const char* name, const char* parentName, double gm,
-                                      double A, double B, double C, QoErr& err);
+QoTAsCentBody* QoAsTriEllpsCreateBody(const char* name, const char* parentName, double gm, double A,
+                                      double B, double C, QoErr& err);
 void QoAsTriEllpsRegisterFuncs(QoErr& err);
 
 void Tri1PtCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, double* lla,

@@ -1,10 +1,11 @@
 #include "astro/bodies/QoPyxInitCb.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "astro/bodies/QoAsCBFunc.h"
@@ -32,49 +33,133 @@ struct Name {
 // binders' own registration; the planets' and the simple planet models' names by the
 // planet models; those listed here with a function are registered below.
 const Name kNames[] = {
-    {0, "EarthInit"}, {0, "MoonInit"}, {0, "SunInit"}, {0, "MercuryInit"}, {0, "VenusInit"},
-    {0, "MarsInit"}, {0, "JupiterInit"}, {0, "SaturnInit"}, {0, "UranusInit"},
-    {0, "NeptuneInit"}, {0, "PlutoInit"},
-    {1, "EarthFree"}, {1, "MoonFree"}, {1, "SunFree"}, {1, "PlanetFree"},
-    {2, "EarthLoad"}, {2, "MoonLoad"}, {2, "SunLoad"}, {2, "PlanetLoad"},
-    {3, "EarthSave"}, {3, "MoonSave"}, {3, "SunSave"}, {3, "PlanetSave"},
-    {4, "EarthCopy"}, {4, "MoonCopy"}, {4, "SunCopy"}, {4, "PlanetCopy"},
-    {5, "EarthSet"}, {5, "MoonSet"}, {5, "SunSet"}, {5, "PlanetSet"},
-    {6, "Def1PtCartToLLA"}, {6, "Obl1PtCartToLLA"}, {6, "Sph1PtCartToLLA"}, {6, "Tri1PtCartToLLA"},
-    {7, "1PtCartToLLASurface"}, {7, "Obl1PtCartToLLASurface"}, {7, "Sph1PtCartToLLASurface"},
+    {0, "EarthInit"},
+    {0, "MoonInit"},
+    {0, "SunInit"},
+    {0, "MercuryInit"},
+    {0, "VenusInit"},
+    {0, "MarsInit"},
+    {0, "JupiterInit"},
+    {0, "SaturnInit"},
+    {0, "UranusInit"},
+    {0, "NeptuneInit"},
+    {0, "PlutoInit"},
+    {1, "EarthFree"},
+    {1, "MoonFree"},
+    {1, "SunFree"},
+    {1, "PlanetFree"},
+    {2, "EarthLoad"},
+    {2, "MoonLoad"},
+    {2, "SunLoad"},
+    {2, "PlanetLoad"},
+    {3, "EarthSave"},
+    {3, "MoonSave"},
+    {3, "SunSave"},
+    {3, "PlanetSave"},
+    {4, "EarthCopy"},
+    {4, "MoonCopy"},
+    {4, "SunCopy"},
+    {4, "PlanetCopy"},
+    {5, "EarthSet"},
+    {5, "MoonSet"},
+    {5, "SunSet"},
+    {5, "PlanetSet"},
+    {6, "Def1PtCartToLLA"},
+    {6, "Obl1PtCartToLLA"},
+    {6, "Sph1PtCartToLLA"},
+    {6, "Tri1PtCartToLLA"},
+    {7, "1PtCartToLLASurface"},
+    {7, "Obl1PtCartToLLASurface"},
+    {7, "Sph1PtCartToLLASurface"},
     {7, "Tri1PtCartToLLASurface"},
-    {8, "1PtEclipse"}, {8, "OblEclipse"}, {8, "SphEclipse"}, {8, "SunEclipse"},
-    {9, "Def1PtLLAToCart"}, {9, "Obl1PtLLAToCart"}, {9, "Sph1PtLLAToCart"}, {9, "Tri1PtLLAToCart"},
-    {10, "Def1PtLLAToLLR"}, {10, "Obl1PtLLAToLLR"}, {10, "Sph1PtLLAToLLR"},
-    {11, "Def1PtLLRToLLA"}, {11, "Sph1PtLLRToLLA"},
-    {12, "EarthAngularAcc"}, {12, "MoonAngularAcc"}, {12, "SunAngularAcc"},
+    {8, "1PtEclipse"},
+    {8, "OblEclipse"},
+    {8, "SphEclipse"},
+    {8, "SunEclipse"},
+    {9, "Def1PtLLAToCart"},
+    {9, "Obl1PtLLAToCart"},
+    {9, "Sph1PtLLAToCart"},
+    {9, "Tri1PtLLAToCart"},
+    {10, "Def1PtLLAToLLR"},
+    {10, "Obl1PtLLAToLLR"},
+    {10, "Sph1PtLLAToLLR"},
+    {11, "Def1PtLLRToLLA"},
+    {11, "Sph1PtLLRToLLA"},
+    {12, "EarthAngularAcc"},
+    {12, "MoonAngularAcc"},
+    {12, "SunAngularAcc"},
     {12, "SimpleAngularAcc"},
-    {13, "EarthAngularVel"}, {13, "MoonAngularVel"}, {13, "SunAngularVel"},
+    {13, "EarthAngularVel"},
+    {13, "MoonAngularVel"},
+    {13, "SunAngularVel"},
     {13, "SimpleAngularVel"},
-    {14, "CartToLLA"}, {14, "OblCartToLLA"}, {14, "SphCartToLLA"},
-    {15, "CartToLLASurface"}, {15, "OblCartToLLASurface"}, {15, "SphCartToLLASurface"},
+    {14, "CartToLLA"},
+    {14, "OblCartToLLA"},
+    {14, "SphCartToLLA"},
+    {15, "CartToLLASurface"},
+    {15, "OblCartToLLASurface"},
+    {15, "SphCartToLLASurface"},
     {15, "TriCartToLLASurface"},
-    {16, "EarthEphemeris"}, {16, "MoonEphemeris"}, {16, "SunEphemeris"}, {16, "SimpleEphemeris"},
-    {17, "Xform"}, {17, "EarthCoordXforms"}, {17, "SimpleCoordXforms"}, {17, "SunCoordXforms"},
-    {18, "SurfaceDistanceC"}, {18, "SphSurfDist"},
-    {19, "SurfaceDistanceD"}, {19, "SphSurfDist"},
-    {20, "EarthFixedToInertial"}, {20, "MoonFixedToInertial"}, {20, "SunFixedToInertial"},
+    {16, "EarthEphemeris"},
+    {16, "MoonEphemeris"},
+    {16, "SunEphemeris"},
+    {16, "SimpleEphemeris"},
+    {17, "Xform"},
+    {17, "EarthCoordXforms"},
+    {17, "SimpleCoordXforms"},
+    {17, "SunCoordXforms"},
+    {18, "SurfaceDistanceC"},
+    {18, "SphSurfDist"},
+    {19, "SurfaceDistanceD"},
+    {19, "SphSurfDist"},
+    {20, "EarthFixedToInertial"},
+    {20, "MoonFixedToInertial"},
+    {20, "SunFixedToInertial"},
     {20, "SimpleFixedToInertial"},
-    {21, "GravCoef"}, {21, "EarthGravCoef"}, {21, "MoonGravCoef"}, {21, "SunGravCoef"},
-    {22, "GrazingAlt"}, {22, "OblGrazingAlt"}, {22, "SphGrazingAlt"},
-    {23, "GrazingAng"}, {23, "OblGrazingAng"}, {23, "SphGrazingAng"},
-    {24, "EarthInertialToFixed"}, {24, "MoonInertialToFixed"}, {24, "SunInertialToFixed"},
+    {21, "GravCoef"},
+    {21, "EarthGravCoef"},
+    {21, "MoonGravCoef"},
+    {21, "SunGravCoef"},
+    {22, "GrazingAlt"},
+    {22, "OblGrazingAlt"},
+    {22, "SphGrazingAlt"},
+    {23, "GrazingAng"},
+    {23, "OblGrazingAng"},
+    {23, "SphGrazingAng"},
+    {24, "EarthInertialToFixed"},
+    {24, "MoonInertialToFixed"},
+    {24, "SunInertialToFixed"},
     {24, "SimpleInertialToFixed"},
-    {25, "OblIntersect"}, {25, "SphIntersect"}, {25, "TriIntersect"},
-    {26, "LLAToCart"}, {26, "OblLLAToCart"}, {26, "SphLLAToCart"},
-    {27, "OblLclRadC"}, {27, "SphRadius"}, {27, "TriLclRadC"},
-    {28, "OblLclRadD"}, {28, "SphRadius"}, {28, "TriLclRadD"},
-    {29, "AsCbChangeRad"}, {29, "OblCbChangeRad"}, {29, "SphCbChangeRad"}, {29, "TriCbChangeRad"},
-    {30, "1PtObstruct"}, {30, "OblObstruct"}, {30, "SphObstruct"},
-    {31, "ParentRelEph"}, {31, "EarthFromSunEphemeris"}, {31, "MoonFromEarthEph"},
-    {31, "MoonFromEarthEphemeris"}, {31, "SimpleFromSunEph"}, {31, "SimpleFromSunEphemeris"},
-    {33, "SurfaceNormalC"}, {34, "SurfaceNormalD"},
-    {35, "OblTangent"}, {35, "SphTangent"}, {35, "TriTangent"},
+    {25, "OblIntersect"},
+    {25, "SphIntersect"},
+    {25, "TriIntersect"},
+    {26, "LLAToCart"},
+    {26, "OblLLAToCart"},
+    {26, "SphLLAToCart"},
+    {27, "OblLclRadC"},
+    {27, "SphRadius"},
+    {27, "TriLclRadC"},
+    {28, "OblLclRadD"},
+    {28, "SphRadius"},
+    {28, "TriLclRadD"},
+    {29, "AsCbChangeRad"},
+    {29, "OblCbChangeRad"},
+    {29, "SphCbChangeRad"},
+    {29, "TriCbChangeRad"},
+    {30, "1PtObstruct"},
+    {30, "OblObstruct"},
+    {30, "SphObstruct"},
+    {31, "ParentRelEph"},
+    {31, "EarthFromSunEphemeris"},
+    {31, "MoonFromEarthEph"},
+    {31, "MoonFromEarthEphemeris"},
+    {31, "SimpleFromSunEph"},
+    {31, "SimpleFromSunEphemeris"},
+    {33, "SurfaceNormalC"},
+    {34, "SurfaceNormalD"},
+    {35, "OblTangent"},
+    {35, "SphTangent"},
+    {35, "TriTangent"},
 };
 
 struct Own {
@@ -86,17 +171,23 @@ struct Own {
 // The body functions of the Earth, the Moon and the Sun, and their rotation, ephemeris and
 // gravity functions.
 const Own kOwn[] = {
-    {0, "EarthInit", QoAsCbAnyFn(EarthInit)}, {0, "MoonInit", QoAsCbAnyFn(MoonInit)},
+    {0, "EarthInit", QoAsCbAnyFn(EarthInit)},
+    {0, "MoonInit", QoAsCbAnyFn(MoonInit)},
     {0, "SunInit", QoAsCbAnyFn(SunInit)},
-    {1, "EarthFree", QoAsCbAnyFn(EarthFree)}, {1, "MoonFree", QoAsCbAnyFn(MoonFree)},
+    {1, "EarthFree", QoAsCbAnyFn(EarthFree)},
+    {1, "MoonFree", QoAsCbAnyFn(MoonFree)},
     {1, "SunFree", QoAsCbAnyFn(SunFree)},
-    {2, "EarthLoad", QoAsCbAnyFn(EarthLoad)}, {2, "MoonLoad", QoAsCbAnyFn(MoonLoad)},
+    {2, "EarthLoad", QoAsCbAnyFn(EarthLoad)},
+    {2, "MoonLoad", QoAsCbAnyFn(MoonLoad)},
     {2, "SunLoad", QoAsCbAnyFn(SunLoad)},
-    {3, "EarthSave", QoAsCbAnyFn(EarthSave)}, {3, "MoonSave", QoAsCbAnyFn(MoonSave)},
+    {3, "EarthSave", QoAsCbAnyFn(EarthSave)},
+    {3, "MoonSave", QoAsCbAnyFn(MoonSave)},
     {3, "SunSave", QoAsCbAnyFn(SunSave)},
-    {4, "EarthCopy", QoAsCbAnyFn(EarthCopy)}, {4, "MoonCopy", QoAsCbAnyFn(MoonCopy)},
+    {4, "EarthCopy", QoAsCbAnyFn(EarthCopy)},
+    {4, "MoonCopy", QoAsCbAnyFn(MoonCopy)},
     {4, "SunCopy", QoAsCbAnyFn(SunCopy)},
-    {5, "EarthSet", QoAsCbAnyFn(EarthSet)}, {5, "MoonSet", QoAsCbAnyFn(MoonSet)},
+    {5, "EarthSet", QoAsCbAnyFn(EarthSet)},
+    {5, "MoonSet", QoAsCbAnyFn(MoonSet)},
     {5, "SunSet", QoAsCbAnyFn(SunSet)},
     {8, "SunEclipse", QoAsCbAnyFn(SunEclipse)},
     {12, "EarthAngularAcc", QoAsCbAnyFn(EarthAngularAcc)},
@@ -172,7 +263,8 @@ void TraceFolder(const std::string& folder, const QoUtErrorRecorder& posts, QoTP
     for (int32_t i = 1; i <= n; ++i) {
       std::string sub = static_cast<const char*>(QoUtListGetNthEntry(i, subs, e));
       if (strcasecmp(sub.c_str(), "PlanetEphem") == 0) continue;
-      if (!IsReadableFile(Join(Join(folder, sub), sub + ".cb"))) r.missing.push_back(sub + "/" + sub + ".cb");
+      if (!IsReadableFile(Join(Join(folder, sub), sub + ".cb")))
+        r.missing.push_back(sub + "/" + sub + ".cb");
     }
     QoUtListDelete(subs, e);
   }
@@ -227,10 +319,11 @@ const char* QoPyxCbFuncName(QoTAsCbAnyFn fn, int32_t* slot) {
   for (int32_t i = 0; i < count; ++i) {
     const QoTAsNamedFunc* entry = QoAsCbFuncAt(i);
     if (!entry || entry->fn != fn) continue;
-    auto at = std::lower_bound(ordered.begin(), ordered.end(), *entry, [](const Name& n, const QoTAsNamedFunc& e) {
-      if (n.slot != e.slot) return n.slot < e.slot;
-      return strcasecmp(n.name, e.name) < 0;
-    });
+    auto at = std::lower_bound(ordered.begin(), ordered.end(), *entry,
+                               [](const Name& n, const QoTAsNamedFunc& e) {
+                                 if (n.slot != e.slot) return n.slot < e.slot;
+                                 return strcasecmp(n.name, e.name) < 0;
+                               });
     if (at != ordered.end() && at->slot == entry->slot && strcasecmp(at->name, entry->name) == 0) {
       if (slot) *slot = at->slot;
       return at->name;

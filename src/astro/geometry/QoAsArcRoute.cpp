@@ -429,8 +429,8 @@ void SampleLla(QoTAsCentBody* cb, const std::vector<double>& legPts, int32_t n,
 
 // The spline of the CubicSpline method over the route points, the distance of each leg
 // summed over its sampling steps as the builder walks them.
-void BuildSpline(QoTAsCentBody* cb, const std::vector<QoTAsArcWaypoint>& route,
-                 double granularity, DistanceSpline& sp, QoErr& err) {
+void BuildSpline(QoTAsCentBody* cb, const std::vector<QoTAsArcWaypoint>& route, double granularity,
+                 DistanceSpline& sp, QoErr& err) {
   std::vector<double> pts, lla;
   sp.t.assign(1, route[0].time);
   sp.s.assign(1, 0.0);
@@ -456,8 +456,8 @@ void BuildSpline(QoTAsCentBody* cb, const std::vector<QoTAsArcWaypoint>& route,
 }  // namespace
 
 void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, int32_t method,
-                       double** times, double** positions, double** velocities,
-                       double granularity, double startTime, int32_t* sampleCount, QoErr& err) {
+                       double** times, double** positions, double** velocities, double granularity,
+                       double startTime, int32_t* sampleCount, QoErr& err) {
   err = 0;
   if (sampleCount) *sampleCount = 0;
   if (!wps) return Post(err = QO_AS_ERR_NULL_ARG, __LINE__);
@@ -526,7 +526,8 @@ void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, 
     double run = sp.s.empty() ? 0.0 : sp.s[leg];  // spline: distance run at the step's start
     const bool firstLeg = leg == 0;
     for (int32_t k = 0; k + 1 < n; ++k) {
-      double d = QoAsArcLength(cb, &lla[3 * k], &lla[3 * k + 3], &legPts[3 * k], &legPts[3 * k + 3]);
+      double d =
+          QoAsArcLength(cb, &lla[3 * k], &lla[3 * k + 3], &legPts[3 * k], &legPts[3 * k + 3]);
       double v = 0.0, dur = 0.0;
       if (spline) {
         sp.At(leg, elapsed, nullptr, &v);
@@ -582,8 +583,8 @@ void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, 
     if (err) break;
     std::memcpy(lastNormal, normal, sizeof normal);
     lastSpeed = method == QO_AS_ROUTE_VEL_FROM_TIME ? P.speed
-                : spline                             ? sp.m[leg + 1]
-                                                     : P.speed + P.accel * elapsed;
+                : spline                            ? sp.m[leg + 1]
+                                                    : P.speed + P.accel * elapsed;
     // the leg's last sample; the next leg overwrites its time and velocity
     outT.push_back(running);
     outP.insert(outP.end(), &legPts[3 * (n - 1)], &legPts[3 * (n - 1)] + 3);
@@ -668,7 +669,8 @@ int32_t QoAsArcRouteState(QoTAsCentBody* cb, double time, const double* times,
   if (!positions) {
     // velocity samples alone: linear between them
     for (int k = 0; k < 3; ++k)
-      velOut[k] = velocities[3 * i + k] + (velocities[3 * i + 3 + k] - velocities[3 * i + k]) * tau / h;
+      velOut[k] =
+          velocities[3 * i + k] + (velocities[3 * i + 3 + k] - velocities[3 * i + k]) * tau / h;
     return i;
   }
   // f is the share of the step's length run; on a step of more than a degree the share of
@@ -677,8 +679,8 @@ int32_t QoAsArcRouteState(QoTAsCentBody* cb, double time, const double* times,
   if (QoAsArcAngle(positions + 3 * i, positions + 3 * i + 3) > 0.02)
     f = QoAsArcFractionOfLength(cb, positions + 3 * i, positions + 3 * i + 3, f);
   double axis[3], angle, lla[3], pos[3];
-  QoAsArcPointAtFraction(cb, f, 1, nullptr, positions + 3 * i, nullptr, positions + 3 * i + 3,
-                         axis, &angle, lla, pos, err);
+  QoAsArcPointAtFraction(cb, f, 1, nullptr, positions + 3 * i, nullptr, positions + 3 * i + 3, axis,
+                         &angle, lla, pos, err);
   if (wantPos) std::memcpy(posOut, pos, sizeof pos);
   if (wantVel) {
     if (err) {

@@ -6,19 +6,19 @@
 
 // One waypoint or generated route point.
 struct QoTAsArcWaypoint {
-  double lat;    // planetodetic, rad
-  double lon;    // rad
-  double alt;    // m above the surface
-  double speed;  // m/s at this point
-  double accel;  // m/s^2 along the leg that starts here
-  double time;   // epoch seconds; +infinity for a generated point without a time yet
-  int32_t vehicleWord;  // the vehicle path's own; never read or set here
-  int32_t turnMode;     // 0 inside the corner, 1 after overflight, other: no turn
-  double turnRadius;    // m; a turn is asked for above 0
-  QoTAsArcWaypoint* turnEntry;   // first point of the turn built here, or null
+  double lat;                   // planetodetic, rad
+  double lon;                   // rad
+  double alt;                   // m above the surface
+  double speed;                 // m/s at this point
+  double accel;                 // m/s^2 along the leg that starts here
+  double time;                  // epoch seconds; +infinity for a generated point without a time yet
+  int32_t vehicleWord;          // the vehicle path's own; never read or set here
+  int32_t turnMode;             // 0 inside the corner, 1 after overflight, other: no turn
+  double turnRadius;            // m; a turn is asked for above 0
+  QoTAsArcWaypoint* turnEntry;  // first point of the turn built here, or null
   QoTAsArcWaypoint* turnCentre;  // its centre
   QoTAsArcWaypoint* turnExit;    // its last point
-  int32_t index;  // position in the caller's list; -1 for a generated point
+  int32_t index;                 // position in the caller's list; -1 for a generated point
 };
 
 // Route methods.
@@ -38,8 +38,8 @@ constexpr QoErr QO_AS_ERR_ROUTE_METHOD = 1056;
 // hold *sampleCount times, positions and velocities. The waypoints receive
 // their derived speed, acceleration and time, and the turn records.
 void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, int32_t method,
-                       double** times, double** positions, double** velocities,
-                       double granularity, double startTime, int32_t* sampleCount, QoErr& err);
+                       double** times, double** positions, double** velocities, double granularity,
+                       double startTime, int32_t* sampleCount, QoErr& err);
 // Index of the sample at or before the time; position and velocity at the time.
 int32_t QoAsArcRouteState(QoTAsCentBody* cb, double time, const double* times,
                           const double* positions, const double* velocities, int32_t sampleCount,

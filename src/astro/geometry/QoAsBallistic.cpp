@@ -80,8 +80,8 @@ double FixedSpeed(const Ctx& c, const double* v, QoErr& err) {
 
 // Flight time of the arc symmetric about apoapsis through the launch radius, for mode 2
 // (apogee altitude) or 3 (launch speed).
-double SymmetricTime(const Ctx& c, const double* rl, const double* ri, int32_t mode,
-                     double apogee, double speed, double* disc, QoErr& err) {
+double SymmetricTime(const Ctx& c, const double* rl, const double* ri, int32_t mode, double apogee,
+                     double speed, double* disc, QoErr& err) {
   const double R0 = Norm(rl);
   const double ni = Norm(ri);
   double cphi = (rl[0] * ri[0] + rl[1] * ri[1] + rl[2] * ri[2]) / (R0 * ni);
@@ -110,8 +110,8 @@ double SymmetricTime(const Ctx& c, const double* rl, const double* ri, int32_t m
 }
 
 // The common end: apogee altitude and launch speed of the launch velocity.
-void CommonEnd(const Ctx& c, const double* v, double flight, double* apogeeAlt,
-               double* launchSpeed, QoErr& err) {
+void CommonEnd(const Ctx& c, const double* v, double flight, double* apogeeAlt, double* launchSpeed,
+               QoErr& err) {
   QoErr e = 0;
   const double h = ApogeeAlt(c, v, flight, e);
   if (!e) *apogeeAlt = h;
@@ -122,8 +122,8 @@ void CommonEnd(const Ctx& c, const double* v, double flight, double* apogeeAlt,
 }  // namespace
 
 void QoAsBallisticSolve(QoTAsCentBody* cb, const double* launch, const double* impact, double t0,
-                        double* flightTime, double* apogeeAlt, double* launchSpeed,
-                        int32_t longWay, int32_t mode, double* r0Out, double* vOut, QoErr& err) {
+                        double* flightTime, double* apogeeAlt, double* launchSpeed, int32_t longWay,
+                        int32_t mode, double* r0Out, double* vOut, QoErr& err) {
   err = 0;
   if (!cb || !launch || !impact) {
     err = QO_AS_ERR_NULL_ARG;
@@ -336,8 +336,8 @@ void HandOut(double* table, double** out) {
 
 int32_t QoAsBallisticEphem(QoTAsCentBody* cb, double t0, double* endTime, double step,
                            const double* r0, const double* v0, double* impact, int32_t mode,
-                           double** positions, double** velocities, double** times,
-                           int32_t* count, QoErr& err) {
+                           double** positions, double** velocities, double** times, int32_t* count,
+                           QoErr& err) {
   err = 0;
   if (!cb || !r0 || !v0 || !endTime || !impact) {
     err = QO_AS_ERR_NULL_ARG;
@@ -473,9 +473,9 @@ int32_t QoAsBallisticEphem(QoTAsCentBody* cb, double t0, double* endTime, double
 }
 
 int32_t QoAsBallisticFromLaunch(double t0, double stopTime, double step, double latitude,
-                                double longitude, double speed, double azimuth,
-                                double elevation, double** positions, double** velocities,
-                                double** times, int32_t* count, QoErr& err) {
+                                double longitude, double speed, double azimuth, double elevation,
+                                double** positions, double** velocities, double** times,
+                                int32_t* count, QoErr& err) {
   err = 0;
   if (!count) {
     err = QO_AS_ERR_NULL_OUT;

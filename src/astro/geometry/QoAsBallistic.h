@@ -23,8 +23,8 @@ enum : QoErr {
 // launchSpeed are read or written by mode. The inertial launch position and velocity at t0
 // go to r0Out and vOut. Errors of the coordinate and Lambert routines are passed on.
 void QoAsBallisticSolve(QoTAsCentBody* cb, const double* launch, const double* impact, double t0,
-                        double* flightTime, double* apogeeAlt, double* launchSpeed,
-                        int32_t longWay, int32_t mode, double* r0Out, double* vOut, QoErr& err);
+                        double* flightTime, double* apogeeAlt, double* launchSpeed, int32_t longWay,
+                        int32_t mode, double* r0Out, double* vOut, QoErr& err);
 
 // Samples the arc of the inertial launch state (r0, v0) at t0 up to its end (by mode: 0 the
 // impact radius, 1 and 3 the surface, 2 the given end time, 4 apoapsis, other the point
@@ -33,12 +33,12 @@ void QoAsBallisticSolve(QoTAsCentBody* cb, const double* launch, const double* i
 // null. Answers 1 when the arc ends on the surface, 0 when above it.
 int32_t QoAsBallisticEphem(QoTAsCentBody* cb, double t0, double* endTime, double step,
                            const double* r0, const double* v0, double* impact, int32_t mode,
-                           double** positions, double** velocities, double** times,
-                           int32_t* count, QoErr& err);
+                           double** positions, double** velocities, double** times, int32_t* count,
+                           QoErr& err);
 
 // The arc from a launch site on the default central body (latitude, longitude, radians),
 // speed (m/s), azimuth and elevation (radians), cut at the stop time when it comes first.
 int32_t QoAsBallisticFromLaunch(double t0, double stopTime, double step, double latitude,
-                                double longitude, double speed, double azimuth,
-                                double elevation, double** positions, double** velocities,
-                                double** times, int32_t* count, QoErr& err);
+                                double longitude, double speed, double azimuth, double elevation,
+                                double** positions, double** velocities, double** times,
+                                int32_t* count, QoErr& err);

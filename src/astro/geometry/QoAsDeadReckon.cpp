@@ -165,7 +165,8 @@ void QoAsDeadReckonExtrap(const QoTDeadReckonSeg* s, double dt, double* pos, dou
       break;
     case 4:
     case 5:
-      for (int i = 0; i < 3; ++i) p[i] = P[i] + V[i] * dt + A[i] * dt * dt / 2.0, v[i] = V[i] + A[i] * dt;
+      for (int i = 0; i < 3; ++i)
+        p[i] = P[i] + V[i] * dt + A[i] * dt * dt / 2.0, v[i] = V[i] + A[i] * dt;
       break;
     case 6:
     case 7:
@@ -357,7 +358,7 @@ void QoAsDeadReckonAttitude(QoTAsCentBody* cb, QoTList* list, double window, int
   QoErr e = 0;
   // the body's own rotation is taken at the requested time
   SegAttitudeAt(cb, seg, time, q, e);
-  if (!e && dt < window && *cursor > 1 && window > 0.0)
+  if (!e && dt<window&& * cursor> 1 && window > 0.0)
     QoAsDeadReckonAttBlend(cb, time, dt, window, *cursor, list, q, e);
   err = e ? e : found;
 }

@@ -11,22 +11,22 @@
 struct QoTAsCentBody;
 
 struct QoTDeadReckonSeg {
-  double time;        // of the report; the key of a segment list
+  double time;  // of the report; the key of a segment list
   double position[3];
-  double velocity[3];     // world axes for codes 2 to 5, body axes for 6 to 9
-  double acceleration[3]; // world axes for codes 4 and 5, body axes for 8 and 9
-  double angVelocity[3];  // rad/s, body axes
-  double orientation[3];  // Euler angles psi, theta, phi (sequence 321)
+  double velocity[3];      // world axes for codes 2 to 5, body axes for 6 to 9
+  double acceleration[3];  // world axes for codes 4 and 5, body axes for 8 and 9
+  double angVelocity[3];   // rad/s, body axes
+  double orientation[3];   // Euler angles psi, theta, phi (sequence 321)
   int32_t algorithm;
-  int32_t endFlag;        // nonzero: the segment ends the track (not active)
-  int32_t prepared;       // set by QoAsDeadReckonInit
-  double rate;            // |angular velocity| for the rotating codes, else 0
+  int32_t endFlag;   // nonzero: the segment ends the track (not active)
+  int32_t prepared;  // set by QoAsDeadReckonInit
+  double rate;       // |angular velocity| for the rotating codes, else 0
   double rateSquared;
-  double cosine, sine;    // of rate x step, for the step last set
-  double outer[9];        // w w^T
-  double skew[9];         // rows (0, -wz, wy), (wz, 0, -wx), (-wy, wx, 0)
-  double orientMtx[9];    // world-to-body rotation of the Euler angles
-  int32_t codeWarned;     // on a track's first segment: its unknown code was reported
+  double cosine, sine;  // of rate x step, for the step last set
+  double outer[9];      // w w^T
+  double skew[9];       // rows (0, -wz, wy), (wz, 0, -wx), (-wy, wx, 0)
+  double orientMtx[9];  // world-to-body rotation of the Euler angles
+  int32_t codeWarned;   // on a track's first segment: its unknown code was reported
 };
 
 // Errors of the evaluation.
@@ -51,8 +51,8 @@ void QoAsDeadReckonRotMtx(const QoTDeadReckonSeg* seg, double* m);
 // ending segment (that segment is answered). Null for an empty list.
 QoTDeadReckonSeg* QoAsDeadReckonFindSeg(double time, QoTList* list, int32_t* cursor, QoErr& err);
 // The state at one time; 1021 as above (the segment's own state, dt = 0).
-void QoAsDeadReckonState(QoTList* list, double window, int32_t* cursor, double time,
-                         double* pos, double* vel, QoErr& err);
+void QoAsDeadReckonState(QoTList* list, double window, int32_t* cursor, double time, double* pos,
+                         double* vel, QoErr& err);
 // The states at a table of times into *positions (and *velocities when the address is
 // given), allocated when they hold null (QoMMemAlloc; the caller's). 1000 for a null list
 // or time table or a count of 0, 1001 without a position address; 1021 when any time lay

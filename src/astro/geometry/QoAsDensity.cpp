@@ -69,13 +69,10 @@ T Horner(const double* c, int n, T z) {
 const double kMass[5] = {28.0134, 39.948, 4.0026, 31.9988, 15.9994};
 const double kMu100[5] = {0.7811, 0.0093432, 6.1471e-6, 0.161778, 0.095544};
 const double kLogN125[5][7] = {
-    {10.93155, 0.001186783, -1.677341e-6, 1.420228e-9, -7.139785e-13, 1.969715e-16,
-     -2.296182e-20},
-    {8.049405, 0.002382822, -3.391366e-6, 2.909714e-9, -1.481702e-12, 4.1276e-16,
-     -4.837461e-20},
+    {10.93155, 0.001186783, -1.677341e-6, 1.420228e-9, -7.139785e-13, 1.969715e-16, -2.296182e-20},
+    {8.049405, 0.002382822, -3.391366e-6, 2.909714e-9, -1.481702e-12, 4.1276e-16, -4.837461e-20},
     {7.646886, -0.0004383486, 4.694319e-7, -2.894886e-10, 9.451989e-14, -1.270838e-17, 0},
-    {9.924237, 0.001600311, -2.274761e-6, 1.938454e-9, -9.782183e-13, 2.69845e-16,
-     -3.131808e-20},
+    {9.924237, 0.001600311, -2.274761e-6, 1.938454e-9, -9.782183e-13, 2.69845e-16, -3.131808e-20},
     {10.97083, 6.118742e-5, -1.165003e-7, 9.239354e-11, -3.490739e-14, 5.116298e-18, 0}};
 constexpr double kMassH = 1.00797;
 
@@ -155,8 +152,8 @@ double QoAsJacchia71BaseDensity(double h, double temperature) {
 double QoAsDensityJacchia71(const double* position, double altitude, const double* sunUnit,
                             int32_t dayNumber, int32_t f107, double kp, QoErr& err) {
   err = 0;
-  const double r = std::sqrt(position[0] * position[0] + position[1] * position[1] +
-                             position[2] * position[2]);
+  const double r =
+      std::sqrt(position[0] * position[0] + position[1] * position[1] + position[2] * position[2]);
   const double s = position[2] / r;
   const double phi = std::asin(s);
   double alpha = std::atan2(position[1], position[0]);
@@ -193,11 +190,11 @@ double QoAsDensityJacchia71(const double* position, double altitude, const doubl
   const double d = (dayNumber - 1) * 0.017202791208627003;
   double dlogLT = 0.0;
   if (h <= 200.0)
-    dlogLT = 0.014 * (h - 90.0) * std::exp(-0.0013 * (h - 90.0) * (h - 90.0)) *
-             std::sin(d + 1.72) * s * std::fabs(s);
+    dlogLT = 0.014 * (h - 90.0) * std::exp(-0.0013 * (h - 90.0) * (h - 90.0)) * std::sin(d + 1.72) *
+             s * std::fabs(s);
   const double dp = d + 0.19111 * (std::pow(1.0 + std::sin(d + 6.0353477), 1.65) - 1.569);
-  const double g = 0.02835 + 0.3817 * (1.0 + 0.4671 * std::sin(dp + 4.1364297)) *
-                                 std::sin(2.0 * dp + 4.2586028);
+  const double g =
+      0.02835 + 0.3817 * (1.0 + 0.4671 * std::sin(dp + 4.1364297)) * std::sin(2.0 * dp + 4.2586028);
   const double fsa = (0.06328 + 5.876e-7 * std::pow(h, 2.331)) * std::exp(-0.002868 * h);
   const double dlogSA = fsa * g;
   const double rho0 = QoAsJacchia71BaseDensity(h, T);
@@ -272,14 +269,15 @@ double QoAsJacchiaRobertsTemperature(const double* position, const double* sun, 
   else if (tau < -kPi)
     tau += 2.0 * kPi;
   const double tl = LocalExosphericTemperature(nightTemperature, latitude, sunDeclination, tau);
-  const double tinf = h >= 200.0 ? tl + 28.0 * kp + 0.03 * std::exp(kp)
-                                 : tl + 14.0 * kp + 0.02 * std::exp(kp);
+  const double tinf =
+      h >= 200.0 ? tl + 28.0 * kp + 0.03 * std::exp(kp) : tl + 14.0 * kp + 0.02 * std::exp(kp);
   const double tx = 371.6678 + 0.0518806 * tinf - 294.3505 * std::exp(-0.0021622 * tinf);
   g_jr.tinf = tinf;
   g_jr.tx = tx;
   if (h > 125.0) {
-    const double l = 10314.45 + tinf * (2.34123 + tinf * (0.001579202 + tinf * (-1.252487e-6 +
-                                                                          tinf * 2.462708e-10)));
+    const double l =
+        10314.45 +
+        tinf * (2.34123 + tinf * (0.001579202 + tinf * (-1.252487e-6 + tinf * 2.462708e-10)));
     g_jr.profile = l;
     return tinf - (tinf - tx) * std::exp(-((tx - 183.0) / (tinf - tx)) * (h - 125.0) * l /
                                          (35.0 * (6356.766 + h)));
@@ -345,12 +343,12 @@ double QoAsJacchiaRobertsLayerIntegral(double hIn, bool withMass) {
   const R pi0 = (a0 - r1) * (a0 - r2) * q0;
   const R dpi0 = (a0 - r2) * q0 + (a0 - r1) * q0 + (a0 - r1) * (a0 - r2) * 2 * (a0 - x);
   const R n0 = num(C(a0)).real();
-  const R B = n0 / pi0;                                   // of 1 / (z + Ra)^2
+  const R B = n0 / pi0;                                    // of 1 / (z + Ra)^2
   const R A = (dnum(a0) * pi0 - n0 * dpi0) / (pi0 * pi0);  // of 1 / (z + Ra)
-  const R c1 = num(C(r1)).real() /
-               ((r1 + ra) * (r1 + ra) * (r1 - r2) * ((r1 - x) * (r1 - x) + y * y));
-  const R c2 = num(C(r2)).real() /
-               ((r2 + ra) * (r2 + ra) * (r2 - r1) * ((r2 - x) * (r2 - x) + y * y));
+  const R c1 =
+      num(C(r1)).real() / ((r1 + ra) * (r1 + ra) * (r1 - r2) * ((r1 - x) * (r1 - x) + y * y));
+  const R c2 =
+      num(C(r2)).real() / ((r2 + ra) * (r2 + ra) * (r2 - r1) * ((r2 - x) * (r2 - x) + y * y));
   const C rw = num(w) / ((w + ra) * (w + ra) * (w - r1) * (w - r2) * (w - std::conj(w)));
   const R lead = withMass ? kMassPoly[6] : 0.0;  // numerator and denominator both sextic
   const R dz = h - z0;
@@ -393,8 +391,7 @@ double QoAsJacchiaRobertsDensityAbove125(double h, double temperature, double te
   const double tinf = g_jr.tinf, tx = g_jr.tx, l = g_jr.profile;
   const double T = temperature;
   auto gamma = [&](double m) {
-    return m * kG0 * kRa * kRa * (tinf - tx) * 35.0 /
-           (kRgas * l * tinf * (tx - 183.0) * 6481.766);
+    return m * kG0 * kRa * kRa * (tinf - tx) * 35.0 / (kRgas * l * tinf * (tx - 183.0) * 6481.766);
   };
   double rho = 0.0;
   for (int i = 0; i < 5; ++i) {

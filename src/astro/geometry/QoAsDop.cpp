@@ -106,8 +106,8 @@ void QoUtMatInvertGJ(double** m, int32_t n, QoErr& err) {
   }
 }
 
-void QoAsDopCompute(const double* vectors, int32_t count, double* gdop, double* pdop,
-                    double* hdop, double* vdop, double* tdop, QoErr& err) {
+void QoAsDopCompute(const double* vectors, int32_t count, double* gdop, double* pdop, double* hdop,
+                    double* vdop, double* tdop, QoErr& err) {
   err = 0;
   if (!vectors || count < 4) {
     err = QO_AS_ERR_DOP_GEOMETRY;
@@ -166,7 +166,8 @@ void QoAsDopBestSubset(const double* vectors, int32_t count, int32_t size, int32
       for (int32_t i = 0; i < count; ++i) chosen[i] = i;
     return;
   }
-  if (s.subset.size() < static_cast<size_t>(size) * 3) s.subset.resize(static_cast<size_t>(size) * 3);
+  if (s.subset.size() < static_cast<size_t>(size) * 3)
+    s.subset.resize(static_cast<size_t>(size) * 3);
   if (s.current.size() < static_cast<size_t>(size)) {
     s.current.resize(static_cast<size_t>(size));
     s.best.resize(static_cast<size_t>(size));
@@ -181,5 +182,6 @@ void QoAsDopBestSubset(const double* vectors, int32_t count, int32_t size, int32
   for (int32_t k = 0; k < size; ++k)
     std::memcpy(&s.subset[3 * k], &s.unit[3 * s.best[k]], 3 * sizeof(double));
   QoAsDopCompute(s.subset.data(), size, gdop, pdop, hdop, vdop, tdop, err);
-  if (!err && chosen) std::memcpy(chosen, s.best.data(), static_cast<size_t>(size) * sizeof(int32_t));
+  if (!err && chosen)
+    std::memcpy(chosen, s.best.data(), static_cast<size_t>(size) * sizeof(int32_t));
 }

@@ -16,8 +16,8 @@ enum : int32_t { QO_AS_DOP_ALL_IN_VIEW = 0, QO_AS_DOP_BEST_FOUR = 1 };
 
 // vectors: count rows of three doubles, unit line-of-sight directions in a frame whose third
 // axis is vertical. Each output may be null; on error the outputs are left as they were.
-void QoAsDopCompute(const double* vectors, int32_t count, double* gdop, double* pdop,
-                    double* hdop, double* vdop, double* tdop, QoErr& err);
+void QoAsDopCompute(const double* vectors, int32_t count, double* gdop, double* pdop, double* hdop,
+                    double* vdop, double* tdop, QoErr& err);
 // The subset of `size` vectors (normalised here) with the smallest GDOP, the first in
 // lexicographic order of its indices among equals; `chosen` (size ascending indices) may be
 // null.

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCBFunc.h"
+#include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
-#include "astro/bodies/QoAsTfmMtx.h"
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSpherical.h"
+#include "astro/bodies/QoAsTfmMtx.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
@@ -146,8 +146,10 @@ struct Search {
   double Bisect(double lo, double hi, int32_t b, int32_t i) {
     for (int k = 0; k < kBisections; ++k) {
       double mid = 0.5 * (lo + hi);
-      if (StateAt(mid, i) == b) hi = mid;
-      else lo = mid;
+      if (StateAt(mid, i) == b)
+        hi = mid;
+      else
+        lo = mid;
     }
     return hi;
   }
@@ -222,8 +224,8 @@ void EclipseBody(const double* pos, const double* times, int32_t count, QoTAsCen
     if (err) return;
   }
   const double origin[3] = {0, 0, 0};
-  QoAsEclipseSearch(pos, times, count, sun.data(), times, count, SunRadius(nullptr), origin,
-                    times, 1, body, &list, err);
+  QoAsEclipseSearch(pos, times, count, sun.data(), times, count, SunRadius(nullptr), origin, times,
+                    1, body, &list, err);
 }
 
 }  // namespace
@@ -243,8 +245,10 @@ void QoAsEclipseSearch(const double* positions, const double* times, int32_t cou
     *list = QoUtListCreate(QoAsEclipseFree, QoAsEclipseCompare, QO_LIST_SORTED, err);
     if (err) return;
   }
-  Search s{positions, times, count, Track{sunPos, sunTimes, sunCount}, sunRadius,
-           Track{centrePos, centreTimes, centreCount}, body};
+  Search s{positions, times,
+           count,     Track{sunPos, sunTimes, sunCount},
+           sunRadius, Track{centrePos, centreTimes, centreCount},
+           body};
   Run(s, *list, err);
 }
 
@@ -318,14 +322,17 @@ QoTList* QoAsEclipseCompute(const double* times, const double* positions, int32_
     std::vector<double> own;
     const double* bodyPos = positions;
     if (body != cb) {
-      if (!inertial) QoAsCbFixedToInertialArray(cb, positions, nullptr, times, count, QO_AS_CRD_POS,
-                                                &inertial, nullptr, e);
+      if (!inertial)
+        QoAsCbFixedToInertialArray(cb, positions, nullptr, times, count, QO_AS_CRD_POS, &inertial,
+                                   nullptr, e);
       // moved to the other body's centre and axes: its inertial frame, then its fixed frame
       std::vector<double> binert(3 * static_cast<size_t>(count));
       for (int32_t i = 0; i < count && !e; ++i)
         QoAsCbToCbState(cb, body, times[i], inertial + 3 * i, nullptr, &binert[3 * i], nullptr, e);
       double* bfixed = nullptr;
-      if (!e) QoAsCbInertialToFixedArray(body, binert.data(), nullptr, times, count, QO_AS_CRD_POS, &bfixed, nullptr, e);
+      if (!e)
+        QoAsCbInertialToFixedArray(body, binert.data(), nullptr, times, count, QO_AS_CRD_POS,
+                                   &bfixed, nullptr, e);
       if (!e) own.assign(bfixed, bfixed + 3 * static_cast<size_t>(count));
       QoErr f;
       QoMMemFree(bfixed, f);
@@ -353,8 +360,10 @@ QoTList* QoAsEclipseCompute(const double* times, const double* positions, int32_
     }
     QoUtListIterate(recs, se);
     while (auto* r = static_cast<QoTAsEclipseRec*>(QoUtListNextEntry(recs, se))) {
-      if (r->state == QO_AS_SUNLIGHT) QoMMemFree(r, se);
-      else QoUtListAddEntry(r, result, se);
+      if (r->state == QO_AS_SUNLIGHT)
+        QoMMemFree(r, se);
+      else
+        QoUtListAddEntry(r, result, se);
     }
     QoUtListDelete(recs, se);
   }
@@ -456,9 +465,8 @@ double QoAsSolarIntensityFrom(const double* pos, const double* s, double rs, QoT
   return 100.0 - 100.0 * covered / As;
 }
 
-void QoAsSwathEdgePoints(QoTAsCentBody* cb, const double* pos, const double* refDir,
-                         double target, double clock, int32_t mode, double* left,
-                         double* right, QoErr& err) {
+void QoAsSwathEdgePoints(QoTAsCentBody* cb, const double* pos, const double* refDir, double target,
+                         double clock, int32_t mode, double* left, double* right, QoErr& err) {
   err = 0;
   if (!cb || !pos || !refDir || !left || !right) return;
   QoErr e = 0;

@@ -55,6 +55,5 @@ enum : int32_t {
 // The surface points left and right of the ground track (reference direction, normally the
 // velocity, turned by the clock angle) where the criterion reaches the target. A vehicle
 // below 0.1 m altitude gets its own position for both.
-void QoAsSwathEdgePoints(QoTAsCentBody* cb, const double* pos, const double* refDir,
-                         double target, double clock, int32_t mode, double* left,
-                         double* right, QoErr& err);
+void QoAsSwathEdgePoints(QoTAsCentBody* cb, const double* pos, const double* refDir, double target,
+                         double clock, int32_t mode, double* left, double* right, QoErr& err);

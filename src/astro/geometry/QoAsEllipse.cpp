@@ -21,8 +21,7 @@ void Post(QoErr code, int line, QoErr& err) {
 }  // namespace
 
 void QoAsEllipseBoundary(QoTAsCentBody* cb, const double* centre, double a, double b,
-                         double bearing, double step, double** ring, int32_t* count,
-                         QoErr& err) {
+                         double bearing, double step, double** ring, int32_t* count, QoErr& err) {
   err = 0;
   if (!cb || !centre || !(step >= 1e-6) || !std::isfinite(step)) {
     // a tiny step would size an absurd ring

@@ -9,5 +9,4 @@
 // east of longitude 0 is taken. 1000 for a missing body or centre or a step that is not
 // positive, 1001 for a missing ring or count.
 void QoAsEllipseBoundary(QoTAsCentBody* cb, const double* centre, double a, double b,
-                         double bearing, double step, double** ring, int32_t* count,
-                         QoErr& err);
+                         double bearing, double step, double** ring, int32_t* count, QoErr& err);

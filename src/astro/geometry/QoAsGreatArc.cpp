@@ -54,7 +54,8 @@ struct ArcLengthData {
 // distance is carried over linearly from the start's to the end's, so that the arc runs
 // from the one to the other at the altitude it is given.
 void ScaleToRadius(double* p, const double* pos1, const double* pos2, double fraction) {
-  const double r1 = std::hypot(pos1[0], pos1[1], pos1[2]), r2 = std::hypot(pos2[0], pos2[1], pos2[2]);
+  const double r1 = std::hypot(pos1[0], pos1[1], pos1[2]),
+               r2 = std::hypot(pos2[0], pos2[1], pos2[2]);
   if (!(r1 > 0.0)) return;
   const double k = (r1 + (r2 - r1) * fraction) / r1;
   for (int i = 0; i < 3; ++i) p[i] *= k;
@@ -174,9 +175,9 @@ void QoAsArcPointAtFraction(QoTAsCentBody* cb, double fraction, int32_t computeF
   if (posOut) QoAsCb1PtLLAToCart(cb, lla, nullptr, posOut, nullptr, err);
 }
 
-void QoAsArcSampleLLA(QoTAsCentBody* cb, const double* lla1, const double* lla2,
-                      int32_t groundFlag, double spacing, double** points, int32_t* count,
-                      int32_t capacity, QoErr& err) {
+void QoAsArcSampleLLA(QoTAsCentBody* cb, const double* lla1, const double* lla2, int32_t groundFlag,
+                      double spacing, double** points, int32_t* count, int32_t capacity,
+                      QoErr& err) {
   err = 0;
   if (!cb || !lla1 || !lla2) return void(err = QO_AS_ERR_NULL_ARG);
   if (!points || !count) return void(err = QO_AS_ERR_NULL_OUT);
@@ -267,8 +268,8 @@ void QoAsArcSampleCart(QoTAsCentBody* cb, const double* pos1, const double* pos2
   *count = static_cast<int32_t>(n);
 }
 
-double QoAsArcLength(QoTAsCentBody* cb, const double* lla1, const double* lla2,
-                     const double* pos1, const double* pos2) {
+double QoAsArcLength(QoTAsCentBody* cb, const double* lla1, const double* lla2, const double* pos1,
+                     const double* pos2) {
   if (!cb || !lla1 || !lla2) return 0.0;
   QoErr e = 0;
   double p1[3], p2[3];
@@ -295,11 +296,13 @@ double QoAsArcLength(QoTAsCentBody* cb, const double* lla1, const double* lla2,
   const int pieces = static_cast<int>(std::ceil(angle / 0.05));
   double len = 0.0;
   for (int k = 0; k < pieces; ++k)
-    len += QoUtIntegGaussLegendre(ArcLengthIntegrand, angle * k / pieces, angle * (k + 1) / pieces, &data, e);
+    len += QoUtIntegGaussLegendre(ArcLengthIntegrand, angle * k / pieces, angle * (k + 1) / pieces,
+                                  &data, e);
   return len;
 }
 
-double QoAsArcFractionOfLength(QoTAsCentBody* cb, const double* pos1, const double* pos2, double fraction) {
+double QoAsArcFractionOfLength(QoTAsCentBody* cb, const double* pos1, const double* pos2,
+                               double fraction) {
   if (!cb || !pos1 || !pos2) return fraction;
   const double angle = QoAsArcAngle(pos1, pos2);
   if (!(angle > 1e-8) || !(fraction > 0.0 && fraction < 1.0)) return fraction;
@@ -316,7 +319,8 @@ double QoAsArcFractionOfLength(QoTAsCentBody* cb, const double* pos1, const doub
   if (std::fabs(a) < 1e-12 * std::fabs(b)) return -c / b;
   const double disc = b * b - 4 * a * c;
   if (!(disc >= 0.0)) return fraction;
-  const double g = 2 * -c / (b + std::sqrt(disc));  // the root near the fraction, free of cancellation
+  const double g =
+      2 * -c / (b + std::sqrt(disc));  // the root near the fraction, free of cancellation
   return g >= 0.0 && g <= 1.0 ? g : fraction;
 }
 

@@ -158,10 +158,8 @@ int32_t QoAsLambert(const double* r1, const double* r2, double mu, int32_t mode,
       const double u = B / (2.0 * (sqB + 1.0));
       const double K = QoAsLambertK(u, e);
       y = (1.0 + h1) / 3.0 * (2.0 + sqB / (1.0 + 2.0 * u * K * K));
-      const double xNew =
-          std::sqrt(0.25 * (1.0 - l) * (1.0 - l) + m / (y * y)) - 0.5 * (1.0 + l);
-      const double change =
-          std::fabs(xNew) <= 1e-10 ? (xNew - x) * 1e10 : (xNew - x) / xNew;
+      const double xNew = std::sqrt(0.25 * (1.0 - l) * (1.0 - l) + m / (y * y)) - 0.5 * (1.0 + l);
+      const double change = std::fabs(xNew) <= 1e-10 ? (xNew - x) * 1e10 : (xNew - x) / xNew;
       x = xNew;
       if (std::fabs(change) <= 1e-10) {
         settled = true;
@@ -173,8 +171,7 @@ int32_t QoAsLambert(const double* r1, const double* r2, double mu, int32_t mode,
       passes = kMaxPasses;
       status = QO_AS_ERR_LAMBERT_ITER;
     }
-    p = 2.0 * m1 * m2 * y * y * (1.0 + x) * (1.0 + x) * sinHalf * sinHalf /
-        (m * s * opl * opl);
+    p = 2.0 * m1 * m2 * y * y * (1.0 + x) * (1.0 + x) * sinHalf * sinHalf / (m * s * opl * opl);
   } else {
     double a;
     if (mode == QO_AS_LAMBERT_MIN_ENERGY) {

@@ -35,8 +35,8 @@ using Forward = double (*)(double, double, double, double, double, double, QoErr
 
 // a from a goal g of a forward function, from the start a0; mean motions step down, periods
 // up.
-double Invert(Forward f, double g, double a, bool period, double e, double i, double mu,
-              double j2, double R, QoErr& err) {
+double Invert(Forward f, double g, double a, bool period, double e, double i, double mu, double j2,
+              double R, QoErr& err) {
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     const double v = f(a, e, i, mu, j2, R, err);
     if (err) return 0;
@@ -170,8 +170,8 @@ double QoAsTimeFromMeanAnomJ2(double x, double a, double e, double i, double mu,
   return err ? 0 : x / nbar;
 }
 
-double QoAsMeanAnomOffsetJ2(double t, double u, double a, double e, double i, double mu,
-                            double j2, double R, QoErr& err) {
+double QoAsMeanAnomOffsetJ2(double t, double u, double a, double e, double i, double mu, double j2,
+                            double R, QoErr& err) {
   if (!TimingArgs(a, e, err)) return 0;
   const double nbar = QoAsMeanMotionJ2(a, e, i, mu, j2, R, err);
   if (err) return 0;
@@ -189,8 +189,8 @@ double QoAsPerigeeTimeJ2(double t, double u, double a, double e, double i, doubl
   return err ? 0 : x / nbar;
 }
 
-double QoAsTimeAtArgLatIter(double t0, double u, double a, double e, double i, double mu,
-                            double j2, double R, QoErr& err) {
+double QoAsTimeAtArgLatIter(double t0, double u, double a, double e, double i, double mu, double j2,
+                            double R, QoErr& err) {
   if (!TimingArgs(a, e, err)) return 0;
   const double nbar = QoAsMeanMotionJ2(a, e, i, mu, j2, R, err);
   if (err) return 0;
@@ -251,8 +251,7 @@ double QoAsSunSyncIncl(double a, double e, double mu, double j2, double R, doubl
   return std::acos(c);
 }
 
-double QoAsSunSyncAlt(double i, double e, double mu, double j2, double R, double rate,
-                      QoErr& err) {
+double QoAsSunSyncAlt(double i, double e, double mu, double j2, double R, double rate, QoErr& err) {
   err = 0;
   if (!(i >= 0 && i <= kPi)) return err = QO_AS_ERR_INCL_RANGE, 0;
   if (!(e >= 0 && e < 1)) return err = QO_AS_ERR_ECC_RANGE, 0;
@@ -343,7 +342,7 @@ double QoAsRaanForNodeLonJ2(QoTAsCentBody* cb, int32_t code, double epoch, doubl
   return NodeAngle(true, cb, code, epoch, nodeLon, dt, a, e, i, __LINE__, err);
 }
 
-double QoAsNodeLonForRaanJ2(QoTAsCentBody* cb, int32_t code, double epoch, double raan,
-                            double dt, double a, double e, double i, QoErr& err) {
+double QoAsNodeLonForRaanJ2(QoTAsCentBody* cb, int32_t code, double epoch, double raan, double dt,
+                            double a, double e, double i, QoErr& err) {
   return NodeAngle(false, cb, code, epoch, raan, dt, a, e, i, __LINE__, err);
 }

@@ -53,22 +53,20 @@ double QoAsMeanAnomFromTimeJ2(double t, double a, double e, double i, double mu,
                               double R, QoErr& err);
 double QoAsTimeFromMeanAnomJ2(double x, double a, double e, double i, double mu, double j2,
                               double R, QoErr& err);
-double QoAsMeanAnomOffsetJ2(double t, double u, double a, double e, double i, double mu,
-                            double j2, double R, QoErr& err);
+double QoAsMeanAnomOffsetJ2(double t, double u, double a, double e, double i, double mu, double j2,
+                            double R, QoErr& err);
 double QoAsPerigeeTimeJ2(double t, double u, double a, double e, double i, double mu, double j2,
                          double R, QoErr& err);
 double QoAsTimeAtArgLatJ2(double x, double u, double a, double e, double i, double mu, double j2,
                           double R, QoErr& err);
-double QoAsTimeAtArgLatIter(double t0, double u, double a, double e, double i, double mu,
-                            double j2, double R, QoErr& err);
+double QoAsTimeAtArgLatIter(double t0, double u, double a, double e, double i, double mu, double j2,
+                            double R, QoErr& err);
 
 // The inclination giving the node rate `rate`.
-double QoAsSunSyncIncl(double a, double e, double mu, double j2, double R, double rate,
-                       QoErr& err);
+double QoAsSunSyncIncl(double a, double e, double mu, double j2, double R, double rate, QoErr& err);
 // a - R for the semi-major axis giving the node rate `rate` (still returned, with 1043, when
 // a < R).
-double QoAsSunSyncAlt(double i, double e, double mu, double j2, double R, double rate,
-                      QoErr& err);
+double QoAsSunSyncAlt(double i, double e, double mu, double j2, double R, double rate, QoErr& err);
 // The semi-major axis of N revolutions in a whole number of nodal days; *revsPerDay is read
 // and overwritten with the revolutions per day found. w: the body's rotation rate (rad/s).
 double QoAsRepeatGroundTrackSma(int32_t revs, double e, double i, double* revsPerDay, double mu,
@@ -80,5 +78,5 @@ double QoAsRepeatGroundTrackSma(int32_t revs, double e, double i, double* revsPe
 double QoAsRaanForNodeLonJ2(QoTAsCentBody* cb, int32_t code, double epoch, double nodeLon,
                             double dt, double a, double e, double i, QoErr& err);
 // The node longitude of the right ascension, less the node's drift over dt.
-double QoAsNodeLonForRaanJ2(QoTAsCentBody* cb, int32_t code, double epoch, double raan,
-                            double dt, double a, double e, double i, QoErr& err);
+double QoAsNodeLonForRaanJ2(QoTAsCentBody* cb, int32_t code, double epoch, double raan, double dt,
+                            double a, double e, double i, QoErr& err);

@@ -124,17 +124,15 @@ void Refine(Ephem& E, int32_t c, G&& value, int32_t fallback, bool zeroFirst, do
 enum class Pick { First, LargestRadius, SmallestRadius };
 
 template <class V, class A>
-void RangeSearch(Ephem& E, double rangeStart, double rangeEnd, bool rising, V&& valueOf,
-                 A&& adjust, Pick pick, QoTAsPassEvent* event, int32_t* found, QoErr& err) {
+void RangeSearch(Ephem& E, double rangeStart, double rangeEnd, bool rising, V&& valueOf, A&& adjust,
+                 Pick pick, QoTAsPassEvent* event, int32_t* found, QoErr& err) {
   *found = 0;
   const int32_t k = E.IndexOf(rangeStart);
   if (k >= E.count - 1) return;
   double p[3], v[3];
   E.StateAt(rangeStart, p, v);
   double prev = adjust(valueOf(rangeStart, p, v), p, v);
-  auto sample = [&](int32_t i) {
-    return valueOf(E.times[i], E.pos + 3 * i, E.vel + 3 * i);
-  };
+  auto sample = [&](int32_t i) { return valueOf(E.times[i], E.pos + 3 * i, E.vel + 3 * i); };
   int32_t best = -1;
   double bestRadius = pick == Pick::LargestRadius ? -std::numeric_limits<double>::infinity()
                                                   : std::numeric_limits<double>::infinity();
@@ -173,8 +171,8 @@ void RangeSearch(Ephem& E, double rangeStart, double rangeEnd, bool rising, V&& 
 
 void FreePass(QoTAsPass* p) {
   QoErr e;
-  for (QoTAsPassEvent* ev : {p->start, p->end, p->ascNode, p->descNode, p->maxLat, p->minLat,
-                             p->apoapsis, p->periapsis})
+  for (QoTAsPassEvent* ev :
+       {p->start, p->end, p->ascNode, p->descNode, p->maxLat, p->minLat, p->apoapsis, p->periapsis})
     QoMMemFree(ev, e);
   QoMMemFree(p, e);
 }
@@ -188,8 +186,7 @@ void FreeEvent(QoTAsPassEvent*& ev) {
 // Allocates the events a pass record still lacks.
 bool AllocEvents(QoTAsPass* pass, QoErr& err) {
   for (QoTAsPassEvent** slot : {&pass->start, &pass->end, &pass->ascNode, &pass->descNode,
-                                &pass->maxLat, &pass->minLat, &pass->apoapsis,
-                                &pass->periapsis}) {
+                                &pass->maxLat, &pass->minLat, &pass->apoapsis, &pass->periapsis}) {
     if (!*slot) *slot = NewEvent(err);
     if (err) return false;
   }
@@ -215,8 +212,7 @@ void PassEvents(Ephem& E, QoTAsPass* pass, bool copyAscNode, bool copyDescNode, 
         CopyEvent(pass->start, ev);
         continue;
       }
-      QoAsPassFindNode(E.cb, E.pos, E.vel, E.times, E.count, E.order, s, t, asc, ev, &found,
-                       err);
+      QoAsPassFindNode(E.cb, E.pos, E.vel, E.times, E.count, E.order, s, t, asc, ev, &found, err);
       if (!err && !found) ev->status = QO_AS_PASS_NOT_IN_PASS;
     }
   } else {
@@ -301,8 +297,8 @@ void QoAsPassNarrowWindow(double target, const double* values, int32_t* first, i
 
 void QoAsPassFindNode(QoTAsCentBody* cb, const double* positions, const double* velocities,
                       const double* times, int32_t count, int32_t order, double rangeStart,
-                      double rangeEnd, int32_t ascending, QoTAsPassEvent* event,
-                      int32_t* found, QoErr& err) {
+                      double rangeEnd, int32_t ascending, QoTAsPassEvent* event, int32_t* found,
+                      QoErr& err) {
   err = 0;
   if (!cb || !positions || !velocities || !times || !event || !found) {
     err = QO_AS_ERR_NULL_ARG;
@@ -320,8 +316,7 @@ void QoAsPassFindNode(QoTAsCentBody* cb, const double* positions, const double* 
     if (ascending ? (val > 0 && val / r < 1e-10) : (val < 0 && -val / r < 1e-10)) return 0.0;
     return val;
   };
-  RangeSearch(E, rangeStart, rangeEnd, ascending != 0, z, adjust, Pick::First, event, found,
-              err);
+  RangeSearch(E, rangeStart, rangeEnd, ascending != 0, z, adjust, Pick::First, event, found, err);
 }
 
 namespace {
@@ -387,12 +382,11 @@ void QoAsPassFindApoapsis(QoTAsCentBody* cb, const double* positions, const doub
   Apsis(cb, positions, velocities, times, count, order, rangeStart, rangeEnd, true, event, found,
         err);
 }
-void QoAsPassFindPeriapsis(QoTAsCentBody* cb, const double* positions,
-                           const double* velocities, const double* times, int32_t count,
-                           int32_t order, double rangeStart, double rangeEnd,
-                           QoTAsPassEvent* event, int32_t* found, QoErr& err) {
-  Apsis(cb, positions, velocities, times, count, order, rangeStart, rangeEnd, false, event,
-        found, err);
+void QoAsPassFindPeriapsis(QoTAsCentBody* cb, const double* positions, const double* velocities,
+                           const double* times, int32_t count, int32_t order, double rangeStart,
+                           double rangeEnd, QoTAsPassEvent* event, int32_t* found, QoErr& err) {
+  Apsis(cb, positions, velocities, times, count, order, rangeStart, rangeEnd, false, event, found,
+        err);
 }
 
 namespace {
@@ -436,8 +430,8 @@ void BreakSearch(Ephem& E, double startTime, int32_t startAtCrossing, bool risin
     }
     if (c >= 0) {
       auto sample = [&](int32_t i) { return g(E.times[i], E.pos + 3 * i, E.vel + 3 * i); };
-      Refine(E, c, sample, latFallback ? (rising ? 1 : 2) : 0, latFallback && firstSampleRule,
-             0.0, event, err);
+      Refine(E, c, sample, latFallback ? (rising ? 1 : 2) : 0, latFallback && firstSampleRule, 0.0,
+             event, err);
       if (err) return;
       *found = 1;
     } else {
@@ -446,8 +440,8 @@ void BreakSearch(Ephem& E, double startTime, int32_t startAtCrossing, bool risin
       if (err) return;
       if (E.times[last] < start) start = E.times[last] - 100.0;
     }
-    const bool retry = (startAtCrossing && *found && std::fabs(event->time - start) < 1.0) ||
-                       event->time < start;
+    const bool retry =
+        (startAtCrossing && *found && std::fabs(event->time - start) < 1.0) || event->time < start;
     if (!retry || !*found) return;
     start += 10.0;
   }
@@ -455,12 +449,11 @@ void BreakSearch(Ephem& E, double startTime, int32_t startAtCrossing, bool risin
 
 }  // namespace
 
-void QoAsPassFindLatCrossing(QoTAsCentBody* cb, const double* positions,
-                             const double* velocities, const double* times, int32_t count,
-                             int32_t order, double startTime, const QoTAsClassical* elements,
-                             int32_t startAtCrossing, double latitude, int32_t fixedFrame,
-                             int32_t breakSense, QoTAsPassEvent* event, int32_t* found,
-                             QoErr& err) {
+void QoAsPassFindLatCrossing(QoTAsCentBody* cb, const double* positions, const double* velocities,
+                             const double* times, int32_t count, int32_t order, double startTime,
+                             const QoTAsClassical* elements, int32_t startAtCrossing,
+                             double latitude, int32_t fixedFrame, int32_t breakSense,
+                             QoTAsPassEvent* event, int32_t* found, QoErr& err) {
   err = 0;
   if (!cb || !positions || !velocities || !times || !elements || !event || !found) {
     err = QO_AS_ERR_NULL_ARG;
@@ -477,11 +470,11 @@ void QoAsPassFindLatCrossing(QoTAsCentBody* cb, const double* positions,
     for (int guard = 0; guard < 1000 && !err; ++guard) {
       *found = 0;
       if (target > 0)
-        QoAsPassFindMaxLat(cb, positions, velocities, times, count, order, start,
-                           times[count - 1], event, found, err);
+        QoAsPassFindMaxLat(cb, positions, velocities, times, count, order, start, times[count - 1],
+                           event, found, err);
       else if (target < 0)
-        QoAsPassFindMinLat(cb, positions, velocities, times, count, order, start,
-                           times[count - 1], event, found, err);
+        QoAsPassFindMinLat(cb, positions, velocities, times, count, order, start, times[count - 1],
+                           event, found, err);
       if (err) return;
       if (!*found) break;
       const bool retry =
@@ -491,8 +484,7 @@ void QoAsPassFindLatCrossing(QoTAsCentBody* cb, const double* positions,
     }
     if (!err && !*found) {
       const int32_t last = count - 1;
-      QoAsPassFillEvent(cb, times[last], positions + 3 * last, velocities + 3 * last, event,
-                        err);
+      QoAsPassFillEvent(cb, times[last], positions + 3 * last, velocities + 3 * last, event, err);
     }
     return;
   }
@@ -511,11 +503,10 @@ void QoAsPassFindLatCrossing(QoTAsCentBody* cb, const double* positions,
   BreakSearch(E, startTime, startAtCrossing, breakSense != 0, false, g, true, event, found, err);
 }
 
-void QoAsPassFindRaCrossing(QoTAsCentBody* cb, const double* positions,
-                            const double* velocities, const double* times, int32_t count,
-                            int32_t order, double startTime, int32_t startAtCrossing,
-                            int32_t increasing, QoTAsPassEvent* event, int32_t* found,
-                            QoErr& err) {
+void QoAsPassFindRaCrossing(QoTAsCentBody* cb, const double* positions, const double* velocities,
+                            const double* times, int32_t count, int32_t order, double startTime,
+                            int32_t startAtCrossing, int32_t increasing, QoTAsPassEvent* event,
+                            int32_t* found, QoErr& err) {
   err = 0;
   if (!cb || !positions || !velocities || !times || !event || !found) {
     err = QO_AS_ERR_NULL_ARG;
@@ -531,10 +522,9 @@ void QoAsPassFindRaCrossing(QoTAsCentBody* cb, const double* positions,
 }
 
 void QoAsPassBuildLat(QoTAsCentBody* cb, const QoTAsPassEvent* start, int32_t startAtCrossing,
-                      int32_t fixedFrame, double latitude, int32_t breakSense,
-                      int32_t passNumber, const double* positions, const double* velocities,
-                      const double* times, int32_t count, int32_t order, QoTAsPass* pass,
-                      QoErr& err) {
+                      int32_t fixedFrame, double latitude, int32_t breakSense, int32_t passNumber,
+                      const double* positions, const double* velocities, const double* times,
+                      int32_t count, int32_t order, QoTAsPass* pass, QoErr& err) {
   if (!StartPass(start, startAtCrossing, passNumber, positions, velocities, times, pass, err))
     return;
   QoTAsClassical el{};
@@ -553,10 +543,9 @@ void QoAsPassBuildLat(QoTAsCentBody* cb, const QoTAsPassEvent* start, int32_t st
 }
 
 void QoAsPassBuildEquatorial(QoTAsCentBody* cb, const QoTAsPassEvent* start,
-                             int32_t startAtCrossing, int32_t passNumber,
-                             const double* positions, const double* velocities,
-                             const double* times, int32_t count, int32_t order,
-                             QoTAsPass* pass, QoErr& err) {
+                             int32_t startAtCrossing, int32_t passNumber, const double* positions,
+                             const double* velocities, const double* times, int32_t count,
+                             int32_t order, QoTAsPass* pass, QoErr& err) {
   if (!StartPass(start, startAtCrossing, passNumber, positions, velocities, times, pass, err))
     return;
   QoTAsClassical el{};
@@ -573,8 +562,8 @@ void QoAsPassBuildEquatorial(QoTAsCentBody* cb, const QoTAsPassEvent* start,
 }
 
 void QoAsPassCompute(QoTAsCentBody* cb, const QoTAsPassBreak* defn, const double* positions,
-                     const double* velocities, const double* times, int32_t count,
-                     int32_t order, QoTList** listOut, QoErr& err) {
+                     const double* velocities, const double* times, int32_t count, int32_t order,
+                     QoTList** listOut, QoErr& err) {
   err = 0;
   if (!cb || !defn || !positions || !velocities || !times || count < 1) {
     err = QO_AS_ERR_NULL_ARG;
@@ -649,10 +638,10 @@ void QoAsPassListShiftTimes(QoTList* passes, double offset, QoErr& err) {
 }
 
 int QoAsPassCompare(const void* a, const void* b) {
-  auto* pa = a ? static_cast<const QoTAsPass*>(static_cast<const QoTUtInterval*>(a)->extra)
-               : nullptr;
-  auto* pb = b ? static_cast<const QoTAsPass*>(static_cast<const QoTUtInterval*>(b)->extra)
-               : nullptr;
+  auto* pa =
+      a ? static_cast<const QoTAsPass*>(static_cast<const QoTUtInterval*>(a)->extra) : nullptr;
+  auto* pb =
+      b ? static_cast<const QoTAsPass*>(static_cast<const QoTUtInterval*>(b)->extra) : nullptr;
   if (!pa || !pb) return 1;
   return pa->passNumber - pb->passNumber;
 }
@@ -717,8 +706,8 @@ const QoTAsPass* PassOf(const QoTUtInterval* iv) {
 
 }  // namespace
 
-void QoAsPassDisplayIntervals(const QoTAsPassDisplay* settings, const QoTList* passes,
-                              QoTList* out, QoErr& err) {
+void QoAsPassDisplayIntervals(const QoTAsPassDisplay* settings, const QoTList* passes, QoTList* out,
+                              QoErr& err) {
   err = 0;
   if (!settings || !passes) {
     err = QO_AS_ERR_NULL_ARG;
@@ -764,8 +753,7 @@ void QoAsPassDisplayIntervals(const QoTAsPassDisplay* settings, const QoTList* p
     PassPieces(PassOf(static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(i, passes, e))),
                settings->nodeFlag, tmp, err);
   if (!err && QoUtListNumEntries(tmp, e) > 0) {
-    QoTList* period =
-        QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+    QoTList* period = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
     if (period) {
       AddInterval(period, settings->periodStart, settings->periodStop, err);
       QoUtListClear(out, e);

@@ -43,7 +43,7 @@ struct QoTAsPass {
 
 // Where passes break, as a vehicle's pass definition holds it.
 struct QoTAsPassBreak {
-  int32_t breakKind;    // 2: at right ascension zero; otherwise at the break latitude
+  int32_t breakKind;  // 2: at right ascension zero; otherwise at the break latitude
   int32_t firstPass;
   double latitude;      // radians
   int32_t breakSense;   // 1 ascending, 0 descending
@@ -63,33 +63,29 @@ struct QoTAsPassDisplay {
 // The pass list (interval elements, extra: the pass record) of a body-fixed ephemeris.
 // 1000 missing input, 1001 no list holder, 1008 a first state that is not elliptic.
 void QoAsPassCompute(QoTAsCentBody* cb, const QoTAsPassBreak* defn, const double* positions,
-                     const double* velocities, const double* times, int32_t count,
-                     int32_t order, QoTList** listOut, QoErr& err);
+                     const double* velocities, const double* times, int32_t count, int32_t order,
+                     QoTList** listOut, QoErr& err);
 void QoAsPassBuildLat(QoTAsCentBody* cb, const QoTAsPassEvent* start, int32_t startAtCrossing,
-                      int32_t fixedFrame, double latitude, int32_t breakSense,
-                      int32_t passNumber, const double* positions, const double* velocities,
-                      const double* times, int32_t count, int32_t order, QoTAsPass* pass,
-                      QoErr& err);
+                      int32_t fixedFrame, double latitude, int32_t breakSense, int32_t passNumber,
+                      const double* positions, const double* velocities, const double* times,
+                      int32_t count, int32_t order, QoTAsPass* pass, QoErr& err);
 void QoAsPassBuildEquatorial(QoTAsCentBody* cb, const QoTAsPassEvent* start,
-                             int32_t startAtCrossing, int32_t passNumber,
-                             const double* positions, const double* velocities,
-                             const double* times, int32_t count, int32_t order,
-                             QoTAsPass* pass, QoErr& err);
-void QoAsPassFindLatCrossing(QoTAsCentBody* cb, const double* positions,
+                             int32_t startAtCrossing, int32_t passNumber, const double* positions,
                              const double* velocities, const double* times, int32_t count,
-                             int32_t order, double startTime, const QoTAsClassical* elements,
-                             int32_t startAtCrossing, double latitude, int32_t fixedFrame,
-                             int32_t breakSense, QoTAsPassEvent* event, int32_t* found,
-                             QoErr& err);
-void QoAsPassFindRaCrossing(QoTAsCentBody* cb, const double* positions,
-                            const double* velocities, const double* times, int32_t count,
-                            int32_t order, double startTime, int32_t startAtCrossing,
-                            int32_t increasing, QoTAsPassEvent* event, int32_t* found,
-                            QoErr& err);
+                             int32_t order, QoTAsPass* pass, QoErr& err);
+void QoAsPassFindLatCrossing(QoTAsCentBody* cb, const double* positions, const double* velocities,
+                             const double* times, int32_t count, int32_t order, double startTime,
+                             const QoTAsClassical* elements, int32_t startAtCrossing,
+                             double latitude, int32_t fixedFrame, int32_t breakSense,
+                             QoTAsPassEvent* event, int32_t* found, QoErr& err);
+void QoAsPassFindRaCrossing(QoTAsCentBody* cb, const double* positions, const double* velocities,
+                            const double* times, int32_t count, int32_t order, double startTime,
+                            int32_t startAtCrossing, int32_t increasing, QoTAsPassEvent* event,
+                            int32_t* found, QoErr& err);
 void QoAsPassFindNode(QoTAsCentBody* cb, const double* positions, const double* velocities,
                       const double* times, int32_t count, int32_t order, double rangeStart,
-                      double rangeEnd, int32_t ascending, QoTAsPassEvent* event,
-                      int32_t* found, QoErr& err);
+                      double rangeEnd, int32_t ascending, QoTAsPassEvent* event, int32_t* found,
+                      QoErr& err);
 void QoAsPassFindMaxLat(QoTAsCentBody* cb, const double* positions, const double* velocities,
                         const double* times, int32_t count, int32_t order, double rangeStart,
                         double rangeEnd, QoTAsPassEvent* event, int32_t* found, QoErr& err);
@@ -99,10 +95,9 @@ void QoAsPassFindMinLat(QoTAsCentBody* cb, const double* positions, const double
 void QoAsPassFindApoapsis(QoTAsCentBody* cb, const double* positions, const double* velocities,
                           const double* times, int32_t count, int32_t order, double rangeStart,
                           double rangeEnd, QoTAsPassEvent* event, int32_t* found, QoErr& err);
-void QoAsPassFindPeriapsis(QoTAsCentBody* cb, const double* positions,
-                           const double* velocities, const double* times, int32_t count,
-                           int32_t order, double rangeStart, double rangeEnd,
-                           QoTAsPassEvent* event, int32_t* found, QoErr& err);
+void QoAsPassFindPeriapsis(QoTAsCentBody* cb, const double* positions, const double* velocities,
+                           const double* times, int32_t count, int32_t order, double rangeStart,
+                           double rangeEnd, QoTAsPassEvent* event, int32_t* found, QoErr& err);
 // Narrows a window holding a near-repeat (consecutive values within 1e-10) to the one pair
 // that brackets the target, order 1.
 void QoAsPassNarrowWindow(double target, const double* values, int32_t* first, int32_t* order);
@@ -117,5 +112,5 @@ int32_t QoAsConicType(double e, QoErr& err);
 // Display intervals of a pass list. Schemes 0 and 2 append to the output; scheme 1
 // replaces it (left alone when no pass gives an interval). 1000 missing settings or
 // passes, 1001 missing output.
-void QoAsPassDisplayIntervals(const QoTAsPassDisplay* settings, const QoTList* passes,
-                              QoTList* out, QoErr& err);
+void QoAsPassDisplayIntervals(const QoTAsPassDisplay* settings, const QoTList* passes, QoTList* out,
+                              QoErr& err);

@@ -247,8 +247,8 @@ int32_t QoAsPosVelInterp(double t, const double* times, const double* pos, const
   return f.index;
 }
 
-int32_t QoAsPosVelWindow(double t, const double* times, int32_t count, int32_t cached, int32_t order,
-                         int32_t* first, int32_t* used, bool* copy) {
+int32_t QoAsPosVelWindow(double t, const double* times, int32_t count, int32_t cached,
+                         int32_t order, int32_t* first, int32_t* used, bool* copy) {
   *first = 0, *used = 0, *copy = true;
   if (!times || count <= 0) return 0;
   ReadEnv(g_interpEnv);
@@ -290,7 +290,8 @@ int32_t QoAsPosVelAccInterp(double t, const double* times, const double* pos, co
   QoErr e = 0;
   if (!deriveVel && !deriveAcc) {
     bool computed = false;
-    for (auto [table, out] : {std::pair{pos, posOut}, std::pair{vel, velOut}, std::pair{acc, accOut}}) {
+    for (auto [table, out] :
+         {std::pair{pos, posOut}, std::pair{vel, velOut}, std::pair{acc, accOut}}) {
       if (!table || !out) continue;
       QoUtInterpLagrange(f.t, ts, Row(table, s), n, 3, computed ? 0 : 1, out, e);
       Keep(e, err);
@@ -436,8 +437,10 @@ int32_t QoAsPosVelLinInterp(double t, const double* times, const double* pos, co
     const int32_t i = t <= times[0] ? 0 : last;
     Copy3(pos, i, posOut);
     Copy3(vel, i, velOut);
-    if (t < times[0]) err = QO_AS_ERR_BEFORE_TABLE;
-    else if (t > times[last]) err = QO_AS_ERR_AFTER_TABLE;
+    if (t < times[0])
+      err = QO_AS_ERR_BEFORE_TABLE;
+    else if (t > times[last])
+      err = QO_AS_ERR_AFTER_TABLE;
     return -1;
   }
   int32_t lo = 1, hi = count, mid = 1;
@@ -460,8 +463,8 @@ int32_t QoAsPosVelLinInterp(double t, const double* times, const double* pos, co
   return mid;
 }
 
-double QoAsPosVelParamAtPoint(const double* point, const double* X, const double* v,
-                              int32_t count, QoErr& err) {
+double QoAsPosVelParamAtPoint(const double* point, const double* X, const double* v, int32_t count,
+                              QoErr& err) {
   err = 0;
   if (!point || !X || !v || count <= 0) {
     QoErr e;

@@ -27,9 +27,10 @@ int32_t QoAsPosVelInterp(double time, const double* times, const double* positio
 
 // The samples QoAsPosVelInterp reads at `time`: the first and the order used (one less than
 // their count), and whether it would answer something else than that window's polynomial at
-// `time` (copy): a sample as it stands, an end sample, or the state at the extrapolation limit. Answers the sample index found, as QoAsPosVelInterp.
-int32_t QoAsPosVelWindow(double time, const double* times, int32_t count, int32_t cachedIndex, int32_t order,
-                         int32_t* first, int32_t* used, bool* copy);
+// `time` (copy): a sample as it stands, an end sample, or the state at the extrapolation limit.
+// Answers the sample index found, as QoAsPosVelInterp.
+int32_t QoAsPosVelWindow(double time, const double* times, int32_t count, int32_t cachedIndex,
+                         int32_t order, int32_t* first, int32_t* used, bool* copy);
 
 // The same with accelerations. A velocity asked for without a velocity table is the
 // derivative of the positions; an acceleration without an acceleration table the derivative
@@ -55,8 +56,8 @@ void QoAsPosVelExtract(const double* interval, const double* times, const double
 // index of the bracket found, or -1 at and beyond the ends (1021/1022 beyond them) and when
 // an input is missing (1000).
 int32_t QoAsPosVelLinInterp(double time, const double* times, const double* positions,
-                            const double* velocities, int32_t count, double* posOut,
-                            double* velOut, QoErr& err);
+                            const double* velocities, int32_t count, double* posOut, double* velOut,
+                            QoErr& err);
 // The straight line through one-based sample k and its neighbour: k-1 when time lies before
 // times[0] (the address of sample k's time), else k+1.
 void QoAsPosVelLinSegment(int32_t k, double time, const double* timesFromK,

@@ -21,7 +21,8 @@ QoTSnOutlinePt* Resize(QoTSnOutline* out, int32_t n, QoErr& err) {
   QoMMemFree(out->points, f);
   out->points = nullptr;
   out->count = 0;
-  auto* p = static_cast<QoTSnOutlinePt*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTSnOutlinePt), err));
+  auto* p = static_cast<QoTSnOutlinePt*>(
+      QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTSnOutlinePt), err));
   if (!p) return nullptr;
   out->points = p;
   out->count = n;
@@ -108,8 +109,8 @@ void QoAsProjPatSectorOutline(double cone, double minClock, double maxClock, QoT
   for (int32_t i = 1; i <= r; ++i) QoAsProjPatSetPoint(cone - i * cone / r, maxClock, &p[k++]);
 }
 
-void QoAsProjPatAnnularSectorOutline(double inner, double outer, double minClock,
-                                     double maxClock, QoTSnOutline* out, QoErr& err) {
+void QoAsProjPatAnnularSectorOutline(double inner, double outer, double minClock, double maxClock,
+                                     QoTSnOutline* out, QoErr& err) {
   err = 0;
   if (!out) {
     err = QO_ERR_NULL_ARG;
@@ -145,8 +146,10 @@ void QoAsProjPatNormClockRange(double* range, QoErr& err) {
     if (a <= -kPi) a += kTwoPi;
     if (a < 0.0 && b > kPi && a <= b - kTwoPi) a += kTwoPi;
     if (b < a && SameSign(a, b)) {
-      if (a <= 0.0) b += kTwoPi;
-      else a -= kTwoPi;
+      if (a <= 0.0)
+        b += kTwoPi;
+      else
+        a -= kTwoPi;
     }
   }
   range[0] = a;
@@ -165,17 +168,21 @@ void QoAsProjPatConicOutline(double inner, double outer, double minClock, double
   if (std::fabs(b - kTwoPi) < 1e-6) b = kTwoPi;
   if (std::fabs(b) < 1e-6 && a == 0.0) b = kTwoPi;
   // A full ring's inner boundary is a second outline, made by the caller.
-  if (QoAsIsFullCircle(a, b)) QoAsProjPatCircleOutline(outer, out, err);
-  else if (inner != 0.0) QoAsProjPatAnnularSectorOutline(inner, outer, a, b, out, err);
-  else QoAsProjPatSectorOutline(outer, a, b, out, err);
+  if (QoAsIsFullCircle(a, b))
+    QoAsProjPatCircleOutline(outer, out, err);
+  else if (inner != 0.0)
+    QoAsProjPatAnnularSectorOutline(inner, outer, a, b, out, err);
+  else
+    QoAsProjPatSectorOutline(outer, a, b, out, err);
 }
 
-void QoAsProjPatVectorAzEl(const double* from, const double* to, const double* rot,
-                           double* azimuth, double* fromZ, QoErr& err) {
+void QoAsProjPatVectorAzEl(const double* from, const double* to, const double* rot, double* azimuth,
+                           double* fromZ, QoErr& err) {
   err = 0;
   const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
   double v[3];
-  for (int i = 0; i < 3; ++i) v[i] = rot[3 * i] * d[0] + rot[3 * i + 1] * d[1] + rot[3 * i + 2] * d[2];
+  for (int i = 0; i < 3; ++i)
+    v[i] = rot[3 * i] * d[0] + rot[3 * i + 1] * d[1] + rot[3 * i + 2] * d[2];
   if (azimuth) {
     if (std::fabs(v[0]) > 0.1 || std::fabs(v[1]) > 0.1) {
       double az = std::atan2(v[1], v[0]);
@@ -204,11 +211,18 @@ void QoAsProjPatXYToAzEl(double d, double a, double b, double* azimuth, double* 
   if (s > 1.0) s = 1.0;
   *elevation = std::asin(s) - kPi / 2.0;
   double phi;
-  if (u == 0.0 && v == 0.0) phi = 0.0;
-  else if (u == 0.0) phi = kPi / 2.0;
-  else phi = std::atan(v / u);
-  if (a >= 0.0 && b < 0.0) *azimuth = kPi - phi;
-  else if (a < 0.0 && b < 0.0) *azimuth = phi + kPi;
-  else if (a < 0.0) *azimuth = kTwoPi - phi;
-  else *azimuth = phi;
+  if (u == 0.0 && v == 0.0)
+    phi = 0.0;
+  else if (u == 0.0)
+    phi = kPi / 2.0;
+  else
+    phi = std::atan(v / u);
+  if (a >= 0.0 && b < 0.0)
+    *azimuth = kPi - phi;
+  else if (a < 0.0 && b < 0.0)
+    *azimuth = phi + kPi;
+  else if (a < 0.0)
+    *azimuth = kTwoPi - phi;
+  else
+    *azimuth = phi;
 }

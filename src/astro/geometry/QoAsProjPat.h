@@ -31,8 +31,8 @@ int32_t QoAsProjPatGetNumPts(QoErr& err);
 void QoAsProjPatCircleOutline(double cone, QoTSnOutline* out, QoErr& err);
 void QoAsProjPatSectorOutline(double cone, double minClock, double maxClock, QoTSnOutline* out,
                               QoErr& err);
-void QoAsProjPatAnnularSectorOutline(double inner, double outer, double minClock,
-                                     double maxClock, QoTSnOutline* out, QoErr& err);
+void QoAsProjPatAnnularSectorOutline(double inner, double outer, double minClock, double maxClock,
+                                     QoTSnOutline* out, QoErr& err);
 // Chooses circle, sector or annular sector for a cone pair and a clock range.
 void QoAsProjPatConicOutline(double inner, double outer, double minClock, double maxClock,
                              QoTSnOutline* out, QoErr& err);
@@ -55,8 +55,8 @@ struct QoTAsCentBody;
 // The pattern type's operations as the projection calls them: the field-of-view test (above 0
 // inside) and the boundary interpolation between outline points i and j at fraction f.
 using QoTAsProjFovFn = double (*)(const void* data, const double* v, QoErr& err);
-using QoTAsProjInterpFn = void (*)(QoTList* outlines, int32_t index, int32_t i, int32_t j,
-                                   double f, double* out, QoErr& err);
+using QoTAsProjInterpFn = void (*)(QoTList* outlines, int32_t index, int32_t i, int32_t j, double f,
+                                   double* out, QoErr& err);
 
 enum : int32_t {
   QO_AS_PROJ_FOOTPRINT = 0,  // closed, on the surface
@@ -80,9 +80,8 @@ void QoAsProjPolylineFree(void* piece, QoErr& err);
 // *result is a new list of QoTAsProjPolyline that the caller owns.
 void QoAsProjPatProject(QoTAsCentBody* cb, const double* pos, const double* rot,
                         const void* patternData, QoTAsProjFovFn fov, QoTList* outlines,
-                        QoTAsProjInterpFn interp, int32_t sphereMode, double radius,
-                        int32_t mayHit, int32_t offBody, int32_t horizon, QoTList** result,
-                        QoErr& err);
+                        QoTAsProjInterpFn interp, int32_t sphereMode, double radius, int32_t mayHit,
+                        int32_t offBody, int32_t horizon, QoTList** result, QoErr& err);
 // One closed kind-4 ring per outline; a point whose ray cannot reach the sphere is left out
 // and splits its ring into open runs.
 void QoAsProjPatProjectOnSphere(const double* pos, const double* rot, double radius,

@@ -54,15 +54,22 @@ QoTSnOutline* OutlineAt(QoTList* outlines, int32_t i) {
 // A plane normal through p for a direction along p, from p's significant components.
 void FallbackNormal(const double* p, double* n) {
   const bool x = std::fabs(p[0]) > 0.001, y = std::fabs(p[1]) > 0.001, z = std::fabs(p[2]) > 0.001;
-  if (x && y) n[0] = -p[1], n[1] = p[0], n[2] = 0.0;
-  else if (x && z) n[0] = -p[2], n[1] = 0.0, n[2] = p[0];
-  else if (y && z) n[0] = 0.0, n[1] = -p[2], n[2] = p[1];
-  else if (y || z) n[0] = 1.0, n[1] = 0.0, n[2] = 0.0;
-  else n[0] = 0.0, n[1] = 0.0, n[2] = 1.0;
+  if (x && y)
+    n[0] = -p[1], n[1] = p[0], n[2] = 0.0;
+  else if (x && z)
+    n[0] = -p[2], n[1] = 0.0, n[2] = p[0];
+  else if (y && z)
+    n[0] = 0.0, n[1] = -p[2], n[2] = p[1];
+  else if (y || z)
+    n[0] = 1.0, n[1] = 0.0, n[2] = 0.0;
+  else
+    n[0] = 0.0, n[1] = 0.0, n[2] = 1.0;
   Unit(n);
 }
 
-QoTList* NewResult(QoErr& err) { return QoUtListCreate(QoAsProjPolylineFree, nullptr, QO_LIST_APPEND, err); }
+QoTList* NewResult(QoErr& err) {
+  return QoUtListCreate(QoAsProjPolylineFree, nullptr, QO_LIST_APPEND, err);
+}
 
 }  // namespace
 
@@ -85,14 +92,14 @@ void QoAsProjPolylineFree(void* piece, QoErr& err) {
   QoMMemFree(p, err);
 }
 
-QoTAsProjPolyline* QoAsProjPolylineNew(int32_t kind, int32_t count, const double* xyz,
-                                       QoErr& err) {
+QoTAsProjPolyline* QoAsProjPolylineNew(int32_t kind, int32_t count, const double* xyz, QoErr& err) {
   err = 0;
   auto* p = QoMMemNew<QoTAsProjPolyline>(err);
   if (!p) return nullptr;
   p->kind = kind;
   if (count > 0) {
-    p->points = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(count), 3 * sizeof(double), err));
+    p->points =
+        static_cast<double*>(QoMMemAlloc(static_cast<size_t>(count), 3 * sizeof(double), err));
     if (!p->points) {
       QoErr e;
       QoMMemFree(p, e);
@@ -129,8 +136,8 @@ void QoAsProjPatLimbFrame(const double* pos, const double* q, double* f) {
   for (int i = 0; i < 3; ++i) f[i] = c[i], f[3 + i] = b[i], f[6 + i] = r[i];
 }
 
-void QoAsProjPatLimbPointInPlane(QoTAsCentBody* cb, const double* pos, const double* d,
-                                 double* out, QoErr& err) {
+void QoAsProjPatLimbPointInPlane(QoTAsCentBody* cb, const double* pos, const double* d, double* out,
+                                 QoErr& err) {
   err = 0;
   double f[9];
   QoAsProjPatLimbFrame(pos, d, f);
@@ -145,8 +152,10 @@ void QoAsProjPatLimbPointInPlane(QoTAsCentBody* cb, const double* pos, const dou
   double lo = 0.0, hi = kPi;
   double loDir[3] = {f[6], f[7], f[8]};
   double hiDir[3] = {-f[6], -f[7], -f[8]};
-  if (sd == zenith) lo = z0, loDir[0] = u[0], loDir[1] = u[1], loDir[2] = u[2];
-  else hi = z0, hiDir[0] = u[0], hiDir[1] = u[1], hiDir[2] = u[2];
+  if (sd == zenith)
+    lo = z0, loDir[0] = u[0], loDir[1] = u[1], loDir[2] = u[2];
+  else
+    hi = z0, hiDir[0] = u[0], hiDir[1] = u[1], hiDir[2] = u[2];
   for (int k = 0; k < 36 && hi - lo > 1e-15; ++k) {
     const double z = 0.5 * (lo + hi);
     const double sz = std::sin(z), cz = std::cos(z);
@@ -182,8 +191,10 @@ double QoAsProjPatLimbPoint(QoTAsCentBody* cb, const double* pos, const double* 
   }
   double n[3];
   Cross(pos, d2, n);
-  if (Mag(n) < 0.001) FallbackNormal(pos, n);
-  else Unit(n);
+  if (Mag(n) < 0.001)
+    FallbackNormal(pos, n);
+  else
+    Unit(n);
   double t1[3], t2[3];
   QoAsCbTangent(cb, pos, n, t1, t2, err);
   if (err == QO_AS_ERR_NO_TANGENT) {
@@ -223,10 +234,10 @@ int32_t QoAsProjPatMayHitBody(QoTAsCentBody* cb, const double* pos, const double
   return a <= t + halfAngle ? 1 : 0;
 }
 
-void QoAsProjPatCrossing(QoTAsCentBody* cb, const double* pos, const double* rot,
-                         QoTList* outlines, QoTAsProjInterpFn interp, int32_t outline,
-                         int32_t a, int32_t b, const QoTAsProjPt& pa, const QoTAsProjPt& pb,
-                         QoTAsProjCrossing* out, QoErr& err) {
+void QoAsProjPatCrossing(QoTAsCentBody* cb, const double* pos, const double* rot, QoTList* outlines,
+                         QoTAsProjInterpFn interp, int32_t outline, int32_t a, int32_t b,
+                         const QoTAsProjPt& pa, const QoTAsProjPt& pb, QoTAsProjCrossing* out,
+                         QoErr& err) {
   err = 0;
   const bool aOn = pa.status == QO_AS_PROJ_ON_BODY;
   const QoTAsProjPt& on = aOn ? pa : pb;
@@ -241,8 +252,10 @@ void QoAsProjPatCrossing(QoTAsCentBody* cb, const double* pos, const double* rot
   auto eval = [&](double f, double* pt, QoErr& ev) -> int32_t {
     double ds[3], d[3];
     ev = 0;
-    if (interp) interp(outlines, outline, a, b, f, ds, ev);
-    else ev = QO_ERR_NULL_ARG;
+    if (interp)
+      interp(outlines, outline, a, b, f, ds, ev);
+    else
+      ev = QO_ERR_NULL_ARG;
     if (ev) return -1;
     MatVec(rot, ds, d);
     return QoAsProjPatIntersectPoint(cb, pos, d, pt, ev);
@@ -255,7 +268,8 @@ void QoAsProjPatCrossing(QoTAsCentBody* cb, const double* pos, const double* rot
     const double f0 = -gA / (gB - gA);
     if (f0 > 0.0 && f0 < 1.0) {
       const int32_t s = eval(f0, pt, ev);
-      if (s < 0 || ev) failed = true;
+      if (s < 0 || ev)
+        failed = true;
       else {
         (s == pa.status ? lo : hi) = f0;
         if (s == QO_AS_PROJ_ON_BODY) onPt[0] = pt[0], onPt[1] = pt[1], onPt[2] = pt[2];
@@ -433,9 +447,8 @@ void QoAsProjPatProjectOnSphere(const double* pos, const double* rot, double rad
 
 void QoAsProjPatProject(QoTAsCentBody* cb, const double* pos, const double* rot,
                         const void* patternData, QoTAsProjFovFn fov, QoTList* outlines,
-                        QoTAsProjInterpFn interp, int32_t sphereMode, double radius,
-                        int32_t mayHit, int32_t offBody, int32_t horizon, QoTList** result,
-                        QoErr& err) {
+                        QoTAsProjInterpFn interp, int32_t sphereMode, double radius, int32_t mayHit,
+                        int32_t offBody, int32_t horizon, QoTList** result, QoErr& err) {
   err = 0;
   if (!result) {
     err = QO_ERR_NULL_OUT;

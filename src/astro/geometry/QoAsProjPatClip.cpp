@@ -156,7 +156,8 @@ int32_t QoAsProjPatClosedFootprint(QoTAsProjWork& w, int32_t c, QoTAsProjPolylin
     if (cx.arcStart) {
       for (int32_t i = 0; i < arc.count; ++i) Push(xyz, &arc.points[3 * static_cast<size_t>(i)]);
     } else {
-      for (int32_t i = arc.count - 1; i >= 0; --i) Push(xyz, &arc.points[3 * static_cast<size_t>(i)]);
+      for (int32_t i = arc.count - 1; i >= 0; --i)
+        Push(xyz, &arc.points[3 * static_cast<size_t>(i)]);
     }
     QoTAsProjCrossing& cy = w.crossings[y];
     cy.fpUsed = 1;
@@ -220,9 +221,9 @@ int32_t QoAsProjPatOffBodyChain(const double* pos, QoTAsProjWork& w, int32_t c,
   return 1;
 }
 
-void QoAsProjPatAssemble(QoTAsCentBody* cb, const double* pos, const double* rot,
-                         int32_t offBody, QoTAsProjWork& w, const void* data,
-                         QoTAsProjFovFn fov, QoTList* result, QoErr& err) {
+void QoAsProjPatAssemble(QoTAsCentBody* cb, const double* pos, const double* rot, int32_t offBody,
+                         QoTAsProjWork& w, const void* data, QoTAsProjFovFn fov, QoTList* result,
+                         QoErr& err) {
   err = 0;
   const int32_t numOutlines = static_cast<int32_t>(w.pts.size());
   for (int32_t o = 0; o < numOutlines; ++o) {

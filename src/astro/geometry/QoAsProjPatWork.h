@@ -8,9 +8,9 @@
 
 // Status of a projected point.
 enum : int32_t {
-  QO_AS_PROJ_ON_BODY = 0,   // v is the surface point
-  QO_AS_PROJ_MISSES = 2,    // v is the unit direction
-  QO_AS_PROJ_ON_SPHERE = 4, // v is on the projection sphere
+  QO_AS_PROJ_ON_BODY = 0,    // v is the surface point
+  QO_AS_PROJ_MISSES = 2,     // v is the unit direction
+  QO_AS_PROJ_ON_SPHERE = 4,  // v is on the projection sphere
 };
 
 struct QoTAsProjPt {
@@ -20,13 +20,13 @@ struct QoTAsProjPt {
 using QoTAsProjPtList = std::vector<QoTAsProjPt>;
 
 struct QoTAsProjCrossing {
-  double point[3];    // on the surface
-  int32_t outline;    // index in the outline list
-  int32_t arc;        // limb arc it bounds, -1 none
-  int32_t arcStart;   // 1 the arc starts here, 0 it ends here
-  int32_t onIndex;    // adjacent outline point that meets the body
+  double point[3];   // on the surface
+  int32_t outline;   // index in the outline list
+  int32_t arc;       // limb arc it bounds, -1 none
+  int32_t arcStart;  // 1 the arc starts here, 0 it ends here
+  int32_t onIndex;   // adjacent outline point that meets the body
   int32_t fpUsed;
-  int32_t offIndex;   // adjacent outline point that misses it
+  int32_t offIndex;  // adjacent outline point that misses it
   int32_t chainUsed;
 };
 
@@ -49,24 +49,24 @@ int32_t QoAsProjPatIntersectPoint(QoTAsCentBody* cb, const double* pos, const do
 // Rows c, b, r: r the radial unit of pos, c the horizontal towards q, b = r x q normalised.
 void QoAsProjPatLimbFrame(const double* pos, const double* q, double* frame);
 // The surface point just on the body side of the limb in the vertical plane of d.
-void QoAsProjPatLimbPointInPlane(QoTAsCentBody* cb, const double* pos, const double* d,
-                                 double* out, QoErr& err);
+void QoAsProjPatLimbPointInPlane(QoTAsCentBody* cb, const double* pos, const double* d, double* out,
+                                 QoErr& err);
 // 1 when the limb point in the vertical plane of d (fixed frame) is inside the pattern.
 int32_t QoAsProjPatLimbInFov(QoTAsCentBody* cb, const double* pos, const double* rot,
                              const double* d, const void* data, QoTAsProjFovFn fov, QoErr& err);
 // The crossing between adjacent points a and b of an outline (their statuses differ).
-void QoAsProjPatCrossing(QoTAsCentBody* cb, const double* pos, const double* rot,
-                         QoTList* outlines, QoTAsProjInterpFn interp, int32_t outline,
-                         int32_t a, int32_t b, const QoTAsProjPt& pa, const QoTAsProjPt& pb,
-                         QoTAsProjCrossing* out, QoErr& err);
+void QoAsProjPatCrossing(QoTAsCentBody* cb, const double* pos, const double* rot, QoTList* outlines,
+                         QoTAsProjInterpFn interp, int32_t outline, int32_t a, int32_t b,
+                         const QoTAsProjPt& pa, const QoTAsProjPt& pb, QoTAsProjCrossing* out,
+                         QoErr& err);
 // Builds the limb arcs inside the pattern over alternate gaps between the crossings.
 void QoAsProjPatHorizonArcs(QoTAsCentBody* cb, const double* pos, const double* rot,
                             const void* data, QoTAsProjFovFn fov, QoTAsProjWork& w, QoErr& err);
 
 // Assembly of the pieces, appended to the result list.
-void QoAsProjPatAssemble(QoTAsCentBody* cb, const double* pos, const double* rot,
-                         int32_t offBody, QoTAsProjWork& w, const void* data,
-                         QoTAsProjFovFn fov, QoTList* result, QoErr& err);
+void QoAsProjPatAssemble(QoTAsCentBody* cb, const double* pos, const double* rot, int32_t offBody,
+                         QoTAsProjWork& w, const void* data, QoTAsProjFovFn fov, QoTList* result,
+                         QoErr& err);
 void QoAsProjPatWholeOutline(QoTAsCentBody* cb, const double* pos, const double* rot,
                              int32_t offBody, const QoTAsProjPtList& pts, const void* data,
                              QoTAsProjFovFn fov, QoTAsProjPolyline** first,
@@ -85,5 +85,4 @@ int32_t QoAsProjPatFindCrossingAt(const QoTAsProjWork& w, int32_t outline, int32
 // Appends a piece to a result list; a piece the list cannot take is freed.
 void QoAsProjPatAppend(QoTList* list, QoTAsProjPolyline* piece, QoErr& err);
 // A new piece of count points copied from xyz (may be null: zeroed points).
-QoTAsProjPolyline* QoAsProjPolylineNew(int32_t kind, int32_t count, const double* xyz,
-                                       QoErr& err);
+QoTAsProjPolyline* QoAsProjPolylineNew(int32_t kind, int32_t count, const double* xyz, QoErr& err);

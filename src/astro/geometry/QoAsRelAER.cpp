@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "astro/bodies/QoAsDefaultBody.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsDefaultBody.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/bodies/QoAsTfmMtx.h"
 #include "astro/geometry/QoAsPosVel.h"
@@ -51,8 +51,10 @@ struct Table {
     if (fixed()) {
       if (p) Set3(p, pos);
       if (v) {
-        if (vel) Set3(v, vel);
-        else v[0] = v[1] = v[2] = 0;
+        if (vel)
+          Set3(v, vel);
+        else
+          v[0] = v[1] = v[2] = 0;
       }
       return;
     }
@@ -127,7 +129,8 @@ void Sweep(QoTList* windows, Table& drive, Table& other, int32_t rates, QoTList*
       keep(w);
       if (overall) {
         *overall = w.ext;
-        for (int k = 0; k < 3; ++k) overall->means[k] = w.sums[k] / static_cast<double>(w.times.size());
+        for (int k = 0; k < 3; ++k)
+          overall->means[k] = w.sums[k] / static_cast<double>(w.times.size());
       }
     }
     if (!err) err = last;
@@ -203,8 +206,7 @@ void QoAsRelAERInitExtremes(QoTAsRelAERExtremes* x, int32_t rates) {
   x->minRange[2] = kHuge;
 }
 
-void QoAsAzElRange(const double* obs, const double* m, const double* tgt, double* out,
-                   QoErr& err) {
+void QoAsAzElRange(const double* obs, const double* m, const double* tgt, double* out, QoErr& err) {
   err = 0;
   if (!obs || !tgt || !m) return void(Fail(QO_AS_ERR_NULL_ARG, __LINE__, err));
   if (!out) return void(Fail(QO_AS_ERR_NULL_OUT, __LINE__, err));
@@ -239,8 +241,7 @@ void QoAsRelAERRangeRate(const double* op, const double* ov, const double* tp, c
   out[2] = r <= 0.1 ? (dot < 0 ? -QoUtVecMag(w, e) : QoUtVecMag(w, e)) : dot / r;
 }
 
-void QoAsRelAERUpdateExtremes(const double* t3, double time, QoTAsRelAERExtremes* x,
-                              QoErr& err) {
+void QoAsRelAERUpdateExtremes(const double* t3, double time, QoTAsRelAERExtremes* x, QoErr& err) {
   err = 0;
   if (!t3) return void(Fail(QO_AS_ERR_NULL_ARG, __LINE__, err));
   if (!x) return void(Fail(QO_AS_ERR_NULL_OUT, __LINE__, err));
@@ -314,8 +315,8 @@ void QoAsRelAERCompute(QoTList* windows, const double* obsPos, const double* obs
                        const double* obsTimes, int32_t obsCount, const double* tgtPos,
                        const double* tgtTimes, int32_t tgtCount, QoTList** result,
                        QoTAsRelAERExtremes* ext, QoErr& err) {
-  QoAsRelAERCompute(windows, obsPos, obsVel, obsTimes, obsCount, tgtPos, tgtTimes, tgtCount,
-                    result, ext, nullptr, err);
+  QoAsRelAERCompute(windows, obsPos, obsVel, obsTimes, obsCount, tgtPos, tgtTimes, tgtCount, result,
+                    ext, nullptr, err);
 }
 
 void QoAsRelAERBodyFixed(QoTList* windows, const double* obsPos, const double* obsQuats,

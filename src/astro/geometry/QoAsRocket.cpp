@@ -174,8 +174,8 @@ void QoAsRocketTable(QoTAsRocketAscent* r) {
     if (k > 0) theta += QoUtRk4Step((k - 1) * step, theta, step, &c, AngleRateFn);
     r->times[k] = r->T0 + tau;
     double* pos = r->positions + 3 * k;
-    QoAsRocketPlaneToCart(QoAsRocketDownrange(theta, &c), QoAsRocketHeight(theta, &c), R, r->h1,
-                          u1, q, pos);
+    QoAsRocketPlaneToCart(QoAsRocketDownrange(theta, &c), QoAsRocketHeight(theta, &c), R, r->h1, u1,
+                          q, pos);
     double* vel = r->velocities + 3 * k;
     const double v = SampleSpeed(tau, &c);
     double dir[3];
@@ -230,8 +230,11 @@ void QoAsRocketTrajectory(QoTAsCentBody* cb, const double* times, const int32_t*
   }
   asc->finalSpeed = *finalSpeed;
   QoAsRocketTable(asc.get());
-  auto* P = static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(n), sizeof(double), err));
-  auto* V = err ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(n), sizeof(double), err));
+  auto* P =
+      static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(n), sizeof(double), err));
+  auto* V = err ? nullptr
+                : static_cast<double*>(
+                      QoMMemAllocNoZero(3 * static_cast<size_t>(n), sizeof(double), err));
   if (err) {
     QoErr fe;
     if (P) QoMMemFree(P, fe);
@@ -241,8 +244,8 @@ void QoAsRocketTrajectory(QoTAsCentBody* cb, const double* times, const int32_t*
   for (int32_t k = 0; k < n; ++k) {
     // the end rules of the interpolation answer times outside the ascent; not an error here
     QoErr ie = 0;
-    idx = QoAsPosVelInterp(times[k], asc->times, asc->positions, asc->velocities, asc->count, idx, 7,
-                           P + 3 * k, V + 3 * k, ie);
+    idx = QoAsPosVelInterp(times[k], asc->times, asc->positions, asc->velocities, asc->count, idx,
+                           7, P + 3 * k, V + 3 * k, ie);
   }
   *positions = P;
   *velocities = V;

@@ -16,8 +16,8 @@ struct QoTAsRocketCurve {
   double length;    // L, along the curve
   double duration;  // D
   double finalSpeed;
-  double A, B;      // speed law v(t) = A t + B t^2 / 2
-  int32_t linear;   // 1: the fallback law (constant acceleration along the path)
+  double A, B;     // speed law v(t) = A t + B t^2 / 2
+  int32_t linear;  // 1: the fallback law (constant acceleration along the path)
 };
 
 struct QoTAsRocketAscent {

@@ -55,7 +55,8 @@ void QoAsShadowBoundary(const double* sunPos, double sunRadius, const double* ce
   }
   if (count < 2) return;
   if (!*umbra) *umbra = static_cast<double*>(QoMMemAlloc(3 * size_t(count), sizeof(double), err));
-  if (!*penumbra) *penumbra = static_cast<double*>(QoMMemAlloc(3 * size_t(count), sizeof(double), err));
+  if (!*penumbra)
+    *penumbra = static_cast<double*>(QoMMemAlloc(3 * size_t(count), sizeof(double), err));
   if (err) return;
   if (status) *status = 1;
   const double c0[3] = {0, 0, 0};
@@ -70,13 +71,15 @@ void QoAsShadowBoundary(const double* sunPos, double sunRadius, const double* ce
   double r[3] = {p[0], p[1], p[2]};
   for (int32_t i = 0; i < count; ++i) {
     const double half = i * M_PI / count;
-    QoTAsQuat q = {std::sin(half) * u[0], std::sin(half) * u[1], std::sin(half) * u[2], std::cos(half)};
+    QoTAsQuat q = {std::sin(half) * u[0], std::sin(half) * u[1], std::sin(half) * u[2],
+                   std::cos(half)};
     double m[9];
     QoErr e = 0;
     QoAsQuatToMtx(&q, m, e);
     // The matrix turns frames; its transpose turns the vector about the axis.
     for (int k = 0; k < 3; ++k) r[k] = m[k] * p[0] + m[3 + k] * p[1] + m[6 + k] * p[2];
-    const double limb[3] = {d[0] + sunRadius * r[0], d[1] + sunRadius * r[1], d[2] + sunRadius * r[2]};
+    const double limb[3] = {d[0] + sunRadius * r[0], d[1] + sunRadius * r[1],
+                            d[2] + sunRadius * r[2]};
     double n[3];
     Cross(u, r, n);
     Unit(n);

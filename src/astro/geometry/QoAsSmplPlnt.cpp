@@ -1,10 +1,11 @@
 #include "astro/geometry/QoAsSmplPlnt.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <strings.h>
 
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFile.h"
@@ -164,8 +165,8 @@ void State(QoTAsCentBody* cb, double time, int32_t centre, double* pos, double* 
 void QoAsSmplPlntInit(QoTAsCentBody* cb, int32_t ephIndex, const char* description,
                       const char* shortDescription, double gm, double j2, double j4,
                       int32_t shapeCode, double eqRadius, double c, double polarRadius,
-                      double poleRa, double poleDec, double raRate, double decRate,
-                      double offset, double rate, QoErr& err) {
+                      double poleRa, double poleDec, double raRate, double decRate, double offset,
+                      double rate, QoErr& err) {
   err = 0;
   if (!cb) {
     err = QO_AS_ERR_NULL_ARG;
@@ -304,8 +305,7 @@ void SimpleEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel, Q
   State(cb, time, QO_JPL_SSB, pos, vel, __LINE__, err);
 }
 
-void SimpleFromSunEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel,
-                            QoErr& err) {
+void SimpleFromSunEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel, QoErr& err) {
   State(cb, time, QO_JPL_SUN, pos, vel, __LINE__, err);
 }
 
@@ -330,8 +330,10 @@ int32_t SimpleCoordXforms(QoTAsCentBody* cb, int32_t from, double t1, int32_t to
   } else if (from == 0) {
     double F[9];
     SimpleFixedToInertial(cb, t1, F, e);
-    if (to == 1) QoUtMatCopy(F, M, e);
-    else QoUtMatMult(cb->BaseTransform, F, M, e);
+    if (to == 1)
+      QoUtMatCopy(F, M, e);
+    else
+      QoUtMatMult(cb->BaseTransform, F, M, e);
     SimpleAngularVel(cb, t1, W, e);
     k = 0;
   } else if (to == 0) {
@@ -460,22 +462,22 @@ void PlanetCopy(const QoTAsCentBody* src, QoTAsCentBody* dst, QoErr& err) {
 
 void PlanetSet(QoTAsCentBody*, QoErr& err) { err = 0; }
 
-#define QO_AS_PLANET_INIT(fn, ...)                \
-  void fn(QoTAsCentBody* cb, QoErr& err) {        \
-    static const Planet p = {__VA_ARGS__};        \
-    InitPlanet(cb, p, err);                       \
+#define QO_AS_PLANET_INIT(fn, ...)         \
+  void fn(QoTAsCentBody* cb, QoErr& err) { \
+    static const Planet p = {__VA_ARGS__}; \
+    InitPlanet(cb, p, err);                \
   }
 
 QO_AS_PLANET_INIT(MercuryInit, "The Winged Messenger", 0, 2.203208e13, 0, 0, 0, 2439700, 2439700,
                   281.01, -0.003, 61.45, -0.005, 329.71, 6.1385025)
-QO_AS_PLANET_INIT(VenusInit, "The Bringer of Peace", 1, 3.248588e14, 2.7e-5, 0, 0, 6051900,
-                  6051900, 272.69, 0, 67.17, 0, 160.39, 1.4813291)
+QO_AS_PLANET_INIT(VenusInit, "The Bringer of Peace", 1, 3.248588e14, 2.7e-5, 0, 0, 6051900, 6051900,
+                  272.69, 0, 67.17, 0, 160.39, 1.4813291)
 QO_AS_PLANET_INIT(MarsInit, "The Bringer Of War", 3, 4.28282868534e13, 0.0019628, 0, 1, 3397000,
                   3375000, 317.681, -0.108, 52.886, -0.061, 176.729, 350.891983)
 QO_AS_PLANET_INIT(JupiterInit, "The Bringer of Jollity", 4, 1.26712e17, 0.01475, -0.00058, 1,
                   71492000, 66854000, 268.05, -0.009, 64.49, 0.003, 284.95, 870.536)
-QO_AS_PLANET_INIT(SaturnInit, "The Bringer of Old Age", 5, 3.7934e16, 0.01645, -0.001, 1,
-                  60268000, 54364000, 40.58, -0.036, 83.54, -0.004, 38.9, 810.7939024)
+QO_AS_PLANET_INIT(SaturnInit, "The Bringer of Old Age", 5, 3.7934e16, 0.01645, -0.001, 1, 60268000,
+                  54364000, 40.58, -0.036, 83.54, -0.004, 38.9, 810.7939024)
 QO_AS_PLANET_INIT(UranusInit, "The Magician", 6, 5.8032e15, 0.012, 0.012, 1, 25559000, 24973000,
                   257.43, 0, -15.1, 0, 203.81, -501.1600928)
 QO_AS_PLANET_INIT(NeptuneInit, "The Mystic", 7, 6.8713e15, 0.004, 0.004, 1, 25269000, 24800000,
@@ -504,8 +506,8 @@ QoTAsCentBody* QoAsSmplPlntCreate(const char* folder, const char* name, QoErr& e
   const struct {
     const char* name;
     QoTAsCbInitFn init;
-  } planets[] = {{"Mercury", MercuryInit}, {"Venus", VenusInit},     {"Mars", MarsInit},
-                 {"Jupiter", JupiterInit}, {"Saturn", SaturnInit},   {"Uranus", UranusInit},
+  } planets[] = {{"Mercury", MercuryInit}, {"Venus", VenusInit},   {"Mars", MarsInit},
+                 {"Jupiter", JupiterInit}, {"Saturn", SaturnInit}, {"Uranus", UranusInit},
                  {"Neptune", NeptuneInit}, {"Pluto", PlutoInit}};
   QoTAsCbInitFn init = nullptr;
   const char* canonical = nullptr;

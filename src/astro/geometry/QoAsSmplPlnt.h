@@ -21,8 +21,8 @@ struct QoTAsSmplRotation {
 void QoAsSmplPlntInit(QoTAsCentBody* cb, int32_t ephIndex, const char* description,
                       const char* shortDescription, double gm, double j2, double j4,
                       int32_t shapeCode, double eqRadius, double c, double polarRadius,
-                      double poleRa, double poleDec, double raRate, double decRate,
-                      double offset, double rate, QoErr& err);
+                      double poleRa, double poleDec, double raRate, double decRate, double offset,
+                      double rate, QoErr& err);
 // A M0 at the Julian ephemeris date; primeMeridian (may be null) receives 0.
 void QoAsSmplPlntPoleMatrix(QoTAsCentBody* cb, double jed, double* out, double* primeMeridian,
                             QoErr& err);
@@ -45,8 +45,7 @@ void PlanetSet(QoTAsCentBody* cb, QoErr& err);
 void SimpleAngularVel(QoTAsCentBody* cb, double time, double* out, QoErr& err);
 void SimpleAngularAcc(QoTAsCentBody* cb, double time, double* out, QoErr& err);
 void SimpleEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel, QoErr& err);
-void SimpleFromSunEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel,
-                            QoErr& err);
+void SimpleFromSunEphemeris(QoTAsCentBody* cb, double time, double* pos, double* vel, QoErr& err);
 void SimpleInertialToFixed(QoTAsCentBody* cb, double time, double* m, QoErr& err);
 void SimpleFixedToInertial(QoTAsCentBody* cb, double time, double* m, QoErr& err);
 int32_t SimpleCoordXforms(QoTAsCentBody* cb, int32_t from, double fromTime, int32_t to,

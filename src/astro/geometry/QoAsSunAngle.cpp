@@ -23,8 +23,7 @@ double Fail(QoErr code, int line, double value, QoErr& err) {
 
 }  // namespace
 
-double QoAsBetaAngle(QoTAsCentBody* cb, const double* r, const double* v, double time,
-                     QoErr& err) {
+double QoAsBetaAngle(QoTAsCentBody* cb, const double* r, const double* v, double time, QoErr& err) {
   err = 0;
   if (!cb || !r || !v) return Fail(QO_AS_ERR_NULL_ARG, __LINE__, 0.0, err);
   QoErr e = 0;

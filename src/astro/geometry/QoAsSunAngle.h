@@ -10,8 +10,8 @@ double QoAsBetaAngle(QoTAsCentBody* cb, const double* pos, const double* vel, do
                      QoErr& err);
 // Elevation of the Sun above the local horizontal of a body-fixed point; localFrame is the
 // fixed-to-north-east-down matrix of the point.
-double QoAsSunElevation(QoTAsCentBody* cb, const double* pos, const double* localFrame,
-                        double time, QoErr& err);
+double QoAsSunElevation(QoTAsCentBody* cb, const double* pos, const double* localFrame, double time,
+                        QoErr& err);
 // Seconds to add to UTC for the longitude of the point: exact (240 s per degree), or whole
 // hours of 15-degree zones with the zone flag.
 double QoAsLocalTimeOffset(const double* pos, int32_t zone, QoErr& err);

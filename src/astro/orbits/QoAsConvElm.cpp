@@ -1,10 +1,10 @@
 #include "astro/orbits/QoAsConvElm.h"
-#include "astro/orbits/QoAsConvElmP.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "astro/bodies/QoAsTfmMtx.h"
+#include "astro/orbits/QoAsConvElmP.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
@@ -33,17 +33,17 @@ using qo_vec::UnitPairAngle;
 
 // Geometry shared by the Cartesian-to-element conversions.
 struct Plane {
-  double h[3];      // r x v
+  double h[3];  // r x v
   double hMag;
   double hUnit[3];  // unchanged (0, 0, 1) when r x v is too short to normalise
   double hxy;       // |(h^x, h^y)|, the sine of the inclination
   bool equatorial;
-  double node[3];   // unit node vector
-  double ecc[3];    // eccentricity vector
+  double node[3];  // unit node vector
+  double ecc[3];   // eccentricity vector
   double e;
   double eUnit[3];
   bool circular;
-  double c;         // r . v / mu
+  double c;  // r . v / mu
   double rUnit[3];
 };
 
@@ -109,9 +109,7 @@ double TrueAnomaly(const Plane& P) {
   return Dot(x, P.hUnit) < 0.0 ? kTwoPi - nu : nu;
 }
 
-double Inclination(const Plane& P) {
-  return UnitPairAngle(P.hUnit[2], P.hxy);
-}
+double Inclination(const Plane& P) { return UnitPairAngle(P.hUnit[2], P.hxy); }
 
 // Position and velocity from the perifocal frame.
 void FromPerifocal(double w, double i, double node, double R, double nu, double vScale, double e,
@@ -181,8 +179,7 @@ void QoAsClassicalToCart(const QoTAsClassical* set, double mu, double* pos, doub
   }
 }
 
-void QoAsCartToDelaunay(const double* pos, const double* vel, double mu, double* out,
-                        QoErr& err) {
+void QoAsCartToDelaunay(const double* pos, const double* vel, double mu, double* out, QoErr& err) {
   err = 0;
   if (!CheckArgs(pos, vel, out, true, __LINE__, err)) return;
   Plane P;

@@ -82,7 +82,7 @@ void QoAsCartToSphericalElm(const double* pos, const double* vel, double* out, Q
 void QoAsSphericalElmToCart(const double* set, double* pos, double* vel, QoErr& err);
 // Mixed spherical {body-fixed longitude, planetodetic latitude, altitude,
 // flight-path angle, azimuth, speed} of an inertial state at a time.
-void QoAsCartToMixedSpherical(const double* pos, const double* vel, double time,
-                              QoTAsCentBody* cb, double* out, QoErr& err);
+void QoAsCartToMixedSpherical(const double* pos, const double* vel, double time, QoTAsCentBody* cb,
+                              double* out, QoErr& err);
 void QoAsMixedSphericalToCart(const double* set, double time, QoTAsCentBody* cb, double* pos,
                               double* vel, QoErr& err);

@@ -12,12 +12,10 @@
 
 namespace {
 
-
 using qo_elm::kPi;
 using qo_elm::kTwoPi;
 using qo_elm::Post;
 using qo_elm::Reduce2Pi;
-
 
 int SetSize(int32_t type) { return type == QO_AS_ELM_EQUINOCTIAL ? 7 : 6; }
 
@@ -33,15 +31,14 @@ const QoTAsCoordSys* FindSystem(const QoTAsCentBody* cb, int32_t code) {
 }
 
 bool Offered(const QoTAsCoordSys& s, int32_t type) {
-  return s.inertial ? type != QO_AS_ELM_GEODETIC
-                    : (type == QO_AS_ELM_CARTESIAN || type == QO_AS_ELM_LLR ||
-                       type == QO_AS_ELM_GEODETIC);
+  return s.inertial
+             ? type != QO_AS_ELM_GEODETIC
+             : (type == QO_AS_ELM_CARTESIAN || type == QO_AS_ELM_LLR || type == QO_AS_ELM_GEODETIC);
 }
 
 // Flight-path angle and azimuth of a state; polar when the test says so. A state
 // at rest (any fixed place) or at the centre has neither: both are 0.
-void PathAngles(const double* r, const double* v, bool polar, double* fpa, double* az,
-                QoErr& err) {
+void PathAngles(const double* r, const double* v, bool polar, double* fpa, double* az, QoErr& err) {
   QoErr e = 0;
   double rm = QoUtVecMag(r, e), vm = QoUtVecMag(v, e);
   if (!(rm * vm > 0.0)) {
@@ -64,8 +61,8 @@ void VelocityFrom(const double* u, const double* N, const double* E, double g, d
 }
 
 // Cartesian (pos, vel) from a set of any type; false when the type has no way there.
-bool ToCart(int32_t type, const double* in, QoTAsCentBody* cb, double epoch, double mu,
-            double* pos, double* vel, QoErr& err) {
+bool ToCart(int32_t type, const double* in, QoTAsCentBody* cb, double epoch, double mu, double* pos,
+            double* vel, QoErr& err) {
   switch (type) {
     case QO_AS_ELM_CARTESIAN:
       std::memcpy(pos, in, 3 * sizeof(double));
@@ -81,8 +78,7 @@ bool ToCart(int32_t type, const double* in, QoTAsCentBody* cb, double epoch, dou
       QoAsSphericalElmToCart(in, pos, vel, err);
       return true;
     case QO_AS_ELM_CLASSICAL:
-      QoAsClassicalToCart(reinterpret_cast<const QoTAsClassical*>(in), mu, pos, vel, nullptr,
-                          err);
+      QoAsClassicalToCart(reinterpret_cast<const QoTAsClassical*>(in), mu, pos, vel, nullptr, err);
       return true;
     case QO_AS_ELM_DELAUNAY:
       QoAsDelaunayToCart(in, mu, pos, vel, err);
@@ -97,8 +93,8 @@ bool ToCart(int32_t type, const double* in, QoTAsCentBody* cb, double epoch, dou
   return false;
 }
 
-bool FromCart(int32_t type, const double* pos, const double* vel, QoTAsCentBody* cb,
-              double epoch, double mu, double* out, QoErr& err) {
+bool FromCart(int32_t type, const double* pos, const double* vel, QoTAsCentBody* cb, double epoch,
+              double mu, double* out, QoErr& err) {
   switch (type) {
     case QO_AS_ELM_CARTESIAN:
       std::memcpy(out, pos, 3 * sizeof(double));
@@ -132,8 +128,8 @@ bool FromCart(int32_t type, const double* pos, const double* vel, QoTAsCentBody*
 }  // namespace
 
 const char* QoAsElmTypeName(int32_t type) {
-  static const char* const kNames[] = {"Cartesian",   nullptr,              "Geodetic",
-                                       "Spherical",   "Classical",          "Delaunay Variables",
+  static const char* const kNames[] = {"Cartesian",   nullptr,          "Geodetic",
+                                       "Spherical",   "Classical",      "Delaunay Variables",
                                        "Equinoctial", "Mixed Spherical"};
   return type >= 0 && type <= 7 ? kNames[type] : nullptr;
 }
@@ -173,9 +169,9 @@ void QoAsConvElmType(int32_t fromType, const double* in, QoTAsCentBody* cb, doub
   if (!out) return Post(err = QO_ORB_ERR_NULL_OUT, __LINE__);
   const bool known = fromType >= 0 && fromType <= 7 && toType >= 0 && toType <= 7;
   // a planetodetic state carries no orbit, and nothing turns into one but a position
-  const bool refused =
-      !known || (fromType == QO_AS_ELM_GEODETIC && toType >= QO_AS_ELM_CLASSICAL) ||
-      (fromType >= QO_AS_ELM_CLASSICAL && toType == QO_AS_ELM_GEODETIC);
+  const bool refused = !known ||
+                       (fromType == QO_AS_ELM_GEODETIC && toType >= QO_AS_ELM_CLASSICAL) ||
+                       (fromType >= QO_AS_ELM_CLASSICAL && toType == QO_AS_ELM_GEODETIC);
   if (refused) {
     err = QO_ORB_ERR_NOT_CONVERTED;
     return;
@@ -261,8 +257,8 @@ void QoAsSphericalElmToCart(const double* set, double* pos, double* vel, QoErr& 
   VelocityFrom(u, N, E, set[3], set[4], set[5], vel);
 }
 
-void QoAsCartToMixedSpherical(const double* pos, const double* vel, double time,
-                              QoTAsCentBody* cb, double* out, QoErr& err) {
+void QoAsCartToMixedSpherical(const double* pos, const double* vel, double time, QoTAsCentBody* cb,
+                              double* out, QoErr& err) {
   err = 0;
   if (!pos || !vel || !cb) return Post(err = QO_ORB_ERR_NULL_ARG, __LINE__);
   if (!out) return Post(err = QO_ORB_ERR_NULL_OUT, __LINE__);

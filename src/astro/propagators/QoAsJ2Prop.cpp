@@ -108,8 +108,10 @@ void Ephem(const QoTAsClassical* el, double t0, const double* times, int32_t cou
     }
   }
   QoErr fe;
-  if (positions) *positions = pos;
-  else QoMMemFree(pos, fe);
+  if (positions)
+    *positions = pos;
+  else
+    QoMMemFree(pos, fe);
   if (velocities) *velocities = vel;
   if (accelerations) *accelerations = acc;
 }
@@ -163,11 +165,12 @@ void QoAsJ4Rates(const QoTAsClassical& el, double mu, double J2, double J4, doub
                   (25.0 * b2 + 16.0 * b - 15.0 + (30.0 - 96.0 * b - 90.0 * b2) * c2 +
                    (105.0 + 144.0 * b + 25.0 * b2) * c4) -
               0.3515625 * J4 * e2 * (b / P4) * (3.0 - 30.0 * c2 + 35.0 * c4));
-  const double node =
-      -1.5 * (J2 * Mdot / P2) * s.ci *
-          (1.0 + 1.5 * (J2 / P2) *
-                     (1.5 + e2 / 6.0 - 2.0 * b - (5.0 / 3.0 - 0.20833333333333334 * e2 - 3.0 * b) * s2)) -
-      4.375 * (s.nK * J4 / P4) * (1.0 + 1.5 * e2) * ((12.0 - 21.0 * s2) * 0.07142857142857142) * s.ci;
+  const double node = -1.5 * (J2 * Mdot / P2) * s.ci *
+                          (1.0 + 1.5 * (J2 / P2) *
+                                     (1.5 + e2 / 6.0 - 2.0 * b -
+                                      (5.0 / 3.0 - 0.20833333333333334 * e2 - 3.0 * b) * s2)) -
+                      4.375 * (s.nK * J4 / P4) * (1.0 + 1.5 * e2) *
+                          ((12.0 - 21.0 * s2) * 0.07142857142857142) * s.ci;
   const double peri =
       1.5 * (J2 * Mdot / P2) * (2.0 - 2.5 * s2) *
           (1.0 + 1.5 * (J2 / P2) *
@@ -182,28 +185,28 @@ void QoAsJ4Rates(const QoTAsClassical& el, double mu, double J2, double J4, doub
   rates[2] = peri;
 }
 
-void QoAsJ2Ephem(const QoTAsClassical* el, double t0, const double* times, int32_t count,
-                 double mu, double J2, double R, double** positions, double** velocities,
+void QoAsJ2Ephem(const QoTAsClassical* el, double t0, const double* times, int32_t count, double mu,
+                 double J2, double R, double** positions, double** velocities,
                  double** accelerations, QoWord progress, QoErr& err) {
   if (!Checked(el, times, count, positions, velocities, accelerations, progress, err)) return;
   double rates[3];
   QoAsJ2Rates(*el, mu, J2, R, rates);
-  Ephem(el, t0, times, count, mu, rates, J2, 0.0, R, positions, velocities, accelerations,
-        progress, err);
+  Ephem(el, t0, times, count, mu, rates, J2, 0.0, R, positions, velocities, accelerations, progress,
+        err);
 }
 
-void QoAsJ4Ephem(const QoTAsClassical* el, double t0, const double* times, int32_t count,
-                 double mu, double J2, double J4, double R, double** positions,
-                 double** velocities, double** accelerations, QoWord progress, QoErr& err) {
+void QoAsJ4Ephem(const QoTAsClassical* el, double t0, const double* times, int32_t count, double mu,
+                 double J2, double J4, double R, double** positions, double** velocities,
+                 double** accelerations, QoWord progress, QoErr& err) {
   if (!Checked(el, times, count, positions, velocities, accelerations, progress, err)) return;
   double rates[3];
   QoAsJ4Rates(*el, mu, J2, J4, R, rates);
-  Ephem(el, t0, times, count, mu, rates, J2, J4, R, positions, velocities, accelerations,
-        progress, err);
+  Ephem(el, t0, times, count, mu, rates, J2, J4, R, positions, velocities, accelerations, progress,
+        err);
 }
 
-void QoAsJ4Prop(const QoTAsClassical* el, double t0, const double* times, int32_t count,
-                double mu, double J2, double J4, double R, double** positions,
-                double** velocities, double** accelerations, QoErr& err) {
+void QoAsJ4Prop(const QoTAsClassical* el, double t0, const double* times, int32_t count, double mu,
+                double J2, double J4, double R, double** positions, double** velocities,
+                double** accelerations, QoErr& err) {
   QoAsJ4Ephem(el, t0, times, count, mu, J2, J4, R, positions, velocities, accelerations, -1, err);
 }

@@ -16,12 +16,12 @@ void QoAsJ4Rates(const QoTAsClassical& el, double mu, double J2, double J4, doub
                  double* rates);
 
 // progress: the handle of the percent-complete display (see QoAsPropProgress.h), -1 for none.
-void QoAsJ2Ephem(const QoTAsClassical* el, double t0, const double* times, int32_t count,
-                 double mu, double J2, double R, double** positions, double** velocities,
+void QoAsJ2Ephem(const QoTAsClassical* el, double t0, const double* times, int32_t count, double mu,
+                 double J2, double R, double** positions, double** velocities,
                  double** accelerations, QoWord progress, QoErr& err);
-void QoAsJ4Ephem(const QoTAsClassical* el, double t0, const double* times, int32_t count,
-                 double mu, double J2, double J4, double R, double** positions,
-                 double** velocities, double** accelerations, QoWord progress, QoErr& err);
-void QoAsJ4Prop(const QoTAsClassical* el, double t0, const double* times, int32_t count,
-                double mu, double J2, double J4, double R, double** positions,
-                double** velocities, double** accelerations, QoErr& err);
+void QoAsJ4Ephem(const QoTAsClassical* el, double t0, const double* times, int32_t count, double mu,
+                 double J2, double J4, double R, double** positions, double** velocities,
+                 double** accelerations, QoWord progress, QoErr& err);
+void QoAsJ4Prop(const QoTAsClassical* el, double t0, const double* times, int32_t count, double mu,
+                double J2, double J4, double R, double** positions, double** velocities,
+                double** accelerations, QoErr& err);

@@ -76,8 +76,8 @@ void CheckSum(const char* path, long lineNo, const char* line) {
   const int32_t got = QoAsMSGP4CheckSum(line);
   if (want != got) {
     char text[96];
-    snprintf(text, sizeof text, "check sum %d does not match the line's %d (column 69); the set is kept",
-             got, want);
+    snprintf(text, sizeof text,
+             "check sum %d does not match the line's %d (column 69); the set is kept", got, want);
     Warn(path, lineNo, text);
   }
 }
@@ -167,9 +167,11 @@ bool AllDigits(const std::string& t) {
 std::string Said(const char* name, const std::string& text, int first, int last, const char* what) {
   char why[200];
   if (first == last)
-    snprintf(why, sizeof why, "the %s \"%s\" (column %d) is no %s", name, text.c_str(), first, what);
+    snprintf(why, sizeof why, "the %s \"%s\" (column %d) is no %s", name, text.c_str(), first,
+             what);
   else
-    snprintf(why, sizeof why, "the %s \"%s\" (columns %d to %d) is no %s", name, text.c_str(), first, last, what);
+    snprintf(why, sizeof why, "the %s \"%s\" (columns %d to %d) is no %s", name, text.c_str(),
+             first, last, what);
   return why;
 }
 
@@ -179,7 +181,8 @@ std::string Said(const char* name, const std::string& text, int first, int last,
 bool PackedExponential(const char* line, int signCol) {
   char f[16];
   const size_t len = strnlen(line, 79);
-  for (int c = signCol; c < signCol + 8; ++c) f[c - signCol] = static_cast<size_t>(c) <= len ? line[c - 1] : ' ';
+  for (int c = signCol; c < signCol + 8; ++c)
+    f[c - signCol] = static_cast<size_t>(c) <= len ? line[c - 1] : ' ';
   f[8] = '\0';
   const auto sign = [](char c) { return c == ' ' || c == '+' || c == '-'; };
   if (!sign(f[0]) || !sign(f[6])) return false;
@@ -197,7 +200,8 @@ std::string LineOneFault(const char* line) {
     while (end && *end == ' ') ++end;
     if (end == epoch || (end && *end) || !QoAsMSGP4EpochValid(n)) {
       char text[128];
-      snprintf(text, sizeof text, "the epoch \"%s\" is no two-digit year and day of that year", epoch);
+      snprintf(text, sizeof text, "the epoch \"%s\" is no two-digit year and day of that year",
+               epoch);
       return text;
     }
   }
@@ -210,7 +214,8 @@ std::string LineOneFault(const char* line) {
     return Said("second derivative of the mean motion", FieldText(line, 45, 52), 45, 52,
                 "mantissa and exponent (\" 12345-6\")");
   if (!PackedExponential(line, 54))
-    return Said("drag term (BSTAR)", FieldText(line, 54, 61), 54, 61, "mantissa and exponent (\"-11606-4\")");
+    return Said("drag term (BSTAR)", FieldText(line, 54, 61), 54, 61,
+                "mantissa and exponent (\"-11606-4\")");
   return {};
 }
 
@@ -221,9 +226,9 @@ std::string LineTwoFault(const char* line) {
   struct Field {
     const char* name;
     int first, last;
-  } const kFields[] = {{"inclination", 9, 16},     {"right ascension of the node", 18, 25},
-                       {"eccentricity", 27, 33},   {"argument of perigee", 35, 42},
-                       {"mean anomaly", 44, 51},   {"mean motion", 53, 63}};
+  } const kFields[] = {{"inclination", 9, 16},   {"right ascension of the node", 18, 25},
+                       {"eccentricity", 27, 33}, {"argument of perigee", 35, 42},
+                       {"mean anomaly", 44, 51}, {"mean motion", 53, 63}};
   for (const Field& f : kFields) {
     const std::string t = FieldText(line, f.first, f.last);
     bool ok = !t.empty();
@@ -238,7 +243,8 @@ std::string LineTwoFault(const char* line) {
     }
     if (!ok)
       return Said(f.name, t, f.first, f.last,
-                  std::strcmp(f.name, "mean motion") == 0 ? "number of revolutions a day above 0" : "number");
+                  std::strcmp(f.name, "mean motion") == 0 ? "number of revolutions a day above 0"
+                                                          : "number");
   }
   return {};
 }
@@ -260,7 +266,8 @@ std::string QoAsMSGP4LineFault(const char* line, int which) {
 std::string QoAsMSGP4LineNote(const char* line, int which) {
   if (!line) return {};
   if (std::string why = CounterFault(line, which); !why.empty()) return why;
-  if (strnlen(line, 79) < 69 || line[68] == ' ' || isdigit(static_cast<unsigned char>(line[68]))) return {};
+  if (strnlen(line, 79) < 69 || line[68] == ' ' || isdigit(static_cast<unsigned char>(line[68])))
+    return {};
   return Said("check sum", std::string(1, line[68]), 69, 69, "digit");
 }
 
@@ -374,10 +381,13 @@ void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOu
   // the sets as read, each with its sort key; sorted once at the end (a catalogue file mostly
   // comes in number order already) instead of one search per set as it is read
   std::vector<std::pair<TleKey, QoTTle*>> read;
-  ReadSets(f, path, prefix, [&read](const QoTTle& t, const TleKey& k) { read.push_back({k, new QoTTle(t)}); });
+  ReadSets(f, path, prefix, [&read](const QoTTle& t, const TleKey& k) {
+    read.push_back({k, new QoTTle(t)});
+  });
   fclose(f);
   const auto before = [](const auto& a, const auto& b) { return TleKeyBefore(a.first, b.first); };
-  if (!std::is_sorted(read.begin(), read.end(), before)) std::stable_sort(read.begin(), read.end(), before);
+  if (!std::is_sorted(read.begin(), read.end(), before))
+    std::stable_sort(read.begin(), read.end(), before);
   for (size_t i = 0; i < read.size(); ++i) {
     QoErr e = 0;
     // appended at the end: the list's order is already the sorted one
@@ -391,7 +401,8 @@ void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOu
   }
 }
 
-void QoAsMSGP4ReadTleBlock(const char* path, const char* prefix, std::vector<QoTTle>& sets, QoErr& err) {
+void QoAsMSGP4ReadTleBlock(const char* path, const char* prefix, std::vector<QoTTle>& sets,
+                           QoErr& err) {
   err = 0;
   sets.clear();
   if (!path) {

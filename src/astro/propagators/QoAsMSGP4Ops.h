@@ -38,8 +38,8 @@ struct QoTTleElem {
   double incl;  // deg
   double node;  // deg
   double ecc;
-  double argp;   // deg
-  double manom;  // deg
+  double argp;     // deg
+  double manom;    // deg
   double mmotion;  // rev/day
   int32_t revNum;
 };
@@ -51,7 +51,8 @@ struct QoTTleElem {
 void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOut, QoErr& err);
 // The same sets in the same order, held in one block (a reader of many sets that keeps them
 // together instead of one allocation each); 1006 when the file cannot be opened.
-void QoAsMSGP4ReadTleBlock(const char* path, const char* prefix, std::vector<QoTTle>& sets, QoErr& err);
+void QoAsMSGP4ReadTleBlock(const char* path, const char* prefix, std::vector<QoTTle>& sets,
+                           QoErr& err);
 void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err);
 QoTTle* QoAsMSGP4CopyTle(const QoTTle* tle, QoErr& err);
 void QoAsMSGP4TleFree(void* tle, QoErr& err);

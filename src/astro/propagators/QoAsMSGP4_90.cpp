@@ -14,45 +14,134 @@ constexpr const char* kFile = "QoAsMSGP4_90";
 
 // Deep-space values as the single-precision originals come out, to 13 digits.
 const QoTMsgp4Consts kStored = {
-    0.6666666667, 0.001082616043277, -2.53881e-06, -1.655969981584e-06, 0.0743669161,
-    6378.135, 1440.0, 1.0, 0.0174532925,
-    3.1415926536, 1.5707963268, 6.2831853072, 4.7123889804,
-    78.0, 120.0,
-    6378135.0, 106302.25000002126,
-    1.194590004161e-05, 0.01675000041723, 0.0001583521807333, 0.0549000017345,
-    2.98647978525e-06, 4.796806365448e-07, 0.3978541493416, 0.9174486994743, 0.1945904940367,
+    0.6666666667,
+    0.001082616043277,
+    -2.53881e-06,
+    -1.655969981584e-06,
+    0.0743669161,
+    6378.135,
+    1440.0,
+    1.0,
+    0.0174532925,
+    3.1415926536,
+    1.5707963268,
+    6.2831853072,
+    4.7123889804,
+    78.0,
+    120.0,
+    6378135.0,
+    106302.25000002126,
+    1.194590004161e-05,
+    0.01675000041723,
+    0.0001583521807333,
+    0.0549000017345,
+    2.98647978525e-06,
+    4.796806365448e-07,
+    0.3978541493416,
+    0.9174486994743,
+    0.1945904940367,
     -0.980884552002,
-    4.52360200882, 0.0009242203086615, 0.9137516617775, 0.03568096086383, 0.0896835103631,
-    5.835151195526, 0.001944368006662, 4.719967365265, 0.229971498251, 6.256583690643,
+    4.52360200882,
+    0.0009242203086615,
+    0.9137516617775,
+    0.03568096086383,
+    0.0896835103631,
+    5.835151195526,
+    0.001944368006662,
+    4.719967365265,
+    0.229971498251,
+    6.256583690643,
     0.01720197685063,
     0.05235987529159,
-    1.789167868083e-06, 2.146074848497e-06, 2.212301524196e-07, 1.789167868083e-06,
-    3.739379224044e-07, 7.363695431195e-09, 1.142863865766e-07, 2.176580249369e-09,
-    0.004375269170851, 0.1313090771437, 2.884319782257, 0.3744808733463, 5.768639564514,
-    0.9524089694023, 1.801499843597, 1.050832986832, 4.410889625549,
-    0.003490658476949, 0.005235987715423, 0.008259999999998, 0.009239999999997,
-    720.0, 259200.0,
+    1.789167868083e-06,
+    2.146074848497e-06,
+    2.212301524196e-07,
+    1.789167868083e-06,
+    3.739379224044e-07,
+    7.363695431195e-09,
+    1.142863865766e-07,
+    2.176580249369e-09,
+    0.004375269170851,
+    0.1313090771437,
+    2.884319782257,
+    0.3744808733463,
+    5.768639564514,
+    0.9524089694023,
+    1.801499843597,
+    1.050832986832,
+    4.410889625549,
+    0.003490658476949,
+    0.005235987715423,
+    0.008259999999998,
+    0.009239999999997,
+    720.0,
+    259200.0,
 };
 
 // WGS-72 with full-precision ke and pi, and the published code's deep-space values.
 const QoTMsgp4Consts kWgs72 = {
-    2.0 / 3.0, 0.001082616, -0.00000253881, -0.00000165597,
+    2.0 / 3.0,
+    0.001082616,
+    -0.00000253881,
+    -0.00000165597,
     60.0 / std::sqrt(6378.135 * 6378.135 * 6378.135 / 398600.8),
-    6378.135, 1440.0, 1.0, M_PI / 180.0,
-    M_PI, M_PI / 2.0, 2.0 * M_PI, 1.5 * M_PI,
-    78.0, 120.0,
-    6378135.0, 6378135.0 / 60.0,
-    1.19459e-5, 0.01675, 1.5835218e-4, 0.05490, 2.9864797e-6, 4.7968065e-7, 0.39785416,
-    0.91744867, 0.1945905, -0.98088458,
-    4.5236020, 9.2422029e-4, 0.91375164, 0.03568096, 0.089683511, 5.8351514, 0.0019443680,
-    4.7199672, 0.22997150, 6.2565837, 0.017201977,
+    6378.135,
+    1440.0,
+    1.0,
+    M_PI / 180.0,
+    M_PI,
+    M_PI / 2.0,
+    2.0 * M_PI,
+    1.5 * M_PI,
+    78.0,
+    120.0,
+    6378135.0,
+    6378135.0 / 60.0,
+    1.19459e-5,
+    0.01675,
+    1.5835218e-4,
+    0.05490,
+    2.9864797e-6,
+    4.7968065e-7,
+    0.39785416,
+    0.91744867,
+    0.1945905,
+    -0.98088458,
+    4.5236020,
+    9.2422029e-4,
+    0.91375164,
+    0.03568096,
+    0.089683511,
+    5.8351514,
+    0.0019443680,
+    4.7199672,
+    0.22997150,
+    6.2565837,
+    0.017201977,
     5.2359877e-2,
-    1.7891679e-6, 2.1460748e-6, 2.2123015e-7, 1.7891679e-6, 3.7393792e-7, 7.3636953e-9,
-    1.1428639e-7, 2.1765803e-9,
-    4.37526908801129966e-3, 0.13130908, 2.8843198, 0.37448087, 5.7686396, 0.95240898,
-    1.8014998, 1.0508330, 4.4108898,
-    0.0034906585, 0.0052359877, 8.26e-3, 9.24e-3,
-    720.0, 259200.0,
+    1.7891679e-6,
+    2.1460748e-6,
+    2.2123015e-7,
+    1.7891679e-6,
+    3.7393792e-7,
+    7.3636953e-9,
+    1.1428639e-7,
+    2.1765803e-9,
+    4.37526908801129966e-3,
+    0.13130908,
+    2.8843198,
+    0.37448087,
+    5.7686396,
+    0.95240898,
+    1.8014998,
+    1.0508330,
+    4.4108898,
+    0.0034906585,
+    0.0052359877,
+    8.26e-3,
+    9.24e-3,
+    720.0,
+    259200.0,
 };
 
 const QoTMsgp4Options kRevision{true, true, true, true, true, true, true};
@@ -67,16 +156,16 @@ struct Work {
   // near Earth
   int isimp;
   bool deep;
-  double aycof, con41, cc1, cc4, cc5, d2, d3, d4, delmo, eta, argpdot, omgcof, sinmao, t2cof,
-      t3cof, t4cof, t5cof, x1mth2, x7thm1, mdot, nodedot, xlcof, xmcof, nodecf, no, j3oj2,
-      cosio, sinio, aoPow;
+  double aycof, con41, cc1, cc4, cc5, d2, d3, d4, delmo, eta, argpdot, omgcof, sinmao, t2cof, t3cof,
+      t4cof, t5cof, x1mth2, x7thm1, mdot, nodedot, xlcof, xmcof, nodecf, no, j3oj2, cosio, sinio,
+      aoPow;
   double twoPiInv;  // 1 / (2 pi) of the run's table
   // deep space
   int irez;
-  double gsto, e3, ee2, peo, pgho, pho, pinco, plo, se2, se3, sgh2, sgh3, sgh4, sh2, sh3, si2,
-      si3, sl2, sl3, sl4, xgh2, xgh3, xgh4, xh2, xh3, xi2, xi3, xl2, xl3, xl4, zmol, zmos;
-  double d2201, d2211, d3210, d3222, d4410, d4422, d5220, d5232, d5421, d5433, dedt, del1,
-      del2, del3, didt, dmdt, dnodt, domdt, xfact, xlamo, atime, xli, xni;
+  double gsto, e3, ee2, peo, pgho, pho, pinco, plo, se2, se3, sgh2, sgh3, sgh4, sh2, sh3, si2, si3,
+      sl2, sl3, sl4, xgh2, xgh3, xgh4, xh2, xh3, xi2, xi3, xl2, xl3, xl4, zmol, zmos;
+  double d2201, d2211, d3210, d3222, d4410, d4422, d5220, d5232, d5421, d5433, dedt, del1, del2,
+      del3, didt, dmdt, dnodt, domdt, xfact, xlamo, atime, xli, xni;
   // the resonance terms' rates at the integrator's last point (xli, xni at atime): the times
   // of one half-day step all start from that point, so they are formed once for all of them
   bool ratesHeld;
@@ -113,10 +202,10 @@ inline void SinCosKernel(const V& x, V& t, V& sr, V& cr) {
   const V lo = ((a - hi) - b) - k * kP3;
   const V r = hi + lo, y = lo - (r - hi);
   const V z = r * r, v = z * r;
-  const V sp =
-      8.33333333332248946124e-03 +
-      z * (-1.98412698298579493134e-04 +
-           z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
+  const V sp = 8.33333333332248946124e-03 +
+               z * (-1.98412698298579493134e-04 +
+                    z * (2.75573137070700676789e-06 +
+                         z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
   sr = r - ((z * (0.5 * y - v * sp) - y) - v * -1.66666666666666324348e-01);
   const V cp =
       z * (4.16666666666666019037e-02 +
@@ -139,10 +228,17 @@ inline void SinCos(double x, double& s, double& c) {
   int64_t bits = 0;
   std::memcpy(&bits, &t, sizeof bits);
   switch (static_cast<int>(bits & 3)) {
-    case 0: s = sr, c = cr; break;
-    case 1: s = cr, c = -sr; break;
-    case 2: s = -sr, c = -cr; break;
-    default: s = -cr, c = sr;
+    case 0:
+      s = sr, c = cr;
+      break;
+    case 1:
+      s = cr, c = -sr;
+      break;
+    case 2:
+      s = -sr, c = -cr;
+      break;
+    default:
+      s = -cr, c = sr;
   }
 }
 
@@ -191,8 +287,10 @@ PYX_SINCOS_LANES_TARGETS void SinCosLanes(const double* x, double* s, double* c)
 
 // The first m of kLanes angles (the tables hold kLanes, every one set).
 inline void SinCosN(const double* x, double* s, double* c, int m) {
-  if (m == 1) SinCos(x[0], s[0], c[0]);
-  else SinCosLanes(x, s, c);
+  if (m == 1)
+    SinCos(x[0], s[0], c[0]);
+  else
+    SinCosLanes(x, s, c);
 }
 
 inline double Sin(double x) {
@@ -220,8 +318,10 @@ inline void SinCosSmall(const V& d, V& s, V& c) {
 // sin and cos of a + d from those of a, for a small d (else d's own by the kernel).
 inline void SinCosTurned(double sa, double ca, double d, double& s, double& c) {
   double sd, cd;
-  if (std::fabs(d) < kSmallAngle) SinCosSmall(d, sd, cd);
-  else SinCos(d, sd, cd);
+  if (std::fabs(d) < kSmallAngle)
+    SinCosSmall(d, sd, cd);
+  else
+    SinCos(d, sd, cd);
   s = sa * cd + ca * sd;
   c = ca * cd - sa * sd;
 }
@@ -244,8 +344,8 @@ __attribute__((always_inline)) inline bool Any(const Mask4& k) {
 // orbit), and a lane takes at most ten.
 // The tables hold kLanes lanes, every one set (lanes past the caller's repeat its first, and
 // end with it).
-PYX_SINCOS_LANES_TARGETS void KeplerLanes(const double* u, const double* axnl, const double* aynl, bool rev,
-                                          double* sinE, double* cosE) {
+PYX_SINCOS_LANES_TARGETS void KeplerLanes(const double* u, const double* axnl, const double* aynl,
+                                          bool rev, double* sinE, double* cosE) {
   Lanes4 uv, ax, ay;
   std::memcpy(&uv, u, sizeof uv);
   std::memcpy(&ax, axnl, sizeof ax);
@@ -301,9 +401,10 @@ PYX_SINCOS_LANES_TARGETS void KeplerLanes(const double* u, const double* axnl, c
 // The deep-space model's terms of the perturbed inclination for kLanes lanes (every one set):
 // its sine and cosine, and the coefficients that depend on them; and the sine and cosine of
 // the argument of perigee, which the same state asks for next.
-PYX_SINCOS_LANES_TARGETS void InclinationTermsLanes(const double* incl, const double* argp, double j3oj2,
-                                                    double* sinI, double* cosI, double* aycof, double* xlcof,
-                                                    double* con41, double* x1mth2, double* x7thm1, double* sinW,
+PYX_SINCOS_LANES_TARGETS void InclinationTermsLanes(const double* incl, const double* argp,
+                                                    double j3oj2, double* sinI, double* cosI,
+                                                    double* aycof, double* xlcof, double* con41,
+                                                    double* x1mth2, double* x7thm1, double* sinW,
                                                     double* cosW) {
   Lanes4 x, si, ci;
   std::memcpy(&x, argp, sizeof x);
@@ -314,7 +415,8 @@ PYX_SINCOS_LANES_TARGETS void InclinationTermsLanes(const double* incl, const do
   SinCosVec(x, si, ci);
   const Lanes4 ay = -0.5 * j3oj2 * si;
   const Lanes4 c1 = ci + 1.0;
-  const Lanes4 den = (Lanes4)((Bits4)c1 & 0x7fffffffffffffffull) > 1.5e-12 ? 1.0 + ci : (Lanes4){} + 1.5e-12;
+  const Lanes4 den =
+      (Lanes4)((Bits4)c1 & 0x7fffffffffffffffull) > 1.5e-12 ? 1.0 + ci : (Lanes4){} + 1.5e-12;
   const Lanes4 xl = -0.25 * j3oj2 * si * (3.0 + 5.0 * ci) / den;
   const Lanes4 cosisq = ci * ci;
   const Lanes4 c41 = 3.0 * cosisq - 1.0, x1 = 1.0 - cosisq, x7 = 7.0 * cosisq - 1.0;
@@ -331,8 +433,8 @@ PYX_SINCOS_LANES_TARGETS void InclinationTermsLanes(const double* incl, const do
 // of du, and with `turn` those of the inclination whose are si, ci turned by di; each lane as
 // SinCosTurned gives it.
 PYX_SINCOS_LANES_TARGETS void SmallTurnsLanes(const double* du, const double* di, const double* si,
-                                              const double* ci, bool turn, double* sdu, double* cdu, double* sinI,
-                                              double* cosI) {
+                                              const double* ci, bool turn, double* sdu, double* cdu,
+                                              double* sinI, double* cosI) {
   const Bits4 absMask = (Bits4){} + 0x7fffffffffffffffull;
   Lanes4 d, s, c;
   std::memcpy(&d, du, sizeof d);
@@ -375,8 +477,8 @@ struct Com {
       sz21, sz23, sz31, sz33, z1, z3, z11, z13, z21, z23, z31, z33, nm, em;
 };
 
-void DpCom(double epoch, double ep, double argpp, double tc, double inclp, double nodep,
-           double np, Com& o) {
+void DpCom(double epoch, double ep, double argpp, double tc, double inclp, double nodep, double np,
+           Com& o) {
   const QoTMsgp4Consts& c = *g_c;
   const double twopi = c.twoPi;
   double s6 = 0, s7 = 0, ss6 = 0, ss7 = 0, sz2 = 0, sz12 = 0, sz22 = 0, sz32 = 0, z2 = 0, z12 = 0,
@@ -451,13 +553,29 @@ void DpCom(double epoch, double ep, double argpp, double tc, double inclp, doubl
     s6 = x2 * x3 + x1 * x4;
     s7 = x2 * x4 - x1 * x3;
     if (lsflg == 1) {
-      o.ss1 = o.s1; o.ss2 = o.s2; o.ss3 = o.s3; o.ss4 = o.s4; o.ss5 = o.s5;
-      ss6 = s6; ss7 = s7;
-      o.sz1 = o.z1; sz2 = z2; o.sz3 = o.z3;
-      o.sz11 = o.z11; sz12 = z12; o.sz13 = o.z13;
-      o.sz21 = o.z21; sz22 = z22; o.sz23 = o.z23;
-      o.sz31 = o.z31; sz32 = z32; o.sz33 = o.z33;
-      zcosg = zcosgl; zsing = zsingl; zcosi = zcosil; zsini = zsinil;
+      o.ss1 = o.s1;
+      o.ss2 = o.s2;
+      o.ss3 = o.s3;
+      o.ss4 = o.s4;
+      o.ss5 = o.s5;
+      ss6 = s6;
+      ss7 = s7;
+      o.sz1 = o.z1;
+      sz2 = z2;
+      o.sz3 = o.z3;
+      o.sz11 = o.z11;
+      sz12 = z12;
+      o.sz13 = o.z13;
+      o.sz21 = o.z21;
+      sz22 = z22;
+      o.sz23 = o.z23;
+      o.sz31 = o.z31;
+      sz32 = z32;
+      o.sz33 = o.z33;
+      zcosg = zcosgl;
+      zsing = zsingl;
+      zcosi = zcosil;
+      zsini = zsinil;
       zcosh = zcoshl * cnodm + zsinhl * snodm;
       zsinh = snodm * zcoshl - cnodm * zsinhl;
       cc = c.c1l;
@@ -568,16 +686,15 @@ void DpInit(const Com& o, double argpo, double mo, double nodeo, double ecco, do
     const double f322 = -1.875 * sinim * (1.0 + 2.0 * cosim - 3.0 * cosisq);
     const double f441 = 35.0 * sini2 * f220;
     const double f442 = 39.3750 * sini2 * sini2;
-    const double f522 =
-        9.84375 * sinim *
-        (sini2 * (1.0 - 2.0 * cosim - 5.0 * cosisq) +
-         0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
+    const double f522 = 9.84375 * sinim *
+                        (sini2 * (1.0 - 2.0 * cosim - 5.0 * cosisq) +
+                         0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
     const double f523 = sinim * (4.92187512 * sini2 * (-2.0 - 4.0 * cosim + 10.0 * cosisq) +
                                  6.56250012 * (1.0 + 2.0 * cosim - 3.0 * cosisq));
-    const double f542 = 29.53125 * sinim *
-                        (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
-    const double f543 = 29.53125 * sinim *
-                        (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
+    const double f542 =
+        29.53125 * sinim * (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
+    const double f543 =
+        29.53125 * sinim * (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
     const double xno2 = nm * nm;
     const double ainv2 = aonv * aonv;
     double temp1 = 3.0 * xno2 * ainv2;
@@ -669,11 +786,13 @@ bool DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
                                xomi + w.xli - c.g52,  -xomi + w.xli - c.g52, xomi + x2li - c.g54,
                                -xomi + x2li - c.g54};
       for (int k = 0; k < 10; ++k) SinCos(args[k], sn[k], cs[k]);
-      xndt = w.d2201 * sn[0] + w.d2211 * sn[1] + w.d3210 * sn[2] + w.d3222 * sn[3] + w.d4410 * sn[4] +
-             w.d4422 * sn[5] + w.d5220 * sn[6] + w.d5232 * sn[7] + w.d5421 * sn[8] + w.d5433 * sn[9];
+      xndt = w.d2201 * sn[0] + w.d2211 * sn[1] + w.d3210 * sn[2] + w.d3222 * sn[3] +
+             w.d4410 * sn[4] + w.d4422 * sn[5] + w.d5220 * sn[6] + w.d5232 * sn[7] +
+             w.d5421 * sn[8] + w.d5433 * sn[9];
       xldot = w.xni + w.xfact;
-      xnddt = w.d2201 * cs[0] + w.d2211 * cs[1] + w.d3210 * cs[2] + w.d3222 * cs[3] + w.d5220 * cs[6] +
-              w.d5232 * cs[7] + 2.0 * (w.d4410 * cs[4] + w.d4422 * cs[5] + w.d5421 * cs[8] + w.d5433 * cs[9]);
+      xnddt = w.d2201 * cs[0] + w.d2211 * cs[1] + w.d3210 * cs[2] + w.d3222 * cs[3] +
+              w.d5220 * cs[6] + w.d5232 * cs[7] +
+              2.0 * (w.d4410 * cs[4] + w.d4422 * cs[5] + w.d5421 * cs[8] + w.d5433 * cs[9]);
       xnddt *= xldot;
     }
     w.ratesHeld = true;
@@ -833,10 +952,9 @@ void Init(QoTMsgp4State* s) {
   const double psisq = fabs(1.0 - etasq);
   const double coef = qzms24 * pow(tsi, 4.0);
   const double coef1 = coef / pow(psisq, 3.5);
-  const double cc2 =
-      coef1 * w.no *
-      (ao * (1.0 + 1.5 * etasq + eeta * (4.0 + etasq)) +
-       0.375 * j2 * tsi / psisq * w.con41 * (8.0 + 3.0 * etasq * (8.0 + etasq)));
+  const double cc2 = coef1 * w.no *
+                     (ao * (1.0 + 1.5 * etasq + eeta * (4.0 + etasq)) +
+                      0.375 * j2 * tsi / psisq * w.con41 * (8.0 + 3.0 * etasq * (8.0 + etasq)));
   w.cc1 = bstar * cc2;
   double cc3 = 0.0;
   if (ecco > 1.0e-4) cc3 = -2.0 * coef * tsi * w.j3oj2 * w.no * sinio / ecco;
@@ -856,8 +974,8 @@ void Init(QoTMsgp4State* s) {
   w.argpdot = -0.5 * temp1 * con42 + 0.0625 * temp2 * (7.0 - 114.0 * cosio2 + 395.0 * cosio4) +
               temp3 * (3.0 - 36.0 * cosio2 + 49.0 * cosio4);
   const double xhdot1 = -temp1 * cosio;
-  w.nodedot = xhdot1 + (0.5 * temp2 * (4.0 - 19.0 * cosio2) + 2.0 * temp3 * (3.0 - 7.0 * cosio2)) *
-                           cosio;
+  w.nodedot =
+      xhdot1 + (0.5 * temp2 * (4.0 - 19.0 * cosio2) + 2.0 * temp3 * (3.0 - 7.0 * cosio2)) * cosio;
   w.omgcof = bstar * cc3 * cos(argpo);
   w.xmcof = 0.0;
   if (ecco > 1.0e-4) w.xmcof = -x2o3 * coef * bstar / eeta;
@@ -925,9 +1043,8 @@ void QoAsMSGP4SetForm(QoTMsgp4Form form) {
 QoTMsgp4Form QoAsMSGP4Form() {
   auto same = [](const QoTMsgp4Options& a, const QoTMsgp4Options& b) {
     return a.revSidereal == b.revSidereal && a.revModelChoice == b.revModelChoice &&
-           a.noClamps == b.noClamps && a.revKepler == b.revKepler &&
-           a.revLyddane == b.revLyddane && a.revInclination == b.revInclination &&
-           a.revFailures == b.revFailures;
+           a.noClamps == b.noClamps && a.revKepler == b.revKepler && a.revLyddane == b.revLyddane &&
+           a.revInclination == b.revInclination && a.revFailures == b.revFailures;
   };
   if (g_c == &kWgs72 && same(g_opt, kRevision)) return QO_AS_MSGP4_REVISED;
   if (g_c == &kStored && same(g_opt, QoTMsgp4Options{})) return QO_AS_MSGP4_ORIGINAL;
@@ -935,7 +1052,9 @@ QoTMsgp4Form QoAsMSGP4Form() {
 }
 
 const char* QoAsMSGP4FormName(QoTMsgp4Form form) {
-  return form == QO_AS_MSGP4_REVISED ? "Revised" : form == QO_AS_MSGP4_ORIGINAL ? "Original" : nullptr;
+  return form == QO_AS_MSGP4_REVISED    ? "Revised"
+         : form == QO_AS_MSGP4_ORIGINAL ? "Original"
+                                        : nullptr;
 }
 
 bool QoAsMSGP4FormFromName(const char* name, QoTMsgp4Form* form) {
@@ -1000,8 +1119,8 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
   const double x2o3 = c.twoThirds;
   const double j2 = c.j2;
   double sn[kLanes], cs[kLanes];
-  double xmdf[kLanes] = {}, argpm[kLanes], nodem[kLanes], mm[kLanes] = {}, tempa[kLanes], tempe[kLanes],
-      templ[kLanes];
+  double xmdf[kLanes] = {}, argpm[kLanes], nodem[kLanes], mm[kLanes] = {}, tempa[kLanes],
+         tempe[kLanes], templ[kLanes];
   for (int j = 0; j < m; ++j) {
     const double t = ts[j];
     xmdf[j] = s->manom + w.mdot * t;
@@ -1035,8 +1154,9 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
     }
   }
   // secular and lunar-solar terms, one time after the other
-  double am[kLanes], nm[kLanes], ep[kLanes], xincp[kLanes] = {}, argpp[kLanes] = {}, nodep[kLanes], mp[kLanes],
-      sinip[kLanes] = {}, cosip[kLanes] = {}, aycof[kLanes], xlcof[kLanes], con41[kLanes], x1mth2[kLanes],
+  double am[kLanes], nm[kLanes], ep[kLanes],
+      xincp[kLanes] = {}, argpp[kLanes] = {}, nodep[kLanes], mp[kLanes], sinip[kLanes] = {},
+      cosip[kLanes] = {}, aycof[kLanes], xlcof[kLanes], con41[kLanes], x1mth2[kLanes],
       x7thm1[kLanes];
   int formed = m;
   for (int j = 0; j < m && formed == m; ++j) {
@@ -1071,7 +1191,8 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
     am[j] = amj, nm[j] = nmj;
     ep[j] = em, xincp[j] = inclm, argpp[j] = argpmj, nodep[j] = nodemj, mp[j] = mmj;
     sinip[j] = w.sinio, cosip[j] = w.cosio;
-    aycof[j] = w.aycof, xlcof[j] = w.xlcof, con41[j] = w.con41, x1mth2[j] = w.x1mth2, x7thm1[j] = w.x7thm1;
+    aycof[j] = w.aycof, xlcof[j] = w.xlcof, con41[j] = w.con41, x1mth2[j] = w.x1mth2,
+    x7thm1[j] = w.x7thm1;
     if (w.deep) {
       DpPer(t, false, ep[j], xincp[j], nodep[j], argpp[j], mp[j]);
       if (xincp[j] < 0.0) {
@@ -1091,7 +1212,8 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
   // vector pass with the argument of perigee's sine and cosine
   double axnl[kLanes], aynl[kLanes], el2[kLanes], u[kLanes];
   if (w.deep && g_opt.revInclination)
-    InclinationTermsLanes(xincp, argpp, w.j3oj2, sinip, cosip, aycof, xlcof, con41, x1mth2, x7thm1, sn, cs);
+    InclinationTermsLanes(xincp, argpp, w.j3oj2, sinip, cosip, aycof, xlcof, con41, x1mth2, x7thm1,
+                          sn, cs);
   else
     SinCosN(argpp, sn, cs, m);
   for (int j = 0; j < m; ++j) {
@@ -1112,8 +1234,8 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
   for (int j = m; j < kLanes; ++j) u[j] = u[0], axnl[j] = axnl[0], aynl[j] = aynl[0];
   KeplerLanes(u, axnl, aynl, g_opt.revKepler, sineo1, coseo1);
   // short-period periodics
-  double mrt[kLanes], mvt[kLanes], rvdot[kLanes], su0[kLanes], cu0[kLanes], du[kLanes] = {},
-      xnode[kLanes] = {}, xinc[kLanes] = {}, dinc[kLanes] = {};
+  double mrt[kLanes], mvt[kLanes], rvdot[kLanes], su0[kLanes], cu0[kLanes],
+      du[kLanes] = {}, xnode[kLanes] = {}, xinc[kLanes] = {}, dinc[kLanes] = {};
   for (int j = 0; j < m; ++j) {
     const double ecose = axnl[j] * coseo1[j] + aynl[j] * sineo1[j];
     const double esine = axnl[j] * sineo1[j] - aynl[j] * coseo1[j];
@@ -1155,7 +1277,8 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
   SinCosN(xnode, snod, cnod, m);
   if (!incHeld) SinCosN(xinc, sini, cosi, m);
   for (int j = 0; j < m; ++j) {
-    const double sinsu = su0[j] * cdu[j] - cu0[j] * sdu[j], cossu = cu0[j] * cdu[j] + su0[j] * sdu[j];
+    const double sinsu = su0[j] * cdu[j] - cu0[j] * sdu[j],
+                 cossu = cu0[j] * cdu[j] + su0[j] * sdu[j];
     const double xmx = -snod[j] * cosi[j];
     const double xmy = cnod[j] * cosi[j];
     const double ux = xmx * sinsu + cnod[j] * cossu;
@@ -1215,8 +1338,8 @@ void QoAsMSGP4StateAt(const QoTTleElem* elem, double* times, double* pos, double
   QoAsMSGP4Eval(elem, times, pos, vel, count, -1, err);
 }
 
-void QoAsMSGP4Eval(const QoTTleElem* elem, double* times, double* pos, double* vel,
-                   int32_t* count, int32_t reserved, QoErr& err) {
+void QoAsMSGP4Eval(const QoTTleElem* elem, double* times, double* pos, double* vel, int32_t* count,
+                   int32_t reserved, QoErr& err) {
   err = 0;
   if (!elem) {
     err = QO_AS_ERR_MISSING_INPUT;

@@ -47,13 +47,13 @@ struct QoTMsgp4Consts {
 // published code; all false is the original model, all true the revision. The tests set
 // them to trace each difference.
 struct QoTMsgp4Options {
-  bool revSidereal;    // epoch as a Julian date, sidereal time by the 1982 formula
-  bool revModelChoice; // deep space chosen on the recovered (Brouwer) mean motion
-  bool noClamps;       // no floor on eccentricity and inclination at the start
-  bool revKepler;      // 1e-12 tolerance, steps limited to 0.95 rad
-  bool revLyddane;     // earlier node not shifted before the longitude terms
-  bool revInclination; // deep-space periodic terms use the perturbed inclination
-  bool revFailures;    // the revision's failure tests (e < -0.001, floor 1e-6, e > 1)
+  bool revSidereal;     // epoch as a Julian date, sidereal time by the 1982 formula
+  bool revModelChoice;  // deep space chosen on the recovered (Brouwer) mean motion
+  bool noClamps;        // no floor on eccentricity and inclination at the start
+  bool revKepler;       // 1e-12 tolerance, steps limited to 0.95 rad
+  bool revLyddane;      // earlier node not shifted before the longitude terms
+  bool revInclination;  // deep-space periodic terms use the perturbed inclination
+  bool revFailures;     // the revision's failure tests (e < -0.001, floor 1e-6, e > 1)
 };
 
 const QoTMsgp4Consts& QoAsMSGP4StoredConsts();
@@ -94,10 +94,10 @@ int32_t QoAsMSGP4GridCount(double start, double stop, double step);
 // cancelled, 1005 model failure or a state inside the Earth (the states before it kept).
 void QoAsMSGP4StateAt(const QoTTleElem* elem, double* times, double* pos, double* vel,
                       int32_t* count, QoErr& err);
-void QoAsMSGP4Eval(const QoTTleElem* elem, double* times, double* pos, double* vel,
-                   int32_t* count, int32_t reserved, QoErr& err);
-void QoAsMSGP4Run(QoTMsgp4State* state, double* times, double* pos, double* vel,
-                  int32_t* count, int32_t reserved, QoErr& err);
+void QoAsMSGP4Eval(const QoTTleElem* elem, double* times, double* pos, double* vel, int32_t* count,
+                   int32_t reserved, QoErr& err);
+void QoAsMSGP4Run(QoTMsgp4State* state, double* times, double* pos, double* vel, int32_t* count,
+                  int32_t reserved, QoErr& err);
 // One evaluation at tsince minutes; initialises first when *init is set (and clears it).
 void QoAsMSGP4Model(QoTMsgp4State* state, int32_t* init, double tsince, int32_t* failed);
 

@@ -28,7 +28,8 @@ void Post(QoErr code, int line) {
 // the second and fourth zonal terms a body answers without a model.
 int32_t FieldDegree(const QoTAsCentBody* cb) {
   int32_t d = 4;
-  if (cb && cb->GravModel) d = std::max({d, cb->GravModel->zonalDegree, cb->GravModel->tesseralDegree});
+  if (cb && cb->GravModel)
+    d = std::max({d, cb->GravModel->zonalDegree, cb->GravModel->tesseralDegree});
   return d;
 }
 
@@ -86,8 +87,8 @@ int32_t QoAsTolvikRates(void* ctx, double t, const double* y, double* rates) {
       for (int i = 0; i < 6; ++i) P[i] += Q[i];
     }
     if (run->UseMoonGravity > 0) {
-      QoAsTolvikThirdBody(run, run->MoonDegreeLimit, run->MoonIndexLimits, run->NK, run->MoonGm,
-                          y, moon, Q);
+      QoAsTolvikThirdBody(run, run->MoonDegreeLimit, run->MoonIndexLimits, run->NK, run->MoonGm, y,
+                          moon, Q);
       for (int i = 0; i < 6; ++i) P[i] += Q[i];
     }
   }
@@ -120,8 +121,8 @@ int32_t QoAsTolvikRates(void* ctx, double t, const double* y, double* rates) {
   return 0;
 }
 
-int32_t QoAsTolvikAutoTruncation(double tol, double e, int32_t N, int32_t M, int32_t NP,
-                                 int32_t NQ, int32_t* iqmax, int32_t* nk) {
+int32_t QoAsTolvikAutoTruncation(double tol, double e, int32_t N, int32_t M, int32_t NP, int32_t NQ,
+                                 int32_t* iqmax, int32_t* nk) {
   if (NP == 0) return -1;
   const int32_t D = N > M ? N : M;
   const int32_t Q = D + (D / NP) * NQ;
@@ -136,8 +137,8 @@ int32_t QoAsTolvikAutoTruncation(double tol, double e, int32_t N, int32_t M, int
   return 0;
 }
 
-int32_t QoAsTolvikThirdBodyTruncation(double tol, const double* sat, const double* body,
-                                      double eb, int32_t* degreeLimit, int32_t* limits) {
+int32_t QoAsTolvikThirdBodyTruncation(double tol, const double* sat, const double* body, double eb,
+                                      int32_t* degreeLimit, int32_t* limits) {
   const double r = sat[0] / body[0];
   const double X = std::log10(tol) / std::log10(r);
   const int32_t L = static_cast<int32_t>(std::trunc(X)) + 2;
@@ -148,7 +149,8 @@ int32_t QoAsTolvikThirdBodyTruncation(double tol, const double* sat, const doubl
   const double P = std::pow(eb, n2);
   limits[0] = n2;
   for (int32_t l = 3; l <= L; ++l)
-    limits[l - 2] = static_cast<int32_t>(std::trunc(std::log10(P * std::pow(1.0 / r, l - 2) + 1e-16) / le));
+    limits[l - 2] =
+        static_cast<int32_t>(std::trunc(std::log10(P * std::pow(1.0 / r, l - 2) + 1e-16) / le));
   return 0;
 }
 
@@ -203,9 +205,11 @@ void QoAsTolvikPropagate(QoTAsCentBody* cb, QoTTolvikRun* run, const double* ele
     return;
   }
   const int32_t n = *count;
-  double* P = static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(n) * 3, sizeof(double), err));
-  double* V = P ? static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(n) * 3, sizeof(double), err))
-                : nullptr;
+  double* P =
+      static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(n) * 3, sizeof(double), err));
+  double* V =
+      P ? static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(n) * 3, sizeof(double), err))
+        : nullptr;
   QoErr fe = 0;
   auto fail = [&](QoErr code, int line) {
     QoMMemFree(P, fe);
@@ -228,9 +232,9 @@ void QoAsTolvikPropagate(QoTAsCentBody* cb, QoTTolvikRun* run, const double* ele
     double utc = 0.0;
     const double jed = QoUtDateEpSecToJED(t[0], &utc, e);
     const double dAT = QoUtDateGetDeltaAT(utc, e);
-    double pm = (100.0755426042 +
-                 360.98564734584 * ((jed - 2433282.5) - (dAT + 32.184) / 86400.0)) *
-                kPi / 180.0;
+    double pm =
+        (100.0755426042 + 360.98564734584 * ((jed - 2433282.5) - (dAT + 32.184) / 86400.0)) * kPi /
+        180.0;
     pm = std::fmod(pm, kTwoPi);
     if (pm < 0.0) pm += kTwoPi;
     run->GreenwichAngle = pm;
@@ -253,7 +257,7 @@ void QoAsTolvikPropagate(QoTAsCentBody* cb, QoTTolvikRun* run, const double* ele
   run->IQMax = run->NK = 0;
 
   double set[6] = {elements[0] * 0.001, elements[1], elements[2],
-                   elements[3], elements[4], elements[5]};
+                   elements[3],         elements[4], elements[5]};
   if (run->OsculatingInput == 1) {
     double mean[6];
     if (int32_t code = QoAsTolvikMeanOsc(2, &run->Gm, &run->EqRadius, &run->J2, set, mean))
@@ -265,12 +269,9 @@ void QoAsTolvikPropagate(QoTAsCentBody* cb, QoTTolvikRun* run, const double* ele
   // The set belongs to its epoch; the angle phi is referred to the Greenwich angle there.
   const double tEpoch = run->ElementEpochDate != 0.0 ? run->ElementEpochDate : run->StartDate;
   const double thetaEpoch = run->GreenwichAngle + run->RotationRate * (tEpoch - run->StartDate);
-  double y[6] = {set[0],
-                 set[1] * std::sin(set[4]),
-                 set[2],
-                 set[1] * std::cos(set[4]),
-                 set[3],
-                 (set[5] + set[4]) / run->Rho + set[3] - thetaEpoch};
+  double y[6] = {set[0], set[1] * std::sin(set[4]),
+                 set[2], set[1] * std::cos(set[4]),
+                 set[3], (set[5] + set[4]) / run->Rho + set[3] - thetaEpoch};
   run->MovingThirdBodies = 1;
   QoAsTolvikSunMoonEpoch(run, run->SunElements, run->MoonElements);
   if (run->IQMax == 0 || run->NK == 0) {
@@ -279,15 +280,15 @@ void QoAsTolvikPropagate(QoTAsCentBody* cb, QoTTolvikRun* run, const double* ele
       return fail(static_cast<QoErr>(-1), __LINE__);
   }
   if (run->UseSunGravity && run->SunDegreeLimit == 0) {
-    if (int32_t code = QoAsTolvikThirdBodyTruncation(1e-7, set, run->SunElements,
-                                                     run->SunElements[1], &run->SunDegreeLimit,
-                                                     run->SunIndexLimits))
+    if (int32_t code =
+            QoAsTolvikThirdBodyTruncation(1e-7, set, run->SunElements, run->SunElements[1],
+                                          &run->SunDegreeLimit, run->SunIndexLimits))
       return fail(static_cast<QoErr>(code), __LINE__);
   }
   if (run->UseMoonGravity && run->MoonDegreeLimit == 0) {
-    if (int32_t code = QoAsTolvikThirdBodyTruncation(1e-7, set, run->MoonElements,
-                                                     run->MoonElements[1], &run->MoonDegreeLimit,
-                                                     run->MoonIndexLimits))
+    if (int32_t code =
+            QoAsTolvikThirdBodyTruncation(1e-7, set, run->MoonElements, run->MoonElements[1],
+                                          &run->MoonDegreeLimit, run->MoonIndexLimits))
       return fail(static_cast<QoErr>(code), __LINE__);
   }
   if (!run->FactTable) run->FactTable = QoAsTolvikFactTable(170);
@@ -329,7 +330,8 @@ void QoAsTolvikPropagate(QoTAsCentBody* cb, QoTTolvikRun* run, const double* ele
     QoErr re = 0;
     if (double* np = static_cast<double*>(QoMMemRealloc(P, bytes, re))) P = np;
     if (double* nv = static_cast<double*>(QoMMemRealloc(V, bytes, re))) V = nv;
-    if (double* nt = static_cast<double*>(QoMMemRealloc(*times, static_cast<size_t>(made) * sizeof(double), re)))
+    if (double* nt = static_cast<double*>(
+            QoMMemRealloc(*times, static_cast<size_t>(made) * sizeof(double), re)))
       *times = nt;
     err = static_cast<QoErr>(rateCode);
   }

@@ -30,8 +30,8 @@ void QoAsTolvikTrigTerm(int32_t n, int32_t m, int32_t q, double sinPsi, double c
 int32_t QoAsTolvikInclFunc(QoTTolvikRun* run, int32_t n, int32_t m, int32_t p, double sinI,
                            double cosI, double* F, double* dF);
 // Kaula's eccentricity function over e^|q| and (1/e) of its e-derivative.
-int32_t QoAsTolvikEccFunc(QoTTolvikRun* run, int32_t n, int32_t p, int32_t q, int32_t nk,
-                          double e, double* G, double* dG);
+int32_t QoAsTolvikEccFunc(QoTTolvikRun* run, int32_t n, int32_t p, int32_t q, int32_t nk, double e,
+                          double* G, double* dG);
 
 // ---- Sun and Moon ----
 
@@ -50,8 +50,8 @@ int32_t QoAsTolvikEccFuncZero(QoTTolvikRun* run, int32_t l, int32_t p, int32_t n
 
 // direction 2: osculating to mean (set in is the working estimate); else mean to osculating.
 // Sets are {a (km), e, i, Omega, omega, M}; mu in km^3/day^2.
-int32_t QoAsTolvikMeanOsc(int32_t direction, const double* mu, const double* re,
-                          const double* j2, double* in, double* out);
+int32_t QoAsTolvikMeanOsc(int32_t direction, const double* mu, const double* re, const double* j2,
+                          double* in, double* out);
 int32_t QoAsTolvikJ2ShortPeriod(const double* re, const double* mu, const double* j2,
                                 const double* mean, double* osc);
 // A fixed-frame state (m, m/s) at stateTime into mean elements {a (m), e, i, Omega, omega, M}
@@ -71,8 +71,8 @@ int32_t QoAsTolvikSrpIntegrand(void* run, double u, double* values);
 int32_t QoAsTolvikShadowArc(QoTTolvikRun* run, double sunRa, double sunDec, const double* y,
                             double e, double i, double node, double w, double R, double* first,
                             double* second, int32_t* shadow);
-int32_t QoAsTolvikShadowRadius(double u, double p, double e, double w, double R,
-                               double* rootFactor, double* radius);
+int32_t QoAsTolvikShadowRadius(double u, double p, double e, double w, double R, double* rootFactor,
+                               double* radius);
 double QoAsTolvikShadowFunc(double u, double A, double B, double C);
 
 // ---- the entry ----
@@ -86,9 +86,9 @@ void QoAsTolvikGravitySetup(QoTAsCentBody* cb, QoTTolvikRun* run, QoErr& err);
 void QoAsTolvikPropagate(QoTAsCentBody* cb, QoTTolvikRun* run, const double* elements,
                          double** times, int32_t* count, double** pos, double** vel,
                          QoWord progress, QoErr& err);
-int32_t QoAsTolvikOutputState(QoTAsCentBody* cb, QoTTolvikRun* run, double time,
-                              const double* y, double* pos, double* vel);
-int32_t QoAsTolvikAutoTruncation(double tol, double e, int32_t N, int32_t M, int32_t NP,
-                                 int32_t NQ, int32_t* iqmax, int32_t* nk);
+int32_t QoAsTolvikOutputState(QoTAsCentBody* cb, QoTTolvikRun* run, double time, const double* y,
+                              double* pos, double* vel);
+int32_t QoAsTolvikAutoTruncation(double tol, double e, int32_t N, int32_t M, int32_t NP, int32_t NQ,
+                                 int32_t* iqmax, int32_t* nk);
 int32_t QoAsTolvikThirdBodyTruncation(double tol, const double* sat, const double* body,
                                       double bodyEcc, int32_t* degreeLimit, int32_t* limits);

@@ -40,21 +40,21 @@ int32_t QoAsTolvikDragIntegrand(void* ctx, double u, double* v) {
   double radius = g.r;
   if (run->DragMode == 1) {
     const double ar3 = std::pow(a / g.r, 3.0);
-    radius = (g.r / a) * (a + (run->J2 * re * re / a) *
-                                  ((1.0 - 1.5 * si * si) * (ar3 - std::pow(g.eta, -3.0)) +
-                                   1.5 * si * si * ar3 * std::cos(2.0 * u)));
+    radius = (g.r / a) *
+             (a + (run->J2 * re * re / a) * ((1.0 - 1.5 * si * si) * (ar3 - std::pow(g.eta, -3.0)) +
+                                             1.5 * si * si * ar3 * std::cos(2.0 * u)));
   }
   double local = re;
   if (run->EllipsoidEcc2 != 0.0) {
     const double sphi = si * g.su;
-    local = re * std::sqrt((1.0 - run->EllipsoidEcc2) / (1.0 - run->EllipsoidEcc2 * (1.0 - sphi * sphi)));
+    local = re * std::sqrt((1.0 - run->EllipsoidEcc2) /
+                           (1.0 - run->EllipsoidEcc2 * (1.0 - sphi * sphi)));
   }
   const double altitude = (radius - local) * 1000.0;
   QoErr err = 0;
-  double rho = run->DensityModel == 0
-                   ? QoAsDensityExponential(run->RefDensity, run->RefHeight, run->ScaleHeight,
-                                            altitude, err)
-                   : QoAsDensity1976(altitude, err);
+  double rho = run->DensityModel == 0 ? QoAsDensityExponential(run->RefDensity, run->RefHeight,
+                                                               run->ScaleHeight, altitude, err)
+                                      : QoAsDensity1976(altitude, err);
   rho *= run->DensityFactor * 1e9;
   v[0] = B * w * rho;
   v[1] = (g.su + h) * B * rho;
@@ -85,12 +85,12 @@ int32_t QoAsTolvikDragRates(QoTTolvikRun* run, const double* y, double* rates) {
     hi = w + nuStar;
   }
   double I[4];
-  if (int32_t code = QoAsTolvikGaussLegendre(lo, hi, run->DragIntervals, 4,
-                                             QoAsTolvikDragIntegrand, run, I))
+  if (int32_t code =
+          QoAsTolvikGaussLegendre(lo, hi, run->DragIntervals, 4, QoAsTolvikDragIntegrand, run, I))
     return code;
   const double n = std::sqrt(run->Gm / (a * a * a));
-  const double F = n * run->DragCoefficient * run->DragArea / run->Mass * a /
-                   ((1.0 - e * e) * 2.0 * kPi);
+  const double F =
+      n * run->DragCoefficient * run->DragArea / run->Mass * a / ((1.0 - e * e) * 2.0 * kPi);
   rates[0] = -I[0] * F * a / (1.0 - e * e);
   rates[1] = -I[1] * F;
   rates[3] = -I[2] * F;
@@ -98,8 +98,8 @@ int32_t QoAsTolvikDragRates(QoTTolvikRun* run, const double* y, double* rates) {
   return 0;
 }
 
-int32_t QoAsTolvikShadowRadius(double u, double p, double e, double w, double R,
-                               double* rootFactor, double* radius) {
+int32_t QoAsTolvikShadowRadius(double u, double p, double e, double w, double R, double* rootFactor,
+                               double* radius) {
   const double r = p / (1.0 + e * std::cos(u - w));
   *radius = r;
   const double q = 1.0 - (R / r) * (R / r);
@@ -273,7 +273,8 @@ int32_t QoAsTolvikSrpIntegrand(void* ctx, double u, double* v) {
   v[1] = (g.su * (ec + 2.0) + h) * r * ST * K - g.cu * SR * eta / (n * a) -
          cot * K * r * g.su * SN * k;
   v[2] = cot * r * ST * K - (K / si) * (Sy * Rv[0] - Sx * Rv[1]) * r;
-  v[3] = g.su * SR * eta / (n * a) + (cot * r * g.su * SN * h + (g.cu * (ec + 2.0) + k) * r * ST) * K;
+  v[3] =
+      g.su * SR * eta / (n * a) + (cot * r * g.su * SN * h + (g.cu * (ec + 2.0) + k) * r * ST) * K;
   v[4] = K * r * g.su * SN / si;
   v[5] = (((rho - ci) / si) * K * r * g.su * SN + es * (ec + 2.0) * r * ST * K / (1.0 + eta) -
           (ec * eta * a / (1.0 + eta) + 2.0 * r) * SR / (a * a * n)) /
@@ -309,8 +310,8 @@ int32_t QoAsTolvikSrpRates(QoTTolvikRun* run, const double* y, const double* sun
     hi = first + 2.0 * kPi;
   }
   double J[6];
-  if (int32_t code = QoAsTolvikGaussLegendre(lo, hi, run->SrpIntervals, 6, QoAsTolvikSrpIntegrand,
-                                             run, J))
+  if (int32_t code =
+          QoAsTolvikGaussLegendre(lo, hi, run->SrpIntervals, 6, QoAsTolvikSrpIntegrand, run, J))
     return code;
   const double f = run->SrpFactor * run->SrpArea / (run->Mass * 2.0 * kPi);
   for (int i = 0; i < 6; ++i) rates[i] = -J[i] * f;

@@ -2,15 +2,17 @@
 // and resonant tesseral terms, with its inclination and eccentricity functions.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <complex>
+#include <cstdint>
 
 #include "astro/propagators/QoAsTolvik.h"
 
 namespace {
 
 double Fact(const QoTTolvikRun* run, int32_t n) { return QoAsTolvikFactorial(run, n); }
-double Binom(const QoTTolvikRun* run, int32_t a, int32_t b) { return QoAsTolvikBinomial(run, a, b); }
+double Binom(const QoTTolvikRun* run, int32_t a, int32_t b) {
+  return QoAsTolvikBinomial(run, a, b);
+}
 
 // Generalised binomial x (x - 1) ... (x - r + 1) / r! for any real x.
 double GenBinom(double x, int32_t r) {
@@ -135,8 +137,8 @@ int32_t QoAsTolvikInclFunc(QoTTolvikRun* run, int32_t n, int32_t m, int32_t p, d
   return 0;
 }
 
-int32_t QoAsTolvikEccFunc(QoTTolvikRun* run, int32_t n, int32_t p, int32_t q, int32_t nk,
-                          double e, double* G, double* dG) {
+int32_t QoAsTolvikEccFunc(QoTTolvikRun* run, int32_t n, int32_t p, int32_t q, int32_t nk, double e,
+                          double* G, double* dG) {
   const int32_t aq = q < 0 ? -q : q;
   const double e2 = e * e;
   if (q == 2 * p - n) {
@@ -148,8 +150,8 @@ int32_t QoAsTolvikEccFunc(QoTTolvikRun* run, int32_t n, int32_t p, int32_t q, in
     const int32_t dmax = (pp - 1) < nk ? (pp - 1) : nk;
     double sum = 0.0, dsum = 0.0;
     for (int32_t d = 0; d <= dmax; ++d) {
-      const double c =
-          Fact(run, n - 1) / (Fact(run, d) * Fact(run, n - 2 * pp + d) * Fact(run, 2 * pp - 1 - 2 * d));
+      const double c = Fact(run, n - 1) /
+                       (Fact(run, d) * Fact(run, n - 2 * pp + d) * Fact(run, 2 * pp - 1 - 2 * d));
       sum += c * IPow(e2 / 4.0, d);
       if (d > 0) dsum += c * d / 2.0 * IPow(e2 / 4.0, d - 1);
     }

@@ -62,8 +62,9 @@ int32_t QoAsTolvikJ2ShortPeriod(const double* rePtr, const double* muPtr, const 
   const double u = w + nu;
   const double D = 1.0 + e * std::cos(nu);
   const double np = std::sqrt(mu / p);
-  const double di = 0.75 * gamma * s * c *
-                    (std::cos(2 * u) + e * std::cos(2 * w + nu) + e / 3.0 * std::cos(2 * w + 3 * nu));
+  const double di =
+      0.75 * gamma * s * c *
+      (std::cos(2 * u) + e * std::cos(2 * w + nu) + e / 3.0 * std::cos(2 * w + 3 * nu));
   const double incOut = inc + di;
   const double pOut = p * (1.0 + 2.0 * std::tan(inc) * di);
   const double dNode = -1.5 * gamma * c *
@@ -72,15 +73,17 @@ int32_t QoAsTolvikJ2ShortPeriod(const double* rePtr, const double* muPtr, const 
   const double du =
       -(gamma / 8.0) *
       ((7 * c2 - 1) * std::sin(2 * u) - e * e * (3 * c2 - 1) * std::sin(2 * nu) / (1 + eta) +
-       6 * (1 - 5 * c2) * (nu - M) + 4 * (1 - 6 * c2 - (3 * c2 - 1) / (1 + eta)) * e * std::sin(nu) -
+       6 * (1 - 5 * c2) * (nu - M) +
+       4 * (1 - 6 * c2 - (3 * c2 - 1) / (1 + eta)) * e * std::sin(nu) -
        2 * e * ((5 * c2 - 2) * std::sin(2 * w + nu) + c2 * std::sin(2 * w + 3 * nu)));
   const double uOut = u + du;
-  const double r = p / D - (gamma * p / 4.0) *
-                               ((e * std::cos(nu) / (1 + eta) + 2 * eta / D + 1) * (3 * c2 - 1) -
-                                s2 * std::cos(2 * u));
-  const double rdot = np * e * std::sin(nu) +
-                      (gamma * np / 4.0) * ((D * D + eta) * e * std::sin(nu) * (3 * c2 - 1) / (1 + eta) -
-                                            2 * s2 * std::sin(2 * u) * D * D);
+  const double r =
+      p / D - (gamma * p / 4.0) * ((e * std::cos(nu) / (1 + eta) + 2 * eta / D + 1) * (3 * c2 - 1) -
+                                   s2 * std::cos(2 * u));
+  const double rdot =
+      np * e * std::sin(nu) +
+      (gamma * np / 4.0) * ((D * D + eta) * e * std::sin(nu) * (3 * c2 - 1) / (1 + eta) -
+                            2 * s2 * std::sin(2 * u) * D * D);
   const double X = std::sqrt(pOut / mu) * rdot;
   const double Y = pOut / r - 1.0;
   const double nuOut = std::atan2(X, Y);
@@ -97,8 +100,8 @@ int32_t QoAsTolvikJ2ShortPeriod(const double* rePtr, const double* muPtr, const 
   return 0;
 }
 
-int32_t QoAsTolvikMeanOsc(int32_t direction, const double* mu, const double* re,
-                          const double* j2, double* in, double* out) {
+int32_t QoAsTolvikMeanOsc(int32_t direction, const double* mu, const double* re, const double* j2,
+                          double* in, double* out) {
   if (direction != 2) return QoAsTolvikJ2ShortPeriod(re, mu, j2, in, out);
   const double muSi = *mu * 0.13395919067215364;
   double answer[6];
@@ -135,8 +138,7 @@ int32_t QoAsTolvikMeanOsc(int32_t direction, const double* mu, const double* re,
     if (res <= 0.0001) break;
     if (pass >= 10) {
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoAsTolvikMeanOsc", __LINE__,
-                  "Mean elements did not converge: position residual %.6g m after 10 passes",
-                  best);
+                  "Mean elements did not converge: position residual %.6g m after 10 passes", best);
       break;
     }
     if (int32_t code = QoAsTolvikJ2ShortPeriod(re, mu, j2, in, osc)) return code;

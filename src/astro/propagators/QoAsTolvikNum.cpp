@@ -12,9 +12,9 @@ constexpr double kTwoU = 4.4e-16;
 constexpr double kFourU = 8.8e-16;
 constexpr int kMaxSteps = 300;
 
-const double kTwo[13] = {2.0, 4.0, 8.0, 16.0, 32.0, 64.0, 128.0, 256.0, 512.0, 1024.0,
-                         2048.0, 4096.0, 8192.0};
-const double kGStar[13] = {0.500, 0.0833, 0.0417, 0.0264, 0.0188, 0.0143, 0.0114,
+const double kTwo[13] = {2.0,   4.0,   8.0,    16.0,   32.0,   64.0,  128.0,
+                         256.0, 512.0, 1024.0, 2048.0, 4096.0, 8192.0};
+const double kGStar[13] = {0.500,   0.0833,  0.0417,  0.0264,  0.0188,  0.0143, 0.0114,
                            0.00936, 0.00789, 0.00679, 0.00592, 0.00524, 0.00468};
 
 // The no-rounding switch lives here while the driver runs.
@@ -22,8 +22,21 @@ bool g_noRound = false;
 
 // Work-area layout (0-based offsets of the method's scalars and arrays).
 enum : int {
-  kAlpha = 0, kBeta = 12, kSig = 24, kV = 37, kW = 49, kG = 61, kPhase = 74, kPsi = 75,
-  kX = 87, kH = 88, kHold = 89, kStart = 90, kTold = 91, kDelSgn = 92, kYy = 100
+  kAlpha = 0,
+  kBeta = 12,
+  kSig = 24,
+  kV = 37,
+  kW = 49,
+  kG = 61,
+  kPhase = 74,
+  kPsi = 75,
+  kX = 87,
+  kH = 88,
+  kHold = 89,
+  kStart = 90,
+  kTold = 91,
+  kDelSgn = 92,
+  kYy = 100
 };
 // Integer work: 0 ns, 1 no-rounding switch, 2 k, 3 kold, 4 isnold.
 
@@ -347,8 +360,9 @@ int32_t QoAsTolvikOde(QoTTolvikRateFn f, void* context, int32_t neqn, double* y,
   }
   double* yy = work + kYy;
   double* wt = yy + neqn;
-  StepArgs a{f, context, neqn, nullptr, nullptr, nullptr, work + kPsi, work + kAlpha,
-             work + kBeta, work + kSig, work + kV, work + kW, work + kG};
+  StepArgs a{f,         context,     neqn,          nullptr,      nullptr,
+             nullptr,   work + kPsi, work + kAlpha, work + kBeta, work + kSig,
+             work + kV, work + kW,   work + kG};
   a.p = wt + neqn;
   a.yp = a.p + neqn;
   double* ypout = a.yp + neqn;
@@ -630,7 +644,8 @@ int32_t QoAsTolvikConvAnomaly(int32_t code, double angle, double e, double* resu
       return 0;
     }
   }
-  if (code == 5 || code == 6) E = 2.0 * std::atan(std::sqrt((1.0 - e) / (1.0 + e)) * std::tan(angle / 2.0));
+  if (code == 5 || code == 6)
+    E = 2.0 * std::atan(std::sqrt((1.0 - e) / (1.0 + e)) * std::tan(angle / 2.0));
   switch (code) {
     case 2:
     case 4:
@@ -668,7 +683,8 @@ int32_t QoAsTolvikISign(int32_t a, int32_t b) {
 double* QoAsTolvikFactTable(int32_t n) {
   if (n < 0) return nullptr;
   QoErr err = 0;
-  auto* t = static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(n) + 1, sizeof(double), err));
+  auto* t =
+      static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(n) + 1, sizeof(double), err));
   if (!t || err) return nullptr;
   t[0] = 1.0;
   for (int32_t j = 1; j <= n; ++j) t[j] = j * t[j - 1];

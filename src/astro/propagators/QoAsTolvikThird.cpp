@@ -9,7 +9,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
 double Fact(const QoTTolvikRun* run, int32_t n) { return QoAsTolvikFactorial(run, n); }
-double Binom(const QoTTolvikRun* run, int32_t a, int32_t b) { return QoAsTolvikBinomial(run, a, b); }
+double Binom(const QoTTolvikRun* run, int32_t a, int32_t b) {
+  return QoAsTolvikBinomial(run, a, b);
+}
 }  // namespace
 
 int32_t QoAsTolvikSunMoonEpoch(QoTTolvikRun* run, double* sun, double* moon) {
@@ -27,8 +29,8 @@ int32_t QoAsTolvikSunMoonEpoch(QoTTolvikRun* run, double* sun, double* moon) {
 }
 
 int32_t QoAsTolvikSunMoonElements(int32_t sunGravity, int32_t moonGravity, int32_t srp, int32_t,
-                                  double t, double, const double* sunStart,
-                                  const double* moonStart, double* sun, double* moon) {
+                                  double t, double, const double* sunStart, const double* moonStart,
+                                  double* sun, double* moon) {
   const double d = t - 2415020.0;
   const double T = d * 0.0001;
   if (sunGravity == 1 || srp == 1) {
@@ -55,10 +57,12 @@ int32_t QoAsTolvikSunMoonElements(int32_t sunGravity, int32_t moonGravity, int32
     moon[2] = kPi - std::acos(X < -1.0 ? -1.0 : (X > 1.0 ? 1.0 : X));
     // The closed forms hold at every node, 0 and 180 degrees included (where the branch
     // forms lose the half-turn of the perigee).
-    moon[3] = std::atan2(std::sin(im) * std::sin(node),
-                         std::sin(im) * std::cos(node) * std::cos(eps) + std::cos(im) * std::sin(eps));
-    moon[4] = w + std::atan2(std::sin(eps) * std::sin(node),
-                             std::sin(eps) * std::cos(node) * std::cos(im) + std::sin(im) * std::cos(eps));
+    moon[3] =
+        std::atan2(std::sin(im) * std::sin(node),
+                   std::sin(im) * std::cos(node) * std::cos(eps) + std::cos(im) * std::sin(eps));
+    moon[4] = w + std::atan2(
+                      std::sin(eps) * std::sin(node),
+                      std::sin(eps) * std::cos(node) * std::cos(im) + std::sin(im) * std::cos(eps));
     moon[5] = M;
   }
   return 0;
@@ -90,8 +94,8 @@ int32_t QoAsTolvikEccFuncZero(QoTTolvikRun* run, int32_t l, int32_t p, int32_t n
   return 0;
 }
 
-void QoAsTolvikThirdBody(QoTTolvikRun* run, int32_t L, const int32_t* limits, int32_t nk,
-                         double gm, const double* y, const double* body, double* out) {
+void QoAsTolvikThirdBody(QoTTolvikRun* run, int32_t L, const int32_t* limits, int32_t nk, double gm,
+                         const double* y, const double* body, double* out) {
   for (int i = 0; i < 6; ++i) out[i] = 0.0;
   if (L > 10) L = 10;
   const double a = y[QO_TOLVIK_A], h = y[QO_TOLVIK_H], k = y[QO_TOLVIK_K];

@@ -96,8 +96,10 @@ void RadialStep(const Orbit& o, double dt, double& q, double& s, double& r, bool
   int32_t it = 0;
   for (; it < QO_AS_TWOBODY_MAX_ITER; ++it) {
     F(chi, f, d);
-    if (f > 0) hi = chi;
-    else lo = chi;
+    if (f > 0)
+      hi = chi;
+    else
+      lo = chi;
     double next = d > 0 ? chi - f / d : 0.5 * (lo + hi);
     if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
     if (std::fabs(next - chi) <= 1e-14 * std::max(1.0, std::fabs(chi)) || hi - lo <= 0.0) {
@@ -260,10 +262,14 @@ void QoAsTwoBodyEphem(const double* R, const double* V, double t0, const double*
     *accelerations = acc;
   }
   QoErr fe;
-  if (positions) *positions = pos;
-  else QoMMemFree(pos, fe);
-  if (velocities) *velocities = vel;
-  else QoMMemFree(vel, fe);
+  if (positions)
+    *positions = pos;
+  else
+    QoMMemFree(pos, fe);
+  if (velocities)
+    *velocities = vel;
+  else
+    QoMMemFree(vel, fe);
   if (stalled) {
     err = QO_AS_ERR_NO_CONVERGE;
     Post(err, __LINE__);

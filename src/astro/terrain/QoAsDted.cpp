@@ -16,12 +16,12 @@ namespace {
 constexpr char kSource[] = "QoAsDted";
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kLatLimit = 1.53588974175501;      // 88 degrees
-constexpr double kLonLimit = 3.1066860685499065;    // 178 degrees
-constexpr double kHalfWidth = 0.020943951023931952; // 1.2 degrees
-constexpr double kLatClamp = 1.5690509975429023;    // 89.9 degrees
-constexpr double kLonClamp = 3.139847324337799;     // 179.9 degrees
-constexpr double kMaxStep = 0.000145444104332859;   // 30 arc seconds
+constexpr double kLatLimit = 1.53588974175501;       // 88 degrees
+constexpr double kLonLimit = 3.1066860685499065;     // 178 degrees
+constexpr double kHalfWidth = 0.020943951023931952;  // 1.2 degrees
+constexpr double kLatClamp = 1.5690509975429023;     // 89.9 degrees
+constexpr double kLonClamp = 3.139847324337799;      // 179.9 degrees
+constexpr double kMaxStep = 0.000145444104332859;    // 30 arc seconds
 constexpr double kFirstAngle = 4.759988869075445e-06;
 
 void Post(QoErr code, int line, QoErr& err) {
@@ -73,8 +73,10 @@ bool MaskAltRefine(const Alt& a, double h, double reach, double& d) {
     d = 0.5 * (lo + hi);
     const double ad = a(d);
     if (std::fabs(ad - h) <= kAltTol) return true;
-    if (ad < h) lo = d;
-    else hi = d;
+    if (ad < h)
+      lo = d;
+    else
+      hi = d;
   }
   return true;
 }
@@ -110,8 +112,9 @@ QoTAsDtedMask* QoAsDtedComputeMask(QoTAsCentBody* cb, double* site, double senso
   const int32_t n = coarse ? 72 : 360;
   const double azStep = kTwoPi / n;
   const double maxAngle = kHalfWidth / std::cos(lat);
-  double region[4] = {std::fmax(lat - kHalfWidth, -kLatClamp), std::fmax(lon - maxAngle, -kLonClamp),
-                      std::fmin(lat + kHalfWidth, kLatClamp), std::fmin(lon + maxAngle, kLonClamp)};
+  double region[4] = {std::fmax(lat - kHalfWidth, -kLatClamp),
+                      std::fmax(lon - maxAngle, -kLonClamp), std::fmin(lat + kHalfWidth, kLatClamp),
+                      std::fmin(lon + maxAngle, kLonClamp)};
   QoErr e = 0;
   QoTDbDtedGrid* tile = QoDbDtedGetTile(cb, region, e);
   if (!tile) return err = QO_AS_ERR_NO_TERRAIN, nullptr;
@@ -136,7 +139,8 @@ QoTAsDtedMask* QoAsDtedComputeMask(QoTAsCentBody* cb, double* site, double senso
   elevs.reserve(room);
 
   auto* mask = static_cast<QoTAsDtedMask*>(QoMMemAlloc(1, sizeof(QoTAsDtedMask), e));
-  if (mask) mask->points = static_cast<QoTAzElMaskPoint*>(QoMMemAlloc(n + 1, sizeof(QoTAzElMaskPoint), e));
+  if (mask)
+    mask->points = static_cast<QoTAzElMaskPoint*>(QoMMemAlloc(n + 1, sizeof(QoTAzElMaskPoint), e));
   auto outOfMemory = [&]() {
     QoErr f;
     QoAsDtedFreeMask(mask, f);
@@ -156,7 +160,8 @@ QoTAsDtedMask* QoAsDtedComputeMask(QoTAsCentBody* cb, double* site, double senso
     double cos, sin;
   };
   std::vector<Walk> walk;
-  for (double psi = kFirstAngle; psi <= maxAngle; psi += step) walk.push_back({std::cos(psi), std::sin(psi)});
+  for (double psi = kFirstAngle; psi <= maxAngle; psi += step)
+    walk.push_back({std::cos(psi), std::sin(psi)});
   const Walk first{std::cos(kFirstAngle), std::sin(kFirstAngle)};
   QoTUtSphOrigin origin;
   QoUtSphGeomOrigin(start, &origin);
@@ -219,7 +224,8 @@ double* QoAsMaskAltPoints(QoTAsCentBody* cb, const double* site, const QoTAzElMa
                           int32_t count, double h, QoErr& err) {
   err = 0;
   if (!cb || !site || !pts || count < 1) return Post(QO_AS_ERR_NULL_ARG, __LINE__, err), nullptr;
-  auto* out = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(count), sizeof(double), err));
+  auto* out =
+      static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(count), sizeof(double), err));
   if (!out) return nullptr;
   double T[9], F[3];
   QoErr e = 0;

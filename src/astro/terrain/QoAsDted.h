@@ -7,11 +7,11 @@
 enum : QoErr { QO_AS_ERR_NO_TERRAIN = 55 };
 
 struct QoTAzElMaskPoint {
-  double azimuth;     // rad from north, clockwise
-  double elevation;   // rad: the highest obstruction of this azimuth
-  double* ranges;     // m, one per profile entry; owned
-  double* elevations; // rad, one per profile entry; owned
-  int32_t count;      // profile entries; 0 for a simple mask
+  double azimuth;      // rad from north, clockwise
+  double elevation;    // rad: the highest obstruction of this azimuth
+  double* ranges;      // m, one per profile entry; owned
+  double* elevations;  // rad, one per profile entry; owned
+  int32_t count;       // profile entries; 0 for a simple mask
 };
 
 struct QoTAzElMask {
@@ -19,7 +19,7 @@ struct QoTAzElMask {
   double maxRange;           // m
   int32_t count;             // points, the closing one included
   double siteLat, siteLon, siteAlt;
-  double sitePos[3];         // body-fixed, m
+  double sitePos[3];  // body-fixed, m
 };
 using QoTAsDtedMask = QoTAzElMask;
 

@@ -117,7 +117,8 @@ void QoDbDtedGridVoidToZero(QoTDbDtedGrid* g) {
 int QoDbDtedCompareSources(const void* pa, const void* pb) {
   auto* a = static_cast<const QoTDbDtedSource*>(pa);
   auto* b = static_cast<const QoTDbDtedSource*>(pb);
-  if (std::fabs(a->resolution - b->resolution) > 1e-6) return a->resolution < b->resolution ? -1 : 1;
+  if (std::fabs(a->resolution - b->resolution) > 1e-6)
+    return a->resolution < b->resolution ? -1 : 1;
   if (a->code != b->code) return a->code < b->code ? -1 : 1;
   const double areaA = (a->bounds[2] - a->bounds[0]) * (a->bounds[3] - a->bounds[1]);
   const double areaB = (b->bounds[2] - b->bounds[0]) * (b->bounds[3] - b->bounds[1]);
@@ -310,7 +311,8 @@ void QoAsCbTerrainHeight(QoTAsCentBody* cb, double* lla, QoErr& err) {
   QoTDbDtedSource* s = QoDbDtedFindSource(cb, region, err);
   if (!s || !s->format) return void(err = QO_AS_ERR_NULL_ARG);
   // a format that can answer a point without a tile of its own does
-  QoTDbDtedPointHeightFn point = s->code >= 0 && s->code <= QO_DTED_NONE ? gPoint[s->code] : nullptr;
+  QoTDbDtedPointHeightFn point =
+      s->code >= 0 && s->code <= QO_DTED_NONE ? gPoint[s->code] : nullptr;
   if (point) {
     double h = 0;
     if (!point(s->path, lla[0], lla[1], &h, err)) return void(err = QO_AS_ERR_NULL_ARG);

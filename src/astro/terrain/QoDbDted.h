@@ -15,7 +15,7 @@ struct QoTDbDtedGrid {
   int32_t nLon;      // posts along longitude (columns)
   double dLat;       // post spacing, rad
   double dLon;
-  int16_t* posts;    // nLat x nLon, row by row; owned
+  int16_t* posts;  // nLat x nLon, row by row; owned
 };
 
 // Reader and height errors.
@@ -43,8 +43,7 @@ void QoDbDtedGridFree(QoTDbDtedGrid* tile, QoErr& err);
 
 using QoTDbDtedReadHeaderFn = void (*)(const char* path, double* bounds, double* resolution,
                                        QoErr& err);
-using QoTDbDtedReadDataFn = QoTDbDtedGrid* (*)(const char* path, const double* region,
-                                               QoErr& err);
+using QoTDbDtedReadDataFn = QoTDbDtedGrid* (*)(const char* path, const double* region, QoErr& err);
 
 // A format's shortcut for one point: true with the height and the interpolation's error
 // where the data reader would give a tile for the point, false with the reader's error
@@ -63,8 +62,8 @@ struct QoTDbDtedFormat {
 };
 
 struct QoTDbDtedSource {
-  char* path;         // owned
-  double bounds[4];   // south lat, west lon, north lat, east lon (rad)
+  char* path;        // owned
+  double bounds[4];  // south lat, west lon, north lat, east lon (rad)
   double resolution;
   int32_t code;
   QoTDbDtedFormat* format;

@@ -32,7 +32,8 @@ bool QoDbDtedFile::ReadAt(int64_t offset, void* buffer, size_t n) {
   if (fd_ < 0 || offset < 0 || offset + static_cast<int64_t>(n) > size_) return false;
   size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::pread(fd_, static_cast<char*>(buffer) + got, n - got, static_cast<off_t>(offset + got));
+    const ssize_t r =
+        ::pread(fd_, static_cast<char*>(buffer) + got, n - got, static_cast<off_t>(offset + got));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += static_cast<size_t>(r);

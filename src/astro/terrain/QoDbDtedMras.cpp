@@ -25,7 +25,9 @@ void Post(QoErr code, int line, const char* path) {
   if (path) QoUtErrorPost(code, path, 0, 0, e);
 }
 
-uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t U32(const unsigned char* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 double F64(const unsigned char* p) {
   uint64_t v = 0;
   for (int k = 7; k >= 0; --k) v = v << 8 | p[k];
@@ -52,7 +54,11 @@ bool ReadMras(QoDbDtedFile& f, const char* path, Mras& m, QoErr& err) {
     Post(QO_DB_ERR_DTED_FILE, __LINE__, path);
     return err = QO_DB_ERR_DTED_FILE, false;
   }
-  m = {F64(h + 74), F64(h + 82), F64(h + 90), F64(h + 98), static_cast<int32_t>(U32(h + 184)),
+  m = {F64(h + 74),
+       F64(h + 82),
+       F64(h + 90),
+       F64(h + 98),
+       static_cast<int32_t>(U32(h + 184)),
        static_cast<int32_t>(U32(h + 188))};
   const bool sane = m.cols >= 2 && m.rows >= 2 && m.cols <= kMaxCount && m.rows <= kMaxCount &&
                     std::isfinite(m.west) && std::isfinite(m.east) && std::isfinite(m.south) &&
@@ -95,13 +101,19 @@ QoTDbDtedGrid* QoDbDtedMrasReadGrid(const char* path, const double* request, QoE
   if (request) {
     for (int k = 0; k < 4; ++k)
       if (!std::isfinite(request[k])) return err = QO_AS_ERR_NULL_ARG, nullptr;
-    const double s = std::fmin(request[0], request[2]) / kDeg, n = std::fmax(request[0], request[2]) / kDeg;
-    const double w = std::fmin(request[1], request[3]) / kDeg, e = std::fmax(request[1], request[3]) / kDeg;
+    const double s = std::fmin(request[0], request[2]) / kDeg,
+                 n = std::fmax(request[0], request[2]) / kDeg;
+    const double w = std::fmin(request[1], request[3]) / kDeg,
+                 e = std::fmax(request[1], request[3]) / kDeg;
     auto idx = [](double v, int32_t count) { return std::clamp(v, -1.0, count + 1.0); };
-    r0 = std::max(0, static_cast<int32_t>(std::floor(idx((s - m.south) / m.dLat() - 0.0001, m.rows))));
-    c0 = std::max(0, static_cast<int32_t>(std::floor(idx((w - m.west) / m.dLon() - 0.0001, m.cols))));
-    r1 = std::min(m.rows - 1, static_cast<int32_t>(std::ceil(idx((n - m.south) / m.dLat() + 0.0001, m.rows))));
-    c1 = std::min(m.cols - 1, static_cast<int32_t>(std::ceil(idx((e - m.west) / m.dLon() + 0.0001, m.cols))));
+    r0 = std::max(0,
+                  static_cast<int32_t>(std::floor(idx((s - m.south) / m.dLat() - 0.0001, m.rows))));
+    c0 = std::max(0,
+                  static_cast<int32_t>(std::floor(idx((w - m.west) / m.dLon() - 0.0001, m.cols))));
+    r1 = std::min(m.rows - 1,
+                  static_cast<int32_t>(std::ceil(idx((n - m.south) / m.dLat() + 0.0001, m.rows))));
+    c1 = std::min(m.cols - 1,
+                  static_cast<int32_t>(std::ceil(idx((e - m.west) / m.dLon() + 0.0001, m.cols))));
     if (r1 < 1 || c1 < 1 || r0 >= m.rows - 1 || c0 >= m.cols - 1)
       return err = QO_DB_ERR_DTED_MISS, nullptr;
   }
@@ -116,17 +128,20 @@ QoTDbDtedGrid* QoDbDtedMrasReadGrid(const char* path, const double* request, QoE
   g->dLon = m.dLon() * kDeg;
   const int32_t width = c1 - c0 + 1;
   const bool wholeRows = width > m.cols / 2;
-  std::vector<unsigned char> buf(static_cast<size_t>(wholeRows ? int64_t{r1 - r0 + 1} * m.cols : width) * 2);
+  std::vector<unsigned char> buf(
+      static_cast<size_t>(wholeRows ? int64_t{r1 - r0 + 1} * m.cols : width) * 2);
   bool ok = true;
   if (wholeRows) {
     ok = f.ReadAt(kHeader + int64_t{r0} * m.cols * 2, buf.data(), buf.size());
     for (int32_t r = r0; ok && r <= r1; ++r)
       for (int32_t c = 0; c < width; ++c)
-        g->posts[static_cast<size_t>(r - r0) * width + c] = Le16(&buf[(size_t{static_cast<size_t>(r - r0)} * m.cols + c0 + c) * 2]);
+        g->posts[static_cast<size_t>(r - r0) * width + c] =
+            Le16(&buf[(size_t{static_cast<size_t>(r - r0)} * m.cols + c0 + c) * 2]);
   } else {
     for (int32_t r = r0; ok && r <= r1; ++r) {
       ok = f.ReadAt(kHeader + (int64_t{r} * m.cols + c0) * 2, buf.data(), buf.size());
-      for (int32_t c = 0; ok && c < width; ++c) g->posts[static_cast<size_t>(r - r0) * width + c] = Le16(&buf[c * 2]);
+      for (int32_t c = 0; ok && c < width; ++c)
+        g->posts[static_cast<size_t>(r - r0) * width + c] = Le16(&buf[c * 2]);
     }
   }
   if (!ok) {

@@ -44,13 +44,15 @@ bool ReadHeader(const char* path, Header& h) {
   FILE* f = std::fopen(path, "r");
   if (!f) return false;
   double sec;
-  const int n = std::fscanf(f, "%lf %lf %lf %lf %lf %lf", &h.north, &h.south, &h.west, &h.east, &sec, &h.tile);
+  const int n = std::fscanf(f, "%lf %lf %lf %lf %lf %lf", &h.north, &h.south, &h.west, &h.east,
+                            &sec, &h.tile);
   std::fclose(f);
   h.spacing = sec / 3600;
   return n == 6 && std::isfinite(h.north) && std::isfinite(h.south) && std::isfinite(h.west) &&
-         std::isfinite(h.east) && h.north > h.south && h.east > h.west && h.south >= -90 && h.north <= 90 &&
-         sec >= kMinSpacingSec && sec < 3600 * 10 && h.tile > 0 && h.tile <= 360 && h.tile >= h.spacing &&
-         (h.north - h.south) / h.tile < 1e5 && (h.east - h.west) / h.tile < 1e5;
+         std::isfinite(h.east) && h.north > h.south && h.east > h.west && h.south >= -90 &&
+         h.north <= 90 && sec >= kMinSpacingSec && sec < 3600 * 10 && h.tile > 0 && h.tile <= 360 &&
+         h.tile >= h.spacing && (h.north - h.south) / h.tile < 1e5 &&
+         (h.east - h.west) / h.tile < 1e5;
 }
 
 int32_t Be32(const unsigned char* p) {
@@ -106,7 +108,8 @@ QoTDbDtedGrid* QoDbDtedMtopReadGrid(const char* path, const double* request, QoE
   }
   for (int k = 0; k < 4; ++k)
     if (!std::isfinite(request[k])) return err = QO_AS_ERR_NULL_ARG, nullptr;
-  const double lonA = QoDbDtedNormalizeLon(request[1]) / kDeg, lonB = QoDbDtedNormalizeLon(request[3]) / kDeg;
+  const double lonA = QoDbDtedNormalizeLon(request[1]) / kDeg,
+               lonB = QoDbDtedNormalizeLon(request[3]) / kDeg;
   const double sp = h.spacing, eps = 0.0001 * sp;
   double s = std::fmin(request[0], request[2]) / kDeg, n = std::fmax(request[0], request[2]) / kDeg;
   double w = std::fmin(lonA, lonB), e = std::fmax(lonA, lonB);
@@ -123,12 +126,15 @@ QoTDbDtedGrid* QoDbDtedMtopReadGrid(const char* path, const double* request, QoE
   }
   const int tileRows = std::max(1, static_cast<int>(std::lround((h.north - h.south) / h.tile)));
   const int tileCols = std::max(1, static_cast<int>(std::lround((h.east - h.west) / h.tile)));
-  auto clampTo = [](double v, int count) { return static_cast<int>(std::clamp(std::floor(v), 0.0, count - 1.0)); };
+  auto clampTo = [](double v, int count) {
+    return static_cast<int>(std::clamp(std::floor(v), 0.0, count - 1.0));
+  };
   const int trSouth = clampTo((h.north - s - eps + sp) / h.tile, tileRows);
   const int trNorth = clampTo((h.north - n + eps) / h.tile, tileRows);
   const int tcWest = clampTo((w - h.west + eps) / h.tile, tileCols);
   const int tcEast = clampTo((e - h.west - eps + sp) / h.tile, tileCols);
-  QoTDbDtedGrid* g = QoDbDtedGridCreate(static_cast<int32_t>(rowsD), static_cast<int32_t>(colsD), err);
+  QoTDbDtedGrid* g =
+      QoDbDtedGridCreate(static_cast<int32_t>(rowsD), static_cast<int32_t>(colsD), err);
   if (!g) {
     Post(QO_ERR_NO_MEMORY, __LINE__, path);
     return err = QO_ERR_NO_MEMORY, nullptr;
@@ -168,9 +174,12 @@ QoTDbDtedGrid* QoDbDtedMtopReadGrid(const char* path, const double* request, QoE
       // edges from the tile itself: beyond the globe they would place posts nowhere sane;
       // a row longer than the whole tile could inflate to is refused before its buffer is made
       ok = ok && rows >= 1 && cols >= 1 && rows <= maxSide && cols <= maxSide &&
-           static_cast<uint64_t>(cols) * 2 <= mostBytes && std::fabs(tn) <= 90 && std::fabs(tw) <= 360;
+           static_cast<uint64_t>(cols) * 2 <= mostBytes && std::fabs(tn) <= 90 &&
+           std::fabs(tw) <= 360;
       // rows from the tile's north edge down to the request's south only
-      int32_t last = ok ? std::min<int32_t>(rows - 1, static_cast<int32_t>(std::ceil((tn - s) / sp - 0.0001))) : -1;
+      int32_t last =
+          ok ? std::min<int32_t>(rows - 1, static_cast<int32_t>(std::ceil((tn - s) / sp - 0.0001)))
+             : -1;
       if (ok) row.resize(static_cast<size_t>(cols) * 2);
       for (int32_t r = 0; ok && r <= last; ++r) {
         ok = GzRead(z, row.data(), row.size());

@@ -50,7 +50,8 @@ std::vector<std::string> Names(QoTList* l) {
   std::vector<std::string> out;
   QoErr e;
   const int32_t n = l ? QoUtListNumEntries(l, e) : 0;
-  for (int32_t i = 1; i <= n; ++i) out.emplace_back(static_cast<const char*>(QoUtListGetNthEntry(i, l, e)));
+  for (int32_t i = 1; i <= n; ++i)
+    out.emplace_back(static_cast<const char*>(QoUtListGetNthEntry(i, l, e)));
   QoUtListDelete(l, e);
   std::sort(out.begin(), out.end());
   return out;
@@ -66,8 +67,8 @@ bool Exists(const std::string& path, bool folder) {
 std::string FindNoCase(const std::string& dir, const std::string& name, bool folder) {
   if (Exists(dir + name, folder)) return name;
   QoErr e;
-  for (const std::string& s : Names(folder ? QoUtDirListSubdirs(dir.c_str(), e)
-                                           : QoUtDirListFiles(dir.c_str(), e)))
+  for (const std::string& s :
+       Names(folder ? QoUtDirListSubdirs(dir.c_str(), e) : QoUtDirListFiles(dir.c_str(), e)))
     if (Upper(s) == name) return s;
   return {};
 }
@@ -101,7 +102,8 @@ bool Digits(const char* p, int n, int* value) {
 // DDMMSS (latitude, 6) or DDDMMSS (longitude, 7) followed by its hemisphere letter.
 bool Angle(const char* p, int degDigits, double* deg) {
   int d, m, s;
-  if (!Digits(p, degDigits, &d) || !Digits(p + degDigits, 2, &m) || !Digits(p + degDigits + 2, 2, &s))
+  if (!Digits(p, degDigits, &d) || !Digits(p + degDigits, 2, &m) ||
+      !Digits(p + degDigits + 2, 2, &s))
     return false;
   const char h = static_cast<char>(std::toupper(static_cast<unsigned char>(p[degDigits + 4])));
   if (h != 'N' && h != 'S' && h != 'E' && h != 'W') return false;
@@ -113,8 +115,8 @@ struct Cell {
   int lat, lon;  // degree square
   std::string path;
   std::unique_ptr<QoDbDtedFile> file;  // open from its header to its posts
-  int cols = 0, rows = 0;  // longitude lines, latitude points
-  double south, west, north, east;  // degrees
+  int cols = 0, rows = 0;              // longitude lines, latitude points
+  double south, west, north, east;     // degrees
   double dLat() const { return (north - south) / (rows - 1); }
   double dLon() const { return (east - west) / (cols - 1); }
 };
@@ -125,7 +127,8 @@ struct Box {
   int i0, i1, j0, j1;
 };
 bool CellBox(const Cell& c, double gs, double gn, double gw, double ge, Box* b) {
-  if (gn < c.south - 1e-9 || gs > c.north + 1e-9 || ge < c.west - 1e-9 || gw > c.east + 1e-9) return false;
+  if (gn < c.south - 1e-9 || gs > c.north + 1e-9 || ge < c.west - 1e-9 || gw > c.east + 1e-9)
+    return false;
   auto clampIdx = [](double x, int count) {
     return static_cast<int>(std::clamp<double>(std::round(x), 0, count - 1));
   };
@@ -224,12 +227,13 @@ void QoDbDtedNimaReadHeader(const char* path, double* bounds, double* spacing, Q
   const std::string dted = DtedDir(path);
   int level = -1;
   QoErr e;
-  for (const std::string& sub : dted.empty() ? std::vector<std::string>()
-                                             : Names(QoUtDirListSubdirs(dted.c_str(), e))) {
-    const std::string num = sub.substr(1, sub.find('.') == std::string::npos ? std::string::npos
-                                                                             : sub.find('.') - 1);
+  for (const std::string& sub :
+       dted.empty() ? std::vector<std::string>() : Names(QoUtDirListSubdirs(dted.c_str(), e))) {
+    const std::string num =
+        sub.substr(1, sub.find('.') == std::string::npos ? std::string::npos : sub.find('.') - 1);
     int v;
-    if (num.empty() || num.size() > 3 || !Digits(num.c_str(), static_cast<int>(num.size()), &v) || v > 180)
+    if (num.empty() || num.size() > 3 || !Digits(num.c_str(), static_cast<int>(num.size()), &v) ||
+        v > 180)
       continue;
     for (const std::string& f : Names(QoUtDirListFiles((dted + sub).c_str(), e))) {
       const size_t dot = f.rfind('.');
@@ -241,7 +245,8 @@ void QoDbDtedNimaReadHeader(const char* path, double* bounds, double* spacing, Q
   }
   if (level < 0 || level > 3) {
     Post(QO_DB_ERR_DTED_FILE, __LINE__,
-         std::string(level < 0 ? "No DTED cell beside the NIMA header: " : "DTED level above 3: ") + path);
+         std::string(level < 0 ? "No DTED cell beside the NIMA header: " : "DTED level above 3: ") +
+             path);
     return void(err = QO_DB_ERR_DTED_HEADER);
   }
   static const double kSpacing[4] = {30, 3, 1, 0.2};
@@ -257,15 +262,18 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
   if (!path || !request) return err = QO_AS_ERR_NULL_ARG, nullptr;
   for (int k = 0; k < 4; ++k)
     if (!std::isfinite(request[k])) return err = QO_AS_ERR_NULL_ARG, nullptr;
-  const double s = std::fmin(request[0], request[2]) / kDeg, n = std::fmax(request[0], request[2]) / kDeg;
-  const double w = std::fmin(request[1], request[3]) / kDeg, east = std::fmax(request[1], request[3]) / kDeg;
+  const double s = std::fmin(request[0], request[2]) / kDeg,
+               n = std::fmax(request[0], request[2]) / kDeg;
+  const double w = std::fmin(request[1], request[3]) / kDeg,
+               east = std::fmax(request[1], request[3]) / kDeg;
   if (s < -90 || n > 90 || w < -180 || east > 180) return err = QO_DB_ERR_DTED_MISS, nullptr;
   const std::string dted = DtedDir(path);
   if (dted.empty()) {
     Post(QO_DB_ERR_DTED_FILE, __LINE__, path);
     return err = QO_DB_ERR_DTED_FILE, nullptr;
   }
-  const int lat0 = static_cast<int>(std::floor(s + 1e-8)), lon0 = static_cast<int>(std::floor(w + 1e-8));
+  const int lat0 = static_cast<int>(std::floor(s + 1e-8)),
+            lon0 = static_cast<int>(std::floor(w + 1e-8));
   const int lat1 = std::max(lat0, static_cast<int>(std::floor(n - 1e-8)));
   const int lon1 = std::max(lon0, static_cast<int>(std::floor(east - 1e-8)));
   std::vector<Cell> cells, missing;
@@ -284,7 +292,8 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
     }
   if (cells.empty()) return err = QO_DB_ERR_DTED_MISS, nullptr;
   // the finest longitude spacing first: the grid takes it
-  std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.cols > b.cols; });
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const Cell& a, const Cell& b) { return a.cols > b.cols; });
   const double dLat = cells[0].dLat(), dLon = cells[0].dLon();
   double gs = std::floor(s / dLat + 0.0001) * dLat, gn = std::ceil(n / dLat - 0.0001) * dLat;
   double gw = std::floor(w / dLon + 0.0001) * dLon, ge = std::ceil(east / dLon - 0.0001) * dLon;
@@ -295,7 +304,8 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
     Post(QO_ERR_NO_MEMORY, __LINE__, path);
     return err = QO_ERR_NO_MEMORY, nullptr;
   }
-  QoTDbDtedGrid* g = QoDbDtedGridCreate(static_cast<int32_t>(rowsD), static_cast<int32_t>(colsD), err);
+  QoTDbDtedGrid* g =
+      QoDbDtedGridCreate(static_cast<int32_t>(rowsD), static_cast<int32_t>(colsD), err);
   if (!g) {
     Post(QO_ERR_NO_MEMORY, __LINE__, path);
     return err = QO_ERR_NO_MEMORY, nullptr;
@@ -308,8 +318,10 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
   auto colOf = [&](double lon) { return static_cast<int64_t>(std::llround((lon - gw) / dLon)); };
   // a missing cell's square is void (its shared edges are filled by the cells that exist)
   for (const Cell& c : missing) {
-    const int64_t r0 = std::max<int64_t>(0, rowOf(c.lat)), r1 = std::min<int64_t>(g->nLat - 1, rowOf(c.lat + 1));
-    const int64_t c0 = std::max<int64_t>(0, colOf(c.lon)), c1 = std::min<int64_t>(g->nLon - 1, colOf(c.lon + 1));
+    const int64_t r0 = std::max<int64_t>(0, rowOf(c.lat)),
+                  r1 = std::min<int64_t>(g->nLat - 1, rowOf(c.lat + 1));
+    const int64_t c0 = std::max<int64_t>(0, colOf(c.lon)),
+                  c1 = std::min<int64_t>(g->nLon - 1, colOf(c.lon + 1));
     for (int64_t r = r0; r <= r1; ++r)
       for (int64_t k = c0; k <= c1; ++k) g->posts[r * g->nLon + k] = kQoDtedVoid;
   }
@@ -325,14 +337,16 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
     lines.resize(static_cast<size_t>(pts) * nlines);
     QoDbDtedFile& f = *c.file;
     for (int j = j0; j <= j1; ++j) {
-      const int64_t at = kFirstHeight + int64_t{j} * (int64_t{c.rows} * 2 + kRecordExtra) + int64_t{i0} * 2;
+      const int64_t at =
+          kFirstHeight + int64_t{j} * (int64_t{c.rows} * 2 + kRecordExtra) + int64_t{i0} * 2;
       if (!f.ReadAt(at, raw.data(), raw.size())) {
         Post(QO_DB_ERR_DTED_FILE, __LINE__, c.path);
         QoErr e;
         QoDbDtedGridFree(g, e);
         return err = QO_DB_ERR_DTED_FILE, nullptr;
       }
-      for (int p = 0; p < pts; ++p) lines[static_cast<size_t>(j - j0) * pts + p] = Decode(&raw[2 * p]);
+      for (int p = 0; p < pts; ++p)
+        lines[static_cast<size_t>(j - j0) * pts + p] = Decode(&raw[2 * p]);
     }
     // onto the grid's longitude spacing, linearly between the cell's lines
     const double ratio = cdLon / dLon;
@@ -374,8 +388,8 @@ struct Decoded {
   std::string dmed;
   int lat = 0, lon = 0;
   bool missing = false;
-  Cell cell;                        // header values and the open file
-  std::unique_ptr<int16_t[]> posts;  // cols x rows, line by line from the west line
+  Cell cell;                          // header values and the open file
+  std::unique_ptr<int16_t[]> posts;   // cols x rows, line by line from the west line
   std::vector<unsigned char> loaded;  // per line
   uint64_t used = 0;
   size_t Posts() const { return missing ? 0 : static_cast<size_t>(cell.cols) * cell.rows; }
@@ -406,7 +420,8 @@ Decoded* FindDecoded(Cells& cache, const char* dmed, int lat, int lon) {
 
 // Room for `posts` more posts and one more cell, the least recently used going first.
 void MakeRoom(Cells& cache, size_t posts) {
-  while (!cache.held.empty() && (cache.held.size() >= kCacheCells || cache.posts + posts > kCachePosts)) {
+  while (!cache.held.empty() &&
+         (cache.held.size() >= kCacheCells || cache.posts + posts > kCachePosts)) {
     auto oldest = std::min_element(cache.held.begin(), cache.held.end(),
                                    [](const auto& a, const auto& b) { return a->used < b->used; });
     cache.posts -= (*oldest)->Posts();
@@ -468,11 +483,13 @@ bool FromTheReader(const char* path, double lat, double lon, double* height, QoE
 bool QoDbDtedNimaPointHeight(const char* path, double lat, double lon, double* height, QoErr& err) {
   err = 0;
   *height = 0;
-  if (!path || !std::isfinite(lat) || !std::isfinite(lon)) return FromTheReader(path, lat, lon, height, err);
+  if (!path || !std::isfinite(lat) || !std::isfinite(lon))
+    return FromTheReader(path, lat, lon, height, err);
   // the reader's steps for the request {lat, lon, lat, lon}, its grid of 2 x 2 posts on the stack
   const double s = lat / kDeg, w = lon / kDeg;
   if (s < -90 || s > 90 || w < -180 || w > 180) return FromTheReader(path, lat, lon, height, err);
-  const int lat0 = static_cast<int>(std::floor(s + 1e-8)), lon0 = static_cast<int>(std::floor(w + 1e-8));
+  const int lat0 = static_cast<int>(std::floor(s + 1e-8)),
+            lon0 = static_cast<int>(std::floor(w + 1e-8));
   Cells& cache = TheCells();
   if (cache.generation != QoDbDtedSourcesGeneration()) {
     cache.held.clear();

@@ -1,11 +1,12 @@
 // Shapefile writer.
 #include "maps/shapefile/QoUtShapefile.h"
 
-#include <cerrno>
+#include <strings.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 #include <cfloat>
 #include <cstring>
-#include <strings.h>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -13,9 +14,9 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtPack.h"
+#include "maps/shapefile/QoUtShapefileBytes.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
-#include "maps/shapefile/QoUtShapefileBytes.h"
 
 namespace px = pyx::platform;
 
@@ -41,7 +42,9 @@ bool NeedsClosing(const QoTUtShape* s, int32_t type) {
   return a && b && (a->lat != b->lat || a->lon != b->lon);
 }
 
-int32_t WrittenCount(const QoTUtShape* s, int32_t type) { return s->count + (NeedsClosing(s, type) ? 1 : 0); }
+int32_t WrittenCount(const QoTUtShape* s, int32_t type) {
+  return s->count + (NeedsClosing(s, type) ? 1 : 0);
+}
 
 int32_t RecordBytes(const QoTUtShape* s, int32_t type) {
   return type == QO_SHAPE_POINT ? 28 : 56 + 16 * WrittenCount(s, type);
@@ -59,7 +62,6 @@ bool Reversed(const QoTUtShape* s, int32_t type) {
   }
   return twiceArea > 0;
 }
-
 
 }  // namespace
 
@@ -117,8 +119,10 @@ int32_t QoUtShapefileWrite(QoTList* shapes, const char* fileName, QoTUtShapefile
   std::string name = fileName;
   std::string base = name;
   size_t shp = name.find(".shp");
-  if (shp != std::string::npos) base = name.substr(0, shp);
-  else name += ".shp";
+  if (shp != std::string::npos)
+    base = name.substr(0, shp);
+  else
+    name += ".shp";
 
   QoErr err;
   auto* offsets = static_cast<int32_t*>(QoMMemAllocNoZero(n, sizeof(int32_t), err));
@@ -197,7 +201,8 @@ int32_t QoUtShapefileWrite(QoTList* shapes, const char* fileName, QoTUtShapefile
   const std::string_view bytes[3] = {main.View(), index.View(), table.View()};
   int stage = 0;
   if (int e = QoUtShapefileSaveSet(paths, bytes, &stage))
-    return stage == 0 && e != ENOSPC && e != EIO && e != EDQUOT ? QO_SHP_NO_FILE : QO_SHP_WRITE_FAIL;
+    return stage == 0 && e != ENOSPC && e != EIO && e != EDQUOT ? QO_SHP_NO_FILE
+                                                                : QO_SHP_WRITE_FAIL;
   if (call->status) *call->status = 0;
   return QO_SHP_OK;
 }
@@ -205,9 +210,11 @@ int32_t QoUtShapefileWrite(QoTList* shapes, const char* fileName, QoTUtShapefile
 int QoUtShapefileWritePrj(const std::string& shpPath, const std::string& bodyName) {
   if (strcasecmp(bodyName.c_str(), "Earth") != 0) return -1;
   std::string stem = shpPath;
-  if (stem.size() >= 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".shp") == 0) stem.resize(stem.size() - 4);
+  if (stem.size() >= 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".shp") == 0)
+    stem.resize(stem.size() - 4);
   static const char kWgs84[] =
-      "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+      "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]]"
+      ","
       "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
   return px::saveFileAtomically(px::resolveForWrite(stem + ".prj"), kWgs84);
 }

@@ -4,16 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/QoDbParser.h"
-
 #include "astro/bodies/QoAsCentBody.h"
+#include "core/QoDbFile.h"
+#include "core/QoDbParser.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWinOps.h"
 #include "graphics/QoGxSeg.h"
-#include "core/QoDbFile.h"
-#include "core/QoUtFile.h"
 #include "maps/QoGxMaAnnot.h"
 #include "maps/QoGxMaArea.h"
 #include "maps/QoGxMaAttr.h"
@@ -32,7 +31,9 @@ void Post(QoErr code, int line) {
   QoUtErrorPost(code, kFile, line, 0, e);
 }
 
-bool Globe(const QoTGxProjection& p) { return p.code == QO_GX_PROJ_ORTHO || p.code == QO_GX_PROJ_PERSPECTIVE; }
+bool Globe(const QoTGxProjection& p) {
+  return p.code == QO_GX_PROJ_ORTHO || p.code == QO_GX_PROJ_PERSPECTIVE;
+}
 bool TrueEci(const QoTGxProjection& p) { return Globe(p) && p.coordSys == 2; }
 
 // "MapDir" of the owner's parents, the high-resolution folder with the flag; null on failure.
@@ -40,7 +41,8 @@ const char* MapDir(const char* ownerPath, int32_t high) {
   if (!ownerPath || !*ownerPath) return nullptr;
   QoErr e = 0;
   int32_t flag = high;
-  auto* dir = reinterpret_cast<const char*>(ExecFirst(ownerPath, QO_UP, "MapDir", reinterpret_cast<QoWord>(&flag), e));
+  auto* dir = reinterpret_cast<const char*>(
+      ExecFirst(ownerPath, QO_UP, "MapDir", reinterpret_cast<QoWord>(&flag), e));
   return e || !dir || !*dir ? nullptr : dir;
 }
 
@@ -83,12 +85,16 @@ void ResolveImages(const char* ownerPath, QoTGxMapEntry* m) {
   QoTGxMapAttributes* a = g->attr;
   QoErr e = 0;
   ReleaseImages(g);
-  if (a->backgroundImage) a->backgroundImage = QoGxMaResolveBackgroundImage(ownerPath, a->backgroundImage, a->pixmapNames, e);
-  if (QoTList* resolved = QoGxMaResolveImageInlays(ownerPath, a->inlays, e)) ReplaceInlays(a, resolved);
+  if (a->backgroundImage)
+    a->backgroundImage =
+        QoGxMaResolveBackgroundImage(ownerPath, a->backgroundImage, a->pixmapNames, e);
+  if (QoTList* resolved = QoGxMaResolveImageInlays(ownerPath, a->inlays, e))
+    ReplaceInlays(a, resolved);
   g->imageRefs = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   if (!g->imageRefs) return;
   if (a->backgroundImage)
-    if (QoTGxImage* bg = QoGxMaImageCached(a->backgroundImage)) QoUtListAddEntry(bg, g->imageRefs, e);
+    if (QoTGxImage* bg = QoGxMaImageCached(a->backgroundImage))
+      QoUtListAddEntry(bg, g->imageRefs, e);
   QoGxMaImageListCopyInto(a->inlays, g->imageRefs, e);
   for (int32_t i = 1; i <= g->imageRefs->count; ++i)
     QoGxMaImageAddRef(static_cast<QoTGxImage*>(QoUtListGetNthEntry(i, g->imageRefs, e)));
@@ -113,7 +119,8 @@ void DrawOverlays(QoTGxMapEntry* m) {
   QoTGxMapAttributes* a = g->attr;
   QoErr e = 0;
   if (a->showGrid && !TrueEci(a->proj))
-    QoGxMapDrawGrid(g->gridSeg, a->latSpacing, a->lonSpacing, 0, 1.0, a->gridColor, a->zoom, &a->proj, e);
+    QoGxMapDrawGrid(g->gridSeg, a->latSpacing, a->lonSpacing, 0, 1.0, a->gridColor, a->zoom,
+                    &a->proj, e);
   if (TrueEci(a->proj)) return;
   if (g->flags && g->flags->flag[QO_DSP_SHOWDTEDREGIONS]) {
     e = 0;
@@ -125,8 +132,8 @@ void DrawOverlays(QoTGxMapEntry* m) {
       QoGxMaImageListCopyInto(a->inlays, list, e);
       if (QoTGxImage* bg = a->backgroundImage ? QoGxMaImageCached(a->backgroundImage) : nullptr)
         QoUtListAddEntry(bg, list, e);
-      QoGxDrawImageOutlines(g->outlinesSeg, list, a->imageExtentColor, a->imageExtentStyle, a->imageExtentWidth,
-                            a->showImageNames, a->imageNameFont, &a->proj, e);
+      QoGxDrawImageOutlines(g->outlinesSeg, list, a->imageExtentColor, a->imageExtentStyle,
+                            a->imageExtentWidth, a->showImageNames, a->imageNameFont, &a->proj, e);
       QoUtListDelete(list, e);
     }
   }
@@ -174,7 +181,8 @@ void Rebuild(const char* ownerPath, QoTGxMapEntry* m, QoErr& err) {
   if (a->swapResolution) QoGxMapPickResolution(m);
   if (Globe(a->proj)) {
     QoGxProjSetViewpoint(&a->proj);
-    QoGxProjUpdateGlobeView(&a->proj, a->proj.globe ? a->proj.globe->time : 0.0, 1, m->gfx->rootSeg);
+    QoGxProjUpdateGlobeView(&a->proj, a->proj.globe ? a->proj.globe->time : 0.0, 1,
+                            m->gfx->rootSeg);
   }
   QoTGxMapGfx* g = m->gfx;
   QoGxSegClear(g->gridSeg);
@@ -197,7 +205,8 @@ void Refresh(const char* ownerPath, QoTGxMapEntry* m, QoErr& err) {
     QoErr e = 0;
     double t = 0.0;
     if (ownerPath && *ownerPath) {
-      auto* anim = reinterpret_cast<const double*>(ExecFirst(ownerPath, QO_UPLOCAL, "UiAnimTime", 0, e));
+      auto* anim =
+          reinterpret_cast<const double*>(ExecFirst(ownerPath, QO_UPLOCAL, "UiAnimTime", 0, e));
       if (!e && anim) t = anim[0];
     }
     QoGxProjSetViewpoint(&a->proj);
@@ -244,7 +253,8 @@ void SaveBlocks(FILE* f, QoTGxMapEntry* m) {
     img->storedName = QoUtFileNewText(stored.c_str());
   }
   QoTGxMapAttributes shown = *a;  // the same record, with the background's stored name
-  const std::string bg = a->backgroundImage ? StoredName(owner, a->backgroundImage, "Pixmaps") : std::string();
+  const std::string bg =
+      a->backgroundImage ? StoredName(owner, a->backgroundImage, "Pixmaps") : std::string();
   shown.backgroundImage = a->backgroundImage ? const_cast<char*>(bg.c_str()) : nullptr;
   QoGxMapAttrSave(f, &shown, e);
   QoGxMapsSave(f, a->layers, e);
@@ -353,8 +363,10 @@ QoErr QoGxMapShowImage(const char* ownerPath, QoTGxMapEntry* m, const char* path
   if (a->ownsInlays) ResolveImages(ownerPath, m);
   if (QoGxMapImageShown(m, path)) return 0;
   if (!QoGxMaImageCached(path)) {
-    if (b) QoGxMaImageAddCached(path, QO_GX_IMAGE_BMP, b[0], b[1], b[2], b[3], nullptr);
-    else QoGxMaImageCreateCached(path, QO_GX_IMAGE_BMP, nullptr);
+    if (b)
+      QoGxMaImageAddCached(path, QO_GX_IMAGE_BMP, b[0], b[1], b[2], b[3], nullptr);
+    else
+      QoGxMaImageCreateCached(path, QO_GX_IMAGE_BMP, nullptr);
   }
   if (!a->imageNames) a->imageNames = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
   if (a->imageNames) QoGxMapsAddImageFile(path, QO_GX_IMAGE_BMP, a->imageNames);
@@ -364,7 +376,8 @@ QoErr QoGxMapShowImage(const char* ownerPath, QoTGxMapEntry* m, const char* path
     return QO_GX_ERR;
   }
   if (!a->inlays) a->inlays = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  if (!m->gfx->imageRefs) m->gfx->imageRefs = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  if (!m->gfx->imageRefs)
+    m->gfx->imageRefs = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   if (!a->inlays || !m->gfx->imageRefs) return 13;
   QoUtListAddEntry(r, a->inlays, e);
   QoUtListAddEntry(r, m->gfx->imageRefs, e);

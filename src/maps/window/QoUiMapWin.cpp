@@ -18,10 +18,10 @@
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaLines.h"
 #include "maps/QoGxMaProj.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace {
@@ -228,7 +228,8 @@ void QoUiMapWinScroll(QoTGxMapEntry* m, bool vertical, int32_t action, int32_t p
     case QO_UI_SB_THUMB:
       shift = vertical ? (90.0 - pos) - hi : (pos - 180.0) - lo;
       break;
-    default: return;
+    default:
+      return;
   }
   lo += shift;
   hi += shift;
@@ -281,14 +282,18 @@ void QoUiMapWinZoomBounds(const double b[4], double lat1, double lon1, double la
     out[0] = minLat, out[2] = maxLat;
     const double c = 0.5 * (minLon + maxLon);
     out[1] = c - dlat, out[3] = c + dlat;
-    if (out[1] < -180.0) out[3] += -180.0 - out[1], out[1] = -180.0;
-    else if (out[3] > 180.0) out[1] -= out[3] - 180.0, out[3] = 180.0;
+    if (out[1] < -180.0)
+      out[3] += -180.0 - out[1], out[1] = -180.0;
+    else if (out[3] > 180.0)
+      out[1] -= out[3] - 180.0, out[3] = 180.0;
   } else {
     out[1] = minLon, out[3] = maxLon;
     const double c = 0.5 * (minLat + maxLat);
     out[0] = c - dlon / 4.0, out[2] = c + dlon / 4.0;
-    if (out[0] < -90.0) out[2] += -90.0 - out[0], out[0] = -90.0;
-    else if (out[2] > 90.0) out[0] -= out[2] - 90.0, out[2] = 90.0;
+    if (out[0] < -90.0)
+      out[2] += -90.0 - out[0], out[0] = -90.0;
+    else if (out[2] > 90.0)
+      out[0] -= out[2] - 90.0, out[2] = 90.0;
   }
 }
 
@@ -337,15 +342,22 @@ void QoUiMapWinZoomBox(const QoTGxMapPoint* p, QoWord data) {
   Relayout(m);
 }
 
-bool QoUiMapWinMeasureText(const QoTGxMapEntry* m, const char* ownerPath, const double p1[2], const double p2[2],
-                           std::vector<std::string>& lines, double* distance, double* angle, double* bearing) {
+bool QoUiMapWinMeasureText(const QoTGxMapEntry* m, const char* ownerPath, const double p1[2],
+                           const double p2[2], std::vector<std::string>& lines, double* distance,
+                           double* angle, double* bearing) {
   lines.clear();
   if (!m || !m->gfx || !m->gfx->attr) return false;
   const QoTGxProjection* proj = &m->gfx->attr->proj;
   double x[2] = {p1[0], p2[0]}, y[2] = {p1[1], p2[1]};
   bool valid = QoGxUnprojectXY(x, y, 2, proj) == 0;
   switch (proj->code) {
-    case 0: case 4: case 5: case 6: case 7: case 8: case 9: {
+    case 0:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9: {
       // a point whose round trip lands elsewhere lies off the drawn map
       for (int32_t i = 0; valid && i < 2; ++i) {
         double lon = x[i], lat = y[i];
@@ -356,7 +368,8 @@ bool QoUiMapWinMeasureText(const QoTGxMapEntry* m, const char* ownerPath, const 
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (!valid) {
     lines.push_back("Invalid point selected.\n");
@@ -380,20 +393,24 @@ bool QoUiMapWinMeasureText(const QoTGxMapEntry* m, const char* ownerPath, const 
   const double ang = std::acos(std::clamp(dot, -1.0, 1.0)) * kR2D;
   // the direction of the second point in the first one's east-north frame
   const double east[3] = {-std::sin(lon1), std::cos(lon1), 0.0};
-  const double north[3] = {-std::sin(lat1) * std::cos(lon1), -std::sin(lat1) * std::sin(lon1), std::cos(lat1)};
+  const double north[3] = {-std::sin(lat1) * std::cos(lon1), -std::sin(lat1) * std::sin(lon1),
+                           std::cos(lat1)};
   const double d[3] = {r2[0] - r1[0], r2[1] - r1[1], r2[2] - r1[2]};
   double brg = std::atan2(d[0] * east[0] + d[1] * east[1] + d[2] * east[2],
-                          d[0] * north[0] + d[1] * north[1] + d[2] * north[2]) * kR2D;
+                          d[0] * north[0] + d[1] * north[1] + d[2] * north[2]) *
+               kR2D;
   brg = std::fmod(brg + 360.0, 360.0);
   if (brg >= 360.0) brg -= 360.0;
   std::string abbrev;
-  const double shown = InUnit(dist, kDistDim, UnitSet(ownerPath ? ownerPath : "", "CurrUnits"), abbrev);
+  const double shown =
+      InUnit(dist, kDistDim, UnitSet(ownerPath ? ownerPath : "", "CurrUnits"), abbrev);
   char buf[512];
-  std::snprintf(buf, sizeof buf, "Distance from (%.3lf, %.3lf) to (%.3lf, %.3lf) = %lf %s%s", y[0], x[0], y[1],
-                x[1], shown, abbrev.c_str(), "\n");
+  std::snprintf(buf, sizeof buf, "Distance from (%.3lf, %.3lf) to (%.3lf, %.3lf) = %lf %s%s", y[0],
+                x[0], y[1], x[1], shown, abbrev.c_str(), "\n");
   lines.push_back(buf);
-  std::snprintf(buf, sizeof buf, "  with central angle = %.3lf Deg. and azimuthal bearing = %.3lf Deg.%s", ang,
-                brg, "\n");
+  std::snprintf(buf, sizeof buf,
+                "  with central angle = %.3lf Deg. and azimuthal bearing = %.3lf Deg.%s", ang, brg,
+                "\n");
   lines.push_back(buf);
   if (distance) *distance = dist;
   if (angle) *angle = ang;
@@ -446,9 +463,12 @@ void QoUiMapWinPress(QoTGxMapEntry* m, double px, double py, int32_t button) {
     if (v) v->Band(2, 0, w->band);
     w->boxDrag = 1;
     s[4].fn(&pt, s[4].data);
-  } else if ((win->staticPicks && win->staticPicks->count) || (win->dynamicPicks && win->dynamicPicks->count)) {
-    win->pickRect[0] = static_cast<int32_t>(px) - 7, win->pickRect[1] = static_cast<int32_t>(py) - 7;
-    win->pickRect[2] = static_cast<int32_t>(px) + 7, win->pickRect[3] = static_cast<int32_t>(py) + 7;
+  } else if ((win->staticPicks && win->staticPicks->count) ||
+             (win->dynamicPicks && win->dynamicPicks->count)) {
+    win->pickRect[0] = static_cast<int32_t>(px) - 7,
+    win->pickRect[1] = static_cast<int32_t>(py) - 7;
+    win->pickRect[2] = static_cast<int32_t>(px) + 7,
+    win->pickRect[3] = static_cast<int32_t>(py) + 7;
     int32_t count = 0;
     QoErr e = 0;
     QoWord* words = QoGxPick(&pt, &count, e);
@@ -469,9 +489,12 @@ void QoUiMapWinMove(QoTGxMapEntry* m, double px, double py) {
   if (!w->pickDone && win->slots[0].fn) win->slots[0].fn(&pt, win->slots[0].data);
   double xy[2] = {px, py};
   int32_t mode = -1;
-  if (w->boxDrag && win->slots[2].fn) mode = 1;
-  else if (w->lineDrag && win->slots[3].fn) mode = 0;
-  else if (w->boxDrag && win->slots[4].fn) mode = 2;
+  if (w->boxDrag && win->slots[2].fn)
+    mode = 1;
+  else if (w->lineDrag && win->slots[3].fn)
+    mode = 0;
+  else if (w->boxDrag && win->slots[4].fn)
+    mode = 2;
   if (mode < 0) return;
   QoGxRubberBandMove(win, mode, w->band, xy);
   if (w->view) w->view->Band(mode, 1, w->band);
@@ -490,13 +513,17 @@ void QoUiMapWinRelease(QoTGxMapEntry* m, double px, double py, int32_t button) {
     if (w->view) w->view->Band(mode, 2, w->band);
     // the band's end (the 2:1 box keeps its ratio) is the point handed on
     QoGxWinPixelToMap(win, xy[0], xy[1], button, &pt);
-    if (mode == 0) w->lineDrag = 0;
-    else w->boxDrag = 0;
+    if (mode == 0)
+      w->lineDrag = 0;
+    else
+      w->boxDrag = 0;
     const QoTGxEventSlot s = win->slots[kind];
     if (s.fn) s.fn(&pt, s.data);
   };
-  if (win->slots[2].fn) end(1, 2);
-  else if (win->slots[3].fn) end(0, 3);
+  if (win->slots[2].fn)
+    end(1, 2);
+  else if (win->slots[3].fn)
+    end(0, 3);
   else if (win->slots[1].fn) {
     QoGxWinRemoveEventHandler(win, 2);
     QoGxWinRemoveEventHandler(win, 3);
@@ -516,20 +543,38 @@ int32_t QoUiMapWinCommand(QoTGxMapEntry* m, int32_t id) {
   if (id >= 43001 && id <= 43008) {
     QoUtAnimSetRootObject(m->owner);
     switch (id) {
-      case 43001: QoUtAnimTimeStepDown(); break;
-      case 43002: if (QoUtAnimGetState() == 2) QoUtAnimStepBackward(); break;
-      case 43003: QoUtAnimPlayReverse(); break;
-      case 43004: QoUtAnimPause(); break;
-      case 43005: QoUtAnimReset(); break;
-      case 43006: QoUtAnimPlayForward(); break;
-      case 43007: if (QoUtAnimGetState() == 2) QoUtAnimStepForward(); break;
-      case 43008: QoUtAnimTimeStepUp(); break;
+      case 43001:
+        QoUtAnimTimeStepDown();
+        break;
+      case 43002:
+        if (QoUtAnimGetState() == 2) QoUtAnimStepBackward();
+        break;
+      case 43003:
+        QoUtAnimPlayReverse();
+        break;
+      case 43004:
+        QoUtAnimPause();
+        break;
+      case 43005:
+        QoUtAnimReset();
+        break;
+      case 43006:
+        QoUtAnimPlayForward();
+        break;
+      case 43007:
+        if (QoUtAnimGetState() == 2) QoUtAnimStepForward();
+        break;
+      case 43008:
+        QoUtAnimTimeStepUp();
+        break;
     }
     QoUtAnimShowStepInfo();
     return 1;
   }
   if (id == 32784 || id == 32779 || id == 32780) {
-    const char* msg = id == 32784 ? "UiAnimSetNormalMode" : id == 32779 ? "UiAnimRealTime" : "UiAnimXRealTime";
+    const char* msg = id == 32784   ? "UiAnimSetNormalMode"
+                      : id == 32779 ? "UiAnimRealTime"
+                                    : "UiAnimXRealTime";
     if (!path.empty()) ExecFirst(path.c_str(), QO_LOCAL, msg, 0, e);
     QoUtAnimShowStepInfo();
     return 1;
@@ -568,11 +613,14 @@ int32_t QoUiMapWinCommand(QoTGxMapEntry* m, int32_t id) {
       QoGxWinSetEventHandler(m->window, 3, QoUiMapWinMeasure, W(&w->measure), 0);
       if (w->view) w->view->RequestMessages();
       return 1;
-    case 43013: QoUiMapWinFixAspect(m); return 1;
+    case 43013:
+      QoUiMapWinFixAspect(m);
+      return 1;
     case 43022:
       if (!path.empty()) ExecFirst(path.c_str(), QO_LOCAL, "UiDpyMapPropSheetFor", W(m), e);
       return 1;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -632,7 +680,8 @@ void QoUiMapWinSetPosition(QoTGxMapEntry* m) {
   int32_t W = 0, H = 0;
   v->ScreenSize(W, H);
   const QoTGxWindow* w = m->window;
-  v->MoveFrame(QoUiMapWinKeepOnScreen({w->frameLeft, w->frameTop, w->frameRight, w->frameBottom}, W, H));
+  v->MoveFrame(
+      QoUiMapWinKeepOnScreen({w->frameLeft, w->frameTop, w->frameRight, w->frameBottom}, W, H));
 }
 
 void QoUiMapWinGeometry(QoTGxMapEntry* m, int32_t op, int32_t a, int32_t b, QoErr& err) {
@@ -669,10 +718,17 @@ void QoUiMapWinGeometry(QoTGxMapEntry* m, int32_t op, int32_t a, int32_t b, QoEr
       v->MoveFrame({x, y, x + width, y + height});
       break;
     }
-    case 2: v->Minimise(); break;
-    case 3: v->Restore(); break;
-    case 4: err = static_cast<QoErr>(-1); break;
-    default: break;
+    case 2:
+      v->Minimise();
+      break;
+    case 3:
+      v->Restore();
+      break;
+    case 4:
+      err = static_cast<QoErr>(-1);
+      break;
+    default:
+      break;
   }
 }
 
@@ -687,7 +743,8 @@ void QoUiMapWinFixAspect(QoTGxMapEntry* m) {
     std::string parent = path;
     const size_t slash = parent.find_last_of('/');
     parent = slash == std::string::npos || slash == 0 ? "/" : parent.substr(0, slash);
-    auto* f = reinterpret_cast<const QoTGxMapDisplayFlags*>(ExecFirst(parent.c_str(), QO_UP, "GetDspFlgs", 0, e));
+    auto* f = reinterpret_cast<const QoTGxMapDisplayFlags*>(
+        ExecFirst(parent.c_str(), QO_UP, "GetDspFlgs", 0, e));
     if (!e && f) tool = f->flag[QO_DSP_SHOWTOOLBAR], status = f->flag[QO_DSP_SHOWSTATUSBAR];
   }
   int32_t ncw = 0, nch = 0, dw = 0, dh = 0, W = 0, H = 0;
@@ -807,8 +864,10 @@ void QoUiMapWinClose(QoTGxMapEntry* m) {
   if (!sys || !m) return;
   CMapWndView* v = View(m);
   if (sys->count < 2) {
-    if (v) v->Info("A Scenario requires at least 1 map!");
-    else Say("A Scenario requires at least 1 map!\n");
+    if (v)
+      v->Info("A Scenario requires at least 1 map!");
+    else
+      Say("A Scenario requires at least 1 map!\n");
     return;
   }
   const int32_t answer = v ? v->Confirm({"Destroy Map Window!", "Are you sure?"}) : 1;
@@ -843,12 +902,15 @@ void QoUiMapWinSetInfoText(QoTGxMapEntry* m, const char* text) { Pane(m, 2, text
 
 std::string QoUiMapWinScaleText(const QoTGxMapEntry* m, const char* ownerPath) {
   if (!m || !m->gfx || !m->gfx->attr || !m->gfx->attr->swapResolution) return "";
-  static const char* const kNames[] = {"Very Low", "Low", "Medium", "High", "Very High", "Super High"};
+  static const char* const kNames[] = {"Very Low", "Low",       "Medium",
+                                       "High",     "Very High", "Super High"};
   const int32_t r = m->gfx->attr->resolution;
   std::string abbrev;
-  const double v = InUnit(m->gfx->attr->lastScale, kDistDim, UnitSet(ownerPath ? ownerPath : "", "CurrUnits"), abbrev);
+  const double v = InUnit(m->gfx->attr->lastScale, kDistDim,
+                          UnitSet(ownerPath ? ownerPath : "", "CurrUnits"), abbrev);
   char buf[256];
-  std::snprintf(buf, sizeof buf, "%s      %.3lf %s", r >= 0 && r <= 5 ? kNames[r] : "", v, abbrev.c_str());
+  std::snprintf(buf, sizeof buf, "%s      %.3lf %s", r >= 0 && r <= 5 ? kNames[r] : "", v,
+                abbrev.c_str());
   return std::string(buf) + "/pixel";
 }
 
@@ -856,23 +918,27 @@ void QoUiMapWinSetAnimTime(QoTGxMapEntry* m, const char* text, QoErr& err) {
   err = 0;
   const std::string owner = OwnerPath(m);
   QoErr e = 0;
-  const auto* units =
-      owner.empty() ? nullptr
-                    : reinterpret_cast<const QoTUnitsRec*>(ExecFirst(owner.c_str(), QO_UPLOCAL, "Units", 0, e));
+  const auto* units = owner.empty() ? nullptr
+                                    : reinterpret_cast<const QoTUnitsRec*>(
+                                          ExecFirst(owner.c_str(), QO_UPLOCAL, "Units", 0, e));
   const int32_t unit = !e && units && units->dateUnit ? units->dateUnit : QO_DATE_UTCG;
   const std::string typed = text ? text : "";
   char seconds[QO_UT_TEXT_SIZE] = "";
   // a blank field is no time (the converters would read it as the epoch)
-  if (typed.find_first_not_of(" \t") == std::string::npos) err = QO_GX_ERR;
-  else QoUtDateConvert(typed.c_str(), unit, seconds, QO_DATE_EPSEC, err);
+  if (typed.find_first_not_of(" \t") == std::string::npos)
+    err = QO_GX_ERR;
+  else
+    QoUtDateConvert(typed.c_str(), unit, seconds, QO_DATE_EPSEC, err);
   double t = 0.0;
   if (!err && !*seconds) err = QO_GX_ERR;
   if (!err) QoUtVerifyReal(seconds, -9999999999.9, 9999999999.9, &t, err);
   if (err) {
     Post(err, __LINE__);
-    const std::string why = "The time \"" + typed + "\" is not a time in " +
-                            (!e && units && units->dateAbbrev ? std::string(units->dateAbbrev) : "date unit " + std::to_string(unit)) +
-                            " within 9999999999.9 s of the epoch: the animation time is kept";
+    const std::string why =
+        "The time \"" + typed + "\" is not a time in " +
+        (!e && units && units->dateAbbrev ? std::string(units->dateAbbrev)
+                                          : "date unit " + std::to_string(unit)) +
+        " within 9999999999.9 s of the epoch: the animation time is kept";
     QO_POST_MORE(err, why.c_str());
     return;
   }
@@ -902,7 +968,8 @@ void QoUiMapWinUpdateToolBar(QoTGxMapEntry* m) {
 std::string QoUiMapWinGridFilePath(const char* home) {
   if (!home) return "";
   namespace fs = std::filesystem;
-  return (fs::path(home) / "PyxData" / "CentralBodies" / "Earth" / "maps" / "RWDB2Panels.txt").generic_string();
+  return (fs::path(home) / "PyxData" / "CentralBodies" / "Earth" / "maps" / "RWDB2Panels.txt")
+      .generic_string();
 }
 
 // ---- message handlers

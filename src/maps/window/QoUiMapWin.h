@@ -92,7 +92,8 @@ void QoUiMapWinInstall();
 // the bounds when given, else its position file's extent), takes a reference and redraws;
 // hiding lets the reference go. 0 when done, else 10000 with the reason posted.
 int32_t QoGxMapImageShown(const QoTGxMapEntry* entry, const char* path);
-QoErr QoGxMapShowImage(const char* ownerPath, QoTGxMapEntry* entry, const char* path, const double* bounds);
+QoErr QoGxMapShowImage(const char* ownerPath, QoTGxMapEntry* entry, const char* path,
+                       const double* bounds);
 QoErr QoGxMapHideImage(QoTGxMapEntry* entry, const char* path);
 // The inlays a map read from its scenario become the cached records it holds a reference on
 // (nothing when they are that already): the Images page edits those records.
@@ -134,13 +135,14 @@ void QoUiMapWinZoomBox(const QoTGxMapPoint* point, QoWord data);
 void QoUiMapWinMeasure(const QoTGxMapPoint* point, QoWord data);
 // The zoom the box from (lat1, lon1) to (lat2, lon2) gives from the bounds {min lat, min
 // lon, max lat, max lon}.
-void QoUiMapWinZoomBounds(const double bounds[4], double lat1, double lon1, double lat2, double lon2,
-                          double out[4]);
+void QoUiMapWinZoomBounds(const double bounds[4], double lat1, double lon1, double lat2,
+                          double lon2, double out[4]);
 // The measurement between two map points of the map; false for a point off the map. Lines
 // are the two texts posted.
 bool QoUiMapWinMeasureText(const QoTGxMapEntry* entry, const char* ownerPath, const double p1[2],
-                           const double p2[2], std::vector<std::string>& lines, double* distance = nullptr,
-                           double* angle = nullptr, double* bearing = nullptr);
+                           const double p2[2], std::vector<std::string>& lines,
+                           double* distance = nullptr, double* angle = nullptr,
+                           double* bearing = nullptr);
 
 // ---- placement
 // The stored rectangle kept on a screen of W x H.

@@ -53,8 +53,10 @@ void Release(QoTIvAccess* r) {
     for (int32_t j = 0; st->constraints && j < st->constraints->count; ++j) {
       auto* c = static_cast<QoTIvConstraint*>(st->constraints->entries[j]);
       if (c->prepared) {
-        if (c->cleanup) c->cleanup(c->prepared, e);
-        else QoMMemFree(c->prepared, e);
+        if (c->cleanup)
+          c->cleanup(c->prepared, e);
+        else
+          QoMMemFree(c->prepared, e);
       }
       c->prepared = nullptr;
       c->own = c->other = nullptr;
@@ -74,13 +76,14 @@ void Release(QoTIvAccess* r) {
 
 }  // namespace
 
-bool QoIvComputeBegin(QoTList* considered, const char* fromPath, const char* toPath, QoTList* stages,
-                      int32_t first, int32_t stageMode, int32_t noReferrer, QoTIvAccess** record,
-                      QoTIvComputeRun& run, QoErr& err) {
+bool QoIvComputeBegin(QoTList* considered, const char* fromPath, const char* toPath,
+                      QoTList* stages, int32_t first, int32_t stageMode, int32_t noReferrer,
+                      QoTIvAccess** record, QoTIvComputeRun& run, QoErr& err) {
   err = 0;
   QoErr e = 0;
   run = QoTIvComputeRun{};
-  if (!fromPath || !toPath || !stages || !record) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), false;
+  if (!fromPath || !toPath || !stages || !record)
+    return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), false;
   if (!*record) {
     *record = static_cast<QoTIvAccess*>(QoMMemAlloc(1, sizeof(QoTIvAccess), err));
     if (!*record) return false;
@@ -153,7 +156,8 @@ void QoIvComputeStages(QoTIvComputeRun& run, QoErr& err) {
   }
   if (!err)
     for (int32_t i = run.first; i < stages->count; ++i)
-      if (static_cast<QoTIvStage*>(stages->entries[i])->tablesIncomplete) err = QO_IV_ERR_TABLE_SHORT;
+      if (static_cast<QoTIvStage*>(stages->entries[i])->tablesIncomplete)
+        err = QO_IV_ERR_TABLE_SHORT;
 }
 
 void QoIvComputeEnd(QoTIvComputeRun& run, QoErr status) {
@@ -173,16 +177,20 @@ void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* to
                        QoTList* stages, int32_t first, int32_t stageMode, int32_t noReferrer,
                        QoTIvAccess** record, QoErr& err) {
   QoTIvComputeRun run;
-  if (!QoIvComputeBegin(considered, fromPath, toPath, stages, first, stageMode, noReferrer, record, run, err)) return;
+  if (!QoIvComputeBegin(considered, fromPath, toPath, stages, first, stageMode, noReferrer, record,
+                        run, err))
+    return;
   QoIvComputeStages(run, err);
   QoIvComputeEnd(run, err);
 }
 
 QoTList* QoIvSearchLent(const QoTList* considered, QoTList* constraints, int32_t stageMode,
-                        const QoTIvLentEnds* ends, QoTIvObjState* from, QoTIvObjState* to, QoErr& err) {
+                        const QoTIvLentEnds* ends, QoTIvObjState* from, QoTIvObjState* to,
+                        QoErr& err) {
   err = 0;
   QoErr e = 0;
-  if (!considered || !constraints || !ends || !from || !to || !ends->fromTables || !ends->toTables) {
+  if (!considered || !constraints || !ends || !from || !to || !ends->fromTables ||
+      !ends->toTables) {
     QoUtListDelete(constraints, e);
     return err = QO_IV_ERR_NULL_ARG, nullptr;
   }
@@ -217,11 +225,15 @@ QoTList* QoIvSearchLent(const QoTList* considered, QoTList* constraints, int32_t
       c->otherData = fromOwned ? to->data : from->data;
       c->own = fromOwned ? from : to;
       c->other = fromOwned ? to : from;
-      if (fromOwned) st->fromStates |= c->statesNeeded;
-      else st->toStates |= c->statesNeeded;
-      if (c->kind >= QO_IV_KIND_BOOLEAN && c->kind <= QO_IV_KIND_MINMAX) st->step = std::min(st->step, c->step);
+      if (fromOwned)
+        st->fromStates |= c->statesNeeded;
+      else
+        st->toStates |= c->statesNeeded;
+      if (c->kind >= QO_IV_KIND_BOOLEAN && c->kind <= QO_IV_KIND_MINMAX)
+        st->step = std::min(st->step, c->step);
       // interval functions read files and objects: such a pair is searched on the main thread
-      if (c->kind == QO_IV_KIND_INTERVAL || c->kind == QO_IV_KIND_INTERVAL_AFTER) err = QO_IV_ERR_NOT_USABLE;
+      if (c->kind == QO_IV_KIND_INTERVAL || c->kind == QO_IV_KIND_INTERVAL_AFTER)
+        err = QO_IV_ERR_NOT_USABLE;
     }
   }
   rec.stages = stages;
@@ -232,11 +244,13 @@ QoTList* QoIvSearchLent(const QoTList* considered, QoTList* constraints, int32_t
   }
   if (!err)
     for (int32_t i = 0; i < stages->count; ++i)
-      if (static_cast<QoTIvStage*>(stages->entries[i])->tablesIncomplete) err = QO_IV_ERR_TABLE_SHORT;
+      if (static_cast<QoTIvStage*>(stages->entries[i])->tablesIncomplete)
+        err = QO_IV_ERR_TABLE_SHORT;
   for (int32_t i = 0; i < stages->count; ++i) {
     auto* st = static_cast<QoTIvStage*>(stages->entries[i]);
     for (int32_t j = 0; st->constraints && j < st->constraints->count; ++j)
-      static_cast<QoTIvConstraint*>(st->constraints->entries[j])->prepared = nullptr;  // the caller's
+      static_cast<QoTIvConstraint*>(st->constraints->entries[j])->prepared =
+          nullptr;  // the caller's
   }
   QoUtListDelete(stages, e);
   from->stateData = to->stateData = nullptr;
@@ -327,7 +341,8 @@ QoTList* QoIvGetAvailableTimes(const char* fromPath, const char* toPath, QoErr& 
   }
   if (a || b) return a ? a : b;
   e = 0;
-  auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(fromPath, QO_UP, "GetInterval", 0, e));
+  auto* iv =
+      reinterpret_cast<const QoTUtInterval*>(ExecFirst(fromPath, QO_UP, "GetInterval", 0, e));
   if (!iv || e) return nullptr;
   QoTList* out = QoIvNewIntervals(err);
   if (!out) return nullptr;

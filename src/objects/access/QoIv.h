@@ -47,8 +47,9 @@ QoTList* QoIvSignCrossings(const double* times, const double* values, int32_t n,
 // The sign search with the refinement's values from at(time, atData), a quicker road to the
 // evaluator's own values (null: QoIvEvalAtTime on the arguments); where at cannot answer, it
 // answers QoIvEvalAtTime(time, args), whose evaluator is the one given.
-QoTList* QoIvSignCrossingsBy(const double* times, const double* values, int32_t n, QoTIvSampledFn evaluator,
-                             QoTIvEvalArgs* args, QoTUtScalarFn at, void* atData, QoErr& err);
+QoTList* QoIvSignCrossingsBy(const double* times, const double* values, int32_t n,
+                             QoTIvSampledFn evaluator, QoTIvEvalArgs* args, QoTUtScalarFn at,
+                             void* atData, QoErr& err);
 QoTList* QoIvMinMaxCrossings(const double* times, const double* values, int32_t n,
                              QoTIvSampledFn evaluator, QoTIvEvalArgs* args, QoErr& err);
 // Both caches at the time, then the current evaluator's value. A failed relative state

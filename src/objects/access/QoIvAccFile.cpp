@@ -295,16 +295,20 @@ QoWord AccessLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
       return data;
     }
     int32_t* flag = nullptr;
-    if (u == "UPDATEONREFERENCE") flag = &r->updateOnReference;
-    else if (u == "DUPISDIFFERENT") flag = &r->dupIsDifferent;
-    else if (u == "UIORDERREVERSED") flag = &r->uiOrderReversed;
+    if (u == "UPDATEONREFERENCE")
+      flag = &r->updateOnReference;
+    else if (u == "DUPISDIFFERENT")
+      flag = &r->dupIsDifferent;
+    else if (u == "UIORDERREVERSED")
+      flag = &r->uiOrderReversed;
     else if (u == "SHOWIV" || u == "SHOWLINEGFX" || u == "SHOWHILITEGFX") {
       static int32_t ignored;
       flag = &ignored;
       Gfx(path, r);
       if (r->gfx)
-        flag = u == "SHOWIV" ? &r->gfx->showIV : u == "SHOWLINEGFX" ? &r->gfx->showLineGfx
-                                                                     : &r->gfx->showHiliteGfx;
+        flag = u == "SHOWIV"        ? &r->gfx->showIV
+               : u == "SHOWLINEGFX" ? &r->gfx->showLineGfx
+                                    : &r->gfx->showHiliteGfx;
     } else if (u == "LINEWIDTH") {
       Gfx(path, r);
       if (!QoDbNextWord(f, w)) break;
@@ -312,7 +316,8 @@ QoWord AccessLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
       const double v = std::strtod(w.c_str(), &end);
       if (!end || *end || end == w.c_str()) {
         err = QO_IV_ERR_VALUE;
-        QoUtErrorPostReason(err, kOpsSource, __LINE__, path, ("LineWidth " + w + " is not a number").c_str());
+        QoUtErrorPostReason(err, kOpsSource, __LINE__, path,
+                            ("LineWidth " + w + " is not a number").c_str());
       } else if (r->gfx) {
         r->gfx->lineWidth = v;
       }
@@ -362,9 +367,8 @@ void Warn(QoErr code, const std::string& from, const std::string& to, const char
 }
 
 const QoTMethod kMethods[] = {
-    {"REFNOTIFY", RefNotify, 0},   {"AccessSave", AccessSave, 0},
-    {"AccessLoad", AccessLoad, 0}, {"Recompute", RecomputeH, 0},
-    {"TimePeriod", TimePeriod, 0}, {"StepSize", StepSize, 0},
+    {"REFNOTIFY", RefNotify, 0},     {"AccessSave", AccessSave, 0}, {"AccessLoad", AccessLoad, 0},
+    {"Recompute", RecomputeH, 0},    {"TimePeriod", TimePeriod, 0}, {"StepSize", StepSize, 0},
     {"EpochUpdate", EpochUpdate, 0},
 };
 

@@ -36,8 +36,10 @@ void AccessTo(const char* path, const QoTIvAllAccessRequest& req, QoErr& err) {
     for (int32_t i = 0; i < answers->count; ++i) {
       void* p = answers->entries[i];
       if (!p) continue;
-      if (!err) QoUtListAddEntry(p, req.result, err);
-      else FreeText(p, e);
+      if (!err)
+        QoUtListAddEntry(p, req.result, err);
+      else
+        FreeText(p, e);
     }
     QoUtListDeleteShallow(answers, e);
   }

@@ -16,8 +16,8 @@
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvIntrpData.h"
 #include "objects/places/QoAt.h"
-#include "objects/places/QoFac.h"
 #include "objects/places/QoFaConstraint.h"
+#include "objects/places/QoFac.h"
 #include "objects/vehicles/QoVeAccessStates.h"
 #include "objects/vehicles/QoVeConstr.h"
 #include "platform/PxCpus.h"
@@ -204,14 +204,16 @@ bool QoIvBatchTake(QoTIvAccess* rec, const char* fromPath, const char* toPath, Q
   if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
   if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
   // a vehicle's attitude is sampled over the intervals of each stage's own request
-  if ((kinds[0] == 1 && (fs & QO_IV_STATE_ATT)) || (kinds[1] == 1 && (ts & QO_IV_STATE_ATT))) pure = false;
+  if ((kinds[0] == 1 && (fs & QO_IV_STATE_ATT)) || (kinds[1] == 1 && (ts & QO_IV_STATE_ATT)))
+    pure = false;
   if (!pure) {
     ++QoIvBatchCounts().inPlace;
     return false;
   }
   QoTIvAccess* record = rec;
   QoTIvComputeRun run;
-  if (!QoIvComputeBegin(considered, fromPath, toPath, stages, 0, stageMode, 0, &record, run, err)) return true;
+  if (!QoIvComputeBegin(considered, fromPath, toPath, stages, 0, stageMode, 0, &record, run, err))
+    return true;
   // the tables the first stage's build would ask for; neither end's depends on the intervals
   QoTIvObjState* ends[2] = {rec->fromState, rec->toState};
   const uint32_t flags[2] = {fs, ts};

@@ -25,16 +25,16 @@ enum : uint32_t {
   kRcv = 1u << 13,
   kXmt = 1u << 14,
   kVeh = kAir | kGv | kLv | kMsl | kSat | kShip,
-  kFlying = kAir | kLv | kMsl | kSat,   // the vehicles that leave the ground
-  kSpace = kLv | kMsl | kSat,           // and those that go to space
+  kFlying = kAir | kLv | kMsl | kSat,  // the vehicles that leave the ground
+  kSpace = kLv | kMsl | kSat,          // and those that go to space
   kPlaces = kFac | kTgt,
 };
 
 // In registration order; the bits follow it.
-const char* const kClassNames[] = {"Facility",  "Target",    "AreaTarget", "Aircraft",
-                                   "GroundVehicle", "LaunchVehicle", "Missile", "Satellite",
-                                   "Ship",      "Sensor",    "Planet",     "Star",
-                                   "Radar",     "Receiver",  "Transmitter"};
+const char* const kClassNames[] = {"Facility",      "Target",        "AreaTarget", "Aircraft",
+                                   "GroundVehicle", "LaunchVehicle", "Missile",    "Satellite",
+                                   "Ship",          "Sensor",        "Planet",     "Star",
+                                   "Radar",         "Receiver",      "Transmitter"};
 constexpr int kClassCount = sizeof kClassNames / sizeof kClassNames[0];
 
 // The value forms of the limits; a class's own form is its evaluator owner's business.
@@ -156,7 +156,6 @@ uint32_t BitOf(const char* cls) {
   return 0;
 }
 
-
 struct CommonRow {
   const char* name;
   uint32_t classes;
@@ -174,16 +173,21 @@ struct CommonRow {
 // The types whose evaluators are this module's; the places and the vehicles differ in the
 // priorities and the offered classes of the body exclusions.
 const CommonRow kCommon[] = {
-    {"AngularRate", kPlaces, QoIvAngularRateEval, nullptr, 3, 7, kAngleRange, 3, 0.34, 1, 0, 1, 'A'},
-    {"Duration", kPlaces | kAt | kVeh, nullptr, QoIvDurationEval, 0, 5, kRange, 10, 0.34, 1, 0, 1, 'B'},
+    {"AngularRate", kPlaces, QoIvAngularRateEval, nullptr, 3, 7, kAngleRange, 3, 0.34, 1, 0, 1,
+     'A'},
+    {"Duration", kPlaces | kAt | kVeh, nullptr, QoIvDurationEval, 0, 5, kRange, 10, 0.34, 1, 0, 1,
+     'B'},
     {"GMT", kPlaces | kAt | kVeh, nullptr, QoIvGmtEval, 0, 5, kRange, 0, 0.34, 1, 0, 0, 'B'},
-    {"Intervals", kPlaces | kAt | kVeh, nullptr, QoIvIntervalsEval, 0, 5, kIntervals, 10, 0.34, 1, 0, 0, 'B'},
+    {"Intervals", kPlaces | kAt | kVeh, nullptr, QoIvIntervalsEval, 0, 5, kIntervals, 10, 0.34, 1,
+     0, 0, 'B'},
     {"LunarExclusion", kPlaces, QoIvLunarExclusion, nullptr, 2, 3, kAngle, 5, 0.34, 1, 0, 1, 'A'},
-    {"PropagationDelay", kPlaces | kVeh, QoIvPropDelayEval, nullptr, 3, 1, kRange, 1, 0.34, 1, 0, 1, 'C'},
+    {"PropagationDelay", kPlaces | kVeh, QoIvPropDelayEval, nullptr, 3, 1, kRange, 1, 0.34, 1, 0, 1,
+     'C'},
     {"Range", kPlaces | kVeh, QoIvRangeEval, nullptr, 3, 0, kRange, 1, 0.34, 1, 0, 1, 'C'},
     {"RangeRate", kPlaces | kVeh, QoIvRangeRateEval, nullptr, 3, 4, kRange, 2, 0.34, 1, 0, 1, 'C'},
     {"SunExclusion", kPlaces, QoIvSunExclusion, nullptr, 2, 3, kAngle, 5, 0.34, 1, 0, 1, 'A'},
-    {"ThirdBodyObstruction", kPlaces, QoIvThirdBodyEval, nullptr, 2, 3, kBody, 6, 0.34, 1, 0, 1, 'H'},
+    {"ThirdBodyObstruction", kPlaces, QoIvThirdBodyEval, nullptr, 2, 3, kBody, 6, 0.34, 1, 0, 1,
+     'H'},
     {"LunarExclusion", kVeh, QoIvLunarExclusion, nullptr, 2, 3, kAngle, 4, 0.34, 1, 0, 1, 'B'},
     {"SunExclusion", kVeh, QoIvSunExclusion, nullptr, 2, 3, kAngle, 4, 0.34, 1, 0, 1, 'B'},
     {"ThirdBodyObstruction", kVeh, QoIvThirdBodyEval, nullptr, 2, 3, kBody, 5, 0.34, 1, 0, 1, 'H'},
@@ -191,15 +195,22 @@ const CommonRow kCommon[] = {
 
 QoTIvValueForms FnsOf(Form f) {
   switch (f) {
-    case kRange: return {QoIvReadRange, QoIvPrintRange, QoIvCopyRange, nullptr};
-    case kAngleRange: return {QoIvReadAngleRange, QoIvPrintAngleRange, QoIvCopyRange, nullptr};
-    case kAngle: return {QoIvReadAngle, QoIvPrintAngle, QoIvCopyDouble, nullptr};
+    case kRange:
+      return {QoIvReadRange, QoIvPrintRange, QoIvCopyRange, nullptr};
+    case kAngleRange:
+      return {QoIvReadAngleRange, QoIvPrintAngleRange, QoIvCopyRange, nullptr};
+    case kAngle:
+      return {QoIvReadAngle, QoIvPrintAngle, QoIvCopyDouble, nullptr};
     // a body is the registered one: copies share it and nothing frees it
-    case kBody: return {QoIvReadBody, QoIvPrintBody, QoIvCopyBody, QoIvFreeNothing};
-    case kIntervals: return {QoIvReadIntervals, QoIvPrintIntervals, QoIvCopyIntervals, QoIvFreeIntervals};
-    case kLighting: return {QoIvReadLighting, QoIvPrintLighting, QoIvCopyInt, nullptr};
+    case kBody:
+      return {QoIvReadBody, QoIvPrintBody, QoIvCopyBody, QoIvFreeNothing};
+    case kIntervals:
+      return {QoIvReadIntervals, QoIvPrintIntervals, QoIvCopyIntervals, QoIvFreeIntervals};
+    case kLighting:
+      return {QoIvReadLighting, QoIvPrintLighting, QoIvCopyInt, nullptr};
     case kNone:
-    case kOwn: break;
+    case kOwn:
+      break;
   }
   return {nullptr, nullptr, nullptr, nullptr};
 }
@@ -243,13 +254,16 @@ int32_t QoIvRegisterCommonTypes(QoTIvClassSetFn sets, QoTIvClassBuiltFn built, Q
     for (const CommonRow& r : kCommon) {
       if (!(r.classes & (1u << i))) continue;
       QoTIvEvaluator ev{};
-      if (r.sampled) ev.sampled = r.sampled;
-      else ev.interval = r.interval;
+      if (r.sampled)
+        ev.sampled = r.sampled;
+      else
+        ev.interval = r.interval;
       const QoTIvValueForms f = FnsOf(r.form);
       QoErr e = 0;
       QoIvRegisterConstraintType(r.name, cls, ev, r.kind, r.dimension, nullptr, nullptr, f.reader,
                                  f.printer, f.copy, f.free, r.priority, r.step, r.keepBoth,
-                                 r.defaultPresent, nullptr, r.states, sets ? sets(r.set) : nullptr, e);
+                                 r.defaultPresent, nullptr, r.states, sets ? sets(r.set) : nullptr,
+                                 e);
       if (e && !err) err = e;
       if (!e) ++count;
     }

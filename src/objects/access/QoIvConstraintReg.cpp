@@ -21,7 +21,8 @@ QoTList*& Registry() {
 }
 
 int ClassCompare(const void* a, const void* b) {
-  return std::strcmp(static_cast<const ClassEntry*>(a)->name, static_cast<const ClassEntry*>(b)->name);
+  return std::strcmp(static_cast<const ClassEntry*>(a)->name,
+                     static_cast<const ClassEntry*>(b)->name);
 }
 
 void ClassFree(void* p, QoErr& err) {
@@ -56,8 +57,10 @@ void QoIvObjConstraintFree(void* p, QoErr& err) {
   if (!c) return;
   QoErr e;
   if (c->value) {
-    if (c->valueFree) c->valueFree(c->value, e);
-    else QoMMemFree(c->value, e);
+    if (c->valueFree)
+      c->valueFree(c->value, e);
+    else
+      QoMMemFree(c->value, e);
   }
   QoMMemFree(c->name, e);
   QoMMemFree(c, e);
@@ -98,7 +101,8 @@ void QoIvRegisterConstraintType(const char* name, const char* className, QoTIvEv
     entry = static_cast<ClassEntry*>(QoMMemAlloc(1, sizeof(ClassEntry), err));
     if (!entry) return;
     entry->name = QoDbNewText(className, err);
-    entry->types = QoUtListCreate(QoIvObjConstraintFree, QoIvConstraintNameCompare, QO_LIST_SORTED, err);
+    entry->types =
+        QoUtListCreate(QoIvObjConstraintFree, QoIvConstraintNameCompare, QO_LIST_SORTED, err);
     if (err) {
       QoErr e;
       ClassFree(entry, e);

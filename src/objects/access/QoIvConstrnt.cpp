@@ -38,8 +38,8 @@ QoErr Post(QoErr code, int line, const char* text = nullptr) {
   return code;
 }
 
-const char* const kLighting[] = {"Umbra",     "PenumbraUmbra", "Penumbra",
-                                 "DirectSunPenumbra", "DirectSun",  "DirectSunUmbra"};
+const char* const kLighting[] = {"Umbra",     "PenumbraUmbra", "Penumbra", "DirectSunPenumbra",
+                                 "DirectSun", "DirectSunUmbra"};
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -89,8 +89,10 @@ void* ReadLimits(const QoTDbExtLoadRequest* ctx, double scale, QoErr& err) {
       const std::string why = "Limit is not a finite number: " + line;
       return err = Post(QO_IV_ERR_VALUE, __LINE__, why.c_str()), nullptr;
     }
-    if (k == 0) v->min = x * scale, v->useMin = 1;
-    else v->max = x * scale, v->useMax = 1;
+    if (k == 0)
+      v->min = x * scale, v->useMin = 1;
+    else
+      v->max = x * scale, v->useMax = 1;
   }
   return v;
 }
@@ -124,7 +126,8 @@ double BodyAngle(const QoTIvEvalArgs* a, double t, const double* inertialPos, Qo
     QoAsCbInertialToFixed(c->centralBody, t, m, err);
     if (err) return kPi;
     for (int i = 0; i < 3; ++i)
-      body[i] = m[3 * i] * inertialPos[0] + m[3 * i + 1] * inertialPos[1] + m[3 * i + 2] * inertialPos[2];
+      body[i] =
+          m[3 * i] * inertialPos[0] + m[3 * i + 1] * inertialPos[1] + m[3 * i + 2] * inertialPos[2];
   } else {
     for (int i = 0; i < 3; ++i) body[i] = inertialPos[i];
   }
@@ -176,7 +179,8 @@ double QoIvAngularRateEval(double, QoTIvEvalArgs* a) {
   if (c->range <= 0.001) return 1.0e6;
   const double* r = c->relPosition;
   const double* v = c->relVelocity;
-  const double x[3] = {r[1] * v[2] - r[2] * v[1], r[2] * v[0] - r[0] * v[2], r[0] * v[1] - r[1] * v[0]};
+  const double x[3] = {r[1] * v[2] - r[2] * v[1], r[2] * v[0] - r[0] * v[2],
+                       r[0] * v[1] - r[1] * v[0]};
   return std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) / (c->range * c->range);
 }
 
@@ -266,8 +270,10 @@ double QoIvGmtEval(const char*, QoTList* considered, QoTIvEvalArgs* a, QoTList* 
   const double s = QoUtDateEpSecToSecOfDay(t0, e);
   double w = t0 - (s - lo);
   // yesterday's window across midnight may still be open at t0
-  if (hi < lo && w - 86400.0 + width > t0) w -= 86400.0;
-  else if (hi >= lo && hi <= s) w += 86400.0;
+  if (hi < lo && w - 86400.0 + width > t0)
+    w -= 86400.0;
+  else if (hi >= lo && hi <= s)
+    w += 86400.0;
   QoTList* windows = QoIvNewIntervals(e);
   QoIvAddInterval(windows, w, w + width, e);
   while (w + 86400.0 < t1) {
@@ -350,7 +356,9 @@ void QoIvLoadIntervalsFile(QoTIvIntervalsValue* v, QoErr& err) {
 }
 
 void* QoIvReadRange(const QoTDbExtLoadRequest* c, QoErr& err) { return ReadLimits(c, 1.0, err); }
-void* QoIvReadAngleRange(const QoTDbExtLoadRequest* c, QoErr& err) { return ReadLimits(c, kDeg, err); }
+void* QoIvReadAngleRange(const QoTDbExtLoadRequest* c, QoErr& err) {
+  return ReadLimits(c, kDeg, err);
+}
 
 void* QoIvReadAngle(const QoTDbExtLoadRequest* c, QoErr& err) {
   err = 0;
@@ -409,7 +417,7 @@ void* QoIvReadIntervals(const QoTDbExtLoadRequest* c, QoErr& err) {
     found = QoDbFileFind(c->path, 1, 0, nullptr, nullptr, file, nullptr);
   }
   const std::string stored = found.empty() ? name : found;
-  struct stat st{};
+  struct stat st {};
   if (QoUtFileStat(stored.c_str(), &st) != 0) {
     QoErr p;
     QoUtErrorPost(QO_IV_ERR_VALUE, kSource, __LINE__, 0, p);
@@ -504,8 +512,10 @@ void QoIvCopyIntervals(const void* s, void** d, QoErr& err) {
   auto* v = static_cast<QoTIvIntervalsValue*>(QoMMemAlloc(1, sizeof(QoTIvIntervalsValue), err));
   if (!v) return;
   v->exclude = src->exclude;
-  if (src->file) v->file = QoDbNewText(src->file, err);
-  else if (src->list) v->list = QoIvCopyIntervals(src->list, err);
+  if (src->file)
+    v->file = QoDbNewText(src->file, err);
+  else if (src->list)
+    v->list = QoIvCopyIntervals(src->list, err);
   *d = v;
 }
 

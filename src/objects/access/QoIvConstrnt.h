@@ -18,8 +18,8 @@ enum : int32_t {
 
 // The intervals form.
 struct QoTIvIntervalsValue {
-  char* file;       // owned
-  QoTList* list;    // loaded on first use, or null
+  char* file;     // owned
+  QoTList* list;  // loaded on first use, or null
   int32_t exclude;
 };
 

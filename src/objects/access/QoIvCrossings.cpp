@@ -101,8 +101,8 @@ int32_t Crossings(int k, const double* t, const double* v, int32_t n, QoTUtScala
     int32_t count = 0;
     const int32_t cap = static_cast<int32_t>(b.times[k].size());
     QoErr e = 0;
-    QoUtOptimizeFindCrossings(t, v, n, 0, n - 1, cap, fn, args, kWindow, &threshold,
-                              kTimeTol, kValueTol, &count, b.times[k].data(), b.dirs[k].data(), e);
+    QoUtOptimizeFindCrossings(t, v, n, 0, n - 1, cap, fn, args, kWindow, &threshold, kTimeTol,
+                              kValueTol, &count, b.times[k].data(), b.dirs[k].data(), e);
     if (EvalStatus()) return err = EvalStatus(), 0;
     if (e) return err = e, 0;
     if (count < cap) {
@@ -146,8 +146,8 @@ double QoIvEvalAtTime(double time, void* p) {
   auto* a = static_cast<QoTIvEvalArgs*>(p);
   if (EvalStatus()) return std::numeric_limits<double>::quiet_NaN();
   QoErr e = 0;
-  QoIvRelativeStateTol(time, a->own->stateData, a->other->stateData, a->fromFlag,
-                       &a->own->cache, &a->other->cache, kRefineLightTol, e);
+  QoIvRelativeStateTol(time, a->own->stateData, a->other->stateData, a->fromFlag, &a->own->cache,
+                       &a->other->cache, kRefineLightTol, e);
   if (e) {
     // the caches are stale: no value may be taken from them
     EvalStatus() = QO_IV_ERR_TABLE_SHORT;
@@ -174,8 +174,10 @@ QoTList* QoIvBooleanCrossings(const double* t, const double* v, int32_t n, QoTIv
       const double mid = 0.5 * (lo + hi);
       const double f = QoIvEvalAtTime(mid, a);
       if (EvalStatus()) return Fail(out, EvalStatus(), err);
-      if (falling ? f != 0.0 : f == 0.0) lo = mid;
-      else hi = mid;
+      if (falling ? f != 0.0 : f == 0.0)
+        lo = mid;
+      else
+        hi = mid;
     }
     const double at = 0.5 * (lo + hi);
     if (falling) {
@@ -195,8 +197,8 @@ QoTList* QoIvSignCrossings(const double* t, const double* v, int32_t n, QoTIvSam
   return QoIvSignCrossingsBy(t, v, n, fn, a, QoIvEvalAtTime, a, err);
 }
 
-QoTList* QoIvSignCrossingsBy(const double* t, const double* v, int32_t n, QoTIvSampledFn fn, QoTIvEvalArgs* a,
-                             QoTUtScalarFn at, void* atData, QoErr& err) {
+QoTList* QoIvSignCrossingsBy(const double* t, const double* v, int32_t n, QoTIvSampledFn fn,
+                             QoTIvEvalArgs* a, QoTUtScalarFn at, void* atData, QoErr& err) {
   if (!CheckArgs(t, v, n, fn, a, err)) return nullptr;
   Current() = fn;
   QoTList* out = QoIvNewIntervals(err);
@@ -204,7 +206,8 @@ QoTList* QoIvSignCrossingsBy(const double* t, const double* v, int32_t n, QoTIvS
   bool inside = v[0] >= 0.0;
   double open = t[0];
   if (n >= 2) {
-    const int32_t count = Crossings(0, t, v, n, at ? at : QoIvEvalAtTime, at ? atData : a, 0.0, err);
+    const int32_t count =
+        Crossings(0, t, v, n, at ? at : QoIvEvalAtTime, at ? atData : a, 0.0, err);
     if (err) return Fail(out, err, err);
     const Buffers& b = Buf();
     for (int32_t i = 0; i < count; ++i) {
@@ -233,8 +236,10 @@ QoTList* QoIvMinMaxCrossings(const double* t, const double* v, int32_t n, QoTIvS
   const bool useMin = lim && lim->useMin, useMax = lim && lim->useMax;
   bool inside = true;
   double open = t[0];
-  if (useMin && v[0] <= lim->min) inside = false;
-  else if (useMax && v[0] >= lim->max) inside = false;
+  if (useMin && v[0] <= lim->min)
+    inside = false;
+  else if (useMax && v[0] >= lim->max)
+    inside = false;
   if (n >= 2) {
     int32_t nMin = 0, nMax = 0;
     // the maximum's crossings go to buffer 1, so both lists live at once
@@ -245,8 +250,13 @@ QoTList* QoIvMinMaxCrossings(const double* t, const double* v, int32_t n, QoTIvS
     const double past = t[n - 1] + 1.0;
     // a crossing counts only in the direction that enters or leaves: a first sample on a
     // limit that then goes the wrong way is reported as a crossing, and must not open
-    enum { kInside, kBelow, kAbove } where =
-        inside ? kInside : (useMin && v[0] <= lim->min) ? kBelow : kAbove;
+    enum {
+      kInside,
+      kBelow,
+      kAbove
+    } where = inside                         ? kInside
+              : (useMin && v[0] <= lim->min) ? kBelow
+                                             : kAbove;
     int32_t i = 0, j = 0;
     while (i < nMin || j < nMax) {
       const double tMin = i < nMin ? b.times[0][i] : past;

@@ -61,8 +61,10 @@ QoTIvObjConstraint* EntryOf(const QoTIvConstraintType* t, bool copyValue, QoErr&
 void ReleaseValue(QoTIvObjConstraint* c) {
   QoErr e;
   if (c->value) {
-    if (c->valueFree) c->valueFree(c->value, e);
-    else QoMMemFree(c->value, e);
+    if (c->valueFree)
+      c->valueFree(c->value, e);
+    else
+      QoMMemFree(c->value, e);
   }
   c->value = nullptr;
 }
@@ -89,7 +91,8 @@ const QoTIvConstraintType* Def(const char* path, const char* name) {
 
 bool ListHas(const QoTList* l, const char* name) {
   for (int32_t i = 0; l && i < l->count; ++i)
-    if (std::strcmp(static_cast<const QoTIvConstraintType*>(l->entries[i])->name, name) == 0) return true;
+    if (std::strcmp(static_cast<const QoTIvConstraintType*>(l->entries[i])->name, name) == 0)
+      return true;
   return false;
 }
 
@@ -186,8 +189,8 @@ QoWord Access(const char* path, QoWord, QoWord arg, QoErr& err) {
     QoUtErrorPost(QO_IV_ERR_NULL_ARG, kSource, __LINE__, 0, e);
     return err = QO_IV_ERR_NULL_ARG, 0;
   }
-  QoTIvAccess* r = QoIvGetAccess(path, req->toPath, req->considered, req->stageMode,
-                                 req->temporary, req->reuse, err);
+  QoTIvAccess* r = QoIvGetAccess(path, req->toPath, req->considered, req->stageMode, req->temporary,
+                                 req->reuse, err);
   // a failed computation answers no access path: the bulk listings must not show it
   if (!r || err) return 0;
   QoErr e = 0;
@@ -212,8 +215,10 @@ QoWord SetConstraint(const char* path, QoWord data, QoWord arg, QoErr& err) {
     if (!c) return 0;
     made = true;
   }
-  if (c->valueCopy && ed->value) c->valueCopy(ed->value, &c->value, err);
-  else c->value = ed->value;
+  if (c->valueCopy && ed->value)
+    c->valueCopy(ed->value, &c->value, err);
+  else
+    c->value = ed->value;
   if (made) QoUtListAddEntry(c, r->constraints, err);
   return 0;
 }
@@ -238,7 +243,8 @@ QoWord ConstraintsEquipment(const char* path, QoWord data, QoWord arg, QoErr& er
   const QoWord scheduling = ExecFirst(path, QO_LOCAL, "Scheduling", 0, e);
   if (!scheduling || e || !FindEntry(r->constraints, "FieldOfView"))
     return Constraints(path, data, arg, err);
-  if (!FilterList()) FilterList() = QoUtListCreate(QoUtListNoFree, QoIvConstraintNameCompare, QO_LIST_SORTED, e);
+  if (!FilterList())
+    FilterList() = QoUtListCreate(QoUtListNoFree, QoIvConstraintNameCompare, QO_LIST_SORTED, e);
   QoUtListReset(FilterList(), e);
   QoUtListClear(FilterList(), e);
   for (int32_t i = 0; i < r->constraints->count; ++i) {
@@ -252,7 +258,8 @@ QoWord ConstraintsEquipment(const char* path, QoWord data, QoWord arg, QoErr& er
 QoWord ConstraintSet(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   static int32_t result = 0;
-  result = Rec(data) && FindEntry(Rec(data)->constraints, reinterpret_cast<const char*>(arg)) ? 1 : 0;
+  result =
+      Rec(data) && FindEntry(Rec(data)->constraints, reinterpret_cast<const char*>(arg)) ? 1 : 0;
   return reinterpret_cast<QoWord>(&result);
 }
 
@@ -278,7 +285,8 @@ QoWord SetConstraints(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoTIvObjConstraints* r = Rec(data);
   if (!r) return 0;
   QoErr e;
-  if (r->ownsList && r->constraints != reinterpret_cast<QoTList*>(arg)) QoUtListDelete(r->constraints, e);
+  if (r->ownsList && r->constraints != reinterpret_cast<QoTList*>(arg))
+    QoUtListDelete(r->constraints, e);
   r->constraints = reinterpret_cast<QoTList*>(arg);
   r->ownsList = 0;
   return 0;
@@ -321,13 +329,13 @@ QoWord GetAvailConstraints(const char* path, QoWord, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(out);
 }
 
-#define QO_IV_EXT_ROWS(NEWFN, CONSTRAINTSFN)                                                   \
-  {"NEW", NEWFN, 0}, {"UNLOAD", Unload, 0}, {"Access", Access, 0},                            \
-      {"AccessAllowed", AccessAllowed, 0}, {"AddConstraint", SetConstraint, 0},               \
-      {"ConstraintDef", ConstraintDef, 0}, {"Constraints", CONSTRAINTSFN, 0},                 \
-      {"ConstraintSet", ConstraintSet, 0}, {"CopyConstraints", CopyConstraints, 0},           \
-      {"DelConstraint", DelConstraint, 0}, {"DelConstraints", DelConstraints, 0},             \
-      {"GetAvailConstraints", GetAvailConstraints, 0}, {"GetConstraint", GetConstraint, 0},   \
+#define QO_IV_EXT_ROWS(NEWFN, CONSTRAINTSFN)                                                \
+  {"NEW", NEWFN, 0}, {"UNLOAD", Unload, 0}, {"Access", Access, 0},                          \
+      {"AccessAllowed", AccessAllowed, 0}, {"AddConstraint", SetConstraint, 0},             \
+      {"ConstraintDef", ConstraintDef, 0}, {"Constraints", CONSTRAINTSFN, 0},               \
+      {"ConstraintSet", ConstraintSet, 0}, {"CopyConstraints", CopyConstraints, 0},         \
+      {"DelConstraint", DelConstraint, 0}, {"DelConstraints", DelConstraints, 0},           \
+      {"GetAvailConstraints", GetAvailConstraints, 0}, {"GetConstraint", GetConstraint, 0}, \
       {"SetConstraint", SetConstraint, 0}, {"SetConstraints", SetConstraints, 0},
 
 const QoTMethod kPlain[] = {QO_IV_EXT_ROWS(New, Constraints)};
@@ -361,7 +369,8 @@ void QoIvDefaultConstraints(const char* path, QoTList* list, QoErr& err) {
 
 static void BuildClassList(const char* root, QoErr& err) {
   QoErr e = 0;
-  if (!ClassList()) ClassList() = QoUtListCreate(QoUtListNoFree, QoUtListCmpString, QO_LIST_SORTED, err);
+  if (!ClassList())
+    ClassList() = QoUtListCreate(QoUtListNoFree, QoUtListCmpString, QO_LIST_SORTED, err);
   if (!ClassList()) return;
   QoErr fe;
   for (int32_t i = 0; i < ClassList()->count; ++i) QoMMemFree(ClassList()->entries[i], fe);
@@ -393,8 +402,10 @@ QoWord QoIvAccessClassesHandler(const char* path, QoWord, QoWord, QoErr& err) {
   if (!ClassListChecked()) {
     QoErr e = 0;
     char* root = reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
-    if (root && !e) BuildClassList(root, err);
-    else if (!ClassList()) BuildClassList(nullptr, err);
+    if (root && !e)
+      BuildClassList(root, err);
+    else if (!ClassList())
+      BuildClassList(nullptr, err);
     QoMMemFree(root, e);
   }
   return reinterpret_cast<QoWord>(ClassList());

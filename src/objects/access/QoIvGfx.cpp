@@ -285,10 +285,10 @@ QoWord AnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
         std::memcpy(fixed + 3, r->toAnimPos, sizeof r->toAnimPos);
         QoGxAddMapLineElem(wantLLA ? lat : nullptr, wantLLA ? lon : nullptr,
                            wantFixed ? fixed : nullptr, 2, wantFixed ? 1 : 0);
-        QoTIvInviewAnimData fromEnd{rec->time,       rec->mapBody,
-                                    r->fromData,     r->toData,
-                                    r->fromAnimPos,  wantLLA ? lla[0] : nullptr,
-                                    r->toAnimPos,    wantLLA ? lla[1] : nullptr};
+        QoTIvInviewAnimData fromEnd{rec->time,      rec->mapBody,
+                                    r->fromData,    r->toData,
+                                    r->fromAnimPos, wantLLA ? lla[0] : nullptr,
+                                    r->toAnimPos,   wantLLA ? lla[1] : nullptr};
         QoTIvInviewAnimData toEnd{rec->time,      rec->mapBody,
                                   r->toData,      r->fromData,
                                   r->toAnimPos,   wantLLA ? lla[1] : nullptr,

@@ -23,8 +23,8 @@ struct QoTIvAccessGfx {
 struct QoTIvInviewAnimData {
   double time;
   QoTAsCentBody* mapBody;
-  QoWord self;     // the receiving end's data record
-  QoWord partner;  // the other end's
+  QoWord self;            // the receiving end's data record
+  QoWord partner;         // the other end's
   const double* selfPos;  // body-fixed
   const double* selfLLA;  // latitude, longitude, altitude or null
   const double* partnerPos;

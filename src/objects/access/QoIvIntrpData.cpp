@@ -21,8 +21,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // The tables are not zeroed: a grid point is written before it is read, and only the points
 // below the grid's count are read.
 double* Grow(double* old, int32_t keep, int32_t width, int32_t capacity, QoErr& err) {
-  auto* a = static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(capacity) * width,
-                                                   sizeof(double), err));
+  auto* a = static_cast<double*>(
+      QoMMemAllocNoZero(static_cast<size_t>(capacity) * width, sizeof(double), err));
   if (a && old && keep > 0) std::memcpy(a, old, sizeof(double) * width * keep);
   QoErr e;
   QoMMemFree(old, e);
@@ -30,7 +30,8 @@ double* Grow(double* old, int32_t keep, int32_t width, int32_t capacity, QoErr& 
 }
 
 double* Fresh(int32_t capacity, int32_t width, QoErr& err) {
-  return static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(capacity) * width, sizeof(double), err));
+  return static_cast<double*>(
+      QoMMemAllocNoZero(static_cast<size_t>(capacity) * width, sizeof(double), err));
 }
 
 void SetFlags(QoTIvObjState* r, uint32_t states) {
@@ -44,8 +45,8 @@ bool Keeps(const QoTIvObjState* r, uint32_t states) {
   const QoTIvDynStateData* d = r->stateData;
   const int32_t moving = d && d->posCount != 1;
   const int32_t att = d && d->attitudes && d->attCount >= 2 && (states & QO_IV_STATE_ATT);
-  return r->moving == moving && r->attTabulated == att && r->relPositions && (!moving || r->positions) &&
-         (!att || r->attitudes);
+  return r->moving == moving && r->attTabulated == att && r->relPositions &&
+         (!moving || r->positions) && (!att || r->attitudes);
 }
 
 // One point of both records' tables from their caches.
@@ -102,8 +103,9 @@ struct Builder {
   bool Ensure(QoErr& err) {
     if (count < from->capacity) return true;
     // doubling keeps a long span's build linear: each point is copied a bounded number of times
-    const int32_t cap = from->capacity > std::numeric_limits<int32_t>::max() / 2 ? std::numeric_limits<int32_t>::max()
-                                                                                : std::max(2 * from->capacity, kChunk);
+    const int32_t cap = from->capacity > std::numeric_limits<int32_t>::max() / 2
+                            ? std::numeric_limits<int32_t>::max()
+                            : std::max(2 * from->capacity, kChunk);
     if (cap <= from->capacity) return err = QO_ERR_NO_MEMORY, false;
     // the growth keeps the points stored so far: this build's, not a count a reused
     // record was left with by its last search
@@ -133,8 +135,10 @@ struct Builder {
         double good = last, bad = t;
         while (bad - good > 0.5) {
           const double mid = 0.5 * (good + bad);
-          if (Eval(mid)) good = mid;
-          else bad = mid;
+          if (Eval(mid))
+            good = mid;
+          else
+            bad = mid;
         }
         if (good - last <= 0.0 || !Eval(good) || !Ensure(err)) return false;
         StorePoint(count++, good, from, to);
@@ -304,8 +308,9 @@ void QoIvBuildStateTables(QoTList* working, QoTIvStage* stage, QoTIvObjState* fr
   size_t next = 0;
 
   // a record that searches again and again (one per coverage worker) keeps its arrays
-  const bool reuse = lent && from->capacity >= kChunk && from->gridTimes && to->gridTimes == from->gridTimes &&
-                     Keeps(from, stage->fromStates) && Keeps(to, stage->toStates);
+  const bool reuse = lent && from->capacity >= kChunk && from->gridTimes &&
+                     to->gridTimes == from->gridTimes && Keeps(from, stage->fromStates) &&
+                     Keeps(to, stage->toStates);
   if (!reuse) QoIvObjTablesAlloc(kChunk, from, to, stage->fromStates, stage->toStates, 0, err);
   if (err) return;
   Builder b{from, to, stage->fromStates, stage->toStates, stage->step};
@@ -352,8 +357,10 @@ void QoIvBuildStateTables(QoTList* working, QoTIvStage* stage, QoTIvObjState* fr
           g = 0.5 * (t + end);
         } else {
           final = true;
-          if (t > end) t = g;
-          else g = t;
+          if (t > end)
+            t = g;
+          else
+            g = t;
         }
       }
     }
@@ -372,10 +379,14 @@ void QoIvNarrowStateTables(QoTList* working, QoTIvStage* stage, QoTIvObjState* f
   err = 0;
   if (!working || !stage || !from || !to || !from->gridTimes) return void(err = QO_IV_ERR_NULL_ARG);
   const int32_t oldCount = from->gridCount;
-  OldArrays o{from->gridTimes, from->gridRanges,
-              {from->positions, to->positions}, {from->velocities, to->velocities},
-              {from->relPositions, to->relPositions}, {from->relVelocities, to->relVelocities},
-              {from->attitudes, to->attitudes}, {from->angVels, to->angVels}};
+  OldArrays o{from->gridTimes,
+              from->gridRanges,
+              {from->positions, to->positions},
+              {from->velocities, to->velocities},
+              {from->relPositions, to->relPositions},
+              {from->relVelocities, to->relVelocities},
+              {from->attitudes, to->attitudes},
+              {from->angVels, to->angVels}};
   const int32_t cap = oldCount + 4 * working->count + 4;
   from->gridCount = to->gridCount = 0;
   AllocInto(cap, from, to, err);
@@ -411,7 +422,8 @@ void QoIvNarrowStateTables(QoTList* working, QoTIvStage* stage, QoTIvObjState* f
     int32_t i = QoUtTableSearch(s, o.times, oldCount, &out, e);
     if (i < 0) i = 0;
     while (i < oldCount && o.times[i] <= s) ++i;
-    if (s + 1.0 < end && (i >= oldCount || o.times[i] >= s + 1.1)) b.Point(s + 1.0, end, &last, err);
+    if (s + 1.0 < end && (i >= oldCount || o.times[i] >= s + 1.1))
+      b.Point(s + 1.0, end, &last, err);
     for (; i < oldCount && o.times[i] < end && !b.ended; ++i) {
       if (b.count > 0 && o.times[i] <= from->gridTimes[b.count - 1]) continue;
       copyOld(i);

@@ -23,7 +23,9 @@ namespace {
 constexpr char kSource[] = "QoIvExt";
 
 QoTIvObjConstraints* Rec(QoWord data) { return reinterpret_cast<QoTIvObjConstraints*>(data); }
-QoTIvObjConstraint* At(QoTList* l, int32_t i) { return static_cast<QoTIvObjConstraint*>(l->entries[i]); }
+QoTIvObjConstraint* At(QoTList* l, int32_t i) {
+  return static_cast<QoTIvObjConstraint*>(l->entries[i]);
+}
 
 // ---- values that did not read: the entry keeps the text and never holds
 
@@ -243,19 +245,19 @@ QoWord OnePoint(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return QoIv1PtAccess(path, data, arg, err);
 }
 
-#define QO_IV_OBJ_ROWS(NEWFN, CONSTRAINTSFN, AVAILFN)                                         \
-  {"NEW", NEWFN, 0}, {"UNLOAD", Unload, 0},                                                  \
-      {"SaveAccessConstraintsExt", QoIvSaveAccessConstraintsExt, 0},                          \
-      {"LoadAccessConstraintsExt", QoIvLoadAccessConstraintsExt, 0},                          \
-      {"1PtAccess", OnePoint, 0}, {"Access", PlainBase("Access"), 0},                         \
-      {"AccessAllowed", PlainBase("AccessAllowed"), 0}, {"AddConstraint", SetConstraint, 0},  \
-      {"AllAccess", QoIvAllAccess, 0}, {"ConstraintDef", PlainBase("ConstraintDef"), 0},      \
-      {"Constraints", CONSTRAINTSFN, 0}, {"ConstraintSet", PlainBase("ConstraintSet"), 0},    \
-      {"CopyConstraints", PlainBase("CopyConstraints"), 0},                                   \
-      {"DelConstraint", PlainBase("DelConstraint"), 0},                                       \
-      {"DelConstraints", PlainBase("DelConstraints"), 0},                                     \
-      {"GetAvailConstraints", AVAILFN, 0}, {"GetConstraint", PlainBase("GetConstraint"), 0},  \
-      {"SetConstraint", SetConstraint, 0}, {"SetConstraints", PlainBase("SetConstraints"), 0}, \
+#define QO_IV_OBJ_ROWS(NEWFN, CONSTRAINTSFN, AVAILFN)                                            \
+  {"NEW", NEWFN, 0}, {"UNLOAD", Unload, 0},                                                      \
+      {"SaveAccessConstraintsExt", QoIvSaveAccessConstraintsExt, 0},                             \
+      {"LoadAccessConstraintsExt", QoIvLoadAccessConstraintsExt, 0}, {"1PtAccess", OnePoint, 0}, \
+      {"Access", PlainBase("Access"), 0}, {"AccessAllowed", PlainBase("AccessAllowed"), 0},      \
+      {"AddConstraint", SetConstraint, 0}, {"AllAccess", QoIvAllAccess, 0},                      \
+      {"ConstraintDef", PlainBase("ConstraintDef"), 0}, {"Constraints", CONSTRAINTSFN, 0},       \
+      {"ConstraintSet", PlainBase("ConstraintSet"), 0},                                          \
+      {"CopyConstraints", PlainBase("CopyConstraints"), 0},                                      \
+      {"DelConstraint", PlainBase("DelConstraint"), 0},                                          \
+      {"DelConstraints", PlainBase("DelConstraints"), 0}, {"GetAvailConstraints", AVAILFN, 0},   \
+      {"GetConstraint", PlainBase("GetConstraint"), 0}, {"SetConstraint", SetConstraint, 0},     \
+      {"SetConstraints", PlainBase("SetConstraints"), 0},                                        \
       {"ConstraintData", QoIvObjConstraintData, 0},
 
 template <size_t N>
@@ -273,8 +275,8 @@ const QoTMethod* QoIvObjConstrMethods(int32_t* count) {
 }
 
 const QoTMethod* QoIvObjConstrEquipmentMethods(int32_t* count) {
-  static const QoTMethod t[] = {QO_IV_OBJ_ROWS(EquipmentBase("NEW"), ConstraintsEquipment,
-                                               PlainBase("GetAvailConstraints"))};
+  static const QoTMethod t[] = {
+      QO_IV_OBJ_ROWS(EquipmentBase("NEW"), ConstraintsEquipment, PlainBase("GetAvailConstraints"))};
   return Table(t, count);
 }
 
@@ -291,8 +293,10 @@ QoWord QoIvSaveAccessConstraintsExt(const char*, QoWord data, QoWord arg, QoErr&
     QoTIvObjConstraint* c = At(r->constraints, i);
     QoErr e = 0;
     char* text = c->printer && c->value ? c->printer(c->value, ctx, e) : nullptr;
-    if (text && !e) std::fprintf(ctx->stream, "\t\t%s\t\t%s\n", c->name, text);
-    else std::fprintf(ctx->stream, "\t\t%s\n", c->name);
+    if (text && !e)
+      std::fprintf(ctx->stream, "\t\t%s\t\t%s\n", c->name, text);
+    else
+      std::fprintf(ctx->stream, "\t\t%s\n", c->name);
     QoMMemFree(text, e);
   }
   return data;
@@ -336,8 +340,10 @@ QoWord QoIvLoadAccessConstraintsExt(const char* path, QoWord data, QoWord arg, Q
         QoUtErrorPost(QO_IV_ERR_NOT_USABLE, path ? path : "", 235, 0, pe);
         QoUtErrorPost(QO_IV_ERR_NOT_USABLE, c->name, static_cast<int>(re), 0, pe);
         if (v) {
-          if (t->valueFree) t->valueFree(v, pe);
-          else QoMMemFree(v, pe);
+          if (t->valueFree)
+            t->valueFree(v, pe);
+          else
+            QoMMemFree(v, pe);
         }
         MakePending(c, text, ctx->dir, err);
       } else {

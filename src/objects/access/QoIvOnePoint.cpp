@@ -84,8 +84,8 @@ struct Walk {
 bool Evaluate(Walk& w, const char* ownPath, const char* otherPath, QoTIvObjState* own,
               QoTIvObjState* other, int32_t fromFlag) {
   QoErr e = 0;
-  auto* list = reinterpret_cast<QoTList*>(ExecFirst(ownPath, QO_LOCAL, "Constraints",
-                                                    reinterpret_cast<QoWord>(otherPath), e));
+  auto* list = reinterpret_cast<QoTList*>(
+      ExecFirst(ownPath, QO_LOCAL, "Constraints", reinterpret_cast<QoWord>(otherPath), e));
   for (int32_t i = 0; list && i < list->count; ++i) {
     auto* c = static_cast<const QoTIvObjConstraint*>(list->entries[i]);
     e = 0;
@@ -186,7 +186,8 @@ QoWord QoIv1PtAccess(const char* path, QoWord, QoWord arg, QoErr& err) {
     QoTIvObjState s[2];
     Fill(s[0], own, path, ownTable);
     Fill(s[1], other, req->otherPath, otherTable);
-    QoIvRelativeStateTol(req->time, ownTable, otherTable, 1, &s[0].cache, &s[1].cache, kLightTimeTol, err);
+    QoIvRelativeStateTol(req->time, ownTable, otherTable, 1, &s[0].cache, &s[1].cache,
+                         kLightTimeTol, err);
     if (err) {
       Post(err, __LINE__, path);
     } else {
@@ -203,8 +204,8 @@ QoWord QoIv1PtAccess(const char* path, QoWord, QoWord arg, QoErr& err) {
 }
 
 QoTIvPairConstraint* QoIvPairConstraintCreate(const char* firstPath, const char* secondPath,
-                                              const char* name, int32_t owner,
-                                              QoTList* considered, QoErr& err) {
+                                              const char* name, int32_t owner, QoTList* considered,
+                                              QoErr& err) {
   err = 0;
   if (!firstPath || !secondPath || !name) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), nullptr;
   auto* p = static_cast<QoTIvPairConstraint*>(QoMMemAlloc(1, sizeof(QoTIvPairConstraint), err));
@@ -236,7 +237,8 @@ QoTIvPairConstraint* QoIvPairConstraintCreate(const char* firstPath, const char*
   p->cleanup = t->cleanup;
   const uint32_t ownBits = t->statesNeeded, otherBits = QO_IV_STATE_POS | QO_IV_STATE_VEL;
   p->first = States(firstPath, owner ? ownBits : otherBits, considered, p->secondData, err);
-  if (!err && p->first) p->second = States(secondPath, owner ? otherBits : ownBits, considered, p->firstData, err);
+  if (!err && p->first)
+    p->second = States(secondPath, owner ? otherBits : ownBits, considered, p->firstData, err);
   if (err || !p->first || !p->second) {
     if (!err) err = QO_IV_ERR_NO_STATE_DATA;
     Post(err, __LINE__, !p->first ? firstPath : secondPath);
@@ -247,7 +249,8 @@ QoTIvPairConstraint* QoIvPairConstraintCreate(const char* firstPath, const char*
 
 double QoIvPairConstraintEval(double time, void* context) {
   auto* p = static_cast<QoTIvPairConstraint*>(context);
-  if (!p || !p->evaluator || !p->first || !p->second) return std::numeric_limits<double>::quiet_NaN();
+  if (!p || !p->evaluator || !p->first || !p->second)
+    return std::numeric_limits<double>::quiet_NaN();
   // fresh records every time: each evaluation starts its light time from zero
   QoTIvObjState s[2];
   Fill(s[0], p->firstData, nullptr, p->first);

@@ -15,7 +15,7 @@ struct QoTIvOnePointRequest {
   double pointVel[3];
   int32_t pointFrame;  // 0 fixed to the body, 1 its inertial frame
   QoTAsCentBody* pointBody;
-  QoTList* violated;   // texts added for every violated constraint, or null
+  QoTList* violated;  // texts added for every violated constraint, or null
 };
 
 // 1 when no active constraint of either end is violated at the time, else 0. Without a
@@ -36,8 +36,8 @@ struct QoTIvPairConstraint {
 };
 
 QoTIvPairConstraint* QoIvPairConstraintCreate(const char* firstPath, const char* secondPath,
-                                              const char* name, int32_t owner,
-                                              QoTList* considered, QoErr& err);
+                                              const char* name, int32_t owner, QoTList* considered,
+                                              QoErr& err);
 // The raw value of the constraint at the time (NaN when the states cannot be had).
 double QoIvPairConstraintEval(double time, void* context);
 void QoIvPairConstraintFree(QoTIvPairConstraint* context, QoErr& err);

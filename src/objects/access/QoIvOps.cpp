@@ -85,7 +85,8 @@ std::string LabelOf(const char* path, const std::string& root) {
     e = 0;
     const char* cls = QoUtGetClassName(parent.c_str(), e);
     const char* name = QoUtGetInstName(parent.c_str(), e);
-    text = std::string(cls ? cls : "") + "-" + (name ? name : "") + (text.empty() ? "" : "-") + text;
+    text =
+        std::string(cls ? cls : "") + "-" + (name ? name : "") + (text.empty() ? "" : "-") + text;
     parent = ParentPath(parent);
   }
   return text.empty() ? own : text + "-" + own;
@@ -116,7 +117,8 @@ void Compute(QoTIvAccess* rec, const char* fromPath, const char* toPath, const Q
   QoTList* consideredCopy = considered ? QoIvCopyIntervals(considered, err)
                                        : QoIvGetAvailableTimes(fromPath, toPath, err);
   if (!consideredCopy) consideredCopy = QoIvNewIntervals(e);
-  if (batch && !temporary && QoIvBatchTake(rec, fromPath, toPath, stages, consideredCopy, stageMode, err)) {
+  if (batch && !temporary &&
+      QoIvBatchTake(rec, fromPath, toPath, stages, consideredCopy, stageMode, err)) {
     if (rec->considered != consideredCopy) QoUtListDelete(consideredCopy, e);
     return;
   }
@@ -268,8 +270,10 @@ void QoIvConstraintFree(void* p, QoErr& err) {
   QoMMemFree(c->name, e);
   QoMMemFree(c->sampleValues, e);
   if (c->prepared) {
-    if (c->cleanup) c->cleanup(c->prepared, e);
-    else QoMMemFree(c->prepared, e);
+    if (c->cleanup)
+      c->cleanup(c->prepared, e);
+    else
+      QoMMemFree(c->prepared, e);
   }
   QoUtListDelete(c->intervals, e);
   QoMMemFree(c, e);

@@ -99,9 +99,9 @@ struct QoTIvComputeRun {
   QoTList* working = nullptr;
   char* self = nullptr;
 };
-bool QoIvComputeBegin(QoTList* considered, const char* fromPath, const char* toPath, QoTList* stages,
-                      int32_t firstStage, int32_t stageMode, int32_t noReferrer, QoTIvAccess** record,
-                      QoTIvComputeRun& run, QoErr& err);
+bool QoIvComputeBegin(QoTList* considered, const char* fromPath, const char* toPath,
+                      QoTList* stages, int32_t firstStage, int32_t stageMode, int32_t noReferrer,
+                      QoTIvAccess** record, QoTIvComputeRun& run, QoErr& err);
 void QoIvComputeStages(QoTIvComputeRun& run, QoErr& err);
 void QoIvComputeEnd(QoTIvComputeRun& run, QoErr status);
 QoTList* QoIvBuildConstraintList(const char* fromPath, const char* toPath, QoErr& err);

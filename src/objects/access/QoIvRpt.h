@@ -1,10 +1,10 @@
 // The report data providers of the Access class: access intervals, relative geometry over
 // the access windows, event times, schedule and gaps, and constraint values.
 #pragma once
-#include "core/QoTypes.h"
-#include "core/QoUtList.h"
 #include <string>
 
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvState.h"
 

@@ -35,7 +35,8 @@ constexpr Def kAlgCrs[] = {
     {"RangeRate", nullptr, 0, 7, QO_RP_REAL, kSpeed, 0},
     {"Path Delay", nullptr, 0, 7, QO_RP_REAL, kDuration, 0},
 };
-constexpr const char* kGroupMsgs[] = {"CalcAccessAERData", "CalcAccessCBFAERData", "CalcAccessBFAERData"};
+constexpr const char* kGroupMsgs[] = {"CalcAccessAERData", "CalcAccessCBFAERData",
+                                      "CalcAccessBFAERData"};
 const std::vector<std::string> kGroups = {"ECIVVLH", "ECFVVLH", "BodyFixed"};
 
 constexpr double kSecPerMetre = 3.3356409519815204e-09;
@@ -52,7 +53,8 @@ const QoTAsRelAER* First(QoTList* l) {
 
 QoTList* Send(const std::string& from, const char* msg, QoTIvGeomRequest* frame) {
   QoErr e = 0;
-  return reinterpret_cast<QoTList*>(ExecFirst(from.c_str(), QO_UPLOCAL, msg, reinterpret_cast<QoWord>(frame), e));
+  return reinterpret_cast<QoTList*>(
+      ExecFirst(from.c_str(), QO_UPLOCAL, msg, reinterpret_cast<QoWord>(frame), e));
 }
 
 QoWord Provider(bool aer, const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -68,16 +70,22 @@ QoWord Provider(bool aer, const char* path, QoWord data, QoWord arg, QoErr& err)
       QoErr e = 0;
       if (p.ok && QoUtHasHandler(p.from.c_str(), QO_UPLOCAL, m, e)) ++answered;
     }
-    return Describe(kAer, std::size(kAer), answered > 1 ? kGroups : std::vector<std::string>{}, err);
+    return Describe(kAer, std::size(kAer), answered > 1 ? kGroups : std::vector<std::string>{},
+                    err);
   }
   QoTList* times = AccessTimes(path, QO_UPLOCAL);
   const Pair pair = ResolvePair(acc, aer ? QoRpSecondPath(rq->second) : nullptr);
-  if (!times || !pair.ok || !rq->intervals || !rq->elements || !rq->step) return Message("No Access Found", err);
+  if (!times || !pair.ok || !rq->intervals || !rq->elements || !rq->step)
+    return Message("No Access Found", err);
   const char* msg = nullptr;
-  if (!aer) msg = "CalcAccessAlgCrsRngData";
-  else if (!rq->group || Is(rq->group, "ECIVVLH")) msg = kGroupMsgs[0];
-  else if (Is(rq->group, "ECFVVLH")) msg = kGroupMsgs[1];
-  else if (Is(rq->group, "BodyFixed")) msg = kGroupMsgs[2];
+  if (!aer)
+    msg = "CalcAccessAlgCrsRngData";
+  else if (!rq->group || Is(rq->group, "ECIVVLH"))
+    msg = kGroupMsgs[0];
+  else if (Is(rq->group, "ECFVVLH"))
+    msg = kGroupMsgs[1];
+  else if (Is(rq->group, "BodyFixed"))
+    msg = kGroupMsgs[2];
   QoErr e = 0;
   QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtIntervalListIntersectEach(rq->intervals, times, windows, e);
@@ -103,8 +111,9 @@ QoWord Provider(bool aer, const char* path, QoWord data, QoWord arg, QoErr& err)
     if (!geo) {
       const std::string who = RelativePath(pair.from.c_str());
       failure = !aer ? Format("%s is not capable of generating Along-Cross-Range data", who.c_str())
-                : rq->group ? Format("%s is not capable of generating %s AER data", who.c_str(), rq->group)
-                            : Format("%s is not capable of generating AER data", who.c_str());
+                : rq->group
+                    ? Format("%s is not capable of generating %s AER data", who.c_str(), rq->group)
+                    : Format("%s is not capable of generating AER data", who.c_str());
       break;
     }
     QoTList* rates = nullptr;
@@ -131,7 +140,8 @@ QoWord Provider(bool aer, const char* path, QoWord data, QoWord arg, QoErr& err)
           for (int32_t i = 0; i < n; ++i) v[i] = w + 1;
         continue;
       }
-      const bool fp = aer && Is(name, "From Precision Pass"), tp = aer && Is(name, "To Precision Pass");
+      const bool fp = aer && Is(name, "From Precision Pass"),
+                 tp = aer && Is(name, "To Precision Pass");
       // An end without pass numbers has no column.
       if ((fp && !hasFromPass) || (tp && !hasToPass)) continue;
       double* v = RealRow(rows, name, n, err);
@@ -140,13 +150,20 @@ QoWord Provider(bool aer, const char* path, QoWord data, QoWord arg, QoErr& err)
       const char* second = aer ? "Elevation" : "Cross Track";
       for (int32_t i = 0; i < n; ++i) {
         const double* t = g->triples + 3 * i;
-        if (Is(name, "Time")) v[i] = g->times[i];
-        else if (Is(name, first)) v[i] = t[0];
-        else if (Is(name, second)) v[i] = t[1];
-        else if (Is(name, "Range")) v[i] = t[2];
-        else if (Is(name, "RangeRate")) v[i] = r && i < r->count ? r->triples[3 * i + 2] : 0.0;
-        else if (Is(name, "Path Delay")) v[i] = t[2] * kSecPerMetre;
-        else if (fp || tp) PassDecimal((fp ? pair.from : pair.to).c_str(), g->times[i], &v[i]);
+        if (Is(name, "Time"))
+          v[i] = g->times[i];
+        else if (Is(name, first))
+          v[i] = t[0];
+        else if (Is(name, second))
+          v[i] = t[1];
+        else if (Is(name, "Range"))
+          v[i] = t[2];
+        else if (Is(name, "RangeRate"))
+          v[i] = r && i < r->count ? r->triples[3 * i + 2] : 0.0;
+        else if (Is(name, "Path Delay"))
+          v[i] = t[2] * kSecPerMetre;
+        else if (fp || tp)
+          PassDecimal((fp ? pair.from : pair.to).c_str(), g->times[i], &v[i]);
       }
     }
     QoUtListDelete(geo, e);

@@ -53,7 +53,8 @@ constexpr Def kMin[] = {
 };
 
 enum Mode { kModeAccess, kModeInter, kModeTgt, kModeMin };
-constexpr const char* kMessages[] = {"BoundaryPtAccess", "BoundaryPtInter", "BoundaryPtTgtData", "BoundaryPtMinRange"};
+constexpr const char* kMessages[] = {"BoundaryPtAccess", "BoundaryPtInter", "BoundaryPtTgtData",
+                                     "BoundaryPtMinRange"};
 
 // The argument of the boundary-point messages.
 struct Frame {
@@ -75,14 +76,19 @@ QoWord Provider(Mode mode, const char* path, QoWord data, QoWord arg, QoErr& err
   if (!rq) return 0;
   if (!rq->wantData) {
     switch (mode) {
-      case kModeAccess: return Describe(kAccess, std::size(kAccess), {}, err);
-      case kModeInter: return Describe(kInter, std::size(kInter), {}, err);
-      case kModeTgt: return Describe(kTgt, std::size(kTgt), {}, err);
-      default: return Describe(kMin, std::size(kMin), {}, err);
+      case kModeAccess:
+        return Describe(kAccess, std::size(kAccess), {}, err);
+      case kModeInter:
+        return Describe(kInter, std::size(kInter), {}, err);
+      case kModeTgt:
+        return Describe(kTgt, std::size(kTgt), {}, err);
+      default:
+        return Describe(kMin, std::size(kMin), {}, err);
     }
   }
   auto* acc = reinterpret_cast<const QoTIvAccess*>(data);
-  if (!rq->intervals || rq->intervals->count == 0 || !rq->elements || !acc) return Message("No Access Found", err);
+  if (!rq->intervals || rq->intervals->count == 0 || !rq->elements || !acc)
+    return Message("No Access Found", err);
   QoErr e = 0;
   char* fp = QoUtGetInstPath(acc->fromData, e);
   char* tp = QoUtGetInstPath(acc->toData, e);
@@ -92,10 +98,12 @@ QoWord Provider(Mode mode, const char* path, QoWord data, QoWord arg, QoErr& err
   const char* msg = kMessages[mode];
   std::string area, other;
   e = 0;
-  if (!toPath.empty() && QoUtHasHandler(toPath.c_str(), QO_LOCAL, msg, e)) area = toPath, other = fromPath;
+  if (!toPath.empty() && QoUtHasHandler(toPath.c_str(), QO_LOCAL, msg, e))
+    area = toPath, other = fromPath;
   else if (e = 0, !fromPath.empty() && QoUtHasHandler(fromPath.c_str(), QO_LOCAL, msg, e))
     area = fromPath, other = toPath;
-  else return Message("One of the objects must be an Area Target.", err);
+  else
+    return Message("One of the objects must be an Area Target.", err);
   double step = 60.0;
   if (rq->step) {
     step = *rq->step;
@@ -108,7 +116,8 @@ QoWord Provider(Mode mode, const char* path, QoWord data, QoWord arg, QoErr& err
     const auto* R = static_cast<const QoTUtInterval*>(rq->intervals->entries[r]);
     Frame frame{other.c_str(), 0, mode == kModeInter ? nullptr : &step};
     QoErr me = 0;
-    auto* list = reinterpret_cast<QoTList*>(ExecFirst(area.c_str(), QO_LOCAL, msg, reinterpret_cast<QoWord>(&frame), me));
+    auto* list = reinterpret_cast<QoTList*>(
+        ExecFirst(area.c_str(), QO_LOCAL, msg, reinterpret_cast<QoWord>(&frame), me));
     if (!list) {
       QoRpDataAnswerFree(d.answer, 0, e);
       d.answer = nullptr;
@@ -143,11 +152,13 @@ QoWord Provider(Mode mode, const char* path, QoWord data, QoWord arg, QoErr& err
     QoTList* rows = d.Piece(R->start, R->stop);
     for (int32_t j = 0; rows && j < rq->elements->count; ++j) {
       auto* name = static_cast<const char*>(rq->elements->entries[j]);
-      const bool pass = Is(name, "Start Time Pass Number") || Is(name, "Stop Time Pass Number") || Is(name, "Pass Number");
+      const bool pass = Is(name, "Start Time Pass Number") || Is(name, "Stop Time Pass Number") ||
+                        Is(name, "Pass Number");
       if (pass) {
         std::vector<std::string> texts(n);
         for (int32_t i = 0; i < n; ++i)
-          texts[i] = PassText(other.c_str(), Is(name, "Stop Time Pass Number") ? entries[i].stop : entries[i].start);
+          texts[i] = PassText(other.c_str(), Is(name, "Stop Time Pass Number") ? entries[i].stop
+                                                                               : entries[i].start);
         TextRow(rows, name, texts, err);
         continue;
       }
@@ -155,10 +166,14 @@ QoWord Provider(Mode mode, const char* path, QoWord data, QoWord arg, QoErr& err
         int32_t* v = IntRow(rows, name, n, err);
         for (int32_t i = 0; v && i < n; ++i) {
           const Entry& en = entries[i];
-          if (Is(name, "Point Number")) v[i] = static_cast<int32_t>(en.detail[2]);
-          else if (mode == kModeTgt) v[i] = static_cast<int32_t>(en.stop);
-          else if (mode == kModeMin) v[i] = static_cast<int32_t>(en.detail[0]);
-          else v[i] = en.number;
+          if (Is(name, "Point Number"))
+            v[i] = static_cast<int32_t>(en.detail[2]);
+          else if (mode == kModeTgt)
+            v[i] = static_cast<int32_t>(en.stop);
+          else if (mode == kModeMin)
+            v[i] = static_cast<int32_t>(en.detail[0]);
+          else
+            v[i] = en.number;
         }
         continue;
       }
@@ -166,13 +181,20 @@ QoWord Provider(Mode mode, const char* path, QoWord data, QoWord arg, QoErr& err
       double* v = RealRow(rows, name, n, err, &row);
       for (int32_t i = 0; v && i < n; ++i) {
         const Entry& en = entries[i];
-        if (Is(name, "Point Latitude")) v[i] = en.detail[0];
-        else if (Is(name, "Point Longitude")) v[i] = en.detail[1];
-        else if (Is(name, "Start Time") || Is(name, "Time")) v[i] = en.start;
-        else if (Is(name, "Stop Time")) v[i] = en.stop;
-        else if (Is(name, "CrossTrack Range")) v[i] = en.detail[0];
-        else if (Is(name, "DownTrack Range")) v[i] = en.detail[1];
-        else if (Is(name, "Minimum Range")) v[i] = en.detail[1];
+        if (Is(name, "Point Latitude"))
+          v[i] = en.detail[0];
+        else if (Is(name, "Point Longitude"))
+          v[i] = en.detail[1];
+        else if (Is(name, "Start Time") || Is(name, "Time"))
+          v[i] = en.start;
+        else if (Is(name, "Stop Time"))
+          v[i] = en.stop;
+        else if (Is(name, "CrossTrack Range"))
+          v[i] = en.detail[0];
+        else if (Is(name, "DownTrack Range"))
+          v[i] = en.detail[1];
+        else if (Is(name, "Minimum Range"))
+          v[i] = en.detail[1];
         else if (Is(name, "Duration") && (mode == kModeAccess || mode == kModeInter)) {
           v[i] = en.stop - en.start;
           if (en.start == R->start || en.stop == R->stop) AddClipped(row, i, err);
@@ -186,7 +208,15 @@ QoWord Provider(Mode mode, const char* path, QoWord data, QoWord arg, QoErr& err
 
 }  // namespace
 
-QoWord QoIvInviewBoundaryAccess(const char* p, QoWord d, QoWord a, QoErr& e) { return Provider(kModeAccess, p, d, a, e); }
-QoWord QoIvInviewBoundIntersect(const char* p, QoWord d, QoWord a, QoErr& e) { return Provider(kModeInter, p, d, a, e); }
-QoWord QoIvInviewBoundTgtData(const char* p, QoWord d, QoWord a, QoErr& e) { return Provider(kModeTgt, p, d, a, e); }
-QoWord QoIvInviewBoundMinRange(const char* p, QoWord d, QoWord a, QoErr& e) { return Provider(kModeMin, p, d, a, e); }
+QoWord QoIvInviewBoundaryAccess(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Provider(kModeAccess, p, d, a, e);
+}
+QoWord QoIvInviewBoundIntersect(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Provider(kModeInter, p, d, a, e);
+}
+QoWord QoIvInviewBoundTgtData(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Provider(kModeTgt, p, d, a, e);
+}
+QoWord QoIvInviewBoundMinRange(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Provider(kModeMin, p, d, a, e);
+}

@@ -18,15 +18,17 @@ using namespace qoivrpt;
 namespace {
 
 constexpr Def kTime = {"Time", "Time", 1, 0, QO_RP_REAL, kDate, 0};
-constexpr Def kFromPass = {"From Precision Pass Number", "From Precision Pass", 0, 0, QO_RP_REAL, kNone, 0};
-constexpr Def kToPass = {"To Precision Pass Number", "To Precision Pass", 0, 0, QO_RP_REAL, kNone, 0};
+constexpr Def kFromPass = {
+    "From Precision Pass Number", "From Precision Pass", 0, 0, QO_RP_REAL, kNone, 0};
+constexpr Def kToPass = {
+    "To Precision Pass Number", "To Precision Pass", 0, 0, QO_RP_REAL, kNone, 0};
 
 bool Valued(int32_t kind) { return kind == QO_IV_KIND_SIGN || kind == QO_IV_KIND_MINMAX; }
 
 QoTList* Available(const std::string& path, const std::string& other) {
   QoErr e = 0;
-  return reinterpret_cast<QoTList*>(
-      ExecFirst(path.c_str(), QO_LOCAL, "GetAvailConstraints", reinterpret_cast<QoWord>(other.c_str()), e));
+  return reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "GetAvailConstraints",
+                                              reinterpret_cast<QoWord>(other.c_str()), e));
 }
 
 void Offer(QoTList* elems, QoTList* types, const char* prefix, QoErr& err) {
@@ -125,7 +127,8 @@ QoWord QoIvInviewConstraints(const char* path, QoWord data, QoWord arg, QoErr& e
     Column& c = cols[j];
     c.name = static_cast<const char*>(rq->elements->entries[j]);
     const char* name = c.name ? c.name : "";
-    const bool to = std::strncmp(name, "To", 2) == 0, from = !to && std::strncmp(name, "From", 4) == 0;
+    const bool to = std::strncmp(name, "To", 2) == 0,
+               from = !to && std::strncmp(name, "From", 4) == 0;
     const QoTIvConstraintType* t = nullptr;
     const std::string& own = to ? pair.to : pair.from;
     const std::string& other = to ? pair.from : pair.to;
@@ -135,7 +138,8 @@ QoWord QoIvInviewConstraints(const char* path, QoWord data, QoWord arg, QoErr& e
       t = reinterpret_cast<const QoTIvConstraintType*>(
           ExecFirst(own.c_str(), QO_LOCAL, "ConstraintDef", reinterpret_cast<QoWord>(cname), ce));
       ce = 0;
-      if (t && (!Valued(t->kind) || !t->evaluator.sampled || !QoIvConstraintApplies(other.c_str(), t, ce)))
+      if (t && (!Valued(t->kind) || !t->evaluator.sampled ||
+                !QoIvConstraintApplies(other.c_str(), t, ce)))
         t = nullptr;
     }
     QoTIvConstraint& r = c.rec;
@@ -181,13 +185,13 @@ QoWord QoIvInviewConstraints(const char* path, QoWord data, QoWord arg, QoErr& e
   if (pieces && pieces->count > 0) {
     QoTIvDynStateReq req2{static_cast<int32_t>(bits[1]), pieces, 0, 0, 0.0};
     QoErr se = 0;
-    toTables = reinterpret_cast<QoTIvDynStateData*>(
-        ExecFirst(pair.to.c_str(), QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req2), se));
+    toTables = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(
+        pair.to.c_str(), QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req2), se));
     if (se) err = se;
     QoTIvDynStateReq req1{static_cast<int32_t>(bits[0]), pieces, 0, 0, 0.0};
     se = 0;
-    fromTables = reinterpret_cast<QoTIvDynStateData*>(
-        ExecFirst(pair.from.c_str(), QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req1), se));
+    fromTables = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(
+        pair.from.c_str(), QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req1), se));
     if (se) err = se;
   }
   FillState(first, pair.fromData, fromTables);
@@ -209,16 +213,20 @@ QoWord QoIvInviewConstraints(const char* path, QoWord data, QoWord arg, QoErr& e
     for (int32_t k = 0; k < n; ++k) {
       if (k == 0 || k == n - 1) first.cache.lightTime = second.cache.lightTime = -1.0;
       QoErr re = 0;
-      QoIvRelativeStateTol(t[k], fromTables, toTables, 1, &first.cache, &second.cache, kLightTimeTol, re);
+      QoIvRelativeStateTol(t[k], fromTables, toTables, 1, &first.cache, &second.cache,
+                           kLightTimeTol, re);
       if (re) err = re;
       for (size_t j = 0; j < cols.size(); ++j) {
         if (!v[j]) continue;
         const Column& c = cols[j];
-        if (Is(c.name, "Time")) v[j][k] = t[k];
-        else if (c.pass) PassDecimal((c.pass == 1 ? pair.from : pair.to).c_str(), t[k], &v[j][k]);
+        if (Is(c.name, "Time"))
+          v[j][k] = t[k];
+        else if (c.pass)
+          PassDecimal((c.pass == 1 ? pair.from : pair.to).c_str(), t[k], &v[j][k]);
         else if (c.rec.evaluator.sampled) {
-          QoTIvEvalArgs a{c.rec.own, c.rec.other, c.rec.ownData, c.rec.otherData, c.rec.value,
-                          c.rec.prepared, 0, 1, c.rec.fromFlag};
+          QoTIvEvalArgs a{
+              c.rec.own, c.rec.other, c.rec.ownData, c.rec.otherData, c.rec.value, c.rec.prepared,
+              0,         1,           c.rec.fromFlag};
           v[j][k] = c.rec.evaluator.sampled(t[k], &a);
         }
       }

@@ -48,7 +48,8 @@ constexpr Def kElems[] = {
     {"From Parent", "From Parent", 0, 0, QO_RP_TEXT, kNone, 16},
     {"From Precision Pass Number", "From Precision Pass", 0, 0, QO_RP_NUMBER_TEXT, kNone, 16},
     {"To Precision Pass Number", "To Precision Pass", 0, 0, QO_RP_NUMBER_TEXT, kNone, 16},
-    {"From Precision Pass Number End", "From Precision Pass End", 0, 0, QO_RP_NUMBER_TEXT, kNone, 16},
+    {"From Precision Pass Number End", "From Precision Pass End", 0, 0, QO_RP_NUMBER_TEXT, kNone,
+     16},
     {"To Precision Pass Number End", "To Precision Pass End", 0, 0, QO_RP_NUMBER_TEXT, kNone, 16},
 };
 
@@ -67,7 +68,8 @@ void Geodetic(End& end, double t, double* lla) {
   if (!p || !end.body) {
     if (!end.posted) {
       end.posted = true;
-      QO_POST_WHY(2000, end.path.c_str(), "gives no Earth-fixed position; its positions are left 0");
+      QO_POST_WHY(2000, end.path.c_str(),
+                  "gives no Earth-fixed position; its positions are left 0");
     }
     return;
   }
@@ -118,14 +120,18 @@ std::string Reason(const QoTIvConstraint* c) {
     const std::string cls = Text(QoUtGetClassName(owner, e));
     const std::string name = Text(QoUtGetInstName(owner, e));
     const std::string what = Text(c->name);
-    if (cls == "Sensor") out = Text(QoUtGetParentName(owner, e)) + " " + name + " - " + what;
-    else out = name + " - " + what;
+    if (cls == "Sensor")
+      out = Text(QoUtGetParentName(owner, e)) + " " + name + " - " + what;
+    else
+      out = name + " - " + what;
   }
   QoMMemFree(owner, e);
   return out;
 }
 
-const QoTUtInterval* Iv(const QoTList* l, int32_t i) { return static_cast<const QoTUtInterval*>(l->entries[i]); }
+const QoTUtInterval* Iv(const QoTList* l, int32_t i) {
+  return static_cast<const QoTUtInterval*>(l->entries[i]);
+}
 
 // Why the access opens (start) or closes at t.
 std::string Limit(const QoTIvAccess* acc, const QoTUtInterval& req, double t, bool start) {
@@ -140,9 +146,11 @@ std::string Limit(const QoTIvAccess* acc, const QoTUtInterval& req, double t, bo
     auto* st = static_cast<const QoTIvStage*>(acc->stages->entries[s]);
     int32_t match = -1;
     for (int32_t k = 0; st->output && k < st->output->count && match < 0; ++k)
-      if (std::fabs((start ? Iv(st->output, k)->start : Iv(st->output, k)->stop) - t) < 1e-6) match = k;
+      if (std::fabs((start ? Iv(st->output, k)->start : Iv(st->output, k)->stop) - t) < 1e-6)
+        match = k;
     if (match < 0) continue;
-    if (!start && st->tablesIncomplete && match == st->output->count - 1) return "Object Availability Time";
+    if (!start && st->tablesIncomplete && match == st->output->count - 1)
+      return "Object Availability Time";
     for (int32_t j = 0; st->constraints && j < st->constraints->count; ++j) {
       auto* c = static_cast<const QoTIvConstraint*>(st->constraints->entries[j]);
       for (int32_t k = 0; c->intervals && k < c->intervals->count; ++k)
@@ -160,10 +168,12 @@ struct GeoCol {
   int k;
 };
 constexpr GeoCol kGeo[] = {
-    {"From Start Lat", true, true, 0},   {"From Start Lon", true, true, 1},   {"From Start Alt", true, true, 2},
-    {"From Stop Lat", true, false, 0},   {"From Stop Lon", true, false, 1},   {"From Stop Alt", true, false, 2},
-    {"To Start Lat", false, true, 0},    {"To Start Lon", false, true, 1},    {"To Start Alt", false, true, 2},
-    {"To Stop Lat", false, false, 0},    {"To Stop Lon", false, false, 1},    {"To Stop Alt", false, false, 2},
+    {"From Start Lat", true, true, 0}, {"From Start Lon", true, true, 1},
+    {"From Start Alt", true, true, 2}, {"From Stop Lat", true, false, 0},
+    {"From Stop Lon", true, false, 1}, {"From Stop Alt", true, false, 2},
+    {"To Start Lat", false, true, 0},  {"To Start Lon", false, true, 1},
+    {"To Start Alt", false, true, 2},  {"To Stop Lat", false, false, 0},
+    {"To Stop Lon", false, false, 1},  {"To Stop Alt", false, false, 2},
 };
 
 }  // namespace
@@ -185,9 +195,11 @@ QoWord QoIvInviewData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   End from{pair.from}, to{pair.to};
   e = 0;
-  from.body = reinterpret_cast<QoTAsCentBody*>(ExecFirst(from.path.c_str(), QO_UPLOCAL, "CentralBody", 0, e));
+  from.body = reinterpret_cast<QoTAsCentBody*>(
+      ExecFirst(from.path.c_str(), QO_UPLOCAL, "CentralBody", 0, e));
   e = 0;
-  to.body = reinterpret_cast<QoTAsCentBody*>(ExecFirst(to.path.c_str(), QO_UPLOCAL, "CentralBody", 0, e));
+  to.body =
+      reinterpret_cast<QoTAsCentBody*>(ExecFirst(to.path.c_str(), QO_UPLOCAL, "CentralBody", 0, e));
   QoTRpDataBuilder d(err);
   for (int32_t r = 0; r < rq->intervals->count; ++r) {
     const QoTUtInterval* R = Iv(rq->intervals, r);
@@ -229,26 +241,41 @@ QoWord QoIvInviewData(const char* path, QoWord data, QoWord arg, QoErr& err) {
         TextRow(rows, name, texts, err);
       };
       auto pass = [&](const std::string& p, bool start) {
-        text([&](const QoTUtInterval& iv) { return PassText(p.c_str(), start ? iv.start : iv.stop); });
+        text([&](const QoTUtInterval& iv) {
+          return PassText(p.c_str(), start ? iv.start : iv.stop);
+        });
       };
       auto precision = [&](const std::string& p, bool start) {
         text([&](const QoTUtInterval& iv) {
           double v = 0;
-          return PassDecimal(p.c_str(), start ? iv.start : iv.stop, &v) ? Format("%lf", v) : std::string("N/A");
+          return PassDecimal(p.c_str(), start ? iv.start : iv.stop, &v) ? Format("%lf", v)
+                                                                        : std::string("N/A");
         });
       };
-      if (Is(name, "From Pass Number")) pass(from.path, true);
-      else if (Is(name, "To Pass Number")) pass(to.path, true);
-      else if (Is(name, "From Pass Number End")) pass(from.path, false);
-      else if (Is(name, "To Pass Number End")) pass(to.path, false);
-      else if (Is(name, "From Precision Pass Number")) precision(from.path, true);
-      else if (Is(name, "To Precision Pass Number")) precision(to.path, true);
-      else if (Is(name, "From Precision Pass Number End")) precision(from.path, false);
-      else if (Is(name, "To Precision Pass Number End")) precision(to.path, false);
-      else if (Is(name, "From Object")) text([&](const QoTUtInterval&) { return ObjectText(from.path, "From"); });
-      else if (Is(name, "To Object")) text([&](const QoTUtInterval&) { return ObjectText(to.path, "To"); });
-      else if (Is(name, "From Parent")) text([&](const QoTUtInterval&) { return ParentText(from.path, root, "From Parent"); });
-      else if (Is(name, "To Parent")) text([&](const QoTUtInterval&) { return ParentText(to.path, root, "To Parent"); });
+      if (Is(name, "From Pass Number"))
+        pass(from.path, true);
+      else if (Is(name, "To Pass Number"))
+        pass(to.path, true);
+      else if (Is(name, "From Pass Number End"))
+        pass(from.path, false);
+      else if (Is(name, "To Pass Number End"))
+        pass(to.path, false);
+      else if (Is(name, "From Precision Pass Number"))
+        precision(from.path, true);
+      else if (Is(name, "To Precision Pass Number"))
+        precision(to.path, true);
+      else if (Is(name, "From Precision Pass Number End"))
+        precision(from.path, false);
+      else if (Is(name, "To Precision Pass Number End"))
+        precision(to.path, false);
+      else if (Is(name, "From Object"))
+        text([&](const QoTUtInterval&) { return ObjectText(from.path, "From"); });
+      else if (Is(name, "To Object"))
+        text([&](const QoTUtInterval&) { return ObjectText(to.path, "To"); });
+      else if (Is(name, "From Parent"))
+        text([&](const QoTUtInterval&) { return ParentText(from.path, root, "From Parent"); });
+      else if (Is(name, "To Parent"))
+        text([&](const QoTUtInterval&) { return ParentText(to.path, root, "To Parent"); });
       else if (Is(name, "Start Constraint") || Is(name, "Stop Constraint")) {
         const bool start = Is(name, "Start Constraint");
         // An unknown reason stays a null text.
@@ -262,8 +289,10 @@ QoWord QoIvInviewData(const char* path, QoWord data, QoWord arg, QoErr& err) {
         if (!v) continue;
         for (int32_t i = 0; i < n; ++i) {
           const QoTUtInterval* x = Iv(w, i);
-          if (Is(name, "Start Time")) v[i] = x->start;
-          else if (Is(name, "Stop Time")) v[i] = x->stop;
+          if (Is(name, "Start Time"))
+            v[i] = x->start;
+          else if (Is(name, "Stop Time"))
+            v[i] = x->stop;
           else if (Is(name, "Duration")) {
             v[i] = x->stop - x->start;
             if (x->start == R->start || x->stop == R->stop) AddClipped(row, i, err);

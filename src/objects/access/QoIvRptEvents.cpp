@@ -26,7 +26,8 @@ constexpr Def kElems[] = {
     {"Min Range", nullptr, 0, 0, QO_RP_REAL, kDist, 0},
     {"Min Range Time", nullptr, 0, 0, QO_RP_REAL, kDate, 16},
 };
-constexpr const char* kMsgs[] = {"CalcAccessAERData", "CalcAccessCBFAERData", "CalcAccessBFAERData"};
+constexpr const char* kMsgs[] = {"CalcAccessAERData", "CalcAccessCBFAERData",
+                                 "CalcAccessBFAERData"};
 
 // What the optimizer's re-evaluation needs: the one-interval list reuses one record, and
 // both ends' tables over the piece are fetched once, so that an object that answers in
@@ -50,7 +51,8 @@ double ReEvaluate(double t, void* user) {
   QoUtListAddEntry(&c->at, c->list, e);
   c->point.answered = 0;
   QoTIvGeomRequest frame{c->second, c->list, c->step, c->point.own ? &c->point : nullptr};
-  auto* l = reinterpret_cast<QoTList*>(ExecFirst(c->first, QO_UPLOCAL, c->msg, reinterpret_cast<QoWord>(&frame), e));
+  auto* l = reinterpret_cast<QoTList*>(
+      ExecFirst(c->first, QO_UPLOCAL, c->msg, reinterpret_cast<QoWord>(&frame), e));
   if (c->point.answered) {
     if (l) QoUtListDelete(l, e);
     return c->mode == 0 ? c->point.aer[2] : c->mode == 1 ? c->point.aer[1] : 0.0;
@@ -79,7 +81,8 @@ QoWord QoIvInviewEventTimes(const char* path, QoWord data, QoWord arg, QoErr& er
       if (all && !QoUtHasHandler(pair.from.c_str(), QO_UPLOCAL, m, e)) all = false;
     }
     return Describe(kElems, std::size(kElems),
-                    all ? std::vector<std::string>{"ECIVVLH", "ECFVVLH", "BodyFixed"} : std::vector<std::string>{},
+                    all ? std::vector<std::string>{"ECIVVLH", "ECFVVLH", "BodyFixed"}
+                        : std::vector<std::string>{},
                     err);
   }
   QoTList* times = AccessTimes(path, QO_UPLOCAL);
@@ -119,7 +122,8 @@ QoWord QoIvInviewEventTimes(const char* path, QoWord data, QoWord arg, QoErr& er
       QoTIvGeomRequest frame{pair.to.c_str(), list, &h};
       auto* l = reinterpret_cast<QoTList*>(
           ExecFirst(pair.from.c_str(), QO_UPLOCAL, msg, reinterpret_cast<QoWord>(&frame), e));
-      const QoTAsRelAER* rec = l && l->count > 0 ? static_cast<const QoTAsRelAER*>(l->entries[0]) : nullptr;
+      const QoTAsRelAER* rec =
+          l && l->count > 0 ? static_cast<const QoTAsRelAER*>(l->entries[0]) : nullptr;
       if (rec && rec->count > 0) {
         const int32_t m = rec->count;
         std::vector<double> rg(m), el(m);
@@ -136,12 +140,12 @@ QoWord QoIvInviewEventTimes(const char* path, QoWord data, QoWord arg, QoErr& er
           c.point.other = them;
         }
         QoErr oe = 0;
-        QoUtOptimizeFindExtremum(rec->times, rg.data(), m, QO_OPT_MINIMUM, ReEvaluate, &c, 4, &rangeT[i],
-                                 &range[i], oe);
+        QoUtOptimizeFindExtremum(rec->times, rg.data(), m, QO_OPT_MINIMUM, ReEvaluate, &c, 4,
+                                 &rangeT[i], &range[i], oe);
         c.mode = 1;
         oe = 0;
-        QoUtOptimizeFindExtremum(rec->times, el.data(), m, QO_OPT_MAXIMUM, ReEvaluate, &c, 4, &elevT[i],
-                                 &elev[i], oe);
+        QoUtOptimizeFindExtremum(rec->times, el.data(), m, QO_OPT_MAXIMUM, ReEvaluate, &c, 4,
+                                 &elevT[i], &elev[i], oe);
         QoUtListDeleteShallow(probe, e);
         QoIvStateDataFree(own, te);
         QoIvStateDataFree(them, te);
@@ -159,8 +163,8 @@ QoWord QoIvInviewEventTimes(const char* path, QoWord data, QoWord arg, QoErr& er
         TextRow(rows, name, texts, err);
         continue;
       }
-      const bool extreme = Is(name, "Max Elevation") || Is(name, "Max Elev Time") || Is(name, "Min Range") ||
-                           Is(name, "Min Range Time");
+      const bool extreme = Is(name, "Max Elevation") || Is(name, "Max Elev Time") ||
+                           Is(name, "Min Range") || Is(name, "Min Range Time");
       // Extremes the first end cannot measure get no row rather than zeros that look measured.
       if (extreme && !answers) continue;
       double* v = RealRow(rows, name, n, err);

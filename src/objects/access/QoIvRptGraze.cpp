@@ -22,21 +22,26 @@ using namespace qoivrpt;
 namespace {
 
 constexpr Def kLla[] = {
-    {"Time", nullptr, 1, 7, QO_RP_REAL, kDate, 16},     {"Latitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 16},
-    {"Longitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 16}, {"Altitude", nullptr, 0, 7, QO_RP_REAL, kDist, 16},
+    {"Time", nullptr, 1, 7, QO_RP_REAL, kDate, 16},
+    {"Latitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 16},
+    {"Longitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 16},
+    {"Altitude", nullptr, 0, 7, QO_RP_REAL, kDist, 16},
 };
 constexpr Def kLlr[] = {
-    {"Time", nullptr, 1, 7, QO_RP_REAL, kDate, 16},     {"Latitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 16},
-    {"Longitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 16}, {"Radius", nullptr, 0, 7, QO_RP_REAL, kDist, 16},
+    {"Time", nullptr, 1, 7, QO_RP_REAL, kDate, 16},
+    {"Latitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 16},
+    {"Longitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 16},
+    {"Radius", nullptr, 0, 7, QO_RP_REAL, kDist, 16},
 };
 
 bool Grazing(const std::string& from, const std::string& to) {
   QoErr e = 0;
-  auto* l = reinterpret_cast<QoTList*>(
-      ExecFirst(from.c_str(), QO_LOCAL, "GetAvailConstraints", reinterpret_cast<QoWord>(to.c_str()), e));
+  auto* l = reinterpret_cast<QoTList*>(ExecFirst(from.c_str(), QO_LOCAL, "GetAvailConstraints",
+                                                 reinterpret_cast<QoWord>(to.c_str()), e));
   bool found = false;
   for (int32_t i = 0; l && i < l->count; ++i)
-    if (Is(static_cast<const QoTIvConstraintType*>(l->entries[i])->name, "GrazingAlt")) found = true;
+    if (Is(static_cast<const QoTIvConstraintType*>(l->entries[i])->name, "GrazingAlt"))
+      found = true;
   if (l) QoUtListDeleteShallow(l, e);
   return found;
 }
@@ -79,9 +84,12 @@ QoWord QoIvGrazingPointData(int32_t radius, const char* path, QoWord data, QoWor
   const Pair pair = ResolvePair(reinterpret_cast<const QoTIvAccess*>(data), nullptr);
   if (!rq || !pair.ok) return 0;
   if (!Grazing(pair.from, pair.to)) return err = QO_IV_ERR_NO_GRAZING, 0;
-  if (!rq->wantData) return radius ? Describe(kLlr, std::size(kLlr), {}, err) : Describe(kLla, std::size(kLla), {}, err);
+  if (!rq->wantData)
+    return radius ? Describe(kLlr, std::size(kLlr), {}, err)
+                  : Describe(kLla, std::size(kLla), {}, err);
   QoTList* times = AccessTimes(path, QO_UPLOCAL);
-  if (!times || !rq->intervals || !rq->elements || !rq->step) return Message("No Access Found", err);
+  if (!times || !rq->intervals || !rq->elements || !rq->step)
+    return Message("No Access Found", err);
   QoErr e = 0;
   QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtIntervalListIntersectEach(rq->intervals, times, windows, e);
@@ -113,13 +121,16 @@ QoWord QoIvGrazingPointData(int32_t radius, const char* path, QoWord data, QoWor
         err = pe ? pe : QO_IV_ERR_NO_STATE_DATA;
         if (!posted) {
           posted = true;
-          QO_POST_WHY(err, pair.from.c_str(), "grazing point rows end where the states or the conversion failed");
+          QO_POST_WHY(err, pair.from.c_str(),
+                      "grazing point rows end where the states or the conversion failed");
         }
         break;
       }
       QoErr ce = 0;
-      if (radius) QoAsCartToSpherical(g, nullptr, c, nullptr, ce);
-      else QoAsCb1PtCartToLLA(c1.centralBody, g, nullptr, c, nullptr, ce);
+      if (radius)
+        QoAsCartToSpherical(g, nullptr, c, nullptr, ce);
+      else
+        QoAsCb1PtCartToLLA(c1.centralBody, g, nullptr, c, nullptr, ce);
       if (ce) {
         err = ce;
         if (!posted) {
@@ -134,8 +145,11 @@ QoWord QoIvGrazingPointData(int32_t radius, const char* path, QoWord data, QoWor
       auto* name = static_cast<const char*>(rq->elements->entries[j]);
       double* v = RealRow(rows, name, good, err);
       for (int32_t i = 0; v && i < good; ++i)
-        v[i] = Is(name, "Time") ? t[i] : Is(name, "Latitude") ? coords[3 * i] : Is(name, "Longitude") ? coords[3 * i + 1]
-               : (Is(name, radius ? "Radius" : "Altitude")) ? coords[3 * i + 2] : 0.0;
+        v[i] = Is(name, "Time")                             ? t[i]
+               : Is(name, "Latitude")                       ? coords[3 * i]
+               : Is(name, "Longitude")                      ? coords[3 * i + 1]
+               : (Is(name, radius ? "Radius" : "Altitude")) ? coords[3 * i + 2]
+                                                            : 0.0;
     }
     QoMMemFree(t, se);
   }
@@ -146,5 +160,9 @@ QoWord QoIvGrazingPointData(int32_t radius, const char* path, QoWord data, QoWor
   return answer ? answer : Message("No Access Found", err);
 }
 
-QoWord QoIvLLAGrazingPoint(const char* p, QoWord d, QoWord a, QoErr& e) { return QoIvGrazingPointData(0, p, d, a, e); }
-QoWord QoIvLLRGrazingPoint(const char* p, QoWord d, QoWord a, QoErr& e) { return QoIvGrazingPointData(1, p, d, a, e); }
+QoWord QoIvLLAGrazingPoint(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return QoIvGrazingPointData(0, p, d, a, e);
+}
+QoWord QoIvLLRGrazingPoint(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return QoIvGrazingPointData(1, p, d, a, e);
+}

@@ -17,8 +17,10 @@ using namespace qoivrpt;
 namespace {
 
 constexpr Def kSchedule[] = {
-    {"Subject", nullptr, 0, 0, QO_RP_TEXT, kNone, 16},    {"Start Date", nullptr, 0, 0, QO_RP_TEXT, kNone, 16},
-    {"Start Time", nullptr, 0, 0, QO_RP_TEXT, kNone, 16}, {"End Date", nullptr, 0, 0, QO_RP_TEXT, kNone, 16},
+    {"Subject", nullptr, 0, 0, QO_RP_TEXT, kNone, 16},
+    {"Start Date", nullptr, 0, 0, QO_RP_TEXT, kNone, 16},
+    {"Start Time", nullptr, 0, 0, QO_RP_TEXT, kNone, 16},
+    {"End Date", nullptr, 0, 0, QO_RP_TEXT, kNone, 16},
     {"End Time", nullptr, 0, 0, QO_RP_TEXT, kNone, 16},
 };
 constexpr Def kGaps[] = {
@@ -57,8 +59,8 @@ std::string QoIvRptScheduleClock(double t) {
   const QoTUtDate d = Calendar(t);
   const int32_t h = static_cast<int32_t>(d.hour);
   const int32_t h12 = h % 12 == 0 ? 12 : h % 12;
-  return Format("%2d:%.2d:%.2d %s", h12, static_cast<int32_t>(d.minute), static_cast<int32_t>(d.second),
-                h < 12 ? "AM" : "PM");
+  return Format("%2d:%.2d:%.2d %s", h12, static_cast<int32_t>(d.minute),
+                static_cast<int32_t>(d.second), h < 12 ? "AM" : "PM");
 }
 
 QoWord QoIvAccessSchedule(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -97,10 +99,14 @@ QoWord QoIvAccessSchedule(const char* path, QoWord data, QoWord arg, QoErr& err)
         if (Is(name, "Subject")) {
           const long long s = static_cast<long long>(P->stop - P->start);
           texts[i] = Format("%s %2lld:%.2lld", otherName.c_str(), s / 60, s % 60);
-        } else if (Is(name, "Start Date")) texts[i] = QoIvRptScheduleDate(P->start);
-        else if (Is(name, "Start Time")) texts[i] = QoIvRptScheduleClock(P->start);
-        else if (Is(name, "End Date")) texts[i] = QoIvRptScheduleDate(P->stop);
-        else texts[i] = QoIvRptScheduleClock(P->stop);
+        } else if (Is(name, "Start Date"))
+          texts[i] = QoIvRptScheduleDate(P->start);
+        else if (Is(name, "Start Time"))
+          texts[i] = QoIvRptScheduleClock(P->start);
+        else if (Is(name, "End Date"))
+          texts[i] = QoIvRptScheduleDate(P->stop);
+        else
+          texts[i] = QoIvRptScheduleClock(P->stop);
       }
       TextRow(rows, name, texts, err);
     }
@@ -141,8 +147,10 @@ QoWord QoIvInviewGaps(const char* path, QoWord, QoWord arg, QoErr& err) {
       if (!v) continue;
       for (int32_t i = 0; i < n; ++i) {
         auto* g = static_cast<const QoTUtInterval*>(gaps->entries[i]);
-        if (Is(name, "Start Time")) v[i] = g->start;
-        else if (Is(name, "Stop Time")) v[i] = g->stop;
+        if (Is(name, "Start Time"))
+          v[i] = g->start;
+        else if (Is(name, "Stop Time"))
+          v[i] = g->stop;
         else if (Is(name, "Duration")) {
           v[i] = g->stop - g->start;
           if (g->start == R->start || g->stop == R->stop) AddClipped(row, i, err);

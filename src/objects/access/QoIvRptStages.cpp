@@ -35,7 +35,9 @@ constexpr Def kOwnConstraints[] = {
     {"Value", nullptr, 0, 0, QO_RP_TEXT, kNone, 0},
 };
 
-const QoTRpDataRequest* Request(QoWord arg) { return reinterpret_cast<const QoTRpDataRequest*>(arg); }
+const QoTRpDataRequest* Request(QoWord arg) {
+  return reinterpret_cast<const QoTRpDataRequest*>(arg);
+}
 int32_t Count(const QoTList* l) { return l ? l->count : 0; }
 
 // A piece [0, 0] with the interval rows of the list.
@@ -54,8 +56,10 @@ QoTList* IntervalPieces(const QoTList* list, QoTList* names, QoErr& err) {
     double* v = RealRow(rows, name, n, err);
     for (int32_t i = 0; v && i < n; ++i) {
       auto* iv = static_cast<const QoTUtInterval*>(list->entries[i]);
-      v[i] = Is(name, "Start Time") ? iv->start : Is(name, "Stop Time") ? iv->stop
-             : Is(name, "Duration") ? iv->stop - iv->start : 0.0;
+      v[i] = Is(name, "Start Time")  ? iv->start
+             : Is(name, "Stop Time") ? iv->stop
+             : Is(name, "Duration")  ? iv->stop - iv->start
+                                     : 0.0;
     }
   }
   return TakePieces(d.answer);
@@ -101,14 +105,17 @@ struct ConstraintRow {
 };
 
 // One piece [0, 0] with a row per requested column of the entries; unknown names get empty rows.
-void ConstraintRows(QoTList* rows, QoTList* names, const std::vector<ConstraintRow>& list, QoErr& err) {
+void ConstraintRows(QoTList* rows, QoTList* names, const std::vector<ConstraintRow>& list,
+                    QoErr& err) {
   QoErr e = 0;
   for (int32_t j = 0; names && j < names->count; ++j) {
     auto* name = static_cast<const char*>(names->entries[j]);
     std::vector<std::string> texts;
     if (Is(name, "Object") || Is(name, "Constraint") || Is(name, "Value")) {
       for (const ConstraintRow& r : list)
-        texts.push_back(Is(name, "Object") ? r.object : Is(name, "Constraint") ? r.constraint : r.value);
+        texts.push_back(Is(name, "Object")       ? r.object
+                        : Is(name, "Constraint") ? r.constraint
+                                                 : r.value);
       TextRow(rows, name, texts, err);
     } else {
       QoTRpDataRow* row = QoRpDataRowNew(name, QO_RP_TEXT, static_cast<int32_t>(list.size()), err);
@@ -121,7 +128,8 @@ std::vector<ConstraintRow> StageRows(const QoTIvStage* st) {
   std::vector<ConstraintRow> out;
   for (int32_t j = 0; st->constraints && j < st->constraints->count; ++j) {
     auto* c = static_cast<const QoTIvConstraint*>(st->constraints->entries[j]);
-    out.push_back({Label(c->ownData), c->name ? c->name : "", ValueText(c->ownData, c->name, c->value)});
+    out.push_back(
+        {Label(c->ownData), c->name ? c->name : "", ValueText(c->ownData, c->name, c->value)});
   }
   return out;
 }
@@ -186,8 +194,8 @@ QoWord QoIvAllowedTimes(const char*, QoWord data, QoWord arg, QoErr& err) {
       AddSet(a, Format("%s:  %s", Label(c->ownData).c_str(), c->name ? c->name : ""),
              Count(c->intervals) ? IntervalPieces(c->intervals, rq->elements, err) : nullptr, err);
     }
-    AddSet(a, Format("Stage %d", s), Count(st->output) ? IntervalPieces(st->output, rq->elements, err) : nullptr,
-           err);
+    AddSet(a, Format("Stage %d", s),
+           Count(st->output) ? IntervalPieces(st->output, rq->elements, err) : nullptr, err);
   }
   return Finish(a);
 }
@@ -223,7 +231,8 @@ QoWord QoIvAccessConstraintData(const char*, QoWord data, QoWord arg, QoErr& err
   auto* acc = reinterpret_cast<const QoTIvAccess*>(data);
   std::vector<ConstraintRow> all;
   for (int32_t s = 0; acc && s < Count(acc->stages); ++s) {
-    std::vector<ConstraintRow> r = StageRows(static_cast<const QoTIvStage*>(acc->stages->entries[s]));
+    std::vector<ConstraintRow> r =
+        StageRows(static_cast<const QoTIvStage*>(acc->stages->entries[s]));
     all.insert(all.end(), r.begin(), r.end());
   }
   if (all.empty()) return 0;

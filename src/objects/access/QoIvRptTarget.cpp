@@ -31,9 +31,9 @@ constexpr const char* kTargetValues[] = {"DownTrackGroundRange", "SlantRange", "
                                          "CrossTrackGroundRange", "SquintAngle"};
 
 constexpr Def kRelPosVel[] = {
-    {"Time", nullptr, 1, 0, QO_RP_REAL, kDate, 0},   {"x", nullptr, 0, 0, QO_RP_REAL, kDist, 0},
-    {"y", nullptr, 0, 0, QO_RP_REAL, kDist, 0},      {"z", nullptr, 0, 0, QO_RP_REAL, kDist, 0},
-    {"xVel", nullptr, 0, 0, QO_RP_REAL, kSpeed, 0},  {"yVel", nullptr, 0, 0, QO_RP_REAL, kSpeed, 0},
+    {"Time", nullptr, 1, 0, QO_RP_REAL, kDate, 0},  {"x", nullptr, 0, 0, QO_RP_REAL, kDist, 0},
+    {"y", nullptr, 0, 0, QO_RP_REAL, kDist, 0},     {"z", nullptr, 0, 0, QO_RP_REAL, kDist, 0},
+    {"xVel", nullptr, 0, 0, QO_RP_REAL, kSpeed, 0}, {"yVel", nullptr, 0, 0, QO_RP_REAL, kSpeed, 0},
     {"zVel", nullptr, 0, 0, QO_RP_REAL, kSpeed, 0},
 };
 
@@ -53,7 +53,8 @@ QoWord QoIvInviewTargetingData(const char* path, QoWord data, QoWord arg, QoErr&
   if (!rq->wantData) return Describe(kTargeting, std::size(kTargeting), {}, err);
   QoTList* times = AccessTimes(path, QO_UPLOCAL);
   const Pair pair = ResolvePair(reinterpret_cast<const QoTIvAccess*>(data), nullptr);
-  if (!times || !pair.ok || !rq->intervals || !rq->elements || !rq->step) return Message("No Access Found", err);
+  if (!times || !pair.ok || !rq->intervals || !rq->elements || !rq->step)
+    return Message("No Access Found", err);
   QoErr e = 0;
   QoTList* pieces = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtIntervalListIntersectEach(rq->intervals, times, pieces, e);
@@ -71,7 +72,8 @@ QoWord QoIvInviewTargetingData(const char* path, QoWord data, QoWord arg, QoErr&
     QoUtListClear(one, e);
     QoUtListAddEntry(iv, one, e);
     QoTIvGeomRequest frame{pair.to.c_str(), one, &step};
-    auto* l = reinterpret_cast<QoTList*>(ExecFirst(pair.from.c_str(), QO_UPLOCAL, "CalcAccessTargetingData",
+    auto* l = reinterpret_cast<QoTList*>(ExecFirst(pair.from.c_str(), QO_UPLOCAL,
+                                                   "CalcAccessTargetingData",
                                                    reinterpret_cast<QoWord>(&frame), e));
     if (!l) {
       failed = true;
@@ -115,7 +117,8 @@ QoWord QoIvInviewRelPosVel(const char* path, QoWord data, QoWord arg, QoErr& err
   const Pair pair = ResolvePair(reinterpret_cast<const QoTIvAccess*>(data), nullptr);
   if (!pair.ok) return 0;
   QoErr e = 0;
-  auto* cb = reinterpret_cast<QoTAsCentBody*>(ExecFirst(pair.from.c_str(), QO_UPLOCAL, "CentralBody", 0, e));
+  auto* cb = reinterpret_cast<QoTAsCentBody*>(
+      ExecFirst(pair.from.c_str(), QO_UPLOCAL, "CentralBody", 0, e));
   if (!cb) return 0;
   QoTList* systems = QoAsCoordSysListForType(cb, 0, e);
   if (!rq->wantData) {
@@ -149,7 +152,8 @@ QoWord QoIvInviewRelPosVel(const char* path, QoWord data, QoWord arg, QoErr& err
     for (const std::string* who : {&pair.from, &pair.to}) {
       QoErr he = 0;
       if (!QoUtHasHandler(who->c_str(), QO_UPLOCAL, "GetCrdSysEpoch", he)) continue;
-      auto* v = reinterpret_cast<double*>(ExecFirst(who->c_str(), QO_UPLOCAL, "GetCrdSysEpoch", 0, he));
+      auto* v =
+          reinterpret_cast<double*>(ExecFirst(who->c_str(), QO_UPLOCAL, "GetCrdSysEpoch", 0, he));
       if (v) {
         epoch = *v;
         fixedEpoch = true;
@@ -184,7 +188,8 @@ QoWord QoIvInviewRelPosVel(const char* path, QoWord data, QoWord arg, QoErr& err
       const double in[6] = {c1.relPosition[0], c1.relPosition[1], c1.relPosition[2],
                             c1.relVelocity[0], c1.relVelocity[1], c1.relVelocity[2]};
       QoErr ce = 0;
-      QoAsConvElm(cb, 0, c1.frame, t[k], in, 0, sys->code, fixedEpoch ? epoch : t[k], &state[6 * k], ce);
+      QoAsConvElm(cb, 0, c1.frame, t[k], in, 0, sys->code, fixedEpoch ? epoch : t[k], &state[6 * k],
+                  ce);
       if (ce) err = ce;
     }
     QoTList* rows = d.Piece(iv->start, iv->stop);
@@ -195,7 +200,8 @@ QoWord QoIvInviewRelPosVel(const char* path, QoWord data, QoWord arg, QoErr& err
       int32_t c = -1;
       for (int32_t q = 0; q < 6; ++q)
         if (Is(name, kComp[q])) c = q;
-      for (int32_t k = 0; v && k < n; ++k) v[k] = Is(name, "Time") ? t[k] : c >= 0 ? state[6 * k + c] : 0.0;
+      for (int32_t k = 0; v && k < n; ++k)
+        v[k] = Is(name, "Time") ? t[k] : c >= 0 ? state[6 * k + c] : 0.0;
     }
     QoMMemFree(t, se);
   }

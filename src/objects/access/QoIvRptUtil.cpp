@@ -17,7 +17,8 @@ namespace qoivrpt {
 namespace {
 
 QoTRpDataElem* NewElem(const Def& d, const char* name, QoErr& err) {
-  QoTRpDataElem* el = QoRpDataElemNew(name, d.independent, d.title, d.dataType, d.unit, d.statistics, err);
+  QoTRpDataElem* el =
+      QoRpDataElemNew(name, d.independent, d.title, d.dataType, d.unit, d.statistics, err);
   if (el) el->last = d.flags;
   return el;
 }
@@ -138,7 +139,8 @@ double* RealRow(QoTList* rows, const char* name, int32_t count, QoErr& err, QoTR
   return AddRealRow(rows, QoRpDataRowNew(name, QO_RP_REAL, count, err), out);
 }
 
-double* RealRowWhole(QoTList* rows, const char* name, int32_t count, QoErr& err, QoTRpDataRow** out) {
+double* RealRowWhole(QoTList* rows, const char* name, int32_t count, QoErr& err,
+                     QoTRpDataRow** out) {
   return AddRealRow(rows, QoRpDataRowNewWhole(name, QO_RP_REAL, count, err), out);
 }
 
@@ -159,7 +161,8 @@ void AddClipped(QoTRpDataRow* row, int32_t index, QoErr& err) {
   QoErr e = 0;
   // The report engine reads the indices from the entries themselves.
   if (!row->extra) row->extra = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  if (row->extra) QoUtListAddEntry(reinterpret_cast<void*>(static_cast<intptr_t>(index)), row->extra, e);
+  if (row->extra)
+    QoUtListAddEntry(reinterpret_cast<void*>(static_cast<intptr_t>(index)), row->extra, e);
   if (e) err = e;
 }
 
@@ -169,7 +172,8 @@ std::string PassText(const char* path, double time) {
   QoErr e = 0;
   if (!QoUtHasHandler(path, QO_UPLOCAL, "DeterminePassNumber", e)) return "N/A";
   e = 0;
-  const QoWord n = ExecFirst(path, QO_UPLOCAL, "DeterminePassNumber", reinterpret_cast<QoWord>(&time), e);
+  const QoWord n =
+      ExecFirst(path, QO_UPLOCAL, "DeterminePassNumber", reinterpret_cast<QoWord>(&time), e);
   // A failed numbering has no pass to show; only an extrapolated one gives a number.
   if (e && e != QO_VE_ERR_PASS_EXTRAP) return "N/A";
   return Format("%d", static_cast<int32_t>(n));

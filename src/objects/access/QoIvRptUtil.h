@@ -12,7 +12,16 @@
 
 namespace qoivrpt {
 
-enum : int32_t { kDist = 0, kDuration = 1, kDate = 2, kAngle = 3, kSpeed = 4, kNone = 6, kLat = 19, kLon = 20 };
+enum : int32_t {
+  kDist = 0,
+  kDuration = 1,
+  kDate = 2,
+  kAngle = 3,
+  kSpeed = 4,
+  kNone = 6,
+  kLat = 19,
+  kLon = 20
+};
 
 // Reports show each sample under its own converged light time, not the previous sample's.
 constexpr double kLightTimeTol = 1e-9;

@@ -78,8 +78,10 @@ void Tidy(QoTList* list, QoErr& err) {
 // An interval constraint into its own result list; the working list keeps what it allows.
 void ApplyInterval(QoTIvConstraint* c, QoTList* working, QoErr& err) {
   if (!c->evaluator.interval) return;  // a type without an evaluator holds
-  if (!c->intervals) c->intervals = QoIvNewIntervals(err);
-  else QoUtListClear(c->intervals, err);
+  if (!c->intervals)
+    c->intervals = QoIvNewIntervals(err);
+  else
+    QoUtListClear(c->intervals, err);
   if (err) return;
   QoTIvEvalArgs a = ArgsOf(c);
   a.statesNeeded = c->statesNeeded;
@@ -110,8 +112,10 @@ void StaticToCache(QoTIvObjState* r) {
   if (!d) return;
   if (d->posCount < 2 && d->positions) {
     std::memcpy(r->cache.position, d->positions, 3 * sizeof(double));
-    if (d->velocities) std::memcpy(r->cache.velocity, d->velocities, 3 * sizeof(double));
-    else std::memset(r->cache.velocity, 0, sizeof r->cache.velocity);
+    if (d->velocities)
+      std::memcpy(r->cache.velocity, d->velocities, 3 * sizeof(double));
+    else
+      std::memset(r->cache.velocity, 0, sizeof r->cache.velocity);
   }
   if (d->attitudes && d->attCount == 1) {
     std::memcpy(r->cache.attitude, d->attitudes, 4 * sizeof(double));
@@ -148,8 +152,7 @@ void QoIvStageFree(void* p, QoErr& err) {
   QoMMemFree(s, e);
 }
 
-QoTList* QoIvBuildStages(const char*, const char*, QoTList* constraints, int32_t mode,
-                         QoErr& err) {
+QoTList* QoIvBuildStages(const char*, const char*, QoTList* constraints, int32_t mode, QoErr& err) {
   err = 0;
   QoTList* stages = QoUtListCreate(QoIvStageFree, QoIvStageCompare, QO_LIST_SORTED, err);
   if (!stages) return nullptr;
@@ -228,11 +231,15 @@ void QoIvPrepareStages(const char* fromPath, const char* toPath, QoTList* workin
       c->otherData = fromOwned ? rec[1]->data : rec[0]->data;
       c->own = fromOwned ? rec[0] : rec[1];
       c->other = fromOwned ? rec[1] : rec[0];
-      if (fromOwned) st->fromStates |= c->statesNeeded;
-      else st->toStates |= c->statesNeeded;
+      if (fromOwned)
+        st->fromStates |= c->statesNeeded;
+      else
+        st->toStates |= c->statesNeeded;
       if (c->prepare) {
-        if (c->prepared && c->cleanup) c->cleanup(c->prepared, e);
-        else if (c->prepared) QoMMemFree(c->prepared, e);
+        if (c->prepared && c->cleanup)
+          c->cleanup(c->prepared, e);
+        else if (c->prepared)
+          QoMMemFree(c->prepared, e);
         c->prepared = nullptr;
         QoErr pe = 0;
         c->prepared = c->prepare(c->ownData, c->otherData, pe);
@@ -292,8 +299,10 @@ void QoIvEvaluateStage(QoTIvStage* st, QoTIvAccess* access, QoTList* working, Qo
       access->fromTableStates = static_cast<int32_t>(st->fromStates);
       access->toTableStates = static_cast<int32_t>(st->toStates);
     }
-    if (te == QO_IV_ERR_TABLE_SHORT) st->tablesIncomplete = 1;
-    else if (te) return void(err = te);
+    if (te == QO_IV_ERR_TABLE_SHORT)
+      st->tablesIncomplete = 1;
+    else if (te)
+      return void(err = te);
     StaticToCache(from);
     StaticToCache(to);
     QoErr ce = 0;
@@ -316,8 +325,10 @@ void QoIvEvaluateStage(QoTIvStage* st, QoTIvAccess* access, QoTList* working, Qo
     for (int32_t w = 0; copy && w < copy->count && !err; ++w) {
       const QoTUtInterval* iv = QoIvIntervalAt(copy, w);
       const double* times = from->gridTimes;
-      const int32_t i0 = static_cast<int32_t>(std::lower_bound(times, times + n, iv->start) - times);
-      const int32_t i1 = static_cast<int32_t>(std::upper_bound(times, times + n, iv->stop) - times) - 1;
+      const int32_t i0 =
+          static_cast<int32_t>(std::lower_bound(times, times + n, iv->start) - times);
+      const int32_t i1 =
+          static_cast<int32_t>(std::upper_bound(times, times + n, iv->stop) - times) - 1;
       if (i0 > i1) {
         // beyond the tables (a partial build): no sample, so no access here
         st->tablesIncomplete = 1;
@@ -341,11 +352,14 @@ void QoIvEvaluateStage(QoTIvStage* st, QoTIvAccess* access, QoTList* working, Qo
         QoTList* held = nullptr;
         const int32_t m = i1 - i0 + 1;
         if (c->kind == QO_IV_KIND_MINMAX)
-          held = QoIvMinMaxCrossings(times + i0, values[i] + i0, m, c->evaluator.sampled, &args[i], se);
+          held = QoIvMinMaxCrossings(times + i0, values[i] + i0, m, c->evaluator.sampled, &args[i],
+                                     se);
         else if (c->kind == QO_IV_KIND_BOOLEAN)
-          held = QoIvBooleanCrossings(times + i0, values[i] + i0, m, c->evaluator.sampled, &args[i], se);
+          held = QoIvBooleanCrossings(times + i0, values[i] + i0, m, c->evaluator.sampled, &args[i],
+                                      se);
         else
-          held = QoIvSignCrossings(times + i0, values[i] + i0, m, c->evaluator.sampled, &args[i], se);
+          held =
+              QoIvSignCrossings(times + i0, values[i] + i0, m, c->evaluator.sampled, &args[i], se);
         if (se == QO_IV_ERR_TABLE_SHORT) {
           // the states ran out inside the bracket: nothing of this interval is kept
           st->tablesIncomplete = 1;
@@ -360,10 +374,13 @@ void QoIvEvaluateStage(QoTIvStage* st, QoTIvAccess* access, QoTList* working, Qo
         }
         // this interval's own pieces: the accumulated list also holds the previous
         // interval's, which may end where this one starts
-        if (held) QoUtIntervalListIntersect(pieces, held, pieces, err);
-        else QoUtListClear(pieces, e);
+        if (held)
+          QoUtIntervalListIntersect(pieces, held, pieces, err);
+        else
+          QoUtListClear(pieces, e);
         if (!c->intervals) c->intervals = QoIvNewIntervals(err);
-        for (int32_t j = 0; held && j < held->count; ++j) QoUtListAddEntry(held->entries[j], c->intervals, err);
+        for (int32_t j = 0; held && j < held->count; ++j)
+          QoUtListAddEntry(held->entries[j], c->intervals, err);
         if (held) QoUtListDeleteShallow(held, e);
       }
       for (int32_t j = 0; j < pieces->count; ++j) {
@@ -374,7 +391,8 @@ void QoIvEvaluateStage(QoTIvStage* st, QoTIvAccess* access, QoTList* working, Qo
     if (!err) Tidy(result, err);
     if (!err) {
       QoUtListClear(working, e);
-      for (int32_t j = 0; result && j < result->count; ++j) QoUtListAddEntry(result->entries[j], working, e);
+      for (int32_t j = 0; result && j < result->count; ++j)
+        QoUtListAddEntry(result->entries[j], working, e);
       if (result) QoUtListDeleteShallow(result, e);
     } else {
       QoUtListDelete(result, e);

@@ -22,8 +22,10 @@ void Set3(double* d, const double* s) { std::memcpy(d, s, 3 * sizeof(double)); }
 void StateAt(const QoTIvDynStateData* tab, QoTIvStateCache* c, double t, QoErr& err) {
   if (tab->posCount < 2 || !tab->posTimes) {
     Set3(c->position, tab->positions);
-    if (tab->velocities) Set3(c->velocity, tab->velocities);
-    else c->velocity[0] = c->velocity[1] = c->velocity[2] = 0;
+    if (tab->velocities)
+      Set3(c->velocity, tab->velocities);
+    else
+      c->velocity[0] = c->velocity[1] = c->velocity[2] = 0;
     return;
   }
   QoErr e = 0;
@@ -59,7 +61,8 @@ void AttitudeAt(const QoTIvDynStateData* tab, QoTIvStateCache* c, double t, QoEr
   std::memcpy(c->attitude, &q, sizeof q);
   if (tab->angVels)
     for (int k = 0; k < 3; ++k)
-      c->angVel[k] = tab->angVels[3 * i + k] + f * (tab->angVels[3 * (i + 1) + k] - tab->angVels[3 * i + k]);
+      c->angVel[k] =
+          tab->angVels[3 * i + k] + f * (tab->angVels[3 * (i + 1) + k] - tab->angVels[3 * i + k]);
   c->attHint = i;
 }
 
@@ -89,7 +92,8 @@ void FromInertial(QoTIvStateCache* c, double t, const double* rp, const double* 
     QoAsCbAngularVel(c->centralBody, t, w, e);
     if (!e) {
       const double* r = c->relPosition;
-      double wx[3] = {w[1] * r[2] - w[2] * r[1], w[2] * r[0] - w[0] * r[2], w[0] * r[1] - w[1] * r[0]};
+      double wx[3] = {w[1] * r[2] - w[2] * r[1], w[2] * r[0] - w[0] * r[2],
+                      w[0] * r[1] - w[1] * r[0]};
       for (int i = 0; i < 3; ++i) c->relVelocity[i] -= wx[i];
     }
   } else {
@@ -154,8 +158,8 @@ void QoIvRelativeState(double t, const QoTIvDynStateData* a, const QoTIvDynState
 }
 
 void QoIvRelativeStateTol(double t, const QoTIvDynStateData* a, const QoTIvDynStateData* b,
-                          int32_t mode, QoTIvStateCache* ca, QoTIvStateCache* cb,
-                          double tolerance, QoErr& err) {
+                          int32_t mode, QoTIvStateCache* ca, QoTIvStateCache* cb, double tolerance,
+                          QoErr& err) {
   err = 0;
   if (!a || !b || !ca || !cb || !a->positions || !b->positions)
     return void(err = QO_IV_ERR_NULL_ARG);
@@ -177,8 +181,10 @@ void QoIvRelativeStateTol(double t, const QoTIvDynStateData* a, const QoTIvDynSt
   for (int pass = 0; pass < 20; ++pass) {
     ta = tb = t;
     if (d > 0) {
-      if (mode == 1) tb = t + d;
-      else ta = t + d;
+      if (mode == 1)
+        tb = t + d;
+      else
+        ta = t + d;
     }
     if (pass == 0 || ta != atA) StateAt(a, ca, ta, err);
     if (!err && (pass == 0 || tb != atB)) StateAt(b, cb, tb, err);
@@ -278,8 +284,10 @@ void QoIvBodyRotation(const QoTIvStateCache* c, double time, double out[9], QoEr
     return;
   }
   double m[9];
-  if (c->attFrame == 0) QoAsCbFixedToInertial(c->centralBody, time, m, err);
-  else QoAsCbInertialToFixed(c->centralBody, time, m, err);
+  if (c->attFrame == 0)
+    QoAsCbFixedToInertial(c->centralBody, time, m, err);
+  else
+    QoAsCbInertialToFixed(c->centralBody, time, m, err);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       out[3 * i + j] = a[3 * i] * m[j] + a[3 * i + 1] * m[3 + j] + a[3 * i + 2] * m[6 + j];

@@ -17,8 +17,8 @@ enum : int32_t { QO_IV_STATE_POS = 1, QO_IV_STATE_VEL = 2, QO_IV_STATE_ATT = 4 }
 // The argument of DynStateData; owned by the sender.
 struct QoTIvDynStateReq {
   int32_t flags;
-  QoTList* intervals;   // QoTUtInterval
-  QoWord observer;      // data record of the other end, or 0
+  QoTList* intervals;  // QoTUtInterval
+  QoWord observer;     // data record of the other end, or 0
   int32_t reserved;
   double attitudeStep;  // rad; 0: the object's own default
 };
@@ -34,7 +34,7 @@ struct QoTIvDynStateData {
   double* angVels;     // attCount x 3
   double* attitudes;   // attCount x 4, scalar last: body fixed frame to the object's axes
   QoTAsCentBody* centralBody;
-  int32_t frame;       // 0 fixed, otherwise an inertial system (1 J2000)
+  int32_t frame;  // 0 fixed, otherwise an inertial system (1 J2000)
   int32_t hasAttitude;
   int32_t order;
   int32_t posCount;
@@ -120,9 +120,9 @@ struct QoTIvAERPoint {
 
 // The argument of the relative-geometry messages (CalcAccessAERData and its kin).
 struct QoTIvAERRequest {
-  const char* other;    // the other object's path
-  QoTList* intervals;   // QoTUtInterval windows
-  double* step;         // sample step, s
+  const char* other;               // the other object's path
+  QoTList* intervals;              // QoTUtInterval windows
+  double* step;                    // sample step, s
   QoTIvAERPoint* point = nullptr;  // with one zero-length window: answer in place
 };
 

@@ -32,7 +32,8 @@ constexpr double kTwoPi = 2.0 * M_PI;
 // Largest table a pattern file may give.
 constexpr int64_t kMaxCells = 10000000;
 
-void Post(const char* src, QoErr code, int line, const std::string& more = {}, const std::string& more2 = {}) {
+void Post(const char* src, QoErr code, int line, const std::string& more = {},
+          const std::string& more2 = {}) {
   QoErr e = 0;
   QoUtErrorPost(code, src, line, 0, e);
   if (!more.empty()) QoUtErrorPost(code, more.c_str(), 0, 0, e);
@@ -57,7 +58,8 @@ void FreeTables(QoTAntFileData* f) {
 bool Alloc(QoTAntFileData* f, int32_t rows, int32_t cols, QoErr& err) {
   f->first = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(rows), sizeof(double), err));
   f->second = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(cols), sizeof(double), err));
-  f->table = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(rows) * static_cast<size_t>(cols), sizeof(double), err));
+  f->table = static_cast<double*>(
+      QoMMemAlloc(static_cast<size_t>(rows) * static_cast<size_t>(cols), sizeof(double), err));
   if (!f->first || !f->second || !f->table) {
     FreeTables(f);
     err = 9;
@@ -75,7 +77,8 @@ bool OpenPattern(const char* src, const QoTAntFileData* data, FILE*& f, QoErr& e
     return false;
   }
   int32_t kind = 0;
-  if (!QoUtFileIsReadable(data->fileName, &kind) || kind != 1 || !(f = std::fopen(data->fileName, "rb"))) {
+  if (!QoUtFileIsReadable(data->fileName, &kind) || kind != 1 ||
+      !(f = std::fopen(data->fileName, "rb"))) {
     err = 16;
     Post(src, err, __LINE__, data->fileName, "the pattern file cannot be opened for reading");
     return false;
@@ -83,7 +86,9 @@ bool OpenPattern(const char* src, const QoTAntFileData* data, FILE*& f, QoErr& e
   return true;
 }
 
-bool Finite(double a, double b, double c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
+bool Finite(double a, double b, double c) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
 
 QoTAntFileData* FileData(QoTAntFileCtx* ctx) {
   return ctx && ctx->antenna ? static_cast<QoTAntFileData*>(ctx->antenna->data) : nullptr;
@@ -100,7 +105,8 @@ void SaveFile(FILE* s, QoTAntFileCtx* ctx, const char* block, QoErr& err) {
   std::fprintf(s, "\tEND %s\n", block);
 }
 
-QoWord LoadFile(FILE* s, QoWord data, const char* block, void (*read)(QoTAntFileData*, QoErr&), QoErr& err) {
+QoWord LoadFile(FILE* s, QoWord data, const char* block, void (*read)(QoTAntFileData*, QoErr&),
+                QoErr& err) {
   err = 0;
   auto* ctx = reinterpret_cast<QoTAntFileCtx*>(data);
   QoTAntFileData* d = FileData(ctx);
@@ -193,21 +199,24 @@ void QoAntennaReadIntelsat(QoTAntFileData* data, QoErr& err) {
   int n0 = 0, rows = 0, cols = 0;
   char word[128], text[256];
   double a = 0, b = 0, c = 0, xs = 0, ye = 0, xe = 0, ys = 0;
-  const bool head = std::fscanf(f, " %d %127s %lf %lf %lf %255[^\n]%*c", &n0, word, &a, &b, &c, text) >= 5 &&
-                    std::fscanf(f, " %lf %lf %lf %lf %d %d%*[^\n]%*c", &xs, &ye, &xe, &ys, &rows, &cols) == 6;
+  const bool head =
+      std::fscanf(f, " %d %127s %lf %lf %lf %255[^\n]%*c", &n0, word, &a, &b, &c, text) >= 5 &&
+      std::fscanf(f, " %lf %lf %lf %lf %d %d%*[^\n]%*c", &xs, &ye, &xe, &ys, &rows, &cols) == 6;
   // a cell needs two distinct values each way; the sizes come from outside
-  if (!head || rows < 2 || cols < 2 || int64_t(rows) * cols > kMaxCells || !Finite(xs, xe, 0) || !Finite(ys, ye, 0) ||
-      xs == xe || ys == ye) {
+  if (!head || rows < 2 || cols < 2 || int64_t(rows) * cols > kMaxCells || !Finite(xs, xe, 0) ||
+      !Finite(ys, ye, 0) || xs == xe || ys == ye) {
     err = QO_ANT_ERR_GRID;
     Post(kIntel, err, __LINE__, data->fileName, "the grid line gives no usable corners and sizes");
   } else if (Alloc(data, rows, cols, err)) {
     for (int i = 0; i < rows; ++i) data->first[i] = xs + i * (xe - xs) / (rows - 1);
     for (int j = 0; j < cols; ++j) data->second[j] = ys + j * (ye - ys) / (cols - 1);
     for (int64_t k = 0; k < int64_t(rows) * cols && !err; ++k)
-      if (std::fscanf(f, " %lf", &data->table[k]) != 1 || !std::isfinite(data->table[k])) err = QO_ANT_ERR_GRID;
+      if (std::fscanf(f, " %lf", &data->table[k]) != 1 || !std::isfinite(data->table[k]))
+        err = QO_ANT_ERR_GRID;
     if (err) {
       FreeTables(data);
-      Post(kIntel, err, __LINE__, data->fileName, "the file holds fewer gains than its grid announces");
+      Post(kIntel, err, __LINE__, data->fileName,
+           "the file holds fewer gains than its grid announces");
     }
     data->coordCode = 1;
   } else {
@@ -237,15 +246,22 @@ void QoAntennaReadExternal(QoTAntFileData* data, QoErr& err) {
   std::string w;
   while (!done && QoDbNextWord(f, w)) {
     const std::string u = QoDbUpper(w);
-    if (u == "AZELPATTERN") kind = 0;
-    else if (u == "ELAZPATTERN") kind = 1;
-    else if (u == "THETAPHIPATTERN") kind = 2;
-    else if (u == "PHITHETAPATTERN") kind = 3;
-    else if (u == "SYMMETRICPATTERN") kind = 4;
-    else if (u == "ALTTHETAPHI") alt = true;
+    if (u == "AZELPATTERN")
+      kind = 0;
+    else if (u == "ELAZPATTERN")
+      kind = 1;
+    else if (u == "THETAPHIPATTERN")
+      kind = 2;
+    else if (u == "PHITHETAPATTERN")
+      kind = 3;
+    else if (u == "SYMMETRICPATTERN")
+      kind = 4;
+    else if (u == "ALTTHETAPHI")
+      alt = true;
     else if (u == "NUMBEROFPOINTS") {
       double n = 0;
-      count = QoDbReadNumber(f, w, n) && n >= 0 && n <= double(kMaxCells) ? static_cast<long>(n) : 0;
+      count =
+          QoDbReadNumber(f, w, n) && n >= 0 && n <= double(kMaxCells) ? static_cast<long>(n) : 0;
     } else if (u == "ANGLEUNITS") {
       if (QoDbNextWord(f, w)) radians = QoDbUpper(w) == "RADIANS";
     } else if (u == "PATTERNDATA") {
@@ -268,7 +284,8 @@ void QoAntennaReadExternal(QoTAntFileData* data, QoErr& err) {
           QoAsEulerToMtx(nullptr, ang, 321, m, me);
           second = std::acos(std::clamp(m[8], -1.0, 1.0));
           // atan2 keeps the quadrant that atan(M23 / M13) loses
-          first = std::fabs(m[2]) <= 1e-8 && std::fabs(m[5]) <= 1e-8 ? M_PI / 2 : std::atan2(m[5], m[2]);
+          first = std::fabs(m[2]) <= 1e-8 && std::fabs(m[5]) <= 1e-8 ? M_PI / 2
+                                                                     : std::atan2(m[5], m[2]);
         }
         points[{Reduce(first), Reduce(second)}] = g;  // the last of equal points wins
       }
@@ -311,7 +328,8 @@ void QoAntennaReadExternal(QoTAntFileData* data, QoErr& err) {
   } else if (firsts.size() * seconds.size() != points.size()) {
     err = QO_ANT_ERR_GRID;
     Post(kExtern, err, __LINE__, "Matrix not evenly spaced", data->fileName);
-  } else if (Alloc(data, static_cast<int32_t>(firsts.size()), static_cast<int32_t>(seconds.size()), err)) {
+  } else if (Alloc(data, static_cast<int32_t>(firsts.size()), static_cast<int32_t>(seconds.size()),
+                   err)) {
     std::copy(firsts.begin(), firsts.end(), data->first);
     std::copy(seconds.begin(), seconds.end(), data->second);
     size_t k = 0;
@@ -360,7 +378,8 @@ double QoAntennaExternalGain(const QoTAntPatQuery* q, QoErr& err) {
   double v = 0;
   if (i < I - 1 && j < J - 1) {
     const double c1[2] = {d->first[i], d->second[j]}, c2[2] = {d->first[i + 1], d->second[j]};
-    const double c3[2] = {d->first[i + 1], d->second[j + 1]}, c4[2] = {d->first[i], d->second[j + 1]};
+    const double c3[2] = {d->first[i + 1], d->second[j + 1]},
+                 c4[2] = {d->first[i], d->second[j + 1]};
     const double p[2] = {x, y};
     QoUtInterpRectangle(p, c1, g[i * J + j], c2, g[(i + 1) * J + j], c3, g[(i + 1) * J + j + 1], c4,
                         g[i * J + j + 1], &v, e);
@@ -398,7 +417,7 @@ double QoAntennaIntelsatGain(const QoTAntPatQuery* q, QoErr& err) {
   const double c3[2] = {d->first[i + 1], d->second[j + 1]}, c4[2] = {d->first[i], d->second[j + 1]};
   const double p[2] = {x, y};
   double v = 0;
-  QoUtInterpRectangle(p, c1, g[i * J + j], c2, g[(i + 1) * J + j], c3, g[(i + 1) * J + j + 1], c4, g[i * J + j + 1],
-                      &v, e);
+  QoUtInterpRectangle(p, c1, g[i * J + j], c2, g[(i + 1) * J + j], c3, g[(i + 1) * J + j + 1], c4,
+                      g[i * J + j + 1], &v, e);
   return v;
 }

@@ -3,11 +3,10 @@
 // flux-density and received-power types), joined into lines.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
-
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/QoDbParser.h"
 #include "core/QoDbWords.h"
@@ -98,14 +97,17 @@ void QoAntGfxFreeLevel(void* p, QoErr& err) {
 
 void QoAntGfxFreePattern(QoTAntPatGrid* g, QoErr& err) { QoAntennaPatternReset(g, err); }
 
-void QoAntGfxResetPattern(const QoTAntenna* a, QoTAntGfx* gfx, QoErr& err) { QoAntennaPatternDefaultGrid(a, gfx, err); }
+void QoAntGfxResetPattern(const QoTAntenna* a, QoTAntGfx* gfx, QoErr& err) {
+  QoAntennaPatternDefaultGrid(a, gfx, err);
+}
 
 void QoAntGfxGenPattern(const QoTAntenna* a, QoTAntGfx* gfx, QoErr& err) {
   err = 0;
   if (!gfx) return;
   if (!a || !a->type || !a->type->gain) return void(err = QO_ANT_ERR_NULL);
   QoTAntPatGrid* g = gfx->grid;
-  if (!g || g->azCount < 2 || g->elCount < 2 || int64_t(g->azCount) * g->elCount > 10000000) return void(err = kErrGrid);
+  if (!g || g->azCount < 2 || g->elCount < 2 || int64_t(g->azCount) * g->elCount > 10000000)
+    return void(err = kErrGrid);
   QoErr e = 0;
   QoAntennaPatternReset(g, e);
   const int32_t I = g->azCount, J = g->elCount;
@@ -130,7 +132,8 @@ void QoAntGfxGenPattern(const QoTAntenna* a, QoTAntGfx* gfx, QoErr& err) {
   err = 0;
 }
 
-void QoAntGfxComputeContours(QoTAntGfx* gfx, double offset, double* offsetTable, int32_t clear, QoErr& err) {
+void QoAntGfxComputeContours(QoTAntGfx* gfx, double offset, double* offsetTable, int32_t clear,
+                             QoErr& err) {
   err = 0;
   if (!gfx || !gfx->contourTypes || !gfx->grid || !gfx->grid->gain) return;
   QoErr e = 0;
@@ -153,8 +156,10 @@ void QoAntGfxComputeContours(QoTAntGfx* gfx, double offset, double* offsetTable,
   std::vector<std::pair<double, int32_t>> order;
   for (int32_t k = 0; k < nl; ++k) {
     auto* l = static_cast<QoTAntContourLevel*>(QoUtListGetNthEntry(k + 1, type->levels, e));
-    if (!l->lines) l->lines = QoUtListCreate(QoAntGfxFreeLine, nullptr, QO_LIST_APPEND, e);
-    else if (clear) QoUtListClear(l->lines, e);
+    if (!l->lines)
+      l->lines = QoUtListCreate(QoAntGfxFreeLine, nullptr, QO_LIST_APPEND, e);
+    else if (clear)
+      QoUtListClear(l->lines, e);
     const double v = gfx->relative ? (g.peak - offset) + offset + l->value : offset + l->value;
     order.emplace_back(v, k);
   }
@@ -165,7 +170,8 @@ void QoAntGfxComputeContours(QoTAntGfx* gfx, double offset, double* offsetTable,
   Collect c{&segs};
   QoUtContourGrid(rows.data(), 0, I - 1, 0, J - 1, g.el, g.az, nl, z.data(), OnSegment, &c, err);
   for (int32_t s = 0; s < nl; ++s) {
-    auto* l = static_cast<QoTAntContourLevel*>(QoUtListGetNthEntry(order[size_t(s)].second + 1, type->levels, e));
+    auto* l = static_cast<QoTAntContourLevel*>(
+        QoUtListGetNthEntry(order[size_t(s)].second + 1, type->levels, e));
     for (const auto& line : Join(segs[size_t(s)])) {
       auto* cl = QoMMemNew<QoTAntContourLine>(e);
       if (!cl) break;
@@ -212,8 +218,10 @@ bool OnWord(FILE* s, int32_t& field) {
   std::string w;
   if (!QoDbNextWord(s, w)) return false;
   const std::string u = QoDbUpper(w);
-  if (u == "ON") field = 1;
-  else if (u == "OFF") field = 0;
+  if (u == "ON")
+    field = 1;
+  else if (u == "OFF")
+    field = 0;
   return true;
 }
 
@@ -236,11 +244,16 @@ QoWord LevelSection(FILE* s, QoWord data, QoErr& err) {
       QoDbNextWord(s, w);
       break;
     }
-    if (u == "VALUE" && QoDbReadNumber(s, u, v)) l->value = v;
-    else if (u == "COLOR") IntOf(s, u, l->color);
-    else if (u == "LINESTYLE") IntOf(s, u, l->lineStyle);
-    else if (u == "LINEWIDTH" && QoDbReadNumber(s, u, v)) l->lineWidth = v;
-    else if (u == "NUMBERED") OnWord(s, l->shown);
+    if (u == "VALUE" && QoDbReadNumber(s, u, v))
+      l->value = v;
+    else if (u == "COLOR")
+      IntOf(s, u, l->color);
+    else if (u == "LINESTYLE")
+      IntOf(s, u, l->lineStyle);
+    else if (u == "LINEWIDTH" && QoDbReadNumber(s, u, v))
+      l->lineWidth = v;
+    else if (u == "NUMBERED")
+      OnWord(s, l->shown);
   }
   return 0;
 }
@@ -268,7 +281,8 @@ QoWord TypeSection(FILE* s, QoWord data, QoErr& err) {
       break;
     }
     int32_t n = 0;
-    if (u == "TYPE") IntOf(s, u, t->kind);
+    if (u == "TYPE")
+      IntOf(s, u, t->kind);
     else if (u == "NUMCONTOURLEVELS" && IntOf(s, u, n) && n >= 1 && n <= kMaxLevels) {
       QoErr e = 0;
       QoUtListClear(t->levels, e);
@@ -301,12 +315,18 @@ void LoadPattern(FILE* s, QoTAntGfx* g) {
       if (!QoDbNextWord(s, w) || QoDbUpper(w) == "PATTERN") break;
       continue;
     }
-    if (u == "NUMAZPOINTS") IntOf(s, u, p.azCount);
-    else if (u == "NUMELPOINTS") IntOf(s, u, p.elCount);
-    else if (u == "MINAZIMUTH" && QoDbReadNumber(s, u, v)) p.minAz = v * kDegG;
-    else if (u == "MAXAZIMUTH" && QoDbReadNumber(s, u, v)) p.maxAz = v * kDegG;
-    else if (u == "MINELEVATION" && QoDbReadNumber(s, u, v)) p.minEl = v * kDegG;
-    else if (u == "MAXELEVATION" && QoDbReadNumber(s, u, v)) p.maxEl = v * kDegG;
+    if (u == "NUMAZPOINTS")
+      IntOf(s, u, p.azCount);
+    else if (u == "NUMELPOINTS")
+      IntOf(s, u, p.elCount);
+    else if (u == "MINAZIMUTH" && QoDbReadNumber(s, u, v))
+      p.minAz = v * kDegG;
+    else if (u == "MAXAZIMUTH" && QoDbReadNumber(s, u, v))
+      p.maxAz = v * kDegG;
+    else if (u == "MINELEVATION" && QoDbReadNumber(s, u, v))
+      p.minEl = v * kDegG;
+    else if (u == "MAXELEVATION" && QoDbReadNumber(s, u, v))
+      p.maxEl = v * kDegG;
   }
 }
 
@@ -383,8 +403,10 @@ QoWord QoAntGfxLoad(FILE* s, QoWord data, QoErr& err) {
       if (QoDbNextWord(s, w) && QoDbUpper(w) == "PATTERN") LoadPattern(s, g);
       continue;
     }
-    if (u == "SHOWCONTOURS") OnWord(s, g->showContours);
-    else if (u == "ACTIVECONTOURTYPE") IntOf(s, u, g->contourKind);
+    if (u == "SHOWCONTOURS")
+      OnWord(s, g->showContours);
+    else if (u == "ACTIVECONTOURTYPE")
+      IntOf(s, u, g->contourKind);
     else if (u == "NUMCONTOURTYPES" && IntOf(s, u, n) && n > 0 && n <= kMaxTypes) {
       if (g->contourTypes) QoUtListDelete(g->contourTypes, e);
       g->contourTypes = QoUtListCreate(QoAntennaContourTypeFree, nullptr, QO_LIST_APPEND, e);
@@ -397,11 +419,16 @@ QoWord QoAntGfxLoad(FILE* s, QoWord data, QoErr& err) {
         }
         QoUtListAddEntry(t, g->contourTypes, e);
       }
-    } else if (u == "RELATIVE") OnWord(s, g->relative);
-    else if (u == "GFXFREQUENCY" && QoDbReadNumber(s, u, v)) g->frequency = v;
-    else if (u == "SHOWBORESIGHT") OnWord(s, g->showBoresight);
-    else if (u == "BORESIGHTMARKER") IntOf(s, u, g->boresightMarker);
-    else if (u == "BORESIGHTCOLOR") IntOf(s, u, g->boresightColor);
+    } else if (u == "RELATIVE")
+      OnWord(s, g->relative);
+    else if (u == "GFXFREQUENCY" && QoDbReadNumber(s, u, v))
+      g->frequency = v;
+    else if (u == "SHOWBORESIGHT")
+      OnWord(s, g->showBoresight);
+    else if (u == "BORESIGHTMARKER")
+      IntOf(s, u, g->boresightMarker);
+    else if (u == "BORESIGHTCOLOR")
+      IntOf(s, u, g->boresightColor);
   }
   return 0;
 }

@@ -35,7 +35,9 @@ void* CopyOf(const void* d, QoErr& err) {
 }
 
 void* NewAperture(QoErr& err) { return NewOf(QoTAntApertureData{0.55, 1.0}, err); }
-void* NewRect(QoErr& err) { return NewOf(QoTAntRectData{40.0, -3.0, 2.0943951023931953, 0.3490658503988659}, err); }
+void* NewRect(QoErr& err) {
+  return NewOf(QoTAntRectData{40.0, -3.0, 2.0943951023931953, 0.3490658503988659}, err);
+}
 void* NewPencil(QoErr& err) {
   return NewOf(QoTAntPencilData{40.0, -3.0, 0.05235987755982989, 0, kThirdPi}, err);
 }
@@ -58,15 +60,15 @@ int32_t CompareRect(const void* a, const void* b, QoErr& err) {
   err = 0;
   auto* x = static_cast<const QoTAntRectData*>(a);
   auto* y = static_cast<const QoTAntRectData*>(b);
-  return x->mainLobeGain == y->mainLobeGain && x->sideLobeGain == y->sideLobeGain && x->azAngle == y->azAngle &&
-         x->elAngle == y->elAngle;
+  return x->mainLobeGain == y->mainLobeGain && x->sideLobeGain == y->sideLobeGain &&
+         x->azAngle == y->azAngle && x->elAngle == y->elAngle;
 }
 int32_t ComparePencil(const void* a, const void* b, QoErr& err) {
   err = 0;
   auto* x = static_cast<const QoTAntPencilData*>(a);
   auto* y = static_cast<const QoTAntPencilData*>(b);
-  return x->mainLobeGain == y->mainLobeGain && x->sideLobeGain == y->sideLobeGain && x->beamwidth == y->beamwidth &&
-         x->offNormal == y->offNormal && x->maxAngle == y->maxAngle;
+  return x->mainLobeGain == y->mainLobeGain && x->sideLobeGain == y->sideLobeGain &&
+         x->beamwidth == y->beamwidth && x->offNormal == y->offNormal && x->maxAngle == y->maxAngle;
 }
 
 // ---- aperture gains
@@ -96,7 +98,9 @@ void SaveAperture(FILE* s, QoTAntFileCtx* ctx, const char* name, QoErr& err) {
 }
 void SaveGaussian(FILE* s, QoTAntFileCtx* c, QoErr& err) { SaveAperture(s, c, "Gaussian", err); }
 void SaveParabolic(FILE* s, QoTAntFileCtx* c, QoErr& err) { SaveAperture(s, c, "Parabolic", err); }
-void SaveSquareHorn(FILE* s, QoTAntFileCtx* c, QoErr& err) { SaveAperture(s, c, "SquareHorn", err); }
+void SaveSquareHorn(FILE* s, QoTAntFileCtx* c, QoErr& err) {
+  SaveAperture(s, c, "SquareHorn", err);
+}
 
 // A value of a block refused: the load fails, saying where.
 void RefuseValue(FILE* s, QoTAntFileCtx* ctx, const std::string& why) {
@@ -171,10 +175,14 @@ QoWord LoadRect(FILE* s, QoWord data, QoErr& err) {
       continue;
     }
     double v = 0;
-    if (u == "MAINLOBEGAIN" && QoDbReadNumber(s, w, v)) TakeGain(s, ctx, "MainLobeGain", v, d->mainLobeGain);
-    else if (u == "SIDELOBEGAIN" && QoDbReadNumber(s, w, v)) TakeGain(s, ctx, "SideLobeGain", v, d->sideLobeGain);
-    else if (u == "AZANGLE" && QoDbReadNumber(s, w, v)) d->azAngle = v * kDeg;
-    else if (u == "ELANGLE" && QoDbReadNumber(s, w, v)) d->elAngle = v * kDeg;
+    if (u == "MAINLOBEGAIN" && QoDbReadNumber(s, w, v))
+      TakeGain(s, ctx, "MainLobeGain", v, d->mainLobeGain);
+    else if (u == "SIDELOBEGAIN" && QoDbReadNumber(s, w, v))
+      TakeGain(s, ctx, "SideLobeGain", v, d->sideLobeGain);
+    else if (u == "AZANGLE" && QoDbReadNumber(s, w, v))
+      d->azAngle = v * kDeg;
+    else if (u == "ELANGLE" && QoDbReadNumber(s, w, v))
+      d->elAngle = v * kDeg;
   }
   return 0;
 }
@@ -205,10 +213,14 @@ QoWord LoadPencil(FILE* s, QoWord data, QoErr& err) {
       continue;
     }
     double v = 0;
-    if (u == "MAINLOBEGAIN" && QoDbReadNumber(s, w, v)) TakeGain(s, ctx, "MainLobeGain", v, d->mainLobeGain);
-    else if (u == "SIDELOBEGAIN" && QoDbReadNumber(s, w, v)) TakeGain(s, ctx, "SideLobeGain", v, d->sideLobeGain);
-    else if (u == "BEAMWIDTH" && QoDbReadNumber(s, w, v)) d->beamwidth = v * kDeg;
-    else if (u == "MAXANGLE" && QoDbReadNumber(s, w, v)) d->maxAngle = v * kDeg;
+    if (u == "MAINLOBEGAIN" && QoDbReadNumber(s, w, v))
+      TakeGain(s, ctx, "MainLobeGain", v, d->mainLobeGain);
+    else if (u == "SIDELOBEGAIN" && QoDbReadNumber(s, w, v))
+      TakeGain(s, ctx, "SideLobeGain", v, d->sideLobeGain);
+    else if (u == "BEAMWIDTH" && QoDbReadNumber(s, w, v))
+      d->beamwidth = v * kDeg;
+    else if (u == "MAXANGLE" && QoDbReadNumber(s, w, v))
+      d->maxAngle = v * kDeg;
     else if (u == "OFFNORMALFACTOR" && QoDbNextWord(s, w)) {
       const std::string f = QoDbUpper(w);
       d->offNormal = !f.empty() && std::strstr("YESONTRUE", f.c_str()) != nullptr;
@@ -324,30 +336,36 @@ void QoAntennaRegisterBuiltinTypes(QoErr& err) {
     int32_t use;
   };
   const Row rows[] = {
-      {"PencilBeam", QoAntennaPencilGain, nullptr, nullptr, NewPencil, nullptr, SavePencil, LoadPencil, CopyPencil,
-       ComparePencil, 0, 50, 0, 360, 30, 0, 10, "PencilBeam", 2},
-      {"RectangularPattern", QoAntennaRectGain, RectVecToAngles, RectAnglesToVec, NewRect, nullptr, SaveRect, LoadRect,
-       CopyOf<QoTAntRectData>, CompareRect, 2, 50, 0, 360, 30, 0, 10, "RectangularPattern", 2},
-      {"Gaussian", QoAntennaGaussianGain, nullptr, nullptr, NewAperture, nullptr, SaveGaussian, LoadAperture,
-       CopyOf<QoTAntApertureData>, CompareAperture, 0, 50, 0, 360, 30, 0, 10, "Parabolic", 3},
-      {"Parabolic", QoAntennaParabolicGain, nullptr, nullptr, NewAperture, nullptr, SaveParabolic, LoadAperture,
-       CopyOf<QoTAntApertureData>, CompareAperture, 0, 50, 0, 360, 30, 0, 10, "Parabolic", 3},
-      {"SquareHorn", QoAntennaSquareHornGain, nullptr, nullptr, NewAperture, nullptr, SaveSquareHorn, LoadAperture,
-       CopyOf<QoTAntApertureData>, CompareAperture, 0, 50, 0, 360, 30, 0, 10, "Parabolic", 3},
-      {"Intelsat", QoAntennaIntelsatGain, nullptr, nullptr, QoAntFileNew, QoAntFileFree, QoAntIntelSave,
-       QoAntIntelLoad, QoAntFileCopy, QoAntFileCompare, 1, 100, -10, 10, 100, -10, 10, "External", 1},
-      {"External", QoAntennaExternalGain, nullptr, nullptr, QoAntFileNew, QoAntFileFree, QoAntExternSave,
-       QoAntExternLoad, QoAntFileCopy, QoAntFileCompare, 0, 100, 0, 360, 100, 0, 180, "External", 3},
+      {"PencilBeam", QoAntennaPencilGain, nullptr, nullptr, NewPencil, nullptr, SavePencil,
+       LoadPencil, CopyPencil, ComparePencil, 0, 50, 0, 360, 30, 0, 10, "PencilBeam", 2},
+      {"RectangularPattern", QoAntennaRectGain, RectVecToAngles, RectAnglesToVec, NewRect, nullptr,
+       SaveRect, LoadRect, CopyOf<QoTAntRectData>, CompareRect, 2, 50, 0, 360, 30, 0, 10,
+       "RectangularPattern", 2},
+      {"Gaussian", QoAntennaGaussianGain, nullptr, nullptr, NewAperture, nullptr, SaveGaussian,
+       LoadAperture, CopyOf<QoTAntApertureData>, CompareAperture, 0, 50, 0, 360, 30, 0, 10,
+       "Parabolic", 3},
+      {"Parabolic", QoAntennaParabolicGain, nullptr, nullptr, NewAperture, nullptr, SaveParabolic,
+       LoadAperture, CopyOf<QoTAntApertureData>, CompareAperture, 0, 50, 0, 360, 30, 0, 10,
+       "Parabolic", 3},
+      {"SquareHorn", QoAntennaSquareHornGain, nullptr, nullptr, NewAperture, nullptr,
+       SaveSquareHorn, LoadAperture, CopyOf<QoTAntApertureData>, CompareAperture, 0, 50, 0, 360, 30,
+       0, 10, "Parabolic", 3},
+      {"Intelsat", QoAntennaIntelsatGain, nullptr, nullptr, QoAntFileNew, QoAntFileFree,
+       QoAntIntelSave, QoAntIntelLoad, QoAntFileCopy, QoAntFileCompare, 1, 100, -10, 10, 100, -10,
+       10, "External", 1},
+      {"External", QoAntennaExternalGain, nullptr, nullptr, QoAntFileNew, QoAntFileFree,
+       QoAntExternSave, QoAntExternLoad, QoAntFileCopy, QoAntFileCompare, 0, 100, 0, 360, 100, 0,
+       180, "External", 3},
   };
   for (const Row& r : rows) {
     QoErr e = 0;
-    QoAntennaRegisterType(r.name, r.gain, r.v2a, r.a2v, r.make, r.free, r.save, r.load, r.copy, r.compare, r.code,
-                          r.azPts, r.minAz, r.maxAz, r.elPts, r.minEl, r.maxEl, r.page, r.use, e);
+    QoAntennaRegisterType(r.name, r.gain, r.v2a, r.a2v, r.make, r.free, r.save, r.load, r.copy,
+                          r.compare, r.code, r.azPts, r.minAz, r.maxAz, r.elPts, r.minEl, r.maxEl,
+                          r.page, r.use, e);
     if (e && !err) err = e;
   }
   // the aperture gains read only the angle off the boresight
   for (const char* name : {"Gaussian", "Parabolic", "SquareHorn"}) QoAntennaSetThetaOnly(name, 1);
-
 }
 
 std::string QoAntennaGainRefusal(const std::string& field, double value) {
@@ -362,6 +380,8 @@ std::string QoAntennaApertureRefusal(bool eff, const std::string& field, double 
   if (std::isfinite(value) && value > 0 && (!eff || value <= 1.0)) return "";
   char text[160];
   std::snprintf(text, sizeof text, "%s %.10g is refused: it must be %s", field.c_str(), value,
-                !std::isfinite(value) ? "a finite number" : eff ? "above 0 and at most 1" : "above 0 m");
+                !std::isfinite(value) ? "a finite number"
+                : eff                 ? "above 0 and at most 1"
+                                      : "above 0 m");
   return text;
 }

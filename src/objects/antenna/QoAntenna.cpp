@@ -1,7 +1,5 @@
 #include "objects/antenna/QoAntenna.h"
 
-#include "objects/antenna/QoAntFile.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "math/QoUtInteg.h"
 #include "math/QoUtVector.h"
 #include "objects/access/QoIvState.h"
+#include "objects/antenna/QoAntFile.h"
 
 namespace {
 
@@ -119,11 +118,12 @@ double ThetaIntegrand(double theta, void* p) {
 // ---- registry
 
 void QoAntennaRegisterType(const char* name, QoTAntGainFn gain, QoTAntVecFn vecToAngles,
-                           QoTAntVecFn anglesToVec, QoTAntDataNewFn newData, QoTAntDataFreeFn freeData,
-                           QoTAntSaveFn save, QoTAntLoadFn load, QoTAntDataCopyFn copy,
-                           QoTAntDataCompareFn compare, int32_t coordCode, int32_t azPoints,
-                           double minAzDeg, double maxAzDeg, int32_t elPoints, double minElDeg,
-                           double maxElDeg, const char* pageLabel, int32_t useBits, QoErr& err) {
+                           QoTAntVecFn anglesToVec, QoTAntDataNewFn newData,
+                           QoTAntDataFreeFn freeData, QoTAntSaveFn save, QoTAntLoadFn load,
+                           QoTAntDataCopyFn copy, QoTAntDataCompareFn compare, int32_t coordCode,
+                           int32_t azPoints, double minAzDeg, double maxAzDeg, int32_t elPoints,
+                           double minElDeg, double maxElDeg, const char* pageLabel, int32_t useBits,
+                           QoErr& err) {
   err = 0;
   if (!name) {
     err = QO_ANT_ERR_NULL;
@@ -164,7 +164,8 @@ void QoAntennaRegisterType(const char* name, QoTAntGainFn gain, QoTAntVecFn vecT
 }
 
 void QoAntennaSetThetaOnly(const char* name, int32_t on) {
-  if (QoTAntennaType* t = name ? FindType(name) : nullptr) t->thetaOnly = on && t->coordCode == QO_ANT_POLAR && !t->vecToAngles;
+  if (QoTAntennaType* t = name ? FindType(name) : nullptr)
+    t->thetaOnly = on && t->coordCode == QO_ANT_POLAR && !t->vecToAngles;
 }
 
 void QoAntennaFreeTypes(QoErr& err) {
@@ -232,10 +233,14 @@ void QoAntennaTypeFree(void* entry, QoErr& err) {
 
 char* QoAntennaGetCoordSysName(int32_t code) {
   switch (code) {
-    case QO_ANT_POLAR: return QoUtFileNewText("Polar");
-    case QO_ANT_RECTANGULAR: return QoUtFileNewText("Rectangular");
-    case QO_ANT_SPECIAL: return QoUtFileNewText("Special");
-    default: return QoUtFileNewText("NoCoordSysName");
+    case QO_ANT_POLAR:
+      return QoUtFileNewText("Polar");
+    case QO_ANT_RECTANGULAR:
+      return QoUtFileNewText("Rectangular");
+    case QO_ANT_SPECIAL:
+      return QoUtFileNewText("Special");
+    default:
+      return QoUtFileNewText("NoCoordSysName");
   }
 }
 
@@ -279,8 +284,10 @@ QoTAntenna* QoAntennaCopy(const QoTAntenna* a, QoErr& err) {
     QoAntennaFree(c, e);
     return nullptr;
   }
-  if (a->data && a->type->copyData) c->data = a->type->copyData(a->data, err);
-  else if (!a->data && a->type->newData) c->data = a->type->newData(err);
+  if (a->data && a->type->copyData)
+    c->data = a->type->copyData(a->data, err);
+  else if (!a->data && a->type->newData)
+    c->data = a->type->newData(err);
   if (!c->data && !err && (a->data || a->type->newData)) err = 13;
   if (err) {
     QoErr e = 0;
@@ -294,8 +301,10 @@ void QoAntennaFree(QoTAntenna* a, QoErr& err) {
   err = 0;
   if (!a) return;
   if (a->data) {
-    if (a->type && a->type->freeData) a->type->freeData(a->data, err);
-    else QoMMemFree(a->data, err);
+    if (a->type && a->type->freeData)
+      a->type->freeData(a->data, err);
+    else
+      QoMMemFree(a->data, err);
   }
   QoErr e = 0;
   QoAntennaTypeFree(a->type, e);
@@ -330,7 +339,8 @@ void QoAntennaInitOrientation(const char* path, QoTAntOrientation* o, QoErr& err
     char* parent = QoUtGetParentPath(text.data(), e);
     if (parent && !e) {
       QoErr le = 0;
-      const auto* off = reinterpret_cast<const QoTAsQuat*>(ExecFirst(parent, QO_LOCAL, "LocalOffset", 0, le));
+      const auto* off =
+          reinterpret_cast<const QoTAsQuat*>(ExecFirst(parent, QO_LOCAL, "LocalOffset", 0, le));
       if (off && !le) q = *off;
     }
     if (parent) QoMMemFree(parent, e);
@@ -352,7 +362,9 @@ void QoAntennaUpdateMatrices(QoTAntOrientation* o, QoErr& err) {
   Transpose(o->matrix, o->transpose);
 }
 
-void QoAntennaUpdateOrientation(QoTAntOrientation* o, QoErr& err) { QoAntennaUpdateMatrices(o, err); }
+void QoAntennaUpdateOrientation(QoTAntOrientation* o, QoErr& err) {
+  QoAntennaUpdateMatrices(o, err);
+}
 
 // ---- the Antenna block
 
@@ -367,7 +379,8 @@ QoWord QoAntennaLoadBoresight(FILE* s, QoWord data, QoErr& err) {
   QoTAsQuat q = o->quat;
   // the file holds the orientation relative to the parent offset
   {
-    QoTAsQuat conj{-o->parentOffset.q1, -o->parentOffset.q2, -o->parentOffset.q3, o->parentOffset.q4};
+    QoTAsQuat conj{-o->parentOffset.q1, -o->parentOffset.q2, -o->parentOffset.q3,
+                   o->parentOffset.q4};
     QoErr e = 0;
     QoAsQuatMult(&o->quat, &conj, &q, e);
   }
@@ -384,7 +397,8 @@ QoWord QoAntennaLoadBoresight(FILE* s, QoWord data, QoErr& err) {
     if (k >= 0) {
       if (QoDbReadNumber(s, w, v)) *comp[k] = v;
     } else if (u == "ROTATIONTYPE" || u == "SEQUENCE") {
-      if (QoDbReadNumber(s, w, v) && std::fabs(v) < 1e6) (u == "SEQUENCE" ? o->sequence : o->kind) = static_cast<int32_t>(v);
+      if (QoDbReadNumber(s, w, v) && std::fabs(v) < 1e6)
+        (u == "SEQUENCE" ? o->sequence : o->kind) = static_cast<int32_t>(v);
     }
   }
   QoErr e = 0;
@@ -543,7 +557,8 @@ void QoAntennaVecToAngles(const QoTAntenna* a, const double* v, double* out, QoE
         out[1] = std::atan2(-v[1], v[2]);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -570,7 +585,8 @@ void QoAntennaAnglesToVec(const QoTAntenna* a, const double* in, double* out, Qo
       out[1] = -r * std::sin(a1);
       out[2] = r * std::cos(a0) * std::cos(a1);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -595,7 +611,8 @@ double QoAntennaGain(const QoTAntenna* a, const QoTAntGainQuery* q, QoErr& err) 
   } else {
     QoAntennaVecToAngles(a, d, ang, err);
   }
-  QoTAntPatQuery p{a->data, q->time, q->frequency, ang[0], ang[1], ang[0], ang[1], sinTheta, fast ? 1 : 0};
+  QoTAntPatQuery p{a->data, q->time, q->frequency, ang[0],      ang[1],
+                   ang[0],  ang[1],  sinTheta,     fast ? 1 : 0};
   if (q->useSecond == 1) {
     double ang2[3];
     QoErr e = 0;
@@ -632,14 +649,17 @@ double QoAntennaMeanGain(const QoTAntenna* a, const QoTAntGainQuery* q, const do
   QoAsQuatToMtx(&turn, mtx, e);
   // T takes +z back onto the direction: its third column is the unit direction. Whichever
   // of the matrix and its transpose does that is T.
-  const double n = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+  const double n = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                             direction[2] * direction[2]);
   double row = 0, col = 0;
   for (int k = 0; k < 3; ++k) {
     row += mtx[6 + k] * direction[k] / n;
     col += mtx[3 * k + 2] * direction[k] / n;
   }
-  if (row >= col) Transpose(mtx, m.t);
-  else std::memcpy(m.t, mtx, sizeof mtx);
+  if (row >= col)
+    Transpose(mtx, m.t);
+  else
+    std::memcpy(m.t, mtx, sizeof mtx);
   const double integral = QoUtIntegGaussLegendre(ThetaIntegrand, 0.0, halfAngle, &m, e);
   if (m.err) err = m.err;
   return integral * (0.25 / M_PI);  // 1 / 4 pi to full precision

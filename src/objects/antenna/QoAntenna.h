@@ -11,9 +11,9 @@
 // the parent body frame into the antenna frame with QoAntennaBodyToAnt; ask QoAntennaGain or
 // QoAntennaMeanGain with a QoTAntGainQuery; free it with QoAntennaFree. Gains allocate nothing.
 #pragma once
-#include <string>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "astro/bodies/QoAsQuat.h"
 #include "core/QoTypes.h"
@@ -27,9 +27,9 @@ enum : QoErr {
   QO_ANT_ERR_NULL = 2,
   QO_ANT_ERR_NONE = 3,
   QO_ANT_ERR_UNKNOWN = 4,
-  QO_ANT_ERR_EMPTY = 5,   // no type registered; also a frequency or half angle <= 0
-  QO_ANT_ERR_OUTSIDE = 6, // a table lookup outside the tabulated angles
-  QO_ANT_ERR_GRID = 7,    // a pattern file whose points do not make a full grid
+  QO_ANT_ERR_EMPTY = 5,    // no type registered; also a frequency or half angle <= 0
+  QO_ANT_ERR_OUTSIDE = 6,  // a table lookup outside the tabulated angles
+  QO_ANT_ERR_GRID = 7,     // a pattern file whose points do not make a full grid
 };
 constexpr double QO_ANT_NO_GAIN = -1e6;
 
@@ -37,11 +37,11 @@ struct QoTAntenna;
 
 // What a caller asks the antenna. Directions are in the antenna frame and need not be unit.
 struct QoTAntGainQuery {
-  double time;          // epoch seconds (callers pass the animation time)
-  double frequency;     // Hz
+  double time;       // epoch seconds (callers pass the animation time)
+  double frequency;  // Hz
   double direction[3];
-  double direction2[3]; // the beam pointing direction, for types that use one
-  int32_t useSecond;    // 1: direction2 is converted separately, else direction serves both
+  double direction2[3];  // the beam pointing direction, for types that use one
+  int32_t useSecond;     // 1: direction2 is converted separately, else direction serves both
 };
 
 // What a type's gain callback receives: the pattern angles of both directions.
@@ -51,7 +51,7 @@ struct QoTAntPatQuery {
   double frequency;
   double a0, a1;  // pair 1: first and second angle (phi and theta for polar types)
   double b0, b1;  // pair 2
-  double sinA1;    // sin of the second angle when haveSin is set (saves the aperture types a sine)
+  double sinA1;   // sin of the second angle when haveSin is set (saves the aperture types a sine)
   int32_t haveSin;
 };
 
@@ -99,11 +99,11 @@ struct QoTAntennaType {
 };
 
 struct QoTAntOrientation {
-  int32_t kind;       // 0 az-el, 1 quaternion, 2 Euler angles, 3 yaw-pitch-roll
-  int32_t sequence;   // 323 by default
-  double matrix[9];   // parent body -> antenna, row-major
+  int32_t kind;      // 0 az-el, 1 quaternion, 2 Euler angles, 3 yaw-pitch-roll
+  int32_t sequence;  // 323 by default
+  double matrix[9];  // parent body -> antenna, row-major
   double transpose[9];
-  QoTAsQuat quat;         // scalar last
+  QoTAsQuat quat;  // scalar last
   QoTAsQuat parentOffset;
 };
 
@@ -153,11 +153,12 @@ struct QoTAntFileData {
 // Adds a type, or overwrites the callbacks, numbers, limits, page label and use bits of the
 // one of that name in place. Limits are given in degrees.
 void QoAntennaRegisterType(const char* name, QoTAntGainFn gain, QoTAntVecFn vecToAngles,
-                           QoTAntVecFn anglesToVec, QoTAntDataNewFn newData, QoTAntDataFreeFn freeData,
-                           QoTAntSaveFn save, QoTAntLoadFn load, QoTAntDataCopyFn copy,
-                           QoTAntDataCompareFn compare, int32_t coordCode, int32_t azPoints,
-                           double minAzDeg, double maxAzDeg, int32_t elPoints, double minElDeg,
-                           double maxElDeg, const char* pageLabel, int32_t useBits, QoErr& err);
+                           QoTAntVecFn anglesToVec, QoTAntDataNewFn newData,
+                           QoTAntDataFreeFn freeData, QoTAntSaveFn save, QoTAntLoadFn load,
+                           QoTAntDataCopyFn copy, QoTAntDataCompareFn compare, int32_t coordCode,
+                           int32_t azPoints, double minAzDeg, double maxAzDeg, int32_t elPoints,
+                           double minElDeg, double maxElDeg, const char* pageLabel, int32_t useBits,
+                           QoErr& err);
 // PencilBeam, RectangularPattern, Gaussian, Parabolic, SquareHorn, Intelsat, External.
 void QoAntennaRegisterBuiltinTypes(QoErr& err);
 void QoAntennaFreeTypes(QoErr& err);
@@ -244,10 +245,10 @@ struct QoTAntContourType {
 struct QoTAntPatGrid {
   int32_t azCount, elCount;
   double minAz, maxAz, minEl, maxEl;  // rad
-  double* gain;    // owned computed data, azCount x elCount, or null
-  double* offset;  // owned computed data, or null
-  double* az;      // owned computed data, or null
-  double* el;      // owned computed data, or null
+  double* gain;                       // owned computed data, azCount x elCount, or null
+  double* offset;                     // owned computed data, or null
+  double* az;                         // owned computed data, or null
+  double* el;                         // owned computed data, or null
   double peak;
 };
 // A contour line carried onto the central body: one piece between horizon points.
@@ -266,7 +267,7 @@ struct QoTAntGfx {
   int32_t contourKind;
   QoTList* contourTypes;  // owned QoTAntContourType, or null
   int32_t relative;
-  double frequency;  // Hz
+  double frequency;     // Hz
   QoTAntPatGrid* grid;  // owned, or null
   int32_t showBoresight;
   int32_t boresightMarker;
@@ -276,8 +277,8 @@ struct QoTAntGfx {
   int32_t projected;
   QoTList* projLines;  // owned QoTAntProjLine ascending by value, or null
   int32_t hasBoresight;
-  double boresight[3];  // body-fixed ground point of the boresight when hasBoresight
-  QoTAsCentBody* body;  // of the last step, not owned
+  double boresight[3];    // body-fixed ground point of the boresight when hasBoresight
+  QoTAsCentBody* body;    // of the last step, not owned
   int32_t savedFlags[2];  // {show boresight, show contours}
 };
 
@@ -301,7 +302,8 @@ void QoAntGfxResetPattern(const QoTAntenna* antenna, QoTAntGfx* gfx, QoErr& err)
 // Contours the active type's levels on the sampled grid: level value + offset (relative
 // levels count from the peak gain); with an offset table its entries plus the gains are the
 // field. The segments of each level are joined into lines (1e-6 rad).
-void QoAntGfxComputeContours(QoTAntGfx* gfx, double offset, double* offsetTable, int32_t clear, QoErr& err);
+void QoAntGfxComputeContours(QoTAntGfx* gfx, double offset, double* offsetTable, int32_t clear,
+                             QoErr& err);
 void QoAntGfxFreeLine(void* line, QoErr& err);
 void QoAntGfxFreeProjLine(void* line, QoErr& err);
 // The owners' GenAntPatData: argument {antenna, graphics record}.

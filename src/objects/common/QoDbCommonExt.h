@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/QoRmtMsg.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbLoadOps.h"
-#include "core/QoRmtMsg.h"
 
 // ---- method tables (handlers of the usual form) ----
 const QoTMethod* QoDbDescExtMethods(int32_t* count);
@@ -45,8 +45,8 @@ struct QoTLblNote {
 
 // The animation clock as these extensions see it.
 struct QoTAnimClockFns {
-  double (*time)();        // current animation time, epoch seconds
-  int32_t (*timeJump)();   // non-zero right after the clock jumped
+  double (*time)();       // current animation time, epoch seconds
+  int32_t (*timeJump)();  // non-zero right after the clock jumped
 };
 // Installs the clock (null goes back to a clock standing at 0 without jumps).
 void QoDbExtSetAnimClock(const QoTAnimClockFns* fns);
@@ -63,15 +63,15 @@ struct QoTGdSearch;
 struct QoTGdField {
   std::string name;
   std::string description;
-  int32_t offset = 0;    // first column of the value, from 0
-  int32_t length = 0;    // characters
-  int32_t dataType = 0;  // 0 real, 1 integer, 2 text, 6 unitless
-  int32_t dimension = 0; // 0 distance, 1 time, 3 angle, 19 latitude, 20 longitude, 6 none
-  int32_t unit = 0;      // unit the file holds the value in; -1 unitless
+  int32_t offset = 0;     // first column of the value, from 0
+  int32_t length = 0;     // characters
+  int32_t dataType = 0;   // 0 real, 1 integer, 2 text, 6 unitless
+  int32_t dimension = 0;  // 0 distance, 1 time, 3 angle, 19 latitude, 20 longitude, 6 none
+  int32_t unit = 0;       // unit the file holds the value in; -1 unitless
   double realMin = 0, realMax = 0;
   int32_t intMin = 0, intMax = 0;
   std::string textMin, textMax;  // sexagesimal bounds only
-  int32_t searchType = 0;  // 1 text row, 2 combo row, 3 range row
+  int32_t searchType = 0;        // 1 text row, 2 combo row, 3 range row
   int32_t searchable = 0;
   int32_t sortable = 0;
   int32_t display = 0;  // 0 default, 1 selectable, 2 not allowed

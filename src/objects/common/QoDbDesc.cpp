@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/QoDbWords.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -16,7 +16,6 @@
 namespace {
 
 constexpr const char* kFile = "QoDbDesc";
-
 
 void Set(char*& field, const char* text) {
   QoErr e;
@@ -104,8 +103,10 @@ QoWord DescLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
       break;
     }
     if (!present) continue;
-    if (w == "SHORTTEXT") Set(r->shortText, text.c_str());
-    else Set(r->longText, WithCrLf(text).c_str());
+    if (w == "SHORTTEXT")
+      Set(r->shortText, text.c_str());
+    else
+      Set(r->longText, WithCrLf(text).c_str());
   }
   return data;
 }
@@ -116,11 +117,11 @@ QoWord DescSave(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoTDescRec* r = Rec(data);
   if (!req || !req->stream || !r) return data;
   if (r->shortText)
-    std::fprintf(req->stream, "        ShortText    %d\n%s\n", static_cast<int>(std::strlen(r->shortText)),
-                 r->shortText);
+    std::fprintf(req->stream, "        ShortText    %d\n%s\n",
+                 static_cast<int>(std::strlen(r->shortText)), r->shortText);
   if (r->longText)
-    std::fprintf(req->stream, "        LongText    %d\n%s\n", static_cast<int>(std::strlen(r->longText)),
-                 r->longText);
+    std::fprintf(req->stream, "        LongText    %d\n%s\n",
+                 static_cast<int>(std::strlen(r->longText)), r->longText);
   return data;
 }
 

@@ -8,11 +8,11 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -40,13 +40,13 @@ void QoDbCommonExtResetForTest() {
 }
 
 void QoDbExtSetAnimClock(const QoTAnimClockFns* fns) {
-  QoDbExtState().clock = fns && fns->time && fns->timeJump ? *fns : QoTAnimClockFns{StillClock, NoJump};
+  QoDbExtState().clock =
+      fns && fns->time && fns->timeJump ? *fns : QoTAnimClockFns{StillClock, NoJump};
 }
 
 namespace {
 
 constexpr size_t kMaxNotesText = 1022;
-
 
 void FreeNote(void* entry, QoErr& err) {
   auto* n = static_cast<QoTLblNote*>(entry);
@@ -261,9 +261,8 @@ QoWord RetrieveLblNotes(const char*, QoWord data, QoWord, QoErr& err) {
     auto* n = static_cast<const QoTLblNote*>(l->entries[i]);
     if (!n->text) continue;
     QoErr e;
-    bool show = n->mode == QO_NOTE_ALWAYS ||
-                (n->mode == QO_NOTE_INTERVALS && n->intervals &&
-                 QoUtIntervalListContains(now, n->intervals, e));
+    bool show = n->mode == QO_NOTE_ALWAYS || (n->mode == QO_NOTE_INTERVALS && n->intervals &&
+                                              QoUtIntervalListContains(now, n->intervals, e));
     if (!show) continue;
     any = true;
     if (n->suppressLabel) st.suppress = 1;
@@ -304,7 +303,8 @@ QoWord RemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   QoTList* l = Notes(data);
   if (!m || !m->command) return data;
-  for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = m->command; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   if (!l) {
     if (std::strncmp(m->command, "GETNUMNOTES", 11) == 0) {
       m->reply = QoDbNewText("0\n", err);

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "core/QoDbWords.h"
 #include "core/QoDbParser.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "units/QoUtUnits.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -155,7 +155,8 @@ std::vector<std::string> AccessNames(const QoTDisplayIntvls* rec) {
     }
     std::string full = p;
     QoMMemFree(p, e);
-    if (!root.empty() && full.rfind(root + "/", 0) == 0) names.push_back(full.substr(root.size() + 1));
+    if (!root.empty() && full.rfind(root + "/", 0) == 0)
+      names.push_back(full.substr(root.size() + 1));
   }
   for (int32_t i = 0; i < Count(rec->missingObjects); ++i)
     names.emplace_back(static_cast<const char*>(rec->missingObjects->entries[i]));
@@ -199,8 +200,12 @@ void QoDbDisplayIntvlsSave(FILE* stream, const QoTDisplayIntvls* rec, QoErr& err
         std::fputs("DisplayGT\tAlwaysOn\n", stream);
       }
       break;
-    case QO_DISPLAY_ALWAYS_ON: std::fputs("\tDisplayGT\tAlwaysOn\n", stream); break;
-    case QO_DISPLAY_ALWAYS_OFF: std::fputs("\tDisplayGT\tAlwaysOff\n", stream); break;
+    case QO_DISPLAY_ALWAYS_ON:
+      std::fputs("\tDisplayGT\tAlwaysOn\n", stream);
+      break;
+    case QO_DISPLAY_ALWAYS_OFF:
+      std::fputs("\tDisplayGT\tAlwaysOff\n", stream);
+      break;
     case QO_DISPLAY_ACCESS:
       if (!objs.empty()) {
         writeObjects("\tDisplayGT\tAccess\n");
@@ -209,7 +214,8 @@ void QoDbDisplayIntvlsSave(FILE* stream, const QoTDisplayIntvls* rec, QoErr& err
         std::fputs("DisplayGT\tAlwaysOn\n", stream);
       }
       break;
-    default: break;
+    default:
+      break;
   }
   switch (dt) {
     case QO_DISPLAY_INTERVAL:
@@ -223,15 +229,25 @@ void QoDbDisplayIntvlsSave(FILE* stream, const QoTDisplayIntvls* rec, QoErr& err
         WriteIntervalLines(stream, rec->intervals);
       }
       break;
-    case QO_DISPLAY_ALWAYS_ON: std::fputs("\tDisplayType\tAlwaysOn\n", stream); break;
-    case QO_DISPLAY_ALWAYS_OFF: std::fputs("\tDisplayType\tAlwaysOff\n", stream); break;
-    case QO_DISPLAY_ACCESS:
-      if (objs.empty()) std::fputs("DisplayType\tAlwaysOn\n", stream);
-      else if (wroteObjects) std::fputs("DisplayType\tAccess\n", stream);
-      else writeObjects("\tDisplayType\tAccess\n");
+    case QO_DISPLAY_ALWAYS_ON:
+      std::fputs("\tDisplayType\tAlwaysOn\n", stream);
       break;
-    case QO_DISPLAY_CONSTRAINT: std::fputs("DisplayType\tConstraint\n", stream); break;
-    default: break;
+    case QO_DISPLAY_ALWAYS_OFF:
+      std::fputs("\tDisplayType\tAlwaysOff\n", stream);
+      break;
+    case QO_DISPLAY_ACCESS:
+      if (objs.empty())
+        std::fputs("DisplayType\tAlwaysOn\n", stream);
+      else if (wroteObjects)
+        std::fputs("DisplayType\tAccess\n", stream);
+      else
+        writeObjects("\tDisplayType\tAccess\n");
+      break;
+    case QO_DISPLAY_CONSTRAINT:
+      std::fputs("DisplayType\tConstraint\n", stream);
+      break;
+    default:
+      break;
   }
   std::fputs("\nEND DisplayIntvls\n", stream);
 }
@@ -299,9 +315,12 @@ void QoDbDisplayIntvlsLoad(FILE* stream, QoTDisplayIntvls* rec, QoErr& err) {
       if (!QoDbReadWord(stream, v)) return;
       v = QoDbUpper(v);
       bool ended = false;
-      if (v == "ALWAYSON") type = QO_DISPLAY_ALWAYS_ON;
-      else if (v == "ALWAYSOFF") type = QO_DISPLAY_ALWAYS_OFF;
-      else if (v == "CONSTRAINT" && bit == 1) type = QO_DISPLAY_CONSTRAINT;
+      if (v == "ALWAYSON")
+        type = QO_DISPLAY_ALWAYS_ON;
+      else if (v == "ALWAYSOFF")
+        type = QO_DISPLAY_ALWAYS_OFF;
+      else if (v == "CONSTRAINT" && bit == 1)
+        type = QO_DISPLAY_CONSTRAINT;
       else if (v == "INTERVAL") {
         if (!rec->intervals) {
           rec->intervals = NewIntervalList(err);
@@ -348,7 +367,8 @@ void QoDbDisplayIntvlsFree(QoTDisplayIntvls* rec, QoErr& err) {
 QoWord LoadPostDisplayTm(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   QoErr e;
-  auto* rec = reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(path, QO_LOCAL, "GetDisplayData", 0, e));
+  auto* rec =
+      reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(path, QO_LOCAL, "GetDisplayData", 0, e));
   if (e || !rec) return 0;
   if (rec->displayType != QO_DISPLAY_ACCESS && rec->gtDisplayType != QO_DISPLAY_ACCESS) return 0;
   if (Count(rec->accessObjects) > 0 && IsNameList(rec)) {
@@ -365,8 +385,10 @@ QoWord LoadPostDisplayTm(const char* path, QoWord, QoWord, QoErr& err) {
       std::string full = root + "/" + name;
       QoErr ge;
       QoWord data = QoUtGetInstData(full.c_str(), ge);
-      if (!ge && data) QoUtListAddEntry(reinterpret_cast<void*>(data), found, e);
-      else QoUtListAddEntry(QoDbNewText(name, e), missing, e);
+      if (!ge && data)
+        QoUtListAddEntry(reinterpret_cast<void*>(data), found, e);
+      else
+        QoUtListAddEntry(QoDbNewText(name, e), missing, e);
     }
     QoUtListDelete(rec->accessObjects, e);
     rec->accessObjects = found;
@@ -391,9 +413,11 @@ QoWord LoadPostDisplayTm(const char* path, QoWord, QoWord, QoErr& err) {
 QoWord RecalcDisplayTm(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   QoErr e;
-  auto* rec = reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(path, QO_LOCAL, "GetDisplayData", 0, e));
+  auto* rec =
+      reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(path, QO_LOCAL, "GetDisplayData", 0, e));
   if (e || !rec || Count(rec->accessObjects) == 0 || IsNameList(rec)) return 0;
-  if (rec->displayType == QO_DISPLAY_INTERVAL || rec->gtDisplayType == QO_DISPLAY_INTERVAL) return 0;
+  if (rec->displayType == QO_DISPLAY_INTERVAL || rec->gtDisplayType == QO_DISPLAY_INTERVAL)
+    return 0;
   QoTList* r = NewIntervalList(e);
   if (!r) return 0;
   for (int32_t i = 0; i < rec->accessObjects->count; ++i) {
@@ -401,10 +425,12 @@ QoWord RecalcDisplayTm(const char* path, QoWord, QoWord, QoErr& err) {
     if (!other) continue;
     QoTDbAccessRequest req{other, 1, 0, 1, nullptr};
     QoErr ae;
-    auto* access = reinterpret_cast<char*>(ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), ae));
+    auto* access = reinterpret_cast<char*>(
+        ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), ae));
     if (!ae && access) {
       QoErr te;
-      auto* times = reinterpret_cast<const QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, te));
+      auto* times =
+          reinterpret_cast<const QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, te));
       if (!te && times) QoUtIntervalListUnion(r, times, r, te);
       QoUtUnloadInst(access, te);
     }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/QoDbWords.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
@@ -26,9 +26,6 @@ void Post(int line) {
   QoErr e;
   QoUtErrorPost(QO_ERR_GENDB, kFile, line, 0, e);
 }
-
-
-
 
 void Set(char*& field, const std::string& text) {
   QoErr e;
@@ -91,15 +88,22 @@ void LoadGroup(FILE* s, QoTList* l) {
     const bool line = k == "DEFDBDIR" || k == "MYDB";
     const bool word = k == "DEFDB" || k == "USEMYDB" || k == "MAXMATCHES" || k == "LOADFILE";
     if (!line && !word) continue;
-    if (line) v = QoUtStrReadLine(s);
-    else if (!QoDbReadWord(s, v)) return;
+    if (line)
+      v = QoUtStrReadLine(s);
+    else if (!QoDbReadWord(s, v))
+      return;
     if (!d) continue;  // keywords of an unknown database are passed over
     QoErr e;
-    if (k == "DEFDB") Set(d->defDb, v);
-    else if (k == "DEFDBDIR") Set(d->defDbDir, v);
-    else if (k == "MYDB") Set(d->myDb, v);
-    else if (k == "USEMYDB") d->useMyDb = QoDbYesWord(v) ? 1 : 0;
-    else if (k == "MAXMATCHES") d->maxMatches = std::atoi(v.c_str());
+    if (k == "DEFDB")
+      Set(d->defDb, v);
+    else if (k == "DEFDBDIR")
+      Set(d->defDbDir, v);
+    else if (k == "MYDB")
+      Set(d->myDb, v);
+    else if (k == "USEMYDB")
+      d->useMyDb = QoDbYesWord(v) ? 1 : 0;
+    else if (k == "MAXMATCHES")
+      d->maxMatches = std::atoi(v.c_str());
     else if (k == "LOADFILE") {
       if (!d->loaded) d->loaded = QoMMemNew<QoTGdLoadedFile>(e);
       if (!d->loaded) continue;
@@ -191,10 +195,14 @@ QoWord GenDbGetDefDb(const char*, QoWord data, QoWord arg, QoErr& err) {
 }
 
 const QoTMethod kMethods[] = {
-    {"NEW", GenDbNew, 0},           {"UNLOAD", GenDbUnload, 0},
-    {"LoadGenDbExt", GenDbLoad, 0}, {"SaveGenDbExt", GenDbSave, 0},
-    {"GenDbGet", GenDbGet, 0},      {"GenDbGetDbList", GenDbGetDbList, 0},
-    {"GenDbGetDir", GenDbGetDir, 0}, {"GenDbGetDefDb", GenDbGetDefDb, 0},
+    {"NEW", GenDbNew, 0},
+    {"UNLOAD", GenDbUnload, 0},
+    {"LoadGenDbExt", GenDbLoad, 0},
+    {"SaveGenDbExt", GenDbSave, 0},
+    {"GenDbGet", GenDbGet, 0},
+    {"GenDbGetDbList", GenDbGetDbList, 0},
+    {"GenDbGetDir", GenDbGetDir, 0},
+    {"GenDbGetDefDb", GenDbGetDefDb, 0},
 };
 
 }  // namespace

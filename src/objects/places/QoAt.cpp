@@ -2,9 +2,6 @@
 // boundary points and the area definition built from the ring.
 #include "objects/places/QoAt.h"
 
-#include "objects/places/QoFac.h"
-#include "objects/places/QoPlaceDisplay.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +23,8 @@
 #include "core/QoUtList.h"
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtVector.h"
+#include "objects/places/QoFac.h"
+#include "objects/places/QoPlaceDisplay.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -175,14 +174,15 @@ void QoAtBuildEllipse(QoTAreaTarget* at, double step, QoErr& err) {
   if (!at) return;
   double* ring = nullptr;
   int32_t count = 0;
-  QoAsEllipseBoundary(at->centralBody, at->fixedPos, at->semiMajor, at->semiMinor, at->bearing, step, &ring,
-                      &count, err);
+  QoAsEllipseBoundary(at->centralBody, at->fixedPos, at->semiMajor, at->semiMinor, at->bearing,
+                      step, &ring, &count, err);
   if (err || !ring || count <= 0) {
     QoErr e;
     if (ring) QoMMemFree(ring, e);
     return;
   }
-  auto* lla = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(count), sizeof(double), err));
+  auto* lla =
+      static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(count), sizeof(double), err));
   if (err || !lla) {
     QoErr e;
     QoMMemFree(ring, e);
@@ -249,7 +249,8 @@ void QoAtBuildAreaDefinition(QoTAreaTarget* at, QoErr& err) {
   if (m > 0) {
     d->densePoints = static_cast<double*>(QoMMemAlloc(dense.size(), sizeof(double), e));
     d->denseLla = static_cast<double*>(QoMMemAlloc(dense.size(), sizeof(double), e));
-    d->planePoints = static_cast<double*>(QoMMemAlloc(2 * static_cast<size_t>(m) + 2, sizeof(double), e));
+    d->planePoints =
+        static_cast<double*>(QoMMemAlloc(2 * static_cast<size_t>(m) + 2, sizeof(double), e));
     if (e) {
       ClearDefinition(d);
       err = e;
@@ -294,8 +295,8 @@ void QoAtBuildAreaDefinition(QoTAreaTarget* at, QoErr& err) {
     d->maxAngle = std::max(d->maxAngle, angle);
     d->minAngle = std::min(d->minAngle, angle);
     const double az = AzimuthOf(d, p);
-    polar[i] = QoTUtBoundaryPoint{angle, {az * kRadToDeg, std::sin(angle), std::cos(angle)},
-                                  std::sin(az), std::cos(az)};
+    polar[i] = QoTUtBoundaryPoint{
+        angle, {az * kRadToDeg, std::sin(angle), std::cos(angle)}, std::sin(az), std::cos(az)};
     d->planePoints[2 * i] = angle * std::cos(az);
     d->planePoints[2 * i + 1] = angle * std::sin(az);
   }
@@ -330,11 +331,13 @@ double* QoAtBoundaryNormals(const QoTAreaTarget* at, QoErr& err) {
   err = 0;
   if (!at || !at->defn || at->defn->denseCount < 1) return nullptr;
   const QoTAtAreaDefn* d = at->defn;
-  auto* out = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(d->denseCount), sizeof(double), err));
+  auto* out = static_cast<double*>(
+      QoMMemAlloc(3 * static_cast<size_t>(d->denseCount), sizeof(double), err));
   if (!out) return nullptr;
   for (int32_t i = 0; i < d->denseCount; ++i) {
     QoErr e = 0;
-    QoAsCbSurfNormDetic(at->centralBody, d->denseLla[3 * i], d->denseLla[3 * i + 1], out + 3 * i, e);
+    QoAsCbSurfNormDetic(at->centralBody, d->denseLla[3 * i], d->denseLla[3 * i + 1], out + 3 * i,
+                        e);
   }
   return out;
 }
@@ -476,8 +479,8 @@ QoWord ECIPosition(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoTAreaTarget* at = QoAtRec(data);
   if (!at || !arg) return Fail(QO_AT_ERR_NULL, err);
   const double zero[3] = {0, 0, 0};
-  QoAsCbFixedToInertial1Pt(at->centralBody, at->fixedPos, zero, *reinterpret_cast<const double*>(arg),
-                           gAns.eci, gAns.eci + 3, err);
+  QoAsCbFixedToInertial1Pt(at->centralBody, at->fixedPos, zero,
+                           *reinterpret_cast<const double*>(arg), gAns.eci, gAns.eci + 3, err);
   return reinterpret_cast<QoWord>(gAns.eci);
 }
 
@@ -528,7 +531,8 @@ QoWord SetBoundary(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::vector<double> pts;
   pts.reserve(3 * static_cast<size_t>(n));
   QoUtListIterate(list, e);
-  while (auto* p = static_cast<const double*>(QoUtListNextEntry(list, e))) pts.insert(pts.end(), p, p + 3);
+  while (auto* p = static_cast<const double*>(QoUtListNextEntry(list, e)))
+    pts.insert(pts.end(), p, p + 3);
   QoAtSetBoundary(at, pts.data(), static_cast<int32_t>(pts.size() / 3), err);
   if (err) return 0;
   QoUtRefNotify(path, QO_REF_DATA, err);

@@ -17,8 +17,8 @@
 #include "math/QoUtScalar.h"
 #include "math/QoUtVector.h"
 #include "objects/access/QoIvConstraintReg.h"
-#include "objects/places/QoAt.h"
 #include "objects/common/QoDbLoadOps.h"
+#include "objects/places/QoAt.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -211,28 +211,32 @@ QoWord BoundaryPoints(const char* path, QoWord data, QoWord arg, int32_t mode, Q
         AddElement(result, iv->start, iv->stop, iv->kind, lla[0], lla[1], vertex, err);
     } else if (mode == kInter) {
       QoErr se = 0;
-      if (i == 0 && times) QoUtIntervalListUnion(result, times, result, se);
-      else if (times) QoUtIntervalListIntersect(result, times, result, se);
-      else QoUtListClear(result, se);  // a vertex without access leaves no common time
+      if (i == 0 && times)
+        QoUtIntervalListUnion(result, times, result, se);
+      else if (times)
+        QoUtIntervalListIntersect(result, times, result, se);
+      else
+        QoUtListClear(result, se);  // a vertex without access leaves no common time
       if (se) err = se;
     } else if (mode == kTgtData && times) {
       TargetingArg targ{tpath, times, req->step};
       QoErr te = 0;
-      auto* sets = reinterpret_cast<QoTList*>(
-          ExecFirst(req->other, QO_UPLOCAL, "CalcAccessTargetingData", reinterpret_cast<QoWord>(&targ), te));
+      auto* sets = reinterpret_cast<QoTList*>(ExecFirst(
+          req->other, QO_UPLOCAL, "CalcAccessTargetingData", reinterpret_cast<QoWord>(&targ), te));
       if (sets) {
         int32_t k = 0;
         QoUtListIterate(sets, te);
         while (auto* s = static_cast<TargetingSet*>(QoUtListNextEntry(sets, te))) {
           ++k;
           for (int32_t j = 0; s->records && s->times && j < s->count; ++j)
-            AddElement(result, s->times[j], k, 0, s->records[5 * j + 3], s->records[5 * j], vertex, err);
+            AddElement(result, s->times[j], k, 0, s->records[5 * j + 3], s->records[5 * j], vertex,
+                       err);
         }
         QoUtListDelete(sets, te);
       }
     } else if (mode == kMinRange && times) {
-      MinRanges(req->other, tpath, times, req->step ? *req->step : 60.0, static_cast<int32_t>(vertex),
-                result, err);
+      MinRanges(req->other, tpath, times, req->step ? *req->step : 60.0,
+                static_cast<int32_t>(vertex), result, err);
     }
     QoMMemFree(accessPath, e);
   }
@@ -316,13 +320,13 @@ double QoAtBoundaryElevation(const QoTAreaTarget* at, const QoTAtConstraintData*
                              const double* r, double limit, int32_t mode) {
   const bool elevation = mode == 1;
   const QoTAtAreaDefn* d = at ? at->defn : nullptr;
-  if (!d || d->denseCount < 4 || !prep || !r)
-    return elevation ? -kHalfPi - limit : -1.0 - limit;
+  if (!d || d->denseCount < 4 || !prep || !r) return elevation ? -kHalfPi - limit : -1.0 - limit;
   QoErr e = 0;
   const double rn = Norm(r);
   double best = elevation ? -kHalfPi : -std::numeric_limits<double>::infinity();
-  const double theta =
-      prep->centroidRadius > 0 && rn > 0 ? QoUtSafeAcos(Dot(d->centroid, r) / (prep->centroidRadius * rn), e) : 0.0;
+  const double theta = prep->centroidRadius > 0 && rn > 0
+                           ? QoUtSafeAcos(Dot(d->centroid, r) / (prep->centroidRadius * rn), e)
+                           : 0.0;
   const QoTAsCentBody* cb = at->centralBody;
   double h2 = 0;
   if (!elevation && cb && rn > 0) {
@@ -429,8 +433,8 @@ double QoAtElevationAngle(double, QoTIvEvalArgs* a) {
   OtherPosition(a, r);
   const auto* limits = static_cast<const QoTIvMinMax*>(a->value);
   const double limit = a->raw || !limits ? 0.0 : limits->min;
-  return QoAtBoundaryElevation(QoAtRec(a->ownData), static_cast<const QoTAtConstraintData*>(a->prepared),
-                               r, limit, 1);
+  return QoAtBoundaryElevation(QoAtRec(a->ownData),
+                               static_cast<const QoTAtConstraintData*>(a->prepared), r, limit, 1);
 }
 
 void QoAtAccessResetForTest() { gEarth = nullptr; }

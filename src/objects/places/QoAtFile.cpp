@@ -84,8 +84,8 @@ void ReadPoints(FILE* f, int32_t count, std::vector<double>& pts) {
   } else if (values.size() % 3 != 0) {
     fault = "the PolygonPoints block ends inside a point";
   } else if (found != static_cast<size_t>(count)) {
-    fault = "NumberOfPolygonPts is " + std::to_string(count) + " but the PolygonPoints block holds " +
-            std::to_string(found) + " points";
+    fault = "NumberOfPolygonPts is " + std::to_string(count) +
+            " but the PolygonPoints block holds " + std::to_string(found) + " points";
   }
 }
 
@@ -139,8 +139,10 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
     } else if (Begins(u, "AREATYPE")) {
       if (QoDbReadWord(f, value)) {
         const std::string w = Upper(value);
-        if (w == "PATTERN") at->areaType = 0;
-        else if (w == "ELLIPSE") at->areaType = 1;
+        if (w == "PATTERN")
+          at->areaType = 0;
+        else if (w == "ELLIPSE")
+          at->areaType = 1;
       }
     } else if (Begins(u, "SEMIMAJORAXIS")) {
       ReadDouble(f, at->semiMajor, u);
@@ -185,9 +187,9 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
   QoAsCb1PtLLAToCart(at->centralBody, lla, nullptr, at->fixedPos, nullptr, e);
   double maxAngle = -1000000.0;
   for (int32_t i = 0; i < at->pointCount; ++i) {
-    const double a = QoUtSphGeomCentralAngle(at->longitude * kRadToDeg, at->latitude * kRadToDeg,
-                                             at->points[3 * i + 1] * kRadToDeg,
-                                             at->points[3 * i] * kRadToDeg);
+    const double a =
+        QoUtSphGeomCentralAngle(at->longitude * kRadToDeg, at->latitude * kRadToDeg,
+                                at->points[3 * i + 1] * kRadToDeg, at->points[3 * i] * kRadToDeg);
     maxAngle = std::max(maxAngle, a);
     QoAsCb1PtLLAToCart(at->centralBody, at->points + 3 * i, nullptr, at->fixedPoints + 3 * i,
                        nullptr, e);
@@ -206,8 +208,8 @@ QoWord Attributes(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTAtAttributes*>(data);
   if (!f || !a) return Refuse(err);
-  ReadAttributes(f, {&a->markerColor, &a->labelColor, &a->polygonColor, &a->lineStyle, &a->markerStyle,
-                     &a->fontStyle, &a->lineWidth});
+  ReadAttributes(f, {&a->markerColor, &a->labelColor, &a->polygonColor, &a->lineStyle,
+                     &a->markerStyle, &a->fontStyle, &a->lineWidth});
   return 0;
 }
 
@@ -217,8 +219,10 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
   if (!f || !g) return Refuse(err);
   std::string u, value;
   while (NextKey(f, "GRAPHICS", u)) {
-    int32_t* field = u == "INHERIT" ? &g->inherit : u == "SHOWLABEL" ? &g->showLabel
-                     : u == "FILLED"  ? &g->filled : nullptr;
+    int32_t* field = u == "INHERIT"     ? &g->inherit
+                     : u == "SHOWLABEL" ? &g->showLabel
+                     : u == "FILLED"    ? &g->filled
+                                        : nullptr;
     if (field && QoDbReadWord(f, value)) *field = QoDbYesWord(value);
   }
   return 0;
@@ -229,9 +233,7 @@ QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
   return 0;
 }
 
-std::string FileName(const char* dir, const char* name) {
-  return QoUtPathMake(dir, name, ".at");
-}
+std::string FileName(const char* dir, const char* name) { return QoUtPathMake(dir, name, ".at"); }
 
 const char* OnOff(int32_t v) { return v ? "On" : "Off"; }
 
@@ -262,7 +264,8 @@ QoWord QoAtLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
                         {{"CentroidPosition", CentroidPosition, data},
                          {"Attributes", Attributes, reinterpret_cast<QoWord>(&at->attr)},
                          {"Graphics", g ? Graphics : nullptr, reinterpret_cast<QoWord>(g)},
-                         {"DisplayIntvls", g ? LoadDisplayIntvls : nullptr, g ? reinterpret_cast<QoWord>(&g->display) : 0}},
+                         {"DisplayIntvls", g ? LoadDisplayIntvls : nullptr,
+                          g ? reinterpret_cast<QoWord>(&g->display) : 0}},
                         SubObjects, arg, parseErr);
   QoErr buildErr = 0;
   QoAtBuildAreaDefinition(at, buildErr);
@@ -272,7 +275,8 @@ QoWord QoAtLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     err = QO_AT_ERR_FILE;
   }
   if (!s.positionFault.empty()) {
-    QoUtErrorPostReason(QO_AT_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(), s.positionFault.c_str());
+    QoUtErrorPostReason(QO_AT_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(),
+                        s.positionFault.c_str());
     err = QO_AT_ERR_FILE;
   }
   return data;
@@ -329,10 +333,14 @@ QoWord QoAtSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         std::fprintf(f, "    EcfLatitude            %.17g\n", at->latitude * kRadToDeg);
         std::fprintf(f, "    EcfLongitude           %.17g\n", at->longitude * kRadToDeg);
         std::fprintf(f, "    EcfAltitude            %.17g\n", at->altitude);
-        if (at->displayCoords == 2) std::fprintf(f, "    DisplayCoords          Cartesian\n\n");
-        else if (at->displayCoords == 1) std::fprintf(f, "    DisplayCoords          Geocentric\n\n");
-        else std::fprintf(f, "    DisplayCoords          Geodetic\n\n");
-        if (!at->autoLocalTime) std::fprintf(f, "LocalTimeOffset\t\t\t%.17g\n\n", at->localTimeOffset);
+        if (at->displayCoords == 2)
+          std::fprintf(f, "    DisplayCoords          Cartesian\n\n");
+        else if (at->displayCoords == 1)
+          std::fprintf(f, "    DisplayCoords          Geocentric\n\n");
+        else
+          std::fprintf(f, "    DisplayCoords          Geodetic\n\n");
+        if (!at->autoLocalTime)
+          std::fprintf(f, "LocalTimeOffset\t\t\t%.17g\n\n", at->localTimeOffset);
         if (at->areaType == 0) {
           std::fprintf(f, "    AreaType               Pattern\n");
         } else {
@@ -345,8 +353,9 @@ QoWord QoAtSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
           std::fprintf(f, "    NumberOfPolygonPts     %d\n\n", at->pointCount);
           std::fprintf(f, "    BEGIN PolygonPoints\n\n");
           for (int32_t i = 0; i < at->pointCount; ++i)
-            std::fprintf(f, "        %24.16le    %24.16le    %24.16le\n", at->points[3 * i] * kRadToDeg,
-                         at->points[3 * i + 1] * kRadToDeg, at->points[3 * i + 2]);
+            std::fprintf(f, "        %24.16le    %24.16le    %24.16le\n",
+                         at->points[3 * i] * kRadToDeg, at->points[3 * i + 1] * kRadToDeg,
+                         at->points[3 * i + 2]);
           std::fprintf(f, "\n    END PolygonPoints\n\n");
         }
         std::fprintf(f, "\nEND CentroidPosition\n");

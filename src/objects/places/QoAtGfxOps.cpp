@@ -92,12 +92,11 @@ void Draw(const char* path, QoTAreaTarget* at) {
   Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
 }
 
-
 void SaveFlags(QoTAreaTarget* at) {
   const QoTAtGfx* g = at->gfx;
   if (!at->savedFlags || !g->show) return;
-  const int32_t v[7] = {1, g->inherit, g->showLabel, g->showBoundary, g->filled, g->spare,
-                        g->display.word1};
+  const int32_t v[7] = {1,         g->inherit, g->showLabel,    g->showBoundary,
+                        g->filled, g->spare,   g->display.word1};
   std::memcpy(at->savedFlags, v, sizeof v);
 }
 
@@ -252,7 +251,6 @@ QoWord ParentSeg(const char*, QoWord data, QoWord, QoErr& err) {
   return at->gfx->childSeg;
 }
 
-
 // A pending blink: the shown and restored pictures still to come, a second apart, without
 // holding up the event loop in between.
 struct Blink {
@@ -322,7 +320,8 @@ QoWord BlinkGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   b.steps = 2 * count - 1;
   at->gfx->show = at->gfx->showBoundary = !b.show;
   Repaint(path, at);
-  b.timer = pyx::CurrentEventLoop().AddTimer(kBlinkPeriodMs, [data](pyx::TimerId) { BlinkTick(data); });
+  b.timer =
+      pyx::CurrentEventLoop().AddTimer(kBlinkPeriodMs, [data](pyx::TimerId) { BlinkTick(data); });
   Blinks().emplace_back(data, b);
   return 0;
 }
@@ -395,7 +394,9 @@ QoWord QoAtAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const int32_t type = g->display.displayType;
   if ((type == QO_DISPLAY_INTERVAL || type == QO_DISPLAY_ACCESS) && g->display.intervals) {
     const bool inside = QoUtIntervalListContains(in->time, g->display.intervals, e);
-    const char* msg = g->display.word1 && !inside ? "HideGfx" : !g->display.word1 && inside ? "ShowGfx" : nullptr;
+    const char* msg = g->display.word1 && !inside   ? "HideGfx"
+                      : !g->display.word1 && inside ? "ShowGfx"
+                                                    : nullptr;
     if (msg) {
       ExecFirst(path, QO_LOCAL, msg, 0, e);
       Exec(path, QO_DOWN, msg, 0, nullptr, e);

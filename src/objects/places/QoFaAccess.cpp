@@ -177,7 +177,8 @@ QoWord CalcAccessAERRate(const char*, QoWord data, QoWord arg, QoErr& err) {
     }
     if (ok) {
       QoTList* part = nullptr;
-      QoAsRelAERRate(nullptr, fa->fixedPos, zero, nullptr, 1, pos, vel, times, n, &part, nullptr, err);
+      QoAsRelAERRate(nullptr, fa->fixedPos, zero, nullptr, 1, pos, vel, times, n, &part, nullptr,
+                     err);
       result = QoAsRelAERListAppend(result, part, err);
     }
     QoErr f;

@@ -114,7 +114,8 @@ std::string Degrees(double v) {
 bool ReadPoints(Reader& r, QoTAzElMask* m, int32_t count, bool full, Refusal& why) {
   if (count <= 0) return true;
   if (!PlausibleCount(r.f, count, full ? 3 : 2))
-    return Refuse(r, why, "the point count " + std::to_string(count) + " is more than the file holds");
+    return Refuse(r, why,
+                  "the point count " + std::to_string(count) + " is more than the file holds");
   QoErr e = 0;
   const int32_t n = full ? count + 1 : count;
   m->points = static_cast<QoTAzElMaskPoint*>(QoMMemAlloc(n, sizeof(QoTAzElMaskPoint), e));
@@ -149,18 +150,20 @@ bool ReadPoints(Reader& r, QoTAzElMask* m, int32_t count, bool full, Refusal& wh
         if (!r.Number(pe) || !r.Number(pr))
           return Refuse(r, why, "the profile of point " + std::to_string(i + 1) + " is cut short");
         if (!(std::fabs(pe) <= 90.0))
-          return Refuse(r, why, "the profile elevation " + Degrees(pe) + " lies outside -90 to 90 degrees");
+          return Refuse(r, why,
+                        "the profile elevation " + Degrees(pe) + " lies outside -90 to 90 degrees");
         if (!(pr >= 0.0 && pr <= kMaxProfileRange))
-          return Refuse(r, why, "the profile range " + Degrees(pr) + " m is negative or beyond 1e9 m");
+          return Refuse(r, why,
+                        "the profile range " + Degrees(pr) + " m is negative or beyond 1e9 m");
         p.elevations[j] = pe * kDegToRad;
         p.ranges[j] = pr;
       }
     }
   }
   // the lookup walks the points by rising azimuth
-  std::stable_sort(m->points, m->points + count, [](const QoTAzElMaskPoint& a, const QoTAzElMaskPoint& b) {
-    return a.azimuth < b.azimuth;
-  });
+  std::stable_sort(
+      m->points, m->points + count,
+      [](const QoTAzElMaskPoint& a, const QoTAzElMaskPoint& b) { return a.azimuth < b.azimuth; });
   if (full) {
     // The closing point: the first one again, a full turn on.
     const QoTAzElMaskPoint& first = m->points[0];
@@ -222,7 +225,8 @@ QoTAzElMask* ReadMaskFile(QoTFacility* fa, const char* name, QoErr& err) {
     } else if (u == "MAXRANGE") {
       damaged = !value(w, r.Number(m->maxRange));
       if (!damaged && !(m->maxRange >= 0.0 && m->maxRange <= kMaxProfileRange))
-        damaged = !Refuse(r, why, "the MaxRange " + Degrees(m->maxRange) + " m is negative or beyond 1e9 m");
+        damaged = !Refuse(
+            r, why, "the MaxRange " + Degrees(m->maxRange) + " m is negative or beyond 1e9 m");
     } else if (u == "LATITUDE") {
       damaged = !value(w, r.Number(m->siteLat));
       m->siteLat *= kDegToRad;
@@ -286,13 +290,14 @@ void QoFaFreeMask(QoTFacility* fa) {
 void QoFaDropUnreadMask(const char* path, QoTFacility* fa) {
   if (!path || !fa || fa->maskMode != QO_FA_MASK_FILE || fa->mask) return;
   QoErr e = 0;
-  auto* set = reinterpret_cast<int32_t*>(ExecFirst(path, QO_LOCAL, "ConstraintSet",
-                                                   reinterpret_cast<QoWord>("AzElMask"), e));
+  auto* set = reinterpret_cast<int32_t*>(
+      ExecFirst(path, QO_LOCAL, "ConstraintSet", reinterpret_cast<QoWord>("AzElMask"), e));
   if (e || !set || set[0] == 0) return;
   const char* arg = "AzElMask";
   QoErr de = 0;
   ExecFirst(path, QO_LOCAL, "DelConstraint", reinterpret_cast<QoWord>(&arg), de);
-  QO_MSG(QO_MSG_WARNING, "%s: the AzElMask constraint is switched off: its mask file %s gave no mask", path,
+  QO_MSG(QO_MSG_WARNING,
+         "%s: the AzElMask constraint is switched off: its mask file %s gave no mask", path,
          fa->maskFile[0] ? fa->maskFile : "(none named)");
 }
 
@@ -432,8 +437,8 @@ namespace {
 // The "AzElMask" constraint's switch of an object, or null.
 bool ConstraintActive(const char* path, const char* name) {
   QoErr e = 0;
-  auto* set = reinterpret_cast<int32_t*>(ExecFirst(path, QO_LOCAL, "ConstraintSet",
-                                                   reinterpret_cast<QoWord>(name), e));
+  auto* set = reinterpret_cast<int32_t*>(
+      ExecFirst(path, QO_LOCAL, "ConstraintSet", reinterpret_cast<QoWord>(name), e));
   return !e && set && set[0] != 0;
 }
 

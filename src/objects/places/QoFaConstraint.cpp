@@ -53,7 +53,9 @@ double Row(const double* M, int row, const double* x) {
   return M[3 * row] * x[0] + M[3 * row + 1] * x[1] + M[3 * row + 2] * x[2];
 }
 
-const QoTIvMinMax* Limits(const QoTIvEvalArgs* a) { return static_cast<const QoTIvMinMax*>(a->value); }
+const QoTIvMinMax* Limits(const QoTIvEvalArgs* a) {
+  return static_cast<const QoTIvMinMax*>(a->value);
+}
 
 // The process-wide lookups of the evaluators that keep them.
 struct Kept {
@@ -96,8 +98,10 @@ double GsdValue(const QoTIvEvalArgs* a) {
     std::memcpy(k.upPos, own, sizeof k.upPos);
     QoErr e = 0;
     char* ownPath = QoUtGetInstPath(a->ownData, e);
-    auto* m = ownPath ? reinterpret_cast<const double*>(ExecFirst(ownPath, QO_UPLOCAL, "CBFToLocal", 0, e))
-                      : nullptr;
+    auto* m =
+        ownPath
+            ? reinterpret_cast<const double*>(ExecFirst(ownPath, QO_UPLOCAL, "CBFToLocal", 0, e))
+            : nullptr;
     if (m) {
       k.up[0] = -m[6], k.up[1] = -m[7], k.up[2] = -m[8];
     } else {
@@ -208,8 +212,8 @@ double QoFaApparentTime(double t, QoTIvEvalArgs* a) {
 
 double QoFaSunElevationAngle(double t, QoTIvEvalArgs* a) {
   QoErr e = 0;
-  return QoAsSunElevation(a->own->cache.centralBody, a->own->cache.position, Prep(a)->localFrame,
-                          t, e);
+  return QoAsSunElevation(a->own->cache.centralBody, a->own->cache.position, Prep(a)->localFrame, t,
+                          e);
 }
 
 double QoFaLunarElevationAngle(double t, QoTIvEvalArgs* a) {
@@ -300,7 +304,9 @@ double QoFaGeoExclusion(double, QoTIvEvalArgs* a) {
   double g[3] = {t * r[0], t * r[1], -p[2]};
   double gl = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
   double rl = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-  double angle = gl > 0 && rl > 0 ? QoUtSafeAcos((g[0] * r[0] + g[1] * r[1] + g[2] * r[2]) / (gl * rl), e) : 0.0;
+  double angle = gl > 0 && rl > 0
+                     ? QoUtSafeAcos((g[0] * r[0] + g[1] * r[1] + g[2] * r[2]) / (gl * rl), e)
+                     : 0.0;
   if (a->raw || !a->value) return angle;
   return angle - *static_cast<const double*>(a->value);
 }
@@ -346,13 +352,26 @@ double QoFaLightingIntervals(const char* path, QoTList* considered, QoTIvEvalArg
   }
   std::vector<int32_t> kinds;
   switch (option) {
-    case 1: kinds = {QO_AS_UMBRA}; break;
-    case 2: kinds = {QO_AS_UMBRA, QO_AS_PENUMBRA}; break;
-    case 3: kinds = {QO_AS_PENUMBRA}; break;
-    case 4: kinds = {QO_AS_SUNLIGHT, QO_AS_PENUMBRA}; break;
-    case 5: kinds = {QO_AS_SUNLIGHT}; break;
-    case 6: kinds = {QO_AS_UMBRA, QO_AS_SUNLIGHT}; break;
-    default: return 0;
+    case 1:
+      kinds = {QO_AS_UMBRA};
+      break;
+    case 2:
+      kinds = {QO_AS_UMBRA, QO_AS_PENUMBRA};
+      break;
+    case 3:
+      kinds = {QO_AS_PENUMBRA};
+      break;
+    case 4:
+      kinds = {QO_AS_SUNLIGHT, QO_AS_PENUMBRA};
+      break;
+    case 5:
+      kinds = {QO_AS_SUNLIGHT};
+      break;
+    case 6:
+      kinds = {QO_AS_UMBRA, QO_AS_SUNLIGHT};
+      break;
+    default:
+      return 0;
   }
   QoTList* all = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
   QoUtListIterate(considered, e);

@@ -15,8 +15,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "objects/places/QoFac.h"
 #include "objects/places/QoFaWords.h"
+#include "objects/places/QoFac.h"
 #include "objects/places/QoPlRead.h"
 
 namespace qofa {
@@ -64,8 +64,9 @@ void ReadPosition(FILE* f, const std::string& keyword, double lo, double hi, dou
   }
   if (v < lo || v > hi) {
     char reason[160];
-    std::snprintf(reason, sizeof reason, "%s: the value %.6g lies outside [%.6g, %.6g]; it is not taken",
-                  keyword.c_str(), v, lo, hi);
+    std::snprintf(reason, sizeof reason,
+                  "%s: the value %.6g lies outside [%.6g, %.6g]; it is not taken", keyword.c_str(),
+                  v, lo, hi);
     QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), reason);
     fault = place + ": " + reason;
     return;
@@ -229,27 +230,34 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
     } else if (Begins(u, "DISPLAYCOORDS")) {
       if (QoDbReadWord(f, value)) {
         const std::string v = Upper(value);
-        fa->displayCoords = v == "SPHERICAL" ? 1 : v == "CARTESIAN" ? 2 : v == "CYLINDRICAL" ? 3
-                            : v == "GEOCENTRIC" ? 4 : 0;
+        fa->displayCoords = v == "SPHERICAL"     ? 1
+                            : v == "CARTESIAN"   ? 2
+                            : v == "CYLINDRICAL" ? 3
+                            : v == "GEOCENTRIC"  ? 4
+                                                 : 0;
       }
     } else if (Begins(u, "POLYGONFLAG")) {
       if (QoDbReadWord(f, value)) {
         const std::string v = Upper(value);
-        if (v == "DONTDISPLAY") polygonShown = false;
-        else if (v == "DISPLAY") polygonShown = true;
+        if (v == "DONTDISPLAY")
+          polygonShown = false;
+        else if (v == "DISPLAY")
+          polygonShown = true;
       }
     } else if (Begins(u, "NUMBEROFPOLYGONPTS")) {
       ReadInt(f, polygonCount);
     } else if (Begins(u, "BEGIN")) {
       if (QoDbReadWord(f, value) && Upper(value) == "POLYGONPOINTS" && polygonCount > 0) {
         double a, b, c;
-        for (int32_t i = 0; i < polygonCount && std::fscanf(f, "%lf %lf %lf", &a, &b, &c) == 3; ++i) {
+        for (int32_t i = 0; i < polygonCount && std::fscanf(f, "%lf %lf %lf", &a, &b, &c) == 3;
+             ++i) {
         }
       }
     } else if (Begins(u, "DTEDHEIGHTADJUSTMENT")) {
       ReadDouble(f, fa->heightAdjust, u);
     } else if (Begins(u, "AZELFILEMODE")) {
-      if (QoDbReadWord(f, value) && Upper(value) == "TERRAINDATA") fa->maskMode = QO_FA_MASK_TERRAIN;
+      if (QoDbReadWord(f, value) && Upper(value) == "TERRAINDATA")
+        fa->maskMode = QO_FA_MASK_TERRAIN;
     } else if (Begins(u, "AZELMASKFILE")) {
       fa->maskMode = QO_FA_MASK_FILE;
       ReadMaskNamed(fa, RestOfLine(f));
@@ -301,14 +309,22 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
     auto flag = [&](int32_t& field) {
       if (QoDbReadWord(f, value)) field = QoDbYesWord(value);
     };
-    if (u == "INHERIT") flag(g->inherit);
-    else if (u == "SHOWLABEL") flag(g->showLabel);
-    else if (u == "SHOWAZELMASK") flag(g->showMask);
-    else if (u == "SHOWMASKRANGE" || u == "SHOWMASKASRANGE") flag(g->showMaskAsRange);
-    else if (u == "AZELMASKTRANSLUCENCY") ReadDouble(f, g->maskTranslucency, u);
-    else if (u == "MINDISPLAYALT") ReadDouble(f, g->minDisplayAlt, u);
-    else if (u == "MAXDISPLAYALT") ReadDouble(f, g->maxDisplayAlt, u);
-    else if (u == "NUMAZELMASKSTEPS") ReadInt(f, g->maskSteps);
+    if (u == "INHERIT")
+      flag(g->inherit);
+    else if (u == "SHOWLABEL")
+      flag(g->showLabel);
+    else if (u == "SHOWAZELMASK")
+      flag(g->showMask);
+    else if (u == "SHOWMASKRANGE" || u == "SHOWMASKASRANGE")
+      flag(g->showMaskAsRange);
+    else if (u == "AZELMASKTRANSLUCENCY")
+      ReadDouble(f, g->maskTranslucency, u);
+    else if (u == "MINDISPLAYALT")
+      ReadDouble(f, g->minDisplayAlt, u);
+    else if (u == "MAXDISPLAYALT")
+      ReadDouble(f, g->maxDisplayAlt, u);
+    else if (u == "NUMAZELMASKSTEPS")
+      ReadInt(f, g->maskSteps);
   }
   return 0;
 }
@@ -378,7 +394,8 @@ QoWord QoFaLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
                         {{"CentroidPosition", CentroidPosition, data},
                          {"Attributes", Attributes, data},
                          {"Graphics", g ? Graphics : nullptr, reinterpret_cast<QoWord>(g)},
-                         {"DisplayIntvls", g ? LoadDisplayIntvls : nullptr, g ? reinterpret_cast<QoWord>(&g->display) : 0}},
+                         {"DisplayIntvls", g ? LoadDisplayIntvls : nullptr,
+                          g ? reinterpret_cast<QoWord>(&g->display) : 0}},
                         SubObjects, arg, err);
   if (fa->maskMode == QO_FA_MASK_TERRAIN && !fa->mask) {
     QoErr me = 0;
@@ -480,7 +497,8 @@ QoWord QoFaSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         if (!shortSave)
           std::fprintf(f, "    CentralBody            %s\n",
                        fa->centralBody && fa->centralBody->Name ? fa->centralBody->Name : "Earth");
-        if (!fa->autoLocalTime) std::fprintf(f, "    LocalTimeOffset        %.1lf\n", fa->localTimeOffset);
+        if (!fa->autoLocalTime)
+          std::fprintf(f, "    LocalTimeOffset        %.1lf\n", fa->localTimeOffset);
         static const char* const kCoords[] = {"Geodetic", "Spherical", "Cartesian", "Cylindrical",
                                               "Geocentric"};
         int32_t dc = fa->displayCoords >= 1 && fa->displayCoords <= 4 ? fa->displayCoords : 0;
@@ -530,6 +548,4 @@ QoWord QoFaSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
-void QoFaResetForTest() {
-  State() = LoaderState{};
-}
+void QoFaResetForTest() { State() = LoaderState{}; }

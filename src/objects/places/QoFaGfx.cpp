@@ -46,12 +46,14 @@ void Draw(const char* path, QoTFacility* fa) {
       QoGxSetTextColor(fa->labelColor);
       const char* name = QoUtGetInstName(path, e);
       e = 0;
-      auto* notes = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "RetrieveLblNotes", 0, e));
+      auto* notes =
+          reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "RetrieveLblNotes", 0, e));
       if (e) notes = nullptr;
       e = 0;
       if (notes) {
         QoWord suppress = ExecFirst(path, QO_LOCAL, "SuppressLblWNotes", 0, e);
-        if (e || !suppress) QoGxAddMapLabel(fa->centralBody, &ll, fa->fixedPos, 0, 1, name, fa->fontStyle);
+        if (e || !suppress)
+          QoGxAddMapLabel(fa->centralBody, &ll, fa->fixedPos, 0, 1, name, fa->fontStyle);
         QoGxAddMapLabel(fa->centralBody, &ll, fa->fixedPos, 0, 1, notes, fa->fontStyle);
       } else if (name) {
         QoGxAddMapLabel(fa->centralBody, &ll, fa->fixedPos, 0, 1, name, fa->fontStyle);
@@ -86,7 +88,6 @@ void Draw(const char* path, QoTFacility* fa) {
     QoGxSetSegSharedMode(0);
   }
 }
-
 
 QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
@@ -216,7 +217,7 @@ QoWord SaveGfxFlags(const char*, QoWord data, QoWord, QoErr& err) {
   if (!fa || !fa->gfx) return NoGfx(err);
   if (!fa->savedFlags) return 0;
   const QoTFaGfx* g = fa->gfx;
-  const int32_t v[7] = {g->show, g->inherit, g->showLabel, g->showMask,
+  const int32_t v[7] = {g->show,       g->inherit,         g->showLabel,    g->showMask,
                         g->showInView, g->showMaskAsRange, g->display.word1};
   std::memcpy(fa->savedFlags, v, sizeof v);
   return 0;
@@ -324,10 +325,10 @@ QoWord BlinkGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   g->blinkSteps = 2 * count - 1;
   g->show = !g->show;
   Repaint(path, fa);
-  g->blinkTimer = pyx::CurrentEventLoop().AddTimer(kBlinkPeriodMs, [data](pyx::TimerId) { BlinkTick(data); });
+  g->blinkTimer =
+      pyx::CurrentEventLoop().AddTimer(kBlinkPeriodMs, [data](pyx::TimerId) { BlinkTick(data); });
   return 0;
 }
-
 
 // The reserved words of the cycle record as a facility fills them for its children.
 struct FacAnimWords {

@@ -21,7 +21,15 @@
 namespace {
 
 // Unit types.
-enum : int32_t { kDist = 0, kDuration = 1, kTime = 2, kAngle = 3, kPlain = 6, kLat = 19, kLon = 20 };
+enum : int32_t {
+  kDist = 0,
+  kDuration = 1,
+  kTime = 2,
+  kAngle = 3,
+  kPlain = 6,
+  kLat = 19,
+  kLon = 20
+};
 
 using ElemDef = QoTRpElemDef;
 using Data = QoTRpDataBuilder;
@@ -36,17 +44,21 @@ constexpr ElemDef kCart[] = {{"x", 0, kDist, 0}, {"y", 0, kDist, 0}, {"z", 0, kD
 constexpr ElemDef kLla[] = {{"Lat", 0, kLat, 0}, {"Lon", 0, kLon, 0}, {"Alt", 0, kDist, 0}};
 constexpr ElemDef kLlr[] = {{"Lat", 0, kLat, 0}, {"Lon", 0, kLon, 0}, {"Rad", 0, kDist, 0}};
 constexpr ElemDef kAll[] = {
-    {"Cartesian-x", 0, kDist, 0},     {"Cartesian-y", 0, kDist, 0},    {"Cartesian-z", 0, kDist, 0},
-    {"Geodetic-Lat", 0, kLat, 0},     {"Geodetic-Lon", 0, kLon, 0},    {"Geodetic-Alt", 0, kDist, 0},
-    {"Geocentric-Lat", 0, kLat, 0},   {"Geocentric-Lon", 0, kLon, 0},  {"Geocentric-Alt", 0, kDist, 0},
-    {"Spherical-Lat", 0, kLat, 0},    {"Spherical-Lon", 0, kLon, 0},   {"Spherical-Rad", 0, kDist, 0},
-    {"Cylindrical-R", 0, kDist, 0},   {"Cylindrical-Lon", 0, kLon, 0}, {"Cylindrical-Z", 0, kDist, 0},
+    {"Cartesian-x", 0, kDist, 0},    {"Cartesian-y", 0, kDist, 0},
+    {"Cartesian-z", 0, kDist, 0},    {"Geodetic-Lat", 0, kLat, 0},
+    {"Geodetic-Lon", 0, kLon, 0},    {"Geodetic-Alt", 0, kDist, 0},
+    {"Geocentric-Lat", 0, kLat, 0},  {"Geocentric-Lon", 0, kLon, 0},
+    {"Geocentric-Alt", 0, kDist, 0}, {"Spherical-Lat", 0, kLat, 0},
+    {"Spherical-Lon", 0, kLon, 0},   {"Spherical-Rad", 0, kDist, 0},
+    {"Cylindrical-R", 0, kDist, 0},  {"Cylindrical-Lon", 0, kLon, 0},
+    {"Cylindrical-Z", 0, kDist, 0},
 };
 
 // Every static value of a place by element name.
 double StaticValue(QoTFacility* fa, const char* name) {
   const double* p = fa->fixedPos;
-  double lla[3] = {fa->latitude, fa->longitude, fa->altitude}, llr[3] = {0, 0, 0}, cen[3] = {0, 0, 0};
+  double lla[3] = {fa->latitude, fa->longitude, fa->altitude}, llr[3] = {0, 0, 0},
+         cen[3] = {0, 0, 0};
   QoErr e = 0;
   QoAsCb1PtLLAToLLR(fa->centralBody, lla, nullptr, llr, nullptr, e);
   e = 0;
@@ -55,12 +67,23 @@ double StaticValue(QoTFacility* fa, const char* name) {
     const char* n;
     double v;
   } const table[] = {
-      {"x", p[0]}, {"y", p[1]}, {"z", p[2]},
-      {"Cartesian-x", p[0]}, {"Cartesian-y", p[1]}, {"Cartesian-z", p[2]},
-      {"Geodetic-Lat", lla[0]}, {"Geodetic-Lon", lla[1]}, {"Geodetic-Alt", lla[2]},
-      {"Geocentric-Lat", cen[0]}, {"Geocentric-Lon", cen[1]}, {"Geocentric-Alt", cen[2]},
-      {"Spherical-Lat", llr[0]}, {"Spherical-Lon", llr[1]}, {"Spherical-Rad", llr[2]},
-      {"Cylindrical-R", std::sqrt(p[0] * p[0] + p[1] * p[1])}, {"Cylindrical-Lon", lla[1]},
+      {"x", p[0]},
+      {"y", p[1]},
+      {"z", p[2]},
+      {"Cartesian-x", p[0]},
+      {"Cartesian-y", p[1]},
+      {"Cartesian-z", p[2]},
+      {"Geodetic-Lat", lla[0]},
+      {"Geodetic-Lon", lla[1]},
+      {"Geodetic-Alt", lla[2]},
+      {"Geocentric-Lat", cen[0]},
+      {"Geocentric-Lon", cen[1]},
+      {"Geocentric-Alt", cen[2]},
+      {"Spherical-Lat", llr[0]},
+      {"Spherical-Lon", llr[1]},
+      {"Spherical-Rad", llr[2]},
+      {"Cylindrical-R", std::sqrt(p[0] * p[0] + p[1] * p[1])},
+      {"Cylindrical-Lon", lla[1]},
       {"Cylindrical-Z", p[2]},
   };
   for (const auto& t : table)
@@ -69,7 +92,8 @@ double StaticValue(QoTFacility* fa, const char* name) {
 }
 
 template <size_t N>
-QoWord StaticProvider(QoWord data, QoWord arg, const ElemDef (&defs)[N], int32_t llrForm, QoErr& err) {
+QoWord StaticProvider(QoWord data, QoWord arg, const ElemDef (&defs)[N], int32_t llrForm,
+                      QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
@@ -79,24 +103,37 @@ QoWord StaticProvider(QoWord data, QoWord arg, const ElemDef (&defs)[N], int32_t
   Data d(err);
   QoTList* rows = d.Piece(0, 0);
   if (!rows) return d.Done();
-  Rows(rows, rq->elements, 1, [&](const char* name, int32_t) {
-    if (Is(name, "Lat")) return llrForm ? StaticValue(fa, "Spherical-Lat") : fa->latitude;
-    if (Is(name, "Lon")) return fa->longitude;
-    if (Is(name, "Alt")) return fa->altitude;
-    if (Is(name, "Rad")) return StaticValue(fa, "Spherical-Rad");
-    return StaticValue(fa, name);
-  }, err);
+  Rows(
+      rows, rq->elements, 1,
+      [&](const char* name, int32_t) {
+        if (Is(name, "Lat")) return llrForm ? StaticValue(fa, "Spherical-Lat") : fa->latitude;
+        if (Is(name, "Lon")) return fa->longitude;
+        if (Is(name, "Alt")) return fa->altitude;
+        if (Is(name, "Rad")) return StaticValue(fa, "Spherical-Rad");
+        return StaticValue(fa, name);
+      },
+      err);
   return d.Done();
 }
 
-QoWord CartPos(const char*, QoWord data, QoWord arg, QoErr& err) { return StaticProvider(data, arg, kCart, 0, err); }
-QoWord LLAState(const char*, QoWord data, QoWord arg, QoErr& err) { return StaticProvider(data, arg, kLla, 0, err); }
-QoWord LLRState(const char*, QoWord data, QoWord arg, QoErr& err) { return StaticProvider(data, arg, kLlr, 1, err); }
-QoWord AllPosition(const char*, QoWord data, QoWord arg, QoErr& err) { return StaticProvider(data, arg, kAll, 0, err); }
+QoWord CartPos(const char*, QoWord data, QoWord arg, QoErr& err) {
+  return StaticProvider(data, arg, kCart, 0, err);
+}
+QoWord LLAState(const char*, QoWord data, QoWord arg, QoErr& err) {
+  return StaticProvider(data, arg, kLla, 0, err);
+}
+QoWord LLRState(const char*, QoWord data, QoWord arg, QoErr& err) {
+  return StaticProvider(data, arg, kLlr, 1, err);
+}
+QoWord AllPosition(const char*, QoWord data, QoWord arg, QoErr& err) {
+  return StaticProvider(data, arg, kAll, 0, err);
+}
 
 // ---- time-sampled providers
-constexpr ElemDef kSolarAer[] = {
-    {"Time", 1, kTime, 0}, {"Azimuth", 0, kAngle, 0}, {"Elevation", 0, kAngle, 7}, {"Range", 0, kDist, 7}};
+constexpr ElemDef kSolarAer[] = {{"Time", 1, kTime, 0},
+                                 {"Azimuth", 0, kAngle, 0},
+                                 {"Elevation", 0, kAngle, 7},
+                                 {"Range", 0, kDist, 7}};
 constexpr ElemDef kSolarInt[] = {{"Time", 1, kTime, 0}, {"Intensity", 0, kPlain, 0}};
 
 template <class Fill>
@@ -122,47 +159,53 @@ QoWord Sampled(QoWord data, QoWord arg, const ElemDef* defs, size_t n, Fill fill
     fill(fa, times, count, values, err);
     QoTList* rows = d.Piece(iv->start, iv->stop);
     const size_t per = count ? values.size() / count : 0;
-    Rows(rows, rq->elements, count, [&](const char* name, int32_t i) {
-      if (Is(name, "Time")) return times[i];
-      for (size_t k = 1; k < n; ++k)
-        if (Is(name, defs[k].name)) return values[per * i + (k - 1)];
-      return 0.0;
-    }, err);
+    Rows(
+        rows, rq->elements, count,
+        [&](const char* name, int32_t i) {
+          if (Is(name, "Time")) return times[i];
+          for (size_t k = 1; k < n; ++k)
+            if (Is(name, defs[k].name)) return values[per * i + (k - 1)];
+          return 0.0;
+        },
+        err);
     QoMMemFree(times, se);
   }
   return d.Done();
 }
 
 QoWord SolarAER(const char*, QoWord data, QoWord arg, QoErr& err) {
-  return Sampled(data, arg, kSolarAer, std::size(kSolarAer),
-                 [](QoTFacility* fa, const double* t, int32_t n, std::vector<double>& out, QoErr& err) {
-                   out.assign(3 * static_cast<size_t>(n), 0.0);
-                   for (int32_t i = 0; i < n; ++i) {
-                     double si[3], sf[3];
-                     QoErr e = 0;
-                     QoAsCbSunPos(fa->centralBody, t[i], si, nullptr, e);
-                     if (!e) QoAsCbInertialToFixed1Pt(fa->centralBody, si, nullptr, t[i], sf, nullptr, e);
-                     if (!e) QoAsAzElRange(fa->fixedPos, fa->localFrame, sf, &out[3 * i], e);
-                     if (e) err = e;
-                   }
-                 },
-                 err);
+  return Sampled(
+      data, arg, kSolarAer, std::size(kSolarAer),
+      [](QoTFacility* fa, const double* t, int32_t n, std::vector<double>& out, QoErr& err) {
+        out.assign(3 * static_cast<size_t>(n), 0.0);
+        for (int32_t i = 0; i < n; ++i) {
+          double si[3], sf[3];
+          QoErr e = 0;
+          QoAsCbSunPos(fa->centralBody, t[i], si, nullptr, e);
+          if (!e) QoAsCbInertialToFixed1Pt(fa->centralBody, si, nullptr, t[i], sf, nullptr, e);
+          if (!e) QoAsAzElRange(fa->fixedPos, fa->localFrame, sf, &out[3 * i], e);
+          if (e) err = e;
+        }
+      },
+      err);
 }
 
 QoWord SolarIntensity(const char*, QoWord data, QoWord arg, QoErr& err) {
-  return Sampled(data, arg, kSolarInt, std::size(kSolarInt),
-                 [](QoTFacility* fa, const double* t, int32_t n, std::vector<double>& out, QoErr& err) {
-                   out.assign(static_cast<size_t>(n), 0.0);
-                   for (int32_t i = 0; i < n; ++i) {
-                     QoErr e = 0;
-                     int32_t state = QoAsLightingState(fa->fixedPos, fa->centralBody, t[i], e);
-                     out[i] = state == QO_AS_SUNLIGHT ? 100.0
-                              : state == QO_AS_UMBRA  ? 0.0
-                                                      : QoAsSolarIntensity(fa->fixedPos, fa->centralBody, t[i], e);
-                     if (e) err = e;
-                   }
-                 },
-                 err);
+  return Sampled(
+      data, arg, kSolarInt, std::size(kSolarInt),
+      [](QoTFacility* fa, const double* t, int32_t n, std::vector<double>& out, QoErr& err) {
+        out.assign(static_cast<size_t>(n), 0.0);
+        for (int32_t i = 0; i < n; ++i) {
+          QoErr e = 0;
+          int32_t state = QoAsLightingState(fa->fixedPos, fa->centralBody, t[i], e);
+          out[i] = state == QO_AS_SUNLIGHT ? 100.0
+                   : state == QO_AS_UMBRA
+                       ? 0.0
+                       : QoAsSolarIntensity(fa->fixedPos, fa->centralBody, t[i], e);
+          if (e) err = e;
+        }
+      },
+      err);
 }
 
 // ---- interval providers: the eclipse history of the place over each requested interval
@@ -196,10 +239,11 @@ QoWord LightingData(const char*, QoWord data, QoWord arg, QoErr& err) {
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
   if (!rq->wantData)
-    return reinterpret_cast<QoWord>(Describe(kLighting, std::size(kLighting), kLightingGroups, 3, err));
+    return reinterpret_cast<QoWord>(
+        Describe(kLighting, std::size(kLighting), kLightingGroups, 3, err));
   QoTFacility* fa = QoFaRec(data);
   if (!fa || !rq->intervals || !rq->elements || !rq->group) return 0;
-  int32_t kind = Is(rq->group, "Sunlight") ? QO_AS_SUNLIGHT
+  int32_t kind = Is(rq->group, "Sunlight")   ? QO_AS_SUNLIGHT
                  : Is(rq->group, "Penumbra") ? QO_AS_PENUMBRA
                  : Is(rq->group, "Umbra")    ? QO_AS_UMBRA
                                              : -1;
@@ -220,8 +264,8 @@ QoWord LightingData(const char*, QoWord data, QoWord arg, QoErr& err) {
         starts.push_back(s->start);
         stops.push_back(s->stop);
         names.push_back(kind == QO_AS_SUNLIGHT ? "None"
-                        : s->extra            ? static_cast<const char*>(s->extra)
-                                              : "Unknown");
+                        : s->extra             ? static_cast<const char*>(s->extra)
+                                               : "Unknown");
       }
     }
     QoTList* rows = d.Piece(iv->start, iv->stop);
@@ -237,8 +281,10 @@ QoWord LightingData(const char*, QoWord data, QoWord arg, QoErr& err) {
       if (!r) break;
       auto* v = static_cast<double*>(r->values);
       for (int32_t i = 0; i < n; ++i)
-        v[i] = Is(name, "Start Time") ? starts[i] : Is(name, "Stop Time") ? stops[i]
-               : Is(name, "Duration") ? stops[i] - starts[i] : 0.0;
+        v[i] = Is(name, "Start Time")  ? starts[i]
+               : Is(name, "Stop Time") ? stops[i]
+               : Is(name, "Duration")  ? stops[i] - starts[i]
+                                       : 0.0;
       QoUtListAddEntry(r, rows, ie);
     }
     QoUtListDelete(sel, he);
@@ -259,7 +305,8 @@ QoWord EclipseData(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return reinterpret_cast<QoWord>(Describe(kEclipse, std::size(kEclipse), nullptr, 0, err));
+  if (!rq->wantData)
+    return reinterpret_cast<QoWord>(Describe(kEclipse, std::size(kEclipse), nullptr, 0, err));
   QoTFacility* fa = QoFaRec(data);
   if (!fa || !rq->intervals || !rq->elements) return 0;
   Data d(err);
@@ -286,7 +333,8 @@ QoWord EclipseData(const char*, QoWord data, QoWord arg, QoErr& err) {
     for (size_t i = 0; i < n;) {
       size_t len = 1;
       const auto st = [&](size_t k) { return k < n ? list[k].state : -1; };
-      if (st(i) == QO_AS_PENUMBRA && st(i + 1) == QO_AS_UMBRA && st(i + 2) == QO_AS_PENUMBRA) len = 3;
+      if (st(i) == QO_AS_PENUMBRA && st(i + 1) == QO_AS_UMBRA && st(i + 2) == QO_AS_PENUMBRA)
+        len = 3;
       else if ((st(i) == QO_AS_PENUMBRA && st(i + 1) == QO_AS_UMBRA) ||
                (st(i) == QO_AS_UMBRA && st(i + 1) == QO_AS_PENUMBRA))
         len = 2;
@@ -305,9 +353,10 @@ QoWord EclipseData(const char*, QoWord data, QoWord arg, QoErr& err) {
       if (Is(name, "Obstruction") || Is(name, "Current Condition") || Is(name, "Worst Condition")) {
         std::vector<std::string> texts(n);
         for (size_t k = 0; k < n; ++k)
-          texts[k] = Is(name, "Obstruction") ? list[k].body
-                     : Is(name, "Worst Condition") ? worst[k]
-                     : list[k].state == QO_AS_UMBRA ? "Umbra" : "Penumbra";
+          texts[k] = Is(name, "Obstruction")        ? list[k].body
+                     : Is(name, "Worst Condition")  ? worst[k]
+                     : list[k].state == QO_AS_UMBRA ? "Umbra"
+                                                    : "Penumbra";
         TextRow(rows, name, texts, err);
         continue;
       }
@@ -315,9 +364,11 @@ QoWord EclipseData(const char*, QoWord data, QoWord arg, QoErr& err) {
       if (!r) break;
       auto* v = static_cast<double*>(r->values);
       for (size_t k = 0; k < n; ++k)
-        v[k] = Is(name, "Start Time") ? list[k].start : Is(name, "Stop Time") ? list[k].stop
-               : Is(name, "Duration") ? list[k].stop - list[k].start
-               : Is(name, "Total Duration") ? total[k] : 0.0;
+        v[k] = Is(name, "Start Time")       ? list[k].start
+               : Is(name, "Stop Time")      ? list[k].stop
+               : Is(name, "Duration")       ? list[k].stop - list[k].start
+               : Is(name, "Total Duration") ? total[k]
+                                            : 0.0;
       QoUtListAddEntry(r, rows, ie);
     }
     QoUtListDelete(hist, he);
@@ -372,10 +423,10 @@ QoWord QoFaAzElMaskRows(const QoTAzElMask* m, QoWord arg, QoErr& err) {
     QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_REAL, m->count, err);
     if (!r) break;
     for (int32_t i = 0; i < m->count; ++i)
-      static_cast<double*>(r->values)[i] = Is(name, "Azimuth") ? m->points[i].azimuth
-                                           : Is(name, "Elevation") ? m->points[i].elevation : 0.0;
+      static_cast<double*>(r->values)[i] = Is(name, "Azimuth")     ? m->points[i].azimuth
+                                           : Is(name, "Elevation") ? m->points[i].elevation
+                                                                   : 0.0;
     QoUtListAddEntry(r, rows, ie);
   }
   return d.Done();
 }
-

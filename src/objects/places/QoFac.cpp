@@ -1,5 +1,7 @@
 // The facility and target object: its record, positions in every frame of its own central
 // body, its local frame and attitude, and the display-time handlers.
+#include "objects/places/QoFac.h"
+
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -15,7 +17,6 @@
 #include "core/QoUtError.h"
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtVector.h"
-#include "objects/places/QoFac.h"
 #include "objects/places/QoPlaceDisplay.h"
 #include "time/QoUtInterval.h"
 
@@ -303,7 +304,8 @@ bool QoFaForgetUnloaded(QoTDisplayIntvls* display, QoWord objData) {
 }
 
 void QoFaRegisterFamily(QoErr& err) {
-  static const char* const kClasses[] = {"Facility", "Target", "AreaTarget", "CSTCvPtDefn", nullptr};
+  static const char* const kClasses[] = {"Facility", "Target", "AreaTarget", "CSTCvPtDefn",
+                                         nullptr};
   static const char* const kSuffixes[] = {".f", ".t", ".at", ".cpt", nullptr};
   QoFaSetFileSuffixes(kClasses, kSuffixes, 3, err);
 }

@@ -53,10 +53,10 @@ struct QoTFacility {
   double heightAdjust;
   double maskHeightAdjust;
   QoTAzElMask* mask;
-  double localFrame[9];     // fixed to north-east-down
+  double localFrame[9];  // fixed to north-east-down
   double invLocalFrame[9];
-  double localQuat[4];      // scalar last
-  double localTimeOffset;   // s
+  double localQuat[4];     // scalar last
+  double localTimeOffset;  // s
   QoTAsCentBody* centralBody;
   int32_t displayCoords;
   int32_t useTerrain;

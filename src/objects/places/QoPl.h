@@ -71,11 +71,11 @@ struct QoTStGfx {
 };
 
 struct QoTStar {
-  double epoch;  // Julian date of the catalogue (the year while the file is read)
-  double ra;     // rad
-  double dec;    // rad
-  double pmRa;   // rad per Julian year, of the right ascension itself
-  double pmDec;  // rad per Julian year
+  double epoch;     // Julian date of the catalogue (the year while the file is read)
+  double ra;        // rad
+  double dec;       // rad
+  double pmRa;      // rad per Julian year, of the right ascension itself
+  double pmDec;     // rad per Julian year
   double parallax;  // rad
   double magnitude;
   QoTStGfx* gfx;

@@ -91,11 +91,15 @@ QoWord PhysicalData(FILE* f, QoWord data, QoErr& err) {
   if (!f || !pl) return Refuse(err);
   std::string u;
   while (NextKey(f, "PHYSICALDATA", u)) {
-    if (u == "GM") ReadDouble(f, pl->gm, u);
-    else if (u == "RADIUS") ReadDouble(f, pl->radius, u);
-    else if (u == "MAGNITUDE") ReadDouble(f, pl->magnitude, u);
+    if (u == "GM")
+      ReadDouble(f, pl->gm, u);
+    else if (u == "RADIUS")
+      ReadDouble(f, pl->radius, u);
+    else if (u == "MAGNITUDE")
+      ReadDouble(f, pl->magnitude, u);
     // Written under the first name; files of other writers carry the second.
-    else if (u == "REFERENCEDISTANCE" || u == "MAGREFDISTANCE") ReadDouble(f, pl->magRefDistance, u);
+    else if (u == "REFERENCEDISTANCE" || u == "MAGREFDISTANCE")
+      ReadDouble(f, pl->magRefDistance, u);
   }
   return 0;
 }
@@ -106,9 +110,12 @@ QoWord Attributes(FILE* f, QoWord data, QoErr& err) {
   if (!f || !pl) return Refuse(err);
   std::string u;
   while (NextKey(f, "ATTRIBUTES", u)) {
-    if (u == "MARKERCOLOR") ReadInt(f, pl->markerColor);
-    else if (u == "MARKERSTYLE") ReadInt(f, pl->markerStyle);
-    else if (u == "FONTSTYLE") ReadInt(f, pl->fontStyle);
+    if (u == "MARKERCOLOR")
+      ReadInt(f, pl->markerColor);
+    else if (u == "MARKERSTYLE")
+      ReadInt(f, pl->markerStyle);
+    else if (u == "FONTSTYLE")
+      ReadInt(f, pl->fontStyle);
   }
   return 0;
 }
@@ -249,9 +256,12 @@ QoWord QoPlLoadExtEph(const char* path, QoWord data, QoWord arg, QoErr& err) {
     } else if (Begins(u, "UNITS")) {
       if (QoDbReadWord(f, w)) {
         const std::string v = Upper(w);
-        if (Begins(v, "AU/DAY")) posFactor = 149597870000.0, velFactor = 1731456.8287037036;
-        else if (Begins(v, "KM/SEC")) posFactor = velFactor = 1000.0;
-        else if (Begins(v, "M/SEC")) posFactor = velFactor = 1.0;
+        if (Begins(v, "AU/DAY"))
+          posFactor = 149597870000.0, velFactor = 1731456.8287037036;
+        else if (Begins(v, "KM/SEC"))
+          posFactor = velFactor = 1000.0;
+        else if (Begins(v, "M/SEC"))
+          posFactor = velFactor = 1.0;
       }
     } else if (Begins(u, "NUMBEROFEPHEMERISPOINTS")) {
       if (!ReadInt(f, n) || n < 0) {
@@ -294,7 +304,8 @@ QoWord QoPlLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   S().path = path;
-  FILE* f = OpenTextFile(ObjectFile(req->dir, path, ".pl"), QO_PL_ERR_FILE, kLoadSrc, __LINE__, err);
+  FILE* f =
+      OpenTextFile(ObjectFile(req->dir, path, ".pl"), QO_PL_ERR_FILE, kLoadSrc, __LINE__, err);
   if (!f) return data;
   ParseObjectFile(f, "Planet",
                   {{"PathDescription", PathDescription, data},

@@ -207,12 +207,18 @@ QoWord ObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 constexpr QoTMethod kPlGfx[] = {
-    {"InitGfx", PlInitGfx, 0},       {"ClearGfx", PlClearGfx, 0},
-    {"Color", PlColor, 0},           {"ClearAnimGfx", PlClearGfx, 0},
-    {"ParentSeg", PlParentSeg, 0},   {"SetShowFlag", PlSetShowFlag, 0},
-    {"RemoveGfx", PlRemoveGfx, 0},   {"SetDspFlgs", PlSetDspFlgs, 0},
-    {"SetLabelFlag", PlSetLabelFlag, 0}, {"ObjectPicked", ObjectPicked, 0},
-    {"IsViewBase", QoUtAnswerOne, 0}, {"IsViewDest", QoUtAnswerZero, 0},
+    {"InitGfx", PlInitGfx, 0},
+    {"ClearGfx", PlClearGfx, 0},
+    {"Color", PlColor, 0},
+    {"ClearAnimGfx", PlClearGfx, 0},
+    {"ParentSeg", PlParentSeg, 0},
+    {"SetShowFlag", PlSetShowFlag, 0},
+    {"RemoveGfx", PlRemoveGfx, 0},
+    {"SetDspFlgs", PlSetDspFlgs, 0},
+    {"SetLabelFlag", PlSetLabelFlag, 0},
+    {"ObjectPicked", ObjectPicked, 0},
+    {"IsViewBase", QoUtAnswerOne, 0},
+    {"IsViewDest", QoUtAnswerZero, 0},
 };
 
 // ---- star
@@ -293,12 +299,18 @@ QoWord StSetLabelFlag(const char*, QoWord data, QoWord arg, QoErr& err) {
 }
 
 constexpr QoTMethod kStGfx[] = {
-    {"InitGfx", StInitGfx, 0},       {"ClearGfx", StClearGfx, 0},
-    {"Color", StColor, 0},           {"ClearAnimGfx", StClearGfx, 0},
-    {"ParentSeg", StParentSeg, 0},   {"SetShowFlag", StSetShowFlag, 0},
-    {"RemoveGfx", StRemoveGfx, 0},   {"SetDspFlgs", StSetDspFlgs, 0},
-    {"SetLabelFlag", StSetLabelFlag, 0}, {"ObjectPicked", ObjectPicked, 0},
-    {"IsViewBase", QoUtAnswerOne, 0}, {"IsViewDest", QoUtAnswerZero, 0},
+    {"InitGfx", StInitGfx, 0},
+    {"ClearGfx", StClearGfx, 0},
+    {"Color", StColor, 0},
+    {"ClearAnimGfx", StClearGfx, 0},
+    {"ParentSeg", StParentSeg, 0},
+    {"SetShowFlag", StSetShowFlag, 0},
+    {"RemoveGfx", StRemoveGfx, 0},
+    {"SetDspFlgs", StSetDspFlgs, 0},
+    {"SetLabelFlag", StSetLabelFlag, 0},
+    {"ObjectPicked", ObjectPicked, 0},
+    {"IsViewBase", QoUtAnswerOne, 0},
+    {"IsViewDest", QoUtAnswerZero, 0},
 };
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoDbWords.h"
-#include "core/QoUtObject.h"
 #include "core/QoUtError.h"
+#include "core/QoUtObject.h"
 
 namespace qopl {
 

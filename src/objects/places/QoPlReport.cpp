@@ -27,7 +27,7 @@ struct Elem {
 
 struct Member {
   Kind kind;
-  int32_t groupType;  // element type of the groups, -1: none
+  int32_t groupType;        // element type of the groups, -1: none
   std::vector<Elem> elems;  // after "Time"
 };
 
@@ -35,24 +35,43 @@ const Member& Of(Kind k) {
   static const Member kMembers[] = {
       {kCartPos, 0, {{"x", 0, nullptr}, {"y", 0, nullptr}, {"z", 0, nullptr}}},
       {kCartVel, 0, {{"x", 4, "vx"}, {"y", 4, "vy"}, {"z", 4, "vz"}}},
-      {kLlr, 1, {{"Lat", 3, nullptr}, {"Lon", 3, nullptr}, {"Rad", 0, nullptr},
-                 {"Lat Rate", 7, nullptr}, {"Lon Rate", 7, nullptr}, {"Rad Rate", 4, nullptr}}},
-      {kLla, 2, {{"Lat", 3, nullptr}, {"Lon", 3, nullptr}, {"Alt", 0, nullptr},
-                 {"Lat Rate", 7, nullptr}, {"Lon Rate", 7, nullptr}, {"Alt Rate", 4, nullptr}}},
+      {kLlr,
+       1,
+       {{"Lat", 3, nullptr},
+        {"Lon", 3, nullptr},
+        {"Rad", 0, nullptr},
+        {"Lat Rate", 7, nullptr},
+        {"Lon Rate", 7, nullptr},
+        {"Rad Rate", 4, nullptr}}},
+      {kLla,
+       2,
+       {{"Lat", 3, nullptr},
+        {"Lon", 3, nullptr},
+        {"Alt", 0, nullptr},
+        {"Lat Rate", 7, nullptr},
+        {"Lon Rate", 7, nullptr},
+        {"Alt Rate", 4, nullptr}}},
       {kHelioPos, -1, {{"x", 0, nullptr}, {"y", 0, nullptr}, {"z", 0, nullptr}}},
       {kHelioVel, -1, {{"x", 4, "vx"}, {"y", 4, "vy"}, {"z", 4, "vz"}}},
-      {kHelioClassic, -1, {{"Semi-major Axis", 0, nullptr}, {"Eccentricity", 6, nullptr},
-                           {"Inclination", 3, nullptr}, {"RAAN", 3, nullptr},
-                           {"Arg of Perigee", 3, nullptr}, {"True Anomaly", 3, nullptr},
-                           {"Mean Anomaly", 3, nullptr}}},
+      {kHelioClassic,
+       -1,
+       {{"Semi-major Axis", 0, nullptr},
+        {"Eccentricity", 6, nullptr},
+        {"Inclination", 3, nullptr},
+        {"RAAN", 3, nullptr},
+        {"Arg of Perigee", 3, nullptr},
+        {"True Anomaly", 3, nullptr},
+        {"Mean Anomaly", 3, nullptr}}},
   };
   return kMembers[k];
 }
 
-void State(bool apparent, QoTAsCentBody* body, const QoTPlanet* pl, double t, double* p,
-           double* v, QoErr& err) {
-  if (apparent) QoPlApparentState(body, pl, t, p, v, err);
-  else QoPlRelativeState(body, pl, t, p, v, err);
+void State(bool apparent, QoTAsCentBody* body, const QoTPlanet* pl, double t, double* p, double* v,
+           QoErr& err) {
+  if (apparent)
+    QoPlApparentState(body, pl, t, p, v, err);
+  else
+    QoPlRelativeState(body, pl, t, p, v, err);
 }
 
 QoWord Describe(const Member& m, QoTAsCentBody* body, QoErr& err) {
@@ -73,7 +92,8 @@ QoWord Describe(const Member& m, QoTAsCentBody* body, QoErr& err) {
   a->list = QoUtListCreate(QoRpDataElemFree, QoRpDataElemCompare, QO_LIST_APPEND, err);
   QoUtListAddEntry(QoRpDataElemNew("Time", 1, nullptr, QO_RP_REAL, 2, 0, err), a->list, err);
   for (const Elem& el : m.elems)
-    QoUtListAddEntry(QoRpDataElemNew(el.name, 0, el.title, QO_RP_REAL, el.unit, 0, err), a->list, err);
+    QoUtListAddEntry(QoRpDataElemNew(el.name, 0, el.title, QO_RP_REAL, el.unit, 0, err), a->list,
+                     err);
   return reinterpret_cast<QoWord>(a);
 }
 
@@ -116,9 +136,12 @@ void Sample(const Member& m, bool apparent, QoTAsCentBody* body, const QoTAsCoor
     QoAsConvElm(body, 0, 0, t, fixed, m.groupType, cs->code, epoch, conv, e);
     if (e) err = e;
   }
-  if (m.kind == kCartPos) std::memcpy(out, conv, 3 * sizeof(double));
-  else if (m.kind == kCartVel) std::memcpy(out, conv + 3, 3 * sizeof(double));
-  else std::memcpy(out, conv, 6 * sizeof(double));
+  if (m.kind == kCartPos)
+    std::memcpy(out, conv, 3 * sizeof(double));
+  else if (m.kind == kCartVel)
+    std::memcpy(out, conv + 3, 3 * sizeof(double));
+  else
+    std::memcpy(out, conv, 6 * sizeof(double));
 }
 
 QoWord Provide(Kind kind, bool apparent, QoWord data, QoWord arg, QoErr& err) {
@@ -150,14 +173,16 @@ QoWord Provide(Kind kind, bool apparent, QoWord data, QoWord arg, QoErr& err) {
   }
   auto* answer = QoMMemNew<QoTRpDataAnswer>(err);
   if (answer)
-    answer->list = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_SORTED, err);
+    answer->list =
+        QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_SORTED, err);
   const double step = req->step ? *req->step : 60.0;
   const size_t width = m.elems.size();
   std::vector<double> values;
   if (answer && answer->list && req->intervals) {
     QoUtListIterate(req->intervals, e);
     std::vector<QoTUtInterval*> ivs;
-    while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(req->intervals, e))) ivs.push_back(iv);
+    while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(req->intervals, e)))
+      ivs.push_back(iv);
     for (QoTUtInterval* iv : ivs) {
       QoTUtInterval* piece = QoUtIntervalCopy(iv, err);
       if (!piece) break;
@@ -199,9 +224,9 @@ QoWord Provide(Kind kind, bool apparent, QoWord data, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(answer);
 }
 
-#define PL_PROVIDER(fn, kind, apparent)                               \
-  QoWord fn(const char*, QoWord data, QoWord arg, QoErr& err) {       \
-    return Provide(kind, apparent, data, arg, err);                   \
+#define PL_PROVIDER(fn, kind, apparent)                         \
+  QoWord fn(const char*, QoWord data, QoWord arg, QoErr& err) { \
+    return Provide(kind, apparent, data, arg, err);             \
   }
 PL_PROVIDER(CartPos, kCartPos, false)
 PL_PROVIDER(CartVel, kCartVel, false)

@@ -4,8 +4,8 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "objects/places/QoFac.h"
 #include "objects/common/QoDbLoadOps.h"
+#include "objects/places/QoFac.h"
 
 namespace qoplace {
 
@@ -22,7 +22,8 @@ QoWord GetDisplayList(const char*, QoWord data, QoWord, QoErr& err) {
 template <DisplayOf Of>
 QoWord SetDisplayList(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  if (QoTDisplayIntvls* d = Of(data)) QoFaSetDisplayIntervals(d, reinterpret_cast<const QoTList*>(arg), err);
+  if (QoTDisplayIntvls* d = Of(data))
+    QoFaSetDisplayIntervals(d, reinterpret_cast<const QoTList*>(arg), err);
   return 0;
 }
 
@@ -48,11 +49,12 @@ QoWord GetDisplayData(const char*, QoWord data, QoWord, QoErr& err) {
 
 // A referenced object changed: its data or constraints, or it is being unloaded while the
 // display intervals follow its accesses; then the display times are computed again.
-inline QoWord RecalcOnRefNotify(const char* path, QoTDisplayIntvls* display, const QoTRefNotify& note,
-                                QoErr& err) {
+inline QoWord RecalcOnRefNotify(const char* path, QoTDisplayIntvls* display,
+                                const QoTRefNotify& note, QoErr& err) {
   err = 0;
   bool recompute = note.event == QO_REF_DATA || note.event == QO_REF_CONSTRAINTS;
-  if (note.event == QO_REF_UNLOAD && display && QoFaForgetUnloaded(display, note.objData)) recompute = true;
+  if (note.event == QO_REF_UNLOAD && display && QoFaForgetUnloaded(display, note.objData))
+    recompute = true;
   if (recompute) ExecFirst(path, QO_LOCAL, "RecalcDisplayTm", 0, err);
   return 0;
 }

@@ -1,9 +1,10 @@
 // The planet object: its record, its state from the planetary ephemeris file, built-in mean
 // elements or an external file, the apparent positions other objects ask for, its access
 // state tables and the line-of-sight evaluator shared with stars.
+#include <strings.h>
+
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include <iterator>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
@@ -171,8 +172,8 @@ QoTPlAnalyticEphem* QoPlBuildAnalyticEphem(int32_t n, QoErr& err) {
   // a (AU), da/dt (AU/cy), e, de/dt (1/cy), i, di/dt, node, d node/dt, perihelion,
   // d perihelion/dt, mean longitude, its rate: degrees and arcseconds per century.
   static const double kTable[9][12] = {
-      {0.38709893, 0.00000066, 0.20563069, 0.00002527, 7.00487, -23.51, 48.33167, -446.30,
-       77.45645, 573.57, 252.25084, 538101628.29},
+      {0.38709893, 0.00000066, 0.20563069, 0.00002527, 7.00487, -23.51, 48.33167, -446.30, 77.45645,
+       573.57, 252.25084, 538101628.29},
       {0.72333199, 0.00000092, 0.00677323, -0.00004938, 3.39471, -2.86, 76.68069, -996.89,
        131.53298, -108.80, 181.97973, 210664136.06},
       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -270,8 +271,8 @@ namespace {
 // planet made by command has no other way to its body, and one without a body stands at the
 // solar-system barycentre: a planet called "Sun" would report the barycentre as the Sun.
 int32_t FileBodyNamed(const char* path) {
-  static const char* const kNames[] = {"Mercury", "Venus", "Earth", "Mars", "Jupiter", "Saturn",
-                                       "Uranus", "Neptune", "Pluto", "Moon", "Sun"};
+  static const char* const kNames[] = {"Mercury", "Venus",   "Earth", "Mars", "Jupiter", "Saturn",
+                                       "Uranus",  "Neptune", "Pluto", "Moon", "Sun"};
   const char* slash = path ? std::strrchr(path, '/') : nullptr;
   const char* name = slash ? slash + 1 : path;
   if (!name) return -1;
@@ -391,10 +392,11 @@ QoWord DynStateData(const char*, QoWord data, QoWord arg, QoErr& err) {
     return 0;
   }
   QoTAsCentBody* sun = tables->centralBody;
-  const bool jpl = pl->source == QO_PL_SRC_JPL && pl->jplNumber != -1 && pl->jplNumber != QO_JPL_SUN;
+  const bool jpl =
+      pl->source == QO_PL_SRC_JPL && pl->jplNumber != -1 && pl->jplNumber != QO_JPL_SUN;
   const bool external = pl->source == QO_PL_SRC_EXTERNAL && pl->external && pl->external->count > 0;
-  const bool analytic = pl->source == QO_PL_SRC_ANALYTIC && pl->analytic &&
-                        pl->jplNumber != QO_JPL_SUN && sun;
+  const bool analytic =
+      pl->source == QO_PL_SRC_ANALYTIC && pl->analytic && pl->jplNumber != QO_JPL_SUN && sun;
   double t = S;
   for (int32_t i = 0; i < n; ++i, t += step) {
     tables->posTimes[i] = t;

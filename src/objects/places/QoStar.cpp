@@ -161,15 +161,18 @@ QoWord Report(const char* path, QoWord data, QoWord arg, QoErr& err, bool cartes
     const char* const cart[] = {"x", "y", "z"};
     const char* const angles[] = {"Declination", "Right Ascension"};
     if (cartesian)
-      for (const char* n : cart) QoUtListAddEntry(QoRpDataElemNew(n, 0, nullptr, QO_RP_REAL, 6, 0, err), ans->list, err);
+      for (const char* n : cart)
+        QoUtListAddEntry(QoRpDataElemNew(n, 0, nullptr, QO_RP_REAL, 6, 0, err), ans->list, err);
     else
-      for (const char* n : angles) QoUtListAddEntry(QoRpDataElemNew(n, 0, nullptr, QO_RP_REAL, 3, 0, err), ans->list, err);
+      for (const char* n : angles)
+        QoUtListAddEntry(QoRpDataElemNew(n, 0, nullptr, QO_RP_REAL, 3, 0, err), ans->list, err);
     return reinterpret_cast<QoWord>(ans);
   }
   QoErr e = 0;
   // the answer is a block of two doubles, the caller's to free
   auto* period = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
-  QoTList* result = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  QoTList* result =
+      QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_SORTED, err);
   auto* iv = QoMMemNew<QoTUtInterval>(err);
   if (!result || !iv) {
     QoMMemFree(period, e);
@@ -203,9 +206,12 @@ QoWord Report(const char* path, QoWord data, QoWord arg, QoErr& err, bool cartes
       double v = 0;
       const std::string n = name;
       if (cartesian) {
-        if (n == "x") v = u[0];
-        else if (n == "y") v = u[1];
-        else if (n == "z") v = u[2];
+        if (n == "x")
+          v = u[0];
+        else if (n == "y")
+          v = u[1];
+        else if (n == "z")
+          v = u[2];
       } else if (n == "Declination") {
         v = std::asin(std::fmax(-1.0, std::fmin(1.0, u[2])));
       } else if (n == "Right Ascension") {
@@ -240,12 +246,18 @@ QoWord PathDescription(FILE* f, QoWord data, QoErr& err) {
   std::string u;
   double v = 0;
   while (NextKey(f, "PATHDESCRIPTION", u)) {
-    if (Begins(u, "EPOCH")) ReadDouble(f, st->epoch, u);
-    else if (Begins(u, "RIGHTASCENSION") && ReadDouble(f, v, u)) st->ra = v * kDeg;
-    else if (Begins(u, "DECLINATION") && ReadDouble(f, v, u)) st->dec = v * kDeg;
-    else if (Begins(u, "PROPERMOTIONRA") && ReadDouble(f, v, u)) st->pmRa = v * kArcsec;
-    else if (Begins(u, "PROPERMOTIONDEC") && ReadDouble(f, v, u)) st->pmDec = v * kArcsec;
-    else if (Begins(u, "PARALLAX") && ReadDouble(f, v, u)) st->parallax = v * kArcsec;
+    if (Begins(u, "EPOCH"))
+      ReadDouble(f, st->epoch, u);
+    else if (Begins(u, "RIGHTASCENSION") && ReadDouble(f, v, u))
+      st->ra = v * kDeg;
+    else if (Begins(u, "DECLINATION") && ReadDouble(f, v, u))
+      st->dec = v * kDeg;
+    else if (Begins(u, "PROPERMOTIONRA") && ReadDouble(f, v, u))
+      st->pmRa = v * kArcsec;
+    else if (Begins(u, "PROPERMOTIONDEC") && ReadDouble(f, v, u))
+      st->pmDec = v * kArcsec;
+    else if (Begins(u, "PARALLAX") && ReadDouble(f, v, u))
+      st->parallax = v * kArcsec;
   }
   st->epoch = st->epoch == 1950.0 ? QO_ST_EPOCH_1950 : QO_ST_EPOCH_2000;
   return 0;
@@ -347,7 +359,8 @@ void QoStDirection(const QoTStar* st, QoTAsCentBody* body, double time, double* 
   if (st->epoch != QO_ST_EPOCH_2000) {
     double m[9];
     QoAsB1950ToJ2000Mtx(m, e);
-    for (int k = 0; k < 3; ++k) unit[k] = m[3 * k] * u[0] + m[3 * k + 1] * u[1] + m[3 * k + 2] * u[2];
+    for (int k = 0; k < 3; ++k)
+      unit[k] = m[3 * k] * u[0] + m[3 * k + 1] * u[1] + m[3 * k + 2] * u[2];
     return;
   }
   std::memcpy(unit, u, sizeof u);
@@ -362,7 +375,8 @@ QoWord QoStLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   gPath = path;
-  FILE* f = OpenTextFile(ObjectFile(req->dir, path, ".st"), QO_ST_ERR_FILE, kLoadSrc, __LINE__, err);
+  FILE* f =
+      OpenTextFile(ObjectFile(req->dir, path, ".st"), QO_ST_ERR_FILE, kLoadSrc, __LINE__, err);
   if (!f) return data;
   ParseObjectFile(f, "Star",
                   {{"PathDescription", PathDescription, data},
@@ -409,7 +423,8 @@ QoWord QoStSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
           std::fprintf(f, "\nEND Graphics\n");
         }
         std::fprintf(f, "\nBEGIN PathDescription\n\n");
-        std::fprintf(f, "\tEpoch                 %s\n", st->epoch == QO_ST_EPOCH_2000 ? "2000" : "1950");
+        std::fprintf(f, "\tEpoch                 %s\n",
+                     st->epoch == QO_ST_EPOCH_2000 ? "2000" : "1950");
         std::fprintf(f, "\tRightAscension        %16.12le\n", st->ra * kToDeg);
         std::fprintf(f, "\tDeclination           %16.12le\n", st->dec * kToDeg);
         std::fprintf(f, "\tProperMotionRA        %16.12le\n", st->pmRa * kToArcsec);

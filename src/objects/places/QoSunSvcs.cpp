@@ -72,7 +72,8 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoErr e = 0;
   const auto parent = static_cast<int32_t>(ExecFirst(path, QO_UPLOCAL, "ParentSeg", 0, e));
   e = 0;
-  auto* attr = reinterpret_cast<const QoTGxMapAttributes*>(ExecFirst(path, QO_UPLOCAL, "MapAttr", 0, e));
+  auto* attr =
+      reinterpret_cast<const QoTGxMapAttributes*>(ExecFirst(path, QO_UPLOCAL, "MapAttr", 0, e));
   if (e) attr = nullptr;
   QoGxSetSegSharedMode(1);
   QoGxSetSegDynamicMode(1);
@@ -170,7 +171,8 @@ QoWord AnimCycle(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (g->drawn) QoGxSegClear(g->segment);
   const bool darkToPen = g->darkToPenumbraFill, darkToSun = g->darkToSunlightFill,
              umbraToSun = g->umbraToSunlightFill;
-  if (!g->showUmbra && !g->showSubSolar && !g->showPenumbra && !darkToPen && !darkToSun && !umbraToSun)
+  if (!g->showUmbra && !g->showSubSolar && !g->showPenumbra && !darkToPen && !darkToSun &&
+      !umbraToSun)
     return data;
   QoErr e = 0;
   QoTAsCentBody* body = QoAsCbGetDefault(e);
@@ -193,7 +195,8 @@ QoWord AnimCycle(const char*, QoWord data, QoWord arg, QoErr& err) {
   }
   if (P && (g->showPenumbra || darkToSun)) {
     if (darkToSun) Fill(body, P, kPoints, k, q, g->darkToSunlightColor, g->darkToSunlightStyle);
-    if (g->showPenumbra) Line(body, P, kPoints, k, g->penumbraStyle, g->penumbraWidth, g->penumbraColor);
+    if (g->showPenumbra)
+      Line(body, P, kPoints, k, g->penumbraStyle, g->penumbraWidth, g->penumbraColor);
   }
   if (U && (g->showUmbra || darkToPen)) {
     if (darkToPen) Fill(body, U, kPoints, k, q, g->darkToPenumbraColor, g->darkToPenumbraStyle);
@@ -348,11 +351,11 @@ QoWord LoadSunExt(const char*, QoWord data, QoWord arg, QoErr& err) {
 }
 
 constexpr QoTMethod kMethods[] = {
-    {"AnimCycle", AnimCycle, 0},       {"NEW", New, 0},
-    {"UNLOAD", Unload, 0},             {"LoadSunExt", LoadSunExt, 0},
-    {"SaveSunExt", SaveSunExt, 0},     {"SunInst", SunInst, 0},
-    {"ClearAnimGfx", ClearGfx, 0},     {"InitGfx", InitGfx, 0},
-    {"UpdateProjGfx", ClearGfx, 0},    {"RemoveGfx", RemoveGfx, 0},
+    {"AnimCycle", AnimCycle, 0},    {"NEW", New, 0},
+    {"UNLOAD", Unload, 0},          {"LoadSunExt", LoadSunExt, 0},
+    {"SaveSunExt", SaveSunExt, 0},  {"SunInst", SunInst, 0},
+    {"ClearAnimGfx", ClearGfx, 0},  {"InitGfx", InitGfx, 0},
+    {"UpdateProjGfx", ClearGfx, 0}, {"RemoveGfx", RemoveGfx, 0},
 };
 
 }  // namespace

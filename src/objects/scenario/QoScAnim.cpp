@@ -1,12 +1,13 @@
 // The scenario's animation cycle: one record per tick, the sliding interval of scenarios
 // that keep their interval around the animation time, the AnimCycle broadcast and the
 // frame capture of the map windows.
+#include "objects/scenario/QoScAnim.h"
+
 #include <cstring>
 #include <string>
 
 #include "core/QoUtError.h"
 #include "objects/common/QoUtPctCmplt.h"
-#include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtAnim.h"
 
@@ -199,8 +200,9 @@ QoWord QoScAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
       // One failure is reported, not one a frame: the recording of this map stops here.
       v->enabled = 0;
       ++g_frameFailures;
-      g_frameFailure = "map " + std::to_string(m->mapNum) + ": the frame " + file + " could not be saved" +
-                       (why.empty() ? "" : ": " + why) + "; recording is switched off";
+      g_frameFailure = "map " + std::to_string(m->mapNum) + ": the frame " + file +
+                       " could not be saved" + (why.empty() ? "" : ": " + why) +
+                       "; recording is switched off";
       QoUtMsgPost(QO_MSG_ERROR, 1, 0, saved, nullptr, 0, "Soft VTR, %s", g_frameFailure.c_str());
       Collect(status, saved);
       continue;

@@ -65,8 +65,10 @@ double* Zonals(QoTAsGravModel* g, int32_t n) {
   QoErr e;
   auto* z = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(n) + 1, sizeof(double), e));
   if (!z) return nullptr;
-  if (g->zonals) std::memcpy(z, g->zonals, sizeof(double) * (static_cast<size_t>(g->zonalDegree) + 1));
-  else z[0] = 1.0;
+  if (g->zonals)
+    std::memcpy(z, g->zonals, sizeof(double) * (static_cast<size_t>(g->zonalDegree) + 1));
+  else
+    z[0] = 1.0;
   QoMMemFree(g->zonals, e);
   g->zonals = z;
   g->zonalDegree = n;
@@ -80,8 +82,9 @@ bool ReadConstant(FILE* f, const std::string& keyword, double lo, double hi, dou
   if (!QoDbReadNumber(f, keyword, v)) return false;
   if (v >= lo && v <= hi) return true;
   char reason[192];
-  std::snprintf(reason, sizeof reason, "%s: the value %.17g lies outside [%.6g, %.6g]; it is not taken",
-                keyword.c_str(), v, lo, hi);
+  std::snprintf(reason, sizeof reason,
+                "%s: the value %.17g lies outside [%.6g, %.6g]; it is not taken", keyword.c_str(),
+                v, lo, hi);
   QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), reason);
   return false;
 }
@@ -248,9 +251,11 @@ QoWord QoScAstroConstantsLoad(FILE* f, QoWord data, QoErr& err) {
         char* end = nullptr;
         std::strtod(key.c_str(), &end);
         if (end && *end == '\0' && end != key.c_str()) return;
-        const std::string why = "AstroConstants: " + key + " is no keyword of the block (EQUATORIALRADIUS, POLARRADIUS, "
-                                "FLATTENINGFACTOR, GRAVCOEFF, J2HARMONIC, J4HARMONIC, ROTATIONRATE, CONSTANTTYPE); "
-                                "it is passed over";
+        const std::string why =
+            "AstroConstants: " + key +
+            " is no keyword of the block (EQUATORIALRADIUS, POLARRADIUS, "
+            "FLATTENINGFACTOR, GRAVCOEFF, J2HARMONIC, J4HARMONIC, ROTATIONRATE, CONSTANTTYPE); "
+            "it is passed over";
         QO_POST_WHY(QO_ERR_DB_PARSE, QoDbStreamPlace(f).c_str(), why.c_str());
         return;
       }

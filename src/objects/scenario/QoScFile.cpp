@@ -1,14 +1,14 @@
 // The scenario file: LOAD, LOADPP, SAVE and QuickSave, and the Epoch, Interval and
 // Animation blocks.
+#include "objects/scenario/QoScFile.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "platform/PxConfig.h"
 #include "astro/bodies/QoAsCentBody.h"
-#include "graphics/QoGxMapWinOps.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"
@@ -16,15 +16,14 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtString.h"
-#include "objects/common/QoDbLoadOps.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
-#include "objects/scenario/QoScFile.h"
-
 #include "graphics/QoGxMapWinOps.h"
+#include "objects/common/QoDbLoadOps.h"
 #include "objects/scenario/QoScen.h"
+#include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace px = pyx::platform;
 
@@ -78,8 +77,11 @@ double ExactDateSeconds(const std::string& text, QoErr& err) {
   const size_t colon = text.rfind(':');
   const size_t dot = colon == std::string::npos ? colon : text.find('.', colon);
   size_t end = dot == std::string::npos ? dot : dot + 1;
-  while (end != std::string::npos && end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-  if (end == std::string::npos || end - dot < 2 || text.find_first_not_of(" \t\r\n", end) != std::string::npos)
+  while (end != std::string::npos && end < text.size() &&
+         std::isdigit(static_cast<unsigned char>(text[end])))
+    ++end;
+  if (end == std::string::npos || end - dot < 2 ||
+      text.find_first_not_of(" \t\r\n", end) != std::string::npos)
     return QoScDateSeconds(text.c_str(), err);
   const double whole = QoScDateSeconds(text.substr(0, dot).c_str(), err);
   if (err) return 0.0;
@@ -248,8 +250,10 @@ QoWord QoScEpochLoad(FILE* f, QoWord data, QoErr& err) {
       Post(e, __LINE__);
       QO_POST_MORE(e, text);
       const std::string place = PlaceOfKeyword(f, start, "EPOCH", block);
-      const std::string why = std::string("Epoch: '") + text + "' is no date (dates are written \"1 Jul 2007 12:00:00.000\"); the epoch stays " +
-                              (sc->epoch && *sc->epoch ? sc->epoch : "as it was") + " and the scenario is not loaded";
+      const std::string why =
+          std::string("Epoch: '") + text +
+          "' is no date (dates are written \"1 Jul 2007 12:00:00.000\"); the epoch stays " +
+          (sc->epoch && *sc->epoch ? sc->epoch : "as it was") + " and the scenario is not loaded";
       QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), why.c_str());
       err = QO_ERR_DB_PARSE;
     } else {
@@ -289,9 +293,11 @@ QoWord QoScIntervalLoad(FILE* f, QoWord data, QoErr& err) {
       return true;
     }
     std::string given = text;
-    while (!given.empty() && std::isspace(static_cast<unsigned char>(given.back()))) given.pop_back();
+    while (!given.empty() && std::isspace(static_cast<unsigned char>(given.back())))
+      given.pop_back();
     given.erase(0, given.find_first_not_of(" \t"));
-    const std::string why = "Interval " + key + ": '" + given + "' is no date (dates are written \"1 Jul 2007 12:00:00.00\"); " +
+    const std::string why = "Interval " + key + ": '" + given +
+                            "' is no date (dates are written \"1 Jul 2007 12:00:00.00\"); " +
                             "it is not taken and the scenario is not loaded";
     QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), why.c_str());
     refused = true;
@@ -312,7 +318,9 @@ QoWord QoScIntervalLoad(FILE* f, QoWord data, QoErr& err) {
         else
           iv->stop = iv->start + 14400.0;
         break;
-      case 2: date(key, true, text, iv->start); break;
+      case 2:
+        date(key, true, text, iv->start);
+        break;
       case 3:
         if (!date(key, true, text, iv->stop) && iv->stop >= iv->start) break;
         if (iv->stop < iv->start) {
@@ -320,7 +328,8 @@ QoWord QoScIntervalLoad(FILE* f, QoWord data, QoErr& err) {
           iv->stop = iv->start + 14400.0;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   });
   if (refused) err = QO_ERR_DB_PARSE;
@@ -385,11 +394,16 @@ QoWord QoScAnimationLoad(FILE* f, QoWord data, QoErr& err) {
     } else if (up == "MODE") {
       int32_t m = (a.mode & ~QO_ANIM_REALTIME) | QO_ANIM_NORMAL;
       std::string mv = Upper(v);
-      if (mv == "XREALTIME") a.mode = m | QO_ANIM_XREALTIME;
-      else if (mv == "REALTIME") a.mode = QO_ANIM_REALTIME;
-      else if (mv == "LOOP") a.mode = m | QO_ANIM_LOOP;
-      else if (mv == "STOP") a.mode = m | QO_ANIM_STOP_AT_END;
-      else a.mode = QO_ANIM_NORMAL;
+      if (mv == "XREALTIME")
+        a.mode = m | QO_ANIM_XREALTIME;
+      else if (mv == "REALTIME")
+        a.mode = QO_ANIM_REALTIME;
+      else if (mv == "LOOP")
+        a.mode = m | QO_ANIM_LOOP;
+      else if (mv == "STOP")
+        a.mode = m | QO_ANIM_STOP_AT_END;
+      else
+        a.mode = QO_ANIM_NORMAL;
     } else {
       // not a keyword: only this word is passed over
       std::fseek(f, -static_cast<long>(v.size()), SEEK_CUR);
@@ -429,7 +443,8 @@ void QoScAnimationSave(FILE* f, const QoTScenario*, QoErr& err) {
   if (a->startTimeText)
     std::fprintf(f, "    StartTimeStr       %s\n", a->startTimeText);
   else
-    std::fprintf(f, "    StartTime          %s\n", TwoDecimals(SecondsToDate(a->startTime)).c_str());
+    std::fprintf(f, "    StartTime          %s\n",
+                 TwoDecimals(SecondsToDate(a->startTime)).c_str());
   if (a->endTimeText)
     std::fprintf(f, "    EndTimeStr         %s\n", a->endTimeText);
   else
@@ -611,16 +626,19 @@ QoWord QoScSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr children = 0;
   // the folder is read once and synced once for the scenario and all its objects
   pyx::platform::SaveBatch batch;
-  QoDbSaveFile(file.c_str(), [&](FILE* f, QoErr& e) {
-    WriteHead(f, path, sc, req, e);
-    if (e) return;
-    std::string dir = req->dir ? req->dir : "";
-    QoTDbSaveRequest sub{path, dir.c_str(), req->word3, req->childrenOnly, req->noChildren,
-                         req->word6};
-    // a child that fails to save does not keep the scenario file from being written
-    QoDbSubObjSaveTree(f, path, &sub, children);
-    std::fprintf(f, "\nEND %s\n", "Scenario");
-  }, err);
+  QoDbSaveFile(
+      file.c_str(),
+      [&](FILE* f, QoErr& e) {
+        WriteHead(f, path, sc, req, e);
+        if (e) return;
+        std::string dir = req->dir ? req->dir : "";
+        QoTDbSaveRequest sub{path,      dir.c_str(), req->word3, req->childrenOnly, req->noChildren,
+                             req->word6};
+        // a child that fails to save does not keep the scenario file from being written
+        QoDbSubObjSaveTree(f, path, &sub, children);
+        std::fprintf(f, "\nEND %s\n", "Scenario");
+      },
+      err);
   if (err) {
     err = QO_SC_ERR_FILE;
     PostFile(err, __LINE__, file);
@@ -629,12 +647,15 @@ QoWord QoScSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const QoTScSavePrefs* prefs = SavePrefs(path, "GetSavePrefs");
   if (prefs && prefs->saveAccesses && !req->noChildren) {
     std::string sca = FileName(req->dir, path, ".sca", accessErr);
-    QoDbSaveFile(sca.c_str(), [&](FILE* f, QoErr& e) {
-      QoDbVersionWrite(f, e);
-      QoErr be = 0;
-      Exec(path, QO_DOWN, "AccessSave", reinterpret_cast<QoWord>(f), nullptr, be);
-      if (be && be != QO_ERR_NO_HANDLER) e = be;
-    }, accessErr);
+    QoDbSaveFile(
+        sca.c_str(),
+        [&](FILE* f, QoErr& e) {
+          QoDbVersionWrite(f, e);
+          QoErr be = 0;
+          Exec(path, QO_DOWN, "AccessSave", reinterpret_cast<QoWord>(f), nullptr, be);
+          if (be && be != QO_ERR_NO_HANDLER) e = be;
+        },
+        accessErr);
     if (accessErr) {
       accessErr = QO_SC_ERR_FILE;
       PostFile(accessErr, __LINE__, sca);
@@ -662,12 +683,15 @@ QoWord QoScQuickSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
     PostFile(err, __LINE__, file);
     return 0;
   }
-  QoDbSaveFile(file.c_str(), [&](FILE* f, QoErr& e) {
-    WriteHead(f, path, sc, req, e);
-    if (e) return;
-    QoDbSubObjSave(f, path, 0, e);
-    std::fprintf(f, "\nEND %s\n", "Scenario");
-  }, err);
+  QoDbSaveFile(
+      file.c_str(),
+      [&](FILE* f, QoErr& e) {
+        WriteHead(f, path, sc, req, e);
+        if (e) return;
+        QoDbSubObjSave(f, path, 0, e);
+        std::fprintf(f, "\nEND %s\n", "Scenario");
+      },
+      err);
   if (err) {
     err = QO_SC_ERR_FILE;
     PostFile(err, __LINE__, file);

@@ -9,9 +9,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "objects/scenario/QoScAnim.h"
 #include "graphics/QoGxMapWinOps.h"
 #include "graphics/QoGxRender.h"
+#include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
@@ -124,11 +124,14 @@ QoWord SaveGfxH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   size_t at = text.rfind("\nEND Scenario");
   if (at == std::string::npos) at = text.size();
   std::string head = text.substr(0, at), tail = text.substr(at);
-  QoDbSaveFile(file.c_str(), [&](FILE* f, QoErr& we) {
-    std::fputs(head.c_str(), f);
-    QoGxMapDataSave(f, path, static_cast<int32_t>(req->noChildren), we, req->dir);
-    std::fputs(tail.c_str(), f);
-  }, err);
+  QoDbSaveFile(
+      file.c_str(),
+      [&](FILE* f, QoErr& we) {
+        std::fputs(head.c_str(), f);
+        QoGxMapDataSave(f, path, static_cast<int32_t>(req->noChildren), we, req->dir);
+        std::fputs(tail.c_str(), f);
+      },
+      err);
   return data;
 }
 
@@ -202,9 +205,12 @@ QoWord MapCtrl(const char* path, QoWord data, QoWord arg, CtrlOp op, QoErr& err)
   }
   for (int32_t i = 0; i < s->count; ++i) {
     QoErr e = 0;
-    if (op == kAdd) QoGxMapAddCallback(path, s->maps[i], cb, e);
-    else if (op == kRemove) QoGxMapRemoveCallback(path, s->maps[i], cb, e);
-    else QoGxMapClearCallbacks(path, s->maps[i], e);
+    if (op == kAdd)
+      QoGxMapAddCallback(path, s->maps[i], cb, e);
+    else if (op == kRemove)
+      QoGxMapRemoveCallback(path, s->maps[i], cb, e);
+    else
+      QoGxMapClearCallbacks(path, s->maps[i], e);
     err = e;
   }
   return data;
@@ -280,8 +286,8 @@ QoWord UiDisplayAnimTimeH(const char* path, QoWord data, QoWord arg, QoErr& err)
   char text[QO_UT_TEXT_SIZE] = "";
   QoErr e = 0;
   const QoTUnitsRec* units = QoScUnits();
-  QoUtDateConvert(QoUtRealToString(anim ? anim->currentTime : QoUtAnimGetTime()), QO_DATE_EPSEC, text,
-                  units && units->dateUnit ? units->dateUnit : QO_DATE_UTCG, e);
+  QoUtDateConvert(QoUtRealToString(anim ? anim->currentTime : QoUtAnimGetTime()), QO_DATE_EPSEC,
+                  text, units && units->dateUnit ? units->dateUnit : QO_DATE_UTCG, e);
   const char* state = QoScAnimStateText(anim ? anim->state : QoUtAnimGetState(),
                                         anim ? anim->mode : QoUtAnimGetMode());
   for (int32_t i = 0; i < s->count; ++i) {
@@ -381,8 +387,10 @@ const QoTMethod kGfx[] = {
 };
 
 const QoTMethod kMapCtrl[] = {
-    {"MapUpdateProjGfx", MapUpdateProjGfx, 0}, {"MapUpdateGfx", MapUpdateGfx, 0},
-    {"SetMapCtrl", SetMapCtrlH, 0},            {"ReleaseMapCtrl", ReleaseMapCtrlH, 0},
+    {"MapUpdateProjGfx", MapUpdateProjGfx, 0},
+    {"MapUpdateGfx", MapUpdateGfx, 0},
+    {"SetMapCtrl", SetMapCtrlH, 0},
+    {"ReleaseMapCtrl", ReleaseMapCtrlH, 0},
     {"ClearMapCtrl", ClearMapCtrlH, 0},
 };
 

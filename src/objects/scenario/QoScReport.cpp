@@ -1,6 +1,6 @@
 // Report data of the scenario: the leap-second table, the element sets of a file older than
-// a date, the central body's inertial-to-fixed quaternions, the Earth's precession, nutation and rotation matrices, its orientation
-// angles and the rows of the Earth-orientation table.
+// a date, the central body's inertial-to-fixed quaternions, the Earth's precession, nutation and
+// rotation matrices, its orientation angles and the rows of the Earth-orientation table.
 #include "objects/scenario/QoScReport.h"
 
 #include <cmath>
@@ -18,11 +18,11 @@
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "units/QoUtUnits.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -69,18 +69,22 @@ QoWord LeapSec(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return reinterpret_cast<QoWord>(Describe(kLeapSec, std::size(kLeapSec), nullptr, 0, err));
+  if (!rq->wantData)
+    return reinterpret_cast<QoWord>(Describe(kLeapSec, std::size(kLeapSec), nullptr, 0, err));
   int32_t count = 0;
   double *jd = nullptr, *dat = nullptr;
   QoUtDateGetLeapSecondTable(&count, &jd, &dat, err);
   QoTRpDataBuilder d(err);
   if (jd && dat && count > 0) {
     QoTList* rows = d.Piece(0, 0);
-    Rows(rows, rq->elements, count, [&](const char* name, int32_t i) {
-      QoErr e = 0;
-      if (Is(name, "Dates")) return QoUtDateJDToEpSec(jd[i], e);
-      return Is(name, "TAI minus UTC") ? dat[i] : 0.0;
-    }, err);
+    Rows(
+        rows, rq->elements, count,
+        [&](const char* name, int32_t i) {
+          QoErr e = 0;
+          if (Is(name, "Dates")) return QoUtDateJDToEpSec(jd[i], e);
+          return Is(name, "TAI minus UTC") ? dat[i] : 0.0;
+        },
+        err);
   }
   QoErr e;
   QoMMemFree(jd, e);
@@ -89,7 +93,8 @@ QoWord LeapSec(const char*, QoWord, QoWord arg, QoErr& err) {
 }
 
 // ---- OldTle
-constexpr QoTRpElemDef kOldTle[] = {{"SSC", 0, kPlain, 0, nullptr, QO_RP_TEXT}, {"TLE Epoch", 0, kDate, 0}};
+constexpr QoTRpElemDef kOldTle[] = {{"SSC", 0, kPlain, 0, nullptr, QO_RP_TEXT},
+                                    {"TLE Epoch", 0, kDate, 0}};
 constexpr double kThirtyDays = 2592000.0;
 
 void NoFree(void*, QoErr& err) { err = 0; }
@@ -100,9 +105,11 @@ QoTScOldTleAsk g_ask = nullptr;
 std::string DefaultTleFile(const char* path) {
   QoErr e = 0;
   const QoWord cls = reinterpret_cast<QoWord>("Satellite");
-  const auto* dir = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "GenDbGetDir", cls, e));
+  const auto* dir =
+      reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "GenDbGetDir", cls, e));
   e = 0;
-  const auto* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "GenDbGetDefDb", cls, e));
+  const auto* db =
+      reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "GenDbGetDefDb", cls, e));
   if (!dir || !db || !*dir || !*db) return "";
   std::string name(db);
   name = name.substr(0, name.find('.')) + ".tce";
@@ -142,7 +149,8 @@ QoWord OldTle(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return reinterpret_cast<QoWord>(Describe(kOldTle, std::size(kOldTle), nullptr, 0, err));
+  if (!rq->wantData)
+    return reinterpret_cast<QoWord>(Describe(kOldTle, std::size(kOldTle), nullptr, 0, err));
   const auto* c = reinterpret_cast<const QoTRpOldTleCriteria*>(QoRpSecondRecord(rq->second));
   if (!c || c->file.empty()) return 0;
   QoErr e = 0;
@@ -152,7 +160,8 @@ QoWord OldTle(const char* path, QoWord, QoWord arg, QoErr& err) {
   int32_t kind = 0;
   QoTList* sets = nullptr;
   e = 0;
-  if (QoUtFileIsReadable(c->file.c_str(), &kind) && kind == 1) QoAsMSGP4ReadTleFile(c->file.c_str(), nullptr, &sets, e);
+  if (QoUtFileIsReadable(c->file.c_str(), &kind) && kind == 1)
+    QoAsMSGP4ReadTleFile(c->file.c_str(), nullptr, &sets, e);
   QoUtListIterate(sets, e);
   while (auto* tle = static_cast<const QoTTle*>(QoUtListNextEntry(sets, e))) {
     if (std::strlen(tle->line1) < 32) continue;
@@ -179,7 +188,8 @@ QoWord OldTle(const char* path, QoWord, QoWord arg, QoErr& err) {
       const int32_t n = static_cast<int32_t>(epochs.size());
       QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_REAL, Is(name, "TLE Epoch") ? n : 0, err);
       if (!r) break;
-      for (int32_t i = 0; Is(name, "TLE Epoch") && i < n; ++i) static_cast<double*>(r->values)[i] = epochs[i];
+      for (int32_t i = 0; Is(name, "TLE Epoch") && i < n; ++i)
+        static_cast<double*>(r->values)[i] = epochs[i];
       QoUtListAddEntry(r, rows, e);
     }
   }
@@ -188,8 +198,11 @@ QoWord OldTle(const char* path, QoWord, QoWord arg, QoErr& err) {
 }
 
 // ---- CbAttitude
-constexpr QoTRpElemDef kCbAttitude[] = {{"Time", 1, kDate, 0}, {"q1", 0, kPlain, 0}, {"q2", 0, kPlain, 0},
-                                        {"q3", 0, kPlain, 0},  {"q4", 0, kPlain, 0}};
+constexpr QoTRpElemDef kCbAttitude[] = {{"Time", 1, kDate, 0},
+                                        {"q1", 0, kPlain, 0},
+                                        {"q2", 0, kPlain, 0},
+                                        {"q3", 0, kPlain, 0},
+                                        {"q4", 0, kPlain, 0}};
 
 // The inertial systems of the body that take Cartesian elements (the fixed one left out).
 std::vector<QoTAsCoordSys> Systems(QoTAsCentBody* cb, std::vector<std::string>& names) {
@@ -218,44 +231,58 @@ QoWord CbAttitude(const char*, QoWord, QoWord arg, QoErr& err) {
   if (!rq->wantData) {
     std::vector<const char*> groups;
     for (const std::string& n : names) groups.push_back(n.c_str());
-    return reinterpret_cast<QoWord>(Describe(kCbAttitude, std::size(kCbAttitude), groups.data(), groups.size(), err));
+    return reinterpret_cast<QoWord>(
+        Describe(kCbAttitude, std::size(kCbAttitude), groups.data(), groups.size(), err));
   }
   const QoTAsCoordSys* sys = nullptr;
   for (size_t i = 0; i < systems.size(); ++i)
     if (rq->group && names[i] == rq->group) sys = &systems[i];
   if (!sys) return 0;
-  return Sampled(rq, [&](QoTList* rows, const double* t, int32_t n) {
-    std::vector<double> q(4 * static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-      const double epoch = sys->epochSettable ? 0.0 : sys->hasEpoch ? sys->epoch : t[i];
-      double m[9];
-      QoErr e = 0;
-      QoAsCbCoordXForm(cb, sys->code, epoch, 0, t[i], m, nullptr, nullptr, e);
-      QoTAsQuat quat;
-      if (!e) QoAsMtxToQuat(m, &quat, e);
-      if (e) {
-        err = e;
-        continue;
-      }
-      std::memcpy(&q[4 * i], &quat, sizeof quat);
-    }
-    Rows(rows, rq->elements, n, [&](const char* name, int32_t i) {
-      if (Is(name, "Time")) return t[i];
-      for (int k = 0; k < 4; ++k)
-        if (Is(name, kCbAttitude[k + 1].name)) return q[4 * i + k];
-      return 0.0;
-    }, err);
-  }, err);
+  return Sampled(
+      rq,
+      [&](QoTList* rows, const double* t, int32_t n) {
+        std::vector<double> q(4 * static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+          const double epoch = sys->epochSettable ? 0.0 : sys->hasEpoch ? sys->epoch : t[i];
+          double m[9];
+          QoErr e = 0;
+          QoAsCbCoordXForm(cb, sys->code, epoch, 0, t[i], m, nullptr, nullptr, e);
+          QoTAsQuat quat;
+          if (!e) QoAsMtxToQuat(m, &quat, e);
+          if (e) {
+            err = e;
+            continue;
+          }
+          std::memcpy(&q[4 * i], &quat, sizeof quat);
+        }
+        Rows(
+            rows, rq->elements, n,
+            [&](const char* name, int32_t i) {
+              if (Is(name, "Time")) return t[i];
+              for (int k = 0; k < 4; ++k)
+                if (Is(name, kCbAttitude[k + 1].name)) return q[4 * i + k];
+              return 0.0;
+            },
+            err);
+      },
+      err);
 }
 
 // ---- PNRMatrices
 constexpr const char* kPnrGroups[] = {"Precession", "Nutation", "Rotation"};
-constexpr QoTRpElemDef kPnr[] = {
-    {"Time", 1, kDate, 0},          {"Elem[0][0]", 0, kPlain, 0},     {"Elem[0][1]", 0, kPlain, 0},
-    {"Elem[0][2]", 0, kPlain, 0},   {"Elem[1][0]", 0, kPlain, 0},     {"Elem[1][1]", 0, kPlain, 0},
-    {"Elem[1][2]", 0, kPlain, 0},   {"Elem[2][0]", 0, kPlain, 0},     {"Elem[2][1]", 0, kPlain, 0},
-    {"Elem[2][2]", 0, kPlain, 0},   {"1 - Elem[0][0]", 0, kPlain, 0}, {"1 - Elem[1][1]", 0, kPlain, 0},
-    {"1 - Elem[2][2]", 0, kPlain, 0}};
+constexpr QoTRpElemDef kPnr[] = {{"Time", 1, kDate, 0},
+                                 {"Elem[0][0]", 0, kPlain, 0},
+                                 {"Elem[0][1]", 0, kPlain, 0},
+                                 {"Elem[0][2]", 0, kPlain, 0},
+                                 {"Elem[1][0]", 0, kPlain, 0},
+                                 {"Elem[1][1]", 0, kPlain, 0},
+                                 {"Elem[1][2]", 0, kPlain, 0},
+                                 {"Elem[2][0]", 0, kPlain, 0},
+                                 {"Elem[2][1]", 0, kPlain, 0},
+                                 {"Elem[2][2]", 0, kPlain, 0},
+                                 {"1 - Elem[0][0]", 0, kPlain, 0},
+                                 {"1 - Elem[1][1]", 0, kPlain, 0},
+                                 {"1 - Elem[2][2]", 0, kPlain, 0}};
 
 // The matrix element an "Elem[r][c]" or "1 - Elem[r][c]" name gives, -1 for other names.
 int32_t ElemIndex(const char* name, bool* oneMinus) {
@@ -263,7 +290,8 @@ int32_t ElemIndex(const char* name, bool* oneMinus) {
   char tail = 0;
   *oneMinus = std::strncmp(name, "1 - ", 4) == 0;
   const char* s = *oneMinus ? name + 4 : name;
-  if (std::sscanf(s, "Elem[%1d][%1d]%c", &r, &c, &tail) != 2 || r < 0 || r > 2 || c < 0 || c > 2) return -1;
+  if (std::sscanf(s, "Elem[%1d][%1d]%c", &r, &c, &tail) != 2 || r < 0 || r > 2 || c < 0 || c > 2)
+    return -1;
   return 3 * r + c;
 }
 
@@ -271,64 +299,93 @@ QoWord PnrMatrices(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return reinterpret_cast<QoWord>(Describe(kPnr, std::size(kPnr), kPnrGroups, 3, err));
+  if (!rq->wantData)
+    return reinterpret_cast<QoWord>(Describe(kPnr, std::size(kPnr), kPnrGroups, 3, err));
   QoTAsCentBody* earth = QoAsCbFind("Earth", err);
   if (!earth) return 0;
   int32_t from, to;
-  if (Is(rq->group, "Precession")) from = 1, to = 2;
-  else if (Is(rq->group, "Nutation")) from = 2, to = 4;
-  else if (Is(rq->group, "Rotation")) from = 4, to = 0;
-  else return 0;
+  if (Is(rq->group, "Precession"))
+    from = 1, to = 2;
+  else if (Is(rq->group, "Nutation"))
+    from = 2, to = 4;
+  else if (Is(rq->group, "Rotation"))
+    from = 4, to = 0;
+  else
+    return 0;
   double j2000Epoch = 0.0;
   if (from == 1) {
     QoErr e = 0;
     if (QoTList* list = QoAsCbGetCoordSysList(earth, e)) {
       QoUtListIterate(list, e);
       while (auto* s = static_cast<QoTAsCoordSys*>(QoUtListNextEntry(list, e)))
-        if (s->name && std::strcmp(s->name, "J2000") == 0 && s->hasEpoch && !s->epochSettable) j2000Epoch = s->epoch;
+        if (s->name && std::strcmp(s->name, "J2000") == 0 && s->hasEpoch && !s->epochSettable)
+          j2000Epoch = s->epoch;
     }
   }
-  return Sampled(rq, [&](QoTList* rows, const double* t, int32_t n) {
-    std::vector<double> m(9 * static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-      QoErr e = 0;
-      QoAsCbCoordXForm(earth, from, from == 1 ? j2000Epoch : t[i], to, t[i], &m[9 * i], nullptr, nullptr, e);
-      if (e) err = e;
-    }
-    Rows(rows, rq->elements, n, [&](const char* name, int32_t i) {
-      if (Is(name, "Time")) return t[i];
-      bool oneMinus = false;
-      const int32_t k = ElemIndex(name, &oneMinus);
-      if (k < 0) return 0.0;
-      return oneMinus ? 1.0 - m[9 * i + k] : m[9 * i + k];
-    }, err);
-  }, err);
+  return Sampled(
+      rq,
+      [&](QoTList* rows, const double* t, int32_t n) {
+        std::vector<double> m(9 * static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+          QoErr e = 0;
+          QoAsCbCoordXForm(earth, from, from == 1 ? j2000Epoch : t[i], to, t[i], &m[9 * i], nullptr,
+                           nullptr, e);
+          if (e) err = e;
+        }
+        Rows(
+            rows, rq->elements, n,
+            [&](const char* name, int32_t i) {
+              if (Is(name, "Time")) return t[i];
+              bool oneMinus = false;
+              const int32_t k = ElemIndex(name, &oneMinus);
+              if (k < 0) return 0.0;
+              return oneMinus ? 1.0 - m[9 * i + k] : m[9 * i + k];
+            },
+            err);
+      },
+      err);
 }
 
 // ---- J2000Angles
-constexpr QoTRpElemDef kJ2000[] = {
-    {"Time", 1, kDate, 0},          {"ApparentGHA", 0, kAngle, 0},       {"MeanGHA", 0, kAngle, 0},
-    {"MeanObliquity", 0, kAngle, 0}, {"TrueObliquity", 0, kAngle, 0},    {"UT1-UTC", 0, kSpan, 0},
-    {"EqnOfEquinox", 0, kAngle, 0}, {"MJD", 0, kPlain, 0},               {"Nut. in Obliquity", 0, kAngle, 0},
-    {"Nut. in Longitude", 0, kAngle, 0}, {"Pole Wander X", 0, kAngle, 0}, {"Pole Wander Y", 0, kAngle, 0}};
+constexpr QoTRpElemDef kJ2000[] = {{"Time", 1, kDate, 0},
+                                   {"ApparentGHA", 0, kAngle, 0},
+                                   {"MeanGHA", 0, kAngle, 0},
+                                   {"MeanObliquity", 0, kAngle, 0},
+                                   {"TrueObliquity", 0, kAngle, 0},
+                                   {"UT1-UTC", 0, kSpan, 0},
+                                   {"EqnOfEquinox", 0, kAngle, 0},
+                                   {"MJD", 0, kPlain, 0},
+                                   {"Nut. in Obliquity", 0, kAngle, 0},
+                                   {"Nut. in Longitude", 0, kAngle, 0},
+                                   {"Pole Wander X", 0, kAngle, 0},
+                                   {"Pole Wander Y", 0, kAngle, 0}};
 
 double J2000Value(const char* name, double t, QoErr& err) {
   QoErr e = 0;
   const double jd = QoUtDateEpSecToJD(t, e);
   const double jed = QoUtDateEpSecToJED(t, nullptr, e);
   double v = 0.0;
-  if (Is(name, "Time")) v = t;
-  else if (Is(name, "MJD")) v = jd - 2400000.5;
-  else if (Is(name, "ApparentGHA")) v = QoAsGast(jd, e);
+  if (Is(name, "Time"))
+    v = t;
+  else if (Is(name, "MJD"))
+    v = jd - 2400000.5;
+  else if (Is(name, "ApparentGHA"))
+    v = QoAsGast(jd, e);
   else if (Is(name, "MeanGHA")) {
     v = std::fmod(QoAsGmstMidnight(jd, e), kTwoPi);
     if (v < 0) v += kTwoPi;
-  } else if (Is(name, "MeanObliquity")) v = QoAsMeanObliquity(jed, e);
-  else if (Is(name, "TrueObliquity")) v = QoAsTrueObliquity(jed, kNutationTerms, e);
-  else if (Is(name, "UT1-UTC")) v = QoAsEopUt1MinusUtc(jed, e);
-  else if (Is(name, "EqnOfEquinox")) v = QoAsEquationOfEquinoxes(jed, e);
-  else if (Is(name, "Nut. in Obliquity")) v = QoAsNutationObliquity(jed, kNutationTerms, e);
-  else if (Is(name, "Nut. in Longitude")) v = QoAsNutationLongitude(jed, kNutationTerms, e);
+  } else if (Is(name, "MeanObliquity"))
+    v = QoAsMeanObliquity(jed, e);
+  else if (Is(name, "TrueObliquity"))
+    v = QoAsTrueObliquity(jed, kNutationTerms, e);
+  else if (Is(name, "UT1-UTC"))
+    v = QoAsEopUt1MinusUtc(jed, e);
+  else if (Is(name, "EqnOfEquinox"))
+    v = QoAsEquationOfEquinoxes(jed, e);
+  else if (Is(name, "Nut. in Obliquity"))
+    v = QoAsNutationObliquity(jed, kNutationTerms, e);
+  else if (Is(name, "Nut. in Longitude"))
+    v = QoAsNutationLongitude(jed, kNutationTerms, e);
   else if (Is(name, "Pole Wander X") || Is(name, "Pole Wander Y")) {
     double x = 0, y = 0;
     QoAsEopPolarMotion(jed, &x, &y, e);
@@ -342,10 +399,16 @@ QoWord J2000Angles(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return reinterpret_cast<QoWord>(Describe(kJ2000, std::size(kJ2000), nullptr, 0, err));
-  return Sampled(rq, [&](QoTList* rows, const double* t, int32_t n) {
-    Rows(rows, rq->elements, n, [&](const char* name, int32_t i) { return J2000Value(name, t[i], err); }, err);
-  }, err);
+  if (!rq->wantData)
+    return reinterpret_cast<QoWord>(Describe(kJ2000, std::size(kJ2000), nullptr, 0, err));
+  return Sampled(
+      rq,
+      [&](QoTList* rows, const double* t, int32_t n) {
+        Rows(
+            rows, rq->elements, n,
+            [&](const char* name, int32_t i) { return J2000Value(name, t[i], err); }, err);
+      },
+      err);
 }
 
 // ---- EOPTable
@@ -358,7 +421,8 @@ QoWord EopTable(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return reinterpret_cast<QoWord>(Describe(kEop, std::size(kEop), nullptr, 0, err));
+  if (!rq->wantData)
+    return reinterpret_cast<QoWord>(Describe(kEop, std::size(kEop), nullptr, 0, err));
   QoTRpDataBuilder d(err);
   QoTList* eop = QoAsEopGetList();
   if (!eop || !rq->intervals) return d.Done();
@@ -382,21 +446,28 @@ QoWord EopTable(const char*, QoWord, QoWord arg, QoErr& err) {
     if (n == 0) continue;
     QoTList* rows = d.Piece(iv->start, iv->stop);
     if (!rows) break;
-    Rows(rows, rq->elements, static_cast<int32_t>(n), [&](const char* name, int32_t i) {
-      const QoTAsEopEntry* en = entries[first + i];
-      if (Is(name, "Time")) return times[first + i];
-      if (Is(name, "Pole Wander X")) return en->x;
-      if (Is(name, "Pole Wander Y")) return en->y;
-      return Is(name, "UT1-UTC") ? en->ut1MinusUtc : 0.0;
-    }, err);
+    Rows(
+        rows, rq->elements, static_cast<int32_t>(n),
+        [&](const char* name, int32_t i) {
+          const QoTAsEopEntry* en = entries[first + i];
+          if (Is(name, "Time")) return times[first + i];
+          if (Is(name, "Pole Wander X")) return en->x;
+          if (Is(name, "Pole Wander Y")) return en->y;
+          return Is(name, "UT1-UTC") ? en->ut1MinusUtc : 0.0;
+        },
+        err);
   }
   return d.Done();
 }
 
 constexpr QoTMethod kMethods[] = {
-    {"PreGetSvcOldTle", PreGetSvcOldTle, 0}, {"OldTle", OldTle, 0},
-    {"CbAttitude", CbAttitude, 0}, {"LeapSec", LeapSec, 0},   {"PNRMatrices", PnrMatrices, 0},
-    {"J2000Angles", J2000Angles, 0}, {"EOPTable", EopTable, 0},
+    {"PreGetSvcOldTle", PreGetSvcOldTle, 0},
+    {"OldTle", OldTle, 0},
+    {"CbAttitude", CbAttitude, 0},
+    {"LeapSec", LeapSec, 0},
+    {"PNRMatrices", PnrMatrices, 0},
+    {"J2000Angles", J2000Angles, 0},
+    {"EOPTable", EopTable, 0},
 };
 
 }  // namespace
@@ -417,12 +488,9 @@ const QoTMethod* QoScReportMethods(int32_t* count) {
 
 const QoTScReportProvider* QoScReportProviders(int32_t* count) {
   static const QoTScReportProvider kProviders[] = {
-      {"Out Of Date TLE", "OldTle", 1},
-      {"CB Inertial To Fixed Quaternions", "CbAttitude", 2},
-      {"Leap Second Database", "LeapSec", 1},
-      {"Transformation Matrices", "PNRMatrices", 2},
-      {"J2000 Angles", "J2000Angles", 2},
-      {"EOP Table Data", "EOPTable", 2},
+      {"Out Of Date TLE", "OldTle", 1},       {"CB Inertial To Fixed Quaternions", "CbAttitude", 2},
+      {"Leap Second Database", "LeapSec", 1}, {"Transformation Matrices", "PNRMatrices", 2},
+      {"J2000 Angles", "J2000Angles", 2},     {"EOP Table Data", "EOPTable", 2},
   };
   if (count) *count = static_cast<int32_t>(std::size(kProviders));
   return kProviders;

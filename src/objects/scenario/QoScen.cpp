@@ -12,10 +12,10 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "units/QoUtUnits.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -259,9 +259,11 @@ QoWord QoScNew(const char* path, QoWord, QoWord, QoErr& err) {
   QoTScenario* sc = QoMMemNew<QoTScenario>(err);
   if (!sc) return 0;
   QoErr e = 0;
-  sc->database = QoScCopyText(reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Database", 0, e)));
+  sc->database =
+      QoScCopyText(reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Database", 0, e)));
   e = 0;
-  sc->msgp4Db = QoScCopyText(reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Msgp4DB", 0, e)));
+  sc->msgp4Db =
+      QoScCopyText(reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Msgp4DB", 0, e)));
 
   e = 0;
   auto* units = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UP, "Units", 0, e));

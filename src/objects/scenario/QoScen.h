@@ -33,9 +33,9 @@ struct QoTScenario {
   char* msgp4Db;
   char* epoch;  // Gregorian UTC text
   QoTScInterval interval;
-  int32_t astroConstants;       // 1 once an AstroConstants block changed the Earth
-  QoTGxMapSystem* mapSystem;    // not owned; set by InitGfx
-  QoTAnimAttr anim;             // its texts owned by the record
+  int32_t astroConstants;     // 1 once an AstroConstants block changed the Earth
+  QoTGxMapSystem* mapSystem;  // not owned; set by InitGfx
+  QoTAnimAttr anim;           // its texts owned by the record
   int32_t needSave;
   void (*cycleHook)(QoWord arg);
   QoWord cycleHookArg;
@@ -48,7 +48,7 @@ struct QoTScenario {
     const void* mapBody;
     const void* projection;
   } lastCycle;
-  const char* cycleChanged;  // borrowed for the one cycle
+  const char* cycleChanged;         // borrowed for the one cycle
   QoTScEarthSnapshot* earthBefore;  // the Earth as it was before the AstroConstants block
   char* fileDir;  // folder the scenario file was read from (owned), beside which its
                   // access file lies

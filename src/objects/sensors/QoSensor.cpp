@@ -12,18 +12,18 @@
 #include "core/QoUtList.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoPlaceDisplay.h"
-#include "objects/sensors/QoSnDraw.h"
-#include "objects/sensors/QoSnFile.h"
-#include "objects/sensors/QoSnExtern.h"
-#include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnCustom.h"
+#include "objects/sensors/QoSnDraw.h"
+#include "objects/sensors/QoSnExtern.h"
+#include "objects/sensors/QoSnFile.h"
+#include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnHalfPower.h"
-#include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnPointing.h"
+#include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnShapes.h"
-#include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnSpin.h"
+#include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "time/QoUtInterval.h"
 
@@ -39,8 +39,9 @@ void PostNull(int line) {
 }
 
 const char* MethodName(const QoTSensor* sn) {
-  return sn && sn->orient.pointing && sn->orient.pointing->method ? sn->orient.pointing->method->name
-                                                                  : nullptr;
+  return sn && sn->orient.pointing && sn->orient.pointing->method
+             ? sn->orient.pointing->method->name
+             : nullptr;
 }
 
 template <class T>
@@ -131,7 +132,8 @@ QoWord SnUnload(const char* path, QoWord data, QoWord, QoErr& err) {
   if (sn->outlines) QoUtListDelete(sn->outlines, e);
   QoSnPointingFree(sn->orient.pointing, e);
   if (sn->display.radii) {
-    for (int32_t i = 0; i < sn->display.radii->count; ++i) QoMMemFree(sn->display.radii->entries[i], e);
+    for (int32_t i = 0; i < sn->display.radii->count; ++i)
+      QoMMemFree(sn->display.radii->entries[i], e);
     QoUtListDeleteShallow(sn->display.radii, e);
   }
   QoMMemFree(sn->display.trackPath, e);
@@ -154,8 +156,10 @@ QoWord SnRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   int32_t passOn = 0;
   if (sn->pattern && sn->pattern->type)
-    passOn |= static_cast<int32_t>(QoSnSendNamed(path, sn->pattern->type->name, "REFNOTIFY", arg, e));
-  if (const char* m = MethodName(sn)) passOn |= static_cast<int32_t>(QoSnSendNamed(path, m, "REFNOTIFY", arg, e));
+    passOn |=
+        static_cast<int32_t>(QoSnSendNamed(path, sn->pattern->type->name, "REFNOTIFY", arg, e));
+  if (const char* m = MethodName(sn))
+    passOn |= static_cast<int32_t>(QoSnSendNamed(path, m, "REFNOTIFY", arg, e));
   int32_t own = 0;
   bool recalc = false;
   if (rn->objData != data) {
@@ -218,7 +222,8 @@ QoWord CbfToBodyQuat(const char* path, QoWord data, QoWord arg, QoErr& err) {
     err = QO_SN_ERR_NULL;
     return reinterpret_cast<QoWord>(&out);
   }
-  const auto* parent = reinterpret_cast<const QoTAsQuat*>(ExecFirst(path, QO_UP, "CBFToBodyQuat", arg, err));
+  const auto* parent =
+      reinterpret_cast<const QoTAsQuat*>(ExecFirst(path, QO_UP, "CBFToBodyQuat", arg, err));
   if (err || !parent) {
     if (!err) err = QO_SN_ERR_NULL;
     return reinterpret_cast<QoWord>(&out);
@@ -423,7 +428,8 @@ QoWord GetAzEl(const char*, QoWord data, QoWord, QoErr& err) {
 QoWord DisplayPeriod(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   const QoTSensor* sn = Rec(data);
-  if (sn && sn->orient.pointing && sn->orient.pointing->method && sn->orient.pointing->method->flag == 0)
+  if (sn && sn->orient.pointing && sn->orient.pointing->method &&
+      sn->orient.pointing->method->flag == 0)
     return ExecFirst(path, QO_UP, "DisplayPeriod", 0, err);
   return ExecFirst(path, QO_LOCAL, "AvailableTimes", 0, err);
 }
@@ -607,17 +613,20 @@ int32_t QoSnUpdateAtTime(QoTSensor* sn, const double* time, QoErr& err) {
   const QoTSnPointing* p = sn->orient.pointing;
   int32_t ok = 0;
   if (p && p->method && p->method->update) ok = p->method->update(sn, *time, p->data, err);
-  if (sn->display.parentStatic && sn->display.trackAtAlt && sn->display.trackData && sn->display.trackPath) {
+  if (sn->display.parentStatic && sn->display.trackAtAlt && sn->display.trackData &&
+      sn->display.trackPath) {
     QoErr e = 0;
     // the stored path is the one below the scenario: ask the object by its record
     char* tracked = QoUtGetInstPath(sn->display.trackData, e);
-    const auto* pos = tracked && !e ? reinterpret_cast<const double*>(
-                                          ExecFirst(tracked, QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(time), e))
-                                    : nullptr;
+    const auto* pos =
+        tracked && !e ? reinterpret_cast<const double*>(ExecFirst(
+                            tracked, QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(time), e))
+                      : nullptr;
     QoErr fe = 0;
     QoMMemFree(tracked, fe);
     if (!e && pos && sn->display.radii) {
-      for (int32_t i = 0; i < sn->display.radii->count; ++i) QoMMemFree(sn->display.radii->entries[i], e);
+      for (int32_t i = 0; i < sn->display.radii->count; ++i)
+        QoMMemFree(sn->display.radii->entries[i], e);
       QoUtListClear(sn->display.radii, e);
       auto* r = static_cast<double*>(QoMMemAlloc(1, sizeof(double), e));
       if (r) {
@@ -662,7 +671,8 @@ QoWord QoSnSendNamed(const char* path, const char* name, const char* word, QoWor
 void QoSnSetAzEl(QoTSensor* sn, const double* ae, QoErr& err) {
   err = 0;
   QoTSnOrientExchange& o = sn->orient.o;
-  if (o.sequence != 123 && o.sequence != 213 && o.sequence != 313 && o.sequence != 323) o.sequence = 323;
+  if (o.sequence != 123 && o.sequence != 213 && o.sequence != 313 && o.sequence != 323)
+    o.sequence = 323;
   o.azimuth = ae[0];
   o.elevation = ae[1];
   o.type = 0;

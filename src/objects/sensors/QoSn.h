@@ -135,7 +135,7 @@ struct QoTSnAttributes {
 struct QoTAzElMask;
 
 struct QoTSnMask {
-  int32_t use;           // 2 once a mask file was read
+  int32_t use;            // 2 once a mask file was read
   int32_t boresightAxis;  // 0 X, 1 Y, 2 Z
   double azOffset;
   char* fileName;
@@ -163,8 +163,8 @@ struct QoTSnGfx {
   } savedFlags;
   // blinking on the event loop
   uint32_t blinkTimer;
-  int32_t blinkSteps;  // ticks still to come
-  int32_t blinkShow;   // the show word before the blink
+  int32_t blinkSteps;                  // ticks still to come
+  int32_t blinkShow;                   // the show word before the blink
   struct QoTAnimCycleData* lastCycle;  // owned copy of the last cycle drawn, or null
 };
 

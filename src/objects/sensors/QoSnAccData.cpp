@@ -75,7 +75,8 @@ QoWord QoSnCalcAccessBFAERData(const char* path, QoWord data, QoWord arg, QoErr&
                           nullptr, err);
       if (part) {
         QoUtListIterate(part, e);
-        while (auto* r = static_cast<QoTAsRelAER*>(QoUtListNextEntry(part, e))) QoVeBodyFrameRows(r);
+        while (auto* r = static_cast<QoTAsRelAER*>(QoUtListNextEntry(part, e)))
+          QoVeBodyFrameRows(r);
       }
       result = QoAsRelAERListAppend(result, part, err);
     }

@@ -39,7 +39,8 @@ double QoSnFovOfDirection(const QoTSnFovData* fov, const double* b, const double
     v[0] = v[1] = 0.0;
     v[2] = 1.0;
   } else {
-    for (int i = 0; i < 3; ++i) v[i] = (b[3 * i] * e[0] + b[3 * i + 1] * e[1] + b[3 * i + 2] * e[2]) / len;
+    for (int i = 0; i < 3; ++i)
+      v[i] = (b[3 * i] * e[0] + b[3 * i + 1] * e[1] + b[3 * i + 2] * e[2]) / len;
     if (fov->handedness == 0) v[1] = -v[1];
   }
   const QoTSnPattern* p = fov->pattern;
@@ -67,8 +68,10 @@ void* QoSnFovPrepare(QoWord ownData, QoWord, QoErr& err) {
   if (!fov) return nullptr;
   QoErr e = 0;
   char* path = QoUtGetInstPath(ownData, e);
-  if (path) ExecFirst(path, QO_UPLOCAL, "SnFovAccessInit", reinterpret_cast<QoWord>(fov), err);
-  else err = QO_SN_ERR_NULL;
+  if (path)
+    ExecFirst(path, QO_UPLOCAL, "SnFovAccessInit", reinterpret_cast<QoWord>(fov), err);
+  else
+    err = QO_SN_ERR_NULL;
   QoMMemFree(path, e);
   return fov;
 }
@@ -82,11 +85,15 @@ void* QoSnGsdPrepare(QoWord ownData, QoWord otherData, QoErr& err) {
   char* own = QoUtGetInstPath(ownData, e);
   if (other) {
     e = 0;
-    const auto* m = reinterpret_cast<const double*>(ExecFirst(other, QO_UPLOCAL, "CBFToLocal", 0, e));
+    const auto* m =
+        reinterpret_cast<const double*>(ExecFirst(other, QO_UPLOCAL, "CBFToLocal", 0, e));
     if (!e && m) std::memcpy(g->cbfToLocal, m, sizeof g->cbfToLocal);
   }
   if (own) {
-    const struct { const char* msg; double* to; } reads[] = {
+    const struct {
+      const char* msg;
+      double* to;
+    } reads[] = {
         {"FocalConstant", &g->focal}, {"IQConstant", &g->iqConstant}, {"IQGsdCoef", &g->iqGsdCoef}};
     for (const auto& r : reads) {
       e = 0;
@@ -134,7 +141,8 @@ double QoSnAngularStep(const QoTSensor* sn, double requested) {
   const QoTSnPattern* p = sn ? sn->pattern : nullptr;
   const double base = p && p->type && p->type->flag == 0 ? 0.11635528666666667 : 0.34906586;
   QoErr e = 0;
-  const double h = p && p->type && p->type->halfAngle && p->data ? p->type->halfAngle(p->data, e) : 0.0;
+  const double h =
+      p && p->type && p->type->halfAngle && p->data ? p->type->halfAngle(p->data, e) : 0.0;
   if (h >= kPi / 4.0) return base;
   const double s = h * base * 1.2732395447351628;
   return s < 0.008726646 ? 0.008726646 : s;
@@ -163,8 +171,10 @@ void* QoSnAzElMaskPrepare(QoWord ownData, QoWord, QoErr& err) {
   if (!d) return nullptr;
   QoErr e = 0;
   char* path = QoUtGetInstPath(ownData, e);
-  if (path) ExecFirst(path, QO_UPLOCAL, "SnAEMAccessInit", reinterpret_cast<QoWord>(d), err);
-  else err = QO_SN_ERR_NULL;
+  if (path)
+    ExecFirst(path, QO_UPLOCAL, "SnAEMAccessInit", reinterpret_cast<QoWord>(d), err);
+  else
+    err = QO_SN_ERR_NULL;
   QoMMemFree(path, e);
   return d;
 }
@@ -227,7 +237,9 @@ double QoSnAzElMaskValue(double time, QoTIvEvalArgs* a) {
   double m[9];
   QoAsQuatToMtx(&parent, m, e);
   double v[3];
-  for (int i = 0; i < 3; ++i) v[i] = m[3 * i] * c.relPosition[0] + m[3 * i + 1] * c.relPosition[1] + m[3 * i + 2] * c.relPosition[2];
+  for (int i = 0; i < 3; ++i)
+    v[i] = m[3 * i] * c.relPosition[0] + m[3 * i + 1] * c.relPosition[1] +
+           m[3 * i + 2] * c.relPosition[2];
   const double R = c.range > 0.0 ? c.range : 1.0;
   const double s = d->handedness == 0 ? -1.0 : 1.0;
   auto clampAsin = [](double x) { return std::asin(x > 1.0 ? 1.0 : x < -1.0 ? -1.0 : x); };
@@ -258,9 +270,12 @@ double BoresightAngle(double time, const QoTIvEvalArgs* a, const double* inertia
   QoErr e = 0;
   QoAsCbInertialToFixed(c.centralBody, time, i2f, e);
   double fixed[3];
-  for (int i = 0; i < 3; ++i) fixed[i] = i2f[3 * i] * inertial[0] + i2f[3 * i + 1] * inertial[1] + i2f[3 * i + 2] * inertial[2];
+  for (int i = 0; i < 3; ++i)
+    fixed[i] =
+        i2f[3 * i] * inertial[0] + i2f[3 * i + 1] * inertial[1] + i2f[3 * i + 2] * inertial[2];
   QoSnBodyRotation(&c, b, time);
-  const double d[3] = {fixed[0] - c.position[0], fixed[1] - c.position[1], fixed[2] - c.position[2]};
+  const double d[3] = {fixed[0] - c.position[0], fixed[1] - c.position[1],
+                       fixed[2] - c.position[2]};
   double v[3];
   for (int i = 0; i < 3; ++i) v[i] = b[3 * i] * d[0] + b[3 * i + 1] * d[1] + b[3 * i + 2] * d[2];
   const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);

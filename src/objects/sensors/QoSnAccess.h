@@ -33,7 +33,7 @@ struct QoTSnGsdData {
 
 struct QoTAzElMask;
 struct QoTSnAemData {
-  int32_t boresightAxis;  // 0 X, 1 Y, 2 Z
+  int32_t boresightAxis;    // 0 X, 1 Y, 2 Z
   const QoTAzElMask* mask;  // borrowed, null without a mask
   QoTSensor* sensor;
   int32_t handedness;

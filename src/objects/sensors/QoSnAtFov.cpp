@@ -24,7 +24,7 @@ void ToFixed(const double* b, const double* v, double* out) {
 
 struct Scene {
   const QoTSnAtFovData* d;
-  const double* b;      // fixed frame to sensor axes
+  const double* b;       // fixed frame to sensor axes
   const double* sensor;  // sensor position
   const double* area;    // area centroid, in the sensor's frame
   QoTAsCentBody* cb;

@@ -146,10 +146,14 @@ void ConicLoad(FILE* f, void* ctx, QoErr& err) {
   }
   std::string w, u;
   while (QoSnBlockWord(f, "CONICAL", w, u)) {
-    if (QoSnStarts(u, "INNERCONEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->inner);
-    else if (QoSnStarts(u, "OUTERCONEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->outer);
-    else if (QoSnStarts(u, "MINCLOCKANGLE")) QoSnReadAngle(f, kQoSnMaxClockDeg, d->minClock);
-    else if (QoSnStarts(u, "MAXCLOCKANGLE")) QoSnReadAngle(f, kQoSnMaxClockDeg, d->maxClock);
+    if (QoSnStarts(u, "INNERCONEANGLE"))
+      QoSnReadAngle(f, kQoSnMaxConeDeg, d->inner);
+    else if (QoSnStarts(u, "OUTERCONEANGLE"))
+      QoSnReadAngle(f, kQoSnMaxConeDeg, d->outer);
+    else if (QoSnStarts(u, "MINCLOCKANGLE"))
+      QoSnReadAngle(f, kQoSnMaxClockDeg, d->minClock);
+    else if (QoSnStarts(u, "MAXCLOCKANGLE"))
+      QoSnReadAngle(f, kQoSnMaxClockDeg, d->maxClock);
   }
   QoSnConicDerive(d);
 }

@@ -36,7 +36,6 @@ void Post(QoErr code, const char* text, int line) {
   QoUtErrorPost(code, text, line, 0, e);
 }
 
-
 template <class T>
 T* CopyArray(const T* from, size_t n, QoErr& err) {
   if (!from || n == 0) return nullptr;
@@ -245,7 +244,8 @@ void QoSnCustomReadPattern(QoTSnCustom* d, const char* fileName, QoErr& err) {
   int32_t announced = 0;
   while (QoDbNextWord(f, w)) {
     const std::string u = QoDbUpper(w);
-    if (QoSnStarts(u, "ENDPATTERNDATA") || QoSnStarts(u, "ENDHALFANGLEAZIMUTHDATA") || QoSnStarts(u, "ENDAZELMASKDATA"))
+    if (QoSnStarts(u, "ENDPATTERNDATA") || QoSnStarts(u, "ENDHALFANGLEAZIMUTHDATA") ||
+        QoSnStarts(u, "ENDAZELMASKDATA"))
       break;
     RowForm form;
     if (u == "REFERENCEDISTANCE") {
@@ -281,12 +281,14 @@ void QoSnCustomReadPattern(QoTSnCustom* d, const char* fileName, QoErr& err) {
     QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
                 "Pattern file %s announces %d points and holds %d.", fileName, announced, count);
   if (count == 0)
-    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__, "Pattern file %s holds no points.", fileName);
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__, "Pattern file %s holds no points.",
+                fileName);
 
   QoTSnOutlinePt* pts = nullptr;
   double* polar = nullptr;
   if (count > 0) {
-    pts = static_cast<QoTSnOutlinePt*>(QoMMemAlloc(static_cast<size_t>(count), sizeof(QoTSnOutlinePt), err));
+    pts = static_cast<QoTSnOutlinePt*>(
+        QoMMemAlloc(static_cast<size_t>(count), sizeof(QoTSnOutlinePt), err));
     polar = static_cast<double*>(QoMMemAlloc(2 * static_cast<size_t>(count), sizeof(double), err));
     if (!pts || !polar) {
       QoErr e;
@@ -317,20 +319,24 @@ void QoSnCustomReadPattern(QoTSnCustom* d, const char* fileName, QoErr& err) {
   if (maxCone > 0.0) d->halfAngle = maxCone;
 }
 
-char* QoSnCustomFindFile(const char* sensorPath, const char* name, const char* baseDir, QoErr& err) {
+char* QoSnCustomFindFile(const char* sensorPath, const char* name, const char* baseDir,
+                         QoErr& err) {
   err = 0;
   std::string given = name ? name : "";
-  const std::string found = sensorPath && !given.empty()
-                                ? QoDbFileFind(sensorPath, 1, 1, kPatternDir, nullptr, given, baseDir)
-                                : std::string();
+  const std::string found =
+      sensorPath && !given.empty()
+          ? QoDbFileFind(sensorPath, 1, 1, kPatternDir, nullptr, given, baseDir)
+          : std::string();
   int32_t kind = 0;
   if (!found.empty() && QoUtFileIsReadable(found.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE)
     return QoDbNewText(found, err);
   err = QO_SN_ERR_FILE;
   Post(err, kSource, __LINE__);
   if (sensorPath) Post(err, sensorPath, 0);
-  if (found.empty()) Post(err, "Pattern file not found.", 0);
-  else Post(err, (found + " file not readable.").c_str(), 0);
+  if (found.empty())
+    Post(err, "Pattern file not found.", 0);
+  else
+    Post(err, (found + " file not readable.").c_str(), 0);
   Post(err, "Setting to Default Sensor Definition.", 0);
   return nullptr;
 }
@@ -347,7 +353,8 @@ double QoSnCustomFov(const void* data, const double* v, QoErr& err) {
   const double* q = d->polar;
   double best = std::numeric_limits<double>::infinity();
   for (int32_t k = 0; k + 1 < n; ++k)
-    best = std::min(best, QoUtPointSegmentDistSq(p[0], p[1], q[2 * k], q[2 * k + 1], q[2 * k + 2], q[2 * k + 3]));
+    best = std::min(best, QoUtPointSegmentDistSq(p[0], p[1], q[2 * k], q[2 * k + 1], q[2 * k + 2],
+                                                 q[2 * k + 3]));
   // the ring's closing side counts too, unless the file repeats its first point
   const int32_t last = 2 * (n - 1);
   if (n == 1 || q[last] != q[0] || q[last + 1] != q[1])

@@ -6,9 +6,9 @@
 struct QoTUtPolygon;
 
 struct QoTSnCustom {
-  char* fileName;     // full path of the file read, or null
-  double halfAngle;   // the in-view half angle, radians
-  int32_t count;      // points
+  char* fileName;    // full path of the file read, or null
+  double halfAngle;  // the in-view half angle, radians
+  int32_t count;     // points
   QoTSnOutlinePt* points;
   double* polar;          // count pairs {cone cos clock, cone sin clock}
   QoTUtPolygon* polygon;  // built with the outline

@@ -54,7 +54,8 @@ void Rotation(const QoTSensor* sn, const QoTSnProjState* st, double* m, double* 
 }
 
 // The direction and up vector of the instant, and a state that later users take as it stands.
-void UpdateFromInstant(QoTSensor* sn, QoTSnProjState* st, const double* m, const double* parentFixed) {
+void UpdateFromInstant(QoTSensor* sn, QoTSnProjState* st, const double* m,
+                       const double* parentFixed) {
   QoErr e = 0;
   QoAsCbFixedToInertial1Pt(st->cb, m + 6, nullptr, st->time, sn->orient.direction, nullptr, e);
   QoAsCbFixedToInertial1Pt(st->cb, m, nullptr, st->time, sn->orient.upVector, nullptr, e);
@@ -157,7 +158,8 @@ void QoSnDrawProjPieces(QoTSensor* sn, QoTList* pieces, int32_t keep, QoErr& err
   }
   for (int32_t i = 0; i < pieces->count; ++i) {
     auto* p = static_cast<QoTAsProjPolyline*>(pieces->entries[i]);
-    if (p->kind == QO_AS_PROJ_FOOTPRINT || p->kind == QO_AS_PROJ_LIMB || p->kind == QO_AS_PROJ_SPHERE) {
+    if (p->kind == QO_AS_PROJ_FOOTPRINT || p->kind == QO_AS_PROJ_LIMB ||
+        p->kind == QO_AS_PROJ_SPHERE) {
       QoGxSetLineColor(sn->attr.color);
       QoGxSetLineWidth(sn->attr.lineWidth);
       QoGxSetLineStyle(sn->attr.lineStyle);
@@ -197,8 +199,8 @@ void QoSnProjectOnBody(QoTSensor* sn, QoTSnProjState* st, QoWord, QoErr& err) {
   if (!seg) return;
   const QoTSnPatternType* type = sn->pattern->type;
   QoTList* pieces = nullptr;
-  QoAsProjPatProject(st->cb, pos, rot, sn->pattern->data, type->fov, sn->outlines, type->interp, 0, 0.0,
-                     mayHit, offBody, 1, &pieces, err);
+  QoAsProjPatProject(st->cb, pos, rot, sn->pattern->data, type->fov, sn->outlines, type->interp, 0,
+                     0.0, mayHit, offBody, 1, &pieces, err);
   QoSnDrawProjPieces(sn, pieces, 1, e);
   QoGxSegClose(seg);
   UpdateFromInstant(sn, st, m, parentFixed);
@@ -226,7 +228,8 @@ void QoSnProjectAtRadii(QoTSensor* sn, QoTSnProjState* st, int32_t perInstant, Q
         QoGxSegOpen(seg);
       }
       QoTList* pieces = nullptr;
-      QoAsProjPatProject(st->cb, st->pos, rot, nullptr, nullptr, sn->outlines, nullptr, 1, r, 0, 0, 1, &pieces, e);
+      QoAsProjPatProject(st->cb, st->pos, rot, nullptr, nullptr, sn->outlines, nullptr, 1, r, 0, 0,
+                         1, &pieces, e);
       if (e && !err) err = e;
       // only the first sphere's pieces make the latitude/longitude list
       QoSnDrawProjPieces(sn, pieces, i == 0 ? 1 : 0, e);
@@ -249,13 +252,15 @@ void QoSnProjectStatic(const char* path, QoTSensor* sn, QoWord, QoErr& err) {
   st.frame = 1;
   st.cb = sn->cb;
   const double t = 0.0;
-  const auto* pos = reinterpret_cast<const double*>(ExecFirst(path, QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&t), err));
+  const auto* pos = reinterpret_cast<const double*>(
+      ExecFirst(path, QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&t), err));
   if (err || !pos) {
     if (!err) err = QO_SN_ERR_NULL;
     return;
   }
   std::memcpy(st.pos, pos, sizeof st.pos);
-  const auto* local = reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "CBFToLocal", 0, err));
+  const auto* local =
+      reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "CBFToLocal", 0, err));
   if (err || !local) {
     if (!err) err = QO_SN_ERR_NULL;
     return;
@@ -273,12 +278,14 @@ QoWord QoSnGetBoreOnCb(const char* path, QoWord data, QoWord arg, QoErr& err) {
     err = QO_SN_ERR_NULL;
     return 0;
   }
-  const auto* q = reinterpret_cast<const QoTAsQuat*>(ExecFirst(path, QO_LOCAL, "CBFToBodyQuat", arg, err));
+  const auto* q =
+      reinterpret_cast<const QoTAsQuat*>(ExecFirst(path, QO_LOCAL, "CBFToBodyQuat", arg, err));
   if (err || !q) return 0;
   double m[9];
   QoAsQuatToMtx(q, m, err);
   if (err) return 0;
-  const auto* pos = reinterpret_cast<const double*>(ExecFirst(path, QO_UP, "ECFPosition", arg, err));
+  const auto* pos =
+      reinterpret_cast<const double*>(ExecFirst(path, QO_UP, "ECFPosition", arg, err));
   if (err || !pos || !sn->cb) return 0;
   double nearPt[3], farPt[3], nearT = 0.0, farT = 0.0;
   const int32_t hit = QoAsCbIntersect(sn->cb, pos, m + 6, nearPt, farPt, &nearT, &farT, err);
@@ -301,7 +308,9 @@ QoWord QoSnPatternLatLonList(const char*, QoWord data, QoWord, QoErr& err) {
   const QoTList* pieces = sn->gfx->pieces;
   for (int32_t i = 0; i < pieces->count; ++i) {
     const auto* p = static_cast<const QoTAsProjPolyline*>(pieces->entries[i]);
-    if ((p->kind != QO_AS_PROJ_FOOTPRINT && p->kind != QO_AS_PROJ_LIMB) || p->count < 1 || !p->points) continue;
+    if ((p->kind != QO_AS_PROJ_FOOTPRINT && p->kind != QO_AS_PROJ_LIMB) || p->count < 1 ||
+        !p->points)
+      continue;
     QoTList* pts = QoUtListCreateSized(p->count, QoMMemFree, nullptr, QO_LIST_APPEND, err);
     if (!pts) break;
     QoUtListAddEntry(pts, out, e);

@@ -65,7 +65,7 @@ struct Table {
   std::vector<double> times;
   std::vector<QoTAsQuat> quats;
   int32_t declared = 0;
-  int32_t sequence = -1;  // as given in the file, -1 without one
+  int32_t sequence = -1;      // as given in the file, -1 without one
   int32_t usedSequence = -1;  // the sequence the table was converted with
   int32_t repeat = 0;
 };
@@ -189,7 +189,8 @@ bool ReadKeywords(FILE* f, double scenarioEpoch, int32_t handedness, const std::
 }
 
 // Reads the named file into the data; 7002 (posted) when it cannot be read.
-void ReadNamed(const char* path, QoTSensor* sn, QoTSnPtExternal* d, const std::string& file, QoErr& err) {
+void ReadNamed(const char* path, QoTSensor* sn, QoTSnPtExternal* d, const std::string& file,
+               QoErr& err) {
   int32_t kind = 0;
   if (!QoUtFileIsReadable(file.c_str(), &kind) || kind != QO_FILE_KIND_FILE) {
     err = QO_SN_ERR_FILE;
@@ -200,7 +201,8 @@ void ReadNamed(const char* path, QoTSensor* sn, QoTSnPtExternal* d, const std::s
   if (!f) return;
   double epoch = 0.0;
   QoErr e = 0;
-  const auto* text = path ? reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Epoch", 0, e)) : nullptr;
+  const auto* text =
+      path ? reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Epoch", 0, e)) : nullptr;
   if (!e && text) {
     QoErr ce = 0;
     const double v = QoVeDateToEpSec(text, ce);
@@ -218,8 +220,8 @@ std::string Resolve(const char* dir, const std::string& name) {
 
 }  // namespace
 
-void QoSnReadAttitudeStream(FILE* f, QoTSnPtExternal* d, const char* resolvedName, double scenarioEpoch,
-                            QoTSensor* sn, QoErr& err) {
+void QoSnReadAttitudeStream(FILE* f, QoTSnPtExternal* d, const char* resolvedName,
+                            double scenarioEpoch, QoTSensor* sn, QoErr& err) {
   err = 0;
   if (!f || !d) {
     err = QO_SN_ERR_NULL;
@@ -276,7 +278,8 @@ void QoSnReadAttitudeStream(FILE* f, QoTSnPtExternal* d, const char* resolvedNam
   }
 }
 
-void QoSnReadAttitudeFile(const char* path, QoTSensor* sn, const QoTSnAttFileName* name, QoErr& err) {
+void QoSnReadAttitudeFile(const char* path, QoTSensor* sn, const QoTSnAttFileName* name,
+                          QoErr& err) {
   err = 0;
   if (!name || !name->name) {
     err = 3;
@@ -324,7 +327,8 @@ void* QoSnPtExternalCopy(const void* data, QoErr& err) {
     return d;
   }
   const size_t n = from->count > 0 ? static_cast<size_t>(from->count) : 0;
-  const size_t room = n > static_cast<size_t>(from->declaredCount) ? n : static_cast<size_t>(from->declaredCount);
+  const size_t room =
+      n > static_cast<size_t>(from->declaredCount) ? n : static_cast<size_t>(from->declaredCount);
   d->times = NewArray<double>(room, err);
   d->quats = NewArray<QoTAsQuat>(room, err);
   d->rates = NewArray<double>(3 * room, err);
@@ -360,7 +364,8 @@ void QoSnPtExternalSave(FILE* f, void* ctx, QoErr& err) {
     return;
   }
   if (!d->fileName) return;
-  const char* rel = c->path ? QoDbFileRelName(c->path, 1, 0, nullptr, nullptr, d->fileName) : d->fileName;
+  const char* rel =
+      c->path ? QoDbFileRelName(c->path, 1, 0, nullptr, nullptr, d->fileName) : d->fileName;
   std::fprintf(f, "    Filename                %s\n", rel ? rel : d->fileName);
 }
 
@@ -432,8 +437,8 @@ int32_t QoSnPtExternalUpdate(QoTSensor* sn, double t, void* data, QoErr& err) {
     QoAsQuatSlerp(f, 0, &d->quats[i], &d->quats[i + 1], &q, err);
   }
   const QoTAsQuat& s = sn->orient.o.quat;
-  if (std::fabs(q.q1 - s.q1) > 1.0e-8 || std::fabs(q.q2 - s.q2) > 1.0e-8 || std::fabs(q.q3 - s.q3) > 1.0e-8 ||
-      std::fabs(q.q4 - s.q4) > 1.0e-8) {
+  if (std::fabs(q.q1 - s.q1) > 1.0e-8 || std::fabs(q.q2 - s.q2) > 1.0e-8 ||
+      std::fabs(q.q3 - s.q3) > 1.0e-8 || std::fabs(q.q4 - s.q4) > 1.0e-8) {
     sn->orient.o.type = 1;
     sn->orient.o.quat = q;
     QoErr e = 0;
@@ -471,7 +476,8 @@ QoWord QoSnExternalAvailableTimes(const char*, QoWord data, QoWord, QoErr& err) 
 }
 
 void QoSnRegisterExternal(QoErr& err) {
-  QoSnAddPointingMethod("External", 1, QoSnPtExternalUpdate, QoSnPtExternalActivate, QoSnPtExternalNew,
-                        QoSnPtExternalFree, QoSnPtExternalSave, QoSnPtExternalLoad, QoSnPtExternalCopy,
-                        QoSnPtExternalCompare, "External", err);
+  QoSnAddPointingMethod("External", 1, QoSnPtExternalUpdate, QoSnPtExternalActivate,
+                        QoSnPtExternalNew, QoSnPtExternalFree, QoSnPtExternalSave,
+                        QoSnPtExternalLoad, QoSnPtExternalCopy, QoSnPtExternalCompare, "External",
+                        err);
 }

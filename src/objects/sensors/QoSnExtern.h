@@ -6,14 +6,14 @@
 #include "objects/sensors/QoSnPointing.h"
 
 struct QoTSnPtExternal {
-  char* fileName;     // full path as resolved when last read
-  double* times;      // epoch seconds, ascending
-  QoTAsQuat* quats;   // parent body axes to sensor axes, mounting included
-  double* rates;      // rad/s, three per row
-  int32_t count;      // rows read
+  char* fileName;         // full path as resolved when last read
+  double* times;          // epoch seconds, ascending
+  QoTAsQuat* quats;       // parent body axes to sensor axes, mounting included
+  double* rates;          // rad/s, three per row
+  int32_t count;          // rows read
   int32_t declaredCount;  // the file's NumberOfAttitudePoints (size of the tables)
-  int32_t repeat;     // 1 when the table repeats with its own span as period
-  double period;      // times[count-1] - times[0]
+  int32_t repeat;         // 1 when the table repeats with its own span as period
+  double period;          // times[count-1] - times[0]
 };
 
 // Which attitude file to read: a name joined to dir unless it holds a path of its own.

@@ -49,8 +49,10 @@ bool ReadYes(FILE* f, int32_t& to) {
   std::string w;
   if (!QoDbNextWord(f, w)) return false;
   const std::string v = QoDbUpper(w);
-  if (Starts(v, "YES")) to = 1;
-  else if (Starts(v, "NO")) to = 0;
+  if (Starts(v, "YES"))
+    to = 1;
+  else if (Starts(v, "NO"))
+    to = 0;
   return true;
 }
 
@@ -94,10 +96,14 @@ QoWord OpticsSection(FILE* f, QoWord data, QoErr& err) {
       if (!QoDbNextWord(f, w) || Starts(QoDbUpper(w), "OPTICS")) break;
       continue;
     }
-    if (Starts(u, "FOCALLENGTH")) ReadNum(f, o.focalLength, u);
-    else if (Starts(u, "DETECTORPITCH")) ReadNum(f, o.detectorPitch, u);
-    else if (Starts(u, "IQCONSTANT")) ReadNum(f, o.iqConstant, u);
-    else if (Starts(u, "GSDCOEFFICIENT")) ReadNum(f, o.gsdCoef, u);
+    if (Starts(u, "FOCALLENGTH"))
+      ReadNum(f, o.focalLength, u);
+    else if (Starts(u, "DETECTORPITCH"))
+      ReadNum(f, o.detectorPitch, u);
+    else if (Starts(u, "IQCONSTANT"))
+      ReadNum(f, o.iqConstant, u);
+    else if (Starts(u, "GSDCOEFFICIENT"))
+      ReadNum(f, o.gsdCoef, u);
     else if (Starts(u, "IQEQ1CONSTANT") && u.size() >= 14 && u[13] >= '1' && u[13] <= '6')
       ReadNum(f, o.iqEq1[u[13] - '1'], u);
     else if (Starts(u, "IQEQ2CONSTANT") && u.size() >= 14 && u[13] >= '1' && u[13] <= '8')
@@ -116,28 +122,44 @@ QoWord DisplaySection(FILE* f, QoWord data, QoErr& err) {
       if (!QoDbNextWord(f, w) || Starts(QoDbUpper(w), "DISPLAY")) break;
       continue;
     }
-    if (Starts(u, "SHOWSTATICDISPLAY")) ReadYes(f, d.showStatic);
-    else if (Starts(u, "SHOWANIMATIONDISPLAY")) ReadYes(f, d.showAnim);
-    else if (Starts(u, "NUMBEROFPATTERNS")) ReadInt(f, d.numPatterns);
-    else if (Starts(u, "PERSISTENCEDURATION")) ReadNum(f, d.persistence, u);
-    else if (Starts(u, "MINDISPLAYALTITUDE")) ReadNum(f, d.minAlt, u);
-    else if (Starts(u, "MAXDISPLAYALTITUDE")) ReadNum(f, d.maxAlt, u);
-    else if (Starts(u, "SPACELENGTH")) ReadNum(f, d.spaceLength, u);
-    else if (Starts(u, "TGTEXTLENGTH")) ReadNum(f, d.tgtExtLength, u);
-    else if (Starts(u, "FOVHALFANGLE")) ReadYes(f, d.showHalfAngle);
-    else if (Starts(u, "HALFANGLE")) ReadNum(f, d.halfAngle, u);
+    if (Starts(u, "SHOWSTATICDISPLAY"))
+      ReadYes(f, d.showStatic);
+    else if (Starts(u, "SHOWANIMATIONDISPLAY"))
+      ReadYes(f, d.showAnim);
+    else if (Starts(u, "NUMBEROFPATTERNS"))
+      ReadInt(f, d.numPatterns);
+    else if (Starts(u, "PERSISTENCEDURATION"))
+      ReadNum(f, d.persistence, u);
+    else if (Starts(u, "MINDISPLAYALTITUDE"))
+      ReadNum(f, d.minAlt, u);
+    else if (Starts(u, "MAXDISPLAYALTITUDE"))
+      ReadNum(f, d.maxAlt, u);
+    else if (Starts(u, "SPACELENGTH"))
+      ReadNum(f, d.spaceLength, u);
+    else if (Starts(u, "TGTEXTLENGTH"))
+      ReadNum(f, d.tgtExtLength, u);
+    else if (Starts(u, "FOVHALFANGLE"))
+      ReadYes(f, d.showHalfAngle);
+    else if (Starts(u, "HALFANGLE"))
+      ReadNum(f, d.halfAngle, u);
     else if (Starts(u, "FOV")) {
       if (!QoDbNextWord(f, w)) break;
       const std::string v = QoDbUpper(w);
-      if (Starts(v, "ON")) d.fovShown = 1;
-      else if (Starts(v, "OFF")) d.fovShown = 0;
+      if (Starts(v, "ON"))
+        d.fovShown = 1;
+      else if (Starts(v, "OFF"))
+        d.fovShown = 0;
     } else if (Starts(u, "PROJDISPLAY")) {
       if (!QoDbNextWord(f, w)) break;
       const std::string v = QoDbUpper(w);
-      if (Starts(v, "SPHERE")) d.projDisplay = 0;
-      else if (Starts(v, "PLANAR")) d.projDisplay = 1;
-      else if (Starts(v, "CENTRALBODY")) d.projDisplay = 2;
-      else if (Starts(v, "FOV")) d.projDisplay = 3;
+      if (Starts(v, "SPHERE"))
+        d.projDisplay = 0;
+      else if (Starts(v, "PLANAR"))
+        d.projDisplay = 1;
+      else if (Starts(v, "CENTRALBODY"))
+        d.projDisplay = 2;
+      else if (Starts(v, "FOV"))
+        d.projDisplay = 3;
     } else if (Starts(u, "TRACKATALTITUDE")) {
       if (!QoDbNextWord(f, w)) break;
       QoErr e = 0;
@@ -160,9 +182,12 @@ QoWord AttributesSection(FILE* f, QoWord data, QoErr& err) {
       if (!QoDbNextWord(f, w) || QoDbUpper(w).compare(0, 10, "ATTRIBUTES") == 0) break;
       continue;
     }
-    if (u == "LINESTYLE") ReadInt(f, a.lineStyle);
-    else if (u == "LINEWIDTH") ReadNum(f, a.lineWidth, u);
-    else if (u == "PATTERNCOLOR") ReadInt(f, a.color);
+    if (u == "LINESTYLE")
+      ReadInt(f, a.lineStyle);
+    else if (u == "LINEWIDTH")
+      ReadNum(f, a.lineWidth, u);
+    else if (u == "PATTERNCOLOR")
+      ReadInt(f, a.color);
   }
   return 0;
 }
@@ -220,7 +245,9 @@ QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
   return 0;
 }
 
-std::string FileName(const char* dir, const char* path) { return qopl::ObjectFile(dir, path, ".sn"); }
+std::string FileName(const char* dir, const char* path) {
+  return qopl::ObjectFile(dir, path, ".sn");
+}
 
 void FreeMaskData(QoTAzElMask* m) {
   QoErr e = 0;
@@ -258,7 +285,7 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
     if (full.back() != '/') full += '/';
     full += name;
   }
-  struct stat st{};
+  struct stat st {};
   if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     err = QO_SN_ERR_FILE;
     return;
@@ -284,13 +311,18 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
   };
   while (!bad && QoDbNextWord(f, w)) {
     const std::string u = QoDbUpper(w);
-    if (u == "FULLMASK") fullMask = true;
+    if (u == "FULLMASK")
+      fullMask = true;
     else if (u == "NUMPOINTS" || u == "NUMBEROFPOINTS") {
       if (!qopl::ReadInt(f, rows) || rows < 0 || rows > kMaxMaskRows) bad = true;
-    } else if (u == "MAXRANGE") ReadNum(f, maxRange, u);
-    else if (u == "LATITUDE") ReadNum(f, lat, u);
-    else if (u == "LONGITUDE") ReadNum(f, lon, u);
-    else if (u == "ALTITUDE") ReadNum(f, alt, u);
+    } else if (u == "MAXRANGE")
+      ReadNum(f, maxRange, u);
+    else if (u == "LATITUDE")
+      ReadNum(f, lat, u);
+    else if (u == "LONGITUDE")
+      ReadNum(f, lon, u);
+    else if (u == "ALTITUDE")
+      ReadNum(f, alt, u);
     else if (u == "BEGIN") {
       if (!QoDbNextWord(f, w) || QoDbUpper(w) != "AZELMASKDATA" || rows <= 0) continue;
       for (int32_t r = 0; r < rows && !bad; ++r) {
@@ -344,9 +376,9 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
     return;
   }
   // the lookup walks the rows by rising azimuth
-  std::stable_sort(pts.begin(), pts.end(), [](const QoTAzElMaskPoint& a, const QoTAzElMaskPoint& b) {
-    return a.azimuth < b.azimuth;
-  });
+  std::stable_sort(
+      pts.begin(), pts.end(),
+      [](const QoTAzElMaskPoint& a, const QoTAzElMaskPoint& b) { return a.azimuth < b.azimuth; });
   if (fullMask) {
     QoTAzElMaskPoint c = pts.front();
     c.azimuth += 2 * kPi;
@@ -437,7 +469,8 @@ QoWord QoSnLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
   auto* sn = reinterpret_cast<QoTSensor*>(data);
   if (!path || !sn) return 0;
   QoErr e = 0;
-  if (sn->pattern && sn->pattern->type) QoSnSendNamed(path, sn->pattern->type->name, "LoadPP", 0, e);
+  if (sn->pattern && sn->pattern->type)
+    QoSnSendNamed(path, sn->pattern->type->name, "LoadPP", 0, e);
   if (sn->orient.pointing && sn->orient.pointing->method)
     QoSnSendNamed(path, sn->orient.pointing->method->name, "LoadPP", 0, e);
   QoTSnDisplay& d = sn->display;
@@ -470,7 +503,8 @@ QoWord QoSnLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
       QoErr pe;
       QoUtErrorPost(QO_SN_ERR_NOT_LOADED, kLoadSrc, __LINE__, 0, pe);
       QoUtErrorPost(QO_SN_ERR_NOT_LOADED, path, 0, 0, pe);
-      const std::string text = std::string("Track At Altitude target ") + d.trackPath + " not loaded.";
+      const std::string text =
+          std::string("Track At Altitude target ") + d.trackPath + " not loaded.";
       QoUtErrorPost(QO_SN_ERR_NOT_LOADED, text.c_str(), 0, 0, pe);
       d.trackAtAlt = 0;
       d.trackData = 0;
@@ -516,8 +550,10 @@ QoWord QoSnSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         std::fprintf(f, "    IQConstant              %16.12le\n", o.iqConstant);
         std::fprintf(f, "    GsdCoefficient          %16.12le\n", o.gsdCoef);
         // the image-quality equations are read, so they are written too
-        for (int i = 0; i < 6; ++i) std::fprintf(f, "    IQEQ1CONSTANT%d          %16.12le\n", i + 1, o.iqEq1[i]);
-        for (int i = 0; i < 8; ++i) std::fprintf(f, "    IQEQ2CONSTANT%d          %16.12le\n", i + 1, o.iqEq2[i]);
+        for (int i = 0; i < 6; ++i)
+          std::fprintf(f, "    IQEQ1CONSTANT%d          %16.12le\n", i + 1, o.iqEq1[i]);
+        for (int i = 0; i < 8; ++i)
+          std::fprintf(f, "    IQEQ2CONSTANT%d          %16.12le\n", i + 1, o.iqEq2[i]);
         std::fprintf(f, "\nEND Optics\n");
         const QoTSnDisplay& d = sn->display;
         std::fprintf(f, "\nBEGIN Display\n\n");
@@ -537,7 +573,8 @@ QoWord QoSnSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         static const char* const kProj[] = {"Sphere", "Planar", "CentralBody", "FOV"};
         if (d.projDisplay >= 0 && d.projDisplay <= 3)
           std::fprintf(f, "    ProjDisplay             %s\n", kProj[d.projDisplay]);
-        if (d.trackAtAlt && d.trackPath) std::fprintf(f, "    TrackAtAltitude         %s\n", d.trackPath);
+        if (d.trackAtAlt && d.trackPath)
+          std::fprintf(f, "    TrackAtAltitude         %s\n", d.trackPath);
         std::fprintf(f, "\nEND Display\n");
         std::fprintf(f, "\nBEGIN Attributes\n\n");
         std::fprintf(f, "    LineStyle           %d\n", sn->attr.lineStyle);
@@ -549,7 +586,10 @@ QoWord QoSnSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
           std::fprintf(f, "\nBEGIN MaskData\n\n");
           if (m->use && m->fileName && m->data) {
             PrintExact(f, "    AzimuthOffset          ", m->azOffset);
-            std::fprintf(f, "    BoresightAxis          %s\n", m->boresightAxis == 0 ? "X" : m->boresightAxis == 1 ? "Y" : "Z");
+            std::fprintf(f, "    BoresightAxis          %s\n",
+                         m->boresightAxis == 0   ? "X"
+                         : m->boresightAxis == 1 ? "Y"
+                                                 : "Z");
             std::fprintf(f, "    AzElMask               AzElMaskFile: %s\n", m->fileName);
           }
           std::fprintf(f, "\nEND MaskData\n");

@@ -111,18 +111,19 @@ bool VisibleByConstraint(const char* path, const QoTSnGfx* g, double time) {
   std::string parent = path;
   parent.erase(parent.rfind('/'));
   parent.erase(parent.rfind('/'));
-  const std::string parentName = QoUtGetInstName(parent.c_str(), e) ? QoUtGetInstName(parent.c_str(), e) : "";
+  const std::string parentName =
+      QoUtGetInstName(parent.c_str(), e) ? QoUtGetInstName(parent.c_str(), e) : "";
   const char* parentClass = QoUtGetClassName(parent.c_str(), e);
   const char* name = QoUtGetInstName(path, e);
-  const std::string text = std::string(parentClass ? parentClass : "") + "/" + parentName + "/Sensor/" +
-                           (name ? name : "");
+  const std::string text = std::string(parentClass ? parentClass : "") + "/" + parentName +
+                           "/Sensor/" + (name ? name : "");
   struct {
     double time;
     const char* text;
   } ask{time, text.c_str()};
   e = 0;
-  const auto* answer = reinterpret_cast<const QoWord*>(ExecFirst(path, QO_UP, "ObjIntervalConstraint",
-                                                                  reinterpret_cast<QoWord>(&ask), e));
+  const auto* answer = reinterpret_cast<const QoWord*>(
+      ExecFirst(path, QO_UP, "ObjIntervalConstraint", reinterpret_cast<QoWord>(&ask), e));
   return e || !answer || *answer != 0;
 }
 
@@ -170,8 +171,8 @@ QoTAnimCycleData ForChildren(const QoTSensor* sn, const QoTAnimCycleData* c, int
   double y[3];
   QoErr e = 0;
   QoUtVecCross(w.boresight, w.xAxis, y, e);
-  const double m[9] = {w.xAxis[0], w.xAxis[1], w.xAxis[2], y[0], y[1], y[2],
-                       w.boresight[0], w.boresight[1], w.boresight[2]};
+  const double m[9] = {w.xAxis[0], w.xAxis[1],     w.xAxis[2],     y[0],          y[1],
+                       y[2],       w.boresight[0], w.boresight[1], w.boresight[2]};
   QoTAsQuat q{0, 0, 0, 1};
   QoAsMtxToQuat(m, &q, e);
   w.quat[0] = q.q1, w.quat[1] = q.q2, w.quat[2] = q.q3, w.quat[3] = q.q4;
@@ -181,7 +182,8 @@ QoTAnimCycleData ForChildren(const QoTSensor* sn, const QoTAnimCycleData* c, int
   return down;
 }
 
-void StaticCycle(const char* path, QoTSensor* sn, const QoTAnimCycleData* c, bool visible, bool pointed) {
+void StaticCycle(const char* path, QoTSensor* sn, const QoTAnimCycleData* c, bool visible,
+                 bool pointed) {
   QoTSnGfx* g = sn->gfx;
   QoErr e = 0;
   bool marked = false;
@@ -193,7 +195,8 @@ void StaticCycle(const char* path, QoTSensor* sn, const QoTAnimCycleData* c, boo
     if (pointed) {
       // the sensor's axes for its children: local axes to body-fixed, then inertial
       e = 0;
-      const auto* local = reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "CBFToLocal", 0, e));
+      const auto* local =
+          reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "CBFToLocal", 0, e));
       if (!e && local) {
         double toFixed[9], bore[3], x[3];
         QoUtMatInvertRotation(local, toFixed, e);
@@ -232,8 +235,10 @@ void MovingCycle(const char* path, QoTSensor* sn, const QoTAnimCycleData* c, boo
     return;
   }
   const double duration = sn->display.persistence;
-  if (duration <= 0.0 || c->timeJump) EmptyList(g->persistence);
-  else AgeFootprints(g->persistence, c->time, duration);
+  if (duration <= 0.0 || c->timeJump)
+    EmptyList(g->persistence);
+  else
+    AgeFootprints(g->persistence, c->time, duration);
   const bool inInterval = InInterval(g, c->time);
   QoGxSetSegSharedMode(1);
   QoGxSetSegDynamicMode(1);
@@ -461,8 +466,10 @@ QoWord RemoveAnimGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTSnGfx* g = Gfx(data);
   const auto* t = reinterpret_cast<const double*>(arg);
   if (!g || !t) return NoGfx(err);
-  if (sn->display.persistence > 0.0) AgeFootprints(g->persistence, *t, sn->display.persistence);
-  else EmptyList(g->persistence);
+  if (sn->display.persistence > 0.0)
+    AgeFootprints(g->persistence, *t, sn->display.persistence);
+  else
+    EmptyList(g->persistence);
   QoErr e = 0;
   Exec(path, QO_DOWN, "RemoveAnimGfx", arg, nullptr, e);
   return 0;
@@ -525,7 +532,8 @@ QoWord BlinkGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   g->blinkSteps = 2 * count - 1;
   g->shown = !g->shown;
   RedrawLast(path, data);
-  g->blinkTimer = pyx::CurrentEventLoop().AddTimer(kBlinkPeriodMs, [data](pyx::TimerId) { BlinkTick(data); });
+  g->blinkTimer =
+      pyx::CurrentEventLoop().AddTimer(kBlinkPeriodMs, [data](pyx::TimerId) { BlinkTick(data); });
   return 0;
 }
 
@@ -553,7 +561,8 @@ QoWord PatternMarker(const char*, QoWord data, QoWord arg, QoErr& err) {
     ll.lat = lla[0];
     ll.lon = lla[1];
   }
-  QoGxAddMapMarker(sn->cb, kind == 1 ? nullptr : &ll, kind == 0 ? nullptr : pos, 0, kind == 1 ? 1 : 0, 0);
+  QoGxAddMapMarker(sn->cb, kind == 1 ? nullptr : &ll, kind == 0 ? nullptr : pos, 0,
+                   kind == 1 ? 1 : 0, 0);
   QoGxSegClose(g->markerSeg);
   QoGxSetSegDynamicMode(0);
   QoGxSetSegSharedMode(0);
@@ -594,7 +603,8 @@ void QoSnPersistFree(void* entry, QoErr& err) {
 
 QoTList* QoSnPersistence(QoTSnGfx* g) {
   QoErr e = 0;
-  if (g && !g->persistence) g->persistence = QoUtListCreate(QoSnPersistFree, CmpPersist, QO_LIST_SORTED, e);
+  if (g && !g->persistence)
+    g->persistence = QoUtListCreate(QoSnPersistFree, CmpPersist, QO_LIST_SORTED, e);
   return g ? g->persistence : nullptr;
 }
 
@@ -626,8 +636,10 @@ QoWord QoSnAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const bool byConstraint = VisibleByConstraint(path, g, c->time);
   QoErr e = 0;
   const bool pointed = QoSnUpdateAtTime(sn, &c->time, e) != 0;
-  if (StaticCase(sn)) StaticCycle(path, sn, c, byConstraint, pointed);
-  else MovingCycle(path, sn, c, byConstraint && pointed);
+  if (StaticCase(sn))
+    StaticCycle(path, sn, c, byConstraint, pointed);
+  else
+    MovingCycle(path, sn, c, byConstraint && pointed);
   return 0;
 }
 

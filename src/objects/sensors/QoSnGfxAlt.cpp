@@ -20,9 +20,12 @@ void Altitudes(QoTSnDisplay& d, std::vector<double>& out) {
   if (lo == hi && d.numPatterns >= 2) d.numPatterns = 1;
   const int32_t n = d.numPatterns;
   if (n == 1) {
-    if (lo == 0.0 && hi > 0.0) out.push_back(hi);
-    else if (lo > 0.0 && hi == 0.0) out.push_back(lo);
-    else if (lo > 0.0 && hi > 0.0) out.push_back(hi);
+    if (lo == 0.0 && hi > 0.0)
+      out.push_back(hi);
+    else if (lo > 0.0 && hi == 0.0)
+      out.push_back(lo);
+    else if (lo > 0.0 && hi > 0.0)
+      out.push_back(hi);
     return;
   }
   if (lo < 0.0 || hi < 0.0 || hi < lo) return;

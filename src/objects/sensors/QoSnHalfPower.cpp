@@ -18,7 +18,6 @@ constexpr char kSource[] = "QoSn";
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 
-
 void PostNull(int line) {
   QoErr e;
   QoUtErrorPost(QO_SN_ERR_NULL, kSource, line, 0, e);
@@ -33,14 +32,13 @@ void HpNew(const char*, QoTSensor*, void** data, QoErr& err) {
   QoSnHalfPwrHalfAngle(d, err);
 }
 
-
-
 int32_t HpCompare(const void* a, const void* b, QoErr& err) {
   err = 0;
   if (!a || !b) return a != b;
   auto* x = static_cast<const QoTSnHalfPower*>(a);
   auto* y = static_cast<const QoTSnHalfPower*>(b);
-  return std::fabs(x->halfAngle - y->halfAngle) > 1e-8 || std::fabs(x->frequency - y->frequency) > 1e-8 ||
+  return std::fabs(x->halfAngle - y->halfAngle) > 1e-8 ||
+         std::fabs(x->frequency - y->frequency) > 1e-8 ||
          std::fabs(x->diameter - y->diameter) > 1e-8 || std::fabs(x->reserved - y->reserved) > 1e-8;
 }
 
@@ -78,9 +76,12 @@ void HpLoad(FILE* f, void* ctx, QoErr& err) {
   }
   std::string w, u;
   while (QoSnBlockWord(f, "HALFPOWER", w, u)) {
-    if (QoSnStarts(u, "HALFANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->halfAngle);
-    else if (QoSnStarts(u, "FREQUENCY")) ReadFinite(f, d->frequency);
-    else if (QoSnStarts(u, "ANTENNADIAMETER")) ReadFinite(f, d->diameter);
+    if (QoSnStarts(u, "HALFANGLE"))
+      QoSnReadAngle(f, kQoSnMaxConeDeg, d->halfAngle);
+    else if (QoSnStarts(u, "FREQUENCY"))
+      ReadFinite(f, d->frequency);
+    else if (QoSnStarts(u, "ANTENNADIAMETER"))
+      ReadFinite(f, d->diameter);
   }
 }
 
@@ -126,7 +127,7 @@ void QoSnHalfPowerOutline(void* data, QoTList* outlines, QoErr& err) {
 }
 
 void QoSnRegisterHalfPower(QoErr& err) {
-  QoSnAddPatternType("HalfPower", 1, QoSnHalfPowerOutline, QoSnHalfPowerFov, HpHalf, QoSnConicInterp,
-                     HpSave, HpLoad, QoSnPlainFree, HpNew, QoSnPlainCopy<QoTSnHalfPower>, HpCompare,
-                     "Half Power", err);
+  QoSnAddPatternType("HalfPower", 1, QoSnHalfPowerOutline, QoSnHalfPowerFov, HpHalf,
+                     QoSnConicInterp, HpSave, HpLoad, QoSnPlainFree, HpNew,
+                     QoSnPlainCopy<QoTSnHalfPower>, HpCompare, "Half Power", err);
 }

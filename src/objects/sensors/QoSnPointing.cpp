@@ -29,8 +29,10 @@ QoTSnPointingMethod* Lookup(const char* name) {
 void FreeData(const QoTSnPointingMethod* m, void* data) {
   if (!data) return;
   QoErr e = 0;
-  if (m && m->freeData) m->freeData(data, e);
-  else QoMMemFree(data, e);
+  if (m && m->freeData)
+    m->freeData(data, e);
+  else
+    QoMMemFree(data, e);
 }
 
 QoTAsQuat Conj(const QoTAsQuat& q) { return {-q.q1, -q.q2, -q.q3, q.q4}; }
@@ -46,7 +48,8 @@ void QoSnAddPointingMethod(const char* name, int32_t flag, QoTSnUpdateFn update,
     err = QO_SN_ERR_NULL;
     return;
   }
-  QoTSnPointingMethod* m = QoSnRegisterEntry<QoTSnPointingMethod>(Registry(), name, QoSnPointingMethodFree, err);
+  QoTSnPointingMethod* m =
+      QoSnRegisterEntry<QoTSnPointingMethod>(Registry(), name, QoSnPointingMethodFree, err);
   if (!m) return;
   m->flag = flag;
   m->update = update;
@@ -210,20 +213,28 @@ bool ReadOldStyle(FILE* f, const std::string& u, QoTSensor* sn, const char* path
   if (Starts(u, "SENSORPOINTING")) {
     if (!QoDbNextWord(f, w)) return true;
     const std::string k = QoDbUpper(w);
-    if (Starts(k, "TARGET")) Rebind(sn, path, "Targeted", err);
-    else if (Starts(k, "RELATIVE")) Rebind(sn, path, "Fixed", err);
+    if (Starts(k, "TARGET"))
+      Rebind(sn, path, "Targeted", err);
+    else if (Starts(k, "RELATIVE"))
+      Rebind(sn, path, "Fixed", err);
   } else if (Starts(u, "SENSORTARGETING")) {
     if (!QoDbNextWord(f, w)) return true;
     const std::string k = QoDbUpper(w);
-    if (Starts(k, "FIXED")) old.targetMode = QO_SN_TGT_FIXED;
-    else if (Starts(k, "TRACKING")) old.targetMode = QO_SN_TGT_TRACKING;
+    if (Starts(k, "FIXED"))
+      old.targetMode = QO_SN_TGT_FIXED;
+    else if (Starts(k, "TRACKING"))
+      old.targetMode = QO_SN_TGT_TRACKING;
   } else if (Starts(u, "POINTINGMETHOD")) {
     if (!QoDbNextWord(f, w)) return true;
     const std::string k = QoDbUpper(w);
-    if (Starts(k, "AZEL")) old.form = 0;
-    else if (Starts(k, "QUAT")) old.form = 1;
-    else if (Starts(k, "EULER")) old.form = 2;
-    else if (Starts(k, "YPR")) old.form = 3;
+    if (Starts(k, "AZEL"))
+      old.form = 0;
+    else if (Starts(k, "QUAT"))
+      old.form = 1;
+    else if (Starts(k, "EULER"))
+      old.form = 2;
+    else if (Starts(k, "YPR"))
+      old.form = 3;
     sn->orient.o.type = 1;
   } else if (Starts(u, "SEQUENCE")) {
     int s = 0;
@@ -372,8 +383,10 @@ void QoSnPtFixedNew(const char* path, QoTSensor* sensor, void** data, QoErr& err
     }
   }
   QoTSnOrientation o{};
-  if (sensor) o = sensor->orient;
-  else o.o.mounting = QoTAsQuat{0, 0, 0, 1};
+  if (sensor)
+    o = sensor->orient;
+  else
+    o.o.mounting = QoTAsQuat{0, 0, 0, 1};
   o.pointing = nullptr;
   o.o.type = 0;
   o.o.azimuth = az;
@@ -403,7 +416,8 @@ int32_t QoSnPtFixedCompare(const void* a, const void* b, QoErr& err) {
   auto* x = static_cast<const QoTSnPtFixed*>(a);
   auto* y = static_cast<const QoTSnPtFixed*>(b);
   if (x->entryForm != y->entryForm || x->sequence != y->sequence) return 1;
-  return std::fabs(x->quat.q1 - y->quat.q1) > 1.0e-8 || std::fabs(x->quat.q2 - y->quat.q2) > 1.0e-8 ||
+  return std::fabs(x->quat.q1 - y->quat.q1) > 1.0e-8 ||
+         std::fabs(x->quat.q2 - y->quat.q2) > 1.0e-8 ||
          std::fabs(x->quat.q3 - y->quat.q3) > 1.0e-8 || std::fabs(x->quat.q4 - y->quat.q4) > 1.0e-8;
 }
 
@@ -443,7 +457,9 @@ void QoSnPtFixedRead(FILE* f, QoTSnPtFixed* d, const QoTAsQuat* mounting, QoErr&
     QoAsQuatMult(&d->quat, &cm, &q, e);
   }
   std::string w;
-  auto starts = [](const std::string& u, const char* k) { return u.compare(0, std::strlen(k), k) == 0; };
+  auto starts = [](const std::string& u, const char* k) {
+    return u.compare(0, std::strlen(k), k) == 0;
+  };
   while (QoDbNextWord(f, w)) {
     const std::string u = QoDbUpper(w);
     if (u == "END") {
@@ -454,20 +470,28 @@ void QoSnPtFixedRead(FILE* f, QoTSnPtFixed* d, const QoTAsQuat* mounting, QoErr&
     if (starts(u, "POINTINGMETHOD")) {
       if (!QoDbNextWord(f, w)) break;
       const std::string v = QoDbUpper(w);
-      if (starts(v, "AZEL")) d->entryForm = 0;
-      else if (starts(v, "QUAT")) d->entryForm = 1;
-      else if (starts(v, "EULER")) d->entryForm = 2;
-      else if (starts(v, "YPR")) d->entryForm = 3;
+      if (starts(v, "AZEL"))
+        d->entryForm = 0;
+      else if (starts(v, "QUAT"))
+        d->entryForm = 1;
+      else if (starts(v, "EULER"))
+        d->entryForm = 2;
+      else if (starts(v, "YPR"))
+        d->entryForm = 3;
     } else if (starts(u, "SEQUENCE")) {
       int v;
       if (std::fscanf(f, "%d", &v) == 1) d->sequence = v;
     } else if (u == "QX" || u == "QY" || u == "QZ" || u == "QS") {
       double v;
       if (std::fscanf(f, "%lf", &v) != 1) continue;
-      if (u == "QX") q.q1 = v;
-      else if (u == "QY") q.q2 = v;
-      else if (u == "QZ") q.q3 = v;
-      else q.q4 = v;
+      if (u == "QX")
+        q.q1 = v;
+      else if (u == "QY")
+        q.q2 = v;
+      else if (u == "QZ")
+        q.q3 = v;
+      else
+        q.q4 = v;
     }
   }
   QoErr e = 0;
@@ -478,15 +502,17 @@ void QoSnPtFixedRead(FILE* f, QoTSnPtFixed* d, const QoTAsQuat* mounting, QoErr&
 void QoSnPtFixedSave(FILE* f, void* ctx, QoErr& err) {
   auto* c = static_cast<QoTSnFileCtx*>(ctx);
   const QoTSensor* sn = c ? c->sensor : nullptr;
-  const QoTSnPtFixed* d =
-      sn && sn->orient.pointing ? static_cast<const QoTSnPtFixed*>(sn->orient.pointing->data) : nullptr;
+  const QoTSnPtFixed* d = sn && sn->orient.pointing
+                              ? static_cast<const QoTSnPtFixed*>(sn->orient.pointing->data)
+                              : nullptr;
   QoSnPtFixedWrite(f, d, sn ? &sn->orient.o.mounting : nullptr, err);
 }
 
 void QoSnPtFixedLoad(FILE* f, void* ctx, QoErr& err) {
   auto* c = static_cast<QoTSnFileCtx*>(ctx);
   QoTSensor* sn = c ? c->sensor : nullptr;
-  auto* d = sn && sn->orient.pointing ? static_cast<QoTSnPtFixed*>(sn->orient.pointing->data) : nullptr;
+  auto* d =
+      sn && sn->orient.pointing ? static_cast<QoTSnPtFixed*>(sn->orient.pointing->data) : nullptr;
   QoSnPtFixedRead(f, d, sn ? &sn->orient.o.mounting : nullptr, err);
 }
 

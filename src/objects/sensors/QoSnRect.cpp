@@ -21,7 +21,6 @@ QoTSnRect* PatternData(void* ctx) {
                                               : nullptr;
 }
 
-
 void RectNew(const char*, QoTSensor*, void** data, QoErr& err) {
   err = 0;
   auto* d = QoMMemNew<QoTSnRect>(err);
@@ -71,8 +70,10 @@ void RectLoad(FILE* f, void* ctx, QoErr& err) {
   }
   std::string w, u;
   while (QoSnBlockWord(f, "RECTANG", w, u)) {  // END Rectangle or END Rectangular
-    if (QoSnStarts(u, "UPDOWNANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->upDown);
-    else if (QoSnStarts(u, "SIDETOSIDEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->sideToSide);
+    if (QoSnStarts(u, "UPDOWNANGLE"))
+      QoSnReadAngle(f, kQoSnMaxConeDeg, d->upDown);
+    else if (QoSnStarts(u, "SIDETOSIDEANGLE"))
+      QoSnReadAngle(f, kQoSnMaxConeDeg, d->sideToSide);
   }
   QoSnRectHalfAngle(d, err);
 }
@@ -131,7 +132,8 @@ void QoSnRectOutline(void* data, QoTList* outlines, QoErr& err) {
     const int32_t nu = std::max(9, static_cast<int32_t>(d->upDown / kDeg / 3.0) - 1);
     n = 2 * (ns + nu);
   }
-  o->points = static_cast<QoTSnOutlinePt*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTSnOutlinePt), err));
+  o->points = static_cast<QoTSnOutlinePt*>(
+      QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTSnOutlinePt), err));
   if (!o->points) {
     QoErr e;
     QoSnOutlineFree(o, e);

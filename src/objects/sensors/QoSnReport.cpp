@@ -38,9 +38,11 @@ QoWord SwathPts(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return reinterpret_cast<QoWord>(Describe(kSwath, std::size(kSwath), nullptr, 0, err));
+  if (!rq->wantData)
+    return reinterpret_cast<QoWord>(Describe(kSwath, std::size(kSwath), nullptr, 0, err));
   QoErr e = 0;
-  const auto* sw = reinterpret_cast<const QoTSnSwath*>(ExecFirst(path, QO_UPLOCAL, "SwathInst", 0, e));
+  const auto* sw =
+      reinterpret_cast<const QoTSnSwath*>(ExecFirst(path, QO_UPLOCAL, "SwathInst", 0, e));
   if (e || !sw || !sw->pieces || !rq->elements) return 0;
   QoTRpDataBuilder d(err);
   for (int32_t p = 0; p < sw->pieces->count; ++p) {
@@ -55,9 +57,12 @@ QoWord SwathPts(const char* path, QoWord, QoWord arg, QoErr& err) {
       QoTRpDataRow* r = QoRpDataRowNew(name, number ? QO_RP_INTEGER : QO_RP_REAL, n, err);
       if (!r) return d.Done();
       for (int32_t i = 0; i < n; ++i) {
-        if (number) static_cast<int32_t*>(r->values)[i] = i + 1;
-        else static_cast<double*>(r->values)[i] = Is(name, "Lat") ? piece->lla[3 * i]
-                                                   : Is(name, "Lon") ? piece->lla[3 * i + 1] : 0.0;
+        if (number)
+          static_cast<int32_t*>(r->values)[i] = i + 1;
+        else
+          static_cast<double*>(r->values)[i] = Is(name, "Lat")   ? piece->lla[3 * i]
+                                               : Is(name, "Lon") ? piece->lla[3 * i + 1]
+                                                                 : 0.0;
       }
       QoUtListAddEntry(r, rows, ie);
     }
@@ -141,8 +146,12 @@ bool BoreGroup(const char* path, QoTAsCentBody* cb, const QoTRpDataRequest* rq, 
       r = QoRpDataRowNew(name, QO_RP_REAL, n, err);
       if (!r) break;
       auto* v = static_cast<double*>(r->values);
-      const int k = Is(name, "Latitude") ? 0 : Is(name, "Longitude") ? 1 : Is(name, "Range") ? 2 : -1;
-      for (int32_t i = 0; i < n; ++i) v[i] = Is(name, "Time") ? times[i] : k >= 0 ? vals[3 * i + k] : 0.0;
+      const int k = Is(name, "Latitude")    ? 0
+                    : Is(name, "Longitude") ? 1
+                    : Is(name, "Range")     ? 2
+                                            : -1;
+      for (int32_t i = 0; i < n; ++i)
+        v[i] = Is(name, "Time") ? times[i] : k >= 0 ? vals[3 * i + k] : 0.0;
     }
     QoUtListAddEntry(r, rows, ae);
   }
@@ -154,7 +163,8 @@ QoWord BoreIntersectPts(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return reinterpret_cast<QoWord>(Describe(kBore, std::size(kBore), nullptr, 0, err));
+  if (!rq->wantData)
+    return reinterpret_cast<QoWord>(Describe(kBore, std::size(kBore), nullptr, 0, err));
   QoErr e = 0;
   const QoWord isStatic = ExecFirst(path, QO_UPLOCAL, "PosIsStatic", 0, e);
   if (!e && isStatic) return 0;

@@ -26,7 +26,6 @@ constexpr double kDeg = kPi / 180.0;
 // The body a sensor without a central body is taken over.
 constexpr double kEarthRadius = 6378137.0;
 
-
 // acos that stays defined for ratios a damaged file can push past 1.
 double Acos(double x) {
   QoErr e = 0;
@@ -41,12 +40,14 @@ bool StartAltitude(const char* path, QoTSensor* sn, double& altitude) {
   double t = 0.0;
   auto* times = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UP, "AvailableTimes", 0, e));
   if (!e && times) {
-    if (times->count > 0 && times->entries[0]) t = static_cast<const QoTUtInterval*>(times->entries[0])->start;
+    if (times->count > 0 && times->entries[0])
+      t = static_cast<const QoTUtInterval*>(times->entries[0])->start;
     QoErr d = 0;
     QoUtListDelete(times, d);
   }
   e = 0;
-  const auto* pos = reinterpret_cast<const double*>(ExecFirst(path, QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&t), e));
+  const auto* pos = reinterpret_cast<const double*>(
+      ExecFirst(path, QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&t), e));
   if (e || !pos) return false;
   double lla[3] = {0, 0, 0};
   QoAsCb1PtCartToLLA(sn->cb, pos, nullptr, lla, nullptr, e);
@@ -71,8 +72,6 @@ void SarNew(const char* path, QoTSensor* sn, void** data, QoErr& err) {
   StartAltitude(path, sn, d->altitude);
   QoSnSARGeometry(d, err);
 }
-
-
 
 int32_t SarCompare(const void* a, const void* b, QoErr& err) {
   err = 0;
@@ -115,10 +114,14 @@ void SarLoad(FILE* f, void* ctx, QoErr& err) {
   }
   std::string w, u;
   while (QoSnBlockWord(f, "SAR", w, u)) {
-    if (QoSnStarts(u, "MINELEVANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->minElev);
-    else if (QoSnStarts(u, "MAXELEVANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->maxElev);
-    else if (QoSnStarts(u, "FWDEXCLANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->fwdExcl);
-    else if (QoSnStarts(u, "AFTEXCLANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->aftExcl);
+    if (QoSnStarts(u, "MINELEVANGLE"))
+      QoSnReadAngle(f, kQoSnMaxConeDeg, d->minElev);
+    else if (QoSnStarts(u, "MAXELEVANGLE"))
+      QoSnReadAngle(f, kQoSnMaxConeDeg, d->maxElev);
+    else if (QoSnStarts(u, "FWDEXCLANGLE"))
+      QoSnReadAngle(f, kQoSnMaxConeDeg, d->fwdExcl);
+    else if (QoSnStarts(u, "AFTEXCLANGLE"))
+      QoSnReadAngle(f, kQoSnMaxConeDeg, d->aftExcl);
     else if (QoSnStarts(u, "ALTITUDE")) {
       double v;
       // an altitude at or below the body's centre has no band
@@ -267,7 +270,8 @@ void QoSnSarOutline(void* data, QoTList* outlines, QoErr& err) {
     const int32_t n = 2 * (n1 + 1) + (n2 > 0 ? n2 - 1 : 0) + (n3 > 0 ? n3 - 1 : 0);
     QoTSnOutline* o = QoSnOutlineNew(err);
     if (!o) return;
-    o->points = static_cast<QoTSnOutlinePt*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTSnOutlinePt), err));
+    o->points = static_cast<QoTSnOutlinePt*>(
+        QoMMemAlloc(static_cast<size_t>(n), sizeof(QoTSnOutlinePt), err));
     if (!o->points) {
       QoErr e;
       QoSnOutlineFree(o, e);
@@ -276,10 +280,14 @@ void QoSnSarOutline(void* data, QoTList* outlines, QoErr& err) {
     o->count = n;
     QoTSnOutlinePt* p = o->points;
     int32_t m = 0;
-    for (int32_t k = 0; k <= n1; ++k) QoAsProjPatSetPoint(d->outer, d->fwdClock[1] + k * s1 / n1, &p[m++]);
-    for (int32_t k = 1; k < n3; ++k) EdgePoint(d->aftExcl, d->aftEdge[0] + k * s3 / n3, true, &p[m++]);
-    for (int32_t k = 0; k <= n1; ++k) QoAsProjPatSetPoint(d->outer, d->aftClock[1] + k * s1 / n1, &p[m++]);
-    for (int32_t k = 1; k < n2; ++k) EdgePoint(d->fwdExcl, d->fwdEdge[0] + k * s2 / n2, false, &p[m++]);
+    for (int32_t k = 0; k <= n1; ++k)
+      QoAsProjPatSetPoint(d->outer, d->fwdClock[1] + k * s1 / n1, &p[m++]);
+    for (int32_t k = 1; k < n3; ++k)
+      EdgePoint(d->aftExcl, d->aftEdge[0] + k * s3 / n3, true, &p[m++]);
+    for (int32_t k = 0; k <= n1; ++k)
+      QoAsProjPatSetPoint(d->outer, d->aftClock[1] + k * s1 / n1, &p[m++]);
+    for (int32_t k = 1; k < n2; ++k)
+      EdgePoint(d->fwdExcl, d->fwdEdge[0] + k * s2 / n2, false, &p[m++]);
     QoUtListAddEntry(o, outlines, err);
     if (err) return;
   }
@@ -301,8 +309,10 @@ void QoSnSarInterp(QoTList* outlines, int32_t index, int32_t i, int32_t j, doubl
     return;
   }
   double diff = b.clock - a.clock;
-  if (diff > kPi) diff -= kTwoPi;
-  else if (diff < -kPi) diff += kTwoPi;
+  if (diff > kPi)
+    diff -= kTwoPi;
+  else if (diff < -kPi)
+    diff += kTwoPi;
   const double t = a.clock + diff * f;
   // Between a cone run and an edge run the edge's angle holds: point j's when j starts an edge.
   double e = a.cone;

@@ -27,9 +27,13 @@ QoTSnPtSchedule* ScheduleOf(QoTSensor* sn) {
   return static_cast<QoTSnPtSchedule*>(b->data);
 }
 
-QoTSnPtSchedPoint* PointOf(const QoTUtInterval* iv) { return static_cast<QoTSnPtSchedPoint*>(iv->extra); }
+QoTSnPtSchedPoint* PointOf(const QoTUtInterval* iv) {
+  return static_cast<QoTSnPtSchedPoint*>(iv->extra);
+}
 
-QoTUtInterval* EntryAt(const QoTList* l, int32_t i) { return static_cast<QoTUtInterval*>(l->entries[i]); }
+QoTUtInterval* EntryAt(const QoTList* l, int32_t i) {
+  return static_cast<QoTUtInterval*>(l->entries[i]);
+}
 
 QoTList* NewPointList(QoErr& err) {
   return QoUtListCreate(QoSnSchedIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
@@ -57,7 +61,8 @@ QoTUtInterval* NewEntry(double start, double stop, const QoTSnPtSchedPoint* p, Q
 bool ParentStop(const char* path, double& stop) {
   if (!path) return false;
   QoErr e = 0;
-  const auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(path, QO_UP, "GetInterval", 0, e));
+  const auto* iv =
+      reinterpret_cast<const QoTUtInterval*>(ExecFirst(path, QO_UP, "GetInterval", 0, e));
   if (e || !iv) return false;
   stop = iv->stop;
   return true;
@@ -76,8 +81,10 @@ void ReadBlock(FILE* f, QoTSnPtSchedule* d, const char* path, bool pointList, Qo
     } else if (u == "USEPOINTLIST") {
       if (!QoDbNextWord(f, w)) break;
       const std::string v = QoDbUpper(w);
-      if (v == "TRUE") d->usePointList = 1;
-      else if (v == "FALSE") d->usePointList = 0;
+      if (v == "TRUE")
+        d->usePointList = 1;
+      else if (v == "FALSE")
+        d->usePointList = 0;
     } else if (u == "AZEL" || u == "LLA") {
       QoTSnPtSchedPoint p{u == "AZEL" ? 1 : 0, 0.0, 0.0, 0.0};
       double a = 0, b = 0, t = 0;
@@ -184,7 +191,8 @@ int32_t QoSnPtScheduleCompare(const void* a, const void* b, QoErr& err) {
       if (u != v) return 1;
       continue;
     }
-    if (u->kind != v->kind || u->first != v->first || u->second != v->second || u->altitude != v->altitude)
+    if (u->kind != v->kind || u->first != v->first || u->second != v->second ||
+        u->altitude != v->altitude)
       return 1;
   }
   return 0;
@@ -206,10 +214,11 @@ void QoSnPtScheduleSave(FILE* f, void* ctx, QoErr& err) {
     const QoTSnPtSchedPoint* p = PointOf(iv);
     if (!p) continue;
     if (p->kind == 1)
-      std::fprintf(f, "    AzEl  %16.12le %16.12le %lf\n", p->first / kDeg, p->second / kDeg, iv->start);
+      std::fprintf(f, "    AzEl  %16.12le %16.12le %lf\n", p->first / kDeg, p->second / kDeg,
+                   iv->start);
     else
-      std::fprintf(f, "    LLA   %16.12le %16.12le %16.12le %lf\n", p->first / kDeg, p->second / kDeg,
-                   p->altitude, iv->start);
+      std::fprintf(f, "    LLA   %16.12le %16.12le %16.12le %lf\n", p->first / kDeg,
+                   p->second / kDeg, p->altitude, iv->start);
   }
 }
 
@@ -291,9 +300,10 @@ int32_t QoSnPtScheduleUpdate(QoTSensor* sn, double t, void* data, QoErr& err) {
     const double still[3] = {0, 0, 0};
     double pos[3], vel[3];
     QoAsLLAToCartDefault(lla, still, pos, vel, e);
-    const auto* from = path && !e ? reinterpret_cast<const double*>(
-                                        ExecFirst(path, QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(&t), e))
-                                  : nullptr;
+    const auto* from = path && !e
+                           ? reinterpret_cast<const double*>(ExecFirst(
+                                 path, QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(&t), e))
+                           : nullptr;
     if (!e && from) {
       const double dv[3] = {pos[0] - from[0], pos[1] - from[1], pos[2] - from[2]};
       const auto* bq = reinterpret_cast<const QoTAsQuat*>(
@@ -301,12 +311,14 @@ int32_t QoSnPtScheduleUpdate(QoTSensor* sn, double t, void* data, QoErr& err) {
       if (!e && bq) {
         double b[9], v[3];
         QoAsQuatToMtx(bq, b, e);
-        for (int i = 0; i < 3; ++i) v[i] = b[3 * i] * dv[0] + b[3 * i + 1] * dv[1] + b[3 * i + 2] * dv[2];
+        for (int i = 0; i < 3; ++i)
+          v[i] = b[3 * i] * dv[0] + b[3 * i + 1] * dv[1] + b[3 * i + 2] * dv[2];
         if (sn->orient.o.mounting.q4 != 1.0) {
           double m[9];
           const double u[3] = {v[0], v[1], v[2]};
           QoAsQuatToMtx(&sn->orient.o.mounting, m, e);
-          for (int i = 0; i < 3; ++i) v[i] = m[3 * i] * u[0] + m[3 * i + 1] * u[1] + m[3 * i + 2] * u[2];
+          for (int i = 0; i < 3; ++i)
+            v[i] = m[3 * i] * u[0] + m[3 * i + 1] * u[1] + m[3 * i + 2] * u[2];
         }
         const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (n > 0.0) {
@@ -375,7 +387,8 @@ QoWord QoSnScheduleAvailableTimes(const char*, QoWord data, QoWord, QoErr& err) 
 }
 
 void QoSnRegisterSchedule(QoErr& err) {
-  QoSnAddPointingMethod("Schedule", 1, QoSnPtScheduleUpdate, QoSnPtScheduleActivate, QoSnPtScheduleNew,
-                        QoSnPtScheduleFree, QoSnPtScheduleSave, QoSnPtScheduleLoad, QoSnPtScheduleCopy,
-                        QoSnPtScheduleCompare, "Schedule", err);
+  QoSnAddPointingMethod("Schedule", 1, QoSnPtScheduleUpdate, QoSnPtScheduleActivate,
+                        QoSnPtScheduleNew, QoSnPtScheduleFree, QoSnPtScheduleSave,
+                        QoSnPtScheduleLoad, QoSnPtScheduleCopy, QoSnPtScheduleCompare, "Schedule",
+                        err);
 }

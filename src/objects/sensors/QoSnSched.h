@@ -13,7 +13,8 @@ struct QoTSnPtSchedPoint {
 };
 
 struct QoTSnPtSchedule {
-  QoTList* points;  // QoTUtInterval sorted by start, each owning its QoTSnPtSchedPoint in extra; or null
+  QoTList*
+      points;  // QoTUtInterval sorted by start, each owning its QoTSnPtSchedPoint in extra; or null
   int32_t usePointList;  // 1 (default) or 0
 };
 

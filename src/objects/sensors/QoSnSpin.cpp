@@ -34,7 +34,8 @@ const QoTAsQuat* Mounting(const QoTSensor* sn) { return sn ? &sn->orient.o.mount
 QoTSnPtSpinning* DataOf(void* ctx) {
   auto* c = static_cast<QoTSnFileCtx*>(ctx);
   QoTSensor* sn = c ? c->sensor : nullptr;
-  return sn && sn->orient.pointing ? static_cast<QoTSnPtSpinning*>(sn->orient.pointing->data) : nullptr;
+  return sn && sn->orient.pointing ? static_cast<QoTSnPtSpinning*>(sn->orient.pointing->data)
+                                   : nullptr;
 }
 
 bool ReadAngle(FILE* f, double& to) {
@@ -46,7 +47,8 @@ bool ReadAngle(FILE* f, double& to) {
 
 // The period of one sweep between the clock limits; 0 when the sensor does not turn.
 double SweepPeriod(const QoTSnPtSpinning* d) {
-  return std::fabs(d->spinRate) <= 1.0e-10 ? 0.0 : std::fabs((d->maxClock - d->minClock) / d->spinRate);
+  return std::fabs(d->spinRate) <= 1.0e-10 ? 0.0
+                                           : std::fabs((d->maxClock - d->minClock) / d->spinRate);
 }
 
 // The clock angle at t, and whether a bidirectional sweep then runs forward.
@@ -140,8 +142,9 @@ void QoSnPtSpinningSave(FILE* f, void* ctx, QoErr& err) {
   std::fprintf(f, "    SpinRate               %lf\n", d->spinRate * kRadPerSecToRpm);
   std::fprintf(f, "    ThetaZero              %lf\n", d->thetaZero / kDeg);
   if (d->scanMode == QO_SN_SCAN_UNIDIRECTIONAL || d->scanMode == QO_SN_SCAN_BIDIRECTIONAL) {
-    std::fprintf(f, d->scanMode == QO_SN_SCAN_UNIDIRECTIONAL ? "    ScanMode              Unidirectional\n"
-                                                             : "    ScanMode              Bidirectional\n");
+    std::fprintf(f, d->scanMode == QO_SN_SCAN_UNIDIRECTIONAL
+                        ? "    ScanMode              Unidirectional\n"
+                        : "    ScanMode              Bidirectional\n");
     std::fprintf(f, "    MinClockAngle              %lf\n", d->minClock / kDeg);
     std::fprintf(f, "    MaxClockAngle              %lf\n", d->maxClock / kDeg);
   } else {
@@ -199,7 +202,9 @@ void QoSnPtSpinningActivate(QoTSensor* sn, void* data, QoErr& err) {
   for (int i = 0; i < 3; ++i) sn->orient.o.angVel[i] = m[6 + i] * d->spinRate;
 }
 
-double QoSnSpinClockAngle(double t, const QoTSnPtSpinning* d) { return d ? ClockAngle(t, d, nullptr) : 0.0; }
+double QoSnSpinClockAngle(double t, const QoTSnPtSpinning* d) {
+  return d ? ClockAngle(t, d, nullptr) : 0.0;
+}
 
 void QoSnSpinQuat(double t, QoTSnPtSpinning* d, QoTAsQuat* q, double* angVel) {
   if (!d || !q) return;
@@ -230,8 +235,8 @@ int32_t QoSnPtSpinningUpdate(QoTSensor* sn, double t, void* data, QoErr& err) {
   QoTAsQuat q;
   QoSnSpinQuat(t, d, &q, sn->orient.o.angVel);
   const QoTAsQuat& s = sn->orient.o.quat;
-  if (std::fabs(q.q1 - s.q1) > 1.0e-8 || std::fabs(q.q2 - s.q2) > 1.0e-8 || std::fabs(q.q3 - s.q3) > 1.0e-8 ||
-      std::fabs(q.q4 - s.q4) > 1.0e-8) {
+  if (std::fabs(q.q1 - s.q1) > 1.0e-8 || std::fabs(q.q2 - s.q2) > 1.0e-8 ||
+      std::fabs(q.q3 - s.q3) > 1.0e-8 || std::fabs(q.q4 - s.q4) > 1.0e-8) {
     sn->orient.o.type = 1;
     sn->orient.o.quat = q;
     QoSnComputeOrientation(&sn->orient, err);
@@ -312,8 +317,10 @@ void SampleWindow(QoTSensor* sn, QoTSnPtSpinning* sd, const QoTIvDynStateData* d
       if (rate > 0.0 && s > 4.0 * prevStep) s = 4.0 * prevStep;
       next = t + s;
       if (turn <= t) turn = NextTurn(sd, t);
-      if (turn < next) next = turn;
-      else prevStep = s;
+      if (turn < next)
+        next = turn;
+      else
+        prevStep = s;
       skipTest = false;
     }
     if (next > stop) next = stop;
@@ -337,8 +344,8 @@ QoWord QoSnSpinningDynStateData(const char* path, QoWord data, QoWord arg, QoErr
   auto* d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(path, QO_UP, "DynStateData", arg, err));
   if (err || !d || !(req->flags & QO_IV_STATE_ATT)) return reinterpret_cast<QoWord>(d);
   QoTSnPointing* b = sn->orient.pointing;
-  if (!b || !b->data || !b->method || std::strcmp(b->method->name, "Spinning") != 0 || !d->attitudes ||
-      d->attCount < 1)
+  if (!b || !b->data || !b->method || std::strcmp(b->method->name, "Spinning") != 0 ||
+      !d->attitudes || d->attCount < 1)
     return reinterpret_cast<QoWord>(d);
   auto* sd = static_cast<QoTSnPtSpinning*>(b->data);
 
@@ -379,7 +386,8 @@ QoWord QoSnSpinningDynStateData(const char* path, QoWord data, QoWord arg, QoErr
 }
 
 void QoSnRegisterSpinning(QoErr& err) {
-  QoSnAddPointingMethod("Spinning", 1, QoSnPtSpinningUpdate, QoSnPtSpinningActivate, QoSnPtSpinningNew,
-                        QoSnPtSpinningFree, QoSnPtSpinningSave, QoSnPtSpinningLoad, QoSnPtSpinningCopy,
-                        QoSnPtSpinningCompare, "Spinning", err);
+  QoSnAddPointingMethod("Spinning", 1, QoSnPtSpinningUpdate, QoSnPtSpinningActivate,
+                        QoSnPtSpinningNew, QoSnPtSpinningFree, QoSnPtSpinningSave,
+                        QoSnPtSpinningLoad, QoSnPtSpinningCopy, QoSnPtSpinningCompare, "Spinning",
+                        err);
 }

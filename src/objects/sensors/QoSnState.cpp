@@ -65,7 +65,8 @@ void ParentRate(const QoTIvDynStateData* d, double t, double* w) {
   const int32_t i = k < 0 ? 0 : k;
   const double span = d->attTimes[i + 1] - d->attTimes[i];
   const double f = span > 0 ? (t - d->attTimes[i]) / span : 0.0;
-  for (int j = 0; j < 3; ++j) w[j] = d->angVels[3 * i + j] + (d->angVels[3 * (i + 1) + j] - d->angVels[3 * i + j]) * f;
+  for (int j = 0; j < 3; ++j)
+    w[j] = d->angVels[3 * i + j] + (d->angVels[3 * (i + 1) + j] - d->angVels[3 * i + j]) * f;
 }
 
 template <class T>
@@ -97,7 +98,8 @@ QoWord QoSnAvailableTimes(const char* path, QoWord data, QoWord arg, QoErr& err)
   QoErr e = 0;
   QoTList* own = nullptr;
   if (sn && sn->orient.pointing && sn->orient.pointing->method)
-    own = reinterpret_cast<QoTList*>(QoSnSendNamed(path, sn->orient.pointing->method->name, "AvailableTimes", arg, e));
+    own = reinterpret_cast<QoTList*>(
+        QoSnSendNamed(path, sn->orient.pointing->method->name, "AvailableTimes", arg, e));
   e = 0;
   auto* parent = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UP, "AvailableTimes", arg, e));
   if (e) parent = nullptr;
@@ -129,7 +131,8 @@ QoWord QoSnDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const bool attitude = (req->flags & QO_IV_STATE_ATT) != 0;
   if (attitude && sn->orient.pointing && sn->orient.pointing->method) {
     e = 0;
-    const QoWord own = QoSnSendNamed(path, sn->orient.pointing->method->name, "DynStateData", arg, e);
+    const QoWord own =
+        QoSnSendNamed(path, sn->orient.pointing->method->name, "DynStateData", arg, e);
     if (own) return own;
   }
   req->attitudeStep = 2.0 * s;
@@ -180,7 +183,8 @@ QoWord QoSnDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err) {
       for (int j = 0; j < 3; ++j) w[j] = wp[j] + sn->orient.o.angVel[j];
       const double* m = sn->orient.o.matrix;
       double ws[3];
-      for (int j = 0; j < 3; ++j) ws[j] = m[3 * j] * w[0] + m[3 * j + 1] * w[1] + m[3 * j + 2] * w[2];
+      for (int j = 0; j < 3; ++j)
+        ws[j] = m[3 * j] * w[0] + m[3 * j + 1] * w[1] + m[3 * j + 2] * w[2];
       times.push_back(t);
       quats.insert(quats.end(), {stored.q1, stored.q2, stored.q3, stored.q4});
       rates.insert(rates.end(), {ws[0], ws[1], ws[2]});
@@ -210,7 +214,8 @@ QoWord QoSnFixedDynStateData(const char* path, QoWord data, QoWord arg, QoErr& e
   }
   auto* d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(path, QO_UP, "DynStateData", arg, err));
   if (err || !d || !d->attitudes || d->attCount < 1) return reinterpret_cast<QoWord>(d);
-  std::vector<double> t(d->attTimes ? d->attTimes : nullptr, d->attTimes ? d->attTimes + d->attCount : nullptr);
+  std::vector<double> t(d->attTimes ? d->attTimes : nullptr,
+                        d->attTimes ? d->attTimes + d->attCount : nullptr);
   if (t.empty()) t.assign(d->attCount, 0.0);
   std::vector<double> q(4 * d->attCount), w(3 * d->attCount);
   QoErr e = 0;

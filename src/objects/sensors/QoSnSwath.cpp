@@ -13,9 +13,9 @@
 #include "core/QoUtList.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
-#include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -49,7 +49,7 @@ void DeletePieces(QoTSnSwath* sw) {
 // ---- drawing
 
 bool IsVehicleClass(const char* name) {
-  static const char* const kClasses[] = {"Satellite", "Missile", "LaunchVehicle",
+  static const char* const kClasses[] = {"Satellite", "Missile",       "LaunchVehicle",
                                          "Aircraft",  "GroundVehicle", "Ship"};
   if (!name) return false;
   for (const char* c : kClasses)
@@ -94,7 +94,8 @@ void AddOutline(QoTAsCentBody* cb, const double* pts, int32_t n, bool closed, bo
     const auto m = static_cast<int32_t>(run.size() / 3);
     double* lla = ToLla(cb, run.data(), m);
     if (draw) QoVeGfxAddPath(lla, run.data(), m, kind);
-    if (gaps) AddPiece(pieces, lla, m, err);
+    if (gaps)
+      AddPiece(pieces, lla, m, err);
     else {
       QoErr e = 0;
       QoMMemFree(lla, e);
@@ -142,8 +143,7 @@ bool SwathParent(const char* path, Parent& p) {
 
 // Empties the interval's segment and, when shown, draws it again; the pieces become those of
 // this interval.
-void DrawInterval(QoTSnSwath* sw, const QoTUtInterval* iv, const Parent& p,
-                  const QoTList* period) {
+void DrawInterval(QoTSnSwath* sw, const QoTUtInterval* iv, const Parent& p, const QoTList* period) {
   QoTSnSwathGfx* g = sw->gfx;
   const QoTSnSwathSeg* seg = SegOf(iv);
   if (!seg) return;
@@ -156,10 +156,10 @@ void DrawInterval(QoTSnSwath* sw, const QoTUtInterval* iv, const Parent& p,
   DeletePieces(sw);
   const QoTVeEphem& eph = p.veh->path.ephem;
   QoErr e = 0;
-  sw->pieces = QoSnSwathDraw(iv->start, iv->stop, period, p.outline, QO_AS_SWATH_NO_LIMIT,
-                             p.sn->orient.boresight, p.sn->orient.xAxis, eph.times, eph.positions,
-                             eph.velocities, eph.count, seg->id, g->color, g->lineStyle,
-                             g->lineWidth, e);
+  sw->pieces =
+      QoSnSwathDraw(iv->start, iv->stop, period, p.outline, QO_AS_SWATH_NO_LIMIT,
+                    p.sn->orient.boresight, p.sn->orient.xAxis, eph.times, eph.positions,
+                    eph.velocities, eph.count, seg->id, g->color, g->lineStyle, g->lineWidth, e);
   g->changed = 1;
 }
 
@@ -186,7 +186,8 @@ void AddPoint(QoTList* list, const double* p, QoErr& err) {
 }
 
 void Append(QoTList* ring, const QoTList* part, QoErr& err) {
-  for (int32_t i = 0; i < part->count; ++i) AddPoint(ring, static_cast<const double*>(part->entries[i]), err);
+  for (int32_t i = 0; i < part->count; ++i)
+    AddPoint(ring, static_cast<const double*>(part->entries[i]), err);
 }
 
 // A piece split where it crosses the date line, then rejoined into closed rings: the first
@@ -197,7 +198,8 @@ void PieceRings(const QoTSnSwathPiece* piece, QoTList* out, QoErr& err) {
   QoTList* cur = nullptr;
   int32_t prevQ = 0;
   for (int32_t i = 0; i < piece->count; ++i) {
-    const double p[3] = {piece->lla[3 * i] * kDeg, piece->lla[3 * i + 1] * kDeg, piece->lla[3 * i + 2]};
+    const double p[3] = {piece->lla[3 * i] * kDeg, piece->lla[3 * i + 1] * kDeg,
+                         piece->lla[3 * i + 2]};
     const int32_t q = QoSnSwathLonQuadrant(p[1]);
     if (cur && ((prevQ == 2 && q == 3) || (prevQ == 3 && q == 2))) {
       parts.push_back(cur);
@@ -297,8 +299,10 @@ QoWord SwInitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   const QoWord parent = ExecFirst(path, QO_UPLOCAL, "ParentSeg", 0, e);
   g->segment = QoGxSegNewId();
   QoGxSetSegSharedMode(1);
-  if (!e && parent) QoGxSegAddChild(static_cast<int32_t>(parent), g->segment);
-  else QoGxSegFindOrCreate(g->segment);
+  if (!e && parent)
+    QoGxSegAddChild(static_cast<int32_t>(parent), g->segment);
+  else
+    QoGxSegFindOrCreate(g->segment);
   QoGxSetSegSharedMode(0);
   g->lineStyle = 0;
   g->lineWidth = 1.0;
@@ -451,7 +455,7 @@ const QoTMethod* QoSnSwathMethods(int32_t* count) {
 }
 
 std::vector<std::vector<double>> QoSnSwathRuns(const double* points, int32_t count, int32_t closed,
-                                                int32_t twoEdges) {
+                                               int32_t twoEdges) {
   std::vector<std::vector<double>> runs;
   if (!points || count <= 0) return runs;
   std::vector<double> cur;
@@ -462,8 +466,10 @@ std::vector<std::vector<double>> QoSnSwathRuns(const double* points, int32_t cou
   auto walk = [&](int32_t from, int32_t n, int32_t wrap) {
     for (int32_t k = 0; k < n; ++k) {
       const double* p = points + 3 * ((from + k) % wrap);
-      if (QoAsProjPatSwathIsPoint(p)) cur.insert(cur.end(), p, p + 3);
-      else flush();
+      if (QoAsProjPatSwathIsPoint(p))
+        cur.insert(cur.end(), p, p + 3);
+      else
+        flush();
     }
     flush();
   };

@@ -56,7 +56,7 @@ QoTList* QoSnSwathDraw(double start, double stop, const QoTList* displayPeriod,
 // outline without caps into its two edges. A closed outline with such points is walked round
 // from the first of them, so that its pieces join across its start.
 std::vector<std::vector<double>> QoSnSwathRuns(const double* points, int32_t count, int32_t closed,
-                                                int32_t twoEdges);
+                                               int32_t twoEdges);
 
 // 3 for (-180, -90], 4 for (-90, 0], 1 for (0, 90], 2 for (90, 180] degrees, after moving the
 // longitude into (-180, 180].

@@ -36,7 +36,8 @@ void PostText(QoErr code, const std::string& text) {
 }
 
 bool IsTargeted(const QoTSensor* sn) {
-  return sn && sn->orient.pointing && sn->orient.pointing->method && sn->orient.pointing->method->name &&
+  return sn && sn->orient.pointing && sn->orient.pointing->method &&
+         sn->orient.pointing->method->name &&
          std::strcmp(sn->orient.pointing->method->name, "Targeted") == 0;
 }
 
@@ -67,7 +68,9 @@ std::string Relative(const std::string& full, const std::string& root) {
   return QoSnTakeText(r);
 }
 
-const QoTSnTarget* TargetOf(const QoTUtInterval* iv) { return static_cast<const QoTSnTarget*>(iv->extra); }
+const QoTSnTarget* TargetOf(const QoTUtInterval* iv) {
+  return static_cast<const QoTSnTarget*>(iv->extra);
+}
 QoWord TargetDataOf(const QoTUtInterval* iv) { return iv->extra ? TargetOf(iv)->targetData : 0; }
 
 QoTUtInterval* Interval(double start, double stop, int32_t kind, void* extra, QoErr& err) {
@@ -87,7 +90,8 @@ void DeleteIntervalsOf(QoTList* list, QoWord target) {
   if (!list) return;
   QoErr e = 0;
   for (int32_t i = list->count - 1; i >= 0; --i)
-    if (TargetDataOf(static_cast<QoTUtInterval*>(list->entries[i])) == target) QoUtListDeleteNthEntry(i + 1, list, e);
+    if (TargetDataOf(static_cast<QoTUtInterval*>(list->entries[i])) == target)
+      QoUtListDeleteNthEntry(i + 1, list, e);
 }
 
 // Deletes in-view intervals that borrow `entry`.
@@ -95,7 +99,8 @@ void DeleteInviewsOf(QoTList* list, const QoTSnTarget* entry) {
   if (!list) return;
   QoErr e = 0;
   for (int32_t i = list->count - 1; i >= 0; --i)
-    if (static_cast<QoTUtInterval*>(list->entries[i])->extra == entry) QoUtListDeleteNthEntry(i + 1, list, e);
+    if (static_cast<QoTUtInterval*>(list->entries[i])->extra == entry)
+      QoUtListDeleteNthEntry(i + 1, list, e);
 }
 
 void DeleteEntry(QoTList* list, const QoTSnTarget* entry) {
@@ -127,7 +132,8 @@ QoTSnTarget* AssignedWithData(const QoTList* assigned, QoWord data) {
 void SetRadius(QoTSensor* sn, const double* pos) {
   QoErr e = 0;
   if (!sn->display.radii) return;
-  for (int32_t i = 0; i < sn->display.radii->count; ++i) QoMMemFree(sn->display.radii->entries[i], e);
+  for (int32_t i = 0; i < sn->display.radii->count; ++i)
+    QoMMemFree(sn->display.radii->entries[i], e);
   QoUtListClear(sn->display.radii, e);
   auto* r = static_cast<double*>(QoMMemAlloc(1, sizeof(double), e));
   if (!r) return;
@@ -140,7 +146,8 @@ void SetRadius(QoTSensor* sn, const double* pos) {
 // does not answer. The answer is copied at once: objects answer from a buffer of their own.
 bool EcfState(const char* path, int32_t direction, double t, double* out) {
   QoErr e = 0;
-  const auto* s = reinterpret_cast<const double*>(ExecFirst(path, direction, "ECFPosition", reinterpret_cast<QoWord>(&t), e));
+  const auto* s = reinterpret_cast<const double*>(
+      ExecFirst(path, direction, "ECFPosition", reinterpret_cast<QoWord>(&t), e));
   if (e || !s) return false;
   std::memcpy(out, s, 6 * sizeof(double));
   return true;
@@ -174,13 +181,15 @@ int32_t AssignOne(const char* path, QoTSnPtTargeted* d, QoTSnTarget* entry) {
   DeleteIntervalsOf(d->inviews, entry->targetData);
   d->computingInviews = 1;
   QoTIvAccessRequest req{target.c_str(), 1, 1, 1, nullptr};
-  char* access = reinterpret_cast<char*>(ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+  char* access = reinterpret_cast<char*>(
+      ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
   if (!access) {
     d->computingInviews = 0;
     return -1;
   }
   e = 0;
-  const auto* times = reinterpret_cast<const QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, e));
+  const auto* times =
+      reinterpret_cast<const QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, e));
   e = 0;
   QoUtAddReferrer(path, target.c_str(), 0, e);
   d->computingInviews = 0;
@@ -188,7 +197,8 @@ int32_t AssignOne(const char* path, QoTSnPtTargeted* d, QoTSnTarget* entry) {
     if (!d->inviews) d->inviews = QoSnNewTargetIntervalList(QoSnInviewFree, e);
     for (int32_t i = 0; d->inviews && i < times->count; ++i) {
       const auto* iv = static_cast<const QoTUtInterval*>(times->entries[i]);
-      if (QoTUtInterval* c = Interval(iv->start, iv->stop, iv->kind, entry, e)) QoUtListAddEntry(c, d->inviews, e);
+      if (QoTUtInterval* c = Interval(iv->start, iv->stop, iv->kind, entry, e))
+        QoUtListAddEntry(c, d->inviews, e);
     }
   }
   e = 0;
@@ -315,7 +325,8 @@ void* QoSnPtTargetedCopy(const void* data, QoErr& err) {
     c->assigned = QoSnNewTargetList(e);
     for (int32_t i = 0; c->assigned && i < from->assigned->count; ++i) {
       auto* t = static_cast<const QoTSnTarget*>(from->assigned->entries[i]);
-      if (QoTSnTarget* n = QoSnNewTarget(nullptr, t->targetData, e)) QoUtListAddEntry(n, c->assigned, e);
+      if (QoTSnTarget* n = QoSnNewTarget(nullptr, t->targetData, e))
+        QoUtListAddEntry(n, c->assigned, e);
     }
   }
   if (from->schedule) {
@@ -323,8 +334,10 @@ void* QoSnPtTargetedCopy(const void* data, QoErr& err) {
     for (int32_t i = 0; c->schedule && i < from->schedule->count; ++i) {
       auto* iv = static_cast<const QoTUtInterval*>(from->schedule->entries[i]);
       QoTSnTarget* ref = QoSnNewTarget(nullptr, TargetDataOf(iv), e);
-      if (QoTUtInterval* n = Interval(iv->start, iv->stop, iv->kind, ref, e)) QoUtListAddEntry(n, c->schedule, e);
-      else QoSnTargetFree(ref, e);
+      if (QoTUtInterval* n = Interval(iv->start, iv->stop, iv->kind, ref, e))
+        QoUtListAddEntry(n, c->schedule, e);
+      else
+        QoSnTargetFree(ref, e);
     }
   }
   if (from->inviews && from->inviews == from->schedule) {
@@ -334,7 +347,8 @@ void* QoSnPtTargetedCopy(const void* data, QoErr& err) {
     for (int32_t i = 0; c->inviews && i < from->inviews->count; ++i) {
       auto* iv = static_cast<const QoTUtInterval*>(from->inviews->entries[i]);
       QoTSnTarget* owner = AssignedWithData(c->assigned, TargetDataOf(iv));
-      if (QoTUtInterval* n = Interval(iv->start, iv->stop, iv->kind, owner, e)) QoUtListAddEntry(n, c->inviews, e);
+      if (QoTUtInterval* n = Interval(iv->start, iv->stop, iv->kind, owner, e))
+        QoUtListAddEntry(n, c->inviews, e);
     }
   }
   return c;
@@ -345,7 +359,8 @@ int32_t QoSnPtTargetedCompare(const void* a, const void* b, QoErr& err) {
   auto* x = static_cast<const QoTSnPtTargeted*>(a);
   auto* y = static_cast<const QoTSnPtTargeted*>(b);
   if (!x || !y) return x != y;
-  if (x->mode != y->mode || Count(x->assigned) != Count(y->assigned) || Count(x->schedule) != Count(y->schedule))
+  if (x->mode != y->mode || Count(x->assigned) != Count(y->assigned) ||
+      Count(x->schedule) != Count(y->schedule))
     return 1;
   if (x->mode == QO_SN_TGT_FIXED) {
     if (QoSnPtFixedCompare(&x->fixed, &y->fixed, err)) return 1;
@@ -353,7 +368,8 @@ int32_t QoSnPtTargetedCompare(const void* a, const void* b, QoErr& err) {
     return 1;
   }
   for (int32_t i = 0; i < Count(x->assigned); ++i)
-    if (!FindAssigned(y->assigned, static_cast<const QoTSnTarget*>(x->assigned->entries[i]))) return 1;
+    if (!FindAssigned(y->assigned, static_cast<const QoTSnTarget*>(x->assigned->entries[i])))
+      return 1;
   for (int32_t i = 0; i < Count(x->schedule); ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(x->schedule->entries[i]);
     bool found = false;
@@ -374,8 +390,10 @@ void QoSnPtTargetedActivate(QoTSensor* sn, void* data, QoErr& err) {
     err = Post(QO_SN_ERR_NULL, kPtSrc, __LINE__);
     return;
   }
-  if (d->mode == QO_SN_TGT_FIXED) QoSnPtFixedActivate(sn, &d->fixed, err);
-  else sn->orient.o.sequence = d->fixed.sequence;
+  if (d->mode == QO_SN_TGT_FIXED)
+    QoSnPtFixedActivate(sn, &d->fixed, err);
+  else
+    sn->orient.o.sequence = d->fixed.sequence;
   if (d->pendingPostLoad) return;
   const std::string path = PathOf(reinterpret_cast<QoWord>(sn));
   if (!path.empty()) AssignAll(path.c_str(), d);
@@ -413,7 +431,8 @@ int32_t QoSnPtTargetedUpdate(QoTSensor* sn, double time, void* data, QoErr& err)
   double ps[6];
   if (!EcfState(path.c_str(), QO_UP, time, ps)) return 0;
   e = 0;
-  const auto* q = reinterpret_cast<const QoTAsQuat*>(ExecFirst(path.c_str(), QO_UP, "CBFToBodyQuat", reinterpret_cast<QoWord>(&time), e));
+  const auto* q = reinterpret_cast<const QoTAsQuat*>(
+      ExecFirst(path.c_str(), QO_UP, "CBFToBodyQuat", reinterpret_cast<QoWord>(&time), e));
   if (e || !q) return 0;
   double b[9];
   QoAsQuatToMtx(q, b, e);
@@ -426,15 +445,17 @@ int32_t QoSnPtTargetedUpdate(QoTSensor* sn, double time, void* data, QoErr& err)
 }
 
 void QoSnRegisterTargeted(QoErr& err) {
-  QoSnAddPointingMethod("Targeted", 1, QoSnPtTargetedUpdate, QoSnPtTargetedActivate, QoSnPtTargetedNew,
-                        QoSnPtTargetedFree, QoSnPtTargetedSave, QoSnPtTargetedLoad, QoSnPtTargetedCopy,
-                        QoSnPtTargetedCompare, "Targeted", err);
+  QoSnAddPointingMethod("Targeted", 1, QoSnPtTargetedUpdate, QoSnPtTargetedActivate,
+                        QoSnPtTargetedNew, QoSnPtTargetedFree, QoSnPtTargetedSave,
+                        QoSnPtTargetedLoad, QoSnPtTargetedCopy, QoSnPtTargetedCompare, "Targeted",
+                        err);
 }
 
 // ---- Pointing
 
 void QoSnPointAtTarget(double, const double* p, const double* v, const double* b, QoTSensor* sn,
-                       const double* target, const double* w, double* los, double* frame, QoErr& err) {
+                       const double* target, const double* w, double* los, double* frame,
+                       QoErr& err) {
   err = 0;
   if (!p || !b || !sn || !target) {
     err = Post(QO_SN_ERR_NULL, kSrc, __LINE__);
@@ -538,7 +559,8 @@ QoTList* QoSnTargetsAtTime(double time, const QoTSnPtTargeted* d, int32_t useSch
   return out;
 }
 
-QoTList* QoSnPrioritizeTarget(const QoTSnPtTargeted*, QoWord target, const QoTList* list, QoErr& err) {
+QoTList* QoSnPrioritizeTarget(const QoTSnPtTargeted*, QoWord target, const QoTList* list,
+                              QoErr& err) {
   err = 0;
   QoTList* out = QoSnNewTargetIntervalList(QoSnInviewFree, err);
   if (!out) return nullptr;
@@ -623,8 +645,10 @@ QoWord QoSnSetTgtSchedule(const char*, QoWord sensor, QoWord arg, QoErr& err) {
     const QoTSnTarget* entry = iv->extra ? FindAssigned(d->assigned, TargetOf(iv)) : nullptr;
     if (!entry) continue;
     QoTSnTarget* ref = QoSnNewTarget(entry->path, entry->targetData, e);
-    if (QoTUtInterval* c = Interval(iv->start, iv->stop, iv->kind, ref, e)) QoUtListAddEntry(c, d->schedule, e);
-    else QoSnTargetFree(ref, e);
+    if (QoTUtInterval* c = Interval(iv->start, iv->stop, iv->kind, ref, e))
+      QoUtListAddEntry(c, d->schedule, e);
+    else
+      QoSnTargetFree(ref, e);
   }
   return 0;
 }
@@ -729,7 +753,8 @@ QoWord QoSnTargetedEpochUpdate(const char*, QoWord sensor, QoWord arg, QoErr& er
   QoTSnPtTargeted* d = Data(Rec(sensor));
   if (!d || !arg) return 0;
   if (d->inviews) QoUtListApply(d->inviews, QoUtIntervalShift, arg, err);
-  if (d->schedule && d->schedule != d->inviews) QoUtListApply(d->schedule, QoUtIntervalShift, arg, err);
+  if (d->schedule && d->schedule != d->inviews)
+    QoUtListApply(d->schedule, QoUtIntervalShift, arg, err);
   return 0;
 }
 
@@ -784,7 +809,8 @@ QoWord QoSnTargetedRefNotify(const char* path, QoWord sensor, QoWord arg, QoErr&
     QoMMemFree(entry->path, e);
     entry->path = QoDbNewText(rel, e);
     for (int32_t i = 0; i < Count(d->schedule) && d->schedule != d->inviews; ++i) {
-      auto* ref = static_cast<QoTSnTarget*>(static_cast<QoTUtInterval*>(d->schedule->entries[i])->extra);
+      auto* ref =
+          static_cast<QoTSnTarget*>(static_cast<QoTUtInterval*>(d->schedule->entries[i])->extra);
       if (!ref || ref->targetData != rn->objData) continue;
       QoMMemFree(ref->path, e);
       ref->path = QoDbNewText(rel, e);
@@ -811,7 +837,8 @@ QoWord QoSnTargetedAvailableTimes(const char*, QoWord sensor, QoWord, QoErr& err
   QoTUtInterval run{};
   bool open = false;
   auto emit = [&] {
-    if (QoTUtInterval* c = Interval(run.start, run.stop, run.kind, nullptr, err)) QoUtListAddEntry(c, out, err);
+    if (QoTUtInterval* c = Interval(run.start, run.stop, run.kind, nullptr, err))
+      QoUtListAddEntry(c, out, err);
   };
   for (int32_t i = 0; i < Count(from); ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(from->entries[i]);

@@ -24,11 +24,11 @@ enum : int32_t {
 };
 
 struct QoTSnPtTargeted {
-  int32_t mode;          // first word: 0 tracking, 1 fixed
-  QoTList* assigned;     // QoTSnTarget, owned
-  QoTList* inviews;      // QoTUtInterval sorted by start; extra: the QoTSnTarget entry (borrowed)
-  QoTList* schedule;     // QoTUtInterval sorted by start; extra: an owned QoTSnTarget reference
-  QoTSnPtFixed fixed;    // orientation of the fixed mode; its sequence is also the tracking one
+  int32_t mode;        // first word: 0 tracking, 1 fixed
+  QoTList* assigned;   // QoTSnTarget, owned
+  QoTList* inviews;    // QoTUtInterval sorted by start; extra: the QoTSnTarget entry (borrowed)
+  QoTList* schedule;   // QoTUtInterval sorted by start; extra: an owned QoTSnTarget reference
+  QoTSnPtFixed fixed;  // orientation of the fixed mode; its sequence is also the tracking one
   int32_t useSchedule;
   int32_t computingInviews;
   int32_t pendingPostLoad;

@@ -21,7 +21,8 @@ namespace {
 QoTSensor* Rec(QoWord data) { return reinterpret_cast<QoTSensor*>(data); }
 
 QoTSnPtTargeted* Data(QoTSensor* sn) {
-  if (!sn || !sn->orient.pointing || !sn->orient.pointing->method || !sn->orient.pointing->method->name ||
+  if (!sn || !sn->orient.pointing || !sn->orient.pointing->method ||
+      !sn->orient.pointing->method->name ||
       std::strcmp(sn->orient.pointing->method->name, "Targeted") != 0)
     return nullptr;
   return static_cast<QoTSnPtTargeted*>(sn->orient.pointing->data);
@@ -76,9 +77,11 @@ struct Samples {
   bool Grow(int32_t to, QoErr& err) {
     auto* t = static_cast<double*>(QoMMemRealloc(times, sizeof(double) * to, err));
     if (t) times = t;
-    auto* q = t ? static_cast<double*>(QoMMemRealloc(quats, sizeof(double) * 4 * to, err)) : nullptr;
+    auto* q =
+        t ? static_cast<double*>(QoMMemRealloc(quats, sizeof(double) * 4 * to, err)) : nullptr;
     if (q) quats = q;
-    auto* r = q ? static_cast<double*>(QoMMemRealloc(rates, sizeof(double) * 3 * to, err)) : nullptr;
+    auto* r =
+        q ? static_cast<double*>(QoMMemRealloc(rates, sizeof(double) * 3 * to, err)) : nullptr;
     if (r) rates = r;
     if (!r) return false;
     capacity = to;
@@ -132,7 +135,8 @@ QoWord QoSnTargetedDynStateData(const char* path, QoWord sensor, QoWord arg, QoE
   const double given = req->attitudeStep;
   auto* D = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(path, QO_UP, "DynStateData", arg, err));
   req->attitudeStep = given;
-  if (err || !D || !(req->flags & QO_IV_STATE_ATT) || D->posCount < 1 || !D->positions) return reinterpret_cast<QoWord>(D);
+  if (err || !D || !(req->flags & QO_IV_STATE_ATT) || D->posCount < 1 || !D->positions)
+    return reinterpret_cast<QoWord>(D);
   QoErr e = 0;
   QoTAsCentBody* cb = D->centralBody;
   if (!D->hasAttitude || D->frame != 0) {
@@ -173,12 +177,14 @@ QoWord QoSnTargetedDynStateData(const char* path, QoWord sensor, QoWord arg, QoE
       double p[3], v[3];
       if (D->posCount == 1) {
         std::memcpy(p, D->positions, sizeof p);
-        if (D->velocities) std::memcpy(v, D->velocities, sizeof v);
-        else v[0] = v[1] = v[2] = 0.0;
+        if (D->velocities)
+          std::memcpy(v, D->velocities, sizeof v);
+        else
+          v[0] = v[1] = v[2] = 0.0;
       } else {
         e = 0;
-        posHint = QoAsPosVelInterp(t, D->posTimes, D->positions, D->velocities, D->posCount, posHint,
-                                   D->order > 0 ? D->order : 7, p, v, e);
+        posHint = QoAsPosVelInterp(t, D->posTimes, D->positions, D->velocities, D->posCount,
+                                   posHint, D->order > 0 ? D->order : 7, p, v, e);
         if (posHint < 0) posHint = 0;
       }
       if (D->frame != 0 && cb) {
@@ -196,12 +202,14 @@ QoWord QoSnTargetedDynStateData(const char* path, QoWord sensor, QoWord arg, QoE
           QoAsCbFixedToInertial(cb, t, f2i, e);
           for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-              m[3 * i + j] = B[3 * i] * f2i[j] + B[3 * i + 1] * f2i[3 + j] + B[3 * i + 2] * f2i[6 + j];
+              m[3 * i + j] =
+                  B[3 * i] * f2i[j] + B[3 * i + 1] * f2i[3 + j] + B[3 * i + 2] * f2i[6 + j];
           std::memcpy(B, m, sizeof B);
         }
       }
       while (k < nLine && static_cast<const QoTUtInterval*>(timeline->entries[k])->stop < t) ++k;
-      const QoTUtInterval* cur = k < nLine ? static_cast<const QoTUtInterval*>(timeline->entries[k]) : nullptr;
+      const QoTUtInterval* cur =
+          k < nLine ? static_cast<const QoTUtInterval*>(timeline->entries[k]) : nullptr;
       double los[3], frame[9];
       bool aimed = false;
       if (cur && cur->extra) {
@@ -216,9 +224,9 @@ QoWord QoSnTargetedDynStateData(const char* path, QoWord sensor, QoWord arg, QoE
         double ts[6];
         e = 0;
         const auto* got = targetPath.empty() ? nullptr
-                                              : reinterpret_cast<const double*>(ExecFirst(
-                                                    targetPath.c_str(), QO_UPLOCAL, "ECFPosition",
-                                                    reinterpret_cast<QoWord>(&t), e));
+                                             : reinterpret_cast<const double*>(ExecFirst(
+                                                   targetPath.c_str(), QO_UPLOCAL, "ECFPosition",
+                                                   reinterpret_cast<QoWord>(&t), e));
         if (!e && got) {
           std::memcpy(ts, got, sizeof ts);
           QoErr pe = 0;
@@ -234,7 +242,8 @@ QoWord QoSnTargetedDynStateData(const char* path, QoWord sensor, QoWord arg, QoE
             frame[3 * i + j] = m[3 * i] * B[j] + m[3 * i + 1] * B[3 + j] + m[3 * i + 2] * B[6 + j];
         std::memcpy(los, frame + 6, sizeof los);
       }
-      if (!first && !skipAngle && los[0] * prevLos[0] + los[1] * prevLos[1] + los[2] * prevLos[2] < cosLimit &&
+      if (!first && !skipAngle &&
+          los[0] * prevLos[0] + los[1] * prevLos[1] + los[2] * prevLos[2] < cosLimit &&
           lastStep > 0.01) {
         lastStep /= 2.0;
         t -= lastStep;

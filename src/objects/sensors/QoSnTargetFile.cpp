@@ -7,8 +7,8 @@
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnShapes.h"
+#include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
@@ -19,7 +19,8 @@ constexpr char kPtSrc[] = "QoSnPtTgt";
 
 QoTSnPtTargeted* DataOf(const QoTSnFileCtx* c) {
   const QoTSensor* sn = c ? c->sensor : nullptr;
-  if (!sn || !sn->orient.pointing || !sn->orient.pointing->method || !sn->orient.pointing->method->name ||
+  if (!sn || !sn->orient.pointing || !sn->orient.pointing->method ||
+      !sn->orient.pointing->method->name ||
       std::strcmp(sn->orient.pointing->method->name, "Targeted") != 0)
     return nullptr;
   return static_cast<QoTSnPtTargeted*>(sn->orient.pointing->data);
@@ -36,8 +37,8 @@ std::string AsStored(const std::string& word, const std::string& root) {
 // Reads "path start stop" lines up to END and a word starting with `end`. Each line whose
 // target is assigned becomes an interval; `extra` makes its extra word.
 template <class MakeExtra>
-void ReadIntervals(FILE* f, const char* end, const std::string& root, QoTList* assigned, QoTList* out,
-                   MakeExtra extra) {
+void ReadIntervals(FILE* f, const char* end, const std::string& root, QoTList* assigned,
+                   QoTList* out, MakeExtra extra) {
   std::string w, a, b;
   QoErr e = 0;
   while (QoDbNextWord(f, w)) {
@@ -50,7 +51,8 @@ void ReadIntervals(FILE* f, const char* end, const std::string& root, QoTList* a
     QoTSnTarget key{const_cast<char*>(path.c_str()), 0};
     QoTSnTarget* entry = nullptr;
     for (int32_t i = 0; assigned && i < assigned->count && !entry; ++i)
-      if (QoSnTargetCompare(&key, assigned->entries[i]) == 0) entry = static_cast<QoTSnTarget*>(assigned->entries[i]);
+      if (QoSnTargetCompare(&key, assigned->entries[i]) == 0)
+        entry = static_cast<QoTSnTarget*>(assigned->entries[i]);
     QoErr ea = 0, eb = 0;
     const double start = QoUtDateYYDDDToEpSec(a.c_str(), ea);
     const double stop = QoUtDateYYDDDToEpSec(b.c_str(), eb);
@@ -78,7 +80,10 @@ bool Times(const QoTUtInterval* iv, std::string& a, std::string& b) {
   if (!ea && !eb && !a.empty() && !b.empty()) return true;
   QoErr e;
   QoUtErrorPost(QO_SN_ERR_FILE, kPtSrc, __LINE__, 0, e);
-  QoUtErrorPost(QO_SN_ERR_FILE, "A target interval lies outside the years the file's dates can hold; it was not written.", 0, 0, e);
+  QoUtErrorPost(
+      QO_SN_ERR_FILE,
+      "A target interval lies outside the years the file's dates can hold; it was not written.", 0,
+      0, e);
   return false;
 }
 
@@ -175,8 +180,10 @@ void QoSnPtTargetedLoad(FILE* f, void* ctx, QoErr& err) {
     if (QoSnStarts(u, "TARGETMODE")) {
       if (!QoDbNextWord(f, w)) break;
       const std::string v = QoDbUpper(w);
-      if (QoSnStarts(v, "FIXED")) d->mode = QO_SN_TGT_FIXED;
-      else if (QoSnStarts(v, "TRACKING")) d->mode = QO_SN_TGT_TRACKING;
+      if (QoSnStarts(v, "FIXED"))
+        d->mode = QO_SN_TGT_FIXED;
+      else if (QoSnStarts(v, "TRACKING"))
+        d->mode = QO_SN_TGT_TRACKING;
     } else if (QoSnStarts(u, "SEQUENCE")) {
       int v = 0;
       if (std::fscanf(f, "%d", &v) == 1) d->fixed.sequence = v;
@@ -184,10 +191,14 @@ void QoSnPtTargetedLoad(FILE* f, void* ctx, QoErr& err) {
       if (!QoDbNextWord(f, w)) break;
       const std::string b = QoDbUpper(w);
       QoErr e = 0;
-      if (b == "FIXED") QoSnPtFixedRead(f, &d->fixed, &c->sensor->orient.o.mounting, e);
-      else if (b == "ASSIGNEDTARGETS") QoSnLoadAssignedTargets(f, ctx, e);
-      else if (b == "TARGETSCHEDULE") QoSnLoadTargetSchedule(f, ctx, e);
-      else if (b == "TARGETINVIEWS") QoSnLoadTargetInViews(f, c->sensor, e);
+      if (b == "FIXED")
+        QoSnPtFixedRead(f, &d->fixed, &c->sensor->orient.o.mounting, e);
+      else if (b == "ASSIGNEDTARGETS")
+        QoSnLoadAssignedTargets(f, ctx, e);
+      else if (b == "TARGETSCHEDULE")
+        QoSnLoadTargetSchedule(f, ctx, e);
+      else if (b == "TARGETINVIEWS")
+        QoSnLoadTargetInViews(f, c->sensor, e);
     }
   }
 }

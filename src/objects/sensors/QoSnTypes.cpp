@@ -24,13 +24,17 @@ void Post(QoErr code, const char* source, int line) {
   QoUtErrorPost(code, source, line, 0, e);
 }
 
-QoTSnPatternType* Lookup(const char* name) { return QoSnLookupEntry<QoTSnPatternType>(Registry(), name); }
+QoTSnPatternType* Lookup(const char* name) {
+  return QoSnLookupEntry<QoTSnPatternType>(Registry(), name);
+}
 
 void FreeData(const QoTSnPatternType* type, void* data) {
   if (!data) return;
   QoErr e = 0;
-  if (type && type->freeData) type->freeData(data, e);
-  else QoMMemFree(data, e);
+  if (type && type->freeData)
+    type->freeData(data, e);
+  else
+    QoMMemFree(data, e);
 }
 
 QoTSnPrefs& Prefs() {
@@ -50,7 +54,8 @@ void QoSnAddPatternType(const char* name, int32_t flag, QoTSnOutlineFn outline, 
     err = QO_SN_ERR_NULL;
     return;
   }
-  QoTSnPatternType* t = QoSnRegisterEntry<QoTSnPatternType>(Registry(), name, QoSnPatternTypeFree, err);
+  QoTSnPatternType* t =
+      QoSnRegisterEntry<QoTSnPatternType>(Registry(), name, QoSnPatternTypeFree, err);
   if (!t) return;
   t->flag = flag;
   t->outline = outline;
@@ -93,10 +98,12 @@ QoTSnPatternType* QoSnFirstPatternType(QoErr& err) {
 QoTList* QoSnPatternTypeList(QoErr& err) {
   err = 0;
   if (!Registry() || Registry()->count == 0) return nullptr;
-  QoTList* l = QoUtListCreate(QoSnPatternTypeFree, QoSnCmpEntryName<QoTSnPatternType>, QO_LIST_APPEND, err);
+  QoTList* l =
+      QoUtListCreate(QoSnPatternTypeFree, QoSnCmpEntryName<QoTSnPatternType>, QO_LIST_APPEND, err);
   if (!l) return nullptr;
   for (int32_t i = 0; i < Registry()->count; ++i)
-    QoUtListAddEntry(QoSnPatternTypeCopy(static_cast<QoTSnPatternType*>(Registry()->entries[i]), err), l, err);
+    QoUtListAddEntry(
+        QoSnPatternTypeCopy(static_cast<QoTSnPatternType*>(Registry()->entries[i]), err), l, err);
   return l;
 }
 
@@ -138,7 +145,8 @@ QoTSnPattern* QoSnPatternCopy(const QoTSnPattern* pattern, QoErr& err) {
   auto* c = QoMMemNew<QoTSnPattern>(err);
   if (!c) return nullptr;
   c->type = QoSnPatternTypeCopy(pattern->type, err);
-  if (pattern->data && pattern->type->copyData) c->data = pattern->type->copyData(pattern->data, err);
+  if (pattern->data && pattern->type->copyData)
+    c->data = pattern->type->copyData(pattern->data, err);
   return c;
 }
 
@@ -157,7 +165,8 @@ int32_t QoSnPatternDiffers(const QoTSnPattern* a, const QoTSnPattern* b, QoErr& 
 QoWord QoSnBuildPatternOutline(const char* /*path*/, QoWord sensor, QoWord /*arg*/, QoErr& err) {
   err = 0;
   auto* sn = reinterpret_cast<QoTSensor*>(sensor);
-  if (!sn || !sn->pattern || !sn->pattern->type || !sn->pattern->type->outline || !sn->pattern->data)
+  if (!sn || !sn->pattern || !sn->pattern->type || !sn->pattern->type->outline ||
+      !sn->pattern->data)
     return 0;
   if (!sn->outlines) {
     sn->outlines = QoUtListCreate(QoSnOutlineFree, nullptr, QO_LIST_APPEND, err);
@@ -186,7 +195,8 @@ QoWord QoSnSetPatternType(const char* path, QoWord sensor, QoWord arg, QoErr& er
   QoErr e = 0;
   if (sn->pattern) {
     if (std::strcmp(sn->pattern->type->name, want->type->name) == 0) {
-      if (sn->pattern->type->compare && sn->pattern->type->compare(sn->pattern->data, want->data, e)) {
+      if (sn->pattern->type->compare &&
+          sn->pattern->type->compare(sn->pattern->data, want->data, e)) {
         FreeData(sn->pattern->type, sn->pattern->data);
         sn->pattern->data = nullptr;
       }

@@ -76,9 +76,10 @@ void LoadImpactSpec(FILE* f, QoTMSSystem* ms, QoErr& err) {
         err = kFile;
         QoErr e;
         QoUtErrorPost(kFile, kFileSrc, __LINE__, 0, e);
-        QoUtMsgPost(QO_MSG_ERROR, 1, 0, kFile, kFileSrc, __LINE__,
-                    "NUMRV %d of a missile system is outside 0 to %d; its impact points were not read.",
-                    n, QO_MS_MAX_RV);
+        QoUtMsgPost(
+            QO_MSG_ERROR, 1, 0, kFile, kFileSrc, __LINE__,
+            "NUMRV %d of a missile system is outside 0 to %d; its impact points were not read.", n,
+            QO_MS_MAX_RV);
         return;
       }
       ms->rvCount = n;
@@ -173,11 +174,16 @@ void QoMSLoadAttributes(FILE* f, QoTMSAttributes* a, QoErr& err) {
       if (Ends(f, u, "ATTRIBUTES")) return;
       continue;
     }
-    if (u == "MARKERCOLOR") std::fscanf(f, "%d", &a->MarkerColor);
-    else if (u == "LINESTYLE") std::fscanf(f, "%d", &a->LineStyle);
-    else if (u == "MARKERSTYLE") std::fscanf(f, "%d", &a->MarkerStyle);
-    else if (u == "FONTSTYLE") std::fscanf(f, "%d", &a->FontStyle);
-    else if (u == "LINEWIDTH") std::fscanf(f, "%lf", &a->LineWidth);
+    if (u == "MARKERCOLOR")
+      std::fscanf(f, "%d", &a->MarkerColor);
+    else if (u == "LINESTYLE")
+      std::fscanf(f, "%d", &a->LineStyle);
+    else if (u == "MARKERSTYLE")
+      std::fscanf(f, "%d", &a->MarkerStyle);
+    else if (u == "FONTSTYLE")
+      std::fscanf(f, "%d", &a->FontStyle);
+    else if (u == "LINEWIDTH")
+      std::fscanf(f, "%lf", &a->LineWidth);
   }
 }
 
@@ -185,7 +191,8 @@ void QoMSSaveJoxSpec(FILE* f, const QoTMSSystem* ms, const char* path) {
   std::fprintf(f, "\nBEGIN JoxSpec\n\n");
   std::fprintf(f, "TRAJECTORY_OPTION\t\t%s\n", ms->trajectoryOption.c_str());
   std::fprintf(f, "MISSILENAME\t\t\t%s\n", ms->missileName.c_str());
-  std::fprintf(f, "LAUNCH\t\t\t\t%.17g  %.17g  %.17g\n", ms->launch[0], ms->launch[1], ms->launch[2]);
+  std::fprintf(f, "LAUNCH\t\t\t\t%.17g  %.17g  %.17g\n", ms->launch[0], ms->launch[1],
+               ms->launch[2]);
   std::fprintf(f, "DELTA_STARTTIME\t\t\t%.17g\n", ms->deltaStart);
   std::fprintf(f, "EPOCH\t\t\t\t%s\n", ms->epoch.c_str());
   std::fprintf(f, "TRAJECTORY_VALUE\t\t%.17g\n", ms->trajectoryValue);
@@ -206,7 +213,8 @@ void QoMSSaveJoxSpec(FILE* f, const QoTMSSystem* ms, const char* path) {
                 path ? path : "A missile system", ms->rvCount);
   } else {
     std::fprintf(f, "NUMRV\t\t\t\t%d\n", int32_t(ms->rv.size()));
-    for (const QoTMSTriple& t : ms->rv) std::fprintf(f, "\t\t%.17g   %.17g   %.17g\n", t[0], t[1], t[2]);
+    for (const QoTMSTriple& t : ms->rv)
+      std::fprintf(f, "\t\t%.17g   %.17g   %.17g\n", t[0], t[1], t[2]);
   }
   std::fprintf(f, "\nEND ImpactSpec\n");
   std::fprintf(f, "\nEND JoxSpec\n");
@@ -377,7 +385,8 @@ QoWord QoMSUpdateGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 QoWord QoMSAvailableTimes(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
-  return reinterpret_cast<QoWord>(QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err));
+  return reinterpret_cast<QoWord>(
+      QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err));
 }
 
 namespace {

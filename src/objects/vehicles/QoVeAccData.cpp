@@ -69,11 +69,16 @@ const char* DirWord(int32_t d) {
 
 bool ReadDir(FILE* s, int32_t& d) {
   const std::string w = QoVeReadUpperWord(s);
-  if (w == "ASCENDING") d = 0;
-  else if (w == "DESCENDING") d = 1;
-  else if (w == "BOTH") d = 2;
-  else if (w == "NONE") d = 3;
-  else return false;
+  if (w == "ASCENDING")
+    d = 0;
+  else if (w == "DESCENDING")
+    d = 1;
+  else if (w == "BOTH")
+    d = 2;
+  else if (w == "NONE")
+    d = 3;
+  else
+    return false;
   return true;
 }
 
@@ -119,16 +124,26 @@ void QoVeLatBoundsLoad(FILE* s, QoTVeLatBounds* b, QoErr& err) {
     return;
   }
   QoVeReadBlock(s, {"LATBOUNDS"}, [&](const std::string& w) {
-    if (w == "FROMASCMINLAT") ReadDeg(s, b->from.ascMin);
-    else if (w == "FROMASCMAXLAT") ReadDeg(s, b->from.ascMax);
-    else if (w == "FROMDESCMINLAT") ReadDeg(s, b->from.descMin), b->from.sameBounds = 0;
-    else if (w == "FROMDESCMAXLAT") ReadDeg(s, b->from.descMax), b->from.sameBounds = 0;
-    else if (w == "FROMVALIDDIRECTION") ReadDir(s, b->from.direction);
-    else if (w == "TOASCMINLAT") ReadDeg(s, b->to.ascMin), b->toSameAsFrom = 0;
-    else if (w == "TOASCMAXLAT") ReadDeg(s, b->to.ascMax), b->toSameAsFrom = 0;
-    else if (w == "TODESCMINLAT") ReadDeg(s, b->to.descMin), b->to.sameBounds = 0, b->toSameAsFrom = 0;
-    else if (w == "TODESCMAXLAT") ReadDeg(s, b->to.descMax), b->to.sameBounds = 0, b->toSameAsFrom = 0;
-    else if (w == "TOVALIDDIRECTION") ReadDir(s, b->to.direction), b->toSameAsFrom = 0;
+    if (w == "FROMASCMINLAT")
+      ReadDeg(s, b->from.ascMin);
+    else if (w == "FROMASCMAXLAT")
+      ReadDeg(s, b->from.ascMax);
+    else if (w == "FROMDESCMINLAT")
+      ReadDeg(s, b->from.descMin), b->from.sameBounds = 0;
+    else if (w == "FROMDESCMAXLAT")
+      ReadDeg(s, b->from.descMax), b->from.sameBounds = 0;
+    else if (w == "FROMVALIDDIRECTION")
+      ReadDir(s, b->from.direction);
+    else if (w == "TOASCMINLAT")
+      ReadDeg(s, b->to.ascMin), b->toSameAsFrom = 0;
+    else if (w == "TOASCMAXLAT")
+      ReadDeg(s, b->to.ascMax), b->toSameAsFrom = 0;
+    else if (w == "TODESCMINLAT")
+      ReadDeg(s, b->to.descMin), b->to.sameBounds = 0, b->toSameAsFrom = 0;
+    else if (w == "TODESCMAXLAT")
+      ReadDeg(s, b->to.descMax), b->to.sameBounds = 0, b->toSameAsFrom = 0;
+    else if (w == "TOVALIDDIRECTION")
+      ReadDir(s, b->to.direction), b->toSameAsFrom = 0;
   });
   if (b->from.sameBounds) {
     b->from.descMin = b->from.ascMin;
@@ -164,14 +179,14 @@ void QoVeLatBoundsSave(FILE* s, const QoTVeLatBounds* b, QoErr& err) {
   const QoTVeLatBoundsHalf& f = b->from;
   const QoTVeLatBoundsHalf& t = b->to;
   const bool same = f.direction == t.direction && f.ascMin == t.ascMin && f.ascMax == t.ascMax &&
-                    f.descMin == t.descMin && f.descMax == t.descMax && f.sameBounds == t.sameBounds;
+                    f.descMin == t.descMin && f.descMax == t.descMax &&
+                    f.sameBounds == t.sameBounds;
   if (!same) half(b->to, "To", "  ");
   if (std::ferror(s)) err = QO_VE_ERR_FILE;
 }
 
-QoTList* QoVeBandIntervals(const double* times, const double* values, int32_t count,
-                           double minimum, double maximum, QoTUtScalarFn fn, void* fnData,
-                           QoErr& err) {
+QoTList* QoVeBandIntervals(const double* times, const double* values, int32_t count, double minimum,
+                           double maximum, QoTUtScalarFn fn, void* fnData, QoErr& err) {
   err = 0;
   QoTList* out = NewList(err);
   if (!out || !times || !values || count < 1) return out;
@@ -246,8 +261,8 @@ QoTList* QoVeLatBoundsHalf(QoTVehicle* veh, const QoTVeLatBoundsHalf* half, QoEr
     QoTList* up = QoVeBandIntervals(ep.times, vz.data(), n, 0.0, kHuge, ValueAt, &vzP, e);
     QoTList* down = NewList(e);
     QoUtIntervalListComplement(up, ep.times[0], ep.times[n - 1], down, e);
-    QoTList* dband = QoVeBandIntervals(ep.times, lat.data(), n, half->descMin, half->descMax,
-                                       ValueAt, &latP, e);
+    QoTList* dband =
+        QoVeBandIntervals(ep.times, lat.data(), n, half->descMin, half->descMax, ValueAt, &latP, e);
     QoTList* a = NewList(e);
     QoTList* b = NewList(e);
     QoUtIntervalListIntersect(band, up, a, e);
@@ -465,8 +480,9 @@ void TargetingSample(QoTAsCentBody* cb, const double* p, const double* v, const 
     uo[k] = o[k] / ro;
   }
   // the ground points at the mean of the two surface radii
-  const double radius = 0.5 * (QoAsCbRadiusCentric(cb, std::asin(up[2]), std::atan2(up[1], up[0]), e) +
-                               QoAsCbRadiusCentric(cb, std::asin(uo[2]), std::atan2(uo[1], uo[0]), e));
+  const double radius =
+      0.5 * (QoAsCbRadiusCentric(cb, std::asin(up[2]), std::atan2(up[1], up[0]), e) +
+             QoAsCbRadiusCentric(cb, std::asin(uo[2]), std::atan2(uo[1], uo[0]), e));
   double d[3], l[3];
   for (int k = 0; k < 3; ++k) d[k] = radius * (uo[k] - up[k]);
   QoUtMatVecMult(m, d, l, e);
@@ -532,7 +548,8 @@ QoWord QoVeCalcAccessTargetingData(const char* path, QoWord data, QoWord arg, Qo
     QoErr e = 0;
     auto* row = QoMMemNew<QoTVeTargetingRow>(err);
     if (!row) return false;
-    row->values = static_cast<double*>(QoMMemAlloc(5 * static_cast<size_t>(n ? n : 1), sizeof(double), err));
+    row->values =
+        static_cast<double*>(QoMMemAlloc(5 * static_cast<size_t>(n ? n : 1), sizeof(double), err));
     row->times = static_cast<double*>(QoMMemAlloc(n ? n : 1, sizeof(double), err));
     row->count = n;
     if (err) {
@@ -542,7 +559,8 @@ QoWord QoVeCalcAccessTargetingData(const char* path, QoWord data, QoWord arg, Qo
     std::copy(w.times.begin(), w.times.end(), row->times);
     for (int32_t i = 0; i < n && !err; ++i)
       TargetingSample(cb, &w.op[3 * i], &w.ov[3 * i], &w.tp[3 * i], row->values + 5 * i, err);
-    if (!result && !err) result = QoUtListCreate(QoVeTargetingRowFree, nullptr, QO_LIST_APPEND, err);
+    if (!result && !err)
+      result = QoUtListCreate(QoVeTargetingRowFree, nullptr, QO_LIST_APPEND, err);
     if (err || !result) {
       QoVeTargetingRowFree(row, e);
       return false;

@@ -38,9 +38,8 @@ QoTList* QoVeLatBoundsCompute(QoTVehicle* from, QoTVehicle* to, const QoTVeLatBo
 
 // The spans of the samples where minimum < value < maximum, their ends refined through `fn`
 // (the value at a time). Every crossing is kept, however many. New list.
-QoTList* QoVeBandIntervals(const double* times, const double* values, int32_t count,
-                           double minimum, double maximum, QoTUtScalarFn fn, void* fnData,
-                           QoErr& err);
+QoTList* QoVeBandIntervals(const double* times, const double* values, int32_t count, double minimum,
+                           double maximum, QoTUtScalarFn fn, void* fnData, QoErr& err);
 
 // ---- relative geometry over access windows. Handlers (object path, vehicle, request, &err);
 // the request is a QoTIvAERRequest {other object's path, windows, pointer to the step}.

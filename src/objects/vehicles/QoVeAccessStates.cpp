@@ -6,19 +6,19 @@
 #include <iterator>
 #include <vector>
 
-#include "core/QoMMem.h"
-#include "core/QoUtError.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsQuat.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "objects/access/QoIvState.h"
 #include "objects/vehicles/QoVeAccData.h"
-#include "objects/vehicles/attitude/QoVeAttitude.h"
-#include "objects/vehicles/paths/QoVeGtArc.h"
-#include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/paths/QoVeEphem.h"
-#include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVeGtArc.h"
+#include "objects/vehicles/paths/QoVePath.h"
 
 namespace {
 
@@ -174,8 +174,8 @@ QoWord QoVeDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   t->centralBody = eph.cb;
   t->frame = 0;
   t->posCount = eph.count;
-  const bool coarse = ve->path.kind == QO_VE_PATH_ROUTE ||
-                      (ve->path.elemSets && ve->path.elemSets->count > 1);
+  const bool coarse =
+      ve->path.kind == QO_VE_PATH_ROUTE || (ve->path.elemSets && ve->path.elemSets->count > 1);
   t->order = coarse ? 1 : 5;
   if (!req || !(req->flags & QO_IV_STATE_ATT)) return reinterpret_cast<QoWord>(t);
   double step = req->attitudeStep > 0.0 ? req->attitudeStep : kDefaultStepAngle;

@@ -30,7 +30,9 @@ constexpr double kTwoPi = 2 * kPi;
 constexpr double kDeg = 0.017453292519943295;
 constexpr double kHuge = 5.519370365123705e23;
 
-const QoTIvStateCache* Own(const QoTIvEvalArgs* a) { return a && a->own ? &a->own->cache : nullptr; }
+const QoTIvStateCache* Own(const QoTIvEvalArgs* a) {
+  return a && a->own ? &a->own->cache : nullptr;
+}
 
 const QoTIvMinMax* Limits(const QoTIvEvalArgs* a) {
   return a ? static_cast<const QoTIvMinMax*>(a->value) : nullptr;
@@ -65,8 +67,10 @@ double QoVeApparentTimeEval(double t, QoTIvEvalArgs* a) {
   const double lon = std::atan2(c->position[1], c->position[0]);
   const double lonSun = std::atan2(sunF[1], sunF[0]);
   double deg = 180.0 + (lon - lonSun) / kDeg;
-  if (deg > 180.0) deg -= 360.0;
-  else if (deg < -180.0) deg += 360.0;
+  if (deg > 180.0)
+    deg -= 360.0;
+  else if (deg < -180.0)
+    deg += 360.0;
   return WrapMargin(a, deg * 240.0, 86400.0);
 }
 
@@ -119,7 +123,8 @@ double QoVeExclZoneEval(double, QoTIvEvalArgs* a) {
         if (-x < worst) worst = -x;
       }
     if (outside) return worst;
-    return -std::min(std::min(std::fabs(m[0]), std::fabs(m[1])), std::min(std::fabs(m[2]), std::fabs(m[3])));
+    return -std::min(std::min(std::fabs(m[0]), std::fabs(m[1])),
+                     std::min(std::fabs(m[2]), std::fabs(m[3])));
   };
   // the longitude on the box's own turn, so that a box across 180 degrees holds what lies
   // in it; the turn before it measures a violation west of the box
@@ -143,8 +148,10 @@ QoTVeExclZone* QoVeExclZoneBuild(double minLat, double minLon, double maxLat, do
   auto* z = new (std::nothrow) QoTVeExclZone();
   if (!z) return err = 13, nullptr;
   z->cb = cb;
-  const double ring[5][2] = {{minLat, minLon}, {minLat, maxLon}, {maxLat, maxLon}, {maxLat, minLon}, {minLat, minLon}};
-  for (int i = 0; i < 5; ++i) z->corners[i][0] = ring[i][0], z->corners[i][1] = ring[i][1], z->corners[i][2] = 0;
+  const double ring[5][2] = {
+      {minLat, minLon}, {minLat, maxLon}, {maxLat, maxLon}, {maxLat, minLon}, {minLat, minLon}};
+  for (int i = 0; i < 5; ++i)
+    z->corners[i][0] = ring[i][0], z->corners[i][1] = ring[i][1], z->corners[i][2] = 0;
   std::vector<double> pts;
   auto cart = [&](double lat, double lon, double* out) {
     const double lla[3] = {lat, lon, 0.0};
@@ -158,12 +165,14 @@ QoTVeExclZone* QoVeExclZoneBuild(double minLat, double minLon, double maxLat, do
     const double n0 = std::sqrt(p0[0] * p0[0] + p0[1] * p0[1] + p0[2] * p0[2]);
     const double n1 = std::sqrt(p1[0] * p1[0] + p1[1] * p1[1] + p1[2] * p1[2]);
     const double cosA = (p0[0] * p1[0] + p0[1] * p1[1] + p0[2] * p1[2]) / (n0 * n1);
-    const int n = static_cast<int>(std::acos(std::max(-1.0, std::min(1.0, cosA))) * 28.64788975654116);
+    const int n =
+        static_cast<int>(std::acos(std::max(-1.0, std::min(1.0, cosA))) * 28.64788975654116);
     pts.insert(pts.end(), p0, p0 + 3);
     for (int j = 1; j <= n; ++j) {
       const double f = static_cast<double>(j) / (n + 1);
       double p[3];
-      cart(ring[k][0] + f * (ring[k + 1][0] - ring[k][0]), ring[k][1] + f * (ring[k + 1][1] - ring[k][1]), p);
+      cart(ring[k][0] + f * (ring[k + 1][0] - ring[k][0]),
+           ring[k][1] + f * (ring[k + 1][1] - ring[k][1]), p);
       pts.insert(pts.end(), p, p + 3);
     }
   }
@@ -173,10 +182,17 @@ QoTVeExclZone* QoVeExclZoneBuild(double minLat, double minLon, double maxLat, do
     for (int k = 0; k < 3; ++k) mean[k] += pts[3 * i + k];
   const double nm = std::sqrt(mean[0] * mean[0] + mean[1] * mean[1] + mean[2] * mean[2]);
   for (double& x : mean) x /= nm;
-  const double al = std::atan2(mean[1], mean[0]), th = std::acos(std::max(-1.0, std::min(1.0, mean[2])));
-  const double R[9] = {std::cos(th) * std::cos(al), std::cos(th) * std::sin(al), -std::sin(th),
-                       -std::sin(al), std::cos(al), 0.0,
-                       std::sin(th) * std::cos(al), std::sin(th) * std::sin(al), std::cos(th)};
+  const double al = std::atan2(mean[1], mean[0]),
+               th = std::acos(std::max(-1.0, std::min(1.0, mean[2])));
+  const double R[9] = {std::cos(th) * std::cos(al),
+                       std::cos(th) * std::sin(al),
+                       -std::sin(th),
+                       -std::sin(al),
+                       std::cos(al),
+                       0.0,
+                       std::sin(th) * std::cos(al),
+                       std::sin(th) * std::sin(al),
+                       std::cos(th)};
   std::memcpy(z->rotation, R, sizeof R);
   std::vector<double> pol(n), az(n);
   size_t first = 0;
@@ -218,7 +234,8 @@ void* QoVeExclZoneRead(const QoTDbExtLoadRequest* ctx, QoErr& err) {
     std::string line = QoUtStrReadLine(ctx->stream);
     const std::string up = QoDbUpper(line);
     const size_t at = up.find(keys[i]);
-    if (at != std::string::npos) std::sscanf(line.c_str() + at + std::strlen(keys[i]), "%le", &v[i]);
+    if (at != std::string::npos)
+      std::sscanf(line.c_str() + at + std::strlen(keys[i]), "%le", &v[i]);
   }
   const std::string last = QoUtStrReadLine(ctx->stream);
   std::string bodyName;
@@ -233,8 +250,10 @@ void* QoVeExclZoneRead(const QoTDbExtLoadRequest* ctx, QoErr& err) {
     // without a registered body the zone is built on the default one, and the user is told
     QoErr pe;
     QoUtErrorPost(QO_VE_ERR_NO_BODY, kSource, __LINE__, 0, pe);
-    QoUtErrorPost(QO_VE_ERR_NO_BODY, ("ExclusionZone central body \"" + bodyName +
-                                      "\" is not registered; the default body is used").c_str(),
+    QoUtErrorPost(QO_VE_ERR_NO_BODY,
+                  ("ExclusionZone central body \"" + bodyName +
+                   "\" is not registered; the default body is used")
+                      .c_str(),
                   0, 0, pe);
     e = 0;
     cb = QoAsDefaultBody(e);
@@ -352,43 +371,272 @@ struct Row {
   int32_t kind, dimension, priority;
   double step;
   int32_t flags[4];
-  bool localFrame;          // with the other object's local matrix prepared
-  QoTIvValueForms own;      // the type's own value forms; all null: the catalogue's
-  char set;                 // the classes of the other objects it applies to
+  bool localFrame;      // with the other object's local matrix prepared
+  QoTIvValueForms own;  // the type's own value forms; all null: the catalogue's
+  char set;             // the classes of the other objects it applies to
 };
 
 constexpr QoTIvValueForms kShared{nullptr, nullptr, nullptr, nullptr};
-constexpr QoTIvValueForms kChoice(QoTIvReadFn r, QoTIvPrintFn p) { return {r, p, QoIvCopyInt, nullptr}; }
+constexpr QoTIvValueForms kChoice(QoTIvReadFn r, QoTIvPrintFn p) {
+  return {r, p, QoIvCopyInt, nullptr};
+}
 
 // The vehicles' own types, in registration order; the shared ones are the access module's.
 const Row kRows[] = {
-    {"LineOfSight", kAll, QoVeLineOfSightEval, nullptr, 1, 0, 3, 0.17, {0, 1, 0, 1}, false, kShared, 'D'},
-    {"AngularRate", kAll, QoVeAngularRateEval, nullptr, 3, 7, 2, 0.34, {1, 0, 0, 1}, false, kShared, 'A'},
-    {"ApparentTime", kAll, QoVeApparentTimeEval, nullptr, 2, 1, 0, 0.34, {1, 0, 0, 0}, false, kShared, 'B'},
-    {"AzimuthAngle", kAll, QoVeAzimuthEval, nullptr, 2, 3, 3, 0.34, {1, 0, 0, 1}, false, kShared, 'A'},
-    {"ElevationAngle", kAll, QoVeElevationEval, nullptr, 3, 3, 3, 0.34, {1, 0, 0, 1}, false, kShared, 'A'},
+    {"LineOfSight",
+     kAll,
+     QoVeLineOfSightEval,
+     nullptr,
+     1,
+     0,
+     3,
+     0.17,
+     {0, 1, 0, 1},
+     false,
+     kShared,
+     'D'},
+    {"AngularRate",
+     kAll,
+     QoVeAngularRateEval,
+     nullptr,
+     3,
+     7,
+     2,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'A'},
+    {"ApparentTime",
+     kAll,
+     QoVeApparentTimeEval,
+     nullptr,
+     2,
+     1,
+     0,
+     0.34,
+     {1, 0, 0, 0},
+     false,
+     kShared,
+     'B'},
+    {"AzimuthAngle",
+     kAll,
+     QoVeAzimuthEval,
+     nullptr,
+     2,
+     3,
+     3,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'A'},
+    {"ElevationAngle",
+     kAll,
+     QoVeElevationEval,
+     nullptr,
+     3,
+     3,
+     3,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'A'},
     {"Latitude", kAll, QoVeLatitudeEval, nullptr, 3, 3, 3, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
     {"Lighting", kAll, nullptr, QoVeLightingEval, 0, 0, 0, 0.34, {1, 0, 0, 0}, false, kShared, 'B'},
-    {"LocalTime", kAll, QoVeLocalTimeEval, nullptr, 2, 1, 2, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
-    {"LunarElevationAngle", kAll, QoVeLunarElevationEval, nullptr, 3, 3, 4, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
-    {"SunElevationAngle", kAll, QoVeSunElevationEval, nullptr, 3, 3, 4, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
-    {"SunGroundElevAngle", kAll, QoVeSunGroundElevEval, nullptr, 3, 3, 4, 0.34, {1, 0, 0, 1}, true, kShared, 'I'},
-    {"TimeSlipRange", kAll, QoVeTimeSlipRangeEval, nullptr, 2, 0, 8, 0.34, {0, 0, 0, 1}, false,
-     {QoVeTimeSlipRead, QoVeTimeSlipPrint, QoVeTimeSlipCopy, nullptr}, 'A'},
-    {"CrossRange", kAll, QoVeCrossRangeEval, nullptr, 3, 0, 4, 0.34, {1, 0, 0, 1}, false, kShared, 'C'},
-    {"InTrackRange", kAll, QoVeInTrackRangeEval, nullptr, 3, 0, 5, 0.34, {1, 0, 0, 1}, false, kShared, 'C'},
-    {"SquintAngle", kAll, QoVeSquintEval, nullptr, 3, 3, 4, 0.34, {1, 0, 0, 1}, false, kShared, 'C'},
-    {"Altitude", kFlying, QoVeAltitudeEval, nullptr, 3, 0, 3, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
-    {"Background", kSpace, QoVeBackgroundEval, nullptr, 1, 0, 4, 0.17, {1, 0, 0, 1}, false,
-     kChoice(QoVeBackgroundRead, QoVeBackgroundPrint), 'F'},
-    {"BetaAngle", kSpace, QoVeBetaAngleEval, nullptr, 3, 3, 3, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
-    {"ExclusionZone", kFlying, QoVeExclZoneEval, nullptr, 2, 0, 5, 0.34, {1, 0, 0, 1}, false,
-     {QoVeExclZoneRead, QoVeExclZonePrint, QoVeExclZoneCopy, QoVeExclZoneFree}, 'B'},
-    {"GrazingAngle", kFlying, QoVeGrazingAngleEval, nullptr, 3, 3, 5, 0.34, {1, 0, 0, 1}, false, kShared, 'G'},
-    {"GrazingAlt", kFlying, QoVeGrazingAltEval, nullptr, 3, 0, 5, 0.34, {1, 0, 0, 1}, false, kShared, 'G'},
-    {"GroundElevAngle", kFlying, QoVeGroundElevEval, nullptr, 3, 3, 4, 0.34, {1, 0, 0, 1}, true, kShared, 'I'},
-    {"GroundTrack", kSpace, nullptr, QoVeGroundTrackEval, 0, 5, 2, 0.34, {1, 0, 0, 0}, false,
-     kChoice(QoVeGroundTrackRead, QoVeGroundTrackPrint), 'B'},
+    {"LocalTime",
+     kAll,
+     QoVeLocalTimeEval,
+     nullptr,
+     2,
+     1,
+     2,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'B'},
+    {"LunarElevationAngle",
+     kAll,
+     QoVeLunarElevationEval,
+     nullptr,
+     3,
+     3,
+     4,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'B'},
+    {"SunElevationAngle",
+     kAll,
+     QoVeSunElevationEval,
+     nullptr,
+     3,
+     3,
+     4,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'B'},
+    {"SunGroundElevAngle",
+     kAll,
+     QoVeSunGroundElevEval,
+     nullptr,
+     3,
+     3,
+     4,
+     0.34,
+     {1, 0, 0, 1},
+     true,
+     kShared,
+     'I'},
+    {"TimeSlipRange",
+     kAll,
+     QoVeTimeSlipRangeEval,
+     nullptr,
+     2,
+     0,
+     8,
+     0.34,
+     {0, 0, 0, 1},
+     false,
+     {QoVeTimeSlipRead, QoVeTimeSlipPrint, QoVeTimeSlipCopy, nullptr},
+     'A'},
+    {"CrossRange",
+     kAll,
+     QoVeCrossRangeEval,
+     nullptr,
+     3,
+     0,
+     4,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'C'},
+    {"InTrackRange",
+     kAll,
+     QoVeInTrackRangeEval,
+     nullptr,
+     3,
+     0,
+     5,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'C'},
+    {"SquintAngle",
+     kAll,
+     QoVeSquintEval,
+     nullptr,
+     3,
+     3,
+     4,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'C'},
+    {"Altitude",
+     kFlying,
+     QoVeAltitudeEval,
+     nullptr,
+     3,
+     0,
+     3,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'B'},
+    {"Background",
+     kSpace,
+     QoVeBackgroundEval,
+     nullptr,
+     1,
+     0,
+     4,
+     0.17,
+     {1, 0, 0, 1},
+     false,
+     kChoice(QoVeBackgroundRead, QoVeBackgroundPrint),
+     'F'},
+    {"BetaAngle",
+     kSpace,
+     QoVeBetaAngleEval,
+     nullptr,
+     3,
+     3,
+     3,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'B'},
+    {"ExclusionZone",
+     kFlying,
+     QoVeExclZoneEval,
+     nullptr,
+     2,
+     0,
+     5,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     {QoVeExclZoneRead, QoVeExclZonePrint, QoVeExclZoneCopy, QoVeExclZoneFree},
+     'B'},
+    {"GrazingAngle",
+     kFlying,
+     QoVeGrazingAngleEval,
+     nullptr,
+     3,
+     3,
+     5,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'G'},
+    {"GrazingAlt",
+     kFlying,
+     QoVeGrazingAltEval,
+     nullptr,
+     3,
+     0,
+     5,
+     0.34,
+     {1, 0, 0, 1},
+     false,
+     kShared,
+     'G'},
+    {"GroundElevAngle",
+     kFlying,
+     QoVeGroundElevEval,
+     nullptr,
+     3,
+     3,
+     4,
+     0.34,
+     {1, 0, 0, 1},
+     true,
+     kShared,
+     'I'},
+    {"GroundTrack",
+     kSpace,
+     nullptr,
+     QoVeGroundTrackEval,
+     0,
+     5,
+     2,
+     0.34,
+     {1, 0, 0, 0},
+     false,
+     kChoice(QoVeGroundTrackRead, QoVeGroundTrackPrint),
+     'B'},
 };
 
 uint32_t ClassBits(const char* cls) {
@@ -409,16 +657,17 @@ void QoVeRegisterConstraints(QoTIvClassSetFn sets, QoErr& err) {
     for (const Row& r : kRows) {
       if (!(r.classes & bits)) continue;
       QoTIvEvaluator ev{};
-      if (r.eval) ev.sampled = r.eval;
-      else ev.interval = r.interval;
+      if (r.eval)
+        ev.sampled = r.eval;
+      else
+        ev.interval = r.interval;
       QoErr e = 0;
       const QoTIvValueForms f = r.own.reader ? r.own : QoIvCatalogueForms(cls, r.name);
-      QoIvRegisterConstraintType(r.name, cls, ev, r.kind, r.dimension,
-                                 r.localFrame ? QoVeLocalFramePrepare : nullptr,
-                                 r.localFrame ? QoVeLocalFrameCleanup : nullptr, f.reader,
-                                 f.printer, f.copy, f.free, r.priority, r.step, r.flags[0],
-                                 r.flags[1], nullptr, static_cast<uint32_t>(r.flags[3]),
-                                 sets ? sets(r.set) : nullptr, e);
+      QoIvRegisterConstraintType(
+          r.name, cls, ev, r.kind, r.dimension, r.localFrame ? QoVeLocalFramePrepare : nullptr,
+          r.localFrame ? QoVeLocalFrameCleanup : nullptr, f.reader, f.printer, f.copy, f.free,
+          r.priority, r.step, r.flags[0], r.flags[1], nullptr, static_cast<uint32_t>(r.flags[3]),
+          sets ? sets(r.set) : nullptr, e);
       if (e && !err) err = e;
     }
   }

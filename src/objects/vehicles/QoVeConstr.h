@@ -85,7 +85,8 @@ double QoVeInTrackRangeEval(double time, QoTIvEvalArgs* args);
 double QoVeSquintEval(double time, QoTIvEvalArgs* args);
 double QoVeTimeSlipRangeEval(double time, QoTIvEvalArgs* args);
 // Interval evaluators (object path, considered intervals, frame, result) -> 0.
-double QoVeLightingEval(const char* path, QoTList* considered, QoTIvEvalArgs* args, QoTList* result);
+double QoVeLightingEval(const char* path, QoTList* considered, QoTIvEvalArgs* args,
+                        QoTList* result);
 double QoVeGroundTrackEval(const char* path, QoTList* considered, QoTIvEvalArgs* args,
                            QoTList* result);
 

@@ -26,8 +26,8 @@
 #include "objects/access/QoIvLists.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/vehicles/QoVeConstr.h"
-#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -36,7 +36,9 @@ constexpr char kSource[] = "QoVeConstrnt";
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 
-const QoTIvStateCache* Own(const QoTIvEvalArgs* a) { return a && a->own ? &a->own->cache : nullptr; }
+const QoTIvStateCache* Own(const QoTIvEvalArgs* a) {
+  return a && a->own ? &a->own->cache : nullptr;
+}
 const QoTIvStateCache* Other(const QoTIvEvalArgs* a) {
   return a && a->other ? &a->other->cache : nullptr;
 }
@@ -149,8 +151,10 @@ double QoVeLunarElevationEval(double t, QoTIvEvalArgs* a) {
   double mi[3], mv[3], mf[3];
   QoAsCbRelEphemeris(moon, t, mi, mv, e);
   if (e) return -kTwoPi;
-  if (c->frame == 0) QoAsCbInertialToFixed1Pt(earth, mi, nullptr, t, mf, nullptr, e);
-  else std::memcpy(mf, mi, sizeof mf);
+  if (c->frame == 0)
+    QoAsCbInertialToFixed1Pt(earth, mi, nullptr, t, mf, nullptr, e);
+  else
+    std::memcpy(mf, mi, sizeof mf);
   const double m[3] = {mf[0] - c->position[0], mf[1] - c->position[1], mf[2] - c->position[2]};
   return kPi / 2 - Angle(c->position, m);
 }
@@ -189,8 +193,10 @@ double QoVeSunGroundElevEval(double t, QoTIvEvalArgs* a) {
   QoErr e = 0;
   double si[3], sf[3];
   QoAsCbSunPos(c->centralBody, t, si, nullptr, e);
-  if (c->frame == 0) QoAsCbInertialToFixed1Pt(c->centralBody, si, nullptr, t, sf, nullptr, e);
-  else std::memcpy(sf, si, sizeof sf);
+  if (c->frame == 0)
+    QoAsCbInertialToFixed1Pt(c->centralBody, si, nullptr, t, sf, nullptr, e);
+  else
+    std::memcpy(sf, si, sizeof sf);
   double other[3];
   for (int i = 0; i < 3; ++i) other[i] = c->position[i] + c->relPosition[i];
   const double u[3] = {sf[0] - other[0], sf[1] - other[1], sf[2] - other[2]};
@@ -255,7 +261,8 @@ void QoVeTargetingGeometry(QoTAsCentBody* cb, const double* pos, const double* v
   QoErr e = 0;
   QoAsCb1PtCartToLLA(cb, pos, nullptr, l1, nullptr, e);
   QoAsCb1PtCartToLLA(cb, other, nullptr, l2, nullptr, e);
-  const double R = 0.5 * (QoAsCbRadiusDetic(cb, l1[0], l1[1], e) + QoAsCbRadiusDetic(cb, l2[0], l2[1], e));
+  const double R =
+      0.5 * (QoAsCbRadiusDetic(cb, l1[0], l1[1], e) + QoAsCbRadiusDetic(cb, l2[0], l2[1], e));
   auto ground = [&](const double* lla, double* g) {
     g[0] = R * std::cos(lla[0]) * std::cos(lla[1]);
     g[1] = R * std::cos(lla[0]) * std::sin(lla[1]);
@@ -349,8 +356,9 @@ double QoVeTimeSlipRangeEval(double t, QoTIvEvalArgs* a) {
     QoUtOptimizeLocalSearch(times.data(), ranges.data(), n, mode, SlipRange, &f, 5, &v->threshold,
                             &before, &after, &bestX, &bestY, e);
     if (mode == QO_OPT_MAXIMUM) before = after = bestX;
-    const bool shortOf = mode == QO_OPT_MAXIMUM ? bestY < v->threshold && v->threshold - bestY < 0.1
-                                                : bestY > v->threshold && bestY - v->threshold < 0.1;
+    const bool shortOf = mode == QO_OPT_MAXIMUM
+                             ? bestY < v->threshold && v->threshold - bestY < 0.1
+                             : bestY > v->threshold && bestY - v->threshold < 0.1;
     if (shortOf) before = after = bestX;
     v->extremumTime = bestX - t;
     v->crossBefore = before - t;
@@ -371,13 +379,26 @@ double QoVeLightingEval(const char* path, QoTList* considered, QoTIvEvalArgs* a,
   if (!ecl) return 0.0;
   bool sun = false, umbra = false, penumbra = false;
   switch (*static_cast<const int32_t*>(a->value)) {
-    case 1: umbra = true; break;
-    case 2: umbra = penumbra = true; break;
-    case 3: penumbra = true; break;
-    case 4: penumbra = sun = true; break;
-    case 5: sun = true; break;
-    case 6: umbra = sun = true; break;
-    default: return 0.0;
+    case 1:
+      umbra = true;
+      break;
+    case 2:
+      umbra = penumbra = true;
+      break;
+    case 3:
+      penumbra = true;
+      break;
+    case 4:
+      penumbra = sun = true;
+      break;
+    case 5:
+      sun = true;
+      break;
+    case 6:
+      umbra = sun = true;
+      break;
+    default:
+      return 0.0;
   }
   const QoTList* named[3] = {sun ? ecl->lists[QO_VE_ECL_SUNLIGHT] : nullptr,
                              umbra ? ecl->lists[QO_VE_ECL_UMBRA] : nullptr,
@@ -509,10 +530,14 @@ void* QoVeTimeSlipRead(const QoTDbExtLoadRequest* ctx, QoErr& err) {
   int used = 0;
   std::sscanf(line.c_str(), "%lf %lf %lf%n", &v->startOffset, &v->stopOffset, &v->threshold, &used);
   const std::string rest = QoDbUpper(line.substr(static_cast<size_t>(used)));
-  if (rest.find("FINDMAXIMUM") != std::string::npos) v->findMode = 0;
-  else if (rest.find("FINDMINIMUM") != std::string::npos) v->findMode = 1;
-  if (rest.find("TESTMINIMUM") != std::string::npos) v->testMode = 1;
-  else if (rest.find("TESTMAXIMUM") != std::string::npos) v->testMode = 0;
+  if (rest.find("FINDMAXIMUM") != std::string::npos)
+    v->findMode = 0;
+  else if (rest.find("FINDMINIMUM") != std::string::npos)
+    v->findMode = 1;
+  if (rest.find("TESTMINIMUM") != std::string::npos)
+    v->testMode = 1;
+  else if (rest.find("TESTMAXIMUM") != std::string::npos)
+    v->testMode = 0;
   return v;
 }
 

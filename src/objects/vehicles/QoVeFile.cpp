@@ -1,9 +1,6 @@
 // The vehicle file: LOAD, SAVE, LOADPP and LoadState of the vehicle classes, the generic
 // Vehicle of ".v" files and the class suffixes.
 #include "objects/vehicles/QoVeFile.h"
-#include "objects/vehicles/paths/QoVeDeadReckon.h"
-#include "objects/vehicles/paths/QoVeWalker.h"
-#include "objects/vehicles/paths/QoVeWizard.h"
 
 #include <cerrno>
 #include <cmath>
@@ -26,14 +23,17 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
-#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVeDeadReckon.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/paths/QoVeEphem.h"
+#include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVePass.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePathBlock.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/paths/QoVeMsgp4.h"
+#include "objects/vehicles/paths/QoVeWalker.h"
+#include "objects/vehicles/paths/QoVeWizard.h"
 #include "platform/PxPath.h"
 
 namespace {
@@ -84,7 +84,8 @@ void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool
     QoDbParserAddKeyword(table, "Attributes", QoVeAttrLoadBlock, reinterpret_cast<QoWord>(veh), e);
     QoDbParserAddKeyword(table, "Graphics", QoVeGfxLoadBlock, reinterpret_cast<QoWord>(veh), e);
     QoDbParserAddKeyword(table, "Swath", QoVeSwathLoadBlock, reinterpret_cast<QoWord>(veh), e);
-    QoDbParserAddKeyword(table, "OrbitWizard", QoVeOrbWizLoadSection, reinterpret_cast<QoWord>(veh), e);
+    QoDbParserAddKeyword(table, "OrbitWizard", QoVeOrbWizLoadSection, reinterpret_cast<QoWord>(veh),
+                         e);
   }
   QoDbParserParse(f, table, enclosing, err);
   QoDbParserDelete(table, e);
@@ -147,8 +148,8 @@ const char* QoVeClassSuffix(const char* className) {
 }
 
 void QoVeRegisterFamily(QoErr& err) {
-  static const char* const kClasses[] = {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile",
-                                         "Satellite", "Ship", nullptr};
+  static const char* const kClasses[] = {"Aircraft",  "GroundVehicle", "LaunchVehicle", "Missile",
+                                         "Satellite", "Ship",          nullptr};
   static const char* const kSuffixes[] = {".ac", ".gv", ".lv", ".mi", ".sa", ".sh", nullptr};
   const QoTVeSuffixTables t{kClasses, kSuffixes};
   QoVeSetSuffixTables(&t, 3, err);
@@ -166,8 +167,8 @@ int32_t QoVeReadDisplayTimes(FILE* f, QoTList* list, const char* fileName) {
     double start = 0.0, stop = 0.0;
     if (!QoVeParseNumber(a, start) || !QoDbReadWord(f, b) || !QoVeParseNumber(b, stop)) {
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
-                  "Display times of %s end at \"%s\": not a pair of numbers.", Str(fileName).c_str(),
-                  a.c_str());
+                  "Display times of %s end at \"%s\": not a pair of numbers.",
+                  Str(fileName).c_str(), a.c_str());
       break;
     }
     auto* iv = QoMMemNew<QoTUtInterval>(e);
@@ -187,8 +188,10 @@ QoWord QoVeClassType(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   QoErr e = 0;
   const int32_t t = QoVeClassTypeOf(path ? QoUtGetClassName(path, e) : nullptr);
-  if (t < 0) err = 0xFFFFFFFFu;
-  else kind = t;
+  if (t < 0)
+    err = 0xFFFFFFFFu;
+  else
+    kind = t;
   return reinterpret_cast<QoWord>(&kind);
 }
 
@@ -326,7 +329,8 @@ QoWord QoVeSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         std::fprintf(f, "\nBEGIN %s\n", cls.c_str());
         std::fprintf(f, "\nName\t\t%s\n", name.c_str());
         QoVeSaveVehiclePath(f, path, veh, we);
-        if (QoVeEphemBlockWanted(path, veh, req)) QoVeSaveEphemBlock(f, &veh->path, veh, path, req->dir, we);
+        if (QoVeEphemBlockWanted(path, veh, req))
+          QoVeSaveEphemBlock(f, &veh->path, veh, path, req->dir, we);
         QoErr attErr = 0;
         QoVeAttSaveBlocks(f, path, veh, req, attErr);
         QoVeGfxSaveBlocks(f, veh, we);
@@ -530,7 +534,6 @@ const QoTMethod kGeneric[] = {
     {"LoadPyxPLEphem", QoVeLoadPyxPLEphem, 0},
     {"LoadRuvovEzavEphem", QoVeLoadRuvovEzavEphem, 0},
 };
-
 
 const QoTMethod* Stepped(int32_t* count) {
   if (count) *count = kVehicleCount;

@@ -1,13 +1,12 @@
 // The vehicle object's life cycle: NEW with its defaults, UNLOAD releasing every part of the
 // record, the DelState, DelAttitude and RemoveVehicle messages, and REFNOTIFY.
-#include "objects/vehicles/QoVehicle.h"
-
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/vehicles/QoVeSvc.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
 

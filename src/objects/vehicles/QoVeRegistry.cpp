@@ -15,14 +15,15 @@ std::vector<QoTPropagator> BuiltIn() {
     const char* name;
     int32_t kind;
   } names[] = {
-      {"GreatArc", 0},     {"TwoBody", 2},       {"J2Perturbation", 2}, {"J4Perturbation", 2},
-      {"MSGP4", 2},        {"KELM", 2},          {"KelmPropagator", 2}, {"ExternalMSGP4", 2},
-      {"VORL", 2},         {"TOLVIK", 3},        {"Rocket", 1},         {"SimpleAscent", 1},
-      {"PyxExternal", 2},  {"ExternalArc", 0},   {"DeadReckon", 4},     {"UnknownProp", 2},
+      {"GreatArc", 0},    {"TwoBody", 2},     {"J2Perturbation", 2}, {"J4Perturbation", 2},
+      {"MSGP4", 2},       {"KELM", 2},        {"KelmPropagator", 2}, {"ExternalMSGP4", 2},
+      {"VORL", 2},        {"TOLVIK", 3},      {"Rocket", 1},         {"SimpleAscent", 1},
+      {"PyxExternal", 2}, {"ExternalArc", 0}, {"DeadReckon", 4},     {"UnknownProp", 2},
   };
   std::vector<QoTPropagator> rows;
-  for (const auto& n : names) rows.push_back(QoTPropagator{n.name, n.kind, nullptr, nullptr,
-                                                           nullptr, nullptr, nullptr, nullptr});
+  for (const auto& n : names)
+    rows.push_back(
+        QoTPropagator{n.name, n.kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
   return rows;
 }
 
@@ -53,8 +54,8 @@ void QoVeRegisterPropagator(const char* name, int32_t kind, const QoTVePropFns& 
     r.copy = fns.copy;
     return;
   }
-  Rows().rows.push_back(
-      QoTPropagator{name, kind, fns.load, fns.save, fns.propagate, fns.free, fns.compare, fns.copy});
+  Rows().rows.push_back(QoTPropagator{name, kind, fns.load, fns.save, fns.propagate, fns.free,
+                                      fns.compare, fns.copy});
 }
 
 std::span<const QoTPropagator> QoVePropagatorRows() { return Rows().rows; }

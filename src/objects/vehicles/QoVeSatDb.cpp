@@ -18,9 +18,9 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"
 #include "units/QoUtUnitsCatalog.h"
@@ -133,13 +133,16 @@ std::vector<QoTScSdbEntry*> EntriesOf(QoTList* list) {
   std::vector<QoTScSdbEntry*> out;
   QoErr e = 0;
   const int32_t n = list ? QoUtListNumEntries(list, e) : 0;
-  for (int32_t k = 1; k <= n; ++k) out.push_back(static_cast<QoTScSdbEntry*>(QoUtListGetNthEntry(k, list, e)));
+  for (int32_t k = 1; k <= n; ++k)
+    out.push_back(static_cast<QoTScSdbEntry*>(QoUtListGetNthEntry(k, list, e)));
   return out;
 }
 
 }  // namespace
 
-QoTList* QoScSdbNewList(QoErr& err) { return QoUtListCreate(FreeEntry, CompareEntries, QO_LIST_SORTED, err); }
+QoTList* QoScSdbNewList(QoErr& err) {
+  return QoUtListCreate(FreeEntry, CompareEntries, QO_LIST_SORTED, err);
+}
 
 std::string QoScSdbField(const char* record, size_t length, int column, int width) {
   if (length > QO_SC_SDB_RECORD) length = QO_SC_SDB_RECORD;
@@ -191,18 +194,18 @@ char* QoScSdbDescription(const QoTScSdbEntry* x, QoErr& err) {
   }
   auto* text = static_cast<char*>(QoMMemAlloc(1024, 1, err));
   if (!text) return nullptr;
-  std::snprintf(text, 1024,
-                "%s\t\t%s\r\n%s\t%s\r\n%s\t\t%s\r\n%s\t\t\t%s\r\n%s\t\t\t%s\r\n%s\t\t%s\r\n%s\t\t%s%s\r\n"
-                "%s\t\t%s\r\n%s\t\t%s\r\n%s\t\t%s\r\n%s\t\t\t%s%s\r\n%s\t\t\t%s%s\r\n%s\t\t\t%s%s\r\n"
-                "%s\t\t\t%s%s\r\n%s\t\t%s%s\r\n%s\t\t%s%s\r\n",
-                "SSC Number", x->ssc.c_str(), "International Number", x->intlNumber.c_str(),
-                "Owner/Country", x->owner.c_str(), "Mission", x->mission.c_str(), "Status",
-                x->status.c_str(), "Launch Date", x->launchDate.c_str(), "Launch Time",
-                x->launchTime.c_str(), " GMT", "Launch Site", x->launchSite.c_str(), "Launch Sequence",
-                x->launchSeq.c_str(), "Decay/Deorbit", x->decay.c_str(), "Weight", x->weight.c_str(),
-                " kg", "Apogee", x->apogee.c_str(), " km", "Perigee", x->perigee.c_str(), " km",
-                "Period", x->period.c_str(), " min", "Inclination", x->inclination.c_str(), " deg",
-                "Geostationary Pos.", x->geoLongitude.c_str(), " deg East");
+  std::snprintf(
+      text, 1024,
+      "%s\t\t%s\r\n%s\t%s\r\n%s\t\t%s\r\n%s\t\t\t%s\r\n%s\t\t\t%s\r\n%s\t\t%s\r\n%s\t\t%s%s\r\n"
+      "%s\t\t%s\r\n%s\t\t%s\r\n%s\t\t%s\r\n%s\t\t\t%s%s\r\n%s\t\t\t%s%s\r\n%s\t\t\t%s%s\r\n"
+      "%s\t\t\t%s%s\r\n%s\t\t%s%s\r\n%s\t\t%s%s\r\n",
+      "SSC Number", x->ssc.c_str(), "International Number", x->intlNumber.c_str(), "Owner/Country",
+      x->owner.c_str(), "Mission", x->mission.c_str(), "Status", x->status.c_str(), "Launch Date",
+      x->launchDate.c_str(), "Launch Time", x->launchTime.c_str(), " GMT", "Launch Site",
+      x->launchSite.c_str(), "Launch Sequence", x->launchSeq.c_str(), "Decay/Deorbit",
+      x->decay.c_str(), "Weight", x->weight.c_str(), " kg", "Apogee", x->apogee.c_str(), " km",
+      "Perigee", x->perigee.c_str(), " km", "Period", x->period.c_str(), " min", "Inclination",
+      x->inclination.c_str(), " deg", "Geostationary Pos.", x->geoLongitude.c_str(), " deg East");
   return text;
 }
 
@@ -248,7 +251,8 @@ QoWord QoScSDBSearch(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const int32_t nsets = QoUtListNumEntries(sets, e);
   for (int32_t k = 1; k <= nsets; ++k) {
     auto* t = static_cast<const QoTTle*>(QoUtListGetNthEntry(k, sets, e));
-    if (t && InBand(t, q->interval, top, bottom)) candidates.insert(QoAsMSGP4CatalogNumber(t->line1));
+    if (t && InBand(t, q->interval, top, bottom))
+      candidates.insert(QoAsMSGP4CatalogNumber(t->line1));
   }
   QoTList* out = QoScSdbNewList(e);
   char rec[QO_SC_SDB_RECORD + 1];
@@ -263,7 +267,8 @@ QoWord QoScSDBSearch(const char* path, QoWord data, QoWord arg, QoErr& err) {
     if (!CatalogueText(ssc)) {
       // no satellite can be found by it: said with its place, the record passed over
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
-                  "%s: record %ld: the catalogue number \"%s\" (columns 1 to 5) is no number; the record is "
+                  "%s: record %ld: the catalogue number \"%s\" (columns 1 to 5) is no number; the "
+                  "record is "
                   "passed over",
                   db.c_str(), recordNo, ssc.c_str());
       continue;
@@ -276,9 +281,10 @@ QoWord QoScSDBSearch(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoUtListAddEntry(x, out, e);
   }
   if (got > 0)
-    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
-                "%s: record %ld: the last %zu bytes are no whole record of %zu; they are passed over", db.c_str(),
-                recordNo + 1, got, QO_SC_SDB_RECORD);
+    QoUtMsgPost(
+        QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
+        "%s: record %ld: the last %zu bytes are no whole record of %zu; they are passed over",
+        db.c_str(), recordNo + 1, got, QO_SC_SDB_RECORD);
   std::fclose(f);
   std::vector<QoTScSdbEntry*> entries = EntriesOf(out);
   int32_t stale = 0;
@@ -299,7 +305,8 @@ QoWord QoScSDBSearch(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (stale > 0) {
     char text[160];
     std::snprintf(text, sizeof text,
-                  "%d TLEs are out of date, consider increasing range or updating database.\n", stale);
+                  "%d TLEs are out of date, consider increasing range or updating database.\n",
+                  stale);
     QoErr pe;
     QoUtErrorPost(1, text, 0, 0, pe);
   }
@@ -406,7 +413,8 @@ QoWord QoScSDBLoadTLEVehs(const char* path, QoWord, QoWord arg, QoErr& err) {
   QoErr e = 0;
   QoTList* out = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   QoErr status = 0;
-  auto* ivw = reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, status));
+  auto* ivw =
+      reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, status));
   if (!status && !ivw) status = QO_SC_SDB_ERR_NULL;
   // Every set of the file is loaded, or none: a name in use (a catalogue number given twice,
   // or a satellite loaded before) takes the smallest free number after it.
@@ -425,8 +433,8 @@ QoWord QoScSDBLoadTLEVehs(const char* path, QoWord, QoWord arg, QoErr& err) {
         break;
       }
       QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__,
-                  "Element set %s: a satellite %s exists already; this one is named %s", x->ssc.c_str(),
-                  name.c_str(), unique);
+                  "Element set %s: a satellite %s exists already; this one is named %s",
+                  x->ssc.c_str(), name.c_str(), unique);
       name = unique;
       QoMMemFree(unique, fe);
     }
@@ -456,8 +464,8 @@ QoWord QoScSDBLoadTLEVehs(const char* path, QoWord, QoWord arg, QoErr& err) {
       QoUtUnloadInst(sat.c_str(), ue);
     }
     Post(status, __LINE__,
-         "No element set of the file is loaded: " + (failed.empty() ? std::string("the scenario interval") : failed) +
-             " failed");
+         "No element set of the file is loaded: " +
+             (failed.empty() ? std::string("the scenario interval") : failed) + " failed");
   }
   if (!status && !g_graphicsHeld && QoUtListNumEntries(out, e) > 0) {
     ExecFirst(path, QO_UPLOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(out), e);

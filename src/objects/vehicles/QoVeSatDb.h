@@ -16,11 +16,11 @@ inline constexpr size_t QO_SC_SDB_RECORD = 159;
 // One search result. Results of a two-line file search fill only the first two texts and
 // the element set (catalogue text: the set's name; common name: "tle").
 struct QoTScSdbEntry {
-  std::string ssc, name, status, intlNumber, owner, mission, launchDate, launchSite,
-      launchSeq, launchTime, decay, apogee, perigee, period, inclination, geoLongitude, weight;
+  std::string ssc, name, status, intlNumber, owner, mission, launchDate, launchSite, launchSeq,
+      launchTime, decay, apogee, perigee, period, inclination, geoLongitude, weight;
   std::string spare;
-  QoTTle* tle = nullptr;          // owned
-  double* interval = nullptr;     // owned: start and stop, epoch seconds
+  QoTTle* tle = nullptr;       // owned
+  double* interval = nullptr;  // owned: start and stop, epoch seconds
 };
 
 // The argument of SDBSearch.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <new>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,11 +25,11 @@
 #include "graphics/QoGxDevice.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/vehicles/QoVeAccessStates.h"
-#include "objects/vehicles/graphics/QoVeGfx.h"
-#include "objects/vehicles/attitude/QoVeAttitude.h"
-#include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeFileUtil.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
+#include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePass.h"
@@ -138,7 +138,8 @@ QoWord QoVeCBIPosVelAcc(const char*, QoWord data, QoWord arg, QoErr& err) {
   double t, s[9];
   if (!StateAcc(data, arg, ve, t, s, err)) return 0;
   QoErr e = 0;
-  QoAsCbFixedToInertialAcc(ve->path.ephem.cb, s, s + 3, s + 6, t, answer, answer + 3, answer + 6, e);
+  QoAsCbFixedToInertialAcc(ve->path.ephem.cb, s, s + 3, s + 6, t, answer, answer + 3, answer + 6,
+                           e);
   if (e) return err = e, 0;
   return Word(answer);
 }
@@ -596,8 +597,8 @@ struct ClassExtra {
   bool satellite;
 };
 constexpr ClassExtra kClasses[] = {
-    {"Satellite", true, false, false, true},     {"Aircraft", false, true, true, false},
-    {"Ship", true, false, true, false},          {"GroundVehicle", true, false, true, false},
+    {"Satellite", true, false, false, true},      {"Aircraft", false, true, true, false},
+    {"Ship", true, false, true, false},           {"GroundVehicle", true, false, true, false},
     {"LaunchVehicle", true, false, false, false}, {"Missile", true, false, false, false},
 };
 

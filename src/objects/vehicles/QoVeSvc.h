@@ -11,9 +11,9 @@
 
 // ---- position and frame services: (object path, vehicle, pointer to the time, &err). The
 // answers are statics overwritten by the next call; err keeps a soft 1021 or 1022.
-QoWord QoVePosition(const char* path, QoWord data, QoWord arg, QoErr& err);       // pos, vel
+QoWord QoVePosition(const char* path, QoWord data, QoWord arg, QoErr& err);  // pos, vel
 QoWord QoVeVelocity(const char* path, QoWord data, QoWord arg, QoErr& err);
-QoWord QoVeECIPosition(const char* path, QoWord data, QoWord arg, QoErr& err);    // pos, vel
+QoWord QoVeECIPosition(const char* path, QoWord data, QoWord arg, QoErr& err);  // pos, vel
 QoWord QoVeCBFPosVelAcc(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeCBIPosVelAcc(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeCBFToLocal(const char* path, QoWord data, QoWord arg, QoErr& err);     // 3x3
@@ -56,8 +56,8 @@ QoWord QoVeLoadGtArcEphem(const char* path, QoWord data, QoWord arg, QoErr& err)
 int QoVeTimeCompare(const void* a, const void* b);
 struct QoTVeTimedRec {
   double time;
-  void* block;   // owned
-  QoTList* list; // owned
+  void* block;    // owned
+  QoTList* list;  // owned
 };
 void QoVeTimedRecFree(void* record, QoErr& err);
 // A table of 3-vectors at times.

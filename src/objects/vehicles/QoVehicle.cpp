@@ -43,7 +43,6 @@ int32_t QoVeClassTypeOf(const char* className) {
   return -1;
 }
 
-
 void QoVeEphemRevised(QoTVeEphem* ephem) {
   static uint64_t last = 0;  // one sequence for every ephemeris
   if (ephem) ephem->revision = ++last;
@@ -68,7 +67,6 @@ void QoVePathFreeEphem(QoTVeEphem* ephem, QoErr& err) {
   DestroyList(ephem->held);
 }
 
-
 void QoVePathFreeProp(QoTVehicle* veh, QoErr& err) {
   err = 0;
   if (!veh) {
@@ -82,8 +80,10 @@ void QoVePathFreeProp(QoTVehicle* veh, QoErr& err) {
   if (p.propData) {
     // Each record carries the deleter chosen when it was installed, so data whose row is
     // gone is still released with everything it owns.
-    if (p.propDataFree) p.propDataFree(p.propData, e);
-    else QoMMemFree(p.propData, e);
+    if (p.propDataFree)
+      p.propDataFree(p.propData, e);
+    else
+      QoMMemFree(p.propData, e);
   }
   p.propData = nullptr;
   p.propDataFree = nullptr;

@@ -13,22 +13,22 @@ struct QoTAsCentBody;
 
 // Error codes of the vehicles.
 enum : QoErr {
-  QO_VE_ERR_NULL = 4000,          // null or missing input
-  QO_VE_ERR_FILE = 4001,          // a file cannot be opened or read
-  QO_VE_ERR_PATH_KIND = 4002,     // a path of another kind than the operation needs
-  QO_VE_ERR_NO_PASSES = 4003,     // no pass definition or no passes
-  QO_VE_ERR_NO_POINTS = 4008,     // a path without points
+  QO_VE_ERR_NULL = 4000,       // null or missing input
+  QO_VE_ERR_FILE = 4001,       // a file cannot be opened or read
+  QO_VE_ERR_PATH_KIND = 4002,  // a path of another kind than the operation needs
+  QO_VE_ERR_NO_PASSES = 4003,  // no pass definition or no passes
+  QO_VE_ERR_NO_POINTS = 4008,  // a path without points
   // 4010 QO_VE_ERR_ROW_KIND: QoVeRegistry.h
-  QO_VE_ERR_WALKER = 4011,        // Walker failure
-  QO_VE_ERR_PASS_EXTRAP = 4012,   // pass number found by extrapolation (soft)
-  QO_VE_ERR_CANCELLED = 1001,     // the user cancelled
-  QO_VE_ERR_BAD_ECC = 1008,       // eccentricity outside what the operation takes
-  QO_VE_ERR_ITER_LIMIT = 1015,    // an iteration did not converge within its limit
-  QO_VE_ERR_SHORT_POS = 1016,     // a position too short to define an orbit
-  QO_VE_ERR_BEFORE = 1021,        // a time before the first point (soft)
-  QO_VE_ERR_AFTER = 1022,         // a time after the last point (soft)
-  QO_VE_ERR_NO_BODY = 1046,       // central body not found
-  QO_VE_ERR_GENERIC = 58,         // loaded as a generic vehicle; continues as a concrete one
+  QO_VE_ERR_WALKER = 4011,       // Walker failure
+  QO_VE_ERR_PASS_EXTRAP = 4012,  // pass number found by extrapolation (soft)
+  QO_VE_ERR_CANCELLED = 1001,    // the user cancelled
+  QO_VE_ERR_BAD_ECC = 1008,      // eccentricity outside what the operation takes
+  QO_VE_ERR_ITER_LIMIT = 1015,   // an iteration did not converge within its limit
+  QO_VE_ERR_SHORT_POS = 1016,    // a position too short to define an orbit
+  QO_VE_ERR_BEFORE = 1021,       // a time before the first point (soft)
+  QO_VE_ERR_AFTER = 1022,        // a time after the last point (soft)
+  QO_VE_ERR_NO_BODY = 1046,      // central body not found
+  QO_VE_ERR_GENERIC = 58,        // loaded as a generic vehicle; continues as a concrete one
 };
 
 // True for the codes a state lookup answers on success (1021 and 1022 are soft).
@@ -67,33 +67,33 @@ void QoVeEphemRevised(QoTVeEphem* ephem);
 
 // The pass definition of an orbit path.
 struct QoTPassDefn {
-  int32_t breakNode;        // 1 ascending, 0 descending
-  int32_t coordSystem;      // 1 inertial, 0 fixed
-  double latitude;          // break latitude, radians
-  int32_t displayFlag;      // 0 both, 1 ascending, 2 descending, 3 neither
+  int32_t breakNode;    // 1 ascending, 0 descending
+  int32_t coordSystem;  // 1 inertial, 0 fixed
+  double latitude;      // break latitude, radians
+  int32_t displayFlag;  // 0 both, 1 ascending, 2 descending, 3 neither
   int32_t firstPass;
   int32_t maintainPassNum;  // keep numbering over re-propagations
   int32_t rangeFirstPass;
   int32_t rangeLastPass;
-  int32_t displayScheme;    // 0 all ephemeris, 1 by period, 2 by pass
-  int32_t searchKind;       // 2: the second search method
-  double periodStart;       // display period, epoch seconds
+  int32_t displayScheme;  // 0 all ephemeris, 1 by period, 2 by pass
+  int32_t searchKind;     // 2: the second search method
+  double periodStart;     // display period, epoch seconds
   double periodStop;
-  QoTList* passList;        // owned QoTUtInterval, extra: the pass record
-  QoTList* periodList;      // owned QoTUtInterval by start
-  QoTList* displayRanges;   // owned QoTUtInterval
+  QoTList* passList;       // owned QoTUtInterval, extra: the pass record
+  QoTList* periodList;     // owned QoTUtInterval by start
+  QoTList* displayRanges;  // owned QoTUtInterval
 };
 
 // The path head of the vehicle record; every path operation takes its address.
 struct QoTVePath {
   QoVePathKind kind;
-  char* propName;            // owned; null without a propagator
-  void* propData;            // owned current element set, released by propDataFree
+  char* propName;              // owned; null without a propagator
+  void* propData;              // owned current element set, released by propDataFree
   QoTPropFreeFn propDataFree;  // the deleter chosen when propData was installed
-  QoTList* elemSets;         // owned copies, sorted by the row's compare
-  int32_t elemIndex;         // 1-based position of the copy added last
+  QoTList* elemSets;           // owned copies, sorted by the row's compare
+  int32_t elemIndex;           // 1-based position of the copy added last
   QoTVeEphem ephem;
-  QoTPassDefn* passDefn;     // owned; orbit paths
+  QoTPassDefn* passDefn;  // owned; orbit paths
 };
 
 // Azimuth parameters of the aircraft attitude (type 10).
@@ -115,12 +115,12 @@ enum : int32_t {
 // to the attitude services, which release them through their own free functions.
 struct QoTVeAttitude {
   int32_t type;
-  void* params;       // owned, except with type 15 (the path's DeadReckon data)
-  void* table;        // attitude table
-  void* dataFile;     // attitude data-file description
-  void* targeting;    // targeting record
-  void* integrated;   // integrated attitude
-  int32_t blocking;   // attitude-file blocking factor, 20
+  void* params;      // owned, except with type 15 (the path's DeadReckon data)
+  void* table;       // attitude table
+  void* dataFile;    // attitude data-file description
+  void* targeting;   // targeting record
+  void* integrated;  // integrated attitude
+  int32_t blocking;  // attitude-file blocking factor, 20
 };
 
 // The swath settings (drawn by the vehicle graphics); all zero at creation.
@@ -179,25 +179,25 @@ struct QoTVeTleSelection {
 };
 
 struct QoTVeOrbWiz {
-  void* block;  // owned design parameters of the kind
-  int32_t kind;       // 0 SunSynchronous, 1 Geostationary, 2 Molniya, 3 GroundTrace, 6 Circular
-  double start;       // epoch seconds
+  void* block;   // owned design parameters of the kind
+  int32_t kind;  // 0 SunSynchronous, 1 Geostationary, 2 Molniya, 3 GroundTrace, 6 Circular
+  double start;  // epoch seconds
   double stop;
-  double step;        // seconds
+  double step;  // seconds
 };
 
 struct QoTVehicle;
 // A satellite's part in a Walker constellation: a seed keeps its copies, a copy its seed.
 struct QoTVeWalker {
-  QoTList* list;          // the seed's copies (not owned); null on a copy
-  QoTVehicle* seed;       // not owned; null on a seed
-  int32_t seedMarker;     // 1 on a seed once its run has finished
+  QoTList* list;       // the seed's copies (not owned); null on a copy
+  QoTVehicle* seed;    // not owned; null on a seed
+  int32_t seedMarker;  // 1 on a seed once its run has finished
   int32_t colorByPlane;
-  int32_t planes;         // P on a seed, plane number from 1 on a copy
-  int32_t satsPerPlane;   // S on a seed, satellite number from 1 on a copy
-  int32_t phasing;        // F
-  double nodeValue;       // radians
-  double phaseValue;      // radians
+  int32_t planes;        // P on a seed, plane number from 1 on a copy
+  int32_t satsPerPlane;  // S on a seed, satellite number from 1 on a copy
+  int32_t phasing;       // F
+  double nodeValue;      // radians
+  double phaseValue;     // radians
   int32_t mode;
 };
 
@@ -206,15 +206,15 @@ struct QoTVehicle {
   QoTVeAttitude attitude;
   QoTVeSwath swath;
   QoTVeAttr attr;
-  void* gfx;                     // graphics record, released by RemoveGfx
-  QoTVeEclipse* eclipse;         // owned
-  QoTVeWalker* walker;           // owned
-  QoTVeMassProps* massProps;     // owned
-  QoTVeTleSelection* tleSel;     // owned
-  QoTVeOrbWiz* orbWiz;           // owned
-  void* savedGfxFlags;           // released by RestoreGfxFlags or RemoveGfx
-  QoTList* events;               // owned QoTUtInterval
-  int32_t geosync;               // 1: the period lies within 1800 s of a sidereal day
+  void* gfx;                  // graphics record, released by RemoveGfx
+  QoTVeEclipse* eclipse;      // owned
+  QoTVeWalker* walker;        // owned
+  QoTVeMassProps* massProps;  // owned
+  QoTVeTleSelection* tleSel;  // owned
+  QoTVeOrbWiz* orbWiz;        // owned
+  void* savedGfxFlags;        // released by RestoreGfxFlags or RemoveGfx
+  QoTList* events;            // owned QoTUtInterval
+  int32_t geosync;            // 1: the period lies within 1800 s of a sidereal day
 };
 
 inline QoTVehicle* QoVeOfPath(QoTVePath* path) { return reinterpret_cast<QoTVehicle*>(path); }

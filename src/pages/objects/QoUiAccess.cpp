@@ -8,10 +8,10 @@
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/common/QoUtPctCmplt.h"
-#include "reports/QoRptIpc.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
+#include "reports/QoRptIpc.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -92,7 +92,8 @@ void Scan(B* b, const std::string& at, const std::string& root, const std::strin
 std::vector<std::string> Selected(B* b) {
   std::vector<std::string> out;
   for (QoTUiObjTreeNode* n : QoUiObjTreeGetSelected(b->tree.nodes))
-    if (static_cast<size_t>(n->user) < b->others.size()) out.push_back(b->others[static_cast<size_t>(n->user)]);
+    if (static_cast<size_t>(n->user) < b->others.size())
+      out.push_back(b->others[static_cast<size_t>(n->user)]);
   return out;
 }
 
@@ -107,12 +108,15 @@ int32_t OpenWindow(B* b, bool graph) {
   for (const std::string& other : Selected(b)) {
     const std::string access = QoUiAccessOf(b->path, other);
     if (access.empty()) continue;
-    QoTRptIpcRequest req{graph ? kGraphStyle : kReportStyle, nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
+    QoTRptIpcRequest req{
+        graph ? kGraphStyle : kReportStyle, nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
     QoErr e = 0;
-    const QoWord shown = ExecFirst(access.c_str(), QO_LOCAL, graph ? "DisplayGraphIPC" : "DisplayRptIPC",
-                                   reinterpret_cast<QoWord>(&req), e);
+    const QoWord shown =
+        ExecFirst(access.c_str(), QO_LOCAL, graph ? "DisplayGraphIPC" : "DisplayRptIPC",
+                  reinterpret_cast<QoWord>(&req), e);
     if (!shown || e)
-      QoUiWndInfo({std::string("The ") + (graph ? "graph \"" : "report \"") + req.styleName + "\" of the access",
+      QoUiWndInfo({std::string("The ") + (graph ? "graph \"" : "report \"") + req.styleName +
+                       "\" of the access",
                    "to " + NameOf(other) + " could not be opened."});
     return 0;
   }
@@ -135,8 +139,10 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
     const char* label;
     QoTUiChangeFn fn;
   };
-  for (const Btn& x : {Btn{&b->compute, "Compute", QoUiAccessToolCompute}, Btn{&b->remove, "Remove", QoUiAccessToolRemove},
-                       Btn{&b->report, "Report...", QoUiAccessToolReport}, Btn{&b->graph, "Graph...", QoUiAccessToolGraph}}) {
+  for (const Btn& x : {Btn{&b->compute, "Compute", QoUiAccessToolCompute},
+                       Btn{&b->remove, "Remove", QoUiAccessToolRemove},
+                       Btn{&b->report, "Report...", QoUiAccessToolReport},
+                       Btn{&b->graph, "Graph...", QoUiAccessToolGraph}}) {
     x.button->label = x.label;
     x.button->change = x.fn;
     x.button->state.disabled = 1;
@@ -189,8 +195,8 @@ std::string QoUiAccessOf(const std::string& from, const std::string& to) {
   char slot[1024] = "", name[1024] = "";
   for (int k = 0; k < 2; ++k) {
     QoErr e = 0;
-    QoIvAccessPath(k == 0 ? from.c_str() : to.c_str(), k == 0 ? to.c_str() : from.c_str(), slot, sizeof slot, name,
-                   sizeof name, e);
+    QoIvAccessPath(k == 0 ? from.c_str() : to.c_str(), k == 0 ? to.c_str() : from.c_str(), slot,
+                   sizeof slot, name, sizeof name, e);
     if (e) continue;
     std::string p = std::string(slot) + "/" + name;
     QoErr de = 0;
@@ -203,7 +209,8 @@ void QoUiAccessToolRefresh(QoTUiAccessTool* b) {
   if (!b) return;
   for (QoTUiObjTreeNode* n : QoUiObjTreeNodes(b->tree.nodes)) {
     const auto i = static_cast<size_t>(n->user);
-    const int32_t has = i < b->others.size() && !QoUiAccessOf(b->path, b->others[i]).empty() ? 1 : 0;
+    const int32_t has =
+        i < b->others.size() && !QoUiAccessOf(b->path, b->others[i]).empty() ? 1 : 0;
     n->highlight = n->bold = has;
   }
   b->tree.state.refresh = 1;
@@ -252,9 +259,11 @@ int32_t QoUiAccessToolCompute(void* block) {
   ExecFirst(b->path.c_str(), QO_UPLOCAL, "UpdateGfx", 0, be);
   QoUiAccessToolRefresh(b);
   if (!failed.empty()) {
-    std::vector<std::string> lines{"The access of " + NameOf(b->path) + " could not be computed to:"};
+    std::vector<std::string> lines{"The access of " + NameOf(b->path) +
+                                   " could not be computed to:"};
     for (size_t i = 0; i < failed.size() && lines.size() < 5; ++i) lines.push_back(failed[i]);
-    if (failed.size() > 4) lines.push_back("... and " + std::to_string(failed.size() - 4) + " more.");
+    if (failed.size() > 4)
+      lines.push_back("... and " + std::to_string(failed.size() - 4) + " more.");
     QoUiWndInfo(lines);
   }
   return 0;

@@ -13,22 +13,22 @@
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
-#include "units/QoUtUnits.h"
 #include "math/QoUtVector.h"
-#include "units/QoUtUnitsCatalog.h"
+#include "pages/QoUiMapPick.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiAt.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
-#include "pages/QoUiMapPick.h"
+#include "units/QoUtUnits.h"
+#include "units/QoUtUnitsCatalog.h"
 
 namespace {
 
 using qouicnstr::Builder;
 constexpr int32_t kLatDim = 19, kLonDim = 20, kLatInternal = 141, kLonInternal = 144;
 constexpr double kEllipseStep = 0.05235987755982989;  // 3 degrees
-constexpr int32_t kRebuilt = 0x2000B;  // REFNOTIFY 2, DrawGfx, UpdateGfx
+constexpr int32_t kRebuilt = 0x2000B;                 // REFNOTIFY 2, DrawGfx, UpdateGfx
 
 std::string Trim(const char* t) {
   std::string s = t ? t : "";
@@ -63,7 +63,8 @@ std::string ToText(const QoTUiAtDefn* b, double radians, int32_t dim, int32_t in
   return t;
 }
 
-bool FromText(const QoTUiAtDefn* b, const std::string& text, int32_t dim, int32_t internal, double& radians) {
+bool FromText(const QoTUiAtDefn* b, const std::string& text, int32_t dim, int32_t internal,
+              double& radians) {
   char buf[QO_UT_TEXT_SIZE + 8], out[QO_UT_TEXT_SIZE + 8] = "";
   std::snprintf(buf, sizeof buf, "%s", Trim(text.c_str()).c_str());
   const int32_t unit = UnitOf(b, dim, internal);
@@ -150,10 +151,12 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   int32_t n = at->points ? at->pointCount : 0;
   // the closing point repeats the first (an ellipse's ring closes too: listed as a pattern
   // it would close twice)
-  if (n > 1 && at->points[0] == at->points[3 * (n - 1)] && at->points[1] == at->points[3 * (n - 1) + 1]) --n;
+  if (n > 1 && at->points[0] == at->points[3 * (n - 1)] &&
+      at->points[1] == at->points[3 * (n - 1) + 1])
+    --n;
   for (int32_t i = 0; i < n; ++i)
-    b->points.rows.push_back(
-        Row(QoUiAtDefnLatText(b, at->points[3 * i]), QoUiAtDefnLonText(b, at->points[3 * i + 1]), 0));
+    b->points.rows.push_back(Row(QoUiAtDefnLatText(b, at->points[3 * i]),
+                                 QoUiAtDefnLonText(b, at->points[3 * i + 1]), 0));
   b->pointsLabel.text = "Points";
   b->latLabel.text = "Latitude:";
   b->lonLabel.text = "Longitude:";
@@ -193,16 +196,22 @@ const QoTMethod kMethods[] = {
     BasicBoundaryRows::Layout<Layout>(),
     BasicBoundaryRows::Init(InitH),
     BasicBoundaryRows::Apply(ApplyH),
-    BasicBoundaryRows::Row<"TabSelect">(qouipage::MapTabH<QoTUiAtDefn, kMapCtrlName, QoUiAtDefnMapPick, true>),
-    BasicBoundaryRows::Row<"TabDeselect">(qouipage::MapTabH<QoTUiAtDefn, kMapCtrlName, QoUiAtDefnMapPick, false>),
+    BasicBoundaryRows::Row<"TabSelect">(
+        qouipage::MapTabH<QoTUiAtDefn, kMapCtrlName, QoUiAtDefnMapPick, true>),
+    BasicBoundaryRows::Row<"TabDeselect">(
+        qouipage::MapTabH<QoTUiAtDefn, kMapCtrlName, QoUiAtDefnMapPick, false>),
     BasicBoundaryRows::Help<kHelp>(),
     BasicBoundaryRows::Free<QoTUiAtDefn>(),
 };
 
 }  // namespace
 
-std::string QoUiAtDefnLatText(const QoTUiAtDefn* b, double r) { return ToText(b, r, kLatDim, kLatInternal); }
-std::string QoUiAtDefnLonText(const QoTUiAtDefn* b, double r) { return ToText(b, r, kLonDim, kLonInternal); }
+std::string QoUiAtDefnLatText(const QoTUiAtDefn* b, double r) {
+  return ToText(b, r, kLatDim, kLatInternal);
+}
+std::string QoUiAtDefnLonText(const QoTUiAtDefn* b, double r) {
+  return ToText(b, r, kLonDim, kLonInternal);
+}
 bool QoUiAtDefnTextToLat(const QoTUiAtDefn* b, const std::string& t, double& r) {
   return FromText(b, t, kLatDim, kLatInternal, r);
 }
@@ -214,14 +223,15 @@ int32_t QoUiAtDefnTypeChange(void* block) {
   auto* b = static_cast<QoTUiAtDefn*>(block);
   if (!b) return 0;
   const bool ellipse = b->type.selected == QO_AT_ELLIPSE;
-  for (QoTUiWidgetState* s : {&b->semiMajorLabel.state, &b->semiMinorLabel.state, &b->bearingLabel.state,
-                              &b->semiMajor.state, &b->semiMinor.state, &b->bearing.state}) {
+  for (QoTUiWidgetState* s :
+       {&b->semiMajorLabel.state, &b->semiMinorLabel.state, &b->bearingLabel.state,
+        &b->semiMajor.state, &b->semiMinor.state, &b->bearing.state}) {
     s->shown = ellipse ? 1 : 0;
     s->refresh = 1;
   }
   for (QoTUiWidgetState* s : {&b->points.state, &b->pointsLabel.state, &b->lat.state, &b->lon.state,
-                              &b->latLabel.state, &b->lonLabel.state, &b->mode.state, &b->modeLabel.state,
-                              &b->pointButton.state, &b->removeButton.state}) {
+                              &b->latLabel.state, &b->lonLabel.state, &b->mode.state,
+                              &b->modeLabel.state, &b->pointButton.state, &b->removeButton.state}) {
     s->shown = ellipse ? 0 : 1;
     s->refresh = 1;
   }
@@ -274,9 +284,12 @@ void QoUiAtDefnModifyPoint(QoTUiAtDefn* b, const std::string& lat, const std::st
 int32_t QoUiAtDefnPointButton(void* block) {
   auto* b = static_cast<QoTUiAtDefn*>(block);
   if (!b) return 0;
-  const std::string lat = QoUiAtDefnLatText(b, b->lat.value), lon = QoUiAtDefnLonText(b, b->lon.value);
-  if (b->mode.value == 0) QoUiAtDefnInsertPoint(b, lat, lon);
-  else QoUiAtDefnModifyPoint(b, lat, lon);
+  const std::string lat = QoUiAtDefnLatText(b, b->lat.value),
+                    lon = QoUiAtDefnLonText(b, b->lon.value);
+  if (b->mode.value == 0)
+    QoUiAtDefnInsertPoint(b, lat, lon);
+  else
+    QoUiAtDefnModifyPoint(b, lat, lon);
   Commit(b);
   return 0;
 }
@@ -334,7 +347,8 @@ int32_t QoUiAtDefnApply(const char* path, QoTUiAtDefn* b, QoErr& err) {
   at->points = at->fixedPoints = nullptr;
   at->pointCount = 0;
   const double centre[3] = {at->latitude, at->longitude, at->altitude};
-  if (at->centralBody) QoAsCb1PtLLAToCart(at->centralBody, centre, nullptr, at->fixedPos, nullptr, e);
+  if (at->centralBody)
+    QoAsCb1PtLLAToCart(at->centralBody, centre, nullptr, at->fixedPos, nullptr, e);
   QoAsTopoMtxDefault(at->latitude, at->longitude, at->localFrame, e);
   QoUtMatTranspose(at->localFrame, at->invLocalFrame, e);
   if (at->areaType == QO_AT_PATTERN) {
@@ -357,7 +371,8 @@ int32_t QoUiAtDefnApply(const char* path, QoTUiAtDefn* b, QoErr& err) {
         pts[3 * i] = lat, pts[3 * i + 1] = lon, pts[3 * i + 2] = 0;
       }
       std::memcpy(pts + 3 * n, pts, 3 * sizeof(double));  // closed: the first again
-      for (size_t i = 0; i <= n; ++i) QoAsCb1PtLLAToCart(at->centralBody, pts + 3 * i, nullptr, fixed + 3 * i, nullptr, e);
+      for (size_t i = 0; i <= n; ++i)
+        QoAsCb1PtLLAToCart(at->centralBody, pts + 3 * i, nullptr, fixed + 3 * i, nullptr, e);
       at->points = pts;
       at->fixedPoints = fixed;
       at->pointCount = static_cast<int32_t>(n + 1);
@@ -379,8 +394,10 @@ int32_t QoUiAtDefnApply(const char* path, QoTUiAtDefn* b, QoErr& err) {
 void QoUiAtDefnMapPick(QoTUiAtDefn* b, double latitude, double longitude) {
   if (!b || b->type.selected == QO_AT_ELLIPSE) return;  // an ellipse takes no points
   const std::string lat = QoUiAtDefnLatText(b, latitude), lon = QoUiAtDefnLonText(b, longitude);
-  if (b->mode.value == 0) QoUiAtDefnInsertPoint(b, lat, lon);
-  else QoUiAtDefnModifyPoint(b, lat, lon);
+  if (b->mode.value == 0)
+    QoUiAtDefnInsertPoint(b, lat, lon);
+  else
+    QoUiAtDefnModifyPoint(b, lat, lon);
   Commit(b);
   b->points.state.refresh = 1;
 }

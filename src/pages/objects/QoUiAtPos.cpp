@@ -1,18 +1,18 @@
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <algorithm>
 #include <cstdio>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
-#include "units/QoUtUnits.h"
+#include "pages/QoUiMapPick.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiAt.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
-#include "pages/QoUiMapPick.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ void FromRecord(QoTUiAtPos* b) {
 double InDistUnit(const QoTUiAtPos* b, double metres) {
   double out = metres;
   QoErr e = 0;
-  if (b->pos.distUnit != 3 && QoUtUnitsGetRegistry()) QoUtUnitsConvert(&metres, 3, &out, b->pos.distUnit, e);
+  if (b->pos.distUnit != 3 && QoUtUnitsGetRegistry())
+    QoUtUnitsConvert(&metres, 3, &out, b->pos.distUnit, e);
   return out;
 }
 
@@ -97,7 +98,8 @@ QoWord VerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   char l1[400], l2[400];
   if (sys == QO_FAPOS_GEODETIC) {
     std::snprintf(l1, sizeof l1, "Input Altitude of %lf is invalid", InDistUnit(b, lla[2]));
-    std::snprintf(l2, sizeof l2, "Valid Altitude Range is %lf to %lf", InDistUnit(b, kMinAlt), InDistUnit(b, kMaxAlt));
+    std::snprintf(l2, sizeof l2, "Valid Altitude Range is %lf to %lf", InDistUnit(b, kMinAlt),
+                  InDistUnit(b, kMaxAlt));
   } else {
     double llr[3] = {0, 0, 0};
     double rs = 0;
@@ -223,8 +225,9 @@ int32_t QoUiAtPosApply(const char* path, QoTUiAtPos* b, QoErr& err) {
   if (err) return 0;
   at->displayCoords = std::clamp(b->pos.system.selected, 0, 4);
   const bool byHand = b->pos.userOffset.value != 0;
-  changed = changed || byHand != !at->autoLocalTime || (byHand && b->pos.offset.value != at->localTimeOffset) ||
-            lla[0] != at->latitude || lla[1] != at->longitude || lla[2] != at->altitude;
+  changed = changed || byHand != !at->autoLocalTime ||
+            (byHand && b->pos.offset.value != at->localTimeOffset) || lla[0] != at->latitude ||
+            lla[1] != at->longitude || lla[2] != at->altitude;
   if (!changed) return 0;
   ExecFirst(path, QO_UPLOCAL, "SetBusy", 0, e);
   at->autoLocalTime = byHand ? 0 : 1;

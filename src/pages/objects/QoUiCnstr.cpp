@@ -15,9 +15,9 @@
 
 namespace {
 
-using qouipage::At;
 using qouicnstr::Builder;
 using qouicnstr::RowDef;
+using qouipage::At;
 
 constexpr double kPi = M_PI;
 constexpr double kDeg = M_PI / 180.0;
@@ -33,10 +33,14 @@ Form FormOf(const QoTIvConstraintType* t) {
 
 int32_t PrecisionOf(int32_t dim) {
   switch (dim) {
-    case kDist: return 3;
-    case kTime: return 2;
-    case kPlain: return 8;
-    default: return 6;  // angles, speeds and angle rates
+    case kDist:
+      return 3;
+    case kTime:
+      return 2;
+    case kPlain:
+      return 8;
+    default:
+      return 6;  // angles, speeds and angle rates
   }
 }
 
@@ -47,8 +51,8 @@ void InitSwitch(const char* path, QoTList* list, const char* name, QoTUiCheck& b
   box.state.refresh = 1;
 }
 // Writes a switch back: on adds the constraint (with the value when given), off removes it.
-void ApplySwitch(const char* path, QoTList* list, const char* name, const QoTUiCheck& box, void* value,
-                 QoErr& err) {
+void ApplySwitch(const char* path, QoTList* list, const char* name, const QoTUiCheck& box,
+                 void* value, QoErr& err) {
   err = 0;
   if (box.state.disabled) return;
   const bool present = QoUiObjFindConstraint(list, name) != nullptr;
@@ -69,13 +73,18 @@ constexpr int32_t kMask = 0x100003;  // REFNOTIFY 16 (constraints changed) and U
 
 // ---- Basic
 const RowDef kBasic[QO_UI_BSC_ROWS] = {
-    {"AzimuthAngle", "Min Azimuth Angle", "Max Azimuth Angle", kAngle, 0, 2 * kPi, -2 * kPi, 2 * kPi},
-    {"AzimuthRate", "Min Azimuth Rate", "Max Azimuth Rate", kAngleRate, -5 * kDeg, 5 * kDeg, -2 * kPi, 2 * kPi},
-    {"ElevationAngle", "Min Elevation Angle", "Max Elevation Angle", kAngle, 0, kPi / 2, -kPi / 2, kPi / 2},
-    {"ElevationRate", "Min Elevation Rate", "Max Elevation Rate", kAngleRate, -5 * kDeg, 5 * kDeg, -kPi, kPi},
+    {"AzimuthAngle", "Min Azimuth Angle", "Max Azimuth Angle", kAngle, 0, 2 * kPi, -2 * kPi,
+     2 * kPi},
+    {"AzimuthRate", "Min Azimuth Rate", "Max Azimuth Rate", kAngleRate, -5 * kDeg, 5 * kDeg,
+     -2 * kPi, 2 * kPi},
+    {"ElevationAngle", "Min Elevation Angle", "Max Elevation Angle", kAngle, 0, kPi / 2, -kPi / 2,
+     kPi / 2},
+    {"ElevationRate", "Min Elevation Rate", "Max Elevation Rate", kAngleRate, -5 * kDeg, 5 * kDeg,
+     -kPi, kPi},
     {"Range", "Min Range", "Max Range", kDist, 0, 40000000.0, 0, 2e13},
     {"RangeRate", "Min Range Rate", "Max Range Rate", kSpeed, -5000, 5000, -5e8, 5e8},
-    {"AngularRate", "Min Angular Rate", "Max Angular Rate", kAngleRate, -5 * kDeg, 5 * kDeg, -kPi, kPi},
+    {"AngularRate", "Min Angular Rate", "Max Angular Rate", kAngleRate, -5 * kDeg, 5 * kDeg, -kPi,
+     kPi},
     {"Altitude", "Min Altitude", "Max Altitude", kDist, 0, 200000000.0, -1e20, 1e20},
     {"PropagationDelay", "Min Propagation Delay", "Max Propagation Delay", kTime, 0, 3600, 0, 1e20},
 };
@@ -110,8 +119,8 @@ QoWord BasicInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < QO_UI_BSC_ROWS; ++i) {
     const RowDef& s = kBasic[i];
-    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
-                     units);
+    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef,
+                     s.maxDef, s.lo, s.hi, units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = QoUiBscCnstEnable;
   }
   for (int i = 0; i < 4; ++i) InitSwitch(path, list, kBasicSwitches[i], BasicSwitch(b, i));
@@ -144,19 +153,22 @@ QoWord BasicApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 // ---- Sun
 const RowDef kSun[QO_UI_SUN_ROWS] = {
-    {"SunElevationAngle", "Min Sun Elevation Angle", "Max Sun Elevation Angle", kAngle, 0, kPi / 2, -kPi / 2, kPi / 2},
-    {"SunGroundElevAngle", "Min Sun Ground Elev Angle", "Max Sun Ground Elev Angle", kAngle, 0, kPi / 2, -kPi / 2,
-     kPi / 2},
-    {"LunarElevationAngle", "Min Lunar Elevation Angle", "Max Lunar Elevation Angle", kAngle, 0, kPi / 2, -kPi / 2,
-     kPi / 2},
+    {"SunElevationAngle", "Min Sun Elevation Angle", "Max Sun Elevation Angle", kAngle, 0, kPi / 2,
+     -kPi / 2, kPi / 2},
+    {"SunGroundElevAngle", "Min Sun Ground Elev Angle", "Max Sun Ground Elev Angle", kAngle, 0,
+     kPi / 2, -kPi / 2, kPi / 2},
+    {"LunarElevationAngle", "Min Lunar Elevation Angle", "Max Lunar Elevation Angle", kAngle, 0,
+     kPi / 2, -kPi / 2, kPi / 2},
 };
-const char* const kLightingNames[] = {"Umbra", "Penumbra or Umbra", "Penumbra", "Direct Sun or Penumbra",
+const char* const kLightingNames[] = {"Umbra",      "Penumbra or Umbra",
+                                      "Penumbra",   "Direct Sun or Penumbra",
                                       "Direct Sun", "Direct Sun or Umbra"};
 
 const QoTUiLayout& SunLayout() {
   static const QoTUiLayout l = [] {
     Builder b;
-    for (int i = 0; i < QO_UI_SUN_ROWS; ++i) b.Row(offsetof(QoTUiSunCnst, rows) + i * sizeof(QoTUiCnstrRow), kSun[i]);
+    for (int i = 0; i < QO_UI_SUN_ROWS; ++i)
+      b.Row(offsetof(QoTUiSunCnst, rows) + i * sizeof(QoTUiCnstrRow), kSun[i]);
     b.Add(QO_UI_CHECK, offsetof(QoTUiSunCnst, sunExclusion), "Sun Exclusion Angle");
     b.Add(QO_UI_EDIT, offsetof(QoTUiSunCnst, sunExclusionAngle));
     b.Add(QO_UI_CHECK, offsetof(QoTUiSunCnst, lunarExclusion), "Lunar Exclusion Angle");
@@ -169,8 +181,8 @@ const QoTUiLayout& SunLayout() {
   return l;
 }
 
-void InitAngleSwitch(const char* path, QoTList* list, const char* name, QoTUiCheck& box, QoTUiEdit& field,
-                     QoTList* units) {
+void InitAngleSwitch(const char* path, QoTList* list, const char* name, QoTUiCheck& box,
+                     QoTUiEdit& field, QoTList* units) {
   InitSwitch(path, list, name, box);
   const QoTIvObjConstraint* c = QoUiObjFindConstraint(list, name);
   const double v = c && c->value ? *static_cast<const double*>(c->value) : 0.0;
@@ -187,8 +199,8 @@ QoWord SunInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < QO_UI_SUN_ROWS; ++i) {
     const RowDef& s = kSun[i];
-    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
-                     units);
+    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef,
+                     s.maxDef, s.lo, s.hi, units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = QoUiSunCnstEnable;
   }
   InitAngleSwitch(path, list, "SunExclusion", b->sunExclusion, b->sunExclusionAngle, units);
@@ -196,7 +208,8 @@ QoWord SunInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->sunExclusion.change = b->lunarExclusion.change = QoUiSunCnstEnable;
   InitSwitch(path, list, "Lighting", b->lighting);
   InitSwitch(path, list, "ThirdBodyObstruction", b->thirdBody);
-  QoUiChoiceInit(&b->lightingCondition, std::vector<std::string>(std::begin(kLightingNames), std::end(kLightingNames)),
+  QoUiChoiceInit(&b->lightingCondition,
+                 std::vector<std::string>(std::begin(kLightingNames), std::end(kLightingNames)),
                  QO_IV_DIRECT_SUN - 1);
   for (size_t i = 0; i < b->lightingCondition.items.size(); ++i)
     b->lightingCondition.items[i].value = static_cast<int32_t>(i) + 1;
@@ -242,9 +255,12 @@ QoWord SunApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 // ---- Advanced
 const RowDef kAdvanced[QO_UI_ADV_ROWS] = {
-    {"GrazingAngle", "Min Grazing Angle", "Max Grazing Angle", kAngle, 0, kPi / 2, -kPi / 2, kPi / 2},
-    {"GrazingAlt", "Min Grazing Altitude", "Max Grazing Altitude", kDist, 0, 2000000.0, -1e20, 1e20},
-    {"GroundElevAngle", "Min Ground Elevation", "Max Ground Elevation", kAngle, 0, kPi / 2, -kPi / 2, kPi / 2},
+    {"GrazingAngle", "Min Grazing Angle", "Max Grazing Angle", kAngle, 0, kPi / 2, -kPi / 2,
+     kPi / 2},
+    {"GrazingAlt", "Min Grazing Altitude", "Max Grazing Altitude", kDist, 0, 2000000.0, -1e20,
+     1e20},
+    {"GroundElevAngle", "Min Ground Elevation", "Max Ground Elevation", kAngle, 0, kPi / 2,
+     -kPi / 2, kPi / 2},
     {"BetaAngle", "Min Beta Angle", "Max Beta Angle", kAngle, -kPi / 2, kPi / 2, -kPi / 2, kPi / 2},
     {"Latitude", "Min Latitude", "Max Latitude", kAngle, 0, kPi / 2, -kPi / 2, kPi / 2},
 };
@@ -262,10 +278,14 @@ const QoTUiLayout& AdvLayout() {
     b.Add(QO_UI_CHECK, offsetof(QoTUiAdvCnst, groundTrack), "Ground Track");
     b.Add(QO_UI_RADIO, offsetof(QoTUiAdvCnst, groundTrackKind), "Ascending|Descending", 2);
     b.Add(QO_UI_CHECK, offsetof(QoTUiAdvCnst, exclusionZone), "Exclusion Zone");
-    b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 0 * sizeof(QoTUiStatic), offsetof(QoTUiAdvCnst, zoneMinLat));
-    b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 1 * sizeof(QoTUiStatic), offsetof(QoTUiAdvCnst, zoneMaxLat));
-    b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 2 * sizeof(QoTUiStatic), offsetof(QoTUiAdvCnst, zoneMinLon));
-    b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 3 * sizeof(QoTUiStatic), offsetof(QoTUiAdvCnst, zoneMaxLon));
+    b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 0 * sizeof(QoTUiStatic),
+               offsetof(QoTUiAdvCnst, zoneMinLat));
+    b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 1 * sizeof(QoTUiStatic),
+               offsetof(QoTUiAdvCnst, zoneMaxLat));
+    b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 2 * sizeof(QoTUiStatic),
+               offsetof(QoTUiAdvCnst, zoneMinLon));
+    b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 3 * sizeof(QoTUiStatic),
+               offsetof(QoTUiAdvCnst, zoneMaxLon));
     return b.Layout();
   }();
   return l;
@@ -279,8 +299,8 @@ QoWord AdvInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < QO_UI_ADV_ROWS; ++i) {
     const RowDef& s = kAdvanced[i];
-    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
-                     units);
+    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef,
+                     s.maxDef, s.lo, s.hi, units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = QoUiAdvCnstEnable;
   }
   InitSwitch(path, list, "Background", b->background);
@@ -293,7 +313,8 @@ QoWord AdvInit(const char* path, QoWord data, QoWord, QoErr& err) {
   double box[4] = {0, 20 * kDeg, 0, 20 * kDeg};  // min lat, max lat, min lon, max lon
   if (const QoTIvObjConstraint* c = QoUiObjFindConstraint(list, "ExclusionZone"); c && c->value) {
     auto* z = static_cast<const QoTVeExclZone*>(c->value);
-    box[0] = z->corners[0][0], box[1] = z->corners[2][0], box[2] = z->corners[0][1], box[3] = z->corners[2][1];
+    box[0] = z->corners[0][0], box[1] = z->corners[2][0], box[2] = z->corners[0][1],
+    box[3] = z->corners[2][1];
   }
   for (int i = 0; i < 4; ++i) b->zoneLabels[i].text = kZoneLabels[i] + std::string(":");
   QoUiObjField(b->zoneMinLat, "Min Exclusion Lat", kAngle, units, box[0], -kPi / 2, kPi / 2, 6);
@@ -348,8 +369,8 @@ QoWord AdvApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
     if (b->exclusionZone.value) {
       auto* cb = reinterpret_cast<QoTAsCentBody*>(ExecFirst(path, QO_UPLOCAL, "CentralBody", 0, e));
       e = 0;
-      QoTVeExclZone* z = QoVeExclZoneBuild(b->zoneMinLat.value, b->zoneMinLon.value, b->zoneMaxLat.value,
-                                           b->zoneMaxLon.value, cb, e);
+      QoTVeExclZone* z = QoVeExclZoneBuild(b->zoneMinLat.value, b->zoneMinLon.value,
+                                           b->zoneMaxLat.value, b->zoneMaxLon.value, cb, e);
       if (z) {
         QoUiObjSetConstraint(path, "ExclusionZone", z, e);
         QoErr fe = 0;
@@ -369,39 +390,30 @@ constexpr char kHelpBasic[] = "Basic_Constraints", kHelpSun[] = "Sun_Constraints
 
 using ConstraintsBasicRows = qouipage::PageRows<"ConstraintsBasic">;
 const QoTMethod kBasicMethods[] = {
-    ConstraintsBasicRows::Layout<BasicLayout>(),
-    ConstraintsBasicRows::Init(BasicInit),
-    ConstraintsBasicRows::Verify(BasicVerify),
-    ConstraintsBasicRows::Apply(BasicApply),
-    ConstraintsBasicRows::Help<kHelpBasic>(),
-    ConstraintsBasicRows::Free<QoTUiBscCnst>(),
+    ConstraintsBasicRows::Layout<BasicLayout>(), ConstraintsBasicRows::Init(BasicInit),
+    ConstraintsBasicRows::Verify(BasicVerify),   ConstraintsBasicRows::Apply(BasicApply),
+    ConstraintsBasicRows::Help<kHelpBasic>(),    ConstraintsBasicRows::Free<QoTUiBscCnst>(),
 };
 using ConstraintsSunRows = qouipage::PageRows<"ConstraintsSun">;
 const QoTMethod kSunMethods[] = {
-    ConstraintsSunRows::Layout<SunLayout>(),
-    ConstraintsSunRows::Init(SunInit),
-    ConstraintsSunRows::Verify(SunVerify),
-    ConstraintsSunRows::Apply(SunApply),
-    ConstraintsSunRows::Help<kHelpSun>(),
-    ConstraintsSunRows::Free<QoTUiSunCnst>(),
+    ConstraintsSunRows::Layout<SunLayout>(), ConstraintsSunRows::Init(SunInit),
+    ConstraintsSunRows::Verify(SunVerify),   ConstraintsSunRows::Apply(SunApply),
+    ConstraintsSunRows::Help<kHelpSun>(),    ConstraintsSunRows::Free<QoTUiSunCnst>(),
 };
 using ConstraintsAdvancedRows = qouipage::PageRows<"ConstraintsAdvanced">;
 const QoTMethod kAdvMethods[] = {
-    ConstraintsAdvancedRows::Layout<AdvLayout>(),
-    ConstraintsAdvancedRows::Init(AdvInit),
-    ConstraintsAdvancedRows::Verify(AdvVerify),
-    ConstraintsAdvancedRows::Apply(AdvApply),
-    ConstraintsAdvancedRows::Help<kHelpAdvanced>(),
-    ConstraintsAdvancedRows::Free<QoTUiAdvCnst>(),
+    ConstraintsAdvancedRows::Layout<AdvLayout>(),   ConstraintsAdvancedRows::Init(AdvInit),
+    ConstraintsAdvancedRows::Verify(AdvVerify),     ConstraintsAdvancedRows::Apply(AdvApply),
+    ConstraintsAdvancedRows::Help<kHelpAdvanced>(), ConstraintsAdvancedRows::Free<QoTUiAdvCnst>(),
 };
 
 }  // namespace
 
 // ---- rows
 
-void QoUiCnstrRowInit(const char* path, const char* name, const char* minLabel, const char* maxLabel, QoTList* list,
-                      QoTUiCnstrRow* row, int32_t dim, double minDef, double maxDef, double lo, double hi,
-                      QoTList* units) {
+void QoUiCnstrRowInit(const char* path, const char* name, const char* minLabel,
+                      const char* maxLabel, QoTList* list, QoTUiCnstrRow* row, int32_t dim,
+                      double minDef, double maxDef, double lo, double hi, QoTList* units) {
   if (!row) return;
   row->name = name ? name : "";
   const QoTIvConstraintType* def = path && name ? QoUiObjConstraintDef(path, name) : nullptr;
@@ -441,7 +453,8 @@ int32_t QoUiCnstrRowEnable(QoTUiCnstrRow* row) {
   return 0;
 }
 
-void QoUiCnstrRowApply(const char* path, QoTUiCnstrRow* row, const char* name, QoTList* list, QoErr& err) {
+void QoUiCnstrRowApply(const char* path, QoTUiCnstrRow* row, const char* name, QoTList* list,
+                       QoErr& err) {
   err = 0;
   if (!path || !row || !name) return void(err = 3);
   const bool minOn = row->minOn.value != 0, maxOn = row->maxOn.value != 0;
@@ -463,8 +476,8 @@ void QoUiCnstrRowApply(const char* path, QoTUiCnstrRow* row, const char* name, Q
 }
 
 bool QoUiCnstrRowBadRange(const QoTUiCnstrRow* row) {
-  return row && row->minOn.value && row->maxOn.value && row->minVal.state.shown && row->maxVal.state.shown &&
-         row->minVal.value > row->maxVal.value;
+  return row && row->minOn.value && row->maxOn.value && row->minVal.state.shown &&
+         row->maxVal.state.shown && row->minVal.value > row->maxVal.value;
 }
 
 void QoUiCnstrRangeMsg(QoTUiMsgLines* msg, const QoTUiEdit* maxField, const QoTUiEdit* minField) {
@@ -509,9 +522,11 @@ int32_t QoUiAdvCnstEnable(void* block) {
   if (!b) return 0;
   for (int i = 0; i < QO_UI_ADV_ROWS; ++i) QoUiCnstrRowEnable(&b->rows[i]);
   b->backgroundKind.state.disabled = b->background.value && !b->background.state.disabled ? 0 : 1;
-  b->groundTrackKind.state.disabled = b->groundTrack.value && !b->groundTrack.state.disabled ? 0 : 1;
+  b->groundTrackKind.state.disabled =
+      b->groundTrack.value && !b->groundTrack.state.disabled ? 0 : 1;
   b->backgroundKind.state.refresh = b->groundTrackKind.state.refresh = 1;
-  for (QoTUiEdit* f : {&b->zoneMinLat, &b->zoneMaxLat, &b->zoneMinLon, &b->zoneMaxLon}) Follow(b->exclusionZone, *f);
+  for (QoTUiEdit* f : {&b->zoneMinLat, &b->zoneMaxLat, &b->zoneMinLon, &b->zoneMaxLon})
+    Follow(b->exclusionZone, *f);
   return 0;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/QoTypes.h"
-#include "core/QoUtObject.h"
 #include "core/QoUtList.h"
+#include "core/QoUtObject.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiWidgets.h"
 
@@ -22,13 +22,15 @@ struct QoTUiCnstrRow {
 // Fills the row from the constraint in the list (a bound that is off shows its default), or
 // from the defaults when it is not there; without a definition of the constraint on the
 // object both check boxes are disabled. Then the fields follow their boxes.
-void QoUiCnstrRowInit(const char* path, const char* name, const char* minLabel, const char* maxLabel, QoTList* list,
-                      QoTUiCnstrRow* row, int32_t dimension, double minDefault, double maxDefault, double rangeMin,
-                      double rangeMax, QoTList* units);
+void QoUiCnstrRowInit(const char* path, const char* name, const char* minLabel,
+                      const char* maxLabel, QoTList* list, QoTUiCnstrRow* row, int32_t dimension,
+                      double minDefault, double maxDefault, double rangeMin, double rangeMax,
+                      QoTList* units);
 // Each value field enabled and editable only while its check box is on.
 int32_t QoUiCnstrRowEnable(QoTUiCnstrRow* row);
 // Removes the constraint when neither bound is on, else updates or creates it.
-void QoUiCnstrRowApply(const char* path, QoTUiCnstrRow* row, const char* name, QoTList* list, QoErr& err);
+void QoUiCnstrRowApply(const char* path, QoTUiCnstrRow* row, const char* name, QoTList* list,
+                       QoErr& err);
 // Both bounds on and shown, and the minimum above the maximum.
 bool QoUiCnstrRowBadRange(const QoTUiCnstrRow* row);
 // "The <max label> must be" / " greater than the <min label>."
@@ -59,7 +61,8 @@ struct QoTUiSunCnst {
 };
 
 struct QoTUiAdvCnst {
-  QoTUiCnstrRow rows[QO_UI_ADV_ROWS];  // GrazingAngle, GrazingAlt, GroundElevAngle, BetaAngle, Latitude
+  QoTUiCnstrRow
+      rows[QO_UI_ADV_ROWS];  // GrazingAngle, GrazingAlt, GroundElevAngle, BetaAngle, Latitude
   QoTUiCheck background;
   QoTUiRadio backgroundKind;  // 0 ground, 1 space
   QoTUiCheck groundTrack;

@@ -25,7 +25,8 @@ struct Builder {
   QoTUiBindingList list;
   int32_t id = 1;
   void Add(int32_t kind, size_t offset, const char* caption = "", int32_t count = 1) {
-    list.push_back({static_cast<uint32_t>(kind), id, count, qouipage::At(offset), caption ? caption : ""});
+    list.push_back(
+        {static_cast<uint32_t>(kind), id, count, qouipage::At(offset), caption ? caption : ""});
     id += count;
   }
   // A field with its label (a static of the block) before it.

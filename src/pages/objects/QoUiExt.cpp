@@ -113,8 +113,8 @@ QoWord GetIconH(const char*, QoWord data, QoWord, QoErr& err) {
 }
 
 const QoTMethod kMethods[] = {
-    {"NEW", NewH, 0},         {"UNLOAD", UnloadH, 0},     {"LoadUiExt", LoadH, 0},
-    {"SaveUiExt", SaveH, 0},  {"SetIcon", SetIconH, 0},   {"GetIcon", GetIconH, 0},
+    {"NEW", NewH, 0},        {"UNLOAD", UnloadH, 0},   {"LoadUiExt", LoadH, 0},
+    {"SaveUiExt", SaveH, 0}, {"SetIcon", SetIconH, 0}, {"GetIcon", GetIconH, 0},
 };
 
 }  // namespace

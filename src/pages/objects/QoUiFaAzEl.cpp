@@ -16,7 +16,7 @@
 namespace {
 
 using qouicnstr::Builder;
-constexpr double kUnbuilt = -9.99999e20;  // stored build values that no mask was built for
+constexpr double kUnbuilt = -9.99999e20;   // stored build values that no mask was built for
 constexpr int32_t kMaskChanged = 0x2000B;  // REFNOTIFY 2, DrawGfx, UpdateGfx
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -56,12 +56,13 @@ QoWord BasicInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->source.change = QoUiFaAzElSourceChange;
   b->fileLabel.text = "Mask File:";
   const std::string file = fa->maskFile;
-  QoUiObjFileField(path, QO_UPLOCAL, fa->maskMode == QO_FA_MASK_FILE ? file : "", "None", "Az-El Mask File", ".aem",
-                   b->file, b->browse);
+  QoUiObjFileField(path, QO_UPLOCAL, fa->maskMode == QO_FA_MASK_FILE ? file : "", "None",
+                   "Az-El Mask File", ".aem", b->file, b->browse);
   if (b->file.text == "None" && !file.empty()) b->file.text = QoUiObjNameOf(file);
   b->browse.change = QoUiFaAzElFileChosen;
   b->heightLabel.text = "Height Adjustment:";
-  QoUiObjField(b->height, "Height Adjustment", 0, QoUiObjUnitSet(path), fa->heightAdjust, 0, 9.99e20, 3);
+  QoUiObjField(b->height, "Height Adjustment", 0, QoUiObjUnitSet(path), fa->heightAdjust, 0,
+               9.99e20, 3);
   QoUiFaAzElSourceChange(b);
   return qouipage::Record(b);
 }
@@ -100,7 +101,8 @@ QoWord BasicApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
     fa->heightAdjust = fa->maskHeightAdjust = 0;
     QoUiObjDelConstraint(path, "AzElMask", e);
     if (source == QO_FA_MASK_FILE) {
-      const std::string first = name.empty() ? "No mask file has been specified." : "Unable to read mask file: " + name;
+      const std::string first =
+          name.empty() ? "No mask file has been specified." : "Unable to read mask file: " + name;
       QoUiObjInfo({first, "Az-El mask constraint will be removed"});
     } else {
       QoUiObjInfo({"There is no terrain in this scenario at this object's",
@@ -162,9 +164,11 @@ QoWord GfxVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   const double alt = b->object->altitude, maxV = b->maxValue.value, minV = b->minValue.value;
   if (maxV < alt) {
     std::snprintf(l1, sizeof l1, "An 'Altitude Range' of %.3lf m. is invalid. It must", maxV);
-    std::snprintf(l2, sizeof l2, "be greater than or equal to the 'Facility Altitude' of %.3lf m.", alt);
+    std::snprintf(l2, sizeof l2, "be greater than or equal to the 'Facility Altitude' of %.3lf m.",
+                  alt);
   } else if (maxV < minV) {
-    std::snprintf(l1, sizeof l1, "The Altitude Range 'to' Altitude of %.3lf m. must be greater", maxV);
+    std::snprintf(l1, sizeof l1, "The Altitude Range 'to' Altitude of %.3lf m. must be greater",
+                  maxV);
     std::snprintf(l2, sizeof l2, "than or equal to the 'Altitude Range' value of %.3lf m.", minV);
   } else {
     return 0;
@@ -214,7 +218,8 @@ QoWord AttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->inherit.value = g ? g->inherit : 1;
   b->inherit.change = QoUiAttrFacInherit;
   b->showLabel.value = g ? g->showLabel : 1;
-  QoUiObjColorMarker(path, b->colorLabel, b->color, fa->markerColor, b->markerLabel, b->marker, fa->markerStyle);
+  QoUiObjColorMarker(path, b->colorLabel, b->color, fa->markerColor, b->markerLabel, b->marker,
+                     fa->markerStyle);
   QoUiAttrFacInherit(b);
   return qouipage::Record(b);
 }
@@ -242,18 +247,14 @@ constexpr char kHelpBasic[] = "AzElMask_Properties",
 using BasicAzElMaskRows = qouipage::PageRows<"BasicAzElMask">;
 using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
 using GraphicsAzElMaskRows = qouipage::PageRows<"GraphicsAzElMask">;
-#define QO_UI_FAAZEL_ROWS                                                               \
-  BasicAzElMaskRows::Layout<BasicLayout>(),                                             \
-      BasicAzElMaskRows::Init(BasicInit), BasicAzElMaskRows::Apply(BasicApply),         \
-      BasicAzElMaskRows::Help<kHelpBasic>(),                                            \
-      BasicAzElMaskRows::Free<QoTUiFaAzEl>(),                                           \
-      GraphicsAzElMaskRows::Layout<GfxLayout>(),                                        \
-      GraphicsAzElMaskRows::Init(GfxInit), GraphicsAzElMaskRows::Apply(GfxApply),       \
-      GraphicsAzElMaskRows::Help<kHelpGfx>(),                                           \
-      GraphicsAzElMaskRows::Free<QoTUiGfxAzElMask>(),                                   \
-      GraphicsAttributesRows::Layout<AttrLayout>(),                                     \
-      GraphicsAttributesRows::Init(AttrInit), GraphicsAttributesRows::Apply(AttrApply), \
-      GraphicsAttributesRows::Help<kHelpAttr>(),                                        \
+#define QO_UI_FAAZEL_ROWS                                                                     \
+  BasicAzElMaskRows::Layout<BasicLayout>(), BasicAzElMaskRows::Init(BasicInit),               \
+      BasicAzElMaskRows::Apply(BasicApply), BasicAzElMaskRows::Help<kHelpBasic>(),            \
+      BasicAzElMaskRows::Free<QoTUiFaAzEl>(), GraphicsAzElMaskRows::Layout<GfxLayout>(),      \
+      GraphicsAzElMaskRows::Init(GfxInit), GraphicsAzElMaskRows::Apply(GfxApply),             \
+      GraphicsAzElMaskRows::Help<kHelpGfx>(), GraphicsAzElMaskRows::Free<QoTUiGfxAzElMask>(), \
+      GraphicsAttributesRows::Layout<AttrLayout>(), GraphicsAttributesRows::Init(AttrInit),   \
+      GraphicsAttributesRows::Apply(AttrApply), GraphicsAttributesRows::Help<kHelpAttr>(),    \
       GraphicsAttributesRows::Free<QoTUiAttrFac>()
 
 const QoTMethod kFacility[] = {QO_UI_FAAZEL_ROWS, {"UiVerifyGraphicsAzElMask", GfxVerify, 0}};
@@ -291,7 +292,8 @@ int32_t QoUiAttrFacInherit(void* block) {
   if (!b) return 0;
   if (b->inherit.value) {
     QoErr e = 0;
-    auto* flags = reinterpret_cast<const int32_t*>(ExecFirst(b->path.c_str(), QO_UP, "GetDspFlgs", 0, e));
+    auto* flags =
+        reinterpret_cast<const int32_t*>(ExecFirst(b->path.c_str(), QO_UP, "GetDspFlgs", 0, e));
     if (flags && !e) b->showLabel.value = flags[0];
     b->showLabel.state.disabled = 1;
   } else {

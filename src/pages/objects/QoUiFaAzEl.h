@@ -8,7 +8,7 @@
 #include "pages/QoUiWidgets.h"
 
 struct QoTUiFaAzEl {
-  QoTUiChoice source;  // "None" 0, "Terrain Data" 1, "Mask File" 2
+  QoTUiChoice source;     // "None" 0, "Terrain Data" 1, "Mask File" 2
   QoTUiStatic fileLabel;  // "Mask File:"
   QoTUiEdit file;         // "Az-El Mask File": the name, "None" without one
   QoTUiFile browse;       // its directory is where the name lies

@@ -93,13 +93,14 @@ std::string QoUiObjWords(const char* name) {
 }
 
 int32_t QoUiObjChoiceValue(const QoTUiChoice* choice, int32_t fallback) {
-  if (!choice || choice->selected < 0 || choice->selected >= static_cast<int32_t>(choice->items.size()))
+  if (!choice || choice->selected < 0 ||
+      choice->selected >= static_cast<int32_t>(choice->items.size()))
     return fallback;
   return choice->items[choice->selected].value;
 }
 
-void QoUiObjField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* units, double value, double minimum,
-                  double maximum, int32_t precision) {
+void QoUiObjField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* units, double value,
+                  double minimum, double maximum, int32_t precision) {
   f.name = name;
   f.label = name;
   f.dimension = dimension;
@@ -122,8 +123,9 @@ std::string QoUiObjNameOf(const std::string& p) {
   return s == std::string::npos ? p : p.substr(s + 1);
 }
 
-void QoUiObjFileField(const char* path, int32_t direction, const std::string& current, const char* none,
-                      const char* name, const char* extension, QoTUiEdit& field, QoTUiFile& browse) {
+void QoUiObjFileField(const char* path, int32_t direction, const std::string& current,
+                      const char* none, const char* name, const char* extension, QoTUiEdit& field,
+                      QoTUiFile& browse) {
   field.name = field.label = name;
   field.valueKind = QO_UI_EDIT_TEXT;
   field.editable = 0;
@@ -139,8 +141,9 @@ void QoUiObjFileField(const char* path, int32_t direction, const std::string& cu
   }
 }
 
-void QoUiObjColorMarker(const char* path, QoTUiStatic& colorLabel, QoTUiChoice& color, int32_t index,
-                        QoTUiStatic& markerLabel, QoTUiChoice& marker, int32_t style) {
+void QoUiObjColorMarker(const char* path, QoTUiStatic& colorLabel, QoTUiChoice& color,
+                        int32_t index, QoTUiStatic& markerLabel, QoTUiChoice& marker,
+                        int32_t style) {
   colorLabel.text = "Color:";
   markerLabel.text = "Marker:";
   QoUiColorChoiceInit(path, &color, index);

@@ -40,15 +40,16 @@ std::string QoUiObjWords(const char* name);
 int32_t QoUiObjChoiceValue(const QoTUiChoice* choice, int32_t fallback);
 
 // An edit field of a dimension in the unit set, with its range and fixed-point precision.
-void QoUiObjField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* units, double value, double minimum,
-                  double maximum, int32_t precision);
+void QoUiObjField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* units, double value,
+                  double minimum, double maximum, int32_t precision);
 
 // A file field and its browse button: the field shows the current file's name (`none`
 // without one), read-only; the button offers the extension and starts in the file's folder,
 // else in the Database folder asked in the direction from the object. The button's change
 // callback is QoUiObjCopyChosen of the block.
-void QoUiObjFileField(const char* path, int32_t direction, const std::string& current, const char* none,
-                      const char* name, const char* extension, QoTUiEdit& field, QoTUiFile& browse);
+void QoUiObjFileField(const char* path, int32_t direction, const std::string& current,
+                      const char* none, const char* name, const char* extension, QoTUiEdit& field,
+                      QoTUiFile& browse);
 // The chosen name into the block's `file` field.
 template <class B>
 int32_t QoUiObjCopyChosen(void* block) {
@@ -62,8 +63,9 @@ std::string QoUiObjDirOf(const std::string& path);
 std::string QoUiObjNameOf(const std::string& path);
 
 // The colour and marker choices of an Attributes page with their labels.
-void QoUiObjColorMarker(const char* path, QoTUiStatic& colorLabel, QoTUiChoice& color, int32_t index,
-                        QoTUiStatic& markerLabel, QoTUiChoice& marker, int32_t style);
+void QoUiObjColorMarker(const char* path, QoTUiStatic& colorLabel, QoTUiChoice& color,
+                        int32_t index, QoTUiStatic& markerLabel, QoTUiChoice& marker,
+                        int32_t style);
 
 // PYX_IQ_COEFF is looked up until it has been found once in the process; tests reset it.
 bool QoUiObjIqCoeff();

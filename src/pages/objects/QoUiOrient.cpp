@@ -20,9 +20,11 @@ struct Item {
   int32_t value;
 };
 const Item kBoresight[] = {{"Hold", 213}, {"Rotate", 323}};
-const Item kEuler[] = {{"121", 121}, {"123", 123}, {"131", 131}, {"132", 132}, {"212", 212}, {"213", 213},
-                       {"231", 231}, {"232", 232}, {"312", 312}, {"313", 313}, {"321", 321}, {"323", 323}};
-const Item kYpr[] = {{"RPY", 123}, {"RYP", 132}, {"PRY", 213}, {"PYR", 231}, {"YRP", 312}, {"YPR", 321}};
+const Item kEuler[] = {{"121", 121}, {"123", 123}, {"131", 131}, {"132", 132},
+                       {"212", 212}, {"213", 213}, {"231", 231}, {"232", 232},
+                       {"312", 312}, {"313", 313}, {"321", 321}, {"323", 323}};
+const Item kYpr[] = {{"RPY", 123}, {"RYP", 132}, {"PRY", 213},
+                     {"PYR", 231}, {"YRP", 312}, {"YPR", 321}};
 
 template <size_t N>
 int32_t IndexOf(const Item (&table)[N], int32_t value, int32_t fallback) {
@@ -43,7 +45,9 @@ int32_t BoreSeq(const QoTUiOrient* b) { return kBoresight[std::clamp(b->boreInde
 
 QoTAsQuat Conj(const QoTAsQuat& q) { return {-q.q1, -q.q2, -q.q3, q.q4}; }
 
-double Norm4(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3]); }
+double Norm4(const double* v) {
+  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
+}
 
 // Takes the matrix as the attitude: the quaternion from it.
 void FromMatrix(QoTUiOrient* b, const double* m) {
@@ -80,13 +84,17 @@ void MatrixAzEl(const double* m, int32_t handedness, double& az, double& el) {
 // The three angles of the form's sequence to a matrix and back.
 void AnglesToMatrix(int32_t form, int32_t seq, const double* a, double* m) {
   QoErr e = 0;
-  if (form == QO_UI_ORIENT_EULER) QoAsEulerRotMtx(a, seq, m, e);
-  else QoAsEulerToMtx(nullptr, a, seq, m, e);
+  if (form == QO_UI_ORIENT_EULER)
+    QoAsEulerRotMtx(a, seq, m, e);
+  else
+    QoAsEulerToMtx(nullptr, a, seq, m, e);
 }
 void MatrixToAngles(int32_t form, int32_t seq, const double* m, double* a) {
   QoErr e = 0;
-  if (form == QO_UI_ORIENT_EULER) QoAsMtxToEulerAny(m, seq, a, e);
-  else QoAsMtxToEuler(m, nullptr, seq, a, e);
+  if (form == QO_UI_ORIENT_EULER)
+    QoAsMtxToEulerAny(m, seq, a, e);
+  else
+    QoAsMtxToEuler(m, nullptr, seq, a, e);
 }
 
 void Absolute(const QoTUiOrient* b, QoTAsQuat& q) {
@@ -101,7 +109,8 @@ std::string NameOf(const char* label) {
   return n;
 }
 
-void AngleField(const QoTUiOrient* b, QoTUiEdit& f, const char* label, double lo, double hi, double value) {
+void AngleField(const QoTUiOrient* b, QoTUiEdit& f, const char* label, double lo, double hi,
+                double value) {
   f.label = label;
   f.name = NameOf(label);
   f.dimension = kAngleDim;
@@ -157,10 +166,13 @@ void FillForm(QoTUiOrient* b, int32_t form) {
       MatrixToAngles(form, euler ? EulerSeq(b) : YprSeq(b), b->matrix, a);
       const char* eu[] = {"Euler A:", "Euler B:", "Euler C:"};
       const char* yp[] = {"Yaw:", "Pitch:", "Roll:"};
-      for (int i = 0; i < 3; ++i) AngleField(b, b->fields[i], euler ? eu[i] : yp[i], -180 * kDeg, 360 * kDeg, a[i]);
+      for (int i = 0; i < 3; ++i)
+        AngleField(b, b->fields[i], euler ? eu[i] : yp[i], -180 * kDeg, 360 * kDeg, a[i]);
       b->labels[3].text = "Sequence:";
-      if (euler) Fill(b->sequence, kEuler, b->eulerIndex);
-      else Fill(b->sequence, kYpr, b->yprIndex);
+      if (euler)
+        Fill(b->sequence, kEuler, b->eulerIndex);
+      else
+        Fill(b->sequence, kYpr, b->yprIndex);
       break;
     }
   }
@@ -174,8 +186,9 @@ void FillForm(QoTUiOrient* b, int32_t form) {
 
 }  // namespace
 
-void QoUiOrientInit(QoTUiOrient* b, int32_t form, int32_t sequence, int32_t handedness, const QoTAsQuat* reference,
-                    const QoTAsQuat* attitude, QoTUiChangeFn formChange, QoTUiChangeFn sequenceChange) {
+void QoUiOrientInit(QoTUiOrient* b, int32_t form, int32_t sequence, int32_t handedness,
+                    const QoTAsQuat* reference, const QoTAsQuat* attitude, QoTUiChangeFn formChange,
+                    QoTUiChangeFn sequenceChange) {
   if (!b) return;
   b->handedness = handedness;
   b->reference = reference ? *reference : QoTAsQuat{0, 0, 0, 1};
@@ -213,7 +226,8 @@ int32_t QoUiOrientCommit(QoTUiOrient* b) {
       FromMatrix(b, m);
       return 0;
     case QO_UI_ORIENT_QUAT: {
-      const double q[4] = {b->fields[0].value, b->fields[1].value, b->fields[2].value, b->fields[3].value};
+      const double q[4] = {b->fields[0].value, b->fields[1].value, b->fields[2].value,
+                           b->fields[3].value};
       const double n = Norm4(q);
       if (!(std::fabs(n - 1.0) <= 0.01)) {
         b->method.selected = QO_UI_ORIENT_QUAT;
@@ -237,7 +251,8 @@ int32_t QoUiOrientCommit(QoTUiOrient* b) {
 
 bool QoUiOrientVerify(const QoTUiOrient* b, QoTUiMsgLines& msg) {
   if (!b || b->form != QO_UI_ORIENT_QUAT) return false;
-  const double q[4] = {b->fields[0].value, b->fields[1].value, b->fields[2].value, b->fields[3].value};
+  const double q[4] = {b->fields[0].value, b->fields[1].value, b->fields[2].value,
+                       b->fields[3].value};
   const double n = Norm4(q);
   if (std::fabs(n - 1.0) <= 0.01) return false;
   char buf[64];
@@ -284,24 +299,34 @@ int32_t QoUiOrientSetSequence(QoTUiOrient* b) {
   return 0;
 }
 
-int32_t QoUiOrientFormChange(void* block) { return QoUiOrientSetMethod(static_cast<QoTUiOrient*>(block)); }
-int32_t QoUiOrientSequenceChange(void* block) { return QoUiOrientSetSequence(static_cast<QoTUiOrient*>(block)); }
+int32_t QoUiOrientFormChange(void* block) {
+  return QoUiOrientSetMethod(static_cast<QoTUiOrient*>(block));
+}
+int32_t QoUiOrientSequenceChange(void* block) {
+  return QoUiOrientSetSequence(static_cast<QoTUiOrient*>(block));
+}
 
 int32_t QoUiOrientSequence(const QoTUiOrient* b) {
   if (!b) return 0;
   switch (b->form) {
-    case QO_UI_ORIENT_AZEL: return BoreSeq(b);
-    case QO_UI_ORIENT_EULER: return EulerSeq(b);
-    case QO_UI_ORIENT_YPR: return YprSeq(b);
-    default: return 0;
+    case QO_UI_ORIENT_AZEL:
+      return BoreSeq(b);
+    case QO_UI_ORIENT_EULER:
+      return EulerSeq(b);
+    case QO_UI_ORIENT_YPR:
+      return YprSeq(b);
+    default:
+      return 0;
   }
 }
 
 void QoUiOrientGetQuat(QoTUiOrient* b, int32_t relative, QoTAsQuat* q) {
   if (!b || !q) return;
   QoUiOrientCommit(b);
-  if (relative) *q = b->quat;
-  else Absolute(b, *q);
+  if (relative)
+    *q = b->quat;
+  else
+    Absolute(b, *q);
 }
 
 void QoUiOrientGetMatrix(QoTUiOrient* b, int32_t relative, double* m) {

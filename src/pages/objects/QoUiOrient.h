@@ -10,20 +10,25 @@
 
 class CQoPropertyPage;
 
-enum : int32_t { QO_UI_ORIENT_AZEL = 0, QO_UI_ORIENT_QUAT = 1, QO_UI_ORIENT_EULER = 2, QO_UI_ORIENT_YPR = 3 };
+enum : int32_t {
+  QO_UI_ORIENT_AZEL = 0,
+  QO_UI_ORIENT_QUAT = 1,
+  QO_UI_ORIENT_EULER = 2,
+  QO_UI_ORIENT_YPR = 3
+};
 
 struct QoTUiOrient {
   int32_t handedness = 1;  // 0: the azimuth is measured the other way round
   int32_t form = -1;       // the form the fields show; -1 right after initialisation
   int32_t eulerIndex = 9, yprIndex = 5, boreIndex = 1;
-  QoTAsQuat quat{0, 0, 0, 1};       // relative attitude
-  QoTAsQuat reference{0, 0, 0, 1};  // reference attitude
+  QoTAsQuat quat{0, 0, 0, 1};                      // relative attitude
+  QoTAsQuat reference{0, 0, 0, 1};                 // reference attitude
   double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // the relative attitude
-  QoTUiStatic methodLabel;  // "Orientation Method:"
-  QoTUiChoice method;       // "Az-El", "Quaternion", "Euler Angles", "YPR Angles"
+  QoTUiStatic methodLabel;                         // "Orientation Method:"
+  QoTUiChoice method;  // "Az-El", "Quaternion", "Euler Angles", "YPR Angles"
   QoTUiStatic labels[4];
   QoTUiEdit fields[4];
-  QoTUiChoice sequence;  // boresight, Euler or YPR table by form
+  QoTUiChoice sequence;      // boresight, Euler or YPR table by form
   QoTList* units = nullptr;  // the angles are shown in its angle unit (not owned); null: radians
 };
 
@@ -37,8 +42,8 @@ using QoTUiOrientResolveFn = QoTUiOrient* (*)(void* valueBlock);
 // switch runs once. formChange and sequenceChange become the choices' callbacks (the editor's
 // own ones, which take the value block as the editor, when null).
 void QoUiOrientInit(QoTUiOrient* block, int32_t form, int32_t sequence, int32_t handedness,
-                    const QoTAsQuat* reference, const QoTAsQuat* attitude, QoTUiChangeFn formChange = nullptr,
-                    QoTUiChangeFn sequenceChange = nullptr);
+                    const QoTAsQuat* reference, const QoTAsQuat* attitude,
+                    QoTUiChangeFn formChange = nullptr, QoTUiChangeFn sequenceChange = nullptr);
 // The form switch: commits the shown form, fills the selected one.
 int32_t QoUiOrientSetMethod(QoTUiOrient* block);
 // The sequence choice changed: Euler and YPR angles are converted so the attitude stays.

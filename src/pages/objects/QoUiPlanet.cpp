@@ -21,10 +21,11 @@ struct Body {
   double radius;  // m, for a body without a registered central body
 };
 // The planetary ephemeris file's bodies, and the analytic models' (no Earth, no Moon).
-const Body kFileBodies[11] = {{"Mercury", 0, 2439000},   {"Venus", 1, 6052000},    {"Earth", 2, 6378137},
-                              {"Moon", 9, 1738000},      {"Mars", 3, 3397200},     {"Jupiter", 4, 71398000},
-                              {"Saturn", 5, 60000000},   {"Uranus", 6, 25400000},  {"Neptune", 7, 24300000},
-                              {"Pluto", 8, 2500000},     {"Sun", 10, 696000000}};
+const Body kFileBodies[11] = {
+    {"Mercury", 0, 2439000}, {"Venus", 1, 6052000},   {"Earth", 2, 6378137},
+    {"Moon", 9, 1738000},    {"Mars", 3, 3397200},    {"Jupiter", 4, 71398000},
+    {"Saturn", 5, 60000000}, {"Uranus", 6, 25400000}, {"Neptune", 7, 24300000},
+    {"Pluto", 8, 2500000},   {"Sun", 10, 696000000}};
 const int32_t kAnalytic[9] = {0, 1, 4, 5, 6, 7, 8, 9, 10};  // positions in the file table
 constexpr int32_t kSunFile = 10, kSunAnalytic = 8, kNeptuneAnalytic = 6;
 
@@ -56,7 +57,8 @@ bool InTable(int32_t number, bool analytic) {
 const QoTUiLayout& DefnLayout() {
   static const QoTUiLayout l = [] {
     Builder b;
-    b.Add(QO_UI_RADIO, offsetof(QoTUiPlDefn, source), "Planetary Ephemeris File|Analytic|External Ephemeris File", 3);
+    b.Add(QO_UI_RADIO, offsetof(QoTUiPlDefn, source),
+          "Planetary Ephemeris File|Analytic|External Ephemeris File", 3);
     b.Labelled(offsetof(QoTUiPlDefn, bodyLabel), offsetof(QoTUiPlDefn, body), QO_UI_CHOICE);
     b.Labelled(offsetof(QoTUiPlDefn, fileLabel), offsetof(QoTUiPlDefn, file));
     b.Add(QO_UI_FILE, offsetof(QoTUiPlDefn, browse));
@@ -79,8 +81,10 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
     source = QO_UI_PL_EXTERNAL;
   } else if (pl->jplNumber == -1 && pl->source == QO_PL_SRC_JPL && !hasPath) {
     // a new planet: the Sun of the file when it is open, else the analytic Neptune
-    if (QoAsJplIsOpen()) source = QO_UI_PL_EPHEM_FILE, number = 10;
-    else source = QO_UI_PL_ANALYTIC, number = kFileBodies[kAnalytic[kNeptuneAnalytic]].number;
+    if (QoAsJplIsOpen())
+      source = QO_UI_PL_EPHEM_FILE, number = 10;
+    else
+      source = QO_UI_PL_ANALYTIC, number = kFileBodies[kAnalytic[kNeptuneAnalytic]].number;
   } else if (pl->source == QO_PL_SRC_ANALYTIC && (pl->analytic || pl->jplNumber == 10)) {
     source = QO_UI_PL_ANALYTIC;
     number = InTable(pl->jplNumber, true) ? pl->jplNumber : 10;
@@ -95,12 +99,13 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   FillBodies(b->body, source == QO_UI_PL_ANALYTIC, PositionOf(number, source == QO_UI_PL_ANALYTIC));
   b->body.change = QoUiPlDefnBodyChange;
   b->fileLabel.text = "Ephemeris File Name:";
-  QoUiObjFileField(path, QO_UP, hasPath ? pl->external->path : "", "", "Ephemeris File Name", ".pe", b->file,
-                   b->browse);
+  QoUiObjFileField(path, QO_UP, hasPath ? pl->external->path : "", "", "Ephemeris File Name", ".pe",
+                   b->file, b->browse);
   b->browse.title = "Select Ephemeris File";
   b->browse.change = QoUiObjCopyChosen<QoTUiPlDefn>;
   b->radiusLabel.text = "Radius:";
-  QoUiObjField(b->radius, "Radius", 0, QoUiObjUnitSet(path), pl->radius > 0 ? pl->radius : 696000000.0, 0, 1e9, 3);
+  QoUiObjField(b->radius, "Radius", 0, QoUiObjUnitSet(path),
+               pl->radius > 0 ? pl->radius : 696000000.0, 0, 1e9, 3);
   QoUiPlDefnSourceChange(b);
   return qouipage::Record(b);
 }
@@ -118,7 +123,8 @@ QoWord DefnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
     const bool chosen = !b->browse.file.empty();
     const bool hasPath = pl->external && pl->external->path && *pl->external->path;
     if (chosen) {
-      const std::string file = b->browse.directory.empty() ? b->browse.file : b->browse.directory + "/" + b->browse.file;
+      const std::string file =
+          b->browse.directory.empty() ? b->browse.file : b->browse.directory + "/" + b->browse.file;
       const bool hadRecord = pl->external != nullptr;
       QoErr le = 0;
       ExecFirst(path, QO_LOCAL, "LoadExtEph", reinterpret_cast<QoWord>(file.c_str()), le);
@@ -194,7 +200,8 @@ QoWord AttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   const QoTPlGfx* g = pl->gfx;
   b->inherit.value = g ? g->inherit : 1;
   b->inherit.change = QoUiAttrPltInherit;
-  QoUiObjColorMarker(path, b->colorLabel, b->color, pl->markerColor, b->markerLabel, b->marker, pl->markerStyle);
+  QoUiObjColorMarker(path, b->colorLabel, b->color, pl->markerColor, b->markerLabel, b->marker,
+                     pl->markerStyle);
   QoUiAttrPltInherit(b);
   return qouipage::Record(b);
 }
@@ -220,16 +227,11 @@ constexpr char kHelpDefn[] = "Defining_a_Planet", kHelpAttr[] = "Planet_Graphics
 using BasicDefinitionRows = qouipage::PageRows<"BasicDefinition">;
 using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
 const QoTMethod kMethods[] = {
-    BasicDefinitionRows::Layout<DefnLayout>(),
-    BasicDefinitionRows::Init(DefnInit),
-    BasicDefinitionRows::Apply(DefnApply),
-    BasicDefinitionRows::Help<kHelpDefn>(),
-    BasicDefinitionRows::Free<QoTUiPlDefn>(),
-    GraphicsAttributesRows::Layout<AttrLayout>(),
-    GraphicsAttributesRows::Init(AttrInit),
-    GraphicsAttributesRows::Apply(AttrApply),
-    GraphicsAttributesRows::Help<kHelpAttr>(),
-    GraphicsAttributesRows::Free<QoTUiAttrPlt>(),
+    BasicDefinitionRows::Layout<DefnLayout>(), BasicDefinitionRows::Init(DefnInit),
+    BasicDefinitionRows::Apply(DefnApply),     BasicDefinitionRows::Help<kHelpDefn>(),
+    BasicDefinitionRows::Free<QoTUiPlDefn>(),  GraphicsAttributesRows::Layout<AttrLayout>(),
+    GraphicsAttributesRows::Init(AttrInit),    GraphicsAttributesRows::Apply(AttrApply),
+    GraphicsAttributesRows::Help<kHelpAttr>(), GraphicsAttributesRows::Free<QoTUiAttrPlt>(),
 };
 
 }  // namespace
@@ -285,10 +287,12 @@ int32_t QoUiPlDefnBodyChange(void* block) {
 int32_t QoUiAttrPltInherit(void* block) {
   auto* b = static_cast<QoTUiAttrPlt*>(block);
   if (!b) return 0;
-  QoTUiCheck* boxes[] = {&b->showLabel, &b->showPlanetPoint, &b->showSubPlanetPoint, &b->showSubPlanetLabel};
+  QoTUiCheck* boxes[] = {&b->showLabel, &b->showPlanetPoint, &b->showSubPlanetPoint,
+                         &b->showSubPlanetLabel};
   if (b->inherit.value) {
     QoErr e = 0;
-    auto* flags = reinterpret_cast<const int32_t*>(ExecFirst(b->path.c_str(), QO_UP, "GetDspFlgs", 0, e));
+    auto* flags =
+        reinterpret_cast<const int32_t*>(ExecFirst(b->path.c_str(), QO_UP, "GetDspFlgs", 0, e));
     if (flags && !e) {
       b->showLabel.value = b->showSubPlanetLabel.value = flags[0];
       b->showPlanetPoint.value = flags[8];

@@ -11,13 +11,13 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "graphics/QoGxDevice.h"
-#include "units/QoUtUnits.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/sensors/QoSnFile.h"
 #include "objects/sensors/QoSnGfx.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -53,12 +53,14 @@ QoWord AzElInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoUiChoiceInit(&b->source, {"None", "Mask File"}, file ? 1 : 0);
   b->source.change = QoUiSnAzElEnable;
   b->fileLabel.text = "Mask File:";
-  QoUiObjFileField(path, QO_UPLOCAL, file ? m->fileName : "", "None", "Az-El Mask File", ".aem", b->file, b->browse);
+  QoUiObjFileField(path, QO_UPLOCAL, file ? m->fileName : "", "None", "Az-El Mask File", ".aem",
+                   b->file, b->browse);
   b->browse.change = QoUiObjCopyChosen<QoTUiSnAzEl>;
   b->axisLabel.text = "Boresight Axis:";
   QoUiChoiceInit(&b->axis, {"+/- X", "+/- Y", "+/- Z"}, m ? std::clamp(m->boresightAxis, 0, 2) : 2);
   b->offsetLabel.text = "Azimuth Offset:";
-  QoUiObjField(b->offset, "Azimuth Offset", 3, QoUiObjUnitSet(path), m ? m->azOffset : 0, -360 * kDeg, 360 * kDeg, 6);
+  QoUiObjField(b->offset, "Azimuth Offset", 3, QoUiObjUnitSet(path), m ? m->azOffset : 0,
+               -360 * kDeg, 360 * kDeg, 6);
   QoUiSnAzElEnable(b);
   return qouipage::Record(b);
 }
@@ -91,8 +93,8 @@ QoWord AzElApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!b->browse.directory.empty() && !file.empty() && file[0] != '/')
     file = b->browse.directory + (b->browse.directory.back() == '/' ? "" : "/") + file;
   int32_t kind = 0;
-  const bool readable = !none && b->file.text != "None" && QoUtFileIsReadable(file.c_str(), &kind) == 1 &&
-                        kind == QO_FILE_KIND_FILE;
+  const bool readable = !none && b->file.text != "None" &&
+                        QoUtFileIsReadable(file.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE;
   QoErr re = 0;
   if (readable) {
     QoAsDtedFreeMask(m->data, e);
@@ -101,7 +103,8 @@ QoWord AzElApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   if (!readable || re || !m->data) {
     QoUiObjDelConstraint(path, "SnAzElMask", e);
-    QoUiObjInfo({readable ? "Unable to read mask file: " + file : std::string("No mask file has been specified."),
+    QoUiObjInfo({readable ? "Unable to read mask file: " + file
+                          : std::string("No mask file has been specified."),
                  "Az-El mask constraint will be removed"});
     QoSnFreeMask(m);
     sn->mask = nullptr;
@@ -120,13 +123,18 @@ const QoTUiLayout& RslnLayout() {
     Builder b;
     b.Add(QO_UI_GROUP, offsetof(QoTUiSnRsln, titles), "Optics");
     b.Labelled(offsetof(QoTUiSnRsln, labels), offsetof(QoTUiSnRsln, focalLength));
-    b.Labelled(offsetof(QoTUiSnRsln, labels) + sizeof(QoTUiStatic), offsetof(QoTUiSnRsln, detectorPitch));
+    b.Labelled(offsetof(QoTUiSnRsln, labels) + sizeof(QoTUiStatic),
+               offsetof(QoTUiSnRsln, detectorPitch));
     b.Add(QO_UI_STATIC, offsetof(QoTUiSnRsln, titles) + sizeof(QoTUiStatic));
-    b.Labelled(offsetof(QoTUiSnRsln, labels) + 2 * sizeof(QoTUiStatic), offsetof(QoTUiSnRsln, iqConstant));
-    b.Labelled(offsetof(QoTUiSnRsln, labels) + 3 * sizeof(QoTUiStatic), offsetof(QoTUiSnRsln, gsdCoef));
+    b.Labelled(offsetof(QoTUiSnRsln, labels) + 2 * sizeof(QoTUiStatic),
+               offsetof(QoTUiSnRsln, iqConstant));
+    b.Labelled(offsetof(QoTUiSnRsln, labels) + 3 * sizeof(QoTUiStatic),
+               offsetof(QoTUiSnRsln, gsdCoef));
     b.Add(QO_UI_STATIC, offsetof(QoTUiSnRsln, titles) + 2 * sizeof(QoTUiStatic));
-    for (int i = 0; i < 6; ++i) b.Add(QO_UI_EDIT, offsetof(QoTUiSnRsln, iqEq1) + i * sizeof(QoTUiEdit));
-    for (int i = 0; i < 8; ++i) b.Add(QO_UI_EDIT, offsetof(QoTUiSnRsln, iqEq2) + i * sizeof(QoTUiEdit));
+    for (int i = 0; i < 6; ++i)
+      b.Add(QO_UI_EDIT, offsetof(QoTUiSnRsln, iqEq1) + i * sizeof(QoTUiEdit));
+    for (int i = 0; i < 8; ++i)
+      b.Add(QO_UI_EDIT, offsetof(QoTUiSnRsln, iqEq2) + i * sizeof(QoTUiEdit));
     return b.Layout();
   }();
   return l;
@@ -158,8 +166,8 @@ QoWord RslnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->titles[1].text = "Image Quality";
   b->titles[2].state.shown = 0;
   const bool iq = QoUiObjIqCoeff();
-  for (QoTUiWidgetState* s : {&b->iqConstant.state, &b->gsdCoef.state, &b->labels[2].state, &b->labels[3].state,
-                              &b->titles[1].state})
+  for (QoTUiWidgetState* s : {&b->iqConstant.state, &b->gsdCoef.state, &b->labels[2].state,
+                              &b->labels[3].state, &b->titles[1].state})
     s->shown = iq ? 1 : 0;
   return qouipage::Record(b);
 }
@@ -203,7 +211,8 @@ std::string CarrierOf(const std::string& sensorPath) {
   return s == std::string::npos ? std::string() : p.substr(0, s);
 }
 
-void Flatten(std::vector<QoTUiSensProjRow>& rows, int depth, std::vector<std::pair<QoTUiSensProjRow*, int>>& out) {
+void Flatten(std::vector<QoTUiSensProjRow>& rows, int depth,
+             std::vector<std::pair<QoTUiSensProjRow*, int>>& out) {
   for (QoTUiSensProjRow& r : rows) {
     out.push_back({&r, depth});
     Flatten(r.children, depth + 1, out);
@@ -217,7 +226,8 @@ void ShowRows(QoTUiSensProj* b) {
   b->tree.rows.resize(flat.size());
   for (size_t i = 0; i < flat.size(); ++i) {
     const QoTUiSensProjRow& r = *flat[i].first;
-    b->tree.rows[i].columns = {std::string(2 * flat[i].second, ' ') + (r.checked ? "*" : "") + r.name};
+    b->tree.rows[i].columns = {std::string(2 * flat[i].second, ' ') + (r.checked ? "*" : "") +
+                               r.name};
     b->tree.rows[i].selected = r.selected;
   }
   b->tree.rebuild = 1;
@@ -225,7 +235,8 @@ void ShowRows(QoTUiSensProj* b) {
 }
 
 void ScanBelow(const std::string& at, const std::string& sensor, const std::string& parent,
-               std::unordered_map<std::string, bool>& positioned, std::vector<QoTUiSensProjRow>& out) {
+               std::unordered_map<std::string, bool>& positioned,
+               std::vector<QoTUiSensProjRow>& out) {
   QoErr e = 0;
   int32_t nc = 0;
   char** classes = QoUtGetChildClassNames(at.c_str(), &nc, e);
@@ -240,7 +251,10 @@ void ScanBelow(const std::string& at, const std::string& sensor, const std::stri
       auto known = positioned.find(classes[c]);
       if (known == positioned.end()) {
         QoErr he = 0;
-        known = positioned.emplace(classes[c], QoUtHasHandler(p.c_str(), QO_LOCAL, "ECFPosition", he) == 1).first;
+        known =
+            positioned
+                .emplace(classes[c], QoUtHasHandler(p.c_str(), QO_LOCAL, "ECFPosition", he) == 1)
+                .first;
       }
       if (known->second) {
         if (p == sensor || p == parent) continue;
@@ -271,7 +285,8 @@ QoTUiSensProjRow* FirstChecked(std::vector<QoTUiSensProjRow>& rows) {
 const QoTUiLayout& ProjLayout() {
   static const QoTUiLayout l = [] {
     Builder b;
-    for (int i = 0; i < 4; ++i) b.Add(QO_UI_STATIC, offsetof(QoTUiSensProj, statics) + i * sizeof(QoTUiStatic));
+    for (int i = 0; i < 4; ++i)
+      b.Add(QO_UI_STATIC, offsetof(QoTUiSensProj, statics) + i * sizeof(QoTUiStatic));
     b.Labelled(offsetof(QoTUiSensProj, minLabel), offsetof(QoTUiSensProj, minAltitude));
     b.Labelled(offsetof(QoTUiSensProj, maxLabel), offsetof(QoTUiSensProj, maxAltitude));
     b.Labelled(offsetof(QoTUiSensProj, stepsLabel), offsetof(QoTUiSensProj, steps));
@@ -313,13 +328,15 @@ QoTUiSensProj* NewProjection(const char* path, QoTSensor* sn, QoTList* units) {
     const std::string below = root && !e ? std::string(root) + "/" + tracked : tracked;
     std::vector<std::pair<QoTUiSensProjRow*, int>> flat;
     Flatten(b->rows, 0, flat);
-    for (auto& [r, depth] : flat) r->selected = r->checked = (r->path == tracked || r->path == below) ? 1 : 0;
+    for (auto& [r, depth] : flat)
+      r->selected = r->checked = (r->path == tracked || r->path == below) ? 1 : 0;
     if (root) QoMMemFree(root, e);
   }
   // a parent of the ground (its class answers ProjToGround) takes no altitudes
   const std::string parent = CarrierOf(path);
   QoErr he = 0;
-  b->groundParent = !parent.empty() && QoUtHasHandler(parent.c_str(), QO_UPLOCAL, "ProjToGround", he) == 1;
+  b->groundParent =
+      !parent.empty() && QoUtHasHandler(parent.c_str(), QO_UPLOCAL, "ProjToGround", he) == 1;
   QoUiSensProjTrackChange(b);
   ShowRows(b);
   return b;
@@ -408,35 +425,26 @@ QoWord AttrApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return QoUiUpdDrawGfxDown | QoUiUpdDrawGfx | QoUiUpdRefNotify(1) | QoUiUpdGfx;
 }
 
-constexpr char kHelpAzEl[] = "AzElMask_Properties", kHelpRsln[] = "Resolution_Properties_of_a_Sensor",
-               kHelpProj[] = "Sensor_Projection_Properties", kHelpAttr[] = "Graphics_Attributes_of_a_Sensor";
+constexpr char kHelpAzEl[] = "AzElMask_Properties",
+               kHelpRsln[] = "Resolution_Properties_of_a_Sensor",
+               kHelpProj[] = "Sensor_Projection_Properties",
+               kHelpAttr[] = "Graphics_Attributes_of_a_Sensor";
 using BasicAzElMaskRows = qouipage::PageRows<"BasicAzElMask">;
 using BasicResolutionRows = qouipage::PageRows<"BasicResolution">;
 using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
 using GraphicsProjectionRows = qouipage::PageRows<"GraphicsProjection">;
 const QoTMethod kMethods[] = {
-    BasicAzElMaskRows::Layout<AzElLayout>(),
-    BasicAzElMaskRows::Init(AzElInit),
-    BasicAzElMaskRows::Apply(AzElApply),
-    BasicAzElMaskRows::Help<kHelpAzEl>(),
-    BasicAzElMaskRows::Free<QoTUiSnAzEl>(),
-    BasicResolutionRows::Layout<RslnLayout>(),
-    BasicResolutionRows::Init(RslnInit),
-    BasicResolutionRows::Apply(RslnApply),
-    BasicResolutionRows::Help<kHelpRsln>(),
-    BasicResolutionRows::Free<QoTUiSnRsln>(),
-    {"UiApplySheetBasic", SheetBasic, 0},
-    GraphicsProjectionRows::Layout<ProjLayout>(),
-    GraphicsProjectionRows::Init(ProjInit),
-    GraphicsProjectionRows::Apply(ProjApply),
-    GraphicsProjectionRows::Help<kHelpProj>(),
-    GraphicsProjectionRows::Free<QoTUiSensProj>(),
-    GraphicsAttributesRows::Layout<AttrLayout>(),
-    GraphicsAttributesRows::Init(AttrInit),
-    GraphicsAttributesRows::Apply(AttrApply),
-    GraphicsAttributesRows::Help<kHelpAttr>(),
-    GraphicsAttributesRows::Free<QoTUiAttrSen>(),
-    {"IPCSensorProjection", Ipc, 0},
+    BasicAzElMaskRows::Layout<AzElLayout>(),      BasicAzElMaskRows::Init(AzElInit),
+    BasicAzElMaskRows::Apply(AzElApply),          BasicAzElMaskRows::Help<kHelpAzEl>(),
+    BasicAzElMaskRows::Free<QoTUiSnAzEl>(),       BasicResolutionRows::Layout<RslnLayout>(),
+    BasicResolutionRows::Init(RslnInit),          BasicResolutionRows::Apply(RslnApply),
+    BasicResolutionRows::Help<kHelpRsln>(),       BasicResolutionRows::Free<QoTUiSnRsln>(),
+    {"UiApplySheetBasic", SheetBasic, 0},         GraphicsProjectionRows::Layout<ProjLayout>(),
+    GraphicsProjectionRows::Init(ProjInit),       GraphicsProjectionRows::Apply(ProjApply),
+    GraphicsProjectionRows::Help<kHelpProj>(),    GraphicsProjectionRows::Free<QoTUiSensProj>(),
+    GraphicsAttributesRows::Layout<AttrLayout>(), GraphicsAttributesRows::Init(AttrInit),
+    GraphicsAttributesRows::Apply(AttrApply),     GraphicsAttributesRows::Help<kHelpAttr>(),
+    GraphicsAttributesRows::Free<QoTUiAttrSen>(), {"IPCSensorProjection", Ipc, 0},
 };
 
 }  // namespace
@@ -445,7 +453,8 @@ int32_t QoUiSnAzElEnable(void* block) {
   auto* b = static_cast<QoTUiSnAzEl*>(block);
   if (!b) return 0;
   const bool file = b->source.selected == 1;
-  for (QoTUiWidgetState* s : {&b->file.state, &b->browse.state, &b->axis.state, &b->axisLabel.state}) {
+  for (QoTUiWidgetState* s :
+       {&b->file.state, &b->browse.state, &b->axis.state, &b->axisLabel.state}) {
     s->disabled = file ? 0 : 1;
     s->refresh = 1;
   }

@@ -12,7 +12,7 @@
 #include "units/QoDbUnitsBlock.h"
 
 struct QoTUiSnAzEl {
-  QoTUiChoice source;  // "None" 0, "Mask File" 1
+  QoTUiChoice source;     // "None" 0, "Mask File" 1
   QoTUiStatic fileLabel;  // "Mask File:"
   QoTUiEdit file;         // "Az-El Mask File": the name, "None" without one
   QoTUiFile browse;

@@ -8,7 +8,6 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnHalfPower.h"
@@ -16,11 +15,12 @@
 #include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
-#include "time/QoUtInterval.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/objects/QoUiSnPage.h"
+#include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -51,7 +51,6 @@ void AddType(std::vector<QoTUiSnType>& list, const char* name, const char* displ
 
 // ---- the sub-panels' common handlers
 
-
 QoTSnPatternType* FindType(const char* name) {
   QoErr e = 0;
   return QoSnFindPatternType(name, e);
@@ -62,7 +61,8 @@ template <class T>
 T DataOf(const QoTUiSnTypePage* p, const char* name) {
   T out{};
   const QoTSensor* sn = p->sensor;
-  if (sn && sn->pattern && sn->pattern->type && sn->pattern->data && std::strcmp(sn->pattern->type->name, name) == 0)
+  if (sn && sn->pattern && sn->pattern->type && sn->pattern->data &&
+      std::strcmp(sn->pattern->type->name, name) == 0)
     return *static_cast<const T*>(sn->pattern->data);
   QoTSnPatternType* t = FindType(name);
   if (!t) return out;
@@ -91,8 +91,10 @@ void FreeData(const char* name, void* data) {
   if (!data) return;
   QoTSnPatternType* t = FindType(name);
   QoErr e = 0;
-  if (t && t->freeData) t->freeData(data, e);
-  else QoMMemFree(data, e);
+  if (t && t->freeData)
+    t->freeData(data, e);
+  else
+    QoMMemFree(data, e);
   if (t) QoSnPatternTypeFree(t, e);
 }
 
@@ -117,8 +119,8 @@ QoWord ConeInit(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* b = new QoTUiSnCone;
   b->group.text = "Simple Conic";
   b->label.text = "Cone Angle:";
-  QoUiObjField(b->cone, "Cone Angle", kAngle, QoUiObjUnitSet(p->path.c_str()), DataOf<QoTSnSimpleCone>(p, "SimpleCone").cone,
-               0, 90 * kDeg, 6);
+  QoUiObjField(b->cone, "Cone Angle", kAngle, QoUiObjUnitSet(p->path.c_str()),
+               DataOf<QoTSnSimpleCone>(p, "SimpleCone").cone, 0, 90 * kDeg, 6);
   return reinterpret_cast<QoWord>(b);
 }
 QoWord ConeApply(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -195,7 +197,8 @@ void HalfPwrLabel(QoTUiSnHalfPwr* b) {
   b->halfAngle.state.refresh = 1;
 }
 int32_t HalfPwrChanged(void* block) {
-  if (auto* b = static_cast<QoTUiSnHalfPwr*>(static_cast<QoTUiSnTypePage*>(block)->block)) HalfPwrLabel(b);
+  if (auto* b = static_cast<QoTUiSnHalfPwr*>(static_cast<QoTUiSnTypePage*>(block)->block))
+    HalfPwrLabel(b);
   return 0;
 }
 QoWord HalfPwrInit(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -235,8 +238,10 @@ QoWord HalfPwrVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = Cur<QoTUiSnHalfPwr>(arg);
   if (!b) return 0;
-  if (b->frequency.value == 0) return reinterpret_cast<QoWord>(Msg({"Please specify a frequency for the sensor"}));
-  if (b->diameter.value == 0) return reinterpret_cast<QoWord>(Msg({"Please specify a diameter for the sensor"}));
+  if (b->frequency.value == 0)
+    return reinterpret_cast<QoWord>(Msg({"Please specify a frequency for the sensor"}));
+  if (b->diameter.value == 0)
+    return reinterpret_cast<QoWord>(Msg({"Please specify a diameter for the sensor"}));
   return 0;
 }
 
@@ -252,7 +257,8 @@ QoWord RectInit(const char*, QoWord, QoWord arg, QoErr& err) {
   b->vertLabel.text = "Vertical Half Angle:";
   b->horizLabel.text = "Horizontal Half Angle:";
   QoUiObjField(b->vertical, "Vertical Half Angle", kAngle, u, d.upDown / 2, 0, 90 * kDeg, 6);
-  QoUiObjField(b->horizontal, "Horizontal Half Angle", kAngle, u, d.sideToSide / 2, 0, 90 * kDeg, 6);
+  QoUiObjField(b->horizontal, "Horizontal Half Angle", kAngle, u, d.sideToSide / 2, 0, 90 * kDeg,
+               6);
   return reinterpret_cast<QoWord>(b);
 }
 QoWord RectApply(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -312,7 +318,8 @@ QoWord SarVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = Cur<QoTUiSnSarPnl>(arg);
   if (b && !(b->minElev.value < b->maxElev.value))
-    return reinterpret_cast<QoWord>(Msg({"Minimum elevation angle must be less", "than maximum elevation angle"}));
+    return reinterpret_cast<QoWord>(
+        Msg({"Minimum elevation angle must be less", "than maximum elevation angle"}));
   return 0;
 }
 
@@ -354,17 +361,21 @@ int32_t CustomToolOpens(void* block) {
   }
   QoErr e = 0;
   // the span over which the parent has states
-  auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(b->path.c_str(), QO_UP, "StateInterval", 0, e));
+  auto* iv = reinterpret_cast<const QoTUtInterval*>(
+      ExecFirst(b->path.c_str(), QO_UP, "StateInterval", 0, e));
   bool state = !e && iv;
   if (state) {
     double t = iv->start;
     QoErr pe = 0;
-    state = ExecFirst(b->path.c_str(), QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&t), pe) != 0 && !pe;
+    state =
+        ExecFirst(b->path.c_str(), QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&t), pe) != 0 &&
+        !pe;
   }
   if (!state) {
     QoErr se = 0;
     const bool sat = ExecFirst(b->path.c_str(), QO_UP, "IsSatellite", 0, se) != 0 && !se;
-    QoUiObjInfo({sat ? "Warning! The satellite must be propagated" : "Warning! A path for the vehicle must be generated",
+    QoUiObjInfo({sat ? "Warning! The satellite must be propagated"
+                     : "Warning! A path for the vehicle must be generated",
                  "before using the Pattern Tool! "});
     return 0;
   }
@@ -377,9 +388,10 @@ int32_t CustomToolClosed(void* block) {
   if (!b) return 0;
   b->title.clear();
   const QoTSensor* sn = b->sensor;
-  const QoTSnCustom* d = sn && sn->pattern && sn->pattern->type && std::strcmp(sn->pattern->type->name, "Custom") == 0
-                             ? static_cast<const QoTSnCustom*>(sn->pattern->data)
-                             : nullptr;
+  const QoTSnCustom* d =
+      sn && sn->pattern && sn->pattern->type && std::strcmp(sn->pattern->type->name, "Custom") == 0
+          ? static_cast<const QoTSnCustom*>(sn->pattern->data)
+          : nullptr;
   if (d && d->fileName && *d->fileName) {
     b->browse.directory = QoUiObjDirOf(d->fileName);
     b->browse.file = b->file.text = QoUiObjNameOf(d->fileName);
@@ -401,9 +413,10 @@ QoWord CustomInit(const char*, QoWord, QoWord arg, QoErr& err) {
   b->file.editable = 0;
   b->file.name = b->file.label = "Sensor File";
   const QoTSensor* sn = p->sensor;
-  const QoTSnCustom* d = sn && sn->pattern && sn->pattern->type && std::strcmp(sn->pattern->type->name, "Custom") == 0
-                             ? static_cast<const QoTSnCustom*>(sn->pattern->data)
-                             : nullptr;
+  const QoTSnCustom* d =
+      sn && sn->pattern && sn->pattern->type && std::strcmp(sn->pattern->type->name, "Custom") == 0
+          ? static_cast<const QoTSnCustom*>(sn->pattern->data)
+          : nullptr;
   if (d && d->fileName && *d->fileName) {
     b->file.text = QoUiObjNameOf(d->fileName);
     b->browse.directory = QoUiObjDirOf(d->fileName);
@@ -444,8 +457,8 @@ QoWord CustomApply(const char*, QoWord, QoWord arg, QoErr& err) {
   QoMMemFree(probe.points, e);
   QoMMemFree(probe.polar, e);
   if (err) {
-    QoUiObjInfo({"Unable to read the sensor pattern file " + file + ":",
-                 "the sensor keeps its pattern."});
+    QoUiObjInfo(
+        {"Unable to read the sensor pattern file " + file + ":", "the sensor keeps its pattern."});
     return 0;
   }
   auto* d = NewData<QoTSnCustom>(p, "Custom", err);
@@ -519,7 +532,8 @@ QoWord DefnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 const QoTUiLayout& DefnLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
-    x.bindings.push_back({QO_UI_CHOICE, 1, 1, qouipage::At(offsetof(QoTUiSnTypePage, type)), "Sensor Type:"});
+    x.bindings.push_back(
+        {QO_UI_CHOICE, 1, 1, qouipage::At(offsetof(QoTUiSnTypePage, type)), "Sensor Type:"});
     x.dialogInit = qouisn::DialogInit;
     return x;
   }();
@@ -602,7 +616,8 @@ void QoUiSnRegPointingType(const char* typeName, QoErr& err) {
   QoErr e = 0;
   QoTSnPointingMethod* m = QoSnFindPointingMethod(typeName, e);
   if (!m) return;
-  AddType(PointingList(), typeName, m->displayName && *m->displayName ? m->displayName : typeName, true);
+  AddType(PointingList(), typeName, m->displayName && *m->displayName ? m->displayName : typeName,
+          true);
   QoSnPointingMethodFree(m, e);
 }
 

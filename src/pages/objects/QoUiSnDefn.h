@@ -29,9 +29,9 @@ struct QoTUiSnTypePage {
   QoTSensor* sensor = nullptr;
   std::string path;
   std::vector<QoTUiSnType> list;
-  int32_t current = -1;        // the entry whose sub-panel is shown
-  std::vector<void*> blocks;   // one sub-panel block per entry
-  void* block = nullptr;       // the block the sub-panel handlers work on
+  int32_t current = -1;       // the entry whose sub-panel is shown
+  std::vector<void*> blocks;  // one sub-panel block per entry
+  void* block = nullptr;      // the block the sub-panel handlers work on
 };
 using QoTUiSnDefn = QoTUiSnTypePage;
 using QoTUiSnPtg = QoTUiSnTypePage;
@@ -92,13 +92,13 @@ struct QoTUiSnTgtRow {
 struct QoTUiSnTargetedPnl {
   QoTUiOrient orient;
   QoTUiStatic typeLabel, assignedLabel, availableLabel;
-  QoTUiList available;  // the tree, one flat level
-  QoTUiList assigned;   // rows sorted by path
+  QoTUiList available;    // the tree, one flat level
+  QoTUiList assigned;     // rows sorted by path
   QoTUiChoice boresight;  // "Tracking" 0, "Fixed" 1
   QoTUiButton add, remove;
-  QoTUiButton times;  // "TargetTimes...", opens "TgtTimes"
+  QoTUiButton times;                 // "TargetTimes...", opens "TgtTimes"
   std::vector<QoTUiSnTgtRow> nodes;  // what `available` shows
-  std::string root;  // the scenario root's path
+  std::string root;                  // the scenario root's path
   std::string path;
   QoTSensor* sensor = nullptr;
   std::string title;

@@ -41,7 +41,8 @@ void* SubInit(QoTUiSnTypePage* p, size_t entry) {
   QoErr e = 0;
   p->block = nullptr;
   const std::string msg = "UiInit" + p->list[entry].displayName;
-  void* b = reinterpret_cast<void*>(ExecFirst(p->path.c_str(), QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(p), e));
+  void* b = reinterpret_cast<void*>(
+      ExecFirst(p->path.c_str(), QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(p), e));
   if (entry < p->blocks.size()) p->blocks[entry] = b;
   SubSend(p, "UiUnset", entry, e);
   return b;
@@ -97,25 +98,31 @@ std::string Database(const char* path) {
 }
 
 // ---- shown words
-void Show(QoTUiSnCone& b, int32_t on) { ShowAll({&b.group.state, &b.label.state, &b.cone.state}, on); }
+void Show(QoTUiSnCone& b, int32_t on) {
+  ShowAll({&b.group.state, &b.label.state, &b.cone.state}, on);
+}
 void Show(QoTUiSnConic& b, int32_t on) {
-  ShowAll({&b.halfGroup.state, &b.clockGroup.state, &b.innerLabel.state, &b.outerLabel.state, &b.minLabel.state,
-           &b.maxLabel.state, &b.inner.state, &b.outer.state, &b.minClock.state, &b.maxClock.state},
+  ShowAll({&b.halfGroup.state, &b.clockGroup.state, &b.innerLabel.state, &b.outerLabel.state,
+           &b.minLabel.state, &b.maxLabel.state, &b.inner.state, &b.outer.state, &b.minClock.state,
+           &b.maxClock.state},
           on);
 }
 void Show(QoTUiSnHalfPwr& b, int32_t on) {
-  ShowAll({&b.group.state, &b.freqLabel.state, &b.angleLabel.state, &b.diamLabel.state, &b.halfAngle.state,
-           &b.frequency.state, &b.diameter.state},
+  ShowAll({&b.group.state, &b.freqLabel.state, &b.angleLabel.state, &b.diamLabel.state,
+           &b.halfAngle.state, &b.frequency.state, &b.diameter.state},
           on);
 }
 void Show(QoTUiSnRectPnl& b, int32_t on) {
-  ShowAll({&b.group.state, &b.vertLabel.state, &b.horizLabel.state, &b.vertical.state, &b.horizontal.state}, on);
+  ShowAll({&b.group.state, &b.vertLabel.state, &b.horizLabel.state, &b.vertical.state,
+           &b.horizontal.state},
+          on);
 }
 void Show(QoTUiSnSarPnl& b, int32_t on) {
-  ShowAll({&b.elevGroup.state, &b.exclGroup.state, &b.sarGroup.state, &b.minLabel.state, &b.maxLabel.state,
-           &b.fwdLabel.state, &b.aftLabel.state, &b.altLabel.state, &b.minElev.state, &b.maxElev.state,
-           &b.fwdExcl.state, &b.aftExcl.state, &b.altitude.state},
-          on);
+  ShowAll(
+      {&b.elevGroup.state, &b.exclGroup.state, &b.sarGroup.state, &b.minLabel.state,
+       &b.maxLabel.state, &b.fwdLabel.state, &b.aftLabel.state, &b.altLabel.state, &b.minElev.state,
+       &b.maxElev.state, &b.fwdExcl.state, &b.aftExcl.state, &b.altitude.state},
+      on);
 }
 void Show(QoTUiSnCustomPnl& b, int32_t on) {
   ShowAll({&b.group.state, &b.label.state, &b.file.state, &b.browse.state, &b.tool.state}, on);
@@ -127,13 +134,16 @@ void Show(QoTUiSnTargetedPnl& b, int32_t on) {
            &b.assigned.state, &b.boresight.state, &b.add.state, &b.remove.state, &b.times.state},
           on);
 }
-void Show(QoTUiSnExternalPnl& b, int32_t on) { ShowAll({&b.label.state, &b.file.state, &b.browse.state}, on); }
+void Show(QoTUiSnExternalPnl& b, int32_t on) {
+  ShowAll({&b.label.state, &b.file.state, &b.browse.state}, on);
+}
 void Show(QoTUiSnSpinPnl& b, int32_t on) {
   QoUiOrientShow(&b.orient, on);
-  ShowAll({&b.axisGroup.state, &b.scanGroup.state, &b.coneLabel.state, &b.rateLabel.state, &b.offsetLabel.state,
-           &b.modeLabel.state, &b.startLabel.state, &b.stopLabel.state, &b.cone.state, &b.rate.state,
-           &b.offset.state, &b.start.state, &b.stop.state, &b.mode.state},
-          on);
+  ShowAll(
+      {&b.axisGroup.state, &b.scanGroup.state, &b.coneLabel.state, &b.rateLabel.state,
+       &b.offsetLabel.state, &b.modeLabel.state, &b.startLabel.state, &b.stopLabel.state,
+       &b.cone.state, &b.rate.state, &b.offset.state, &b.start.state, &b.stop.state, &b.mode.state},
+      on);
 }
 
 // ---- bindings
@@ -141,23 +151,27 @@ void Bind(CQoPropertyPage* page, QoTUiSnCone& b) {
   Binder{page}(QO_UI_GROUP, &b.group, "Simple Conic")(QO_UI_STATIC, &b.label)(QO_UI_EDIT, &b.cone);
 }
 void Bind(CQoPropertyPage* page, QoTUiSnConic& b) {
-  Binder{page}(QO_UI_GROUP, &b.halfGroup, "Half Angle")(QO_UI_STATIC, &b.innerLabel)(QO_UI_EDIT, &b.inner)(
-      QO_UI_STATIC, &b.outerLabel)(QO_UI_EDIT, &b.outer)(QO_UI_GROUP, &b.clockGroup, "Clock Angle")(
-      QO_UI_STATIC, &b.minLabel)(QO_UI_EDIT, &b.minClock)(QO_UI_STATIC, &b.maxLabel)(QO_UI_EDIT, &b.maxClock);
+  Binder{page}(QO_UI_GROUP, &b.halfGroup, "Half Angle")(QO_UI_STATIC, &b.innerLabel)(
+      QO_UI_EDIT, &b.inner)(QO_UI_STATIC, &b.outerLabel)(QO_UI_EDIT, &b.outer)(
+      QO_UI_GROUP, &b.clockGroup, "Clock Angle")(QO_UI_STATIC, &b.minLabel)(
+      QO_UI_EDIT, &b.minClock)(QO_UI_STATIC, &b.maxLabel)(QO_UI_EDIT, &b.maxClock);
 }
 void Bind(CQoPropertyPage* page, QoTUiSnHalfPwr& b) {
-  Binder{page}(QO_UI_GROUP, &b.group, "Half Power")(QO_UI_STATIC, &b.freqLabel)(QO_UI_EDIT, &b.frequency)(
-      QO_UI_STATIC, &b.diamLabel)(QO_UI_EDIT, &b.diameter)(QO_UI_STATIC, &b.angleLabel)(QO_UI_STATIC, &b.halfAngle);
+  Binder{page}(QO_UI_GROUP, &b.group, "Half Power")(QO_UI_STATIC, &b.freqLabel)(
+      QO_UI_EDIT, &b.frequency)(QO_UI_STATIC, &b.diamLabel)(QO_UI_EDIT, &b.diameter)(
+      QO_UI_STATIC, &b.angleLabel)(QO_UI_STATIC, &b.halfAngle);
 }
 void Bind(CQoPropertyPage* page, QoTUiSnRectPnl& b) {
-  Binder{page}(QO_UI_GROUP, &b.group, "Rectangle")(QO_UI_STATIC, &b.vertLabel)(QO_UI_EDIT, &b.vertical)(
-      QO_UI_STATIC, &b.horizLabel)(QO_UI_EDIT, &b.horizontal);
+  Binder{page}(QO_UI_GROUP, &b.group, "Rectangle")(QO_UI_STATIC, &b.vertLabel)(
+      QO_UI_EDIT, &b.vertical)(QO_UI_STATIC, &b.horizLabel)(QO_UI_EDIT, &b.horizontal);
 }
 void Bind(CQoPropertyPage* page, QoTUiSnSarPnl& b) {
-  Binder{page}(QO_UI_GROUP, &b.elevGroup, "Elevation Angles")(QO_UI_STATIC, &b.minLabel)(QO_UI_EDIT, &b.minElev)(
-      QO_UI_STATIC, &b.maxLabel)(QO_UI_EDIT, &b.maxElev)(QO_UI_GROUP, &b.exclGroup, "Exclusion Angles")(
-      QO_UI_STATIC, &b.fwdLabel)(QO_UI_EDIT, &b.fwdExcl)(QO_UI_STATIC, &b.aftLabel)(QO_UI_EDIT, &b.aftExcl)(
-      QO_UI_GROUP, &b.sarGroup, "Synthetic Aperture Radar")(QO_UI_STATIC, &b.altLabel)(QO_UI_EDIT, &b.altitude);
+  Binder{page}(QO_UI_GROUP, &b.elevGroup, "Elevation Angles")(QO_UI_STATIC, &b.minLabel)(
+      QO_UI_EDIT, &b.minElev)(QO_UI_STATIC, &b.maxLabel)(QO_UI_EDIT, &b.maxElev)(
+      QO_UI_GROUP, &b.exclGroup, "Exclusion Angles")(QO_UI_STATIC, &b.fwdLabel)(
+      QO_UI_EDIT, &b.fwdExcl)(QO_UI_STATIC, &b.aftLabel)(QO_UI_EDIT, &b.aftExcl)(
+      QO_UI_GROUP, &b.sarGroup, "Synthetic Aperture Radar")(QO_UI_STATIC, &b.altLabel)(QO_UI_EDIT,
+                                                                                       &b.altitude);
 }
 void Bind(CQoPropertyPage* page, QoTUiSnCustomPnl& b) {
   Binder{page}(QO_UI_GROUP, &b.group, "Sensor File:")(QO_UI_STATIC, &b.label)(QO_UI_TEXT, &b.file)(
@@ -167,8 +181,8 @@ void Bind(CQoPropertyPage* page, QoTUiSnFixedPnl& b) { QoUiOrientBind(page, &b.o
 void Bind(CQoPropertyPage* page, QoTUiSnTargetedPnl& b) {
   QoUiOrientBind(page, &b.orient);
   Binder{page}(QO_UI_STATIC, &b.availableLabel)(QO_UI_LIST, &b.available)(QO_UI_BUTTON, &b.add)(
-      QO_UI_BUTTON, &b.remove)(QO_UI_STATIC, &b.assignedLabel)(QO_UI_LIST, &b.assigned)(QO_UI_STATIC, &b.typeLabel)(
-      QO_UI_CHOICE, &b.boresight)(QO_UI_TOOL_BUTTON, &b.times);
+      QO_UI_BUTTON, &b.remove)(QO_UI_STATIC, &b.assignedLabel)(QO_UI_LIST, &b.assigned)(
+      QO_UI_STATIC, &b.typeLabel)(QO_UI_CHOICE, &b.boresight)(QO_UI_TOOL_BUTTON, &b.times);
 }
 void Bind(CQoPropertyPage* page, QoTUiSnExternalPnl& b) {
   Binder{page}(QO_UI_STATIC, &b.label)(QO_UI_TEXT, &b.file)(QO_UI_FILE, &b.browse);
@@ -176,10 +190,11 @@ void Bind(CQoPropertyPage* page, QoTUiSnExternalPnl& b) {
 void Bind(CQoPropertyPage* page, QoTUiSnSpinPnl& b) {
   Binder{page}(QO_UI_GROUP, &b.axisGroup, "Spin Axis");
   QoUiOrientBind(page, &b.orient);
-  Binder{page}(QO_UI_STATIC, &b.coneLabel)(QO_UI_EDIT, &b.cone)(QO_UI_STATIC, &b.rateLabel)(QO_UI_EDIT, &b.rate)(
-      QO_UI_STATIC, &b.offsetLabel)(QO_UI_EDIT, &b.offset)(QO_UI_GROUP, &b.scanGroup, "Scanning")(
-      QO_UI_STATIC, &b.modeLabel)(QO_UI_CHOICE, &b.mode)(QO_UI_STATIC, &b.startLabel)(QO_UI_EDIT, &b.start)(
-      QO_UI_STATIC, &b.stopLabel)(QO_UI_EDIT, &b.stop);
+  Binder{page}(QO_UI_STATIC, &b.coneLabel)(QO_UI_EDIT, &b.cone)(QO_UI_STATIC, &b.rateLabel)(
+      QO_UI_EDIT, &b.rate)(QO_UI_STATIC, &b.offsetLabel)(QO_UI_EDIT, &b.offset)(
+      QO_UI_GROUP, &b.scanGroup, "Scanning")(QO_UI_STATIC, &b.modeLabel)(QO_UI_CHOICE, &b.mode)(
+      QO_UI_STATIC, &b.startLabel)(QO_UI_EDIT, &b.start)(QO_UI_STATIC, &b.stopLabel)(QO_UI_EDIT,
+                                                                                     &b.stop);
 }
 
 }  // namespace qouisn

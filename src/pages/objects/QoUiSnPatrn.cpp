@@ -13,20 +13,20 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnTypes.h"
-#include "platform/PxConfig.h"
-#include "platform/PxPath.h"
-#include "time/QoUtInterval.h"
+#include "pages/QoUiMapPick.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/objects/QoUiSnPage.h"
-#include "pages/QoUiMapPick.h"
+#include "platform/PxConfig.h"
+#include "platform/PxPath.h"
+#include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ bool StateAt(const QoTUiSnPatrn* b, PtrnState& s) {
   if (e || !q) return false;
   QoAsQuatToMtx(q, s.rot, e);
   if (e) return false;
-  const auto* p = reinterpret_cast<const double*>(ExecFirst(b->path.c_str(), QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&t), e));
+  const auto* p = reinterpret_cast<const double*>(
+      ExecFirst(b->path.c_str(), QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&t), e));
   if (e || !p) return false;
   std::memcpy(s.pos, p, sizeof s.pos);
   return true;
@@ -179,7 +180,8 @@ bool InstallPattern(QoTUiSnPatrn* b, const std::string& file, std::string* why) 
   } else {
     // the other type's instance gives way; the record is copied in
     QoTSnPattern want{t, nd};
-    QoSnSetPatternType(b->path.c_str(), reinterpret_cast<QoWord>(sn), reinterpret_cast<QoWord>(&want), e);
+    QoSnSetPatternType(b->path.c_str(), reinterpret_cast<QoWord>(sn),
+                       reinterpret_cast<QoWord>(&want), e);
     if (t->freeData) t->freeData(nd, e);
     QoSnPatternTypeFree(t, e);
   }
@@ -190,8 +192,8 @@ bool InstallPattern(QoTUiSnPatrn* b, const std::string& file, std::string* why) 
 
 const char* CurrentFile(const QoTUiSnPatrn* b) {
   const QoTSensor* sn = b->sensor;
-  if (!sn || !sn->pattern || !sn->pattern->type || std::strcmp(sn->pattern->type->name, "Custom") != 0 ||
-      !sn->pattern->data)
+  if (!sn || !sn->pattern || !sn->pattern->type ||
+      std::strcmp(sn->pattern->type->name, "Custom") != 0 || !sn->pattern->data)
     return nullptr;
   return static_cast<const QoTSnCustom*>(sn->pattern->data)->fileName;
 }
@@ -213,7 +215,8 @@ void Notify(QoTUiSnPatrn* b) {
 void BoreGround(QoTUiSnPatrn* b, const double** hit) {
   double t = b->toolTime;
   QoErr e = 0;
-  const auto* p = reinterpret_cast<const double*>(ExecFirst(b->path.c_str(), QO_LOCAL, "GetBoreOnCb", reinterpret_cast<QoWord>(&t), e));
+  const auto* p = reinterpret_cast<const double*>(
+      ExecFirst(b->path.c_str(), QO_LOCAL, "GetBoreOnCb", reinterpret_cast<QoWord>(&t), e));
   if (hit) *hit = e ? nullptr : p;
   if (!e && p && b->sensor && b->sensor->cb) {
     double lla[3];
@@ -227,8 +230,10 @@ int32_t BoresightShown(void* block) {
   const double* hit = nullptr;
   BoreGround(b, &hit);
   QoErr e = 0;
-  if (b->boresight.value && hit) ExecFirst(b->path.c_str(), QO_UPLOCAL, "ProjectBoresight", reinterpret_cast<QoWord>(hit), e);
-  else ExecFirst(b->path.c_str(), QO_UPLOCAL, "RemoveBoresight", 0, e);
+  if (b->boresight.value && hit)
+    ExecFirst(b->path.c_str(), QO_UPLOCAL, "ProjectBoresight", reinterpret_cast<QoWord>(hit), e);
+  else
+    ExecFirst(b->path.c_str(), QO_UPLOCAL, "RemoveBoresight", 0, e);
   e = 0;
   ExecFirst(b->path.c_str(), QO_LOCAL, "DrawGfx", 0, e);
   e = 0;
@@ -240,8 +245,10 @@ int32_t HorizonShown(void* block) {
   if (!b) return 0;
   double t = b->toolTime;
   QoErr e = 0;
-  if (b->horizon.value) ExecFirst(b->path.c_str(), QO_UPLOCAL, "ProjectHorizon", reinterpret_cast<QoWord>(&t), e);
-  else ExecFirst(b->path.c_str(), QO_UPLOCAL, "RemoveHorizon", 0, e);
+  if (b->horizon.value)
+    ExecFirst(b->path.c_str(), QO_UPLOCAL, "ProjectHorizon", reinterpret_cast<QoWord>(&t), e);
+  else
+    ExecFirst(b->path.c_str(), QO_UPLOCAL, "RemoveHorizon", 0, e);
   e = 0;
   ExecFirst(b->path.c_str(), QO_LOCAL, "DrawGfx", 0, e);
   e = 0;
@@ -260,8 +267,10 @@ int32_t TimeChanged(void* block) {
 int32_t PointButton(void* block) {
   auto* b = static_cast<QoTUiSnPatrn*>(block);
   if (!b) return 0;
-  if (b->action.value == 0) QoUiSnPtrnInsert(b, b->first.value, b->second.value);
-  else QoUiSnPtrnModify(b, b->first.value, b->second.value);
+  if (b->action.value == 0)
+    QoUiSnPtrnInsert(b, b->first.value, b->second.value);
+  else
+    QoUiSnPtrnModify(b, b->first.value, b->second.value);
   return 0;
 }
 int32_t ActionChanged(void* block) {
@@ -286,7 +295,8 @@ void MapEventFn(const QoTGxMapPoint* point, QoWord data) {
 }
 
 void MapCtrl(QoTUiSnPatrn* b, const char* message) {
-  qouipage::MapCtrl(b->path.c_str(), message, "SensorPattern Define", qouipage::MapCtrlId(b->sensor), 1, MapEventFn, b);
+  qouipage::MapCtrl(b->path.c_str(), message, "SensorPattern Define",
+                    qouipage::MapCtrlId(b->sensor), 1, MapEventFn, b);
 }
 
 // "Save..." starts from the sensor's own file, else from <sensor name>[n].Pattern in the
@@ -349,7 +359,8 @@ QoWord PtrnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->points.multiple = 1;
   b->points.change = Marker;
   const char* cur = CurrentFile(b);
-  const auto* cd = cur || (sn->pattern && sn->pattern->type && std::strcmp(sn->pattern->type->name, "Custom") == 0)
+  const auto* cd = cur || (sn->pattern && sn->pattern->type &&
+                           std::strcmp(sn->pattern->type->name, "Custom") == 0)
                        ? static_cast<const QoTSnCustom*>(sn->pattern->data)
                        : nullptr;
   if (cd && cd->count > 0 && cd->points) {
@@ -358,7 +369,8 @@ QoWord PtrnInit(const char* path, QoWord data, QoWord, QoErr& err) {
     b->shownMode = QO_UI_PTRN_AZEL;
   }
   if (cur) b->formerFile = cur;
-  QoUiChoiceInit(&b->mode, {"Enter from Area Target", "Latitude, Longitude", "Azimuth, Elevation"}, b->shownMode);
+  QoUiChoiceInit(&b->mode, {"Enter from Area Target", "Latitude, Longitude", "Azimuth, Elevation"},
+                 b->shownMode);
   b->mode.change = QoUiSnPtrnMode;
   // the tool time: the animation time inside the parent's span, else the span's start
   QoErr e = 0;
@@ -366,7 +378,8 @@ QoWord PtrnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   double start = !e && iv ? iv->start : 0.0, stop = !e && iv ? iv->stop : 0.0;
   b->toolTime = start;
   e = 0;
-  const auto* anim = reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "UiAnimTime", 0, e));
+  const auto* anim =
+      reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "UiAnimTime", 0, e));
   if (!e && anim && iv && *anim >= start && *anim <= stop) b->toolTime = *anim;
   b->timeLabel.text = "Time:";
   QoUiObjField(b->time, "Time", kDate, b->units, b->toolTime, -9999999999.0, 9999999999.0, 3);
@@ -420,7 +433,9 @@ QoWord PtrnApply(const char*, QoWord, QoWord arg, QoErr& err) {
   QoTUiSnPatrn* b = ToolBlock(arg);
   if (!b) return err = QO_SN_ERR_NULL, 0;
   if (QoUiSnPtrnWrite(b, 1) == 0) {
-    if (b->points.rows.empty()) QoUiObjInfo({"Warning! The sensor pattern has no points.", "No pattern file has been saved! "});
+    if (b->points.rows.empty())
+      QoUiObjInfo(
+          {"Warning! The sensor pattern has no points.", "No pattern file has been saved! "});
     return 0;
   }
   const char* cur = CurrentFile(b);
@@ -481,8 +496,8 @@ const QoTMethod kMethods[] = {
 
 }  // namespace
 
-void QoUiSnPtrnGroundToAzEl(QoTAsCentBody* cb, const double* pos, const double* rot, double lat, double lon,
-                            double* az, double* el, QoErr& err) {
+void QoUiSnPtrnGroundToAzEl(QoTAsCentBody* cb, const double* pos, const double* rot, double lat,
+                            double lon, double* az, double* el, QoErr& err) {
   err = 0;
   const double lla[3] = {lat, lon, 0.0};
   double p[3];
@@ -496,8 +511,8 @@ void QoUiSnPtrnGroundToAzEl(QoTAsCentBody* cb, const double* pos, const double* 
   if (el) *el = M_PI / 2 - fromZ;
 }
 
-void QoUiSnPtrnAzElToGround(QoTAsCentBody* cb, const double* pos, const double* rot, double az, double el,
-                            double* lat, double* lon, QoErr& err) {
+void QoUiSnPtrnAzElToGround(QoTAsCentBody* cb, const double* pos, const double* rot, double az,
+                            double el, double* lat, double* lon, QoErr& err) {
   err = 0;
   const double s[3] = {std::cos(el) * std::cos(az), std::cos(el) * std::sin(az), std::sin(el)};
   double d[3];
@@ -561,8 +576,8 @@ bool QoUiSnPtrnReadPolygon(const std::string& file, std::vector<double>& out, st
   pts.reserve(static_cast<size_t>(count) * 2);
   for (long long i = 0; i < count; ++i) {
     double lat, lon, other;
-    if (std::fscanf(f, "%lf %lf %lf", &lat, &lon, &other) != 3 || !std::isfinite(lat) || !std::isfinite(lon) ||
-        std::fabs(lat) > 90.0 || std::fabs(lon) > 360.0) {
+    if (std::fscanf(f, "%lf %lf %lf", &lat, &lon, &other) != 3 || !std::isfinite(lat) ||
+        !std::isfinite(lon) || std::fabs(lat) > 90.0 || std::fabs(lon) > 360.0) {
       std::fclose(f);
       char buf[160];
       std::snprintf(buf, sizeof buf, " announces %lld points but holds %lld.", count, i);
@@ -577,14 +592,17 @@ bool QoUiSnPtrnReadPolygon(const std::string& file, std::vector<double>& out, st
   return true;
 }
 
-bool QoUiSnPtrnWriteFile(const std::string& file, const std::vector<double>& azEl, std::string* why) {
+bool QoUiSnPtrnWriteFile(const std::string& file, const std::vector<double>& azEl,
+                         std::string* why) {
   const size_t n = azEl.size() / 2;
   std::string text;
   char line[96];
-  std::snprintf(line, sizeof line, "pyx.v.3.0\n\nNumberPoints    %i\n\nAzElMaskData\n\n", static_cast<int>(n));
+  std::snprintf(line, sizeof line, "pyx.v.3.0\n\nNumberPoints    %i\n\nAzElMaskData\n\n",
+                static_cast<int>(n));
   text += line;
   for (size_t i = 0; i < n; ++i) {
-    std::snprintf(line, sizeof line, "%12.4f    %12.4f\n", azEl[2 * i] * kDegPerRad, azEl[2 * i + 1] * kDegPerRad);
+    std::snprintf(line, sizeof line, "%12.4f    %12.4f\n", azEl[2 * i] * kDegPerRad,
+                  azEl[2 * i + 1] * kDegPerRad);
     text += line;
   }
   // through the write-target check: no link, FIFO or device of that name is replaced
@@ -661,7 +679,8 @@ void QoUiSnPtrnMapEvent(QoTUiSnPatrn* b, int32_t kind, double lat, double lon) {
       double rl, rn;
       RowGround(b, r, rl, rn);
       const double da = std::fabs(rl - lat), db = std::fabs(rn - lon);
-      if (best < 0 || (da < bestA && db < bestB)) best = static_cast<int32_t>(i), bestA = da, bestB = db;
+      if (best < 0 || (da < bestA && db < bestB))
+        best = static_cast<int32_t>(i), bestA = da, bestB = db;
     }
     if (best >= 0) {
       b->points.rows[static_cast<size_t>(best)].selected = 1;
@@ -673,8 +692,10 @@ void QoUiSnPtrnMapEvent(QoTUiSnPatrn* b, int32_t kind, double lat, double lon) {
   }
   double first = lat, second = lon;
   if (AzElMode(b->shownMode) && !QoUiSnPtrnToAzEl(b, lat, lon, &first, &second)) return;
-  if (b->action.value == 0) QoUiSnPtrnInsert(b, first, second);
-  else QoUiSnPtrnModify(b, first, second);
+  if (b->action.value == 0)
+    QoUiSnPtrnInsert(b, first, second);
+  else
+    QoUiSnPtrnModify(b, first, second);
   // the map is not one of the page's controls: the page shows the change when told
   QoUiUpdatePageOf(b);
 }
@@ -687,8 +708,10 @@ int32_t QoUiSnPtrnMode(void* block) {
     for (QoTUiListItem& r : b->points.rows) {
       double a, c, x = 0, y = 0;
       RowValues(b, r, a, c);
-      if (AzElMode(now)) QoUiSnPtrnToAzEl(b, a, c, &x, &y);
-      else QoUiSnPtrnToGround(b, a, c, &x, &y);
+      if (AzElMode(now))
+        QoUiSnPtrnToAzEl(b, a, c, &x, &y);
+      else
+        QoUiSnPtrnToGround(b, a, c, &x, &y);
       const int32_t sel = r.selected;
       r = Row(b, x, y, sel);
     }
@@ -720,9 +743,11 @@ int32_t QoUiSnPtrnLoad(void* block) {
   if (!b) return 0;
   std::string dir = b->load.directory;
   int32_t kind = 0;
-  if (!dir.empty() && QoUtFileIsReadable(dir.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE) dir = QoUiObjDirOf(dir);
-  const std::string file = b->load.file.empty() || b->load.file[0] == '/' || dir.empty() ? b->load.file
-                                                                                          : dir + "/" + b->load.file;
+  if (!dir.empty() && QoUtFileIsReadable(dir.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE)
+    dir = QoUiObjDirOf(dir);
+  const std::string file = b->load.file.empty() || b->load.file[0] == '/' || dir.empty()
+                               ? b->load.file
+                               : dir + "/" + b->load.file;
   // read into a new list: a file that cannot be read keeps the rows
   std::vector<double> latLon;
   std::string why;
@@ -737,7 +762,8 @@ int32_t QoUiSnPtrnLoad(void* block) {
     const double lat = latLon[i] * kDeg, lon = latLon[i + 1] * kDeg;
     const bool bore = std::fabs(lat - b->boreLat) < 1e-12 && std::fabs(lon - b->boreLon) < 1e-12;
     if (!bore && !QoUiSnPtrnToAzEl(b, lat, lon, &az, &el)) {
-      QoUiObjInfo({"Unable to convert the area target points of " + file, "The pattern points are kept as they were."});
+      QoUiObjInfo({"Unable to convert the area target points of " + file,
+                   "The pattern points are kept as they were."});
       return 0;
     }
     rows.push_back(Row(b, az, el, 0));
@@ -747,7 +773,8 @@ int32_t QoUiSnPtrnLoad(void* block) {
   b->areaFile.text = b->load.file;
   b->areaFile.state.refresh = 1;
   Refresh(b);
-  QoUiObjInfo({"Warning! If one or more points of the original", "Area Target are outside the Field of Regard, ",
+  QoUiObjInfo({"Warning! If one or more points of the original",
+               "Area Target are outside the Field of Regard, ",
                "then the Pattern may not appear as expected. "});
   QoUiSnPtrnWrite(b, 0);
   return 0;
@@ -756,7 +783,8 @@ int32_t QoUiSnPtrnLoad(void* block) {
 std::string QoUiSnPtrnSavePath(const QoTUiSnPatrn* b) {
   std::string dir = b->save.directory;
   int32_t kind = 0;
-  if (!dir.empty() && QoUtFileIsReadable(dir.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE) dir = QoUiObjDirOf(dir);
+  if (!dir.empty() && QoUtFileIsReadable(dir.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE)
+    dir = QoUiObjDirOf(dir);
   if (!b->save.file.empty() && b->save.file[0] == '/') return b->save.file;
   return dir.empty() ? b->save.file : dir + (dir.back() == '/' ? "" : "/") + b->save.file;
 }
@@ -801,11 +829,11 @@ int32_t QoUiSnPtrnWrite(QoTUiSnPatrn* b, int32_t save) {
     std::string writeWhy = "no file name";
     if (!ok || !QoUiSnPtrnWriteFile(file, azEl, &writeWhy)) {
       if (save)
-        QoUiObjInfo({"Unable to open sensor custom pattern file.", "Filename: " + file, "Reason: " + writeWhy,
-                     "Enter filename in Custom Pattern File Name."});
+        QoUiObjInfo({"Unable to open sensor custom pattern file.", "Filename: " + file,
+                     "Reason: " + writeWhy, "Enter filename in Custom Pattern File Name."});
       else
-        QoUiObjInfo({"Unable to open a temporary Sensor Pattern file.", "Filename: " + file, "Reason: " + writeWhy,
-                     "Please check file permissions and disk space."});
+        QoUiObjInfo({"Unable to open a temporary Sensor Pattern file.", "Filename: " + file,
+                     "Reason: " + writeWhy, "Please check file permissions and disk space."});
     } else {
       std::string why;
       done = InstallPattern(b, file, &why) ? 1 : 0;

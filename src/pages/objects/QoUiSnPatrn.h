@@ -46,21 +46,23 @@ struct QoTUiSnPatrn {
 // The tool's conversions over the parent's body-fixed position and the body-fixed-to-sensor
 // rotation (rows: the sensor's axes). Ground point (altitude 0) to azimuth and elevation
 // (90 deg on the boresight); a direction to the ground point its ray meets, (0, 0) on a miss.
-void QoUiSnPtrnGroundToAzEl(QoTAsCentBody* cb, const double* pos, const double* rot, double lat, double lon,
-                            double* az, double* el, QoErr& err);
-void QoUiSnPtrnAzElToGround(QoTAsCentBody* cb, const double* pos, const double* rot, double az, double el,
-                            double* lat, double* lon, QoErr& err);
+void QoUiSnPtrnGroundToAzEl(QoTAsCentBody* cb, const double* pos, const double* rot, double lat,
+                            double lon, double* az, double* el, QoErr& err);
+void QoUiSnPtrnAzElToGround(QoTAsCentBody* cb, const double* pos, const double* rot, double az,
+                            double el, double* lat, double* lon, QoErr& err);
 // The same at the tool's time for its sensor.
 bool QoUiSnPtrnToAzEl(const QoTUiSnPatrn* b, double lat, double lon, double* az, double* el);
 bool QoUiSnPtrnToGround(const QoTUiSnPatrn* b, double az, double el, double* lat, double* lon);
 
 // An area-target polygon file's points {latitude, longitude} in degrees. On failure the
 // answer is false and `why` says what is wrong with which file; the list is untouched.
-bool QoUiSnPtrnReadPolygon(const std::string& file, std::vector<double>& latLonDeg, std::string& why);
+bool QoUiSnPtrnReadPolygon(const std::string& file, std::vector<double>& latLonDeg,
+                           std::string& why);
 // Writes the pattern file (azimuth, elevation pairs in radians) to a new file beside it and
 // renames that over the name; false with the file left as it was when that fails (`why`, when
 // given, says why: a name that is a link, FIFO or device is refused).
-bool QoUiSnPtrnWriteFile(const std::string& file, const std::vector<double>& azElRad, std::string* why = nullptr);
+bool QoUiSnPtrnWriteFile(const std::string& file, const std::vector<double>& azElRad,
+                         std::string* why = nullptr);
 
 // Row editing; each ends with the marker update and the preview.
 void QoUiSnPtrnInsert(QoTUiSnPatrn* b, double first, double second);

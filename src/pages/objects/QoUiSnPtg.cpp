@@ -14,12 +14,12 @@
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnSpin.h"
 #include "objects/sensors/QoSnTarget.h"
-#include "time/QoUtInterval.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/objects/QoUiSnDefn.h"
 #include "pages/objects/QoUiSnPage.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -49,14 +49,17 @@ int32_t OrientForm(void* block) { return QoUiOrientSetMethod(ShownOrient(block))
 int32_t OrientSeq(void* block) { return QoUiOrientSetSequence(ShownOrient(block)); }
 
 const char* MethodName(const QoTSensor* sn) {
-  return sn && sn->orient.pointing && sn->orient.pointing->method ? sn->orient.pointing->method->name : "";
+  return sn && sn->orient.pointing && sn->orient.pointing->method
+             ? sn->orient.pointing->method->name
+             : "";
 }
 
 // The sensor's record of the method when it is pointed so, else a default one (`owned`).
 void* RecordOf(const QoTUiSnTypePage* p, const char* method, bool& owned) {
   owned = false;
   const QoTSensor* sn = p->sensor;
-  if (sn && std::strcmp(MethodName(sn), method) == 0 && sn->orient.pointing->data) return sn->orient.pointing->data;
+  if (sn && std::strcmp(MethodName(sn), method) == 0 && sn->orient.pointing->data)
+    return sn->orient.pointing->data;
   QoErr e = 0;
   QoTSnPointingMethod* m = QoSnFindPointingMethod(method, e);
   if (!m) return nullptr;
@@ -87,8 +90,8 @@ T* NewRecord(const QoTUiSnTypePage* p, const char* method, QoErr& err) {
 void InitOrient(const QoTUiSnTypePage* p, QoTUiOrient& o, const QoTSnPtFixed& f) {
   const QoTSensor* sn = p->sensor;
   o.units = QoUiObjUnitSet(p->path.c_str());
-  QoUiOrientInit(&o, f.entryForm, f.sequence, sn ? sn->orient.handedness : 1, sn ? &sn->orient.o.mounting : nullptr,
-                 &f.quat, OrientForm, OrientSeq);
+  QoUiOrientInit(&o, f.entryForm, f.sequence, sn ? sn->orient.handedness : 1,
+                 sn ? &sn->orient.o.mounting : nullptr, &f.quat, OrientForm, OrientSeq);
 }
 // The editor's attitude into a Fixed record: its form, sequence and absolute quaternion.
 void TakeOrient(QoTUiOrient& o, QoTSnPtFixed& f) {
@@ -105,7 +108,6 @@ QoTUiMsgLines& VerifyMsg() {
 QoWord OrientVerify(const QoTUiOrient* o) {
   return QoUiOrientVerify(o, VerifyMsg()) ? reinterpret_cast<QoWord>(&VerifyMsg()) : 0;
 }
-
 
 // ---- PYX_GRIDAZEL
 bool& GridFound() {
@@ -132,7 +134,8 @@ void GridAdjust(const QoTUiSnTypePage* p) {
   v[1] = 0;
   v[2] = s * std::cos(el);
   const double* w = o.direction;
-  const double c[3] = {w[1] * v[2] - w[2] * v[1], w[2] * v[0] - w[0] * v[2], w[0] * v[1] - w[1] * v[0]};
+  const double c[3] = {w[1] * v[2] - w[2] * v[1], w[2] * v[0] - w[0] * v[2],
+                       w[0] * v[1] - w[1] * v[0]};
   if (std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) < 1e-5) v[0] = 0, v[1] = 0, v[2] = 1;
 }
 
@@ -167,7 +170,8 @@ QoWord FixedVerify(const char*, QoWord, QoWord arg, QoErr& err) {
 
 // ---- Targeted
 std::string Relative(const std::string& root, const std::string& path) {
-  if (!root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
+  if (!root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+      path[root.size()] == '/')
     return path.substr(root.size() + 1);
   return path;
 }
@@ -178,8 +182,9 @@ void AddAssigned(QoTUiSnTargetedPnl* b, const std::string& rel) {
     if (r.columns[0] == rel) return;
   QoTUiListItem it;
   it.columns = {rel};
-  auto at = std::lower_bound(rows.begin(), rows.end(), rel,
-                             [](const QoTUiListItem& r, const std::string& t) { return r.columns[0] < t; });
+  auto at = std::lower_bound(
+      rows.begin(), rows.end(), rel,
+      [](const QoTUiListItem& r, const std::string& t) { return r.columns[0] < t; });
   rows.insert(at, std::move(it));
 }
 
@@ -199,7 +204,8 @@ void Refresh(QoTUiSnTargetedPnl* b) {
 
 QoTUiSnTargetedPnl* TargetedOf(void* pageBlock) {
   QoTUiSnTypePage* p = Page(pageBlock);
-  if (!p || p->current < 0 || p->list[static_cast<size_t>(p->current)].typeName != "Targeted") return nullptr;
+  if (!p || p->current < 0 || p->list[static_cast<size_t>(p->current)].typeName != "Targeted")
+    return nullptr;
   return static_cast<QoTUiSnTargetedPnl*>(p->block);
 }
 
@@ -207,9 +213,10 @@ int32_t TimesOpens(void* pageBlock) {
   QoTUiSnTargetedPnl* b = TargetedOf(pageBlock);
   if (!b) return 0;
   const QoTSensor* sn = b->sensor;
-  const bool applied = sn && std::strcmp(MethodName(sn), "Targeted") == 0 && sn->orient.pointing->data &&
-                       static_cast<const QoTSnPtTargeted*>(sn->orient.pointing->data)->assigned &&
-                       static_cast<const QoTSnPtTargeted*>(sn->orient.pointing->data)->assigned->count > 0;
+  const bool applied =
+      sn && std::strcmp(MethodName(sn), "Targeted") == 0 && sn->orient.pointing->data &&
+      static_cast<const QoTSnPtTargeted*>(sn->orient.pointing->data)->assigned &&
+      static_cast<const QoTSnPtTargeted*>(sn->orient.pointing->data)->assigned->count > 0;
   if (!applied) {
     QoUiObjInfo({"Sensor has no Targets OR", "Targeting has not been Applied"});
     return 0;
@@ -285,7 +292,9 @@ void CopySchedule(const QoTSnPtTargeted* from, QoTSnPtTargeted* to) {
     const QoWord data = iv->extra ? static_cast<const QoTSnTarget*>(iv->extra)->targetData : 0;
     bool kept = false;
     for (int32_t k = 0; k < to->assigned->count; ++k)
-      kept = kept || (data && static_cast<const QoTSnTarget*>(to->assigned->entries[k])->targetData == data);
+      kept =
+          kept ||
+          (data && static_cast<const QoTSnTarget*>(to->assigned->entries[k])->targetData == data);
     if (!kept) continue;
     if (!to->schedule) to->schedule = QoSnNewTargetIntervalList(QoSnTargetIntervalFree, e);
     auto* n = QoMMemNew<QoTUtInterval>(e);
@@ -316,7 +325,8 @@ QoWord TargetedApply(const char*, QoWord, QoWord arg, QoErr& err) {
     const std::string full = b->root + "/" + r.columns[0];
     QoErr de = 0;
     const QoWord data = QoUtGetInstData(full.c_str(), de);
-    if (QoTSnTarget* t = QoSnNewTarget(r.columns[0].c_str(), de ? 0 : data, e)) QoUtListAddEntry(t, d->assigned, e);
+    if (QoTSnTarget* t = QoSnNewTarget(r.columns[0].c_str(), de ? 0 : data, e))
+      QoUtListAddEntry(t, d->assigned, e);
   }
   if (std::strcmp(MethodName(p->sensor), "Targeted") == 0) {
     auto* old = static_cast<const QoTSnPtTargeted*>(p->sensor->orient.pointing->data);
@@ -375,7 +385,8 @@ QoWord ExternalApply(const char*, QoWord, QoWord arg, QoErr& err) {
   if (!d) return 0;
   std::string dir = b->browse.directory.empty() ? Database(p->path.c_str()) : b->browse.directory;
   std::string full = b->file.text;
-  if (!full.empty() && full[0] != '/' && !dir.empty()) full = dir + (dir.back() == '/' ? "" : "/") + full;
+  if (!full.empty() && full[0] != '/' && !dir.empty())
+    full = dir + (dir.back() == '/' ? "" : "/") + full;
   QoErr e = 0;
   QoMMemFree(d->fileName, e);
   d->fileName = full.empty() ? nullptr : QoDbNewText(full, e);
@@ -388,7 +399,8 @@ int32_t SpinMode(void* pageBlock) {
   auto* b = p ? static_cast<QoTUiSnSpinPnl*>(p->block) : nullptr;
   if (!b) return 0;
   const int32_t off = b->mode.selected == QO_SN_SCAN_CONTINUOUS ? 1 : 0;
-  for (QoTUiWidgetState* s : {&b->start.state, &b->stop.state, &b->startLabel.state, &b->stopLabel.state}) {
+  for (QoTUiWidgetState* s :
+       {&b->start.state, &b->stop.state, &b->startLabel.state, &b->stopLabel.state}) {
     s->disabled = off;
     s->refresh = 1;
   }
@@ -402,8 +414,10 @@ QoWord SpinInit(const char*, QoWord, QoWord arg, QoErr& err) {
   bool owned = false;
   auto* d = static_cast<QoTSnPtSpinning*>(RecordOf(p, "Spinning", owned));
   QoTSnPtSpinning r{};
-  if (d) r = *d;
-  else r.axis = QoTSnPtFixed{0, 323, {0, 0, 0, 1}};
+  if (d)
+    r = *d;
+  else
+    r.axis = QoTSnPtFixed{0, 323, {0, 0, 0, 1}};
   if (owned) FreeRecord("Spinning", d);
   InitOrient(p, b->orient, r.axis);
   QoTList* u = QoUiObjUnitSet(p->path.c_str());
@@ -416,11 +430,13 @@ QoWord SpinInit(const char*, QoWord, QoWord arg, QoErr& err) {
   b->startLabel.text = "Start Angle:";
   b->stopLabel.text = "Stop Angle:";
   QoUiObjField(b->cone, "Cone Angle", kAngle, u, r.coneAngle, 0, 180 * kDeg, 6);
-  QoUiObjField(b->rate, "Spin Rate (Revs/min)", kPlain, nullptr, r.spinRate * kRevPerMin, -1000, 1000, 6);
+  QoUiObjField(b->rate, "Spin Rate (Revs/min)", kPlain, nullptr, r.spinRate * kRevPerMin, -1000,
+               1000, 6);
   QoUiObjField(b->offset, "Initial Offset Angle", kAngle, u, r.thetaZero, 0, 360 * kDeg, 6);
   QoUiObjField(b->start, "Start Angle", kAngle, u, r.minClock, -360 * kDeg, 360 * kDeg, 6);
   QoUiObjField(b->stop, "Stop Angle", kAngle, u, r.maxClock, -360 * kDeg, 360 * kDeg, 6);
-  QoUiChoiceInit(&b->mode, {"Continuous", "Unidirectional", "Bidirectional"}, std::clamp(r.scanMode, 0, 2));
+  QoUiChoiceInit(&b->mode, {"Continuous", "Unidirectional", "Bidirectional"},
+                 std::clamp(r.scanMode, 0, 2));
   b->mode.change = SpinMode;
   QoTUiSnTypePage tmp;
   tmp.block = b;
@@ -500,7 +516,8 @@ QoWord PtgApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   QoTSnPointing want{reg, nd};
   QoErr se = 0;
-  const bool set = ExecFirst(path, QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&want), se) == 1;
+  const bool set =
+      ExecFirst(path, QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&want), se) == 1;
   QoErr e = 0;
   if (reg->freeData) reg->freeData(nd, e);
   QoSnPointingMethodFree(reg, e);
@@ -511,7 +528,8 @@ QoWord PtgApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 const QoTUiLayout& PtgLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
-    x.bindings.push_back({QO_UI_CHOICE, 1, 1, qouipage::At(offsetof(QoTUiSnTypePage, type)), "Pointing Type:"});
+    x.bindings.push_back(
+        {QO_UI_CHOICE, 1, 1, qouipage::At(offsetof(QoTUiSnTypePage, type)), "Pointing Type:"});
     x.dialogInit = qouisn::DialogInit;
     return x;
   }();
@@ -595,7 +613,9 @@ std::vector<QoTUiSnTgtRow> QoUiSnTargetScan(const char* sensorPath) {
         auto known = positioned.find(classes[c]);
         if (known == positioned.end()) {
           QoErr he = 0;
-          known = positioned.emplace(classes[c], constellation || QoUtHasHandler(p.c_str(), QO_LOCAL, "ECFPosition", he) == 1)
+          known = positioned
+                      .emplace(classes[c], constellation || QoUtHasHandler(p.c_str(), QO_LOCAL,
+                                                                           "ECFPosition", he) == 1)
                       .first;
         }
         if (!known->second) {
@@ -622,13 +642,16 @@ std::vector<QoTUiSnTgtRow> QoUiSnTargetScan(const char* sensorPath) {
 int32_t QoUiSnTargetAdd(void* pageBlock) {
   QoTUiSnTargetedPnl* b = TargetedOf(pageBlock);
   if (!b) return 0;
-  for (size_t i = 0; i < b->nodes.size() && i < b->available.rows.size(); ++i) b->nodes[i].selected = b->available.rows[i].selected;
+  for (size_t i = 0; i < b->nodes.size() && i < b->available.rows.size(); ++i)
+    b->nodes[i].selected = b->available.rows[i].selected;
   for (const QoTUiSnTgtRow& n : b->nodes) {
     if (!n.selected) continue;
     if (n.className == "Constellation") {
       QoErr e = 0;
-      auto* l = reinterpret_cast<QoTList*>(ExecFirst(n.path.c_str(), QO_LOCAL, "ObjectPaths", 0, e));
-      for (int32_t k = 0; l && k < l->count; ++k) AddAssigned(b, Relative(b->root, static_cast<const char*>(l->entries[k])));
+      auto* l =
+          reinterpret_cast<QoTList*>(ExecFirst(n.path.c_str(), QO_LOCAL, "ObjectPaths", 0, e));
+      for (int32_t k = 0; l && k < l->count; ++k)
+        AddAssigned(b, Relative(b->root, static_cast<const char*>(l->entries[k])));
       if (l) QoUtListDelete(l, e);
     } else {
       AddAssigned(b, Relative(b->root, n.path));
@@ -647,7 +670,8 @@ int32_t QoUiSnTargetRemove(void* pageBlock) {
     for (QoTUiSnTgtRow& n : b->nodes)
       if (Relative(b->root, n.path) == r.columns[0]) n.selected = 0;
   }
-  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const QoTUiListItem& r) { return r.selected != 0; }),
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [](const QoTUiListItem& r) { return r.selected != 0; }),
              rows.end());
   Refresh(b);
   return 0;

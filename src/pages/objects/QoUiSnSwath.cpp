@@ -10,15 +10,16 @@
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "time/QoUtInterval.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
 constexpr int32_t kDate = 2;
-constexpr const char* kVehicles[] = {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "GroundVehicle", "Ship"};
+constexpr const char* kVehicles[] = {"Satellite", "Missile",       "LaunchVehicle",
+                                     "Aircraft",  "GroundVehicle", "Ship"};
 
 // The class of the object carrying the sensor, from its path ".../<class>/<name>/Sensor/<name>".
 std::string ParentClass(const std::string& path) {
@@ -73,7 +74,8 @@ void Period(const char* path, const QoTSnSwathGfx* g, double& start, double& sto
   if (!e && av) QoUtListDelete(av, de);
   if (any) return;
   e = 0;
-  auto* sc = reinterpret_cast<const QoTScInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e));
+  auto* sc =
+      reinterpret_cast<const QoTScInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e));
   if (!e && sc) start = sc->start, stop = sc->stop;
 }
 
@@ -92,13 +94,15 @@ QoWord SwathInit(const char* path, QoWord data, QoWord, QoErr& err) {
   const bool nadir = pt && pt->method && std::strcmp(pt->method->name, "Fixed") == 0 &&
                      std::fabs(sn->orient.o.elevation - M_PI / 2) <= 1e-10;
   if (!nadir) {
-    QoUiObjInfo({"Swaths Can Only be Generated for Sensors", "    with Fixed, Nadir-Pointing Orientation!"});
+    QoUiObjInfo({"Swaths Can Only be Generated for Sensors",
+                 "    with Fixed, Nadir-Pointing Orientation!"});
     return 0;
   }
   QoErr e = 0;
   auto* veh = reinterpret_cast<const QoTVehicle*>(QoUtGetInstData(ParentPath(path).c_str(), e));
   if (e || !veh || veh->attitude.type != 0) {
-    QoUiObjInfo({"Sensor Swaths Can Only Be Generated For Vehicles", "with Default ECF Velocity Attitude!"});
+    QoUiObjInfo({"Sensor Swaths Can Only Be Generated For Vehicles",
+                 "with Default ECF Velocity Attitude!"});
     return 0;
   }
   e = 0;
@@ -146,7 +150,8 @@ QoWord SwathVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* b = qouipage::Block<QoTUiSnSwath>(arg);
   if (b && b->start.value > b->stop.value) {
     SwathMsg().kind = 0;
-    SwathMsg().lines = {"Sensor swath error. The stop time", "must be greater than the start time."};
+    SwathMsg().lines = {"Sensor swath error. The stop time",
+                        "must be greater than the start time."};
     return reinterpret_cast<QoWord>(&SwathMsg());
   }
   return 0;
@@ -194,12 +199,9 @@ constexpr char kHelpSwath[] = "Sensor_Swath";
 
 using SwathRows = qouipage::PageRows<"Swath">;
 const QoTMethod kMethods[] = {
-    SwathRows::Layout<SwathLayout>(),
-    SwathRows::Init(SwathInit),
-    SwathRows::Verify(SwathVerify),
-    SwathRows::Apply(SwathApply),
-    SwathRows::Free<QoTUiSnSwath>(),
-    SwathRows::Help<kHelpSwath>(),
+    SwathRows::Layout<SwathLayout>(), SwathRows::Init(SwathInit),
+    SwathRows::Verify(SwathVerify),   SwathRows::Apply(SwathApply),
+    SwathRows::Free<QoTUiSnSwath>(),  SwathRows::Help<kHelpSwath>(),
 };
 
 }  // namespace
@@ -208,7 +210,8 @@ int32_t QoUiSnSwathEnable(void* block) {
   auto* b = static_cast<QoTUiSnSwath*>(block);
   if (!b) return 0;
   const int32_t off = b->show.value ? 0 : 1;
-  for (QoTUiWidgetState* s : {&b->color.state, &b->lineStyle.state, &b->lineWidth.state, &b->start.state, &b->stop.state}) {
+  for (QoTUiWidgetState* s : {&b->color.state, &b->lineStyle.state, &b->lineWidth.state,
+                              &b->start.state, &b->stop.state}) {
     s->disabled = off;
     s->refresh = 1;
   }

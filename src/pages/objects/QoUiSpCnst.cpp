@@ -73,7 +73,8 @@ int32_t TargetingEnable(void* block) {
 const QoTUiLayout& TargetingLayout() {
   static const QoTUiLayout l = [] {
     Builder b;
-    for (int i = 0; i < 3; ++i) b.Row(offsetof(QoTUiSnSpCnst, rows) + i * sizeof(QoTUiCnstrRow), kTargeting[i]);
+    for (int i = 0; i < 3; ++i)
+      b.Row(offsetof(QoTUiSnSpCnst, rows) + i * sizeof(QoTUiCnstrRow), kTargeting[i]);
     return b.Layout();
   }();
   return l;
@@ -87,8 +88,8 @@ QoWord TargetingInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < 3; ++i) {
     const RowDef& s = kTargeting[i];
-    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
-                     units);
+    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef,
+                     s.maxDef, s.lo, s.hi, units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = TargetingEnable;
   }
   return qouipage::Record(b);
@@ -126,7 +127,8 @@ const QoTUiLayout& ResolutionLayout() {
     Builder b;
     for (int i = 0; i < 4; ++i) {
       b.Row(offsetof(QoTUiRslCnst, rows) + i * sizeof(QoTUiCnstrRow), kResolution[i]);
-      if (i > 0) b.Add(QO_UI_STATIC, offsetof(QoTUiRslCnst, statics) + (i - 1) * sizeof(QoTUiStatic));
+      if (i > 0)
+        b.Add(QO_UI_STATIC, offsetof(QoTUiRslCnst, statics) + (i - 1) * sizeof(QoTUiStatic));
     }
     return b.Layout();
   }();
@@ -148,8 +150,8 @@ QoWord ResolutionInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < 2; ++i) {
     const RowDef& s = kResolution[i];
-    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
-                     units);
+    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef,
+                     s.maxDef, s.lo, s.hi, units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = ResolutionEnable;
   }
   for (int i = 2; i < 4; ++i) b->rows[i].name = kResolution[i].name;
@@ -183,15 +185,14 @@ QoWord ResolutionApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return kMask;
 }
 
-constexpr char kHelpSpecial[] = "Geostationary_Belt_Exclusion_Angle", kHelpTargeting[] = "Sensor_Targeting_Constraints",
+constexpr char kHelpSpecial[] = "Geostationary_Belt_Exclusion_Angle",
+               kHelpTargeting[] = "Sensor_Targeting_Constraints",
                kHelpResolution[] = "Sensor_Resolution_Constraints";
 
 using ConstraintsSpecialRows = qouipage::PageRows<"ConstraintsSpecial">;
 const QoTMethod kSpecial[] = {
-    ConstraintsSpecialRows::Layout<SpecialLayout>(),
-    ConstraintsSpecialRows::Init(SpecialInit),
-    ConstraintsSpecialRows::Apply(SpecialApply),
-    ConstraintsSpecialRows::Help<kHelpSpecial>(),
+    ConstraintsSpecialRows::Layout<SpecialLayout>(), ConstraintsSpecialRows::Init(SpecialInit),
+    ConstraintsSpecialRows::Apply(SpecialApply),     ConstraintsSpecialRows::Help<kHelpSpecial>(),
     ConstraintsSpecialRows::Free<QoTUiFaSpCnst>(),
 };
 using ConstraintsTargetingRows = qouipage::PageRows<"ConstraintsTargeting">;

@@ -18,7 +18,7 @@ struct QoTUiSnSpCnst {
 // GSD and ImageQuality are loaded; the QualEq rows are neither loaded nor shown, and only
 // loaded rows are written back, so that the page leaves those two constraints alone.
 struct QoTUiRslCnst {
-  QoTUiCnstrRow rows[4];  // GSD, ImageQuality, QualEq1, QualEq2
+  QoTUiCnstrRow rows[4];   // GSD, ImageQuality, QualEq1, QualEq2
   QoTUiStatic statics[3];  // after the last three rows
   QoTUiMsgLines message;
 };

@@ -17,10 +17,11 @@ constexpr double kRadPerArcsec = 4.8481368110953e-6;
 const QoTUiLayout& DefLayout() {
   static const QoTUiLayout l = [] {
     Builder b;
-    const size_t fields[] = {offsetof(QoTUiStarDef, ra),    offsetof(QoTUiStarDef, dec),
-                             offsetof(QoTUiStarDef, pmRa),  offsetof(QoTUiStarDef, pmDec),
+    const size_t fields[] = {offsetof(QoTUiStarDef, ra),        offsetof(QoTUiStarDef, dec),
+                             offsetof(QoTUiStarDef, pmRa),      offsetof(QoTUiStarDef, pmDec),
                              offsetof(QoTUiStarDef, magnitude), offsetof(QoTUiStarDef, parallax)};
-    for (int i = 0; i < 6; ++i) b.Labelled(offsetof(QoTUiStarDef, labels) + i * sizeof(QoTUiStatic), fields[i]);
+    for (int i = 0; i < 6; ++i)
+      b.Labelled(offsetof(QoTUiStarDef, labels) + i * sizeof(QoTUiStatic), fields[i]);
     return b.Layout();
   }();
   return l;
@@ -34,12 +35,15 @@ QoWord DefInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   QoUiObjField(b->ra, "Right Ascension", 3, units, st->ra, -M_PI, 2 * M_PI, 6);
   QoUiObjField(b->dec, "Declination", 3, units, st->dec, -M_PI / 2, M_PI / 2, 6);
-  QoUiObjField(b->pmRa, "Proper Motion of Right Ascension in arcseconds", 6, nullptr, st->pmRa / kDeg * 3600, -5, 5, 6);
-  QoUiObjField(b->pmDec, "Proper Motion of Declination in arcseconds", 6, nullptr, st->pmDec / kDeg * 3600, -5, 5, 6);
+  QoUiObjField(b->pmRa, "Proper Motion of Right Ascension in arcseconds", 6, nullptr,
+               st->pmRa / kDeg * 3600, -5, 5, 6);
+  QoUiObjField(b->pmDec, "Proper Motion of Declination in arcseconds", 6, nullptr,
+               st->pmDec / kDeg * 3600, -5, 5, 6);
   QoUiObjField(b->magnitude, "Magnitude", 6, nullptr, st->magnitude, -3, 100, 3);
-  QoUiObjField(b->parallax, "Annual Parallax in arcseconds", 6, nullptr, st->parallax * kArcsecPerRad, 0, 5, 8);
-  const char* labels[] = {"Right Ascension:", "Declination:", "Proper Motion RA:", "Proper Motion Dec:",
-                          "Magnitude:", "Parallax:"};
+  QoUiObjField(b->parallax, "Annual Parallax in arcseconds", 6, nullptr,
+               st->parallax * kArcsecPerRad, 0, 5, 8);
+  const char* labels[] = {"Right Ascension:",   "Declination:", "Proper Motion RA:",
+                          "Proper Motion Dec:", "Magnitude:",   "Parallax:"};
   for (int i = 0; i < 6; ++i) b->labels[i].text = labels[i];
   return qouipage::Record(b);
 }
@@ -79,7 +83,8 @@ QoWord AttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->path = path;
   b->inherit.value = st->gfx ? st->gfx->inherit : 1;
   b->inherit.change = QoUiAttrStrInherit;
-  QoUiObjColorMarker(path, b->colorLabel, b->color, st->markerColor, b->markerLabel, b->marker, st->markerStyle);
+  QoUiObjColorMarker(path, b->colorLabel, b->color, st->markerColor, b->markerLabel, b->marker,
+                     st->markerStyle);
   QoUiAttrStrInherit(b);
   return qouipage::Record(b);
 }
@@ -102,16 +107,11 @@ constexpr char kHelpDef[] = "Defining_a_Star", kHelpAttr[] = "StarPlanet_Graphic
 using BasicDefinitionRows = qouipage::PageRows<"BasicDefinition">;
 using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
 const QoTMethod kMethods[] = {
-    BasicDefinitionRows::Layout<DefLayout>(),
-    BasicDefinitionRows::Init(DefInit),
-    BasicDefinitionRows::Apply(DefApply),
-    BasicDefinitionRows::Help<kHelpDef>(),
-    BasicDefinitionRows::Free<QoTUiStarDef>(),
-    GraphicsAttributesRows::Layout<AttrLayout>(),
-    GraphicsAttributesRows::Init(AttrInit),
-    GraphicsAttributesRows::Apply(AttrApply),
-    GraphicsAttributesRows::Help<kHelpAttr>(),
-    GraphicsAttributesRows::Free<QoTUiAttrStr>(),
+    BasicDefinitionRows::Layout<DefLayout>(),  BasicDefinitionRows::Init(DefInit),
+    BasicDefinitionRows::Apply(DefApply),      BasicDefinitionRows::Help<kHelpDef>(),
+    BasicDefinitionRows::Free<QoTUiStarDef>(), GraphicsAttributesRows::Layout<AttrLayout>(),
+    GraphicsAttributesRows::Init(AttrInit),    GraphicsAttributesRows::Apply(AttrApply),
+    GraphicsAttributesRows::Help<kHelpAttr>(), GraphicsAttributesRows::Free<QoTUiAttrStr>(),
 };
 
 }  // namespace
@@ -121,7 +121,8 @@ int32_t QoUiAttrStrInherit(void* block) {
   if (!b) return 0;
   if (b->inherit.value) {
     QoErr e = 0;
-    auto* flags = reinterpret_cast<const int32_t*>(ExecFirst(b->path.c_str(), QO_UP, "GetDspFlgs", 0, e));
+    auto* flags =
+        reinterpret_cast<const int32_t*>(ExecFirst(b->path.c_str(), QO_UP, "GetDspFlgs", 0, e));
     if (flags && !e) b->showLabel.value = flags[0];
   } else {
     b->showLabel.value = b->object && b->object->gfx ? b->object->gfx->showLabel : 1;

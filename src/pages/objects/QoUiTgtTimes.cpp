@@ -6,10 +6,10 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
-#include "time/QoUtInterval.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ int32_t IndexOf(const QoTUiGnTgtTm* b, const void* extra) {
   const auto* h = static_cast<const TargetHead*>(extra);
   for (size_t i = 0; i < b->targets.size(); ++i) {
     const auto* t = static_cast<const TargetHead*>(b->targets[i]);
-    if (t == h || (h->data && t->data == h->data) || (h->path && t->path && std::strcmp(h->path, t->path) == 0))
+    if (t == h || (h->data && t->data == h->data) ||
+        (h->path && t->path && std::strcmp(h->path, t->path) == 0))
       return static_cast<int32_t>(i);
   }
   return -1;
@@ -91,7 +92,8 @@ void Fill(const QoTUiGnTgtTm* b, QoTUiList& list, const std::vector<QoTUiTgtTime
   list.rows.clear();
   for (size_t i = 0; i < rows.size(); ++i) {
     QoTUiListItem it;
-    it.columns = {b->names[static_cast<size_t>(rows[i].target)], TimeText(b, rows[i].start), TimeText(b, rows[i].stop)};
+    it.columns = {b->names[static_cast<size_t>(rows[i].target)], TimeText(b, rows[i].start),
+                  TimeText(b, rows[i].stop)};
     it.selected = i < selected.size() ? selected[i] : 0;
     list.rows.push_back(std::move(it));
   }
@@ -192,9 +194,11 @@ QoWord TgtApply(const char* path, QoWord, QoWord arg, QoErr& err) {
   }
   ExecFirst(path, QO_LOCAL, "SetTgtSchedule", reinterpret_cast<QoWord>(list), err);
   QoErr ue = 0;
-  ExecFirst(path, QO_LOCAL, "SetUseSchedule", static_cast<QoWord>(b->useSchedule.value ? 1 : 0), ue);
+  ExecFirst(path, QO_LOCAL, "SetUseSchedule", static_cast<QoWord>(b->useSchedule.value ? 1 : 0),
+            ue);
   // the entries are borrowed: the list frees only the intervals
-  for (int32_t i = 0; list && i < list->count; ++i) static_cast<QoTUtInterval*>(list->entries[i])->extra = nullptr;
+  for (int32_t i = 0; list && i < list->count; ++i)
+    static_cast<QoTUtInterval*>(list->entries[i])->extra = nullptr;
   if (list) QoUtListDelete(list, e);
   QoErr ge = 0;
   ExecFirst(path, QO_UP, "UpdateGfx", 0, ge);
@@ -205,20 +209,21 @@ constexpr char kHelpTgt[] = "Target_Schedule";
 
 using TgtTimesRows = qouipage::PageRows<"TgtTimes">;
 const QoTMethod kMethods[] = {
-    TgtTimesRows::Layout<TgtLayout>(),
-    TgtTimesRows::Init(TgtInit),
-    TgtTimesRows::Apply(TgtApply),
-    TgtTimesRows::Free<QoTUiGnTgtTm>(),
+    TgtTimesRows::Layout<TgtLayout>(), TgtTimesRows::Init(TgtInit),
+    TgtTimesRows::Apply(TgtApply),     TgtTimesRows::Free<QoTUiGnTgtTm>(),
     TgtTimesRows::Help<kHelpTgt>(),
 };
 
 QoTUiTgtTimesRow Typed(const QoTUiGnTgtTm* b) {
-  return {b->start.value, b->stop.value, std::clamp(b->target.selected, 0, std::max(0, static_cast<int32_t>(b->targets.size()) - 1))};
+  return {
+      b->start.value, b->stop.value,
+      std::clamp(b->target.selected, 0, std::max(0, static_cast<int32_t>(b->targets.size()) - 1))};
 }
 
 void Sort(std::vector<QoTUiTgtTimesRow>& rows) {
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const QoTUiTgtTimesRow& x, const QoTUiTgtTimesRow& y) { return x.start < y.start; });
+  std::stable_sort(
+      rows.begin(), rows.end(),
+      [](const QoTUiTgtTimesRow& x, const QoTUiTgtTimesRow& y) { return x.start < y.start; });
 }
 
 void Load(QoTUiGnTgtTm* b, const QoTUiTgtTimesRow& r) {
@@ -285,7 +290,8 @@ int32_t QoUiTgtTimesRemove(void* block) {
   if (!b) return 0;
   std::vector<QoTUiTgtTimesRow> kept;
   for (size_t i = 0; i < b->scheduleRows.size(); ++i)
-    if (i >= b->schedule.rows.size() || !b->schedule.rows[i].selected) kept.push_back(b->scheduleRows[i]);
+    if (i >= b->schedule.rows.size() || !b->schedule.rows[i].selected)
+      kept.push_back(b->scheduleRows[i]);
   b->scheduleRows = std::move(kept);
   b->schedule.rows.clear();
   QoUiTgtTimesShow(b);

@@ -11,14 +11,14 @@
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoUtList.h"
+#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
-#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/paths/QoVeTolvik.h"
 #include "objects/vehicles/paths/QoVeVorl.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWidgetList.h"
@@ -49,8 +49,9 @@ struct Binder {
 };
 
 void ShowAll(QoTUiOrbStateForm& f, int32_t on) {
-  for (QoTUiWidgetState* s : {&f.group.state, &f.epochLabel.state, &f.epoch.state, &f.systemLabel.state,
-                              &f.coordSystem.state, &f.typeLabel.state, &f.elementType.state}) {
+  for (QoTUiWidgetState* s :
+       {&f.group.state, &f.epochLabel.state, &f.epoch.state, &f.systemLabel.state,
+        &f.coordSystem.state, &f.typeLabel.state, &f.elementType.state}) {
     s->shown = on;
     s->refresh = 1;
   }
@@ -84,7 +85,8 @@ QoWord FormLayoutH(const char*, QoWord, QoWord arg, QoErr& err) {
   b(QO_UI_GROUP, &f.group, "Orbit State")(QO_UI_STATIC, &f.epochLabel)(QO_UI_EDIT, &f.epoch)(
       QO_UI_STATIC, &f.systemLabel)(QO_UI_CHOICE, &f.coordSystem)(QO_UI_STATIC, &f.typeLabel)(
       QO_UI_CHOICE, &f.elementType);
-  for (int32_t r = 0; r < QO_UI_ORB_ROWS; ++r) b(QO_UI_STATIC, &f.rowLabel[r])(QO_UI_EDIT, &f.row[r]);
+  for (int32_t r = 0; r < QO_UI_ORB_ROWS; ++r)
+    b(QO_UI_STATIC, &f.rowLabel[r])(QO_UI_EDIT, &f.row[r]);
   b(QO_UI_DIALOG_BUTTON, &f.extra);
   return 0;
 }
@@ -108,7 +110,8 @@ QoWord SubSend(QoTUiVeOrb* p, const char* verb, size_t i, QoErr& err) {
   p->form = i < p->forms.size() ? p->forms[i] : nullptr;
   p->isCurrent = IsPathProp(p->vehicle, p->entries[i].name);
   const std::string msg = std::string(verb) + p->entries[i].name;
-  const QoWord r = ExecFirst(p->path.c_str(), QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(p), err);
+  const QoWord r =
+      ExecFirst(p->path.c_str(), QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(p), err);
   if (i < p->forms.size()) p->forms[i] = p->form;  // "UiInit" and "UiFree" change it
   return r;
 }
@@ -141,8 +144,9 @@ void KeepShown(QoTUiVeOrb* p) {
 
 // The vehicle's own propagator still chosen, its span and its sub-panel's form as shown.
 bool Untouched(const QoTUiVeOrb* p, size_t i) {
-  return p->propagator.selected == p->shownPropagator && IsPathProp(p->vehicle, p->entries[i].name) &&
-         p->start.value == p->shownStart && p->stop.value == p->shownStop && p->step.value == p->shownStep &&
+  return p->propagator.selected == p->shownPropagator &&
+         IsPathProp(p->vehicle, p->entries[i].name) && p->start.value == p->shownStart &&
+         p->stop.value == p->shownStop && p->step.value == p->shownStep &&
          QoUiOrbStateFormUntouched(i < p->forms.size() ? p->forms[i] : nullptr);
 }
 
@@ -202,7 +206,8 @@ QoWord OrbVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   if (!p) return 0;
   if (p->stop.value < p->start.value)
     return reinterpret_cast<QoWord>(Msg({"Stop time must not be before start time"}));
-  if (p->step.value <= 0) return reinterpret_cast<QoWord>(Msg({"Step size must be greater than zero"}));
+  if (p->step.value <= 0)
+    return reinterpret_cast<QoWord>(Msg({"Step size must be greater than zero"}));
   const size_t i = Selected(p);
   if (i >= p->entries.size()) return 0;
   QoErr e = 0;  // a sub-panel without a verify of its own is valid
@@ -224,8 +229,9 @@ QoWord OrbApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (ae || !nd) return 0;  // nothing changed, the user declined, or no sub-panel
   // the row's own kind (the long-term predictor fills a path of its own kind)
   const QoTPropagator* row = QoVeFindPropagatorByName(QoVePropagatorList(path), name.c_str());
-  const QoVePathKind kind = row ? static_cast<QoVePathKind>(row->kind)
-                            : v->path.kind ? v->path.kind : QO_VE_PATH_ORBIT;
+  const QoVePathKind kind = row            ? static_cast<QoVePathKind>(row->kind)
+                            : v->path.kind ? v->path.kind
+                                           : QO_VE_PATH_ORBIT;
   QoVePathSetProp(&v->path, kind, name.c_str(), nd, 1, err);  // the path owns the data now
   if (err) {
     QoUiObjInfo({"Unable to give " + std::string(path) + " the propagator " + name + ":",
@@ -288,9 +294,12 @@ const QoTUiLayout& OrbLayout() {
     // each control its own identifier: the sub-panels' controls follow from 6 on
     x.bindings.push_back({QO_UI_STATIC, 1, 1, qouipage::At(offsetof(QoTUiVeOrb, propLabel)), ""});
     x.bindings.push_back({QO_UI_CHOICE, 2, 1, qouipage::At(offsetof(QoTUiVeOrb, propagator)), ""});
-    x.bindings.push_back({QO_UI_EDIT, 3, 1, qouipage::At(offsetof(QoTUiVeOrb, start)), "Start Time:"});
-    x.bindings.push_back({QO_UI_EDIT, 4, 1, qouipage::At(offsetof(QoTUiVeOrb, stop)), "Stop Time:"});
-    x.bindings.push_back({QO_UI_EDIT, 5, 1, qouipage::At(offsetof(QoTUiVeOrb, step)), "Step Size:"});
+    x.bindings.push_back(
+        {QO_UI_EDIT, 3, 1, qouipage::At(offsetof(QoTUiVeOrb, start)), "Start Time:"});
+    x.bindings.push_back(
+        {QO_UI_EDIT, 4, 1, qouipage::At(offsetof(QoTUiVeOrb, stop)), "Stop Time:"});
+    x.bindings.push_back(
+        {QO_UI_EDIT, 5, 1, qouipage::At(offsetof(QoTUiVeOrb, step)), "Step Size:"});
     x.dialogInit = OrbDialogInit;
     return x;
   }();
@@ -325,8 +334,8 @@ double EpSec(const std::string& text, bool& ok) {
   return t;
 }
 
-bool FromClassical(double rp, double ecc, double inc, double raan, double argp, double nu, double mu,
-                   double* state) {
+bool FromClassical(double rp, double ecc, double inc, double raan, double argp, double nu,
+                   double mu, double* state) {
   if (!(mu > 0) || !(rp > 0)) return false;
   const QoTAsClassical c{rp, ecc, inc, raan, argp, nu};
   QoErr e = 0;
@@ -341,21 +350,24 @@ PresentOrbit Present(const QoTVehicle* v, double mu) {
   bool ok = true;
   if (row == "TwoBody" || row == "J2Perturbation" || row == "J4Perturbation") {
     const auto* r = static_cast<const QoTVeOrbitElem*>(v->path.propData);
-    o.epoch = EpSec(r->epoch, ok), o.start = EpSec(r->startTime, ok), o.stop = EpSec(r->stopTime, ok);
+    o.epoch = EpSec(r->epoch, ok), o.start = EpSec(r->startTime, ok),
+    o.stop = EpSec(r->stopTime, ok);
     o.step = r->timeStep;
     o.system = r->displayCoordSys;
-    ok = ok && FromClassical(r->perigeeRad, r->eccentricity, r->inclination, r->raan, r->argOfPerigee,
-                             r->trueAnomaly, mu, o.state);
+    ok = ok && FromClassical(r->perigeeRad, r->eccentricity, r->inclination, r->raan,
+                             r->argOfPerigee, r->trueAnomaly, mu, o.state);
   } else if (row == "TOLVIK") {
     const auto* r = static_cast<const QoTTolvikConfig*>(v->path.propData);
-    o.epoch = EpSec(r->EphemEpoch, ok), o.start = EpSec(r->StartTime, ok), o.stop = EpSec(r->StopTime, ok);
+    o.epoch = EpSec(r->EphemEpoch, ok), o.start = EpSec(r->StartTime, ok),
+    o.stop = EpSec(r->StopTime, ok);
     o.step = r->TimeStep;
     o.system = r->DisplayCoordSys;
     ok = ok && FromClassical(r->RadiusOfPerigee, r->Eccentricity, r->Inclination, r->RightAscension,
                              r->ArgOfPerigee, r->TrueAnomaly, mu, o.state);
   } else if (row == "VORL") {
     const auto* r = static_cast<const QoTVorlConfig*>(v->path.propData);
-    o.epoch = EpSec(r->EphemEpoch, ok), o.start = EpSec(r->StartTime, ok), o.stop = EpSec(r->StopTime, ok);
+    o.epoch = EpSec(r->EphemEpoch, ok), o.start = EpSec(r->StartTime, ok),
+    o.stop = EpSec(r->StopTime, ok);
     o.step = r->TimeStep;
     o.system = r->DisplayCoordSys;
     o.classical = false;
@@ -385,8 +397,8 @@ int32_t ChosenSystem(const QoTUiOrbStateForm& f) {
 }
 
 // A state between J2000 and the form's system of that code at the epoch.
-bool Convert(const QoTUiOrbStateForm& f, bool toJ2000, int32_t code, double epoch, const double in[6],
-             double out[6]) {
+bool Convert(const QoTUiOrbStateForm& f, bool toJ2000, int32_t code, double epoch,
+             const double in[6], double out[6]) {
   std::copy(in, in + 6, out);
   if (code == QO_AS_CS_J2000) return true;
   const QoTAsCoordSys* cs = SystemOf(f, code);
@@ -406,7 +418,8 @@ QoTVehicle* Vehicle(QoWord data) { return reinterpret_cast<QoTVehicle*>(data); }
 // they were shown in, are shown in the new one, so the orbit stays what it was.
 int32_t SystemSwitch(void* block) {
   auto* p = static_cast<QoTUiVeOrb*>(block);
-  if (!p || p->current < 0 || static_cast<size_t>(p->current) >= p->forms.size() || !p->forms[size_t(p->current)])
+  if (!p || p->current < 0 || static_cast<size_t>(p->current) >= p->forms.size() ||
+      !p->forms[size_t(p->current)])
     return 0;
   QoTUiOrbStateForm& f = *p->forms[static_cast<size_t>(p->current)];
   const int32_t now = ChosenSystem(f);
@@ -438,8 +451,10 @@ QoWord SetInitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   // the satellite's present orbit, whichever of these propagators holds it
   const PresentOrbit o = Present(Vehicle(data), f.mu);
   const bool precision = KindOf(RowName(p->entry->name)) == SetKind::Precision;
-  QoUiChoiceSetByValue(&f.elementType, precision || !(f.mu > 0) ? QO_AS_ELM_CARTESIAN : QO_AS_ELM_CLASSICAL);
-  if (!QoUiChoiceSetByValue(&f.coordSystem, o.system)) QoUiChoiceSetByValue(&f.coordSystem, QO_AS_CS_J2000);
+  QoUiChoiceSetByValue(&f.elementType,
+                       precision || !(f.mu > 0) ? QO_AS_ELM_CARTESIAN : QO_AS_ELM_CLASSICAL);
+  if (!QoUiChoiceSetByValue(&f.coordSystem, o.system))
+    QoUiChoiceSetByValue(&f.coordSystem, QO_AS_CS_J2000);
   if (o.known) {
     f.epoch.value = o.epoch;
     if (!Convert(f, false, ChosenSystem(f), o.epoch, o.state, f.state)) {
@@ -501,14 +516,18 @@ QoWord SetVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   double j2000[6];
   QoTAsClassical c{};
   if (!TypedOrbit(*p->form, j2000, c))
-    return reinterpret_cast<QoWord>(Msg({"The orbit state is not valid:", "it gives no orbit about the central body."}));
+    return reinterpret_cast<QoWord>(
+        Msg({"The orbit state is not valid:", "it gives no orbit about the central body."}));
   char ecc[64];
   std::snprintf(ecc, sizeof ecc, "Eccentricity = %lf", c.e);
   const int32_t accepts = p->entry->flags;
-  if (c.e < 1 && !(accepts & 1)) return reinterpret_cast<QoWord>(Msg({"Closed orbits are invalid for this propagator", ecc}));
-  if (c.e == 1 && !(accepts & 2)) return reinterpret_cast<QoWord>(Msg({"Parabolic orbits are invalid for this propagator"}));
+  if (c.e < 1 && !(accepts & 1))
+    return reinterpret_cast<QoWord>(Msg({"Closed orbits are invalid for this propagator", ecc}));
+  if (c.e == 1 && !(accepts & 2))
+    return reinterpret_cast<QoWord>(Msg({"Parabolic orbits are invalid for this propagator"}));
   if (c.e > 1 && !(accepts & 4))
-    return reinterpret_cast<QoWord>(Msg({"Hyperbolic orbits are invalid for this propagator", ecc}));
+    return reinterpret_cast<QoWord>(
+        Msg({"Hyperbolic orbits are invalid for this propagator", ecc}));
   return 0;
 }
 
@@ -555,13 +574,15 @@ QoWord SetApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   const bool same = v->path.propName && row == v->path.propName && v->path.propData;
   switch (KindOf(row)) {
     case SetKind::Analytic: {
-      auto* r = same ? new QoTVeOrbitElem(*static_cast<const QoTVeOrbitElem*>(v->path.propData)) : new QoTVeOrbitElem;
+      auto* r = same ? new QoTVeOrbitElem(*static_cast<const QoTVeOrbitElem*>(v->path.propData))
+                     : new QoTVeOrbitElem;
       r->startTime = start, r->stopTime = stop, r->epoch = epoch;
       r->timeStep = step;
       if (!same) r->orbitGranularity = step, r->numberOfPasses = 1;
       r->perigeeRad = c.rp, r->eccentricity = c.e, r->inclination = c.i;
       r->raan = Wrap(c.node), r->argOfPerigee = Wrap(c.w), r->trueAnomaly = Wrap(c.nu);
-      r->semiMajorAxis = s.a, r->apogeeRad = s.ra, r->period = s.period, r->meanMotion = s.meanMotion;
+      r->semiMajorAxis = s.a, r->apogeeRad = s.ra, r->period = s.period,
+      r->meanMotion = s.meanMotion;
       r->perigeeAlt = c.rp - R, r->apogeeAlt = s.ra > 0 ? s.ra - R : 0;
       r->meanAnomaly = Wrap(s.meanAnomaly);
       r->sizeShapeType = QO_VE_SIZE_SMAECC, r->ascNodeType = 1, r->anomalyType = 0;
@@ -582,7 +603,8 @@ QoWord SetApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
       r->TimeStep = step;
       r->RadiusOfPerigee = c.rp, r->Eccentricity = c.e, r->Inclination = c.i;
       r->RightAscension = Wrap(c.node), r->ArgOfPerigee = Wrap(c.w), r->TrueAnomaly = Wrap(c.nu);
-      r->SemiMajorAxis = s.a, r->RadiusOfApogee = s.ra, r->PeriodOfOrbit = s.period, r->MeanMotion = s.meanMotion;
+      r->SemiMajorAxis = s.a, r->RadiusOfApogee = s.ra, r->PeriodOfOrbit = s.period,
+      r->MeanMotion = s.meanMotion;
       r->AltitudeOfPerigee = c.rp - R, r->AltitudeOfApogee = s.ra > 0 ? s.ra - R : 0;
       r->MeanAnomaly = Wrap(s.meanAnomaly);
       r->SizeShapeType = QO_VE_SIZE_SMAECC, r->AscenNodeType = 1, r->AnomalyType = 0;
@@ -590,7 +612,8 @@ QoWord SetApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
       return reinterpret_cast<QoWord>(r);
     }
     case SetKind::Precision: {
-      auto* r = same ? new QoTVorlConfig(*static_cast<const QoTVorlConfig*>(v->path.propData)) : new QoTVorlConfig;
+      auto* r = same ? new QoTVorlConfig(*static_cast<const QoTVorlConfig*>(v->path.propData))
+                     : new QoTVorlConfig;
       r->StartTime = start, r->StopTime = stop, r->EphemEpoch = epoch;
       r->TimeStep = step;
       r->X = j2000[0], r->Y = j2000[1], r->Z = j2000[2];
@@ -608,11 +631,13 @@ QoWord SetApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
 // what the vehicle's path holds and leaves it as it is.
 enum class ViewKind { ElementSet, EphemerisFile };
 ViewKind ViewOf(const QoTUiVePropEntry* entry) {
-  return entry && RowName(entry->name) == "PyxExternal" ? ViewKind::EphemerisFile : ViewKind::ElementSet;
+  return entry && RowName(entry->name) == "PyxExternal" ? ViewKind::EphemerisFile
+                                                        : ViewKind::ElementSet;
 }
 
 // Shown with as many decimals as the element set's own columns hold.
-void ReadOnlyRow(QoTUiOrbStateForm& f, int32_t r, const char* label, int32_t dim, double value, int32_t decimals) {
+void ReadOnlyRow(QoTUiOrbStateForm& f, int32_t r, const char* label, int32_t dim, double value,
+                 int32_t decimals) {
   SetRow(f, r, label, dim, value);
   f.row[r].style = QO_UI_FMT_FIXED;
   f.row[r].precision = decimals;
@@ -634,7 +659,8 @@ void ReadOnlyText(QoTUiOrbStateForm& f, int32_t r, const char* label, const std:
 const QoTMsgp4Elem* FirstSet(const QoTVehicle* v, int32_t& count) {
   QoErr e = 0;
   count = v->path.elemSets ? QoUtListNumEntries(v->path.elemSets, e) : 0;
-  if (count > 0) return static_cast<const QoTMsgp4Elem*>(QoUtListGetNthEntry(1, v->path.elemSets, e));
+  if (count > 0)
+    return static_cast<const QoTMsgp4Elem*>(QoUtListGetNthEntry(1, v->path.elemSets, e));
   return static_cast<const QoTMsgp4Elem*>(v->path.propData);
 }
 
@@ -665,7 +691,8 @@ QoWord ViewInitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const QoTMsgp4Elem* set = FirstSet(v, count);
   if (!set) return 0;
   const bool external = std::string(v->path.propName) == "ExternalMSGP4";
-  f.group.text = "Element Set " + set->sscNumber + (external ? " (" + set->externalFile + ")" : "") +
+  f.group.text = "Element Set " + set->sscNumber +
+                 (external ? " (" + set->externalFile + ")" : "") +
                  (count > 1 ? ", first of " + std::to_string(count) : "");
   QoErr ee = 0;
   const double epoch = set->epochSec != 0 ? set->epochSec : QoVeMsgp4EpochSec(set, ee);
@@ -696,7 +723,8 @@ QoWord ViewShowH(const char*, QoWord, QoWord arg, QoErr& err) {
   const bool set = ViewOf(p->entry) == ViewKind::ElementSet;
   QoUiVeOrbStateFormShow(&f, 1);
   // the set's own epoch; no system or element type to choose
-  for (QoTUiWidgetState* st : {&f.systemLabel.state, &f.coordSystem.state, &f.typeLabel.state, &f.elementType.state})
+  for (QoTUiWidgetState* st :
+       {&f.systemLabel.state, &f.coordSystem.state, &f.typeLabel.state, &f.elementType.state})
     st->shown = 0;
   f.epochLabel.state.shown = f.epoch.state.shown = set && p->isCurrent;
   for (int32_t r = 0; r < QO_UI_ORB_ROWS; ++r) {
@@ -723,8 +751,8 @@ QoWord ViewVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
   if (!p || p->isCurrent) return 0;
   if (ViewOf(p->entry) == ViewKind::EphemerisFile)
-    return reinterpret_cast<QoWord>(
-        Msg({"This page cannot give the vehicle an ephemeris file:", "use the SETSTATEFILE command."}));
+    return reinterpret_cast<QoWord>(Msg(
+        {"This page cannot give the vehicle an ephemeris file:", "use the SETSTATEFILE command."}));
   return reinterpret_cast<QoWord>(Msg({"This page cannot give the satellite an element set:",
                                        "use the Load TLE tool or the TLEFILELOAD command."}));
 }
@@ -754,10 +782,12 @@ const QoTMethod kMethods[] = {
     // the shared orbit-state form's layout
     {"UiLayoutKelm", FormLayoutH, 0},
 // a sub-panel's seven rows: the editable element-set panels (Set) and the read-only ones (View)
-#define QO_UI_ORB_PANEL(name, kind)                                                              \
-  {"UiLayout" name, FormLayoutH, 0}, {"UiInit" name, kind##InitH, 0}, {"UiSet" name, kind##ShowH, 0}, \
-      {"UiUnset" name, kind##HideH, 0}, {"UiVerify" name, kind##VerifyH, 0},                        \
-      {"UiApply" name, kind##ApplyH, 0}, {"UiFree" name, SetFreeH, 0}
+#define QO_UI_ORB_PANEL(name, kind)                                             \
+  {"UiLayout" name, FormLayoutH, 0}, {"UiInit" name, kind##InitH, 0},           \
+      {"UiSet" name, kind##ShowH, 0}, {"UiUnset" name, kind##HideH, 0},         \
+      {"UiVerify" name, kind##VerifyH, 0}, {"UiApply" name, kind##ApplyH, 0}, { \
+    "UiFree" name, SetFreeH, 0                                                  \
+  }
     QO_UI_ORB_PANEL("TwoBody", Set),
     QO_UI_ORB_PANEL("J2Perturbation", Set),
     QO_UI_ORB_PANEL("J4Perturbation", Set),
@@ -794,7 +824,8 @@ QoTUiOrbStateForm* QoUiVeOrbStateFormInit(const char* vehiclePath, QoTList* unit
   std::vector<std::string> types;
   for (int32_t t : kElementTypes) types.push_back(QoAsElmTypeName(t) ? QoAsElmTypeName(t) : "");
   QoUiChoiceInit(&f->elementType, types, 0);
-  for (size_t i = 0; i < std::size(kElementTypes); ++i) f->elementType.items[i].value = kElementTypes[i];
+  for (size_t i = 0; i < std::size(kElementTypes); ++i)
+    f->elementType.items[i].value = kElementTypes[i];
   f->elementType.change = QoUiOrbStateFormTypeSwitch;
   if (f->cb) {
     QoTList* systems = QoAsCoordSysListForType(f->cb, QO_AS_ELM_CARTESIAN, e);
@@ -864,8 +895,10 @@ void QoUiOrbStateFormRefresh(QoTUiOrbStateForm* form, QoErr& err) {
       QoAsCartToClassical(f.state, f.state + 3, f.mu, &c, err);
       if (err) return;
       // the semi-major axis is undefined for a parabola: its periapsis radius is shown instead
-      if (c.e == 1.0) SetRow(f, 0, "Periapsis Radius", kDist, c.rp);
-      else SetRow(f, 0, "Semi-major Axis", kDist, c.rp / (1.0 - c.e));
+      if (c.e == 1.0)
+        SetRow(f, 0, "Periapsis Radius", kDist, c.rp);
+      else
+        SetRow(f, 0, "Semi-major Axis", kDist, c.rp / (1.0 - c.e));
       SetRow(f, 1, "Eccentricity", kPlain, c.e);
       SetRow(f, 2, "Inclination", kAngle, c.i);
       SetRow(f, 3, "RAAN", kAngle, std::fmod(std::fmod(c.node, kTwoPi) + kTwoPi, kTwoPi));
@@ -890,7 +923,8 @@ void QoUiOrbStateFormRead(QoTUiOrbStateForm* form, QoErr& err) {
       if (!(f.mu > 0)) return void(err = QO_ORB_ERR_NOT_CONVERTED);
       QoTAsClassical c{};
       c.e = f.row[1].value;
-      c.rp = f.rowLabel[0].text == "Periapsis Radius" ? f.row[0].value : f.row[0].value * (1.0 - c.e);
+      c.rp =
+          f.rowLabel[0].text == "Periapsis Radius" ? f.row[0].value : f.row[0].value * (1.0 - c.e);
       c.i = f.row[2].value;
       c.node = f.row[3].value;
       c.w = f.row[4].value;

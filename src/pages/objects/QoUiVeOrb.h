@@ -40,21 +40,21 @@ constexpr int32_t QO_UI_ORB_ROWS = 6;
 struct QoTUiOrbStateForm {
   QoTUiStatic group;
   QoTUiStatic epochLabel;
-  QoTUiEdit epoch;            // epoch seconds
+  QoTUiEdit epoch;  // epoch seconds
   QoTUiStatic systemLabel;
-  QoTUiChoice coordSystem;    // item values are the central body's system codes
+  QoTUiChoice coordSystem;  // item values are the central body's system codes
   QoTUiStatic typeLabel;
-  QoTUiChoice elementType;    // item values are element-set codes
+  QoTUiChoice elementType;  // item values are element-set codes
   QoTUiStatic rowLabel[QO_UI_ORB_ROWS];
   QoTUiEdit row[QO_UI_ORB_ROWS];
-  QoTUiButton extra;          // a propagator's own button (label, page to open); hidden without
-  double state[6] = {};       // Cartesian, metres and metres per second
-  double mu = 0;              // the central body's gravitational parameter
+  QoTUiButton extra;            // a propagator's own button (label, page to open); hidden without
+  double state[6] = {};         // Cartesian, metres and metres per second
+  double mu = 0;                // the central body's gravitational parameter
   QoTAsCentBody* cb = nullptr;  // not owned
   QoTList* units = nullptr;     // not owned
   void* propRecord = nullptr;   // the propagator's own record, owned by its sub-panel
   int32_t shown = 0, rowsShown = 0;
-  int32_t systemShown = -1;   // the system the rows are in, for a switch of the choice; -1 unknown
+  int32_t systemShown = -1;  // the system the rows are in, for a switch of the choice; -1 unknown
   std::string path;
   // the form as its sub-panel first showed it, to tell an untouched form from an edited one
   double shownRows[QO_UI_ORB_ROWS] = {};
@@ -81,15 +81,15 @@ int32_t QoUiOrbStateFormTypeSwitch(void* form);
 // The Orbit page's value block.
 struct QoTUiVeOrb {
   QoTUiStatic propLabel;
-  QoTUiChoice propagator;      // the registered propagators, by name
+  QoTUiChoice propagator;       // the registered propagators, by name
   QoTUiEdit start, stop, step;  // epoch seconds, seconds
   QoTList* units = nullptr;     // not owned
   std::vector<QoTUiVePropEntry> entries;
-  std::vector<QoTUiOrbStateForm*> forms;  // one per entry, made by its "UiInit"
+  std::vector<QoTUiOrbStateForm*> forms;    // one per entry, made by its "UiInit"
   const QoTUiVePropEntry* entry = nullptr;  // the sub-panel's registry entry
   QoTUiOrbStateForm* form = nullptr;        // the sub-panel's orbit-state form
-  int32_t isCurrent = 0;   // the vehicle's propagator is the sub-panel's
-  int32_t current = -1;    // the entry whose sub-panel is set
+  int32_t isCurrent = 0;                    // the vehicle's propagator is the sub-panel's
+  int32_t current = -1;                     // the entry whose sub-panel is set
   QoTVehicle* vehicle = nullptr;
   std::string path;
   // the page as it opened: OK on it untouched changes nothing

@@ -8,12 +8,12 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
-#include "units/QoUtUnits.h"
-#include "reports/QoReportOps.h"
-#include "time/QoUtInterval.h"
 #include "pages/reports/QoUiRpGraph.h"
 #include "pages/reports/QoUiRpReport.h"
 #include "pages/reports/QoUiRpUtil.h"
+#include "reports/QoReportOps.h"
+#include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -29,13 +29,13 @@ void FreeText(char*& t) {
   t = nullptr;
 }
 void FreeStrings(char**& a) {
-  for (char** p = a; p && *p; ++p) delete[] *p;
+  for (char** p = a; p && *p; ++p) delete[] * p;
   delete[] a;
   a = nullptr;
 }
 void FreeLabels(QoTXrtValueLabel**& a) {
   for (QoTXrtValueLabel** p = a; p && *p; ++p) {
-    delete[] (*p)->text;
+    delete[](*p)->text;
     delete *p;
   }
   delete[] a;
@@ -63,29 +63,38 @@ QoTXrtDataSet* Given(const QoTUiRpSet* set) {
   for (size_t s = 0; s < set->Count(); ++s) {
     const size_t n = std::min(set->x[s].size(), set->y[s].size());
     d->series[s] = {static_cast<int32_t>(n), new double[n ? n : 1], new double[n ? n : 1]};
-    std::copy(set->x[s].begin(), set->x[s].begin() + static_cast<std::ptrdiff_t>(n), d->series[s].x);
-    std::copy(set->y[s].begin(), set->y[s].begin() + static_cast<std::ptrdiff_t>(n), d->series[s].y);
+    std::copy(set->x[s].begin(), set->x[s].begin() + static_cast<std::ptrdiff_t>(n),
+              d->series[s].x);
+    std::copy(set->y[s].begin(), set->y[s].begin() + static_cast<std::ptrdiff_t>(n),
+              d->series[s].y);
   }
   return d;
 }
 
 QoTRptSection* Sec(QoTList* l, int32_t i) { return static_cast<QoTRptSection*>(l->entries[i]); }
 QoTRptLine* LineOf(QoTRptSection* s, int32_t n) {
-  return s && s->Lines && n >= 1 && n <= s->Lines->count ? static_cast<QoTRptLine*>(s->Lines->entries[n - 1]) : nullptr;
+  return s && s->Lines && n >= 1 && n <= s->Lines->count
+             ? static_cast<QoTRptLine*>(s->Lines->entries[n - 1])
+             : nullptr;
 }
 QoTRptElement* ElemOf(QoTRptLine* l, int32_t k) {
-  return l && l->Elements && k >= 1 && k <= l->Elements->count ? static_cast<QoTRptElement*>(l->Elements->entries[k - 1])
-                                                                 : nullptr;
+  return l && l->Elements && k >= 1 && k <= l->Elements->count
+             ? static_cast<QoTRptElement*>(l->Elements->entries[k - 1])
+             : nullptr;
 }
 int32_t Blocks(const QoTRptElement* el) { return el && el->Data ? el->Data->count : 0; }
 QoTRptElemData* Block(const QoTRptElement* el, int32_t b) {
-  return el && el->Data && b >= 0 && b < el->Data->count ? static_cast<QoTRptElemData*>(el->Data->entries[b]) : nullptr;
+  return el && el->Data && b >= 0 && b < el->Data->count
+             ? static_cast<QoTRptElemData*>(el->Data->entries[b])
+             : nullptr;
 }
 double Shown(const QoTRptElemData* d, int32_t j) {
   if (d->converted) return d->converted[j];
   return d->values ? static_cast<const double*>(d->values)[j] : 0.0;
 }
-double Internal(const QoTRptElemData* d, int32_t j) { return d->values ? static_cast<const double*>(d->values)[j] : 0.0; }
+double Internal(const QoTRptElemData* d, int32_t j) {
+  return d->values ? static_cast<const double*>(d->values)[j] : 0.0;
+}
 
 std::string PathOf(QoWord objData) { return QoUiRpObjectPath(objData); }
 
@@ -110,7 +119,9 @@ void EachSeries(const std::vector<QoTRptSection*>& list, int32_t type, F f) {
 
 QoTList* CurrentUnits(const std::string& path) {
   QoErr e = 0;
-  auto* u = path.empty() ? nullptr : reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_UPLOCAL, "ReportCurrUnits", 0, e));
+  auto* u = path.empty() ? nullptr
+                         : reinterpret_cast<QoTList*>(
+                               ExecFirst(path.c_str(), QO_UPLOCAL, "ReportCurrUnits", 0, e));
   return e ? nullptr : u;
 }
 std::string Abbrev(const QoTRptElement* el, QoTList* current) {
@@ -130,18 +141,29 @@ int32_t ColorOf(const char* const* names, int32_t index) {
   if (index < 0 || index >= n) return 0;
   float rgb[3];
   QoGxNamedColorRGB(names[index], rgb);
-  return static_cast<int32_t>(rgb[0]) | (static_cast<int32_t>(rgb[1]) << 8) | (static_cast<int32_t>(rgb[2]) << 16);
+  return static_cast<int32_t>(rgb[0]) | (static_cast<int32_t>(rgb[1]) << 8) |
+         (static_cast<int32_t>(rgb[2]) << 16);
 }
 int32_t Named(const char* name) {
   float rgb[3] = {0, 0, 0};
   QoGxNamedColorRGB(name, rgb);
-  if (std::strcmp(name, "Black") == 0 && rgb[0] == 255 && rgb[1] == 255) return 0;  // no colour file read
-  if (std::strcmp(name, "LightGray") == 0 && rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255) return 0xd3d3d3;
-  return static_cast<int32_t>(rgb[0]) | (static_cast<int32_t>(rgb[1]) << 8) | (static_cast<int32_t>(rgb[2]) << 16);
+  if (std::strcmp(name, "Black") == 0 && rgb[0] == 255 && rgb[1] == 255)
+    return 0;  // no colour file read
+  if (std::strcmp(name, "LightGray") == 0 && rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255)
+    return 0xd3d3d3;
+  return static_cast<int32_t>(rgb[0]) | (static_cast<int32_t>(rgb[1]) << 8) |
+         (static_cast<int32_t>(rgb[2]) << 16);
 }
 QoTXrtSeriesStyle* StyleOfElement(const QoTRptElement* el, const char* const* names) {
-  return new QoTXrtSeriesStyle{el->LineStyle, 2, ColorOf(names, el->LineColor), el->LineWidth, el->PointStyle,
-                               ColorOf(names, el->PointColor), el->PointSize, 0, 0};
+  return new QoTXrtSeriesStyle{el->LineStyle,
+                               2,
+                               ColorOf(names, el->LineColor),
+                               el->LineWidth,
+                               el->PointStyle,
+                               ColorOf(names, el->PointColor),
+                               el->PointSize,
+                               0,
+                               0};
 }
 
 // One series of the build with what styles and labels it from.
@@ -174,7 +196,9 @@ bool ValueOf(const QoTUiRpSet& s, double hole, double& lo, double& hi) {
 
 const char* const* ColorNames(const std::string& path) {
   QoErr e = 0;
-  auto* n = path.empty() ? nullptr : reinterpret_cast<const char* const*>(ExecFirst(path.c_str(), QO_UPLOCAL, "ColorNames", 0, e));
+  auto* n = path.empty() ? nullptr
+                         : reinterpret_cast<const char* const*>(
+                               ExecFirst(path.c_str(), QO_UPLOCAL, "ColorNames", 0, e));
   return e ? nullptr : n;
 }
 
@@ -200,8 +224,10 @@ std::string HeaderLine(QoTUiRpGraphData* rec, const std::string& path) {
       for (int32_t l = 0; sec->Lines && l < sec->Lines->count; ++l) {
         auto* line = static_cast<QoTRptLine*>(sec->Lines->entries[l]);
         for (int32_t k = 0; line->Elements && k < line->Elements->count; ++k) {
-          const std::string p = PathOf(static_cast<QoTRptElement*>(line->Elements->entries[k])->Object);
-          if (!p.empty() && std::find(objects.begin(), objects.end(), p) == objects.end()) objects.push_back(p);
+          const std::string p =
+              PathOf(static_cast<QoTRptElement*>(line->Elements->entries[k])->Object);
+          if (!p.empty() && std::find(objects.begin(), objects.end(), p) == objects.end())
+            objects.push_back(p);
         }
       }
     }
@@ -221,7 +247,8 @@ std::string HeaderLine(QoTUiRpGraphData* rec, const std::string& path) {
         if (classOf(o) != firstClass) mixed = true;
       if (mixed) {
         QoErr e = 0;
-        if (auto* root = reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "RootPath", 0, e))) {
+        if (auto* root =
+                reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "RootPath", 0, e))) {
           objects = {root};
           QoMMemFree(root, e);
         }
@@ -244,8 +271,9 @@ std::string HeaderLine(QoTUiRpGraphData* rec, const std::string& path) {
 enum StripView { kStripKept, kStripWhole, kStripSliding };
 
 // The strip chart's marker and the samples of one cycle.
-StripView StripCycle(QoTUiRpGraphData* rec, QoTUiRpChart* c, const std::vector<Made>& made1, const std::vector<Made>& made2,
-                QoTUiRpSet& s1, QoTUiRpSet& s2, double t, double x) {
+StripView StripCycle(QoTUiRpGraphData* rec, QoTUiRpChart* c, const std::vector<Made>& made1,
+                     const std::vector<Made>& made2, QoTUiRpSet& s1, QoTUiRpSet& s2, double t,
+                     double x) {
   QoTRptStyle* st = rec->style;
   const int32_t jump = QoDbExtAnimTimeJump();
   if (!c->started || jump) {
@@ -350,12 +378,13 @@ StripView StripCycle(QoTUiRpGraphData* rec, QoTUiRpChart* c, const std::vector<M
 void QoUiRpSetClock(std::time_t (*clock)()) { g_clock = clock; }
 
 std::string QoUiRpHeaderDate(std::time_t when) {
-  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm tm{};
   localtime_r(&when, &tm);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%2d %s %04d %02d:%02d:%02d", tm.tm_mday, kMonths[tm.tm_mon % 12], tm.tm_year + 1900,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(buf, sizeof buf, "%2d %s %04d %02d:%02d:%02d", tm.tm_mday, kMonths[tm.tm_mon % 12],
+                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
 }
 
@@ -407,14 +436,17 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
         for (int32_t b = 0; b < Blocks(el); ++b)
           if (Block(el, b)->count > 0) rec->noData = 0;
       }
-    if (sec->Name && std::strcmp(sec->Name, "Section 1") == 0) ys.push_back(sec);
-    else if (sec->Name && std::strcmp(sec->Name, "Section 2") == 0) y2s.push_back(sec);
+    if (sec->Name && std::strcmp(sec->Name, "Section 1") == 0)
+      ys.push_back(sec);
+    else if (sec->Name && std::strcmp(sec->Name, "Section 2") == 0)
+      y2s.push_back(sec);
   }
   if (ys.empty() && !y2s.empty()) std::swap(ys, y2s);
   // 4: nothing to graph
   if (rec->noData && !QoUiRpRemoteDisplay()) {
     QoErr ie = 0;
-    const QoWord busy = path.empty() ? 0 : ExecFirst(path.c_str(), QO_UPLOCAL, "IPCCmdInProgress", 0, ie);
+    const QoWord busy =
+        path.empty() ? 0 : ExecFirst(path.c_str(), QO_UPLOCAL, "IPCCmdInProgress", 0, ie);
     if (!busy) QoUiWndInfo({"No graphable data", "is available."});
     rec->noDataSaid = busy ? 0 : 1;
   } else {
@@ -429,8 +461,10 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     c->y2Log = st->Y2Log10;
     c->rotation = st->AnnotationRotation;
     c->legend = 1;
-    if (rec->dynamic) c->shown = new std::vector<double>;
-    else if (st->PointLabelFrequency) c->pointFrequency = *st->PointLabelFrequency;
+    if (rec->dynamic)
+      c->shown = new std::vector<double>;
+    else if (st->PointLabelFrequency)
+      c->pointFrequency = *st->PointLabelFrequency;
   }
   QoTUiRpSet* previous1 = c->set1;
   QoTUiRpSet* previous2 = c->set2;
@@ -454,7 +488,8 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
       QoTRptLine* l2 = LineOf(sec, 2);
       for (int32_t k = 1; l2 && l2->Elements && k <= l2->Elements->count; ++k) {
         const std::string abbr = Abbrev(ElemOf(l2, k), current);
-        if (!abbr.empty() && std::find(units.begin(), units.end(), abbr) == units.end()) units.push_back(abbr);
+        if (!abbr.empty() && std::find(units.begin(), units.end(), abbr) == units.end())
+          units.push_back(abbr);
       }
     }
     std::string t = title ? title : "";
@@ -472,13 +507,17 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     const std::string abbr = Abbrev(xe, current);
     const char* lt = LineOf(s1, 1) ? LineOf(s1, 1)->Title : nullptr;
     std::string t;
-    if (lt && *lt && !abbr.empty()) t = std::string(lt) + " (" + abbr + ")";
-    else if (!abbr.empty()) t = "(" + abbr + ")";
-    else if (lt) t = lt;
+    if (lt && *lt && !abbr.empty())
+      t = std::string(lt) + " (" + abbr + ")";
+    else if (!abbr.empty())
+      t = "(" + abbr + ")";
+    else if (lt)
+      t = lt;
     if (!t.empty()) c->xTitle = Dup(t);
   }
   // 8: the zoom list's base entry
-  if (c->zoom.empty()) c->zoom.push_back(QoTUiRpZoom{1, 0, 0, 1, 0, 1, 0, 1, 0});
+  if (c->zoom.empty())
+    c->zoom.push_back(QoTUiRpZoom{1, 0, 0, 1, 0, 1, 0, 1, 0});
   else
     while (c->zoom.size() > 1 && !c->zoom.back().keep) c->zoom.pop_back();
   // room for the strip chart's window: the references below stay valid through the build
@@ -491,7 +530,8 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
       for (int32_t b = 0; b < Blocks(xe); ++b) {
         const QoTRptElemData* d = Block(xe, b);
         std::vector<QoTUiRpPointTime> times(static_cast<size_t>(std::max(0, d->count)));
-        for (int32_t j = 0; j < d->count; ++j) times[static_cast<size_t>(j)].time = d->indepValues ? d->indepValues[j] : 0;
+        for (int32_t j = 0; j < d->count; ++j)
+          times[static_cast<size_t>(j)].time = d->indepValues ? d->indepValues[j] : 0;
         c->pointTimes.push_back(std::move(times));
       }
   }
@@ -510,8 +550,8 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
   };
   if (type == QO_UI_RP_INTERVAL) {
     int32_t lastRow = 0, pairsBefore = 0;
-    auto rows = [&](const std::vector<QoTRptSection*>& list, QoTUiRpSet& set, std::vector<Made>& made,
-                    std::vector<QoTXrtValueLabel*>& labels) {
+    auto rows = [&](const std::vector<QoTRptSection*>& list, QoTUiRpSet& set,
+                    std::vector<Made>& made, std::vector<QoTXrtValueLabel*>& labels) {
       bool firstBlock = true;
       for (QoTRptSection* sec : list) {
         QoTRptLine* l2 = LineOf(sec, 2);
@@ -525,15 +565,18 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
             const QoTRptElemData* db = Block(b, blk);
             const bool labelled = da->label && *da->label;
             int32_t row = 0;
-            if (!labelled || firstBlock) row = pairsBefore + pair;
-            else row = lastRow + 1;
+            if (!labelled || firstBlock)
+              row = pairsBefore + pair;
+            else
+              row = lastRow + 1;
             firstBlock = false;
             lastRow = row;
             for (int32_t i = 0; db && i < std::min(da->count, db->count); ++i) {
               set.x.push_back({Shown(da, i), Shown(db, i)});
               set.y.push_back({double(row), double(row)});
               made.push_back({a, da, 0});
-              labels.push_back(new QoTXrtValueLabel{double(row), Dup(labelled ? da->label : (a->Title ? a->Title : ""))});
+              labels.push_back(new QoTXrtValueLabel{
+                  double(row), Dup(labelled ? da->label : (a->Title ? a->Title : ""))});
             }
           }
         }
@@ -559,7 +602,9 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
       }
     } else {
       QoErr pe = 0;
-      auto* span = path.empty() ? nullptr : reinterpret_cast<QoTUtInterval*>(ExecFirst(path.c_str(), QO_UPLOCAL, "TimePeriod", 0, pe));
+      auto* span = path.empty() ? nullptr
+                                : reinterpret_cast<QoTUtInterval*>(
+                                      ExecFirst(path.c_str(), QO_UPLOCAL, "TimePeriod", 0, pe));
       if (span && !pe) {
         seeX(span->start);
         seeX(span->stop);
@@ -575,23 +620,25 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     c->polar = 1;
     const double dir = type == QO_UI_RP_POLAR ? 1 : -1, th0 = type == QO_UI_RP_POLAR ? 0 : M_PI / 2,
                  r0 = type == QO_UI_RP_POLAR ? 0 : 90;
-    auto fill = [&](const std::vector<QoTRptSection*>& list, QoTUiRpSet& set, std::vector<Made>& made) {
-      EachSeries(list, type, [&](const QoTRptElement* el, const QoTRptElemData* dx, const QoTRptElemData* dy) {
-        std::vector<double> px, py;
-        const int32_t n = dx && dy ? std::min(dx->count, dy->count) : 0;
-        for (int32_t j = 0; j < n; ++j) {
-          const double r = Shown(dx, j), th = Internal(dy, j);
-          px.push_back(std::cos(th * dir + th0) * (r * dir + r0));
-          py.push_back(std::sin(th * dir + th0) * (r * dir + r0));
-        }
-        if (px.empty()) {
-          px.push_back(0);
-          py.push_back(XRT_HOLE);
-        }
-        set.x.push_back(std::move(px));
-        set.y.push_back(std::move(py));
-        made.push_back({el, dy, 0});
-      });
+    auto fill = [&](const std::vector<QoTRptSection*>& list, QoTUiRpSet& set,
+                    std::vector<Made>& made) {
+      EachSeries(list, type,
+                 [&](const QoTRptElement* el, const QoTRptElemData* dx, const QoTRptElemData* dy) {
+                   std::vector<double> px, py;
+                   const int32_t n = dx && dy ? std::min(dx->count, dy->count) : 0;
+                   for (int32_t j = 0; j < n; ++j) {
+                     const double r = Shown(dx, j), th = Internal(dy, j);
+                     px.push_back(std::cos(th * dir + th0) * (r * dir + r0));
+                     py.push_back(std::sin(th * dir + th0) * (r * dir + r0));
+                   }
+                   if (px.empty()) {
+                     px.push_back(0);
+                     py.push_back(XRT_HOLE);
+                   }
+                   set.x.push_back(std::move(px));
+                   set.y.push_back(std::move(py));
+                   made.push_back({el, dy, 0});
+                 });
     };
     fill(ys, *c->set1, made1);
     if (c->set2) fill(y2s, *c->set2, made2);
@@ -627,8 +674,9 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
       return t;
     };
     FreeLabels(c->yLabels);
-    c->yLabels = NullTerminated(std::vector<QoTXrtValueLabel*>{new QoTXrtValueLabel{90, Dup(text(90 - r0))},
-                                                               new QoTXrtValueLabel{-90, Dup(text(270 - r0))}});
+    c->yLabels = NullTerminated(
+        std::vector<QoTXrtValueLabel*>{new QoTXrtValueLabel{90, Dup(text(90 - r0))},
+                                       new QoTXrtValueLabel{-90, Dup(text(270 - r0))}});
     std::vector<QoTXrtValueLabel*> xl{new QoTXrtValueLabel{-90, Dup(text(r0 + 180))}};
     if (n >= 1) xl.push_back(new QoTXrtValueLabel{0, Dup(text(r0))});
     for (int32_t k = 1; n >= 2 && k <= n - 1; ++k) {
@@ -639,36 +687,38 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     c->xLabels = NullTerminated(xl);
   } else if (!rec->dynamic || first || !previous1) {
     // Time XY and XY; a strip chart's first build fills its series likewise
-    auto fill = [&](const std::vector<QoTRptSection*>& list, QoTUiRpSet& set, std::vector<Made>& made) {
-      EachSeries(list, type, [&](const QoTRptElement* el, const QoTRptElemData* dx, const QoTRptElemData* dy) {
-        std::vector<double> px, py;
-        const int32_t n = dx && dy ? std::min(dx->count, dy->count) : 0;
-        px.reserve(static_cast<size_t>(n) * (el->DataType == 1 ? 2 : 1));
-        py.reserve(px.capacity());
-        for (int32_t j = 0; j < n; ++j) {
-          const double x = Shown(dx, j), y = Shown(dy, j);
-          // steps: the previous value up to the new sample
-          if (el->DataType == 1 && j > 0 && y != py.back()) {
-            px.push_back(x);
-            py.push_back(py.back());
-          }
-          px.push_back(x);
-          py.push_back(y);
-        }
-        if (rec->dynamic && !px.empty()) {
-          // a strip chart shows one sample per cycle
-          px.erase(px.begin() + 1, px.end());
-          py.erase(py.begin() + 1, py.end());
-        }
-        if (px.empty()) {
-          px.push_back(dx && dx->count ? Shown(dx, 0) : 0);
-          py.push_back(XRT_HOLE);
-        }
-        for (double v : px) seeX(v);
-        set.x.push_back(std::move(px));
-        set.y.push_back(std::move(py));
-        made.push_back({el, dy, 0});
-      });
+    auto fill = [&](const std::vector<QoTRptSection*>& list, QoTUiRpSet& set,
+                    std::vector<Made>& made) {
+      EachSeries(list, type,
+                 [&](const QoTRptElement* el, const QoTRptElemData* dx, const QoTRptElemData* dy) {
+                   std::vector<double> px, py;
+                   const int32_t n = dx && dy ? std::min(dx->count, dy->count) : 0;
+                   px.reserve(static_cast<size_t>(n) * (el->DataType == 1 ? 2 : 1));
+                   py.reserve(px.capacity());
+                   for (int32_t j = 0; j < n; ++j) {
+                     const double x = Shown(dx, j), y = Shown(dy, j);
+                     // steps: the previous value up to the new sample
+                     if (el->DataType == 1 && j > 0 && y != py.back()) {
+                       px.push_back(x);
+                       py.push_back(py.back());
+                     }
+                     px.push_back(x);
+                     py.push_back(y);
+                   }
+                   if (rec->dynamic && !px.empty()) {
+                     // a strip chart shows one sample per cycle
+                     px.erase(px.begin() + 1, px.end());
+                     py.erase(py.begin() + 1, py.end());
+                   }
+                   if (px.empty()) {
+                     px.push_back(dx && dx->count ? Shown(dx, 0) : 0);
+                     py.push_back(XRT_HOLE);
+                   }
+                   for (double v : px) seeX(v);
+                   set.x.push_back(std::move(px));
+                   set.y.push_back(std::move(py));
+                   made.push_back({el, dy, 0});
+                 });
     };
     fill(ys, *c->set1, made1);
     if (c->set2) fill(y2s, *c->set2, made2);
@@ -713,13 +763,15 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     if (previous1 && !first) {
       made1.clear();
       made2.clear();
-      EachSeries(ys, type, [&](const QoTRptElement* el, const QoTRptElemData*, const QoTRptElemData* dy) {
-        made1.push_back({el, dy, 0});
-      });
+      EachSeries(ys, type,
+                 [&](const QoTRptElement* el, const QoTRptElemData*, const QoTRptElemData* dy) {
+                   made1.push_back({el, dy, 0});
+                 });
       made1.push_back({nullptr, nullptr, 1});
-      EachSeries(y2s, type, [&](const QoTRptElement* el, const QoTRptElemData*, const QoTRptElemData* dy) {
-        made2.push_back({el, dy, 0});
-      });
+      EachSeries(y2s, type,
+                 [&](const QoTRptElement* el, const QoTRptElemData*, const QoTRptElemData* dy) {
+                   made2.push_back({el, dy, 0});
+                 });
       // the last cycle's series move over: they go with the old sets below
       *c->set1 = std::move(*previous1);
       if (c->set2 && previous2) *c->set2 = std::move(*previous2);
@@ -733,17 +785,19 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     QoTRptElement* xe = XElement(s1, type);
     const QoTRptElemData* dx = Block(xe, 0);
     const double now = QoDbExtAnimTime();
-    const double t = dx && dx->count ? (dx->indepValues ? dx->indepValues[0] : Internal(dx, 0)) : now;
+    const double t =
+        dx && dx->count ? (dx->indepValues ? dx->indepValues[0] : Internal(dx, 0)) : now;
     const double x = dx && dx->count ? Shown(dx, 0) : now;
     QoTUiRpSet none;
     stripView = StripCycle(rec, c, made1, made2, *c->set1, c->set2 ? *c->set2 : none, t, x);
-    extraStyles1.push_back(new QoTXrtSeriesStyle{2, 2, Named("Black"), 1, 1, Named("Black"), 0, 0, 0});
+    extraStyles1.push_back(
+        new QoTXrtSeriesStyle{2, 2, Named("Black"), 1, 1, Named("Black"), 0, 0, 0});
   }
   delete previous1;
   delete previous2;
   // 11: styles and labels
-  auto styleAndLabel = [&](const std::vector<Made>& made, QoTXrtSeriesStyle**& styles, char**& labels,
-                           const std::vector<QoTXrtSeriesStyle*>& extra) {
+  auto styleAndLabel = [&](const std::vector<Made>& made, QoTXrtSeriesStyle**& styles,
+                           char**& labels, const std::vector<QoTXrtSeriesStyle*>& extra) {
     FreeStyles(styles);
     FreeStrings(labels);
     std::vector<QoTXrtSeriesStyle*> sv;
@@ -751,7 +805,8 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     size_t nextExtra = 0;
     for (const Made& m : made) {
       if (m.special) {
-        sv.push_back(nextExtra < extra.size() ? extra[nextExtra++] : new QoTXrtSeriesStyle{0, 2, 0, 1, 1, 0, 0, 0, 0});
+        sv.push_back(nextExtra < extra.size() ? extra[nextExtra++]
+                                              : new QoTXrtSeriesStyle{0, 2, 0, 1, 1, 0, 0, 0, 0});
         lv.push_back(Dup(""));
         continue;
       }
@@ -761,7 +816,8 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
       std::string label = m.element->Title ? m.element->Title : "";
       const std::string abbr = Abbrev(m.element, current);
       if (!abbr.empty()) label += " (" + abbr + ")";
-      if (m.block && m.block->label && *m.block->label) label += " - " + std::string(m.block->label);
+      if (m.block && m.block->label && *m.block->label)
+        label += " - " + std::string(m.block->label);
       lv.push_back(Dup(type == QO_UI_RP_INTERVAL ? "" : label));
     }
     styles = NullTerminated(sv);
@@ -837,8 +893,9 @@ void QoUiRpChartApply(const char* path, QoTUiRpChart* c) {
   }
   // 5: labels of the view and its limits
   const QoTUiRpZoom& z = c->zoom.empty() ? QoTUiRpZoom{} : c->zoom.back();
-  XrtSetValues(x, XRT_X_ANNO, 2, XRT_X_VALUE_LABELS, c->xLabels, XRT_X_ANNO_ROTATION, c->rotation, XRT_X_MIN, z.xmin,
-               XRT_X_MAX, z.xmax, XRT_Y_MIN, z.ymin, XRT_Y_MAX, z.ymax, XRT_Y2_MIN, z.y2min, XRT_Y2_MAX, z.y2max, 0);
+  XrtSetValues(x, XRT_X_ANNO, 2, XRT_X_VALUE_LABELS, c->xLabels, XRT_X_ANNO_ROTATION, c->rotation,
+               XRT_X_MIN, z.xmin, XRT_X_MAX, z.xmax, XRT_Y_MIN, z.ymin, XRT_Y_MAX, z.ymax,
+               XRT_Y2_MIN, z.y2min, XRT_Y2_MAX, z.y2max, 0);
   // 6: styles
   if (!(strip && c->shown->size() > 1)) {
     if (c->styles1) XrtSetValues(x, XRT_STYLES1, c->styles1, 0);

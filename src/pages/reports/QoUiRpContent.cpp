@@ -7,12 +7,12 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "reports/QoReportOps.h"
-#include "reports/QoRptLib.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
 #include "pages/reports/QoUiRpReport.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRptLib.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -23,9 +23,15 @@ constexpr uint32_t kOneService = 0x200, kReportsOnly = 0x10, kNotDynamic = 0x100
 
 using qouipage::At;
 
-QoTRptSection* Sec(QoTRptStyle* w, int32_t s) { return QoUiRpAt<QoTRptSection>(w ? w->Sections : nullptr, s - 1); }
-QoTRptLine* Line(QoTRptSection* sec, int32_t l) { return sec ? QoUiRpAt<QoTRptLine>(sec->Lines, l - 1) : nullptr; }
-QoTRptElement* Elem(QoTRptLine* ln, int32_t e) { return ln ? QoUiRpAt<QoTRptElement>(ln->Elements, e - 1) : nullptr; }
+QoTRptSection* Sec(QoTRptStyle* w, int32_t s) {
+  return QoUiRpAt<QoTRptSection>(w ? w->Sections : nullptr, s - 1);
+}
+QoTRptLine* Line(QoTRptSection* sec, int32_t l) {
+  return sec ? QoUiRpAt<QoTRptLine>(sec->Lines, l - 1) : nullptr;
+}
+QoTRptElement* Elem(QoTRptLine* ln, int32_t e) {
+  return ln ? QoUiRpAt<QoTRptElement>(ln->Elements, e - 1) : nullptr;
+}
 
 void Insert(QoTList*& list, QoTList* (*make)(QoErr&), void* entry, int32_t position) {
   QoErr e = 0;
@@ -47,7 +53,8 @@ void DropIfEmpty(QoTList*& list) {
 
 int32_t Elements(const QoTRptSection* s) {
   int32_t n = 0;
-  for (int32_t l = 0; s && l < QoUiRpCount(s->Lines); ++l) n += QoUiRpCount(QoUiRpAt<QoTRptLine>(s->Lines, l)->Elements);
+  for (int32_t l = 0; s && l < QoUiRpCount(s->Lines); ++l)
+    n += QoUiRpCount(QoUiRpAt<QoTRptLine>(s->Lines, l)->Elements);
   return n;
 }
 
@@ -118,7 +125,8 @@ QoTRptLine* MakeLine(int32_t number) {
 QoTRptLine* MoveTail(QoTRptLine* from, int32_t first) {
   if (!from || first > QoUiRpCount(from->Elements)) return nullptr;
   QoTRptLine* nl = MakeLine(1);
-  while (QoUiRpCount(from->Elements) >= first) Insert(nl->Elements, QoRptElementListNew, Take(from->Elements, first), 0);
+  while (QoUiRpCount(from->Elements) >= first)
+    Insert(nl->Elements, QoRptElementListNew, Take(from->Elements, first), 0);
   return nl;
 }
 
@@ -214,7 +222,8 @@ void NewLine(QoTUiRpContent* b) {
   if (l > 0) {
     QoTRptLine* ln = Line(sec, l);
     const int32_t first = e > 0 ? e + 1 : 1;
-    while (ln && QoUiRpCount(ln->Elements) >= first) Insert(nl->Elements, QoRptElementListNew, Take(ln->Elements, first), 0);
+    while (ln && QoUiRpCount(ln->Elements) >= first)
+      Insert(nl->Elements, QoRptElementListNew, Take(ln->Elements, first), 0);
     if (ln) DropIfEmpty(ln->Elements);
   }
   const bool last = l >= QoUiRpCount(sec->Lines);
@@ -227,8 +236,8 @@ void NewLine(QoTUiRpContent* b) {
 }
 
 // ---- add
-bool Compatible(const QoTRptSection* s, const QoTRptElement* ref, const QoTRptElement* el, uint32_t flags,
-                const std::string& cls) {
+bool Compatible(const QoTRptSection* s, const QoTRptElement* ref, const QoTRptElement* el,
+                uint32_t flags, const std::string& cls) {
   if (s->PropMask != flags || cls != (s->ClassName ? s->ClassName : "")) return false;
   if (!(flags & kOneService)) return true;
   return ref && ref->Service && el->Service && std::strcmp(ref->Service, el->Service) == 0;
@@ -252,7 +261,8 @@ QoTRptElement* FirstElement(const QoTRptSection* s) {
 }
 
 // Puts the element at the front of the selected line row's line; selects it.
-void PutFront(QoTUiRpContent* b, int32_t s, int32_t l, QoTRptElement* el, uint32_t flags, const std::string& cls) {
+void PutFront(QoTUiRpContent* b, int32_t s, int32_t l, QoTRptElement* el, uint32_t flags,
+              const std::string& cls) {
   QoTRptSection* sec = Sec(b->work, s);
   QoTRptLine* ln = Line(sec, l);
   if (!ln) {
@@ -370,8 +380,10 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t mode
     const char* label;
     QoTUiChangeFn fn;
   };
-  for (const B& x : {B{&b->upButton, "Up", QoUiRpContentMoveUp}, B{&b->removeButton, "Remove", QoUiRpContentRemove},
-                     B{&b->addButton, "Add", QoUiRpContentAdd}, B{&b->downButton, "Down", QoUiRpContentMoveDown}}) {
+  for (const B& x : {B{&b->upButton, "Up", QoUiRpContentMoveUp},
+                     B{&b->removeButton, "Remove", QoUiRpContentRemove},
+                     B{&b->addButton, "Add", QoUiRpContentAdd},
+                     B{&b->downButton, "Down", QoUiRpContentMoveDown}}) {
     x.b->label = x.label;
     x.b->change = x.fn;
     x.b->state.disabled = 1;
@@ -425,7 +437,8 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
     if (QoUiRpCount(b->work->Sections) == 0) return;
     style->Sections = QoRptSectionListNew(e);
     for (int32_t s = 1; s <= b->work->Sections->count; ++s)
-      if (QoTRptSection* c = QoRptSectionCopy(Sec(b->work, s), e)) QoUtListAddEntry(c, style->Sections, e);
+      if (QoTRptSection* c = QoRptSectionCopy(Sec(b->work, s), e))
+        QoUtListAddEntry(c, style->Sections, e);
   });
   return 0;
 }
@@ -471,8 +484,9 @@ constexpr char kReportHelp[] = "Report_Properties";
 constexpr char kUnitHelp[] = "Setting_Report_and_Graph_Units";
 constexpr char kOptHelp[] = "Options_Button";
 // the report tools and their time periods dialog
-constexpr char kReportTool[] = "Report_Tool", kDynTool[] = "Dynamic_Display_Reports", kStripTool[] = "Strip_Charts",
-               kGraphTool[] = "Graph_Tool", kPeriods[] = "Changing_Time_Periods_for_Reports_Graphs";
+constexpr char kReportTool[] = "Report_Tool", kDynTool[] = "Dynamic_Display_Reports",
+               kStripTool[] = "Strip_Charts", kGraphTool[] = "Graph_Tool",
+               kPeriods[] = "Changing_Time_Periods_for_Reports_Graphs";
 
 // ---- the options dialog
 enum : uint32_t { kSumGlobal = 256, kNoSummaryOnly = 32 };
@@ -528,7 +542,8 @@ QoWord OptInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (sampled) {
     if (sec->Granularity) {
       b->step.value = *sec->Granularity;
-    } else if (auto* st = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "StepSize", 0, e)); st && !e) {
+    } else if (auto* st = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "StepSize", 0, e));
+               st && !e) {
       b->step.value = *st;
       QoMMemFree(st, e);
     }
@@ -536,7 +551,9 @@ QoWord OptInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   Show(b->stepLabel.state, sampled);
   Show(b->step.state, sampled);
   e = 0;
-  auto* eph = onSection ? reinterpret_cast<int32_t*>(ExecFirst(path, QO_LOCAL, "HasEphemeris", 0, e)) : nullptr;
+  auto* eph = onSection
+                  ? reinterpret_cast<int32_t*>(ExecFirst(path, QO_LOCAL, "HasEphemeris", 0, e))
+                  : nullptr;
   const bool hasEph = eph && !e && *eph;
   b->useEphemeris.label = "Use Ephemeris Times";
   b->useEphemeris.change = QoUiRptOptUseEphemeris;
@@ -567,8 +584,10 @@ QoWord OptInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->digits.minimum = 0;
   b->digits.maximum = 99;
   b->notationLabel.text = "Notation:";
-  b->notation.items = {{"Floating Point", 0, 0}, {"Scientific (e)", 1, 0}, {"Scientific (E)", 2, 0}};
-  for (QoTUiWidgetState* s : {&b->digits.state, &b->notationLabel.state, &b->notation.state}) Show(*s, !onSection);
+  b->notation.items = {
+      {"Floating Point", 0, 0}, {"Scientific (e)", 1, 0}, {"Scientific (E)", 2, 0}};
+  for (QoTUiWidgetState* s : {&b->digits.state, &b->notationLabel.state, &b->notation.state})
+    Show(*s, !onSection);
   if (el) {
     b->formatKind.selected = el->ColumnWidth ? 1 : 0;
     if ((el->DataType == QO_RP_REAL || el->DataType == QO_RP_NUMBER_TEXT) && el->UnitType != 2) {
@@ -576,15 +595,19 @@ QoWord OptInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
       if (f.empty()) {
         QoErr fe = 0;
         QoTList* units = el->Units;
-        if (!units) units = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportCurrUnits", 0, fe));
+        if (!units)
+          units = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportCurrUnits", 0, fe));
         fe = 0;
         char* d = QoRptDefaultFormat(path, el->UnitType, units, fe);
         f = d && !fe ? d : "%.6f";
         QoMMemFree(d, fe);
       }
-      if (f.find('f') != std::string::npos) b->notation.selected = 0;
-      else if (f.find('e') != std::string::npos) b->notation.selected = 1;
-      else if (f.find('E') != std::string::npos) b->notation.selected = 2;
+      if (f.find('f') != std::string::npos)
+        b->notation.selected = 0;
+      else if (f.find('e') != std::string::npos)
+        b->notation.selected = 1;
+      else if (f.find('E') != std::string::npos)
+        b->notation.selected = 2;
       else {
         QoUiRpSetText(el->Format, "", true);
         b->notation.selected = 0;
@@ -594,7 +617,8 @@ QoWord OptInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
     } else {
       b->digits.value = 0;
       b->notation.selected = 0;
-      for (QoTUiWidgetState* s : {&b->digits.state, &b->notationLabel.state, &b->notation.state}) Enable(*s, false);
+      for (QoTUiWidgetState* s : {&b->digits.state, &b->notationLabel.state, &b->notation.state})
+        Enable(*s, false);
     }
     const uint32_t allowed = el->SumAllowedMask;
     const uint32_t requested = el->SumRequestMask ? *el->SumRequestMask : 0;
@@ -603,9 +627,10 @@ QoWord OptInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
       uint32_t bit;
       const char* label;
     };
-    for (const S& x : {S{&b->sumMax, 2, "Max"}, S{&b->sumMin, 1, "Min"}, S{&b->sumMean, 4, "Mean"},
-                       S{&b->sumTotal, 8, "Total"}, S{&b->sumStdDev, 16, "Std Dev"}, S{&b->sumPctOf, 64, "% Of Interval"},
-                       S{&b->sumPctNot, 128, "% Not Interval"}}) {
+    for (const S& x :
+         {S{&b->sumMax, 2, "Max"}, S{&b->sumMin, 1, "Min"}, S{&b->sumMean, 4, "Mean"},
+          S{&b->sumTotal, 8, "Total"}, S{&b->sumStdDev, 16, "Std Dev"},
+          S{&b->sumPctOf, 64, "% Of Interval"}, S{&b->sumPctNot, 128, "% Not Interval"}}) {
       x.c->label = x.label;
       Enable(x.c->state, (allowed & x.bit) != 0);
       x.c->value = (allowed & x.bit) && (requested & x.bit) ? 1 : 0;
@@ -618,9 +643,10 @@ QoWord OptInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
     Enable(b->sumGlobal.state, allowed != 0 && (mask & QO_RP_INTERVALS));
   }
   b->summaryLabel.text = "Summary Options";
-  for (QoTUiWidgetState* s : {&b->summaryLabel.state, &b->sumMax.state, &b->sumMin.state, &b->sumMean.state,
-                              &b->sumTotal.state, &b->sumStdDev.state, &b->sumPctOf.state, &b->sumPctNot.state,
-                              &b->summaryOnly.state, &b->sumGlobal.state})
+  for (QoTUiWidgetState* s :
+       {&b->summaryLabel.state, &b->sumMax.state, &b->sumMin.state, &b->sumMean.state,
+        &b->sumTotal.state, &b->sumStdDev.state, &b->sumPctOf.state, &b->sumPctNot.state,
+        &b->summaryOnly.state, &b->sumGlobal.state})
     Show(*s, summaries);
   return qouipage::Record(b);
 }
@@ -647,15 +673,21 @@ QoWord OptApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
         *sec->Granularity = b->step.value;
       }
     }
-    if (sec->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS)) sec->ShowIntervals = b->showIntervals.value;
+    if (sec->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS))
+      sec->ShowIntervals = b->showIntervals.value;
     sec->NameInTitle = b->nameInTitle.value;
     sec->ExpandMethod = b->expandMethod.selected == 1 ? 1 : 0;
     return data;
   }
   QoUiRpSetText(el->Title, b->title.text, true);
   uint32_t req = 0;
-  for (auto [c, bit] : {std::pair{&b->sumMax, 2u}, {&b->sumMin, 1u}, {&b->sumMean, 4u}, {&b->sumTotal, 8u},
-                        {&b->sumStdDev, 16u}, {&b->sumPctOf, 64u}, {&b->sumPctNot, 128u}})
+  for (auto [c, bit] : {std::pair{&b->sumMax, 2u},
+                        {&b->sumMin, 1u},
+                        {&b->sumMean, 4u},
+                        {&b->sumTotal, 8u},
+                        {&b->sumStdDev, 16u},
+                        {&b->sumPctOf, 64u},
+                        {&b->sumPctNot, 128u}})
     if (c->value && !c->state.disabled) req |= bit;
   QoMMemFree(el->SumRequestMask, e);
   el->SumRequestMask = nullptr;
@@ -668,7 +700,8 @@ QoWord OptApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   if ((el->DataType == QO_RP_REAL || el->DataType == QO_RP_NUMBER_TEXT) && el->UnitType != 2) {
     static const char* const kFormats[] = {"%%.%df", "%%.%de", "%%.%dE"};
     const int32_t n = static_cast<int32_t>(b->digits.value);
-    const int32_t k = b->notation.selected >= 0 && b->notation.selected <= 2 ? b->notation.selected : 0;
+    const int32_t k =
+        b->notation.selected >= 0 && b->notation.selected <= 2 ? b->notation.selected : 0;
     char out[32];
     std::snprintf(out, sizeof out, kFormats[k], n);
     // "%%.%df" printed with N gives "%.Nf"
@@ -755,7 +788,8 @@ void QoUiRpContentPosition(const QoTUiRpContent* b, int32_t& s, int32_t& l, int3
   if (!b || !b->work) return;
   int32_t row = 0;
   QoErr err = 0;
-  QoUiRpOutlinePosition(b->work->Sections, b->contentList.rows, &row, &s, &l, &e, b->mode == 1, err);
+  QoUiRpOutlinePosition(b->work->Sections, b->contentList.rows, &row, &s, &l, &e, b->mode == 1,
+                        err);
   if (err) s = l = e = 0;
 }
 
@@ -926,12 +960,13 @@ int32_t QoUiRpContentUnits(void* block) {
   QoTRptLine* ln = Line(sec, l);
   QoTRptElement* el = Elem(ln, e);
   QoTUiRptUnitScope* scope = QoUiRpStyleUnitScope();
-  if (!SelectedRow(b) || !QoUiRpFillStyleScope(scope, ScopeElements(b, s, l, e), b->work->StyleType)) {
+  if (!SelectedRow(b) ||
+      !QoUiRpFillStyleScope(scope, ScopeElements(b, s, l, e), b->work->StyleType)) {
     QoErr le = 0;
     QoUtListReset(scope->elements, le);
     QoUtListReset(scope->dimensions, le);
-    const std::string first = el ? NameOf(el->Name)
-                              : ln ? "All data on " + NameOf(ln->Name)
+    const std::string first = el    ? NameOf(el->Name)
+                              : ln  ? "All data on " + NameOf(ln->Name)
                               : sec ? "All data in " + NameOf(sec->Name)
                                     : std::string("Data");
     QoUiWndInfo({first, "is unitless."});
@@ -939,10 +974,11 @@ int32_t QoUiRpContentUnits(void* block) {
   }
   b->unitsButton.argument = reinterpret_cast<QoWord>(scope);
   QoUiRpSetBusy(b->path.c_str(), true);
-  b->unitsButton.title = el ? "Units:  " + NameOf(sec->Name) + ", " + NameOf(ln->Name) + ", " + NameOf(el->Name)
-                         : ln ? "Units:  " + NameOf(sec->Name) + ", " + NameOf(ln->Name)
-                         : sec ? "Units:  " + NameOf(sec->Name)
-                               : std::string("Units");
+  b->unitsButton.title =
+      el    ? "Units:  " + NameOf(sec->Name) + ", " + NameOf(ln->Name) + ", " + NameOf(el->Name)
+      : ln  ? "Units:  " + NameOf(sec->Name) + ", " + NameOf(ln->Name)
+      : sec ? "Units:  " + NameOf(sec->Name)
+            : std::string("Units");
   return 1;
 }
 
@@ -955,9 +991,10 @@ int32_t QoUiRpContentOptions(void* block) {
   QoTRptLine* ln = Line(sec, l);
   QoTRptElement* el = Elem(ln, e);
   QoUiRpSetBusy(b->path.c_str(), true);
-  b->optionsButton.title = el ? "Options:  " + NameOf(sec->Name) + ", " + NameOf(ln->Name) + ", " + NameOf(el->Name)
-                           : ln ? "Options:  " + NameOf(sec->Name) + ", " + NameOf(ln->Name)
-                                : "Options:  " + NameOf(sec ? sec->Name : nullptr);
+  b->optionsButton.title =
+      el   ? "Options:  " + NameOf(sec->Name) + ", " + NameOf(ln->Name) + ", " + NameOf(el->Name)
+      : ln ? "Options:  " + NameOf(sec->Name) + ", " + NameOf(ln->Name)
+           : "Options:  " + NameOf(sec ? sec->Name : nullptr);
   return 1;
 }
 

@@ -12,9 +12,9 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "reports/QoRptStyle.h"
 #include "pages/QoUiWidgets.h"
 #include "pages/reports/QoUiRpStyle.h"
+#include "reports/QoRptStyle.h"
 
 // ---- the Content page
 struct QoTUiRpContent {

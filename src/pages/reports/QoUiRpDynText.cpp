@@ -8,14 +8,14 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "units/QoUtUnits.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/reports/QoUiRpReport.h"
+#include "pages/reports/QoUiRpUtil.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtInterval.h"
-#include "pages/QoUiPageFramework.h"
-#include "pages/reports/QoUiRpReport.h"
-#include "pages/reports/QoUiRpUtil.h"
-#include "pages/QoUiPageRecord.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -90,8 +90,11 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
     EachTimeElement(rec->style, [&](QoTRptElement* el) {
       if (!el->Service) return;
       for (int32_t i = 0; requests && i < requests->count; ++i)
-        if (std::strcmp(static_cast<QoTRpSvcRequest*>(requests->entries[i])->service, el->Service) == 0) return;
-      if (!requests) requests = QoUtListCreate(QoRpSvcRequestFree, QoRpSvcRequestCompare, QO_LIST_APPEND, e);
+        if (std::strcmp(static_cast<QoTRpSvcRequest*>(requests->entries[i])->service,
+                        el->Service) == 0)
+          return;
+      if (!requests)
+        requests = QoUtListCreate(QoRpSvcRequestFree, QoRpSvcRequestCompare, QO_LIST_APPEND, e);
       auto* r = QoMMemNew<QoTRpSvcRequest>(e);
       if (!r || !requests) return;
       const size_t n = std::strlen(el->Service) + 1;
@@ -104,8 +107,10 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
       bool linked = false;
       for (int32_t i = requests->count; i >= 1; --i) {
         auto* r = static_cast<QoTRpSvcRequest*>(requests->entries[i - 1]);
-        if (!r->data) QoUtListDeleteNthEntry(i, requests, e);
-        else if (r->instances > 0) linked = true;
+        if (!r->data)
+          QoUtListDeleteNthEntry(i, requests, e);
+        else if (r->instances > 0)
+          linked = true;
       }
       if (rec->style->ServiceRequests) QoUtListDelete(rec->style->ServiceRequests, e);
       rec->style->ServiceRequests = requests->count ? requests : nullptr;
@@ -118,7 +123,8 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoUiRpDynTextLabels(rec);
   QoUiRpDynTextUpdate(rec, QoDbExtAnimTime());
   QoErr de = 0;
-  ExecFirst(path, QO_UPLOCAL, "DynDataDynTAddInst", reinterpret_cast<QoWord>(static_cast<QoTDynTable*>(&rec->table)), de);
+  ExecFirst(path, QO_UPLOCAL, "DynDataDynTAddInst",
+            reinterpret_cast<QoWord>(static_cast<QoTDynTable*>(&rec->table)), de);
   // its own change notices reach its dynamic data: one referral per object, however many
   // displays it has open
   if (!IsAccessLike(path) && g_selfRefs[rec->objData]++ == 0) {
@@ -131,7 +137,9 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 void Unregister(const std::string& path, QoTUiRpDynTextData* rec) {
   QoErr e = 0;
-  if (!path.empty()) ExecFirst(path.c_str(), QO_UPLOCAL, "DynDataDynTRemInst", reinterpret_cast<QoWord>(static_cast<QoTDynTable*>(&rec->table)), e);
+  if (!path.empty())
+    ExecFirst(path.c_str(), QO_UPLOCAL, "DynDataDynTRemInst",
+              reinterpret_cast<QoWord>(static_cast<QoTDynTable*>(&rec->table)), e);
   auto it = g_selfRefs.find(rec->objData);
   if (it == g_selfRefs.end() || it->second <= 0) return;
   if (--it->second == 0) {
@@ -158,7 +166,8 @@ QoWord FreeH(const char* path, QoWord, QoWord arg, QoErr& err) {
 void UnitsApplied(void* record) {
   auto* rec = static_cast<QoTUiRpDynTextData*>(record);
   if (!rec) return;
-  if (rec->menu && !rec->menu->items.empty() && rec->menu->items[0].sub) rec->menu->items[0].sub->title.clear();
+  if (rec->menu && !rec->menu->items.empty() && rec->menu->items[0].sub)
+    rec->menu->items[0].sub->title.clear();
   if (!g_scope || !g_scope->changed) return;
   QoUiRpDynTextLabels(rec);
   const std::string path = PathOf(rec->objData);
@@ -191,7 +200,8 @@ QoWord UnitsH(const char* path, QoWord, QoWord arg, QoErr& err) {
   auto* a = reinterpret_cast<QoTUiWinMenuArg*>(arg);
   auto* rec = a ? static_cast<QoTUiRpDynTextData*>(a->record) : nullptr;
   if (!path || !rec) return 0;
-  QoTUiSubDialog* sub = rec->menu && !rec->menu->items.empty() ? rec->menu->items[0].sub.get() : nullptr;
+  QoTUiSubDialog* sub =
+      rec->menu && !rec->menu->items.empty() ? rec->menu->items[0].sub.get() : nullptr;
   QoUiRpFillUnitScope(g_scope, path, rec->style, true, sub);
   return reinterpret_cast<QoWord>(rec->style);
 }
@@ -207,7 +217,8 @@ const QoTMethod kMethods[] = {
     ReportDynTextRows::Init(InitH),
     ReportDynTextRows::Free(FreeH),
     ReportDynTextRows::Row<"InitMenu">(InitMenuH),
-    {"UiMenuReportDynTextUnits", UnitsH, 0}, ReportDynTextRows::Help(HelpH),
+    {"UiMenuReportDynTextUnits", UnitsH, 0},
+    ReportDynTextRows::Help(HelpH),
 };
 
 }  // namespace
@@ -216,7 +227,9 @@ void QoUiRpDynTextLabels(QoTUiRpDynTextData* rec) {
   if (!rec) return;
   const std::string path = PathOf(rec->objData);
   QoErr e = 0;
-  auto* current = path.empty() ? nullptr : reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_UPLOCAL, "ReportCurrUnits", 0, e));
+  auto* current = path.empty() ? nullptr
+                               : reinterpret_cast<QoTList*>(
+                                     ExecFirst(path.c_str(), QO_UPLOCAL, "ReportCurrUnits", 0, e));
   if (e) current = nullptr;
   std::vector<std::pair<std::string, std::string>> rows;
   int32_t widest = 0;
@@ -248,8 +261,10 @@ void QoUiRpDynTextUpdate(QoTUiRpDynTextData* rec, double t) {
   for (int32_t s = 0; rec->style->Sections && s < rec->style->Sections->count; ++s) {
     auto* sec = static_cast<QoTRptSection*>(rec->style->Sections->entries[s]);
     if (!TimeVarying(sec)) continue;
-    if (!sec->Intervals) sec->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
-    else QoUtListClear(sec->Intervals, e);
+    if (!sec->Intervals)
+      sec->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+    else
+      QoUtListClear(sec->Intervals, e);
     if (auto* iv = QoMMemNew<QoTUtInterval>(e)) {
       iv->start = iv->stop = t;
       QoUtListAddEntry(iv, sec->Intervals, e);
@@ -269,7 +284,8 @@ void QoUiRpDynTextUpdate(QoTUiRpDynTextData* rec, double t) {
     EachTimeElement(rec->style, [&](QoTRptElement* el) {
       if (i >= rec->rows.size()) return;
       std::string v;
-      auto* d = el->Data && el->Data->count ? static_cast<QoTRptElemData*>(el->Data->entries[0]) : nullptr;
+      auto* d = el->Data && el->Data->count ? static_cast<QoTRptElemData*>(el->Data->entries[0])
+                                            : nullptr;
       if (d && d->count > 0 && d->texts && d->texts[0]) v = d->texts[0];
       const size_t b = v.find_first_not_of(' ');
       rec->rows[i++].second = b == std::string::npos ? "" : v.substr(b);
@@ -288,12 +304,23 @@ bool QoUiDynScrollDo(QoTUiDynScroll& s, int32_t action, int32_t delta) {
     case QO_UI_SCROLL_LINE_DOWN:
       if (f + s.visible < s.lines) ++f;
       break;
-    case QO_UI_SCROLL_PAGE_UP: f = std::max(0, f - s.visible); break;
-    case QO_UI_SCROLL_PAGE_DOWN: f = std::min(last, f + s.visible); break;
-    case QO_UI_SCROLL_THUMB: f = std::clamp(f + delta, 0, last); break;
-    case QO_UI_SCROLL_TOP: f = 0; break;
-    case QO_UI_SCROLL_BOTTOM: f = last; break;
-    default: break;
+    case QO_UI_SCROLL_PAGE_UP:
+      f = std::max(0, f - s.visible);
+      break;
+    case QO_UI_SCROLL_PAGE_DOWN:
+      f = std::min(last, f + s.visible);
+      break;
+    case QO_UI_SCROLL_THUMB:
+      f = std::clamp(f + delta, 0, last);
+      break;
+    case QO_UI_SCROLL_TOP:
+      f = 0;
+      break;
+    case QO_UI_SCROLL_BOTTOM:
+      f = last;
+      break;
+    default:
+      break;
   }
   const bool moved = f != s.first;
   s.first = f;
@@ -305,7 +332,8 @@ void QoUiDynScrollResize(QoTUiDynScroll& s, int32_t clientHeight, int32_t lineHe
   s.first = std::clamp(s.first, 0, std::max(0, s.lines - s.visible));
 }
 
-CQoUiRpDynT::CQoUiRpDynT(const char* path, QoTUiWinRequest* request) : CQoWnd(path, request, {false, true}) {}
+CQoUiRpDynT::CQoUiRpDynT(const char* path, QoTUiWinRequest* request)
+    : CQoWnd(path, request, {false, true}) {}
 CQoUiRpDynT::~CQoUiRpDynT() {
   // the dynamic data stops calling this window first
   if (QoTUiRpDynTextData* rec = Data()) rec->window = nullptr;

@@ -10,8 +10,8 @@
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbCommonExt.h"
-#include "reports/QoRptStyle.h"
 #include "pages/QoUiWnd.h"
+#include "reports/QoRptStyle.h"
 
 // What the dynamic data calls at every cycle, with the record it is for.
 struct QoTUiRpDynTextData;
@@ -27,8 +27,8 @@ struct QoTUiRpDynTextData {
   QoTUiWinMenu* menu;  // owned
   // the lines: column 1 the label, column 2 the value
   std::vector<std::pair<std::string, std::string>> rows;
-  int32_t widestLabel = 0;  // characters
-  int32_t valueWidth = 25;  // characters
+  int32_t widestLabel = 0;                   // characters
+  int32_t valueWidth = 25;                   // characters
   QoTUiDisplaySettings* settings = nullptr;  // owned, or null
   QoTUiRpDynTable table;
   int32_t updates = 0;  // evaluations so far

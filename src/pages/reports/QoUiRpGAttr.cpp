@@ -1,17 +1,18 @@
 #include "pages/reports/QoUiRpGAttr.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
-#include "reports/QoRptStyle.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
+#include "reports/QoRptStyle.h"
 
 namespace {
 
@@ -19,12 +20,15 @@ constexpr const char kAttrHelp[] = "Defining_Graph_Attributes";
 constexpr const char kOptHelp[] = "Options_Button";
 
 const std::vector<std::pair<const char*, int32_t>> kLineStyles = {
-    {"None", 1}, {"Solid", 2}, {"Long Dash", 3}, {"Dotted", 4}, {"Short Dash", 5}, {"LSL", 6}, {"Dash Dot", 7}};
+    {"None", 1},       {"Solid", 2}, {"Long Dash", 3}, {"Dotted", 4},
+    {"Short Dash", 5}, {"LSL", 6},   {"Dash Dot", 7}};
 const std::vector<std::pair<const char*, int32_t>> kPointStyles = {
-    {"None", 1},  {"Dot", 2},          {"Box", 3},           {"Triangle", 4}, {"Diamond", 5},   {"Star", 6},
-    {"Vert. Line", 7}, {"Horiz. Line", 8}, {"Cross", 9}, {"Circle", 10}, {"Square", 11}};
+    {"None", 1},    {"Dot", 2},     {"Box", 3},        {"Triangle", 4},
+    {"Diamond", 5}, {"Star", 6},    {"Vert. Line", 7}, {"Horiz. Line", 8},
+    {"Cross", 9},   {"Circle", 10}, {"Square", 11}};
 
-void Table(QoTUiChoice& c, const std::vector<std::pair<const char*, int32_t>>& items, int32_t value) {
+void Table(QoTUiChoice& c, const std::vector<std::pair<const char*, int32_t>>& items,
+           int32_t value) {
   c.items.clear();
   c.selected = 0;
   for (size_t i = 0; i < items.size(); ++i) {
@@ -50,7 +54,8 @@ void Colors(QoTUiChoice& c, const char* const* names, int32_t index, int32_t rgb
   for (int32_t i = 0; names && names[i]; ++i) c.items.push_back({names[i], i, 0});
   if ((index < 0 || index >= static_cast<int32_t>(c.items.size())) && rgb >= 0) {
     char hex[16];
-    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff);
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb & 0xff, (rgb >> 8) & 0xff,
+                  (rgb >> 16) & 0xff);
     index = static_cast<int32_t>(c.items.size());
     c.items.push_back({hex, index, 0});
   }
@@ -58,17 +63,21 @@ void Colors(QoTUiChoice& c, const char* const* names, int32_t index, int32_t rgb
   c.state.refresh = 1;
 }
 int32_t Value(const QoTUiChoice& c) {
-  return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size()) ? c.items[static_cast<size_t>(c.selected)].value : 0;
+  return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size())
+             ? c.items[static_cast<size_t>(c.selected)].value
+             : 0;
 }
 const char* ColorName(const QoTUiChoice& c) {
-  return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size()) ? c.items[static_cast<size_t>(c.selected)].text.c_str()
-                                                                               : "";
+  return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size())
+             ? c.items[static_cast<size_t>(c.selected)].text.c_str()
+             : "";
 }
 
 template <class B>
 void Enable(B& b, bool on) {
-  for (QoTUiWidgetState* s : {&b.title.state, &b.lineColor.state, &b.lineStyle.state, &b.lineWidth.state,
-                              &b.pointColor.state, &b.pointStyle.state, &b.pointSize.state}) {
+  for (QoTUiWidgetState* s :
+       {&b.title.state, &b.lineColor.state, &b.lineStyle.state, &b.lineWidth.state,
+        &b.pointColor.state, &b.pointStyle.state, &b.pointSize.state}) {
     s->disabled = on ? 0 : 1;
     s->refresh = 1;
   }
@@ -76,7 +85,9 @@ void Enable(B& b, bool on) {
 
 const char* const* ColorTable(const char* path) {
   QoErr e = 0;
-  auto* n = path ? reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e)) : nullptr;
+  auto* n =
+      path ? reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e))
+           : nullptr;
   return e ? nullptr : n;
 }
 
@@ -84,8 +95,9 @@ const char* const* ColorTable(const char* path) {
 // style 0 draws no point, widths and sizes below one are one pixel. Colours are indexes into
 // the table, -1 for a colour it does not name (shown by the rgb value given).
 template <class B>
-void Fields(B& b, const std::string& title, int32_t lineStyle, int32_t lineWidth, int32_t pointStyle, int32_t pointSize,
-            int32_t lineColor, int32_t pointColor, int32_t lineRgb = -1, int32_t pointRgb = -1) {
+void Fields(B& b, const std::string& title, int32_t lineStyle, int32_t lineWidth,
+            int32_t pointStyle, int32_t pointSize, int32_t lineColor, int32_t pointColor,
+            int32_t lineRgb = -1, int32_t pointRgb = -1) {
   b.title.valueKind = QO_UI_EDIT_TEXT;
   b.title.label = "Title";
   b.title.name = "Title";
@@ -99,14 +111,19 @@ void Fields(B& b, const std::string& title, int32_t lineStyle, int32_t lineWidth
   Numbers(b.pointSize, 10, std::max(pointSize, 1));
   Colors(b.lineColor, b.colors, lineColor, lineRgb);
   Colors(b.pointColor, b.colors, pointColor, pointRgb);
-  b.shown = {title, b.lineColor.selected, b.lineStyle.selected, b.lineWidth.selected,
-             b.pointColor.selected, b.pointStyle.selected, b.pointSize.selected};
+  b.shown = {title,
+             b.lineColor.selected,
+             b.lineStyle.selected,
+             b.lineWidth.selected,
+             b.pointColor.selected,
+             b.pointStyle.selected,
+             b.pointSize.selected};
 }
 
 // The choices now, as the page shows them.
 template <class B>
 QoTUiRpShown ShownNow(const B& b) {
-  return {b.title.text, b.lineColor.selected, b.lineStyle.selected, b.lineWidth.selected,
+  return {b.title.text,          b.lineColor.selected,  b.lineStyle.selected, b.lineWidth.selected,
           b.pointColor.selected, b.pointStyle.selected, b.pointSize.selected};
 }
 
@@ -132,7 +149,8 @@ QoTUiLayout PageLayout(int32_t flags) {
 const QoTUiLayout& AttrLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x = PageLayout<QoTUiRpGraphAttrPage>(4);
-    x.bindings.insert(x.bindings.begin(), {QO_UI_LIST, 1, 1, qouipage::At(offsetof(QoTUiRpGraphAttrPage, lines)), ""});
+    x.bindings.insert(x.bindings.begin(),
+                      {QO_UI_LIST, 1, 1, qouipage::At(offsetof(QoTUiRpGraphAttrPage, lines)), ""});
     return x;
   }();
   return l;
@@ -147,7 +165,8 @@ QoTUiRpAttrEntry* EntryOf(QoTUiRpGraphAttrPage& b, int32_t row) {
   if (!b.scope || row < 1) return nullptr;
   const size_t r = static_cast<size_t>(row - 1);
   if (r < b.scope->set1.size()) return &b.scope->set1[r];
-  if (r - b.scope->set1.size() < b.scope->set2.size()) return &b.scope->set2[r - b.scope->set1.size()];
+  if (r - b.scope->set1.size() < b.scope->set2.size())
+    return &b.scope->set2[r - b.scope->set1.size()];
   return nullptr;
 }
 
@@ -160,8 +179,10 @@ void Store(QoTUiRpGraphAttrPage& b, QoTUiRpAttrEntry& e) {
   if (b.lineWidth.selected != was.lineWidth) e.style.lineWidth = Value(b.lineWidth);
   if (b.pointStyle.selected != was.pointStyle) e.style.pointStyle = Value(b.pointStyle);
   if (b.pointSize.selected != was.pointSize) e.style.pointSize = Value(b.pointSize);
-  if (b.lineColor.selected != was.lineColor) e.style.lineColor = QoUiRpColorRgb(ColorName(b.lineColor));
-  if (b.pointColor.selected != was.pointColor) e.style.pointColor = QoUiRpColorRgb(ColorName(b.pointColor));
+  if (b.lineColor.selected != was.lineColor)
+    e.style.lineColor = QoUiRpColorRgb(ColorName(b.lineColor));
+  if (b.pointColor.selected != was.pointColor)
+    e.style.pointColor = QoUiRpColorRgb(ColorName(b.pointColor));
   b.shown = ShownNow(b);
 }
 
@@ -226,8 +247,8 @@ QoWord OptInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   auto* b = new QoTUiRpGraphOptPage;
   b->element = reinterpret_cast<QoWord>(el);
   b->colors = ColorTable(path);
-  Fields(*b, el->Title ? el->Title : "", el->LineStyle, el->LineWidth, el->PointStyle, el->PointSize, el->LineColor,
-         el->PointColor);
+  Fields(*b, el->Title ? el->Title : "", el->LineStyle, el->LineWidth, el->PointStyle,
+         el->PointSize, el->LineColor, el->PointColor);
   b->lineLabel.state.shown = b->pointLabel.state.shown = el->IsIndepVar ? 0 : 1;
   Enable(*b, true);
   return qouipage::Record(b);
@@ -276,7 +297,8 @@ const QoTMethod kMethods[] = {
 int32_t QoUiRpColorRgb(const char* name) {
   float rgb[3] = {255, 255, 255};
   QoGxNamedColorRGB(name, rgb);
-  return static_cast<int32_t>(rgb[0]) | (static_cast<int32_t>(rgb[1]) << 8) | (static_cast<int32_t>(rgb[2]) << 16);
+  return static_cast<int32_t>(rgb[0]) | (static_cast<int32_t>(rgb[1]) << 8) |
+         (static_cast<int32_t>(rgb[2]) << 16);
 }
 
 int32_t QoUiRpColorIndexOfRgb(const char* const* colors, int32_t rgb) {
@@ -317,9 +339,9 @@ int32_t QoUiRpGAttrSelect(void* block) {
     Enable(*b, false);
     return 0;
   }
-  Fields(*b, e->label, e->style.linePattern, e->style.lineWidth, e->style.pointStyle, e->style.pointSize,
-         ListedColor(b->colors, e->style.lineColor), ListedColor(b->colors, e->style.pointColor), e->style.lineColor,
-         e->style.pointColor);
+  Fields(*b, e->label, e->style.linePattern, e->style.lineWidth, e->style.pointStyle,
+         e->style.pointSize, ListedColor(b->colors, e->style.lineColor),
+         ListedColor(b->colors, e->style.pointColor), e->style.lineColor, e->style.pointColor);
   Enable(*b, true);
   return 0;
 }

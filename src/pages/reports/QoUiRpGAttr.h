@@ -13,7 +13,8 @@
 // The choices as a page showed them: what the user left as it was is written back as it was.
 struct QoTUiRpShown {
   std::string title;
-  int32_t lineColor = -1, lineStyle = -1, lineWidth = -1, pointColor = -1, pointStyle = -1, pointSize = -1;
+  int32_t lineColor = -1, lineStyle = -1, lineWidth = -1, pointColor = -1, pointStyle = -1,
+          pointSize = -1;
 };
 
 // What the attributes page edits: one entry per listed series of each data set.
@@ -31,7 +32,7 @@ struct QoTUiRpAttrScope {
 };
 
 struct QoTUiRpGraphAttrPage {
-  QoTUiRpAttrScope* scope = nullptr;  // not owned
+  QoTUiRpAttrScope* scope = nullptr;    // not owned
   const char* const* colors = nullptr;  // the colour-name table
   QoTUiList lines;
   QoTUiEdit title;

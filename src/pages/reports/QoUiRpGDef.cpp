@@ -30,8 +30,10 @@ struct TypeItem {
   int32_t value;
   uint32_t bit;
 };
-constexpr TypeItem kTypes[] = {{"Time XY", QO_UI_GRAPH_TIMEXY, 1}, {"XY", QO_UI_GRAPH_XY, 2},
-                               {"Interval", QO_UI_GRAPH_INTERVAL, 4}, {"Polar", QO_UI_GRAPH_POLAR, 8},
+constexpr TypeItem kTypes[] = {{"Time XY", QO_UI_GRAPH_TIMEXY, 1},
+                               {"XY", QO_UI_GRAPH_XY, 2},
+                               {"Interval", QO_UI_GRAPH_INTERVAL, 4},
+                               {"Polar", QO_UI_GRAPH_POLAR, 8},
                                {"Polar90", QO_UI_GRAPH_POLAR90, 16}};
 constexpr const char* kSelectType = "Select Type";
 
@@ -67,7 +69,9 @@ uint32_t BitOf(int32_t t) {
 }
 
 // ---- the working copy's places
-QoTRptSection* Sec(QoTRptStyle* w, int32_t s) { return QoUiRpAt<QoTRptSection>(w ? w->Sections : nullptr, s - 1); }
+QoTRptSection* Sec(QoTRptStyle* w, int32_t s) {
+  return QoUiRpAt<QoTRptSection>(w ? w->Sections : nullptr, s - 1);
+}
 QoTRptLine* Line(QoTRptStyle* w, int32_t s, int32_t l) {
   QoTRptSection* sec = Sec(w, s);
   return sec ? QoUiRpAt<QoTRptLine>(sec->Lines, l - 1) : nullptr;
@@ -77,7 +81,9 @@ QoTRptLine* AxisLine(QoTUiRpGDef* b, int32_t axis) {
   return axis == 0 ? Line(b->work, 1, 1) : axis == 1 ? Line(b->work, 1, 2) : Line(b->work, 2, 2);
 }
 QoTRptSection* AxisSection(QoTUiRpGDef* b, int32_t axis) { return Sec(b->work, axis == 2 ? 2 : 1); }
-QoTUiList& AxisList(QoTUiRpGDef* b, int32_t axis) { return axis == 0 ? b->xList : axis == 1 ? b->yList : b->y2List; }
+QoTUiList& AxisList(QoTUiRpGDef* b, int32_t axis) {
+  return axis == 0 ? b->xList : axis == 1 ? b->yList : b->y2List;
+}
 QoTUiButton& AxisRemove(QoTUiRpGDef* b, int32_t axis) {
   return axis == 0 ? b->xRemove : axis == 1 ? b->yRemove : b->y2Remove;
 }
@@ -106,8 +112,9 @@ void EnsureParts(QoTRptStyle* w) {
 
 int32_t Type(const QoTUiRpGDef* b) {
   const int32_t i = b->type.selected;
-  return i >= 0 && i < static_cast<int32_t>(b->type.items.size()) ? b->type.items[static_cast<size_t>(i)].value
-                                                                   : QO_UI_GRAPH_SELECT;
+  return i >= 0 && i < static_cast<int32_t>(b->type.items.size())
+             ? b->type.items[static_cast<size_t>(i)].value
+             : QO_UI_GRAPH_SELECT;
 }
 
 // An axis row's text: the element's name, on Interval y axes the pair's first name cut at its
@@ -121,7 +128,9 @@ std::string RowText(const QoTRptElement* el, bool pair) {
   return n;
 }
 
-bool Paired(const QoTUiRpGDef* b, int32_t axis) { return axis != 0 && Type(b) == QO_UI_GRAPH_INTERVAL; }
+bool Paired(const QoTUiRpGDef* b, int32_t axis) {
+  return axis != 0 && Type(b) == QO_UI_GRAPH_INTERVAL;
+}
 
 void FillList(QoTUiRpGDef* b, int32_t axis, int32_t selected) {
   QoTUiList& list = AxisList(b, axis);
@@ -175,8 +184,10 @@ int32_t Count(QoTUiRpGDef* b, int32_t axis) {
 void ClassIfEmpty(QoTUiRpGDef* b, int32_t axis) {
   QoTRptSection* s = AxisSection(b, axis);
   if (!s) return;
-  const int32_t n = axis == 2 ? Count(b, 2) + QoUiRpCount(Line(b->work, 2, 1) ? Line(b->work, 2, 1)->Elements : nullptr)
-                              : Count(b, 0) + Count(b, 1);
+  const int32_t n =
+      axis == 2
+          ? Count(b, 2) + QoUiRpCount(Line(b->work, 2, 1) ? Line(b->work, 2, 1)->Elements : nullptr)
+          : Count(b, 0) + Count(b, 1);
   // the y axes follow their own line: section 2's x copy is rewritten at apply
   if (n == 0 || (axis != 0 && Count(b, axis) == 0)) {
     s->PropMask = 0;
@@ -271,9 +282,11 @@ bool AxisTakes(QoTUiRpGDef* b, int32_t axis, const QoTUiRpTreeNode& n) {
 bool OtherService(QoTUiRpGDef* b, int32_t axis, const QoTUiRpTreeNode& n) {
   QoTRptSection* s = AxisSection(b, axis);
   QoTRptLine* ln = AxisLine(b, axis);
-  if (!s || !(s->PropMask & kOneService) || QoUiRpCount(ln ? ln->Elements : nullptr) == 0) return false;
+  if (!s || !(s->PropMask & kOneService) || QoUiRpCount(ln ? ln->Elements : nullptr) == 0)
+    return false;
   const QoTRptElement* first = QoUiRpAt<QoTRptElement>(ln->Elements, 0);
-  return !first->Service || b->tree.providers[static_cast<size_t>(n.provider)].service != first->Service;
+  return !first->Service ||
+         b->tree.providers[static_cast<size_t>(n.provider)].service != first->Service;
 }
 
 void TreeStates(QoTUiRpGDef* b) {
@@ -302,8 +315,8 @@ void ListStates(QoTUiRpGDef* b, int32_t axis) {
       l.current = 0;
       l.state.refresh = 1;
     }
-    const bool on = a == axis && SelectedRow(AxisList(b, a)) > 0 && !(a == 0 && t == QO_UI_GRAPH_TIMEXY) &&
-                    !(a == 2 && IsPolar(t));
+    const bool on = a == axis && SelectedRow(AxisList(b, a)) > 0 &&
+                    !(a == 0 && t == QO_UI_GRAPH_TIMEXY) && !(a == 2 && IsPolar(t));
     Enable(AxisRemove(b, a).state, on);
   }
   const bool any = axis >= 0 && SelectedRow(AxisList(b, axis)) > 0;
@@ -320,8 +333,8 @@ void Labels(QoTUiRpGDef* b, int32_t t) {
 
 // The y2 axis has no place on a polar plot: its controls are closed there.
 void Y2Controls(QoTUiRpGDef* b, bool on) {
-  for (QoTUiWidgetState* s : {&b->y2Label.state, &b->y2Title.state, &b->y2List.state, &b->y2Remove.state,
-                              &b->y2Add.state, &b->y2Log.state})
+  for (QoTUiWidgetState* s : {&b->y2Label.state, &b->y2Title.state, &b->y2List.state,
+                              &b->y2Remove.state, &b->y2Add.state, &b->y2Log.state})
     Enable(*s, on);
 }
 
@@ -525,7 +538,8 @@ void TypeChange(QoTUiRpGDef* b) {
     b->yTitle.text.clear();
     b->y2Title.text.clear();
     b->xTitle.state.refresh = b->yTitle.state.refresh = b->y2Title.state.refresh = 1;
-    for (QoTUiButton* x : {&b->xAdd, &b->xRemove, &b->yAdd, &b->yRemove, &b->y2Add, &b->y2Remove}) Enable(x->state, false);
+    for (QoTUiButton* x : {&b->xAdd, &b->xRemove, &b->yAdd, &b->yRemove, &b->y2Add, &b->y2Remove})
+      Enable(x->state, false);
     Y2Controls(b, !IsPolar(t));
   }
   LogChecks(b, t);
@@ -575,7 +589,8 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t stri
   // provider nodes name their class once the objects are of several classes
   std::vector<std::string> classes;
   for (const std::string& o : b->objects)
-    if (const std::string c = QoUiRpClassOf(o.c_str()); std::find(classes.begin(), classes.end(), c) == classes.end())
+    if (const std::string c = QoUiRpClassOf(o.c_str());
+        std::find(classes.begin(), classes.end(), c) == classes.end())
       classes.push_back(c);
   QoUiRpTreeBuild(b->tree, b->objects, classes.size() > 1,
                   [](const QoTRpDataProvider& p) { return !(p.flags & kReportsOnly); });
@@ -607,9 +622,10 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t stri
     const char* label;
     QoTUiChangeFn fn;
   };
-  for (const Bt& x : {Bt{&b->xRemove, "Remove", QoUiRpGDefXRemove}, Bt{&b->xAdd, "Add", QoUiRpGDefXAdd},
-                      Bt{&b->yRemove, "Remove", QoUiRpGDefYRemove}, Bt{&b->yAdd, "Add", QoUiRpGDefYAdd},
-                      Bt{&b->y2Remove, "Remove", QoUiRpGDefY2Remove}, Bt{&b->y2Add, "Add", QoUiRpGDefY2Add}}) {
+  for (const Bt& x :
+       {Bt{&b->xRemove, "Remove", QoUiRpGDefXRemove}, Bt{&b->xAdd, "Add", QoUiRpGDefXAdd},
+        Bt{&b->yRemove, "Remove", QoUiRpGDefYRemove}, Bt{&b->yAdd, "Add", QoUiRpGDefYAdd},
+        Bt{&b->y2Remove, "Remove", QoUiRpGDefY2Remove}, Bt{&b->y2Add, "Add", QoUiRpGDefY2Add}}) {
     x.b->label = x.label;
     x.b->change = x.fn;
     x.b->state.disabled = 1;
@@ -632,7 +648,8 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t stri
   Labels(b, t);
   for (int32_t ax = 0; ax < 3; ++ax) FillList(b, ax, 0);
   TypeChange(b);
-  if (t == QO_UI_GRAPH_TIMEXY && QoUiRpCount(AxisLine(b, 0) ? AxisLine(b, 0)->Elements : nullptr) == 0) {
+  if (t == QO_UI_GRAPH_TIMEXY &&
+      QoUiRpCount(AxisLine(b, 0) ? AxisLine(b, 0)->Elements : nullptr) == 0) {
     if (HasTimeNode(b)) {
       AddTimeX(b);
       TreeStates(b);
@@ -689,7 +706,8 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
     if (Count(b, 2) > 0 && x) {
       QoUiRpSetText(s2x->Title, Text(x->Title), true);
       if (QoUiRpCount(x->Elements) > 0)
-        if (QoTRptElement* c = QoRptElementCopy(QoUiRpAt<QoTRptElement>(x->Elements, 0), e)) Append(s2x, c);
+        if (QoTRptElement* c = QoRptElementCopy(QoUiRpAt<QoTRptElement>(x->Elements, 0), e))
+          Append(s2x, c);
     }
   }
   w->YLog10 = b->yLog.value;
@@ -702,7 +720,8 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
     QoUtListDelete(style->Sections, ce);
     style->Sections = QoRptSectionListNew(ce);
     for (int32_t s = 1; s <= QoUiRpCount(w->Sections); ++s)
-      if (QoTRptSection* c = QoRptSectionCopy(Sec(w, s), ce)) QoUtListAddEntry(c, style->Sections, ce);
+      if (QoTRptSection* c = QoRptSectionCopy(Sec(w, s), ce))
+        QoUtListAddEntry(c, style->Sections, ce);
   });
   return 0;
 }
@@ -755,18 +774,12 @@ const QoTUiLayout& GDefLayout() {
 using GraphStyleContentRows = qouipage::PageRows<"Graph StyleContent">;
 using StripChartStyleContentRows = qouipage::PageRows<"Strip Chart StyleContent">;
 const QoTMethod kMethods[] = {
-    GraphStyleContentRows::Layout<GDefLayout>(),
-    StripChartStyleContentRows::Layout<GDefLayout>(),
-    GraphStyleContentRows::Init(InitGraphH),
-    StripChartStyleContentRows::Init(InitStripH),
-    GraphStyleContentRows::Verify(VerifyH),
-    StripChartStyleContentRows::Verify(VerifyH),
-    GraphStyleContentRows::Apply(ApplyH),
-    StripChartStyleContentRows::Apply(ApplyH),
-    GraphStyleContentRows::Free(FreeH),
-    StripChartStyleContentRows::Free(FreeH),
-    GraphStyleContentRows::Help<kGraphHelp>(),
-    StripChartStyleContentRows::Help<kStripHelp>(),
+    GraphStyleContentRows::Layout<GDefLayout>(), StripChartStyleContentRows::Layout<GDefLayout>(),
+    GraphStyleContentRows::Init(InitGraphH),     StripChartStyleContentRows::Init(InitStripH),
+    GraphStyleContentRows::Verify(VerifyH),      StripChartStyleContentRows::Verify(VerifyH),
+    GraphStyleContentRows::Apply(ApplyH),        StripChartStyleContentRows::Apply(ApplyH),
+    GraphStyleContentRows::Free(FreeH),          StripChartStyleContentRows::Free(FreeH),
+    GraphStyleContentRows::Help<kGraphHelp>(),   StripChartStyleContentRows::Help<kStripHelp>(),
 };
 
 }  // namespace
@@ -859,7 +872,8 @@ int32_t QoUiRpGDefUnits(void* block) {
   }
   b->unitsButton.argument = reinterpret_cast<QoWord>(scope);
   QoUiRpSetBusy(b->path.c_str(), true);
-  b->unitsButton.title = "Units:  " + AxisList(b, axis).rows[static_cast<size_t>(row - 1)].columns[0];
+  b->unitsButton.title =
+      "Units:  " + AxisList(b, axis).rows[static_cast<size_t>(row - 1)].columns[0];
   return 1;
 }
 
@@ -873,7 +887,8 @@ int32_t QoUiRpGDefOptions(void* block) {
   if (!el) return 0;
   b->optionsButton.argument = reinterpret_cast<QoWord>(el);
   QoUiRpSetBusy(b->path.c_str(), true);
-  b->optionsButton.title = "Options:  " + AxisList(b, axis).rows[static_cast<size_t>(row - 1)].columns[0];
+  b->optionsButton.title =
+      "Options:  " + AxisList(b, axis).rows[static_cast<size_t>(row - 1)].columns[0];
   return 1;
 }
 

@@ -12,13 +12,19 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "reports/QoRptStyle.h"
 #include "pages/QoUiWidgets.h"
 #include "pages/reports/QoUiRpStyle.h"
+#include "reports/QoRptStyle.h"
 
 // The graph types (StyleType values) and the bits the provider tree's masks carry for them.
-enum : int32_t { QO_UI_GRAPH_TIMEXY = 1, QO_UI_GRAPH_XY = 2, QO_UI_GRAPH_INTERVAL = 3, QO_UI_GRAPH_POLAR = 4,
-                 QO_UI_GRAPH_POLAR90 = 5, QO_UI_GRAPH_SELECT = -1 };
+enum : int32_t {
+  QO_UI_GRAPH_TIMEXY = 1,
+  QO_UI_GRAPH_XY = 2,
+  QO_UI_GRAPH_INTERVAL = 3,
+  QO_UI_GRAPH_POLAR = 4,
+  QO_UI_GRAPH_POLAR90 = 5,
+  QO_UI_GRAPH_SELECT = -1
+};
 
 struct QoTUiRpGDef {
   QoWord object = 0;

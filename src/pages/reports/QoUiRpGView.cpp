@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/QoMMem.h"
-#include "units/QoUtUnits.h"
 #include "pages/reports/QoUiRpGraph.h"
 #include "pages/reports/QoUiRpReport.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -32,13 +32,16 @@ QoTRptElement* XElementOf(const QoTRptStyle* st) {
   const int32_t line = st->StyleType == QO_UI_RP_INTERVAL ? 2 : 1;
   if (!s->Lines || s->Lines->count < line) return nullptr;
   auto* l = static_cast<QoTRptLine*>(s->Lines->entries[line - 1]);
-  return l->Elements && l->Elements->count ? static_cast<QoTRptElement*>(l->Elements->entries[0]) : nullptr;
+  return l->Elements && l->Elements->count ? static_cast<QoTRptElement*>(l->Elements->entries[0])
+                                           : nullptr;
 }
 
 QoTList* CurrentUnits(QoWord objData) {
   const std::string path = QoUiRpObjectPath(objData);
   QoErr e = 0;
-  auto* u = path.empty() ? nullptr : reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_UPLOCAL, "ReportCurrUnits", 0, e));
+  auto* u = path.empty() ? nullptr
+                         : reinterpret_cast<QoTList*>(
+                               ExecFirst(path.c_str(), QO_UPLOCAL, "ReportCurrUnits", 0, e));
   return e ? nullptr : u;
 }
 
@@ -51,7 +54,8 @@ int32_t KindOf(int32_t dim) {
 void ShowView(QoTUiRpGraphData* rec, const QoTUiRpZoom& z) {
   QoUiRpTimeLabels(rec);
   QoTUiRpChart* c = rec->chart;
-  if (c && c->chart && c->xLabels) XrtSetValues(c->chart, XRT_X_ANNO, 2, XRT_X_VALUE_LABELS, c->xLabels, 0);
+  if (c && c->chart && c->xLabels)
+    XrtSetValues(c->chart, XRT_X_ANNO, 2, XRT_X_VALUE_LABELS, c->xLabels, 0);
   QoUiRpSetLimits(rec, z.xmin, z.xmax, z.ymin, z.ymax, z.y2min, z.y2max, 1);
 }
 
@@ -92,8 +96,10 @@ std::string QoUiRpValueText(double value, int32_t dim, QoTList* units, double* n
     case 3: {
       char in[64], buf[300] = "";
       std::snprintf(in, sizeof in, "%.12f", value);
-      if (from >= 0 && to >= 0) QoUtUnitsConvertString(in, from, buf, to, e);
-      else std::snprintf(buf, sizeof buf, "%s", in);
+      if (from >= 0 && to >= 0)
+        QoUtUnitsConvertString(in, from, buf, to, e);
+      else
+        std::snprintf(buf, sizeof buf, "%s", in);
       text = buf;
       const size_t dot = text.rfind('.');
       if (dot != std::string::npos && text.size() > dot + 4) text.resize(dot + 4);
@@ -103,8 +109,10 @@ std::string QoUiRpValueText(double value, int32_t dim, QoTList* units, double* n
     case 4: {
       char in[64], buf[300] = "";
       std::snprintf(in, sizeof in, "%.12f", value);
-      if (from >= 0 && to >= 0) out = QoUtUnitsConvertText(in, from, buf, to, e), text = buf;
-      else text = in;
+      if (from >= 0 && to >= 0)
+        out = QoUtUnitsConvertText(in, from, buf, to, e), text = buf;
+      else
+        text = in;
       out = std::atof(text.c_str());
       break;
     }
@@ -122,7 +130,7 @@ void QoUiRpTimeLabels(QoTUiRpGraphData* rec) {
   if (n <= 0) return;
   if (c->xLabels)
     for (QoTXrtValueLabel** p = c->xLabels; *p; ++p) {
-      delete[] (*p)->text;
+      delete[](*p)->text;
       delete *p;
     }
   delete[] c->xLabels;
@@ -154,8 +162,8 @@ void QoUiRpFreezeLayout(QoTUiRpChart* c) {
   c->frozen = 1;
 }
 
-void QoUiRpSetLimits(QoTUiRpGraphData* rec, double xmin, double xmax, double ymin, double ymax, double y2min, double y2max,
-                     int32_t update) {
+void QoUiRpSetLimits(QoTUiRpGraphData* rec, double xmin, double xmax, double ymin, double ymax,
+                     double y2min, double y2max, int32_t update) {
   QoTUiRpChart* c = rec ? rec->chart : nullptr;
   if (!c || c->zoom.empty()) return;
   const QoTUiRpZoom& f = c->zoom[0];
@@ -169,8 +177,8 @@ void QoUiRpSetLimits(QoTUiRpGraphData* rec, double xmin, double xmax, double ymi
   const int32_t vline = vpage ? vpage / 4 : hline;
   if (update) SetBar(rec->vbar, vline, vpage, vpos);
   if (c->chart)
-    XrtSetValues(c->chart, XRT_X_MIN, xmin, XRT_X_MAX, xmax, XRT_Y_MIN, ymin, XRT_Y_MAX, ymax, XRT_Y2_MIN, y2min,
-                 XRT_Y2_MAX, y2max, XRT_REPAINT, 1, 0);
+    XrtSetValues(c->chart, XRT_X_MIN, xmin, XRT_X_MAX, xmax, XRT_Y_MIN, ymin, XRT_Y_MAX, ymax,
+                 XRT_Y2_MIN, y2min, XRT_Y2_MAX, y2max, XRT_REPAINT, 1, 0);
 }
 
 void QoUiRpZoomIn(QoTUiRpGraphData* rec) {
@@ -218,7 +226,8 @@ void QoUiRpZoomMouse(XrtChart* chart, const QoTUiRpMouse& ev, QoTUiRpGraphData* 
     d.width = d.height = 1;
     return;
   }
-  if (ev.kind == 2 && ev.button == 1 && !c->zoom.empty() && !c->zoom.back().done && c->zoom.size() > 1) {
+  if (ev.kind == 2 && ev.button == 1 && !c->zoom.empty() && !c->zoom.back().done &&
+      c->zoom.size() > 1) {
     QoTUiRpZoom& z = c->zoom.back();
     z.xmax = g_dragX;
     z.ymax = g_dragY;
@@ -264,7 +273,8 @@ void QoUiRpScrollX(QoTUiRpGraphData* rec) {
   z.xmin = f.xmin + rec->hbar.position * 0.01 * (f.xmax - f.xmin);
   z.xmax = z.xmin + width;
   QoUiRpTimeLabels(rec);
-  if (c->chart && c->xLabels) XrtSetValues(c->chart, XRT_X_ANNO, 2, XRT_X_VALUE_LABELS, c->xLabels, 0);
+  if (c->chart && c->xLabels)
+    XrtSetValues(c->chart, XRT_X_ANNO, 2, XRT_X_VALUE_LABELS, c->xLabels, 0);
   QoUiRpSetLimits(rec, z.xmin, z.xmax, z.ymin, z.ymax, z.y2min, z.y2max, 0);
 }
 
@@ -298,15 +308,20 @@ void QoUiRpPointLabels(const char* path, QoTUiRpChart* c, const QoTRptStyle* st)
   if (!c || !c->chart || c->pointTimes.empty() || c->pointFrequency == 0) return;
   XrtSetValues(c->chart, XRT_REPAINT, 0, 0);
   QoErr e = 0;
-  auto* units = path ? reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportCurrUnits", 0, e)) : nullptr;
+  auto* units =
+      path ? reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportCurrUnits", 0, e))
+           : nullptr;
   if (e) units = nullptr;
   const int32_t lists = static_cast<int32_t>(c->pointTimes.size());
   const int32_t dateDim = kDateDim;
-  auto label = [&](int32_t set, const QoTXrtDataSet* d, int32_t series, std::vector<QoTUiRpPointTime>& times) {
+  auto label = [&](int32_t set, const QoTXrtDataSet* d, int32_t series,
+                   std::vector<QoTUiRpPointTime>& times) {
     if (!d || series >= d->count) return;
-    const int32_t n = std::min<int32_t>(d->series[series].count, static_cast<int32_t>(times.size()));
+    const int32_t n =
+        std::min<int32_t>(d->series[series].count, static_cast<int32_t>(times.size()));
     for (int32_t p : QoUiRpLabelPoints(n, c->pointFrequency)) {
-      const std::string t = QoUiRpValueText(times[static_cast<size_t>(p)].time, dateDim, units, nullptr);
+      const std::string t =
+          QoUiRpValueText(times[static_cast<size_t>(p)].time, dateDim, units, nullptr);
       char* text[2] = {Dup(t), nullptr};
       QoTXrtTextDesc desc{2, set, series, p, 0, 0, text, 0x100, 10, 1, 3, -1, -1, 0, 0, 0};
       times[static_cast<size_t>(p)].texts.push_back(XrtTextCreate(c->chart, &desc));
@@ -317,9 +332,11 @@ void QoUiRpPointLabels(const char* path, QoTUiRpChart* c, const QoTRptStyle* st)
   const int32_t seriesPerList2 = c->given2 ? c->given2->count / lists : 0;
   for (int32_t b = 0; b < lists; ++b) {
     const int32_t k1 = lists == 1 ? seriesPerList1 : std::min(1, seriesPerList1);
-    for (int32_t k = 0; k < k1; ++k) label(1, c->given1, k * lists + b, c->pointTimes[static_cast<size_t>(b)]);
+    for (int32_t k = 0; k < k1; ++k)
+      label(1, c->given1, k * lists + b, c->pointTimes[static_cast<size_t>(b)]);
     const int32_t k2 = lists == 1 ? seriesPerList2 : 0;
-    for (int32_t k = 0; k < k2; ++k) label(2, c->given2, k * lists + b, c->pointTimes[static_cast<size_t>(b)]);
+    for (int32_t k = 0; k < k2; ++k)
+      label(2, c->given2, k * lists + b, c->pointTimes[static_cast<size_t>(b)]);
   }
   (void)st;
   XrtSetValues(c->chart, XRT_REPAINT, 1, 0);
@@ -338,10 +355,14 @@ void QoUiRpRemovePointLabels(QoTUiRpChart* c) {
 void QoUiRpReapplyLabels(const char* path, QoTUiRpChart* c, const QoTRptStyle* st) {
   if (!c || !c->chart) return;
   QoUiRpRemovePointLabels(c);
-  if (c->legend && c->labels1) XrtSetValues(c->chart, XRT_LABELS1, c->labels1, XRT_LEGEND, 0x21, 0);
-  else if (c->yLabels) XrtSetValues(c->chart, XRT_Y_ANNO, 2, XRT_Y_VALUE_LABELS, c->yLabels, 0);
-  if (c->legend && c->labels2) XrtSetValues(c->chart, XRT_LABELS2, c->labels2, XRT_LEGEND, 0x21, 0);
-  else if (c->y2Labels) XrtSetValues(c->chart, XRT_Y2_ANNO, 2, XRT_Y2_VALUE_LABELS, c->y2Labels, 0);
+  if (c->legend && c->labels1)
+    XrtSetValues(c->chart, XRT_LABELS1, c->labels1, XRT_LEGEND, 0x21, 0);
+  else if (c->yLabels)
+    XrtSetValues(c->chart, XRT_Y_ANNO, 2, XRT_Y_VALUE_LABELS, c->yLabels, 0);
+  if (c->legend && c->labels2)
+    XrtSetValues(c->chart, XRT_LABELS2, c->labels2, XRT_LEGEND, 0x21, 0);
+  else if (c->y2Labels)
+    XrtSetValues(c->chart, XRT_Y2_ANNO, 2, XRT_Y2_VALUE_LABELS, c->y2Labels, 0);
   if (c->styles1) XrtSetValues(c->chart, XRT_STYLES1, c->styles1, 0);
   if (c->styles2) XrtSetValues(c->chart, XRT_STYLES2, c->styles2, 0);
   QoUiRpPointLabels(path, c, st);
@@ -351,9 +372,12 @@ void QoUiRpReapplyLabels(const char* path, QoTUiRpChart* c, const QoTRptStyle* s
 // ---- picking
 std::string QoUiRpPickNumber(double v) {
   char buf[64];
-  if (v > 9999999.9 || v < -9999999.9) std::snprintf(buf, sizeof buf, "%.2f", v);
-  else if (v > 9999.9 || v < -9999.9) std::snprintf(buf, sizeof buf, "%.4f", v);
-  else std::snprintf(buf, sizeof buf, "%f", v);
+  if (v > 9999999.9 || v < -9999999.9)
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+  else if (v > 9999.9 || v < -9999.9)
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+  else
+    std::snprintf(buf, sizeof buf, "%f", v);
   return buf;
 }
 
@@ -363,8 +387,10 @@ void QoUiRpPolarReadout(int32_t type, double x, double y, double* rOut, double* 
   if (type == QO_UI_RP_POLAR90) {
     th = x < 0 ? th + 270 : 90 - th;
   } else {
-    if (x <= 0) th = 180 - th;
-    else if (y < 0) th += 360;
+    if (x <= 0)
+      th = 180 - th;
+    else if (y < 0)
+      th += 360;
   }
   if (rOut) *rOut = type == QO_UI_RP_POLAR90 ? 90 - r : r;
   if (thOut) *thOut = th;
@@ -396,13 +422,15 @@ void QoUiRpPick(XrtChart* chart, const QoTUiRpMouse& ev, QoTUiRpGraphData* rec) 
   texts(m.x, m.y, rec->fields[0], rec->fields[1]);
   const QoTXrtDataSet* d = pick.dataSet == 2 ? c->given2 : c->given1;
   if (pick.point >= 0 && d && pick.series < d->count && pick.point < d->series[pick.series].count) {
-    const double nx = d->series[pick.series].x[pick.point], ny = d->series[pick.series].y[pick.point];
+    const double nx = d->series[pick.series].x[pick.point],
+                 ny = d->series[pick.series].y[pick.point];
     const bool dragging = c->drag && c->drag->dragging;
     if (!c->pointTimes.empty() && !dragging) {
       const size_t list = static_cast<size_t>(pick.series) % c->pointTimes.size();
       if (static_cast<size_t>(pick.point) < c->pointTimes[list].size()) {
         QoTList* cu = CurrentUnits(rec->objData);
-        const std::string t = QoUiRpValueText(c->pointTimes[list][static_cast<size_t>(pick.point)].time, kDateDim, cu, nullptr);
+        const std::string t = QoUiRpValueText(
+            c->pointTimes[list][static_cast<size_t>(pick.point)].time, kDateDim, cu, nullptr);
         char buf[512];
         std::snprintf(buf, sizeof buf, "Time of nearest point is %s", t.c_str());
         delete[] g_timeText[0];

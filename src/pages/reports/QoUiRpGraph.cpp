@@ -12,15 +12,15 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObjectState.h"
 #include "core/QoUtPrinterInfo.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/reports/QoUiRpGAttr.h"
+#include "pages/reports/QoUiRpReport.h"
+#include "pages/reports/QoUiRpUtil.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptLib.h"
 #include "time/QoUtInterval.h"
-#include "pages/QoUiPageFramework.h"
-#include "pages/reports/QoUiRpGAttr.h"
-#include "pages/reports/QoUiRpReport.h"
-#include "pages/reports/QoUiRpUtil.h"
-#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ bool RefersToItself(const char* path) {
   QoErr e = 0;
   QoTInst* inst = QoObjResolveInst(path, e);
   for (int32_t i = 0; inst && !e && inst->referrers && i < inst->referrers->count; ++i)
-    if (static_cast<QoTReferrer*>(inst->referrers->entries[i])->referrerData == inst->data) return true;
+    if (static_cast<QoTReferrer*>(inst->referrers->entries[i])->referrerData == inst->data)
+      return true;
   return false;
 }
 
@@ -53,13 +54,15 @@ void Busy(const std::string& path, bool on) { QoUiRpBusy(path, on); }
 
 template <class F>
 void EachSection(QoTRptStyle* st, F f) {
-  for (int32_t s = 0; st && st->Sections && s < st->Sections->count; ++s) f(static_cast<QoTRptSection*>(st->Sections->entries[s]));
+  for (int32_t s = 0; st && st->Sections && s < st->Sections->count; ++s)
+    f(static_cast<QoTRptSection*>(st->Sections->entries[s]));
 }
 
 void FirstIntervalAt(QoTRptStyle* st, double t) {
   QoErr e = 0;
   EachSection(st, [&](QoTRptSection* sec) {
-    if (!sec->Intervals) sec->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+    if (!sec->Intervals)
+      sec->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
     if (!sec->Intervals) return;
     if (!sec->Intervals->count)
       if (auto* iv = QoMMemNew<QoTUtInterval>(e)) QoUtListAddEntry(iv, sec->Intervals, e);
@@ -88,7 +91,10 @@ void Passes(QoTRptStyle* st, bool fetch) {
 
 std::string Picture(const std::string& path, const char* name) {
   QoErr e = 0;
-  auto* home = path.empty() ? nullptr : reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "Home", 0, e));
+  auto* home =
+      path.empty()
+          ? nullptr
+          : reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "Home", 0, e));
   if (!home || e) return "";
   for (const char* sub : {"", "/PyxData", "/PyxData/Pixmaps"}) {
     std::string p = std::string(home) + sub + "/" + name;
@@ -105,7 +111,8 @@ void Controls(QoTUiRpGraphData* rec) {
   const int32_t type = rec->style ? rec->style->StyleType : 0;
   bool y2 = false;
   EachSection(rec->style, [&](QoTRptSection* sec) {
-    if (sec->Name && std::strcmp(sec->Name, "Section 2") == 0 && sec->Lines && sec->Lines->count >= 2) {
+    if (sec->Name && std::strcmp(sec->Name, "Section 2") == 0 && sec->Lines &&
+        sec->Lines->count >= 2) {
       auto* l2 = static_cast<QoTRptLine*>(sec->Lines->entries[1]);
       if (l2->Elements && l2->Elements->count) y2 = true;
     }
@@ -165,7 +172,9 @@ QoTUiWinMenuItem* ItemNamed(QoTUiRpGraphData* rec, const char* name) {
 
 void Unregister(const std::string& path, QoTUiRpGraphData* rec) {
   QoErr e = 0;
-  if (!path.empty()) ExecFirst(path.c_str(), QO_UPLOCAL, "DynDataDynGRemInst", reinterpret_cast<QoWord>(static_cast<QoTDynGraph*>(&rec->dyn)), e);
+  if (!path.empty())
+    ExecFirst(path.c_str(), QO_UPLOCAL, "DynDataDynGRemInst",
+              reinterpret_cast<QoWord>(static_cast<QoTDynGraph*>(&rec->dyn)), e);
   if (!rec->selfReferred) return;
   rec->selfReferred = 0;
   auto it = g_selfRefs.find(rec->objData);
@@ -223,7 +232,8 @@ QoWord Init(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t dynam
   if (!dynamic && g_remoteArmed) g_remoteGraph = rec;
   if (dynamic) {
     QoErr de = 0;
-    ExecFirst(path, QO_UPLOCAL, "DynDataDynGAddInst", reinterpret_cast<QoWord>(static_cast<QoTDynGraph*>(&rec->dyn)), de);
+    ExecFirst(path, QO_UPLOCAL, "DynDataDynGAddInst",
+              reinterpret_cast<QoWord>(static_cast<QoTDynGraph*>(&rec->dyn)), de);
     // its own change notices reach its dynamic data: one referral per object, however many
     // strip charts it has open
     if (!IsAccessLike(path)) {
@@ -238,8 +248,12 @@ QoWord Init(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t dynam
   }
   return reinterpret_cast<QoWord>(new QoTUiPageRec{0, rec, 0, 0, 0});
 }
-QoWord InitGraphH(const char* path, QoWord data, QoWord arg, QoErr& err) { return Init(path, data, arg, err, 0); }
-QoWord InitStripH(const char* path, QoWord data, QoWord arg, QoErr& err) { return Init(path, data, arg, err, 1); }
+QoWord InitGraphH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return Init(path, data, arg, err, 0);
+}
+QoWord InitStripH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return Init(path, data, arg, err, 1);
+}
 
 QoWord FreeH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
@@ -325,7 +339,8 @@ QoWord AttributesH(const char* path, QoWord, QoWord arg, QoErr& err) {
   g_attr->applied = ApplyAttributes;
   if (QoTUiWinMenuItem* it = ItemNamed(rec, "EditAttributes"); it && it->sub) {
     it->sub->argument = reinterpret_cast<QoWord>(g_attr.get());
-    it->sub->title = std::string("Attributes:  Graph ") + (rec->style && rec->style->Name ? rec->style->Name : "");
+    it->sub->title = std::string("Attributes:  Graph ") +
+                     (rec->style && rec->style->Name ? rec->style->Name : "");
     if (it->sub->title.size() > 1023) it->sub->title.resize(1023);
   }
   Busy(path, false);
@@ -346,7 +361,9 @@ void ApplyAttributes(void* record) {
     auto& list = set == 2 ? g_attr->set2 : g_attr->set1;
     size_t k = 0;
     std::vector<std::pair<std::vector<int32_t>, bool>> groups;
-    EachEntry(c, set, [&](const std::vector<int32_t>& series, const std::string&) { groups.push_back({series, true}); });
+    EachEntry(c, set, [&](const std::vector<int32_t>& series, const std::string&) {
+      groups.push_back({series, true});
+    });
     for (const auto& [series, unused] : groups) {
       if (k >= list.size()) break;
       const QoTUiRpAttrEntry& e = list[k++];
@@ -370,7 +387,8 @@ void ApplyAttributes(void* record) {
 void AttributesApplied(void* record) {
   auto* rec = static_cast<QoTUiRpGraphData*>(record);
   if (!rec) return;
-  if (QoTUiWinMenuItem* it = ItemNamed(rec, "EditAttributes"); it && it->sub) it->sub->title.clear();
+  if (QoTUiWinMenuItem* it = ItemNamed(rec, "EditAttributes"); it && it->sub)
+    it->sub->title.clear();
   ApplyAttributes(rec);
   if (g_attr && g_attr->owner == rec) {
     g_attr->owner = nullptr;
@@ -440,7 +458,9 @@ QoWord UnitsH(const char* path, QoWord, QoWord arg, QoErr& err) {
   Busy(path, true);
   QoTUiWinMenuItem* it = ItemNamed(rec, "FileUnits");
   QoUiRpFillUnitScope(g_scope, path, rec->style, false, it ? it->sub.get() : nullptr);
-  if (it && it->sub) it->sub->title = std::string("Units:  Graph ") + (rec->style && rec->style->Name ? rec->style->Name : "");
+  if (it && it->sub)
+    it->sub->title =
+        std::string("Units:  Graph ") + (rec->style && rec->style->Name ? rec->style->Name : "");
   Busy(path, false);
   return reinterpret_cast<QoWord>(rec->style);
 }
@@ -448,7 +468,8 @@ QoWord UnitsH(const char* path, QoWord, QoWord arg, QoErr& err) {
 QoWord SaveAsH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   QoTUiRpGraphData* rec = RecordOf(arg);
-  if (QoTUiWinMenuItem* it = ItemNamed(rec, "FileSaveAs"); it && it->file) it->file->directory = g_pictureDir;
+  if (QoTUiWinMenuItem* it = ItemNamed(rec, "FileSaveAs"); it && it->file)
+    it->file->directory = g_pictureDir;
   return rec ? reinterpret_cast<QoWord>(rec->style) : 0;
 }
 
@@ -465,10 +486,11 @@ QoWord StripHelpH(const char*, QoWord, QoWord, QoErr& err) {
 // The window with its chart, whether or not a screen shows it.
 QoWord LayoutH(const char* path, QoWord, QoWord arg, QoErr& err) {
   g_declined = false;
-  const QoWord w = QoUiRpLayoutWindow(path, arg, err, [](const char* p, QoTUiWinRequest* r) -> CQoWnd* {
-    return new CReportGraphData(p, r);
-  });
-  if (w) static_cast<CReportGraphData*>(reinterpret_cast<CQoWnd*>(w))->CreateChart();
+  const QoWord w = QoUiRpLayoutWindow(
+      path, arg, err,
+      [](const char* p, QoTUiWinRequest* r) -> CQoWnd* { return new CReportGraphData(p, r); });
+  if (w)
+    static_cast<CReportGraphData*>(reinterpret_cast<CQoWnd*>(w))->CreateChart();
   else if (g_declined && !err) {
     err = QO_UI_WND_DECLINED;
     Busy(path ? path : "", false);
@@ -583,7 +605,8 @@ void QoUiRpGraphSave(void* record) {
   while (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
   p += "/" + it->file->file;
   if (!rec->chart || !rec->chart->chart || !XrtDrawToFile(rec->chart->chart, p.c_str(), 1)) {
-    if (!QoUiRpRemoteDisplay()) QoUiWndInfo({"The output file, " + p + ",", "could not be opened!"});
+    if (!QoUiRpRemoteDisplay())
+      QoUiWndInfo({"The output file, " + p + ",", "could not be opened!"});
     it->file->file.clear();
     return;
   }
@@ -612,7 +635,9 @@ QoWord CreateGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
   g_remoteGraph = nullptr;
   if (!shown || !rec) {
     err = de ? de : QO_RPT_ERR_NOT_FOUND;
-    const std::string why = std::string("graph style \"") + req->styleName + "\" could not be located, has no contents or its window could not be opened";
+    const std::string why =
+        std::string("graph style \"") + req->styleName +
+        "\" could not be located, has no contents or its window could not be opened";
     QoUtErrorPostReason(err, kSource, __LINE__, path, why.c_str());
     return 0;
   }
@@ -634,7 +659,8 @@ QoWord CreateGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!saved) {
     err = QO_RPT_ERR_OPEN;
     QoUtErrorPostReason(err, kSource, __LINE__, req->fileName,
-                        "the graph picture could not be written there (a folder, not a plain file, or not writable)");
+                        "the graph picture could not be written there (a folder, not a plain file, "
+                        "or not writable)");
     return 0;
   }
   return data;
@@ -645,13 +671,16 @@ void QoUiRpGraphPrint(QoTUiRpGraphData* rec) {
   const std::string path = PathOf(rec->objData);
   Busy(path, true);
   QoErr e = 0;
-  auto* info = path.empty() ? nullptr : reinterpret_cast<QoTPrintSettings*>(ExecFirst(path.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
+  auto* info = path.empty() ? nullptr
+                            : reinterpret_cast<QoTPrintSettings*>(
+                                  ExecFirst(path.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
   const QoTPrinterInfo* printer = info && !e ? info->graphics : nullptr;
   // the page of the graphics printer record, landscape unless it says portrait
   double w = printer && printer->pageWidth > 0 ? printer->pageWidth : 8.5;
   double h = printer && printer->pageHeight > 0 ? printer->pageHeight : 11.0;
   if ((!printer || printer->orientation == QO_PRINT_LANDSCAPE) && w < h) std::swap(w, h);
-  const bool toFile = printer && printer->outputDevice == QO_PRINT_TO_FILE && printer->fileName && *printer->fileName;
+  const bool toFile = printer && printer->outputDevice == QO_PRINT_TO_FILE && printer->fileName &&
+                      *printer->fileName;
   std::string file;
   if (toFile) {
     file = printer->fileName;
@@ -663,7 +692,8 @@ void QoUiRpGraphPrint(QoTUiRpGraphData* rec) {
   bool ok = !file.empty() && XrtPrintPage(rec->chart->chart, file.c_str(), w, h, 150) == 1;
   if (ok && !toFile) {
     QoErr pe = 0;
-    ExecFirst(path.c_str(), QO_UPLOCAL, "PrintGraphFile", reinterpret_cast<QoWord>(file.c_str()), pe);
+    ExecFirst(path.c_str(), QO_UPLOCAL, "PrintGraphFile", reinterpret_cast<QoWord>(file.c_str()),
+              pe);
     ok = pe == 0;
   }
   Busy(path, false);
@@ -671,14 +701,17 @@ void QoUiRpGraphPrint(QoTUiRpGraphData* rec) {
 }
 
 // ---- the window class
-CReportGraphData::CReportGraphData(const char* path, QoTUiWinRequest* request) : CQoWnd(path, request, {false, false}) {}
+CReportGraphData::CReportGraphData(const char* path, QoTUiWinRequest* request)
+    : CQoWnd(path, request, {false, false}) {}
 CReportGraphData::~CReportGraphData() {
   // the view lets go of the chart while this is still a graph window
   view_.reset();
   if (QoTUiRpGraphData* rec = Data()) rec->window = nullptr;
   Close();
 }
-QoTUiRpGraphData* CReportGraphData::Data() const { return static_cast<QoTUiRpGraphData*>(Record()); }
+QoTUiRpGraphData* CReportGraphData::Data() const {
+  return static_cast<QoTUiRpGraphData*>(Record());
+}
 void CReportGraphData::FreeOrphan(QoWord pageRec) {
   auto* pr = reinterpret_cast<QoTUiPageRec*>(pageRec);
   if (!pr) return;
@@ -700,7 +733,8 @@ void CReportGraphData::CreateChart(int32_t windowColor) {
   if (c->chart) return;
   {
     c->chart = XrtCreate();
-    for (QoTXrtAction* a = XrtGetActionList(c->chart); a; a = a->next) XrtSetAction(c->chart, a->event, a->modifiers, a->action, 0);
+    for (QoTXrtAction* a = XrtGetActionList(c->chart); a; a = a->next)
+      XrtSetAction(c->chart, a->event, a->modifiers, a->action, 0);
     XrtSetValues(c->chart, XRT_TYPE, 2, 0);
     // the face of the header's font at size 8, for all four texts
     char* font = nullptr;
@@ -709,7 +743,8 @@ void CReportGraphData::CreateChart(int32_t windowColor) {
       XrtFreePropString(font);
       const size_t comma = f.find(',');
       if (comma != std::string::npos)
-        for (int32_t id = XRT_FONT_HEADER; id <= XRT_FONT_AXIS; ++id) XrtSetPropString(c->chart, id, (f.substr(0, comma + 1) + "8").c_str());
+        for (int32_t id = XRT_FONT_HEADER; id <= XRT_FONT_AXIS; ++id)
+          XrtSetPropString(c->chart, id, (f.substr(0, comma + 1) + "8").c_str());
     }
     XrtSetValues(c->chart, XRT_BORDER, 6, XRT_BACKGROUND, windowColor, 0);
     if (c->zoom.empty()) c->zoom.push_back(QoTUiRpZoom{1, 0, 0, 1, 0, 1, 0, 1, 0});
@@ -731,25 +766,38 @@ void CReportGraphData::Scroll(bool horizontal, int32_t action, int32_t thumb) {
   const int32_t p = QoUiRpGraphScroll(bar, action, thumb);
   if (p < 0 || p == bar.position) return;
   bar.position = p;
-  if (horizontal) QoUiRpScrollX(rec);
-  else QoUiRpScrollY(rec);
+  if (horizontal)
+    QoUiRpScrollX(rec);
+  else
+    QoUiRpScrollY(rec);
 }
 
 int32_t QoUiRpGraphScroll(const QoTUiRpScroll& bar, int32_t action, int32_t thumb) {
   const int32_t lo = 0, hi = bar.max, pos = bar.position;
   auto back = [&](int32_t step) { return pos > lo ? std::max(lo, pos - step) : -1; };
-  auto on = [&](int32_t step) { return pos + bar.page < hi + 1 ? std::min(pos + step, hi - bar.page + 1) : -1; };
+  auto on = [&](int32_t step) {
+    return pos + bar.page < hi + 1 ? std::min(pos + step, hi - bar.page + 1) : -1;
+  };
   switch (action) {
-    case QO_UI_RP_LINE_BACK: return back(bar.line);
-    case QO_UI_RP_LINE_ON: return on(bar.line);
-    case QO_UI_RP_PAGE_BACK: return back(bar.page);
-    case QO_UI_RP_PAGE_ON: return on(bar.page);
-    case QO_UI_RP_THUMB_POSITION: return thumb < pos ? back(bar.line) : thumb > pos ? on(bar.line) : -1;
+    case QO_UI_RP_LINE_BACK:
+      return back(bar.line);
+    case QO_UI_RP_LINE_ON:
+      return on(bar.line);
+    case QO_UI_RP_PAGE_BACK:
+      return back(bar.page);
+    case QO_UI_RP_PAGE_ON:
+      return on(bar.page);
+    case QO_UI_RP_THUMB_POSITION:
+      return thumb < pos ? back(bar.line) : thumb > pos ? on(bar.line) : -1;
     // a thumb held less than one line step away stays where it is
-    case QO_UI_RP_THUMB_TRACK: return std::abs(thumb - pos) >= std::max(1, bar.line) ? thumb : -1;
-    case QO_UI_RP_TO_START: return lo;
-    case QO_UI_RP_TO_END: return hi - bar.page + 1;
-    default: return -1;
+    case QO_UI_RP_THUMB_TRACK:
+      return std::abs(thumb - pos) >= std::max(1, bar.line) ? thumb : -1;
+    case QO_UI_RP_TO_START:
+      return lo;
+    case QO_UI_RP_TO_END:
+      return hi - bar.page + 1;
+    default:
+      return -1;
   }
 }
 
@@ -759,7 +807,8 @@ void CReportGraphData::Mouse(const QoTUiRpMouse& ev) {
   XrtChart* chart = rec->chart->chart;
   // a rubber band while zoom is armed; the read-out follows the press and a held drag
   // either way (the time of the nearest point is left alone while a band is dragged)
-  if (rec->chart->drag && (rec->chart->drag->armed || rec->chart->drag->dragging)) QoUiRpZoomMouse(chart, ev, rec);
+  if (rec->chart->drag && (rec->chart->drag->armed || rec->chart->drag->dragging))
+    QoUiRpZoomMouse(chart, ev, rec);
   const QoTXrtLayout& frame = XrtLayout(chart);
   const bool inFrame = ev.x >= 0 && ev.y >= 0 && ev.x < frame.width && ev.y < frame.height;
   if (inFrame && ev.button == 1 && (ev.kind == 1 || ev.kind == 3)) QoUiRpPick(chart, ev, rec);

@@ -11,9 +11,9 @@
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbCommonExt.h"
-#include "reports/QoRptStyle.h"
 #include "pages/QoUiWnd.h"
 #include "render/chart/QoXrtChart.h"
+#include "reports/QoRptStyle.h"
 
 // Graph style kinds.
 enum : int32_t {
@@ -104,7 +104,7 @@ struct QoTUiRpGraphData {
   QoTRptStyle* style = nullptr;  // a private copy, owned
   int32_t dynamic = 0;
   int32_t noData = 0;
-  int32_t noDataSaid = 0;  // the last build told the user there is nothing to graph
+  int32_t noDataSaid = 0;        // the last build told the user there is nothing to graph
   QoTUiWinMenu* menu = nullptr;  // owned
   QoTUiRpChart* chart = nullptr;
   QoTUiRpScroll hbar, vbar;
@@ -147,14 +147,21 @@ struct QoTUiRpMouse {
 void QoUiRpZoomMouse(XrtChart* chart, const QoTUiRpMouse& event, QoTUiRpGraphData* rec);
 // A scroll action on a bar: the new position, or -1 when it does not move.
 enum : int32_t {
-  QO_UI_RP_LINE_BACK, QO_UI_RP_LINE_ON, QO_UI_RP_PAGE_BACK, QO_UI_RP_PAGE_ON,
-  QO_UI_RP_THUMB_POSITION, QO_UI_RP_THUMB_TRACK, QO_UI_RP_TO_START, QO_UI_RP_TO_END, QO_UI_RP_END_SCROLL,
+  QO_UI_RP_LINE_BACK,
+  QO_UI_RP_LINE_ON,
+  QO_UI_RP_PAGE_BACK,
+  QO_UI_RP_PAGE_ON,
+  QO_UI_RP_THUMB_POSITION,
+  QO_UI_RP_THUMB_TRACK,
+  QO_UI_RP_TO_START,
+  QO_UI_RP_TO_END,
+  QO_UI_RP_END_SCROLL,
 };
 int32_t QoUiRpGraphScroll(const QoTUiRpScroll& bar, int32_t action, int32_t thumb);
 void QoUiRpScrollX(QoTUiRpGraphData* rec);
 void QoUiRpScrollY(QoTUiRpGraphData* rec);
-void QoUiRpSetLimits(QoTUiRpGraphData* rec, double xmin, double xmax, double ymin, double ymax, double y2min, double y2max,
-                     int32_t updateBars);
+void QoUiRpSetLimits(QoTUiRpGraphData* rec, double xmin, double xmax, double ymin, double ymax,
+                     double y2min, double y2max, int32_t updateBars);
 void QoUiRpFreezeLayout(QoTUiRpChart* chart);
 void QoUiRpTimeLabels(QoTUiRpGraphData* rec);
 void QoUiRpPointLabels(const char* path, QoTUiRpChart* chart, const QoTRptStyle* style);

@@ -3,9 +3,9 @@
 #include <cstddef>
 
 #include "objects/scenario/QoScReport.h"
-#include "time/QoUtDateText.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
+#include "time/QoUtDateText.h"
 
 namespace {
 

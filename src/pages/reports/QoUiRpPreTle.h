@@ -6,8 +6,8 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "reports/QoRpData.h"
 #include "pages/QoUiWidgets.h"
+#include "reports/QoRpData.h"
 
 struct QoTUiRpPreTle {
   QoTRpSvcRequest* request = nullptr;  // its data is the criteria record

@@ -7,23 +7,23 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/reports/QoUiRpContent.h"
+#include "pages/reports/QoUiRpDynText.h"
+#include "pages/reports/QoUiRpGAttr.h"
+#include "pages/reports/QoUiRpGDef.h"
+#include "pages/reports/QoUiRpGraph.h"
+#include "pages/reports/QoUiRpPreTle.h"
+#include "pages/reports/QoUiRpTimePeriod.h"
+#include "pages/reports/QoUiRpTool.h"
+#include "pages/reports/QoUiRpUtil.h"
+#include "pages/reports/QoUiRptExpSu.h"
+#include "pages/reports/QoUiUnits.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptLib.h"
-#include "pages/QoUiPageFramework.h"
-#include "pages/reports/QoUiRpUtil.h"
-#include "pages/reports/QoUiRptExpSu.h"
-#include "pages/reports/QoUiRpDynText.h"
-#include "pages/reports/QoUiRpGAttr.h"
-#include "pages/reports/QoUiRpGraph.h"
-#include "pages/reports/QoUiRpContent.h"
-#include "pages/reports/QoUiRpGDef.h"
-#include "pages/reports/QoUiRpTimePeriod.h"
-#include "pages/reports/QoUiRpTool.h"
-#include "pages/reports/QoUiRpPreTle.h"
-#include "pages/reports/QoUiUnits.h"
-#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ void QoUiRpPrepareRequests(const std::string& path, QoTRptStyle* style) {
       auto* r = static_cast<QoTRpSvcRequest*>(requests->entries[i]);
       if (Same(r->service, el->Service)) req = r;
     }
-    if (!requests) requests = QoUtListCreate(QoRpSvcRequestFree, QoRpSvcRequestCompare, QO_LIST_APPEND, e);
+    if (!requests)
+      requests = QoUtListCreate(QoRpSvcRequestFree, QoRpSvcRequestCompare, QO_LIST_APPEND, e);
     if (!requests) return;
     if (!req) {
       req = QoMMemNew<QoTRpSvcRequest>(e);
@@ -168,7 +169,8 @@ void Export(void* record, const char* item, int32_t mode) {
   if (file.empty()) return;
   const std::string path = PathOf(rec->objData);
   QoErr err = 0;
-  auto* written = reinterpret_cast<char*>(QoRptOutput(path.c_str(), rec->style, mode, rec->linesPerPage, file.c_str(), 0, &err));
+  auto* written = reinterpret_cast<char*>(
+      QoRptOutput(path.c_str(), rec->style, mode, rec->linesPerPage, file.c_str(), 0, &err));
   if (!written) {
     QoUiWndInfo({"The report could", "not be exported!"});
     return;
@@ -179,7 +181,8 @@ void Export(void* record, const char* item, int32_t mode) {
   if (got != file) {
     // the temporary file holds the user's report: it stays when the program ends
     QoUtTempFileForget(got.c_str(), e);
-    QoUiWndInfo({"The report could not be exported to " + file + ".", "It was exported to " + got + " instead!"});
+    QoUiWndInfo({"The report could not be exported to " + file + ".",
+                 "It was exported to " + got + " instead!"});
   }
 }
 
@@ -227,8 +230,8 @@ QoTUiWinMenuItem Item(const char* label, const char* name, char letter, int32_t 
   return it;
 }
 
-QoTUiWinMenuItem FileItem(const char* label, const char* name, char letter, int32_t id, std::vector<std::string> filters,
-                          QoTUiWndCallback cb) {
+QoTUiWinMenuItem FileItem(const char* label, const char* name, char letter, int32_t id,
+                          std::vector<std::string> filters, QoTUiWndCallback cb) {
   QoTUiWinMenuItem it = Item(label, name, letter, id, QO_UI_ACT_FILE);
   it.file = std::make_unique<QoTUiFileDialog>();
   it.file->filters = std::move(filters);
@@ -238,8 +241,8 @@ QoTUiWinMenuItem FileItem(const char* label, const char* name, char letter, int3
   return it;
 }
 
-QoTUiWinMenuItem DialogItem(const char* label, const char* name, char letter, int32_t id, const char* page, QoWord objData,
-                            QoTUiWndCallback close) {
+QoTUiWinMenuItem DialogItem(const char* label, const char* name, char letter, int32_t id,
+                            const char* page, QoWord objData, QoTUiWndCallback close) {
   QoTUiWinMenuItem it = Item(label, name, letter, id, QO_UI_ACT_SUBDIALOG);
   it.sub = std::make_unique<QoTUiSubDialog>();
   it.sub->page = page;
@@ -257,12 +260,14 @@ QoWord InitMenuH(const char* path, QoWord, QoWord, QoErr& err) {
   m->title = "File";
   m->items.push_back(FileItem("Save As...", "SaveAs", 'S', 0, {".*"}, QoUiRpReportSaveAs));
   m->items.push_back(FileItem("Export...", "Export", 'E', 1, {".csv", ".*"}, QoUiRpReportExport));
-  m->items.push_back(FileItem("Export Complete...", "ExportComplete", 0, 2, {".csv", ".*"}, QoUiRpReportExportComplete));
-  m->items.push_back(DialogItem("Export Setup...", "ExportSetup", 0, 3, "ReportStyleExportSetup", self,
-                                QoUiRpReportExportSetupApplied));
+  m->items.push_back(FileItem("Export Complete...", "ExportComplete", 0, 2, {".csv", ".*"},
+                              QoUiRpReportExportComplete));
+  m->items.push_back(DialogItem("Export Setup...", "ExportSetup", 0, 3, "ReportStyleExportSetup",
+                                self, QoUiRpReportExportSetupApplied));
   m->items.push_back(Item("Print", "Print", 'P', QO_UI_CMD_PRINT, QO_UI_ACT_NONE));
   m->items.push_back(Item("Refresh", "Refresh", 'R', 5, QO_UI_ACT_NONE));
-  m->items.push_back(DialogItem("Units...", "Units", 'U', 6, "ReportStyleContentUnit", self, QoUiRpReportUnitsApplied));
+  m->items.push_back(DialogItem("Units...", "Units", 'U', 6, "ReportStyleContentUnit", self,
+                                QoUiRpReportUnitsApplied));
   return reinterpret_cast<QoWord>(m);
 }
 
@@ -317,18 +322,22 @@ const QoTMethod kMethods[] = {
     ReportCreateDataRows::Init(InitH),
     ReportCreateDataRows::Free(FreeH),
     ReportCreateDataRows::Row<"InitMenu">(InitMenuH),
-    {"UiMenuReportCreateDataPrint", PrintH, 0},     {"UiMenuReportCreateDataRefresh", RefreshH, 0},
-    {"UiMenuReportCreateDataUnits", UnitsH, 0},     ReportCreateDataRows::Help(HelpH),
+    {"UiMenuReportCreateDataPrint", PrintH, 0},
+    {"UiMenuReportCreateDataRefresh", RefreshH, 0},
+    {"UiMenuReportCreateDataUnits", UnitsH, 0},
+    ReportCreateDataRows::Help(HelpH),
     {"UiMenuReportCreateDataSaveAs", StartDirH<kSaveAs>, 0},
     {"UiMenuReportCreateDataExport", StartDirH<kExport>, 0},
     {"UiMenuReportCreateDataExportComplete", StartDirH<kExportComplete>, 0},
-    {"DisplayRptIPC", DisplayRptIPC, 0},            {"DisplayGraphIPC", DisplayGraphIPC, 0},
+    {"DisplayRptIPC", DisplayRptIPC, 0},
+    {"DisplayGraphIPC", DisplayGraphIPC, 0},
 };
 
 }  // namespace
 
 // ---- the window class
-CReportData::CReportData(const char* path, QoTUiWinRequest* request) : CQoWnd(path, request, {true, false}) {}
+CReportData::CReportData(const char* path, QoTUiWinRequest* request)
+    : CQoWnd(path, request, {true, false}) {}
 CReportData::~CReportData() { Close(); }
 QoTUiTextPart* CReportData::TextPart() const {
   auto* rec = static_cast<QoTUiRpReportData*>(Record());
@@ -358,8 +367,8 @@ void QoUiRpBusy(const std::string& path, bool on) {
   if (!path.empty()) ExecFirst(path.c_str(), QO_UPLOCAL, on ? "SetBusy" : "SetNotBusy", 0, e);
 }
 
-bool QoUiRpRecordStart(const char* path, QoWord style, QoWord arg, QoErr& err, QoWord& objData, QoTUiWinMenu*& menu,
-                       QoTRptStyle*& copy, QoTList*& objects) {
+bool QoUiRpRecordStart(const char* path, QoWord style, QoWord arg, QoErr& err, QoWord& objData,
+                       QoTUiWinMenu*& menu, QoTRptStyle*& copy, QoTList*& objects) {
   err = 0;
   auto* block = reinterpret_cast<const QoWord*>(arg);
   if (!path || !block) {
@@ -377,7 +386,8 @@ bool QoUiRpRecordStart(const char* path, QoWord style, QoWord arg, QoErr& err, Q
   return true;
 }
 
-QoWord QoUiRpLayoutWindow(const char* path, QoWord arg, QoErr& err, CQoWnd* (*make)(const char*, QoTUiWinRequest*)) {
+QoWord QoUiRpLayoutWindow(const char* path, QoWord arg, QoErr& err,
+                          CQoWnd* (*make)(const char*, QoTUiWinRequest*)) {
   err = 0;
   auto* req = reinterpret_cast<QoTUiWinRequest*>(arg);
   if (!path || !req) {
@@ -395,15 +405,16 @@ QoWord QoUiRpLayoutWindow(const char* path, QoWord arg, QoErr& err, CQoWnd* (*ma
   return reinterpret_cast<QoWord>(w);
 }
 
-void QoUiRpFillUnitScope(std::unique_ptr<QoTUiRptUnitScope>& scope, const char* path, QoTRptStyle* style,
-                         bool timeVaryingOnly, QoTUiSubDialog* dialog) {
+void QoUiRpFillUnitScope(std::unique_ptr<QoTUiRptUnitScope>& scope, const char* path,
+                         QoTRptStyle* style, bool timeVaryingOnly, QoTUiSubDialog* dialog) {
   QoErr e = 0;
   if (!scope) {
     scope = std::make_unique<QoTUiRptUnitScope>();
     scope->elements = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     scope->dimensions = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     auto* dims = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportDimensions", 0, e));
-    for (int32_t i = 0; dims && !e && i < dims->count; ++i) QoUtListAddEntry(dims->entries[i], scope->dimensions, e);
+    for (int32_t i = 0; dims && !e && i < dims->count; ++i)
+      QoUtListAddEntry(dims->entries[i], scope->dimensions, e);
   } else {
     QoUtListReset(scope->elements, e);
   }
@@ -413,7 +424,8 @@ void QoUiRpFillUnitScope(std::unique_ptr<QoTUiRptUnitScope>& scope, const char* 
     if (timeVaryingOnly && !(sec->PropMask & QO_RP_TIME_SAMPLED)) continue;
     for (int32_t l = 0; sec->Lines && l < sec->Lines->count; ++l) {
       auto* line = static_cast<QoTRptLine*>(sec->Lines->entries[l]);
-      for (int32_t k = 0; line->Elements && k < line->Elements->count; ++k) QoUtListAddEntry(line->Elements->entries[k], scope->elements, e);
+      for (int32_t k = 0; line->Elements && k < line->Elements->count; ++k)
+        QoUtListAddEntry(line->Elements->entries[k], scope->elements, e);
     }
   }
   scope->styleType = style ? style->StyleType : 0;
@@ -458,7 +470,8 @@ void QoUiRpReportSaveAs(void* record) {
   if (file.empty()) return;
   const std::string path = PathOf(rec->objData);
   QoErr err = 0;
-  auto* written = reinterpret_cast<char*>(QoRptOutput(path.c_str(), rec->style, QO_RPT_OUT_SAVE, rec->linesPerPage, file.c_str(), 0, &err));
+  auto* written = reinterpret_cast<char*>(QoRptOutput(path.c_str(), rec->style, QO_RPT_OUT_SAVE,
+                                                      rec->linesPerPage, file.c_str(), 0, &err));
   if (!written) {
     QoUiWndInfo({"The report could", "not be saved!"});
     return;
@@ -468,7 +481,9 @@ void QoUiRpReportSaveAs(void* record) {
 }
 
 void QoUiRpReportExport(void* record) { Export(record, "Export", QO_RPT_OUT_EXPORT); }
-void QoUiRpReportExportComplete(void* record) { Export(record, "ExportComplete", QO_RPT_OUT_LAYOUT); }
+void QoUiRpReportExportComplete(void* record) {
+  Export(record, "ExportComplete", QO_RPT_OUT_LAYOUT);
+}
 
 void QoUiRpReportUnitsApplied(void* record) {
   auto* rec = static_cast<QoTUiRpReportData*>(record);
@@ -496,7 +511,8 @@ const QoTMethod* QoUiRpReportMethods(int32_t* count) {
 namespace {
 bool TableHas(const QoTMethodTable& t, const char* upperName) {
   for (int32_t m = 0; t.methods && m < t.methods->count; ++m)
-    if (std::strcmp(static_cast<QoTMethodEntry*>(t.methods->entries[m])->name, upperName) == 0) return true;
+    if (std::strcmp(static_cast<QoTMethodEntry*>(t.methods->entries[m])->name, upperName) == 0)
+      return true;
   return false;
 }
 }  // namespace
@@ -520,7 +536,8 @@ void QoUiRpRegister(QoErr& err) {
     if (d && d->exts)
       for (int32_t k = 0; k < d->exts->count && !have; ++k) {
         auto* x = static_cast<QoTClassExt*>(d->exts->entries[k]);
-        have = x->name && std::strcmp(x->name, "Report") == 0 && TableHas(x->table, "UIINITREPORTCREATEDATA");
+        have = x->name && std::strcmp(x->name, "Report") == 0 &&
+               TableHas(x->table, "UIINITREPORTCREATEDATA");
       }
     if (have) continue;
     QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", table, windowHandlers, he);

@@ -8,8 +8,8 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "reports/QoRptStyle.h"
 #include "pages/QoUiWnd.h"
+#include "reports/QoRptStyle.h"
 
 // The window's record (the page record's value block).
 struct QoTUiRpReportData {
@@ -43,10 +43,12 @@ class CReportData : public CQoWnd {
 // ---- what the report windows share
 // "UiLayout" of a window class W: made, its InitWnd run, the object no longer busy; the
 // window, or 0 (a null request is error 11000).
-QoWord QoUiRpLayoutWindow(const char* path, QoWord request, QoErr& err, CQoWnd* (*make)(const char*, QoTUiWinRequest*));
+QoWord QoUiRpLayoutWindow(const char* path, QoWord request, QoErr& err,
+                          CQoWnd* (*make)(const char*, QoTUiWinRequest*));
 template <class W>
 QoWord QoUiRpLayoutH(const char* path, QoWord, QoWord arg, QoErr& err) {
-  return QoUiRpLayoutWindow(path, arg, err, [](const char* p, QoTUiWinRequest* r) -> CQoWnd* { return new W(p, r); });
+  return QoUiRpLayoutWindow(
+      path, arg, err, [](const char* p, QoTUiWinRequest* r) -> CQoWnd* { return new W(p, r); });
 }
 // The path of an object's data record ("" when it has gone), and its busy mark.
 std::string QoUiRpObjectPath(QoWord objData);
@@ -59,8 +61,8 @@ bool QoUiRpRecordStart(const char* path, QoWord style, QoWord block, QoErr& err,
 // A window kind's unit scope, made at its first use with the report dimensions, filled with
 // the style's elements (all, or those of the time-varying sections); the dialog gets it and
 // the title "Units:  Report " and the style's name.
-void QoUiRpFillUnitScope(std::unique_ptr<QoTUiRptUnitScope>& scope, const char* path, QoTRptStyle* style,
-                         bool timeVaryingOnly, QoTUiSubDialog* dialog);
+void QoUiRpFillUnitScope(std::unique_ptr<QoTUiRptUnitScope>& scope, const char* path,
+                         QoTRptStyle* style, bool timeVaryingOnly, QoTUiSubDialog* dialog);
 void QoUiRpFreeUnitScope(std::unique_ptr<QoTUiRptUnitScope>& scope);
 // Groups the style's elements into one request per service, lets the pre-service hooks
 // answer what they hold and links their data to the elements.

@@ -1,18 +1,19 @@
 #include "pages/reports/QoUiRpStyle.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
-#include "reports/QoRptLib.h"
 #include "pages/QoUiWnd.h"
 #include "pages/reports/QoUiRpReport.h"
+#include "reports/QoRptLib.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ QoTRptStyleRef* Listed(const char* path, const QoTRptStyle* work, int32_t filter
   if (QoTList* list = QoRptListStyles(self, kind, filter, e)) {
     for (int32_t i = 0; i < list->count && !found; ++i) {
       auto* r = static_cast<const QoTRptStyleRef*>(list->entries[i]);
-      if (r->Name && std::strcmp(r->Name, work->Name) == 0) found = QoRptStyleRefNew(r->Directory, r->Name, r->Suffix, e);
+      if (r->Name && std::strcmp(r->Name, work->Name) == 0)
+        found = QoRptStyleRefNew(r->Directory, r->Name, r->Suffix, e);
     }
     QoUtListDelete(list, e);
   }
@@ -55,7 +57,8 @@ std::string UserClassDir(const char* path) {
 // Where the page's save goes: the listed file's folder when the user may write it, else the
 // user's class folder.
 std::string SaveDir(const char* path, const QoTRptStyleRef* listed) {
-  if (listed && listed->Directory && QoUiRpWritableStyleDir(listed->Directory)) return listed->Directory;
+  if (listed && listed->Directory && QoUiRpWritableStyleDir(listed->Directory))
+    return listed->Directory;
   return UserClassDir(path);
 }
 
@@ -102,7 +105,8 @@ void QoUiRpOutlineRows(QoTList* sections, QoTUiList* list, int32_t selected, int
 }
 
 void QoUiRpOutlinePosition(QoTList* sections, const std::vector<QoTUiListItem>& rows, int32_t* row,
-                           int32_t* section, int32_t* line, int32_t* element, int32_t defaultFirst, QoErr& err) {
+                           int32_t* section, int32_t* line, int32_t* element, int32_t defaultFirst,
+                           QoErr& err) {
   err = 0;
   int32_t r = -1, s = 0, l = 0, k = 0;
   auto out = [&] {
@@ -160,7 +164,8 @@ void QoUiRpTreeBuild(QoTUiRpTree& tree, const std::vector<std::string>& objects,
     if (cls.empty() || std::find(seen.begin(), seen.end(), cls) != seen.end()) continue;
     seen.push_back(cls);
     QoErr e = 0;
-    auto* reg = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_UPLOCAL, "AppDataRegistry", 0, e));
+    auto* reg =
+        reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_UPLOCAL, "AppDataRegistry", 0, e));
     const QoTRpDataClass* found = nullptr;
     for (int32_t i = 0; i < QoUiRpCount(reg) && !found; ++i) {
       auto* c = QoUiRpAt<QoTRpDataClass>(reg, i);
@@ -172,8 +177,8 @@ void QoUiRpTreeBuild(QoTUiRpTree& tree, const std::vector<std::string>& objects,
       if (!prov->service || !*prov->service || (filter && !filter(*prov))) continue;
       QoTRpDataRequest describe{0, nullptr, nullptr, nullptr, nullptr, {}};
       QoErr de = 0;
-      auto* a = reinterpret_cast<QoTRpDataAnswer*>(
-          ExecFirst(path.c_str(), QO_UPLOCAL, prov->service, reinterpret_cast<QoWord>(&describe), de));
+      auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(
+          path.c_str(), QO_UPLOCAL, prov->service, reinterpret_cast<QoWord>(&describe), de));
       if (!a) continue;
       if (QoUiRpCount(a->list) == 0) {
         QoRpDataAnswerFree(a, 1, de);
@@ -255,18 +260,21 @@ void QoUiRpTreeReadSelection(QoTUiRpTree& tree) {
   if (!tree.list) return;
   for (QoTUiRpTreeNode& n : tree.nodes) n.selected = 0;
   for (const QoTUiListItem& r : tree.list->rows)
-    if (r.user >= 0 && static_cast<size_t>(r.user) < tree.nodes.size()) tree.nodes[static_cast<size_t>(r.user)].selected = r.selected;
+    if (r.user >= 0 && static_cast<size_t>(r.user) < tree.nodes.size())
+      tree.nodes[static_cast<size_t>(r.user)].selected = r.selected;
 }
 
 const QoTRpDataElem* QoUiRpTreeElem(const QoTUiRpTree& tree, int32_t provider, int32_t element) {
   if (provider < 0 || provider >= static_cast<int32_t>(tree.providers.size())) return nullptr;
-  return QoUiRpAt<QoTRpDataElem>(tree.providers[static_cast<size_t>(provider)].described->list, element);
+  return QoUiRpAt<QoTRpDataElem>(tree.providers[static_cast<size_t>(provider)].described->list,
+                                 element);
 }
 
 const QoTRpDataGroup* QoUiRpTreeGroup(const QoTUiRpTree& tree, int32_t provider, int32_t group) {
   if (provider < 0 || provider >= static_cast<int32_t>(tree.providers.size())) return nullptr;
-  return QoUiRpAt<QoTRpDataGroup>(reinterpret_cast<QoTList*>(tree.providers[static_cast<size_t>(provider)].described->head),
-                                  group);
+  return QoUiRpAt<QoTRpDataGroup>(
+      reinterpret_cast<QoTList*>(tree.providers[static_cast<size_t>(provider)].described->head),
+      group);
 }
 
 const QoTRpDataElem* QoUiRpTreeIndepVar(const QoTUiRpTree& tree, int32_t provider) {
@@ -277,11 +285,13 @@ const QoTRpDataElem* QoUiRpTreeIndepVar(const QoTUiRpTree& tree, int32_t provide
   return nullptr;
 }
 
-QoTRptElement* QoUiRpTreeNewElement(const QoTUiRpTree& tree, int32_t provider, int32_t group, int32_t element) {
+QoTRptElement* QoUiRpTreeNewElement(const QoTUiRpTree& tree, int32_t provider, int32_t group,
+                                    int32_t element) {
   const QoTRpDataElem* d = QoUiRpTreeElem(tree, provider, element);
   if (!d) return nullptr;
   const QoTUiRpTreeProvider& p = tree.providers[static_cast<size_t>(provider)];
-  QoTRptElement* el = QoRptNewElement(&p.provider, QoUiRpTreeGroup(tree, provider, group), d, QoUiRpTreeIndepVar(tree, provider));
+  QoTRptElement* el = QoRptNewElement(&p.provider, QoUiRpTreeGroup(tree, provider, group), d,
+                                      QoUiRpTreeIndepVar(tree, provider));
   if (el) {
     QoErr e = 0;
     el->Object = QoUtGetInstData(p.objectPath.c_str(), e);
@@ -321,7 +331,8 @@ void QoUiRpElementDimensions(const QoTRptElement* el, std::vector<int32_t>& dims
   };
   if (d->derived && d->derived->components) {
     for (int32_t i = 0; i < d->derived->components->count; ++i)
-      if (auto* c = static_cast<QoTUtDimComponent*>(d->derived->components->entries[i]); c->dim) add(c->dim->id);
+      if (auto* c = static_cast<QoTUtDimComponent*>(d->derived->components->entries[i]); c->dim)
+        add(c->dim->id);
   } else if (d->name) {
     add(d->id);
   }
@@ -339,7 +350,8 @@ QoTUiRptUnitScope* QoUiRpStyleUnitScope() {
   return s.get();
 }
 
-bool QoUiRpFillStyleScope(QoTUiRptUnitScope* scope, const std::vector<QoTRptElement*>& elements, int32_t styleType) {
+bool QoUiRpFillStyleScope(QoTUiRptUnitScope* scope, const std::vector<QoTRptElement*>& elements,
+                          int32_t styleType) {
   if (!scope) return false;
   QoErr e = 0;
   QoUtListReset(scope->elements, e);
@@ -353,7 +365,8 @@ bool QoUiRpFillStyleScope(QoTUiRptUnitScope* scope, const std::vector<QoTRptElem
   std::sort(ids.begin(), ids.end());
   for (QoTRptElement* el : elements) QoUtListAddEntry(el, scope->elements, e);
   for (int32_t id : ids)
-    if (QoTUtDimension* d = QoUtUnitsFindDimension(id, e)) QoUtListAddEntry(d, scope->dimensions, e);
+    if (QoTUtDimension* d = QoUtUnitsFindDimension(id, e))
+      QoUtListAddEntry(d, scope->dimensions, e);
   return true;
 }
 
@@ -368,15 +381,18 @@ bool QoUiRpWritableStyleDir(const std::string& dir) {
   return QoUtFileIsWritable(dir.c_str(), &kind) == 1 && kind == QO_FILE_KIND_DIR;
 }
 
-std::vector<std::string> QoUiRpStyleSaveCheck(const char* path, const QoTRptStyle* work, int32_t filter) {
-  if (!work || !work->Name || !*work->Name) return {"The style has no name", "and cannot be saved."};
+std::vector<std::string> QoUiRpStyleSaveCheck(const char* path, const QoTRptStyle* work,
+                                              int32_t filter) {
+  if (!work || !work->Name || !*work->Name)
+    return {"The style has no name", "and cannot be saved."};
   QoTRptStyleRef* listed = Listed(path, work, filter);
   const std::string dir = SaveDir(path, listed);
   QoErr e = 0;
   QoRptStyleRefFree(listed, e);
   if (dir.empty() || !QoUiRpWritableStyleDir(dir))
     return {"The style \"" + Text(work->Name) + "\" cannot be saved:",
-            "the folder " + (dir.empty() ? std::string("of the user's styles") : dir) + " cannot be written."};
+            "the folder " + (dir.empty() ? std::string("of the user's styles") : dir) +
+                " cannot be written."};
   return {};
 }
 
@@ -386,17 +402,21 @@ bool QoUiRpApplyStyle(const char* path, QoTRptStyle* style, const QoTRptStyle* w
   QoErr e = 0;
   QoTRptStyleRef* listed = Listed(path, work, filter);
   const std::string dir = SaveDir(path, listed);
-  const char* suffix = QoRptKindSuffix(work->StyleType == 0 ? QO_RPT_KIND_REPORT : QO_RPT_KIND_GRAPH);
+  const char* suffix =
+      QoRptKindSuffix(work->StyleType == 0 ? QO_RPT_KIND_REPORT : QO_RPT_KIND_GRAPH);
   QoTRptStyleRef* ref = QoRptStyleRefNew(dir.c_str(), work->Name, suffix, e);
   const bool same = style->Name && std::strcmp(style->Name, work->Name) == 0;
   if (!same) {
     // another page of the sheet may have saved it already into the user's folder
     const std::string file = ref ? QoRptStylePath(ref) : std::string();
     int32_t kind = 0;
-    const bool saved = !file.empty() && QoUtFileIsReadable(file.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE;
+    const bool saved =
+        !file.empty() && QoUtFileIsReadable(file.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE;
     QoErr le = 0;
-    if (listed) ExecFirst(path, QO_UPLOCAL, "LoadRptStyle", reinterpret_cast<QoWord>(listed), le);
-    else if (saved) ExecFirst(path, QO_UPLOCAL, "LoadRptStyle", reinterpret_cast<QoWord>(ref), le);
+    if (listed)
+      ExecFirst(path, QO_UPLOCAL, "LoadRptStyle", reinterpret_cast<QoWord>(listed), le);
+    else if (saved)
+      ExecFirst(path, QO_UPLOCAL, "LoadRptStyle", reinterpret_cast<QoWord>(ref), le);
     if ((!listed && !saved) || le || !style->Name) ReplaceByCopy(style, work);
   }
   write(style);
@@ -410,7 +430,8 @@ bool QoUiRpApplyStyle(const char* path, QoTRptStyle* style, const QoTRptStyle* w
     QoUiWndInfo({"The style \"" + Text(work->Name) + "\" could not be saved",
                  "in " + (dir.empty() ? std::string("the user's styles folder") : dir) + "!"});
   } else if (!listed) {
-    QoUiWndInfo({"The style \"" + Text(work->Name) + "\" was not in the style list;", "it was saved in " + dir + "."});
+    QoUiWndInfo({"The style \"" + Text(work->Name) + "\" was not in the style list;",
+                 "it was saved in " + dir + "."});
   }
   QoRptStyleRefFree(listed, e);
   QoRptStyleRefFree(ref, e);

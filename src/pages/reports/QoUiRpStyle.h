@@ -10,9 +10,9 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "pages/QoUiWidgets.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptStyle.h"
-#include "pages/QoUiWidgets.h"
 
 // ---- outline rows
 // Rebuilds the list's rows from the sections: the row `selected` (1-based) is selected and
@@ -23,7 +23,8 @@ void QoUiRpOutlineRows(QoTList* sections, QoTUiList* list, int32_t selected, int
 // (1, 1, 0) when the style has a first section with a first line. A row past the style's
 // parts is the list error 10001.
 void QoUiRpOutlinePosition(QoTList* sections, const std::vector<QoTUiListItem>& rows, int32_t* row,
-                           int32_t* section, int32_t* line, int32_t* element, int32_t defaultFirst, QoErr& err);
+                           int32_t* section, int32_t* line, int32_t* element, int32_t defaultFirst,
+                           QoErr& err);
 
 // ---- the provider tree
 // One node of the tree as the page keeps it, in depth-first order.
@@ -39,8 +40,8 @@ struct QoTUiRpTreeNode {
   int32_t selected = 0;
 };
 struct QoTUiRpTreeProvider {
-  std::string className;  // set on the node when the tree shows several classes
-  std::string objectPath;  // the first selected object of the class
+  std::string className;         // set on the node when the tree shows several classes
+  std::string objectPath;        // the first selected object of the class
   QoTRpDataProvider provider{};  // texts owned by the strings below
   std::string display, service;
   QoTRpDataAnswer* described = nullptr;  // owned: {group list, element list}
@@ -69,7 +70,8 @@ const QoTRpDataGroup* QoUiRpTreeGroup(const QoTUiRpTree& tree, int32_t provider,
 // The provider's first independent-variable element, or null.
 const QoTRpDataElem* QoUiRpTreeIndepVar(const QoTUiRpTree& tree, int32_t provider);
 // A new element for the node path, bound to the provider's object.
-QoTRptElement* QoUiRpTreeNewElement(const QoTUiRpTree& tree, int32_t provider, int32_t group, int32_t element);
+QoTRptElement* QoUiRpTreeNewElement(const QoTUiRpTree& tree, int32_t provider, int32_t group,
+                                    int32_t element);
 // The elements the selected nodes stand for, in tree order: a provider node all its elements
 // (under every group), a group node its elements, an element node itself. Each with its
 // provider index. Hidden nodes count only as parts of a selected parent.
@@ -85,7 +87,8 @@ void QoUiRpElementDimensions(const QoTRptElement* el, std::vector<int32_t>& dims
 // the elements and their dimensions (sorted, once each). Answers whether any dimension results.
 struct QoTUiRptUnitScope;
 QoTUiRptUnitScope* QoUiRpStyleUnitScope();
-bool QoUiRpFillStyleScope(QoTUiRptUnitScope* scope, const std::vector<QoTRptElement*>& elements, int32_t styleType);
+bool QoUiRpFillStyleScope(QoTUiRptUnitScope* scope, const std::vector<QoTRptElement*>& elements,
+                          int32_t styleType);
 
 // ---- saving a page's part
 // What the apply of a style page does: the listed style of the working copy's name (the
@@ -97,7 +100,8 @@ bool QoUiRpFillStyleScope(QoTUiRptUnitScope* scope, const std::vector<QoTRptElem
 bool QoUiRpApplyStyle(const char* path, QoTRptStyle* style, const QoTRptStyle* work, int32_t filter,
                       const std::function<void(QoTRptStyle*)>& write);
 // Before apply: the lines that say why the style cannot be saved (empty when it can).
-std::vector<std::string> QoUiRpStyleSaveCheck(const char* path, const QoTRptStyle* work, int32_t filter);
+std::vector<std::string> QoUiRpStyleSaveCheck(const char* path, const QoTRptStyle* work,
+                                              int32_t filter);
 // Whether a folder may be written by the style pages: the user's, never the installation's.
 bool QoUiRpWritableStyleDir(const std::string& dir);
 

@@ -99,7 +99,9 @@ void LoadDestination(QoTUiRpDpy* b, int32_t dest) {
   b->scriptButton.directory = dir;
   b->scriptButton.file.clear();
   b->shownDestination = dest;
-  for (QoTUiWidgetState* s : {&b->scriptLabel.state, &b->scriptName.state, &b->scriptButton.state, &b->useScript.state}) s->refresh = 1;
+  for (QoTUiWidgetState* s :
+       {&b->scriptLabel.state, &b->scriptName.state, &b->scriptButton.state, &b->useScript.state})
+    s->refresh = 1;
   for (QoTUiWidgetState* s : {&b->scriptLabel.state, &b->scriptName.state, &b->scriptButton.state})
     Enable(*s, b->useScript.value != 0);
 }
@@ -110,7 +112,8 @@ void StoreDestination(QoTUiRpDpy* b) {
   pp->Use = b->useScript.value;
   if (!b->scriptName.text.empty()) {
     const std::string dir = b->scriptButton.directory;
-    QoUiRpSetText(pp->ScriptName, dir.empty() ? b->scriptName.text : dir + "/" + b->scriptName.text);
+    QoUiRpSetText(pp->ScriptName,
+                  dir.empty() ? b->scriptName.text : dir + "/" + b->scriptName.text);
   }
 }
 
@@ -125,7 +128,8 @@ QoWord DpyInit(const char* path, QoWord data, QoErr& err, int32_t dynamic) {
   if (!b) return 0;
   b->dynamic = dynamic;
   QoErr e = 0;
-  auto* names = reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
+  auto* names =
+      reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
   if (e) names = nullptr;
   QoTRptStyle* w = b->work;
   b->textSize.name = "Text Size";
@@ -141,7 +145,8 @@ QoWord DpyInit(const char* path, QoWord data, QoErr& err, int32_t dynamic) {
   QoUiRpDpyDefaultColors(b);
   b->ppLabel.text = "Post Processing";
   b->destLabel.text = "Destination:";
-  for (int32_t i = 0; i < kShownDestinations; ++i) b->destination.items.push_back({kDestinations[i], i, 0});
+  for (int32_t i = 0; i < kShownDestinations; ++i)
+    b->destination.items.push_back({kDestinations[i], i, 0});
   b->destination.change = QoUiRpDpyDestination;
   b->useScript.change = QoUiRpDpyUseScript;
   b->scriptLabel.text = "Script:";
@@ -152,8 +157,9 @@ QoWord DpyInit(const char* path, QoWord data, QoErr& err, int32_t dynamic) {
   b->scriptButton.change = QoUiRpDpyScriptChosen;
   LoadDestination(b, 0);
   if (dynamic)
-    for (QoTUiWidgetState* s : {&b->ppLabel.state, &b->destLabel.state, &b->destination.state, &b->useScript.state,
-                                &b->scriptLabel.state, &b->scriptName.state, &b->scriptButton.state})
+    for (QoTUiWidgetState* s :
+         {&b->ppLabel.state, &b->destLabel.state, &b->destination.state, &b->useScript.state,
+          &b->scriptLabel.state, &b->scriptName.state, &b->scriptButton.state})
       Show(*s, false);
   return qouipage::Record(b);
 }
@@ -266,18 +272,20 @@ QoWord HdrInit(const char* path, QoWord data, QoErr& err, int32_t mode) {
   b->usePointLabels.value = w->PointLabelFrequency ? 1 : 0;
   b->usePointLabels.change = QoUiRptHdrPointLabels;
   b->freqLabel.text = "Label Frequency:";
-  Count(b->frequency, "Label Frequency", w->PointLabelFrequency ? *w->PointLabelFrequency : 10, 1, 2147483647.0);
+  Count(b->frequency, "Label Frequency", w->PointLabelFrequency ? *w->PointLabelFrequency : 10, 1,
+        2147483647.0);
   Show(b->showDescShort.state, report);
   Show(b->showDescLong.state, report);
   for (QoTUiWidgetState* s :
-       {&b->layoutGroup.state, &b->ticksGroup.state, &b->ticks.state, &b->numTickLabel.state, &b->numTick.state,
-        &b->gridGroup.state, &b->grid.state, &b->numGridXLabel.state, &b->numGridX.state, &b->numGridYLabel.state,
-        &b->numGridY.state, &b->numAnnotLabel.state, &b->numAnnotations.state, &b->rotationLabel.state,
-        &b->rotation.state})
+       {&b->layoutGroup.state, &b->ticksGroup.state, &b->ticks.state, &b->numTickLabel.state,
+        &b->numTick.state, &b->gridGroup.state, &b->grid.state, &b->numGridXLabel.state,
+        &b->numGridX.state, &b->numGridYLabel.state, &b->numGridY.state, &b->numAnnotLabel.state,
+        &b->numAnnotations.state, &b->rotationLabel.state, &b->rotation.state})
     Show(*s, !report);
   Show(b->durationLabel.state, !report && mode == 1);
   Show(b->duration.state, !report && mode == 1);
-  for (QoTUiWidgetState* s : {&b->pointLabelGroup.state, &b->usePointLabels.state, &b->freqLabel.state, &b->frequency.state})
+  for (QoTUiWidgetState* s : {&b->pointLabelGroup.state, &b->usePointLabels.state,
+                              &b->freqLabel.state, &b->frequency.state})
     Show(*s, !report && mode == 0);
   QoUiRptHdrTicks(b);
   QoUiRptHdrGrid(b);
@@ -309,8 +317,10 @@ QoWord HdrApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
                                   ? b->rotation.items[static_cast<size_t>(i)].value
                                   : 1;
       s->ViewableDuration = b->duration.value;
-      if (b->usePointLabels.value) SetInt(s->PointLabelFrequency, static_cast<int32_t>(b->frequency.value));
-      else Drop(s->PointLabelFrequency);
+      if (b->usePointLabels.value)
+        SetInt(s->PointLabelFrequency, static_cast<int32_t>(b->frequency.value));
+      else
+        Drop(s->PointLabelFrequency);
     }
     QoUiRpSetText(s->Title, b->title.text, true);
   });
@@ -405,7 +415,9 @@ int32_t QoUiRpDpyDefaultColors(void* block) {
   auto* b = static_cast<QoTUiRpDpy*>(block);
   if (!b) return 0;
   const bool on = !b->defaultColors.value;
-  for (QoTUiWidgetState* s : {&b->fgLabel.state, &b->fgColor.state, &b->bgLabel.state, &b->bgColor.state}) Enable(*s, on);
+  for (QoTUiWidgetState* s :
+       {&b->fgLabel.state, &b->fgColor.state, &b->bgLabel.state, &b->bgColor.state})
+    Enable(*s, on);
   return 0;
 }
 
@@ -421,7 +433,8 @@ int32_t QoUiRpDpyDestination(void* block) {
 int32_t QoUiRpDpyUseScript(void* block) {
   auto* b = static_cast<QoTUiRpDpy*>(block);
   if (!b) return 0;
-  if (QoTRptPostProc* pp = QoRptStyleGetPostProc(b->work, b->shownDestination)) pp->Use = b->useScript.value;
+  if (QoTRptPostProc* pp = QoRptStyleGetPostProc(b->work, b->shownDestination))
+    pp->Use = b->useScript.value;
   for (QoTUiWidgetState* s : {&b->scriptLabel.state, &b->scriptName.state, &b->scriptButton.state})
     Enable(*s, b->useScript.value != 0);
   return 0;
@@ -446,7 +459,8 @@ int32_t QoUiRptHdrTicks(void* block) {
 int32_t QoUiRptHdrGrid(void* block) {
   auto* b = static_cast<QoTUiRptHdr*>(block);
   if (!b) return 0;
-  for (QoTUiWidgetState* s : {&b->numGridXLabel.state, &b->numGridX.state, &b->numGridYLabel.state, &b->numGridY.state})
+  for (QoTUiWidgetState* s :
+       {&b->numGridXLabel.state, &b->numGridX.state, &b->numGridYLabel.state, &b->numGridY.state})
     Enable(*s, b->grid.value != 0);
   return 0;
 }

@@ -6,13 +6,13 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "units/QoUtUnits.h"
-#include "reports/QoRpData.h"
-#include "time/QoUtDateText.h"
-#include "time/QoUtInterval.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/reports/QoUiRpStyle.h"
+#include "reports/QoRpData.h"
+#include "time/QoUtDateText.h"
+#include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -21,14 +21,18 @@ namespace {
 using qouipage::At;
 
 constexpr int32_t kTimeUnitDim = 1, kDateDim = 2, kSeconds = 40;
-constexpr double kSame = 1e-6;        // seconds: two ends this close are the same time
+constexpr double kSame = 1e-6;         // seconds: two ends this close are the same time
 constexpr double kLargeRows = 100000;  // more estimated rows than this asks first
 constexpr const char* kNotTimeDependent = "Not Time Dependent";
 
 int32_t g_sectionIndex = 0;
 
-QoTRptSection* Sec(QoTRptStyle* w, int32_t s) { return QoUiRpAt<QoTRptSection>(w ? w->Sections : nullptr, s - 1); }
-bool TimeDependent(const QoTRptSection* s) { return s && (s->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS)); }
+QoTRptSection* Sec(QoTRptStyle* w, int32_t s) {
+  return QoUiRpAt<QoTRptSection>(w ? w->Sections : nullptr, s - 1);
+}
+bool TimeDependent(const QoTRptSection* s) {
+  return s && (s->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS));
+}
 bool Sampled(const QoTRptSection* s) { return s && (s->PropMask & QO_RP_TIME_SAMPLED); }
 bool IsGraph(const QoTUiRpTimePeriodPage* b) { return b->work->StyleType != 0; }
 
@@ -58,7 +62,9 @@ QoTRptSection* Shown(QoTUiRpTimePeriodPage* b) {
   return c.empty() ? nullptr : c.front();
 }
 
-QoTUtInterval* IntervalAt(QoTRptSection* s, int32_t row) { return s ? QoUiRpAt<QoTUtInterval>(s->Intervals, row - 1) : nullptr; }
+QoTUtInterval* IntervalAt(QoTRptSection* s, int32_t row) {
+  return s ? QoUiRpAt<QoTUtInterval>(s->Intervals, row - 1) : nullptr;
+}
 
 // A date in the object's date unit, as the interval rows show it.
 std::string DateText(const QoTUiRpTimePeriodPage* b, double t) {
@@ -95,7 +101,8 @@ void FillIntervals(QoTUiRpTimePeriodPage* b, int32_t selected) {
   if (selected > n) selected = n;
   for (int32_t i = 1; i <= n; ++i) {
     const QoTUtInterval* iv = IntervalAt(s, i);
-    l.rows.push_back({{DateText(b, iv->start), DateText(b, iv->stop)}, 0, i == selected ? 1 : 0, i});
+    l.rows.push_back(
+        {{DateText(b, iv->start), DateText(b, iv->stop)}, 0, i == selected ? 1 : 0, i});
   }
   l.current = selected > 0 ? selected : 0;
 }
@@ -130,7 +137,8 @@ void EnsureIntervals(QoTUiRpTimePeriodPage* b, QoTRptSection* s) {
   if (!TimeDependent(s) || s->Intervals) return;
   QoErr e = 0;
   s->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
-  if (QoTUtInterval* iv = s->Intervals ? NewInterval(b->periodStart, b->periodStop) : nullptr) QoUtListAddEntry(iv, s->Intervals, e);
+  if (QoTUtInterval* iv = s->Intervals ? NewInterval(b->periodStart, b->periodStop) : nullptr)
+    QoUtListAddEntry(iv, s->Intervals, e);
 }
 
 // The page's step and granularity into a section that leaves the page.
@@ -164,7 +172,9 @@ void StepWidgets(QoTUiRpTimePeriodPage* b, QoTRptSection* s) {
   Show(b->useEphemeris.state, b->hasEphemeris != 0);
   if (!s->Granularity) {
     QoErr e = 0;
-    if (auto* st = reinterpret_cast<double*>(ExecFirst(b->path.c_str(), QO_UPLOCAL, "StepSize", 0, e)); st && !e) {
+    if (auto* st =
+            reinterpret_cast<double*>(ExecFirst(b->path.c_str(), QO_UPLOCAL, "StepSize", 0, e));
+        st && !e) {
       b->step.value = *st;
       QoMMemFree(st, e);
     }
@@ -240,7 +250,8 @@ QoTUiRpTimePeriodPage* BlockOf(QoWord arg) { return qouipage::Block<QoTUiRpTimeP
 QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<const QoTUiInitArg*>(arg);
-  auto* style = a && a->argument ? reinterpret_cast<QoTRptStyle*>(a->argument) : reinterpret_cast<QoTRptStyle*>(data);
+  auto* style = a && a->argument ? reinterpret_cast<QoTRptStyle*>(a->argument)
+                                 : reinterpret_cast<QoTRptStyle*>(data);
   QoErr e = 0;
   QoTRptStyle* work = style ? QoRptStyleCopy(style, e) : nullptr;
   if (!path || !work) {
@@ -255,14 +266,16 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   b->path = path;
   g_sectionIndex = 0;
   e = 0;
-  if (auto* p = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e)); p && !e) {
+  if (auto* p = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+      p && !e) {
     b->periodStart = p[0];
     b->periodStop = p[1];
     QoMMemFree(p, e);
   }
   e = 0;
   b->dateUnit = QO_DATE_UTCG;
-  if (auto* set = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e)); set && !e) {
+  if (auto* set = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e));
+      set && !e) {
     const int32_t u = QoUtUnitsGetUnitInSet(kDateDim, set, e);
     if (!e && u >= 0) b->dateUnit = u;
   }
@@ -281,9 +294,10 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
     const char* label;
     QoTUiChangeFn fn;
   };
-  for (const Btn& x : {Btn{&b->upButton, "Up", QoUiRpTpUp}, Btn{&b->removeButton, "Remove", QoUiRpTpRemove},
-                       Btn{&b->downButton, "Down", QoUiRpTpDown}, Btn{&b->insertButton, "Insert", QoUiRpTpInsert},
-                       Btn{&b->changeButton, "Change", QoUiRpTpChange}}) {
+  for (const Btn& x :
+       {Btn{&b->upButton, "Up", QoUiRpTpUp}, Btn{&b->removeButton, "Remove", QoUiRpTpRemove},
+        Btn{&b->downButton, "Down", QoUiRpTpDown}, Btn{&b->insertButton, "Insert", QoUiRpTpInsert},
+        Btn{&b->changeButton, "Change", QoUiRpTpChange}}) {
     x.b->label = x.label;
     x.b->change = x.fn;
     x.b->state.disabled = 1;
@@ -380,7 +394,8 @@ QoWord ApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (QoUiRpCount(b->work->Sections) == 0) return 0;
   b->style->Sections = QoRptSectionListNew(e);
   for (int32_t s = 1; b->style->Sections && s <= b->work->Sections->count; ++s)
-    if (QoTRptSection* c = QoRptSectionCopy(Sec(b->work, s), e)) QoUtListAddEntry(c, b->style->Sections, e);
+    if (QoTRptSection* c = QoRptSectionCopy(Sec(b->work, s), e))
+      QoUtListAddEntry(c, b->style->Sections, e);
   return 0;
 }
 
@@ -423,10 +438,8 @@ const QoTUiLayout& Layout() {
 
 using ReportCreateCustomRows = qouipage::PageRows<"ReportCreateCustom">;
 const QoTMethod kMethods[] = {
-    ReportCreateCustomRows::Layout<Layout>(),
-    ReportCreateCustomRows::Init(InitH),
-    ReportCreateCustomRows::Verify(VerifyH),
-    ReportCreateCustomRows::Apply(ApplyH),
+    ReportCreateCustomRows::Layout<Layout>(), ReportCreateCustomRows::Init(InitH),
+    ReportCreateCustomRows::Verify(VerifyH),  ReportCreateCustomRows::Apply(ApplyH),
     ReportCreateCustomRows::Free(FreeH),
 };
 
@@ -457,7 +470,8 @@ int32_t QoUiRpTpSectionChanged(void* block) {
     Enable(b->insertButton.state, has);
     Enable(b->granularity.state, has);
     b->granularity.value = has ? s->ShowIntervals : 0;
-    for (QoTUiButton* x : {&b->upButton, &b->removeButton, &b->downButton, &b->changeButton}) Enable(x->state, false);
+    for (QoTUiButton* x : {&b->upButton, &b->removeButton, &b->downButton, &b->changeButton})
+      Enable(x->state, false);
     StepWidgets(b, s);
   } else {
     FillIntervals(b, 0);
@@ -501,7 +515,8 @@ void Move(QoTUiRpTimePeriodPage* b, int32_t by) {
   const int32_t to = row + by;
   if (row < 1 || to < 1 || to > n) return;
   for (QoTRptSection* s : Current(b))
-    if (QoUiRpCount(s->Intervals) >= std::max(row, to)) std::swap(s->Intervals->entries[row - 1], s->Intervals->entries[to - 1]);
+    if (QoUiRpCount(s->Intervals) >= std::max(row, to))
+      std::swap(s->Intervals->entries[row - 1], s->Intervals->entries[to - 1]);
   Reselect(b, to);
 }
 }  // namespace
@@ -524,7 +539,8 @@ int32_t QoUiRpTpRemove(void* block) {
   if (row < 1 || QoUiRpCount(shown ? shown->Intervals : nullptr) < 2) return 0;
   QoErr e = 0;
   for (QoTRptSection* s : Current(b))
-    if (QoUiRpCount(s->Intervals) >= row) QoUtIntervalFree(QoUtListRemoveNthEntry(row, s->Intervals, e), e);
+    if (QoUiRpCount(s->Intervals) >= row)
+      QoUtIntervalFree(QoUtListRemoveNthEntry(row, s->Intervals, e), e);
   Reselect(b, row);
   return 0;
 }

@@ -10,8 +10,8 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "reports/QoRptStyle.h"
 #include "pages/QoUiWidgets.h"
+#include "reports/QoRptStyle.h"
 
 struct QoTUiRpTimePeriodPage {
   QoWord object = 0;

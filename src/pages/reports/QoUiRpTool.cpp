@@ -10,14 +10,14 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "reports/QoReportOps.h"
-#include "reports/QoRpData.h"
-#include "reports/QoRptLib.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
 #include "pages/reports/QoUiRpStyle.h"
 #include "pages/reports/QoUiRpUtil.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRpData.h"
+#include "reports/QoRptLib.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -28,12 +28,14 @@ using qouipage::At;
 constexpr const char* kSource = "QoUiRpTool";
 
 const QoTUiRpToolKind kKinds[] = {
-    {"Pyx Report Tool", 0, 0, "Report", QO_UI_RP_REPORT, ".rst", "Report_Tool", "Report Style", "Report:  %s - %s"},
-    {"Pyx Dynamic Display Tool", 0, 1, "Display", QO_UI_RP_DYNTEXT, ".rst", "Dynamic_Display_Reports", "Dynamic Display",
-     "Dynamic Display:  %s - %s"},
-    {"Pyx Graph Tool", 1, 0, "Graph", QO_UI_RP_GRAPH, ".rsg", "Graph_Tool", "Graph Style", "Graph:  %s - %s"},
-    {"Pyx Strip Chart Tool", 1, 1, "Strip Chart", QO_UI_RP_STRIPCHART, ".rsg", "Strip_Charts", "Strip Chart Style",
-     "Strip Chart:  %s - %s"},
+    {"Pyx Report Tool", 0, 0, "Report", QO_UI_RP_REPORT, ".rst", "Report_Tool", "Report Style",
+     "Report:  %s - %s"},
+    {"Pyx Dynamic Display Tool", 0, 1, "Display", QO_UI_RP_DYNTEXT, ".rst",
+     "Dynamic_Display_Reports", "Dynamic Display", "Dynamic Display:  %s - %s"},
+    {"Pyx Graph Tool", 1, 0, "Graph", QO_UI_RP_GRAPH, ".rsg", "Graph_Tool", "Graph Style",
+     "Graph:  %s - %s"},
+    {"Pyx Strip Chart Tool", 1, 1, "Strip Chart", QO_UI_RP_STRIPCHART, ".rsg", "Strip_Charts",
+     "Strip Chart Style", "Strip Chart:  %s - %s"},
 };
 
 std::string Text(const char* t) { return t ? t : ""; }
@@ -121,7 +123,9 @@ void Fill(QoTUiRpToolData* b, const std::string& select) {
     }
     QoUtListDelete(list, e);
   }
-  std::sort(l.rows.begin(), l.rows.end(), [](const QoTUiListItem& x, const QoTUiListItem& y) { return x.columns[0] < y.columns[0]; });
+  std::sort(l.rows.begin(), l.rows.end(), [](const QoTUiListItem& x, const QoTUiListItem& y) {
+    return x.columns[0] < y.columns[0];
+  });
   for (size_t i = 0; i < l.rows.size(); ++i)
     if (!select.empty() && l.rows[i].columns[0] == select) {
       l.rows[i].selected = 1;
@@ -163,14 +167,16 @@ bool Save(QoTUiRpToolData* b, QoTRptStyleRef* ref) {
   return e == 0;
 }
 void TellNotSaved(const QoTRptStyleRef* ref) {
-  QoUiWndInfo({"The style \"" + Text(ref->Name) + "\" could not be saved", "in " + Text(ref->Directory) + "."});
+  QoUiWndInfo({"The style \"" + Text(ref->Name) + "\" could not be saved",
+               "in " + Text(ref->Directory) + "."});
 }
 
 // A reference in the user's folder of the class under a name free there.
 QoTRptStyleRef* NewRef(QoTUiRpToolData* b, const std::string& name) {
   const std::string dir = UserDir(b);
   if (dir.empty()) {
-    QoUiWndInfo({"The style \"" + name + "\" could not be saved:", "the user's style folder could not be made."});
+    QoUiWndInfo({"The style \"" + name + "\" could not be saved:",
+                 "the user's style folder could not be made."});
     return nullptr;
   }
   QoErr e = 0;
@@ -239,7 +245,8 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t tool
     QoTUiChangeFn fn;
     bool enabled;
   };
-  for (const Btn& x : {Btn{&b->newButton, "New", QoUiRpToolNew, true}, Btn{&b->copyButton, "Make Copy", QoUiRpToolCopy, false},
+  for (const Btn& x : {Btn{&b->newButton, "New", QoUiRpToolNew, true},
+                       Btn{&b->copyButton, "Make Copy", QoUiRpToolCopy, false},
                        Btn{&b->removeButton, "Remove", QoUiRpToolRemove, false},
                        Btn{&b->propertiesButton, "Properties...", QoUiRpToolProperties, false},
                        Btn{&b->changeButton, "Change", QoUiRpToolRename, false}}) {
@@ -328,7 +335,9 @@ const QoTMethod kMethods[] = {
 
 }  // namespace
 
-const QoTUiRpToolKind& QoUiRpToolKindOf(int32_t tool) { return kKinds[tool >= 0 && tool < 4 ? tool : 0]; }
+const QoTUiRpToolKind& QoUiRpToolKindOf(int32_t tool) {
+  return kKinds[tool >= 0 && tool < 4 ? tool : 0];
+}
 
 int32_t QoUiRpToolSelected(void* block) {
   auto* b = static_cast<QoTUiRpToolData*>(block);
@@ -337,8 +346,9 @@ int32_t QoUiRpToolSelected(void* block) {
   const bool on = !name.empty();
   b->styleName.text = name;
   Refresh(b->styleName.state);
-  for (QoTUiWidgetState* s : {&b->styleName.state, &b->changeButton.state, &b->removeButton.state, &b->copyButton.state,
-                              &b->propertiesButton.state, &b->timePeriodButton.state, &b->windowButton.state})
+  for (QoTUiWidgetState* s :
+       {&b->styleName.state, &b->changeButton.state, &b->removeButton.state, &b->copyButton.state,
+        &b->propertiesButton.state, &b->timePeriodButton.state, &b->windowButton.state})
     Enable(*s, on);
   return 0;
 }
@@ -376,8 +386,10 @@ int32_t QoUiRpToolRename(void* block) {
   const bool loaded = e == 0;
   // the old file goes only once the new one is written: a failed save keeps the style
   QoTRptStyleRef* oldRef = QoRptStyleRefNew(ref->Directory, ref->Name, ref->Suffix, e);
-  const std::string dir = ref->Directory && QoUiRpWritableStyleDir(ref->Directory) ? ref->Directory : UserDir(b);
-  QoTRptStyleRef* to = dir.empty() ? nullptr : QoRptStyleRefNew(dir.c_str(), name.c_str(), ref->Suffix, e);
+  const std::string dir =
+      ref->Directory && QoUiRpWritableStyleDir(ref->Directory) ? ref->Directory : UserDir(b);
+  QoTRptStyleRef* to =
+      dir.empty() ? nullptr : QoRptStyleRefNew(dir.c_str(), name.c_str(), ref->Suffix, e);
   QoRptStyleRefFree(ref, e);
   std::string saved;
   if (to && loaded) {
@@ -431,9 +443,12 @@ int32_t QoUiRpToolAdd(void* block) {
   // programs the style would run after every save and export: the user decides
   bool cleared = false;
   if (std::vector<QoTRptPostProc*> scripts = Scripts(b->style); !scripts.empty()) {
-    std::vector<std::string> lines{"The style \"" + name + "\" runs these programs after it is saved or exported:"};
-    for (size_t i = 0; i < scripts.size() && lines.size() < 5; ++i) lines.push_back(scripts[i]->ScriptName);
-    if (scripts.size() > 4) lines.push_back("... and " + std::to_string(scripts.size() - 4) + " more.");
+    std::vector<std::string> lines{"The style \"" + name +
+                                   "\" runs these programs after it is saved or exported:"};
+    for (size_t i = 0; i < scripts.size() && lines.size() < 5; ++i)
+      lines.push_back(scripts[i]->ScriptName);
+    if (scripts.size() > 4)
+      lines.push_back("... and " + std::to_string(scripts.size() - 4) + " more.");
     lines.push_back("Keep them?  (No: the style keeps their names but does not run them.)");
     if (!QoUiRpAsk(lines)) {
       for (QoTRptPostProc* p : scripts) p->Use = 0;
@@ -447,7 +462,8 @@ int32_t QoUiRpToolAdd(void* block) {
   bool ok = true;
   if (!(inUser || inSystem) || cleared) {
     // a copy in the user's folder: a new name there unless it replaces its own file
-    QoTRptStyleRef* to = user.empty() ? nullptr : QoRptStyleRefNew(user.c_str(), name.c_str(), suffix.c_str(), e);
+    QoTRptStyleRef* to =
+        user.empty() ? nullptr : QoRptStyleRefNew(user.c_str(), name.c_str(), suffix.c_str(), e);
     if (to && !inUser) QoRptUniqueStyleName(to, e);
     if (to) {
       QoUiRpSetText(b->style->Name, Text(to->Name));
@@ -457,7 +473,8 @@ int32_t QoUiRpToolAdd(void* block) {
       QoRptStyleRefFree(to, e);
     } else {
       ok = false;
-      QoUiWndInfo({"The style \"" + name + "\" could not be saved:", "the user's style folder could not be made."});
+      QoUiWndInfo({"The style \"" + name + "\" could not be saved:",
+                   "the user's style folder could not be made."});
     }
   }
   if (ok) QoRptRemoveExclude(b->object, b->kind, listed.c_str(), e);
@@ -550,8 +567,9 @@ int32_t QoUiRpToolProperties(void* block) {
   for (const std::string& p : listed)
     if (paths) QoUtListAddEntry(const_cast<char*>(p.c_str()), paths, e);
   // an access's style is edited on the sheet of that access alone
-  const char* access =
-      !listed.empty() && QoUiRpClassOf(listed.front().c_str()) == "Access" ? listed.front().c_str() : nullptr;
+  const char* access = !listed.empty() && QoUiRpClassOf(listed.front().c_str()) == "Access"
+                           ? listed.front().c_str()
+                           : nullptr;
   QoTUiSheetRequest req{"Report", k.sheet, nullptr, title.c_str(), 0, paths, access, 0};
   Busy(b, true);
   ExecFirst(b->path.c_str(), QO_UPLOCAL, "UiDpyPropSheet", reinterpret_cast<QoWord>(&req), e);
@@ -570,19 +588,23 @@ int32_t QoUiRpToolTimePeriodCheck(void* block) {
     QoUiWndInfo(lines);
     return 0;
   };
-  if (!b->style->Name || name != b->style->Name) return refuse({"The report style \"" + name + "\"", "could not be located!"});
+  if (!b->style->Name || name != b->style->Name)
+    return refuse({"The report style \"" + name + "\"", "could not be located!"});
   bool timed = false;
   for (int32_t s = 0; s < QoUiRpCount(b->style->Sections); ++s)
-    timed = timed || (QoUiRpAt<QoTRptSection>(b->style->Sections, s)->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS));
+    timed = timed || (QoUiRpAt<QoTRptSection>(b->style->Sections, s)->PropMask &
+                      (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS));
   if (!timed) return refuse({"The style " + name + " has no", "time dependencies!"});
   QoErr e = 0;
-  auto* period = reinterpret_cast<double*>(ExecFirst(b->path.c_str(), QO_UPLOCAL, "TimePeriod", 0, e));
+  auto* period =
+      reinterpret_cast<double*>(ExecFirst(b->path.c_str(), QO_UPLOCAL, "TimePeriod", 0, e));
   if (!period || e) {
     const char* n = QoUtGetInstName(b->path.c_str(), e);
     return refuse({"Data unavailable", "for " + Text(n) + "!"});
   }
   QoMMemFree(period, e);
-  b->timePeriodButton.title = (b->kind == 0 ? "Report Time Periods - " : "Graph Time Periods - ") + name;
+  b->timePeriodButton.title =
+      (b->kind == 0 ? "Report Time Periods - " : "Graph Time Periods - ") + name;
   Busy(b, false);
   return 1;
 }
@@ -596,7 +618,9 @@ int32_t QoUiRpToolWindowCheck(void* block) {
   const std::string n = QoUiRpWindowObjectName(b->path.c_str());
   QoTUiWinRequest probe;
   // finds and loads the style, refuses a missing or empty one, and titles the request
-  if (!QoUiRpCreateByStyle(b->path.c_str(), name.c_str(), &probe, n.c_str(), b->kind, b->dynamic, e)) return 0;
+  if (!QoUiRpCreateByStyle(b->path.c_str(), name.c_str(), &probe, n.c_str(), b->kind, b->dynamic,
+                           e))
+    return 0;
   // only the title is kept: the window gets the tool's own object list
   const std::string title = probe.title;
   QoUtListDelete(probe.objects, e);
@@ -604,7 +628,8 @@ int32_t QoUiRpToolWindowCheck(void* block) {
   if (b->tool == QO_UI_RP_TOOL_DYNAMIC) {
     bool varying = false;
     for (int32_t s = 0; s < QoUiRpCount(b->style->Sections); ++s)
-      varying = varying || (QoUiRpAt<QoTRptSection>(b->style->Sections, s)->PropMask & QO_RP_TIME_SAMPLED);
+      varying = varying ||
+                (QoUiRpAt<QoTRptSection>(b->style->Sections, s)->PropMask & QO_RP_TIME_SAMPLED);
     if (!varying) {
       QoUiRpSetBusy(b->path.c_str(), false);
       QoUiWndInfo({"The style \"" + name + "\" has", "no time varying elements!"});
@@ -630,7 +655,8 @@ int32_t QoUiRpToolOpenWindow(void* block) {
   for (const std::string& p : b->objects) {
     QoErr de = 0;
     const QoWord d = QoUtGetInstData(p.c_str(), de);
-    if (d && !de && request->objects) QoUtListAddEntry(reinterpret_cast<void*>(d), request->objects, e);
+    if (d && !de && request->objects)
+      QoUtListAddEntry(reinterpret_cast<void*>(d), request->objects, e);
   }
   const size_t len = std::strlen(k.windowType) + 1;
   auto* panel = static_cast<char*>(QoMMemAlloc(len, 1, e));

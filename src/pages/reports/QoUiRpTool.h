@@ -12,21 +12,26 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "reports/QoRptStyle.h"
 #include "pages/QoUiWidgets.h"
+#include "reports/QoRptStyle.h"
 
 // The four tools, in the order of the table below.
-enum : int32_t { QO_UI_RP_TOOL_REPORT = 0, QO_UI_RP_TOOL_DYNAMIC = 1, QO_UI_RP_TOOL_GRAPH = 2, QO_UI_RP_TOOL_STRIP = 3 };
+enum : int32_t {
+  QO_UI_RP_TOOL_REPORT = 0,
+  QO_UI_RP_TOOL_DYNAMIC = 1,
+  QO_UI_RP_TOOL_GRAPH = 2,
+  QO_UI_RP_TOOL_STRIP = 3
+};
 struct QoTUiRpToolKind {
-  const char* name;        // "Pyx Report Tool", ...
-  int32_t styleKind;       // 0 report, 1 graph
+  const char* name;   // "Pyx Report Tool", ...
+  int32_t styleKind;  // 0 report, 1 graph
   int32_t dynamic;
   const char* kindLabel;   // "Report", "Display", "Graph", "Strip Chart"
   const char* windowType;  // the window the tool opens
   const char* suffix;
   const char* help;
-  const char* sheet;       // the property sheet's tab of the style
-  const char* windowTitle; // "%s - %s": object name, style name
+  const char* sheet;        // the property sheet's tab of the style
+  const char* windowTitle;  // "%s - %s": object name, style name
 };
 const QoTUiRpToolKind& QoUiRpToolKindOf(int32_t tool);
 // The styles the tool of that name (any case) would list for the object; -1 when the name is

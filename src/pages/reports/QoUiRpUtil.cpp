@@ -24,8 +24,10 @@ struct Kind {
   const char* suffix;
 };
 // by graph and dynamic flag
-const Kind kKinds[2][2] = {{{QO_UI_RP_REPORT, "Report:  %s - %s", ".rst"}, {QO_UI_RP_DYNTEXT, "Dynamic Display:  %s - %s", ".rst"}},
-                           {{QO_UI_RP_GRAPH, "Graph:  %s - %s", ".rsg"}, {QO_UI_RP_STRIPCHART, "Strip Chart:  %s - %s", ".rsg"}}};
+const Kind kKinds[2][2] = {{{QO_UI_RP_REPORT, "Report:  %s - %s", ".rst"},
+                            {QO_UI_RP_DYNTEXT, "Dynamic Display:  %s - %s", ".rst"}},
+                           {{QO_UI_RP_GRAPH, "Graph:  %s - %s", ".rsg"},
+                            {QO_UI_RP_STRIPCHART, "Strip Chart:  %s - %s", ".rsg"}}};
 
 void Busy(const char* path, bool on) {
   QoErr e = 0;
@@ -45,10 +47,12 @@ bool Readable(const std::string& file) {
 
 // The style's reference: the listed entry of that exact name, else a file of the name in
 // the installation's, then the user's class folder.
-QoTRptStyleRef* FindStyle(const char* path, QoWord self, const std::string& name, int32_t graph, int32_t dynamic) {
+QoTRptStyleRef* FindStyle(const char* path, QoWord self, const std::string& name, int32_t graph,
+                          int32_t dynamic) {
   QoErr e = 0;
   QoTRptStyleRef* found = nullptr;
-  if (QoTList* list = QoRptListStyles(self, graph ? QO_RPT_KIND_GRAPH : QO_RPT_KIND_REPORT, dynamic, e)) {
+  if (QoTList* list =
+          QoRptListStyles(self, graph ? QO_RPT_KIND_GRAPH : QO_RPT_KIND_REPORT, dynamic, e)) {
     for (int32_t i = 0; i < list->count && !found; ++i) {
       auto* r = static_cast<const QoTRptStyleRef*>(list->entries[i]);
       if (r->Name && name == r->Name) found = QoRptStyleRefNew(r->Directory, r->Name, r->Suffix, e);
@@ -81,7 +85,8 @@ QoTRptStyleRef* FindStyle(const char* path, QoWord self, const std::string& name
     QoMMemFree(d, ue);
   }
   for (const std::string& dir : dirs)
-    if (!dir.empty() && Readable(dir + "/" + fileName + suffix)) return QoRptStyleRefNew(dir.c_str(), name.c_str(), suffix, e);
+    if (!dir.empty() && Readable(dir + "/" + fileName + suffix))
+      return QoRptStyleRefNew(dir.c_str(), name.c_str(), suffix, e);
   return nullptr;
 }
 
@@ -90,8 +95,8 @@ QoTRptStyleRef* FindStyle(const char* path, QoWord self, const std::string& name
 int32_t QoUiRpRemoteDisplay() { return g_remote; }
 void QoUiRpSetRemoteDisplay(int32_t on) { g_remote = on; }
 
-int32_t QoUiRpCreateByStyle(const char* path, const char* styleName, QoTUiWinRequest* request, const char* objectName,
-                            int32_t graph, int32_t dynamic, QoErr& err) {
+int32_t QoUiRpCreateByStyle(const char* path, const char* styleName, QoTUiWinRequest* request,
+                            const char* objectName, int32_t graph, int32_t dynamic, QoErr& err) {
   err = 0;
   if (!path || !styleName || !request) {
     err = QO_RPT_ERR_MISSING;
@@ -110,7 +115,8 @@ int32_t QoUiRpCreateByStyle(const char* path, const char* styleName, QoTUiWinReq
     return 0;
   }
   QoErr le = 0;
-  auto* style = reinterpret_cast<QoTRptStyle*>(ExecFirst(path, QO_UPLOCAL, "LoadRptStyle", reinterpret_cast<QoWord>(ref), le));
+  auto* style = reinterpret_cast<QoTRptStyle*>(
+      ExecFirst(path, QO_UPLOCAL, "LoadRptStyle", reinterpret_cast<QoWord>(ref), le));
   QoRptStyleRefFree(ref, e);
   QoErr ce = 0;
   if (!style || le || QoRptCountElements(style, ce) == 0) {
@@ -135,12 +141,12 @@ int32_t QoUiRpCreateByStyle(const char* path, const char* styleName, QoTUiWinReq
   return 1;
 }
 
-int32_t QoUiRpCreateReport(const char* path, const char* styleName, QoTUiWinRequest* request, const char* objectName,
-                           QoErr& err) {
+int32_t QoUiRpCreateReport(const char* path, const char* styleName, QoTUiWinRequest* request,
+                           const char* objectName, QoErr& err) {
   return QoUiRpCreateByStyle(path, styleName, request, objectName, 0, 0, err);
 }
-int32_t QoUiRpCreateGraph(const char* path, const char* styleName, QoTUiWinRequest* request, const char* objectName,
-                          QoErr& err) {
+int32_t QoUiRpCreateGraph(const char* path, const char* styleName, QoTUiWinRequest* request,
+                          const char* objectName, QoErr& err) {
   return QoUiRpCreateByStyle(path, styleName, request, objectName, 1, 0, err);
 }
 int32_t QoUiRpCreateDynDisplay(const char* path, const char* styleName, QoTUiWinRequest* request,
@@ -208,5 +214,9 @@ QoWord Display(const char* path, QoWord data, QoWord arg, QoErr& err, bool graph
 
 }  // namespace
 
-QoWord DisplayRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) { return Display(path, data, arg, err, false); }
-QoWord DisplayGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) { return Display(path, data, arg, err, true); }
+QoWord DisplayRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return Display(path, data, arg, err, false);
+}
+QoWord DisplayGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return Display(path, data, arg, err, true);
+}

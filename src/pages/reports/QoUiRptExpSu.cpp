@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "core/QoUtError.h"
-#include "reports/QoRptLib.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
+#include "reports/QoRptLib.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ const QoTUiLayout& Layout() {
     x.flags = QO_UI_PAGE_STANDALONE | 1;
     using qouipage::At;
     x.bindings = {
-        {QO_UI_CHECK, 1, 1, At(offsetof(QoTUiRptExpSu, showStartStop)), "Show Start and Stop Times"},
+        {QO_UI_CHECK, 1, 1, At(offsetof(QoTUiRptExpSu, showStartStop)),
+         "Show Start and Stop Times"},
         {QO_UI_GROUP, 20, 1, nullptr, "Quotes"},
         {QO_UI_RADIO, 2, 3, At(offsetof(QoTUiRptExpSu, quotes)), "Text Fields|All Fields|None"},
         {QO_UI_CHECK, 5, 1, At(offsetof(QoTUiRptExpSu, headerInQuotes)), "Headers in Quotes"},
@@ -58,7 +59,8 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   b->headerInQuotes.value = o.headerQuotes;
   b->keepReportLines.value = o.keepReportLines;
   b->headers.value = o.headers;
-  QoUiChoiceInit(&b->delimiter, {"Comma", "SemiColon", "Tab", "Space", "TwoSpace", "User Defined"}, o.delimiterChoice);
+  QoUiChoiceInit(&b->delimiter, {"Comma", "SemiColon", "Tab", "Space", "TwoSpace", "User Defined"},
+                 o.delimiterChoice);
   b->delimiter.change = QoUiRptExpSuDelimiter;
   b->userDelimiter.valueKind = QO_UI_EDIT_TEXT;
   b->userDelimiter.name = "User Defined Delimiter";
@@ -80,17 +82,16 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (we) {
     QoErr e = 0;
     const char* dir = QoRptGetUserStyleDir(path, e);
-    QoUiWndInfo({"The export options could not be saved to", std::string(dir ? dir : "") + "/rptrc"});
+    QoUiWndInfo(
+        {"The export options could not be saved to", std::string(dir ? dir : "") + "/rptrc"});
   }
   return 0;
 }
 
 using ReportStyleExportSetupRows = qouipage::PageRows<"ReportStyleExportSetup">;
 const QoTMethod kMethods[] = {
-    ReportStyleExportSetupRows::Layout<Layout>(),
-    ReportStyleExportSetupRows::Init(InitH),
-    ReportStyleExportSetupRows::Apply(ApplyH),
-    ReportStyleExportSetupRows::Free<QoTUiRptExpSu>(),
+    ReportStyleExportSetupRows::Layout<Layout>(), ReportStyleExportSetupRows::Init(InitH),
+    ReportStyleExportSetupRows::Apply(ApplyH),    ReportStyleExportSetupRows::Free<QoTUiRptExpSu>(),
     ReportStyleExportSetupRows::Help<kHelp>(),
 };
 

@@ -3,15 +3,15 @@
 #pragma once
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "reports/QoReportOps.h"
 #include "pages/QoUiWidgets.h"
+#include "reports/QoReportOps.h"
 
 struct QoTUiRptExpSu {
   QoTUiCheck showStartStop;
   QoTUiRadio quotes;  // 0 Char, 1 All, 2 None
   QoTUiCheck headerInQuotes;
   QoTUiCheck keepReportLines;
-  QoTUiRadio headers;  // 0 All, 1 One, 2 None
+  QoTUiRadio headers;     // 0 All, 1 One, 2 None
   QoTUiChoice delimiter;  // the five words and "User Defined"
   QoTUiEdit userDelimiter;
   QoTUiStatic hidden;

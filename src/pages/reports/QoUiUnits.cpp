@@ -232,8 +232,10 @@ void StoreParameters(QoTUiUnitsPage& b) {
     QoErr e = 0;
     QoTUtUnit* u = QoUtUnitsFindUnit(p.unitId, QoUtUnitsFindDimension(p.dimId, e), e);
     if (!u || e) continue;
-    if (u->paramKind == QO_UI_EDIT_TEXT) QoUtUnitsSetParameterText(p.dimId, p.unitId, p.text.c_str(), e);
-    else QoUtUnitsSetParameter(p.dimId, p.unitId, &p.value, e);
+    if (u->paramKind == QO_UI_EDIT_TEXT)
+      QoUtUnitsSetParameterText(p.dimId, p.unitId, p.text.c_str(), e);
+    else
+      QoUtUnitsSetParameter(p.dimId, p.unitId, &p.value, e);
   }
   b.params.clear();
 }
@@ -259,7 +261,8 @@ QoWord ApplyStyleH(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!b || !path) return 0;
   StoreParameters(*b);
   if (b->makeDefault.value)
-    if (QoTList* report = Ask(path, QO_UPLOCAL, "ReportCurrUnits")) SetAll(*b, report, "default report units");
+    if (QoTList* report = Ask(path, QO_UPLOCAL, "ReportCurrUnits"))
+      SetAll(*b, report, "default report units");
   QoTList* dims = Ask(path, QO_UPLOCAL, "ReportDimensions");
   for (int32_t i = 0; b->scope && b->scope->elements && i < b->scope->elements->count; ++i) {
     auto* el = static_cast<QoTRptElement*>(b->scope->elements->entries[i]);
@@ -278,7 +281,8 @@ QoWord ApplyStyleH(const char* path, QoWord, QoWord arg, QoErr& err) {
       auto* dim = static_cast<QoTUtDimension*>(dims->entries[d]);
       if (!QoUiUnitsListed(dim) || !InScope(*b, dim)) continue;
       const QoTUiUnitsDimEntry& en = b->entries[next++];
-      if (QoTUtUnit* u = UnitAt(en.dim, en.position)) QoUtUnitsSetUnitInSet(el->Units, en.dim->id, u->id, e);
+      if (QoTUtUnit* u = UnitAt(en.dim, en.position))
+        QoUtUnitsSetUnitInSet(el->Units, en.dim->id, u->id, e);
     }
   }
   if (b->scope) b->scope->changed = 1;
@@ -305,7 +309,8 @@ const QoTMethod kStyle[] = {
 }  // namespace
 
 bool QoUiUnitsListed(const QoTUtDimension* dim) {
-  return dim && !dim->derivedFlag && !dim->derived && dim->name && std::strcmp(dim->name, "DurationUnit") != 0;
+  return dim && !dim->derivedFlag && !dim->derived && dim->name &&
+         std::strcmp(dim->name, "DurationUnit") != 0;
 }
 
 int32_t QoUiUnitsDimSelected(void* block) {
@@ -351,7 +356,8 @@ int32_t QoUiUnitsUnitSelected(void* block) {
   const size_t open = text.find('('), close = text.rfind(')');
   if (open != std::string::npos && close != std::string::npos && close > open) {
     QoErr e = 0;
-    const int32_t id = QoUtUnitsFindByAbbrev(en.dim, text.substr(open + 1, close - open - 1).c_str(), e);
+    const int32_t id =
+        QoUtUnitsFindByAbbrev(en.dim, text.substr(open + 1, close - open - 1).c_str(), e);
     // an abbreviation not found leaves the entry as it was
     if (!e && PositionOf(en.dim, id) > 0) en.position = PositionOf(en.dim, id);
   }
@@ -371,7 +377,8 @@ int32_t QoUiUnitsUseDefault(void* block) {
   if (!on) return 0;
   const int32_t row = SelectedRow(b->dims);
   HoldParameter(*b);
-  Fill(*b, Ask(b->path, QO_UPLOCAL, "ReportDimensions"), Ask(b->path, QO_UPLOCAL, "ReportCurrUnits"));
+  Fill(*b, Ask(b->path, QO_UPLOCAL, "ReportDimensions"),
+       Ask(b->path, QO_UPLOCAL, "ReportCurrUnits"));
   if (row >= 0 && row < static_cast<int32_t>(b->dims.rows.size())) {
     b->dims.rows[static_cast<size_t>(row)].selected = 1;
     b->dims.current = row + 1;

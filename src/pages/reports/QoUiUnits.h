@@ -12,9 +12,9 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "pages/QoUiWidgets.h"
 #include "pages/reports/QoUiRpReport.h"
+#include "units/QoUtUnits.h"
 
 struct QoTUiUnitsDimEntry {
   std::string name;

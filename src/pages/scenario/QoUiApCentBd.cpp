@@ -94,7 +94,8 @@ int32_t QoUiApCentBdApply(QoTUiCentBodyPage* b, QoErr& err) {
   ExecFirst(path, QO_LOCAL, "SetCentralBodyName", reinterpret_cast<QoWord>(name.c_str()), err);
   if (err) {
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, "QoUiApCentBd.cpp", __LINE__,
-                "Storing the default central body %s failed for %s (error %u)", name.c_str(), path, err);
+                "Storing the default central body %s failed for %s (error %u)", name.c_str(), path,
+                err);
     return 0;
   }
   return 1;

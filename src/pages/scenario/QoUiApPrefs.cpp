@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -25,7 +25,8 @@ constexpr char kApSaveHelp[] = "Setting_Save_Preferences_in_Pyx";
 constexpr char kApOnlineHelp[] = "Online_Operations";
 constexpr QoErr kApPrefsNull = 5000;
 
-void ApPrefsIntField(QoTUiEdit& f, const char* label, double value, double minimum, double maximum) {
+void ApPrefsIntField(QoTUiEdit& f, const char* label, double value, double minimum,
+                     double maximum) {
   f.name = f.label = label;
   f.valueKind = QO_UI_EDIT_INT;
   f.dimension = 6;
@@ -60,7 +61,8 @@ std::string ApPrefsAskText(const char* path, const char* msg) {
 // ---- Remote
 bool RemoteSettings(const char* path, QoTUiRemoteValues& v) {
   QoErr e = 0;
-  const QoWord r = Exec(path, QO_LOCAL, "GetRMHPageValues", reinterpret_cast<QoWord>(&v), nullptr, e);
+  const QoWord r =
+      Exec(path, QO_LOCAL, "GetRMHPageValues", reinterpret_cast<QoWord>(&v), nullptr, e);
   if (e || !r) {
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, "QoUiIpcCnctI", 0, "Service to get RMH info failed");
     return false;
@@ -88,9 +90,10 @@ QoWord RemoteInitH(const char* path, QoWord, QoWord, QoErr& err) {
     const bool tcp = r.tcp;
     ApPrefsIntField(b->maxConnections, "Max Connections", r.maxConnections, 0, 20);
     ApPrefsIntField(b->pollPeriod, "Poll Period", r.pollPeriod, 10, 1000);
-    ApPrefsIntField(b->socketNumber, "Socket Number", tcp && r.hasSocketName ? std::atoi(r.socketName.c_str()) : 5001,
-                    5000, 32000);
-    ApPrefsTextField(b->socketName, "Socket Name", !tcp && r.hasSocketName ? r.socketName : "/tmp/Pyx.socket");
+    ApPrefsIntField(b->socketNumber, "Socket Number",
+                    tcp && r.hasSocketName ? std::atoi(r.socketName.c_str()) : 5001, 5000, 32000);
+    ApPrefsTextField(b->socketName, "Socket Name",
+                     !tcp && r.hasSocketName ? r.socketName : "/tmp/Pyx.socket");
     ApPrefsTextField(b->listenAddress, "Listen Address", r.listenAddress);
   }
   QoUiRemoteTypeStep(b);
@@ -119,7 +122,9 @@ QoWord SaveInitH(const char* path, QoWord, QoWord, QoErr& err) {
   b->path = path ? path : "";
   const std::string database = path ? ApPrefsAskText(path, "Database") : "";
   QoErr e = 0;
-  auto* p = path ? reinterpret_cast<const QoTScSavePrefs*>(ExecFirst(path, QO_UPLOCAL, "GetSavePrefs", 0, e)) : nullptr;
+  auto* p = path ? reinterpret_cast<const QoTScSavePrefs*>(
+                       ExecFirst(path, QO_UPLOCAL, "GetSavePrefs", 0, e))
+                 : nullptr;
   if (e) p = nullptr;
   b->period.name = b->period.label = "Save Period";
   b->period.dimension = 6;
@@ -281,22 +286,14 @@ using BasicOnlineRows = qouipage::PageRows<"BasicOnline">;
 using BasicRemoteRows = qouipage::PageRows<"BasicRemote">;
 using BasicSavePrefsRows = qouipage::PageRows<"BasicSave Prefs">;
 const QoTMethod kApPrefsMethods[] = {
-    BasicRemoteRows::Layout<RemoteLayout>(),
-    BasicRemoteRows::Init(RemoteInitH),
-    BasicRemoteRows::Verify(RemoteVerifyH),
-    BasicRemoteRows::Apply(RemoteApplyH),
-    BasicRemoteRows::Free<QoTUiRemotePage>(),
-    BasicRemoteRows::Help<kApRemoteHelp>(),
-    BasicSavePrefsRows::Layout<SaveLayout>(),
-    BasicSavePrefsRows::Init(SaveInitH),
-    BasicSavePrefsRows::Apply(SaveApplyH),
-    BasicSavePrefsRows::Free<QoTUiSavePrefsPage>(),
-    BasicSavePrefsRows::Help<kApSaveHelp>(),
-    BasicOnlineRows::Layout<OnlineLayout>(),
-    BasicOnlineRows::Init(OnlineInitH),
-    BasicOnlineRows::Apply(OnlineApplyH),
-    BasicOnlineRows::Free<QoTUiOnlinePage>(),
-    BasicOnlineRows::Help<kApOnlineHelp>(),
+    BasicRemoteRows::Layout<RemoteLayout>(),  BasicRemoteRows::Init(RemoteInitH),
+    BasicRemoteRows::Verify(RemoteVerifyH),   BasicRemoteRows::Apply(RemoteApplyH),
+    BasicRemoteRows::Free<QoTUiRemotePage>(), BasicRemoteRows::Help<kApRemoteHelp>(),
+    BasicSavePrefsRows::Layout<SaveLayout>(), BasicSavePrefsRows::Init(SaveInitH),
+    BasicSavePrefsRows::Apply(SaveApplyH),    BasicSavePrefsRows::Free<QoTUiSavePrefsPage>(),
+    BasicSavePrefsRows::Help<kApSaveHelp>(),  BasicOnlineRows::Layout<OnlineLayout>(),
+    BasicOnlineRows::Init(OnlineInitH),       BasicOnlineRows::Apply(OnlineApplyH),
+    BasicOnlineRows::Free<QoTUiOnlinePage>(), BasicOnlineRows::Help<kApOnlineHelp>(),
 };
 
 }  // namespace
@@ -374,8 +371,9 @@ int32_t QoUiSavePrefsApply(QoTUiSavePrefsPage* b, QoErr& err) {
   if (dir.empty()) dir = SaveUserFolder(path);
   if (dir.empty()) {
     err = kApPrefsNull;
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, "QoUiApPrefs.cpp", __LINE__,
-                "Save Prefs: no folder for the auto-save (no Database folder and no user data folder)");
+    QoUtMsgPost(
+        QO_MSG_ERROR, 1, 0, err, "QoUiApPrefs.cpp", __LINE__,
+        "Save Prefs: no folder for the auto-save (no Database folder and no user data folder)");
     return 0;
   }
   QoTScSavePrefs p{};
@@ -392,8 +390,8 @@ int32_t QoUiSavePrefsApply(QoTUiSavePrefsPage* b, QoErr& err) {
   ExecFirst(path, QO_UPLOCAL, "SetSavePrefs", reinterpret_cast<QoWord>(&p), e);
   if (e) {
     err = e;
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, "QoUiApPrefs.cpp", __LINE__, "Save Prefs: the save preferences of %s were not set (error %u)",
-                path, e);
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, "QoUiApPrefs.cpp", __LINE__,
+                "Save Prefs: the save preferences of %s were not set (error %u)", path, e);
   }
   e = 0;
   ExecFirst(path, QO_UPLOCAL, "AutoSaveInit", 0, e);

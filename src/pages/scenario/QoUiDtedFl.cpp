@@ -27,7 +27,8 @@ std::vector<const QoTDbDtedSource*> DtedFlSources() {
   std::vector<const QoTDbDtedSource*> out;
   const int32_t n = l ? QoUtListNumEntries(l, e) : 0;
   for (int32_t i = 1; i <= n; ++i)
-    if (auto* s = static_cast<const QoTDbDtedSource*>(QoUtListGetNthEntry(i, l, e))) out.push_back(s);
+    if (auto* s = static_cast<const QoTDbDtedSource*>(QoUtListGetNthEntry(i, l, e)))
+      out.push_back(s);
   QoUtListDeleteShallow(l, e);
   return out;
 }
@@ -45,7 +46,9 @@ QoTUiListItem DtedFlRow(QoTUiTerrainChange* c) {
   return r;
 }
 
-QoTUiTerrainChange* DtedFlChangeOf(const QoTUiListItem& r) { return reinterpret_cast<QoTUiTerrainChange*>(r.user); }
+QoTUiTerrainChange* DtedFlChangeOf(const QoTUiListItem& r) {
+  return reinterpret_cast<QoTUiTerrainChange*>(r.user);
+}
 
 int32_t DtedFlSelectedRow(const QoTUiTerrainPage* b) {
   for (size_t i = 0; i < b->sources.rows.size(); ++i)
@@ -85,7 +88,7 @@ QoWord DtedFlInitH(const char* path, QoWord, QoWord, QoErr& err) {
   }
   auto* b = new QoTUiTerrainPage;
   b->path = path;
-  b->sources.columns = {{"SW Latitude", 0, 11}, {"SW Longitude", 0, 13}, {"NE Latitude", 0, 11},
+  b->sources.columns = {{"SW Latitude", 0, 11},  {"SW Longitude", 0, 13}, {"NE Latitude", 0, 11},
                         {"NE Longitude", 0, 12}, {"Resolution", 0, 10},   {"Location", 0, 20}};
   b->sources.change = QoUiDtedFlSelect;
   b->add.label = "Add...";
@@ -135,12 +138,9 @@ const QoTUiLayout& DtedFlLayout() {
 
 using BasicTerrainRows = qouipage::PageRows<"BasicTerrain">;
 const QoTMethod kDtedFlMethods[] = {
-    BasicTerrainRows::Layout<DtedFlLayout>(),
-    BasicTerrainRows::Init(DtedFlInitH),
-    BasicTerrainRows::Verify(DtedFlVerifyH),
-    BasicTerrainRows::Apply(DtedFlApplyH),
-    BasicTerrainRows::Free<QoTUiTerrainPage>(),
-    BasicTerrainRows::Help<kDtedFlHelp>(),
+    BasicTerrainRows::Layout<DtedFlLayout>(),   BasicTerrainRows::Init(DtedFlInitH),
+    BasicTerrainRows::Verify(DtedFlVerifyH),    BasicTerrainRows::Apply(DtedFlApplyH),
+    BasicTerrainRows::Free<QoTUiTerrainPage>(), BasicTerrainRows::Help<kDtedFlHelp>(),
 };
 
 }  // namespace
@@ -225,12 +225,14 @@ int32_t QoUiDtedFlAdd(void* block) {
   size_t rowAt = b->sources.rows.size();
   if (sel >= 0) {
     QoTUiTerrainChange* before = DtedFlChangeOf(b->sources.rows[static_cast<size_t>(sel)]);
-    at = std::find_if(b->changes.begin(), b->changes.end(),
-                      [before](const std::unique_ptr<QoTUiTerrainChange>& c) { return c.get() == before; });
+    at = std::find_if(
+        b->changes.begin(), b->changes.end(),
+        [before](const std::unique_ptr<QoTUiTerrainChange>& c) { return c.get() == before; });
     rowAt = static_cast<size_t>(sel);
   }
   b->changes.insert(at, std::move(taken));
-  b->sources.rows.insert(b->sources.rows.begin() + static_cast<std::ptrdiff_t>(rowAt), DtedFlRow(change));
+  b->sources.rows.insert(b->sources.rows.begin() + static_cast<std::ptrdiff_t>(rowAt),
+                         DtedFlRow(change));
   DtedFlSelectRow(b, static_cast<int32_t>(rowAt));
   DtedFlReload(b);
   return 0;
@@ -245,9 +247,10 @@ int32_t QoUiDtedFlRemove(void* block) {
   b->sources.rows.erase(b->sources.rows.begin() + sel);
   if (c && c->kind == QO_UI_TERRAIN_ADD) {
     // a file added on this page and taken out again: the registry never needs to see it
-    b->changes.erase(std::remove_if(b->changes.begin(), b->changes.end(),
-                                    [c](const std::unique_ptr<QoTUiTerrainChange>& x) { return x.get() == c; }),
-                     b->changes.end());
+    b->changes.erase(
+        std::remove_if(b->changes.begin(), b->changes.end(),
+                       [c](const std::unique_ptr<QoTUiTerrainChange>& x) { return x.get() == c; }),
+        b->changes.end());
   } else if (c) {
     c->kind = QO_UI_TERRAIN_REMOVE;
   }
@@ -279,11 +282,14 @@ int32_t QoUiDtedFlApply(QoTUiTerrainPage* b, QoErr& err) {
     if (!e) continue;
     err = e;
     if (e == kDtedFlListed)
-      QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, kDtedFlSource, __LINE__,
-                  "The terrain source %s was not added: it is already in the list of terrain sources", c->path.c_str());
+      QoUtMsgPost(
+          QO_MSG_ERROR, 1, 0, e, kDtedFlSource, __LINE__,
+          "The terrain source %s was not added: it is already in the list of terrain sources",
+          c->path.c_str());
     else
       QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, kDtedFlSource, __LINE__,
-                  "The terrain source %s was not added: the file is missing, or its format's reader cannot read "
+                  "The terrain source %s was not added: the file is missing, or its format's "
+                  "reader cannot read "
                   "its header (error %u)",
                   c->path.c_str(), e);
   }

@@ -123,12 +123,9 @@ const QoTUiLayout& DtedSelLayout() {
 
 using TerrainSelRows = qouipage::PageRows<"TerrainSel">;
 const QoTMethod kDtedSelMethods[] = {
-    TerrainSelRows::Layout<DtedSelLayout>(),
-    TerrainSelRows::Init(DtedSelInitH),
-    TerrainSelRows::Verify(DtedSelVerifyH),
-    TerrainSelRows::Apply(DtedSelApplyH),
-    TerrainSelRows::Free<QoTUiTerrainSelPage>(),
-    TerrainSelRows::Help<kDtedSelHelp>(),
+    TerrainSelRows::Layout<DtedSelLayout>(),     TerrainSelRows::Init(DtedSelInitH),
+    TerrainSelRows::Verify(DtedSelVerifyH),      TerrainSelRows::Apply(DtedSelApplyH),
+    TerrainSelRows::Free<QoTUiTerrainSelPage>(), TerrainSelRows::Help<kDtedSelHelp>(),
 };
 
 }  // namespace
@@ -172,7 +169,8 @@ int32_t QoUiDtedSelFileChosen(void* block) {
   b->terrain->database = b->fileButton.directory;
   // the format's extension, spelled as the chosen file spells it
   std::string ext = f.extension;
-  if (dot != std::string::npos && strcasecmp(file.c_str() + dot + 1, f.extension) == 0) ext = file.substr(dot + 1);
+  if (dot != std::string::npos && strcasecmp(file.c_str() + dot + 1, f.extension) == 0)
+    ext = file.substr(dot + 1);
   const std::string path = QoUtPathMake(b->fileButton.directory.c_str(), stem.c_str(), ext.c_str());
   double bounds[4] = {0, 0, 0, 0}, resolution = 0;
   QoErr e = 0;

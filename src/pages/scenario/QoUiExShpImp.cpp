@@ -10,13 +10,13 @@
 #include "core/QoDbVersnOps.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "platform/PxConfig.h"
-#include "platform/PxPath.h"
 #include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
 #include "pages/scenario/QoUiScImport.h"
 #include "pages/scenario/QoUiScToolPage.h"
-#include "pages/QoUiPageRecord.h"
+#include "platform/PxConfig.h"
+#include "platform/PxPath.h"
 
 namespace px = pyx::platform;
 

@@ -21,14 +21,14 @@
 #include "maps/QoDbRpf.h"
 #include "maps/QoGx3dTexture.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "pages/QoUiMapPick.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/QoUiWnd.h"
+#include "pages/objects/QoUiObjUtil.h"
+#include "pages/scenario/QoUiScToolPage.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
-#include "pages/QoUiPageFramework.h"
-#include "pages/objects/QoUiObjUtil.h"
-#include "pages/QoUiWnd.h"
-#include "pages/scenario/QoUiScToolPage.h"
-#include "pages/QoUiMapPick.h"
-#include "pages/QoUiPageRecord.h"
 
 namespace px = pyx::platform;
 
@@ -95,11 +95,15 @@ bool FromRows(uint8_t** rows, int32_t& w, int32_t& h, uint8_t*& px) {
 bool ReadFrame(const QoTImgConvInput& in, int32_t& w, int32_t& h, uint8_t*& px) {
   QoTDbRpfImageOut out{};
   QoErr err = 0, e = 0;
-  if (in.kind == QO_IMGCONV_IN_RPF_RGB) QoDbRpfReadFrameRGB(in.path.c_str(), &out, err);
-  else QoDbRpfReadFrameImage(in.path.c_str(), &out, 3, err);
+  if (in.kind == QO_IMGCONV_IN_RPF_RGB)
+    QoDbRpfReadFrameRGB(in.path.c_str(), &out, err);
+  else
+    QoDbRpfReadFrameImage(in.path.c_str(), &out, 3, err);
   const bool ok = !err && FromRows(out.rows, w, h, px);
-  if (in.kind == QO_IMGCONV_IN_RPF_RGB) QoDbRpfFreeFrameRGB(out.rows, e);
-  else QoDbRpfFreeFrameImage(out.rows, e);
+  if (in.kind == QO_IMGCONV_IN_RPF_RGB)
+    QoDbRpfFreeFrameRGB(out.rows, e);
+  else
+    QoDbRpfFreeFrameImage(out.rows, e);
   QoMMemFree(out.colors, e);
   return ok;
 }
@@ -177,7 +181,7 @@ void AddFrames(const std::string& dir, const std::string& toc, std::vector<QoTIm
 void AddAdrg(const std::string& thf, std::vector<QoTImgConvInput>& out) {
   QoErr err = 0;
   std::unique_ptr<QoTDbAdrgSet, void (*)(QoTDbAdrgSet*)> set(QoDbAdrgReadThf(thf.c_str(), err),
-                                                              QoDbAdrgFree);
+                                                             QoDbAdrgFree);
   if (!set || QoDbAdrgReadGen(set.get()) != 0) {
     QoUtErrorPostReason(kAdrgErr, __FILE__, __LINE__, thf.c_str(),
                         "ADRG File problem opening/reading .gen file\n");
@@ -190,8 +194,10 @@ void AddAdrg(const std::string& thf, std::vector<QoTImgConvInput>& out) {
       in.kind = QO_IMGCONV_IN_ADRG;
       in.width = im.six[5] * 128, in.height = im.six[4] * 128;
       // the general information gives two opposite corners, longitude then latitude
-      in.north = std::max(im.corner[1], im.corner[3]), in.south = std::min(im.corner[1], im.corner[3]);
-      in.west = std::min(im.corner[0], im.corner[2]), in.east = std::max(im.corner[0], im.corner[2]);
+      in.north = std::max(im.corner[1], im.corner[3]),
+      in.south = std::min(im.corner[1], im.corner[3]);
+      in.west = std::min(im.corner[0], im.corner[2]),
+      in.east = std::max(im.corner[0], im.corner[2]);
       in.hasPosition = in.north > in.south && in.east > in.west;
       in.positionEditable = false;
       in.adrg = std::make_shared<QoTDbAdrgRect>(r);
@@ -210,8 +216,9 @@ bool PowerOfTwo(int32_t v) { return v >= 256 && (v & (v - 1)) == 0; }
 
 constexpr int32_t kLatDimConv = 19, kLonDimConv = 20;
 constexpr char kCtrlName[] = "RPF Convert To PPM";
-const char* const kFormatNames[] = {"QRV Image (txm)", "QRV Image with border (txb)", "X Pixmap (xpm)",
-                                    "Windows Bitmap (bmp)", "Portable Pixmap (ppm)"};
+const char* const kFormatNames[] = {"QRV Image (txm)", "QRV Image with border (txb)",
+                                    "X Pixmap (xpm)", "Windows Bitmap (bmp)",
+                                    "Portable Pixmap (ppm)"};
 
 // What the scenario keeps between openings of the page: the folders and the size list.
 struct Kept {
@@ -243,11 +250,13 @@ void MapCtrl(QoTUiImgConvert* b, bool take) {
 
 // The four position edits follow the one selected input when its position may be typed.
 void PositionEdits(QoTUiImgConvert* b) {
-  const QoTImgConvInput* in =
-      b->selected.size() == 1 && b->selected[0] < b->inputs.size() ? &b->inputs[b->selected[0]] : nullptr;
+  const QoTImgConvInput* in = b->selected.size() == 1 && b->selected[0] < b->inputs.size()
+                                  ? &b->inputs[b->selected[0]]
+                                  : nullptr;
   const bool on = in && in->positionEditable;
   QoTUiEdit* f[4] = {&b->south, &b->west, &b->north, &b->east};
-  const double v[4] = {in ? in->south : 0, in ? in->west : 0, in ? in->north : 0, in ? in->east : 0};
+  const double v[4] = {in ? in->south : 0, in ? in->west : 0, in ? in->north : 0,
+                       in ? in->east : 0};
   for (int i = 0; i < 4; ++i) {
     if (on) f[i]->value = v[i] / kDeg;
     f[i]->state.disabled = on ? 0 : 1;
@@ -304,7 +313,7 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   QoUiObjField(b->east, "East Longitude", kLonDimConv, b->units, 0, -M_PI, M_PI, 3);
   b->pickOnMap.change = QoUiImgConvPickChanged;
   b->showOutlines.change = b->labelOutlines.change = QoUiImgConvShowChanged;
-  b->inputList.columns = {{"Image", 0, 16},    {"Size", 0, 10},    {"South Lat", 0, 10},
+  b->inputList.columns = {{"Image", 0, 16},    {"Size", 0, 10},      {"South Lat", 0, 10},
                           {"West Lon", 0, 10}, {"North Lat", 0, 10}, {"East Lon", 0, 10}};
   b->inputList.multiple = 1;
   b->inputList.change = QoUiImgConvInputsPicked;
@@ -319,15 +328,21 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   }
   for (QoTUiFile* f : {&b->inputBrowse, &b->outputBrowse}) f->label = "Directory", f->mode = 2;
   b->inputBrowse.directory = b->inputDirectory, b->inputBrowse.change = QoUiImgConvInputDirChosen;
-  b->outputBrowse.directory = b->outputDirectory, b->outputBrowse.change = QoUiImgConvOutputDirChosen;
+  b->outputBrowse.directory = b->outputDirectory,
+  b->outputBrowse.change = QoUiImgConvOutputDirChosen;
   const std::pair<QoTUiButton*, QoTUiChangeFn> buttons[] = {
-      {&b->add, QoUiImgConvAdd},           {&b->remove, QoUiImgConvRemove},
-      {&b->deselect, QoUiImgConvDeselect}, {&b->clear, QoUiImgConvClear},
-      {&b->addSize, QoUiImgConvAddSize},   {&b->removeSize, QoUiImgConvRemoveSize},
-      {&b->changeSize, QoUiImgConvChangeSize}, {&b->setPosition, QoUiImgConvSetPositionPressed},
+      {&b->add, QoUiImgConvAdd},
+      {&b->remove, QoUiImgConvRemove},
+      {&b->deselect, QoUiImgConvDeselect},
+      {&b->clear, QoUiImgConvClear},
+      {&b->addSize, QoUiImgConvAddSize},
+      {&b->removeSize, QoUiImgConvRemoveSize},
+      {&b->changeSize, QoUiImgConvChangeSize},
+      {&b->setPosition, QoUiImgConvSetPositionPressed},
       {&b->convert, QoUiImgConvConvertPressed}};
   for (const auto& [button, fn] : buttons) button->change = fn;
-  b->add.label = ">>", b->remove.label = "<<", b->deselect.label = "Deselect", b->clear.label = "Clear";
+  b->add.label = ">>", b->remove.label = "<<", b->deselect.label = "Deselect",
+  b->clear.label = "Clear";
   b->addSize.label = "Add", b->removeSize.label = "Remove", b->changeSize.label = "Change";
   b->setPosition.label = "Set Position", b->convert.label = "Convert";
   Rescan(b);
@@ -387,8 +402,36 @@ const QoTUiLayout& Layout() {
     };
     // in columns, to fit a small screen: the folders, the extent and the images found; what
     // is converted and to which sizes; the formats and the conversion
-    x.placement = {1,  16, 2,  17, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 18, 19, 20, 21, QO_UI_PLACE_NEXT_COLUMN,
-                   27, 13, 14, 22, 23, 24, QO_UI_PLACE_NEXT_COLUMN, 28, 15, 25, 26};
+    x.placement = {1,
+                   16,
+                   2,
+                   17,
+                   3,
+                   4,
+                   5,
+                   6,
+                   7,
+                   8,
+                   9,
+                   10,
+                   11,
+                   12,
+                   18,
+                   19,
+                   20,
+                   21,
+                   QO_UI_PLACE_NEXT_COLUMN,
+                   27,
+                   13,
+                   14,
+                   22,
+                   23,
+                   24,
+                   QO_UI_PLACE_NEXT_COLUMN,
+                   28,
+                   15,
+                   25,
+                   26};
     return x;
   }();
   return l;
@@ -430,9 +473,12 @@ bool QoUiImgConvRead(const QoTImgConvInput& in, int32_t& width, int32_t& height,
   width = height = 0;
   switch (in.kind) {
     case QO_IMGCONV_IN_RPF_RGB:
-    case QO_IMGCONV_IN_RPF_TABLE: return ReadFrame(in, width, height, pixels);
-    case QO_IMGCONV_IN_ADRG: return ReadAdrg(in, width, height, pixels);
-    case QO_IMGCONV_IN_TIFF: return ReadTiff(in, width, height, pixels);
+    case QO_IMGCONV_IN_RPF_TABLE:
+      return ReadFrame(in, width, height, pixels);
+    case QO_IMGCONV_IN_ADRG:
+      return ReadAdrg(in, width, height, pixels);
+    case QO_IMGCONV_IN_TIFF:
+      return ReadTiff(in, width, height, pixels);
     default:
       release = FreeQoMem;
       return QoGxImageReadPxM(in.path.c_str(), 3, 3, 0, &width, &height, nullptr, nullptr,
@@ -577,8 +623,8 @@ int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string
     if (index >= b->inputs.size()) continue;
     const QoTImgConvInput& in = b->inputs[index];
     struct stat st;
-    if (in.kind != QO_IMGCONV_IN_ADRG &&
-        (px::statPath(in.path, st) != 0 || !S_ISREG(st.st_mode) || px::accessPath(in.path, R_OK) != 0)) {
+    if (in.kind != QO_IMGCONV_IN_ADRG && (px::statPath(in.path, st) != 0 || !S_ISREG(st.st_mode) ||
+                                          px::accessPath(in.path, R_OK) != 0)) {
       QoUiWndInfo({"File " + in.path + " cannot be read!"});
       done += double(b->sizes.size() * b->formats.size());
       continue;
@@ -691,12 +737,15 @@ void QoUiImgConvRows(QoTUiImgConvert* b) {
     std::snprintf(size, sizeof size, "%dx%d", in.width, in.height);
     row.columns = {in.path.substr(in.path.find_last_of('/') + 1), size};
     if (in.hasPosition)
-      for (auto [v, dim, places] : {std::tuple{in.south, kLatDimConv, 4}, {in.west, kLonDimConv, 5},
-                                    {in.north, kLatDimConv, 4}, {in.east, kLonDimConv, 5}})
+      for (auto [v, dim, places] : {std::tuple{in.south, kLatDimConv, 4},
+                                    {in.west, kLonDimConv, 5},
+                                    {in.north, kLatDimConv, 4},
+                                    {in.east, kLonDimConv, 5}})
         row.columns.push_back(Corner(b, v, dim, places));
     else
       row.columns.insert(row.columns.end(), 4, "");
-    row.selected = std::find(b->selected.begin(), b->selected.end(), i) != b->selected.end() ? 1 : 0;
+    row.selected =
+        std::find(b->selected.begin(), b->selected.end(), i) != b->selected.end() ? 1 : 0;
     row.user = static_cast<QoWord>(i);
     b->inputList.rows.push_back(std::move(row));
   }
@@ -731,7 +780,8 @@ void OutlineBox(const QoTImgConvInput& in, int32_t colour, double width, bool la
   QoGxSetLineWidth(width);
   std::vector<double> lat, lon;
   auto edge = [&](double lat0, double lon0, double lat1, double lon1) {
-    const int steps = std::max(1, int(std::ceil(std::max(std::fabs(lat1 - lat0), std::fabs(lon1 - lon0)) / 45.0)));
+    const int steps = std::max(
+        1, int(std::ceil(std::max(std::fabs(lat1 - lat0), std::fabs(lon1 - lon0)) / 45.0)));
     for (int k = 0; k < steps; ++k) {
       lat.push_back(lat0 + (lat1 - lat0) * k / steps);
       lon.push_back(lon0 + (lon1 - lon0) * k / steps);
@@ -745,7 +795,8 @@ void OutlineBox(const QoTImgConvInput& in, int32_t colour, double width, bool la
   QoGxAddMapLineElem(lat.data(), lon.data(), nullptr, static_cast<int32_t>(lat.size()), 0);
   if (label) {
     QoGxSetTextColor(colour);
-    const QoTGxLatLon centre{(in.south + in.north) / 2 / kDeg, (in.west + in.east) / 2 / kDeg, 0, 0};
+    const QoTGxLatLon centre{(in.south + in.north) / 2 / kDeg, (in.west + in.east) / 2 / kDeg, 0,
+                             0};
     QoGxAddMapLabel(nullptr, &centre, nullptr, 0, 0, Stem(in.path).c_str(), 0);
   }
 }
@@ -756,7 +807,8 @@ void QoUiImgConvOutlines(QoTUiImgConvert* b) {
   if (!b->segments[0]) {
     if (!b->showOutlines.value) return;
     QoErr e = 0;
-    const auto parent = static_cast<int32_t>(ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "ParentSeg", 0, e));
+    const auto parent =
+        static_cast<int32_t>(ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "ParentSeg", 0, e));
     const int32_t saved = QoGxGetSegSharedMode();
     QoGxSetSegSharedMode(1);
     for (int32_t& id : b->segments) {
@@ -897,7 +949,8 @@ int32_t QoUiImgConvClear(void* block) {
 
 namespace {
 QoTImgConvSize EditedSize(const QoTUiImgConvert* b) {
-  return {static_cast<int32_t>(std::lround(b->width.value)), static_cast<int32_t>(std::lround(b->height.value))};
+  return {static_cast<int32_t>(std::lround(b->width.value)),
+          static_cast<int32_t>(std::lround(b->height.value))};
 }
 bool Listed(const QoTUiImgConvert* b, QoTImgConvSize s) {
   for (const QoTImgConvSize& t : b->sizes)
@@ -930,7 +983,8 @@ int32_t QoUiImgConvChangeSize(void* block) {
   if (!b) return 0;
   const int32_t i = b->sizeList.current - 1;
   const QoTImgConvSize s = EditedSize(b);
-  if (i >= 0 && i < static_cast<int32_t>(b->sizes.size()) && !Listed(b, s)) b->sizes[static_cast<size_t>(i)] = s;
+  if (i >= 0 && i < static_cast<int32_t>(b->sizes.size()) && !Listed(b, s))
+    b->sizes[static_cast<size_t>(i)] = s;
   QoUiImgConvRows(b);
   return 0;
 }
@@ -960,8 +1014,8 @@ int32_t QoUiImgConvSetPositionPressed(void* block) {
   QoTImgConvInput& in = b->inputs[b->selected[0]];
   if (!in.positionEditable) return 0;
   std::vector<std::string> lines;
-  if (!QoUiImgConvSetPosition(in, b->south.value * kDeg, b->west.value * kDeg, b->north.value * kDeg,
-                              b->east.value * kDeg, lines)) {
+  if (!QoUiImgConvSetPosition(in, b->south.value * kDeg, b->west.value * kDeg,
+                              b->north.value * kDeg, b->east.value * kDeg, lines)) {
     QoUiWndInfo(lines);
     return 0;
   }
@@ -975,7 +1029,8 @@ int32_t QoUiImgConvConvertPressed(void* block) {
   b->formats.clear();
   for (size_t i = 0; i < b->formatList.rows.size() && i < 5; ++i)
     if (b->formatList.rows[i].selected) b->formats.push_back(static_cast<int32_t>(i));
-  if (!b->outputDirectory.empty() && !b->formats.empty()) KeptByScenario()[b->scenario].sizes = b->sizes;
+  if (!b->outputDirectory.empty() && !b->formats.empty())
+    KeptByScenario()[b->scenario].sizes = b->sizes;
   QoUiImgConvConvert(b, [](const std::string& file) {
     return QoUiWndAskYesNo({file + " exists!", "Replace existing file?"});
   });
@@ -1006,8 +1061,10 @@ void QoUiImgConvClick(const QoTGxMapPoint* point, QoWord block) {
   b->picked = pick;
   std::vector<size_t>& list = first ? b->selected : b->toConvert;
   const auto at = std::find(list.begin(), list.end(), static_cast<size_t>(pick));
-  if (at != list.end()) list.erase(at);
-  else list.push_back(static_cast<size_t>(pick));
+  if (at != list.end())
+    list.erase(at);
+  else
+    list.push_back(static_cast<size_t>(pick));
   QoUiImgConvRows(b);
   PositionEdits(b);
 }

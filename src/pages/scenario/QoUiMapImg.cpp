@@ -15,14 +15,14 @@
 #include "graphics/QoGxDevice.h"
 #include "maps/QoGxMaImage.h"
 #include "maps/window/QoUiMapWin.h"
-#include "units/QoUtUnits.h"
+#include "pages/QoUiMapPick.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWidgetList.h"
 #include "pages/QoUiWnd.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/scenario/QoUiMapPages.h"
-#include "pages/QoUiMapPick.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -51,7 +51,9 @@ bool EndsWithNoCase(const std::string& s, const char* tail) {
   const size_t n = std::strlen(tail);
   return s.size() >= n && Lower(s.substr(s.size() - n)) == tail;
 }
-std::string WithoutBmp(const std::string& s) { return EndsWithNoCase(s, ".bmp") ? s.substr(0, s.size() - 4) : s; }
+std::string WithoutBmp(const std::string& s) {
+  return EndsWithNoCase(s, ".bmp") ? s.substr(0, s.size() - 4) : s;
+}
 std::string DirPart(const std::string& path) {
   const size_t at = path.find_last_of('/');
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
@@ -97,8 +99,10 @@ void Rows(QoTUiMapImages* b) {
   const int32_t sel = QoUiMapImgSelected(b);
   b->list.rows.clear();
   for (const QoTUiMapImgItem& it : b->items) b->list.rows.push_back(Row(b, it));
-  if (sel >= 0 && sel < static_cast<int32_t>(b->list.rows.size())) b->list.rows[static_cast<size_t>(sel)].selected = 1;
-  else b->list.current = 0;
+  if (sel >= 0 && sel < static_cast<int32_t>(b->list.rows.size()))
+    b->list.rows[static_cast<size_t>(sel)].selected = 1;
+  else
+    b->list.current = 0;
   b->list.rebuild = 1;
   b->list.state.refresh = 1;
 }
@@ -131,8 +135,8 @@ void Highlight(QoTUiMapImages* b, const QoTUiMapImgItem* it) {
   if (it && a->showImageExtents) {
     QoGxSegOpen(b->highlightSeg);
     QoErr e = 0;
-    QoGxAddLatLonBox(it->file.c_str(), it->south * kR2D, it->west * kR2D, it->north * kR2D, it->east * kR2D, 0, 7, 0,
-                     3.0, 0, &a->proj, e);
+    QoGxAddLatLonBox(it->file.c_str(), it->south * kR2D, it->west * kR2D, it->north * kR2D,
+                     it->east * kR2D, 0, 7, 0, 3.0, 0, &a->proj, e);
     QoGxSegClose(b->highlightSeg);
   }
   QoErr e = 0;
@@ -143,7 +147,8 @@ void Highlight(QoTUiMapImages* b, const QoTUiMapImgItem* it) {
 
 void Fields(QoTUiMapImages* b, const QoTUiMapImgItem* it) {
   QoTUiEdit* f[4] = {&b->north, &b->south, &b->east, &b->west};
-  const double v[4] = {it ? it->north : 0, it ? it->south : 0, it ? it->east : 0, it ? it->west : 0};
+  const double v[4] = {it ? it->north : 0, it ? it->south : 0, it ? it->east : 0,
+                       it ? it->west : 0};
   // an RPF frame covers what its coverage section says
   const bool frame = it && (it->type == QO_UI_MAPIMG_CADRG || it->type == QO_UI_MAPIMG_CIB);
   for (int i = 0; i < 4; ++i) {
@@ -233,7 +238,8 @@ void AddPicture(QoTUiMapImages* b, const std::string& full) {
   double s = -90, w = -180, n = 90, e = 180;
   QoErr err = 0;
   QoGxMaImageReadPos(full.c_str(), ".bmp", &s, &w, &n, &e, err);
-  if (err || !(n > s) || !(e > w)) s = -90, w = -180, n = 90, e = 180;  // no extent of its own: the world
+  if (err || !(n > s) || !(e > w))
+    s = -90, w = -180, n = 90, e = 180;  // no extent of its own: the world
   it.south = s / kR2D, it.north = n / kR2D, it.west = w / kR2D, it.east = e / kR2D;
   b->items.push_back(std::move(it));
   b->list.current = static_cast<int32_t>(b->items.size());
@@ -270,7 +276,8 @@ QoTUiMapImgItem ItemOf(const QoTGxImage* r, const char* name, int32_t show) {
   it.show = show;
   if (r) {
     it.type = r->type;
-    it.south = r->south / kR2D, it.north = r->north / kR2D, it.west = r->west / kR2D, it.east = r->east / kR2D;
+    it.south = r->south / kR2D, it.north = r->north / kR2D, it.west = r->west / kR2D,
+    it.east = r->east / kR2D;
   } else {
     double s = -90, w = -180, n = 90, e = 180;
     QoErr err = 0;
@@ -304,8 +311,9 @@ QoWord InitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   for (int32_t i = 1; at && at->imageNames && i <= QoUtListNumEntries(at->imageNames, e); ++i)
     if (auto* n = static_cast<const char*>(QoUtListGetNthEntry(i, at->imageNames, e)))
       if (Find(b, n) < 0) b->items.push_back(ItemOf(QoGxMaImageCached(n), n, 1));
-  b->list.columns = {{"Images", 0, 13},   {"File Type", 0, 10}, {"Show", 0, 7},    {"South Lat", 0, 11},
-                     {"West Lon", 0, 11}, {"North Lat", 0, 12}, {"East Lon", 0, 12}};
+  b->list.columns = {{"Images", 0, 13},    {"File Type", 0, 10}, {"Show", 0, 7},
+                     {"South Lat", 0, 11}, {"West Lon", 0, 11},  {"North Lat", 0, 12},
+                     {"East Lon", 0, 12}};
   b->list.change = ListPicked;
   if (!b->items.empty()) b->list.current = 1;
   Rows(b);
@@ -325,7 +333,8 @@ QoWord InitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   QoUiObjField(b->south, "South Latitude", kLatDim, b->units, 0, -kPi / 2, kPi / 2, 6);
   QoUiObjField(b->east, "East Longitude", kLonDim, b->units, 0, -kPi, 2 * kPi, 6);
   QoUiObjField(b->west, "West Longitude", kLonDim, b->units, 0, -kPi, 2 * kPi, 6);
-  for (QoTUiEdit* f : {&b->north, &b->south, &b->east, &b->west}) f->change = QoUiMapImgFieldChanged;
+  for (QoTUiEdit* f : {&b->north, &b->south, &b->east, &b->west})
+    f->change = QoUiMapImgFieldChanged;
   b->show.items = {{"Yes", 0}, {"No", 1}};
   b->show.change = QoUiMapImgFieldChanged;
   const int32_t sel = QoUiMapImgSelected(b);
@@ -336,7 +345,8 @@ QoWord InitH(const char* path, QoWord, QoWord arg, QoErr& err) {
 bool Listed(QoTList* l, const std::string& name) {
   QoErr e = 0;
   for (int32_t i = 1; l && i <= QoUtListNumEntries(l, e); ++i)
-    if (auto* n = static_cast<const char*>(QoUtListGetNthEntry(i, l, e)); n && name == n) return true;
+    if (auto* n = static_cast<const char*>(QoUtListGetNthEntry(i, l, e)); n && name == n)
+      return true;
   return false;
 }
 
@@ -381,14 +391,16 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
     const QoTUiMapImgItem& it = b->items[i];
     QoTGxImage* r = QoGxMaImageCached(it.file.c_str());
     if (!r)
-      r = QoGxMaImageAddCached(it.file.c_str(), it.type, it.south * kR2D, it.west * kR2D, it.north * kR2D,
-                               it.east * kR2D, nullptr);
+      r = QoGxMaImageAddCached(it.file.c_str(), it.type, it.south * kR2D, it.west * kR2D,
+                               it.north * kR2D, it.east * kR2D, nullptr);
     if (!r) {
-      QO_POST_WHY(QO_UI_MAP_ERR, it.file.c_str(), "the picture is no readable file: it is not shown");
+      QO_POST_WHY(QO_UI_MAP_ERR, it.file.c_str(),
+                  "the picture is no readable file: it is not shown");
       continue;
     }
     record[i] = r;
-    if (a->imageNames && !Listed(a->imageNames, it.file)) QoUtListAddEntry(QoUtFileNewText(it.file.c_str()), a->imageNames, e);
+    if (a->imageNames && !Listed(a->imageNames, it.file))
+      QoUtListAddEntry(QoUtFileNewText(it.file.c_str()), a->imageNames, e);
   }
   // users: one less for each inlay gone or hidden, one more for each newly shown
   std::vector<QoTGxImage*> old;
@@ -396,12 +408,14 @@ QoWord ApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
     old.push_back(static_cast<QoTGxImage*>(QoUtListGetNthEntry(i, a->inlays, e)));
   for (QoTGxImage* r : old) {
     bool kept = false;
-    for (size_t i = 0; i < b->items.size(); ++i) kept = kept || (record[i] == r && b->items[i].show == 0);
+    for (size_t i = 0; i < b->items.size(); ++i)
+      kept = kept || (record[i] == r && b->items[i].show == 0);
     if (!kept && r) DropRef(g, r);
   }
   for (size_t i = 0; i < b->items.size(); ++i) {
     QoTGxImage* r = record[i];
-    if (!r || b->items[i].show || std::find(old.begin(), old.end(), r) != old.end() || InList(g->imageRefs, r))
+    if (!r || b->items[i].show || std::find(old.begin(), old.end(), r) != old.end() ||
+        InList(g->imageRefs, r))
       continue;
     QoGxMaImageAddRef(r);
     if (g->imageRefs) QoUtListAddEntry(r, g->imageRefs, e);
@@ -455,13 +469,17 @@ QoWord TabH(const char* path, QoWord data, QoWord arg, bool select, QoErr& err) 
     Post(err, __LINE__);
     return 0;
   }
-  qouipage::MapCtrl(path, select ? "SetMapCtrl" : "ReleaseMapCtrl", kCtrlName, static_cast<int32_t>(data & 0x7fffffff),
-                    1, QoUiMapImgClick, b);
-  if (select) ShowSelected(b);
-  else Highlight(b, nullptr);
+  qouipage::MapCtrl(path, select ? "SetMapCtrl" : "ReleaseMapCtrl", kCtrlName,
+                    static_cast<int32_t>(data & 0x7fffffff), 1, QoUiMapImgClick, b);
+  if (select)
+    ShowSelected(b);
+  else
+    Highlight(b, nullptr);
   return 0;
 }
-QoWord TabSelectH(const char* path, QoWord data, QoWord arg, QoErr& err) { return TabH(path, data, arg, true, err); }
+QoWord TabSelectH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return TabH(path, data, arg, true, err);
+}
 QoWord TabDeselectH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return TabH(path, data, arg, false, err);
 }
@@ -485,24 +503,32 @@ QoTUiMapImages::~QoTUiMapImages() {
 
 const char* QoUiMapImgTypeText(int32_t type) {
   switch (type) {
-    case QO_UI_MAPIMG_BMP: return "BMP";
-    case QO_UI_MAPIMG_XPM: return "XPM";
-    case QO_UI_MAPIMG_CADRG: return "CADRG";
-    case QO_UI_MAPIMG_CIB: return "CIB";
-    case QO_UI_MAPIMG_ADRG: return "ADRG";
-    default: return "";
+    case QO_UI_MAPIMG_BMP:
+      return "BMP";
+    case QO_UI_MAPIMG_XPM:
+      return "XPM";
+    case QO_UI_MAPIMG_CADRG:
+      return "CADRG";
+    case QO_UI_MAPIMG_CIB:
+      return "CIB";
+    case QO_UI_MAPIMG_ADRG:
+      return "ADRG";
+    default:
+      return "";
   }
 }
 
-std::vector<QoTUiMapImgItem> QoUiMapImgAdrgBlocks(const std::string& imagePath, double N, double S, double W,
-                                                  double E, int32_t R, int32_t C) {
+std::vector<QoTUiMapImgItem> QoUiMapImgAdrgBlocks(const std::string& imagePath, double N, double S,
+                                                  double W, double E, int32_t R, int32_t C) {
   std::vector<QoTUiMapImgItem> out;
   if (R <= 0 || C <= 0) return out;
   const std::string base = FilePart(imagePath), dir = DirPart(imagePath);
   for (int32_t r = 0; r < R; r += 10)
     for (int32_t c = 0; c < C; c += 10) {
-      const double north = N - (double(r) / R) * (N - S), south = N - (double(std::min(r + 10, R)) / R) * (N - S);
-      const double west = W + (double(c) / C) * (E - W), east = W + (double(std::min(c + 10, C)) / C) * (E - W);
+      const double north = N - (double(r) / R) * (N - S),
+                   south = N - (double(std::min(r + 10, R)) / R) * (N - S);
+      const double west = W + (double(c) / C) * (E - W),
+                   east = W + (double(std::min(c + 10, C)) / C) * (E - W);
       if (!(north != south) || !(east != west)) continue;
       char tail[32];
       std::snprintf(tail, sizeof tail, "_%i_%i", c, r);
@@ -512,7 +538,8 @@ std::vector<QoTUiMapImgItem> QoUiMapImgAdrgBlocks(const std::string& imagePath, 
       it.file = imagePath + tail;
       it.type = QO_UI_MAPIMG_ADRG;
       it.show = 1;
-      it.north = north / kR2D, it.south = south / kR2D, it.west = west / kR2D, it.east = east / kR2D;
+      it.north = north / kR2D, it.south = south / kR2D, it.west = west / kR2D,
+      it.east = east / kR2D;
       out.push_back(std::move(it));
     }
   return out;
@@ -539,7 +566,8 @@ int32_t QoUiMapImgSelected(const QoTUiMapImages* b) {
 void QoUiMapImgSelect(QoTUiMapImages* b, int32_t row) {
   if (!b) return;
   b->list.current = row >= 0 && row < static_cast<int32_t>(b->items.size()) ? row + 1 : 0;
-  for (size_t i = 0; i < b->list.rows.size(); ++i) b->list.rows[i].selected = int32_t(i) == row ? 1 : 0;
+  for (size_t i = 0; i < b->list.rows.size(); ++i)
+    b->list.rows[i].selected = int32_t(i) == row ? 1 : 0;
   b->list.state.refresh = 1;
   ShowSelected(b);
 }
@@ -574,7 +602,8 @@ int32_t QoUiMapImgRemove(void* block) {
   const int32_t sel = QoUiMapImgSelected(b);
   if (sel < 0) return 0;
   b->items.erase(b->items.begin() + sel);
-  b->list.current = sel < static_cast<int32_t>(b->items.size()) ? sel + 1 : static_cast<int32_t>(b->items.size());
+  b->list.current =
+      sel < static_cast<int32_t>(b->items.size()) ? sel + 1 : static_cast<int32_t>(b->items.size());
   Rows(b);
   ShowSelected(b);
   return 0;
@@ -601,10 +630,12 @@ int32_t QoUiMapImgFieldChanged(void* block) {
   QoTUiMapImgItem& it = b->items[static_cast<size_t>(sel)];
   if (!(b->north.value > b->south.value)) {
     b->msg.kind = 0;
-    b->msg.lines = {"The northern latitude must be greater than", "the southern latitude for an image!"};
+    b->msg.lines = {"The northern latitude must be greater than",
+                    "the southern latitude for an image!"};
   } else if (!(b->east.value > b->west.value)) {
     b->msg.kind = 0;
-    b->msg.lines = {"The eastern longitude must be greater than", "the western longitude for an image!"};
+    b->msg.lines = {"The eastern longitude must be greater than",
+                    "the western longitude for an image!"};
   } else {
     b->msg = QoTUiMsgLines{};
     // a frame's extent is its coverage: only its Show choice is taken
@@ -640,8 +671,10 @@ void QoUiMapImgClick(const QoTGxMapPoint* point, QoWord valueBlock) {
     if (hit(b->items[static_cast<size_t>(i)])) pick = i;
   for (int32_t i = 0; i <= sel && i < n && pick < 0; ++i)
     if (hit(b->items[static_cast<size_t>(i)])) pick = i;
-  if (pick >= 0) QoUiMapImgSelect(b, pick);
-  else ShowSelected(b);
+  if (pick >= 0)
+    QoUiMapImgSelect(b, pick);
+  else
+    ShowSelected(b);
 }
 
 const QoTMethod* QoUiMapImgMethods(int32_t* count) {

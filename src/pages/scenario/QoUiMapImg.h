@@ -37,7 +37,8 @@ struct QoTUiMapImgItem {
 };
 
 struct QoTUiMapImages {
-  QoTUiList list;  // "Images", "File Type", "Show", "South Lat", "West Lon", "North Lat", "East Lon"
+  QoTUiList
+      list;  // "Images", "File Type", "Show", "South Lat", "West Lon", "North Lat", "East Lon"
   QoTUiFile browse;  // "Map Images": ".bmp", ".toc", ".thf"
   QoTUiButton remove, up, down;
   QoTUiEdit north, south, east, west;  // rad
@@ -53,8 +54,9 @@ struct QoTUiMapImages {
 
 // The blocks of at most 10 by 10 tiles of an ADRG image of `rows` by `cols` tiles with the
 // edges given (degrees): named "<image>_<column>_<row>" after the first tile, not shown.
-std::vector<QoTUiMapImgItem> QoUiMapImgAdrgBlocks(const std::string& imagePath, double north, double south,
-                                                  double west, double east, int32_t rows, int32_t cols);
+std::vector<QoTUiMapImgItem> QoUiMapImgAdrgBlocks(const std::string& imagePath, double north,
+                                                  double south, double west, double east,
+                                                  int32_t rows, int32_t cols);
 // The blocks of every image of one distribution rectangle whose general information is read.
 std::vector<QoTUiMapImgItem> QoUiMapImgAdrgItems(const QoTDbAdrgRect& rect);
 

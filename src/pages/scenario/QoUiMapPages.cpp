@@ -11,22 +11,22 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGxDevice.h"
-#include "astro/bodies/QoAsCbFuncTable.h"
-#include "astro/bodies/QoAsCentBody.h"
 #include "maps/QoGxMaAnnot.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaImage.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/window/QoUiMapWin.h"
-#include "units/QoUtUnits.h"
 #include "math/QoUtVector.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ QoWord MapNumber(QoTGxMapEntry* m) {
 
 std::vector<std::string> ColourNames(const char* path) {
   QoErr e = 0;
-  auto* names = reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
+  auto* names =
+      reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
   std::vector<std::string> out;
   for (int32_t i = 0; names && !e && names[i] && i < 256; ++i) out.emplace_back(names[i]);
   return out;
@@ -142,7 +143,8 @@ QoWord AttrInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->background.value = t.transparent ? 0 : 1;
   b->background.change = QoUiMapAttrEnable;
   QoUiColorChoiceInit(path, &b->backColor, t.backColor);
-  const int32_t W = m->window ? m->window->clientWidth : 0, H = m->window ? m->window->clientHeight : 0;
+  const int32_t W = m->window ? m->window->clientWidth : 0,
+                H = m->window ? m->window->clientHeight : 0;
   PixelField(b->x, "X", t.xPosition, W);
   PixelField(b->y, "Y", t.yPosition, H);
   QoUiMapAttrEnable(b);
@@ -163,7 +165,8 @@ QoWord AttrApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
     t->xPosition = static_cast<int32_t>(b->x.value);
     t->yPosition = static_cast<int32_t>(b->y.value);
   }
-  if (m->gfx && m->gfx->flags) m->gfx->flags->flag[QO_DSP_SHOWDTEDREGIONS] = b->terrain.value ? 1 : 0;
+  if (m->gfx && m->gfx->flags)
+    m->gfx->flags->flag[QO_DSP_SHOWDTEDREGIONS] = b->terrain.value ? 1 : 0;
   if (m->gfx && m->gfx->attr) {
     m->gfx->attr->showImageExtents = b->extents.value ? 1 : 0;
     m->gfx->attr->showImageNames = b->names.value ? 1 : 0;
@@ -237,8 +240,8 @@ QoWord AttribsIpcH(const char* path, QoWord, QoWord arg, QoErr& err) {
 // ---------------------------------------------------------------- Resolution
 
 const char kResolHelp[] = "Map_Window_Resolution";
-const char* const kResolNames[5] = {"Very Low To Low", "Low To Medium", "Medium To High", "High To Very High",
-                                    "Very High To Super High"};
+const char* const kResolNames[5] = {"Very Low To Low", "Low To Medium", "Medium To High",
+                                    "High To Very High", "Very High To Super High"};
 
 void ResolSlider(QoTUiMapResol* b, int32_t i) {
   b->slider[i].value = std::clamp(QoUiMapResolPosition(b->distance[i].value), 0, 50);
@@ -270,23 +273,29 @@ int32_t ResolSliderMoved(void* block) {
   b->distance[I].state.refresh = 1;
   return QoUiMapResolKeepOrder(b, I);
 }
-constexpr QoTUiChangeFn kResolField[5] = {ResolFieldChanged<0>, ResolFieldChanged<1>, ResolFieldChanged<2>,
-                                          ResolFieldChanged<3>, ResolFieldChanged<4>};
-constexpr QoTUiChangeFn kResolSlider[5] = {ResolSliderMoved<0>, ResolSliderMoved<1>, ResolSliderMoved<2>,
-                                           ResolSliderMoved<3>, ResolSliderMoved<4>};
+constexpr QoTUiChangeFn kResolField[5] = {ResolFieldChanged<0>, ResolFieldChanged<1>,
+                                          ResolFieldChanged<2>, ResolFieldChanged<3>,
+                                          ResolFieldChanged<4>};
+constexpr QoTUiChangeFn kResolSlider[5] = {ResolSliderMoved<0>, ResolSliderMoved<1>,
+                                           ResolSliderMoved<2>, ResolSliderMoved<3>,
+                                           ResolSliderMoved<4>};
 
 const QoTUiLayout& ResolLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
     x.flags = 129;
-    x.bindings.push_back({QO_UI_CHECK, 1, 1, At(offsetof(QoTUiMapResol, swap)), "Automatic Resolution Swapping"});
+    x.bindings.push_back(
+        {QO_UI_CHECK, 1, 1, At(offsetof(QoTUiMapResol, swap)), "Automatic Resolution Swapping"});
     for (int32_t i = 0; i < 5; ++i) {
-      x.bindings.push_back({QO_UI_STATIC, 2 + 3 * i, 1,
-                            At(offsetof(QoTUiMapResol, label) + sizeof(QoTUiStatic) * static_cast<size_t>(i)), ""});
-      x.bindings.push_back({QO_UI_EDIT, 3 + 3 * i, 1,
-                            At(offsetof(QoTUiMapResol, distance) + sizeof(QoTUiEdit) * static_cast<size_t>(i)), ""});
-      x.bindings.push_back({QO_UI_SLIDER, 4 + 3 * i, 1,
-                            At(offsetof(QoTUiMapResol, slider) + sizeof(QoTUiSlider) * static_cast<size_t>(i)), ""});
+      x.bindings.push_back(
+          {QO_UI_STATIC, 2 + 3 * i, 1,
+           At(offsetof(QoTUiMapResol, label) + sizeof(QoTUiStatic) * static_cast<size_t>(i)), ""});
+      x.bindings.push_back(
+          {QO_UI_EDIT, 3 + 3 * i, 1,
+           At(offsetof(QoTUiMapResol, distance) + sizeof(QoTUiEdit) * static_cast<size_t>(i)), ""});
+      x.bindings.push_back(
+          {QO_UI_SLIDER, 4 + 3 * i, 1,
+           At(offsetof(QoTUiMapResol, slider) + sizeof(QoTUiSlider) * static_cast<size_t>(i)), ""});
     }
     return x;
   }();
@@ -306,7 +315,8 @@ QoWord ResolInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   double d = 25000.0;
   for (int32_t i = 0; i < 5; ++i, d /= 4.0) {
     b->label[i].text = std::string(kResolNames[i]) + ":";
-    QoUiObjField(b->distance[i], kResolNames[i], kDistanceDim, units, a ? a->swapDist[i] : d, 0.1, 100000.0, 3);
+    QoUiObjField(b->distance[i], kResolNames[i], kDistanceDim, units, a ? a->swapDist[i] : d, 0.1,
+                 100000.0, 3);
     b->distance[i].change = kResolField[i];
     b->slider[i].minimum = 0;
     b->slider[i].maximum = 50;
@@ -339,7 +349,8 @@ const char kVtrHelp[] = "Soft_VTR";
 int32_t VtrEnable(void* block) {
   auto* b = static_cast<QoTUiMapSoftVtr*>(block);
   const bool on = b->enable.value != 0;
-  for (QoTUiStatic* s : {&b->dirLabel, &b->prefixLabel, &b->frameLabel, &b->formatLabel}) Refresh(s->state, on);
+  for (QoTUiStatic* s : {&b->dirLabel, &b->prefixLabel, &b->frameLabel, &b->formatLabel})
+    Refresh(s->state, on);
   for (QoTUiEdit* f : {&b->directory, &b->prefix, &b->frame}) {
     Refresh(f->state, on);
     f->editable = on ? 1 : 0;
@@ -399,7 +410,8 @@ QoWord VtrInitH(const char*, QoWord, QoWord arg, QoErr& err) {
   b->enable.value = v.enabled;
   b->enable.change = VtrEnable;
   b->formatLabel.text = "File Format:";
-  b->format.items = {{"Windows Bitmap (BMP)", 0}, {"Sun Raster (RAS)", 1}, {"Tagged Image (TIF)", 3}};
+  b->format.items = {
+      {"Windows Bitmap (BMP)", 0}, {"Sun Raster (RAS)", 1}, {"Tagged Image (TIF)", 3}};
   if (!QoUiChoiceSetByValue(&b->format, v.format)) b->format.selected = 0;
   b->digits.items = {{"None", 0}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}};
   if (!QoUiChoiceSetByValue(&b->digits, v.digits)) b->digits.selected = 0;
@@ -416,7 +428,9 @@ QoWord VtrVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
 }
 
 int32_t ChoiceValue(const QoTUiChoice& c) {
-  return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size()) ? c.items[static_cast<size_t>(c.selected)].value : 0;
+  return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size())
+             ? c.items[static_cast<size_t>(c.selected)].value
+             : 0;
 }
 
 QoWord VtrApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -446,9 +460,16 @@ constexpr int32_t kLatDim = 19, kLonDim = 20, kAngleDim = 3;
 constexpr int32_t kOrtho = 5, kPersp = 8;
 constexpr double kR2D = 57.29577951308232;
 constexpr double kPi = 3.14159265358979323846;
-const char* const kProjNames[] = {"Azimuthal Equidistant", "Equidistant Cylindrical", "Mercator", "Miller",
-                                  "Mollweide", "Orthographic", "Sinusoidal", "Stereographic",
-                                  "Perspective", "Hammer-Aitoff"};
+const char* const kProjNames[] = {"Azimuthal Equidistant",
+                                  "Equidistant Cylindrical",
+                                  "Mercator",
+                                  "Miller",
+                                  "Mollweide",
+                                  "Orthographic",
+                                  "Sinusoidal",
+                                  "Stereographic",
+                                  "Perspective",
+                                  "Hammer-Aitoff"};
 const char kProjCallback[] = "Map Projection";
 
 const QoTUiLayout& ProjLayout() {
@@ -486,8 +507,10 @@ int32_t ProjPicked(void* block) {
 int32_t ProjFifthChanged(void* block) {
   auto* b = static_cast<QoTUiMapProj*>(block);
   if (!b) return 0;
-  if (b->code == kPersp) b->fov = b->fifth.value;
-  else if (b->code == kOrtho) b->displayHeight = b->fifth.value;
+  if (b->code == kPersp)
+    b->fov = b->fifth.value;
+  else if (b->code == kOrtho)
+    b->displayHeight = b->fifth.value;
   return 0;
 }
 
@@ -633,7 +656,8 @@ void DtlImages(QoTUiMapDetails* b, const std::string& current) {
   b->background.items.clear();
   QoErr e = 0;
   for (int32_t i = 1; a && a->pixmapNames && i <= QoUtListNumEntries(a->pixmapNames, e); ++i)
-    if (auto* n = static_cast<const char*>(QoUtListGetNthEntry(i, a->pixmapNames, e))) b->images.emplace_back(n);
+    if (auto* n = static_cast<const char*>(QoUtListGetNthEntry(i, a->pixmapNames, e)))
+      b->images.emplace_back(n);
   int32_t pick = static_cast<int32_t>(b->images.size());
   for (size_t i = 0; i < b->images.size(); ++i) {
     b->background.items.push_back({QoUiObjNameOf(b->images[i]), static_cast<int32_t>(i)});
@@ -658,8 +682,10 @@ int32_t DtlSeparateChanged(void* block) {
   auto* b = static_cast<QoTUiMapDetails*>(block);
   if (!b) return 0;
   const QoTGxMapAttributes* a = b->entry && b->entry->gfx ? b->entry->gfx->attr : nullptr;
-  if (b->separate.value && a) b->lonSpacing.value = a->lonSpacing / kR2D;
-  else DtlLatChanged(b);
+  if (b->separate.value && a)
+    b->lonSpacing.value = a->lonSpacing / kR2D;
+  else
+    DtlLatChanged(b);
   b->lonSpacing.state.refresh = 1;
   return QoUiMapDetailsEnable(b);
 }
@@ -743,7 +769,8 @@ QoWord DtlApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
     QoTList* fresh = QoGxMapLayerListCopy(b->work);
     if (fresh) {
       for (size_t i = 0; i < b->layers.rows.size(); ++i)
-        if (QoTGxMapLayer* l = LayerAt(fresh, static_cast<int32_t>(i))) l->shown = b->layers.rows[i].selected ? 1 : 0;
+        if (QoTGxMapLayer* l = LayerAt(fresh, static_cast<int32_t>(i)))
+          l->shown = b->layers.rows[i].selected ? 1 : 0;
       QoUtListDelete(a->layers, e);
       a->layers = fresh;
     }
@@ -756,8 +783,9 @@ QoWord DtlApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   }
   a->background = QoUiObjChoiceValue(&b->backColour, a->background);
   const int32_t pick = b->background.selected;
-  const std::string chosen =
-      pick >= 0 && pick < static_cast<int32_t>(b->images.size()) ? b->images[static_cast<size_t>(pick)] : "";
+  const std::string chosen = pick >= 0 && pick < static_cast<int32_t>(b->images.size())
+                                 ? b->images[static_cast<size_t>(pick)]
+                                 : "";
   const std::string current = a->backgroundImage ? a->backgroundImage : "";
   if (chosen != current) {
     // the cache counts the maps that show an image: one user less, one more
@@ -779,8 +807,8 @@ void AdvAddRows(QoTUiMapDtlAdv* b, QoTList* layers, int32_t depth) {
     const QoTGxMapLayer* l = LayerAt(layers, i);
     QoTUiListItem row;
     const bool named = l->color >= 0 && l->color < static_cast<int32_t>(b->colours.size());
-    row.columns = {std::string(static_cast<size_t>(4 * depth), ' ') + LayerName(l), l->shown ? "Yes" : "No",
-                   named ? b->colours[static_cast<size_t>(l->color)] : ""};
+    row.columns = {std::string(static_cast<size_t>(4 * depth), ' ') + LayerName(l),
+                   l->shown ? "Yes" : "No", named ? b->colours[static_cast<size_t>(l->color)] : ""};
     b->table.rows.push_back(row);
     b->rowLayer.push_back(l);
     AdvAddRows(b, l->children, depth + 1);
@@ -795,8 +823,10 @@ void AdvCommon(QoTUiMapDtlAdv* b, QoTUiChoice& c, size_t column) {
   bool any = false, differ = false;
   for (const QoTUiListItem& r : b->table.rows) {
     if (!r.selected) continue;
-    if (!any) common = r.columns[column];
-    else if (r.columns[column] != common) differ = true;
+    if (!any)
+      common = r.columns[column];
+    else if (r.columns[column] != common)
+      differ = true;
     any = true;
   }
   if (differ) {
@@ -818,8 +848,12 @@ int32_t AdvSelectAll(QoTUiMapDtlAdv* b, int32_t on) {
   b->table.state.refresh = 1;
   return QoUiMapDtlAdvSelection(b);
 }
-int32_t AdvAll(void* block) { return block ? AdvSelectAll(static_cast<QoTUiMapDtlAdv*>(block), 1) : 0; }
-int32_t AdvNone(void* block) { return block ? AdvSelectAll(static_cast<QoTUiMapDtlAdv*>(block), 0) : 0; }
+int32_t AdvAll(void* block) {
+  return block ? AdvSelectAll(static_cast<QoTUiMapDtlAdv*>(block), 1) : 0;
+}
+int32_t AdvNone(void* block) {
+  return block ? AdvSelectAll(static_cast<QoTUiMapDtlAdv*>(block), 0) : 0;
+}
 
 const QoTUiLayout& AdvLayout() {
   static const QoTUiLayout l = [] {
@@ -859,7 +893,8 @@ QoWord AdvInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->none.change = AdvNone;
   b->display.items = {{"Yes", 1}, {"No", 0}};
   b->display.change = QoUiMapDtlAdvDisplayPicked;
-  for (size_t i = 0; i < b->colours.size(); ++i) b->colour.items.push_back({b->colours[i], static_cast<int32_t>(i)});
+  for (size_t i = 0; i < b->colours.size(); ++i)
+    b->colour.items.push_back({b->colours[i], static_cast<int32_t>(i)});
   b->colour.change = QoUiMapDtlAdvColourPicked;
   QoUiMapDtlAdvSelection(b);
   return qouipage::Record(b);
@@ -874,7 +909,8 @@ void AdvApplyTo(QoTUiMapDtlAdv* b, QoTList* layers) {
       const std::string type = t.substr(std::min(t.find_first_not_of(' '), t.size()));
       if (type.size() != name.size() ||
           !std::equal(type.begin(), type.end(), name.begin(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+            return std::tolower(static_cast<unsigned char>(x)) ==
+                   std::tolower(static_cast<unsigned char>(y));
           }))
         continue;
       l->shown = r.columns[1] == "Yes" ? 1 : 0;
@@ -950,7 +986,8 @@ QoTUiListItem TextRow(const QoTUiMapText* b, const QoTGxMaTextAnnot* t) {
   std::snprintf(x, sizeof x, "%.3lf", t->first);
   std::snprintf(y, sizeof y, "%.3lf", t->second);
   // kind 0 holds longitude first; the list shows the latitude first
-  row.columns = {QoUiMapTextRowText(t->text), ll ? AngleText(b, t->second, kLatDim) : std::string(x),
+  row.columns = {QoUiMapTextRowText(t->text),
+                 ll ? AngleText(b, t->second, kLatDim) : std::string(x),
                  ll ? AngleText(b, t->first, kLonDim) : std::string(y), ll ? "LL" : "XY"};
   return row;
 }
@@ -970,7 +1007,8 @@ void TextFieldKinds(QoTUiMapText* b, bool ll) {
 }
 
 void TextLoad(QoTUiMapText* b) {
-  for (size_t i = 0; i < b->list.rows.size(); ++i) b->list.rows[i].selected = static_cast<int32_t>(i) == b->selected;
+  for (size_t i = 0; i < b->list.rows.size(); ++i)
+    b->list.rows[i].selected = static_cast<int32_t>(i) == b->selected;
   b->list.current = b->selected + 1;
   b->list.state.refresh = 1;
   const QoTGxMaTextAnnot* t = TextAt(b->entry, b->selected);
@@ -1119,8 +1157,10 @@ QoWord TextTabH(const char* path, QoWord arg, bool select, QoErr& err) {
     return 0;
   }
   const QoTGxMapCallback cb = TextCallback(reinterpret_cast<QoWord>(b));
-  if (select) QoGxMapAddCallback(path, b->entry, &cb, err);
-  else QoGxMapRemoveCallback(path, b->entry, &cb, err);
+  if (select)
+    QoGxMapAddCallback(path, b->entry, &cb, err);
+  else
+    QoGxMapRemoveCallback(path, b->entry, &cb, err);
   return 0;
 }
 QoWord TextTabSelectH(const char* path, QoWord, QoWord arg, QoErr& err) {
@@ -1187,8 +1227,8 @@ QoWord PrintMaskH(const char*, QoWord, QoWord, QoErr& err) {
 // ---------------------------------------------------------------- Map Toolbar Options
 
 // The display flags of the four button groups, in the order of their boxes.
-constexpr int32_t kGroupFlags[4] = {QO_DSP_SHOWPRINTBUTTON, QO_DSP_SHOWANIMBUTTONS, QO_DSP_SHOWANIMMODEBUTTONS,
-                                    QO_DSP_SHOWZOOMMSRBUTTONS};
+constexpr int32_t kGroupFlags[4] = {QO_DSP_SHOWPRINTBUTTON, QO_DSP_SHOWANIMBUTTONS,
+                                    QO_DSP_SHOWANIMMODEBUTTONS, QO_DSP_SHOWZOOMMSRBUTTONS};
 constexpr int32_t kGroupWord[4] = {0, 2, 4, 6};  // words 1, 3, 5, 7 of the group block
 
 QoTUiMapBarSettings* SelectedBars(QoTUiMapToolbar* b) {
@@ -1237,8 +1277,10 @@ const QoTUiLayout& TbLayout() {
         {QO_UI_CHECK, 2, 1, At(offsetof(QoTUiMapToolbar, toolBar)), "Tool Bar"},
         {QO_UI_CHECK, 3, 1, At(offsetof(QoTUiMapToolbar, group)), "Print"},
         {QO_UI_CHECK, 4, 1, At(offsetof(QoTUiMapToolbar, group) + sizeof(QoTUiCheck)), "Animation"},
-        {QO_UI_CHECK, 5, 1, At(offsetof(QoTUiMapToolbar, group) + 2 * sizeof(QoTUiCheck)), "Animation Mode"},
-        {QO_UI_CHECK, 6, 1, At(offsetof(QoTUiMapToolbar, group) + 3 * sizeof(QoTUiCheck)), "Zoom and Measure"},
+        {QO_UI_CHECK, 5, 1, At(offsetof(QoTUiMapToolbar, group) + 2 * sizeof(QoTUiCheck)),
+         "Animation Mode"},
+        {QO_UI_CHECK, 6, 1, At(offsetof(QoTUiMapToolbar, group) + 3 * sizeof(QoTUiCheck)),
+         "Zoom and Measure"},
         {QO_UI_CHECK, 7, 1, At(offsetof(QoTUiMapToolbar, statusBar)), "Status Bar"},
         {QO_UI_CHECK, 8, 1, At(offsetof(QoTUiMapToolbar, scrollBars)), "Scroll Bars"},
     };
@@ -1307,7 +1349,8 @@ QoWord TbApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
     if (s.statusBar != f[QO_DSP_SHOWSTATUSBAR]) QoUiMapWinSetStatusBar(m, s.statusBar);
     if (s.scrollBars != f[QO_DSP_SHOWSCROLLBARS]) {
       e = 0;
-      ExecFirst(path, QO_UPLOCAL, s.scrollBars ? "Show2DMapScrollBars" : "Hide2DMapScrollBars", w, e);
+      ExecFirst(path, QO_UPLOCAL, s.scrollBars ? "Show2DMapScrollBars" : "Hide2DMapScrollBars", w,
+                e);
     }
   }
   return 0;
@@ -1374,10 +1417,12 @@ const QoTMethod kMapPages[] = {
     MapPropSheetsSoftVTRRows::Apply(VtrApplyH),
     MapPropSheetsSoftVTRRows::Free<QoTUiMapSoftVtr>(),
     MapPropSheetsSoftVTRRows::Help<kVtrHelp>(),
-    {"UiNoMultiSelSheetMapPropSheets", [](const char*, QoWord, QoWord, QoErr& err) -> QoWord {
+    {"UiNoMultiSelSheetMapPropSheets",
+     [](const char*, QoWord, QoWord, QoErr& err) -> QoWord {
        err = 0;
        return 0;
-     }, 0},
+     },
+     0},
     PrintMapsRows::Layout<PrintLayout>(),
     PrintMapsRows::Init(PrintInitH),
     PrintMapsRows::Apply(PrintApplyH),
@@ -1438,8 +1483,10 @@ bool QoUiMapAttribs(QoTGxMapEntry* m, const std::vector<std::string>& colours, c
       why = "the map window has no map attributes";
       return false;
     }
-    if (b == "IMGEXTS") m->gfx->attr->showImageExtents = on;
-    else if (b == "IMGFNAMES") m->gfx->attr->showImageNames = on;
+    if (b == "IMGEXTS")
+      m->gfx->attr->showImageExtents = on;
+    else if (b == "IMGFNAMES")
+      m->gfx->attr->showImageNames = on;
     else {
       why = "DISPLAY takes IMGEXTS, IMGFNAMES or TERREGS, not " + b;
       return false;
@@ -1453,18 +1500,21 @@ bool QoUiMapAttribs(QoTGxMapEntry* m, const std::vector<std::string>& colours, c
   QoTGxMapTimeDisplay& t = *m->timeDisplay;
   if (b == "XY") {
     long x = 0, y = 0;
-    const long W = m->window ? m->window->clientWidth : 0, H = m->window ? m->window->clientHeight : 0;
+    const long W = m->window ? m->window->clientWidth : 0,
+               H = m->window ? m->window->clientHeight : 0;
     if (!WholeNumber(c, x)) {
       why = "SCENTIME XY: " + c + " is not a whole number of pixels";
       return false;
     }
     if (w.size() < 4 || !WholeNumber(w[3], y)) {
-      why = "SCENTIME XY needs the y position after x" + (w.size() < 4 ? std::string() : ", not " + w[3]);
+      why = "SCENTIME XY needs the y position after x" +
+            (w.size() < 4 ? std::string() : ", not " + w[3]);
       return false;
     }
     if (x < -W || x > W || y < -H || y > H) {
-      why = "SCENTIME XY " + c + " " + w[3] + " lies outside -" + std::to_string(W) + " to " + std::to_string(W) +
-            ", -" + std::to_string(H) + " to " + std::to_string(H) + " (the map window's size)";
+      why = "SCENTIME XY " + c + " " + w[3] + " lies outside -" + std::to_string(W) + " to " +
+            std::to_string(W) + ", -" + std::to_string(H) + " to " + std::to_string(H) +
+            " (the map window's size)";
       return false;
     }
     t.xPosition = static_cast<int32_t>(x);
@@ -1494,7 +1544,8 @@ bool QoUiMapAttribs(QoTGxMapEntry* m, const std::vector<std::string>& colours, c
 void QoUiMapToolbarSelect(QoTUiMapToolbar* b, int32_t row) {
   if (!b || row < 0 || row >= static_cast<int32_t>(b->settings.size())) return;
   b->selected = row;
-  for (size_t i = 0; i < b->windows.rows.size(); ++i) b->windows.rows[i].selected = static_cast<int32_t>(i) == row;
+  for (size_t i = 0; i < b->windows.rows.size(); ++i)
+    b->windows.rows[i].selected = static_cast<int32_t>(i) == row;
   b->windows.current = row + 1;
   const QoTUiMapBarSettings& s = b->settings[static_cast<size_t>(row)];
   b->toolBar.value = s.toolBar;
@@ -1547,8 +1598,10 @@ int32_t QoUiMapProjWrite(QoTUiMapProj* b) {
   p.centerLon = b->lon.value * kR2D;
   p.altitude = b->alt.value;
   // a centre on a pole leaves the view's north undefined: both poles are moved off alike
-  if (p.centerLat >= 90.0) p.centerLat = 90.0 - 1e-6;
-  else if (p.centerLat <= -90.0) p.centerLat = -90.0 + 1e-6;
+  if (p.centerLat >= 90.0)
+    p.centerLat = 90.0 - 1e-6;
+  else if (p.centerLat <= -90.0)
+    p.centerLat = -90.0 + 1e-6;
   QoGxProjSetViewpoint(&p);  // the centre, body-fixed, from the map's central body
   if (p.code == kOrtho || p.code == kPersp) {
     if (!p.globe) QoGxProjUpdateGlobeView(&p, 0.0, 1, 0);
@@ -1565,7 +1618,8 @@ void QoUiMapProjRecentre(double z[4], int32_t code, double y) {
   const double w = (z[3] - z[1]) / 2, h = (z[2] - z[0]) / 2;
   z[1] = -w;
   z[3] = w;
-  const bool cylindrical = code == 1 || code == 2 || code == 3 || code == 4 || code == 6 || code == 9;
+  const bool cylindrical =
+      code == 1 || code == 2 || code == 3 || code == 4 || code == 6 || code == 9;
   z[0] = cylindrical ? y - h : -h;
   z[2] = cylindrical ? y + h : h;
   if (z[0] < -90) {
@@ -1624,8 +1678,10 @@ void QoUiMapProjClick(const QoTGxMapPoint* point, QoWord pageRecord) {
     QoGxSetCurrentWindow(m->window);
     QoGxSetWorldWindow(a->zoom[1], a->zoom[0], a->zoom[3], a->zoom[2]);
   }
-  if (a->swapResolution) QoGxMapPickResolution(m);
-  else a->resolution = 0;
+  if (a->swapResolution)
+    QoGxMapPickResolution(m);
+  else
+    a->resolution = 0;
   ExecFirst(path, QO_UPLOCAL, "SetZoomLodInfoMsg", reinterpret_cast<QoWord>(m), e);
   Exec(path, QO_UPLOCAL, "UpdateProjGfx", 0, nullptr, e);
   e = 0;
@@ -1642,8 +1698,8 @@ int32_t QoUiMapDetailsEnable(void* block) {
   auto* b = static_cast<QoTUiMapDetails*>(block);
   if (!b) return 0;
   const bool grid = b->grid.value != 0;
-  for (QoTUiWidgetState* s : {&b->latLabel.state, &b->lonLabel.state, &b->latSpacing.state, &b->gridColour.state,
-                              &b->separate.state})
+  for (QoTUiWidgetState* s : {&b->latLabel.state, &b->lonLabel.state, &b->latSpacing.state,
+                              &b->gridColour.state, &b->separate.state})
     Refresh(*s, grid);
   Refresh(b->lonSpacing.state, grid && b->separate.value);
   return 0;
@@ -1664,7 +1720,8 @@ int32_t QoUiMapDetailsBrowsed(void* block) {
     QoErr e = 0;
     if (!a->pixmapNames) a->pixmapNames = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
     if (!QoGxMapsAddImageFile(full.c_str(), QO_GX_IMAGE_BMP, a->pixmapNames)) {
-      QoUiObjInfo({"Map Background", "The file " + full + " cannot be read as a background image."});
+      QoUiObjInfo(
+          {"Map Background", "The file " + full + " cannot be read as a background image."});
       return 0;
     }
   }
@@ -1717,7 +1774,9 @@ void AdvWrite(QoTUiMapDtlAdv* b, size_t column, const std::string& text, bool al
 
 int32_t QoUiMapDtlAdvDisplayPicked(void* block) {
   auto* b = static_cast<QoTUiMapDtlAdv*>(block);
-  if (!b || b->display.selected < 0 || b->display.selected >= static_cast<int32_t>(b->display.items.size())) return 0;
+  if (!b || b->display.selected < 0 ||
+      b->display.selected >= static_cast<int32_t>(b->display.items.size()))
+    return 0;
   const std::string t = b->display.items[static_cast<size_t>(b->display.selected)].text;
   if (t == kNotEqual) return 0;
   AdvWrite(b, 1, t, false);
@@ -1726,7 +1785,9 @@ int32_t QoUiMapDtlAdvDisplayPicked(void* block) {
 
 int32_t QoUiMapDtlAdvColourPicked(void* block) {
   auto* b = static_cast<QoTUiMapDtlAdv*>(block);
-  if (!b || b->colour.selected < 0 || b->colour.selected >= static_cast<int32_t>(b->colour.items.size())) return 0;
+  if (!b || b->colour.selected < 0 ||
+      b->colour.selected >= static_cast<int32_t>(b->colour.items.size()))
+    return 0;
   const std::string t = b->colour.items[static_cast<size_t>(b->colour.selected)].text;
   if (t == kNotEqual) return 0;
   AdvWrite(b, 2, t, true);
@@ -1750,8 +1811,8 @@ int32_t QoUiMapTextInsert(void* block) {
   int32_t kind = 0;
   TextCoords(b, first, second, kind);
   QoErr e = 0;
-  QoTGxMaAnnotItem* item =
-      QoGxMaAnnotTextNew(b->text.text.c_str(), first, second, kind, 0, QoUiObjChoiceValue(&b->colour, 2), e);
+  QoTGxMaAnnotItem* item = QoGxMaAnnotTextNew(b->text.text.c_str(), first, second, kind, 0,
+                                              QoUiObjChoiceValue(&b->colour, 2), e);
   if (!item) return 0;
   // right after the selected row, at the start when none is
   const int32_t at = b->selected >= 0 ? b->selected + 1 : 0;
@@ -1762,7 +1823,8 @@ int32_t QoUiMapTextInsert(void* block) {
     QoMMemFree(item, fe);
     return 0;
   }
-  b->list.rows.insert(b->list.rows.begin() + at, TextRow(b, static_cast<QoTGxMaTextAnnot*>(item->item)));
+  b->list.rows.insert(b->list.rows.begin() + at,
+                      TextRow(b, static_cast<QoTGxMaTextAnnot*>(item->item)));
   b->selected = at;
   TextRedraw(b);
   TextLoad(b);
@@ -1836,8 +1898,10 @@ void QoUiMapTextClick(const QoTGxMapPoint* point, QoWord valueBlock) {
     b->second.value = point->lon;
   }
   b->first.state.refresh = b->second.state.refresh = 1;
-  if (b->mode.value) QoUiMapTextModify(b);
-  else QoUiMapTextInsert(b);
+  if (b->mode.value)
+    QoUiMapTextModify(b);
+  else
+    QoUiMapTextInsert(b);
 }
 
 int32_t QoUiMapResolPosition(double distance) {

@@ -76,7 +76,7 @@ void QoUiMapProjRecentre(double zoom[4], int32_t code, double y);
 // ---- Details and the advanced details dialog
 struct QoTUiMapDetails {
   QoTUiStatic latLabel, lonLabel;
-  QoTUiList layers;       // one row per top-level layer of the working copy; selected = shown
+  QoTUiList layers;  // one row per top-level layer of the working copy; selected = shown
   QoTUiChoice gridColour;
   QoTUiChoice background;  // the known background images (file names), then "None"
   QoTUiChoice backColour;
@@ -85,7 +85,7 @@ struct QoTUiMapDetails {
   QoTUiButton advanced;  // the dialog "Advanced Map Details" on the working copy
   QoTUiFile browse;      // ".bmp", "Map Background"
   QoTGxMapEntry* entry = nullptr;
-  QoTList* work = nullptr;  // the working copy of the map's layers, owned
+  QoTList* work = nullptr;          // the working copy of the map's layers, owned
   std::vector<std::string> images;  // full paths of the background choice's items
   std::string path;
   ~QoTUiMapDetails();
@@ -98,7 +98,7 @@ int32_t QoUiMapDetailsBrowsed(void* block);
 int32_t QoUiMapDetailsAfterAdvanced(void* block);
 
 struct QoTUiMapDtlAdv {
-  QoTUiList table;      // "Map Detail Type", "Display", "Color"; depth first
+  QoTUiList table;  // "Map Detail Type", "Display", "Color"; depth first
   QoTUiButton all, none;
   QoTUiChoice display;  // "Yes", "No", and "Not Equal" while the selected rows differ
   QoTUiChoice colour;   // the colour names, and "Not Equal" likewise
@@ -116,7 +116,7 @@ int32_t QoUiMapDtlAdvColourPicked(void* block);
 // The page changes the map at once: insert, modify and delete redraw it; its apply does
 // nothing (a Cancel keeps what was done).
 struct QoTUiMapText {
-  QoTUiList list;  // "Text", "Lat/X", "Lon/Y", "Coordinate"; row i shows the set's text i
+  QoTUiList list;           // "Text", "Lat/X", "Lon/Y", "Coordinate"; row i shows the set's text i
   QoTUiEdit first, second;  // Lat/X, Lon/Y: radians with "Lat,Lon", map coordinates with "X,Y"
   QoTUiRadio mode;          // 0 insert, 1 modify
   QoTUiButton action, remove;

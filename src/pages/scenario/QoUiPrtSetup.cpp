@@ -10,9 +10,9 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "platform/PxProcess.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
+#include "platform/PxProcess.h"
 
 namespace {
 
@@ -22,13 +22,16 @@ constexpr double kPrtMaxInches = 100.0;
 
 QoTPrintSettings* PrtSettings(const std::string& path) {
   QoErr e = 0;
-  auto* s = reinterpret_cast<QoTPrintSettings*>(ExecFirst(path.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
+  auto* s =
+      reinterpret_cast<QoTPrintSettings*>(ExecFirst(path.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
   return e ? nullptr : s;
 }
 
 QoTPrinterInfo* PrtRecord(QoTPrintSettings* s, QoWord which) {
   if (!s) return nullptr;
-  return which == QO_UI_PRINT_GRAPHICS ? s->graphics : which == QO_UI_PRINT_REPORTS ? s->report : nullptr;
+  return which == QO_UI_PRINT_GRAPHICS  ? s->graphics
+         : which == QO_UI_PRINT_REPORTS ? s->report
+                                        : nullptr;
 }
 
 void PrtInches(QoTUiEdit& f, const char* name, double value, double minimum) {
@@ -54,10 +57,13 @@ QoWord PrtLayoutH(const char* path, QoWord, QoWord, QoErr& err) {
   QoTUiSubDialog d;
   d.page = "Printer Setup";
   d.argument = Which;
-  d.title = Which == QO_UI_PRINT_REPORTS ? "Printer Setup for Reports" : "Printer Setup for 2D Map & Graphs";
+  d.title = Which == QO_UI_PRINT_REPORTS ? "Printer Setup for Reports"
+                                         : "Printer Setup for 2D Map & Graphs";
   d.buttons = 1 | 4 | 8;
-  if (CQoWndHost* h = QoUiWndHost()) h->OpenSubDialog(path ? path : "", d, nullptr);
-  else QO_MSG(QO_MSG_INFO, "%s: no window can show the printer set-up here", d.title.c_str());
+  if (CQoWndHost* h = QoUiWndHost())
+    h->OpenSubDialog(path ? path : "", d, nullptr);
+  else
+    QO_MSG(QO_MSG_INFO, "%s: no window can show the printer set-up here", d.title.c_str());
   return reinterpret_cast<QoWord>(&done);
 }
 
@@ -89,7 +95,8 @@ QoWord SetupInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
     sel = static_cast<int32_t>(it - names.begin());
   }
   QoUiChoiceInit(&b->printer, names, sel);
-  QoUiChoiceInit(&b->orientation, {"Landscape", "Portrait"}, r && r->orientation == QO_PRINT_PORTRAIT ? 1 : 0);
+  QoUiChoiceInit(&b->orientation, {"Landscape", "Portrait"},
+                 r && r->orientation == QO_PRINT_PORTRAIT ? 1 : 0);
   PrtInches(b->pageWidth, "Paper Width", r ? r->pageWidth : 8.5, 1);
   PrtInches(b->pageHeight, "Paper Height", r ? r->pageHeight : 11, 1);
   PrtInches(b->leftMargin, "Left Margin", r ? r->leftMargin : 0.5, 0);
@@ -175,7 +182,8 @@ std::vector<std::string> QoUiPrintQueues() {
   if (lpstat.empty()) return out;
   FILE* tmp = std::tmpfile();
   if (!tmp) return out;
-  const pyx::platform::CapturedRun run = pyx::platform::runCaptured({lpstat, "-e"}, "/", fileno(tmp), {});
+  const pyx::platform::CapturedRun run =
+      pyx::platform::runCaptured({lpstat, "-e"}, "/", fileno(tmp), {});
   if (run.ok()) {
     std::rewind(tmp);
     char line[512];
@@ -212,7 +220,8 @@ void QoUiPrintSetupApply(QoTUiPrintSetupPage* b, QoTPrintSettings* settings, QoE
   const int32_t p = b->printer.selected;
   if (p >= 0 && p < static_cast<int32_t>(b->printer.items.size())) {
     QoErr e = 0;
-    const char* stored = QoUtPrinterAdd(settings, b->printer.items[static_cast<size_t>(p)].text.c_str(), nullptr, e);
+    const char* stored =
+        QoUtPrinterAdd(settings, b->printer.items[static_cast<size_t>(p)].text.c_str(), nullptr, e);
     if (stored && !e) r->printerName = const_cast<char*>(stored);
   }
   r->orientation = b->orientation.selected == 1 ? QO_PRINT_PORTRAIT : QO_PRINT_LANDSCAPE;

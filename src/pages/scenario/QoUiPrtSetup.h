@@ -18,10 +18,10 @@ enum : QoWord { QO_UI_PRINT_REPORTS = 1, QO_UI_PRINT_GRAPHICS = 2 };
 struct QoTUiPrintSetupPage {
   QoTUiStatic title;
   QoTUiChoice printer;
-  QoTUiChoice orientation;  // "Landscape", "Portrait"
+  QoTUiChoice orientation;          // "Landscape", "Portrait"
   QoTUiEdit pageWidth, pageHeight;  // inches
   QoTUiEdit leftMargin, rightMargin, topMargin, bottomMargin;
-  QoTUiChoice output;       // "Printer", "File"
+  QoTUiChoice output;  // "Printer", "File"
   QoTUiEdit fileName;
   QoTUiChoice format;
   QoWord which = 0;

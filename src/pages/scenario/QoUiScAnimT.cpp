@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "objects/scenario/QoScen.h"
-#include "time/QoUtAnim.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "time/QoUtAnim.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ template <int32_t I>
 int32_t AnimToolPressed(void* block) {
   return QoUiScAnimTPress(static_cast<QoTUiScAnimTool*>(block), I);
 }
-constexpr QoTUiChangeFn kAnimToolPress[8] = {AnimToolPressed<0>, AnimToolPressed<1>, AnimToolPressed<2>,
-                                            AnimToolPressed<3>, AnimToolPressed<4>, AnimToolPressed<5>,
-                                            AnimToolPressed<6>, AnimToolPressed<7>};
+constexpr QoTUiChangeFn kAnimToolPress[8] = {
+    AnimToolPressed<0>, AnimToolPressed<1>, AnimToolPressed<2>, AnimToolPressed<3>,
+    AnimToolPressed<4>, AnimToolPressed<5>, AnimToolPressed<6>, AnimToolPressed<7>};
 
 // The slider and the time field from the clock.
 void AnimToolLoad(QoTUiScAnimTool* b) {
@@ -111,8 +111,9 @@ const QoTUiLayout& AnimToolLayout() {
     x.flags = 32897;
     using B = QoTUiScAnimTool;
     for (int32_t i = 0; i < 8; ++i)
-      x.bindings.push_back({QO_UI_BUTTON, 1 + i, 1,
-                            qouipage::At(offsetof(B, buttons) + static_cast<size_t>(i) * sizeof(QoTUiButton)), ""});
+      x.bindings.push_back(
+          {QO_UI_BUTTON, 1 + i, 1,
+           qouipage::At(offsetof(B, buttons) + static_cast<size_t>(i) * sizeof(QoTUiButton)), ""});
     x.bindings.push_back({QO_UI_SLIDER, 9, 1, qouipage::At(offsetof(B, slider)), ""});
     x.bindings.push_back({QO_UI_EDIT, 10, 1, qouipage::At(offsetof(B, time)), ""});
     x.bindings.push_back({QO_UI_CHECK, 11, 1, qouipage::At(offsetof(B, live)), "Live Update"});
@@ -138,13 +139,15 @@ const QoTMethod* QoUiScAnimTMethods(int32_t* count) {
   return kAnimToolMethods;
 }
 
-void QoUiScAnimTSteps(double start, double end, double step, double now, int32_t& n, int32_t& position) {
+void QoUiScAnimTSteps(double start, double end, double step, double now, int32_t& n,
+                      int32_t& position) {
   n = position = 0;
   if (!(step > 0)) return;
   const double limit = std::numeric_limits<int32_t>::max();
   n = static_cast<int32_t>(std::min(limit, std::trunc((end - start) / step)));
   if (n < 0) n = 0;
-  position = static_cast<int32_t>(std::clamp(std::trunc((now - start) / step), 0.0, static_cast<double>(n)));
+  position = static_cast<int32_t>(
+      std::clamp(std::trunc((now - start) / step), 0.0, static_cast<double>(n)));
 }
 
 void QoUiScAnimTFollow(QoWord block) {

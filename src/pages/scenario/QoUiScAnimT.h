@@ -33,7 +33,8 @@ struct QoTUiScAnimTool {
 const QoTMethod* QoUiScAnimTMethods(int32_t* count);
 
 // N = trunc((end - start) / step) and the position of the current time on it.
-void QoUiScAnimTSteps(double start, double end, double step, double now, int32_t& n, int32_t& position);
+void QoUiScAnimTSteps(double start, double end, double step, double now, int32_t& n,
+                      int32_t& position);
 // The follow function the scenario calls every cycle (argument: the tool's block).
 void QoUiScAnimTFollow(QoWord block);
 // The slider moved (its value is the position).

@@ -16,9 +16,9 @@
 #include "objects/antenna/QoAntenna.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
 #include "pages/scenario/QoUiScToolPage.h"
-#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -182,7 +182,8 @@ void Points(const QoTUiShpNode& n, Shapes& shapes) {
 // per contour, the first named after the object, the next ones "%s%d" from 1.
 void Contours(const QoTUiShpNode& n, Shapes& shapes) {
   QoErr e = 0;
-  auto** slot = reinterpret_cast<QoTAntGfx**>(ExecFirst(n.path.c_str(), QO_LOCAL, "GetAntGfx", 0, e));
+  auto** slot =
+      reinterpret_cast<QoTAntGfx**>(ExecFirst(n.path.c_str(), QO_LOCAL, "GetAntGfx", 0, e));
   const QoTAntGfx* g = !e && slot ? *slot : nullptr;
   if (!g || !g->projLines || !g->body) return;
   std::vector<double> lla;
@@ -232,14 +233,20 @@ void Polyline(const QoTUiShpNode& n, Shapes& shapes) {
 
 std::string qoscpage::BodyName(const char* path) {
   QoErr e = 0;
-  const auto* cb = path ? reinterpret_cast<const QoTAsCentBody*>(ExecFirst(path, QO_UPLOCAL, "CentralBody", 0, e)) : nullptr;
+  const auto* cb =
+      path
+          ? reinterpret_cast<const QoTAsCentBody*>(ExecFirst(path, QO_UPLOCAL, "CentralBody", 0, e))
+          : nullptr;
   if (!e && cb && cb->Name) return cb->Name;
   // a vehicle (or a sensor on one) answers by its path's body
   for (std::string p = path ? path : ""; !p.empty();) {
     e = 0;
-    const auto* ephem = reinterpret_cast<const QoTVeEphem*>(ExecFirst(p.c_str(), QO_LOCAL, "StateData", 0, e));
+    const auto* ephem =
+        reinterpret_cast<const QoTVeEphem*>(ExecFirst(p.c_str(), QO_LOCAL, "StateData", 0, e));
     if (!e && ephem && ephem->cb && ephem->cb->Name) return ephem->cb->Name;
-    const size_t name = p.rfind('/'), cls = name == std::string::npos || name == 0 ? std::string::npos : p.rfind('/', name - 1);
+    const size_t name = p.rfind('/'), cls = name == std::string::npos || name == 0
+                                                ? std::string::npos
+                                                : p.rfind('/', name - 1);
     p = cls == std::string::npos ? "" : p.substr(0, cls);
   }
   return "";
@@ -313,7 +320,8 @@ int32_t QoUiScExShpApply(QoTUiShpScenExport* b) {
   }
   b->objects.state.refresh = 1;
   if (const int pe = QoUtShapefileWritePrj(out, body); pe > 0)
-    QoUiWndInfo({"The shapefile " + out + " was written,", "but its coordinate system file (.prj) could not be: " +
-                                                             std::string(std::strerror(pe))});
+    QoUiWndInfo(
+        {"The shapefile " + out + " was written,",
+         "but its coordinate system file (.prj) could not be: " + std::string(std::strerror(pe))});
   return r;
 }

@@ -32,8 +32,10 @@ void ScGenDbStore(QoTUiScDbPage* b) {
   d.hasDefDbDir = d.hasDefDbDir || !d.defDbDir.empty();
   d.useMyDb = b->useMy.value;
   // both parts or nothing: a cleared name stores an empty path
-  if (b->myDir.empty() || b->myFile.text.empty()) d.myDb.clear();
-  else d.myDb = b->myDir.back() == '/' ? b->myDir + b->myFile.text : b->myDir + "/" + b->myFile.text;
+  if (b->myDir.empty() || b->myFile.text.empty())
+    d.myDb.clear();
+  else
+    d.myDb = b->myDir.back() == '/' ? b->myDir + b->myFile.text : b->myDir + "/" + b->myFile.text;
 }
 
 int32_t ScGenDbFileChosen(void* block) {
@@ -97,7 +99,8 @@ void ScGenDbFill(QoTUiScDbPage* b, const char* path, QoErr& err) {
   b->type.change = QoUiScGenDbTypeChosen;
   if (b->entries.empty()) {
     b->type.state.disabled = b->typeLabel.state.disabled = 1;
-    QoUiWndInfo({"Unable to initialize Database Type combo box.", "Databases not registered properly."});
+    QoUiWndInfo(
+        {"Unable to initialize Database Type combo box.", "Databases not registered properly."});
   }
   QoUiScGenDbTypeChosen(b);
 }
@@ -143,10 +146,8 @@ const QoTUiLayout& ScGenDbLayout() {
 
 using BasicDatabaseRows = qouipage::PageRows<"BasicDatabase">;
 const QoTMethod kScGenDbMethods[] = {
-    BasicDatabaseRows::Layout<ScGenDbLayout>(),
-    BasicDatabaseRows::Init(ScGenDbInitH),
-    BasicDatabaseRows::Apply(ScGenDbApplyH),
-    BasicDatabaseRows::Free<QoTUiScDbPage>(),
+    BasicDatabaseRows::Layout<ScGenDbLayout>(), BasicDatabaseRows::Init(ScGenDbInitH),
+    BasicDatabaseRows::Apply(ScGenDbApplyH),    BasicDatabaseRows::Free<QoTUiScDbPage>(),
     BasicDatabaseRows::Help<kScGenDbHelp>(),
 };
 
@@ -172,7 +173,8 @@ int32_t QoUiScGenDbTypeChosen(void* block) {
   const int32_t s = b->type.selected;
   if (s >= 0 && s < static_cast<int32_t>(b->type.items.size()))
     for (size_t i = 0; i < b->entries.size(); ++i)
-      if (b->entries[i].name == b->type.items[static_cast<size_t>(s)].text) b->current = static_cast<int32_t>(i);
+      if (b->entries[i].name == b->type.items[static_cast<size_t>(s)].text)
+        b->current = static_cast<int32_t>(i);
   if (b->current >= 0) {
     const QoTUiScDbEntry& d = b->entries[static_cast<size_t>(b->current)];
     b->file.text = d.defDb;
@@ -181,7 +183,8 @@ int32_t QoUiScGenDbTypeChosen(void* block) {
     const size_t cut = d.myDb.find_last_of('/');
     b->myDir = cut == std::string::npos ? "" : d.myDb.substr(0, cut + 1);
     b->myFile.text = cut == std::string::npos ? d.myDb : d.myDb.substr(cut + 1);
-    b->fileButton.extensions = b->myButton.extensions = {d.pattern.size() > 1 ? d.pattern.substr(1) : ".*"};
+    b->fileButton.extensions =
+        b->myButton.extensions = {d.pattern.size() > 1 ? d.pattern.substr(1) : ".*"};
     b->fileButton.directory = d.defDbDir;
     b->myButton.directory = b->myDir;
   }
@@ -204,13 +207,13 @@ int32_t QoUiScGenDbApply(QoTUiScDbPage* b, QoErr& err) {
   ScGenDbStore(b);
   for (const QoTUiScDbEntry& d : b->entries) {
     QoErr e = 0;
-    auto* db = reinterpret_cast<QoTGdDatabase*>(
-        ExecFirst(b->path.c_str(), QO_LOCAL, "GenDbGet", reinterpret_cast<QoWord>(d.name.c_str()), e));
+    auto* db = reinterpret_cast<QoTGdDatabase*>(ExecFirst(
+        b->path.c_str(), QO_LOCAL, "GenDbGet", reinterpret_cast<QoWord>(d.name.c_str()), e));
     if (!db || e) {
       err = e ? e : QO_ERR_GENDB;
       QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, "QoUiScGenDb.cpp", __LINE__,
-                  "The %s database settings of %s could not be found: its edits were not applied", d.name.c_str(),
-                  b->path.c_str());
+                  "The %s database settings of %s could not be found: its edits were not applied",
+                  d.name.c_str(), b->path.c_str());
       continue;
     }
     ScGenDbSet(db->defDbDir, d.defDbDir, d.hasDefDbDir);

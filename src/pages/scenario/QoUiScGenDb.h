@@ -22,16 +22,16 @@ struct QoTUiScDbPage {
   QoTUiStatic fileLabel;  // "Database:"
   QoTUiEdit file;
   QoTUiFile fileButton;
-  QoTUiStatic dirLabel;   // "Directory:"
+  QoTUiStatic dirLabel;  // "Directory:"
   QoTUiEdit directory;
-  QoTUiCheck useMy;       // "Use auxiliary database"
-  QoTUiStatic myLabel;    // "Database:"
+  QoTUiCheck useMy;     // "Use auxiliary database"
+  QoTUiStatic myLabel;  // "Database:"
   QoTUiEdit myFile;
   QoTUiFile myButton;
-  std::string myDir;      // the folder part of the auxiliary path
+  std::string myDir;  // the folder part of the auxiliary path
   std::vector<QoTUiScDbEntry> entries;
   int32_t current = -1;
-  std::string path;       // the scenario
+  std::string path;  // the scenario
 };
 
 const QoTMethod* QoUiScGenDbMethods(int32_t* count);

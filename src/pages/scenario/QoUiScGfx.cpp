@@ -29,11 +29,16 @@ struct FlagRow {
   const char* label;
 };
 const FlagRow kFlags[QO_UI_SCGFX_FLAGS] = {
-    {QO_DSP_SHOWLABELS, 1, "Show Labels"},         {QO_DSP_SHOWGNDTRACKS, 1, "Show Ground Tracks"},
-    {QO_DSP_SHOWSENSORS, 1, "Show Sensors"},       {QO_DSP_SHOWTURNMARKERS, 0, "Show Turn Markers"},
-    {QO_DSP_SHOWPASSLABEL, 1, "Show Pass Labels"}, {QO_DSP_SHOWORBITS, 1, "Show Orbits"},
-    {QO_DSP_BLINKONSELECT, 0, "Blink On Select"},  {QO_DSP_SHOWELSETNUM, 1, "Show Element Set Number"},
-    {QO_DSP_ACCSHOWLINE, 1, "Show Access Lines"},  {QO_DSP_ACCANIMHIGH, 1, "Animation Highlight"},
+    {QO_DSP_SHOWLABELS, 1, "Show Labels"},
+    {QO_DSP_SHOWGNDTRACKS, 1, "Show Ground Tracks"},
+    {QO_DSP_SHOWSENSORS, 1, "Show Sensors"},
+    {QO_DSP_SHOWTURNMARKERS, 0, "Show Turn Markers"},
+    {QO_DSP_SHOWPASSLABEL, 1, "Show Pass Labels"},
+    {QO_DSP_SHOWORBITS, 1, "Show Orbits"},
+    {QO_DSP_BLINKONSELECT, 0, "Blink On Select"},
+    {QO_DSP_SHOWELSETNUM, 1, "Show Element Set Number"},
+    {QO_DSP_ACCSHOWLINE, 1, "Show Access Lines"},
+    {QO_DSP_ACCANIMHIGH, 1, "Animation Highlight"},
     {QO_DSP_ACCSTATHIGH, 1, "Static Highlight"},
 };
 
@@ -58,9 +63,10 @@ const QoTUiLayout& AttrLayout() {
     QoTUiLayout x;
     x.flags = 129;
     for (int32_t i = 0; i < QO_UI_SCGFX_FLAGS; ++i)
-      x.bindings.push_back({QO_UI_CHECK, i + 1, 1,
-                            At(offsetof(QoTUiScGfxAttr, flag) + sizeof(QoTUiCheck) * static_cast<size_t>(i)),
-                            kFlags[i].label});
+      x.bindings.push_back(
+          {QO_UI_CHECK, i + 1, 1,
+           At(offsetof(QoTUiScGfxAttr, flag) + sizeof(QoTUiCheck) * static_cast<size_t>(i)),
+           kFlags[i].label});
     return x;
   }();
   return l;
@@ -87,7 +93,8 @@ QoWord AttrApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   }
   QoTGxMapDisplayFlags* f = DefaultFlags(path);
   if (!f) return 0;  // no map window: nothing to draw differently
-  for (int32_t i = 0; i < QO_UI_SCGFX_FLAGS; ++i) f->flag[kFlags[i].flag] = b->flag[i].value ? 1 : 0;
+  for (int32_t i = 0; i < QO_UI_SCGFX_FLAGS; ++i)
+    f->flag[kFlags[i].flag] = b->flag[i].value ? 1 : 0;
   QoErr e = 0;
   Exec(path, QO_DOWN, "SetDspFlgs", reinterpret_cast<QoWord>(f), nullptr, e);
   e = 0;
@@ -108,15 +115,22 @@ const QoTUiLayout& SunLayout() {
         {QO_UI_CHECK, 1, 1, At(offsetof(QoTUiScSunLight, subSolar)), "Sub-Solar Point"},
         {QO_UI_CHECK, 2, 1, At(offsetof(QoTUiScSunLight, penumbra)), "Sunlight/Penumbra"},
         {QO_UI_CHECK, 3, 1, At(offsetof(QoTUiScSunLight, umbra)), "Penumbra/Umbra"},
-        {QO_UI_CHOICE, 4, 1, At(offsetof(QoTUiScSunLight, subSolarColor)), "Sub-Solar Point Color:"},
-        {QO_UI_CHOICE, 5, 1, At(offsetof(QoTUiScSunLight, penumbraColor)), "Sunlight/Penumbra Color:"},
+        {QO_UI_CHOICE, 4, 1, At(offsetof(QoTUiScSunLight, subSolarColor)),
+         "Sub-Solar Point Color:"},
+        {QO_UI_CHOICE, 5, 1, At(offsetof(QoTUiScSunLight, penumbraColor)),
+         "Sunlight/Penumbra Color:"},
         {QO_UI_CHOICE, 6, 1, At(offsetof(QoTUiScSunLight, umbraColor)), "Penumbra/Umbra Color:"},
         {QO_UI_CHOICE, 7, 1, At(offsetof(QoTUiScSunLight, marker)), "Sub-Solar Point Marker:"},
-        {QO_UI_CHOICE, 8, 1, At(offsetof(QoTUiScSunLight, penumbraStyle)), "Sunlight/Penumbra Line Style:"},
-        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiScSunLight, umbraStyle)), "Penumbra/Umbra Line Style:"},
-        {QO_UI_CHOICE, 10, 1, At(offsetof(QoTUiScSunLight, subSolarWidth)), "Sub-Solar Point Line Width:"},
-        {QO_UI_CHOICE, 11, 1, At(offsetof(QoTUiScSunLight, penumbraWidth)), "Sunlight/Penumbra Line Width:"},
-        {QO_UI_CHOICE, 12, 1, At(offsetof(QoTUiScSunLight, umbraWidth)), "Penumbra/Umbra Line Width:"},
+        {QO_UI_CHOICE, 8, 1, At(offsetof(QoTUiScSunLight, penumbraStyle)),
+         "Sunlight/Penumbra Line Style:"},
+        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiScSunLight, umbraStyle)),
+         "Penumbra/Umbra Line Style:"},
+        {QO_UI_CHOICE, 10, 1, At(offsetof(QoTUiScSunLight, subSolarWidth)),
+         "Sub-Solar Point Line Width:"},
+        {QO_UI_CHOICE, 11, 1, At(offsetof(QoTUiScSunLight, penumbraWidth)),
+         "Sunlight/Penumbra Line Width:"},
+        {QO_UI_CHOICE, 12, 1, At(offsetof(QoTUiScSunLight, umbraWidth)),
+         "Penumbra/Umbra Line Width:"},
         {QO_UI_EDIT, 13, 1, At(offsetof(QoTUiScSunLight, altitude)), ""},
     };
     return x;
@@ -143,7 +157,8 @@ QoWord SunInitH(const char* path, QoWord, QoWord, QoErr& err) {
   b->subSolarWidth.state.shown = 0;
   QoUiLineWidthChoiceInit(&b->penumbraWidth, s->penumbraWidth);
   QoUiLineWidthChoiceInit(&b->umbraWidth, s->umbraWidth);
-  QoUiObjField(b->altitude, "Display Alt", kDistanceDim, QoUiObjUnitSet(path), s->displayAltitude, 0.0, 1e10, 3);
+  QoUiObjField(b->altitude, "Display Alt", kDistanceDim, QoUiObjUnitSet(path), s->displayAltitude,
+               0.0, 1e10, 3);
   return qouipage::Record(b);
 }
 
@@ -185,12 +200,18 @@ const QoTUiLayout& NightLayout() {
         {QO_UI_CHECK, 1, 1, At(offsetof(QoTUiScNightFill, darkToPenumbra)), "Darkness To Penumbra"},
         {QO_UI_CHECK, 2, 1, At(offsetof(QoTUiScNightFill, darkToSunlight)), "Darkness To Sunlight"},
         {QO_UI_CHECK, 3, 1, At(offsetof(QoTUiScNightFill, umbraToSunlight)), "Umbra To Sunlight"},
-        {QO_UI_CHOICE, 4, 1, At(offsetof(QoTUiScNightFill, darkToPenumbraColor)), "Darkness To Penumbra Color:"},
-        {QO_UI_CHOICE, 5, 1, At(offsetof(QoTUiScNightFill, darkToSunlightColor)), "Darkness To Sunlight Color:"},
-        {QO_UI_CHOICE, 6, 1, At(offsetof(QoTUiScNightFill, umbraToSunlightColor)), "Umbra To Sunlight Color:"},
-        {QO_UI_CHOICE, 7, 1, At(offsetof(QoTUiScNightFill, darkToPenumbraStyle)), "Darkness To Penumbra Fill Style:"},
-        {QO_UI_CHOICE, 8, 1, At(offsetof(QoTUiScNightFill, darkToSunlightStyle)), "Darkness To Sunlight Fill Style:"},
-        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiScNightFill, umbraToSunlightStyle)), "Umbra To Sunlight Fill Style:"},
+        {QO_UI_CHOICE, 4, 1, At(offsetof(QoTUiScNightFill, darkToPenumbraColor)),
+         "Darkness To Penumbra Color:"},
+        {QO_UI_CHOICE, 5, 1, At(offsetof(QoTUiScNightFill, darkToSunlightColor)),
+         "Darkness To Sunlight Color:"},
+        {QO_UI_CHOICE, 6, 1, At(offsetof(QoTUiScNightFill, umbraToSunlightColor)),
+         "Umbra To Sunlight Color:"},
+        {QO_UI_CHOICE, 7, 1, At(offsetof(QoTUiScNightFill, darkToPenumbraStyle)),
+         "Darkness To Penumbra Fill Style:"},
+        {QO_UI_CHOICE, 8, 1, At(offsetof(QoTUiScNightFill, darkToSunlightStyle)),
+         "Darkness To Sunlight Fill Style:"},
+        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiScNightFill, umbraToSunlightStyle)),
+         "Umbra To Sunlight Fill Style:"},
     };
     return x;
   }();
@@ -260,7 +281,9 @@ const QoTMethod kScGfxPages[] = {
 
 }  // namespace
 
-int32_t QoUiScGfxFlagIndex(int32_t box) { return box >= 0 && box < QO_UI_SCGFX_FLAGS ? kFlags[box].flag : -1; }
+int32_t QoUiScGfxFlagIndex(int32_t box) {
+  return box >= 0 && box < QO_UI_SCGFX_FLAGS ? kFlags[box].flag : -1;
+}
 int32_t QoUiScGfxFlagDefault(int32_t box) {
   return box >= 0 && box < QO_UI_SCGFX_FLAGS ? kFlags[box].byDefault : 0;
 }

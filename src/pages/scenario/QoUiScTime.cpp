@@ -10,11 +10,11 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/scenario/QoScen.h"
-#include "time/QoUtAnim.h"
-#include "units/QoUtUnits.h"
-#include "time/QoUtDateText.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "time/QoUtAnim.h"
+#include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -82,17 +82,22 @@ void TimeFill(QoTUiScTimePeriodPage* b, const char* path, QoWord data) {
   b->start.change = QoUiScTimeStartChanged;
   b->stop.change = QoUiScTimeStopChanged;
   if (auto* sc = reinterpret_cast<const QoTScenario*>(data)) {
-    b->startPair = {1, sc->interval.startText ? sc->interval.startText : "", sc->interval.startText != nullptr};
-    b->stopPair = {1, sc->interval.stopText ? sc->interval.stopText : "", sc->interval.stopText != nullptr};
+    b->startPair = {1, sc->interval.startText ? sc->interval.startText : "",
+                    sc->interval.startText != nullptr};
+    b->stopPair = {1, sc->interval.stopText ? sc->interval.stopText : "",
+                   sc->interval.stopText != nullptr};
   }
   e = 0;
-  auto* body = reinterpret_cast<const QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e));
+  auto* body =
+      reinterpret_cast<const QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e));
   if (!body || e) {
     e = 0;
     body = reinterpret_cast<const QoTAsCentBody*>(ExecFirst(path, QO_DOWN, "CentralBody", 0, e));
   }
-  if (body && !e && body->Name) b->centralBody.text = body->Name;
-  else b->centralBody.text = ScTimeAskText(path, QO_UP, "CentralBodyName");
+  if (body && !e && body->Name)
+    b->centralBody.text = body->Name;
+  else
+    b->centralBody.text = ScTimeAskText(path, QO_UP, "CentralBodyName");
   ScTimeCaptions(b->captions.data(), {&b->epoch, &b->start, &b->stop});
 }
 
@@ -104,7 +109,8 @@ QoWord TimeInitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   auto* b = new QoTUiScTimePeriodPage;
   TimeFill(b, path, data);
-  if (auto* a = reinterpret_cast<const QoTUiInitArg*>(arg)) b->page = static_cast<CQoPropertyPage*>(a->page);
+  if (auto* a = reinterpret_cast<const QoTUiInitArg*>(arg))
+    b->page = static_cast<CQoPropertyPage*>(a->page);
   return qouipage::Record(b);
 }
 
@@ -112,7 +118,8 @@ QoWord TimeVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   QoTUiScTimePeriodPage* b = TimeBlock(arg);
   if (!b || b->stop.value > b->start.value) return 0;
-  static QoTUiMsgLines msg{0, {"Time Period Error. The stop time", "must be greater than the start time."}};
+  static QoTUiMsgLines msg{
+      0, {"Time Period Error. The stop time", "must be greater than the start time."}};
   return reinterpret_cast<QoWord>(&msg);
 }
 
@@ -144,8 +151,8 @@ char* ScTimePairText(const QoTUiScTimePair& p) {
 }
 
 void ScTimeReport(const char* what, const std::string& path, QoErr e) {
-  QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, "QoUiScTime.cpp", __LINE__, "%s failed for %s (error %u)", what,
-              path.c_str(), e);
+  QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, "QoUiScTime.cpp", __LINE__, "%s failed for %s (error %u)",
+              what, path.c_str(), e);
 }
 
 // ---- Animation
@@ -168,7 +175,8 @@ void AnimStepField(QoTUiScAnimPage* b) {
   f.state.refresh = 1;
 }
 
-void AnimNumberField(QoTUiEdit& f, const char* label, QoTList* units, int32_t dim, double value, double minimum) {
+void AnimNumberField(QoTUiEdit& f, const char* label, QoTList* units, int32_t dim, double value,
+                     double minimum) {
   f.name = f.label = label;
   f.dimension = dim;
   f.units = units;
@@ -192,7 +200,9 @@ int32_t AnimStartChanged(void* v) {
   if (b->endTime.value != endBefore) ScTimeForgetText(b->endPair);
   return 0;
 }
-int32_t AnimEndChanged(void* v) { return ScTimeForgetText(static_cast<QoTUiScAnimPage*>(v)->endPair); }
+int32_t AnimEndChanged(void* v) {
+  return ScTimeForgetText(static_cast<QoTUiScAnimPage*>(v)->endPair);
+}
 
 void AnimFill(QoTUiScAnimPage* b, const char* path) {
   b->path = path;
@@ -204,7 +214,9 @@ void AnimFill(QoTUiScAnimPage* b, const char* path) {
   QoUiChoiceInit(&b->endAction, {"End Time", "Loop At Time"}, (mode & QO_ANIM_LOOP) ? 1 : 0);
   b->endAction.change = QoUiScAnimEndActionChosen;
   QoUiChoiceInit(&b->mode, {"Time Step", "X Real Time", "Real Time"},
-                 (mode & QO_ANIM_REALTIME) ? 2 : (mode & QO_ANIM_XREALTIME) ? 1 : 0);
+                 (mode & QO_ANIM_REALTIME)    ? 2
+                 : (mode & QO_ANIM_XREALTIME) ? 1
+                                              : 0);
   b->mode.change = QoUiScAnimModeStates;
   QoUiChoiceInit(&b->speed, {"Refresh Delta", "High Speed"}, (mode & QO_ANIM_HIGHSPEED) ? 1 : 0);
   b->speed.change = QoUiScAnimSpeedStates;
@@ -223,7 +235,8 @@ void AnimFill(QoTUiScAnimPage* b, const char* path) {
   b->rememberedEnd = b->endTime.value;
   AnimNumberField(b->step, "Time Step", units, kScTimeTimeDim, 0, 0.0001);
   AnimStepField(b);
-  AnimNumberField(b->refreshDelta, "Refresh Delta", units, kScTimeTimeDim, QoUtAnimGetRefreshDelta(), 0.1);
+  AnimNumberField(b->refreshDelta, "Refresh Delta", units, kScTimeTimeDim,
+                  QoUtAnimGetRefreshDelta(), 0.1);
   ScTimeCaptions(b->captions.data(), {&b->startTime, &b->endTime, &b->step, &b->refreshDelta});
   b->end.value = (mode & (QO_ANIM_LOOP | QO_ANIM_STOP_AT_END)) ? 1 : 0;
   b->end.change = QoUiScAnimEndStates;
@@ -254,7 +267,8 @@ QoWord AnimInitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   auto* b = new QoTUiScAnimPage;
   AnimFill(b, path);
-  if (auto* a = reinterpret_cast<const QoTUiInitArg*>(arg)) b->page = static_cast<CQoPropertyPage*>(a->page);
+  if (auto* a = reinterpret_cast<const QoTUiInitArg*>(arg))
+    b->page = static_cast<CQoPropertyPage*>(a->page);
   return qouipage::Record(b);
 }
 
@@ -285,13 +299,20 @@ QoWord AnimApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   b->rememberedStart = b->startTime.value;
   b->rememberedEnd = b->endTime.value;
   QoUtAnimFreeStartTimeStr();
-  if (b->startPair.showText && b->startPair.hasText) QoUtAnimSetStartTimeStr(b->startPair.text.c_str());
+  if (b->startPair.showText && b->startPair.hasText)
+    QoUtAnimSetStartTimeStr(b->startPair.text.c_str());
   QoUtAnimFreeEndTimeStr();
   if (b->endPair.showText && b->endPair.hasText) QoUtAnimSetEndTimeStr(b->endPair.text.c_str());
   switch (b->mode.selected) {
-    case 2: QoUtAnimSetRealTimeOffset(b->step.value); break;
-    case 1: QoUtAnimSetXRealTimeMult(b->step.value); break;
-    default: QoUtAnimSetTimeStep(b->step.value); break;
+    case 2:
+      QoUtAnimSetRealTimeOffset(b->step.value);
+      break;
+    case 1:
+      QoUtAnimSetXRealTimeMult(b->step.value);
+      break;
+    default:
+      QoUtAnimSetTimeStep(b->step.value);
+      break;
   }
   QoUtAnimSetRefreshDelta(b->refreshDelta.value);
   QoUtAnimShowStepInfo();
@@ -409,7 +430,8 @@ int32_t QoUiScTimeApply(QoTUiScTimePeriodPage* b, QoErr& err) {
   const bool hadStartText = sc->interval.startText, hadStopText = sc->interval.stopText;
   const double clockStart = QoUtAnimGetStartTime(), clockEnd = QoUtAnimGetEndTime();
 
-  QoTScInterval iv{b->start.value, b->stop.value, ScTimePairText(b->startPair), ScTimePairText(b->stopPair)};
+  QoTScInterval iv{b->start.value, b->stop.value, ScTimePairText(b->startPair),
+                   ScTimePairText(b->stopPair)};
   const bool changed = iv.start != oldStart || iv.stop != oldStop;
   e = 0;
   ExecFirst(path, QO_UPLOCAL, "SetInterval", reinterpret_cast<QoWord>(&iv), e);
@@ -431,7 +453,8 @@ int32_t QoUiScTimeApply(QoTUiScTimePeriodPage* b, QoErr& err) {
     ExecFirst(path, QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(pair), e);
     if (e == kScTimeCancelled) {
       // the objects kept the old interval: so do the scenario and the clock
-      QoTScInterval back{oldStart, oldStop, hadStartText ? QoScCopyText(oldStartText.c_str()) : nullptr,
+      QoTScInterval back{oldStart, oldStop,
+                         hadStartText ? QoScCopyText(oldStartText.c_str()) : nullptr,
                          hadStopText ? QoScCopyText(oldStopText.c_str()) : nullptr};
       QoErr be = 0;
       ExecFirst(path, QO_UPLOCAL, "SetInterval", reinterpret_cast<QoWord>(&back), be);
@@ -479,7 +502,8 @@ int32_t QoUiScTimeApply(QoTUiScTimePeriodPage* b, QoErr& err) {
     }
   }
   e = 0;
-  if (auto* now = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "GetInterval", 0, e)); now && !e) {
+  if (auto* now = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "GetInterval", 0, e));
+      now && !e) {
     b->start.value = b->previousStart = now[0];
     b->stop.value = now[1];
   }
@@ -489,9 +513,12 @@ int32_t QoUiScTimeApply(QoTUiScTimePeriodPage* b, QoErr& err) {
 
 int32_t QoUiScAnimModeBits(const QoTUiScAnimPage* b) {
   int32_t m;
-  if (b->mode.selected == 2) m = QO_ANIM_REALTIME;
-  else if (b->end.value) m = b->endAction.selected == 1 ? QO_ANIM_LOOP : QO_ANIM_STOP_AT_END;
-  else m = QO_ANIM_NORMAL;
+  if (b->mode.selected == 2)
+    m = QO_ANIM_REALTIME;
+  else if (b->end.value)
+    m = b->endAction.selected == 1 ? QO_ANIM_LOOP : QO_ANIM_STOP_AT_END;
+  else
+    m = QO_ANIM_NORMAL;
   if (b->mode.selected == 1) m |= QO_ANIM_XREALTIME;
   if (b->speed.selected == 1) m |= QO_ANIM_HIGHSPEED;
   return m;
@@ -541,8 +568,9 @@ int32_t QoUiScAnimModeStates(void* v) {
   b->step.editable = 1;
   b->labelB.state.shown = real;
   AnimStepField(b);
-  for (QoTUiWidgetState* s : {&b->labelA.state, &b->labelB.state, &b->startTime.state, &b->endTime.state,
-                              &b->endAction.state, &b->end.state, &b->mode.state})
+  for (QoTUiWidgetState* s :
+       {&b->labelA.state, &b->labelB.state, &b->startTime.state, &b->endTime.state,
+        &b->endAction.state, &b->end.state, &b->mode.state})
     s->refresh = 1;
   return 0;
 }

@@ -24,7 +24,7 @@ struct QoTUiScTimePeriodPage {
   double previousStart = 0;
   QoTUiScTimePair startPair, stopPair;
   CQoPropertyPage* page = nullptr;
-  std::string path;  // the scenario
+  std::string path;                     // the scenario
   std::array<QoTUiStatic, 3> captions;  // "Epoch:", "Start Time:", "Stop Time:" before their fields
 };
 
@@ -41,7 +41,8 @@ struct QoTUiScAnimPage {
   QoTUiScTimePair startPair, endPair;
   CQoPropertyPage* page = nullptr;
   std::string path;
-  std::array<QoTUiStatic, 4> captions;  // before the Start Time, End Time, Step and Refresh Delta fields
+  std::array<QoTUiStatic, 4>
+      captions;  // before the Start Time, End Time, Step and Refresh Delta fields
 };
 
 const QoTMethod* QoUiScTimeMethods(int32_t* count);

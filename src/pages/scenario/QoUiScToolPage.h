@@ -33,7 +33,8 @@ QoWord ApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
 template <class B, int32_t (*Apply)(B*), int32_t done>
 QoWord ApplyOrKeepH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const QoWord r = ApplyH<B, Apply>(path, data, arg, err);
-  if (auto* a = reinterpret_cast<QoTUiStandaloneArg*>(arg); a && static_cast<int32_t>(r) != done) a->refused = 1;
+  if (auto* a = reinterpret_cast<QoTUiStandaloneArg*>(arg); a && static_cast<int32_t>(r) != done)
+    a->refused = 1;
   return r;
 }
 

@@ -71,7 +71,8 @@ QoWord SelIconInitH(const char* path, QoWord data, QoWord, QoErr& err) {
 QoWord SelIconApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<const QoTUiStandaloneArg*>(arg);
-  if (auto* b = a ? static_cast<QoTUiSelIconPage*>(a->valueBlock) : nullptr) QoUiSelIconApply(b, err);
+  if (auto* b = a ? static_cast<QoTUiSelIconPage*>(a->valueBlock) : nullptr)
+    QoUiSelIconApply(b, err);
   return 0;
 }
 
@@ -87,10 +88,8 @@ const QoTUiLayout& SelIconLayout() {
 
 using ChangeIconRows = qouipage::PageRows<"Change Icon">;
 const QoTMethod kSelIconMethods[] = {
-    ChangeIconRows::Layout<SelIconLayout>(),
-    ChangeIconRows::Init(SelIconInitH),
-    ChangeIconRows::Apply(SelIconApplyH),
-    ChangeIconRows::Free<QoTUiSelIconPage>(),
+    ChangeIconRows::Layout<SelIconLayout>(), ChangeIconRows::Init(SelIconInitH),
+    ChangeIconRows::Apply(SelIconApplyH),    ChangeIconRows::Free<QoTUiSelIconPage>(),
     ChangeIconRows::Help<kSelIconHelp>(),
 };
 
@@ -112,7 +111,8 @@ int32_t QoUiSelIconChosen(void* block) {
 
 std::string QoUiSelIconStoredName(const std::string& folder, const std::string& file) {
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  if (!prefix.empty() && file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0 &&
+  if (!prefix.empty() && file.size() > prefix.size() &&
+      file.compare(0, prefix.size(), prefix) == 0 &&
       file.find('/', prefix.size()) == std::string::npos)
     return file.substr(prefix.size());
   return file;
@@ -126,8 +126,9 @@ int32_t QoUiSelIconApply(QoTUiSelIconPage* b, QoErr& err) {
   const std::string stored = QoUiSelIconStoredName(b->folder, file);
   ExecFirst(b->path.c_str(), QO_UPLOCAL, "SetIcon", reinterpret_cast<QoWord>(stored.c_str()), err);
   if (err) {
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, "QoUiSelIcon.cpp", __LINE__, "The icon %s could not be set for %s (error %u)",
-                file.c_str(), b->path.c_str(), err);
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, "QoUiSelIcon.cpp", __LINE__,
+                "The icon %s could not be set for %s (error %u)", file.c_str(), b->path.c_str(),
+                err);
     return 0;
   }
   b->applied = stored;

@@ -9,14 +9,14 @@
 #include "pages/QoUiWidgets.h"
 
 struct QoTUiSelIconPage {
-  QoTUiChoice icons;       // one item per picture: {full path, position, 1}
+  QoTUiChoice icons;  // one item per picture: {full path, position, 1}
   bool changed = false;
-  int32_t previous = -1;   // the position selected before
-  std::string folder;      // Home/PyxData/Pixmaps
-  std::string current;     // the object's icon as a full path (its class picture without one)
-  QoWord object = 0;       // the object's record
-  std::string applied;     // the icon last sent, as stored
-  std::string path;        // the object
+  int32_t previous = -1;  // the position selected before
+  std::string folder;     // Home/PyxData/Pixmaps
+  std::string current;    // the object's icon as a full path (its class picture without one)
+  QoWord object = 0;      // the object's record
+  std::string applied;    // the icon last sent, as stored
+  std::string path;       // the object
 };
 
 const QoTMethod* QoUiSelIconMethods(int32_t* count);

@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include "core/QoMMem.h"
-#include "maps/shapefile/QoUtShapefile.h"
 #include "core/QoUtError.h"
-#include "units/QoUtUnits.h"
+#include "maps/shapefile/QoUtShapefile.h"
 #include "objects/sensors/QoSnSwath.h"
-#include "time/QoUtDateText.h"
-#include "time/QoUtInterval.h"
 #include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
 #include "pages/scenario/QoUiScToolPage.h"
-#include "pages/QoUiPageRecord.h"
+#include "time/QoUtDateText.h"
+#include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -117,7 +117,8 @@ const QoTMethod kMethods[] = {
     {"CreateShapefiles", CreateShapefilesH, 0},
     ExportGISShapefileRows::Layout(qoscpage::LayoutH<Layout>),
     ExportGISShapefileRows::Init(InitH),
-    ExportGISShapefileRows::Apply(qoscpage::ApplyOrKeepH<QoTUiShpObjExport, QoUiShpObjExportApply, 1>),
+    ExportGISShapefileRows::Apply(
+        qoscpage::ApplyOrKeepH<QoTUiShpObjExport, QoUiShpObjExportApply, 1>),
     ExportGISShapefileRows::Free(qoscpage::FreeH<QoTUiShpObjExport>),
     ExportGISShapefileRows::Help(qoscpage::HelpH<kHelp>),
 };
@@ -194,7 +195,8 @@ int32_t QoUiShpObjExportApply(QoTUiShpObjExport* b) {
     return code;
   }
   if (const int pe = QoUtShapefileWritePrj(target, qoscpage::BodyName(path)); pe > 0)
-    QoUiWndInfo({"The shapefile " + target + " was written,",
-                 "but its coordinate system file (.prj) could not be: " + std::string(std::strerror(pe))});
+    QoUiWndInfo(
+        {"The shapefile " + target + " was written,",
+         "but its coordinate system file (.prj) could not be: " + std::string(std::strerror(pe))});
   return 1;
 }

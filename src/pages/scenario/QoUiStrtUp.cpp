@@ -13,7 +13,8 @@
 namespace {
 
 constexpr char kWizardsHelp[] = "Wizards_Tab";
-constexpr char kStartUpFirst[] = "Load a scenario from one of the selection lists or create a new scenario.";
+constexpr char kStartUpFirst[] =
+    "Load a scenario from one of the selection lists or create a new scenario.";
 
 // A scenario the Application loaded before, as UiGetLastLoaded lists it.
 struct StartUpLastLoaded {
@@ -45,10 +46,12 @@ bool StartUpMarkerExists(const std::string& path) {
 }
 
 void StartUpPost(QoErr e, const char* what, const std::string& about) {
-  QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, "QoUiStrtUp.cpp", __LINE__, "%s %s failed (error %u)", what, about.c_str(), e);
+  QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, "QoUiStrtUp.cpp", __LINE__, "%s %s failed (error %u)", what,
+              about.c_str(), e);
 }
 
-void StartUpRows(QoTUiList& list, const std::vector<QoTUiStartUpEntry>& entries, QoTUiChangeFn change) {
+void StartUpRows(QoTUiList& list, const std::vector<QoTUiStartUpEntry>& entries,
+                 QoTUiChangeFn change) {
   list.rows.clear();
   for (const QoTUiStartUpEntry& x : entries) list.rows.push_back({{x.name}, 0, 0, 0});
   list.current = 0;
@@ -103,12 +106,14 @@ void StartUpFill(QoTUiStartUpPage* b, const char* path) {
   b->demoEntries = QoUiStartUpReadDemos(b->dataDir + "/demoScenarios", b->userDir, b->dataDir);
   QoErr e = 0;
   auto* last = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "UiGetLastLoaded", 0, e));
-  for (int32_t i = 0; last && !e && i < last->count && b->previousEntries.size() < QO_UI_STARTUP_ROWS; ++i) {
+  for (int32_t i = 0;
+       last && !e && i < last->count && b->previousEntries.size() < QO_UI_STARTUP_ROWS; ++i) {
     auto* r = static_cast<const StartUpLastLoaded*>(last->entries[i]);
     if (!r || !r->name) continue;
     QoTUiStartUpEntry x{r->name, r->dir ? r->dir : "", "", false};
     bool demo = false;
-    for (const QoTUiStartUpEntry& d : b->demoEntries) demo = demo || (d.name == x.name && d.dir == x.dir);
+    for (const QoTUiStartUpEntry& d : b->demoEntries)
+      demo = demo || (d.name == x.name && d.dir == x.dir);
     if (demo) continue;
     x.fromDir = x.dir != b->userDir;
     b->previousEntries.push_back(std::move(x));
@@ -138,7 +143,8 @@ QoWord StartUpInitH(const char* path, QoWord, QoWord, QoErr& err) {
 QoWord StartUpApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<const QoTUiStandaloneArg*>(arg);
-  if (auto* b = a ? static_cast<QoTUiStartUpPage*>(a->valueBlock) : nullptr) QoUiStartUpApply(b, err);
+  if (auto* b = a ? static_cast<QoTUiStartUpPage*>(a->valueBlock) : nullptr)
+    QoUiStartUpApply(b, err);
   return 0;
 }
 
@@ -197,8 +203,10 @@ const QoTUiLayout& WizardsLayout() {
     x.flags = 2;
     using B = QoTUiWizardsPage;
     x.bindings = {
-        {QO_UI_CHECK, 1, 1, qouipage::At(offsetof(B, atStart)), "Show the Start Up page at program start"},
-        {QO_UI_CHECK, 2, 1, qouipage::At(offsetof(B, afterClose)), "Show the Start Up page after a scenario is closed"},
+        {QO_UI_CHECK, 1, 1, qouipage::At(offsetof(B, atStart)),
+         "Show the Start Up page at program start"},
+        {QO_UI_CHECK, 2, 1, qouipage::At(offsetof(B, afterClose)),
+         "Show the Start Up page after a scenario is closed"},
     };
     return x;
   }();
@@ -227,7 +235,8 @@ const QoTMethod* QoUiStrtUpMethods(int32_t* count) {
   return kStrtUpMethods;
 }
 
-std::vector<QoTUiStartUpEntry> QoUiStartUpReadDemos(const std::string& file, const std::string& userDir,
+std::vector<QoTUiStartUpEntry> QoUiStartUpReadDemos(const std::string& file,
+                                                    const std::string& userDir,
                                                     const std::string& dataDir) {
   std::vector<QoTUiStartUpEntry> out;
   std::ifstream in(file, std::ios::binary);
@@ -239,7 +248,8 @@ std::vector<QoTUiStartUpEntry> QoUiStartUpReadDemos(const std::string& file, con
     if (tab == std::string::npos) continue;
     const std::string rel = line.substr(0, tab);
     size_t letter = tab + 1;
-    while (letter < line.size() && !std::isalpha(static_cast<unsigned char>(line[letter]))) ++letter;
+    while (letter < line.size() && !std::isalpha(static_cast<unsigned char>(line[letter])))
+      ++letter;
     if (rel.empty()) continue;
     auto found = [&rel](const std::string& dir, std::string& full) {
       full = dir.empty() ? rel : dir + "/" + rel;
@@ -297,7 +307,8 @@ int32_t QoUiStartUpApply(QoTUiStartUpPage* b, QoErr& err) {
   err = 0;
   const int32_t d = b->demos.current, p = b->previous.current;
   if (b->createNew) {
-    ExecFirst(b->path.c_str(), QO_UPLOCAL, "UiCreateNewObj", reinterpret_cast<QoWord>("Scenario"), err);
+    ExecFirst(b->path.c_str(), QO_UPLOCAL, "UiCreateNewObj", reinterpret_cast<QoWord>("Scenario"),
+              err);
     if (err) StartUpPost(err, "Creating a new scenario for", b->path);
   } else if (d >= 1 && d <= static_cast<int32_t>(b->demoEntries.size())) {
     StartUpLoad(b, b->demoEntries[static_cast<size_t>(d - 1)], true, err);
@@ -309,7 +320,8 @@ int32_t QoUiStartUpApply(QoTUiStartUpPage* b, QoErr& err) {
     prefs.showAtStart = b->show.value;
     prefs.prefSet = 0;
     QoErr e = 0;
-    ExecFirst(b->path.c_str(), QO_UPLOCAL, "StartUpMarker", b->show.value ? QO_UI_MARKER_DELETE : QO_UI_MARKER_WRITE, e);
+    ExecFirst(b->path.c_str(), QO_UPLOCAL, "StartUpMarker",
+              b->show.value ? QO_UI_MARKER_DELETE : QO_UI_MARKER_WRITE, e);
     if (e) {
       StartUpPost(e, "Writing the start-up marker of", b->userDir);
       if (!err) err = e;

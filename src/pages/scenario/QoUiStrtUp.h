@@ -51,7 +51,8 @@ const QoTMethod* QoUiStrtUpMethods(int32_t* count);
 // path, in the user's folder with ".sc", is a readable file; at most 25. A path that is not
 // there is taken in the installation's data folder `dataDir` (the shipped demos), and such an
 // entry loads from its own folder.
-std::vector<QoTUiStartUpEntry> QoUiStartUpReadDemos(const std::string& file, const std::string& userDir,
+std::vector<QoTUiStartUpEntry> QoUiStartUpReadDemos(const std::string& file,
+                                                    const std::string& userDir,
                                                     const std::string& dataDir = "");
 int32_t QoUiStartUpDemoSelected(void* block);
 int32_t QoUiStartUpPreviousSelected(void* block);

@@ -48,8 +48,8 @@ int PxMpiStart(int* rank, int* size, char* why, size_t whySize) {
 
 // Every rank gives `bytes` bytes; `all` receives size × bytes in rank order.
 int PxMpiAllgather(const void* mine, size_t bytes, void* all, char* why, size_t whySize) {
-  const int rc = MPI_Allgather(mine, static_cast<int>(bytes), MPI_BYTE, all, static_cast<int>(bytes),
-                               MPI_BYTE, MPI_COMM_WORLD);
+  const int rc = MPI_Allgather(mine, static_cast<int>(bytes), MPI_BYTE, all,
+                               static_cast<int>(bytes), MPI_BYTE, MPI_COMM_WORLD);
   if (rc != MPI_SUCCESS) Say(why, whySize, "the exchange failed", rc);
   return rc == MPI_SUCCESS ? 0 : 1;
 }
@@ -57,10 +57,10 @@ int PxMpiAllgather(const void* mine, size_t bytes, void* all, char* why, size_t 
 // Every rank gives its own count of bytes; `all` receives them back to back in rank order,
 // `counts` and `offsets` (one a rank) as the caller laid them out from an earlier exchange
 // of the counts.
-int PxMpiAllgatherv(const void* mine, size_t bytes, void* all, const int* counts, const int* offsets,
-                    char* why, size_t whySize) {
-  const int rc = MPI_Allgatherv(mine, static_cast<int>(bytes), MPI_BYTE, all, counts, offsets, MPI_BYTE,
-                                MPI_COMM_WORLD);
+int PxMpiAllgatherv(const void* mine, size_t bytes, void* all, const int* counts,
+                    const int* offsets, char* why, size_t whySize) {
+  const int rc = MPI_Allgatherv(mine, static_cast<int>(bytes), MPI_BYTE, all, counts, offsets,
+                                MPI_BYTE, MPI_COMM_WORLD);
   if (rc != MPI_SUCCESS) Say(why, whySize, "the exchange failed", rc);
   return rc == MPI_SUCCESS ? 0 : 1;
 }

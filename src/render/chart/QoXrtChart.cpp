@@ -50,8 +50,15 @@ struct XrtChart {
 
 bool XrtIsDoubleProperty(int32_t id) {
   switch (id) {
-    case XRT_X_TICK: case XRT_X_GRID: case XRT_Y_GRID:
-    case XRT_X_MIN: case XRT_X_MAX: case XRT_Y_MIN: case XRT_Y_MAX: case XRT_Y2_MIN: case XRT_Y2_MAX:
+    case XRT_X_TICK:
+    case XRT_X_GRID:
+    case XRT_Y_GRID:
+    case XRT_X_MIN:
+    case XRT_X_MAX:
+    case XRT_Y_MIN:
+    case XRT_Y_MAX:
+    case XRT_Y2_MIN:
+    case XRT_Y2_MAX:
       return true;
     default:
       return false;
@@ -85,11 +92,24 @@ namespace {
 enum Kind { kPlain, kText, kTexts, kLabels, kStyles };
 Kind KindOf(int32_t id) {
   switch (id) {
-    case XRT_X_TITLE: case XRT_Y_TITLE: case XRT_Y2_TITLE: return kText;
-    case XRT_LABELS1: case XRT_LABELS2: case XRT_HEADER: case XRT_FOOTER: return kTexts;
-    case XRT_X_VALUE_LABELS: case XRT_Y_VALUE_LABELS: case XRT_Y2_VALUE_LABELS: return kLabels;
-    case XRT_STYLES1: case XRT_STYLES2: return kStyles;
-    default: return kPlain;
+    case XRT_X_TITLE:
+    case XRT_Y_TITLE:
+    case XRT_Y2_TITLE:
+      return kText;
+    case XRT_LABELS1:
+    case XRT_LABELS2:
+    case XRT_HEADER:
+    case XRT_FOOTER:
+      return kTexts;
+    case XRT_X_VALUE_LABELS:
+    case XRT_Y_VALUE_LABELS:
+    case XRT_Y2_VALUE_LABELS:
+      return kLabels;
+    case XRT_STYLES1:
+    case XRT_STYLES2:
+      return kStyles;
+    default:
+      return kPlain;
   }
 }
 
@@ -123,7 +143,8 @@ QoWord Keep(XrtChart* c, const QoTXrtArg& a) {
       o.labelPtrs.push_back(nullptr);
       break;
     case kStyles:
-      for (QoTXrtSeriesStyle** p = reinterpret_cast<QoTXrtSeriesStyle**>(a.word); *p; ++p) o.styles.push_back(**p);
+      for (QoTXrtSeriesStyle** p = reinterpret_cast<QoTXrtSeriesStyle**>(a.word); *p; ++p)
+        o.styles.push_back(**p);
       for (QoTXrtSeriesStyle& st : o.styles) o.stylePtrs.push_back(&st);
       o.stylePtrs.push_back(nullptr);
       break;
@@ -132,10 +153,14 @@ QoWord Keep(XrtChart* c, const QoTXrtArg& a) {
   }
   QoTXrtOwned& kept = c->owned[a.id] = std::move(o);
   switch (kind) {
-    case kText: return reinterpret_cast<QoWord>(kept.textPtrs[0]);
-    case kTexts: return reinterpret_cast<QoWord>(kept.textPtrs.data());
-    case kLabels: return reinterpret_cast<QoWord>(kept.labelPtrs.data());
-    default: return reinterpret_cast<QoWord>(kept.stylePtrs.data());
+    case kText:
+      return reinterpret_cast<QoWord>(kept.textPtrs[0]);
+    case kTexts:
+      return reinterpret_cast<QoWord>(kept.textPtrs.data());
+    case kLabels:
+      return reinterpret_cast<QoWord>(kept.labelPtrs.data());
+    default:
+      return reinterpret_cast<QoWord>(kept.stylePtrs.data());
   }
 }
 
@@ -149,7 +174,8 @@ void Changed(XrtChart* c) {
 int32_t XrtSetValuesV(XrtChart* chart, const QoTXrtArg* args, int32_t n) {
   if (!chart || (n > 0 && !args)) return 0;
   Record("XrtSetValues", std::vector<QoTXrtArg>(args, args + n));
-  for (int32_t i = 0; i < n; ++i) chart->props[args[i].id] = {args[i].id, Keep(chart, args[i]), args[i].number};
+  for (int32_t i = 0; i < n; ++i)
+    chart->props[args[i].id] = {args[i].id, Keep(chart, args[i]), args[i].number};
   Changed(chart);
   return 1;
 }
@@ -174,8 +200,10 @@ int32_t XrtGetValuesV(XrtChart* chart, const QoTXrtOut* outs, int32_t n) {
     QoWord v = XrtProperty(chart, o.id, 0);
     if (o.id == XRT_LAYOUT_WIDTH && !XrtHasProperty(chart, o.id)) v = chart->layout.plotWidth;
     if (o.id == XRT_LAYOUT_HEIGHT && !XrtHasProperty(chart, o.id)) v = chart->layout.plotHeight;
-    if (o.size == 4) *static_cast<int32_t*>(o.address) = static_cast<int32_t>(v);
-    else *static_cast<QoWord*>(o.address) = v;
+    if (o.size == 4)
+      *static_cast<int32_t*>(o.address) = static_cast<int32_t>(v);
+    else
+      *static_cast<QoWord*>(o.address) = v;
     rec.push_back({o.id, v, 0});
   }
   Record("XrtGetValues", std::move(rec));
@@ -222,7 +250,9 @@ double XrtPropertyDouble(const XrtChart* chart, int32_t id, double fallback) {
   auto it = chart->props.find(id);
   return it == chart->props.end() ? fallback : it->second.number;
 }
-bool XrtHasProperty(const XrtChart* chart, int32_t id) { return chart && chart->props.count(id) > 0; }
+bool XrtHasProperty(const XrtChart* chart, int32_t id) {
+  return chart && chart->props.count(id) > 0;
+}
 std::string XrtFontText(const XrtChart* chart, int32_t id) {
   if (!chart || id < XRT_FONT_HEADER || id > XRT_FONT_AXIS) return "";
   return chart->fonts[id - XRT_FONT_HEADER];
@@ -268,7 +298,9 @@ bool Extents(const QoTXrtDataSet* d, double& xmin, double& xmax, double& ymin, d
   return any;
 }
 
-double Value(const XrtChart* c, int32_t id, double data) { return XrtHasProperty(c, id) ? XrtPropertyDouble(c, id, data) : data; }
+double Value(const XrtChart* c, int32_t id, double data) {
+  return XrtHasProperty(c, id) ? XrtPropertyDouble(c, id, data) : data;
+}
 
 }  // namespace
 
@@ -276,7 +308,8 @@ QoTXrtLimits XrtShownLimits(const XrtChart* c) {
   double x0 = 0, x1 = 1, y0 = 0, y1 = 1, a = 0, b = 0, y20 = 0, y21 = 1;
   // the data's extents are a pass over every point: skipped when the limits all stand set
   bool all = true;
-  for (int32_t id : {XRT_X_MIN, XRT_X_MAX, XRT_Y_MIN, XRT_Y_MAX, XRT_Y2_MIN, XRT_Y2_MAX}) all = all && XrtHasProperty(c, id);
+  for (int32_t id : {XRT_X_MIN, XRT_X_MAX, XRT_Y_MIN, XRT_Y_MAX, XRT_Y2_MIN, XRT_Y2_MAX})
+    all = all && XrtHasProperty(c, id);
   if (!all) Extents(Set(c, 1), x0, x1, y0, y1);
   if (!all && Extents(Set(c, 2), a, b, y20, y21)) {
     if (!Set(c, 1) || !Set(c, 1)->count) {
@@ -287,7 +320,7 @@ QoTXrtLimits XrtShownLimits(const XrtChart* c) {
       x1 = std::max(x1, b);
     }
   }
-  QoTXrtLimits l{Value(c, XRT_X_MIN, x0), Value(c, XRT_X_MAX, x1), Value(c, XRT_Y_MIN, y0),
+  QoTXrtLimits l{Value(c, XRT_X_MIN, x0), Value(c, XRT_X_MAX, x1),   Value(c, XRT_Y_MIN, y0),
                  Value(c, XRT_Y_MAX, y1), Value(c, XRT_Y2_MIN, y20), Value(c, XRT_Y2_MAX, y21)};
   auto widen = [](double& lo, double& hi) {
     if (!(hi > lo)) {
@@ -303,15 +336,19 @@ QoTXrtLimits XrtShownLimits(const XrtChart* c) {
 
 namespace {
 
-bool LogAxis(const XrtChart* c, int32_t set) { return XrtProperty(c, set == 2 ? XRT_Y2_LOG : XRT_Y_LOG, 0) != 0; }
+bool LogAxis(const XrtChart* c, int32_t set) {
+  return XrtProperty(c, set == 2 ? XRT_Y2_LOG : XRT_Y_LOG, 0) != 0;
+}
 
 // The fraction of the way from lo to hi, in log space on a log axis.
 double Fraction(double v, double lo, double hi, bool log) {
-  if (log && lo > 0 && hi > 0 && v > 0) return (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo));
+  if (log && lo > 0 && hi > 0 && v > 0)
+    return (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo));
   return (v - lo) / (hi - lo);
 }
 double FromFraction(double f, double lo, double hi, bool log) {
-  if (log && lo > 0 && hi > 0) return std::pow(10.0, std::log10(lo) + f * (std::log10(hi) - std::log10(lo)));
+  if (log && lo > 0 && hi > 0)
+    return std::pow(10.0, std::log10(lo) + f * (std::log10(hi) - std::log10(lo)));
   return lo + f * (hi - lo);
 }
 
@@ -326,7 +363,11 @@ struct Unmapper {
   bool log;
   double logLo = 0, logSpan = 0;  // the same logarithms Fraction takes, taken once
   Unmapper(const XrtChart* c, const QoTXrtLimits& l, int32_t set)
-      : L(c->layout), xmin(l.xmin), xmax(l.xmax), lo(set == 2 ? l.y2min : l.ymin), hi(set == 2 ? l.y2max : l.ymax),
+      : L(c->layout),
+        xmin(l.xmin),
+        xmax(l.xmax),
+        lo(set == 2 ? l.y2min : l.ymin),
+        hi(set == 2 ? l.y2max : l.ymax),
         log(LogAxis(c, set) && lo > 0 && hi > 0) {
     if (log) {
       logLo = std::log10(lo);
@@ -359,11 +400,13 @@ int32_t XrtMap(XrtChart* c, int32_t set, int32_t x, int32_t y, QoTXrtMapResult* 
   const double fy = L.plotHeight > 0 ? double(L.top + L.plotHeight - y) / L.plotHeight : 0;
   result->x = FromFraction(fx, l.xmin, l.xmax, false);
   result->y = FromFraction(fy, lo, hi, LogAxis(c, set));
-  const bool inside = x >= L.left && x <= L.left + L.plotWidth && y >= L.top && y <= L.top + L.plotHeight;
+  const bool inside =
+      x >= L.left && x <= L.left + L.plotWidth && y >= L.top && y <= L.top + L.plotHeight;
   return inside ? XRT_REGION_IN_PLOT : XRT_REGION_OUTSIDE;
 }
 
-int32_t XrtPick(XrtChart* c, int32_t sets, int32_t x, int32_t y, QoTXrtPickResult* result, int32_t) {
+int32_t XrtPick(XrtChart* c, int32_t sets, int32_t x, int32_t y, QoTXrtPickResult* result,
+                int32_t) {
   if (!c || !result) return XRT_REGION_OUTSIDE;
   *result = {1, 0, -1, 0};
   double best = std::numeric_limits<double>::infinity(), bestSquare = best;
@@ -390,7 +433,8 @@ int32_t XrtPick(XrtChart* c, int32_t sets, int32_t x, int32_t y, QoTXrtPickResul
     }
   }
   const QoTXrtLayout& L = c->layout;
-  const bool inside = x >= L.left && x <= L.left + L.plotWidth && y >= L.top && y <= L.top + L.plotHeight;
+  const bool inside =
+      x >= L.left && x <= L.left + L.plotWidth && y >= L.top && y <= L.top + L.plotHeight;
   return inside ? XRT_REGION_IN_PLOT : XRT_REGION_OUTSIDE;
 }
 
@@ -410,11 +454,13 @@ QoWord XrtTextCreate(XrtChart* c, const QoTXrtTextDesc* desc) {
 void XrtTextDestroy(XrtChart* c, QoWord handle) {
   if (!c) return;
   Record("XrtTextDestroy", {{0, handle, 0}});
-  c->texts.erase(std::remove_if(c->texts.begin(), c->texts.end(), [&](const QoTXrtText& t) { return t.handle == handle; }),
+  c->texts.erase(std::remove_if(c->texts.begin(), c->texts.end(),
+                                [&](const QoTXrtText& t) { return t.handle == handle; }),
                  c->texts.end());
 }
 
-int32_t XrtDrawToDC(XrtChart* c, void* painter, int32_t, int32_t, int32_t x, int32_t y, int32_t width, int32_t) {
+int32_t XrtDrawToDC(XrtChart* c, void* painter, int32_t, int32_t, int32_t x, int32_t y,
+                    int32_t width, int32_t) {
   if (!c || !painter || width <= 0 || !g_backend.drawToDC) return 0;
   Record("XrtDrawToDC", {{0, x, static_cast<double>(width)}});
   return g_backend.drawToDC(c, painter, x, y, width);
@@ -431,7 +477,9 @@ int32_t XrtPrintPage(XrtChart* c, const char* path, double w, double h, int32_t 
   return g_backend.printPage(c, path, w, h, dpi);
 }
 
-void XrtSetBackend(const QoTXrtBackend* backend) { g_backend = backend ? *backend : QoTXrtBackend{}; }
+void XrtSetBackend(const QoTXrtBackend* backend) {
+  g_backend = backend ? *backend : QoTXrtBackend{};
+}
 
 void XrtRecord(bool on) {
   g_recording = on;

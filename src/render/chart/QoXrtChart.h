@@ -30,7 +30,8 @@ inline constexpr double XRT_HOLE = 1e308;
 
 // Colours are RGB words 0x00bbggrr.
 struct QoTXrtSeriesStyle {
-  int32_t linePattern;  // 1 none, 2 solid, 3 long dash, 4 dotted, 5 short dash, 6 long-short-long, 7 dash-dot (0 solid)
+  int32_t linePattern;  // 1 none, 2 solid, 3 long dash, 4 dotted, 5 short dash, 6 long-short-long,
+                        // 7 dash-dot (0 solid)
   int32_t fillPattern;
   int32_t lineColor;
   int32_t lineWidth;
@@ -62,16 +63,21 @@ struct QoTXrtAction {
   QoTXrtAction* next;
 };
 enum : int32_t { XRT_EVENT_BUTTON1 = 1, XRT_EVENT_BUTTON2 = 2, XRT_EVENT_KEY = 3 };
-enum : int32_t { XRT_ACTION_NONE = 0, XRT_ACTION_ZOOM = 1, XRT_ACTION_TRANSLATE = 2, XRT_ACTION_RESET = 3 };
+enum : int32_t {
+  XRT_ACTION_NONE = 0,
+  XRT_ACTION_ZOOM = 1,
+  XRT_ACTION_TRANSLATE = 2,
+  XRT_ACTION_RESET = 3
+};
 
 struct QoTXrtMapResult {
   double x, y;
 };
 struct QoTXrtPickResult {
-  int32_t dataSet;  // 1 or 2
-  int32_t series;   // from 0
-  int32_t point;    // from 0, -1 when there is none
-  int32_t distance; // pixels
+  int32_t dataSet;   // 1 or 2
+  int32_t series;    // from 0
+  int32_t point;     // from 0, -1 when there is none
+  int32_t distance;  // pixels
 };
 inline constexpr int32_t XRT_REGION_IN_PLOT = -100;
 inline constexpr int32_t XRT_REGION_OUTSIDE = -101;
@@ -118,7 +124,7 @@ enum : int32_t {
   XRT_X_ANNO = 0x4300,  // 2: the axis shows its value labels
   XRT_Y_ANNO = 0x4301,
   XRT_Y2_ANNO = 0x4302,
-  XRT_TYPE = 0x4b00,   // 2 plot, 1 polar
+  XRT_TYPE = 0x4b00,  // 2 plot, 1 polar
   XRT_TYPE2 = 0x4b01,
   XRT_X_ANNO_ROTATION = 0x4f03,
   XRT_Y2_SHOW = 0x5101,
@@ -131,7 +137,9 @@ struct QoTXrtArg {
   int32_t id;
   QoWord word;
   double number;
-  bool operator==(const QoTXrtArg& o) const { return id == o.id && word == o.word && number == o.number; }
+  bool operator==(const QoTXrtArg& o) const {
+    return id == o.id && word == o.word && number == o.number;
+  }
 };
 
 // ---- the chart
@@ -164,12 +172,14 @@ int32_t XrtGetPropString(XrtChart* chart, int32_t id, char** text);
 void XrtFreePropString(char* text);
 
 QoTXrtAction* XrtGetActionList(XrtChart* chart);
-int32_t XrtSetAction(XrtChart* chart, int32_t event, int32_t modifiers, int32_t action, int32_t zero);
+int32_t XrtSetAction(XrtChart* chart, int32_t event, int32_t modifiers, int32_t action,
+                     int32_t zero);
 
 // Pixel to data coordinates of data set 1 or 2; XRT_REGION_IN_PLOT inside the plot.
 int32_t XrtMap(XrtChart* chart, int32_t dataSet, int32_t x, int32_t y, QoTXrtMapResult* result);
 // The data point nearest the pixel in data set 1, 2 or 3 (both); XRT_REGION_IN_PLOT inside.
-int32_t XrtPick(XrtChart* chart, int32_t dataSets, int32_t x, int32_t y, QoTXrtPickResult* result, int32_t focus);
+int32_t XrtPick(XrtChart* chart, int32_t dataSets, int32_t x, int32_t y, QoTXrtPickResult* result,
+                int32_t focus);
 // Data to pixel, for the drawing and tests.
 bool XrtUnmap(const XrtChart* chart, int32_t dataSet, double x, double y, double* px, double* py);
 
@@ -178,13 +188,14 @@ void XrtTextDestroy(XrtChart* chart, QoWord handle);
 
 // Draws on a painter (a QPainter*) at (x, y) `width` pixels wide; the height follows the
 // chart's shape. 1 when drawn.
-int32_t XrtDrawToDC(XrtChart* chart, void* painter, int32_t a, int32_t b, int32_t x, int32_t y, int32_t width,
-                    int32_t c);
+int32_t XrtDrawToDC(XrtChart* chart, void* painter, int32_t a, int32_t b, int32_t x, int32_t y,
+                    int32_t width, int32_t c);
 // Writes the picture: PNG for ".png", PDF for ".pdf", else BMP; 0 on failure.
 int32_t XrtDrawToFile(XrtChart* chart, const char* path, int32_t format);
 // A printed page: a PDF document of one page of the size (inches) at the resolution, the
 // chart drawn on it through XrtDrawToDC across the page's width; 0 on failure.
-int32_t XrtPrintPage(XrtChart* chart, const char* path, double widthInches, double heightInches, int32_t dpi);
+int32_t XrtPrintPage(XrtChart* chart, const char* path, double widthInches, double heightInches,
+                     int32_t dpi);
 
 // ---- what the drawing sees
 QoWord XrtProperty(const XrtChart* chart, int32_t id, QoWord fallback = 0);
@@ -217,7 +228,8 @@ struct QoTXrtBackend {
   int32_t (*drawToFile)(XrtChart* chart, const char* path, int32_t format);
   int32_t (*drawToDC)(XrtChart* chart, void* painter, int32_t x, int32_t y, int32_t width);
   void (*repaint)(void* window);
-  int32_t (*printPage)(XrtChart* chart, const char* path, double widthInches, double heightInches, int32_t dpi);
+  int32_t (*printPage)(XrtChart* chart, const char* path, double widthInches, double heightInches,
+                       int32_t dpi);
 };
 void XrtSetBackend(const QoTXrtBackend* backend);
 
@@ -235,15 +247,21 @@ void XrtRecordClear();
 namespace xrtdetail {
 template <class T>
 QoWord Word(T v) {
-  if constexpr (std::is_pointer_v<T>) return reinterpret_cast<QoWord>(v);
-  else if constexpr (std::is_enum_v<T>) return static_cast<QoWord>(v);
-  else if constexpr (std::is_floating_point_v<T>) return static_cast<QoWord>(v);
-  else return static_cast<QoWord>(v);
+  if constexpr (std::is_pointer_v<T>)
+    return reinterpret_cast<QoWord>(v);
+  else if constexpr (std::is_enum_v<T>)
+    return static_cast<QoWord>(v);
+  else if constexpr (std::is_floating_point_v<T>)
+    return static_cast<QoWord>(v);
+  else
+    return static_cast<QoWord>(v);
 }
 template <class T>
 double Number(T v) {
-  if constexpr (std::is_pointer_v<T>) return 0.0;
-  else return static_cast<double>(v);
+  if constexpr (std::is_pointer_v<T>)
+    return 0.0;
+  else
+    return static_cast<double>(v);
 }
 inline void Pack(std::vector<QoTXrtArg>&) {}
 template <class I>
@@ -251,8 +269,10 @@ void Pack(std::vector<QoTXrtArg>&, I) {}  // the closing 0
 template <class I, class V, class... R>
 void Pack(std::vector<QoTXrtArg>& out, I id, V value, R... rest) {
   const int32_t i = static_cast<int32_t>(id);
-  if (XrtIsDoubleProperty(i)) out.push_back({i, 0, Number(value)});
-  else out.push_back({i, Word(value), 0.0});
+  if (XrtIsDoubleProperty(i))
+    out.push_back({i, 0, Number(value)});
+  else
+    out.push_back({i, Word(value), 0.0});
   Pack(out, rest...);
 }
 inline void PackOut(std::vector<QoTXrtOut>&) {}

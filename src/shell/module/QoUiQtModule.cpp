@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "core/QoUtObject.h"
+#include "pages/reports/QoUiRpGraph.h"
 #include "render/QoGxQtCanvas.h"
 #include "render/QoXrtQtDraw.h"
 #include "reports/QoRptIpc.h"
-#include "pages/reports/QoUiRpGraph.h"
 #include "shell/QoUiQt.h"
 #include "shell/QoUiShell.h"
 
 extern "C" {
 
-__attribute__((visibility("default"))) int QoUiQtModuleRunWindowed(int argc, char** argv,
-                                                                   const std::vector<std::string>* words) {
+__attribute__((visibility("default"))) int QoUiQtModuleRunWindowed(
+    int argc, char** argv, const std::vector<std::string>* words) {
   return QoUiRunWindowed(argc, argv, *words);
 }
 
@@ -33,5 +33,4 @@ __attribute__((visibility("default"))) QoTHandlerFn QoUiQtModuleGraphFiles() {
   QoRptSetWindowEntries(nullptr, nullptr);
   return err ? nullptr : CreateGraphIPC;
 }
-
 }

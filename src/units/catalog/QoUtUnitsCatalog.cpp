@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "math/QoUtDecibel.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -20,11 +20,11 @@ struct Dim {
 
 // Plain dimensions, in registration order.
 const Dim kPlain[] = {
-    {0, "DistanceUnit", 2},      {18, "SmallDistanceUnit", 2},   {1, "TimeUnit", 2},
-    {3, "AngleUnit", 4},         {8, "MassUnit", 2},             {2, "DateFormat", 3},
-    {19, "LatitudeUnit", 4},     {20, "LongitudeUnit", 4},       {21, "DurationUnit", 3},
-    {9, "PowerUnit", 2},         {10, "FrequencyUnit", 2},       {24, "RatioUnit", 2},
-    {23, "SmallTimeUnit", 2},    {25, "RcsUnit", 2},             {26, "DopplerVelocityUnit", 2},
+    {0, "DistanceUnit", 2},        {18, "SmallDistanceUnit", 2}, {1, "TimeUnit", 2},
+    {3, "AngleUnit", 4},           {8, "MassUnit", 2},           {2, "DateFormat", 3},
+    {19, "LatitudeUnit", 4},       {20, "LongitudeUnit", 4},     {21, "DurationUnit", 3},
+    {9, "PowerUnit", 2},           {10, "FrequencyUnit", 2},     {24, "RatioUnit", 2},
+    {23, "SmallTimeUnit", 2},      {25, "RcsUnit", 2},           {26, "DopplerVelocityUnit", 2},
     {27, "SARTimeResProdUnit", 2}, {29, "PowerDensityUnit", 2},  {22, "Temperature", 2},
 };
 
@@ -42,16 +42,16 @@ struct Derived {
 };
 
 const Derived kDerived[] = {
-    {12, Components<0, 2>, "%.6f"},          // area
-    {4, Components<0, 1, 1, -1>, "%.6f"},    // velocity
-    {11, Components<0, 1, 1, -2>, "%.6f"},   // acceleration
-    {7, Components<3, 1, 1, -1>, "%.6f"},    // angular rate
-    {13, Components<0, 3, 1, -2>, "%.3f"},   // gravity parameter
-    {14, Components<0, 2, 1, -2>, "%.3g"},   // specific energy
-    {15, Components<0, 2, 1, -1>, "%.3g"},   // area rate
-    {16, Components<0, 1, 3, 1>, "%.3g"},    // distance times angle
-    {17, Components<3, 2>, "%.3g"},          // solid angle
-    {28, Components<10, 1, 23, -1>, "%.3f"}, // frequency rate
+    {12, Components<0, 2>, "%.6f"},           // area
+    {4, Components<0, 1, 1, -1>, "%.6f"},     // velocity
+    {11, Components<0, 1, 1, -2>, "%.6f"},    // acceleration
+    {7, Components<3, 1, 1, -1>, "%.6f"},     // angular rate
+    {13, Components<0, 3, 1, -2>, "%.3f"},    // gravity parameter
+    {14, Components<0, 2, 1, -2>, "%.3g"},    // specific energy
+    {15, Components<0, 2, 1, -1>, "%.3g"},    // area rate
+    {16, Components<0, 1, 3, 1>, "%.3g"},     // distance times angle
+    {17, Components<3, 2>, "%.3g"},           // solid angle
+    {28, Components<10, 1, 23, -1>, "%.3f"},  // frequency rate
 };
 
 enum Flags { kInternal = 1, kDefault = 2, kNoReport = 4 };
@@ -144,8 +144,8 @@ const Unit kUnits[] = {
 
     {19, 141, "rad", "Radians", "%.3f", TXTF(1.0, 1.0, QoUtAngleFromTextRad, QoUtAngleToTextRad),
      kInternal, -1, nullptr},
-    {19, 145, "HMS", "Hr:Min:Sec", "%.3f", TXT(QoUtAngleFromTextHMS, QoUtAngleToTextHMS),
-     kNoReport, -1, nullptr},
+    {19, 145, "HMS", "Hr:Min:Sec", "%.3f", TXT(QoUtAngleFromTextHMS, QoUtAngleToTextHMS), kNoReport,
+     -1, nullptr},
     {19, 140, "deg", "Degrees", "%.3f",
      TXTF(0.017453292519943295, 57.29577951308232, QoUtLatLonFromTextDeg, QoUtLatLonToTextDeg),
      kDefault, -1, nullptr},
@@ -153,8 +153,8 @@ const Unit kUnits[] = {
      kNoReport, -1, nullptr},
     {20, 144, "rad", "Radians", "%.3f", TXTF(1.0, 1.0, QoUtAngleFromTextRad, QoUtAngleToTextRad),
      kInternal, -1, nullptr},
-    {20, 147, "HMS", "Hr:Min:Sec", "%.3f", TXT(QoUtAngleFromTextHMS, QoUtAngleToTextHMS),
-     kNoReport, -1, nullptr},
+    {20, 147, "HMS", "Hr:Min:Sec", "%.3f", TXT(QoUtAngleFromTextHMS, QoUtAngleToTextHMS), kNoReport,
+     -1, nullptr},
     {20, 143, "deg", "Degrees", "%.3f",
      TXTF(0.017453292519943295, 57.29577951308232, QoUtLatLonFromTextDeg, QoUtLatLonToTextDeg),
      kDefault, -1, nullptr},
@@ -197,8 +197,8 @@ const Unit kUnits[] = {
      -1, nullptr},
     {2, 302, "EpHr", "Epoch Hours", nullptr, TXT(QoUtDateFromTextEpHr, QoUtDateToTextEpHr), 0, -1,
      nullptr},
-    {2, 303, "EpDay", "Epoch Days", nullptr, TXT(QoUtDateFromTextEpDay, QoUtDateToTextEpDay), 0,
-     -1, nullptr},
+    {2, 303, "EpDay", "Epoch Days", nullptr, TXT(QoUtDateFromTextEpDay, QoUtDateToTextEpDay), 0, -1,
+     nullptr},
     {2, 308, "YYDDD", "YYDDD.ddd", nullptr, TXT(QoUtDateFromTextYYDDD, QoUtDateToTextYYDDD), 0, -1,
      nullptr},
     {2, 309, "UTCJ4", "Julian4 UTC", nullptr, TXT(QoUtDateFromTextUTCJ4, QoUtDateToTextUTCJ4), 0,
@@ -211,8 +211,8 @@ const Unit kUnits[] = {
      TXT(QoUtDateFromTextYYYYMMDD, QoUtDateToTextYYYYMMDD), 0, -1, nullptr},
     {2, 305, "UTCG", "Gregorian UTC", nullptr, TXT(QoUtDateFromTextUTCG, QoUtDateToTextUTCG),
      kDefault, -1, nullptr},
-    {2, 304, "LCLG", "Gregorian LCL", nullptr, TXT(QoUtDateFromTextLCLG, QoUtDateToTextLCLG), 0,
-     -1, nullptr},
+    {2, 304, "LCLG", "Gregorian LCL", nullptr, TXT(QoUtDateFromTextLCLG, QoUtDateToTextLCLG), 0, -1,
+     nullptr},
     {2, 316, "YYYY/MM/DD", "YYYY/MM/DD Time", nullptr,
      TXT(QoUtDateFromTextYMDSlash, QoUtDateToTextYMDSlash), 0, -1, nullptr},
     {2, 317, "GMT", "GMT System", nullptr, TXT(QoUtDateFromTextGMT, QoUtDateToTextGMT), 0, -1,
@@ -243,13 +243,14 @@ void QoUtUnitsSetCentralBodyHook(QoTUtCentralBodyFn fn) { g_centralBody = fn; }
 void QoPyxInitUnits(QoErr& err) {
   err = 0;
   for (const Dim& d : kPlain) QoUtUnitsAddDimension(d.id, d.name, d.kind, nullptr, nullptr, err);
-  for (const Derived& d : kDerived) QoUtUnitsAddDimension(d.id, nullptr, 1, d.format, d.builder, err);
+  for (const Derived& d : kDerived)
+    QoUtUnitsAddDimension(d.id, nullptr, 1, d.format, d.builder, err);
   // The body-radius unit takes the default central body at the moment of registration.
   static char radiiName[128];
   const char* bodyName = nullptr;
   double refDistance = 0.0;
-  bool haveBody = g_centralBody && g_centralBody(&bodyName, &refDistance) && bodyName &&
-                  refDistance > 0.0;
+  bool haveBody =
+      g_centralBody && g_centralBody(&bodyName, &refDistance) && bodyName && refDistance > 0.0;
   for (const Unit& u : kUnits) {
     const char* name = u.name;
     double to = u.toBase, from = u.fromBase;

@@ -54,8 +54,9 @@ class World : public apptest::AppWorld {
 
   void SetUp() override {
     AppWorld::SetUp();
-    apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat",
-                       apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/LeapSecond.dat"));
+    apptest::WriteFile(
+        install + "/PyxData/Astro/LeapSecond.dat",
+        apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/LeapSecond.dat"));
     fs::create_directory_symlink(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies",
                                  install + "/PyxData/CentralBodies");
     dbDir = install + "/PyxData/Databases";
@@ -73,11 +74,13 @@ class World : public apptest::AppWorld {
     AppWorld::TearDown();
   }
   // Copies the shipped schemas and databases (all, or the named ones) into the installation.
-  void ShipDatabases(const std::vector<std::string>& names = {"Satellite", "City", "Facility", "Star"}) {
+  void ShipDatabases(const std::vector<std::string>& names = {"Satellite", "City", "Facility",
+                                                              "Star"}) {
     for (const std::string& n : names) {
       fs::copy_file(Shipped() + "/Schemas/" + n + ".db", dbDir + "/Schemas/" + n + ".db",
                     fs::copy_options::overwrite_existing);
-      fs::copy(Shipped() + "/" + n, dbDir + "/" + n, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      fs::copy(Shipped() + "/" + n, dbDir + "/" + n,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
   }
   // Starts the program and makes the scenario.
@@ -94,7 +97,8 @@ class World : public apptest::AppWorld {
   }
   static QoTGdDatabase* Db(const char* name) {
     QoErr e = 0;
-    return reinterpret_cast<QoTGdDatabase*>(ExecFirst(kSc, QO_UPLOCAL, "GenDbGet", reinterpret_cast<QoWord>(name), e));
+    return reinterpret_cast<QoTGdDatabase*>(
+        ExecFirst(kSc, QO_UPLOCAL, "GenDbGet", reinterpret_cast<QoWord>(name), e));
   }
   static bool Exists(const std::string& rel) {
     QoErr e = 0;
@@ -144,7 +148,8 @@ struct Search {
   std::vector<std::string>& Run() {
     QoTList* r = QoGdSearch(kSc, s.dbName.c_str(), &s, err);
     got.clear();
-    for (int32_t i = 0; r && i < r->count; ++i) got.emplace_back(static_cast<const char*>(r->entries[i]));
+    for (int32_t i = 0; r && i < r->count; ++i)
+      got.emplace_back(static_cast<const char*>(r->entries[i]));
     QoErr e;
     QoUtListDeleteShallow(r, e);
     return got;
@@ -163,7 +168,9 @@ inline QoTList* Selections(const std::vector<std::vector<QoTGdRecordRef>>& each)
   return l;
 }
 
-inline void Write(const std::string& path, const std::string& text) { apptest::WriteFile(path, text); }
+inline void Write(const std::string& path, const std::string& text) {
+  apptest::WriteFile(path, text);
+}
 
 // The survivors of a filter chain with their conjunction intervals (seconds from t0, to the
 // microsecond), one line each; every interval is handed to each(candidate, interval) too.

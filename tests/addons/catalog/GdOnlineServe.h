@@ -27,7 +27,8 @@ inline std::string Gzip(const std::string& text) {
 // The preferences' Online block read again: online on or off, the server on loopback.
 inline void UseServer(int port, bool allow = true) {
   FILE* f = std::tmpfile();
-  std::fprintf(f, "  AllowOnline %s\n  Server 127.0.0.1\n  ServerPort %d\n  UseProxy No\nEND Online\n",
+  std::fprintf(f,
+               "  AllowOnline %s\n  Server 127.0.0.1\n  ServerPort %d\n  UseProxy No\nEND Online\n",
                allow ? "Yes" : "No", port);
   std::rewind(f);
   QoErr e = 0;

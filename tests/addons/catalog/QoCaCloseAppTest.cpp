@@ -1,31 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "CatalogWorld.h"
 #include "addons/catalog/QoCaCloseApp.h"
 #include "addons/catalog/QoCaFilters.h"
+#include "core/QoRmtMsg.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/access/QoIvState.h"
 #include "objects/common/QoUtPctCmplt.h"
-#include "objects/vehicles/reports/QoCaDetail.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/reports/QoCaDetail.h"
 #include "reports/QoRpData.h"
 #include "support/PyxTestPosts.h"
-#include "core/QoRmtMsg.h"
 #include "units/QoDbUnitsBlock.h"
 
 namespace {
@@ -88,7 +88,8 @@ TEST_F(CloseApp, SettingsBlockByteForByteAndBack) {
             "\t\tShowLine                No \n"
             "\t\tAnimHighlight           Yes\n"
             "\t\tStaticHighlight         Yes\n"
-            "\t\tCollisionDB             " + dbDir + "/Satellite/pyxAllTLE.sd\n");
+            "\t\tCollisionDB             " +
+                dbDir + "/Satellite/pyxAllTLE.sd\n");
   QoTCaSettings back;
   Load(&back, text + "\tEND ClsApp\n");
   EXPECT_EQ(SavedText(&back, true), text);
@@ -105,21 +106,26 @@ TEST_F(CloseApp, SettingsReaderCases) {
     const char* text;
     std::function<void(const QoTCaSettings&)> check;
   } cases[] = {
-      {"APOGEETHRESHOLD 10000\n", [](const QoTCaSettings& s) { EXPECT_DOUBLE_EQ(s.apoPeriPad, 10000); }},
+      {"APOGEETHRESHOLD 10000\n",
+       [](const QoTCaSettings& s) { EXPECT_DOUBLE_EQ(s.apoPeriPad, 10000); }},
       {"PerigeeThreshold 7\n", [](const QoTCaSettings& s) { EXPECT_DOUBLE_EQ(s.apoPeriPad, 7); }},
-      {"ShowLine no AnimHighlight yes\n", [](const QoTCaSettings& s) {
+      {"ShowLine no AnimHighlight yes\n",
+       [](const QoTCaSettings& s) {
          EXPECT_EQ(s.showLine, 0);
          EXPECT_EQ(s.animHighlight, 1);
        }},
-      {"ShowLine No StaticHighlight maybe\n", [](const QoTCaSettings& s) {
+      {"ShowLine No StaticHighlight maybe\n",
+       [](const QoTCaSettings& s) {
          EXPECT_EQ(s.showLine, 0);
          EXPECT_EQ(s.staticHighlight, 1);  // left as it was
        }},
-      {"RangeConstraint lots TimeDistPad 5\n", [](const QoTCaSettings& s) {
+      {"RangeConstraint lots TimeDistPad 5\n",
+       [](const QoTCaSettings& s) {
          EXPECT_DOUBLE_EQ(s.range, 5000);  // not a number: unchanged
          EXPECT_DOUBLE_EQ(s.timePad, 5);
        }},
-      {"# RangeConstraint 1\nCollisionDB   /data/my cat.sd  \nEND Other\nOutOfDate 10\nEND ClsApp\nRangeConstraint 9\n",
+      {"# RangeConstraint 1\nCollisionDB   /data/my cat.sd  \nEND Other\nOutOfDate 10\nEND "
+       "ClsApp\nRangeConstraint 9\n",
        [](const QoTCaSettings& s) {
          EXPECT_STREQ(s.collisionDb, "/data/my cat.sd");
          EXPECT_DOUBLE_EQ(s.outOfDate, 10);
@@ -150,7 +156,8 @@ TEST_F(CloseApp, EpochUpdateMovesTheIntervalNotTheLaunchWindow) {
   EXPECT_DOUBLE_EQ(s->stop, 86600);
   EXPECT_DOUBLE_EQ(s->launchStart, 10);
   EXPECT_DOUBLE_EQ(s->launchStop, 20);
-  auto* range = reinterpret_cast<const double*>(ExecFirst(sat.c_str(), QO_LOCAL, "ClsAppRange", 0, err));
+  auto* range =
+      reinterpret_cast<const double*>(ExecFirst(sat.c_str(), QO_LOCAL, "ClsAppRange", 0, err));
   EXPECT_DOUBLE_EQ(range[0], 5000);
   EXPECT_DOUBLE_EQ(range[4], 2592000);
 }
@@ -217,7 +224,8 @@ TEST_F(CloseApp, ARunKeepsThePairsWithinItsRange) {
   for (const std::string& k : kept) {
     EXPECT_NE(k.find('-'), std::string::npos) << k;
     QoErr e = 0;
-    auto* d = reinterpret_cast<const char*>(ExecFirst(k.c_str(), QO_LOCAL, "RetrieveDescLong", 0, e));
+    auto* d =
+        reinterpret_cast<const char*>(ExecFirst(k.c_str(), QO_LOCAL, "RetrieveDescLong", 0, e));
     ASSERT_NE(d, nullptr) << k;
     EXPECT_EQ(std::string(d).rfind("SSC Number\t\t", 0), 0u) << d;
     // the pair really comes within the range, by brute force on the two paths
@@ -225,7 +233,8 @@ TEST_F(CloseApp, ARunKeepsThePairsWithinItsRange) {
     EXPECT_LE(BruteMinimum(&veh->path, &other->path, day.start, day.stop), s->range * 1.0001) << k;
   }
   // the details give each interval's least range, no more than the brute-force least
-  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  auto* details =
+      reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
   ASSERT_NE(details, nullptr);
   EXPECT_GE(details->count, s->accesses->count);
   for (int32_t i = 0; i < details->count; ++i) {
@@ -236,7 +245,9 @@ TEST_F(CloseApp, ARunKeepsThePairsWithinItsRange) {
   }
   QoUtListDelete(details, err);
   // the user's constraint is back
-  EXPECT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("ElevationAngle"), err), 0);
+  EXPECT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "GetConstraint",
+                      reinterpret_cast<QoWord>("ElevationAngle"), err),
+            0);
 
   // a range nothing comes within
   s->range = 1.0;
@@ -279,13 +290,14 @@ class CloseAppRemote : public CloseApp {
     s = QoCaSettingsOf(sat.c_str());
   }
   // The extension's own handler, with the status the other handlers left.
-  int32_t Cmd(const char* path, QoTCaSettings* rec, const char* command, const char* args, int32_t preset,
-              std::vector<std::string>* replies = nullptr) {
-    std::vector<char> c(command, command + std::strlen(command) + 1), a(args, args + std::strlen(args) + 1);
+  int32_t Cmd(const char* path, QoTCaSettings* rec, const char* command, const char* args,
+              int32_t preset, std::vector<std::string>* replies = nullptr) {
+    std::vector<char> c(command, command + std::strlen(command) + 1),
+        a(args, args + std::strlen(args) + 1);
     QoTRmtMsg m{c.data(), a.data(), preset, nullptr, 0, &units};
     QoErr err = 0;
-    Handler(std::string(path) == sc, "RemoteMessage")(path, reinterpret_cast<QoWord>(rec), reinterpret_cast<QoWord>(&m),
-                                                      err);
+    Handler(std::string(path) == sc, "RemoteMessage")(path, reinterpret_cast<QoWord>(rec),
+                                                      reinterpret_cast<QoWord>(&m), err);
     for (int32_t i = 0; m.replies && i < m.replies->count; ++i)
       if (replies) replies->emplace_back(static_cast<const char*>(m.replies->entries[i]));
     QoUtListDelete(m.replies, err);
@@ -322,26 +334,35 @@ TEST_F(CloseAppRemote, GrammarCases) {
     int32_t status;
     std::function<void(const QoTCaSettings&)> check;
   } cases[] = {
-      {"SetFilterPad", "TIME 0", QO_RMT_OK, [](const QoTCaSettings& s) { EXPECT_EQ(s.timePad, 0.0); }},
-      {"SETFILTERPAD", "orbitpath 12.5", QO_RMT_OK, [](const QoTCaSettings& s) { EXPECT_EQ(s.orbitPathPad, 12.5); }},
-      {"SETFILTERPAD", "TIME -1", QO_RMT_FAIL, [](const QoTCaSettings& s) { EXPECT_EQ(s.timePad, 0.0); }},
+      {"SetFilterPad", "TIME 0", QO_RMT_OK,
+       [](const QoTCaSettings& s) { EXPECT_EQ(s.timePad, 0.0); }},
+      {"SETFILTERPAD", "orbitpath 12.5", QO_RMT_OK,
+       [](const QoTCaSettings& s) { EXPECT_EQ(s.orbitPathPad, 12.5); }},
+      {"SETFILTERPAD", "TIME -1", QO_RMT_FAIL,
+       [](const QoTCaSettings& s) { EXPECT_EQ(s.timePad, 0.0); }},
       {"SETFILTERPAD", "WIDTH 5", QO_RMT_FAIL, nullptr},
       {"SETFILTERPAD", "TIME", QO_RMT_FAIL, nullptr},
       {"USEFILTER", "time no", QO_RMT_OK, [](const QoTCaSettings& s) { EXPECT_EQ(s.useTime, 0); }},
       {"USEFILTER", "time yes", QO_RMT_OK, [](const QoTCaSettings& s) { EXPECT_EQ(s.useTime, 1); }},
-      {"USEFILTER", "ApogeePerigee Off", QO_RMT_OK, [](const QoTCaSettings& s) { EXPECT_EQ(s.useApoPeri, 0); }},
+      {"USEFILTER", "ApogeePerigee Off", QO_RMT_OK,
+       [](const QoTCaSettings& s) { EXPECT_EQ(s.useApoPeri, 0); }},
       {"USEFILTER", "time 1", QO_RMT_FAIL, [](const QoTCaSettings& s) { EXPECT_EQ(s.useTime, 1); }},
       {"USEFILTER", "speed on", QO_RMT_FAIL, nullptr},
-      {"SETKAZDATABASE", sd, QO_RMT_OK, [sd](const QoTCaSettings& s) { EXPECT_EQ(std::string(s.collisionDb), sd); }},
+      {"SETKAZDATABASE", sd, QO_RMT_OK,
+       [sd](const QoTCaSettings& s) { EXPECT_EQ(std::string(s.collisionDb), sd); }},
       {"SETKAZDATABASE", root + "/lonely.sd", QO_RMT_FAIL,
        [sd](const QoTCaSettings& s) { EXPECT_EQ(std::string(s.collisionDb), sd); }},
       {"SETKAZDATABASE", root + "/sets.tce", QO_RMT_OK,
-       [this](const QoTCaSettings& s) { EXPECT_EQ(std::string(s.collisionDb), root + "/sets.tce"); }},
+       [this](const QoTCaSettings& s) {
+         EXPECT_EQ(std::string(s.collisionDb), root + "/sets.tce");
+       }},
       {"SETKAZDATABASE", root + "/other.txt", QO_RMT_FAIL, nullptr},
       {"SETKAZDATABASE", "", QO_RMT_FAIL, nullptr},
       {"SETKAZDATABASE", "/" + std::string(300, 'x') + ".tce", QO_RMT_FAIL, nullptr},
       {"OLDCLOSEAPPROACH", "a b */Satellite/prim", QO_RMT_FAIL,
-       [this](const QoTCaSettings& s) { EXPECT_EQ(std::string(s.collisionDb), root + "/sets.tce"); }},
+       [this](const QoTCaSettings& s) {
+         EXPECT_EQ(std::string(s.collisionDb), root + "/sets.tce");
+       }},
       // the database has no companion ".gd": refused before the primary, range or database change
       {"OLDCLOSEAPPROACH", "a b */Satellite/prim 77 " + root + "/lonely.sd", QO_RMT_FAIL,
        [this](const QoTCaSettings& s) {
@@ -365,7 +386,8 @@ TEST_F(CloseAppRemote, GrammarCases) {
 TEST_F(CloseAppRemote, CloseApproachOnTheVehicleAndOnTheScenario) {
   PropagatePrimary();
   std::vector<std::string> replies;
-  EXPECT_EQ(Cmd(sat.c_str(), s, "CLOSEAPPROACH", "RANGE 3000000", QO_RMT_FAIL, &replies), QO_RMT_OK);
+  EXPECT_EQ(Cmd(sat.c_str(), s, "CLOSEAPPROACH", "RANGE 3000000", QO_RMT_FAIL, &replies),
+            QO_RMT_OK);
   ASSERT_FALSE(replies.empty());
   ASSERT_EQ(static_cast<int32_t>(replies.size()), s->accesses->count);
   for (const std::string& r : replies) EXPECT_EQ(r.rfind(sat, 0), 0u) << r;
@@ -373,14 +395,18 @@ TEST_F(CloseAppRemote, CloseApproachOnTheVehicleAndOnTheScenario) {
   units.distUnit = 4;
   QoTCaSettings* scs = QoCaSettingsOf(sc.c_str());
   replies.clear();
-  EXPECT_EQ(Cmd(sc.c_str(), scs, "CLOSEAPPROACH", "*/Satellite/prim RANGE 0.001", QO_RMT_FAIL, &replies), QO_RMT_OK);
+  EXPECT_EQ(
+      Cmd(sc.c_str(), scs, "CLOSEAPPROACH", "*/Satellite/prim RANGE 0.001", QO_RMT_FAIL, &replies),
+      QO_RMT_OK);
   EXPECT_EQ(replies, std::vector<std::string>{"No Satellites found"});
   EXPECT_EQ(scs->range, 1.0);
   EXPECT_EQ(scs->primary, s->primary);
-  EXPECT_EQ(Cmd(sc.c_str(), scs, "CLOSEAPPROACH", "*/Satellite/nobody RANGE 3", QO_RMT_FAIL), QO_RMT_FAIL);
+  EXPECT_EQ(Cmd(sc.c_str(), scs, "CLOSEAPPROACH", "*/Satellite/nobody RANGE 3", QO_RMT_FAIL),
+            QO_RMT_FAIL);
   // OLDCLOSEAPPROACH with the shipped database and its ".gd"
   units.distUnit = 3;
-  EXPECT_EQ(Cmd(sat.c_str(), s, "SDBSEARCHLOAD", ("x y */Satellite/prim 3000000 " + dbDir + "/Satellite/pyxAllTLE.sd").c_str(),
+  EXPECT_EQ(Cmd(sat.c_str(), s, "SDBSEARCHLOAD",
+                ("x y */Satellite/prim 3000000 " + dbDir + "/Satellite/pyxAllTLE.sd").c_str(),
                 QO_RMT_FAIL),
             QO_RMT_OK);
   EXPECT_EQ(s->range, 3000000.0);
@@ -455,30 +481,39 @@ TEST_F(CloseAppReference, NoStageDropsAPairWithinTheRange) {
     QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
     QoTList* cands = QoCaDateTest(sets, epoch, epoch + 86400.0, 2592000.0, err);
     QoTList* pl = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
-    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTCaCandidate*>(cands->entries[0])->tle, err), pl, err);
+    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTCaCandidate*>(cands->entries[0])->tle, err),
+                     pl, err);
     QoTList* prims = QoCaDateTest(pl, epoch, epoch + 86400.0, 1e30, err);
     QoTCaCandidate* prim = static_cast<QoTCaCandidate*>(prims->entries[0]);
     QoUtListDeleteNthEntry(1, cands, err);  // the primary itself
     const double range = 5000, pad = 30000;
-    if (stage == 0 || stage == 4) QoCaApoPeriFilter(cands, 7.0e6 + pad + range, 6.6e6 - pad - range, err);
+    if (stage == 0 || stage == 4)
+      QoCaApoPeriFilter(cands, 7.0e6 + pad + range, 6.6e6 - pad - range, err);
     if (stage >= 1) {
       QoCaMeanElements(cands, 0, epoch, epoch + 86400.0, err);
       QoCaMeanSet(prim->sets[1], epoch + 43200.0, err);
       QoCaMeanSet(prim->sets[2], epoch + 86400.0, err);
     }
     if (stage == 1 || stage == 4) QoCaOrbitPathFilter(prim, cands, pad + range, err);
-    if (stage == 2 || stage == 4) QoCaTimeFilter(prim, cands, pad + range, epoch, epoch + 86400.0, err);
-    if (stage == 3 || stage == 4) QoCaRangeFilter(prim, cands, range, epoch, epoch + 86400.0, nullptr, nullptr, err);
+    if (stage == 2 || stage == 4)
+      QoCaTimeFilter(prim, cands, pad + range, epoch, epoch + 86400.0, err);
+    if (stage == 3 || stage == 4)
+      QoCaRangeFilter(prim, cands, range, epoch, epoch + 86400.0, nullptr, nullptr, err);
     std::vector<int32_t> out;
-    for (int32_t i = 0; i < cands->count; ++i) out.push_back(static_cast<QoTCaCandidate*>(cands->entries[i])->catalog);
+    for (int32_t i = 0; i < cands->count; ++i)
+      out.push_back(static_cast<QoTCaCandidate*>(cands->entries[i])->catalog);
     QoUtListDelete(cands, err);
     QoUtListDelete(prims, err);
     return out;
   };
   for (int stage = 0; stage <= 4; ++stage) {
     std::vector<int32_t> got = survivors(stage);
-    for (int32_t n : within) EXPECT_NE(std::find(got.begin(), got.end(), n), got.end()) << "stage " << stage << " lost " << n;
-    if (stage == 4) { EXPECT_EQ(got, within); }  // the whole chain keeps exactly the close pairs
+    for (int32_t n : within)
+      EXPECT_NE(std::find(got.begin(), got.end(), n), got.end())
+          << "stage " << stage << " lost " << n;
+    if (stage == 4) {
+      EXPECT_EQ(got, within);
+    }  // the whole chain keeps exactly the close pairs
   }
 }
 
@@ -491,7 +526,8 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
   for (const RefPair& p : Reference())
     if (p.least < 5000.0) ref[p.number] = p;
   ASSERT_EQ(s->accesses->count, static_cast<int32_t>(ref.size()));
-  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  auto* details =
+      reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
   ASSERT_NE(details, nullptr);
   double worstCross = 0, worstMin = 0, worstWhen = 0;
   for (int32_t i = 0; i < s->accesses->count; ++i) {
@@ -541,7 +577,8 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
       ASSERT_NE(cover, nullptr) << number << " " << p.crossings[k];
       EXPECT_NEAR(cover->start, in, 0.2) << number << " " << p.crossings[k];
       EXPECT_NEAR(cover->stop, out, 0.2) << number << " " << p.crossings[k + 1];
-      worstCross = std::max({worstCross, std::fabs(cover->start - in), std::fabs(cover->stop - out)});
+      worstCross =
+          std::max({worstCross, std::fabs(cover->start - in), std::fabs(cover->stop - out)});
     }
     // the least of the pair's details against the reference's least
     double least = INFINITY, when = 0;
@@ -549,7 +586,8 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
     QoWord veh = QoUtGetInstData(target.c_str(), e);
     for (int32_t k = 0; k < details->count; ++k) {
       auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
-      if (d->target == veh && d->minRange < least) least = d->minRange, when = d->minRangeTime - epoch;
+      if (d->target == veh && d->minRange < least)
+        least = d->minRange, when = d->minRangeTime - epoch;
     }
     worstMin = std::max(worstMin, std::fabs(least - p.least));
     worstWhen = std::max(worstWhen, std::fabs(when - p.when));
@@ -566,22 +604,28 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
   QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
   QoUtListAddEntry(const_cast<char*>("Min Range"), names, err);
   QoTRpDataRequest req{1, nullptr, nullptr, nullptr, names, {}};
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(sat.c_str(), QO_LOCAL, "CloseApproachRpt", reinterpret_cast<QoWord>(&req), err));
+  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+      ExecFirst(sat.c_str(), QO_LOCAL, "CloseApproachRpt", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(a, nullptr);
   auto* piece = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, a->list, err));
   ASSERT_NE(piece, nullptr);
-  auto* row = static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(1, static_cast<QoTList*>(piece->extra), err));
+  auto* row =
+      static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(1, static_cast<QoTList*>(piece->extra), err));
   ASSERT_NE(row, nullptr);
   ASSERT_EQ(row->count, details->count);
   for (int32_t k = 0; k < details->count; ++k)
-    EXPECT_DOUBLE_EQ(static_cast<double*>(row->values)[k], static_cast<QoTCaDetail*>(details->entries[k])->minRange);
+    EXPECT_DOUBLE_EQ(static_cast<double*>(row->values)[k],
+                     static_cast<QoTCaDetail*>(details->entries[k])->minRange);
   QoRpDataAnswerFree(a, false, err);
   QoUtListReset(names, err);
   QoUtListAddEntry(const_cast<char*>("Close Approach Definition"), names, err);
-  a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(sat.c_str(), QO_LOCAL, "CloseApproachDefn", reinterpret_cast<QoWord>(&req), err));
+  a = reinterpret_cast<QoTRpDataAnswer*>(
+      ExecFirst(sat.c_str(), QO_LOCAL, "CloseApproachDefn", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(a, nullptr);
   piece = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, a->list, err));
-  row = piece ? static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(1, static_cast<QoTList*>(piece->extra), err)) : nullptr;
+  row = piece ? static_cast<QoTRpDataRow*>(
+                    QoUtListGetNthEntry(1, static_cast<QoTList*>(piece->extra), err))
+              : nullptr;
   ASSERT_NE(row, nullptr);
   ASSERT_GE(row->count, 1);
   QoRpDataAnswerFree(a, false, err);
@@ -628,7 +672,8 @@ TEST_F(CloseAppRuns, RunCases) {
   QoTCaSettings* s = Ready(6);
   QoCaCloseApproach(s, 0, err);
   std::vector<std::string> kept = Kept(s);
-  std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
+  std::sort(kept.begin(), kept.end(),
+            [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
   EXPECT_EQ(kept, ten);
   EXPECT_EQ(LongDesc("Satellite/2"), "");
   // a launch window whose stop equals its start is no launch window: the same answer
@@ -676,7 +721,8 @@ TEST_F(CloseAppRuns, ASecondRunEqualsAFreshOne) {
     QoCaCloseApproach(Configure(primary, 86400.0), 0, e);
     EXPECT_EQ(e, 0u);
     std::map<std::string, std::vector<double>> out;
-    auto* details = reinterpret_cast<QoTList*>(ExecFirst(primary.c_str(), QO_LOCAL, "DetailsList", 0, e));
+    auto* details =
+        reinterpret_cast<QoTList*>(ExecFirst(primary.c_str(), QO_LOCAL, "DetailsList", 0, e));
     for (int32_t k = 0; details && k < details->count; ++k) {
       auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
       char* p = QoUtGetInstPath(d->target, e);
@@ -734,8 +780,10 @@ TEST_F(CloseAppRuns, ALaunchWindowTakesTheLeastRangeOverItsSlips) {
   QoCaCloseApproach(s, 0, err);
   ASSERT_EQ(err, 0u);
   std::vector<std::string> kept = Kept(s);
-  for (const char* n : {"2", "6", "11"}) EXPECT_NE(std::find(kept.begin(), kept.end(), n), kept.end()) << n;
-  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  for (const char* n : {"2", "6", "11"})
+    EXPECT_NE(std::find(kept.begin(), kept.end(), n), kept.end()) << n;
+  auto* details =
+      reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
   ASSERT_NE(details, nullptr);
   ASSERT_GT(details->count, 0);
   for (int32_t i = 0; i < details->count; ++i) {
@@ -762,7 +810,8 @@ TEST_F(CloseAppReference, TheSameAnswerForAnyNumberOfWorkers) {
     QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
     QoTList* cands = QoCaDateTest(sets, epoch, epoch + 86400.0, 2592000.0, err);
     QoTList* pl = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
-    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTCaCandidate*>(cands->entries[0])->tle, err), pl, err);
+    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTCaCandidate*>(cands->entries[0])->tle, err),
+                     pl, err);
     QoTList* prims = QoCaDateTest(pl, epoch, epoch + 86400.0, 1e30, err);
     QoTCaCandidate* prim = static_cast<QoTCaCandidate*>(prims->entries[0]);
     QoUtListDeleteNthEntry(1, cands, err);
@@ -772,7 +821,8 @@ TEST_F(CloseAppReference, TheSameAnswerForAnyNumberOfWorkers) {
     QoCaOrbitPathFilter(prim, cands, 35000, err);
     QoCaTimeFilter(prim, cands, 35000, epoch, epoch + 86400.0, err);
     QoCaRangeFilter(prim, cands, 5000, epoch, epoch + 86400.0, nullptr, nullptr, err);
-    std::string text = cattest::SurvivorsText(cands, epoch, [](QoTCaCandidate*, const QoTUtInterval*) {});
+    std::string text =
+        cattest::SurvivorsText(cands, epoch, [](QoTCaCandidate*, const QoTUtInterval*) {});
     QoUtListDelete(cands, err);
     QoUtListDelete(prims, err);
     QoCaSetWorkers(0);
@@ -841,7 +891,8 @@ TEST_F(CloseAppMinima, EveryWindowsLeastRangeOnTheModel) {
   QoErr err = 0;
   QoCaCloseApproach(s, 0, err);
   ASSERT_EQ(err, 0u);
-  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  auto* details =
+      reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
   ASSERT_NE(details, nullptr);
   std::map<QoWord, int32_t> numbers;
   for (int32_t k = 0; k < details->count; ++k) {
@@ -859,7 +910,8 @@ TEST_F(CloseAppMinima, EveryWindowsLeastRangeOnTheModel) {
     const QoTCaDetail* found = nullptr;
     for (int32_t k = 0; k < details->count; ++k) {
       auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
-      if (numbers[d->target] == r.number && d->start - epoch <= r.when && d->stop - epoch >= r.when) found = d;
+      if (numbers[d->target] == r.number && d->start - epoch <= r.when && d->stop - epoch >= r.when)
+        found = d;
     }
     ASSERT_NE(found, nullptr);
     EXPECT_NEAR(found->minRange, r.least, 0.1);
@@ -873,7 +925,8 @@ TEST_F(CloseAppMinima, EveryWindowsLeastRangeOnTheModel) {
       ++companions;  // the minimum every revolution: the least is the right revolution's
     } else {
       ++steep;
-      if (known == 1e-4) worstTime = std::max(worstTime, std::fabs(found->minRangeTime - epoch - r.when));
+      if (known == 1e-4)
+        worstTime = std::max(worstTime, std::fabs(found->minRangeTime - epoch - r.when));
     }
   }
   // the accesses were searched over the conjunction windows only: for the steep crossings a
@@ -887,14 +940,17 @@ TEST_F(CloseAppMinima, EveryWindowsLeastRangeOnTheModel) {
       searched += w->stop - w->start;
     }
     const int32_t number = numbers[rec->toData];
-    if (number > 900) EXPECT_EQ(searched, 3 * 86400.0) << number;
-    else EXPECT_LT(searched, 0.1 * 3 * 86400.0) << number;
+    if (number > 900)
+      EXPECT_EQ(searched, 3 * 86400.0) << number;
+    else
+      EXPECT_LT(searched, 0.1 * 3 * 86400.0) << number;
   }
   EXPECT_EQ(companions, 2);
   EXPECT_GE(steep, 40);
   // one detail a window: as many as the reference has
   EXPECT_EQ(details->count, static_cast<int32_t>(ref.size()));
-  std::printf("steep crossings: %d, worst time %.6f s; worst least range %.4f m\n", steep, worstTime, worstRange);
+  std::printf("steep crossings: %d, worst time %.6f s; worst least range %.4f m\n", steep,
+              worstTime, worstRange);
   QoUtListDelete(details, err);
 }
 
@@ -914,7 +970,8 @@ TEST_F(CloseAppMinima, AKeptSatelliteHoldsTheStatesOfItsEncountersNotOfTheSpan) 
   QoErr err = 0;
   QoCaCloseApproach(s, 0, err);
   ASSERT_EQ(err, 0u);
-  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  auto* details =
+      reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
   ASSERT_NE(details, nullptr);
   std::map<QoWord, int32_t> encounters;
   for (int32_t k = 0; k < details->count; ++k) {
@@ -922,7 +979,8 @@ TEST_F(CloseAppMinima, AKeptSatelliteHoldsTheStatesOfItsEncountersNotOfTheSpan) 
     ++encounters[d->target];
     // every interval lies where the satellite has states
     auto* v = reinterpret_cast<QoTVehicle*>(d->target);
-    EXPECT_TRUE(QoVePathHolds(&v->path, d->start) && QoVePathHolds(&v->path, d->stop)) << d->start - epoch;
+    EXPECT_TRUE(QoVePathHolds(&v->path, d->start) && QoVePathHolds(&v->path, d->stop))
+        << d->start - epoch;
   }
   constexpr int32_t kSpanStates = 3 * 1440 + 1;
   int32_t companions = 0, steep = 0;
@@ -952,7 +1010,8 @@ TEST_F(CloseAppMinima, AKeptSatelliteHoldsTheStatesOfItsEncountersNotOfTheSpan) 
       if (rec->toData != target) continue;
       for (int32_t j = 0; rec->considered && j < rec->considered->count; ++j) {
         auto* w = static_cast<QoTUtInterval*>(rec->considered->entries[j]);
-        EXPECT_TRUE(QoVePathHolds(&v->path, w->start) && QoVePathHolds(&v->path, w->stop)) << number;
+        EXPECT_TRUE(QoVePathHolds(&v->path, w->start) && QoVePathHolds(&v->path, w->stop))
+            << number;
       }
     }
   }

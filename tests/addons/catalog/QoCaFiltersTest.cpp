@@ -16,8 +16,8 @@
 #include "addons/catalog/QoCaCloseApp.h"
 #include "addons/catalog/QoCaFilters.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
-#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -48,8 +48,10 @@ double Brute(const double p[3], QoTCaOrbitGeom& g) {
   double lo = bestE - 2 * kPi / 100000, hi = bestE + 2 * kPi / 100000;
   for (int it = 0; it < 100; ++it) {
     const double m1 = lo + (hi - lo) * 0.382, m2 = lo + (hi - lo) * 0.618;
-    if (at(m1) < at(m2)) hi = m2;
-    else lo = m1;
+    if (at(m1) < at(m2))
+      hi = m2;
+    else
+      lo = m1;
   }
   return std::min(best, at(0.5 * (lo + hi)));
 }
@@ -57,7 +59,8 @@ double Brute(const double p[3], QoTCaOrbitGeom& g) {
 TEST(CaGeometry, PointToOrbitAgainstBruteForce) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(-1, 1);
-  const QoTAsClassical orbits[] = {Set(7.0e6, 0.001, 0.9, 0.3, 1.2, 0), Set(2.65e7, 0.72, 1.1, 4.0, 4.7, 0),
+  const QoTAsClassical orbits[] = {Set(7.0e6, 0.001, 0.9, 0.3, 1.2, 0),
+                                   Set(2.65e7, 0.72, 1.1, 4.0, 4.7, 0),
                                    Set(4.2e7, 0.2, 0.05, 2.0, 0.5, 0)};
   int n = 0;
   for (const QoTAsClassical& o : orbits) {
@@ -89,8 +92,8 @@ TEST(CaGeometry, PointsOnTheAxes) {
   } cases[] = {
       {-c, 3.0e6, a * std::sqrt(1 - e * e) - 3.0e6},   // minor axis, above
       {-c, -2.0e6, a * std::sqrt(1 - e * e) - 2.0e6},  // minor axis, below
-      {a * 1.2 - c, 0, 0.2 * a},                        // major axis beyond periapsis
-      {-a * 1.1 - c, 0, 0.1 * a},                       // beyond apoapsis
+      {a * 1.2 - c, 0, 0.2 * a},                       // major axis beyond periapsis
+      {-a * 1.1 - c, 0, 0.1 * a},                      // beyond apoapsis
   };
   for (const Case& k : cases) {
     const double p[3] = {k.x, k.y, 0};
@@ -103,7 +106,8 @@ TEST(CaGeometry, PointsOnTheAxes) {
 
 TEST(CaGeometry, NodeWindowsBoundTheBandAndOneWrapsThroughZero) {
   // the candidate's periapsis at the mutual node: the ascending window straddles nu = 0
-  const QoTAsClassical A = Set(7.2e6, 0.001, 0.5, 0.0, 0.0, 0.0), B = Set(7.0e6, 0.05, 1.2, 0.0, 0.0, 0.0);
+  const QoTAsClassical A = Set(7.2e6, 0.001, 0.5, 0.0, 0.0, 0.0),
+                       B = Set(7.0e6, 0.05, 1.2, 0.0, 0.0, 0.0);
   QoTCaOrbitGeom ga, gb;
   QoCaOrbitGeomInit(A, ga);
   QoCaOrbitGeomInit(B, gb);
@@ -123,8 +127,8 @@ TEST(CaGeometry, NodeWindowsBoundTheBandAndOneWrapsThroughZero) {
     return std::fabs(p[0] * wa[0] + p[1] * wa[1] + p[2] * wa[2]);
   };
   for (double nu : {w.nu1, w.nu2, w.nu3, w.nu4}) EXPECT_NEAR(height(nu), D, 1e-3 * D) << nu;
-  EXPECT_LT(height(0.0), D);      // inside the ascending window
-  EXPECT_LT(height(kPi), D);      // inside the descending one
+  EXPECT_LT(height(0.0), D);  // inside the ascending window
+  EXPECT_LT(height(kPi), D);  // inside the descending one
   EXPECT_GT(height(0.5 * kPi), D);
   // the conjunction windows of a wrapping window end one revolution's share after they begin
   QoErr we = 0;
@@ -141,11 +145,13 @@ TEST(CaGeometry, NodeWindowsBoundTheBandAndOneWrapsThroughZero) {
 }
 
 TEST(CaGeometry, CoplanarPairsAreKept) {
-  const QoTAsClassical A = Set(7.0e6, 0.001, 0.9, 1.0, 0.0, 0.0), B = Set(9.0e6, 0.1, 0.9, 1.0, 2.0, 1.0);
+  const QoTAsClassical A = Set(7.0e6, 0.001, 0.9, 1.0, 0.0, 0.0),
+                       B = Set(9.0e6, 0.1, 0.9, 1.0, 2.0, 1.0);
   double d = -1;
   QoErr e = 0;
   EXPECT_EQ(QoCaOrbitPathDistance(A, B, 1.0, &d, nullptr, nullptr, e), 1);
-  EXPECT_EQ(QoCaConjunctionWindows(0, 86400, A, B, nullptr, nullptr, 0, 0, 1000.0, nullptr, e), nullptr);
+  EXPECT_EQ(QoCaConjunctionWindows(0, 86400, A, B, nullptr, nullptr, 0, 0, 1000.0, nullptr, e),
+            nullptr);
   // non-coplanar orbits far apart are not close
   const QoTAsClassical C = Set(4.2e7, 0.0, 0.3, 1.0, 0.0, 0.0);
   EXPECT_EQ(QoCaOrbitPathDistance(A, C, 30000.0, &d, nullptr, nullptr, e), 0);
@@ -277,7 +283,8 @@ TEST_F(CaFilters, PrimaryRadiiOfATwoBodyOrbit) {
   }
   QoErr e2 = 0;
   QoUtCreateInst((std::string(cattest::kSc) + "/Satellite").c_str(), "kepler", e2);
-  auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData((std::string(cattest::kSc) + "/Satellite/kepler").c_str(), e2));
+  auto* veh = reinterpret_cast<QoTVehicle*>(
+      QoUtGetInstData((std::string(cattest::kSc) + "/Satellite/kepler").c_str(), e2));
   ASSERT_NE(veh, nullptr);
   QoTVeEphem& eph = veh->path.ephem;
   double *tt = static_cast<double*>(QoMMemAlloc(N, sizeof(double), e2)),
@@ -293,7 +300,6 @@ TEST_F(CaFilters, PrimaryRadiiOfATwoBodyOrbit) {
   EXPECT_NEAR(hi, a * (1 + e), 1.0);
   EXPECT_NEAR(lo, a * (1 - e), 1.0);
 }
-
 
 // The filter chain over three days against a brute force over an independent SGP4: a
 // primary with drag, passes planted at relative inclinations from a few degrees to steep
@@ -313,7 +319,8 @@ std::vector<Conjunction> Reference() {
     if (line.empty() || line[0] == '#') continue;
     Conjunction c{};
     double ir = 0;
-    if (std::sscanf(line.c_str(), "%d %lf %lf %lf", &c.number, &c.when, &c.miss, &ir) == 4) out.push_back(c);
+    if (std::sscanf(line.c_str(), "%d %lf %lf %lf", &c.number, &c.when, &c.miss, &ir) == 4)
+      out.push_back(c);
   }
   return out;
 }
@@ -326,7 +333,8 @@ double RangeOf(QoTCaCandidate* a, QoTCaCandidate* b, double t) {
 
 // Every local minimum of the distance inside [a, b]: 5 s samples, each minimum refined by a
 // golden search to 10 microseconds.
-void Minima(QoTCaCandidate* p, QoTCaCandidate* c, double a, double b, double epoch, std::vector<Conjunction>& out) {
+void Minima(QoTCaCandidate* p, QoTCaCandidate* c, double a, double b, double epoch,
+            std::vector<Conjunction>& out) {
   std::vector<double> t, d;
   for (double x = a; x < b; x += 5.0) t.push_back(x);
   t.push_back(b);
@@ -337,8 +345,10 @@ void Minima(QoTCaCandidate* p, QoTCaCandidate* c, double a, double b, double epo
     double lo = k ? t[k - 1] : t[k], hi = k + 1 < t.size() ? t[k + 1] : t[k];
     for (int it = 0; it < 80 && hi - lo > 1e-5; ++it) {
       const double m1 = lo + 0.381966 * (hi - lo), m2 = lo + 0.618034 * (hi - lo);
-      if (RangeOf(p, c, m1) < RangeOf(p, c, m2)) hi = m2;
-      else lo = m1;
+      if (RangeOf(p, c, m1) < RangeOf(p, c, m2))
+        hi = m2;
+      else
+        lo = m1;
     }
     const double when = 0.5 * (lo + hi), miss = RangeOf(p, c, when);
     if (miss <= 5000.0) out.push_back({c->catalog, when - epoch, miss});
@@ -385,9 +395,10 @@ TEST_F(CaFilters, TheChainMissesNoConjunctionOfACrossingCatalogue) {
     QoUtListDeleteNthEntry(1, cands, err);  // the primary itself (number 1 sorts first)
     QoCaTimeFilter(prim, cands, pad + range, s, t, err);
     QoCaRangeFilter(prim, cands, range, s, t, nullptr, nullptr, err);
-    std::string text = cattest::SurvivorsText(cands, s, [&](QoTCaCandidate* c, const QoTUtInterval* iv) {
-      if (found) crossings::Minima(prim, c, iv->start, iv->stop, s, *found);
-    });
+    std::string text =
+        cattest::SurvivorsText(cands, s, [&](QoTCaCandidate* c, const QoTUtInterval* iv) {
+          if (found) crossings::Minima(prim, c, iv->start, iv->stop, s, *found);
+        });
     QoUtListDelete(cands, err);
     QoUtListDelete(prims, err);
     unsetenv("PYX_JOBS");
@@ -417,11 +428,12 @@ TEST_F(CaFilters, TheChainMissesNoConjunctionOfACrossingCatalogue) {
   // and nothing the brute force does not find (a pass within a few metres of the range aside)
   for (const Conjunction& f : found) {
     bool known = f.miss > 4990.0;
-    for (const Conjunction& r : ref) known = known || (f.number == r.number && std::fabs(f.when - r.when) < 60.0);
+    for (const Conjunction& r : ref)
+      known = known || (f.number == r.number && std::fabs(f.when - r.when) < 60.0);
     EXPECT_TRUE(known) << "extra: " << f.number << " at " << f.when << " s, " << f.miss << " m";
   }
-  std::printf("conjunctions %zu, found %zu; worst time %.4f s, worst distance %.3f m\n", ref.size(), found.size(),
-              worstWhen, worstMiss);
+  std::printf("conjunctions %zu, found %zu; worst time %.4f s, worst distance %.3f m\n", ref.size(),
+              found.size(), worstWhen, worstMiss);
   EXPECT_EQ(chain("2", nullptr), one);
   EXPECT_EQ(chain("8", nullptr), one);
 }
@@ -452,8 +464,10 @@ TEST(CaWorkers, TheCountFollowsTheCpuAffinity) {
   const int32_t set = QoCaWorkers();
   QoCaSetWorkers(0);
   sched_setaffinity(0, sizeof all, &all);
-  if (jobs) setenv("PYX_JOBS", saved.c_str(), 1);
-  else unsetenv("PYX_JOBS");
+  if (jobs)
+    setenv("PYX_JOBS", saved.c_str(), 1);
+  else
+    unsetenv("PYX_JOBS");
   EXPECT_EQ(underTwo, 2);
   EXPECT_EQ(byJobs, 3);
   EXPECT_EQ(set, 5);

@@ -1,8 +1,6 @@
 // The online satellite database update against the loopback server: the request lines byte
 // for byte, gzip bundles made here split into the directory, and what every server answer
 // leaves in the directory and in the status.
-#include "addons/catalog/QoGdOnline.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "CatalogWorld.h"
 #include "GdOnlineServe.h"
+#include "addons/catalog/QoGdOnline.h"
 #include "core/QoUtOnline.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "support/PyxTestHttp.h"
@@ -55,7 +54,8 @@ class GdOnline : public cattest::World {
   std::string In(const std::string& name) const { return apptest::ReadFile(dir + "/" + name); }
   std::vector<std::string> Names() const {
     std::vector<std::string> n;
-    for (const auto& e : cattest::fs::directory_iterator(dir)) n.push_back(e.path().filename().string());
+    for (const auto& e : cattest::fs::directory_iterator(dir))
+      n.push_back(e.path().filename().string());
     std::sort(n.begin(), n.end());
     return n;
   }
@@ -65,15 +65,18 @@ TEST_F(GdOnline, UpdateRequestLinesAndBundlesSplitIntoTheDirectory) {
   const std::string sd = "25544ISS (ZARYA)      new record\n";
   const std::string b1 = "#pyxAllTLE.sd\n" + sd + "#pyxAllTLE.gd\r\n" + GdOnlStatus("2026-12-17");
   const std::string b2 = "#pyxSatDb.sd\nAAA\nBBB\n#pyxSatDb.gd  \n" + GdOnlStatus("2026-12-16");
-  LoopbackHttp server({HttpReply(gdonl::Gzip(b1), "PyxOnlineDbUpdate"), HttpReply(gdonl::Gzip(b2), "PyxOnlineDbUpdate")});
+  LoopbackHttp server({HttpReply(gdonl::Gzip(b1), "PyxOnlineDbUpdate"),
+                       HttpReply(gdonl::Gzip(b2), "PyxOnlineDbUpdate")});
   gdonl::UseServer(server.port());
   EXPECT_EQ(Run(QO_GD_ONLINE_UPDATE, {"pyxAllTLE", "pyxSatDb"}), 0u);
   const auto req = server.requests();
   ASSERT_EQ(req.size(), 2u);
   const std::string head = "GET /cgi-bin/QoOnlineSatDb403.pl?UserId=tester&VersionId=";
   const std::string tails[] = {
-      "&DbVersion=1.0&RequestType=UpdateSpecific&LastUpdate=2006-06-26&Database=pyxAllTLE HTTP/1.0\r\n\r\n",
-      "&DbVersion=1.0&RequestType=UpdateSpecific&LastUpdate=FullUpdate&Database=pyxSatDb HTTP/1.0\r\n\r\n"};
+      "&DbVersion=1.0&RequestType=UpdateSpecific&LastUpdate=2006-06-26&Database=pyxAllTLE "
+      "HTTP/1.0\r\n\r\n",
+      "&DbVersion=1.0&RequestType=UpdateSpecific&LastUpdate=FullUpdate&Database=pyxSatDb "
+      "HTTP/1.0\r\n\r\n"};
   for (size_t k = 0; k < 2; ++k) {
     EXPECT_EQ(req[k].rfind(head, 0), 0u) << req[k];
     ASSERT_GE(req[k].size(), tails[k].size());
@@ -84,8 +87,9 @@ TEST_F(GdOnline, UpdateRequestLinesAndBundlesSplitIntoTheDirectory) {
   EXPECT_EQ(In("pyxSatDb.sd"), "AAA\nBBB\n");
   EXPECT_EQ(In("pyxSatDb.gd"), GdOnlStatus("2026-12-16"));
   // the bundles are gone, no temporary stays, the other files are untouched
-  EXPECT_EQ(Names(), (std::vector<std::string>{"pyxAllTLE.gd", "pyxAllTLE.sd", "pyxAllTLE.sdc", "pyxAllTLE.sde",
-                                               "pyxAllTLE.sdn", "pyxAllTLE.tce", "pyxSatDb.gd", "pyxSatDb.sd"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"pyxAllTLE.gd", "pyxAllTLE.sd", "pyxAllTLE.sdc",
+                                               "pyxAllTLE.sde", "pyxAllTLE.sdn", "pyxAllTLE.tce",
+                                               "pyxSatDb.gd", "pyxSatDb.sd"}));
   // the next update asks from the date the bundle wrote
   LoopbackHttp again({HttpReply("", "PyxOnlineDbUpdate")});
   gdonl::UseServer(again.port());
@@ -96,7 +100,8 @@ TEST_F(GdOnline, UpdateRequestLinesAndBundlesSplitIntoTheDirectory) {
 
 TEST_F(GdOnline, ArchiveRequestTakesItsScriptTypeAndDate) {
   const std::string b = "#pyxSatDb.sd\nOLD\n";
-  LoopbackHttp server({HttpReply(gdonl::Gzip(b), "PyxOnlineDbArchive"), HttpReply(gdonl::Gzip(b), "PyxOnlineDbUpdate")});
+  LoopbackHttp server({HttpReply(gdonl::Gzip(b), "PyxOnlineDbArchive"),
+                       HttpReply(gdonl::Gzip(b), "PyxOnlineDbUpdate")});
   gdonl::UseServer(server.port());
   EXPECT_EQ(Run(QO_GD_ONLINE_ARCHIVE, {"pyxSatDb"}, "20011231.000000"), 0u);
   // an archive answer must carry the archive's data type
@@ -104,8 +109,10 @@ TEST_F(GdOnline, ArchiveRequestTakesItsScriptTypeAndDate) {
   const auto req = server.requests();
   ASSERT_EQ(req.size(), 2u);
   const std::string tail =
-      "&DbVersion=1.0&RequestType=ArchiveSpecific&ArchiveDate=20011231.000000&Database=pyxSatDb HTTP/1.0\r\n\r\n";
-  EXPECT_EQ(req[0].rfind("GET /cgi-bin/QoOnlineSatDbArch403.pl?UserId=tester&VersionId=", 0), 0u) << req[0];
+      "&DbVersion=1.0&RequestType=ArchiveSpecific&ArchiveDate=20011231.000000&Database=pyxSatDb "
+      "HTTP/1.0\r\n\r\n";
+  EXPECT_EQ(req[0].rfind("GET /cgi-bin/QoOnlineSatDbArch403.pl?UserId=tester&VersionId=", 0), 0u)
+      << req[0];
   EXPECT_EQ(req[0].substr(req[0].size() - tail.size()), tail) << req[0];
   EXPECT_EQ(In("pyxSatDb.sd"), "OLD\n");
 }
@@ -126,25 +133,63 @@ TEST_F(GdOnline, EveryServerAnswerAsStatusAndFiles) {
   const GdOnlOutcome cases[] = {
       {"every set current", {up(""), up("")}, QO_ONLINE_NO_DATA, 2, nullptr, nullptr},
       {"a current set does not end the run", {up(""), good2}, 0, 2, nullptr, "FRESH\n"},
-      {"wrong data type ends the run", {HttpReply("x", "Other"), good2}, QO_ONLINE_READ, 1, nullptr, nullptr},
-      {"body cut short", {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\nData-Type: "
-                          "PyxOnlineDbUpdate\r\n\r\nshort", good2},
-       QO_ONLINE_CLOSED, 1, nullptr, nullptr},
-      {"not a gzip stream: 73, the next set still goes", {up("plain text"), good2}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
+      {"wrong data type ends the run",
+       {HttpReply("x", "Other"), good2},
+       QO_ONLINE_READ,
+       1,
+       nullptr,
+       nullptr},
+      {"body cut short",
+       {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\nData-Type: "
+        "PyxOnlineDbUpdate\r\n\r\nshort",
+        good2},
+       QO_ONLINE_CLOSED,
+       1,
+       nullptr,
+       nullptr},
+      {"not a gzip stream: 73, the next set still goes",
+       {up("plain text"), good2},
+       QO_GD_ONLINE_BUNDLE,
+       2,
+       nullptr,
        "FRESH\n"},
-      {"a later failure is the status", {up(gdonl::Gzip("#pyxAllTLE.sd\nNEW\n")), up("junk")},
-       QO_GD_ONLINE_BUNDLE, 2, "NEW\n", nullptr},
-      {"no name line first", {up(gdonl::Gzip("data\n#pyxAllTLE.sd\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
+      {"a later failure is the status",
+       {up(gdonl::Gzip("#pyxAllTLE.sd\nNEW\n")), up("junk")},
+       QO_GD_ONLINE_BUNDLE,
+       2,
+       "NEW\n",
        nullptr},
-      {"a name outside the directory", {up(gdonl::Gzip("#x./../../f\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
+      {"no name line first",
+       {up(gdonl::Gzip("data\n#pyxAllTLE.sd\nX\n")), up("")},
+       QO_GD_ONLINE_BUNDLE,
+       2,
+       nullptr,
        nullptr},
-      {"an extension the database has no file of", {up(gdonl::Gzip("#pyxAllTLE.sh\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE,
-       2, nullptr, nullptr},
-      {"a name without extension", {up(gdonl::Gzip("#pyxAllTLE\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
+      {"a name outside the directory",
+       {up(gdonl::Gzip("#x./../../f\nX\n")), up("")},
+       QO_GD_ONLINE_BUNDLE,
+       2,
+       nullptr,
+       nullptr},
+      {"an extension the database has no file of",
+       {up(gdonl::Gzip("#pyxAllTLE.sh\nX\n")), up("")},
+       QO_GD_ONLINE_BUNDLE,
+       2,
+       nullptr,
+       nullptr},
+      {"a name without extension",
+       {up(gdonl::Gzip("#pyxAllTLE\nX\n")), up("")},
+       QO_GD_ONLINE_BUNDLE,
+       2,
+       nullptr,
        nullptr},
       // the first file split well, the second is refused: the set is left as it was
-      {"a half-good bundle writes nothing", {up(gdonl::Gzip("#pyxAllTLE.sd\nNEW\n#pyxAllTLE/x.gd\nY\n")), up("")},
-       QO_GD_ONLINE_BUNDLE, 2, nullptr, nullptr},
+      {"a half-good bundle writes nothing",
+       {up(gdonl::Gzip("#pyxAllTLE.sd\nNEW\n#pyxAllTLE/x.gd\nY\n")), up("")},
+       QO_GD_ONLINE_BUNDLE,
+       2,
+       nullptr,
+       nullptr},
   };
   for (const GdOnlOutcome& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,7 +201,9 @@ TEST_F(GdOnline, EveryServerAnswerAsStatusAndFiles) {
     EXPECT_EQ(server.requests().size(), c.requests);
     EXPECT_EQ(In("pyxAllTLE.sd"), c.allTleSd ? c.allTleSd : shipped);
     EXPECT_EQ(cattest::fs::exists(dir + "/pyxSatDb.sd"), c.satDbSd != nullptr);
-    if (c.satDbSd) { EXPECT_EQ(In("pyxSatDb.sd"), c.satDbSd); }
+    if (c.satDbSd) {
+      EXPECT_EQ(In("pyxSatDb.sd"), c.satDbSd);
+    }
     for (const std::string& n : Names()) {
       EXPECT_EQ(n.find("pyxsave"), std::string::npos) << n;
       EXPECT_NE(n, "pyxAllTLE") << "bundle left";
@@ -185,7 +232,8 @@ TEST_F(GdOnline, NoServerBoundAndBadArguments) {
   // a bundle that uncompresses past the bound is refused whole
   const std::string shipped = In("pyxAllTLE.sd");
   QoGdOnlineSetBundleLimitForTest(1000);
-  LoopbackHttp big({HttpReply(gdonl::Gzip("#pyxAllTLE.sd\n" + std::string(2000, 'z') + "\n"), "PyxOnlineDbUpdate")});
+  LoopbackHttp big({HttpReply(gdonl::Gzip("#pyxAllTLE.sd\n" + std::string(2000, 'z') + "\n"),
+                              "PyxOnlineDbUpdate")});
   gdonl::UseServer(big.port());
   EXPECT_EQ(Run(QO_GD_ONLINE_UPDATE, {"pyxAllTLE"}), QoErr{QO_GD_ONLINE_BUNDLE});
   EXPECT_EQ(In("pyxAllTLE.sd"), shipped);
@@ -220,7 +268,8 @@ TEST_F(GdOnline, CancelBeforeTheRequestSendsNothing) {
   QoErr st = 0;
   const QoWord h = QoUtPctCmpltBegin("Online Database Update...", 0, st);
   QoErr err = 0;
-  QoTGdOnlineRequest* r = QoGdOnlineRequestNew({"pyxAllTLE", "pyxSatDb"}, dir.c_str(), nullptr, err);
+  QoTGdOnlineRequest* r =
+      QoGdOnlineRequestNew({"pyxAllTLE", "pyxSatDb"}, dir.c_str(), nullptr, err);
   QoGdOnlineUpdate(QO_GD_ONLINE_UPDATE, db, h, r, err);
   QoGdOnlineRequestFree(r);
   QoUtPctCmpltEnd(h);

@@ -11,11 +11,11 @@
 #include "CatalogWorld.h"
 #include "addons/catalog/QoGdFacDb.h"
 #include "addons/catalog/QoGdStarDb.h"
+#include "core/QoDbSubObj.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvState.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
-#include "core/QoDbSubObj.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -27,7 +27,8 @@ constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
 std::vector<std::string> Names(QoTList* sites) {
   std::vector<std::string> n;
-  for (int32_t i = 0; sites && i < sites->count; ++i) n.push_back(static_cast<QoTGdFacSite*>(sites->entries[i])->name);
+  for (int32_t i = 0; sites && i < sites->count; ++i)
+    n.push_back(static_cast<QoTGdFacSite*>(sites->entries[i])->name);
   return n;
 }
 
@@ -36,8 +37,9 @@ TEST(SiteFile, ReadingNamesAndLimits) {
   QoErr err = 0;
   QoTList* sites = QoGdFacReadSiteFile(file.c_str(), 0, err);
   ASSERT_NE(sites, nullptr);
-  EXPECT_EQ(Names(sites), (std::vector<std::string>{"CANBERRA", "EQUATORDATELINE", "GOLDSTONEDEEPSPACE",
-                                                    "GOLDSTONEDEEPSPACE2", "HIGHSOUTH", "MADRID", "NORTHPOLE"}));
+  EXPECT_EQ(Names(sites),
+            (std::vector<std::string>{"CANBERRA", "EQUATORDATELINE", "GOLDSTONEDEEPSPACE",
+                                      "GOLDSTONEDEEPSPACE2", "HIGHSOUTH", "MADRID", "NORTHPOLE"}));
   auto* gld = static_cast<QoTGdFacSite*>(sites->entries[2]);
   EXPECT_EQ(gld->facilityId, 101);
   EXPECT_DOUBLE_EQ(gld->az1, -10.0);  // 350 and 10 become -10 and 10
@@ -61,7 +63,8 @@ TEST(SiteFile, ReadingNamesAndLimits) {
 TEST(SiteFile, ShortCodesNumberTheNamesAndACutSiteIsDropped) {
   const std::string line = "1 0 0 6378137 0 0 S CAN CANBERRA             X00 1 0 0 0 0 1 0 0 0\n";
   pyxtest::TempFolder tmp;
-  cattest::Write(tmp.path() + "/s.aft", line + line + line + "4 0 0 6378137 0 0 S CAN CANBERRA  X00 1 0 0");
+  cattest::Write(tmp.path() + "/s.aft",
+                 line + line + line + "4 0 0 6378137 0 0 S CAN CANBERRA  X00 1 0 0");
   QoErr err = 0;
   QoTList* sites = QoGdFacReadSiteFile((tmp.path() + "/s.aft").c_str(), 0, err);
   EXPECT_EQ(Names(sites), (std::vector<std::string>{"CANBERRA", "CANBERRA1", "CANBERRA2"}));
@@ -81,15 +84,17 @@ class Places : public World {
   }
   static const QoTIvMinMax* Bounds(const std::string& rel, const char* name) {
     QoErr e = 0;
-    auto* c = reinterpret_cast<QoTIvObjConstraint*>(ExecFirst((std::string(cattest::kSc) + "/" + rel).c_str(),
-                                                              QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>(name), e));
+    auto* c = reinterpret_cast<QoTIvObjConstraint*>(
+        ExecFirst((std::string(cattest::kSc) + "/" + rel).c_str(), QO_LOCAL, "GetConstraint",
+                  reinterpret_cast<QoWord>(name), e));
     return c ? static_cast<const QoTIvMinMax*>(c->value) : nullptr;
   }
 };
 
 TEST_F(Places, SitesBecomeFacilitiesWithPositionsAndConstraints) {
   QoErr err = 0;
-  QoTList* sites = QoGdFacReadSiteFile((cattest::TestData() + "/catalog/sites.aft").c_str(), 0, err);
+  QoTList* sites =
+      QoGdFacReadSiteFile((cattest::TestData() + "/catalog/sites.aft").c_str(), 0, err);
   QoTGdPlaceOptions opt;
   opt.constellation = 1;
   opt.constellationName = "Network";
@@ -146,16 +151,20 @@ TEST_F(Places, SitesBecomeFacilitiesWithPositionsAndConstraints) {
     EXPECT_EQ(b->useMax, c.useMax) << c.site << " " << c.constraint;
   }
   QoErr e = 0;
-  EXPECT_NE(ExecFirst((std::string(cattest::kSc) + "/Facility/MADRID").c_str(), QO_LOCAL, "GetConstraint",
-                      reinterpret_cast<QoWord>("LineOfSight"), e),
+  EXPECT_NE(ExecFirst((std::string(cattest::kSc) + "/Facility/MADRID").c_str(), QO_LOCAL,
+                      "GetConstraint", reinterpret_cast<QoWord>("LineOfSight"), e),
             0);
-  EXPECT_EQ(LongDesc("Facility/MADRID"),
-            "Facility ID:  104\r\nAstronomical latitiude:  40.400000\r\nAstronomical longitude:  -41.000000\r\n"
-            "X - geocentric:  4849092 m\r\nY - geocentric:  -360180 m\r\nZ - geocentric:  4115109 m\r\n"
-            "Classification:  C\r\nLocation:  MADRID\r\nIOB type:  1\r\nRange units:  0\r\n"
-            "Elevation limit 1:  0.000000 deg\r\nElevation limit 2:  85.000000 deg\r\nAzimuth limit 1:  0.000000 deg\r\n"
-            "Azimuth limit 2:  120.000000 deg\r\nMinimum range:  5.000000 km\r\nMaximum range:  0.000000 km\r\n"
-            "Time step:  10.000000\r\nIVPF:  0\r\nIMaxRF:  0");
+  EXPECT_EQ(
+      LongDesc("Facility/MADRID"),
+      "Facility ID:  104\r\nAstronomical latitiude:  40.400000\r\nAstronomical longitude:  "
+      "-41.000000\r\n"
+      "X - geocentric:  4849092 m\r\nY - geocentric:  -360180 m\r\nZ - geocentric:  4115109 m\r\n"
+      "Classification:  C\r\nLocation:  MADRID\r\nIOB type:  1\r\nRange units:  0\r\n"
+      "Elevation limit 1:  0.000000 deg\r\nElevation limit 2:  85.000000 deg\r\nAzimuth limit 1:  "
+      "0.000000 deg\r\n"
+      "Azimuth limit 2:  120.000000 deg\r\nMinimum range:  5.000000 km\r\nMaximum range:  0.000000 "
+      "km\r\n"
+      "Time step:  10.000000\r\nIVPF:  0\r\nIMaxRF:  0");
 
   // a second walk: every name is taken, each site is said and skipped
   Posts().clear();
@@ -194,27 +203,39 @@ TEST_F(Places, FacilityRecordsBecomeFacilitiesOrTargets) {
 
 TEST_F(Places, CitySearchesAndCities) {
   // Id (7), name (30), country (24), latitude (9), longitude (10), type (1), population (8)
-  auto rec = [](const char* id, const char* name, double lat, double lon, int type, const char* pop) {
+  auto rec = [](const char* id, const char* name, double lat, double lon, int type,
+                const char* pop) {
     char b[128];
-    std::snprintf(b, sizeof b, "%-7s%-30s%-24s%9.4f%10.4f%d%8s\n", id, name, "Nowhere", lat, lon, type, pop);
+    std::snprintf(b, sizeof b, "%-7s%-30s%-24s%9.4f%10.4f%d%8s\n", id, name, "Nowhere", lat, lon,
+                  type, pop);
     return std::string(b);
   };
   const std::string file = root + "/c/cities.cd";
-  cattest::Write(file, rec("0000001", "Zeta", 10, 20, 3, "1500") + rec("0000002", "Alpha", -5, 7, 1, "2") +
-                           rec("0000003", "Mid", 0, 0, 8, "1") + rec("0000004", "Beta", 1, 1, 3, "9"));
+  cattest::Write(
+      file, rec("0000001", "Zeta", 10, 20, 3, "1500") + rec("0000002", "Alpha", -5, 7, 1, "2") +
+                rec("0000003", "Mid", 0, 0, 8, "1") + rec("0000004", "Beta", 1, 1, 3, "9"));
   struct Case {
     const char* what;
     std::function<void(cattest::Search&)> query;
     std::vector<std::string> names;  // in the result's order
   } cases[] = {
       {"National Capital selects Type 3, sorted by name",
-       [](cattest::Search& s) { s.Pattern("Type", "National Capital"); }, {"Beta", "Zeta"}},
-      {"an unknown type text selects Type 8", [](cattest::Search& s) { s.Pattern("Type", "Hamlet"); }, {"Mid"}},
-      {"the type text is compared exactly", [](cattest::Search& s) { s.Pattern("Type", "national capital"); },
+       [](cattest::Search& s) { s.Pattern("Type", "National Capital"); },
+       {"Beta", "Zeta"}},
+      {"an unknown type text selects Type 8",
+       [](cattest::Search& s) { s.Pattern("Type", "Hamlet"); },
        {"Mid"}},
-      {"population in thousands", [](cattest::Search& s) { s.Int("Population", 1000, 2000); }, {"Alpha", "Mid"}},
-      {"a name pattern", [](cattest::Search& s) { s.Pattern("City Name", "*a*"); }, {"Alpha", "Beta", "Zeta"}},
-      {"a latitude range in radians", [](cattest::Search& s) { s.Real("Latitude", -0.1, 0.02); },
+      {"the type text is compared exactly",
+       [](cattest::Search& s) { s.Pattern("Type", "national capital"); },
+       {"Mid"}},
+      {"population in thousands",
+       [](cattest::Search& s) { s.Int("Population", 1000, 2000); },
+       {"Alpha", "Mid"}},
+      {"a name pattern",
+       [](cattest::Search& s) { s.Pattern("City Name", "*a*"); },
+       {"Alpha", "Beta", "Zeta"}},
+      {"a latitude range in radians",
+       [](cattest::Search& s) { s.Real("Latitude", -0.1, 0.02); },
        {"Alpha", "Beta", "Mid"}},
   };
   for (const Case& c : cases) {
@@ -289,12 +310,17 @@ TEST_F(Stars, CommonNameSearches) {
     std::function<void(cattest::Search&)> query;
     V hr;
   } cases[] = {
-      {"two names of one star give it twice", [](cattest::Search& s) { s.Pattern("Common Name", "*CMa"); },
+      {"two names of one star give it twice",
+       [](cattest::Search& s) { s.Pattern("Common Name", "*CMa"); },
        {"2491", "2491", "2618", "2618", "2693", "2693"}},
-      {"with a magnitude range", [](cattest::Search& s) { s.Pattern("Common Name", "*CMa").Real("Visual Magnitude", -2, 0); },
+      {"with a magnitude range",
+       [](cattest::Search& s) { s.Pattern("Common Name", "*CMa").Real("Visual Magnitude", -2, 0); },
        {"2491", "2491"}},
-      {"a name pattern matching no name", [](cattest::Search& s) { s.Pattern("Common Name", "Nothing"); }, {}},
-      {"a right-ascension range in radians", [](cattest::Search& s) { s.Real("Right Ascension (J2000)", 1.76, 1.77); },
+      {"a name pattern matching no name",
+       [](cattest::Search& s) { s.Pattern("Common Name", "Nothing"); },
+       {}},
+      {"a right-ascension range in radians",
+       [](cattest::Search& s) { s.Real("Right Ascension (J2000)", 1.76, 1.77); },
        {"2491"}},
   };
   for (const Case& c : cases) {
@@ -355,7 +381,13 @@ TEST_F(Places, RecordNamesAreCleanedIntoObjectNames) {
   ASSERT_NE(at, std::string::npos) << got[0];
   const struct {
     std::string name, made;
-  } cases[] = {{"A;B", "A_B"}, {"C/D", "C_D"}, {"..", "__"}, {"E\x01" "F", "E_F"}, {"G\xff", "G_"}};
+  } cases[] = {{"A;B", "A_B"},
+               {"C/D", "C_D"},
+               {"..", "__"},
+               {"E\x01"
+                "F",
+                "E_F"},
+               {"G\xff", "G_"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.made);
     std::string record = got[0];
@@ -378,7 +410,8 @@ TEST_F(Places, RecordNamesAreCleanedIntoObjectNames) {
     ASSERT_EQ(err, 0u);
     std::ifstream in(root + "/" + c.made + ".f");
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(text.find("\nName        " + c.made + "\n"), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find("\nName        " + c.made + "\n"), std::string::npos)
+        << text.substr(0, 200);
     QoUtUnloadInst(path.c_str(), err);
     QoTDbLoadRequest load{path.c_str(), root.c_str(), 0, 0};
     QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), c.made.c_str(), err);

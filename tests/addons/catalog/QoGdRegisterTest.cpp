@@ -21,7 +21,8 @@ using pyxtest::Posts;
 // Reads a schema text into a fresh record.
 QoTGdDatabase Read(const std::string& text, const std::string& dir) {
   const std::string path = dir + "/t.db";
-  cattest::Write(path, "BEGIN GenDb\nBEGIN GenericDatabase\n" + text + "\nEND GenericDatabase\nEND GenDb\n");
+  cattest::Write(
+      path, "BEGIN GenDb\nBEGIN GenericDatabase\n" + text + "\nEND GenericDatabase\nEND GenDb\n");
   QoTGdDatabase db{};
   QoErr err = 0;
   QoGdSchemaRead(path.c_str(), &db, err);
@@ -47,23 +48,27 @@ TEST_F(Schema, ParserCases) {
   const std::string file = " DATABASEFILE FILEEXT .x RECORDLEN 40 ";
   const Case cases[] = {
       {"a keyword twice: the second wins",
-       " DATABASEFILE FILEEXT .x RECORDLEN 40 FIELD NAME A\n OFFSET 3 OFFSET 7 LENGTH 2 END FIELD END DATABASEFILE",
+       " DATABASEFILE FILEEXT .x RECORDLEN 40 FIELD NAME A\n OFFSET 3 OFFSET 7 LENGTH 2 END FIELD "
+       "END DATABASEFILE",
        [](const QoTGdDatabase& db) { EXPECT_EQ(FieldOf(db, ".x", "A")->offset, 7); }},
       {"two fields of one name: the first is kept",
-       " DATABASEFILE FILEEXT .x RECORDLEN 40 FIELD NAME A\n OFFSET 1 END FIELD FIELD NAME A\n OFFSET 9 END FIELD "
+       " DATABASEFILE FILEEXT .x RECORDLEN 40 FIELD NAME A\n OFFSET 1 END FIELD FIELD NAME A\n "
+       "OFFSET 9 END FIELD "
        "END DATABASEFILE",
        [](const QoTGdDatabase& db) {
          ASSERT_EQ(QoGdSchemaFile(&db, ".x")->fields.size(), 1u);
          EXPECT_EQ(FieldOf(db, ".x", "A")->offset, 1);
        }},
       {"two files of one extension: the first is kept",
-       " DATABASEFILE FILEEXT .x RECORDLEN 40 END DATABASEFILE DATABASEFILE FILEEXT .x RECORDLEN 90 END DATABASEFILE",
+       " DATABASEFILE FILEEXT .x RECORDLEN 40 END DATABASEFILE DATABASEFILE FILEEXT .x RECORDLEN "
+       "90 END DATABASEFILE",
        [](const QoTGdDatabase& db) {
          ASSERT_EQ(db.files.size(), 1u);
          EXPECT_EQ(db.files[0].recordLength, 40);
        }},
       {"DEGREES before and after its DIMTYPE",
-       " DATABASEFILE FILEEXT .x RECORDLEN 40 FIELD NAME B\n UNITTYPE DEGREES DIMTYPE ANGLEUNIT END FIELD "
+       " DATABASEFILE FILEEXT .x RECORDLEN 40 FIELD NAME B\n UNITTYPE DEGREES DIMTYPE ANGLEUNIT "
+       "END FIELD "
        "FIELD NAME A\n DIMTYPE ANGLEUNIT UNITTYPE DEGREES END FIELD "
        "FIELD NAME L\n DIMTYPE longitudeunit UNITTYPE degrees END FIELD END DATABASEFILE",
        [](const QoTGdDatabase& db) {
@@ -73,7 +78,8 @@ TEST_F(Schema, ParserCases) {
          EXPECT_EQ(FieldOf(db, ".x", "L")->dimension, 20);
        }},
       {"STRING and unitless data types",
-       " DATABASEFILE FILEEXT .x RECORDLEN 40 FIELD NAME S\n DATATYPE STRING END FIELD FIELD NAME U\n DATATYPE "
+       " DATABASEFILE FILEEXT .x RECORDLEN 40 FIELD NAME S\n DATATYPE STRING END FIELD FIELD NAME "
+       "U\n DATATYPE "
        "unitless END FIELD FIELD NAME R\n DATATYPE Real END FIELD END DATABASEFILE",
        [](const QoTGdDatabase& db) {
          EXPECT_EQ(FieldOf(db, ".x", "S")->dataType, 2);
@@ -88,18 +94,23 @@ TEST_F(Schema, ParserCases) {
          EXPECT_EQ(FieldOf(db, ".x", "A")->length, 4);
        }},
       {"other END words are ignored inside GenericDatabase",
-       " END SOMETHING VERSION 2.5 MAINFILEEXT .sd # comment END GENERICDATABASE\n KEYFIELDNAME  SSC Number  \n",
+       " END SOMETHING VERSION 2.5 MAINFILEEXT .sd # comment END GENERICDATABASE\n KEYFIELDNAME  "
+       "SSC Number  \n",
        [](const QoTGdDatabase& db) {
          EXPECT_EQ(db.version, "2.5");
          EXPECT_EQ(db.mainFileExt, ".sd");
          EXPECT_EQ(db.keyFieldName, "SSC Number");
        }},
       {"rest-of-line values, flags, search types and bounds",
-       " DATABASEFILE FILEEXT .x RECORDLEN 40 FIELD NAME  Right Ascension (J2000)\t \n DESCRIPTION  of date  \n"
-       " DATATYPE REAL DIMTYPE LONGITUDEUNIT UNITTYPE HRMINSEC MINVAL 00:00:00 MAXVAL 23:59:59 SEARCHTYPE 3 "
+       " DATABASEFILE FILEEXT .x RECORDLEN 40 FIELD NAME  Right Ascension (J2000)\t \n DESCRIPTION "
+       " of date  \n"
+       " DATATYPE REAL DIMTYPE LONGITUDEUNIT UNITTYPE HRMINSEC MINVAL 00:00:00 MAXVAL 23:59:59 "
+       "SEARCHTYPE 3 "
        "SEARCHABLE true SORTABLE FALSE DISPLAY notallowed END FIELD "
-       "FIELD NAME N\n DATATYPE INTEGER MINVAL -4 MAXVAL 12 DISPLAY SELECTABLE SEARCHABLE maybe END FIELD "
-       "FIELD NAME K\n DATATYPE REAL DIMTYPE DISTANCEUNIT UNITTYPE KILOMETERS MINVAL 1.5 MAXVAL 2e3 END FIELD "
+       "FIELD NAME N\n DATATYPE INTEGER MINVAL -4 MAXVAL 12 DISPLAY SELECTABLE SEARCHABLE maybe "
+       "END FIELD "
+       "FIELD NAME K\n DATATYPE REAL DIMTYPE DISTANCEUNIT UNITTYPE KILOMETERS MINVAL 1.5 MAXVAL "
+       "2e3 END FIELD "
        "END DATABASEFILE",
        [](const QoTGdDatabase& db) {
          const QoTGdField* ra = FieldOf(db, ".x", "Right Ascension (J2000)");
@@ -121,7 +132,8 @@ TEST_F(Schema, ParserCases) {
          EXPECT_DOUBLE_EQ(FieldOf(db, ".x", "K")->realMax, 2000.0);
        }},
       {"a RECORDLEN below 2 refuses the file; a field outside every record is refused",
-       " DATABASEFILE FILEEXT .a RECORDLEN 1 END DATABASEFILE DATABASEFILE FILEEXT .b RECORDLEN 30 FIELD NAME Bad\n"
+       " DATABASEFILE FILEEXT .a RECORDLEN 1 END DATABASEFILE DATABASEFILE FILEEXT .b RECORDLEN 30 "
+       "FIELD NAME Bad\n"
        " OFFSET -3 LENGTH 2 END FIELD FIELD NAME Ok\n OFFSET 3 LENGTH 2 END FIELD END DATABASEFILE",
        [](const QoTGdDatabase& db) {
          ASSERT_EQ(db.files.size(), 1u);
@@ -132,10 +144,12 @@ TEST_F(Schema, ParserCases) {
          // each said with the schema file and the line of its keyword
          EXPECT_TRUE(pyxtest::Posted("/t.db: line 3: Database file .a of the"));
          EXPECT_TRUE(pyxtest::Posted("schema is refused: RECORDLEN 1 is below 2"));
-         EXPECT_TRUE(pyxtest::Posted("/t.db: line 3: Field Bad of file .b is refused: offset -3 and length 2"));
+         EXPECT_TRUE(pyxtest::Posted(
+             "/t.db: line 3: Field Bad of file .b is refused: offset -3 and length 2"));
        }},
       {"an extension with a separator is refused, said with the schema file and its line",
-       " MAINFILEEXT .sd\n COMBOFILEEXT ../x.sdc\n DATABASEFILE FILEEXT a/.sd RECORDLEN 30 END DATABASEFILE",
+       " MAINFILEEXT .sd\n COMBOFILEEXT ../x.sdc\n DATABASEFILE FILEEXT a/.sd RECORDLEN 30 END "
+       "DATABASEFILE",
        [](const QoTGdDatabase& db) {
          EXPECT_EQ(db.mainFileExt, ".sd");
          EXPECT_TRUE(db.comboFileExt.empty());
@@ -143,7 +157,8 @@ TEST_F(Schema, ParserCases) {
          EXPECT_TRUE(pyxtest::Posted("/t.db: line 4: ComboFileExt \"../x.sdc\" of the"));
          EXPECT_TRUE(pyxtest::Posted("/t.db: line 5: FileExt \"a/.sd\" of the"));
        }},
-      {"the end of the file ends an open block", " DATABASEFILE FILEEXT .z RECORDLEN 9 FIELD NAME Q\n LENGTH 3",
+      {"the end of the file ends an open block",
+       " DATABASEFILE FILEEXT .z RECORDLEN 9 FIELD NAME Q\n LENGTH 3",
        [](const QoTGdDatabase& db) {
          ASSERT_EQ(db.files.size(), 1u);
          EXPECT_EQ(FieldOf(db, ".z", "Q")->length, 3);
@@ -183,7 +198,9 @@ TEST_F(Registration, StartUpRegistersTheFourShippedDatabases) {
     const char* main;
     size_t files;
     bool update;
-  } rows[] = {{"Satellite", ".sd", 3, true}, {"City", ".cd", 1, false}, {"Facility", ".fd", 1, true},
+  } rows[] = {{"Satellite", ".sd", 3, true},
+              {"City", ".cd", 1, false},
+              {"Facility", ".fd", 1, true},
               {"Star", ".bsc", 2, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -218,23 +235,26 @@ TEST_F(Registration, MissingSchemaAndDuplicateName) {
   Posts().clear();
   QoErr err = 0;
   std::string caller = "Comets";
-  QoGdRegisterDatabase("Scenario", caller.c_str(), nullptr, nullptr, {"Planet"}, 0, nullptr, nullptr, nullptr, nullptr,
-                       err);
+  QoGdRegisterDatabase("Scenario", caller.c_str(), nullptr, nullptr, {"Planet"}, 0, nullptr,
+                       nullptr, nullptr, nullptr, err);
   EXPECT_EQ(err, 5000u);
   ASSERT_EQ(Posts().size(), 3u);
   for (const auto& p : Posts()) EXPECT_EQ(p.code, 5003u);
-  EXPECT_EQ(Posts()[1].text, "Database file " + dbDir + "/Schemas/Comets.db not found or not readable");
+  EXPECT_EQ(Posts()[1].text,
+            "Database file " + dbDir + "/Schemas/Comets.db not found or not readable");
   EXPECT_EQ(Posts()[2].text, "Comets database not registered.");
   // the name is the registry's own copy: the caller's text may change or go
   caller.assign("Xxxxxx");
   EXPECT_NE(QoGdFindDatabase("Comets"), nullptr);
   EXPECT_EQ(QoGdFindDatabase("Xxxxxx"), nullptr);
 
-  QoGdRegisterDatabase("Scenario", "Satellite", nullptr, nullptr, {}, 0, nullptr, nullptr, nullptr, nullptr, err);
+  QoGdRegisterDatabase("Scenario", "Satellite", nullptr, nullptr, {}, 0, nullptr, nullptr, nullptr,
+                       nullptr, err);
   EXPECT_EQ(err, 5002u);
   int count = 0;
   for (int32_t i = 0; i < QoGdRegistry()->count; ++i)
-    count += std::string(static_cast<QoTGdDatabase*>(QoGdRegistry()->entries[i])->typeName) == "Satellite";
+    count += std::string(static_cast<QoTGdDatabase*>(QoGdRegistry()->entries[i])->typeName) ==
+             "Satellite";
   EXPECT_EQ(count, 1);
 }
 
@@ -269,7 +289,8 @@ TEST_F(Registration, DirectoryOverridesOfThePreferences) {
   fs::create_directories(mine);
   Write(install + "/PyxData/Defaults/_Default.ap",
         "pyx.v.4.0\nBEGIN Application\nBEGIN GenericDatabase\n    satellite " + mine +
-            "\n    # comment\n    CITY " + root + "/nowhere\nEND GenericDatabase\nEND Application\n");
+            "\n    # comment\n    CITY " + root +
+            "/nowhere\nEND GenericDatabase\nEND Application\n");
   Boot();
   ASSERT_EQ(QoGdDirs().size(), 1u);
   EXPECT_EQ(QoGdDirs()[0].name, "SATELLITE");
@@ -283,7 +304,8 @@ TEST_F(Registration, DirectoryOverridesOfThePreferences) {
   char buf[512] = {0};
   const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
   std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "\nBEGIN GenericDatabase\n\n    SATELLITE " + mine + "\n\nEND GenericDatabase\n");
+  EXPECT_EQ(std::string(buf, n),
+            "\nBEGIN GenericDatabase\n\n    SATELLITE " + mine + "\n\nEND GenericDatabase\n");
   QoGdDirsLoad(nullptr, 0, err);
   EXPECT_EQ(err, 5000u);
 }
@@ -292,9 +314,10 @@ TEST_F(Registration, ScenarioValuesReplaceTheRegisteredOnes) {
   ShipDatabases();
   Boot();
   FILE* f = std::tmpfile();
-  std::fputs("BEGIN Database\n DbType Satellite\n DefDb other.sd\n DefDbDir /data/sats\n UseMyDb TRUE\n"
-             " MyDb /home/me/mine.sd\n MaxMatches 50\n LoadFile today.tce\nEND Database\nEND GenDb\n",
-             f);
+  std::fputs(
+      "BEGIN Database\n DbType Satellite\n DefDb other.sd\n DefDbDir /data/sats\n UseMyDb TRUE\n"
+      " MyDb /home/me/mine.sd\n MaxMatches 50\n LoadFile today.tce\nEND Database\nEND GenDb\n",
+      f);
   std::rewind(f);
   QoTDbExtLoadRequest req{cattest::kSc, "/tmp", f, 0};
   QoErr err = 0;
@@ -316,7 +339,8 @@ TEST_F(Schema, UpdateStatusFile) {
     const char* last;  // null: none
   } cases[] = {
       {"BEGIN DatabaseUpdate\n  LastUpdate 2026-11-03\nEND DatabaseUpdate\n", "2026-11-03"},
-      {"BEGIN DatabaseUpdate\n  # LASTUPDATE x\n  lastupdate a LASTUPDATE b\nEND DatabaseUpdate\n", "b"},
+      {"BEGIN DatabaseUpdate\n  # LASTUPDATE x\n  lastupdate a LASTUPDATE b\nEND DatabaseUpdate\n",
+       "b"},
       {"BEGIN DatabaseUpdate\n  Other 1\nEND DatabaseUpdate\n", nullptr},
   };
   for (const Case& c : cases) {
@@ -325,8 +349,10 @@ TEST_F(Schema, UpdateStatusFile) {
     QoTGdUpdateStatus* st = QoGdReadUpdateStatus(tmp.path().c_str(), "Satellite", err);
     ASSERT_NE(st, nullptr) << c.text;
     EXPECT_EQ(err, 0u);
-    if (c.last) EXPECT_STREQ(st->lastUpdate, c.last);
-    else EXPECT_EQ(st->lastUpdate, nullptr);
+    if (c.last)
+      EXPECT_STREQ(st->lastUpdate, c.last);
+    else
+      EXPECT_EQ(st->lastUpdate, nullptr);
     QoGdUpdateStatusFree(st);
   }
   QoErr err = 0;

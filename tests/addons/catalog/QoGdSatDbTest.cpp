@@ -11,9 +11,9 @@
 
 #include "CatalogWorld.h"
 #include "addons/catalog/QoGdSatDb.h"
-#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -46,12 +46,23 @@ TEST(SatSchema, ReadsTheLandedCatalogueAsTheScenarioReaderDoes) {
     QoTScSdbEntry x;
     QoScSdbReadRecord(r.data(), r.size(), &x, err);
     const std::pair<const char*, const std::string*> fields[] = {
-        {"SSC Number", &x.ssc},          {"Common Name", &x.name},       {"International Number", &x.intlNumber},
-        {"Owner", &x.owner},             {"Mission", &x.mission},        {"Launch Site", &x.launchSite},
-        {"Launch Date", &x.launchDate},  {"Launch Time", &x.launchTime}, {"Decay/Deorbit", &x.decay},
-        {"Launch Sequence", &x.launchSeq}, {"Mass", &x.weight},          {"Apogee", &x.apogee},
-        {"Perigee", &x.perigee},         {"Period", &x.period},          {"Inclination", &x.inclination},
-        {"Geostationary Pos.", &x.geoLongitude}, {"Status", &x.status}};
+        {"SSC Number", &x.ssc},
+        {"Common Name", &x.name},
+        {"International Number", &x.intlNumber},
+        {"Owner", &x.owner},
+        {"Mission", &x.mission},
+        {"Launch Site", &x.launchSite},
+        {"Launch Date", &x.launchDate},
+        {"Launch Time", &x.launchTime},
+        {"Decay/Deorbit", &x.decay},
+        {"Launch Sequence", &x.launchSeq},
+        {"Mass", &x.weight},
+        {"Apogee", &x.apogee},
+        {"Perigee", &x.perigee},
+        {"Period", &x.period},
+        {"Inclination", &x.inclination},
+        {"Geostationary Pos.", &x.geoLongitude},
+        {"Status", &x.status}};
     for (const auto& [name, want] : fields) {
       const QoTGdField* fd = QoGdFileField(main, name);
       ASSERT_NE(fd, nullptr) << name;
@@ -68,8 +79,8 @@ TEST(SatGeosync, TheBandExcludesItsEnds) {
   struct Case {
     double period;
     bool flag;
-  } cases[] = {{84364.09054, false}, {84364.0906, true}, {86164.09054, true}, {87964.0905, true},
-               {87964.09054, false}, {5400.0, false}};
+  } cases[] = {{84364.09054, false}, {84364.0906, true},   {86164.09054, true},
+               {87964.0905, true},   {87964.09054, false}, {5400.0, false}};
   for (const Case& c : cases) EXPECT_EQ(QoGdSatIsGeosync(c.period), c.flag) << c.period;
 }
 
@@ -135,7 +146,8 @@ class SatDb : public World {
   }
   static QoTVehicle* Veh(const std::string& name) {
     QoErr e = 0;
-    return reinterpret_cast<QoTVehicle*>(QoUtGetInstData((std::string(cattest::kSc) + "/Satellite/" + name).c_str(), e));
+    return reinterpret_cast<QoTVehicle*>(
+        QoUtGetInstData((std::string(cattest::kSc) + "/Satellite/" + name).c_str(), e));
   }
 };
 
@@ -236,7 +248,8 @@ TEST_F(SatDb, SelectionsSatellitesAndTheirValues) {
   EXPECT_TRUE(Exists("Constellation/Picked"));
   const std::string desc = LongDesc("Satellite/CBERS_2");
   EXPECT_EQ(desc.rfind("SSC Number\t\t28057\r\nCommon Name\t\tCBERS 2\r\n", 0), 0u) << desc;
-  EXPECT_NE(desc.find("Note\t\t\tNear Earth, ecc = 8.84E-5 (< 1.0e-4)\r\n\t\t\tdrop certain normal drag terms\r\n"),
+  EXPECT_NE(desc.find("Note\t\t\tNear Earth, ecc = 8.84E-5 (< 1.0e-4)\r\n\t\t\tdrop certain normal "
+                      "drag terms\r\n"),
             std::string::npos)
       << desc;
   QoUtListDeleteShallow(made, err);
@@ -248,12 +261,14 @@ TEST_F(SatDb, SelectionsSatellitesAndTheirValues) {
   Posts().clear();
   made = QoGdSatAddInstances(cattest::kSc, pick, &opt, err);
   ASSERT_EQ(made->count, 2);
-  const std::string unpropagated = first->records[0].record.substr(0, 5) == "28057" ? "CBERS_21" : "ITALSAT_21";
+  const std::string unpropagated =
+      first->records[0].record.substr(0, 5) == "28057" ? "CBERS_21" : "ITALSAT_21";
   QoTVehicle* bare = Veh(unpropagated);
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->path.propData, nullptr);
   EXPECT_EQ(bare->path.ephem.count, 0);
-  EXPECT_TRUE(pyxtest::Posted("No element set for catalogue number " + first->records[0].record.substr(0, 5)));
+  EXPECT_TRUE(pyxtest::Posted("No element set for catalogue number " +
+                              first->records[0].record.substr(0, 5)));
   QoUtListDeleteShallow(made, err);
 
   // a selection without its main record is posted and skipped; the one after it is made
@@ -262,7 +277,8 @@ TEST_F(SatDb, SelectionsSatellitesAndTheirValues) {
   made = QoGdSatAddInstances(cattest::kSc, gap, &opt, err);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->count, 1);
-  EXPECT_TRUE(pyxtest::Posted("Selection 1 has no record of the Satellite main file .sd; it is skipped"));
+  EXPECT_TRUE(
+      pyxtest::Posted("Selection 1 has no record of the Satellite main file .sd; it is skipped"));
   QoUtListDeleteShallow(made, err);
   QoUtListDelete(gap, err);
   QoUtListDelete(pick, err);
@@ -281,7 +297,8 @@ TEST_F(SatDb, CompanionWalksMassAndCrossReference) {
     r.replace(105, std::strlen(mass), mass);
     return r;
   };
-  cattest::Write(dir + "/mine.sd", rec("00005", "ALPHA", "1234.5") + rec("00007", "BETA", "") + rec("00009", "GAMMA", "7"));
+  cattest::Write(dir + "/mine.sd", rec("00005", "ALPHA", "1234.5") + rec("00007", "BETA", "") +
+                                       rec("00009", "GAMMA", "7"));
   cattest::Write(dir + "/mine.sdn", "00005 a\n00005 b\n00007 c\n00005 late\n00009 d\n");
   cattest::Write(dir + "/mine.sde", "00009 e\n");
   QoErr err = 0;
@@ -319,8 +336,9 @@ TEST_F(SatDb, CompanionWalksMassAndCrossReference) {
     Posts().clear();
     made = QoGdSatAddInstances(cattest::kSc, sels, &opt, err);
     ASSERT_EQ(made->count, 1);
-    EXPECT_TRUE(pyxtest::Posted("Satellite database (.sd), the record of SSC Number 00011: the Mass field \"" +
-                                std::string(bad) + "\" (columns 106 to 113) is no number"));
+    EXPECT_TRUE(pyxtest::Posted(
+        "Satellite database (.sd), the record of SSC Number 00011: the Mass field \"" +
+        std::string(bad) + "\" (columns 106 to 113) is no number"));
     // the satellite keeps the mass it was made with (before, "12kg" gave 12 and "nan" NaN)
     const QoTVeMassProps* m = Veh("DELTA")->massProps;
     EXPECT_TRUE(!m || (std::isfinite(m->mass) && m->mass != 12.0));

@@ -90,16 +90,20 @@ END GenericDatabase
 END GenDb
 )";
 
-// One main record: Id (5), Name (12), Apogee (6), East Longitude (7), Owner (8, right-aligned), Secret.
-std::string Rec(const char* id, const char* name, const char* apo, const char* lon, const char* owner) {
+// One main record: Id (5), Name (12), Apogee (6), East Longitude (7), Owner (8, right-aligned),
+// Secret.
+std::string Rec(const char* id, const char* name, const char* apo, const char* lon,
+                const char* owner) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%-5s%-12s%6s%7s%8sx\n", id, name, apo, lon, owner);
   return buf;
 }
-const std::string kLong = "00047" + std::string("LONGLONGLONGLONGLONGLONGLONGLONGLONGLONGLONGLONG") + "\n";
-const std::string kMain = Rec("00042", "iss zarya", "420", "-12.5", "NASA") + Rec("   43", "ISS DEB", "0.0", "10.0", "ESA") +
-                          Rec("00044", "Other", "0", "20.0", "ESA") + Rec("00045", "blank", "", "", "CNSA") +
-                          Rec("00046", "Far", "400000", "90.0", "JAXA") + kLong;
+const std::string kLong =
+    "00047" + std::string("LONGLONGLONGLONGLONGLONGLONGLONGLONGLONGLONGLONG") + "\n";
+const std::string kMain =
+    Rec("00042", "iss zarya", "420", "-12.5", "NASA") +
+    Rec("   43", "ISS DEB", "0.0", "10.0", "ESA") + Rec("00044", "Other", "0", "20.0", "ESA") +
+    Rec("00045", "blank", "", "", "CNSA") + Rec("00046", "Far", "400000", "90.0", "JAXA") + kLong;
 constexpr const char* kNotes =
     "00042 first note\n"
     "00042 second note\n"
@@ -131,27 +135,41 @@ TEST_F(Searches, MatchingCases) {
     V ids;
   } cases[] = {
       {"a capital pattern with * against small letters and trailing blanks",
-       [](cattest::Search& s) { s.Pattern("Name", "ISS*"); }, {"00042", "   43"}},
-      {"42 written with leading zeros matches 42", [](cattest::Search& s) { s.Pattern("Id", "42"); }, {"00042"}},
-      {"43 written with leading blanks matches 43", [](cattest::Search& s) { s.Pattern("Id", "4?"); },
+       [](cattest::Search& s) { s.Pattern("Name", "ISS*"); },
+       {"00042", "   43"}},
+      {"42 written with leading zeros matches 42",
+       [](cattest::Search& s) { s.Pattern("Id", "42"); },
+       {"00042"}},
+      {"43 written with leading blanks matches 43",
+       [](cattest::Search& s) { s.Pattern("Id", "4?"); },
        {"00042", "   43", "00044", "00045", "00046", "00047"}},
-      {"a 0 to 0 range takes what converts to 0, not a blank", [](cattest::Search& s) { s.Real("Apogee", 0, 0); },
+      {"a 0 to 0 range takes what converts to 0, not a blank",
+       [](cattest::Search& s) { s.Real("Apogee", 0, 0); },
        {"   43", "00044"}},
-      {"a range in metres over kilometres", [](cattest::Search& s) { s.Real("Apogee", 1000.0, 500000.0); },
+      {"a range in metres over kilometres",
+       [](cattest::Search& s) { s.Real("Apogee", 1000.0, 500000.0); },
        {"00042"}},
       {"a range over a longitude in degrees, radians asked",
-       [](cattest::Search& s) { s.Real("East Longitude", 0.1, 0.4); }, {"   43", "00044"}},
-      {"an integer range", [](cattest::Search& s) { s.Int("Id", 43, 44); }, {"   43", "00044"}},
-      {"a companion field leaves every main record", [](cattest::Search& s) { s.Pattern("Note", "nothing"); },
-       {"00042", "   43", "00044", "00045", "00046", "00047", "GLONG"}},
-      {"a field no file has is ignored", [](cattest::Search& s) { s.Pattern("Colour", "red"); },
-       {"00042", "   43", "00044", "00045", "00046", "00047", "GLONG"}},
-      {"right-aligned text needs a leading *", [](cattest::Search& s) { s.Pattern("Owner", "ESA"); }, {}},
-      {"right-aligned text with a leading *", [](cattest::Search& s) { s.Pattern("Owner", "*ESA"); },
+       [](cattest::Search& s) { s.Real("East Longitude", 0.1, 0.4); },
        {"   43", "00044"}},
-      {"a text range passes what lies between the texts", [](cattest::Search& s) { s.Text("Name", "Far", "Other"); },
+      {"an integer range", [](cattest::Search& s) { s.Int("Id", 43, 44); }, {"   43", "00044"}},
+      {"a companion field leaves every main record",
+       [](cattest::Search& s) { s.Pattern("Note", "nothing"); },
+       {"00042", "   43", "00044", "00045", "00046", "00047", "GLONG"}},
+      {"a field no file has is ignored",
+       [](cattest::Search& s) { s.Pattern("Colour", "red"); },
+       {"00042", "   43", "00044", "00045", "00046", "00047", "GLONG"}},
+      {"right-aligned text needs a leading *",
+       [](cattest::Search& s) { s.Pattern("Owner", "ESA"); },
+       {}},
+      {"right-aligned text with a leading *",
+       [](cattest::Search& s) { s.Pattern("Owner", "*ESA"); },
+       {"   43", "00044"}},
+      {"a text range passes what lies between the texts",
+       [](cattest::Search& s) { s.Text("Name", "Far", "Other"); },
        {"   43", "00044", "00046", "00047", "GLONG"}},
-      {"both entries must pass", [](cattest::Search& s) { s.Pattern("Name", "*").Int("Id", 46, 99); },
+      {"both entries must pass",
+       [](cattest::Search& s) { s.Pattern("Name", "*").Int("Id", 46, 99); },
        {"00046", "00047"}},
   };
   for (const Case& c : cases) {
@@ -206,7 +224,8 @@ TEST_F(Searches, FilesAndTheirFailures) {
     cattest::Search s("Satellite", file);
     s.Pattern("Id", "42");
     EXPECT_EQ(s.Run().size(), 1u);
-    EXPECT_TRUE(pyxtest::Posted("Database file " + dbDir + "/Satellite/cat.sdn not found or not readable."));
+    EXPECT_TRUE(pyxtest::Posted("Database file " + dbDir +
+                                "/Satellite/cat.sdn not found or not readable."));
   }
   // an empty main file: nothing read
   cattest::Write(dbDir + "/Satellite/empty.sd", "");
@@ -216,7 +235,8 @@ TEST_F(Searches, FilesAndTheirFailures) {
     s.Pattern("Id", "42");
     EXPECT_TRUE(s.Run().empty());
     EXPECT_EQ(s.err, 5000u);
-    EXPECT_TRUE(pyxtest::Posted("No records found in database file " + dbDir + "/Satellite/empty.sd."));
+    EXPECT_TRUE(
+        pyxtest::Posted("No records found in database file " + dbDir + "/Satellite/empty.sd."));
     EXPECT_TRUE(pyxtest::Posted(dbDir + "/Satellite/empty.sd database not found or not readable."));
   }
   // an unknown database
@@ -236,7 +256,9 @@ TEST_F(Searches, DescriptionByteForByte) {
   std::vector<std::string> got = s.Run();
   ASSERT_EQ(got.size(), 1u);
   QoTGdSelection sel;
-  sel.records = {{".sd", got[0]}, {".sdn", "00042 first note\n"}, {".sdn", "00042 second note\n"},
+  sel.records = {{".sd", got[0]},
+                 {".sdn", "00042 first note\n"},
+                 {".sdn", "00042 second note\n"},
                  {".zz", "unknown file"}};
   QoErr err = 0;
   char* text = QoGdDescribeRecords(cattest::kSc, "Satellite", &sel, err);
@@ -268,9 +290,11 @@ TEST_F(Searches, FindFieldAndDefaultNames) {
   QoTList* names = QoGdDefaultFieldNames(cattest::kSc, "Satellite", err);
   ASSERT_NE(names, nullptr);
   std::vector<std::string> got;
-  for (int32_t i = 0; i < names->count; ++i) got.emplace_back(static_cast<const char*>(names->entries[i]));
+  for (int32_t i = 0; i < names->count; ++i)
+    got.emplace_back(static_cast<const char*>(names->entries[i]));
   QoUtListDelete(names, err);
-  EXPECT_EQ(got, (std::vector<std::string>{"Id", "Name", "Apogee", "East Longitude", "Owner", "Id", "Note"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"Id", "Name", "Apogee", "East Longitude", "Owner", "Id",
+                                           "Note"}));
   // a query entry keeps its record when replaced
   cattest::Search s("Satellite", file);
   s.Pattern("Name", "A*").Pattern("Name", "B*");

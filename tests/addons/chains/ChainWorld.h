@@ -22,10 +22,10 @@
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
-#include "objects/vehicles/QoVeRegistry.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/places/QoFac.h"
 #include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "reports/QoRpData.h"
@@ -49,7 +49,8 @@ struct Request {
   QoTList* intervals = nullptr;
   QoTList* elements = nullptr;
   double step;
-  Request(const Ivs& periods, const char* group, const std::vector<const char*>& names, double stepSeconds = 60)
+  Request(const Ivs& periods, const char* group, const std::vector<const char*>& names,
+          double stepSeconds = 60)
       : step(stepSeconds) {
     QoErr e = 0;
     intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
@@ -219,8 +220,9 @@ class World : public rmttest::Remote {
     QoChSetGetEnvForTest(TestEnv);
     Remote::SetUp();
     // the planetary ephemeris, for the Sun of the event reports
-    std::filesystem::create_directory_symlink(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem",
-                                              install + "/PyxData/Astro/PlanetEphem");
+    std::filesystem::create_directory_symlink(
+        std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem",
+        install + "/PyxData/Astro/PlanetEphem");
     QoAsJplResetForTest();
     ASSERT_EQ(Say("NEW / Scenario sc\n"), "ACK");
     // the reference's epoch: the Sun is where the script has it
@@ -245,7 +247,9 @@ class World : public rmttest::Remote {
     ASSERT_EQ(e, 0u);
   }
   static std::string P(const std::string& rel) { return std::string(kSc) + "/" + rel; }
-  bool New(const std::string& cls, const std::string& name) { return Say("NEW / */" + cls + " " + name + "\n") == "ACK"; }
+  bool New(const std::string& cls, const std::string& name) {
+    return Say("NEW / */" + cls + " " + name + "\n") == "ACK";
+  }
   void Site(const std::string& name) {
     ASSERT_TRUE(New("Facility", name));
     const std::vector<double>& s = Ref().sites.at(name);
@@ -255,7 +259,8 @@ class World : public rmttest::Remote {
     ASSERT_EQ(e, 0u);
     QoTIvMinMax el{Ref().minEl * kDeg, 0, 1, 0};
     QoTIvConstraintEdit ed{"ElevationAngle", &el, 0};
-    ExecFirst(P("Facility/" + name).c_str(), QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&ed), e);
+    ExecFirst(P("Facility/" + name).c_str(), QO_LOCAL, "SetConstraint",
+              reinterpret_cast<QoWord>(&ed), e);
     ASSERT_EQ(e, 0u);
   }
   void Satellite(const std::string& name) {
@@ -286,9 +291,11 @@ class World : public rmttest::Remote {
     return QoChRec(QoUtGetInstData(P(rel).c_str(), e));
   }
   // A chain or constellation with these members (relative paths), through ADDOBJECT.
-  void Make(const std::string& cls, const std::string& name, const std::vector<std::string>& members) {
+  void Make(const std::string& cls, const std::string& name,
+            const std::vector<std::string>& members) {
     ASSERT_TRUE(New(cls, name));
-    for (const std::string& m : members) ASSERT_EQ(Say("ADDOBJECT */" + cls + "/" + name + " " + m + "\n"), "ACK") << m;
+    for (const std::string& m : members)
+      ASSERT_EQ(Say("ADDOBJECT */" + cls + "/" + name + " " + m + "\n"), "ACK") << m;
   }
   // The reply text of a command that answers one, or "NACK:" and what came.
   std::string Reply(const std::string& cmd) {
@@ -299,7 +306,8 @@ class World : public rmttest::Remote {
   QoWord Compute(const std::string& rel, QoErr& err) {
     int32_t force = 1;
     err = 0;
-    return ExecFirst(P(rel).c_str(), QO_LOCAL, "ComputeChain", reinterpret_cast<QoWord>(&force), err);
+    return ExecFirst(P(rel).c_str(), QO_LOCAL, "ComputeChain", reinterpret_cast<QoWord>(&force),
+                     err);
   }
 };
 
@@ -308,9 +316,11 @@ inline ::testing::AssertionResult Near(const Ivs& got, const Ivs& want, double t
   if (got.size() != want.size())
     return ::testing::AssertionFailure() << got.size() << " intervals, want " << want.size();
   for (size_t i = 0; i < got.size(); ++i)
-    if (std::fabs(got[i].start - want[i].start) > tol || std::fabs(got[i].stop - want[i].stop) > tol)
-      return ::testing::AssertionFailure() << "interval " << i << ": [" << got[i].start << ", " << got[i].stop
-                                           << "] want [" << want[i].start << ", " << want[i].stop << "]";
+    if (std::fabs(got[i].start - want[i].start) > tol ||
+        std::fabs(got[i].stop - want[i].stop) > tol)
+      return ::testing::AssertionFailure()
+             << "interval " << i << ": [" << got[i].start << ", " << got[i].stop << "] want ["
+             << want[i].start << ", " << want[i].stop << "]";
   return ::testing::AssertionSuccess();
 }
 

@@ -31,8 +31,10 @@ struct Table {
 double Angle(const double* a, const double* b, const double* c) {
   double u[3], v[3];
   for (int i = 0; i < 3; ++i) u[i] = a[i] - b[i], v[i] = c[i] - b[i];
-  const double cx = u[1] * v[2] - u[2] * v[1], cy = u[2] * v[0] - u[0] * v[2], cz = u[0] * v[1] - u[1] * v[0];
-  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), u[0] * v[0] + u[1] * v[1] + u[2] * v[2]);
+  const double cx = u[1] * v[2] - u[2] * v[1], cy = u[2] * v[0] - u[0] * v[2],
+               cz = u[0] * v[1] - u[1] * v[0];
+  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz),
+                    u[0] * v[0] + u[1] * v[1] + u[2] * v[2]);
 }
 
 class QoChAngle : public pyxtest::PostsTest {};
@@ -54,8 +56,8 @@ TEST_F(QoChAngle, SeriesFromThreeTables) {
   const QoTUtInterval iv{15.5, 305.25, 0, nullptr};
   QoTChAngleSeries s{};
   QoErr err = 0;
-  QoChAngleBetweenSeries(&iv, a.p.data(), a.t.data(), a.n(), b.p.data(), b.t.data(), b.n(), c.p.data(), c.t.data(),
-                         c.n(), &s, err);
+  QoChAngleBetweenSeries(&iv, a.p.data(), a.t.data(), a.n(), b.p.data(), b.t.data(), b.n(),
+                         c.p.data(), c.t.data(), c.n(), &s, err);
   ASSERT_EQ(err, 0u);
   // the interval's ends and the base times strictly inside, once each
   ASSERT_EQ(s.count, 2 + 29);
@@ -72,14 +74,15 @@ TEST_F(QoChAngle, SeriesFromThreeTables) {
     const bool onSample = k > 0 && k < s.count - 1;
     if (!onSample) continue;
     EXPECT_NEAR(s.angles[k], Angle(p1, fixed, p3), 1e-12) << s.times[k];
-    EXPECT_NEAR(s.range1[k], std::hypot(p1[0] - fixed[0], p1[1] - fixed[1], p1[2] - fixed[2]), 1e-6);
+    EXPECT_NEAR(s.range1[k], std::hypot(p1[0] - fixed[0], p1[1] - fixed[1], p1[2] - fixed[2]),
+                1e-6);
   }
   QoChAngleSeriesFree(&s);
 
   // an interval on two base times: those, no doubled ends
   const QoTUtInterval on{100.0, 300.0, 0, nullptr};
-  QoChAngleBetweenSeries(&on, a.p.data(), a.t.data(), a.n(), b.p.data(), b.t.data(), b.n(), c.p.data(), c.t.data(),
-                         c.n(), &s, err);
+  QoChAngleBetweenSeries(&on, a.p.data(), a.t.data(), a.n(), b.p.data(), b.t.data(), b.n(),
+                         c.p.data(), c.t.data(), c.n(), &s, err);
   ASSERT_EQ(s.count, 21);
   EXPECT_EQ(s.times[0], 100.0);
   EXPECT_EQ(s.times[1], 110.0);

@@ -26,7 +26,8 @@ QoWord RootCountFacCycle(const char*, QoWord, QoWord arg, QoErr& err) {
 int32_t RootLinesIn(int32_t seg) {
   QoTGxSegment* s = QoGxSegFindOrCreate(seg);
   int32_t n = 0;
-  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) n += e->type == QO_GX_GMLN;
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next)
+    n += e->type == QO_GX_GMLN;
   return n;
 }
 
@@ -38,7 +39,8 @@ class ChainAnimRoot : public chtest::World {
     static const QoTMethod m[] = {{"AnimCycle", RootCountFacCycle, 0}};
     QoErr e = 0;
     if (!QoUtClassHasExt("Facility", "CycleCountExt", e))
-      QoUtAddClassExt(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef("Facility")}, "CycleCountExt", m, 1, e);
+      QoUtAddClassExt(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef("Facility")}, "CycleCountExt", m,
+                      1, e);
     g_rootFacCycles = 0;
     g_rootFacTime = -1;
     Objects();
@@ -54,7 +56,8 @@ class ChainAnimRoot : public chtest::World {
     Compute("Chain/c", e);
     QoTChain* ch = Ch("Chain/c");
     if (!ch || !ch->strands || ch->strands->count == 0) return ADD_FAILURE() << "no strands", 0.0;
-    auto* iv = static_cast<const QoTUtInterval*>(static_cast<QoTChStrand*>(ch->strands->entries[0])->intervals->entries[0]);
+    auto* iv = static_cast<const QoTUtInterval*>(
+        static_cast<QoTChStrand*>(ch->strands->entries[0])->intervals->entries[0]);
     return 0.5 * (iv->start + iv->stop);
   }
 };

@@ -45,10 +45,12 @@ TEST(QoChAvailIntvl, EntriesReadTheirPairsAndStopAtTheirEnd) {
   };
   const Case cases[] = {
       {"Begin Intervals\n100.000000\t200.500000\n0.000000\t50.000000\nEnd Intervals\nEND Matrix\n",
-       {{0, 50}, {100, 200.5}}, "\nEND Matrix\n"},
+       {{0, 50}, {100, 200.5}},
+       "\nEND Matrix\n"},
       // any case; pairs across lines; other words and negative starts skip their line
       {"begin intervals\n# note 1 2\n10\n20 -5 7\nsome words 3 4\n-1 2\n30 40\nend INTERVALS more",
-       {{10, 20}, {30, 40}}, " more"},
+       {{10, 20}, {30, 40}},
+       " more"},
       // an End of something else is passed over
       {"Begin Intervals\n1 2 End Matrix\n3 4\nEnd Intervals\n", {{1, 2}, {3, 4}}, "\n"},
       // a start whose stop is missing does not swallow the entry's end

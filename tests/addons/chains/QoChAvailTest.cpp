@@ -119,11 +119,11 @@ TEST_F(ChainAvail, MatrixOperations) {
   // growth by the two ends of a chain with the default "Access": old nodes' defaults first
   QoTChAvailCell** g = QoChAvailMatrixGrow(m, 3, "Access", {0, 4}, e);
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g[2][2].type, T("Intervals"));       // old node 1 is now node 2
-  EXPECT_EQ(g[1][2].type, T("Intervals"));       // old link 0 -> 1
-  EXPECT_EQ(g[2][4].type, T("Always Active"));   // node 1's default outgoing type
-  EXPECT_EQ(g[1][4].type, T("Access"));          // no default of its own: the named one
-  EXPECT_EQ(g[0][1].type, T("Access"));          // old node 0's default incoming
+  EXPECT_EQ(g[2][2].type, T("Intervals"));        // old node 1 is now node 2
+  EXPECT_EQ(g[1][2].type, T("Intervals"));        // old link 0 -> 1
+  EXPECT_EQ(g[2][4].type, T("Always Active"));    // node 1's default outgoing type
+  EXPECT_EQ(g[1][4].type, T("Access"));           // no default of its own: the named one
+  EXPECT_EQ(g[0][1].type, T("Access"));           // old node 0's default incoming
   EXPECT_EQ(g[0][4].type, T("Always Inactive"));  // no link between the two new ends
   EXPECT_EQ(g[4][1].type, T("Always Inactive"));
   QoChAvailMatrixFree(g, 5, e);
@@ -168,8 +168,10 @@ TEST_F(ChainCost, CostStrandsMeetTheLeastHopPaths) {
     }
   }
   // complete intervals merge the touching strands; the gaps are the rest of the period
-  auto* merged = reinterpret_cast<QoTList*>(ExecFirst(P("Chain/relay").c_str(), QO_LOCAL, "GetCompleteIntervals", 0, err));
-  auto* gaps = reinterpret_cast<QoTList*>(ExecFirst(P("Chain/relay").c_str(), QO_LOCAL, "GetGaps", 0, err));
+  auto* merged = reinterpret_cast<QoTList*>(
+      ExecFirst(P("Chain/relay").c_str(), QO_LOCAL, "GetCompleteIntervals", 0, err));
+  auto* gaps =
+      reinterpret_cast<QoTList*>(ExecFirst(P("Chain/relay").c_str(), QO_LOCAL, "GetGaps", 0, err));
   ASSERT_NE(merged, nullptr);
   ASSERT_NE(gaps, nullptr);
   double covered = 0, open = 0;
@@ -181,17 +183,21 @@ TEST_F(ChainCost, CostStrandsMeetTheLeastHopPaths) {
   QoUtListDelete(gaps, err);
 
   // a member whose own rule is "Always Inactive" is on no path
-  auto** cm = reinterpret_cast<QoTChAvailCell**>(ExecFirst(P("Constellation/con").c_str(), QO_LOCAL, "GetAvailMtx", 0, err));
+  auto** cm = reinterpret_cast<QoTChAvailCell**>(
+      ExecFirst(P("Constellation/con").c_str(), QO_LOCAL, "GetAvailMtx", 0, err));
   ASSERT_NE(cm, nullptr);
   cm[0][0].type = T("Always Inactive");
   QoChFreeCostResults(ch);
-  auto* strands = reinterpret_cast<QoTList*>(ExecFirst(P("Chain/relay").c_str(), QO_LOCAL, "GetCostStrandIntervals", 0, err));
+  auto* strands = reinterpret_cast<QoTList*>(
+      ExecFirst(P("Chain/relay").c_str(), QO_LOCAL, "GetCostStrandIntervals", 0, err));
   ASSERT_NE(strands, nullptr);
   const QoWord sat2 = QoUtGetInstData(P("Satellite/Sat2").c_str(), err);
   int32_t n = 0;
   for (int32_t i = 0; i < strands->count; ++i) {
-    auto* nodes = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(strands->entries[i])->extra);
-    for (int32_t k = 0; k < nodes->count; ++k) EXPECT_NE(reinterpret_cast<QoWord>(nodes->entries[k]), sat2);
+    auto* nodes =
+        static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(strands->entries[i])->extra);
+    for (int32_t k = 0; k < nodes->count; ++k)
+      EXPECT_NE(reinterpret_cast<QoWord>(nodes->entries[k]), sat2);
     ++n;
   }
   EXPECT_GT(n, 0);
@@ -230,7 +236,10 @@ TEST_F(ChainCost, CostStrandEdgeCases) {
     auto* iv = static_cast<const QoTUtInterval*>(ch->costStrands->entries[i]);
     got.emplace_back(iv->start, iv->stop);
     auto* nodes = static_cast<const QoTList*>(iv->extra);
-    via.push_back(reinterpret_cast<QoWord>(nodes->entries[1]) == QoUtGetInstData(P("Satellite/Sat2").c_str(), err) ? 1 : 2);
+    via.push_back(reinterpret_cast<QoWord>(nodes->entries[1]) ==
+                          QoUtGetInstData(P("Satellite/Sat2").c_str(), err)
+                      ? 1
+                      : 2);
   }
   // [5,10] through node 1; at 10 both of its links end: they are dropped one at a time with
   // the search staying at 10, and the path goes through node 2 until 25

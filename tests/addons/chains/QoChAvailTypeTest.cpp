@@ -18,8 +18,10 @@ TEST(QoChAvailType, RegisteredInOrderAndFoundByName) {
   EXPECT_EQ(QoChFindAvailType("Access"), nullptr);
   QoChFreeAvailTypes(err);  // nothing registered: nothing to do
   EXPECT_EQ(err, 0u);
-  QoChRegisterAvailType("Always Active", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 3, err);
-  QoChRegisterAvailType("Lat Bounds", nullptr, NewData, nullptr, nullptr, nullptr, nullptr, 8, 2, err);
+  QoChRegisterAvailType("Always Active", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 3,
+                        err);
+  QoChRegisterAvailType("Lat Bounds", nullptr, NewData, nullptr, nullptr, nullptr, nullptr, 8, 2,
+                        err);
   ASSERT_EQ(err, 0u);
   QoChRegisterAvailType(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, err);
   EXPECT_EQ(err, 4000u);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ChainWorld.h"
 #include "../../objects/PctRecorder.h"
+#include "ChainWorld.h"
 #include "addons/chains/QoChain.h"
 #include "core/QoMMem.h"
 #include "time/QoUtInterval.h"
@@ -73,7 +73,8 @@ class ChainReference : public chtest::World {
       auto* iv = static_cast<const QoTUtInterval*>(ch->timeOrdered->entries[i]);
       ASSERT_NE(iv->extra, nullptr);
       if (i > 0) {
-        EXPECT_LE(static_cast<const QoTUtInterval*>(ch->timeOrdered->entries[i - 1])->start, iv->start);
+        EXPECT_LE(static_cast<const QoTUtInterval*>(ch->timeOrdered->entries[i - 1])->start,
+                  iv->start);
       }
     }
   }
@@ -91,11 +92,12 @@ TEST_F(ChainReference, PlainChainsMeetTheComposition) {
   Check("Chain/cam", "Platform");
   char slot[512], name[512];
   QoErr e = 0;
-  QoIvAccessPath(P("Satellite/Sat1").c_str(), P("Satellite/Sat1/Sensor/Cam").c_str(), slot, sizeof slot, name,
-                 sizeof name, e);
+  QoIvAccessPath(P("Satellite/Sat1").c_str(), P("Satellite/Sat1/Sensor/Cam").c_str(), slot,
+                 sizeof slot, name, sizeof name, e);
   ASSERT_EQ(e, 0u);
   EXPECT_EQ(QoUtGetInstData((std::string(slot) + "/" + name).c_str(), e), 0);
-  QoIvAccessPath(P("Facility/Fac1").c_str(), P("Satellite/Sat1").c_str(), slot, sizeof slot, name, sizeof name, e);
+  QoIvAccessPath(P("Facility/Fac1").c_str(), P("Satellite/Sat1").c_str(), slot, sizeof slot, name,
+                 sizeof name, e);
   EXPECT_NE(QoUtGetInstData((std::string(slot) + "/" + name).c_str(), e), 0);
 }
 
@@ -106,11 +108,13 @@ TEST_F(ChainReference, ConstellationConditionsMeetTheComposition) {
     const char* words;
     const char* ref;
   } kCases[] = {
-      {"ANY", "Con_any_1"},     {"ALL", "Con_all_1"},         {"ATLEAST 2", "Con_atleast_2"},
+      {"ANY", "Con_any_1"},           {"ALL", "Con_all_1"},        {"ATLEAST 2", "Con_atleast_2"},
       {"EXACTLY 1", "Con_exactly_1"}, {"NONEOF", "Con_exactly_0"},
   };
   for (const auto& c : kCases) {
-    ASSERT_EQ(Say(std::string("SETCONSTRAINT */Constellation/con OPERATOR ") + c.words + "\n"), "ACK") << c.words;
+    ASSERT_EQ(Say(std::string("SETCONSTRAINT */Constellation/con OPERATOR ") + c.words + "\n"),
+              "ACK")
+        << c.words;
     Check("Chain/relay", c.ref);
   }
 }
@@ -122,7 +126,9 @@ struct Grid {
   static double T(int k) { return k * 1e-3; }
 };
 
-QoTList* NewList(QoErr& e) { return QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e); }
+QoTList* NewList(QoErr& e) {
+  return QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+}
 
 void Add(QoTList* l, double a, double b) {
   QoErr e = 0;
@@ -178,7 +184,9 @@ TEST_F(ChainReference, LinksInTouchingPiecesComposeToTheSameTimes) {
     QoTChain* ch = Ch("Chain/fan");
     const Results whole = TimesOf(ch);
     // any of them: the first member joins its links in one union
-    if (std::string(op) == "ANY") { ASSERT_FALSE(whole.strands.empty()); }
+    if (std::string(op) == "ANY") {
+      ASSERT_FALSE(whole.strands.empty());
+    }
     for (int32_t m = 1; m < ch->stepLists->count; ++m) {
       auto* step = static_cast<QoTList*>(ch->stepLists->entries[m]);
       for (int32_t k = 0; k < step->count; ++k) {
@@ -201,14 +209,15 @@ TEST_F(ChainReference, LinksInTouchingPiecesComposeToTheSameTimes) {
     ASSERT_EQ(cut.strands.size(), whole.strands.size());
     for (size_t i = 0; i < whole.strands.size(); ++i) {
       EXPECT_EQ(cut.strands[i].first, whole.strands[i].first);
-      EXPECT_TRUE(Near(cut.strands[i].second, whole.strands[i].second, 0)) << whole.strands[i].first;
+      EXPECT_TRUE(Near(cut.strands[i].second, whole.strands[i].second, 0))
+          << whole.strands[i].first;
     }
     ASSERT_EQ(cut.objects.size(), whole.objects.size());
     for (size_t i = 0; i < whole.objects.size(); ++i)
-      EXPECT_TRUE(Near(cut.objects[i].second, whole.objects[i].second, 0)) << whole.objects[i].first;
+      EXPECT_TRUE(Near(cut.objects[i].second, whole.objects[i].second, 0))
+          << whole.objects[i].first;
   }
 }
-
 
 TEST(QoChCombineCondition, AgreesWithCountingOverRandomInputs) {
   std::mt19937 rng(6401);
@@ -225,7 +234,8 @@ TEST(QoChCombineCondition, AgreesWithCountingOverRandomInputs) {
       double t = std::uniform_real_distribution<>(0, 3)(rng);
       while (t < 19.0) {
         const double len = std::uniform_real_distribution<>(0.2, 4)(rng);
-        const double a = std::floor(t * 1000) / 1000 + 0.0005, b = std::floor((t + len) * 1000) / 1000 + 0.0005;
+        const double a = std::floor(t * 1000) / 1000 + 0.0005,
+                     b = std::floor((t + len) * 1000) / 1000 + 0.0005;
         Add(l, a, std::min(b, 19.9995));
         v.push_back({a, std::min(b, 19.9995)});
         t += len + std::uniform_real_distribution<>(0.1, 3)(rng);
@@ -236,7 +246,8 @@ TEST(QoChCombineCondition, AgreesWithCountingOverRandomInputs) {
     for (int op = 0; op <= 4; ++op)
       for (int n = 0; n <= 4; ++n) {
         QoTList* acc = NewList(e);
-        for (int i = 1; i <= c; ++i) QoChCombineCondition(op, n, inputs[i - 1], acc, i, c, t0, t1, e);
+        for (int i = 1; i <= c; ++i)
+          QoChCombineCondition(op, n, inputs[i - 1], acc, i, c, t0, t1, e);
         const Ivs got = Of(acc);
         int wrong = 0;
         for (int k = 0; k < Grid::kSteps; k += 7) {
@@ -245,12 +256,22 @@ TEST(QoChCombineCondition, AgreesWithCountingOverRandomInputs) {
           for (const Ivs& v : raw) count += Covers(v, t) ? 1 : 0;
           bool want = false;
           switch (op) {
-            case 0: want = count >= 1; break;
-            case 1: want = count == c; break;
+            case 0:
+              want = count >= 1;
+              break;
+            case 1:
+              want = count == c;
+              break;
             // fewer inputs than N: the highest level reached, so all of them
-            case 2: want = count >= std::max(1, std::min(n, c)); break;
-            case 3: want = n == 0 ? count == 0 : (n <= c && count == n); break;
-            case 4: want = Covers(raw[0], t); break;
+            case 2:
+              want = count >= std::max(1, std::min(n, c));
+              break;
+            case 3:
+              want = n == 0 ? count == 0 : (n <= c && count == n);
+              break;
+            case 4:
+              want = Covers(raw[0], t);
+              break;
           }
           if (Covers(got, t) != want) ++wrong;
         }
@@ -319,26 +340,30 @@ TEST_F(ChainResults, QueriesOfTheResults) {
     double t;
     const char* rel;
     int32_t want;
-  } kAsk[] = {{in, "Satellite/Sat1", 1}, {in, "Facility/Fac2", 1}, {ref[0].start - 5, "Satellite/Sat1", 0},
-              {in, "Satellite/Sat2", 0}, {in, "Satellite/Sat", 0}};
+  } kAsk[] = {{in, "Satellite/Sat1", 1},
+              {in, "Facility/Fac2", 1},
+              {ref[0].start - 5, "Satellite/Sat1", 0},
+              {in, "Satellite/Sat2", 0},
+              {in, "Satellite/Sat", 0}};
   for (const auto& a : kAsk) {
     QoTChObjTime q{a.t, a.rel};
-    auto* ans = reinterpret_cast<const int32_t*>(
-        ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "ObjIntervalConstraint", reinterpret_cast<QoWord>(&q), err));
+    auto* ans = reinterpret_cast<const int32_t*>(ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL,
+                                                           "ObjIntervalConstraint",
+                                                           reinterpret_cast<QoWord>(&q), err));
     ASSERT_NE(ans, nullptr);
     EXPECT_EQ(*ans, a.want) << a.rel << " " << a.t;
   }
   QoTUnitsRec units{};
   units.dateUnit = 300;  // epoch seconds
-  auto* text = reinterpret_cast<char*>(
-      ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "GetIntervals", reinterpret_cast<QoWord>(&units), err));
+  auto* text = reinterpret_cast<char*>(ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "GetIntervals",
+                                                 reinterpret_cast<QoWord>(&units), err));
   ASSERT_NE(text, nullptr);
-  const std::string want = "Facility/Fac1 to Satellite/Sat1 to Facility/Fac2  " + P("Chain/fsf") + "  " +
-                           std::to_string(ref.size()) + " ";
+  const std::string want = "Facility/Fac1 to Satellite/Sat1 to Facility/Fac2  " + P("Chain/fsf") +
+                           "  " + std::to_string(ref.size()) + " ";
   EXPECT_EQ(std::string(text).substr(0, want.size()), want);
   QoMMemFree(text, err);
-  text = reinterpret_cast<char*>(
-      ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "GetStrands", reinterpret_cast<QoWord>(&units), err));
+  text = reinterpret_cast<char*>(ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "GetStrands",
+                                           reinterpret_cast<QoWord>(&units), err));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(std::string(text).substr(0, 1 + want.size()), " " + want);
   QoMMemFree(text, err);
@@ -359,7 +384,8 @@ TEST_F(ChainResults, ComputingUnderTheDisplayAndItsRefusals) {
   // without force a chain that computes on request only is left as it is
   c->computed = 0;
   int32_t force = 0;
-  ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "ComputeChain", reinterpret_cast<QoWord>(&force), err);
+  ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "ComputeChain", reinterpret_cast<QoWord>(&force),
+            err);
   EXPECT_EQ(c->computed, 0);
   EXPECT_EQ(err, 0u);
   QoUtPctCmpltResetForTest();
@@ -382,19 +408,66 @@ TEST_F(ChainResults, ComputingUnderTheDisplayAndItsRefusals) {
 
 // The method tables as the classes carry them, in this order.
 TEST(QoChTables, InTheirOrder) {
-  const std::vector<std::string> chain = {
-      "AddRefs", "Compute", "ComputeChain", "PctCmpltComputeChain", "FILELOADSUFFIXES", "FILESAVESUFFIXES",
-      "NEW", "LOAD", "NEWPP", "LOADPP", "REFNOTIFY", "SAVE", "UNLOAD", "AddInstsToChain",
-      "GetCompleteIntervals", "GetGaps", "GetCostCalcIntvls", "SetCostCalcIntvls", "GetIntervals",
-      "GetStrands", "GetCostStrandIntervals", "ObjIntervalConstraint", "GetInsts", "ObjectPaths",
-      "NumberOfObjects", "TimePeriod", "NotLoaded", "Loaded", "PostIntervalUpdate", "PreIntervalUpdate",
-      "PostMultiObjUpdate", "PreMultiObjUpdate", "IsMultiObj", "RemoteMessage", "AddObjectToChainIPC",
-      "RemChainObjectIPC"};
-  const std::vector<std::string> constellation = {
-      "AddRefs", "FILELOADSUFFIXES", "FILESAVESUFFIXES", "NEW", "LOAD", "LOADPP", "REFNOTIFY", "SAVE",
-      "UNLOAD", "ObjectPaths", "GetInsts", "NumberOfObjects", "AddInstsToConst", "AddFacsToConst",
-      "RemInstsFromConst", "NotLoaded", "Loaded", "GetAvailMtx", "SetAvailMtx", "IsMultiObj",
-      "RemoteMessage", "AddObjectToChainIPC", "RemChainObjectIPC", "CnSetOpIPC"};
+  const std::vector<std::string> chain = {"AddRefs",
+                                          "Compute",
+                                          "ComputeChain",
+                                          "PctCmpltComputeChain",
+                                          "FILELOADSUFFIXES",
+                                          "FILESAVESUFFIXES",
+                                          "NEW",
+                                          "LOAD",
+                                          "NEWPP",
+                                          "LOADPP",
+                                          "REFNOTIFY",
+                                          "SAVE",
+                                          "UNLOAD",
+                                          "AddInstsToChain",
+                                          "GetCompleteIntervals",
+                                          "GetGaps",
+                                          "GetCostCalcIntvls",
+                                          "SetCostCalcIntvls",
+                                          "GetIntervals",
+                                          "GetStrands",
+                                          "GetCostStrandIntervals",
+                                          "ObjIntervalConstraint",
+                                          "GetInsts",
+                                          "ObjectPaths",
+                                          "NumberOfObjects",
+                                          "TimePeriod",
+                                          "NotLoaded",
+                                          "Loaded",
+                                          "PostIntervalUpdate",
+                                          "PreIntervalUpdate",
+                                          "PostMultiObjUpdate",
+                                          "PreMultiObjUpdate",
+                                          "IsMultiObj",
+                                          "RemoteMessage",
+                                          "AddObjectToChainIPC",
+                                          "RemChainObjectIPC"};
+  const std::vector<std::string> constellation = {"AddRefs",
+                                                  "FILELOADSUFFIXES",
+                                                  "FILESAVESUFFIXES",
+                                                  "NEW",
+                                                  "LOAD",
+                                                  "LOADPP",
+                                                  "REFNOTIFY",
+                                                  "SAVE",
+                                                  "UNLOAD",
+                                                  "ObjectPaths",
+                                                  "GetInsts",
+                                                  "NumberOfObjects",
+                                                  "AddInstsToConst",
+                                                  "AddFacsToConst",
+                                                  "RemInstsFromConst",
+                                                  "NotLoaded",
+                                                  "Loaded",
+                                                  "GetAvailMtx",
+                                                  "SetAvailMtx",
+                                                  "IsMultiObj",
+                                                  "RemoteMessage",
+                                                  "AddObjectToChainIPC",
+                                                  "RemChainObjectIPC",
+                                                  "CnSetOpIPC"};
   auto names = [](const QoTMethod* t, int32_t n) {
     std::vector<std::string> out;
     for (int32_t i = 0; i < n; ++i) out.emplace_back(t[i].name);
@@ -415,8 +488,8 @@ TEST(QoChTables, InTheirOrder) {
   t = QoChGfxExtMethods(&n);
   EXPECT_EQ(names(t, n), (std::vector<std::string>{"NEW", "UNLOAD", "AnimCycle", "ChGfxExtInst"}));
   t = QoChChainGfxMethods(&n);
-  EXPECT_EQ(names(t, n), (std::vector<std::string>{"IsViewBase", "IsViewDest", "InitGfx", "DrawGfx", "ClearGfx",
-                                                   "RemoveGfx", "ObjectPicked"}));
+  EXPECT_EQ(names(t, n), (std::vector<std::string>{"IsViewBase", "IsViewDest", "InitGfx", "DrawGfx",
+                                                   "ClearGfx", "RemoveGfx", "ObjectPicked"}));
   t = QoChConstellationAccessMethods(&n);
   EXPECT_EQ(names(t, n), (std::vector<std::string>{"InvalidAccessObject"}));
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ChainWorld.h"
 #include "../coverage/CoverageTestGrid.h"
+#include "ChainWorld.h"
 #include "addons/chains/QoChCoverage.h"
 #include "addons/chains/QoChain.h"
 #include "core/QoMMem.h"
@@ -65,7 +65,8 @@ class ChainCoverage : public chtest::World {
   }
   QoTList* Cover(const std::string& rel, QoTCvComputeRequest& rq, QoErr& e) {
     e = 0;
-    return reinterpret_cast<QoTList*>(ExecFirst(P(rel).c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&rq), e));
+    return reinterpret_cast<QoTList*>(
+        ExecFirst(P(rel).c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&rq), e));
   }
 };
 
@@ -121,14 +122,16 @@ TEST_F(ChainCoverage, AChainEndingInAConstellationCoversThroughItsStrands) {
   std::vector<std::string> want;
   for (int32_t i = 0; i < c->objectStrands->count; ++i) {
     auto* s = static_cast<const QoTChStrand*>(c->objectStrands->entries[i]);
-    if (std::string(s->name).rfind("Satellite/Sat", 0) == 0 && std::string(s->name) != "Satellite/Sat4")
+    if (std::string(s->name).rfind("Satellite/Sat", 0) == 0 &&
+        std::string(s->name) != "Satellite/Sat4")
       want.push_back(P(s->name));
   }
   ASSERT_FALSE(want.empty());
   std::sort(asked.begin(), asked.end());
   std::sort(want.begin(), want.end());
   EXPECT_EQ(asked, want);
-  for (int32_t i = 0; i < got->count; ++i) EXPECT_NE(static_cast<const QoTUtInterval*>(got->entries[i])->extra, nullptr);
+  for (int32_t i = 0; i < got->count; ++i)
+    EXPECT_NE(static_cast<const QoTUtInterval*>(got->entries[i])->extra, nullptr);
   // the second status words, written back for the members asked
   int32_t written = 0;
   for (const auto& x : entries) {
@@ -137,7 +140,8 @@ TEST_F(ChainCoverage, AChainEndingInAConstellationCoversThroughItsStrands) {
   }
   EXPECT_EQ(written, static_cast<int32_t>(want.size()));
   QoUtListDelete(got, e);
-  auto* children = reinterpret_cast<QoTList*>(ExecFirst(P("Chain/fc").c_str(), QO_LOCAL, "CoverageChildren", 0, e));
+  auto* children = reinterpret_cast<QoTList*>(
+      ExecFirst(P("Chain/fc").c_str(), QO_LOCAL, "CoverageChildren", 0, e));
   ASSERT_NE(children, nullptr);
   EXPECT_EQ(children->count, 3);
   QoUtListDelete(children, e);
@@ -186,7 +190,8 @@ class ChainCoverageGrid : public chtest::World {
     QoTList* w = nullptr;
     QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, e);
     QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 1, nullptr, nullptr};
-    auto* got = reinterpret_cast<QoTList*>(QoCvComputeCoverage(P("Satellite/Sat1").c_str(), 0, reinterpret_cast<QoWord>(&req), e));
+    auto* got = reinterpret_cast<QoTList*>(
+        QoCvComputeCoverage(P("Satellite/Sat1").c_str(), 0, reinterpret_cast<QoWord>(&req), e));
     chtest::Ivs out = Of(got);
     QoUtListDelete(got, e);
     QoUtListDelete(req.constraintCache, e);
@@ -217,7 +222,8 @@ TEST_F(ChainCoverageGrid, APointIsCoveredByTheAccessWithinTheCompleteIntervals) 
   ASSERT_NE(d, nullptr);
   d->updateMode = 0;
   QoErr e = 0;
-  if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec) d->grid.gridClass->freeFn(d->gridClassRec, e);
+  if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec)
+    d->grid.gridClass->freeFn(d->gridClassRec, e);
   QoCvFreeGridClassCopy(d->grid.gridClass, e);
   d->grid.gridClass = QoCvCopyGridClass("LatitudeBounds", e);
   d->gridClassRec = d->grid.gridClass->newFn(d, e);

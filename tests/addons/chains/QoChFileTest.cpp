@@ -25,7 +25,9 @@ std::string Read(const std::string& f) {
   std::ifstream in(f, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-void Write(const std::string& f, const std::string& text) { std::ofstream(f, std::ios::binary) << text; }
+void Write(const std::string& f, const std::string& text) {
+  std::ofstream(f, std::ios::binary) << text;
+}
 
 // The files as their format gives them: the chain with a maximum angle of 45 degrees.
 const char kChainFile[] =
@@ -165,13 +167,14 @@ TEST_F(ChainFile, ReadsWhatItWritesAndItsWords) {
     int32_t want;
     const char* show;
     int32_t on;
-  } kCases[] = {{"Andrew", 1, "Off", 0}, {"Or", 0, "No", 0}, {"XNofM", 3, "Yes", 1},
+  } kCases[] = {{"Andrew", 1, "Off", 0}, {"Or", 0, "No", 0},       {"XNofM", 3, "Yes", 1},
                 {"nofm", 2, "True", 1},  {"PassThru", 4, "on", 1}, {"Whatever", 0, "Maybe", 0}};
   for (const auto& k : kCases) {
     std::string text = kChainFile;
     text.replace(text.find("Name  c"), 7, "Name  c2");
     text.replace(text.find("Or\n"), 2, k.op);
-    text.replace(text.find("ShowStatic\t\tOn"), std::strlen("ShowStatic\t\tOn"), std::string("ShowStatic\t\t") + k.show);
+    text.replace(text.find("ShowStatic\t\tOn"), std::strlen("ShowStatic\t\tOn"),
+                 std::string("ShowStatic\t\t") + k.show);
     Write(dir + "/c2.c", text);
     ASSERT_TRUE(Load("Chain", "c2.c")) << k.op;
     QoTChain* c2 = Ch("Chain/c2");
@@ -189,8 +192,9 @@ TEST_F(ChainFile, AnUnknownOperatorOrANegativeOrderIsSaidAndKept) {
     const char* to;
     const char* said;
     int32_t op, order;  // what the constellation holds after
-  } kCases[] = {{"Operator    NofM", "Operator    Maybe", "Operator \"Maybe\" of ", QO_CH_OP_ANY, 2},
-                {"Order       2", "Order       -3", "Order -3 of ", QO_CH_OP_ATLEAST, 1}};
+  } kCases[] = {
+      {"Operator    NofM", "Operator    Maybe", "Operator \"Maybe\" of ", QO_CH_OP_ANY, 2},
+      {"Order       2", "Order       -3", "Order -3 of ", QO_CH_OP_ATLEAST, 1}};
   for (const auto& k : kCases) {
     std::string text = kConstellationFile;
     text.replace(text.find("Name  con"), 9, "Name  k");
@@ -233,9 +237,11 @@ const char kMatrixFile[] =
     "    MatrixSize\t\t3\nBEGIN Matrix\n\n"
     "122 8 4\n0 101 2\n1 0 422\n"
     "MatrixEntryData 0 1\nBegin LatBounds\n"
-    "        FromValidDirection Both\n        FromAscMinLat      -10\n        FromAscMaxLat      20\n"
+    "        FromValidDirection Both\n        FromAscMinLat      -10\n        FromAscMaxLat      "
+    "20\n"
     "End LatBounds\n"
-    "MatrixEntryData 2 2\nBegin Intervals\n10.000000\t20.000000\n30.000000\t40.000000\nEnd Intervals\n"
+    "MatrixEntryData 2 2\nBegin Intervals\n10.000000\t20.000000\n30.000000\t40.000000\nEnd "
+    "Intervals\n"
     "END Matrix\n\n\nEND Definition\n\nEND Constellation\n";
 
 TEST_F(ChainFile, MatrixGridAndEntriesRoundTrip) {
@@ -253,7 +259,8 @@ TEST_F(ChainFile, MatrixGridAndEntriesRoundTrip) {
     auto code = [](const QoTChAvailType* t) { return t ? t->code : -1; };
     const int want[3][3] = {{1, 8, 4}, {0, 1, 2}, {1, 0, 4}};
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) EXPECT_EQ(code(r->matrix[i][j].type), want[i][j]) << i << " " << j;
+      for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(code(r->matrix[i][j].type), want[i][j]) << i << " " << j;
     EXPECT_EQ(code(r->matrix[1][1].defaultIn), 0);
     EXPECT_EQ(code(r->matrix[1][1].defaultOut), 1);
     EXPECT_EQ(code(r->matrix[0][0].defaultOut), 2);
@@ -270,7 +277,8 @@ TEST_F(ChainFile, MatrixGridAndEntriesRoundTrip) {
   Save("Constellation/m", 1);
   const std::string first = Read(dir + "/m.cn");
   EXPECT_NE(first.find("122 8 4\n0 101 2\n1 0 422\n"), std::string::npos) << first;
-  EXPECT_NE(first.find("MatrixEntryData 2 2\nBegin Intervals\n10.000000\t20.000000\n"), std::string::npos);
+  EXPECT_NE(first.find("MatrixEntryData 2 2\nBegin Intervals\n10.000000\t20.000000\n"),
+            std::string::npos);
   ASSERT_EQ(Say("UNLOAD / */Constellation/m\n"), "ACK");
   ASSERT_TRUE(Load("Constellation", "m.cn"));
   check(Ch("Constellation/m"));
@@ -289,10 +297,13 @@ TEST_F(ChainFile, GridsThatAreNotTheRecordsArePassedOver) {
     bool matrix;
   } kCases[] = {
       {"no CHAINS30", false, "", "", "CHAINS30 is not set", false},
-      {"size unlike the members", true, "MatrixSize\t\t3", "MatrixSize\t\t2", "has size 2 but 3 members", false},
+      {"size unlike the members", true, "MatrixSize\t\t3", "MatrixSize\t\t2",
+       "has size 2 but 3 members", false},
       {"entry outside", true, "MatrixEntryData 2 2", "MatrixEntryData 7 -1", "lies outside", true},
-      {"size no number", true, "MatrixSize\t\t3", "MatrixSize\t\tthree", "is no whole number", false},
-      {"huge size", true, "MatrixSize\t\t3", "MatrixSize\t\t99999999", "is no size of a matrix", false},
+      {"size no number", true, "MatrixSize\t\t3", "MatrixSize\t\tthree", "is no whole number",
+       false},
+      {"huge size", true, "MatrixSize\t\t3", "MatrixSize\t\t99999999", "is no size of a matrix",
+       false},
   };
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.what);
@@ -336,7 +347,8 @@ TEST_F(ChainFile, AnObjectAfterTheMatrixPassesTheMatrixOver) {
   EXPECT_EQ(m->matrix, nullptr);
   EXPECT_EQ(m->matrixSize, 0);
   EXPECT_TRUE(pyxtest::Posted("the Object Satellite/s3 of"));
-  EXPECT_TRUE(pyxtest::Posted("follows its availability matrix of size 3; the matrix is passed over"));
+  EXPECT_TRUE(
+      pyxtest::Posted("follows its availability matrix of size 3; the matrix is passed over"));
   EXPECT_TRUE(pyxtest::Posted(dir + "/m.cn line 33"));
   ASSERT_EQ(Say("UNLOAD / */Constellation/m\n"), "ACK");
 }
@@ -349,11 +361,13 @@ TEST_F(ChainFile, MembersNotFoundAreKeptAndWrittenBack) {
   ASSERT_TRUE(Load("Constellation", "con.cn"));
   QoTChain* con = Ch("Constellation/con");
   ASSERT_EQ(QoChMemberCount(con), 2);
-  EXPECT_TRUE(pyxtest::Posted("members not found in the scenario, kept unresolved: Satellite/ghost"));
+  EXPECT_TRUE(
+      pyxtest::Posted("members not found in the scenario, kept unresolved: Satellite/ghost"));
   QoErr e = 0;
   // out of the queries
   EXPECT_EQ(ExecFirst(P("Constellation/con").c_str(), QO_LOCAL, "NumberOfObjects", 0, e), 2);
-  auto* nl = reinterpret_cast<QoTList*>(ExecFirst(P("Constellation/con").c_str(), QO_LOCAL, "NotLoaded", 0, e));
+  auto* nl = reinterpret_cast<QoTList*>(
+      ExecFirst(P("Constellation/con").c_str(), QO_LOCAL, "NotLoaded", 0, e));
   ASSERT_NE(nl, nullptr);
   ASSERT_EQ(nl->count, 1);
   EXPECT_STREQ(static_cast<const char*>(nl->entries[0]), "Satellite/ghost");

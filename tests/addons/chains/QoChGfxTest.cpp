@@ -38,7 +38,8 @@ std::vector<Drawn> Elements(int32_t id) {
     if (e->type == QO_GX_GMRE) d.text = static_cast<QoTGxMapTextRec*>(e->data)->text;
     if (e->type == QO_GX_GMLN) {
       auto* l = static_cast<QoTGxMapLineRec*>(e->data);
-      for (int32_t i = 0; l->lat && i < l->count; ++i) d.lat.push_back(l->lat[i]), d.lon.push_back(l->lon[i]);
+      for (int32_t i = 0; l->lat && i < l->count; ++i)
+        d.lat.push_back(l->lat[i]), d.lon.push_back(l->lon[i]);
     }
     out.push_back(d);
   }
@@ -70,7 +71,8 @@ class ChainGfx : public chtest::World {
     Compute(rel, e);
     QoTChain* ch = Ch(rel);
     if (ch->strands->count == 0) return ADD_FAILURE() << rel << " has no strands", -1.0;
-    auto* iv = static_cast<const QoTUtInterval*>(static_cast<QoTChStrand*>(ch->strands->entries[0])->intervals->entries[0]);
+    auto* iv = static_cast<const QoTUtInterval*>(
+        static_cast<QoTChStrand*>(ch->strands->entries[0])->intervals->entries[0]);
     return 0.5 * (iv->start + iv->stop);
   }
 };
@@ -87,12 +89,14 @@ TEST_F(ChainGfx, StaticDrawingOfEveryStrandObject) {
   // each of the three objects of the one strand is asked in the chain's colour and width
   int32_t asked = 0;
   for (size_t i = 0; i + 1 < all.size(); ++i)
-    if (all[i].type == QO_GX_GCOL && all[i].color == 11 && all[i + 1].type == QO_GX_GLNW && all[i + 1].width == 4.0)
+    if (all[i].type == QO_GX_GCOL && all[i].color == 11 && all[i + 1].type == QO_GX_GLNW &&
+        all[i + 1].width == 4.0)
       ++asked;
   EXPECT_EQ(asked, 3);
   // the satellite draws its track over the strand's times in them
   bool track = false;
-  for (const Drawn& d : all) track |= (d.type == QO_GX_GMLN || d.type == QO_GX_GMLG) && d.color == 11;
+  for (const Drawn& d : all)
+    track |= (d.type == QO_GX_GMLN || d.type == QO_GX_GMLG) && d.color == 11;
   EXPECT_TRUE(track);
   ASSERT_EQ(Say("STATICGRAPHICSOFF */Chain/c\n"), "ACK");
   EXPECT_TRUE(Elements(c->gfx->staticSeg).empty());
@@ -138,7 +142,8 @@ TEST_F(ChainGfx, HopLabelsOnlyOnLongerStrands) {
   Cycle(Inside("Chain/two"));
   auto labels = [&](const char* c) {
     std::vector<std::string> out;
-    for (const Drawn& d : Of(Elements(Ch(std::string("Chain/") + c)->gfx->animSeg), QO_GX_GMRE)) out.push_back(d.text);
+    for (const Drawn& d : Of(Elements(Ch(std::string("Chain/") + c)->gfx->animSeg), QO_GX_GMRE))
+      out.push_back(d.text);
     return out;
   };
   EXPECT_EQ(labels("two"), (std::vector<std::string>{"1", "2"}));
@@ -154,7 +159,8 @@ TEST_F(ChainGfx, HighlightsGoToTheExtensionsSegment) {
   Cycle(Inside("Chain/a"));
   EXPECT_TRUE(Of(Elements(a->gfx->animSeg), QO_GX_GMLN).empty());
   QoErr e = 0;
-  auto* ext = reinterpret_cast<QoTChGfxExt*>(ExecFirst(P("Chain/a").c_str(), QO_UP, "ChGfxExtInst", 0, e));
+  auto* ext =
+      reinterpret_cast<QoTChGfxExt*>(ExecFirst(P("Chain/a").c_str(), QO_UP, "ChGfxExtInst", 0, e));
   ASSERT_NE(ext, nullptr);
   ASSERT_NE(ext->childSeg, 0);
   const auto all = Elements(ext->childSeg);
@@ -173,7 +179,8 @@ TEST_F(ChainGfx, TheExtensionsSegmentsGoWithTheScenario) {
   Ch("Chain/a")->gfx->showAnimationHighlight = 1;
   Cycle(Inside("Chain/a"));
   QoErr e = 0;
-  auto* ext = reinterpret_cast<QoTChGfxExt*>(ExecFirst(P("Chain/a").c_str(), QO_UP, "ChGfxExtInst", 0, e));
+  auto* ext =
+      reinterpret_cast<QoTChGfxExt*>(ExecFirst(P("Chain/a").c_str(), QO_UP, "ChGfxExtInst", 0, e));
   ASSERT_NE(ext, nullptr);
   const int32_t top = ext->topSeg, child = ext->childSeg;
   ASSERT_NE(top, 0);
@@ -192,7 +199,8 @@ TEST_F(ChainGfx, LinksKeptForA3dViewAreFreedWhenReplaced) {
   Make("Chain", "a", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
   const double t = Inside("Chain/a");
   Cycle(t);
-  auto* ext = reinterpret_cast<QoTChGfxExt*>(ExecFirst(P("Chain/a").c_str(), QO_UP, "ChGfxExtInst", 0, e));
+  auto* ext =
+      reinterpret_cast<QoTChGfxExt*>(ExecFirst(P("Chain/a").c_str(), QO_UP, "ChGfxExtInst", 0, e));
   ASSERT_NE(ext, nullptr);
   const std::vector<QoTChLinkPair>* first = QoChGfxExtLinks(ext);
   ASSERT_NE(first, nullptr);
@@ -212,20 +220,26 @@ TEST_F(ChainGfx, PickingTellsTheBrowser) {
   // the information line is asked of the chain first (the scenario's map windows answer it
   // above), the browser and the menu of the scenario
   static const QoTMethod kInfo[] = {
-      {"UiSetInfoMsg", [](const char*, QoWord, QoWord arg, QoErr& err) -> QoWord {
+      {"UiSetInfoMsg",
+       [](const char*, QoWord, QoWord arg, QoErr& err) -> QoWord {
          heard.push_back(std::string("info ") + reinterpret_cast<const char*>(arg));
          return err = 0, 1;
-       }, 0},
+       },
+       0},
   };
   static const QoTMethod kRecord[] = {
-      {"BrowserSelect", [](const char*, QoWord, QoWord arg, QoErr& err) -> QoWord {
+      {"BrowserSelect",
+       [](const char*, QoWord, QoWord arg, QoErr& err) -> QoWord {
          heard.push_back(std::string("select ") + reinterpret_cast<const char*>(arg));
          return err = 0, 1;
-       }, 0},
-      {"ContextMenu", [](const char*, QoWord, QoWord, QoErr& err) -> QoWord {
+       },
+       0},
+      {"ContextMenu",
+       [](const char*, QoWord, QoWord, QoErr& err) -> QoWord {
          heard.push_back("menu");
          return err = 0, 1;
-       }, 0},
+       },
+       0},
   };
   QoErr e = 0;
   QoUtAddClassMethods("Scenario", kRecord, 2, e);
@@ -239,14 +253,17 @@ TEST_F(ChainGfx, PickingTellsTheBrowser) {
   seg->pickFn(&pick, seg->pickData);
   pick.point.button = 3;
   seg->pickFn(&pick, seg->pickData);
-  EXPECT_EQ(heard, (std::vector<std::string>{"info a", "select " + P("Chain/a"), "info a", "select " + P("Chain/a"), "menu"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"info a", "select " + P("Chain/a"), "info a",
+                                             "select " + P("Chain/a"), "menu"}));
   EXPECT_EQ(ExecFirst(P("Chain/a").c_str(), QO_LOCAL, "ObjectPicked", 0, e), 0);
 }
 
 TEST_F(ChainGfx, ConstellationHidesAndRestoresItsMembers) {
   Make("Constellation", "con", {"Facility/Fac1", "Facility/Fac2"});
   QoErr e = 0;
-  auto show = [&](const char* f) { return QoFaRec(QoUtGetInstData(P(std::string("Facility/") + f).c_str(), e))->gfx->show; };
+  auto show = [&](const char* f) {
+    return QoFaRec(QoUtGetInstData(P(std::string("Facility/") + f).c_str(), e))->gfx->show;
+  };
   ASSERT_EQ(show("Fac1"), 1);
   ASSERT_EQ(Say("SETCHAINSGFX */Constellation/con CONHIDE\n"), "ACK");
   EXPECT_EQ(show("Fac1"), 0);
@@ -267,8 +284,8 @@ TEST_F(ChainGfx, APlanetEndIsDrawnWhereItIs) {
   ASSERT_EQ(lines.size(), 1u);
   QoErr e = 0;
   double tt = t;
-  auto* p = reinterpret_cast<const double*>(ExecFirst(P("Planet/Moon").c_str(), QO_UPLOCAL, "ECFPosition",
-                                                      reinterpret_cast<QoWord>(&tt), e));
+  auto* p = reinterpret_cast<const double*>(ExecFirst(
+      P("Planet/Moon").c_str(), QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(&tt), e));
   ASSERT_NE(p, nullptr);
   double lla[3];
   QoAsCb1PtCartToLLA(QoAsCbGetDefault(e), p, nullptr, lla, nullptr, e);

@@ -24,7 +24,8 @@ class ChainObjects : public chtest::World {
   std::vector<std::string> Members(const std::string& rel) {
     std::vector<std::string> out;
     QoTChain* ch = Ch(rel);
-    for (int32_t i = 1; i <= QoChMemberCount(ch); ++i) out.push_back(QoChMemberRelPath(QoChMemberAt(ch, i)));
+    for (int32_t i = 1; i <= QoChMemberCount(ch); ++i)
+      out.push_back(QoChMemberRelPath(QoChMemberAt(ch, i)));
     return out;
   }
   QoWord Send(const std::string& rel, const char* msg, QoWord arg, QoErr& e) {
@@ -53,23 +54,29 @@ TEST_F(ChainObjects, QueriesOfMembers) {
   auto paths = [&](QoWord arg) {
     Names out;
     auto* l = reinterpret_cast<QoTList*>(Send("Chain/c", "ObjectPaths", arg, e));
-    for (int32_t i = 0; l && i < l->count; ++i) out.emplace_back(static_cast<const char*>(l->entries[i]));
+    for (int32_t i = 0; l && i < l->count; ++i)
+      out.emplace_back(static_cast<const char*>(l->entries[i]));
     if (l) QoUtListDelete(l, e);
     return out;
   };
-  EXPECT_EQ(paths(0), (Names{P("Satellite/sat1"), P("Facility/f1"), P("Facility/f2"), P("Facility/f3")}));
-  EXPECT_EQ(paths(reinterpret_cast<QoWord>(&zero)), (Names{P("Satellite/sat1"), P("Constellation/con")}));
+  EXPECT_EQ(paths(0),
+            (Names{P("Satellite/sat1"), P("Facility/f1"), P("Facility/f2"), P("Facility/f3")}));
+  EXPECT_EQ(paths(reinterpret_cast<QoWord>(&zero)),
+            (Names{P("Satellite/sat1"), P("Constellation/con")}));
   auto* insts = reinterpret_cast<QoTList*>(Send("Chain/c", "GetInsts", 0, e));
   ASSERT_NE(insts, nullptr);
   ASSERT_EQ(insts->count, 4);
-  EXPECT_EQ(reinterpret_cast<QoWord>(insts->entries[1]), QoUtGetInstData(P("Facility/f1").c_str(), e));
+  EXPECT_EQ(reinterpret_cast<QoWord>(insts->entries[1]),
+            QoUtGetInstData(P("Facility/f1").c_str(), e));
   QoUtListDelete(insts, e);
   auto* loaded = reinterpret_cast<QoTList*>(Send("Chain/c", "Loaded", 0, e));
   ASSERT_NE(loaded, nullptr);
   Names got;
-  for (int32_t i = 0; i < loaded->count; ++i) got.emplace_back(static_cast<const char*>(loaded->entries[i]));
+  for (int32_t i = 0; i < loaded->count; ++i)
+    got.emplace_back(static_cast<const char*>(loaded->entries[i]));
   QoUtListDelete(loaded, e);
-  EXPECT_EQ(got, (Names{"Satellite/sat1", "Constellation/con", "Facility/f1", "Facility/f2", "Facility/f3"}));
+  EXPECT_EQ(got, (Names{"Satellite/sat1", "Constellation/con", "Facility/f1", "Facility/f2",
+                        "Facility/f3"}));
   EXPECT_EQ(Send("Chain/c", "NotLoaded", 0, e), 0);
   // a constellation answers no interval text, nor does a chain not computed
   EXPECT_EQ(Send("Constellation/con", "GetIntervals", 0, e), 0);
@@ -110,8 +117,12 @@ TEST_F(ChainObjects, MemberEditsByPath) {
     std::string word;
     QoErr err;
   } kAdds[] = {
-      {P("Facility/f2"), 0},       {"*/Facility/f3", 0},     {"Satellite/sat10  trailing", 0},
-      {"/sc/Facility/f2", 8006},   {"Facility/nothere", 8006}, {"", 8006},
+      {P("Facility/f2"), 0},
+      {"*/Facility/f3", 0},
+      {"Satellite/sat10  trailing", 0},
+      {"/sc/Facility/f2", 8006},
+      {"Facility/nothere", 8006},
+      {"", 8006},
       // the scenario's name inside a name is no prefix
       {"Facility/sc1", 0},
   };
@@ -119,8 +130,8 @@ TEST_F(ChainObjects, MemberEditsByPath) {
     Ipc("Chain/c", "AddObjectToChainIPC", a.word.c_str(), e);
     EXPECT_EQ(e, a.err) << a.word;
   }
-  EXPECT_EQ(Members("Chain/c"),
-            (Names{"Satellite/sat1", "Facility/f2", "Facility/f3", "Satellite/sat10", "Facility/sc1"}));
+  EXPECT_EQ(Members("Chain/c"), (Names{"Satellite/sat1", "Facility/f2", "Facility/f3",
+                                       "Satellite/sat10", "Facility/sc1"}));
   EXPECT_EQ(Ch("Chain/c")->computed, 0);
 }
 
@@ -138,7 +149,8 @@ TEST_F(ChainObjects, JoinedNamesOfAnyLength) {
   ASSERT_EQ(Ch("Chain/long")->computed, 1);
   QoTUnitsRec units{};
   units.dateUnit = 300;
-  auto* text = reinterpret_cast<char*>(Send("Chain/long", "GetIntervals", reinterpret_cast<QoWord>(&units), e));
+  auto* text = reinterpret_cast<char*>(
+      Send("Chain/long", "GetIntervals", reinterpret_cast<QoWord>(&units), e));
   ASSERT_NE(text, nullptr);
   std::string joined;
   for (const std::string& m : members) joined += (joined.empty() ? "" : " to ") + m;
@@ -244,8 +256,8 @@ TEST_F(ChainObjects, UpdateHooksSuspendAutomaticComputing) {
     const char* msg;
     int32_t from, to;
   } kSteps[] = {
-      {"PreIntervalUpdate", 1, 2}, {"PostIntervalUpdate", 2, 1}, {"PreMultiObjUpdate", 1, 2},
-      {"PostMultiObjUpdate", 2, 1}, {"PreIntervalUpdate", 0, 0}, {"PostIntervalUpdate", 0, 0},
+      {"PreIntervalUpdate", 1, 2},  {"PostIntervalUpdate", 2, 1}, {"PreMultiObjUpdate", 1, 2},
+      {"PostMultiObjUpdate", 2, 1}, {"PreIntervalUpdate", 0, 0},  {"PostIntervalUpdate", 0, 0},
   };
   for (const auto& s : kSteps) {
     c->autoCompute = s.from;

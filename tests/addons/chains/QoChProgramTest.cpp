@@ -17,13 +17,14 @@ namespace {
 
 // The satellite's states as an ephemeris file of Earth-fixed times, positions and velocities.
 std::string EphemerisFile(const chtest::SatStates& s) {
-  std::string out = "pyx.v.4.0\n\nBEGIN Ephemeris\n\nNumberOfEphemerisPoints\t\t" + std::to_string(s.t.size()) +
-                    "\n\nScenarioEpoch\t\t20 Sep 2008 12:00:00.000000000\n\nCentralBody\t\tEarth\n\n"
-                    "EphemerisEcfTimePosVel\n\n";
+  std::string out =
+      "pyx.v.4.0\n\nBEGIN Ephemeris\n\nNumberOfEphemerisPoints\t\t" + std::to_string(s.t.size()) +
+      "\n\nScenarioEpoch\t\t20 Sep 2008 12:00:00.000000000\n\nCentralBody\t\tEarth\n\n"
+      "EphemerisEcfTimePosVel\n\n";
   char line[256];
   for (size_t i = 0; i < s.t.size(); ++i) {
-    std::snprintf(line, sizeof line, "%.1f %.6f %.6f %.6f %.9f %.9f %.9f\n", s.t[i], s.p[3 * i], s.p[3 * i + 1],
-                  s.p[3 * i + 2], s.v[3 * i], s.v[3 * i + 1], s.v[3 * i + 2]);
+    std::snprintf(line, sizeof line, "%.1f %.6f %.6f %.6f %.9f %.9f %.9f\n", s.t[i], s.p[3 * i],
+                  s.p[3 * i + 1], s.p[3 * i + 2], s.v[3 * i], s.v[3 * i + 1], s.v[3 * i + 2]);
     out += line;
   }
   return out + "\nEND Ephemeris\n";
@@ -54,11 +55,12 @@ TEST(ChainProgram, CompleteAccessAndAngleBetweenOfACommandFile) {
   const std::string eph = tmp.write("Sat1.e", EphemerisFile(chtest::Sats().at("Sat1")));
   const chtest::Ivs& complete = chtest::Ref().chains.at("FacSatFac").complete;
   ASSERT_GE(complete.size(), 2u);
-  std::string cmds = "NEW / Scenario ref\n"
-                     "SETEPOCH */ \"20 Sep 2008 12:00:00.00\"\n"
-                     "SETTIMEPERIOD */ \"20 Sep 2008 12:00:00.00\" \"21 Sep 2008 12:00:00.00\"\n"
-                     "SETUNITS / EPOCHSEC\n"
-                     "SETREPORTUNITS */ DATE EPOCHSEC\n";
+  std::string cmds =
+      "NEW / Scenario ref\n"
+      "SETEPOCH */ \"20 Sep 2008 12:00:00.00\"\n"
+      "SETTIMEPERIOD */ \"20 Sep 2008 12:00:00.00\" \"21 Sep 2008 12:00:00.00\"\n"
+      "SETUNITS / EPOCHSEC\n"
+      "SETREPORTUNITS */ DATE EPOCHSEC\n";
   for (const char* f : {"Fac1", "Fac2"}) {
     const std::vector<double>& s = chtest::Ref().sites.at(f);
     char pos[160];
@@ -79,13 +81,17 @@ TEST(ChainProgram, CompleteAccessAndAngleBetweenOfACommandFile) {
     cmds += std::string("GETREPORT */Chain/fsf \"Angle Between\"") + times;
   }
   tmp.write("Run", cmds);
-  const apptest::RunResult r = apptest::RunProgram(
-      {PYX_TEST_PYX_BIN, "--run", "Run"},
-      {{"PYX_HOME", PYX_SOURCE_DATA_DIR}, {"HOME", tmp / "home"}, {"XDG_DATA_HOME", tmp / "data"},
-       {"XDG_CONFIG_HOME", tmp / "config"}, {"TMPDIR", tmp.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
-      tmp.path(), tmp.path());
+  const apptest::RunResult r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Run"},
+                                                   {{"PYX_HOME", PYX_SOURCE_DATA_DIR},
+                                                    {"HOME", tmp / "home"},
+                                                    {"XDG_DATA_HOME", tmp / "data"},
+                                                    {"XDG_CONFIG_HOME", tmp / "config"},
+                                                    {"TMPDIR", tmp.path()},
+                                                    {"QT_QPA_PLATFORM", "offscreen"}},
+                                                   tmp.path(), tmp.path());
   const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
-  ASSERT_NE((r.out + r.err).find("commands, 0 failed"), std::string::npos) << r.out << r.err << replies;
+  ASSERT_NE((r.out + r.err).find("commands, 0 failed"), std::string::npos)
+      << r.out << r.err << replies;
   const auto tables = Tables(replies);
   ASSERT_EQ(tables.size(), 3u) << replies;
   // epoch seconds to the millisecond, angles in degrees to the thousandth

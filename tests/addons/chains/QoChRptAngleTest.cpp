@@ -33,9 +33,13 @@ Rows Read(const QoTRpDataAnswer* a, int32_t piece) {
   auto* rows = static_cast<const QoTList*>(rec->extra);
   for (int32_t i = 0; i < rows->count; ++i) {
     auto* r = static_cast<const QoTRpDataRow*>(rows->entries[i]);
-    std::vector<double>* into = std::string(r->name) == "Time" ? &out.t : std::string(r->name) == "Angle" ? &out.a
-                              : std::string(r->name) == "Range 1" ? &out.r1 : nullptr;
-    if (into) into->assign(static_cast<const double*>(r->values), static_cast<const double*>(r->values) + r->count);
+    std::vector<double>* into = std::string(r->name) == "Time"      ? &out.t
+                                : std::string(r->name) == "Angle"   ? &out.a
+                                : std::string(r->name) == "Range 1" ? &out.r1
+                                                                    : nullptr;
+    if (into)
+      into->assign(static_cast<const double*>(r->values),
+                   static_cast<const double*>(r->values) + r->count);
   }
   return out;
 }
@@ -47,7 +51,8 @@ class ChainAngleReports : public chtest::World {
     Objects();
     Make("Chain", "fsf", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
   }
-  QoTRpDataAnswer* Ask(const char* service, const QoTRpDataRequest* rq, const char* rel = "Chain/fsf") {
+  QoTRpDataAnswer* Ask(const char* service, const QoTRpDataRequest* rq,
+                       const char* rel = "Chain/fsf") {
     QoErr e = 0;
     return reinterpret_cast<QoTRpDataAnswer*>(
         ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
@@ -72,8 +77,10 @@ TEST_F(ChainAngleReports, SeriesAndTheGroupsSampling) {
   auto* groups = reinterpret_cast<const QoTList*>(d->head);
   ASSERT_NE(groups, nullptr);
   ASSERT_EQ(groups->count, 2);
-  EXPECT_STREQ(static_cast<const QoTRpDataGroup*>(groups->entries[0])->name, "Granularity Determined");
-  EXPECT_STREQ(static_cast<const QoTRpDataGroup*>(groups->entries[1])->name, "Three Points Minimum");
+  EXPECT_STREQ(static_cast<const QoTRpDataGroup*>(groups->entries[0])->name,
+               "Granularity Determined");
+  EXPECT_STREQ(static_cast<const QoTRpDataGroup*>(groups->entries[1])->name,
+               "Three Points Minimum");
   QoErr e = 0;
   QoRpDataAnswerFree(d, 1, e);
 
@@ -92,21 +99,25 @@ TEST_F(ChainAngleReports, SeriesAndTheGroupsSampling) {
     double tt = rows.t[i], p[3][3];
     int j = 0;
     for (const char* o : {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"}) {
-      auto* q = reinterpret_cast<const double*>(ExecFirst(P(o).c_str(), QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(&tt), e));
+      auto* q = reinterpret_cast<const double*>(
+          ExecFirst(P(o).c_str(), QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(&tt), e));
       ASSERT_NE(q, nullptr);
       std::copy(q, q + 3, p[j++]);
     }
     double u[3], v[3];
     for (int k = 0; k < 3; ++k) u[k] = p[0][k] - p[1][k], v[k] = p[2][k] - p[1][k];
-    const double cx = u[1] * v[2] - u[2] * v[1], cy = u[2] * v[0] - u[0] * v[2], cz = u[0] * v[1] - u[1] * v[0];
-    const double want = std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), u[0] * v[0] + u[1] * v[1] + u[2] * v[2]);
+    const double cx = u[1] * v[2] - u[2] * v[1], cy = u[2] * v[0] - u[0] * v[2],
+                 cz = u[0] * v[1] - u[1] * v[0];
+    const double want =
+        std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), u[0] * v[0] + u[1] * v[1] + u[2] * v[2]);
     EXPECT_NEAR(rows.a[i], want, 1e-8) << i;
     EXPECT_NEAR(rows.r1[i], std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), 1e-3);
   }
   Free(a);
   // a piece shorter than the step: three points with its group, only the ends without
   const double mid = 0.5 * (s.start + s.stop);
-  for (const auto& [group, count] : {std::pair{"Three Points Minimum", 3u}, std::pair{"Granularity Determined", 2u}}) {
+  for (const auto& [group, count] :
+       {std::pair{"Three Points Minimum", 3u}, std::pair{"Granularity Determined", 2u}}) {
     Req shortReq({{mid, mid + 20}}, group);
     a = Ask("AngleBetween", &shortReq.rq);
     ASSERT_NE(a, nullptr);
@@ -124,7 +135,8 @@ TEST_F(ChainAngleReports, LimitsCutTheSeriesAtThem) {
   const auto [lo, hi] = std::minmax_element(all.a.begin(), all.a.end());
   const double limit = 0.5 * (*lo + *hi);
   QoTChain* c = Ch("Chain/fsf");
-  for (const char* cmd : {"MAXANGLEBETWEENON", "MINANGLEBETWEENON"}) ASSERT_EQ(Say(std::string(cmd) + " */Chain/fsf\n"), "ACK");
+  for (const char* cmd : {"MAXANGLEBETWEENON", "MINANGLEBETWEENON"})
+    ASSERT_EQ(Say(std::string(cmd) + " */Chain/fsf\n"), "ACK");
   // the maximum alone
   *c->maxAngle = limit;
   *c->minAngle = 0;
@@ -194,14 +206,19 @@ struct AngleRef {
 const AngleRef& ARef() {
   static const AngleRef r = [] {
     AngleRef out;
-    std::FILE* f = std::fopen((std::string(PYX_TEST_DATA_DIR) + "/chains/chain_angle_reference.txt").c_str(), "r");
+    std::FILE* f = std::fopen(
+        (std::string(PYX_TEST_DATA_DIR) + "/chains/chain_angle_reference.txt").c_str(), "r");
     char line[512];
     while (f && std::fgets(line, sizeof line, f)) {
       double a[7];
-      if (std::sscanf(line, "ANGLE %lf %lf", &a[0], &a[1]) == 2) out.series.emplace_back(a[0], a[1]);
-      else if (std::sscanf(line, "LIMIT %lf", &a[0]) == 1) out.limit = a[0];
-      else if (std::sscanf(line, "CROSS %lf", &a[0]) == 1) out.cross.push_back(a[0]);
-      else if (std::sscanf(line, "AER %lf %lf %lf %lf %lf %lf %lf", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6]) == 7)
+      if (std::sscanf(line, "ANGLE %lf %lf", &a[0], &a[1]) == 2)
+        out.series.emplace_back(a[0], a[1]);
+      else if (std::sscanf(line, "LIMIT %lf", &a[0]) == 1)
+        out.limit = a[0];
+      else if (std::sscanf(line, "CROSS %lf", &a[0]) == 1)
+        out.cross.push_back(a[0]);
+      else if (std::sscanf(line, "AER %lf %lf %lf %lf %lf %lf %lf", &a[0], &a[1], &a[2], &a[3],
+                           &a[4], &a[5], &a[6]) == 7)
         out.aer.push_back({a[0], a[1], a[2], a[3], a[4], a[5], a[6]});
     }
     if (f) std::fclose(f);
@@ -261,8 +278,8 @@ TEST_F(ChainAngleReports, TimeOrderedAccessAerAtTheEndsAgainstTheScript) {
   Req r({{0, 86400}}, nullptr);
   QoErr e = 0;
   QoUtListClear(r.elements, e);
-  for (const char* n : {"Start Time", "Start Azimuth", "Start Elevation", "Start Range", "Stop Time", "Stop Azimuth",
-                        "Stop Elevation", "Stop Range"})
+  for (const char* n : {"Start Time", "Start Azimuth", "Start Elevation", "Start Range",
+                        "Stop Time", "Stop Azimuth", "Stop Elevation", "Stop Range"})
     QoUtListAddEntry(const_cast<char*>(n), r.elements, e);
   QoTRpDataAnswer* a = Ask("TimeOrdAcc", &r.rq, "Chain/fs");
   ASSERT_NE(a, nullptr);
@@ -272,10 +289,12 @@ TEST_F(ChainAngleReports, TimeOrderedAccessAerAtTheEndsAgainstTheScript) {
     auto* rows = static_cast<const QoTList*>(rec->extra);
     for (int32_t i = 0; i < rows->count; ++i)
       if (std::string(static_cast<const QoTRpDataRow*>(rows->entries[i])->name) == n)
-        return static_cast<const double*>(static_cast<const QoTRpDataRow*>(rows->entries[i])->values);
+        return static_cast<const double*>(
+            static_cast<const QoTRpDataRow*>(rows->entries[i])->values);
     return nullptr;
   };
-  const int32_t n = static_cast<const QoTRpDataRow*>(static_cast<const QoTList*>(rec->extra)->entries[0])->count;
+  const int32_t n =
+      static_cast<const QoTRpDataRow*>(static_cast<const QoTList*>(rec->extra)->entries[0])->count;
   ASSERT_EQ(size_t(2 * n), ARef().aer.size());
   for (int32_t i = 0; i < n; ++i)
     for (int end = 0; end < 2; ++end) {
@@ -286,9 +305,11 @@ TEST_F(ChainAngleReports, TimeOrderedAccessAerAtTheEndsAgainstTheScript) {
       const double dt = t - ref.t;
       ASSERT_LT(std::fabs(dt), 1e-3);
       EXPECT_NEAR(row((std::string(pre) + "Azimuth").c_str())[i], ref.az + ref.daz * dt, 1e-6) << i;
-      EXPECT_NEAR(row((std::string(pre) + "Elevation").c_str())[i], ref.el + ref.del * dt, 1e-6) << i;
+      EXPECT_NEAR(row((std::string(pre) + "Elevation").c_str())[i], ref.el + ref.del * dt, 1e-6)
+          << i;
       // the satellite flies the script's states of every 60 s, interpolated: a few mm of range
-      EXPECT_NEAR(row((std::string(pre) + "Range").c_str())[i], ref.range + ref.drange * dt, 3e-3) << i;
+      EXPECT_NEAR(row((std::string(pre) + "Range").c_str())[i], ref.range + ref.drange * dt, 3e-3)
+          << i;
     }
   Free(a);
 }

@@ -17,11 +17,13 @@ namespace {
 using chtest::Ivs;
 
 struct ReqChRptCost : chtest::Request {
-  ReqChRptCost(const Ivs& periods, const std::vector<const char*>& names) : Request(periods, nullptr, names, 30) {}
+  ReqChRptCost(const Ivs& periods, const std::vector<const char*>& names)
+      : Request(periods, nullptr, names, 30) {}
 };
 
 const QoTRpDataRow* Row(const QoTRpDataAnswer* a, int32_t piece, const char* name) {
-  auto* rows = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(a->list->entries[piece])->extra);
+  auto* rows = static_cast<const QoTList*>(
+      static_cast<const QoTUtInterval*>(a->list->entries[piece])->extra);
   for (int32_t i = 0; i < rows->count; ++i)
     if (std::string(static_cast<const QoTRpDataRow*>(rows->entries[i])->name) == name)
       return static_cast<const QoTRpDataRow*>(rows->entries[i]);
@@ -39,9 +41,11 @@ class ChainCostReports : public chtest::World {
     Make("Chain", "relay", {"Facility/Fac1", "Constellation/con", "Facility/Fac2"});
     Make("Chain", "two", {"Facility/Fac1", "Satellite/Sat1"});
   }
-  QoTRpDataAnswer* Ask(const char* service, const QoTRpDataRequest* rq, const char* rel = "Chain/relay") {
+  QoTRpDataAnswer* Ask(const char* service, const QoTRpDataRequest* rq,
+                       const char* rel = "Chain/relay") {
     QoErr e = 0;
-    return reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
+    return reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
   }
   static void Free(QoTRpDataAnswer* a) {
     QoErr e = 0;
@@ -77,7 +81,8 @@ TEST_F(ChainCostReports, RoutedIntervalsAndTheirNumbering) {
     EXPECT_EQ(std::string(static_cast<char* const*>(names->values)[i]),
               cost[i].path[0] + " to " + cost[i].path[1] + " to " + cost[i].path[2]);
   Free(a);
-  ReqChRptCost data(periods, {"Access Number", "Time", "Total Cost", "Least Cost Path", "Cost Type"});
+  ReqChRptCost data(periods,
+                    {"Access Number", "Time", "Total Cost", "Least Cost Path", "Cost Type"});
   a = Ask("CostData", &data.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_GE(a->list->count, 2);
@@ -89,7 +94,8 @@ TEST_F(ChainCostReports, RoutedIntervalsAndTheirNumbering) {
   // the relays out of service: the last node is not reached; its cost is HUGE_VAL, the
   // route its two ends
   QoTChain* ch = Ch("Chain/relay");
-  for (int32_t k = 1; k + 1 < ch->matrixSize; ++k) ch->matrix[k][k].type = QoChFindAvailType("Always Inactive");
+  for (int32_t k = 1; k + 1 < ch->matrixSize; ++k)
+    ch->matrix[k][k].type = QoChFindAvailType("Always Inactive");
   a = Ask("CostData", &data.rq);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(static_cast<const double*>(Row(a, 0, "Total Cost")->values)[0], HUGE_VAL);
@@ -103,7 +109,8 @@ TEST_F(ChainCostReports, OnlyChainsOfThreeMembers) {
     QoTRpDataAnswer* a = Ask(s, &r.rq, "Chain/two");
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->head, 2) << s;
-    EXPECT_STREQ(static_cast<const char*>(a->list->entries[0]), "Costing can't be determined on this chain");
+    EXPECT_STREQ(static_cast<const char*>(a->list->entries[0]),
+                 "Costing can't be determined on this chain");
     Free(a);
   }
 }

@@ -22,7 +22,8 @@ template <class T>
 std::vector<T> Col(const QoTRpDataAnswer* a, const char* name) {
   std::vector<T> out;
   auto* set = static_cast<const QoTRpDataSet*>(a->list->entries[0]);
-  auto* rows = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(set->list->entries[0])->extra);
+  auto* rows =
+      static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(set->list->entries[0])->extra);
   for (int32_t i = 0; i < rows->count; ++i) {
     auto* r = static_cast<const QoTRpDataRow*>(rows->entries[i]);
     if (std::string(r->name) != name) continue;
@@ -41,7 +42,8 @@ class ChainEventReports : public chtest::World {
   }
   QoTRpDataAnswer* Ask(const std::string& rel, const char* service, QoTRpDataRequest* rq) {
     QoErr e = 0;
-    return reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
+    return reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
   }
   static void Free(QoTRpDataAnswer* a) {
     QoErr e = 0;
@@ -60,8 +62,9 @@ TEST_F(ChainEventReports, OneEventPerPiece) {
   // the second period cuts the second access: its acquisition is the period's start
   const double cut = 0.5 * (acc[1].start + acc[1].stop);
   const Ivs periods = {{0, acc[0].stop + 1}, {cut, 86400}};
-  const std::vector<const char*> names = {"Strand Name", "Event", "ETime", "Elevation", "Range", "Solar Elev",
-                                          "From Lat", "From Pass", "To Pass"};
+  const std::vector<const char*> names = {"Strand Name", "Event",     "ETime",
+                                          "Elevation",   "Range",     "Solar Elev",
+                                          "From Lat",    "From Pass", "To Pass"};
   ReqChRptEvent aos(periods, "AOS", names);
   QoTRpDataAnswer* a = Ask("Chain/fs", "EventData", &aos.rq);
   ASSERT_NE(a, nullptr);
@@ -94,8 +97,9 @@ TEST_F(ChainEventReports, OneEventPerPiece) {
 }
 
 TEST_F(ChainEventReports, ClosestApproachWithBothEnds) {
-  ReqChRptEvent r({{0, 86400}}, nullptr, {"Strand Name", "Time of Closest Approach", "Range", "From Object-vX", "To Object-vX",
-                                "To Object-vY", "To Object-X"});
+  ReqChRptEvent r({{0, 86400}}, nullptr,
+                  {"Strand Name", "Time of Closest Approach", "Range", "From Object-vX",
+                   "To Object-vX", "To Object-vY", "To Object-X"});
   QoTRpDataAnswer* a = Ask("Chain/fs", "TCAEphData", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
@@ -118,7 +122,8 @@ TEST_F(ChainEventReports, ClosestApproachWithBothEnds) {
   Make("Chain", "fsf", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
   a = Ask("Chain/fsf", "EventData", &s.rq);
   ASSERT_EQ(a->head, 2);
-  EXPECT_STREQ(static_cast<const char*>(a->list->entries[0]), "There are no 2 object strands in this chain");
+  EXPECT_STREQ(static_cast<const char*>(a->list->entries[0]),
+               "There are no 2 object strands in this chain");
   Free(a);
 }
 

@@ -21,7 +21,8 @@ namespace {
 using chtest::Ivs;
 
 struct ReqChRptLink : chtest::Request {
-  ReqChRptLink(const Ivs& periods, const std::vector<const char*>& names) : Request(periods, nullptr, names) {}
+  ReqChRptLink(const Ivs& periods, const std::vector<const char*>& names)
+      : Request(periods, nullptr, names) {}
 };
 
 const QoTRpDataRow* Row(const QoTUtInterval* rec, const char* name) {
@@ -40,7 +41,8 @@ class ChainLinkReports : public chtest::World {
   }
   QoTRpDataAnswer* Ask(const std::string& rel, const char* service, QoTRpDataRequest* rq) {
     QoErr e = 0;
-    return reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
+    return reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
   }
   static void Free(QoTRpDataAnswer* a) {
     QoErr e = 0;
@@ -62,12 +64,14 @@ TEST_F(ChainLinkReports, AccessDataLendsTheRequestAndGetsItBack) {
   QoTRpDataRequest describe{};
   QoErr e = 0;
   auto* mine = Ask("Chain/fs", "ChainAccessData", &describe);
-  auto* theirs = reinterpret_cast<QoTRpDataAnswer*>(QoIvInviewData(nullptr, 0, reinterpret_cast<QoWord>(&describe), e));
+  auto* theirs = reinterpret_cast<QoTRpDataAnswer*>(
+      QoIvInviewData(nullptr, 0, reinterpret_cast<QoWord>(&describe), e));
   ASSERT_NE(mine, nullptr);
   ASSERT_NE(theirs, nullptr);
   ASSERT_EQ(mine->list->count, theirs->list->count);
   for (int32_t i = 0; i < mine->list->count; ++i)
-    EXPECT_STREQ(static_cast<QoTRpDataElem*>(mine->list->entries[i])->name, static_cast<QoTRpDataElem*>(theirs->list->entries[i])->name);
+    EXPECT_STREQ(static_cast<QoTRpDataElem*>(mine->list->entries[i])->name,
+                 static_cast<QoTRpDataElem*>(theirs->list->entries[i])->name);
   QoRpDataAnswerFree(mine, 1, e);
   QoRpDataAnswerFree(theirs, 1, e);
   // the strand's whole access, also outside the period asked
@@ -80,7 +84,8 @@ TEST_F(ChainLinkReports, AccessDataLendsTheRequestAndGetsItBack) {
   ASSERT_EQ(a->head, 0);
   ASSERT_GE(a->list->count, 1);
   int32_t rows = 0;
-  for (int32_t i = 0; i < a->list->count; ++i) rows += Row(static_cast<const QoTUtInterval*>(a->list->entries[i]), "Start Time")->count;
+  for (int32_t i = 0; i < a->list->count; ++i)
+    rows += Row(static_cast<const QoTUtInterval*>(a->list->entries[i]), "Start Time")->count;
   EXPECT_EQ(rows, static_cast<int32_t>(chtest::Ref().links.at({"Fac1", "Sat1"}).size()));
   Free(a);
   a = Ask("Chain/fs", "ChainAERData", &r.rq);
@@ -105,11 +110,14 @@ TEST_F(ChainLinkReports, RangeOfEachLinkOnce) {
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
   std::vector<std::string> names;
-  for (int32_t i = 0; i < a->list->count; ++i) names.emplace_back(static_cast<QoTRpDataSet*>(a->list->entries[i])->name);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "Fac1 to Sat1"), 1) << ::testing::PrintToString(names);
+  for (int32_t i = 0; i < a->list->count; ++i)
+    names.emplace_back(static_cast<QoTRpDataSet*>(a->list->entries[i])->name);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Fac1 to Sat1"), 1)
+      << ::testing::PrintToString(names);
   EXPECT_EQ(std::count(names.begin(), names.end(), "Sat1 to Fac2"), 1);
   auto* first = static_cast<QoTRpDataSet*>(a->list->entries[0]);
-  const QoTRpDataRow* range = Row(static_cast<const QoTUtInterval*>(first->list->entries[0]), "Range");
+  const QoTRpDataRow* range =
+      Row(static_cast<const QoTUtInterval*>(first->list->entries[0]), "Range");
   ASSERT_NE(range, nullptr);
   ASSERT_GT(range->count, 0);
   EXPECT_GT(static_cast<const double*>(range->values)[0], 3e5);
@@ -140,7 +148,9 @@ TEST_F(ChainLinkReports, BaseObjectsInAccessAtEachTime) {
           ++count;
         }
     EXPECT_EQ(static_cast<const int32_t*>(n->values)[i], count) << at;
-    EXPECT_EQ(std::string(static_cast<char* const*>(o->values)[i]), want.empty() ? "No Accessible Objects" : want) << at;
+    EXPECT_EQ(std::string(static_cast<char* const*>(o->values)[i]),
+              want.empty() ? "No Accessible Objects" : want)
+        << at;
     busy += count > 1 ? 1 : 0;
   }
   EXPECT_GT(busy, 0);
@@ -152,8 +162,8 @@ TEST_F(ChainLinkReports, BaseObjectsInAccessAtEachTime) {
 // as the first object's own access to the second gives (whose direction the access reference
 // pins): from the facility the satellite stands above the facility's elevation mask.
 TEST_F(ChainLinkReports, TheShippedAerStyleGivesEachLinksSecondObjectSeenFromItsFirst) {
-  const pyxtest::StyleElements style =
-      pyxtest::ReadStyleElements(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Chain/Access_AER_Data.rst");
+  const pyxtest::StyleElements style = pyxtest::ReadStyleElements(
+      std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Chain/Access_AER_Data.rst");
   ASSERT_TRUE(style.read);
   const std::vector<std::string>& services = style.services;
   const std::vector<std::string>& elements = style.elements;
@@ -174,7 +184,8 @@ TEST_F(ChainLinkReports, TheShippedAerStyleGivesEachLinksSecondObjectSeenFromIts
   const std::string target = P("Satellite/Sat1");
   QoTIvAccessRequest req{target.c_str(), 1, 1, 0, nullptr};
   QoErr e = 0;
-  char* path = reinterpret_cast<char*>(ExecFirst(P("Facility/Fac1").c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+  char* path = reinterpret_cast<char*>(
+      ExecFirst(P("Facility/Fac1").c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
   ASSERT_NE(path, nullptr);
   const std::string access = path;
   QoMMemFree(path, e);
@@ -188,9 +199,10 @@ TEST_F(ChainLinkReports, TheShippedAerStyleGivesEachLinksSecondObjectSeenFromIts
     auto* piece = static_cast<const QoTUtInterval*>(own->list->entries[i]);
     const QoTRpDataRow* t = Row(piece, "Time");
     for (int32_t k = 0; k < t->count; ++k)
-      seen[static_cast<const double*>(t->values)[k]] = {static_cast<const double*>(Row(piece, "Azimuth")->values)[k],
-                                                        static_cast<const double*>(Row(piece, "Elevation")->values)[k],
-                                                        static_cast<const double*>(Row(piece, "Range")->values)[k]};
+      seen[static_cast<const double*>(t->values)[k]] = {
+          static_cast<const double*>(Row(piece, "Azimuth")->values)[k],
+          static_cast<const double*>(Row(piece, "Elevation")->values)[k],
+          static_cast<const double*>(Row(piece, "Range")->values)[k]};
   }
   ASSERT_GT(seen.size(), 10u);
   size_t rows = 0, matched = 0;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ChainWorld.h"
 #include "../../objects/PctRecorder.h"
+#include "ChainWorld.h"
 #include "addons/chains/QoChRpt.h"
 #include "addons/chains/QoChain.h"
 #include "core/QoMMem.h"
@@ -37,16 +37,21 @@ const std::vector<ElemRow> kComplete = {{"Access Number", 1, "Access", 1, 6, 0, 
                                         {"Start Time", 0, "Start Time", 0, 2, 0, 48},
                                         {"Stop Time", 0, "Stop Time", 0, 2, 0, 80},
                                         {"Duration", 0, "Duration", 0, 1, 223, 16}};
-const std::vector<ElemRow> kTimeOrd = {
-    {"Access Number", 1, "Access", 1, 6, 0, 16},   {"Strand Name", 0, "Strand Name", 2, 6, 0, 16},
-    {"Start Time", 0, "Start Time", 0, 2, 0, 48},  {"Start Azimuth", 0, "Start Azimuth", 0, 3, 0, 16},
-    {"Start Elevation", 0, "Start Elevation", 0, 3, 0, 16}, {"Start Range", 0, "Start Range", 0, 0, 0, 16},
-    {"Stop Time", 0, "Stop Time", 0, 2, 0, 80},    {"Stop Azimuth", 0, "Stop Azimuth", 0, 3, 0, 16},
-    {"Stop Elevation", 0, "Stop Elevation", 0, 3, 0, 16}, {"Stop Range", 0, "Stop Range", 0, 0, 0, 16},
-    {"Duration", 0, "Duration", 0, 1, 15, 16}};
+const std::vector<ElemRow> kTimeOrd = {{"Access Number", 1, "Access", 1, 6, 0, 16},
+                                       {"Strand Name", 0, "Strand Name", 2, 6, 0, 16},
+                                       {"Start Time", 0, "Start Time", 0, 2, 0, 48},
+                                       {"Start Azimuth", 0, "Start Azimuth", 0, 3, 0, 16},
+                                       {"Start Elevation", 0, "Start Elevation", 0, 3, 0, 16},
+                                       {"Start Range", 0, "Start Range", 0, 0, 0, 16},
+                                       {"Stop Time", 0, "Stop Time", 0, 2, 0, 80},
+                                       {"Stop Azimuth", 0, "Stop Azimuth", 0, 3, 0, 16},
+                                       {"Stop Elevation", 0, "Stop Elevation", 0, 3, 0, 16},
+                                       {"Stop Range", 0, "Stop Range", 0, 0, 0, 16},
+                                       {"Duration", 0, "Duration", 0, 1, 15, 16}};
 
 struct Request : chtest::Request {
-  Request(const Ivs& periods, const std::vector<const char*>& names) : chtest::Request(periods, nullptr, names) {}
+  Request(const Ivs& periods, const std::vector<const char*>& names)
+      : chtest::Request(periods, nullptr, names) {}
 };
 
 const QoTRpDataRow* RowChRpt(const QoTUtInterval* record, const char* name) {
@@ -97,7 +102,10 @@ TEST_F(ChainReports, DescriptionsAsTheTablesGiveThem) {
   const struct {
     const char* service;
     const std::vector<ElemRow>* rows;
-  } kCases[] = {{"ObjectAcc", &kAccess}, {"StrandAcc", &kAccess}, {"CompleteAcc", &kComplete}, {"TimeOrdAcc", &kTimeOrd}};
+  } kCases[] = {{"ObjectAcc", &kAccess},
+                {"StrandAcc", &kAccess},
+                {"CompleteAcc", &kComplete},
+                {"TimeOrdAcc", &kTimeOrd}};
   QoTRpDataRequest rq{};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.service);
@@ -125,7 +133,8 @@ TEST_F(ChainReports, CompleteAndStrandRowsCutToTheRequest) {
   const Ivs& ref = chtest::Ref().chains.at("FacSatFac").complete;
   ASSERT_GE(ref.size(), 3u);
   // the first period ends inside the first access; the second holds the next two whole
-  const Ivs periods = {{ref[0].start - 100, ref[0].start + 50}, {ref[1].start - 10, ref[2].stop + 10}};
+  const Ivs periods = {{ref[0].start - 100, ref[0].start + 50},
+                       {ref[1].start - 10, ref[2].stop + 10}};
   Request r(periods, {"Access Number", "Start Time", "Stop Time", "Duration"});
   QoTRpDataAnswer* a = Ask("Chain/fsf", "CompleteAcc", &r.rq);
   ASSERT_NE(a, nullptr);
@@ -156,7 +165,8 @@ TEST_F(ChainReports, CompleteAndStrandRowsCutToTheRequest) {
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);
   ASSERT_EQ(a->list->count, 2);
-  const QoTRpDataRow* names = RowChRpt(static_cast<const QoTUtInterval*>(a->list->entries[1]), "Strand Name");
+  const QoTRpDataRow* names =
+      RowChRpt(static_cast<const QoTUtInterval*>(a->list->entries[1]), "Strand Name");
   ASSERT_EQ(names->count, 2);
   EXPECT_STREQ(static_cast<char* const*>(names->values)[0], "Fac1 to Sat1 to Fac2");
   Free(a);
@@ -169,21 +179,25 @@ TEST_F(ChainReports, ObjectTablesByDisplayName) {
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
   std::vector<std::string> titles;
-  for (int32_t i = 0; i < a->list->count; ++i) titles.emplace_back(static_cast<QoTRpDataSet*>(a->list->entries[i])->name);
+  for (int32_t i = 0; i < a->list->count; ++i)
+    titles.emplace_back(static_cast<QoTRpDataSet*>(a->list->entries[i])->name);
   EXPECT_EQ(titles, (std::vector<std::string>{"Fac1", "Sat1", "Sat1/Cam"}));
   auto* set = static_cast<QoTRpDataSet*>(a->list->entries[2]);
   ASSERT_EQ(set->list->count, 1);
-  const QoTRpDataRow* start = RowChRpt(static_cast<const QoTUtInterval*>(set->list->entries[0]), "Start Time");
-  EXPECT_EQ(start->count, static_cast<int32_t>(chtest::Ref().chains.at("Platform").complete.size()));
+  const QoTRpDataRow* start =
+      RowChRpt(static_cast<const QoTUtInterval*>(set->list->entries[0]), "Start Time");
+  EXPECT_EQ(start->count,
+            static_cast<int32_t>(chtest::Ref().chains.at("Platform").complete.size()));
   Free(a);
-  EXPECT_EQ(QoChStrandDisplayName(P("Chain/cam").c_str(), "Facility/Fac1 to Satellite/Sat1/Sensor/Cam"),
-            "Fac1 to Sat1/Cam");
+  EXPECT_EQ(
+      QoChStrandDisplayName(P("Chain/cam").c_str(), "Facility/Fac1 to Satellite/Sat1/Sensor/Cam"),
+      "Fac1 to Sat1/Cam");
 }
 
 TEST_F(ChainReports, TimeOrderedAccessWithTheEndsSeenFromEachOther) {
   Make("Chain", "fs", {"Facility/Fac1", "Satellite/Sat1"});
-  Request r({{0, 86400}}, {"Access Number", "Strand Name", "Start Elevation", "Stop Elevation", "Start Range",
-                           "Duration"});
+  Request r({{0, 86400}}, {"Access Number", "Strand Name", "Start Elevation", "Stop Elevation",
+                           "Start Range", "Duration"});
   QoTRpDataAnswer* a = Ask("Chain/fs", "TimeOrdAcc", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);
@@ -197,7 +211,8 @@ TEST_F(ChainReports, TimeOrderedAccessWithTheEndsSeenFromEachOther) {
     EXPECT_NEAR(static_cast<const double*>(el2->values)[i], 10 * chtest::kDeg, 2e-4) << i;
     EXPECT_GT(static_cast<const double*>(RowChRpt(rec, "Start Range")->values)[i], 1e5);
   }
-  EXPECT_STREQ(static_cast<char* const*>(RowChRpt(rec, "Strand Name")->values)[0], "Facility/Fac1 to Satellite/Sat1");
+  EXPECT_STREQ(static_cast<char* const*>(RowChRpt(rec, "Strand Name")->values)[0],
+               "Facility/Fac1 to Satellite/Sat1");
   Free(a);
   // three members: the angles and ranges are zero
   a = Ask("Chain/fsf", "TimeOrdAcc", &r.rq);

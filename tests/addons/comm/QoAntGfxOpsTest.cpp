@@ -33,14 +33,17 @@ constexpr double kDeg = kPi / 180.0;
 
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Norm(const double* a) { return std::sqrt(Dot(a, a)); }
-double Angle(const double* a, const double* b) { return std::acos(std::clamp(Dot(a, b) / (Norm(a) * Norm(b)), -1.0, 1.0)); }
+double Angle(const double* a, const double* b) {
+  return std::acos(std::clamp(Dot(a, b) / (Norm(a) * Norm(b)), -1.0, 1.0));
+}
 
 // Body axes -> fixed for an owner over (R + h, 0, 0) whose +z axis leans `tilt` from nadir
 // towards +y.
 void Axes(double tilt, double* m) {
   const double z[3] = {-std::cos(tilt), std::sin(tilt), 0.0};
   const double x[3] = {0.0, 0.0, 1.0};
-  const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+  const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2],
+                       z[0] * x[1] - z[1] * x[0]};
   for (int r = 0; r < 3; ++r) {
     m[3 * r] = x[r];
     m[3 * r + 1] = y[r];
@@ -78,7 +81,8 @@ class Contours : public pyxtest::PostsTest {
     QoAntennaFreeTypes(e);
     PostsTest::TearDown();
   }
-  void Sample(double frequency, double maxTheta, int32_t kind, std::initializer_list<Level> levels, int32_t relative) {
+  void Sample(double frequency, double maxTheta, int32_t kind, std::initializer_list<Level> levels,
+              int32_t relative) {
     QoErr e = 0;
     gfx->frequency = frequency;
     gfx->relative = relative;
@@ -126,7 +130,8 @@ class Contours : public pyxtest::PostsTest {
     QoGxSegClose(seg);
     std::vector<int32_t> types;
     QoTGxSegment* s = QoGxSegFind(nullptr, seg);
-    for (QoTGxElement* el = s && s->elements ? s->elements->first : nullptr; el; el = el->next) types.push_back(el->type);
+    for (QoTGxElement* el = s && s->elements ? s->elements->first : nullptr; el; el = el->next)
+      types.push_back(el->type);
     QoGxSegDelete(seg);
     return types;
   }
@@ -135,7 +140,9 @@ class Contours : public pyxtest::PostsTest {
   QoTAntGfx* gfx = nullptr;
 };
 
-int32_t Count(const std::vector<int32_t>& v, int32_t type) { return int32_t(std::count(v.begin(), v.end(), type)); }
+int32_t Count(const std::vector<int32_t>& v, int32_t type) {
+  return int32_t(std::count(v.begin(), v.end(), type));
+}
 
 TEST_F(Contours, HalfPowerFromANadirSatelliteIsTheSmallCircle) {
   // a relative -3 dB contour at 14.5 GHz lies near b / 2 = 0.8 degree off the boresight
@@ -267,7 +274,9 @@ using commtest::FreeOwn;
 using commtest::Own;
 using commtest::Word;
 using commtest::Zero;
-QoWord Body(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(g_body); }
+QoWord Body(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(g_body);
+}
 QoWord Seg(const char*, QoWord, QoWord, QoErr& err) { return err = 0, QoWord(g_parentSeg); }
 
 class TransmitterGfx : public pyxtest::ObjectTest {
@@ -285,7 +294,8 @@ class TransmitterGfx : public pyxtest::ObjectTest {
     QoGxCurrentWindow()->mapWindow = 1;
     g_parentSeg = QoGxSegNewId();
     static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
-    static const QoTMethod sat[] = {{"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"CentralBody", Body, 0}, {"ParentSeg", Seg, 0}};
+    static const QoTMethod sat[] = {
+        {"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"CentralBody", Body, 0}, {"ParentSeg", Seg, 0}};
     QoUtDefineClass("Application", plain, 2, err);
     QoUtDefineClass("Scenario", plain, 2, err);
     QoUtDefineClass("Satellite", sat, 4, err);
@@ -341,7 +351,8 @@ class TransmitterGfx : public pyxtest::ObjectTest {
   static int32_t InSegment(int32_t seg, int32_t type) {
     int32_t n = 0;
     QoTGxSegment* s = QoGxSegFind(nullptr, seg);
-    for (QoTGxElement* el = s && s->elements ? s->elements->first : nullptr; el; el = el->next) n += el->type == type;
+    for (QoTGxElement* el = s && s->elements ? s->elements->first : nullptr; el; el = el->next)
+      n += el->type == type;
     return n;
   }
 };
@@ -361,7 +372,8 @@ TEST_F(TransmitterGfx, TheStepDrawsTheContoursAndHidingThemHidesTheMarker) {
   EXPECT_EQ(QoGxSegFind(nullptr, g->topSeg)->parent, QoGxSegFind(nullptr, g_parentSeg));
   EXPECT_EQ(QoGxSegFind(nullptr, g->contourSeg)->parent, QoGxSegFind(nullptr, g->topSeg));
   EXPECT_EQ(ExecFirst(kTx.c_str(), QO_LOCAL, "ParentSeg", 0, e), QoWord(g->childrenSeg));
-  EXPECT_EQ(*reinterpret_cast<const int32_t*>(ExecFirst(kTx.c_str(), QO_LOCAL, "GetShapeType", 0, e)), 5);
+  EXPECT_EQ(
+      *reinterpret_cast<const int32_t*>(ExecFirst(kTx.c_str(), QO_LOCAL, "GetShapeType", 0, e)), 5);
   // one relative -3 dB level of the gain
   g->relative = 1;
   g->contourTypes = QoUtListCreate(QoAntennaContourTypeFree, nullptr, QO_LIST_APPEND, e);
@@ -382,7 +394,8 @@ TEST_F(TransmitterGfx, TheStepDrawsTheContoursAndHidingThemHidesTheMarker) {
   for (const char* service : {"LLAContours", "LLRContours"}) {
     const bool lla = service[2] == 'A';
     QoTRpDataRequest rq{};
-    auto* d = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(kTx.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
+    auto* d = reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(kTx.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->list->count, 4);
     auto* last = static_cast<const QoTRpDataElem*>(d->list->entries[3]);
@@ -393,10 +406,12 @@ TEST_F(TransmitterGfx, TheStepDrawsTheContoursAndHidingThemHidesTheMarker) {
     EXPECT_EQ(static_cast<const QoTRpDataElem*>(d->list->entries[1])->unitType, 3);
     QoRpDataAnswerFree(d, 1, e);
     QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-    for (const char* nm : {"Point", "Latitude", "Longitude", lla ? "Altitude" : "Radius"}) QoUtListAddEntry(const_cast<char*>(nm), names, e);
+    for (const char* nm : {"Point", "Latitude", "Longitude", lla ? "Altitude" : "Radius"})
+      QoUtListAddEntry(const_cast<char*>(nm), names, e);
     rq.wantData = 1;
     rq.elements = names;
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(kTx.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(kTx.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->head, 1);
     ASSERT_EQ(a->list->count, 1);
@@ -404,7 +419,8 @@ TEST_F(TransmitterGfx, TheStepDrawsTheContoursAndHidingThemHidesTheMarker) {
     EXPECT_STREQ(set->name, "Contour Line(s) for Value: -3.000000");
     ASSERT_EQ(set->list->count, g->projLines->count);
     auto* line = static_cast<const QoTAntProjLine*>(g->projLines->entries[0]);
-    auto* rows = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(set->list->entries[0])->extra);
+    auto* rows = static_cast<const QoTList*>(
+        static_cast<const QoTUtInterval*>(set->list->entries[0])->extra);
     ASSERT_EQ(rows->count, 4);
     auto row = [&](int32_t k) { return static_cast<const QoTRpDataRow*>(rows->entries[k]); };
     ASSERT_EQ(row(0)->count, line->n);

@@ -66,8 +66,9 @@ class BudgetColumns : public pyxtest::PostsTest {
     }
     return nullptr;
   }
-  static constexpr const char* kRows[] = {"Free Space Loss", "Prop Loss", "Rcvd. Iso. Power", "Flux Density", "Tatmos",
-                                          "C/No", "C/N", "Eb/No", "BER", "log(BER)", "EIRP", "C/N Tot."};
+  static constexpr const char* kRows[] = {
+      "Free Space Loss", "Prop Loss", "Rcvd. Iso. Power", "Flux Density", "Tatmos",  "C/No", "C/N",
+      "Eb/No",           "BER",       "log(BER)",         "EIRP",         "C/N Tot."};
   QoTCoMod* bpsk_ = nullptr;
   QoTList* models_ = nullptr;
   QoTList* names_ = nullptr;
@@ -178,7 +179,8 @@ TEST_F(BudgetColumns, ARelayHopCarriesItsNoise) {
   results[0].gt.gt = 5;
   std::vector<uint8_t> computed = {1, 1};
   std::vector<int32_t> counts = {3, 3};
-  std::vector<double> range = {1e6, 1e6}, factors = {1e-14, 1, 1, 1e-14, 1, 1}, temps(6, 0.0), scratch;
+  std::vector<double> range = {1e6, 1e6}, factors = {1e-14, 1, 1, 1e-14, 1, 1}, temps(6, 0.0),
+                      scratch;
   QoTCoHopSamples s;
   s.n = 2;
   s.stride = 3;
@@ -191,7 +193,8 @@ TEST_F(BudgetColumns, ARelayHopCarriesItsNoise) {
   s.temps = temps.data();
   QoCoHopFill(hop_, s, plans, scratch);
   EXPECT_NEAR(Row("Rcvd. Iso. Power")[0], Db(5.0 * 1e-14), 1e-9);
-  EXPECT_NEAR(Row("Flux Density")[0], Db(5.0 * 1e-14) + 10 * std::log10(4 * M_PI * 4e18 / (kC * kC)), 1e-9);
+  EXPECT_NEAR(Row("Flux Density")[0],
+              Db(5.0 * 1e-14) + 10 * std::log10(4 * M_PI * 4e18 / (kC * kC)), 1e-9);
   EXPECT_NEAR(Row("EIRP")[0], Db(5.0), 1e-12);
   EXPECT_NEAR(Row("C/N")[0], 20.0, 1e-12);
   EXPECT_NEAR(Row("C/N Tot.")[0], Db(50.0), 1e-12);

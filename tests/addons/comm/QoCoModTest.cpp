@@ -91,7 +91,8 @@ TEST_F(Modulation, RegistryLookupsAndCopies) {
   QoTList* all = QoCoGetModulationList();
   std::string names;
   for (int32_t i = 1; i <= QoUtListNumEntries(all, e); ++i)
-    names += std::string(i > 1 ? " " : "") + static_cast<QoTCoMod*>(QoUtListGetNthEntry(i, all, e))->name;
+    names += std::string(i > 1 ? " " : "") +
+             static_cast<QoTCoMod*>(QoUtListGetNthEntry(i, all, e))->name;
   QoUtListDelete(all, e);
   EXPECT_EQ(names, "BPSK QPSK OQPSK MSK FSK DPSK NFSK External");
   EXPECT_EQ(QoCoGetModulation("bpsk", e), nullptr);
@@ -119,7 +120,8 @@ TEST_F(Modulation, CustomTables) {
   // four points: order 3 about the ratio; below the first the first probability over log2 M
   QoTCoMod* m = Read(
       "# a custom curve\nBEGIN Modulation\nNumberOfSignals 4\nBandwidthRatio 1.25\nEqualLikely x\n"
-      "EQUALLYLIKELY no\nNUMBEROFPOINTS 4\n0 0.1\n3 0.05\n6 0.01\n9 0.001\nENDING Modulation\nNumberOfSignals 8\n");
+      "EQUALLYLIKELY no\nNUMBEROFPOINTS 4\n0 0.1\n3 0.05\n6 0.01\n9 0.001\nENDING "
+      "Modulation\nNumberOfSignals 8\n");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->numSignals, 4);  // reading ended at ENDING
   EXPECT_EQ(m->bandwidthRatio, 1.25);
@@ -137,17 +139,20 @@ TEST_F(Modulation, CustomTables) {
     }
     return t;
   };
-  for (double x : {1.0, 1.5, 3.0, 6.0, r[3]}) EXPECT_NEAR(QoCoComputeBER(m, x, e), lagrange(x, 0, 3) / 2, 1e-15) << x;
+  for (double x : {1.0, 1.5, 3.0, 6.0, r[3]})
+    EXPECT_NEAR(QoCoComputeBER(m, x, e), lagrange(x, 0, 3) / 2, 1e-15) << x;
   EXPECT_DOUBLE_EQ(QoCoComputeBER(m, 0.5, e), 0.1 / 2);
   EXPECT_EQ(QoCoComputeBER(m, 8.0, e), 0.0);
   // two and three points: order 1 and 2 over all of them; the flag in any case
   for (const char* no : {"no", "No", "NO"}) {
-    m = Read(std::string("NUMBEROFSIGNALS 2 EQUALLYLIKELY ") + no + " NUMBEROFPOINTS 2 0 0.2 3 0.1 END Modulation");
+    m = Read(std::string("NUMBEROFSIGNALS 2 EQUALLYLIKELY ") + no +
+             " NUMBEROFPOINTS 2 0 0.2 3 0.1 END Modulation");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->equallyLikely, 0);
     EXPECT_NEAR(QoCoComputeBER(m, 1.5, e), 0.2 + (1.5 - 1) * (0.1 - 0.2) / (r[1] - 1), 1e-15);
   }
-  m = Read("NUMBEROFSIGNALS 2 EQUALLYLIKELY Yes NUMBEROFPOINTS 3 0 0.1 3 0.05 6 0.01 END Modulation");
+  m = Read(
+      "NUMBEROFSIGNALS 2 EQUALLYLIKELY Yes NUMBEROFPOINTS 3 0 0.1 3 0.05 6 0.01 END Modulation");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->equallyLikely, 1);
   EXPECT_NEAR(QoCoComputeBER(m, 2.5, e), lagrange(2.5, 0, 2), 1e-15);

@@ -19,7 +19,8 @@ std::vector<std::string> Cells(const std::string& line) {
   std::vector<std::string> cells;
   std::istringstream c(line);
   for (std::string cell; std::getline(c, cell, ',');) {
-    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"')
+      cell = cell.substr(1, cell.size() - 2);
     cells.push_back(cell);
   }
   return cells;
@@ -30,36 +31,63 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
   const std::string tx = "*/Satellite/s1/Transmitter/t", rx = "*/Facility/f/Receiver/r";
   // an S-band downlink: 7 dBW into 3 dBi, 1 dB lost after the amplifier (EIRP 9 dBW), 5 Mb/s
   // BPSK; a receiver of g/T 5 dB/K behind 0.5 dB of loss; no gas nor rain
-  const std::string cmds = "NEW / Scenario sc1\n"
-                           "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
-                           "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
-                           "SETUNITS / km\n"
-                           "SETUNITS / EPOCHSEC\n"
-                           "SETREPORTUNITS */ DATE EPOCHSEC\n"
-                           "NEW / */Facility f\n"
-                           "NEW / */Satellite s1\n"
-                           "SETSTATECLASSICAL */Satellite/s1 TwoBody \"0\" \"86400\" "
-                           "60 J2000 \"0\" 7000 0.001 56 0 30 10\n"
-                           "NEW / */Satellite/s1/Transmitter t\n"
-                           "NEW / */Facility/f/Receiver r\n"
-                           "SETXMPROPS " + tx + " SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
-                           "SETXMGAINLOSS " + tx + " Post -1\n"
-                           "SETRCPROPS " + rx + " SIMPLE 5 AUTO NONE\n"
-                           "SETRCGAINLOSS " + rx + " PRERECEIVE Pre -0.5\n"
-                           "GETREPORT " + tx + " \"Link Budget\" " + rx + " \"0\" \"86400\" 120\n"
-                           "REPORT " + tx + " SAVEAS \"Link Budget\" " + (tmp / "link.txt") + " " + rx + "\n";
+  const std::string cmds =
+      "NEW / Scenario sc1\n"
+      "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
+      "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
+      "SETUNITS / km\n"
+      "SETUNITS / EPOCHSEC\n"
+      "SETREPORTUNITS */ DATE EPOCHSEC\n"
+      "NEW / */Facility f\n"
+      "NEW / */Satellite s1\n"
+      "SETSTATECLASSICAL */Satellite/s1 TwoBody \"0\" \"86400\" "
+      "60 J2000 \"0\" 7000 0.001 56 0 30 10\n"
+      "NEW / */Satellite/s1/Transmitter t\n"
+      "NEW / */Facility/f/Receiver r\n"
+      "SETXMPROPS " +
+      tx +
+      " SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
+      "SETXMGAINLOSS " +
+      tx +
+      " Post -1\n"
+      "SETRCPROPS " +
+      rx +
+      " SIMPLE 5 AUTO NONE\n"
+      "SETRCGAINLOSS " +
+      rx +
+      " PRERECEIVE Pre -0.5\n"
+      "GETREPORT " +
+      tx + " \"Link Budget\" " + rx +
+      " \"0\" \"86400\" 120\n"
+      "REPORT " +
+      tx + " SAVEAS \"Link Budget\" " + (tmp / "link.txt") + " " + rx + "\n";
   tmp.write("Run", cmds);
-  const apptest::RunResult run = apptest::RunProgram(
-      {PYX_TEST_PYX_BIN, "--run", "Run"},
-      {{"PYX_HOME", std::string(PYX_SOURCE_DATA_DIR)}, {"HOME", tmp / "home"}, {"XDG_DATA_HOME", tmp / "data"},
-       {"XDG_CONFIG_HOME", tmp / "config"}, {"TMPDIR", tmp.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
-      tmp.path(), tmp.path());
+  const apptest::RunResult run =
+      apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Run"},
+                          {{"PYX_HOME", std::string(PYX_SOURCE_DATA_DIR)},
+                           {"HOME", tmp / "home"},
+                           {"XDG_DATA_HOME", tmp / "data"},
+                           {"XDG_CONFIG_HOME", tmp / "config"},
+                           {"TMPDIR", tmp.path()},
+                           {"QT_QPA_PLATFORM", "offscreen"}},
+                          tmp.path(), tmp.path());
   const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
-  ASSERT_NE((run.out + run.err).find("17 commands, 0 failed"), std::string::npos) << run.out << run.err << replies;
+  ASSERT_NE((run.out + run.err).find("17 commands, 0 failed"), std::string::npos)
+      << run.out << run.err << replies;
   // the header names the style's columns in its order
-  const std::vector<std::string> titles = {"Time", "EIRP", "Range", "Prop Loss (dB)", "Rcvd. Frequency",
-                                           "Rcvd. Iso. Power", "Flux Density (dB(W/m^2))", "g/T (dB/K)", "C/No (dB)",
-                                           "Bandwidth", "C/N (dB)", "Eb/No (dB)", "BER"};
+  const std::vector<std::string> titles = {"Time",
+                                           "EIRP",
+                                           "Range",
+                                           "Prop Loss (dB)",
+                                           "Rcvd. Frequency",
+                                           "Rcvd. Iso. Power",
+                                           "Flux Density (dB(W/m^2))",
+                                           "g/T (dB/K)",
+                                           "C/No (dB)",
+                                           "Bandwidth",
+                                           "C/N (dB)",
+                                           "Eb/No (dB)",
+                                           "BER"};
   std::istringstream in(replies);
   std::map<std::string, size_t> at;
   int rows = 0, offKilohertz = 0;
@@ -98,7 +126,9 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
     EXPECT_NEAR(v("EIRP"), 9.0, 5e-4) << line;
     EXPECT_NEAR(v("Prop Loss (dB)"), fsl, 2e-3) << line;
     EXPECT_NEAR(v("Rcvd. Iso. Power"), iso, 2e-3) << line;
-    EXPECT_NEAR(v("Flux Density (dB(W/m^2))"), iso + 10 * std::log10(4 * M_PI * f * f / (c * c)), 2e-3) << line;
+    EXPECT_NEAR(v("Flux Density (dB(W/m^2))"), iso + 10 * std::log10(4 * M_PI * f * f / (c * c)),
+                2e-3)
+        << line;
     EXPECT_NEAR(v("g/T (dB/K)"), 5.0, 5e-4) << line;
     EXPECT_NEAR(v("C/No (dB)"), cno, 2e-3) << line;
     EXPECT_NEAR(v("C/N (dB)"), cn, 2e-3) << line;
@@ -120,9 +150,11 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
   EXPECT_GT(offKilohertz, rows / 2);
   // the report's title says which constraints its receiver keeps
   const std::string text = pyxtest::TempFolder::read(tmp / "link.txt");
-  EXPECT_NE(text.find("Link Budget (the receiver's own constraints apply: of its parent it takes the line of "
-                      "sight only)"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          "Link Budget (the receiver's own constraints apply: of its parent it takes the line of "
+          "sight only)"),
+      std::string::npos)
       << text.substr(0, 600);
 }
 
@@ -130,7 +162,8 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
 // terms added after EIRP, as a user style of its own. A medium transmitter has a power, but
 // neither a simple receiver nor a transmitter without a pointed antenna has those angles.
 std::string LinkStyleAsking(const std::vector<std::string>& extra) {
-  std::string style = pyxtest::TempFolder::read(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/Link_Budget.rst");
+  std::string style = pyxtest::TempFolder::read(std::string(PYX_SOURCE_DATA_DIR) +
+                                                "/PyxData/Styles/Access/Link_Budget.rst");
   const size_t eirp = style.find("Link Information-EIRP");
   const size_t begin = style.rfind("BEGIN Element", eirp);
   const size_t end = style.find("END Element", eirp) + std::string("END Element").size();
@@ -143,7 +176,8 @@ std::string LinkStyleAsking(const std::vector<std::string>& extra) {
     added += "\n" + b;
   }
   style.insert(end, added);
-  for (size_t at = style.find("Link Budget"); at != std::string::npos; at = style.find("Link Budget", at))
+  for (size_t at = style.find("Link Budget"); at != std::string::npos;
+       at = style.find("Link Budget", at))
     style.replace(at, 11, "Link Extras");
   const size_t n = style.find("NumElements");
   const size_t eol = style.find('\n', n);
@@ -154,36 +188,58 @@ std::string LinkStyleAsking(const std::vector<std::string>& extra) {
 TEST(CommProgram, ALinkReportHeaderAndRowsAgreeWhenTheStyleAsksForTermsTheLinkLacks) {
   pyxtest::TempFolder tmp;
   std::filesystem::create_directories(tmp / "data/pyx/Styles/Access");
-  tmp.write("data/pyx/Styles/Access/Link_Extras.rst", LinkStyleAsking({"Xmtr Power", "Xmtr Azimuth", "Rcvr Elevation"}));
+  tmp.write("data/pyx/Styles/Access/Link_Extras.rst",
+            LinkStyleAsking({"Xmtr Power", "Xmtr Azimuth", "Rcvr Elevation"}));
   const std::string tx = "*/Satellite/s1/Transmitter/t", rx = "*/Facility/f/Receiver/r";
-  const std::string cmds = "NEW / Scenario sc1\n"
-                           "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
-                           "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
-                           "SETUNITS / km\n"
-                           "SETUNITS / EPOCHSEC\n"
-                           "SETREPORTUNITS */ DATE EPOCHSEC\n"
-                           "NEW / */Facility f\n"
-                           "NEW / */Satellite s1\n"
-                           "SETSTATECLASSICAL */Satellite/s1 TwoBody \"0\" \"86400\" "
-                           "60 J2000 \"0\" 7000 0.001 56 0 30 10\n"
-                           "NEW / */Satellite/s1/Transmitter t\n"
-                           "NEW / */Facility/f/Receiver r\n"
-                           "SETXMPROPS " + tx + " SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
-                           "SETRCPROPS " + rx + " SIMPLE 5 AUTO NONE\n"
-                           "GETREPORT " + tx + " \"Link Extras\" " + rx + " \"0\" \"86400\" 120\n";
+  const std::string cmds =
+      "NEW / Scenario sc1\n"
+      "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
+      "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
+      "SETUNITS / km\n"
+      "SETUNITS / EPOCHSEC\n"
+      "SETREPORTUNITS */ DATE EPOCHSEC\n"
+      "NEW / */Facility f\n"
+      "NEW / */Satellite s1\n"
+      "SETSTATECLASSICAL */Satellite/s1 TwoBody \"0\" \"86400\" "
+      "60 J2000 \"0\" 7000 0.001 56 0 30 10\n"
+      "NEW / */Satellite/s1/Transmitter t\n"
+      "NEW / */Facility/f/Receiver r\n"
+      "SETXMPROPS " +
+      tx +
+      " SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
+      "SETRCPROPS " +
+      rx +
+      " SIMPLE 5 AUTO NONE\n"
+      "GETREPORT " +
+      tx + " \"Link Extras\" " + rx + " \"0\" \"86400\" 120\n";
   tmp.write("Run", cmds);
-  const apptest::RunResult run = apptest::RunProgram(
-      {PYX_TEST_PYX_BIN, "--run", "Run"},
-      {{"PYX_HOME", std::string(PYX_SOURCE_DATA_DIR)}, {"HOME", tmp / "home"}, {"XDG_DATA_HOME", tmp / "data"},
-       {"XDG_CONFIG_HOME", tmp / "config"}, {"TMPDIR", tmp.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
-      tmp.path(), tmp.path());
+  const apptest::RunResult run =
+      apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Run"},
+                          {{"PYX_HOME", std::string(PYX_SOURCE_DATA_DIR)},
+                           {"HOME", tmp / "home"},
+                           {"XDG_DATA_HOME", tmp / "data"},
+                           {"XDG_CONFIG_HOME", tmp / "config"},
+                           {"TMPDIR", tmp.path()},
+                           {"QT_QPA_PLATFORM", "offscreen"}},
+                          tmp.path(), tmp.path());
   const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
-  ASSERT_NE((run.out + run.err).find("14 commands, 0 failed"), std::string::npos) << run.out << run.err << replies;
+  ASSERT_NE((run.out + run.err).find("14 commands, 0 failed"), std::string::npos)
+      << run.out << run.err << replies;
   // the terms the link has, in the style's order; the two angles it lacks are not among them
-  const std::vector<std::string> titles = {"Time (EpSec)", "EIRP (dBW)", "Xmtr Power (dBW)", "Range (km)",
-                                           "Prop Loss (dB)", "Rcvd. Frequency (GHz)", "Rcvd. Iso. Power (dBW)",
-                                           "Flux Density (dB(W/m^2))", "g/T (dB/K)", "C/No (dB)",
-                                           "Bandwidth (GHz)", "C/N (dB)", "Eb/No (dB)", "BER"};
+  const std::vector<std::string> titles = {"Time (EpSec)",
+                                           "EIRP (dBW)",
+                                           "Xmtr Power (dBW)",
+                                           "Range (km)",
+                                           "Prop Loss (dB)",
+                                           "Rcvd. Frequency (GHz)",
+                                           "Rcvd. Iso. Power (dBW)",
+                                           "Flux Density (dB(W/m^2))",
+                                           "g/T (dB/K)",
+                                           "C/No (dB)",
+                                           "Bandwidth (GHz)",
+                                           "C/N (dB)",
+                                           "Eb/No (dB)",
+                                           "BER"};
   std::istringstream in(replies);
   bool header = false;
   int rows = 0;
@@ -197,7 +253,8 @@ TEST(CommProgram, ALinkReportHeaderAndRowsAgreeWhenTheStyleAsksForTermsTheLinkLa
     }
     if (line.empty() || line.rfind("GETREPORT", 0) == 0) continue;
     ASSERT_EQ(cells.size(), titles.size()) << line;
-    for (size_t i = 0; i < cells.size(); ++i) EXPECT_FALSE(cells[i].empty()) << titles[i] << ": " << line;
+    for (size_t i = 0; i < cells.size(); ++i)
+      EXPECT_FALSE(cells[i].empty()) << titles[i] << ": " << line;
     EXPECT_NEAR(std::stod(cells[1]), 10.0, 5e-4) << line;  // EIRP: 7 dBW into 3 dBi
     EXPECT_NEAR(std::stod(cells[2]), 7.0, 5e-4) << line;   // the amplifier's power
     const double range = std::stod(cells[3]);

@@ -5,16 +5,16 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoXmtr.h"
-#include "reports/QoRpData.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvState.h"
 #include "remote/RemoteWorld.h"
+#include "reports/QoRpData.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -57,7 +57,8 @@ TEST_F(CommCommands, TransmitterProperties) {
   // refused before anything changes: a missing word, an unknown modulation
   EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE MEDIUM 12 30 10\n"), "NACK");
   EXPECT_EQ(x->isSource, 0);
-  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE SIMPLE 12.5 35 1000 NOSUCHMOD\n"), "NACK");
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE SIMPLE 12.5 35 1000 NOSUCHMOD\n"),
+            "NACK");
   EXPECT_EQ(x->isSource, 0);
   EXPECT_EQ(x->satEirp, 45.0);
   // coefficients and gains and losses
@@ -71,7 +72,8 @@ TEST_F(CommCommands, TransmitterProperties) {
   EXPECT_EQ(QoUtListNumEntries(x->postGainLoss, e), 2);
   // a description without its value is refused and the list kept
   for (const char* bad : {"Cable", "Cable -1 Filter", "Cable loud"}) {
-    EXPECT_EQ(Say(std::string("SETXMGAINLOSS */Facility/f/Transmitter/t ") + bad + "\n"), "NACK") << bad;
+    EXPECT_EQ(Say(std::string("SETXMGAINLOSS */Facility/f/Transmitter/t ") + bad + "\n"), "NACK")
+        << bad;
     EXPECT_EQ(QoUtListNumEntries(x->postGainLoss, e), 2) << bad;
     EXPECT_DOUBLE_EQ(x->postTotal, -2.0) << bad;
   }
@@ -116,9 +118,18 @@ TEST_F(CommCommands, ANewAntennaGetsItsOwnContours) {
       auto* l = static_cast<const QoTAntContourLine*>(level->lines->entries[i]);
       for (int32_t p = 0; p < l->n; ++p, ++n) {
         sum += l->second[p];
-        QoTAntPatQuery q{x->antenna->data, 0.0, g->frequency, l->first[p], l->second[p], l->first[p], l->second[p], 0, 0};
+        QoTAntPatQuery q{x->antenna->data,
+                         0.0,
+                         g->frequency,
+                         l->first[p],
+                         l->second[p],
+                         l->first[p],
+                         l->second[p],
+                         0,
+                         0};
         QoErr ge = 0;
-        EXPECT_NEAR(x->antenna->type->gain(&q, ge), g->grid->peak - 3.0, 0.25) << "point " << p;  // the grid's linear steps
+        EXPECT_NEAR(x->antenna->type->gain(&q, ge), g->grid->peak - 3.0, 0.25)
+            << "point " << p;  // the grid's linear steps
       }
     }
     EXPECT_GT(n, 20);
@@ -149,7 +160,8 @@ TEST_F(CommCommands, ReceiverPropertiesAndOptions) {
       {"SIMPLE 15 .5 LEFTHAND", "ACK", 1, 5e6, 3},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(Say(std::string("SETRCPROPS */Facility/f/Receiver/r ") + row.args + "\n"), row.reply) << row.args;
+    EXPECT_EQ(Say(std::string("SETRCPROPS */Facility/f/Receiver/r ") + row.args + "\n"), row.reply)
+        << row.args;
     EXPECT_EQ(r->gt, 15.0);
     EXPECT_EQ(r->autoscale, row.autoscale) << row.args;
     EXPECT_EQ(r->bandwidth, row.bandwidth) << row.args;
@@ -167,7 +179,8 @@ TEST_F(CommCommands, ReceiverPropertiesAndOptions) {
   const std::string file = root + "/sky.noise";
   apptest::WriteFile(file, "NUMBEROFPOINTS 2\n0 100\n90 10\n");
   setenv("PYX_NOISE_DIR", root.c_str(), 1);
-  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r NOISETEMP ON ${PYX_NOISE_DIR}/sky.noise\n"), "ACK");
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r NOISETEMP ON ${PYX_NOISE_DIR}/sky.noise\n"),
+            "ACK");
   EXPECT_EQ(r->noise.useNoiseFile, 1);
   EXPECT_EQ(r->noise.count, 2);
   EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r NOISETEMP ON " + root + "\n"), "NACK");
@@ -226,7 +239,11 @@ TEST_F(CommCommands, ReceiverLinkConstraints) {
   EXPECT_EQ(l->max, 5.2e9);
   pyxtest::Posts().clear();
   EXPECT_EQ(Say(rx + "FREQUENCYBAND Z\n"), "NACK");
-  EXPECT_TRUE(pyxtest::Posted("Invalid value: FREQUENCYBAND for SETCONSTRAINT")) << [] { std::string s; for (auto& p : pyxtest::Posts()) s += p.text + "\n"; return s; }();
+  EXPECT_TRUE(pyxtest::Posted("Invalid value: FREQUENCYBAND for SETCONSTRAINT")) << [] {
+    std::string s;
+    for (auto& p : pyxtest::Posts()) s += p.text + "\n";
+    return s;
+  }();
   EXPECT_EQ(Limits(kRx, "Frequency")->max, 5.2e9);
   pyxtest::Posts().clear();
   EXPECT_EQ(Say(rx + "MINFOO 3\n"), "NACK");  // the basic setter refuses it with its own text
@@ -241,13 +258,14 @@ namespace {
 class LinkBudget : public rmttest::Remote {
  protected:
   void Day(bool second) {
-    ASSERT_EQ(Say(std::string("NEW / Scenario sc1\nNEW / */Facility f\n") + (second ? "NEW / */Facility g\n" : "") +
-                  "NEW / */Satellite s1\n"),
+    ASSERT_EQ(Say(std::string("NEW / Scenario sc1\nNEW / */Facility f\n") +
+                  (second ? "NEW / */Facility g\n" : "") + "NEW / */Satellite s1\n"),
               second ? "ACKACKACKACK" : "ACKACKACK");
     ASSERT_EQ(Say("SETUNITS / km\nSETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
                   "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"),
               "ACKACKACK");
-    ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 "
+    ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul "
+                  "2026 00:00:00.000\" 60 "
                   "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
               "ACK");
   }
@@ -259,9 +277,11 @@ class LinkBudget : public rmttest::Remote {
     char** acc = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &na, e);
     if (na < 1) return nullptr;
     auto* times = reinterpret_cast<QoTList*>(
-        ExecFirst((std::string("/Application/PYX/Scenario/sc1/Access/") + acc[0]).c_str(), QO_UPLOCAL, "AccessTimes", 0, e));
+        ExecFirst((std::string("/Application/PYX/Scenario/sc1/Access/") + acc[0]).c_str(),
+                  QO_UPLOCAL, "AccessTimes", 0, e));
     QoUtFreeNames(acc, na);
-    return times && times->count > 0 ? static_cast<const QoTUtInterval*>(times->entries[0]) : nullptr;
+    return times && times->count > 0 ? static_cast<const QoTUtInterval*>(times->entries[0])
+                                     : nullptr;
   }
 };
 
@@ -284,9 +304,26 @@ TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
   QoTUtInterval window = *span;
   window.stop = window.start + 3600.0;
   QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  const char* wanted[] = {"Time", "Xmtr Power", "Xmtr Gain", "EIRP", "Xmtr Azimuth", "Range", "Free Space Loss",
-                          "Prop Loss", "Rcvd. Iso. Power", "Flux Density", "Rcvr Gain", "g/T", "C/No",
-                          "Bandwidth", "C/N", "Eb/No", "BER", "log(BER)", "C/N Tot.", "IBO"};
+  const char* wanted[] = {"Time",
+                          "Xmtr Power",
+                          "Xmtr Gain",
+                          "EIRP",
+                          "Xmtr Azimuth",
+                          "Range",
+                          "Free Space Loss",
+                          "Prop Loss",
+                          "Rcvd. Iso. Power",
+                          "Flux Density",
+                          "Rcvr Gain",
+                          "g/T",
+                          "C/No",
+                          "Bandwidth",
+                          "C/N",
+                          "Eb/No",
+                          "BER",
+                          "log(BER)",
+                          "C/N Tot.",
+                          "IBO"};
   for (const char* w : wanted) QoUtListAddEntry(const_cast<char*>(w), names, e);
   QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
   QoCoComputeLink({tx, rx}, window, 600.0, names, rows, e);
@@ -300,7 +337,8 @@ TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
   };
   // rows left out by model: a simple receiver has no gain; a source no backoff; no azimuth
   // without a complex antenna; no "Tot." of a single hop
-  for (const char* absent : {"Xmtr Azimuth", "Rcvr Gain", "C/N Tot.", "IBO"}) EXPECT_EQ(row(absent), nullptr) << absent;
+  for (const char* absent : {"Xmtr Azimuth", "Rcvr Gain", "C/N Tot.", "IBO"})
+    EXPECT_EQ(row(absent), nullptr) << absent;
   const double* range = row("Range");
   ASSERT_NE(range, nullptr);
   const int32_t n = static_cast<QoTRpDataRow*>(rows->entries[0])->count;
@@ -384,7 +422,9 @@ TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
     w.start = w.stop = t;
     QoErr le = 0;
     QoCoComputeLink({tx, rx}, w, 10.0, one, r, le);
-    const double v = r->count ? static_cast<const double*>(static_cast<QoTRpDataRow*>(r->entries[0])->values)[0] : NAN;
+    const double v =
+        r->count ? static_cast<const double*>(static_cast<QoTRpDataRow*>(r->entries[0])->values)[0]
+                 : NAN;
     QoUtListDelete(r, le);
     return v;
   };
@@ -447,7 +487,8 @@ TEST_F(LinkBudget, AnUplinkInstantIsTheSameForEverySampling) {
     for (const char* name : wanted)
       for (int32_t i = 0; i < rows->count; ++i) {
         auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
-        if (std::strcmp(r->name, name) == 0 && k < size_t(r->count)) v.push_back(static_cast<const double*>(r->values)[k]);
+        if (std::strcmp(r->name, name) == 0 && k < size_t(r->count))
+          v.push_back(static_cast<const double*>(r->values)[k]);
       }
     QoUtListDelete(rows, le);
     QoUtListDeleteShallow(names, le);
@@ -486,8 +527,10 @@ TEST_F(LinkBudget, AnUplinkInstantIsTheSameForEverySampling) {
   // facility turns a few hundred metres a second: under 4 m over the light time)
   const double rate = (geo[2] - geo[0]) / 2, accel = geo[2] - 2 * geo[1] + geo[0];
   EXPECT_GT(std::fabs(rate * tau), 5.0) << "a pass with a range rate to see the light time in";
-  EXPECT_NEAR(alone[0], geo[1] + rate * tau + 0.5 * accel * tau * tau, 4.0) << "geometric " << geo[1];
-  std::printf("range at t %.4f m (geometric %.4f, rate %.2f m/s, light time %.6f s)\n", alone[0], geo[1], rate, tau);
+  EXPECT_NEAR(alone[0], geo[1] + rate * tau + 0.5 * accel * tau * tau, 4.0)
+      << "geometric " << geo[1];
+  std::printf("range at t %.4f m (geometric %.4f, rate %.2f m/s, light time %.6f s)\n", alone[0],
+              geo[1], rate, tau);
 }
 
 // A complex receiver's "Rcvr Azimuth" and "Rcvr Elevation" are the pattern angles of the
@@ -507,7 +550,8 @@ TEST_F(LinkBudget, AComplexReceiversAzimuthAndElevation) {
   ASSERT_NE(pass, nullptr);
   QoErr e = 0;
   QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  for (const char* w : {"Time", "Rcvr Azimuth", "Rcvr Elevation"}) QoUtListAddEntry(const_cast<char*>(w), names, e);
+  for (const char* w : {"Time", "Rcvr Azimuth", "Rcvr Elevation"})
+    QoUtListAddEntry(const_cast<char*>(w), names, e);
   QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
   QoCoComputeLink({tx, rx}, *pass, 60.0, names, rows, e);
   ASSERT_EQ(e, 0u);
@@ -515,7 +559,8 @@ TEST_F(LinkBudget, AComplexReceiversAzimuthAndElevation) {
   auto values = [&](int32_t k) {
     static const char* const kRows[3] = {"Time", "Rcvr Azimuth", "Rcvr Elevation"};
     for (int32_t i = 0; i < rows->count; ++i)
-      if (auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]); std::strcmp(r->name, kRows[k]) == 0)
+      if (auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
+          std::strcmp(r->name, kRows[k]) == 0)
         return static_cast<const double*>(r->values);
     return static_cast<const double*>(nullptr);
   };
@@ -531,16 +576,21 @@ TEST_F(LinkBudget, AComplexReceiversAzimuthAndElevation) {
   QoUtListDeleteShallow(one, e);
   const double lat = 40 * M_PI / 180, lon = -100 * M_PI / 180;
   const double east[3] = {-std::sin(lon), std::cos(lon), 0};
-  const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
-  const double up[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
-  auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon),
+                           std::cos(lat)};
+  const double up[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon),
+                        std::sin(lat)};
+  auto dot = [](const double* a, const double* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
   for (int32_t i = 0; i < n; ++i) {
     const double t = values(0)[i];
     QoTIvStateCache ct{}, cr{};
     QoIvRelativeStateTol(t, txTab, rxTab, 1, &ct, &cr, 1e-11, e);
     ASSERT_EQ(cr.frame, 0) << "the facility's states are Earth-fixed";
     const double* d = cr.relPosition;  // from the facility to the satellite
-    const double az = std::atan2(dot(d, east), dot(d, north)), el = std::asin(dot(d, up) / cr.range);
+    const double az = std::atan2(dot(d, east), dot(d, north)),
+                 el = std::asin(dot(d, up) / cr.range);
     EXPECT_NEAR(values(1)[i], -az, 1e-9) << t;
     EXPECT_NEAR(values(2)[i], M_PI / 2 - el, 1e-9) << t;
   }
@@ -555,17 +605,21 @@ TEST_F(LinkBudget, AComplexReceiversAzimuthAndElevation) {
 namespace {
 
 // The rows a Basic Properties request answers, by name: one value each.
-std::vector<std::string> PropNames(const std::string& path, std::initializer_list<const char*> asked, double* first) {
+std::vector<std::string> PropNames(const std::string& path,
+                                   std::initializer_list<const char*> asked, double* first) {
   QoErr e = 0;
   QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   for (const char* n : asked) QoUtListAddEntry(const_cast<char*>(n), names, e);
   QoTRpDataRequest rq{};
   rq.wantData = 1;
   rq.elements = names;
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path.c_str(), QO_LOCAL, "BasicProps", reinterpret_cast<QoWord>(&rq), e));
+  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+      ExecFirst(path.c_str(), QO_LOCAL, "BasicProps", reinterpret_cast<QoWord>(&rq), e));
   // one piece of rows, as every provider answers the report engine
   EXPECT_TRUE(a && a->head == 0 && a->list && a->list->count == 1);
-  auto* piece = a && a->list && a->list->count == 1 ? static_cast<QoTUtInterval*>(a->list->entries[0]) : nullptr;
+  auto* piece = a && a->list && a->list->count == 1
+                    ? static_cast<QoTUtInterval*>(a->list->entries[0])
+                    : nullptr;
   auto* rows = piece ? static_cast<QoTList*>(piece->extra) : nullptr;
   std::vector<std::string> out;
   for (int32_t i = 0; rows && i < rows->count; ++i) {
@@ -581,12 +635,17 @@ std::vector<std::string> PropNames(const std::string& path, std::initializer_lis
 TEST_F(CommCommands, BasicPropertiesPerModel) {
   double v = 0;
   // a simple source: frequency, EIRP, data rate; no gain, power or saturation values
-  auto rows = PropNames(kTxCommRmtMsg, {"Frequency", "EIRP", "Gain", "Power", "Data Rate", "Sat. EIRP", "Polarization"}, &v);
+  auto rows = PropNames(
+      kTxCommRmtMsg,
+      {"Frequency", "EIRP", "Gain", "Power", "Data Rate", "Sat. EIRP", "Polarization"}, &v);
   EXPECT_EQ(rows, (std::vector<std::string>{"Frequency", "EIRP", "Data Rate", "Polarization"}));
   EXPECT_EQ(v, 14.5e9);
   ASSERT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t RETRANS MEDIUM -85 20 11\n"), "ACK");
-  rows = PropNames(kTxCommRmtMsg, {"EIRP", "Gain", "Power", "Sat. Flux Density", "Sat. EIRP", "Sat. Output Power"}, nullptr);
-  EXPECT_EQ(rows, (std::vector<std::string>{"Gain", "Power", "Sat. Flux Density", "Sat. Output Power"}));
+  rows = PropNames(kTxCommRmtMsg,
+                   {"EIRP", "Gain", "Power", "Sat. Flux Density", "Sat. EIRP", "Sat. Output Power"},
+                   nullptr);
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"Gain", "Power", "Sat. Flux Density", "Sat. Output Power"}));
   rows = PropNames(kRx, {"g Over T", "Gain", "Noise Figure", "Pre-Receive GL"}, &v);
   EXPECT_EQ(rows, (std::vector<std::string>{"g Over T", "Pre-Receive GL"}));
   EXPECT_EQ(v, 20.0);
@@ -608,8 +667,10 @@ TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
                 "SETXMPROPS */Satellite/s1/Transmitter/x RETRANS SIMPLE -85 45\n"
                 "SETRCPROPS */Facility/g/Receiver/q SIMPLE 15 16e6 NONE\n"),
             "ACKACKACKACK");
-  ASSERT_EQ(Say("NEW / */Chain c\nADDOBJECT */Chain/c Facility/f/Transmitter/t\nADDOBJECT */Chain/c Satellite/s1/Receiver/r\n"
-                "ADDOBJECT */Chain/c Satellite/s1/Transmitter/x\nADDOBJECT */Chain/c Facility/g/Receiver/q\n"),
+  ASSERT_EQ(Say("NEW / */Chain c\nADDOBJECT */Chain/c Facility/f/Transmitter/t\nADDOBJECT "
+                "*/Chain/c Satellite/s1/Receiver/r\n"
+                "ADDOBJECT */Chain/c Satellite/s1/Transmitter/x\nADDOBJECT */Chain/c "
+                "Facility/g/Receiver/q\n"),
             "ACKACKACKACKACK");
   const std::string chain = "/Application/PYX/Scenario/sc1/Chain/c";
   QoErr e = 0;
@@ -618,7 +679,8 @@ TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
   ASSERT_NE(avail, nullptr);
   // the describe answer names both hops
   QoTRpDataRequest rq{};
-  auto* d = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(chain.c_str(), QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e));
+  auto* d = reinterpret_cast<QoTRpDataAnswer*>(
+      ExecFirst(chain.c_str(), QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e));
   ASSERT_NE(d, nullptr);
   bool hop2 = false;
   for (int32_t i = 0; i < d->list->count; ++i)
@@ -626,15 +688,16 @@ TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
   EXPECT_TRUE(hop2);
   QoRpDataAnswerFree(d, 1, e);
   QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  for (const char* w : {"Time", "Rcvd. Frequency1", "Rcvd. Frequency2", "C/N1", "C/N2", "C/N Tot.2", "C/N Tot.1",
-                        "IBO2", "Xmtr Power2", "EIRP2"})
+  for (const char* w : {"Time", "Rcvd. Frequency1", "Rcvd. Frequency2", "C/N1", "C/N2", "C/N Tot.2",
+                        "C/N Tot.1", "IBO2", "Xmtr Power2", "EIRP2"})
     QoUtListAddEntry(const_cast<char*>(w), names, e);
   double step = 60.0;
   rq.wantData = 1;
   rq.intervals = avail;
   rq.elements = names;
   rq.step = &step;
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(chain.c_str(), QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e));
+  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+      ExecFirst(chain.c_str(), QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e));
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->head, 1);
   ASSERT_GE(a->list->count, 1);
@@ -642,7 +705,8 @@ TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
   EXPECT_STREQ(set->name, "Strand 1");
   int32_t samples = 0;
   for (int32_t p = 0; p < set->list->count; ++p) {
-    auto* rows = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(set->list->entries[p])->extra);
+    auto* rows = static_cast<const QoTList*>(
+        static_cast<const QoTUtInterval*>(set->list->entries[p])->extra);
     auto row = [&](const char* n) -> const double* {
       for (int32_t i = 0; i < rows->count; ++i)
         if (std::strcmp(static_cast<QoTRpDataRow*>(rows->entries[i])->name, n) == 0)
@@ -667,7 +731,8 @@ TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
   EXPECT_GT(samples, 10);
   QoRpDataAnswerFree(a, 0, e);
   // a strand that does not pair transmitters with receivers has no link information
-  ASSERT_EQ(Say("NEW / */Chain c2\nADDOBJECT */Chain/c2 Facility/f/Transmitter/t\nADDOBJECT */Chain/c2 Satellite/s1/Receiver/r\n"
+  ASSERT_EQ(Say("NEW / */Chain c2\nADDOBJECT */Chain/c2 Facility/f/Transmitter/t\nADDOBJECT "
+                "*/Chain/c2 Satellite/s1/Receiver/r\n"
                 "ADDOBJECT */Chain/c2 Facility/g\n"),
             "ACKACKACKACK");
   pyxtest::Posts().clear();
@@ -675,11 +740,14 @@ TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
   EXPECT_EQ(ExecFirst(c2.c_str(), QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e), 0u);
   EXPECT_TRUE(pyxtest::Posted("does not go from transmitter to receiver"));
   // a receiver straight after a receiver makes no link at all
-  ASSERT_EQ(Say("NEW / */Chain c3\nADDOBJECT */Chain/c3 Facility/f/Transmitter/t\nADDOBJECT */Chain/c3 Satellite/s1/Receiver/r\n"
+  ASSERT_EQ(Say("NEW / */Chain c3\nADDOBJECT */Chain/c3 Facility/f/Transmitter/t\nADDOBJECT "
+                "*/Chain/c3 Satellite/s1/Receiver/r\n"
                 "ADDOBJECT */Chain/c3 Facility/g/Receiver/q\n"),
             "ACKACKACKACK");
   rq.wantData = 0;
-  EXPECT_EQ(ExecFirst("/Application/PYX/Scenario/sc1/Chain/c3", QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e), 0u);
+  EXPECT_EQ(ExecFirst("/Application/PYX/Scenario/sc1/Chain/c3", QO_LOCAL, "LinkInfo",
+                      reinterpret_cast<QoWord>(&rq), e),
+            0u);
   QoUtListDeleteShallow(names, e);
   QoUtListDelete(avail, e);
 }

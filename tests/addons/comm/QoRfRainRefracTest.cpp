@@ -45,8 +45,10 @@ TEST_F(Rain, BothMethodsAgainstTheScript) {
     QoErr e = 0;
     const char* region = QoRfRainRegion(lat * kDegRfRainRefrac, lon * kDegRfRainRefrac, m, e);
     ASSERT_NE(region, nullptr) << model << " " << lat << " " << lon;
-    const double a = m ? QoRfRainCCIR1983(f * 1e9, region, lat * kDegRfRainRefrac, lon * kDegRfRainRefrac, h, el * kDegRfRainRefrac, p, e)
-                       : QoRfRainCrane1982(f * 1e9, region, lat * kDegRfRainRefrac, lon * kDegRfRainRefrac, h, el * kDegRfRainRefrac, p, e);
+    const double a = m ? QoRfRainCCIR1983(f * 1e9, region, lat * kDegRfRainRefrac,
+                                          lon * kDegRfRainRefrac, h, el * kDegRfRainRefrac, p, e)
+                       : QoRfRainCrane1982(f * 1e9, region, lat * kDegRfRainRefrac,
+                                           lon * kDegRfRainRefrac, h, el * kDegRfRainRefrac, p, e);
     EXPECT_EQ(e, 0u) << model << " " << f << " " << p;
     EXPECT_NEAR(a, want, 1e-9 * want) << model << " " << f << " " << lat << " " << el << " " << p;
     ++rows;
@@ -56,7 +58,8 @@ TEST_F(Rain, BothMethodsAgainstTheScript) {
   QoErr e = 0;
   EXPECT_EQ(QoRfRainCCIR1983(14e9, "K", 0.5, 0.1, 0, 0.5, 2.0, e), 0.0);
   const double a001 = QoRfRainCCIR1983(14e9, "K", 0.5, 0.1, 0, 0.5, 0.01, e);
-  EXPECT_NEAR(QoRfRainCCIR1983(14e9, "K", 0.5, 0.1, 0, 0.5, 0.005, e), a001 * std::pow(0.5, -0.33), 1e-12);
+  EXPECT_NEAR(QoRfRainCCIR1983(14e9, "K", 0.5, 0.1, 0, 0.5, 0.005, e), a001 * std::pow(0.5, -0.33),
+              1e-12);
   // Crane: a low path's horizontal projection is capped, so lower elevations only lengthen 1 / cos
   const double a2 = QoRfRainCrane1982(20e9, "E", 1.0, 2.0, 0, 2 * kDegRfRainRefrac, 0.01, e);
   const double a1 = QoRfRainCrane1982(20e9, "E", 1.0, 2.0, 0, 1 * kDegRfRainRefrac, 0.01, e);
@@ -70,10 +73,13 @@ TEST_F(Rain, TableLookupsAndMapEdges) {
     const char* crane;
     const char* ccir;
   };
-  for (const Cell& c : {Cell{90, -180, "D1", "K"}, Cell{-90, -180, "E", "N"}, Cell{90, 180, "E", "N"},
-                        Cell{-90, 180, "D1", "K"}, Cell{0, 0, "E", "N"}, Cell{46, -90, "D1", "K"}}) {
-    EXPECT_STREQ(QoRfRainRegion(c.lat * kDegRfRainRefrac, c.lon * kDegRfRainRefrac, 0, e), c.crane) << c.lat << " " << c.lon;
-    EXPECT_STREQ(QoRfRainRegion(c.lat * kDegRfRainRefrac, c.lon * kDegRfRainRefrac, 1, e), c.ccir) << c.lat << " " << c.lon;
+  for (const Cell& c :
+       {Cell{90, -180, "D1", "K"}, Cell{-90, -180, "E", "N"}, Cell{90, 180, "E", "N"},
+        Cell{-90, 180, "D1", "K"}, Cell{0, 0, "E", "N"}, Cell{46, -90, "D1", "K"}}) {
+    EXPECT_STREQ(QoRfRainRegion(c.lat * kDegRfRainRefrac, c.lon * kDegRfRainRefrac, 0, e), c.crane)
+        << c.lat << " " << c.lon;
+    EXPECT_STREQ(QoRfRainRegion(c.lat * kDegRfRainRefrac, c.lon * kDegRfRainRefrac, 1, e), c.ccir)
+        << c.lat << " " << c.lon;
   }
   // the row is the largest tabulated percentage not above p; outside the table, 0 and 20
   struct Rate {
@@ -89,7 +95,8 @@ TEST_F(Rain, TableLookupsAndMapEdges) {
   EXPECT_EQ(e, QO_RF_ERR_TABLE);
   // isotherms: bilinear in log10 p and |latitude|; outside the grid 20
   EXPECT_NEAR(QoRfIsothermHeight(-15 * kDegRfRainRefrac, 0.01, e), 4.75, 1e-12);
-  EXPECT_NEAR(QoRfIsothermHeight(45 * kDegRfRainRefrac, std::sqrt(0.1), e), (4.3 + 2.8 + 4.0 + 2.5) / 4, 1e-12);
+  EXPECT_NEAR(QoRfIsothermHeight(45 * kDegRfRainRefrac, std::sqrt(0.1), e),
+              (4.3 + 2.8 + 4.0 + 2.5) / 4, 1e-12);
   QoRfIsothermHeight(70 * kDegRfRainRefrac, 0.1, e);
   EXPECT_EQ(e, QO_RF_ERR_TABLE);
   // k log-log and alpha linear in frequency
@@ -111,9 +118,11 @@ TEST_F(Rain, RefusedFiles) {
     const char* why;
   };
   const Row rows[] = {
-      {"CCIRMap.dat", "a\nb\nc\n\"3 3 1 1\",\nx\n\"k K\",\nx\n\"kk\",\n\"kkk\",\n\"kkk\",\n", "map row 1"},
+      {"CCIRMap.dat", "a\nb\nc\n\"3 3 1 1\",\nx\n\"k K\",\nx\n\"kk\",\n\"kkk\",\n\"kkk\",\n",
+       "map row 1"},
       {"CCIRMap.dat", "a\nb\nc\n\"-3 3 1 1\",\n", "size line"},
-      {"CCIRMap.dat", "a\nb\nc\n\"1 1 1 1\",\nx\n\"k ARegionNameOfTwentyOne\",\n", "longer than 19"},
+      {"CCIRMap.dat", "a\nb\nc\n\"1 1 1 1\",\nx\n\"k ARegionNameOfTwentyOne\",\n",
+       "longer than 19"},
       {"CCIRRates.dat", " 2 1\n K\n 0.01 42\n", "row 2"},
       {"CCIRRates.dat", " 0 1\n K\n", "counts"},
       {"CCIRRates.dat", " 1 1\n ARegionNameOfTwentyOne\n 0.01 42\n", "longer than 19"},
@@ -122,8 +131,10 @@ TEST_F(Rain, RefusedFiles) {
     pyxtest::Posts().clear();
     const std::string path = dir.write(r.file, r.text);
     QoErr e = 0;
-    if (std::string(r.file) == "CCIRMap.dat") QoRfReadRainMap(path.c_str(), 1, e);
-    else QoRfReadRainRates(path.c_str(), 1, e);
+    if (std::string(r.file) == "CCIRMap.dat")
+      QoRfReadRainMap(path.c_str(), 1, e);
+    else
+      QoRfReadRainRates(path.c_str(), 1, e);
     EXPECT_NE(e, 0u) << r.text;
     EXPECT_TRUE(pyxtest::Posted(path)) << r.text;
     EXPECT_TRUE(pyxtest::Posted(r.why)) << r.text;
@@ -178,9 +189,12 @@ TEST_F(Refraction, ItuBendingAgainstTheScript) {
   int rows = 0;
   for (double h, el, tau; in >> h >> el >> tau; ++rows) {
     const double site[3] = {6370000.0 + h * 1000, 0, 0};
-    const double target[3] = {site[0] + 1e5 * std::sin(el * kDegRfRainRefrac), 1e5 * std::cos(el * kDegRfRainRefrac), 0};
+    const double target[3] = {site[0] + 1e5 * std::sin(el * kDegRfRainRefrac),
+                              1e5 * std::cos(el * kDegRfRainRefrac), 0};
     QoErr e = 0;
-    EXPECT_NEAR(QoRfRefractedElevation(&itu, earth, site, target, e) / kDegRfRainRefrac, el + tau, 1e-10) << h << " " << el;
+    EXPECT_NEAR(QoRfRefractedElevation(&itu, earth, site, target, e) / kDegRfRainRefrac, el + tau,
+                1e-10)
+        << h << " " << el;
   }
   EXPECT_EQ(rows, 5);
   // the published figures
@@ -213,7 +227,9 @@ TEST_F(Refraction, LinesOfSight) {
   }
   // ITU: down to the bent horizon theta0 minus the bending the line is clear
   const double h = 1.0, R = 6378.137;
-  const double t0 = -std::acos(std::min(1.0, R / (R + h) * 1.000315 / (1 + 0.000315 * std::exp(-0.1361 * h)))) / kDegRfRainRefrac;
+  const double t0 =
+      -std::acos(std::min(1.0, R / (R + h) * 1.000315 / (1 + 0.000315 * std::exp(-0.1361 * h)))) /
+      kDegRfRainRefrac;
   EXPECT_LT(t0, -0.8);
   EXPECT_GT(t0, -1.0);
   at(t0 + 0.01, 3e6, t);
@@ -232,7 +248,8 @@ TEST_F(Refraction, LinesOfSight) {
     double ft[3];
     QoAsCb1PtLLAToCart(earth, far, nullptr, ft, nullptr, e);
     const double d = std::hypot(ft[0] - site[0], ft[1] - site[1], ft[2] - site[2]);
-    EXPECT_NEAR(QoRfRefractedElevation(&fourThirds, earth, site, ft, e), -std::asin(d / (2 * (re + 1000))), 1e-9)
+    EXPECT_NEAR(QoRfRefractedElevation(&fourThirds, earth, site, ft, e),
+                -std::asin(d / (2 * (re + 1000))), 1e-9)
         << dlon;
   }
   // a target beyond the far side of the Earth is blocked, however near the exit it lies
@@ -242,9 +259,11 @@ TEST_F(Refraction, LinesOfSight) {
 
 TEST_F(Refraction, RegistrySettingsAndFiles) {
   QoErr e = 0;
-  QoRfRegisterRefractionModel(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, e);
+  QoRfRegisterRefractionModel(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, e);
   EXPECT_EQ(e, QO_RF_ERR_ARG);
-  QoRfRegisterRefractionModel("ITU METHOD", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, e);
+  QoRfRegisterRefractionModel("ITU METHOD", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, e);
   QoTList* names = QoRfRefractionModelNames(e);
   ASSERT_EQ(QoUtListNumEntries(names, e), 2);  // the first registration stays
   EXPECT_STREQ(static_cast<char*>(QoUtListGetNthEntry(1, names, e)), "4/3 Earth Radius Method");
@@ -259,7 +278,9 @@ TEST_F(Refraction, RegistrySettingsAndFiles) {
   std::string text;
   for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
   std::fclose(f);
-  EXPECT_EQ(text, "\n\tBEGIN Refraction\n\n\t\tRefractionModel\t4/3 Earth Radius Method\n\n\tEND Refraction\n\n");
+  EXPECT_EQ(text,
+            "\n\tBEGIN Refraction\n\n\t\tRefractionModel\t4/3 Earth Radius Method\n\n\tEND "
+            "Refraction\n\n");
   // read back into a setting of the other model
   Use(itu, "ITU Method");
   f = std::tmpfile();

@@ -52,8 +52,12 @@ QoWord WordRf(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(&w);
 }
 QoWord ZeroRf(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-QoWord NoiseOf(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&Noise()); }
-QoWord RainOf(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&Rain()); }
+QoWord NoiseOf(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&Noise());
+}
+QoWord RainOf(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&Rain());
+}
 
 FILE* Reader(const std::string& text) {
   FILE* f = std::tmpfile();
@@ -86,8 +90,9 @@ struct Link {
       c->centralBody = cb;
       c->attitude[3] = 1;
       c->attFrame = 1;
-      c->range = std::sqrt(rx.relPosition[0] * rx.relPosition[0] + rx.relPosition[1] * rx.relPosition[1] +
-                           rx.relPosition[2] * rx.relPosition[2]);
+      c->range =
+          std::sqrt(rx.relPosition[0] * rx.relPosition[0] + rx.relPosition[1] * rx.relPosition[1] +
+                    rx.relPosition[2] * rx.relPosition[2]);
     }
   }
 };
@@ -102,8 +107,10 @@ class RfEnv : public pyxtest::ObjectTest {
     ASSERT_NE(earth, nullptr);
     QoUtObjectInit(err);
     static const QoTMethod plain[] = {{"NEW", WordRf, 0}, {"UNLOAD", ZeroRf, 0}};
-    static const QoTMethod rcvr[] = {
-        {"NEW", WordRf, 0}, {"UNLOAD", ZeroRf, 0}, {"GetRFNoiseData", NoiseOf, 0}, {"GetRFRainData", RainOf, 0}};
+    static const QoTMethod rcvr[] = {{"NEW", WordRf, 0},
+                                     {"UNLOAD", ZeroRf, 0},
+                                     {"GetRFNoiseData", NoiseOf, 0},
+                                     {"GetRFRainData", RainOf, 0}};
     QoUtDefineClass("Application", plain, 2, err);
     QoTHandle sc = QoUtDefineClass("Scenario", plain, 2, err);
     QoTHandle fa = QoUtDefineClass("Facility", plain, 2, err);
@@ -186,9 +193,14 @@ TEST(RfFormulas, PublishedAndClosedForms) {
   // the solar noise temperature on both sides of its breaks
   EXPECT_EQ(QoRfSunTemperature(0.1e9), 795855.0);
   EXPECT_EQ(QoRfSunTemperature(0.14e9), 795855.0);
-  EXPECT_NEAR(QoRfSunTemperature(0.15e9), 196000 / 0.15 * (1 + 0.4347826086956522 * std::sin(2.7318196987737333 * std::log(0.3))), 1e-6);
+  EXPECT_NEAR(
+      QoRfSunTemperature(0.15e9),
+      196000 / 0.15 * (1 + 0.4347826086956522 * std::sin(2.7318196987737333 * std::log(0.3))),
+      1e-6);
   EXPECT_NEAR(QoRfSunTemperature(12e9), 10743.5324, 1e-4);
-  EXPECT_NEAR(QoRfSunTemperature(100e9), 1960 * (1 + 0.4347826086956522 * std::sin(2.7318196987737333 * std::log(599.4))), 1e-9);
+  EXPECT_NEAR(QoRfSunTemperature(100e9),
+              1960 * (1 + 0.4347826086956522 * std::sin(2.7318196987737333 * std::log(599.4))),
+              1e-9);
   EXPECT_EQ(QoRfSunTemperature(100.001e9), 2782.0);
   EXPECT_EQ(QoRfToDb(0.0), -1e6);
   EXPECT_EQ(QoRfToDb(-3.0), -1e6);
@@ -201,7 +213,8 @@ TEST(RfFormulas, LogLogInterpolation) {
     double x, y;
   };
   // log-log between positive values, linear where one is not, the end values outside
-  for (const Row& r : {Row{3.0, 6.0}, Row{10.0, 20.0}, Row{55.0, 20 - 25 * 0.5}, Row{0.5, 2.0}, Row{200.0, -5.0}}) {
+  for (const Row& r : {Row{3.0, 6.0}, Row{10.0, 20.0}, Row{55.0, 20 - 25 * 0.5}, Row{0.5, 2.0},
+                       Row{200.0, -5.0}}) {
     double y = 0;
     QoErr e = 0;
     QoRfInterpLogLog(r.x, xs, ys, 3, &y, e);
@@ -222,7 +235,9 @@ TEST_F(RfEnv, GasAbsorptionAgainstTheScript) {
     EXPECT_NEAR(QoRfGasAbsorption(f * 1e9, el * kDegRf, rho, t, &z, e), slant, 1e-9 * slant) << f;
     EXPECT_EQ(e, 0u);
     EXPECT_NEAR(z, zen, 1e-9 * zen) << f;
-    if (std::isfinite(p676)) { EXPECT_NEAR(z, p676, fit) << f; }
+    if (std::isfinite(p676)) {
+      EXPECT_NEAR(z, p676, fit) << f;
+    }
     ++rows;
   }
   EXPECT_EQ(rows, 8);
@@ -265,14 +280,17 @@ TEST_F(RfEnv, LossModelsAndTheirLabels) {
   QoErr e = 0;
   QoTList* l = QoRfGetLossModelList(e);
   ASSERT_EQ(QoUtListNumEntries(l, e), 3);
-  const char* want[3][3] = {{"Free Space", "Free Space Loss", nullptr}, {"Atmos", "Atmos Loss", "Tatmos"},
+  const char* want[3][3] = {{"Free Space", "Free Space Loss", nullptr},
+                            {"Atmos", "Atmos Loss", "Tatmos"},
                             {"Rain", "Rain Loss", "Train"}};
   for (int i = 0; i < 3; ++i) {
     auto* m = static_cast<QoTRfLossModel*>(QoUtListGetNthEntry(i + 1, l, e));
     EXPECT_STREQ(m->name, want[i][0]);
     EXPECT_STREQ(m->lossLabel, want[i][1]);
-    if (want[i][2]) EXPECT_STREQ(m->tempLabel, want[i][2]);
-    else EXPECT_EQ(m->tempLabel, nullptr);
+    if (want[i][2])
+      EXPECT_STREQ(m->tempLabel, want[i][2]);
+    else
+      EXPECT_EQ(m->tempLabel, nullptr);
   }
   QoUtListDelete(l, e);
   QoRfLossModelsPrepare(nullptr, kSatTx, kFacRx, e);
@@ -280,7 +298,8 @@ TEST_F(RfEnv, LossModelsAndTheirLabels) {
 }
 
 TEST_F(RfEnv, LossesOfAGroundLink) {
-  const double fac[3] = {40 * kDegRf, -100 * kDegRf, 100.0}, sat[3] = {42 * kDegRf, -98 * kDegRf, 800e3};
+  const double fac[3] = {40 * kDegRf, -100 * kDegRf, 100.0},
+               sat[3] = {42 * kDegRf, -98 * kDegRf, 800e3};
   Link l;
   l.Set(earth, sat, fac);
   const double f = 12e9;
@@ -343,7 +362,8 @@ TEST_F(RfEnv, LossesOfAGroundLink) {
 // afresh for it, though the link keeps a ground site's conversion from sample to sample.
 TEST_F(RfEnv, AGroundEndThatMovesIsTakenWhereItIs) {
   const double sat[3] = {42 * kDegRf, -98 * kDegRf, 800e3};
-  const double a[3] = {40 * kDegRf, -100 * kDegRf, 100.0}, b[3] = {38 * kDegRf, -103 * kDegRf, 900.0};
+  const double a[3] = {40 * kDegRf, -100 * kDegRf, 100.0},
+               b[3] = {38 * kDegRf, -103 * kDegRf, 900.0};
   QoErr e = 0;
   Env()->useGasAbsorbModel = 1;
   QoTList* models = QoRfGetLossModelList(e);
@@ -371,11 +391,13 @@ TEST_F(RfEnv, AGroundEndThatMovesIsTakenWhereItIs) {
 
 TEST_F(RfEnv, RainLossAtTheGroundEnd) {
   pyxtest::TempFolder dir;
-  for (const char* n : {"CCIRMap.dat", "CCIRRates.dat", "CraneMap.dat", "CraneRates.dat", "Isotherms.dat", "SpecAtten.dat"})
+  for (const char* n : {"CCIRMap.dat", "CCIRRates.dat", "CraneMap.dat", "CraneRates.dat",
+                        "Isotherms.dat", "SpecAtten.dat"})
     dir.write(n, pyxtest::TempFolder::read(kDataRf + "rain/" + n));
   dir.write("GACoeff.dat", pyxtest::TempFolder::read(kShipped + "/GACoeff.dat"));
   QoRfSetCommDataDir(dir.path().c_str());
-  const double fac[3] = {40 * kDegRf, -100 * kDegRf, 100.0}, sat[3] = {41 * kDegRf, -101 * kDegRf, 800e3};
+  const double fac[3] = {40 * kDegRf, -100 * kDegRf, 100.0},
+               sat[3] = {41 * kDegRf, -101 * kDegRf, 800e3};
   Link l;
   l.Set(earth, sat, fac);
   QoErr e = 0;
@@ -401,9 +423,11 @@ TEST_F(RfEnv, RainLossAtTheGroundEnd) {
   for (double hair : {-1e-6, 0.0, 1e-6}) {
     Link h = l;
     const double east[3] = {-std::sin(fac[1]), std::cos(fac[1]), 0.0};
-    const double up[3] = {std::cos(fac[0]) * std::cos(fac[1]), std::cos(fac[0]) * std::sin(fac[1]), std::sin(fac[0])};
+    const double up[3] = {std::cos(fac[0]) * std::cos(fac[1]), std::cos(fac[0]) * std::sin(fac[1]),
+                          std::sin(fac[0])};
     for (int k = 0; k < 3; ++k) {
-      h.tx.position[k] = h.rx.position[k] + 1500e3 * (std::cos(hair) * east[k] + std::sin(hair) * up[k]);
+      h.tx.position[k] =
+          h.rx.position[k] + 1500e3 * (std::cos(hair) * east[k] + std::sin(hair) * up[k]);
       h.tx.relPosition[k] = h.rx.position[k] - h.tx.position[k];
       h.rx.relPosition[k] = -h.tx.relPosition[k];
     }
@@ -452,9 +476,10 @@ TEST_F(RfEnv, CommEnvAndAtmAbspBlocks) {
   static QoTRfCommEnv* saved;
   saved = &env;
   const std::string text = Written([](FILE* f) { QoRfCommEnvWrite(f, saved); });
-  EXPECT_EQ(text,
-            "\tUseGasAbsorbModel    Yes\n\tGasAbsorbHeight      1234.500000\n\tUseRainModel         Yes\n"
-            "\tRainModel            CCIR1983\n");
+  EXPECT_EQ(
+      text,
+      "\tUseGasAbsorbModel    Yes\n\tGasAbsorbHeight      1234.500000\n\tUseRainModel         Yes\n"
+      "\tRainModel            CCIR1983\n");
   QoTRfCommEnv back{0, 5000, 0, 0};
   FILE* f = Reader(text + "    END CommEnv\nNEXT");
   QoRfCommEnvRead(f, &back);
@@ -475,8 +500,10 @@ TEST_F(RfEnv, CommEnvAndAtmAbspBlocks) {
     const char* path;
     const char* text;
   };
-  for (const Case& c : {Case{kFac, "\tInherit          Yes\n"},
-                        Case{kScenRf, "\tInherit          No\n\tSWVC             7.500000\n\tTemperature      20.000000\n"}}) {
+  for (const Case& c :
+       {Case{kFac, "\tInherit          Yes\n"}, Case{kScenRf,
+                                                     "\tInherit          No\n\tSWVC             "
+                                                     "7.500000\n\tTemperature      20.000000\n"}}) {
     FILE* out = std::tmpfile();
     QoTDbExtSaveRequest req{c.path, "", out, 0, 0};
     ExecFirst(c.path, QO_LOCAL, "SaveAtmAbspExt", reinterpret_cast<QoWord>(&req), e);
@@ -542,10 +569,11 @@ TEST(RfLists, AntennaNoiseFiles) {
     const char* text;
     const char* why;
   };
-  for (const Row& r : {Row{"NUMBEROFPOINTS 4\n0 150\n10 60\n", "2 of the 4 pairs"},
-                       Row{"NUMBEROFPOINTS 2\n10 150\n0 60\n", "not ascending"},
-                       Row{"NUMBEROFPOINTS -1\n", "NUMBEROFPOINTS"}, Row{"NUMBEROFPOINTS 99999999999\n", "NUMBEROFPOINTS"},
-                       Row{"END\n", "no NUMBEROFPOINTS"}}) {
+  for (const Row& r :
+       {Row{"NUMBEROFPOINTS 4\n0 150\n10 60\n", "2 of the 4 pairs"},
+        Row{"NUMBEROFPOINTS 2\n10 150\n0 60\n", "not ascending"},
+        Row{"NUMBEROFPOINTS -1\n", "NUMBEROFPOINTS"},
+        Row{"NUMBEROFPOINTS 99999999999\n", "NUMBEROFPOINTS"}, Row{"END\n", "no NUMBEROFPOINTS"}}) {
     pyxtest::Posts().clear();
     f = Reader(r.text);
     QoRfReadAntennaNoiseFile(f, &n, e);
@@ -593,7 +621,8 @@ class NoiseTemp : public RfEnv {
     const double u[3] = {d[0] / dn, d[1] / dn, d[2] / dn};
     double c[3] = {u[1], -u[0], 0};  // across u (u is not along z here)
     const double cn = std::hypot(c[0], c[1]);
-    for (int k = 0; k < 3; ++k) rx.relPosition[k] = 1e6 * (std::cos(turn) * u[k] + std::sin(turn) * c[k] / cn);
+    for (int k = 0; k < 3; ++k)
+      rx.relPosition[k] = 1e6 * (std::cos(turn) * u[k] + std::sin(turn) * c[k] / cn);
   }
   QoTAntenna* IsoAntenna() {
     QoErr e = 0;
@@ -660,8 +689,10 @@ TEST_F(NoiseTemp, GroundReceiverWithLossesAndANoiseTable) {
   // the link 20 degrees above the local horizontal, to the north
   double up[3];
   QoAsCbSurfNormDetic(earth, fac[0], fac[1], up, e);
-  const double north[3] = {-std::sin(fac[0]) * std::cos(fac[1]), -std::sin(fac[0]) * std::sin(fac[1]), std::cos(fac[0])};
-  for (int k = 0; k < 3; ++k) rx.relPosition[k] = 1e6 * (std::cos(20 * kDegRf) * north[k] + std::sin(20 * kDegRf) * up[k]);
+  const double north[3] = {-std::sin(fac[0]) * std::cos(fac[1]),
+                           -std::sin(fac[0]) * std::sin(fac[1]), std::cos(fac[0])};
+  for (int k = 0; k < 3; ++k)
+    rx.relPosition[k] = 1e6 * (std::cos(20 * kDegRf) * north[k] + std::sin(20 * kDegRf) * up[k]);
   Noise().staticParent = 1;
   Noise().earthNoise = 0;
   QoTRfLossResult losses[3] = {{const_cast<char*>("Free Space"), 1e-18, 0.0},

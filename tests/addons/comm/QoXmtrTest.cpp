@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "CommStubs.h"
 #include "../../platform/TempFolder.h"
+#include "CommStubs.h"
 #include "addons/comm/QoRcCnstr.h"
 #include "addons/comm/QoXmtr.h"
 #include "core/QoDbSubObj.h"
@@ -40,8 +40,10 @@ class Radio : public pyxtest::ObjectTest {
     QoCoRegisterBuiltinModulations(err);
     QoAntennaRegisterBuiltinTypes(err);
     static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
-    static const QoTMethod fac[] = {{"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerOne, 0}};
-    static const QoTMethod sat[] = {{"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerZero, 0}};
+    static const QoTMethod fac[] = {
+        {"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerOne, 0}};
+    static const QoTMethod sat[] = {
+        {"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerZero, 0}};
     QoUtDefineClass("Application", plain, 2, err);
     QoUtDefineClass("Scenario", plain, 2, err);
     QoUtDefineClass("Facility", fac, 3, err);
@@ -52,7 +54,8 @@ class Radio : public pyxtest::ObjectTest {
     m = QoRcvrMethods(&n);
     QoUtDefineClass("Receiver", m, n, err);
     ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Receiver", "Transmitter"}});
+    pyxtest::BuildClassChain(
+        {{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Receiver", "Transmitter"}});
     Make("/Application", "PYX");
     Make("/Application/PYX/Scenario", "s1");
     Make(std::string(kScenXmtr) + "/Facility", "f1");
@@ -88,7 +91,8 @@ class Radio : public pyxtest::ObjectTest {
     ExecFirst(p.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
     EXPECT_EQ(e, 0u) << p;
     QoErr ne = 0;
-    return pyxtest::TempFolder::read(dir + "/" + QoUtGetInstName(p.c_str(), ne) + (p.find("Transmitter") != std::string::npos ? ".x" : ".r"));
+    return pyxtest::TempFolder::read(dir + "/" + QoUtGetInstName(p.c_str(), ne) +
+                                     (p.find("Transmitter") != std::string::npos ? ".x" : ".r"));
   }
   QoErr Load(const std::string& p, const std::string& dir) {
     QoTDbLoadRequest req{p.c_str(), dir.c_str(), 1, 0};
@@ -120,10 +124,14 @@ TEST_F(Radio, GettersAndTheLink) {
   }
   m->postTotal = -2.0;
   const Row rows[] = {
-      {"new EIRP", &kTxXmtr, "GetEIRP", 30.0, 0},           {"new frequency", &kTxXmtr, "GetFrequency", 14.5e9, 0},
-      {"new data rate", &kTxXmtr, "GetDataRate", 16e6, 0},  {"new bandwidth", &kTxXmtr, "GetBandwidth", 16e6, 0},
-      {"medium EIRP", &kTx2, "GetEIRP", 28.0, 0},       {"medium gain", &kTx2, "GetGain", 20.0, 0},
-      {"medium power", &kTx2, "GetPower", 10.0, 0},     {"simple power", &kTxXmtr, "GetPower", 0.0, 0},
+      {"new EIRP", &kTxXmtr, "GetEIRP", 30.0, 0},
+      {"new frequency", &kTxXmtr, "GetFrequency", 14.5e9, 0},
+      {"new data rate", &kTxXmtr, "GetDataRate", 16e6, 0},
+      {"new bandwidth", &kTxXmtr, "GetBandwidth", 16e6, 0},
+      {"medium EIRP", &kTx2, "GetEIRP", 28.0, 0},
+      {"medium gain", &kTx2, "GetGain", 20.0, 0},
+      {"medium power", &kTx2, "GetPower", 10.0, 0},
+      {"simple power", &kTxXmtr, "GetPower", 0.0, 0},
   };
   for (const Row& r : rows) {
     QoErr err = 0;
@@ -217,8 +225,9 @@ TEST_F(Radio, TransmitterFiles) {
   ASSERT_EQ(Load(kTxXmtr, dir.path()), 0u);
   EXPECT_EQ(x->satOutputPower, 11.5);
   EXPECT_EQ(x->gain, 25.0);
-  dir.write("t1.x", "pyx.v.4.0\nBEGIN Transmitter\nBEGIN Specs\nModel 2\nisSource 1\nMODULATIONS QPSK\n"
-                    "Frequency 2e9\nENDING Specs\nEND Transmitter\n");
+  dir.write("t1.x",
+            "pyx.v.4.0\nBEGIN Transmitter\nBEGIN Specs\nModel 2\nisSource 1\nMODULATIONS QPSK\n"
+            "Frequency 2e9\nENDING Specs\nEND Transmitter\n");
   ASSERT_EQ(Load(kTxXmtr, dir.path()), 0u);
   ASSERT_NE(x->modulation, nullptr);
   EXPECT_STREQ(x->modulation->name, "QPSK");
@@ -229,11 +238,12 @@ TEST_F(Radio, TransmitterFiles) {
     const char* specs;
     const char* why;
   };
-  for (const Bad& b : {Bad{"PwrXferFuncOrder -1", "order"}, Bad{"FreqShiftFuncOrder 1000000", "order"},
-                       Bad{"PwrXferFuncOrder 2 PwrXferFuncCoeff 1 2 FreqShiftFuncOrder 1", "fewer"},
-                       Bad{"NumPostXmtGainLoss 2 BEGIN GainLoss Value -1 END GainLoss", "block 2"},
-                       Bad{"NumPostXmtGainLoss 5000", "NUMPOSTXMTGAINLOSS"},
-                       Bad{"isSource 0 PwrXferFuncOrder 3", "without its list"}}) {
+  for (const Bad& b :
+       {Bad{"PwrXferFuncOrder -1", "order"}, Bad{"FreqShiftFuncOrder 1000000", "order"},
+        Bad{"PwrXferFuncOrder 2 PwrXferFuncCoeff 1 2 FreqShiftFuncOrder 1", "fewer"},
+        Bad{"NumPostXmtGainLoss 2 BEGIN GainLoss Value -1 END GainLoss", "block 2"},
+        Bad{"NumPostXmtGainLoss 5000", "NUMPOSTXMTGAINLOSS"},
+        Bad{"isSource 0 PwrXferFuncOrder 3", "without its list"}}) {
     pyxtest::Posts().clear();
     dir.write("t1.x", std::string("pyx.v.4.0\nBEGIN Transmitter\nBEGIN Specs\n") + b.specs +
                           "\nEND Specs\nEND Transmitter\n");
@@ -272,8 +282,9 @@ TEST_F(Radio, ReceiverFiles) {
     ASSERT_EQ(Load(kRxFac, dir.path()), 0u);
     EXPECT_EQ(r->autoscale, std::string(word) == "on" ? 1 : 0) << word;
   }
-  dir.write("r1.r", "pyx.v.4.0\nBEGIN Receiver\nBEGIN Specs\n    NumPreRcvGainLoss 1\nBEGIN GainLoss\n"
-                    "Description Cable\nValue -1.5\nEND GainLoss\nEND Specs\nEND Receiver\n");
+  dir.write("r1.r",
+            "pyx.v.4.0\nBEGIN Receiver\nBEGIN Specs\n    NumPreRcvGainLoss 1\nBEGIN GainLoss\n"
+            "Description Cable\nValue -1.5\nEND GainLoss\nEND Specs\nEND Receiver\n");
   ASSERT_EQ(Load(kRxFac, dir.path()), 0u);
   QoErr e = 0;
   EXPECT_EQ(Ask(kRxFac, "GetPreReceiveGL", e), -1.5);
@@ -283,7 +294,9 @@ TEST_F(Radio, ReceiverFiles) {
   s = Save(kRxFac, dir.path());
   static_cast<QoTRfGainLoss*>(r->preRcvGainLoss->entries[0])->value = 0;
   ASSERT_EQ(Load(kRxFac, dir.path()), 0u);
-  EXPECT_EQ(static_cast<const QoTRfGainLoss*>(r->preRcvGainLoss->entries[0])->value, -1.2345678901234567) << s;
+  EXPECT_EQ(static_cast<const QoTRfGainLoss*>(r->preRcvGainLoss->entries[0])->value,
+            -1.2345678901234567)
+      << s;
   EXPECT_EQ(Ask(kRxFac, "GetPreReceiveGL", e), -1.2345678901234567);
   EXPECT_EQ(Save(kRxFac, dir.path()), s);
 }
@@ -313,15 +326,20 @@ TEST_F(Radio, LinkConstraintsAgainstTheClosedForms) {
     const double cn = std::pow(10.0, (iso + 20) / 10) / (1.380658e-23 * 16e6);
     const double ebno = 16e6 * cn / 16e6;
     EXPECT_NEAR(QoRcCnstrValue("RcvdIsoPwr", 0, &a), iso, 1e-9) << range;
-    EXPECT_NEAR(QoRcCnstrValue("FluxDensity", 0, &a), iso + 10 * std::log10(4 * M_PI * 14.5e9 * 14.5e9 / (299792458.0 * 299792458.0)), 1e-9);
+    EXPECT_NEAR(QoRcCnstrValue("FluxDensity", 0, &a),
+                iso + 10 * std::log10(4 * M_PI * 14.5e9 * 14.5e9 / (299792458.0 * 299792458.0)),
+                1e-9);
     EXPECT_NEAR(QoRcCnstrValue("C/N", 0, &a), 10 * std::log10(cn), 1e-9);
     EXPECT_NEAR(QoRcCnstrValue("C/No", 0, &a), 10 * std::log10(cn * 16e6), 1e-9);
     EXPECT_NEAR(QoRcCnstrValue("Eb/No", 0, &a), 10 * std::log10(ebno), 1e-9);
     const double ber = std::max(0.5 * std::erfc(std::sqrt(2 * ebno) / std::sqrt(2.0)), 1e-25);
     EXPECT_NEAR(QoRcCnstrValue("BitErrorRate", 0, &a), ber, 1e-12 * ber + 1e-300) << range;
-    EXPECT_NEAR(QoRcCnstrValue("Doppler", 0, &a), 14.5e9 - QoRfDopplerFrequency(14.5e9, -3000.0), 1e-3);
+    EXPECT_NEAR(QoRcCnstrValue("Doppler", 0, &a), 14.5e9 - QoRfDopplerFrequency(14.5e9, -3000.0),
+                1e-3);
     EXPECT_NEAR(QoRcCnstrValue("Frequency", 0, &a), QoRfDopplerFrequency(14.5e9, -3000.0), 1e-3);
-    if (range == 1.0) { EXPECT_EQ(QoRcCnstrValue("BitErrorRate", 0, &a), 1e-25); }  // the floor
+    if (range == 1.0) {
+      EXPECT_EQ(QoRcCnstrValue("BitErrorRate", 0, &a), 1e-25);
+    }  // the floor
     QoRcCommCnstrCleanup(ctx, e);
   }
   // a re-transmitter at the other end: not applicable values
@@ -361,7 +379,8 @@ TEST_F(Radio, TheGraphicsBlockRoundTrips) {
     QoUtListAddEntry(t, gfx->contourTypes, e);
   }
   gfx->grid = QoMMemNew<QoTAntPatGrid>(e);
-  *gfx->grid = QoTAntPatGrid{50, 30, 0.0, 2 * M_PI, 0.0, 0.17453292519943295, nullptr, nullptr, nullptr, nullptr, 0};
+  *gfx->grid = QoTAntPatGrid{50,      30,      0.0,     2 * M_PI, 0.0, 0.17453292519943295,
+                             nullptr, nullptr, nullptr, nullptr,  0};
   ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "SetGfxData", reinterpret_cast<QoWord>(gfx), e);
   const std::string saved = Save(kTxXmtr, dir.path());
   EXPECT_NE(saved.find("\nBEGIN Graphics\n"), std::string::npos);
@@ -419,7 +438,8 @@ TEST_F(Radio, StatesComeFromTheParentAndItsChangesAreHandedOn) {
     Tx(kTxXmtr)->model = model;
     QoTIvDynStateReq req{QO_IV_STATE_POS, nullptr, 0, 0, 0.0};
     g_asked = nullptr;
-    EXPECT_EQ(ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e), 1);
+    EXPECT_EQ(
+        ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e), 1);
     EXPECT_EQ(g_asked, &req);
     EXPECT_EQ((req.flags & QO_IV_STATE_ATT) != 0, model == QO_XM_COMPLEX);
     EXPECT_EQ(req.attitudeStep, model == QO_XM_COMPLEX ? 0.00873 : 0.0);

@@ -31,7 +31,8 @@ struct Grid {
     QoErr e = 0;
     d.body = body ? body : QoAsCbGetDefault(e);
     d.grid.gridClass = QoCvCopyGridClass(cls, e);
-    if (d.grid.gridClass && d.grid.gridClass->newFn) d.gridClassRec = d.grid.gridClass->newFn(&d, e);
+    if (d.grid.gridClass && d.grid.gridClass->newFn)
+      d.gridClassRec = d.grid.gridClass->newFn(&d, e);
     d.grid.latRes = d.grid.lonRes = resDeg * kDeg;
     d.grid.regionLatSize = d.grid.regionLonSize = 20 * kDeg;
     d.grid.levelCount = 2;
@@ -40,7 +41,8 @@ struct Grid {
   }
   ~Grid() {
     QoErr e = 0;
-    if (d.grid.gridClass && d.grid.gridClass->freeFn && d.gridClassRec) d.grid.gridClass->freeFn(d.gridClassRec, e);
+    if (d.grid.gridClass && d.grid.gridClass->freeFn && d.gridClassRec)
+      d.grid.gridClass->freeFn(d.gridClassRec, e);
     QoCvFreeGridClassCopy(d.grid.gridClass, e);
     QoCvFreeGrid(nullptr, &d, e);
     QoUtListDelete(d.assets, e);

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "CoverageTestGrid.h"
-#include "app/AppTestSupport.h"
-#include "app/StartUpReset.h"
-#include "app/QoPyxInit.h"
-#include "app/QoPyxStartScen.h"
-#include "objects/PctRecorder.h"
-#include "objects/places/QoAt.h"
-#include "core/QoRmtMsg.h"
 #include "addons/coverage/QoCvRmtMsg.h"
 #include "addons/coverage/fom/QoFom.h"
+#include "app/AppTestSupport.h"
+#include "app/QoPyxInit.h"
+#include "app/QoPyxStartScen.h"
+#include "app/StartUpReset.h"
+#include "core/QoRmtMsg.h"
+#include "objects/PctRecorder.h"
+#include "objects/places/QoAt.h"
 #include "units/QoDbUnitsBlock.h"
 
 namespace cvtest {
@@ -31,7 +31,8 @@ class CoverageWorld : public apptest::AppWorld {
   void SetUp() override {
     AppWorld::SetUp();
     const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
-    apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat", apptest::ReadFile(src + "Astro/LeapSecond.dat"));
+    apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat",
+                       apptest::ReadFile(src + "Astro/LeapSecond.dat"));
     for (const auto& f : std::filesystem::directory_iterator(src + "Scenarios/Default"))
       apptest::WriteFile(install + "/PyxData/Scenarios/Default/" + f.path().filename().string(),
                          apptest::ReadFile(f.path().string()));
@@ -64,7 +65,8 @@ class CoverageWorld : public apptest::AppWorld {
   }
 
   // A new coverage definition over a latitude band, manual update, over [start, start + span].
-  QoTCvDefinition* MakeBand(const std::string& name, double lo, double hi, double resDeg, double span) {
+  QoTCvDefinition* MakeBand(const std::string& name, double lo, double hi, double resDeg,
+                            double span) {
     QoErr err = 0;
     QoUtCreateInst(kCovSlot.c_str(), name.c_str(), err);
     EXPECT_EQ(err, 0u);
@@ -72,7 +74,8 @@ class CoverageWorld : public apptest::AppWorld {
     if (!d) return nullptr;
     d->updateMode = 0;
     QoErr e = 0;
-    if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec) d->grid.gridClass->freeFn(d->gridClassRec, e);
+    if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec)
+      d->grid.gridClass->freeFn(d->gridClassRec, e);
     QoCvFreeGridClassCopy(d->grid.gridClass, e);
     d->grid.gridClass = QoCvCopyGridClass("LatitudeBounds", e);
     d->gridClassRec = d->grid.gridClass->newFn(d, e);
@@ -88,7 +91,8 @@ class CoverageWorld : public apptest::AppWorld {
   }
 
   // A band (MakeBand) with Sat1 and Cbers2 as its assets, not computed.
-  QoTCvDefinition* BandOfBoth(const std::string& name, double lo, double hi, double resDeg, double span) {
+  QoTCvDefinition* BandOfBoth(const std::string& name, double lo, double hi, double resDeg,
+                              double span) {
     QoTCvDefinition* d = MakeBand(name, lo, hi, resDeg, span);
     if (!d) return nullptr;
     const std::string path = kCovSlot + "/" + name;
@@ -109,7 +113,8 @@ class CoverageWorld : public apptest::AppWorld {
       const std::string slot = std::string(kScen) + "/" + cls;
       char** names = QoUtGetInstNames(slot.c_str(), &n, e);
       for (int32_t i = 0; names && i < n; ++i)
-        if (std::string(names[i]).find("xxcOv") != std::string::npos) out.push_back(slot + "/" + names[i]);
+        if (std::string(names[i]).find("xxcOv") != std::string::npos)
+          out.push_back(slot + "/" + names[i]);
       QoUtFreeNames(names, n);
     }
     return out;
@@ -133,10 +138,13 @@ inline CmdResult Command(const std::string& path, const char* command, const std
   QoErr err = 0;
   // the class's own handler, whose error code the extensions' handlers after it would clear
   QoErr ce = 0;
-  const std::string cls = QoUtGetClassName(path.c_str(), ce) ? QoUtGetClassName(path.c_str(), ce) : "";
+  const std::string cls =
+      QoUtGetClassName(path.c_str(), ce) ? QoUtGetClassName(path.c_str(), ce) : "";
   const QoWord data = QoUtGetInstData(path.c_str(), ce);
-  if (cls == "CoverageDefinition") QoCvRemoteMessage(path.c_str(), data, reinterpret_cast<QoWord>(&m), err);
-  else if (cls == "FigureOfMerit") QoFmRemoteMessage(path.c_str(), data, reinterpret_cast<QoWord>(&m), err);
+  if (cls == "CoverageDefinition")
+    QoCvRemoteMessage(path.c_str(), data, reinterpret_cast<QoWord>(&m), err);
+  else if (cls == "FigureOfMerit")
+    QoFmRemoteMessage(path.c_str(), data, reinterpret_cast<QoWord>(&m), err);
   CmdResult r{m.status, m.status.Set(), err, m.reply ? m.reply : ""};
   QoErr e = 0;
   QoMMemFree(m.reply, e);
@@ -150,7 +158,8 @@ inline Ivs Of(const QoTList* l, QoWord owner = 0) {
   Ivs out;
   for (int32_t i = 0; l && i < l->count; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
-    if (!owner || reinterpret_cast<QoWord>(iv->extra) == owner) out.emplace_back(iv->start, iv->stop);
+    if (!owner || reinterpret_cast<QoWord>(iv->extra) == owner)
+      out.emplace_back(iv->start, iv->stop);
   }
   return out;
 }

@@ -39,7 +39,7 @@ TEST(QoCvEvents, CountsAfterEachEvent) {
   } cases[] = {
       {{{0, 100}, {50, 150}}, false, {{0, 1}, {50, 2}, {100, 1}, {150, 0}}},
       {{{0, 100}, {100, 200}}, false, {{0, 1}, {100, 1}, {200, 0}}},  // the seam collapses
-      {{{10, 20}}, true, {{0, 0}, {10, 1}, {20, 0}}},                // window start [0, 200]
+      {{{10, 20}}, true, {{0, 0}, {10, 1}, {20, 0}}},                 // window start [0, 200]
       {{}, true, {{0, 0}}},
   };
   const double window[2] = {0, 200};
@@ -99,7 +99,8 @@ TEST(QoCvCounts, LargestCountIsTheEventListsLargest) {
     const char* what;
     std::vector<std::pair<double, double>> accesses;
   };
-  std::vector<Case> cases = {{"two", {{0, 100}, {50, 150}}}, {"seam", {{0, 100}, {100, 200}}}, {"empty", {}}};
+  std::vector<Case> cases = {
+      {"two", {{0, 100}, {50, 150}}}, {"seam", {{0, 100}, {100, 200}}}, {"empty", {}}};
   for (int k = 0; k < 40; ++k) {
     Case c{"random", {}};
     const int n = 1 + static_cast<int>(next() * 60);
@@ -152,8 +153,8 @@ TEST(QoCvPacked, OneRunInListOrderThatEveryOperationKeeps) {
   auto fill = [](QoTCvPoint& p) {
     QoErr fe = 0;
     // added out of order, two owners, one pair to merge
-    const std::tuple<double, double, QoWord> adds[] = {{300, 400, 11}, {10, 20, 22},   {100, 200, 11},
-                                                       {150, 250, 11}, {500, 600, 22}, {5, 8, 11}};
+    const std::tuple<double, double, QoWord> adds[] = {
+        {300, 400, 11}, {10, 20, 22}, {100, 200, 11}, {150, 250, 11}, {500, 600, 22}, {5, 8, 11}};
     for (const auto& [s, t, o] : adds) QoCvAddAccess(&p.accesses, s, t, o, fe);
   };
   auto fields = [](const QoTCvPoint& p) {
@@ -194,7 +195,8 @@ TEST(QoCvPacked, OneRunInListOrderThatEveryOperationKeeps) {
     step(packed);
     EXPECT_EQ(fields(packed), fields(plain)) << what;
   }
-  EXPECT_EQ(fields(packed), (std::vector<std::tuple<double, double, QoWord>>{{10, 20, 22}, {500, 550, 22}}));
+  EXPECT_EQ(fields(packed),
+            (std::vector<std::tuple<double, double, QoWord>>{{10, 20, 22}, {500, 550, 22}}));
   // packing a packed list again changes nothing, and a view is never packed
   QoCvPackAccesses(packed.accesses, e);
   EXPECT_EQ(packed.accesses->capacity, packed.accesses->count);
@@ -237,7 +239,8 @@ TEST(QoCvTrim, PointAccessesAndParkedOnesTouchingTheSpan) {
 }
 
 TEST(QoCvBins, AProbeFindsTheBinThatHoldsIt) {
-  QoTCvBin bins[3] = {{0, QO_CV_BIN_MARK, 0, 10}, {1, QO_CV_BIN_MARK, 10, 20}, {2, QO_CV_BIN_MARK, 20, 30}};
+  QoTCvBin bins[3] = {
+      {0, QO_CV_BIN_MARK, 0, 10}, {1, QO_CV_BIN_MARK, 10, 20}, {2, QO_CV_BIN_MARK, 20, 30}};
   QoErr e = 0;
   QoTList* l = QoUtListCreate(QoUtListNoFree, QoCvCompareBins, QO_LIST_SORTED, e);
   for (QoTCvBin& b : bins) QoUtListAddEntry(&b, l, e);
@@ -296,7 +299,8 @@ TEST_F(AssetGrid, DeactivateThenActivateRestoresTheAccesses) {
   EXPECT_EQ(Pairs(r->accesses), before);
   for (QoTCvPoint* p : Points(r)) {
     ASSERT_EQ(p->accesses->count, 2);
-    EXPECT_EQ(reinterpret_cast<QoWord>(static_cast<QoTUtInterval*>(p->accesses->entries[0])->extra), 11);
+    EXPECT_EQ(reinterpret_cast<QoWord>(static_cast<QoTUtInterval*>(p->accesses->entries[0])->extra),
+              11);
   }
   EXPECT_EQ(a->parked->count, 0);
   QoCvFindAsset(nullptr, &g.d, 99, e);

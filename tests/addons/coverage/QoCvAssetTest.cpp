@@ -25,7 +25,9 @@ class Assets : public CoverageWorld {
     // its members, as ADDOBJECT gives them
     for (const char* member : {"Satellite/Sat1", "Satellite/Cbers2"}) {
       QoTChIpcArg add{0, 0, member};
-      EXPECT_NE(ExecFirst(kCon.c_str(), QO_LOCAL, "AddObjectToChainIPC", reinterpret_cast<QoWord>(&add), err), 0);
+      EXPECT_NE(ExecFirst(kCon.c_str(), QO_LOCAL, "AddObjectToChainIPC",
+                          reinterpret_cast<QoWord>(&add), err),
+                0);
       ASSERT_EQ(err, 0u) << member;
     }
   }
@@ -75,7 +77,8 @@ TEST_F(Assets, AConstellationStandsForItsMembers) {
   ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
   const std::string text = apptest::ReadFile(dir + "/cov.cv");
   EXPECT_NE(text.find("    Constellation/con   Active\n    Begin SubAssets\n"
-                      "        Satellite/Sat1   Inactive\n        Satellite/Cbers2   Active\n    End SubAssets\n"),
+                      "        Satellite/Sat1   Inactive\n        Satellite/Cbers2   Active\n    "
+                      "End SubAssets\n"),
             std::string::npos)
       << text;
 }
@@ -86,7 +89,8 @@ TEST_F(Assets, TheSameListAppliedTwiceAnswersZero) {
   QoErr err = 0;
   QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
   QoCvComputeAccesses(path.c_str(), d, nullptr, err);
-  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "GetAssetList", 0, err));
+  auto* list =
+      reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "GetAssetList", 0, err));
   ASSERT_NE(list, nullptr);
   QoUtListAddEntry(QoCvNewAsset(Data(kCbers), nullptr, QO_CV_ASSET_ACTIVE, err), list, err);
   EXPECT_EQ(QoCvApplyAssetList(path.c_str(), d, list, err), 1);
@@ -98,7 +102,8 @@ TEST_F(Assets, TheSameListAppliedTwiceAnswersZero) {
   EXPECT_EQ(QoCvApplyAssetList(path.c_str(), d, list, err), 1);
   ASSERT_EQ(d->assets->count, 1);
   for (int32_t r = 0; r < d->grid.regions->count; ++r)
-    EXPECT_TRUE(Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[r])->accesses, Data(kSat1)).empty());
+    EXPECT_TRUE(
+        Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[r])->accesses, Data(kSat1)).empty());
   QoUtListDelete(list, err);
 }
 
@@ -113,7 +118,8 @@ TEST_F(Assets, AutomaticUpdateComputesAnAddedAssetAndAChangedOne) {
   EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));  // computed at once
   size_t cbers = 0;
   for (int32_t r = 0; r < d->grid.regions->count; ++r)
-    cbers += Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[r])->accesses, Data(kCbers)).size();
+    cbers +=
+        Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[r])->accesses, Data(kCbers)).size();
   EXPECT_GT(cbers, 0u);
   // a changed asset: its accesses dropped and computed again
   pcttest::Install();
@@ -147,11 +153,13 @@ TEST_F(Assets, StatusBitsPastTheWordArePosted) {
   QoTCvDefinition* d = MakeBand("cov", -20, 20, 6, 3600);
   const std::string path = kCovSlot + "/cov";
   QoErr err = 0;
-  for (int i = 0; i < 32; ++i) EXPECT_NE(ExecFirst(path.c_str(), QO_LOCAL, "GetStatusBit", 0, err), 0);
+  for (int i = 0; i < 32; ++i)
+    EXPECT_NE(ExecFirst(path.c_str(), QO_LOCAL, "GetStatusBit", 0, err), 0);
   pyxtest::Posts().clear();
   EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "GetStatusBit", 0, err), 0);
   EXPECT_TRUE(pyxtest::Posted("32 status bits"));
-  EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "ReturnStatusBit", 8, err), static_cast<QoWord>(0xFFFFFFF7u));
+  EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "ReturnStatusBit", 8, err),
+            static_cast<QoWord>(0xFFFFFFF7u));
   (void)d;
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "CoverageWorld.h"
-#include "support/PyxTestPosts.h"
 #include "addons/chains/QoChain.h"
 #include "core/QoMMem.h"
 #include "objects/access/QoIvExt.h"
@@ -14,6 +13,7 @@
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
+#include "support/PyxTestPosts.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ Ivs AssetCoverage(const std::string& asset, const QoTCvDefinition* d, const std:
   QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, e);
   QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, targetKind, nullptr, nullptr};
   e = 0;
-  auto* got = reinterpret_cast<QoTList*>(ExecFirst(asset.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), e));
+  auto* got = reinterpret_cast<QoTList*>(
+      ExecFirst(asset.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), e));
   EXPECT_EQ(e, 0u);
   Ivs out = Of(got);
   QoUtListDelete(got, e);
@@ -104,11 +105,13 @@ TEST_F(CoverageWorld, PointsSeeWhatTheirOwnAccessSees) {
       seen += !got.empty();
       for (const auto& iv : got) {
         bool inside = false;
-        for (const auto& ri : Of(r->accesses)) inside = inside || (ri.first <= iv.first + 1e-6 && iv.second <= ri.second + 1e-6);
+        for (const auto& ri : Of(r->accesses))
+          inside = inside || (ri.first <= iv.first + 1e-6 && iv.second <= ri.second + 1e-6);
         EXPECT_TRUE(inside) << iv.first;
       }
       if (checked < 100000) {
-        ExpectSame(got, Direct(kSat1, d, p->latitude, p->longitude), 1e-3, "point " + std::to_string(checked));
+        ExpectSame(got, Direct(kSat1, d, p->latitude, p->longitude), 1e-3,
+                   "point " + std::to_string(checked));
         ++checked;
       }
     }
@@ -132,7 +135,9 @@ TEST_F(CoverageWorld, ANarrowConeSeesThePointsAlongEveryCellEdge) {
   QoTSnPattern want{QoSnFindPatternType("SimpleCone", err), nullptr};
   QoTSnSimpleCone cone{15 * kDeg};
   want.data = &cone;
-  EXPECT_EQ(ExecFirst(sensor.c_str(), QO_LOCAL, "SetPatternType", reinterpret_cast<QoWord>(&want), err), 1u);
+  EXPECT_EQ(
+      ExecFirst(sensor.c_str(), QO_LOCAL, "SetPatternType", reinterpret_cast<QoWord>(&want), err),
+      1u);
   QoSnPatternTypeFree(want.type, err);
   QoTCvDefinition* d = MakeBand("narrow", 30, 60, 2, 86400);
   ASSERT_NE(d, nullptr);
@@ -152,7 +157,8 @@ TEST_F(CoverageWorld, ANarrowConeSeesThePointsAlongEveryCellEdge) {
       seen += !got.empty();
       // the ends as the cone's own search finds them (to its few milliseconds)
       ExpectSame(got, Direct(sensor, d, p->latitude, p->longitude), 5e-3,
-                 "point " + std::to_string(p->latitude / kDeg) + " " + std::to_string(p->longitude / kDeg));
+                 "point " + std::to_string(p->latitude / kDeg) + " " +
+                     std::to_string(p->longitude / kDeg));
       ++checked;
     }
   }
@@ -164,13 +170,16 @@ TEST_F(CoverageWorld, ANarrowConeSeesThePointsAlongEveryCellEdge) {
 std::vector<Ivs> AllPoints(QoTCvDefinition* d, QoWord owner = 0) {
   std::vector<Ivs> out;
   for (int32_t i = 0; i < d->grid.regions->count; ++i)
-    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]))) out.push_back(Of(p->accesses, owner));
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])))
+      out.push_back(Of(p->accesses, owner));
   return out;
 }
 
-void ExpectSameGrid(const std::vector<Ivs>& a, const std::vector<Ivs>& b, double tol, const char* what) {
+void ExpectSameGrid(const std::vector<Ivs>& a, const std::vector<Ivs>& b, double tol,
+                    const char* what) {
   ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) ExpectSame(a[i], b[i], tol, std::string(what) + " point " + std::to_string(i));
+  for (size_t i = 0; i < a.size(); ++i)
+    ExpectSame(a[i], b[i], tol, std::string(what) + " point " + std::to_string(i));
 }
 
 // Sat1 is searched on the worker threads; Cbers2, given a constraint on the Sun's place (an
@@ -205,7 +214,8 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
     grids.push_back(AllPoints(d));
     regions.emplace_back();
     for (int32_t i = 0; i < d->grid.regions->count; ++i)
-      regions.back().push_back(Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])->accesses));
+      regions.back().push_back(
+          Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])->accesses));
     last = d;
   }
   unsetenv("PYX_JOBS");
@@ -226,7 +236,8 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
     const Ivs sat1Region = Of(r->accesses, Data(kSat1));
     seenRegions += !sat1Region.empty();
     ExpectSame(sat1Region, DirectRegion(kSat1, last, r), 0, "Sat1 region " + std::to_string(i));
-    ExpectSame(Of(r->accesses, Data(kCbers)), DirectRegion(kCbers, last, r), 0, "Cbers2 region " + std::to_string(i));
+    ExpectSame(Of(r->accesses, Data(kCbers)), DirectRegion(kCbers, last, r), 0,
+               "Cbers2 region " + std::to_string(i));
   }
   EXPECT_GT(seenRegions, 3);
   int32_t sat1 = 0, cbers = 0, checked = 0;
@@ -235,8 +246,10 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
       sat1 += !Of(p->accesses, Data(kSat1)).empty();
       cbers += !Of(p->accesses, Data(kCbers)).empty();
       if (checked++ % 7 == 0) {
-        ExpectSame(Of(p->accesses, Data(kSat1)), Direct(kSat1, last, p->latitude, p->longitude), 1e-3, "Sat1");
-        ExpectSame(Of(p->accesses, Data(kCbers)), Direct(kCbers, last, p->latitude, p->longitude), 1e-3, "Cbers2");
+        ExpectSame(Of(p->accesses, Data(kSat1)), Direct(kSat1, last, p->latitude, p->longitude),
+                   1e-3, "Sat1");
+        ExpectSame(Of(p->accesses, Data(kCbers)), Direct(kCbers, last, p->latitude, p->longitude),
+                   1e-3, "Cbers2");
       }
     }
   EXPECT_GT(sat1, 10);
@@ -248,7 +261,8 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
       if (!p->accesses || p->accesses->count < 2) continue;
       bool one = true;
       for (int32_t k = 1; k < p->accesses->count; ++k)
-        one = one && p->accesses->entries[k] == static_cast<QoTUtInterval*>(p->accesses->entries[k - 1]) + 1;
+        one = one && p->accesses->entries[k] ==
+                         static_cast<QoTUtInterval*>(p->accesses->entries[k - 1]) + 1;
       EXPECT_TRUE(one) << p->latitude << " " << p->longitude;
       ++runs;
     }
@@ -277,7 +291,8 @@ TEST_F(CoverageWorld, ALineOfSightAloneIsSearchedOnTheScreenSamples) {
       searched += r->accesses && r->accesses->count > 0 && (p->flags & 3) == 3;
       const Ivs got = Of(p->accesses);
       seen += !got.empty();
-      if (checked++ % 3 == 0) ExpectSame(got, Direct(kSat1, d, p->latitude, p->longitude), 1e-6, "point");
+      if (checked++ % 3 == 0)
+        ExpectSame(got, Direct(kSat1, d, p->latitude, p->longitude), 1e-6, "point");
     }
   }
   EXPECT_GT(seen, 10);
@@ -328,7 +343,9 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
   ASSERT_EQ(err, 0u);
   for (const char* member : {"Satellite/Sat1", "Satellite/Cbers2"}) {
     QoTChIpcArg add{0, 0, member};
-    EXPECT_NE(ExecFirst(con.c_str(), QO_LOCAL, "AddObjectToChainIPC", reinterpret_cast<QoWord>(&add), err), 0);
+    EXPECT_NE(ExecFirst(con.c_str(), QO_LOCAL, "AddObjectToChainIPC",
+                        reinterpret_cast<QoWord>(&add), err),
+              0);
     ASSERT_EQ(err, 0u) << member;
   }
   auto run = [&](const std::string& name, int32_t threads, const std::vector<std::string>& assets) {
@@ -357,7 +374,8 @@ TEST_F(CoverageWorld, AConstellationAssetSearchesItsMembersOnTheWorkers) {
     grids.push_back(AllPoints(d));
     regions.emplace_back();
     for (int32_t i = 0; i < d->grid.regions->count; ++i)
-      regions.back().push_back(Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])->accesses));
+      regions.back().push_back(
+          Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])->accesses));
     last = d;
   }
   ExpectSameGrid(grids[1], grids[0], 0, "2 threads");
@@ -425,7 +443,8 @@ TEST_F(CoverageWorld, AComputationThatCannotFitInMemoryIsRefusedWithItsEstimate)
   EXPECT_EQ(big->state, static_cast<uint32_t>(QO_CV_NOTHING));
   EXPECT_TRUE(Temporaries().empty());
   char want[160];
-  std::snprintf(want, sizeof want, "(%.0f points, 2 assets, 1 days), more than the %.0f MB of this computer", m.points,
+  std::snprintf(want, sizeof want,
+                "(%.0f points, 2 assets, 1 days), more than the %.0f MB of this computer", m.points,
                 std::ceil(m.bytes / 2 / 1e6));
   EXPECT_NE(reason.find("the computation needs about "), std::string::npos) << reason;
   EXPECT_NE(reason.find(want), std::string::npos) << reason;
@@ -443,7 +462,8 @@ TEST(CoverageThreads, PyxJobsIsFollowedWhenItIsACount) {
   const struct {
     const char* jobs;
     int32_t want;
-  } cases[] = {{"3", 3}, {"1", 1}, {"0", cores}, {"-2", cores}, {"x", cores}, {"3x", cores}, {"", cores}};
+  } cases[] = {{"3", 3},     {"1", 1},      {"0", cores}, {"-2", cores},
+               {"x", cores}, {"3x", cores}, {"", cores}};
   for (const auto& c : cases) {
     setenv("PYX_JOBS", c.jobs, 1);
     EXPECT_EQ(QoCvThreadCount(), c.want) << "PYX_JOBS=\"" << c.jobs << "\"";
@@ -546,7 +566,8 @@ TEST_F(CoverageWorld, CancelInLevelTwoKeepsLevelsZeroAndOne) {
   ASSERT_EQ(err, 0u);
   int at = 0;
   for (size_t i = 0; i < pcttest::Rec().updates.size(); ++i)
-    if (pcttest::Rec().updates[i].message == "Traversing grid level 2") at = static_cast<int>(i) + 2;
+    if (pcttest::Rec().updates[i].message == "Traversing grid level 2")
+      at = static_cast<int>(i) + 2;
   ASSERT_GT(at, 0);
   QoCvClearAccesses(path.c_str(), d, 0, err);
   pcttest::Install(at);
@@ -563,7 +584,8 @@ TEST_F(CoverageWorld, CancelInLevelTwoKeepsLevelsZeroAndOne) {
     for (int L : {1, 2})
       if (QoTList* items = QoCvLevelItems(r, L, &kind, err))
         for (int32_t k = 0; k < items->count; ++k)
-          (L == 1 ? level1 : level2) += static_cast<QoTCvPoint*>(items->entries[k])->accesses != nullptr;
+          (L == 1 ? level1 : level2) +=
+              static_cast<QoTCvPoint*>(items->entries[k])->accesses != nullptr;
   }
   EXPECT_GT(level1, 0);
   EXPECT_EQ(level2, 0);
@@ -617,7 +639,8 @@ TEST_F(CoverageWorld, ASeedFacilityBelowTheHorizonIsCopiedAndSeesRegionsAsLow) {
     QoTList* w = nullptr;
     QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, err);
     QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 1, nullptr, nullptr};
-    auto* got = reinterpret_cast<QoTList*>(ExecFirst(kSat1.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), err));
+    auto* got = reinterpret_cast<QoTList*>(
+        ExecFirst(kSat1.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), err));
     ExpectSame(Of(p->accesses), Of(got), 1e-3, "seeded point");
     const Ivs at0 = Direct(kSat1, d, p->latitude, p->longitude);
     double a = 0, b = 0;
@@ -638,12 +661,14 @@ TEST_F(CoverageWorld, ASeedFacilityBelowTheHorizonIsCopiedAndSeesRegionsAsLow) {
   EXPECT_TRUE(QoCvIsTempObject(Data(d->tempPointPath)));
   EXPECT_FALSE(QoCvIsTempObject(Data(fac)));
   ASSERT_NE(d->tempAreaPath, nullptr);
-  auto* el = reinterpret_cast<QoTIvObjConstraint*>(
-      ExecFirst(d->tempAreaPath, QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("ElevationAngle"), err));
+  auto* el = reinterpret_cast<QoTIvObjConstraint*>(ExecFirst(
+      d->tempAreaPath, QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("ElevationAngle"), err));
   ASSERT_NE(el, nullptr);
   auto* lim = static_cast<QoTIvMinMax*>(el->value);
   EXPECT_NEAR(lim->min, -5 * kDeg, 1e-12);
-  EXPECT_EQ(ExecFirst(d->tempAreaPath, QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("LineOfSight"), err), 0);
+  EXPECT_EQ(ExecFirst(d->tempAreaPath, QO_LOCAL, "GetConstraint",
+                      reinterpret_cast<QoWord>("LineOfSight"), err),
+            0);
   const std::string copy = d->tempPointPath, area = d->tempAreaPath;
   QoCvRemoveTempObjects(path.c_str(), d, err);
   EXPECT_FALSE(Exists(copy));

@@ -80,10 +80,13 @@ TEST_F(CvFile, SaveLoadSaveGivesTheSameFileAndRecord) {
   const std::string first = Text("cov");
   ASSERT_EQ(Save("cov"), 0u);
   EXPECT_EQ(Text("cov"), first);
-  EXPECT_NE(first.find("    AccStartStr          1 Jul 2007 13:00:00.000\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("    AccStartStr          1 Jul 2007 13:00:00.000\n"), std::string::npos)
+      << first;
   EXPECT_NE(first.find("    AccStop              "), std::string::npos);
   EXPECT_NE(first.find("    Begin                LatitudeBounds\n"), std::string::npos);
-  EXPECT_NE(first.find("    Satellite/Sat1   Active\n    Satellite/Cbers2   Inactive\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("    Satellite/Sat1   Active\n    Satellite/Cbers2   Inactive\n"),
+            std::string::npos)
+      << first;
   QoTCvDefinition* back = Load("cov", err);
   ASSERT_EQ(err, 0u);
   ASSERT_NE(back, nullptr);
@@ -113,28 +116,34 @@ TEST_F(CvFile, SaveLoadSaveGivesTheSameFileAndRecord) {
 
 TEST_F(CvFile, AMissingAssetIsPostedOnceAndDropped) {
   const std::string file = dir + "/cov.cv";
-  apptest::WriteFile(file,
-                     "pyx.v.4.0\nBEGIN CoverageDefinition\nName cov\n"
-                     "BEGIN AssetList\n    Satellite/Nope   Active\n    Satellite/Sat1   Inactive\nEND AssetList\n"
-                     "BEGIN Interval\n    AccStart   1 Jul 2007 14:00:00.000\n    AccStop    1 Jul 2007 13:00:00.000\n"
-                     "    UseScenarioInterval No\nEND Interval\nEND CoverageDefinition\n");
+  apptest::WriteFile(
+      file,
+      "pyx.v.4.0\nBEGIN CoverageDefinition\nName cov\n"
+      "BEGIN AssetList\n    Satellite/Nope   Active\n    Satellite/Sat1   Inactive\nEND AssetList\n"
+      "BEGIN Interval\n    AccStart   1 Jul 2007 14:00:00.000\n    AccStop    1 Jul 2007 "
+      "13:00:00.000\n"
+      "    UseScenarioInterval No\nEND Interval\nEND CoverageDefinition\n");
   pyxtest::Posts().clear();
   QoErr err = 0;
   QoTCvDefinition* d = Load("cov", err);
   ASSERT_NE(d, nullptr);
   int missing = 0;
-  for (const auto& p : pyxtest::Posts()) missing += p.text.find("Asset Satellite/Nope not loaded.") != std::string::npos;
+  for (const auto& p : pyxtest::Posts())
+    missing += p.text.find("Asset Satellite/Nope not loaded.") != std::string::npos;
   EXPECT_EQ(missing, 1);
   ASSERT_EQ(d->assets->count, 1);
   EXPECT_EQ(static_cast<QoTCvAsset*>(d->assets->entries[0])->status & QO_CV_ASSET_ACTIVE, 0u);
   // the stop before the start: four hours after it, and said
   EXPECT_DOUBLE_EQ(d->interval->stop - d->interval->start, 14400);
   bool warned = false;
-  for (const auto& m : Messages()) warned = warned || (m.find("cov.cv") != std::string::npos && m.find("4 hours") != std::string::npos);
+  for (const auto& m : Messages())
+    warned =
+        warned || (m.find("cov.cv") != std::string::npos && m.find("4 hours") != std::string::npos);
   EXPECT_TRUE(warned);
   ASSERT_EQ(Save("cov"), 0u);
   EXPECT_EQ(Text("cov").find("Nope"), std::string::npos);
-  EXPECT_NE(Text("cov").find("    AccStart             1 Jul 2007 14:00:00.00"), std::string::npos) << Text("cov");
+  EXPECT_NE(Text("cov").find("    AccStart             1 Jul 2007 14:00:00.00"), std::string::npos)
+      << Text("cov");
 }
 
 // The assets ASSIGNASSET refuses are refused by the file too: a facility and the definition
@@ -150,7 +159,8 @@ TEST_F(CvFile, AssetsNoAssignmentTakesAreSaidAndLeftOut) {
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(pyxtest::Posted("Asset Facility/Madrid: ")) << "the facility is said";
   EXPECT_TRUE(pyxtest::Posted("which is no asset class of coverage"));
-  EXPECT_TRUE(pyxtest::Posted("Asset CoverageDefinition/cov: the coverage definition cannot be its own asset"));
+  EXPECT_TRUE(pyxtest::Posted(
+      "Asset CoverageDefinition/cov: the coverage definition cannot be its own asset"));
   ASSERT_NE(d->assets, nullptr);
   ASSERT_EQ(d->assets->count, 1);
   EXPECT_EQ(static_cast<QoTCvAsset*>(d->assets->entries[0])->object, Data(kSat1));
@@ -162,17 +172,20 @@ TEST_F(CvFile, RefusedValuesNameTheFile) {
     const char* why;
   } cases[] = {
       {"    LatResolution 0\n", "must be a number above 0"},
-      {"    Begin LongitudeLine\n        MinLatitude 10\n        MaxLatitude 10\n    End LongitudeLine\n",
+      {"    Begin LongitudeLine\n        MinLatitude 10\n        MaxLatitude 10\n    End "
+       "LongitudeLine\n",
        "minimum latitude is not below"},
-      {"    Begin LatitudeBounds\n        MinLatitude 40\n        MaxLatitude 10\n    End LatitudeBounds\n",
+      {"    Begin LatitudeBounds\n        MinLatitude 40\n        MaxLatitude 10\n    End "
+       "LatitudeBounds\n",
        "minimum latitude is not below"},
       {"    Begin Global\n    End Global\n    LatResolution 0.001\n    LonResolution 0.001\n",
        "this computer can hold"},
   };
   for (const auto& c : cases) {
-    apptest::WriteFile(dir + "/bad.cv", std::string("pyx.v.4.0\nBEGIN CoverageDefinition\nName bad\n"
-                                                    "BEGIN GridDefinition\n") +
-                                            c.grid + "END GridDefinition\nEND CoverageDefinition\n");
+    apptest::WriteFile(dir + "/bad.cv",
+                       std::string("pyx.v.4.0\nBEGIN CoverageDefinition\nName bad\n"
+                                   "BEGIN GridDefinition\n") +
+                           c.grid + "END GridDefinition\nEND CoverageDefinition\n");
     pyxtest::Posts().clear();
     QoErr err = 0;
     QoTCvDefinition* d = Load("bad", err);
@@ -194,15 +207,19 @@ TEST_F(CvFile, RefusedValuesNameTheFile) {
 
 // The region file of the custom-region cases: one region across 0 longitude, one refused.
 void WriteTwoRegions(const std::string& dir) {
-  apptest::WriteFile(dir + "/two.rl",
-                     "pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nRegionName across\nBEGIN BoundaryPoints\n"
-                     "-5 350\n-5 10\n5 10\n5 350\nEND BoundaryPoints\nEND Region\n"
-                     "BEGIN Region\nRegionName dropped\nBEGIN BoundaryPoints\n1 1\nEND BoundaryPoints\nEND Region\n"
-                     "END RegionList\n");
-  apptest::WriteFile(dir + "/cov.cv", "pyx.v.4.0\nBEGIN CoverageDefinition\nName cov\nBEGIN GridDefinition\n"
-                                      "    Begin CustomRegions\n        RegionFile    two.rl\n    End CustomRegions\n"
-                                      "    LatResolution 2\n    LonResolution 2\nEND GridDefinition\n"
-                                      "END CoverageDefinition\n");
+  apptest::WriteFile(
+      dir + "/two.rl",
+      "pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nRegionName across\nBEGIN BoundaryPoints\n"
+      "-5 350\n-5 10\n5 10\n5 350\nEND BoundaryPoints\nEND Region\n"
+      "BEGIN Region\nRegionName dropped\nBEGIN BoundaryPoints\n1 1\nEND BoundaryPoints\nEND "
+      "Region\n"
+      "END RegionList\n");
+  apptest::WriteFile(
+      dir + "/cov.cv",
+      "pyx.v.4.0\nBEGIN CoverageDefinition\nName cov\nBEGIN GridDefinition\n"
+      "    Begin CustomRegions\n        RegionFile    two.rl\n    End CustomRegions\n"
+      "    LatResolution 2\n    LonResolution 2\nEND GridDefinition\n"
+      "END CoverageDefinition\n");
 }
 
 TEST_F(CvFile, CustomRegionsFromARegionFileAcrossZeroLongitude) {
@@ -253,7 +270,8 @@ TEST_F(CvFile, CustomRegionsDrawTheirOwnOutlinesAndNames) {
   auto count = [&](int32_t type) {
     int n = 0;
     QoTGxSegment* s = QoGxSegFindOrCreate(d->gfx->staticSeg);
-    for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) n += e->type == type;
+    for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next)
+      n += e->type == type;
     return n;
   };
   double points = 0;
@@ -302,7 +320,8 @@ TEST_F(CvFile, RegionMembershipEqualsShapelysOnTheProjectedPoints) {
     ASSERT_NE(r->polygon, nullptr) << c.region;
     const int got = QoCvLocationInRegion(c.lat * kDeg, c.lon * kDeg, r);
     inside += got;
-    if (got != c.inside && ++wrong < 10) ADD_FAILURE() << c.region << " " << c.lat << " " << c.lon << " " << c.inside;
+    if (got != c.inside && ++wrong < 10)
+      ADD_FAILURE() << c.region << " " << c.lat << " " << c.lon << " " << c.inside;
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(inside, 1000);
@@ -337,8 +356,10 @@ TEST_F(CvFile, RegionFilesLayTheirCellsAndRefuseLongLines) {
     EXPECT_STREQ(g.d.grid.gridClass->name, "CustomRegions");  // its own class back
   }
   // a line longer than the reader takes is refused, with the file named
-  apptest::WriteFile(dir + "/long.rl", "pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nBEGIN BoundaryPoints\n" +
-                                           std::string(2000, '1') + " 2\nEND BoundaryPoints\nEND Region\nEND RegionList\n");
+  apptest::WriteFile(dir + "/long.rl",
+                     "pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nBEGIN BoundaryPoints\n" +
+                         std::string(2000, '1') +
+                         " 2\nEND BoundaryPoints\nEND Region\nEND RegionList\n");
   pyxtest::Posts().clear();
   QoErr err = 0;
   QoTList* regions = QoCvNewRegionList(err);

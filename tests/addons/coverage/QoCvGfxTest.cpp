@@ -7,10 +7,10 @@
 #include <string>
 
 #include "CoverageWorld.h"
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
-#include "addons/coverage/fom/QoFmGfx.h"
 #include "objects/scenario/QoScen.h"
 
 namespace {
@@ -21,14 +21,17 @@ using namespace cvtest;
 std::map<int32_t, int> Elements(int32_t seg) {
   std::map<int32_t, int> out;
   QoTGxSegment* s = QoGxSegFindOrCreate(seg);
-  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) ++out[e->type];
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next)
+    ++out[e->type];
   return out;
 }
 int Count(int32_t seg, int32_t type) {
   QoTGxSegment* s = QoGxSegFindOrCreate(seg);
   for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next)
-    if (e->type == type && type == QO_GX_GMLN) return static_cast<QoTGxMapLineRec*>(e->data)->count;
-    else if (e->type == type && type == QO_GX_GMPG) return static_cast<QoTGxMapPolygonRec*>(e->data)->count;
+    if (e->type == type && type == QO_GX_GMLN)
+      return static_cast<QoTGxMapLineRec*>(e->data)->count;
+    else if (e->type == type && type == QO_GX_GMPG)
+      return static_cast<QoTGxMapPolygonRec*>(e->data)->count;
   return -1;
 }
 
@@ -49,7 +52,8 @@ class CvGfx : public CoverageWorld {
 
 TEST_F(CvGfx, SixSegmentsAndTheGridDrawn) {
   const QoTCvGfx* g = d->gfx;
-  std::set<int32_t> ids = {g->rootSeg, g->childSeg, g->animSeg, g->staticSeg, g->progressSeg, g->selectSeg};
+  std::set<int32_t> ids = {g->rootSeg,   g->childSeg,    g->animSeg,
+                           g->staticSeg, g->progressSeg, g->selectSeg};
   EXPECT_EQ(ids.size(), 6u);
   QoErr err = 0;
   EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "ParentSeg", 0, err), g->childSeg);
@@ -125,20 +129,24 @@ TEST_F(CvGfx, TextsOfAPointSeenHalfTheIntervalByTwoAssets) {
   const double t0 = d->interval->start, half = 3600;
   QoCvAddAccess(&p->accesses, t0, t0 + half * 0.75, 11, err);
   QoCvAddAccess(&p->accesses, t0 + half * 0.25, t0 + half, 22, err);
-  char* text = reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_LOCAL, "PointSelectMessage", reinterpret_cast<QoWord>(p), err));
+  char* text = reinterpret_cast<char*>(
+      ExecFirst(path.c_str(), QO_LOCAL, "PointSelectMessage", reinterpret_cast<QoWord>(p), err));
   ASSERT_NE(text, nullptr);
   const std::string t = text;
   QoMMemFree(text, err);
-  EXPECT_NE(t.find("Point is Covered 50.00 % of the time by up to 2 assets\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("Point is Covered 50.00 % of the time by up to 2 assets\n"), std::string::npos)
+      << t;
   EXPECT_EQ(t.find("Point Location (Lat/Lon): "), 0u);
   EXPECT_NE(t.find("Point Area: "), std::string::npos);
   QoTCvPoint* q = cvtest::Points(r)[0];
-  text = reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_LOCAL, "PointSelectMessage", reinterpret_cast<QoWord>(q), err));
+  text = reinterpret_cast<char*>(
+      ExecFirst(path.c_str(), QO_LOCAL, "PointSelectMessage", reinterpret_cast<QoWord>(q), err));
   EXPECT_NE(std::string(text).find("Point is not covered\n"), std::string::npos);
   QoMMemFree(text, err);
   d->grid.computedLevel = d->grid.levelCount;
   QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
-  text = reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_LOCAL, "RegionSelectMessage", reinterpret_cast<QoWord>(r), err));
+  text = reinterpret_cast<char*>(
+      ExecFirst(path.c_str(), QO_LOCAL, "RegionSelectMessage", reinterpret_cast<QoWord>(r), err));
   const std::string rt = text;
   QoMMemFree(text, err);
   EXPECT_NE(rt.find("Region ID: " + std::to_string(r->id) + "\n"), std::string::npos) << rt;
@@ -147,7 +155,8 @@ TEST_F(CvGfx, TextsOfAPointSeenHalfTheIntervalByTwoAssets) {
 
 TEST_F(CvGfx, GridClassReportTexts) {
   QoErr err = 0;
-  auto* l = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "Latitude BoundsGenInfo", 0, err));
+  auto* l = reinterpret_cast<QoTList*>(
+      ExecFirst(path.c_str(), QO_LOCAL, "Latitude BoundsGenInfo", 0, err));
   ASSERT_NE(l, nullptr);
   ASSERT_EQ(l->count, 3);
   EXPECT_STREQ(static_cast<char*>(l->entries[0]), "Latitude Bounds Coverage");
@@ -203,7 +212,8 @@ TEST_F(CvGfx, AnimationCycleDrawsThePointsAllFiguresSatisfy) {
   ExecFirst(path.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&cycle), err);
   ASSERT_EQ(err, 0u);
   EXPECT_EQ(Elements(d->gfx->animSeg)[QO_GX_GMMK], 3);
-  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->status, i < 3 ? fm->statusBit : 0u) << i;
+  for (size_t i = 0; i < all.size(); ++i)
+    EXPECT_EQ(all[i]->status, i < 3 ? fm->statusBit : 0u) << i;
   EXPECT_EQ(Elements(fm->gfx->animSeg)[QO_GX_GMMK], 0);  // the figure was not cycled itself
 
   // no point satisfied at this time: nothing drawn

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <map>
+#include <string>
 
 #include "CoverageTestGrid.h"
 #include "astro/bodies/QoAsCbArea.h"
@@ -24,7 +24,8 @@ TEST(QoCvChooseLevels, RoundsTheRegionSizeToAPowerOfThree) {
     double res, size, wantSize;
     int32_t wantLevels;
   } cases[] = {
-      {6, 20, 18, 1}, {1, 20, 27, 3}, {0.1, 20, 2.7, 3}, {20, 20, 20, 0}, {25, 20, 25, 0}, {6, 10, 6, 0},
+      {6, 20, 18, 1},  {1, 20, 27, 3},  {0.1, 20, 2.7, 3},
+      {20, 20, 20, 0}, {25, 20, 25, 0}, {6, 10, 6, 0},
   };
   for (const auto& c : cases) {
     double size = c.size * kDeg;
@@ -79,7 +80,8 @@ TEST(QoCvGrid, DefaultGridHasNinePointsPerRegionThenEightyOne) {
   // a band cell, not a cap
   QoTCvRegion* cell = nullptr;
   for (int32_t i = 0; i < g.d.grid.regions->count && !cell; ++i)
-    if (g.Region(i)->cornerCount == 4 && std::fabs(g.Region(i)->centreLat) < 0.2) cell = g.Region(i);
+    if (g.Region(i)->cornerCount == 4 && std::fabs(g.Region(i)->centreLat) < 0.2)
+      cell = g.Region(i);
   ASSERT_NE(cell, nullptr);
   std::vector<QoTCvPoint*> pts = Points(cell);
   ASSERT_EQ(pts.size(), 9u);
@@ -94,7 +96,9 @@ TEST(QoCvGrid, DefaultGridHasNinePointsPerRegionThenEightyOne) {
   double sum = 0;
   for (QoTCvPoint* p : pts) sum += p->area;
   EXPECT_NEAR(sum / cell->area, 1, 1e-12);
-  EXPECT_NEAR(sum / QoAsCbRectArea(g.d.body, cell->minLat, cell->maxLat, cell->minLon, cell->maxLon, 0), 1, 1e-9);
+  EXPECT_NEAR(
+      sum / QoAsCbRectArea(g.d.body, cell->minLat, cell->maxLat, cell->minLon, cell->maxLon, 0), 1,
+      1e-9);
 }
 
 TEST(QoCvGrid, GlobalAreasSumToTheBodysSurface) {
@@ -243,7 +247,8 @@ TEST(QoCvGrid, RegistryLookupIsCaseBlindByNameOrLabel) {
   EXPECT_EQ(QoCvPtDefnSeedRequired("Target", err), 1);
   QoCvPtDefnSeedRequired("Nope", err);
   EXPECT_EQ(err, static_cast<QoErr>(QO_CV_ERR_PTDEFN));
-  QoCvRegisterGridClass("global", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Whole", err);
+  QoCvRegisterGridClass("global", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        "Whole", err);
   EXPECT_EQ(QoCvGetGridClassList(err)->count, 4);
   QoTCvGridClass* g = QoCvCopyGridClass("whole", err);
   ASSERT_NE(g, nullptr);
@@ -283,8 +288,8 @@ TEST(QoCvGrid, PointWalkModesFollowTheRegionsAccessesFirst) {
     double t;
     size_t seenVisits, emptyVisits;
   } cases[] = {
-      {0, 0, 2, 0}, {1, 120, 1, 0}, {1, 155, 0, 0}, {2, 150, 1, 0}, {4, 120, 8, 0},
-      {5, 120, 1, 0}, {6, 0, 7, 9}, {9, 0, 9, 0},
+      {0, 0, 2, 0},   {1, 120, 1, 0}, {1, 155, 0, 0}, {2, 150, 1, 0},
+      {4, 120, 8, 0}, {5, 120, 1, 0}, {6, 0, 7, 9},   {9, 0, 9, 0},
   };
   for (const auto& c : cases) {
     std::vector<void*> got;

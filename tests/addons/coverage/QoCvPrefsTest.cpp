@@ -68,16 +68,18 @@ TEST_F(Prefs, CoverageKeywordsInOrderAndTheirRefusals) {
 }
 
 TEST_F(Prefs, YesNoByPrefixAndTheWordAfterEnd) {
-  const std::string rest = Read(LoadCoverageDefinitionPrefs,
-                                "AutoRecompute Nope FillPoints true ShowPoints FALSE ShowRegions maybe "
-                                "END CoverageDefinition tail");
+  const std::string rest =
+      Read(LoadCoverageDefinitionPrefs,
+           "AutoRecompute Nope FillPoints true ShowPoints FALSE ShowRegions maybe "
+           "END CoverageDefinition tail");
   QoTCvPrefs* p = QoCvPrefs();
   EXPECT_EQ(p->autoRecompute, 0);  // "Nope" begins with NO
   EXPECT_EQ(p->fillPoints, 1);
   EXPECT_EQ(p->showPoints, 0);
   EXPECT_EQ(p->showRegions, 1);  // left as it was
   EXPECT_EQ(rest, " tail");
-  Read(LoadFigureOfMeritPrefs, "FillStatic true FillAnim Nope ShareContours YES\nDefaultFom  \tRevisit Time\r\nEND x");
+  Read(LoadFigureOfMeritPrefs,
+       "FillStatic true FillAnim Nope ShareContours YES\nDefaultFom  \tRevisit Time\r\nEND x");
   QoTFmPrefs* f = QoFmPrefs();
   EXPECT_EQ(f->fillStatic, 1);
   EXPECT_EQ(f->fillAnim, 0);
@@ -103,7 +105,8 @@ TEST_F(Prefs, ContourColoursResolvedAgainstTheTable) {
   pyxtest::BuildClassChain({{"Application"}});
   QoUtCreateInst("/Application", "PYX", err);
   ASSERT_EQ(err, 0u);
-  Read(LoadFigureOfMeritPrefs, "BEGIN ContourColors blue Mauve red END Other green END ContourColors END x");
+  Read(LoadFigureOfMeritPrefs,
+       "BEGIN ContourColors blue Mauve red END Other green END ContourColors END x");
   QoFmPrefsResolveColors("/Application/PYX", err);
   QoTFmPrefs* f = QoFmPrefs();
   ASSERT_EQ(f->contourColors->count, 3);

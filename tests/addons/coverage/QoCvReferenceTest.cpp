@@ -41,9 +41,12 @@ Ref Read() {
     std::istringstream s(line);
     std::string key;
     s >> key;
-    if (key == "SPAN") s >> r.span;
-    else if (key == "BAND") s >> r.lo >> r.hi >> r.res;
-    else if (key == "SAT") r.sats.emplace_back(), s >> r.sats.back();
+    if (key == "SPAN")
+      s >> r.span;
+    else if (key == "BAND")
+      s >> r.lo >> r.hi >> r.res;
+    else if (key == "SAT")
+      r.sats.emplace_back(), s >> r.sats.back();
     else if (key == "POINT") {
       Ref::Point p{};
       s >> p.lat >> p.lon;
@@ -121,13 +124,17 @@ TEST_F(CoverageWorld, PointsAndAccessesMeetTheReference) {
       ASSERT_EQ(f.size(), 8u);
       const double gaps = f[2];
       const std::string at = "point " + std::to_string(i);
-      EXPECT_NEAR(QoFmCovTimeStaticValue(HUGE_VAL, p, &percent, err), f[0], 100.0 * 2 * (gaps + 1) / ref.span) << at;
+      EXPECT_NEAR(QoFmCovTimeStaticValue(HUGE_VAL, p, &percent, err), f[0],
+                  100.0 * 2 * (gaps + 1) / ref.span)
+          << at;
       EXPECT_EQ(QoFmNumAccStaticValue(HUGE_VAL, p, &count, err), f[1]) << at;
       EXPECT_EQ(QoFmNumGapStaticValue(HUGE_VAL, p, &count, err), f[2]) << at;
       EXPECT_NEAR(QoFmRevisitStaticValue(HUGE_VAL, p, &maxStat, err), f[3], 2.0) << at;
       EXPECT_NEAR(QoFmRevisitStaticValue(HUGE_VAL, p, &avgStat, err), f[4], 2.0) << at;
       EXPECT_NEAR(QoFmRspTimeStaticValue(HUGE_VAL, p, &maxStat, err), f[5], 2.0) << at;
-      EXPECT_NEAR(QoFmAvgGapStaticValue(HUGE_VAL, p, &iv, err), f[6], 4.0 + 4.0 * gaps / ref.span + 0.01) << at;
+      EXPECT_NEAR(QoFmAvgGapStaticValue(HUGE_VAL, p, &iv, err), f[6],
+                  4.0 + 4.0 * gaps / ref.span + 0.01)
+          << at;
       EXPECT_EQ(QoFmNAssetStaticValue(HUGE_VAL, p, &nasset, err), f[7]) << at;
       ++i;
     }

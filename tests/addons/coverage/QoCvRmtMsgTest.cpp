@@ -1,7 +1,6 @@
 // Remote commands of coverage definitions on the started program: what each command does to
 // the definition, its grid, graphics record and assets, and what a refused one keeps.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +8,9 @@
 #include <string>
 
 #include "CoverageWorld.h"
+#include "addons/coverage/QoCvRmtMsg.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestSave.h"
-#include "addons/coverage/QoCvRmtMsg.h"
 
 namespace {
 
@@ -30,7 +29,9 @@ class CvRmt : public CoverageWorld {
     ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
     ASSERT_NE(d->gfx, nullptr);
   }
-  CmdResult Cmd(const char* command, const std::string& args = "") { return Command(path, command, args, &km); }
+  CmdResult Cmd(const char* command, const std::string& args = "") {
+    return Command(path, command, args, &km);
+  }
   std::string GridClass() const { return d->grid.gridClass ? d->grid.gridClass->name : ""; }
   double PointLatitudeSpan(double& lo, double& hi) {
     lo = HUGE_VAL, hi = -HUGE_VAL;
@@ -116,9 +117,12 @@ TEST_F(CvRmt, RefusedGridAndAssetInputsChangeNothingAndSayWhy) {
   const std::string garbage = root + "/garbage.rl";
   const std::string twoPoints = root + "/two.rl";
   apptest::WriteFile(noVersion, "these are no regions\n");
-  apptest::WriteFile(garbage, "pyx.v.4.0\nBEGIN RegionList\nsome words and no region\nEND RegionList\n");
-  apptest::WriteFile(twoPoints, "pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nRegionName r\nBEGIN BoundaryPoints\n"
-                                "10 10\n20 20\nEND BoundaryPoints\nEND Region\nEND RegionList\n");
+  apptest::WriteFile(garbage,
+                     "pyx.v.4.0\nBEGIN RegionList\nsome words and no region\nEND RegionList\n");
+  apptest::WriteFile(
+      twoPoints,
+      "pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nRegionName r\nBEGIN BoundaryPoints\n"
+      "10 10\n20 20\nEND BoundaryPoints\nEND Region\nEND RegionList\n");
   const std::string saveDir = root + "/saved";
   ASSERT_EQ(mkdir(saveDir.c_str(), 0700), 0);
   QoErr saveErr = 0;
@@ -133,10 +137,13 @@ TEST_F(CvRmt, RefusedGridAndAssetInputsChangeNothingAndSayWhy) {
       {"COVGRID", "DEFINITION GLOBAL", "COVGRID DEFINITION GLOBAL: a resolution of"},
       {"COVGRID", "DEFINITION LATBOUNDS -90 90", "COVGRID DEFINITION LATBOUNDS: a resolution of"},
       {"COVGRID", "DEFINITION CUSTOM REGION " + noVersion, "no valid version line"},
-      {"COVGRID", "DEFINITION CUSTOM REGION " + garbage, "holds no region of three or more boundary points"},
-      {"COVGRID", "DEFINITION CUSTOM REGION " + twoPoints, "holds no region of three or more boundary points"},
+      {"COVGRID", "DEFINITION CUSTOM REGION " + garbage,
+       "holds no region of three or more boundary points"},
+      {"COVGRID", "DEFINITION CUSTOM REGION " + twoPoints,
+       "holds no region of three or more boundary points"},
       {"ASSIGNASSET", "*/Facility/Madrid", "Facility, which is no asset class of coverage"},
-      {"ASSIGNASSET", "*/CoverageDefinition/cov", "the coverage definition cannot be its own asset"},
+      {"ASSIGNASSET", "*/CoverageDefinition/cov",
+       "the coverage definition cannot be its own asset"},
   };
   for (const auto& c : cases) {
     pyxtest::Posts().clear();
@@ -173,7 +180,8 @@ TEST_F(CvRmt, GridDefinitionsRebuildTheGrid) {
   auto* line = static_cast<const QoTCvLonLine*>(d->gridClassRec);
   EXPECT_DOUBLE_EQ(line->lon, 45 * kDeg);
 
-  r = Cmd("COVGRID", std::string("DEFINITION CUSTOM REGION ") + PYX_TEST_DATA_DIR "/coverage/membership.rl");
+  r = Cmd("COVGRID",
+          std::string("DEFINITION CUSTOM REGION ") + PYX_TEST_DATA_DIR "/coverage/membership.rl");
   ASSERT_EQ(r.status, QO_RMT_OK) << r.err;
   EXPECT_EQ(GridClass(), "CustomRegions");
   ASSERT_NE(d->grid.displayRegions, nullptr);
@@ -216,8 +224,10 @@ TEST_F(CvRmt, AGridTooLargeForMemoryNamesItsCountAndTheLimit) {
   const CmdResult r = Cmd("COVGRID", "RESOLUTION LATLON 0.01");
   EXPECT_EQ(r.status, QO_RMT_FAIL);
   // the band of +-30 deg spans 2 pi sr: about 2.06e8 points at 0.01 deg
-  EXPECT_TRUE(pyxtest::Posted("RESOLUTION LATLON 0.01: a resolution of 0.01 deg makes a grid of about 206"));
-  EXPECT_TRUE(pyxtest::Posted("more than the " + std::to_string(QoCvMaxGridPoints()) + " this computer can hold"));
+  EXPECT_TRUE(pyxtest::Posted(
+      "RESOLUTION LATLON 0.01: a resolution of 0.01 deg makes a grid of about 206"));
+  EXPECT_TRUE(pyxtest::Posted("more than the " + std::to_string(QoCvMaxGridPoints()) +
+                              " this computer can hold"));
   EXPECT_EQ(d->grid.regions->count, regions);
   EXPECT_EQ(d->grid.regions->entries[0], first);  // the very grid that was there
   // the grid itself refuses one that a caller set without asking
@@ -230,7 +240,8 @@ TEST_F(CvRmt, AGridTooLargeForMemoryNamesItsCountAndTheLimit) {
   QoTCvGridClass* global = QoCvCopyGridClass("Global", err);
   ASSERT_NE(global, nullptr);
   const double deg = M_PI / 180;
-  EXPECT_NEAR(QoCvEstimateGridPoints(nullptr, global, nullptr, 0.05 * deg, 0.05 * deg), 4 * M_PI / std::pow(0.05 * deg, 2), 1);
+  EXPECT_NEAR(QoCvEstimateGridPoints(nullptr, global, nullptr, 0.05 * deg, 0.05 * deg),
+              4 * M_PI / std::pow(0.05 * deg, 2), 1);
   EXPECT_TRUE(QoCvGridSizeRefusal(nullptr, global, nullptr, 0.1 * deg, 0.1 * deg).empty());
   EXPECT_FALSE(QoCvGridSizeRefusal(nullptr, global, nullptr, 0.01 * deg, 0.01 * deg).empty());
   QoCvFreeGridClassCopy(global, err);
@@ -245,13 +256,15 @@ TEST_F(CvRmt, AnOptionalSeedIsSetAsTheFileSetsIt) {
   ASSERT_NE(fac, 0);
   auto lats = [&] {
     std::vector<double> out;
-    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[0]))) out.push_back(p->latitude);
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[0])))
+      out.push_back(p->latitude);
     return out;
   };
   const std::vector<double> before = lats();
   pyxtest::Posts().clear();
   CmdResult r = Cmd("COVGRID", "POINTDEF Facility Facility/f1");
-  ASSERT_EQ(r.status, QO_RMT_OK) << r.err << (pyxtest::Posts().empty() ? "" : pyxtest::Posts().back().text);
+  ASSERT_EQ(r.status, QO_RMT_OK) << r.err
+                                 << (pyxtest::Posts().empty() ? "" : pyxtest::Posts().back().text);
   EXPECT_STREQ(d->ptDefnClass, "Facility");
   EXPECT_EQ(d->seed, fac);
   EXPECT_EQ(d->seedFlag, 1);
@@ -273,7 +286,8 @@ TEST_F(CvRmt, AnOptionalSeedIsSetAsTheFileSetsIt) {
   const QoWord f2 = Data(facSlot + "/f2");
   ASSERT_NE(f2, 0);
   r = Cmd("COVGRID", "POINTDEF Facility */Facility/f2");
-  ASSERT_EQ(r.status, QO_RMT_OK) << r.err << (pyxtest::Posts().empty() ? "" : pyxtest::Posts().back().text);
+  ASSERT_EQ(r.status, QO_RMT_OK) << r.err
+                                 << (pyxtest::Posts().empty() ? "" : pyxtest::Posts().back().text);
   EXPECT_EQ(d->seed, f2);
   r = Cmd("COVGRID", "POINTDEF Facility */Facility/nobody");
   EXPECT_EQ(r.status, QO_RMT_FAIL);
@@ -299,7 +313,8 @@ TEST_F(CvRmt, GraphicsWords) {
   EXPECT_EQ(g->show, 1);
   EXPECT_EQ(d->color, 3);
   QoErr e = 0;
-  const auto red = static_cast<int32_t>(ExecFirst(path.c_str(), QO_UPLOCAL, "GetColorIndex", reinterpret_cast<QoWord>("black"), e));
+  const auto red = static_cast<int32_t>(
+      ExecFirst(path.c_str(), QO_UPLOCAL, "GetColorIndex", reinterpret_cast<QoWord>("black"), e));
   ASSERT_GE(red, 0);
   ASSERT_NE(red, 3);
   r = Cmd("COVGFX", "STATIC POINTS ON black");
@@ -325,12 +340,15 @@ TEST_F(CvRmt, GraphicsWords) {
   const struct {
     const char* args;
     QoErr code;
-  } refused[] = {{"STATIC", QO_CV_RMT_MISSING},           {"STATIC POINTS", QO_CV_RMT_MISSING},
-                 {"STATIC LINES ON", QO_CV_RMT_WORD},      {"STATIC FILLPOINTS OFF CUSTOM", QO_CV_RMT_MISSING},
+  } refused[] = {{"STATIC", QO_CV_RMT_MISSING},
+                 {"STATIC POINTS", QO_CV_RMT_MISSING},
+                 {"STATIC LINES ON", QO_CV_RMT_WORD},
+                 {"STATIC FILLPOINTS OFF CUSTOM", QO_CV_RMT_MISSING},
                  {"STATIC FILLPOINTS OFF HEXAGON", QO_CV_RMT_WORD},
                  {"STATIC FILLPOINTS OFF CUSTOM /nonexistent.bmp", QO_CV_RMT_WORD},
                  {"STATIC FILLPOINTS OFF CUSTOM /dev/zero", QO_CV_RMT_WORD},  // no regular file
-                 {"LEGEND ON", QO_CV_RMT_WORD},            {"ANIMATION MAYBE", QO_CV_RMT_WORD}};
+                 {"LEGEND ON", QO_CV_RMT_WORD},
+                 {"ANIMATION MAYBE", QO_CV_RMT_WORD}};
   for (const auto& c : refused) {
     r = Cmd("COVGFX", c.args);
     EXPECT_EQ(r.status, QO_RMT_FAIL) << c.args;
@@ -360,9 +378,9 @@ TEST_F(CvRmt, AutomaticRecomputation) {
     const char* command;
     const char* args;
     int32_t status, mode;
-  } cases[] = {{"AUTORECOMPUTE", "yes", QO_RMT_OK, 1},   {"AUTORECOMPUTE", "No", QO_RMT_OK, 0},
-               {"AUTORECOMPUTE", "True", QO_RMT_OK, 1},  {"AUTORECOMPUTE", "maybe", QO_RMT_FAIL, 1},
-               {"AUTORECOMPUTE", "", QO_RMT_FAIL, 1},    {"AUTORECOMPUTEOFF", "", QO_RMT_OK, 0},
+  } cases[] = {{"AUTORECOMPUTE", "yes", QO_RMT_OK, 1},  {"AUTORECOMPUTE", "No", QO_RMT_OK, 0},
+               {"AUTORECOMPUTE", "True", QO_RMT_OK, 1}, {"AUTORECOMPUTE", "maybe", QO_RMT_FAIL, 1},
+               {"AUTORECOMPUTE", "", QO_RMT_FAIL, 1},   {"AUTORECOMPUTEOFF", "", QO_RMT_OK, 0},
                {"AutoRecomputeOn", "", QO_RMT_OK, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(Cmd(c.command, c.args).status, c.status) << c.command << " " << c.args;
@@ -433,7 +451,9 @@ TEST_F(CvRmt, GridInspectorRepliesAndFailures) {
   EXPECT_NEAR(d->selectedPoint->latitude, 10 * kDeg, 4 * kDeg);
   EXPECT_EQ(r.reply.rfind("Point Location (Lat/Lon):", 0), 0u) << r.reply;
 
-  ASSERT_EQ(Cmd("COVGRID", std::string("DEFINITION CUSTOM REGION ") + PYX_TEST_DATA_DIR "/coverage/membership.rl").status,
+  ASSERT_EQ(Cmd("COVGRID", std::string("DEFINITION CUSTOM REGION ") + PYX_TEST_DATA_DIR
+                               "/coverage/membership.rl")
+                .status,
             QO_RMT_OK);
   r = Cmd("GRIDINSPECTOR", "REGION notch");
   ASSERT_EQ(r.status, QO_RMT_OK);

@@ -1,6 +1,7 @@
 // The coverage report providers on grids whose accesses the tests lay down: the descriptions,
 // rows in the request's order, pieces and samples, passes, assets, the duration distributions
-// and the definition texts; and against the numpy reference of tools/make_coverage_report_reference.py.
+// and the definition texts; and against the numpy reference of
+// tools/make_coverage_report_reference.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,9 +49,12 @@ class CvRpt : public CoverageWorld {
       QoUtListDelete(p->accesses, e);
       p->accesses = QoCvNewAccessList(e);
       if (i < perPoint.size())
-        for (const Access& x : perPoint[i]) QoCvAddAccess(&p->accesses, s + x.a, s + x.b, x.asset, e);
-      if (onlyThese && i >= perPoint.size()) p->flags &= ~static_cast<uint32_t>(QO_CV_ACTIVE);
-      else p->flags |= QO_CV_ACTIVE;
+        for (const Access& x : perPoint[i])
+          QoCvAddAccess(&p->accesses, s + x.a, s + x.b, x.asset, e);
+      if (onlyThese && i >= perPoint.size())
+        p->flags &= ~static_cast<uint32_t>(QO_CV_ACTIVE);
+      else
+        p->flags |= QO_CV_ACTIVE;
     }
     // a region is walked when it holds an access
     for (int32_t r = 0; r < d->grid.regions->count; ++r) {
@@ -70,14 +74,21 @@ TEST_F(CvRpt, DescriptionsInTableOrderAlsoWithoutAGrid) {
     const char* service;
     std::vector<std::string> names;
   } cases[] = {
-      {"PercentCov", {"Time", "Percent Coverage", "Area Coverage", "Percent Accum Coverage", "Accum Area Coverage"}},
-      {"RegionCov", {"Time", "Percent Coverage", "Area Coverage", "Percent Accum Coverage", "Accum Area Coverage"}},
+      {"PercentCov",
+       {"Time", "Percent Coverage", "Area Coverage", "Percent Accum Coverage",
+        "Accum Area Coverage"}},
+      {"RegionCov",
+       {"Time", "Percent Coverage", "Area Coverage", "Percent Accum Coverage",
+        "Accum Area Coverage"}},
       {"RegionByPass",
-       {"Access Number", "Access Start", "Access End", "Duration", "Asset Name", "Asset Full Name", "Percent Coverage",
-        "Area Coverage", "Percent Accum Coverage", "Accum Area Coverage"}},
-      {"PointCov", {"Access Number", "Access Start", "Access End", "Duration", "Asset Name", "Asset Full Name"}},
+       {"Access Number", "Access Start", "Access End", "Duration", "Asset Name", "Asset Full Name",
+        "Percent Coverage", "Area Coverage", "Percent Accum Coverage", "Accum Area Coverage"}},
+      {"PointCov",
+       {"Access Number", "Access Start", "Access End", "Duration", "Asset Name",
+        "Asset Full Name"}},
       {"CoverageByAsset",
-       {"Asset Name", "Minimum % Coverage", "Maximum % Coverage", "Average % Coverage", "Accumulated % Coverage"}},
+       {"Asset Name", "Minimum % Coverage", "Maximum % Coverage", "Average % Coverage",
+        "Accumulated % Coverage"}},
       {"CoverageGaps", {"Duration", "Percent Under", "Percent Over"}},
       {"Accesses", {"Duration", "Percent Under", "Percent Over"}},
       {"GenInfo", {"Coverage Properties"}},
@@ -115,7 +126,8 @@ TEST_F(CvRpt, PercentCoverageRowsPiecesAndSamples) {
   ASSERT_GT(total, 0);
   // rows in the request's order, an unknown name as zeros; a request interval outside the
   // interval adds no piece
-  Request r({"Percent Coverage", "Bogus", "Time"}, {{s + 3600, s + 7200}, {s, s + 120}, {s + 110, s + 110 + 1e-7}});
+  Request r({"Percent Coverage", "Bogus", "Time"},
+            {{s + 3600, s + 7200}, {s, s + 120}, {s + 110, s + 110 + 1e-7}});
   Answer a(path, "PercentCov", r);
   ASSERT_TRUE(a);
   ASSERT_EQ(a.Pieces()->count, 2);
@@ -131,11 +143,15 @@ TEST_F(CvRpt, PercentCoverageRowsPiecesAndSamples) {
   // the accumulated area keeps a point once seen
   Request acc({"Accum Area Coverage", "Area Coverage"}, {{s, s + 240}});
   Answer b(path, "PercentCov", acc);
-  EXPECT_EQ(b.Values("Accum Area Coverage"), (std::vector<double>{a0, a0 + a1, a0 + a1, a0 + a1, a0 + a1}));
+  EXPECT_EQ(b.Values("Accum Area Coverage"),
+            (std::vector<double>{a0, a0 + a1, a0 + a1, a0 + a1, a0 + a1}));
   EXPECT_EQ(b.Values("Area Coverage"), (std::vector<double>{a0, a0 + a1, a1, a1, a1}));
   // samples on the edges of overlapping accesses, a gap between them, an access of no length
   // on a sample and a point first seen late: each sample counts a point once
-  Lay({{{0, 60, Data(kSat1)}, {30, 180, Data(kCbers)}, {40, 50, Data(kSat1)}, {300, 360, Data(kSat1)}},
+  Lay({{{0, 60, Data(kSat1)},
+        {30, 180, Data(kCbers)},
+        {40, 50, Data(kSat1)},
+        {300, 360, Data(kSat1)}},
        {{120, 120, Data(kSat1)}},
        {{250, 290, Data(kCbers)}}});
   const double a2 = pts[2]->area;
@@ -175,8 +191,8 @@ TEST_F(CvRpt, PassesOfTheSelectedRegionAndItsOwnAccessesPutBack) {
   Lay(lay);
   d->selectedRegion = reg;
   QoTList* own = reg->accesses;
-  Request r({"Access Number", "Access Start", "Duration", "Asset Name", "Asset Full Name", "Area Coverage",
-             "Percent Coverage", "Accum Area Coverage"});
+  Request r({"Access Number", "Access Start", "Duration", "Asset Name", "Asset Full Name",
+             "Area Coverage", "Percent Coverage", "Accum Area Coverage"});
   Answer p(path, "RegionByPass", r);
   ASSERT_TRUE(p);
   EXPECT_EQ(reg->accesses, own);
@@ -185,7 +201,8 @@ TEST_F(CvRpt, PassesOfTheSelectedRegionAndItsOwnAccessesPutBack) {
   EXPECT_EQ(p.Values("Access Start"), (std::vector<double>{s, s + 100}));
   EXPECT_EQ(p.Values("Duration"), (std::vector<double>{100, 50}));
   EXPECT_EQ(p.Texts("Asset Name"), (std::vector<std::string>{"Sat1", "Cbers2"}));
-  EXPECT_EQ(p.Texts("Asset Full Name"), (std::vector<std::string>{"Satellite/Sat1", "Satellite/Cbers2"}));
+  EXPECT_EQ(p.Texts("Asset Full Name"),
+            (std::vector<std::string>{"Satellite/Sat1", "Satellite/Cbers2"}));
   EXPECT_EQ(p.Values("Area Coverage"), (std::vector<double>{in[0]->area, in[1]->area}));
   EXPECT_DOUBLE_EQ(p.Values("Percent Coverage")[0], 100 * in[0]->area / reg->area);
   const double both = in[0]->area + in[1]->area;
@@ -196,7 +213,8 @@ TEST_F(CvRpt, PassesOfTheSelectedRegionAndItsOwnAccessesPutBack) {
   ASSERT_TRUE(cov);
   EXPECT_EQ(reg->accesses, own);
   EXPECT_EQ(cov.Title(), "Coverage for Region: " + std::to_string(reg->id));
-  EXPECT_EQ(cov.Values("Area Coverage"), (std::vector<double>{in[0]->area, in[0]->area, in[1]->area}));
+  EXPECT_EQ(cov.Values("Area Coverage"),
+            (std::vector<double>{in[0]->area, in[0]->area, in[1]->area}));
 
   // a region no asset sees has no passes
   d->selectedRegion = Region(d->grid.regions->count - 1);
@@ -211,12 +229,13 @@ TEST_F(CvRpt, AccessesOfTheSelectedPoint) {
   Answer a(path, "PointCov", r);
   ASSERT_TRUE(a);
   char title[128];
-  std::snprintf(title, sizeof title, "Coverage for Point (Lat / Lon): %.2lf / %.2lf", pts[0]->latitude / kDeg,
-                pts[0]->longitude / kDeg);
+  std::snprintf(title, sizeof title, "Coverage for Point (Lat / Lon): %.2lf / %.2lf",
+                pts[0]->latitude / kDeg, pts[0]->longitude / kDeg);
   EXPECT_EQ(a.Title(), title);
   EXPECT_EQ(a.Piece()->start, s);
   EXPECT_EQ(a.Piece()->stop, d->interval->stop);
-  EXPECT_EQ(a.RowNames(), (std::vector<std::string>{"Asset Name", "Access Number", "Access End", "Duration"}));
+  EXPECT_EQ(a.RowNames(),
+            (std::vector<std::string>{"Asset Name", "Access Number", "Access End", "Duration"}));
   EXPECT_EQ(a.Texts("Asset Name"), (std::vector<std::string>{"Sat1", "Cbers2"}));
   EXPECT_EQ(a.Values("Access End"), (std::vector<double>{s + 100, s + 260}));
   EXPECT_EQ(a.Values("Duration"), (std::vector<double>{100, 60}));
@@ -230,8 +249,10 @@ TEST_F(CvRpt, CoverageByAssetSamplesEveryMinute) {
   QoCvAddAsset(path.c_str(), d, Data(kCbers), e);
   ASSERT_EQ(e, 0u);
   Lay({{{0, 60, Data(kSat1)}}, {{90, 600, Data(kCbers)}}});
-  const double total = d->grid.totalArea, p0 = 100 * pts[0]->area / total, p1 = 100 * pts[1]->area / total;
-  Request r({"Asset Name", "Minimum % Coverage", "Maximum % Coverage", "Average % Coverage", "Accumulated % Coverage"});
+  const double total = d->grid.totalArea, p0 = 100 * pts[0]->area / total,
+               p1 = 100 * pts[1]->area / total;
+  Request r({"Asset Name", "Minimum % Coverage", "Maximum % Coverage", "Average % Coverage",
+             "Accumulated % Coverage"});
   Answer a(path, "CoverageByAsset", r);
   ASSERT_TRUE(a);
   EXPECT_EQ(a.Texts("Asset Name"), (std::vector<std::string>{"Sat1", "Cbers2"}));
@@ -273,7 +294,8 @@ TEST_F(CvRpt, DurationDistributions) {
     const std::vector<double> dur = acc.Values("Duration"), under = acc.Values("Percent Under"),
                               over = acc.Values("Percent Over");
     ASSERT_EQ(dur.size(), 101u);
-    EXPECT_EQ(std::vector<double>(dur.begin(), dur.begin() + 4), (std::vector<double>{10, 10, 20, 30}));
+    EXPECT_EQ(std::vector<double>(dur.begin(), dur.begin() + 4),
+              (std::vector<double>{10, 10, 20, 30}));
     EXPECT_EQ(under[0], 0);
     EXPECT_DOUBLE_EQ(under[1], 100.0 / 3);
     EXPECT_DOUBLE_EQ(under[2], 200.0 / 3);
@@ -298,7 +320,8 @@ TEST_F(CvRpt, DurationDistributions) {
   }
   // 1000 durations: line k holds the (10 k)-th at exactly k per cent
   std::vector<std::vector<Access>> many(10);
-  for (int i = 0; i < 1000; ++i) many[i % 10].push_back({i * 0.5, i * 0.5 + 1 + (i * 7919 % 1000) * 0.01, a});
+  for (int i = 0; i < 1000; ++i)
+    many[i % 10].push_back({i * 0.5, i * 0.5 + 1 + (i * 7919 % 1000) * 0.01, a});
   Lay(many, true);
   {
     Answer acc(path, "Accesses", r);
@@ -365,9 +388,12 @@ TEST_F(CoverageWorld, PercentCoverageAndDistributionsMeetTheReference) {
     std::istringstream l(line);
     std::string key;
     l >> key;
-    if (key == "SPAN") l >> span;
-    else if (key == "BAND") l >> lo >> hi >> res;
-    else if (key == "POINT") ref.emplace_back();
+    if (key == "SPAN")
+      l >> span;
+    else if (key == "BAND")
+      l >> lo >> hi >> res;
+    else if (key == "POINT")
+      ref.emplace_back();
     else if (key == "ACCESS") {
       int k = 0;
       double a = 0, b = 0;
@@ -487,7 +513,8 @@ TEST_F(FmRpt, DescriptionsTakeTheTypesDataTypeAndUnit) {
       {"RegionCov", {"Time", "Minimum", "Maximum", "Average"}},
       {"TimeValByPoint", {"Latitude", "Longitude", "Altitude", "FOM Value"}},
       {"SatisfiedVsTime",
-       {"Time", "Percent Satisfied", "Area Satisfied", "Percent Accum Coverage", "Accum Area Coverage"}},
+       {"Time", "Percent Satisfied", "Area Satisfied", "Percent Accum Coverage",
+        "Accum Area Coverage"}},
       {"GenInfo", {"FOM Properties"}},
       {"CovGenInfo", {"Coverage Properties"}},
   };
@@ -529,10 +556,13 @@ TEST_F(FmRpt, StaticValuesByPointBandRegionAndGrid) {
 
   Request p({"Latitude", "Longitude", "FOM Value", "Altitude"});
   Answer vp(fom, "ValByPoint", p);
-  const std::vector<double> lat = vp.Values("Latitude"), lon = vp.Values("Longitude"), val = vp.Values("FOM Value");
+  const std::vector<double> lat = vp.Values("Latitude"), lon = vp.Values("Longitude"),
+                            val = vp.Values("FOM Value");
   ASSERT_EQ(lat.size(), 10u);
   for (size_t i = 1; i < lat.size(); ++i)
-    EXPECT_TRUE(lat[i - 1] < lat[i] - 1e-9 || (std::fabs(lat[i - 1] - lat[i]) <= 1e-9 && lon[i - 1] < lon[i])) << i;
+    EXPECT_TRUE(lat[i - 1] < lat[i] - 1e-9 ||
+                (std::fabs(lat[i - 1] - lat[i]) <= 1e-9 && lon[i - 1] < lon[i]))
+        << i;
   for (size_t i = 0; i < lat.size(); ++i) {
     size_t k = 0;
     while (k < 10 && !(pts[k]->latitude == lat[i] && pts[k]->longitude == lon[i])) ++k;
@@ -553,7 +583,8 @@ TEST_F(FmRpt, StaticValuesByPointBandRegionAndGrid) {
     EXPECT_GT(count[i], 0);
     counted += count[i];
     bool holds = false;
-    for (size_t k = 0; k < 10; ++k) holds = holds || std::fabs(pts[k]->latitude - centre[i]) <= 0.5 * kDeg + 1e-12;
+    for (size_t k = 0; k < 10; ++k)
+      holds = holds || std::fabs(pts[k]->latitude - centre[i]) <= 0.5 * kDeg + 1e-12;
     EXPECT_TRUE(holds) << centre[i];
   }
   EXPECT_EQ(counted, 10);
@@ -616,8 +647,8 @@ TEST_F(FmRpt, ValuesThroughTime) {
   Answer pi(fom, "PointCov", in);
   EXPECT_EQ(pi.Values("FOM Value"), (std::vector<double>{1, 1, 0}));
   char title[160];
-  std::snprintf(title, sizeof title, "Simple Coverage for Point (Lat / Lon): %.2lf / %.2lf", pts[0]->latitude / kDeg,
-                pts[0]->longitude / kDeg);
+  std::snprintf(title, sizeof title, "Simple Coverage for Point (Lat / Lon): %.2lf / %.2lf",
+                pts[0]->latitude / kDeg, pts[0]->longitude / kDeg);
   EXPECT_EQ(pi.Title(), title);
 
   Request cv({"Maximum", "Average"}, {{s, s + 120}});
@@ -626,7 +657,8 @@ TEST_F(FmRpt, ValuesThroughTime) {
   EXPECT_EQ(c.Values("Maximum"), (std::vector<double>{1, 1, 1}));
   EXPECT_GT(c.Values("Average")[1], c.Values("Average")[0]);
 
-  Request sv({"Time", "Area Satisfied", "Percent Satisfied", "Accum Area Coverage"}, {{s, s + 120}});
+  Request sv({"Time", "Area Satisfied", "Percent Satisfied", "Accum Area Coverage"},
+             {{s, s + 120}});
   Answer sat(fom, "SatisfiedVsTime", sv);
   ASSERT_TRUE(sat);
   EXPECT_EQ(sat.Values("Area Satisfied"), (std::vector<double>{a0, a0 + a1, a1}));

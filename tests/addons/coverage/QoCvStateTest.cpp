@@ -30,7 +30,7 @@ TEST(QoCvState, IntervalChangesMarkTheState) {
   const struct {
     double start, stop;
     int32_t changed;
-    uint32_t state;              // after the change, from exactly 32 over [0, 1000]
+    uint32_t state;               // after the change, from exactly 32 over [0, 1000]
     double firstStart, lastStop;  // what is left of the point's accesses [100, 200] [900, 1000]
   } cases[] = {
       {0, 1000, 0, QO_CV_UP_TO_DATE, 100, 1000},
@@ -56,7 +56,8 @@ TEST(QoCvState, IntervalChangesMarkTheState) {
     QoCvAddAccess(&p->accesses, 100, 200, 1, err);
     QoCvAddAccess(&p->accesses, 900, 1000, 1, err);
     QoTCvTimePeriod nw{c.start, c.stop, nullptr, nullptr};
-    EXPECT_EQ(QoCvSetCoverageInterval(nullptr, &g.d, &nw, err), c.changed) << c.start << " " << c.stop;
+    EXPECT_EQ(QoCvSetCoverageInterval(nullptr, &g.d, &nw, err), c.changed)
+        << c.start << " " << c.stop;
     EXPECT_EQ(g.d.state, c.state) << c.start << " " << c.stop;
     ASSERT_EQ(p->accesses->count, 2);
     EXPECT_EQ(static_cast<QoTUtInterval*>(p->accesses->entries[0])->start, c.firstStart);

@@ -85,12 +85,19 @@ const std::vector<Case>& Cases() {
       {"one access", false, {{2.4e8 + 0.125, 2.4e8 + 601.3, QO_INTERVAL_CLOSED, kA}}},
       {"overlapping assets, equal starts kept in order",
        false,
-       {{100, 400, QO_INTERVAL_CLOSED, kB}, {100, 250, QO_INTERVAL_CLOSED, kA}, {250, 900, QO_INTERVAL_CLOSED, kC},
-        {300, 310, QO_INTERVAL_CLOSED, kA}, {900, 1000.000000001, QO_INTERVAL_CLOSED, kB}}},
+       {{100, 400, QO_INTERVAL_CLOSED, kB},
+        {100, 250, QO_INTERVAL_CLOSED, kA},
+        {250, 900, QO_INTERVAL_CLOSED, kC},
+        {300, 310, QO_INTERVAL_CLOSED, kA},
+        {900, 1000.000000001, QO_INTERVAL_CLOSED, kB}}},
       {"an instant, a nested access and an open kind",
        false,
-       {{-50.5, -50.5, QO_INTERVAL_CLOSED, kA}, {-10, 80, QO_INTERVAL_OPEN_STOP, kB}, {0, 1e-9, QO_INTERVAL_OPEN, kB}}},
-      {"times far apart", false, {{1e-300, 7.2e9, QO_INTERVAL_CLOSED, kC}, {3.6e9, 3.6e9 + 1e-5, QO_INTERVAL_CLOSED, kA}}},
+       {{-50.5, -50.5, QO_INTERVAL_CLOSED, kA},
+        {-10, 80, QO_INTERVAL_OPEN_STOP, kB},
+        {0, 1e-9, QO_INTERVAL_OPEN, kB}}},
+      {"times far apart",
+       false,
+       {{1e-300, 7.2e9, QO_INTERVAL_CLOSED, kC}, {3.6e9, 3.6e9 + 1e-5, QO_INTERVAL_CLOSED, kA}}},
   };
   return cases;
 }
@@ -103,13 +110,15 @@ TEST(CoverageStore, APointsAccessesGoThroughItsBytesExactly) {
   for (const Case& c : Cases()) {
     QoTList* in = c.null ? nullptr : ListOf(c.accesses);
     for (bool perAsset : {true, false}) {
-      const std::string what = std::string(c.name) + (perAsset ? ", with intervals" : ", steps alone");
+      const std::string what =
+          std::string(c.name) + (perAsset ? ", with intervals" : ", steps alone");
       std::vector<uint8_t> bytes = {0xEE};  // appended after what is there
       std::string why;
       ASSERT_TRUE(QoCvEncodeAccesses(in, objects, perAsset, bytes, why)) << what << ": " << why;
       size_t pos = 1;
       std::vector<QoTCvStep> steps;
-      ASSERT_TRUE(QoCvDecodeSteps(bytes.data(), bytes.size(), pos, steps, why)) << what << ": " << why;
+      ASSERT_TRUE(QoCvDecodeSteps(bytes.data(), bytes.size(), pos, steps, why))
+          << what << ": " << why;
       EXPECT_EQ(pos, bytes.size()) << what;
       const std::vector<QoTCvStep> want = StepsOf(c.accesses);
       ASSERT_EQ(steps.size(), want.size()) << what;
@@ -129,7 +138,8 @@ TEST(CoverageStore, APointsAccessesGoThroughItsBytesExactly) {
         const int32_t n = out ? out->count : 0;
         EXPECT_EQ(QoCvPackedCount() - packed, n) << what;
         for (int32_t i = 1; i < n; ++i)
-          EXPECT_EQ(out->entries[i], static_cast<QoTUtInterval*>(out->entries[0]) + i) << what << " entry " << i;
+          EXPECT_EQ(out->entries[i], static_cast<QoTUtInterval*>(out->entries[0]) + i)
+              << what << " entry " << i;
       } else {
         EXPECT_EQ(out, nullptr) << what;
         EXPECT_NE(why.find("step function alone"), std::string::npos) << why;
@@ -187,7 +197,8 @@ TEST(CoverageStore, BytesCutShortOrWrongAreRefused) {
     size_t pos = 0;
     QoTList* out = nullptr;
     why.clear();
-    EXPECT_FALSE(QoCvDecodeAccesses(bytes.data(), cut, pos, objects, &out, why)) << "cut at " << cut;
+    EXPECT_FALSE(QoCvDecodeAccesses(bytes.data(), cut, pos, objects, &out, why))
+        << "cut at " << cut;
     EXPECT_EQ(out, nullptr) << "cut at " << cut;
     EXPECT_FALSE(why.empty()) << "cut at " << cut;
     std::vector<QoTCvStep> steps;
@@ -267,7 +278,8 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
   ASSERT_EQ(objects.size(), 2u);
   int64_t intervals = 0, blockBytes = 0, transitions = 0, pointsSeen = 0;
   for (int32_t i = 0; i < d->grid.regions->count; ++i) {
-    const std::vector<QoTCvPoint*> pts = Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]));
+    const std::vector<QoTCvPoint*> pts =
+        Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]));
     const std::vector<const QoTCvPoint*> from(pts.begin(), pts.end());
     std::vector<uint8_t> block;
     std::string why;
@@ -279,7 +291,8 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
     ASSERT_TRUE(QoCvDecodePointBlock(block, into, objects, why)) << why;
     for (size_t k = 0; k < pts.size(); ++k) {
       const QoTCvPoint* p = pts[k];
-      ExpectIdentical(fresh[k].accesses, p->accesses, "region " + std::to_string(i) + " point " + std::to_string(k));
+      ExpectIdentical(fresh[k].accesses, p->accesses,
+                      "region " + std::to_string(i) + " point " + std::to_string(k));
       if (p->accesses) intervals += p->accesses->count;
       ++pointsSeen;
       std::vector<uint8_t> one;
@@ -292,7 +305,8 @@ TEST_F(CoverageWorld, AComputedGridGoesThroughTheCompactStoreExactly) {
       double covered = 0, merged = 0, runStart = 0, runStop = -HUGE_VAL;
       for (size_t s = 0; s < steps.size(); ++s) {
         most = std::max(most, steps[s].count);
-        if (steps[s].count > 0 && s + 1 < steps.size()) covered += steps[s + 1].time - steps[s].time;
+        if (steps[s].count > 0 && s + 1 < steps.size())
+          covered += steps[s + 1].time - steps[s].time;
       }
       for (int32_t a = 0; p->accesses && a < p->accesses->count; ++a) {
         auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[a]);

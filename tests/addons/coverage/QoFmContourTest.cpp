@@ -59,7 +59,11 @@ TEST(QoFmContours, TheColourRampOverEightColours) {
   const struct {
     int32_t n;
     std::vector<int32_t> positions;
-  } cases[] = {{4, {1, 3, 6, 8}}, {7, {1, 2, 3, 5, 6, 7, 8}}, {2, {1, 8}}, {1, {4}}, {9, {1, 2, 3, 4, 5, 6, 7, 8, 1}}};
+  } cases[] = {{4, {1, 3, 6, 8}},
+               {7, {1, 2, 3, 5, 6, 7, 8}},
+               {2, {1, 8}},
+               {1, {4}},
+               {9, {1, 2, 3, 4, 5, 6, 7, 8, 1}}};
   for (const auto& c : cases) {
     QoFmContourColorResetForTest();
     int32_t restart = 1;
@@ -80,8 +84,9 @@ void Fixed(const char* text, double* w, double* h) {
 TEST(QoFmLegend, ColumnsAndLabelsOfAVerticalLegend) {
   QoFmSetTextMeasure(Fixed);
   QoErr e = 0;
-  std::initializer_list<double> values = {0,   10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110, 120,
-                                          130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 230, 1000};
+  std::initializer_list<double> values = {0,   10,  20,  30,  40,  50,  60,  70,  80,
+                                          90,  100, 110, 120, 130, 140, 150, 160, 170,
+                                          180, 190, 200, 210, 220, 230, 1000};
   QoTList* l = Levels(values);
   QoTFmLegend g = QoFmLegendDefaults();
   g.orientation = 0;
@@ -92,7 +97,8 @@ TEST(QoFmLegend, ColumnsAndLabelsOfAVerticalLegend) {
   std::vector<double> boxX;
   std::string last;
   for (const QoTFmAnnotItem& it : g.annot.items) {
-    if (it.kind == 1 && it.x.size() == 5 && it.color >= 1 && it.x[0] != g.x) boxX.push_back(it.x[0]);
+    if (it.kind == 1 && it.x.size() == 5 && it.color >= 1 && it.x[0] != g.x)
+      boxX.push_back(it.x[0]);
     if (it.kind == 0) last = it.text;
   }
   std::set<double> columns(boxX.begin(), boxX.end());
@@ -120,9 +126,9 @@ TEST(QoFmLegend, LabelFormatsFromAFile) {
   const struct {
     const char* format;
     bool safe;
-  } cases[] = {{"%.0f", true}, {"%g km", true}, {"%.12e", true}, {"Value %.99f %%", true},
-               {"%s", false},  {"%n", false},   {"%.100f", false}, {"%f %f", false},
-               {"plain", false}, {"%d", false}, {"%10f", false},   {"%", false}};
+  } cases[] = {{"%.0f", true},   {"%g km", true}, {"%.12e", true},   {"Value %.99f %%", true},
+               {"%s", false},    {"%n", false},   {"%.100f", false}, {"%f %f", false},
+               {"plain", false}, {"%d", false},   {"%10f", false},   {"%", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(QoFmFormatIsSafe(c.format), c.safe) << c.format;
     const std::string got = QoFmCheckedFormat(c.format, "test.fm");

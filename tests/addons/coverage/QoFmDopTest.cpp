@@ -79,7 +79,9 @@ TEST(QoFmDop, NoValueWithoutFourInViewOrWithADegenerateFour) {
 }
 
 const char* NoEnv(const char*) { return nullptr; }
-const char* Sixty(const char* name) { return std::strcmp(name, "QRV_DOP_STEPSIZE") == 0 ? "60" : nullptr; }
+const char* Sixty(const char* name) {
+  return std::strcmp(name, "QRV_DOP_STEPSIZE") == 0 ? "60" : nullptr;
+}
 
 TEST(QoFmDop, SampleTimesAndTheNominalStep) {
   std::vector<double> t;
@@ -128,7 +130,8 @@ TEST(QoFmDop, StaticStatisticsOverTheSamples) {
   at[0] = {a + r, 0, 0, a + r, 0, 0, a + r, 0, 0};
   for (int k = 0; k < 3; ++k) {
     const double az = 120.0 * k * kDeg;
-    at[k + 1] = {a, r * std::sin(az), r * std::cos(az), a, r * std::sin(az), r * std::cos(az), a, 0, r};
+    at[k + 1] = {a, r * std::sin(az), r * std::cos(az), a, r * std::sin(az), r * std::cos(az), a, 0,
+                 r};
   }
   at[4] = {a + r, 0, 0, a + r, 0, 0, a + r, 0, 0};
   std::vector<double> positions;
@@ -149,7 +152,8 @@ TEST(QoFmDop, StaticStatisticsOverTheSamples) {
   for (const auto& c : cases) {
     d->staticStat = c.stat;
     d->dopKind = c.kind;
-    EXPECT_NEAR(QoFmDopStaticValue(HUGE_VAL, &f.p, f.defn, e), c.want, 1e-6) << c.stat << " " << c.kind;
+    EXPECT_NEAR(QoFmDopStaticValue(HUGE_VAL, &f.p, f.defn, e), c.want, 1e-6)
+        << c.stat << " " << c.kind;
   }
   // the assets stay where the last sample put them
   d->dopKind = 0;

@@ -18,10 +18,10 @@
 #include "CoverageWorld.h"
 #include "addons/coverage/fom/QoFmDop.h"
 #include "addons/coverage/fom/QoFom.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVeWalker.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -47,7 +47,8 @@ SatRows FixedPosition(const std::string& path, const std::string& name, double s
   QoUtListAddEntry(iv, ivs, err);
   double step = kStep;
   QoTRpDataRequest req{1, ivs, &step, "Fixed", names, {}};
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path.c_str(), QO_LOCAL, "CartPos", reinterpret_cast<QoWord>(&req), err));
+  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+      ExecFirst(path.c_str(), QO_LOCAL, "CartPos", reinterpret_cast<QoWord>(&req), err));
   EXPECT_EQ(err, 0u) << path;
   SatRows out{name, {}};
   QoErr e = 0;
@@ -61,7 +62,8 @@ SatRows FixedPosition(const std::string& path, const std::string& name, double s
       v.push_back(static_cast<const double*>(row->values));
       n = row->count;
     }
-    for (int32_t k = 0; k < n; ++k) out.rows.push_back({v[0][k] - start, v[1][k], v[2][k], v[3][k]});
+    for (int32_t k = 0; k < n; ++k)
+      out.rows.push_back({v[0][k] - start, v[1][k], v[2][k], v[3][k]});
   }
   if (a) QoRpDataAnswerFree(a, 0, e);
   QoUtListDelete(ivs, e);
@@ -90,7 +92,8 @@ TEST_F(DopWalker, StaticGdopOfGridPointsMeetsNumpyOverTheFixedPositionReport) {
   ASSERT_EQ(err, 0u);
   ASSERT_NE(copies, nullptr);
   ASSERT_EQ(copies->count, 24);
-  QoTCvDefinition* d = MakeBand("dop", 30, 50, 20.0 / 3, kSpan);  // one row of regions of 3 x 3 points
+  QoTCvDefinition* d =
+      MakeBand("dop", 30, 50, 20.0 / 3, kSpan);  // one row of regions of 3 x 3 points
   ASSERT_NE(d, nullptr);
   const std::string cov = kCovSlot + "/dop";
   std::vector<std::pair<std::string, std::string>> sats;  // path, name
@@ -107,7 +110,8 @@ TEST_F(DopWalker, StaticGdopOfGridPointsMeetsNumpyOverTheFixedPositionReport) {
   ASSERT_EQ(err, 0u);
   std::vector<QoTCvPoint*> pts;
   for (int32_t r = 0; r < d->grid.regions->count; ++r)
-    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r]))) pts.push_back(p);
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r])))
+      pts.push_back(p);
   ASSERT_GE(pts.size(), 20u) << d->grid.regions->count << " regions, built " << d->grid.builtLevel;
   const double start = d->interval->start;
 
@@ -122,9 +126,11 @@ TEST_F(DopWalker, StaticGdopOfGridPointsMeetsNumpyOverTheFixedPositionReport) {
     for (const auto& r : s.rows) fixed << r[0] << " " << r[1] << " " << r[2] << " " << r[3] << "\n";
   }
   if (const char* out = std::getenv("PYX_WRITE_WALKER_FIXED")) {
-    std::ofstream(out) << "# Fixed Position report (CartPos, Fixed) of a Walker 24/6/1 at a = 26559.7 km, i = 55 deg,\n"
-                          "# every 300 s over 2 h from 1 Jul 2007 12:00 UTC; the grid points (rad) first\n"
-                       << fixed.str();
+    std::ofstream(out)
+        << "# Fixed Position report (CartPos, Fixed) of a Walker 24/6/1 at a = 26559.7 km, i = 55 "
+           "deg,\n"
+           "# every 300 s over 2 h from 1 Jul 2007 12:00 UTC; the grid points (rad) first\n"
+        << fixed.str();
     GTEST_SKIP() << "wrote " << out;
   }
   // the report is what the reference was made from
@@ -142,8 +148,10 @@ TEST_F(DopWalker, StaticGdopOfGridPointsMeetsNumpyOverTheFixedPositionReport) {
     while (a >> wa && b >> wb) {
       char* ea = nullptr;
       const double x = std::strtod(wa.c_str(), &ea), y = std::strtod(wb.c_str(), nullptr);
-      if (*ea) EXPECT_EQ(wa, wb);
-      else EXPECT_NEAR(x, y, 1e-4) << line;  // metres and seconds
+      if (*ea)
+        EXPECT_EQ(wa, wb);
+      else
+        EXPECT_NEAR(x, y, 1e-4) << line;  // metres and seconds
     }
     ++compared;
   }
@@ -172,13 +180,17 @@ TEST_F(DopWalker, StaticGdopOfGridPointsMeetsNumpyOverTheFixedPositionReport) {
   int clean = 0;
   const struct {
     int32_t method, stat, column;
-  } runs[] = {{0, QO_FM_STAT_MIN, 3}, {0, QO_FM_STAT_MAX, 4}, {1, QO_FM_STAT_MIN, 5}, {1, QO_FM_STAT_MAX, 6}};
+  } runs[] = {{0, QO_FM_STAT_MIN, 3},
+              {0, QO_FM_STAT_MAX, 4},
+              {1, QO_FM_STAT_MIN, 5},
+              {1, QO_FM_STAT_MAX, 6}};
   for (const auto& run : runs) {
     dd->computeMethod = run.method;
     dd->staticStat = run.stat;
     double whole = HUGE_VAL;
-    void* data = reinterpret_cast<void*>(
-        ExecFirst(fom.c_str(), QO_LOCAL, "DilutionOfPrecisionStaticData", reinterpret_cast<QoWord>(&whole), err));
+    void* data =
+        reinterpret_cast<void*>(ExecFirst(fom.c_str(), QO_LOCAL, "DilutionOfPrecisionStaticData",
+                                          reinterpret_cast<QoWord>(&whole), err));
     ASSERT_EQ(err, 0u);
     clean = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -187,7 +199,8 @@ TEST_F(DopWalker, StaticGdopOfGridPointsMeetsNumpyOverTheFixedPositionReport) {
       if (want[i][2] == 0) continue;
       ++clean;
       const double v = QoFmDopStaticValue(HUGE_VAL, pts[i], data, err);
-      EXPECT_NEAR(v, want[i][run.column], 1e-9) << "point " << i << " method " << run.method << " stat " << run.stat;
+      EXPECT_NEAR(v, want[i][run.column], 1e-9)
+          << "point " << i << " method " << run.method << " stat " << run.stat;
     }
   }
   EXPECT_GE(clean, static_cast<int>(pts.size() * 3 / 4));

@@ -31,7 +31,9 @@ class FmRmt : public CoverageWorld {
     ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
     ASSERT_NE(fm->gfx, nullptr);
   }
-  CmdResult Cmd(const char* command, const std::string& args) { return Command(path, command, args, &units); }
+  CmdResult Cmd(const char* command, const std::string& args) {
+    return Command(path, command, args, &units);
+  }
   std::string Type() const { return fm->type && fm->type->name ? fm->type->name : ""; }
 };
 
@@ -73,10 +75,14 @@ TEST_F(FmRmt, DefinitionsOfEachKind) {
     EXPECT_EQ(Type(), k.type) << k.args;
     const std::string t = k.type;
     int32_t got = -1;
-    if (t == "NAssetCoverage") got = static_cast<QoTFmNAssetDefn*>(fm->defn)->staticStat;
-    else if (t == "CoverageTime") got = static_cast<QoTFmTimeDefn*>(fm->defn)->timeType;
-    else if (t == "NumberOfAccesses") got = static_cast<QoTFmCountDefn*>(fm->defn)->countType;
-    else if (k.field >= 0) got = static_cast<QoTFmStatDefn*>(fm->defn)->staticStat;
+    if (t == "NAssetCoverage")
+      got = static_cast<QoTFmNAssetDefn*>(fm->defn)->staticStat;
+    else if (t == "CoverageTime")
+      got = static_cast<QoTFmTimeDefn*>(fm->defn)->timeType;
+    else if (t == "NumberOfAccesses")
+      got = static_cast<QoTFmCountDefn*>(fm->defn)->countType;
+    else if (k.field >= 0)
+      got = static_cast<QoTFmStatDefn*>(fm->defn)->staticStat;
     EXPECT_EQ(got, k.field) << k.args;
   }
   r = Cmd("FOMDEFINE", "DEFINITION DOP MAXIMUM HDOP BEST4");
@@ -117,11 +123,16 @@ TEST_F(FmRmt, SatisfactionRules) {
     const char* args;
     int32_t status, apply, type;
     double threshold;
-  } cases[] = {{"SATISFACTION ATLEAST 3", QO_RMT_OK, 1, 2, 3},     {"SATISFACTION ATLEAST", QO_RMT_FAIL, 1, 2, 3},
-               {"SATISFACTION LESSTHAN 0.5", QO_RMT_OK, 1, 5, 0.5}, {"SATISFACTION OFF", QO_RMT_OK, 0, 5, 0.5},
-               {"SATISFACTION ON", QO_RMT_OK, 1, 5, 0.5},          {"SATISFACTION ABOUT 2", QO_RMT_FAIL, 1, 5, 0.5},
-               {"SATISFACTION EQUAL x", QO_RMT_FAIL, 1, 5, 0.5},   {"SATISFACTION GREATERTHAN -1", QO_RMT_OK, 1, 1, -1},
-               {"SATISFACTION ATMOST 7", QO_RMT_OK, 1, 4, 7},      {"SATISFACTION EQUAL 2", QO_RMT_OK, 1, 3, 2}};
+  } cases[] = {{"SATISFACTION ATLEAST 3", QO_RMT_OK, 1, 2, 3},
+               {"SATISFACTION ATLEAST", QO_RMT_FAIL, 1, 2, 3},
+               {"SATISFACTION LESSTHAN 0.5", QO_RMT_OK, 1, 5, 0.5},
+               {"SATISFACTION OFF", QO_RMT_OK, 0, 5, 0.5},
+               {"SATISFACTION ON", QO_RMT_OK, 1, 5, 0.5},
+               {"SATISFACTION ABOUT 2", QO_RMT_FAIL, 1, 5, 0.5},
+               {"SATISFACTION EQUAL x", QO_RMT_FAIL, 1, 5, 0.5},
+               {"SATISFACTION GREATERTHAN -1", QO_RMT_OK, 1, 1, -1},
+               {"SATISFACTION ATMOST 7", QO_RMT_OK, 1, 4, 7},
+               {"SATISFACTION EQUAL 2", QO_RMT_OK, 1, 3, 2}};
   for (const auto& c : cases) {
     const CmdResult r = Cmd("FOMDEFINE", c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
@@ -139,7 +150,8 @@ TEST_F(FmRmt, GraphicsWords) {
   EXPECT_EQ(g->showStatic, 1);
   EXPECT_EQ(g->staticColor, 7);
   QoErr e = 0;
-  const auto red = static_cast<int32_t>(ExecFirst(path.c_str(), QO_UPLOCAL, "GetColorIndex", reinterpret_cast<QoWord>("black"), e));
+  const auto red = static_cast<int32_t>(
+      ExecFirst(path.c_str(), QO_UPLOCAL, "GetColorIndex", reinterpret_cast<QoWord>("black"), e));
   ASSERT_GE(red, 0);
   ASSERT_EQ(Cmd("FOMGFX", "STATIC ON black").status, QO_RMT_OK);
   EXPECT_EQ(g->staticColor, red);
@@ -159,7 +171,8 @@ TEST_F(FmRmt, GraphicsWords) {
   EXPECT_EQ(g->staticFill, 1);
   ASSERT_EQ(Cmd("FOMGFX", "STATIC OFF").status, QO_RMT_OK);
   EXPECT_EQ(g->showStatic, 0);
-  EXPECT_EQ(Cmd("FOMGFX", "STATIC BLINK").status, QO_RMT_OK);  // another setting word changes nothing
+  EXPECT_EQ(Cmd("FOMGFX", "STATIC BLINK").status,
+            QO_RMT_OK);  // another setting word changes nothing
   const struct {
     const char* args;
     QoErr code;
@@ -190,7 +203,8 @@ TEST_F(FmRmt, GridInspectorAndOtherWords) {
   ASSERT_EQ(r.status, QO_RMT_OK);
   EXPECT_FALSE(r.reply.empty());
   double lat = 0, lon = 0;  // the point found near 270 degrees east
-  ASSERT_EQ(std::sscanf(r.reply.c_str(), "Point Location (Lat/Lon): %lf / %lf", &lat, &lon), 2) << r.reply;
+  ASSERT_EQ(std::sscanf(r.reply.c_str(), "Point Location (Lat/Lon): %lf / %lf", &lat, &lon), 2)
+      << r.reply;
   EXPECT_NEAR(lon, 270, 4);
   EXPECT_NEAR(lat, 10, 4);
   // a word the class does not know is left for the connection to report

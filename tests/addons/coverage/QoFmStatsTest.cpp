@@ -30,7 +30,8 @@ QoTList* Bands(const std::vector<std::pair<double, double>>& rads) {
   return l;
 }
 const QoTFmStats& StatsOf(const QoTList* bands, int32_t i) {
-  return *static_cast<const QoTFmStats*>(static_cast<const QoTUtInterval*>(bands->entries[i])->extra);
+  return *static_cast<const QoTFmStats*>(
+      static_cast<const QoTUtInterval*>(bands->entries[i])->extra);
 }
 
 TEST(QoFmBandStats, EachPointInOneBandAndNoneOutside) {
@@ -47,8 +48,11 @@ TEST(QoFmBandStats, EachPointInOneBandAndNoneOutside) {
   for (QoTCvPoint* p : all)
     if (std::fabs(p->latitude - 12 * kDeg) < std::fabs(edge - 12 * kDeg)) edge = p->latitude;
   ASSERT_GT(edge, 5 * kDeg);
-  const double edges[4][2] = {{0, edge}, {edge, 24 * kDeg}, {89.9 * kDeg, 89.95 * kDeg}, {-50 * kDeg, -20 * kDeg}};
-  QoTList* bands = Bands({{edges[0][0], edges[0][1]}, {edges[1][0], edges[1][1]}, {edges[2][0], edges[2][1]},
+  const double edges[4][2] = {
+      {0, edge}, {edge, 24 * kDeg}, {89.9 * kDeg, 89.95 * kDeg}, {-50 * kDeg, -20 * kDeg}};
+  QoTList* bands = Bands({{edges[0][0], edges[0][1]},
+                          {edges[1][0], edges[1][1]},
+                          {edges[2][0], edges[2][1]},
                           {edges[3][0], edges[3][1]}});
   QoErr err = 0;
   QoFmBandStats(g.d.grid.regions, g.d.grid.builtLevel, LatDeg, nullptr, 15, 0, bands, err);
@@ -113,7 +117,9 @@ TEST(QoFmBandStats, CollectedValuesInLatitudeThenLongitudeOrder) {
     auto* b = static_cast<const QoTFmPointValue*>(list->entries[i]);
     EXPECT_EQ(b->value, b->point->latitude / kDeg);
     const bool sameRow = std::fabs(a->point->latitude - b->point->latitude) <= 1e-9;
-    EXPECT_TRUE(sameRow ? a->point->longitude < b->point->longitude : a->point->latitude < b->point->latitude) << i;
+    EXPECT_TRUE(sameRow ? a->point->longitude < b->point->longitude
+                        : a->point->latitude < b->point->latitude)
+        << i;
   }
   // two points 1e-10 rad apart count as one place
   QoTCvPoint p{}, q{};

@@ -30,7 +30,8 @@ TEST(QoFmValues, AccessesAndGapsOfOnePoint) {
   QoTFmCountDefn count{};
   count.interval = day;
   count.spanDays = 1;
-  QoTFmStatDefn maxStat{QO_FM_STAT_MAX, day}, avgStat{QO_FM_STAT_AVG, day}, minStat{QO_FM_STAT_MIN, day};
+  QoTFmStatDefn maxStat{QO_FM_STAT_MAX, day}, avgStat{QO_FM_STAT_AVG, day},
+      minStat{QO_FM_STAT_MIN, day};
   QoTFmTimeDefn percent{QO_FM_TIME_PERCENT, day, 86400};
   QoErr e = 0;
   EXPECT_EQ(QoFmNumAccStaticValue(HUGE_VAL, &p, &count, e), 2);
@@ -48,7 +49,8 @@ TEST(QoFmValues, AccessesAndGapsOfOnePoint) {
   EXPECT_EQ(QoFmAccDurValueAt(175, &p, nullptr, e), 250);
   EXPECT_EQ(QoFmRspTimeStaticValue(HUGE_VAL, &p, &minStat, e), 0);
   EXPECT_EQ(QoFmRspTimeStaticValue(HUGE_VAL, &p, &maxStat, e), 86000);
-  EXPECT_DOUBLE_EQ(QoFmAvgGapStaticValue(HUGE_VAL, &p, &avgStat.interval, e), (100.0 * 100 + 86000.0 * 86000) / 86400);
+  EXPECT_DOUBLE_EQ(QoFmAvgGapStaticValue(HUGE_VAL, &p, &avgStat.interval, e),
+                   (100.0 * 100 + 86000.0 * 86000) / 86400);
   // an access ending at t: Total does not count it, InSpan does
   QoTCvPoint one = Point({{100, 200}});
   EXPECT_EQ(QoFmNumAccValueAt(200, &one, &count, e), 0);
@@ -115,9 +117,16 @@ TEST(QoFmSatisfaction, RulesAndDisplayModes) {
     double threshold, value;
     bool marked;
   } cases[] = {
-      {2, 2, 2.0, true},   {1, 2, 2.0, false},          {3, 2, 1.9999999999, false}, {3, 2, 2.0, true},
-      {4, 2, 2.0, true},   {5, 2, 2.0, false},          {5, 2, QO_FM_NO_VALUE, false}, {1, -1e31, QO_FM_NO_VALUE, false},
-      {0, 0, 0.0, true},   {9, 0, 0.0, false},
+      {2, 2, 2.0, true},
+      {1, 2, 2.0, false},
+      {3, 2, 1.9999999999, false},
+      {3, 2, 2.0, true},
+      {4, 2, 2.0, true},
+      {5, 2, 2.0, false},
+      {5, 2, QO_FM_NO_VALUE, false},
+      {1, -1e31, QO_FM_NO_VALUE, false},
+      {0, 0, 0.0, true},
+      {9, 0, 0.0, false},
   };
   for (const auto& c : cases) {
     for (int32_t mode : {0, 3, 4, 6, 7}) {
@@ -127,10 +136,13 @@ TEST(QoFmSatisfaction, RulesAndDisplayModes) {
       QoTFmSatisfyTest test{c.type, c.threshold, Fixed, &v, mode, 8};
       QoErr e = 0;
       QoFmSatisfyPoint(
-          0, &p, &test, [](double, void*, void* d, QoErr& err) { err = 0, ++*static_cast<int*>(d); }, &calls, e);
+          0, &p, &test,
+          [](double, void*, void* d, QoErr& err) { err = 0, ++*static_cast<int*>(d); }, &calls, e);
       const bool low = mode <= 3, high = mode >= 4 && mode <= 6;
-      EXPECT_EQ(p.status, low && c.marked ? 8u : 0u) << c.type << " " << c.value << " mode " << mode;
-      EXPECT_EQ(calls, (low && c.marked) || (high && !c.marked) ? 1 : 0) << c.type << " mode " << mode;
+      EXPECT_EQ(p.status, low && c.marked ? 8u : 0u)
+          << c.type << " " << c.value << " mode " << mode;
+      EXPECT_EQ(calls, (low && c.marked) || (high && !c.marked) ? 1 : 0)
+          << c.type << " mode " << mode;
     }
   }
 }

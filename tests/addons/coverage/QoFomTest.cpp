@@ -1,20 +1,18 @@
 // Figures of merit on the started program: the default type, the status bits, satisfaction
 // over a computed grid, and the .fm file.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "CoverageWorld.h"
-#include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/coverage/fom/QoFmStats.h"
+#include "addons/coverage/fom/QoFom.h"
 #include "core/QoDbSubObj.h"
 #include "graphics/QoGxSeg.h"
-#include <map>
-
 #include "objects/scenario/QoScen.h"
 
 namespace {
@@ -123,7 +121,9 @@ TEST_F(Fom, TheFileKeepsTypeSettingsAndASmallThreshold) {
   ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
   ASSERT_EQ(err, 0u);
   const std::string first = apptest::ReadFile(dir + "/gaps.fm");
-  EXPECT_NE(first.find("\n    BEGIN NumberOfGaps\n        CountType          PerDayInSpan\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("\n    BEGIN NumberOfGaps\n        CountType          PerDayInSpan\n"),
+            std::string::npos)
+      << first;
   QoUtUnloadInst(path.c_str(), err);
   fm = Make("gaps", err);
   QoTDbLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
@@ -154,9 +154,10 @@ TEST_F(Fom, TheFileKeepsTypeSettingsAndASmallThreshold) {
   EXPECT_NE(err, 0u);
   EXPECT_TRUE(pyxtest::Posted("no/such/folder/gaps.fm"));
   // a satisfaction type none of the five words keeps the old one; "%lf" thresholds read too
-  apptest::WriteFile(dir + "/gaps.fm", "pyx.v.4.0\nBEGIN FigureOfMerit\nBEGIN FomDefinition\n"
-                                       "    SatisfactionType     Sideways\n    SatisfactionThreshold    2.500000\n"
-                                       "END FomDefinition\nEND FigureOfMerit\n");
+  apptest::WriteFile(dir + "/gaps.fm",
+                     "pyx.v.4.0\nBEGIN FigureOfMerit\nBEGIN FomDefinition\n"
+                     "    SatisfactionType     Sideways\n    SatisfactionThreshold    2.500000\n"
+                     "END FomDefinition\nEND FigureOfMerit\n");
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
   EXPECT_EQ(fm->satisfactionType, 5);
   EXPECT_EQ(fm->threshold, 2.5);
@@ -177,31 +178,39 @@ TEST_F(Fom, PointAndRegionTexts) {
       pts[i]->flags &= ~QO_CV_ACTIVE;
       continue;
     }
-    for (int k = 0; k < n[i]; ++k) QoCvAddAccess(&pts[i]->accesses, 100.0 * k, 100.0 * k + 50, 1, err);
+    for (int k = 0; k < n[i]; ++k)
+      QoCvAddAccess(&pts[i]->accesses, 100.0 * k, 100.0 * k + 50, 1, err);
   }
   d->grid.computedLevel = d->grid.levelCount;
   QoTList* own = QoCvNewAccessList(err);
   r->accesses = own;
   auto text = [&](const std::string& fom, const char* msg, void* item) {
-    char* t = reinterpret_cast<char*>(ExecFirst(fom.c_str(), QO_LOCAL, msg, reinterpret_cast<QoWord>(item), err));
+    char* t = reinterpret_cast<char*>(
+        ExecFirst(fom.c_str(), QO_LOCAL, msg, reinterpret_cast<QoWord>(item), err));
     std::string out = t ? t : "";
     QoMMemFree(t, err);
     return out;
   };
   const std::string region = text(count, "RegionSelectMessage", r);
-  EXPECT_NE(region.find("The minimum value of Number Of Accesses is 1\n"), std::string::npos) << region;
-  EXPECT_NE(region.find("The maximum value of Number Of Accesses is 6\n"), std::string::npos) << region;
-  EXPECT_NE(region.find("The average value of Number Of Accesses is 3.000000\n"), std::string::npos) << region;
+  EXPECT_NE(region.find("The minimum value of Number Of Accesses is 1\n"), std::string::npos)
+      << region;
+  EXPECT_NE(region.find("The maximum value of Number Of Accesses is 6\n"), std::string::npos)
+      << region;
+  EXPECT_NE(region.find("The average value of Number Of Accesses is 3.000000\n"), std::string::npos)
+      << region;
   EXPECT_EQ(r->accesses, own);  // the region's own list is back
   // the parent's description first (its closing blank line dropped), then the value
   auto endsWith = [](const std::string& t, const std::string& tail) {
     return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
   };
   const std::string point = text(simple, "PointSelectMessage", pts[3]);
-  EXPECT_TRUE(endsWith(point, "Point is not covered\nSimple Coverage is not satisfied\n\n")) << point;
+  EXPECT_TRUE(endsWith(point, "Point is not covered\nSimple Coverage is not satisfied\n\n"))
+      << point;
   EXPECT_EQ(point.find("Point Location (Lat/Lon): "), 0u) << point;
-  EXPECT_TRUE(endsWith(text(simple, "PointSelectMessage", pts[0]), "assets\nSimple Coverage is satisfied\n\n"));
-  EXPECT_TRUE(endsWith(text(count, "PointSelectMessage", pts[2]), "assets\nThe value of Number Of Accesses is 6\n\n"));
+  EXPECT_TRUE(endsWith(text(simple, "PointSelectMessage", pts[0]),
+                       "assets\nSimple Coverage is satisfied\n\n"));
+  EXPECT_TRUE(endsWith(text(count, "PointSelectMessage", pts[2]),
+                       "assets\nThe value of Number Of Accesses is 6\n\n"));
   // statistics: one value has no spread; many values keep theirs without cancelling
   QoTFmStats s{};
   s.mask = 15;
@@ -211,7 +220,9 @@ TEST_F(Fom, PointAndRegionTexts) {
   // far from 0 the one-pass sums cancel; the spread is the same
   QoFmRegionStats(
       HUGE_VAL, r, 5,
-      [](double t, const QoTCvPoint* p, void* data, QoErr& e) { return 1e9 + QoFmNumAccStaticValue(t, p, data, e); },
+      [](double t, const QoTCvPoint* p, void* data, QoErr& e) {
+        return 1e9 + QoFmNumAccStaticValue(t, p, data, e);
+      },
       c->defn, &s, err);
   EXPECT_NEAR(s.stdDev, std::sqrt(7.0), 1e-6);
   EXPECT_NEAR(s.mean, 1e9 + 3, 1e-6);
@@ -256,7 +267,8 @@ TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
   g = fm->gfx;
   ASSERT_NE(g->staticContours, nullptr);
   ASSERT_EQ(g->staticContours->count, 3);
-  EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->staticContours->entries[0])->value, 20);  // file order
+  EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->staticContours->entries[0])->value,
+            20);  // file order
   EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->staticContours->entries[2])->value, 30);
   EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->animContours->entries[0])->value, 1e-7);
   EXPECT_EQ(g->accumulation, 5);
@@ -271,7 +283,8 @@ TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
   std::string text = first;
   const size_t at = text.find("            Format           %.0f");
   ASSERT_NE(at, std::string::npos);
-  text.replace(at, std::string("            Format           %.0f").size(), "            Format           %s%n");
+  text.replace(at, std::string("            Format           %.0f").size(),
+               "            Format           %s%n");
   apptest::WriteFile(dir + "/g.fm", text);
   pyxtest::Posts().clear();
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
@@ -295,10 +308,12 @@ TEST_F(Fom, StaticContoursColourEachPointByItsBand) {
   // points with 0, 1, 2, 3 and 5 accesses: not drawn, band 1, band 1, band 2, band 2
   std::vector<QoTCvPoint*> pts;
   for (int32_t r = 0; r < d->grid.regions->count; ++r)
-    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r]))) pts.push_back(p);
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r])))
+      pts.push_back(p);
   const int counts[5] = {0, 1, 2, 3, 5};
   for (size_t i = 0; i < pts.size(); ++i)
-    for (int k = 0; k < counts[i % 5]; ++k) QoCvAddAccess(&pts[i]->accesses, 100.0 * k, 100.0 * k + 50, 1, err);
+    for (int k = 0; k < counts[i % 5]; ++k)
+      QoCvAddAccess(&pts[i]->accesses, 100.0 * k, 100.0 * k + 50, 1, err);
   d->grid.computedLevel = d->grid.levelCount;
   ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
   ASSERT_EQ(err, 0u);
@@ -334,7 +349,8 @@ TEST_F(Fom, StaticContoursColourEachPointByItsBand) {
   ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
   int markers = 0;
   s = QoGxSegFindOrCreate(g->staticSeg);
-  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) markers += e->type == QO_GX_GMMK;
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next)
+    markers += e->type == QO_GX_GMMK;
   EXPECT_EQ(markers, static_cast<int>(band2));
 }
 
@@ -374,7 +390,8 @@ TEST_F(Fom, ReportTextsOfTheTypes) {
   EXPECT_EQ(lines("Revisit TimeGenInfo"), std::vector<std::string>{"Maximum Revisit Time"});
   QoFmSetType(path.c_str(), fm, "Dilution Of Precision", nullptr, err);
   EXPECT_EQ(lines("Dilution Of PrecisionGenInfo"),
-            (std::vector<std::string>{"Average Dilution Of Precision", "Type: GDOP", "Method: Over Determined"}));
+            (std::vector<std::string>{"Average Dilution Of Precision", "Type: GDOP",
+                                      "Method: Over Determined"}));
 }
 
 }  // namespace
@@ -386,7 +403,8 @@ using namespace cvtest;
 std::vector<QoTGxElement*> Elements(int32_t seg) {
   std::vector<QoTGxElement*> out;
   QoTGxSegment* s = QoGxSegFindOrCreate(seg);
-  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) out.push_back(e);
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next)
+    out.push_back(e);
   return out;
 }
 int Count(int32_t seg, int32_t type) {
@@ -405,9 +423,10 @@ TEST_F(FomGfx, LegendsOnTheMapAndTheLayerShownHiddenAndCleared) {
   QoTFmGfx* g = fm->gfx;
   // under the top segment: child, the two legends, the dynamic animation layer, the static one
   std::vector<int32_t> kids;
-  for (QoTGxSegment* c = QoGxSegFindOrCreate(g->topSeg)->firstChild; c; c = c->next) kids.push_back(c->id);
-  EXPECT_EQ(kids, (std::vector<int32_t>{g->childSeg, g->staticLegend->segment, g->dynamicLegend->segment, g->animSeg,
-                                        g->staticSeg}));
+  for (QoTGxSegment* c = QoGxSegFindOrCreate(g->topSeg)->firstChild; c; c = c->next)
+    kids.push_back(c->id);
+  EXPECT_EQ(kids, (std::vector<int32_t>{g->childSeg, g->staticLegend->segment,
+                                        g->dynamicLegend->segment, g->animSeg, g->staticSeg}));
   EXPECT_EQ(QoGxSegFindOrCreate(g->animSeg)->isStatic, 0);
   // a gap at every point with accesses: all of them drawn by the gap filter
   int withGap = 0;
@@ -438,7 +457,8 @@ TEST_F(FomGfx, LegendsOnTheMapAndTheLayerShownHiddenAndCleared) {
       EXPECT_EQ(t->pixel, 1);
       texts.emplace_back(t->text);
     }
-  EXPECT_EQ(texts, (std::vector<std::string>{"Revisit Time - Static Contours", "0", "600", "3600", "+"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Revisit Time - Static Contours", "0", "600", "3600", "+"}));
   EXPECT_TRUE(Elements(g->dynamicLegend->segment).empty());  // not drawn on the map
   // a type change renames and re-kinds the legends
   QoFmSetType(path.c_str(), fm, "Number Of Accesses", nullptr, err);
@@ -471,14 +491,18 @@ TEST_F(FomGfx, DisplayHooksOfTheTypes) {
   const struct {
     const char* type;
     bool anim;
-  } types[] = {{"SimpleCoverage", true},   {"NAssetCoverage", true},   {"CoverageTime", false},
-               {"RevisitTime", true},      {"AccessDuration", true},   {"NumberOfAccesses", true},
-               {"NumberOfGaps", true},     {"TimeAverageGap", false},  {"ResponseTime", true},
+  } types[] = {{"SimpleCoverage", true},     {"NAssetCoverage", true},  {"CoverageTime", false},
+               {"RevisitTime", true},        {"AccessDuration", true},  {"NumberOfAccesses", true},
+               {"NumberOfGaps", true},       {"TimeAverageGap", false}, {"ResponseTime", true},
                {"DilutionOfPrecision", true}};
   for (const auto& t : types) {
     QoErr e = 0;
-    EXPECT_TRUE(QoUtHasHandler(path.c_str(), QO_LOCAL, (std::string(t.type) + "DrawGfx").c_str(), e)) << t.type;
-    EXPECT_EQ(QoUtHasHandler(path.c_str(), QO_LOCAL, (std::string(t.type) + "AnimGfx").c_str(), e), t.anim) << t.type;
+    EXPECT_TRUE(
+        QoUtHasHandler(path.c_str(), QO_LOCAL, (std::string(t.type) + "DrawGfx").c_str(), e))
+        << t.type;
+    EXPECT_EQ(QoUtHasHandler(path.c_str(), QO_LOCAL, (std::string(t.type) + "AnimGfx").c_str(), e),
+              t.anim)
+        << t.type;
   }
   // without a graphics record: a static hook refuses with a post, an animation hook answers nothing
   QoTAnimCycleData cycle{};
@@ -487,12 +511,15 @@ TEST_F(FomGfx, DisplayHooksOfTheTypes) {
   EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "SimpleCoverageDrawGfx", 0, err), 0);
   EXPECT_EQ(err, QO_CV_ERR_ARG);
   EXPECT_TRUE(pyxtest::Posted("QoFmSmpCov"));
-  EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "SimpleCoverageAnimGfx", reinterpret_cast<QoWord>(&cycle), err), 0);
+  EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "SimpleCoverageAnimGfx",
+                      reinterpret_cast<QoWord>(&cycle), err),
+            0);
   EXPECT_EQ(err, 0u);
   ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
   for (int32_t r = 0; r < d->grid.regions->count; ++r)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r])))
-      for (QoWord a : {1, 2, 3, 4}) QoCvAddAccess(&p->accesses, d->interval->start + 100, d->interval->start + 200, a, err);
+      for (QoWord a : {1, 2, 3, 4})
+        QoCvAddAccess(&p->accesses, d->interval->start + 100, d->interval->start + 200, a, err);
   d->grid.computedLevel = d->grid.levelCount;
   QoTFmGfx* g = fm->gfx;
   ExecFirst(path.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&cycle), err);
@@ -553,18 +580,23 @@ TEST_F(Fom, YesNoAndPrefixRulesOfTheFile) {
       {"Graphics", "AccumulationType NotUpToCurrent", &g->accumulation, 1, 5},
       {"Graphics", "AccumulationType CurrentOnly", &g->accumulation, 2, 1},
       {"Graphics", "AccumulationType Sometimes", &g->accumulation, 4, 4},
-      {"Graphics", "Begin DynamicLegend\n IsDiscreet nO\n End DynamicLegend", &g->dynamicLegend->discrete, 1, 0},
-      {"Graphics", "BEGIN StaticLegend\n DrawLegendOnMap yess\n END StaticLegend", &g->staticLegend->drawOnMap, 0, 1},
-      {"Graphics", "Begin StaticLegend\n Orientation VertMaxToMinX\n End StaticLegend", &g->staticLegend->orientation, 2, 2},
-      {"Graphics", "Begin StaticLegend\n Orientation vertmaxtomin\n End StaticLegend", &g->staticLegend->orientation, 2, 1},
+      {"Graphics", "Begin DynamicLegend\n IsDiscreet nO\n End DynamicLegend",
+       &g->dynamicLegend->discrete, 1, 0},
+      {"Graphics", "BEGIN StaticLegend\n DrawLegendOnMap yess\n END StaticLegend",
+       &g->staticLegend->drawOnMap, 0, 1},
+      {"Graphics", "Begin StaticLegend\n Orientation VertMaxToMinX\n End StaticLegend",
+       &g->staticLegend->orientation, 2, 2},
+      {"Graphics", "Begin StaticLegend\n Orientation vertmaxtomin\n End StaticLegend",
+       &g->staticLegend->orientation, 2, 1},
       {"Attributes", "StaticMarkerStyle 4x", &g->staticMarker, 3, 3},
       {"Attributes", "StaticMarkerStyle 5", &g->staticMarker, 3, 5},
   };
   QoTDbLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
   for (const Case& c : cases) {
     *c.field = c.before;
-    apptest::WriteFile(dir + "/w.fm", std::string("pyx.v.4.0\nBEGIN FigureOfMerit\nBEGIN ") + c.section + "\n" +
-                                          c.line + "\nEND " + c.section + "\nEND FigureOfMerit\n");
+    apptest::WriteFile(dir + "/w.fm", std::string("pyx.v.4.0\nBEGIN FigureOfMerit\nBEGIN ") +
+                                          c.section + "\n" + c.line + "\nEND " + c.section +
+                                          "\nEND FigureOfMerit\n");
     ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
     EXPECT_EQ(err, 0u) << c.line;
     EXPECT_EQ(*c.field, c.after) << c.line;

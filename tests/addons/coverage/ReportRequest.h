@@ -20,7 +20,8 @@ struct Request {
   QoTList* intervals = nullptr;
   double step = 60;
   QoTRpDataRequest rq{};
-  Request(std::vector<std::string> n, const std::vector<std::pair<double, double>>& ivs = {}, double s = 60)
+  Request(std::vector<std::string> n, const std::vector<std::pair<double, double>>& ivs = {},
+          double s = 60)
       : names(std::move(n)), step(s) {
     QoErr e = 0;
     elements = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
@@ -46,10 +47,12 @@ struct Request {
 struct Answer {
   QoTRpDataAnswer* a = nullptr;
   bool describe = false;
-  Answer(const std::string& path, const char* service, Request& r, bool describeCall = false) : describe(describeCall) {
+  Answer(const std::string& path, const char* service, Request& r, bool describeCall = false)
+      : describe(describeCall) {
     r.rq.wantData = describeCall ? 0 : 1;
     QoErr err = 0;
-    a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), err));
+    a = reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&r.rq), err));
     EXPECT_EQ(err, 0u) << service;
   }
   ~Answer() {
@@ -76,11 +79,14 @@ struct Answer {
   // The pieces: of the flat answer, or of its one titled set.
   const QoTList* Pieces() const {
     if (!a || !a->list) return nullptr;
-    if (a->head == 1) return a->list->count ? static_cast<QoTRpDataSet*>(a->list->entries[0])->list : nullptr;
+    if (a->head == 1)
+      return a->list->count ? static_cast<QoTRpDataSet*>(a->list->entries[0])->list : nullptr;
     return a->list;
   }
   std::string Title() const {
-    return a && a->head == 1 && a->list->count ? static_cast<QoTRpDataSet*>(a->list->entries[0])->name : "";
+    return a && a->head == 1 && a->list->count
+               ? static_cast<QoTRpDataSet*>(a->list->entries[0])->name
+               : "";
   }
   const QoTUtInterval* Piece(int32_t i = 0) const {
     const QoTList* p = Pieces();
@@ -99,7 +105,8 @@ struct Answer {
     std::vector<std::string> out;
     const QoTUtInterval* p = Piece(piece);
     auto* rows = p ? static_cast<const QoTList*>(p->extra) : nullptr;
-    for (int32_t i = 0; rows && i < rows->count; ++i) out.emplace_back(static_cast<const QoTRpDataRow*>(rows->entries[i])->name);
+    for (int32_t i = 0; rows && i < rows->count; ++i)
+      out.emplace_back(static_cast<const QoTRpDataRow*>(rows->entries[i])->name);
     return out;
   }
   // The values of a row as doubles, whatever its type; texts give no values.
@@ -107,8 +114,10 @@ struct Answer {
     std::vector<double> out;
     const QoTRpDataRow* r = Row(name, piece);
     for (int32_t i = 0; r && i < r->count; ++i)
-      if (r->valueType == QO_RP_INTEGER) out.push_back(static_cast<const int32_t*>(r->values)[i]);
-      else if (r->valueType == QO_RP_REAL) out.push_back(static_cast<const double*>(r->values)[i]);
+      if (r->valueType == QO_RP_INTEGER)
+        out.push_back(static_cast<const int32_t*>(r->values)[i]);
+      else if (r->valueType == QO_RP_REAL)
+        out.push_back(static_cast<const double*>(r->values)[i]);
     return out;
   }
   std::vector<std::string> Texts(const char* name, int32_t piece = 0) const {

@@ -14,16 +14,16 @@
 
 #include "../../remote/RemoteWorld.h"
 #include "DisTestMessages.h"
-#include "support/PyxTestTree.h"
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISIO.h"
 #include "addons/dis/QoDISPDU.h"
 #include "addons/dis/QoDISVehicle.h"
 #include "addons/dis/QoUtIO.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "platform/PyxEventLoop.h"
+#include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
 
 namespace distest {
@@ -153,7 +153,9 @@ class DisWorld : public rmttest::Remote {
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(static_cast<uint16_t>(port));
-    ASSERT_EQ(sendto(peer, data, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), len);
+    ASSERT_EQ(sendto(peer, data, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr*>(&to),
+                     sizeof to),
+              len);
     Deliver();
   }
   // Runs the loop until the datagram has been read (bounded).
@@ -173,7 +175,8 @@ class DisWorld : public rmttest::Remote {
   }
   static QoTVehicle* Veh(const std::string& rel) {
     QoErr e = 0;
-    return reinterpret_cast<QoTVehicle*>(QoUtGetInstData((std::string(kScen) + "/" + rel).c_str(), e));
+    return reinterpret_cast<QoTVehicle*>(
+        QoUtGetInstData((std::string(kScen) + "/" + rel).c_str(), e));
   }
   static int32_t Segments(QoTVehicle* v) {
     if (!v || !v->path.propName || std::strcmp(v->path.propName, "DeadReckon") != 0) return -1;

@@ -28,21 +28,34 @@ TEST_F(Input, EntitiesBecomeObjectsOfTheirDefinitionsClassAndName) {
     int32_t records;     // entity records afterwards
   };
   const std::vector<Case> cases = {
-      {"filtered site", [] { QoDISAddFilter(Info(), "7", "*", "*"); Define("1:2:225:1:-1:-1:-1", "Aircraft"); },
+      {"filtered site",
+       [] {
+         QoDISAddFilter(Info(), "7", "*", "*");
+         Define("1:2:225:1:-1:-1:-1", "Aircraft");
+       },
        EState(7, 1, 1, kF16, "A"), nullptr, 0},
       {"another site past the filter",
-       [] { QoDISAddFilter(Info(), "7", "*", "*"); Define("1:2:225:1:-1:-1:-1", "Aircraft"); },
+       [] {
+         QoDISAddFilter(Info(), "7", "*", "*");
+         Define("1:2:225:1:-1:-1:-1", "Aircraft");
+       },
        EState(8, 1, 1, kF16, "A"), "Aircraft/A_8_1_1", 1},
       {"category 1 is an Aircraft",
-       [] { Define("1:2:225:1:-1:-1:-1", "Aircraft"); Define("1:2:225:-1:-1:-1:-1", "Ship"); },
+       [] {
+         Define("1:2:225:1:-1:-1:-1", "Aircraft");
+         Define("1:2:225:-1:-1:-1:-1", "Ship");
+       },
        EState(1, 3, 12, kF16, "F16 LEAD   "), "Aircraft/F16_LEAD_1_3_12", 1},
       {"any other category a Ship",
-       [] { Define("1:2:225:1:-1:-1:-1", "Aircraft"); Define("1:2:225:-1:-1:-1:-1", "Ship"); },
+       [] {
+         Define("1:2:225:1:-1:-1:-1", "Aircraft");
+         Define("1:2:225:-1:-1:-1:-1", "Ship");
+       },
        EState(2, 2, 2, kFrigate, "DD/51"), "Ship/DD_51_2_2_2", 1},
-      {"no definition of kind 1", [] { Define("3:-1:-1:-1:-1:-1:-1", "Aircraft"); }, EState(1, 1, 1, kF16, "X"),
-       nullptr, 1},
-      {"a definition of a class that is no vehicle", [] { Define("1:2:225:1:-1:-1:-1", "Facility"); },
-       EState(1, 1, 2, kF16, "X"), nullptr, 1},
+      {"no definition of kind 1", [] { Define("3:-1:-1:-1:-1:-1:-1", "Aircraft"); },
+       EState(1, 1, 1, kF16, "X"), nullptr, 1},
+      {"a definition of a class that is no vehicle",
+       [] { Define("1:2:225:1:-1:-1:-1", "Facility"); }, EState(1, 1, 2, kF16, "X"), nullptr, 1},
       {"another force is classified by its alternative type",
        [] {
          Info()->inForce = 1;
@@ -80,7 +93,8 @@ TEST_F(Input, EntitiesBecomeObjectsOfTheirDefinitionsClassAndName) {
     EXPECT_EQ(sc->needSave, c.object ? 1 : 0);
     QoErr e = 0;
     int32_t vehicles = 0;
-    for (const char* cls : {"Aircraft", "Ship"}) vehicles += QoUtGetNumInst((std::string(distest::kScen) + "/" + cls).c_str(), e);
+    for (const char* cls : {"Aircraft", "Ship"})
+      vehicles += QoUtGetNumInst((std::string(distest::kScen) + "/" + cls).c_str(), e);
     EXPECT_EQ(vehicles, c.object ? 1 : 0);
     EXPECT_EQ(Entities(), c.records);
   }
@@ -159,7 +173,8 @@ TEST_F(Input, ARenamedScenarioTakesItsEntitiesUnderItsNewName) {
   // the entity already seen moves on under the new path, a new one is made there
   Send(EState(1, 3, 12, kF16, "F16"), distest::ClockNow() + 1);
   Send(EState(2, 2, 2, kF16, "NEW"), distest::ClockNow() + 1);
-  auto* moved = reinterpret_cast<QoTVehicle*>(QoUtGetInstData((s2 + "/Aircraft/F16_1_3_12").c_str(), e));
+  auto* moved =
+      reinterpret_cast<QoTVehicle*>(QoUtGetInstData((s2 + "/Aircraft/F16_1_3_12").c_str(), e));
   EXPECT_EQ(Segments(moved), 2);
   e = 0;
   EXPECT_NE(QoUtGetInstData((s2 + "/Aircraft/NEW_2_2_2").c_str(), e), 0);
@@ -188,7 +203,8 @@ TEST_F(Input, AFailedCreationLeavesNoRecordAndTheNextPduTriesAgain) {
   ASSERT_EQ(Say("NEW / */Aircraft F16_1_3_12\n"), "ACK");  // the name is taken
   MsgCapture cap;
   Send(EState(1, 3, 12, kF16, "F16"), distest::ClockNow());
-  EXPECT_TRUE(MsgCapture::Has("E Error creating PYX Object /Application/PYX/Scenario/s1/Aircraft/F16_1_3_12"))
+  EXPECT_TRUE(MsgCapture::Has(
+      "E Error creating PYX Object /Application/PYX/Scenario/s1/Aircraft/F16_1_3_12"))
       << MsgCapture::All();
   EXPECT_EQ(Entities(), 0);
   EXPECT_EQ(Pending(), 0);
@@ -247,7 +263,8 @@ TEST_F(Input, InvalidEntityStatesAreDroppedWithThePostOfTheirField) {
       {"a location of 1e300 m", [](QoTDISEState& s) { s.location[1] = 1e300; }, 0,
        "entity location 1e+300 m from the Earth's centre"},
       {"algorithm 0", [](QoTDISEState& s) { s.drAlgorithm = 0; }, 0, "dead reckoning algorithm 0"},
-      {"algorithm 200", [](QoTDISEState& s) { s.drAlgorithm = 200; }, 0, "dead reckoning algorithm 200"},
+      {"algorithm 200", [](QoTDISEState& s) { s.drAlgorithm = 200; }, 0,
+       "dead reckoning algorithm 200"},
   };
   uint16_t entity = 20;
   for (const Case& c : cases) {
@@ -267,8 +284,8 @@ TEST_F(Input, InvalidEntityStatesAreDroppedWithThePostOfTheirField) {
     sockaddr_in self{};
     socklen_t len = sizeof self;
     getsockname(peer, reinterpret_cast<sockaddr*>(&self), &len);
-    const std::string post = "E DIS Entity State PDU from 127.0.0.1 " + std::to_string(ntohs(self.sin_port)) +
-                             " dropped, invalid " + c.field;
+    const std::string post = "E DIS Entity State PDU from 127.0.0.1 " +
+                             std::to_string(ntohs(self.sin_port)) + " dropped, invalid " + c.field;
     EXPECT_EQ(MsgCapture::Count(post), 1) << c.what << "\n" << MsgCapture::All();
     EXPECT_EQ(Entities(), 0) << c.what;
     EXPECT_FALSE(Exists("Aircraft/BAD_1_3_" + std::to_string(entity))) << c.what;
@@ -350,13 +367,14 @@ TEST_F(Input, RecordsStopAtTheirCapAndUnwantedOnesExpireAfterAnHour) {
   MsgCapture cap;
   for (int k = 0; k <= QO_DIS_MAX_ENTITIES; ++k) {
     pdu->rec = QoTDISPduRec{};
-    pdu->rec.estate = EState(static_cast<uint16_t>(k / 1000 + 1), static_cast<uint16_t>(k % 1000), 1, kF16);
+    pdu->rec.estate =
+        EState(static_cast<uint16_t>(k / 1000 + 1), static_cast<uint16_t>(k % 1000), 1, kF16);
     pdu->rec.type = 1;
     QoDISEStateProcess(i, &pdu->rec);
   }
   EXPECT_EQ(Entities(), QO_DIS_MAX_ENTITIES);
-  EXPECT_EQ(distest::MsgCapture::Count(
-                "E DIS entity records are full (10000): entity 11_0_1 and later new entities are dropped"),
+  EXPECT_EQ(distest::MsgCapture::Count("E DIS entity records are full (10000): entity 11_0_1 and "
+                                       "later new entities are dropped"),
             1);
   pdu->rec.estate = EState(50, 50, 50, kF16);
   QoDISEStateProcess(i, &pdu->rec);

@@ -50,7 +50,8 @@ TEST_F(Loop, TheReceivedEntityFollowsThePublishedVehicleForAnHour) {
   }
   v->path.kind = QO_VE_PATH_ORBIT;
   QoVePathInstallEphem(&v->path, n, times, pos, vel, e);
-  auto* rec = reinterpret_cast<QoTDISVehicle*>(ExtData(std::string(distest::kScen) + "/Aircraft/a"));
+  auto* rec =
+      reinterpret_cast<QoTDISVehicle*>(ExtData(std::string(distest::kScen) + "/Aircraft/a"));
   ASSERT_NE(rec, nullptr);
   rec->outputEnable = 1;
   rec->estate.site = 1;
@@ -82,7 +83,8 @@ TEST_F(Loop, TheReceivedEntityFollowsThePublishedVehicleForAnHour) {
     truth(t, p, vv);
     const double dt = t - ts;
     double miss = 0;
-    for (int c = 0; c < 3; ++c) miss += std::pow(ps[c] + vs[c] * dt + 0.5 * as[c] * dt * dt - p[c], 2);
+    for (int c = 0; c < 3; ++c)
+      miss += std::pow(ps[c] + vs[c] * dt + 0.5 * as[c] * dt * dt - p[c], 2);
     miss = std::sqrt(miss);
     if (k == 0 || dt >= 5.0 || miss > 1.0) {
       if (k > 0) worstMiss = std::max(worstMiss, miss);
@@ -98,8 +100,8 @@ TEST_F(Loop, TheReceivedEntityFollowsThePublishedVehicleForAnHour) {
     }
     QoTAnimCycleData cycle{};
     cycle.time = t;
-    Exec((std::string(distest::kScen) + "/Aircraft/a").c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&cycle),
-         nullptr, e);
+    Exec((std::string(distest::kScen) + "/Aircraft/a").c_str(), QO_LOCAL, "AnimCycle",
+         reinterpret_cast<QoWord>(&cycle), nullptr, e);
     while (loop->PumpPending() > 0) ++sent;
     QoTVehicle* ent = Veh("Aircraft/LOOP_1_2_3");
     ASSERT_NE(ent, nullptr) << k;
@@ -107,12 +109,14 @@ TEST_F(Loop, TheReceivedEntityFollowsThePublishedVehicleForAnHour) {
     QoErr se = 0;
     QoVePathGetState(t, &ent->path, q, qv, se);
     ASSERT_TRUE(QoVeStateOk(se)) << k;
-    worst = std::max(worst, std::sqrt(std::pow(q[0] - p[0], 2) + std::pow(q[1] - p[1], 2) + std::pow(q[2] - p[2], 2)));
+    worst = std::max(worst, std::sqrt(std::pow(q[0] - p[0], 2) + std::pow(q[1] - p[1], 2) +
+                                      std::pow(q[2] - p[2], 2)));
   }
   EXPECT_EQ(sent, static_cast<int>(expected.size()));
   EXPECT_GT(expected.size(), 720u);  // more often than the heartbeat alone
   EXPECT_LT(expected.size(), 3600u);
-  EXPECT_EQ(Segments(Veh("Aircraft/LOOP_1_2_3")), std::min<int32_t>(static_cast<int32_t>(expected.size()), 1000));
+  EXPECT_EQ(Segments(Veh("Aircraft/LOOP_1_2_3")),
+            std::min<int32_t>(static_cast<int32_t>(expected.size()), 1000));
   // the receiver is within the threshold, or within the miss that made the last send
   EXPECT_LE(worst, std::max(1.0, worstMiss) + 0.05) << "worst miss at a send " << worstMiss;
 }

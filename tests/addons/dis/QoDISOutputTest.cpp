@@ -72,9 +72,12 @@ class Output : public DisWorld {
     QoUtIOSetSendTargetForTest(nullptr);
     ASSERT_EQ(e, 0u);
   }
-  std::string Path(const std::string& name) { return std::string(distest::kScen) + "/Aircraft/" + name; }
+  std::string Path(const std::string& name) {
+    return std::string(distest::kScen) + "/Aircraft/" + name;
+  }
   // An aircraft on a dead-reckoning track of the given states, published.
-  QoTVehicle* Track(const std::string& name, const std::vector<QoTDeadReckonSeg>& segs, bool publish = true) {
+  QoTVehicle* Track(const std::string& name, const std::vector<QoTDeadReckonSeg>& segs,
+                    bool publish = true) {
     EXPECT_EQ(Say("NEW / */Aircraft " + name + "\n"), "ACK");
     QoTVehicle* v = Veh("Aircraft/" + name);
     QoErr e = 0;
@@ -87,7 +90,9 @@ class Output : public DisWorld {
     if (publish) Rec(name)->outputEnable = 1;
     return v;
   }
-  QoTDISVehicle* Rec(const std::string& name) { return reinterpret_cast<QoTDISVehicle*>(ExtDataDISOutput(Path(name))); }
+  QoTDISVehicle* Rec(const std::string& name) {
+    return reinterpret_cast<QoTDISVehicle*>(ExtDataDISOutput(Path(name)));
+  }
   void Cycle(const std::string& name, double t) {
     QoTAnimCycleData c{};
     c.time = t;
@@ -168,7 +173,8 @@ TEST_F(Output, AnAcceleratingVehicleSendsAtTheFirstCycleThatMissesByMoreThanTheT
   for (int c = 0; c <= 100; ++c) {
     const double t = t0 + 0.5 * c;
     const double dt = t - ts;
-    const bool send = c == 0 || dt >= 5.0 || std::fabs(xs + vs * dt + 0.5 * as * dt * dt - x(t)) > 1.0;
+    const bool send =
+        c == 0 || dt >= 5.0 || std::fabs(xs + vs * dt + 0.5 * as * dt * dt - x(t)) > 1.0;
     if (send) {
       expected.push_back(t);
       ts = t;
@@ -187,7 +193,8 @@ TEST_F(Output, AnAcceleratingVehicleSendsAtTheFirstCycleThatMissesByMoreThanTheT
 TEST_F(Output, PastTheEndOfItsTrackAVehicleSendsOneDeactivationAndTheStateBackClearsIt) {
   StartOutput();
   const double t0 = 1000.0;
-  QoTVehicle* v = Track("ends", {Seg(t0, 7.0e5, 100.0, 2), Seg(t0 + 10, 7.0e5 + 1000, 100.0, 2, 1)});
+  QoTVehicle* v =
+      Track("ends", {Seg(t0, 7.0e5, 100.0, 2), Seg(t0 + 10, 7.0e5 + 1000, 100.0, 2, 1)});
   for (int k = 0; k <= 20; ++k) Cycle("ends", t0 + k);
   std::vector<Got> got = Received();
   ASSERT_EQ(got.size(), 4u);  // t0, t0+5, t0+10, then the deactivation
@@ -217,7 +224,8 @@ TEST_F(Output, UnloadsSendTheLastStateOnlyForAVehicleThatSent) {
   QoErr e = 0;
   QoUtUnloadInst(Path("quiet").c_str(), e);
   EXPECT_TRUE(Received().empty());
-  EXPECT_TRUE(MsgCapture::Has("I Vehicle: " + Path("quiet") + " never produced DIS output, No Shutdown required"))
+  EXPECT_TRUE(MsgCapture::Has("I Vehicle: " + Path("quiet") +
+                              " never produced DIS output, No Shutdown required"))
       << MsgCapture::All();
   QoUtUnloadInst(Path("talker").c_str(), e);
   std::vector<Got> got = Received();
@@ -293,8 +301,9 @@ TEST_F(Output, AnAttitudeFixedInInertialSpaceSpinsAtTheEarthsRateInTheFixedFrame
   QoMMemFree(tb->quats, e);
   delete tb;
   EXPECT_EQ(dr.algorithm, 4);
-  const double rate = std::sqrt(dr.angVelocity[0] * dr.angVelocity[0] + dr.angVelocity[1] * dr.angVelocity[1] +
-                                dr.angVelocity[2] * dr.angVelocity[2]);
+  const double rate =
+      std::sqrt(dr.angVelocity[0] * dr.angVelocity[0] + dr.angVelocity[1] * dr.angVelocity[1] +
+                dr.angVelocity[2] * dr.angVelocity[2]);
   EXPECT_NEAR(rate, 7.292115e-5, 1e-6);
 }
 
@@ -335,8 +344,10 @@ TEST_F(Output, TheAccelerationOfACircularPathIsOmegaSquaredR) {
     EXPECT_EQ(dr.algorithm, 4) << t;
     const double turn = std::hypot(dr.angVelocity[0], dr.angVelocity[1], dr.angVelocity[2]);
     EXPECT_GT(turn, 0.5 * w) << t;
-    if (rate < 0) rate = turn;
-    else EXPECT_NEAR(turn, rate, 1e-7) << t;
+    if (rate < 0)
+      rate = turn;
+    else
+      EXPECT_NEAR(turn, rate, 1e-7) << t;
   }
 }
 
@@ -365,7 +376,9 @@ TEST_F(Output, OrientationsAreTheEulerAnglesFromTheFixedAxesToTheBody) {
     QoAsCbFixedToInertial(cb, t, m, e);
     double att[9];  // inertial to body: A M^T
     for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) att[3 * r + c] = a[3 * r] * m[3 * c] + a[3 * r + 1] * m[3 * c + 1] + a[3 * r + 2] * m[3 * c + 2];
+      for (int c = 0; c < 3; ++c)
+        att[3 * r + c] =
+            a[3 * r] * m[3 * c] + a[3 * r + 1] * m[3 * c + 1] + a[3 * r + 2] * m[3 * c + 2];
     auto* tb = new QoTVeAttTable{};
     tb->use = 1;
     tb->count = 2;

@@ -62,7 +62,8 @@ std::vector<RefCase> Reference() {
     } else if (line.rfind("image ", 0) == 0) {
       const std::string h = line.substr(6);
       for (size_t k = 0; k + 1 < h.size(); k += 2)
-        cases.back().image.push_back(static_cast<unsigned char>(std::stoi(h.substr(k, 2), nullptr, 16)));
+        cases.back().image.push_back(
+            static_cast<unsigned char>(std::stoi(h.substr(k, 2), nullptr, 16)));
     } else if (line.rfind("tshark ", 0) == 0) {
       cases.back().fields = Split(line.substr(7), '|');
     }
@@ -174,7 +175,8 @@ TEST(QoDISPdu, OurDecoderReadsEveryFieldThatTheReferenceDecoderShows) {
     EXPECT_EQ(r.type, std::stoi(f[2]));
     EXPECT_EQ(r.family, std::stoi(f[3]));
     // the seconds past the hour of the word, in the standard's unit
-    EXPECT_NEAR((r.timestamp >> 1) * 3600.0 / 2147483648.0, std::stod(f[4]), 2e-6);  // shown in microseconds
+    EXPECT_NEAR((r.timestamp >> 1) * 3600.0 / 2147483648.0, std::stod(f[4]),
+                2e-6);  // shown in microseconds
     EXPECT_EQ(r.header.length, std::stoi(f[5]));
     EXPECT_EQ(e.site, std::stoi(f[6]));
     EXPECT_EQ(e.application, std::stoi(f[7]));
@@ -184,7 +186,8 @@ TEST(QoDISPdu, OurDecoderReadsEveryFieldThatTheReferenceDecoderShows) {
     // type then alternative type: kind, domain, country, category (by the dissector's field
     // of kind and domain), subcategory, specific, extra
     std::vector<std::vector<std::string>> occ;
-    for (int k = 11; k <= 22; ++k) occ.push_back(f[k].empty() ? std::vector<std::string>{} : Split(f[k], ','));
+    for (int k = 11; k <= 22; ++k)
+      occ.push_back(f[k].empty() ? std::vector<std::string>{} : Split(f[k], ','));
     std::vector<size_t> used(occ.size(), 0);
     auto next = [&](int col) { return std::stoi(occ.at(col - 11).at(used.at(col - 11)++)); };
     for (const QoTDISEntityType* t : {&e.entityType, &e.altEntityType}) {
@@ -204,7 +207,8 @@ TEST(QoDISPdu, OurDecoderReadsEveryFieldThatTheReferenceDecoderShows) {
     const std::vector<std::string> algSet = Split(f[33], ',');
     EXPECT_EQ(e.drAlgorithm, std::stoi(algSet.at(0)));
     EXPECT_EQ(e.markingCharSet, std::stoi(algSet.at(1)));
-    for (int k = 0; k < 15; ++k) EXPECT_EQ(e.drOther[k], std::stoi(f[34].substr(2 * k, 2), nullptr, 16));
+    for (int k = 0; k < 15; ++k)
+      EXPECT_EQ(e.drOther[k], std::stoi(f[34].substr(2 * k, 2), nullptr, 16));
     for (int k = 0; k < 3; ++k) Near(f[35 + k], e.linearAcceleration[k], "acceleration");
     for (int k = 0; k < 3; ++k) Near(f[38 + k], e.angularVelocity[k], "angular velocity");
     // the dissector shows the marking of the ASCII set only; the octets are the image's
@@ -238,9 +242,10 @@ TEST(QoDISPdu, VersionsDifferInTheirFirstOctetOnly) {
   Fill(c, rec);
   rec->version = 6;
   EXPECT_EQ(QoDISPduGenerate(s.p, rec), QO_DIS_UNSUPPORTED);
-  EXPECT_EQ(MsgCapture::All(),
-            "E DIS PDU protocol 6 not supported for output\nE DIS PDU header could not be generated\n"
-            "E Couldn't generate DIS PDU header\n");
+  EXPECT_EQ(
+      MsgCapture::All(),
+      "E DIS PDU protocol 6 not supported for output\nE DIS PDU header could not be generated\n"
+      "E Couldn't generate DIS PDU header\n");
   rec->version = 5;
   rec->type = 3;
   Msgs().clear();
@@ -260,31 +265,53 @@ TEST(QoDISPdu, DispatchDecodesDropsAndRefuses) {
     int32_t status;
     std::vector<std::string> msgs;  // beyond the verbose listing
   };
-  auto version = [](int v) { return [v](std::vector<unsigned char>& b) { b[0] = static_cast<unsigned char>(v); }; };
+  auto version = [](int v) {
+    return [v](std::vector<unsigned char>& b) { b[0] = static_cast<unsigned char>(v); };
+  };
   const std::vector<Case> cases = {
-      {"version 6", version(6), -1, 0,
+      {"version 6",
+       version(6),
+       -1,
+       0,
        {"E DIS PDU protocol 6 not currently supported", "E DIS PDU header could not be translated",
         "I DIS PDU dropped, No header translator"}},
-      {"a detonation", [](std::vector<unsigned char>& b) { b[2] = 3; }, -1, 0,
+      {"a detonation",
+       [](std::vector<unsigned char>& b) { b[2] = 3; },
+       -1,
+       0,
        {"I No translator for DIS PDU type: 3", "I DIS PDU dropped, No data type translator"}},
-      {"another exercise", nullptr, 2, 0,
+      {"another exercise",
+       nullptr,
+       2,
+       0,
        {"I Input DIS PDU Exercise: 1 Expected: 2", "I DIS PDU dropped, Not for us"}},
-      {"shorter than its header", [](std::vector<unsigned char>& b) { b.resize(11); }, -1, 0,
+      {"shorter than its header",
+       [](std::vector<unsigned char>& b) { b.resize(11); },
+       -1,
+       0,
        {"I DIS PDU dropped, 11 octets are shorter than a header"}},
-      {"shorter than its header says", [](std::vector<unsigned char>& b) { b.resize(143); }, -1, 0,
+      {"shorter than its header says",
+       [](std::vector<unsigned char>& b) { b.resize(143); },
+       -1,
+       0,
        {"I DIS PDU dropped, 143 octets received, header length 144"}},
-      {"an Entity State too short", [](std::vector<unsigned char>& b) {
+      {"an Entity State too short",
+       [](std::vector<unsigned char>& b) {
          b.resize(100);
          b[8] = 0;
          b[9] = 100;
        },
-       -1, 0,
+       -1,
+       0,
        {"I DIS Entity State PDU dropped, 100 octets are shorter than 144",
         "I DIS PDU dropped, No data type translator"}},
-      {"a location that is no number", [](std::vector<unsigned char>& b) {
+      {"a location that is no number",
+       [](std::vector<unsigned char>& b) {
          for (int k = 48; k < 56; ++k) b[k] = 0xFF;
        },
-       -1, -1, {"E DIS Entity State PDU could not be translated", "E Couldn't translate DIS PDU data"}},
+       -1,
+       -1,
+       {"E DIS Entity State PDU could not be translated", "E Couldn't translate DIS PDU data"}},
   };
   FixedClock clock(Unix(12, 40, 15.5));
   for (const Case& k : cases) {
@@ -318,7 +345,8 @@ TEST(QoDISPdu, DispatchDecodesDropsAndRefuses) {
     pdu->state = QO_DIS_HAVE_OCTETS;
     EXPECT_EQ(QoDISPduDispatch(s.p, pdu), 0);
     QoErr e = 0;
-    EXPECT_EQ(QoUtListNumEntries(s.p->entities, e), 1) << ex;  // recorded (as not for us: no definitions)
+    EXPECT_EQ(QoUtListNumEntries(s.p->entities, e), 1)
+        << ex;  // recorded (as not for us: no definitions)
   }
   MsgCapture cap;
   Settings s;
@@ -350,19 +378,21 @@ TEST(QoDISPdu, TimestampsCountTwoToTheThirtyOneUnitsAnHourInUtc) {
   EXPECT_EQ(word, 1u);
 
   struct Case {
-    double now;       // the clock, unix seconds
+    double now;  // the clock, unix seconds
     uint32_t word;
     double expected;  // unix seconds
   };
   const uint32_t w5950 = static_cast<uint32_t>(3590.0 * 2147483648.0 / 3600.0) << 1;
   const uint32_t w0010 = static_cast<uint32_t>(10.0 * 2147483648.0 / 3600.0) << 1;
   const Case cases[] = {
-      {Unix(10, 0, 30), 1, Unix(10, 0, 0)},             // the word 1 is the hour's start
-      {Unix(10, 0, 30), w5950, Unix(9, 59, 50)},        // 59:50 just after the hour: the hour before
-      {Unix(10, 59, 50), w0010, Unix(11, 0, 10)},       // 00:10 just before the next hour: the hour after
-      {Unix(10, 30, 0), w5950, Unix(10, 59, 50)},       // the nearest hour's, half an hour either way
+      {Unix(10, 0, 30), 1, Unix(10, 0, 0)},       // the word 1 is the hour's start
+      {Unix(10, 0, 30), w5950, Unix(9, 59, 50)},  // 59:50 just after the hour: the hour before
+      {Unix(10, 59, 50), w0010,
+       Unix(11, 0, 10)},  // 00:10 just before the next hour: the hour after
+      {Unix(10, 30, 0), w5950, Unix(10, 59, 50)},  // the nearest hour's, half an hour either way
       {Unix(10, 30, 0), w0010, Unix(10, 0, 10)},
-      {Unix(10, 30, 0), static_cast<uint32_t>(1200.0 * 2147483648.0 / 3600.0) << 1, Unix(10, 20, 0)},
+      {Unix(10, 30, 0), static_cast<uint32_t>(1200.0 * 2147483648.0 / 3600.0) << 1,
+       Unix(10, 20, 0)},
       {Unix(10, 30, 0), static_cast<uint32_t>(expected), Unix(10, 30, 15.5)},
   };
   for (const Case& c : cases) {

@@ -31,7 +31,9 @@ std::string DisBlock(const std::string& file) {
   return t.substr(a + 14, b - a - 14);
 }
 
-std::string Fixture(const char* name) { return Read(std::string(PYX_TEST_DATA_DIR) + "/dis/" + name); }
+std::string Fixture(const char* name) {
+  return Read(std::string(PYX_TEST_DATA_DIR) + "/dis/" + name);
+}
 
 QoWord ExtDataDISRecords(const std::string& path) { return pyxtest::ExtData(path, "DIS"); }
 
@@ -65,7 +67,9 @@ class Records : public DisWorld {
     Exec(distest::kScen, QO_LOCAL, "LoadPP", 0, nullptr, e);
   }
   std::string Obj(const std::string& rel) { return std::string(distest::kScen) + "/" + rel; }
-  QoTDISVehicle* VehRec(const std::string& rel) { return reinterpret_cast<QoTDISVehicle*>(ExtDataDISRecords(Obj(rel))); }
+  QoTDISVehicle* VehRec(const std::string& rel) {
+    return reinterpret_cast<QoTDISVehicle*>(ExtDataDISRecords(Obj(rel)));
+  }
 };
 
 TEST_F(Records, AScenarioWithoutItsBlockSavesAllEightAndSavesWhatItRead) {
@@ -147,8 +151,9 @@ TEST_F(Records, InputThatCannotStartIsLeftOffWithItsMessages) {
   LoadScenario();
   EXPECT_EQ(Info()->inputState, 0);
   EXPECT_EQ(Info()->inputRequest, 0);
-  for (const char* m : {"E Unable to open Receiving DIS Socket", "E Couldn't initiate DIS Receive Environment",
-                        "E Couldn't initiate DIS Input processing"})
+  for (const char* m :
+       {"E Unable to open Receiving DIS Socket", "E Couldn't initiate DIS Receive Environment",
+        "E Couldn't initiate DIS Input processing"})
     EXPECT_TRUE(MsgCapture::Has(m)) << m << "\n" << MsgCapture::All();
 }
 
@@ -158,12 +163,13 @@ TEST_F(Records, VehicleBlocksSaveAndLoadBack) {
   ASSERT_EQ(Say("NEW / */Aircraft/a1/Sensor radio\n"), "ACK");
   SaveScenario();
   // a vehicle never published
-  EXPECT_EQ(DisBlock(dir + "/a1.ac"),
-            "\n\t\tBegin Input\n\n\n\t\tEnd Input\n\n\n\t\tBegin Output\n\n"
-            "\t\t\tEnable                     Off\n\t\t\tForceID                    1\n"
-            "\t\t\tEntityID                   0:0:0\n\t\t\tPriEntityType              0:0:0:0:0:0:0\n"
-            "\t\t\tAltEntityType              0:0:0:0:0:0:0\n\t\t\tDistanceThresh             1.000000\n"
-            "\n\t\tEnd Output\n\n");
+  EXPECT_EQ(
+      DisBlock(dir + "/a1.ac"),
+      "\n\t\tBegin Input\n\n\n\t\tEnd Input\n\n\n\t\tBegin Output\n\n"
+      "\t\t\tEnable                     Off\n\t\t\tForceID                    1\n"
+      "\t\t\tEntityID                   0:0:0\n\t\t\tPriEntityType              0:0:0:0:0:0:0\n"
+      "\t\t\tAltEntityType              0:0:0:0:0:0:0\n\t\t\tDistanceThresh             1.000000\n"
+      "\n\t\tEnd Output\n\n");
   EXPECT_EQ(DisBlock(dir + "/radio.sn"), "");
   // the files as a user edits them: markings of two words and of more than 11 characters,
   // types and identifiers, a received entity, a transmitter
@@ -174,11 +180,13 @@ TEST_F(Records, VehicleBlocksSaveAndLoadBack) {
     Write(file, t.replace(a, b - a, block));
   };
   edit(dir + "/a1.ac",
-       "\t\tBegin Input\n\t\t\tEntityID 1_3_12\n\t\t\tEntityType 1:2:225:1:3:4:0\n\t\t\tModel f16.mdl\n\t\tEnd Input\n"
+       "\t\tBegin Input\n\t\t\tEntityID 1_3_12\n\t\t\tEntityType 1:2:225:1:3:4:0\n\t\t\tModel "
+       "f16.mdl\n\t\tEnd Input\n"
        "\t\tBegin Output\n\t\t\tEnable On\n\t\t\tForceID 2\n\t\t\tEntityID 10:20:30\n"
        "\t\t\tPriEntityType 1:2:225:1:3:4:0\n\t\t\tAltEntityType 1:2:222:1:1:0:0\n"
        "\t\t\tMarking    F16 LEAD\n\t\t\tDistanceThresh 2.5\n\t\tEnd Output\n");
-  edit(dir + "/sat.sa", "\t\tBegin Output\n\t\t\tMarking ABCDEFGHIJKLMNOP\n\t\t\tForceID 999\n\t\tEnd Output\n");
+  edit(dir + "/sat.sa",
+       "\t\tBegin Output\n\t\t\tMarking ABCDEFGHIJKLMNOP\n\t\t\tForceID 999\n\t\tEnd Output\n");
   edit(dir + "/radio.sn", "\t\tTransmitterID              3\n");
   LoadScenario();
   QoTDISVehicle* a1 = VehRec("Aircraft/a1");
@@ -203,14 +211,17 @@ TEST_F(Records, VehicleBlocksSaveAndLoadBack) {
   // loaded, the received entity has its record again
   EXPECT_EQ(Entities(), 1);
   SaveScenario();
-  EXPECT_EQ(DisBlock(dir + "/a1.ac"),
-            "\n\t\tBegin Input\n\n\t\t\tEntityID                   1_3_12\n"
-            "\t\t\tEntityType                 1:2:225:1:3:4:0\n\t\t\tModel                      f16.mdl\n"
-            "\n\t\tEnd Input\n\n\n\t\tBegin Output\n\n"
-            "\t\t\tEnable                     On\n\t\t\tForceID                    2\n"
-            "\t\t\tEntityID                   10:20:30\n\t\t\tPriEntityType              1:2:225:1:3:4:0\n"
-            "\t\t\tAltEntityType              1:2:222:1:1:0:0\n\t\t\tMarking                    F16 LEAD\n"
-            "\t\t\tDistanceThresh             2.500000\n\n\t\tEnd Output\n\n");
+  EXPECT_EQ(
+      DisBlock(dir + "/a1.ac"),
+      "\n\t\tBegin Input\n\n\t\t\tEntityID                   1_3_12\n"
+      "\t\t\tEntityType                 1:2:225:1:3:4:0\n\t\t\tModel                      f16.mdl\n"
+      "\n\t\tEnd Input\n\n\n\t\tBegin Output\n\n"
+      "\t\t\tEnable                     On\n\t\t\tForceID                    2\n"
+      "\t\t\tEntityID                   10:20:30\n\t\t\tPriEntityType              "
+      "1:2:225:1:3:4:0\n"
+      "\t\t\tAltEntityType              1:2:222:1:1:0:0\n\t\t\tMarking                    F16 "
+      "LEAD\n"
+      "\t\t\tDistanceThresh             2.500000\n\n\t\tEnd Output\n\n");
   EXPECT_EQ(DisBlock(dir + "/radio.sn"), "\t\tTransmitterID              3\n");
   LoadScenario();
   EXPECT_EQ(std::string(VehRec("Aircraft/a1")->estate.marking, 8), "F16 LEAD");
@@ -258,12 +269,13 @@ TEST_F(Records, MarkingsOfAnyBytesMakeObjectNamesThatSaveAndLoadAgain) {
     const char* object;
   };
   const Case cases[] = {
-      {"EAGLE\n1", 1, "EAGLE_1_1_1_1"},   {"TAB\tA", 2, "TAB_A_1_1_2"},
+      {"EAGLE\n1", 1, "EAGLE_1_1_1_1"},  {"TAB\tA", 2, "TAB_A_1_1_2"},
       {"CR\rLF\n", 3, "CR_LF__1_1_3"},   {"\x01\x1b[2J\x7f", 4, "___2J__1_1_4"},
       {"A;UNLOAD", 5, "A_UNLOAD_1_1_5"}, {"../x/y", 6, "___x_y_1_1_6"},
       {"A/B", 7, "A_B_1_1_7"},           {"\xff\xfeZ", 10, "__Z_1_1_10"},
   };
-  for (const Case& c : cases) Send(distest::EState(1, 1, c.entity, {1, 2, 225, 1, 3, 4, 0}, c.marking), distest::ClockNow());
+  for (const Case& c : cases)
+    Send(distest::EState(1, 1, c.entity, {1, 2, 225, 1, 3, 4, 0}, c.marking), distest::ClockNow());
   for (const Case& c : cases) EXPECT_TRUE(Exists(std::string("Aircraft/") + c.object)) << c.object;
   // a command naming the object reaches it, and only it
   ASSERT_EQ(Say("RENAME */Aircraft/A_UNLOAD_1_1_5 A_B_1_1_9\n"), "ACK");
@@ -278,7 +290,9 @@ TEST_F(Records, MarkingsOfAnyBytesMakeObjectNamesThatSaveAndLoadAgain) {
   SaveScenario();
   LoadScenario();
   for (const Case& c : cases)
-    if (c.entity != 5) { EXPECT_TRUE(Exists(std::string("Aircraft/") + c.object)) << c.object; }
+    if (c.entity != 5) {
+      EXPECT_TRUE(Exists(std::string("Aircraft/") + c.object)) << c.object;
+    }
   EXPECT_TRUE(Exists("Aircraft/A_B_1_1_9"));
   EXPECT_TRUE(Exists("Aircraft/A_B_1_1_9-2"));
   EXPECT_EQ(QoUtGetNumInst(Obj("Aircraft").c_str(), e), 9);

@@ -74,7 +74,8 @@ TEST(QoDISSettings, NewHoldsTheDefaultsAndSavesAllEightBlocks) {
 TEST(QoDISSettings, WhatIsReadIsSavedAgainByteForByte) {
   Info i;
   Load(i.p,
-       "BEGIN General\n Verbose On\n Processing On\n Statistics On\n ExerciseID 7\n ForceID 2\nEND General\n"
+       "BEGIN General\n Verbose On\n Processing On\n Statistics On\n ExerciseID 7\n ForceID 2\nEND "
+       "General\n"
        "BEGIN Output\n Processing On\n Version 4\n ExerciseID 3\n forceID 2\n HeartbeatTimer 2.5\n"
        " DistanceThresh 0.25\n OrientThresh 1.5\nEND Output\n"
        "BEGIN Time\n Mode Relative\n TimeScale 0.5\nEND Time\n"
@@ -82,20 +83,27 @@ TEST(QoDISSettings, WhatIsReadIsSavedAgainByteForByte) {
        "BEGIN Parameters\n ParmData zeta last\n ParmData alpha first value\nEND Parameters\n"
        "BEGIN Network\n NetIF 127.0.0.1\n Mode Multicast\n McastIP 239.1.2.3\n Port 3001\n"
        " rBufferSize 1000\n sBufferSize 2000\nEND Network\n"
-       "BEGIN EntityTypeDef\n 1:2:225:1:*:*:*  Aircraft  f16.mdl\n 1:3:*:*:*:*:*  Ship\nEND EntityTypeDef\n"
-       "BEGIN EntityFilter\n Filter 4:*:*\n Filter 5:6:*\n Filter 5:7:8\n Filter 5:7:9\nEND EntityFilter\n");
+       "BEGIN EntityTypeDef\n 1:2:225:1:*:*:*  Aircraft  f16.mdl\n 1:3:*:*:*:*:*  Ship\nEND "
+       "EntityTypeDef\n"
+       "BEGIN EntityFilter\n Filter 4:*:*\n Filter 5:6:*\n Filter 5:7:8\n Filter 5:7:9\nEND "
+       "EntityFilter\n");
   const std::string first = Saved(i.p);
   Info j;
   Load(j.p, first);
   EXPECT_EQ(Saved(j.p), first);
   // and the values are the ones read
-  EXPECT_NE(first.find("\t\t\tParmData  ALPHA first value\n\t\t\tParmData  ZETA last\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("\t\t\tParmData  ALPHA first value\n\t\t\tParmData  ZETA last\n"),
+            std::string::npos)
+      << first;
   EXPECT_NE(first.find("\t\t\tNetIF                  127.0.0.1\n"), std::string::npos);
-  EXPECT_NE(first.find("\t\t\t1:2:225:1:-1:-1:-1\t\tAircraft\tf16.mdl\n\t\t\t1:3:-1:-1:-1:-1:-1\t\tShip\n"),
-            std::string::npos);
-  EXPECT_NE(first.find("Filter                    4:*:*\n\t\t\tFilter                    5:6:*\n"
-                       "\t\t\tFilter                    5:7:8\n\t\t\tFilter                    5:7:9\n"),
-            std::string::npos);
+  EXPECT_NE(
+      first.find(
+          "\t\t\t1:2:225:1:-1:-1:-1\t\tAircraft\tf16.mdl\n\t\t\t1:3:-1:-1:-1:-1:-1\t\tShip\n"),
+      std::string::npos);
+  EXPECT_NE(
+      first.find("Filter                    4:*:*\n\t\t\tFilter                    5:6:*\n"
+                 "\t\t\tFilter                    5:7:8\n\t\t\tFilter                    5:7:9\n"),
+      std::string::npos);
   EXPECT_EQ(j->verbose, 1);
   EXPECT_EQ(j->inputState, 1);
   EXPECT_EQ(j->version, 4);
@@ -128,17 +136,23 @@ const QoTDISFilterNode* Node(QoTList* l, int n) {
 
 TEST(QoDISSettings, ReadersTakeWhatTheyKnowAndReportWhatTheyRefuse) {
   const std::vector<ReaderCase> cases = {
-      {"on in lower case", "BEGIN General\n Processing on\nEND General\n",
-       [](QoTDISInfo* i) { EXPECT_EQ(i->inputState, 1); }, {}},
-      {"yes is no on/off", "BEGIN General\n Processing yes\n Verbose off\nEND General\n",
-       [](QoTDISInfo* i) { EXPECT_EQ(i->inputState, 0); }, {}},
-      {"a comment hides its line", "BEGIN General\n # Processing On\n ForceID 4\nEND General\n",
+      {"on in lower case",
+       "BEGIN General\n Processing on\nEND General\n",
+       [](QoTDISInfo* i) { EXPECT_EQ(i->inputState, 1); },
+       {}},
+      {"yes is no on/off",
+       "BEGIN General\n Processing yes\n Verbose off\nEND General\n",
+       [](QoTDISInfo* i) { EXPECT_EQ(i->inputState, 0); },
+       {}},
+      {"a comment hides its line",
+       "BEGIN General\n # Processing On\n ForceID 4\nEND General\n",
        [](QoTDISInfo* i) {
          EXPECT_EQ(i->inputState, 0);
          EXPECT_EQ(i->inForce, 4);
        },
        {}},
-      {"a number that is none keeps the value", "BEGIN Network\n Port x3\n rBufferSize 12\nEND Network\n",
+      {"a number that is none keeps the value",
+       "BEGIN Network\n Port x3\n rBufferSize 12\nEND Network\n",
        [](QoTDISInfo* i) {
          EXPECT_EQ(i->port, 3000);
          EXPECT_EQ(i->rBufferSize, 12);
@@ -181,11 +195,13 @@ TEST(QoDISSettings, ReadersTakeWhatTheyKnowAndReportWhatTheyRefuse) {
        },
        {}},
       {"missing parts of a definition",
-       "BEGIN EntityTypeDef\n 1:2 Aircraft\n 1:2:3:4:5:6:7\n 1:2:3:4:5:6 Ship\n words without colon\n"
+       "BEGIN EntityTypeDef\n 1:2 Aircraft\n 1:2:3:4:5:6:7\n 1:2:3:4:5:6 Ship\n words without "
+       "colon\n"
        " 1 : 2 : 3 : 4 : 5 : 6 : 7 Ship\nEND EntityTypeDef\n",
        [](QoTDISInfo* i) { EXPECT_EQ(Count(i->typeDefs), 0); },
        // the spaced line's first token holds no colon: passed over
-       {"No country found on Entity Type def", "No value found", "No xtra found on Entity Type def"}},
+       {"No country found on Entity Type def", "No value found",
+        "No xtra found on Entity Type def"}},
       {"a site with all below and an entity below an application",
        "BEGIN EntityFilter\n Filter 1:*:*\n Filter 1:2:3\n filter 9:8:*\nEND EntityFilter\n",
        [](QoTDISInfo* i) {
@@ -202,13 +218,15 @@ TEST(QoDISSettings, ReadersTakeWhatTheyKnowAndReportWhatTheyRefuse) {
          EXPECT_EQ(Node(a->children, 1)->number, 3);
          EXPECT_EQ(Node(Node(i->filterSites, 2)->children, 1)->allBelow, 1);
          const std::string saved = Saved(i);
-         EXPECT_NE(saved.find("\t\t\tFilter                    1:*:*\n\t\t\tFilter                    9:8:*\n\n"),
+         EXPECT_NE(saved.find("\t\t\tFilter                    1:*:*\n\t\t\tFilter                 "
+                              "   9:8:*\n\n"),
                    std::string::npos)
              << saved;
          EXPECT_EQ(saved.find("1:2:3"), std::string::npos);
        },
        {}},
-      {"a site * holds all", "BEGIN EntityFilter\n Filter *:5:6\nEND EntityFilter\n",
+      {"a site * holds all",
+       "BEGIN EntityFilter\n Filter *:5:6\nEND EntityFilter\n",
        [](QoTDISInfo* i) {
          EXPECT_EQ(i->filterAll, 1);
          EXPECT_EQ(i->filterSites, nullptr);
@@ -223,12 +241,13 @@ TEST(QoDISSettings, ReadersTakeWhatTheyKnowAndReportWhatTheyRefuse) {
         "Invalid Entity filter entity value z", "Error Adding Entity filter 1:1:z",
         "No entity found on Entity filter", "No site found on Entity filter",
         "No application found on Entity filter"}},
-      {"END alone ends a line block", "BEGIN EntityFilter\n Filter 2:*:*\n END\n", [](QoTDISInfo* i) {
-         EXPECT_EQ(Count(i->filterSites), 1);
-       },
+      {"END alone ends a line block",
+       "BEGIN EntityFilter\n Filter 2:*:*\n END\n",
+       [](QoTDISInfo* i) { EXPECT_EQ(Count(i->filterSites), 1); },
        {"No value found"}},
       {"network and time words",
-       "BEGIN Network\n mode multicast\n McastIP 239.9.9.9\n NetIF eth0\n NetIF default\nEND Network\n"
+       "BEGIN Network\n mode multicast\n McastIP 239.9.9.9\n NetIF eth0\n NetIF default\nEND "
+       "Network\n"
        "BEGIN Time\n MODE absolute\n TimeScale 2\nEND Time\n",
        [](QoTDISInfo* i) {
          EXPECT_EQ(i->netMode, 1);
@@ -239,7 +258,8 @@ TEST(QoDISSettings, ReadersTakeWhatTheyKnowAndReportWhatTheyRefuse) {
        },
        {}},
       {"blocks in any order, unknown blocks passed over",
-       "BEGIN Unknown\n Port 9\nEND Unknown\nBEGIN Output\n Version 3\nEND Output\nBEGIN General\n ExerciseID 2\nEND General\n",
+       "BEGIN Unknown\n Port 9\nEND Unknown\nBEGIN Output\n Version 3\nEND Output\nBEGIN General\n "
+       "ExerciseID 2\nEND General\n",
        [](QoTDISInfo* i) {
          EXPECT_EQ(i->version, 3);
          EXPECT_EQ(i->inExercise, 2);

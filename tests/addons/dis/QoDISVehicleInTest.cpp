@@ -42,7 +42,8 @@ class VehicleIn : public DisWorld {
     pdu->rec.estate.location[0] = x;
     pdu->rec.estate.appearance = appearance;
     QoErr e = 0;
-    return static_cast<int32_t>(ExecFirst(obj.c_str(), QO_LOCAL, "DISProcessPDU", reinterpret_cast<QoWord>(pdu), e));
+    return static_cast<int32_t>(
+        ExecFirst(obj.c_str(), QO_LOCAL, "DISProcessPDU", reinterpret_cast<QoWord>(pdu), e));
   }
   QoTVeDeadReckon* Set() {
     QoErr e = 0;
@@ -62,12 +63,12 @@ TEST_F(VehicleIn, EntityStatesInTimeOrderBecomeStatesOfThePath) {
   };
   const Step steps[] = {
       {100.0, 0, 1},
-      {100.0, 0, 1},                   // the same time: out of date
-      {90.0, 0, 1},                    // earlier: out of date
+      {100.0, 0, 1},  // the same time: out of date
+      {90.0, 0, 1},   // earlier: out of date
       {99.9, 0, 1},
       {101.0, QO_DIS_DEACTIVATED, 2},  // deactivated: still a state, the track's end
       {102.0, 0, 3},
-      {102.0 - 1801.0, 0, 4},          // from an hour misjudged: the order starts afresh
+      {102.0 - 1801.0, 0, 4},  // from an hour misjudged: the order starts afresh
       {102.0 - 1800.5, 0, 5},
   };
   for (const Step& s : steps) {
@@ -128,7 +129,8 @@ TEST_F(VehicleIn, ATransmitterIsASensorMadeOnceAndOtherTypesAreRefused) {
   e = 0;
   ExecFirst(obj.c_str(), QO_LOCAL, "SetDISXmitterData", reinterpret_cast<QoWord>(&arg), e);
   EXPECT_EQ(e, static_cast<QoErr>(-1));
-  EXPECT_TRUE(MsgCapture::Has("E DIS Transmitter 3 already exists for " + obj + ", new transmitter not utilized"));
+  EXPECT_TRUE(MsgCapture::Has("E DIS Transmitter 3 already exists for " + obj +
+                              ", new transmitter not utilized"));
   QoTDISXmitterArg five{5, 0};
   e = 0;
   ExecFirst(obj.c_str(), QO_LOCAL, "SetDISXmitterData", reinterpret_cast<QoWord>(&five), e);
@@ -144,7 +146,6 @@ TEST_F(VehicleIn, ATransmitterIsASensorMadeOnceAndOtherTypesAreRefused) {
   EXPECT_EQ(Take(3, 100.0), 0);
   EXPECT_EQ(Segments(v), 0);
 }
-
 
 // POSITION asks the path: a received entity is where its last report puts it by now, for
 // each of the nine algorithms, against tools/make_dis_position_reference.py.
@@ -173,8 +174,8 @@ TEST_F(VehicleIn, PositionAfterTheLastReportIsTheExtrapolatedState) {
     if (line.empty() || line[0] == '#') continue;
     int code = 0;
     double dt = 0, want[6];
-    ASSERT_EQ(std::sscanf(line.c_str(), "%d %lf %lf %lf %lf %lf %lf %lf", &code, &dt, &want[0], &want[1], &want[2],
-                          &want[3], &want[4], &want[5]),
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %lf %lf %lf %lf %lf %lf %lf", &code, &dt, &want[0],
+                          &want[1], &want[2], &want[3], &want[4], &want[5]),
               8);
     if (code != lastCode) {
       // a fresh path holding one report of this algorithm
@@ -187,8 +188,8 @@ TEST_F(VehicleIn, PositionAfterTheLastReportIsTheExtrapolatedState) {
       QoTDISEState& s = pdu->rec.estate;
       s = distest::EState(1, 1, 1, {1, 2, 225, 1, 0, 0, 0}, "A");
       const double p0[3] = {4510731.0, 4510731.0, 1.0e5};
-      const float vel[3] = {120.0f, -35.0f, 8.0f}, acc[3] = {1.5f, 0.4f, -0.8f}, w[3] = {0.02f, -0.05f, 0.12f},
-                  eul[3] = {0.7f, -0.3f, 0.2f};
+      const float vel[3] = {120.0f, -35.0f, 8.0f}, acc[3] = {1.5f, 0.4f, -0.8f},
+                  w[3] = {0.02f, -0.05f, 0.12f}, eul[3] = {0.7f, -0.3f, 0.2f};
       for (int k = 0; k < 3; ++k) {
         s.location[k] = p0[k];
         s.linearVelocity[k] = vel[k];
@@ -197,17 +198,21 @@ TEST_F(VehicleIn, PositionAfterTheLastReportIsTheExtrapolatedState) {
         s.orientation[k] = eul[k];
       }
       s.drAlgorithm = static_cast<uint8_t>(code);
-      ASSERT_EQ(ExecFirst(obj.c_str(), QO_LOCAL, "DISProcessPDU", reinterpret_cast<QoWord>(pdu), e), 0u);
+      ASSERT_EQ(ExecFirst(obj.c_str(), QO_LOCAL, "DISProcessPDU", reinterpret_cast<QoWord>(pdu), e),
+                0u);
       ASSERT_EQ(Segments(v), 1) << code;
       lastCode = code;
       // before its only report the vehicle has no state to give
-      EXPECT_EQ(Say("POSITION */Aircraft/A_1_1_1 \"" + date(t0 + code - 1.0) + "\"\n").substr(0, 4), "NACK") << code;
+      EXPECT_EQ(Say("POSITION */Aircraft/A_1_1_1 \"" + date(t0 + code - 1.0) + "\"\n").substr(0, 4),
+                "NACK")
+          << code;
     }
     const std::vector<double> got = position(t0 + code + dt);
     ASSERT_EQ(got.size(), 18u) << code << " " << dt;
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(got[6 + k], want[k], 1e-3) << "code " << code << " dt " << dt << " axis " << k;
-      EXPECT_NEAR(got[9 + k], want[3 + k], 1e-3) << "code " << code << " dt " << dt << " axis " << k;
+      EXPECT_NEAR(got[9 + k], want[3 + k], 1e-3)
+          << "code " << code << " dt " << dt << " axis " << k;
     }
     ++checked;
   }

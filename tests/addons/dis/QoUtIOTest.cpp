@@ -42,7 +42,8 @@ struct UdpPair {
   UdpPair() {
     EXPECT_EQ(QoUtIOOpenUdpIn(&in, nullptr, 0, "127.0.0.1", QO_IO_BROADCAST, 0), 0);
     QoUtIOSetSendTargetForTest("127.0.0.1");
-    EXPECT_EQ(QoUtIOOpenUdpOut(&out, nullptr, in ? Port(in) : 0, "127.0.0.1", QO_IO_BROADCAST, 0, 0), 0);
+    EXPECT_EQ(
+        QoUtIOOpenUdpOut(&out, nullptr, in ? Port(in) : 0, "127.0.0.1", QO_IO_BROADCAST, 0, 0), 0);
     QoUtIOSetSendTargetForTest(nullptr);
   }
   ~UdpPair() {
@@ -165,7 +166,8 @@ TEST(QoUtIO, AStreamWriteThatCannotFinishIsNotASuccess) {
   client->retryCount = 2;
   // nobody reads: the windows fill and the attempts run out with octets unsent
   std::string big(8 << 20, 'x');
-  EXPECT_EQ(QoUtIOWrite(client, 0, big.data(), static_cast<int32_t>(big.size())), QO_IO_NOTWRITABLE);
+  EXPECT_EQ(QoUtIOWrite(client, 0, big.data(), static_cast<int32_t>(big.size())),
+            QO_IO_NOTWRITABLE);
   QoUtIOClose(client);
   QoUtIOClose(server);
 }
@@ -261,10 +263,17 @@ TEST(QoUtIO, GroupsAreMulticastAddressesOnly) {
     const char* address;
   };
   const Case cases[] = {
-      {nullptr, true, "224.0.0.1"},     {"", true, "224.0.0.1"},       {"239.1.2.3", true, "239.1.2.3"},
-      {"224.0.0.0", true, "224.0.0.0"}, {"239.255.255.255", true, "239.255.255.255"},
-      {"192.168.1.1", false, nullptr},  {"250.0.0.1", false, nullptr}, {"240.0.0.1", false, nullptr},
-      {"223.255.255.255", false, nullptr}, {"224", false, nullptr},   {"group", false, nullptr},
+      {nullptr, true, "224.0.0.1"},
+      {"", true, "224.0.0.1"},
+      {"239.1.2.3", true, "239.1.2.3"},
+      {"224.0.0.0", true, "224.0.0.0"},
+      {"239.255.255.255", true, "239.255.255.255"},
+      {"192.168.1.1", false, nullptr},
+      {"250.0.0.1", false, nullptr},
+      {"240.0.0.1", false, nullptr},
+      {"223.255.255.255", false, nullptr},
+      {"224", false, nullptr},
+      {"group", false, nullptr},
   };
   for (const Case& c : cases) {
     MsgCapture cap;
@@ -344,25 +353,38 @@ TEST(QoUtIO, FailuresAnswerTheirStatusAndMessage) {
   int32_t len = sizeof buf;
   int32_t st = 0;
   const Case cases[] = {
-      {"read of no channel", [&] { return QoUtIORead(&notAChannel, 0, buf, &len); }, -1, "Invalid IO structure"},
+      {"read of no channel", [&] { return QoUtIORead(&notAChannel, 0, buf, &len); }, -1,
+       "Invalid IO structure"},
       {"close of no channel", [&] { return QoUtIOClose(nullptr); }, -1, "Invalid IO structure"},
       {"odd type", [&] { return QoUtIORead(&oddType, 0, buf, &len); }, -1, "Invalid IO Type: 7"},
       {"accept on a pipe", [&] { return QoUtIOAccept(pipeCh, &out); }, -1,
        "Pipe IO type Not Supported for Client-Server Model Client Acceptance"},
-      {"port of a pipe", [&] { return QoUtIOGetPort(pipeCh, &st); }, -1, "Invalid request for port from Pipe IO type"},
-      {"socket of a pipe", [&] { int32_t s; return QoUtIOGetSocket(pipeCh, &s); }, -1,
-       "File Discriptors for pipes not supported on PC"},
-      {"role", [&] { return QoUtIOOpenTcp(&out, 3, 1, QO_IO_TCP, nullptr, 0); }, -1, "Invalid Socket Type: 3"},
-      {"style", [&] { return QoUtIOOpenTcp(&out, 1, 2, QO_IO_TCP, nullptr, 0); }, -1, "Invalid IO style: 2"},
+      {"port of a pipe", [&] { return QoUtIOGetPort(pipeCh, &st); }, -1,
+       "Invalid request for port from Pipe IO type"},
+      {"socket of a pipe",
+       [&] {
+         int32_t s;
+         return QoUtIOGetSocket(pipeCh, &s);
+       },
+       -1, "File Discriptors for pipes not supported on PC"},
+      {"role", [&] { return QoUtIOOpenTcp(&out, 3, 1, QO_IO_TCP, nullptr, 0); }, -1,
+       "Invalid Socket Type: 3"},
+      {"style", [&] { return QoUtIOOpenTcp(&out, 1, 2, QO_IO_TCP, nullptr, 0); }, -1,
+       "Invalid IO style: 2"},
       {"client UDP", [&] { return QoUtIOOpenTcp(&out, 2, 1, QO_IO_UDP, "127.0.0.1", 1); }, -1,
        "Client Socket Udp transport Not Implemented"},
       {"server UDP", [&] { return QoUtIOOpenTcp(&out, 1, 1, QO_IO_UDP, nullptr, 0); }, -1,
        "Server Socket Udp transport Not Implemented"},
-      {"transport on open", [&] { return QoUtIOOpenTcp(&out, 1, 1, 3, nullptr, 0); }, -1, "Invalid IO transport: 3"},
-      {"transport on read", [&] { return QoUtIORead(&oddTransport, 0, buf, &len); }, -1, "Invalid IO transport 3"},
-      {"transport on write", [&] { return QoUtIOWrite(&oddTransport, 0, "x", 1); }, -1, "Invalid IO transport 3"},
-      {"mode in", [&] { return QoUtIOOpenUdpIn(&out, nullptr, 0, nullptr, 2, 0); }, -1, "Invalid broadcast mode: 2"},
-      {"mode out", [&] { return QoUtIOOpenUdpOut(&out, nullptr, 0, nullptr, 5, 0, 0); }, -1, "Invalid broadcast mode: 5"},
+      {"transport on open", [&] { return QoUtIOOpenTcp(&out, 1, 1, 3, nullptr, 0); }, -1,
+       "Invalid IO transport: 3"},
+      {"transport on read", [&] { return QoUtIORead(&oddTransport, 0, buf, &len); }, -1,
+       "Invalid IO transport 3"},
+      {"transport on write", [&] { return QoUtIOWrite(&oddTransport, 0, "x", 1); }, -1,
+       "Invalid IO transport 3"},
+      {"mode in", [&] { return QoUtIOOpenUdpIn(&out, nullptr, 0, nullptr, 2, 0); }, -1,
+       "Invalid broadcast mode: 2"},
+      {"mode out", [&] { return QoUtIOOpenUdpOut(&out, nullptr, 0, nullptr, 5, 0, 0); }, -1,
+       "Invalid broadcast mode: 5"},
       {"connect", [&] { return QoUtIOOpenTcp(&out, 2, 1, QO_IO_TCP, "127.0.0.1", dead); }, -1,
        "Error " + std::to_string(ECONNREFUSED) + " connecting to socket"},
       {"interface", [&] { return QoUtIOOpenUdpIn(&out, nullptr, 0, "nosuchif9", 0, 0); }, -1,
@@ -395,16 +417,17 @@ TEST(QoUtIONetns, BroadcastAndMulticastDeliverInAPrivateNetwork) {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     self[n] = 0;
-    const std::string cmd =
-        std::string("unshare -n sh -c 'ip link set lo up && ip link set lo multicast on && "
-                    "ip route add 224.0.0.0/4 dev lo && ip route add 255.255.255.255/32 dev lo' "
-                    ">/dev/null 2>&1");
+    const std::string cmd = std::string(
+        "unshare -n sh -c 'ip link set lo up && ip link set lo multicast on && "
+        "ip route add 224.0.0.0/4 dev lo && ip route add 255.255.255.255/32 dev lo' "
+        ">/dev/null 2>&1");
     if (std::system(cmd.c_str()) != 0)
       GTEST_SKIP() << "no private network namespace can be made here (unshare -n and ip need root)";
-    const std::string run = std::string("unshare -n sh -c 'ip link set lo up && ip link set lo multicast on && "
-                                        "ip route add 224.0.0.0/4 dev lo && ip route add 255.255.255.255/32 dev lo && ") +
-                            kNetnsEnv + "=1 exec timeout 60 " + self +
-                            " --gtest_filter=QoUtIONetns.*' >/dev/null 2>&1";
+    const std::string run =
+        std::string(
+            "unshare -n sh -c 'ip link set lo up && ip link set lo multicast on && "
+            "ip route add 224.0.0.0/4 dev lo && ip route add 255.255.255.255/32 dev lo && ") +
+        kNetnsEnv + "=1 exec timeout 60 " + self + " --gtest_filter=QoUtIONetns.*' >/dev/null 2>&1";
     EXPECT_EQ(std::system(run.c_str()), 0) << "the cases inside the namespace failed: run " << run;
     return;
   }
@@ -412,7 +435,8 @@ TEST(QoUtIONetns, BroadcastAndMulticastDeliverInAPrivateNetwork) {
   const struct {
     int mode;
     const char* iface;
-  } cases[] = {{QO_IO_BROADCAST, nullptr}, {QO_IO_MULTICAST, nullptr}, {QO_IO_BROADCAST, "127.0.0.1"}};
+  } cases[] = {
+      {QO_IO_BROADCAST, nullptr}, {QO_IO_MULTICAST, nullptr}, {QO_IO_BROADCAST, "127.0.0.1"}};
   for (const auto& [mode, iface] : cases) {
     QoTUtIOChannel *in = nullptr, *out = nullptr;
     const char* group = mode == QO_IO_MULTICAST ? "239.1.2.3" : nullptr;

@@ -44,16 +44,19 @@ class World : public apptest::AppWorld {
 
   void SetUp() override {
     AppWorld::SetUp();
-    apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat",
-                       apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/LeapSecond.dat"));
+    apptest::WriteFile(
+        install + "/PyxData/Astro/LeapSecond.dat",
+        apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/LeapSecond.dat"));
     // the landed bodies, but an Earth that turns at UT1 = UTC without polar motion: the frame
-    // of the erfa reference values, with nutation at each time (the Earth orientation data is not part of them)
+    // of the erfa reference values, with nutation at each time (the Earth orientation data is not
+    // part of them)
     namespace fs = std::filesystem;
     const fs::path from = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies";
     const fs::path to = install + "/PyxData/CentralBodies";
     fs::create_directories(to / "Earth");
     for (const auto& d : fs::directory_iterator(from))
-      if (d.path().filename() != "Earth") fs::create_directory_symlink(d.path(), to / d.path().filename());
+      if (d.path().filename() != "Earth")
+        fs::create_directory_symlink(d.path(), to / d.path().filename());
     for (const char* f : {"EGM96.grv", "SolFlx0685.dat", "pyx.v.4.0"})
       if (fs::exists(from / "Earth" / f)) fs::create_symlink(from / "Earth" / f, to / "Earth" / f);
     std::string cb = apptest::ReadFile((from / "Earth" / "Earth.cb").string());
@@ -65,7 +68,9 @@ class World : public apptest::AppWorld {
     apptest::WriteFile((to / "Earth" / "Earth.cb").string(), cb);
     engine = root + "/engine";
     std::filesystem::create_directories(engine + "/bin");
-    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", engine.c_str()), 0);
+    ASSERT_EQ(
+        QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", engine.c_str()),
+        0);
     QoPyxInitResetForTest();
     ASSERT_EQ(QoPyxInit(), 0u);
     QoErr e = 0;
@@ -126,7 +131,8 @@ class World : public apptest::AppWorld {
   }
   // Reads a block body (the lines after BEGIN KELM) into an object's extension; the file
   // begins with the version line.
-  static void Load(const std::string& path, const std::string& body, const std::string& version = "pyx.v.4.0") {
+  static void Load(const std::string& path, const std::string& body,
+                   const std::string& version = "pyx.v.4.0") {
     FILE* f = std::tmpfile();
     std::fputs((version + "\n").c_str(), f);
     std::fputs(body.c_str(), f);

@@ -38,7 +38,8 @@ TEST(QoODCovariance, TheUsedMatrixAndEachSatellitesBlock) {
     ASSERT_EQ(m.rows.size(), 20u);
     for (size_t r = 0; r < 20; ++r) {
       ASSERT_EQ(m.rows[r].size(), 20 - r);
-      for (size_t j = r; j < 20; ++j) EXPECT_EQ(m.rows[r][j - r], rows[first + r][j]) << file << " " << r << " " << j;
+      for (size_t j = r; j < 20; ++j)
+        EXPECT_EQ(m.rows[r][j - r], rows[first + r][j]) << file << " " << r << " " << j;
     }
     for (int32_t id : {5, 9}) {
       double c[21];

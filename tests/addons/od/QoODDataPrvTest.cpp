@@ -13,9 +13,9 @@
 #include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
-#include "units/QoUtUnits.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -52,8 +52,10 @@ std::vector<Row> Rows(QoTList* rows) {
     x.name = r->name, x.requested = r->name, x.type = r->valueType;
     x.dim = r->unitTypeOverride ? *r->unitTypeOverride : -1;
     for (int32_t j = 0; j < r->count; ++j) {
-      if (r->valueType == QO_RP_REAL) x.d.push_back(static_cast<double*>(r->values)[j]);
-      else if (r->valueType == QO_RP_INTEGER) x.i.push_back(static_cast<int32_t*>(r->values)[j]);
+      if (r->valueType == QO_RP_REAL)
+        x.d.push_back(static_cast<double*>(r->values)[j]);
+      else if (r->valueType == QO_RP_INTEGER)
+        x.i.push_back(static_cast<int32_t*>(r->values)[j]);
       else {
         const char* s = static_cast<char**>(r->values)[j];
         x.t.push_back(s ? s : "<null>");
@@ -74,12 +76,14 @@ void Intervals(QoTList* l, const std::string& name, Answer& a) {
 
 class Request {
  public:
-  explicit Request(std::vector<std::string> names, const char* group = nullptr) : names_(std::move(names)) {
+  explicit Request(std::vector<std::string> names, const char* group = nullptr)
+      : names_(std::move(names)) {
     QoErr e = 0;
     req_.wantData = 1;
     req_.group = group;
     req_.elements = QoUtListCreate(NoFree, QoUtListCmpPtr, 1, e);
-    for (const std::string& n : names_) QoUtListAddEntry(const_cast<char*>(n.c_str()), req_.elements, e);
+    for (const std::string& n : names_)
+      QoUtListAddEntry(const_cast<char*>(n.c_str()), req_.elements, e);
   }
   ~Request() {
     QoErr e = 0;
@@ -87,7 +91,8 @@ class Request {
   }
   Answer Send(const std::string& path, const char* service) {
     QoErr e = 0;
-    auto* r = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&req_), e));
+    auto* r = reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&req_), e));
     EXPECT_EQ(e, 0u) << service;
     Answer a;
     if (!r) return a;
@@ -114,27 +119,32 @@ class Request {
 };
 
 // A description as one text: "name[*]:type:dim|...", groups first ("{a,b}").
-std::string Description(const std::string& path, const char* service, QoTRpDataAnswer** keep = nullptr) {
+std::string Description(const std::string& path, const char* service,
+                        QoTRpDataAnswer** keep = nullptr) {
   QoTRpDataRequest rq{};
   QoErr e = 0;
-  auto* r = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
+  auto* r = reinterpret_cast<QoTRpDataAnswer*>(
+      ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
   if (!r) return "<none>";
   std::string s;
   if (auto* g = reinterpret_cast<QoTList*>(r->head)) {
     s += "{";
     for (int32_t k = 1, n = QoUtListNumEntries(g, e); k <= n; ++k)
-      s += std::string(k > 1 ? "," : "") + static_cast<QoTRpDataGroup*>(QoUtListGetNthEntry(k, g, e))->name;
+      s += std::string(k > 1 ? "," : "") +
+           static_cast<QoTRpDataGroup*>(QoUtListGetNthEntry(k, g, e))->name;
     s += "}";
   }
   for (int32_t k = 1, n = QoUtListNumEntries(r->list, e); k <= n; ++k) {
     auto* el = static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(k, r->list, e));
     EXPECT_STREQ(el->name, el->title);
     EXPECT_NE(el->name, el->title);
-    s += std::string(k > 1 ? "|" : "") + el->name + (el->independent ? "*" : "") + ":" + std::to_string(el->dataType) +
-         ":" + std::to_string(el->unitType);
+    s += std::string(k > 1 ? "|" : "") + el->name + (el->independent ? "*" : "") + ":" +
+         std::to_string(el->dataType) + ":" + std::to_string(el->unitType);
   }
-  if (keep) *keep = r;
-  else QoRpDataAnswerFree(r, 1, e);
+  if (keep)
+    *keep = r;
+  else
+    QoRpDataAnswerFree(r, 1, e);
   return s;
 }
 
@@ -170,20 +180,23 @@ class Providers : public odtest::World {
                               std::vector<int32_t> stas, size_t points = 2) {
     auto* b = new QoTODResidual;
     b->measCode = code, b->arcIter = arc, b->globalIter = global;
-    for (size_t k = 0; k < 3; ++k) b->sats[k] = k < sats.size() ? sats[k] : 0, b->stas[k] = k < stas.size() ? stas[k] : 0;
+    for (size_t k = 0; k < 3; ++k)
+      b->sats[k] = k < sats.size() ? sats[k] : 0, b->stas[k] = k < stas.size() ? stas[k] : 0;
     for (size_t k = 0; k < points; ++k) {
       QoTODResidualPoint p;
-      p.time = 60.0 * double(k), p.observed = 1000.0 + double(k), p.residual = 2.0 + double(k), p.ratio = 0.5;
+      p.time = 60.0 * double(k), p.observed = 1000.0 + double(k), p.residual = 2.0 + double(k),
+      p.ratio = 0.5;
       p.elevation = 0.25, p.edited = k == 1, p.belowMin = k == 2;
       b->points.push_back(p);
     }
     return b;
   }
-  static QoTODEstimate* Estimate(const std::string& object, const std::string& label, int32_t arc, int32_t global,
-                                 double value = 1.0) {
+  static QoTODEstimate* Estimate(const std::string& object, const std::string& label, int32_t arc,
+                                 int32_t global, double value = 1.0) {
     auto* x = new QoTODEstimate;
     x->objectName = object, x->paramName = label, x->arcIter = arc, x->globalIter = global;
-    x->value1 = value, x->finalValue = 2 * value, x->value5 = value, x->value3 = 0.5 * value, x->finalSigma = 0.25 * value;
+    x->value1 = value, x->finalValue = 2 * value, x->value5 = value, x->value3 = 0.5 * value,
+    x->finalSigma = 0.25 * value;
     return x;
   }
 };
@@ -196,46 +209,63 @@ TEST_F(Providers, EveryDescriptionHasItsElementsInOrder) {
     const char* description;
   };
   const std::vector<Case> cases = {
-      {kSc, "EditTrkData", "Satellite:2:6|Facility:2:6|Measurement Type:2:6|Start Time:0:2|Stop Time:0:2"},
+      {kSc, "EditTrkData",
+       "Satellite:2:6|Facility:2:6|Measurement Type:2:6|Start Time:0:2|Stop Time:0:2"},
       {kSc, "TrkSumItems", "{Satellite,Facility,Measurement}Item:2:6|ID:1:6"},
       {kSc, "TrkTimeSpan", "Start Time:0:2|Stop Time:0:2"},
       {kSc, "TrkBlockInfo",
-       "Block*:1:6|Start Time:0:2|Stop Time:0:2|Measurement Type:2:6|Number Obs:1:6|Facility:2:6|Satellite:2:6"},
+       "Block*:1:6|Start Time:0:2|Stop Time:0:2|Measurement Type:2:6|Number "
+       "Obs:1:6|Facility:2:6|Satellite:2:6"},
       {kSc, "ODEstDump", "Exec Dump:2:6"},
       {kSc, "SigmaData",
-       "Measurement Type:2:6|Satellite:2:6|Facility:2:6|Sigma Normal Equations:0:6|Sigma Data Editing:0:6"},
+       "Measurement Type:2:6|Satellite:2:6|Facility:2:6|Sigma Normal Equations:0:6|Sigma Data "
+       "Editing:0:6"},
       {kSc, "ConvergenceSumm", "Global Iterations:1:6|Arc Iterations:1:6|RMS:0:6"},
-      {kSc, "Residuals", "Time*:0:2|Obs Value:0:6|Resid Value:0:6|Ratio to Sigma:0:6|Editing:2:6|Elevation:0:3"},
+      {kSc, "Residuals",
+       "Time*:0:2|Obs Value:0:6|Resid Value:0:6|Ratio to Sigma:0:6|Editing:2:6|Elevation:0:3"},
       {kSc, "Estimates",
-       "Object*:2:6|Label:2:6|Final Solution:0:6|A Priori Value:0:6|Delta:0:6|A Priori Sigma:0:6|Final Sigma:0:6|"
+       "Object*:2:6|Label:2:6|Final Solution:0:6|A Priori Value:0:6|Delta:0:6|A Priori "
+       "Sigma:0:6|Final Sigma:0:6|"
        "RMS x Sigma:0:6"},
       {kSc, "ResidSumm",
-       "Glb Iter:1:6|Arc Iter:1:6|Num Obs:1:6|Resid Mean:0:6|Resid RMS:0:6|Num Wtd:1:6|Wtd Mean:0:6|Wtd RMS:0:6|"
+       "Glb Iter:1:6|Arc Iter:1:6|Num Obs:1:6|Resid Mean:0:6|Resid RMS:0:6|Num Wtd:1:6|Wtd "
+       "Mean:0:6|Wtd RMS:0:6|"
        "Measurement Type:2:6"},
       {kSc, "OrbitDet",
-       "Third Body Flags:2:6|JPL Filename:2:6|Geopotential Model Name:2:6|Solar Flux Filename:2:6|Solar Flux "
+       "Third Body Flags:2:6|JPL Filename:2:6|Geopotential Model Name:2:6|Solar Flux "
+       "Filename:2:6|Solar Flux "
        "Contents:2:6"},
       {sat, "ODAccelInputs",
-       "Accel Entry*:1:6|Radial Accel:0:11|In/Along Accel:0:11|Crosstrack Accel:0:11|To Be Estimated:2:6|Radial "
-       "Sigma:0:11|In/Along Sigma:0:11|Crosstrack Sigma:0:11|Intrack Type:2:6|Start Time:3:2|Stop Time:3:2"},
+       "Accel Entry*:1:6|Radial Accel:0:11|In/Along Accel:0:11|Crosstrack Accel:0:11|To Be "
+       "Estimated:2:6|Radial "
+       "Sigma:0:11|In/Along Sigma:0:11|Crosstrack Sigma:0:11|Intrack Type:2:6|Start Time:3:2|Stop "
+       "Time:3:2"},
       {sat, "Estimates",
-       "Label*:2:6|Final Solution:0:6|A Priori Value:0:6|Delta:0:6|A Priori Sigma:0:6|Final Sigma:0:6|RMS x Sigma:0:6"},
-      {sat, "Residuals", "Time*:0:2|Obs Value:0:6|Resid Value:0:6|Ratio to Sigma:0:6|Editing:2:6|Elevation:0:3"},
+       "Label*:2:6|Final Solution:0:6|A Priori Value:0:6|Delta:0:6|A Priori Sigma:0:6|Final "
+       "Sigma:0:6|RMS x Sigma:0:6"},
+      {sat, "Residuals",
+       "Time*:0:2|Obs Value:0:6|Resid Value:0:6|Ratio to Sigma:0:6|Editing:2:6|Elevation:0:3"},
       {sat, "OrbitDet",
-       "Solar Radiation Pressure:2:6|Drag:2:6|Area:0:12|Transponder Delay (dist):0:0|Transponder Delay (time):0:1|"
+       "Solar Radiation Pressure:2:6|Drag:2:6|Area:0:12|Transponder Delay (dist):0:0|Transponder "
+       "Delay (time):0:1|"
        "Covariance Matrix:2:6"},
       {fac, "BiasData",
-       "Bias*:1:6|Measurement Type:2:6|Bias Type:2:6|Pass By Pass:2:6|A Priori Value:0:6|Initial Sigma:0:6|Start "
+       "Bias*:1:6|Measurement Type:2:6|Bias Type:2:6|Pass By Pass:2:6|A Priori Value:0:6|Initial "
+       "Sigma:0:6|Start "
        "Time:3:2|Stop Time:3:2"},
       {fac, "EstimateBias",
-       "Meas Type*:2:6|Bias Type:2:6|Pass:1:6|Final Solution:0:6|A Priori Value:0:6|Delta:0:6|A Priori Sigma:0:6|"
+       "Meas Type*:2:6|Bias Type:2:6|Pass:1:6|Final Solution:0:6|A Priori Value:0:6|Delta:0:6|A "
+       "Priori Sigma:0:6|"
        "Final Sigma:0:6|RMS x Sigma:0:6"},
-      {fac, "Residuals", "Time*:0:2|Obs Value:0:6|Resid Value:0:6|Ratio to Sigma:0:6|Editing:2:6|Elevation:0:3"},
+      {fac, "Residuals",
+       "Time*:0:2|Obs Value:0:6|Resid Value:0:6|Ratio to Sigma:0:6|Editing:2:6|Elevation:0:3"},
       {fac, "OrbitDet",
-       "Position Sigma (Lat):0:3|Position Sigma (Lon):0:3|Position Sigma (Alt):0:0|Estimate:2:6|Transponder Delay "
+       "Position Sigma (Lat):0:3|Position Sigma (Lon):0:3|Position Sigma "
+       "(Alt):0:0|Estimate:2:6|Transponder Delay "
        "(dist):0:0|Transponder Delay (time):0:23|Elevation Cut-off:0:3|Tracking ID:1:6"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Description(c.path, c.service), c.description) << c.path << " " << c.service;
+  for (const Case& c : cases)
+    EXPECT_EQ(Description(c.path, c.service), c.description) << c.path << " " << c.service;
 }
 
 TEST_F(Providers, TwoDescriptionsAreIndependent) {
@@ -284,23 +314,26 @@ TEST_F(Providers, RegisteredWithTheirFlagsAndJoinedInOrder) {
   };
   for (const Reg& r : regs) {
     QoErr e = 0;
-    auto* list = reinterpret_cast<QoTList*>(
-        ExecFirst("/Application/PYX", QO_UPLOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(r.cls), e));
+    auto* list = reinterpret_cast<QoTList*>(ExecFirst(
+        "/Application/PYX", QO_UPLOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(r.cls), e));
     QoTRpDataProvider key{const_cast<char*>(r.display), nullptr, 0};
-    auto* p = static_cast<const QoTRpDataProvider*>(list ? QoUtListGetEntry(&key, list, e) : nullptr);
+    auto* p =
+        static_cast<const QoTRpDataProvider*>(list ? QoUtListGetEntry(&key, list, e) : nullptr);
     ASSERT_NE(p, nullptr) << r.cls << " " << r.display;
     EXPECT_STREQ(p->service, r.service) << r.cls << " " << r.display;
     EXPECT_EQ(p->flags, r.flags) << r.cls << " " << r.display;
   }
   auto names = [](const QoTMethod* m, int32_t n) {
     std::string s;
-    for (int32_t i = 0; i < n; ++i) s += std::string(i ? " " : "") + m[i].name + (m[i].flag ? "!" : "");
+    for (int32_t i = 0; i < n; ++i)
+      s += std::string(i ? " " : "") + m[i].name + (m[i].flag ? "!" : "");
     return s;
   };
   int32_t n = 0;
   const QoTMethod* m = QoScODDataPrvMethods(&n);
-  EXPECT_EQ(names(m, n), "EditTrkData TrkSumItems TrkTimeSpan TrkBlockInfo ODEstDump SigmaData ConvergenceSumm "
-                         "Residuals Estimates ResidSumm OrbitDet");
+  EXPECT_EQ(names(m, n),
+            "EditTrkData TrkSumItems TrkTimeSpan TrkBlockInfo ODEstDump SigmaData ConvergenceSumm "
+            "Residuals Estimates ResidSumm OrbitDet");
   m = QoVeODDataPrvMethods(&n);
   EXPECT_EQ(names(m, n), "ODAccelInputs Estimates Residuals OrbitDet");
   m = QoFaODDataPrvMethods(&n);
@@ -314,10 +347,12 @@ TEST_F(Providers, ShippedStylesNameDescribedElements) {
     std::string path;
   };
   const std::string dir = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/";
-  for (const Style& st : {Style{"Scenario/ConvSumm.rst", kSc}, Style{"Scenario/Estimates.rst", kSc},
-                          Style{"Scenario/Residuals.rst", kSc}, Style{"Scenario/Tracking_Data_Summary.rst", kSc},
-                          Style{"Scenario/Observation_Sigmas.rst", kSc}, Style{"Scenario/Edit_Tracking_Data.rst", kSc},
-                          Style{"Facility/Bias.rst", fac}, Style{"Satellite/KELM_Accel_Inputs.rst", sat}}) {
+  for (const Style& st :
+       {Style{"Scenario/ConvSumm.rst", kSc}, Style{"Scenario/Estimates.rst", kSc},
+        Style{"Scenario/Residuals.rst", kSc}, Style{"Scenario/Tracking_Data_Summary.rst", kSc},
+        Style{"Scenario/Observation_Sigmas.rst", kSc},
+        Style{"Scenario/Edit_Tracking_Data.rst", kSc}, Style{"Facility/Bias.rst", fac},
+        Style{"Satellite/KELM_Accel_Inputs.rst", sat}}) {
     std::ifstream in(dir + st.file);
     ASSERT_TRUE(in.good()) << st.file;
     std::string line, service, type;
@@ -328,8 +363,10 @@ TEST_F(Providers, ShippedStylesNameDescribedElements) {
       w >> key;
       std::string value;
       std::getline(w >> std::ws, value);
-      if (key == "Service") service = value;
-      else if (key == "Type") type = value;
+      if (key == "Service")
+        service = value;
+      else if (key == "Type")
+        type = value;
       else if (key == "Element") {
         const std::string d = Description(st.path, service.c_str());
         std::string cols = "|" + d;
@@ -338,7 +375,9 @@ TEST_F(Providers, ShippedStylesNameDescribedElements) {
         const bool described = cols.find("|" + value + ":") != std::string::npos ||
                                cols.find("|" + value + "*:") != std::string::npos;
         EXPECT_TRUE(described) << st.file << ": " << service << " " << value;
-        if (!type.empty()) { EXPECT_NE(d.find(type), std::string::npos) << st.file << ": group " << type; }
+        if (!type.empty()) {
+          EXPECT_NE(d.find(type), std::string::npos) << st.file << ": group " << type;
+        }
         type.clear();
         ++elements;
       }
@@ -351,21 +390,30 @@ TEST_F(Providers, ShippedStylesNameDescribedElements) {
 TEST(MeasurementTables, HoldTheirRowsAndAnswerUnknownForCodesTheyLack) {
   std::string codes, dims;
   for (int32_t i = 0; i < QO_OD_MEAS_ROWS; ++i)
-    codes += std::to_string(QoODMeasTable()[i].code) + " ", dims += std::to_string(QoODMeasTable()[i].dimension);
-  EXPECT_EQ(codes, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 17 18 19 20 21 22 39 40 41 42 43 44 45 46 49 50 51 52 53 54 55 56 57 58 59 60 ");
+    codes += std::to_string(QoODMeasTable()[i].code) + " ",
+        dims += std::to_string(QoODMeasTable()[i].dimension);
+  EXPECT_EQ(codes,
+            "1 2 3 4 5 6 7 8 9 10 11 12 13 14 17 18 19 20 21 22 39 40 41 42 43 44 45 46 49 50 51 "
+            "52 53 54 55 56 57 58 59 60 ");
   EXPECT_EQ(dims, "00044406333333333366026026026026026026026026026026");
   std::string trk;
-  for (int32_t i = 0; i < QO_OD_TRK_MEAS_ROWS; ++i) trk += std::to_string(QoODTrkMeasTable()[i].code) + " ";
-  EXPECT_EQ(trk, "0 1 2 3 4 5 6 7 8 9 10 11 12 13 17 19 21 39 40 41 42 43 44 45 46 49 50 51 52 53 54 55 56 57 58 59 60 ");
+  for (int32_t i = 0; i < QO_OD_TRK_MEAS_ROWS; ++i)
+    trk += std::to_string(QoODTrkMeasTable()[i].code) + " ";
+  EXPECT_EQ(trk,
+            "0 1 2 3 4 5 6 7 8 9 10 11 12 13 17 19 21 39 40 41 42 43 44 45 46 49 50 51 52 53 54 55 "
+            "56 57 58 59 60 ");
   struct Name {
     int32_t code;
     const char* meas;
     const char* trk;
   };
-  for (const Name& n : {Name{1, "Cartesian X-Position", "Cartesian X-Position"}, Name{13, "Right Ascension", "Rt Ascension/Declination"},
-                        Name{17, "Azimuth", "Azimuth/Elevation"}, Name{21, "l Direction Cosine", "l-m Direction Cosine"},
-                        Name{46, "Two-Way Ground Xponder Doppler", "Two-Way Ground Xponder Doppler"},
-                        Name{60, "Four-Way Sat-Target Relay Doppler", "Four-Way Sat-Target Relay Doppler"}}) {
+  for (const Name& n :
+       {Name{1, "Cartesian X-Position", "Cartesian X-Position"},
+        Name{13, "Right Ascension", "Rt Ascension/Declination"},
+        Name{17, "Azimuth", "Azimuth/Elevation"},
+        Name{21, "l Direction Cosine", "l-m Direction Cosine"},
+        Name{46, "Two-Way Ground Xponder Doppler", "Two-Way Ground Xponder Doppler"},
+        Name{60, "Four-Way Sat-Target Relay Doppler", "Four-Way Sat-Target Relay Doppler"}}) {
     EXPECT_STREQ(QoODMeasName(n.code), n.meas);
     EXPECT_STREQ(QoODTrkMeasTable()[QoODTrkMeasIndex(n.code)].name, n.trk);
   }
@@ -446,9 +494,10 @@ TEST_F(Providers, TrackingSummaryItemsSpanAndBlocks) {
     const char* facility;
     const char* satellite;
   };
-  const std::vector<B> blocks = {{{12, 0, 0}, {7, 0, 0}, "f1", "s1"},
-                                 {{0, 12, 0}, {0, 0, 7}, "none  f1", "none  s1"},
-                                 {{99, 0, 0}, {99, 7, 0}, "Object not in PYX", "Object not in PYX  s1"}};
+  const std::vector<B> blocks = {
+      {{12, 0, 0}, {7, 0, 0}, "f1", "s1"},
+      {{0, 12, 0}, {0, 0, 7}, "none  f1", "none  s1"},
+      {{99, 0, 0}, {99, 7, 0}, "Object not in PYX", "Object not in PYX  s1"}};
   QoTODTrkElement** tail = &s->elements;
   for (size_t k = 0; k < blocks.size(); ++k) {
     auto* el = static_cast<QoTODTrkElement*>(QoMMemAlloc(1, sizeof(QoTODTrkElement), e));
@@ -456,7 +505,8 @@ TEST_F(Providers, TrackingSummaryItemsSpanAndBlocks) {
     std::strcpy(el->start, k == 0 ? odtest::kEpoch : " 1 Jul 2007 13:00:00.00");
     std::strcpy(el->stop, " 1 Jul 2007 14:00:00.00");
     el->values[0] = 100 + int32_t(k);
-    for (int j = 0; j < 3; ++j) el->values[1 + 2 * j] = blocks[k].sta[j], el->values[2 + 2 * j] = blocks[k].sat[j];
+    for (int j = 0; j < 3; ++j)
+      el->values[1 + 2 * j] = blocks[k].sta[j], el->values[2 + 2 * j] = blocks[k].sat[j];
     *tail = el, tail = &el->next;
   }
   sc->trkSumm = s;
@@ -466,8 +516,9 @@ TEST_F(Providers, TrackingSummaryItemsSpanAndBlocks) {
     std::vector<std::string> items;
     std::vector<int32_t> ids;
   };
-  for (const Group& g : {Group{"Satellite", {"s1", "Object not in PYX"}, {7, 55}}, Group{"Facility", {"f1"}, {12}},
-                         Group{"Measurement", {"Azimuth/Elevation", "UNKNOWN", "Two-Way Range"}, {17, 0, 51}}}) {
+  for (const Group& g :
+       {Group{"Satellite", {"s1", "Object not in PYX"}, {7, 55}}, Group{"Facility", {"f1"}, {12}},
+        Group{"Measurement", {"Azimuth/Elevation", "UNKNOWN", "Two-Way Range"}, {17, 0, 51}}}) {
     Request rq({"Item", "ID"}, g.group);
     const Answer a = rq.Send(kSc, "TrkSumItems");
     ASSERT_EQ(a.sets.size(), 1u) << g.group;
@@ -481,7 +532,8 @@ TEST_F(Providers, TrackingSummaryItemsSpanAndBlocks) {
   EXPECT_EQ(span.sets[0].rows[0].d, (std::vector<double>{0.0}));
   EXPECT_EQ(span.sets[0].rows[1].d, (std::vector<double>{86400.0}));
 
-  Request rq({"Block", "Start Time", "Stop Time", "Measurement Type", "Number Obs", "Facility", "Satellite"});
+  Request rq({"Block", "Start Time", "Stop Time", "Measurement Type", "Number Obs", "Facility",
+              "Satellite"});
   const Answer a = rq.Send(kSc, "TrkBlockInfo");
   ASSERT_EQ(a.sets.size(), 1u);
   const auto& r = a.sets[0].rows;
@@ -515,7 +567,8 @@ TEST_F(Providers, ResidualSetsOfTheLatestIterationWithTheirHeadings) {
   Append(sc->residuals, QoScODResidualFree, Block(51, 2, 1, {7}, {12}, 3));
   Append(sc->residuals, QoScODResidualFree, Block(17, 2, 1, {7, 7}, {}, 1));
   Append(sc->residuals, QoScODResidualFree, Block(99, 2, 1, {}, {12, 0, 12}, 0));
-  Request rq({"Time", "Obs Value", "Resid Value", "Ratio to Sigma", "Editing", "Elevation", "Other"});
+  Request rq(
+      {"Time", "Obs Value", "Resid Value", "Ratio to Sigma", "Editing", "Elevation", "Other"});
   const Answer a = rq.Send(kSc, "Residuals");
   ASSERT_EQ(a.mode, 1);
   ASSERT_EQ(a.sets.size(), 3u);
@@ -565,13 +618,13 @@ TEST_F(Providers, ResidualSummariesAndEstimatesInTheirSets) {
   sc->lastArcIter = 1, sc->lastGlobalIter = 1;
   auto summ = [&](int32_t kind, int32_t arc) {
     auto* s = new QoTODResidualSumm;
-    s->kind = kind, s->arcIter = arc, s->globalIter = 1, s->v2 = 10, s->v3 = 0.1, s->v4 = 1.1, s->v5 = 9, s->v6 = 2,
-    s->v7 = 3, s->measCode = 52;
+    s->kind = kind, s->arcIter = arc, s->globalIter = 1, s->v2 = 10, s->v3 = 0.1, s->v4 = 1.1,
+    s->v5 = 9, s->v6 = 2, s->v7 = 3, s->measCode = 52;
     Append(sc->residualSumms, QoScODResidualSummFree, s);
   };
   summ(1, 1), summ(1, 2);
-  Request rs({"Glb Iter", "Arc Iter", "Num Obs", "Resid Mean", "Resid RMS", "Num Wtd", "Wtd Mean", "Wtd RMS",
-              "Measurement Type"});
+  Request rs({"Glb Iter", "Arc Iter", "Num Obs", "Resid Mean", "Resid RMS", "Num Wtd", "Wtd Mean",
+              "Wtd RMS", "Measurement Type"});
   Answer a = rs.Send(kSc, "ResidSumm");
   ASSERT_EQ(a.sets.size(), 1u);
   EXPECT_EQ(a.sets[0].name, "Arc Iterations");
@@ -599,7 +652,8 @@ TEST_F(Providers, ResidualSummariesAndEstimatesInTheirSets) {
   }
 
   Append(sc->estimates, QoScODEstimateFree, Estimate("s1", "X Position", 1, 1, 100));
-  Append(sc->estimates, QoScODEstimateFree, Estimate("s1", "X Position", 0, 1, 50));  // an earlier arc iteration
+  Append(sc->estimates, QoScODEstimateFree,
+         Estimate("s1", "X Position", 0, 1, 50));  // an earlier arc iteration
   auto* scale = Estimate("f1", "Meas Bias", 1, 1, 0.5);
   scale->measCode = 51, scale->biasKind = 100, scale->pass = 3;
   Append(sc->estimates, QoScODEstimateFree, scale);
@@ -612,20 +666,22 @@ TEST_F(Providers, ResidualSummariesAndEstimatesInTheirSets) {
   auto* relay = Estimate("f1", "Meas Bias", 1, 1, 1);
   relay->measCode = 57;
   Append(sc->estimates, QoScODEstimateFree, relay);
-  Request es({"Object", "Label", "Final Solution", "A Priori Value", "Delta", "A Priori Sigma", "Final Sigma"});
+  Request es({"Object", "Label", "Final Solution", "A Priori Value", "Delta", "A Priori Sigma",
+              "Final Sigma"});
   a = es.Send(kSc, "Estimates");
   ASSERT_EQ(a.sets.size(), 1u);
   EXPECT_EQ(a.sets[0].name, "Arc Estimates");
   const auto& r = a.sets[0].rows;
   EXPECT_EQ(r[0].t, (std::vector<std::string>{"s1", "f1", "f1", "f1", "f1"}));
-  EXPECT_EQ(r[1].t, (std::vector<std::string>{"X Position", "Two-Way Range Scale  Pass:3", "Azimuth Simple Pass:1",
-                                              "Time Bias  Pass:2", "Four-Way Sat-Sat Relay Range"}));
+  EXPECT_EQ(r[1].t, (std::vector<std::string>{"X Position", "Two-Way Range Scale  Pass:3",
+                                              "Azimuth Simple Pass:1", "Time Bias  Pass:2",
+                                              "Four-Way Sat-Sat Relay Range"}));
   EXPECT_EQ(r[2].d[0], 200.0);
   EXPECT_EQ(r[3].d[0], 100.0);
   EXPECT_EQ(r[4].d[0], 100.0);
   EXPECT_EQ(r[5].d[0], 50.0);
   EXPECT_EQ(r[6].d[0], 25.0);
-  EXPECT_EQ(r[2].d[1], 1.0);                                // a range bias as stored
+  EXPECT_EQ(r[2].d[1], 1.0);                                 // a range bias as stored
   EXPECT_NEAR(r[2].d[2], 0.002 * 57.29577951308232, 1e-15);  // an angle bias in degrees
   EXPECT_EQ(r[2].d[3], 0.002);
 
@@ -641,9 +697,12 @@ TEST_F(Providers, ResidualSummariesAndEstimatesInTheirSets) {
   // the satellite's and the facility's estimates of the latest iteration
   const Answer v = Request({"Label", "Final Solution"}).Send(sat, "Estimates");
   EXPECT_EQ(v.sets[0].rows[0].t, (std::vector<std::string>{"X Position"}));
-  const Answer f = Request({"Meas Type", "Bias Type", "Pass", "Final Solution"}).Send(fac, "EstimateBias");
-  EXPECT_EQ(f.sets[0].rows[0].t, (std::vector<std::string>{"Two-Way Range", "Azimuth", "N/A", "Four-Way Sat-Sat Relay Range"}));
-  EXPECT_EQ(f.sets[0].rows[1].t, (std::vector<std::string>{"Scaled Meas", "Simple Meas", "Simple Time", "Simple Meas"}));
+  const Answer f =
+      Request({"Meas Type", "Bias Type", "Pass", "Final Solution"}).Send(fac, "EstimateBias");
+  EXPECT_EQ(f.sets[0].rows[0].t, (std::vector<std::string>{"Two-Way Range", "Azimuth", "N/A",
+                                                           "Four-Way Sat-Sat Relay Range"}));
+  EXPECT_EQ(f.sets[0].rows[1].t,
+            (std::vector<std::string>{"Scaled Meas", "Simple Meas", "Simple Time", "Simple Meas"}));
   EXPECT_EQ(f.sets[0].rows[2].i, (std::vector<int32_t>{3, 1, 2, 0}));
   EXPECT_EQ(f.sets[0].rows[3].d[0], 1.0);
   EXPECT_NEAR(f.sets[0].rows[3].d[1], 0.002 * 57.29577951308232, 1e-15);
@@ -656,15 +715,18 @@ TEST_F(Providers, ResidualSummariesAndEstimatesInTheirSets) {
 TEST_F(Providers, ConvergenceSummaryOpenings) {
   QoTODScenario* sc = Sc();
   const std::string arcInputs =
-      "User inputs for arc parameters:\n     Number of iterations: minimum 4, maximum 19.\n     Convergence criterion: 2%.\n";
-  const std::string settings = "Editing Sigma Multiplier: 3.500\nInitial Root Mean Square: 200.000\n\n";
+      "User inputs for arc parameters:\n     Number of iterations: minimum 4, maximum 19.\n     "
+      "Convergence criterion: 2%.\n";
+  const std::string settings =
+      "Editing Sigma Multiplier: 3.500\nInitial Root Mean Square: 200.000\n\n";
   // the list exists but is empty
   QoErr e = 0;
   sc->iterations = QoUtListCreate(QoScODIterationFree, QoUtListCmpPtr, 1, e);
   Request rq({"Global Iterations", "Arc Iterations", "RMS"});
   Answer a = rq.Send(kSc, "ConvergenceSumm");
   ASSERT_EQ(a.sets.size(), 1u);
-  EXPECT_EQ(a.sets[0].name, "Arc convergence not achieved after 0 iteration(s).\n\n" + settings + arcInputs);
+  EXPECT_EQ(a.sets[0].name,
+            "Arc convergence not achieved after 0 iteration(s).\n\n" + settings + arcInputs);
   EXPECT_TRUE(a.sets[0].rows.empty());
 
   auto it = [&](int32_t global, int32_t arc, int32_t converged, double rms) {
@@ -675,16 +737,20 @@ TEST_F(Providers, ConvergenceSummaryOpenings) {
   for (int32_t k = 1; k <= 9; ++k) it(1, k, 0, 10.0 / k);
   sc->lastGlobalIter = 1;
   a = rq.Send(kSc, "ConvergenceSumm");
-  EXPECT_EQ(a.sets[0].name, "Arc convergence not achieved after 9 iteration(s).\n\n" + settings + arcInputs);
+  EXPECT_EQ(a.sets[0].name,
+            "Arc convergence not achieved after 9 iteration(s).\n\n" + settings + arcInputs);
   EXPECT_EQ(a.sets[0].rows[1].i.size(), 9u);
   EXPECT_EQ(a.sets[0].rows[2].d[1], 5.0);
 
   it(2, 1, 0, 1.0), it(3, 1, 1, 0.9), it(3, 2, 0, 0.95);
   sc->lastGlobalIter = 3;
   a = rq.Send(kSc, "ConvergenceSumm");
-  EXPECT_EQ(a.sets[0].name, "Global convergence achieved after 3 iteration(s).\n\n" + settings +
-                                "User inputs for global parameters:\n     Number of iterations: minimum 1, maximum 9.\n"
-                                "     Convergence criterion: 2%.\n" + arcInputs);
+  EXPECT_EQ(
+      a.sets[0].name,
+      "Global convergence achieved after 3 iteration(s).\n\n" + settings +
+          "User inputs for global parameters:\n     Number of iterations: minimum 1, maximum 9.\n"
+          "     Convergence criterion: 2%.\n" +
+          arcInputs);
   EXPECT_EQ(a.sets[0].rows[0].i.size(), 12u);
 
   QoUtListDelete(sc->iterations, e);
@@ -702,9 +768,10 @@ TEST_F(Providers, ThirdBodiesSigmasAndTheRunFile) {
   Answer a = rq.Send(kSc, "OrbitDet");
   const auto& r = a.sets[0].rows;
   ASSERT_EQ(r.size(), 4u);  // the rows after an unreadable file too
-  EXPECT_EQ(r[0].t, (std::vector<std::string>{"Sun     = On", "Moon    = On", "Mars    = Off", "Venus   = Off",
-                                              "Mercury = Off", "Pluto   = Off", "Uranus  = Off", "Saturn  = Off",
-                                              "Jupiter = Off", "Neptune = Off"}));
+  EXPECT_EQ(r[0].t, (std::vector<std::string>{"Sun     = On", "Moon    = On", "Mars    = Off",
+                                              "Venus   = Off", "Mercury = Off", "Pluto   = Off",
+                                              "Uranus  = Off", "Saturn  = Off", "Jupiter = Off",
+                                              "Neptune = Off"}));
   ASSERT_EQ(r[1].t.size(), 21u);
   EXPECT_EQ(r[1].t[0], "Unable to open file: " + root + "/missing.dat");
   EXPECT_EQ(r[1].t[20], "--");
@@ -721,19 +788,22 @@ TEST_F(Providers, ThirdBodiesSigmasAndTheRunFile) {
   QoErr e = 0;
   auto sigma = [&](int32_t code, double v) {
     auto* s = static_cast<QoTODObsSigma*>(QoMMemAlloc(1, sizeof(QoTODObsSigma), e));
-    s->measType = code, s->vehicle = QoODNewText("s1"), s->facility = QoODNewText("f1"), s->normalEq = v, s->dataEdit = 2 * v;
+    s->measType = code, s->vehicle = QoODNewText("s1"), s->facility = QoODNewText("f1"),
+    s->normalEq = v, s->dataEdit = 2 * v;
     Append(sc->sigmas, QoScODObsSigmaFree, s);
   };
   sigma(17, 0.0001), sigma(51, 5.0), sigma(77, 1.0);
-  a = Request({"Measurement Type", "Satellite", "Sigma Normal Equations", "Sigma Data Editing"}).Send(kSc, "SigmaData");
+  a = Request({"Measurement Type", "Satellite", "Sigma Normal Equations", "Sigma Data Editing"})
+          .Send(kSc, "SigmaData");
   const auto& s = a.sets[0].rows;
   EXPECT_EQ(s[0].t, (std::vector<std::string>{"Azimuth", "Two-Way Range", "UNKNOWN"}));
   EXPECT_EQ(s[1].t[0], "s1");
   EXPECT_NEAR(s[2].d[0], 0.0001 * 57.29577951308232, 1e-12);  // degrees
-  EXPECT_EQ(s[2].d[1], 5.0);  // metres, whatever the distance unit
+  EXPECT_EQ(s[2].d[1], 5.0);                                  // metres, whatever the distance unit
   EXPECT_NEAR(s[3].d[0], 0.0002 * 57.29577951308232, 1e-12);
 
-  // the run file: lines padded to the longest, an empty line kept, the rest after the last line end dropped
+  // the run file: lines padded to the longest, an empty line kept, the rest after the last line end
+  // dropped
   const std::string dir = root + "/scratch";
   std::filesystem::create_directories(dir);
   QoODSetText(sc->scratchDir, dir);
@@ -741,8 +811,8 @@ TEST_F(Providers, ThirdBodiesSigmasAndTheRunFile) {
     std::string file;
     std::vector<std::string> lines;
   };
-  for (const Dump& d : {Dump{"abc\nd\n", {"abc", "d  "}}, Dump{"ab\r\n\nxyz\ntail", {"ab\r", "", "xyz"}},
-                        Dump{"no line end", {}}}) {
+  for (const Dump& d : {Dump{"abc\nd\n", {"abc", "d  "}},
+                        Dump{"ab\r\n\nxyz\ntail", {"ab\r", "", "xyz"}}, Dump{"no line end", {}}}) {
     apptest::WriteFile(dir + "/PE_RunFi.txt", d.file);
     a = Request({"Exec Dump", "Other"}).Send(kSc, "ODEstDump");
     ASSERT_EQ(a.sets[0].rows.size(), 1u);
@@ -757,14 +827,26 @@ TEST_F(Providers, ThirdBodiesSigmasAndTheRunFile) {
 TEST_F(Providers, SolarFluxHeaderDates) {
   std::ifstream table(std::string(PYX_TEST_DATA_DIR) + "/od/flux_headers.txt");
   ASSERT_TRUE(table.good());
-  static const char* kLabels[20] = {
-      "Start Date for A1-UTC data", "End Date for A1-UTC data", "Start Date for pole data", "End Date for pole data",
-      "Start Date for solar flux data", "End Date for solar flux data", "Start Date for magnetic Ap data",
-      "End Date for magnetic Ap data", "Start Date for magnetic Kp data", "End Date for magnetic Kp data",
-      "Number of A1-UTC values per record", "Number of A1-UT1 values per record", "Number of pole values per record",
-      "Number of solar flux values per record", "Number of magnetic Ap values per record",
-      "Number of magnetic Kp values per record", "Number of A1-UTC values in file",
-      "Number of magnetic Kp values per day", "BIH System flag", "Creation Date of file"};
+  static const char* kLabels[20] = {"Start Date for A1-UTC data",
+                                    "End Date for A1-UTC data",
+                                    "Start Date for pole data",
+                                    "End Date for pole data",
+                                    "Start Date for solar flux data",
+                                    "End Date for solar flux data",
+                                    "Start Date for magnetic Ap data",
+                                    "End Date for magnetic Ap data",
+                                    "Start Date for magnetic Kp data",
+                                    "End Date for magnetic Kp data",
+                                    "Number of A1-UTC values per record",
+                                    "Number of A1-UT1 values per record",
+                                    "Number of pole values per record",
+                                    "Number of solar flux values per record",
+                                    "Number of magnetic Ap values per record",
+                                    "Number of magnetic Kp values per record",
+                                    "Number of A1-UTC values in file",
+                                    "Number of magnetic Kp values per day",
+                                    "BIH System flag",
+                                    "Creation Date of file"};
   int cases = 0;
   for (std::string line; std::getline(table, line);) {
     if (line.empty() || line[0] == '#') continue;
@@ -783,7 +865,8 @@ TEST_F(Providers, SolarFluxHeaderDates) {
     }
     ASSERT_EQ(dates.size(), 11u) << name;
     std::string bytes;
-    for (size_t k = 0; k + 1 < hex.size(); k += 2) bytes += char(std::stoi(hex.substr(k, 2), nullptr, 16));
+    for (size_t k = 0; k + 1 < hex.size(); k += 2)
+      bytes += char(std::stoi(hex.substr(k, 2), nullptr, 16));
     const std::string file = root + "/" + name + ".dat";
     apptest::WriteFile(file, bytes + std::string(200, '\0'));
     QoODSetText(Sc()->fluxFile, file);
@@ -795,8 +878,10 @@ TEST_F(Providers, SolarFluxHeaderDates) {
       std::snprintf(b, sizeof b, "%-42s: ", kLabels[k]);
       return std::string(b);
     };
-    for (int k = 0; k < 10; ++k) EXPECT_EQ(t[size_t(k)], label(k) + dates[size_t(k)]) << name << " " << k;
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(t[size_t(10 + k)], label(10 + k) + std::to_string(counts[size_t(k)])) << name;
+    for (int k = 0; k < 10; ++k)
+      EXPECT_EQ(t[size_t(k)], label(k) + dates[size_t(k)]) << name << " " << k;
+    for (int k = 0; k < 9; ++k)
+      EXPECT_EQ(t[size_t(10 + k)], label(10 + k) + std::to_string(counts[size_t(k)])) << name;
     EXPECT_EQ(t[19], label(19) + dates[10]) << name;
     EXPECT_EQ(t[20], "\tDate format: UTCG");
     ++cases;
@@ -811,12 +896,14 @@ TEST_F(Providers, SatelliteSettingsAccelerationsAndCovariance) {
   od->state.useDrag = 0, od->estDrag = 1, od->state.cd = 2.2, od->dragSigma = 0.05;
   od->state.area = 3.5, od->delay = 30.0;
   for (int k = 0; k < 21; ++k) od->cov[k] = 1000.0 * (k + 1);
-  Request rq({"Solar Radiation Pressure", "Drag", "Area", "Transponder Delay (dist)", "Transponder Delay (time)",
-              "Covariance Matrix", "Other"});
+  Request rq({"Solar Radiation Pressure", "Drag", "Area", "Transponder Delay (dist)",
+              "Transponder Delay (time)", "Covariance Matrix", "Other"});
   Answer a = rq.Send(sat, "OrbitDet");
   const auto& r = a.sets[0].rows;
-  EXPECT_EQ(r[0].t, (std::vector<std::string>{"Include SRP: On", "Estimate Cp: Off", "Cp Value = 1.250000", "Cp Sigma: 0.100000"}));
-  EXPECT_EQ(r[1].t, (std::vector<std::string>{"Include Drag: Off", "Estimate Cd: On", "Cd Value = 2.200000", "Cd Sigma: 0.050000"}));
+  EXPECT_EQ(r[0].t, (std::vector<std::string>{"Include SRP: On", "Estimate Cp: Off",
+                                              "Cp Value = 1.250000", "Cp Sigma: 0.100000"}));
+  EXPECT_EQ(r[1].t, (std::vector<std::string>{"Include Drag: Off", "Estimate Cd: On",
+                                              "Cd Value = 2.200000", "Cd Sigma: 0.050000"}));
   EXPECT_EQ(r[2].d[0], 3.5);
   EXPECT_EQ(r[3].d[0], 30.0);
   EXPECT_NEAR(r[4].d[0], 1.00069e-7, 1e-12);  // 30 m at c
@@ -828,21 +915,35 @@ TEST_F(Providers, SatelliteSettingsAccelerationsAndCovariance) {
   const std::vector<Cov> covs = {
       // printed by Python's %-formatting with the unit texts of metres (kilometres) and seconds
       {3,
-       {"                X POS               Y POS               Z POS               X VEL               Y VEL               Z VEL",
-        "X POS         1e+03   m^2         2e+03   m^2         3e+03   m^2       4e+03 m^2/sec       5e+03 m^2/sec       6e+03 m^2/sec",
-        "Y POS                             7e+03   m^2         8e+03   m^2       9e+03 m^2/sec       1e+04 m^2/sec     1.1e+04 m^2/sec",
-        "Z POS                                               1.2e+04   m^2     1.3e+04 m^2/sec     1.4e+04 m^2/sec     1.5e+04 m^2/sec",
-        "X VEL                                                                 1.6e+04   m^2/sec^2  1.7e+04   m^2/sec^2  1.8e+04   m^2/sec^2",
-        "Y VEL                                                                                      1.9e+04   m^2/sec^2    2e+04   m^2/sec^2",
-        "Z VEL                                                                                                           2.1e+04   m^2/sec^2"}},
+       {"                X POS               Y POS               Z POS               X VEL         "
+        "      Y VEL               Z VEL",
+        "X POS         1e+03   m^2         2e+03   m^2         3e+03   m^2       4e+03 m^2/sec     "
+        "  5e+03 m^2/sec       6e+03 m^2/sec",
+        "Y POS                             7e+03   m^2         8e+03   m^2       9e+03 m^2/sec     "
+        "  1e+04 m^2/sec     1.1e+04 m^2/sec",
+        "Z POS                                               1.2e+04   m^2     1.3e+04 m^2/sec     "
+        "1.4e+04 m^2/sec     1.5e+04 m^2/sec",
+        "X VEL                                                                 1.6e+04   m^2/sec^2 "
+        " 1.7e+04   m^2/sec^2  1.8e+04   m^2/sec^2",
+        "Y VEL                                                                                     "
+        " 1.9e+04   m^2/sec^2    2e+04   m^2/sec^2",
+        "Z VEL                                                                                     "
+        "                      2.1e+04   m^2/sec^2"}},
       {4,
-       {"                X POS               Y POS               Z POS               X VEL               Y VEL               Z VEL",
-        "X POS         0.001  km^2         0.002  km^2         0.003  km^2       0.004 km^2/sec       0.005 km^2/sec       0.006 km^2/sec",
-        "Y POS                             0.007  km^2         0.008  km^2       0.009 km^2/sec        0.01 km^2/sec       0.011 km^2/sec",
-        "Z POS                                                 0.012  km^2       0.013 km^2/sec       0.014 km^2/sec       0.015 km^2/sec",
-        "X VEL                                                                   0.016  km^2/sec^2    0.017  km^2/sec^2    0.018  km^2/sec^2",
-        "Y VEL                                                                                        0.019  km^2/sec^2     0.02  km^2/sec^2",
-        "Z VEL                                                                                                             0.021  km^2/sec^2"}},
+       {"                X POS               Y POS               Z POS               X VEL         "
+        "      Y VEL               Z VEL",
+        "X POS         0.001  km^2         0.002  km^2         0.003  km^2       0.004 km^2/sec    "
+        "   0.005 km^2/sec       0.006 km^2/sec",
+        "Y POS                             0.007  km^2         0.008  km^2       0.009 km^2/sec    "
+        "    0.01 km^2/sec       0.011 km^2/sec",
+        "Z POS                                                 0.012  km^2       0.013 km^2/sec    "
+        "   0.014 km^2/sec       0.015 km^2/sec",
+        "X VEL                                                                   0.016  km^2/sec^2 "
+        "   0.017  km^2/sec^2    0.018  km^2/sec^2",
+        "Y VEL                                                                                     "
+        "   0.019  km^2/sec^2     0.02  km^2/sec^2",
+        "Z VEL                                                                                     "
+        "                        0.021  km^2/sec^2"}},
   };
   for (const Cov& c : covs) {
     Units(c.dist, 60);
@@ -854,12 +955,13 @@ TEST_F(Providers, SatelliteSettingsAccelerationsAndCovariance) {
   QoErr e = 0;
   for (int k = 0; k < 2; ++k) {
     auto* x = static_cast<QoTODAccel*>(QoMMemAlloc(1, sizeof(QoTODAccel), e));
-    x->estimate = k, x->values[0] = 1e-6 * (k + 1), x->sigmas[2] = 1e-8, x->alongTrackId = k ? 3 : 4;
+    x->estimate = k, x->values[0] = 1e-6 * (k + 1), x->sigmas[2] = 1e-8,
+    x->alongTrackId = k ? 3 : 4;
     x->hasTimes = k, x->start = 3600, x->stop = 7200.5;
     Append(od->accels, QoVeODAccelFree, x);
   }
-  a = Request({"Accel Entry", "Radial Accel", "Crosstrack Sigma", "To Be Estimated", "Intrack Type", "Start Time",
-               "Stop Time", "Other"})
+  a = Request({"Accel Entry", "Radial Accel", "Crosstrack Sigma", "To Be Estimated", "Intrack Type",
+               "Start Time", "Stop Time", "Other"})
           .Send(sat, "ODAccelInputs");
   const auto& g = a.sets[0].rows;
   EXPECT_EQ(g[0].i, (std::vector<int32_t>{1, 2}));
@@ -876,8 +978,8 @@ TEST_F(Providers, SatelliteSettingsAccelerationsAndCovariance) {
 TEST_F(Providers, FacilityBiasesInTheScenarioUnits) {
   QoTODFacility* od = Ext<QoTODFacility>(fac);
   od->posSigma[0] = 0.001, od->posSigma[2] = 5, od->estimatePos = 1, od->delay = 30.0;
-  Answer a = Request({"Position Sigma (Lat)", "Position Sigma (Alt)", "Estimate", "Transponder Delay (time)",
-                      "Elevation Cut-off", "Tracking ID"})
+  Answer a = Request({"Position Sigma (Lat)", "Position Sigma (Alt)", "Estimate",
+                      "Transponder Delay (time)", "Elevation Cut-off", "Tracking ID"})
                  .Send(fac, "OrbitDet");
   const auto& o = a.sets[0].rows;
   EXPECT_EQ(o[0].d[0], 0.001);
@@ -892,28 +994,30 @@ TEST_F(Providers, FacilityBiasesInTheScenarioUnits) {
   EXPECT_TRUE(Request({"Bias"}).Send(fac, "BiasData").none);
   auto bias = [&](int32_t code, int32_t kind, double v, int32_t window) {
     auto* b = static_cast<QoTODMeasBias*>(QoMMemAlloc(1, sizeof(QoTODMeasBias), e));
-    b->measType = code, b->kind = kind, b->value = v, b->sigma = v / 10, b->window = window, b->start = 60, b->stop = 120;
+    b->measType = code, b->kind = kind, b->value = v, b->sigma = v / 10, b->window = window,
+    b->start = 60, b->stop = 120;
     b->passByPass = kind == 0;
     Append(od->biases, QoFaODBiasFree, b);
   };
-  bias(51, 0, 100.0, 0), bias(17, 0, 0.01, 1), bias(51, 100, 1.5, 0), bias(0, 900, 0.002, 0), bias(4, 0, 1.0, 0),
-      bias(51, 7, 1.0, 0);
-  Request rq({"Bias", "Measurement Type", "Bias Type", "Pass By Pass", "A Priori Value", "Initial Sigma", "Start Time",
-              "Stop Time"});
+  bias(51, 0, 100.0, 0), bias(17, 0, 0.01, 1), bias(51, 100, 1.5, 0), bias(0, 900, 0.002, 0),
+      bias(4, 0, 1.0, 0), bias(51, 7, 1.0, 0);
+  Request rq({"Bias", "Measurement Type", "Bias Type", "Pass By Pass", "A Priori Value",
+              "Initial Sigma", "Start Time", "Stop Time"});
   struct UnitsCase {
     int32_t dist, angle, time;
     std::vector<double> values;
   };
-  for (const UnitsCase& u : {UnitsCase{4, 60, 40, {0.1, 0.01 * 57.29577951308232, 1.5, 0.002, 0.001, 0.001}},
-                             UnitsCase{3, 61, 41, {100.0, 0.01, 1.5, 0.002 / 60, 60.0, 1.0}}}) {
+  for (const UnitsCase& u :
+       {UnitsCase{4, 60, 40, {0.1, 0.01 * 57.29577951308232, 1.5, 0.002, 0.001, 0.001}},
+        UnitsCase{3, 61, 41, {100.0, 0.01, 1.5, 0.002 / 60, 60.0, 1.0}}}) {
     Units(u.dist, u.angle, u.time);
     a = rq.Send(fac, "BiasData");
     const auto& r = a.sets[0].rows;
     EXPECT_EQ(r[0].i, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(r[1].t, (std::vector<std::string>{"Two-Way Range", "Azimuth", "Two-Way Range", "N/A", "Cartesian X-Velocity",
-                                                "Two-Way Range"}));
-    EXPECT_EQ(r[2].t, (std::vector<std::string>{"Simple Meas", "Simple Meas", "Scale Meas", "Simple Time",
-                                                "Simple Meas", "UNKNOWN"}));
+    EXPECT_EQ(r[1].t, (std::vector<std::string>{"Two-Way Range", "Azimuth", "Two-Way Range", "N/A",
+                                                "Cartesian X-Velocity", "Two-Way Range"}));
+    EXPECT_EQ(r[2].t, (std::vector<std::string>{"Simple Meas", "Simple Meas", "Scale Meas",
+                                                "Simple Time", "Simple Meas", "UNKNOWN"}));
     EXPECT_EQ(r[3].t[0], "Yes");
     EXPECT_EQ(r[3].t[2], "No");
     ASSERT_EQ(r[4].d.size(), 6u);

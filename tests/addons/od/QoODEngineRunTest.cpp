@@ -3,19 +3,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <functional>
-#include <fstream>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "OdWorld.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeODProp.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "core/QoMMem.h"
 #include "core/QoRmtMsg.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDate.h"
 #include "units/QoDbUnitsBlock.h"
 
@@ -29,7 +29,9 @@ class EngineRun : public World {
   std::vector<std::string> texts;  // the request's texts live here
   void SetUp() override {
     World::SetUp();
-    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR), 0);
+    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir",
+                               PYX_ODENGINE_DIR),
+              0);
     scratch = root + "/scratch";
     std::filesystem::create_directories(scratch);
     envData = std::string(PYX_ODENGINE_DIR) + "/env_data/";
@@ -54,7 +56,8 @@ class EngineRun : public World {
                        "\" 60 J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500";
     QoTODStateCommand c{1, &u, text.data()};
     e = 0;
-    auto* said = reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
+    auto* said = reinterpret_cast<const char*>(
+        ExecFirst(path.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
     return said ? said : "";
   }
   // A request for the reference orbit: point mass and J2 only, the state true of the
@@ -166,8 +169,8 @@ class Formatting : public EngineRun {
     static const int kCodes[4] = {51, 52, 17, 18};
     for (int i = 0; i < n; ++i) {
       char line[160];
-      std::snprintf(line, sizeof line, "2007-07-01 12:%02d:%09.6f 1001 %d %d %.6f\n", first + i, 0.5 * i, sta,
-                    kCodes[i % 4], 1000.0 + i);
+      std::snprintf(line, sizeof line, "2007-07-01 12:%02d:%09.6f 1001 %d %d %.6f\n", first + i,
+                    0.5 * i, sta, kCodes[i % 4], 1000.0 + i);
       f << line;
     }
     return trk + "/" + name;
@@ -181,7 +184,8 @@ class Formatting : public EngineRun {
     m.command = cmd;
     m.args = args;
     QoErr e = 0;
-    return reinterpret_cast<const QoTODError*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiRunTDFIPC", reinterpret_cast<QoWord>(&m), e));
+    return reinterpret_cast<const QoTODError*>(
+        ExecFirst(odtest::kSc, QO_LOCAL, "UiRunTDFIPC", reinterpret_cast<QoWord>(&m), e));
   }
   std::vector<std::string> Lines(const std::string& name) {
     std::vector<std::string> out;
@@ -214,12 +218,14 @@ TEST_F(Formatting, SevenFilesMakeTwoBatchesAndOneMergedFile) {
   EXPECT_EQ(run.edits[1].measurement, 60);
   EXPECT_FALSE(run.edits[1].window) << "an edit without a window holds at every time";
   // two batches: six files, then one; the merge list names both
-  EXPECT_EQ(Lines("merge_df.in"), (std::vector<std::string>{"\"" + scratch + "/KELM_TDF.b1\"", "\"" + scratch + "/KELM_TDF.b2\""}));
+  EXPECT_EQ(Lines("merge_df.in"), (std::vector<std::string>{"\"" + scratch + "/KELM_TDF.b1\"",
+                                                            "\"" + scratch + "/KELM_TDF.b2\""}));
   const std::vector<std::string> merged = Lines("merged.df");
   ASSERT_FALSE(merged.empty());
   // every elevation was deleted: 7 files of 4 minus their one elevation
   EXPECT_EQ(merged.size(), 1u + 7u * 3u);
-  for (size_t i = 2; i < merged.size(); ++i) EXPECT_LE(merged[i - 1].substr(0, 26), merged[i].substr(0, 26)) << "time order";
+  for (size_t i = 2; i < merged.size(); ++i)
+    EXPECT_LE(merged[i - 1].substr(0, 26), merged[i].substr(0, 26)) << "time order";
   for (const std::string& l : merged) EXPECT_EQ(l.find(" 18 "), std::string::npos) << l;
   const QoTODTrkSumm* s = Sc()->trkSumm;
   ASSERT_TRUE(s);
@@ -248,9 +254,11 @@ TEST_F(Formatting, FailuresSayWhatFailed) {
       {"no files: nothing runs", "", -1, "\nNo tracking data files selected\n"},
       {"a format this engine does not read", "File " + TrackFile("a.trk", 11, 0, 4) + " 0\n", 511,
        "\nError: TRAKOR terminated. Please see file"},
-      {"a line that is no measurement", "File " + TrackFile("b.trk", 11, 0, 4) + " 3\nFile " + trk + "/bad.trk 3\n",
-       511, "\nError: TRAKOR terminated. Please see file"},
-      {"a missing file: nothing runs", "File " + trk + "/none.trk 3\n", -1, "\nThe Tracking Data File is not valid:\n"},
+      {"a line that is no measurement",
+       "File " + TrackFile("b.trk", 11, 0, 4) + " 3\nFile " + trk + "/bad.trk 3\n", 511,
+       "\nError: TRAKOR terminated. Please see file"},
+      {"a missing file: nothing runs", "File " + trk + "/none.trk 3\n", -1,
+       "\nThe Tracking Data File is not valid:\n"},
   };
   std::ofstream(trk + "/bad.trk") << "2007-07-01 12:00:00 1001 11 99 5.0\n";
   for (const Case& c : cases) {
@@ -391,15 +399,16 @@ TEST_F(EngineRun, PropagationRefusals) {
          r.endText = T("1 Jul 1955 01:00:00.00");
        },
        208, "Error: Requested date occurs prior to"},
-      {"an ephemeris file that is none", [&](QoTODPropRequest& r) { r.ephemFile = T(envData + "gemt1.gco"); }, 511,
+      {"an ephemeris file that is none",
+       [&](QoTODPropRequest& r) { r.ephemFile = T(envData + "gemt1.gco"); }, 511,
        "Error: TRAKOR terminated. Please see file"},
       {"an orbit that reaches the Earth",
        [&](QoTODPropRequest& r) {
          for (double& x : r.initState) x /= 1000.0;
        },
        308, ""},
-      {"a missing gravity field", [&](QoTODPropRequest& r) { r.geoFile = T(root + "/none.gco"); }, 509,
-       "Error: Unable to open KELM input file:"},
+      {"a missing gravity field", [&](QoTODPropRequest& r) { r.geoFile = T(root + "/none.gco"); },
+       509, "Error: Unable to open KELM input file:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -449,7 +458,9 @@ class Pass : public EngineRun {
     };
     program("cntl", "printf ' NORMAL TERMINATION\\n' > PC_RunFi.txt\n");
     program("exec", "cp '" + printout + "' PE_RunFi.txt\n");
-    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", standIn.c_str()), 0);
+    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir",
+                               standIn.c_str()),
+              0);
   }
   static std::string Kelm(const std::string& path) {
     QoErr e = 0;
@@ -458,13 +469,14 @@ class Pass : public EngineRun {
   // A printout of one estimate and a global summary with the weighted RMS.
   void Printout(double wrms, bool normal = true) {
     // the summary first: it keeps the pass's arc iteration, which the arc block's header resets
-    std::ofstream(printout) << "1 RESIDUAL SUMMARY BY MEASUREMENT TYPE FOLLOWS\n GLOBAL ITERATION 1 TOTALS\n"
-                               "0 TOTAL NUMBER OF OBSERVATIONS = 10\n"
-                               "NUMBER OF WEIGHTED OBSERVATIONS = 10 WEIGHTED RMS = "
-                            << wrms << "\n"
-                            << "1ARC 1001 PARAMETER ESTIMATES AT UPDATE DUE TO THE GLOBAL ITERATION 1\n x\n"
-                               "0XPOS 1001 7000.0\n 1 1\n 7000001.0 0 1.5\n"
-                            << (normal ? "0Normal end\n" : "");
+    std::ofstream(printout)
+        << "1 RESIDUAL SUMMARY BY MEASUREMENT TYPE FOLLOWS\n GLOBAL ITERATION 1 TOTALS\n"
+           "0 TOTAL NUMBER OF OBSERVATIONS = 10\n"
+           "NUMBER OF WEIGHTED OBSERVATIONS = 10 WEIGHTED RMS = "
+        << wrms << "\n"
+        << "1ARC 1001 PARAMETER ESTIMATES AT UPDATE DUE TO THE GLOBAL ITERATION 1\n x\n"
+           "0XPOS 1001 7000.0\n 1 1\n 7000001.0 0 1.5\n"
+        << (normal ? "0Normal end\n" : "");
   }
   static int32_t Count(QoTList* l) {
     QoErr e = 0;
@@ -491,9 +503,9 @@ TEST_F(Pass, PassesAndTheirConvergence) {
     bool normal;
     int32_t code, converged;
   } cases[] = {
-      {10.0, 9.9, true, 0, 1},    // 1.01 percent
-      {10.0, 9.7, true, 0, 0},    // 3.09 percent
-      {10.0, 10.0, false, -1, 0}, // a failed pass leaves the RMS, and is no convergence
+      {10.0, 9.9, true, 0, 1},     // 1.01 percent
+      {10.0, 9.7, true, 0, 0},     // 3.09 percent
+      {10.0, 10.0, false, -1, 0},  // a failed pass leaves the RMS, and is no convergence
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.after);
@@ -514,7 +526,9 @@ TEST_F(Pass, PassesAndTheirConvergence) {
   std::filesystem::remove(scratch + "/filist.ctl");
   err = PerformOD();
   EXPECT_EQ(err.code, -1);
-  EXPECT_EQ(std::string(err.text), "Error: Tracking data ID 1001 used for two vehicles\n1st vehicle: s1\n2nd vehicle: s2\n");
+  EXPECT_EQ(
+      std::string(err.text),
+      "Error: Tracking data ID 1001 used for two vehicles\n1st vehicle: s1\n2nd vehicle: s2\n");
   EXPECT_FALSE(std::filesystem::exists(scratch + "/filist.ctl"));
 }
 
@@ -529,7 +543,8 @@ TEST_F(Pass, PerformOdRepeatsPassesAsTheIterationControlSays) {
     m.command = cmd;
     m.args = args;
     QoErr e = 0;
-    return reinterpret_cast<const QoTODError*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiPerformODIPC", reinterpret_cast<QoWord>(&m), e));
+    return reinterpret_cast<const QoTODError*>(
+        ExecFirst(odtest::kSc, QO_LOCAL, "UiPerformODIPC", reinterpret_cast<QoWord>(&m), e));
   };
   Printout(5.0);
   sc->iterationCntl = 0;
@@ -556,8 +571,10 @@ TEST_F(Pass, PerformOdRepeatsPassesAsTheIterationControlSays) {
   EXPECT_EQ(sc->arcIter, 2);
   EXPECT_EQ(sc->converged, 1);
   // an RMS that never settles: passes up to ArcMax1globalIter (19) in the first global iteration
-  std::ofstream(root + "/standin/bin/exec") << "#!/bin/sh\nn=$(cat n 2>/dev/null || echo 1); echo $((n * 2)) > n\n"
-                                              "sed \"s/RMS = 5/RMS = $n/\" '" << printout << "' > PE_RunFi.txt\n";
+  std::ofstream(root + "/standin/bin/exec")
+      << "#!/bin/sh\nn=$(cat n 2>/dev/null || echo 1); echo $((n * 2)) > n\n"
+         "sed \"s/RMS = 5/RMS = $n/\" '"
+      << printout << "' > PE_RunFi.txt\n";
   sc->arcIter = 0;
   r = run();
   EXPECT_EQ(r->code, 0) << r->text;
@@ -572,7 +589,9 @@ namespace {
 
 // The twentieth satellite that asks for a generated ephemeris gets unit 40 and a warning.
 TEST_F(Pass, TwentiethEphemerisUnit) {
-  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR), 0);
+  ASSERT_EQ(
+      QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR),
+      0);
   std::vector<std::string> sats{sat, s2};
   for (int i = 4; i <= 21; ++i) {
     const std::string p = Make("Satellite", "s" + std::to_string(i));
@@ -583,7 +602,9 @@ TEST_F(Pass, TwentiethEphemerisUnit) {
     sats.push_back(p);
   }
   for (const std::string& p : sats) Ext<QoTODVehicle>(p)->genEphem = 1;
-  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", standIn.c_str()), 0);
+  ASSERT_EQ(
+      QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", standIn.c_str()),
+      0);
   std::ofstream(scratch + "/merged.df") << "# engine tracking data, one measurement a line\n";
   Printout(5.0);
   odtest::Messages().clear();
@@ -591,13 +612,15 @@ TEST_F(Pass, TwentiethEphemerisUnit) {
   std::vector<int32_t> units;
   for (int32_t i = 1; i <= Count(Sc()->runVehicles); ++i) {
     QoErr e = 0;
-    units.push_back(static_cast<QoTODVehEntry*>(QoUtListGetNthEntry(i, Sc()->runVehicles, e))->trajUnit);
+    units.push_back(
+        static_cast<QoTODVehEntry*>(QoUtListGetNthEntry(i, Sc()->runVehicles, e))->trajUnit);
   }
   ASSERT_EQ(units.size(), 20u);
   std::sort(units.begin(), units.end());
   EXPECT_EQ(units.front(), 21);
   EXPECT_EQ(units.back(), 40);
-  EXPECT_TRUE(Said("Error: KELM will not automatically generate\nephemeris for the following satellite:\n"));
+  EXPECT_TRUE(Said(
+      "Error: KELM will not automatically generate\nephemeris for the following satellite:\n"));
 }
 
 }  // namespace
@@ -656,8 +679,10 @@ class Run : public Pass {
       p = p.substr(arc, end - arc) + p.substr(0, arc) + p.substr(end);
       std::ofstream(printout) << p;
     }
-    std::ofstream(standIn + "/bin/exec") << "#!/bin/sh\nn=$(cat n 2>/dev/null || echo 1); echo $((n * 2)) > n\n"
-                                             "sed \"s/RMS = 5/RMS = $n/\" '" << printout << "' > PE_RunFi.txt\n";
+    std::ofstream(standIn + "/bin/exec")
+        << "#!/bin/sh\nn=$(cat n 2>/dev/null || echo 1); echo $((n * 2)) > n\n"
+           "sed \"s/RMS = 5/RMS = $n/\" '"
+        << printout << "' > PE_RunFi.txt\n";
   }
   static std::string Text(const QoTODError& r) { return r.text; }
 };
@@ -702,8 +727,10 @@ TEST_F(Run, PerformOdChecksItsFilesAndSelection) {
   Boxes().clear();
   const QoTODError none = Perform({}, 1);
   EXPECT_EQ(none.code, 0);
-  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{
-                         {"Error: No vehicle(s) selected", "Select vehicle(s) from available vehicle list"}}));
+  EXPECT_EQ(
+      Boxes(),
+      (std::vector<std::vector<std::string>>{
+          {"Error: No vehicle(s) selected", "Select vehicle(s) from available vehicle list"}}));
   EXPECT_EQ(sc->arcIter, 5);
 }
 
@@ -715,7 +742,8 @@ TEST_F(Run, SingleAndRepeatedRuns) {
   QoTODError r = Perform({"s1"}, 1);
   EXPECT_EQ(r.code, 0) << r.text;
   EXPECT_EQ(sc->arcIter, 1) << "the run state was cleared first";
-  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"OD completed successfully!", "Press report buttons to view results"}}));
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{
+                         {"OD completed successfully!", "Press report buttons to view results"}}));
   EXPECT_TRUE(Said(QoODEngineBanner()));
   // KelmMessages off: nothing shown
   Boxes().clear();
@@ -732,9 +760,10 @@ TEST_F(Run, SingleAndRepeatedRuns) {
   EXPECT_EQ(r.code, 0) << r.text;
   EXPECT_EQ(sc->converged, 1);
   ASSERT_EQ(Boxes().size(), 2u);
-  EXPECT_EQ(Boxes()[1], (std::vector<std::string>{"OD completed successfully!", "Press report buttons to view results",
-                                                   "Current iteration: 2", "Current weighted RMS:   5.0000",
-                                                   "Previous weighted RMS:   5.0000", "Convergence percentage:   0.00"}));
+  EXPECT_EQ(Boxes()[1], (std::vector<std::string>{
+                            "OD completed successfully!", "Press report buttons to view results",
+                            "Current iteration: 2", "Current weighted RMS:   5.0000",
+                            "Previous weighted RMS:   5.0000", "Convergence percentage:   0.00"}));
 
   // an RMS that grows: a positive percentage, and passes until the stop flag at 19
   Unsettled();
@@ -793,15 +822,19 @@ TEST_F(Run, PerformOdCommandWords) {
   const std::string pa = Make("Satellite", "Pa");
   Ext<QoTODVehicle>(pa)->trackingId = 1003;
   Ext<QoTODVehicle>(pa)->updateCov = 0;
-  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR), 0);
+  ASSERT_EQ(
+      QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR),
+      0);
   ASSERT_EQ(Kelm(pa), "");
-  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", standIn.c_str()), 0);
+  ASSERT_EQ(
+      QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", standIn.c_str()),
+      0);
   struct Case {
     const char* args;
     int32_t dateUnit;
     int32_t code;
-    std::string text;            // the start of the answer's text
-    std::vector<int32_t> ran;    // tracking IDs of the pass
+    std::string text;                  // the start of the answer's text
+    std::vector<int32_t> ran;          // tracking IDs of the pass
     double odStart = -1, odStop = -1;  // s1's interval afterwards (-1: untouched)
   };
   std::string manyArgs;
@@ -810,11 +843,25 @@ TEST_F(Run, PerformOdCommandWords) {
       {"PERFORMOD", 305, 0, "", {1001, 1002, 1003}},
       {"performod s2 s1", 305, 0, "", {1001, 1002}},
       {"Pa s1", 305, 0, "", {1001, 1003}},
-      {"PERFORMOD \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" s1", 305, 0, "", {1001}, 0, 3600},
+      {"PERFORMOD \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" s1",
+       305,
+       0,
+       "",
+       {1001},
+       0,
+       3600},
       {"\"60\" \"120\" s1", 300, 0, "", {1001}, 60, 120},
-      {"\"1 Jul 2007 13:00:00.00\" \"1 Jul 2007 13:00:00.00\" s1", 305, -1, "\nError: The orbit determination stop time", {}},
+      {"\"1 Jul 2007 13:00:00.00\" \"1 Jul 2007 13:00:00.00\" s1",
+       305,
+       -1,
+       "\nError: The orbit determination stop time",
+       {}},
       {"\"soon\" \"later\" s1", 305, -1, "\nError: Invalid orbit determination interval", {}},
-      {"\"1 Jul 2007 13:00:00.00\" s1", 305, -1, "\nError: PERFORMOD needs a start and a stop time", {}},
+      {"\"1 Jul 2007 13:00:00.00\" s1",
+       305,
+       -1,
+       "\nError: PERFORMOD needs a start and a stop time",
+       {}},
       {"PERFORMOD ALL", 305, -1, "\nError: No KELM satellites selected\n", {}},
       {"s1 s3", 305, -1, "\nError: No KELM satellites selected\n", {}},
   };
@@ -852,10 +899,16 @@ TEST_F(Run, PerformOdCommandWords) {
       auto* v = static_cast<QoTODVehEntry*>(QoUtListGetNthEntry(i, sc->runVehicles, f));
       ran.push_back(v->trackingId);
       // the pass took the interval the command set
-      if (c.odStart >= 0) { EXPECT_EQ(std::make_pair(v->odStart, v->odStop), std::make_pair(c.odStart, c.odStop)) << c.args; }
+      if (c.odStart >= 0) {
+        EXPECT_EQ(std::make_pair(v->odStart, v->odStop), std::make_pair(c.odStart, c.odStop))
+            << c.args;
+      }
     }
     EXPECT_EQ(ran, c.ran) << c.args;
-    if (c.code) { EXPECT_EQ(std::make_pair(s1->odStart, s1->odStop), std::make_pair(-1.0, -1.0)) << c.args << ": no interval"; }
+    if (c.code) {
+      EXPECT_EQ(std::make_pair(s1->odStart, s1->odStop), std::make_pair(-1.0, -1.0))
+          << c.args << ": no interval";
+    }
   }
 }
 
@@ -878,7 +931,9 @@ std::vector<std::string>& Opened() {
   static std::vector<std::string> o;
   return o;
 }
-void OpenReport(const std::string& path, const std::string& style) { Opened().push_back(path + " " + style); }
+void OpenReport(const std::string& path, const std::string& style) {
+  Opened().push_back(path + " " + style);
+}
 
 std::vector<std::string> Names(const QoTUiList& l) {
   std::vector<std::string> out;
@@ -888,13 +943,16 @@ std::vector<std::string> Names(const QoTUiList& l) {
 
 TEST_F(Run, DetermineOrbitTool) {
   QoErr e = 0;
-  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiHelpDetermine Orbit", 0, e)),
+  EXPECT_STREQ(reinterpret_cast<const char*>(
+                   ExecFirst(odtest::kSc, QO_LOCAL, "UiHelpDetermine Orbit", 0, e)),
                "<kelm>Performing_Estimation");
   EXPECT_EQ(ExecFirst(odtest::kSc, QO_LOCAL, "UiDialogDetermine OrbitButtonMask", 0, e), 12u);
-  auto* layout = reinterpret_cast<const QoTUiLayout*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiLayoutDetermine Orbit", 0, e));
+  auto* layout = reinterpret_cast<const QoTUiLayout*>(
+      ExecFirst(odtest::kSc, QO_LOCAL, "UiLayoutDetermine Orbit", 0, e));
   ASSERT_TRUE(layout);
   EXPECT_EQ(layout->flags, 0x8002);
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiInitDetermine Orbit", 0, e));
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(
+      ExecFirst(odtest::kSc, QO_LOCAL, "UiInitDetermine Orbit", 0, e));
   ASSERT_TRUE(rec && rec->valueBlock);
   auto* t = static_cast<QoTUiODTool*>(rec->valueBlock);
   // s3 has no tracking-data identifier
@@ -917,7 +975,8 @@ TEST_F(Run, DetermineOrbitTool) {
   Boxes().clear();
   EXPECT_EQ(QoUiODToolPerform(t), 0);
   EXPECT_EQ(Count(Sc()->runVehicles), 2);
-  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"OD completed successfully!", "Press report buttons to view results"}}));
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{
+                         {"OD completed successfully!", "Press report buttons to view results"}}));
   // every row removed: nothing runs
   for (QoTUiListItem& r : t->selected.rows) r.selected = 1;
   QoUiODToolRemove(t);
@@ -925,15 +984,18 @@ TEST_F(Run, DetermineOrbitTool) {
   Boxes().clear();
   Sc()->arcIter = 4;
   QoUiODToolPerform(t);
-  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{
-                         {"Error: No vehicle(s) selected", "Select vehicle(s) from available vehicle list"}}));
+  EXPECT_EQ(
+      Boxes(),
+      (std::vector<std::vector<std::string>>{
+          {"Error: No vehicle(s) selected", "Select vehicle(s) from available vehicle list"}}));
   EXPECT_EQ(Sc()->arcIter, 4);
   // the report buttons open their styles on the scenario
   QoUiODSetOpenReport(OpenReport);
   t->convSumm.change(t), t->estimates.change(t), t->residuals.change(t);
   QoUiODSetOpenReport(nullptr);
   const std::string sc = odtest::kSc;
-  EXPECT_EQ(Opened(), (std::vector<std::string>{sc + " ConvSumm", sc + " Estimates", sc + " Residuals"}));
+  EXPECT_EQ(Opened(),
+            (std::vector<std::string>{sc + " ConvSumm", sc + " Estimates", sc + " Residuals"}));
   ExecFirst(odtest::kSc, QO_LOCAL, "UiFreeDetermine Orbit", reinterpret_cast<QoWord>(rec), e);
 
   // a scenario without participating satellites: two empty lists
@@ -970,7 +1032,8 @@ class TrkRun : public Formatting {
     m.command = cmd;
     m.args = a.data();
     QoErr e = 0;
-    return reinterpret_cast<const QoTODError*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiRunTDFIPC", reinterpret_cast<QoWord>(&m), e));
+    return reinterpret_cast<const QoTODError*>(
+        ExecFirst(odtest::kSc, QO_LOCAL, "UiRunTDFIPC", reinterpret_cast<QoWord>(&m), e));
   }
   std::vector<std::pair<std::string, int32_t>> Files() { return QoODTrkRowsOf(Sc()).files; }
 };
@@ -1024,7 +1087,8 @@ TEST_F(TrkRun, RunTdfIsUndoneWithoutApply) {
   r.interactive = 1;
   QoODRunTDF(odtest::kSc, sc, rows, snap, &r);
   EXPECT_EQ(r.code, 0) << r.text;
-  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"TDF completed successfully!", "Press report button to view results"}}));
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{
+                         {"TDF completed successfully!", "Press report button to view results"}}));
   EXPECT_EQ(Files(), rows.files);
   EXPECT_EQ(sc->minTimeBtPasses, 60);
   EXPECT_STRNE(sc->trkSumm->earliest, earliest.c_str());
@@ -1043,7 +1107,8 @@ TEST_F(TrkRun, RunTdfIsUndoneWithoutApply) {
   Boxes().clear();
   QoODTrkTake(sc, snap);
   QoODRunTDF(odtest::kSc, sc, QoTODTrkRows{{{root + "/none.trk", 3}}, 60}, snap, &r);
-  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"The Tracking Data File is not valid:", root + "/none.trk"}}));
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{
+                         {"The Tracking Data File is not valid:", root + "/none.trk"}}));
   QoODTrkRestore(sc, snap);
   EXPECT_EQ(Files(), rows.files) << "put back";
   Boxes().clear();
@@ -1053,7 +1118,8 @@ TEST_F(TrkRun, RunTdfIsUndoneWithoutApply) {
   QoODRunTDF(odtest::kSc, sc, rows, snap, &q);
   EXPECT_EQ(q.code, -1);
   EXPECT_EQ(std::string(q.text),
-            "\nThe Flux, Polar Motion, and UT1 File has not been specified:\nSee the Scenario-KELM Properties-Database tab.\n");
+            "\nThe Flux, Polar Motion, and UT1 File has not been specified:\nSee the Scenario-KELM "
+            "Properties-Database tab.\n");
   UseEngineData();
   sc->messages = 0;
   r = QoTODError{};
@@ -1069,7 +1135,8 @@ TEST(TrkFormats, NamesCodesAndTheCurrentFormat) {
   EXPECT_STREQ(QoODTrkFormatName(2), "GEOS-C Card Image    ");
   EXPECT_EQ(QoODTrkCurrentFormat(), 2);
   EXPECT_EQ(QoODTrkFormatCode("TARNEX Bin. Met. Trk."), 3);
-  EXPECT_EQ(QoODTrkFormatCode("GEODYN Binary"), 2) << "not the 21-character name: the current format";
+  EXPECT_EQ(QoODTrkFormatCode("GEODYN Binary"), 2)
+      << "not the 21-character name: the current format";
   EXPECT_EQ(QoODTrkFormatByKeyword("geosc"), 2);
   EXPECT_EQ(QoODTrkFormatByKeyword("GEOS-C"), -1);
   for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(std::strlen(QoODTrkFormats()[k].column), 21u);
@@ -1089,9 +1156,11 @@ TEST_F(TrkRun, TrackingDataPage) {
   ASSERT_EQ(Remote("RUNTDF REPLACE PASSBREAK 1800 " + a + " BINMET")->code, 0);
   const std::string earliest = sc->trkSumm->earliest;
   QoErr e = 0;
-  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiHelpKelmTracking Data", 0, e)),
+  EXPECT_STREQ(reinterpret_cast<const char*>(
+                   ExecFirst(odtest::kSc, QO_LOCAL, "UiHelpKelmTracking Data", 0, e)),
                "<kelm>Selecting_Tracking_Data_Files");
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiInitKelmTracking Data", 0, e));
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(
+      ExecFirst(odtest::kSc, QO_LOCAL, "UiInitKelmTracking Data", 0, e));
   ASSERT_TRUE(rec && rec->valueBlock);
   auto* p = static_cast<QoTUiODTrk*>(rec->valueBlock);
   ASSERT_EQ(p->files.rows.size(), 1u);
@@ -1102,7 +1171,8 @@ TEST_F(TrkRun, TrackingDataPage) {
   // the same file again: refused with its lines
   p->addFile.directory = trk, p->addFile.file = "a.trk";
   QoUiODTrkAddFile(p);
-  EXPECT_EQ(Boxes().back(), (std::vector<std::string>{"File already in list, not re-added:", "  " + a}));
+  EXPECT_EQ(Boxes().back(),
+            (std::vector<std::string>{"File already in list, not re-added:", "  " + a}));
   EXPECT_EQ(p->files.rows.size(), 1u);
   p->addFile.file.clear();
   QoUiODTrkAddFile(p);
@@ -1130,7 +1200,8 @@ TEST_F(TrkRun, TrackingDataPage) {
   EXPECT_STREQ(sc->trkSumm->earliest, earliest.c_str());
 
   // Apply commits; removing every row disables the widgets
-  rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiInitKelmTracking Data", 0, e));
+  rec = reinterpret_cast<QoTUiPageRec*>(
+      ExecFirst(odtest::kSc, QO_LOCAL, "UiInitKelmTracking Data", 0, e));
   p = static_cast<QoTUiODTrk*>(rec->valueBlock);
   p->files.rows[0].selected = 1;
   QoUiODTrkRemove(p);
@@ -1138,7 +1209,8 @@ TEST_F(TrkRun, TrackingDataPage) {
   EXPECT_EQ(p->runTdf.state.disabled, 1);
   EXPECT_EQ(p->files.columns[1].width, 0);
   // the 301st file is refused
-  for (int i = 0; i < 300; ++i) p->files.rows.push_back({{"PCE Data             ", "/f" + std::to_string(i)}, 0, 0, 0});
+  for (int i = 0; i < 300; ++i)
+    p->files.rows.push_back({{"PCE Data             ", "/f" + std::to_string(i)}, 0, 0, 0});
   p->addFile.file = "b.trk";
   QoUiODTrkAddFile(p);
   EXPECT_EQ(Boxes().back(), (std::vector<std::string>{"Maximum of 300 Tracking Data files."}));

@@ -30,7 +30,9 @@ class Engine : public ::testing::Test {
     fs::create_directories(eng + "/bin");
     fs::create_directories(scratch);
     pyx::platform::configStoreSetFilesForTest(t / "system.ini", t / "user.ini");
-    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", eng.c_str()), 0);
+    ASSERT_EQ(
+        QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", eng.c_str()),
+        0);
   }
   void TearDown() override {
     QoUtPctCmpltResetForTest();
@@ -42,7 +44,8 @@ class Engine : public ::testing::Test {
   void Program(const std::string& name, const std::string& out, const std::string& err = "",
                const std::string& tail = "exit 0") {
     const std::string p = eng + "/bin/" + name;
-    t.write("engine/bin/" + name, "#!/bin/sh\ncat <<'EOT'\n" + out + "EOT\ncat >&2 <<'EOT'\n" + err + "EOT\n" + tail + "\n");
+    t.write("engine/bin/" + name, "#!/bin/sh\ncat <<'EOT'\n" + out + "EOT\ncat >&2 <<'EOT'\n" +
+                                      err + "EOT\n" + tail + "\n");
     ::chmod(p.c_str(), 0755);
   }
   std::string Shell(const char* name) { return TempFolder::read(scratch + "/" + name); }
@@ -61,20 +64,29 @@ TEST_F(Engine, ShellOutputScanAsOneTable) {
   } cases[] = {
       {"cntl", QoODRunCntl, "sh: /opt/eng/bin/cntl not found\n", "exit 0", 508,
        "Executable: cntl\nDirectory: /opt/eng/bin/\nVerify that KelmDir"},
-      {"tdf", QoODRunTdf, "running\n/x/merge_df: NOT Found\n", "exit 0", 508, "Executable: merge_df\nDirectory: /x/\n"},
-      {"exec", QoODRunExec, "********** FATAL ERROR **********\n\nERROR: Environment variable ORKA_POD_BIN does not exist here now ok\n",
+      {"tdf", QoODRunTdf, "running\n/x/merge_df: NOT Found\n", "exit 0", 508,
+       "Executable: merge_df\nDirectory: /x/\n"},
+      {"exec", QoODRunExec,
+       "********** FATAL ERROR **********\n\nERROR: Environment variable ORKA_POD_BIN does not "
+       "exist here now ok\n",
        "exit 1", 526, ""},
-      {"exec", QoODRunExec, "********** FATAL ERROR **********\n\nERROR: Environment variable ORKA_POD_BIN must be set to a directory: /bad\n",
+      {"exec", QoODRunExec,
+       "********** FATAL ERROR **********\n\nERROR: Environment variable ORKA_POD_BIN must be set "
+       "to a directory: /bad\n",
        "exit 1", 527, "/bad"},
-      {"cntl", QoODRunCntl, "********** FATAL ERROR **********\n\nERROR: Cannot find /e/exec for architecture 'linux'\n", "exit 1",
-       507, "/e/exec\n'linux'"},
-      {"cntl", QoODRunCntl, "********** FATAL ERROR **********\n\nsomething else went wrong\n", "exit 0", 511,
-       "PC_shell_output.txt"},
+      {"cntl", QoODRunCntl,
+       "********** FATAL ERROR **********\n\nERROR: Cannot find /e/exec for architecture 'linux'\n",
+       "exit 1", 507, "/e/exec\n'linux'"},
+      {"cntl", QoODRunCntl, "********** FATAL ERROR **********\n\nsomething else went wrong\n",
+       "exit 0", 511, "PC_shell_output.txt"},
       {"cntl", QoODRunCntl, "working\nSTOP 16\n", "exit 2", 516, ""},
-      {"merge_df", QoODRunMerge, "open: cannot open the file\nlogical unit 12, file PC_Setup.tmp\n", "exit 0", 509, "PC_Setup.tmp"},
-      {"exec", QoODRunExec, "fopen(PE_RunFi.txt): No such file or directory\n", "exit 0", 509, "PE_RunFi.txt"},
+      {"merge_df", QoODRunMerge, "open: cannot open the file\nlogical unit 12, file PC_Setup.tmp\n",
+       "exit 0", 509, "PC_Setup.tmp"},
+      {"exec", QoODRunExec, "fopen(PE_RunFi.txt): No such file or directory\n", "exit 0", 509,
+       "PE_RunFi.txt"},
       {"exec", QoODRunExec, "FILE: PE_Ephem.tmp missing\n", "exit 0", 509, "PE_Ephem.tmp"},
-      {"exec", QoODRunExec, "__rgrow: out of room\nlogical unit 7, file PE_ArcCm.tmp\n", "exit 0", 510, "PE_ArcCm.tmp"},
+      {"exec", QoODRunExec, "__rgrow: out of room\nlogical unit 7, file PE_ArcCm.tmp\n", "exit 0",
+       510, "PE_ArcCm.tmp"},
       {"exec", QoODRunExec, "all went well\nNORMAL TERMINATION\n", "exit 0", 0, ""},
       {"exec", QoODRunExec, "", "exit 0", 0, ""},
       // a program that failed without a word we know is never success
@@ -93,7 +105,9 @@ TEST_F(Engine, ShellOutputScanAsOneTable) {
   QoTODError e{};
   QoODRunTdf(scratch.c_str(), &e);
   EXPECT_EQ(e.code, 508);
-  EXPECT_NE(std::string(e.text).find("Executable: tdf\nDirectory: " + eng + "/bin/\n"), std::string::npos) << e.text;
+  EXPECT_NE(std::string(e.text).find("Executable: tdf\nDirectory: " + eng + "/bin/\n"),
+            std::string::npos)
+      << e.text;
 }
 
 TEST_F(Engine, CapturesGoneShellOutputKeptBothStreamsInOrder) {
@@ -113,16 +127,17 @@ TEST_F(Engine, CapturesGoneShellOutputKeptBothStreamsInOrder) {
   // a scratch folder that is not there: 105 naming the file and the folder
   QoODRunCntl((t / "nowhere").c_str(), &e);
   EXPECT_EQ(e.code, 105);
-  EXPECT_EQ(std::string(e.text), "Error: Cannot create CNTL shell file\nFile: CNTLstdout\nPath: " + t / "nowhere");
+  EXPECT_EQ(std::string(e.text),
+            "Error: Cannot create CNTL shell file\nFile: CNTLstdout\nPath: " + t / "nowhere");
 }
 
 int32_t g_updatesODEngine = 0;
 TEST_F(Engine, CancelWhileTheProgramRunsEndsIt) {
   Program("exec", "started\n", "", "exec sleep 30");
-  static const QoTPctView view{[](const char*, int32_t) {}, [](double, const char*, int32_t) -> int32_t {
-                                 return ++g_updatesODEngine > 3 ? 1 : 0;
-                               },
-                               [](int32_t) {}};
+  static const QoTPctView view{
+      [](const char*, int32_t) {},
+      [](double, const char*, int32_t) -> int32_t { return ++g_updatesODEngine > 3 ? 1 : 0; },
+      [](int32_t) {}};
   QoUtPctCmpltSetView(&view);
   QoTODError e{};
   const auto began = std::chrono::steady_clock::now();

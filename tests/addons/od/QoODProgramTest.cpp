@@ -21,11 +21,14 @@ namespace fs = std::filesystem;
 
 // pyx on the folder's od.cmd, at home in the folder.
 apptest::RunResult RunOdFile(const fs::path& tmp) {
-  return apptest::RunProgram(
-      {PYX_TEST_PYX_BIN, "--run", "od.cmd"},
-      {{"PYX_HOME", PYX_SOURCE_DATA_DIR}, {"HOME", (tmp / "home").string()}, {"XDG_DATA_HOME", (tmp / "data").string()},
-       {"XDG_CONFIG_HOME", (tmp / "config").string()}, {"TMPDIR", tmp.string()}, {"QT_QPA_PLATFORM", "offscreen"}},
-      tmp.string(), tmp.string());
+  return apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "od.cmd"},
+                             {{"PYX_HOME", PYX_SOURCE_DATA_DIR},
+                              {"HOME", (tmp / "home").string()},
+                              {"XDG_DATA_HOME", (tmp / "data").string()},
+                              {"XDG_CONFIG_HOME", (tmp / "config").string()},
+                              {"TMPDIR", tmp.string()},
+                              {"QT_QPA_PLATFORM", "offscreen"}},
+                             tmp.string(), tmp.string());
 }
 
 TEST(OdProgram, CommandFileRunsTheEngine) {
@@ -33,15 +36,16 @@ TEST(OdProgram, CommandFileRunsTheEngine) {
   ASSERT_TRUE(::mkdtemp(pattern));
   const fs::path tmp = pattern;
   fs::create_directories(tmp / "home");
-  std::ofstream(tmp / "od.cmd")
-      << "NEW / Scenario odsc\n"
-         "SETEPOCH * \"1 Jul 2007 12:00:00.00\"\n"
-         "NEW / */Satellite s\n"
-         "KELM */Satellite/s SETTRKID 1001\n"
-         "SETSTATECART */Satellite/s KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:30.00\" 60 J2000 "
-         "\"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500\n"
-         "GETREPORT */Satellite/s \"Fixed Position\" \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:30.00\" 600\n"
-         "RUNTDF *\n";
+  std::ofstream(tmp / "od.cmd") << "NEW / Scenario odsc\n"
+                                   "SETEPOCH * \"1 Jul 2007 12:00:00.00\"\n"
+                                   "NEW / */Satellite s\n"
+                                   "KELM */Satellite/s SETTRKID 1001\n"
+                                   "SETSTATECART */Satellite/s KELM \"1 Jul 2007 12:00:00.00\" \"1 "
+                                   "Jul 2007 13:00:30.00\" 60 J2000 "
+                                   "\"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500\n"
+                                   "GETREPORT */Satellite/s \"Fixed Position\" \"1 Jul 2007 "
+                                   "12:00:00.00\" \"1 Jul 2007 13:00:30.00\" 600\n"
+                                   "RUNTDF *\n";
   const apptest::RunResult r = RunOdFile(tmp);
   const std::string all = r.out + r.err;
   // the path is there to its stop; the formatting run has no tracking files to format
@@ -83,7 +87,8 @@ TEST(OdProgram, TrackingFormattedEstimatedAndReported) {
       }
   }
   ASSERT_EQ(truth[0], 7000000.0);
-  const double off[6] = {truth[0] + 600, truth[1] - 640, truth[2] + 480, truth[3] - 0.6, truth[4] + 0.48, truth[5] + 0.64};
+  const double off[6] = {truth[0] + 600, truth[1] - 640,  truth[2] + 480,
+                         truth[3] - 0.6, truth[4] + 0.48, truth[5] + 0.64};
   std::ostringstream c;
   c.precision(12);
   c << "NEW / Scenario odsc\nSETEPOCH * \"1 Jul 2007 12:00:00.00\"\n";
@@ -91,15 +96,18 @@ TEST(OdProgram, TrackingFormattedEstimatedAndReported) {
     int id;
     double lat, lon, h;
   };
-  for (const Station& s : {Station{11, 32, -100, 1200}, Station{12, 35, 139, 50}, Station{13, -25, 20, 900}}) {
+  for (const Station& s :
+       {Station{11, 32, -100, 1200}, Station{12, 35, 139, 50}, Station{13, -25, 20, 900}}) {
     const std::string f = "*/Facility/f" + std::to_string(s.id);
-    c << "NEW / */Facility f" << s.id << "\nSETPOSITION " << f << " Geodetic " << s.lat << " " << s.lon << " " << s.h
-      << "\nKELM " << f << " SETTRKID " << s.id << "\nKELM " << f << " SETELEVCUTANGLE 5\n";
+    c << "NEW / */Facility f" << s.id << "\nSETPOSITION " << f << " Geodetic " << s.lat << " "
+      << s.lon << " " << s.h << "\nKELM " << f << " SETTRKID " << s.id << "\nKELM " << f
+      << " SETELEVCUTANGLE 5\n";
   }
   // the simulation's 20 m range bias at station 11, estimated from 0 with 100 m
   c << "KELM */Facility/f11 SETMEASBIAS ADD Simple \"2W RANGE\" No 0 100\n";
   c << "NEW / */Satellite s1\nKELM */Satellite/s1 SETTRKID 1001\n"
-       "SETSTATECART */Satellite/s1 KELM \"1 Jul 2007 12:00:00.00\" \"3 Jul 2007 12:00:00.00\" 60 TrueOfEpoch "
+       "SETSTATECART */Satellite/s1 KELM \"1 Jul 2007 12:00:00.00\" \"3 Jul 2007 12:00:00.00\" 60 "
+       "TrueOfEpoch "
        "\"1 Jul 2007 12:00:00.00\"";
   for (double x : off) c << " " << x;
   c << " \"1 Jul 2007 00:00:00.00\"\n"
@@ -108,15 +116,18 @@ TEST(OdProgram, TrackingFormattedEstimatedAndReported) {
        "KELM */Satellite/s1 SETCOVARIANCE UPDATECOV OFF SET";
   for (int i = 0; i < 6; ++i)
     for (int j = i; j < 6; ++j) c << (i != j ? " 0" : i < 3 ? " 1e8" : " 100");  // 10 km, 10 m/s
-  c << "\nKELM * SETOBSSIGMA ADD \"2W RANGE\" ALL ALL 5 5 ADD \"2W RRATE\" ALL ALL 0.001 0.001 ADD \"AZ\" ALL ALL "
+  c << "\nKELM * SETOBSSIGMA ADD \"2W RANGE\" ALL ALL 5 5 ADD \"2W RRATE\" ALL ALL 0.001 0.001 ADD "
+       "\"AZ\" ALL ALL "
        "0.01 0.01 ADD \"EL\" ALL ALL 0.01 0.01\n"
        "KELM * SETFORCEMODEL SUN OFF MOON OFF MAXDEGREE 2 MAXORDER 0\n"
        "KELM * SETREFDATE \"1 Jul 2007 00:00:00.00\"\n"
        "KELM * SETDATABASE TMPDIR "
-    << (tmp / "scratch").string() << "\nRUNTDF * REPLACE PASSBREAK 600 " << truthDir << "/seed1.trk BINMET\n"
+    << (tmp / "scratch").string() << "\nRUNTDF * REPLACE PASSBREAK 600 " << truthDir
+    << "/seed1.trk BINMET\n"
     << "PERFORMOD *\n"
        "REPORT * SAVEAS \"ConvSumm\" "
-    << (tmp / "conv.txt").string() << "\nGETREPORT * \"ConvSumm\"\nGETREPORT * \"Residuals\"\nGETREPORT * \"Estimates\"\n";
+    << (tmp / "conv.txt").string()
+    << "\nGETREPORT * \"ConvSumm\"\nGETREPORT * \"Residuals\"\nGETREPORT * \"Estimates\"\n";
   std::ofstream(tmp / "od.cmd") << c.str();
   const apptest::RunResult r = RunOdFile(tmp);
   const std::string all = r.out + r.err;
@@ -160,7 +171,8 @@ TEST(OdProgram, TrackingFormattedEstimatedAndReported) {
         ++positions;
         const double final = std::stod(e[2]), sigma = std::stod(e[6]);
         EXPECT_GT(sigma, 0.0) << kPos[k];
-        EXPECT_LT(std::fabs(final - truth[k]), 3 * sigma) << kPos[k] << ": " << final << " +- " << sigma;
+        EXPECT_LT(std::fabs(final - truth[k]), 3 * sigma)
+            << kPos[k] << ": " << final << " +- " << sigma;
       }
   EXPECT_EQ(positions, 3) << estimates.size() << " estimate rows";
   std::error_code ec;

@@ -6,8 +6,8 @@
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeOD.h"
-#include "core/QoUtObjectState.h"
 #include "core/QoUtDir.h"
+#include "core/QoUtObjectState.h"
 
 namespace {
 
@@ -36,11 +36,14 @@ TEST_F(Wire, KelmCommandsOverTheConnection) {
   const std::string refused = Say("KELM */Facility/f SETPOSITIONSIGMA ALTSIGMA 1 NONSENSE\n");
   EXPECT_EQ(refused.substr(0, 4), "NACK");
   EXPECT_NE(refused.find("Unrecognized Parameter: NONSENSE"), std::string::npos);
-  EXPECT_EQ(Kelm<QoTODFacility>(sc + "/Facility/f")->posSigma[2], 0.005) << "a refused command changes nothing";
+  EXPECT_EQ(Kelm<QoTODFacility>(sc + "/Facility/f")->posSigma[2], 0.005)
+      << "a refused command changes nothing";
   EXPECT_EQ(Say("KELM * SETFORCEMODEL MAXDEGREE 30\n"), "ACK");
   EXPECT_EQ(Kelm<QoTODScenario>(sc)->maxDegree, 30);
   // no tracking files: nothing to format
-  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR), 0);
+  ASSERT_EQ(
+      QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR),
+      0);
   const std::string run = Say("RUNTDF *\n");
   EXPECT_EQ(run.substr(0, 4), "NACK");
   EXPECT_NE(run.find("No tracking data files selected"), std::string::npos) << run;

@@ -3,29 +3,28 @@
 // RUNTDF and estimated by PERFORMOD from a state 1 km and 1 m/s off.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <random>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "OdWorld.h"
-#include "reports/QoRpData.h"
-#include "time/QoUtInterval.h"
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
-#include "addons/od/QoVeODProp.h"
 #include "addons/od/QoVeOD.h"
+#include "addons/od/QoVeODProp.h"
 #include "addons/od/engine/QoODTrajectory.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "core/QoMMem.h"
 #include "core/QoRmtMsg.h"
+#include "reports/QoRpData.h"
 #include "time/QoUtDate.h"
+#include "time/QoUtInterval.h"
 #include "units/QoDbUnitsBlock.h"
 
 namespace {
@@ -92,7 +91,8 @@ std::vector<Line> TrackLines(int seed) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sat = 0;
     double sec = 0;
     Line x{};
-    if (std::sscanf(l.c_str(), "%d-%d-%d %d:%d:%lf %d %d %d", &y, &mo, &d, &h, &mi, &sec, &sat, &x.sta, &x.code) != 9)
+    if (std::sscanf(l.c_str(), "%d-%d-%d %d:%d:%lf %d %d %d", &y, &mo, &d, &h, &mi, &sec, &sat,
+                    &x.sta, &x.code) != 9)
       continue;
     QoTUtDate c{y, mo - 1, double(d - 1), double(h), double(mi), sec, nullptr, 0};
     QoErr e = 0;
@@ -144,7 +144,8 @@ class Truthful : public World {
     rq.wantData = 1;
     rq.elements = QoUtListCreate(NoFree, QoUtListCmpPtr, 1, e);
     for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), rq.elements, e);
-    auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(odtest::kSc, QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(odtest::kSc, QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
     std::vector<Set> out;
     for (int32_t i = 1; a && i <= QoUtListNumEntries(a->list, e); ++i) {
       auto* s = static_cast<QoTRpDataSet*>(QoUtListGetNthEntry(i, a->list, e));
@@ -154,8 +155,10 @@ class Truthful : public World {
       for (int32_t k = 1; k <= QoUtListNumEntries(rows, e); ++k) {
         auto* r = static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(k, rows, e));
         for (int32_t j = 0; j < r->count; ++j) {
-          if (r->valueType == QO_RP_REAL) x.d[r->name].push_back(static_cast<double*>(r->values)[j]);
-          else if (r->valueType == QO_RP_TEXT) x.t[r->name].push_back(static_cast<char**>(r->values)[j]);
+          if (r->valueType == QO_RP_REAL)
+            x.d[r->name].push_back(static_cast<double*>(r->values)[j]);
+          else if (r->valueType == QO_RP_TEXT)
+            x.t[r->name].push_back(static_cast<char**>(r->values)[j]);
         }
       }
       out.push_back(x);
@@ -167,7 +170,8 @@ class Truthful : public World {
   // The result reports of the converged run: convergence achieved, the ratios to sigma of
   // the kept observations near 1 in RMS, each estimated position within three final sigmas.
   void Reports(const Truth& truth, int seed) {
-    const std::vector<Set> conv = Provide("ConvergenceSumm", {"Global Iterations", "Arc Iterations", "RMS"});
+    const std::vector<Set> conv =
+        Provide("ConvergenceSumm", {"Global Iterations", "Arc Iterations", "RMS"});
     ASSERT_EQ(conv.size(), 1u);
     EXPECT_NE(conv[0].name.find("convergence achieved after"), std::string::npos) << conv[0].name;
     double sum = 0;
@@ -175,8 +179,8 @@ class Truthful : public World {
     for (const Set& s : Provide("Residuals", {"Ratio to Sigma", "Editing"}))
       for (size_t k = 0; k < s.d.at("Ratio to Sigma").size(); ++k)
         if (s.t.at("Editing")[k] == " ") sum += std::pow(s.d.at("Ratio to Sigma")[k], 2), ++n;
-    ASSERT_GT(n, 0u) << Provide("Residuals", {"Ratio to Sigma", "Editing"}).size() << " sets; arc " << Sc()->arcIter
-                     << " global " << Sc()->globalIter;
+    ASSERT_GT(n, 0u) << Provide("Residuals", {"Ratio to Sigma", "Editing"}).size() << " sets; arc "
+                     << Sc()->arcIter << " global " << Sc()->globalIter;
     const double rms = std::sqrt(sum / double(n));
     EXPECT_GT(rms, 0.8) << "seed " << seed;
     EXPECT_LT(rms, 1.2) << "seed " << seed;
@@ -190,7 +194,8 @@ class Truthful : public World {
       for (int c = 0; c < 3; ++c)
         if (arc.t.at("Label")[k] == kPos[c]) {
           ++found;
-          EXPECT_LT(std::fabs(arc.d.at("Final Solution")[k] - truth.state[c]), 3 * arc.d.at("Final Sigma")[k])
+          EXPECT_LT(std::fabs(arc.d.at("Final Solution")[k] - truth.state[c]),
+                    3 * arc.d.at("Final Sigma")[k])
               << kPos[c] << " seed " << seed;
         }
     EXPECT_EQ(found, 3);
@@ -199,7 +204,9 @@ class Truthful : public World {
   QoTODVehicle* od = nullptr;
   void SetUp() override {
     World::SetUp();
-    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR), 0);
+    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir",
+                               PYX_ODENGINE_DIR),
+              0);
     scratch = root + "/scratch";
     std::filesystem::create_directories(scratch);
   }
@@ -210,11 +217,13 @@ class Truthful : public World {
     m.command = cmd;
     m.args = args.data();
     QoErr e = 0;
-    return reinterpret_cast<const QoTODError*>(ExecFirst(odtest::kSc, QO_LOCAL, method, reinterpret_cast<QoWord>(&m), e));
+    return reinterpret_cast<const QoTODError*>(
+        ExecFirst(odtest::kSc, QO_LOCAL, method, reinterpret_cast<QoWord>(&m), e));
   }
   // The state of the satellite, true of the reference date, from its Earth-fixed state.
   void State11(double* out) {
-    const double in[6] = {od->state.x, od->state.y, od->state.z, od->state.vx, od->state.vy, od->state.vz};
+    const double in[6] = {od->state.x,  od->state.y,  od->state.z,
+                          od->state.vx, od->state.vy, od->state.vz};
     QoErr e = 0;
     QoAsConvElm(QoVeODBody(od), QO_AS_ELM_CARTESIAN, 0, od->odStart, in, QO_AS_ELM_CARTESIAN, 11,
                 QoVeODRefEpoch(sat.c_str()), out, e);
@@ -223,8 +232,8 @@ class Truthful : public World {
   void SetState11(const double* x) {
     double out[6];
     QoErr e = 0;
-    QoAsConvElm(QoVeODBody(od), QO_AS_ELM_CARTESIAN, 11, QoVeODRefEpoch(sat.c_str()), x, QO_AS_ELM_CARTESIAN, 0,
-                od->odStart, out, e);
+    QoAsConvElm(QoVeODBody(od), QO_AS_ELM_CARTESIAN, 11, QoVeODRefEpoch(sat.c_str()), x,
+                QO_AS_ELM_CARTESIAN, 0, od->odStart, out, e);
     ASSERT_EQ(e, 0u);
     od->state.x = out[0], od->state.y = out[1], od->state.z = out[2];
     od->state.vx = out[3], od->state.vy = out[4], od->state.vz = out[5];
@@ -236,9 +245,11 @@ class Truthful : public World {
       const std::string p = Make("Facility", "f" + std::to_string(s.id));
       std::ostringstream b;
       b.precision(12);
-      b << "FacilityID " << s.id << "\nElAngCutoff 5\nCOORDSYSTEM GeodeticSys\nLOCCOORD1 " << s.lat << "\nLOCCOORD2 "
-        << s.lon << "\nLOCCOORD3 " << s.h << "\n";
-      if (s.id == 11) b << "BEGINObsBias\nMeasId 51\nPassByPass No\nBias Simple\nValue 0\nSigma 100\nENDObsBias\n";
+      b << "FacilityID " << s.id << "\nElAngCutoff 5\nCOORDSYSTEM GeodeticSys\nLOCCOORD1 " << s.lat
+        << "\nLOCCOORD2 " << s.lon << "\nLOCCOORD3 " << s.h << "\n";
+      if (s.id == 11)
+        b << "BEGINObsBias\nMeasId 51\nPassByPass No\nBias Simple\nValue 0\nSigma "
+             "100\nENDObsBias\n";
       Load(p, b.str() + "END KELM\n");
     }
     sat = Make("Satellite", "s1");
@@ -252,10 +263,12 @@ class Truthful : public World {
     std::string block = "File " + file + " 3\n";
     const char* kSigmas[4][2] = {{"51", "5"}, {"52", "0.001"}, {"17", "0.01"}, {"18", "0.01"}};
     for (auto& s : kSigmas)
-      block += std::string("BEGINObsSigmas\nMeasType ") + s[0] + "\nSigmaNormEq " + s[1] + "\nSigmaDataEd " + s[1] +
-               "\nENDObsSigmas\n";
-    block += "ReferenceDate 1 Jul 2007 00:00:00.00\nMaxDegree 2\nMaxOrder 0\nIterationCntl Automatic\n";
-    for (const char* b : {"Sun", "Moon", "Mars", "Venus", "Mercury", "Pluto", "Uranus", "Saturn", "Jupiter", "Neptune"})
+      block += std::string("BEGINObsSigmas\nMeasType ") + s[0] + "\nSigmaNormEq " + s[1] +
+               "\nSigmaDataEd " + s[1] + "\nENDObsSigmas\n";
+    block +=
+        "ReferenceDate 1 Jul 2007 00:00:00.00\nMaxDegree 2\nMaxOrder 0\nIterationCntl Automatic\n";
+    for (const char* b : {"Sun", "Moon", "Mars", "Venus", "Mercury", "Pluto", "Uranus", "Saturn",
+                          "Jupiter", "Neptune"})
       block += std::string(b) + "Pert False\n";
     if (first) {
       Load(odtest::kSc, block + "END KELM\n");
@@ -281,13 +294,16 @@ class Truthful : public World {
   void StartFrom(const Truth& truth, const double* off) {
     QoTUnitsRec u{};
     u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;
-    std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"3 Jul 2007 12:00:00.00\" 60 J2000 "
-                       "\"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500";
+    std::string text =
+        "KELM \"1 Jul 2007 12:00:00.00\" \"3 Jul 2007 12:00:00.00\" 60 J2000 "
+        "\"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500";
     QoTODStateCommand c{1, &u, text.data()};
     QoErr e = 0;
-    auto* said = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
+    auto* said = reinterpret_cast<const char*>(
+        ExecFirst(sat.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
     ASSERT_STREQ(said ? said : "", "");
-    od->odStart = 0.0, od->odStop = 172800.0;  // the two days of the tracking, from the scenario's epoch
+    od->odStart = 0.0,
+    od->odStop = 172800.0;  // the two days of the tracking, from the scenario's epoch
     od->state.maxDegree = 2;
     od->state.useDrag = od->state.useSRP = 0;
     od->estOrb = 1, od->estDrag = od->estSRP = 0, od->genEphem = 1, od->updateCov = 0;
@@ -358,13 +374,14 @@ TEST_F(Truthful, TheCovarianceIsRealisticOverTwentyNoiseSeeds) {
       int sat = 0, sta = 0, code = 0;
       double v = 0;
       s >> date >> time >> sat >> sta >> code >> v;
-      clean.push_back({date + " " + time + " " + std::to_string(sat) + " " + std::to_string(sta) + " " +
-                           std::to_string(code),
+      clean.push_back({date + " " + time + " " + std::to_string(sat) + " " + std::to_string(sta) +
+                           " " + std::to_string(code),
                        code, v});
     }
   }
   ASSERT_EQ(clean.size(), TrackLines(1).size());
-  const std::map<int, double> sigma = {{51, 5.0}, {52, 1e-3}, {17, 0.01 * M_PI / 180}, {18, 0.01 * M_PI / 180}};
+  const std::map<int, double> sigma = {
+      {51, 5.0}, {52, 1e-3}, {17, 0.01 * M_PI / 180}, {18, 0.01 * M_PI / 180}};
   double sum = 0;
   int fits = 0;
   for (int seed = 1; seed <= 20; ++seed) {
@@ -376,7 +393,8 @@ TEST_F(Truthful, TheCovarianceIsRealisticOverTwentyNoiseSeeds) {
       std::ofstream out(file);
       out.precision(17);
       out << "# white noise, seed " << seed << "\n";
-      for (const Row& r : clean) out << r.head << " " << r.value + sigma.at(r.code) * normal(rng) << "\n";
+      for (const Row& r : clean)
+        out << r.head << " " << r.value + sigma.at(r.code) * normal(rng) << "\n";
     }
     Track(file, seed == 1);
     const double off[6] = {6.0, -6.4, 4.8, -0.006, 0.0048, 0.0064};
@@ -384,13 +402,16 @@ TEST_F(Truthful, TheCovarianceIsRealisticOverTwentyNoiseSeeds) {
     od->updateCov = 1;
     Perform(false);
     QoTODScenario* sc = Sc();
-    EXPECT_NE(apptest::ReadFile(scratch + "/PE_RunFi.txt").find(" CONVERGENCE OF THE INNER ITERATIONS"), std::string::npos);
+    EXPECT_NE(
+        apptest::ReadFile(scratch + "/PE_RunFi.txt").find(" CONVERGENCE OF THE INNER ITERATIONS"),
+        std::string::npos);
     EXPECT_NEAR(sc->wrms, 1.0, 0.1);
     double chi2 = 0, worst = 0;
     ChiSquared(truth, &chi2, &worst);
     EXPECT_LT(chi2, 20.06);
-    std::printf("noise seed %d: chi-squared %.2f, largest component %.2f sigma, weighted RMS %.4f\n", seed, chi2,
-                worst, sc->wrms);
+    std::printf(
+        "noise seed %d: chi-squared %.2f, largest component %.2f sigma, weighted RMS %.4f\n", seed,
+        chi2, worst, sc->wrms);
     sum += chi2;
     ++fits;
   }
@@ -420,7 +441,8 @@ TEST_F(Truthful, AFitThatHasNotSettledSaysSo) {
     const std::string run = apptest::ReadFile(scratch + "/PE_RunFi.txt");
     const int inner = InnerIterations(run);
     ASSERT_NE(inner, -1);
-    const std::vector<Set> conv = Provide("ConvergenceSumm", {"Global Iterations", "Arc Iterations", "RMS"});
+    const std::vector<Set> conv =
+        Provide("ConvergenceSumm", {"Global Iterations", "Arc Iterations", "RMS"});
     ASSERT_EQ(conv.size(), 1u);
     if (most == 1) {
       EXPECT_EQ(inner, 1);
@@ -461,12 +483,14 @@ TEST_F(Truthful, ADivergingFitDoesNotClaimToSettle) {
     EXPECT_NE(run.find(" FAILED TO SETTLE IN THE INNER ITERATIONS"), std::string::npos);
     EXPECT_EQ(run.find("CONVERGENCE OF THE INNER ITERATIONS"), std::string::npos);
     EXPECT_EQ(sc->converged, 0);
-    const std::vector<Set> conv = Provide("ConvergenceSumm", {"Global Iterations", "Arc Iterations", "RMS"});
+    const std::vector<Set> conv =
+        Provide("ConvergenceSumm", {"Global Iterations", "Arc Iterations", "RMS"});
     ASSERT_EQ(conv.size(), 1u);
     EXPECT_NE(conv[0].name.find("convergence not achieved"), std::string::npos) << conv[0].name;
     EXPECT_EQ(conv[0].name.find("convergence achieved"), std::string::npos) << conv[0].name;
   }
-  std::printf("weighted RMS: a-priori state %.3f, after nineteen inner iterations %.3f\n", wrms[0], wrms[1]);
+  std::printf("weighted RMS: a-priori state %.3f, after nineteen inner iterations %.3f\n", wrms[0],
+              wrms[1]);
   EXPECT_GT(wrms[0], 10.0);
   EXPECT_GT(wrms[1], wrms[0]);
 }
@@ -495,7 +519,8 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
       ASSERT_NE(inner, -1);
       EXPECT_GE(inner, 2);
       EXPECT_LE(inner, 8);
-      std::printf("seed %d: %d inner iterations in the last pass, %d passes\n", seed, inner, sc->arcIter);
+      std::printf("seed %d: %d inner iterations in the last pass, %d passes\n", seed, inner,
+                  sc->arcIter);
     }
     Reports(truth, seed);
     // a last pass that keeps the engine's covariance
@@ -507,7 +532,9 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
 
     const std::vector<std::vector<double>>& P = truth.cov.at(seed);
     for (int i = 0; i < 6; ++i)
-      EXPECT_NEAR(std::sqrt(od->cov[CovIndex(i, i)]) / std::sqrt(P[size_t(i)][size_t(i)]), 1.0, 0.05) << "sigma " << i;
+      EXPECT_NEAR(std::sqrt(od->cov[CovIndex(i, i)]) / std::sqrt(P[size_t(i)][size_t(i)]), 1.0,
+                  0.05)
+          << "sigma " << i;
     // The error of the state against the covariance it came with: chi-squared of six degrees
     // of freedom below 16.81 (99 percent), and each component within 3 of its sigmas. The
     // millimetre sigmas of two days of millimetre-a-second range rates see a pole of date
@@ -517,7 +544,8 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     ChiSquared(truth, &chi2, &worstSigma);
     EXPECT_LT(worstSigma, 3.0);
     EXPECT_LT(chi2, 16.81) << "chi-squared of the state";
-    std::printf("seed %d: chi-squared of the state %.2f, weighted RMS %.4f\n", seed, chi2, sc->wrms);
+    std::printf("seed %d: chi-squared of the state %.2f, weighted RMS %.4f\n", seed, chi2,
+                sc->wrms);
 
     // the range bias, and the outliers edited
     bool bias = false;
@@ -556,7 +584,8 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
       EXPECT_TRUE(found) << "outlier at line " << k;
     }
     EXPECT_GE(edited, truth.outliers.at(seed).size());
-    EXPECT_LE(edited, truth.outliers.at(seed).size() + lines.size() / 200) << "few genuine points edited";
+    EXPECT_LE(edited, truth.outliers.at(seed).size() + lines.size() / 200)
+        << "few genuine points edited";
 
     // the generated ephemeris against the truth, within 3 of the propagated sigmas of seed 1
     FILE* f = std::fopen((scratch + "/PE_Trj21.bin").c_str(), "rb");
@@ -575,7 +604,8 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
       EXPECT_NEAR(times[i] - times[0], row[0], 1e-3);
       for (int c = 0; c < 3; ++c) {
         const double sigma = row[4 + size_t(c)] * scale;
-        EXPECT_NEAR(pos[3 * i + c], row[1 + size_t(c)], 3 * sigma) << "t " << row[0] << " axis " << c;
+        EXPECT_NEAR(pos[3 * i + c], row[1 + size_t(c)], 3 * sigma)
+            << "t " << row[0] << " axis " << c;
         worst = std::fmax(worst, std::fabs(pos[3 * i + c] - row[1 + size_t(c)]) / sigma);
       }
     }
@@ -591,7 +621,8 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
   const QoTODError* r = Remote("UiPerformODIPC", "PERFORMOD");
   ASSERT_TRUE(r);
   ASSERT_EQ(r->code, 0) << r->text;
-  EXPECT_NE(apptest::ReadFile(scratch + "/PE_RunFi.txt").find("NOT POSITIVE DEFINITE AS WRITTEN"), std::string::npos);
+  EXPECT_NE(apptest::ReadFile(scratch + "/PE_RunFi.txt").find("NOT POSITIVE DEFINITE AS WRITTEN"),
+            std::string::npos);
 
   // a cutoff above the simulation's 10 degrees at station 13 edits its points below it, and
   // only those (of the points that are no outliers)
@@ -631,10 +662,12 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
   ASSERT_TRUE(r);
   ASSERT_EQ(r->code, 0) << r->text;
   const std::string run = apptest::ReadFile(scratch + "/PE_RunFi.txt");
-  EXPECT_NE(run.find("WARNING: THE POSITION OF STATION 12 (ADJUSTED CARD) IS TO BE ESTIMATED; THIS ENGINE HOLDS IT"),
+  EXPECT_NE(run.find("WARNING: THE POSITION OF STATION 12 (ADJUSTED CARD) IS TO BE ESTIMATED; THIS "
+                     "ENGINE HOLDS IT"),
             std::string::npos)
       << run.substr(0, 600);
-  EXPECT_NE(run.find("MEASUREMENTS OF STATION 13, WHICH HAS NO STATION CARD, ARE NOT USED"), std::string::npos)
+  EXPECT_NE(run.find("MEASUREMENTS OF STATION 13, WHICH HAS NO STATION CARD, ARE NOT USED"),
+            std::string::npos)
       << run.substr(0, 600);
   EXPECT_TRUE(Said("KELM run: THE POSITION OF STATION 12"));
   EXPECT_TRUE(Said("OF STATION 13, WHICH HAS NO STATION CARD"));

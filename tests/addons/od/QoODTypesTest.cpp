@@ -20,8 +20,10 @@ std::string Text(const QoTODCardDate& d, int form) {
 TEST(QoODCardDate, MadeWrittenAndParsed) {
   struct Case {
     int year, expected;
-  } years[] = {{98, 1998}, {2001, 2001}, {5, 2005}, {49, 2049}, {50, 1950}, {0, 2000}, {1999, 1999}};
-  for (const Case& c : years) EXPECT_EQ(QoODMakeCardDate(1, 1, c.year, 0, 0, 0).year, c.expected) << c.year;
+  } years[] = {{98, 1998}, {2001, 2001}, {5, 2005},   {49, 2049},
+               {50, 1950}, {0, 2000},    {1999, 1999}};
+  for (const Case& c : years)
+    EXPECT_EQ(QoODMakeCardDate(1, 1, c.year, 0, 0, 0).year, c.expected) << c.year;
   QoTODCardDate d = QoODMakeCardDate(2, 1, 2005, 3, 4, 5.5);
   EXPECT_STREQ(d.monthName, "Jan");
   EXPECT_DOUBLE_EQ(d.secondsOfDay, 5.5 + 240 + 10800);
@@ -65,20 +67,25 @@ TEST(QoODCardDate, MadeWrittenAndParsed) {
 }
 
 TEST(QoODCardDate, LaterComparesDownToHundredths) {
-  const QoTODCardDate a = QoODMakeCardDate(1, 7, 2007, 12, 0, 10.01), b = QoODMakeCardDate(1, 7, 2007, 12, 0, 10.02);
+  const QoTODCardDate a = QoODMakeCardDate(1, 7, 2007, 12, 0, 10.01),
+                      b = QoODMakeCardDate(1, 7, 2007, 12, 0, 10.02);
   EXPECT_EQ(QoODCardDateLater(b, a), 1);
   EXPECT_EQ(QoODCardDateLater(a, b), 0);
   EXPECT_EQ(QoODCardDateLater(a, a), 0);
-  EXPECT_EQ(QoODCardDateLater(QoODMakeCardDate(1, 1, 2008, 0, 0, 0), QoODMakeCardDate(31, 12, 2007, 23, 59, 59.99)), 1);
-  EXPECT_EQ(QoODCardDateLater(QoODMakeCardDate(1, 1, 99, 0, 0, 0), QoODMakeCardDate(1, 1, 1, 0, 0, 0)), 0);
+  EXPECT_EQ(QoODCardDateLater(QoODMakeCardDate(1, 1, 2008, 0, 0, 0),
+                              QoODMakeCardDate(31, 12, 2007, 23, 59, 59.99)),
+            1);
+  EXPECT_EQ(
+      QoODCardDateLater(QoODMakeCardDate(1, 1, 99, 0, 0, 0), QoODMakeCardDate(1, 1, 1, 0, 0, 0)),
+      0);
 }
 
 TEST(QoODMeasurement, ClassesTableAndSearch) {
   struct Case {
     int code, cls;
-  } classes[] = {{0, 0},  {21, 0},  {22, 0},  {17, 1},  {20, 1},  {40, 3},  {46, 3}, {48, -1}, {50, 3},
-                 {51, 2}, {52, 3},  {81, -1}, {79, 2},  {83, 2},  {95, 2},  {96, 3}, {97, -1}, {1, -1},
-                 {16, -1}, {23, -1}, {39, -1}, {49, 2}, {98, -1}};
+  } classes[] = {{0, 0},   {21, 0}, {22, 0},  {17, 1},  {20, 1},  {40, 3}, {46, 3}, {48, -1},
+                 {50, 3},  {51, 2}, {52, 3},  {81, -1}, {79, 2},  {83, 2}, {95, 2}, {96, 3},
+                 {97, -1}, {1, -1}, {16, -1}, {23, -1}, {39, -1}, {49, 2}, {98, -1}};
   for (const Case& c : classes) EXPECT_EQ(QoODMeasurementClass(c.code), c.cls) << c.code;
   const QoTODMeasType* t = QoODMeasurementTypes();
   for (int i = 0; i < QO_OD_MEAS_TYPES; ++i) {
@@ -89,7 +96,8 @@ TEST(QoODMeasurement, ClassesTableAndSearch) {
   }
   EXPECT_STREQ(t[QoODFindMeasurementType(50)].name, "Two-Way Range");
   EXPECT_EQ(t[QoODFindMeasurementType(51)].dimension, 26);
-  for (int absent : {14, 15, 16, 18, 20, 22, 36, 37, 47, 48, 60, 100, -1}) EXPECT_EQ(QoODFindMeasurementType(absent), -1) << absent;
+  for (int absent : {14, 15, 16, 18, 20, 22, 36, 37, 47, 48, 60, 100, -1})
+    EXPECT_EQ(QoODFindMeasurementType(absent), -1) << absent;
   EXPECT_EQ(QoODIsNumericText(""), 1);
   EXPECT_EQ(QoODIsNumericText("- 12.5"), 1);
   EXPECT_EQ(QoODIsNumericText("1e5"), 0);
@@ -100,9 +108,15 @@ TEST(QoODMeasurement, VocabulariesGiveCodesAndInternalUnits) {
     const char* name;
     int code;
     double in, out;
-  } cases[] = {{"2W RANGE", 51, 5.0, 5.0}, {"2W RRATE", 52, 0.1, 0.1}, {"AZ", 17, 180.0, M_PI},
-               {"EL", 18, 90.0, M_PI / 2}, {"DECLIN", 14, 1.0, M_PI / 180}, {"4W ST RRATE", 60, 2.0, 2.0},
-               {"ECC", 8, 0.1, 0.1},      {"az", -1, 3.0, 3.0},          {"NONE", -1, 3.0, 3.0}};
+  } cases[] = {{"2W RANGE", 51, 5.0, 5.0},
+               {"2W RRATE", 52, 0.1, 0.1},
+               {"AZ", 17, 180.0, M_PI},
+               {"EL", 18, 90.0, M_PI / 2},
+               {"DECLIN", 14, 1.0, M_PI / 180},
+               {"4W ST RRATE", 60, 2.0, 2.0},
+               {"ECC", 8, 0.1, 0.1},
+               {"az", -1, 3.0, 3.0},
+               {"NONE", -1, 3.0, 3.0}};
   for (const Case& c : cases) {
     int32_t code = 0;
     double out = -9;
@@ -127,10 +141,17 @@ TEST(QoODMeasurement, VocabulariesGiveCodesAndInternalUnits) {
     const char* name;
     int code;
     double obs, res;
-  } resid[] = {{"PCE XDOT", 4, 1.0, 0.01},     {"PCE X", 1, 1000.0, 1.0},  {"2W RANGE", 51, 1000.0, 1.0},
-               {"2W RRATE", 52, 1.0, 0.01},    {"AZIMUTH", 17, M_PI / 180, 4.84813681109536e-06},
-               {"ECCENT", 8, 1e-06, 1e-06},    {"L COSINE", 21, 1.0, 0.001}, {"DTT4WRNG  ", 81, 1000.0, 1.0},
-               {"DTT4WRNG", 100, 1.0, 1.0},    {"DD4WTRRT  ", 96, 1.0, 0.01}, {"SOMETHING", 100, 1.0, 1.0}};
+  } resid[] = {{"PCE XDOT", 4, 1.0, 0.01},
+               {"PCE X", 1, 1000.0, 1.0},
+               {"2W RANGE", 51, 1000.0, 1.0},
+               {"2W RRATE", 52, 1.0, 0.01},
+               {"AZIMUTH", 17, M_PI / 180, 4.84813681109536e-06},
+               {"ECCENT", 8, 1e-06, 1e-06},
+               {"L COSINE", 21, 1.0, 0.001},
+               {"DTT4WRNG  ", 81, 1000.0, 1.0},
+               {"DTT4WRNG", 100, 1.0, 1.0},
+               {"DD4WTRRT  ", 96, 1.0, 0.01},
+               {"SOMETHING", 100, 1.0, 1.0}};
   for (const Resid& r : resid) {
     int32_t c = 0;
     double o = 0, f = 0;
@@ -146,10 +167,14 @@ TEST(QoODFormatExponent, BuiltDigitByDigit) {
     double v;
     int w, p;
     const char* text;
-  } cases[] = {{0.0, 13, 7, "0.0000000e+00"},        {0.001, 15, 9, "1.000000000e-03"},
-               {1234.5, 13, 3, "    1.234e+03"},       {-1.5e-3, 10, 1, "  -1.5e-03"},
-               {2.5e-120, 13, 2, "    2.50e-120"},     {9.87e120, 6, 1, "9.9e+120"},
-               {1.0, 0, 0, "1e+00"},                   {-0.0, 9, 1, " -0.0e+00"}};
+  } cases[] = {{0.0, 13, 7, "0.0000000e+00"},
+               {0.001, 15, 9, "1.000000000e-03"},
+               {1234.5, 13, 3, "    1.234e+03"},
+               {-1.5e-3, 10, 1, "  -1.5e-03"},
+               {2.5e-120, 13, 2, "    2.50e-120"},
+               {9.87e120, 6, 1, "9.9e+120"},
+               {1.0, 0, 0, "1e+00"},
+               {-0.0, 9, 1, " -0.0e+00"}};
   for (const Case& c : cases) EXPECT_EQ(QoODFormatExponent(c.v, c.w, c.p), c.text) << c.v;
   char b[64];
   QoODFormatExponent(0.0, b, 13, 7);
@@ -166,16 +191,21 @@ TEST(QoODPresentError, LinesPerCodeAndTheirJoin) {
       {105, "a\nb", "\na\nb\n"},
       {207, "t", "\nt\n"},
       {107, "f.txt", "\nError: Unable to execute TRAKOR - see file\nf.txt\n"},
-      {212, "", "\nError: Increase the Optimization and\nAllocation Parameters from the Scenario\nKELM Properties Database tab\n"},
+      {212, "",
+       "\nError: Increase the Optimization and\nAllocation Parameters from the Scenario\nKELM "
+       "Properties Database tab\n"},
       {507, "/opt/exec\n'linux' arch",
-       "\nError: Unable to locate TRAKOR executable\nExecutable: /opt/exec\nArchitecture: linux\nORKA_POD_BIN: \n"
+       "\nError: Unable to locate TRAKOR executable\nExecutable: /opt/exec\nArchitecture: "
+       "linux\nORKA_POD_BIN: \n"
        "Verify that the ORKA_POD_BIN environment\nvariable is set correctly\n"},
       {509, "in.txt", "\nError: Unable to open KELM input file:\nin.txt\n"},
-      {511, "/s/PC_shell_output.txt", "\nError: TRAKOR terminated. Please see file\n/s/PC_shell_output.txt\n"},
+      {511, "/s/PC_shell_output.txt",
+       "\nError: TRAKOR terminated. Please see file\n/s/PC_shell_output.txt\n"},
       {516, "", "\nError: STOP 16 statement executed\nPlease check .txt files for clues\n"},
       {526, "", "\nError: Environment variable\nORKA_POD_BIN has not been set\n"},
       {527, "/x", "\nError: Environment variable\nORKA_POD_BIN is not a valid directory:\n/x\n"},
-      {1001, "", "\nError: The engine run was cancelled\nIts program was ended; nothing was read back\n"},
+      {1001, "",
+       "\nError: The engine run was cancelled\nIts program was ended; nothing was read back\n"},
       {4242, "", "\nError: Unknown error has occured\nError: 4242\n"},
   };
   unsetenv("ORKA_POD_BIN");
@@ -194,7 +224,8 @@ TEST(QoODPresentError, LinesPerCodeAndTheirJoin) {
   QoODPresentError(&e);
   QoODSetMessageBox(nullptr);
   EXPECT_STREQ(e.text, "kept");
-  EXPECT_EQ(shown, (std::vector<std::string>{"Error: STOP 16 statement executed", "Please check .txt files for clues"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Error: STOP 16 statement executed",
+                                             "Please check .txt files for clues"}));
 }
 
 }  // namespace

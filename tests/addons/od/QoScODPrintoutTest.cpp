@@ -66,11 +66,14 @@ class Printout : public World {
   // columns after the seconds.
   static std::string Header(const std::string& name10, int sta, int sat) {
     LineScODPrintout l;
-    l.at(1, "STA-SAT").at(8 + 27, name10).at(8 + 41, std::to_string(sta)).at(8 + 53, std::to_string(sat));
+    l.at(1, "STA-SAT")
+        .at(8 + 27, name10)
+        .at(8 + 41, std::to_string(sta))
+        .at(8 + 53, std::to_string(sat));
     return l.str();
   }
-  static std::string Point(const std::string& date, const std::string& obs, const std::string& res, bool edited,
-                           const std::string& elev) {
+  static std::string Point(const std::string& date, const std::string& obs, const std::string& res,
+                           bool edited, const std::string& elev) {
     LineScODPrintout r;
     // right-aligned in their windows, as a printout writes them
     r.at(20 - obs.size(), obs).at(35 - res.size(), res).at(44, "1.5");
@@ -99,7 +102,8 @@ TEST_F(Printout, EstimatesResidualsAndSummaries) {
   p += Point("20050315", "1234.6", "*******", true, "2.0");
   p += Header("DTT4WRNG  ", 11, 1001);
   p += Point("050315", "1.0", "0.5", false, "30.0");
-  p += " STA-SAT" + std::string(27, ' ') + "DTT4WRNG\n";  // the name field ends after eight characters
+  p += " STA-SAT" + std::string(27, ' ') +
+       "DTT4WRNG\n";  // the name field ends after eight characters
   p += Point("050316", "1.0", "0.5", false, "30.0");
   p += "1 RESIDUAL SUMMARY BY MEASUREMENT TYPE FOLLOWS\n GLOBAL ITERATION 2 TOTALS\n";
   p += LineScODPrintout().at(0, "0").at(2, "1001 11 0.1 1.0 40 0.2 1.1").at(96, "2W RANGE").str();
@@ -171,10 +175,11 @@ TEST_F(Printout, RefusalsAndAbnormalEnds) {
        "1ARC 1002 PARAMETER ESTIMATES AT INNER ARC ITERATION 1 OF GLOBAL ITERATION 1\n x\n"
        "0XPOS 1002 1.0\n 1 1\n 1 0 1\n0Normal end\n",
        0, 310},
-      {"a station estimate of a station not in the run", "1PARAMETER ESTIMATES FOR THE GLOBAL ITERATION 1\n0STA LAT 12 1\n 1 1\n 1 0 1\n", 0,
-       313},
+      {"a station estimate of a station not in the run",
+       "1PARAMETER ESTIMATES FOR THE GLOBAL ITERATION 1\n0STA LAT 12 1\n 1 1\n 1 0 1\n", 0, 313},
       {"a bias of a station not in the run",
-       "1ARC 1001 PARAMETER ESTIMATES AT INNER ARC ITERATION 1 OF GLOBAL ITERATION 1\n x\n0B0510001-00000012 1.0\n",
+       "1ARC 1001 PARAMETER ESTIMATES AT INNER ARC ITERATION 1 OF GLOBAL ITERATION 1\n "
+       "x\n0B0510001-00000012 1.0\n",
        0, 313},
   };
   for (const Case& c : cases) {

@@ -40,15 +40,16 @@ class Results : public World {
     return v;
   }
   void Copy(const char* from, const char* to) {
-    fs::copy_file(std::string(PYX_TEST_DATA_DIR) + "/od/" + from, scratch + "/" + to, fs::copy_options::overwrite_existing);
+    fs::copy_file(std::string(PYX_TEST_DATA_DIR) + "/od/" + from, scratch + "/" + to,
+                  fs::copy_options::overwrite_existing);
   }
 };
 
 TEST_F(Results, TrajectoriesReachTheirSatellites) {
   Copy("PE_Trj21.bin", "PE_Trj21.bin");
   QoTODVehEntry* a = Run("s5", 5, 21);
-  QoTODVehEntry* b = Run("s9", 9, 21);   // the file has no slot for it
-  QoTODVehEntry* c = Run("s6", 6, 23);   // no such file
+  QoTODVehEntry* b = Run("s9", 9, 21);  // the file has no slot for it
+  QoTODVehEntry* c = Run("s6", 6, 23);  // no such file
   int32_t err = 0;
   KELMXPReadTrajectories(sc, kSc, &err);
   EXPECT_EQ(err, 0);

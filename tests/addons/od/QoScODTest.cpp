@@ -28,18 +28,21 @@ TEST_F(ScOD, FreshBlockLineByLine) {
   QoErr e = 0;
   QoTAsCentBody* earth = QoAsCbFind("Earth", e);
   ASSERT_NE(earth, nullptr);
-  const double gm = QoAsCbGetGm(earth, e), re = QoAsCbGetRefDistance(earth, e), f = QoAsCbGetFlattening(earth, e);
+  const double gm = QoAsCbGetGm(earth, e), re = QoAsCbGetRefDistance(earth, e),
+               f = QoAsCbGetFlattening(earth, e);
   const std::string in = "        ";
-  std::string expected = in + "MintimebtPasses       1800\n" + in + "GlobalConvCrit        2\n" + in +
-                         "GlobalMinIter         1\n" + in + "GlobalMaxIter         9\n" + in +
-                         "ArcEdSigMult          3.500000\n" + in + "ArcIRMS               200.000000\n" + in +
-                         "ArcConvCrit           2\n" + in + "ArcMinIter            4\n" + in +
-                         "ArcMaxIter            9\n" + in + "ArcMax1globalIter     19\n" + in +
-                         "IterationCntl         Automatic\n" + in + "IntegrationStepSize   60.000000\n" + in +
-                         "EstimateGM            False\n" + in + "GMValue               " + Fmt("%.9f", gm / 1e9) +
-                         "\n" + in + "GMSigma               0.000000000\n" + in + "SemiMajorAxis         " +
-                         Fmt("%f", re) + "\n" + in + "InvFlatCoef           " + Fmt("%.9f", 1 / f) + "\n";
-  const char* bodies[10] = {"Sun", "Moon", "Mars", "Venus", "Mercury", "Pluto", "Uranus", "Saturn", "Jupiter", "Neptune"};
+  std::string expected =
+      in + "MintimebtPasses       1800\n" + in + "GlobalConvCrit        2\n" + in +
+      "GlobalMinIter         1\n" + in + "GlobalMaxIter         9\n" + in +
+      "ArcEdSigMult          3.500000\n" + in + "ArcIRMS               200.000000\n" + in +
+      "ArcConvCrit           2\n" + in + "ArcMinIter            4\n" + in +
+      "ArcMaxIter            9\n" + in + "ArcMax1globalIter     19\n" + in +
+      "IterationCntl         Automatic\n" + in + "IntegrationStepSize   60.000000\n" + in +
+      "EstimateGM            False\n" + in + "GMValue               " + Fmt("%.9f", gm / 1e9) +
+      "\n" + in + "GMSigma               0.000000000\n" + in + "SemiMajorAxis         " +
+      Fmt("%f", re) + "\n" + in + "InvFlatCoef           " + Fmt("%.9f", 1 / f) + "\n";
+  const char* bodies[10] = {"Sun",   "Moon",   "Mars",   "Venus",   "Mercury",
+                            "Pluto", "Uranus", "Saturn", "Jupiter", "Neptune"};
   for (int i = 0; i < 10; ++i) {
     std::string k = std::string(bodies[i]) + "Pert";
     expected += in + k + std::string(22 - k.size(), ' ') + (i < 2 ? "True" : "False") + "\n";
@@ -51,9 +54,10 @@ TEST_F(ScOD, FreshBlockLineByLine) {
   expected += in + "KelmDirectory         " + engine + "\n";
   expected += in + "TrkDataDirectory      " + engine + "/trk_data\n";
   expected += in + "CleanupFlag           True\n" + in + "KelmMessages          True\n";
-  for (const char* s : {"TDMaxObs              1000", "TDMaxPB               168", "TDMaxMB               1000",
-                        "TDMaxDR               300", "VOMaxObs              1000", "VOIntSteps            31",
-                        "BDMaxSD               20", "BDMaxDR               2"})
+  for (const char* s :
+       {"TDMaxObs              1000", "TDMaxPB               168", "TDMaxMB               1000",
+        "TDMaxDR               300", "VOMaxObs              1000", "VOIntSteps            31",
+        "BDMaxSD               20", "BDMaxDR               2"})
     expected += in + s + "\n";
   EXPECT_EQ(Saved(kSc), expected);
   EXPECT_NEAR(gm, 3.986004418e14, 1e6);
@@ -97,15 +101,19 @@ TEST_F(ScOD, PathsAtSignsAndTheKelmDirPrefix) {
 
 TEST_F(ScOD, EditsAndSigmasAndLoadingTwice) {
   const std::string body =
-      "        BEGINTrkDataEdit\n            MeasId        -1\n            VehName       s1\n        ENDTrkDataEdit\n"
+      "        BEGINTrkDataEdit\n            MeasId        -1\n            VehName       s1\n      "
+      "  ENDTrkDataEdit\n"
       "        BEGINTrkDataEdit\n            VehName       s1\n"
-      "            StartTime       1 Jul 2007 13:00:00.00\n            StopTime        1 Jul 2007 14:00:00.00\n"
+      "            StartTime       1 Jul 2007 13:00:00.00\n            StopTime        1 Jul 2007 "
+      "14:00:00.00\n"
       "        ENDTrkDataEdit\n"
       "        BEGINObsSigmas\n            MeasType        17\n            VehicleName     s1\n"
-      "            FacilityName    f1\n            SigmaNormEq     1.0\n            SigmaDataEd     2.0\n"
+      "            FacilityName    f1\n            SigmaNormEq     1.0\n            SigmaDataEd    "
+      " 2.0\n"
       "        ENDObsSigmas\n"
       "        BEGINObsSigmas\n            MeasType        0\n        ENDObsSigmas\n"
-      "        BEGINObsSigmas\n            MeasType        51\n            SigmaNormEq     5.0\n        ENDObsSigmas\n"
+      "        BEGINObsSigmas\n            MeasType        51\n            SigmaNormEq     5.0\n   "
+      "     ENDObsSigmas\n"
       "END KELM\n";
   Load(kSc, body);
   QoTODScenario* sc = Sc();
@@ -121,15 +129,21 @@ TEST_F(ScOD, EditsAndSigmasAndLoadingTwice) {
   auto* s = static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(1, sc->sigmas, e));
   EXPECT_DOUBLE_EQ(s->normalEq, 0.017453292519943295);
   EXPECT_DOUBLE_EQ(s->dataEdit, 2 * 0.017453292519943295);
-  EXPECT_DOUBLE_EQ(static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(2, sc->sigmas, e))->normalEq, 5.0);
+  EXPECT_DOUBLE_EQ(static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(2, sc->sigmas, e))->normalEq,
+                   5.0);
   const std::string saved = Saved(kSc);
-  EXPECT_NE(saved.find("        BEGINTrkDataEdit\n            MeasId        0\n            VehName       s1\n"
-                       "            FacName       ALL\n            StartTime       1 Jul 2007 13:00:00.00\n"),
-            std::string::npos)
+  EXPECT_NE(
+      saved.find(
+          "        BEGINTrkDataEdit\n            MeasId        0\n            VehName       s1\n"
+          "            FacName       ALL\n            StartTime       1 Jul 2007 13:00:00.00\n"),
+      std::string::npos)
       << saved.substr(0, 400);
-  EXPECT_NE(saved.find("            MeasType        17\n            VehicleName     s1\n            FacilityName    f1\n"
-                       "            SigmaNormEq     1.000000e+00\n            SigmaDataEd     2.000000e+00\n"),
-            std::string::npos);
+  EXPECT_NE(
+      saved.find(
+          "            MeasType        17\n            VehicleName     s1\n            "
+          "FacilityName    f1\n"
+          "            SigmaNormEq     1.000000e+00\n            SigmaDataEd     2.000000e+00\n"),
+      std::string::npos);
   Load(kSc, body);
   EXPECT_EQ(QoUtListNumEntries(sc->edits, e), 2);
   EXPECT_EQ(QoUtListNumEntries(sc->sigmas, e), 4);
@@ -138,25 +152,30 @@ TEST_F(ScOD, EditsAndSigmasAndLoadingTwice) {
 TEST_F(ScOD, OlderFilesTranslateTheirMeasurementTypes) {
   struct Case {
     int old, sigma, edit;  // 0: the sigma is dropped, -1: the edit is dropped
-  } cases[] = {{17, 17, 19}, {22, 22, 40}, {26, 40, 44}, {32, 46, 50}, {35, 49, 53}, {40, 54, 58},
-               {46, 60, -1}, {23, 0, 41},  {1, 0, 0},    {16, 0, 17},  {18, 18, 21},  {60, 0, -1}, {-1, 0, -1}};
+  } cases[] = {{17, 17, 19}, {22, 22, 40}, {26, 40, 44}, {32, 46, 50}, {35, 49, 53},
+               {40, 54, 58}, {46, 60, -1}, {23, 0, 41},  {1, 0, 0},    {16, 0, 17},
+               {18, 18, 21}, {60, 0, -1},  {-1, 0, -1}};
   for (const Case& c : cases) {
     QoErr e = 0;
     QoTODScenario* sc = Sc();
     if (sc->sigmas) QoUtListClear(sc->sigmas, e);
     if (sc->edits) QoUtListClear(sc->edits, e);
     Load(kSc,
-         "BEGINObsSigmas\nMeasType " + std::to_string(c.old) + "\nENDObsSigmas\nBEGINTrkDataEdit\nMeasId " +
-             std::to_string(c.old) + "\nENDTrkDataEdit\nEND KELM\n",
+         "BEGINObsSigmas\nMeasType " + std::to_string(c.old) +
+             "\nENDObsSigmas\nBEGINTrkDataEdit\nMeasId " + std::to_string(c.old) +
+             "\nENDTrkDataEdit\nEND KELM\n",
          "pyx.v.2.1");
     const int32_t ns = QoUtListNumEntries(sc->sigmas, e), ne = QoUtListNumEntries(sc->edits, e);
     EXPECT_EQ(ns, c.sigma ? 1 : 0) << c.old;
     if (ns) {
-      EXPECT_EQ(static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(1, sc->sigmas, e))->measType, c.sigma) << c.old;
+      EXPECT_EQ(static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(1, sc->sigmas, e))->measType,
+                c.sigma)
+          << c.old;
     }
     EXPECT_EQ(ne, c.edit >= 0 ? 1 : 0) << c.old;
     if (ne) {
-      EXPECT_EQ(static_cast<QoTODTrkEdit*>(QoUtListGetNthEntry(1, sc->edits, e))->measType, c.edit) << c.old;
+      EXPECT_EQ(static_cast<QoTODTrkEdit*>(QoUtListGetNthEntry(1, sc->edits, e))->measType, c.edit)
+          << c.old;
     }
   }
 }
@@ -202,7 +221,8 @@ TEST_F(ScOD, ReferenceEpochGivesEarthOneTrueOfRefDate) {
   EXPECT_EQ(Code11()->epoch, 172800.0);
   Load(kSc, "        ReferenceDate         tomorrow-ish\nEND KELM\n");
   EXPECT_STREQ(Sc()->refDate, "3 Jul 2007 12:00:00.00");
-  EXPECT_EQ(*reinterpret_cast<const double*>(ExecFirst(kSc, QO_LOCAL, "GetRefEpoch", 0, e)), 172800.0);
+  EXPECT_EQ(*reinterpret_cast<const double*>(ExecFirst(kSc, QO_LOCAL, "GetRefEpoch", 0, e)),
+            172800.0);
 }
 
 TEST_F(ScOD, PropagationInputsAndTheirExclusionFlags) {
@@ -244,11 +264,15 @@ TEST_F(ScOD, NamesByTrackingId) {
     const char* msg;
     int32_t id;
     const char* name;
-  } cases[] = {{"FacNameByID", 7, "fb"}, {"FacNameByID", 5, "fa"}, {"FacNameByID", 9, ""},
-               {"VehNameByID", 7, "s1"}, {"VehNameByID", 5, ""}};
+  } cases[] = {{"FacNameByID", 7, "fb"},
+               {"FacNameByID", 5, "fa"},
+               {"FacNameByID", 9, ""},
+               {"VehNameByID", 7, "s1"},
+               {"VehNameByID", 5, ""}};
   for (const Case& c : cases) {
     QoErr e = 0;
-    auto* n = reinterpret_cast<const char*>(ExecFirst(kSc, QO_LOCAL, c.msg, reinterpret_cast<QoWord>(&c.id), e));
+    auto* n = reinterpret_cast<const char*>(
+        ExecFirst(kSc, QO_LOCAL, c.msg, reinterpret_cast<QoWord>(&c.id), e));
     EXPECT_EQ(e, 0u) << c.msg << c.id;
     EXPECT_STREQ(n, c.name) << c.msg << c.id;
   }
@@ -268,7 +292,10 @@ TEST_F(ScOD, DatabaseFilesAreChecked) {
   struct Case {
     bool flux, eph, geo;
     int code;
-  } cases[] = {{true, false, false, 529}, {false, true, true, 528}, {true, true, false, 530}, {true, true, true, 0}};
+  } cases[] = {{true, false, false, 529},
+               {false, true, true, 528},
+               {true, true, false, 530},
+               {true, true, true, 0}};
   for (const Case& c : cases) {
     QoODSetText(sc->fluxFile, c.flux ? ok : root + "/none1");
     QoODSetText(sc->ephemFile, c.eph ? ok : root + "/none2");

@@ -10,10 +10,6 @@
 #include "OdWorld.h"
 #include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoODRead.h"
-#include "core/QoMMem.h"
-#include "objects/places/QoFac.h"
-#include "objects/vehicles/paths/QoVePath.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "addons/od/pages/QoUiODFa.h"
 #include "addons/od/pages/QoUiODPage.h"
 #include "addons/od/pages/QoUiODSc.h"
@@ -22,6 +18,10 @@
 #include "addons/od/pages/QoUiODTrk.h"
 #include "addons/od/pages/QoUiODVe.h"
 #include "addons/od/pages/QoUiODVeAcc.h"
+#include "core/QoMMem.h"
+#include "objects/places/QoFac.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "pages/objects/QoUiVeOrb.h"
 
 namespace {
@@ -63,14 +63,14 @@ class OdPages : public odtest::World {
     std::vector<std::string> objs{path};
     QoTUiInitArg arg{0, argument, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
+        path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
     EXPECT_EQ(e, 0u) << page;
     EXPECT_NE(rec, nullptr) << page;
     return rec;
   }
-  static QoWord Send(const std::string& path, const std::string& verb, const std::string& page, QoWord arg,
-                     QoErr* err = nullptr) {
+  static QoWord Send(const std::string& path, const std::string& verb, const std::string& page,
+                     QoWord arg, QoErr* err = nullptr) {
     QoErr e = 0;
     const QoWord r = ExecFirst(path.c_str(), QO_LOCAL, ("Ui" + verb + page).c_str(), arg, e);
     if (err) *err = e;
@@ -79,8 +79,10 @@ class OdPages : public odtest::World {
   static int32_t Apply(const std::string& path, const std::string& page, QoTUiPageRec* rec) {
     return static_cast<int32_t>(Send(path, "Apply", page, reinterpret_cast<QoWord>(rec)));
   }
-  static const QoTUiMsgLines* Verify(const std::string& path, const std::string& page, QoTUiPageRec* rec) {
-    return reinterpret_cast<const QoTUiMsgLines*>(Send(path, "Verify", page, reinterpret_cast<QoWord>(rec)));
+  static const QoTUiMsgLines* Verify(const std::string& path, const std::string& page,
+                                     QoTUiPageRec* rec) {
+    return reinterpret_cast<const QoTUiMsgLines*>(
+        Send(path, "Verify", page, reinterpret_cast<QoWord>(rec)));
   }
   static void Close(const std::string& path, const std::string& page, QoTUiPageRec* rec) {
     Send(path, "Free", page, reinterpret_cast<QoWord>(rec));
@@ -96,9 +98,10 @@ class OdPages : public odtest::World {
     const size_t begin = block.find("BEGIN KELM");
     if (begin != std::string::npos) block = block.substr(block.find('\n', begin) + 1);
     QoErr e = 0;
-    QoTList* lists[] = {path == odtest::kSc ? Sc()->sigmas : nullptr, path == odtest::kSc ? Sc()->edits : nullptr,
-                        path.find("/Facility/") != std::string::npos ? Ext<QoTODFacility>(path)->biases : nullptr,
-                        path.find("/Satellite/") != std::string::npos ? Ext<QoTODVehicle>(path)->accels : nullptr};
+    QoTList* lists[] = {
+        path == odtest::kSc ? Sc()->sigmas : nullptr, path == odtest::kSc ? Sc()->edits : nullptr,
+        path.find("/Facility/") != std::string::npos ? Ext<QoTODFacility>(path)->biases : nullptr,
+        path.find("/Satellite/") != std::string::npos ? Ext<QoTODVehicle>(path)->accels : nullptr};
     for (QoTList* l : lists)
       if (l) QoUtListClear(l, e);
     Load(path, block);
@@ -116,23 +119,23 @@ TEST_F(OdPages, EstimationControlMessagesAndTheIterationControlKept) {
   sc->iterationCntl = 1;
   QoTUiPageRec* rec = Open(odtest::kSc, "KelmEstimation Control");
   auto* b = Blk<QoTUiODScEdt>(rec);
-  const std::string global = "Global \"Max. Number of Iterations\" must be greater than or equal to Global Min.";
-  const std::string arc = "All Arc \"Max. Number of Iterations\" must be greater than or equal to Arc Min.";
+  const std::string global =
+      "Global \"Max. Number of Iterations\" must be greater than or equal to Global Min.";
+  const std::string arc =
+      "All Arc \"Max. Number of Iterations\" must be greater than or equal to Arc Min.";
   const struct {
     int32_t gMin, gMax, aMin, aMax, aMax1;
     std::vector<std::string> lines;
   } cases[] = {
-      {5, 3, 4, 9, 19, {global}},
-      {1, 3, 5, 4, 19, {arc}},
-      {1, 3, 5, 9, 4, {arc}},
-      {5, 3, 5, 4, 4, {global, arc}},
-      {3, 3, 4, 4, 4, {}},
+      {5, 3, 4, 9, 19, {global}},     {1, 3, 5, 4, 19, {arc}}, {1, 3, 5, 9, 4, {arc}},
+      {5, 3, 5, 4, 4, {global, arc}}, {3, 3, 4, 4, 4, {}},
   };
   for (const auto& c : cases) {
     b->globalMin.value = c.gMin, b->globalMax.value = c.gMax;
     b->arcMin.value = c.aMin, b->arcMax.value = c.aMax, b->arcMax1.value = c.aMax1;
     const QoTUiMsgLines* m = Verify(odtest::kSc, "KelmEstimation Control", rec);
-    EXPECT_EQ(m ? m->lines : std::vector<std::string>{}, c.lines) << c.gMin << " " << c.gMax << " " << c.aMax;
+    EXPECT_EQ(m ? m->lines : std::vector<std::string>{}, c.lines)
+        << c.gMin << " " << c.gMax << " " << c.aMax;
   }
   EXPECT_EQ(Apply(odtest::kSc, "KelmEstimation Control", rec), 0);
   EXPECT_EQ(sc->globalMaxIter, 3);
@@ -280,12 +283,14 @@ TEST_F(OdPages, PositionFormsAgainstTheReferenceAndBack) {
     EXPECT_NEAR(b->pos.coord2.value, r.y * 1000, 1e-3) << r.system;
     EXPECT_NEAR(b->pos.coord3.value, r.z * 1000, 1e-3) << r.system;
     // through every other form and back to Geodetic
-    for (int32_t sys : {QO_FAPOS_SPHERICAL, QO_FAPOS_CYLINDRICAL, QO_FAPOS_GEOCENTRIC, QO_FAPOS_GEODETIC}) {
+    for (int32_t sys :
+         {QO_FAPOS_SPHERICAL, QO_FAPOS_CYLINDRICAL, QO_FAPOS_GEOCENTRIC, QO_FAPOS_GEODETIC}) {
       b->pos.system.selected = sys;
       EXPECT_EQ(QoUiODFaPosType(b), 0) << sys;
     }
     EXPECT_NEAR(b->pos.coord1.value, r.lat * kOdPgDeg, 1e-9) << r.system;
-    EXPECT_NEAR(std::remainder(b->pos.coord2.value - r.lon * kOdPgDeg, 2 * M_PI), 0, 1e-9) << r.system;
+    EXPECT_NEAR(std::remainder(b->pos.coord2.value - r.lon * kOdPgDeg, 2 * M_PI), 0, 1e-9)
+        << r.system;
     EXPECT_NEAR(b->pos.coord3.value, r.alt * 1000, 1e-3) << r.system;
     Close(f, "KelmPosition", rec);
   }
@@ -328,7 +333,8 @@ TEST_F(OdPages, PositionRefusalsStationDataAndMasks) {
   }
   b->pos.system.selected = QO_FAPOS_GEODETIC;
   EXPECT_EQ(QoUiODFaPosType(b), 0);
-  b->pos.coord1.value = 10 * kOdPgDeg, b->pos.coord2.value = 20 * kOdPgDeg, b->pos.coord3.value = 100;
+  b->pos.coord1.value = 10 * kOdPgDeg, b->pos.coord2.value = 20 * kOdPgDeg,
+  b->pos.coord3.value = 100;
   // an apply without a coordinate change stores the station data with mask 0
   b->trackingId.value = 4242;
   b->elevation.value = 5 * kOdPgDeg;
@@ -344,7 +350,8 @@ TEST_F(OdPages, PositionRefusalsStationDataAndMasks) {
   EXPECT_EQ(b->sigmaAlt.value, 3);
   // a moved position: REFNOTIFY 2 with the three redraw bits
   b->pos.coord3.value = 250;
-  EXPECT_EQ(Apply(f, "KelmPosition", rec), QoUiUpdRefNotify(2) | QoUiUpdGfx | QoUiUpdDrawGfx | QoUiUpdDrawGfxDown);
+  EXPECT_EQ(Apply(f, "KelmPosition", rec),
+            QoUiUpdRefNotify(2) | QoUiUpdGfx | QoUiUpdDrawGfx | QoUiUpdDrawGfxDown);
   EXPECT_NEAR(od->facility->altitude, 250, 1e-6);
   EXPECT_EQ(od->estimatePos, 0);
   EXPECT_NEAR(od->posSigma[2], 3, 1e-9);  // kept while not estimated
@@ -464,7 +471,8 @@ TEST_F(OdPages, DelayInTimeAndFeetOnFacilityAndSatellite) {
     b->delay.value = 45;
     Apply(path, "KelmDelay", rec);
     Close(path, "KelmDelay", rec);
-    EXPECT_EQ(*reinterpret_cast<const double*>(ExecFirst(path.c_str(), QO_LOCAL, "GetDelay", 0, e)), 45);
+    EXPECT_EQ(*reinterpret_cast<const double*>(ExecFirst(path.c_str(), QO_LOCAL, "GetDelay", 0, e)),
+              45);
     EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "GetDelayFlag", 0, e), 0);
     // a Feet scenario shows feet and an unchanged apply stores the metres
     Units()->distUnit = 0;
@@ -478,13 +486,17 @@ TEST_F(OdPages, DelayInTimeAndFeetOnFacilityAndSatellite) {
     Close(path, "KelmDelay", rec);
     Units()->distUnit = 4;
     Reload(path);
-    EXPECT_EQ(*reinterpret_cast<const double*>(ExecFirst(path.c_str(), QO_LOCAL, "GetDelay", 0, e)), 30) << path;
+    EXPECT_EQ(*reinterpret_cast<const double*>(ExecFirst(path.c_str(), QO_LOCAL, "GetDelay", 0, e)),
+              30)
+        << path;
   }
   QoErr e = 0;
-  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(f.c_str(), QO_LOCAL, "UiHelpKelmDelay", 0, e)),
-               "<kelm>Defining_the_Transponder_Delay");
-  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(s.c_str(), QO_LOCAL, "UiHelpKelmDelay", 0, e)),
-               "<kelm>Defining_the_Satellite_s_Transponder_Delay");
+  EXPECT_STREQ(
+      reinterpret_cast<const char*>(ExecFirst(f.c_str(), QO_LOCAL, "UiHelpKelmDelay", 0, e)),
+      "<kelm>Defining_the_Transponder_Delay");
+  EXPECT_STREQ(
+      reinterpret_cast<const char*>(ExecFirst(s.c_str(), QO_LOCAL, "UiHelpKelmDelay", 0, e)),
+      "<kelm>Defining_the_Satellite_s_Transponder_Delay");
 }
 
 // ---- the satellite's pages
@@ -512,7 +524,9 @@ class OdVePages : public OdPages {
   // The satellite's Orbit page block the sub-panel is sent, and the record it keeps there.
   QoTUiVeOrb orb;
   QoWord Orb() { return reinterpret_cast<QoWord>(&orb); }
-  QoTUiODOrbPage* KelmOf() { return orb.form ? static_cast<QoTUiODOrbPage*>(orb.form->propRecord) : nullptr; }
+  QoTUiODOrbPage* KelmOf() {
+    return orb.form ? static_cast<QoTUiODOrbPage*>(orb.form->propRecord) : nullptr;
+  }
   // The sub-panel made and set on the orbit page, the satellite on KELM or not.
   QoTUiODOrbPage* SubPanel(bool onKelm) {
     QoErr e = 0;
@@ -570,7 +584,8 @@ TEST_F(OdVePages, SubPanelApplyVerifyAndTheStepWarning) {
   EXPECT_TRUE(Said("Orbit determination engine"));
   // the mass and the database files
   page->form->frc->mass = 0.0005;
-  const QoTUiMsgLines* m = reinterpret_cast<const QoTUiMsgLines*>(Send(sat, "Verify", "Kelm", Orb()));
+  const QoTUiMsgLines* m =
+      reinterpret_cast<const QoTUiMsgLines*>(Send(sat, "Verify", "Kelm", Orb()));
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->lines, (std::vector<std::string>{"Satellite mass is not valid"}));
   page->form->frc->mass = 1000;
@@ -587,7 +602,8 @@ TEST_F(OdVePages, SubPanelApplyVerifyAndTheStepWarning) {
   for (const auto& fl : files) {
     m = reinterpret_cast<const QoTUiMsgLines*>(Send(sat, "Verify", "Kelm", Orb()));
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->lines, (std::vector<std::string>{fl.first, "See the Scenario-KELM Properties-Database tab."}));
+    EXPECT_EQ(m->lines, (std::vector<std::string>{
+                            fl.first, "See the Scenario-KELM Properties-Database tab."}));
     const std::string ok = root + "/ok.dat";
     apptest::WriteFile(ok, "x");
     QoODSetText(*fl.file, ok);
@@ -615,7 +631,9 @@ TEST_F(OdVePages, SubPanelApplyVerifyAndTheStepWarning) {
 // The Orbit page's shared rows show the element's state in its display system, and what is
 // typed there goes into the new element (in the body's Fixed system).
 TEST_F(OdVePages, OrbitPageRowsShowAndTakeTheElementState) {
-  auto applyNew = [&]() -> QoTODState* { return reinterpret_cast<QoTODState*>(Send(sat, "Apply", "Kelm", Orb())); };
+  auto applyNew = [&]() -> QoTODState* {
+    return reinterpret_cast<QoTODState*>(Send(sat, "Apply", "Kelm", Orb()));
+  };
   auto chosen = [](const QoTUiChoice& c) { return c.items.at(size_t(c.selected)).value; };
   QoErr e = 0;
   for (const int32_t system : {0, 1}) {  // Fixed, J2000
@@ -676,7 +694,8 @@ TEST_F(OdVePages, ForceModelPageComputedQuantityAndEstimates) {
   const struct {
     QoTUiCheck QoTUiODVeFrc::*box;
     int32_t computed;
-  } picks[] = {{&QoTUiODVeFrc::keepArea, 0}, {&QoTUiODVeFrc::keepRatio, 2}, {&QoTUiODVeFrc::keepMass, 1}};
+  } picks[] = {
+      {&QoTUiODVeFrc::keepArea, 0}, {&QoTUiODVeFrc::keepRatio, 2}, {&QoTUiODVeFrc::keepMass, 1}};
   for (const auto& pk : picks) {
     (b->*pk.box).value = 0;
     QoUiODVeFrcKeep(b);
@@ -747,7 +766,8 @@ TEST_F(OdVePages, StateEphemerisAndCovariancePages) {
   QoUiODVeCovDefaults(cb);
   QoUiODVeCovApriori(cb);
   ASSERT_EQ(OdPgTheBoxes().shown.size(), 1u);
-  EXPECT_EQ(OdPgTheBoxes().shown[0], (std::vector<std::string>{"There are no a priori", "covariance values!"}));
+  EXPECT_EQ(OdPgTheBoxes().shown[0],
+            (std::vector<std::string>{"There are no a priori", "covariance values!"}));
   cb->entries[1].value = 5;
   Apply(sat, "KelmCovariance", rec);
   Close(sat, "KelmCovariance", rec);
@@ -766,7 +786,6 @@ TEST_F(OdVePages, StateEphemerisAndCovariancePages) {
   EXPECT_NEAR(od->cov[20], 1e14, 1e2);
 }
 
-
 // Squared and per-time quantities shown in the scenario's units and typed back in them:
 // the covariance in km-based units, the force model's area in square metres or square feet.
 TEST_F(OdVePages, CovarianceAndAreaInTheShownUnits) {
@@ -774,14 +793,15 @@ TEST_F(OdVePages, CovarianceAndAreaInTheShownUnits) {
   auto* cb = Blk<QoTUiODVeCov>(rec);
   ASSERT_NE(cb->units, nullptr);
   const struct {
-    int32_t entry;      // upper-triangle index: 0 X-X, 3 X-VX, 18 VX-VX
-    double internal;    // m^2, m^2/s, m^2/s^2
-    double shown;       // km^2, km^2/s, km^2/s^2
+    int32_t entry;    // upper-triangle index: 0 X-X, 3 X-VX, 18 VX-VX
+    double internal;  // m^2, m^2/s, m^2/s^2
+    double shown;     // km^2, km^2/s, km^2/s^2
   } rows[] = {{0, 4e6, 4.0}, {3, 2.5e6, 2.5}, {18, 9e6, 9.0}};
   for (const auto& r : rows) {
     QoTUiEdit& f = cb->entries[r.entry];
     f.value = r.internal;
-    EXPECT_NEAR(std::stod(QoUiEditFormat(f)), r.shown, 1e-9 * r.shown) << f.name << ": " << QoUiEditFormat(f);
+    EXPECT_NEAR(std::stod(QoUiEditFormat(f)), r.shown, 1e-9 * r.shown)
+        << f.name << ": " << QoUiEditFormat(f);
     EXPECT_TRUE(QoUiEditParse(f, "7").empty()) << f.name;
     EXPECT_NEAR(f.value, 7e6, 1e-3) << f.name;
   }
@@ -842,7 +862,8 @@ TEST_F(OdVePages, AccelRowsDefaultsVerifyAndTheSortedApply) {
   EXPECT_EQ(b->entries[2].alongTrackId, 3);
   EXPECT_EQ(b->entries[2].hasTimes, 0);
   // the verify checks only time-bounded entries, the edited one by its fields
-  const std::vector<std::string> bad = {"Invalid start/stop times", "Start time is greater than stop time"};
+  const std::vector<std::string> bad = {"Invalid start/stop times",
+                                        "Start time is greater than stop time"};
   const struct {
     int32_t bounded;
     double start, stop;
@@ -857,7 +878,9 @@ TEST_F(OdVePages, AccelRowsDefaultsVerifyAndTheSortedApply) {
     QoUiODVeAccStop(b);
     EXPECT_EQ(OdPgTheBoxes().shown.size(), c.refused ? 1u : 0u);
     const QoTUiMsgLines* m = QoUiODVeAccVerify(b);
-    EXPECT_EQ(m ? m->lines : std::vector<std::string>{}, c.refused ? bad : std::vector<std::string>{}) << c.bounded;
+    EXPECT_EQ(m ? m->lines : std::vector<std::string>{},
+              c.refused ? bad : std::vector<std::string>{})
+        << c.bounded;
   }
   // another row's reversed window is refused too
   b->entries[0].stop = b->entries[0].start - 1;
@@ -907,7 +930,8 @@ TEST_F(OdVePages, AccelRowsDefaultsVerifyAndTheSortedApply) {
 }
 
 TEST_F(OdPages, ObservationSigmaAndEditRows) {
-  const std::string s1 = Make("Satellite", "s1"), s2 = Make("Satellite", "s2"), f1 = Make("Facility", "f1");
+  const std::string s1 = Make("Satellite", "s1"), s2 = Make("Satellite", "s2"),
+                    f1 = Make("Facility", "f1");
   Ext<QoTODVehicle>(s1)->trackingId = 5000001;
   Ext<QoTODVehicle>(s2)->trackingId = 0;  // no tracking data: not listed
   Ext<QoTODFacility>(f1)->trackingId = 7;
@@ -929,7 +953,9 @@ TEST_F(OdPages, ObservationSigmaAndEditRows) {
   const struct {
     int32_t code, dim;
     double shownOfOneAndHalf;  // 0: not checked
-  } units[] = {{13, QO_OD_DIM_ANGLE, 1.5 * 180 / M_PI}, {4, QO_OD_DIM_VELOCITY, 1.5}, {52, QO_OD_DIM_DOPPLER, 0},
+  } units[] = {{13, QO_OD_DIM_ANGLE, 1.5 * 180 / M_PI},
+               {4, QO_OD_DIM_VELOCITY, 1.5},
+               {52, QO_OD_DIM_DOPPLER, 0},
                {8, QO_OD_DIM_NONE, 1.5}};
   for (const auto& u : units) {
     QoUiChoiceSetByValue(&b->measType, u.code);
@@ -938,7 +964,9 @@ TEST_F(OdPages, ObservationSigmaAndEditRows) {
     EXPECT_EQ(b->value2.dimension, u.dim) << u.code;
     b->value2.value = 1.5;
     if (u.shownOfOneAndHalf != 0) {
-      EXPECT_NEAR(std::stod(QoUiEditFormat(b->value2)), u.shownOfOneAndHalf, 1e-5) << u.code << ": " << QoUiEditFormat(b->value2); }
+      EXPECT_NEAR(std::stod(QoUiEditFormat(b->value2)), u.shownOfOneAndHalf, 1e-5)
+          << u.code << ": " << QoUiEditFormat(b->value2);
+    }
   }
   QoUiChoiceSetByValue(&b->measType, 13);
   QoUiODScRowsMeasType(b);
@@ -986,8 +1014,8 @@ TEST_F(OdPages, ObservationSigmaAndEditRows) {
   // every row deleted: all off, "ALL" selected, no list kept
   for (int32_t i = 0; i < 2; ++i) QoUiODScRowsDelete(b);
   EXPECT_TRUE(b->rows.rows.empty());
-  for (const QoTUiWidgetState* st : {&b->value1.state, &b->measType.state, &b->vehicles.state, &b->remove.state,
-                                     &b->report.state})
+  for (const QoTUiWidgetState* st : {&b->value1.state, &b->measType.state, &b->vehicles.state,
+                                     &b->remove.state, &b->report.state})
     EXPECT_EQ(st->disabled, 1);
   EXPECT_EQ(b->facilities.rows[0].selected, 1);
   Apply(odtest::kSc, "KelmObservation Sigmas", rec);
@@ -1031,7 +1059,8 @@ TEST_F(OdPages, KelmTablesHoldTheirEntries) {
   EXPECT_EQ(core + tool + trk + forms + rows, 68);
   // every page message reaches a handler of the scenario's table
   QoErr e = 0;
-  for (const char* m : {"UiHelpKelmObservation Sigmas", "UiHelpKelmEdit Trk Data", "UiHelpKelmDatabase"}) {
+  for (const char* m :
+       {"UiHelpKelmObservation Sigmas", "UiHelpKelmEdit Trk Data", "UiHelpKelmDatabase"}) {
     e = 0;
     EXPECT_NE(ExecFirst(odtest::kSc, QO_LOCAL, m, 0, e), 0u) << m;
   }

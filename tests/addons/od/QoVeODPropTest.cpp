@@ -1,7 +1,6 @@
 // The KELM propagator: its path block, the end asked of the engine and the trimming of the
 // table it returns, the record order, SetState, and the KELM form of the state command.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,8 +13,8 @@
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoVeODProp.h"
 #include "core/QoMMem.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "core/QoRmtMsg.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"
 #include "time/QoUtDate.h"
 #include "units/QoDbUnitsBlock.h"
@@ -82,7 +81,8 @@ class Prop : public World {
     std::string t = text;
     QoTODStateCommand c{form, &u, t.data()};
     e = 0;
-    auto* said = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
+    auto* said = reinterpret_cast<const char*>(
+        ExecFirst(sat.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
     return said ? said : "";
   }
 };
@@ -92,7 +92,8 @@ TEST_F(Prop, BlockWrittenAndReadBack) {
   s->mass = 0;
   const std::string text = Written(s);
   EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
-            "         StartTime           1 Jul 2007 12:00:00.00\n         StopTime            1 Jul 2007 16:00:00.00\n");
+            "         StartTime           1 Jul 2007 12:00:00.00\n         StopTime            1 "
+            "Jul 2007 16:00:00.00\n");
   EXPECT_NE(text.find("\n         X                   -2301084.801966     \n"), std::string::npos);
   EXPECT_EQ(text.find("Mass"), std::string::npos);
   FILE* f = std::tmpfile();
@@ -132,10 +133,13 @@ TEST_F(Prop, BlockValuesThatAreNoneAreSaidWithTheirPlace) {
     const char* bad;
     const char* said;
   } kCases[] = {
-      {"TimeStep", "         TimeStep            1m", "TIMESTEP '1m' is no finite number; the value stays 60"},
+      {"TimeStep", "         TimeStep            1m",
+       "TIMESTEP '1m' is no finite number; the value stays 60"},
       {"VY ", "         VY                  nan", "VY 'nan' is no finite number"},
-      {"MaxDegree", "         MaxDegree           twelve", "MAXDEGREE 'twelve' is no whole number; the value stays 12"},
-      {"Epoch", "         Epoch               1 Jul 2007 99:00:00.00", "EPOCH '1 Jul 2007 99:00:00.00' is no date"},
+      {"MaxDegree", "         MaxDegree           twelve",
+       "MAXDEGREE 'twelve' is no whole number; the value stays 12"},
+      {"Epoch", "         Epoch               1 Jul 2007 99:00:00.00",
+       "EPOCH '1 Jul 2007 99:00:00.00' is no date"},
   };
   const std::string file = root + "/kelm.sa";
   for (const auto& c : kCases) {
@@ -144,7 +148,8 @@ TEST_F(Prop, BlockValuesThatAreNoneAreSaidWithTheirPlace) {
     ASSERT_NE(at, std::string::npos);
     const size_t end = good.find('\n', at);
     const std::string text = good.substr(0, at) + c.bad + good.substr(end) + "    END KELM\n";
-    const int line = 1 + static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(at), '\n'));
+    const int line =
+        1 + static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(at), '\n'));
     std::ofstream(file, std::ios::binary) << text;
     FILE* f = std::fopen(file.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -196,23 +201,33 @@ TEST_F(Prop, StateCommandRefusalsAsOneTable) {
     std::string text, reply;
   } cases[] = {
       {1, "KELM \"1 Jul 2007 12:00:00.00\"", "Invalid or Missing Parameter.\n"},
-      {1, "TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" 60 J2000" + ep + "7e6 0 0 0 7500 0",
+      {1,
+       "TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" 60 J2000" + ep +
+           "7e6 0 0 0 7500 0",
        "Invalid Propagator entered: TwoBody.\n"},
       {1, span + "J2000 \"someday\" 7e6 0 0 0 7500 0", "Invalid Orbit Epoch entered: someday.\n"},
       {1, span + "j2000" + ep + "7e6 0 0 0 7500 0", "Invalid Coordinate System entered: j2000.\n"},
       {1, span + "J2000" + ep + "7e6 0 0 0 1e21 0", "Invalid vY Value entered: 1e21.\n"},
-      {6, span + "J2000" + ep + "7000000 1.0 10 0 0 0", "Invalid Eccentricity Value entered: 1.0.\n"},
+      {6, span + "J2000" + ep + "7000000 1.0 10 0 0 0",
+       "Invalid Eccentricity Value entered: 1.0.\n"},
       {6, span + "J2000" + ep + "7000000 0.1 10 0 0 0",
-       "Error in Classical values entered. Check the values and the Units.\n"},  // periapsis 6300 km
+       "Error in Classical values entered. Check the values and the Units.\n"},  // periapsis 6300
+                                                                                 // km
       {6, span + "J2000" + ep + "7000000 0 190 0 0 0", "Invalid Inclination Value entered: 190.\n"},
-      {5, span + "J2000" + ep + "7000000 0 0 0 0 0 SIDEWAYS", "Invalid Direction Value entered: SIDEWAYS.\n"},
+      {5, span + "J2000" + ep + "7000000 0 0 0 0 0 SIDEWAYS",
+       "Invalid Direction Value entered: SIDEWAYS.\n"},
       {5, span + "J2000" + ep + "7000000 1.5 0 0 0 0 posigrade", "Invalid h Value entered: 1.5.\n"},
       {1, span + "MeanOfEpoch" + ep + "7e6 0 0 0 7500 0",
        "Coordinate Epoch required for Coordinate System entered: MeanOfEpoch.\n"},
-      {1, span + "MeanOfEpoch" + ep + "7e6 0 0 0 7500 0 \"never\"", "Invalid Coordinate Epoch entered: never.\n"},
-      {1, "KELM \"1 Jul 2007 13:00:00.00\" \"1 Jul 2007 12:00:00.00\" 60 J2000" + ep + "7e6 0 0 0 7500 0",
+      {1, span + "MeanOfEpoch" + ep + "7e6 0 0 0 7500 0 \"never\"",
+       "Invalid Coordinate Epoch entered: never.\n"},
+      {1,
+       "KELM \"1 Jul 2007 13:00:00.00\" \"1 Jul 2007 12:00:00.00\" 60 J2000" + ep +
+           "7e6 0 0 0 7500 0",
        "Orbit Start time is greater than Stop time.\n"},
-      {1, "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:00:30.00\" 60 J2000" + ep + "7e6 0 0 0 7500 0",
+      {1,
+       "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:00:30.00\" 60 J2000" + ep +
+           "7e6 0 0 0 7500 0",
        "Step size is greater than ephemeris span.\n"},
   };
   for (const Case& c : cases) {
@@ -241,12 +256,15 @@ TEST_F(Prop, StateCommandThatCannotPropagateLeavesThePath) {
   const std::string span = "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" 60 ";
   // the equinoctial direction in lower case, a classical eccentricity of 0.999999 and a
   // coordinate epoch pass their checks; the engine that would fill the path is missing
-  for (auto [form, text] : {std::pair{5, span + "J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 0 0 posigrade"},
-                            std::pair{6, span + "J2000 \"1 Jul 2007 12:00:00.00\" 1e13 0.999999 10 0 0 0"},
-                            std::pair{1, span + "MeanOfEpoch \"1 Jul 2007 12:00:00.00\" 7e6 0 0 0 7500 0 \"2 Jul 2007 00:00:00.00\""}}) {
+  for (auto [form, text] :
+       {std::pair{5, span + "J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 0 0 posigrade"},
+        std::pair{6, span + "J2000 \"1 Jul 2007 12:00:00.00\" 1e13 0.999999 10 0 0 0"},
+        std::pair{1, span + "MeanOfEpoch \"1 Jul 2007 12:00:00.00\" 7e6 0 0 0 7500 0 \"2 Jul 2007 "
+                            "00:00:00.00\""}}) {
     EXPECT_EQ(StateCommand(form, text, e), "Error generating vehicle path.\n") << text;
     ASSERT_STREQ(od->vehicle->path.propName, "KELM");
-    EXPECT_EQ(static_cast<QoTODState*>(od->vehicle->path.propData)->x, 123.0) << "the old state is back";
+    EXPECT_EQ(static_cast<QoTODState*>(od->vehicle->path.propData)->x, 123.0)
+        << "the old state is back";
     // the next orbit determination starts from the extension's state: the refused one is not kept
     EXPECT_EQ(od->state.x, 456.0) << text;
     EXPECT_EQ(od->state.stop ? std::string(od->state.stop) : "", stop) << text;
@@ -270,8 +288,11 @@ TEST_F(Prop, PropagationThroughTheEngineFillsThePath) {
   program("exec", "cp '" + fixture + "' PE_Trj21.bin && printf '0Normal end\\n' > PE_RunFi.txt\n");
   od->trackingId = 5;
   QoErr e = 0;
-  const std::string said = StateCommand(
-      1, "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:03:00.00\" 60 J2000 \"1 Jul 2007 12:00:00.00\" 7e6 0 0 0 7500 0", e);
+  const std::string said =
+      StateCommand(1,
+                   "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:03:00.00\" 60 J2000 \"1 Jul "
+                   "2007 12:00:00.00\" 7e6 0 0 0 7500 0",
+                   e);
   ASSERT_EQ(said, "") << said;
   EXPECT_EQ(e, 0u);
   const QoTVeEphem& ep = od->vehicle->path.ephem;
@@ -287,7 +308,8 @@ TEST_F(Prop, PropagationThroughTheEngineFillsThePath) {
     QoErr je = 0;
     EXPECT_EQ(ep.times[i], QoUtDateJEDToEpSec(jed, je));
     const double* q = ep.positions + 3 * i;
-    EXPECT_NEAR(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]), std::sqrt(x * x + y * y + z * z), 1e-3);
+    EXPECT_NEAR(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]),
+                std::sqrt(x * x + y * y + z * z), 1e-3);
     EXPECT_GT(std::fabs(q[0] - x), 1.0);
     ++i;
   }
@@ -295,12 +317,17 @@ TEST_F(Prop, PropagationThroughTheEngineFillsThePath) {
   const std::string scratch = QoScODScratchDir(Sc());
   std::ifstream cards(scratch + "/KELM_InputCards_CNTL.txt");
   std::vector<std::string> first;
-  for (std::string line; std::getline(cards, line);) first.push_back(line.substr(0, line.find(' ')));
-  EXPECT_EQ(first, (std::vector<std::string>{"Global", "Global", "Global", "EARTH", "H2LOVE", "L2LOVE", "LIST", "PLANET",
-                                             "PLANET", "PRNTVU612100220002100000", "TERMVU", "TIDES", "TIDES", "TIDES",
-                                             "VLIGHT", "VOPTIM0", "ENDGLB021113", "Arc", "Arc", "Arc", "REFSYS",
-                                             "SATPAR00", "EPOCH", "ELEMS110", "ELEMS2", "DRAG", "ORBFIL002100", "ORBTVU0001",
-                                             "SOLRAD", "STEP", "ENDARC"}));
+  for (std::string line; std::getline(cards, line);)
+    first.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(first,
+            (std::vector<std::string>{
+                "Global",  "Global",       "Global",     "EARTH",    "H2LOVE",
+                "L2LOVE",  "LIST",         "PLANET",     "PLANET",   "PRNTVU612100220002100000",
+                "TERMVU",  "TIDES",        "TIDES",      "TIDES",    "VLIGHT",
+                "VOPTIM0", "ENDGLB021113", "Arc",        "Arc",      "Arc",
+                "REFSYS",  "SATPAR00",     "EPOCH",      "ELEMS110", "ELEMS2",
+                "DRAG",    "ORBFIL002100", "ORBTVU0001", "SOLRAD",   "STEP",
+                "ENDARC"}));
   // the engine's files and the scratch folder are gone with the scenario
   QoErr ue = 0;
   QoUtUnloadInst(kSc, ue);

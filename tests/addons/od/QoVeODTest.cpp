@@ -8,13 +8,13 @@
 
 #include "OdReference.h"
 #include "OdWorld.h"
+#include "addons/od/QoODRead.h"
 #include "addons/od/pages/QoUiODFa.h"
 #include "addons/od/pages/QoUiODVe.h"
 #include "addons/od/pages/QoUiODVeAcc.h"
-#include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
-#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
 
 namespace {
 
@@ -58,24 +58,31 @@ TEST_F(VeOD, NewRecordHoldsTheDefaults) {
 
 TEST_F(VeOD, BlockWrittenExactly) {
   const std::string in = "      ", s = "          ";
-  std::string expected = in + "VehicleID               0\n" + in + "ODStartTime             1 Jul 2007 12:00:00.00\n" +
-                         in + "ODStopTime              1 Jul 2007 16:00:00.00\n" + in + "GenerateEphem           On\n" +
-                         in + "EstimateDrag            Off\n" + in + "EstimateSRP             Off\n" + in +
-                         "EstimateOrb             On\n" + in + "UpdateCovariance        On\n" + in +
-                         "DragSigma               0.500000  \n" + in + "SRPSigma                0.500000  \n" + in +
-                         "BEGIN State\n" + s + "StartTime           1 Jul 2007 12:00:00.00\n" + s +
-                         "StopTime            1 Jul 2007 16:00:00.00\n" + s + "Epoch               1 Jul 2007 12:00:00.00\n" +
-                         s + "TimeStep            60.000000\n" + s + "X                   -2301084.801966     \n" + s +
-                         "Y                   6254942.499445      \n" + s + "Z                   -2277.820637        \n" + s +
-                         "VX                  -5929.257428679     \n" + s + "VY                  -2179.925885720     \n" + s +
-                         "VZ                  3693.481262710      \n" + s + "Area                1.0000  \n" + s +
-                         "DragCoefficient     2.300000  \n" + s + "SRPCoefficient      1.500000  \n" + s +
-                         "UseDrag             On\n" + s + "UseSRP              On\n" + s + "MaxDegree           12\n" + s +
-                         "DisplayCoordType    0\n" + s + "DisplayCoordSys     0\n" + in + "END State\n" + in +
-                         "BEGIN Covariance\n";
+  std::string expected =
+      in + "VehicleID               0\n" + in + "ODStartTime             1 Jul 2007 12:00:00.00\n" +
+      in + "ODStopTime              1 Jul 2007 16:00:00.00\n" + in +
+      "GenerateEphem           On\n" + in + "EstimateDrag            Off\n" + in +
+      "EstimateSRP             Off\n" + in + "EstimateOrb             On\n" + in +
+      "UpdateCovariance        On\n" + in + "DragSigma               0.500000  \n" + in +
+      "SRPSigma                0.500000  \n" + in + "BEGIN State\n" + s +
+      "StartTime           1 Jul 2007 12:00:00.00\n" + s +
+      "StopTime            1 Jul 2007 16:00:00.00\n" + s +
+      "Epoch               1 Jul 2007 12:00:00.00\n" + s + "TimeStep            60.000000\n" + s +
+      "X                   -2301084.801966     \n" + s +
+      "Y                   6254942.499445      \n" + s +
+      "Z                   -2277.820637        \n" + s +
+      "VX                  -5929.257428679     \n" + s +
+      "VY                  -2179.925885720     \n" + s +
+      "VZ                  3693.481262710      \n" + s + "Area                1.0000  \n" + s +
+      "DragCoefficient     2.300000  \n" + s + "SRPCoefficient      1.500000  \n" + s +
+      "UseDrag             On\n" + s + "UseSRP              On\n" + s + "MaxDegree           12\n" +
+      s + "DisplayCoordType    0\n" + s + "DisplayCoordSys     0\n" + in + "END State\n" + in +
+      "BEGIN Covariance\n";
   for (int i = 1; i <= 6; ++i)
-    expected += s + "Covar" + std::to_string(i) + "_" + std::to_string(i) + "            1.000000000000e+14\n";
-  expected += in + "END Covariance\n" + in + "UseTransponderDelay      No\n" + in + "TransponderDelay     0.000000000000e+00\n";
+    expected += s + "Covar" + std::to_string(i) + "_" + std::to_string(i) +
+                "            1.000000000000e+14\n";
+  expected += in + "END Covariance\n" + in + "UseTransponderDelay      No\n" + in +
+              "TransponderDelay     0.000000000000e+00\n";
   EXPECT_EQ(Saved(sat), expected);
 }
 
@@ -142,31 +149,51 @@ TEST_F(VeOD, OlderKeywordsAsOneTable) {
       {"UseTransponderDelay Y", [](const QoTODVehicle& v) { return v.useDelay == 0; }},
       {"Start 1 Jul 2007 13:00:00.00\nStop 1 Jul 2007 14:00:00.00",
        [](const QoTODVehicle& v) {
-         return v.odStart == 3600 && v.odStop == 7200 && std::string(v.state.start) == "1 Jul 2007 13:00:00.00" &&
+         return v.odStart == 3600 && v.odStop == 7200 &&
+                std::string(v.state.start) == "1 Jul 2007 13:00:00.00" &&
                 std::string(v.state.stop) == "1 Jul 2007 14:00:00.00";
        }},
       {"ODStartTime 1 Jul 2007 13:00:00.00",
-       [](const QoTODVehicle& v) { return v.odStart == 3600 && std::string(v.state.start) == "1 Jul 2007 12:00:00.00"; }},
-      {"Epoch\nVehicleID 4", [](const QoTODVehicle& v) { return std::string(v.state.epoch) == "1 Jul 2007 12:00:00.00" && v.trackingId == 4; }},
+       [](const QoTODVehicle& v) {
+         return v.odStart == 3600 && std::string(v.state.start) == "1 Jul 2007 12:00:00.00";
+       }},
+      {"Epoch\nVehicleID 4",
+       [](const QoTODVehicle& v) {
+         return std::string(v.state.epoch) == "1 Jul 2007 12:00:00.00" && v.trackingId == 4;
+       }},
       {"Epoch 1 Jul 2007 13:00:00.00 and far too much after it",
-       [](const QoTODVehicle& v) { return std::string(v.state.epoch) == "1 Jul 2007 13:00:00.00 and far"; }},
-      {"BEGIN State\nTimeStep 0\nEND State", [](const QoTODVehicle& v) { return v.state.step == 60.0; }},
+       [](const QoTODVehicle& v) {
+         return std::string(v.state.epoch) == "1 Jul 2007 13:00:00.00 and far";
+       }},
+      {"BEGIN State\nTimeStep 0\nEND State",
+       [](const QoTODVehicle& v) { return v.state.step == 60.0; }},
       {"BEGIN State\nEphemerisInterval 30\nUseDrag Off\nEND State",
-       [](const QoTODVehicle& v) { return v.state.step == 30.0 && v.state.useDrag == 0 && v.state.useSRP == 1; }},
+       [](const QoTODVehicle& v) {
+         return v.state.step == 30.0 && v.state.useDrag == 0 && v.state.useSRP == 1;
+       }},
       {"DragValue 2.5\nRadValue 1.2\nRadSigma 0.1",
-       [](const QoTODVehicle& v) { return v.state.cd == 2.5 && v.state.cr == 1.2 && v.srpSigma == 0.1; }},
+       [](const QoTODVehicle& v) {
+         return v.state.cd == 2.5 && v.state.cr == 1.2 && v.srpSigma == 0.1;
+       }},
       {"CrossArea 3.5\nMass 500\nDegree 21",
        [](const QoTODVehicle& v) {
-         return v.state.area == 3.5 && v.state.mass == 500 && v.vehicle->massProps && v.vehicle->massProps->mass == 500 &&
-                v.state.maxDegree == 21;
+         return v.state.area == 3.5 && v.state.mass == 500 && v.vehicle->massProps &&
+                v.vehicle->massProps->mass == 500 && v.state.maxDegree == 21;
        }},
-      {"VehicleID seven\nCOORD1 12.5", [](const QoTODVehicle& v) { return v.trackingId == 0 && v.state.x == 12.5; }},
+      {"VehicleID seven\nCOORD1 12.5",
+       [](const QoTODVehicle& v) { return v.trackingId == 0 && v.state.x == 12.5; }},
       {"ElemsForm CARTNE", [](const QoTODVehicle& v) { return v.state.legacy == 1; }},
-      {"BEGIN Covariance\nCovar2_3 5.0\nCovar3_2 7.0\nEND Covariance", [](const QoTODVehicle& v) { return v.cov[7] == 5.0; }},
+      {"BEGIN Covariance\nCovar2_3 5.0\nCovar3_2 7.0\nEND Covariance",
+       [](const QoTODVehicle& v) { return v.cov[7] == 5.0; }},
       {"BEGIN State\nDisplayCoordSys 4\nEND State",
-       [](const QoTODVehicle& v) { return v.state.displaySys.code == 4 && std::string(v.state.displaySys.name) == "TrueOfDate"; }},
+       [](const QoTODVehicle& v) {
+         return v.state.displaySys.code == 4 &&
+                std::string(v.state.displaySys.name) == "TrueOfDate";
+       }},
       {"BEGIN State\nDisplayCoordSys 77\nEND State",
-       [](const QoTODVehicle& v) { return v.state.displaySys.code == 0 && std::string(v.state.displaySys.name) == "Fixed"; }},
+       [](const QoTODVehicle& v) {
+         return v.state.displaySys.code == 0 && std::string(v.state.displaySys.name) == "Fixed";
+       }},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -185,7 +212,8 @@ TEST_F(VeOD, ElementFormsAgainstSkyfield) {
   for (const char* kind : {"kep", "nskep"}) {
     for (const odtest::RefRow& r : odtest::Reference(kind)) {
       ASSERT_EQ(r.v.size(), 12u);
-      std::string body = std::string("ElemsForm ") + (std::string(kind) == "kep" ? "Keplerian" : "NSKeplerian") + "\n";
+      std::string body = std::string("ElemsForm ") +
+                         (std::string(kind) == "kep" ? "Keplerian" : "NSKeplerian") + "\n";
       for (int i = 0; i < 6; ++i) {
         char b[64];
         std::snprintf(b, sizeof b, "COORD%d %.17g\n", i + 1, r.v[6 + i]);
@@ -195,8 +223,10 @@ TEST_F(VeOD, ElementFormsAgainstSkyfield) {
       Load(p, body + "END KELM\n");
       const QoTODState& s = Ext<QoTODVehicle>(p)->state;
       const double got[6] = {s.x, s.y, s.z, s.vx, s.vy, s.vz};
-      for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], r.v[i], 1e-3) << kind << " row " << n << " " << i;
-      for (int i = 3; i < 6; ++i) EXPECT_NEAR(got[i], r.v[i], 1e-6) << kind << " row " << n << " " << i;
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[i], r.v[i], 1e-3) << kind << " row " << n << " " << i;
+      for (int i = 3; i < 6; ++i)
+        EXPECT_NEAR(got[i], r.v[i], 1e-6) << kind << " row " << n << " " << i;
     }
   }
   EXPECT_EQ(n, 10);
@@ -221,8 +251,10 @@ TEST_F(VeOD, CoordinateSystemsOfOlderFilesAgainstErfa) {
     const QoTODState& s = Ext<QoTODVehicle>(p)->state;
     const double got[6] = {s.x, s.y, s.z, s.vx, s.vy, s.vz};
     const double tp = 1e-3, tv = 1e-6;
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], r.v[7 + i], tp) << "code " << r.v[0] << " row " << n;
-    for (int i = 3; i < 6; ++i) EXPECT_NEAR(got[i], r.v[7 + i], tv) << "code " << r.v[0] << " row " << n;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(got[i], r.v[7 + i], tp) << "code " << r.v[0] << " row " << n;
+    for (int i = 3; i < 6; ++i)
+      EXPECT_NEAR(got[i], r.v[7 + i], tv) << "code " << r.v[0] << " row " << n;
   }
   EXPECT_EQ(n, 6);
 }
@@ -257,8 +289,10 @@ TEST_F(VeOD, AccessorsAndTheirRecordsOwnAnswers) {
   od->odStart = 10, od->odStop = 20;
   od2->odStart = 30, od2->odStop = 40;
   QoErr e = 0;
-  auto* a = reinterpret_cast<const double*>(ExecFirst(sat.c_str(), QO_LOCAL, "GetODInterval", 0, e));
-  auto* b = reinterpret_cast<const double*>(ExecFirst(sat2.c_str(), QO_LOCAL, "GetODInterval", 0, e));
+  auto* a =
+      reinterpret_cast<const double*>(ExecFirst(sat.c_str(), QO_LOCAL, "GetODInterval", 0, e));
+  auto* b =
+      reinterpret_cast<const double*>(ExecFirst(sat2.c_str(), QO_LOCAL, "GetODInterval", 0, e));
   EXPECT_EQ(a[0], 10.0) << "the second satellite's answer leaves the first one's alone";
   EXPECT_EQ(b[1], 40.0);
   const double iv[2] = {100, 200};
@@ -275,7 +309,8 @@ TEST_F(VeOD, AccessorsAndTheirRecordsOwnAnswers) {
   EXPECT_EQ(ExecFirst(sat.c_str(), QO_LOCAL, "GetDelayFlag", 0, e), 1);
   const double d = 12.5;
   ExecFirst(sat.c_str(), QO_LOCAL, "SetDelay", reinterpret_cast<QoWord>(&d), e);
-  EXPECT_EQ(*reinterpret_cast<const double*>(ExecFirst(sat.c_str(), QO_LOCAL, "GetDelay", 0, e)), 12.5);
+  EXPECT_EQ(*reinterpret_cast<const double*>(ExecFirst(sat.c_str(), QO_LOCAL, "GetDelay", 0, e)),
+            12.5);
   // a missing record: 4000, and pointer answers that are never null
   int32_t n = 0;
   const QoTMethod* t = QoVeODMethods(&n);
@@ -286,7 +321,9 @@ TEST_F(VeOD, AccessorsAndTheirRecordsOwnAnswers) {
   EXPECT_EQ(n + pages + accel + delay, 69);  // the page handlers join the table from the pages
   for (int32_t i = 0; i < n; ++i) {
     const std::string m = t[i].name;
-    if (m != "GetDelay" && m != "GetDragSigma" && m != "GetSRPSigma" && m != "GetODInterval" && m != "TrackingDataID") continue;
+    if (m != "GetDelay" && m != "GetDragSigma" && m != "GetSRPSigma" && m != "GetODInterval" &&
+        m != "TrackingDataID")
+      continue;
     QoErr me = 0;
     QoWord r = t[i].handler(sat.c_str(), 0, 0, me);
     EXPECT_EQ(me, 4000u) << m;

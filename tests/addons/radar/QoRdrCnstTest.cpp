@@ -17,8 +17,8 @@ class RadarConstraints : public RadarTree {
   std::string fac, sat, rx;
   void SetUp() override {
     RadarTree::SetUp();
-    W().sat = Line(std::array<double, 3>{7.0e6, 0, 0}.data(), std::array<double, 3>{0, 7.5e3, 0}.data(), 0, 86400,
-                   60);
+    W().sat = Line(std::array<double, 3>{7.0e6, 0, 0}.data(),
+                   std::array<double, 3>{0, 7.5e3, 0}.data(), 0, 86400, 60);
     fac = MakeFacility("f1", 0, 0, 0);
     sat = Make(kSatSlot, "sat1");
     rx = Make((fac + "/Radar").c_str(), "rx");
@@ -51,27 +51,53 @@ TEST_F(RadarConstraints, AvailabilityByMode) {
     std::vector<const char*> offered, withheld;
   };
   const Case cases[] = {
-      {"monostatic, goal SNR", [](QoTRadar*) {}, false,
-       {"RdrXmtTgtAccess", "RadarAccess", "RefractedElevation", "RefractedLineOfSight", "SrchTrkSinglePulseSNR",
-        "SrchTrkIntegratedPulses", "SrchTrkIntegrationTime", "SrchTrkDwellTime", "SrchTrkClearDoppler",
-        "SrchTrkUnambigRange", "SrchTrkUnambigDoppler"},
+      {"monostatic, goal SNR",
+       [](QoTRadar*) {},
+       false,
+       {"RdrXmtTgtAccess", "RadarAccess", "RefractedElevation", "RefractedLineOfSight",
+        "SrchTrkSinglePulseSNR", "SrchTrkIntegratedPulses", "SrchTrkIntegrationTime",
+        "SrchTrkDwellTime", "SrchTrkClearDoppler", "SrchTrkUnambigRange", "SrchTrkUnambigDoppler"},
        {"RdrXmtRdrAccess", "BistaticAngle", "RefractedXmtrElevation", "RefractedXmtrLineOfSight",
         "SrchTrkIntegratedSNR", "SrchTrkMLCFilter", "SrchTrkSLCFilter", "SarSNR"}},
-      {"fixed pulses, filters on", [](QoTRadar* x) {
+      {"fixed pulses, filters on",
+       [](QoTRadar* x) {
          x->searchTrack->intGainMode = 1;
          x->searchTrack->mlcFilter = x->searchTrack->slcFilter = 1;
-       }, false, {"SrchTrkIntegratedSNR", "SrchTrkMLCFilter", "SrchTrkSLCFilter"},
+       },
+       false,
+       {"SrchTrkIntegratedSNR", "SrchTrkMLCFilter", "SrchTrkSLCFilter"},
        {"SrchTrkIntegratedPulses", "SrchTrkIntegrationTime"}},
-      {"search/track off", [](QoTRadar* x) { x->searchTrack->enabled = 0; }, false, {"RadarAccess"},
+      {"search/track off",
+       [](QoTRadar* x) { x->searchTrack->enabled = 0; },
+       false,
+       {"RadarAccess"},
        {"SrchTrkSinglePulseSNR", "SrchTrkDwellTime", "SrchTrkUnambigRange"}},
-      {"SAR mode 0 against a facility", [](QoTRadar* x) { x->sar->enabled = 1; x->sar->sarMode = 0; }, true,
-       {"SarSNR", "SarCNR", "SarSCR", "SarSigN", "SarPTCR", "SarAreaRate", "SarIntTime"}, {"SarAzRes"}},
-      {"SAR mode 1 against a facility", [](QoTRadar* x) { x->sar->enabled = 1; x->sar->sarMode = 1; }, true,
-       {"SarAzRes"}, {"SarIntTime"}},
-      {"SAR against a satellite", [](QoTRadar* x) { x->sar->enabled = 1; }, false, {"SrchTrkSinglePulseSNR"},
+      {"SAR mode 0 against a facility",
+       [](QoTRadar* x) {
+         x->sar->enabled = 1;
+         x->sar->sarMode = 0;
+       },
+       true,
+       {"SarSNR", "SarCNR", "SarSCR", "SarSigN", "SarPTCR", "SarAreaRate", "SarIntTime"},
+       {"SarAzRes"}},
+      {"SAR mode 1 against a facility",
+       [](QoTRadar* x) {
+         x->sar->enabled = 1;
+         x->sar->sarMode = 1;
+       },
+       true,
+       {"SarAzRes"},
+       {"SarIntTime"}},
+      {"SAR against a satellite",
+       [](QoTRadar* x) { x->sar->enabled = 1; },
+       false,
+       {"SrchTrkSinglePulseSNR"},
        {"SarSNR", "SarAzRes", "SarIntTime", "SarAreaRate"}},
-      {"bistatic", [](QoTRadar* x) { x->system->monostatic = 0; }, false,
-       {"RdrXmtRdrAccess", "BistaticAngle", "RefractedXmtrElevation", "RefractedXmtrLineOfSight"}, {}},
+      {"bistatic",
+       [](QoTRadar* x) { x->system->monostatic = 0; },
+       false,
+       {"RdrXmtRdrAccess", "BistaticAngle", "RefractedXmtrElevation", "RefractedXmtrLineOfSight"},
+       {}},
   };
   const std::string other = MakeFacility("f2", 10, 10, 0);
   for (const Case& c : cases) {
@@ -98,7 +124,8 @@ TEST_F(RadarConstraints, RemAndAddMoveTheRadarConstraints) {
   SetLimits(rx, "SrchTrkSinglePulseSNR", true, 3, false, 0);
   const size_t before = Listed(rx).size();
   QoErr e;
-  auto* moved = reinterpret_cast<QoTList*>(ExecFirst(rx.c_str(), QO_LOCAL, "RemRadarConstraints", 0, e));
+  auto* moved =
+      reinterpret_cast<QoTList*>(ExecFirst(rx.c_str(), QO_LOCAL, "RemRadarConstraints", 0, e));
   ASSERT_NE(moved, nullptr);
   EXPECT_TRUE(Has(Names(moved), "SrchTrkSinglePulseSNR"));
   EXPECT_TRUE(Has(Names(moved), "RadarAccess"));
@@ -155,7 +182,8 @@ TEST_F(RadarConstraints, RadarAccessMakesTheTargetEntry) {
     double min, max;
     double want;
   };
-  for (const Case& c : {Case{9.9, 10.9, 1}, Case{10.1, 12, 1}, Case{11.2, 12, 0}, Case{1, 9.99, 0}, Case{10, 10, 1}}) {
+  for (const Case& c : {Case{9.9, 10.9, 1}, Case{10.1, 12, 1}, Case{11.2, 12, 0}, Case{1, 9.99, 0},
+                        Case{10, 10, 1}}) {
     lim = {c.min, c.max, 1, 1};
     EXPECT_EQ(QoRdrCnstValue("SrchTrkIntegratedPulses", 500, &a), c.want) << c.min << " " << c.max;
   }
@@ -178,7 +206,9 @@ TEST_F(RadarConstraints, TransmitterAccessTestsWholePathComponents) {
     EvalArgs args(r, target);
     QoRdrCnstIntervals("RdrXmtTgtAccess", rx.c_str(), in, &args.a, out);
     EXPECT_EQ(out->count > 0, allowed) << target;
-    if (allowed) { EXPECT_EQ(Intervals(out), Intervals(in)); }
+    if (allowed) {
+      EXPECT_EQ(Intervals(out), Intervals(in));
+    }
   }
   // the transmitter got its radar constraints back
   EXPECT_TRUE(Has(Listed(tx), "RadarAccess"));
@@ -252,12 +282,14 @@ TEST_F(RadarConstraints, SettersAndTheirNotice) {
       {"SetRdrSTConstraintIPC", "  MinSinglePulse 12", 0, "SrchTrkSinglePulseSNR", 12, 200, 1, 0},
       {"SetRdrSTConstraintIPC", "MAXSINGLEPULSE 40", 0, "SrchTrkSinglePulseSNR", 12, 40, 1, 1},
       {"SetRdrSTConstraintIPC", "MINREFELEV 100", 15003, nullptr, 0, 0, 0, 0},
-      {"SetRdrSTConstraintIPC", "MINREFELEV 5", 0, "RefractedElevation", 5 * d2r, 3.14159265358979323846 / 2, 1, 0},
+      {"SetRdrSTConstraintIPC", "MINREFELEV 5", 0, "RefractedElevation", 5 * d2r,
+       3.14159265358979323846 / 2, 1, 0},
       {"SetRdrSTConstraintIPC", "MINPULSEINT 2.5", 15003, nullptr, 0, 0, 0, 0},
       {"SetRdrSTConstraintIPC", "NOSUCHWORD 1", 15001, nullptr, 0, 0, 0, 0},
       {"SetRdrSTConstraintIPC", "MINSINGLEPULSE", 15002, nullptr, 0, 0, 0, 0},
       {"SetRdrSTConstraintIPC", "", 15002, nullptr, 0, 0, 0, 0},
-      {"SetRdrBiSConstraintIPC", "MINBISTATICANGLE 10", QoErr(-1), nullptr, 0, 0, 0, 0},  // monostatic
+      {"SetRdrBiSConstraintIPC", "MINBISTATICANGLE 10", QoErr(-1), nullptr, 0, 0, 0,
+       0},  // monostatic
   };
   for (const Case& c : cases) {
     Notices().clear();

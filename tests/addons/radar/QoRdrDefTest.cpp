@@ -57,14 +57,17 @@ TEST(RadarDerive, SearchTrackRules) {
   };
   const double lambda = 0.1;
   const Case cases[] = {
-      {"subMode 2, unambigVel 0", [](QoTRdrSrchTrk* s) { s->subMode = 2, s->unambigVel = 0; }, 4e-6 / lambda,
-       c / (2 * 4e-6 / lambda), 1e-7, 1e-7 * 4e-6 / lambda},
-      {"subMode 1 from the range", [](QoTRdrSrchTrk* s) { s->subMode = 1, s->unambigRng = c / 2000; }, 1000,
-       c / 2000, 1e-7, 1e-4},
-      {"pulse longer than 1/prf", [](QoTRdrSrchTrk* s) { s->pulseWidth = 0.01; }, 1000, c / 2000, 1e-3, 1.0},
-      {"duty factor above 1", [](QoTRdrSrchTrk* s) { s->pulseWidthMode = 1, s->dutyFactor = 3; }, 1000, c / 2000,
+      {"subMode 2, unambigVel 0", [](QoTRdrSrchTrk* s) { s->subMode = 2, s->unambigVel = 0; },
+       4e-6 / lambda, c / (2 * 4e-6 / lambda), 1e-7, 1e-7 * 4e-6 / lambda},
+      {"subMode 1 from the range",
+       [](QoTRdrSrchTrk* s) { s->subMode = 1, s->unambigRng = c / 2000; }, 1000, c / 2000, 1e-7,
+       1e-4},
+      {"pulse longer than 1/prf", [](QoTRdrSrchTrk* s) { s->pulseWidth = 0.01; }, 1000, c / 2000,
        1e-3, 1.0},
-      {"clamped prf", [](QoTRdrSrchTrk* s) { s->prf = -5, s->pulseWidth = 0; }, 1e-6, c / 2e-6, 1e-12, 1e-18},
+      {"duty factor above 1", [](QoTRdrSrchTrk* s) { s->pulseWidthMode = 1, s->dutyFactor = 3; },
+       1000, c / 2000, 1e-3, 1.0},
+      {"clamped prf", [](QoTRdrSrchTrk* s) { s->prf = -5, s->pulseWidth = 0; }, 1e-6, c / 2e-6,
+       1e-12, 1e-18},
   };
   for (const Case& k : cases) {
     Radar r;
@@ -94,11 +97,14 @@ TEST(RadarDerive, SarRules) {
     double ratio, pulseWidth, depth, chirp;
   };
   const Case cases[] = {
-      {"ratio above B/prf", [](QoTRdrSar* s) { s->pulseCompRatio = 1e9; }, B / 1000, (B / 1000) / B, 0, 0},
-      {"pulse width above 1/prf", [](QoTRdrSar* s) { s->pcrMode = 1, s->pulseWidth = 1; }, B / 1000, 1e-3, 0, 0},
-      {"chirp below B prf", [](QoTRdrSar* s) { s->pcrMode = 3, s->rangeChirp = 1; }, B / 1000, 1e-3, 0, 0},
-      {"depth given", [](QoTRdrSar* s) { s->pcrMode = 2, s->sceneDepth = 1000; }, B * B / (1e8 * c / 2000),
-       B / (1e8 * c / 2000), 1000, 1e8 * c / 2000},
+      {"ratio above B/prf", [](QoTRdrSar* s) { s->pulseCompRatio = 1e9; }, B / 1000, (B / 1000) / B,
+       0, 0},
+      {"pulse width above 1/prf", [](QoTRdrSar* s) { s->pcrMode = 1, s->pulseWidth = 1; }, B / 1000,
+       1e-3, 0, 0},
+      {"chirp below B prf", [](QoTRdrSar* s) { s->pcrMode = 3, s->rangeChirp = 1; }, B / 1000, 1e-3,
+       0, 0},
+      {"depth given", [](QoTRdrSar* s) { s->pcrMode = 2, s->sceneDepth = 1000; },
+       B * B / (1e8 * c / 2000), B / (1e8 * c / 2000), 1000, 1e8 * c / 2000},
   };
   for (const Case& k : cases) {
     QoErr e;
@@ -153,7 +159,8 @@ FILE* Text(const std::string& s) {
 
 TEST(RadarGainFile, Reads) {
   FILE* f = Text(
-      "pyx.v.4.0\nBEGIN IntegrationGain\nBEGIN PulseData\n# comment line\nNUMPOINTS 3\nINTERPOLATE Yes\n"
+      "pyx.v.4.0\nBEGIN IntegrationGain\nBEGIN PulseData\n# comment line\nNUMPOINTS 3\nINTERPOLATE "
+      "Yes\n"
       "GAINDATA\n1 0.0\n2 2.8\n10 9.5\nEND GAINDATA\nEND PulseData\nEND IntegrationGain\n");
   QoErr e;
   QoTRdrGainTable* t = QoRdrReadGainStream(f, "/x/g.ig", e);

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "RadarWorld.h"
-#include "astro/bodies/QoAsCentBody.h"
 #include "addons/radar/QoRdrGfx.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/access/QoIvGfx.h"
 
@@ -150,8 +150,14 @@ TEST_F(RadarGfx, OnlyABistaticRadarDrawsItsTransmittersLinesInTheirSettings) {
   // during access animation the transmitter's line to the target goes into the open segment
   ASSERT_EQ(Say("SETRDRGFX " + Rel(rx) + " XMTTARGET ON 9 DASHED 2\n"), "ACK");
   QoErr e = 0;
-  QoTIvInviewAnimData a{inside, QoAsCbGetDefault(e), reinterpret_cast<QoWord>(r), QoUtGetInstData(fac.c_str(), e),
-                        nullptr, nullptr, nullptr, nullptr};
+  QoTIvInviewAnimData a{inside,
+                        QoAsCbGetDefault(e),
+                        reinterpret_cast<QoWord>(r),
+                        QoUtGetInstData(fac.c_str(), e),
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        nullptr};
   const int32_t seg = QoGxSegNewId();
   QoGxSegOpen(seg);
   ExecFirst(rx.c_str(), QO_LOCAL, "InviewAnimGfxFrom", reinterpret_cast<QoWord>(&a), e);
@@ -232,14 +238,20 @@ TEST_F(RadarGfx, AnEndOnAnotherBodyIsBroughtOntoTheMapsAPlanetIsNot) {
   ASSERT_EQ(Say("SETRDRDEFN " + Rel(rx) + " BISTATIC " + Rel(radar) + "\n"), "ACK");
   ASSERT_EQ(Say("NEW / */Planet Far\n"), "ACK");
   const std::string planet = P("Planet/Far");
-  auto* want = reinterpret_cast<const double*>(ExecFirst(planet.c_str(), QO_LOCAL, "ECFPosition",
-                                                        reinterpret_cast<QoWord>(&c.time), e));
+  auto* want = reinterpret_cast<const double*>(
+      ExecFirst(planet.c_str(), QO_LOCAL, "ECFPosition", reinterpret_cast<QoWord>(&c.time), e));
   ASSERT_NE(want, nullptr);
   const std::vector<double> at(want, want + 3);
   ASSERT_GT(Norm(at.data()), 3.5e8);
   ASSERT_EQ(Say("SETRDRGFX " + Rel(rx) + " XMTTARGET ON 9 DASHED 2\n"), "ACK");
-  QoTIvInviewAnimData a{c.time, earth, reinterpret_cast<QoWord>(r), QoUtGetInstData(planet.c_str(), e),
-                        nullptr, nullptr, nullptr, nullptr};
+  QoTIvInviewAnimData a{c.time,
+                        earth,
+                        reinterpret_cast<QoWord>(r),
+                        QoUtGetInstData(planet.c_str(), e),
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        nullptr};
   const int32_t seg = QoGxSegNewId();
   QoGxSegOpen(seg);
   ExecFirst(rx.c_str(), QO_LOCAL, "InviewAnimGfxFrom", reinterpret_cast<QoWord>(&a), e);
@@ -252,22 +264,30 @@ TEST_F(RadarGfx, AnEndOnAnotherBodyIsBroughtOntoTheMapsAPlanetIsNot) {
 
 TEST(RadarGetters, EachCriterionReadsItsField) {
   QoTRdrSrchTrkPerf st{};
-  st.snr1 = 1, st.integratedSnr = 2, st.pulsesIntegrated = 3, st.integrationTime = 4, st.dwellTime = 5;
+  st.snr1 = 1, st.integratedSnr = 2, st.pulsesIntegrated = 3, st.integrationTime = 4,
+  st.dwellTime = 5;
   QoTRdrSarPerf sar{};
-  sar.azimuthResolution = 7, sar.integrationTime = 8, sar.timeResolutionProd = 9, sar.areaRate = 10, sar.snr = 11,
-  sar.scr = 12, sar.ptcr = 13;
+  sar.azimuthResolution = 7, sar.integrationTime = 8, sar.timeResolutionProd = 9, sar.areaRate = 10,
+  sar.snr = 11, sar.scr = 12, sar.ptcr = 13;
   QoTRdrEnv env{};
   env.closure = 6;
   QoTRdrState s{};
   s.srchTrk = &st;
   s.sar = &sar;
   s.env = &env;
-  const std::vector<std::pair<std::string, double>> want = {
-      {"SearchTrack SNR1", 1},        {"SearchTrack Integrated SNR", 2}, {"SearchTrack Pulses Integrated", 3},
-      {"SearchTrack Integration Time", 4}, {"SearchTrack Dwell Time", 5}, {"Closing Velocity", 6},
-      {"SAR Az Resolution", 7},       {"SAR Integration Time", 8},       {"SAR Time - Resolution", 9},
-      {"SAR Area Rate", 10},          {"SAR SNR", 11},                   {"SAR SCR", 12},
-      {"SAR PTCR", 13}};
+  const std::vector<std::pair<std::string, double>> want = {{"SearchTrack SNR1", 1},
+                                                            {"SearchTrack Integrated SNR", 2},
+                                                            {"SearchTrack Pulses Integrated", 3},
+                                                            {"SearchTrack Integration Time", 4},
+                                                            {"SearchTrack Dwell Time", 5},
+                                                            {"Closing Velocity", 6},
+                                                            {"SAR Az Resolution", 7},
+                                                            {"SAR Integration Time", 8},
+                                                            {"SAR Time - Resolution", 9},
+                                                            {"SAR Area Rate", 10},
+                                                            {"SAR SNR", 11},
+                                                            {"SAR SCR", 12},
+                                                            {"SAR PTCR", 13}};
   int32_t n = 0;
   const QoTRdrGetter* g = QoRdrGetters(&n);
   ASSERT_EQ(n, 13);

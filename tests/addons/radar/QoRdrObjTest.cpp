@@ -45,14 +45,16 @@ class RadarObject : public pyxtest::PostsTest {
     static const QoTMethod basic[] = {{"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}};
     QoUtDefineClass("Application", basic, 2, err);
     QoUtDefineClass("Scenario", basic, 2, err);
-    static const QoTMethod fac[] = {{"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}, {"PosIsStatic", QoUtAnswerOne, 0}};
+    static const QoTMethod fac[] = {
+        {"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}, {"PosIsStatic", QoUtAnswerOne, 0}};
     QoUtDefineClass("Facility", fac, 3, err);
-    static const QoTMethod sat[] = {{"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}, {"PosIsStatic", QoUtAnswerZero, 0}};
+    static const QoTMethod sat[] = {
+        {"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}, {"PosIsStatic", QoUtAnswerZero, 0}};
     QoUtDefineClass("Satellite", sat, 3, err);
     using TableFn = const QoTMethod* (*)(int32_t*);
-    const std::pair<const char*, TableFn> targets[] = {
-        {"Facility", QoRdrPlaceTargetMethods}, {"Satellite", QoRdrVehicleTargetMethods},
-        {"Scenario", QoRdrScenarioTargetMethods}};
+    const std::pair<const char*, TableFn> targets[] = {{"Facility", QoRdrPlaceTargetMethods},
+                                                       {"Satellite", QoRdrVehicleTargetMethods},
+                                                       {"Scenario", QoRdrScenarioTargetMethods}};
     for (auto [cls, fn] : targets) {
       int32_t n = 0;
       const QoTMethod* m = fn(&n);
@@ -108,14 +110,16 @@ TEST_F(RadarObject, NewDefaults) {
   EXPECT_EQ(r->sar->enabled, 0);
   EXPECT_EQ(r->noise.earthNoise, 1);
   EXPECT_EQ(r->noise.sunNoise, 0);
-  EXPECT_EQ(r->rain.rainModel, 1);  // on a facility
+  EXPECT_EQ(r->rain.rainModel, 1);       // on a facility
   EXPECT_EQ(R(kR2)->rain.rainModel, 0);  // on a satellite
   EXPECT_EQ(r->rain.outage, 0.1);
   ASSERT_NE(r->refraction.model, nullptr);
   EXPECT_STREQ(r->refraction.model->name, "4/3 Earth Radius Method");
   QoErr e;
-  EXPECT_EQ(ExecFirst(kR1.c_str(), QO_LOCAL, "GetRFNoiseData", 0, e), reinterpret_cast<QoWord>(&r->noise));
-  EXPECT_EQ(ExecFirst(kR1.c_str(), QO_LOCAL, "GetAntennaData", 0, e), reinterpret_cast<QoWord>(&r->system->antenna));
+  EXPECT_EQ(ExecFirst(kR1.c_str(), QO_LOCAL, "GetRFNoiseData", 0, e),
+            reinterpret_cast<QoWord>(&r->noise));
+  EXPECT_EQ(ExecFirst(kR1.c_str(), QO_LOCAL, "GetAntennaData", 0, e),
+            reinterpret_cast<QoWord>(&r->system->antenna));
   EXPECT_EQ(ExecFirst(kR1.c_str(), QO_LOCAL, "IsRadar", 0, e), 1);
 }
 
@@ -144,14 +148,28 @@ TEST_F(RadarObject, SaveWritesTheFormatsAndLoadKeepsTheRecord) {
   Save(kR1, dir.path(), e);
   ASSERT_EQ(e, 0u);
   const std::string text = pyxtest::TempFolder::read(dir / "r1.rd");
-  for (const char* line :
-       {"\nBEGIN Radar\n", "\nName        r1\n", "\n\tBEGIN System\n\n", "\nBEGIN RadarAntenna\n",
-        "\n\tType                    Gaussian\n\n", "\n\n\t\tMonostatic\t\tYes\n", "\t\tPeakPower\t\t4.550000e+01\n",
-        "\t\tWavelength\t\t1.000000e-01\n", "\tNumPostXmtGainLoss      1\n", "\tDescription      Radome\n",
-        "\t\tEnabled\t\tYes\n", "\t\tMode\t\t1\n", "\t\tIntGainGoalVal\t\t1.300000e+01 7 1.000000e+00\n",
-        "\t\tRangeResMode\t\t1\n", "\t\tPulsewidth\t\t", "\t\tSunNoise                On\n",
-        "\t\tRainModel               On\n", "\t\tOutagePercent           0.250000\n", "\tBEGIN Refraction",
-        "\t\tXmtTgtStyle\t\t3\n", "\t\tXmtRdrStyle\t\t4\n", "\nEND Radar\n\n"})
+  for (const char* line : {"\nBEGIN Radar\n",
+                           "\nName        r1\n",
+                           "\n\tBEGIN System\n\n",
+                           "\nBEGIN RadarAntenna\n",
+                           "\n\tType                    Gaussian\n\n",
+                           "\n\n\t\tMonostatic\t\tYes\n",
+                           "\t\tPeakPower\t\t4.550000e+01\n",
+                           "\t\tWavelength\t\t1.000000e-01\n",
+                           "\tNumPostXmtGainLoss      1\n",
+                           "\tDescription      Radome\n",
+                           "\t\tEnabled\t\tYes\n",
+                           "\t\tMode\t\t1\n",
+                           "\t\tIntGainGoalVal\t\t1.300000e+01 7 1.000000e+00\n",
+                           "\t\tRangeResMode\t\t1\n",
+                           "\t\tPulsewidth\t\t",
+                           "\t\tSunNoise                On\n",
+                           "\t\tRainModel               On\n",
+                           "\t\tOutagePercent           0.250000\n",
+                           "\tBEGIN Refraction",
+                           "\t\tXmtTgtStyle\t\t3\n",
+                           "\t\tXmtRdrStyle\t\t4\n",
+                           "\nEND Radar\n\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("BistaticXmtr"), std::string::npos);
   EXPECT_EQ(text.find("IntGainFile"), std::string::npos);
@@ -221,21 +239,30 @@ TEST_F(RadarObject, ReaderWords) {
 
 TEST_F(RadarObject, GainFileNeedsItsFlagFirst) {
   pyxtest::TempFolder dir;
-  dir.write("g.ig", "pyx.v.4.0\nBEGIN IntegrationGain\nBEGIN PulseData\nNUMPOINTS 2\nGAINDATA\n1 0\n2 3\n"
-                    "END GAINDATA\nEND PulseData\nEND IntegrationGain\n");
+  dir.write("g.ig",
+            "pyx.v.4.0\nBEGIN IntegrationGain\nBEGIN PulseData\nNUMPOINTS 2\nGAINDATA\n1 0\n2 3\n"
+            "END GAINDATA\nEND PulseData\nEND IntegrationGain\n");
   QoTRadar* r = R(kR1);
   QoErr e;
-  LoadText(dir, "BEGIN SearchTrack\nIntGainFile " + (dir / "g.ig") + "\nIntGainFlag 3\nEND SearchTrack\n", e);
+  LoadText(
+      dir,
+      "BEGIN SearchTrack\nIntGainFile " + (dir / "g.ig") + "\nIntGainFlag 3\nEND SearchTrack\n", e);
   EXPECT_EQ(r->searchTrack->gainTable, nullptr);
   ExecFirst(kR1.c_str(), QO_LOCAL, "LOADPP", 0, e);
   EXPECT_EQ(r->searchTrack->intGainFlag, 0);  // flag 3 without a table
-  LoadText(dir, "BEGIN SearchTrack\nIntGainFlag 3\nIntGainFile   " + (dir / "g.ig") + "  \r\nEND SearchTrack\n", e);
+  LoadText(dir,
+           "BEGIN SearchTrack\nIntGainFlag 3\nIntGainFile   " + (dir / "g.ig") +
+               "  \r\nEND SearchTrack\n",
+           e);
   ASSERT_NE(r->searchTrack->gainTable, nullptr);
   EXPECT_EQ(r->searchTrack->gainTable->points->count, 2);
   EXPECT_EQ(r->searchTrack->intGainFlag, 3);
   // a table that cannot be read: 4001 and the perfect integrator
   pyxtest::CapturePosts();
-  LoadText(dir, "BEGIN SearchTrack\nIntGainFlag 3\nIntGainFile " + (dir / "none.ig") + "\nEND SearchTrack\n", e);
+  LoadText(
+      dir,
+      "BEGIN SearchTrack\nIntGainFlag 3\nIntGainFile " + (dir / "none.ig") + "\nEND SearchTrack\n",
+      e);
   EXPECT_EQ(r->searchTrack->gainTable, nullptr);
   EXPECT_EQ(r->searchTrack->intGainFlag, 0);
   EXPECT_FALSE(pyxtest::FirstPosts().empty());
@@ -252,7 +279,8 @@ TEST_F(RadarObject, AntennaBlock) {
   const Case cases[] = {
       {"BEGIN RadarAntenna\n# a comment\nType PencilBeam\nEND RadarAntenna\n", true, nullptr},
       {"BEGIN RadarAntenna\nEND RadarAntenna\n", false, "the RadarAntenna block gives no antenna"},
-      {"BEGIN RadarAntenna\nType NoSuchPattern\nEND RadarAntenna\n", false, "Unknown Antenna Type: NoSuchPattern"},
+      {"BEGIN RadarAntenna\nType NoSuchPattern\nEND RadarAntenna\n", false,
+       "Unknown Antenna Type: NoSuchPattern"},
   };
   for (const Case& k : cases) {
     pyxtest::CapturePosts();
@@ -275,10 +303,11 @@ TEST_F(RadarObject, AntennaBlock) {
 TEST_F(RadarObject, GainLossCountIsCheckedAgainstTheBlocks) {
   pyxtest::TempFolder dir;
   QoErr e;
-  LoadText(dir,
-           "BEGIN System\nNumPostXmtGainLoss 5\nBEGIN GainLoss\nDescription a\nValue -2\nEND GainLoss\n"
-           "PeakPower 12\nEND System\n",
-           e);
+  LoadText(
+      dir,
+      "BEGIN System\nNumPostXmtGainLoss 5\nBEGIN GainLoss\nDescription a\nValue -2\nEND GainLoss\n"
+      "PeakPower 12\nEND System\n",
+      e);
   QoTRadar* r = R(kR1);
   ASSERT_NE(r->system->postXmtGainLoss, nullptr);
   EXPECT_EQ(r->system->postXmtGainLoss->count, 1);
@@ -296,7 +325,10 @@ TEST_F(RadarObject, TransmitterResolution) {
     std::string xmtr;
     bool bistatic;
   };
-  const Case cases[] = {{kR2, true}, {kFac, false}, {kR1, false}, {std::string(kScen) + "/Facility/none/Radar/x", false}};
+  const Case cases[] = {{kR2, true},
+                        {kFac, false},
+                        {kR1, false},
+                        {std::string(kScen) + "/Facility/none/Radar/x", false}};
   for (const Case& k : cases) {
     pyxtest::CapturePosts();
     QoErr e;
@@ -318,7 +350,8 @@ TEST_F(RadarObject, TransmitterResolution) {
   r1->system->bistaticXmtr = QoUtFileNewText(kR2.c_str());
   ExecFirst(kR1.c_str(), QO_LOCAL, "LOADPP", 0, e);
   Save(kR1, dir.path(), e);
-  EXPECT_NE(pyxtest::TempFolder::read(dir / "r1.rd").find("\t\tBistaticXmtr\t\t" + kR2 + "\n"), std::string::npos);
+  EXPECT_NE(pyxtest::TempFolder::read(dir / "r1.rd").find("\t\tBistaticXmtr\t\t" + kR2 + "\n"),
+            std::string::npos);
 
   // two radars naming each other: the notified one falls back to monostatic
   r2->system->monostatic = 0;
@@ -365,9 +398,10 @@ TEST_F(RadarObject, SarAndAccessAnswers) {
     int capable;
   };
   const std::string fac = kFac, sat = kSat;
-  const Case cases[] = {{nullptr, nullptr, 1},           {kR1.c_str(), nullptr, 0}, {kR1.c_str(), fac.c_str(), 0},
-                        {kR2.c_str(), fac.c_str(), 1},   {kR2.c_str(), sat.c_str(), 0},
-                        {kR2.c_str(), kScen, 1},         {kR2.c_str(), kR1.c_str(), 0}};
+  const Case cases[] = {{nullptr, nullptr, 1},         {kR1.c_str(), nullptr, 0},
+                        {kR1.c_str(), fac.c_str(), 0}, {kR2.c_str(), fac.c_str(), 1},
+                        {kR2.c_str(), sat.c_str(), 0}, {kR2.c_str(), kScen, 1},
+                        {kR2.c_str(), kR1.c_str(), 0}};
   for (const Case& k : cases)
     EXPECT_EQ(QoRdrSarCapable(k.radar, k.target, e), k.capable)
         << (k.radar ? k.radar : "-") << " " << (k.target ? k.target : "-");
@@ -379,13 +413,16 @@ TEST_F(RadarObject, SarAndAccessAnswers) {
   EXPECT_EQ(R(kR1)->sar->enabled, 0);
   EXPECT_EQ(R(kR2)->sar->enabled, 1);
   const QoWord satData = QoUtGetInstData(kSat.c_str(), e);
-  EXPECT_EQ(ExecFirst(kR1.c_str(), QO_LOCAL, "InvalidAccessObject", reinterpret_cast<QoWord>(R(kR2)), e), 1);
+  EXPECT_EQ(
+      ExecFirst(kR1.c_str(), QO_LOCAL, "InvalidAccessObject", reinterpret_cast<QoWord>(R(kR2)), e),
+      1);
   EXPECT_EQ(ExecFirst(kR1.c_str(), QO_LOCAL, "InvalidAccessObject", satData, e), 0);
   EXPECT_EQ(ExecFirst(kR1.c_str(), QO_LOCAL, "InvalidAccessObject", 0, e), 0);
   // a state for an object that is no target of the radar
   pyxtest::CapturePosts();
   QoTRdrStateReq req{0, satData, 0};
-  EXPECT_EQ(ExecFirst(kR1.c_str(), QO_LOCAL, "GetRadarState", reinterpret_cast<QoWord>(&req), e), 0);
+  EXPECT_EQ(ExecFirst(kR1.c_str(), QO_LOCAL, "GetRadarState", reinterpret_cast<QoWord>(&req), e),
+            0);
   EXPECT_EQ(e, 4008u);
 }
 

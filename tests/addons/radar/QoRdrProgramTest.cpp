@@ -25,9 +25,11 @@ std::string Install(const pyxtest::TempFolder& tmp) {
   const fs::path dst = fs::path(tmp.path()) / "install" / "PyxData";
   fs::create_directories(dst / "Styles" / "Access");
   for (const auto& e : fs::directory_iterator(src))
-    if (e.path().filename() != "Styles") fs::create_directory_symlink(e.path(), dst / e.path().filename());
+    if (e.path().filename() != "Styles")
+      fs::create_directory_symlink(e.path(), dst / e.path().filename());
   for (const auto& e : fs::directory_iterator(src / "Styles"))
-    if (e.path().filename() != "Access") fs::create_directory_symlink(e.path(), dst / "Styles" / e.path().filename());
+    if (e.path().filename() != "Access")
+      fs::create_directory_symlink(e.path(), dst / "Styles" / e.path().filename());
   for (const auto& e : fs::directory_iterator(src / "Styles" / "Access"))
     fs::create_symlink(e.path(), dst / "Styles" / "Access" / e.path().filename());
   fs::copy_file(fs::path(PYX_TEST_DATA_DIR) / "radar" / "Radar_SearchTrack.rst",
@@ -50,37 +52,53 @@ TEST(RadarProgram, ACommandFileReportsTheSearchTrackSnrOfTheScript) {
   pyxtest::TempFolder tmp;
   const std::string home = Install(tmp);
   const std::string r = "*/Facility/f1/Radar/r1";
-  const std::string cmds = "NEW / Scenario ref\n"
-                           "SETEPOCH */ \"20 Sep 2008 12:00:00.00\"\n"
-                           "SETTIMEPERIOD */ \"20 Sep 2008 12:00:00.00\" \"21 Sep 2008 12:00:00.00\"\n"
-                           "SETUNITS / EPOCHSEC\n"
-                           "SETREPORTUNITS */ DATE EPOCHSEC\n"
-                           "SETGUIUNITS */ SMALLDISTANCE M\n"
-                           "SETGUIUNITS */ ANGLE DEG\n"
-                           "NEW / */Facility f1\n"
-                           "SETPOSITION */Facility/f1 Geodetic 38.0 -77.0 100.0\n"
-                           "NEW / */Satellite sat1\n"
-                           "SETSTATEFILE */Satellite/sat1 " + std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e\n"
-                           "NEW / */Facility/f1/Radar r1\n"
-                           "SETANTENNA " + r + " RectangularPattern 30 0 720 720\n"
-                           "SETRDRDEFN " + r + " MONOSTATIC 40 WAVE 0.1\n"
-                           "SETRDROPTIONS " + r + " RAINMODEL OFF\n"
-                           "GETREPORT " + r + " \"Radar SearchTrack\" */Satellite/sat1 \"0\" \"86400\" 60\n";
+  const std::string cmds =
+      "NEW / Scenario ref\n"
+      "SETEPOCH */ \"20 Sep 2008 12:00:00.00\"\n"
+      "SETTIMEPERIOD */ \"20 Sep 2008 12:00:00.00\" \"21 Sep 2008 12:00:00.00\"\n"
+      "SETUNITS / EPOCHSEC\n"
+      "SETREPORTUNITS */ DATE EPOCHSEC\n"
+      "SETGUIUNITS */ SMALLDISTANCE M\n"
+      "SETGUIUNITS */ ANGLE DEG\n"
+      "NEW / */Facility f1\n"
+      "SETPOSITION */Facility/f1 Geodetic 38.0 -77.0 100.0\n"
+      "NEW / */Satellite sat1\n"
+      "SETSTATEFILE */Satellite/sat1 " +
+      std::string(PYX_TEST_DATA_DIR) +
+      "/access/iss_ecf.e\n"
+      "NEW / */Facility/f1/Radar r1\n"
+      "SETANTENNA " +
+      r +
+      " RectangularPattern 30 0 720 720\n"
+      "SETRDRDEFN " +
+      r +
+      " MONOSTATIC 40 WAVE 0.1\n"
+      "SETRDROPTIONS " +
+      r +
+      " RAINMODEL OFF\n"
+      "GETREPORT " +
+      r + " \"Radar SearchTrack\" */Satellite/sat1 \"0\" \"86400\" 60\n";
   tmp.write("Run", cmds);
-  const apptest::RunResult run = apptest::RunProgram(
-      {PYX_TEST_PYX_BIN, "--run", "Run"},
-      {{"PYX_HOME", home}, {"HOME", tmp / "home"}, {"XDG_DATA_HOME", tmp / "data"},
-       {"XDG_CONFIG_HOME", tmp / "config"}, {"TMPDIR", tmp.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
-      tmp.path(), tmp.path());
+  const apptest::RunResult run = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Run"},
+                                                     {{"PYX_HOME", home},
+                                                      {"HOME", tmp / "home"},
+                                                      {"XDG_DATA_HOME", tmp / "data"},
+                                                      {"XDG_CONFIG_HOME", tmp / "config"},
+                                                      {"TMPDIR", tmp.path()},
+                                                      {"QT_QPA_PLATFORM", "offscreen"}},
+                                                     tmp.path(), tmp.path());
   const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
-  ASSERT_NE((run.out + run.err).find("16 commands, 0 failed"), std::string::npos) << run.out << run.err << replies;
+  ASSERT_NE((run.out + run.err).find("16 commands, 0 failed"), std::string::npos)
+      << run.out << run.err << replies;
   // the rows: time, SNR, pulses
   std::istringstream in(replies);
   int rows = 0, compared = 0;
   bool header = false;
   for (std::string line; std::getline(in, line);) {
     if (line.find("S/T SNR1") != std::string::npos) header = true;
-    if (!header || line.find(',') == std::string::npos || line[0] == '"' || line.rfind("GETREPORT", 0) == 0) continue;
+    if (!header || line.find(',') == std::string::npos || line[0] == '"' ||
+        line.rfind("GETREPORT", 0) == 0)
+      continue;
     std::vector<std::string> cells;
     std::istringstream c(line);
     for (std::string cell; std::getline(c, cell, ',');) cells.push_back(cell);

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "../../platform/TempFolder.h"
+#include "RadarScene.h"
 #include "addons/radar/QoRdrRcs.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
-#include "RadarScene.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 
@@ -93,13 +93,13 @@ TEST(RcsTable, AspectAngles) {
     double rho, theta;
   };
   const Case cases[] = {
-      {0, {5, 0, 0}, 0, 0},              // along the X axis
-      {0, {-2, 0, 0}, kPi, 0},           // opposite it
-      {1, {0, 0, 3}, 0, 0},              // along Z
-      {1, {0, 0, -3}, kPi, 0},           // opposite Z
-      {0, {0, 1, 0}, kPi / 2, kPi / 2},  // theta from the other component (z for X)
-      {0, {0, 0, -1}, kPi / 2, kPi},     // o negative, v_y zero
-      {0, {0, -1e-9, -1}, kPi / 2, -kPi},  // o and v_y negative, v_y below 1e-6 of |v|
+      {0, {5, 0, 0}, 0, 0},                   // along the X axis
+      {0, {-2, 0, 0}, kPi, 0},                // opposite it
+      {1, {0, 0, 3}, 0, 0},                   // along Z
+      {1, {0, 0, -3}, kPi, 0},                // opposite Z
+      {0, {0, 1, 0}, kPi / 2, kPi / 2},       // theta from the other component (z for X)
+      {0, {0, 0, -1}, kPi / 2, kPi},          // o negative, v_y zero
+      {0, {0, -1e-9, -1}, kPi / 2, -kPi},     // o and v_y negative, v_y below 1e-6 of |v|
       {1, {-1, 1, 0}, kPi / 2, 3 * kPi / 4},  // the Z axis measures theta from x
   };
   for (const Case& c : cases) {
@@ -135,16 +135,21 @@ TEST_F(RcsFile, Faults) {
     const char* posted;
   };
   const Case cases[] = {
-      {"no version line", "BEGIN RCS\nIsSymmetric Yes\nRhoPoints 1\nRCSData\n0 1\nEND RCS\n", 5002, "version"},
-      {"RhoPoints first", head + "RhoPoints 2\nIsSymmetric Yes\nRCSData\n0 1\n9 2\n", 5002, "before IsSymmetric"},
-      {"ThetaPoints of a curve", head + "IsSymmetric Yes\nThetaPoints 2\nRhoPoints 1\nRCSData\n0 1\n", 5002,
-       "symmetric"},
+      {"no version line", "BEGIN RCS\nIsSymmetric Yes\nRhoPoints 1\nRCSData\n0 1\nEND RCS\n", 5002,
+       "version"},
+      {"RhoPoints first", head + "RhoPoints 2\nIsSymmetric Yes\nRCSData\n0 1\n9 2\n", 5002,
+       "before IsSymmetric"},
+      {"ThetaPoints of a curve",
+       head + "IsSymmetric Yes\nThetaPoints 2\nRhoPoints 1\nRCSData\n0 1\n", 5002, "symmetric"},
       {"no data", head + "IsSymmetric No\nRhoPoints 2\nThetaPoints 2\nEND RCS\n", 5002, "no table"},
-      {"a pair missing", grid + "0 0 1\n0 10 2\n10 0 3\n0 0 4\nEND RCS\n", 5003, "Matrix not evenly spaced"},
-      {"product too large", head + "IsSymmetric No\nRhoPoints 46341\nThetaPoints 46341\nRCSData\n0 0 1\n", 5002,
+      {"a pair missing", grid + "0 0 1\n0 10 2\n10 0 3\n0 0 4\nEND RCS\n", 5003,
+       "Matrix not evenly spaced"},
+      {"product too large",
+       head + "IsSymmetric No\nRhoPoints 46341\nThetaPoints 46341\nRCSData\n0 0 1\n", 5002,
        "too large"},
       {"bad number", grid + "0 0 1\n0 x 2\n", 5002, "does not read"},
-      {"negative count", head + "IsSymmetric Yes\nRhoPoints -3\nRCSData\n0 1\n", 5002, "not a count"},
+      {"negative count", head + "IsSymmetric Yes\nRhoPoints -3\nRCSData\n0 1\n", 5002,
+       "not a count"},
   };
   for (const Case& c : cases) {
     pyxtest::Posts().clear();
@@ -168,8 +173,11 @@ TEST_F(RcsFile, AcceptedShapes) {
   QoErr e;
   // a pair listed twice still loads (the counts only say how many lines to read; the axes
   // come from the data), and the first line's value stands
-  QoTRdrRcsTable* t = ReadText(dir, head + "IsSymmetric No\nRhoPoints 5\nThetaPoints 1\nRCSData\n"
-                                          "0 0 1\n0 0 7\n0 90 2\n90 0 3\n90 90 4\nEND RCS\n", e);
+  QoTRdrRcsTable* t = ReadText(dir,
+                               head +
+                                   "IsSymmetric No\nRhoPoints 5\nThetaPoints 1\nRCSData\n"
+                                   "0 0 1\n0 0 7\n0 90 2\n90 0 3\n90 90 4\nEND RCS\n",
+                               e);
   ASSERT_NE(t, nullptr);
   QoTRdrRcsAspect a{0, 0, 0, 0};
   QoRdrRcsTableValue(t, &a, e);
@@ -180,21 +188,28 @@ TEST_F(RcsFile, AcceptedShapes) {
   QoRdrRcsFreeTable(t, e);
 
   // counts far beyond the lines present: only the lines read are kept
-  t = ReadText(dir, head + "IsSymmetric No\nRhoPoints 1000000\nThetaPoints 2000\nRCSData\n"
-                           "# comment line\n0 0 1\n0 90 2\n90 0 3\n90 90 4\n", e);
+  t = ReadText(dir,
+               head +
+                   "IsSymmetric No\nRhoPoints 1000000\nThetaPoints 2000\nRCSData\n"
+                   "# comment line\n0 0 1\n0 90 2\n90 0 3\n90 90 4\n",
+               e);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->grid->nRho, 2);
   EXPECT_EQ(t->grid->nTheta, 2);
   QoRdrRcsFreeTable(t, e);
 
   // one rho value: constant along rho, linear in theta; a one-line curve: constant
-  t = ReadText(dir, head + "IsSymmetric No\nRhoPoints 1\nThetaPoints 2\nRCSData\n30 0 -4\n30 90 6\nEND RCS\n", e);
+  t = ReadText(
+      dir,
+      head + "IsSymmetric No\nRhoPoints 1\nThetaPoints 2\nRCSData\n30 0 -4\n30 90 6\nEND RCS\n", e);
   ASSERT_NE(t, nullptr);
   a = {0, 2.0, kPi / 4, 0};
   QoRdrRcsTableValue(t, &a, e);
   EXPECT_NEAR(a.value, 1, 1e-12);
   QoRdrRcsFreeTable(t, e);
-  t = ReadText(dir, head + "RhoAxis RhoFromZ\nIsSymmetric True\nRhoPoints 1\nRCSData\n45 -3.5\nEND RCS\n", e);
+  t = ReadText(
+      dir, head + "RhoAxis RhoFromZ\nIsSymmetric True\nRhoPoints 1\nRCSData\n45 -3.5\nEND RCS\n",
+      e);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->rhoFromZ, 1);
   for (double rho : {0.0, 0.7, 3.0}) {
@@ -228,7 +243,8 @@ class RcsObjects : public pyxtest::PostsTest {
     QoErr err;
     QoUtObjectInit(err);
     static const QoTMethod basic[] = {{"NEW", New, 0}, {"UNLOAD", Free, 0}};
-    for (const char* c : {"Application", "Scenario", "Satellite", "Facility"}) QoUtDefineClass(c, basic, 2, err);
+    for (const char* c : {"Application", "Scenario", "Satellite", "Facility"})
+      QoUtDefineClass(c, basic, 2, err);
     int32_t n = 0;
     const QoTMethod* m = QoRdrRcsMethods(&n);
     for (const char* c : {"Scenario", "Satellite", "Facility"})
@@ -246,11 +262,13 @@ class RcsObjects : public pyxtest::PostsTest {
     QoUtObjectShutdown(err);
     PostsTest::TearDown();
   }
-  static QoTRdrRcsExt* Ext(const std::string& path) { return reinterpret_cast<QoTRdrRcsExt*>(pyxtest::ExtData(path, "RCS")); }
+  static QoTRdrRcsExt* Ext(const std::string& path) {
+    return reinterpret_cast<QoTRdrRcsExt*>(pyxtest::ExtData(path, "RCS"));
+  }
   static QoTRdrRcsResult Compute(const std::string& path, const QoTRdrRcsGeom& g, QoErr& e) {
     QoTRdrRcsRequest req{0.1, nullptr, &g};
-    auto* r = reinterpret_cast<QoTRdrRcsResult*>(ExecFirst(path.c_str(), QO_LOCAL, "ComputeRCS",
-                                                           reinterpret_cast<QoWord>(&req), e));
+    auto* r = reinterpret_cast<QoTRdrRcsResult*>(
+        ExecFirst(path.c_str(), QO_LOCAL, "ComputeRCS", reinterpret_cast<QoWord>(&req), e));
     QoTRdrRcsResult out{};
     if (r) out = *r;
     QoErr fe;
@@ -258,7 +276,8 @@ class RcsObjects : public pyxtest::PostsTest {
     return out;
   }
   // Reads an RCS block into an object's record, as the Extensions reader hands it over.
-  static void LoadBlock(const std::string& path, const std::string& dirPath, const std::string& text) {
+  static void LoadBlock(const std::string& path, const std::string& dirPath,
+                        const std::string& text) {
     std::string body = text + "\nEND RCS\n";
     FILE* f = fmemopen(body.data(), body.size(), "r");
     QoTDbExtLoadRequest req{path.c_str(), dirPath.c_str(), f, 0};
@@ -307,7 +326,8 @@ TEST_F(RcsObjects, DefaultsInheritanceAndLimits) {
   EXPECT_DOUBLE_EQ(Compute(kSatRdrRcs, g, e).value, -200);
   // no geometry block: 4000 and no result
   QoTRdrRcsRequest req{0.1, nullptr, nullptr};
-  EXPECT_EQ(ExecFirst(kSatRdrRcs.c_str(), QO_LOCAL, "ComputeRCS", reinterpret_cast<QoWord>(&req), e), 0);
+  EXPECT_EQ(
+      ExecFirst(kSatRdrRcs.c_str(), QO_LOCAL, "ComputeRCS", reinterpret_cast<QoWord>(&req), e), 0);
   EXPECT_EQ(e, 4000u);
 }
 
@@ -316,9 +336,10 @@ TEST_F(RcsObjects, BistaticLimitKeepsTheTableAngles) {
   std::stringstream body;
   body << src.rdbuf();
   dir.write("curve.rcs", body.str());
-  LoadBlock(kSatRdrRcs, dir.path(),
-            "\tInherited No\n\tExternalFile curve.rcs\n\tBistaticLimited Yes\n\tBistatLimitValue -33\n"
-            "\tBistatLimitAngle 30\n\tClutterCoef -10");
+  LoadBlock(
+      kSatRdrRcs, dir.path(),
+      "\tInherited No\n\tExternalFile curve.rcs\n\tBistaticLimited Yes\n\tBistatLimitValue -33\n"
+      "\tBistatLimitAngle 30\n\tClutterCoef -10");
   QoTRdrRcsExt* sat = Ext(kSatRdrRcs);
   ASSERT_NE(sat->table, nullptr);
   EXPECT_EQ(sat->useConstant, 0);
@@ -349,9 +370,11 @@ TEST_F(RcsObjects, BlockReadAndWritten) {
   EXPECT_EQ(sat->bistaticLimited, 1);
   EXPECT_DOUBLE_EQ(sat->bistatLimitAngle, kPi);
   const std::string saved = SaveBlock(kSatRdrRcs);
-  EXPECT_EQ(saved,
-            "\tInherited          False\n\tConstantValue      4.500000e+00\n\tBistaticLimited    True\n"
-            "\tBistatLimitValue   1.250000e+00\n\tBistatLimitAngle   1.800000e+02\n\tClutterCoef        -2.000000e+01\n");
+  EXPECT_EQ(
+      saved,
+      "\tInherited          False\n\tConstantValue      4.500000e+00\n\tBistaticLimited    True\n"
+      "\tBistatLimitValue   1.250000e+00\n\tBistatLimitAngle   1.800000e+02\n\tClutterCoef        "
+      "-2.000000e+01\n");
   // read back, the record is the same
   QoTRdrRcsExt before = *sat;
   LoadBlock(kFacRdrRcs, dir.path(), saved);
@@ -396,14 +419,18 @@ TEST_F(RcsObjects, BlockReadAndWritten) {
 TEST_F(RcsObjects, ScenarioUpdateReachesTheInheritorsReferrers) {
   static std::vector<int32_t> events;
   events.clear();
-  static const QoTMethod rec[] = {{"REFNOTIFY", [](const char*, QoWord, QoWord arg, QoErr& err) -> QoWord {
+  static const QoTMethod rec[] = {{"REFNOTIFY",
+                                   [](const char*, QoWord, QoWord arg, QoErr& err) -> QoWord {
                                      err = 0;
-                                     events.push_back(reinterpret_cast<const QoTRefNotify*>(arg)->event);
+                                     events.push_back(
+                                         reinterpret_cast<const QoTRefNotify*>(arg)->event);
                                      return 0;
-                                   }, 0}};
+                                   },
+                                   0}};
   QoErr e;
   QoUtAddClassMethods("Facility", rec, 1, e);
-  QoUtAddReferrer(kFacRdrRcs.c_str(), kSatRdrRcs.c_str(), 0, e);  // the facility refers to the satellite
+  QoUtAddReferrer(kFacRdrRcs.c_str(), kSatRdrRcs.c_str(), 0,
+                  e);  // the facility refers to the satellite
   Exec(kScenRdrRcs, QO_DOWN, "ScenarioRcsUpdate", 0, nullptr, e);
   EXPECT_EQ(events, std::vector<int32_t>{2});
   events.clear();
@@ -432,7 +459,8 @@ TEST_F(RcsObjects, SetCopiesTheTable) {
 
 // The radar state takes the target's cross-section from the extension.
 TEST_F(RcsObjects, RadarStateUsesTheTargetsCrossSection) {
-  double radarPos[3] = {6378137.0, 0, 0}, targetPos[3] = {6378137.0, 0, 1.0e5}, ident[4] = {0, 0, 0, 1};
+  double radarPos[3] = {6378137.0, 0, 0}, targetPos[3] = {6378137.0, 0, 1.0e5},
+         ident[4] = {0, 0, 0, 1};
   QoErr e;
   QoTIvDynStateData rt{}, tt{};
   for (auto [d, p] : {std::pair{&rt, radarPos}, {&tt, targetPos}}) rdrtest::FixedTable(d, p, ident);

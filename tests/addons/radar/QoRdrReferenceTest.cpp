@@ -32,10 +32,14 @@ Reference Read() {
     std::istringstream s(line);
     std::string k;
     s >> k;
-    if (k == "SITE") s >> r.site[0] >> r.site[1] >> r.site[2];
-    else if (k == "XMTSITE") s >> r.xsite[0] >> r.xsite[1] >> r.xsite[2];
-    else if (k == "GAIN") s >> r.gain;
-    else if (k == "SNRGOAL") s >> r.goal;
+    if (k == "SITE")
+      s >> r.site[0] >> r.site[1] >> r.site[2];
+    else if (k == "XMTSITE")
+      s >> r.xsite[0] >> r.xsite[1] >> r.xsite[2];
+    else if (k == "GAIN")
+      s >> r.gain;
+    else if (k == "SNRGOAL")
+      s >> r.goal;
     else if (k == "STATE") {
       Reference::State x{};
       s >> x.t >> x.range >> x.rate >> x.prop >> x.snr >> x.cone;
@@ -56,7 +60,8 @@ Reference Read() {
 class RadarReference : public RadarTree {};
 
 TEST_F(RadarReference, StatesAndTheSnrAccessAgreeWithTheScript) {
-  ASSERT_TRUE(ReadEphemeris(std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e", W().sat, nullptr));
+  ASSERT_TRUE(
+      ReadEphemeris(std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e", W().sat, nullptr));
   const Reference ref = Read();
   ASSERT_EQ(ref.states.size(), 1000u);
   ASSERT_EQ(ref.bistatic.size(), 1000u);
@@ -82,7 +87,8 @@ TEST_F(RadarReference, StatesAndTheSnrAccessAgreeWithTheScript) {
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_NEAR(got[i].first, ref.edges[2 * i], 1e-3) << "start " << i;
     EXPECT_NEAR(got[i].second, ref.edges[2 * i + 1], 1e-3) << "stop " << i;
-    worst = std::max({worst, std::fabs(got[i].first - ref.edges[2 * i]), std::fabs(got[i].second - ref.edges[2 * i + 1])});
+    worst = std::max({worst, std::fabs(got[i].first - ref.edges[2 * i]),
+                      std::fabs(got[i].second - ref.edges[2 * i + 1])});
   }
   RecordProperty("worst_edge_error_us", std::to_string(worst * 1e6));
 

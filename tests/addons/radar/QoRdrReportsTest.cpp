@@ -9,9 +9,9 @@
 #include "RadarWorld.h"
 #include "addons/radar/QoRdrDataPrv.h"
 #include "addons/radar/QoRdrRcs.h"
+#include "objects/access/QoIvOps.h"
 #include "support/PyxTestStyle.h"
 #include "support/PyxTestTree.h"
-#include "objects/access/QoIvOps.h"
 
 namespace rdrworld {
 namespace {
@@ -21,26 +21,30 @@ class RadarReports : public World {};
 const std::map<std::string, std::vector<std::string>>& Tables() {
   static const std::map<std::string, std::vector<std::string>> t = {
       {"InviewRadarGeometry",
-       {"Access Number", "Time", "Range Sum", "Closure", "MLC Velocity", "Rcvr Range", "Rcvr Prop Time",
-        "Rcvr Range Rate", "Rcvr Angle Rate", "Rcvr Cone Angle", "Xmtr Range", "Xmtr Prop Time", "Xmtr Range Rate",
-        "Xmtr Angle Rate", "Xmtr Cone Angle", "Tgt Az BodyFixed", "Tgt El BodyFixed", "Bistatic Angle"}},
+       {"Access Number", "Time", "Range Sum", "Closure", "MLC Velocity", "Rcvr Range",
+        "Rcvr Prop Time", "Rcvr Range Rate", "Rcvr Angle Rate", "Rcvr Cone Angle", "Xmtr Range",
+        "Xmtr Prop Time", "Xmtr Range Rate", "Xmtr Angle Rate", "Xmtr Cone Angle",
+        "Tgt Az BodyFixed", "Tgt El BodyFixed", "Bistatic Angle"}},
       {"InviewRadarAntenna",
-       {"Access Number", "Time", "Rcvr Ant Coord Sys", "Rcvr Ant Az", "Rcvr Ant Elev", "Rcvr Ant Gain",
-        "Xmtr Ant Coord Sys", "Xmtr Ant Az", "Xmtr Ant Elev", "Xmtr Ant Gain", "Antenna Temp"}},
+       {"Access Number", "Time", "Rcvr Ant Coord Sys", "Rcvr Ant Az", "Rcvr Ant Elev",
+        "Rcvr Ant Gain", "Xmtr Ant Coord Sys", "Xmtr Ant Az", "Xmtr Ant Elev", "Xmtr Ant Gain",
+        "Antenna Temp"}},
       {"InviewRadarEnvironment",
-       {"Access Number", "Time", "Rcvr Prop Atten", "Xmtr Prop Atten", "Antenna Temp", "System Temp",
-        "Rcvr Refracted Elev", "Xmtr Refracted Elev"}},
+       {"Access Number", "Time", "Rcvr Prop Atten", "Xmtr Prop Atten", "Antenna Temp",
+        "System Temp", "Rcvr Refracted Elev", "Xmtr Refracted Elev"}},
       {"InviewRadarRCS",
-       {"Access Number", "Time", "BodyFixed Az", "BodyFixed El", "RCS Coord Sys", "Rho Angle", "Theta Angle",
-        "Bistatic Angle", "RCS", "Clutter Coef"}},
+       {"Access Number", "Time", "BodyFixed Az", "BodyFixed El", "RCS Coord Sys", "Rho Angle",
+        "Theta Angle", "Bistatic Angle", "RCS", "Clutter Coef"}},
       {"InviewRadarSearchTrack",
-       {"Access Number", "Time", "Noise Density", "S/T SNR1", "S/T Integrated SNR", "S/T Pulses Integrated",
-        "S/T Integration Time", "S/T Dwell Time", "S/T Noise Bandwidth", "S/T Noise Power", "S/T Ambig Tgt Velocity",
-        "S/T Ambig MLC Velocity", "S/T Ambig Tgt Range"}},
+       {"Access Number", "Time", "Noise Density", "S/T SNR1", "S/T Integrated SNR",
+        "S/T Pulses Integrated", "S/T Integration Time", "S/T Dwell Time", "S/T Noise Bandwidth",
+        "S/T Noise Power", "S/T Ambig Tgt Velocity", "S/T Ambig MLC Velocity",
+        "S/T Ambig Tgt Range"}},
       {"InviewRadarSAR",
-       {"Access Number", "Time", "SAR Time-Resolution Prod", "SAR Max Scene Width", "SAR Integration Time",
-        "SAR Az Resolution", "SAR Rng Resolution", "SAR Area Rate", "Noise Density", "SAR SNR", "SAR SCR", "SAR CNR",
-        "SAR PTCR", "SAR Add Noise Coef", "SAR Noise Bandwidth", "SAR Noise Power"}},
+       {"Access Number", "Time", "SAR Time-Resolution Prod", "SAR Max Scene Width",
+        "SAR Integration Time", "SAR Az Resolution", "SAR Rng Resolution", "SAR Area Rate",
+        "Noise Density", "SAR SNR", "SAR SCR", "SAR CNR", "SAR PTCR", "SAR Add Noise Coef",
+        "SAR Noise Bandwidth", "SAR Noise Power"}},
   };
   return t;
 }
@@ -85,11 +89,17 @@ TEST_F(RadarReports, AccessProvidersOverTheWholeAccessEqualTheIntersectedRequest
         ASSERT_EQ(x->valueType, y->valueType) << n;
         for (int32_t k = 0; k < x->count; ++k) {
           if (x->valueType == QO_RP_REAL)
-            EXPECT_EQ(static_cast<const double*>(x->values)[k], static_cast<const double*>(y->values)[k]) << n;
+            EXPECT_EQ(static_cast<const double*>(x->values)[k],
+                      static_cast<const double*>(y->values)[k])
+                << n;
           else if (x->valueType == QO_RP_INTEGER)
-            EXPECT_EQ(static_cast<const int32_t*>(x->values)[k], static_cast<const int32_t*>(y->values)[k]) << n;
+            EXPECT_EQ(static_cast<const int32_t*>(x->values)[k],
+                      static_cast<const int32_t*>(y->values)[k])
+                << n;
           else
-            EXPECT_STREQ(static_cast<char* const*>(x->values)[k], static_cast<char* const*>(y->values)[k]) << n;
+            EXPECT_STREQ(static_cast<char* const*>(x->values)[k],
+                         static_cast<char* const*>(y->values)[k])
+                << n;
         }
       }
     }
@@ -140,7 +150,8 @@ TEST_F(RadarReports, AccessProvidersDescribeAndMatchTheStatesSampledOnce) {
   ASSERT_NE(t, nullptr);
   ASSERT_GE(t->count, 3);
   EXPECT_EQ(sampled, t->count);
-  for (const char* s : {"InviewRadarSearchTrack", "InviewRadarEnvironment", "InviewRadarAntenna", "InviewRadarSAR"}) {
+  for (const char* s : {"InviewRadarSearchTrack", "InviewRadarEnvironment", "InviewRadarAntenna",
+                        "InviewRadarSAR"}) {
     Request r({first}, C(Tables().at(s)));
     Answer x(acc, s, r.rq);
   }
@@ -152,12 +163,14 @@ TEST_F(RadarReports, AccessProvidersDescribeAndMatchTheStatesSampledOnce) {
   QoTRdrTarget* entry = QoRdrFindTarget(rd, QoUtGetInstData(sat.c_str(), e));
   ASSERT_NE(entry, nullptr);
   const auto* tv = static_cast<const double*>(t->values);
-  auto col = [&](const char* n) { return static_cast<const double*>(Answer::Row(pieces[0], n)->values); };
+  auto col = [&](const char* n) {
+    return static_cast<const double*>(Answer::Row(pieces[0], n)->values);
+  };
   auto* number = static_cast<const int32_t*>(Answer::Row(pieces[0], "Access Number")->values);
   for (int32_t i = 0; i < t->count; ++i) {
     QoTRdrState s{};
-    QoRdrComputeState(rd, tv[i], entry->target, entry->radarTables, entry->targetTables, entry->xmtTables, 8, &s, e,
-                      entry->link);
+    QoRdrComputeState(rd, tv[i], entry->target, entry->radarTables, entry->targetTables,
+                      entry->xmtTables, 8, &s, e, entry->link);
     ASSERT_EQ(e, 0u);
     EXPECT_EQ(number[i], 1);
     EXPECT_DOUBLE_EQ(col("Range Sum")[i], s.env->rangeSum);
@@ -166,7 +179,9 @@ TEST_F(RadarReports, AccessProvidersDescribeAndMatchTheStatesSampledOnce) {
     EXPECT_DOUBLE_EQ(col("Rcvr Cone Angle")[i], s.rcvGeom->coneAngle);
     EXPECT_DOUBLE_EQ(col("Tgt El BodyFixed")[i], s.rcsGeom->elevation);
     for (const char* twin : {"Range", "Prop Time", "Range Rate", "Angle Rate", "Cone Angle"})
-      EXPECT_EQ(col((std::string("Xmtr ") + twin).c_str())[i], col((std::string("Rcvr ") + twin).c_str())[i]) << twin;
+      EXPECT_EQ(col((std::string("Xmtr ") + twin).c_str())[i],
+                col((std::string("Rcvr ") + twin).c_str())[i])
+          << twin;
     QoRdrStateClear(&s, e);
   }
   EXPECT_DOUBLE_EQ(col("Range Sum")[0], 2 * col("Rcvr Range")[0]);
@@ -179,8 +194,8 @@ TEST_F(RadarReports, AccessProvidersDescribeAndMatchTheStatesSampledOnce) {
     ASSERT_TRUE(snr && pulses);
     EXPECT_EQ(pulses->valueType, QO_RP_INTEGER);
     QoTRdrState s{};
-    QoRdrComputeState(rd, tv[0], entry->target, entry->radarTables, entry->targetTables, entry->xmtTables, 8, &s, e,
-                      entry->link);
+    QoRdrComputeState(rd, tv[0], entry->target, entry->radarTables, entry->targetTables,
+                      entry->xmtTables, 8, &s, e, entry->link);
     EXPECT_DOUBLE_EQ(static_cast<const double*>(snr->values)[0], s.srchTrk->snr1);
     EXPECT_EQ(static_cast<const int32_t*>(pulses->values)[0], s.srchTrk->pulsesIntegrated);
     QoRdrStateClear(&s, e);
@@ -197,15 +212,17 @@ TEST_F(RadarReports, AccessProvidersDescribeAndMatchTheStatesSampledOnce) {
   Request two({times[1]}, {"Access Number", "Time"});
   Answer second(acc, "InviewRadarGeometry", two.rq);
   ASSERT_EQ(second.Pieces().size(), 1u);
-  EXPECT_EQ(static_cast<const int32_t*>(Answer::Row(second.Pieces()[0], "Access Number")->values)[0], 2);
+  EXPECT_EQ(
+      static_cast<const int32_t*>(Answer::Row(second.Pieces()[0], "Access Number")->values)[0], 2);
 
   // a constant cross-section has no table angles to show
   Request rcs({first}, C(Tables().at("InviewRadarRCS")));
   Answer rc(acc, "InviewRadarRCS", rcs.rq);
   ASSERT_EQ(rc.Pieces().size(), 1u);
   const auto rowNames = Answer::RowNames(rc.Pieces()[0]);
-  EXPECT_EQ(rowNames, (std::vector<std::string>{"Access Number", "Time", "BodyFixed Az", "BodyFixed El",
-                                                "Bistatic Angle", "RCS", "Clutter Coef"}));
+  EXPECT_EQ(rowNames,
+            (std::vector<std::string>{"Access Number", "Time", "BodyFixed Az", "BodyFixed El",
+                                      "Bistatic Angle", "RCS", "Clutter Coef"}));
 }
 
 TEST_F(RadarReports, AccessesWithoutRadarRowsSayNoAccessFound) {
@@ -257,7 +274,8 @@ TEST_F(RadarReports, AccessesWithoutRadarRowsSayNoAccessFound) {
   QoTList* none = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, le);
   QoTRdrAccessDataReq req{f2.c_str(), none, &step};
   QoErr e = 0;
-  const QoWord got = ExecFirst(radar.c_str(), QO_LOCAL, "CalcAccessRadarData", reinterpret_cast<QoWord>(&req), e);
+  const QoWord got =
+      ExecFirst(radar.c_str(), QO_LOCAL, "CalcAccessRadarData", reinterpret_cast<QoWord>(&req), e);
   EXPECT_EQ(got, 0);
   EXPECT_EQ(e, 4008u);
   bool posted = false;
@@ -286,7 +304,8 @@ TEST_F(RadarReports, SatelliteRadarGivesSarRowsAgainstAFacility) {
   ASSERT_EQ(Say("NEW / */Ship sh\n"), "ACK");
   ASSERT_EQ(Say("SETUNITS / EPOCHSEC\n"), "ACK");
   for (const char* t : {"0", "86400"})
-    ASSERT_EQ(Say(std::string("SETPOSITIONLLA */Ship/sh \"") + t + "\" 38 -77 0 0 0 0\n"), "ACK") << t;
+    ASSERT_EQ(Say(std::string("SETPOSITIONLLA */Ship/sh \"") + t + "\" 38 -77 0 0 0 0\n"), "ACK")
+        << t;
   const std::string ship = AccessOf(srad, P("Ship/sh"));
   ASSERT_FALSE(ship.empty());
   const auto seen = Times(ship);
@@ -328,12 +347,13 @@ TEST_F(RadarReports, RcsTableRowsAndTheEnvironmentsTwins) {
   ASSERT_NE(entry, nullptr);
   const auto* tv = static_cast<const double*>(Answer::Row(piece, "Time")->values);
   QoTRdrState s{};
-  QoRdrComputeState(rd, tv[0], entry->target, entry->radarTables, entry->targetTables, entry->xmtTables, 8, &s, e,
-                    entry->link);
+  QoRdrComputeState(rd, tv[0], entry->target, entry->radarTables, entry->targetTables,
+                    entry->xmtTables, 8, &s, e, entry->link);
   ASSERT_EQ(e, 0u);
   ASSERT_NE(s.rcsResult, nullptr);
   EXPECT_EQ(s.rcsResult->hasTable, 1);
-  EXPECT_EQ(std::string(static_cast<char**>(sys->values)[0]), s.rcsResult->rhoFromZ ? "Rho Z" : "Rho X");
+  EXPECT_EQ(std::string(static_cast<char**>(sys->values)[0]),
+            s.rcsResult->rhoFromZ ? "Rho Z" : "Rho X");
   EXPECT_DOUBLE_EQ(static_cast<const double*>(rho->values)[0], s.rcsResult->rho);
   EXPECT_DOUBLE_EQ(static_cast<const double*>(val->values)[0], s.rcsResult->value);
   QoRdrStateClear(&s, e);
@@ -346,7 +366,8 @@ TEST_F(RadarReports, RcsTableRowsAndTheEnvironmentsTwins) {
     const QoTRpDataRow* y = Answer::Row(env.Pieces()[0], std::string("Rcvr ") + twin);
     ASSERT_TRUE(x && y) << twin;
     for (int32_t i = 0; i < x->count; ++i)
-      EXPECT_EQ(static_cast<const double*>(x->values)[i], static_cast<const double*>(y->values)[i]) << twin;
+      EXPECT_EQ(static_cast<const double*>(x->values)[i], static_cast<const double*>(y->values)[i])
+          << twin;
   }
 }
 
@@ -393,7 +414,8 @@ void Check(const std::string& path, const std::vector<PropCase>& cases) {
       EXPECT_EQ(static_cast<const int32_t*>(row->values)[0], static_cast<int32_t>(c.value));
     } else {
       ASSERT_EQ(row->valueType, QO_RP_REAL);
-      EXPECT_NEAR(static_cast<const double*>(row->values)[0], c.value, 1e-9 * std::max(1.0, std::fabs(c.value)));
+      EXPECT_NEAR(static_cast<const double*>(row->values)[0], c.value,
+                  1e-9 * std::max(1.0, std::fabs(c.value)));
     }
     if (c.rowType < 0) {
       EXPECT_EQ(row->dataTypeOverride, nullptr);
@@ -474,14 +496,15 @@ TEST_F(RadarReports, PropertiesOfNewCwAndBistaticRadars) {
 // the script's from the radar's site to the satellite (range rate positive as the satellite
 // moves away), the closure their opposite, and a monostatic radar's transmitter the same.
 TEST_F(RadarReports, TheShippedGeometryStyleIsTheTargetSeenFromTheRadar) {
-  const pyxtest::StyleElements style =
-      pyxtest::ReadStyleElements(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/Radar_Geometry.rst");
+  const pyxtest::StyleElements style = pyxtest::ReadStyleElements(
+      std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/Radar_Geometry.rst");
   ASSERT_TRUE(style.read);
   const std::vector<std::string>& services = style.services;
   const std::vector<std::string>& elements = style.elements;
   ASSERT_EQ(services.size(), elements.size());
   for (const std::string& sv : services) EXPECT_EQ(sv, "InviewRadarGeometry");
-  for (const char* want : {"Time", "Rcvr Range", "Rcvr Range Rate", "Xmtr Range", "Range Sum", "Closure"})
+  for (const char* want :
+       {"Time", "Rcvr Range", "Rcvr Range Rate", "Xmtr Range", "Range Sum", "Closure"})
     ASSERT_NE(std::find(elements.begin(), elements.end(), want), elements.end()) << want;
 
   struct State {
@@ -505,7 +528,9 @@ TEST_F(RadarReports, TheShippedGeometryStyleIsTheTargetSeenFromTheRadar) {
     Answer a(acc, services[0].c_str(), r.rq);
     const auto pieces = a.Pieces();
     ASSERT_EQ(pieces.size(), 1u) << x.t << " " << a.Message();
-    auto at = [&](const char* n) { return static_cast<const double*>(Answer::Row(pieces[0], n)->values)[0]; };
+    auto at = [&](const char* n) {
+      return static_cast<const double*>(Answer::Row(pieces[0], n)->values)[0];
+    };
     ASSERT_EQ(at("Time"), x.t);
     // the provider interpolates the ephemeris at its own sample times: within 5 mm
     EXPECT_NEAR(at("Rcvr Range"), x.range, 5e-3) << x.t;

@@ -40,10 +40,13 @@ TEST_F(RadarCommands, TransmitterReferencesAndTheGainFile) {
 
   // a gain file is read when it is named; one that does not read changes nothing
   pyxtest::TempFolder tmp;
-  const std::string ig = tmp.write("g.ig", "pyx.v.4.0\nBEGIN IntegrationGain\nBEGIN PulseData\nNUMPOINTS 3\n"
-                                           "INTERPOLATE No\nGAINDATA\n1 0.0\n2 2.8\n10 9.5\nEND GAINDATA\n"
-                                           "END PulseData\nEND IntegrationGain\n");
-  const std::string bad = tmp.write("bad.ig", "pyx.v.4.0\nNUMPOINTS 3\nGAINDATA\n1 0\n2 3\nEND GAINDATA\n");
+  const std::string ig =
+      tmp.write("g.ig",
+                "pyx.v.4.0\nBEGIN IntegrationGain\nBEGIN PulseData\nNUMPOINTS 3\n"
+                "INTERPOLATE No\nGAINDATA\n1 0.0\n2 2.8\n10 9.5\nEND GAINDATA\n"
+                "END PulseData\nEND IntegrationGain\n");
+  const std::string bad =
+      tmp.write("bad.ig", "pyx.v.4.0\nNUMPOINTS 3\nGAINDATA\n1 0\n2 3\nEND GAINDATA\n");
   ASSERT_EQ(Say("SETRDRSEARCHTRACK " + Rel(rx) + " FIXEDPRF GAINFILE " + ig + "\n"), "ACK");
   ASSERT_NE(r->searchTrack->gainTable, nullptr);
   ASSERT_NE(r->searchTrack->gainTable->points, nullptr);

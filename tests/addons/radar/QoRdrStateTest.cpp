@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "RadarScene.h"
 #include "addons/radar/QoRdr.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
-#include "RadarScene.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -70,9 +70,10 @@ TEST_F(RadarState, BlocksByLevel) {
     const char* blocks;
   };
   const Case cases[] = {
-      {0, false, "10000000"}, {1, false, "00000000"}, {2, false, "10000000"}, {3, false, "10100000"},
-      {4, false, "10110000"}, {5, false, "10110100"}, {6, false, "10110110"}, {7, false, "10110101"},
-      {8, false, "10110111"}, {0, true, "10000000"},  {1, true, "01000000"},  {2, true, "11000000"},
+      {0, false, "10000000"}, {1, false, "00000000"}, {2, false, "10000000"},
+      {3, false, "10100000"}, {4, false, "10110000"}, {5, false, "10110100"},
+      {6, false, "10110110"}, {7, false, "10110101"}, {8, false, "10110111"},
+      {0, true, "10000000"},  {1, true, "01000000"},  {2, true, "11000000"},
       {4, true, "11111000"},  {8, true, "11111111"},
   };
   for (const Case& k : cases) {
@@ -84,7 +85,8 @@ TEST_F(RadarState, BlocksByLevel) {
     QoErr e;
     QoRdrComputeState(&s.radar, 0, 0, &s.radarTab, &s.targetTab, &s.xmtTab, k.level, &st, e);
     ASSERT_EQ(e, 0u) << k.level;
-    const void* got[] = {st.rcvGeom, st.xmtGeom, st.rcsGeom, st.rcvGain, st.xmtGain, st.env, st.sar, st.srchTrk};
+    const void* got[] = {st.rcvGeom, st.xmtGeom, st.rcsGeom, st.rcvGain,
+                         st.xmtGain, st.env,     st.sar,     st.srchTrk};
     for (int i = 0; i < 8; ++i)
       EXPECT_EQ(got[i] != nullptr, k.blocks[i] == '1') << "level " << k.level << " block " << i;
     EXPECT_EQ(st.rcsResult != nullptr, st.rcsGeom != nullptr);
@@ -191,14 +193,16 @@ TEST_F(RadarState, PulseIntegration) {
       {"perfect", 0, 0, 0, 10, 1, 1, 0, false, 4, 10 + Db(4), 3 / prf + tau},
       {"above the goal", 0, 0, 0, 17, 1, 1, 0, false, 1, 17, tau},
       {"efficiency 0.5", 0, 0, 1, 10, 0.5, 1, 0, false, 8, 10 + Db(0.5) + Db(8), 7 / prf + tau},
-      {"efficiency 0 is the perfect one", 0, 0, 1, 10, 0, 1, 0, false, 4, 10 + Db(4), 3 / prf + tau},
+      {"efficiency 0 is the perfect one", 0, 0, 1, 10, 0, 1, 0, false, 4, 10 + Db(4),
+       3 / prf + tau},
       {"exponent 0.5", 0, 0, 2, 10, 1, 0.5, 0, false, 16, 10 + 0.5 * Db(16), 15 / prf + tau},
       {"exponent 0 is the perfect one", 0, 0, 2, 10, 1, 0, 0, false, 4, 10 + Db(4), 3 / prf + tau},
       {"table, no interpolation", 0, 0, 3, 10, 1, 1, 0, true, 8, 10 + 7.0, 7 / prf + tau},
       {"table, interpolated", 0, 0, 3, 10, 1, 1, 1, true, 6, 10 + 6.0, 5 / prf + tau},
       {"table missing", 0, 0, 3, 10, 1, 1, 0, false, 4, 10 + Db(4), 3 / prf + tau},
       {"table with a fixed count", 0, 1, 3, 10, 1, 1, 0, true, 5, 10 + Db(5), 4 / prf + tau},
-      {"fixed count, efficiency", 0, 1, 1, 10, 0.5, 1, 0, false, 5, 10 + Db(0.5) + Db(5), 4 / prf + tau},
+      {"fixed count, efficiency", 0, 1, 1, 10, 0.5, 1, 0, false, 5, 10 + Db(0.5) + Db(5),
+       4 / prf + tau},
       {"fixed count, exponent", 0, 1, 2, 10, 1, 0.8, 0, false, 5, 10 + 0.8 * Db(5), 4 / prf + tau},
       {"CW goal", 1, 0, 0, 0, 1, 1, 0, false, 1, 16, std::pow(10, 1.6)},
       {"CW fixed time", 1, 1, 0, 3, 1, 1, 0, false, 1, 3 + Db(2), 2},

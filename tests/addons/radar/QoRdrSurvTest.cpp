@@ -55,9 +55,11 @@ class RadarSurveillance : public World {
   QoTRdrSurvExt* Ext(const std::string& path) {
     return reinterpret_cast<QoTRdrSurvExt*>(pyxtest::ExtData(path, "Surveillance"));
   }
-  // The ranking rows of the object's "Radar Surveillance" over the day: time -> objects with values.
-  std::map<double, std::vector<std::pair<std::string, double>>> Ranking(const std::string& path, double stop = 86400,
-                                                                       double step = 60) {
+  // The ranking rows of the object's "Radar Surveillance" over the day: time -> objects with
+  // values.
+  std::map<double, std::vector<std::pair<std::string, double>>> Ranking(const std::string& path,
+                                                                        double stop = 86400,
+                                                                        double step = 60) {
     Request r({{0, stop}}, {"Time", "Rank", "Object", "Criteria", "Min/Max", "Value"}, step);
     Answer a(path, "RadarSurveillance", r.rq);
     std::map<double, std::vector<std::pair<std::string, double>>> out;
@@ -70,7 +72,8 @@ class RadarSurveillance : public World {
       EXPECT_EQ(p->start, p->stop);
       for (int32_t i = 0; i < obj->count; ++i) {
         EXPECT_EQ(static_cast<const int32_t*>(rank->values)[i], i + 1);
-        out[p->start].push_back({static_cast<char**>(obj->values)[i], static_cast<const double*>(val->values)[i]});
+        out[p->start].push_back(
+            {static_cast<char**>(obj->values)[i], static_cast<const double*>(val->values)[i]});
       }
     }
     return out;
@@ -119,9 +122,8 @@ TEST_F(RadarSurveillance, RankingOfThreeRadarsFollowsTheScript) {
         continue;
       }
       ASSERT_NE(it, ranking.end()) << t.t;
-      std::sort(seen.begin(), seen.end(), [&](int a, int b) {
-        return snr ? t.snr[a] > t.snr[b] : t.dwell[a] < t.dwell[b];
-      });
+      std::sort(seen.begin(), seen.end(),
+                [&](int a, int b) { return snr ? t.snr[a] > t.snr[b] : t.dwell[a] < t.dwell[b]; });
       ASSERT_EQ(it->second.size(), seen.size()) << t.t;
       for (size_t k = 0; k < seen.size(); ++k) {
         EXPECT_EQ(it->second[k].first, rel[size_t(seen[k])]) << t.t << " rank " << k + 1;
@@ -141,7 +143,8 @@ TEST_F(RadarSurveillance, RankingOfThreeRadarsFollowsTheScript) {
   // the describe answer takes the criterion's value column
   Request d({}, {}, 60, 0);
   Answer a(sat, "RadarSurveillance", d.rq);
-  EXPECT_EQ(a.Names(), (std::vector<std::string>{"Time", "Rank", "Object", "Criteria", "Min/Max", "Value"}));
+  EXPECT_EQ(a.Names(),
+            (std::vector<std::string>{"Time", "Rank", "Object", "Criteria", "Min/Max", "Value"}));
   EXPECT_EQ(a.Elem("Value")->unitType, 23);
   EXPECT_EQ(a.Elem("Value")->statistics, 7u);
 }
@@ -155,13 +158,16 @@ TEST_F(RadarSurveillance, WhichObjectsMayBeRanked) {
   };
   // a satellite radar ranks SAR targets off its own branch; a facility's radar never its facility
   const std::vector<Case> cases = {
-      {srad, fac, "SAR SNR", 1},          {srad, sat, "SAR SNR", 0},       {srad, sat, "SearchTrack SNR1", 0},
-      {radar, fac, "SAR SNR", 0},         {radar, f2, "SAR SNR", 1},       {radar, sat, "SAR SNR", 0},
-      {radar, sat, "SearchTrack SNR1", 1}, {sat, radar, "SearchTrack SNR1", 1}, {sat, radar, "SAR SNR", 0},
-      {fac, radar, "SearchTrack SNR1", 0}, {sat, fac, "SearchTrack SNR1", 0}, {radar, srad, "SearchTrack SNR1", 0},
+      {srad, fac, "SAR SNR", 1},           {srad, sat, "SAR SNR", 0},
+      {srad, sat, "SearchTrack SNR1", 0},  {radar, fac, "SAR SNR", 0},
+      {radar, f2, "SAR SNR", 1},           {radar, sat, "SAR SNR", 0},
+      {radar, sat, "SearchTrack SNR1", 1}, {sat, radar, "SearchTrack SNR1", 1},
+      {sat, radar, "SAR SNR", 0},          {fac, radar, "SearchTrack SNR1", 0},
+      {sat, fac, "SearchTrack SNR1", 0},   {radar, srad, "SearchTrack SNR1", 0},
       {f2, radar, "Closing Velocity", 1},  {f2, radar, "No Such Criterion", 0}};
   for (const Case& c : cases)
-    EXPECT_EQ(QoRdrSurvValidPair(c.a.c_str(), c.b.c_str(), c.crit.c_str()), c.want) << c.a << " " << c.b << " " << c.crit;
+    EXPECT_EQ(QoRdrSurvValidPair(c.a.c_str(), c.b.c_str(), c.crit.c_str()), c.want)
+        << c.a << " " << c.b << " " << c.crit;
   // with search/track off a radar is no candidate of a search/track criterion
   ASSERT_EQ(Say("SETRDRSEARCHTRACK " + Rel(radar) + " OFF\n"), "ACK");
   EXPECT_EQ(QoRdrSurvValidPair(sat.c_str(), radar.c_str(), "SearchTrack SNR1"), 0);
@@ -186,12 +192,14 @@ TEST_F(RadarSurveillance, WhichObjectsMayBeRanked) {
     const char* criterion;
   } ask{srad.c_str(), "SAR SNR"};
   QoErr e = 0;
-  auto* got = reinterpret_cast<int32_t*>(ExecFirst(fac.c_str(), QO_LOCAL, "SurvTreeValidObj", reinterpret_cast<QoWord>(&ask), e));
+  auto* got = reinterpret_cast<int32_t*>(
+      ExecFirst(fac.c_str(), QO_LOCAL, "SurvTreeValidObj", reinterpret_cast<QoWord>(&ask), e));
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(*got, 1);
   QoMMemFree(got, e);
   EXPECT_EQ(QoRdrSurvSameBranch("/A/Scenario/s/Facility/f", "/A/Scenario/s/Facility/f/Radar/r"), 1);
-  EXPECT_EQ(QoRdrSurvSameBranch("/A/Scenario/s/Facility/f", "/A/Scenario/s/Facility/f2/Radar/r"), 0);
+  EXPECT_EQ(QoRdrSurvSameBranch("/A/Scenario/s/Facility/f", "/A/Scenario/s/Facility/f2/Radar/r"),
+            0);
   // the 13 criteria in their order, looked up in any case; a second registration changes nothing
   const QoTList* all = QoRdrSurvCriteria();
   ASSERT_NE(all, nullptr);
@@ -202,11 +210,13 @@ TEST_F(RadarSurveillance, WhichObjectsMayBeRanked) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->sense, 0);
   EXPECT_EQ(c->unitDim, 27);
-  QoRdrSurvRegisterCriterion("SAR SNR", 0, nullptr, nullptr, 0, 0, nullptr, 1, 6, nullptr, nullptr, e);
+  QoRdrSurvRegisterCriterion("SAR SNR", 0, nullptr, nullptr, 0, 0, nullptr, 1, 6, nullptr, nullptr,
+                             e);
   EXPECT_EQ(e, 0u);
   EXPECT_EQ(QoRdrSurvFindCriterion("SAR SNR")->sense, 1);
   EXPECT_EQ(QoRdrSurvCriteria()->count, 13);
-  QoRdrSurvRegisterCriterion(nullptr, 0, nullptr, nullptr, 0, 0, nullptr, 0, 6, nullptr, nullptr, e);
+  QoRdrSurvRegisterCriterion(nullptr, 0, nullptr, nullptr, 0, 0, nullptr, 0, 6, nullptr, nullptr,
+                             e);
   EXPECT_EQ(e, 4000u);
 }
 
@@ -238,10 +248,11 @@ void Free(QoTRdrSurvExt& x) {
 }
 
 TEST_F(RadarSurveillance, BlockRoundTripAndListedObjectsThatAreGone) {
-  const std::string text = "\t\tSurveillanceCriteria\tSAR SNR\n# a comment SurveillanceObject no\n"
-                           "\t\tEnabled\tYes\n\t\tUseAll\tNo\n"
-                           "\t\t\tSurveillanceObject\tFacility/f1/Radar/r1\n"
-                           "\t\t\tSurveillanceObject\tFacility/none/Radar/x\n    END Surveillance\nEND Extensions\n";
+  const std::string text =
+      "\t\tSurveillanceCriteria\tSAR SNR\n# a comment SurveillanceObject no\n"
+      "\t\tEnabled\tYes\n\t\tUseAll\tNo\n"
+      "\t\t\tSurveillanceObject\tFacility/f1/Radar/r1\n"
+      "\t\t\tSurveillanceObject\tFacility/none/Radar/x\n    END Surveillance\nEND Extensions\n";
   QoTRdrSurvExt x = Read(text);
   ASSERT_NE(x.criterion, nullptr);
   EXPECT_STREQ(x.criterion->name, "SAR SNR");
@@ -253,13 +264,15 @@ TEST_F(RadarSurveillance, BlockRoundTripAndListedObjectsThatAreGone) {
   // once the scenario is loaded, a path that names nothing is dropped and not written
   x.listResolved = 1;
   const std::string back = Write(x, kSc);
-  EXPECT_EQ(back, "\t\tSurveillanceCriteria\tSAR SNR\n\t\tEnabled\tYes\n\t\tUseAll\tNo\n"
-                  "\t\t\tSurveillanceObject\tFacility/f1/Radar/r1\n");
+  EXPECT_EQ(back,
+            "\t\tSurveillanceCriteria\tSAR SNR\n\t\tEnabled\tYes\n\t\tUseAll\tNo\n"
+            "\t\t\tSurveillanceObject\tFacility/f1/Radar/r1\n");
   // useAll writes no objects; an unknown criterion loads as none and is not written
   x.useAll = 1;
   EXPECT_EQ(Write(x, kSc).find("SurveillanceObject"), std::string::npos);
   Free(x);
-  QoTRdrSurvExt y = Read("SurveillanceCriteria No Such Criterion\nUSEALL yes\nENABLED maybe\nEND Surveillance\n");
+  QoTRdrSurvExt y =
+      Read("SurveillanceCriteria No Such Criterion\nUSEALL yes\nENABLED maybe\nEND Surveillance\n");
   EXPECT_EQ(y.criterion, nullptr);
   EXPECT_EQ(y.useAll, 1);
   EXPECT_EQ(y.enabled, 0);
@@ -278,7 +291,8 @@ TEST_F(RadarSurveillance, BlockRoundTripAndListedObjectsThatAreGone) {
   QoErr e = 0;
   QoRdrSurvSetCriterion(ext, "SearchTrack SNR1", 0, e);
   ext->objects = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
-  for (const std::string& p : {radar, r2}) QoUtListAddEntry(QoUtFileNewText(p.substr(std::strlen(kSc) + 1).c_str()), ext->objects, e);
+  for (const std::string& p : {radar, r2})
+    QoUtListAddEntry(QoUtFileNewText(p.substr(std::strlen(kSc) + 1).c_str()), ext->objects, e);
   auto names = [&] {
     std::set<std::string> n;
     for (const auto& [t, rows] : Ranking(sat))

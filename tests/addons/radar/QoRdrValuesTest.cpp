@@ -36,21 +36,26 @@ TEST_F(RadarValues, CommandsRefuseEachImpossibleValueNamingItAndChangeNothing) {
   };
   // the connection's units are metres and hertz
   const Bad kBad[] = {
-      {"SETRDRDEFN| MONOSTATIC 45 WAVE 0", "SETRDRDEFN MONOSTATIC wavelength 0 is refused: it must be at least 1e-06 m"},
+      {"SETRDRDEFN| MONOSTATIC 45 WAVE 0",
+       "SETRDRDEFN MONOSTATIC wavelength 0 is refused: it must be at least 1e-06 m"},
       {"SETRDRDEFN| MONOSTATIC 45 WAVE -0.2", "wavelength -0.2 is refused"},
       {"SETRDRDEFN| MONOSTATIC 45 FREQ -3e9", "wavelength -0.099930819"},
       {"SETRDRDEFN| MONOSTATIC 45 FREQ 0", "wavelength inf is refused"},
-      {"SETRDRSYSTEM| TRANSLINELOSS 3", "SETRDRSYSTEM TRANSLINELOSS 3 is refused: it must be at least -100 and at most 0 dB"},
+      {"SETRDRSYSTEM| TRANSLINELOSS 3",
+       "SETRDRSYSTEM TRANSLINELOSS 3 is refused: it must be at least -100 and at most 0 dB"},
       {"SETRDRSYSTEM| ANTOHMICLOSS -200", "SETRDRSYSTEM ANTOHMICLOSS -200 is refused"},
-      {"SETRDRSEARCHTRACK| FIXEDPRF PRF -1000", "SETRDRSEARCHTRACK PRF -1000 is refused: it must be at least 1e-06 Hz"},
+      {"SETRDRSEARCHTRACK| FIXEDPRF PRF -1000",
+       "SETRDRSEARCHTRACK PRF -1000 is refused: it must be at least 1e-06 Hz"},
       {"SETRDRSEARCHTRACK| FIXEDPRF PRF 0", "SETRDRSEARCHTRACK PRF 0 is refused"},
       {"SETRDRSAR| PULSEREP -5", "SETRDRSAR PULSEREP -5 is refused"},
       // the constraint refusal names the value as well as the word
       {"SETCONSTRAINT| MINSINGLEPULSE 500", "SETCONSTRAINT MINSINGLEPULSE 500 is refused"},
       // the antenna's lobe gains have the physical range of every decibel value
       {"SETANTENNA| PENCILBEAM 1e300 -10 5 90 OFF",
-       "SETANTENNA PENCILBEAM main lobe gain 1e+300 is refused: it must be at least -300 and at most 300 dB"},
-      {"SETANTENNA| RECTANGULARPATTERN 30 -400 720 720", "SETANTENNA RECTANGULARPATTERN side lobe gain -400 is refused"},
+       "SETANTENNA PENCILBEAM main lobe gain 1e+300 is refused: it must be at least -300 and at "
+       "most 300 dB"},
+      {"SETANTENNA| RECTANGULARPATTERN 30 -400 720 720",
+       "SETANTENNA RECTANGULARPATTERN side lobe gain -400 is refused"},
   };
   const std::string before = Saved();
   ASSERT_FALSE(before.empty());
@@ -83,12 +88,16 @@ TEST_F(RadarValues, TheReaderRefusesWhatTheCommandsRefuseNamingTheLine) {
     const char* said;
   };
   const Bad kBad[] = {
-      {"\t\tWavelength\t\t", "\t\tWavelength\t\t0\n#", "Wavelength 0 is refused: it must be at least 1e-06 m"},
+      {"\t\tWavelength\t\t", "\t\tWavelength\t\t0\n#",
+       "Wavelength 0 is refused: it must be at least 1e-06 m"},
       {"\t\tWavelength\t\t", "\t\tWavelength\t\t-0.1\n#", "Wavelength -0.1 is refused"},
-      {"\t\tRcvTranLineLoss\t\t", "\t\tRcvTranLineLoss\t\t3\n#", "RcvTranLineLoss 3 is refused: it must be at least -100 and at most 0 dB"},
-      {"\t\tAntennaOhmicLoss\t\t", "\t\tAntennaOhmicLoss\t\t-101\n#", "AntennaOhmicLoss -101 is refused"},
+      {"\t\tRcvTranLineLoss\t\t", "\t\tRcvTranLineLoss\t\t3\n#",
+       "RcvTranLineLoss 3 is refused: it must be at least -100 and at most 0 dB"},
+      {"\t\tAntennaOhmicLoss\t\t", "\t\tAntennaOhmicLoss\t\t-101\n#",
+       "AntennaOhmicLoss -101 is refused"},
       {"\t\tPRF\t\t", "\t\tPRF\t\t-1000\n#", "PRF -1000 is refused: it must be at least 1e-06 Hz"},
-      {"\t\tMainLobeGain", "\t\tMainLobeGain  1e300\n#", "MainLobeGain 1e+300 is refused: it must be at least -300"},
+      {"\t\tMainLobeGain", "\t\tMainLobeGain  1e300\n#",
+       "MainLobeGain 1e+300 is refused: it must be at least -300"},
   };
   for (const Bad& b : kBad) {
     std::string text = good;

@@ -61,10 +61,11 @@ class RadarTree : public AccessTree {
     m = QoRdrObjConstrMethods(&n);
     QoUtAddClassExt(rdr, "AccessConstraints", m, n, err);
     using TableFn = const QoTMethod* (*)(int32_t*);
-    const std::pair<const char*, TableFn> tables[] = {
-        {"Satellite", QoRdrVehicleTargetMethods}, {"Satellite", QoRdrValidVehicleMethods},
-        {"Facility", QoRdrPlaceTargetMethods},    {"Facility", QoRdrValidPlaceMethods},
-        {"Scenario", QoRdrScenarioTargetMethods}};
+    const std::pair<const char*, TableFn> tables[] = {{"Satellite", QoRdrVehicleTargetMethods},
+                                                      {"Satellite", QoRdrValidVehicleMethods},
+                                                      {"Facility", QoRdrPlaceTargetMethods},
+                                                      {"Facility", QoRdrValidPlaceMethods},
+                                                      {"Scenario", QoRdrScenarioTargetMethods}};
     for (auto [cls, fn] : tables) {
       m = fn(&n);
       QoUtAddClassMethods(cls, m, n, err);
@@ -81,8 +82,8 @@ class RadarTree : public AccessTree {
     AccessTree::RegisterTypes();
     static QoTList* mainList = nullptr;
     static QoTList* sarList = nullptr;
-    mainList = Classes({"Facility", "Target", "GroundVehicle", "Satellite", "LaunchVehicle", "Missile", "Aircraft",
-                        "Ship"});
+    mainList = Classes({"Facility", "Target", "GroundVehicle", "Satellite", "LaunchVehicle",
+                        "Missile", "Aircraft", "Ship"});
     sarList = Classes({"Facility", "Target"});
     QoErr e = 0;
     QoRdrRegisterCatalogue([](char set) { return set == 'I' ? sarList : mainList; }, e);
@@ -121,7 +122,8 @@ class RadarTree : public AccessTree {
   }
   static std::vector<std::string> Names(const QoTList* l) {
     std::vector<std::string> out;
-    for (int32_t i = 0; l && i < l->count; ++i) out.emplace_back(static_cast<const QoTIvObjConstraint*>(l->entries[i])->name);
+    for (int32_t i = 0; l && i < l->count; ++i)
+      out.emplace_back(static_cast<const QoTIvObjConstraint*>(l->entries[i])->name);
     return out;
   }
   static bool Has(const std::vector<std::string>& v, const char* n) {
@@ -129,15 +131,16 @@ class RadarTree : public AccessTree {
   }
   static std::vector<std::string> Available(const std::string& radar, const std::string& other) {
     QoErr e;
-    auto* l = reinterpret_cast<QoTList*>(
-        ExecFirst(radar.c_str(), QO_LOCAL, "GetAvailConstraints", reinterpret_cast<QoWord>(other.c_str()), e));
+    auto* l = reinterpret_cast<QoTList*>(ExecFirst(radar.c_str(), QO_LOCAL, "GetAvailConstraints",
+                                                   reinterpret_cast<QoWord>(other.c_str()), e));
     std::vector<std::string> out = Names(l);
     QoUtListDelete(l, e);
     return out;
   }
   static std::vector<std::string> Listed(const std::string& radar) {
     QoErr e;
-    return Names(reinterpret_cast<QoTList*>(ExecFirst(radar.c_str(), QO_LOCAL, "Constraints", 0, e)));
+    return Names(
+        reinterpret_cast<QoTList*>(ExecFirst(radar.c_str(), QO_LOCAL, "Constraints", 0, e)));
   }
 };
 

@@ -22,8 +22,8 @@
 #include "objects/access/QoIvExt.h"
 #include "objects/places/QoFac.h"
 #include "objects/scenario/QoScen.h"
-#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "reports/QoRpData.h"
 #include "support/PyxTestPosts.h"
 #include "time/QoUtInterval.h"
@@ -44,8 +44,8 @@ struct Request : chtest::Request {
     for (const auto& x : p) v.push_back({x.first, x.second});
     return v;
   }
-  Request(const std::vector<std::pair<double, double>>& periods, const std::vector<const char*>& names,
-          double stepSeconds = 60, int32_t want = 1)
+  Request(const std::vector<std::pair<double, double>>& periods,
+          const std::vector<const char*>& names, double stepSeconds = 60, int32_t want = 1)
       : chtest::Request(Periods(periods), nullptr, names, stepSeconds) {
     rq.wantData = want;
   }
@@ -55,7 +55,8 @@ struct Request : chtest::Request {
 struct Answer {
   QoTRpDataAnswer* a = nullptr;
   int32_t describe = 0;
-  Answer(const std::string& path, const char* service, const QoTRpDataRequest& rq) : describe(!rq.wantData) {
+  Answer(const std::string& path, const char* service, const QoTRpDataRequest& rq)
+      : describe(!rq.wantData) {
     QoErr e = 0;
     a = reinterpret_cast<QoTRpDataAnswer*>(
         ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
@@ -88,7 +89,8 @@ struct Answer {
   std::vector<const QoTUtInterval*> Pieces() const {
     std::vector<const QoTUtInterval*> out;
     if (!a || a->head != 0 || !a->list) return out;
-    for (int32_t i = 0; i < a->list->count; ++i) out.push_back(static_cast<const QoTUtInterval*>(a->list->entries[i]));
+    for (int32_t i = 0; i < a->list->count; ++i)
+      out.push_back(static_cast<const QoTUtInterval*>(a->list->entries[i]));
     return out;
   }
   static const QoTRpDataRow* Row(const QoTUtInterval* piece, const std::string& name) {
@@ -102,7 +104,8 @@ struct Answer {
   static std::vector<std::string> RowNames(const QoTUtInterval* piece) {
     std::vector<std::string> out;
     auto* rows = static_cast<const QoTList*>(piece->extra);
-    for (int32_t i = 0; rows && i < rows->count; ++i) out.emplace_back(static_cast<const QoTRpDataRow*>(rows->entries[i])->name);
+    for (int32_t i = 0; rows && i < rows->count; ++i)
+      out.emplace_back(static_cast<const QoTRpDataRow*>(rows->entries[i])->name);
     return out;
   }
 };
@@ -118,7 +121,8 @@ class World : public rmttest::Remote {
     ASSERT_EQ(Say("NEW / Scenario sc\n"), "ACK");
     ASSERT_EQ(Say("SETEPOCH */ \"20 Sep 2008 12:00:00.00\"\n"), "ACK");
     // the object's units the commands of the tests are written in
-    for (const char* u : {"SMALLDISTANCE M", "FREQUENCY HZ", "SMALLTIME SEC", "TEMPERATURE K", "ANGLE DEG"})
+    for (const char* u :
+         {"SMALLDISTANCE M", "FREQUENCY HZ", "SMALLTIME SEC", "TEMPERATURE K", "ANGLE DEG"})
       ASSERT_EQ(Say(std::string("SETGUIUNITS */ ") + u + "\n"), "ACK") << u;
     QoErr e = 0;
     auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(kSc, e));
@@ -177,7 +181,9 @@ class World : public rmttest::Remote {
   std::string NewRadar(const std::string& parent, const std::string& name, double gain = 30) {
     EXPECT_EQ(Say("NEW / */" + parent + "/Radar " + name + "\n"), "ACK");
     const std::string rel = "*/" + parent + "/Radar/" + name;
-    EXPECT_EQ(Say("SETANTENNA " + rel + " RectangularPattern " + std::to_string(gain) + " 0 720 720\n"), "ACK");
+    EXPECT_EQ(
+        Say("SETANTENNA " + rel + " RectangularPattern " + std::to_string(gain) + " 0 720 720\n"),
+        "ACK");
     return P(parent + "/Radar/" + name);
   }
   static QoTRadar* R(const std::string& path) {
@@ -189,7 +195,8 @@ class World : public rmttest::Remote {
   static std::string AccessOf(const std::string& from, const std::string& to) {
     QoTIvAccessRequest req{to.c_str(), 1, 1, 0, nullptr};
     QoErr e = 0;
-    char* p = reinterpret_cast<char*>(ExecFirst(from.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+    char* p = reinterpret_cast<char*>(
+        ExecFirst(from.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
     std::string out = p && !e ? p : "";
     QoMMemFree(p, e);
     return out;

@@ -37,17 +37,20 @@ class World : public apptest::AppWorld {
   void SetUp() override {
     AppWorld::SetUp();
     const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
-    for (const char* f : {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc", "Scenarios/Default/Canberra.f",
-                          "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f", "Scenarios/Default/Madrid.f",
-                          "Scenarios/Default/Svalbard.f", "Scenarios/Default/Sat1.sa", "Scenarios/Default/Cbers2.sa",
-                          "Scenarios/Default/Cbers2.tce", "Scenarios/Default/Greenwich.t",
-                          "Scenarios/Default/MaunaKea.t"})
+    for (const char* f :
+         {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc", "Scenarios/Default/Canberra.f",
+          "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f",
+          "Scenarios/Default/Madrid.f", "Scenarios/Default/Svalbard.f", "Scenarios/Default/Sat1.sa",
+          "Scenarios/Default/Cbers2.sa", "Scenarios/Default/Cbers2.tce",
+          "Scenarios/Default/Greenwich.t", "Scenarios/Default/MaunaKea.t"})
       apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
-    for (const std::string& f : MoreFiles()) apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
+    for (const std::string& f : MoreFiles())
+      apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
     // the default scenario, and a few colours for the colour choices
     apptest::WriteFile(install + "/PyxData/Defaults/_Default.ap",
                        "pyx.v.4.0\nBEGIN Application\n    Name PYX\n"
-                       "BEGIN Colors\n    white\n    red\n    green\n    blue\n    yellow\n    cyan\n    magenta\n    orange\n    black\nEND Colors\n"
+                       "BEGIN Colors\n    white\n    red\n    green\n    blue\n    yellow\n    "
+                       "cyan\n    magenta\n    orange\n    black\nEND Colors\n"
                        "BEGIN DefaultScenario\n    Scenario Default\nEND DefaultScenario\n"
                        "END Application\n");
     QoPyxInitResetForTest();
@@ -56,7 +59,8 @@ class World : public apptest::AppWorld {
     QoPyxStartScenario(err);
     ASSERT_EQ(err, 0u);
     Current() = this;
-    QoUiObjSetInfo([](const std::vector<std::string>& lines) { Current()->boxes.push_back(lines); });
+    QoUiObjSetInfo(
+        [](const std::vector<std::string>& lines) { Current()->boxes.push_back(lines); });
   }
   // Further files of the data folder a fixture's program needs.
   virtual std::vector<std::string> MoreFiles() const { return {}; }
@@ -80,35 +84,41 @@ class World : public apptest::AppWorld {
     return path;
   }
   // "UiInit<Tab><Page>" as the framework sends it.
-  static QoTUiPageRec* Init(const std::string& path, const std::string& tabPage, QoErr* errOut = nullptr) {
+  static QoTUiPageRec* Init(const std::string& path, const std::string& tabPage,
+                            QoErr* errOut = nullptr) {
     std::vector<std::string> objs{path};
     QoTUiInitArg arg{0, 0, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(path.c_str(), QO_LOCAL, ("UiInit" + tabPage).c_str(), reinterpret_cast<QoWord>(&arg), e));
-    if (errOut) *errOut = e;
-    else EXPECT_EQ(e, 0u) << tabPage;
+    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
+        path.c_str(), QO_LOCAL, ("UiInit" + tabPage).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    if (errOut)
+      *errOut = e;
+    else
+      EXPECT_EQ(e, 0u) << tabPage;
     return rec;
   }
   template <class B>
   static B* Block(QoTUiPageRec* rec) {
     return rec ? static_cast<B*>(rec->valueBlock) : nullptr;
   }
-  static int32_t Apply(const std::string& path, const std::string& tabPage, QoTUiPageRec* rec, QoErr* errOut = nullptr) {
+  static int32_t Apply(const std::string& path, const std::string& tabPage, QoTUiPageRec* rec,
+                       QoErr* errOut = nullptr) {
     QoErr e = 0;
-    const auto mask = static_cast<int32_t>(
-        ExecFirst(path.c_str(), QO_LOCAL, ("UiApply" + tabPage).c_str(), reinterpret_cast<QoWord>(rec), e));
+    const auto mask = static_cast<int32_t>(ExecFirst(
+        path.c_str(), QO_LOCAL, ("UiApply" + tabPage).c_str(), reinterpret_cast<QoWord>(rec), e));
     if (errOut) *errOut = e;
     return mask;
   }
-  static const QoTUiMsgLines* Verify(const std::string& path, const std::string& tabPage, QoTUiPageRec* rec) {
+  static const QoTUiMsgLines* Verify(const std::string& path, const std::string& tabPage,
+                                     QoTUiPageRec* rec) {
     QoErr e = 0;
-    return reinterpret_cast<const QoTUiMsgLines*>(
-        ExecFirst(path.c_str(), QO_LOCAL, ("UiVerify" + tabPage).c_str(), reinterpret_cast<QoWord>(rec), e));
+    return reinterpret_cast<const QoTUiMsgLines*>(ExecFirst(
+        path.c_str(), QO_LOCAL, ("UiVerify" + tabPage).c_str(), reinterpret_cast<QoWord>(rec), e));
   }
   static void Free(const std::string& path, const std::string& tabPage, QoTUiPageRec* rec) {
     QoErr e = 0;
-    ExecFirst(path.c_str(), QO_LOCAL, ("UiFree" + tabPage).c_str(), reinterpret_cast<QoWord>(rec), e);
+    ExecFirst(path.c_str(), QO_LOCAL, ("UiFree" + tabPage).c_str(), reinterpret_cast<QoWord>(rec),
+              e);
   }
   static const QoTIvObjConstraint* Entry(const std::string& path, const char* name) {
     return QoUiObjFindConstraint(QoUiObjConstraints(path.c_str()), name);

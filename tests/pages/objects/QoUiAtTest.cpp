@@ -7,9 +7,9 @@
 #include "ObjPagesWorld.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
-#include "units/QoUtUnits.h"
 #include "objects/places/QoAt.h"
 #include "pages/objects/QoUiAt.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -77,9 +77,9 @@ TEST_F(AtPages, PointEditsAsATable) {
   struct Case {
     const char* what;
     std::vector<int> selected;  // before the edit
-    int edit;                   // 0 insert, 1 modify, 2 remove, 3 field commit (modify mode), 4 (insert mode)
-    std::vector<double> lats;   // after, in degrees
-    std::vector<int> after;     // the selected rows after
+    int edit;  // 0 insert, 1 modify, 2 remove, 3 field commit (modify mode), 4 (insert mode)
+    std::vector<double> lats;  // after, in degrees
+    std::vector<int> after;    // the selected rows after
   } cases[] = {
       {"insert with none selected appends", {}, 0, {1, 2, 3, 4, 9}, {4}},
       {"insert after the first selected only", {1, 2}, 0, {1, 2, 9, 3, 4}, {2}},
@@ -98,23 +98,33 @@ TEST_F(AtPages, PointEditsAsATable) {
     auto* b = Block<QoTUiAtDefn>(rec);
     b->points.rows.clear();
     for (int i = 1; i <= 4; ++i)
-      b->points.rows.push_back({{QoUiAtDefnLatText(b, i * kDeg), QoUiAtDefnLonText(b, 10 * kDeg)}, 0, 0, 0});
+      b->points.rows.push_back(
+          {{QoUiAtDefnLatText(b, i * kDeg), QoUiAtDefnLonText(b, 10 * kDeg)}, 0, 0, 0});
     for (int i : c.selected) b->points.rows[i].selected = 1;
     b->lat.value = 9 * kDeg;
     b->lon.value = 10 * kDeg;
     b->mode.value = c.edit == 1 || c.edit == 3 ? 1 : 0;
     b->mode.change(b);
-    if (c.edit == 1) { EXPECT_EQ(b->pointButton.label, "Modify Point"); }
-    if (c.edit <= 1) b->pointButton.change(b);
-    else if (c.edit == 2) b->removeButton.change(b);
-    else b->lat.change(b);
+    if (c.edit == 1) {
+      EXPECT_EQ(b->pointButton.label, "Modify Point");
+    }
+    if (c.edit <= 1)
+      b->pointButton.change(b);
+    else if (c.edit == 2)
+      b->removeButton.change(b);
+    else
+      b->lat.change(b);
     EXPECT_EQ(Lats(b), c.lats);
     EXPECT_EQ(Selected(b), c.after);
     const bool untouched = (c.edit == 3 && c.selected.empty()) || c.edit == 4;
-    EXPECT_EQ(Rec()->pointCount, untouched ? Rec()->pointCount : static_cast<int32_t>(c.lats.size()) + 1);
+    EXPECT_EQ(Rec()->pointCount,
+              untouched ? Rec()->pointCount : static_cast<int32_t>(c.lats.size()) + 1);
     // the fields follow the first selected row
-    if (c.edit == 4) EXPECT_NEAR(b->lat.value, 9 * kDeg, 1e-12);  // the typed value, for the button
-    else if (!c.after.empty()) { EXPECT_NEAR(b->lat.value, c.lats[c.after[0]] * kDeg, 1e-9); }
+    if (c.edit == 4)
+      EXPECT_NEAR(b->lat.value, 9 * kDeg, 1e-12);  // the typed value, for the button
+    else if (!c.after.empty()) {
+      EXPECT_NEAR(b->lat.value, c.lats[c.after[0]] * kDeg, 1e-9);
+    }
     Free(at, "BasicBoundary", rec);
   }
 }
@@ -152,7 +162,9 @@ TEST_F(AtPages, TheEllipseIsTheGeodSolveRingAndListsAsPointsUnderPattern) {
     double wlat = 0, wlon = 0;
     std::istringstream(line) >> wlat >> wlon;
     EXPECT_NEAR(r->points[3 * k] / kDeg, wlat, tol) << k;
-    EXPECT_NEAR(std::remainder(r->points[3 * k + 1] / kDeg - wlon, 360.0) * std::cos(wlat * kDeg), 0, tol) << k;
+    EXPECT_NEAR(std::remainder(r->points[3 * k + 1] / kDeg - wlon, 360.0) * std::cos(wlat * kDeg),
+                0, tol)
+        << k;
   }
   const double ring7 = r->points[3 * 7];
   // reopened under Pattern: the ring's points are the rows, closed once more as a polygon
@@ -178,7 +190,8 @@ TEST_F(AtPages, PointTextsInHemisphereUnitsReadBackToTheSameRadians) {
     int32_t lat, lon;
     const char* latEnd;
     const char* lonEnd;
-  } cases[] = {{142, 146, " S", " W"}, {145, 147, " S", " W"}, {140, 143, "", ""}, {141, 144, "", ""}};
+  } cases[] = {
+      {142, 146, " S", " W"}, {145, 147, " S", " W"}, {140, 143, "", ""}, {141, 144, "", ""}};
   const double lat = -33.8688197 * kDeg, lon = -151.2092955 * kDeg;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lat);
@@ -206,7 +219,8 @@ TEST_F(AtPages, PointTextsInHemisphereUnitsReadBackToTheSameRadians) {
 TEST_F(AtPages, AutoCentroidIsReadOnlyComputedAndOffForAnEllipse) {
   QoTUiPageRec* brec = Init(at, "BasicBoundary");
   auto* bd = Block<QoTUiAtDefn>(brec);
-  for (auto p : {std::pair{10.0, 20.0}, {10.0, 22.0}, {12.0, 22.0}, {12.0, 20.0}}) Press(bd, p.first, p.second);
+  for (auto p : {std::pair{10.0, 20.0}, {10.0, 22.0}, {12.0, 22.0}, {12.0, 20.0}})
+    Press(bd, p.first, p.second);
   QoTUiPageRec* rec = Init(at, "BasicCentroid");
   auto* c = Block<QoTUiAtPos>(rec);
   c->autoCentroid.value = 1;
@@ -243,14 +257,16 @@ TEST_F(AtPages, CentroidMessagesAreInTheCurrentDistanceUnit) {
   c->pos.coord3.value = -2000;
   const QoTUiMsgLines* m = Verify(at, "BasicCentroid", rec);
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->lines, (std::vector<std::string>{"Input Altitude of -2.000000 is invalid",
-                                                "Valid Altitude Range is -1.000000 to 10000000.000000"}));
+  EXPECT_EQ(m->lines,
+            (std::vector<std::string>{"Input Altitude of -2.000000 is invalid",
+                                      "Valid Altitude Range is -1.000000 to 10000000.000000"}));
   c->pos.coord3.value = -500;
   EXPECT_EQ(Verify(at, "BasicCentroid", rec), nullptr);
   // in Cartesian the radius is said, against the surface radius there
   c->pos.system.selected = QO_FAPOS_CARTESIAN;
   QoUiFaPosSetSystem(&c->pos);
-  for (QoTUiEdit* f : {&c->pos.coord1, &c->pos.coord2, &c->pos.coord3}) f->value *= 0.999;  // ~6 km down
+  for (QoTUiEdit* f : {&c->pos.coord1, &c->pos.coord2, &c->pos.coord3})
+    f->value *= 0.999;  // ~6 km down
   m = Verify(at, "BasicCentroid", rec);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->lines[0].rfind("Input Radius of 63", 0), 0u) << m->lines[0];
@@ -265,8 +281,10 @@ TEST_F(AtPages, CentroidMessagesAreInTheCurrentDistanceUnit) {
 // page's pick through the callback its tab select registered, and nothing once deselected.
 TEST_F(AtPages, MapClicksReachBothPagesThroughTheScenariosMapWindow) {
   QoErr err = 0;
-  auto* maps = reinterpret_cast<QoTGxMapSystem*>(ExecFirst(at.c_str(), QO_UPLOCAL, "MapInfo", 0, err));
-  ASSERT_TRUE(maps && maps->count > 0 && maps->maps[0]->window) << "the default scenario has no map window";
+  auto* maps =
+      reinterpret_cast<QoTGxMapSystem*>(ExecFirst(at.c_str(), QO_UPLOCAL, "MapInfo", 0, err));
+  ASSERT_TRUE(maps && maps->count > 0 && maps->maps[0]->window)
+      << "the default scenario has no map window";
   QoTGxWindow* win = maps->maps[0]->window;
   auto click = [&](double latDeg, double lonDeg) {
     ASSERT_NE(win->slots[1].fn, nullptr);

@@ -11,10 +11,10 @@
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvState.h"
 #include "objects/vehicles/QoVeConstr.h"
-#include "remote/QoRmtConstraint.h"
-#include "time/QoUtInterval.h"
 #include "pages/objects/QoUiCnstr.h"
 #include "pages/objects/QoUiSpCnst.h"
+#include "remote/QoRmtConstraint.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ using namespace objpages;
 
 class Cnstr : public World {};
 
-const QoTIvMinMax* Limits(const QoTIvObjConstraint* c) { return c ? static_cast<const QoTIvMinMax*>(c->value) : nullptr; }
+const QoTIvMinMax* Limits(const QoTIvObjConstraint* c) {
+  return c ? static_cast<const QoTIvMinMax*>(c->value) : nullptr;
+}
 
 TEST_F(Cnstr, BasicRowsShowTheirLabelsDefaultsAndRanges) {
   QoTUiPageRec* rec = Init(kCanberra, "ConstraintsBasic");
@@ -186,10 +188,12 @@ TEST_F(Cnstr, AMinimumAboveItsMaximumKeepsThePageWithTheTwoLines) {
   };
   const std::string sn = Make(kSat1 + "/Sensor/Sn1");
   const Case cases[] = {
-      {kCanberra, "ConstraintsBasic", 2, "The Max Elevation Angle must be", " greater than the Min Elevation Angle."},
+      {kCanberra, "ConstraintsBasic", 2, "The Max Elevation Angle must be",
+       " greater than the Min Elevation Angle."},
       {kCanberra, "ConstraintsSun", 0, "The Max Sun Elevation Angle must be",
        " greater than the Min Sun Elevation Angle."},
-      {kSat1, "ConstraintsAdvanced", 1, "The Max Grazing Altitude must be", " greater than the Min Grazing Altitude."},
+      {kSat1, "ConstraintsAdvanced", 1, "The Max Grazing Altitude must be",
+       " greater than the Min Grazing Altitude."},
       {sn, "ConstraintsResolution", 0, "The Max Ground Sample Distance must be",
        " greater than the Min Ground Sample Distance."},
   };
@@ -332,13 +336,16 @@ TEST_F(Cnstr, GeoExclusionOffRemovesOnRecreatesWithTheTypedAngle) {
 }
 
 TEST_F(Cnstr, TargetingRowsThatAreOffShowTheirDefaults) {
-  const std::string onSat = Make(kSat1 + "/Sensor/SnSat"), onFac = Make(kCanberra + "/Sensor/SnFac");
+  const std::string onSat = Make(kSat1 + "/Sensor/SnSat"),
+                    onFac = Make(kCanberra + "/Sensor/SnFac");
   QoTUiPageRec* rec = Init(onSat, "ConstraintsTargeting");
   auto* b = Block<QoTUiSnSpCnst>(rec);
   const struct {
     const char* min;
     double maxDef, hi;
-  } want[] = {{"Min Cross Range", 100000, 1e20}, {"Min InTrack Range", 100000, 1e20}, {"Min Squint Angle", 30 * kDeg, M_PI}};
+  } want[] = {{"Min Cross Range", 100000, 1e20},
+              {"Min InTrack Range", 100000, 1e20},
+              {"Min Squint Angle", 30 * kDeg, M_PI}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(b->rows[i].minVal.name, want[i].min);
     EXPECT_DOUBLE_EQ(b->rows[i].minVal.value, 0);
@@ -412,14 +419,16 @@ TEST_F(Cnstr, ResolutionShowsImageQualityOnlyWithTheCoefficientsAndLeavesTheQual
 // too), Sun on all but those three, Advanced on the flying vehicles and sensors, Special on
 // facilities and targets, Targeting and Resolution on sensors.
 TEST_F(Cnstr, TheStartUpCatalogueGivesEachClassItsConstraintPages) {
-  const std::string at = Make(P("AreaTarget/At1")), pl = Make(P("Planet/Pl1")), st = Make(P("Star/St1"));
-  const std::string sn = Make(kSat1 + "/Sensor/Sn1"), ac = Make(P("Aircraft/Ac1")), sh = Make(P("Ship/Sh1"));
+  const std::string at = Make(P("AreaTarget/At1")), pl = Make(P("Planet/Pl1")),
+                    st = Make(P("Star/St1"));
+  const std::string sn = Make(kSat1 + "/Sensor/Sn1"), ac = Make(P("Aircraft/Ac1")),
+                    sh = Make(P("Ship/Sh1"));
   const char* pages[] = {"Basic", "Sun", "Advanced", "Special", "Targeting", "Resolution"};
   const struct {
     std::string path;
     const char* has;  // one letter a page: B S A P T R
-  } cases[] = {{kCanberra, "BSP"}, {kGreenwich, "BSP"}, {at, "B"},       {pl, "B"},  {st, "B"},
-               {sn, "BSATR"},      {kSat1, "BSA"},      {ac, "BSA"},     {sh, "BS"}};
+  } cases[] = {{kCanberra, "BSP"}, {kGreenwich, "BSP"}, {at, "B"},   {pl, "B"}, {st, "B"},
+               {sn, "BSATR"},      {kSat1, "BSA"},      {ac, "BSA"}, {sh, "BS"}};
   const char letters[] = "BSAPTR";
   for (const auto& c : cases) {
     for (int i = 0; i < 6; ++i) {
@@ -427,7 +436,8 @@ TEST_F(Cnstr, TheStartUpCatalogueGivesEachClassItsConstraintPages) {
       for (const char* verb : {"UiLayout", "UiInit", "UiApply", "UiFree"}) {
         const std::string msg = std::string(verb) + "Constraints" + pages[i];
         QoErr e = 0;
-        EXPECT_EQ(QoUtHasHandler(c.path.c_str(), QO_LOCAL, msg.c_str(), e) == 1, want) << c.path << " " << msg;
+        EXPECT_EQ(QoUtHasHandler(c.path.c_str(), QO_LOCAL, msg.c_str(), e) == 1, want)
+            << c.path << " " << msg;
       }
     }
   }

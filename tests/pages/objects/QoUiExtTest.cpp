@@ -42,13 +42,14 @@ TEST_F(UiExt, TheBlockReaderAsATable) {
   ASSERT_TRUE(newH && load && unload && get);
   struct Case {
     const char* block;
-    const char* icon;  // null: none
+    const char* icon;   // null: none
     const char* after;  // the first word left in the stream
   } cases[] = {
       {"icon a.bmp\nEND Ui\nnext", "a.bmp", "next"},
       {"Icon b.bmp\nend ui\nnext", "b.bmp", "next"},
       {"ICONFILE c.bmp\nEnd UI\nnext", "c.bmp", "next"},
-      {"# icon no.bmp\nother words here\nEND Other\nicon e.bmp\nend ui\nicon f.bmp", "e.bmp", "icon"},
+      {"# icon no.bmp\nother words here\nEND Other\nicon e.bmp\nend ui\nicon f.bmp", "e.bmp",
+       "icon"},
       {"icon   /my pictures/site one.bmp  \nEND Ui\n", "/my pictures/site one.bmp", nullptr},
       {"something\nEND Ui\n", nullptr, nullptr},
   };
@@ -63,8 +64,10 @@ TEST_F(UiExt, TheBlockReaderAsATable) {
     load(kCanberra.c_str(), rec, reinterpret_cast<QoWord>(&req), e);
     EXPECT_EQ(e, 0u);
     auto* icon = reinterpret_cast<const char*>(get(kCanberra.c_str(), rec, 0, e));
-    if (c.icon) EXPECT_STREQ(icon, c.icon);
-    else EXPECT_EQ(icon, nullptr);
+    if (c.icon)
+      EXPECT_STREQ(icon, c.icon);
+    else
+      EXPECT_EQ(icon, nullptr);
     char word[64] = "";
     if (c.after) {
       EXPECT_EQ(std::fscanf(f, "%63s", word), 1);
@@ -81,7 +84,8 @@ TEST_F(UiExt, TheBlockReaderAsATable) {
   const QoWord rec = newH(kCanberra.c_str(), 0, 0, e);
   QoTDbExtLoadRequest req{kCanberra.c_str(), "", f, 0};
   load(kCanberra.c_str(), rec, reinterpret_cast<QoWord>(&req), e);
-  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(get(kCanberra.c_str(), rec, 0, e))), QO_UI_EXT_ICON_MAX);
+  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(get(kCanberra.c_str(), rec, 0, e))),
+            QO_UI_EXT_ICON_MAX);
   std::fclose(f);
   unload(kCanberra.c_str(), rec, 0, e);
   // null records: 11002
@@ -160,7 +164,8 @@ TEST_F(UiExt, TheBrowserShowsTheObjectsIconAndRepaintsItOnTheUpdate) {
   // the icon page's UiUpdtBrwsrIcon, sent up from the object: the shell's browser repaints
   // that object's row with the new picture, and with the class's once the icon is gone
   QoErr e = 0;
-  if (QoUtHasHandler(kCanberra.c_str(), QO_UPLOCAL, "UiUpdtBrwsrIcon", e) != 1) QoUiRegisterAppHandlers(e);
+  if (QoUtHasHandler(kCanberra.c_str(), QO_UPLOCAL, "UiUpdtBrwsrIcon", e) != 1)
+    QoUiRegisterAppHandlers(e);
   ASSERT_EQ(QoUtHasHandler(kCanberra.c_str(), QO_UPLOCAL, "UiUpdtBrwsrIcon", e), 1);
   const bool ownShell = QoUiShellGet() == nullptr;
   QoTUiShell* shell = ownShell ? QoUiShellCreate() : QoUiShellGet();

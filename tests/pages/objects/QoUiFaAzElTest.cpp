@@ -5,9 +5,9 @@
 
 #include "ObjPagesWorld.h"
 #include "objects/places/QoFac.h"
+#include "pages/objects/QoUiFaAzEl.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestSave.h"
-#include "pages/objects/QoUiFaAzEl.h"
 
 namespace {
 
@@ -24,15 +24,26 @@ TEST_F(FaAzEl, MaskSourcesAndWhatEachFailureSays) {
   struct Case {
     const char* what;
     int32_t source;
-    std::string dir, file;  // browse directory and the name in the field
+    std::string dir, file;         // browse directory and the name in the field
     std::vector<std::string> box;  // empty: no box, the source kept
   } cases[] = {
       {"a mask file", 2, std::filesystem::path(good).parent_path().string(), "simple.aem", {}},
-      {"no file chosen", 2, "", "None", {"No mask file has been specified.", "Az-El mask constraint will be removed"}},
-      {"a vanished file", 2, "/nowhere", "gone.aem",
+      {"no file chosen",
+       2,
+       "",
+       "None",
+       {"No mask file has been specified.", "Az-El mask constraint will be removed"}},
+      {"a vanished file",
+       2,
+       "/nowhere",
+       "gone.aem",
        {"Unable to read mask file: /nowhere/gone.aem", "Az-El mask constraint will be removed"}},
-      {"terrain without terrain", 1, "", "None",
-       {"There is no terrain in this scenario at this object's", "position. Az-El mask constraint will be removed"}},
+      {"terrain without terrain",
+       1,
+       "",
+       "None",
+       {"There is no terrain in this scenario at this object's",
+        "position. Az-El mask constraint will be removed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,9 +109,12 @@ TEST_F(FaAzEl, AMaskFileWithAnImpossibleRowChangesNothing) {
     const char* mask;
     const char* said;
   } cases[] = {
-      {"NumberOfPoints 2\nAzElMaskData\n 10 4\n 120 95\n", "line 4: the elevation 95 lies outside -90 to 90"},
-      {"NumberOfPoints 2\nAzElMaskData\n 400 4\n 120 5\n", "line 3: the azimuth 400 lies outside -360 to 360"},
-      {"FullMask\nNumberOfPoints 1\nAzElMaskData\n 10 4 1\n 4 2e9\n", "line 5: the profile range 2e+09 m"},
+      {"NumberOfPoints 2\nAzElMaskData\n 10 4\n 120 95\n",
+       "line 4: the elevation 95 lies outside -90 to 90"},
+      {"NumberOfPoints 2\nAzElMaskData\n 400 4\n 120 5\n",
+       "line 3: the azimuth 400 lies outside -360 to 360"},
+      {"FullMask\nNumberOfPoints 1\nAzElMaskData\n 10 4 1\n 4 2e9\n",
+       "line 5: the profile range 2e+09 m"},
       {"MaxRange -1\nNumberOfPoints 1\nAzElMaskData\n 10 4\n", "line 1: the MaxRange -1 m"},
   };
   pyxtest::MessageTap tap;
@@ -122,7 +136,7 @@ TEST_F(FaAzEl, AMaskFileWithAnImpossibleRowChangesNothing) {
     EXPECT_EQ(Apply(kCanberra, "BasicAzElMask", rec), 0x2000B);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], (std::vector<std::string>{"Unable to read mask file: " + file,
-                                                   "Az-El mask constraint will be removed"}));
+                                                  "Az-El mask constraint will be removed"}));
     EXPECT_TRUE(pyxtest::ToldStarting("AzElMask file " + file + " " + c.said));
     EXPECT_EQ(b->source.selected, 0);
     EXPECT_EQ(Fa()->mask, nullptr);
@@ -154,10 +168,16 @@ TEST_F(FaAzEl, GraphicsMaskVerifiesInMetresAndShowsTheMinimumRaised) {
     double minV, maxV;
     std::vector<std::string> lines;
   } cases[] = {
-      {1, 0, 10, {"An 'Altitude Range' of 10.000 m. is invalid. It must",
-                  std::string("be greater than or equal to the 'Facility Altitude' of ") + alt + " m."}},
-      {1, 9000, 5000, {"The Altitude Range 'to' Altitude of 5000.000 m. must be greater",
-                       "than or equal to the 'Altitude Range' value of 9000.000 m."}},
+      {1,
+       0,
+       10,
+       {"An 'Altitude Range' of 10.000 m. is invalid. It must",
+        std::string("be greater than or equal to the 'Facility Altitude' of ") + alt + " m."}},
+      {1,
+       9000,
+       5000,
+       {"The Altitude Range 'to' Altitude of 5000.000 m. must be greater",
+        "than or equal to the 'Altitude Range' value of 9000.000 m."}},
       {1, 1000, 9000, {}},
       {0, 9000, 10, {}},  // off: anything goes
   };
@@ -208,7 +228,8 @@ TEST_F(FaAzEl, AttributesColourBecomesMarkerAndLabelColourAndInheritShowsThePare
   b->color.selected = newColor;
   // inherit on: the label box shows the scenario's first display flag, disabled
   QoErr e = 0;
-  auto* flags = reinterpret_cast<const int32_t*>(ExecFirst(kCanberra.c_str(), QO_UP, "GetDspFlgs", 0, e));
+  auto* flags =
+      reinterpret_cast<const int32_t*>(ExecFirst(kCanberra.c_str(), QO_UP, "GetDspFlgs", 0, e));
   ASSERT_NE(flags, nullptr);
   for (int inherit : {1, 0}) {
     b->inherit.value = inherit;

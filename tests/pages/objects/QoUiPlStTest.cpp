@@ -15,7 +15,8 @@ using namespace objpages;
 class PlSt : public World {
  protected:
   std::vector<std::string> MoreFiles() const override {
-    return {"CentralBodies/Pluto/Pluto.cb", "CentralBodies/Moon/Moon.cb", "CentralBodies/Sun/Sun.cb"};
+    return {"CentralBodies/Pluto/Pluto.cb", "CentralBodies/Moon/Moon.cb",
+            "CentralBodies/Sun/Sun.cb"};
   }
   std::string pl, st;
   void SetUp() override {
@@ -45,14 +46,15 @@ TEST_F(PlSt, SourceAndBodySwitchingAsATable) {
   EXPECT_EQ(b->body.items.size(), 9u);
   EXPECT_EQ(b->file.state.disabled, 1);
   struct Step {
-    int source;           // -1: keep
-    const char* choose;   // null: none
-    const char* body;     // shown afterwards
+    int source;          // -1: keep
+    const char* choose;  // null: none
+    const char* body;    // shown afterwards
     size_t items;
-    double radius;        // m
+    double radius;  // m
   } steps[] = {
-      {QO_UI_PL_EPHEM_FILE, nullptr, "Neptune", 11, -24300000},  // negative: registered or the table
-      {-1, "Moon", "Moon", 11, 1738200},  // the Moon's central-body file
+      {QO_UI_PL_EPHEM_FILE, nullptr, "Neptune", 11,
+       -24300000},                                        // negative: registered or the table
+      {-1, "Moon", "Moon", 11, 1738200},                  // the Moon's central-body file
       {QO_UI_PL_ANALYTIC, nullptr, "Sun", 9, 696000000},  // no model of the Moon: the Sun
       {-1, "Pluto", "Pluto", 9, 1188300},  // its central-body file, not the table's 2500 km
       {QO_UI_PL_EPHEM_FILE, nullptr, "Pluto", 11, 1188300},
@@ -111,7 +113,8 @@ TEST_F(PlSt, AnExternalSourceWithoutAReadableFileLeavesThePlanetAsItWas) {
   // nothing chosen
   EXPECT_EQ(Apply(pl, "BasicDefinition", rec), 0);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], (std::vector<std::string>{"Unable to read the planetary", "ephemeris source file"}));
+  EXPECT_EQ(boxes[0],
+            (std::vector<std::string>{"Unable to read the planetary", "ephemeris source file"}));
   EXPECT_EQ(Pl()->source, QO_PL_SRC_ANALYTIC);
   EXPECT_EQ(Pl()->jplNumber, 5);
   // a file that is not there: said with its name, the planet unchanged
@@ -127,10 +130,11 @@ TEST_F(PlSt, AnExternalSourceWithoutAReadableFileLeavesThePlanetAsItWas) {
   // a file that reads, under a folder name longer than any fixed buffer
   const std::string part(100, 'd');
   const std::string dir = root + "/" + part + "/" + part + "/" + part;
-  apptest::WriteFile(dir + "/track.pe",
-                     "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\nUnits KM/SEC\n"
-                     "EphemerisJ2000SciJEDPosVel\n2451545.0 1.5e8 0 0 0 30 0\n2451546.0 1.5e8 2.6e6 0 0 30 0\n"
-                     "END Ephemeris\n");
+  apptest::WriteFile(
+      dir + "/track.pe",
+      "pyx.v.4.0\nBEGIN Ephemeris\nNumberOfEphemerisPoints 2\nUnits KM/SEC\n"
+      "EphemerisJ2000SciJEDPosVel\n2451545.0 1.5e8 0 0 0 30 0\n2451546.0 1.5e8 2.6e6 0 0 30 0\n"
+      "END Ephemeris\n");
   b->browse.directory = dir;
   b->browse.file = "track.pe";
   b->browse.change(b);
@@ -207,7 +211,9 @@ TEST_F(PlSt, AttributesAnswerTheirMasksAndInheritShowsTheParentsFlags) {
   const struct {
     std::string path, page;
     QoErr code;
-  } nulls[] = {{pl, "GraphicsAttributes", 12400}, {st, "GraphicsAttributes", 12500}, {pl, "BasicDefinition", 12400}};
+  } nulls[] = {{pl, "GraphicsAttributes", 12400},
+               {st, "GraphicsAttributes", 12500},
+               {pl, "BasicDefinition", 12400}};
   for (const auto& n : nulls) {
     QoErr ne = 0;
     EXPECT_EQ(Apply(n.path, n.page, nullptr, &ne), 0);

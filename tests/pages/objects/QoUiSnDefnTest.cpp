@@ -7,7 +7,7 @@
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/geometry/QoAsProjPat.h"
 #include "core/QoUtList.h"
-#include "units/QoUtUnits.h"
+#include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnHalfPower.h"
 #include "objects/sensors/QoSnPointing.h"
@@ -16,13 +16,13 @@
 #include "objects/sensors/QoSnSpin.h"
 #include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnTypes.h"
-#include "time/QoUtInterval.h"
-#include "pages/objects/QoUiOrient.h"
-#include "objects/sensors/QoSensor.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "pages/objects/QoUiOrient.h"
 #include "pages/objects/QoUiSnDefn.h"
 #include "pages/objects/QoUiSnSwath.h"
 #include "pages/objects/QoUiTgtTimes.h"
+#include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ void DefnExpectMatrix(QoTUiOrient& o, const double* want, double tol) {
 
 TEST(UiOrientEditor, EveryFormAgainstTheRotationTableAndSwitchesKeepTheMatrix) {
   for (const DefnOrientRow& r : kDefnOrientRows) {
-    SCOPED_TRACE("form " + std::to_string(r.form) + " seq " + std::to_string(r.sequence) + " hand " +
-                 std::to_string(r.handedness));
+    SCOPED_TRACE("form " + std::to_string(r.form) + " seq " + std::to_string(r.sequence) +
+                 " hand " + std::to_string(r.handedness));
     QoTUiOrient o;
     DefnOrientFill(o, r);
     EXPECT_EQ(o.form, r.form);
@@ -62,7 +62,8 @@ TEST(UiOrientEditor, EveryFormAgainstTheRotationTableAndSwitchesKeepTheMatrix) {
     DefnExpectMatrix(o, r.m, 1e-12);
     // every switch and back keeps the attitude (Az-El holds no turn about the boresight: it
     // is taken only by attitudes made in it)
-    const std::vector<int> forms = r.form == 0 ? std::vector<int>{1, 2, 3, 0, 3, 2, 1, 0} : std::vector<int>{1, 2, 3, r.form};
+    const std::vector<int> forms =
+        r.form == 0 ? std::vector<int>{1, 2, 3, 0, 3, 2, 1, 0} : std::vector<int>{1, 2, 3, r.form};
     for (int f : forms) {
       o.method.selected = f;
       QoUiOrientSetMethod(&o);
@@ -144,7 +145,10 @@ TEST(UiOrientEditor, QuaternionLengthHandednessSequenceChangeAndWhatShowsPerForm
     int form;
     int field3, field4, choice;
     const char* label4;
-  } shownRows[] = {{0, 0, 0, 1, "About Boresight:"}, {1, 1, 1, 0, "qs:"}, {2, 1, 0, 1, "Sequence:"}, {3, 1, 0, 1, "Sequence:"}};
+  } shownRows[] = {{0, 0, 0, 1, "About Boresight:"},
+                   {1, 1, 1, 0, "qs:"},
+                   {2, 1, 0, 1, "Sequence:"},
+                   {3, 1, 0, 1, "Sequence:"}};
   for (const Shown& w : shownRows) {
     QoTUiOrient v;
     QoUiOrientInit(&v, w.form, 0, 1, nullptr, nullptr);
@@ -170,7 +174,9 @@ class SnDefnPages : public objpages::World {
     QoUiSnGridAzElReset();
     World::TearDown();
   }
-  QoTSensor* S(const std::string& p = "") { return reinterpret_cast<QoTSensor*>(Data(p.empty() ? sn : p)); }
+  QoTSensor* S(const std::string& p = "") {
+    return reinterpret_cast<QoTSensor*>(Data(p.empty() ? sn : p));
+  }
   template <class T, class F>
   void Pattern(const char* type, F fill, const std::string& path = "") {
     const std::string p = path.empty() ? sn : path;
@@ -200,7 +206,8 @@ class SnDefnPages : public objpages::World {
     return static_cast<B*>(p->blocks[static_cast<size_t>(Index(p, display))]);
   }
   std::string PatternFile(const std::string& name, int points) {
-    std::string t = "pyx.v.3.0\n\nNumberPoints    " + std::to_string(points) + "\n\nAzElMaskData\n\n";
+    std::string t =
+        "pyx.v.3.0\n\nNumberPoints    " + std::to_string(points) + "\n\nAzElMaskData\n\n";
     for (int i = 0; i < points; ++i) t += std::to_string(i * 120) + ".0    80.0\n";
     std::string f = root + "/" + name;
     apptest::WriteFile(f, t);
@@ -211,14 +218,16 @@ class SnDefnPages : public objpages::World {
 TEST_F(SnDefnPages, TheTypeListTheBindingsAndOneSubPanelShown) {
   std::vector<std::string> names;
   for (const QoTUiSnType& t : QoUiSnPatternTypes()) names.push_back(t.displayName);
-  EXPECT_EQ(names, (std::vector<std::string>{"Complex Conic", "Custom", "Half Power", "Rectangular", "SAR", "Simple Conic"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Complex Conic", "Custom", "Half Power", "Rectangular",
+                                             "SAR", "Simple Conic"}));
   QoErr e = 0;
   QoUiSnRegPatternType("NoSuchPattern", e);
   QoUiSnRegPatternType("simplecone", e);  // a second registration by another spelling adds nothing
   EXPECT_EQ(e, 0u);
   EXPECT_EQ(QoUiSnPatternTypes().size(), 6u);
   std::vector<std::string> ptg;
-  for (const QoTUiSnType& t : QoUiSnPointingTypes()) ptg.push_back(t.displayName + ":" + std::to_string(t.number));
+  for (const QoTUiSnType& t : QoUiSnPointingTypes())
+    ptg.push_back(t.displayName + ":" + std::to_string(t.number));
   EXPECT_EQ(ptg, (std::vector<std::string>{"Fixed:1", "Targeted:2", "External:3", "Spinning:4"}));
 
   // through the framework: every sub-panel bound on the page, the combo first
@@ -247,7 +256,8 @@ TEST_F(SnDefnPages, TheTypeListTheBindingsAndOneSubPanelShown) {
   EXPECT_EQ(shown, (std::vector<std::string>{"Half Power"}));
   for (const QoTUiWidget& w : bindings)
     if (w.Kind() == QO_UI_STATIC && QoUiWidgetStateOf(w)->shown) {
-      EXPECT_NE(static_cast<QoTUiStatic*>(w.desc)->text, "Cone Angle:"); }
+      EXPECT_NE(static_cast<QoTUiStatic*>(w.desc)->text, "Cone Angle:");
+    }
   page.Free();
 }
 
@@ -290,7 +300,8 @@ TEST_F(SnDefnPages, TheSubPanelsCasesAsATable) {
   EXPECT_EQ(hp->halfAngle.text, QoUiSnHalfAngleText(sn.c_str(), 10.5 / 29.0 * kDeg));
   EXPECT_EQ(Apply(sn, "BasicDefinition", rec), 0x2000B);
   EXPECT_STREQ(TypeName(), "HalfPower");
-  EXPECT_NEAR(static_cast<QoTSnHalfPower*>(S()->pattern->data)->halfAngle, 10.5 / 29.0 * kDeg, 1e-15);
+  EXPECT_NEAR(static_cast<QoTSnHalfPower*>(S()->pattern->data)->halfAngle, 10.5 / 29.0 * kDeg,
+              1e-15);
   Free(sn, "BasicDefinition", rec);
 
   // Complex Conic: the inner angle becomes the outer field's lower bound
@@ -322,11 +333,14 @@ TEST_F(SnDefnPages, TheSubPanelsCasesAsATable) {
          c->minClock.value = c->maxClock.value = 10 * kDeg;
        },
        {"Min clock angle must be less than max clock angle"}},
-      {"Half Power", [](QoTUiSnTypePage* q) { Sub<QoTUiSnHalfPwr>(q, "Half Power")->frequency.value = 0; },
+      {"Half Power",
+       [](QoTUiSnTypePage* q) { Sub<QoTUiSnHalfPwr>(q, "Half Power")->frequency.value = 0; },
        {"Please specify a frequency for the sensor"}},
-      {"Half Power", [](QoTUiSnTypePage* q) { Sub<QoTUiSnHalfPwr>(q, "Half Power")->diameter.value = 0; },
+      {"Half Power",
+       [](QoTUiSnTypePage* q) { Sub<QoTUiSnHalfPwr>(q, "Half Power")->diameter.value = 0; },
        {"Please specify a diameter for the sensor"}},
-      {"SAR", [](QoTUiSnTypePage* q) { Sub<QoTUiSnSarPnl>(q, "SAR")->minElev.value = 70 * kDeg; },
+      {"SAR",
+       [](QoTUiSnTypePage* q) { Sub<QoTUiSnSarPnl>(q, "SAR")->minElev.value = 70 * kDeg; },
        {"Minimum elevation angle must be less", "than maximum elevation angle"}},
       {"Custom", [](QoTUiSnTypePage*) {}, {"Missing pattern file for custom sensor definition"}},
       {"Rectangular", [](QoTUiSnTypePage*) {}, {}},
@@ -404,8 +418,9 @@ TEST_F(SnDefnPages, CustomReadsItsFileFirstAndThePatternToolButton) {
   struct Box {
     std::string parent;
     const char* line;
-  } noState[] = {{objpages::P("Satellite/Fresh"), "Warning! The satellite must be propagated"},
-                 {objpages::P("Aircraft/Plane"), "Warning! A path for the vehicle must be generated"}};
+  } noState[] = {
+      {objpages::P("Satellite/Fresh"), "Warning! The satellite must be propagated"},
+      {objpages::P("Aircraft/Plane"), "Warning! A path for the vehicle must be generated"}};
   for (const Box& bx : noState) {
     SCOPED_TRACE(bx.parent);
     Make(bx.parent);
@@ -429,7 +444,8 @@ TEST_F(SnDefnPages, HalfAngleLabelFormats) {
   QoUtUnitsSetUnitInSet(set, 3, 64, e);  // Deg:Min:Sec
   char dms[128] = "";
   QoUtUnitsConvertText("0.5", QoUtUnitsGetInternalUnit(3, e), dms, 64, e);
-  EXPECT_EQ(QoUiSnHalfAngleText(sn.c_str(), 0.5), std::string(dms) + " (" + QoUtUnitsGetAngleAbbrev(64, e) + ")");
+  EXPECT_EQ(QoUiSnHalfAngleText(sn.c_str(), 0.5),
+            std::string(dms) + " (" + QoUtUnitsGetAngleAbbrev(64, e) + ")");
   EXPECT_NE(std::string(dms).find(':'), std::string::npos);
   QoUtUnitsSetUnitInSet(set, 3, was, e);
   char buf[64];
@@ -511,7 +527,8 @@ TEST_F(SnDefnPages, TargetedTreeAssignTrackingAndTheKeptSchedule) {
   QoTList* members = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
   QoUtListAddEntry(reinterpret_cast<void*>(Data(objpages::kCanberra)), members, e);
   QoUtListAddEntry(reinterpret_cast<void*>(Data(objpages::kGreenwich)), members, e);
-  ExecFirst(objpages::P("Constellation/Ground").c_str(), QO_LOCAL, "AddInstsToConst", reinterpret_cast<QoWord>(members), e);
+  ExecFirst(objpages::P("Constellation/Ground").c_str(), QO_LOCAL, "AddInstsToConst",
+            reinterpret_cast<QoWord>(members), e);
   members->count = 0;  // the records are the objects' own
   QoUtListDelete(members, e);
 
@@ -531,11 +548,13 @@ TEST_F(SnDefnPages, TargetedTreeAssignTrackingAndTheKeptSchedule) {
   boxes.clear();
   EXPECT_EQ(t->times.before(p), 0);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], (std::vector<std::string>{"Sensor has no Targets OR", "Targeting has not been Applied"}));
+  EXPECT_EQ(boxes[0], (std::vector<std::string>{"Sensor has no Targets OR",
+                                                "Targeting has not been Applied"}));
   // the constellation and Canberra again: Canberra once, members sorted
   auto select = [&](std::initializer_list<std::string> paths) {
     for (size_t i = 0; i < t->nodes.size(); ++i)
-      t->available.rows[i].selected = std::find(paths.begin(), paths.end(), t->nodes[i].path) != paths.end();
+      t->available.rows[i].selected =
+          std::find(paths.begin(), paths.end(), t->nodes[i].path) != paths.end();
   };
   select({objpages::P("Constellation/Ground"), objpages::kCanberra});
   t->add.change(p);
@@ -543,7 +562,8 @@ TEST_F(SnDefnPages, TargetedTreeAssignTrackingAndTheKeptSchedule) {
   t->add.change(p);
   std::vector<std::string> rows;
   for (const QoTUiListItem& r : t->assigned.rows) rows.push_back(r.columns[0]);
-  EXPECT_EQ(rows, (std::vector<std::string>{"Facility/Canberra", "Satellite/Cbers2", "Target/Greenwich"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"Facility/Canberra", "Satellite/Cbers2",
+                                            "Target/Greenwich"}));
   EXPECT_EQ(t->times.state.disabled, 0);
   // tracking: only the boresight mode; Rotate stored with form 0
   EXPECT_EQ(t->boresight.selected, 0);
@@ -567,7 +587,8 @@ TEST_F(SnDefnPages, TargetedTreeAssignTrackingAndTheKeptSchedule) {
   // a schedule on every target; one target removed keeps the intervals of the others
   td = static_cast<QoTSnPtTargeted*>(S()->orient.pointing->data);
   if (!td->schedule) td->schedule = QoSnNewTargetIntervalList(QoSnTargetIntervalFree, e);
-  const QoWord dataOf[] = {Data(objpages::kCanberra), Data(objpages::P("Satellite/Cbers2")), Data(objpages::kGreenwich)};
+  const QoWord dataOf[] = {Data(objpages::kCanberra), Data(objpages::P("Satellite/Cbers2")),
+                           Data(objpages::kGreenwich)};
   for (int i = 0; i < 3; ++i) {
     auto* iv = QoMMemNew<QoTUtInterval>(e);
     iv->start = 100.0 * i;
@@ -581,7 +602,7 @@ TEST_F(SnDefnPages, TargetedTreeAssignTrackingAndTheKeptSchedule) {
   t = Sub<QoTUiSnTargetedPnl>(p, "Targeted");
   ASSERT_EQ(t->assigned.rows.size(), 3u);
   EXPECT_EQ(t->orient.sequence.selected, 0);  // Hold again
-  t->assigned.rows[1].selected = 1;  // Satellite/Cbers2
+  t->assigned.rows[1].selected = 1;           // Satellite/Cbers2
   t->remove.change(p);
   ASSERT_EQ(t->assigned.rows.size(), 2u);
   // Fixed boresight: the editor's attitude is stored
@@ -593,7 +614,8 @@ TEST_F(SnDefnPages, TargetedTreeAssignTrackingAndTheKeptSchedule) {
   EXPECT_EQ(td->mode, QO_SN_TGT_FIXED);
   ASSERT_NE(td->schedule, nullptr);
   std::vector<double> starts;
-  for (int32_t i = 0; i < td->schedule->count; ++i) starts.push_back(static_cast<QoTUtInterval*>(td->schedule->entries[i])->start);
+  for (int32_t i = 0; i < td->schedule->count; ++i)
+    starts.push_back(static_cast<QoTUtInterval*>(td->schedule->entries[i])->start);
   EXPECT_EQ(starts, (std::vector<double>{0, 200}));
   Free(sn, "BasicPointing", rec);
 }
@@ -624,7 +646,8 @@ TEST_F(SnDefnPages, GridAzElAdjustsTheSensorRecordOnlyWhenSet) {
     }
     const double el = gel;
     const double* w = o.direction;
-    const double c[3] = {w[1] * std::cos(el), -w[2] * std::sin(el) - w[0] * std::cos(el), w[1] * std::sin(el)};
+    const double c[3] = {w[1] * std::cos(el), -w[2] * std::sin(el) - w[0] * std::cos(el),
+                         w[1] * std::sin(el)};
     if (std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) < 1e-5) {
       EXPECT_EQ(o.upVector[2], 1.0);  // parallel to the first vector: the z axis instead
       continue;
@@ -655,8 +678,16 @@ TEST_F(SnSwathTool, RefusalsAsATableAndEqualTimesDrawNothing) {
     std::vector<std::string> box;
   } cases[] = {
       {"facility", onFac, M_PI / 2, 0, {"Swaths cannot be generated for non-vehicle sensors"}},
-      {"89 deg", onSat, 89 * kDeg, 0, {"Swaths Can Only be Generated for Sensors", "    with Fixed, Nadir-Pointing Orientation!"}},
-      {"attitude", onSat, M_PI / 2, 6, {"Sensor Swaths Can Only Be Generated For Vehicles", "with Default ECF Velocity Attitude!"}},
+      {"89 deg",
+       onSat,
+       89 * kDeg,
+       0,
+       {"Swaths Can Only be Generated for Sensors", "    with Fixed, Nadir-Pointing Orientation!"}},
+      {"attitude",
+       onSat,
+       M_PI / 2,
+       6,
+       {"Sensor Swaths Can Only Be Generated For Vehicles", "with Default ECF Velocity Attitude!"}},
   };
   const int32_t attitude = veh->attitude.type;
   for (const Refusal& c : cases) {
@@ -687,7 +718,8 @@ TEST_F(SnSwathTool, RefusalsAsATableAndEqualTimesDrawNothing) {
   b->start.value = b->stop.value + 10;
   const QoTUiMsgLines* m = Verify(onSat, "Swath", rec);
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->lines, (std::vector<std::string>{"Sensor swath error. The stop time", "must be greater than the start time."}));
+  EXPECT_EQ(m->lines, (std::vector<std::string>{"Sensor swath error. The stop time",
+                                                "must be greater than the start time."}));
   b->start.value = b->stop.value;
   EXPECT_EQ(Verify(onSat, "Swath", rec), nullptr);
   QoTUiStandaloneArg arg{0, 0, b};
@@ -714,18 +746,21 @@ TEST_F(SnTgtTimesTool, BindingOrderScheduleRowsAndTheApplyReachTheSensor) {
   p->type.change(p);
   auto* t = static_cast<QoTUiSnTargetedPnl*>(p->block);
   for (size_t i = 0; i < t->nodes.size(); ++i)
-    t->available.rows[i].selected = t->nodes[i].path == objpages::kCanberra || t->nodes[i].path == objpages::kGreenwich;
+    t->available.rows[i].selected =
+        t->nodes[i].path == objpages::kCanberra || t->nodes[i].path == objpages::kGreenwich;
   t->add.change(p);
   ASSERT_EQ(Apply(sn, "BasicPointing", rec), 0x2000B);
   Free(sn, "BasicPointing", rec);
 
   QoErr e = 0;
-  auto* layout = reinterpret_cast<const QoTUiLayout*>(ExecFirst(sn.c_str(), QO_LOCAL, "UiLayoutTgtTimes", 0, e));
+  auto* layout = reinterpret_cast<const QoTUiLayout*>(
+      ExecFirst(sn.c_str(), QO_LOCAL, "UiLayoutTgtTimes", 0, e));
   ASSERT_NE(layout, nullptr);
   std::vector<int32_t> kinds;
   for (const QoTUiWidget& w : layout->bindings) kinds.push_back(w.Kind());
-  EXPECT_EQ(kinds, (std::vector<int32_t>{QO_UI_LIST_VIEW, QO_UI_CHECK, QO_UI_BUTTON, QO_UI_BUTTON, QO_UI_BUTTON, QO_UI_EDIT,
-                                         QO_UI_EDIT, QO_UI_CHOICE, QO_UI_CHOICE, QO_UI_LIST_VIEW}));
+  EXPECT_EQ(kinds, (std::vector<int32_t>{QO_UI_LIST_VIEW, QO_UI_CHECK, QO_UI_BUTTON, QO_UI_BUTTON,
+                                         QO_UI_BUTTON, QO_UI_EDIT, QO_UI_EDIT, QO_UI_CHOICE,
+                                         QO_UI_CHOICE, QO_UI_LIST_VIEW}));
   rec = Init(sn, "TgtTimes");
   ASSERT_NE(rec, nullptr);
   auto* b = Block<QoTUiGnTgtTm>(rec);
@@ -762,7 +797,8 @@ TEST_F(SnTgtTimesTool, BindingOrderScheduleRowsAndTheApplyReachTheSensor) {
   const QoWord second = static_cast<QoTSnTarget*>(b->targets[1])->targetData;
   EXPECT_TRUE(second == Data(objpages::kGreenwich) || second == Data(objpages::kCanberra));
   Free(sn, "TgtTimes", rec);
-  auto* td = static_cast<QoTSnPtTargeted*>(reinterpret_cast<QoTSensor*>(Data(sn))->orient.pointing->data);
+  auto* td =
+      static_cast<QoTSnPtTargeted*>(reinterpret_cast<QoTSensor*>(Data(sn))->orient.pointing->data);
   EXPECT_EQ(td->useSchedule, 1);
   ASSERT_NE(td->schedule, nullptr);
   ASSERT_EQ(td->schedule->count, 2);

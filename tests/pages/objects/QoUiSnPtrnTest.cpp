@@ -3,11 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include <QApplication>
 #include <QDialog>
 #include <QFocusEvent>
@@ -18,6 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "../../shell/QtPageShots.h"
 #include "ObjPagesWorld.h"
@@ -27,10 +26,10 @@
 #include "graphics/QoGxMapWin.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnCustom.h"
-#include "time/QoUtInterval.h"
 #include "pages/objects/QoUiSnDefn.h"
 #include "pages/objects/QoUiSnPatrn.h"
 #include "shell/QoUiQtSheet.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -57,15 +56,33 @@ TEST(UiPtrnPolygon, HeaderCountsCommentsAndFailures) {
     const char* why;
   } cases[] = {
       {"tag, comment, ignored words, counts",
-       "pyx.gis.v.1.0\n# NumberOfPolygonPts 9 in a comment\nBEGIN AreaTarget\nnumberofpolygonpts 2\n"
+       "pyx.gis.v.1.0\n# NumberOfPolygonPts 9 in a comment\nBEGIN AreaTarget\nnumberofpolygonpts "
+       "2\n"
        "PolygonPoints\n10.5 20.25 0\n-11 300 5\n",
-       true, {10.5, 20.25, -11, 300}, ""},
-      {"fewer lines than announced", "pyx.gis.v.1.0\nNumberOfPolygonPts 3\nPolygonPoints\n1 2 0\n3 4 0\n", false, {},
+       true,
+       {10.5, 20.25, -11, 300},
+       ""},
+      {"fewer lines than announced",
+       "pyx.gis.v.1.0\nNumberOfPolygonPts 3\nPolygonPoints\n1 2 0\n3 4 0\n",
+       false,
+       {},
        "announces 3 points but holds 2"},
-      {"no count", "pyx.gis.v.1.0\nPolygonPoints\n1 2 0\n", false, {}, "no valid NumberOfPolygonPts"},
-      {"negative count", "NumberOfPolygonPts -4\nPolygonPoints\n", false, {}, "no valid NumberOfPolygonPts"},
+      {"no count",
+       "pyx.gis.v.1.0\nPolygonPoints\n1 2 0\n",
+       false,
+       {},
+       "no valid NumberOfPolygonPts"},
+      {"negative count",
+       "NumberOfPolygonPts -4\nPolygonPoints\n",
+       false,
+       {},
+       "no valid NumberOfPolygonPts"},
       {"no points keyword", "NumberOfPolygonPts 1\n1 2 0\n", false, {}, "has no PolygonPoints"},
-      {"a latitude beyond the pole", "NumberOfPolygonPts 1\nPolygonPoints\n95 2 0\n", false, {}, "holds 0"},
+      {"a latitude beyond the pole",
+       "NumberOfPolygonPts 1\nPolygonPoints\n95 2 0\n",
+       false,
+       {},
+       "holds 0"},
       {"no file", nullptr, false, {}, "Unable to open the area target file"},
   };
   int n = 0;
@@ -120,14 +137,16 @@ class SnPtrnTool : public objpages::World {
   // parent's span, else the span's start.
   void BoreGround(double& lat, double& lon) const {
     QoErr err = 0;
-    auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(sn.c_str(), QO_UP, "StateInterval", 0, err));
+    auto* iv = reinterpret_cast<const QoTUtInterval*>(
+        ExecFirst(sn.c_str(), QO_UP, "StateInterval", 0, err));
     ASSERT_TRUE(iv && !err);
     double t = iv->start;
     QoErr ae = 0;
-    const auto* anim = reinterpret_cast<const double*>(ExecFirst(sn.c_str(), QO_UPLOCAL, "UiAnimTime", 0, ae));
+    const auto* anim =
+        reinterpret_cast<const double*>(ExecFirst(sn.c_str(), QO_UPLOCAL, "UiAnimTime", 0, ae));
     if (!ae && anim && *anim >= iv->start && *anim <= iv->stop) t = *anim;
-    const auto* bore =
-        reinterpret_cast<const double*>(ExecFirst(sn.c_str(), QO_LOCAL, "GetBoreOnCb", reinterpret_cast<QoWord>(&t), err));
+    const auto* bore = reinterpret_cast<const double*>(
+        ExecFirst(sn.c_str(), QO_LOCAL, "GetBoreOnCb", reinterpret_cast<QoWord>(&t), err));
     ASSERT_TRUE(bore && !err);
     double lla[3];
     QoAsCb1PtCartToLLA(S()->cb, bore, nullptr, lla, nullptr, err);
@@ -216,11 +235,34 @@ TEST_F(SnPtrnTool, OpensInLatLonEditsRowsAndSavesAFileTheReaderReads) {
   } edits[] = {
       {"append", 'i', 10, 80, {}, {"  10.0000"}, {1}},
       {"append after the selected", 'i', 20, 80, {}, {"  10.0000", "  20.0000"}, {0, 1}},
-      {"insert after the first selected", 'i', 15, 80, {1, 0}, {"  10.0000", "  15.0000", "  20.0000"}, {0, 1, 0}},
-      {"modify the first selected", 'm', 16, 81, {0, 1, 1}, {"  10.0000", "  16.0000", "  20.0000"}, {0, 1, 1}},
-      {"modify with none selected appends", 'm', 30, 75, {0, 0, 0}, {"  10.0000", "  16.0000", "  20.0000", "  30.0000"},
+      {"insert after the first selected",
+       'i',
+       15,
+       80,
+       {1, 0},
+       {"  10.0000", "  15.0000", "  20.0000"},
+       {0, 1, 0}},
+      {"modify the first selected",
+       'm',
+       16,
+       81,
+       {0, 1, 1},
+       {"  10.0000", "  16.0000", "  20.0000"},
+       {0, 1, 1}},
+      {"modify with none selected appends",
+       'm',
+       30,
+       75,
+       {0, 0, 0},
+       {"  10.0000", "  16.0000", "  20.0000", "  30.0000"},
        {0, 0, 0, 1}},
-      {"delete selects the row after the last removed", 'd', 0, 0, {1, 0, 1, 0}, {"  16.0000", "  30.0000"}, {0, 1}},
+      {"delete selects the row after the last removed",
+       'd',
+       0,
+       0,
+       {1, 0, 1, 0},
+       {"  16.0000", "  30.0000"},
+       {0, 1}},
       {"delete the last row selects the new last", 'd', 0, 0, {0, 1}, {"  16.0000"}, {1}},
       {"insert", 'i', 40, 70, {0}, {"  16.0000", "  40.0000"}, {0, 1}},
       {"insert", 'i', 100, 60, {0, 0}, {"  16.0000", "  40.0000", " 100.0000"}, {0, 0, 1}},
@@ -253,12 +295,13 @@ TEST_F(SnPtrnTool, OpensInLatLonEditsRowsAndSavesAFileTheReaderReads) {
   QoUiSnPtrnSave(b);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], (std::vector<std::string>{"Unable to open sensor custom pattern file.",
-                                                 "Filename: " + dir + "/missing/bad.Pattern",
-                                                 "Reason: No such file or directory",
-                                                 "Enter filename in Custom Pattern File Name."}));
+                                                "Filename: " + dir + "/missing/bad.Pattern",
+                                                "Reason: No such file or directory",
+                                                "Enter filename in Custom Pattern File Name."}));
   EXPECT_EQ(FileName(), b->tempFile);
   // a FIFO and a link of the pattern's name are refused by name and left as they are
-  const std::string fifo = dir + "/fifo.Pattern", kept = dir + "/kept.txt", link = dir + "/link.Pattern";
+  const std::string fifo = dir + "/fifo.Pattern", kept = dir + "/kept.txt",
+                    link = dir + "/link.Pattern";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
   PtrnWrite(kept, "keep me\n");
   ASSERT_EQ(::symlink(kept.c_str(), link.c_str()), 0) << link;
@@ -288,9 +331,10 @@ TEST_F(SnPtrnTool, OpensInLatLonEditsRowsAndSavesAFileTheReaderReads) {
   QoUiSnPtrnSave(b);
   EXPECT_EQ(b->ptrnFile.text, "three.Pattern");
   EXPECT_EQ(FileName(), f);
-  EXPECT_EQ(PtrnRead(f),
-            "pyx.v.3.0\n\nNumberPoints    3\n\nAzElMaskData\n\n"
-            "     16.0000         81.0000\n     40.0000         70.0000\n    100.0000         60.0000\n");
+  EXPECT_EQ(
+      PtrnRead(f),
+      "pyx.v.3.0\n\nNumberPoints    3\n\nAzElMaskData\n\n"
+      "     16.0000         81.0000\n     40.0000         70.0000\n    100.0000         60.0000\n");
   QoTSnCustom back{};
   QoErr e = 0;
   QoSnCustomReadPattern(&back, f.c_str(), e);
@@ -326,7 +370,8 @@ TEST_F(SnPtrnTool, OpensInLatLonEditsRowsAndSavesAFileTheReaderReads) {
   QoUiSnPtrnMode(b);
   // (the rows hold 4 decimals of a degree: a ground point's rounding moves them a little)
   const double els[] = {81, 70, 60};
-  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(std::atof(b->points.rows[i].columns[1].c_str()), els[i], 1e-3);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NEAR(std::atof(b->points.rows[i].columns[1].c_str()), els[i], 1e-3);
   Free(sn, "PtrnTool", rec);
 }
 
@@ -373,9 +418,11 @@ TEST_F(SnPtrnTool, LoadKeepsRowsOnFailureLeavingRestoresAndEachToolKeepsItsOwnFi
   // a good polygon: the boresight's ground point is 0, 90; the others through the ground-point
   // conversion; the preview shows them
   char line[512];
-  std::snprintf(line, sizeof line, "pyx.gis.v.1.0\nNumberOfPolygonPts 3\nPolygonPoints\n%.17g %.17g 0\n%.17g %.17g 0\n%.17g %.17g 0\n",
-                b->boreLat / kPtrnDeg, b->boreLon / kPtrnDeg, b->boreLat / kPtrnDeg + 2, b->boreLon / kPtrnDeg,
-                b->boreLat / kPtrnDeg - 1, b->boreLon / kPtrnDeg + 3);
+  std::snprintf(line, sizeof line,
+                "pyx.gis.v.1.0\nNumberOfPolygonPts 3\nPolygonPoints\n%.17g %.17g 0\n%.17g %.17g "
+                "0\n%.17g %.17g 0\n",
+                b->boreLat / kPtrnDeg, b->boreLon / kPtrnDeg, b->boreLat / kPtrnDeg + 2,
+                b->boreLon / kPtrnDeg, b->boreLat / kPtrnDeg - 1, b->boreLon / kPtrnDeg + 3);
   PtrnWrite(dir + "/good.at", line);
   boxes.clear();
   QoUiFileChosen(b->load, {dir + "/good.at"}, b);
@@ -401,7 +448,8 @@ TEST_F(SnPtrnTool, LoadKeepsRowsOnFailureLeavingRestoresAndEachToolKeepsItsOwnFi
   Free(other, "PtrnTool", rec2);
   auto* o = reinterpret_cast<QoTSensor*>(Data(other));
   ASSERT_STREQ(o->pattern->type->name, "Custom");
-  EXPECT_EQ(static_cast<const QoTSnCustom*>(o->pattern->data)->fileName, nullptr);  // nothing to go back to
+  EXPECT_EQ(static_cast<const QoTSnCustom*>(o->pattern->data)->fileName,
+            nullptr);  // nothing to go back to
 
   // leaving without Apply: the former file again, with its points
   Free(sn, "PtrnTool", rec);
@@ -417,7 +465,8 @@ TEST_F(SnPtrnTool, LoadKeepsRowsOnFailureLeavingRestoresAndEachToolKeepsItsOwnFi
   boxes.clear();
   EXPECT_EQ(ApplyTool(other, b), 0);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], (std::vector<std::string>{"Warning! The sensor pattern has no points.", "No pattern file has been saved! "}));
+  EXPECT_EQ(boxes[0], (std::vector<std::string>{"Warning! The sensor pattern has no points.",
+                                                "No pattern file has been saved! "}));
   EXPECT_FALSE(std::filesystem::exists(dir + "/none.Pattern"));
   Free(other, "PtrnTool", rec);
 }
@@ -427,11 +476,13 @@ TEST_F(SnPtrnTool, LoadKeepsRowsOnFailureLeavingRestoresAndEachToolKeepsItsOwnFi
 TEST_F(SnPtrnTool, PointsPickedOnTheMapShowInTheToolsWindow) {
   qtshots::QtApp("test_pages_objects");
   QoErr err = 0;
-  auto* maps = reinterpret_cast<QoTGxMapSystem*>(ExecFirst(sn.c_str(), QO_UPLOCAL, "MapInfo", 0, err));
-  ASSERT_TRUE(maps && maps->count > 0 && maps->maps[0]->window) << "the default scenario has no map window";
+  auto* maps =
+      reinterpret_cast<QoTGxMapSystem*>(ExecFirst(sn.c_str(), QO_UPLOCAL, "MapInfo", 0, err));
+  ASSERT_TRUE(maps && maps->count > 0 && maps->maps[0]->window)
+      << "the default scenario has no map window";
   QoTGxWindow* win = maps->maps[0]->window;
-  QDialog* d = QoUiQtOpenPages({sn}, "", {{"", "PtrnTool", QO_UI_PAGE_STANDALONE, 0}}, 200, 340, "Pattern Tool", false,
-                               nullptr, 4);
+  QDialog* d = QoUiQtOpenPages({sn}, "", {{"", "PtrnTool", QO_UI_PAGE_STANDALONE, 0}}, 200, 340,
+                               "Pattern Tool", false, nullptr, 4);
   ASSERT_NE(d, nullptr);
   d->show();
   QApplication::processEvents();
@@ -473,7 +524,8 @@ QLineEdit* PtrnField(QDialog* d, const QString& label) {
       QLayoutItem* l = form->itemAt(r, QFormLayout::LabelRole);
       QLayoutItem* f = form->itemAt(r, QFormLayout::FieldRole);
       auto* text = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
-      if (text && f && text->text().startsWith(label)) return qobject_cast<QLineEdit*>(qtshots::RowField(f));
+      if (text && f && text->text().startsWith(label))
+        return qobject_cast<QLineEdit*>(qtshots::RowField(f));
     }
   return nullptr;
 }
@@ -495,8 +547,8 @@ void PtrnType(QLineEdit* e, const QString& text) {
 // never into the row inserted before it, which is still the selected one.
 TEST_F(SnPtrnTool, PointsTypedInInsertModeEachMakeTheirOwnRow) {
   qtshots::QtApp("test_pages_objects");
-  QDialog* d = QoUiQtOpenPages({sn}, "", {{"", "PtrnTool", QO_UI_PAGE_STANDALONE, 0}}, 200, 340, "Pattern Tool", false,
-                               nullptr, 4);
+  QDialog* d = QoUiQtOpenPages({sn}, "", {{"", "PtrnTool", QO_UI_PAGE_STANDALONE, 0}}, 200, 340,
+                               "Pattern Tool", false, nullptr, 4);
   ASSERT_NE(d, nullptr);
   d->show();
   QApplication::processEvents();
@@ -508,7 +560,8 @@ TEST_F(SnPtrnTool, PointsTypedInInsertModeEachMakeTheirOwnRow) {
     if (b->text() == "Insert Point") insert = b;
   ASSERT_NE(insert, nullptr);
   bool insertMode = false;
-  for (QRadioButton* r : d->findChildren<QRadioButton*>()) insertMode |= r->text() == "Insert" && r->isChecked();
+  for (QRadioButton* r : d->findChildren<QRadioButton*>())
+    insertMode |= r->text() == "Insert" && r->isChecked();
   EXPECT_TRUE(insertMode);
   QTreeWidget* list = d->findChild<QTreeWidget*>();
   ASSERT_NE(list, nullptr);

@@ -7,10 +7,10 @@
 
 #include "ObjPagesWorld.h"
 #include "core/QoDbSubObj.h"
-#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnFile.h"
 #include "pages/objects/QoUiSn.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -36,10 +36,13 @@ class SnPages : public World {
     sn = Make(kSat1 + "/Sensor/Sn1");
     Calls().clear();
   }
-  QoTSensor* S(const std::string& p = "") { return reinterpret_cast<QoTSensor*>(Data(p.empty() ? sn : p)); }
+  QoTSensor* S(const std::string& p = "") {
+    return reinterpret_cast<QoTSensor*>(Data(p.empty() ? sn : p));
+  }
   std::string Good() {
     std::string f = root + "/plain.aem";
-    apptest::WriteFile(f, "NUMPOINTS 3\nBEGIN AzElMaskData\n0 5\n120 10\n240 15\nEND AzElMaskData\n");
+    apptest::WriteFile(f,
+                       "NUMPOINTS 3\nBEGIN AzElMaskData\n0 5\n120 10\n240 15\nEND AzElMaskData\n");
     return f;
   }
   void Mask(const std::string& file) {
@@ -147,7 +150,8 @@ TEST_F(SnPages, ResolutionThresholdsAndTheDetectorPitchInMicrons) {
 }
 
 TEST_F(SnPages, TheBasicSheetApplyIsBusyAroundItsWork) {
-  static const QoTMethod rec[] = {{"SetBusy", Record<kBusy>, 0}, {"SetNotBusy", Record<kNotBusy>, 0}};
+  static const QoTMethod rec[] = {{"SetBusy", Record<kBusy>, 0},
+                                  {"SetNotBusy", Record<kNotBusy>, 0}};
   QoErr e = 0;
   QoUtAddClassMethods("Satellite", rec, 2, e);
   ASSERT_EQ(e, 0u);
@@ -175,7 +179,8 @@ TEST_F(SnPages, ProjectionTreeTrackAndReferences) {
   EXPECT_EQ(std::count(paths.begin(), paths.end(), kSat1), 0);  // neither the parent
   EXPECT_EQ(std::count(paths.begin(), paths.end(), sn), 0);     // nor the sensor
   EXPECT_EQ(std::count(paths.begin(), paths.end(), kCanberra), 1);
-  EXPECT_EQ(std::count(paths.begin(), paths.end(), onFac), 0);  // Canberra stands for what it carries
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), onFac),
+            0);  // Canberra stands for what it carries
   ASSERT_EQ(b->tree.rows.size(), b->rows.size());
   b->track.value = 1;
   b->track.change(b);
@@ -233,7 +238,7 @@ TEST_F(SnPages, ProjectionCommandBoundsAsATable) {
     int32_t stepsGiven, steps;
     bool ok;
   } cases[] = {
-      {0, 0, 0, 0, 1, 201, false},        {1, -1.001, 0, 0, 0, 0, false},  // -1001 m
+      {0, 0, 0, 0, 1, 201, false},         {1, -1.001, 0, 0, 0, 0, false},  // -1001 m
       {0, 0, 1, 1e7 + 0.001, 0, 0, false}, {0, 0, 0, 0, 1, -1, false},
       {1, -1, 1, 1e7, 1, 200, true},       {1, 300, 1, 900, 1, 4, true},
   };
@@ -241,7 +246,8 @@ TEST_F(SnPages, ProjectionCommandBoundsAsATable) {
     QoTSnDisplay before = S()->display;
     QoTUiSensProjRequest r{&km, 2, c.minGiven, c.minA, c.maxGiven, c.maxA, c.stepsGiven, c.steps};
     QoErr e = 0;
-    const QoWord answer = ExecFirst(sn.c_str(), QO_LOCAL, "IPCSensorProjection", reinterpret_cast<QoWord>(&r), e);
+    const QoWord answer =
+        ExecFirst(sn.c_str(), QO_LOCAL, "IPCSensorProjection", reinterpret_cast<QoWord>(&r), e);
     if (!c.ok) {
       EXPECT_EQ(e, static_cast<QoErr>(-1)) << c.steps << " " << c.minA << " " << c.maxA;
       EXPECT_EQ(answer, 0);

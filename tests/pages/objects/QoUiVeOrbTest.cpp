@@ -7,8 +7,8 @@
 #include "ObjPagesWorld.h"
 #include "app/QoUiRegistry.h"
 #include "astro/orbits/QoAsConvElm.h"
-#include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "pages/objects/QoUiVeOrb.h"
 
 namespace {
@@ -57,7 +57,9 @@ TEST_F(VeOrbPage, TheChosenSubPanelsElementIsInstalledAndPropagatedAndShownAgain
   EXPECT_NEAR(f->row[2].value, inc, 1e-9);
   EXPECT_NEAR(f->row[0].value, rp / (1 - ecc), 1e-3);
   const QoTUiOrbStateForm* kelm = p->forms[static_cast<size_t>(IndexOf(p, "KELM"))];
-  if (kelm) { EXPECT_FALSE(kelm->shown) << "the other sub-panels are hidden"; }
+  if (kelm) {
+    EXPECT_FALSE(kelm->shown) << "the other sub-panels are hidden";
+  }
   // a wider orbit and the page's step go into the element the sub-panel answers
   f->row[0].value = 7.5e6;
   p->step.value = 30.0;

@@ -45,8 +45,8 @@ TEST_F(QtObjSheet, TabsShowThePagesNamesAsTheUserReadsThem) {
     const char* cls;
     const char* tab;
     std::vector<std::string> titles;
-  // (a page with no layout is not offered: this world registers none for the Position and
-  // Description pages, and the Display Times page is not built)
+    // (a page with no layout is not offered: this world registers none for the Position and
+    // Description pages, and the Display Times page is not built)
   } sheets[] = {{kCanberra, "Facility", "Basic", {"Az-El Mask", "RCS", "Atmosphere"}},
                 {kCanberra, "Facility", "Graphics", {"Attributes", "Az-El Mask"}},
                 {sn, "Sensor", "Basic", {"Definition", "Pointing", "Resolution", "Az-El Mask"}}};
@@ -64,7 +64,8 @@ TEST_F(QtObjSheet, TabsShowThePagesNamesAsTheUserReadsThem) {
 }
 
 TEST_F(QtObjSheet, EnterInAFieldOfTheGraphicsMaskPageDoesNotCloseTheSheet) {
-  QPointer<QDialog> d = QoUiQtOpenSheet({kCanberra}, "Facility", "Graphics", "Canberra - Graphics", false, nullptr);
+  QPointer<QDialog> d =
+      QoUiQtOpenSheet({kCanberra}, "Facility", "Graphics", "Canberra - Graphics", false, nullptr);
   ASSERT_FALSE(d.isNull());
   auto* tabs = d->findChild<QTabWidget*>();
   ASSERT_NE(tabs, nullptr);

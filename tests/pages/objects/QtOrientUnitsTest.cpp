@@ -9,20 +9,19 @@
 #include <QPushButton>
 
 #include "../../shell/QtOrientRows.h"
-#include "../../shell/QtSheetInput.h"
 #include "../../shell/QtPageShots.h"
+#include "../../shell/QtSheetInput.h"
 #include "ObjPagesWorld.h"
 #include "core/QoMMem.h"
-#include "units/QoUtUnits.h"
 #include "objects/sensors/QoSensor.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "shell/QoUiQtSheet.h"
+#include "units/QoUtUnits.h"
 
 namespace orientunits {
 
 using namespace objpages;
 constexpr double kDeg = M_PI / 180.0;
-
 
 class QtOrientUnits : public World {
  protected:
@@ -48,7 +47,8 @@ TEST_F(QtOrientUnits, TheSensorsElevationIsTypedAndShownInDegrees) {
   ASSERT_NE(sensor, nullptr);
   QLineEdit* el = qtshots::Field(page, "Elevation:");
   ASSERT_NE(el, nullptr);
-  EXPECT_NEAR(el->text().toDouble(), sensor->orient.o.elevation / kDeg, 1e-6) << el->text().toStdString();
+  EXPECT_NEAR(el->text().toDouble(), sensor->orient.o.elevation / kDeg, 1e-6)
+      << el->text().toStdString();
 
   qtinput::TypeElevationAndApply(d, el);
   ASSERT_FALSE(HasFatalFailure());
@@ -78,7 +78,8 @@ TEST_F(QtOrientUnits, EachFormShowsItsOwnCaptionedRowsAndNoGap) {
   QApplication::processEvents();
   qtorient::Editor e;
   e.method = page->findChild<QComboBox*>("id3");
-  for (int i = 0; i < 4; ++i) e.fields[i] = page->findChild<QLineEdit*>(QStringLiteral("id%1").arg(5 + 2 * i));
+  for (int i = 0; i < 4; ++i)
+    e.fields[i] = page->findChild<QLineEdit*>(QStringLiteral("id%1").arg(5 + 2 * i));
   e.sequence = page->findChild<QComboBox*>("id12");
   qtorient::CheckEveryForm(page, e);
   d->reject();

@@ -41,8 +41,10 @@ class RpDynText : public World {
     QoTRptStyle* s = QoRptStyleCopy(style, e);
     for (int32_t i = 0; i < s->Sections->count; ++i) {
       auto* sec = static_cast<QoTRptSection*>(s->Sections->entries[i]);
-      if (sec->Intervals) QoUtListClear(sec->Intervals, e);
-      else sec->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+      if (sec->Intervals)
+        QoUtListClear(sec->Intervals, e);
+      else
+        sec->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
       auto* iv = QoMMemNew<QoTUtInterval>(e);
       iv->start = iv->stop = t;
       QoUtListAddEntry(iv, sec->Intervals, e);
@@ -54,7 +56,8 @@ class RpDynText : public World {
     QoUtListDelete(req, e);
     QoRptConvertElements(s, static_cast<QoWord>(-1), e);
     QoRptExportOptionsResetForTest();
-    auto* lines = reinterpret_cast<QoTList*>(QoRptOutput(sat.c_str(), s, QO_RPT_OUT_LINES, 0, nullptr, 0, &e));
+    auto* lines = reinterpret_cast<QoTList*>(
+        QoRptOutput(sat.c_str(), s, QO_RPT_OUT_LINES, 0, nullptr, 0, &e));
     std::vector<std::string> fields;
     if (lines && lines->count >= 2) {
       std::string row = static_cast<const char*>(lines->entries[1]);
@@ -78,18 +81,19 @@ TEST(RpDynScroll, TheScrollRules) {
   struct Case {
     int32_t lines, visible, first, action, delta, want;
   } cases[] = {
-      {10, 3, 0, QO_UI_SCROLL_LINE_UP, 0, 0},    {10, 3, 3, QO_UI_SCROLL_LINE_UP, 0, 2},
-      {10, 3, 6, QO_UI_SCROLL_LINE_DOWN, 0, 7},  {10, 3, 7, QO_UI_SCROLL_LINE_DOWN, 0, 7},
-      {10, 3, 2, QO_UI_SCROLL_PAGE_UP, 0, 0},    {10, 3, 5, QO_UI_SCROLL_PAGE_UP, 0, 2},
-      {10, 3, 5, QO_UI_SCROLL_PAGE_DOWN, 0, 7},  {10, 3, 1, QO_UI_SCROLL_PAGE_DOWN, 0, 4},
-      {10, 3, 1, QO_UI_SCROLL_THUMB, 100, 7},    {10, 3, 5, QO_UI_SCROLL_THUMB, -100, 0},
-      {10, 3, 1, QO_UI_SCROLL_THUMB, 2, 3},      {10, 3, 5, QO_UI_SCROLL_TOP, 0, 0},
-      {10, 3, 1, QO_UI_SCROLL_BOTTOM, 0, 7},     {2, 3, 0, QO_UI_SCROLL_BOTTOM, 0, 0},
-      {2, 3, 0, QO_UI_SCROLL_PAGE_DOWN, 0, 0},   {10, 3, 4, QO_UI_SCROLL_END, 0, 4},
+      {10, 3, 0, QO_UI_SCROLL_LINE_UP, 0, 0},   {10, 3, 3, QO_UI_SCROLL_LINE_UP, 0, 2},
+      {10, 3, 6, QO_UI_SCROLL_LINE_DOWN, 0, 7}, {10, 3, 7, QO_UI_SCROLL_LINE_DOWN, 0, 7},
+      {10, 3, 2, QO_UI_SCROLL_PAGE_UP, 0, 0},   {10, 3, 5, QO_UI_SCROLL_PAGE_UP, 0, 2},
+      {10, 3, 5, QO_UI_SCROLL_PAGE_DOWN, 0, 7}, {10, 3, 1, QO_UI_SCROLL_PAGE_DOWN, 0, 4},
+      {10, 3, 1, QO_UI_SCROLL_THUMB, 100, 7},   {10, 3, 5, QO_UI_SCROLL_THUMB, -100, 0},
+      {10, 3, 1, QO_UI_SCROLL_THUMB, 2, 3},     {10, 3, 5, QO_UI_SCROLL_TOP, 0, 0},
+      {10, 3, 1, QO_UI_SCROLL_BOTTOM, 0, 7},    {2, 3, 0, QO_UI_SCROLL_BOTTOM, 0, 0},
+      {2, 3, 0, QO_UI_SCROLL_PAGE_DOWN, 0, 0},  {10, 3, 4, QO_UI_SCROLL_END, 0, 4},
   };
   for (const Case& c : cases) {
     QoTUiDynScroll s{c.first, c.visible, c.lines};
-    EXPECT_EQ(QoUiDynScrollDo(s, c.action, c.delta), c.want != c.first) << c.action << " from " << c.first;
+    EXPECT_EQ(QoUiDynScrollDo(s, c.action, c.delta), c.want != c.first)
+        << c.action << " from " << c.first;
     EXPECT_EQ(s.first, c.want) << c.action << " from " << c.first;
   }
   // a resize keeps the last page full
@@ -116,7 +120,8 @@ TEST_F(RpDynText, ShowsALabelledLinePerElementAndFollowsTheClock) {
     widest = std::max(widest, label.size());
   }
   // a unit in parentheses when the units name one
-  EXPECT_TRUE(rec->rows[1].first == "x:  " || rec->rows[1].first.substr(0, 3) == "x (") << rec->rows[1].first;
+  EXPECT_TRUE(rec->rows[1].first == "x:  " || rec->rows[1].first.substr(0, 3) == "x (")
+      << rec->rows[1].first;
   EXPECT_EQ(static_cast<size_t>(rec->widestLabel), widest);
   // the menu: one item, the units dialog
   ASSERT_EQ(rec->menu->items.size(), 1u);
@@ -124,7 +129,8 @@ TEST_F(RpDynText, ShowsALabelledLinePerElementAndFollowsTheClock) {
   EXPECT_EQ(rec->menu->items[0].sub->page, "ReportStyleContentUnit");
   EXPECT_EQ(w->Menus()[0].items[0].label, "&Units...\tCtrl-U");
   QoErr e = 0;
-  auto* help = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpReportDynText", 0, e));
+  auto* help =
+      reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpReportDynText", 0, e));
   ASSERT_NE(help, nullptr);
   EXPECT_STREQ(help, "Dynamic_Display_Reports");
   // ten cycles, each a change notice of the satellite: the lines show the report at that time
@@ -133,7 +139,8 @@ TEST_F(RpDynText, ShowsALabelledLinePerElementAndFollowsTheClock) {
     Notice(k % 2 ? 16 : 2);
     const std::vector<std::string> want = ReportAt(rec->style, g_now);
     ASSERT_EQ(want.size(), 7u) << k;
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(rec->rows[i].second, want[i]) << k << " " << rec->rows[i].first;
+    for (size_t i = 0; i < 7; ++i)
+      EXPECT_EQ(rec->rows[i].second, want[i]) << k << " " << rec->rows[i].first;
   }
   // other notices change nothing
   const int32_t before = rec->updates;

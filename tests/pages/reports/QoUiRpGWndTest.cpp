@@ -1,25 +1,25 @@
 // Graph windows and strip charts of a propagated satellite: opening, menus, pictures, the
 // remote graph-to-file entry, strip charts following the clock and their registration.
 #include <gtest/gtest.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QPainter>
-#include <strings.h>
 
 #include "GraphStyles.h"
 #include "RptWinWorld.h"
-#include "core/QoUtObjectState.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
-#include "objects/access/QoIvOps.h"
-#include "render/QoXrtQtDraw.h"
+#include "core/QoUtObjectState.h"
 #include "core/QoUtPrinterInfo.h"
+#include "objects/access/QoIvOps.h"
+#include "pages/reports/QoUiRpGraph.h"
 #include "platform/PxProcess.h"
 #include "platform/PxSocket.h"
 #include "remote/QoApRmtMsg.h"
-#include <sys/socket.h>
-#include <unistd.h>
-#include "pages/reports/QoUiRpGraph.h"
+#include "render/QoXrtQtDraw.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -48,7 +48,8 @@ class RpGraphWnd : public World {
     // the colours of the preferences' list
     QoPyxSetColorNames(QoPyxGetApp(), {"white", "black", "red", "blue"});
     QoErr e = 0;
-    auto* names = reinterpret_cast<const char* const*>(ExecFirst(sat.c_str(), QO_UPLOCAL, "ColorNames", 0, e));
+    auto* names = reinterpret_cast<const char* const*>(
+        ExecFirst(sat.c_str(), QO_UPLOCAL, "ColorNames", 0, e));
     for (int32_t i = 0; names && names[i]; ++i)
       if (strcasecmp(names[i], "red") == 0) red = i;
     ASSERT_GE(red, 0);
@@ -73,8 +74,9 @@ class RpGraphWnd : public World {
     QoErr e = 0;
     const char* n = QoUtGetInstName(path.c_str(), e);
     const std::string objectName = n ? n : "";
-    const int32_t ok = strip ? QoUiRpCreateStripChart(path.c_str(), style, req, objectName.c_str(), e)
-                             : QoUiRpCreateGraph(path.c_str(), style, req, objectName.c_str(), e);
+    const int32_t ok = strip
+                           ? QoUiRpCreateStripChart(path.c_str(), style, req, objectName.c_str(), e)
+                           : QoUiRpCreateGraph(path.c_str(), style, req, objectName.c_str(), e);
     EXPECT_EQ(ok, 1);
     const char* type = strip ? "ReportDynGrph" : "GraphCreateData";
     auto* name = static_cast<char*>(QoMMemAlloc(std::strlen(type) + 1, 1, e));
@@ -86,7 +88,8 @@ class RpGraphWnd : public World {
   }
   int GraphsRegistered() {
     QoErr e = 0;
-    auto* d = reinterpret_cast<QoTDynDataRec*>(ExecFirst(sat.c_str(), QO_UPLOCAL, "DynDataInst", 0, e));
+    auto* d =
+        reinterpret_cast<QoTDynDataRec*>(ExecFirst(sat.c_str(), QO_UPLOCAL, "DynDataInst", 0, e));
     return d && d->graphs ? d->graphs->count : -1;
   }
   // Red pixels of the picture near the pixels of the chart's first series.
@@ -94,12 +97,15 @@ class RpGraphWnd : public World {
     auto* d = reinterpret_cast<const QoTXrtDataSet*>(XrtProperty(chart, XRT_DATA1));
     int hits = 0;
     *checked = 0;
-    for (int32_t i = 0; d && d->count && i < d->series[0].count; i += std::max(1, d->series[0].count / 20)) {
+    for (int32_t i = 0; d && d->count && i < d->series[0].count;
+         i += std::max(1, d->series[0].count / 20)) {
       double px = 0, py = 0;
       XrtUnmap(chart, 1, d->series[0].x[i], d->series[0].y[i], &px, &py);
       // the ends and extremes of the data lie on the frame
       const QoTXrtLayout& L = XrtLayout(chart);
-      if (px < L.left + 2 || px > L.left + L.plotWidth - 2 || py < L.top + 2 || py > L.top + L.plotHeight - 2) continue;
+      if (px < L.left + 2 || px > L.left + L.plotWidth - 2 || py < L.top + 2 ||
+          py > L.top + L.plotHeight - 2)
+        continue;
       ++*checked;
       bool hit = false;
       for (int dy = -1; dy <= 1 && !hit; ++dy)
@@ -139,10 +145,12 @@ TEST_F(RpGraphWnd, GraphWindowShowsTheSeriesWithCaptionsHeaderAndMenus) {
   // File: Save As, Print, Refresh, Units
   std::vector<std::string> labels;
   for (const QoTUiWinMenuItem& it : rec->menu->items) labels.push_back(it.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"Save As...", "Print", "Refresh", "Units...", "Attributes"}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"Save As...", "Print", "Refresh", "Units...", "Attributes"}));
   EXPECT_EQ(rec->menu->items[4].menu, "Edit");
   EXPECT_EQ(rec->menu->items[4].sub->page, "GraphDataEditAttributes");
-  EXPECT_EQ(rec->menu->items[0].file->filters, (std::vector<std::string>{".png", ".bmp", ".pdf", ".*"}));
+  EXPECT_EQ(rec->menu->items[0].file->filters,
+            (std::vector<std::string>{".png", ".bmp", ".pdf", ".*"}));
   EXPECT_EQ(rec->menu->items[3].sub->page, "ReportStyleContentUnit");
   // a plain graph never follows the clock
   EXPECT_EQ(GraphsRegistered(), 0);
@@ -172,7 +180,8 @@ TEST_F(RpGraphWnd, SaveAsWritesThePictureAndRemembersItsFolderForTheNextWindow) 
   save.file->file = "taken.png";
   QoUiRpGraphSave(rec);
   ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0], "The output file, " + (out / "taken.png").string() + ",|could not be opened!");
+  EXPECT_EQ(ui.boxes[0],
+            "The output file, " + (out / "taken.png").string() + ",|could not be opened!");
   // dismissed without a name: nothing
   save.file->file.clear();
   QoUiRpGraphSave(rec);
@@ -181,9 +190,12 @@ TEST_F(RpGraphWnd, SaveAsWritesThePictureAndRemembersItsFolderForTheNextWindow) 
 
 TEST_F(RpGraphWnd, RemoteGraphToFileLeavesTheWindowAndWritesItsPicture) {
   const std::string file = (out / "remote.png").string();
-  QoTRptIpcRequest req{"Position Graph", file.c_str(), QO_RPT_IPC_SAVEAS, nullptr, nullptr, nullptr};
+  QoTRptIpcRequest req{"Position Graph", file.c_str(), QO_RPT_IPC_SAVEAS,
+                       nullptr,          nullptr,      nullptr};
   QoErr e = 0;
-  EXPECT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "CreateGraphIPC", reinterpret_cast<QoWord>(&req), e), 0u) << e;
+  EXPECT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "CreateGraphIPC", reinterpret_cast<QoWord>(&req), e),
+            0u)
+      << e;
   ASSERT_EQ(Windows().size(), 1u);
   QoTUiRpGraphData* rec = Rec(Windows()[0]);
   ASSERT_NE(rec, nullptr);
@@ -201,18 +213,23 @@ TEST_F(RpGraphWnd, RemoteGraphToFileLeavesTheWindowAndWritesItsPicture) {
   EXPECT_EQ(hits, checked);
   EXPECT_EQ(QoUiRpRemoteDisplay(), 0);
   // a missing style: refused, no box, no window
-  QoTRptIpcRequest missing{"No Such Graph", file.c_str(), QO_RPT_IPC_SAVEAS, nullptr, nullptr, nullptr};
+  QoTRptIpcRequest missing{"No Such Graph", file.c_str(), QO_RPT_IPC_SAVEAS,
+                           nullptr,         nullptr,      nullptr};
   QoErr me = 0;
-  EXPECT_EQ(ExecFirst(sat.c_str(), QO_LOCAL, "CreateGraphIPC", reinterpret_cast<QoWord>(&missing), me), 0u);
+  EXPECT_EQ(
+      ExecFirst(sat.c_str(), QO_LOCAL, "CreateGraphIPC", reinterpret_cast<QoWord>(&missing), me),
+      0u);
   EXPECT_NE(me, 0u);
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(Windows().size(), 1u);
   // a folder as the target is refused and stays a folder
   fs::create_directories(out / "dir.png");
   const std::string dir = (out / "dir.png").string();
-  QoTRptIpcRequest toDir{"Position Graph", dir.c_str(), QO_RPT_IPC_SAVEAS, nullptr, nullptr, nullptr};
+  QoTRptIpcRequest toDir{"Position Graph", dir.c_str(), QO_RPT_IPC_SAVEAS,
+                         nullptr,          nullptr,     nullptr};
   QoErr de = 0;
-  EXPECT_EQ(ExecFirst(sat.c_str(), QO_LOCAL, "CreateGraphIPC", reinterpret_cast<QoWord>(&toDir), de), 0u);
+  EXPECT_EQ(
+      ExecFirst(sat.c_str(), QO_LOCAL, "CreateGraphIPC", reinterpret_cast<QoWord>(&toDir), de), 0u);
   EXPECT_NE(de, 0u);
   EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_TRUE(ui.boxes.empty());
@@ -250,7 +267,8 @@ TEST_F(RpGraphWnd, StripChartFollowsTheClockSlidesAndReplaysItsTimes) {
       int black = 0, rows = 0;
       for (int y = L.top + 3; y < L.top + L.plotHeight - 3; ++y, ++rows) {
         bool hit = false;
-        for (int dx = -1; dx <= 1; ++dx) hit = hit || (img.pixel(int(std::lround(px)) + dx, y) & 0xffffff) == 0;
+        for (int dx = -1; dx <= 1; ++dx)
+          hit = hit || (img.pixel(int(std::lround(px)) + dx, y) & 0xffffff) == 0;
         black += hit;
       }
       // dotted: every other pixel or so, over the whole height
@@ -341,7 +359,8 @@ TEST_F(RpGraphWnd, UnitsRefreshConvertsAgainWithoutFetching) {
     auto* sec = static_cast<QoTRptSection*>(rec->style->Sections->entries[0]);
     auto* l2 = static_cast<QoTRptLine*>(sec->Lines->entries[1]);
     auto* el = static_cast<QoTRptElement*>(l2->Elements->entries[0]);
-    return el->Data && el->Data->count ? static_cast<QoTRptElemData*>(el->Data->entries[0]) : nullptr;
+    return el->Data && el->Data->count ? static_cast<QoTRptElemData*>(el->Data->entries[0])
+                                       : nullptr;
   };
   QoTRptElemData* d = firstBlock();
   ASSERT_NE(d, nullptr);
@@ -352,7 +371,8 @@ TEST_F(RpGraphWnd, UnitsRefreshConvertsAgainWithoutFetching) {
   QoUiRpGraphRefresh(rec, 0);
   ASSERT_EQ(firstBlock(), d);
   EXPECT_EQ(rec->chart->set1->x[0].size(), points);
-  EXPECT_NEAR(rec->chart->set1->y[0][0] / 4321000.0, rec->chart->set1->y[0][1] / static_cast<double*>(d->values)[1], 1e-9);
+  EXPECT_NEAR(rec->chart->set1->y[0][0] / 4321000.0,
+              rec->chart->set1->y[0][1] / static_cast<double*>(d->values)[1], 1e-9);
   // the Units command hands the page the style's elements; the page closed with a change
   // converts again, still without fetching
   QoTHandlerFn units = nullptr;
@@ -374,7 +394,8 @@ TEST_F(RpGraphWnd, UnitsRefreshConvertsAgainWithoutFetching) {
   page->close(rec);
   EXPECT_EQ(scope->changed, 0);
   EXPECT_TRUE(page->title.empty());
-  EXPECT_NEAR(rec->chart->set1->y[0][0] / 1234000.0, rec->chart->set1->y[0][1] / static_cast<double*>(firstBlock()->values)[1], 1e-9);
+  EXPECT_NEAR(rec->chart->set1->y[0][0] / 1234000.0,
+              rec->chart->set1->y[0][1] / static_cast<double*>(firstBlock()->values)[1], 1e-9);
   // File Refresh asks the providers again
   QoUiRpGraphRefresh(rec, 1);
   QoTRptElemData* again = firstBlock();
@@ -393,7 +414,8 @@ TEST_F(RpGraphWnd, PrintWritesThePageWhereThePrinterRecordSays) {
   CReportGraphData* w = Open("Position Graph", false);
   ASSERT_NE(w, nullptr);
   QoErr e = 0;
-  auto* info = reinterpret_cast<QoTPrintSettings*>(ExecFirst(sat.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
+  auto* info =
+      reinterpret_cast<QoTPrintSettings*>(ExecFirst(sat.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
   ASSERT_NE(info, nullptr);
   ASSERT_NE(info->graphics, nullptr);
   const std::string pdf = (out / "printed.pdf").string();
@@ -406,7 +428,10 @@ TEST_F(RpGraphWnd, PrintWritesThePageWhereThePrinterRecordSays) {
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_EQ(Read(pdf).rfind("%PDF", 0), 0u);
   const std::string base = (out / "printed").string();
-  ASSERT_EQ(std::system(("pdftoppm -r 75 -singlefile -png -aa no -aaVector no '" + pdf + "' '" + base + "'").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("pdftoppm -r 75 -singlefile -png -aa no -aaVector no '" + pdf + "' '" + base + "'")
+                    .c_str()),
+            0);
   QImage page(QString::fromStdString(base + ".png"));
   ASSERT_FALSE(page.isNull());
   EXPECT_GT(page.width(), page.height());  // landscape
@@ -424,7 +449,8 @@ TEST_F(RpGraphWnd, PrintWritesThePageWhereThePrinterRecordSays) {
   pyx::platform::RecordingLauncher launcher;
   pyx::platform::setLauncherForTest(&launcher);
   QoErr ce = 0;
-  ExecFirst(QO_APP_PATH, QO_LOCAL, "SetGfxPrintCmd", reinterpret_cast<QoWord>("lpr -o landscape"), ce);
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "SetGfxPrintCmd", reinterpret_cast<QoWord>("lpr -o landscape"),
+            ce);
   ASSERT_EQ(ce, 0u);
   const bool printed = w->Command(IdOf(w, "Print"));
   pyx::platform::setLauncherForTest(nullptr);
@@ -433,7 +459,8 @@ TEST_F(RpGraphWnd, PrintWritesThePageWhereThePrinterRecordSays) {
   ASSERT_EQ(launcher.calls.size(), 1u);
   const std::vector<std::string>& argv = launcher.calls[0];
   ASSERT_EQ(argv.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + 3), (std::vector<std::string>{"lpr", "-o", "landscape"}));
+  EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + 3),
+            (std::vector<std::string>{"lpr", "-o", "landscape"}));
   EXPECT_EQ(Read(argv.back()).rfind("%PDF", 0), 0u) << argv.back();
 }
 
@@ -521,19 +548,23 @@ TEST_F(RpGraphWnd, WindowMakesItsChartAndSaysWhenNothingCanBeGraphed) {
   std::vector<std::string> made;
   for (const QoTXrtCall& c : XrtRecorded()) {
     if (c.name == "XrtSetPropString") made.push_back("font " + std::to_string(c.args.at(0).id));
-    if (c.name == "XrtSetValues" && c.args.at(0).id == XRT_TYPE) made.push_back("type " + std::to_string(c.args[0].word));
+    if (c.name == "XrtSetValues" && c.args.at(0).id == XRT_TYPE)
+      made.push_back("type " + std::to_string(c.args[0].word));
     if (c.name == "XrtSetValues" && c.args.at(0).id == XRT_BORDER)
-      made.push_back("border " + std::to_string(c.args[0].word) + " " + std::to_string(c.args.at(1).id));
+      made.push_back("border " + std::to_string(c.args[0].word) + " " +
+                     std::to_string(c.args.at(1).id));
   }
   XrtRecord(false);
   ASSERT_GE(made.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(made.begin(), made.begin() + 6),
-            (std::vector<std::string>{"type 2", "font 2048", "font 2049", "font 2050", "font 2051", "border 6 512"}));
+            (std::vector<std::string>{"type 2", "font 2048", "font 2049", "font 2050", "font 2051",
+                                      "border 6 512"}));
   // the header's face at size 8 for all four texts
   const std::string header = XrtFontText(chart, XRT_FONT_HEADER);
   ASSERT_NE(header.find(','), std::string::npos);
   EXPECT_EQ(header.substr(header.find(',')), ",8");
-  for (int32_t id = XRT_FONT_FOOTER; id <= XRT_FONT_AXIS; ++id) EXPECT_EQ(XrtFontText(chart, id), header) << id;
+  for (int32_t id = XRT_FONT_FOOTER; id <= XRT_FONT_AXIS; ++id)
+    EXPECT_EQ(XrtFontText(chart, id), header) << id;
   EXPECT_EQ(XrtProperty(chart, XRT_BORDER), 6);
   // the bars at 0 to 99 with a page of 99, their arrows off
   for (const QoTUiRpScroll* bar : {&rec->hbar, &rec->vbar}) {
@@ -547,7 +578,8 @@ TEST_F(RpGraphWnd, WindowMakesItsChartAndSaysWhenNothingCanBeGraphed) {
   // a style whose provider answers nothing: the message alone, no empty window, no error
   // about a window that could not be made
   std::string none = GraphStyle("Empty Graph", 1, red);
-  for (size_t at; (at = none.find("CartPos")) != std::string::npos;) none.replace(at, 7, "NoSuchService");
+  for (size_t at; (at = none.find("CartPos")) != std::string::npos;)
+    none.replace(at, 7, "NoSuchService");
   Write(sysStyles + "/Empty_Graph.rsg", none);
   {
     QoUtErrorRecorder posts;
@@ -602,13 +634,15 @@ TEST_F(RpGraphWnd, HeaderNamesTheScenarioWhenObjectsOfTwoClassesMeet) {
   EXPECT_STREQ(rec->chart->header[0], "Satellite-sat:  Position");
   auto* sec = static_cast<QoTRptSection*>(rec->style->Sections->entries[0]);
   auto* l2 = static_cast<QoTRptLine*>(sec->Lines->entries[1]);
-  static_cast<QoTRptElement*>(l2->Elements->entries[1])->Object = Data(std::string(cattest::kSc) + "/Facility/fac");
+  static_cast<QoTRptElement*>(l2->Elements->entries[1])->Object =
+      Data(std::string(cattest::kSc) + "/Facility/fac");
   QoUiRpBuildChart(rec);
   ASSERT_NE(rec->chart->header, nullptr);
   QoErr ne = 0;
   const char* scenario = QoUtGetInstName(cattest::kSc, ne);
   ASSERT_NE(scenario, nullptr);
-  EXPECT_EQ(std::string(rec->chart->header[0]), "Scenario-" + std::string(scenario) + ":  Position");
+  EXPECT_EQ(std::string(rec->chart->header[0]),
+            "Scenario-" + std::string(scenario) + ":  Position");
 }
 
 }  // namespace
@@ -695,19 +729,26 @@ TEST_F(RpGraphWnd, AnAccessGraphsHeaderNamesItsTwoObjectsInTheOrderShown) {
   ASSERT_NE(acc, nullptr);
   const std::string name = access.substr(access.rfind('/') + 1);
   auto element = [](const char* what, const char* extra) {
-    return std::string("BEGIN Element\n\tName\t\tAER Data-") + what + "\n" + extra + "\tTitle\t\t" + what +
-           "\n\tService\t\tInviewAER\n\tElement\t\t" + what + "\n\tDataType\t\t0\n\tUnitType\t\t" +
-           (std::strcmp(what, "Time") == 0 ? "2" : "3") + "\n\tUseScenUnits\t\tYes\nEND Element\n";
+    return std::string("BEGIN Element\n\tName\t\tAER Data-") + what + "\n" + extra + "\tTitle\t\t" +
+           what + "\n\tService\t\tInviewAER\n\tElement\t\t" + what +
+           "\n\tDataType\t\t0\n\tUnitType\t\t" + (std::strcmp(what, "Time") == 0 ? "2" : "3") +
+           "\n\tUseScenUnits\t\tYes\nEND Element\n";
   };
-  Write(install + "/PyxData/Styles/Access/Elevation_Graph.rsg",
-        "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\tElevation Graph\n\nBEGIN ClassId\n\tClass\t\tAccess\nEND ClassId\n\n"
-        "BEGIN Header\n\tStyleType\t\t1\n\tTitle\t\tElevation\n\tDate\t\tNo\n\tName\t\tYes\n\tNumSections\t\t1\n"
-        "END Header\n\nBEGIN Section\n\tName\t\tSection 1\n\tClassName\t\tAccess\n\tNameInTitle\t\tNo\n"
-        "\tExpandMethod\t\t0\n\tPropMask\t\t2\n\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines\t\t2\n\n"
-        "BEGIN Line\n\tName\t\tLine 1\n\tTitle\t\tTime\n\tNumElements\t\t1\n\n" +
-            element("Time", "\tIsIndepVar\t\tYes\n\tIndepVarName\t\tTime\n") +
-            "END Line\n\nBEGIN Line\n\tName\t\tLine 2\n\tTitle\t\tElevation\n\tNumElements\t\t1\n\n" +
-            element("Elevation", "") + "END Line\nEND Section\nEND ReportStyle\n");
+  Write(
+      install + "/PyxData/Styles/Access/Elevation_Graph.rsg",
+      "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\tElevation Graph\n\nBEGIN "
+      "ClassId\n\tClass\t\tAccess\nEND ClassId\n\n"
+      "BEGIN "
+      "Header\n\tStyleType\t\t1\n\tTitle\t\tElevation\n\tDate\t\tNo\n\tName\t\tYes\n\tNumSections\t"
+      "\t1\n"
+      "END Header\n\nBEGIN Section\n\tName\t\tSection "
+      "1\n\tClassName\t\tAccess\n\tNameInTitle\t\tNo\n"
+      "\tExpandMethod\t\t0\n\tPropMask\t\t2\n\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines"
+      "\t\t2\n\n"
+      "BEGIN Line\n\tName\t\tLine 1\n\tTitle\t\tTime\n\tNumElements\t\t1\n\n" +
+          element("Time", "\tIsIndepVar\t\tYes\n\tIndepVarName\t\tTime\n") +
+          "END Line\n\nBEGIN Line\n\tName\t\tLine 2\n\tTitle\t\tElevation\n\tNumElements\t\t1\n\n" +
+          element("Elevation", "") + "END Line\nEND Section\nEND ReportStyle\n");
   struct Case {
     int32_t reversed;
     const char* header;
@@ -723,7 +764,8 @@ TEST_F(RpGraphWnd, AnAccessGraphsHeaderNamesItsTwoObjectsInTheOrderShown) {
     ASSERT_NE(rec->chart, nullptr);
     ASSERT_NE(rec->chart->header, nullptr);
     EXPECT_STREQ(rec->chart->header[0], c.header);
-    EXPECT_EQ(std::string(rec->chart->header[0]).find(name), std::string::npos);  // never the access's own name
+    EXPECT_EQ(std::string(rec->chart->header[0]).find(name),
+              std::string::npos);  // never the access's own name
     // the elements' objects are the access itself
     auto* sec = static_cast<QoTRptSection*>(rec->style->Sections->entries[0]);
     auto* l2 = static_cast<QoTRptLine*>(sec->Lines->entries[1]);

@@ -2,6 +2,8 @@
 // that records every call; the view's zoom stack, scroll bars and labels; the read-out.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,16 +12,13 @@
 #include <vector>
 
 #include "core/QoMMem.h"
-#include "reports/QoRptStyle.h"
-#include "time/QoUtInterval.h"
-#include <QImage>
-#include <QPainter>
-
-#include "render/QoXrtQtDraw.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/reports/QoUiRpGAttr.h"
 #include "pages/reports/QoUiRpGraph.h"
+#include "render/QoXrtQtDraw.h"
 #include "render/chart/QoXrtChart.h"
+#include "reports/QoRptStyle.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -74,8 +73,8 @@ QoTRptLine* Line(const std::string& title, const std::vector<QoTRptElement*>& el
   return l;
 }
 
-QoTRptSection* Section(const std::string& name, QoTRptElement* x, const std::vector<QoTRptElement*>& ys,
-                       const std::string& yTitle = "Y") {
+QoTRptSection* Section(const std::string& name, QoTRptElement* x,
+                       const std::vector<QoTRptElement*>& ys, const std::string& yTitle = "Y") {
   QoErr e = 0;
   QoTRptSection* s = QoRptSectionNew(e);
   s->Name = Text(name);
@@ -119,7 +118,8 @@ struct Graph {
   std::vector<std::pair<double, double>> Points(int set, size_t series) {
     QoTUiRpSet* s = set == 2 ? rec.chart->set2 : rec.chart->set1;
     std::vector<std::pair<double, double>> out;
-    for (size_t i = 0; i < s->x[series].size(); ++i) out.emplace_back(s->x[series][i], s->y[series][i]);
+    for (size_t i = 0; i < s->x[series].size(); ++i)
+      out.emplace_back(s->x[series][i], s->y[series][i]);
     return out;
   }
   // A chart on a 400 by 300 window, with the record applied.
@@ -151,25 +151,29 @@ TEST(RpGraphBuild, SectionsGoToTheirAxesStepsAndExtents) {
   {
     // any other name is ignored
     Graph g(Style(QO_UI_RP_XY, {Section("Section 1", El("t", {{{0, 1}}}), {El("a", {{{3, 4}}})}),
-                                Section("Section 3", El("t", {{{0, 1}}}), {El("b", {{{9, 9}}}), El("c", {{{9, 9}}})})}));
+                                Section("Section 3", El("t", {{{0, 1}}}),
+                                        {El("b", {{{9, 9}}}), El("c", {{{9, 9}}})})}));
     EXPECT_EQ(g.C().set1->Count(), 1u);
     EXPECT_EQ(g.C().set2, nullptr);
     EXPECT_EQ(g.C().zoom[0].ymax, 4);
   }
   {
     // a step element: the previous value up to each change
-    Graph g(Style(QO_UI_RP_XY, {Section("Section 1", El("t", {{{0, 1, 2}}}), {El("s", {{{1, 1, 2}}}, 1)})}));
+    Graph g(Style(QO_UI_RP_XY,
+                  {Section("Section 1", El("t", {{{0, 1, 2}}}), {El("s", {{{1, 1, 2}}}, 1)})}));
     EXPECT_EQ(g.Points(1, 0), (P{{0, 1}, {1, 1}, {2, 1}, {2, 2}}));
   }
   {
     // equal samples open up by half a unit
-    Graph g(Style(QO_UI_RP_XY, {Section("Section 1", El("t", {{{0, 1, 2}}}), {El("a", {{{5, 5, 5}}})})}));
+    Graph g(Style(QO_UI_RP_XY,
+                  {Section("Section 1", El("t", {{{0, 1, 2}}}), {El("a", {{{5, 5, 5}}})})}));
     EXPECT_EQ(g.C().zoom[0].ymin, 4.5);
     EXPECT_EQ(g.C().zoom[0].ymax, 5.5);
   }
   {
     // an element without data keeps its place as one gap; gaps never set the extents
-    Graph g(Style(QO_UI_RP_XY, {Section("Section 1", El("t", {{{0, 1}}}), {El("a", {{{3, 4}}}), El("gap", {})})}));
+    Graph g(Style(QO_UI_RP_XY, {Section("Section 1", El("t", {{{0, 1}}}),
+                                        {El("a", {{{3, 4}}}), El("gap", {})})}));
     ASSERT_EQ(g.C().set1->Count(), 2u);
     EXPECT_EQ(g.Points(1, 1), (P{{0, XRT_HOLE}}));
     EXPECT_EQ(g.C().zoom[0].ymin, 3);
@@ -186,7 +190,8 @@ TEST(RpGraphBuild, SectionsGoToTheirAxesStepsAndExtents) {
 }
 
 TEST(RpGraphBuild, TicksGridsAndTimeLabelsFollowTheHeader) {
-  QoTRptStyle* st = Style(QO_UI_RP_XY, {Section("Section 1", El("t", {{{0, 1100}}}), {El("a", {{{0, 22}}})})});
+  QoTRptStyle* st =
+      Style(QO_UI_RP_XY, {Section("Section 1", El("t", {{{0, 1100}}}), {El("a", {{{0, 22}}})})});
   st->Ticks = 1;
   st->NumTick = 12;
   st->GridLines = 1;
@@ -218,7 +223,8 @@ TEST(RpGraphBuild, TicksGridsAndTimeLabelsFollowTheHeader) {
 TEST(RpGraphBuild, PolarChartsPlaceSamplesRingsAndLabels) {
   {
     // Polar90: elevation 90 at the centre, elevation 0 at radius 90 straight up (azimuth 0)
-    Graph g(Style(QO_UI_RP_POLAR90, {Section("Section 1", El("el", {{{90, 0}}}), {El("az", {{{0, 0}}})})}));
+    Graph g(Style(QO_UI_RP_POLAR90,
+                  {Section("Section 1", El("el", {{{90, 0}}}), {El("az", {{{0, 0}}})})}));
     const P p = g.Points(1, 0);
     ASSERT_EQ(p.size(), 2u);
     EXPECT_NEAR(p[0].first, 0, 1e-9);
@@ -227,7 +233,8 @@ TEST(RpGraphBuild, PolarChartsPlaceSamplesRingsAndLabels) {
     EXPECT_NEAR(p[1].second, 90, 1e-9);
     EXPECT_EQ(g.C().polar, 1);
   }
-  QoTRptStyle* st = Style(QO_UI_RP_POLAR, {Section("Section 1", El("r", {{{500, 10}}}), {El("th", {{{0, 1}}})})});
+  QoTRptStyle* st =
+      Style(QO_UI_RP_POLAR, {Section("Section 1", El("r", {{{500, 10}}}), {El("th", {{{0, 1}}})})});
   st->NumAnnotations = 4;
   Graph g(st);
   // two diagonals, then rings of 30, 60 and 90, each of 361 points
@@ -251,7 +258,8 @@ TEST(RpGraphBuild, PolarChartsPlaceSamplesRingsAndLabels) {
 
 TEST(RpGraphBuild, PolarRingsArePaintedAtTheirRadii) {
   QoXrtQtInstall();
-  QoTRptStyle* st = Style(QO_UI_RP_POLAR, {Section("Section 1", El("r", {{{45}}}), {El("th", {{{0}}})})});
+  QoTRptStyle* st =
+      Style(QO_UI_RP_POLAR, {Section("Section 1", El("r", {{{45}}}), {El("th", {{{0}}})})});
   st->NumAnnotations = 4;
   Graph g(st);
   XrtChart* chart = g.Attach();
@@ -274,32 +282,40 @@ TEST(RpGraphBuild, PolarRingsArePaintedAtTheirRadii) {
     for (int k = 0; k < samples; ++k) {
       const double a = (k + 0.5) * 2 * M_PI / samples;
       // the ring drawn at 80 would be a fault: it is none of 30, 60 and 90
-      const QPoint at(int(std::lround(cx + std::cos(a) * radius * pixelsPer)), int(std::lround(cy - std::sin(a) * radius * pixelsPer)));
+      const QPoint at(int(std::lround(cx + std::cos(a) * radius * pixelsPer)),
+                      int(std::lround(cy - std::sin(a) * radius * pixelsPer)));
       bool hit = false;
       for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) hit = hit || (img.pixel(at + QPoint(dx, dy)) & 0xffffff) == 0xd3d3d3u;
+        for (int dx = -1; dx <= 1; ++dx)
+          hit = hit || (img.pixel(at + QPoint(dx, dy)) & 0xffffff) == 0xd3d3d3u;
       gray += hit;
     }
-    if (radius == 80) EXPECT_LT(gray, samples / 8) << radius;
-    else EXPECT_GT(gray, samples / 3) << radius;
+    if (radius == 80)
+      EXPECT_LT(gray, samples / 8) << radius;
+    else
+      EXPECT_GT(gray, samples / 3) << radius;
   }
 }
 
 TEST(RpGraphBuild, IntervalRowsFollowTheirBlocksAndSection2RowsComeAfter) {
   auto blocks = [](double base) {
-    return std::vector<B>{{{base, base + 10}, "sat1", {}}, {{base + 1}, "sat2", {}}, {{base + 2}, "sat3", {}}};
+    return std::vector<B>{
+        {{base, base + 10}, "sat1", {}}, {{base + 1}, "sat2", {}}, {{base + 2}, "sat3", {}}};
   };
   auto stops = [](double base) {
-    return std::vector<B>{{{base + 5, base + 15}, "sat1", {}}, {{base + 6}, "sat2", {}}, {{base + 7}, "sat3", {}}};
+    return std::vector<B>{
+        {{base + 5, base + 15}, "sat1", {}}, {{base + 6}, "sat2", {}}, {{base + 7}, "sat3", {}}};
   };
   QoErr e = 0;
-  QoTRptSection* s1 = Section("Section 1", El("t", {{{0}}}), {El("Start", blocks(0)), El("Stop", stops(0))});
+  QoTRptSection* s1 =
+      Section("Section 1", El("t", {{{0}}}), {El("Start", blocks(0)), El("Stop", stops(0))});
   s1->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   auto* iv = QoMMemNew<QoTUtInterval>(e);
   iv->start = 0;
   iv->stop = 100;
   QoUtListAddEntry(iv, s1->Intervals, e);
-  QoTRptSection* s2 = Section("Section 2", El("t", {{{0}}}), {El("Start", {{{50}, "", {}}}), El("Stop", {{{60}, "", {}}})});
+  QoTRptSection* s2 = Section("Section 2", El("t", {{{0}}}),
+                              {El("Start", {{{50}, "", {}}}), El("Stop", {{{60}, "", {}}})});
   Graph g(Style(QO_UI_RP_INTERVAL, {s1, s2}));
   // the first block's two intervals and one of each other block
   ASSERT_EQ(g.C().set1->Count(), 4u);
@@ -324,8 +340,10 @@ TEST(RpGraphBuild, HeaderTitlesAndTheOrderOfTheChartCalls) {
   tzset();
   QoUiRpSetClock(FixedClock);
   EXPECT_EQ(QoUiRpHeaderDate(FixedClock()), " 4 Dec 2026 03:56:49");
-  QoTRptStyle* st = Style(QO_UI_RP_XY, {Section("Section 1", El("t", {{{0, 1}}}), {El("a", {{{3, 4}, "blk", {}}})}, "Height"),
-                                        Section("Section 2", El("t", {{{0, 1}}}), {El("b", {{{7, 8}}})}, "Speed")});
+  QoTRptStyle* st =
+      Style(QO_UI_RP_XY,
+            {Section("Section 1", El("t", {{{0, 1}}}), {El("a", {{{3, 4}, "blk", {}}})}, "Height"),
+             Section("Section 2", El("t", {{{0, 1}}}), {El("b", {{{7, 8}}})}, "Speed")});
   st->Title = Text("My Title");
   st->Date = 1;
   Graph g(st);
@@ -341,9 +359,10 @@ TEST(RpGraphBuild, HeaderTitlesAndTheOrderOfTheChartCalls) {
   for (const QoTXrtCall& c : XrtRecorded())
     if (c.name == "XrtSetValues") first.push_back(c.args.at(0).id);
   XrtRecord(false);
-  EXPECT_EQ(first, (std::vector<int32_t>{XRT_X_TITLE, XRT_Y_TITLE, XRT_Y2_TITLE, XRT_HEADER, XRT_LABELS1, XRT_LABELS2,
-                                         XRT_Y_LOG, XRT_X_TICK, XRT_X_GRID, XRT_DATA1, XRT_DATA2, XRT_X_ANNO,
-                                         XRT_STYLES1, XRT_STYLES2}));
+  EXPECT_EQ(first,
+            (std::vector<int32_t>{XRT_X_TITLE, XRT_Y_TITLE, XRT_Y2_TITLE, XRT_HEADER, XRT_LABELS1,
+                                  XRT_LABELS2, XRT_Y_LOG, XRT_X_TICK, XRT_X_GRID, XRT_DATA1,
+                                  XRT_DATA2, XRT_X_ANNO, XRT_STYLES1, XRT_STYLES2}));
   // the chart holds a copy, not the build's own arrays
   auto* held = reinterpret_cast<const QoTXrtDataSet*>(XrtProperty(g.C().chart, XRT_DATA1));
   ASSERT_NE(held, nullptr);
@@ -426,17 +445,28 @@ TEST(RpGraphView, ScrollActionsFollowTheBarsSteps) {
   struct Case {
     int32_t position, action, thumb, expected;
   } cases[] = {
-      {50, QO_UI_RP_LINE_BACK, 0, 44},     {3, QO_UI_RP_LINE_BACK, 0, 0},      {0, QO_UI_RP_LINE_BACK, 0, -1},
-      {50, QO_UI_RP_LINE_ON, 0, 56},       {72, QO_UI_RP_LINE_ON, 0, 75},      {75, QO_UI_RP_LINE_ON, 0, -1},
-      {50, QO_UI_RP_PAGE_BACK, 0, 25},     {50, QO_UI_RP_PAGE_ON, 0, 75},
-      {50, QO_UI_RP_THUMB_POSITION, 40, 44}, {50, QO_UI_RP_THUMB_POSITION, 50, -1}, {50, QO_UI_RP_THUMB_POSITION, 60, 56},
+      {50, QO_UI_RP_LINE_BACK, 0, 44},
+      {3, QO_UI_RP_LINE_BACK, 0, 0},
+      {0, QO_UI_RP_LINE_BACK, 0, -1},
+      {50, QO_UI_RP_LINE_ON, 0, 56},
+      {72, QO_UI_RP_LINE_ON, 0, 75},
+      {75, QO_UI_RP_LINE_ON, 0, -1},
+      {50, QO_UI_RP_PAGE_BACK, 0, 25},
+      {50, QO_UI_RP_PAGE_ON, 0, 75},
+      {50, QO_UI_RP_THUMB_POSITION, 40, 44},
+      {50, QO_UI_RP_THUMB_POSITION, 50, -1},
+      {50, QO_UI_RP_THUMB_POSITION, 60, 56},
       {50, QO_UI_RP_THUMB_TRACK, 55, -1},  // less than a line step: the chart stays
-      {50, QO_UI_RP_THUMB_TRACK, 56, 56},  {50, QO_UI_RP_THUMB_TRACK, 44, 44},
-      {50, QO_UI_RP_TO_START, 0, 0},       {10, QO_UI_RP_TO_END, 0, 75},       {50, QO_UI_RP_END_SCROLL, 0, -1},
+      {50, QO_UI_RP_THUMB_TRACK, 56, 56},
+      {50, QO_UI_RP_THUMB_TRACK, 44, 44},
+      {50, QO_UI_RP_TO_START, 0, 0},
+      {10, QO_UI_RP_TO_END, 0, 75},
+      {50, QO_UI_RP_END_SCROLL, 0, -1},
   };
   for (const Case& c : cases) {
     bar.position = c.position;
-    EXPECT_EQ(QoUiRpGraphScroll(bar, c.action, c.thumb), c.expected) << c.position << " " << c.action << " " << c.thumb;
+    EXPECT_EQ(QoUiRpGraphScroll(bar, c.action, c.thumb), c.expected)
+        << c.position << " " << c.action << " " << c.thumb;
   }
 }
 
@@ -444,7 +474,10 @@ TEST(RpGraphPick, ReadOutNumbersPolarAnglesAndSeriesLabels) {
   struct N {
     double v;
     const char* text;
-  } numbers[] = {{12000, "12000.0000"}, {100, "100.000000"}, {2e7, "20000000.00"}, {9999.9, "9999.900000"},
+  } numbers[] = {{12000, "12000.0000"},
+                 {100, "100.000000"},
+                 {2e7, "20000000.00"},
+                 {9999.9, "9999.900000"},
                  {-12000, "-12000.0000"}};
   for (const N& n : numbers) EXPECT_EQ(QoUiRpPickNumber(n.v), n.text);
   struct A {
@@ -498,18 +531,24 @@ QoTHandlerFn Handler(const QoTMethod* table, int32_t n, const char* name) {
 
 TEST(RpGraphAttributes, IntervalRowsAreOneEntryEachAndRestyleTheirBarsTogether) {
   // three blocks of four intervals: twelve bars in three rows
-  auto four = [](double base) { return std::vector<double>{base, base + 10, base + 20, base + 30}; };
+  auto four = [](double base) {
+    return std::vector<double>{base, base + 10, base + 20, base + 30};
+  };
   std::vector<B> starts{{four(0), "sat1"}, {four(1), "sat2"}, {four(2), "sat3"}};
   std::vector<B> stops{{four(5), "sat1"}, {four(6), "sat2"}, {four(7), "sat3"}};
-  Graph g(Style(QO_UI_RP_INTERVAL, {Section("Section 1", El("t", {{{0}}}), {El("Start", starts), El("Stop", stops)})}));
+  Graph g(Style(QO_UI_RP_INTERVAL, {Section("Section 1", El("t", {{{0}}}),
+                                            {El("Start", starts), El("Stop", stops)})}));
   ASSERT_EQ(g.C().set1->Count(), 12u);
   int32_t n = 0;
   const QoTMethod* graph = QoUiRpGraphMethods(&n);
   QoErr e = 0;
-  g.rec.menu = reinterpret_cast<QoTUiWinMenu*>(Handler(graph, n, "UiInitMenuBarGraphCreateData")("", 0, 0, e));
+  g.rec.menu = reinterpret_cast<QoTUiWinMenu*>(
+      Handler(graph, n, "UiInitMenuBarGraphCreateData")("", 0, 0, e));
   ASSERT_NE(g.rec.menu, nullptr);
   QoTUiWinMenuArg arg{0, 0, &g.rec};
-  ASSERT_NE(Handler(graph, n, "UiMenuGraphCreateDataEditAttributes")("", 0, reinterpret_cast<QoWord>(&arg), e), 0);
+  ASSERT_NE(Handler(graph, n, "UiMenuGraphCreateDataEditAttributes")(
+                "", 0, reinterpret_cast<QoWord>(&arg), e),
+            0);
   QoTUiSubDialog* sub = g.rec.menu->items.back().sub.get();
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(sub->title, "Attributes:  Graph Test Graph");
@@ -521,7 +560,8 @@ TEST(RpGraphAttributes, IntervalRowsAreOneEntryEachAndRestyleTheirBarsTogether) 
   int32_t na = 0;
   const QoTMethod* pages = QoUiRpGAttrMethods(&na);
   QoTUiInitArg init{0, reinterpret_cast<QoWord>(scope), 0, nullptr, nullptr, 0};
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(Handler(pages, na, "UiInitGraphDataEditAttributes")("", 0, reinterpret_cast<QoWord>(&init), e));
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(Handler(pages, na, "UiInitGraphDataEditAttributes")(
+      "", 0, reinterpret_cast<QoWord>(&init), e));
   ASSERT_NE(rec, nullptr);
   auto* b = static_cast<QoTUiRpGraphAttrPage*>(rec->valueBlock);
   ASSERT_EQ(b->lines.rows.size(), 3u);
@@ -545,7 +585,8 @@ TEST(RpGraphAttributes, IntervalRowsAreOneEntryEachAndRestyleTheirBarsTogether) 
   auto restyled = [&] {
     for (int32_t i = 0; i < 12; ++i) {
       const bool second = i >= 4 && i < 8;
-      EXPECT_EQ(g.C().styles1[i]->linePattern == 3 && g.C().styles1[i]->lineWidth == 3, second) << i;
+      EXPECT_EQ(g.C().styles1[i]->linePattern == 3 && g.C().styles1[i]->lineWidth == 3, second)
+          << i;
       EXPECT_STREQ(g.C().yLabels[i]->text, second ? "Second" : i < 4 ? "sat1" : "sat3") << i;
     }
   };
@@ -574,7 +615,8 @@ TEST(RpGraphAttributes, ColoursByTheirNamesAndTheOptionsPageWritesTheElement) {
   const QoTMethod* pages = QoUiRpGAttrMethods(&na);
   QoTUiInitArg init{0, reinterpret_cast<QoWord>(el), 0, nullptr, nullptr, 0};
   QoErr e = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(Handler(pages, na, "UiInitGraphStyleContentOpt")("", 0, reinterpret_cast<QoWord>(&init), e));
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(
+      Handler(pages, na, "UiInitGraphStyleContentOpt")("", 0, reinterpret_cast<QoWord>(&init), e));
   ASSERT_NE(rec, nullptr);
   auto* b = static_cast<QoTUiRpGraphOptPage*>(rec->valueBlock);
   EXPECT_EQ(b->title.text, "Range");
@@ -616,7 +658,8 @@ TEST(RpGraphView, PointLabelsSitAtTheFirstEveryTenthAndTheLastPoint) {
     ys.push_back(2.0 * i);
     times.push_back(1000.0 + i);
   }
-  QoTRptStyle* st = Style(QO_UI_RP_XY, {Section("Section 1", El("r", {{xs, "", times}}), {El("a", {{ys}})})});
+  QoTRptStyle* st =
+      Style(QO_UI_RP_XY, {Section("Section 1", El("r", {{xs, "", times}}), {El("a", {{ys}})})});
   QoErr e = 0;
   st->PointLabelFrequency = static_cast<int32_t*>(QoMMemAlloc(1, sizeof(int32_t), e));
   *st->PointLabelFrequency = 10;
@@ -643,7 +686,8 @@ TEST(RpGraphView, PointLabelsSitAtTheFirstEveryTenthAndTheLastPoint) {
 }
 
 TEST(RpGraphPick, ADraggedBandLeavesTheTimeOfTheNearestPointAlone) {
-  Graph g(Style(QO_UI_RP_XY, {Section("Section 1", El("r", {{{0, 10}, "", {100, 200}}}), {El("a", {{{0, 1}}})})}));
+  Graph g(Style(QO_UI_RP_XY, {Section("Section 1", El("r", {{{0, 10}, "", {100, 200}}}),
+                                      {El("a", {{{0, 1}}})})}));
   XrtChart* chart = g.Attach();
   double px = 0, py = 0, qx = 0, qy = 0;
   XrtUnmap(chart, 1, 0, 0, &px, &py);
@@ -679,7 +723,8 @@ TEST(RpGraphMenus, PolarGraphsKeepTheFirstThreeFileItemsAndTheirAttributes) {
     st->StyleType = c.type;
     int32_t n = 0;
     const QoTMethod* graph = QoUiRpGraphMethods(&n);
-    auto* m = reinterpret_cast<QoTUiWinMenu*>(Handler(graph, n, "UiInitMenuBarGraphCreateData")("", reinterpret_cast<QoWord>(st), 0, e));
+    auto* m = reinterpret_cast<QoTUiWinMenu*>(
+        Handler(graph, n, "UiInitMenuBarGraphCreateData")("", reinterpret_cast<QoWord>(st), 0, e));
     ASSERT_NE(m, nullptr);
     std::vector<std::string> labels;
     for (const QoTUiWinMenuItem& it : m->items) labels.push_back(it.label);

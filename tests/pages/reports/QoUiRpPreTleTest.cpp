@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "RptWinWorld.h"
-#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScReport.h"
-#include "time/QoUtDate.h"
-#include "time/QoUtDateText.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/reports/QoUiRpPreTle.h"
+#include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -26,9 +26,10 @@ namespace fs = std::filesystem;
 struct User : rptwin::StubFactory {
   std::vector<std::pair<std::string, double>> shown;  // file field, time, at each opening
   std::vector<std::string> titles;
-  std::string type;  // typed into the file field, when not empty
+  std::string type;        // typed into the file field, when not empty
   double* time = nullptr;  // set as the criteria time, when given
-  void OpenPageDialog(const std::string& path, const std::string& page, QoWord argument, const std::string& title) override {
+  void OpenPageDialog(const std::string& path, const std::string& page, QoWord argument,
+                      const std::string& title) override {
     titles.push_back(title);
     rptwin::RunStandalonePage<QoTUiRpPreTle>(path, page, argument, [this](QoTUiRpPreTle* b) {
       shown.emplace_back(b->fileName.text, b->criteriaTime.value);
@@ -123,21 +124,29 @@ TEST_F(PreTle, TheReportListsTheSetsOlderThanTheCriteriaTime) {
   std::vector<double> epochs;
   for (const auto& s : sets) epochs.push_back(s.second);
   std::sort(epochs.begin(), epochs.end());
-  double cut = (epochs[epochs.size() / 2] + epochs[epochs.size() / 2 + 1]) / 2;  // half of them older
+  double cut =
+      (epochs[epochs.size() / 2] + epochs[epochs.size() / 2 + 1]) / 2;  // half of them older
   user.time = &cut;
   Write(install + "/PyxData/Styles/Scenario/Old_Sets.rst",
-        "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\tOld Sets\n\nBEGIN ClassId\n\tClass\t\tScenario\nEND ClassId\n\n"
+        "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\tOld Sets\n\nBEGIN "
+        "ClassId\n\tClass\t\tScenario\nEND ClassId\n\n"
         "BEGIN Header\n\tStyleType\t\t0\n\tTitle\t\tOld Sets\n\tNumSections\t\t1\nEND Header\n\n"
-        "BEGIN Section\n\tName\t\tSection 1\n\tClassName\t\tScenario\n\tNameInTitle\t\tNo\n\tExpandMethod\t\t0\n"
+        "BEGIN Section\n\tName\t\tSection "
+        "1\n\tClassName\t\tScenario\n\tNameInTitle\t\tNo\n\tExpandMethod\t\t0\n"
         "\tPropMask\t\t1\n\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines\t\t1\n\n"
         "BEGIN Line\n\tName\t\tLine 1\n\tNumElements\t\t2\n\n"
-        "BEGIN Element\n\tName\t\tOut Of Date TLE-SSC\n\tTitle\t\tSSC\n\tService\t\tOldTle\n\tElement\t\tSSC\n"
+        "BEGIN Element\n\tName\t\tOut Of Date "
+        "TLE-SSC\n\tTitle\t\tSSC\n\tService\t\tOldTle\n\tElement\t\tSSC\n"
         "\tDataType\t\t2\n\tUnitType\t\t6\n\tUseScenUnits\t\tYes\nEND Element\n\n"
-        "BEGIN Element\n\tName\t\tOut Of Date TLE-TLE Epoch\n\tTitle\t\tTLE Epoch\n\tService\t\tOldTle\n"
-        "\tElement\t\tTLE Epoch\n\tDataType\t\t0\n\tUnitType\t\t2\n\tUseScenUnits\t\tYes\nEND Element\n"
+        "BEGIN Element\n\tName\t\tOut Of Date TLE-TLE Epoch\n\tTitle\t\tTLE "
+        "Epoch\n\tService\t\tOldTle\n"
+        "\tElement\t\tTLE Epoch\n\tDataType\t\t0\n\tUnitType\t\t2\n\tUseScenUnits\t\tYes\nEND "
+        "Element\n"
         "END Line\nEND Section\nEND ReportStyle\n");
   QoTRptIpcRequest req{"Old Sets", nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
-  ASSERT_NE(ExecFirst(cattest::kSc, QO_LOCAL, "DisplayRptIPC", reinterpret_cast<QoWord>(&req), e), 0u) << e;
+  ASSERT_NE(ExecFirst(cattest::kSc, QO_LOCAL, "DisplayRptIPC", reinterpret_cast<QoWord>(&req), e),
+            0u)
+      << e;
   ASSERT_EQ(user.shown.size(), 1u);
   ASSERT_EQ(Windows().size(), 1u);
   const std::string text = Rec(Windows()[0])->text.text;
@@ -147,7 +156,8 @@ TEST_F(PreTle, TheReportListsTheSetsOlderThanTheCriteriaTime) {
     const size_t b = line.find_first_not_of(' ');
     if (b == std::string::npos || line.size() < b + 5) continue;
     const std::string w = line.substr(b, 5);
-    if (std::all_of(w.begin(), w.end(), ::isdigit) && (line.size() == b + 5 || line[b + 5] == ' ')) listed.push_back(w);
+    if (std::all_of(w.begin(), w.end(), ::isdigit) && (line.size() == b + 5 || line[b + 5] == ' '))
+      listed.push_back(w);
   }
   for (const auto& s : sets)
     if (s.second < cut) want.push_back(s.first);

@@ -58,8 +58,9 @@ TEST_F(RpReport, OpensWithItsMenusAndTheReportText) {
   struct Row {
     const char* label;
     int32_t id;
-  } file[] = {{"&Save As...\tCtrl-S", 3500}, {"&Export...\tCtrl-E", 3501}, {"Export Complete...", 3502},
-              {"Export Setup...", 3503},     {"&Print\tCtrl-P", 0xE107},   {"&Refresh\tCtrl-R", 3504},
+  } file[] = {{"&Save As...\tCtrl-S", 3500}, {"&Export...\tCtrl-E", 3501},
+              {"Export Complete...", 3502},  {"Export Setup...", 3503},
+              {"&Print\tCtrl-P", 0xE107},    {"&Refresh\tCtrl-R", 3504},
               {"&Units...\tCtrl-U", 3505},   {"&Close", 3506}};
   EXPECT_EQ(m[0].title, "File");
   ASSERT_EQ(m[0].items.size(), std::size(file));
@@ -73,13 +74,15 @@ TEST_F(RpReport, OpensWithItsMenusAndTheReportText) {
   EXPECT_EQ(m[1].items[2].label, "&Find\tCtrl-F");
   EXPECT_EQ(m[2].title, "&Help");
   // the menu's items by name and their actions
-  const char* names[] = {"SaveAs", "Export", "ExportComplete", "ExportSetup", "Print", "Refresh", "Units"};
+  const char* names[] = {"SaveAs", "Export",  "ExportComplete", "ExportSetup",
+                         "Print",  "Refresh", "Units"};
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(rec->menu->items[i].name, names[i]);
   EXPECT_EQ(rec->menu->items[3].sub->page, "ReportStyleExportSetup");
   EXPECT_EQ(rec->menu->items[6].sub->page, "ReportStyleContentUnit");
   EXPECT_EQ(rec->menu->items[1].file->filters, (std::vector<std::string>{".csv", ".*"}));
   QoErr e = 0;
-  auto* help = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpReportCreateData", 0, e));
+  auto* help = reinterpret_cast<const char*>(
+      ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpReportCreateData", 0, e));
   ASSERT_NE(help, nullptr);
   EXPECT_STREQ(help, "Report_Tool");
   EXPECT_EQ(QoUiOpenWindows().back()->title, "Report:  sat - Fixed Position");
@@ -168,7 +171,8 @@ TEST_F(RpReport, ExportWritesTheRowsUnderTheExportOptions) {
   for (size_t i = 1; i < lines.size() && !lines[i].empty(); ++i, ++rows) {
     const std::vector<std::string> f = fields(lines[i]);
     ASSERT_EQ(f.size(), 7u) << lines[i];
-    for (const std::string& v : f) EXPECT_TRUE(v.size() >= 2 && v.front() == '"' && v.back() == '"') << v;
+    for (const std::string& v : f)
+      EXPECT_TRUE(v.size() >= 2 && v.front() == '"' && v.back() == '"') << v;
     // the report shows the same x
     const std::string x = f[1].substr(1, f[1].size() - 2);
     EXPECT_NE(std::string(Rec(w)->text.text).find(x), std::string::npos) << x;
@@ -190,9 +194,11 @@ TEST_F(RpReport, AnExportThatCannotGoWhereChosenStaysInATemporaryFile) {
   ASSERT_TRUE(w->Command(IdOf(w, "Export...")));
   ASSERT_EQ(ui.boxes.size(), 1u);
   const std::string box = ui.boxes[0];
-  const std::string head = "The report could not be exported to " + chosen + ".|It was exported to ";
+  const std::string head =
+      "The report could not be exported to " + chosen + ".|It was exported to ";
   ASSERT_EQ(box.substr(0, head.size()), head);
-  const std::string tmp = box.substr(head.size(), box.size() - head.size() - std::string(" instead!").size());
+  const std::string tmp =
+      box.substr(head.size(), box.size() - head.size() - std::string(" instead!").size());
   ASSERT_TRUE(fs::exists(tmp)) << tmp;
   QoErr e = 0;
   QoUtTempFilesRemove(e);  // what the program does when it ends
@@ -203,9 +209,11 @@ TEST_F(RpReport, AnExportThatCannotGoWhereChosenStaysInATemporaryFile) {
 // The print file goes through the report printer, set to write PostScript to a file; the
 // pages are counted by ghostscript.
 TEST_F(RpReport, PrintLaysTheReportOutOnThePrintersPages) {
-  if (std::system("gs --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript (gs) is not installed";
+  if (std::system("gs --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ghostscript (gs) is not installed";
   QoErr e = 0;
-  auto* ps = reinterpret_cast<QoTPrintSettings*>(ExecFirst(sat.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
+  auto* ps =
+      reinterpret_cast<QoTPrintSettings*>(ExecFirst(sat.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
   ASSERT_NE(ps, nullptr);
   QoTPrinterInfo* pr = ps->report;
   pr->outputDevice = QO_PRINT_TO_FILE;
@@ -225,7 +233,8 @@ TEST_F(RpReport, PrintLaysTheReportOutOnThePrintersPages) {
     w = Open("Fixed Position", iv, &step);
     ASSERT_NE(w, nullptr);
     // what the print file holds: the report's pages as the engine lays them out
-    auto* f = reinterpret_cast<char*>(QoRptOutput(sat.c_str(), Rec(w)->style, QO_RPT_OUT_PRINT, 65, nullptr, 0, &e));
+    auto* f = reinterpret_cast<char*>(
+        QoRptOutput(sat.c_str(), Rec(w)->style, QO_RPT_OUT_PRINT, 65, nullptr, 0, &e));
     ASSERT_NE(f, nullptr);
     lines = static_cast<int32_t>(Lines(Read(f)).size());
     QoMMemFree(f, e);
@@ -233,7 +242,8 @@ TEST_F(RpReport, PrintLaysTheReportOutOnThePrintersPages) {
   ASSERT_EQ(lines, 130);
   ASSERT_TRUE(w->Command(QO_UI_CMD_PRINT));
   ASSERT_TRUE(fs::exists(out));
-  const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + out + "' 2>&1 | grep -c '^%%BoundingBox'";
+  const std::string cmd =
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + out + "' 2>&1 | grep -c '^%%BoundingBox'";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   int pages = 0;
@@ -258,7 +268,9 @@ TEST_F(RpReport, RefreshBuildsAgainAndARemovedObjectRefusesEveryItem) {
   ui.boxes.clear();
   EXPECT_FALSE(w->Command(IdOf(w, "Refresh")));
   ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0], "The object associated with this window has been|removed. No more operations can be performed.");
+  EXPECT_EQ(ui.boxes[0],
+            "The object associated with this window has been|removed. No more operations can be "
+            "performed.");
   EXPECT_FALSE(w->Command(QO_UI_CMD_PRINT));
   // closing it frees what the window held, with no object to ask
   EXPECT_TRUE(w->Command(IdOf(w, "Close")));

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "RptWinWorld.h"
-#include "reports/QoRpDataBuild.h"
-#include "pages/reports/QoUiRpContent.h"
 #include "graphics/QoGxSeg.h"
+#include "pages/reports/QoUiRpContent.h"
 #include "pages/reports/QoUiRpGAttr.h"
 #include "pages/reports/QoUiRpGDef.h"
 #include "pages/reports/QoUiRpStyle.h"
+#include "reports/QoRpDataBuild.h"
 
 namespace {
 
@@ -96,13 +96,16 @@ class RpStyle : public World {
   }
   // Selects the tree nodes whose text (without indentation) is among the names, under the
   // provider node of that name.
-  static void Pick(QoTUiRpContent* b, const std::string& provider, const std::vector<std::string>& names) {
+  static void Pick(QoTUiRpContent* b, const std::string& provider,
+                   const std::vector<std::string>& names) {
     std::string current;
     for (auto& r : b->providerTree.rows) {
       const QoTUiRpTreeNode& n = b->tree.nodes[static_cast<size_t>(r.user)];
       if (n.kind == 0) current = n.text;
       r.selected = current == provider &&
-                   (names.empty() ? n.kind == 0 : n.kind == 2 && std::find(names.begin(), names.end(), n.text) != names.end());
+                   (names.empty() ? n.kind == 0
+                                  : n.kind == 2 && std::find(names.begin(), names.end(), n.text) !=
+                                                       names.end());
     }
     QoUiRpContentTreeSelected(b);
   }
@@ -141,23 +144,27 @@ TEST_F(RpStyle, OutlineRowsAndPositions) {
   QoUtListAddEntry(s, sections, e);
   QoTUiList list;
   QoUiRpOutlineRows(sections, &list, 5, 0);
-  EXPECT_EQ(Rows(list), (std::vector<std::string>{"Section 1", "Line 1", "e11", "e12", "e13", "Line 2", "e21", "e22", "e23"}));
+  EXPECT_EQ(Rows(list), (std::vector<std::string>{"Section 1", "Line 1", "e11", "e12", "e13",
+                                                  "Line 2", "e21", "e22", "e23"}));
   EXPECT_EQ(list.current, 5);
   struct Case {
     int32_t row, s, l, k;
   };
-  for (const Case& c : {Case{5, 1, 1, 3}, Case{6, 1, 2, 0}, Case{7, 1, 2, 1}, Case{1, 1, 0, 0}, Case{9, 1, 2, 3}}) {
+  for (const Case& c :
+       {Case{5, 1, 1, 3}, Case{6, 1, 2, 0}, Case{7, 1, 2, 1}, Case{1, 1, 0, 0}, Case{9, 1, 2, 3}}) {
     for (auto& r : list.rows) r.selected = 0;
     list.rows[static_cast<size_t>(c.row - 1)].selected = 1;
     int32_t row = 0, si = 0, li = 0, ki = 0;
     QoUiRpOutlinePosition(sections, list.rows, &row, &si, &li, &ki, 0, e);
     EXPECT_EQ(e, 0u);
     EXPECT_EQ(row, c.row);
-    EXPECT_EQ((std::vector<int32_t>{si, li, ki}), (std::vector<int32_t>{c.s, c.l, c.k})) << "row " << c.row;
+    EXPECT_EQ((std::vector<int32_t>{si, li, ki}), (std::vector<int32_t>{c.s, c.l, c.k}))
+        << "row " << c.row;
   }
   // the no-text flag: sections and lines empty, elements named
   QoUiRpOutlineRows(sections, &list, 0, 1);
-  EXPECT_EQ(Rows(list), (std::vector<std::string>{"", "", "e11", "e12", "e13", "", "e21", "e22", "e23"}));
+  EXPECT_EQ(Rows(list),
+            (std::vector<std::string>{"", "", "e11", "e12", "e13", "", "e21", "e22", "e23"}));
   // no selection: default-to-first or nothing
   int32_t row = 0, si = 0, li = 0, ki = 0;
   QoUiRpOutlinePosition(sections, list.rows, &row, &si, &li, &ki, 1, e);
@@ -201,7 +208,8 @@ TEST_F(RpStyle, ContentPageAddsSplitsMovesAndRemoves) {
   EXPECT_FALSE(b->addButton.state.disabled);
   QoUiRpContentAdd(b);
   EXPECT_EQ(rptwin::g_busy, 0);
-  EXPECT_EQ(Rows(b->contentList), (std::vector<std::string>{"Section 1", "Line 1", "Time", "UtPos-x"}));
+  EXPECT_EQ(Rows(b->contentList),
+            (std::vector<std::string>{"Section 1", "Line 1", "Time", "UtPos-x"}));
   QoErr e = 0;
   QoTRptSection* s1 = QoRptStyleGetSection(b->work->Sections, 1, e);
   ASSERT_NE(s1, nullptr);
@@ -218,13 +226,16 @@ TEST_F(RpStyle, ContentPageAddsSplitsMovesAndRemoves) {
   Row(b, 1);
   Pick(b, "UtPos", {"Time"});
   QoUiRpContentAdd(b);
-  EXPECT_EQ(Rows(b->contentList), (std::vector<std::string>{"Section 1", "Line 1", "Time", "Line 2", "Time", "UtPos-x"}));
+  EXPECT_EQ(Rows(b->contentList),
+            (std::vector<std::string>{"Section 1", "Line 1", "Time", "Line 2", "Time", "UtPos-x"}));
   // another provider with an element in the middle of a line selected splits the section
   Row(b, 5);
   Pick(b, "UtEvents", {"Duration"});
   QoUiRpContentAdd(b);
-  EXPECT_EQ(Rows(b->contentList), (std::vector<std::string>{"Section 1", "Line 1", "Time", "Line 2", "Time", "Section 2",
-                                                            "Line 1", "UtEvents-Duration", "Section 3", "Line 1", "UtPos-x"}));
+  EXPECT_EQ(
+      Rows(b->contentList),
+      (std::vector<std::string>{"Section 1", "Line 1", "Time", "Line 2", "Time", "Section 2",
+                                "Line 1", "UtEvents-Duration", "Section 3", "Line 1", "UtPos-x"}));
   EXPECT_EQ(QoRptStyleGetSection(b->work->Sections, 2, e)->PropMask, QO_RP_INTERVALS);
   EXPECT_EQ(QoRptStyleGetSection(b->work->Sections, 3, e)->PropMask, QO_RP_TIME_SAMPLED);
   // the button states of the table
@@ -232,13 +243,15 @@ TEST_F(RpStyle, ContentPageAddsSplitsMovesAndRemoves) {
     int32_t row;
     bool up, down, remove, units, options;
   };
-  for (const St& c : {St{0, false, false, false, false, false}, St{1, false, true, true, true, true},
-                      St{9, true, false, true, true, true}, St{2, false, true, true, true, false},
-                      St{4, true, false, true, true, false}, St{3, false, true, true, true, true},
-                      St{11, false, false, true, true, true}}) {
+  for (const St& c :
+       {St{0, false, false, false, false, false}, St{1, false, true, true, true, true},
+        St{9, true, false, true, true, true}, St{2, false, true, true, true, false},
+        St{4, true, false, true, true, false}, St{3, false, true, true, true, true},
+        St{11, false, false, true, true, true}}) {
     Row(b, c.row);
-    EXPECT_EQ((std::vector<bool>{!b->upButton.state.disabled, !b->downButton.state.disabled, !b->removeButton.state.disabled,
-                                 !b->unitsButton.state.disabled, !b->optionsButton.state.disabled}),
+    EXPECT_EQ((std::vector<bool>{!b->upButton.state.disabled, !b->downButton.state.disabled,
+                                 !b->removeButton.state.disabled, !b->unitsButton.state.disabled,
+                                 !b->optionsButton.state.disabled}),
               (std::vector<bool>{c.up, c.down, c.remove, c.units, c.options}))
         << "row " << c.row;
   }
@@ -250,7 +263,9 @@ TEST_F(RpStyle, ContentPageAddsSplitsMovesAndRemoves) {
   EXPECT_EQ(b->contentList.current, 4);
   // removing the only element of section 2 leaves it with PropMask 0
   const auto rows = Rows(b->contentList);
-  const int32_t dur = static_cast<int32_t>(std::find(rows.begin(), rows.end(), "UtEvents-Duration") - rows.begin()) + 1;
+  const int32_t dur = static_cast<int32_t>(
+                          std::find(rows.begin(), rows.end(), "UtEvents-Duration") - rows.begin()) +
+                      1;
   Row(b, dur);
   QoUiRpContentRemove(b);
   EXPECT_EQ(QoRptStyleGetSection(b->work->Sections, 2, e)->PropMask, 0u);
@@ -279,8 +294,10 @@ TEST_F(RpStyle, DynamicDisplayContentFiltersAndFillsSectionOne) {
   for (const auto& n : b->tree.nodes)
     if (n.kind == 0) providers.push_back(n.text);
   EXPECT_NE(std::find(providers.begin(), providers.end(), "UtPos"), providers.end());
-  EXPECT_EQ(std::find(providers.begin(), providers.end(), "UtEvents"), providers.end());  // not time-sampled
-  EXPECT_EQ(std::find(providers.begin(), providers.end(), "UtTag"), providers.end());     // flagged 0x100
+  EXPECT_EQ(std::find(providers.begin(), providers.end(), "UtEvents"),
+            providers.end());  // not time-sampled
+  EXPECT_EQ(std::find(providers.begin(), providers.end(), "UtTag"),
+            providers.end());  // flagged 0x100
   Pick(b, "UtPos", {"x"});
   QoUiRpContentAdd(b);
   Pick(b, "UtPos", {"y"});
@@ -301,8 +318,8 @@ TEST_F(RpStyle, UnitsAndOptionsDialogsOpenAndEndTheirWait) {
   Row(b, 1);
   QoUiRpContentAdd(b);
   // another class of provider through the section row: the section's lines move on
-  EXPECT_EQ(Rows(b->contentList),
-            (std::vector<std::string>{"Section 1", "Line 1", "UtPos-x", "Section 2", "Line 1", "UtTag-Tag"}));
+  EXPECT_EQ(Rows(b->contentList), (std::vector<std::string>{"Section 1", "Line 1", "UtPos-x",
+                                                            "Section 2", "Line 1", "UtTag-Tag"}));
   ui.boxes.clear();
   Row(b, 6);
   EXPECT_EQ(QoUiRpContentUnits(b), 0);
@@ -333,18 +350,19 @@ TEST_F(RpStyle, UnitsAndOptionsDialogsOpenAndEndTheirWait) {
     Row(b, 3);
     ASSERT_EQ(QoUiRpContentOptions(b), 1);
     EXPECT_EQ(b->optionsButton.title, "Options:  Section 1, Line 1, UtPos-x");
-    rptwin::RunStandalonePage<QoTUiRptOpt>(sat, "ReportStyleContentOpt", reinterpret_cast<QoWord>(b), [&](QoTUiRptOpt* o) {
-      EXPECT_TRUE(o->formatGroup.state.shown);
-      EXPECT_FALSE(o->step.state.shown);
-      // no statistics allowed: every box disabled
-      for (QoTUiCheck* c : {&o->sumMax, &o->sumMin, &o->sumMean, &o->sumTotal, &o->sumStdDev, &o->sumPctOf, &o->sumPctNot,
-                            &o->summaryOnly, &o->sumGlobal})
-        EXPECT_TRUE(c->state.disabled);
-      o->formatKind.selected = f.kind;
-      o->notation.selected = f.notation;
-      o->digits.value = f.digits;
-      return true;
-    });
+    rptwin::RunStandalonePage<QoTUiRptOpt>(
+        sat, "ReportStyleContentOpt", reinterpret_cast<QoWord>(b), [&](QoTUiRptOpt* o) {
+          EXPECT_TRUE(o->formatGroup.state.shown);
+          EXPECT_FALSE(o->step.state.shown);
+          // no statistics allowed: every box disabled
+          for (QoTUiCheck* c : {&o->sumMax, &o->sumMin, &o->sumMean, &o->sumTotal, &o->sumStdDev,
+                                &o->sumPctOf, &o->sumPctNot, &o->summaryOnly, &o->sumGlobal})
+            EXPECT_TRUE(c->state.disabled);
+          o->formatKind.selected = f.kind;
+          o->notation.selected = f.notation;
+          o->digits.value = f.digits;
+          return true;
+        });
     QoUiRpContentDialogClosed(b);
     QoErr e = 0;
     QoTRptElement* el = QoRptStyleGetElement(b->work->Sections, 1, 1, 1, e);
@@ -367,13 +385,14 @@ TEST_F(RpStyle, UnitsAndOptionsDialogsOpenAndEndTheirWait) {
     const double typed = step.first, stored = step.second;
     Row(b, 1);
     QoUiRpContentOptions(b);
-    rptwin::RunStandalonePage<QoTUiRptOpt>(sat, "ReportStyleContentOpt", reinterpret_cast<QoWord>(b), [&](QoTUiRptOpt* o) {
-      EXPECT_TRUE(o->step.state.shown);
-      EXPECT_DOUBLE_EQ(o->step.value, *s1->Granularity);
-      EXPECT_FALSE(o->formatGroup.state.shown);
-      o->step.value = typed;
-      return true;
-    });
+    rptwin::RunStandalonePage<QoTUiRptOpt>(sat, "ReportStyleContentOpt",
+                                           reinterpret_cast<QoWord>(b), [&](QoTUiRptOpt* o) {
+                                             EXPECT_TRUE(o->step.state.shown);
+                                             EXPECT_DOUBLE_EQ(o->step.value, *s1->Granularity);
+                                             EXPECT_FALSE(o->formatGroup.state.shown);
+                                             o->step.value = typed;
+                                             return true;
+                                           });
     QoUiRpContentDialogClosed(b);
     EXPECT_EQ(*s1->Granularity, stored);
   }
@@ -401,10 +420,12 @@ TEST_F(RpStyle, TheDynamicDisplayOutputTabSetsOnlySizeAndColours) {
   auto* b = static_cast<QoTUiRpDpy*>(p->ValueBlock());
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->textSize.value, 12);
-  for (const QoTUiWidgetState* on : {&b->textSize.state, &b->defaultColors.state, &b->fgColor.state, &b->bgColor.state})
+  for (const QoTUiWidgetState* on :
+       {&b->textSize.state, &b->defaultColors.state, &b->fgColor.state, &b->bgColor.state})
     EXPECT_TRUE(on->shown);
-  for (const QoTUiWidgetState* off : {&b->ppLabel.state, &b->destLabel.state, &b->destination.state, &b->useScript.state,
-                                      &b->scriptLabel.state, &b->scriptName.state, &b->scriptButton.state})
+  for (const QoTUiWidgetState* off :
+       {&b->ppLabel.state, &b->destLabel.state, &b->destination.state, &b->useScript.state,
+        &b->scriptLabel.state, &b->scriptName.state, &b->scriptButton.state})
     EXPECT_FALSE(off->shown);
   b->textSize.value = 30;
   b->defaultColors.value = 0;
@@ -493,13 +514,15 @@ TEST_F(RpStyle, OutputAndHeaderPagesWriteTheirFields) {
     int32_t dest, use;
     const char* script;
   };
-  for (const Pp& c : {Pp{0, 0, nullptr}, Pp{1, 0, nullptr}, Pp{2, 1, "/usr/local/bin/post.sh"}, Pp{3, 0, nullptr},
-                      Pp{5, 1, "/opt/keep.sh"}}) {
+  for (const Pp& c : {Pp{0, 0, nullptr}, Pp{1, 0, nullptr}, Pp{2, 1, "/usr/local/bin/post.sh"},
+                      Pp{3, 0, nullptr}, Pp{5, 1, "/opt/keep.sh"}}) {
     QoTRptPostProc* pp = QoRptStyleGetPostProc(back, c.dest);
     ASSERT_NE(pp, nullptr) << c.dest;
     EXPECT_EQ(pp->Use, c.use) << c.dest;
-    if (c.script) EXPECT_STREQ(pp->ScriptName, c.script);
-    else EXPECT_TRUE(!pp->ScriptName || !*pp->ScriptName) << c.dest;
+    if (c.script)
+      EXPECT_STREQ(pp->ScriptName, c.script);
+    else
+      EXPECT_TRUE(!pp->ScriptName || !*pp->ScriptName) << c.dest;
   }
   EXPECT_STREQ(back->Title, "A title");
   EXPECT_EQ(back->DescLong, 1);
@@ -582,22 +605,27 @@ TEST_F(RpStyle, HelpKeywordsOfTheReportPagesAndTools) {
     const char* msg;
     const char* keyword;
   };
-  for (const Case& c : {Case{"UiHelpPyx Dynamic Display Tool", "Dynamic_Display_Reports"},
-                        Case{"UiHelpReportDynText", "Dynamic_Display_Reports"},
-                        Case{"UiHelpPyx Strip Chart Tool", "Strip_Charts"}, Case{"UiHelpReportDynGrph", "Strip_Charts"},
-                        Case{"UiHelpPyx Graph Tool", "Graph_Tool"}, Case{"UiHelpGraphCreateData", "Graph_Tool"},
-                        Case{"UiHelpPyx Report Tool", "Report_Tool"}, Case{"UiHelpReportCreateData", "Report_Tool"},
-                        Case{"UiHelpGraphDataEditAttributes", "Defining_Graph_Attributes"},
-                        Case{"UiHelpReport Style", "Report_Properties"},
-                        Case{"UiHelpReportStyleContentUnit", "Setting_Report_and_Graph_Units"},
-                        Case{"UiHelpDynamic DisplayContent", "Dynamic_Display_Properties"},
-                        Case{"UiHelpReportStyleContentOpt", "Options_Button"},
-                        Case{"UiHelpGraphStyleContentOpt", "Options_Button"},
-                        Case{"UiHelpReport StyleOutput", "Report_Output_Settings"},
-                        Case{"UiHelpDynamic DisplayOutput", "Report_Output_Settings"},
-                        Case{"UiHelpReport StyleHeader", "Report_Header"}, Case{"UiHelpGraph StyleLayout", "Graph_Layout"},
-                        Case{"UiHelpStrip Chart StyleLayout", "Strip_Chart_Layout"},
-                        Case{"UiHelpReportCreateCustom", "Changing_Time_Periods_for_Reports_Graphs"}}) {
+  for (const Case& c :
+       {Case{"UiHelpPyx Dynamic Display Tool", "Dynamic_Display_Reports"},
+        Case{"UiHelpReportDynText", "Dynamic_Display_Reports"},
+        Case{"UiHelpPyx Strip Chart Tool", "Strip_Charts"},
+        Case{"UiHelpReportDynGrph", "Strip_Charts"},
+        Case{"UiHelpPyx Graph Tool", "Graph_Tool"},
+        Case{"UiHelpGraphCreateData", "Graph_Tool"},
+        Case{"UiHelpPyx Report Tool", "Report_Tool"},
+        Case{"UiHelpReportCreateData", "Report_Tool"},
+        Case{"UiHelpGraphDataEditAttributes", "Defining_Graph_Attributes"},
+        Case{"UiHelpReport Style", "Report_Properties"},
+        Case{"UiHelpReportStyleContentUnit", "Setting_Report_and_Graph_Units"},
+        Case{"UiHelpDynamic DisplayContent", "Dynamic_Display_Properties"},
+        Case{"UiHelpReportStyleContentOpt", "Options_Button"},
+        Case{"UiHelpGraphStyleContentOpt", "Options_Button"},
+        Case{"UiHelpReport StyleOutput", "Report_Output_Settings"},
+        Case{"UiHelpDynamic DisplayOutput", "Report_Output_Settings"},
+        Case{"UiHelpReport StyleHeader", "Report_Header"},
+        Case{"UiHelpGraph StyleLayout", "Graph_Layout"},
+        Case{"UiHelpStrip Chart StyleLayout", "Strip_Chart_Layout"},
+        Case{"UiHelpReportCreateCustom", "Changing_Time_Periods_for_Reports_Graphs"}}) {
     QoErr e = 1;
     auto* k = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, c.msg, 0, e));
     EXPECT_EQ(e, 0u) << c.msg;
@@ -612,8 +640,11 @@ TEST_F(RpStyle, HelpKeywordsOfTheReportPagesAndTools) {
 // azimuths so that two classes can be selected.
 QoWord RpGDefAnglesSvc(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  static const QoTRpElemDef d[] = {{"Time", 1, 2, 0}, {"Azimuth", 0, 3, 0}, {"Latitude", 0, 19, 0},
-                                   {"Range", 0, 0, 0}, {"Hidden", 0, 3, 0}};
+  static const QoTRpElemDef d[] = {{"Time", 1, 2, 0},
+                                   {"Azimuth", 0, 3, 0},
+                                   {"Latitude", 0, 19, 0},
+                                   {"Range", 0, 0, 0},
+                                   {"Hidden", 0, 3, 0}};
   QoWord a = RpStyleDescribe(arg, d, 5);
   if (a) QoUiRpAt<QoTRpDataElem>(reinterpret_cast<QoTRpDataAnswer*>(a)->list, 4)->last = 0x10;
   return a;
@@ -638,15 +669,18 @@ class RpGDef : public RpStyle {
   void SetUp() override {
     RpStyle::SetUp();
     if (HasFatalFailure()) return;
-    static const QoTMethod kSvc[] = {{"UtAngSvc", RpGDefAnglesSvc, 0}, {"UtPassSvc", RpGDefPassSvc, 0},
+    static const QoTMethod kSvc[] = {{"UtAngSvc", RpGDefAnglesSvc, 0},
+                                     {"UtPassSvc", RpGDefPassSvc, 0},
                                      {"UtRepSvc", RpGDefRepSvc, 0}};
     QoErr e = 0;
     QoUtAddClassMethods("Satellite", kSvc, 3, e);
     ASSERT_EQ(e, 0u);
     QoRpDataRegAddService("Satellite", "UtAngles", "UtAngSvc", QO_RP_TIME_SAMPLED, e);
     QoRpDataRegAddService("Satellite", "UtPasses", "UtPassSvc", QO_RP_INTERVALS, e);
-    QoRpDataRegAddService("Satellite", "UtRepOnly", "UtRepSvc", QO_RP_TIME_SAMPLED | QO_RP_REPORTS_ONLY, e);
-    static const QoTMethod kBusy[] = {{"SetBusy", rptwin::BusyH, 0}, {"SetNotBusy", rptwin::NotBusyH, 0}};
+    QoRpDataRegAddService("Satellite", "UtRepOnly", "UtRepSvc",
+                          QO_RP_TIME_SAMPLED | QO_RP_REPORTS_ONLY, e);
+    static const QoTMethod kBusy[] = {{"SetBusy", rptwin::BusyH, 0},
+                                      {"SetNotBusy", rptwin::NotBusyH, 0}};
     QoUtAddClassMethods("Facility", kBusy, 2, e);
     QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
     ASSERT_EQ(e, 0u);
@@ -662,7 +696,8 @@ class RpGDef : public RpStyle {
     ASSERT_EQ(e, 0u);
   }
 
-  std::unique_ptr<CQoPropertyPage> GraphPage(const char* tab, std::vector<std::string> objects = {}) {
+  std::unique_ptr<CQoPropertyPage> GraphPage(const char* tab,
+                                             std::vector<std::string> objects = {}) {
     if (objects.empty()) objects = {sat};
     QoTUiPageDesc d;
     d.tab = tab;
@@ -677,17 +712,21 @@ class RpGDef : public RpStyle {
   // The shown tree rows, without indentation.
   static std::vector<std::string> Shown(const QoTUiRpGDef* b) {
     std::vector<std::string> r;
-    for (const auto& x : b->providerTree.rows) r.push_back(b->tree.nodes[static_cast<size_t>(x.user)].text);
+    for (const auto& x : b->providerTree.rows)
+      r.push_back(b->tree.nodes[static_cast<size_t>(x.user)].text);
     return r;
   }
   // Selects shown tree rows: element names under the provider (the provider itself with none).
-  static void PickG(QoTUiRpGDef* b, const std::string& provider, const std::vector<std::string>& names) {
+  static void PickG(QoTUiRpGDef* b, const std::string& provider,
+                    const std::vector<std::string>& names) {
     std::string current;
     for (auto& r : b->providerTree.rows) {
       const QoTUiRpTreeNode& n = b->tree.nodes[static_cast<size_t>(r.user)];
       if (n.kind == 0) current = n.text;
       r.selected = current == provider &&
-                   (names.empty() ? n.kind == 0 : n.kind == 2 && std::find(names.begin(), names.end(), n.text) != names.end());
+                   (names.empty() ? n.kind == 0
+                                  : n.kind == 2 && std::find(names.begin(), names.end(), n.text) !=
+                                                       names.end());
     }
     QoUiRpGDefTreeSelected(b);
   }
@@ -717,7 +756,8 @@ TEST_F(RpGDef, TypesAndTheTreeEachServes) {
   EXPECT_EQ(b->type.selected, 1);
   // two sections of two lines in the working copy
   EXPECT_EQ(QoUiRpCount(b->work->Sections), 2);
-  EXPECT_EQ((std::vector<int32_t>{N(b->work, 1, 1), N(b->work, 1, 2), N(b->work, 2, 1), N(b->work, 2, 2)}),
+  EXPECT_EQ((std::vector<int32_t>{N(b->work, 1, 1), N(b->work, 1, 2), N(b->work, 2, 1),
+                                  N(b->work, 2, 2)}),
             (std::vector<int32_t>{0, 0, 0, 0}));
   auto has = [&](const std::string& t) {
     const auto v = Shown(b);
@@ -731,12 +771,37 @@ TEST_F(RpGDef, TypesAndTheTreeEachServes) {
     bool logs;
   };
   const Case cases[] = {
-      {QO_UI_GRAPH_XY, "x", "y", {"UtPos", "UtAngles", "Range", "Azimuth", "Time"}, {"UtPasses", "UtRepOnly", "Hidden"}, true},
-      {QO_UI_GRAPH_TIMEXY, "x", "y", {"UtPos", "UtAngles", "Range"}, {"UtPasses", "UtRepOnly", "Hidden"}, true},
-      {QO_UI_GRAPH_INTERVAL, "x", "y", {"UtPasses", "UtEvents", "Pass", "Start", "Stop"}, {"UtPos", "UtAngles"}, false},
+      {QO_UI_GRAPH_XY,
+       "x",
+       "y",
+       {"UtPos", "UtAngles", "Range", "Azimuth", "Time"},
+       {"UtPasses", "UtRepOnly", "Hidden"},
+       true},
+      {QO_UI_GRAPH_TIMEXY,
+       "x",
+       "y",
+       {"UtPos", "UtAngles", "Range"},
+       {"UtPasses", "UtRepOnly", "Hidden"},
+       true},
+      {QO_UI_GRAPH_INTERVAL,
+       "x",
+       "y",
+       {"UtPasses", "UtEvents", "Pass", "Start", "Stop"},
+       {"UtPos", "UtAngles"},
+       false},
       // polar: only angle, latitude and longitude elements and the providers that have them
-      {QO_UI_GRAPH_POLAR, "r", "Theta", {"UtAngles", "Azimuth", "Latitude"}, {"UtPos", "Range", "Time", "Hidden"}, false},
-      {QO_UI_GRAPH_POLAR90, "r", "Theta", {"UtAngles", "Azimuth"}, {"UtPos", "UtPasses", "Range"}, false},
+      {QO_UI_GRAPH_POLAR,
+       "r",
+       "Theta",
+       {"UtAngles", "Azimuth", "Latitude"},
+       {"UtPos", "Range", "Time", "Hidden"},
+       false},
+      {QO_UI_GRAPH_POLAR90,
+       "r",
+       "Theta",
+       {"UtAngles", "Azimuth"},
+       {"UtPos", "UtPasses", "Range"},
+       false},
   };
   for (const Case& c : cases) {
     QoUiRpGDefSetType(b, c.type);
@@ -753,7 +818,8 @@ TEST_F(RpGDef, TypesAndTheTreeEachServes) {
     std::vector<std::string> selected;
     for (const auto& r : b->providerTree.rows)
       if (r.selected) selected.push_back(b->tree.nodes[static_cast<size_t>(r.user)].text);
-    EXPECT_EQ(selected, c.type == QO_UI_GRAPH_TIMEXY ? std::vector<std::string>{"Time"} : std::vector<std::string>{})
+    EXPECT_EQ(selected, c.type == QO_UI_GRAPH_TIMEXY ? std::vector<std::string>{"Time"}
+                                                     : std::vector<std::string>{})
         << c.type;
   }
   p->Free();
@@ -787,7 +853,8 @@ TEST_F(RpGDef, TimeXYTakesTimeAsXOrAsksForAType) {
   QoRpDataRegAddService("Facility", "UtFacPass", "UtPassSvc", QO_RP_INTERVALS, e);
   // the facility's shipped providers muted (the tree skips a provider without a service):
   // only the pass intervals are left, and no "Time"
-  auto* reg = reinterpret_cast<QoTList*>(ExecFirst(fac.c_str(), QO_UPLOCAL, "AppDataRegistry", 0, e));
+  auto* reg =
+      reinterpret_cast<QoTList*>(ExecFirst(fac.c_str(), QO_UPLOCAL, "AppDataRegistry", 0, e));
   for (int32_t i = 0; i < QoUiRpCount(reg); ++i) {
     auto* c = QoUiRpAt<QoTRpDataClass>(reg, i);
     if (!c->name || std::string(c->name) != "Facility") continue;
@@ -798,7 +865,8 @@ TEST_F(RpGDef, TimeXYTakesTimeAsXOrAsksForAType) {
   }
   {
     // the facility's own style, listed in its user folder
-    auto* fs = reinterpret_cast<QoTRptStyle*>(ExecFirst(fac.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
+    auto* fs =
+        reinterpret_cast<QoTRptStyle*>(ExecFirst(fac.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
     ASSERT_NE(fs, nullptr);
     QoUiRpSetText(fs->Name, "Ut NoTime");
     fs->StyleType = QO_UI_GRAPH_TIMEXY;
@@ -840,7 +908,8 @@ TEST_F(RpGDef, AddsRefusalsIntervalPairsAndRemoves) {
   ASSERT_NE(b, nullptr);
   // the provider nodes carry their class when two classes are selected
   bool facNode = false;
-  for (const auto& r : b->providerTree.rows) facNode = facNode || r.columns[0] == "UtFacAngles (Facility)";
+  for (const auto& r : b->providerTree.rows)
+    facNode = facNode || r.columns[0] == "UtFacAngles (Facility)";
   EXPECT_TRUE(facNode);
   // x: an element node only, one at a time
   PickG(b, "UtAngles", {});
@@ -865,7 +934,8 @@ TEST_F(RpGDef, AddsRefusalsIntervalPairsAndRemoves) {
   QoUiRpGDefTreeSelected(b);
   ui.boxes.clear();
   QoUiRpGDefYAdd(b);
-  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"There can only be data|from one class per axis."}));
+  EXPECT_EQ(ui.boxes,
+            (std::vector<std::string>{"There can only be data|from one class per axis."}));
   EXPECT_EQ(N(b->work, 1, 2), 0);
   EXPECT_EQ(rptwin::g_busy, 0);
   // y from the satellite: line style 2, width 2, colours from the default cycle
@@ -876,7 +946,8 @@ TEST_F(RpGDef, AddsRefusalsIntervalPairsAndRemoves) {
   std::vector<int32_t> colours;
   for (int32_t k = 0; k < 2; ++k) {
     QoTRptElement* el = QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 2)->Elements, k);
-    EXPECT_EQ((std::vector<int32_t>{el->LineStyle, el->LineWidth, el->PointStyle, el->PointSize, el->NameInTitle, el->IsIndepVar}),
+    EXPECT_EQ((std::vector<int32_t>{el->LineStyle, el->LineWidth, el->PointStyle, el->PointSize,
+                                    el->NameInTitle, el->IsIndepVar}),
               (std::vector<int32_t>{2, 2, 1, 4, 1, 0}));
     colours.push_back(el->LineColor);
     colours.push_back(el->PointColor);
@@ -911,8 +982,8 @@ TEST_F(RpGDef, AddsRefusalsIntervalPairsAndRemoves) {
   b->yLog.value = 1;
   {
     QoTUiPageRec rec{0, b, 0, 0, 0};
-    auto* m = reinterpret_cast<const QoTUiMsgLines*>(
-        ExecFirst(sat.c_str(), QO_LOCAL, "UiVerifyGraph StyleContent", reinterpret_cast<QoWord>(&rec), e));
+    auto* m = reinterpret_cast<const QoTUiMsgLines*>(ExecFirst(
+        sat.c_str(), QO_LOCAL, "UiVerifyGraph StyleContent", reinterpret_cast<QoWord>(&rec), e));
     EXPECT_EQ(m, nullptr) << (m && !m->lines.empty() ? m->lines[0] + " " + m->lines.back() : "");
   }
   EXPECT_TRUE(p->Verify());
@@ -949,7 +1020,8 @@ TEST_F(RpGDef, AddsRefusalsIntervalPairsAndRemoves) {
   EXPECT_FALSE(b->xAdd.state.disabled);
   // a type change empties every axis and title
   QoUiRpGDefSetType(b, QO_UI_GRAPH_INTERVAL);
-  EXPECT_EQ((std::vector<int32_t>{N(b->work, 1, 1), N(b->work, 1, 2), N(b->work, 2, 2)}), (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ((std::vector<int32_t>{N(b->work, 1, 1), N(b->work, 1, 2), N(b->work, 2, 2)}),
+            (std::vector<int32_t>{0, 0, 0}));
   EXPECT_TRUE(b->yList.rows.empty());
   EXPECT_EQ(b->xTitle.text, "Time");
   EXPECT_EQ(b->yTitle.text, "");
@@ -962,7 +1034,8 @@ TEST_F(RpGDef, AddsRefusalsIntervalPairsAndRemoves) {
   EXPECT_EQ(Rows(b->yList), (std::vector<std::string>{"UtPasses-Pass"}));
   QoTRptElement* start = QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 2)->Elements, 0);
   QoTRptElement* stop = QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 2)->Elements, 1);
-  EXPECT_EQ((std::vector<int32_t>{start->LineStyle, start->LineWidth, start->PointStyle, start->PointSize}),
+  EXPECT_EQ((std::vector<int32_t>{start->LineStyle, start->LineWidth, start->PointStyle,
+                                  start->PointSize}),
             (std::vector<int32_t>{2, 2, 7, 10}));
   EXPECT_EQ(start->LineColor, start->PointColor);
   EXPECT_STREQ(start->Title, "Pass");
@@ -985,9 +1058,12 @@ TEST_F(RpGDef, VerifyMessagesByType) {
   const Case cases[] = {
       {QO_UI_GRAPH_TIMEXY, {"There must be at least one", "Y/Y2 element in the style."}},
       {QO_UI_GRAPH_INTERVAL, {"There must be at least one", "Y/Y2 element in the style."}},
-      {QO_UI_GRAPH_XY, {"There must be one X element and at", "least one Y/Y2 element in the style."}},
-      {QO_UI_GRAPH_POLAR, {"There must be one r element and at", "least one Theta element in the style."}},
-      {QO_UI_GRAPH_POLAR90, {"There must be one r element and at", "least one Theta element in the style."}},
+      {QO_UI_GRAPH_XY,
+       {"There must be one X element and at", "least one Y/Y2 element in the style."}},
+      {QO_UI_GRAPH_POLAR,
+       {"There must be one r element and at", "least one Theta element in the style."}},
+      {QO_UI_GRAPH_POLAR90,
+       {"There must be one r element and at", "least one Theta element in the style."}},
   };
   NewStyle("Ut Verify", QO_UI_GRAPH_XY);
   auto p = GraphPage("Graph Style");
@@ -997,8 +1073,8 @@ TEST_F(RpGDef, VerifyMessagesByType) {
     QoUiRpGDefSetType(b, c.type);
     QoErr e = 0;
     QoTUiPageRec rec{0, b, 0, 0, 0};
-    auto* m = reinterpret_cast<const QoTUiMsgLines*>(
-        ExecFirst(sat.c_str(), QO_LOCAL, "UiVerifyGraph StyleContent", reinterpret_cast<QoWord>(&rec), e));
+    auto* m = reinterpret_cast<const QoTUiMsgLines*>(ExecFirst(
+        sat.c_str(), QO_LOCAL, "UiVerifyGraph StyleContent", reinterpret_cast<QoWord>(&rec), e));
     ASSERT_NE(m, nullptr) << c.type;
     EXPECT_EQ(m->lines, c.lines) << c.type;
   }
@@ -1019,8 +1095,8 @@ TEST_F(RpGDef, PolarStylesCloseY2AndFixTheirUnits) {
   QoTUiRpGDef* b = G(*p);
   ASSERT_NE(b, nullptr);
   // opened as polar: the y2 axis is closed as after a switch
-  for (const QoTUiWidgetState* s : {&b->y2Label.state, &b->y2Title.state, &b->y2List.state, &b->y2Add.state,
-                                    &b->y2Remove.state, &b->y2Log.state})
+  for (const QoTUiWidgetState* s : {&b->y2Label.state, &b->y2Title.state, &b->y2List.state,
+                                    &b->y2Add.state, &b->y2Remove.state, &b->y2Log.state})
     EXPECT_TRUE(s->disabled);
   PickG(b, "UtAngles", {"Azimuth"});
   EXPECT_TRUE(b->y2Add.state.disabled);
@@ -1033,7 +1109,8 @@ TEST_F(RpGDef, PolarStylesCloseY2AndFixTheirUnits) {
   SelectRow(b->yList, 1, QoUiRpGDefYSelected, b);
   ui.boxes.clear();
   EXPECT_EQ(QoUiRpGDefUnits(b), 0);
-  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"UtAngles-Latitude unit type is|fixed to degrees for this graph type."}));
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{
+                          "UtAngles-Latitude unit type is|fixed to degrees for this graph type."}));
   EXPECT_EQ(rptwin::g_busy, 0);
   p->Free();
 }
@@ -1059,11 +1136,11 @@ TEST_F(RpGDef, UnitsAndOptionsEndTheirWait) {
   ASSERT_EQ(QoUiRpGDefOptions(b), 1);
   EXPECT_EQ(b->optionsButton.title, "Options:  UtAngles-Azimuth");
   EXPECT_EQ(rptwin::g_busy, 1);
-  rptwin::RunStandalonePage<QoTUiRpGraphOptPage>(sat, "GraphStyleContentOpt", b->optionsButton.argument,
-                                                 [](QoTUiRpGraphOptPage* o) {
-                                                   o->title.text = "Az";
-                                                   return true;
-                                                 });
+  rptwin::RunStandalonePage<QoTUiRpGraphOptPage>(
+      sat, "GraphStyleContentOpt", b->optionsButton.argument, [](QoTUiRpGraphOptPage* o) {
+        o->title.text = "Az";
+        return true;
+      });
   QoUiRpGDefDialogClosed(b);
   EXPECT_EQ(rptwin::g_busy, 0);
   EXPECT_STREQ(QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 2)->Elements, 0)->Title, "Az");
@@ -1122,8 +1199,9 @@ TEST_F(RpGDef, StripChartsListTimeStylesAndAnUnlistedOneIsSavedAndTold) {
 }
 
 TEST_F(RpGDef, HelpKeywords) {
-  for (auto [msg, keyword] : {std::pair{"UiHelpGraph StyleContent", "Graph_Type_Options"},
-                              std::pair{"UiHelpStrip Chart StyleContent", "Strip_Chart_Properties"}}) {
+  for (auto [msg, keyword] :
+       {std::pair{"UiHelpGraph StyleContent", "Graph_Type_Options"},
+        std::pair{"UiHelpStrip Chart StyleContent", "Strip_Chart_Properties"}}) {
     QoErr e = 1;
     auto* k = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, msg, 0, e));
     EXPECT_EQ(e, 0u) << msg;

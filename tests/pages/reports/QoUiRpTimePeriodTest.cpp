@@ -78,8 +78,12 @@ class RpTp : public World {
     EXPECT_TRUE(p->Attach());
     return p;
   }
-  static QoTUiRpTimePeriodPage* B(CQoPropertyPage& p) { return static_cast<QoTUiRpTimePeriodPage*>(p.ValueBlock()); }
-  static QoTRptSection* Sec(QoTRptStyle* s, int n) { return QoUiRpAt<QoTRptSection>(s->Sections, n - 1); }
+  static QoTUiRpTimePeriodPage* B(CQoPropertyPage& p) {
+    return static_cast<QoTUiRpTimePeriodPage*>(p.ValueBlock());
+  }
+  static QoTRptSection* Sec(QoTRptStyle* s, int n) {
+    return QoUiRpAt<QoTRptSection>(s->Sections, n - 1);
+  }
   static std::vector<std::pair<double, double>> Ivs(const QoTRptSection* s) {
     std::vector<std::pair<double, double>> v;
     for (int32_t i = 0; i < QoUiRpCount(s->Intervals); ++i) {
@@ -100,9 +104,9 @@ class RpTp : public World {
 };
 
 TEST_F(RpTp, ReportSectionsEditedOneAtATime) {
-  AddSection(QO_RP_TIME_SAMPLED);       // no step: the ephemeris times
-  AddSection(QO_RP_INTERVALS);          // intervals without a step
-  AddSection(0x8);                      // not time dependent
+  AddSection(QO_RP_TIME_SAMPLED);  // no step: the ephemeris times
+  AddSection(QO_RP_INTERVALS);     // intervals without a step
+  AddSection(0x8);                 // not time dependent
   auto p = Open();
   QoTUiRpTimePeriodPage* b = B(*p);
   ASSERT_NE(b, nullptr);
@@ -111,9 +115,10 @@ TEST_F(RpTp, ReportSectionsEditedOneAtATime) {
   // the controls in the dialog's binding order
   std::vector<void*> bound;
   for (const QoTUiWidget& w : p->Bindings()) bound.push_back(w.desc);
-  EXPECT_EQ(bound, (std::vector<void*>{&b->sectionList, &b->upButton, &b->removeButton, &b->downButton,
-                                       &b->insertButton, &b->changeButton, &b->intervalList, &b->start, &b->stop,
-                                       &b->granularity, &b->stepLabel, &b->step, &b->title, &b->useEphemeris}));
+  EXPECT_EQ(bound, (std::vector<void*>{&b->sectionList, &b->upButton, &b->removeButton,
+                                       &b->downButton, &b->insertButton, &b->changeButton,
+                                       &b->intervalList, &b->start, &b->stop, &b->granularity,
+                                       &b->stepLabel, &b->step, &b->title, &b->useEphemeris}));
   // the object's period as the only interval; the ephemeris box checked, the step disabled
   ASSERT_EQ(b->intervalList.rows.size(), 1u);
   EXPECT_EQ(b->intervalList.rows[0].selected, 1);
@@ -129,7 +134,8 @@ TEST_F(RpTp, ReportSectionsEditedOneAtATime) {
   // insert with the ends the wrong way round: swapped, after the selected row
   Fields(b, t0 + 7200, t0 + 3600);
   QoUiRpTpInsert(b);
-  EXPECT_EQ(Ivs(Sec(b->work, 1)), (std::vector<std::pair<double, double>>{{t0, t1}, {t0 + 3600, t0 + 7200}}));
+  EXPECT_EQ(Ivs(Sec(b->work, 1)),
+            (std::vector<std::pair<double, double>>{{t0, t1}, {t0 + 3600, t0 + 7200}}));
   EXPECT_EQ(b->intervalList.rows[1].selected, 1);
   EXPECT_EQ(b->removeButton.state.disabled, 0);
   EXPECT_EQ(b->upButton.state.disabled, 0);
@@ -140,19 +146,23 @@ TEST_F(RpTp, ReportSectionsEditedOneAtATime) {
   QoUiRpTpSelectInterval(b, 1);
   Fields(b, t0 + 3600 + 5e-7, t0 + 7200 - 5e-7);
   QoUiRpTpChange(b);
-  EXPECT_EQ(Ivs(Sec(b->work, 1)), (std::vector<std::pair<double, double>>{{t0, t1}, {t0 + 3600, t0 + 7200}}));
+  EXPECT_EQ(Ivs(Sec(b->work, 1)),
+            (std::vector<std::pair<double, double>>{{t0, t1}, {t0 + 3600, t0 + 7200}}));
   // change of row 1, swapped too; then down, up, remove
   Fields(b, t0 + 600, t0 + 60);
   QoUiRpTpChange(b);
-  EXPECT_EQ(Ivs(Sec(b->work, 1)), (std::vector<std::pair<double, double>>{{t0 + 60, t0 + 600}, {t0 + 3600, t0 + 7200}}));
+  EXPECT_EQ(Ivs(Sec(b->work, 1)),
+            (std::vector<std::pair<double, double>>{{t0 + 60, t0 + 600}, {t0 + 3600, t0 + 7200}}));
   QoUiRpTpSelectInterval(b, 1);
   QoUiRpTpDown(b);
-  EXPECT_EQ(Ivs(Sec(b->work, 1)), (std::vector<std::pair<double, double>>{{t0 + 3600, t0 + 7200}, {t0 + 60, t0 + 600}}));
+  EXPECT_EQ(Ivs(Sec(b->work, 1)),
+            (std::vector<std::pair<double, double>>{{t0 + 3600, t0 + 7200}, {t0 + 60, t0 + 600}}));
   EXPECT_EQ(b->intervalList.rows[1].selected, 1);
   EXPECT_EQ(b->downButton.state.disabled, 1);
   EXPECT_EQ(b->upButton.state.disabled, 0);
   QoUiRpTpUp(b);
-  EXPECT_EQ(Ivs(Sec(b->work, 1)), (std::vector<std::pair<double, double>>{{t0 + 60, t0 + 600}, {t0 + 3600, t0 + 7200}}));
+  EXPECT_EQ(Ivs(Sec(b->work, 1)),
+            (std::vector<std::pair<double, double>>{{t0 + 60, t0 + 600}, {t0 + 3600, t0 + 7200}}));
   EXPECT_EQ(b->upButton.state.disabled, 1);
   QoUiRpTpSelectInterval(b, 2);
   QoUiRpTpRemove(b);
@@ -234,8 +244,8 @@ TEST_F(RpTp, LargeReportsAskFirst) {
   // Σ trunc((stop - start) / step) over the intervals of the section, against 100000
   struct Case {
     const char* name;
-    double length;  // seconds, one interval, step 1 s
-    bool ephemeris; // the ephemeris box on: no step, no estimate
+    double length;   // seconds, one interval, step 1 s
+    bool ephemeris;  // the ephemeris box on: no step, no estimate
     bool answer;
     int asked;
     bool passes;
@@ -261,7 +271,8 @@ TEST_F(RpTp, LargeReportsAskFirst) {
     EXPECT_EQ(p->Verify(), c.passes);
     EXPECT_EQ(g_rpTpAsked, c.asked);
     if (!c.passes) {
-      EXPECT_EQ(host.shown, (std::vector<std::vector<std::string>>{{"Changes have not been made."}}));
+      EXPECT_EQ(host.shown,
+                (std::vector<std::vector<std::string>>{{"Changes have not been made."}}));
     }
     EXPECT_EQ(Ivs(Sec(b->work, 1)), (std::vector<std::pair<double, double>>{{t0, t0 + c.length}}));
     EXPECT_EQ(Sec(b->work, 1)->Granularity == nullptr, c.ephemeris);

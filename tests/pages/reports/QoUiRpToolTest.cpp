@@ -59,7 +59,9 @@ class RpTool : public World {
     EXPECT_TRUE(p->Attach());
     return p;
   }
-  static QoTUiRpToolData* B(CQoPropertyPage& p) { return static_cast<QoTUiRpToolData*>(p.ValueBlock()); }
+  static QoTUiRpToolData* B(CQoPropertyPage& p) {
+    return static_cast<QoTUiRpToolData*>(p.ValueBlock());
+  }
   static std::vector<std::string> Names(const QoTUiRpToolData* b) {
     std::vector<std::string> r;
     for (const auto& x : b->styleList.rows) r.push_back(x.columns[0]);
@@ -99,10 +101,11 @@ TEST_F(RpTool, FourToolsTheirKindsAndControls) {
     const char* help;
     bool graphs;  // the tool lists the shipped satellite graphs, not its reports
   };
-  for (const Case& c : {Case{"Pyx Report Tool", "Report", "Create...", 1, "Report_Tool", false},
-                        Case{"Pyx Dynamic Display Tool", "Display", "Open...", 0, "Dynamic_Display_Reports", false},
-                        Case{"Pyx Graph Tool", "Graph", "Create...", 1, "Graph_Tool", true},
-                        Case{"Pyx Strip Chart Tool", "Strip Chart", "Open...", 0, "Strip_Charts", true}}) {
+  for (const Case& c :
+       {Case{"Pyx Report Tool", "Report", "Create...", 1, "Report_Tool", false},
+        Case{"Pyx Dynamic Display Tool", "Display", "Open...", 0, "Dynamic_Display_Reports", false},
+        Case{"Pyx Graph Tool", "Graph", "Create...", 1, "Graph_Tool", true},
+        Case{"Pyx Strip Chart Tool", "Strip Chart", "Open...", 0, "Strip_Charts", true}}) {
     SCOPED_TRACE(c.tool);
     ui.boxes.clear();
     auto p = Open(c.tool);
@@ -113,26 +116,31 @@ TEST_F(RpTool, FourToolsTheirKindsAndControls) {
     EXPECT_EQ(b->timePeriodButton.state.shown, c.timePeriodShown);
     EXPECT_EQ(b->timePeriodButton.page, "ReportCreateCustom");
     QoErr e = 0;
-    auto* kw = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, (std::string("UiHelp") + c.tool).c_str(), 0, e));
+    auto* kw = reinterpret_cast<const char*>(
+        ExecFirst(sat.c_str(), QO_LOCAL, (std::string("UiHelp") + c.tool).c_str(), 0, e));
     ASSERT_NE(kw, nullptr);
     EXPECT_STREQ(kw, c.help);
     // bound in the tool's order
     std::vector<void*> bound;
     for (const QoTUiWidget& w : p->Bindings()) bound.push_back(w.desc);
-    EXPECT_EQ(bound, (std::vector<void*>{&b->styleList, &b->windowButton, &b->timePeriodButton, &b->propertiesButton,
-                                         &b->addButton, &b->newButton, &b->removeButton, &b->copyButton, &b->styleName,
+    EXPECT_EQ(bound, (std::vector<void*>{&b->styleList, &b->windowButton, &b->timePeriodButton,
+                                         &b->propertiesButton, &b->addButton, &b->newButton,
+                                         &b->removeButton, &b->copyButton, &b->styleName,
                                          &b->changeButton, &b->kindLabel, &b->text}));
     EXPECT_TRUE(ui.boxes.empty());
     const auto names = Names(b);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_EQ(Has(b, "Fixed Position"), !c.graphs);
     EXPECT_EQ(Has(b, "Altitude"), c.graphs);
-    EXPECT_EQ(Has(b, "Passes"), c.tool == std::string("Pyx Report Tool"));  // intervals only: no dynamic display
+    EXPECT_EQ(Has(b, "Passes"),
+              c.tool == std::string("Pyx Report Tool"));  // intervals only: no dynamic display
     // the selection step: seven controls follow the selection
     auto seven = [b] {
-      return std::vector<int32_t>{b->styleName.state.disabled, b->changeButton.state.disabled, b->removeButton.state.disabled,
-                                  b->copyButton.state.disabled, b->propertiesButton.state.disabled,
-                                  b->timePeriodButton.state.disabled, b->windowButton.state.disabled};
+      return std::vector<int32_t>{
+          b->styleName.state.disabled,        b->changeButton.state.disabled,
+          b->removeButton.state.disabled,     b->copyButton.state.disabled,
+          b->propertiesButton.state.disabled, b->timePeriodButton.state.disabled,
+          b->windowButton.state.disabled};
     };
     EXPECT_EQ(seven(), std::vector<int32_t>(7, 1));
     EXPECT_EQ(b->newButton.state.disabled, 0);
@@ -162,7 +170,9 @@ TEST_F(RpTool, RenameKeepsTheStyleUntilTheNewFileIsWritten) {
     ui.boxes.clear();
     b->styleName.text = bad;
     QoUiRpToolRename(b);
-    EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Invalid character in Name|Only Alphanumerics, space, and dash allowed"}));
+    EXPECT_EQ(ui.boxes,
+              (std::vector<std::string>{
+                  "Invalid character in Name|Only Alphanumerics, space, and dash allowed"}));
     EXPECT_TRUE(UserFile("NewStyle.rst"));
     EXPECT_EQ(b->styleName.text, "NewStyle");
   }
@@ -205,8 +215,8 @@ TEST_F(RpTool, NewCopyAndRemoveWriteOnlyTheUsersFiles) {
   QoUiRpToolNew(b);
   QoUiRpToolNew(b);
   // beside the shipped satellite graphs
-  EXPECT_EQ(Names(b),
-            (std::vector<std::string>{"Altitude", "Beta Angle", "Eclipse", "Latitude Longitude", "NewStyle", "NewStyle1"}));
+  EXPECT_EQ(Names(b), (std::vector<std::string>{"Altitude", "Beta Angle", "Eclipse",
+                                                "Latitude Longitude", "NewStyle", "NewStyle1"}));
   EXPECT_EQ(Selected(b), "NewStyle1");
   QoTRptStyle* s = Reload(userStyles, "NewStyle1", ".rsg");
   EXPECT_EQ(s->StyleType, 1);
@@ -290,7 +300,6 @@ TEST_F(RpTool, AddAsksAboutTheProgramsAStyleRuns) {
   }
 }
 
-
 TEST_F(RpTool, PropertiesTimePeriodsAndWindowsOfTheSelectedStyle) {
   static const QoTMethod kSheet[] = {{"UiDpyPropSheet", RpToolSheetH, 0}};
   QoErr e = 0;
@@ -301,8 +310,9 @@ TEST_F(RpTool, PropertiesTimePeriodsAndWindowsOfTheSelectedStyle) {
   ASSERT_NE(b, nullptr);
   QoUiRpToolSelect(b, "Fixed Position");
   QoUiRpToolProperties(b);
-  EXPECT_EQ(g_rpToolSheet, (std::vector<std::string>{"Report", "Report Style", "Report Style Properties - Fixed Position", "1",
-                                                     "(none)"}));
+  EXPECT_EQ(g_rpToolSheet,
+            (std::vector<std::string>{"Report", "Report Style",
+                                      "Report Style Properties - Fixed Position", "1", "(none)"}));
   EXPECT_STREQ(style->Name, "Fixed Position");  // loaded for the sheet
 
   // the time periods: a style with time-dependent sections opens, titled by this tool
@@ -348,8 +358,8 @@ TEST_F(RpTool, EachToolTitlesItsWindowAndRefusesWhatItCannotShow) {
   noMask.erase(noMask.find("\tPropMask\t\t2\n"), std::string("\tPropMask\t\t2\n").size());
   Write(sysStyles + "/No_Mask.rst", noMask);
   // graph styles: one sampled in time, one of intervals only
-  Write(sysStyles + "/Sampled.rsg",
-        FixedPosition({{"Name\t\tFixed Position", "Name\t\tSampled"}, {"StyleType\t\t0", "StyleType\t\t1"}}));
+  Write(sysStyles + "/Sampled.rsg", FixedPosition({{"Name\t\tFixed Position", "Name\t\tSampled"},
+                                                   {"StyleType\t\t0", "StyleType\t\t1"}}));
   Write(sysStyles + "/Spans.rsg", FixedPosition({{"Name\t\tFixed Position", "Name\t\tSpans"},
                                                  {"StyleType\t\t0", "StyleType\t\t1"},
                                                  {"PropMask\t\t2", "PropMask\t\t4"}}));
@@ -367,13 +377,16 @@ TEST_F(RpTool, EachToolTitlesItsWindowAndRefusesWhatItCannotShow) {
   QoUtAddClassMethods("Scenario", kSheet, 1, e);
   ASSERT_EQ(e, 0u);
   const Case cases[] = {
-      {"Pyx Report Tool", "Fixed Position", 1, "Report:  sat - Fixed Position", "", "Report Time Periods - Fixed Position",
-       "Report Style"},
-      {"Pyx Dynamic Display Tool", "Fixed Position", 1, "Dynamic Display:  sat - Fixed Position", "", "", "Dynamic Display"},
-      {"Pyx Dynamic Display Tool", "No Mask", 0, "", "The style \"No Mask\" has|no time varying elements!", "",
-       "Dynamic Display"},
-      {"Pyx Graph Tool", "Sampled", 1, "Graph:  sat - Sampled", "", "Graph Time Periods - Sampled", "Graph Style"},
-      {"Pyx Strip Chart Tool", "Spans", 1, "Strip Chart:  sat - Spans", "", "", "Strip Chart Style"},
+      {"Pyx Report Tool", "Fixed Position", 1, "Report:  sat - Fixed Position", "",
+       "Report Time Periods - Fixed Position", "Report Style"},
+      {"Pyx Dynamic Display Tool", "Fixed Position", 1, "Dynamic Display:  sat - Fixed Position",
+       "", "", "Dynamic Display"},
+      {"Pyx Dynamic Display Tool", "No Mask", 0, "",
+       "The style \"No Mask\" has|no time varying elements!", "", "Dynamic Display"},
+      {"Pyx Graph Tool", "Sampled", 1, "Graph:  sat - Sampled", "", "Graph Time Periods - Sampled",
+       "Graph Style"},
+      {"Pyx Strip Chart Tool", "Spans", 1, "Strip Chart:  sat - Spans", "", "",
+       "Strip Chart Style"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " / " + c.style);
@@ -396,8 +409,10 @@ TEST_F(RpTool, EachToolTitlesItsWindowAndRefusesWhatItCannotShow) {
     }
     g_rpToolSheet.clear();
     QoUiRpToolProperties(b);
-    EXPECT_EQ(g_rpToolSheet, (std::vector<std::string>{"Report", c.sheet, std::string(c.sheet) + " Properties - " + c.style,
-                                                       "1", "(none)"}));
+    EXPECT_EQ(
+        g_rpToolSheet,
+        (std::vector<std::string>{
+            "Report", c.sheet, std::string(c.sheet) + " Properties - " + c.style, "1", "(none)"}));
     p->Free();
   }
 }
@@ -408,13 +423,15 @@ TEST_F(RpTool, EachToolTitlesItsWindowAndRefusesWhatItCannotShow) {
 // opens, no title is set, and the wait cursor is back.
 TEST_F(RpTool, AMissingStyleOrTimePeriodIsSaidAndNothingOpens) {
   static const QoTMethod kSheet[] = {{"UiDpyPropSheet", RpToolSheetH, 0}};
-  static const QoTMethod kBusy[] = {{"SetBusy", rptwin::BusyH, 0}, {"SetNotBusy", rptwin::NotBusyH, 0}};
+  static const QoTMethod kBusy[] = {{"SetBusy", rptwin::BusyH, 0},
+                                    {"SetNotBusy", rptwin::NotBusyH, 0}};
   QoErr e = 0;
   QoUtAddClassMethods("Scenario", kSheet, 1, e);
   QoUtAddClassMethods("Satellite", kBusy, 2, e);
   ASSERT_EQ(e, 0u);
   rptwin::g_busy = 0;
-  Write(sysStyles + "/Vanishing.rst", FixedPosition({{"Name\t\tFixed Position", "Name\t\tVanishing"}}));
+  Write(sysStyles + "/Vanishing.rst",
+        FixedPosition({{"Name\t\tFixed Position", "Name\t\tVanishing"}}));
   auto p = Open("Pyx Report Tool");
   QoTUiRpToolData* b = B(*p);
   ASSERT_TRUE(Has(b, "Vanishing")) << ::testing::PrintToString(Names(b));
@@ -428,7 +445,8 @@ TEST_F(RpTool, AMissingStyleOrTimePeriodIsSaidAndNothingOpens) {
   EXPECT_TRUE(g_rpToolSheet.empty()) << "no sheet asked for";
   ui.boxes.clear();
   EXPECT_EQ(QoUiRpToolTimePeriodCheck(b), 0);
-  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"The report style \"Vanishing\"|could not be located!"}));
+  EXPECT_EQ(ui.boxes,
+            (std::vector<std::string>{"The report style \"Vanishing\"|could not be located!"}));
   EXPECT_EQ(b->timePeriodButton.title, periodTitle);
   ui.boxes.clear();
   EXPECT_EQ(QoUiRpToolWindowCheck(b), 0);
@@ -516,7 +534,8 @@ TEST_F(RpTool, AnAccessWindowIsTitledByItsTwoObjects) {
   const std::string access = FacilityAccess(acc);
   ASSERT_NE(acc, nullptr);
   const std::string name = access.substr(access.rfind('/') + 1);
-  auto* accStyle = reinterpret_cast<QoTRptStyle*>(ExecFirst(access.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
+  auto* accStyle =
+      reinterpret_cast<QoTRptStyle*>(ExecFirst(access.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
   ASSERT_NE(accStyle, nullptr);
   static const QoTMethod kSheet[] = {{"UiDpyPropSheet", RpToolSheetH, 0}};
   QoUtAddClassMethods("Scenario", kSheet, 1, e);
@@ -578,18 +597,18 @@ TEST_F(RpTool, AnAccessWindowIsTitledByItsTwoObjects) {
     sec->ExpandMethod = 1;
     QoUiRpContentSelect(c, 1);
     ASSERT_EQ(QoUiRpContentOptions(c), 1);
-    rptwin::RunStandalonePage<QoTUiRptOpt>(object, "ReportStyleContentOpt", reinterpret_cast<QoWord>(c), [&](QoTUiRptOpt* o) {
-      EXPECT_TRUE(o->expandMethod.state.shown);
-      EXPECT_EQ(o->expandMethod.selected, isAccess ? 0 : 1);
-      EXPECT_EQ(o->expandMethod.state.disabled, isAccess ? 1 : 0);
-      return false;
-    });
+    rptwin::RunStandalonePage<QoTUiRptOpt>(
+        object, "ReportStyleContentOpt", reinterpret_cast<QoWord>(c), [&](QoTUiRptOpt* o) {
+          EXPECT_TRUE(o->expandMethod.state.shown);
+          EXPECT_EQ(o->expandMethod.selected, isAccess ? 0 : 1);
+          EXPECT_EQ(o->expandMethod.state.disabled, isAccess ? 1 : 0);
+          return false;
+        });
     QoUiRpContentDialogClosed(c);
     page.Free();
     tool.Free();
   }
 }
-
 
 TEST_F(RpTool, AStyleBuiltThroughThePagesOpensFromTheTool) {
   auto t = Open("Pyx Report Tool");
@@ -614,7 +633,8 @@ TEST_F(RpTool, AStyleBuiltThroughThePagesOpensFromTheTool) {
     const QoTUiRpTreeNode& n = c->tree.nodes[static_cast<size_t>(r.user)];
     if (n.kind == 0) provider = n.text;
     if (n.kind == 1) group = n.text;
-    r.selected = !picked && n.kind == 2 && provider == "Cartesian Position" && group == "Fixed" && n.text == "x";
+    r.selected = !picked && n.kind == 2 && provider == "Cartesian Position" && group == "Fixed" &&
+                 n.text == "x";
     picked = picked || r.selected;
   }
   ASSERT_TRUE(picked);
@@ -683,7 +703,8 @@ TEST_F(RpTool, AGraphStyleBuiltOnItsContentPageOpensFromTheGraphTool) {
     const QoTUiRpTreeNode& n = g->tree.nodes[static_cast<size_t>(r.user)];
     if (n.kind == 0) provider = n.text;
     if (n.kind == 1) group = n.text;
-    r.selected = !picked && n.kind == 2 && provider == "Cartesian Position" && group == "Fixed" && n.text == "x";
+    r.selected = !picked && n.kind == 2 && provider == "Cartesian Position" && group == "Fixed" &&
+                 n.text == "x";
     picked = picked || r.selected;
   }
   ASSERT_TRUE(picked);
@@ -713,9 +734,10 @@ TEST_F(RpTool, AGraphStyleBuiltOnItsContentPageOpensFromTheGraphTool) {
   ASSERT_NE(worked, nullptr);
   EXPECT_STREQ(el->Service, "CartPos");
   EXPECT_STREQ(el->Element, "x");
-  EXPECT_EQ((std::vector<int32_t>{el->LineStyle, el->LineWidth, el->LineColor, el->PointColor, el->PointStyle, el->PointSize}),
-            (std::vector<int32_t>{worked->LineStyle, worked->LineWidth, worked->LineColor, worked->PointColor,
-                                  worked->PointStyle, worked->PointSize}));
+  EXPECT_EQ((std::vector<int32_t>{el->LineStyle, el->LineWidth, el->LineColor, el->PointColor,
+                                  el->PointStyle, el->PointSize}),
+            (std::vector<int32_t>{worked->LineStyle, worked->LineWidth, worked->LineColor,
+                                  worked->PointColor, worked->PointStyle, worked->PointSize}));
   const std::string name = el->Name ? el->Name : "";
   Free(back);
   page.Free();

@@ -22,17 +22,18 @@ TEST_F(RpUtil, FindsTheStyleByItsListedNameThenByItsFile) {
   // not time-varying: left out of the lists of dynamic displays, found by the file probe only
   Style(sysStyles, "Static_Sys.rst", "Static Sys", {{"PropMask\t\t2", "PropMask\t\t1"}});
   Style(userStyles, "Static_Mine.rst", "Static Mine", {{"PropMask\t\t2", "PropMask\t\t1"}});
-  Write(install + "/PyxData/Styles/Facility/Sneaky.rst", FixedPosition({{"Name\t\tFixed Position", "Name\t\tSneaky"}}));
+  Write(install + "/PyxData/Styles/Facility/Sneaky.rst",
+        FixedPosition({{"Name\t\tFixed Position", "Name\t\tSneaky"}}));
   struct Case {
     const char* name;
     int32_t dynamic;
     bool found;
   } cases[] = {
-      {"Fixed Position", 0, true},   // listed
-      {"Fixed Position", 1, true},   // listed among the time-varying
-      {"fixed position", 0, true},   // not the listed bytes: the installation's file, case-blind
-      {"Static Sys", 1, true},       // unmarked, the installation's file
-      {"Static Mine", 1, true},      // unmarked, the user's file
+      {"Fixed Position", 0, true},  // listed
+      {"Fixed Position", 1, true},  // listed among the time-varying
+      {"fixed position", 0, true},  // not the listed bytes: the installation's file, case-blind
+      {"Static Sys", 1, true},      // unmarked, the installation's file
+      {"Static Mine", 1, true},     // unmarked, the user's file
       {"Nothing Here", 0, false},
       {"../Facility/Sneaky", 0, false},  // a path, not a style name: never probed
       {"..\\Facility\\Sneaky", 0, false},
@@ -78,7 +79,9 @@ TEST_F(RpUtil, EachKindHasItsTypeAndTitleAndEachRequestItsOwnTitle) {
   std::vector<QoTUiWinRequest> kept(4);
   for (size_t i = 0; i < 4; ++i) {
     QoErr err = 0;
-    ASSERT_EQ(QoUiRpCreateByStyle(sat.c_str(), "Fixed Position", &kept[i], "sat", cases[i].graph, cases[i].dynamic, err), 1)
+    ASSERT_EQ(QoUiRpCreateByStyle(sat.c_str(), "Fixed Position", &kept[i], "sat", cases[i].graph,
+                                  cases[i].dynamic, err),
+              1)
         << cases[i].title;
     EXPECT_EQ(kept[i].type, cases[i].type);
   }
@@ -96,13 +99,16 @@ TEST_F(RpUtil, EachKindHasItsTypeAndTitleAndEachRequestItsOwnTitle) {
   ASSERT_EQ(QoUiRpCreateReport(sat.c_str(), "Fixed Position", &given, "sat", err), 1);
   EXPECT_EQ(given.objects->count, 1);
   EXPECT_EQ(reinterpret_cast<QoWord>(given.objects->entries[0]), Data(cattest::kSc));
-  for (QoTUiWinRequest* r : {&kept[0], &kept[1], &kept[2], &kept[3], &longOne, &given}) QoUtListDelete(r->objects, err);
-  for (QoTUiWinRequest* r : {&kept[0], &kept[1], &kept[2], &kept[3], &longOne, &given}) r->objects = nullptr;
+  for (QoTUiWinRequest* r : {&kept[0], &kept[1], &kept[2], &kept[3], &longOne, &given})
+    QoUtListDelete(r->objects, err);
+  for (QoTUiWinRequest* r : {&kept[0], &kept[1], &kept[2], &kept[3], &longOne, &given})
+    r->objects = nullptr;
 }
 
 TEST_F(RpUtil, AStyleWithoutElementsHasNoContents) {
   Write(sysStyles + "/Empty.rst",
-        "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\tEmpty\n\nBEGIN ClassId\n\tClass\t\tSatellite\nEND ClassId\n\n"
+        "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\tEmpty\n\nBEGIN ClassId\n\tClass\t\tSatellite\nEND "
+        "ClassId\n\n"
         "BEGIN Header\n\tStyleType\t\t0\n\tNumSections\t\t0\nEND Header\n\nEND ReportStyle\n");
   QoTUiWinRequest r;
   QoErr err = 0;
@@ -133,7 +139,8 @@ TEST_F(RpUtil, RemoteDisplaysShowNoBoxesAndRefuseNullArguments) {
   Write(sysStyles + "/Fixed_Position.rsg", FixedPosition({{"StyleType\t\t0", "StyleType\t\t1"}}));
   QoTRptIpcRequest g{"Fixed Position", nullptr, 0, nullptr, nullptr, nullptr};
   QoErr ge = 0;
-  EXPECT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&g), ge), 0u);
+  EXPECT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&g), ge),
+            0u);
   EXPECT_EQ(ge, 0u);
   ASSERT_EQ(Windows().size(), 1u);
   EXPECT_EQ(Windows()[0]->Title(), "Graph:  sat - Fixed Position");
@@ -144,8 +151,10 @@ TEST_F(RpUtil, RemoteDisplaysShowNoBoxesAndRefuseNullArguments) {
 // The command's interval goes into sections over time (PropMask 2 or 4), its step only into
 // sampled ones (2); the window opens for the object itself.
 TEST_F(RpUtil, RemoteTimesReachOnlyTheSectionsThatTakeThem) {
-  std::string t = FixedPosition({{"Name\t\tFixed Position", "Name\t\tThree Sections"}, {"NumSections\t\t1", "NumSections\t\t3"}});
-  const size_t a = t.find("BEGIN Section"), b = t.rfind("END Section") + std::string("END Section\n").size();
+  std::string t = FixedPosition({{"Name\t\tFixed Position", "Name\t\tThree Sections"},
+                                 {"NumSections\t\t1", "NumSections\t\t3"}});
+  const size_t a = t.find("BEGIN Section"),
+               b = t.rfind("END Section") + std::string("END Section\n").size();
   const std::string sec = t.substr(a, b - a);
   std::string four = sec, one = sec;
   four.replace(four.find("PropMask\t\t2"), 11, "PropMask\t\t4");

@@ -21,7 +21,8 @@ class ExpSu : public World {
     std::vector<std::string> objs{sat};
     QoTUiInitArg arg{0, 0, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    QoWord d = ExecFirst(sat.c_str(), QO_LOCAL, "UiInitReportStyleExportSetup", reinterpret_cast<QoWord>(&arg), e);
+    QoWord d = ExecFirst(sat.c_str(), QO_LOCAL, "UiInitReportStyleExportSetup",
+                         reinterpret_cast<QoWord>(&arg), e);
     EXPECT_EQ(e, 0u);
     return reinterpret_cast<QoTUiPageRec*>(d);
   }
@@ -29,12 +30,14 @@ class ExpSu : public World {
   void Apply(QoTUiPageRec* r) {
     QoTUiStandaloneArg a{0, 0, r->valueBlock};
     QoErr e = 0;
-    ExecFirst(sat.c_str(), QO_LOCAL, "UiApplyReportStyleExportSetup", reinterpret_cast<QoWord>(&a), e);
+    ExecFirst(sat.c_str(), QO_LOCAL, "UiApplyReportStyleExportSetup", reinterpret_cast<QoWord>(&a),
+              e);
     EXPECT_EQ(e, 0u);
   }
   void Close(QoTUiPageRec* r) {
     QoErr e = 0;
-    ExecFirst(sat.c_str(), QO_LOCAL, "UiFreeReportStyleExportSetup", reinterpret_cast<QoWord>(r), e);
+    ExecFirst(sat.c_str(), QO_LOCAL, "UiFreeReportStyleExportSetup", reinterpret_cast<QoWord>(r),
+              e);
   }
 };
 
@@ -45,23 +48,23 @@ TEST_F(ExpSu, ReadsTheFileByItsRules) {
     const char* user;
     int32_t startStop, quotes, headers;
   } cases[] = {
-      {"", 0, "", 0, 0, 0},                                       // the defaults
-      {"FieldDelimiter   ;\n", 0, "", 0, 0, 0},                   // neither quoted nor a word
+      {"", 0, "", 0, 0, 0},                      // the defaults
+      {"FieldDelimiter   ;\n", 0, "", 0, 0, 0},  // neither quoted nor a word
       {"FieldDelimiter   \"|\"\n", 5, "|", 0, 0, 0},
-      {"FieldDelimiter semicolons\n", 1, "", 0, 0, 0},            // a value begins with its word
+      {"FieldDelimiter semicolons\n", 1, "", 0, 0, 0},  // a value begins with its word
       {"fielddelimiter TWOSPACE\n", 4, "", 0, 0, 0},
       {"ShowStartStop on\n", 0, "", 1, 0, 0},
       {"ShowStartStop t\n", 0, "", 1, 0, 0},
       {"ShowStartStop 1\n", 0, "", 1, 0, 0},
-      {"ShowStartStop N\n", 0, "", 0, 0, 0},                      // not anything inside YESONTRUE
+      {"ShowStartStop N\n", 0, "", 0, 0, 0},  // not anything inside YESONTRUE
       {"ShowStartStop E\n", 0, "", 0, 0, 0},
       {"ShowStartStop S\n", 0, "", 0, 0, 0},
       {"Quotes none\n", 0, "", 0, 2, 0},
       {"AllQuotes yes\n", 0, "", 0, 1, 0},
-      {"Quotes none\nAllQuotes no\n", 0, "", 0, 2, 0},            // a no keeps the choice
+      {"Quotes none\nAllQuotes no\n", 0, "", 0, 2, 0},  // a no keeps the choice
       {"Quotes none\nCharacterQuotes yes\n", 0, "", 0, 0, 0},
       {"# FieldDelimiter Tab\nHeaders one\n", 0, "", 0, 0, 1},
-      {"Frobnicate Tab\nHeaders None\n", 0, "", 0, 0, 2},         // an unknown keyword, word by word
+      {"Frobnicate Tab\nHeaders None\n", 0, "", 0, 0, 2},  // an unknown keyword, word by word
   };
   for (const Case& c : cases) {
     Write(UserRptrc(), c.file);
@@ -159,10 +162,12 @@ TEST_F(ExpSu, AFileThatCannotBeWrittenIsToldAndNothingIsLost) {
 
 TEST_F(ExpSu, ThePageStandsAloneAndNeedsItsObject) {
   QoErr e = 0;
-  auto* l = reinterpret_cast<const QoTUiLayout*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiLayoutReportStyleExportSetup", 0, e));
+  auto* l = reinterpret_cast<const QoTUiLayout*>(
+      ExecFirst(sat.c_str(), QO_LOCAL, "UiLayoutReportStyleExportSetup", 0, e));
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->flags, QO_UI_PAGE_STANDALONE | 1);
-  auto* help = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpReportStyleExportSetup", 0, e));
+  auto* help = reinterpret_cast<const char*>(
+      ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpReportStyleExportSetup", 0, e));
   ASSERT_NE(help, nullptr);
   EXPECT_STREQ(help, "Report_Style_Export");
   int32_t n = 0;

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "RptWinWorld.h"
-#include "units/QoUtUnits.h"
 #include "pages/reports/QoUiUnits.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -44,15 +44,19 @@ class Units : public World {
       d.tab = "Basic";
       d.page = "Units";
     }
-    auto p = std::make_unique<CQoPropertyPage>(d, std::vector<std::string>{scope ? sat : cattest::kSc}, nullptr);
+    auto p = std::make_unique<CQoPropertyPage>(
+        d, std::vector<std::string>{scope ? sat : cattest::kSc}, nullptr);
     EXPECT_TRUE(p->Layout());
     EXPECT_TRUE(p->Attach());
     return p;
   }
-  static QoTUiUnitsPage* B(CQoPropertyPage& p) { return static_cast<QoTUiUnitsPage*>(p.ValueBlock()); }
+  static QoTUiUnitsPage* B(CQoPropertyPage& p) {
+    return static_cast<QoTUiUnitsPage*>(p.ValueBlock());
+  }
   // The user clicks a dimension row, then a unit by its long name.
   static void Pick(QoTUiUnitsPage* b, const char* dim, const char* unit = nullptr) {
-    for (size_t i = 0; i < b->dims.rows.size(); ++i) b->dims.rows[i].selected = b->dims.rows[i].columns[0] == dim;
+    for (size_t i = 0; i < b->dims.rows.size(); ++i)
+      b->dims.rows[i].selected = b->dims.rows[i].columns[0] == dim;
     QoUiUnitsDimSelected(b);
     if (!unit) return;
     bool found = false;
@@ -91,8 +95,10 @@ TEST_F(Units, TheScenarioPageListsPlainDimensionsAndAppliesThroughSetUnits) {
   const auto dims = Names(b->dims);
   ASSERT_FALSE(dims.empty());
   EXPECT_EQ(dims.front(), "DistanceUnit");
-  for (const char* never : {"DurationUnit"}) EXPECT_EQ(std::count(dims.begin(), dims.end(), never), 0);
-  for (const auto& r : b->dims.rows) EXPECT_FALSE(r.columns[0].empty());  // no derived dimension (no name)
+  for (const char* never : {"DurationUnit"})
+    EXPECT_EQ(std::count(dims.begin(), dims.end(), never), 0);
+  for (const auto& r : b->dims.rows)
+    EXPECT_FALSE(r.columns[0].empty());  // no derived dimension (no name)
   EXPECT_TRUE(b->dims.rows[0].selected);
   EXPECT_EQ(b->dims.rows[0].columns[1], "Kilometers (km)");
   EXPECT_EQ(b->dimId, 0);
@@ -108,11 +114,13 @@ TEST_F(Units, TheScenarioPageListsPlainDimensionsAndAppliesThroughSetUnits) {
   EXPECT_EQ(UnitIn("CurrUnits", 0), 3);
   EXPECT_EQ(g_updates, 1);
   QoErr e = 0;
-  auto* rec = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(cattest::kSc, QO_LOCAL, "Units", 0, e));
+  auto* rec =
+      reinterpret_cast<const QoTUnitsRec*>(ExecFirst(cattest::kSc, QO_LOCAL, "Units", 0, e));
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->distUnit, 3);  // SetUnits reached the scenario
   QoErr he = 0;
-  auto* help = reinterpret_cast<const char*>(ExecFirst(cattest::kSc, QO_LOCAL, "UiHelpBasicUnits", 0, he));
+  auto* help =
+      reinterpret_cast<const char*>(ExecFirst(cattest::kSc, QO_LOCAL, "UiHelpBasicUnits", 0, he));
   ASSERT_NE(help, nullptr);
   EXPECT_STREQ(help, "Setting_Units_of_Measure");
   p->Free();
@@ -187,7 +195,7 @@ TEST_F(Units, AUnitThatCannotBeSetIsNamedAndTheOthersAreStillSet) {
   Pick(b, "MassUnit");
   const int32_t massBefore = UnitIn("CurrUnits", 8);
   EXPECT_EQ(p->Apply(), 0);
-  EXPECT_EQ(UnitIn("CurrUnits", 0), 0);        // before the failed one
+  EXPECT_EQ(UnitIn("CurrUnits", 0), 0);  // before the failed one
   EXPECT_EQ(UnitIn("CurrUnits", 3), angleBefore);
   EXPECT_EQ(UnitIn("CurrUnits", 8), massBefore);  // after it, still set
   EXPECT_EQ(g_updates, 1);
@@ -202,7 +210,8 @@ TEST_F(Units, GraphStylesOfferOnlyGraphUnits) {
     auto p = Open(scope.get());
     QoTUiUnitsPage* b = B(*p);
     EXPECT_EQ(b->useDefault.label, type ? "Use Default Graph Units" : "Use Default Report Units");
-    EXPECT_EQ(b->makeDefault.label, type ? "Make Default Graph Units" : "Make Default Report Units");
+    EXPECT_EQ(b->makeDefault.label,
+              type ? "Make Default Graph Units" : "Make Default Report Units");
     Pick(b, "AngleUnit");
     const auto units = Names(b->units);
     const bool dms = std::find(units.begin(), units.end(), "Deg:Min:Sec (DMS)") != units.end();
@@ -287,7 +296,8 @@ TEST_F(Units, UseDefaultAndMakeDefault) {
 // the kilometres' value times 1000.
 struct UnitsUser : rptwin::StubFactory {
   int opened = 0;
-  void OpenPageDialog(const std::string& path, const std::string& page, QoWord argument, const std::string&) override {
+  void OpenPageDialog(const std::string& path, const std::string& page, QoWord argument,
+                      const std::string&) override {
     ++opened;
     rptwin::RunStandalonePage<QoTUiUnitsPage>(path, page, argument, [](QoTUiUnitsPage* b) {
       for (auto& r : b->dims.rows) r.selected = r.columns[0] == "DistanceUnit";

@@ -9,9 +9,9 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -20,8 +20,8 @@
 #include "RptWinWorld.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
-#include "render/QoXrtQtDraw.h"
 #include "pages/reports/QoUiRpGraph.h"
+#include "render/QoXrtQtDraw.h"
 #include "shell/QoUiQtGraph.h"
 #include "shell/QoUiQtSheet.h"
 #include "shell/QoUiQtWnd.h"
@@ -57,7 +57,8 @@ class QtGraphWnd : public rptwin::World {
   CReportGraphData* Open() {
     QoTRptIpcRequest req{"Position Graph", nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
     QoErr e = 0;
-    EXPECT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&req), e), 0u);
+    EXPECT_NE(
+        ExecFirst(sat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&req), e), 0u);
     return Windows().empty() ? nullptr : dynamic_cast<CReportGraphData*>(Windows().back());
   }
   // Columns of the plot that hold a red pixel, as fractions of its width.
@@ -77,22 +78,27 @@ class QtGraphWnd : public rptwin::World {
     const QoTXrtLayout L = XrtLayout(c);
     auto* d = reinterpret_cast<const QoTXrtDataSet*>(XrtProperty(c, XRT_DATA1));
     int checked = 0, hits = 0;
-    for (int32_t i = 1; d && i + 1 < d->series[0].count; i += std::max(1, d->series[0].count / 25)) {
+    for (int32_t i = 1; d && i + 1 < d->series[0].count;
+         i += std::max(1, d->series[0].count / 25)) {
       double px = 0, py = 0;
       XrtUnmap(c, 1, d->series[0].x[i], d->series[0].y[i], &px, &py);
-      if (px < L.left + 2 || px > L.left + L.plotWidth - 2 || py < L.top + 2 || py > L.top + L.plotHeight - 2) continue;
+      if (px < L.left + 2 || px > L.left + L.plotWidth - 2 || py < L.top + 2 ||
+          py > L.top + L.plotHeight - 2)
+        continue;
       ++checked;
       bool hit = false;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-          hit = hit || (img.pixel(int(std::lround(px)) + dx, int(std::lround(py)) + dy) & 0xffffff) == rgb;
+          hit = hit ||
+                (img.pixel(int(std::lround(px)) + dx, int(std::lround(py)) + dy) & 0xffffff) == rgb;
       hits += hit;
     }
     return {hits, checked};
   }
   static void Mouse(QWidget* w, QEvent::Type type, QPoint at) {
     QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(w, &e);
   }
 };
@@ -119,12 +125,15 @@ TEST_F(QtGraphWnd, TheSeriesFillsThePlotAndARubberBandZoomsIntoIt) {
   for (int32_t i = 1; i + 1 < d->series[0].count; i += std::max(1, d->series[0].count / 25)) {
     double px = 0, py = 0;
     XrtUnmap(c, 1, d->series[0].x[i], d->series[0].y[i], &px, &py);
-    if (px < L.left + 2 || px > L.left + L.plotWidth - 2 || py < L.top + 2 || py > L.top + L.plotHeight - 2) continue;
+    if (px < L.left + 2 || px > L.left + L.plotWidth - 2 || py < L.top + 2 ||
+        py > L.top + L.plotHeight - 2)
+      continue;
     ++checked;
     bool hit = false;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
-        hit = hit || (before.pixel(int(std::lround(px)) + dx, int(std::lround(py)) + dy) & 0xffffff) == 0xff0000u;
+        hit = hit || (before.pixel(int(std::lround(px)) + dx, int(std::lround(py)) + dy) &
+                      0xffffff) == 0xff0000u;
     hits += hit;
   }
   EXPECT_GT(checked, 10);
@@ -133,7 +142,8 @@ TEST_F(QtGraphWnd, TheSeriesFillsThePlotAndARubberBandZoomsIntoIt) {
   auto* zoomIn = qobject_cast<QPushButton*>(QoUiQtGraphButton(w->View(), 0));
   ASSERT_NE(zoomIn, nullptr);
   zoomIn->click();
-  const QPoint from(L.left + L.plotWidth / 4, L.top + 5), to(L.left + 3 * L.plotWidth / 4, L.top + L.plotHeight - 5);
+  const QPoint from(L.left + L.plotWidth / 4, L.top + 5),
+      to(L.left + 3 * L.plotWidth / 4, L.top + L.plotHeight - 5);
   QoTXrtMapResult a{}, b{};
   XrtMap(c, 1, from.x(), from.y(), &a);
   XrtMap(c, 1, to.x(), to.y(), &b);
@@ -164,13 +174,15 @@ TEST_F(QtGraphWnd, TheSeriesFillsThePlotAndARubberBandZoomsIntoIt) {
   EXPECT_TRUE(hb->isEnabled());
   EXPECT_EQ(hb->pageStep(), 50);
   EXPECT_NEAR(hb->value(), 25, 1);
-  const double xmin = XrtPropertyDouble(c, XRT_X_MIN, 0), width = XrtPropertyDouble(c, XRT_X_MAX, 0) - xmin;
+  const double xmin = XrtPropertyDouble(c, XRT_X_MIN, 0),
+               width = XrtPropertyDouble(c, XRT_X_MAX, 0) - xmin;
   const QPoint trough(hb->width() * 9 / 10, hb->height() / 2);
   Mouse(hb, QEvent::MouseButtonPress, trough);
   Mouse(hb, QEvent::MouseButtonRelease, trough);
   QApplication::processEvents();
   EXPECT_GT(XrtPropertyDouble(c, XRT_X_MIN, 0), xmin + width / 4);
-  EXPECT_NEAR(XrtPropertyDouble(c, XRT_X_MAX, 0) - XrtPropertyDouble(c, XRT_X_MIN, 0), width, 1e-6 * width);
+  EXPECT_NEAR(XrtPropertyDouble(c, XRT_X_MAX, 0) - XrtPropertyDouble(c, XRT_X_MIN, 0), width,
+              1e-6 * width);
   EXPECT_GT(hb->value(), 45);
   // Restore: the whole again, and the bar full
   qobject_cast<QPushButton*>(QoUiQtGraphButton(w->View(), 2))->click();
@@ -187,8 +199,10 @@ TEST_F(QtGraphWnd, APressInsideThePlotFillsTheReadOut) {
   Mouse(chart, QEvent::MouseButtonPress, QPoint(2, 2));
   Mouse(chart, QEvent::MouseButtonRelease, QPoint(2, 2));
   EXPECT_TRUE(QoUiQtGraphField(w->View(), 0)->text().isEmpty());
-  Mouse(chart, QEvent::MouseButtonPress, QPoint(L.left + L.plotWidth / 2, L.top + L.plotHeight / 2));
-  Mouse(chart, QEvent::MouseButtonRelease, QPoint(L.left + L.plotWidth / 2, L.top + L.plotHeight / 2));
+  Mouse(chart, QEvent::MouseButtonPress,
+        QPoint(L.left + L.plotWidth / 2, L.top + L.plotHeight / 2));
+  Mouse(chart, QEvent::MouseButtonRelease,
+        QPoint(L.left + L.plotWidth / 2, L.top + L.plotHeight / 2));
   for (int i : {0, 1, 2, 3}) EXPECT_FALSE(QoUiQtGraphField(w->View(), i)->text().isEmpty()) << i;
   const std::string series = QoUiQtGraphField(w->View(), 4)->text().toStdString();
   EXPECT_TRUE(series.rfind('x', 0) == 0 || series.rfind('y', 0) == 0) << series;
@@ -205,13 +219,16 @@ TEST_F(QtGraphWnd, AttributesApplyRedrawsTheChartWhileThePageStaysOpen) {
   // the window readies the page's lines, and the page opens on them
   QoTUiWinMenuArg arg{0, 0, w->Data()};
   QoErr e = 0;
-  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuGraphCreateDataEditAttributes", reinterpret_cast<QoWord>(&arg), e), 0u);
+  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuGraphCreateDataEditAttributes",
+                      reinterpret_cast<QoWord>(&arg), e),
+            0u);
   QoTUiSubDialog* sub = nullptr;
   for (QoTUiWinMenuItem& it : w->Data()->menu->items)
     if (it.name == "EditAttributes") sub = it.sub.get();
   ASSERT_TRUE(sub && sub->argument);
-  QPointer<QDialog> d = QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
-                                        sub->title, false, nullptr, 15);
+  QPointer<QDialog> d =
+      QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
+                      sub->title, false, nullptr, 15);
   ASSERT_FALSE(d.isNull());
   d->show();
   QApplication::processEvents();
@@ -233,7 +250,8 @@ TEST_F(QtGraphWnd, AttributesApplyRedrawsTheChartWhileThePageStaysOpen) {
   QApplication::processEvents();
   ASSERT_FALSE(d.isNull());
   EXPECT_TRUE(d->isVisible());
-  EXPECT_TRUE(RedColumns(chart->grab().toImage(), XrtLayout(c)).empty()) << "the chart still shows a red line";
+  EXPECT_TRUE(RedColumns(chart->grab().toImage(), XrtLayout(c)).empty())
+      << "the chart still shows a red line";
   // OK after it changes nothing more
   d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   QApplication::processEvents();
@@ -259,13 +277,16 @@ TEST_F(QtGraphWnd, AttributesShowTheDrawnLineAndApplyChangesOnlyTheColour) {
   ASSERT_EQ(redHits, redChecked);
   QoTUiWinMenuArg arg{0, 0, w->Data()};
   QoErr e = 0;
-  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuGraphCreateDataEditAttributes", reinterpret_cast<QoWord>(&arg), e), 0u);
+  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuGraphCreateDataEditAttributes",
+                      reinterpret_cast<QoWord>(&arg), e),
+            0u);
   QoTUiSubDialog* sub = nullptr;
   for (QoTUiWinMenuItem& it : w->Data()->menu->items)
     if (it.name == "EditAttributes") sub = it.sub.get();
   ASSERT_TRUE(sub && sub->argument);
-  QPointer<QDialog> d = QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
-                                        sub->title, false, nullptr, 15);
+  QPointer<QDialog> d =
+      QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
+                      sub->title, false, nullptr, 15);
   ASSERT_FALSE(d.isNull());
   d->show();
   QApplication::processEvents();

@@ -3,34 +3,33 @@
 // the test program, to be looked at.
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include <QCheckBox>
 #include <QClipboard>
-#include <QKeyEvent>
-#include <QMainWindow>
-#include <QMouseEvent>
-#include <QScreen>
-#include <QMenuBar>
-#include <QScrollBar>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
 #include <QWindow>
-#include <QPointer>
-#include <QElapsedTimer>
+#include <map>
 
 #include "../../shell/QtPageShots.h"
 #include "RptWinWorld.h"
-#include "units/QoUtUnits.h"
-#include "shell/QoUiQtSheet.h"
 #include "shell/QoUiQtReportText.h"
+#include "shell/QoUiQtSheet.h"
 #include "shell/QoUiQtWnd.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -50,20 +49,25 @@ class QtReportWnd : public rptwin::World {
 };
 
 int Diff(const QColor& a, const QColor& b) {
-  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+         std::abs(a.blue() - b.blue());
 }
 
 TEST_F(QtReportWnd, ShowsTheTextOnTheStylesBackground) {
   QoErr e = 0;
-  auto* names = reinterpret_cast<const char* const*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "ColorNames", 0, e));
+  auto* names =
+      reinterpret_cast<const char* const*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "ColorNames", 0, e));
   ASSERT_NE(names, nullptr);
   // the background any colour but white, the text whichever of black and white stands out on it
   int white = -1, black = -1, bg = -1;
   for (int i = 0; names[i]; ++i) {
     const std::string n = names[i];
-    if (n == "white") white = i;
-    else if (n == "black") black = i;
-    else if (bg < 0) bg = i;
+    if (n == "white")
+      white = i;
+    else if (n == "black")
+      black = i;
+    else if (bg < 0)
+      bg = i;
   }
   if (bg < 0) bg = black;
   ASSERT_GE(bg, 0);
@@ -73,8 +77,9 @@ TEST_F(QtReportWnd, ShowsTheTextOnTheStylesBackground) {
   ASSERT_GE(fg, 0);
   Write(sysStyles + "/Coloured.rst",
         FixedPosition({{"Name\t\tFixed Position", "Name\t\tColoured"},
-                       {"\tStyleType\t\t0\n", "\tStyleType\t\t0\n\tTextForegroundColor\t\t" + std::to_string(fg) +
-                                                 "\n\tTextBackgroundColor\t\t" + std::to_string(bg) + "\n"}}));
+                       {"\tStyleType\t\t0\n",
+                        "\tStyleType\t\t0\n\tTextForegroundColor\t\t" + std::to_string(fg) +
+                            "\n\tTextBackgroundColor\t\t" + std::to_string(bg) + "\n"}}));
   ASSERT_NE(Display("Coloured"), 0u);
   ASSERT_EQ(Windows().size(), 1u);
   CQoWnd* w = Windows()[0];
@@ -114,7 +119,9 @@ TEST_F(QtReportWnd, ShowsTheTextOnTheStylesBackground) {
       for (int x = 0; x < shot.width() && !dark; ++x)
         dark = std::abs(QColor(shot.pixel(x, y)).lightness() - want.lightness()) > 100;
     rows += dark ? 1 : 0;
-    if (empty) { EXPECT_FALSE(dark) << i; }
+    if (empty) {
+      EXPECT_FALSE(dark) << i;
+    }
   }
   EXPECT_GT(inView, 5);
   EXPECT_EQ(rows, inView);
@@ -172,7 +179,8 @@ TEST(QtReportText, LinesKeysSelectionAndFind) {
   const QImage shot = view.viewport()->grab().toImage();
   const QRect hit = view.LineRect(301);
   const int cw = view.fontMetrics().horizontalAdvance(QLatin1Char('0'));
-  const QColor band(shot.pixel(int((4 + 5.5 * cw) * shot.devicePixelRatio()), int(hit.top() * shot.devicePixelRatio()) + 1));
+  const QColor band(shot.pixel(int((4 + 5.5 * cw) * shot.devicePixelRatio()),
+                               int(hit.top() * shot.devicePixelRatio()) + 1));
   EXPECT_EQ(band, view.palette().color(QPalette::Highlight)) << band.name().toStdString();
   ASSERT_TRUE(view.Find("ALPHA"));
   const size_t first = view.SelectionStart();
@@ -189,12 +197,14 @@ TEST(QtReportText, LinesKeysSelectionAndFind) {
   view.ScrollToLine(0);
   const int y = view.LineHeight() + view.LineHeight() / 2;
   const auto at = [&](double col) { return QPointF(4 + col * cw, y); };
-  QMouseEvent down(QEvent::MouseButtonPress, at(2), at(2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent down(QEvent::MouseButtonPress, at(2), at(2), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &down);
   QMouseEvent move(QEvent::MouseMove, at(5), at(5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &move);
   EXPECT_EQ(view.SelectedText(), "row");
-  QMouseEvent dbl(QEvent::MouseButtonDblClick, at(9), at(9), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at(9), at(9), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &dbl);
   EXPECT_EQ(view.SelectedText(), "Alpha");
   // Select All and Copy: the text byte for byte
@@ -206,11 +216,13 @@ TEST(QtReportText, LinesKeysSelectionAndFind) {
   // a tab widens its line to the next multiple of eight columns
   view.ScrollToLine(200);
   view.SetText("a\tbc\n");
-  EXPECT_EQ(view.SelectedText(), "");  // a new text starts unselected, its place kept as far as it goes
+  EXPECT_EQ(view.SelectedText(),
+            "");  // a new text starts unselected, its place kept as far as it goes
   EXPECT_EQ(view.FirstVisibleLine(), 0u);
   EXPECT_EQ(view.LineCount(), 2u);
   const QPointF from(4, view.LineHeight() / 2), to(4 + 8.6 * cw, view.LineHeight() / 2);
-  QMouseEvent press(QEvent::MouseButtonPress, from, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, from, from, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &press);
   QMouseEvent drag(QEvent::MouseMove, to, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &drag);
@@ -224,7 +236,8 @@ const QoTAnimClockFns kClock{Now, NoJump};
 
 // A display of many more lines than the screen holds, painted at two times of the clock.
 TEST_F(QtReportWnd, TheDynamicDisplayPaintsTheValuesOfEachCycleWithinTheScreen) {
-  std::string t = FixedPosition({{"Name\t\tFixed Position", "Name\t\tMany Lines"}, {"NumLines\t\t1", "NumLines\t\t40"}});
+  std::string t = FixedPosition(
+      {{"Name\t\tFixed Position", "Name\t\tMany Lines"}, {"NumLines\t\t1", "NumLines\t\t40"}});
   const size_t a = t.find("BEGIN Line"), b = t.find("END Line") + std::string("END Line\n").size();
   const std::string line = t.substr(a, b - a);
   std::string more;
@@ -266,7 +279,8 @@ TEST_F(QtReportWnd, TheDynamicDisplayPaintsTheValuesOfEachCycleWithinTheScreen) 
   QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
   QApplication::sendEvent(lines, &down);
   EXPECT_EQ(w->scroll.first, w->scroll.visible);
-  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(lines, &dbl);
   EXPECT_EQ(w->caption, 0);
   EXPECT_FALSE(win->menuBar()->isVisible());
@@ -295,7 +309,8 @@ TEST_F(QtReportWnd, TheDynamicDisplayLabelsEveryValueWithItsUnit) {
     QoErr e = 0;
     QoTRptStyle* st = QoRptStyleCopy(rec->style, e);
     QoRptExportOptionsResetForTest();
-    auto* lines = reinterpret_cast<QoTList*>(QoRptOutput(sat.c_str(), st, QO_RPT_OUT_LINES, 0, nullptr, 0, &e));
+    auto* lines = reinterpret_cast<QoTList*>(
+        QoRptOutput(sat.c_str(), st, QO_RPT_OUT_LINES, 0, nullptr, 0, &e));
     std::vector<std::string> out;
     if (lines && lines->count >= 1) {
       const std::string row = static_cast<const char*>(lines->entries[0]);
@@ -322,11 +337,14 @@ TEST_F(QtReportWnd, TheDynamicDisplayLabelsEveryValueWithItsUnit) {
   EXPECT_EQ(rec->rows[4].first, "vx (km/sec):  ");
   // File > Units: the window's units dialog, Meters for distances, OK
   QoTUiWinMenuArg arg{0, 0, rec};
-  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuReportDynTextUnits", reinterpret_cast<QoWord>(&arg), e), 0u);
+  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuReportDynTextUnits",
+                      reinterpret_cast<QoWord>(&arg), e),
+            0u);
   QoTUiSubDialog* sub = rec->menu->items[0].sub.get();
   ASSERT_NE(sub->argument, 0u);
-  QPointer<QDialog> d = QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
-                                        sub->title, false, nullptr, 15);
+  QPointer<QDialog> d =
+      QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
+                      sub->title, false, nullptr, 15);
   ASSERT_NE(d, nullptr);
   auto* dims = d->findChild<QTreeWidget*>();
   auto* list = d->findChild<QListWidget*>();
@@ -381,7 +399,6 @@ TEST_F(QtReportWnd, TheScenarioUnitsPageShowsAndSetsTheUnits) {
   delete d;
 }
 
-
 // The report tool made from its bindings: its controls in the tool's order, and New shown
 // in the style list.
 TEST_F(QtReportWnd, TheReportToolBindsItsControlsInOrder) {
@@ -408,8 +425,9 @@ TEST_F(QtReportWnd, TheReportToolBindsItsControlsInOrder) {
   }
   // placed as a person reads them: the list, the selected style's name and its Change, the
   // buttons that manage the styles, then the window and its time period
-  EXPECT_EQ(order, (std::vector<std::string>{"list", "name", "Change", "New", "Make Copy", "Remove", "Properties...",
-                                             "Add...", "Create...", "Time Period..."}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"list", "name", "Change", "New", "Make Copy", "Remove",
+                                      "Properties...", "Add...", "Create...", "Time Period..."}));
   ASSERT_TRUE(list && make);
   make->click();
   QApplication::processEvents();
@@ -421,12 +439,12 @@ TEST_F(QtReportWnd, TheReportToolBindsItsControlsInOrder) {
   delete d;
 }
 
-
 // The most common colour inside a rectangle of a grab.
 QColor QtRpToolCommon(const QImage& shot, const QRect& r) {
   std::map<QRgb, int> counts;
   for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), shot.height() - 1); ++y)
-    for (int x = std::max(r.left(), 0); x <= std::min(r.right(), shot.width() - 1); ++x) ++counts[shot.pixel(x, y)];
+    for (int x = std::max(r.left(), 0); x <= std::min(r.right(), shot.width() - 1); ++x)
+      ++counts[shot.pixel(x, y)];
   QRgb best = 0;
   int n = -1;
   for (const auto& [c, k] : counts)
@@ -443,8 +461,10 @@ TEST_F(QtReportWnd, NewInAToolHighlightsTheNewStyleInView) {
     std::string file = n;
     std::replace(file.begin(), file.end(), ' ', '_');
     Write(sysStyles + "/" + file + ".rsg",
-          FixedPosition({{"Name\t\tFixed Position", "Name\t\t" + n}, {"StyleType\t\t0", "StyleType\t\t1"}}));
-    Write(sysStyles + "/" + file + ".rst", FixedPosition({{"Name\t\tFixed Position", "Name\t\t" + n}}));
+          FixedPosition(
+              {{"Name\t\tFixed Position", "Name\t\t" + n}, {"StyleType\t\t0", "StyleType\t\t1"}}));
+    Write(sysStyles + "/" + file + ".rst",
+          FixedPosition({{"Name\t\tFixed Position", "Name\t\t" + n}}));
   }
   const bool onX = QGuiApplication::platformName() == "xcb";
   for (const char* tool : {"Pyx Graph Tool", "Pyx Report Tool"}) {
@@ -457,7 +477,8 @@ TEST_F(QtReportWnd, NewInAToolHighlightsTheNewStyleInView) {
     d->show();
     QElapsedTimer waited;
     waited.start();
-    while (!(d->windowHandle() && d->windowHandle()->isExposed()) && waited.elapsed() < 5000) QApplication::processEvents();
+    while (!(d->windowHandle() && d->windowHandle()->isExposed()) && waited.elapsed() < 5000)
+      QApplication::processEvents();
     ASSERT_TRUE(d->windowHandle() && d->windowHandle()->isExposed());
     QListWidget* list = d->findChild<QListWidget*>();
     QPushButton* make = nullptr;
@@ -473,25 +494,34 @@ TEST_F(QtReportWnd, NewInAToolHighlightsTheNewStyleInView) {
     EXPECT_TRUE(added->isSelected());
     EXPECT_EQ(list->currentItem(), added);
     const QRect inView = list->visualItemRect(added);
-    ASSERT_TRUE(list->viewport()->rect().contains(inView)) << "the new style is scrolled out of view";
+    ASSERT_TRUE(list->viewport()->rect().contains(inView))
+        << "the new style is scrolled out of view";
     // the grab, once the screen has caught up
     QImage shot;
     waited.restart();
-    const QColor want = list->palette().color(list->isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+    const QColor want = list->palette().color(
+        list->isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
     const QPoint origin = list->viewport()->mapTo(d, QPoint(0, 0));
     auto rowColour = [&](QListWidgetItem* it) {
-      const QRect r = list->visualItemRect(it).intersected(list->viewport()->rect()).adjusted(1, 1, -1, -1).translated(origin);
-      return QtRpToolCommon(shot, QRect(r.topLeft() * shot.devicePixelRatio(), r.size() * shot.devicePixelRatio()));
+      const QRect r = list->visualItemRect(it)
+                          .intersected(list->viewport()->rect())
+                          .adjusted(1, 1, -1, -1)
+                          .translated(origin);
+      return QtRpToolCommon(
+          shot, QRect(r.topLeft() * shot.devicePixelRatio(), r.size() * shot.devicePixelRatio()));
     };
     do {
       QApplication::processEvents();
       shot = onX ? d->screen()->grabWindow(d->winId()).toImage() : d->grab().toImage();
     } while (!shot.isNull() && rowColour(added) != want && waited.elapsed() < 5000);
     ASSERT_FALSE(shot.isNull());
-    const std::string file = std::string(tool == std::string("Pyx Graph Tool") ? "graph_tool_new_" : "report_tool_new_") +
-                             (onX ? "xvfb" : "offscreen") + ".png";
+    const std::string file =
+        std::string(tool == std::string("Pyx Graph Tool") ? "graph_tool_new_"
+                                                          : "report_tool_new_") +
+        (onX ? "xvfb" : "offscreen") + ".png";
     shot.save(QString(PYX_TEST_OUTPUT_DIR) + "/" + QString::fromStdString(file));
-    EXPECT_EQ(rowColour(added), want) << rowColour(added).name().toStdString() << " wanted " << want.name().toStdString();
+    EXPECT_EQ(rowColour(added), want)
+        << rowColour(added).name().toStdString() << " wanted " << want.name().toStdString();
     int others = 0;
     for (int i = 0; i < list->count(); ++i) {
       QListWidgetItem* it = list->item(i);
@@ -505,18 +535,19 @@ TEST_F(QtReportWnd, NewInAToolHighlightsTheNewStyleInView) {
   }
 }
 
-
 // The graph style sheet's Content page made from its bindings, under Qt: its controls in the
 // page's order, the time already on x.
 TEST_F(QtReportWnd, TheGraphContentPageBindsItsControlsInOrder) {
   QoErr e = 0;
-  auto* style = reinterpret_cast<QoTRptStyle*>(ExecFirst(sat.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
+  auto* style =
+      reinterpret_cast<QoTRptStyle*>(ExecFirst(sat.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
   ASSERT_NE(style, nullptr);
   QoRptStyleClear(style, e);
   style->Name = static_cast<char*>(QoMMemAlloc(10, 1, e));
   std::strcpy(style->Name, "Qt Graph");
   style->StyleType = 1;
-  QDialog* d = QoUiQtOpenSheet({sat}, "Report", "Graph Style", "Graph Style Properties - Qt Graph", false, nullptr);
+  QDialog* d = QoUiQtOpenSheet({sat}, "Report", "Graph Style", "Graph Style Properties - Qt Graph",
+                               false, nullptr);
   ASSERT_NE(d, nullptr);
   auto* tabs = d->findChild<QTabWidget*>();
   ASSERT_NE(tabs, nullptr);
@@ -524,19 +555,27 @@ TEST_F(QtReportWnd, TheGraphContentPageBindsItsControlsInOrder) {
   QWidget* page = tabs->widget(0);
   std::vector<std::string> order;
   for (QWidget* w : page->findChildren<QWidget*>()) {
-    if (auto* c = qobject_cast<QComboBox*>(w)) order.push_back("type:" + c->currentText().toStdString());
-    else if (qobject_cast<QTreeWidget*>(w)) order.push_back("tree");
-    else if (qobject_cast<QListWidget*>(w)) order.push_back("list");
-    else if (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget())) order.push_back("edit");
-    else if (auto* b = qobject_cast<QCheckBox*>(w)) order.push_back(b->text().remove('&').toStdString());
-    else if (auto* b = qobject_cast<QPushButton*>(w)) order.push_back(b->text().remove('&').toStdString());
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      order.push_back("type:" + c->currentText().toStdString());
+    else if (qobject_cast<QTreeWidget*>(w))
+      order.push_back("tree");
+    else if (qobject_cast<QListWidget*>(w))
+      order.push_back("list");
+    else if (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()))
+      order.push_back("edit");
+    else if (auto* b = qobject_cast<QCheckBox*>(w))
+      order.push_back(b->text().remove('&').toStdString());
+    else if (auto* b = qobject_cast<QPushButton*>(w))
+      order.push_back(b->text().remove('&').toStdString());
     else if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && l->buddy() == nullptr)
       order.push_back("label:" + l->text().toStdString());
   }
   // (each caption with its colon, as "Type:" has it)
-  EXPECT_EQ(order, (std::vector<std::string>{"type:Time XY", "label:Type:", "list", "label:x:", "edit", "list", "Remove", "Add",
-                                             "label:y:", "edit", "list", "Remove", "Add", "Log Scale", "label:y2:", "edit",
-                                             "list", "Remove", "Add", "Log Scale", "Units...", "Options..."}));
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "type:Time XY", "label:Type:", "list",      "label:x:",  "edit", "list",
+                       "Remove",       "Add",         "label:y:",  "edit",      "list", "Remove",
+                       "Add",          "Log Scale",   "label:y2:", "edit",      "list", "Remove",
+                       "Add",          "Log Scale",   "Units...",  "Options..."}));
   // the x list (the page's second list) holds the time
   const auto lists = page->findChildren<QListWidget*>();
   ASSERT_GE(lists.size(), 2);

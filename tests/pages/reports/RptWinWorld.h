@@ -14,18 +14,18 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObjectState.h"
 #include "objects/access/QoIvOps.h"
-#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "reports/QoReportOps.h"
-#include "reports/QoRptIpc.h"
-#include "reports/QoRptLib.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/reports/QoUiRpDynText.h"
 #include "pages/reports/QoUiRpReport.h"
 #include "pages/reports/QoUiRpUtil.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRptIpc.h"
+#include "reports/QoRptLib.h"
+#include "shell/QoUiQtWnd.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
-#include "shell/QoUiQtWnd.h"
 #include "shell/QoUiWndHost.h"
 
 namespace rptwin {
@@ -47,11 +47,13 @@ inline QoWord NotBusyH(const char*, QoWord data, QoWord, QoErr& err) {
 
 // A window factory that opens no sheets and tools: tests give it what they look at.
 struct StubFactory : CUiWindowFactory {
-  QoWord OpenSheet(const std::vector<std::string>&, const std::string&, const std::string&, const std::string&, bool,
-                   QoWord) override {
+  QoWord OpenSheet(const std::vector<std::string>&, const std::string&, const std::string&,
+                   const std::string&, bool, QoWord) override {
     return 0;
   }
-  QoWord OpenTool(const std::vector<std::string>&, const std::string&, int32_t, QoWord) override { return 0; }
+  QoWord OpenTool(const std::vector<std::string>&, const std::string&, int32_t, QoWord) override {
+    return 0;
+  }
   void Raise(QoWord) override {}
   void CloseWindow(QoWord) override {}
 };
@@ -64,7 +66,8 @@ struct QtFactory : StubFactory {
 // Runs a stand-alone page as its dialog would: laid out and attached for the object, the
 // user's edits (on its value block), apply unless the user cancels, free.
 template <class B, class Edit>
-void RunStandalonePage(const std::string& path, const std::string& page, QoWord argument, Edit edit) {
+void RunStandalonePage(const std::string& path, const std::string& page, QoWord argument,
+                       Edit edit) {
   QoTUiPageDesc d;
   d.page = page;
   d.flags = QO_UI_PAGE_STANDALONE;
@@ -100,7 +103,8 @@ class World : public cattest::World {
 
   void SetUp() override {
     cattest::World::SetUp();
-    fs::copy(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles", install + "/PyxData/Styles", fs::copy_options::recursive);
+    fs::copy(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles", install + "/PyxData/Styles",
+             fs::copy_options::recursive);
     ShipDatabases({"Satellite"});
     // the style folders, export options and formats are read once a run: this run's
     QoRptLibResetForTest();
@@ -168,8 +172,10 @@ class World : public cattest::World {
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
   // The shipped "Fixed Position" with other texts put in.
-  static std::string FixedPosition(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
-    std::string t = Read(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Satellite/Fixed_Position.rst");
+  static std::string FixedPosition(
+      const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    std::string t =
+        Read(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Satellite/Fixed_Position.rst");
     for (const auto& [from, to] : edits) {
       const size_t at = t.find(from);
       if (at != std::string::npos) t.replace(at, from.size(), to);
@@ -177,7 +183,8 @@ class World : public cattest::World {
     return t;
   }
   // The remote report display, as the REPORT command sends it.
-  QoWord Display(const char* style, double* interval = nullptr, double* step = nullptr, QoErr* errOut = nullptr) {
+  QoWord Display(const char* style, double* interval = nullptr, double* step = nullptr,
+                 QoErr* errOut = nullptr) {
     QoTRptIpcRequest req{style, nullptr, QO_RPT_IPC_DISPLAY, interval, step, nullptr};
     QoErr e = 0;
     QoWord r = ExecFirst(sat.c_str(), QO_LOCAL, "DisplayRptIPC", reinterpret_cast<QoWord>(&req), e);
@@ -201,7 +208,8 @@ class World : public cattest::World {
   static std::vector<CQoWnd*> Windows() {
     std::vector<CQoWnd*> w;
     for (const auto& p : QoUiOpenWindows())
-      if (p->kind == QO_WIN_CUSTOM && p->link) w.push_back(reinterpret_cast<CQoWnd*>(p->link->window));
+      if (p->kind == QO_WIN_CUSTOM && p->link)
+        w.push_back(reinterpret_cast<CQoWnd*>(p->link->window));
     return w;
   }
   // The object's referrals to itself.
@@ -213,7 +221,9 @@ class World : public cattest::World {
       n += static_cast<QoTReferrer*>(inst->referrers->entries[i])->referrerData == Data(sat);
     return n;
   }
-  static QoTUiRpReportData* Rec(CQoWnd* w) { return w ? static_cast<QoTUiRpReportData*>(w->Record()) : nullptr; }
+  static QoTUiRpReportData* Rec(CQoWnd* w) {
+    return w ? static_cast<QoTUiRpReportData*>(w->Record()) : nullptr;
+  }
   static std::string Plain(const std::string& label) {
     std::string t;
     for (char c : label.substr(0, label.find('\t')))

@@ -150,8 +150,9 @@ class DtedFl : public sctest::World {
     sctest::World::TearDown();
   }
   void OpenSheet() {
-    sheet = std::make_unique<CPyxSheet>(std::vector<std::string>{sc}, "Basic",
-                                        std::vector<QoTUiPageDesc>{{"Basic", "Terrain", 0, 0}}, &host);
+    sheet =
+        std::make_unique<CPyxSheet>(std::vector<std::string>{sc}, "Basic",
+                                    std::vector<QoTUiPageDesc>{{"Basic", "Terrain", 0, 0}}, &host);
     ASSERT_TRUE(sheet->Open());
     ASSERT_EQ(sheet->PageCount(), 1u);
     sheet->Page(0)->Widgets()->RefreshAll();
@@ -203,7 +204,8 @@ class DtedFl : public sctest::World {
   QoWord ApplyPage(QoErr& e) {
     e = 0;
     QoTUiPageRec rec{0, P(), 0, 0, 0};
-    return ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyBasicTerrain", reinterpret_cast<QoWord>(&rec), e);
+    return ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyBasicTerrain", reinterpret_cast<QoWord>(&rec),
+                     e);
   }
   static int Told(const std::string& part) {
     int n = 0;
@@ -222,7 +224,8 @@ TEST_F(DtedFl, HeadersAgreeWithGdalinfo) {
     std::string path;
     int32_t code;
   };
-  for (const Case& c : {Case{"n46e011.dem", demA, QO_DTED_DEM}, Case{"dmed/DTED/E011/N46.DT0", dmed, QO_DTED_NIMA}}) {
+  for (const Case& c : {Case{"n46e011.dem", demA, QO_DTED_DEM},
+                        Case{"dmed/DTED/E011/N46.DT0", dmed, QO_DTED_NIMA}}) {
     SCOPED_TRACE(c.ref);
     const std::vector<double>& g = ref.at(c.ref);
     QoErr e = 0;
@@ -303,7 +306,8 @@ TEST_F(DtedFl, TerrainSelTexts) {
   // the formats in the registry's order, the first selected; their filters
   ASSERT_FALSE(host.seen.empty());
   EXPECT_EQ(host.seen[0].formats,
-            (std::vector<std::string>{"MUSE Raster File", "Digital Elevation Map", "NIMA Dmed Header", "QRV World Terrain"}));
+            (std::vector<std::string>{"MUSE Raster File", "Digital Elevation Map",
+                                      "NIMA Dmed Header", "QRV World Terrain"}));
   EXPECT_EQ(host.titles.front(), "TerrainSel|Terrain Source Selection");
   host.seen.clear();
   Add("", QO_DTED_NIMA);
@@ -322,21 +326,24 @@ TEST_F(DtedFl, DoubleToStrRows) {
     const char* fmt;
     const char* want;
   } cases[] = {
-      {46.0, 3, 6, "%.6f", " 46.000000"},     {-5.5, 3, 6, "%.6f", " -5.500000"},
+      {46.0, 3, 6, "%.6f", " 46.000000"},    {-5.5, 3, 6, "%.6f", " -5.500000"},
       {-89.25, 3, 6, "%.6f", "-89.250000"},  {11.25, 4, 6, "%.6f", "  11.250000"},
       {-120.5, 4, 6, "%.6f", "-120.500000"}, {30.0, 3, 1, "%.1f ", " 30.0 "},
       {3.0, 3, 1, "%.1f ", "  3.0 "},        {1234.5, 3, 1, "%.1f ", "1234.5 "},
-      {2.5, 2, 3, "%.0f", " 2   "},           {7.126, 3, 3, nullptr, "  7.13 "},
+      {2.5, 2, 3, "%.0f", " 2   "},          {7.126, 3, 3, nullptr, "  7.13 "},
   };
-  for (const Case& c : cases) EXPECT_EQ(QoUiDoubleToStr(c.v, c.intW, c.fracW, c.fmt), c.want) << c.v;
+  for (const Case& c : cases)
+    EXPECT_EQ(QoUiDoubleToStr(c.v, c.intW, c.fracW, c.fmt), c.want) << c.v;
   // a page row: corners in degrees on their points, arc seconds, the file's own name
   QoTUiTerrainChange ch;
   ch.path = "/data/dem/n46e011.dem";
   const double r = 1 / kDtedFlTestDeg;
-  ch.bounds[0] = -46 * r, ch.bounds[1] = 11 * r, ch.bounds[2] = 46.25 * r, ch.bounds[3] = -171.25 * r;
+  ch.bounds[0] = -46 * r, ch.bounds[1] = 11 * r, ch.bounds[2] = 46.25 * r,
+  ch.bounds[3] = -171.25 * r;
   ch.resolution = 3 / 3600.0 * r;
-  EXPECT_EQ(QoUiDtedFlRowTexts(ch), (std::vector<std::string>{"-46.000000", "  11.000000", " 46.250000",
-                                                                "-171.250000", "  3.0 ", "n46e011.dem"}));
+  EXPECT_EQ(QoUiDtedFlRowTexts(ch),
+            (std::vector<std::string>{"-46.000000", "  11.000000", " 46.250000", "-171.250000",
+                                      "  3.0 ", "n46e011.dem"}));
 }
 
 // The pending changes, each case from the same registry (the DEM at a/ and the DMED listed);
@@ -345,7 +352,7 @@ TEST_F(DtedFl, ChangeListEdgeCases) {
   struct Case {
     const char* what;
     std::function<void(DtedFl&)> act;
-    std::vector<std::string> before;    // shown before apply
+    std::vector<std::string> before;  // shown before apply
     QoWord mask;
     std::vector<std::string> registry;  // after apply, sorted
     std::vector<std::string> after;     // shown after apply
@@ -354,7 +361,8 @@ TEST_F(DtedFl, ChangeListEdgeCases) {
   };
   const std::string a = demA, b = demB, d = dmed;
   // the registry lists the DMED first (same resolution, lower format code)
-  const std::vector<std::string> two{"DMED", "n46e011.dem"}, three{"DMED", "n46e011.dem", "n46e011.dem"};
+  const std::vector<std::string> two{"DMED", "n46e011.dem"},
+      three{"DMED", "n46e011.dem", "n46e011.dem"};
   const Case cases[] = {
       {"nothing", [](DtedFl&) {}, two, 0, {a, d}, two, 0, 0},
       {"add", [&](DtedFl& t) { t.Add(b); }, three, 6, {a, b, d}, three, 0, 0},
@@ -363,28 +371,55 @@ TEST_F(DtedFl, ChangeListEdgeCases) {
          t.SelectRow(0);
          t.Add(b);
        },
-       {"n46e011.dem", "DMED", "n46e011.dem"}, 6, {a, b, d}, three, 0, 0},
+       {"n46e011.dem", "DMED", "n46e011.dem"},
+       6,
+       {a, b, d},
+       three,
+       0,
+       0},
       {"remove an existing one", [](DtedFl& t) { t.Remove(1); }, {"DMED"}, 6, {d}, {"DMED"}, 0, 0},
       {"add then remove",
        [&](DtedFl& t) {
          t.Add(b);
          t.Remove(2);
        },
-       two, 6, {a, d}, two, 0, 0},
+       two,
+       6,
+       {a, d},
+       two,
+       0,
+       0},
       {"remove an existing one and add it again",
        [&](DtedFl& t) {
          t.Remove(0);
          t.Add(d, QO_DTED_NIMA);
        },
-       two, 6, {a, d}, two, 0, 0},
+       two,
+       6,
+       {a, d},
+       two,
+       0,
+       0},
       {"a listed file added again", [&](DtedFl& t) { t.Add(a); }, two, 0, {a, d}, two, 0, 1},
       {"a listed file added again among other changes",
        [&](DtedFl& t) {
          t.Add(d, QO_DTED_NIMA);
          t.Remove(1);
        },
-       {"DMED"}, 6, {d}, {"DMED"}, 0, 1},
-      {"a cancelled dialog", [&](DtedFl& t) { t.Add(b, QO_DTED_DEM, false); }, two, 0, {a, d}, two, 0, 0},
+       {"DMED"},
+       6,
+       {d},
+       {"DMED"},
+       0,
+       1},
+      {"a cancelled dialog",
+       [&](DtedFl& t) { t.Add(b, QO_DTED_DEM, false); },
+       two,
+       0,
+       {a, d},
+       two,
+       0,
+       0},
       {"every failure told",
        [&](DtedFl& t) {
          dtedfs::create_directories(t.dir + "/c");
@@ -392,10 +427,15 @@ TEST_F(DtedFl, ChangeListEdgeCases) {
          t.Add(t.dir + "/c/n46e011.dem");
          t.Add(b);
          dtedfs::remove(t.dir + "/c/n46e011.dem");  // gone before the apply
-         t.Register(b, QO_DTED_DEM);                  // listed meanwhile by someone else
-         t.Remove(0);                                 // and one change that works
+         t.Register(b, QO_DTED_DEM);                // listed meanwhile by someone else
+         t.Remove(0);                               // and one change that works
        },
-       {"n46e011.dem", "n46e011.dem", "n46e011.dem"}, 6, {a, b}, {"n46e011.dem", "n46e011.dem"}, 2, 0},
+       {"n46e011.dem", "n46e011.dem", "n46e011.dem"},
+       6,
+       {a, b},
+       {"n46e011.dem", "n46e011.dem"},
+       2,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -437,8 +477,9 @@ TEST_F(DtedFl, ChangeListEdgeCases) {
 TEST_F(DtedFl, RemoveSelectionAndButton) {
   OpenSheet();
   EXPECT_FALSE(host.controls[3].enabled);  // empty list
-  EXPECT_EQ(host.controls[1].columns, (std::vector<std::string>{"SW Latitude", "SW Longitude", "NE Latitude",
-                                                                 "NE Longitude", "Resolution", "Location"}));
+  EXPECT_EQ(host.controls[1].columns,
+            (std::vector<std::string>{"SW Latitude", "SW Longitude", "NE Latitude", "NE Longitude",
+                                      "Resolution", "Location"}));
   Add(demA);
   Add(demB);
   Add(dmed, QO_DTED_NIMA);
@@ -463,10 +504,12 @@ TEST_F(DtedFl, RemoveSelectionAndButton) {
   EXPECT_TRUE(Registered().empty());
   // the help keywords
   QoErr e = 0;
-  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiHelpBasicTerrain", 0, e)),
-               "Scenario_Terrain_Tab");
-  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiHelpTerrainSel", 0, e)),
-               "Adding_Terrain_Data");
+  EXPECT_STREQ(
+      reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiHelpBasicTerrain", 0, e)),
+      "Scenario_Terrain_Tab");
+  EXPECT_STREQ(
+      reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiHelpTerrainSel", 0, e)),
+      "Adding_Terrain_Data");
 }
 
 }  // namespace

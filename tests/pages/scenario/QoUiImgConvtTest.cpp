@@ -125,8 +125,9 @@ TEST_F(ImgConv, NamesSizesAndPositionFiles) {
   QoErr e = 0;
   QoMMemFree(px, e);
   // GDAL reads the bitmap as the size asked, with the same pixel
-  const std::string cmd = "gdallocationinfo -valonly " + (out / "coast_128.bmp") + " " + std::to_string(x) +
-                          " " + std::to_string(y) + " 2>&1; gdalinfo " + (out / "coast_512x256.bmp") + " 2>&1";
+  const std::string cmd = "gdallocationinfo -valonly " + (out / "coast_128.bmp") + " " +
+                          std::to_string(x) + " " + std::to_string(y) + " 2>&1; gdalinfo " +
+                          (out / "coast_512x256.bmp") + " 2>&1";
   std::string text;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     char buf[4096];
@@ -250,7 +251,8 @@ TEST_F(ImgConv, CancelStopsAfterTheCurrentOutput) {
   QoUtPctCmpltResetForTest();
   EXPECT_EQ(updatesUiImgConvt, 1);
   std::vector<std::filesystem::path> made;
-  for (const auto& f : std::filesystem::directory_iterator(out.path())) made.push_back(f.path().filename());
+  for (const auto& f : std::filesystem::directory_iterator(out.path()))
+    made.push_back(f.path().filename());
   std::sort(made.begin(), made.end());
   EXPECT_EQ(made, (std::vector<std::filesystem::path>{"coast_32x16.bmp", "coast_32x16.pos"}));
   // 54 bytes of headers and 16 rows of 32 pixels
@@ -344,9 +346,11 @@ TEST_F(ImgConv, PageWidgetsAndTheirCallbacks) {
     std::vector<float> widths;
     int lines = 0;
     for (const QoTGxElement* el = seg->elements->first; el; el = el->next) {
-      if (el->type == QO_GX_GCOL) colours.push_back(static_cast<const QoTGxIntRec*>(el->data)->value);
+      if (el->type == QO_GX_GCOL)
+        colours.push_back(static_cast<const QoTGxIntRec*>(el->data)->value);
       if (el->type == QO_GX_GFIS) fills.push_back(static_cast<const QoTGxIntRec*>(el->data)->value);
-      if (el->type == QO_GX_GLNW) widths.push_back(static_cast<const QoTGxFloatRec*>(el->data)->value);
+      if (el->type == QO_GX_GLNW)
+        widths.push_back(static_cast<const QoTGxFloatRec*>(el->data)->value);
       if (el->type == QO_GX_GPLN || el->type == QO_GX_GMLN) ++lines;
     }
     EXPECT_EQ(lines, k == 1 ? 3 : 1) << k;
@@ -358,11 +362,14 @@ TEST_F(ImgConv, PageWidgetsAndTheirCallbacks) {
   p->labelOutlines.value = 1;
   p->labelOutlines.change(p);
   std::vector<std::string> labels;
-  for (const QoTGxElement* el = QoGxSegFindOrCreate(p->segments[1])->elements->first; el; el = el->next)
+  for (const QoTGxElement* el = QoGxSegFindOrCreate(p->segments[1])->elements->first; el;
+       el = el->next)
     if (el->type == QO_GX_GMRE) {
       const auto* t = static_cast<const QoTGxMapTextRec*>(el->data);
       labels.push_back(t->text);
-      if (labels.back() == "coast") { EXPECT_NEAR(t->lat, 14.5, 1e-9); }  // (10 + 19) / 2
+      if (labels.back() == "coast") {
+        EXPECT_NEAR(t->lat, 14.5, 1e-9);
+      }  // (10 + 19) / 2
     }
   std::sort(labels.begin(), labels.end());
   EXPECT_EQ(labels, (std::vector<std::string>{"coast", "geo", "plain"}));
@@ -378,13 +385,15 @@ TEST_F(ImgConv, PageWidgetsAndTheirCallbacks) {
   sctest::YesNoAnswer() = false;
   p->convert.change(p);
   ASSERT_FALSE(sctest::Questions().empty());
-  EXPECT_EQ(sctest::Questions().back(),
-            (std::vector<std::string>{out / "coast_32x16.ppm" + " exists!", "Replace existing file?"}));
+  EXPECT_EQ(
+      sctest::Questions().back(),
+      (std::vector<std::string>{out / "coast_32x16.ppm" + " exists!", "Replace existing file?"}));
   EXPECT_EQ(std::filesystem::file_size(out / "coast_32x16.ppm"), 10u);
   p->outputBrowse.directory = out / "none";
   p->outputBrowse.change(p);
   EXPECT_EQ(sctest::Boxes().back(),
-            (std::vector<std::string>{"Output directory cannot be written to!", "Check file permissions."}));
+            (std::vector<std::string>{"Output directory cannot be written to!",
+                                      "Check file permissions."}));
   EXPECT_EQ(p->outputDirectory, out.path());
   Free(sc, page, rec);
 
@@ -413,7 +422,9 @@ TEST_F(ImgConv, AGreyGeoTiffGivesItsBandInEveryChannel) {
   EXPECT_EQ(QoUiImgConvConvert(&b), 1);
   int32_t w = 0, h = 0;
   uint8_t* px = nullptr;
-  ASSERT_EQ(QoGxImageReadPxM((out / "grey_64x32.ppm").c_str(), 3, 3, 0, &w, &h, nullptr, nullptr, &px), 1);
+  ASSERT_EQ(
+      QoGxImageReadPxM((out / "grey_64x32.ppm").c_str(), 3, 3, 0, &w, &h, nullptr, nullptr, &px),
+      1);
   ASSERT_EQ(w, 64);
   ASSERT_EQ(h, 32);
   int wrong = 0;
@@ -439,7 +450,9 @@ TEST_F(ImgConv, AnAdrgSetWithoutItsGeneralFileIsSaidAndListsNothing) {
   EXPECT_TRUE(QoUiImgConvScan(set.string()).empty());
   bool said = false;
   for (const auto& p : posts.posts())
-    if (p.code == 9001 && p.text.find("ADRG File problem opening/reading .gen file") != std::string::npos) said = true;
+    if (p.code == 9001 &&
+        p.text.find("ADRG File problem opening/reading .gen file") != std::string::npos)
+      said = true;
   EXPECT_TRUE(said);
   bool named = false;
   for (const auto& p : posts.posts())

@@ -2,29 +2,28 @@
 // the map read back, the MAPATTRIBS words as one table (all or nothing), the resolution
 // slider scale and ordering, the Soft VTR checks, the animation state words.
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <cstdio>
-
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "ScPageWorld.h"
+#include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
-#include "core/QoMMem.h"
 #include "maps/QoGxMaAnnot.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaImage.h"
 #include "maps/window/QoUiMapWin.h"
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScAnim.h"
-#include "time/QoUtAnim.h"
 #include "pages/scenario/QoUiMapImg.h"
 #include "pages/scenario/QoUiMapPages.h"
 #include "pages/scenario/QoUiScGfx.h"
+#include "time/QoUtAnim.h"
 
 namespace {
 
@@ -42,7 +41,8 @@ class MapPages : public sctest::World {
     }
     ASSERT_TRUE(s && s->count >= 1);
     map = s->maps[0];
-    ASSERT_TRUE(map->gfx && map->gfx->attr && map->gfx->flags && map->timeDisplay && map->softVtr && map->window);
+    ASSERT_TRUE(map->gfx && map->gfx->attr && map->gfx->flags && map->timeDisplay && map->softVtr &&
+                map->window);
     map->window->clientWidth = 400;
     map->window->clientHeight = 200;
   }
@@ -51,18 +51,21 @@ class MapPages : public sctest::World {
     QoErr e = 0;
     QoTUiInitArg arg{};
     arg.argument = reinterpret_cast<QoWord>(map);
-    rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(sc.c_str(), QO_LOCAL, ("UiInitMapPropSheets" + page).c_str(),
+    rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(sc.c_str(), QO_LOCAL,
+                                                    ("UiInitMapPropSheets" + page).c_str(),
                                                     reinterpret_cast<QoWord>(&arg), e));
     EXPECT_EQ(e, 0u) << page;
     return rec ? static_cast<B*>(rec->valueBlock) : nullptr;
   }
   QoWord ApplyPage(const std::string& page, QoTUiPageRec* rec, QoErr& e) {
     e = 0;
-    return ExecFirst(sc.c_str(), QO_LOCAL, ("UiApplyMapPropSheets" + page).c_str(), reinterpret_cast<QoWord>(rec), e);
+    return ExecFirst(sc.c_str(), QO_LOCAL, ("UiApplyMapPropSheets" + page).c_str(),
+                     reinterpret_cast<QoWord>(rec), e);
   }
   void FreePage(const std::string& page, QoTUiPageRec* rec) {
     QoErr e = 0;
-    ExecFirst(sc.c_str(), QO_LOCAL, ("UiFreeMapPropSheets" + page).c_str(), reinterpret_cast<QoWord>(rec), e);
+    ExecFirst(sc.c_str(), QO_LOCAL, ("UiFreeMapPropSheets" + page).c_str(),
+              reinterpret_cast<QoWord>(rec), e);
   }
 };
 
@@ -155,13 +158,15 @@ TEST_F(MapPages, MapAttribsWordsAreAllOrNothing) {
   char text[] = "SCENTIME XY 12 34";
   QoTUiMapAttribsRequest req{0, nullptr, text, {}};
   QoErr e = 0;
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req), e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req),
+            e);
   EXPECT_EQ(e, 0u);
   EXPECT_EQ(map->timeDisplay->xPosition, 12);
   EXPECT_EQ(map->timeDisplay->yPosition, 34);
   char bad[] = "SCENTIME XY 1";
   req.text = bad;
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req), e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req),
+            e);
   EXPECT_EQ(e, static_cast<QoErr>(-1));
   EXPECT_NE(req.why.find("y position"), std::string::npos) << req.why;
   EXPECT_EQ(map->timeDisplay->xPosition, 12);
@@ -171,7 +176,8 @@ TEST_F(MapPages, ResolutionSliderScaleOrderAndApply) {
   struct Pos {
     double d;
     int32_t p;
-  } scale[] = {{25000, 43}, {6250, 37}, {1562.5, 31}, {390.625, 25}, {97.65625, 19}, {0.1, -10}, {1, 0}};
+  } scale[] = {{25000, 43},    {6250, 37}, {1562.5, 31}, {390.625, 25},
+               {97.65625, 19}, {0.1, -10}, {1, 0}};
   for (const Pos& s : scale) EXPECT_EQ(QoUiMapResolPosition(s.d), s.p) << s.d;
   EXPECT_NEAR(QoUiMapResolDistance(43), std::pow(10.0, 4.3), 1e-6);
   map->gfx->attr->swapResolution = 1;
@@ -245,7 +251,8 @@ TEST_F(MapPages, SoftVtrVerifiesItsFolderAndApplies) {
   // a folder that cannot take files is no place for frames
   const std::string locked = dir.path() + "/locked";
   std::filesystem::create_directory(locked);
-  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   b->directory.text = locked;
   if (access(locked.c_str(), W_OK) != 0) {
     EXPECT_FALSE(QoUiMapSoftVtrProblems(b).empty());
@@ -254,8 +261,8 @@ TEST_F(MapPages, SoftVtrVerifiesItsFolderAndApplies) {
   // verify through the page message keeps the sheet with its lines
   b->directory.text.clear();
   QoErr e = 0;
-  auto* msg = reinterpret_cast<QoTUiMsgLines*>(
-      ExecFirst(sc.c_str(), QO_LOCAL, "UiVerifyMapPropSheetsSoft VTR", reinterpret_cast<QoWord>(rec), e));
+  auto* msg = reinterpret_cast<QoTUiMsgLines*>(ExecFirst(
+      sc.c_str(), QO_LOCAL, "UiVerifyMapPropSheetsSoft VTR", reinterpret_cast<QoWord>(rec), e));
   ASSERT_TRUE(msg);
   EXPECT_EQ(msg->lines, std::vector<std::string>{"No directory path specified!"});
   // applied: the six words, then the frame named run0007.tif
@@ -270,7 +277,8 @@ TEST_F(MapPages, SoftVtrVerifiesItsFolderAndApplies) {
   EXPECT_EQ(std::string(v.directory), dir.path());
   EXPECT_EQ(v.format, 3);
   EXPECT_EQ(v.digits, 4);
-  EXPECT_EQ(QoScFrameFileName(v.baseName, v.digits, v.frame) + QoGxImageExtension(v.format), "run0007.tif");
+  EXPECT_EQ(QoScFrameFileName(v.baseName, v.digits, v.frame) + QoGxImageExtension(v.format),
+            "run0007.tif");
   FreePage("Soft VTR", rec);
   // a record whose format or digits the choices lack opens on their first item
   map->softVtr->format = 2;
@@ -295,7 +303,8 @@ TEST_F(MapPages, AnimationStateWordsInTheirOrder) {
       {QO_ANIM_RUNNING, QO_ANIM_STOP_AT_END, "Stop Mode"},
       {QO_ANIM_RUNNING, QO_ANIM_NORMAL, "Running"},
   };
-  for (const Case& c : cases) EXPECT_STREQ(QoScAnimStateText(c.state, c.mode), c.word) << c.state << " " << c.mode;
+  for (const Case& c : cases)
+    EXPECT_STREQ(QoScAnimStateText(c.state, c.mode), c.word) << c.state << " " << c.mode;
   // Without its map system a scenario answers 5000; a program without windows (no WinInfo
   // from a shell) cycles on without maps, so that is not posted on every cycle.
   QoErr e = 0;
@@ -308,7 +317,6 @@ TEST_F(MapPages, AnimationStateWordsInTheirOrder) {
   }
   EXPECT_EQ(quiet.errors(), 0);
 }
-
 
 // What a test's recording handlers saw: the map entries PrintMap got, the names of the
 // window menu's updates.
@@ -338,7 +346,8 @@ TEST_F(MapPages, PrintMapsPrintsTheSelectedRowsInListOrder) {
     ASSERT_EQ(e, 0u);
   }
   const QoTGxMapSystem* sys = QoGxMapSystemFind();
-  QoTUiPageRec* page = reinterpret_cast<QoTUiPageRec*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiInitPrintMaps", 0, e));
+  QoTUiPageRec* page =
+      reinterpret_cast<QoTUiPageRec*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiInitPrintMaps", 0, e));
   ASSERT_TRUE(page && page->valueBlock);
   auto* b = static_cast<QoTUiPrintMaps*>(page->valueBlock);
   ASSERT_EQ(b->maps.rows.size(), 3u);
@@ -353,7 +362,7 @@ TEST_F(MapPages, PrintMapsPrintsTheSelectedRowsInListOrder) {
   b->maps.rows[0].selected = b->maps.rows[2].selected = 1;
   Apply(sc, "PrintMaps", page);
   EXPECT_EQ(MapPagesPrinted(), (std::vector<QoWord>{reinterpret_cast<QoWord>(sys->maps[0]),
-                                                     reinterpret_cast<QoWord>(sys->maps[2])}));
+                                                    reinterpret_cast<QoWord>(sys->maps[2])}));
   Free(sc, "PrintMaps", page);
 }
 
@@ -361,7 +370,8 @@ TEST_F(MapPages, RenameUpdatesTheWindowMenuOnlyWithMapWindows) {
   const QoTMethod rec[] = {{"UpdateWindowsMenu",
                             [](const char*, QoWord data, QoWord arg, QoErr& err) -> QoWord {
                               err = 0;
-                              MapPagesMenuNames().emplace_back(arg ? reinterpret_cast<const char*>(arg) : "");
+                              MapPagesMenuNames().emplace_back(
+                                  arg ? reinterpret_cast<const char*>(arg) : "");
                               return data;
                             },
                             0}};
@@ -378,7 +388,6 @@ TEST_F(MapPages, RenameUpdatesTheWindowMenuOnlyWithMapWindows) {
   EXPECT_EQ(MapPagesMenuNames().size(), 1u);
 }
 
-
 constexpr double kMapProjR2D = 57.29577951308232;
 
 TEST_F(MapPages, ProjectionNamesEnablingAndTheFifthField) {
@@ -388,8 +397,16 @@ TEST_F(MapPages, ProjectionNamesEnablingAndTheFifthField) {
   QoTUiPageRec* rec = nullptr;
   auto* b = Init<QoTUiMapProj>("Projection", rec);
   ASSERT_TRUE(b);
-  const char* names[] = {"Azimuthal Equidistant", "Equidistant Cylindrical", "Mercator", "Miller", "Mollweide",
-                         "Orthographic", "Sinusoidal", "Stereographic", "Perspective", "Hammer-Aitoff"};
+  const char* names[] = {"Azimuthal Equidistant",
+                         "Equidistant Cylindrical",
+                         "Mercator",
+                         "Miller",
+                         "Mollweide",
+                         "Orthographic",
+                         "Sinusoidal",
+                         "Stereographic",
+                         "Perspective",
+                         "Hammer-Aitoff"};
   ASSERT_EQ(b->projection.items.size(), 10u);
   for (int32_t i = 0; i < 10; ++i) {
     EXPECT_EQ(b->projection.items[static_cast<size_t>(i)].text, names[i]);
@@ -403,10 +420,10 @@ TEST_F(MapPages, ProjectionNamesEnablingAndTheFifthField) {
     int32_t lat, lon, alt, coord, fifth;
     const char* label;
   } cases[] = {
-      {0, 1, 1, 0, 0, 0, "Field of View:"}, {7, 1, 1, 0, 0, 0, "Field of View:"},
-      {1, 0, 1, 0, 0, 0, "Field of View:"}, {2, 0, 1, 0, 0, 0, "Field of View:"},
-      {3, 0, 1, 0, 0, 0, "Field of View:"}, {4, 0, 1, 0, 0, 0, "Field of View:"},
-      {6, 0, 1, 0, 0, 0, "Field of View:"}, {9, 0, 1, 0, 0, 0, "Field of View:"},
+      {0, 1, 1, 0, 0, 0, "Field of View:"},  {7, 1, 1, 0, 0, 0, "Field of View:"},
+      {1, 0, 1, 0, 0, 0, "Field of View:"},  {2, 0, 1, 0, 0, 0, "Field of View:"},
+      {3, 0, 1, 0, 0, 0, "Field of View:"},  {4, 0, 1, 0, 0, 0, "Field of View:"},
+      {6, 0, 1, 0, 0, 0, "Field of View:"},  {9, 0, 1, 0, 0, 0, "Field of View:"},
       {5, 1, 1, 0, 1, 1, "Display Height:"}, {8, 1, 1, 1, 1, 1, "Field of View:"},
   };
   for (const Case& c : cases) {
@@ -426,7 +443,7 @@ TEST_F(MapPages, ProjectionNamesEnablingAndTheFifthField) {
   EXPECT_FALSE(QoUiEditParse(b->fifth, "0.001").empty());  // below 1 degree (in degrees or radians)
   b->projection.selected = 5;
   b->projection.change(b);
-  EXPECT_DOUBLE_EQ(b->fifth.value, 20000000.0);  // no globe view yet: the default height
+  EXPECT_DOUBLE_EQ(b->fifth.value, 20000000.0);          // no globe view yet: the default height
   EXPECT_FALSE(QoUiEditParse(b->fifth, "0.5").empty());  // below 1000 m (in metres or km)
   b->fifth.value = 30000000.0;
   b->fifth.change(b);
@@ -477,7 +494,8 @@ TEST_F(MapPages, ProjectionApplyNudgesBothPolesAndStoresTheBodyFixedCentre) {
   double x = 0, y = 0, z = 0;
   bool found = false;
   while (!found && std::getline(ref, line))
-    if (line.rfind(want, 0) == 0) found = std::sscanf(line.c_str() + want.size(), "%lf %lf %lf", &x, &y, &z) == 3;
+    if (line.rfind(want, 0) == 0)
+      found = std::sscanf(line.c_str() + want.size(), "%lf %lf %lf", &x, &y, &z) == 3;
   ASSERT_TRUE(found);
   b->lat.value = 45 / kMapProjR2D;
   b->lon.value = 90 / kMapProjR2D;
@@ -508,14 +526,16 @@ TEST_F(MapPages, ProjectionClickRecentresTheZoomBoxInsideTheWorld) {
   for (const Case& c : cases) {
     double z[4] = {c.zoom[0], c.zoom[1], c.zoom[2], c.zoom[3]};
     QoUiMapProjRecentre(z, c.code, c.y);
-    for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(z[k], c.want[k]) << c.code << " " << c.y << " edge " << k;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_DOUBLE_EQ(z[k], c.want[k]) << c.code << " " << c.y << " edge " << k;
   }
   // a click while the page is the active tab recentres the map at once
   QoTUiPageRec* rec = nullptr;
   auto* b = Init<QoTUiMapProj>("Projection", rec);
   ASSERT_TRUE(b);
   QoErr e = 0;
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsProjection", reinterpret_cast<QoWord>(rec), e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsProjection",
+            reinterpret_cast<QoWord>(rec), e);
   EXPECT_EQ(e, 0u);
   const QoTList* cbs = map->gfx->callbacks;
   ASSERT_TRUE(cbs);
@@ -537,21 +557,21 @@ TEST_F(MapPages, ProjectionClickRecentresTheZoomBoxInsideTheWorld) {
   EXPECT_NEAR(zoom[2], 50, 1e-6);
   EXPECT_DOUBLE_EQ(zoom[1], -60);
   EXPECT_DOUBLE_EQ(zoom[3], 60);
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsProjection", reinterpret_cast<QoWord>(rec), e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsProjection",
+            reinterpret_cast<QoWord>(rec), e);
   EXPECT_EQ(e, 0u);
   EXPECT_EQ(QoUtListNumEntries(map->gfx->callbacks, e), armed - 1);
   FreePage("Projection", rec);
 }
 
-
 TEST_F(MapPages, ScenarioGraphicsFlagsApplyToTheMapSystemAndAnswerSix) {
   // the eleven boxes in their order, with their defaults when there are no maps
   const struct {
     int32_t flag, byDefault;
-  } rows[] = {{QO_DSP_SHOWLABELS, 1},    {QO_DSP_SHOWGNDTRACKS, 1},  {QO_DSP_SHOWSENSORS, 1},
+  } rows[] = {{QO_DSP_SHOWLABELS, 1},      {QO_DSP_SHOWGNDTRACKS, 1}, {QO_DSP_SHOWSENSORS, 1},
               {QO_DSP_SHOWTURNMARKERS, 0}, {QO_DSP_SHOWPASSLABEL, 1}, {QO_DSP_SHOWORBITS, 1},
-              {QO_DSP_BLINKONSELECT, 0}, {QO_DSP_SHOWELSETNUM, 1},   {QO_DSP_ACCSHOWLINE, 1},
-              {QO_DSP_ACCANIMHIGH, 1},   {QO_DSP_ACCSTATHIGH, 1}};
+              {QO_DSP_BLINKONSELECT, 0},   {QO_DSP_SHOWELSETNUM, 1},  {QO_DSP_ACCSHOWLINE, 1},
+              {QO_DSP_ACCANIMHIGH, 1},     {QO_DSP_ACCSTATHIGH, 1}};
   for (int32_t i = 0; i < QO_UI_SCGFX_FLAGS; ++i) {
     EXPECT_EQ(QoUiScGfxFlagIndex(i), rows[i].flag) << i;
     EXPECT_EQ(QoUiScGfxFlagDefault(i), rows[i].byDefault) << i;
@@ -568,21 +588,27 @@ TEST_F(MapPages, ScenarioGraphicsFlagsApplyToTheMapSystemAndAnswerSix) {
   b->flag[0].value = 1;
   b->flag[3].value = 1;  // turn markers
   QoErr e = 0;
-  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsGlobal Attributes", reinterpret_cast<QoWord>(rec), e), 6);
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsGlobal Attributes",
+                      reinterpret_cast<QoWord>(rec), e),
+            6);
   EXPECT_EQ(f->flag[QO_DSP_SHOWLABELS], 1);
   EXPECT_EQ(f->flag[QO_DSP_SHOWTURNMARKERS], 1);
   EXPECT_EQ(f->flag[QO_DSP_BLINKONSELECT], 1);
   // no map system: nothing to change, 0; no value block: 5000
   ExecFirst(sc.c_str(), QO_LOCAL, "RemoveGfx", 0, e);
-  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsGlobal Attributes", reinterpret_cast<QoWord>(rec), e), 0);
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsGlobal Attributes",
+                      reinterpret_cast<QoWord>(rec), e),
+            0);
   EXPECT_EQ(e, 0u);
   Free(sc, "GraphicsGlobal Attributes", rec);
   QoTUiPageRec* fresh = nullptr;
   auto* d = Open<QoTUiScGfxAttr>(sc, "GraphicsGlobal Attributes", fresh);
   ASSERT_TRUE(d);
-  for (int32_t i = 0; i < QO_UI_SCGFX_FLAGS; ++i) EXPECT_EQ(d->flag[i].value, rows[i].byDefault) << i;
+  for (int32_t i = 0; i < QO_UI_SCGFX_FLAGS; ++i)
+    EXPECT_EQ(d->flag[i].value, rows[i].byDefault) << i;
   Free(sc, "GraphicsGlobal Attributes", fresh);
-  for (const char* page : {"UiApplyGraphicsGlobal Attributes", "UiApplyGraphicsSun Lighting", "UiApplyGraphicsNight Shading"}) {
+  for (const char* page : {"UiApplyGraphicsGlobal Attributes", "UiApplyGraphicsSun Lighting",
+                           "UiApplyGraphicsNight Shading"}) {
     e = 0;
     ExecFirst(sc.c_str(), QO_LOCAL, page, 0, e);
     EXPECT_EQ(e, QO_UI_SCGFX_ERR) << page;
@@ -605,7 +631,9 @@ TEST_F(MapPages, SunLightingAndNightShadingWriteTheSunRecordAndAnswerZero) {
   EXPECT_EQ(b->subSolarWidth.state.shown, 0);
   b->umbra.value = 1;
   b->altitude.value = 20000.0;
-  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsSun Lighting", reinterpret_cast<QoWord>(rec), e), 0);
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsSun Lighting",
+                      reinterpret_cast<QoWord>(rec), e),
+            0);
   EXPECT_DOUBLE_EQ(s.penumbraWidth, 3.0);
   EXPECT_EQ(s.umbraStyle, 2);
   EXPECT_EQ(s.showUmbra, 1);
@@ -617,13 +645,14 @@ TEST_F(MapPages, SunLightingAndNightShadingWriteTheSunRecordAndAnswerZero) {
   EXPECT_EQ(n->darkToSunlightStyle.selected, 5);
   n->darkToPenumbra.value = 1;
   n->umbraToSunlightStyle.selected = 7;
-  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsNight Shading", reinterpret_cast<QoWord>(rec), e), 0);
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsNight Shading",
+                      reinterpret_cast<QoWord>(rec), e),
+            0);
   EXPECT_EQ(s.darkToPenumbraFill, 1);
   EXPECT_EQ(s.umbraToSunlightStyle, 7);
   EXPECT_EQ(s.darkToSunlightStyle, 5);
   Free(sc, "GraphicsNight Shading", rec);
 }
-
 
 TEST_F(MapPages, ToolbarOptionsAreCopiesUntilApplyAndActPerWindow) {
   QoErr e = 0;
@@ -686,7 +715,6 @@ TEST_F(MapPages, ToolbarOptionsAreCopiesUntilApplyAndActPerWindow) {
   Free(sc, "Map Toolbar Options", rec);
 }
 
-
 TEST_F(MapPages, TextAnnotationRowsAndLiveEdits) {
   const struct {
     const char* text;
@@ -703,7 +731,8 @@ TEST_F(MapPages, TextAnnotationRowsAndLiveEdits) {
   ASSERT_TRUE(b);
   EXPECT_EQ(b->action.label, "Insert Item");
   const size_t before = b->list.rows.size();
-  b->colour.items = {{"Black", 0}, {"White", 1}, {"Red", 2}, {"Green", 3}};  // this world may have none
+  b->colour.items = {
+      {"Black", 0}, {"White", 1}, {"Red", 2}, {"Green", 3}};  // this world may have none
   b->colour.selected = 3;
   // an empty text inserts nothing, by the button or by a click
   b->action.change(b);
@@ -714,7 +743,8 @@ TEST_F(MapPages, TextAnnotationRowsAndLiveEdits) {
   EXPECT_EQ(b->list.rows.size(), before);
   auto textAt = [&](int32_t row) -> const QoTGxMaTextAnnot* {
     QoErr le = 0;
-    auto* item = static_cast<QoTGxMaAnnotItem*>(QoUtListGetNthEntry(row + 1, map->gfx->annot->texts, le));
+    auto* item =
+        static_cast<QoTGxMaAnnotItem*>(QoUtListGetNthEntry(row + 1, map->gfx->annot->texts, le));
     return item ? static_cast<const QoTGxMaTextAnnot*>(item->item) : nullptr;
   };
   b->text.text = "Alpha";
@@ -727,7 +757,8 @@ TEST_F(MapPages, TextAnnotationRowsAndLiveEdits) {
   EXPECT_EQ(a->color, 3);
   EXPECT_DOUBLE_EQ(a->first, click.lon);  // the record keeps longitude first
   EXPECT_DOUBLE_EQ(a->second, click.lat);
-  EXPECT_EQ(b->list.rows[before].columns, (std::vector<std::string>{"Alpha", "10.000", "20.000", "LL"}));
+  EXPECT_EQ(b->list.rows[before].columns,
+            (std::vector<std::string>{"Alpha", "10.000", "20.000", "LL"}));
   // inserted right after the selected row, which the new one replaces as selected
   b->text.text = "Beta";
   b->action.change(b);
@@ -774,10 +805,12 @@ TEST_F(MapPages, TextAnnotationRowsAndLiveEdits) {
   EXPECT_EQ(b->selected, -1);
   EXPECT_EQ(QoUtListNumEntries(map->gfx->annot->texts, e), 0);
   // the click callback lives while the page is the active tab
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsText Annotation",
+            reinterpret_cast<QoWord>(rec), e);
   EXPECT_EQ(e, 0u);
   const int32_t armed = QoUtListNumEntries(map->gfx->callbacks, e);
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsText Annotation",
+            reinterpret_cast<QoWord>(rec), e);
   EXPECT_EQ(QoUtListNumEntries(map->gfx->callbacks, e), armed - 1);
   // a Cancel keeps what was inserted
   b->mode.value = 0;
@@ -786,7 +819,6 @@ TEST_F(MapPages, TextAnnotationRowsAndLiveEdits) {
   FreePage("Text Annotation", rec);
   EXPECT_EQ(QoUtListNumEntries(map->gfx->annot->texts, e), 1);
 }
-
 
 // Two top-level layers, the first with two sub-layers: "Coast" (red, shown) with "Coast A"
 // (white) and "Coast B" (red), and "Rivers" (red, hidden).
@@ -837,7 +869,8 @@ TEST_F(MapPages, DetailsSpacingsGridAndBackgroundImage) {
   // grid off: every grid field disabled, and applying leaves spacings and colour alone
   b->grid.value = 0;
   b->grid.change(b);
-  for (const QoTUiWidgetState* st : {&b->latSpacing.state, &b->lonSpacing.state, &b->gridColour.state, &b->separate.state})
+  for (const QoTUiWidgetState* st :
+       {&b->latSpacing.state, &b->lonSpacing.state, &b->gridColour.state, &b->separate.state})
     EXPECT_EQ(st->disabled, 1);
   ApplyPage("Details", rec, e);
   EXPECT_EQ(a->showGrid, 0);
@@ -849,8 +882,10 @@ TEST_F(MapPages, DetailsSpacingsGridAndBackgroundImage) {
   // background images: chosen, chosen again, None; a browsed known file is selected, not added
   pyxtest::TempFolder dir;
   const std::string one = dir.path() + "/one.bmp", two = dir.path() + "/two.bmp";
-  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/../../data/PyxData/Pixmaps/LinkArrow.bmp", one);
-  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/../../data/PyxData/Pixmaps/LinkALd.bmp", two);
+  std::filesystem::copy_file(
+      std::string(PYX_TEST_DATA_DIR) + "/../../data/PyxData/Pixmaps/LinkArrow.bmp", one);
+  std::filesystem::copy_file(
+      std::string(PYX_TEST_DATA_DIR) + "/../../data/PyxData/Pixmaps/LinkALd.bmp", two);
   QoMMemFree(a->backgroundImage, e);
   a->backgroundImage = nullptr;
   if (!a->pixmapNames) a->pixmapNames = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
@@ -974,7 +1009,8 @@ const std::string kMapImgRpf = std::string(PYX_TEST_DATA_DIR) + "/maps/rpf/";
 // A copy of a shipped bitmap under the folder, with a position file when bounds are given.
 std::string MapImgBitmap(const std::string& dir, const char* name, const char* pos) {
   std::string file = dir + "/" + name + ".bmp";
-  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/../../data/PyxData/Pixmaps/LinkArrow.bmp", file);
+  std::filesystem::copy_file(
+      std::string(PYX_TEST_DATA_DIR) + "/../../data/PyxData/Pixmaps/LinkArrow.bmp", file);
   if (pos) std::ofstream(dir + "/" + name + ".pos") << pos << "\n";
   return file;
 }
@@ -995,10 +1031,18 @@ TEST(MapImgBlocks, AdrgImagesAreCutIntoBlocksOfTenTiles) {
     std::vector<Block> want;
   } cases[] = {
       // 20 x 20 tiles: starts 0 and 10 both ways, no empty fifth block
-      {20, 20, {{"a.img_0_0", 50, 45, 10, 20}, {"a.img_10_0", 50, 45, 20, 30},
-                {"a.img_0_10", 45, 40, 10, 20}, {"a.img_10_10", 45, 40, 20, 30}}},
+      {20,
+       20,
+       {{"a.img_0_0", 50, 45, 10, 20},
+        {"a.img_10_0", 50, 45, 20, 30},
+        {"a.img_0_10", 45, 40, 10, 20},
+        {"a.img_10_10", 45, 40, 20, 30}}},
       // a last block row of five tiles out of 25
-      {25, 7, {{"a.img_0_0", 50, 46, 10, 30}, {"a.img_0_10", 46, 42, 10, 30}, {"a.img_0_20", 42, 40, 10, 30}}},
+      {25,
+       7,
+       {{"a.img_0_0", 50, 46, 10, 30},
+        {"a.img_0_10", 46, 42, 10, 30},
+        {"a.img_0_20", 42, 40, 10, 30}}},
       {10, 10, {{"a.img_0_0", 50, 40, 10, 30}}},
       {0, 5, {}},
   };
@@ -1038,8 +1082,8 @@ TEST_F(MapPages, ImagesPageAddsOrdersAndAppliesTheInlays) {
   MapImgBrowse(b, dir.path(), "pic.bmp");
   ASSERT_EQ(b->items.size(), before + 1);
   const size_t picRow = before;
-  EXPECT_EQ(b->list.rows[picRow].columns,
-            (std::vector<std::string>{"pic", "BMP", "Yes", "10.000", "20.000", "30.000", "40.000"}));
+  EXPECT_EQ(b->list.rows[picRow].columns, (std::vector<std::string>{"pic", "BMP", "Yes", "10.000",
+                                                                    "20.000", "30.000", "40.000"}));
   EXPECT_EQ(QoUiMapImgSelected(b), static_cast<int32_t>(picRow));
   EXPECT_EQ(b->north.state.disabled, 0);
   MapImgBrowse(b, dir.path(), "world.bmp");
@@ -1054,9 +1098,11 @@ TEST_F(MapPages, ImagesPageAddsOrdersAndAppliesTheInlays) {
   const QoTUiMapImgItem& frame = b->items.back();
   EXPECT_EQ(frame.name, "frame001.ntf");
   EXPECT_EQ(b->list.rows.back().columns,
-            (std::vector<std::string>{"frame001.ntf", "CADRG", "No", "49.000", "10.000", "50.000", "11.000"}));
+            (std::vector<std::string>{"frame001.ntf", "CADRG", "No", "49.000", "10.000", "50.000",
+                                      "11.000"}));
   EXPECT_EQ(QoUiMapImgSelected(b), static_cast<int32_t>(before + 2));
-  for (const QoTUiEdit* f : {&b->north, &b->south, &b->east, &b->west}) EXPECT_EQ(f->state.disabled, 1);
+  for (const QoTUiEdit* f : {&b->north, &b->south, &b->east, &b->west})
+    EXPECT_EQ(f->state.disabled, 1);
 
   // an ADRG set: one block for its 2 x 3 tiles, the upper left corner as gdalinfo gives it
   MapImgBrowse(b, kMapImgRpf + "adrg", "TRANSH01.THF");
@@ -1108,8 +1154,16 @@ TEST_F(MapPages, ImagesPageAddsOrdersAndAppliesTheInlays) {
     double north, south, east, west;
     std::vector<std::string> lines;
   } edits[] = {
-      {10, 10, 40, 20, {"The northern latitude must be greater than", "the southern latitude for an image!"}},
-      {30, 10, 20, 20, {"The eastern longitude must be greater than", "the western longitude for an image!"}},
+      {10,
+       10,
+       40,
+       20,
+       {"The northern latitude must be greater than", "the southern latitude for an image!"}},
+      {30,
+       10,
+       20,
+       20,
+       {"The eastern longitude must be greater than", "the western longitude for an image!"}},
       {35, 15, 45, 25, {}},
   };
   for (const Edit& ed : edits) {
@@ -1146,7 +1200,8 @@ TEST_F(MapPages, ImagesPageAddsOrdersAndAppliesTheInlays) {
   for (const auto& it : b->items) {
     bool listed = false;
     for (int32_t i = 1; i <= QoUtListNumEntries(a->imageNames, e); ++i)
-      listed = listed || it.file == static_cast<const char*>(QoUtListGetNthEntry(i, a->imageNames, e));
+      listed =
+          listed || it.file == static_cast<const char*>(QoUtListGetNthEntry(i, a->imageNames, e));
     EXPECT_TRUE(listed) << it.file;
   }
   // applied again unchanged: no user more
@@ -1156,7 +1211,8 @@ TEST_F(MapPages, ImagesPageAddsOrdersAndAppliesTheInlays) {
 
   // a second map shows the same bitmap: a change of its extent redraws every map
   QoErr ce = 0;
-  auto* second = reinterpret_cast<QoTGxMapEntry*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiCreateNewMapWindow", 0, ce));
+  auto* second = reinterpret_cast<QoTGxMapEntry*>(
+      ExecFirst(sc.c_str(), QO_LOCAL, "UiCreateNewMapWindow", 0, ce));
   ASSERT_TRUE(second);
   ASSERT_EQ(QoGxMapShowImage(sc.c_str(), second, pic.c_str(), nullptr), 0u);
   EXPECT_EQ(p->users, 2);
@@ -1193,10 +1249,12 @@ TEST_F(MapPages, ImagesClicksCycleThroughOverlappingImages) {
   auto item = [](const char* f, double s, double w, double n, double e) {
     QoTUiMapImgItem it;
     it.file = it.name = f;
-    it.south = s / kMapImgR2D, it.west = w / kMapImgR2D, it.north = n / kMapImgR2D, it.east = e / kMapImgR2D;
+    it.south = s / kMapImgR2D, it.west = w / kMapImgR2D, it.north = n / kMapImgR2D,
+    it.east = e / kMapImgR2D;
     return it;
   };
-  b->items = {item("A", 0, 0, 10, 10), item("B", 5, 5, 15, 15), item("C", 20, 20, 30, 30), item("D", 0, 0, 10, 10)};
+  b->items = {item("A", 0, 0, 10, 10), item("B", 5, 5, 15, 15), item("C", 20, 20, 30, 30),
+              item("D", 0, 0, 10, 10)};
   QoUiMapImgSelect(b, 0);
   map->gfx->attr->showImageExtents = 1;
   QoGxSetCurrentWindow(map->window);
@@ -1226,7 +1284,8 @@ TEST_F(MapPages, ImagesClicksCycleThroughOverlappingImages) {
   EXPECT_EQ(click(7, 7), 2);
   map->gfx->attr->showImageExtents = 1;
   QoErr ce = 0;
-  auto* other = reinterpret_cast<QoTGxMapEntry*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiCreateNewMapWindow", 0, ce));
+  auto* other = reinterpret_cast<QoTGxMapEntry*>(
+      ExecFirst(sc.c_str(), QO_LOCAL, "UiCreateNewMapWindow", 0, ce));
   ASSERT_TRUE(other && other->window);
   QoGxSetCurrentWindow(other->window);
   EXPECT_EQ(click(7, 7), 2);
@@ -1234,19 +1293,22 @@ TEST_F(MapPages, ImagesClicksCycleThroughOverlappingImages) {
   auto named = [&]() {
     int32_t n = 0;
     QoErr le = 0;
-    for (int32_t i = 1; map->gfx->callbacks && i <= QoUtListNumEntries(map->gfx->callbacks, le); ++i) {
-      auto* cb = static_cast<const QoTGxMapCallback*>(QoUtListGetNthEntry(i, map->gfx->callbacks, le));
+    for (int32_t i = 1; map->gfx->callbacks && i <= QoUtListNumEntries(map->gfx->callbacks, le);
+         ++i) {
+      auto* cb =
+          static_cast<const QoTGxMapCallback*>(QoUtListGetNthEntry(i, map->gfx->callbacks, le));
       if (cb && cb->name && std::string(cb->name) == "Map Image" && cb->fn == QoUiMapImgClick) ++n;
     }
     return n;
   };
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsImages", reinterpret_cast<QoWord>(rec), ce);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsImages", reinterpret_cast<QoWord>(rec),
+            ce);
   EXPECT_EQ(ce, 0u);
   EXPECT_EQ(named(), 1);
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsImages", reinterpret_cast<QoWord>(rec), ce);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsImages", reinterpret_cast<QoWord>(rec),
+            ce);
   EXPECT_EQ(named(), 0);
   FreePage("Images", rec);
 }
-
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsSphere.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
 #include "maps/shapefile/QoUtShapefileRead.h"
 #include "objects/antenna/QoAntenna.h"
-#include "astro/propagators/QoAsMSGP4Ops.h"
-#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "pages/scenario/QoUiScExShp.h"
 
 namespace {
@@ -128,7 +128,8 @@ TEST_F(ScExport, AntennaContoursAsPolygons) {
   const std::string rx = fac + "/Receiver/R";
   auto** slot = reinterpret_cast<QoTAntGfx**>(ExecFirst(rx.c_str(), QO_LOCAL, "GetAntGfx", 0, e));
   ASSERT_NE(slot, nullptr);
-  if (!*slot) *slot = QoMMemNew<QoTAntGfx>(e);  // a simple receiver has none until asked; freed with it
+  if (!*slot)
+    *slot = QoMMemNew<QoTAntGfx>(e);  // a simple receiver has none until asked; freed with it
   QoTAntGfx* g = *slot;
   const double radius = 6.4e6;
   QoTAsCentBody* ball = QoAsSphereCreateBody("BallShp", nullptr, 3.986004418e14, radius, e);
@@ -171,7 +172,8 @@ TEST_F(ScExport, AntennaContoursAsPolygons) {
   ASSERT_EQ(store.recordCount, 3);
   for (int c = 0; c < 3; ++c) {
     const QoTShapeRecord& r = store.records[static_cast<size_t>(c)];
-    EXPECT_EQ(r.values[0], (c == 0 ? "R" : "R" + std::to_string(c)) + std::string(c == 0 ? 15 : 14, ' '));
+    EXPECT_EQ(r.values[0],
+              (c == 0 ? "R" : "R" + std::to_string(c)) + std::string(c == 0 ? 15 : 14, ' '));
     ASSERT_EQ(r.pointCount, 4);  // the ring closed
     double latMin = 90, lonMax = -180;
     for (int k = 0; k < r.pointCount; ++k) {
@@ -210,7 +212,8 @@ TEST_F(ScExport, GroundTrackAsOgrinfoReadsIt) {
   QoTUtInterval day{el.epoch, el.epoch + 86400.0, 0, nullptr};
   QoVePathPropagate(&v->path, &day, QO_VE_PATH_ORBIT, "MSGP4", e);
   ASSERT_EQ(e, 0u);
-  const auto* ephem = reinterpret_cast<const QoTVeEphem*>(ExecFirst(sat.c_str(), QO_LOCAL, "StateData", 0, e));
+  const auto* ephem =
+      reinterpret_cast<const QoTVeEphem*>(ExecFirst(sat.c_str(), QO_LOCAL, "StateData", 0, e));
   ASSERT_TRUE(ephem && ephem->count > 1);
   const int32_t count = ephem->count;
 
@@ -235,7 +238,8 @@ TEST_F(ScExport, GroundTrackAsOgrinfoReadsIt) {
   const size_t at = text.find("LINESTRING (");
   ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
   const size_t end = text.find(')', at);
-  const auto commas = std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end), ',');
+  const auto commas =
+      std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end), ',');
   EXPECT_EQ(commas + 1, count);
   EXPECT_NE(text.find(" = S\n"), std::string::npos) << text.substr(0, 400);
 }

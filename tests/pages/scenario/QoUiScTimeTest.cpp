@@ -15,11 +15,11 @@
 #include "objects/access/QoIvOps.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/scenario/QoScen.h"
-#include "time/QoUtAnim.h"
-#include "time/QoUtInterval.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/scenario/QoUiScAnimT.h"
 #include "pages/scenario/QoUiScTime.h"
+#include "time/QoUtAnim.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -63,10 +63,13 @@ struct ScTimeHost : CPyxSheetHost {
   void EntryError(const std::vector<std::string>& lines) override { errors.push_back(lines); }
   void ShowMessage(const QoTUiMsgLines& m) override { messages.push_back(m); }
 };
-void ScTimePageHost::EntryError(const std::vector<std::string>& lines) { sheet->errors.push_back(lines); }
+void ScTimePageHost::EntryError(const std::vector<std::string>& lines) {
+  sheet->errors.push_back(lines);
+}
 
 int g_scTimeCancel = 0;
-const QoTPctView kScTimeCancelView{[](const char*, int32_t) {}, [](double, const char*, int32_t) { return g_scTimeCancel; },
+const QoTPctView kScTimeCancelView{[](const char*, int32_t) {},
+                                   [](double, const char*, int32_t) { return g_scTimeCancel; },
                                    [](int32_t) {}};
 
 class ScTime : public sctest::World {
@@ -90,10 +93,10 @@ class ScTime : public sctest::World {
   }
   QoTScenario* Sc() { return reinterpret_cast<QoTScenario*>(Data()); }
   void OpenSheet() {
-    sheet = std::make_unique<CPyxSheet>(std::vector<std::string>{sc}, "Basic",
-                                        std::vector<QoTUiPageDesc>{{"Basic", "Time Period", 0, 0},
-                                                                   {"Basic", "Animation", 0, 0}},
-                                        &host);
+    sheet = std::make_unique<CPyxSheet>(
+        std::vector<std::string>{sc}, "Basic",
+        std::vector<QoTUiPageDesc>{{"Basic", "Time Period", 0, 0}, {"Basic", "Animation", 0, 0}},
+        &host);
     ASSERT_TRUE(sheet->Open());
     ASSERT_EQ(sheet->PageCount(), 2u);
     // the shell fills every page's controls when the sheet opens, not only the front one's
@@ -102,7 +105,9 @@ class ScTime : public sctest::World {
       sheet->Page(i)->Widgets()->UpdateAll();
     }
   }
-  QoTUiScTimePeriodPage* T() { return static_cast<QoTUiScTimePeriodPage*>(sheet->Page(0)->ValueBlock()); }
+  QoTUiScTimePeriodPage* T() {
+    return static_cast<QoTUiScTimePeriodPage*>(sheet->Page(0)->ValueBlock());
+  }
   QoTUiScAnimPage* A() { return static_cast<QoTUiScAnimPage*>(sheet->Page(1)->ValueBlock()); }
   // Types into a control of a page as the user would and lets the page read it.
   void Type(size_t page, int32_t id, const std::string& text) {
@@ -152,10 +157,14 @@ TEST_F(ScTime, TimePeriodVerifyAndStartShiftTable) {
     T()->stop.value = c.stop;
     QoErr e = 0;
     QoWord pageRec = reinterpret_cast<QoWord>(new QoTUiPageRec{0, T(), 0, 0, 0});
-    auto* msg = reinterpret_cast<const QoTUiMsgLines*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiVerifyBasicTime Period", pageRec, e));
+    auto* msg = reinterpret_cast<const QoTUiMsgLines*>(
+        ExecFirst(sc.c_str(), QO_LOCAL, "UiVerifyBasicTime Period", pageRec, e));
     delete reinterpret_cast<QoTUiPageRec*>(pageRec);
     EXPECT_EQ(msg == nullptr, c.valid) << c.what;
-    if (msg) { EXPECT_EQ(msg->lines, (std::vector<std::string>{"Time Period Error. The stop time", "must be greater than the start time."})); }
+    if (msg) {
+      EXPECT_EQ(msg->lines, (std::vector<std::string>{"Time Period Error. The stop time",
+                                                      "must be greater than the start time."}));
+    }
   }
   // a start typed past the stop moves the stop and keeps the length
   T()->start.value = T()->previousStart = s0;
@@ -175,8 +184,10 @@ TEST_F(ScTime, UnchangedApplyOnlySetsTheIntervalAndAnswersTheMask) {
   const double start = Sc()->interval.start, stop = Sc()->interval.stop;
   // every shown field reads back as it stands: the apply commits without an entry error
   const bool applied = sheet->Apply();
-  for (auto& l : host.errors) for (auto& x : l) ADD_FAILURE() << x;
-  for (auto& m : host.messages) for (auto& x : m.lines) ADD_FAILURE() << x;
+  for (auto& l : host.errors)
+    for (auto& x : l) ADD_FAILURE() << x;
+  for (auto& m : host.messages)
+    for (auto& x : m.lines) ADD_FAILURE() << x;
   ASSERT_TRUE(applied);
   EXPECT_EQ(sheet->LastMask() & 0x20003, 0x20003);
   EXPECT_EQ(QoUtAnimGetStartTime(), outside);
@@ -277,8 +288,8 @@ TEST_F(ScTime, AnimationModeBitsAndStepFieldTable) {
     int mode, speed, endAction, end, bits, stepDim;
     double stepMin;
   } cases[] = {
-      {2, 0, 0, 1, 2, 1, -9999999999.0},   {2, 1, 1, 0, 2 | 16, 1, -9999999999.0},
-      {0, 0, 0, 0, 1, 1, 0.0001},          {1, 0, 0, 0, 1 | 32, 6, 0.0001},
+      {2, 0, 0, 1, 2, 1, -9999999999.0},    {2, 1, 1, 0, 2 | 16, 1, -9999999999.0},
+      {0, 0, 0, 0, 1, 1, 0.0001},           {1, 0, 0, 0, 1 | 32, 6, 0.0001},
       {1, 1, 0, 0, 1 | 32 | 16, 6, 0.0001}, {0, 0, 1, 1, 4, 1, 0.0001},
       {0, 0, 0, 1, 8, 1, 0.0001},
   };
@@ -296,7 +307,9 @@ TEST_F(ScTime, AnimationModeBitsAndStepFieldTable) {
     if (c.mode == 2) Type(1, 8, "-30");
     ASSERT_TRUE(sheet->Apply());
     EXPECT_EQ(QoUtAnimGetMode(), c.bits);
-    if (c.mode == 2) { EXPECT_EQ(QoUtAnimGetRealTimeOffset(), -30); }
+    if (c.mode == 2) {
+      EXPECT_EQ(QoUtAnimGetRealTimeOffset(), -30);
+    }
   }
   // the framework refuses a step below its minimum
   Choose(1, 4, 0);
@@ -318,9 +331,10 @@ TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
   EXPECT_EQ(Sc()->cycleHook, &QoUiScAnimTFollow);
   // the eight buttons in order; a missing picture leaves the name and a working button
   const auto& k = QoUiScAnimToolButtons();
-  const char* tips[] = {"Decrease Animation Time Step", "Step Animation in Reverse", "Start Animation in Reverse",
-                        "Pause Animation", "Reset to Animation Start", "Start Animation Forward",
-                        "Step Animation Forward", "Increase Animation Time Step"};
+  const char* tips[] = {"Decrease Animation Time Step", "Step Animation in Reverse",
+                        "Start Animation in Reverse",   "Pause Animation",
+                        "Reset to Animation Start",     "Start Animation Forward",
+                        "Step Animation Forward",       "Increase Animation Time Step"};
   for (size_t i = 0; i < 8; ++i) {
     EXPECT_STREQ(k[i].tip, tips[i]);
     EXPECT_EQ(b->tips[i], tips[i]);
@@ -374,7 +388,8 @@ TEST_F(ScTime, AnEpochThatCannotBeSetIsSaidAndTheIntervalStillApplies) {
   QoErr err = 0;
   QoUiScTimeApply(T(), err);
   EXPECT_NE(err, 0u);
-  EXPECT_TRUE(cattest::Told("Setting the scenario epoch failed for " + sc)) << "the epoch's failure is not said";
+  EXPECT_TRUE(cattest::Told("Setting the scenario epoch failed for " + sc))
+      << "the epoch's failure is not said";
   EXPECT_EQ(Sc()->epoch, epoch);
   EXPECT_EQ(Sc()->interval.start, start + 60);
 }
@@ -392,7 +407,8 @@ std::vector<std::string> ScTimeOwnSends(const std::string& trace) {
     if (!(w >> label >> seconds >> msg >> direction >> path)) continue;
     const size_t after = line.find(seconds, label.size()) + seconds.size();
     const size_t blanks = line.find(msg, after) - after;
-    if (blanks == 4 && std::find(watched.begin(), watched.end(), msg) != watched.end()) out.push_back(msg + " " + path);
+    if (blanks == 4 && std::find(watched.begin(), watched.end(), msg) != watched.end())
+      out.push_back(msg + " " + path);
   }
   return out;
 }
@@ -424,7 +440,8 @@ TEST_F(ScTime, ApplySendsInOrderAndAMovedIntervalRecomputesEachAccessAfresh) {
   std::vector<std::string> facs{load("Facility", "Svalbard"), load("Facility", "Canberra")};
   ASSERT_FALSE(HasFailure());
   QoErr err = 0;
-  ExecFirst(sat.c_str(), QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(&Sc()->interval), err);
+  ExecFirst(sat.c_str(), QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(&Sc()->interval),
+            err);
   ASSERT_EQ(err, 0u);
   std::vector<QoTIvAccess*> acc;
   std::vector<std::string> accPath;
@@ -454,7 +471,10 @@ TEST_F(ScTime, ApplySendsInOrderAndAMovedIntervalRecomputesEachAccessAfresh) {
     std::vector<std::string> sent;
   } cases[] = {
       {"unchanged", start, stop, 0, {"SetInterval sc"}},
-      {"a day from half a day on, the epoch an hour on", start + 43200, start + 43200 + 86400, 3600,
+      {"a day from half a day on, the epoch an hour on",
+       start + 43200,
+       start + 43200 + 86400,
+       3600,
        {"SetInterval sc", "IntervalUpdate sc", listed[0], listed[1], "SetEpoch sc"}},
   };
   for (const Case& c : cases) {
@@ -490,7 +510,8 @@ TEST_F(ScTime, ApplySendsInOrderAndAMovedIntervalRecomputesEachAccessAfresh) {
     QoErr ue = 0;
     QoUtUnloadInst(accPath[k].c_str(), ue);
     ASSERT_EQ(ue, 0u);
-    const auto fresh = ScTimeIntervals(QoIvGetAccess(facs[k].c_str(), sat.c_str(), nullptr, 1, 0, 0, ue));
+    const auto fresh =
+        ScTimeIntervals(QoIvGetAccess(facs[k].c_str(), sat.c_str(), nullptr, 1, 0, 0, ue));
     EXPECT_EQ(ue, 0u);
     ASSERT_EQ(fresh.size(), moved.size());
     for (size_t i = 0; i < fresh.size(); ++i) {
@@ -503,25 +524,27 @@ TEST_F(ScTime, ApplySendsInOrderAndAMovedIntervalRecomputesEachAccessAfresh) {
 }  // namespace
 
 // ---- the Application's preference pages
-#include "core/QoUtOnline.h"
-#include "objects/scenario/QoScFile.h"
-#include "remote/QoRmtSettings.h"
-#include "remote/QoApRmtMsg.h"
-#include "platform/PxSocket.h"
 #include <sys/socket.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <functional>
+
+#include "addons/catalog/pages/QoUiGdCity.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
+#include "core/QoUtOnline.h"
+#include "objects/common/QoDbCommonExt.h"
+#include "objects/scenario/QoScFile.h"
 #include "pages/scenario/QoUiApCentBd.h"
 #include "pages/scenario/QoUiApPrefs.h"
-#include "addons/catalog/pages/QoUiGdCity.h"
 #include "pages/scenario/QoUiPrtSetup.h"
-#include "pages/scenario/QoUiStrtUp.h"
 #include "pages/scenario/QoUiScGenDb.h"
-#include "objects/common/QoDbCommonExt.h"
 #include "pages/scenario/QoUiSelIcon.h"
+#include "pages/scenario/QoUiStrtUp.h"
+#include "platform/PxSocket.h"
+#include "remote/QoApRmtMsg.h"
+#include "remote/QoRmtSettings.h"
 
 namespace {
 
@@ -532,18 +555,21 @@ class ApPrefs : public sctest::World {
   B* Init(const char* page, QoTUiPageRec*& rec) {
     QoErr e = 0;
     QoTUiInitArg arg{};
-    rec = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiInitBasic") + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL,
+                                                    (std::string("UiInitBasic") + page).c_str(),
+                                                    reinterpret_cast<QoWord>(&arg), e));
     EXPECT_EQ(e, 0u) << page;
     return rec ? static_cast<B*>(rec->valueBlock) : nullptr;
   }
   void Done(const char* page, QoTUiPageRec* rec) {
     QoErr e = 0;
-    ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiFreeBasic") + page).c_str(), reinterpret_cast<QoWord>(rec), e);
+    ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiFreeBasic") + page).c_str(),
+              reinterpret_cast<QoWord>(rec), e);
   }
   QoWord ApplyPage(const char* page, QoTUiPageRec* rec, QoErr& e) {
     e = 0;
-    return ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiApplyBasic") + page).c_str(), reinterpret_cast<QoWord>(rec), e);
+    return ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiApplyBasic") + page).c_str(),
+                     reinterpret_cast<QoWord>(rec), e);
   }
   std::string ExecFirstText(const char* msg) {
     QoErr e = 0;
@@ -566,10 +592,13 @@ TEST_F(ApPrefs, RemoteRangesAndWhatAnApplyWrites) {
     QoTUiEdit* field;
     const char* typed;
     bool refused;
-  } cases[] = {{&b->pollPeriod, "5", true},       {&b->pollPeriod, "10", false},   {&b->pollPeriod, "1001", true},
-               {&b->maxConnections, "21", true}, {&b->maxConnections, "0", false}, {&b->socketNumber, "4999", true},
+  } cases[] = {{&b->pollPeriod, "5", true},        {&b->pollPeriod, "10", false},
+               {&b->pollPeriod, "1001", true},     {&b->maxConnections, "21", true},
+               {&b->maxConnections, "0", false},   {&b->socketNumber, "4999", true},
                {&b->socketNumber, "32000", false}, {&b->socketNumber, "32001", true}};
-  for (const Case& c : cases) EXPECT_EQ(!QoUiEditParse(*c.field, c.typed).empty(), c.refused) << c.field->name << " " << c.typed;
+  for (const Case& c : cases)
+    EXPECT_EQ(!QoUiEditParse(*c.field, c.typed).empty(), c.refused)
+        << c.field->name << " " << c.typed;
   b->allow.value = 0;
   b->pollPeriod.value = 250;
   b->maxConnections.value = 7;
@@ -597,9 +626,12 @@ std::string ApPrefsHeard(int fd, size_t want, const std::function<void()>& poll)
   for (int k = 0; k < 300 && got.size() < want; ++k) {
     poll();
     const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n > 0) got.append(buf, static_cast<size_t>(n));
-    else if (n == 0) break;
-    else ::usleep(2000);
+    if (n > 0)
+      got.append(buf, static_cast<size_t>(n));
+    else if (n == 0)
+      break;
+    else
+      ::usleep(2000);
   }
   return got;
 }
@@ -645,12 +677,15 @@ TEST_F(ApPrefs, RemoteApplyDropsTheOldPortsClientsAndServesTheNewPort) {
   int closed = -1;
   for (int k = 0; k < 200 && closed < 0; ++k) {
     const ssize_t n = ::recv(client, &byte, 1, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) closed = 1;
-    else ::usleep(2000);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+      closed = 1;
+    else
+      ::usleep(2000);
   }
   EXPECT_EQ(closed, 1) << "the client of the old port still has its connection";
   ::close(client);
-  EXPECT_LT(pyx::PxSocketConnect("127.0.0.1", oldPort), 0) << "something still listens on the old port";
+  EXPECT_LT(pyx::PxSocketConnect("127.0.0.1", oldPort), 0)
+      << "something still listens on the old port";
   const int fresh = pyx::PxSocketConnect("127.0.0.1", oldPort + 1);
   ASSERT_GE(fresh, 0);
   ::send(fresh, "ZEPCONTROL / PING\n", 18, MSG_NOSIGNAL);
@@ -732,7 +767,8 @@ TEST_F(ApPrefs, OnlineProxyWrittenOnlyWhenOn) {
 TEST_F(ApPrefs, CentralBodyAskedOnlyWithAScenarioAndStoredOnlyWhenTaken) {
   QoTUiPageRec* rec = nullptr;
   QoErr e = 0;
-  rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitSet Central Body", 0, e));
+  rec = reinterpret_cast<QoTUiPageRec*>(
+      ExecFirst(app.c_str(), QO_LOCAL, "UiInitSet Central Body", 0, e));
   ASSERT_NE(rec, nullptr);
   auto* b = static_cast<QoTUiCentBodyPage*>(rec->valueBlock);
   EXPECT_EQ(b->caption.text, "Select Default Central Body:");
@@ -745,7 +781,8 @@ TEST_F(ApPrefs, CentralBodyAskedOnlyWithAScenarioAndStoredOnlyWhenTaken) {
   QoMMemFree(names, ne);
   ASSERT_EQ(b->bodies.items.size(), registered.size());
   for (size_t i = 0; i < registered.size(); ++i) EXPECT_EQ(b->bodies.items[i].text, registered[i]);
-  const std::string current = Ask<const char>("CentralBodyName") ? Ask<const char>("CentralBodyName") : "";
+  const std::string current =
+      Ask<const char>("CentralBodyName") ? Ask<const char>("CentralBodyName") : "";
   EXPECT_EQ(b->bodies.items[static_cast<size_t>(b->bodies.selected)].text, current);
   const int32_t other = b->bodies.selected == 0 ? 1 : 0;
   const std::string otherName = registered[static_cast<size_t>(other)];
@@ -758,7 +795,9 @@ TEST_F(ApPrefs, CentralBodyAskedOnlyWithAScenarioAndStoredOnlyWhenTaken) {
   QoTUiStandaloneArg arg{0, 0, b};
   auto apply = [&] {
     QoErr ae = 0;
-    EXPECT_EQ(ExecFirst(app.c_str(), QO_LOCAL, "UiApplySet Central Body", reinterpret_cast<QoWord>(&arg), ae), 0);
+    EXPECT_EQ(ExecFirst(app.c_str(), QO_LOCAL, "UiApplySet Central Body",
+                        reinterpret_cast<QoWord>(&arg), ae),
+              0);
     return ae;
   };
   // the same body: nothing asked, nothing changed
@@ -869,15 +908,17 @@ class ScGenDbPage : public sctest::World {
     auto* b = Open<QoTUiScDbPage>(sc, "BasicDatabase", rec);
     if (!b) return nullptr;
     QoErr e = 0;
-    auto* list = reinterpret_cast<QoTList*>(ExecFirst(sc.c_str(), QO_LOCAL, "GenDbGetDbList", 0, e));
+    auto* list =
+        reinterpret_cast<QoTList*>(ExecFirst(sc.c_str(), QO_LOCAL, "GenDbGetDbList", 0, e));
     size_t unregistered = 0;
     for (int32_t i = 0; list && i < list->count; ++i) {
       auto* d = static_cast<const QoTGdDatabase*>(list->entries[i]);
       if (!d->files.empty()) continue;
       ++unregistered;
       EXPECT_NE(std::find(sctest::Boxes().begin(), sctest::Boxes().end(),
-                          std::vector<std::string>{std::string(d->typeName) + " Database is not Registered.",
-                                                   "Most likely cause: database files not installed."}),
+                          std::vector<std::string>{
+                              std::string(d->typeName) + " Database is not Registered.",
+                              "Most likely cause: database files not installed."}),
                 sctest::Boxes().end())
           << d->typeName;
     }
@@ -910,7 +951,8 @@ TEST_F(ScGenDbPage, EditsKeptPerDatabaseUntilTheApplyWritesThem) {
     FAIL() << "two databases were shipped";
   }
   ASSERT_EQ(b->type.items.size(), b->entries.size());
-  const auto sat = std::find_if(b->entries.begin(), b->entries.end(), [](auto& x) { return x.name == "Satellite"; });
+  const auto sat = std::find_if(b->entries.begin(), b->entries.end(),
+                                [](auto& x) { return x.name == "Satellite"; });
   ASSERT_NE(sat, b->entries.end());
   EXPECT_EQ(b->type.selected, sat - b->entries.begin());
   const int32_t first = b->type.selected, second = first == 0 ? 1 : 0;
@@ -979,12 +1021,11 @@ TEST_F(ApPrefs, StartUpListsDemosOnceAndTheShowBoxDrivesTheMarker) {
   for (const char* f : {"/Demos/Alpha.sc", "/Demos/Beta.sc", "/Demos/Gamma.sc", "/old/Prev.sc"})
     std::ofstream(user + f) << "x";
   const std::string longText = "A long description " + std::string(200, 'y');
-  std::ofstream(home + "/PyxData/demoScenarios")
-      << "Demos/Alpha\t  1. A demo of alpha\n"
-      << "Demos/Missing\tnot there\n"
-      << "a line without a tab\n"
-      << "Demos/Beta\t" << longText << "\r\n"
-      << "Demos\\Gamma\tGamma\n";
+  std::ofstream(home + "/PyxData/demoScenarios") << "Demos/Alpha\t  1. A demo of alpha\n"
+                                                 << "Demos/Missing\tnot there\n"
+                                                 << "a line without a tab\n"
+                                                 << "Demos/Beta\t" << longText << "\r\n"
+                                                 << "Demos\\Gamma\tGamma\n";
   QoTUiPageRec* rec = nullptr;
   QoErr e = 0;
   rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
@@ -999,7 +1040,8 @@ TEST_F(ApPrefs, StartUpListsDemosOnceAndTheShowBoxDrivesTheMarker) {
   EXPECT_FALSE(b->demoEntries[0].fromDir);
   EXPECT_TRUE(b->demoEntries[2].fromDir);
   EXPECT_TRUE(b->previousEntries.empty());  // nothing was loaded before in this world
-  EXPECT_EQ(b->message.text, "Load a scenario from one of the selection lists or create a new scenario.");
+  EXPECT_EQ(b->message.text,
+            "Load a scenario from one of the selection lists or create a new scenario.");
   EXPECT_EQ(b->directory.state.shown, 0);
   // choosing a demo shows its description and folder
   b->demos.current = 3;
@@ -1066,7 +1108,8 @@ TEST_F(ApPrefs, StartUpListsDemosOnceAndTheShowBoxDrivesTheMarker) {
 
 // The Start Up page applied as when it is offered with no scenario open: the one demo given is
 // chosen, the box keeps its state. Answers Apply's error.
-static QoErr ApplyDemoWithNoScenario(QoTUiStartUpPage* b, const QoTUiStartUpEntry& demo, const std::string& sc) {
+static QoErr ApplyDemoWithNoScenario(QoTUiStartUpPage* b, const QoTUiStartUpEntry& demo,
+                                     const std::string& sc) {
   b->demoEntries = {demo};
   b->demos.current = 1;
   b->previous.current = 0;
@@ -1084,7 +1127,8 @@ TEST_F(ApPrefs, AStartUpDemoThatDoesNotLoadIsSaidAndTheDatabaseFolderComesBack) 
   pyxtest::TempFolder t;
   apptest::WriteFile(t.path() + "/broken.sc", "not a scenario file\n");
   QoErr e = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
+  auto* rec =
+      reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
   ASSERT_NE(rec, nullptr);
   auto* b = static_cast<QoTUiStartUpPage*>(rec->valueBlock);
   const std::string db = Ask<const char>("Database");
@@ -1098,8 +1142,10 @@ TEST_F(ApPrefs, AStartUpDemoThatDoesNotLoadIsSaidAndTheDatabaseFolderComesBack) 
 // The shipped demonstration file: its scenarios stay in the installation's data folder and load
 // from there; the dialog's two pictures are the data folder's.
 TEST_F(ApPrefs, StartUpOffersTheShippedDemosWhichLoadWithTheirObjects) {
-  const std::string data = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData", user = Ask<const char>("PyxDir");
-  const std::vector<QoTUiStartUpEntry> demos = QoUiStartUpReadDemos(data + "/demoScenarios", user, data);
+  const std::string data = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData",
+                    user = Ask<const char>("PyxDir");
+  const std::vector<QoTUiStartUpEntry> demos =
+      QoUiStartUpReadDemos(data + "/demoScenarios", user, data);
   ASSERT_EQ(demos.size(), 2u);
   EXPECT_EQ(demos[0].name, "Default");
   EXPECT_EQ(demos[0].dir, data + "/Scenarios/Default");
@@ -1110,11 +1156,13 @@ TEST_F(ApPrefs, StartUpOffersTheShippedDemosWhichLoadWithTheirObjects) {
   // a scenario of the user's own of that path comes first and loads from the user's folder
   std::filesystem::create_directories(user + "/Scenarios/Default");
   std::ofstream(user + "/Scenarios/Default/Default.sc") << "x";
-  EXPECT_EQ(QoUiStartUpReadDemos(data + "/demoScenarios", user, data)[0].dir, user + "/Scenarios/Default");
+  EXPECT_EQ(QoUiStartUpReadDemos(data + "/demoScenarios", user, data)[0].dir,
+            user + "/Scenarios/Default");
   EXPECT_FALSE(QoUiStartUpReadDemos(data + "/demoScenarios", user, data)[0].fromDir);
 
   QoErr e = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
+  auto* rec =
+      reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
   ASSERT_NE(rec, nullptr);
   auto* b = static_cast<QoTUiStartUpPage*>(rec->valueBlock);
   // the pictures by their names, found in the Pixmaps folder as every button's picture is
@@ -1128,8 +1176,9 @@ TEST_F(ApPrefs, StartUpOffersTheShippedDemosWhichLoadWithTheirObjects) {
   EXPECT_EQ(ApplyDemoWithNoScenario(b, demos[1], sc), 0u);
   EXPECT_EQ(std::string(Ask<const char>("Database")), db);
   const std::string demo = app + "/Scenario/Constellation";
-  for (const char* o : {"/Chain/Relay", "/Chain/Pass", "/Constellation/Ring", "/Facility/Canberra/Radar/Tracker",
-                        "/CoverageDefinition/Cover/FigureOfMerit/Assets", "/Satellite/Lead32"}) {
+  for (const char* o :
+       {"/Chain/Relay", "/Chain/Pass", "/Constellation/Ring", "/Facility/Canberra/Radar/Tracker",
+        "/CoverageDefinition/Cover/FigureOfMerit/Assets", "/Satellite/Lead32"}) {
     QoErr ge = 0;
     EXPECT_NE(QoUtGetInstData((demo + o).c_str(), ge), 0u) << o;
   }
@@ -1142,8 +1191,9 @@ TEST_F(ApPrefs, PrintSetupRunsTheDialogAndOnlyItsOkWritesTheRecord) {
     const char* page;
     QoWord which;
     const char* title;
-  } cases[] = {{"Print SetupReports", QO_UI_PRINT_REPORTS, "Printer Setup for Reports"},
-               {"Print Setup2D Map & Graphs", QO_UI_PRINT_GRAPHICS, "Printer Setup for 2D Map & Graphs"}};
+  } cases[] = {
+      {"Print SetupReports", QO_UI_PRINT_REPORTS, "Printer Setup for Reports"},
+      {"Print Setup2D Map & Graphs", QO_UI_PRINT_GRAPHICS, "Printer Setup for 2D Map & Graphs"}};
   auto* settings = Ask<QoTPrintSettings>("PrintInfo");
   ASSERT_NE(settings, nullptr);
   for (const Case& c : cases) {
@@ -1162,8 +1212,8 @@ TEST_F(ApPrefs, PrintSetupRunsTheDialogAndOnlyItsOkWritesTheRecord) {
     const QoTPrinterInfo before = *r;
     auto open = [&] {
       QoTUiInitArg ia{0, c.which, 0, nullptr, nullptr, 0};
-      return reinterpret_cast<QoTUiPageRec*>(
-          ExecFirst(app.c_str(), QO_LOCAL, "UiInitPrinter Setup", reinterpret_cast<QoWord>(&ia), e));
+      return reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitPrinter Setup",
+                                                       reinterpret_cast<QoWord>(&ia), e));
     };
     // Cancel: the dialog goes without its apply and the record is as it was
     QoTUiPageRec* rec = open();
@@ -1261,7 +1311,8 @@ class ScGdCityQuery : public ScGenDbPage {
   }
   void Results(size_t n) {
     QoErr e = 0;
-    for (size_t i = 0; i < n; ++i) QoUtListAddEntry(const_cast<char*>(lines[i % lines.size()].c_str()), results, e);
+    for (size_t i = 0; i < n; ++i)
+      QoUtListAddEntry(const_cast<char*>(lines[i % lines.size()].c_str()), results, e);
   }
   QoWord Send(const char* msg, QoWord arg) {
     QoErr e = 0;
@@ -1275,7 +1326,8 @@ TEST_F(ScGdCityQuery, TableColumnsRowsAndTheRowLimit) {
   struct Case {
     size_t results;
     int32_t maxMatches, rows;
-  } cases[] = {{3, 2000, 3}, {250, 2000, 250}, {250, 100, 100}, {150, 100, 100}};  // up to the record limit
+  } cases[] = {
+      {3, 2000, 3}, {250, 2000, 250}, {250, 100, 100}, {150, 100, 100}};  // up to the record limit
   for (const Case& c : cases) {
     QoErr ce = 0;
     QoUtListClear(results, ce);
@@ -1283,7 +1335,8 @@ TEST_F(ScGdCityQuery, TableColumnsRowsAndTheRowLimit) {
     db->maxMatches = c.maxMatches;
     q.rows = QoTUiList{};
     cattest::Messages().clear();
-    auto* b = reinterpret_cast<QoTUiGdCityPage*>(Send("UiInitGdCityDb", reinterpret_cast<QoWord>(&q)));
+    auto* b =
+        reinterpret_cast<QoTUiGdCityPage*>(Send("UiInitGdCityDb", reinterpret_cast<QoWord>(&q)));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(q.rowCount, c.rows) << c.results << "/" << c.maxMatches;
     EXPECT_EQ(q.rowCountText, std::to_string(c.rows));
@@ -1307,7 +1360,8 @@ TEST_F(ScGdCityQuery, TableColumnsRowsAndTheRowLimit) {
       QoUtListAddEntry(const_cast<char*>(f), schemaOrder, fe);
     q.displayFields = schemaOrder;
     q.rows = QoTUiList{};
-    auto* b = reinterpret_cast<QoTUiGdCityPage*>(Send("UiInitGdCityDb", reinterpret_cast<QoWord>(&q)));
+    auto* b =
+        reinterpret_cast<QoTUiGdCityPage*>(Send("UiInitGdCityDb", reinterpret_cast<QoWord>(&q)));
     ASSERT_NE(b, nullptr);
     const char* byField[] = {"City Name", "Country", "Latitude (deg)", "Longitude (deg)", "Type"};
     ASSERT_EQ(q.rows.columns.size(), 5u);
@@ -1335,7 +1389,8 @@ TEST_F(ScGdCityQuery, TableColumnsRowsAndTheRowLimit) {
 
 TEST_F(ScGdCityQuery, ControlsBySelectedRowsConstellationCheckAndApply) {
   Results(3);
-  auto* b = reinterpret_cast<QoTUiGdCityPage*>(Send("UiInitGdCityDb", reinterpret_cast<QoWord>(&q)));
+  auto* b =
+      reinterpret_cast<QoTUiGdCityPage*>(Send("UiInitGdCityDb", reinterpret_cast<QoWord>(&q)));
   ASSERT_NE(b, nullptr);
   ASSERT_FALSE(b->classes.items.empty());
   EXPECT_EQ(b->text1.state.shown, 0);
@@ -1359,7 +1414,8 @@ TEST_F(ScGdCityQuery, ControlsBySelectedRowsConstellationCheckAndApply) {
   EXPECT_EQ(b->constName.state.disabled, 0);
   // an empty name keeps the page with a box
   sctest::Boxes().clear();
-  auto* stay = reinterpret_cast<const QoTUiMsgLines*>(Send("UiVerifyGdCityDb", reinterpret_cast<QoWord>(&q)));
+  auto* stay = reinterpret_cast<const QoTUiMsgLines*>(
+      Send("UiVerifyGdCityDb", reinterpret_cast<QoWord>(&q)));
   ASSERT_NE(stay, nullptr);
   EXPECT_EQ(stay->kind, 120);
   ASSERT_EQ(sctest::Boxes().size(), 1u);
@@ -1376,11 +1432,13 @@ TEST_F(ScGdCityQuery, ControlsBySelectedRowsConstellationCheckAndApply) {
   EXPECT_TRUE(cattest::World::Exists("Constellation/" + constName)) << constName;
   // it exists now: going on is asked, and No keeps the page
   sctest::YesNoAnswer() = false;
-  stay = reinterpret_cast<const QoTUiMsgLines*>(Send("UiVerifyGdCityDb", reinterpret_cast<QoWord>(&q)));
+  stay = reinterpret_cast<const QoTUiMsgLines*>(
+      Send("UiVerifyGdCityDb", reinterpret_cast<QoWord>(&q)));
   ASSERT_NE(stay, nullptr);
   ASSERT_EQ(sctest::Questions().size(), 1u);
   EXPECT_EQ(sctest::Questions()[0],
-            (std::vector<std::string>{constName + " Constellation already exists.", "Add vehicles to existing constellation?"}));
+            (std::vector<std::string>{constName + " Constellation already exists.",
+                                      "Add vehicles to existing constellation?"}));
   sctest::YesNoAnswer() = true;
   EXPECT_EQ(Send("UiVerifyGdCityDb", reinterpret_cast<QoWord>(&q)), 0);
   Send("UiFreeGdCityDb", reinterpret_cast<QoWord>(b));

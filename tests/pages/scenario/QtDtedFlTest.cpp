@@ -49,7 +49,8 @@ TEST_F(QtDtedFl, TheTerrainPageShowsItsColumnsAndGreysRemoveWithoutASelection) {
   ASSERT_TRUE(list && add && remove);
   QStringList heads;
   for (int c = 0; c < list->headerItem()->columnCount(); ++c) heads << list->headerItem()->text(c);
-  EXPECT_EQ(heads.join("|").toStdString(), "SW Latitude|SW Longitude|NE Latitude|NE Longitude|Resolution|Location");
+  EXPECT_EQ(heads.join("|").toStdString(),
+            "SW Latitude|SW Longitude|NE Latitude|NE Longitude|Resolution|Location");
   EXPECT_EQ(list->topLevelItemCount(), 0);
   EXPECT_TRUE(add->isEnabled());
   EXPECT_FALSE(remove->isEnabled());
@@ -72,7 +73,8 @@ TEST_F(QtDtedFl, TheTerrainPageShowsItsColumnsAndGreysRemoveWithoutASelection) {
   ASSERT_EQ(list->topLevelItemCount(), 1);
   QStringList cells;
   for (int c = 0; c < 6; ++c) cells << list->topLevelItem(0)->text(c);
-  EXPECT_EQ(cells.join("|").toStdString(), " 46.000000|  11.000000| 46.250000|  11.250000| 30.0 |n46e011.dem");
+  EXPECT_EQ(cells.join("|").toStdString(),
+            " 46.000000|  11.000000| 46.250000|  11.250000| 30.0 |n46e011.dem");
   EXPECT_FALSE(remove->isEnabled());
   list->setCurrentItem(list->topLevelItem(0));
   QApplication::processEvents();

@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -14,8 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -24,35 +24,35 @@
 #include <QToolBar>
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "../../platform/TempFolder.h"
 #include "../../shell/QtPageShots.h"
 #include "ScPageWorld.h"
 #include "app/QoPyx.h"
+#include "core/QoUtError.h"
+#include "core/QoUtList.h"
 #include "graphics/QoGxCanvas.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxPrint.h"
-#include "core/QoUtError.h"
-#include "core/QoUtList.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
-#include "time/QoUtDateText.h"
 #include "maps/QoGxMaAnnot.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaImage.h"
 #include "maps/window/QoUiMapWin.h"
-#include "time/QoUtAnim.h"
-#include "render/QoGxQtCanvas.h"
 #include "pages/QoUiWnd.h"
 #include "pages/scenario/QoUiImgConvt.h"
 #include "pages/scenario/QoUiMapPages.h"
+#include "render/QoGxQtCanvas.h"
 #include "shell/QoUiMapFrame.h"
 #include "shell/QoUiShell.h"
 #include "shell/QoUiWindows.h"
+#include "time/QoUtAnim.h"
+#include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -108,7 +108,8 @@ class QtMapSheet : public sctest::World {
     QoGxQtInstall();
     QoUiQtMapInstall();
     // eight colours of the Application's, which the shell's graphics start puts in the table
-    static const char* kMapSheetColours[] = {"white", "black", "red", "green", "blue", "yellow", "cyan", "magenta", nullptr};
+    static const char* kMapSheetColours[] = {"white",  "black", "red",     "green", "blue",
+                                             "yellow", "cyan",  "magenta", nullptr};
     QoTPyxApp* app = QoPyxGetApp();
     ASSERT_NE(app, nullptr);
     savedColours_ = app->colorNames;
@@ -138,9 +139,7 @@ class QtMapSheet : public sctest::World {
     QoGxMapSetImageWriter(nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  static QWidget* Tab(QDialog* d, const char* name) {
-    return qtshots::SelectTab(d, name);
-  }
+  static QWidget* Tab(QDialog* d, const char* name) { return qtshots::SelectTab(d, name); }
   template <class W>
   static W* Id(QWidget* page, int id) {
     return page->findChild<W*>(QStringLiteral("id%1").arg(id));
@@ -165,15 +164,18 @@ TEST_F(QtMapSheet, ThePropertiesButtonAsksForTheSheetWithTheFrameAsParent) {
   EXPECT_EQ(g_mapSheetAsked.path, sc);
   EXPECT_EQ(g_mapSheetAsked.parent, reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
   // that parent gives the sheet the frame's map; any other parent is no map's
-  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, g_mapSheetAsked.cls, g_mapSheetAsked.tab, g_mapSheetAsked.title,
-                                           g_mapSheetAsked.parent);
+  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, g_mapSheetAsked.cls, g_mapSheetAsked.tab,
+                                           g_mapSheetAsked.title, g_mapSheetAsked.parent);
   ASSERT_FALSE(d.isNull());
   EXPECT_EQ(d->parentWidget(), frame);
   QStringList tabs;
   auto* tw = d->findChild<QTabWidget*>();
   for (int k = 0; k < tw->count(); ++k) tabs << tw->tabText(k);
-  EXPECT_EQ(tabs.join("|").toStdString(), "Attributes|Details|Projection|Images|Text Annotation|Resolution|Soft VTR");
-  EXPECT_EQ(QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "x", reinterpret_cast<QoWord>(frame) + 8), nullptr);
+  EXPECT_EQ(tabs.join("|").toStdString(),
+            "Attributes|Details|Projection|Images|Text Annotation|Resolution|Soft VTR");
+  EXPECT_EQ(QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "x",
+                               reinterpret_cast<QoWord>(frame) + 8),
+            nullptr);
   delete d;
 }
 
@@ -195,8 +197,8 @@ void PressKey(QWidget* w, int key, const QString& text = {}) {
 }
 void DoubleClick(QWidget* w) {
   const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                         QEvent::MouseButtonRelease}) {
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                         QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
     QMouseEvent ev(t, at, w->mapToGlobal(at), Qt::LeftButton,
                    t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &ev);
@@ -222,7 +224,8 @@ TEST_F(QtMapSheet, ATimeTypedIntoTheTimePaneBecomesEveryMapsAnimationTime) {
   QoErr re = 0;
   const QoWord root = QoUtAnimSetRootObject(QoUtGetInstData(sc.c_str(), re));
   ExecFirst(sc.c_str(), QO_LOCAL, "UiAnimRefresh", 0, e);
-  auto* units = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(sc.c_str(), QO_UPLOCAL, "Units", 0, e));
+  auto* units =
+      reinterpret_cast<const QoTUnitsRec*>(ExecFirst(sc.c_str(), QO_UPLOCAL, "Units", 0, e));
   ASSERT_NE(units, nullptr);
   const int32_t unit = units->dateUnit ? units->dateUnit : QO_DATE_UTCG;
   const double before = QoUtAnimGetTime();
@@ -235,7 +238,8 @@ TEST_F(QtMapSheet, ATimeTypedIntoTheTimePaneBecomesEveryMapsAnimationTime) {
   const std::string shownTime = inUnit(before);
   ASSERT_FALSE(shownTime.empty());
   QLabel* pane = frame->panes[3];
-  ASSERT_EQ(pane->text().toStdString().rfind("Time: " + shownTime, 0), 0u) << pane->text().toStdString();
+  ASSERT_EQ(pane->text().toStdString().rfind("Time: " + shownTime, 0), 0u)
+      << pane->text().toStdString();
   QLineEdit* field = frame->timeEdit;
   ASSERT_NE(field, nullptr);
   EXPECT_FALSE(field->isVisible());
@@ -256,7 +260,8 @@ TEST_F(QtMapSheet, ATimeTypedIntoTheTimePaneBecomesEveryMapsAnimationTime) {
   EXPECT_FALSE(field->isVisible());
   EXPECT_DOUBLE_EQ(QoUtAnimGetTime() - before, 5400.0);
   for (CQtMapFrame* f : frames)
-    EXPECT_EQ(f->panes[3]->text().toStdString().rfind("Time: " + typed, 0), 0u) << f->panes[3]->text().toStdString();
+    EXPECT_EQ(f->panes[3]->text().toStdString().rfind("Time: " + typed, 0), 0u)
+        << f->panes[3]->text().toStdString();
   const QString shown = pane->text();
 
   // no time: refused, said with the text, nothing changed
@@ -269,7 +274,8 @@ TEST_F(QtMapSheet, ATimeTypedIntoTheTimePaneBecomesEveryMapsAnimationTime) {
     QApplication::processEvents();
     bool said = false;
     for (const QoUtErrorRecorder::Post& p : posts.posts())
-      said = said || (p.text.find("\"soon\"") != std::string::npos && p.text.find("kept") != std::string::npos);
+      said = said || (p.text.find("\"soon\"") != std::string::npos &&
+                      p.text.find("kept") != std::string::npos);
     EXPECT_TRUE(said);
   }
   EXPECT_FALSE(field->isVisible());
@@ -291,8 +297,9 @@ TEST_F(QtMapSheet, TheAttributesWidgetsFollowTheirBindingsAndARefusedPositionIsT
   *map->timeDisplay = {0, 1, 1, 2, 20, -20, 0, 0};  // hidden, transparent
   const int W = map->window->clientWidth;
   ASSERT_GT(W, 100);
-  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
-                                           reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
+  QPointer<QDialog> d =
+      QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
+                         reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
   ASSERT_FALSE(d.isNull());
   QWidget* page = Tab(d, "Attributes");
   ASSERT_NE(page, nullptr);
@@ -301,8 +308,11 @@ TEST_F(QtMapSheet, TheAttributesWidgetsFollowTheirBindingsAndARefusedPositionIsT
   const struct {
     int id;
     const char* text;
-  } captions[] = {{1, "Show Terrain Regions"}, {2, "Show Image Extents"}, {3, "Show Image Names"},
-                  {5, "Display in 2D map window"}, {8, "Background:"}};
+  } captions[] = {{1, "Show Terrain Regions"},
+                  {2, "Show Image Extents"},
+                  {3, "Show Image Names"},
+                  {5, "Display in 2D map window"},
+                  {8, "Background:"}};
   for (const auto& c : captions) {
     auto* box = Id<QCheckBox>(page, c.id);
     ASSERT_NE(box, nullptr) << c.id;
@@ -327,14 +337,17 @@ TEST_F(QtMapSheet, TheAttributesWidgetsFollowTheirBindingsAndARefusedPositionIsT
   struct Enabled {
     int id;
     bool off, displayed;
-  } states[] = {{5, true, true}, {6, false, true}, {7, false, true}, {8, false, true},
+  } states[] = {{5, true, true},   {6, false, true},  {7, false, true}, {8, false, true},
                 {9, false, false}, {11, false, true}, {13, false, true}};
-  for (const Enabled& s : states) EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("id%1").arg(s.id))->isEnabled(), s.off) << s.id;
+  for (const Enabled& s : states)
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("id%1").arg(s.id))->isEnabled(), s.off)
+        << s.id;
   Id<QCheckBox>(page, 5)->click();
   QApplication::processEvents();
   // on: all but the background colour, which waits for "Background:"
   for (const Enabled& s : states)
-    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("id%1").arg(s.id))->isEnabled(), s.displayed) << s.id;
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("id%1").arg(s.id))->isEnabled(), s.displayed)
+        << s.id;
   ASSERT_TRUE(x->isEnabled());
 
   // one pixel past the client's width is refused in the entry box; the width itself is taken
@@ -343,8 +356,9 @@ TEST_F(QtMapSheet, TheAttributesWidgetsFollowTheirBindingsAndARefusedPositionIsT
   Q_EMIT x->editingFinished();
   QApplication::processEvents();
   ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_NE(boxes.texts[0].find("X:\nValid range is " + std::to_string(-W) + " to " + std::to_string(W)),
-            std::string::npos)
+  EXPECT_NE(
+      boxes.texts[0].find("X:\nValid range is " + std::to_string(-W) + " to " + std::to_string(W)),
+      std::string::npos)
       << boxes.texts[0];
   x->setText(QString::number(-W));
   Q_EMIT x->editingFinished();
@@ -372,7 +386,8 @@ class QtMapShots : public QtMapSheet {
   QImage Shot(const char* name) {
     QApplication::processEvents();
     QImage shot = frame->drawing->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    shot.save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/map_shot_" + name + ".png"));
+    shot.save(
+        QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/map_shot_" + name + ".png"));
     return shot;
   }
   static QColor Colour(int32_t index) {
@@ -386,7 +401,9 @@ class QtMapShots : public QtMapSheet {
     for (int y = std::max(0, r.top()); y <= std::min(shot.height() - 1, r.bottom()); ++y)
       for (int x = std::max(0, r.left()); x <= std::min(shot.width() - 1, r.right()); ++x) {
         const QColor p = shot.pixelColor(x, y);
-        n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= tolerance;
+        n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) +
+                 std::abs(p.blue() - c.blue()) <=
+             tolerance;
       }
     return n;
   }
@@ -407,7 +424,8 @@ class QtMapShots : public QtMapSheet {
     QoTUiMapAttribsRequest req{0, nullptr, text.data(), {}};
     QoErr e = 0;
     QoGxSetCurrentWindow(map->window);
-    ExecFirst(sc.c_str(), QO_LOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req), e);
+    ExecFirst(sc.c_str(), QO_LOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req),
+              e);
     EXPECT_EQ(e, 0u) << words << ": " << req.why;
     ExecFirst(sc.c_str(), QO_LOCAL, "UiAnimRefresh", 0, e);
   }
@@ -429,7 +447,8 @@ TEST_F(QtMapShots, TheTimeDisplaysBoxStandsAtItsPosition) {
   // the box reaches two pixels left of x and above the text's 12-pixel line ending at y
   EXPECT_EQ(shot.pixelColor(29, 34), Colour(back));
   EXPECT_GT(Count(shot, QRect(28, 26, 4, 16), Colour(back)), 30);
-  EXPECT_EQ(Count(shot, QRect(0, 60, shot.width(), shot.height() - 60), Colour(back)), 0);  // nowhere else
+  EXPECT_EQ(Count(shot, QRect(0, 60, shot.width(), shot.height() - 60), Colour(back)),
+            0);  // nowhere else
   QoUtAnimSetRootObject(root);
 }
 
@@ -440,14 +459,16 @@ TEST_F(QtMapShots, AnAnnotationPlacedByAClickShowsAtTheClick) {
   QoTUiInitArg arg{};
   arg.argument = reinterpret_cast<QoWord>(map);
   QoErr e = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(
-      ExecFirst(sc.c_str(), QO_LOCAL, "UiInitMapPropSheetsText Annotation", reinterpret_cast<QoWord>(&arg), e));
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(sc.c_str(), QO_LOCAL,
+                                                        "UiInitMapPropSheetsText Annotation",
+                                                        reinterpret_cast<QoWord>(&arg), e));
   ASSERT_NE(rec, nullptr);
   auto* b = static_cast<QoTUiMapText*>(rec->valueBlock);
   b->text.text = "WWWW";
   b->colour.items = {{"Marked", colour, 0}};
   b->colour.selected = 0;
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsText Annotation",
+            reinterpret_cast<QoWord>(rec), e);
   // a person's click on the drawing area
   const QPoint at = Pixel(20, 10);
   for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -455,7 +476,8 @@ TEST_F(QtMapShots, AnAnnotationPlacedByAClickShowsAtTheClick) {
                    t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(frame->drawing, &ev);
   }
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsText Annotation",
+            reinterpret_cast<QoWord>(rec), e);
   ASSERT_EQ(b->list.rows.size(), 1u);
   EXPECT_EQ(b->list.rows[0].columns[0], "WWWW");
   {
@@ -469,7 +491,8 @@ TEST_F(QtMapShots, AnAnnotationPlacedByAClickShowsAtTheClick) {
   EXPECT_GT(Count(shot, QRect(at - QPoint(6, 20), QSize(60, 40)), Colour(colour), 150), 20);
   EXPECT_EQ(Count(shot, QRect(0, 0, shot.width(), at.y() - 40), Colour(colour), 150), 0);
   EXPECT_EQ(Count(before, QRect(at - QPoint(6, 20), QSize(60, 40)), Colour(colour), 150), 0);
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiFreeMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiFreeMapPropSheetsText Annotation",
+            reinterpret_cast<QoWord>(rec), e);
 }
 
 TEST_F(QtMapShots, AnInlayShowsItsPictureInsideItsBounds) {
@@ -559,8 +582,9 @@ TEST_F(QtMapSheet, DetailsLayersStayAsAppliedThroughApplyAndOk) {
       s += std::to_string(static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(i, a->layers, e))->shown);
     return s;
   };
-  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
-                                           reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
+  QPointer<QDialog> d =
+      QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
+                         reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
   ASSERT_FALSE(d.isNull());
   QWidget* page = Tab(d, "Details");
   ASSERT_NE(page, nullptr);
@@ -568,9 +592,13 @@ TEST_F(QtMapSheet, DetailsLayersStayAsAppliedThroughApplyAndOk) {
   auto* list = Id<QListWidget>(page, 3);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 2);
-  auto picked = [&] { return std::to_string(list->item(0)->isSelected()) + std::to_string(list->item(1)->isSelected()); };
+  auto picked = [&] {
+    return std::to_string(list->item(0)->isSelected()) +
+           std::to_string(list->item(1)->isSelected());
+  };
   EXPECT_EQ(picked(), "10");
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(1)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    list->visualItemRect(list->item(1)).center());
   QApplication::processEvents();
   ASSERT_EQ(picked(), "11");
   auto* box = d->findChild<QDialogButtonBox*>();
@@ -590,8 +618,9 @@ TEST_F(QtMapSheet, DetailsLayersStayAsAppliedThroughApplyAndOk) {
 // what a reload brings back.
 TEST_F(QtMapSheet, TheRecorderSetOnItsPageIsSavedWithTheScenario) {
   pyxtest::TempFolder frames, saved;
-  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
-                                           reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
+  QPointer<QDialog> d =
+      QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
+                         reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
   ASSERT_FALSE(d.isNull());
   QWidget* page = Tab(d, "Soft VTR");
   ASSERT_NE(page, nullptr);
@@ -666,17 +695,22 @@ QString FormCaption(QWidget* page, QWidget* field) {
 // Each field a person can fill in on the map's pages stands after the caption that names it,
 // a caption no other field of its group shares; the pages are kept as pictures to be looked at.
 TEST_F(QtMapSheet, EveryMapPageFieldStandsAfterItsOwnCaption) {
-  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
-                                           reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
+  QPointer<QDialog> d =
+      QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
+                         reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
   ASSERT_FALSE(d.isNull());
   const struct {
     const char* tab;
     int id;
     const char* caption;
-  } wants[] = {{"Projection", 10, "Projection:"},        {"Projection", 6, "Latitude:"},
-               {"Projection", 7, "Longitude:"},          {"Details", 9, "Lat/Lon Lines"},
-               {"Details", 7, "Lat:"},                   {"Details", 8, "Lon:"},
-               {"Text Annotation", 8, "Color:"},         {"Text Annotation", 9, "Coordinates:"},
+  } wants[] = {{"Projection", 10, "Projection:"},
+               {"Projection", 6, "Latitude:"},
+               {"Projection", 7, "Longitude:"},
+               {"Details", 9, "Lat/Lon Lines"},
+               {"Details", 7, "Lat:"},
+               {"Details", 8, "Lon:"},
+               {"Text Annotation", 8, "Color:"},
+               {"Text Annotation", 9, "Coordinates:"},
                {"Text Annotation", 10, "Text:"}};
   for (const auto& w : wants) {
     QWidget* page = Tab(d, w.tab);
@@ -693,22 +727,27 @@ TEST_F(QtMapSheet, EveryMapPageFieldStandsAfterItsOwnCaption) {
     ASSERT_NE(page, nullptr) << tab;
     std::map<std::pair<QWidget*, QString>, QWidget*> taken;
     for (QWidget* w : page->findChildren<QWidget*>()) {
-      const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w);
-      if (!field || !w->isEnabled() || !w->isVisibleTo(page) || qobject_cast<QComboBox*>(w->parentWidget())) continue;
+      const bool field =
+          qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w);
+      if (!field || !w->isEnabled() || !w->isVisibleTo(page) ||
+          qobject_cast<QComboBox*>(w->parentWidget()))
+        continue;
       QString caption = FormCaption(page, w);
       if (caption.isEmpty())
         if (auto* c = qobject_cast<QCheckBox*>(w)) caption = c->text();
-      EXPECT_FALSE(caption.trimmed().isEmpty()) << tab << ": " << w->objectName().toStdString() << " has no caption";
+      EXPECT_FALSE(caption.trimmed().isEmpty())
+          << tab << ": " << w->objectName().toStdString() << " has no caption";
       QWidget* group = page;
       for (QWidget* p = w->parentWidget(); p && p != page; p = p->parentWidget())
         if (qobject_cast<QGroupBox*>(p)) group = p;
       auto [slot, fresh] = taken.emplace(std::make_pair(group, caption.trimmed()), w);
-      EXPECT_TRUE(fresh || caption.isEmpty()) << tab << ": \"" << caption.toStdString() << "\" captions "
-                                              << slot->second->objectName().toStdString() << " and "
-                                              << w->objectName().toStdString();
+      EXPECT_TRUE(fresh || caption.isEmpty())
+          << tab << ": \"" << caption.toStdString() << "\" captions "
+          << slot->second->objectName().toStdString() << " and " << w->objectName().toStdString();
     }
     QApplication::processEvents();
-    d->grab().save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/map_page_" + tab + ".png"));
+    d->grab().save(
+        QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/map_page_" + tab + ".png"));
   }
   d->close();
 }

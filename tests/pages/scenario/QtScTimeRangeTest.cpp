@@ -4,8 +4,8 @@
 #include <QDialog>
 #include <QLineEdit>
 
-#include "../../shell/QtSheetInput.h"
 #include "../../shell/QtPageShots.h"
+#include "../../shell/QtSheetInput.h"
 #include "ScPageWorld.h"
 #include "shell/QoUiQtSheet.h"
 

@@ -17,17 +17,17 @@
 #include "../../shell/QtPageShots.h"
 #include "../../shell/RecWindowFactory.h"
 #include "ScPageWorld.h"
-#include "objects/scenario/QoScen.h"
-#include "time/QoUtAnim.h"
-#include "shell/QoUiQtSheet.h"
-#include "shell/QoUiQtDraw.h"
-#include "shell/QoUiWindows.h"
-#include "shell/QoUiDocument.h"
-#include "shell/QoUiShell.h"
+#include "app/QoPyx.h"
 #include "app/QoPyxInitUi.h"
 #include "app/QoUiMenu.h"
 #include "core/QoUtDir.h"
-#include "app/QoPyx.h"
+#include "objects/scenario/QoScen.h"
+#include "shell/QoUiDocument.h"
+#include "shell/QoUiQtDraw.h"
+#include "shell/QoUiQtSheet.h"
+#include "shell/QoUiShell.h"
+#include "shell/QoUiWindows.h"
+#include "time/QoUtAnim.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ class QtScTime : public sctest::World {
   }
   // The tool as the shell opens it: the scenario's page of that name, without sheet buttons.
   QDialog* OpenTool() {
-    return QoUiQtOpenPages({sc}, "Animation", {{"", "Animation", QO_UI_PAGE_STANDALONE, 0}}, 0, 0, "sc-Animation",
-                           false, nullptr, 0);
+    return QoUiQtOpenPages({sc}, "Animation", {{"", "Animation", QO_UI_PAGE_STANDALONE, 0}}, 0, 0,
+                           "sc-Animation", false, nullptr, 0);
   }
   static void Close(QDialog* d) {
     d->close();
@@ -107,7 +107,8 @@ TEST_F(QtScTime, TheBasicTimeTabsShowTheScenarioAndTypedTimesReachIt) {
   ASSERT_TRUE(mode && animStart && offset && end);
   qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "animation_tab.png");
   const char* captions[] = {"Start Time:", "End Time:", "Time Step:", "Refresh Delta:"};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(qtshots::Field(an, captions[i]), Id<QLineEdit>(an, 6 + i)) << captions[i];
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(qtshots::Field(an, captions[i]), Id<QLineEdit>(an, 6 + i)) << captions[i];
   QStringList modes;
   for (int i = 0; i < mode->count(); ++i) modes << mode->itemText(i);
   EXPECT_EQ(modes.join("|").toStdString(), "Time Step|X Real Time|Real Time");
@@ -138,8 +139,9 @@ TEST_F(QtScTime, TheAnimationToolsWidgetsDriveTheClock) {
   // eight buttons, no picture in this installation: each shows its picture's name
   // and the tip the pointer resting on it shows
   const char* names[] = {"rff", "rstep", "rplay", "pause", "reset", "play", "step", "ff"};
-  const char* tips[] = {"Decrease Animation Time Step", "Step Animation in Reverse", "Start Animation in Reverse",
-                        "Pause Animation",              "Reset to Animation Start",  "Start Animation Forward",
+  const char* tips[] = {"Decrease Animation Time Step", "Step Animation in Reverse",
+                        "Start Animation in Reverse",   "Pause Animation",
+                        "Reset to Animation Start",     "Start Animation Forward",
                         "Step Animation Forward",       "Increase Animation Time Step"};
   for (int i = 0; i < 8; ++i) {
     auto* b = Id<QtBitmapButton>(d, i + 1);
@@ -181,7 +183,8 @@ TEST_F(QtScTime, TheAnimationToolsWidgetsDriveTheClock) {
 TEST_F(QtScTime, TheSetCentralBodyStartUpAndChangeIconDialogsShowTheirPages) {
   const std::string app = "/Application/PYX";
   const auto open = [](const std::string& path, const char* page, int32_t buttons) {
-    return QoUiQtOpenPages({path}, page, {{"", page, QO_UI_PAGE_STANDALONE, 0}}, 0, 0, page, false, nullptr, buttons);
+    return QoUiQtOpenPages({path}, page, {{"", page, QO_UI_PAGE_STANDALONE, 0}}, 0, 0, page, false,
+                           nullptr, buttons);
   };
   // Set Central Body: the bodies, the default one chosen
   QDialog* d = open(app, "Set Central Body", 5);
@@ -230,7 +233,8 @@ TEST_F(QtScTime, TheSetCentralBodyItemOfTheToolsMenuOpensTheApplicationsTool) {
   ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, key, "PYX_SHOW_CB_TOOL", "yes"), 0);
   QoUiFillMenuRoutines();
   QoPyxInitMenus();
-  const QoTUiMenuItem* item = ScMenuItem(ScMenuItem(QoPyxBrowser().menuBar, "Tools"), "Set Central Body");
+  const QoTUiMenuItem* item =
+      ScMenuItem(ScMenuItem(QoPyxBrowser().menuBar, "Tools"), "Set Central Body");
   ASSERT_NE(item, nullptr);
   ASSERT_NE(item->command, nullptr);
   const bool ownShell = QoUiShellGet() == nullptr;
@@ -275,8 +279,8 @@ TEST_F(QtAnimToolShots, TheHandleStandsMidGrooveAtTheIntervalsMiddle) {
   // size can still lay the dialog out again between two of them, and they are taken again
   QImage mid, first, last;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    ASSERT_TRUE(qtshots::ResizeShown(d, want)) << "the tool is " << d->width() << "x" << d->height() << ", not "
-                                               << want.width() << "x" << want.height();
+    ASSERT_TRUE(qtshots::ResizeShown(d, want)) << "the tool is " << d->width() << "x" << d->height()
+                                               << ", not " << want.width() << "x" << want.height();
     slider->setValue(10);
     mid = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "anim_tool_mid.png");
     slider->setValue(0);
@@ -302,7 +306,8 @@ TEST_F(QtAnimToolShots, TheHandleStandsMidGrooveAtTheIntervalsMiddle) {
   ASSERT_GE(lo, 0) << "no handle drawn in the grab";
   EXPECT_LT(hi - lo, r.width() / 4) << "more than a handle differs";
   const double handle = (lo + hi) / 2.0, groove = r.left() + (r.width() - 1) / 2.0;
-  EXPECT_NEAR(handle, groove, 2.0) << "handle columns " << lo << "-" << hi << " in " << r.left() << "-" << r.right();
+  EXPECT_NEAR(handle, groove, 2.0)
+      << "handle columns " << lo << "-" << hi << " in " << r.left() << "-" << r.right();
   Close(d);
 }
 

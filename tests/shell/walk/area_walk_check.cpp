@@ -8,14 +8,13 @@
 //                                 the bands of the style's highlight colour in that box (a
 //                                 pixel row belongs to one when most of its pixels have the
 //                                 colour): prints their number, then "top bottom" of each
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <QApplication>
-#include <QImage>
-#include <QPalette>
 
 #include "shell/QoUiQt.h"
 
@@ -51,7 +50,9 @@ int Highlight(const QImage& shot, QRect r) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s --class-icon BITMAP OUT.png | --make-icon OUT.bmp | --highlight SHOT.ppm X Y W H\n",
+    std::fprintf(stderr,
+                 "usage: %s --class-icon BITMAP OUT.png | --make-icon OUT.bmp | --highlight "
+                 "SHOT.ppm X Y W H\n",
                  argv[0]);
     return 2;
   }
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     QImage icon(16, 16, QImage::Format_RGB32);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) {
-        QRgb c = x < 8 ? (y < 8 ? qRgb(201, 37, 113) : qRgb(23, 171, 97)) : (y < 8 ? qRgb(241, 163, 19) : qRgb(61, 19, 173));
+        QRgb c = x < 8 ? (y < 8 ? qRgb(201, 37, 113) : qRgb(23, 171, 97))
+                       : (y < 8 ? qRgb(241, 163, 19) : qRgb(61, 19, 173));
         if (x == 7 || x == 8 || y == 7 || y == 8) c = qRgb(255, 255, 255);
         icon.setPixel(x, y, c);
       }
@@ -77,12 +79,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (mode == "--highlight" && argc == 7) {
-    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    const QImage shot =
+        QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {
       std::fprintf(stderr, "cannot read %s\n", argv[2]);
       return 1;
     }
-    return Highlight(shot, QRect(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])));
+    return Highlight(shot, QRect(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                                 std::atoi(argv[6])));
   }
   return 2;
 }

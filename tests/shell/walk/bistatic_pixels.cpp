@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
   int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
   std::map<long, long> colours;
   for (size_t i = 0; i < a.rgb.size(); i += 3) {
-    if (a.rgb[i] == b.rgb[i] && a.rgb[i + 1] == b.rgb[i + 1] && a.rgb[i + 2] == b.rgb[i + 2]) continue;
+    if (a.rgb[i] == b.rgb[i] && a.rgb[i + 1] == b.rgb[i + 1] && a.rgb[i + 2] == b.rgb[i + 2])
+      continue;
     ++changed;
     const int x = static_cast<int>((i / 3) % a.w), y = static_cast<int>((i / 3) / a.w);
     if (x0 < 0 || x < x0) x0 = x;
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
   for (const auto& [c, n] : colours)
     if (n > topCount) top = c, topCount = n;
   if (top < 0) top = 0;
-  std::printf("%ld %ld %ld %ld %ld %d %d %d %d\n", changed, inColour, top >> 16, (top >> 8) & 255, top & 255, x0,
-              y0, x1, y1);
+  std::printf("%ld %ld %ld %ld %ld %d %d %d %d\n", changed, inColour, top >> 16, (top >> 8) & 255,
+              top & 255, x0, y0, x1, y1);
   return 0;
 }

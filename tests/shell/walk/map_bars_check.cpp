@@ -5,12 +5,11 @@
 //     (each a 22 by 22 frame in the glyphs' ink); the status bar: along its bottom, the top
 //     edge of the sunken panes in the palette's dark colour across most of the width, with
 //     the panes' light bottom edge below it. Prints what it found; 0 when both are there.
-#include <cstdio>
-#include <cstdlib>
-
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -45,13 +44,15 @@ int main(int argc, char** argv) {
   const QRgb light = pal.color(QPalette::Active, QPalette::Light).rgb() & 0xffffff;
   // the panes' top edge, within a few rows of where the status bar begins
   int top = -1;
-  for (int y = shot.height() - kStatusHeight - 2; y < shot.height() - kStatusHeight + 3 && top < 0; ++y)
+  for (int y = shot.height() - kStatusHeight - 2; y < shot.height() - kStatusHeight + 3 && top < 0;
+       ++y)
     if (2 * Count(shot, y, dark) > shot.width()) top = y;
   int bottom = -1;
   for (int y = top < 0 ? shot.height() : top + 1; y < shot.height() && bottom < 0; ++y)
     if (2 * Count(shot, y, light) > shot.width()) bottom = y;
-  std::printf("tool bar ink %d pixels (%d buttons want %d); status panes' edges at rows %d and %d of %d\n", ink,
-              buttons, buttons * kGlyphFrame, top, bottom, shot.height());
+  std::printf(
+      "tool bar ink %d pixels (%d buttons want %d); status panes' edges at rows %d and %d of %d\n",
+      ink, buttons, buttons * kGlyphFrame, top, bottom, shot.height());
   bool ok = true;
   if (ink < buttons * kGlyphFrame) {
     std::fprintf(stderr, "the window's top shows no tool bar of %d buttons\n", buttons);

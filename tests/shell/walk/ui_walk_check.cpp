@@ -40,12 +40,6 @@
 //                                        where TEXT stands in a report window's fixed-pitch
 //                                        face, at its own size or one from 6 to 16 points:
 //                                        "x y w h points"
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -53,6 +47,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "addons/coverage/fom/QoFmContour.h"
 #include "shell/QoUiQt.h"
@@ -74,11 +73,13 @@ std::vector<Hit> Find(const QImage& shot, int bitmap, const QImage& icon) {
   std::vector<Ink> inks;
   for (int iy = 0; iy < icon.height(); ++iy)
     for (int ix = 0; ix < icon.width(); ++ix)
-      if (qAlpha(icon.pixel(ix, iy)) == 255) inks.push_back({ix, iy, icon.pixel(ix, iy) & 0xffffff});
+      if (qAlpha(icon.pixel(ix, iy)) == 255)
+        inks.push_back({ix, iy, icon.pixel(ix, iy) & 0xffffff});
   std::vector<Hit> hits;
   if (inks.empty()) return hits;
   std::vector<const QRgb*> rows(static_cast<size_t>(shot.height()));
-  for (int y = 0; y < shot.height(); ++y) rows[static_cast<size_t>(y)] = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+  for (int y = 0; y < shot.height(); ++y)
+    rows[static_cast<size_t>(y)] = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
   for (int y = 0; y + icon.height() <= shot.height(); ++y)
     for (int x = 0; x + icon.width() <= shot.width(); ++x) {
       bool same = true;
@@ -96,7 +97,8 @@ std::vector<std::string> Ink(const QImage& img, QRect r, QRgb background) {
   for (int y = r.top(); y <= r.bottom(); ++y)
     for (int x = r.left(); x <= r.right(); ++x)
       if ((img.pixel(x, y) & 0xffffff) != (background & 0xffffff)) {
-        top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x),
+        right = std::max(right, x);
       }
   std::vector<std::string> rows;
   for (int y = top; y <= bottom; ++y) {
@@ -147,17 +149,22 @@ bool FindText(const QImage& shot, const char* cls, const QString& text, TextAt& 
   if (box.isEmpty()) return false;
   for (int y = box.top(); y <= box.bottom(); ++y)
     for (int x = box.left(); x <= box.right(); ++x)
-      ((mine.pixel(x, y) & 0xffffff) != 0xffffff ? ink : blank).push_back(QPoint(x, y) - box.topLeft());
+      ((mine.pixel(x, y) & 0xffffff) != 0xffffff ? ink : blank)
+          .push_back(QPoint(x, y) - box.topLeft());
   for (int y = area.top(); y + box.height() <= area.bottom() + 1; ++y)
     for (int x = area.left(); x + box.width() <= area.right() + 1; ++x) {
       const QRgb c = shot.pixel(x + ink[0].x(), y + ink[0].y()) & 0xffffff;
       bool same = true;
-      for (size_t i = 1; i < ink.size() && same; ++i) same = (shot.pixel(x + ink[i].x(), y + ink[i].y()) & 0xffffff) == c;
+      for (size_t i = 1; i < ink.size() && same; ++i)
+        same = (shot.pixel(x + ink[i].x(), y + ink[i].y()) & 0xffffff) == c;
       for (size_t i = 0; i < blank.size() && same; ++i)
         same = (shot.pixel(x + blank[i].x(), y + blank[i].y()) & 0xffffff) != c;
       if (same) {
-        const QRgb grey = QApplication::palette(cls).color(QPalette::Disabled, QPalette::Text).rgb() & 0xffffff;
-        const QRgb greyWin = QApplication::palette(cls).color(QPalette::Disabled, QPalette::WindowText).rgb() & 0xffffff;
+        const QRgb grey =
+            QApplication::palette(cls).color(QPalette::Disabled, QPalette::Text).rgb() & 0xffffff;
+        const QRgb greyWin =
+            QApplication::palette(cls).color(QPalette::Disabled, QPalette::WindowText).rgb() &
+            0xffffff;
         at.ink = QRect(x, y, box.width(), box.height());
         at.origin = QPoint(x, y) - box.topLeft() + pen;
         at.colour = c;
@@ -165,8 +172,8 @@ bool FindText(const QImage& shot, const char* cls, const QString& text, TextAt& 
         return true;
       }
     }
-  std::fprintf(stderr, "\"%s\" is nowhere in %d %d %d %d of the screen in the %s font\n", text.toUtf8().constData(),
-               area.x(), area.y(), area.width(), area.height(), cls);
+  std::fprintf(stderr, "\"%s\" is nowhere in %d %d %d %d of the screen in the %s font\n",
+               text.toUtf8().constData(), area.x(), area.y(), area.width(), area.height(), cls);
   return false;
 }
 
@@ -183,8 +190,11 @@ int ListRows(const QImage& shot, const char* cls, const std::vector<QString>& te
   const QFontMetrics fm(ClassFont(cls));
   const int step = rows.size() > 1 ? rows[1].origin.y() - rows[0].origin.y() : fm.height();
   if (step < fm.height() || step > fm.height() * 3 / 2) {
-    std::fprintf(stderr, "\"%s\" stands %d pixels under \"%s\": not the next row of a list in a font %d high\n",
-                 texts.size() > 1 ? texts[1].toUtf8().constData() : "", step, texts[0].toUtf8().constData(), fm.height());
+    std::fprintf(
+        stderr,
+        "\"%s\" stands %d pixels under \"%s\": not the next row of a list in a font %d high\n",
+        texts.size() > 1 ? texts[1].toUtf8().constData() : "", step, texts[0].toUtf8().constData(),
+        fm.height());
     return 1;
   }
   int widest = 0;
@@ -192,18 +202,22 @@ int ListRows(const QImage& shot, const char* cls, const std::vector<QString>& te
     const TextAt& r = rows[i];
     std::printf("%s at %d %d\n", texts[i].toUtf8().constData(), r.origin.x(), r.origin.y());
     widest = std::max(widest, r.ink.width());
-    if (r.origin.x() != rows[0].origin.x() || r.origin.y() != rows[0].origin.y() + static_cast<int>(i) * step) {
-      std::fprintf(stderr, "\"%s\" is drawn from %d %d: not the list's row %zu under the first at %d %d\n",
-                   texts[i].toUtf8().constData(), r.origin.x(), r.origin.y(), i + 1, rows[0].origin.x(),
-                   rows[0].origin.y());
+    if (r.origin.x() != rows[0].origin.x() ||
+        r.origin.y() != rows[0].origin.y() + static_cast<int>(i) * step) {
+      std::fprintf(stderr,
+                   "\"%s\" is drawn from %d %d: not the list's row %zu under the first at %d %d\n",
+                   texts[i].toUtf8().constData(), r.origin.x(), r.origin.y(), i + 1,
+                   rows[0].origin.x(), rows[0].origin.y());
       return 1;
     }
   }
-  const QRect next(rows[0].origin.x(), rows.back().origin.y() + step - fm.ascent(), widest, fm.height());
+  const QRect next(rows[0].origin.x(), rows.back().origin.y() + step - fm.ascent(), widest,
+                   fm.height());
   for (int y = next.top(); y <= next.bottom(); ++y)
     for (int x = next.left(); x <= next.right(); ++x)
       if (shot.valid(x, y) && (shot.pixel(x, y) & 0xffffff) == rows[0].colour) {
-        std::fprintf(stderr, "a further row under \"%s\": ink at %d %d\n", texts.back().toUtf8().constData(), x, y);
+        std::fprintf(stderr, "a further row under \"%s\": ink at %d %d\n",
+                     texts.back().toUtf8().constData(), x, y);
         return 1;
       }
   return 0;
@@ -236,7 +250,8 @@ int FindBitmap(const QImage& shot, const char* file) {
       for (int y = 0; y < h && clear; ++y)
         for (int x = 0; x < w && clear; ++x)
           clear = qAlpha(icon.pixel(x, y)) != 0 ||
-                  std::find(inks.begin(), inks.end(), shot.pixel(hit.x + x, hit.y + y) & 0xffffff) == inks.end();
+                  std::find(inks.begin(), inks.end(),
+                            shot.pixel(hit.x + x, hit.y + y) & 0xffffff) == inks.end();
       if (clear) {
         std::printf("%d %d %d %d\n", hit.x, hit.y, w, h);
         return 0;
@@ -278,12 +293,12 @@ int Darkest(const QImage& shot, QRect r) {
     for (int x = r.left(); x <= r.right(); ++x)
       if (qGray(shot.pixel(x, y)) < qGray(darkest)) darkest = shot.pixel(x, y) & 0xffffff;
   const QPalette pal = QApplication::palette();
-  const bool greyed = darkest == (pal.color(QPalette::Disabled, QPalette::WindowText).rgb() & 0xffffff) ||
-                      darkest == (pal.color(QPalette::Disabled, QPalette::ButtonText).rgb() & 0xffffff);
+  const bool greyed =
+      darkest == (pal.color(QPalette::Disabled, QPalette::WindowText).rgb() & 0xffffff) ||
+      darkest == (pal.color(QPalette::Disabled, QPalette::ButtonText).rgb() & 0xffffff);
   std::printf("%06x %s\n", static_cast<unsigned>(darkest), greyed ? "greyed" : "plain");
   return 0;
 }
-
 
 // coverage walk: legend boxes, coloured cells and what a click changed
 // Patches of one colour, four-connected, that are no grey: each with its bounds.
@@ -295,7 +310,8 @@ int ColourPatches(const QImage& shot, QRect r) {
   for (int y = r.top(); y <= r.bottom(); ++y)
     for (int x = r.left(); x <= r.right(); ++x) {
       const QRgb c = shot.pixel(x, y) & 0xffffff;
-      if (seen[static_cast<size_t>(y) * W + x] || (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c))) continue;
+      if (seen[static_cast<size_t>(y) * W + x] || (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)))
+        continue;
       QRect box(x, y, 1, 1);
       int n = 0;
       todo.assign(1, QPoint(x, y));
@@ -307,12 +323,15 @@ int ColourPatches(const QImage& shot, QRect r) {
         box |= QRect(p, QSize(1, 1));
         for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
           const QPoint q = p + d;
-          if (!r.contains(q) || seen[static_cast<size_t>(q.y()) * W + q.x()] || (shot.pixel(q) & 0xffffff) != c) continue;
+          if (!r.contains(q) || seen[static_cast<size_t>(q.y()) * W + q.x()] ||
+              (shot.pixel(q) & 0xffffff) != c)
+            continue;
           seen[static_cast<size_t>(q.y()) * W + q.x()] = 1;
           todo.push_back(q);
         }
       }
-      if (n >= 16) std::printf("%d %d %d %d %06x %d\n", box.x(), box.y(), box.width(), box.height(), c, n);
+      if (n >= 16)
+        std::printf("%d %d %d %d %06x %d\n", box.x(), box.y(), box.width(), box.height(), c, n);
     }
   return 0;
 }
@@ -343,12 +362,17 @@ int CoverageModes(int argc, char** argv) {
     if (shots.back().isNull()) return std::fprintf(stderr, "cannot read %s\n", argv[i]), 1;
   }
   if (mode == "--colour-patches" && argc == 7)
-    return ColourPatches(shots[0], QRect(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])));
+    return ColourPatches(shots[0], QRect(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                                         std::atoi(argv[6])));
   if (mode == "--changed" && (argc == 4 || argc == 8))
     return Changed(shots[0], shots[1],
-                   argc == 8 ? QRect(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])) : QRect());
+                   argc == 8 ? QRect(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                                     std::atoi(argv[7]))
+                             : QRect());
   if (mode == "--colour-count" && argc == 8) {
-    const QRect r = QRect(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])).intersected(shots[0].rect());
+    const QRect r =
+        QRect(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]))
+            .intersected(shots[0].rect());
     const QRgb want = static_cast<QRgb>(std::strtoul(argv[7], nullptr, 16)) & 0xffffff;
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
@@ -362,13 +386,18 @@ int CoverageModes(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && (std::string(argv[1]) == "--legend-box" || std::string(argv[1]) == "--colour-patches" ||
-                    std::string(argv[1]) == "--changed" || std::string(argv[1]) == "--colour-count")) {
+  if (argc >= 2 &&
+      (std::string(argv[1]) == "--legend-box" || std::string(argv[1]) == "--colour-patches" ||
+       std::string(argv[1]) == "--changed" || std::string(argv[1]) == "--colour-count")) {
     QApplication app(argc, argv);
     return CoverageModes(argc, argv);
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SHOT.ppm LABEL... | --find SHOT.ppm CLASS TEXT [X Y W H] | --rows SHOT.ppm CLASS TEXT... | --bitmap SHOT.ppm NAME | --png SHOT.ppm OUT.png | --du WIDTH HEIGHT\n", argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s SHOT.ppm LABEL... | --find SHOT.ppm CLASS TEXT [X Y W H] | --rows SHOT.ppm "
+        "CLASS TEXT... | --bitmap SHOT.ppm NAME | --png SHOT.ppm OUT.png | --du WIDTH HEIGHT\n",
+        argv[0]);
     return 2;
   }
   QApplication app(argc, argv);
@@ -386,7 +415,8 @@ int main(int argc, char** argv) {
   //                               only those not of it on BEFORE when given: their number and
   //                               the middle of their bounds
   if (std::string(argv[1]) == "--classbitmap" || std::string(argv[1]) == "--colour") {
-    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    const QImage shot =
+        QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {
       std::fprintf(stderr, "cannot read %s\n", argv[2]);
       return 1;
@@ -399,7 +429,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the class bitmap %s is nowhere on %s\n", argv[3], argv[2]);
         return 1;
       }
-      const Hit h = *std::min_element(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.x < b.x; });
+      const Hit h = *std::min_element(hits.begin(), hits.end(),
+                                      [](const Hit& a, const Hit& b) { return a.x < b.x; });
       std::printf("%d %d\n", h.x + icon.width() / 2, h.y + icon.height() / 2);
       return 0;
     }
@@ -418,18 +449,23 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    const QRect r = QRect(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])).intersected(shot.rect());
+    const QRect r =
+        QRect(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]))
+            .intersected(shot.rect());
     int count = 0;
     QRect bounds;
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int x = r.left(); x <= r.right(); ++x)
-        if ((shot.pixel(x, y) & 0xffffff) == want && (before.isNull() || (before.pixel(x, y) & 0xffffff) != want))
+        if ((shot.pixel(x, y) & 0xffffff) == want &&
+            (before.isNull() || (before.pixel(x, y) & 0xffffff) != want))
           ++count, bounds |= QRect(x, y, 1, 1);
-    std::printf("%d %d %d\n", count, count ? bounds.center().x() : -1, count ? bounds.center().y() : -1);
+    std::printf("%d %d %d\n", count, count ? bounds.center().x() : -1,
+                count ? bounds.center().y() : -1);
     return 0;
   }
   if ((std::string(argv[1]) == "--bands" || std::string(argv[1]) == "--ink") && argc == 7) {
-    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    const QImage shot =
+        QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {
       std::fprintf(stderr, "cannot read %s\n", argv[2]);
       return 1;
@@ -439,7 +475,8 @@ int main(int argc, char** argv) {
   }
   if (std::string(argv[1]) == "--find-report") {
     if (argc != 4) return 2;
-    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    const QImage shot =
+        QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {
       std::fprintf(stderr, "cannot read %s\n", argv[2]);
       return 1;
@@ -452,13 +489,15 @@ int main(int argc, char** argv) {
     TextAt at;
     const QString text = QString::fromUtf8(argv[3]);
     if (FindText(shot, "QWidget", text, at, QRect(), &font)) {
-      std::printf("%d %d %d %d %g\n", at.ink.x(), at.ink.y(), at.ink.width(), at.ink.height(), font.pointSizeF());
+      std::printf("%d %d %d %d %g\n", at.ink.x(), at.ink.y(), at.ink.width(), at.ink.height(),
+                  font.pointSizeF());
       return 0;
     }
     for (int tenths = 60; tenths <= 160; tenths += 5) {
       font.setPointSizeF(tenths / 10.0);
       if (FindText(shot, "QWidget", text, at, QRect(), &font)) {
-        std::printf("%d %d %d %d %g\n", at.ink.x(), at.ink.y(), at.ink.width(), at.ink.height(), tenths / 10.0);
+        std::printf("%d %d %d %d %g\n", at.ink.x(), at.ink.y(), at.ink.width(), at.ink.height(),
+                    tenths / 10.0);
         return 0;
       }
     }
@@ -466,20 +505,25 @@ int main(int argc, char** argv) {
   }
   if (std::string(argv[1]) == "--find") {
     if (argc != 5 && argc != 9) return 2;
-    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    const QImage shot =
+        QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {
       std::fprintf(stderr, "cannot read %s\n", argv[2]);
       return 1;
     }
     TextAt at;
-    const QRect area = argc == 9 ? QRect(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8])) : QRect();
+    const QRect area = argc == 9 ? QRect(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]),
+                                         std::atoi(argv[8]))
+                                 : QRect();
     if (!FindText(shot, argv[3], QString::fromUtf8(argv[4]), at, area)) return 1;
-    std::printf("%d %d %d %d %s\n", at.ink.x(), at.ink.y(), at.ink.width(), at.ink.height(), at.greyed ? "greyed" : "plain");
+    std::printf("%d %d %d %d %s\n", at.ink.x(), at.ink.y(), at.ink.width(), at.ink.height(),
+                at.greyed ? "greyed" : "plain");
     return 0;
   }
   const std::string mode = argv[1];
   if (mode == "--rows" || mode == "--bitmap" || mode == "--png") {
-    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    const QImage shot =
+        QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {
       std::fprintf(stderr, "cannot read %s\n", argv[2]);
       return 1;
@@ -533,7 +577,8 @@ int main(int argc, char** argv) {
   int highlighted = 0;
   for (size_t i = 0; i < tree.size() && i < labels.size(); ++i) {
     const Hit& h = tree[i];
-    const QRect region(h.x + 21, h.y, fm.horizontalAdvance(QString::fromStdString(labels[i])) + 12, 16);
+    const QRect region(h.x + 21, h.y, fm.horizontalAdvance(QString::fromStdString(labels[i])) + 12,
+                       16);
     const QRgb under = shot.pixel(region.right(), h.y + 8);
     if ((under & 0xffffff) != (blue & 0xffffff)) {
       // the current object's row is highlighted; one at most

@@ -10,8 +10,8 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVeRegistry.h"
-#include "time/QoUtInterval.h"
 #include "pages/QoUiPageRecord.h"
+#include "time/QoUtInterval.h"
 
 using namespace qouipage;
 
@@ -114,16 +114,18 @@ QoWord ToolInitH(const char* path, QoWord data, QoWord, QoErr& err) {
     s->stop = period->stop;
   } else {
     const std::string cls = ClassOf(path);
-    QoUiCaInfo({"Ephemeris for the " + cls + " must be generated", "before a Close Approach analysis can be performed.",
+    QoUiCaInfo({"Ephemeris for the " + cls + " must be generated",
+                "before a Close Approach analysis can be performed.",
                 "Go to the Basic Properties window to do this."});
     s->start = s->stop = 0;
     off = true;
   }
   e = 0;
   QoMMemFree(period, e);
-  if (b->vehicle && b->vehicle->path.propName && std::strcmp(b->vehicle->path.propName, "TOLVIK") == 0) {
-    QoUiCaInfo({"The Close Approach Tool does not apply to", "satellites propagated by the Long-term Orbit",
-                "Predictor (TOLVIK)."});
+  if (b->vehicle && b->vehicle->path.propName &&
+      std::strcmp(b->vehicle->path.propName, "TOLVIK") == 0) {
+    QoUiCaInfo({"The Close Approach Tool does not apply to",
+                "satellites propagated by the Long-term Orbit", "Predictor (TOLVIK)."});
     off = true;
   }
   DateEdit(b->start, b->startLabel, "Start Time", s->start, b->dateUnit);
@@ -143,7 +145,8 @@ QoWord ToolInitH(const char* path, QoWord data, QoWord, QoErr& err) {
   b->compute.label = "Compute";
   b->compute.change = QoUiClsAppCompute;
   if (off)
-    for (QoTUiWidgetState* w : {&b->start.state, &b->stop.state, &b->range.state, &b->advanced.state, &b->compute.state})
+    for (QoTUiWidgetState* w :
+         {&b->start.state, &b->stop.state, &b->range.state, &b->advanced.state, &b->compute.state})
       Disable(*w);
   QoTUiCaShared& sh = b->shared;
   sh.database = s->collisionDb ? s->collisionDb : "";
@@ -200,8 +203,9 @@ const QoTUiLayout& AdvLayout() {
 
 // A pad edit follows its filter's check box.
 void FollowFilters(QoTUiClsApAdv* a) {
-  const std::pair<QoTUiCheck*, QoTUiEdit*> pairs[] = {
-      {&a->useApoPeri, &a->apoPeriPad}, {&a->useOrbitPath, &a->orbitPathPad}, {&a->useTime, &a->timePad}};
+  const std::pair<QoTUiCheck*, QoTUiEdit*> pairs[] = {{&a->useApoPeri, &a->apoPeriPad},
+                                                      {&a->useOrbitPath, &a->orbitPathPad},
+                                                      {&a->useTime, &a->timePad}};
   for (const auto& [check, pad] : pairs) {
     pad->state.disabled = (check->state.disabled || !check->value) ? 1 : 0;
     pad->state.refresh = 1;
@@ -242,7 +246,8 @@ QoWord AdvInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   a->browse.file = file;
   a->browse.change = QoUiClsApAdvFileChosen;
   DistanceEdit(a->apoPeriPad, a->apoPeriLabel, "Apogee/Perigee Pad", sh.apoPeriPad, tool->distUnit);
-  DistanceEdit(a->orbitPathPad, a->orbitPathLabel, "Orbit Path Pad", sh.orbitPathPad, tool->distUnit);
+  DistanceEdit(a->orbitPathPad, a->orbitPathLabel, "Orbit Path Pad", sh.orbitPathPad,
+               tool->distUnit);
   DistanceEdit(a->timePad, a->timeLabel, "Time Pad", sh.timePad, tool->distUnit);
   // the launch window is relative to the start of the time period (0 without one)
   DateEdit(a->start, a->startLabel, "Start", sh.launchStart + tool->periodStart, tool->dateUnit);
@@ -254,7 +259,8 @@ QoWord AdvInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   a->useApoPeri.value = sh.useApoPeri;
   a->useOrbitPath.value = sh.useOrbitPath;
   a->useTime.value = sh.useTime;
-  for (QoTUiCheck* c : {&a->useApoPeri, &a->useOrbitPath, &a->useTime}) c->change = QoUiClsApAdvFilterSwitched;
+  for (QoTUiCheck* c : {&a->useApoPeri, &a->useOrbitPath, &a->useTime})
+    c->change = QoUiClsApAdvFilterSwitched;
   a->showLine.value = sh.showLine;
   a->animHighlight.value = sh.animHighlight;
   a->staticHighlight.value = sh.staticHighlight;
@@ -266,7 +272,8 @@ QoWord AdvInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   // the orbit-path filter compares orbits: a launch or a missile has none
   if (kind != QO_VE_PATH_ORBIT || Ballistic(cls)) NoFilter(a->useOrbitPath);
   // the time filter works on mean elements only an SGP4 path has
-  if (std::strcmp(prop, "MSGP4") != 0 && std::strcmp(prop, "ExternalMSGP4") != 0) NoFilter(a->useTime);
+  if (std::strcmp(prop, "MSGP4") != 0 && std::strcmp(prop, "ExternalMSGP4") != 0)
+    NoFilter(a->useTime);
   if (!(kind == QO_VE_PATH_LAUNCH || Ballistic(cls))) {
     Disable(a->start.state);
     Disable(a->stop.state);
@@ -309,9 +316,10 @@ QoWord AdvApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   std::string file = a->db.text;
   while (!file.empty() && (file.back() == ' ' || file.back() == '\t')) file.pop_back();
   // a typed path stands by itself; a bare name lies in the database's directory
-  if (!file.empty()) sh.database = (file.find('/') != std::string::npos || a->directory.empty())
-                                       ? file
-                                       : a->directory + "/" + file;
+  if (!file.empty())
+    sh.database = (file.find('/') != std::string::npos || a->directory.empty())
+                      ? file
+                      : a->directory + "/" + file;
   sh.launchStart = a->start.value - a->tool->periodStart;
   sh.launchStop = a->stop.value - a->tool->periodStart;
   sh.useApoPeri = a->useApoPeri.value ? 1 : 0;
@@ -409,7 +417,8 @@ int32_t QoUiClsAppCompute(void* block) {
   const QoTUiCaShared& sh = b->shared;
   const std::string db = !sh.database.empty() ? sh.database : s->collisionDb ? s->collisionDb : "";
   if (!CurrentFormat(db)) {
-    QoUiCaInfo({"The satellite database you have selected has", "a format which is outdated.  Please check your",
+    QoUiCaInfo({"The satellite database you have selected has",
+                "a format which is outdated.  Please check your",
                 "directory path or update your database."});
     b->lastRun = static_cast<QoErr>(-1);
     return 0;

@@ -9,9 +9,9 @@
 
 #include "addons/catalog/QoGdFacDb.h"
 #include "addons/catalog/QoGdUtils.h"
+#include "addons/catalog/pages/QoUiGdOpen.h"
 #include "core/QoUtError.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/catalog/pages/QoUiGdOpen.h"
 #include "pages/QoUiWnd.h"
 
 namespace {
@@ -56,7 +56,8 @@ QoWord GdCityInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->database = reinterpret_cast<QoTGdDatabase*>(
       ExecFirst(path, QO_UPLOCAL, "GenDbGet", reinterpret_cast<QoWord>("City"), e));
   if (e) b->database = nullptr;
-  QoUiChoiceInit(&b->classes, b->database ? b->database->createdClasses : std::vector<std::string>{}, 0);
+  QoUiChoiceInit(&b->classes,
+                 b->database ? b->database->createdClasses : std::vector<std::string>{}, 0);
   b->classes.state.disabled = 1;
   if (q) {
     q->databaseBlock = reinterpret_cast<QoWord>(b);
@@ -68,8 +69,9 @@ QoWord GdCityInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
 QoWord GdCitySelectH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   if (QoTUiGdCityPage* b = GdCityOf(arg))
-    for (QoTUiWidgetState* s : {&b->text1.state, &b->text2.state, &b->text3.state, &b->constName.state,
-                                &b->constellation.state, &b->classLabel.state, &b->classes.state}) {
+    for (QoTUiWidgetState* s :
+         {&b->text1.state, &b->text2.state, &b->text3.state, &b->constName.state,
+          &b->constellation.state, &b->classLabel.state, &b->classes.state}) {
       s->shown = 1;
       s->refresh = 1;
     }
@@ -104,7 +106,8 @@ QoWord GdCityVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   const std::string existing = q->objectPath + "/Constellation/" + name;
   QoErr e = 0;
   QoUtGetInstData(existing.c_str(), e);
-  if (!e && !QoUiWndAskYesNo({name + " Constellation already exists.", "Add vehicles to existing constellation?"}))
+  if (!e && !QoUiWndAskYesNo({name + " Constellation already exists.",
+                              "Add vehicles to existing constellation?"}))
     return reinterpret_cast<QoWord>(&stay);
   return 0;
 }
@@ -119,7 +122,8 @@ QoWord GdCityApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   ExecFirst(path, QO_UPLOCAL, "SetBusy", 0, be);
   QoTGdPlaceOptions spec;
   const int32_t c = b->classes.selected;
-  if (c >= 0 && c < static_cast<int32_t>(b->classes.items.size())) spec.className = b->classes.items[static_cast<size_t>(c)].text;
+  if (c >= 0 && c < static_cast<int32_t>(b->classes.items.size()))
+    spec.className = b->classes.items[static_cast<size_t>(c)].text;
   spec.constellation = b->constellation.value;
   // the name the verify looked for is the name the objects get
   if (spec.constellation) spec.constellationName = QoUiGdCityConstName(b->constName.text);
@@ -132,7 +136,8 @@ QoWord GdCityApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
     if (!q->rows.rows[i].selected) continue;
     ++found;
     const int32_t at = static_cast<int32_t>(i) + 1;
-    auto* rec = q->results ? static_cast<const char*>(QoUtListGetNthEntry(at, q->results, le)) : nullptr;
+    auto* rec =
+        q->results ? static_cast<const char*>(QoUtListGetNthEntry(at, q->results, le)) : nullptr;
     if (!rec) continue;
     auto* sel = new QoTGdSelection;
     sel->records.push_back({ext, rec});
@@ -144,7 +149,8 @@ QoWord GdCityApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
     if (made) QoUtListDeleteShallow(made, de);
   } else if (found > 0) {
     err = QO_ERR_GENDB;
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, "QoUiGdCity.cpp", __LINE__, "City database not registered for %s", path);
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, "QoUiGdCity.cpp", __LINE__,
+                "City database not registered for %s", path);
   }
   if (requests) QoUtListDelete(requests, le);
   ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, be);
@@ -199,17 +205,18 @@ int32_t QoUiGdCityConstStep(void* block) {
 }
 
 void QoUiGdCityBuildRows(QoTUiGdQueryBlock* q) {
-  if (!q || !q->results || q->results->count == 0 || !q->rows.rows.empty() || !q->hasDisplaySpec) return;
+  if (!q || !q->results || q->results->count == 0 || !q->rows.rows.empty() || !q->hasDisplaySpec)
+    return;
   if (!q->displayFields) {
     QoUiWndInfo({kQoUiGdNoDisplayFields});
     return;
   }
   QoErr e = 0;
-  auto* db = reinterpret_cast<QoTGdDatabase*>(
-      ExecFirst(q->objectPath.c_str(), QO_LOCAL, "GenDbGet", reinterpret_cast<QoWord>(q->dbName.c_str()), e));
+  auto* db = reinterpret_cast<QoTGdDatabase*>(ExecFirst(
+      q->objectPath.c_str(), QO_LOCAL, "GenDbGet", reinterpret_cast<QoWord>(q->dbName.c_str()), e));
   if (!db || e) {
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, QO_ERR_GENDB, "QoUiGdCity.cpp", __LINE__, "%s database not registered",
-                q->dbName.c_str());
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, QO_ERR_GENDB, "QoUiGdCity.cpp", __LINE__,
+                "%s database not registered", q->dbName.c_str());
     return;
   }
   const QoTGdFile* file = QoGdSchemaFile(db, db->mainFileExt);
@@ -218,8 +225,8 @@ void QoUiGdCityBuildRows(QoTUiGdQueryBlock* q) {
     auto* name = static_cast<const char*>(QoUtListGetNthEntry(i, q->displayFields, e));
     const QoTGdField* f = file && name ? QoGdFileField(file, name) : nullptr;
     if (!f) {
-      QoUtMsgPost(QO_MSG_ERROR, 1, 0, QO_UI_GD_ERR_FIELD, "QoUiGdCity.cpp", __LINE__, "Unable to display field - %s.",
-                  name ? name : "");
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, QO_UI_GD_ERR_FIELD, "QoUiGdCity.cpp", __LINE__,
+                  "Unable to display field - %s.", name ? name : "");
       continue;
     }
     fields.push_back(f);
@@ -229,7 +236,9 @@ void QoUiGdCityBuildRows(QoTUiGdQueryBlock* q) {
     // the place's coordinates are labelled by what the schema says the field holds, wherever
     // the schema's display list puts them
     const int32_t dim = fields[c]->dimension;
-    const char* title = dim == 19 ? "Latitude (deg)" : dim == 20 ? "Longitude (deg)" : fields[c]->name.c_str();
+    const char* title = dim == 19   ? "Latitude (deg)"
+                        : dim == 20 ? "Longitude (deg)"
+                                    : fields[c]->name.c_str();
     q->rows.columns.push_back({title, c < 3 ? 0 : 2, c < 3 ? 22 : 14});
   }
   const int32_t n = q->results->count;

@@ -12,23 +12,23 @@
 
 // The generic query page's value block as the database members see it.
 struct QoTUiGdQueryBlock {
-  std::string objectPath;               // the object whose database is searched
+  std::string objectPath;  // the object whose database is searched
   std::string dbName;
-  QoTList* results = nullptr;           // the result records (texts), not owned here
-  QoTList* displayFields = nullptr;     // field names to show (texts); null: the search names none
-  bool hasDisplaySpec = false;          // the search says which fields its results show
-  QoTUiList rows;                       // the result table: columns and one row per record
+  QoTList* results = nullptr;        // the result records (texts), not owned here
+  QoTList* displayFields = nullptr;  // field names to show (texts); null: the search names none
+  bool hasDisplaySpec = false;       // the search says which fields its results show
+  QoTUiList rows;                    // the result table: columns and one row per record
   int32_t rowCount = 0;
   std::string rowCountText;
-  std::string selectedText = "0";       // the number of selected rows
-  QoWord databaseBlock = 0;             // what the database's UiInit answered
+  std::string selectedText = "0";  // the number of selected rows
+  QoWord databaseBlock = 0;        // what the database's UiInit answered
 };
 
 struct QoTUiGdCityPage {
   QoTUiStatic text1, text2, text3;
-  QoTUiEdit constName;       // "ConstName"
+  QoTUiEdit constName;  // "ConstName"
   QoTUiCheck constellation;
-  QoTUiStatic classLabel;    // "Creation Class"
+  QoTUiStatic classLabel;  // "Creation Class"
   QoTUiChoice classes;
   QoTUiGdQueryBlock* query = nullptr;
   QoTGdDatabase* database = nullptr;  // GenDbGet "City"

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <iterator>
 
+#include "addons/catalog/pages/QoUiGdRows.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
-#include "addons/catalog/pages/QoUiGdRows.h"
 
 namespace {
 
@@ -45,8 +45,10 @@ QoWord GdOpenInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   f->query = query;
   f->dbName = query ? query->dbName : "";
   f->results = query ? query->results : nullptr;
-  if (query && query->kind == QO_GD_KIND_MATCHED && query->fileLoad) f->displayFields = query->fileLoad->defaultFields;
-  else if (query && query->search) f->displayFields = query->search->defaultFields;
+  if (query && query->kind == QO_GD_KIND_MATCHED && query->fileLoad)
+    f->displayFields = query->fileLoad->defaultFields;
+  else if (query && query->search)
+    f->displayFields = query->search->defaultFields;
   f->hasDisplaySpec = true;
   for (QoTUiStatic* s : {&f->title1, &f->title2}) s->text.clear();
   f->matchesLabel.text = "Matches Found :";
@@ -66,13 +68,16 @@ QoWord GdOpenInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   for (size_t i = 0; i < f->panels.size(); ++i) {
     QoErr e = 0;
     f->databaseBlock = 0;
-    const QoWord block = QoUiGdOpenSend(f, i, "UiInit", reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), e);
+    const QoWord block = QoUiGdOpenSend(
+        f, i, "UiInit", reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), e);
     f->panels[i].block = block ? block : f->databaseBlock;
-    if (f->panels[i].database == f->dbName && !e && f->panels[i].block) f->active = static_cast<int32_t>(i);
+    if (f->panels[i].database == f->dbName && !e && f->panels[i].block)
+      f->active = static_cast<int32_t>(i);
   }
   if (f->active >= 0) {
     QoErr e = 0;
-    QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiSelect", reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), e);
+    QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiSelect",
+                   reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), e);
   }
   if (f->results && f->results->count > 0 && f->rows.rows.empty()) QoUiGdOpenFillRows(f);
   QoUiGdOpenCount(f);
@@ -114,7 +119,8 @@ const QoTUiLayout& GdOpenLayout() {
     x.width = 480;
     x.height = 330;
     x.dialogInit = GdOpenDialogInit;
-    // the tool is known by its results' title ("Satellite Database Search Results", "TLE Load Results")
+    // the tool is known by its results' title ("Satellite Database Search Results", "TLE Load
+    // Results")
     x.titledTab = 1;
     return x;
   }();
@@ -125,7 +131,8 @@ QoWord GdOpenVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* f = qouipage::Block<QoTUiGdOpen>(arg);
   if (!f || f->active < 0) return 0;
-  return QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiVerify", reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), err);
+  return QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiVerify",
+                        reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), err);
 }
 
 // The framework hands a stand-alone page's apply its value block in an argument record.
@@ -136,7 +143,8 @@ QoWord GdOpenApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!f) return 0;
   GdOpenBusy(path, "SetBusy");
   if (f->selectedCount > 0 && f->active >= 0)
-    QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiApply", reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), err);
+    QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiApply",
+                   reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), err);
   GdOpenBusy(path, "SetNotBusy");
   return 0;
 }
@@ -165,12 +173,9 @@ QoWord GdOpenFreeH(const char*, QoWord, QoWord arg, QoErr& err) {
 
 using GdQueryOpenRows = qouipage::PageRows<"GdQueryOpen">;
 const QoTMethod kGdOpenMethods[] = {
-    GdQueryOpenRows::Layout<GdOpenLayout>(),
-    GdQueryOpenRows::Init(GdOpenInitH),
-    GdQueryOpenRows::Verify(GdOpenVerifyH),
-    GdQueryOpenRows::Apply(GdOpenApplyH),
-    GdQueryOpenRows::Free(GdOpenFreeH),
-    GdQueryOpenRows::Help<kGdOpenHelp>(),
+    GdQueryOpenRows::Layout<GdOpenLayout>(), GdQueryOpenRows::Init(GdOpenInitH),
+    GdQueryOpenRows::Verify(GdOpenVerifyH),  GdQueryOpenRows::Apply(GdOpenApplyH),
+    GdQueryOpenRows::Free(GdOpenFreeH),      GdQueryOpenRows::Help<kGdOpenHelp>(),
 };
 
 }  // namespace
@@ -206,8 +211,8 @@ std::vector<const QoTGdField*> QoUiGdDisplayFields(const QoTGdDatabase* db, cons
     auto* name = static_cast<const char*>(names->entries[i]);
     const QoTGdField* field = file && name ? QoGdFileField(file, name) : nullptr;
     if (!field) {
-      QoUtMsgPost(QO_MSG_ERROR, 1, 0, QO_UI_GD_ERR_FIELD, "QoUiGdOpen.cpp", __LINE__, "Unable to display field - %s.",
-                  name ? name : "");
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, QO_UI_GD_ERR_FIELD, "QoUiGdOpen.cpp", __LINE__,
+                  "Unable to display field - %s.", name ? name : "");
       continue;
     }
     if (out.size() < static_cast<size_t>(QO_UI_GD_MAX_COLUMNS)) out.push_back(field);
@@ -262,13 +267,15 @@ void QoUiGdOpenCount(QoTUiGdOpen* f) {
         if (r.changed) noTle = true;
         continue;
       }
-      if (last && !r.columns.empty() && !last->columns.empty() && r.columns[0] == last->columns[0] &&
-          (r.changed || last->changed))
+      if (last && !r.columns.empty() && !last->columns.empty() &&
+          r.columns[0] == last->columns[0] && (r.changed || last->changed))
         twice = true;
       last = &r;
     }
-    if (twice) QoUiWndInfo({"An entry with this SSC", "is already selected."});
-    else if (noTle) QoUiWndInfo({"The TLE for this SSC is", "Not Available."});
+    if (twice)
+      QoUiWndInfo({"An entry with this SSC", "is already selected."});
+    else if (noTle)
+      QoUiWndInfo({"The TLE for this SSC is", "Not Available."});
   }
   for (size_t i = 0; i < rows.size(); ++i) f->wasSelected[i] = rows[i].selected ? 1 : 0;
   f->selectedCount = selected;
@@ -280,12 +287,14 @@ void QoUiGdOpenCount(QoTUiGdOpen* f) {
   f->selected.text = f->selectedText;
   const int32_t showUnique = f->rowCountText.empty() ? 0 : 1;
   f->uniqueLabel.state.shown = f->unique.state.shown = showUnique;
-  for (QoTUiWidgetState* s : {&f->matches.state, &f->unique.state, &f->selected.state, &f->uniqueLabel.state})
+  for (QoTUiWidgetState* s :
+       {&f->matches.state, &f->unique.state, &f->selected.state, &f->uniqueLabel.state})
     s->refresh = 1;
   f->rows.state.refresh = 1;
   if (f->active >= 0) {
     QoErr e = 0;
-    QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiUpdate", reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), e);
+    QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiUpdate",
+                   reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), e);
   }
 }
 
@@ -295,7 +304,8 @@ int32_t QoUiGdOpenSelectAll(void* block) {
   GdOpenBusy(f->objectPath, "SetBusy");
   if (f->active >= 0 && f->panels[static_cast<size_t>(f->active)].flag) {
     QoErr e = 0;
-    QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiSelectAll", reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), e);
+    QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiSelectAll",
+                   reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), e);
   } else {
     for (QoTUiListItem& r : f->rows.rows) r.selected = 1;
   }

@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "addons/catalog/QoGdUtils.h"
+#include "addons/catalog/pages/QoUiGdCity.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiWidgets.h"
-#include "addons/catalog/pages/QoUiGdCity.h"
 
 // What a file load hands to the tool (kinds 2 and 3).
 struct QoTGdFileLoad {
   std::string file;
-  QoTList* loaded = nullptr;         // QoTTle (satellites) or QoTGdFacSite (facility sites); not owned
+  QoTList* loaded = nullptr;  // QoTTle (satellites) or QoTGdFacSite (facility sites); not owned
   QoTList* defaultFields = nullptr;  // kind 3: the display fields (texts); not owned
-  QoTList* opened = nullptr;         // kind 3: the opened database files (QoTGdFileRecords); not owned
+  QoTList* opened = nullptr;  // kind 3: the opened database files (QoTGdFileRecords); not owned
 };
 
 // What the tool and the result panels say when the database names no fields to show its
@@ -33,9 +33,9 @@ enum : int32_t { QO_GD_KIND_SEARCH = 1, QO_GD_KIND_FILE = 2, QO_GD_KIND_MATCHED 
 // The query the tool is opened on.
 struct QoTGdQueryResult {
   std::string dbName;
-  int32_t kind = 0;                  // 0 or 1 search, 2 file read alone, 3 file matched
-  QoTList* results = nullptr;        // record texts (not owned by the list)
-  QoTGdSearch* search = nullptr;     // owned; freed by the tool when it closes
+  int32_t kind = 0;               // 0 or 1 search, 2 file read alone, 3 file matched
+  QoTList* results = nullptr;     // record texts (not owned by the list)
+  QoTGdSearch* search = nullptr;  // owned; freed by the tool when it closes
   QoTGdFileLoad* fileLoad = nullptr;
 };
 
@@ -59,7 +59,7 @@ struct QoTUiGdOpen : QoTUiGdQueryBlock {
   QoTUiStatic matches, unique, selected;
   QoTUiButton selectAll, deselectAll;
   std::vector<QoTUiGdPanel> panels;
-  int32_t active = -1;           // index into panels
+  int32_t active = -1;  // index into panels
   int32_t selectedCount = 0;
   std::vector<char> wasSelected;  // the selection at the last count
 };

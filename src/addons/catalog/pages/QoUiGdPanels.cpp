@@ -13,12 +13,12 @@
 #include "astro/bodies/QoAsDefaultBody.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
-#include "time/QoUtDateText.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ constexpr int32_t kGdExtModTle = 1;
 
 // ---- shared by every panel
 
-QoTUiGdOpen* GdPanelFrame(QoWord arg) { return static_cast<QoTUiGdOpen*>(reinterpret_cast<QoTUiGdQueryBlock*>(arg)); }
+QoTUiGdOpen* GdPanelFrame(QoWord arg) {
+  return static_cast<QoTUiGdOpen*>(reinterpret_cast<QoTUiGdQueryBlock*>(arg));
+}
 template <class P>
 P* GdPanelOf(QoWord arg) {
   QoTUiGdOpen* f = GdPanelFrame(arg);
@@ -87,8 +89,8 @@ void GdPanelBaseInit(QoTUiGdPanelBase* p, QoTUiGdOpen* f, const char* dbName) {
   p->constName.state.shown = 0;
   p->constName.editable = 0;
   QoErr e = 0;
-  p->database = reinterpret_cast<QoTGdDatabase*>(
-      ExecFirst(f->objectPath.c_str(), QO_UPLOCAL, "GenDbGet", reinterpret_cast<QoWord>(dbName), e));
+  p->database = reinterpret_cast<QoTGdDatabase*>(ExecFirst(
+      f->objectPath.c_str(), QO_UPLOCAL, "GenDbGet", reinterpret_cast<QoWord>(dbName), e));
   if (e) p->database = nullptr;
   f->databaseBlock = reinterpret_cast<QoWord>(p);
 }
@@ -106,7 +108,8 @@ QoWord GdPanelVerify(QoTUiGdPanelBase* p, const char* second) {
   const std::string name = GdPanelConstName(p->constName.text);
   QoErr e = 0;
   QoUtGetInstData((p->frame->objectPath + "/Constellation/" + name).c_str(), e);
-  if (!e && !QoUiWndAskYesNo({name + " Constellation already exists.", second})) return reinterpret_cast<QoWord>(&stay);
+  if (!e && !QoUiWndAskYesNo({name + " Constellation already exists.", second}))
+    return reinterpret_cast<QoWord>(&stay);
   return 0;
 }
 
@@ -149,8 +152,8 @@ void GdPanelRowsDone(QoTUiGdOpen* f, bool unique) {
 }
 
 // The widgets of the facility panel and the city layout, bound on the tool's page.
-void GdPanelBindPlace(CQoPropertyPage* page, QoTUiStatic* t1, QoTUiStatic* t2, QoTUiEdit* name, QoTUiCheck* cons,
-                      QoTUiStatic* classLabel, QoTUiChoice* classes) {
+void GdPanelBindPlace(CQoPropertyPage* page, QoTUiStatic* t1, QoTUiStatic* t2, QoTUiEdit* name,
+                      QoTUiCheck* cons, QoTUiStatic* classLabel, QoTUiChoice* classes) {
   if (!page) return;
   page->Bind(QO_UI_STATIC, t1);
   page->Bind(QO_UI_STATIC, t2);
@@ -221,8 +224,8 @@ void GdSatReadSets(QoTUiGdSatPanel* p, const std::string& file) {
   p->setBlocks.push_back(std::move(block));
   std::vector<QoTTle>& sets = p->setBlocks.back();
   if (!p->sets) {
-    p->sets = QoUtListCreateSized(static_cast<int32_t>(sets.size()) + 1, QoUtListNoFree, QoAsMSGP4TleCompare,
-                                  QO_LIST_SORTED, e);
+    p->sets = QoUtListCreateSized(static_cast<int32_t>(sets.size()) + 1, QoUtListNoFree,
+                                  QoAsMSGP4TleCompare, QO_LIST_SORTED, e);
     // the first file's sets come in the list's order: appended
     for (QoTTle& t : sets) QoUtListInsertEntry(&t, 0, p->sets, e);
     return;
@@ -241,7 +244,8 @@ void GdSatDropSets(QoTUiGdSatPanel* p) {
 }  // namespace
 
 void QoUiGdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>& fields,
-                        const std::vector<const char*>& records, const std::vector<const QoTTle*>& sets) {
+                        const std::vector<const char*>& records,
+                        const std::vector<const QoTTle*>& sets) {
   QoTUiGdOpen* f = p->frame;
   f->rows.columns.clear();
   for (const QoTGdField* fd : fields) f->rows.columns.push_back({fd->name, 0, fd->length + 3});
@@ -280,9 +284,10 @@ void QoUiGdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>
     }
     const int64_t number = fields.empty() ? 0 : QoGdIntValue(row.columns[0]);
     if (number < previous) {
-      moveTo(static_cast<size_t>(std::lower_bound(sets.begin(), sets.end(), number, [](const QoTTle* t, int64_t n) {
-                                   return GdSatNumber(t) < n;
-                                 }) - sets.begin()));
+      moveTo(static_cast<size_t>(
+          std::lower_bound(sets.begin(), sets.end(), number,
+                           [](const QoTTle* t, int64_t n) { return GdSatNumber(t) < n; }) -
+          sets.begin()));
     }
     while (j < sets.size() && jNumber < number) moveTo(j + 1);
     const QoTTle* tle = j < sets.size() && jNumber == number ? sets[j] : nullptr;
@@ -290,7 +295,8 @@ void QoUiGdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>
     std::string& epoch = row.columns.back();
     if (!tle) {
       epoch.assign(kGdPanelNotAvailable);
-    } else if (lastText && strnlen(tle->line1, 32) >= 32 && std::memcmp(tle->line1 + 18, lastEpoch, 14) == 0) {
+    } else if (lastText && strnlen(tle->line1, 32) >= 32 &&
+               std::memcmp(tle->line1 + 18, lastEpoch, 14) == 0) {
       epoch.assign(*lastText);
     } else {
       GdSatEpochInto(tle, epoch);
@@ -310,7 +316,8 @@ namespace {
 
 std::vector<const QoTTle*> GdSatSetVector(const QoTList* list) {
   std::vector<const QoTTle*> out;
-  for (int32_t i = 0; list && i < list->count; ++i) out.push_back(static_cast<const QoTTle*>(list->entries[i]));
+  for (int32_t i = 0; list && i < list->count; ++i)
+    out.push_back(static_cast<const QoTTle*>(list->entries[i]));
   return out;
 }
 
@@ -330,7 +337,8 @@ void GdSatFillSearch(QoTUiGdSatPanel* p) {
   for (size_t i = 0; i < sets.size(); ++i) p->sets->entries[i] = const_cast<QoTTle*>(sets[i]);
   const int32_t take = QoUiGdShownRows(f->results->count, db);
   std::vector<const char*> records(static_cast<size_t>(take));
-  for (int32_t i = 0; i < take; ++i) records[static_cast<size_t>(i)] = static_cast<const char*>(f->results->entries[i]);
+  for (int32_t i = 0; i < take; ++i)
+    records[static_cast<size_t>(i)] = static_cast<const char*>(f->results->entries[i]);
   QoUiGdSatMergeRows(p, QoUiGdDisplayFields(db, f->displayFields), records, sets);
 }
 
@@ -344,7 +352,8 @@ void GdSatFillFile(QoTUiGdSatPanel* p) {
   for (const QoTTle* t : GdSatSetVector(loaded)) {
     QoTUiListItem row;
     const std::string l2(t->line2, strnlen(t->line2, sizeof t->line2));
-    row.columns = {t->name, QoUiGdTleEpochText(t->line1), l2.size() > 63 ? GdPanelTrimRight(l2.substr(63, 5)) : ""};
+    row.columns = {t->name, QoUiGdTleEpochText(t->line1),
+                   l2.size() > 63 ? GdPanelTrimRight(l2.substr(63, 5)) : ""};
     f->rows.rows.push_back(std::move(row));
     p->rowRecord.push_back(nullptr);
     p->rowTle.push_back(t);
@@ -398,8 +407,9 @@ void GdSatFillMatched(QoTUiGdSatPanel* p) {
 void GdSatPropagateApply(QoTUiGdSatPanel* p) {
   if (!p) return;
   const bool on = p->propagate.value != 0 && !p->propagate.state.disabled;
-  for (QoTUiWidgetState* s : {&p->stepLabel.state, &p->startLabel.state, &p->stopLabel.state, &p->step.state,
-                              &p->start.state, &p->stop.state, &p->moduleLabel.state, &p->module.state})
+  for (QoTUiWidgetState* s :
+       {&p->stepLabel.state, &p->startLabel.state, &p->stopLabel.state, &p->step.state,
+        &p->start.state, &p->stop.state, &p->moduleLabel.state, &p->module.state})
     GdPanelEnable(*s, on);
 }
 int32_t GdSatPropagateStep(void* frameBlock) {
@@ -442,7 +452,8 @@ QoWord GdSatInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   p->step.maximum = 1200.0;
   p->step.units = QoUiObjUnitSet(path);
   QoErr e = 0;
-  auto* iv = reinterpret_cast<const QoTScInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e));
+  auto* iv =
+      reinterpret_cast<const QoTScInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e));
   const double t0 = !e && iv ? iv->start : 0, t1 = !e && iv ? iv->stop : 0;
   GdSatDateEdit(p->start, p->startLabel, "Start Time", t0, QO_UI_TAG_START);
   GdSatDateEdit(p->stop, p->stopLabel, "Stop Time", t1, QO_UI_TAG_STOP);
@@ -452,11 +463,14 @@ QoWord GdSatInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   // the built-in model first, then each external element-set module with its number
   std::vector<QoTUiChoiceItem> items{{"QoAsMSGP4", 0, 0}};
   e = 0;
-  auto* total = reinterpret_cast<const int32_t*>(ExecFirst(path, QO_UPLOCAL, "HaveExtModule", 0, e));
+  auto* total =
+      reinterpret_cast<const int32_t*>(ExecFirst(path, QO_UPLOCAL, "HaveExtModule", 0, e));
   for (int32_t i = 1; !e && total && i <= *total; ++i) {
     QoErr me = 0;
-    auto* kind = reinterpret_cast<const int32_t*>(ExecFirst(path, QO_UPLOCAL, "GetExtModType", reinterpret_cast<QoWord>(&i), me));
-    auto* name = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "GetExtModName", reinterpret_cast<QoWord>(&i), me));
+    auto* kind = reinterpret_cast<const int32_t*>(
+        ExecFirst(path, QO_UPLOCAL, "GetExtModType", reinterpret_cast<QoWord>(&i), me));
+    auto* name = reinterpret_cast<const char*>(
+        ExecFirst(path, QO_UPLOCAL, "GetExtModName", reinterpret_cast<QoWord>(&i), me));
     if (kind && *kind == kGdExtModTle && name) items.push_back({name, i, 0});
   }
   p->modules = items.size() > 1;
@@ -464,9 +478,9 @@ QoWord GdSatInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   p->module.items = items;
   p->module.selected = 0;
   p->updateExisting.label = "Update existing satellites";
-  for (QoTUiWidgetState* s : {&p->propagate.state, &p->stepLabel.state, &p->startLabel.state, &p->stopLabel.state,
-                              &p->step.state, &p->start.state, &p->stop.state, &p->moduleLabel.state,
-                              &p->module.state, &p->updateExisting.state})
+  for (QoTUiWidgetState* s : {&p->propagate.state, &p->stepLabel.state, &p->startLabel.state,
+                              &p->stopLabel.state, &p->step.state, &p->start.state, &p->stop.state,
+                              &p->moduleLabel.state, &p->module.state, &p->updateExisting.state})
     s->shown = 0;
   if (f->dbName == "Satellite" && p->database) QoUiGdSatFillRows(p);
   return reinterpret_cast<QoWord>(p);
@@ -476,11 +490,13 @@ QoWord GdSatSelectH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* p = GdPanelOf<QoTUiGdSatPanel>(arg);
   if (!p) return 0;
-  GdPanelShow({&p->text1.state, &p->text2.state, &p->text3.state, &p->propagate.state, &p->constellation.state,
-               &p->stepLabel.state, &p->startLabel.state, &p->stopLabel.state, &p->step.state, &p->start.state,
-               &p->stop.state, &p->constName.state});
+  GdPanelShow({&p->text1.state, &p->text2.state, &p->text3.state, &p->propagate.state,
+               &p->constellation.state, &p->stepLabel.state, &p->startLabel.state,
+               &p->stopLabel.state, &p->step.state, &p->start.state, &p->stop.state,
+               &p->constName.state});
   if (p->modules) GdPanelShow({&p->moduleLabel.state, &p->module.state});
-  if (p->frame->query && p->frame->query->kind == QO_GD_KIND_FILE) GdPanelShow({&p->updateExisting.state});
+  if (p->frame->query && p->frame->query->kind == QO_GD_KIND_FILE)
+    GdPanelShow({&p->updateExisting.state});
   return 0;
 }
 
@@ -489,7 +505,8 @@ QoWord GdSatUpdateH(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* p = GdPanelOf<QoTUiGdSatPanel>(arg);
   if (!p) return 0;
   const bool some = p->frame->selectedCount >= 1;
-  for (QoTUiWidgetState* s : {&p->propagate.state, &p->constellation.state, &p->updateExisting.state})
+  for (QoTUiWidgetState* s :
+       {&p->propagate.state, &p->constellation.state, &p->updateExisting.state})
     GdPanelEnable(*s, some);
   GdSatPropagateApply(p);
   GdPanelConstApply(p);
@@ -533,8 +550,8 @@ QoWord GdSatApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   const int32_t kind = f->query->kind;
   QoErr e = 0;
   QoTList* selections = QoUtListCreate(QoGdSelectionFree, nullptr, QO_LIST_APPEND, e);
-  QoTList* sets = QoUtListCreate(kind == QO_GD_KIND_MATCHED ? QoAsMSGP4TleFree : QoUtListNoFree, nullptr,
-                                 QO_LIST_APPEND, e);
+  QoTList* sets = QoUtListCreate(kind == QO_GD_KIND_MATCHED ? QoAsMSGP4TleFree : QoUtListNoFree,
+                                 nullptr, QO_LIST_APPEND, e);
   // the sets in catalogue order as the selections look them up, and the opened files
   QoTList* lookup = p->sets;
   QoTList* opened = f->query->search ? f->query->search->mainFiles : nullptr;
@@ -566,7 +583,8 @@ QoWord GdSatApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
       }
     }
   }
-  if (selections && selections->count > 0) GdPanelDropMade(QoGdSatAddInstances(path, selections, &opt, err));
+  if (selections && selections->count > 0)
+    GdPanelDropMade(QoGdSatAddInstances(path, selections, &opt, err));
   if (sets && sets->count > 0) {
     QoErr ce = 0;
     GdPanelDropMade(QoGdSatCreateFromElementSets(path, sets, &opt, ce));
@@ -654,18 +672,23 @@ QoWord GdFacInitH(const char*, QoWord, QoWord arg, QoErr& err) {
   p->constellation.change = GdPanelConstStep<QoTUiGdFacPanel>;
   p->classLabel.text = "Creation Class";
   p->classLabel.state.shown = 0;
-  QoUiChoiceInit(&p->classes, p->database ? p->database->createdClasses : std::vector<std::string>{}, 0);
+  QoUiChoiceInit(&p->classes,
+                 p->database ? p->database->createdClasses : std::vector<std::string>{}, 0);
   p->classes.state.disabled = 1;
   p->classes.state.shown = 0;
   if (f->dbName != "Facility" || !p->database || !f->query) return reinterpret_cast<QoWord>(p);
   f->rows.rows.clear();
   if (f->query->kind == QO_GD_KIND_FILE) {
-    f->rows.columns = {{"Abrv", 0, 6}, {"Facility Name", 0, 24}, {"Latitude (deg)", 2, 20},
-                       {"Longitude (deg)", 2, 20}, {"Altitude(m)", 2, 20}};
+    f->rows.columns = {{"Abrv", 0, 6},
+                       {"Facility Name", 0, 24},
+                       {"Latitude (deg)", 2, 20},
+                       {"Longitude (deg)", 2, 20},
+                       {"Altitude(m)", 2, 20}};
     const QoTList* sites = f->query->fileLoad ? f->query->fileLoad->loaded : nullptr;
     for (int32_t i = 0; sites && i < sites->count; ++i) {
       auto* s = static_cast<const QoTGdFacSite*>(sites->entries[i]);
-      const double xyz[3] = {static_cast<double>(s->x), static_cast<double>(s->y), static_cast<double>(s->z)};
+      const double xyz[3] = {static_cast<double>(s->x), static_cast<double>(s->y),
+                             static_cast<double>(s->z)};
       double lla[3] = {0, 0, 0};
       QoErr pe = 0;
       QoAsCartToLLADefault(xyz, nullptr, lla, nullptr, pe);
@@ -686,7 +709,8 @@ QoWord GdFacInitH(const char*, QoWord, QoWord arg, QoErr& err) {
   const std::vector<const QoTGdField*> fields = QoUiGdDisplayFields(p->database, f->displayFields);
   static const char* const kCaptions[] = {"Latitude (deg)", "Longitude (deg)", "Altitude (m)"};
   for (size_t c = 0; c < fields.size(); ++c)
-    f->rows.columns.push_back({c >= 2 && c <= 4 ? kCaptions[c - 2] : fields[c]->name, c < 2 ? 0 : 2, fields[c]->length + 3});
+    f->rows.columns.push_back({c >= 2 && c <= 4 ? kCaptions[c - 2] : fields[c]->name, c < 2 ? 0 : 2,
+                               fields[c]->length + 3});
   const int32_t take = QoUiGdShownRows(f->results->count, p->database);
   for (int32_t i = 0; i < take; ++i) {
     auto* rec = static_cast<const char*>(f->results->entries[i]);
@@ -695,7 +719,8 @@ QoWord GdFacInitH(const char*, QoWord, QoWord arg, QoErr& err) {
       std::string cell = GdPanelCell(rec, *fd);
       if (fd->dataType == 0 && !GdPanelTrimRight(cell).empty()) {
         char num[64];
-        std::snprintf(num, sizeof num, fd->name == "Altitude" ? "%.2f" : "%.4f", std::atof(cell.c_str()));
+        std::snprintf(num, sizeof num, fd->name == "Altitude" ? "%.2f" : "%.4f",
+                      std::atof(cell.c_str()));
         cell = num;
       }
       row.columns.push_back(cell);
@@ -720,14 +745,16 @@ QoWord GdFacUpdateH(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* p = GdPanelOf<QoTUiGdFacPanel>(arg);
   if (!p) return 0;
   const bool some = p->frame->selectedCount >= 1;
-  for (QoTUiWidgetState* s : {&p->constellation.state, &p->classLabel.state, &p->classes.state}) GdPanelEnable(*s, some);
+  for (QoTUiWidgetState* s : {&p->constellation.state, &p->classLabel.state, &p->classes.state})
+    GdPanelEnable(*s, some);
   GdPanelConstApply(p);
   return 0;
 }
 
 QoWord GdFacVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  return GdPanelVerify(GdPanelOf<QoTUiGdFacPanel>(arg), "Add facilities to existing constellation?");
+  return GdPanelVerify(GdPanelOf<QoTUiGdFacPanel>(arg),
+                       "Add facilities to existing constellation?");
 }
 
 QoWord GdFacApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
@@ -737,7 +764,8 @@ QoWord GdFacApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   GdPanelBusy(path, "SetBusy");
   QoTGdPlaceOptions opt;
   const int32_t c = p->classes.selected;
-  if (c >= 0 && c < static_cast<int32_t>(p->classes.items.size())) opt.className = p->classes.items[static_cast<size_t>(c)].text;
+  if (c >= 0 && c < static_cast<int32_t>(p->classes.items.size()))
+    opt.className = p->classes.items[static_cast<size_t>(c)].text;
   opt.constellation = p->constellation.value ? 1 : 0;
   if (opt.constellation) opt.constellationName = GdPanelConstName(p->constName.text);
   QoErr e = 0;
@@ -761,7 +789,9 @@ QoWord GdFacLayoutH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTUiGdLayoutArg*>(arg);
   auto* p = a ? reinterpret_cast<QoTUiGdFacPanel*>(a->frame->databaseBlock) : nullptr;
-  if (p) GdPanelBindPlace(a->page, &p->text1, &p->text2, &p->constName, &p->constellation, &p->classLabel, &p->classes);
+  if (p)
+    GdPanelBindPlace(a->page, &p->text1, &p->text2, &p->constName, &p->constellation,
+                     &p->classLabel, &p->classes);
   return 0;
 }
 
@@ -780,9 +810,11 @@ QoWord GdCityLayoutH(const char*, QoWord, QoWord arg, QoErr& err) {
   p->constellation.change = GdCityConstStep;
   // only the query's own panel is shown
   if (a->frame->dbName != "City")
-    for (QoTUiWidgetState* s : {&p->constName.state, &p->constellation.state, &p->classLabel.state, &p->classes.state})
+    for (QoTUiWidgetState* s :
+         {&p->constName.state, &p->constellation.state, &p->classLabel.state, &p->classes.state})
       s->shown = 0;
-  GdPanelBindPlace(a->page, &p->text1, &p->text2, &p->constName, &p->constellation, &p->classLabel, &p->classes);
+  GdPanelBindPlace(a->page, &p->text1, &p->text2, &p->constName, &p->constellation, &p->classLabel,
+                   &p->classes);
   return 0;
 }
 
@@ -822,17 +854,21 @@ QoWord GdStarInitH(const char*, QoWord, QoWord arg, QoErr& err) {
     return reinterpret_cast<QoWord>(p);
   }
   const std::vector<const QoTGdField*> fields = QoUiGdDisplayFields(p->database, f->displayFields);
-  static const char* const kCaptions[] = {"HR Num", "HD Num", "SAO Num", "5th Fund", "RA(hr:min:sec)", "Dec(deg:min:sec)"};
+  static const char* const kCaptions[] = {"HR Num",   "HD Num",         "SAO Num",
+                                          "5th Fund", "RA(hr:min:sec)", "Dec(deg:min:sec)"};
   f->rows.columns.clear();
   for (size_t c = 0; c < fields.size(); ++c) {
-    const int32_t width = c < 4 ? 8 : c + 1 == fields.size() ? fields[c]->length + 1 : fields[c]->length + 5;
+    const int32_t width = c < 4                    ? 8
+                          : c + 1 == fields.size() ? fields[c]->length + 1
+                                                   : fields[c]->length + 5;
     f->rows.columns.push_back({c < 6 ? kCaptions[c] : fields[c]->name, 0, width});
   }
   const int32_t take = QoUiGdShownRows(f->results->count, p->database);
   f->rows.rows.assign(static_cast<size_t>(take), QoTUiListItem{});
   for (int32_t i = 0; i < take; ++i) {
     auto* rec = static_cast<const char*>(f->results->entries[i]);
-    for (const QoTGdField* fd : fields) f->rows.rows[static_cast<size_t>(i)].columns.push_back(GdStarCell(rec, *fd));
+    for (const QoTGdField* fd : fields)
+      f->rows.rows[static_cast<size_t>(i)].columns.push_back(GdStarCell(rec, *fd));
     p->rowRecord.push_back(rec);
   }
   GdPanelRowsDone(f, true);
@@ -841,7 +877,8 @@ QoWord GdStarInitH(const char*, QoWord, QoWord arg, QoErr& err) {
 
 QoWord GdStarSelectH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  if (auto* p = GdPanelOf<QoTUiGdStarPanel>(arg)) GdPanelShow({&p->constellation.state, &p->constName.state});
+  if (auto* p = GdPanelOf<QoTUiGdStarPanel>(arg))
+    GdPanelShow({&p->constellation.state, &p->constName.state});
   return 0;
 }
 
@@ -937,11 +974,18 @@ std::string QoUiGdTleEpochText(const char* line1) {
 void QoUiGdSatFillRows(QoTUiGdSatPanel* p) {
   if (!p || !p->frame || !p->frame->query || !p->database) return;
   QoTUiGdOpen* f = p->frame;
-  if (f->query->kind == QO_GD_KIND_FILE || f->query->kind == QO_GD_KIND_MATCHED) f->rows.rows.clear();
+  if (f->query->kind == QO_GD_KIND_FILE || f->query->kind == QO_GD_KIND_MATCHED)
+    f->rows.rows.clear();
   GdSatDropSets(p);
   switch (f->query->kind) {
-    case QO_GD_KIND_FILE: GdSatFillFile(p); break;
-    case QO_GD_KIND_MATCHED: GdSatFillMatched(p); break;
-    default: GdSatFillSearch(p); break;
+    case QO_GD_KIND_FILE:
+      GdSatFillFile(p);
+      break;
+    case QO_GD_KIND_MATCHED:
+      GdSatFillMatched(p);
+      break;
+    default:
+      GdSatFillSearch(p);
+      break;
   }
 }

@@ -8,9 +8,9 @@
 
 #include "addons/catalog/QoGdFacDb.h"
 #include "addons/catalog/QoGdSatDb.h"
+#include "addons/catalog/pages/QoUiGdOpen.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoTypes.h"
-#include "addons/catalog/pages/QoUiGdOpen.h"
 
 // What every panel has: the frame it belongs to, its database and the constellation option.
 struct QoTUiGdPanelBase {
@@ -39,7 +39,7 @@ struct QoTUiGdSatPanel : QoTUiGdPanelBase {
   QoTUiChoice module;
   QoTUiCheck updateExisting;
   double previousStart = 0;
-  bool modules = false;             // external modules are registered
+  bool modules = false;  // external modules are registered
   // the element sets read for a database search: one block per file read, and the list
   // of them all in catalogue order (not owning its entries)
   std::vector<std::vector<QoTTle>> setBlocks;
@@ -54,7 +54,8 @@ std::string QoUiGdTleEpochText(const char* line1);
 // number, in one pass while the rows ascend (a row below the last one looks its set up
 // again); the unique count is the number of changes of the first column.
 void QoUiGdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>& fields,
-                        const std::vector<const char*>& records, const std::vector<const QoTTle*>& sets);
+                        const std::vector<const char*>& records,
+                        const std::vector<const QoTTle*>& sets);
 // Fills the satellite rows (every kind) from the frame's query.
 void QoUiGdSatFillRows(QoTUiGdSatPanel* p);
 

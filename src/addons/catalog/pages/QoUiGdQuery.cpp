@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <iterator>
 
+#include "addons/catalog/pages/QoUiGdRows.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "platform/PxPath.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
 #include "pages/objects/QoUiObjUtil.h"
-#include "addons/catalog/pages/QoUiGdRows.h"
+#include "platform/PxPath.h"
 
 struct QoTUiGdQuRowDef {
   int32_t kind;  // 1 text, 2 combo, 3 range
@@ -37,51 +37,69 @@ namespace {
 
 constexpr double kGdQuPickPad = 0.017453292519943295;  // 1 degree
 
-const QoTUiGdQuPageDef kGdQuStar = {
-    "Star Database", "Star", 0, "Star Database Search Results", "Please select another database.", nullptr, false,
-    {{1, "Harvard Revised Number", nullptr},
-     {1, "Henry Draper Number", nullptr},
-     {1, "SAO Catalog Number", nullptr},
-     {1, "5th Fundamental Catalog", nullptr},
-     {1, "Common Name", nullptr},
-     {2, "Constellation", nullptr},
-     {3, "Visual Magnitude", nullptr},
-     {3, "Right Ascension (J2000)", "Right Ascension"},
-     {3, "Declination (J2000)", "Declination"}},
-    9};
-const QoTUiGdQuPageDef kGdQuFacility = {
-    "Facility Database", "Facility", 1, "Facility Database Search Results", "Please select another database.",
-    "FacDatabaseSelect", false,
-    {{1, "Site Name", nullptr},
-     {2, "Network", nullptr},
-     {3, "Latitude", nullptr},
-     {3, "East Longitude", "Longitude"},
-     {3, "Altitude", nullptr}},
-    5};
-const QoTUiGdQuPageDef kGdQuCity = {
-    "City Database", "City", 0, "City Database Search Results", "Please select another database.",
-    "CityDatabaseSelect", false,
-    {{1, "City Name", nullptr},
-     {1, "Province", nullptr},
-     {2, "Country", nullptr},
-     {2, "Type", nullptr},
-     {3, "Latitude", nullptr},
-     {3, "Longitude", nullptr}},
-    6};
-const QoTUiGdQuPageDef kGdQuSatellite = {
-    "Satellite Database", "Satellite", 1, "Satellite Database Search Results", "Please select another.", nullptr, true,
-    {{1, "SSC Number", nullptr},
-     {1, "Common Name", nullptr},
-     {1, "Official Name", nullptr},
-     {1, "International Number", nullptr},
-     {2, "Owner", nullptr},
-     {2, "Mission", nullptr},
-     {2, "Status", nullptr},
-     {3, "Apogee", nullptr},
-     {3, "Perigee", nullptr},
-     {3, "Period", nullptr},
-     {3, "Inclination", nullptr}},
-    11};
+const QoTUiGdQuPageDef kGdQuStar = {"Star Database",
+                                    "Star",
+                                    0,
+                                    "Star Database Search Results",
+                                    "Please select another database.",
+                                    nullptr,
+                                    false,
+                                    {{1, "Harvard Revised Number", nullptr},
+                                     {1, "Henry Draper Number", nullptr},
+                                     {1, "SAO Catalog Number", nullptr},
+                                     {1, "5th Fundamental Catalog", nullptr},
+                                     {1, "Common Name", nullptr},
+                                     {2, "Constellation", nullptr},
+                                     {3, "Visual Magnitude", nullptr},
+                                     {3, "Right Ascension (J2000)", "Right Ascension"},
+                                     {3, "Declination (J2000)", "Declination"}},
+                                    9};
+const QoTUiGdQuPageDef kGdQuFacility = {"Facility Database",
+                                        "Facility",
+                                        1,
+                                        "Facility Database Search Results",
+                                        "Please select another database.",
+                                        "FacDatabaseSelect",
+                                        false,
+                                        {{1, "Site Name", nullptr},
+                                         {2, "Network", nullptr},
+                                         {3, "Latitude", nullptr},
+                                         {3, "East Longitude", "Longitude"},
+                                         {3, "Altitude", nullptr}},
+                                        5};
+const QoTUiGdQuPageDef kGdQuCity = {"City Database",
+                                    "City",
+                                    0,
+                                    "City Database Search Results",
+                                    "Please select another database.",
+                                    "CityDatabaseSelect",
+                                    false,
+                                    {{1, "City Name", nullptr},
+                                     {1, "Province", nullptr},
+                                     {2, "Country", nullptr},
+                                     {2, "Type", nullptr},
+                                     {3, "Latitude", nullptr},
+                                     {3, "Longitude", nullptr}},
+                                    6};
+const QoTUiGdQuPageDef kGdQuSatellite = {"Satellite Database",
+                                         "Satellite",
+                                         1,
+                                         "Satellite Database Search Results",
+                                         "Please select another.",
+                                         nullptr,
+                                         true,
+                                         {{1, "SSC Number", nullptr},
+                                          {1, "Common Name", nullptr},
+                                          {1, "Official Name", nullptr},
+                                          {1, "International Number", nullptr},
+                                          {2, "Owner", nullptr},
+                                          {2, "Mission", nullptr},
+                                          {2, "Status", nullptr},
+                                          {3, "Apogee", nullptr},
+                                          {3, "Perigee", nullptr},
+                                          {3, "Period", nullptr},
+                                          {3, "Inclination", nullptr}},
+                                         11};
 
 void GdQuBusy(const std::string& path, const char* message) {
   QoErr e = 0;
@@ -136,18 +154,23 @@ void GdQuSetupRows(QoTUiGdQuPage* b) {
   const QoTUiGdQuPageDef* d = b->def;
   for (int32_t i = 0; i < QO_UI_GD_MAX_ROWS; ++i) {
     QoTUiGdRowSlot& s = b->slots[i];
-    for (QoTUiWidgetState* w : {&s.check.state, &s.edit.state, &s.choice.state, &s.minLabel.state, &s.maxLabel.state,
-                                &s.minEdit.state, &s.maxEdit.state})
+    for (QoTUiWidgetState* w : {&s.check.state, &s.edit.state, &s.choice.state, &s.minLabel.state,
+                                &s.maxLabel.state, &s.minEdit.state, &s.maxEdit.state})
       w->shown = 0;
     if (i >= d->rowCount) continue;
     const QoTUiGdQuRowDef& r = d->rows[i];
-    const bool names = b->db->typeName && std::string(b->db->typeName) == "Star" && std::string(r.field) == "Common Name";
-    const QoTGdField* f = QoGdFileField(QoGdSchemaFile(b->db, names ? ".bn" : b->db->mainFileExt), r.field);
+    const bool names = b->db->typeName && std::string(b->db->typeName) == "Star" &&
+                       std::string(r.field) == "Common Name";
+    const QoTGdField* f =
+        QoGdFileField(QoGdSchemaFile(b->db, names ? ".bn" : b->db->mainFileExt), r.field);
     if (!f) continue;  // a field the schema lacks has no row
     const int32_t before = b->rows ? b->rows->count : 0;
-    if (r.kind == QO_GD_ROW_TEXT) QoUiGdTextRow(f, &s.check, &s.edit, b->rows, e);
-    else if (r.kind == QO_GD_ROW_COMBO) QoUiGdComboRow(b->db, f, &s.check, &s.choice, b->rows, e);
-    else QoUiGdRangeRow(f, &s.check, &s.minLabel, &s.maxLabel, &s.minEdit, &s.maxEdit, b->rows, e);
+    if (r.kind == QO_GD_ROW_TEXT)
+      QoUiGdTextRow(f, &s.check, &s.edit, b->rows, e);
+    else if (r.kind == QO_GD_ROW_COMBO)
+      QoUiGdComboRow(b->db, f, &s.check, &s.choice, b->rows, e);
+    else
+      QoUiGdRangeRow(f, &s.check, &s.minLabel, &s.maxLabel, &s.minEdit, &s.maxEdit, b->rows, e);
     if (!b->rows || b->rows->count == before) continue;
     if (r.label) s.check.label = r.label;
     s.check.change = GdQuCheckStep;
@@ -201,7 +224,8 @@ QoWord GdQuInit(const char* path, const QoTUiGdQuPageDef* def) {
   b->query.kind = def->kind;
   if (def->mapCtrl) {
     b->mapCtrlName = def->mapCtrl;
-    b->pick = QoTGxMapCallback{b->mapCtrlName.data(), 0, 4, QoUiGdQuPick, reinterpret_cast<QoWord>(b)};
+    b->pick =
+        QoTGxMapCallback{b->mapCtrlName.data(), 0, 4, QoUiGdQuPick, reinterpret_cast<QoWord>(b)};
   }
   return qouipage::Record(b);
 }
@@ -245,7 +269,8 @@ QoWord GdQuFreeH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
-void GdQuBindSlot(QoTUiBindingList& out, int32_t& id, size_t slot, int32_t kind, const char* caption) {
+void GdQuBindSlot(QoTUiBindingList& out, int32_t& id, size_t slot, int32_t kind,
+                  const char* caption) {
   using qouipage::At;
   const size_t base = offsetof(QoTUiGdQuPage, slots) + slot * sizeof(QoTUiGdRowSlot);
   out.push_back({QO_UI_CHECK, id++, 1, At(base + offsetof(QoTUiGdRowSlot, check)), caption});
@@ -274,9 +299,11 @@ const QoTUiLayout& GdQuLayout() {
     x.bindings.push_back({QO_UI_TEXT, id++, 1, At(offsetof(QoTUiGdQuPage, fileText)), ""});
     x.bindings.push_back({QO_UI_FILE, id++, 1, At(offsetof(QoTUiGdQuPage, file)), ""});
     for (int32_t i = 0; i < D->rowCount; ++i)
-      GdQuBindSlot(x.bindings, id, static_cast<size_t>(i), D->rows[i].kind, D->rows[i].label ? D->rows[i].label : D->rows[i].field);
+      GdQuBindSlot(x.bindings, id, static_cast<size_t>(i), D->rows[i].kind,
+                   D->rows[i].label ? D->rows[i].label : D->rows[i].field);
     x.bindings.push_back({QO_UI_DIALOG_BUTTON, id++, 1, At(offsetof(QoTUiGdQuPage, search)), ""});
-    if (D->online) x.bindings.push_back({QO_UI_DIALOG_BUTTON, id++, 1, At(offsetof(QoTUiGdQuPage, online)), ""});
+    if (D->online)
+      x.bindings.push_back({QO_UI_DIALOG_BUTTON, id++, 1, At(offsetof(QoTUiGdQuPage, online)), ""});
     return x;
   }();
   return l;
@@ -330,7 +357,9 @@ const QoTMethod* QoUiGdQueryMethods(int32_t* count) {
   return kGdQueryMethods;
 }
 
-std::string QoUiGdQuDataFile(const QoTUiGdQuPage* b) { return QoUiGdJoinDir(b->file.directory, b->file.file); }
+std::string QoUiGdQuDataFile(const QoTUiGdQuPage* b) {
+  return QoUiGdJoinDir(b->file.directory, b->file.file);
+}
 
 int32_t QoUiGdQuPerformSearch(void* block) {
   QoTUiGdQuPage* b = GdQuOf(block);
@@ -339,13 +368,15 @@ int32_t QoUiGdQuPerformSearch(void* block) {
   int32_t answer = 0;
   const std::string file = QoUiGdQuDataFile(b);
   std::error_code ec;
-  FILE* probe = std::filesystem::is_regular_file(file, ec) ? pyx::platform::openFile(file, "rb") : nullptr;
+  FILE* probe =
+      std::filesystem::is_regular_file(file, ec) ? pyx::platform::openFile(file, "rb") : nullptr;
   if (probe) std::fclose(probe);
   QoErr e = 0;
   QoTGdSearch* search = nullptr;
   if (!probe) {
     QoUiWndInfo({"Database is not readable.", b->def->notReadable});
-  } else if (!(search = QoUiGdBuildSearch(b->path.c_str(), b->def->dbName, file.c_str(), b->rows, e))) {
+  } else if (!(search =
+                   QoUiGdBuildSearch(b->path.c_str(), b->def->dbName, file.c_str(), b->rows, e))) {
     QoUiWndInfo({"Query is invalid."});
   } else {
     b->query.kind = b->def->kind;
@@ -357,7 +388,8 @@ int32_t QoUiGdQuPerformSearch(void* block) {
     if (!found || found->count == 0 || se) {
       if (found) QoUtListDeleteShallow(found, e);
       if (b->db->useMyDb && b->db->myDb && *b->db->myDb)
-        QoUiWndInfo({"No Matches Found For Query", "in " + file, std::string("or ") + b->db->myDb + "."});
+        QoUiWndInfo(
+            {"No Matches Found For Query", "in " + file, std::string("or ") + b->db->myDb + "."});
       else
         QoUiWndInfo({"No Matches Found For Query", "in " + file + "."});
       QoUiGdSearchFree(search);
@@ -368,7 +400,8 @@ int32_t QoUiGdQuPerformSearch(void* block) {
       if (limit > 0 && found->count > limit) {
         char l1[128], l2[128];
         std::snprintf(l1, sizeof l1, "%d matches found, max allowed is %d.", found->count, limit);
-        std::snprintf(l2, sizeof l2, "Displaying first %d, consider refining search criteria.", limit);
+        std::snprintf(l2, sizeof l2, "Displaying first %d, consider refining search criteria.",
+                      limit);
         QoUiWndInfo({l1, l2});
       }
       answer = 1;
@@ -391,8 +424,8 @@ void QoUiGdQuPick(const QoTGxMapPoint* point, QoWord valueBlock) {
   if (latA == latB) latA -= kGdQuPickPad, latB += kGdQuPickPad;
   if (lonA == lonB) lonA -= kGdQuPickPad, lonB += kGdQuPickPad;
   GdQuSetRange(GdQuRangeRow(b, "Latitude"), std::min(latA, latB), std::max(latA, latB));
-  GdQuSetRange(GdQuRangeRow(b, b->def == &kGdQuFacility ? "East Longitude" : "Longitude"), std::min(lonA, lonB),
-               std::max(lonA, lonB));
+  GdQuSetRange(GdQuRangeRow(b, b->def == &kGdQuFacility ? "East Longitude" : "Longitude"),
+               std::min(lonA, lonB), std::max(lonA, lonB));
   b->picks = 0;
   QoUiUpdatePageOf(b);
 }

@@ -6,11 +6,11 @@
 #pragma once
 #include <string>
 
+#include "addons/catalog/pages/QoUiGdOpen.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGxMapWin.h"
 #include "pages/QoUiWidgets.h"
-#include "addons/catalog/pages/QoUiGdOpen.h"
 
 constexpr int32_t QO_UI_GD_MAX_ROWS = 11;
 
@@ -33,8 +33,8 @@ struct QoTUiGdQuPage {
   QoTUiEdit fileText;   // the data file searched, as typed or chosen
   QoTUiFile file;       // its directory and name, and the browse button
   QoTUiGdRowSlot slots[QO_UI_GD_MAX_ROWS];
-  QoTUiButton search;  // "Perform Search..."
-  QoTUiButton online;  // "Online Update..." (Satellite)
+  QoTUiButton search;       // "Perform Search..."
+  QoTUiButton online;       // "Online Update..." (Satellite)
   QoTList* rows = nullptr;  // QoTGdSearchRow
   QoTGdQueryResult query;
   // map picks (Facility, City)

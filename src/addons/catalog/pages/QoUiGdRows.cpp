@@ -10,9 +10,9 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "units/QoUtUnits.h"
-#include "platform/PxPath.h"
 #include "pages/QoUiWnd.h"
+#include "platform/PxPath.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ void GdRowSetChoice(QoTGdSearchRow* row, const std::vector<std::string>& entries
     c->items.push_back({"Active", 0, 0});
     c->items.push_back({"Inactive", 1, 0});
   } else {
-    for (size_t i = 0; i < entries.size(); ++i) c->items.push_back({entries[i], static_cast<int32_t>(i), 0});
+    for (size_t i = 0; i < entries.size(); ++i)
+      c->items.push_back({entries[i], static_cast<int32_t>(i), 0});
   }
   c->selected = 0;
   const int32_t shown = c->items.empty() ? 0 : 1;
@@ -93,7 +94,9 @@ double GdRowNumBound(double v, int32_t unit, int32_t internal) {
   return e ? v : out;
 }
 
-QoTGdSearchRow* GdRowAt(QoTList* rows, int32_t i) { return static_cast<QoTGdSearchRow*>(rows->entries[i]); }
+QoTGdSearchRow* GdRowAt(QoTList* rows, int32_t i) {
+  return static_cast<QoTGdSearchRow*>(rows->entries[i]);
+}
 
 std::string GdRowTrim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t");
@@ -116,7 +119,9 @@ int QoUiGdRowCompare(const void* a, const void* b) {
   return x->fieldName.compare(y->fieldName);
 }
 
-QoTList* QoUiGdRowListCreate(QoErr& err) { return QoUtListCreate(QoUiGdRowFree, QoUiGdRowCompare, QO_LIST_APPEND, err); }
+QoTList* QoUiGdRowListCreate(QoErr& err) {
+  return QoUtListCreate(QoUiGdRowFree, QoUiGdRowCompare, QO_LIST_APPEND, err);
+}
 
 std::string QoUiGdJoinDir(const std::string& directory, const std::string& name) {
   std::string dir = directory;
@@ -139,14 +144,16 @@ std::string QoUiGdComboPath(const QoTGdDatabase* db, const std::string& dataPath
   return base + db->comboFileExt;
 }
 
-bool QoUiGdReadComboFile(const std::string& path, const std::string& field, std::vector<std::string>& entries) {
+bool QoUiGdReadComboFile(const std::string& path, const std::string& field,
+                         std::vector<std::string>& entries) {
   FILE* f = pyx::platform::openFile(path, "rb");
   if (!f) return false;
   QoTGdLineBlock block{field, {}};
   QoErr e = 0;
   QoTList* table = QoDbParserCreate(e);
   if (table) {
-    QoDbParserAddKeyword(table, field.c_str(), QoGdReadLineBlock, reinterpret_cast<QoWord>(&block), e);
+    QoDbParserAddKeyword(table, field.c_str(), QoGdReadLineBlock, reinterpret_cast<QoWord>(&block),
+                         e);
     QoErr pe = 0;
     QoDbParserParse(f, table, kGdComboSection, pe);
     QoDbParserDelete(table, e);
@@ -167,7 +174,8 @@ bool QoUiGdReadComboFile(const std::string& path, const std::string& field, std:
     text = GdRowTrim(text);
     // the first word joined by one blank to the rest of the line
     const size_t sp = text.find_first_of(" \t");
-    const std::string entry = sp == std::string::npos ? text : text.substr(0, sp) + " " + GdRowTrim(text.substr(sp));
+    const std::string entry =
+        sp == std::string::npos ? text : text.substr(0, sp) + " " + GdRowTrim(text.substr(sp));
     if (entry.empty()) continue;
     auto at = std::lower_bound(entries.begin(), entries.end(), entry);
     if (at == entries.end() || *at != entry) entries.insert(at, entry);
@@ -175,7 +183,8 @@ bool QoUiGdReadComboFile(const std::string& path, const std::string& field, std:
   return true;
 }
 
-void QoUiGdTextRow(const QoTGdField* field, QoTUiCheck* check, QoTUiEdit* edit, QoTList* rows, QoErr& err) {
+void QoUiGdTextRow(const QoTGdField* field, QoTUiCheck* check, QoTUiEdit* edit, QoTList* rows,
+                   QoErr& err) {
   err = 0;
   if (!field || !check || !edit) {
     err = QO_GD_ERR;
@@ -193,8 +202,8 @@ void QoUiGdTextRow(const QoTGdField* field, QoTUiCheck* check, QoTUiEdit* edit, 
   GdRowAppend(row, rows, err);
 }
 
-void QoUiGdComboRow(const QoTGdDatabase* db, const QoTGdField* field, QoTUiCheck* check, QoTUiChoice* choice,
-                    QoTList* rows, QoErr& err) {
+void QoUiGdComboRow(const QoTGdDatabase* db, const QoTGdField* field, QoTUiCheck* check,
+                    QoTUiChoice* choice, QoTList* rows, QoErr& err) {
   err = 0;
   if (!db || !field || !check || !choice) {
     err = QO_GD_ERR;
@@ -205,7 +214,8 @@ void QoUiGdComboRow(const QoTGdDatabase* db, const QoTGdField* field, QoTUiCheck
     const std::string main =
         db->comboFileExt.empty()
             ? std::string()
-            : QoUiGdComboPath(db, QoUiGdJoinDir(db->defDbDir ? db->defDbDir : "", db->defDb ? db->defDb : ""));
+            : QoUiGdComboPath(
+                  db, QoUiGdJoinDir(db->defDbDir ? db->defDbDir : "", db->defDb ? db->defDb : ""));
     if (main.empty() || !QoUiGdReadComboFile(main, field->name, entries)) {
       QoUiWndInfo({"Field - " + field->name, "cannot be initialized."});
       return;
@@ -228,8 +238,9 @@ void QoUiGdComboRow(const QoTGdDatabase* db, const QoTGdField* field, QoTUiCheck
   GdRowAppend(row, rows, err);
 }
 
-void QoUiGdRangeRow(const QoTGdField* field, QoTUiCheck* check, QoTUiStatic* minLabel, QoTUiStatic* maxLabel,
-                    QoTUiEdit* minEdit, QoTUiEdit* maxEdit, QoTList* rows, QoErr& err) {
+void QoUiGdRangeRow(const QoTGdField* field, QoTUiCheck* check, QoTUiStatic* minLabel,
+                    QoTUiStatic* maxLabel, QoTUiEdit* minEdit, QoTUiEdit* maxEdit, QoTList* rows,
+                    QoErr& err) {
   err = 0;
   if (!field || !check || !minEdit || !maxEdit) {
     err = QO_GD_ERR;
@@ -239,7 +250,9 @@ void QoUiGdRangeRow(const QoTGdField* field, QoTUiCheck* check, QoTUiStatic* min
   if (minLabel) minLabel->text = "Min:", minLabel->state = QoTUiWidgetState{};
   if (maxLabel) maxLabel->text = "Max:", maxLabel->state = QoTUiWidgetState{};
   const bool real = GdRowIsReal(field->dataType);
-  const int32_t kind = real ? QO_UI_EDIT_REAL : field->dataType == 1 ? QO_UI_EDIT_INT : QO_UI_EDIT_TEXT;
+  const int32_t kind = real                   ? QO_UI_EDIT_REAL
+                       : field->dataType == 1 ? QO_UI_EDIT_INT
+                                              : QO_UI_EDIT_TEXT;
   const int32_t dim = real ? field->dimension : 6;
   GdRowEditInit(minEdit, kind, dim);
   GdRowEditInit(maxEdit, kind, dim);
@@ -249,7 +262,8 @@ void QoUiGdRangeRow(const QoTGdField* field, QoTUiCheck* check, QoTUiStatic* min
   double lo = 0, hi = 0;
   if (real) {
     QoErr e = 0;
-    const int32_t internal = field->dimension == 6 ? -1 : QoUtUnitsGetInternalUnit(field->dimension, e);
+    const int32_t internal =
+        field->dimension == 6 ? -1 : QoUtUnitsGetInternalUnit(field->dimension, e);
     if (field->dimension == 6 || field->unit < 0 || e) {
       lo = field->realMin, hi = field->realMax;
     } else if (QoUtUnitsGetDimensionKind(field->dimension, e) == QO_DIM_ANGLE) {
@@ -302,7 +316,8 @@ void QoUiGdRangeMinChanged(QoTList* rows) {
     QoTGdSearchRow* r = GdRowAt(rows, i);
     if (r->searchType != QO_GD_ROW_RANGE || !r->check || !r->check->value) continue;
     if (r->maxEdit->valueKind == QO_UI_EDIT_TEXT) continue;
-    r->maxEdit->minimum = r->minEdit->valueKind == QO_UI_EDIT_INT ? std::trunc(r->minEdit->value) : r->minEdit->value;
+    r->maxEdit->minimum =
+        r->minEdit->valueKind == QO_UI_EDIT_INT ? std::trunc(r->minEdit->value) : r->minEdit->value;
   }
 }
 
@@ -311,15 +326,17 @@ void QoUiGdRangeMaxChanged(QoTList* rows) {
     QoTGdSearchRow* r = GdRowAt(rows, i);
     if (r->searchType != QO_GD_ROW_RANGE || !r->check || !r->check->value) continue;
     if (r->minEdit->valueKind == QO_UI_EDIT_TEXT) continue;
-    r->minEdit->maximum = r->maxEdit->valueKind == QO_UI_EDIT_INT ? std::trunc(r->maxEdit->value) : r->maxEdit->value;
+    r->minEdit->maximum =
+        r->maxEdit->valueKind == QO_UI_EDIT_INT ? std::trunc(r->maxEdit->value) : r->maxEdit->value;
   }
 }
 
-void QoUiGdComboRowsReload(const QoTGdDatabase* db, const char* dataFilePath, const char* fileName, QoTList* rows,
-                           QoErr& err) {
+void QoUiGdComboRowsReload(const QoTGdDatabase* db, const char* dataFilePath, const char* fileName,
+                           QoTList* rows, QoErr& err) {
   err = 0;
   if (!db || db->comboFileExt.empty() || !rows) return;
-  const std::string main = QoUiGdComboPath(db, QoUiGdJoinDir(dataFilePath ? dataFilePath : "", fileName ? fileName : ""));
+  const std::string main = QoUiGdComboPath(
+      db, QoUiGdJoinDir(dataFilePath ? dataFilePath : "", fileName ? fileName : ""));
   {
     FILE* f = pyx::platform::openFile(main, "rb");
     if (!f) {
@@ -334,8 +351,10 @@ void QoUiGdComboRowsReload(const QoTGdDatabase* db, const char* dataFilePath, co
     own = QoUiGdComboPath(db, db->myDb);
     FILE* f = pyx::platform::openFile(own, "rb");
     ownReadable = f != nullptr;
-    if (f) std::fclose(f);
-    else QoUiWndInfo({"No combo search entries", "in auxiliary database."});
+    if (f)
+      std::fclose(f);
+    else
+      QoUiWndInfo({"No combo search entries", "in auxiliary database."});
   }
   for (int32_t i = 0; i < rows->count; ++i) {
     QoTGdSearchRow* r = GdRowAt(rows, i);
@@ -349,8 +368,8 @@ void QoUiGdComboRowsReload(const QoTGdDatabase* db, const char* dataFilePath, co
   }
 }
 
-QoTGdSearch* QoUiGdBuildSearch(const char* ownerPath, const char* dbName, const char* dataFile, QoTList* rows,
-                               QoErr& err) {
+QoTGdSearch* QoUiGdBuildSearch(const char* ownerPath, const char* dbName, const char* dataFile,
+                               QoTList* rows, QoErr& err) {
   err = 0;
   if (!dbName || !rows) {
     err = QO_GD_ERR;
@@ -366,18 +385,24 @@ QoTGdSearch* QoUiGdBuildSearch(const char* ownerPath, const char* dbName, const 
     const char* name = r->fieldName.c_str();
     QoErr e = 0;
     if (r->searchType == QO_GD_ROW_TEXT) {
-      if (GdRowTrim(r->edit->text).empty()) usable = false;
-      else QoGdAddQuery(s, 0, name, 2, 0, r->edit->text.c_str(), nullptr, e);
+      if (GdRowTrim(r->edit->text).empty())
+        usable = false;
+      else
+        QoGdAddQuery(s, 0, name, 2, 0, r->edit->text.c_str(), nullptr, e);
     } else if (r->searchType == QO_GD_ROW_COMBO) {
       const int32_t at = r->choice->selected;
-      if (at < 0 || at >= static_cast<int32_t>(r->choice->items.size())) usable = false;
-      else QoGdAddQuery(s, 0, name, 2, 0, r->choice->items[static_cast<size_t>(at)].text.c_str(), nullptr, e);
+      if (at < 0 || at >= static_cast<int32_t>(r->choice->items.size()))
+        usable = false;
+      else
+        QoGdAddQuery(s, 0, name, 2, 0, r->choice->items[static_cast<size_t>(at)].text.c_str(),
+                     nullptr, e);
     } else if (r->searchType == QO_GD_ROW_RANGE) {
       if (GdRowIsReal(r->dataType)) {
         const double lo = r->minEdit->value, hi = r->maxEdit->value;
         QoGdAddQuery(s, 0, name, 0, 1, &lo, &hi, e);
       } else if (r->dataType == 1) {
-        const int32_t lo = static_cast<int32_t>(r->minEdit->value), hi = static_cast<int32_t>(r->maxEdit->value);
+        const int32_t lo = static_cast<int32_t>(r->minEdit->value),
+                      hi = static_cast<int32_t>(r->maxEdit->value);
         QoGdAddQuery(s, 0, name, 1, 1, &lo, &hi, e);
       } else {
         QoGdAddQuery(s, 0, name, 2, 1, r->minEdit->text.c_str(), r->maxEdit->text.c_str(), e);
@@ -408,7 +433,9 @@ void QoUiGdConfirmDefault(const char* directory, const char* fileName, QoTGdData
   const std::string given = std::string(directory) + "/" + fileName;
   const std::string current = std::string(db->defDbDir) + "/" + db->defDb;
   if (given == current) return;
-  if (!QoUiWndAskYesNo({"The specified database", "does not match the default.", "Update the default?"})) return;
+  if (!QoUiWndAskYesNo(
+          {"The specified database", "does not match the default.", "Update the default?"}))
+    return;
   QoErr e = 0;
   char* dir = QoDbNewText(directory, e);
   char* name = QoDbNewText(fileName, e);

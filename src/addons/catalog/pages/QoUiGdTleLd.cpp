@@ -3,11 +3,11 @@
 #include <cstddef>
 
 #include "addons/catalog/QoGdUtils.h"
+#include "addons/catalog/pages/QoUiGdToolPage.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/catalog/pages/QoUiGdToolPage.h"
 #include "pages/QoUiWidgetList.h"
 #include "pages/QoUiWnd.h"
 
@@ -42,14 +42,16 @@ void TleLdDefaults(B* b) {
   b->browse.directory = dir;
   b->browse.file = sat ? "interest.tce" : "afgs.aft";
   b->browse.extensions.clear();
-  if (b->db && b->db->loaded && b->db->loaded->fileExt) b->browse.extensions.emplace_back(b->db->loaded->fileExt);
+  if (b->db && b->db->loaded && b->db->loaded->fileExt)
+    b->browse.extensions.emplace_back(b->db->loaded->fileExt);
   b->file.text = TleLdJoin(dir, b->browse.file);
   b->file.state.refresh = 1;
   b->dbBrowse.directory = b->db && b->db->defDbDir ? b->db->defDbDir : "";
   b->dbBrowse.file = b->db && b->db->defDb ? b->db->defDb : "";
   b->dbBrowse.extensions.clear();
   if (b->db && !b->db->mainFileExt.empty()) b->dbBrowse.extensions.push_back(b->db->mainFileExt);
-  b->dbFile.text = b->dbBrowse.file.empty() ? "" : TleLdJoin(b->dbBrowse.directory, b->dbBrowse.file);
+  b->dbFile.text =
+      b->dbBrowse.file.empty() ? "" : TleLdJoin(b->dbBrowse.directory, b->dbBrowse.file);
   b->dbFile.state.refresh = 1;
   // the facility database has nothing to match site files against
   if (!sat) b->crossRef.value = 0;
@@ -135,8 +137,8 @@ int32_t QoUiGdTleLdType(void* block) {
   if (!b) return 0;
   const int32_t i = b->type.selected == 1 ? 1 : 0;
   QoErr e = 0;
-  b->db = reinterpret_cast<QoTGdDatabase*>(
-      ExecFirst(b->path.c_str(), QO_UPLOCAL, "GenDbGet", reinterpret_cast<QoWord>(kTleLdTypes[i]), e));
+  b->db = reinterpret_cast<QoTGdDatabase*>(ExecFirst(b->path.c_str(), QO_UPLOCAL, "GenDbGet",
+                                                     reinterpret_cast<QoWord>(kTleLdTypes[i]), e));
   if (e) b->db = nullptr;
   b->query.dbName = kTleLdTypes[i];
   TleLdDefaults(b);
@@ -189,12 +191,13 @@ int32_t QoUiGdTleLdOpen(void* block) {
   }
   if (!b->db || !b->db->loaded || !b->db->loaded->load) {
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, QO_GD_ERR, kTleLdSource, __LINE__,
-                "%s cannot be loaded: the %s database is not registered with element-set support", file.c_str(),
-                q.dbName.c_str());
+                "%s cannot be loaded: the %s database is not registered with element-set support",
+                file.c_str(), q.dbName.c_str());
     return done(0);
   }
   q.kind = QO_UI_TLE_LOAD_FILE;
-  const bool matching = b->crossRef.value != 0 && !b->crossRef.state.disabled && b->db->loaded->crossReference;
+  const bool matching =
+      b->crossRef.value != 0 && !b->crossRef.state.disabled && b->db->loaded->crossReference;
   if (matching) {
     if (TleLdReadable(b->dbFile.text)) {
       q.kind = QO_UI_TLE_LOAD_MATCHED;
@@ -221,17 +224,16 @@ int32_t QoUiGdTleLdOpen(void* block) {
   b->result.search = nullptr;
   b->result.fileLoad = &b->fileLoad;
   if (!loaded)
-    QoUtMsgPost(QO_MSG_WARNING, 1, 0, le, kTleLdSource, __LINE__, "Nothing was loaded from %s", file.c_str());
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, le, kTleLdSource, __LINE__, "Nothing was loaded from %s",
+                file.c_str());
   return done(loaded ? 1 : 0);
 }
 
 const QoTMethod* QoUiGdTleLdMethods(int32_t* count) {
   using LoadTLERows = qouipage::PageRows<"Load TLE">;
   static const QoTMethod m[] = {
-      LoadTLERows::Init(TleLdInitH),
-      LoadTLERows::Layout<TleLdLayout>(),
-      LoadTLERows::Apply(qogdtool::NoApplyH),
-      LoadTLERows::Free(TleLdFreeH),
+      LoadTLERows::Init(TleLdInitH),          LoadTLERows::Layout<TleLdLayout>(),
+      LoadTLERows::Apply(qogdtool::NoApplyH), LoadTLERows::Free(TleLdFreeH),
       LoadTLERows::Help<kTleLdHelp>(),
   };
   if (count) *count = static_cast<int32_t>(sizeof m / sizeof m[0]);

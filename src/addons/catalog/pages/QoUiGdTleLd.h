@@ -5,12 +5,12 @@
 #include <string>
 
 #include "addons/catalog/QoGdSatDb.h"
+#include "addons/catalog/pages/QoUiGdOpen.h"
 #include "core/QoTypes.h"
-#include "core/QoUtObject.h"
 #include "core/QoUtList.h"
+#include "core/QoUtObject.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "pages/QoUiWidgets.h"
-#include "addons/catalog/pages/QoUiGdOpen.h"
 
 enum : int32_t {
   QO_UI_TLE_LOAD_FILE = 2,     // the file read alone
@@ -32,16 +32,16 @@ struct QoTUiGdTleLoad {
 void QoUiGdTleLoadClear(QoTUiGdTleLoad* q);
 
 struct QoTUiGdTleLd {
-  QoTUiStatic typeLabel;   // "Type:"
-  QoTUiChoice type;        // "Satellite", "Facility"
-  QoTUiStatic fileLabel;   // "Two Line Element Set File:"
-  QoTUiEdit file;          // the element-set file's path
+  QoTUiStatic typeLabel;  // "Type:"
+  QoTUiChoice type;       // "Satellite", "Facility"
+  QoTUiStatic fileLabel;  // "Two Line Element Set File:"
+  QoTUiEdit file;         // the element-set file's path
   QoTUiFile browse;
-  QoTUiCheck crossRef;     // "Cross Refence Database"
-  QoTUiEdit dbFile;        // the database file's path
+  QoTUiCheck crossRef;  // "Cross Refence Database"
+  QoTUiEdit dbFile;     // the database file's path
   QoTUiFile dbBrowse;
-  QoTUiButton open;        // "Open...": the Query Open tool on `result`
-  std::string path;        // the scenario
+  QoTUiButton open;  // "Open...": the Query Open tool on `result`
+  std::string path;  // the scenario
   QoTGdDatabase* db = nullptr;
   QoTUiGdTleLoad query;
   // what the Query Open tool is opened on: points into `query`

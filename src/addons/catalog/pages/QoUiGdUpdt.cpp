@@ -6,17 +6,17 @@
 #include <cstdlib>
 
 #include "addons/catalog/QoGdOnline.h"
+#include "addons/catalog/pages/QoUiGdToolPage.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtOnline.h"
+#include "objects/common/QoUtPctCmplt.h"
+#include "pages/QoUiPageRecord.h"
+#include "pages/QoUiWidgetList.h"
+#include "pages/QoUiWnd.h"
+#include "time/QoUtDateText.h"
 #include "units/QoDbUnitsBlock.h"
 #include "units/QoUtUnits.h"
-#include "objects/common/QoUtPctCmplt.h"
-#include "time/QoUtDateText.h"
-#include "pages/QoUiPageRecord.h"
-#include "addons/catalog/pages/QoUiGdToolPage.h"
-#include "pages/QoUiWnd.h"
-#include "pages/QoUiWidgetList.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ QoWord GdUpdtInitH(const char* path, QoWord, QoWord, QoErr& err) {
   auto* b = new B;
   b->path = path;
   QoErr e = 0;
-  b->db = reinterpret_cast<QoTGdDatabase*>(ExecFirst(path, QO_UPLOCAL, "GenDbGet", reinterpret_cast<QoWord>("Satellite"), e));
+  b->db = reinterpret_cast<QoTGdDatabase*>(
+      ExecFirst(path, QO_UPLOCAL, "GenDbGet", reinterpret_cast<QoWord>("Satellite"), e));
   if (e) b->db = nullptr;
   b->requestKind.change = QoUiGdUpdtKindChanged;
   b->setKind.change = QoUiGdUpdtSetKindChanged;
@@ -86,8 +87,8 @@ QoWord GdUpdtInitH(const char* path, QoWord, QoWord, QoErr& err) {
 }  // namespace
 
 const std::vector<std::string>& QoUiGdUpdtSets() {
-  static const std::vector<std::string> s{"pyxSatDb", "pyxAllActive", "pyxActiveTLE", "pyxAllComm", "pyxAllTLE",
-                                          "pyxSatDbAll"};
+  static const std::vector<std::string> s{"pyxSatDb",   "pyxAllActive", "pyxActiveTLE",
+                                          "pyxAllComm", "pyxAllTLE",    "pyxSatDbAll"};
   return s;
 }
 
@@ -110,7 +111,8 @@ int32_t QoUiGdUpdtSetKindChanged(void* block) {
 int32_t QoUiGdUpdtDirChanged(void* block) {
   auto* b = static_cast<B*>(block);
   if (!b) return 0;
-  if (!GdUpdtWritableDir(b->directory.text)) QoUiWndInfo({"Unable to write to specified", " directory. Please update."});
+  if (!GdUpdtWritableDir(b->directory.text))
+    QoUiWndInfo({"Unable to write to specified", " directory. Please update."});
   return 1;
 }
 
@@ -130,11 +132,13 @@ int32_t QoUiGdUpdtGoOnline(void* block) {
   if (!b) return 0;
   b->lastStatus = static_cast<QoErr>(-1);
   QoErr e = 0;
-  auto* online = reinterpret_cast<const QoTUtOnline*>(ExecFirst(b->path.c_str(), QO_UPLOCAL, "GetOnlineInfo", 0, e));
+  auto* online = reinterpret_cast<const QoTUtOnline*>(
+      ExecFirst(b->path.c_str(), QO_UPLOCAL, "GetOnlineInfo", 0, e));
   if (e || !online || !online->AllowOnline) {
     QoUiWndInfo({"Online Operations are currently disabled.", "",
                  "To enable them, use the Online tab under PYX - Basic Properties",
-                 "to modify this setting.  For more information, press the Help", "button on the Online tab."});
+                 "to modify this setting.  For more information, press the Help",
+                 "button on the Online tab."});
     return 1;
   }
   ExecFirst(b->path.c_str(), QO_UPLOCAL, "SetBusy", 0, e);
@@ -155,13 +159,16 @@ int32_t QoUiGdUpdtGoOnline(void* block) {
     std::vector<std::string> sets = QoUiGdUpdtSets();
     if (b->setKind.value == 1) {
       const int32_t i = QoUiChoiceGetIndex0(&b->dbSet);
-      sets = {QoUiGdUpdtSets()[static_cast<size_t>(i >= 0 && i < static_cast<int32_t>(sets.size()) ? i : 0)]};
+      sets = {QoUiGdUpdtSets()[static_cast<size_t>(
+          i >= 0 && i < static_cast<int32_t>(sets.size()) ? i : 0)]};
     }
     std::string date;
     if (archive) date = QoUiGdUpdtArchiveText(b->archiveDate.value, e);
-    QoTGdOnlineRequest* req = QoGdOnlineRequestNew(sets, dir.c_str(), archive ? date.c_str() : nullptr, e);
+    QoTGdOnlineRequest* req =
+        QoGdOnlineRequestNew(sets, dir.c_str(), archive ? date.c_str() : nullptr, e);
     if (req) {
-      QoGdOnlineUpdate(archive ? QO_GD_ONLINE_ARCHIVE : QO_GD_ONLINE_UPDATE, b->db, pct, req, status);
+      QoGdOnlineUpdate(archive ? QO_GD_ONLINE_ARCHIVE : QO_GD_ONLINE_UPDATE, b->db, pct, req,
+                       status);
       asked = true;
     }
     QoGdOnlineRequestFree(req);
@@ -176,7 +183,8 @@ int32_t QoUiGdUpdtGoOnline(void* block) {
         box = {archive ? "Archived Database download complete." : "Database(s) now current."};
         break;
       case QO_ONLINE_NO_DATA:
-        box = {archive ? "Requested Archive Not Available." : "Database(s) is/are already current."};
+        box = {archive ? "Requested Archive Not Available."
+                       : "Database(s) is/are already current."};
         break;
       case QO_ONLINE_CANCELLED:
         box = {archive ? "Archive download cancelled." : "Database update cancelled."};

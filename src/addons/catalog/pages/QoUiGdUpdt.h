@@ -18,12 +18,12 @@ struct QoTUiGdUpdt {
   QoTUiStatic dirLabel;    // "Database Directory:"
   QoTUiStatic dateLabel;   // "Archive Date:"
   QoTUiEdit directory;
-  QoTUiEdit archiveDate;   // epoch seconds
+  QoTUiEdit archiveDate;  // epoch seconds
   QoTUiButton goOnline;
   QoTUiChoice dbSet;
-  std::string path;        // the scenario
+  std::string path;  // the scenario
   QoTGdDatabase* db = nullptr;
-  QoErr lastStatus = 0;    // what the last "Go Online" ended with (-1: nothing was asked)
+  QoErr lastStatus = 0;  // what the last "Go Online" ended with (-1: nothing was asked)
 };
 
 // The sets offered, in request order.

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
+#include "addons/catalog/pages/QoUiGdToolPage.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/vehicles/paths/QoVeMsgp4Ext.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/catalog/pages/QoUiGdToolPage.h"
 #include "pages/QoUiWidgetList.h"
 #include "pages/QoUiWnd.h"
 
@@ -146,7 +146,8 @@ int32_t QoUiVeTleUpdSelect(void* block) {
       b->fileName.state.refresh = 1;
       const size_t cut = first->request.file.find_last_of("/\\");
       if (cut != std::string::npos) b->browse.directory = first->request.file.substr(0, cut);
-      b->browse.file = cut == std::string::npos ? first->request.file : first->request.file.substr(cut + 1);
+      b->browse.file =
+          cut == std::string::npos ? first->request.file : first->request.file.substr(cut + 1);
     }
   }
   TleUpdRefreshRows(b);
@@ -180,14 +181,16 @@ int32_t QoUiVeTleUpdFile(void* block) {
   auto* b = static_cast<B*>(block);
   if (!b) return 0;
   for (size_t i = 0; i < b->rows.size() && i < b->satellites.rows.size(); ++i)
-    if (b->satellites.rows[i].selected && b->rows[i].method == QO_UI_TLE_FILE) b->rows[i].request.file = b->fileName.text;
+    if (b->satellites.rows[i].selected && b->rows[i].method == QO_UI_TLE_FILE)
+      b->rows[i].request.file = b->fileName.text;
   return 1;
 }
 
 int32_t QoUiVeTleUpdBrowse(void* block) {
   auto* b = static_cast<B*>(block);
   if (!b) return 0;
-  b->fileName.text = b->browse.directory.empty() ? b->browse.file : b->browse.directory + "/" + b->browse.file;
+  b->fileName.text =
+      b->browse.directory.empty() ? b->browse.file : b->browse.directory + "/" + b->browse.file;
   b->fileName.state.refresh = 1;
   return QoUiVeTleUpdFile(block);
 }
@@ -204,8 +207,10 @@ int32_t QoUiVeTleUpdUpdate(void* block) {
     QoErr ge = 0;
     const QoWord data = QoUtGetInstData(sat.c_str(), ge);
     if (ge || !data || data != r.request.satellite) {
-      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoUiVeTleUpd", __LINE__,
-                  "The element sets of %s were not updated: the satellite is no longer in the scenario", sat.c_str());
+      QoUtMsgPost(
+          QO_MSG_WARNING, 1, 0, 0, "QoUiVeTleUpd", __LINE__,
+          "The element sets of %s were not updated: the satellite is no longer in the scenario",
+          sat.c_str());
       continue;
     }
     const bool file = r.request.kind == QO_VE_MSGP4_SRC_FILE;
@@ -222,10 +227,8 @@ int32_t QoUiVeTleUpdUpdate(void* block) {
 const QoTMethod* QoUiVeTleUpdMethods(int32_t* count) {
   using UpdateTLERows = qouipage::PageRows<"Update TLE">;
   static const QoTMethod m[] = {
-      UpdateTLERows::Init(TleUpdInitH),
-      UpdateTLERows::Layout<TleUpdLayout>(),
-      UpdateTLERows::Apply(qogdtool::NoApplyH),
-      UpdateTLERows::Free<B>(),
+      UpdateTLERows::Init(TleUpdInitH),         UpdateTLERows::Layout<TleUpdLayout>(),
+      UpdateTLERows::Apply(qogdtool::NoApplyH), UpdateTLERows::Free<B>(),
       UpdateTLERows::Help<kTleUpdHelp>(),
   };
   if (count) *count = static_cast<int32_t>(sizeof m / sizeof m[0]);

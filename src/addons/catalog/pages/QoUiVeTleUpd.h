@@ -18,8 +18,8 @@ enum : int32_t {
 
 // A row's update request.
 struct QoTVeTleUpdReq {
-  int32_t kind = 0;    // 0 from the file, 1 online
-  std::string file;    // from a file only
+  int32_t kind = 0;  // 0 from the file, 1 online
+  std::string file;  // from a file only
   QoWord satellite = 0;
 };
 

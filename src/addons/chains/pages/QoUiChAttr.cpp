@@ -21,18 +21,19 @@ using qouipage::At;
 const QoTUiLayout& Layout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
-    x.bindings = {{QO_UI_CHECK, 7308, 1, At(offsetof(B, showStatic)), "Show Static"},
-                  {QO_UI_CHECK, 7310, 1, At(offsetof(B, showLine)), "Show Animation Line"},
-                  {QO_UI_CHECK, 7313, 1, At(offsetof(B, showDirection)), "Show Link Direction"},
-                  {QO_UI_CHECK, 7312, 1, At(offsetof(B, showHighlight)), "Show Animation Highlight"},
-                  {QO_UI_STATIC, 17309, 1, At(offsetof(B, staticColorLabel)), ""},
-                  {QO_UI_CHOICE, 7309, 1, At(offsetof(B, staticColor)), ""},
-                  {QO_UI_STATIC, 17311, 1, At(offsetof(B, animationColorLabel)), ""},
-                  {QO_UI_CHOICE, 7311, 1, At(offsetof(B, animationColor)), ""},
-                  {QO_UI_STATIC, 17332, 1, At(offsetof(B, staticWidthLabel)), ""},
-                  {QO_UI_EDIT, 7332, 1, At(offsetof(B, staticWidth)), ""},
-                  {QO_UI_STATIC, 17333, 1, At(offsetof(B, animationWidthLabel)), ""},
-                  {QO_UI_EDIT, 7333, 1, At(offsetof(B, animationWidth)), ""}};
+    x.bindings = {
+        {QO_UI_CHECK, 7308, 1, At(offsetof(B, showStatic)), "Show Static"},
+        {QO_UI_CHECK, 7310, 1, At(offsetof(B, showLine)), "Show Animation Line"},
+        {QO_UI_CHECK, 7313, 1, At(offsetof(B, showDirection)), "Show Link Direction"},
+        {QO_UI_CHECK, 7312, 1, At(offsetof(B, showHighlight)), "Show Animation Highlight"},
+        {QO_UI_STATIC, 17309, 1, At(offsetof(B, staticColorLabel)), ""},
+        {QO_UI_CHOICE, 7309, 1, At(offsetof(B, staticColor)), ""},
+        {QO_UI_STATIC, 17311, 1, At(offsetof(B, animationColorLabel)), ""},
+        {QO_UI_CHOICE, 7311, 1, At(offsetof(B, animationColor)), ""},
+        {QO_UI_STATIC, 17332, 1, At(offsetof(B, staticWidthLabel)), ""},
+        {QO_UI_EDIT, 7332, 1, At(offsetof(B, staticWidth)), ""},
+        {QO_UI_STATIC, 17333, 1, At(offsetof(B, animationWidthLabel)), ""},
+        {QO_UI_EDIT, 7333, 1, At(offsetof(B, animationWidth)), ""}};
     return x;
   }();
   return l;
@@ -53,10 +54,11 @@ QoWord Init(const char* path, QoWord data, QoWord, QoErr& err) {
   if (!path || !ch || ch->kind != 0) return err = QO_CH_ERR_TAG, 0;
   auto* b = new B;
   const QoTChGfx* g = Gfx(path, ch);
-  const std::pair<QoTUiCheck*, int32_t> checks[] = {{&b->showStatic, g ? g->showStatic : 0},
-                                                    {&b->showLine, g ? g->showAnimationLine : 1},
-                                                    {&b->showDirection, g ? g->showLinkDirection : 0},
-                                                    {&b->showHighlight, g ? g->showAnimationHighlight : 0}};
+  const std::pair<QoTUiCheck*, int32_t> checks[] = {
+      {&b->showStatic, g ? g->showStatic : 0},
+      {&b->showLine, g ? g->showAnimationLine : 1},
+      {&b->showDirection, g ? g->showLinkDirection : 0},
+      {&b->showHighlight, g ? g->showAnimationHighlight : 0}};
   for (auto [c, v] : checks) c->value = v ? 1 : 0;
   b->showStatic.label = "Show Static";
   b->showLine.label = "Show Animation Line";
@@ -70,7 +72,8 @@ QoWord Init(const char* path, QoWord data, QoWord, QoErr& err) {
   b->staticWidthLabel.text = "Static Line Width:";
   b->animationWidthLabel.text = "Animation Line Width:";
   QoUiObjField(b->staticWidth, "Static Line Width", 6, nullptr, ch->staticLineWidth, 1, 100, 0);
-  QoUiObjField(b->animationWidth, "Animation Line Width", 6, nullptr, ch->animationLineWidth, 1, 100, 0);
+  QoUiObjField(b->animationWidth, "Animation Line Width", 6, nullptr, ch->animationLineWidth, 1,
+               100, 0);
   QoUiChAttrLineChanged(b);
   return qouipage::Record(b);
 }
@@ -124,24 +127,23 @@ int32_t QoUiChAttrLineChanged(void* block) {
 const std::vector<QoTMethod>& QoUiChAttrRows() {
   using GraphicsAttributesRows = qouipage::PageRows<"GraphicsAttributes">;
   static const std::vector<QoTMethod> rows = {
-      GraphicsAttributesRows::Layout<Layout>(),
-      GraphicsAttributesRows::Init(Init),
-      GraphicsAttributesRows::Apply(Apply),
-      GraphicsAttributesRows::Free<B>(),
+      GraphicsAttributesRows::Layout<Layout>(), GraphicsAttributesRows::Init(Init),
+      GraphicsAttributesRows::Apply(Apply),     GraphicsAttributesRows::Free<B>(),
       GraphicsAttributesRows::Help<kHelp>(),
   };
   return rows;
 }
 
 const QoTMethod* QoUiChChainPageMethods(int32_t* count) {
-  static const std::vector<QoTMethod> t = Join({&QoUiChDefnRows(true), &QoUiChCnstRows(true), &QoUiChAttrRows()});
+  static const std::vector<QoTMethod> t =
+      Join({&QoUiChDefnRows(true), &QoUiChCnstRows(true), &QoUiChAttrRows()});
   if (count) *count = static_cast<int32_t>(t.size());
   return t.data();
 }
 
 const QoTMethod* QoUiChConstellationPageMethods(int32_t* count) {
-  static const std::vector<QoTMethod> t =
-      Join({&QoUiChDefnRows(false), &QoUiChCnstRows(false), &QoUiChAvailRows(), &QoUiChDetailRows()});
+  static const std::vector<QoTMethod> t = Join(
+      {&QoUiChDefnRows(false), &QoUiChCnstRows(false), &QoUiChAvailRows(), &QoUiChDetailRows()});
   if (count) *count = static_cast<int32_t>(t.size());
   return t.data();
 }

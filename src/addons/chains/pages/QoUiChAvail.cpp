@@ -64,7 +64,8 @@ void TypeChoice(const B* b, QoTUiChoice& c, int32_t bit) {
   c.items.clear();
   c.temporary = false;
   for (size_t i = 0; i < b->types.size(); ++i)
-    if (b->types[i]->mask & bit) c.items.push_back({NameOf(b->types[i]), static_cast<int32_t>(i), 0});
+    if (b->types[i]->mask & bit)
+      c.items.push_back({NameOf(b->types[i]), static_cast<int32_t>(i), 0});
   c.selected = 0;
   c.state.refresh = 1;
 }
@@ -94,7 +95,8 @@ void ShowType(const B* b, QoTUiChoice& c, const QoTChAvailType* t, bool differ) 
 const QoTChAvailType* Chosen(const B* b, const QoTUiChoice& c) {
   if (c.selected < 0 || c.selected >= static_cast<int32_t>(c.items.size())) return nullptr;
   const int32_t v = c.items[static_cast<size_t>(c.selected)].value;
-  return v >= 0 && static_cast<size_t>(v) < b->types.size() ? b->types[static_cast<size_t>(v)] : nullptr;
+  return v >= 0 && static_cast<size_t>(v) < b->types.size() ? b->types[static_cast<size_t>(v)]
+                                                            : nullptr;
 }
 
 int32_t FromNode(const B* b) {
@@ -164,7 +166,8 @@ QoWord Init(const char* path, QoWord data, QoWord arg, int32_t page, QoErr& err)
   }
   e = 0;
   if (QoTList* types = QoChGetAvailTypes(e)) {
-    for (int32_t i = 0; i < types->count; ++i) b->types.push_back(static_cast<const QoTChAvailType*>(types->entries[i]));
+    for (int32_t i = 0; i < types->count; ++i)
+      b->types.push_back(static_cast<const QoTChAvailType*>(types->entries[i]));
     QoUtListDelete(types, e);
   }
   b->cells.multiple = 1;
@@ -225,7 +228,8 @@ QoWord Verify(const char* path, QoWord data, QoWord arg, QoErr& err) {
     same = QoChMemberAt(ch, i)->data == b->snapshot[static_cast<size_t>(i - 1)];
   if (same) return 0;
   b->message.kind = 2;
-  b->message.lines = {"Unable to apply the constraints.  The", b->className + " definition has been altered."};
+  b->message.lines = {"Unable to apply the constraints.  The",
+                      b->className + " definition has been altered."};
   return reinterpret_cast<QoWord>(&b->message);
 }
 
@@ -286,7 +290,8 @@ void QoUiChAvailReciprocate(QoTChAvailCell** m, int32_t i, int32_t j, QoErr& err
   // the reverse link's from object is the other end: its settings come from the other half
   if (r.type && r.data && std::strcmp(NameOf(r.type), "Lat Bounds") == 0) {
     QoErr e = 0;
-    QoTVeLatBounds* swapped = QoVeLatBoundsCopy(static_cast<const QoTVeLatBounds*>(m[i][j].data), 1, err);
+    QoTVeLatBounds* swapped =
+        QoVeLatBoundsCopy(static_cast<const QoTVeLatBounds*>(m[i][j].data), 1, err);
     if (!swapped) return;
     if (r.type->free) r.type->free(r.data, e);
     r.data = swapped;
@@ -297,10 +302,13 @@ int32_t QoUiChAvailUseRules(void* block) {
   auto* b = static_cast<B*>(block);
   if (!b) return 0;
   const bool on = b->useRules.value != 0;
-  for (QoTUiWidgetState* s : {&b->from.state, &b->cells.state, &b->type.state, &b->reciprocal.state})
+  for (QoTUiWidgetState* s :
+       {&b->from.state, &b->cells.state, &b->type.state, &b->reciprocal.state})
     Enable(*s, on);
-  if (!on) Enable(b->details.state, false);
-  else QoUiChAvailCellsChanged(b);
+  if (!on)
+    Enable(b->details.state, false);
+  else
+    QoUiChAvailCellsChanged(b);
   return 0;
 }
 
@@ -320,8 +328,10 @@ int32_t QoUiChAvailCellsChanged(void* block) {
   bool differ = false;
   for (size_t k = 0; m && k < sel.size(); ++k) {
     const QoTChAvailType* c = m[sel[k].first][sel[k].second].type;
-    if (k == 0) t = c;
-    else if (c != t) differ = true;
+    if (k == 0)
+      t = c;
+    else if (c != t)
+      differ = true;
   }
   ShowType(b, b->type, t, differ);
   bool details = false;
@@ -372,17 +382,23 @@ int32_t SetDefault(B* b, bool incoming) {
   QoTChAvailCell** m = Cells(b);
   const QoTChAvailType* t = Chosen(b, incoming ? b->defaultIn : b->defaultOut);
   if (!m || !t) return 0;
-  for (const auto& [i, j] : QoUiChAvailSelected(b)) (incoming ? m[i][j].defaultIn : m[i][j].defaultOut) = t;
+  for (const auto& [i, j] : QoUiChAvailSelected(b))
+    (incoming ? m[i][j].defaultIn : m[i][j].defaultOut) = t;
   return 0;
 }
 }  // namespace
 
-int32_t QoUiChAvailDefaultInChanged(void* block) { return SetDefault(static_cast<B*>(block), true); }
-int32_t QoUiChAvailDefaultOutChanged(void* block) { return SetDefault(static_cast<B*>(block), false); }
+int32_t QoUiChAvailDefaultInChanged(void* block) {
+  return SetDefault(static_cast<B*>(block), true);
+}
+int32_t QoUiChAvailDefaultOutChanged(void* block) {
+  return SetDefault(static_cast<B*>(block), false);
+}
 
 const std::vector<QoTMethod>& QoUiChAvailRows() {
   using ConstraintsLinkAvailabilityRows = qouipage::PageRows<"ConstraintsLink Availability">;
-  using ConstraintsResourceAvailabilityRows = qouipage::PageRows<"ConstraintsResource Availability">;
+  using ConstraintsResourceAvailabilityRows =
+      qouipage::PageRows<"ConstraintsResource Availability">;
   static const std::vector<QoTMethod> rows = {
       ConstraintsLinkAvailabilityRows::Layout<LinkLayout>(),
       ConstraintsResourceAvailabilityRows::Layout<ResourceLayout>(),

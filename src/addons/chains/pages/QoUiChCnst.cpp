@@ -59,8 +59,8 @@ void Enable(QoTUiEdit& f, bool on) {
 }
 
 // The angle row from the record's bound (null: off, showing the fallback).
-void AngleRow(QoTUiCheck& on, QoTUiEdit& field, const char* name, const double* bound, double fallback,
-              QoTList* units) {
+void AngleRow(QoTUiCheck& on, QoTUiEdit& field, const char* name, const double* bound,
+              double fallback, QoTList* units) {
   on.label = name;
   on.value = bound ? 1 : 0;
   on.change = QoUiChCnstAngleChanged;
@@ -89,9 +89,12 @@ QoWord Init(const char* path, QoWord data, QoWord, QoErr& err) {
                         {"Exactly N", QO_UI_CH_EXACTLY, 0},
                         {"None Of", QO_UI_CH_NONE_OF, 0}};
   int32_t choice = QO_UI_CH_ANY_OF;
-  if (ch->setOperator == QO_CH_OP_ALL) choice = QO_UI_CH_ALL_OF;
-  else if (ch->setOperator == QO_CH_OP_ATLEAST) choice = QO_UI_CH_AT_LEAST;
-  else if (ch->setOperator == QO_CH_OP_EXACTLY) choice = ch->order > 0 ? QO_UI_CH_EXACTLY : QO_UI_CH_NONE_OF;
+  if (ch->setOperator == QO_CH_OP_ALL)
+    choice = QO_UI_CH_ALL_OF;
+  else if (ch->setOperator == QO_CH_OP_ATLEAST)
+    choice = QO_UI_CH_AT_LEAST;
+  else if (ch->setOperator == QO_CH_OP_EXACTLY)
+    choice = ch->order > 0 ? QO_UI_CH_EXACTLY : QO_UI_CH_NONE_OF;
   QoUiChoiceSetByValue(&b->condition, choice);
   b->condition.change = QoUiChCnstConditionChanged;
   QoUiObjField(b->n, "N", 6, nullptr, std::clamp(ch->order, 1, 999), 1, 999, 0);
@@ -112,8 +115,8 @@ QoWord Init(const char* path, QoWord data, QoWord, QoErr& err) {
   Show(b->conditionCaption.state, !chain);
   Show(b->condition.state, !chain);
   Show(b->n.state, !chain);
-  for (QoTUiWidgetState* s : {&b->angleCaption.state, &b->maxAngleOn.state, &b->maxAngle.state, &b->minAngleOn.state,
-                              &b->minAngle.state})
+  for (QoTUiWidgetState* s : {&b->angleCaption.state, &b->maxAngleOn.state, &b->maxAngle.state,
+                              &b->minAngleOn.state, &b->minAngle.state})
     Show(*s, chain);
   QoUiChCnstConditionChanged(b);
   QoUiChCnstAngleChanged(b);
@@ -144,11 +147,21 @@ QoWord Apply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   int32_t op = QO_CH_OP_ANY, n = ch->order;
   switch (QoUiObjChoiceValue(&b->condition, QO_UI_CH_ANY_OF)) {
-    case QO_UI_CH_ALL_OF: op = QO_CH_OP_ALL; break;
-    case QO_UI_CH_AT_LEAST: op = QO_CH_OP_ATLEAST, n = static_cast<int32_t>(b->n.value); break;
-    case QO_UI_CH_EXACTLY: op = QO_CH_OP_EXACTLY, n = static_cast<int32_t>(b->n.value); break;
-    case QO_UI_CH_NONE_OF: op = QO_CH_OP_EXACTLY, n = 0; break;
-    default: op = QO_CH_OP_ANY; break;
+    case QO_UI_CH_ALL_OF:
+      op = QO_CH_OP_ALL;
+      break;
+    case QO_UI_CH_AT_LEAST:
+      op = QO_CH_OP_ATLEAST, n = static_cast<int32_t>(b->n.value);
+      break;
+    case QO_UI_CH_EXACTLY:
+      op = QO_CH_OP_EXACTLY, n = static_cast<int32_t>(b->n.value);
+      break;
+    case QO_UI_CH_NONE_OF:
+      op = QO_CH_OP_EXACTLY, n = 0;
+      break;
+    default:
+      op = QO_CH_OP_ANY;
+      break;
   }
   if (op == ch->setOperator && n == ch->order) return 0;
   ch->setOperator = op;
@@ -184,20 +197,15 @@ int32_t QoUiChCnstAngleChanged(void* block) {
 const std::vector<QoTMethod>& QoUiChCnstRows(bool chain) {
   using ConstraintsReportRows = qouipage::PageRows<"ConstraintsReport">;
   static const std::vector<QoTMethod> chainRows = {
-      ConstraintsReportRows::Layout<Layout>(),
-      ConstraintsReportRows::Init(Init),
-      ConstraintsReportRows::Apply(Apply),
-      ConstraintsReportRows::Free<B>(),
+      ConstraintsReportRows::Layout<Layout>(),    ConstraintsReportRows::Init(Init),
+      ConstraintsReportRows::Apply(Apply),        ConstraintsReportRows::Free<B>(),
       ConstraintsReportRows::Help<kHelpReport>(),
   };
   using ConstraintsBasicRows = qouipage::PageRows<"ConstraintsBasic">;
   static const std::vector<QoTMethod> constRows = {
-      ConstraintsBasicRows::Layout<Layout>(),
-      ConstraintsBasicRows::Init(Init),
-      ConstraintsBasicRows::Apply(Apply),
-      ConstraintsBasicRows::Free<B>(),
-      ConstraintsBasicRows::Help<kHelpBasic>(),
-      {"UiApplySheetConstraints", qouich::ApplySheet, 0},
+      ConstraintsBasicRows::Layout<Layout>(),   ConstraintsBasicRows::Init(Init),
+      ConstraintsBasicRows::Apply(Apply),       ConstraintsBasicRows::Free<B>(),
+      ConstraintsBasicRows::Help<kHelpBasic>(), {"UiApplySheetConstraints", qouich::ApplySheet, 0},
   };
   return chain ? chainRows : constRows;
 }

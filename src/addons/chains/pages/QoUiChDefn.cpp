@@ -221,8 +221,10 @@ QoWord Init(const char* path, QoWord data, QoWord, QoErr& err) {
     const std::string rel = QoChMemberRelPath(QoChMemberAt(ch, i));
     if (!rel.empty()) b->members.rows.push_back(MemberRow(rel));
   }
-  const std::pair<QoTUiButton*, const char*> buttons[] = {
-      {&b->add, kQoUiChIconAdd}, {&b->remove, kQoUiChIconRemove}, {&b->up, kQoUiChIconUp}, {&b->down, kQoUiChIconDown}};
+  const std::pair<QoTUiButton*, const char*> buttons[] = {{&b->add, kQoUiChIconAdd},
+                                                          {&b->remove, kQoUiChIconRemove},
+                                                          {&b->up, kQoUiChIconUp},
+                                                          {&b->down, kQoUiChIconDown}};
   for (auto [btn, icon] : buttons) {
     btn->label = icon;
     btn->state.disabled = 1;
@@ -254,7 +256,8 @@ bool Differs(const QoTChain* ch, const B* b) {
     }
   }
   for (const QoTUiListItem& r : b->members.rows)
-    if (r.columns.empty() || std::find(rels.begin(), rels.end(), r.columns.front()) == rels.end()) return true;
+    if (r.columns.empty() || std::find(rels.begin(), rels.end(), r.columns.front()) == rels.end())
+      return true;
   return false;
 }
 
@@ -271,8 +274,9 @@ QoWord Apply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   for (size_t i = 0; i < b->members.rows.size(); ++i) {
     const QoTUiListItem& r = b->members.rows[i];
     QoErr pe = 0;
-    char* full = r.columns.empty() || b->root.empty() ? nullptr
-                                                       : QoUtPathToFull(r.columns.front().c_str(), b->root.c_str(), pe);
+    char* full = r.columns.empty() || b->root.empty()
+                     ? nullptr
+                     : QoUtPathToFull(r.columns.front().c_str(), b->root.c_str(), pe);
     const QoWord obj = full ? QoUtGetInstData(full, pe) : 0;
     if (full) QoMMemFree(full, e);
     if (!obj) {
@@ -372,7 +376,8 @@ int32_t QoUiChDefnAdd(void* block) {
     if (!b->ordered && IsConstellation(n->path)) {
       // a constellation in a constellation stands for its members
       QoErr e = 0;
-      auto* loaded = reinterpret_cast<QoTList*>(ExecFirst(n->path.c_str(), QO_LOCAL, "Loaded", 0, e));
+      auto* loaded =
+          reinterpret_cast<QoTList*>(ExecFirst(n->path.c_str(), QO_LOCAL, "Loaded", 0, e));
       for (int32_t k = 0; loaded && k < loaded->count; ++k) {
         const std::string rel = static_cast<const char*>(loaded->entries[k]);
         // its own members that are constellations are listed by it with theirs
@@ -396,7 +401,8 @@ int32_t QoUiChDefnAdd(void* block) {
   b->members.state.refresh = 1;
   if (!added.empty() && b->matrix.cells) {
     QoErr e = 0;
-    QoTChAvailCell** grown = QoChAvailMatrixGrow(b->matrix.cells, b->matrix.size, nullptr, added, e);
+    QoTChAvailCell** grown =
+        QoChAvailMatrixGrow(b->matrix.cells, b->matrix.size, nullptr, added, e);
     b->matrix.Reset(grown, static_cast<int32_t>(b->members.rows.size()));
   }
   Enable(b->remove, !b->members.rows.empty());
@@ -419,8 +425,10 @@ int32_t QoUiChDefnRemove(void* block) {
   std::vector<int32_t> removed;
   std::vector<QoTUiListItem> kept;
   for (size_t i = 0; i < b->members.rows.size(); ++i) {
-    if (b->members.rows[i].selected) removed.push_back(static_cast<int32_t>(i));
-    else kept.push_back(std::move(b->members.rows[i]));
+    if (b->members.rows[i].selected)
+      removed.push_back(static_cast<int32_t>(i));
+    else
+      kept.push_back(std::move(b->members.rows[i]));
   }
   b->members.rows = std::move(kept);
   b->members.rebuild = 1;
@@ -448,17 +456,22 @@ namespace {
 // The first selected row moves one place by `step`; past either end it goes round.
 int32_t Move(B* b, int step) {
   auto& rows = b->members.rows;
-  const auto it = std::find_if(rows.begin(), rows.end(), [](const QoTUiListItem& r) { return r.selected != 0; });
+  const auto it = std::find_if(rows.begin(), rows.end(),
+                               [](const QoTUiListItem& r) { return r.selected != 0; });
   if (it == rows.end() || rows.size() < 2) return 0;
   const auto i = static_cast<size_t>(it - rows.begin());
   QoTUiListItem row = std::move(rows[i]);
   rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
   if (step < 0) {
-    if (i == 0) rows.push_back(std::move(row));
-    else rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(i - 1), std::move(row));
+    if (i == 0)
+      rows.push_back(std::move(row));
+    else
+      rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(i - 1), std::move(row));
   } else {
-    if (i + 1 > rows.size()) rows.insert(rows.begin(), std::move(row));
-    else rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(row));
+    if (i + 1 > rows.size())
+      rows.insert(rows.begin(), std::move(row));
+    else
+      rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(row));
   }
   b->members.rebuild = 1;
   b->members.state.refresh = 1;

@@ -13,16 +13,16 @@
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "objects/vehicles/QoVeAccData.h"
-#include "time/QoUtInterval.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWidgetList.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
 using qouipage::At;
 
-constexpr int32_t kDateDim = 2;      // DateFormat
+constexpr int32_t kDateDim = 2;       // DateFormat
 constexpr int32_t kLatitudeDim = 19;  // LatitudeUnit
 
 QoTUiChAvail* OwnerOf(QoWord initArg) {
@@ -39,7 +39,9 @@ P* PanelOfApply(QoWord applyArg) {
   return a ? static_cast<P*>(a->valueBlock) : nullptr;
 }
 
-QoTChAvailCell** Cells(const QoTUiChAvail* o) { return o && o->matrix ? o->matrix->cells : nullptr; }
+QoTChAvailCell** Cells(const QoTUiChAvail* o) {
+  return o && o->matrix ? o->matrix->cells : nullptr;
+}
 
 // ---- Intervals
 using I = QoTUiChIntvl;
@@ -127,7 +129,8 @@ QoWord IntvlInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   double period[2] = {0, 0};
   QoErr e = 0;
-  if (auto* tp = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e)); tp && !e) {
+  if (auto* tp = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+      tp && !e) {
     period[0] = tp[0];
     period[1] = tp[1];
     QoMMemFree(tp, e);
@@ -194,8 +197,8 @@ using L = QoTUiChLatBnds;
 
 // A group framing one end's fields (its caption's id is the direction's, offset past the
 // labels'); the To group starts with its same-as-From check.
-void HalfBindings(QoTUiBindingList& out, size_t half, const char* title, int32_t dir, int32_t ascMin, int32_t ascMax,
-                  int32_t descMin, int32_t descMax, int32_t same) {
+void HalfBindings(QoTUiBindingList& out, size_t half, const char* title, int32_t dir,
+                  int32_t ascMin, int32_t ascMax, int32_t descMin, int32_t descMax, int32_t same) {
   out.push_back({QO_UI_GROUP, dir + 20000, 1, At(half + offsetof(QoTUiChLatHalf, caption)), title});
   if (half == offsetof(L, to))
     out.push_back({QO_UI_CHECK, 7352, 1, At(offsetof(L, toSameAsFrom)), "To Same As From"});
@@ -204,12 +207,18 @@ void HalfBindings(QoTUiBindingList& out, size_t half, const char* title, int32_t
     out.push_back({QO_UI_STATIC, id + 10000, 1, At(half + label), ""});
     out.push_back({static_cast<uint32_t>(kind), id, 1, At(half + field), ""});
   };
-  labelled(QO_UI_CHOICE, dir, offsetof(QoTUiChLatHalf, directionLabel), offsetof(QoTUiChLatHalf, direction));
-  labelled(QO_UI_EDIT, ascMin, offsetof(QoTUiChLatHalf, ascMinLabel), offsetof(QoTUiChLatHalf, ascMin));
-  labelled(QO_UI_EDIT, ascMax, offsetof(QoTUiChLatHalf, ascMaxLabel), offsetof(QoTUiChLatHalf, ascMax));
-  out.push_back({QO_UI_CHECK, same, 1, At(half + offsetof(QoTUiChLatHalf, sameBounds)), "Same For Descending"});
-  labelled(QO_UI_EDIT, descMin, offsetof(QoTUiChLatHalf, descMinLabel), offsetof(QoTUiChLatHalf, descMin));
-  labelled(QO_UI_EDIT, descMax, offsetof(QoTUiChLatHalf, descMaxLabel), offsetof(QoTUiChLatHalf, descMax));
+  labelled(QO_UI_CHOICE, dir, offsetof(QoTUiChLatHalf, directionLabel),
+           offsetof(QoTUiChLatHalf, direction));
+  labelled(QO_UI_EDIT, ascMin, offsetof(QoTUiChLatHalf, ascMinLabel),
+           offsetof(QoTUiChLatHalf, ascMin));
+  labelled(QO_UI_EDIT, ascMax, offsetof(QoTUiChLatHalf, ascMaxLabel),
+           offsetof(QoTUiChLatHalf, ascMax));
+  out.push_back({QO_UI_CHECK, same, 1, At(half + offsetof(QoTUiChLatHalf, sameBounds)),
+                 "Same For Descending"});
+  labelled(QO_UI_EDIT, descMin, offsetof(QoTUiChLatHalf, descMinLabel),
+           offsetof(QoTUiChLatHalf, descMin));
+  labelled(QO_UI_EDIT, descMax, offsetof(QoTUiChLatHalf, descMaxLabel),
+           offsetof(QoTUiChLatHalf, descMax));
 }
 
 const QoTUiLayout& LatLayout() {
@@ -230,7 +239,8 @@ void HalfInit(QoTUiChLatHalf& h, const char* caption, const QoTVeLatBoundsHalf& 
   h.ascMaxLabel.text = "Ascending Max Latitude:";
   h.descMinLabel.text = "Descending Min Latitude:";
   h.descMaxLabel.text = "Descending Max Latitude:";
-  QoUiChoiceInit(&h.direction, {"Ascending", "Descending", "Both", "None"}, std::clamp(v.direction, 0, 3));
+  QoUiChoiceInit(&h.direction, {"Ascending", "Descending", "Both", "None"},
+                 std::clamp(v.direction, 0, 3));
   h.direction.change = QoUiChLatBndsChanged;
   const double lim = M_PI / 2;
   QoUiObjField(h.ascMin, "Ascending Min Latitude", kLatitudeDim, units, v.ascMin, -lim, lim, 3);
@@ -256,7 +266,8 @@ std::vector<std::pair<int32_t, int32_t>> LatCells(const QoTUiChAvail* o) {
   std::vector<std::pair<int32_t, int32_t>> out;
   QoTChAvailCell** m = Cells(o);
   for (const auto& [i, j] : QoUiChAvailSelected(o))
-    if (m && i != j && m[i][j].type && m[i][j].type->name && std::string(m[i][j].type->name) == "Lat Bounds")
+    if (m && i != j && m[i][j].type && m[i][j].type->name &&
+        std::string(m[i][j].type->name) == "Lat Bounds")
       out.emplace_back(i, j);
   return out;
 }
@@ -272,7 +283,8 @@ QoWord LatInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   const QoTVeLatBounds* v = fallback;
   const auto cells = LatCells(o);
   if (!cells.empty())
-    if (const auto* d = static_cast<const QoTVeLatBounds*>(Cells(o)[cells.front().first][cells.front().second].data))
+    if (const auto* d = static_cast<const QoTVeLatBounds*>(
+            Cells(o)[cells.front().first][cells.front().second].data))
       v = d;
   QoTList* units = QoUiObjUnitSet(path);
   if (v) {
@@ -292,10 +304,12 @@ QoWord LatVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* b = qouipage::Block<L>(arg);
   if (!b) return 0;
   for (const QoTUiChLatHalf* h : {&b->from, &b->to})
-    for (const auto& [lo, hi] : {std::make_pair(&h->ascMin, &h->ascMax), std::make_pair(&h->descMin, &h->descMax)})
+    for (const auto& [lo, hi] :
+         {std::make_pair(&h->ascMin, &h->ascMax), std::make_pair(&h->descMin, &h->descMax)})
       if (!(lo->value < hi->value)) {
         b->message.kind = 2;
-        b->message.lines = {"Invalid Latitude Range", "Min. Latitude is greater than Max. Latitude"};
+        b->message.lines = {"Invalid Latitude Range",
+                            "Min. Latitude is greater than Max. Latitude"};
         return reinterpret_cast<QoWord>(&b->message);
       }
   return 0;
@@ -317,8 +331,10 @@ QoWord LatApply(const char* path, QoWord, QoWord arg, QoErr& err) {
     if (!v) continue;
     HalfApply(b->from, v->from);
     v->toSameAsFrom = b->toSameAsFrom.value ? 1 : 0;
-    if (v->toSameAsFrom) v->to = v->from;
-    else HalfApply(b->to, v->to);
+    if (v->toSameAsFrom)
+      v->to = v->from;
+    else
+      HalfApply(b->to, v->to);
     if (o->reciprocal.value) QoUiChAvailReciprocate(m, i, j, e);
   }
   return 0;
@@ -342,7 +358,8 @@ int32_t QoUiChIntvlSelect(void* block) {
 int32_t QoUiChIntvlAdd(void* block) {
   auto* b = static_cast<I*>(block);
   if (!b) return 0;
-  b->intervals.emplace_back(std::min(b->start.value, b->stop.value), std::max(b->start.value, b->stop.value));
+  b->intervals.emplace_back(std::min(b->start.value, b->stop.value),
+                            std::max(b->start.value, b->stop.value));
   IntvlRows(b);
   IntvlButtons(b);
   return 0;
@@ -406,9 +423,11 @@ int32_t QoUiChLatBndsChanged(void* block) {
   auto half = [](QoTUiChLatHalf& h, bool on) {
     const int32_t d = h.direction.selected;
     const bool asc = on && (d == 0 || d == 2), desc = on && (d == 1 || d == 2);
-    for (QoTUiEdit* f : {&h.ascMin, &h.ascMax}) f->state.disabled = asc ? 0 : 1, f->state.refresh = 1;
+    for (QoTUiEdit* f : {&h.ascMin, &h.ascMax})
+      f->state.disabled = asc ? 0 : 1, f->state.refresh = 1;
     const bool ownDesc = desc && !h.sameBounds.value;
-    for (QoTUiEdit* f : {&h.descMin, &h.descMax}) f->state.disabled = ownDesc ? 0 : 1, f->state.refresh = 1;
+    for (QoTUiEdit* f : {&h.descMin, &h.descMax})
+      f->state.disabled = ownDesc ? 0 : 1, f->state.refresh = 1;
     h.sameBounds.state.disabled = desc ? 0 : 1;
     h.direction.state.disabled = on ? 0 : 1;
     h.sameBounds.state.refresh = h.direction.state.refresh = 1;
@@ -422,14 +441,10 @@ const std::vector<QoTMethod>& QoUiChDetailRows() {
   using IntervalsDetailsRows = qouipage::PageRows<"IntervalsDetails">;
   using LatBoundsDetailsRows = qouipage::PageRows<"Lat BoundsDetails">;
   static const std::vector<QoTMethod> rows = {
-      IntervalsDetailsRows::Layout<IntvlLayout>(),
-      IntervalsDetailsRows::Init(IntvlInit),
-      IntervalsDetailsRows::Apply(IntvlApply),
-      IntervalsDetailsRows::Free<I>(),
-      LatBoundsDetailsRows::Layout<LatLayout>(),
-      LatBoundsDetailsRows::Init(LatInit),
-      LatBoundsDetailsRows::Apply(LatApply),
-      LatBoundsDetailsRows::Free<L>(),
+      IntervalsDetailsRows::Layout<IntvlLayout>(), IntervalsDetailsRows::Init(IntvlInit),
+      IntervalsDetailsRows::Apply(IntvlApply),     IntervalsDetailsRows::Free<I>(),
+      LatBoundsDetailsRows::Layout<LatLayout>(),   LatBoundsDetailsRows::Init(LatInit),
+      LatBoundsDetailsRows::Apply(LatApply),       LatBoundsDetailsRows::Free<L>(),
       LatBoundsDetailsRows::Verify(LatVerify),
   };
   return rows;

@@ -57,11 +57,11 @@ struct QoTUiChNode {
 };
 
 struct QoTUiChDefn {
-  int32_t ordered = 0;   // 1 chain, 0 constellation
-  QoTUiChMatrix matrix;  // constellations: the page's copy of the availability matrix
-  QoTUiList tree;        // 7300: an object tree (node.user the index in `nodes`)
-  QoTUiStatic caption;   // 7313
-  QoTUiList members;     // 7297: one row per member, its relative path
+  int32_t ordered = 0;                // 1 chain, 0 constellation
+  QoTUiChMatrix matrix;               // constellations: the page's copy of the availability matrix
+  QoTUiList tree;                     // 7300: an object tree (node.user the index in `nodes`)
+  QoTUiStatic caption;                // 7313
+  QoTUiList members;                  // 7297: one row per member, its relative path
   QoTUiButton add, remove, up, down;  // 7303 7305 7306 7307
   std::vector<QoTUiChNode> nodes;
   std::string path, root;
@@ -90,16 +90,16 @@ struct QoTUiChCnst {
   QoTUiCheck minAngleOn;         // 7301
   QoTUiEdit minAngle;            // 7304
   // distance and time limits: bound, never shown
-  QoTUiStatic maxDistCaption;    // 7336
-  QoTUiCheck maxDistOn;          // 7334
-  QoTUiEdit maxDist;             // 7335
-  QoTUiCheck minDistOn;          // 7337
-  QoTUiEdit minDist;             // 7338
-  QoTUiStatic maxTimeCaption;    // 7341
-  QoTUiCheck maxTimeOn;          // 7339
-  QoTUiEdit maxTime;             // 7340
-  QoTUiCheck minTimeOn;          // 7342
-  QoTUiEdit minTime;             // 7343
+  QoTUiStatic maxDistCaption;  // 7336
+  QoTUiCheck maxDistOn;        // 7334
+  QoTUiEdit maxDist;           // 7335
+  QoTUiCheck minDistOn;        // 7337
+  QoTUiEdit minDist;           // 7338
+  QoTUiStatic maxTimeCaption;  // 7341
+  QoTUiCheck maxTimeOn;        // 7339
+  QoTUiEdit maxTime;           // 7340
+  QoTUiCheck minTimeOn;        // 7342
+  QoTUiEdit minTime;           // 7343
 };
 enum : int32_t {
   QO_UI_CH_ANY_OF = 1000,
@@ -121,15 +121,15 @@ struct QoTUiChAvail {
   std::shared_ptr<QoTUiChMatrix> matrix;
   std::vector<QoWord> snapshot;  // the members' objects when the page was made
   std::vector<std::string> rels;
-  QoTUiCheck useRules;    // 7352, links
-  QoTUiCheck reciprocal;  // 7344, links
-  QoTUiList from;         // 7361, links: "From Resource"
-  QoTUiList cells;        // 7347: row.user the other node (links) or the node (resources)
+  QoTUiCheck useRules;      // 7352, links
+  QoTUiCheck reciprocal;    // 7344, links
+  QoTUiList from;           // 7361, links: "From Resource"
+  QoTUiList cells;          // 7347: row.user the other node (links) or the node (resources)
   QoTUiStatic typeCaption;  // 7351 links, 7366 resources
   QoTUiChoice type;         // 7350: item value = index in the registry
   QoTUiButton details;      // 7349 "Details..."
-  QoTUiStatic inCaption, outCaption;  // 7367, 7368
-  QoTUiChoice defaultIn, defaultOut;  // 7352, 7353 (resources)
+  QoTUiStatic inCaption, outCaption;         // 7367, 7368
+  QoTUiChoice defaultIn, defaultOut;         // 7352, 7353 (resources)
   std::vector<const QoTChAvailType*> types;  // the registry, in order
   std::string path, className;
   QoTUiMsgLines message;
@@ -152,12 +152,12 @@ void QoUiChAvailReciprocate(QoTChAvailCell** m, int32_t i, int32_t j, QoErr& err
 // whose argument is the availability page's value block)
 struct QoTUiChIntvl {
   QoTUiChAvail* owner = nullptr;
-  QoTUiList list;     // 7297: "Start Time", "Stop Time"
+  QoTUiList list;  // 7297: "Start Time", "Stop Time"
   QoTUiStatic startLabel, stopLabel;
-  QoTUiEdit start;    // 7356
-  QoTUiEdit stop;     // 7357
+  QoTUiEdit start;                   // 7356
+  QoTUiEdit stop;                    // 7357
   QoTUiButton remove, add, replace;  // 7305 7303 7307
-  QoTUiFile file;     // 7304
+  QoTUiFile file;                    // 7304
   std::vector<std::pair<double, double>> intervals;
   std::string path;
 };
@@ -181,8 +181,8 @@ struct QoTUiChLatHalf {
 };
 struct QoTUiChLatBnds {
   QoTUiChAvail* owner = nullptr;
-  QoTUiChLatHalf from;  // 7360; 7361 7362; 7364 7365; 7363
-  QoTUiChLatHalf to;    // 7353; 7354 7355; 7357 7358; 7356
+  QoTUiChLatHalf from;      // 7360; 7361 7362; 7364 7365; 7363
+  QoTUiChLatHalf to;        // 7353; 7354 7355; 7357 7358; 7356
   QoTUiCheck toSameAsFrom;  // 7352
   QoTUiMsgLines message;
 };

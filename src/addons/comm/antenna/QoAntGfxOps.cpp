@@ -40,7 +40,8 @@ void MatVec(const double* m, const double* v, double* out) {
 }
 void MatMul(const double* a, const double* b, double* out) {
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) out[3 * r + c] = a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
+    for (int c = 0; c < 3; ++c)
+      out[3 * r + c] = a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
 }
 void Transpose(const double* m, double* t) {
   for (int r = 0; r < 3; ++r)
@@ -83,7 +84,8 @@ void InsertByValue(QoTList* list, QoTAntProjLine* line) {
   QoUtListInsertEntry(line, at, list, e);
 }
 
-void Flush(QoTAntGfx* g, const QoTAntContourLevel* level, const std::vector<double>& buf, bool labelled) {
+void Flush(QoTAntGfx* g, const QoTAntContourLevel* level, const std::vector<double>& buf,
+           bool labelled) {
   if (buf.empty()) return;
   QoErr e = 0;
   auto* l = QoMMemNew<QoTAntProjLine>(e);
@@ -114,8 +116,10 @@ void PathTable(QoTAntGfx* g, const QoTAntenna* a, const QoTAntProjInput* in, con
   if (!grid.offset) grid.offset = static_cast<double*>(QoMMemAlloc(I * J, sizeof(double), e));
   if (!grid.offset) return;
   const double f = g->frequency;
-  const double flux = g->contourKind == 2 ? 10.0 * std::log10(4.0 * M_PI * f * f / (QO_RF_C * QO_RF_C)) : 0.0;
-  const double self = std::sqrt(in->pos[0] * in->pos[0] + in->pos[1] * in->pos[1] + in->pos[2] * in->pos[2]);
+  const double flux =
+      g->contourKind == 2 ? 10.0 * std::log10(4.0 * M_PI * f * f / (QO_RF_C * QO_RF_C)) : 0.0;
+  const double self =
+      std::sqrt(in->pos[0] * in->pos[0] + in->pos[1] * in->pos[1] + in->pos[2] * in->pos[2]);
   const double x = QO_RF_C / (4.0 * M_PI * f);
   for (size_t i = 0; i < I; ++i)
     for (size_t j = 0; j < J; ++j) {
@@ -156,13 +160,16 @@ void QoAntGfxProject(QoTAntGfx* g, const QoTAntenna* a, const QoTAntProjInput* i
   double b[3];
   MatVec(in->toFixed, a->orientation.matrix + 6, b);
   g->hasBoresight = Hit(in->body, in->pos, b, g->boresight) ? 1 : 0;
-  if (!g->projLines) g->projLines = QoUtListCreate(QoAntGfxFreeProjLine, nullptr, QO_LIST_APPEND, e);
-  else QoUtListClear(g->projLines, e);
+  if (!g->projLines)
+    g->projLines = QoUtListCreate(QoAntGfxFreeProjLine, nullptr, QO_LIST_APPEND, e);
+  else
+    QoUtListClear(g->projLines, e);
   QoTAntContourType* type = ActiveType(g);
   if (!g->projLines || !type || !type->levels || type->levels->count == 0) return;
   double A[9];  // antenna axes -> body-fixed
   MatMul(in->toFixed, a->orientation.transpose, A);
-  if ((g->contourKind == 2 || g->contourKind == 3) && g->grid && g->grid->gain && g->grid->az && g->grid->el)
+  if ((g->contourKind == 2 || g->contourKind == 3) && g->grid && g->grid->gain && g->grid->az &&
+      g->grid->el)
     PathTable(g, a, in, A);
   std::vector<double> buf;
   buf.reserve(3 * 256);
@@ -172,7 +179,8 @@ void QoAntGfxProject(QoTAntGfx* g, const QoTAntenna* a, const QoTAntProjInput* i
       auto* line = static_cast<const QoTAntContourLine*>(level->lines->entries[li]);
       const int32_t n = line->n;
       if (n < 1) continue;
-      const bool closed = line->first[0] == line->first[n - 1] && line->second[0] == line->second[n - 1];
+      const bool closed =
+          line->first[0] == line->first[n - 1] && line->second[0] == line->second[n - 1];
       bool labelledBefore = false, prevHit = false;
       double prevDir[3] = {0, 0, 0};
       buf.clear();
@@ -222,7 +230,8 @@ void QoAntGfxDraw(const QoTAntGfx* g, int32_t mapKind, QoErr& err) {
     double lla[3] = {0, 0, 0};
     if (wantLLA) QoAsCb1PtCartToLLA(g->body, g->boresight, nullptr, lla, nullptr, e);
     const QoTGxLatLon ll{lla[0], lla[1], 0, 0};
-    QoGxAddMapMarker(g->body, wantLLA ? &ll : nullptr, g->boresight, 0, mapKind == 1 ? 1 : 0, g->boresightMarker);
+    QoGxAddMapMarker(g->body, wantLLA ? &ll : nullptr, g->boresight, 0, mapKind == 1 ? 1 : 0,
+                     g->boresightMarker);
   }
   if (!g->projLines) return;
   std::vector<double> lat, lon;
@@ -396,22 +405,17 @@ QoWord HideAllGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 const QoTMethod kGfx[] = {
-    {"InitGfx", InitGfx, 0},
-    {"RemoveGfx", RemoveGfx, 0},
-    {"ParentSeg", ParentSeg, 0},
-    {"ClearGfx", ClearGfx, 0},
-    {"ClearAnimGfx", ClearGfx, 0},
-    {"UpdateProjGfx", ClearGfx, 0},
-    {"RemoveAnimGfx", ClearGfx, 0},
-    {"ObjectPicked", ObjectPicked, 0},
-    {"SaveGfxFlags", SaveGfxFlags, 0},
-    {"RestoreGfxFlags", RestoreGfxFlags, 0},
+    {"InitGfx", InitGfx, 0},           {"RemoveGfx", RemoveGfx, 0},
+    {"ParentSeg", ParentSeg, 0},       {"ClearGfx", ClearGfx, 0},
+    {"ClearAnimGfx", ClearGfx, 0},     {"UpdateProjGfx", ClearGfx, 0},
+    {"RemoveAnimGfx", ClearGfx, 0},    {"ObjectPicked", ObjectPicked, 0},
+    {"SaveGfxFlags", SaveGfxFlags, 0}, {"RestoreGfxFlags", RestoreGfxFlags, 0},
     {"HideAllGfx", HideAllGfx, 0},
 };
 
 // The owner's place and axes at the step: what its parent handed down, or else what it answers.
-bool Place(const char* path, const QoTAnimCycleData* c, QoTAsCentBody* body, double* pos, double* toFixed,
-           QoTAsQuat* quat, int32_t* frame) {
+bool Place(const char* path, const QoTAnimCycleData* c, QoTAsCentBody* body, double* pos,
+           double* toFixed, QoTAsQuat* quat, int32_t* frame) {
   CycleWords w;
   std::memcpy(&w, c->reserved, sizeof w);
   QoErr e = 0;
@@ -420,10 +424,12 @@ bool Place(const char* path, const QoTAnimCycleData* c, QoTAsCentBody* body, dou
     *quat = QoTAsQuat{w.quat[0], w.quat[1], w.quat[2], w.quat[3]};
     *frame = w.frame == 1 ? 1 : 0;
   } else {
-    const auto* p = reinterpret_cast<const double*>(ExecFirst(path, QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&c->time), e));
+    const auto* p = reinterpret_cast<const double*>(
+        ExecFirst(path, QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&c->time), e));
     if (e || !p) return false;
     std::memcpy(pos, p, 3 * sizeof(double));
-    const auto* q = reinterpret_cast<const QoTAsQuat*>(ExecFirst(path, QO_UP, "CBFToBodyQuat", reinterpret_cast<QoWord>(&c->time), e));
+    const auto* q = reinterpret_cast<const QoTAsQuat*>(
+        ExecFirst(path, QO_UP, "CBFToBodyQuat", reinterpret_cast<QoWord>(&c->time), e));
     if (e || !q) return false;
     *quat = *q;
     *frame = 1;
@@ -478,7 +484,8 @@ QoWord QoAntGfxAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) 
   down.objectSeg = g->contourSeg;
   if (shown == 1) {
     e = 0;
-    auto** antenna = reinterpret_cast<QoTAntenna**>(ExecFirst(path, QO_UPLOCAL, "GetAntennaData", 0, e));
+    auto** antenna =
+        reinterpret_cast<QoTAntenna**>(ExecFirst(path, QO_UPLOCAL, "GetAntennaData", 0, e));
     QoTAntenna* a = !e && antenna ? *antenna : nullptr;
     QoTAntProjInput in{body, c->time, {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0.0};
     QoTAsQuat q{0, 0, 0, 1};

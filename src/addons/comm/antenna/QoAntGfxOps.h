@@ -15,15 +15,16 @@ struct QoTAsCentBody;
 struct QoTAntProjInput {
   QoTAsCentBody* body;
   double time;
-  double pos[3];       // m
-  double toFixed[9];   // the owner's body axes -> body-fixed, row-major
-  double power;        // dBW the flux-density and received-power contours add
+  double pos[3];      // m
+  double toFixed[9];  // the owner's body axes -> body-fixed, row-major
+  double power;       // dBW the flux-density and received-power contours add
 };
 
 // Projects the active contour type's lines and the boresight (the record's projected lines
 // and boresight point). Flux-density and received-power contours are first recomputed from
 // the grid with the path gain to the surface at every grid direction.
-void QoAntGfxProject(QoTAntGfx* gfx, const QoTAntenna* antenna, const QoTAntProjInput* in, QoErr& err);
+void QoAntGfxProject(QoTAntGfx* gfx, const QoTAntenna* antenna, const QoTAntProjInput* in,
+                     QoErr& err);
 // Draws the boresight marker and the projected lines into the open segment; mapKind is the
 // cycle's map coordinate kind (0 flat, 1 globe, 2 both).
 void QoAntGfxDraw(const QoTAntGfx* gfx, int32_t mapKind, QoErr& err);

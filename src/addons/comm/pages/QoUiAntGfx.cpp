@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 
+#include "addons/comm/pages/QoUiCommUtil.h"
 #include "core/QoMMem.h"
 #include "graphics/QoGxSeg.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/comm/pages/QoUiCommUtil.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
 
@@ -78,9 +78,10 @@ QoWord PatternInit(const char* path, QoWord data, QoWord, QoErr& err) {
   auto* b = new QoTUiAntPat;
   const QoTAntenna* a = Antenna(path);
   b->rectangular = !a || !a->type || a->type->coordCode == QO_ANT_RECTANGULAR ? 1 : 0;
-  static const char* const kRect[6] = {"Number of Azimuth Points:", "Minimum Azimuth", "Maximum Azimuth",
-                                       "Number of Elevation Points", "Minimum Elevation", "Maximum Elevation"};
-  static const char* const kPolar[6] = {"Number of Phi Points:", "Minimum Phi", "Maximum Phi",
+  static const char* const kRect[6] = {"Number of Azimuth Points:", "Minimum Azimuth",
+                                       "Maximum Azimuth",           "Number of Elevation Points",
+                                       "Minimum Elevation",         "Maximum Elevation"};
+  static const char* const kPolar[6] = {"Number of Phi Points:",  "Minimum Phi",   "Maximum Phi",
                                         "Number of Theta Points", "Minimum Theta", "Maximum Theta"};
   const char* const* labels = b->rectangular ? kRect : kPolar;
   const QoTAntGfx* gfx = Gfx(path);
@@ -98,7 +99,8 @@ QoWord PatternInit(const char* path, QoWord data, QoWord, QoErr& err) {
       QoUiObjField(b->fields[i], name.c_str(), 6, nullptr, values[i], 0, 2147483647.0, 0);
       b->fields[i].valueKind = QO_UI_EDIT_INT;
     } else {
-      QoUiObjField(b->fields[i], name.c_str(), kAngle, units, values[i], i < 3 ? lo1 : lo2, i < 3 ? hi1 : hi2, 4);
+      QoUiObjField(b->fields[i], name.c_str(), kAngle, units, values[i], i < 3 ? lo1 : lo2,
+                   i < 3 ? hi1 : hi2, 4);
     }
   }
   b->enabled = Complex(path) ? 1 : 0;
@@ -159,10 +161,11 @@ QoWord BoresightInit(const char* path, QoWord data, QoWord, QoErr& err) {
   const QoTAntGfx* gfx = Gfx(path);
   b->show.value = gfx ? gfx->showBoresight : 0;
   b->show.label = "Show Boresight";
-  QoUiObjColorMarker(path, b->colorLabel, b->color, gfx ? gfx->boresightColor : 0, b->markerLabel, b->marker,
-                     gfx ? gfx->boresightMarker : 0);
+  QoUiObjColorMarker(path, b->colorLabel, b->color, gfx ? gfx->boresightColor : 0, b->markerLabel,
+                     b->marker, gfx ? gfx->boresightMarker : 0);
   b->enabled = Complex(path) ? 1 : 0;
-  for (QoTUiWidgetState* s : {&b->show.state, &b->color.state, &b->marker.state}) qouicomm::On(*s, b->enabled);
+  for (QoTUiWidgetState* s : {&b->show.state, &b->color.state, &b->marker.state})
+    qouicomm::On(*s, b->enabled);
   return qouipage::Record(b);
 }
 
@@ -183,8 +186,9 @@ QoTUiAntCnt* CN(void* block) { return static_cast<QoTUiAntCnt*>(block); }
 std::vector<QoTUiAntLevel>& ShownLevels(QoTUiAntCnt* b) { return b->copies[size_t(b->shown)]; }
 
 void Attributes(QoTUiAntCnt* b, bool on) {
-  for (QoTUiWidgetState* s : {&b->colorLabel.state, &b->color.state, &b->styleLabel.state, &b->style.state,
-                              &b->widthLabel.state, &b->width.state, &b->numbered.state})
+  for (QoTUiWidgetState* s :
+       {&b->colorLabel.state, &b->color.state, &b->styleLabel.state, &b->style.state,
+        &b->widthLabel.state, &b->width.state, &b->numbered.state})
     qouicomm::On(*s, on && b->enabled);
 }
 
@@ -216,8 +220,8 @@ void StoreAttributes(QoTUiAntCnt* b) {
 
 void ShowMethod(QoTUiAntCnt* b) {
   const bool explicitLevel = QoUiChoiceGetIndex0(&b->method) == 1;
-  for (QoTUiWidgetState* s : {&b->startLabel.state, &b->start.state, &b->stopLabel.state, &b->stop.state,
-                              &b->stepLabel.state, &b->step.state})
+  for (QoTUiWidgetState* s : {&b->startLabel.state, &b->start.state, &b->stopLabel.state,
+                              &b->stop.state, &b->stepLabel.state, &b->step.state})
     qouicomm::Shown(*s, !explicitLevel);
   qouicomm::Shown(b->levelLabel.state, explicitLevel);
   qouicomm::Shown(b->level.state, explicitLevel);
@@ -266,10 +270,12 @@ QoWord ContourInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->relative.value = gfx ? gfx->relative : 0;
   b->relative.label = "Relative to Maximum";
   Label(b->freqLabel, "Frequency:");
-  QoUiObjField(b->frequency, "Frequency", kFrequency, units, gfx ? gfx->frequency : 0.0, 0.0, 1.0e11, 4);
+  QoUiObjField(b->frequency, "Frequency", kFrequency, units, gfx ? gfx->frequency : 0.0, 0.0,
+               1.0e11, 4);
   // the types the owner offers, each with the page's copy of its levels
   QoErr e = 0;
-  auto* offered = reinterpret_cast<QoTUiAntContours*>(ExecFirst(path, QO_LOCAL, "UiAntGetContours", 0, e));
+  auto* offered =
+      reinterpret_cast<QoTUiAntContours*>(ExecFirst(path, QO_LOCAL, "UiAntGetContours", 0, e));
   std::vector<std::string> names;
   for (int32_t i = 0; offered && !e && i < offered->count; ++i) {
     names.emplace_back(offered->rows[i].label);
@@ -289,7 +295,8 @@ QoWord ContourInit(const char* path, QoWord data, QoWord, QoErr& err) {
     for (int32_t j = 0; j < t->levels->count; ++j)
       if (const auto* l = static_cast<const QoTAntContourLevel*>(t->levels->entries[j]))
         v.push_back({l->value, l->color, l->lineStyle, l->lineWidth, l->shown});
-    std::sort(v.begin(), v.end(), [](const QoTUiAntLevel& a, const QoTUiAntLevel& c) { return a.value < c.value; });
+    std::sort(v.begin(), v.end(),
+              [](const QoTUiAntLevel& a, const QoTUiAntLevel& c) { return a.value < c.value; });
   }
   const auto active = std::find(b->kinds.begin(), b->kinds.end(), gfx ? gfx->contourKind : 0);
   b->shown = active == b->kinds.end() ? 0 : static_cast<int32_t>(active - b->kinds.begin());
@@ -363,8 +370,10 @@ QoWord ContourApply(const char* path, QoWord, QoWord arg, QoErr& err) {
     Send(path, QO_LOCAL, "ClearGfx");
     Recontour(path, gfx, resample);
   }
-  if (!gfx->showContours) Send(path, QO_LOCAL, "HideGfx");
-  else if (!wasShown) Send(path, QO_LOCAL, "ShowGfx");
+  if (!gfx->showContours)
+    Send(path, QO_LOCAL, "HideGfx");
+  else if (!wasShown)
+    Send(path, QO_LOCAL, "ShowGfx");
   Send(path, QO_UPLOCAL, "SetNotBusy");
   return 0;
 }
@@ -437,11 +446,14 @@ int32_t QoUiAntCntAdd(void* block) {
   }
   std::vector<QoTUiAntLevel>& v = ShownLevels(b);
   for (double x : values) {
-    const bool listed =
-        std::any_of(v.begin(), v.end(), [x](const QoTUiAntLevel& l) { return std::fabs(l.value - x) < kClose; });
+    const bool listed = std::any_of(v.begin(), v.end(), [x](const QoTUiAntLevel& l) {
+      return std::fabs(l.value - x) < kClose;
+    });
     if (listed) continue;
     QoTUiAntLevel l{x, QoGxNextDefaultColor(), 0, 1.0, 1};
-    v.insert(std::upper_bound(v.begin(), v.end(), x, [](double a, const QoTUiAntLevel& c) { return a < c.value; }), l);
+    v.insert(std::upper_bound(v.begin(), v.end(), x,
+                              [](double a, const QoTUiAntLevel& c) { return a < c.value; }),
+             l);
   }
   Rows(b);
   return 0;

@@ -63,10 +63,10 @@ struct QoTUiAntCnt {
   QoTUiChoice color, style, width;
   QoTUiCheck numbered;
   QoTUiButton remove, removeAll;
-  std::vector<int32_t> kinds;                     // offered type codes
+  std::vector<int32_t> kinds;                      // offered type codes
   std::vector<std::vector<QoTUiAntLevel>> copies;  // per offered type
-  int32_t shown = 0;       // index of the type the list shows
-  int32_t selected = -1;   // the row whose attributes the fields show
+  int32_t shown = 0;                               // index of the type the list shows
+  int32_t selected = -1;                           // the row whose attributes the fields show
   int32_t enabled = 0;
   std::string path;
 };

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "addons/comm/pages/QoUiCommUtil.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "objects/antenna/QoAntFile.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/comm/pages/QoUiCommUtil.h"
 #include "pages/objects/QoUiObjUtil.h"
 
 namespace {
@@ -21,13 +21,15 @@ constexpr double kPiOver3 = 1.0471975511965976;
 void FreeAntenna(void* a, QoErr& err) { QoAntennaFree(static_cast<QoTAntenna*>(a), err); }
 
 QoTAntenna* Proto(const QoTUiAntPanel* p, int32_t i) {
-  return p && p->prototypes && i >= 0 && i < p->prototypes->count ? static_cast<QoTAntenna*>(p->prototypes->entries[i])
-                                                                    : nullptr;
+  return p && p->prototypes && i >= 0 && i < p->prototypes->count
+             ? static_cast<QoTAntenna*>(p->prototypes->entries[i])
+             : nullptr;
 }
 
 bool IsFileType(const QoTAntenna* a) {
   return a && a->type && a->type->name &&
-         (std::strcmp(a->type->name, "External") == 0 || std::strcmp(a->type->name, "Intelsat") == 0);
+         (std::strcmp(a->type->name, "External") == 0 ||
+          std::strcmp(a->type->name, "Intelsat") == 0);
 }
 
 // The reason a pattern file gives no table, as the user is told.
@@ -45,8 +47,10 @@ QoErr TryRead(const char* typeName, const std::string& file) {
   if (!d) return e ? e : 13;
   d->fileName = QoUtFileNewText(file.c_str());
   QoErr r = 0;
-  if (std::strcmp(typeName, "Intelsat") == 0) QoAntennaReadIntelsat(d, r);
-  else QoAntennaReadExternal(d, r);
+  if (std::strcmp(typeName, "Intelsat") == 0)
+    QoAntennaReadIntelsat(d, r);
+  else
+    QoAntennaReadExternal(d, r);
   if (!r && !d->table) r = QO_ANT_ERR_GRID;
   QoAntFileFree(d, e);
   return r;
@@ -57,8 +61,8 @@ void UpdateDetails(QoTUiAntPanel* p) {
   p->details.page = a && a->type && a->type->pageLabel ? a->type->pageLabel : "";
   p->details.argument = reinterpret_cast<QoWord>(a);
   char title[512];
-  std::snprintf(title, sizeof title, "%s Antenna Parameters - %s", a && a->type ? a->type->name : "",
-                qouicomm::ObjectName(p->path.c_str()).c_str());
+  std::snprintf(title, sizeof title, "%s Antenna Parameters - %s",
+                a && a->type ? a->type->name : "", qouicomm::ObjectName(p->path.c_str()).c_str());
   p->details.title = title;
   p->details.state.refresh = 1;
 }
@@ -71,15 +75,17 @@ QoTAntGfx** GfxSlot(const char* path) {
 
 }  // namespace
 
-void QoUiAntPanelInit(const char* path, QoWord owner, QoTUiAntPanel* p, const QoTAntenna* current, int32_t useMask,
-                      QoErr& err) {
+void QoUiAntPanelInit(const char* path, QoWord owner, QoTUiAntPanel* p, const QoTAntenna* current,
+                      int32_t useMask, QoErr& err) {
   err = 0;
   if (!p) return void(err = 3);
   p->path = path ? path : "";
   p->owner = owner;
   // 1. the orientation being edited
-  if (current) p->orientation = current->orientation;
-  else QoAntennaInitOrientation(path, &p->orientation, err);
+  if (current)
+    p->orientation = current->orientation;
+  else
+    QoAntennaInitOrientation(path, &p->orientation, err);
   err = 0;
   // 2. and 3. one prototype per offered type
   QoTList* types = QoAntennaGetTypeList(useMask);
@@ -93,7 +99,8 @@ void QoUiAntPanelInit(const char* path, QoWord owner, QoTUiAntPanel* p, const Qo
     if (!a) continue;
     a->type = QoAntennaTypeCopy(t, e);
     a->orientation = p->orientation;
-    if (current && current->type && a->type && std::strcmp(current->type->name, a->type->name) == 0) {
+    if (current && current->type && a->type &&
+        std::strcmp(current->type->name, a->type->name) == 0) {
       selected = static_cast<int32_t>(names.size());
       if (current->data && a->type->copyData) a->data = a->type->copyData(current->data, e);
     }
@@ -113,7 +120,8 @@ void QoUiAntPanelInit(const char* path, QoWord owner, QoTUiAntPanel* p, const Qo
   const QoTAntOrientation& o = p->orientation;
   const int32_t form = o.kind >= 1 && o.kind <= 3 ? o.kind : 0;
   QoErr e = 0;
-  const auto* hand = reinterpret_cast<const int32_t*>(ExecFirst(path, QO_UP, "SensorHandedness", 0, e));
+  const auto* hand =
+      reinterpret_cast<const int32_t*>(ExecFirst(path, QO_UP, "SensorHandedness", 0, e));
   p->orient.units = QoUiObjUnitSet(path);
   QoUiOrientInit(&p->orient, form, o.sequence, !e && hand ? *hand : 1, &o.parentOffset, &o.quat);
   // 5. the button
@@ -128,7 +136,8 @@ int32_t QoUiAntPanelChoose(QoTUiAntPanel* p) {
   return 0;
 }
 
-int32_t QoUiAntPanelApply(const char* path, QoTAntenna** antenna, QoTUiAntPanel* p, int32_t force, QoErr& err) {
+int32_t QoUiAntPanelApply(const char* path, QoTAntenna** antenna, QoTUiAntPanel* p, int32_t force,
+                          QoErr& err) {
   err = 0;
   if (!antenna || !p || !p->current) return err = 3, 0;
   // 1. the orientation
@@ -170,7 +179,8 @@ int32_t QoUiAntPanelApply(const char* path, QoTAntenna** antenna, QoTUiAntPanel*
       double offset = 0;
       if (gfx->contourKind == 1) {
         e = 0;
-        const auto* pw = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "GetPower", 0, e));
+        const auto* pw =
+            reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "GetPower", 0, e));
         offset = !e && pw ? -*pw : 0.0;
       }
       e = 0;
@@ -195,8 +205,10 @@ int32_t QoUiAntPanelSetDisabled(QoTUiAntPanel* p, int32_t flag) {
   qouicomm::On(p->typeLabel.state, on);
   qouicomm::On(p->type.state, on);
   qouicomm::On(p->details.state, on);
-  if (on) QoUiOrientEnable(&p->orient);
-  else QoUiOrientDisable(&p->orient);
+  if (on)
+    QoUiOrientEnable(&p->orient);
+  else
+    QoUiOrientDisable(&p->orient);
   return 1;
 }
 
@@ -219,10 +231,12 @@ bool QoUiAntPanelVerify(const QoTUiAntPanel* p, QoTUiMsgLines& msg) {
 }
 
 void QoUiAntPanelBindings(qouicnstr::Builder& x, size_t off) {
-  x.Labelled(off + offsetof(QoTUiAntPanel, typeLabel), off + offsetof(QoTUiAntPanel, type), QO_UI_CHOICE);
+  x.Labelled(off + offsetof(QoTUiAntPanel, typeLabel), off + offsetof(QoTUiAntPanel, type),
+             QO_UI_CHOICE);
   x.Add(QO_UI_DIALOG_BUTTON, off + offsetof(QoTUiAntPanel, details));
   const size_t o = off + offsetof(QoTUiAntPanel, orient);
-  x.Labelled(o + offsetof(QoTUiOrient, methodLabel), o + offsetof(QoTUiOrient, method), QO_UI_CHOICE);
+  x.Labelled(o + offsetof(QoTUiOrient, methodLabel), o + offsetof(QoTUiOrient, method),
+             QO_UI_CHOICE);
   for (int i = 0; i < 4; ++i)
     x.Labelled(o + offsetof(QoTUiOrient, labels) + i * sizeof(QoTUiStatic),
                o + offsetof(QoTUiOrient, fields) + i * sizeof(QoTUiEdit));
@@ -273,7 +287,8 @@ const QoTUiLayout& ExternalLayout() {
   return l;
 }
 
-void Field(QoTUiAntParam* b, int i, const char* label, int32_t dim, QoTList* units, double v, double lo, double hi) {
+void Field(QoTUiAntParam* b, int i, const char* label, int32_t dim, QoTList* units, double v,
+           double lo, double hi) {
   b->labels[i].text = label;
   std::string name = label;
   if (!name.empty() && name.back() == ':') name.pop_back();
@@ -312,8 +327,9 @@ QoWord ParabolicVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   QoTUiAntParam* b = qouipage::Block<QoTUiAntParam>(arg);
   if (!b) return 0;
   b->msg = {};
-  for (const std::string& why : {QoAntennaApertureRefusal(true, b->fields[0].name, b->fields[0].value),
-                                 QoAntennaApertureRefusal(false, b->fields[1].name, b->fields[1].value)})
+  for (const std::string& why :
+       {QoAntennaApertureRefusal(true, b->fields[0].name, b->fields[0].value),
+        QoAntennaApertureRefusal(false, b->fields[1].name, b->fields[1].value)})
     if (!why.empty()) {
       b->msg.lines = {why};
       return reinterpret_cast<QoWord>(&b->msg);
@@ -336,8 +352,10 @@ QoWord RectInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   const auto* d = static_cast<const QoTAntRectData*>(b->proto->data);
   QoTList* units = QoUiObjUnitSet(path);
   // the gains' range of the commands and the files
-  Field(b, 0, "Main Lobe Gain:", kRatio, units, d->mainLobeGain, -QO_ANT_GAIN_LIMIT, QO_ANT_GAIN_LIMIT);
-  Field(b, 1, "Side Lobe Gain:", kRatio, units, d->sideLobeGain, -QO_ANT_GAIN_LIMIT, QO_ANT_GAIN_LIMIT);
+  Field(b, 0, "Main Lobe Gain:", kRatio, units, d->mainLobeGain, -QO_ANT_GAIN_LIMIT,
+        QO_ANT_GAIN_LIMIT);
+  Field(b, 1, "Side Lobe Gain:", kRatio, units, d->sideLobeGain, -QO_ANT_GAIN_LIMIT,
+        QO_ANT_GAIN_LIMIT);
   Field(b, 2, "Azimuth Angle:", kAngle, units, d->azAngle, 0.0, 2 * kPi);
   Field(b, 3, "Elevation Angle:", kAngle, units, d->elAngle, 0.0, kPi);
   return qouipage::Record(b);
@@ -360,8 +378,10 @@ QoWord PencilInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   const auto* d = static_cast<const QoTAntPencilData*>(b->proto->data);
   QoTList* units = QoUiObjUnitSet(path);
   // the gains' range of the commands and the files
-  Field(b, 0, "Main Lobe Gain:", kRatio, units, d->mainLobeGain, -QO_ANT_GAIN_LIMIT, QO_ANT_GAIN_LIMIT);
-  Field(b, 1, "Side Lobe Gain:", kRatio, units, d->sideLobeGain, -QO_ANT_GAIN_LIMIT, QO_ANT_GAIN_LIMIT);
+  Field(b, 0, "Main Lobe Gain:", kRatio, units, d->mainLobeGain, -QO_ANT_GAIN_LIMIT,
+        QO_ANT_GAIN_LIMIT);
+  Field(b, 1, "Side Lobe Gain:", kRatio, units, d->sideLobeGain, -QO_ANT_GAIN_LIMIT,
+        QO_ANT_GAIN_LIMIT);
   Field(b, 2, "Beamwidth:", kAngle, units, d->beamwidth, 0.0, kMaxBeamwidth);
   Field(b, 3, "Maximum Angle:", kAngle, units, d->maxAngle, 0.0, kPi);
   b->offNormal.value = d->offNormal ? 1 : 0;
@@ -444,18 +464,12 @@ using qouipage::LayoutH;
 using ExternalRows = qouipage::PageRows<"External">;
 using ParabolicRows = qouipage::PageRows<"Parabolic">;
 const QoTMethod kComm[] = {
-    ParabolicRows::Layout(LayoutH<ParabolicLayout>),
-    ParabolicRows::Init(ParabolicInit),
-    ParabolicRows::Verify(ParabolicVerifyH),
-    ParabolicRows::Apply(ParabolicApply),
-    ParabolicRows::Free(FreeH<QoTUiAntParam>),
-    ParabolicRows::Help(HelpH<kHelpParabolic>),
-    ExternalRows::Layout(LayoutH<ExternalLayout>),
-    ExternalRows::Init(ExternalInit),
-    ExternalRows::Verify(ExternalVerifyH),
-    ExternalRows::Apply(ExternalApply),
-    ExternalRows::Free(FreeH<QoTUiAntParam>),
-    ExternalRows::Help(HelpH<kHelpExternal>),
+    ParabolicRows::Layout(LayoutH<ParabolicLayout>), ParabolicRows::Init(ParabolicInit),
+    ParabolicRows::Verify(ParabolicVerifyH),         ParabolicRows::Apply(ParabolicApply),
+    ParabolicRows::Free(FreeH<QoTUiAntParam>),       ParabolicRows::Help(HelpH<kHelpParabolic>),
+    ExternalRows::Layout(LayoutH<ExternalLayout>),   ExternalRows::Init(ExternalInit),
+    ExternalRows::Verify(ExternalVerifyH),           ExternalRows::Apply(ExternalApply),
+    ExternalRows::Free(FreeH<QoTUiAntParam>),        ExternalRows::Help(HelpH<kHelpExternal>),
 };
 using PencilBeamRows = qouipage::PageRows<"PencilBeam">;
 using RectangularPatternRows = qouipage::PageRows<"RectangularPattern">;
@@ -519,4 +533,6 @@ const QoTMethod* QoUiAntParamMethods(int32_t family, int32_t* count) {
   return kComm;
 }
 
-const QoTMethod* QoUiAntRadarParamMethods(int32_t* count) { return QoUiAntParamMethods(QO_ANT_RADAR, count); }
+const QoTMethod* QoUiAntRadarParamMethods(int32_t* count) {
+  return QoUiAntParamMethods(QO_ANT_RADAR, count);
+}

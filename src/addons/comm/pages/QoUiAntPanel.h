@@ -3,7 +3,8 @@
 // antenna model types that the button opens on the section's working copy of the antenna.
 //
 // Embedding the section in a page of class C whose value block B holds `QoTUiAntPanel ant`:
-//   init:    QoUiAntPanelInit(path, data, &b->ant, currentAntenna, QO_ANT_COMM or QO_ANT_RADAR, err);
+//   init:    QoUiAntPanelInit(path, data, &b->ant, currentAntenna, QO_ANT_COMM or QO_ANT_RADAR,
+//   err);
 //            QoUiAntPanelHook<B, &B::ant>(&b->ant);   // change callbacks of the choices
 //   layout:  QoUiAntPanelBindings(builder, offsetof(B, ant));   // after the page's own bindings
 //   verify:  QoUiAntPanelVerify(&b->ant, msg)  (a file type without a readable file refuses)
@@ -28,8 +29,8 @@
 struct QoTUiAntPanel {
   QoTList* prototypes = nullptr;  // QoTAntenna, one per offered type, in type-list order
   QoTAntOrientation orientation{};
-  QoTUiStatic typeLabel;  // "Type:"
-  QoTUiChoice type;       // the offered type names, value = index
+  QoTUiStatic typeLabel;          // "Type:"
+  QoTUiChoice type;               // the offered type names, value = index
   QoTAntenna* current = nullptr;  // the selected type's prototype
   QoTUiOrient orient;
   QoTUiButton details;  // "Details...": the type's parameter page on the current prototype
@@ -37,14 +38,15 @@ struct QoTUiAntPanel {
   std::string path;
 };
 
-void QoUiAntPanelInit(const char* path, QoWord owner, QoTUiAntPanel* panel, const QoTAntenna* current,
-                      int32_t useMask, QoErr& err);
+void QoUiAntPanelInit(const char* path, QoWord owner, QoTUiAntPanel* panel,
+                      const QoTAntenna* current, int32_t useMask, QoErr& err);
 // Writes the section to the owner's antenna (*antenna): a copy of the prototype when there
 // is none or the type or parameters changed (the display grid then takes the type's
 // defaults), else only the orientation. With a new antenna or `force`, the pattern and
 // contours are computed again. Answers REFNOTIFY 2 | UpdateGfx; a failed copy leaves the
 // antenna as it was (err set, answer 0).
-int32_t QoUiAntPanelApply(const char* path, QoTAntenna** antenna, QoTUiAntPanel* panel, int32_t force, QoErr& err);
+int32_t QoUiAntPanelApply(const char* path, QoTAntenna** antenna, QoTUiAntPanel* panel,
+                          int32_t force, QoErr& err);
 void QoUiAntPanelFree(QoTUiAntPanel* panel, QoErr& err);
 // 1 disables, 0 enables the type label and choice, the button and the orientation editor.
 int32_t QoUiAntPanelSetDisabled(QoTUiAntPanel* panel, int32_t flag);
@@ -80,8 +82,9 @@ void QoUiAntPanelHook(QoTUiAntPanel* panel) {
 struct QoTUiAntParam {
   QoTAntenna* proto = nullptr;
   QoTUiStatic labels[4];
-  QoTUiEdit fields[4];  // Parabolic: efficiency, dimension; RectangularPattern and PencilBeam: gains, angles
-  QoTUiCheck offNormal;  // PencilBeam
+  QoTUiEdit fields[4];    // Parabolic: efficiency, dimension; RectangularPattern and PencilBeam:
+                          // gains, angles
+  QoTUiCheck offNormal;   // PencilBeam
   QoTUiStatic fileLabel;  // External
   QoTUiEdit file;         // the file's name without directory
   QoTUiFile browse;

@@ -4,11 +4,11 @@
 #include <cstddef>
 
 #include "addons/comm/QoCommValues.h"
+#include "addons/comm/pages/QoUiCommUtil.h"
 #include "addons/comm/rf/QoRf.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/comm/pages/QoUiCommUtil.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
 
@@ -207,15 +207,9 @@ namespace {
 using CoGLRows = qouipage::PageRows<"CoGL">;
 using RfGLRows = qouipage::PageRows<"RfGL">;
 const QoTMethod kMethods[] = {
-    CoGLRows::Layout<Layout>(),
-    CoGLRows::Init(InitH),
-    CoGLRows::Apply(ApplyH),
-    CoGLRows::Free<QoTUiCoGL>(),
-    CoGLRows::Help<kHelp>(),
-    RfGLRows::Layout<Layout>(),
-    RfGLRows::Init(InitH),
-    RfGLRows::Apply(ApplyH),
-    RfGLRows::Free<QoTUiCoGL>(),
+    CoGLRows::Layout<Layout>(),  CoGLRows::Init(InitH),   CoGLRows::Apply(ApplyH),
+    CoGLRows::Free<QoTUiCoGL>(), CoGLRows::Help<kHelp>(), RfGLRows::Layout<Layout>(),
+    RfGLRows::Init(InitH),       RfGLRows::Apply(ApplyH), RfGLRows::Free<QoTUiCoGL>(),
     RfGLRows::Help<kHelp>(),
 };
 }  // namespace

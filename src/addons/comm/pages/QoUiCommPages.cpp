@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "pages/QoUiPageRecord.h"
 #include "addons/comm/pages/QoUiAntGfx.h"
 #include "addons/comm/pages/QoUiCoGL.h"
 #include "addons/comm/pages/QoUiPolyEdit.h"
 #include "addons/comm/pages/QoUiRfOptions.h"
+#include "pages/QoUiPageRecord.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ void Append(std::vector<QoTMethod>& v, TableFn fn) {
 }
 const QoTMethod* CommParams(int32_t* count) { return QoUiAntParamMethods(QO_ANT_COMM, count); }
 
-const QoTMethod kTemporalHelp[] = {{"UiHelpConstraintsTemporal", qouipage::HelpH<kHelpTemporal>, 0}};
+const QoTMethod kTemporalHelp[] = {
+    {"UiHelpConstraintsTemporal", qouipage::HelpH<kHelpTemporal>, 0}};
 const QoTMethod* TemporalHelp(int32_t* count) {
   if (count) *count = 1;
   return kTemporalHelp;
@@ -49,8 +50,8 @@ const QoTMethod* Answer(const std::vector<QoTMethod>& v, int32_t* count) {
 const QoTMethod* QoUiXmPageMethods(int32_t* count) {
   static const std::vector<QoTMethod> v = [] {
     std::vector<QoTMethod> t;
-    for (TableFn fn : {QoUiXmDefnTable, QoUiPolyEditMethods, QoUiCoGLMethods, CommParams, QoUiAntGfxMethods,
-                       TemporalHelp})
+    for (TableFn fn : {QoUiXmDefnTable, QoUiPolyEditMethods, QoUiCoGLMethods, CommParams,
+                       QoUiAntGfxMethods, TemporalHelp})
       Append(t, fn);
     return t;
   }();
@@ -60,8 +61,8 @@ const QoTMethod* QoUiXmPageMethods(int32_t* count) {
 const QoTMethod* QoUiRcPageMethods(int32_t* count) {
   static const std::vector<QoTMethod> v = [] {
     std::vector<QoTMethod> t;
-    for (TableFn fn : {QoUiRcDefnTable, QoUiRfOptionsMethods, QoUiCoGLMethods, CommParams, QoUiAntGfxMethods,
-                       TemporalHelp})
+    for (TableFn fn : {QoUiRcDefnTable, QoUiRfOptionsMethods, QoUiCoGLMethods, CommParams,
+                       QoUiAntGfxMethods, TemporalHelp})
       Append(t, fn);
     return t;
   }();
@@ -75,6 +76,7 @@ const QoTMethod* QoUiCommBscCnstMethods(int32_t* count) {
 }
 
 const QoTMethod* QoUiCommSunCnstMethods(int32_t* count) {
-  static const std::vector<QoTMethod> v = WithHelp(QoUiSunCnstMethods, "UiHelpConstraintsSun", qouipage::HelpH<kHelpSun>);
+  static const std::vector<QoTMethod> v =
+      WithHelp(QoUiSunCnstMethods, "UiHelpConstraintsSun", qouipage::HelpH<kHelpSun>);
   return Answer(v, count);
 }

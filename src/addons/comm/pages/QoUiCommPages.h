@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "addons/comm/QoXmtr.h"
+#include "addons/comm/pages/QoUiAntPanel.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 #include "pages/QoUiWidgets.h"
-#include "addons/comm/pages/QoUiAntPanel.h"
 #include "pages/objects/QoUiCnstr.h"
 
 enum : int32_t { QO_UI_XM_SOURCE = 0, QO_UI_XM_REXMTR = 1 };
@@ -24,7 +24,7 @@ struct QoTUiXmDefn {
   QoTUiEdit first;   // frequency, or saturated flux density
   QoTUiEdit second;  // EIRP, or saturated EIRP
   QoTUiEdit gain;
-  QoTUiEdit third;   // power, or saturated output power
+  QoTUiEdit third;     // power, or saturated output power
   QoTUiEdit dataRate;  // kbps
   QoTUiStatic freqCoeffLabel, backoffLabel;
   QoTUiButton freqCoeff, backoff;  // the coefficient editor ("PolyEdit")
@@ -43,9 +43,9 @@ struct QoTUiXmDefn {
   double source[3] = {0, 0, 0};  // frequency, EIRP, power
   double rexmtr[3] = {0, 0, 0};  // saturated flux density, EIRP, output power
   int32_t shownKind = QO_UI_XM_SOURCE;
-  QoTList* post = nullptr;          // QoTRfGainLoss
-  QoTList* freqList = nullptr;      // double
-  QoTList* backoffList = nullptr;   // double
+  QoTList* post = nullptr;         // QoTRfGainLoss
+  QoTList* freqList = nullptr;     // double
+  QoTList* backoffList = nullptr;  // double
   std::vector<std::string> modNames;
   std::string directory;  // of the modulation file
   std::string path;
@@ -76,8 +76,9 @@ struct QoTUiRcDefn {
 enum : int32_t { QO_UI_RC_CNSTR_ROWS = 8 };
 struct QoTUiRcCnstr {
   QoTUiStatic bandLabel;
-  QoTUiChoice band;  // "L" ... "V", "Custom"
-  QoTUiCnstrRow rows[QO_UI_RC_CNSTR_ROWS];  // Frequency, Doppler, FluxDensity, RcvdIsoPwr, C/No, C/N, Eb/No, BitErrorRate
+  QoTUiChoice band;                         // "L" ... "V", "Custom"
+  QoTUiCnstrRow rows[QO_UI_RC_CNSTR_ROWS];  // Frequency, Doppler, FluxDensity, RcvdIsoPwr, C/No,
+                                            // C/N, Eb/No, BitErrorRate
   QoTUiStatic ownNote;  // which constraints a receiver's links and accesses keep
 };
 

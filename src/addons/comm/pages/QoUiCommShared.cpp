@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "addons/comm/pages/QoUiCommUtil.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-#include "addons/comm/pages/QoUiCommUtil.h"
 #include "pages/objects/QoUiObjUtil.h"
 
 namespace qouicommshared {
@@ -14,8 +14,8 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr int32_t kLinear = 1;
 }  // namespace
 
-void EditorButton(QoTUiButton& b, const char* label, const char* page, QoTList** list, const char* fmt,
-                  const std::string& name) {
+void EditorButton(QoTUiButton& b, const char* label, const char* page, QoTList** list,
+                  const char* fmt, const std::string& name) {
   b.label = label;
   b.page = page;
   b.argument = reinterpret_cast<QoWord>(list);
@@ -24,8 +24,9 @@ void EditorButton(QoTUiButton& b, const char* label, const char* page, QoTList**
   b.title = title;
 }
 
-void Polarization(QoTUiStatic& label, QoTUiChoice& choice, QoTUiStatic& angleLabel, QoTUiEdit& angle, QoTList* units,
-                  int32_t polarization, double polAngle, QoTUiChangeFn change) {
+void Polarization(QoTUiStatic& label, QoTUiChoice& choice, QoTUiStatic& angleLabel,
+                  QoTUiEdit& angle, QoTList* units, int32_t polarization, double polAngle,
+                  QoTUiChangeFn change) {
   label.text = "Polarization:";
   QoUiChoiceInit(&choice, {"None", "Linear", "Right Hand Circular", "Left Hand Circular"},
                  polarization >= 0 && polarization <= 3 ? polarization : 0);
@@ -38,7 +39,8 @@ void PolarizationRule(const QoTUiChoice& choice, QoTUiEdit& angle) {
   qouicomm::On(angle.state, QoUiChoiceGetIndex0(&choice) == kLinear);
 }
 
-void ApplyPolarization(const QoTUiChoice& choice, const QoTUiEdit& angle, int32_t& polarization, double& polAngle) {
+void ApplyPolarization(const QoTUiChoice& choice, const QoTUiEdit& angle, int32_t& polarization,
+                       double& polAngle) {
   polarization = QoUiChoiceGetIndex0(&choice);
   polAngle = polarization == kLinear ? angle.value : 0.0;
 }

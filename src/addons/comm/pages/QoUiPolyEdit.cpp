@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "addons/comm/pages/QoUiCommUtil.h"
 #include "core/QoMMem.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/comm/pages/QoUiCommUtil.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
 
@@ -203,11 +203,8 @@ std::vector<double> QoUiPolyToVector(const QoTList* list) {
 namespace {
 using PolyEditRows = qouipage::PageRows<"PolyEdit">;
 const QoTMethod kMethods[] = {
-    PolyEditRows::Layout<Layout>(),
-    PolyEditRows::Init(InitH),
-    PolyEditRows::Apply(ApplyH),
-    PolyEditRows::Free<QoTUiPolyEdit>(),
-    PolyEditRows::Help<kHelp>(),
+    PolyEditRows::Layout<Layout>(),      PolyEditRows::Init(InitH),   PolyEditRows::Apply(ApplyH),
+    PolyEditRows::Free<QoTUiPolyEdit>(), PolyEditRows::Help<kHelp>(),
 };
 }  // namespace
 

@@ -2,13 +2,13 @@
 #include <cstddef>
 
 #include "addons/comm/QoCommValues.h"
-#include "addons/comm/rf/QoRf.h"
-#include "core/QoMMem.h"
-#include "pages/QoUiPageRecord.h"
 #include "addons/comm/pages/QoUiCoGL.h"
 #include "addons/comm/pages/QoUiCommPages.h"
 #include "addons/comm/pages/QoUiCommShared.h"
 #include "addons/comm/pages/QoUiCommUtil.h"
+#include "addons/comm/rf/QoRf.h"
+#include "core/QoMMem.h"
+#include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
 
 namespace {
@@ -73,7 +73,8 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   const std::string name = qouicomm::ObjectName(path);
   b->modelLabel.text = "Model:";
-  QoUiChoiceInit(&b->model, {"Simple", "Medium", "Complex"}, r->model >= 0 && r->model <= 2 ? r->model : 0);
+  QoUiChoiceInit(&b->model, {"Simple", "Medium", "Complex"},
+                 r->model >= 0 && r->model <= 2 ? r->model : 0);
   b->model.change = QoUiRcDefnRules;
   b->gtLabel.text = "g/T (dB/K):";
   b->gainLabel.text = "Gain (dBi):";
@@ -91,8 +92,8 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->autoscale.value = r->autoscale ? 1 : 0;
   b->autoscale.label = "Autoscale";
   b->autoscale.change = QoUiRcDefnRules;
-  qouicommshared::Polarization(b->polLabel, b->polarization, b->angleLabel, b->polAngle, units, r->polarization,
-                               r->polAngle, QoUiRcDefnRules);
+  qouicommshared::Polarization(b->polLabel, b->polarization, b->angleLabel, b->polAngle, units,
+                               r->polarization, r->polAngle, QoUiRcDefnRules);
   QoErr e = 0;
   b->preRcv = r->preRcvGainLoss ? QoRfGainLossListCopy(r->preRcvGainLoss, e) : nullptr;
   b->preDemod = r->preDemodGainLoss ? QoRfGainLossListCopy(r->preDemodGainLoss, e) : nullptr;
@@ -101,8 +102,8 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->preDemodLabel.text = "Pre-Demod Total:";
   Total(b->preRcvTotal, "Pre-Receive Total", units, r->preRcvTotal);
   Total(b->preDemodTotal, "Pre-Demod Total", units, r->preDemodTotal);
-  qouicommshared::EditorButton(b->preRcvDetails, "Details...", "CoGL", &b->preRcv, "Pre-Receive Gains & Losses - %s",
-                               name);
+  qouicommshared::EditorButton(b->preRcvDetails, "Details...", "CoGL", &b->preRcv,
+                               "Pre-Receive Gains & Losses - %s", name);
   qouicommshared::EditorButton(b->preDemodDetails, "Details...", "CoGL", &b->preDemod,
                                "Pre-Demodulation Gains & Losses - %s", name);
   b->preRcvDetails.after = AfterPreRcv;
@@ -119,15 +120,17 @@ QoWord DefnVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   QoTUiRcDefn* b = qouipage::Block<QoTUiRcDefn>(arg);
   if (!b) return 0;
   b->msg = {};
-  for (const std::string& why : {QoCommValueRefusal(QO_CO_VAL_GAIN, "Pre-Receive Total", b->preRcvTotal.value),
-                                 QoCommValueRefusal(QO_CO_VAL_GAIN, "Pre-Demod Total", b->preDemodTotal.value)})
+  for (const std::string& why :
+       {QoCommValueRefusal(QO_CO_VAL_GAIN, "Pre-Receive Total", b->preRcvTotal.value),
+        QoCommValueRefusal(QO_CO_VAL_GAIN, "Pre-Demod Total", b->preDemodTotal.value)})
     if (!why.empty()) {
       b->msg.lines = {why};
       return reinterpret_cast<QoWord>(&b->msg);
     }
   if (!b->autoscale.value) {
     // the field's bound lets 0 through; the commands and the file refuse it
-    const std::string why = QoCommValueRefusal(QO_CO_VAL_BANDWIDTH, "Bandwidth", b->bandwidth.value);
+    const std::string why =
+        QoCommValueRefusal(QO_CO_VAL_BANDWIDTH, "Bandwidth", b->bandwidth.value);
     if (!why.empty()) {
       b->msg.lines = {why};
       return reinterpret_cast<QoWord>(&b->msg);
@@ -166,8 +169,10 @@ QoWord DefnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   } else {
     QoErr ae = 0;
     QoUiAntPanelApply(path, &r->antenna, &b->ant, 0, ae);
-    if (ae) err = ae;
-    else r->model = model;
+    if (ae)
+      err = ae;
+    else
+      r->model = model;
   }
   return QoUiUpdRefNotify(2) | QoUiUpdGfx;
 }
@@ -189,10 +194,11 @@ QoWord DefnFree(const char*, QoWord, QoWord arg, QoErr& err) {
 // ---- Comm constraints
 const qouicnstr::RowDef kRows[QO_UI_RC_CNSTR_ROWS] = {
     {"Frequency", "Min Frequency", "Max Frequency", kFrequency, 0, 1.0e12, 0, 1.0e12},
-    {"Doppler", "Min Doppler Shift", "Max Doppler Shift", kFrequency, -1.0e5, 1.0e5, -1.0e12, 1.0e12},
+    {"Doppler", "Min Doppler Shift", "Max Doppler Shift", kFrequency, -1.0e5, 1.0e5, -1.0e12,
+     1.0e12},
     {"FluxDensity", "Min Flux Density", "Max Flux Density", kPlain, -10000, 10000, -10000, 10000},
-    {"RcvdIsoPwr", "Min Received Isotropic Power", "Max Received Isotropic Power", kPower, -10000, 10000, -10000,
-     10000},
+    {"RcvdIsoPwr", "Min Received Isotropic Power", "Max Received Isotropic Power", kPower, -10000,
+     10000, -10000, 10000},
     {"C/No", "Min C/No Ratio", "Max C/No Ratio", kPlain, 0, 100, -10000, 10000},
     {"C/N", "Min C/N Ratio", "Max C/N Ratio", kPlain, 0, 100, -10000, 10000},
     {"Eb/No", "Min Eb/No", "Max Eb/No", kPlain, 0, 10.54, -1000, 10000},
@@ -201,9 +207,9 @@ const qouicnstr::RowDef kRows[QO_UI_RC_CNSTR_ROWS] = {
 // The order rows are written back in.
 constexpr int kApplyOrder[QO_UI_RC_CNSTR_ROWS] = {1, 0, 2, 3, 4, 5, 6, 7};
 // Band edges in Hz: L, S, C, X, K, Ku, Ka, Q, V, Custom.
-constexpr double kBands[10][2] = {{0.39e9, 1.55e9}, {1.55e9, 5.2e9},  {3.9e9, 6.2e9},   {5.2e9, 10.9e9},
-                                  {10.9e9, 36.0e9}, {11.2e9, 14.5e9}, {17.0e9, 31.0e9}, {36.0e9, 46.0e9},
-                                  {46.0e9, 56.0e9}, {0.0, 1.0e12}};
+constexpr double kBands[10][2] = {
+    {0.39e9, 1.55e9}, {1.55e9, 5.2e9},  {3.9e9, 6.2e9},   {5.2e9, 10.9e9},  {10.9e9, 36.0e9},
+    {11.2e9, 14.5e9}, {17.0e9, 31.0e9}, {36.0e9, 46.0e9}, {46.0e9, 56.0e9}, {0.0, 1.0e12}};
 
 }  // namespace
 
@@ -244,8 +250,8 @@ QoWord CnstrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < QO_UI_RC_CNSTR_ROWS; ++i) {
     const qouicnstr::RowDef& s = kRows[i];
-    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
-                     units);
+    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef,
+                     s.maxDef, s.lo, s.hi, units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = CnstrEnable;
   }
   return qouipage::Record(b);
@@ -264,23 +270,19 @@ QoWord CnstrApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 const QoTUiAntContourRow kContours[] = {{"Gain (dBi)", 0, 0}};
-QoWord ContoursH(const char*, QoWord, QoWord, QoErr& err) { return qouicommshared::Contours(kContours, 1, err); }
+QoWord ContoursH(const char*, QoWord, QoWord, QoErr& err) {
+  return qouicommshared::Contours(kContours, 1, err);
+}
 
 using BasicDefinitionRows = qouipage::PageRows<"BasicDefinition">;
 using ConstraintsCommRows = qouipage::PageRows<"ConstraintsComm">;
 const QoTMethod kMethods[] = {
-    BasicDefinitionRows::Layout<DefnLayout>(),
-    BasicDefinitionRows::Init(DefnInit),
-    BasicDefinitionRows::Verify(DefnVerify),
-    BasicDefinitionRows::Apply(DefnApply),
-    BasicDefinitionRows::Free(DefnFree),
-    BasicDefinitionRows::Help<kHelpDefn>(),
-    ConstraintsCommRows::Layout<CnstrLayout>(),
-    ConstraintsCommRows::Init(CnstrInit),
-    ConstraintsCommRows::Apply(CnstrApply),
-    ConstraintsCommRows::Free<QoTUiRcCnstr>(),
-    ConstraintsCommRows::Help<kHelpComm>(),
-    {"UiAntGetContours", ContoursH, 0},
+    BasicDefinitionRows::Layout<DefnLayout>(),  BasicDefinitionRows::Init(DefnInit),
+    BasicDefinitionRows::Verify(DefnVerify),    BasicDefinitionRows::Apply(DefnApply),
+    BasicDefinitionRows::Free(DefnFree),        BasicDefinitionRows::Help<kHelpDefn>(),
+    ConstraintsCommRows::Layout<CnstrLayout>(), ConstraintsCommRows::Init(CnstrInit),
+    ConstraintsCommRows::Apply(CnstrApply),     ConstraintsCommRows::Free<QoTUiRcCnstr>(),
+    ConstraintsCommRows::Help<kHelpComm>(),     {"UiAntGetContours", ContoursH, 0},
 };
 
 }  // namespace

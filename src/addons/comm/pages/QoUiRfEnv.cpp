@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "pages/QoUiPageRecord.h"
 #include "addons/comm/pages/QoUiCommUtil.h"
+#include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
 
@@ -15,7 +15,8 @@ constexpr int32_t kDistance = 0, kPlain = 6;
 constexpr char kHelpEnv[] = "Scenario_Environment_Settings";
 constexpr char kHelpAtmo[] = "Atmosphere_Settings";
 
-void Fields(QoTUiEdit& swvc, QoTUiEdit& temp, const char* swvcName, const char* tempName, const QoTRfAtmAbsp* a) {
+void Fields(QoTUiEdit& swvc, QoTUiEdit& temp, const char* swvcName, const char* tempName,
+            const QoTRfAtmAbsp* a) {
   QoUiObjField(swvc, swvcName, kPlain, nullptr, a ? a->swvc : 7.5, 0.0, 1e6, 3);
   QoUiObjField(temp, tempName, kPlain, nullptr, a ? a->temperature : 20.0, -100.0, 100.0, 3);
 }
@@ -39,7 +40,8 @@ const QoTUiLayout& EnvLayout() {
 QoWord EnvInit(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoErr e = 0;
-  auto* env = reinterpret_cast<QoTRfCommEnv*>(data ? data : ExecFirst(path, QO_LOCAL, "GetRFEnv", 0, e));
+  auto* env =
+      reinterpret_cast<QoTRfCommEnv*>(data ? data : ExecFirst(path, QO_LOCAL, "GetRFEnv", 0, e));
   if (!path || !env) return err = 3, 0;
   auto* b = new QoTUiRfEnv;
   b->env = env;
@@ -57,7 +59,8 @@ QoWord EnvInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->heightLabel.text = "Maximum Altitude:";
   b->swvcLabel.text = "Water Vapor Conc. (g/m^3):";
   b->tempLabel.text = "Temperature (deg C):";
-  QoUiObjField(b->height, "Maximum Altitude", kDistance, QoUiObjUnitSet(path), env->gasAbsorbHeight, -1000.0, 1e10, 3);
+  QoUiObjField(b->height, "Maximum Altitude", kDistance, QoUiObjUnitSet(path), env->gasAbsorbHeight,
+               -1000.0, 1e10, 3);
   Fields(b->swvc, b->temperature, "SWVC", "Temp", b->atm);
   QoUiRfEnvRainChanged(b);
   QoUiRfEnvGasChanged(b);
@@ -121,18 +124,14 @@ QoWord AtmoApply(const char*, QoWord, QoWord arg, QoErr& err) {
 
 using BasicEnvironmentRows = qouipage::PageRows<"BasicEnvironment">;
 const QoTMethod kEnv[] = {
-    BasicEnvironmentRows::Layout<EnvLayout>(),
-    BasicEnvironmentRows::Init(EnvInit),
-    BasicEnvironmentRows::Apply(EnvApply),
-    BasicEnvironmentRows::Free<QoTUiRfEnv>(),
+    BasicEnvironmentRows::Layout<EnvLayout>(), BasicEnvironmentRows::Init(EnvInit),
+    BasicEnvironmentRows::Apply(EnvApply),     BasicEnvironmentRows::Free<QoTUiRfEnv>(),
     BasicEnvironmentRows::Help<kHelpEnv>(),
 };
 using BasicAtmosphereRows = qouipage::PageRows<"BasicAtmosphere">;
 const QoTMethod kAtmo[] = {
-    BasicAtmosphereRows::Layout<AtmoLayout>(),
-    BasicAtmosphereRows::Init(AtmoInit),
-    BasicAtmosphereRows::Apply(AtmoApply),
-    BasicAtmosphereRows::Free<QoTUiRfAtmo>(),
+    BasicAtmosphereRows::Layout<AtmoLayout>(), BasicAtmosphereRows::Init(AtmoInit),
+    BasicAtmosphereRows::Apply(AtmoApply),     BasicAtmosphereRows::Free<QoTUiRfAtmo>(),
     BasicAtmosphereRows::Help<kHelpAtmo>(),
 };
 
@@ -150,8 +149,8 @@ int32_t QoUiRfEnvGasChanged(void* block) {
   auto* b = static_cast<QoTUiRfEnv*>(block);
   if (!b) return 0;
   const bool on = b->useGas.value != 0;
-  for (QoTUiWidgetState* s : {&b->heightLabel.state, &b->height.state, &b->swvcLabel.state, &b->swvc.state,
-                              &b->tempLabel.state, &b->temperature.state})
+  for (QoTUiWidgetState* s : {&b->heightLabel.state, &b->height.state, &b->swvcLabel.state,
+                              &b->swvc.state, &b->tempLabel.state, &b->temperature.state})
     On(*s, on);
   return 0;
 }
@@ -160,7 +159,8 @@ int32_t QoUiRfAtmoInheritChanged(void* block) {
   auto* b = static_cast<QoTUiRfAtmo*>(block);
   if (!b) return 0;
   const bool on = b->inherit.value == 0;
-  for (QoTUiWidgetState* s : {&b->swvcLabel.state, &b->swvc.state, &b->tempLabel.state, &b->temperature.state})
+  for (QoTUiWidgetState* s :
+       {&b->swvcLabel.state, &b->swvc.state, &b->tempLabel.state, &b->temperature.state})
     On(*s, on);
   return 0;
 }

@@ -1,16 +1,17 @@
+#include <strings.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
+#include "addons/comm/pages/QoUiCommUtil.h"
+#include "addons/comm/pages/QoUiRfOptions.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
-#include "platform/PxPath.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/comm/pages/QoUiCommUtil.h"
-#include "addons/comm/pages/QoUiRfOptions.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "platform/PxPath.h"
 
 namespace {
 
@@ -39,10 +40,12 @@ void QoUiRefractionInit(const char* path, QoTUiRefraction* p, QoWord, QoErr& err
   p->subLabel.text = "";
   p->subPanel.label = "Details...";
   QoErr e = 0;
-  p->setting = reinterpret_cast<QoTRfRefraction*>(ExecFirst(path, QO_LOCAL, "GetRFRefracData", 0, e));
+  p->setting =
+      reinterpret_cast<QoTRfRefraction*>(ExecFirst(path, QO_LOCAL, "GetRFRefracData", 0, e));
   if (e) p->setting = nullptr;
   if (!p->setting) {
-    for (QoTUiWidgetState* s : {&p->label.state, &p->model.state, &p->subLabel.state, &p->subPanel.state})
+    for (QoTUiWidgetState* s :
+         {&p->label.state, &p->model.state, &p->subLabel.state, &p->subPanel.state})
       Shown(*s, false);
     return;
   }
@@ -56,7 +59,8 @@ void QoUiRefractionInit(const char* path, QoTUiRefraction* p, QoWord, QoErr& err
   }
   int32_t selected = 0;
   for (size_t i = 0; i < p->names.size(); ++i)
-    if (p->setting->model && Same(p->setting->model->name, p->names[i].c_str())) selected = static_cast<int32_t>(i);
+    if (p->setting->model && Same(p->setting->model->name, p->names[i].c_str()))
+      selected = static_cast<int32_t>(i);
   QoUiChoiceInit(&p->model, p->names, selected);
   QoUiRefractionChoose(p);
 }
@@ -64,7 +68,8 @@ void QoUiRefractionInit(const char* path, QoTUiRefraction* p, QoWord, QoErr& err
 int32_t QoUiRefractionChoose(QoTUiRefraction* p) {
   if (!p || !p->setting) return 0;
   const int32_t i = QoUiChoiceGetIndex0(&p->model);
-  const std::string name = i >= 0 && i < static_cast<int32_t>(p->names.size()) ? p->names[size_t(i)] : "";
+  const std::string name =
+      i >= 0 && i < static_cast<int32_t>(p->names.size()) ? p->names[size_t(i)] : "";
   QoErr e = 0;
   const std::string init = "UiInitRefraction" + name;
   const bool has = !name.empty() && QoUtHasHandler(p->path.c_str(), QO_LOCAL, init.c_str(), e) != 0;
@@ -104,7 +109,8 @@ void QoUiRefractionFree(const char*, QoWord, QoTUiRefraction* p, QoErr& err) {
 }
 
 void QoUiRefractionBindings(qouicnstr::Builder& x, size_t off) {
-  x.Labelled(off + offsetof(QoTUiRefraction, label), off + offsetof(QoTUiRefraction, model), QO_UI_CHOICE);
+  x.Labelled(off + offsetof(QoTUiRefraction, label), off + offsetof(QoTUiRefraction, model),
+             QO_UI_CHOICE);
   x.Add(QO_UI_STATIC, off + offsetof(QoTUiRefraction, subLabel));
   x.Add(QO_UI_DIALOG_BUTTON, off + offsetof(QoTUiRefraction, subPanel));
 }
@@ -114,7 +120,8 @@ namespace {
 
 QoTUiRfNoise* NB(void* block) { return static_cast<QoTUiRfNoise*>(block); }
 
-const char* const kOutageCrane[] = {"0.001", "0.002", "0.005", "0.01", "0.02", "0.05", "0.1", "0.2", "0.5", "1.0"};
+const char* const kOutageCrane[] = {"0.001", "0.002", "0.005", "0.01", "0.02",
+                                    "0.05",  "0.1",   "0.2",   "0.5",  "1.0"};
 const char* const kOutageOther[] = {"0.001", "0.003", "0.01", "0.03", "0.1", "0.3", "1.0"};
 
 const QoTUiLayout& Layout() {
@@ -141,7 +148,8 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   QoErr e = 0;
   b->env = reinterpret_cast<QoTRfCommEnv*>(ExecFirst(path, QO_UP, "GetRFEnv", 0, e));
   if (e || !b->env) {
-    Post(e ? e : 3, __LINE__, std::string("The RF environment of the scenario above ") + path + " is not available.");
+    Post(e ? e : 3, __LINE__,
+         std::string("The RF environment of the scenario above ") + path + " is not available.");
     b->env = nullptr;
   }
   e = 0;
@@ -178,12 +186,15 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   b->rain.change = QoUiRfNoiseRules;
   b->outageLabel.text = "Outage Percent:";
   std::vector<std::string> items;
-  if (!b->env || b->env->rainModel == 0) items.assign(std::begin(kOutageCrane), std::end(kOutageCrane));
-  else items.assign(std::begin(kOutageOther), std::end(kOutageOther));
+  if (!b->env || b->env->rainModel == 0)
+    items.assign(std::begin(kOutageCrane), std::end(kOutageCrane));
+  else
+    items.assign(std::begin(kOutageOther), std::end(kOutageOther));
   QoUiChoiceInit(&b->outage, items, 0);
   b->outage.selected = -1;  // none unless the object's percent is listed
   for (size_t i = 0; b->rainData && i < items.size(); ++i)
-    if (std::fabs(std::atof(items[i].c_str()) - b->rainData->outage) < 1e-6) b->outage.selected = static_cast<int32_t>(i);
+    if (std::fabs(std::atof(items[i].c_str()) - b->rainData->outage) < 1e-6)
+      b->outage.selected = static_cast<int32_t>(i);
   QoUiRefractionInit(path, &b->refr, data, e);
   QoUiRefractionHook<QoTUiRfNoise, &QoTUiRfNoise::refr>(&b->refr);
   QoUiRfNoiseRules(b);
@@ -221,7 +232,8 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
         std::fclose(f);
       } else {
         err = 16;
-        Post(err, __LINE__, "The antenna noise file " + full + " of " + path + " cannot be opened.");
+        Post(err, __LINE__,
+             "The antenna noise file " + full + " of " + path + " cannot be opened.");
       }
     } else {
       n->useNoiseFile = 0;
@@ -241,19 +253,17 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 QoWord FreeH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  if (QoTUiRfNoise* b = qouipage::Block<QoTUiRfNoise>(arg)) QoUiRefractionFree(path, data, &b->refr, err);
+  if (QoTUiRfNoise* b = qouipage::Block<QoTUiRfNoise>(arg))
+    QoUiRefractionFree(path, data, &b->refr, err);
   qouipage::FreeRecord<QoTUiRfNoise>(arg);
   return 0;
 }
 
 using BasicOptionsRows = qouipage::PageRows<"BasicOptions">;
 const QoTMethod kMethods[] = {
-    BasicOptionsRows::Layout<Layout>(),
-    BasicOptionsRows::Init(InitH),
-    BasicOptionsRows::Verify(VerifyH),
-    BasicOptionsRows::Apply(ApplyH),
-    BasicOptionsRows::Free(FreeH),
-    BasicOptionsRows::Help<kHelp>(),
+    BasicOptionsRows::Layout<Layout>(), BasicOptionsRows::Init(InitH),
+    BasicOptionsRows::Verify(VerifyH),  BasicOptionsRows::Apply(ApplyH),
+    BasicOptionsRows::Free(FreeH),      BasicOptionsRows::Help<kHelp>(),
 };
 
 }  // namespace

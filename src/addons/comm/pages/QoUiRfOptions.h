@@ -5,10 +5,10 @@
 // Radar pages embed either the whole page — register QoUiRfOptionsMethods on the class; it
 // answers UiLayout/UiInit/UiVerify/UiApply/UiFree/UiHelp "BasicOptions" — or the panel alone
 // in a page block B holding `QoTUiRefraction refr`:
-//   init:   QoUiRefractionInit(path, &b->refr, data, err); QoUiRefractionHook<B, &B::refr>(&b->refr);
-//   layout: QoUiRefractionBindings(builder, offsetof(B, refr));
-//   apply:  mask |= QoUiRefractionApply(path, data, &b->refr, err);
-//   free:   QoUiRefractionFree(path, data, &b->refr, err);
+//   init:   QoUiRefractionInit(path, &b->refr, data, err); QoUiRefractionHook<B,
+//   &B::refr>(&b->refr); layout: QoUiRefractionBindings(builder, offsetof(B, refr)); apply:  mask
+//   |= QoUiRefractionApply(path, data, &b->refr, err); free:   QoUiRefractionFree(path, data,
+//   &b->refr, err);
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +62,7 @@ struct QoTUiRfNoise {
   std::string directory;
   QoTRfNoiseData* noise = nullptr;  // the object's
   QoTRfRainData* rainData = nullptr;
-  QoTRfCommEnv* env = nullptr;      // the scenario's
+  QoTRfCommEnv* env = nullptr;  // the scenario's
   QoTUiMsgLines msg;
 };
 // The availability rules (run at the start and on every change).

@@ -5,18 +5,18 @@
 #include <cstring>
 
 #include "addons/comm/QoCommValues.h"
-#include "addons/comm/rf/QoRf.h"
-#include "core/QoMMem.h"
-#include "core/QoUtError.h"
-#include "platform/PxPath.h"
-#include "pages/QoUiPageRecord.h"
 #include "addons/comm/pages/QoUiAntGfx.h"
 #include "addons/comm/pages/QoUiCoGL.h"
 #include "addons/comm/pages/QoUiCommPages.h"
 #include "addons/comm/pages/QoUiCommShared.h"
 #include "addons/comm/pages/QoUiCommUtil.h"
 #include "addons/comm/pages/QoUiPolyEdit.h"
+#include "addons/comm/rf/QoRf.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "platform/PxPath.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ QoTXmtr* Rec(QoWord data) { return reinterpret_cast<QoTXmtr*>(data); }
 
 bool ExternalModulation(const QoTUiXmDefn* b) {
   const int32_t i = QoUiChoiceGetIndex0(&b->modulation);
-  return i >= 0 && i < static_cast<int32_t>(b->modNames.size()) && b->modNames[size_t(i)] == "External";
+  return i >= 0 && i < static_cast<int32_t>(b->modNames.size()) &&
+         b->modNames[size_t(i)] == "External";
 }
 
 // The three value fields take the values and labels of the kind chosen; the values shown so
@@ -52,8 +53,8 @@ void SwapKind(QoTUiXmDefn* b, int32_t kind) {
   b->second.name = re ? "Sat. EIRP" : "EIRP";
   b->thirdLabel.text = re ? "Sat. Output Power:" : "Power:";
   b->third.name = re ? "Sat. Output Power" : "Power";
-  for (QoTUiWidgetState* s : {&b->firstLabel.state, &b->first.state, &b->secondLabel.state, &b->second.state,
-                              &b->thirdLabel.state, &b->third.state})
+  for (QoTUiWidgetState* s : {&b->firstLabel.state, &b->first.state, &b->secondLabel.state,
+                              &b->second.state, &b->thirdLabel.state, &b->third.state})
     s->refresh = 1;
   b->shownKind = kind;
 }
@@ -103,7 +104,8 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   b->kind.value = x->isSource ? QO_UI_XM_SOURCE : QO_UI_XM_REXMTR;
   b->kind.change = QoUiXmDefnRules;
   b->modelLabel.text = "Model:";
-  QoUiChoiceInit(&b->model, {"Simple", "Medium", "Complex"}, x->model >= 0 && x->model <= 2 ? x->model : 0);
+  QoUiChoiceInit(&b->model, {"Simple", "Medium", "Complex"},
+                 x->model >= 0 && x->model <= 2 ? x->model : 0);
   b->model.change = QoUiXmDefnRules;
   b->source[0] = x->frequency, b->source[1] = x->eirp, b->source[2] = x->power;
   b->rexmtr[0] = x->satFluxDensity, b->rexmtr[1] = x->satEirp, b->rexmtr[2] = x->satOutputPower;
@@ -130,8 +132,8 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
                                "Frequency Coefficient Editor - %s", name);
   qouicommshared::EditorButton(b->backoff, "Edit Coefficients...", "PolyEdit", &b->backoffList,
                                "Backoff Coefficient Editor - %s", name);
-  qouicommshared::Polarization(b->polLabel, b->polarization, b->angleLabel, b->polAngle, units, x->polarization,
-                               x->polAngle, QoUiXmDefnRules);
+  qouicommshared::Polarization(b->polLabel, b->polarization, b->angleLabel, b->polAngle, units,
+                               x->polarization, x->polAngle, QoUiXmDefnRules);
   // the modulations in registration order, the transmitter's selected
   b->modLabel.text = "Modulation:";
   QoTList* mods = QoCoGetModulationList();
@@ -139,7 +141,8 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   for (int32_t i = 0; mods && i < mods->count; ++i) {
     const auto* m = static_cast<const QoTCoMod*>(mods->entries[i]);
     b->modNames.emplace_back(m && m->name ? m->name : "");
-    if (x->modulation && x->modulation->name && b->modNames.back() == x->modulation->name) selected = i;
+    if (x->modulation && x->modulation->name && b->modNames.back() == x->modulation->name)
+      selected = i;
   }
   if (mods) QoUtListDelete(mods, e);
   QoUiChoiceInit(&b->modulation, b->modNames, selected);
@@ -148,7 +151,8 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   b->file.valueKind = QO_UI_EDIT_TEXT;
   b->file.editable = 0;
   b->file.name = "File";
-  const char* modFile = x->modulation && x->modulation->table ? x->modulation->table->fileName : nullptr;
+  const char* modFile =
+      x->modulation && x->modulation->table ? x->modulation->table->fileName : nullptr;
   if (modFile) {
     b->directory = QoUiObjDirOf(modFile);
     b->file.text = QoUiObjNameOf(modFile);
@@ -163,7 +167,8 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   b->totalLabel.text = "Total:";
   QoUiObjField(b->total, "Total", kPlain, units, x->postTotal, -1e300, 1e300, 4);
   b->total.editable = 0;
-  qouicommshared::EditorButton(b->details, "Details...", "CoGL", &b->post, "Post-Transmit Gains & Losses - %s", name);
+  qouicommshared::EditorButton(b->details, "Details...", "CoGL", &b->post,
+                               "Post-Transmit Gains & Losses - %s", name);
   b->details.after = AfterGainLoss;
   // the antenna section
   QoUiAntPanelInit(path, data, &b->ant, x->antenna, QO_ANT_COMM, e);
@@ -177,14 +182,16 @@ QoWord VerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   QoTUiXmDefn* b = qouipage::Block<QoTUiXmDefn>(arg);
   if (!b) return 0;
   b->msg = {};
-  if (const std::string why = QoCommValueRefusal(QO_CO_VAL_GAIN, "Total", b->total.value); !why.empty()) {
+  if (const std::string why = QoCommValueRefusal(QO_CO_VAL_GAIN, "Total", b->total.value);
+      !why.empty()) {
     b->msg.lines = {why};
     return reinterpret_cast<QoWord>(&b->msg);
   }
   if (b->kind.value == QO_UI_XM_SOURCE) {
     // the fields' bounds let 0 through; the commands and the file refuse it
-    for (const std::string& why : {QoCommValueRefusal(QO_CO_VAL_FREQUENCY, "Frequency", b->first.value),
-                                   QoCommValueRefusal(QO_CO_VAL_DATARATE, "Data Rate", b->dataRate.value * 1000.0)})
+    for (const std::string& why :
+         {QoCommValueRefusal(QO_CO_VAL_FREQUENCY, "Frequency", b->first.value),
+          QoCommValueRefusal(QO_CO_VAL_DATARATE, "Data Rate", b->dataRate.value * 1000.0)})
       if (!why.empty()) {
         b->msg.lines = {why};
         return reinterpret_cast<QoWord>(&b->msg);
@@ -228,7 +235,9 @@ void Modulation(const char* path, QoTXmtr* x, QoTUiXmDefn* b) {
     // the model stays without points; the user is told which file
     e = 0;
     QoUtErrorPost(16, kSrc, __LINE__, 0, e);
-    QoUtErrorPost(16, ("The modulation file " + full + " of " + path + " cannot be opened.").c_str(), 0, 0, e);
+    QoUtErrorPost(16,
+                  ("The modulation file " + full + " of " + path + " cannot be opened.").c_str(), 0,
+                  0, e);
     return;
   }
   QoCoModReadFile(f, m, e);
@@ -276,8 +285,10 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   } else {
     QoErr ae = 0;
     QoUiAntPanelApply(path, &x->antenna, &b->ant, changed ? 1 : 0, ae);
-    if (ae) err = ae;
-    else x->model = model;
+    if (ae)
+      err = ae;
+    else
+      x->model = model;
   }
   return QoUiUpdRefNotify(2) | QoUiUpdGfx;
 }
@@ -297,8 +308,10 @@ QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
 }
 
 // The contour types of a transmitter's antenna graphics.
-const QoTUiAntContourRow kContours[] = {
-    {"Gain (dBi)", 0, 0}, {"EIRP (dBW)", 1, 0}, {"Flux Density (dBW/m^2)", 2, 0}, {"RIP (dBW)", 3, 0}};
+const QoTUiAntContourRow kContours[] = {{"Gain (dBi)", 0, 0},
+                                        {"EIRP (dBW)", 1, 0},
+                                        {"Flux Density (dBW/m^2)", 2, 0},
+                                        {"RIP (dBW)", 3, 0}};
 
 QoWord ContoursH(const char*, QoWord, QoWord, QoErr& err) {
   return qouicommshared::Contours(kContours, static_cast<int32_t>(std::size(kContours)), err);
@@ -306,12 +319,9 @@ QoWord ContoursH(const char*, QoWord, QoWord, QoErr& err) {
 
 using BasicDefinitionRows = qouipage::PageRows<"BasicDefinition">;
 const QoTMethod kMethods[] = {
-    BasicDefinitionRows::Layout<Layout>(),
-    BasicDefinitionRows::Init(InitH),
-    BasicDefinitionRows::Verify(VerifyH),
-    BasicDefinitionRows::Apply(ApplyH),
-    BasicDefinitionRows::Free(FreeH),
-    BasicDefinitionRows::Help<kHelp>(),
+    BasicDefinitionRows::Layout<Layout>(), BasicDefinitionRows::Init(InitH),
+    BasicDefinitionRows::Verify(VerifyH),  BasicDefinitionRows::Apply(ApplyH),
+    BasicDefinitionRows::Free(FreeH),      BasicDefinitionRows::Help<kHelp>(),
     {"UiAntGetContours", ContoursH, 0},
 };
 
@@ -334,7 +344,8 @@ int32_t QoUiXmDefnRules(void* block) {
   Shown(b->dataRate.state, !re);
   On(b->freqCoeff.state, re);
   On(b->backoff.state, re);
-  for (QoTUiWidgetState* s : {&b->modLabel.state, &b->modulation.state, &b->fileLabel.state}) On(*s, !re);
+  for (QoTUiWidgetState* s : {&b->modLabel.state, &b->modulation.state, &b->fileLabel.state})
+    On(*s, !re);
   const bool file = !re && ExternalModulation(b);
   On(b->file.state, file);
   On(b->browse.state, file);

@@ -134,7 +134,8 @@ void QoRfReadTable(const char* path, const char* src, QoTRfTable<K>& t, QoErr& o
   FILE* f = path && QoUtFileIsReadable(path, &kind) && kind == 1 ? std::fopen(path, "rb") : nullptr;
   if (!f) {
     err = t.error = QO_RF_ERR_NOT_FOUND;
-    QoRfPostFile(err, src, __LINE__, path ? path : "(no file name)", "the RF data file is not there");
+    QoRfPostFile(err, src, __LINE__, path ? path : "(no file name)",
+                 "the RF data file is not there");
     return;
   }
   long n = 0;
@@ -179,15 +180,16 @@ void QoRfForgetData() {
 
 // ---- loss models
 
-void QoRfRegisterLossModel(const char* name, QoTRfLossContextFn contextFn, void* contextRelease, QoTRfLossFn fn,
-                           int32_t lossFlag, int32_t tempFlag, QoErr& err) {
+void QoRfRegisterLossModel(const char* name, QoTRfLossContextFn contextFn, void* contextRelease,
+                           QoTRfLossFn fn, int32_t lossFlag, int32_t tempFlag, QoErr& err) {
   err = 0;
   if (!name) {
     err = QO_RF_ERR_ARG;
     Post(err, __LINE__);
     return;
   }
-  if (!LossRegistry()) LossRegistry() = QoUtListCreate(QoRfLossModelFree, nullptr, QO_LIST_APPEND, err);
+  if (!LossRegistry())
+    LossRegistry() = QoUtListCreate(QoRfLossModelFree, nullptr, QO_LIST_APPEND, err);
   if (!LossRegistry()) return;
   QoTRfLossModel* m = FindLoss(name);
   if (!m) {
@@ -239,7 +241,8 @@ QoTList* QoRfGetLossModelList(QoErr& err) {
   return out;
 }
 
-void QoRfLossModelsPrepare(QoTList* models, const char* xmtrPath, const char* rcvrPath, QoErr& err) {
+void QoRfLossModelsPrepare(QoTList* models, const char* xmtrPath, const char* rcvrPath,
+                           QoErr& err) {
   err = 0;
   if (!models || !xmtrPath || !rcvrPath) {
     err = QO_RF_ERR_ARG;
@@ -306,7 +309,8 @@ QoTList* QoRfComputeLosses(QoTList* models, const QoTRfLinkSample* sample, QoErr
     return nullptr;
   }
   std::vector<QoTRfLossResult> tmp(static_cast<size_t>(std::max(0, models->count)));
-  const int32_t n = QoRfComputeLossesInto(models, sample, tmp.data(), static_cast<int32_t>(tmp.size()), err);
+  const int32_t n =
+      QoRfComputeLossesInto(models, sample, tmp.data(), static_cast<int32_t>(tmp.size()), err);
   QoErr e = 0;
   QoTList* out = QoUtListCreate(QoRfLossResultFree, nullptr, QO_LIST_APPEND, e);
   for (int32_t i = 0; out && i < n; ++i) {
@@ -348,12 +352,15 @@ namespace {
 // beyond it; 1 m more for the rounding of the geodetic conversion), else a tenth above the
 // reference distance.
 double SurfaceBound(const QoTAsCentBody* b) {
-  const bool shaped = b->HasShapeParams && (b->ShapeCode == QO_AS_SHAPE_OBLATE || b->ShapeCode == QO_AS_SHAPE_TRIAXIAL);
+  const bool shaped = b->HasShapeParams &&
+                      (b->ShapeCode == QO_AS_SHAPE_OBLATE || b->ShapeCode == QO_AS_SHAPE_TRIAXIAL);
   if (shaped && b->ShapeParams[0] > 0) return b->ShapeParams[0] + 1.0;
   return b->RefDistance > 0 ? 1.1 * b->RefDistance : 0.0;
 }
 
-bool SameBits(const double* a, const double* b) { return std::memcmp(a, b, 3 * sizeof(double)) == 0; }
+bool SameBits(const double* a, const double* b) {
+  return std::memcmp(a, b, 3 * sizeof(double)) == 0;
+}
 
 // QoRfFindGroundEnd's search: the ground end's index (0 the transmitter, 1 the receiver) or -1.
 // With a memo, a position converted before (bit for bit, on the same body) is not converted again.
@@ -414,8 +421,10 @@ int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* eleva
   }
   int ground = -1;
   if (have[0] && have[1] && ends[0]->centralBody == ends[1]->centralBody) {
-    if (geo[0][2] <= limit && geo[0][2] <= geo[1][2]) ground = 0;
-    else if (geo[1][2] <= limit && geo[1][2] <= geo[0][2]) ground = 1;
+    if (geo[0][2] <= limit && geo[0][2] <= geo[1][2])
+      ground = 0;
+    else if (geo[1][2] <= limit && geo[1][2] <= geo[0][2])
+      ground = 1;
   } else {
     QoErr e = 0;
     QoTAsCentBody* def = QoAsCbGetDefault(e);
@@ -439,28 +448,32 @@ int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* eleva
     }
   }
   const double r = Norm(rel[ground]);
-  if (elevation) *elevation = r > 0 ? std::asin(std::clamp(Dot(up, rel[ground]) / (r * Norm(up)), -1.0, 1.0)) : M_PI / 2;
+  if (elevation)
+    *elevation =
+        r > 0 ? std::asin(std::clamp(Dot(up, rel[ground]) / (r * Norm(up)), -1.0, 1.0)) : M_PI / 2;
   if (lla) std::memcpy(lla, geo[ground], sizeof geo[ground]);
   return ground;
 }
 
 // The ground end's atmosphere: the one the context holds for that end, else asked of it.
-const QoTRfAtmAbsp* GroundAtmosphere(const QoTRfLinkSample* s, const QoTRfLossContext* c, int ground) {
+const QoTRfAtmAbsp* GroundAtmosphere(const QoTRfLinkSample* s, const QoTRfLossContext* c,
+                                     int ground) {
   if (c->atm[ground]) return c->atm[ground];
   return AtmosphereOf(ground == 0 ? s->xmtrPath : s->rcvrPath);
 }
 
 }  // namespace
 
-int32_t QoRfFindGroundEnd(const QoTRfLinkSample* s, double limit, const char** groundPath, double* lla,
-                          double* elevation, QoErr& err) {
+int32_t QoRfFindGroundEnd(const QoTRfLinkSample* s, double limit, const char** groundPath,
+                          double* lla, double* elevation, QoErr& err) {
   const int ground = GroundEnd(s, limit, lla, elevation, err);
   if (ground < 0) return 0;
   if (groundPath) *groundPath = ground == 0 ? s->xmtrPath : s->rcvrPath;
   return 1;
 }
 
-void QoRfAtmosLoss(const QoTRfLinkSample* s, void* context, double* factor, double* temp, QoErr& err) {
+void QoRfAtmosLoss(const QoTRfLinkSample* s, void* context, double* factor, double* temp,
+                   QoErr& err) {
   err = 0;
   *factor = 1.0;
   *temp = 0.0;
@@ -469,15 +482,16 @@ void QoRfAtmosLoss(const QoTRfLinkSample* s, void* context, double* factor, doub
   const bool sky = c->noise->staticParent && !c->noise->useNoiseFile;
   if (!c->env->useGasAbsorbModel && !sky) return;
   double lla[3], el = 0;
-  const int ground = GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err, const_cast<QoTRfLossContext*>(c)->geo);
+  const int ground =
+      GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err, const_cast<QoTRfLossContext*>(c)->geo);
   if (ground < 0 || el < -0.0001) return;
   const QoTRfAtmAbsp* atm = GroundAtmosphere(s, c, ground);
   if (!atm) return;
   QoRfAtmosAt(c->env->useGasAbsorbModel != 0, sky, s->frequency, el, atm, factor, temp, err);
 }
 
-void QoRfAtmosAt(bool absorb, bool sky, double f, double el, const QoTRfAtmAbsp* atm, double* factor, double* temp,
-                 QoErr& err) {
+void QoRfAtmosAt(bool absorb, bool sky, double f, double el, const QoTRfAtmAbsp* atm,
+                 double* factor, double* temp, QoErr& err) {
   err = 0;
   *factor = 1.0;
   *temp = 0.0;
@@ -489,23 +503,28 @@ void QoRfAtmosAt(bool absorb, bool sky, double f, double el, const QoTRfAtmAbsp*
   if (!absorb) *factor = 1.0;
 }
 
-void QoRfRainLoss(const QoTRfLinkSample* s, void* context, double* factor, double* temp, QoErr& err) {
+void QoRfRainLoss(const QoTRfLinkSample* s, void* context, double* factor, double* temp,
+                  QoErr& err) {
   err = 0;
   *factor = 1.0;
   *temp = 0.0;
   auto* c = static_cast<const QoTRfLossContext*>(context);
-  if (!c || !c->env || !c->noise || !c->rain || !c->rain->rainModel || !c->env->useRainModel) return;
+  if (!c || !c->env || !c->noise || !c->rain || !c->rain->rainModel || !c->env->useRainModel)
+    return;
   double lla[3], el = 0;
   // no slant path through rain for an end seen below the horizon; both models are finite at
   // the horizon itself, where an access begins and ends (the same tolerance as the gas loss)
-  const int ground = GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err, const_cast<QoTRfLossContext*>(c)->geo);
+  const int ground =
+      GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err, const_cast<QoTRfLossContext*>(c)->geo);
   if (ground < 0 || el < -0.0001) return;
   el = std::max(el, 0.0);
   const char* region = QoRfRainRegion(lla[0], lla[1], c->env->rainModel, err);
   if (!region) return;
   const double p = c->rain->outage;
-  const double a = c->env->rainModel == 1 ? QoRfRainCCIR1983(s->frequency, region, lla[0], lla[1], lla[2], el, p, err)
-                                          : QoRfRainCrane1982(s->frequency, region, lla[0], lla[1], lla[2], el, p, err);
+  const double a =
+      c->env->rainModel == 1
+          ? QoRfRainCCIR1983(s->frequency, region, lla[0], lla[1], lla[2], el, p, err)
+          : QoRfRainCrane1982(s->frequency, region, lla[0], lla[1], lla[2], el, p, err);
   if (err) return;
   *factor = std::pow(10.0, -0.1 * a);
   if (c->noise->staticParent) {
@@ -591,7 +610,8 @@ double QoRfGainLossFactor(const QoTList* list) {
   double db = 0;
   QoErr e = 0;
   for (int32_t i = 1; list && i <= list->count; ++i)
-    if (auto* g = static_cast<const QoTRfGainLoss*>(QoUtListGetNthEntry(i, list, e))) db += g->value;
+    if (auto* g = static_cast<const QoTRfGainLoss*>(QoUtListGetNthEntry(i, list, e)))
+      db += g->value;
   return std::pow(10.0, 0.1 * db);
 }
 
@@ -679,21 +699,27 @@ double QoRfFreeSpaceLossDb(double range, double frequency, QoErr& err) {
   return 20.0 * std::log10(x);
 }
 
-double QoRfDopplerFrequency(double f, double v) { return f * std::sqrt((QO_RF_C - v) / (QO_RF_C + v)); }
+double QoRfDopplerFrequency(double f, double v) {
+  return f * std::sqrt((QO_RF_C - v) / (QO_RF_C + v));
+}
 
-double QoRfFluxDensity(double p, double f) { return p + 10.0 * std::log10(4.0 * M_PI * f * f / (QO_RF_C * QO_RF_C)); }
+double QoRfFluxDensity(double p, double f) {
+  return p + 10.0 * std::log10(4.0 * M_PI * f * f / (QO_RF_C * QO_RF_C));
+}
 
 double QoRfSunTemperature(double f) {
   const double g = f * 1e-9;
   if (g <= 0.14) return 795855.0;
   if (g <= 100.0)
-    return (196000.0 / g) * (1.0 + 0.4347826086956522 * std::sin(2.7318196987737333 * std::log(6.0 * (g - 0.1))));
+    return (196000.0 / g) *
+           (1.0 + 0.4347826086956522 * std::sin(2.7318196987737333 * std::log(6.0 * (g - 0.1))));
   return 2782.0;
 }
 
 // ---- noise temperature
 
-void QoRfAntennaNoiseTemperature(const char*, const void*, QoTRcGtRequest* in, QoTRfGtResult* out, QoErr& err) {
+void QoRfAntennaNoiseTemperature(const char*, const void*, QoTRcGtRequest* in, QoTRfGtResult* out,
+                                 QoErr& err) {
   err = 0;
   if (!in || !out || !in->geometry || !in->noise) {
     err = QO_RF_ERR_NULL;
@@ -725,19 +751,26 @@ void QoRfAntennaNoiseTemperature(const char*, const void*, QoTRcGtRequest* in, Q
     // body x inverse(m): fixed -> inertial -> body
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j)
-        toBody[3 * i + j] = body[3 * i] * m[j] + body[3 * i + 1] * m[3 + j] + body[3 * i + 2] * m[6 + j];
+        toBody[3 * i + j] =
+            body[3 * i] * m[j] + body[3 * i + 1] * m[3 + j] + body[3 * i + 2] * m[6 + j];
   } else {
     std::memcpy(toBody, body, sizeof body);
   }
   auto toAntenna = [&](const double* fixedVec, double* out3) {
     double b[3];
     MatVec(toBody, fixedVec, b);
-    if (ant) QoAntennaBodyToAnt(ant, b, out3, e);
-    else std::memcpy(out3, b, sizeof b);
+    if (ant)
+      QoAntennaBodyToAnt(ant, b, out3, e);
+    else
+      std::memcpy(out3, b, sizeof b);
   };
   double linkAnt[3];
   toAntenna(link, linkAnt);
-  QoTAntGainQuery q{in->time, in->frequency, {linkAnt[0], linkAnt[1], linkAnt[2]}, {linkAnt[0], linkAnt[1], linkAnt[2]}, 0};
+  QoTAntGainQuery q{in->time,
+                    in->frequency,
+                    {linkAnt[0], linkAnt[1], linkAnt[2]},
+                    {linkAnt[0], linkAnt[1], linkAnt[2]},
+                    0};
 
   double tSun = 0, tEarth = 0;
   QoTAsCentBody* cb = g->centralBody;
@@ -776,7 +809,9 @@ void QoRfAntennaNoiseTemperature(const char*, const void*, QoTRcGtRequest* in, Q
       const double n = Norm(link);
       const double u[3] = {link[0] / n, link[1] / n, link[2] / n};
       double nearT = 0;
-      if (n > 0 && QoAsCbIntersect(cb, pos, u, nullptr, nullptr, &nearT, nullptr, e) && nearT > 0.001) tEarth = T0;
+      if (n > 0 && QoAsCbIntersect(cb, pos, u, nullptr, nullptr, &nearT, nullptr, e) &&
+          nearT > 0.001)
+        tEarth = T0;
     }
   }
   double tAtmos = 0, tRain = 0, tOther = 0, tSky = 0;
@@ -788,10 +823,14 @@ void QoRfAntennaNoiseTemperature(const char*, const void*, QoTRcGtRequest* in, Q
       double geo[3], up[3];
       QoAsCb1PtCartToLLA(cb, pos, nullptr, geo, nullptr, e);
       QoAsCbSurfNormDetic(cb, geo[0], geo[1], up, e);
-      const double elDeg = std::asin(std::clamp(Dot(up, link) / (Norm(up) * Norm(link)), -1.0, 1.0)) * 57.29577951308232;
+      const double elDeg =
+          std::asin(std::clamp(Dot(up, link) / (Norm(up) * Norm(link)), -1.0, 1.0)) *
+          57.29577951308232;
       const int32_t n = nd->count;
-      if (elDeg <= nd->elevations[0]) tSky = nd->temperatures[0];
-      else if (elDeg >= nd->elevations[n - 1]) tSky = nd->temperatures[n - 1];
+      if (elDeg <= nd->elevations[0])
+        tSky = nd->temperatures[0];
+      else if (elDeg >= nd->elevations[n - 1])
+        tSky = nd->temperatures[n - 1];
       else {
         int32_t outside = 0;
         const int32_t i = QoUtTableSearch(elDeg, nd->elevations, n, &outside, e);
@@ -815,7 +854,8 @@ void QoRfAntennaNoiseTemperature(const char*, const void*, QoTRcGtRequest* in, Q
     }
     for (int32_t i = 0; in->losses && i < in->lossCount; ++i) {
       QoTRfLossResult& r = in->losses[i];
-      if (r.name && (std::strcmp(r.name, "Atmos") == 0 || std::strcmp(r.name, "Rain") == 0)) continue;
+      if (r.name && (std::strcmp(r.name, "Atmos") == 0 || std::strcmp(r.name, "Rain") == 0))
+        continue;
       r.temperature *= lRain;
       tOther += r.temperature;
     }

@@ -24,7 +24,7 @@ constexpr double QO_RF_T0 = 290.0;
 constexpr double QO_RF_NO_DB = -1e6;  // the dB of a non-positive linear value
 
 enum : QoErr {
-  QO_RF_ERR_NULL = 3,        // null argument, short data line, missing value
+  QO_RF_ERR_NULL = 3,  // null argument, short data line, missing value
   QO_RF_ERR_NO_OUT = 4,
   QO_RF_ERR_DOMAIN = 5,      // non-positive frequency in an interpolation, zero table value
   QO_RF_ERR_NOT_FOUND = 16,  // a data file that is not there
@@ -79,8 +79,8 @@ struct QoTRfLinkSample {
 };
 
 using QoTRfLossContextFn = void* (*)(const char* xmtrPath, const char* rcvrPath, QoErr& err);
-using QoTRfLossFn = void (*)(const QoTRfLinkSample* sample, void* context, double* factor, double* noiseTemp,
-                             QoErr& err);
+using QoTRfLossFn = void (*)(const QoTRfLinkSample* sample, void* context, double* factor,
+                             double* noiseTemp, QoErr& err);
 
 struct QoTRfLossModel {
   char* name;  // owned
@@ -126,7 +126,8 @@ struct QoTRfGainLoss {
 // The request of a receiver's G/T: the caller fills geometry, time, frequency and the loss
 // results; Getg/T the rest.
 struct QoTRcGtRequest {
-  const QoTIvStateCache* geometry;  // the receiver end of the link (relative position to the transmitter)
+  const QoTIvStateCache*
+      geometry;  // the receiver end of the link (relative position to the transmitter)
   double time;
   double frequency;
   double refTemperature;  // K, 290
@@ -142,8 +143,8 @@ struct QoTRcGtRequest {
 
 // g/T and its parts.
 struct QoTRfGtResult {
-  double gt;          // dB/K
-  double gain;        // dBi
+  double gt;                                   // dB/K
+  double gain;                                 // dBi
   double tSun, tEarth, tAntenna, tEquivalent;  // K
 };
 
@@ -159,8 +160,8 @@ void QoRfAtmAbspWrite(FILE* s, const QoTRfAtmAbsp* a, int32_t isScenario);
 void QoRfAtmAbspRead(FILE* s, QoTRfAtmAbsp* a);
 
 // ---- loss models
-void QoRfRegisterLossModel(const char* name, QoTRfLossContextFn contextFn, void* contextRelease, QoTRfLossFn fn,
-                           int32_t lossFlag, int32_t tempFlag, QoErr& err);
+void QoRfRegisterLossModel(const char* name, QoTRfLossContextFn contextFn, void* contextRelease,
+                           QoTRfLossFn fn, int32_t lossFlag, int32_t tempFlag, QoErr& err);
 // "Free Space", "Atmos", "Rain".
 void QoRfRegisterBuiltinLossModels(QoErr& err);
 // A copy of the registry (labels copied, context not); null when empty.
@@ -175,7 +176,8 @@ void QoRfLossResultFree(void* result, QoErr& err);
 int32_t QoRfComputeLossesInto(QoTList* models, const QoTRfLinkSample* sample, QoTRfLossResult* out,
                               int32_t capacity, QoErr& err);
 void* QoRfLossContext(const char* xmtrPath, const char* rcvrPath, QoErr& err);
-void QoRfFreeSpaceLoss(const QoTRfLinkSample* s, void* ctx, double* factor, double* temp, QoErr& err);
+void QoRfFreeSpaceLoss(const QoTRfLinkSample* s, void* ctx, double* factor, double* temp,
+                       QoErr& err);
 void QoRfAtmosLoss(const QoTRfLinkSample* s, void* ctx, double* factor, double* temp, QoErr& err);
 void QoRfRainLoss(const QoTRfLinkSample* s, void* ctx, double* factor, double* temp, QoErr& err);
 // 1 when one end is a ground end (not above the height limit): its path, geodetic point
@@ -206,13 +208,15 @@ double QoRfToDb(double linear);
 // Slant attenuation (dB) of the surface gases; zenith attenuation into *zenith. A frequency
 // outside the coefficient table gives 0. A coefficient file that cannot be read gives
 // err 16 or 20 at every call (never a silent 0 dB).
-double QoRfGasAbsorption(double f, double elevation, double rho, double temperatureC, double* zenith, QoErr& err);
+double QoRfGasAbsorption(double f, double elevation, double rho, double temperatureC,
+                         double* zenith, QoErr& err);
 // The gas model at the ground end's elevation (rad) and surface atmosphere: its factor (1
 // without absorption) and, for a ground receiver's sky, its noise temperature (0 without).
-void QoRfAtmosAt(bool absorb, bool sky, double f, double el, const QoTRfAtmAbsp* atm, double* factor, double* temp,
-                 QoErr& err);
+void QoRfAtmosAt(bool absorb, bool sky, double f, double el, const QoTRfAtmAbsp* atm,
+                 double* factor, double* temp, QoErr& err);
 // y at x between the neighbouring rows: log-log when both values are positive, else linear.
-void QoRfInterpLogLog(double x, const double* xs, const double* ys, int32_t n, double* y, QoErr& err);
+void QoRfInterpLogLog(double x, const double* xs, const double* ys, int32_t n, double* y,
+                      QoErr& err);
 // The RF data folder: <home>/PyxData/CentralBodies/Earth/Comm.
 const std::string& QoRfCommDataDir();
 // Points the RF data folder elsewhere and forgets every loaded table (tests, tools).
@@ -224,10 +228,10 @@ void QoRfAntennaNoiseTemperature(const char* rcvrPath, const void* receiver, QoT
                                  QoTRfGtResult* out, QoErr& err);
 
 // ---- rain
-double QoRfRainCrane1982(double fHz, const char* region, double lat, double lon, double heightM, double elevation,
-                         double p, QoErr& err);
-double QoRfRainCCIR1983(double fHz, const char* region, double lat, double lon, double heightM, double elevation,
-                        double p, QoErr& err);
+double QoRfRainCrane1982(double fHz, const char* region, double lat, double lon, double heightM,
+                         double elevation, double p, QoErr& err);
+double QoRfRainCCIR1983(double fHz, const char* region, double lat, double lon, double heightM,
+                        double elevation, double p, QoErr& err);
 double QoRfRainRate(int32_t model, const char* region, double p, QoErr& err);
 double QoRfIsothermHeight(double lat, double p, QoErr& err);
 // The climate region at a point (radians) of the model's map; null with err when none.
@@ -243,10 +247,10 @@ void QoRfFreeRainMap(int32_t model, QoErr& err);
 struct QoTRfRefracModel;
 using QoTRfRefracNewFn = void* (*)(QoErr& err);
 using QoTRfRefracFreeFn = void (*)(void* data, QoErr& err);
-using QoTRfRefracElevFn = double (*)(const void* data, QoTAsCentBody* cb, const double* site, const double* target,
-                                     QoErr& err);
-using QoTRfRefracLosFn = int32_t (*)(const void* data, QoTAsCentBody* cb, const double* site, const double* target,
-                                     QoErr& err);
+using QoTRfRefracElevFn = double (*)(const void* data, QoTAsCentBody* cb, const double* site,
+                                     const double* target, QoErr& err);
+using QoTRfRefracLosFn = int32_t (*)(const void* data, QoTAsCentBody* cb, const double* site,
+                                     const double* target, QoErr& err);
 using QoTRfRefracReadFn = void (*)(FILE* s, void* data, QoErr& err);
 using QoTRfRefracWriteFn = void (*)(FILE* s, const void* data, QoErr& err);
 struct QoTRfRefracModel {
@@ -264,8 +268,9 @@ struct QoTRfRefraction {
   QoTRfRefracModel* model;  // owned copy
   void* data;               // owned
 };
-void QoRfRegisterRefractionModel(const char* name, QoTRfRefracNewFn newData, QoTRfRefracFreeFn freeData, void* spare1,
-                                 void* spare2, QoTRfRefracElevFn elevation, QoTRfRefracLosFn lineOfSight,
+void QoRfRegisterRefractionModel(const char* name, QoTRfRefracNewFn newData,
+                                 QoTRfRefracFreeFn freeData, void* spare1, void* spare2,
+                                 QoTRfRefracElevFn elevation, QoTRfRefracLosFn lineOfSight,
                                  QoTRfRefracReadFn read, QoTRfRefracWriteFn write, QoErr& err);
 // "4/3 Earth Radius Method", "ITU Method".
 void QoRfRegisterBuiltinRefractionModels(QoErr& err);
@@ -280,8 +285,8 @@ QoTRfRefracModel* QoRfRefractionCopyModel(const char* name, QoErr& err);
 void QoRfRefractionModelFree(void* model, QoErr& err);
 double QoRfRefractedElevation(const QoTRfRefraction* setting, QoTAsCentBody* cb, const double* site,
                               const double* target, QoErr& err);
-int32_t QoRfLineOfSight(const QoTRfRefraction* setting, QoTAsCentBody* cb, const double* site, const double* target,
-                        QoErr& err);
+int32_t QoRfLineOfSight(const QoTRfRefraction* setting, QoTAsCentBody* cb, const double* site,
+                        const double* target, QoErr& err);
 
 // ---- start-up and shutdown
 // Frees the rain maps, the loss models and the refraction models, and forgets every loaded

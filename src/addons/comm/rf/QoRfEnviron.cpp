@@ -37,13 +37,15 @@ QoWord EnvGet(const char*, QoWord data, QoWord, QoErr& err) {
 QoWord EnvLoad(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* req = reinterpret_cast<QoTDbExtLoadRequest*>(arg);
-  if (req && req->stream && data) QoRfCommEnvRead(req->stream, reinterpret_cast<QoTRfCommEnv*>(data));
+  if (req && req->stream && data)
+    QoRfCommEnvRead(req->stream, reinterpret_cast<QoTRfCommEnv*>(data));
   return data;
 }
 QoWord EnvSave(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* req = reinterpret_cast<QoTDbExtSaveRequest*>(arg);
-  if (req && req->stream && data) QoRfCommEnvWrite(req->stream, reinterpret_cast<QoTRfCommEnv*>(data));
+  if (req && req->stream && data)
+    QoRfCommEnvWrite(req->stream, reinterpret_cast<QoTRfCommEnv*>(data));
   return data;
 }
 
@@ -68,7 +70,8 @@ QoWord AtmGet(const char* path, QoWord data, QoWord, QoErr& err) {
 QoWord AtmLoad(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* req = reinterpret_cast<QoTDbExtLoadRequest*>(arg);
-  if (req && req->stream && data) QoRfAtmAbspRead(req->stream, reinterpret_cast<QoTRfAtmAbsp*>(data));
+  if (req && req->stream && data)
+    QoRfAtmAbspRead(req->stream, reinterpret_cast<QoTRfAtmAbsp*>(data));
   return data;
 }
 QoWord AtmSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -80,12 +83,12 @@ QoWord AtmSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 const QoTMethod kEnv[] = {
-    {"NEW", EnvNew, 0},           {"LoadCommEnvExt", EnvLoad, 0}, {"SaveCommEnvExt", EnvSave, 0},
-    {"UNLOAD", Unload, 0},        {"GetRFEnv", EnvGet, 0},
+    {"NEW", EnvNew, 0},    {"LoadCommEnvExt", EnvLoad, 0}, {"SaveCommEnvExt", EnvSave, 0},
+    {"UNLOAD", Unload, 0}, {"GetRFEnv", EnvGet, 0},
 };
 const QoTMethod kAtm[] = {
-    {"NEW", AtmNew, 0},           {"LoadAtmAbspExt", AtmLoad, 0}, {"SaveAtmAbspExt", AtmSave, 0},
-    {"UNLOAD", Unload, 0},        {"GetAtmAbspData", AtmGet, 0},
+    {"NEW", AtmNew, 0},    {"LoadAtmAbspExt", AtmLoad, 0}, {"SaveAtmAbspExt", AtmSave, 0},
+    {"UNLOAD", Unload, 0}, {"GetAtmAbspData", AtmGet, 0},
 };
 
 // Reads the value word of a Yes/No keyword.
@@ -142,8 +145,10 @@ void QoRfCommEnvRead(FILE* s, QoTRfCommEnv* env) {
   while (QoDbReadWord(s, w)) {
     const std::string u = QoDbUpper(w);
     double v = 0;
-    if (u == "USEGASABSORBMODEL") env->useGasAbsorbModel = YesNext(s);
-    else if (u == "USERAINMODEL") env->useRainModel = YesNext(s);
+    if (u == "USEGASABSORBMODEL")
+      env->useGasAbsorbModel = YesNext(s);
+    else if (u == "USERAINMODEL")
+      env->useRainModel = YesNext(s);
     else if (u == "GASABSORBHEIGHT") {
       if (QoDbReadNumber(s, w, v)) env->gasAbsorbHeight = v;
     } else if (u == "RAINMODEL") {
@@ -222,7 +227,8 @@ void QoRfReadGasCoeff(const char* path, QoErr& err) {
   QoRfReadTable(path, kSrc, Gas(), err);
 }
 
-void QoRfInterpLogLog(double x, const double* xs, const double* ys, int32_t n, double* y, QoErr& err) {
+void QoRfInterpLogLog(double x, const double* xs, const double* ys, int32_t n, double* y,
+                      QoErr& err) {
   err = 0;
   if (!xs || !ys || !y || n < 1) {
     err = QO_RF_ERR_NULL;
@@ -250,7 +256,8 @@ void QoRfInterpLogLog(double x, const double* xs, const double* ys, int32_t n, d
   }
 }
 
-double QoRfGasAbsorption(double f, double elevation, double rho, double temperatureC, double* zenith, QoErr& err) {
+double QoRfGasAbsorption(double f, double elevation, double rho, double temperatureC,
+                         double* zenith, QoErr& err) {
   err = 0;
   if (zenith) *zenith = 0.0;
   QoTRfTable<7>& t = Gas();
@@ -264,7 +271,8 @@ double QoRfGasAbsorption(double f, double elevation, double rho, double temperat
   if (n < 1 || fg < t.col[0][0] || fg > t.col[0][n - 1]) return 0.0;
   GasAt& memo = GasMemo();
   if (!memo.valid || memo.fg != fg) {
-    for (int k = 1; k <= 6; ++k) QoRfInterpLogLog(fg, t.col[0].data(), t.col[k].data(), n, &memo.c[k], err);
+    for (int k = 1; k <= 6; ++k)
+      QoRfInterpLogLog(fg, t.col[0].data(), t.col[k].data(), n, &memo.c[k], err);
     memo.fg = fg;
     memo.valid = !err;
   }

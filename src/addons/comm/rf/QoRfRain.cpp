@@ -25,15 +25,15 @@ constexpr double kRad = 57.29577951308232;
 struct Rates {
   bool loaded = false;
   QoErr error = 0;
-  std::vector<double> pct;            // ascending
+  std::vector<double> pct;  // ascending
   std::vector<std::string> regions;
-  std::vector<double> rate;           // pct.size() x regions.size()
+  std::vector<double> rate;  // pct.size() x regions.size()
 };
 struct Isotherms {
   bool loaded = false;
   QoErr error = 0;
-  std::vector<double> logp, lat;      // ascending
-  std::vector<double> h;              // logp.size() x lat.size(), km
+  std::vector<double> logp, lat;  // ascending
+  std::vector<double> h;          // logp.size() x lat.size(), km
 };
 struct Map {
   bool loaded = false;
@@ -94,25 +94,32 @@ bool ReadRates(const char* path, Rates& t, QoErr& err) {
   bool ok = std::fscanf(f, " %ld %ld", &m, &r) == 2;
   std::vector<double> pct, rate;
   if (!ok || m < 1 || r < 1 || m > kMaxSize || r > kMaxSize || m * r > kMaxSize * 10)
-    ok = Fail(err, QO_RF_ERR_TABLE, path, "the row and region counts are not 1 to 100000", __LINE__);
+    ok =
+        Fail(err, QO_RF_ERR_TABLE, path, "the row and region counts are not 1 to 100000", __LINE__);
   char name[64];
   for (long i = 0; ok && i < r; ++i) {
-    if (std::fscanf(f, " %63s", name) != 1) ok = Fail(err, QO_RF_ERR_NULL, path, "a region name is missing", __LINE__);
+    if (std::fscanf(f, " %63s", name) != 1)
+      ok = Fail(err, QO_RF_ERR_NULL, path, "a region name is missing", __LINE__);
     else if (std::strlen(name) > kMaxName)
-      ok = Fail(err, QO_RF_ERR_TABLE, path, std::string("the region name ") + name + " is longer than 19 characters", __LINE__);
-    else t.regions.push_back(name);
+      ok = Fail(err, QO_RF_ERR_TABLE, path,
+                std::string("the region name ") + name + " is longer than 19 characters", __LINE__);
+    else
+      t.regions.push_back(name);
   }
   for (long i = 0; ok && i < m; ++i) {
     double v = 0;
     if (std::fscanf(f, " %lf", &v) != 1 || !std::isfinite(v)) {
-      ok = Fail(err, QO_RF_ERR_NULL, path, "row " + std::to_string(i + 1) + " has no percentage", __LINE__);
+      ok = Fail(err, QO_RF_ERR_NULL, path, "row " + std::to_string(i + 1) + " has no percentage",
+                __LINE__);
       break;
     }
     pct.push_back(v);
     for (long k = 0; ok && k < r; ++k) {
       if (std::fscanf(f, "%lf", &v) != 1 || !std::isfinite(v))
-        ok = Fail(err, QO_RF_ERR_NULL, path, "row " + std::to_string(i + 1) + " is short", __LINE__);
-      else rate.push_back(v);
+        ok =
+            Fail(err, QO_RF_ERR_NULL, path, "row " + std::to_string(i + 1) + " is short", __LINE__);
+      else
+        rate.push_back(v);
     }
   }
   std::fclose(f);
@@ -142,21 +149,27 @@ bool ReadIso(const char* path, Isotherms& t, QoErr& err) {
   std::vector<double> logp, h;
   for (long j = 0; ok && j < n; ++j) {
     double v = 0;
-    if (std::fscanf(f, " %lf", &v) != 1 || !std::isfinite(v)) ok = Fail(err, QO_RF_ERR_NULL, path, "a latitude is missing", __LINE__);
-    else if (j > 0 && !(v > t.lat.back())) ok = Fail(err, QO_RF_ERR_TABLE, path, "the latitudes are not ascending", __LINE__);
-    else t.lat.push_back(v);
+    if (std::fscanf(f, " %lf", &v) != 1 || !std::isfinite(v))
+      ok = Fail(err, QO_RF_ERR_NULL, path, "a latitude is missing", __LINE__);
+    else if (j > 0 && !(v > t.lat.back()))
+      ok = Fail(err, QO_RF_ERR_TABLE, path, "the latitudes are not ascending", __LINE__);
+    else
+      t.lat.push_back(v);
   }
   for (long i = 0; ok && i < m; ++i) {
     double v = 0;
     if (std::fscanf(f, " %lf", &v) != 1 || !(v > 0) || !std::isfinite(v)) {
-      ok = Fail(err, QO_RF_ERR_NULL, path, "row " + std::to_string(i + 1) + " has no positive percentage", __LINE__);
+      ok = Fail(err, QO_RF_ERR_NULL, path,
+                "row " + std::to_string(i + 1) + " has no positive percentage", __LINE__);
       break;
     }
     logp.push_back(std::log10(v));
     for (long k = 0; ok && k < n; ++k) {
       if (std::fscanf(f, " %lf", &v) != 1 || !std::isfinite(v))
-        ok = Fail(err, QO_RF_ERR_NULL, path, "row " + std::to_string(i + 1) + " is short", __LINE__);
-      else h.push_back(v);
+        ok =
+            Fail(err, QO_RF_ERR_NULL, path, "row " + std::to_string(i + 1) + " is short", __LINE__);
+      else
+        h.push_back(v);
     }
   }
   std::fclose(f);
@@ -207,19 +220,26 @@ bool ReadMap(const char* path, Map& t, QoErr& err) {
   bool ok = true;
   for (int i = 0; i < 3 && ok; ++i) ok = Line(f, line);
   long cols = 0, rows = 0, colours = 0;
-  if (ok) ok = Line(f, line) && std::sscanf(line.c_str(), "%*c %ld %ld %ld", &cols, &rows, &colours) == 3;
-  if (!ok || cols < 1 || rows < 1 || colours < 1 || cols > kMaxSize || rows > kMaxSize || colours > 256)
-    ok = Fail(err, QO_RF_ERR_TABLE, path, "the size line gives no columns, rows and colours of the map", __LINE__);
-  if (ok) ok = Line(f, line) || Fail(err, QO_RF_ERR_NULL, path, "the map ends after its size line", __LINE__);
+  if (ok)
+    ok = Line(f, line) && std::sscanf(line.c_str(), "%*c %ld %ld %ld", &cols, &rows, &colours) == 3;
+  if (!ok || cols < 1 || rows < 1 || colours < 1 || cols > kMaxSize || rows > kMaxSize ||
+      colours > 256)
+    ok = Fail(err, QO_RF_ERR_TABLE, path,
+              "the size line gives no columns, rows and colours of the map", __LINE__);
+  if (ok)
+    ok = Line(f, line) ||
+         Fail(err, QO_RF_ERR_NULL, path, "the map ends after its size line", __LINE__);
   for (long i = 0; ok && i < colours; ++i) {
     std::string q;
     if (!Line(f, line) || !Quoted(line, q) || q.size() < 2) {
-      ok = Fail(err, QO_RF_ERR_NULL, path, "colour line " + std::to_string(i + 1) + " is not \"<char> <region>\"", __LINE__);
+      ok = Fail(err, QO_RF_ERR_NULL, path,
+                "colour line " + std::to_string(i + 1) + " is not \"<char> <region>\"", __LINE__);
       break;
     }
     std::string name = q.substr(2);
     if (name.size() > kMaxName) {
-      ok = Fail(err, QO_RF_ERR_TABLE, path, "the region name " + name + " is longer than 19 characters", __LINE__);
+      ok = Fail(err, QO_RF_ERR_TABLE, path,
+                "the region name " + name + " is longer than 19 characters", __LINE__);
       break;
     }
     t.chars.push_back(q[0]);
@@ -229,7 +249,10 @@ bool ReadMap(const char* path, Map& t, QoErr& err) {
   for (long i = 0; ok && i < rows; ++i) {
     std::string q;
     if (!Line(f, line) || !Quoted(line, q) || q.size() != size_t(cols)) {
-      ok = Fail(err, QO_RF_ERR_TABLE, path, "map row " + std::to_string(i + 1) + " does not hold " + std::to_string(cols) + " characters", __LINE__);
+      ok = Fail(err, QO_RF_ERR_TABLE, path,
+                "map row " + std::to_string(i + 1) + " does not hold " + std::to_string(cols) +
+                    " characters",
+                __LINE__);
       break;
     }
     t.cells.push_back(q);
@@ -277,7 +300,9 @@ void QoRfReadRainRates(const char* path, int32_t model, QoErr& err) {
   ReadRates(path, Data().rates[model], err);
 }
 void QoRfReadIsotherms(const char* path, QoErr& err) { ReadIso(path, Data().iso, err); }
-void QoRfReadSpecAtten(const char* path, QoErr& err) { QoRfReadTable(path, kSrc, Data().spec, err); }
+void QoRfReadSpecAtten(const char* path, QoErr& err) {
+  QoRfReadTable(path, kSrc, Data().spec, err);
+}
 void QoRfReadRainMap(const char* path, int32_t model, QoErr& err) {
   err = 0;
   if (model < 0 || model > 1 || !path) {
@@ -320,7 +345,8 @@ double QoRfIsothermHeight(double lat, double p, QoErr& err) {
   const double x = std::fabs(lat * kRad), y = p > 0 ? std::log10(p) : -HUGE_VAL;
   if (x < t.lat.front() || x > t.lat.back() || y < t.logp.front() || y > t.logp.back()) {
     err = QO_RF_ERR_TABLE;
-    QoRfPostFile(err, kSrc, __LINE__, "Isotherms.dat", "the latitude or percentage lies outside the isotherm grid");
+    QoRfPostFile(err, kSrc, __LINE__, "Isotherms.dat",
+                 "the latitude or percentage lies outside the isotherm grid");
     return 0.0;
   }
   const size_t n = t.lat.size();
@@ -332,8 +358,8 @@ double QoRfIsothermHeight(double lat, double p, QoErr& err) {
   const double c3[2] = {t.logp[i + 1], t.lat[j + 1]}, c4[2] = {t.logp[i], t.lat[j + 1]};
   const double pt[2] = {y, x};
   double v = 0;
-  QoUtInterpRectangle(pt, c1, t.h[i * n + j], c2, t.h[(i + 1) * n + j], c3, t.h[(i + 1) * n + j + 1], c4,
-                      t.h[i * n + j + 1], &v, err);
+  QoUtInterpRectangle(pt, c1, t.h[i * n + j], c2, t.h[(i + 1) * n + j], c3,
+                      t.h[(i + 1) * n + j + 1], c4, t.h[i * n + j + 1], &v, err);
   return v;
 }
 
@@ -350,9 +376,12 @@ void QoRfSpecAttenCoeff(double fHz, double* k, double* alpha, QoErr& err) {
   if (alpha) {
     // alpha is linear in frequency
     const auto& fs = t.col[0];
-    const size_t hi = std::min<size_t>(size_t(std::upper_bound(fs.begin(), fs.end(), f) - fs.begin()), fs.size() - 1);
+    const size_t hi = std::min<size_t>(
+        size_t(std::upper_bound(fs.begin(), fs.end(), f) - fs.begin()), fs.size() - 1);
     const size_t lo = hi > 0 ? hi - 1 : 0;
-    *alpha = hi == lo ? t.col[2][lo] : t.col[2][lo] + (f - fs[lo]) * (t.col[2][hi] - t.col[2][lo]) / (fs[hi] - fs[lo]);
+    *alpha = hi == lo
+                 ? t.col[2][lo]
+                 : t.col[2][lo] + (f - fs[lo]) * (t.col[2][hi] - t.col[2][lo]) / (fs[hi] - fs[lo]);
   }
 }
 
@@ -366,7 +395,8 @@ const char* QoRfRainRegion(double lat, double lon, int32_t model, QoErr& err) {
   if (londeg < 0) londeg += 360.0;
   if (lon * kRad == 180.0) londeg = 360.0;
   const double latdeg = std::clamp(lat * kRad, -90.0, 90.0);
-  const long row = std::clamp(std::lround((90.0 - latdeg) * (m.rows - 1) / 180.0), 0L, long(m.rows - 1));
+  const long row =
+      std::clamp(std::lround((90.0 - latdeg) * (m.rows - 1) / 180.0), 0L, long(m.rows - 1));
   const long col = std::clamp(std::lround(londeg * (m.cols - 1) / 360.0), 0L, long(m.cols - 1));
   const char c = m.cells[size_t(row)][size_t(col)];
   for (size_t i = 0; i < m.chars.size(); ++i)
@@ -374,8 +404,8 @@ const char* QoRfRainRegion(double lat, double lon, int32_t model, QoErr& err) {
   return nullptr;  // a cell of no region: no rain
 }
 
-double QoRfRainCrane1982(double fHz, const char* region, double lat, double, double heightM, double theta, double p,
-                         QoErr& err) {
+double QoRfRainCrane1982(double fHz, const char* region, double lat, double, double heightM,
+                         double theta, double p, QoErr& err) {
   err = 0;
   const double R = QoRfRainRate(0, region, p, err);
   if (err || !(R > 0)) return 0.0;
@@ -387,29 +417,34 @@ double QoRfRainCrane1982(double fHz, const char* region, double lat, double, dou
   const double H0 = heightM * 0.001, Re = 8500.0;
   if (!(H > H0)) return 0.0;  // the station is above the rain
   const double st = std::sin(theta), ct = std::cos(theta);
-  const double b = 2.3 * std::pow(R, -0.17), c = 0.026 - 0.03 * std::log(R), d = 3.8 - 0.6 * std::log(R);
+  const double b = 2.3 * std::pow(R, -0.17), c = 0.026 - 0.03 * std::log(R),
+               d = 3.8 - 0.6 * std::log(R);
   const double u = std::log(b * std::exp(c * d)) / d;
   const double kr = k * std::pow(R, alpha);
   auto along = [&](double D) {
     if (D <= d) return kr * (std::exp(u * alpha * D) - 1.0) / (u * alpha);
-    return kr * ((std::exp(u * alpha * d) - 1.0) / (u * alpha) - std::pow(b, alpha) * std::exp(c * alpha * d) / (c * alpha) +
+    return kr * ((std::exp(u * alpha * d) - 1.0) / (u * alpha) -
+                 std::pow(b, alpha) * std::exp(c * alpha * d) / (c * alpha) +
                  std::pow(b, alpha) * std::exp(c * alpha * D) / (c * alpha));
   };
   if (ct < 1e-6) return kr * (H - H0) / std::max(st, 1e-12);  // straight up: the D -> 0 limit
   const double root = (Re + H0) * (Re + H0) * st * st + 2.0 * Re * (H - H0) + H * H - H0 * H0;
-  double D = Re * std::asin(std::clamp(ct / (Re + H) * (std::sqrt(std::max(root, 0.0)) - (Re + H0) * st), -1.0, 1.0));
+  double D =
+      Re * std::asin(std::clamp(ct / (Re + H) * (std::sqrt(std::max(root, 0.0)) - (Re + H0) * st),
+                                -1.0, 1.0));
   D = std::min(D, 22.5);
   if (!(D > 0)) return 0.0;
   return along(D) / ct;
 }
 
-double QoRfRainCCIR1983(double fHz, const char* region, double lat, double, double heightM, double theta, double p,
-                        QoErr& err) {
+double QoRfRainCCIR1983(double fHz, const char* region, double lat, double, double heightM,
+                        double theta, double p, QoErr& err) {
   err = 0;
   if (!(p >= 0.001 && p <= 1.0)) return 0.0;
   const double phi = std::fabs(lat * kRad);
   const double C = phi < 20 ? 0.6 : phi <= 40 ? 0.6 + 0.02 * (phi - 20) : 1.0;
-  const double hR = C * (5.1 - 2.15 * std::log10(1.0 + std::pow(10.0, 0.04 * (phi - 27.0)))) - heightM * 0.001;
+  const double hR =
+      C * (5.1 - 2.15 * std::log10(1.0 + std::pow(10.0, 0.04 * (phi - 27.0)))) - heightM * 0.001;
   if (!(hR > 0)) return 0.0;  // the station is above the rain
   const double st = std::sin(theta);
   const double Ls = 2.0 * hR / (std::sqrt(st * st + 2.0 * hR / 8500.0) + st);

@@ -1,9 +1,10 @@
 // Refraction models: the refracted elevation of a target seen from a site and whether the
 // central body blocks the line between them ("4/3 Earth Radius Method", "ITU Method").
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include <string>
 
 #include "addons/comm/rf/QoRf.h"
@@ -64,7 +65,8 @@ void* NewFourThirds(QoErr& err) {
 }
 void FreeData(void* d, QoErr& err) { QoMMemFree(d, err); }
 
-double ElevFourThirds(const void* data, QoTAsCentBody* cb, const double* site, const double* target, QoErr& err) {
+double ElevFourThirds(const void* data, QoTAsCentBody* cb, const double* site, const double* target,
+                      QoErr& err) {
   err = 0;
   const double k = data ? *static_cast<const double*>(data) : 4.0 / 3.0;
   const double re = k * QoAsCbGetRefDistance(cb, err);
@@ -78,7 +80,8 @@ double ElevFourThirds(const void* data, QoTAsCentBody* cb, const double* site, c
   return QoUtSafeAsin((a * a - b * b - r * r) / (2.0 * r * b), err);
 }
 
-int32_t LosFourThirds(const void* data, QoTAsCentBody* cb, const double* site, const double* target, QoErr& err) {
+int32_t LosFourThirds(const void* data, QoTAsCentBody* cb, const double* site, const double* target,
+                      QoErr& err) {
   err = 0;
   const double d[3] = {target[0] - site[0], target[1] - site[1], target[2] - site[2]};
   const double range = Norm(d);
@@ -106,12 +109,14 @@ double ElevItu(const void*, QoTAsCentBody*, const double* site, const double* ta
   QoErr e = 0;
   const double E = 90.0 - QoUtSafeAcos(Dot(site, d) / (ns * nd), e) * kRad;
   const double h = (ns - 6370000.0) * 0.001;
-  const double tau = 1.0 / (1.728 + 0.5411 * E + 0.03723 * E * E + h * (0.1815 + 0.06272 * E + 0.0138 * E * E) +
-                            h * h * (0.01727 + 0.008288 * E));
+  const double tau =
+      1.0 / (1.728 + 0.5411 * E + 0.03723 * E * E + h * (0.1815 + 0.06272 * E + 0.0138 * E * E) +
+             h * h * (0.01727 + 0.008288 * E));
   return (E + tau) / kRad;
 }
 
-int32_t LosItu(const void*, QoTAsCentBody* cb, const double* site, const double* target, QoErr& err) {
+int32_t LosItu(const void*, QoTAsCentBody* cb, const double* site, const double* target,
+               QoErr& err) {
   err = 0;
   const double d[3] = {target[0] - site[0], target[1] - site[1], target[2] - site[2]};
   const double range = Norm(d);
@@ -125,9 +130,11 @@ int32_t LosItu(const void*, QoTAsCentBody* cb, const double* site, const double*
   QoAsCbSurfNormDetic(cb, ls[0], ls[1], up, e);
   const double E = std::asin(std::clamp(Dot(up, d) / (Norm(up) * range), -1.0, 1.0)) * kRad;
   const double t0 =
-      -std::acos(std::min(1.0, R / (R + h) * 1.000315 / (1.0 + 0.000315 * std::exp(-0.1361 * h)))) * kRad;
-  const double limit = t0 - 1.0 / (1.314 + 0.6437 * t0 + 0.02869 * t0 * t0 +
-                                   h * (0.2305 + 0.09428 * t0 + 0.01096 * t0 * t0) + 0.008583 * h * h);
+      -std::acos(std::min(1.0, R / (R + h) * 1.000315 / (1.0 + 0.000315 * std::exp(-0.1361 * h)))) *
+      kRad;
+  const double limit =
+      t0 - 1.0 / (1.314 + 0.6437 * t0 + 0.02869 * t0 * t0 +
+                  h * (0.2305 + 0.09428 * t0 + 0.01096 * t0 * t0) + 0.008583 * h * h);
   if (E >= limit) return 1;
   // along a unit direction the intersection parameters are ranges
   const double u[3] = {d[0] / range, d[1] / range, d[2] / range};
@@ -142,8 +149,9 @@ int32_t LosItu(const void*, QoTAsCentBody* cb, const double* site, const double*
 
 }  // namespace
 
-void QoRfRegisterRefractionModel(const char* name, QoTRfRefracNewFn newData, QoTRfRefracFreeFn freeData, void* spare1,
-                                 void* spare2, QoTRfRefracElevFn elevation, QoTRfRefracLosFn lineOfSight,
+void QoRfRegisterRefractionModel(const char* name, QoTRfRefracNewFn newData,
+                                 QoTRfRefracFreeFn freeData, void* spare1, void* spare2,
+                                 QoTRfRefracElevFn elevation, QoTRfRefracLosFn lineOfSight,
                                  QoTRfRefracReadFn read, QoTRfRefracWriteFn write, QoErr& err) {
   err = 0;
   if (!name) {
@@ -151,21 +159,24 @@ void QoRfRegisterRefractionModel(const char* name, QoTRfRefracNewFn newData, QoT
     return;
   }
   if (Find(name)) return;  // the first registration stays
-  if (!Registry()) Registry() = QoUtListCreate(QoRfRefractionModelFree, nullptr, QO_LIST_APPEND, err);
+  if (!Registry())
+    Registry() = QoUtListCreate(QoRfRefractionModelFree, nullptr, QO_LIST_APPEND, err);
   if (!Registry()) return;
   auto* m = QoMMemNew<QoTRfRefracModel>(err);
   if (!m) return;
-  *m = QoTRfRefracModel{QoUtFileNewText(name), newData, freeData, spare1, spare2, elevation, lineOfSight, read, write};
+  *m = QoTRfRefracModel{QoUtFileNewText(name), newData, freeData, spare1, spare2, elevation,
+                        lineOfSight,           read,    write};
   QoUtListAddEntry(m, Registry(), err);
 }
 
 void QoRfRegisterBuiltinRefractionModels(QoErr& err) {
   err = 0;
   QoErr e = 0;
-  QoRfRegisterRefractionModel("4/3 Earth Radius Method", NewFourThirds, FreeData, nullptr, nullptr, ElevFourThirds,
-                              LosFourThirds, nullptr, nullptr, e);
+  QoRfRegisterRefractionModel("4/3 Earth Radius Method", NewFourThirds, FreeData, nullptr, nullptr,
+                              ElevFourThirds, LosFourThirds, nullptr, nullptr, e);
   if (e) err = e;
-  QoRfRegisterRefractionModel("ITU Method", nullptr, nullptr, nullptr, nullptr, ElevItu, LosItu, nullptr, nullptr, e);
+  QoRfRegisterRefractionModel("ITU Method", nullptr, nullptr, nullptr, nullptr, ElevItu, LosItu,
+                              nullptr, nullptr, e);
   if (e && !err) err = e;
 }
 
@@ -181,7 +192,10 @@ QoTList* QoRfRefractionModelNames(QoErr& err) {
   QoTList* out = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
   QoErr e = 0;
   for (int32_t i = 1; out && i <= Registry()->count; ++i)
-    QoUtListAddEntry(QoUtFileNewText(static_cast<QoTRfRefracModel*>(QoUtListGetNthEntry(i, Registry(), e))->name), out, e);
+    QoUtListAddEntry(
+        QoUtFileNewText(
+            static_cast<QoTRfRefracModel*>(QoUtListGetNthEntry(i, Registry(), e))->name),
+        out, e);
   return out;
 }
 
@@ -208,8 +222,10 @@ void QoRfRefractionFree(QoTRfRefraction* s, QoErr& err) {
   err = 0;
   if (!s) return;
   if (s->data) {
-    if (s->model && s->model->freeData) s->model->freeData(s->data, err);
-    else QoMMemFree(s->data, err);
+    if (s->model && s->model->freeData)
+      s->model->freeData(s->data, err);
+    else
+      QoMMemFree(s->data, err);
   }
   QoRfRefractionModelFree(s->model, err);
   s->model = nullptr;
@@ -236,7 +252,9 @@ void QoRfRefractionDefault(const char*, QoTRfRefraction* s, QoErr& err) {
     return;
   }
   QoErr e = 0;
-  const auto* first = Registry() ? static_cast<const QoTRfRefracModel*>(QoUtListGetNthEntry(1, Registry(), e)) : nullptr;
+  const auto* first =
+      Registry() ? static_cast<const QoTRfRefracModel*>(QoUtListGetNthEntry(1, Registry(), e))
+                 : nullptr;
   if (!first) {
     err = QO_RF_ERR_ARG;
     Post(err, __LINE__, "no refraction model is registered");
@@ -298,8 +316,8 @@ QoWord QoRfRefractionLoad(FILE* f, QoWord data, QoErr& err) {
   return 0;
 }
 
-double QoRfRefractedElevation(const QoTRfRefraction* s, QoTAsCentBody* cb, const double* site, const double* target,
-                              QoErr& err) {
+double QoRfRefractedElevation(const QoTRfRefraction* s, QoTAsCentBody* cb, const double* site,
+                              const double* target, QoErr& err) {
   err = 0;
   if (!s || !s->model || !s->model->elevation || !cb || !site || !target) {
     err = QO_RF_ERR_ARG;
@@ -309,8 +327,8 @@ double QoRfRefractedElevation(const QoTRfRefraction* s, QoTAsCentBody* cb, const
   return s->model->elevation(s->data, cb, site, target, err);
 }
 
-int32_t QoRfLineOfSight(const QoTRfRefraction* s, QoTAsCentBody* cb, const double* site, const double* target,
-                        QoErr& err) {
+int32_t QoRfLineOfSight(const QoTRfRefraction* s, QoTAsCentBody* cb, const double* site,
+                        const double* target, QoErr& err) {
   err = 0;
   if (!s || !s->model || !s->model->lineOfSight || !cb || !site || !target) {
     err = QO_RF_ERR_ARG;

@@ -13,7 +13,10 @@ namespace {
 
 void FreeLevel(void* p, QoErr& err) { QoMMemFree(p, err); }
 int CompareLevel(const void* a, const void* b) {
-  return static_cast<const QoTFmContourLevel*>(a)->value < static_cast<const QoTFmContourLevel*>(b)->value ? -1 : 0;
+  return static_cast<const QoTFmContourLevel*>(a)->value <
+                 static_cast<const QoTFmContourLevel*>(b)->value
+             ? -1
+             : 0;
 }
 
 void DefaultMeasure(const char* text, double* w, double* h) {
@@ -33,13 +36,18 @@ Ramp& R() {
   return r;
 }
 
-const QoTFmContourLevel* Level(const QoTList* l, int32_t i) { return static_cast<const QoTFmContourLevel*>(l->entries[i]); }
+const QoTFmContourLevel* Level(const QoTList* l, int32_t i) {
+  return static_cast<const QoTFmContourLevel*>(l->entries[i]);
+}
 
 }  // namespace
 
-QoTList* QoFmNewContourList(QoErr& err) { return QoUtListCreate(FreeLevel, CompareLevel, QO_LIST_APPEND, err); }
+QoTList* QoFmNewContourList(QoErr& err) {
+  return QoUtListCreate(FreeLevel, CompareLevel, QO_LIST_APPEND, err);
+}
 
-QoTFmContourLevel* QoFmAddContourLevel(QoTList* levels, double value, int32_t color, int32_t marker, QoErr& err) {
+QoTFmContourLevel* QoFmAddContourLevel(QoTList* levels, double value, int32_t color, int32_t marker,
+                                       QoErr& err) {
   auto* l = QoMMemNew<QoTFmContourLevel>(err);
   if (!l) return nullptr;
   l->value = value;
@@ -67,8 +75,11 @@ int32_t QoFmContourBand(const QoTList* levels, double value) {
   // the bands of the list's order, searched as the bin list of the grid's band compare does
   std::vector<QoTCvBin> bins;
   bins.reserve(levels->count);
-  for (int32_t i = 0; i < levels->count; ++i) bins.push_back({i, QO_CV_BIN_MARK, Level(levels, i)->lower, Level(levels, i)->upper});
-  std::stable_sort(bins.begin(), bins.end(), [](const QoTCvBin& a, const QoTCvBin& b) { return QoCvCompareBins(&a, &b) < 0; });
+  for (int32_t i = 0; i < levels->count; ++i)
+    bins.push_back({i, QO_CV_BIN_MARK, Level(levels, i)->lower, Level(levels, i)->upper});
+  std::stable_sort(bins.begin(), bins.end(), [](const QoTCvBin& a, const QoTCvBin& b) {
+    return QoCvCompareBins(&a, &b) < 0;
+  });
   const QoTCvBin probe{0, value, 0, 0};
   for (const QoTCvBin& b : bins)
     if (b.lower < b.upper && QoCvCompareBins(&probe, &b) == 0) return b.index;
@@ -136,7 +147,8 @@ bool QoFmFormatIsSafe(const std::string& f) {
     if (k < f.size() && f[k] == '.') {
       ++k;
       size_t digits = 0;
-      while (k < f.size() && std::isdigit(static_cast<unsigned char>(f[k])) && digits < 3) ++k, ++digits;
+      while (k < f.size() && std::isdigit(static_cast<unsigned char>(f[k])) && digits < 3)
+        ++k, ++digits;
       if (digits == 0 || digits > 2) return false;
     }
     if (k >= f.size() || std::strchr("feEg", f[k]) == nullptr) return false;
@@ -148,9 +160,10 @@ bool QoFmFormatIsSafe(const std::string& f) {
 
 std::string QoFmCheckedFormat(const std::string& f, const char* where) {
   if (QoFmFormatIsSafe(f)) return f;
-  const std::string why = "the legend format \"" + f +
-                          "\" is refused: it must hold one conversion %f, %e, %E or %g (with at most .99); "
-                          "\"%.0f\" is used";
+  const std::string why =
+      "the legend format \"" + f +
+      "\" is refused: it must hold one conversion %f, %e, %E or %g (with at most .99); "
+      "\"%.0f\" is used";
   QoUtErrorPostReason(QO_CV_ERR_ARG, "QoFmGfx", __LINE__, where, why.c_str());
   return "%.0f";
 }
@@ -164,8 +177,8 @@ std::string Label(const std::string& format, double v) {
   return buf;
 }
 
-void Add(QoTFmAnnotSet& s, int32_t kind, std::vector<double> x, std::vector<double> y, const std::string& text,
-         int32_t color) {
+void Add(QoTFmAnnotSet& s, int32_t kind, std::vector<double> x, std::vector<double> y,
+         const std::string& text, int32_t color) {
   s.items.push_back({kind, std::move(x), std::move(y), text, color});
 }
 
@@ -205,11 +218,14 @@ void QoFmLegendLayout(QoTFmLegend* L, const QoTList* levels, QoErr& err) {
       maxY = std::max(maxY, y);
     };
     if (!L->discrete && per > 0 && i % per == 0) {
-      const std::string t = minToMax ? Label(L->format, lv->lower) : (i == 0 ? "+" : Label(L->format, lv->upper));
+      const std::string t =
+          minToMax ? Label(L->format, lv->lower) : (i == 0 ? "+" : Label(L->format, lv->upper));
       double lw = 0, lh = 0;
       gMeasure(t.c_str(), &lw, &lh);
-      if (vertical) label(t, x1 + 5, y0 + lh / 2, lw);
-      else label(t, x0, y1 + lh + 5, lw);
+      if (vertical)
+        label(t, x1 + 5, y0 + lh / 2, lw);
+      else
+        label(t, x0, y1 + lh + 5, lw);
     }
     {
       std::string t;
@@ -224,8 +240,10 @@ void QoFmLegendLayout(QoTFmLegend* L, const QoTList* levels, QoErr& err) {
       }
       double lw = 0, lh = 0;
       gMeasure(t.c_str(), &lw, &lh);
-      if (vertical) label(t, x1 + 5, L->discrete ? y1 - ch / 2 + lh / 2 : y1 + lh / 2, lw);
-      else label(t, L->discrete ? x1 - cw / 2 - lw / 2 : x1, y1 + lh + 5, lw);
+      if (vertical)
+        label(t, x1 + 5, L->discrete ? y1 - ch / 2 + lh / 2 : y1 + lh / 2, lw);
+      else
+        label(t, L->discrete ? x1 - cw / 2 - lw / 2 : x1, y1 + lh + 5, lw);
     }
     if (vertical) {
       y0 += ch;

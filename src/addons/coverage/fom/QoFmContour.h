@@ -7,7 +7,7 @@
 #include "addons/coverage/fom/QoFom.h"
 
 struct QoTFmContourLevel {
-  double lower, upper;  // the band [lower, upper)
+  double lower, upper;                  // the band [lower, upper)
   int32_t fill, drawColor, drawMarker;  // the layer's draw context for the level
   double value;
   int32_t color;
@@ -18,7 +18,8 @@ struct QoTFmContourLevel {
 // HUGE_VAL; every level draws with the layer's contour marker style and fill flag.
 void QoFmContourLevelsPrepare(QoTList* levels, int32_t contourMarker, int32_t fill, QoErr& err);
 QoTList* QoFmNewContourList(QoErr& err);
-QoTFmContourLevel* QoFmAddContourLevel(QoTList* levels, double value, int32_t color, int32_t marker, QoErr& err);
+QoTFmContourLevel* QoFmAddContourLevel(QoTList* levels, double value, int32_t color, int32_t marker,
+                                       QoErr& err);
 // The 0-based position of the level whose band holds the value, or -1 (below the first
 // level, or the missing value).
 int32_t QoFmContourBand(const QoTList* levels, double value);

@@ -1,6 +1,8 @@
 // The DilutionOfPrecision figure-of-merit type: the assets in view of a grid point taken as
 // navigation transmitters, their positions kept per sample time so that a point costs only
 // geometry.
+#include "addons/coverage/fom/QoFmDop.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "addons/coverage/fom/QoFmDop.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsTfmMtx.h"
@@ -85,7 +86,9 @@ std::string PathOf(QoWord data) {
 
 bool FetchInterval(const char* path, QoTUtInterval& into) {
   QoErr e = 0;
-  auto* iv = path ? reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "GetCoverageInterval", 0, e)) : nullptr;
+  auto* iv =
+      path ? reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "GetCoverageInterval", 0, e))
+           : nullptr;
   if (!iv || e) return false;
   into = {iv[0], iv[1], 0, nullptr};
   QoMMemFree(iv, e);
@@ -95,14 +98,16 @@ bool FetchInterval(const char* path, QoTUtInterval& into) {
 void BuildAssets(const char* path, Defn* d) {
   FreeAssets(d);
   QoErr e = 0;
-  auto* list = path ? reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "GetAssets", 0, e)) : nullptr;
+  auto* list =
+      path ? reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "GetAssets", 0, e)) : nullptr;
   for (int32_t i = 0; list && !e && i < list->count; ++i) {
     const QoWord a = reinterpret_cast<QoWord>(list->entries[i]);
     const std::string p = PathOf(a);
     if (p.empty()) continue;
     QoTIvDynStateReq req{};
     QoErr se = 0;
-    auto* t = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(p.c_str(), QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), se));
+    auto* t = reinterpret_cast<QoTIvDynStateData*>(
+        ExecFirst(p.c_str(), QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), se));
     if (!t || se) {
       QoIvStateDataFree(t, se);
       continue;
@@ -169,8 +174,8 @@ QoWord StaticData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!d) return 0;
   const double upTo = arg ? *reinterpret_cast<const double*>(arg) : HUGE_VAL;
   FetchInterval(path, d->pub.coverageInterval);
-  QoFmDopSampleTimes(d->pub.coverageInterval.start, d->pub.coverageInterval.stop, upTo, d->pub.staticStat,
-                     d->sampleTimes);
+  QoFmDopSampleTimes(d->pub.coverageInterval.start, d->pub.coverageInterval.stop, upTo,
+                     d->pub.staticStat, d->sampleTimes);
   if (d->assetsStale) BuildAssets(path, d);
   for (DopAsset& a : d->assets) a.sampled.assign(3 * d->sampleTimes.size(), 0.0);
   d->sampling = 1;
@@ -231,7 +236,8 @@ void QoFmDopSetEnvironment(QoTFmDopEnvFn fn) {
   QoFmDopNominalStep() = -1;
 }
 
-void QoFmDopSampleTimes(double start, double stop, double upTo, int32_t stat, std::vector<double>& out) {
+void QoFmDopSampleTimes(double start, double stop, double upTo, int32_t stat,
+                        std::vector<double>& out) {
   double& nominal = QoFmDopNominalStep();
   if (nominal < 0) {
     const char* v = gEnv("QRV_DOP_STEPSIZE");
@@ -296,7 +302,8 @@ int32_t QoFmDopCompare(const void* a, const void* b, QoErr& err) {
   auto* x = static_cast<const QoTFmDopDefn*>(a);
   auto* y = static_cast<const QoTFmDopDefn*>(b);
   if (!x || !y) return x != y;
-  return x->staticStat != y->staticStat || x->computeMethod != y->computeMethod || x->dopKind != y->dopKind;
+  return x->staticStat != y->staticStat || x->computeMethod != y->computeMethod ||
+         x->dopKind != y->dopKind;
 }
 
 namespace {
@@ -320,7 +327,8 @@ struct Rows {
     // horizontal and vertical parts need North-East-Down
     if (!all || local) {
       const double* m = d->ned;
-      for (int k = 0; k < 3; ++k) u[k] = m[3 * k] * r[0] + m[3 * k + 1] * r[1] + m[3 * k + 2] * r[2];
+      for (int k = 0; k < 3; ++k)
+        u[k] = m[3 * k] * r[0] + m[3 * k + 1] * r[1] + m[3 * k + 2] * r[2];
     }
     if (all) {
       const double len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
@@ -340,8 +348,8 @@ struct Rows {
   // The diagonal of the inverse of the symmetric normal matrix, from its 2 x 2 minors (the
   // geometry service's test of a singular matrix, |det| < 1e-12); false when singular.
   bool InverseDiagonal(double q[4]) const {
-    const double a00 = sxx, a01 = sxy, a02 = sxz, a03 = sx, a11 = syy, a12 = syz, a13 = sy, a22 = szz, a23 = sz,
-                 a33 = count;
+    const double a00 = sxx, a01 = sxy, a02 = sxz, a03 = sx, a11 = syy, a12 = syz, a13 = sy,
+                 a22 = szz, a23 = sz, a33 = count;
     const double s0 = a00 * a11 - a01 * a01, s1 = a00 * a12 - a01 * a02, s2 = a00 * a13 - a01 * a03;
     const double s3 = a01 * a12 - a11 * a02, s4 = a01 * a13 - a11 * a03, s5 = a02 * a13 - a12 * a03;
     const double c5 = a22 * a33 - a23 * a23, c4 = a12 * a33 - a13 * a23, c3 = a12 * a23 - a13 * a22;
@@ -364,13 +372,15 @@ struct Rows {
     if (all) {
       double q[4];
       if (!InverseDiagonal(q)) return 1000.0;
-      const double sums[5] = {q[0] + q[1] + q[2] + q[3], q[0] + q[1] + q[2], q[0] + q[1], q[2], q[3]};
+      const double sums[5] = {q[0] + q[1] + q[2] + q[3], q[0] + q[1] + q[2], q[0] + q[1], q[2],
+                              q[3]};
       v = std::sqrt(sums[kind]);
     } else {
       double vals[5] = {0, 0, 0, 0, 0};
       double* out[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
       out[kind] = &vals[kind];
-      QoAsDopBestSubset(d->lineOfSight.data(), count, 4, nullptr, out[0], out[1], out[2], out[3], out[4], de);
+      QoAsDopBestSubset(d->lineOfSight.data(), count, 4, nullptr, out[0], out[1], out[2], out[3],
+                        out[4], de);
       v = vals[kind];
     }
     if (de || !std::isfinite(v)) return 1000.0;
@@ -420,7 +430,8 @@ double QoFmDopStaticValue(double, const QoTCvPoint* p, void* data, QoErr& err) {
   size_t next = 0;
   for (size_t k = 0; k < n; ++k) {
     const double t = d->sampleTimes[k];
-    while (next < w.start.size() && w.start[next] <= t) w.active.push_back(static_cast<int32_t>(next++));
+    while (next < w.start.size() && w.start[next] <= t)
+      w.active.push_back(static_cast<int32_t>(next++));
     size_t kept = 0;
     for (int32_t i : w.active)
       if (t <= w.stop[i]) w.active[kept++] = i;
@@ -431,13 +442,16 @@ double QoFmDopStaticValue(double, const QoTCvPoint* p, void* data, QoErr& err) {
       rows.Add(a.sampled.size() >= 3 * (k + 1) ? &a.sampled[3 * k] : a.position);
     }
     const double v = rows.Value();
-    if (stat == QO_FM_STAT_MIN) best = v <= best ? v : best;
-    else if (stat == QO_FM_STAT_MAX) best = v >= best ? v : best;
+    if (stat == QO_FM_STAT_MIN)
+      best = v <= best ? v : best;
+    else if (stat == QO_FM_STAT_MAX)
+      best = v >= best ? v : best;
     sum += v;
   }
   // the assets are left where the last sample put them
   for (DopAsset& a : d->assets)
-    if (a.sampled.size() >= 3 * n) std::memcpy(a.position, &a.sampled[3 * (n - 1)], sizeof a.position);
+    if (a.sampled.size() >= 3 * n)
+      std::memcpy(a.position, &a.sampled[3 * (n - 1)], sizeof a.position);
   if (stat == QO_FM_STAT_AVG) return sum / static_cast<double>(n);
   return best;
 }
@@ -451,7 +465,9 @@ void QoFmDopLoad(FILE* f, QoTFmFilePair* pair, QoErr& err) {
   }
   auto* d = pair && pair->fm ? static_cast<QoTFmDopDefn*>(pair->fm->defn) : nullptr;
   std::string w;
-  auto begins = [](const std::string& s, const char* k) { return s.compare(0, std::strlen(k), k) == 0; };
+  auto begins = [](const std::string& s, const char* k) {
+    return s.compare(0, std::strlen(k), k) == 0;
+  };
   while (QoDbReadWord(f, w)) {
     if (w[0] == '#') {
       QoDbSkipLine(f);
@@ -467,16 +483,21 @@ void QoFmDopLoad(FILE* f, QoTFmFilePair* pair, QoErr& err) {
     if (!d || !QoDbReadWord(f, v)) continue;
     v = QoDbUpper(v);
     if (begins(u, "STATICSTAT")) {
-      if (begins(v, "MINIMUM")) d->staticStat = QO_FM_STAT_MIN;
-      else if (begins(v, "MAXIMUM")) d->staticStat = QO_FM_STAT_MAX;
-      else if (begins(v, "AVERAGE")) d->staticStat = QO_FM_STAT_AVG;
+      if (begins(v, "MINIMUM"))
+        d->staticStat = QO_FM_STAT_MIN;
+      else if (begins(v, "MAXIMUM"))
+        d->staticStat = QO_FM_STAT_MAX;
+      else if (begins(v, "AVERAGE"))
+        d->staticStat = QO_FM_STAT_AVG;
     } else if (begins(u, "DOPTYPE")) {
       static const char* const kKinds[] = {"GDOP", "PDOP", "HDOP", "VDOP", "TDOP"};
       for (int k = 0; k < 5; ++k)
         if (begins(v, kKinds[k])) d->dopKind = k;
     } else if (begins(u, "COMPUTEMETHOD")) {
-      if (begins(v, "OVERDETERMINED")) d->computeMethod = 0;
-      else if (begins(v, "BESTFOUR")) d->computeMethod = 1;
+      if (begins(v, "OVERDETERMINED"))
+        d->computeMethod = 0;
+      else if (begins(v, "BESTFOUR"))
+        d->computeMethod = 1;
     }
   }
 }
@@ -485,12 +506,17 @@ void QoFmDopSave(FILE* f, QoTFmFilePair* pair, QoErr& err) {
   err = 0;
   auto* d = pair && pair->fm ? static_cast<QoTFmDopDefn*>(pair->fm->defn) : nullptr;
   if (!f || !d) return void(err = QO_ERR_DB_ARG);
-  if (d->staticStat == QO_FM_STAT_MIN) std::fprintf(f, "        StaticStat          Minimum\n");
-  else if (d->staticStat == QO_FM_STAT_MAX) std::fprintf(f, "        StaticStat          Maximum\n");
-  else if (d->staticStat == QO_FM_STAT_AVG) std::fprintf(f, "        StaticStat          Average\n");
+  if (d->staticStat == QO_FM_STAT_MIN)
+    std::fprintf(f, "        StaticStat          Minimum\n");
+  else if (d->staticStat == QO_FM_STAT_MAX)
+    std::fprintf(f, "        StaticStat          Maximum\n");
+  else if (d->staticStat == QO_FM_STAT_AVG)
+    std::fprintf(f, "        StaticStat          Average\n");
   static const char* const kKinds[] = {"GDOP", "PDOP", "HDOP", "VDOP", "TDOP"};
-  std::fprintf(f, "        DopType             %s\n", kKinds[d->dopKind >= 0 && d->dopKind <= 4 ? d->dopKind : 0]);
-  std::fprintf(f, "        ComputeMethod       %s\n", d->computeMethod ? "BestFour" : "OverDetermined");
+  std::fprintf(f, "        DopType             %s\n",
+               kKinds[d->dopKind >= 0 && d->dopKind <= 4 ? d->dopKind : 0]);
+  std::fprintf(f, "        ComputeMethod       %s\n",
+               d->computeMethod ? "BestFour" : "OverDetermined");
 }
 
 const QoTMethod* QoFmDopHooks(int32_t* count) {
@@ -504,7 +530,8 @@ void QoFmDopSetAssets(void* defn, const QoWord* assets, const double* positions,
   if (!d) return;
   FreeAssets(d);
   for (int32_t i = 0; i < count; ++i)
-    d->assets.push_back({assets[i], {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]}, nullptr, {}});
+    d->assets.push_back(
+        {assets[i], {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]}, nullptr, {}});
   d->lineOfSight.assign(3 * std::max(count, 1), 0.0);
   KeepIds(d);
   d->assetsStale = 0;

@@ -10,7 +10,7 @@ struct QoTFmDopDefn {
   int32_t computeMethod;  // 0 OverDetermined, 1 BestFour
   int32_t staticStat;     // 1 Minimum, 2 Maximum, 4 Average
   QoTUtInterval coverageInterval;
-  void* impl;             // the assets, their state tables and sample positions
+  void* impl;  // the assets, their state tables and sample positions
 };
 
 void* QoFmDopNew(QoTFmDefinition* fm, QoErr& err);
@@ -26,7 +26,8 @@ const QoTMethod* QoFmDopHooks(int32_t* count);
 // uses is its own.
 double& QoFmDopNominalStep();
 // The sample times over [start, min(stop, upTo)] for the statistic.
-void QoFmDopSampleTimes(double start, double stop, double upTo, int32_t stat, std::vector<double>& out);
+void QoFmDopSampleTimes(double start, double stop, double upTo, int32_t stat,
+                        std::vector<double>& out);
 // Where the variable is read from (tests); null puts back the process environment. Forgets
 // the nominal step.
 using QoTFmDopEnvFn = const char* (*)(const char* name);

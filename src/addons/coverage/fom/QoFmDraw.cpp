@@ -29,10 +29,13 @@ bool InAny(const QoTCvPoint* p, double t) {
   return false;
 }
 
-std::string TypeName(const QoTFmDefinition* fm) { return fm->type && fm->type->name ? fm->type->name : ""; }
+std::string TypeName(const QoTFmDefinition* fm) {
+  return fm->type && fm->type->name ? fm->type->name : "";
+}
 
 // The request of the static layer (animation false) or of the animation layer at t.
-QoTFmDrawRequest* NewRequest(const char* path, QoTFmDefinition* fm, double t, bool animation, QoErr& err) {
+QoTFmDrawRequest* NewRequest(const char* path, QoTFmDefinition* fm, double t, bool animation,
+                             QoErr& err) {
   err = 0;
   if (!fm->type || !fm->gfx) return nullptr;
   QoTFmGfx* g = fm->gfx;
@@ -40,21 +43,29 @@ QoTFmDrawRequest* NewRequest(const char* path, QoTFmDefinition* fm, double t, bo
   if (!r) return nullptr;
   QoErr e = 0;
   QoTAsCentBody* body = fm->parent ? fm->parent->body : QoAsCbGetDefault(e);
-  r->ctx = {animation ? g->animFill : g->staticFill, animation ? g->animColor : g->staticColor,
-            animation ? g->animMarker : g->staticMarker, 200, QoGxMapGetProjectionKind(), nullptr, body};
+  r->ctx = {animation ? g->animFill : g->staticFill,
+            animation ? g->animColor : g->staticColor,
+            animation ? g->animMarker : g->staticMarker,
+            200,
+            QoGxMapGetProjectionKind(),
+            nullptr,
+            body};
   r->satisfactionType = fm->applySatisfaction ? fm->satisfactionType : 0;
   r->threshold = fm->threshold;
   if (!animation) {
     r->displayMode = 3;
   } else {
-    r->displayMode = g->showAnimContours && g->animContours && g->animContours->count > 0 ? 0 : g->accumulation;
+    r->displayMode =
+        g->showAnimContours && g->animContours && g->animContours->count > 0 ? 0 : g->accumulation;
   }
-  const bool timeDep = animation && (r->displayMode == 0 || r->displayMode == 1 || r->displayMode == 4);
+  const bool timeDep =
+      animation && (r->displayMode == 0 || r->displayMode == 1 || r->displayMode == 4);
   r->valueFn = timeDep ? fm->type->timeFn : fm->type->staticFn;
   double time = t;
   const std::string hook = TypeName(fm) + (timeDep ? "TimeDepData" : "StaticData");
   if (QoUtHasHandler(path, QO_LOCAL, hook.c_str(), e))
-    r->typeData = reinterpret_cast<void*>(ExecFirst(path, QO_LOCAL, hook.c_str(), reinterpret_cast<QoWord>(&time), e));
+    r->typeData = reinterpret_cast<void*>(
+        ExecFirst(path, QO_LOCAL, hook.c_str(), reinterpret_cast<QoWord>(&time), e));
   return r;
 }
 
@@ -69,7 +80,8 @@ QoWord AnimHook(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return err = QO_CV_ERR_ARG, 0;
   }
   if (!fm || !fm->gfx) return 0;
-  QoTFmDrawRequest* r = QoFmAnimDrawRequest(path, fm, reinterpret_cast<const QoTAnimCycleData*>(arg), err);
+  QoTFmDrawRequest* r =
+      QoFmAnimDrawRequest(path, fm, reinterpret_cast<const QoTAnimCycleData*>(arg), err);
   if (r) r->filter = Filter;
   return reinterpret_cast<QoWord>(r);
 }
@@ -100,8 +112,10 @@ void FilterPoint(double t, void* item, void* data, QoErr& err) {
       QoCvDrawPoint(p, &r->ctx, err);
     }
   } else if (mode >= 4 && mode <= 6) {
-    if (!passes) p->status |= bit;
-    else QoCvDrawPoint(p, &r->ctx, err);
+    if (!passes)
+      p->status |= bit;
+    else
+      QoCvDrawPoint(p, &r->ctx, err);
   }
 }
 
@@ -113,7 +127,9 @@ void SatisfyAndDraw(double t, void* item, void* data, QoErr& err) {
   auto* s = static_cast<SatisfyData*>(data);
   QoFmSatisfyPoint(
       t, static_cast<QoTCvPoint*>(item), &s->test,
-      [](double, void* pt, void* d, QoErr& e) { QoCvDrawPoint(static_cast<QoTCvPoint*>(pt), static_cast<QoTCvDrawCtx*>(d), e); },
+      [](double, void* pt, void* d, QoErr& e) {
+        QoCvDrawPoint(static_cast<QoTCvPoint*>(pt), static_cast<QoTCvDrawCtx*>(d), e);
+      },
       &s->req->ctx, err);
 }
 
@@ -148,7 +164,8 @@ void DrawRequest(QoTFmDefinition* fm, QoTFmDrawRequest* r, double t, bool animat
   if (animation) r->displayMode = g->accumulation;
   const QoTCvGrid* grid = fm->parent ? &fm->parent->grid : nullptr;
   if (!fm->applySatisfaction || contours) {
-    if (!animation && r->displayMode != 0 && r->displayMode != 3 && r->displayMode != 6) r->displayMode = 0;
+    if (!animation && r->displayMode != 0 && r->displayMode != 3 && r->displayMode != 6)
+      r->displayMode = 0;
     QoFmDraw(r, t, fm->statusBit, levels, contours, grid, err);
   } else {
     r->satisfactionType = fm->satisfactionType;
@@ -158,8 +175,8 @@ void DrawRequest(QoTFmDefinition* fm, QoTFmDrawRequest* r, double t, bool animat
 }
 
 // The type's display hook; 42 when it has none.
-QoTFmDrawRequest* HookRequest(const char* path, const QoTFmDefinition* fm, const char* suffix, QoWord arg,
-                              QoErr& err) {
+QoTFmDrawRequest* HookRequest(const char* path, const QoTFmDefinition* fm, const char* suffix,
+                              QoWord arg, QoErr& err) {
   if (TypeName(fm).empty()) return err = QO_ERR_NO_HANDLER, nullptr;
   const std::string msg = TypeName(fm) + suffix;
   return reinterpret_cast<QoTFmDrawRequest*>(ExecFirst(path, QO_LOCAL, msg.c_str(), arg, err));
@@ -259,8 +276,8 @@ constexpr QoTMethod kMethods[] = {
 
 }  // namespace
 
-QoTFmDrawRequest* QoFmAnimDrawRequest(const char* path, QoTFmDefinition* fm, const QoTAnimCycleData* cycle,
-                                      QoErr& err) {
+QoTFmDrawRequest* QoFmAnimDrawRequest(const char* path, QoTFmDefinition* fm,
+                                      const QoTAnimCycleData* cycle, QoErr& err) {
   err = 0;
   if (!cycle) {
     QoErr e = 0;
@@ -287,19 +304,26 @@ void QoFmDrawRequestFree(QoTFmDrawRequest* r, QoErr& err) {
   QoMMemFree(r, err);
 }
 
-
 int32_t QoFmAccessFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err) {
   err = 0;
   if (!p || !test) return 0;
   switch (test->displayMode) {
     case 0:
-    case 3: return HasAccess(p);
-    case 1: return InAny(p, t);
-    case 2: return HasAccess(p) && static_cast<const QoTUtInterval*>(p->accesses->entries[0])->start <= t;
-    case 4: return !InAny(p, t);
-    case 5: return !p->accesses || !HasAccess(p) || static_cast<const QoTUtInterval*>(p->accesses->entries[0])->start > t;
-    case 6: return !HasAccess(p);
-    default: return p->accesses != nullptr;
+    case 3:
+      return HasAccess(p);
+    case 1:
+      return InAny(p, t);
+    case 2:
+      return HasAccess(p) && static_cast<const QoTUtInterval*>(p->accesses->entries[0])->start <= t;
+    case 4:
+      return !InAny(p, t);
+    case 5:
+      return !p->accesses || !HasAccess(p) ||
+             static_cast<const QoTUtInterval*>(p->accesses->entries[0])->start > t;
+    case 6:
+      return !HasAccess(p);
+    default:
+      return p->accesses != nullptr;
   }
 }
 
@@ -307,19 +331,24 @@ namespace {
 
 // The count types' rule: static counts for modes 0, 2, 3, 5 and 6, time-dependent ones for 1
 // and 4.
-int32_t CountFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoTFmValueFn staticFn,
-                    QoTFmValueFn timeFn, QoErr& err) {
+int32_t CountFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test,
+                    QoTFmValueFn staticFn, QoTFmValueFn timeFn, QoErr& err) {
   err = 0;
   if (!p || !test) return 0;
   switch (test->displayMode) {
     case 0:
     case 2:
-    case 3: return staticFn(t, p, test->typeData, err) > 0;
+    case 3:
+      return staticFn(t, p, test->typeData, err) > 0;
     case 5:
-    case 6: return staticFn(t, p, test->typeData, err) == 0;
-    case 1: return timeFn(t, p, test->typeData, err) > 0;
-    case 4: return timeFn(t, p, test->typeData, err) == 0;
-    default: return p->accesses != nullptr;
+    case 6:
+      return staticFn(t, p, test->typeData, err) == 0;
+    case 1:
+      return timeFn(t, p, test->typeData, err) > 0;
+    case 4:
+      return timeFn(t, p, test->typeData, err) == 0;
+    default:
+      return p->accesses != nullptr;
   }
 }
 
@@ -329,8 +358,8 @@ bool Waits(const QoTCvPoint* p, const QoTUtInterval* window, double upTo, QoErr&
   return QoCvMinCount(p->accesses, window ? w : nullptr, upTo, err) == 0;
 }
 
-int32_t GapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, const QoTUtInterval* window,
-                  bool average, QoErr& err) {
+int32_t GapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test,
+                  const QoTUtInterval* window, bool average, QoErr& err) {
   err = 0;
   if (!p || !test) return 0;
   const int32_t mode = test->displayMode;
@@ -338,11 +367,16 @@ int32_t GapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, con
   if (mode == 6) return !Waits(p, window, HUGE_VAL, err);
   if (average) return p->accesses != nullptr;
   switch (mode) {
-    case 1: return !InAny(p, t);
-    case 2: return Waits(p, window, t, err);
-    case 4: return InAny(p, t);
-    case 5: return !Waits(p, window, t, err);
-    default: return p->accesses != nullptr;
+    case 1:
+      return !InAny(p, t);
+    case 2:
+      return Waits(p, window, t, err);
+    case 4:
+      return InAny(p, t);
+    case 5:
+      return !Waits(p, window, t, err);
+    default:
+      return p->accesses != nullptr;
   }
 }
 
@@ -363,8 +397,8 @@ int32_t QoFmAvgGapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* te
   return GapFilter(t, p, test, d ? &d->interval : nullptr, true, err);
 }
 
-void QoFmDraw(QoTFmDrawRequest* r, double t, uint32_t bit, const QoTList* levels, int32_t showContours,
-              const QoTCvGrid* grid, QoErr& err) {
+void QoFmDraw(QoTFmDrawRequest* r, double t, uint32_t bit, const QoTList* levels,
+              int32_t showContours, const QoTCvGrid* grid, QoErr& err) {
   err = 0;
   if (!r || !grid || !grid->regions) return;
   const int32_t deepest = grid->computedLevel >= 0 ? grid->computedLevel : grid->builtLevel;
@@ -379,7 +413,8 @@ void QoFmDraw(QoTFmDrawRequest* r, double t, uint32_t bit, const QoTList* levels
     QoCvWalkPoints(t, grid->regions, deepest, FilterPoint, &pair, err);
     return;
   }
-  SatisfyData s{{r->satisfactionType, r->threshold, r->valueFn, r->typeData, r->displayMode, bit}, r};
+  SatisfyData s{{r->satisfactionType, r->threshold, r->valueFn, r->typeData, r->displayMode, bit},
+                r};
   QoCvWalkPoints(t, grid->regions, deepest, SatisfyAndDraw, &s, err);
 }
 
@@ -387,4 +422,3 @@ const QoTMethod* QoFmDrawMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kMethods));
   return kMethods;
 }
-

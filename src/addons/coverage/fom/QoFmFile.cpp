@@ -81,8 +81,10 @@ QoWord FomDefinition(FILE* f, QoWord data, QoErr& err) {
     if (u == "APPLYSATISFACTION") {
       if (!QoDbReadWord(f, v)) break;
       const std::string uv = QoDbUpper(v);
-      if (uv.compare(0, 3, "YES") == 0) fm->applySatisfaction = 1;
-      else if (uv.compare(0, 2, "NO") == 0) fm->applySatisfaction = 0;
+      if (uv.compare(0, 3, "YES") == 0)
+        fm->applySatisfaction = 1;
+      else if (uv.compare(0, 2, "NO") == 0)
+        fm->applySatisfaction = 0;
     } else if (u == "SATISFACTIONTYPE") {
       if (!QoDbReadWord(f, v)) break;
       const std::string uv = QoDbUpper(v);
@@ -104,7 +106,8 @@ QoWord Skip(FILE* f, const char* section, QoErr& err) {
     if (Comment(f, w)) continue;
     if (QoDbUpper(w).compare(0, 3, "END") != 0) continue;
     std::string next;
-    if (!QoDbReadWord(f, next) || QoDbUpper(next).compare(0, std::strlen(section), section) == 0) break;
+    if (!QoDbReadWord(f, next) || QoDbUpper(next).compare(0, std::strlen(section), section) == 0)
+      break;
   }
   return 0;
 }
@@ -151,7 +154,8 @@ QoWord QoFmLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbVersionRead(f, &version, ve);
   if (ve) {
     std::fclose(f);
-    QoUtErrorPostReason(QO_ERR_DB_VERSION, kLoadSrc, __LINE__, file.c_str(), "the file has no valid version line");
+    QoUtErrorPostReason(QO_ERR_DB_VERSION, kLoadSrc, __LINE__, file.c_str(),
+                        "the file has no valid version line");
     return err = QO_ERR_DB_VERSION, 0;
   }
   QoTFmFilePair pair{fm, arg};
@@ -166,7 +170,9 @@ QoWord QoFmLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbParserParse(f, table, "FigureOfMerit", err);
   QoDbParserDelete(table, e);
   std::fclose(f);
-  if (err) QoUtErrorPostReason(err, kLoadSrc, __LINE__, file.c_str(), "the file ends before its FigureOfMerit block does");
+  if (err)
+    QoUtErrorPostReason(err, kLoadSrc, __LINE__, file.c_str(),
+                        "the file ends before its FigureOfMerit block does");
   e = 0;
   QoUtAddReferrer(path, ParentPath(path).c_str(), 0, e);
   return 0;
@@ -214,7 +220,8 @@ QoWord QoFmSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
       },
       err);
   if (err) {
-    QoUtErrorPostReason(QO_CV_ERR_FILE, kSaveSrc, __LINE__, file.c_str(), "the file cannot be written");
+    QoUtErrorPostReason(QO_CV_ERR_FILE, kSaveSrc, __LINE__, file.c_str(),
+                        "the file cannot be written");
     err = QO_CV_ERR_FILE;
   }
   return 0;

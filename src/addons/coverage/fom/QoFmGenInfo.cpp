@@ -21,28 +21,37 @@ QoWord Lines(const std::vector<std::string>& lines, QoErr& err) {
 }
 
 std::string Stat(int32_t stat, const char* label) {
-  const char* word = stat == QO_FM_STAT_MIN ? "Minimum" : stat == QO_FM_STAT_MAX ? "Maximum" : stat == QO_FM_STAT_AVG ? "Average" : nullptr;
+  const char* word = stat == QO_FM_STAT_MIN   ? "Minimum"
+                     : stat == QO_FM_STAT_MAX ? "Maximum"
+                     : stat == QO_FM_STAT_AVG ? "Average"
+                                              : nullptr;
   return word ? std::string(word) + " " + label : "";
 }
 
 std::string Count(const QoTFmCountDefn* c, const char* noun, const char* plural) {
   char buf[256];
-  const bool perDay = c->countType == QO_FM_COUNT_PERDAY || c->countType == QO_FM_COUNT_PERDAYINSPAN;
+  const bool perDay =
+      c->countType == QO_FM_COUNT_PERDAY || c->countType == QO_FM_COUNT_PERDAYINSPAN;
   const std::string tail = perDay ? " per day" : "";
   if (c->countType == QO_FM_COUNT_TOTAL) return std::string("Total Number Of ") + plural;
   if (c->countType == QO_FM_COUNT_PERDAY) return std::string("Number Of ") + plural + " Per Day";
-  if (!c->useMinimum && !c->useMaximum) return std::string("Total Number Of ") + plural + (perDay ? " Per Day" : "");
+  if (!c->useMinimum && !c->useMaximum)
+    return std::string("Total Number Of ") + plural + (perDay ? " Per Day" : "");
   if (c->useMaximum && !c->useMinimum)
-    std::snprintf(buf, sizeof buf, "Number of %s shorter than %lf seconds in duration%s", noun, c->maximum, tail.c_str());
-  else if (c->useMinimum && !c->useMaximum)
-    std::snprintf(buf, sizeof buf, "Number of %s longer than %lf seconds in duration%s", noun, c->minimum, tail.c_str());
-  else
-    std::snprintf(buf, sizeof buf, "Number of %s between %lf and %lf seconds in duration%s", noun, c->minimum,
+    std::snprintf(buf, sizeof buf, "Number of %s shorter than %lf seconds in duration%s", noun,
                   c->maximum, tail.c_str());
+  else if (c->useMinimum && !c->useMaximum)
+    std::snprintf(buf, sizeof buf, "Number of %s longer than %lf seconds in duration%s", noun,
+                  c->minimum, tail.c_str());
+  else
+    std::snprintf(buf, sizeof buf, "Number of %s between %lf and %lf seconds in duration%s", noun,
+                  c->minimum, c->maximum, tail.c_str());
   return buf;
 }
 
-const char* Label(const QoTFmDefinition* fm) { return fm && fm->type && fm->type->label ? fm->type->label : ""; }
+const char* Label(const QoTFmDefinition* fm) {
+  return fm && fm->type && fm->type->label ? fm->type->label : "";
+}
 
 QoWord NumAcc(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
@@ -89,11 +98,11 @@ QoWord Dop(const char*, QoWord data, QoWord, QoErr& err) {
 }
 
 constexpr QoTMethod kTexts[] = {
-    {"Simple CoverageGenInfo", Fom, 0},          {"N Asset CoverageGenInfo", NAsset, 0},
-    {"Coverage TimeGenInfo", CovTime, 0},        {"Revisit TimeGenInfo", StatText, 0},
-    {"Access DurationGenInfo", StatText, 0},     {"Number Of AccessesGenInfo", NumAcc, 0},
-    {"Number Of GapsGenInfo", NumGap, 0},        {"Time Average GapGenInfo", Fom, 0},
-    {"Response TimeGenInfo", StatText, 0},       {"Dilution Of PrecisionGenInfo", Dop, 0},
+    {"Simple CoverageGenInfo", Fom, 0},      {"N Asset CoverageGenInfo", NAsset, 0},
+    {"Coverage TimeGenInfo", CovTime, 0},    {"Revisit TimeGenInfo", StatText, 0},
+    {"Access DurationGenInfo", StatText, 0}, {"Number Of AccessesGenInfo", NumAcc, 0},
+    {"Number Of GapsGenInfo", NumGap, 0},    {"Time Average GapGenInfo", Fom, 0},
+    {"Response TimeGenInfo", StatText, 0},   {"Dilution Of PrecisionGenInfo", Dop, 0},
 };
 
 }  // namespace

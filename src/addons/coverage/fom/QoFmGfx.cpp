@@ -42,7 +42,8 @@ void ReadInt(FILE* f, int32_t& field) {
   if (!QoDbReadWord(f, v)) return;
   char* end = nullptr;
   const long n = std::strtol(v.c_str(), &end, 10);
-  if (end != v.c_str() && !*end && n >= INT32_MIN && n <= INT32_MAX) field = static_cast<int32_t>(n);
+  if (end != v.c_str() && !*end && n >= INT32_MIN && n <= INT32_MAX)
+    field = static_cast<int32_t>(n);
 }
 void ReadDouble(FILE* f, const std::string& key, double& field) { QoDbReadNumber(f, key, field); }
 
@@ -102,22 +103,32 @@ void ReadLegend(FILE* f, const char* name, QoTFmLegend* L, const std::string& wh
     const std::string u = QoDbUpper(w);
     if (u == "END") {
       std::string next;
-      if (!QoDbReadWord(f, next) || QoDbUpper(next).compare(0, std::strlen(name), name) == 0) return;
+      if (!QoDbReadWord(f, next) || QoDbUpper(next).compare(0, std::strlen(name), name) == 0)
+        return;
       continue;
     }
-    if (u == "DRAWLEGENDONMAP") ReadFlag(f, L->drawOnMap);
-    else if (u == "ISDISCREET") ReadFlag(f, L->discrete);
-    else if (u == "XLOCATION") ReadDouble(f, u, L->x);
-    else if (u == "YLOCATION") ReadDouble(f, u, L->y);
-    else if (u == "COLORWIDTH") ReadDouble(f, u, L->colorWidth);
-    else if (u == "COLORHEIGHT") ReadDouble(f, u, L->colorHeight);
-    else if (u == "MAXPERCOL") ReadInt(f, L->maxPerCol);
-    else if (u == "MAXPERROW") ReadInt(f, L->maxPerRow);
+    if (u == "DRAWLEGENDONMAP")
+      ReadFlag(f, L->drawOnMap);
+    else if (u == "ISDISCREET")
+      ReadFlag(f, L->discrete);
+    else if (u == "XLOCATION")
+      ReadDouble(f, u, L->x);
+    else if (u == "YLOCATION")
+      ReadDouble(f, u, L->y);
+    else if (u == "COLORWIDTH")
+      ReadDouble(f, u, L->colorWidth);
+    else if (u == "COLORHEIGHT")
+      ReadDouble(f, u, L->colorHeight);
+    else if (u == "MAXPERCOL")
+      ReadInt(f, L->maxPerCol);
+    else if (u == "MAXPERROW")
+      ReadInt(f, L->maxPerRow);
     else if (u == "ORIENTATION") {
       std::string v;
       if (!QoDbReadWord(f, v)) return;
       const std::string uv = QoDbUpper(v);
-      static const char* const kNames[] = {"VERTMINTOMAX", "VERTMAXTOMIN", "HORIZMINTOMAX", "HORIZMAXTOMIN"};
+      static const char* const kNames[] = {"VERTMINTOMAX", "VERTMAXTOMIN", "HORIZMINTOMAX",
+                                           "HORIZMAXTOMIN"};
       for (int k = 0; k < 4; ++k)
         if (uv == kNames[k]) L->orientation = k;
     } else if (u == "TITLE") {
@@ -143,11 +154,13 @@ void WriteLevels(FILE* f, const QoTList* l) {
 }
 
 void WriteLegend(FILE* f, const QoTFmLegend* L) {
-  static const char* const kNames[] = {"VertMinToMax", "VertMaxToMin", "HorizMinToMax", "HorizMaxToMin"};
+  static const char* const kNames[] = {"VertMinToMax", "VertMaxToMin", "HorizMinToMax",
+                                       "HorizMaxToMin"};
   std::fprintf(f, "            DrawLegendOnMap  %s\n", L->drawOnMap ? "Yes" : "No");
   std::fprintf(f, "            XLOCATION        %.17g\n", L->x);
   std::fprintf(f, "            YLOCATION        %.17g\n", L->y);
-  std::fprintf(f, "            Orientation      %s\n", kNames[L->orientation >= 0 && L->orientation <= 2 ? L->orientation : 3]);
+  std::fprintf(f, "            Orientation      %s\n",
+               kNames[L->orientation >= 0 && L->orientation <= 2 ? L->orientation : 3]);
   std::fprintf(f, "            MaxPerCol        %d\n", L->maxPerCol);
   std::fprintf(f, "            MaxPerRow        %d\n", L->maxPerRow);
   std::fprintf(f, "            ColorWidth       %.17g\n", L->colorWidth);
@@ -171,7 +184,8 @@ QoWord RemoveGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   if (fm->type && fm->type->name) {
     const std::string hook = std::string(fm->type->name) + "RemoveGfx";
     QoErr e = 0;
-    if (QoUtHasHandler(path, QO_LOCAL, hook.c_str(), e)) ExecFirst(path, QO_LOCAL, hook.c_str(), 0, e);
+    if (QoUtHasHandler(path, QO_LOCAL, hook.c_str(), e))
+      ExecFirst(path, QO_LOCAL, hook.c_str(), 0, e);
   }
   QoFmGfxFree(fm->gfx, err);
   fm->gfx = nullptr;
@@ -236,9 +250,9 @@ QoWord HideGfx(const char* path, QoWord data, QoWord, QoErr& err) {
 }
 
 constexpr QoTMethod kMethods[] = {
-    {"InitGfx", InitGfx, 0},         {"ClearGfx", ClearGfx, 0}, {"RemoveGfx", RemoveGfx, 0},
-    {"Color", Color, 0},             {"ParentSeg", ParentSeg, 0}, {"SetShowFlag", SetShowFlag, 0},
-    {"ShowGfx", ShowGfx, 0},         {"HideGfx", HideGfx, 0},
+    {"InitGfx", InitGfx, 0}, {"ClearGfx", ClearGfx, 0},   {"RemoveGfx", RemoveGfx, 0},
+    {"Color", Color, 0},     {"ParentSeg", ParentSeg, 0}, {"SetShowFlag", SetShowFlag, 0},
+    {"ShowGfx", ShowGfx, 0}, {"HideGfx", HideGfx, 0},
 };
 
 }  // namespace
@@ -277,7 +291,8 @@ QoTFmGfx* QoFmGfxNew(const char* path, QoTFmDefinition* fm, QoErr& err) {
   if (fm && fm->type && fm->type->name && path) {
     const std::string hook = std::string(fm->type->name) + "InitGfx";
     e = 0;
-    if (QoUtHasHandler(path, QO_LOCAL, hook.c_str(), e)) ExecFirst(path, QO_LOCAL, hook.c_str(), 0, err);
+    if (QoUtHasHandler(path, QO_LOCAL, hook.c_str(), e))
+      ExecFirst(path, QO_LOCAL, hook.c_str(), 0, err);
   }
   return g;
 }
@@ -348,13 +363,16 @@ void QoFmLegendTitles(const char*, QoTFmDefinition* fm, int32_t* reset, QoErr& e
     g->staticLegend->title.clear();
     g->dynamicLegend->title.clear();
   }
-  if (fm->type && fm->type->valueKind == 1) g->staticLegend->discrete = g->dynamicLegend->discrete = 1;
-  if (fm->type && fm->type->valueKind == 2) g->staticLegend->discrete = g->dynamicLegend->discrete = 0;
+  if (fm->type && fm->type->valueKind == 1)
+    g->staticLegend->discrete = g->dynamicLegend->discrete = 1;
+  if (fm->type && fm->type->valueKind == 2)
+    g->staticLegend->discrete = g->dynamicLegend->discrete = 0;
   const char* label = fm->type && fm->type->label ? fm->type->label : nullptr;
   if (g->staticLegend->title.empty())
     g->staticLegend->title = label ? std::string(label) + " - Static Contours" : "Static Contours";
   if (g->dynamicLegend->title.empty())
-    g->dynamicLegend->title = label ? std::string(label) + " - Dynamic Contours" : "Dynamic Contours";
+    g->dynamicLegend->title =
+        label ? std::string(label) + " - Dynamic Contours" : "Dynamic Contours";
   QoFmLegendLayout(g->staticLegend, g->staticContours, err);
   QoFmLegendLayout(g->dynamicLegend, g->animContours, err);
 }
@@ -433,10 +451,14 @@ QoWord QoFmLoadGraphics(FILE* f, QoWord data, QoErr& err) {
       std::string v;
       if (!QoDbReadWord(f, v)) break;
       const std::string uv = QoDbUpper(v);
-      if (uv.compare(0, 14, "NOTUPTOCURRENT") == 0) g->accumulation = 5;
-      else if (uv.compare(0, 11, "UPTOCURRENT") == 0) g->accumulation = 2;
-      else if (uv.compare(0, 10, "NOTCURRENT") == 0) g->accumulation = 4;
-      else if (uv.compare(0, 11, "CURRENTONLY") == 0) g->accumulation = 1;
+      if (uv.compare(0, 14, "NOTUPTOCURRENT") == 0)
+        g->accumulation = 5;
+      else if (uv.compare(0, 11, "UPTOCURRENT") == 0)
+        g->accumulation = 2;
+      else if (uv.compare(0, 10, "NOTCURRENT") == 0)
+        g->accumulation = 4;
+      else if (uv.compare(0, 11, "CURRENTONLY") == 0)
+        g->accumulation = 1;
       continue;
     }
     if (Begins(u, "BEGIN")) {
@@ -465,8 +487,10 @@ QoWord QoFmLoadGraphics(FILE* f, QoWord data, QoErr& err) {
     QoErr e = 0;
     g->staticLegend->annot.items.clear();
     g->dynamicLegend->annot.items.clear();
-    if (g->staticLegend->drawOnMap && g->staticContours) QoFmLegendLayout(g->staticLegend, g->staticContours, e);
-    if (g->dynamicLegend->drawOnMap && g->animContours) QoFmLegendLayout(g->dynamicLegend, g->animContours, e);
+    if (g->staticLegend->drawOnMap && g->staticContours)
+      QoFmLegendLayout(g->staticLegend, g->staticContours, e);
+    if (g->dynamicLegend->drawOnMap && g->animContours)
+      QoFmLegendLayout(g->dynamicLegend, g->animContours, e);
   }
   return 0;
 }

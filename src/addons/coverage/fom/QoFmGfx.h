@@ -46,13 +46,14 @@ void QoFmSaveGraphics(FILE* f, const QoTFmDefinition* fm, int32_t noColors, QoEr
 
 // The drawing request a type's display hook answers.
 struct QoTFmPointTest;
-using QoTFmFilterFn = int32_t (*)(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
+using QoTFmFilterFn = int32_t (*)(double t, const QoTCvPoint* p, const QoTFmPointTest* test,
+                                  QoErr& err);
 struct QoTFmDrawRequest {
   int32_t satisfactionType;
   int32_t displayMode;
   double threshold;
   QoTFmValueFn valueFn;
-  QoTFmFilterFn filter;              // set by the hook
+  QoTFmFilterFn filter;                             // set by the hook
   void (*typeDataRelease)(void* data, QoErr& err);  // set by a hook that wants it
   void* typeData;
   QoTCvDrawCtx ctx;
@@ -60,9 +61,10 @@ struct QoTFmDrawRequest {
 struct QoTAnimCycleData;
 // The request of the animation layer at the cycle's time, and of the static layer; null
 // without graphics record (and 31001, posted, without a cycle record).
-QoTFmDrawRequest* QoFmAnimDrawRequest(const char* path, QoTFmDefinition* fm, const QoTAnimCycleData* cycle,
-                                      QoErr& err);
-QoTFmDrawRequest* QoFmStaticDrawRequest(const char* path, QoTFmDefinition* fm, QoWord arg, QoErr& err);
+QoTFmDrawRequest* QoFmAnimDrawRequest(const char* path, QoTFmDefinition* fm,
+                                      const QoTAnimCycleData* cycle, QoErr& err);
+QoTFmDrawRequest* QoFmStaticDrawRequest(const char* path, QoTFmDefinition* fm, QoWord arg,
+                                        QoErr& err);
 void QoFmDrawRequestFree(QoTFmDrawRequest* req, QoErr& err);
 struct QoTFmPointTest {
   int32_t displayMode;
@@ -78,8 +80,8 @@ int32_t QoFmNumGapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* te
 int32_t QoFmGapTimeFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
 int32_t QoFmAvgGapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
 // Draws the request's points (contours when asked and there are levels) into the open segment.
-void QoFmDraw(QoTFmDrawRequest* req, double t, uint32_t statusBit, const QoTList* levels, int32_t showContours,
-              const QoTCvGrid* grid, QoErr& err);
+void QoFmDraw(QoTFmDrawRequest* req, double t, uint32_t statusBit, const QoTList* levels,
+              int32_t showContours, const QoTCvGrid* grid, QoErr& err);
 // The display hooks of every type ("<type>DrawGfx", "<type>AnimGfx") and the FigureOfMerit
 // handlers DrawGfx, UpdateProjGfx and AnimCycle.
 const QoTMethod* QoFmDrawMethods(int32_t* count);

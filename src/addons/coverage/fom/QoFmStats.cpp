@@ -1,12 +1,13 @@
 // Figure-of-merit inspection texts of a picked point or region, and the statistics of
 // values over points, regions and bands that they and the reports use.
+#include "addons/coverage/fom/QoFmStats.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "addons/coverage/fom/QoFmStats.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "units/QoUtUnits.h"
@@ -28,12 +29,15 @@ void Fold(QoTFmStats* s, double v) {
 }
 
 void Finish(QoTFmStats* s) {
-  if (s->count < 2) s->stdDev = 0.0;
-  else s->stdDev = std::sqrt(s->m2 / (s->count - 1));
+  if (s->count < 2)
+    s->stdDev = 0.0;
+  else
+    s->stdDev = std::sqrt(s->m2 / (s->count - 1));
   if (!(s->mask & 12)) s->mean = 0.0;
 }
 
-void Walk(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn fn, void* data, QoTFmStats* s, QoErr& err) {
+void Walk(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn fn, void* data, QoTFmStats* s,
+          QoErr& err) {
   for (int32_t i = 0; r->levels && i < r->levels->count && !err; ++i) {
     auto* l = static_cast<QoTCvLevel*>(r->levels->entries[i]);
     if (l->number > level) break;
@@ -68,7 +72,8 @@ void* TypeData(const char* path, const QoTFmDefinition* fm) {
   QoErr e = 0;
   if (!QoUtHasHandler(path, QO_UPLOCAL, msg.c_str(), e)) return nullptr;
   e = 0;
-  return reinterpret_cast<void*>(ExecFirst(path, QO_UPLOCAL, msg.c_str(), reinterpret_cast<QoWord>(&t), e));
+  return reinterpret_cast<void*>(
+      ExecFirst(path, QO_UPLOCAL, msg.c_str(), reinterpret_cast<QoWord>(&t), e));
 }
 
 // The value in the unit the object shows its dimension in, with that unit's abbreviation;
@@ -94,8 +99,10 @@ bool InCurrentUnit(const char* path, int32_t dim, double& v, std::string& abbrev
 
 std::string Format(const char* fmt, const char* label, double v, const char* unit = nullptr) {
   char buf[512];
-  if (unit) std::snprintf(buf, sizeof buf, fmt, label, v, unit);
-  else std::snprintf(buf, sizeof buf, fmt, label, v);
+  if (unit)
+    std::snprintf(buf, sizeof buf, fmt, label, v, unit);
+  else
+    std::snprintf(buf, sizeof buf, fmt, label, v);
   return buf;
 }
 std::string FormatInt(const char* fmt, const char* label, double v) {
@@ -116,11 +123,14 @@ QoWord PointSelect(const char* path, QoWord data, QoWord arg, QoErr& err) {
     double v = fm->type->staticFn(HUGE_VAL, p, td, ve);
     const char* label = fm->type->label;
     std::string unit;
-    if (fm->type->valueKind == 0) text += std::string(label) + (v > 0 ? " is satisfied\n" : " is not satisfied\n");
-    else if (fm->type->valueKind == 1) text += FormatInt("The value of %s is %d\n", label, v);
+    if (fm->type->valueKind == 0)
+      text += std::string(label) + (v > 0 ? " is satisfied\n" : " is not satisfied\n");
+    else if (fm->type->valueKind == 1)
+      text += FormatInt("The value of %s is %d\n", label, v);
     else if (InCurrentUnit(path, fm->type->dimension, v, unit))
       text += Format("The value of %s is %lf %s\n", label, v, unit.c_str());
-    else text += Format("The value of %s is %lf\n", label, v);
+    else
+      text += Format("The value of %s is %lf\n", label, v);
   }
   text += "\n";
   return reinterpret_cast<QoWord>(QoDbNewText(text, err));
@@ -138,7 +148,9 @@ QoWord RegionSelect(const char* path, QoWord data, QoWord arg, QoErr& err) {
     struct Swap {
       QoTCvRegion* r;
       QoTList* kept;
-      explicit Swap(QoTCvRegion* region) : r(region), kept(region->accesses) { r->accesses = r->pointAccesses; }
+      explicit Swap(QoTCvRegion* region) : r(region), kept(region->accesses) {
+        r->accesses = r->pointAccesses;
+      }
       ~Swap() { r->accesses = kept; }
     } swap(r);
     void* td = TypeData(path, fm);
@@ -185,8 +197,8 @@ void QoFmStatsReset(QoTFmStats* s) {
   s->maximum = -HUGE_VAL;
 }
 
-void QoFmRegionStats(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn fn, void* data, QoTFmStats* s,
-                     QoErr& err) {
+void QoFmRegionStats(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn fn, void* data,
+                     QoTFmStats* s, QoErr& err) {
   err = 0;
   if (!r || !fn || !s) return void(err = QO_CV_ERR_ARG);
   QoFmStatsReset(s);
@@ -194,8 +206,8 @@ void QoFmRegionStats(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn
   Finish(s);
 }
 
-void QoFmRegionListStats(double t, const QoTList* regions, int32_t level, QoTFmValueFn fn, void* data,
-                         QoTFmStats* s, QoErr& err) {
+void QoFmRegionListStats(double t, const QoTList* regions, int32_t level, QoTFmValueFn fn,
+                         void* data, QoTFmStats* s, QoErr& err) {
   err = 0;
   if (!s) return void(err = QO_CV_ERR_RESULT);
   QoFmStatsReset(s);
@@ -227,8 +239,10 @@ struct BandWalk {
     if (!sorted) lo = hi;
     while (lo < hi) {
       const int32_t mid = (lo + hi) / 2;
-      if (static_cast<const QoTUtInterval*>(bands->entries[mid])->start <= x) lo = mid + 1;
-      else hi = mid;
+      if (static_cast<const QoTUtInterval*>(bands->entries[mid])->start <= x)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     for (int32_t i = 0; i < lo; ++i)
       if (InBand(static_cast<const QoTUtInterval*>(bands->entries[i]), x)) return lastBand = i;
@@ -244,7 +258,8 @@ void FoldBand(double, void* item, void* d, QoErr& err) {
   const int32_t b = w->Band(w->selector == 0 ? p->latitude : p->longitude);
   if (b < 0) return;
   const double v = w->fn(HUGE_VAL, p, w->data, err);
-  if (!err) Fold(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(w->bands->entries[b])->extra), v);
+  if (!err)
+    Fold(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(w->bands->entries[b])->extra), v);
 }
 
 }  // namespace
@@ -268,7 +283,8 @@ void QoFmBandStats(const QoTList* regions, int32_t level, QoTFmValueFn fn, void*
     w.sorted = static_cast<const QoTUtInterval*>(bands->entries[i - 1])->start <=
                static_cast<const QoTUtInterval*>(bands->entries[i])->start;
   QoCvWalkPoints(HUGE_VAL, const_cast<QoTList*>(regions), level, FoldBand, &w, err);
-  for (int32_t i = 0; i < bands->count; ++i) Finish(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(bands->entries[i])->extra));
+  for (int32_t i = 0; i < bands->count; ++i)
+    Finish(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(bands->entries[i])->extra));
 }
 
 void QoFmCollectValue(double t, void* item, void* data, QoErr& err) {

@@ -10,15 +10,15 @@ struct QoTFmStats {
   double minimum;  // HUGE_VAL until a value is folded in
   double maximum;  // -HUGE_VAL likewise
   double mean;
-  double stdDev;   // of the sample; 0 below two values
-  double m2;       // the running sum of squared deviations
+  double stdDev;  // of the sample; 0 below two values
+  double m2;      // the running sum of squared deviations
 };
 
 void QoFmStatsReset(QoTFmStats* s);
-void QoFmRegionStats(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn fn, void* data, QoTFmStats* s,
-                     QoErr& err);
-void QoFmRegionListStats(double t, const QoTList* regions, int32_t level, QoTFmValueFn fn, void* data,
-                         QoTFmStats* s, QoErr& err);
+void QoFmRegionStats(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn fn, void* data,
+                     QoTFmStats* s, QoErr& err);
+void QoFmRegionListStats(double t, const QoTList* regions, int32_t level, QoTFmValueFn fn,
+                         void* data, QoTFmStats* s, QoErr& err);
 // One record per band of the band list (an interval list of latitudes, selector 0, or
 // longitudes, selector 1, in radians), stored as a new QoTFmStats in the band's extra and freed
 // with the list; static values of the active points, a point in no band counted nowhere.

@@ -44,7 +44,10 @@ struct Stat {
   }
   double Value() const {
     if (n == 0) return 0.0;
-    return which == QO_FM_STAT_MIN ? minimum : which == QO_FM_STAT_MAX ? maximum : which == QO_FM_STAT_AVG ? sum / n : 0.0;
+    return which == QO_FM_STAT_MIN   ? minimum
+           : which == QO_FM_STAT_MAX ? maximum
+           : which == QO_FM_STAT_AVG ? sum / n
+                                     : 0.0;
   }
 };
 
@@ -95,7 +98,8 @@ int32_t CompareFirstWord(const void* a, const void* b, QoErr& err) {
 int32_t NAssetCompare(const void* a, const void* b, QoErr& err) {
   err = 0;
   if (!a || !b) return a != b;
-  return static_cast<const QoTFmNAssetDefn*>(a)->staticStat != static_cast<const QoTFmNAssetDefn*>(b)->staticStat;
+  return static_cast<const QoTFmNAssetDefn*>(a)->staticStat !=
+         static_cast<const QoTFmNAssetDefn*>(b)->staticStat;
 }
 
 // Reads "KEY value" words of a type block up to END <block>; words matched by prefix.
@@ -117,14 +121,17 @@ void ReadTypeBlock(FILE* f, const char* block, const char* source, Fn onKey, QoE
     const std::string u = QoDbUpper(w);
     if (u.compare(0, 3, "END") == 0) {
       std::string next;
-      if (!QoDbReadWord(f, next) || QoDbUpper(next).compare(0, std::strlen(block), block) == 0) return;
+      if (!QoDbReadWord(f, next) || QoDbUpper(next).compare(0, std::strlen(block), block) == 0)
+        return;
       continue;
     }
     onKey(f, u);
   }
 }
 
-bool Begins(const std::string& w, const char* key) { return w.compare(0, std::strlen(key), key) == 0; }
+bool Begins(const std::string& w, const char* key) {
+  return w.compare(0, std::strlen(key), key) == 0;
+}
 
 int32_t StatWord(const std::string& v, int32_t old) {
   if (Begins(v, "MINIMUM")) return QO_FM_STAT_MIN;
@@ -135,9 +142,10 @@ int32_t StatWord(const std::string& v, int32_t old) {
 
 void CountLoad(FILE* f, QoTFmFilePair* pair, QoErr& err) {
   auto* c = pair && pair->fm ? static_cast<QoTFmCountDefn*>(pair->fm->defn) : nullptr;
-  const char* block = pair && pair->fm && pair->fm->type && std::strcmp(pair->fm->type->name, "NumberOfGaps") == 0
-                          ? "NUMBEROFGAPS"
-                          : "NUMBEROFACCESSES";
+  const char* block =
+      pair && pair->fm && pair->fm->type && std::strcmp(pair->fm->type->name, "NumberOfGaps") == 0
+          ? "NUMBEROFGAPS"
+          : "NUMBEROFACCESSES";
   ReadTypeBlock(
       f, block, "QoFmNumAcc",
       [&](FILE* s, const std::string& u) {
@@ -146,15 +154,21 @@ void CountLoad(FILE* f, QoTFmFilePair* pair, QoErr& err) {
         if (Begins(u, "COUNTTYPE")) {
           if (!QoDbReadWord(s, v)) return;
           v = QoDbUpper(v);
-          if (Begins(v, "TOTAL")) c->countType = 0;
-          else if (Begins(v, "INSPAN")) c->countType = 1;
-          else if (Begins(v, "PERDAYINSPAN")) c->countType = 3;
-          else if (Begins(v, "PERDAY")) c->countType = 2;
+          if (Begins(v, "TOTAL"))
+            c->countType = 0;
+          else if (Begins(v, "INSPAN"))
+            c->countType = 1;
+          else if (Begins(v, "PERDAYINSPAN"))
+            c->countType = 3;
+          else if (Begins(v, "PERDAY"))
+            c->countType = 2;
         } else if (Begins(u, "TIMETYPE")) {
           if (!QoDbReadWord(s, v)) return;
           v = QoDbUpper(v);
-          if (Begins(v, "ABSOLUTE")) c->countType = 0;
-          else if (Begins(v, "PERDAY")) c->countType = 2;
+          if (Begins(v, "ABSOLUTE"))
+            c->countType = 0;
+          else if (Begins(v, "PERDAY"))
+            c->countType = 2;
         } else if (Begins(u, "MINIMUM")) {
           if (QoDbReadNumber(s, u, c->minimum)) c->useMinimum = 1;
         } else if (Begins(u, "MAXIMUM")) {
@@ -168,7 +182,8 @@ void CountSave(FILE* f, QoTFmFilePair* pair, QoErr& err) {
   auto* c = static_cast<QoTFmCountDefn*>(pair->fm->defn);
   if (!f || !c) return void(err = QO_ERR_DB_ARG);
   static const char* const kNames[] = {"Total", "InSpan", "PerDay", "PerDayInSpan"};
-  if (c->countType >= 0 && c->countType <= 3) std::fprintf(f, "        CountType          %s\n", kNames[c->countType]);
+  if (c->countType >= 0 && c->countType <= 3)
+    std::fprintf(f, "        CountType          %s\n", kNames[c->countType]);
   if (InSpanType(c->countType)) {
     if (c->useMinimum) std::fprintf(f, "        Minimum             %.17g\n", c->minimum);
     if (c->useMaximum) std::fprintf(f, "        Maximum             %.17g\n", c->maximum);
@@ -182,18 +197,28 @@ void StatFileLoad(FILE* f, QoTFmFilePair* pair, const char* block, const char* s
       f, block, source,
       [&](FILE* in, const std::string& u) {
         std::string v;
-        if (s && Begins(u, "STATICSTAT") && QoDbReadWord(in, v)) s->*Field = StatWord(QoDbUpper(v), s->*Field);
+        if (s && Begins(u, "STATICSTAT") && QoDbReadWord(in, v))
+          s->*Field = StatWord(QoDbUpper(v), s->*Field);
       },
       err);
 }
 void WriteStat(FILE* f, int32_t stat) {
-  if (stat == QO_FM_STAT_MIN) std::fprintf(f, "        StaticStat          Minimum\n");
-  else if (stat == QO_FM_STAT_MAX) std::fprintf(f, "        StaticStat          Maximum\n");
-  else if (stat == QO_FM_STAT_AVG) std::fprintf(f, "        StaticStat          Average\n");
+  if (stat == QO_FM_STAT_MIN)
+    std::fprintf(f, "        StaticStat          Minimum\n");
+  else if (stat == QO_FM_STAT_MAX)
+    std::fprintf(f, "        StaticStat          Maximum\n");
+  else if (stat == QO_FM_STAT_AVG)
+    std::fprintf(f, "        StaticStat          Average\n");
 }
-void AccDurLoad(FILE* f, QoTFmFilePair* p, QoErr& err) { StatFileLoad<&QoTFmStatDefn::staticStat>(f, p, "ACCESSDURATION", "QoFmAccDur", err); }
-void RspTimeLoad(FILE* f, QoTFmFilePair* p, QoErr& err) { StatFileLoad<&QoTFmStatDefn::staticStat>(f, p, "RESPONSETIME", "QoFmRspTime", err); }
-void RevisitLoad(FILE* f, QoTFmFilePair* p, QoErr& err) { StatFileLoad<&QoTFmStatDefn::staticStat>(f, p, "REVISITTIME", "QoFmRevisit", err); }
+void AccDurLoad(FILE* f, QoTFmFilePair* p, QoErr& err) {
+  StatFileLoad<&QoTFmStatDefn::staticStat>(f, p, "ACCESSDURATION", "QoFmAccDur", err);
+}
+void RspTimeLoad(FILE* f, QoTFmFilePair* p, QoErr& err) {
+  StatFileLoad<&QoTFmStatDefn::staticStat>(f, p, "RESPONSETIME", "QoFmRspTime", err);
+}
+void RevisitLoad(FILE* f, QoTFmFilePair* p, QoErr& err) {
+  StatFileLoad<&QoTFmStatDefn::staticStat>(f, p, "REVISITTIME", "QoFmRevisit", err);
+}
 void StatSave(FILE* f, QoTFmFilePair* p, QoErr& err) {
   err = 0;
   auto* s = static_cast<QoTFmStatDefn*>(p->fm->defn);
@@ -206,7 +231,8 @@ void NAssetLoad(FILE* f, QoTFmFilePair* pair, QoErr& err) {
       f, "NASSETCOVERAGE", "QoFmNAsset",
       [&](FILE* in, const std::string& u) {
         std::string v;
-        if (n && Begins(u, "STATICSTAT") && QoDbReadWord(in, v)) n->staticStat = StatWord(QoDbUpper(v), n->staticStat);
+        if (n && Begins(u, "STATICSTAT") && QoDbReadWord(in, v))
+          n->staticStat = StatWord(QoDbUpper(v), n->staticStat);
       },
       err);
 }
@@ -224,9 +250,12 @@ void TimeLoad(FILE* f, QoTFmFilePair* pair, QoErr& err) {
         std::string v;
         if (!t || !Begins(u, "TIMETYPE") || !QoDbReadWord(in, v)) return;
         v = QoDbUpper(v);
-        if (Begins(v, "PERCENT")) t->timeType = 0;
-        else if (Begins(v, "ABSOLUTE")) t->timeType = 1;
-        else if (Begins(v, "PERDAY")) t->timeType = 2;
+        if (Begins(v, "PERCENT"))
+          t->timeType = 0;
+        else if (Begins(v, "ABSOLUTE"))
+          t->timeType = 1;
+        else if (Begins(v, "PERDAY"))
+          t->timeType = 2;
       },
       err);
 }
@@ -235,7 +264,8 @@ void TimeSave(FILE* f, QoTFmFilePair* p, QoErr& err) {
   auto* t = static_cast<QoTFmTimeDefn*>(p->fm->defn);
   if (!f || !t) return void(err = QO_ERR_DB_ARG);
   static const char* const kNames[] = {"Percent", "Absolute", "PerDay"};
-  if (t->timeType >= 0 && t->timeType <= 2) std::fprintf(f, "        TimeType           %s\n", kNames[t->timeType]);
+  if (t->timeType >= 0 && t->timeType <= 2)
+    std::fprintf(f, "        TimeType           %s\n", kNames[t->timeType]);
 }
 
 // ---- data hooks
@@ -286,7 +316,9 @@ QoWord TimeData(const char* path, QoWord data, QoWord, QoErr& err) {
   FetchInterval(path, t->interval);
   t->span = t->interval.stop - t->interval.start;
   if (t->timeType == QO_FM_TIME_PERDAY) t->span /= 86400.0;
-  if (fm->type) fm->type->dimension = (t->timeType == QO_FM_TIME_ABSOLUTE || t->timeType == QO_FM_TIME_PERDAY) ? 1 : 6;
+  if (fm->type)
+    fm->type->dimension =
+        (t->timeType == QO_FM_TIME_ABSOLUTE || t->timeType == QO_FM_TIME_PERDAY) ? 1 : 6;
   return reinterpret_cast<QoWord>(t);
 }
 QoWord NAssetData(const char* path, QoWord data, QoWord, QoErr& err) {
@@ -300,11 +332,11 @@ QoWord NAssetData(const char* path, QoWord data, QoWord, QoErr& err) {
 }
 
 constexpr QoTMethod kHooks[] = {
-    {"NumberOfAccessesStaticData", CountData, 0},  {"NumberOfAccessesTimeDepData", CountData, 0},
-    {"NumberOfGapsStaticData", CountData, 0},      {"NumberOfGapsTimeDepData", CountData, 0},
-    {"AccessDurationStaticData", RecordData, 0},   {"TimeAverageGapStaticData", IntervalData, 0},
-    {"ResponseTimeStaticData", IntervalData, 0},   {"RevisitTimeStaticData", IntervalData, 0},
-    {"RevisitTimeTimeDepData", IntervalData, 0},   {"CoverageTimeStaticData", TimeData, 0},
+    {"NumberOfAccessesStaticData", CountData, 0}, {"NumberOfAccessesTimeDepData", CountData, 0},
+    {"NumberOfGapsStaticData", CountData, 0},     {"NumberOfGapsTimeDepData", CountData, 0},
+    {"AccessDurationStaticData", RecordData, 0},  {"TimeAverageGapStaticData", IntervalData, 0},
+    {"ResponseTimeStaticData", IntervalData, 0},  {"RevisitTimeStaticData", IntervalData, 0},
+    {"RevisitTimeTimeDepData", IntervalData, 0},  {"CoverageTimeStaticData", TimeData, 0},
     {"NAssetCoverageStaticData", NAssetData, 0},
 };
 
@@ -312,10 +344,14 @@ constexpr QoTMethod kHooks[] = {
 
 bool QoFmInInterval(const QoTUtInterval* iv, double t) {
   switch (iv->kind) {
-    case QO_INTERVAL_OPEN: return iv->start < t && t < iv->stop;
-    case QO_INTERVAL_OPEN_START: return iv->start < t && t <= iv->stop;
-    case QO_INTERVAL_OPEN_STOP: return iv->start <= t && t < iv->stop;
-    default: return iv->start <= t && t <= iv->stop;
+    case QO_INTERVAL_OPEN:
+      return iv->start < t && t < iv->stop;
+    case QO_INTERVAL_OPEN_START:
+      return iv->start < t && t <= iv->stop;
+    case QO_INTERVAL_OPEN_STOP:
+      return iv->start <= t && t < iv->stop;
+    default:
+      return iv->start <= t && t <= iv->stop;
   }
 }
 
@@ -340,9 +376,12 @@ double QoFmNAssetStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& e
   if (!p || Empty(p->accesses) || !n) return 0.0;
   const double window[2] = {n->interval.start, n->interval.stop};
   switch (n->staticStat) {
-    case QO_FM_STAT_MIN: return QoCvMinCount(p->accesses, window, t, err);
-    case QO_FM_STAT_AVG: return QoCvAverageCount(p->accesses, window, t, err);
-    default: return QoCvMaxCount(p->accesses, t, nullptr, err);
+    case QO_FM_STAT_MIN:
+      return QoCvMinCount(p->accesses, window, t, err);
+    case QO_FM_STAT_AVG:
+      return QoCvAverageCount(p->accesses, window, t, err);
+    default:
+      return QoCvMaxCount(p->accesses, t, nullptr, err);
   }
 }
 
@@ -366,7 +405,8 @@ double QoFmNumAccStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& e
     }
   }
   if (!perDay) return n;
-  const double days = std::isfinite(t) && t <= c->interval.stop ? (t - c->interval.start) / 86400.0 : c->spanDays;
+  const double days =
+      std::isfinite(t) && t <= c->interval.stop ? (t - c->interval.start) / 86400.0 : c->spanDays;
   return days > 0 ? n / days : 0.0;
 }
 double QoFmNumAccValueAt(double t, const QoTCvPoint* p, void* data, QoErr& err) {
@@ -377,8 +417,10 @@ double QoFmNumAccValueAt(double t, const QoTCvPoint* p, void* data, QoErr& err) 
   for (int32_t i = 0; i < p->accesses->count; ++i) {
     const Iv* iv = At(p->accesses, i);
     if (iv->start > t) break;
-    if (InSpanType(c->countType)) n += t <= iv->stop && Passes(c, iv->stop - iv->start);
-    else n += t < iv->stop;
+    if (InSpanType(c->countType))
+      n += t <= iv->stop && Passes(c, iv->stop - iv->start);
+    else
+      n += t < iv->stop;
   }
   return n;
 }
@@ -538,9 +580,12 @@ double QoFmCovTimeStaticValue(double, const QoTCvPoint* p, void* data, QoErr& er
     running = std::max(running, iv->stop);
   }
   switch (d->timeType) {
-    case QO_FM_TIME_PERCENT: return d->span > 0 ? 100.0 * covered / d->span : 0.0;
-    case QO_FM_TIME_PERDAY: return d->span > 0 ? covered / d->span : 0.0;
-    default: return covered;
+    case QO_FM_TIME_PERCENT:
+      return d->span > 0 ? 100.0 * covered / d->span : 0.0;
+    case QO_FM_TIME_PERDAY:
+      return d->span > 0 ? covered / d->span : 0.0;
+    default:
+      return covered;
   }
 }
 
@@ -564,12 +609,12 @@ void QoFmRegisterTypes(QoErr& err) {
     int32_t def;
   };
   const Row rows[] = {
-      {"SimpleCoverage", 0, 3, 6, NullNew, nullptr, nullptr, nullptr, nullptr, QoFmSmpCovStaticValue,
-       QoFmSmpCovValueAt, "Simple Coverage", 1},
+      {"SimpleCoverage", 0, 3, 6, NullNew, nullptr, nullptr, nullptr, nullptr,
+       QoFmSmpCovStaticValue, QoFmSmpCovValueAt, "Simple Coverage", 1},
       {"NAssetCoverage", 1, 3, 6, NAssetNew, PlainFree, NAssetCompare, NAssetLoad, NAssetSave,
        QoFmNAssetStaticValue, QoFmNAssetValueAt, "N Asset Coverage", 0},
-      {"CoverageTime", 2, 2, 6, TimeNew, PlainFree, CompareFirstWord, TimeLoad, TimeSave, QoFmCovTimeStaticValue,
-       nullptr, "Coverage Time", 0},
+      {"CoverageTime", 2, 2, 6, TimeNew, PlainFree, CompareFirstWord, TimeLoad, TimeSave,
+       QoFmCovTimeStaticValue, nullptr, "Coverage Time", 0},
       {"RevisitTime", 2, 3, 1, MaxStatNew, PlainFree, CompareFirstWord, RevisitLoad, StatSave,
        QoFmRevisitStaticValue, QoFmRevisitValueAt, "Revisit Time", 0},
       {"AccessDuration", 2, 3, 1, AvgStatNew, PlainFree, CompareFirstWord, AccDurLoad, StatSave,
@@ -578,15 +623,16 @@ void QoFmRegisterTypes(QoErr& err) {
        QoFmNumAccStaticValue, QoFmNumAccValueAt, "Number Of Accesses", 0},
       {"NumberOfGaps", 1, 3, 6, CountNew, PlainFree, CompareFirstWord, CountLoad, CountSave,
        QoFmNumGapStaticValue, QoFmNumGapValueAt, "Number Of Gaps", 0},
-      {"TimeAverageGap", 2, 2, 1, IntervalNew, PlainFree, nullptr, nullptr, nullptr, QoFmAvgGapStaticValue, nullptr,
-       "Time Average Gap", 0},
+      {"TimeAverageGap", 2, 2, 1, IntervalNew, PlainFree, nullptr, nullptr, nullptr,
+       QoFmAvgGapStaticValue, nullptr, "Time Average Gap", 0},
       {"ResponseTime", 2, 3, 1, AvgStatNew, PlainFree, CompareFirstWord, RspTimeLoad, StatSave,
        QoFmRspTimeStaticValue, QoFmRspTimeValueAt, "Response Time", 0},
-      {"DilutionOfPrecision", 2, 3, 6, QoFmDopNew, QoFmDopFree, QoFmDopCompare, QoFmDopLoad, QoFmDopSave,
-       QoFmDopStaticValue, QoFmDopValueAt, "Dilution Of Precision", 0},
+      {"DilutionOfPrecision", 2, 3, 6, QoFmDopNew, QoFmDopFree, QoFmDopCompare, QoFmDopLoad,
+       QoFmDopSave, QoFmDopStaticValue, QoFmDopValueAt, "Dilution Of Precision", 0},
   };
   for (const Row& r : rows) {
-    QoFmRegisterType(r.name, r.kind, r.mask, r.dim, r.n, r.f, r.c, r.l, r.s, r.sv, r.tv, r.label, r.def, err);
+    QoFmRegisterType(r.name, r.kind, r.mask, r.dim, r.n, r.f, r.c, r.l, r.s, r.sv, r.tv, r.label,
+                     r.def, err);
     if (err) return;
   }
 }

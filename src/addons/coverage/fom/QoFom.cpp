@@ -1,12 +1,13 @@
 // The FigureOfMerit class: the type registry, NEW and UNLOAD, the type of an object, its
 // hooks, and the satisfaction of the grid points.
+#include "addons/coverage/fom/QoFom.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "addons/coverage/fom/QoFmGfx.h"
-#include "addons/coverage/fom/QoFom.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -19,7 +20,9 @@ QoTList* gTypes = nullptr;
 bool SameNoCase(const char* a, const char* b) {
   if (!a || !b) return false;
   while (*a && *b)
-    if (std::tolower(static_cast<unsigned char>(*a++)) != std::tolower(static_cast<unsigned char>(*b++))) return false;
+    if (std::tolower(static_cast<unsigned char>(*a++)) !=
+        std::tolower(static_cast<unsigned char>(*b++)))
+      return false;
   return *a == *b;
 }
 
@@ -34,8 +37,8 @@ QoTFmType* Find(const char* key) {
 QoTFmDefinition* Fm(QoWord data) { return reinterpret_cast<QoTFmDefinition*>(data); }
 
 // A hook "<type name><suffix>" sent in the direction; false when the object has none.
-bool Hook(const char* path, const QoTFmDefinition* fm, const char* suffix, int32_t dir, QoWord arg, QoWord* out,
-          QoErr& err) {
+bool Hook(const char* path, const QoTFmDefinition* fm, const char* suffix, int32_t dir, QoWord arg,
+          QoWord* out, QoErr& err) {
   err = 0;
   if (!fm->type || !fm->type->name || !*fm->type->name) return false;
   const std::string msg = std::string(fm->type->name) + suffix;
@@ -61,8 +64,9 @@ QoWord New(const char* path, QoWord, QoWord, QoErr& err) {
   const auto bit = static_cast<uint32_t>(ExecFirst(path, QO_UP, "GetStatusBit", 0, e));
   if (!bit) {
     // a figure of merit without a bit of its own could mark nothing, silently
-    QoUtErrorPostReason(QO_CV_ERR_ARG, kSource, __LINE__, path,
-                        "the coverage definition has no status bit left for another figure of merit");
+    QoUtErrorPostReason(
+        QO_CV_ERR_ARG, kSource, __LINE__, path,
+        "the coverage definition has no status bit left for another figure of merit");
     return err = QO_CV_ERR_ARG, 0;
   }
   auto* fm = QoMMemNew<QoTFmDefinition>(err);
@@ -134,12 +138,17 @@ QoWord EvaluateSatisfaction(const char* path, QoWord data, QoWord arg, QoErr& er
   if (!fm || !fm->type) return 0;
   const bool flag = fm->type->valueKind == 0;
   if (!flag && !(fm->applySatisfaction && fm->satisfactionType != 0)) return 0;
-  QoTFmSatisfyTest test{flag ? 3 : fm->satisfactionType, flag ? 1.0 : fm->threshold, nullptr, nullptr,
-                        req->displayMode, fm->statusBit};
+  QoTFmSatisfyTest test{flag ? 3 : fm->satisfactionType,
+                        flag ? 1.0 : fm->threshold,
+                        nullptr,
+                        nullptr,
+                        req->displayMode,
+                        fm->statusBit};
   double t = req->time;
   QoWord typeData = 0;
   QoErr he = 0;
-  Hook(path, fm, req->isStatic ? "StaticData" : "TimeDepData", QO_UPLOCAL, reinterpret_cast<QoWord>(&t), &typeData, he);
+  Hook(path, fm, req->isStatic ? "StaticData" : "TimeDepData", QO_UPLOCAL,
+       reinterpret_cast<QoWord>(&t), &typeData, he);
   test.data = reinterpret_cast<void*>(typeData);
   test.fn = req->isStatic ? fm->type->staticFn : fm->type->timeFn;
   if (!test.fn) return 0;
@@ -187,17 +196,23 @@ constexpr QoTMethod kMethods[] = {
 bool QoFmSatisfied(int32_t type, double threshold, double v) {
   if (v == QO_FM_NO_VALUE) return false;
   switch (type) {
-    case 1: return v > threshold;
-    case 2: return v >= threshold;
-    case 3: return v == threshold;
-    case 4: return v <= threshold;
-    case 5: return v < threshold;
-    default: return false;
+    case 1:
+      return v > threshold;
+    case 2:
+      return v >= threshold;
+    case 3:
+      return v == threshold;
+    case 4:
+      return v <= threshold;
+    case 5:
+      return v < threshold;
+    default:
+      return false;
   }
 }
 
-double QoFmSatisfyPoint(double t, QoTCvPoint* p, const QoTFmSatisfyTest* test, QoTCvWalkFn action, void* actionData,
-                        QoErr& err) {
+double QoFmSatisfyPoint(double t, QoTCvPoint* p, const QoTFmSatisfyTest* test, QoTCvWalkFn action,
+                        void* actionData, QoErr& err) {
   err = 0;
   if (!p || !test) return err = QO_CV_ERR_ARG, QO_FM_NO_VALUE;
   bool satisfied = true;
@@ -217,10 +232,10 @@ double QoFmSatisfyPoint(double t, QoTCvPoint* p, const QoTFmSatisfyTest* test, Q
   return v;
 }
 
-void QoFmRegisterType(const char* name, int32_t kind, int32_t mask, int32_t dimension, QoTFmNewFn newFn,
-                      QoTFmFreeFn freeFn, QoTFmCompareFn compare, QoTFmFileFn load, QoTFmFileFn save,
-                      QoTFmValueFn staticFn, QoTFmValueFn timeFn, const char* label, int32_t isDefault,
-                      QoErr& err) {
+void QoFmRegisterType(const char* name, int32_t kind, int32_t mask, int32_t dimension,
+                      QoTFmNewFn newFn, QoTFmFreeFn freeFn, QoTFmCompareFn compare,
+                      QoTFmFileFn load, QoTFmFileFn save, QoTFmValueFn staticFn,
+                      QoTFmValueFn timeFn, const char* label, int32_t isDefault, QoErr& err) {
   err = 0;
   if (!name) return void(err = QO_CV_ERR_ARG);
   if (!gTypes) gTypes = QoUtListCreate(QoFmTypeFree, QoFmTypeCompare, QO_LIST_APPEND, err);
@@ -280,7 +295,8 @@ QoTList* QoFmTypeLabels(QoErr& err) {
   err = 0;
   QoTList* out = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
   for (int32_t i = 0; out && gTypes && i < gTypes->count; ++i)
-    QoUtListAddEntry(QoDbNewText(static_cast<QoTFmType*>(gTypes->entries[i])->label, err), out, err);
+    QoUtListAddEntry(QoDbNewText(static_cast<QoTFmType*>(gTypes->entries[i])->label, err), out,
+                     err);
   return out;
 }
 

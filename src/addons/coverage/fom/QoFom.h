@@ -75,10 +75,10 @@ double QoFmSatisfyPoint(double t, QoTCvPoint* p, const QoTFmSatisfyTest* test, Q
 bool QoFmSatisfied(int32_t type, double threshold, double value);
 
 // ---- registry
-void QoFmRegisterType(const char* name, int32_t kind, int32_t mask, int32_t dimension, QoTFmNewFn newFn,
-                      QoTFmFreeFn freeFn, QoTFmCompareFn compare, QoTFmFileFn load, QoTFmFileFn save,
-                      QoTFmValueFn staticFn, QoTFmValueFn timeFn, const char* label, int32_t isDefault,
-                      QoErr& err);
+void QoFmRegisterType(const char* name, int32_t kind, int32_t mask, int32_t dimension,
+                      QoTFmNewFn newFn, QoTFmFreeFn freeFn, QoTFmCompareFn compare,
+                      QoTFmFileFn load, QoTFmFileFn save, QoTFmValueFn staticFn,
+                      QoTFmValueFn timeFn, const char* label, int32_t isDefault, QoErr& err);
 QoTFmType* QoFmTypeLookup(const char* key, QoErr& err);
 void QoFmTypeFree(void* type, QoErr& err);
 int QoFmTypeCompare(const void* a, const void* b);
@@ -106,7 +106,12 @@ QoWord QoFmSave(const char* path, QoWord data, QoWord arg, QoErr& err);
 
 // ---- types (QoFmTypes.cpp)
 enum : int32_t { QO_FM_STAT_MIN = 1, QO_FM_STAT_MAX = 2, QO_FM_STAT_AVG = 4 };
-enum : int32_t { QO_FM_COUNT_TOTAL = 0, QO_FM_COUNT_INSPAN = 1, QO_FM_COUNT_PERDAY = 2, QO_FM_COUNT_PERDAYINSPAN = 3 };
+enum : int32_t {
+  QO_FM_COUNT_TOTAL = 0,
+  QO_FM_COUNT_INSPAN = 1,
+  QO_FM_COUNT_PERDAY = 2,
+  QO_FM_COUNT_PERDAYINSPAN = 3
+};
 enum : int32_t { QO_FM_TIME_PERCENT = 0, QO_FM_TIME_ABSOLUTE = 1, QO_FM_TIME_PERDAY = 2 };
 
 struct QoTFmCountDefn {

@@ -159,7 +159,8 @@ struct QoTUiCvURGrd {
   QoTUiButton toChosen, toAvailable;
   QoTUiCvGrid* grid = nullptr;
   std::string root;
-  std::vector<std::string> chosenPaths;  // per chosen row: "" for an area target, else the file's directory
+  std::vector<std::string>
+      chosenPaths;  // per chosen row: "" for an area target, else the file's directory
 };
 int32_t QoUiCvURGrdMove(QoTUiCvURGrd* b, bool toChosen);
 
@@ -175,14 +176,15 @@ struct QoTUiCvClass {
 };
 int32_t QoUiCvClassChange(void* block);
 // Every object below the path, depth first, with its class name.
-void QoUiCvWalkObjects(const std::string& path, const std::function<void(const std::string&, const char*)>& fn);
+void QoUiCvWalkObjects(const std::string& path,
+                       const std::function<void(const std::string&, const char*)>& fn);
 int32_t QoUiCvClassRowChange(void* block);
 
 // ---- coverage definition: Assets, Interval, Attributes
 struct QoTUiCvAssetNode {
   QoWord object = 0;
   std::string name;
-  int32_t parent = -1;  // index of the top-level node, -1 for a top-level node
+  int32_t parent = -1;           // index of the top-level node, -1 for a top-level node
   std::vector<QoWord> children;  // CoverageChildren of a top-level node that are valid
 };
 struct QoTUiCvAsset {
@@ -244,5 +246,5 @@ const QoTMethod* QoUiFmPageMethods(int32_t* count);
 const QoTMethod* QoUiFmGfxPageMethods(int32_t* count);
 const QoTMethod* QoUiCvGridPageMethods(int32_t* count);
 const QoTMethod* QoUiCvPageMethods(int32_t* count);
-const QoTMethod* QoUiCvToolMethods(int32_t* count);     // CoverageDefinition
-const QoTMethod* QoUiFmToolMethods(int32_t* count);     // FigureOfMerit's grid inspector
+const QoTMethod* QoUiCvToolMethods(int32_t* count);  // CoverageDefinition
+const QoTMethod* QoUiFmToolMethods(int32_t* count);  // FigureOfMerit's grid inspector

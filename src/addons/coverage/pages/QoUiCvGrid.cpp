@@ -5,13 +5,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "addons/coverage/pages/QoUiCov.h"
+#include "addons/coverage/pages/QoUiCovUtil.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/coverage/pages/QoUiCov.h"
-#include "addons/coverage/pages/QoUiCovUtil.h"
 #include "pages/objects/QoUiObjUtil.h"
 
 namespace {
@@ -49,8 +49,10 @@ QoWord BoundsInit(const char*, QoWord, QoWord arg, QoErr& err) {
   QoTCvGridClass* c = QoCvCopyGridClass(label, err);
   if (!c) return reinterpret_cast<QoWord>(p);
   QoErr e = 0;
-  if (ClassIs(b->def, label) && b->def->gridClassRec && c->copyFn) p->record = c->copyFn(b->def->gridClassRec, e);
-  else if (c->newFn) p->record = c->newFn(b->def, e);
+  if (ClassIs(b->def, label) && b->def->gridClassRec && c->copyFn)
+    p->record = c->copyFn(b->def->gridClassRec, e);
+  else if (c->newFn)
+    p->record = c->newFn(b->def, e);
   QoCvFreeGridClassCopy(c, e);
   return reinterpret_cast<QoWord>(p);
 }
@@ -70,7 +72,9 @@ QoWord BoundsSet(const char*, QoWord, QoWord arg, QoErr& err) {
   b->minLat.value = lo;
   b->maxLat.value = hi;
   b->lon.value = lon;
-  for (QoTUiWidgetState* s : {&b->labels[0].state, &b->labels[1].state, &b->minLat.state, &b->maxLat.state}) Show(*s, true);
+  for (QoTUiWidgetState* s :
+       {&b->labels[0].state, &b->labels[1].state, &b->minLat.state, &b->maxLat.state})
+    Show(*s, true);
   Show(b->labels[2].state, Line);
   Show(b->lon.state, Line);
   return 0;
@@ -79,8 +83,8 @@ QoWord BoundsUnset(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = G(arg);
   if (!b) return 0;
-  for (QoTUiWidgetState* s : {&b->labels[0].state, &b->labels[1].state, &b->labels[2].state, &b->minLat.state,
-                              &b->maxLat.state, &b->lon.state})
+  for (QoTUiWidgetState* s : {&b->labels[0].state, &b->labels[1].state, &b->labels[2].state,
+                              &b->minLat.state, &b->maxLat.state, &b->lon.state})
     Show(*s, false);
   return 0;
 }
@@ -89,8 +93,11 @@ QoWord BoundsApply(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = G(arg);
   if (!b || !b->current || !b->current->record) return 0;
-  if (Line) *static_cast<QoTCvLonLine*>(b->current->record) = {b->minLat.value, b->maxLat.value, b->lon.value};
-  else *static_cast<QoTCvLatBounds*>(b->current->record) = {b->minLat.value, b->maxLat.value};
+  if (Line)
+    *static_cast<QoTCvLonLine*>(b->current->record) = {b->minLat.value, b->maxLat.value,
+                                                       b->lon.value};
+  else
+    *static_cast<QoTCvLatBounds*>(b->current->record) = {b->minLat.value, b->maxLat.value};
   QoTCvGridClass* c = QoCvCopyGridClass(Line ? "Longitude Line" : "Latitude Bounds", err);
   QoErr e = 0;
   void* out = c && c->copyFn ? c->copyFn(b->current->record, e) : nullptr;
@@ -100,7 +107,8 @@ QoWord BoundsApply(const char*, QoWord, QoWord arg, QoErr& err) {
 QoWord BoundsVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = G(arg);
-  if (b && b->minLat.value > b->maxLat.value) return qouicov::Msg({"Minimum Latitude must be less than Maximum Latitude"});
+  if (b && b->minLat.value > b->maxLat.value)
+    return qouicov::Msg({"Minimum Latitude must be less than Maximum Latitude"});
   return 0;
 }
 template <bool Line>
@@ -180,8 +188,9 @@ QoWord SendPanel(QoTUiCvGrid* b, const char* verb, const std::string& label, QoE
 }
 std::string ChosenLabel(const QoTUiCvGrid* b) {
   const int32_t i = b->gridClass.selected;
-  return i >= 0 && static_cast<size_t>(i) < b->gridClass.items.size() ? b->gridClass.items[static_cast<size_t>(i)].text
-                                                                        : std::string();
+  return i >= 0 && static_cast<size_t>(i) < b->gridClass.items.size()
+             ? b->gridClass.items[static_cast<size_t>(i)].text
+             : std::string();
 }
 QoTUiCvGridPanel* PanelOf(QoTUiCvGrid* b, const std::string& label) {
   for (QoTUiCvGridPanel* p : b->panels)
@@ -210,9 +219,12 @@ void ResolutionField(QoTUiCvGrid* b, int32_t unit) {
 double ResolutionRadians(const QoTUiCvGrid* b) {
   const double v = b->resolution.value, R = b->radius;
   switch (b->previousUnit) {
-    case kAreaUnit: return std::sqrt(v) / R;
-    case kDistanceUnit: return v / R;
-    default: return v;
+    case kAreaUnit:
+      return std::sqrt(v) / R;
+    case kDistanceUnit:
+      return v / R;
+    default:
+      return v;
   }
 }
 
@@ -224,7 +236,8 @@ QoWord GridInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->def = d;
   b->path = path;
   QoErr e = 0;
-  auto* body = reinterpret_cast<const QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e));
+  auto* body =
+      reinterpret_cast<const QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e));
   if (body && !e) {
     QoErr re = 0;
     const double r = QoAsCbGetRefDistance(body, re);
@@ -256,7 +269,8 @@ QoWord GridInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoUiObjField(b->maxLat, "Max. Latitude", kAngle, units, 90 * kDeg, -90 * kDeg, 90 * kDeg, 6);
   QoUiObjField(b->lon, "Longitude", kAngle, units, 0, -360 * kDeg, 360 * kDeg, 6);
   for (QoTUiEdit* f : {&b->minLat, &b->maxLat, &b->lon}) f->state.shown = 0;
-  QoUiObjField(b->resolution, "Resolution", kAngle, units, d->grid.latRes > 0 ? d->grid.latRes : 2 * kDeg, 0, 0, 6);
+  QoUiObjField(b->resolution, "Resolution", kAngle, units,
+               d->grid.latRes > 0 ? d->grid.latRes : 2 * kDeg, 0, 0, 6);
   ResolutionField(b, kLatLon);
   b->defineGrid.label = "Define Grid ...";
   b->defineGrid.page = "DefineUserRegions";
@@ -323,9 +337,12 @@ QoWord GridApply(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!b->gridChanged) {
     const QoTCvGridClass* old = ClassOf(d);
     const double oldRes = d->grid.latRes;
-    if (!old || !old->name || std::strcmp(old->name, cls->name) != 0) b->gridChanged = 1;
-    else if (!(oldRes > 0) || std::fabs(oldRes - res) / oldRes > 0.001) b->gridChanged = 1;
-    else if (cls->differsFn && cls->differsFn(d->gridClassRec, rec, e)) b->gridChanged = 1;
+    if (!old || !old->name || std::strcmp(old->name, cls->name) != 0)
+      b->gridChanged = 1;
+    else if (!(oldRes > 0) || std::fabs(oldRes - res) / oldRes > 0.001)
+      b->gridChanged = 1;
+    else if (cls->differsFn && cls->differsFn(d->gridClassRec, rec, e))
+      b->gridChanged = 1;
   }
   if (b->gridChanged) {
     if (ClassOf(d) && ClassOf(d)->freeFn && d->gridClassRec) ClassOf(d)->freeFn(d->gridClassRec, e);
@@ -400,7 +417,8 @@ QoTUiCvGrid* GridOfTool(QoWord initArg) {
   return a ? reinterpret_cast<QoTUiCvGrid*>(a->argument) : nullptr;
 }
 
-void URGrdRows(QoTUiCvURGrd* b, const std::vector<std::string>& chosen, const std::vector<std::string>& dirs) {
+void URGrdRows(QoTUiCvURGrd* b, const std::vector<std::string>& chosen,
+               const std::vector<std::string>& dirs) {
   b->chosen.rows.clear();
   b->chosenPaths = dirs;
   for (const std::string& c : chosen) {
@@ -415,7 +433,8 @@ void URGrdRows(QoTUiCvURGrd* b, const std::vector<std::string>& chosen, const st
   for (int32_t i = 0; names && i < n; ++i) {
     const std::string name = names[i] ? names[i] : "";
     bool taken = false;
-    for (size_t k = 0; k < chosen.size(); ++k) taken = taken || (dirs[k].empty() && chosen[k] == name);
+    for (size_t k = 0; k < chosen.size(); ++k)
+      taken = taken || (dirs[k].empty() && chosen[k] == name);
     if (!taken && !name.empty()) {
       QoTUiListItem r;
       r.columns = {name};
@@ -433,7 +452,8 @@ void URGrdRows(QoTUiCvURGrd* b, const std::vector<std::string>& chosen, const st
 }
 std::vector<std::string> ChosenNames(const QoTUiCvURGrd* b) {
   std::vector<std::string> out;
-  for (const QoTUiListItem& r : b->chosen.rows) out.push_back(r.columns.empty() ? "" : r.columns[0]);
+  for (const QoTUiListItem& r : b->chosen.rows)
+    out.push_back(r.columns.empty() ? "" : r.columns[0]);
   return out;
 }
 
@@ -447,8 +467,12 @@ int32_t URGrdSelect(void* block) {
   Enable(b->toAvailable.state, c);
   return 0;
 }
-int32_t URGrdToChosen(void* block) { return QoUiCvURGrdMove(static_cast<QoTUiCvURGrd*>(block), true); }
-int32_t URGrdToAvailable(void* block) { return QoUiCvURGrdMove(static_cast<QoTUiCvURGrd*>(block), false); }
+int32_t URGrdToChosen(void* block) {
+  return QoUiCvURGrdMove(static_cast<QoTUiCvURGrd*>(block), true);
+}
+int32_t URGrdToAvailable(void* block) {
+  return QoUiCvURGrdMove(static_cast<QoTUiCvURGrd*>(block), false);
+}
 int32_t URGrdFile(void* block) {
   auto* b = static_cast<QoTUiCvURGrd*>(block);
   if (!b || b->load.file.empty()) return 0;
@@ -484,7 +508,7 @@ QoWord URGrdInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->chosen.change = b->available.change = URGrdSelect;
   b->available.doubleClick = URGrdToChosen;
   b->chosen.doubleClick = URGrdToAvailable;
-  b->toChosen.label = "Add";  // icon 303
+  b->toChosen.label = "Add";        // icon 303
   b->toAvailable.label = "Remove";  // icon 304
   b->toChosen.change = URGrdToChosen;
   b->toAvailable.change = URGrdToAvailable;
@@ -513,8 +537,10 @@ QoWord URGrdApply(const char*, QoWord, QoWord arg, QoErr& err) {
   p->targets.clear();
   const std::vector<std::string> names = ChosenNames(b);
   for (size_t i = 0; i < names.size(); ++i) {
-    if (b->chosenPaths[i].empty()) p->targets.push_back(names[i]);
-    else p->files.push_back(b->chosenPaths[i] + "/" + names[i] + ".rl");
+    if (b->chosenPaths[i].empty())
+      p->targets.push_back(names[i]);
+    else
+      p->files.push_back(b->chosenPaths[i] + "/" + names[i] + ".rl");
   }
   // a new region set is a new grid whatever the resolution
   b->grid->gridChanged = 1;
@@ -543,8 +569,11 @@ void ClassRows(QoTUiCvClass* b) {
   b->objects.rows.clear();
   b->rows.clear();
   const int32_t i = b->cls.selected;
-  const std::string cls = i >= 0 && static_cast<size_t>(i) < b->cls.items.size() ? b->cls.items[static_cast<size_t>(i)].text : "";
-  const bool required = i >= 0 && static_cast<size_t>(i) < b->seedRequired.size() && b->seedRequired[static_cast<size_t>(i)];
+  const std::string cls = i >= 0 && static_cast<size_t>(i) < b->cls.items.size()
+                              ? b->cls.items[static_cast<size_t>(i)].text
+                              : "";
+  const bool required = i >= 0 && static_cast<size_t>(i) < b->seedRequired.size() &&
+                        b->seedRequired[static_cast<size_t>(i)];
   b->required.text = required ? "Instance Selection Required" : "Instance Selection Optional";
   b->required.state.refresh = 1;
   // every object of the class anywhere below the root, depth first
@@ -592,7 +621,8 @@ QoWord ClassInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == "Target") b->cls.selected = static_cast<int32_t>(i);
   for (size_t i = 0; i < names.size(); ++i)
-    if (!g->ptDefnClass.empty() && names[i] == g->ptDefnClass) b->cls.selected = static_cast<int32_t>(i);
+    if (!g->ptDefnClass.empty() && names[i] == g->ptDefnClass)
+      b->cls.selected = static_cast<int32_t>(i);
   b->cls.change = QoUiCvClassChange;
   b->objects.change = QoUiCvClassRowChange;
   ClassRows(b);
@@ -603,7 +633,8 @@ QoWord ClassVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* b = qouipage::Block<QoTUiCvClass>(arg);
   if (!b) return 0;
   const int32_t i = b->cls.selected;
-  const bool required = i >= 0 && static_cast<size_t>(i) < b->seedRequired.size() && b->seedRequired[static_cast<size_t>(i)];
+  const bool required = i >= 0 && static_cast<size_t>(i) < b->seedRequired.size() &&
+                        b->seedRequired[static_cast<size_t>(i)];
   bool any = false;
   for (const QoTUiListItem& r : b->objects.rows) any = any || r.selected;
   if (required && !any) return qouicov::Msg({"Instance selection required"});
@@ -615,7 +646,8 @@ QoWord ClassApply(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* b = a ? static_cast<QoTUiCvClass*>(a->valueBlock) : nullptr;
   if (!b || !b->grid) return err = QO_CV_ERR_ARG, 0;
   const int32_t i = b->cls.selected;
-  if (i >= 0 && static_cast<size_t>(i) < b->cls.items.size()) b->grid->ptDefnClass = b->cls.items[static_cast<size_t>(i)].text;
+  if (i >= 0 && static_cast<size_t>(i) < b->cls.items.size())
+    b->grid->ptDefnClass = b->cls.items[static_cast<size_t>(i)].text;
   b->grid->seed = 0;
   for (size_t k = 0; k < b->objects.rows.size() && k < b->rows.size(); ++k)
     if (b->objects.rows[k].selected) b->grid->seed = b->rows[k];
@@ -704,9 +736,12 @@ int32_t QoUiCvGridUnitChange(void* block) {
   const double R = b->radius;
   double v = b->resolution.value;
   if (to == from) return 0;
-  if (to == kLatLon) v = from == kAreaUnit ? std::sqrt(v) / R : v / R;
-  else if (to == kAreaUnit) v = from == kLatLon ? (R * v) * (R * v) : v * v;
-  else v = from == kLatLon ? R * v : std::sqrt(v);
+  if (to == kLatLon)
+    v = from == kAreaUnit ? std::sqrt(v) / R : v / R;
+  else if (to == kAreaUnit)
+    v = from == kLatLon ? (R * v) * (R * v) : v * v;
+  else
+    v = from == kLatLon ? R * v : std::sqrt(v);
   ResolutionField(b, to);
   b->resolution.value = v;
   b->previousUnit = to;
@@ -756,7 +791,8 @@ const QoTMethod* QoUiCvGridPageMethods(int32_t* count) {
   return kMethods;
 }
 
-void QoUiCvWalkObjects(const std::string& path, const std::function<void(const std::string&, const char*)>& fn) {
+void QoUiCvWalkObjects(const std::string& path,
+                       const std::function<void(const std::string&, const char*)>& fn) {
   QoErr e = 0;
   int32_t nc = 0;
   char** classes = QoUtGetChildClassNames(path.c_str(), &nc, e);

@@ -6,18 +6,18 @@
 #include <cstring>
 #include <iterator>
 
+#include "addons/coverage/pages/QoUiCov.h"
+#include "addons/coverage/pages/QoUiCovUtil.h"
+#include "addons/od/pages/QoUiODTool.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
+#include "pages/QoUiMapPick.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/coverage/pages/QoUiCov.h"
-#include "addons/coverage/pages/QoUiCovUtil.h"
 #include "pages/objects/QoUiObjUtil.h"
-#include "addons/od/pages/QoUiODTool.h"
-#include "pages/QoUiMapPick.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ QoWord ComputeTool(const char* path, QoWord data, QoWord, QoErr& err) {
   QoErr status = 0;
   QoCvComputeAccesses(path, d, &range, status);
   if (status != 0 && status != 1001)
-    QoUiObjInfo({"Warning! An error occurred computing access data", "Check the message window for more details."});
+    QoUiObjInfo({"Warning! An error occurred computing access data",
+                 "Check the message window for more details."});
   Redraw(path);
   return 0;
 }
@@ -85,8 +86,8 @@ void Buttons(QoTUiCvInspt* b) {
 
 // the tool shows what it found itself: no reload of the page after a pick
 void MapCtrl(QoTUiCvInspt* b, const char* message) {
-  qouipage::MapCtrl(b->path.c_str(), message, kToolName, 1, 1, qouipage::MapPicked<QoTUiCvInspt, QoUiCvInsptPick, false>,
-                    b);
+  qouipage::MapCtrl(b->path.c_str(), message, kToolName, 1, 1,
+                    qouipage::MapPicked<QoTUiCvInspt, QoUiCvInsptPick, false>, b);
 }
 void InstallPick(QoTUiCvInspt* b) {
   QoErr e = 0;
@@ -207,8 +208,10 @@ QoWord DumpApply(const char*, QoWord, QoWord arg, QoErr& err) {
   if (!b || b->file.text.empty()) return 0;
   std::string file = b->file.text;
   if (file.front() != '/' && !b->browse.directory.empty()) file = b->browse.directory + "/" + file;
-  const std::string what = b->restore ? "Restore Grid is not supported:" : "Dump Grid is not supported:";
-  const std::string why = b->restore ? "nothing was read from " + file : "nothing was written to " + file;
+  const std::string what =
+      b->restore ? "Restore Grid is not supported:" : "Dump Grid is not supported:";
+  const std::string why =
+      b->restore ? "nothing was read from " + file : "nothing was written to " + file;
   QoUiObjInfo({what, why});
   return 0;
 }
@@ -252,10 +255,8 @@ const QoTMethod kCvMethods[] = {
 // be selected and deselected by.
 using GridInspectorRows = qouipage::PageRows<"Grid Inspector">;
 const QoTMethod kFmMethods[] = {
-    GridInspectorRows::Layout<InsptLayout>(),
-    GridInspectorRows::Init(InsptInit<1>),
-    GridInspectorRows::Free(InsptFree),
-    {"UiDialogGrid InspectorButtonMask", Mask12, 0},
+    GridInspectorRows::Layout<InsptLayout>(), GridInspectorRows::Init(InsptInit<1>),
+    GridInspectorRows::Free(InsptFree),       {"UiDialogGrid InspectorButtonMask", Mask12, 0},
     GridInspectorRows::Help<kHelpInspt>(),
 };
 

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/QoMMem.h"
-#include "core/QoUtObject.h"
-#include "time/QoUtInterval.h"
-#include "pages/QoUiPageFramework.h"
-#include "pages/QoUiPageRecord.h"
 #include "addons/coverage/pages/QoUiCov.h"
 #include "addons/coverage/pages/QoUiCovUtil.h"
+#include "core/QoMMem.h"
+#include "core/QoUtObject.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ QoTCvAsset* FindIn(QoTList* list, QoWord object) {
 QoTCvAsset* Assigned(const QoTUiCvAsset* b, QoWord object) {
   if (QoTCvAsset* a = FindIn(b->working, object)) return a;
   for (int32_t i = 0; b->working && i < b->working->count; ++i)
-    if (QoTCvAsset* s = FindIn(static_cast<QoTCvAsset*>(b->working->entries[i])->subAssets, object)) return s;
+    if (QoTCvAsset* s = FindIn(static_cast<QoTCvAsset*>(b->working->entries[i])->subAssets, object))
+      return s;
   return nullptr;
 }
 bool TopAssigned(const QoTUiCvAsset* b, const QoTUiCvAssetNode& n) {
@@ -50,7 +51,8 @@ QoTList* CopyAssets(const QoTList* from) {
     for (int32_t k = 0; a->subAssets && k < a->subAssets->count; ++k) {
       const auto* s = static_cast<const QoTCvAsset*>(a->subAssets->entries[k]);
       if (!c->subAssets) c->subAssets = QoCvNewAssetList(e);
-      if (QoTCvAsset* sc = QoCvNewAsset(s->object, nullptr, s->status, e)) QoUtListAddEntry(sc, c->subAssets, e);
+      if (QoTCvAsset* sc = QoCvNewAsset(s->object, nullptr, s->status, e))
+        QoUtListAddEntry(sc, c->subAssets, e);
     }
     QoUtListAddEntry(c, out, e);
   }
@@ -61,12 +63,14 @@ QoTList* CopyAssets(const QoTList* from) {
 std::vector<QoWord> Children(const std::string& path) {
   std::vector<QoWord> out;
   QoErr e = 0;
-  auto* kids = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "CoverageChildren", 0, e));
+  auto* kids =
+      reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "CoverageChildren", 0, e));
   for (int32_t i = 0; kids && !e && i < kids->count; ++i) {
     const QoWord obj = reinterpret_cast<QoWord>(kids->entries[i]);
     const std::string p = qouicov::PathOf(obj);
     QoErr ve = 0;
-    if (!p.empty() && ExecFirst(p.c_str(), QO_UPLOCAL, "ValidCoverageObject", 0, ve) && !ve) out.push_back(obj);
+    if (!p.empty() && ExecFirst(p.c_str(), QO_UPLOCAL, "ValidCoverageObject", 0, ve) && !ve)
+      out.push_back(obj);
   }
   QoErr fe = 0;
   if (kids && !e) QoUtListDeleteShallow(kids, fe);
@@ -76,7 +80,8 @@ std::vector<QoWord> Children(const std::string& path) {
 // The assets that stand below an object (a satellite's sensors, a facility's receivers, a
 // sensor's transmitter...), each a top-level node of its own, named by its path below the
 // scenario.
-void NestedNodes(QoTUiCvAsset* b, const std::string& owner, const std::string& label, int32_t depth) {
+void NestedNodes(QoTUiCvAsset* b, const std::string& owner, const std::string& label,
+                 int32_t depth) {
   if (depth > 8) return;
   QoErr e = 0;
   int32_t nc = 0;
@@ -119,7 +124,8 @@ void AssetNodes(QoTUiCvAsset* b) {
       const std::string p = slot + "/" + names[i];
       QoErr ve = 0;
       // chains and constellations hold their members as sub-assets, not as objects below them
-      const bool group = std::strcmp(classes[c], "Chain") == 0 || std::strcmp(classes[c], "Constellation") == 0;
+      const bool group =
+          std::strcmp(classes[c], "Chain") == 0 || std::strcmp(classes[c], "Constellation") == 0;
       if (!asset || !ExecFirst(p.c_str(), QO_UPLOCAL, "ValidCoverageObject", 0, ve) || ve) {
         if (!group) NestedNodes(b, p, names[i], 1);
         continue;
@@ -146,12 +152,14 @@ void AssetNodes(QoTUiCvAsset* b) {
 
 void AssetLabels(QoTUiCvAsset* b) {
   std::vector<int32_t> selected(b->nodes.size(), 0);
-  for (size_t i = 0; i < b->tree.rows.size() && i < selected.size(); ++i) selected[i] = b->tree.rows[i].selected;
+  for (size_t i = 0; i < b->tree.rows.size() && i < selected.size(); ++i)
+    selected[i] = b->tree.rows[i].selected;
   b->tree.rows.clear();
   for (size_t i = 0; i < b->nodes.size(); ++i) {
     const QoTUiCvAssetNode& n = b->nodes[i];
     QoTUiListItem r;
-    r.columns = {std::string(n.parent >= 0 ? "    " : "") + (Assigned(b, n.object) ? "*" : "") + n.name};
+    r.columns = {std::string(n.parent >= 0 ? "    " : "") + (Assigned(b, n.object) ? "*" : "") +
+                 n.name};
     r.selected = selected[i];
     r.user = static_cast<QoWord>(i);
     b->tree.rows.push_back(r);
@@ -223,7 +231,8 @@ void IntvlRule(QoTUiCvIntvl* b) {
 void IntvlFromScenario(QoTUiCvIntvl* b) {
   if (!b->useScenario.value) return;
   QoErr e = 0;
-  auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(b->path.c_str(), QO_UPLOCAL, "GetInterval", 0, e));
+  auto* iv = reinterpret_cast<const QoTUtInterval*>(
+      ExecFirst(b->path.c_str(), QO_UPLOCAL, "GetInterval", 0, e));
   if (!iv || e) return;
   b->start.value = b->previousStart = iv->start;
   b->stop.value = iv->stop;
@@ -269,7 +278,8 @@ QoWord IntvlVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = qouipage::Block<QoTUiCvIntvl>(arg);
   if (b && b->start.value > b->stop.value)
-    return qouicov::Msg({"Access Time Period Error. The stop time", "must be greater than the start time."});
+    return qouicov::Msg(
+        {"Access Time Period Error. The stop time", "must be greater than the start time."});
   return 0;
 }
 QoWord IntvlApply(const char* path, QoWord, QoWord arg, QoErr& err) {
@@ -281,8 +291,9 @@ QoWord IntvlApply(const char* path, QoWord, QoWord arg, QoErr& err) {
   // a text the file gave stays only while its time does
   const bool sameStart = d->interval && d->interval->start == b->start.value;
   const bool sameStop = d->interval && d->interval->stop == b->stop.value;
-  QoTCvTimePeriod* p = QoCvNewTimePeriod(b->start.value, b->stop.value, sameStart ? d->interval->startText : nullptr,
-                                         sameStop ? d->interval->stopText : nullptr, err);
+  QoTCvTimePeriod* p =
+      QoCvNewTimePeriod(b->start.value, b->stop.value, sameStart ? d->interval->startText : nullptr,
+                        sameStop ? d->interval->stopText : nullptr, err);
   if (!p) return 0;
   const int32_t changed = QoCvSetCoverageInterval(path, d, p, err);
   QoErr e = 0;
@@ -339,7 +350,8 @@ QoWord CvAttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoUiColorChoiceInit(path, &b->progressColor, d->progressColor);
   QoUiColorChoiceInit(path, &b->satisfactionColor, d->satisfactionColor);
   QoUiMarkerChoiceInit(path, &b->marker, d->markerStyle);
-  for (QoTUiCheck* c : {&b->regions, &b->points, &b->progress, &b->animation, &b->filled}) c->change = CvAttrChanged;
+  for (QoTUiCheck* c : {&b->regions, &b->points, &b->progress, &b->animation, &b->filled})
+    c->change = CvAttrChanged;
   CvAttrRules(b);
   return qouipage::Record(b);
 }
@@ -455,8 +467,10 @@ void QoUiCvAssetRefresh(QoTUiCvAsset* b) {
     }
   }
   b->mode = 0;
-  if (!child && assigned > 0 && unassigned == 0) b->mode = 2;
-  else if (!child && assigned == 0 && unassigned > 0) b->mode = 1;
+  if (!child && assigned > 0 && unassigned == 0)
+    b->mode = 2;
+  else if (!child && assigned == 0 && unassigned > 0)
+    b->mode = 1;
   b->assign.label = b->mode == 2 ? "De-assign" : "Assign";
   Enable(b->assign.state, b->mode != 0);
   if (assigned > 0 && (active == counted || active == 0)) {
@@ -485,12 +499,14 @@ int32_t QoUiCvAssetButton(void* block) {
       if (!a) continue;
       for (QoWord k : n.children) {
         if (!a->subAssets) a->subAssets = QoCvNewAssetList(e);
-        if (QoTCvAsset* s = QoCvNewAsset(k, nullptr, QO_CV_ASSET_ACTIVE, e)) QoUtListAddEntry(s, a->subAssets, e);
+        if (QoTCvAsset* s = QoCvNewAsset(k, nullptr, QO_CV_ASSET_ACTIVE, e))
+          QoUtListAddEntry(s, a->subAssets, e);
       }
       QoUtListAddEntry(a, b->working, e);
     } else if (QoTCvAsset* a = FindIn(b->working, n.object)) {
       for (int32_t k = 0; k < b->working->count; ++k)
-        if (b->working->entries[k] == a) QoUtListDeleteNthEntry(k + 1, b->working, e);  // counted from 1
+        if (b->working->entries[k] == a)
+          QoUtListDeleteNthEntry(k + 1, b->working, e);  // counted from 1
     }
   }
   AssetLabels(b);
@@ -505,8 +521,10 @@ int32_t QoUiCvAssetStatus(void* block) {
     if (!b->tree.rows[i].selected) continue;
     QoTCvAsset* a = Assigned(b, b->nodes[i].object);
     if (!a) continue;
-    if (b->status.selected == 0) a->status |= QO_CV_ASSET_ACTIVE;
-    else a->status &= ~QO_CV_ASSET_ACTIVE;
+    if (b->status.selected == 0)
+      a->status |= QO_CV_ASSET_ACTIVE;
+    else
+      a->status &= ~QO_CV_ASSET_ACTIVE;
   }
   QoUiCvAssetRefresh(b);
   return 0;

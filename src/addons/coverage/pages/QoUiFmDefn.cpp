@@ -7,15 +7,15 @@
 #include <iterator>
 
 #include "addons/coverage/fom/QoFmDop.h"
+#include "addons/coverage/pages/QoUiCov.h"
+#include "addons/coverage/pages/QoUiCovUtil.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "reports/QoRpData.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
-#include "addons/coverage/pages/QoUiCov.h"
-#include "addons/coverage/pages/QoUiCovUtil.h"
 #include "pages/objects/QoUiObjUtil.h"
+#include "reports/QoRpData.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ void Release(QoTFmType* t) {
 // The object's definition when its type is `name`.
 const void* CurrentDefn(const QoTUiFmDefn* b, const char* name) {
   const QoTFmDefinition* fm = b ? b->fm : nullptr;
-  if (!fm || !fm->type || !fm->type->name || !fm->defn || std::strcmp(fm->type->name, name) != 0) return nullptr;
+  if (!fm || !fm->type || !fm->type->name || !fm->defn || std::strcmp(fm->type->name, name) != 0)
+    return nullptr;
   return fm->defn;
 }
 
@@ -89,17 +90,24 @@ void StatChoice(QoTUiChoice& c, int32_t stat, bool secondForMax) {
   c.items[0].value = 1;
   c.items[1].value = 2;
   c.items[2].value = 4;
-  if (stat == 1) c.selected = 0;
-  else if (secondForMax) c.selected = stat == 2 ? 1 : 2;
-  else c.selected = stat == 4 ? 2 : 1;
+  if (stat == 1)
+    c.selected = 0;
+  else if (secondForMax)
+    c.selected = stat == 2 ? 1 : 2;
+  else
+    c.selected = stat == 4 ? 2 : 1;
   c.state.refresh = 1;
 }
 int32_t StatOf(const QoTUiChoice& c) {
   switch (c.selected) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 4;
-    default: return 2;
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    case 2:
+      return 4;
+    default:
+      return 2;
   }
 }
 
@@ -139,7 +147,8 @@ QoWord StatInit(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* p = new QoTUiFmPanel;
   p->kind = kStatTypes[I].defaultStat;
   if (const void* d = CurrentDefn(b, kStatTypes[I].name))
-    p->kind = I == 3 ? static_cast<const QoTFmNAssetDefn*>(d)->staticStat : static_cast<const QoTFmStatDefn*>(d)->staticStat;
+    p->kind = I == 3 ? static_cast<const QoTFmNAssetDefn*>(d)->staticStat
+                     : static_cast<const QoTFmStatDefn*>(d)->staticStat;
   return reinterpret_cast<QoWord>(p);
 }
 
@@ -232,7 +241,8 @@ QoWord DopSet(const char*, QoWord, QoWord arg, QoErr& err) {
   Label(b, 1, "Method:");
   Label(b, 2, "Type:");
   StatChoice(b->typeChoices[0], b->panel->stat, true);
-  QoUiChoiceInit(&b->typeChoices[1], {"Over Determined", "Best Four"}, b->panel->method == 1 ? 1 : 0);
+  QoUiChoiceInit(&b->typeChoices[1], {"Over Determined", "Best Four"},
+                 b->panel->method == 1 ? 1 : 0);
   QoUiChoiceInit(&b->typeChoices[2], {"GDOP", "PDOP", "HDOP", "VDOP", "TDOP"},
                  b->panel->kind >= 0 && b->panel->kind <= 4 ? b->panel->kind : 0);
   for (int i = 0; i < 3; ++i) Show(b->typeChoices[i].state, true);
@@ -291,8 +301,10 @@ int32_t CovTimeChanged(void* block) {
   const double T = CovTimeLength(b);
   double v = b->threshold.value;
   if (to == QO_FM_TIME_PERCENT) {
-    if (from == QO_FM_TIME_ABSOLUTE) v = T > 0 ? 100 * v / T : 0;
-    else v = T > 0 ? (100 / T) * T * v * kPerDay : v * 100 * kPerDay;
+    if (from == QO_FM_TIME_ABSOLUTE)
+      v = T > 0 ? 100 * v / T : 0;
+    else
+      v = T > 0 ? (100 / T) * T * v * kPerDay : v * 100 * kPerDay;
     v = std::min(v, 100.0);
   } else if (to == QO_FM_TIME_ABSOLUTE) {
     v = from == QO_FM_TIME_PERCENT ? T * v * 0.01 : T * v * kPerDay;
@@ -313,7 +325,8 @@ QoWord CovTimeInit(const char*, QoWord, QoWord arg, QoErr& err) {
   if (!b) return err = QO_CV_ERR_ARG, 0;
   auto* p = new QoTUiFmPanel;
   p->kind = 0;
-  if (const auto* d = static_cast<const QoTFmTimeDefn*>(CurrentDefn(b, "CoverageTime"))) p->kind = d->timeType;
+  if (const auto* d = static_cast<const QoTFmTimeDefn*>(CurrentDefn(b, "CoverageTime")))
+    p->kind = d->timeType;
   return reinterpret_cast<QoWord>(p);
 }
 QoWord CovTimeSet(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -449,7 +462,8 @@ QoWord GapsVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = B(arg);
   if (!b) return 0;
-  if (b->typeEdits[0].value > b->typeEdits[1].value) return qouicov::Msg({"Min must be less than max"});
+  if (b->typeEdits[0].value > b->typeEdits[1].value)
+    return qouicov::Msg({"Min must be less than max"});
   return 0;
 }
 
@@ -481,14 +495,17 @@ QoWord DefineInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoUiFmTypeEdit(b->threshold, fm->type);
   b->threshold.change = ThresholdEdited;
   // 2. the satisfaction types
-  QoUiChoiceInit(&b->satisfaction, {"Greater Than", "At Least", "Equal To", "At Most", "Less Than"}, 0);
-  for (size_t i = 0; i < b->satisfaction.items.size(); ++i) b->satisfaction.items[i].value = static_cast<int32_t>(i) + 1;
+  QoUiChoiceInit(&b->satisfaction, {"Greater Than", "At Least", "Equal To", "At Most", "Less Than"},
+                 0);
+  for (size_t i = 0; i < b->satisfaction.items.size(); ++i)
+    b->satisfaction.items[i].value = static_cast<int32_t>(i) + 1;
   b->defineFom.label = "Define FOM";
   b->defineFom.state.shown = 0;
   // 3. the types and their sub-panels
   QoErr e = 0;
   QoTList* labels = QoFmTypeLabels(e);
-  for (int32_t i = 0; labels && i < labels->count; ++i) b->labels.emplace_back(static_cast<const char*>(labels->entries[i]));
+  for (int32_t i = 0; labels && i < labels->count; ++i)
+    b->labels.emplace_back(static_cast<const char*>(labels->entries[i]));
   if (labels) {
     for (int32_t i = 0; i < labels->count; ++i) QoMMemFree(labels->entries[i], e);
     labels->count = 0;
@@ -517,7 +534,8 @@ QoWord DefineInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoUiFmTypeChange(b);
   // 6. the threshold, kept as stored until the field is edited
   b->storedThreshold = fm->threshold;
-  b->threshold.value = b->threshold.valueKind == QO_UI_EDIT_INT ? std::trunc(fm->threshold) : fm->threshold;
+  b->threshold.value =
+      b->threshold.valueKind == QO_UI_EDIT_INT ? std::trunc(fm->threshold) : fm->threshold;
   if (!b->satisfaction.state.disabled) QoUiChoiceSetByValue(&b->satisfaction, fm->satisfactionType);
   b->thresholdEdited = 0;
   return qouipage::Record(b);
@@ -538,11 +556,14 @@ QoWord DefineApply(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!b || !b->fm) return err = QO_CV_ERR_ARG, 0;
   QoTFmDefinition* fm = b->fm;
   fm->applySatisfaction = !b->apply.state.disabled ? b->apply.value : 0;
-  if (b->threshold.state.disabled) fm->threshold = 0;
-  else fm->threshold = b->thresholdEdited ? b->threshold.value : b->storedThreshold;
-  fm->satisfactionType = !b->satisfaction.state.disabled && b->satisfaction.selected >= 0
-                             ? b->satisfaction.items[static_cast<size_t>(b->satisfaction.selected)].value
-                             : 0;
+  if (b->threshold.state.disabled)
+    fm->threshold = 0;
+  else
+    fm->threshold = b->thresholdEdited ? b->threshold.value : b->storedThreshold;
+  fm->satisfactionType =
+      !b->satisfaction.state.disabled && b->satisfaction.selected >= 0
+          ? b->satisfaction.items[static_cast<size_t>(b->satisfaction.selected)].value
+          : 0;
   if (b->current < 0) return QoUiUpdDrawGfx | QoUiUpdGfx;
   const size_t i = static_cast<size_t>(b->current);
   b->panel = b->panels[i];
@@ -618,8 +639,10 @@ QoWord PreGetSvcTimeValByPoint(const char* path, QoWord data, QoWord arg, QoErr&
   d.objData = data;
   d.modal = 1;
   d.buttons = 1 | 4 | 8;
-  if (CQoWndHost* h = QoUiWndHost()) h->OpenSubDialog(path, d, nullptr);
-  else QO_MSG(QO_MSG_INFO, "%s: no window can ask for the report time here", path);
+  if (CQoWndHost* h = QoUiWndHost())
+    h->OpenSubDialog(path, d, nullptr);
+  else
+    QO_MSG(QO_MSG_INFO, "%s: no window can ask for the report time here", path);
   return 0;
 }
 
@@ -627,7 +650,8 @@ QoWord PreVlInit(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   auto* b = new QoTUiFmPreVl;
   qouicov::Interval(path, b->start, b->stop);
-  QoUiObjField(b->time, "Time", 2, path ? QoUiObjUnitSet(path) : nullptr, b->start, b->start, b->stop, 3);
+  QoUiObjField(b->time, "Time", 2, path ? QoUiObjUnitSet(path) : nullptr, b->start, b->start,
+               b->stop, 3);
   return qouipage::Record(b);
 }
 QoWord PreVlVerify(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -763,8 +787,12 @@ int32_t QoUiFmTypeChange(void* block) {
   b->threshold.value = 0;
   b->thresholdEdited = 1;
   b->current = to;
-  b->panel = to >= 0 && static_cast<size_t>(to) < b->panels.size() ? b->panels[static_cast<size_t>(to)] : nullptr;
-  QoTFmType* t = to >= 0 && static_cast<size_t>(to) < b->labels.size() ? Lookup(b->labels[static_cast<size_t>(to)]) : nullptr;
+  b->panel = to >= 0 && static_cast<size_t>(to) < b->panels.size()
+                 ? b->panels[static_cast<size_t>(to)]
+                 : nullptr;
+  QoTFmType* t = to >= 0 && static_cast<size_t>(to) < b->labels.size()
+                     ? Lookup(b->labels[static_cast<size_t>(to)])
+                     : nullptr;
   QoUiFmTypeEdit(b->threshold, t);
   for (QoTUiEdit& f : b->typeEdits) QoUiFmTypeEdit(f, t);
   if (t) SendType(b, "UiSet", static_cast<size_t>(to), e);

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <iterator>
 
+#include "addons/coverage/pages/QoUiCov.h"
+#include "addons/coverage/pages/QoUiCovUtil.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiPageRecord.h"
-#include "addons/coverage/pages/QoUiCov.h"
-#include "addons/coverage/pages/QoUiCovUtil.h"
 #include "pages/objects/QoUiObjUtil.h"
 
 namespace {
@@ -27,7 +27,9 @@ using qouipage::At;
 constexpr double kIntLimit = 2147483647.0;
 constexpr int32_t kMaxLevels = 100;
 
-bool TimeDependent(const QoTFmDefinition* fm) { return fm && fm->type && (fm->type->mask & 1) != 0; }
+bool TimeDependent(const QoTFmDefinition* fm) {
+  return fm && fm->type && (fm->type->mask & 1) != 0;
+}
 
 // ---- Attributes
 void AttrRules(QoTUiFmAttr* b) {
@@ -36,8 +38,9 @@ void AttrRules(QoTUiFmAttr* b) {
   for (QoTUiWidgetState* s : {&b->labels[0].state, &b->labels[2].state, &b->staticFilled.state,
                               &b->staticColor.state, &b->staticMarker.state})
     Enable(*s, st);
-  for (QoTUiWidgetState* s : {&b->labels[1].state, &b->labels[3].state, &b->labels[4].state, &b->animFilled.state,
-                              &b->animColor.state, &b->animMarker.state, &b->accumulation.state})
+  for (QoTUiWidgetState* s :
+       {&b->labels[1].state, &b->labels[3].state, &b->labels[4].state, &b->animFilled.state,
+        &b->animColor.state, &b->animMarker.state, &b->accumulation.state})
     Enable(*s, an);
   if (st && b->staticFilled.value) {
     Enable(b->staticMarker.state, false);
@@ -87,11 +90,13 @@ QoWord AttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoUiColorChoiceInit(path, &b->animColor, g ? g->animColor : 0);
   QoUiMarkerChoiceInit(path, &b->staticMarker, g ? g->staticMarker : 0);
   QoUiMarkerChoiceInit(path, &b->animMarker, g ? g->animMarker : 0);
-  QoUiChoiceInit(&b->accumulation, {"Current Time", "Up To Current", "Not Current", "Not Up To Current"}, 0);
+  QoUiChoiceInit(&b->accumulation,
+                 {"Current Time", "Up To Current", "Not Current", "Not Up To Current"}, 0);
   const int32_t codes[] = {1, 2, 4, 5};
   for (size_t i = 0; i < 4; ++i) b->accumulation.items[i].value = codes[i];
   if (g) QoUiChoiceSetByValue(&b->accumulation, g->accumulation);
-  for (QoTUiCheck* c : {&b->staticShown, &b->animShown, &b->staticFilled, &b->animFilled}) c->change = AttrChanged;
+  for (QoTUiCheck* c : {&b->staticShown, &b->animShown, &b->staticFilled, &b->animFilled})
+    c->change = AttrChanged;
   if (!TimeDependent(fm)) {
     Enable(b->animShown.state, false);
     b->animShown.value = 0;
@@ -119,8 +124,10 @@ QoWord AttrApply(const char* path, QoWord, QoWord arg, QoErr& err) {
   g->staticFill = b->staticFilled.value;
   g->animFill = b->animFilled.value;
   QoErr e = 0;
-  if (g->staticContours) QoFmContourLevelsPrepare(g->staticContours, g->staticContourMarker, g->staticFill, e);
-  if (g->animContours) QoFmContourLevelsPrepare(g->animContours, g->animContourMarker, g->animFill, e);
+  if (g->staticContours)
+    QoFmContourLevelsPrepare(g->staticContours, g->staticContourMarker, g->staticFill, e);
+  if (g->animContours)
+    QoFmContourLevelsPrepare(g->animContours, g->animContourMarker, g->animFill, e);
   ExecFirst(path, QO_LOCAL, "UiAttrOK", 0, e);
   return QoUiUpdDrawGfx | QoUiUpdDrawGfxDown | QoUiUpdRefNotify(1) | QoUiUpdGfx;
 }
@@ -131,18 +138,21 @@ const QoTUiLayout& AttrLayout() {
     QoTUiLayout x;
     // each label just before the control it names, as the generated layout pairs them
     auto label = [&](int32_t id, size_t i) {
-      x.bindings.push_back({QO_UI_STATIC, id, 1, At(offsetof(T, labels) + i * sizeof(QoTUiStatic)), ""});
+      x.bindings.push_back(
+          {QO_UI_STATIC, id, 1, At(offsetof(T, labels) + i * sizeof(QoTUiStatic)), ""});
     };
     // the static and the animation rows share their captions: each set in a box of its own
     x.bindings.push_back({QO_UI_GROUP, 12920, 1, At(offsetof(T, staticGroup)), "Static Graphics"});
-    x.bindings.push_back({QO_UI_CHECK, 12974, 1, At(offsetof(T, staticShown)), "Show static graphics"});
+    x.bindings.push_back(
+        {QO_UI_CHECK, 12974, 1, At(offsetof(T, staticShown)), "Show static graphics"});
     label(12983, 2);
     x.bindings.push_back({QO_UI_CHOICE, 12975, 1, At(offsetof(T, staticColor)), ""});
     label(12986, 0);
     x.bindings.push_back({QO_UI_CHOICE, 12977, 1, At(offsetof(T, staticMarker)), ""});
     x.bindings.push_back({QO_UI_CHECK, 12976, 1, At(offsetof(T, staticFilled)), "Filled points"});
     x.bindings.push_back({QO_UI_GROUP, 12921, 1, At(offsetof(T, animGroup)), "Animation Graphics"});
-    x.bindings.push_back({QO_UI_CHECK, 12978, 1, At(offsetof(T, animShown)), "Show animation graphics"});
+    x.bindings.push_back(
+        {QO_UI_CHECK, 12978, 1, At(offsetof(T, animShown)), "Show animation graphics"});
     label(12985, 3);
     x.bindings.push_back({QO_UI_CHOICE, 12980, 1, At(offsetof(T, animColor)), ""});
     label(12987, 1);
@@ -181,8 +191,10 @@ void CntrRows(QoTUiFmCntr* b) {
   for (int32_t i = 0; b->onView && i < b->onView->count; ++i) {
     const double v = LevelAt(b->onView, i)->value;
     char buf[64];
-    if (b->countType) std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(v));
-    else std::snprintf(buf, sizeof buf, "%.3f", v);
+    if (b->countType)
+      std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(v));
+    else
+      std::snprintf(buf, sizeof buf, "%.3f", v);
     QoTUiListItem row;
     row.columns = {buf};
     b->levels.rows.push_back(std::move(row));
@@ -196,11 +208,11 @@ void CntrRows(QoTUiFmCntr* b) {
 
 void CntrEditing(QoTUiFmCntr* b, bool on) {
   if (b->flagType) on = false;
-  for (QoTUiWidgetState* s : {&b->methodLabel.state, &b->method.state, &b->startLabel.state, &b->stopLabel.state,
-                              &b->stepLabel.state, &b->levelLabel.state, &b->start.state, &b->stop.state,
-                              &b->step.state, &b->level.state, &b->add.state, &b->listLabel.state,
-                              &b->levels.state, &b->colorLabel.state, &b->color.state, &b->remove.state,
-                              &b->removeAll.state})
+  for (QoTUiWidgetState* s :
+       {&b->methodLabel.state, &b->method.state, &b->startLabel.state, &b->stopLabel.state,
+        &b->stepLabel.state, &b->levelLabel.state, &b->start.state, &b->stop.state, &b->step.state,
+        &b->level.state, &b->add.state, &b->listLabel.state, &b->levels.state, &b->colorLabel.state,
+        &b->color.state, &b->remove.state, &b->removeAll.state})
     Enable(*s, on);
   if (on) {
     Enable(b->remove.state, b->selectedRow >= 0);
@@ -210,8 +222,8 @@ void CntrEditing(QoTUiFmCntr* b, bool on) {
 
 void CntrMethod(QoTUiFmCntr* b) {
   const bool explicitLevel = b->method.selected == 1;
-  for (QoTUiWidgetState* s : {&b->startLabel.state, &b->stopLabel.state, &b->stepLabel.state, &b->start.state,
-                              &b->stop.state, &b->step.state})
+  for (QoTUiWidgetState* s : {&b->startLabel.state, &b->stopLabel.state, &b->stepLabel.state,
+                              &b->start.state, &b->stop.state, &b->step.state})
     Show(*s, !explicitLevel);
   Show(b->levelLabel.state, explicitLevel);
   Show(b->level.state, explicitLevel);
@@ -262,8 +274,10 @@ void CntrView(QoTUiFmCntr* b) {
   }
   b->shown.state.refresh = 1;
   CntrRows(b);
-  if (anim) CntrEditing(b, b->showAnim && !b->share.value);
-  else CntrEditing(b, true);
+  if (anim)
+    CntrEditing(b, b->showAnim && !b->share.value);
+  else
+    CntrEditing(b, true);
 }
 int32_t CntrViewChanged(void* block) {
   auto* b = static_cast<QoTUiFmCntr*>(block);
@@ -506,12 +520,15 @@ QoTList* Levels(std::initializer_list<double> values) {
 QoTList* Steps(double from, double to, double step) {
   QoErr e = 0;
   QoTList* out = QoFmNewContourList(e);
-  for (double v = from; out && step > 0 && v <= to + 1e-9; v += step) QoFmAddContourLevel(out, v, QoGxNextDefaultColor(), 1, e);
+  for (double v = from; out && step > 0 && v <= to + 1e-9; v += step)
+    QoFmAddContourLevel(out, v, QoGxNextDefaultColor(), 1, e);
   return out;
 }
 QoWord AsWord(QoTList* l) { return reinterpret_cast<QoWord>(l); }
 
-QoWord DopCntrs(const char*, QoWord, QoWord, QoErr& err) { return err = 0, AsWord(Levels({1, 2, 3, 4, 5})); }
+QoWord DopCntrs(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, AsWord(Levels({1, 2, 3, 4, 5}));
+}
 QoWord NAssetCntrs(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   QoErr e = 0;
@@ -526,18 +543,29 @@ QoWord NAssetCntrs(const char* path, QoWord, QoWord, QoErr& err) {
   const int32_t step = std::max(1, (hi - lo) / 6);
   return AsWord(Steps(lo, hi, step));
 }
-QoWord RspStaticCntrs(const char*, QoWord, QoWord, QoErr& err) { return err = 0, AsWord(Steps(500, 2500, 500)); }
-QoWord ThousandsCntrs(const char*, QoWord, QoWord, QoErr& err) { return err = 0, AsWord(Steps(1000, 5000, 1000)); }
-QoWord GapsCntrs(const char*, QoWord, QoWord, QoErr& err) { return err = 0, AsWord(Levels({0, 2, 4, 6, 8, 10})); }
-QoWord AccessesCntrs(const char*, QoWord, QoWord, QoErr& err) { return err = 0, AsWord(Levels({1, 5, 10, 20})); }
-QoWord DurationCntrs(const char*, QoWord, QoWord, QoErr& err) { return err = 0, AsWord(Levels({300, 600, 900, 1200})); }
+QoWord RspStaticCntrs(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, AsWord(Steps(500, 2500, 500));
+}
+QoWord ThousandsCntrs(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, AsWord(Steps(1000, 5000, 1000));
+}
+QoWord GapsCntrs(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, AsWord(Levels({0, 2, 4, 6, 8, 10}));
+}
+QoWord AccessesCntrs(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, AsWord(Levels({1, 5, 10, 20}));
+}
+QoWord DurationCntrs(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, AsWord(Levels({300, 600, 900, 1200}));
+}
 // Percent levels, or the same fractions of the interval (Total) or of a day (Per Day).
 QoWord CovTimeCntrs(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   const auto* fm = reinterpret_cast<const QoTFmDefinition*>(data);
-  const auto* d = fm && fm->type && fm->type->name && std::strcmp(fm->type->name, "CoverageTime") == 0
-                      ? static_cast<const QoTFmTimeDefn*>(fm->defn)
-                      : nullptr;
+  const auto* d =
+      fm && fm->type && fm->type->name && std::strcmp(fm->type->name, "CoverageTime") == 0
+          ? static_cast<const QoTFmTimeDefn*>(fm->defn)
+          : nullptr;
   double scale = 1;
   if (d && d->timeType == QO_FM_TIME_ABSOLUTE) {
     double s = 0, e = 0;
@@ -559,13 +587,16 @@ const QoTList* LevelsOf(const QoTFmDefinition* fm, int32_t dynamic) {
 }
 uint32_t Rgb(const char* path, int32_t index) {
   QoErr e = 0;
-  auto* names = reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
+  auto* names =
+      reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
   int32_t n = 0;
   while (names && !e && names[n] && n < 256) ++n;
   if (index < 0 || index >= n) return 0;
   float rgb[3] = {0, 0, 0};
   QoGxNamedColorRGB(names[index], rgb);  // components 0 .. 255
-  auto c = [](float f) { return static_cast<uint32_t>(std::lround(std::max(0.f, std::min(255.f, f)))); };
+  auto c = [](float f) {
+    return static_cast<uint32_t>(std::lround(std::max(0.f, std::min(255.f, f))));
+  };
   return (c(rgb[0]) << 16) | (c(rgb[1]) << 8) | c(rgb[2]);
 }
 
@@ -618,7 +649,8 @@ const QoTUiLayout& LegendLayout() {
 // ---- legend layout page
 void LgLytRules(QoTUiFmLgLyt* b) {
   const bool map = b->onMap.value != 0;
-  for (QoTUiWidgetState* s : {&b->x.state, &b->y.state, &b->labels[0].state, &b->labels[1].state}) Enable(*s, map);
+  for (QoTUiWidgetState* s : {&b->x.state, &b->y.state, &b->labels[0].state, &b->labels[1].state})
+    Enable(*s, map);
   const bool vertical = b->orientation.selected <= 1;
   Enable(b->perCol.state, vertical);
   Enable(b->labels[3].state, vertical);
@@ -658,8 +690,9 @@ QoWord LgLytInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->title.valueKind = QO_UI_EDIT_TEXT;
   b->title.text = d.title;
   QoUiChoiceInit(&b->format, {"Floating Point", "Scientific (e)", "Scientific (E)"}, choice);
-  QoUiChoiceInit(&b->orientation, {"Vertical - Min to Max", "Vertical - Max to Min", "Horizontal - Min to Max",
-                                   "Horizontal - Max to Min"},
+  QoUiChoiceInit(&b->orientation,
+                 {"Vertical - Min to Max", "Vertical - Max to Min", "Horizontal - Min to Max",
+                  "Horizontal - Max to Min"},
                  lg && d.orientation >= 0 && d.orientation <= 3 ? d.orientation : 2);
   b->onMap.value = d.drawOnMap;
   b->onMap.change = LgLytChanged;
@@ -845,7 +878,8 @@ bool QoUiFmContourAdd(QoTUiFmCntr* b) {
 
 QoTList* QoUiFmDefaultLevels(const char* path, const QoTFmDefinition* fm, bool animation) {
   if (!path || !fm || !fm->type || !fm->type->name) return nullptr;
-  const std::string msg = std::string("Ui") + fm->type->name + (animation ? "AnimCntrs" : "StaticCntrs");
+  const std::string msg =
+      std::string("Ui") + fm->type->name + (animation ? "AnimCntrs" : "StaticCntrs");
   QoErr e = 0;
   auto* l = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, msg.c_str(), 0, e));
   return e ? nullptr : l;
@@ -890,7 +924,8 @@ void QoUiFmLegendPreview(QoTUiFmLegend* b) {
     }
     QoTUiDrawPolygon p;
     for (size_t k = 0; k < it.x.size() && k < it.y.size(); ++k)
-      p.points.emplace_back(static_cast<int32_t>(std::lround(it.x[k] + dx)), static_cast<int32_t>(std::lround(it.y[k] + dy)));
+      p.points.emplace_back(static_cast<int32_t>(std::lround(it.x[k] + dx)),
+                            static_cast<int32_t>(std::lround(it.y[k] + dy)));
     p.colour = it.kind == 1 ? Rgb(b->path.c_str(), it.color) : 0;
     p.filled = it.kind == 1;  // the colour boxes; their outlines are drawn over them
     b->preview.polygons.push_back(std::move(p));
@@ -914,7 +949,8 @@ void QoUiFmParseFormat(const std::string& format, int32_t* choice, int32_t* digi
     bool dot = false;
     if (k < format.size() && format[k] == '.') {
       dot = true;
-      for (++k; k < format.size() && std::isdigit(static_cast<unsigned char>(format[k])); ++k) precision += format[k];
+      for (++k; k < format.size() && std::isdigit(static_cast<unsigned char>(format[k])); ++k)
+        precision += format[k];
     }
     if (k < format.size() && format[k] == 'l') ++k;
     const char letter = k < format.size() ? format[k] : 0;

@@ -32,7 +32,8 @@ struct Column {
 // One row per requested name, in the request's order: the column of that name, or zeros of
 // count values for a name no column has.
 void EmitRow(QoTList* rows, const char* name, int32_t count, const Column* column, QoErr& err);
-void EmitRows(QoTList* rows, const QoTList* names, int32_t count, const std::vector<Column>& columns, QoErr& err);
+void EmitRows(QoTList* rows, const QoTList* names, int32_t count,
+              const std::vector<Column>& columns, QoErr& err);
 bool Requested(const QoTRpDataRequest* rq, const char* name);
 
 // The grid is there and computed.
@@ -79,7 +80,8 @@ std::string AssetName(QoWord object);
 std::string AssetFullName(QoWord object, const std::string& root);
 
 // The texts of a definition's report: lines padded with blanks to the longest.
-QoWord TextAnswer(const QoTRpDataRequest* rq, const char* element, const std::vector<std::string>& lines, QoErr& err);
+QoWord TextAnswer(const QoTRpDataRequest* rq, const char* element,
+                  const std::vector<std::string>& lines, QoErr& err);
 // The definition lines of a coverage definition.
 std::vector<std::string> CoverageLines(const char* path, QoTCvDefinition* d);
 

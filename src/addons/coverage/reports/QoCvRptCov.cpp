@@ -2,8 +2,8 @@
 // per asset: PercentCov, RegionCov, RegionByPass, PointCov and CoverageByAsset.
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -50,7 +50,9 @@ constexpr Def kAssetDefs[] = {
 
 QoTCvDefinition* Cv(QoWord data) { return reinterpret_cast<QoTCvDefinition*>(data); }
 
-double Percent(double area, double reference) { return reference > 0 ? 100.0 * area / reference : 0.0; }
+double Percent(double area, double reference) {
+  return reference > 0 ? 100.0 * area / reference : 0.0;
+}
 
 // The covered areas of every sample time, from one sweep of each point's accesses over the
 // sorted times: inst[k] sums the points some access holds at t[k], accum[k] those whose first
@@ -72,10 +74,12 @@ void SweepPointAreas(double, void* item, void* data, QoErr& err) {
   const double* end = t + s->n;
   if (s->accum) {
     const double first = static_cast<const QoTUtInterval*>(list->entries[0])->start;
-    for (size_t k = static_cast<size_t>(std::lower_bound(t, end, first) - t); k < s->n; ++k) s->accum[k] += p->area;
+    for (size_t k = static_cast<size_t>(std::lower_bound(t, end, first) - t); k < s->n; ++k)
+      s->accum[k] += p->area;
   }
   if (!s->inst) return;
-  // the accesses are sorted by start: a sample before one access's start is before every later one's
+  // the accesses are sorted by start: a sample before one access's start is before every later
+  // one's
   size_t next = 0;
   for (int32_t i = 0; i < list->count && next < s->n; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(list->entries[i]);
@@ -86,12 +90,17 @@ void SweepPointAreas(double, void* item, void* data, QoErr& err) {
 }
 
 // The five time columns of every sample time of the piece.
-void CoverageRows(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataRequest* rq, const QoTUtInterval* piece,
-                  QoTList* rows, QoErr& err) {
-  const bool inst = qocvrpt::Requested(rq, "Percent Coverage") || qocvrpt::Requested(rq, "Area Coverage");
-  const bool accum = qocvrpt::Requested(rq, "Percent Accum Coverage") || qocvrpt::Requested(rq, "Accum Area Coverage");
+void CoverageRows(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataRequest* rq,
+                  const QoTUtInterval* piece, QoTList* rows, QoErr& err) {
+  const bool inst =
+      qocvrpt::Requested(rq, "Percent Coverage") || qocvrpt::Requested(rq, "Area Coverage");
+  const bool accum = qocvrpt::Requested(rq, "Percent Accum Coverage") ||
+                     qocvrpt::Requested(rq, "Accum Area Coverage");
   const double reference = region ? region->area : d->grid.totalArea;
-  std::vector<Column> c = {{"Time"}, {"Percent Coverage"}, {"Area Coverage"}, {"Percent Accum Coverage"},
+  std::vector<Column> c = {{"Time"},
+                           {"Percent Coverage"},
+                           {"Area Coverage"},
+                           {"Percent Accum Coverage"},
                            {"Accum Area Coverage"}};
   c[0].values = qocvrpt::SampleTimes(piece, rq, err);
   const size_t n = c[0].values.size();
@@ -102,8 +111,12 @@ void CoverageRows(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataReques
                         accum ? c[4].values.data() : nullptr};
     // mode 0 visits the points that can be covered at some time, in the order of the timed walks
     QoErr e = 0;
-    if (region) QoCvWalkRegionPointsAt(sweep.t[0], 0, region, d->grid.computedLevel, SweepPointAreas, &sweep, e);
-    else QoCvWalkPointsAt(sweep.t[0], 0, d->grid.regions, d->grid.computedLevel, SweepPointAreas, &sweep, e);
+    if (region)
+      QoCvWalkRegionPointsAt(sweep.t[0], 0, region, d->grid.computedLevel, SweepPointAreas, &sweep,
+                             e);
+    else
+      QoCvWalkPointsAt(sweep.t[0], 0, d->grid.regions, d->grid.computedLevel, SweepPointAreas,
+                       &sweep, e);
   }
   for (size_t i = 0; i < n; ++i) {
     if (inst) c[1].values[i] = Percent(c[2].values[i], reference);
@@ -113,7 +126,8 @@ void CoverageRows(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataReques
 }
 
 // The pieces of the request inside the coverage interval, each with its rows.
-QoTList* CoveragePieces(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataRequest* rq, QoErr& err) {
+QoTList* CoveragePieces(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataRequest* rq,
+                        QoErr& err) {
   QoTList* pieces = qocvrpt::Pieces(rq, d->interval->start, d->interval->stop, err);
   QoTList* out = qocvrpt::NewPieceList(err);
   for (int32_t i = 0; out && pieces && i < pieces->count && !err; ++i) {
@@ -142,8 +156,10 @@ QoWord PercentCov(const char*, QoWord data, QoWord arg, QoErr& err) {
 
 std::string RegionTitle(const char* form, const QoTCvRegion* r) {
   char buf[512];
-  if (r->name) std::snprintf(buf, sizeof buf, "%s%s", form, r->name);
-  else std::snprintf(buf, sizeof buf, "%s%d", form, r->id);
+  if (r->name)
+    std::snprintf(buf, sizeof buf, "%s%s", form, r->name);
+  else
+    std::snprintf(buf, sizeof buf, "%s%d", form, r->id);
   return buf;
 }
 
@@ -202,7 +218,8 @@ QoWord RegionByPass(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const QoTList* list = r->pointAccesses;
   std::vector<Column> c;
   IntervalColumns(list, QoCvRootPath(path), c);
-  Column pct{"Percent Coverage"}, area{"Area Coverage"}, apct{"Percent Accum Coverage"}, aarea{"Accum Area Coverage"};
+  Column pct{"Percent Coverage"}, area{"Area Coverage"}, apct{"Percent Accum Coverage"},
+      aarea{"Accum Area Coverage"};
   QoErr e = 0;
   for (int32_t i = 0; i < list->count; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(list->entries[i]);
@@ -218,7 +235,8 @@ QoWord RegionByPass(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   c.insert(c.end(), {pct, area, apct, aarea});
   QoTList* rows = nullptr;
-  QoTList* pieces = qocvrpt::OnePiece(d->interval ? d->interval->start : 0, d->interval ? d->interval->stop : 0, &rows, err);
+  QoTList* pieces = qocvrpt::OnePiece(d->interval ? d->interval->start : 0,
+                                      d->interval ? d->interval->stop : 0, &rows, err);
   if (!pieces) return 0;
   qocvrpt::EmitRows(rows, rq->elements, list->count, c, err);
   return qocvrpt::TitledSet(RegionTitle("Coverage by Pass for Region: ", r), pieces, err);
@@ -241,12 +259,13 @@ QoWord PointCov(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::vector<Column> c;
   IntervalColumns(p->accesses, QoCvRootPath(path), c);
   QoTList* rows = nullptr;
-  QoTList* pieces = qocvrpt::OnePiece(d->interval ? d->interval->start : 0, d->interval ? d->interval->stop : 0, &rows, err);
+  QoTList* pieces = qocvrpt::OnePiece(d->interval ? d->interval->start : 0,
+                                      d->interval ? d->interval->stop : 0, &rows, err);
   if (!pieces) return 0;
   qocvrpt::EmitRows(rows, rq->elements, p->accesses->count, c, err);
   char title[160];
-  std::snprintf(title, sizeof title, "Coverage for Point (Lat / Lon): %.2lf / %.2lf", p->latitude * kRadToDeg,
-                p->longitude * kRadToDeg);
+  std::snprintf(title, sizeof title, "Coverage for Point (Lat / Lon): %.2lf / %.2lf",
+                p->latitude * kRadToDeg, p->longitude * kRadToDeg);
   return qocvrpt::TitledSet(title, pieces, err);
 }
 
@@ -258,7 +277,7 @@ struct AssetSums {
   double start, stop;
   int64_t samples;
   bool sampled, accumulated;
-  std::vector<double> seen;     // asset-major: seen[a * samples + k]
+  std::vector<double> seen;      // asset-major: seen[a * samples + k]
   std::vector<double> seenEver;  // per asset, at the stop
   std::vector<int64_t> last;     // the last sample each asset added for the point
   std::vector<char> counted;     // whether the point counted for the asset at the stop
@@ -307,16 +326,27 @@ QoWord CoverageByAsset(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return 0;
   }
   std::vector<QoWord> assets;
-  for (int32_t i = 0; i < list->count; ++i) assets.push_back(reinterpret_cast<QoWord>(list->entries[i]));
+  for (int32_t i = 0; i < list->count; ++i)
+    assets.push_back(reinterpret_cast<QoWord>(list->entries[i]));
   QoUtListDeleteShallow(list, e);
-  const double start = d->interval ? d->interval->start : 0, stop = d->interval ? d->interval->stop : 0;
+  const double start = d->interval ? d->interval->start : 0,
+               stop = d->interval ? d->interval->stop : 0;
   const double total = d->grid.totalArea;
-  AssetSums sums{&assets, start, stop, 0,
-                 qocvrpt::Requested(rq, "Minimum % Coverage") || qocvrpt::Requested(rq, "Maximum % Coverage") ||
+  AssetSums sums{&assets,
+                 start,
+                 stop,
+                 0,
+                 qocvrpt::Requested(rq, "Minimum % Coverage") ||
+                     qocvrpt::Requested(rq, "Maximum % Coverage") ||
                      qocvrpt::Requested(rq, "Average % Coverage"),
-                 qocvrpt::Requested(rq, "Accumulated % Coverage"), {}, {}, {}, {}};
+                 qocvrpt::Requested(rq, "Accumulated % Coverage"),
+                 {},
+                 {},
+                 {},
+                 {}};
   // counted steps: a sum of steps would drift off the interval's stop
-  while (stop >= start && start + static_cast<double>(sums.samples) * kAssetStep <= stop) ++sums.samples;
+  while (stop >= start && start + static_cast<double>(sums.samples) * kAssetStep <= stop)
+    ++sums.samples;
   try {
     sums.seen.assign(sums.sampled ? assets.size() * static_cast<size_t>(sums.samples) : 0, 0.0);
     sums.seenEver.assign(assets.size(), 0.0);
@@ -327,8 +357,11 @@ QoWord CoverageByAsset(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   if (sums.sampled || sums.accumulated)
     QoCvWalkPointsAt(start, 0, d->grid.regions, d->grid.computedLevel, SumAssetAreas, &sums, e);
-  std::vector<Column> c = {{"Asset Name", QO_RP_TEXT}, {"Minimum % Coverage"}, {"Maximum % Coverage"},
-                           {"Average % Coverage"}, {"Accumulated % Coverage"}};
+  std::vector<Column> c = {{"Asset Name", QO_RP_TEXT},
+                           {"Minimum % Coverage"},
+                           {"Maximum % Coverage"},
+                           {"Average % Coverage"},
+                           {"Accumulated % Coverage"}};
   for (size_t a = 0; a < assets.size(); ++a) {
     c[0].texts.push_back(qocvrpt::AssetName(assets[a]));
     double lo = HUGE_VAL, hi = -HUGE_VAL, sum = 0;
@@ -356,8 +389,11 @@ namespace qocvrpt {
 
 // The providers of this file, for the class's table.
 extern const QoTMethod kCoverageProviders[] = {
-    {"PercentCov", PercentCov, 0}, {"PointCov", PointCov, 0}, {"RegionCov", RegionCov, 0},
-    {"RegionByPass", RegionByPass, 0}, {"CoverageByAsset", CoverageByAsset, 0},
+    {"PercentCov", PercentCov, 0},
+    {"PointCov", PointCov, 0},
+    {"RegionCov", RegionCov, 0},
+    {"RegionByPass", RegionByPass, 0},
+    {"CoverageByAsset", CoverageByAsset, 0},
 };
 extern const int32_t kCoverageProviderCount = static_cast<int32_t>(std::size(kCoverageProviders));
 

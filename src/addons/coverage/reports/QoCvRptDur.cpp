@@ -21,7 +21,8 @@ constexpr Def kDefs[] = {
 
 // The table's lines from the sorted durations: line k holds the shortest duration under which
 // more than k - 1 whole per cent of them lie.
-void Table(const std::vector<double>& sorted, std::vector<double>& durations, std::vector<double>& under) {
+void Table(const std::vector<double>& sorted, std::vector<double>& durations,
+           std::vector<double>& under) {
   const size_t n = sorted.size();
   if (n == 0) {
     durations = {0.0};
@@ -78,7 +79,8 @@ QoWord Accesses(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 namespace qocvrpt {
 
-extern const QoTMethod kDurationProviders[] = {{"CoverageGaps", CoverageGaps, 0}, {"Accesses", Accesses, 0}};
+extern const QoTMethod kDurationProviders[] = {{"CoverageGaps", CoverageGaps, 0},
+                                               {"Accesses", Accesses, 0}};
 extern const int32_t kDurationProviderCount = static_cast<int32_t>(std::size(kDurationProviders));
 
 }  // namespace qocvrpt

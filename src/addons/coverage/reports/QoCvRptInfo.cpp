@@ -9,8 +9,8 @@
 #include "addons/coverage/reports/QoCvRpt.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
-#include "units/QoUtUnits.h"
 #include "reports/QoRpDataBuild.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ constexpr Def kFomDefs[] = {{"FOM Properties", nullptr, 0, 0, QO_RP_TEXT, qoivrp
 constexpr int32_t kDateDim = 2;
 
 // The texts of a "<label>GenInfo" answer (taken and deleted), or the fallback line.
-std::vector<std::string> TextsOf(const char* path, const std::string& message, const std::string& fallback) {
+std::vector<std::string> TextsOf(const char* path, const std::string& message,
+                                 const std::string& fallback) {
   std::vector<std::string> out;
   QoErr e = 0;
   auto* list = QoUtHasHandler(path, QO_UPLOCAL, message.c_str(), e) == 1
@@ -57,7 +58,8 @@ QoTList* CurrUnits(const char* path) {
 }
 
 const char* SatisfactionWord(int32_t type) {
-  static const char* const kWords[] = {"Greater Than", "At Least", "Equal To", "At Most", "Less Than"};
+  static const char* const kWords[] = {"Greater Than", "At Least", "Equal To", "At Most",
+                                       "Less Than"};
   return type >= 1 && type <= 5 ? kWords[type - 1] : nullptr;
 }
 
@@ -70,7 +72,8 @@ std::string SatisfactionLine(const QoTFmDefinition* fm, QoTList* units) {
   if (fm->type->valueKind == 1 && std::trunc(v) == v && std::fabs(v) < 2147483647.0) {
     std::snprintf(buf, sizeof buf, "Satisfaction: %s %d", word, static_cast<int32_t>(v));
   } else if (fm->type->valueKind == 1 || fm->type->dimension == qoivrpt::kNone) {
-    // a count compared with a fractional threshold is shown with that threshold, as the rule tests it
+    // a count compared with a fractional threshold is shown with that threshold, as the rule tests
+    // it
     std::snprintf(buf, sizeof buf, "Satisfaction: %s %.6f", word, v);
   } else {
     QoErr e = 0;
@@ -87,8 +90,10 @@ std::string SatisfactionLine(const QoTFmDefinition* fm, QoTList* units) {
       if (a) abbrev = a;
       QoMMemFree(a, ae);
     }
-    if (abbrev.empty()) std::snprintf(buf, sizeof buf, "Satisfaction: %s %.6f", word, shown);
-    else std::snprintf(buf, sizeof buf, "Satisfaction: %s %.6f (%s)", word, shown, abbrev.c_str());
+    if (abbrev.empty())
+      std::snprintf(buf, sizeof buf, "Satisfaction: %s %.6f", word, shown);
+    else
+      std::snprintf(buf, sizeof buf, "Satisfaction: %s %.6f (%s)", word, shown, abbrev.c_str());
   }
   return buf;
 }
@@ -101,7 +106,8 @@ std::vector<std::string> CoverageLines(const char* path, QoTCvDefinition* d) {
   const std::string root = QoCvRootPath(path);
   QoTList* units = CurrUnits(path);
   const char* label = d->grid.gridClass && d->grid.gridClass->label ? d->grid.gridClass->label : "";
-  std::vector<std::string> lines = TextsOf(path, std::string(label) + "GenInfo", std::string(label) + " Coverage");
+  std::vector<std::string> lines =
+      TextsOf(path, std::string(label) + "GenInfo", std::string(label) + " Coverage");
   lines.push_back(QoCvAngleText(path, "Resolution", d->grid.latRes));
   if (!d->assets || d->assets->count == 0) {
     lines.emplace_back("No assigned assets");
@@ -119,7 +125,8 @@ std::vector<std::string> CoverageLines(const char* path, QoTCvDefinition* d) {
     }
   }
   if (d->interval)
-    lines.push_back("Assess Interval: " + Date(d->interval->start, units) + " to " + Date(d->interval->stop, units));
+    lines.push_back("Assess Interval: " + Date(d->interval->start, units) + " to " +
+                    Date(d->interval->stop, units));
   return lines;
 }
 

@@ -19,7 +19,8 @@ struct Source {
   int32_t count;
 };
 
-std::vector<QoTMethod> Gather(const std::vector<Source>& sources, const std::vector<const char*>& order) {
+std::vector<QoTMethod> Gather(const std::vector<Source>& sources,
+                              const std::vector<const char*>& order) {
   std::vector<QoTMethod> out;
   for (const char* name : order)
     for (const Source& s : sources)
@@ -31,7 +32,8 @@ std::vector<QoTMethod> Gather(const std::vector<Source>& sources, const std::vec
 }
 
 const QoTMethod kCovInfo[] = {{"GenInfo", qocvrpt::CoverageGenInfo, 0}};
-const QoTMethod kFomInfo[] = {{"GenInfo", qocvrpt::FomGenInfo, 0}, {"CovGenInfo", qocvrpt::CoverageGenInfo, 0}};
+const QoTMethod kFomInfo[] = {{"GenInfo", qocvrpt::FomGenInfo, 0},
+                              {"CovGenInfo", qocvrpt::CoverageGenInfo, 0}};
 
 }  // namespace
 
@@ -43,9 +45,9 @@ const QoTMethod* QoCvReportMethods(int32_t* count) {
                    {qocvrpt::kDurationProviders, qocvrpt::kDurationProviderCount},
                    {kCovInfo, 1},
                    {grid, n}},
-                  {"PercentCov", "PointCov", "RegionCov", "RegionByPass", "CoverageByAsset", "CoverageGaps", "Accesses",
-                   "GenInfo", "GlobalGenInfo", "Latitude BoundsGenInfo", "Longitude LineGenInfo",
-                   "Custom RegionsGenInfo"});
+                  {"PercentCov", "PointCov", "RegionCov", "RegionByPass", "CoverageByAsset",
+                   "CoverageGaps", "Accesses", "GenInfo", "GlobalGenInfo", "Latitude BoundsGenInfo",
+                   "Longitude LineGenInfo", "Custom RegionsGenInfo"});
   }();
   if (count) *count = static_cast<int32_t>(table.size());
   return table.data();
@@ -55,10 +57,10 @@ const QoTMethod* QoFmReportMethods(int32_t* count) {
   static const std::vector<QoTMethod> table = [] {
     int32_t n = 0;
     const QoTMethod* types = QoFmGenInfoMethods(&n);
-    std::vector<const char*> order = {"LatitudeCov",  "LatitudeValue",      "LongitudeValue", "PointCov",
-                                      "RegionCov",    "RegionStats",        "CurrentValue",   "SatisfiedVsTime",
-                                      "StaticSatisfaction", "TimeValByPoint", "Value",        "ValByPoint",
-                                      "GenInfo",      "CovGenInfo"};
+    std::vector<const char*> order = {
+        "LatitudeCov", "LatitudeValue", "LongitudeValue",  "PointCov",           "RegionCov",
+        "RegionStats", "CurrentValue",  "SatisfiedVsTime", "StaticSatisfaction", "TimeValByPoint",
+        "Value",       "ValByPoint",    "GenInfo",         "CovGenInfo"};
     for (int32_t i = 0; i < n; ++i) order.push_back(types[i].name);
     return Gather({{qofmrpt::kFomValueProviders, qofmrpt::kFomValueProviderCount},
                    {qofmrpt::kFomTimeProviders, qofmrpt::kFomTimeProviderCount},

@@ -45,7 +45,8 @@ void EmitRow(QoTList* rows, const char* name, int32_t count, const Column* c, Qo
     }
   } else if (c) {
     auto* v = static_cast<double*>(r->values);
-    for (int32_t i = 0; i < count && i < static_cast<int32_t>(c->values.size()); ++i) v[i] = c->values[i];
+    for (int32_t i = 0; i < count && i < static_cast<int32_t>(c->values.size()); ++i)
+      v[i] = c->values[i];
   }
   if (c) {
     SetOverride(r->dataTypeOverride, c->overrideType, err);
@@ -59,7 +60,8 @@ void EmitRow(QoTList* rows, const char* name, int32_t count, const Column* c, Qo
   }
 }
 
-void EmitRows(QoTList* rows, const QoTList* names, int32_t count, const std::vector<Column>& columns, QoErr& err) {
+void EmitRows(QoTList* rows, const QoTList* names, int32_t count,
+              const std::vector<Column>& columns, QoErr& err) {
   for (int32_t k = 0; names && k < names->count && !err; ++k) {
     const char* name = static_cast<const char*>(names->entries[k]);
     const Column* c = nullptr;
@@ -69,7 +71,9 @@ void EmitRows(QoTList* rows, const QoTList* names, int32_t count, const std::vec
   }
 }
 
-bool Computed(const QoTCvDefinition* d) { return d && d->grid.regions && d->grid.computedLevel > 0; }
+bool Computed(const QoTCvDefinition* d) {
+  return d && d->grid.regions && d->grid.computedLevel > 0;
+}
 
 QoTList* Pieces(const QoTRpDataRequest* rq, double start, double stop, QoErr& err) {
   QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, err);
@@ -84,8 +88,10 @@ QoTList* Pieces(const QoTRpDataRequest* rq, double start, double stop, QoErr& er
   return out;
 }
 
-std::vector<double> SampleTimes(const QoTUtInterval* piece, const QoTRpDataRequest* rq, QoErr& err) {
-  const double step = rq && rq->step && *rq->step > 0 && std::isfinite(*rq->step) ? *rq->step : kDefaultStep;
+std::vector<double> SampleTimes(const QoTUtInterval* piece, const QoTRpDataRequest* rq,
+                                QoErr& err) {
+  const double step =
+      rq && rq->step && *rq->step > 0 && std::isfinite(*rq->step) ? *rq->step : kDefaultStep;
   QoTUtInterval copy{piece->start, piece->stop, piece->kind, nullptr};
   int32_t n = 0;
   double* t = QoUtIntervalSampleTimes(&copy, step, &n, err);
@@ -205,12 +211,14 @@ std::string AssetFullName(QoWord object, const std::string& root) {
   if (!p) return "";
   std::string out = p;
   QoMMemFree(p, e);
-  if (!root.empty() && out.compare(0, root.size(), root) == 0 && out.size() > root.size() && out[root.size()] == '/')
+  if (!root.empty() && out.compare(0, root.size(), root) == 0 && out.size() > root.size() &&
+      out[root.size()] == '/')
     out = out.substr(root.size() + 1);
   return out;
 }
 
-QoWord TextAnswer(const QoTRpDataRequest* rq, const char* element, const std::vector<std::string>& lines, QoErr& err) {
+QoWord TextAnswer(const QoTRpDataRequest* rq, const char* element,
+                  const std::vector<std::string>& lines, QoErr& err) {
   size_t width = 0;
   for (const std::string& l : lines) width = std::max(width, l.size());
   Column c{element, QO_RP_TEXT};
@@ -220,7 +228,8 @@ QoWord TextAnswer(const QoTRpDataRequest* rq, const char* element, const std::ve
   if (!rows) return b.Done();
   for (int32_t i = 0; rq->elements && i < rq->elements->count; ++i) {
     const char* name = static_cast<const char*>(rq->elements->entries[i]);
-    if (std::strcmp(name, element) == 0) EmitRow(rows, name, static_cast<int32_t>(c.texts.size()), &c, err);
+    if (std::strcmp(name, element) == 0)
+      EmitRow(rows, name, static_cast<int32_t>(c.texts.size()), &c, err);
   }
   return b.Done();
 }

@@ -1,5 +1,7 @@
 // Figure-of-merit values over the whole coverage interval: by latitude and longitude band, by
 // region, over the grid, point by point, and the satisfied share of the grid.
+#include "addons/coverage/reports/QoFmRpt.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +10,6 @@
 
 #include "addons/coverage/fom/QoFmStats.h"
 #include "addons/coverage/fom/QoFom.h"
-#include "addons/coverage/reports/QoFmRpt.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "reports/QoRpDataBuild.h"
@@ -52,7 +53,8 @@ QoTList* Bands(bool latitude, QoErr& err) {
 double Centre(const QoTUtInterval* b) { return 0.5 * (b->start + b->stop); }
 
 int32_t Mask(const QoTRpDataRequest* rq) {
-  return (qocvrpt::Requested(rq, "Minimum") ? QO_FM_STAT_MIN : 0) | (qocvrpt::Requested(rq, "Maximum") ? QO_FM_STAT_MAX : 0) |
+  return (qocvrpt::Requested(rq, "Minimum") ? QO_FM_STAT_MIN : 0) |
+         (qocvrpt::Requested(rq, "Maximum") ? QO_FM_STAT_MAX : 0) |
          (qocvrpt::Requested(rq, "Average") ? QO_FM_STAT_AVG : 0);
 }
 
@@ -66,8 +68,8 @@ void AddStats(std::vector<Column>& c, size_t at, const QoTFmStats& s) {
 }
 
 // The single piece of the static answers.
-QoWord OnePieceAnswer(const QoTRpDataRequest* rq, double start, double stop, int32_t n, const std::vector<Column>& c,
-                      QoErr& err) {
+QoWord OnePieceAnswer(const QoTRpDataRequest* rq, double start, double stop, int32_t n,
+                      const std::vector<Column>& c, QoErr& err) {
   QoTRpDataBuilder b(err);
   QoTList* rows = b.Piece(start, stop);
   qocvrpt::EmitRows(rows, rq->elements, n, c, err);
@@ -78,7 +80,8 @@ QoWord LatitudeCov(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTFmDefinition* fm = Fm(data);
   const QoTRpDataRequest* rq = nullptr;
   QoWord out = 0;
-  if (!qofmrpt::Start(path, fm, arg, qofmrpt::kLatitudeCov, qofmrpt::kGrid, rq, out, err)) return out;
+  if (!qofmrpt::Start(path, fm, arg, qofmrpt::kLatitudeCov, qofmrpt::kGrid, rq, out, err))
+    return out;
   double start = 0, stop = 0;
   if (!qocvrpt::CoverageInterval(path, start, stop)) return 0;
   const QoTCvDefinition* d = fm->parent;
@@ -87,7 +90,8 @@ QoWord LatitudeCov(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTFmTimeDefn covered{QO_FM_TIME_ABSOLUTE, {start, stop, 0, nullptr}, span};
   QoTList* bands = Bands(true, err);
   if (!bands) return 0;
-  QoFmBandStats(d->grid.regions, d->grid.computedLevel, QoFmCovTimeStaticValue, &covered, QO_FM_STAT_AVG, 0, bands, err);
+  QoFmBandStats(d->grid.regions, d->grid.computedLevel, QoFmCovTimeStaticValue, &covered,
+                QO_FM_STAT_AVG, 0, bands, err);
   std::vector<Column> c = {{"Latitude"}, {"Percent Time Covered"}, {"Total Time Covered"}};
   for (int32_t i = 0; i < bands->count; ++i) {
     auto* b = static_cast<const QoTUtInterval*>(bands->entries[i]);
@@ -106,15 +110,15 @@ QoWord BandValue(const char* path, QoWord data, QoWord arg, bool latitude, QoErr
   QoTFmDefinition* fm = Fm(data);
   const QoTRpDataRequest* rq = nullptr;
   QoWord out = 0;
-  if (!qofmrpt::Start(path, fm, arg, latitude ? qofmrpt::kLatitudeValue : qofmrpt::kLongitudeValue, qofmrpt::kStatic, rq,
-                      out, err))
+  if (!qofmrpt::Start(path, fm, arg, latitude ? qofmrpt::kLatitudeValue : qofmrpt::kLongitudeValue,
+                      qofmrpt::kStatic, rq, out, err))
     return out;
   const QoTCvDefinition* d = fm->parent;
   QoWord typeData = qofmrpt::StaticData(path, fm);
   QoTList* bands = Bands(latitude, err);
   if (!bands) return 0;
-  QoFmBandStats(d->grid.regions, d->grid.computedLevel, fm->type->staticFn, reinterpret_cast<void*>(typeData), Mask(rq),
-                latitude ? 0 : 1, bands, err);
+  QoFmBandStats(d->grid.regions, d->grid.computedLevel, fm->type->staticFn,
+                reinterpret_cast<void*>(typeData), Mask(rq), latitude ? 0 : 1, bands, err);
   std::vector<Column> c = {{latitude ? "Latitude" : "Longitude"}};
   StatColumns(c, fm);
   c.push_back({"Count", QO_RP_INTEGER});
@@ -130,14 +134,19 @@ QoWord BandValue(const char* path, QoWord data, QoWord arg, bool latitude, QoErr
   QoUtListDelete(bands, e);
   return OnePieceAnswer(rq, 0, 0, static_cast<int32_t>(c[0].values.size()), c, err);
 }
-QoWord LatitudeValue(const char* path, QoWord data, QoWord arg, QoErr& err) { return BandValue(path, data, arg, true, err); }
-QoWord LongitudeValue(const char* path, QoWord data, QoWord arg, QoErr& err) { return BandValue(path, data, arg, false, err); }
+QoWord LatitudeValue(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return BandValue(path, data, arg, true, err);
+}
+QoWord LongitudeValue(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return BandValue(path, data, arg, false, err);
+}
 
 QoWord RegionStats(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTFmDefinition* fm = Fm(data);
   const QoTRpDataRequest* rq = nullptr;
   QoWord out = 0;
-  if (!qofmrpt::Start(path, fm, arg, qofmrpt::kRegionStats, qofmrpt::kStatic, rq, out, err)) return out;
+  if (!qofmrpt::Start(path, fm, arg, qofmrpt::kRegionStats, qofmrpt::kStatic, rq, out, err))
+    return out;
   QoTCvDefinition* d = fm->parent;
   QoErr e = 0;
   auto* regions = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "GetRegionList", 0, e));
@@ -157,12 +166,15 @@ QoWord RegionStats(const char* path, QoWord data, QoWord arg, QoErr& err) {
     {
       qocvrpt::PassesInPlace passes(r, d);
       c[1].values.push_back(passes ? r->pointAccesses->count : 0);
-      if (passes) QoFmRegionStats(HUGE_VAL, r, d->grid.computedLevel, fm->type->staticFn, reinterpret_cast<void*>(typeData), &s, e);
+      if (passes)
+        QoFmRegionStats(HUGE_VAL, r, d->grid.computedLevel, fm->type->staticFn,
+                        reinterpret_cast<void*>(typeData), &s, e);
     }
     AddStats(c, 2, s);
   }
   const int32_t n = static_cast<int32_t>(c[0].texts.size());
-  const double start = d->interval ? d->interval->start : 0, stop = d->interval ? d->interval->stop : 0;
+  const double start = d->interval ? d->interval->start : 0,
+               stop = d->interval ? d->interval->stop : 0;
   return OnePieceAnswer(rq, start, stop, n, c, err);
 }
 
@@ -187,16 +199,19 @@ QoWord ValByPoint(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTFmDefinition* fm = Fm(data);
   const QoTRpDataRequest* rq = nullptr;
   QoWord out = 0;
-  if (!qofmrpt::Start(path, fm, arg, qofmrpt::kValByPoint, qofmrpt::kStatic, rq, out, err)) return out;
+  if (!qofmrpt::Start(path, fm, arg, qofmrpt::kValByPoint, qofmrpt::kStatic, rq, out, err))
+    return out;
   QoWord typeData = qofmrpt::StaticData(path, fm);
-  return qofmrpt::PointValues(fm, rq, HUGE_VAL, fm->type->staticFn, reinterpret_cast<void*>(typeData), nullptr, err);
+  return qofmrpt::PointValues(fm, rq, HUGE_VAL, fm->type->staticFn,
+                              reinterpret_cast<void*>(typeData), nullptr, err);
 }
 
 QoWord StaticSatisfaction(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTFmDefinition* fm = Fm(data);
   const QoTRpDataRequest* rq = nullptr;
   QoWord out = 0;
-  if (!qofmrpt::Start(path, fm, arg, qofmrpt::kStaticSatisfaction, qofmrpt::kStatic, rq, out, err)) return out;
+  if (!qofmrpt::Start(path, fm, arg, qofmrpt::kStaticSatisfaction, qofmrpt::kStatic, rq, out, err))
+    return out;
   QoTFmSatisfyTest test{};
   if (!qofmrpt::Rule(fm, test)) return 0;
   const QoTCvDefinition* d = fm->parent;
@@ -220,14 +235,20 @@ const Def kLatitudeCov[] = {
     {nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 const Def kLatitudeValue[] = {
-    {"Latitude", nullptr, 1, 0, QO_RP_REAL, qoivrpt::kAngle, 0}, {"Minimum", nullptr, 0, 0, kTyped, kTyped, 0},
-    {"Maximum", nullptr, 0, 0, kTyped, kTyped, 0},               {"Average", nullptr, 0, 0, kTyped, kTyped, 0},
-    {"Count", nullptr, 0, 0, QO_RP_INTEGER, qoivrpt::kNone, 0},  {nullptr, nullptr, 0, 0, 0, 0, 0},
+    {"Latitude", nullptr, 1, 0, QO_RP_REAL, qoivrpt::kAngle, 0},
+    {"Minimum", nullptr, 0, 0, kTyped, kTyped, 0},
+    {"Maximum", nullptr, 0, 0, kTyped, kTyped, 0},
+    {"Average", nullptr, 0, 0, kTyped, kTyped, 0},
+    {"Count", nullptr, 0, 0, QO_RP_INTEGER, qoivrpt::kNone, 0},
+    {nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 const Def kLongitudeValue[] = {
-    {"Longitude", nullptr, 1, 0, QO_RP_REAL, qoivrpt::kAngle, 0}, {"Minimum", nullptr, 0, 0, kTyped, kTyped, 0},
-    {"Maximum", nullptr, 0, 0, kTyped, kTyped, 0},                {"Average", nullptr, 0, 0, kTyped, kTyped, 0},
-    {"Count", nullptr, 0, 0, QO_RP_INTEGER, qoivrpt::kNone, 0},   {nullptr, nullptr, 0, 0, 0, 0, 0},
+    {"Longitude", nullptr, 1, 0, QO_RP_REAL, qoivrpt::kAngle, 0},
+    {"Minimum", nullptr, 0, 0, kTyped, kTyped, 0},
+    {"Maximum", nullptr, 0, 0, kTyped, kTyped, 0},
+    {"Average", nullptr, 0, 0, kTyped, kTyped, 0},
+    {"Count", nullptr, 0, 0, QO_RP_INTEGER, qoivrpt::kNone, 0},
+    {nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 const Def kRegionStats[] = {
     {"Region Name", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 0},
@@ -244,8 +265,10 @@ const Def kValue[] = {
     {nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 const Def kValByPoint[] = {
-    {"Latitude", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kAngle, 0}, {"Longitude", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kAngle, 0},
-    {"Altitude", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},  {"FOM Value", nullptr, 0, 0, kTyped, kTyped, 0},
+    {"Latitude", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kAngle, 0},
+    {"Longitude", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kAngle, 0},
+    {"Altitude", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDist, 0},
+    {"FOM Value", nullptr, 0, 0, kTyped, kTyped, 0},
     {nullptr, nullptr, 0, 0, 0, 0, 0},
 };
 const Def kStaticSatisfaction[] = {
@@ -255,8 +278,12 @@ const Def kStaticSatisfaction[] = {
 };
 
 extern const QoTMethod kFomValueProviders[] = {
-    {"LatitudeCov", LatitudeCov, 0}, {"LatitudeValue", LatitudeValue, 0}, {"LongitudeValue", LongitudeValue, 0},
-    {"RegionStats", RegionStats, 0}, {"Value", Value, 0},                 {"ValByPoint", ValByPoint, 0},
+    {"LatitudeCov", LatitudeCov, 0},
+    {"LatitudeValue", LatitudeValue, 0},
+    {"LongitudeValue", LongitudeValue, 0},
+    {"RegionStats", RegionStats, 0},
+    {"Value", Value, 0},
+    {"ValByPoint", ValByPoint, 0},
     {"StaticSatisfaction", StaticSatisfaction, 0},
 };
 extern const int32_t kFomValueProviderCount = static_cast<int32_t>(std::size(kFomValueProviders));

@@ -14,9 +14,9 @@ namespace qofmrpt {
 constexpr int32_t kTyped = -1;
 
 // Element tables, each ended by an entry without a name.
-extern const qoivrpt::Def kLatitudeCov[], kLatitudeValue[], kLongitudeValue[], kRegionStats[], kValue[],
-    kValByPoint[], kStaticSatisfaction[], kCurrentValue[], kPointCov[], kRegionCov[], kTimeValByPoint[],
-    kSatisfiedVsTime[];
+extern const qoivrpt::Def kLatitudeCov[], kLatitudeValue[], kLongitudeValue[], kRegionStats[],
+    kValue[], kValByPoint[], kStaticSatisfaction[], kCurrentValue[], kPointCov[], kRegionCov[],
+    kTimeValByPoint[], kSatisfiedVsTime[];
 
 enum Needs { kGrid = 0, kStatic = 1, kTimeDependent = 2 };
 // The start of every provider: the description (out, false), or false with a null answer when
@@ -41,8 +41,8 @@ double SatisfiedArea(const QoTCvDefinition* d, double t, const QoTFmSatisfyTest&
 
 // The value of every active point at t, south to north and west to east: a piece from 0 to 0,
 // flat, or in one titled set when a title is given.
-QoWord PointValues(const QoTFmDefinition* fm, const QoTRpDataRequest* rq, double t, QoTFmValueFn fn, void* data,
-                   const char* title, QoErr& err);
+QoWord PointValues(const QoTFmDefinition* fm, const QoTRpDataRequest* rq, double t, QoTFmValueFn fn,
+                   void* data, const char* title, QoErr& err);
 
 extern const QoTMethod kFomValueProviders[];
 extern const int32_t kFomValueProviderCount;

@@ -14,8 +14,12 @@ namespace qofmrpt {
 
 namespace {
 
-int32_t TypedData(const QoTFmDefinition* fm) { return fm && fm->type && fm->type->valueKind == 1 ? QO_RP_INTEGER : QO_RP_REAL; }
-int32_t TypedUnit(const QoTFmDefinition* fm) { return fm && fm->type ? fm->type->dimension : qoivrpt::kNone; }
+int32_t TypedData(const QoTFmDefinition* fm) {
+  return fm && fm->type && fm->type->valueKind == 1 ? QO_RP_INTEGER : QO_RP_REAL;
+}
+int32_t TypedUnit(const QoTFmDefinition* fm) {
+  return fm && fm->type ? fm->type->dimension : qoivrpt::kNone;
+}
 
 QoWord TypeHook(const char* path, const QoTFmDefinition* fm, const char* suffix, double* t) {
   if (!fm || !fm->type || !fm->type->name) return 0;
@@ -77,8 +81,12 @@ qocvrpt::Column ValueColumn(const char* name, const QoTFmDefinition* fm) {
   return c;
 }
 
-QoWord StaticData(const char* path, const QoTFmDefinition* fm, double t) { return TypeHook(path, fm, "StaticData", &t); }
-QoWord TimeData(const char* path, const QoTFmDefinition* fm, double t) { return TypeHook(path, fm, "TimeDepData", &t); }
+QoWord StaticData(const char* path, const QoTFmDefinition* fm, double t) {
+  return TypeHook(path, fm, "StaticData", &t);
+}
+QoWord TimeData(const char* path, const QoTFmDefinition* fm, double t) {
+  return TypeHook(path, fm, "TimeDepData", &t);
+}
 
 bool Rule(const QoTFmDefinition* fm, QoTFmSatisfyTest& test) {
   if (!fm->type) return false;
@@ -91,8 +99,8 @@ bool Rule(const QoTFmDefinition* fm, QoTFmSatisfyTest& test) {
   return true;
 }
 
-QoWord PointValues(const QoTFmDefinition* fm, const QoTRpDataRequest* rq, double t, QoTFmValueFn fn, void* data,
-                   const char* title, QoErr& err) {
+QoWord PointValues(const QoTFmDefinition* fm, const QoTRpDataRequest* rq, double t, QoTFmValueFn fn,
+                   void* data, const char* title, QoErr& err) {
   const QoTCvDefinition* d = fm->parent;
   QoErr e = 0;
   // appended in walk order, then ordered once
@@ -102,8 +110,11 @@ QoWord PointValues(const QoTFmDefinition* fm, const QoTRpDataRequest* rq, double
   QoCvWalkPoints(t, d->grid.regions, d->grid.computedLevel, QoFmCollectValue, &collect, err);
   auto** first = reinterpret_cast<QoTFmPointValue**>(list->entries);
   std::stable_sort(first, first + list->count,
-                   [](const QoTFmPointValue* a, const QoTFmPointValue* b) { return QoFmLatLonCompare(a, b) < 0; });
-  std::vector<qocvrpt::Column> c = {{"Latitude"}, {"Longitude"}, {"Altitude"}, ValueColumn("FOM Value", fm)};
+                   [](const QoTFmPointValue* a, const QoTFmPointValue* b) {
+                     return QoFmLatLonCompare(a, b) < 0;
+                   });
+  std::vector<qocvrpt::Column> c = {
+      {"Latitude"}, {"Longitude"}, {"Altitude"}, ValueColumn("FOM Value", fm)};
   for (auto& col : c) col.values.reserve(list->count);
   for (int32_t i = 0; i < list->count; ++i) {
     c[0].values.push_back(first[i]->point->latitude);

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "addons/dis/pages/QoUiScDisRows.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
-#include "addons/dis/pages/QoUiScDisRows.h"
 #include "pages/QoUiPageRecord.h"
 
 namespace {
@@ -26,12 +26,14 @@ int QoUiDisAsk(const std::string& text, int32_t icon, int32_t buttons) {
   if (g_ask) return g_ask(text, icon, buttons);
   const int answer = buttons == QO_UI_DIS_BOX_YESNO ? QO_UI_DIS_ANSWER_NO : QO_UI_DIS_ANSWER_OK;
   QoUtMsgPost(icon == QO_UI_DIS_ICON_ERROR ? QO_MSG_ERROR : QO_MSG_INFO, 1, 0, 0, kSrc, __LINE__,
-              "%s (answered %s: no one to ask)", text.c_str(), answer == QO_UI_DIS_ANSWER_NO ? "No" : "OK");
+              "%s (answered %s: no one to ask)", text.c_str(),
+              answer == QO_UI_DIS_ANSWER_NO ? "No" : "OK");
   return answer;
 }
 
 namespace qouidis {
-void IntEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, double value, double minimum, double maximum) {
+void IntEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, double value, double minimum,
+             double maximum) {
   label.text = std::string(name) + ":";
   e.name = name;
   e.valueKind = QO_UI_EDIT_INT;
@@ -40,7 +42,8 @@ void IntEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, double value, d
   e.maximum = maximum;
   e.precision = 0;
 }
-void TextEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, const std::string& text, bool editable) {
+void TextEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, const std::string& text,
+              bool editable) {
   label.text = std::string(name) + ":";
   e.name = name;
   e.valueKind = QO_UI_EDIT_TEXT;

@@ -12,7 +12,11 @@
 
 // ---- the boxes the DIS pages show: the shell installs the real one; without it a question
 // is posted and answered with its safe default (No; OK for a message).
-enum : int32_t { QO_UI_DIS_ICON_ERROR = 4, QO_UI_DIS_ICON_QUESTION = 3, QO_UI_DIS_ICON_WARNING = 2 };
+enum : int32_t {
+  QO_UI_DIS_ICON_ERROR = 4,
+  QO_UI_DIS_ICON_QUESTION = 3,
+  QO_UI_DIS_ICON_WARNING = 2
+};
 enum : int32_t { QO_UI_DIS_BOX_OK = 0, QO_UI_DIS_BOX_YESNO = 4 };
 enum : int32_t { QO_UI_DIS_ANSWER_OK = 1, QO_UI_DIS_ANSWER_YES = 5, QO_UI_DIS_ANSWER_NO = 6 };
 using QoTUiDisAskFn = int (*)(const std::string& text, int32_t icon, int32_t buttons);
@@ -42,8 +46,8 @@ struct QoTUiScDisOut {
   QoTUiChoice timeMode;
   QoTUiEdit timeScale;
   int32_t timeModeRead = 0;
-  int32_t versionRead = 0;  // the settings' version at Init
-  int32_t versionIndex = 0; // the item shown for it
+  int32_t versionRead = 0;   // the settings' version at Init
+  int32_t versionIndex = 0;  // the item shown for it
 };
 
 // The choice callback of the Network page: "Multicast Addr" is editable only for "Multicast".
@@ -56,8 +60,10 @@ const QoTMethod* QoUiScDisMethods(int32_t* count);
 // Shared by the DIS page modules.
 namespace qouidis {
 // A labelled integer edit with its inclusive range.
-void IntEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, double value, double minimum, double maximum);
-void TextEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, const std::string& text, bool editable);
+void IntEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, double value, double minimum,
+             double maximum);
+void TextEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, const std::string& text,
+              bool editable);
 using qouipage::At;
 using qouipage::Block;
 using qouipage::FreeH;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "addons/dis/pages/QoUiScDis.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "addons/dis/pages/QoUiScDis.h"
 #include "pages/QoUiPageRecord.h"
 
 using namespace qouidis;
@@ -20,7 +20,8 @@ constexpr const char* kSrcEt = "QoUiScDisEtTI";
 constexpr const char* kSrcEf = "QoUiScDisEtFI";
 constexpr const char* kSrcPa = "QoUiScDisParmI";
 
-constexpr const char* kCodeNames[7] = {"Kind", "Domain", "Country", "Category", "Sub Category", "Specific", "Extra"};
+constexpr const char* kCodeNames[7] = {"Kind",         "Domain",   "Country", "Category",
+                                       "Sub Category", "Specific", "Extra"};
 constexpr int32_t kCodeMax[7] = {255, 255, 65535, 255, 255, 255, 255};
 
 QoTDISInfo* Info(QoWord data) { return reinterpret_cast<QoTDISInfo*>(data); }
@@ -47,8 +48,9 @@ int Find(const QoTUiDisRows* b, const QoTUiListItem& row) {
 // Adds the row in key order; answers its index.
 int Place(QoTUiDisRows* b, QoTUiListItem row) {
   auto& rows = b->list.rows;
-  auto at = std::lower_bound(rows.begin(), rows.end(), row,
-                             [b](const QoTUiListItem& x, const QoTUiListItem& y) { return KeyCompare(b, x, y) < 0; });
+  auto at = std::lower_bound(
+      rows.begin(), rows.end(), row,
+      [b](const QoTUiListItem& x, const QoTUiListItem& y) { return KeyCompare(b, x, y) < 0; });
   return static_cast<int>(rows.insert(at, std::move(row)) - rows.begin());
 }
 
@@ -81,7 +83,9 @@ std::string Join(const std::vector<std::string>& cols, size_t n, const char* sep
 }
 
 // "Entry 1:2:...", with the row's key texts; the questions add the class on Entity Translation.
-std::string KeyText(const QoTUiDisRows* b, const QoTUiListItem& r) { return Join(r.columns, b->keyCount, ":"); }
+std::string KeyText(const QoTUiDisRows* b, const QoTUiListItem& r) {
+  return Join(r.columns, b->keyCount, ":");
+}
 std::string QuestionText(const QoTUiDisRows* b, const char* verb, const QoTUiListItem& r) {
   std::string s = std::string(verb) + " " + KeyText(b, r);
   if (b->page == QO_UI_DIS_TRANSLATION) s += " " + Trimmed(r.columns[7]);
@@ -96,7 +100,8 @@ std::string FilterText(int32_t n) { return n >= 1 ? std::to_string(n) : "*"; }
 bool BuildRow(QoTUiDisRows* b, QoTUiListItem& row) {
   for (int32_t k = 0; k < b->keyCount; ++k)
     if (Trimmed(b->fields[k].text).empty()) {
-      QoUiDisAsk("Entry not added: the " + b->fields[k].name + " field is empty; every key field needs a value.",
+      QoUiDisAsk("Entry not added: the " + b->fields[k].name +
+                     " field is empty; every key field needs a value.",
                  QO_UI_DIS_ICON_ERROR, QO_UI_DIS_BOX_OK);
       return false;
     }
@@ -105,7 +110,8 @@ bool BuildRow(QoTUiDisRows* b, QoTUiListItem& row) {
     case QO_UI_DIS_TRANSLATION: {
       for (int k = 0; k < 7; ++k) row.columns.push_back(Fmt("%9.9s", FirstWord(b->fields[k].text)));
       const int32_t c = b->cls.selected;
-      const std::string name = c >= 0 && c < static_cast<int32_t>(b->cls.items.size()) ? b->cls.items[c].text : "";
+      const std::string name =
+          c >= 0 && c < static_cast<int32_t>(b->cls.items.size()) ? b->cls.items[c].text : "";
       row.columns.push_back(ClassColumn(name));
       // the whole path: model paths may hold blanks
       row.columns.push_back(ModelColumn(Trimmed(b->model.text)));
@@ -117,7 +123,8 @@ bool BuildRow(QoTUiDisRows* b, QoTUiListItem& row) {
     case QO_UI_DIS_PARAMETERS: {
       // names are kept upper-case, so two spellings of one name are one row
       std::string name = FirstWord(b->fields[0].text);
-      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::toupper(ch); });
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char ch) { return std::toupper(ch); });
       row.columns.push_back(Fmt("%13s", name));
       row.columns.push_back(Fmt("%20s", FirstWord(b->fields[1].text)));
       break;
@@ -127,7 +134,8 @@ bool BuildRow(QoTUiDisRows* b, QoTUiListItem& row) {
 }
 
 void Duplicate(const QoTUiDisRows* b, const QoTUiListItem& r) {
-  QoUiDisAsk("Entry " + KeyText(b, r) + " already exists! ", QO_UI_DIS_ICON_ERROR, QO_UI_DIS_BOX_OK);
+  QoUiDisAsk("Entry " + KeyText(b, r) + " already exists! ", QO_UI_DIS_ICON_ERROR,
+             QO_UI_DIS_BOX_OK);
 }
 
 void SelectOnly(QoTUiDisRows* b, int idx) {
@@ -197,8 +205,9 @@ QoTUiDisRows* NewBlock(int32_t page) {
 }
 
 void Finish(QoTUiDisRows* b) {
-  std::stable_sort(b->list.rows.begin(), b->list.rows.end(),
-                   [b](const QoTUiListItem& x, const QoTUiListItem& y) { return KeyCompare(b, x, y) < 0; });
+  std::stable_sort(
+      b->list.rows.begin(), b->list.rows.end(),
+      [b](const QoTUiListItem& x, const QoTUiListItem& y) { return KeyCompare(b, x, y) < 0; });
   Buttons(b);
 }
 
@@ -308,10 +317,12 @@ QoWord EtApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
     for (int k = 0; k < 7; ++k) {
       const std::string t = Trimmed(r.columns[k]);
       if (!QoUiDisCodeValue(t, kCodeMax[k], d.n[k])) {
-        QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), kSrcEt, __LINE__, "Error adding Entity Type: %s:%s:...",
-                    Trimmed(r.columns[0]).c_str(), Trimmed(r.columns[1]).c_str());
         QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), kSrcEt, __LINE__,
-                    "Entity Type %s: the %s code \"%s\" is neither \"*\" nor a whole number from 0 to %d; the "
+                    "Error adding Entity Type: %s:%s:...", Trimmed(r.columns[0]).c_str(),
+                    Trimmed(r.columns[1]).c_str());
+        QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), kSrcEt, __LINE__,
+                    "Entity Type %s: the %s code \"%s\" is neither \"*\" nor a whole number from 0 "
+                    "to %d; the "
                     "scenario's entity translations are left as they were",
                     KeyText(b, r).c_str(), kCodeNames[k], t.c_str(), kCodeMax[k]);
         err = static_cast<QoErr>(-1);
@@ -325,7 +336,8 @@ QoWord EtApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   i->changed = 1;
   QoErr e = 0;
   if (i->typeDefs) QoUtListClear(i->typeDefs, e);
-  for (const Def& d : defs) QoDISAddEntityTypeDef(i, d.n, d.cls.c_str(), d.model.empty() ? nullptr : d.model.c_str());
+  for (const Def& d : defs)
+    QoDISAddEntityTypeDef(i, d.n, d.cls.c_str(), d.model.empty() ? nullptr : d.model.c_str());
   b->modified = 0;
   return 1;
 }
@@ -342,10 +354,11 @@ QoWord EfApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoDISFreeFilters(i);
   i->filterAll = 0;
   for (const QoTUiListItem& r : b->list.rows) {
-    const std::string s = Trimmed(r.columns[0]), a = Trimmed(r.columns[1]), n = Trimmed(r.columns[2]);
+    const std::string s = Trimmed(r.columns[0]), a = Trimmed(r.columns[1]),
+                      n = Trimmed(r.columns[2]);
     if (QoDISAddFilter(i, s.c_str(), a.c_str(), n.c_str())) {
-      QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), kSrcEf, __LINE__, "Error adding Entity filter %s:%s:%s",
-                  s.c_str(), a.c_str(), n.c_str());
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), kSrcEf, __LINE__,
+                  "Error adding Entity filter %s:%s:%s", s.c_str(), a.c_str(), n.c_str());
       err = static_cast<QoErr>(-1);
     }
   }
@@ -363,8 +376,8 @@ QoWord PaApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   for (const QoTUiListItem& r : b->list.rows) {
     const std::string name = Trimmed(r.columns[0]), value = Trimmed(r.columns[1]);
     if (QoDISAddParm(i, name.c_str(), value.c_str()))
-      QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), kSrcPa, __LINE__, "Error adding Parameter %s",
-                  name.c_str());
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), kSrcPa, __LINE__,
+                  "Error adding Parameter %s", name.c_str());
   }
   i->changed = 1;
   b->modified = 0;
@@ -383,8 +396,10 @@ QoTUiLayout MakeLayout(int32_t page) {
                 {QO_UI_BUTTON, 5, 1, At(offsetof(B, remove)), ""}};
   const int n = page == QO_UI_DIS_TRANSLATION ? 7 : page == QO_UI_DIS_FILTER ? 3 : 2;
   for (int k = 0; k < n; ++k) {
-    x.bindings.push_back({QO_UI_STATIC, 10 + 2 * k, 1, At(offsetof(B, labels) + k * sizeof(QoTUiStatic)), ""});
-    x.bindings.push_back({QO_UI_TEXT, 11 + 2 * k, 1, At(offsetof(B, fields) + k * sizeof(QoTUiEdit)), ""});
+    x.bindings.push_back(
+        {QO_UI_STATIC, 10 + 2 * k, 1, At(offsetof(B, labels) + k * sizeof(QoTUiStatic)), ""});
+    x.bindings.push_back(
+        {QO_UI_TEXT, 11 + 2 * k, 1, At(offsetof(B, fields) + k * sizeof(QoTUiEdit)), ""});
   }
   if (page == QO_UI_DIS_TRANSLATION) {
     x.bindings.push_back({QO_UI_STATIC, 30, 1, At(offsetof(B, classLabel)), ""});
@@ -444,7 +459,9 @@ const std::vector<std::string>& QoUiDisClassNames() {
   return names;
 }
 
-std::string QoUiDisCodeText(int32_t code) { return code == -1 ? Fmt("%9s", "*") : Fmt("%9s", std::to_string(code)); }
+std::string QoUiDisCodeText(int32_t code) {
+  return code == -1 ? Fmt("%9s", "*") : Fmt("%9s", std::to_string(code));
+}
 
 bool QoUiDisCodeValue(const std::string& text, int32_t maximum, int32_t& value) {
   if (text.find('*') != std::string::npos) {
@@ -510,8 +527,8 @@ int32_t QoUiDisRowsInsertModify(void* block) {
   } else {
     const int s = FirstSelected(b);
     if (s < 0) return 0;
-    if (QoUiDisAsk(QuestionText(b, "Modify", rows[s]), QO_UI_DIS_ICON_WARNING, QO_UI_DIS_BOX_YESNO) !=
-        QO_UI_DIS_ANSWER_YES)
+    if (QoUiDisAsk(QuestionText(b, "Modify", rows[s]), QO_UI_DIS_ICON_WARNING,
+                   QO_UI_DIS_BOX_YESNO) != QO_UI_DIS_ANSWER_YES)
       return 0;
     QoTUiListItem row;
     if (!BuildRow(b, row)) return 0;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/QoUtError.h"
-#include "core/QoUtObject.h"
 #include "addons/dis/pages/QoUiScDis.h"
 #include "addons/dis/pages/QoUiScDisRows.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
 #include "pages/QoUiPageRecord.h"
 
 using namespace qouidis;
@@ -16,15 +16,20 @@ using namespace qouidis;
 namespace {
 
 constexpr const char* kSrc = "QoUiVeDisI";
-constexpr const char* kCodeNames[7] = {"Kind", "Domain", "Country", "Category", "Sub Category", "Specific", "Extra"};
+constexpr const char* kCodeNames[7] = {"Kind",         "Domain",   "Country", "Category",
+                                       "Sub Category", "Specific", "Extra"};
 constexpr int32_t kCodeMax[7] = {255, 255, 65535, 255, 255, 255, 255};
 
 QoTDISVehicle* Veh(QoWord data) { return reinterpret_cast<QoTDISVehicle*>(data); }
 
 const uint8_t* Codes8(const QoTDISEntityType& t, int k) {
-  static const size_t off[7] = {offsetof(QoTDISEntityType, kind), offsetof(QoTDISEntityType, domain), 0,
-                                offsetof(QoTDISEntityType, category), offsetof(QoTDISEntityType, subcategory),
-                                offsetof(QoTDISEntityType, specific), offsetof(QoTDISEntityType, extra)};
+  static const size_t off[7] = {offsetof(QoTDISEntityType, kind),
+                                offsetof(QoTDISEntityType, domain),
+                                0,
+                                offsetof(QoTDISEntityType, category),
+                                offsetof(QoTDISEntityType, subcategory),
+                                offsetof(QoTDISEntityType, specific),
+                                offsetof(QoTDISEntityType, extra)};
   return reinterpret_cast<const uint8_t*>(&t) + off[k];
 }
 int32_t Code(const QoTDISEntityType& t, int k) { return k == 2 ? t.country : *Codes8(t, k); }
@@ -38,7 +43,8 @@ void SetCode(QoTDISEntityType& t, int k, double v) {
 
 std::string ModelDir(const char* path) {
   QoErr e = 0;
-  auto* home = path ? reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Home", 0, e)) : nullptr;
+  auto* home =
+      path ? reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Home", 0, e)) : nullptr;
   return !e && home ? std::string(home) + "/PyxData/Ebo/Models" : "";
 }
 
@@ -57,10 +63,13 @@ const QoTUiLayout& OutLayout() {
     for (int k = 0; k < 18; ++k) {
       if (k == 4) x.bindings.push_back({QO_UI_GROUP, 90, 1, nullptr, "Primary Entity Type"});
       if (k == 11) x.bindings.push_back({QO_UI_GROUP, 91, 1, nullptr, "Alternative Entity Type"});
-      x.bindings.push_back({QO_UI_STATIC, 10 + 2 * k, 1, At(offsetof(B, labels) + k * sizeof(QoTUiStatic)), ""});
-      x.bindings.push_back({QO_UI_EDIT, 11 + 2 * k, 1, At(offsetof(B, fields) + k * sizeof(QoTUiEdit)), ""});
+      x.bindings.push_back(
+          {QO_UI_STATIC, 10 + 2 * k, 1, At(offsetof(B, labels) + k * sizeof(QoTUiStatic)), ""});
+      x.bindings.push_back(
+          {QO_UI_EDIT, 11 + 2 * k, 1, At(offsetof(B, fields) + k * sizeof(QoTUiEdit)), ""});
     }
-    x.bindings.push_back({QO_UI_STATIC, 50, 1, At(offsetof(B, labels) + 18 * sizeof(QoTUiStatic)), ""});
+    x.bindings.push_back(
+        {QO_UI_STATIC, 50, 1, At(offsetof(B, labels) + 18 * sizeof(QoTUiStatic)), ""});
     x.bindings.push_back({QO_UI_EDIT, 51, 1, At(offsetof(B, marking)), ""});
     return x;
   }();
@@ -83,11 +92,13 @@ QoWord OutInitH(const char*, QoWord data, QoWord, QoErr& err) {
   IntEdit(b->fields[2], b->labels[2], "Application", s.application, 0, 65535);
   IntEdit(b->fields[3], b->labels[3], "Entity", s.entity, 0, 65535);
   for (int k = 0; k < 7; ++k) {
-    IntEdit(b->fields[4 + k], b->labels[4 + k], kCodeNames[k], Code(s.entityType, k), 0, kCodeMax[k]);
-    IntEdit(b->fields[11 + k], b->labels[11 + k], kCodeNames[k], Code(s.altEntityType, k), 0, kCodeMax[k]);
+    IntEdit(b->fields[4 + k], b->labels[4 + k], kCodeNames[k], Code(s.entityType, k), 0,
+            kCodeMax[k]);
+    IntEdit(b->fields[11 + k], b->labels[11 + k], kCodeNames[k], Code(s.altEntityType, k), 0,
+            kCodeMax[k]);
   }
-  TextEdit(b->marking, b->labels[18], "Entity Marking", std::string(s.marking, strnlen(s.marking, sizeof s.marking)),
-           true);
+  TextEdit(b->marking, b->labels[18], "Entity Marking",
+           std::string(s.marking, strnlen(s.marking, sizeof s.marking)), true);
   return Record(b);
 }
 
@@ -101,7 +112,9 @@ QoWord OutApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   }
   QoTDISEState& s = v->estate;
   v->outputEnable = b->enable.value ? 1 : 0;
-  auto low = [](double x, uint32_t mask) { return static_cast<uint32_t>(static_cast<int64_t>(x)) & mask; };
+  auto low = [](double x, uint32_t mask) {
+    return static_cast<uint32_t>(static_cast<int64_t>(x)) & mask;
+  };
   s.force = static_cast<uint8_t>(low(b->fields[0].value, 0xff));
   s.site = static_cast<uint16_t>(low(b->fields[1].value, 0xffff));
   s.application = static_cast<uint16_t>(low(b->fields[2].value, 0xffff));
@@ -111,7 +124,8 @@ QoWord OutApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
     SetCode(s.altEntityType, k, b->fields[11 + k].value);
   }
   std::memset(s.marking, 0, sizeof s.marking);
-  std::memcpy(s.marking, b->marking.text.data(), std::min(b->marking.text.size(), sizeof s.marking));
+  std::memcpy(s.marking, b->marking.text.data(),
+              std::min(b->marking.text.size(), sizeof s.marking));
   return 1;
 }
 
@@ -121,10 +135,13 @@ const QoTUiLayout& RcvLayout() {
     QoTUiLayout x;
     x.flags = 2;
     using B = QoTUiVeDisRcv;
-    x.bindings = {{QO_UI_STATIC, 1, 1, At(offsetof(B, idLabel)), ""}, {QO_UI_EDIT, 2, 1, At(offsetof(B, entityId)), ""}};
+    x.bindings = {{QO_UI_STATIC, 1, 1, At(offsetof(B, idLabel)), ""},
+                  {QO_UI_EDIT, 2, 1, At(offsetof(B, entityId)), ""}};
     for (int k = 0; k < 7; ++k) {
-      x.bindings.push_back({QO_UI_STATIC, 10 + 2 * k, 1, At(offsetof(B, codeLabels) + k * sizeof(QoTUiStatic)), ""});
-      x.bindings.push_back({QO_UI_EDIT, 11 + 2 * k, 1, At(offsetof(B, codes) + k * sizeof(QoTUiEdit)), ""});
+      x.bindings.push_back(
+          {QO_UI_STATIC, 10 + 2 * k, 1, At(offsetof(B, codeLabels) + k * sizeof(QoTUiStatic)), ""});
+      x.bindings.push_back(
+          {QO_UI_EDIT, 11 + 2 * k, 1, At(offsetof(B, codes) + k * sizeof(QoTUiEdit)), ""});
     }
     x.bindings.push_back({QO_UI_STATIC, 30, 1, At(offsetof(B, modelLabel)), ""});
     x.bindings.push_back({QO_UI_EDIT, 31, 1, At(offsetof(B, model)), ""});
@@ -180,21 +197,24 @@ QoWord RcvApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   Exec(path, QO_LOCAL, "DrawGfx", 0, nullptr, e);
   std::string codes[7];
   for (int k = 0; k < 7; ++k) codes[k] = Trimmed(b->codes[k].text);
-  const std::string q = "Would you like to update the DIS Entity Translation for " + codes[0] + ":" + codes[1] + ":" +
-                        codes[2] + ":" + codes[3] + ":" + codes[4] + ":" + codes[5] + ":" + codes[6] + " ?";
+  const std::string q = "Would you like to update the DIS Entity Translation for " + codes[0] +
+                        ":" + codes[1] + ":" + codes[2] + ":" + codes[3] + ":" + codes[4] + ":" +
+                        codes[5] + ":" + codes[6] + " ?";
   if (QoUiDisAsk(q, QO_UI_DIS_ICON_QUESTION, QO_UI_DIS_BOX_YESNO) != QO_UI_DIS_ANSWER_YES) return 1;
   int32_t n[7];
   for (int k = 0; k < 7; ++k)
     if (!QoUiDisCodeValue(codes[k], kCodeMax[k], n[k])) {
       QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), kSrc, __LINE__,
-                  "Entity Translation of %s not updated: the %s code \"%s\" is neither \"*\" nor a whole number "
+                  "Entity Translation of %s not updated: the %s code \"%s\" is neither \"*\" nor a "
+                  "whole number "
                   "from 0 to %d",
                   path, kCodeNames[k], codes[k].c_str(), kCodeMax[k]);
       return 1;
     }
   if (!v->settings) {
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, static_cast<QoErr>(-1), kSrc, __LINE__,
-                "Entity Translation of %s not updated: the vehicle's scenario has no DIS settings", path);
+                "Entity Translation of %s not updated: the vehicle's scenario has no DIS settings",
+                path);
     return 1;
   }
   e = 0;

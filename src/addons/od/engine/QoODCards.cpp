@@ -29,11 +29,15 @@ std::string BaseName(const char* path) {
 
 }  // namespace
 
-void QoODCardPass(FILE* f, double gap) { std::fprintf(f, "PASS                          %10.3lf\n", gap); }
+void QoODCardPass(FILE* f, double gap) {
+  std::fprintf(f, "PASS                          %10.3lf\n", gap);
+}
 void QoODCardMaxObs(FILE* f, int32_t a, int32_t b, int32_t c, int32_t d) {
   std::fprintf(f, "MAXOBS%8d   %7d%6d          %6d              %6d\n", a, b, c, d, 9960);
 }
-void QoODCardDataTdf(FILE* f, int32_t unit, int32_t fmt) { std::fprintf(f, "DATA        %2d  %1d\n", unit, fmt); }
+void QoODCardDataTdf(FILE* f, int32_t unit, int32_t fmt) {
+  std::fprintf(f, "DATA        %2d  %1d\n", unit, fmt);
+}
 void QoODCardEdit(FILE* f, const char* name, int32_t sta, int32_t code, int32_t sat,
                   const QoTODCardDate* start, const QoTODCardDate* stop) {
   std::fprintf(f, "%6s%8d%1d%2d%7d%6d          %20s%20s\n", name, sta, 1, code, sat, 0,
@@ -41,32 +45,46 @@ void QoODCardEdit(FILE* f, const char* name, int32_t sta, int32_t code, int32_t 
 }
 void QoODCardEndDat(FILE* f) { std::fputs("ENDDAT\n", f); }
 void QoODCardEndAll(FILE* f) { std::fputs("ENDALL\n", f); }
-void QoODCardGlobalTitles(FILE* f) { std::fputs("Global title 1\nGlobal title 2\nGlobal title 3\n", f); }
+void QoODCardGlobalTitles(FILE* f) {
+  std::fputs("Global title 1\nGlobal title 2\nGlobal title 3\n", f);
+}
 void QoODCardDelay(FILE* f, int32_t sta, int32_t sat, double delay) {
-  std::fprintf(f, "DELAY %8d%3d%7d%20.8lf%15s%13.1lf%8.3lf\n", sta, 0, sat, 0.0, E(delay, 15, 9).c_str(),
-               0.0, 0.0);
+  std::fprintf(f, "DELAY %8d%3d%7d%20.8lf%15s%13.1lf%8.3lf\n", sta, 0, sat, 0.0,
+               E(delay, 15, 9).c_str(), 0.0, 0.0);
 }
 void QoODCardEarth(FILE* f, int32_t deg, int32_t ord, double gm, double sma, double invf) {
-  std::fprintf(f, "EARTH %1d%1d%1d     %3d%3d    %20.3lf%15.3lf%13.6lf\n", 0, 0, 0, deg, ord, gm, sma, invf);
+  std::fprintf(f, "EARTH %1d%1d%1d     %3d%3d    %20.3lf%15.3lf%13.6lf\n", 0, 0, 0, deg, ord, gm,
+               sma, invf);
 }
 void QoODCardEarthSigma(FILE* f, int32_t deg, int32_t ord, double s) {
-  std::fprintf(f, "EARTH %1d%1d%1d     %3d%3d    %20.3f%15.3f%13.3f\n", 0, 0, 1, deg, ord, s, 0.0, 0.0);
+  std::fprintf(f, "EARTH %1d%1d%1d     %3d%3d    %20.3f%15.3f%13.3f\n", 0, 0, 1, deg, ord, s, 0.0,
+               0.0);
 }
-void QoODCardH2Love(FILE* f) { std::fprintf(f, "H2LOVE                  %20.8f%15.3f\n", 0.609, 0.0); }
-void QoODCardL2Love(FILE* f) { std::fprintf(f, "L2LOVE                  %20.8f%15.3f\n", 0.0852, 0.0); }
+void QoODCardH2Love(FILE* f) {
+  std::fprintf(f, "H2LOVE                  %20.8f%15.3f\n", 0.609, 0.0);
+}
+void QoODCardL2Love(FILE* f) {
+  std::fprintf(f, "L2LOVE                  %20.8f%15.3f\n", 0.0852, 0.0);
+}
 void QoODCardList(FILE* f) { std::fputs("LIST\n", f); }
-void QoODCardObsvu(FILE* f, int32_t v) { std::fprintf(f, "OBSVU %1d%1d            %4d\n", v, 0, 1); }
-void QoODCardPlanet(FILE* f, int32_t flag, int32_t code) { std::fprintf(f, "PLANET   %1d%04d\n", flag, code); }
+void QoODCardObsvu(FILE* f, int32_t v) {
+  std::fprintf(f, "OBSVU %1d%1d            %4d\n", v, 0, 1);
+}
+void QoODCardPlanet(FILE* f, int32_t flag, int32_t code) {
+  std::fprintf(f, "PLANET   %1d%04d\n", flag, code);
+}
 void QoODCardPlanets(FILE* f, const int32_t flags[10]) {
   static const int32_t kCodes[10] = {9999, 301, 400, 200, 100, 900, 700, 600, 500, 800};
   for (int i = 0; i < 10; ++i) {
-    if (i < 2) QoODCardPlanet(f, flags[i], kCodes[i]);
-    else if (flags[i] == 0) QoODCardPlanet(f, 0, kCodes[i]);
+    if (i < 2)
+      QoODCardPlanet(f, flags[i], kCodes[i]);
+    else if (flags[i] == 0)
+      QoODCardPlanet(f, 0, kCodes[i]);
   }
 }
 void QoODCardPrntvu(FILE* f) {
-  std::fprintf(f, "PRNTVU%2d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d\n", 61, 2, 1, 0, 0, 2, 2, 0, 0,
-               0, 2, 1, 0, 0, 0, 0, 0);
+  std::fprintf(f, "PRNTVU%2d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d%1d\n", 61, 2, 1, 0, 0, 2,
+               2, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0);
 }
 void QoODCardSmatrx(FILE* f) { std::fprintf(f, "SMATRX  %1d               %20.8lf\n", 1, -1.0); }
 void QoODCardTermvu(FILE* f) {
@@ -82,22 +100,26 @@ void QoODCardVlight(FILE* f) {
 }
 void QoODCardVoptim(FILE* f, int32_t a, int32_t b) {
   // six integer fields and the closing real: 0, 9, the two sizes, 440, 80
-  std::fprintf(f, "VOPTIM%1d %2d%4d%3d%3d%2d                                                  %8.1f \n", 0, 9,
-               a, b, 440, 80, 20000.0);
+  std::fprintf(
+      f, "VOPTIM%1d %2d%4d%3d%3d%2d                                                  %8.1f \n", 0,
+      9, a, b, 440, 80, 20000.0);
 }
 void QoODCardEndGlb(FILE* f, int32_t conv, int32_t mn, int32_t mx) {
   std::fprintf(f, "ENDGLB%02d%1d%1d%1d%1d\n", conv, mn, mx, 1, 3);
 }
 void QoODCardStapos(FILE* f, int32_t maxDr, int32_t maxSd, int32_t minTime) {
-  std::fprintf(f, "STAPOS%1d%1d%1d %4d%3d%3d%4d%20.8f%15.3f%13.1f%8.2f\n", 0, 1, 0, 50, maxDr, maxSd, minTime,
-               0.0, 0.0, 0.0, 0.0);
+  std::fprintf(f, "STAPOS%1d%1d%1d %4d%3d%3d%4d%20.8f%15.3f%13.1f%8.2f\n", 0, 1, 0, 50, maxDr,
+               maxSd, minTime, 0.0, 0.0, 0.0, 0.0);
 }
-void QoODCardElCutoff(FILE* f, double deg) { std::fprintf(f, "ELCUTOFF            %15.6lf\n", deg); }
+void QoODCardElCutoff(FILE* f, double deg) {
+  std::fprintf(f, "ELCUTOFF            %15.6lf\n", deg);
+}
 void QoODCardAdjusted(FILE* f, double lat, double lon, double h) {
   std::fprintf(f, "ADJUSTED%1d           %15.6lf%15.6lf%15.6lf\n", 0, lat * QO_OD_RAD_TO_ARCSEC,
                lon * QO_OD_RAD_TO_ARCSEC, h);
 }
-void QoODCardStation(FILE* f, const char* name, int32_t id, double lat, double lon, double h, QoErr& err) {
+void QoODCardStation(FILE* f, const char* name, int32_t id, double lat, double lon, double h,
+                     QoErr& err) {
   err = 0;
   double xyz[3] = {0, 0, 0};
   QoTAsCentBody* earth = QoAsCbFind("Earth", err);
@@ -105,19 +127,21 @@ void QoODCardStation(FILE* f, const char* name, int32_t id, double lat, double l
     const double lla[3] = {lat, lon, h};
     QoAsCb1PtLLAToCart(earth, lla, nullptr, xyz, nullptr, err);
   }
-  std::fprintf(f, "%-8s%1d %2d%8d%15.6lf%15.6lf%15.6lf %4d\n", name ? name : "", 2, 0, id, xyz[0], xyz[1],
-               xyz[2], 0);
+  std::fprintf(f, "%-8s%1d %2d%8d%15.6lf%15.6lf%15.6lf %4d\n", name ? name : "", 2, 0, id, xyz[0],
+               xyz[1], xyz[2], 0);
 }
 void QoODCardFixed(FILE* f) { std::fputs("FIXED\n", f); }
 void QoODCardEndSta(FILE* f) { std::fputs("ENDSTA\n", f); }
 void QoODCardArcTitles(FILE* f) { std::fputs("Arc title 1\nArc title 2\nArc title 3\n", f); }
 void QoODCardRefsys(FILE* f, int32_t mn, int32_t mx1, int32_t mx, const QoTODCardDate* ref) {
-  std::fprintf(f, "REFSYS%2d%1d%1d%2d        %20s\n", mx1, mn, mx, 0, D(ref, QO_OD_DATE_LONG).c_str());
+  std::fprintf(f, "REFSYS%2d%1d%1d%2d        %20s\n", mx1, mn, mx, 0,
+               D(ref, QO_OD_DATE_LONG).c_str());
 }
 void QoODCardSatpar(FILE* f, int32_t deg, int32_t id, double area, double mass) {
   std::fprintf(f, "SATPAR%1d%1d %1d%4d%3d%7d%20.8lf%15.3lf\n", 0, 0, 0, 0, deg, id, area, mass);
 }
-void QoODCardEpoch(FILE* f, const QoTODCardDate* e, const QoTODCardDate* s, const QoTODCardDate* t) {
+void QoODCardEpoch(FILE* f, const QoTODCardDate* e, const QoTODCardDate* s,
+                   const QoTODCardDate* t) {
   std::fprintf(f, "EPOCH               %20s%20s%20s\n", D(e, QO_OD_DATE_LONG).c_str(),
                D(s, QO_OD_DATE_LONG).c_str(), D(t, QO_OD_DATE_LONG).c_str());
 }
@@ -134,13 +158,16 @@ void QoODCardAccel(FILE* f, int32_t num, int32_t comp, int32_t est, int32_t id, 
     std::fprintf(f, "ACCEL%1d%1d%1d         %7d%20s%15s%13s\n", num, comp, est, id, v.c_str(),
                  D(date, QO_OD_DATE_SHORT).c_str(), s.c_str());
   else
-    std::fprintf(f, "ACCEL%1d%1d%1d         %7d%20s               %13s\n", num, comp, est, id, v.c_str(), s.c_str());
+    std::fprintf(f, "ACCEL%1d%1d%1d         %7d%20s               %13s\n", num, comp, est, id,
+                 v.c_str(), s.c_str());
 }
 void QoODCardDrag(FILE* f, int32_t id, double cd, double sigma) {
-  std::fprintf(f, "DRAG   %1d         %7d%20.8lf               %13s\n", 0, id, cd, E(sigma, 13, 7).c_str());
+  std::fprintf(f, "DRAG   %1d         %7d%20.8lf               %13s\n", 0, id, cd,
+               E(sigma, 13, 7).c_str());
 }
 void QoODCardSolrad(FILE* f, int32_t id, double cr, double sigma) {
-  std::fprintf(f, "SOLRAD %1d         %7d%20.8lf               %13s\n", 0, id, cr, E(sigma, 13, 7).c_str());
+  std::fprintf(f, "SOLRAD %1d         %7d%20.8lf               %13s\n", 0, id, cr,
+               E(sigma, 13, 7).c_str());
 }
 void QoODCardOrbfil(FILE* f, int32_t first, int32_t unit, int32_t v1, int32_t v2, int32_t id,
                     const QoTODCardDate* start, const QoTODCardDate* stop, double step) {
@@ -187,34 +214,46 @@ void QoODCardVarcov(FILE* f, int32_t id, int32_t flag, const double c[21]) {
   struct Line {
     int number;
     int first, count;
-  } lines[8] = {{10, 0, 4}, {11, 4, 2}, {20, 6, 4}, {21, 10, 1},
+  } lines[8] = {{10, 0, 4},  {11, 4, 2},  {20, 6, 4},  {21, 10, 1},
                 {30, 11, 4}, {40, 15, 3}, {50, 18, 2}, {60, 20, 1}};
   for (const Line& l : lines) {
     const std::string fmt = cut(l.count);
     const double* v = c + l.first;
     switch (l.count) {
-      case 4: std::fprintf(f, fmt.c_str(), flag, 1, l.number, id, v[0], v[1], v[2], v[3]); break;
-      case 3: std::fprintf(f, fmt.c_str(), flag, 1, l.number, id, v[0], v[1], v[2]); break;
-      case 2: std::fprintf(f, fmt.c_str(), flag, 1, l.number, id, v[0], v[1]); break;
-      default: std::fprintf(f, fmt.c_str(), flag, 1, l.number, id, v[0]); break;
+      case 4:
+        std::fprintf(f, fmt.c_str(), flag, 1, l.number, id, v[0], v[1], v[2], v[3]);
+        break;
+      case 3:
+        std::fprintf(f, fmt.c_str(), flag, 1, l.number, id, v[0], v[1], v[2]);
+        break;
+      case 2:
+        std::fprintf(f, fmt.c_str(), flag, 1, l.number, id, v[0], v[1]);
+        break;
+      default:
+        std::fprintf(f, fmt.c_str(), flag, 1, l.number, id, v[0]);
+        break;
     }
   }
 }
 
-void QoODCardBias(FILE* f, int32_t pbp, int32_t sta, int32_t sat, int32_t kind, int32_t meas, double value,
-                  double sigma, const QoTODCardDate* start, const QoTODCardDate* stop) {
+void QoODCardBias(FILE* f, int32_t pbp, int32_t sta, int32_t sat, int32_t kind, int32_t meas,
+                  double value, double sigma, const QoTODCardDate* start,
+                  const QoTODCardDate* stop) {
   const char* name = pbp ? "PBIAS " : (meas >= 55 && meas <= 60) ? "MBIAS1" : "MBIAS ";
   const int32_t code = kind == 0 ? meas : kind == 100 ? kind + meas : kind;
   const std::string s = D(start, QO_OD_DATE_SHORT), t = D(stop, QO_OD_DATE_BIASSTOP);
   if (std::strcmp(name, "MBIAS1") == 0) {
-    std::fprintf(f, "%6s        %3d       %20.8lf%15s%13s%8.6lf\n", name, code, value, s.c_str(), t.c_str(), sigma);
+    std::fprintf(f, "%6s        %3d       %20.8lf%15s%13s%8.6lf\n", name, code, value, s.c_str(),
+                 t.c_str(), sigma);
     std::fprintf(f, "%6s%8d\n", "MBIAS2", sta);
   } else {
-    std::fprintf(f, "%6s%8d%3d%7d%20.8lf%15s%13s%8.6lf\n", name, sta, code, sat, value, s.c_str(), t.c_str(), sigma);
+    std::fprintf(f, "%6s%8d%3d%7d%20.8lf%15s%13s%8.6lf\n", name, sta, code, sat, value, s.c_str(),
+                 t.c_str(), sigma);
   }
 }
 void QoODCardEditCtl(FILE* f, double mult, double irms, int32_t conv) {
-  std::fprintf(f, "EDIT  %1d%1d                %20.8lf%15.3lf             %8.2lf\n", 0, 0, mult, irms, conv / 100.0);
+  std::fprintf(f, "EDIT  %1d%1d                %20.8lf%15.3lf             %8.2lf\n", 0, 0, mult,
+               irms, conv / 100.0);
 }
 void QoODCardDataCtl(FILE* f) { std::fputs("DATA\n", f); }
 void QoODCardSelectCtl(FILE* f) { std::fputs("SELECT\n", f); }
@@ -237,15 +276,19 @@ FILE* QoODCreateScratchFile(const std::string& dir, const std::string& name) {
   return f;
 }
 
-void QoODWriteCntlFileList(const char* scratchDir, const char* flux, const char* ephem, const char* geo,
-                           const char* cardPath, const char* printoutPath, QoTODError* err) {
+void QoODWriteCntlFileList(const char* scratchDir, const char* flux, const char* ephem,
+                           const char* geo, const char* cardPath, const char* printoutPath,
+                           QoTODError* err) {
   const std::string dir = scratchDir ? scratchDir : "";
   if (err) err->code = 0;
   FILE* f = QoODCreateScratchFile(dir, "filist.ctl");
   if (!f) {
     QoODSetError(err, QO_OD_CNTL_LIST,
-                 "Error: Cannot create CNTL file list in scratch directory\nFile: filist.ctl\nScratch Dir: " + dir +
-                     "\nCheck write permission, available disk space, and the\nsetting of KELM Scratch Dir on "
+                 "Error: Cannot create CNTL file list in scratch directory\nFile: "
+                 "filist.ctl\nScratch Dir: " +
+                     dir +
+                     "\nCheck write permission, available disk space, and the\nsetting of KELM "
+                     "Scratch Dir on "
                      "the Scenario KELM-Database tab");
     return;
   }
@@ -259,9 +302,10 @@ void QoODWriteCntlFileList(const char* scratchDir, const char* flux, const char*
   struct {
     const char* unit;
     const char* name;
-  } rest[] = {{"07", "PC_Punch.txt"}, {"11", "PC_Intf.bin"},  {"12", nullptr},        {"30", "PC_TmpEp.tmp"},
-              {"40", "merged.df"},    {"41", "PC_IntfD.bin"}, {"42", "PC_ObsDr.tmp"}, {"43", "PC_PBias.tmp"},
-              {"50", "PC_Setup.tmp"}, {"52", "PC_Pass2.tmp"}, {"53", "PC_Pass3.tmp"}, {"60", "PC_80Col.txt"}};
+  } rest[] = {{"07", "PC_Punch.txt"}, {"11", "PC_Intf.bin"},  {"12", nullptr},
+              {"30", "PC_TmpEp.tmp"}, {"40", "merged.df"},    {"41", "PC_IntfD.bin"},
+              {"42", "PC_ObsDr.tmp"}, {"43", "PC_PBias.tmp"}, {"50", "PC_Setup.tmp"},
+              {"52", "PC_Pass2.tmp"}, {"53", "PC_Pass3.tmp"}, {"60", "PC_80Col.txt"}};
   for (const auto& r : rest) {
     if (!r.name) {
       QoODWriteFileListLine(f, r.unit, geo, nullptr);
@@ -288,11 +332,12 @@ void QoODWriteExecFileList(const char* scratchDir, const char* runFile, QoTODErr
   const struct {
     const char* unit;
     const char* name;
-  } head[] = {{"01", "PE_Ephem.tmp"}, {"02", "PE_ArcCm.tmp"}, {"03", "PE_ArcDy.tmp"}, {"04", "PE_TrkDa.tmp"},
-              {"06", nullptr},        {"07", "PE_Punch.txt"}, {"08", "PE_CrtEp.txt"}, {"09", "PE_80Col.txt"},
-              {"10", "PE_KplEp.txt"}, {"11", "PC_Intf.bin"},  {"12", "PC_IntfD.bin"}, {"13", "PE_ObsDt.tmp"},
-              {"14", "PE_Setup.tmp"}, {"15", "PE_NrmPt.txt"}, {"16", "PE_PrePr.txt"}, {"19", "PE_ObsRe.bin"},
-              {"20", "PE_ObsOu.bin"}};
+  } head[] = {{"01", "PE_Ephem.tmp"}, {"02", "PE_ArcCm.tmp"}, {"03", "PE_ArcDy.tmp"},
+              {"04", "PE_TrkDa.tmp"}, {"06", nullptr},        {"07", "PE_Punch.txt"},
+              {"08", "PE_CrtEp.txt"}, {"09", "PE_80Col.txt"}, {"10", "PE_KplEp.txt"},
+              {"11", "PC_Intf.bin"},  {"12", "PC_IntfD.bin"}, {"13", "PE_ObsDt.tmp"},
+              {"14", "PE_Setup.tmp"}, {"15", "PE_NrmPt.txt"}, {"16", "PE_PrePr.txt"},
+              {"19", "PE_ObsRe.bin"}, {"20", "PE_ObsOu.bin"}};
   for (const auto& h : head) line(h.unit, h.name ? h.name : BaseName(runFile));
   char u[12], n[32];
   for (int i = 21; i <= 39; ++i) {

@@ -69,9 +69,9 @@ void QoODCardResidu(FILE* f, int32_t a, int32_t b);
 void QoODCardStep(FILE* f, int32_t trackingId, double step);
 // Eight lines; the exponent forms when a diagonal entry is below 0.01.
 void QoODCardVarcov(FILE* f, int32_t trackingId, int32_t flag, const double cov[21]);
-void QoODCardBias(FILE* f, int32_t passByPass, int32_t stationId, int32_t satField,
-                  int32_t kind, int32_t measCode, double value, double sigma,
-                  const QoTODCardDate* start, const QoTODCardDate* stop);
+void QoODCardBias(FILE* f, int32_t passByPass, int32_t stationId, int32_t satField, int32_t kind,
+                  int32_t measCode, double value, double sigma, const QoTODCardDate* start,
+                  const QoTODCardDate* stop);
 void QoODCardEditCtl(FILE* f, double edSigMult, double irms, int32_t convCrit);
 void QoODCardDataCtl(FILE* f);
 void QoODCardSelectCtl(FILE* f);

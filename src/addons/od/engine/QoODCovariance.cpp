@@ -12,8 +12,10 @@ struct Bytes {
   size_t at = 0;
   bool ok = true;
   void skip(size_t n) {
-    if (at + n > b.size()) ok = false;
-    else at += n;
+    if (at + n > b.size())
+      ok = false;
+    else
+      at += n;
   }
   double value() {
     if (at + 8 > b.size()) {
@@ -52,7 +54,8 @@ int32_t QoODReadCovarianceFile(const std::string& path, QoTODCovMatrix& used, st
   if (!f) return 305;
   Bytes in;
   unsigned char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) in.b.insert(in.b.end(), buf, buf + n);
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    in.b.insert(in.b.end(), buf, buf + n);
   std::fclose(f);
   // no run may ask for more values than the file could hold
   const double most = static_cast<double>(in.b.size() / 8);
@@ -74,9 +77,11 @@ int32_t QoODReadCovarianceFile(const std::string& path, QoTODCovMatrix& used, st
     in.skip(8);
     const double c = in.value();
     size_t q = 0;
-    if (!in.ok || !Count((c - 1) * 0.125, most, q)) return bad("a matrix dimension that does not fit the file");
+    if (!in.ok || !Count((c - 1) * 0.125, most, q))
+      return bad("a matrix dimension that does not fit the file");
     std::vector<double> eight;
-    if (static_cast<double>(8 * q) > most) return bad("a matrix dimension that does not fit the file");
+    if (static_cast<double>(8 * q) > most)
+      return bad("a matrix dimension that does not fit the file");
     in.chunked(8 * q, &eight);
     if (!in.ok) break;
     m.codes.assign(eight.begin(), eight.begin() + static_cast<long>(q));
@@ -92,7 +97,8 @@ int32_t QoODReadCovarianceFile(const std::string& path, QoTODCovMatrix& used, st
       in.skip(4);
       in.value();
       size_t len = 0;
-      if (!Count(in.value(), most, len) || len != q - r) return bad("a matrix row of the wrong length");
+      if (!Count(in.value(), most, len) || len != q - r)
+        return bad("a matrix row of the wrong length");
       std::vector<double> row;
       in.chunked(len + 1, &row, 2);  // the row, then one more value; the two leading ones counted
       row.pop_back();

@@ -78,10 +78,14 @@ struct Step {
   int32_t kind;
   const char* what;  // in the failure messages
 };
-const Step kTdf{"tdf", "TDFstdout", "TDFstderr", "KELM_TDF_shell_output.txt", QO_OD_STEP_TDF, "TDF"};
-const Step kMerge{"merge_df", "MRGstdout", "MRGstderr", "KELM_MRG_shell_output.txt", QO_OD_STEP_MERGE, "Merge"};
-const Step kCntl{"cntl", "CNTLstdout", "CNTLstderr", "PC_shell_output.txt", QO_OD_STEP_CNTL, "CNTL"};
-const Step kExec{"exec", "EXECstdout", "EXECstderr", "PE_shell_output.txt", QO_OD_STEP_EXEC, "EXEC"};
+const Step kTdf{"tdf",          "TDFstdout", "TDFstderr", "KELM_TDF_shell_output.txt",
+                QO_OD_STEP_TDF, "TDF"};
+const Step kMerge{"merge_df",       "MRGstdout", "MRGstderr", "KELM_MRG_shell_output.txt",
+                  QO_OD_STEP_MERGE, "Merge"};
+const Step kCntl{"cntl",          "CNTLstdout", "CNTLstderr", "PC_shell_output.txt",
+                 QO_OD_STEP_CNTL, "CNTL"};
+const Step kExec{"exec",          "EXECstdout", "EXECstderr", "PE_shell_output.txt",
+                 QO_OD_STEP_EXEC, "EXEC"};
 
 int OpenFresh(const std::string& path) {
   // a fresh file for every step: an older run's tail must not reach the scan; a link, FIFO or
@@ -133,8 +137,8 @@ void RunStep(const Step& s, const char* scratchDir, QoTODError* err) {
   const bool gone1 = ::unlink(outPath.c_str()) == 0, gone2 = ::unlink(errPath.c_str()) == 0;
   if (!gone1 || !gone2)
     QoODSetError(err, QO_OD_REMOVE_FILES,
-                 std::string("Error: Cannot remove ") + s.what + " shell files\nFile 1: " + outPath +
-                     "\nFile 2: " + errPath);
+                 std::string("Error: Cannot remove ") + s.what +
+                     " shell files\nFile 1: " + outPath + "\nFile 2: " + errPath);
 }
 
 // The 508 text for a program the shell did not find.
@@ -148,9 +152,10 @@ void NotFound(const std::string& a, QoTODError* err) {
                      "\nVerify that KelmDir is set correctly\non the Scenario KELM-Database tab");
     return;
   }
-  QoODSetError(err, QO_OD_NOT_FOUND, "Error trying to find TRAKOR executable\nExecutable: " + a +
-                                         "\nVerify that KelmDir is set correctly\non the Scenario "
-                                         "KELM-Database tab");
+  QoODSetError(err, QO_OD_NOT_FOUND,
+               "Error trying to find TRAKOR executable\nExecutable: " + a +
+                   "\nVerify that KelmDir is set correctly\non the Scenario "
+                   "KELM-Database tab");
 }
 
 }  // namespace
@@ -182,14 +187,15 @@ void QoODRunProgram(const char* program, const char* workDir, int outFd, int, in
     return st == QO_PCT_CANCELLED;
   };
   const pyx::platform::CapturedRun r =
-      status == QO_PCT_CANCELLED ? pyx::platform::CapturedRun{0, -1, 0, true}
-                                 : pyx::platform::runCaptured(program ? program : "", workDir ? workDir : "",
-                                                              outFd, poll);
+      status == QO_PCT_CANCELLED
+          ? pyx::platform::CapturedRun{0, -1, 0, true}
+          : pyx::platform::runCaptured(program ? program : "", workDir ? workDir : "", outFd, poll);
   QoUtPctCmpltEnd(bar);
   if (r.cancelled) {
     c = QO_OD_CANCELLED;
   } else if (r.startError) {
-    std::fprintf(stderr, "Create process failed: %s: %s\n", program ? program : "", std::strerror(r.startError));
+    std::fprintf(stderr, "Create process failed: %s: %s\n", program ? program : "",
+                 std::strerror(r.startError));
     // said in the captured output as a shell would have said it, so that the scan names the
     // program and its folder
     if (r.startError == ENOENT && outFd >= 0) {
@@ -213,11 +219,16 @@ void QoODRunExec(const char* scratchDir, QoTODError* err) { RunStep(kExec, scrat
 
 const char* QoODShellOutputName(int32_t kind) {
   switch (kind) {
-    case QO_OD_STEP_TDF: return kTdf.shell;
-    case QO_OD_STEP_CNTL: return kCntl.shell;
-    case QO_OD_STEP_EXEC: return kExec.shell;
-    case QO_OD_STEP_MERGE: return kMerge.shell;
-    default: return "";
+    case QO_OD_STEP_TDF:
+      return kTdf.shell;
+    case QO_OD_STEP_CNTL:
+      return kCntl.shell;
+    case QO_OD_STEP_EXEC:
+      return kExec.shell;
+    case QO_OD_STEP_MERGE:
+      return kMerge.shell;
+    default:
+      return "";
   }
 }
 
@@ -350,16 +361,21 @@ void QoODCheckCntlPrintout(const char* printoutPath, QoTODError* err) {
       }
     } else if (w == "NO") {
       if (next({"OBSERVATIONS", "FOUND"}))
-        QoODSetError(err, QO_OD_NO_OBS, "Error: No observations were found to\nprocess for this orbit determination");
+        QoODSetError(err, QO_OD_NO_OBS,
+                     "Error: No observations were found to\nprocess for this orbit determination");
     } else if (w == "EXECUTION") {
       if (next({"TERMINATING", "IN", "TDIF"}))
-        QoODSetError(err, QO_OD_FLUX_SPAN, "Error: Flux, polar motion, and UT1 data\ndoes not cover sufficient time span");
+        QoODSetError(
+            err, QO_OD_FLUX_SPAN,
+            "Error: Flux, polar motion, and UT1 data\ndoes not cover sufficient time span");
     } else if (w == "REQUESTED") {
       if (next({"DATE"}))
-        QoODSetError(err, QO_OD_EPH_BEFORE, "Error: Requested date occurs prior to\nthe start of the JPL ephemeris file");
+        QoODSetError(err, QO_OD_EPH_BEFORE,
+                     "Error: Requested date occurs prior to\nthe start of the JPL ephemeris file");
     } else if (w == "UNEXPECTED") {
       if (next({"END", "OF", "FILE", "ENCOUNTERED", "WHILE", "READING", "EPHEMERIS"}))
-        QoODSetError(err, QO_OD_EPH_AFTER, "Error: Requested date occurs after\nthe end of the JPL ephemeris file");
+        QoODSetError(err, QO_OD_EPH_AFTER,
+                     "Error: Requested date occurs after\nthe end of the JPL ephemeris file");
     } else if (w == "BINARY") {
       std::vector<std::string> v = Words(f, 3);
       if (v[1] == "PASS" && v[2] == "DIRECTORY") QoODSetError(err, QO_OD_ALLOC_SIZES, "");

@@ -8,7 +8,12 @@
 #include "addons/od/engine/QoODError.h"
 
 // Step kinds of the shell-output scan.
-enum : int32_t { QO_OD_STEP_TDF = 0, QO_OD_STEP_CNTL = 1, QO_OD_STEP_EXEC = 2, QO_OD_STEP_MERGE = 4 };
+enum : int32_t {
+  QO_OD_STEP_TDF = 0,
+  QO_OD_STEP_CNTL = 1,
+  QO_OD_STEP_EXEC = 2,
+  QO_OD_STEP_MERGE = 4
+};
 
 // The engine folder of this installation: the config store's KelmDir (the user's, else the
 // installation's), else the "odengine" folder beside the running program. Scenario files

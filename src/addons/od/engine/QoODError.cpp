@@ -21,11 +21,30 @@ std::vector<std::string> QoODErrorLines(const QoTODError& err) {
   switch (err.code) {
     case 1:
       return {"Error: Memory allocation failed", t};
-    case 101: case 102: case 103: case 104: case 105: case 108: case 201:
-    case 207: case 208: case 209: case 210: case 302: case 303: case 304: case 306:
-    case 508: case 510: case 512: case 513:
+    case 101:
+    case 102:
+    case 103:
+    case 104:
+    case 105:
+    case 108:
+    case 201:
+    case 207:
+    case 208:
+    case 209:
+    case 210:
+    case 302:
+    case 303:
+    case 304:
+    case 306:
+    case 508:
+    case 510:
+    case 512:
+    case 513:
       return {t};
-    case 106: case 107: case 205: case 307:
+    case 106:
+    case 107:
+    case 205:
+    case 307:
       return {"Error: Unable to execute TRAKOR - see file", t};
     case 212:
       return {"Error: Increase the Optimization and", "Allocation Parameters from the Scenario",
@@ -36,9 +55,12 @@ std::vector<std::string> QoODErrorLines(const QoTODError& err) {
       std::string arch = lf == std::string::npos || lf + 2 > t.size() ? "" : t.substr(lf + 2);
       arch = arch.substr(0, arch.find('\''));
       const char* env = std::getenv("ORKA_POD_BIN");
-      return {"Error: Unable to locate TRAKOR executable", "Executable: " + exe,
-              "Architecture: " + arch, std::string("ORKA_POD_BIN: ") + (env ? env : ""),
-              "Verify that the ORKA_POD_BIN environment", "variable is set correctly"};
+      return {"Error: Unable to locate TRAKOR executable",
+              "Executable: " + exe,
+              "Architecture: " + arch,
+              std::string("ORKA_POD_BIN: ") + (env ? env : ""),
+              "Verify that the ORKA_POD_BIN environment",
+              "variable is set correctly"};
     }
     case 509:
       return {"Error: Unable to open KELM input file:", t};
@@ -51,7 +73,8 @@ std::vector<std::string> QoODErrorLines(const QoTODError& err) {
     case 527:
       return {"Error: Environment variable", "ORKA_POD_BIN is not a valid directory:", t};
     case QO_OD_CANCELLED:
-      return {"Error: The engine run was cancelled", "Its program was ended; nothing was read back"};
+      return {"Error: The engine run was cancelled",
+              "Its program was ended; nothing was read back"};
     default:
       return {"Error: Unknown error has occured", "Error: " + std::to_string(err.code)};
   }
@@ -94,9 +117,11 @@ std::string QoODFormatExponent(double value, int32_t width, int32_t precision) {
   const int exponent = std::atoi(e + 1);
   std::string s(buf, static_cast<size_t>(e - buf));
   char tail[16];
-  std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+  std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+',
+                exponent < 0 ? -exponent : exponent);
   s += tail;
-  if (static_cast<int32_t>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  if (static_cast<int32_t>(s.size()) < width)
+    s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
   return s;
 }
 

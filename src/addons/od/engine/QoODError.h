@@ -10,19 +10,19 @@
 // Codes of the engine interface.
 enum : int32_t {
   QO_OD_NO_MEMORY = 1,
-  QO_OD_CREATE_FILE = 105,   // a capture or shell output file cannot be made
-  QO_OD_CNTL_LIST = 201,     // filist.ctl cannot be made
-  QO_OD_CNTL_CARDS = 202,    // the control-card file cannot be made
-  QO_OD_NO_PRINTOUT = 203,   // the control printout cannot be opened
-  QO_OD_NO_NORMAL_END = 204, // the control printout has no normal end
+  QO_OD_CREATE_FILE = 105,    // a capture or shell output file cannot be made
+  QO_OD_CNTL_LIST = 201,      // filist.ctl cannot be made
+  QO_OD_CNTL_CARDS = 202,     // the control-card file cannot be made
+  QO_OD_NO_PRINTOUT = 203,    // the control printout cannot be opened
+  QO_OD_NO_NORMAL_END = 204,  // the control printout has no normal end
   QO_OD_NO_OBS = 207,
   QO_OD_EPH_BEFORE = 208,
   QO_OD_EPH_AFTER = 209,
   QO_OD_FLUX_SPAN = 210,
   QO_OD_ALLOC_SIZES = 212,
-  QO_OD_EXEC_LIST = 301,     // filist.exc cannot be made
-  QO_OD_NO_EXECUTABLE = 507, // the engine says it cannot find one of its programs
-  QO_OD_NOT_FOUND = 508,     // the shell says a program is not there
+  QO_OD_EXEC_LIST = 301,      // filist.exc cannot be made
+  QO_OD_NO_EXECUTABLE = 507,  // the engine says it cannot find one of its programs
+  QO_OD_NOT_FOUND = 508,      // the shell says a program is not there
   QO_OD_OPEN_INPUT = 509,
   QO_OD_RGROW = 510,
   QO_OD_TERMINATED = 511,
@@ -34,7 +34,7 @@ enum : int32_t {
   QO_OD_BAD_FLUX = 528,
   QO_OD_BAD_EPHEM = 529,
   QO_OD_BAD_GEOPOT = 530,
-  QO_OD_CANCELLED = 1001,    // the user cancelled while a program ran
+  QO_OD_CANCELLED = 1001,  // the user cancelled while a program ran
   QO_OD_NULL_RECORD = 4000,
 };
 

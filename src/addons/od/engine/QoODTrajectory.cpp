@@ -10,7 +10,8 @@
 namespace {
 
 constexpr size_t kRecordValues = 128;
-constexpr size_t kRecordBytes = kRecordValues * 8 + 8;  // the values, then end and next start markers
+constexpr size_t kRecordBytes =
+    kRecordValues * 8 + 8;  // the values, then end and next start markers
 constexpr size_t kGroupValues = 16 * kRecordValues;
 
 struct File {
@@ -25,7 +26,9 @@ struct File {
     return v;
   }
   // The group's first record is there (the end marker is tested after it alone).
-  bool hasFirstRecord(size_t group) const { return 4 + (group * 16 + 1) * kRecordBytes - 8 <= bytes.size(); }
+  bool hasFirstRecord(size_t group) const {
+    return 4 + (group * 16 + 1) * kRecordBytes - 8 <= bytes.size();
+  }
 };
 
 bool Round(double v, double lo, double hi, int64_t& out) {
@@ -38,26 +41,31 @@ bool Round(double v, double lo, double hi, int64_t& out) {
 
 }  // namespace
 
-void QoODReadTrajectory(FILE* f, int32_t id, int32_t* count, double** times, double** positions, double** velocities,
-                        int32_t* error, std::string* why) {
+void QoODReadTrajectory(FILE* f, int32_t id, int32_t* count, double** times, double** positions,
+                        double** velocities, int32_t* error, std::string* why) {
   auto fail = [&](const char* reason) {
     if (why) *why = reason;
     if (error) *error = -1;
   };
-  if (!f || !count || !times || !positions || !velocities || !error) return fail("a missing argument");
+  if (!f || !count || !times || !positions || !velocities || !error)
+    return fail("a missing argument");
   *error = 0;
   File file;
   unsigned char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) file.bytes.insert(file.bytes.end(), buf, buf + n);
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    file.bytes.insert(file.bytes.end(), buf, buf + n);
   if (file.groups() < 1) return fail("no header");
   int64_t skip, n, k, d, p;
-  if (!Round(file.at(0, 1), 0, 1e6, skip) || !Round(file.at(0, 6), 1, 50, n) || !Round(file.at(0, 7), 6, 2048, k) ||
-      !Round(file.at(0, 9), 0, 1021, d) || !Round(file.at(0, 19), 0, 1e8, p))
+  if (!Round(file.at(0, 1), 0, 1e6, skip) || !Round(file.at(0, 6), 1, 50, n) ||
+      !Round(file.at(0, 7), 6, 2048, k) || !Round(file.at(0, 9), 0, 1021, d) ||
+      !Round(file.at(0, 19), 0, 1e8, p))
     return fail("header counts out of range");
   int64_t slot = -1;
   for (int64_t i = 0; i < n && slot < 0; ++i) {
     int64_t sid;
-    if (Round(file.at(0, 300 + static_cast<size_t>(i)), -2147483648.0, 2147483647.0, sid) && sid == id) slot = i;
+    if (Round(file.at(0, 300 + static_cast<size_t>(i)), -2147483648.0, 2147483647.0, sid) &&
+        sid == id)
+      slot = i;
   }
   if (slot < 0) return fail("no slot for the satellite");
   std::vector<double> t, pos, vel;
@@ -71,12 +79,14 @@ void QoODReadTrajectory(FILE* f, int32_t id, int32_t* count, double** times, dou
     if (5 + static_cast<size_t>(m) > kGroupValues ||
         first + static_cast<size_t>(m * n * k) > kGroupValues)
       return fail("a group's points do not fit the group");
-    if (static_cast<int64_t>(t.size()) + m > p) return fail("more points than the header's capacity");
+    if (static_cast<int64_t>(t.size()) + m > p)
+      return fail("more points than the header's capacity");
     const double j0 = 2430000.5 + (file.at(g, 3) - file.at(g, 2)) / 86400.0;
     for (int64_t i = 0; i < m; ++i) {
       t.push_back(j0 + file.at(g, 5 + static_cast<size_t>(i)) / 86400.0);
       const size_t base = first + static_cast<size_t>((i * n + slot) * k);
-      for (int c = 0; c < 3; ++c) pos.push_back(file.at(g, base + c)), vel.push_back(file.at(g, base + 3 + c));
+      for (int c = 0; c < 3; ++c)
+        pos.push_back(file.at(g, base + c)), vel.push_back(file.at(g, base + 3 + c));
     }
   }
   for (double v : pos)

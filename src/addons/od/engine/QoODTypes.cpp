@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -72,19 +72,19 @@ struct NameCode {
   Conv conv;
 };
 const NameCode kVocabulary[] = {
-    {"X", 1, kDistance},          {"Y", 2, kDistance},          {"Z", 3, kDistance},
-    {"SMA", 7, kDistance},        {"X VEL", 4, kVelocity},      {"Y VEL", 5, kVelocity},
-    {"Z VEL", 6, kVelocity},      {"INCLIN", 9, kAngle},        {"RAAN", 10, kAngle},
-    {"AOP", 11, kAngle},          {"MEAN ANOM", 12, kAngle},    {"RT ASCEN", 13, kAngle},
-    {"DECLIN", 14, kAngle},       {"AZ", 17, kAngle},           {"EL", 18, kAngle},
-    {"X ANGLE", 19, kAngle},      {"Y ANGLE", 20, kAngle},      {"ECC", 8, kAsIs},
-    {"L COSINE", 21, kAsIs},      {"M COSINE", 22, kAsIs},      {"1W RANGE", 41, kAsIs},
-    {"1W RRATE", 42, kAsIs},      {"1W SS RANGE", 39, kAsIs},   {"1W SS RRATE", 40, kAsIs},
-    {"2W X RANGE", 45, kAsIs},    {"2W X RRATE", 46, kAsIs},    {"2W SS RANGE", 49, kAsIs},
-    {"2W SS RRATE", 50, kAsIs},   {"2W RANGE", 51, kAsIs},      {"2W RRATE", 52, kAsIs},
-    {"3W RANGE", 53, kAsIs},      {"3W RRATE", 54, kAsIs},      {"3W SS RANGE", 55, kAsIs},
-    {"3W SS RRATE", 56, kAsIs},   {"4W SS RANGE", 57, kAsIs},   {"4W SS RRATE", 58, kAsIs},
-    {"4W ST RANGE", 59, kAsIs},   {"4W ST RRATE", 60, kAsIs},
+    {"X", 1, kDistance},        {"Y", 2, kDistance},        {"Z", 3, kDistance},
+    {"SMA", 7, kDistance},      {"X VEL", 4, kVelocity},    {"Y VEL", 5, kVelocity},
+    {"Z VEL", 6, kVelocity},    {"INCLIN", 9, kAngle},      {"RAAN", 10, kAngle},
+    {"AOP", 11, kAngle},        {"MEAN ANOM", 12, kAngle},  {"RT ASCEN", 13, kAngle},
+    {"DECLIN", 14, kAngle},     {"AZ", 17, kAngle},         {"EL", 18, kAngle},
+    {"X ANGLE", 19, kAngle},    {"Y ANGLE", 20, kAngle},    {"ECC", 8, kAsIs},
+    {"L COSINE", 21, kAsIs},    {"M COSINE", 22, kAsIs},    {"1W RANGE", 41, kAsIs},
+    {"1W RRATE", 42, kAsIs},    {"1W SS RANGE", 39, kAsIs}, {"1W SS RRATE", 40, kAsIs},
+    {"2W X RANGE", 45, kAsIs},  {"2W X RRATE", 46, kAsIs},  {"2W SS RANGE", 49, kAsIs},
+    {"2W SS RRATE", 50, kAsIs}, {"2W RANGE", 51, kAsIs},    {"2W RRATE", 52, kAsIs},
+    {"3W RANGE", 53, kAsIs},    {"3W RRATE", 54, kAsIs},    {"3W SS RANGE", 55, kAsIs},
+    {"3W SS RRATE", 56, kAsIs}, {"4W SS RANGE", 57, kAsIs}, {"4W SS RRATE", 58, kAsIs},
+    {"4W ST RANGE", 59, kAsIs}, {"4W ST RRATE", 60, kAsIs},
 };
 
 // Residual printout names: groups 0 and 1 are compared as prefixes, group 2 exactly.
@@ -95,30 +95,30 @@ struct ResidName {
   Factors f;
 };
 const ResidName kPrefixNames[] = {
-    {"PCE XDOT", 4, kRate},     {"PCE YDOT", 5, kRate},     {"PCE ZDOT", 6, kRate},
-    {"PCE X", 1, kPosRange},    {"PCE Y", 2, kPosRange},    {"PCE Z", 3, kPosRange},
-    {"SEMI AXS", 7, kPosRange}, {"ECCENT", 8, kEcc},        {"INCLIN", 9, kAngles},
-    {"RA NODE", 10, kAngles},   {"ARG PERG", 11, kAngles},  {"MN ANOM", 12, kAngles},
-    {"RT ASCN", 13, kAngles},   {"DECLIN", 14, kAngles},    {"AZIMUTH", 17, kAngles},
-    {"ELEVATN", 18, kAngles},   {"X ANGLE", 19, kAngles},   {"Y ANGLE", 20, kAngles},
-    {"L COSINE", 21, kCosines}, {"M COSINE", 22, kCosines}, {"1W RANGE", 41, kPosRange},
-    {"1W RRATE", 42, kRate},    {"SS1W RNG", 43, kPosRange}, {"SS1W RRT", 44, kRate},
-    {"PL1W RNG", 45, kPosRange}, {"PL1W RRT", 46, kRate},   {"SS2W RNG", 49, kPosRange},
-    {"SS2W RRT", 50, kRate},    {"2W RANGE", 51, kPosRange}, {"2W RRATE", 52, kRate},
-    {"3W RANGE", 53, kPosRange}, {"3W RRATE", 54, kRate},   {"SS3W RNG", 55, kPosRange},
-    {"SS3W RRT", 56, kRate},    {"SS4W RNG", 57, kPosRange}, {"SS4W RRT", 58, kRate},
+    {"PCE XDOT", 4, kRate},      {"PCE YDOT", 5, kRate},      {"PCE ZDOT", 6, kRate},
+    {"PCE X", 1, kPosRange},     {"PCE Y", 2, kPosRange},     {"PCE Z", 3, kPosRange},
+    {"SEMI AXS", 7, kPosRange},  {"ECCENT", 8, kEcc},         {"INCLIN", 9, kAngles},
+    {"RA NODE", 10, kAngles},    {"ARG PERG", 11, kAngles},   {"MN ANOM", 12, kAngles},
+    {"RT ASCN", 13, kAngles},    {"DECLIN", 14, kAngles},     {"AZIMUTH", 17, kAngles},
+    {"ELEVATN", 18, kAngles},    {"X ANGLE", 19, kAngles},    {"Y ANGLE", 20, kAngles},
+    {"L COSINE", 21, kCosines},  {"M COSINE", 22, kCosines},  {"1W RANGE", 41, kPosRange},
+    {"1W RRATE", 42, kRate},     {"SS1W RNG", 43, kPosRange}, {"SS1W RRT", 44, kRate},
+    {"PL1W RNG", 45, kPosRange}, {"PL1W RRT", 46, kRate},     {"SS2W RNG", 49, kPosRange},
+    {"SS2W RRT", 50, kRate},     {"2W RANGE", 51, kPosRange}, {"2W RRATE", 52, kRate},
+    {"3W RANGE", 53, kPosRange}, {"3W RRATE", 54, kRate},     {"SS3W RNG", 55, kPosRange},
+    {"SS3W RRT", 56, kRate},     {"SS4W RNG", 57, kPosRange}, {"SS4W RRT", 58, kRate},
     {"4W RANGE", 59, kPosRange}, {"4W RRATE", 60, kRate},
 };
 const ResidName kExactNames[] = {
-    {"DT1W RNG  ", 61, kPosRange}, {"DT1W RRT  ", 62, kRate}, {"DS1W RNG  ", 63, kPosRange},
+    {"DT1W RNG  ", 61, kPosRange}, {"DT1W RRT  ", 62, kRate},     {"DS1W RNG  ", 63, kPosRange},
     {"DS1W RRT  ", 64, kRate},     {"DSS1WRNG  ", 65, kPosRange}, {"DSS1WRRT  ", 66, kRate},
-    {"DST1WRNG  ", 67, kPosRange}, {"DST1WRRT  ", 68, kRate}, {"DPL1WRNG  ", 69, kPosRange},
+    {"DST1WRNG  ", 67, kPosRange}, {"DST1WRRT  ", 68, kRate},     {"DPL1WRNG  ", 69, kPosRange},
     {"DPL1WRRT  ", 70, kRate},     {"2D1W RNG  ", 71, kPosRange}, {"2D1W RRT  ", 72, kRate},
-    {"DSS3WRNG  ", 73, kPosRange}, {"DSS3WRRT  ", 74, kRate}, {"3D2W RNG  ", 77, kPosRange},
+    {"DSS3WRNG  ", 73, kPosRange}, {"DSS3WRRT  ", 74, kRate},     {"3D2W RNG  ", 77, kPosRange},
     {"3D2W RRT  ", 78, kRate},     {"DSS4WRNG  ", 79, kPosRange}, {"DSS4WRRT  ", 80, kRate},
-    {"DTT4WRNG  ", 81, kPosRange}, {"DTT4WRRT  ", 82, kRate}, {"DTS4WRNG  ", 83, kPosRange},
+    {"DTT4WRNG  ", 81, kPosRange}, {"DTT4WRRT  ", 82, kRate},     {"DTS4WRNG  ", 83, kPosRange},
     {"DTS4WRRT  ", 84, kRate},     {"DD1W RNG  ", 85, kPosRange}, {"DD1W RRT  ", 86, kRate},
-    {"D2D1WRNG  ", 89, kPosRange}, {"D2D1WRRT  ", 90, kRate}, {"D3D1WRNG  ", 91, kPosRange},
+    {"D2D1WRNG  ", 89, kPosRange}, {"D2D1WRRT  ", 90, kRate},     {"D3D1WRNG  ", 91, kPosRange},
     {"D3D1WRRT  ", 92, kRate},     {"D3D2WRNG  ", 93, kPosRange}, {"D3D2WRRT  ", 94, kRate},
     {"DD4WTRNG  ", 95, kPosRange}, {"DD4WTRRT  ", 96, kRate},
 };
@@ -129,11 +129,21 @@ constexpr double kArcsecToRad = 4.84813681109536e-06;
 void SetFactors(Factors f, double* obs, double* res) {
   double o = 1.0, r = 1.0;
   switch (f) {
-    case kPosRange: o = 1000.0, r = 1.0; break;
-    case kRate: o = 1.0, r = 0.01; break;
-    case kEcc: o = 1e-06, r = 1e-06; break;
-    case kAngles: o = kDegToRad, r = kArcsecToRad; break;
-    case kCosines: o = 1.0, r = 0.001; break;
+    case kPosRange:
+      o = 1000.0, r = 1.0;
+      break;
+    case kRate:
+      o = 1.0, r = 0.01;
+      break;
+    case kEcc:
+      o = 1e-06, r = 1e-06;
+      break;
+    case kAngles:
+      o = kDegToRad, r = kArcsecToRad;
+      break;
+    case kCosines:
+      o = 1.0, r = 0.001;
+      break;
   }
   if (obs) *obs = o;
   if (res) *res = r;
@@ -155,8 +165,10 @@ QoTODCardDate QoODMakeCardDate(int32_t day, int32_t month, int32_t year, int32_t
   d.month = month;
   if (month >= 1 && month <= 12) std::memcpy(d.monthName, kMonths[month - 1], 4);
   // two-digit years: a window that keeps this century's dates in this century
-  if (year >= 0 && year < 50) year += 2000;
-  else if (year >= 50 && year < 100) year += 1900;
+  if (year >= 0 && year < 50)
+    year += 2000;
+  else if (year >= 50 && year < 100)
+    year += 1900;
   d.year = year;
   d.hour = hour;
   d.minute = minute;
@@ -179,11 +191,13 @@ int32_t QoODParseCardDate(const char* text, QoTODCardDate* out) {
   if (std::sscanf(text, "%d%63s%d%d%c%d%c%lf", &day, month, &year, &hour, &s1, &minute, &s2,
                   &sec) != 8)
     return 0;
-  for (char* c = month; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (char* c = month; *c; ++c)
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   int m = 0;
   for (int i = 0; i < 12 && !m; ++i) {
     char up[4];
-    for (int k = 0; k < 4; ++k) up[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(kMonths[i][k])));
+    for (int k = 0; k < 4; ++k)
+      up[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(kMonths[i][k])));
     if (std::strcmp(month, up) == 0) m = i + 1;
   }
   if (!m) return 0;
@@ -205,7 +219,9 @@ void QoODCardDateText(const QoTODCardDate* d, int32_t form, char* out) {
     std::snprintf(out, 32, "%*s", width, "");
     return;
   }
-  const char* secFmt = form == QO_OD_DATE_LONG ? "%010.7f" : form == QO_OD_DATE_SHORT ? "%05.2f" : "%03.0lf";
+  const char* secFmt = form == QO_OD_DATE_LONG    ? "%010.7f"
+                       : form == QO_OD_DATE_SHORT ? "%05.2f"
+                                                  : "%03.0lf";
   int n = std::snprintf(out, 32, "%02d%02d%02d%02d%02d", d->year % 100, d->month, d->day, d->hour,
                         d->minute);
   if (n > 0 && n < 32) std::snprintf(out + n, static_cast<size_t>(32 - n), secFmt, d->seconds);
@@ -222,7 +238,8 @@ int32_t QoODCardDateOfEpSec(double epSec, QoTODCardDate* out) {
 int32_t QoODIsNumericText(const char* text) {
   if (!text) return 1;
   for (const char* c = text; *c; ++c)
-    if (!std::isdigit(static_cast<unsigned char>(*c)) && *c != '.' && *c != ' ' && *c != '-') return 0;
+    if (!std::isdigit(static_cast<unsigned char>(*c)) && *c != '.' && *c != ' ' && *c != '-')
+      return 0;
   return 1;
 }
 
@@ -292,7 +309,8 @@ void QoODMeasurementTypeByName(const char* name, const double* in, double* out, 
   }
 }
 
-void QoODResidualTypeByName(const char* name, int32_t* code, double* obsFactor, double* residFactor) {
+void QoODResidualTypeByName(const char* name, int32_t* code, double* obsFactor,
+                            double* residFactor) {
   if (name) {
     for (const ResidName& r : kPrefixNames)
       if (std::strncmp(name, r.name, std::strlen(r.name)) == 0) {

@@ -6,14 +6,14 @@
 #include <iterator>
 
 #include "addons/od/QoODDataPrv.h"
+#include "addons/od/pages/QoUiODPage.h"
+#include "addons/od/pages/QoUiODTool.h"
 #include "astro/bodies/QoAsEarthValues.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
-#include "addons/od/pages/QoUiODPage.h"
-#include "addons/od/pages/QoUiODTool.h"
 
 using qouipage::At;
 using qouipage::Record;
@@ -51,7 +51,8 @@ const QoTUiLayout& PosLayout() {
 }
 
 bool Checked(int32_t system) {
-  return system == QO_FAPOS_SPHERICAL || system == QO_FAPOS_CARTESIAN || system == QO_FAPOS_CYLINDRICAL;
+  return system == QO_FAPOS_SPHERICAL || system == QO_FAPOS_CARTESIAN ||
+         system == QO_FAPOS_CYLINDRICAL;
 }
 
 QoWord PosInit(const char* path, QoWord data, QoWord, QoErr& err) {
@@ -127,7 +128,8 @@ const QoTUiLayout& BiaLayout() {
 }
 
 int32_t Code(const QoTUiChoice& c) {
-  return c.selected >= 0 && c.selected < int32_t(c.items.size()) ? c.items[size_t(c.selected)].value : 0;
+  return c.selected >= 0 && c.selected < int32_t(c.items.size()) ? c.items[size_t(c.selected)].value
+                                                                 : 0;
 }
 
 // The fields as an entry; a timing bias has no measurement type.
@@ -162,8 +164,10 @@ void ShowCode(QoTUiODFaBia* b, int32_t code, int32_t kind) {
 void SetUnits(QoTUiODFaBia* b) {
   const int32_t kind = Code(b->kind);
   int32_t dim = 6;
-  if (kind == kTime) dim = QO_OD_DIM_TIME;
-  else if (kind == kSimple) dim = QoODMeasDimension(Code(b->measType));
+  if (kind == kTime)
+    dim = QO_OD_DIM_TIME;
+  else if (kind == kSimple)
+    dim = QoODMeasDimension(Code(b->measType));
   for (QoTUiEdit* f : {&b->value, &b->sigma}) {
     f->dimension = dim;
     f->state.refresh = 1;
@@ -180,15 +184,15 @@ void ShowEntry(QoTUiODFaBia* b, const QoTUiODBiasEntry& e) {
   b->window.value = e.window;
   b->start.value = e.start;
   b->stop.value = e.stop;
-  for (QoTUiWidgetState* s : {&b->passByPass.state, &b->value.state, &b->sigma.state, &b->window.state,
-                              &b->start.state, &b->stop.state})
+  for (QoTUiWidgetState* s : {&b->passByPass.state, &b->value.state, &b->sigma.state,
+                              &b->window.state, &b->start.state, &b->stop.state})
     s->refresh = 1;
 }
 
 // Every field enabled, then the rules of the kind, the type and the time window.
 void EnableFields(QoTUiODFaBia* b) {
-  for (QoTUiWidgetState* s : {&b->measType.state, &b->kind.state, &b->passByPass.state, &b->window.state,
-                              &b->remove.state, &b->report.state})
+  for (QoTUiWidgetState* s : {&b->measType.state, &b->kind.state, &b->passByPass.state,
+                              &b->window.state, &b->remove.state, &b->report.state})
     QoUiODEnable(*s, true);
   for (QoTUiEdit* f : {&b->value, &b->sigma}) QoUiODEnableEdit(*f, true);
   for (QoTUiStatic& s : b->labels) QoUiODEnable(s.state, true);
@@ -204,8 +208,8 @@ void EnableFields(QoTUiODFaBia* b) {
 }
 
 void DisableFields(QoTUiODFaBia* b) {
-  for (QoTUiWidgetState* s : {&b->measType.state, &b->kind.state, &b->passByPass.state, &b->window.state,
-                              &b->remove.state})
+  for (QoTUiWidgetState* s : {&b->measType.state, &b->kind.state, &b->passByPass.state,
+                              &b->window.state, &b->remove.state})
     QoUiODEnable(*s, false);
   for (QoTUiEdit* f : {&b->value, &b->sigma, &b->start, &b->stop}) QoUiODEnableEdit(*f, false);
   for (QoTUiStatic& s : b->labels) QoUiODEnable(s.state, false);
@@ -222,7 +226,8 @@ void Store(QoTUiODFaBia* b) {
 void Rows(QoTUiODFaBia* b) {
   b->biases.rows.assign(b->entries.size(), QoTUiListItem{});
   QoUiODNumberRows(b->biases.rows);
-  for (size_t i = 0; i < b->biases.rows.size(); ++i) b->biases.rows[i].selected = int32_t(i + 1) == b->current;
+  for (size_t i = 0; i < b->biases.rows.size(); ++i)
+    b->biases.rows[i].selected = int32_t(i + 1) == b->current;
   b->biases.current = b->current;
   b->biases.rebuild = 1;
   b->biases.state.refresh = 1;
@@ -231,10 +236,12 @@ void Rows(QoTUiODFaBia* b) {
 void FromRecord(QoTUiODFaBia* b) {
   b->entries.clear();
   QoErr e = 0;
-  for (int32_t i = 1, n = b->od && b->od->biases ? QoUtListNumEntries(b->od->biases, e) : 0; i <= n; ++i) {
+  for (int32_t i = 1, n = b->od && b->od->biases ? QoUtListNumEntries(b->od->biases, e) : 0; i <= n;
+       ++i) {
     auto* m = static_cast<const QoTODMeasBias*>(QoUtListGetNthEntry(i, b->od->biases, e));
     if (!m) continue;
-    b->entries.push_back({m->measType, m->kind, m->passByPass, m->value, m->sigma, m->window, m->start, m->stop});
+    b->entries.push_back(
+        {m->measType, m->kind, m->passByPass, m->value, m->sigma, m->window, m->start, m->stop});
   }
   b->copies = b->entries;
 }
@@ -308,28 +315,19 @@ using KelmBiasRows = qouipage::PageRows<"KelmBias">;
 using KelmDelayRows = qouipage::PageRows<"KelmDelay">;
 using KelmPositionRows = qouipage::PageRows<"KelmPosition">;
 const QoTMethod kFaMethods[] = {
-    KelmPositionRows::Layout<PosLayout>(),
-    KelmPositionRows::Init(PosInit),
-    KelmPositionRows::Apply(PosApply),
-    KelmPositionRows::Free<QoTUiODFaPos>(),
-    KelmPositionRows::Help<kPosHelp>(),
-    KelmBiasRows::Layout<BiaLayout>(),
-    KelmBiasRows::Init(BiaInit),
-    KelmBiasRows::Apply(BiaApply),
-    KelmBiasRows::Free<QoTUiODFaBia>(),
-    KelmBiasRows::Help<kBiaHelp>(),
-    KelmDelayRows::Layout<DlyLayout>(),
-    KelmDelayRows::Init(DlyInit),
-    KelmDelayRows::Apply(DlyApply),
-    KelmDelayRows::Free<QoTUiODDly>(),
+    KelmPositionRows::Layout<PosLayout>(), KelmPositionRows::Init(PosInit),
+    KelmPositionRows::Apply(PosApply),     KelmPositionRows::Free<QoTUiODFaPos>(),
+    KelmPositionRows::Help<kPosHelp>(),    KelmBiasRows::Layout<BiaLayout>(),
+    KelmBiasRows::Init(BiaInit),           KelmBiasRows::Apply(BiaApply),
+    KelmBiasRows::Free<QoTUiODFaBia>(),    KelmBiasRows::Help<kBiaHelp>(),
+    KelmDelayRows::Layout<DlyLayout>(),    KelmDelayRows::Init(DlyInit),
+    KelmDelayRows::Apply(DlyApply),        KelmDelayRows::Free<QoTUiODDly>(),
     KelmDelayRows::Help<kDlyHelp>(),
 };
 using KelmDelayRows = qouipage::PageRows<"KelmDelay">;
 const QoTMethod kVeMethods[] = {
-    KelmDelayRows::Layout<DlyLayout>(),
-    KelmDelayRows::Init(DlyInit),
-    KelmDelayRows::Apply(DlyApply),
-    KelmDelayRows::Free<QoTUiODDly>(),
+    KelmDelayRows::Layout<DlyLayout>(), KelmDelayRows::Init(DlyInit),
+    KelmDelayRows::Apply(DlyApply),     KelmDelayRows::Free<QoTUiODDly>(),
     KelmDelayRows::Help<kVeDlyHelp>(),
 };
 
@@ -371,7 +369,8 @@ int32_t QoUiODFaPosEstimate(void* block) {
   auto* b = static_cast<QoTUiODFaPos*>(block);
   if (!b) return 0;
   // the sigmas keep their values while they are not used
-  for (QoTUiEdit* f : {&b->sigmaLat, &b->sigmaLon, &b->sigmaAlt}) QoUiODEnableEdit(*f, b->estimate.value != 0);
+  for (QoTUiEdit* f : {&b->sigmaLat, &b->sigmaLon, &b->sigmaAlt})
+    QoUiODEnableEdit(*f, b->estimate.value != 0);
   return 0;
 }
 
@@ -413,8 +412,8 @@ int32_t QoUiODFaPosApply(const char* path, QoTUiODFaPos* b, QoErr& err) {
   od->posSigma[0] = b->sigmaLat.value;
   od->posSigma[1] = b->sigmaLon.value;
   od->posSigma[2] = b->sigmaAlt.value;
-  for (QoTUiEdit* f : {&b->pos.coord1, &b->pos.coord2, &b->pos.coord3, &b->sigmaLat, &b->sigmaLon, &b->sigmaAlt,
-                       &b->trackingId, &b->elevation})
+  for (QoTUiEdit* f : {&b->pos.coord1, &b->pos.coord2, &b->pos.coord3, &b->sigmaLat, &b->sigmaLon,
+                       &b->sigmaAlt, &b->trackingId, &b->elevation})
     f->state.refresh = 1;
   ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
   Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
@@ -432,10 +431,11 @@ QoTUiODFaBia* QoUiODFaBiaNew(const char* path, QoTODFacility* od) {
   b->units = QoUiObjUnitSet(path);
   for (const auto& [name, code] : kBiasTypes) b->measType.items.push_back({name, code, 0});
   b->measType.change = QoUiODFaBiaChoice;
-  b->kind.items = {{"Simple Meas", kSimple, 0}, {"Scale Meas", kScale, 0}, {"Simple Time", kTime, 0}};
+  b->kind.items = {
+      {"Simple Meas", kSimple, 0}, {"Scale Meas", kScale, 0}, {"Simple Time", kTime, 0}};
   b->kind.change = QoUiODFaBiaChoice;
-  static const char* const kLabels[5] = {"Measurement Type:", "Bias Type:", "A Priori Value:", "Initial Sigma:",
-                                         "Stop Time:"};
+  static const char* const kLabels[5] = {
+      "Measurement Type:", "Bias Type:", "A Priori Value:", "Initial Sigma:", "Stop Time:"};
   for (int32_t i = 0; i < 5; ++i) b->labels[i].text = kLabels[i];
   b->biases.change = QoUiODFaBiaSelect;
   b->add.label = "Add";
@@ -467,7 +467,8 @@ int32_t QoUiODFaBiaSelect(void* block) {
   const int32_t row = b->biases.current;
   if (row < 1 || size_t(row) > b->entries.size()) return 0;
   b->current = row;
-  for (size_t i = 0; i < b->biases.rows.size(); ++i) b->biases.rows[i].selected = int32_t(i + 1) == row;
+  for (size_t i = 0; i < b->biases.rows.size(); ++i)
+    b->biases.rows[i].selected = int32_t(i + 1) == row;
   ShowEntry(b, b->entries[size_t(row) - 1]);
   EnableFields(b);
   return 0;
@@ -477,7 +478,8 @@ int32_t QoUiODFaBiaChoice(void* block) {
   auto* b = static_cast<QoTUiODFaBia*>(block);
   if (!b) return 0;
   // a picked item drops the shown unknown code
-  if (b->measType.items.size() > kBiasTypes.size() && b->measType.selected < int32_t(kBiasTypes.size()))
+  if (b->measType.items.size() > kBiasTypes.size() &&
+      b->measType.selected < int32_t(kBiasTypes.size()))
     b->measType.items.resize(kBiasTypes.size());
   QoUiODEnable(b->measType.state, true);
   if (Relay(Code(b->measType))) {
@@ -504,7 +506,10 @@ int32_t QoUiODFaBiaChoice(void* block) {
       b->sigma.value = 0.1 * kDeg;
       b->passByPass.value = Relay(Code(b->measType)) ? 0 : 1;
     } else {
-      b->sigma.value = dim == QO_OD_DIM_DISTANCE || dim == QO_OD_DIM_SMALL_DISTANCE || dim == QO_OD_DIM_DOPPLER ? 100 : 0.1;
+      b->sigma.value =
+          dim == QO_OD_DIM_DISTANCE || dim == QO_OD_DIM_SMALL_DISTANCE || dim == QO_OD_DIM_DOPPLER
+              ? 100
+              : 0.1;
       b->passByPass.value = 0;
     }
   }
@@ -626,7 +631,9 @@ int32_t QoUiODDlyUse(void* block) {
   return 0;
 }
 
-double QoUiODDlyMetres(const QoTUiODDly* b) { return b->shownMode ? b->delay.value * Light() : b->delay.value; }
+double QoUiODDlyMetres(const QoTUiODDly* b) {
+  return b->shownMode ? b->delay.value * Light() : b->delay.value;
+}
 
 void QoUiODDlyApply(const QoTUiODDly* b, QoErr& err) {
   err = 0;

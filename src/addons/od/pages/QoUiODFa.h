@@ -62,8 +62,8 @@ const std::vector<std::pair<const char*, int32_t>>& QoUiODBiasMeasTypes();
 // ---- Transponder Delay (facilities and satellites)
 struct QoTUiODDly {
   QoTUiStatic label;  // "Delay:", naming the field
-  QoTUiEdit delay;  // metres inside in distance mode, seconds in time mode
-  QoTUiRadio mode;  // 0 distance, 1 time
+  QoTUiEdit delay;    // metres inside in distance mode, seconds in time mode
+  QoTUiRadio mode;    // 0 distance, 1 time
   QoTUiCheck use;
   int32_t shownMode = 0;  // the field's current dimension
   int32_t distUnit = 3;

@@ -8,23 +8,27 @@ QoTUiODConfirmFn g_confirm = nullptr;
 }
 
 void QoUiODSetConfirm(QoTUiODConfirmFn fn) { g_confirm = fn; }
-bool QoUiODConfirm(const std::vector<std::string>& lines) { return g_confirm ? g_confirm(lines) : true; }
+bool QoUiODConfirm(const std::vector<std::string>& lines) {
+  return g_confirm ? g_confirm(lines) : true;
+}
 
 QoTUnitsRec QoUiODUnits(const char* path) {
   QoTUnitsRec u{3, 40, 300, 60, 80, nullptr, nullptr, nullptr, nullptr, nullptr};
   QoErr e = 0;
-  auto* r = path ? reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, e)) : nullptr;
+  auto* r = path ? reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, e))
+                 : nullptr;
   if (r && !e) {
     u = *r;
-    u.distAbbrev = u.timeAbbrev = u.dateAbbrev = u.angleAbbrev = u.massAbbrev = nullptr;  // not ours
+    u.distAbbrev = u.timeAbbrev = u.dateAbbrev = u.angleAbbrev = u.massAbbrev =
+        nullptr;  // not ours
   }
   return u;
 }
 
 int32_t QoUiODMetresOrFeet(int32_t distUnit) { return distUnit == 3 || distUnit == 4 ? 3 : 0; }
 
-void QoUiODField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* units, double value, double minimum,
-                 double maximum, int32_t precision, int32_t style) {
+void QoUiODField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* units, double value,
+                 double minimum, double maximum, int32_t precision, int32_t style) {
   f.name = f.label = name;
   f.valueKind = QO_UI_EDIT_REAL;
   f.dimension = dimension;
@@ -37,12 +41,14 @@ void QoUiODField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* uni
   f.state.refresh = 1;
 }
 
-void QoUiODIntField(QoTUiEdit& f, const char* name, int32_t value, int32_t minimum, int32_t maximum) {
+void QoUiODIntField(QoTUiEdit& f, const char* name, int32_t value, int32_t minimum,
+                    int32_t maximum) {
   QoUiODField(f, name, 6, nullptr, value, minimum, maximum, 0);
   f.valueKind = QO_UI_EDIT_INT;
 }
 
-void QoUiODDateField(QoTUiEdit& f, const char* name, QoTList* units, double epSec, double minimum, double maximum) {
+void QoUiODDateField(QoTUiEdit& f, const char* name, QoTList* units, double epSec, double minimum,
+                     double maximum) {
   QoUiODField(f, name, 2, units, epSec, minimum, maximum, 3);
 }
 

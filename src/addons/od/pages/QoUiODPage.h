@@ -22,13 +22,15 @@ QoTUnitsRec QoUiODUnits(const char* path);
 int32_t QoUiODMetresOrFeet(int32_t distUnit);
 
 // An edit field of the dimension shown in the unit set (null: internal units).
-void QoUiODField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* units, double value, double minimum,
-                 double maximum, int32_t precision = 6, int32_t style = QO_UI_FMT_FIXED);
+void QoUiODField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* units, double value,
+                 double minimum, double maximum, int32_t precision = 6,
+                 int32_t style = QO_UI_FMT_FIXED);
 // A whole-number field.
-void QoUiODIntField(QoTUiEdit& f, const char* name, int32_t value, int32_t minimum, int32_t maximum);
+void QoUiODIntField(QoTUiEdit& f, const char* name, int32_t value, int32_t minimum,
+                    int32_t maximum);
 // A date field in epoch seconds (-9999999999 to 9999999999 unless given).
-void QoUiODDateField(QoTUiEdit& f, const char* name, QoTList* units, double epSec, double minimum = -9999999999.0,
-                     double maximum = 9999999999.0);
+void QoUiODDateField(QoTUiEdit& f, const char* name, QoTList* units, double epSec,
+                     double minimum = -9999999999.0, double maximum = 9999999999.0);
 
 // Enables or disables a field (and makes it editable while enabled), marking it for loading.
 void QoUiODEnable(QoTUiWidgetState& s, bool on);

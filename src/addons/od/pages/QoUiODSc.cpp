@@ -3,11 +3,11 @@
 #include <iterator>
 
 #include "addons/od/QoODRead.h"
+#include "addons/od/pages/QoUiODPage.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
-#include "addons/od/pages/QoUiODPage.h"
 
 using qouipage::At;
 using qouipage::Record;
@@ -18,8 +18,8 @@ constexpr double kBigDate = 5.519370365123705e23;
 // The page's body order of the third bodies, as indexes of the record's switches
 // (Sun, Moon, Mars, Venus, Mercury, Pluto, Uranus, Saturn, Jupiter, Neptune).
 constexpr int32_t kBodyIndex[10] = {0, 1, 4, 3, 2, 8, 7, 6, 9, 5};
-const char* const kBodyNames[10] = {"Sun", "Moon", "Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus",
-                                    "Neptune", "Pluto"};
+const char* const kBodyNames[10] = {"Sun",     "Moon",   "Mercury", "Venus",   "Mars",
+                                    "Jupiter", "Saturn", "Uranus",  "Neptune", "Pluto"};
 
 QoTODScenario* Sc(QoWord data) { return reinterpret_cast<QoTODScenario*>(data); }
 
@@ -64,7 +64,9 @@ const QoTUiLayout& FrcLayout() {
                   {QO_UI_EDIT, 4, 1, At(offsetof(B, maxDegree)), ""},
                   {QO_UI_EDIT, 5, 1, At(offsetof(B, maxOrder)), ""}};
     for (int32_t i = 0; i < 10; ++i)
-      x.bindings.push_back({QO_UI_CHECK, 6 + i, 1, At(offsetof(B, bodies) + size_t(i) * sizeof(QoTUiCheck)), kBodyNames[i]});
+      x.bindings.push_back({QO_UI_CHECK, 6 + i, 1,
+                            At(offsetof(B, bodies) + size_t(i) * sizeof(QoTUiCheck)),
+                            kBodyNames[i]});
     return x;
   }();
   return l;
@@ -76,19 +78,20 @@ const QoTUiLayout& DbLayout() {
     QoTUiLayout x;
     x.flags = 2;
     using B = QoTUiODScDb;
-    x.bindings = {{QO_UI_EDIT, 1, 1, At(offsetof(B, flux)), ""},
-                  {QO_UI_FILE, 2, 1, At(offsetof(B, fluxPick)), ""},
-                  {QO_UI_EDIT, 3, 1, At(offsetof(B, jpl)), ""},
-                  {QO_UI_FILE, 4, 1, At(offsetof(B, jplPick)), ""},
-                  {QO_UI_EDIT, 5, 1, At(offsetof(B, geo)), ""},
-                  {QO_UI_FILE, 6, 1, At(offsetof(B, geoPick)), ""},
-                  {QO_UI_EDIT, 7, 1, At(offsetof(B, kelmDir)), ""},
-                  {QO_UI_FILE, 8, 1, At(offsetof(B, kelmPick)), ""},
-                  {QO_UI_EDIT, 9, 1, At(offsetof(B, scratchDir)), ""},
-                  {QO_UI_FILE, 10, 1, At(offsetof(B, scratchPick)), ""},
-                  {QO_UI_CHECK, 11, 1, At(offsetof(B, cleanup)), "Remove scratch files after a run"},
-                  {QO_UI_CHECK, 12, 1, At(offsetof(B, messages)), "Show completion messages"},
-                  {QO_UI_DIALOG_BUTTON, 13, 1, At(offsetof(B, alloc)), ""}};
+    x.bindings = {
+        {QO_UI_EDIT, 1, 1, At(offsetof(B, flux)), ""},
+        {QO_UI_FILE, 2, 1, At(offsetof(B, fluxPick)), ""},
+        {QO_UI_EDIT, 3, 1, At(offsetof(B, jpl)), ""},
+        {QO_UI_FILE, 4, 1, At(offsetof(B, jplPick)), ""},
+        {QO_UI_EDIT, 5, 1, At(offsetof(B, geo)), ""},
+        {QO_UI_FILE, 6, 1, At(offsetof(B, geoPick)), ""},
+        {QO_UI_EDIT, 7, 1, At(offsetof(B, kelmDir)), ""},
+        {QO_UI_FILE, 8, 1, At(offsetof(B, kelmPick)), ""},
+        {QO_UI_EDIT, 9, 1, At(offsetof(B, scratchDir)), ""},
+        {QO_UI_FILE, 10, 1, At(offsetof(B, scratchPick)), ""},
+        {QO_UI_CHECK, 11, 1, At(offsetof(B, cleanup)), "Remove scratch files after a run"},
+        {QO_UI_CHECK, 12, 1, At(offsetof(B, messages)), "Show completion messages"},
+        {QO_UI_DIALOG_BUTTON, 13, 1, At(offsetof(B, alloc)), ""}};
     return x;
   }();
   return l;
@@ -102,13 +105,17 @@ const QoTUiLayout& OptLayout() {
     using B = QoTUiODScOpt;
     int32_t id = 1;
     const int32_t groupOf[8] = {0, 0, 0, 0, 1, 1, 2, 2};
-    static const char* const kGroups[3] = {"Tracking Data Processing", "Vector Optimization", "Binary Data Processing"};
+    static const char* const kGroups[3] = {"Tracking Data Processing", "Vector Optimization",
+                                           "Binary Data Processing"};
     for (int32_t i = 0; i < 8; ++i) {
       if (i == 0 || groupOf[i] != groupOf[i - 1])
-        x.bindings.push_back({QO_UI_GROUP, id++, 1, At(offsetof(B, groups) + size_t(groupOf[i]) * sizeof(QoTUiStatic)),
+        x.bindings.push_back({QO_UI_GROUP, id++, 1,
+                              At(offsetof(B, groups) + size_t(groupOf[i]) * sizeof(QoTUiStatic)),
                               kGroups[groupOf[i]]});
-      x.bindings.push_back({QO_UI_STATIC, id++, 1, At(offsetof(B, labels) + size_t(i) * sizeof(QoTUiStatic)), ""});
-      x.bindings.push_back({QO_UI_EDIT, id++, 1, At(offsetof(B, fields) + size_t(i) * sizeof(QoTUiEdit)), ""});
+      x.bindings.push_back(
+          {QO_UI_STATIC, id++, 1, At(offsetof(B, labels) + size_t(i) * sizeof(QoTUiStatic)), ""});
+      x.bindings.push_back(
+          {QO_UI_EDIT, id++, 1, At(offsetof(B, fields) + size_t(i) * sizeof(QoTUiEdit)), ""});
     }
     return x;
   }();
@@ -146,7 +153,8 @@ QoWord EdtApply(const char*, QoWord data, QoWord arg, QoErr& err) {
 }
 QoWord IntApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  if (auto* b = qouipage::Block<QoTUiODScInt>(arg); b && Sc(data)) QoUiODScIntApply(path, b, Sc(data));
+  if (auto* b = qouipage::Block<QoTUiODScInt>(arg); b && Sc(data))
+    QoUiODScIntApply(path, b, Sc(data));
   return 0;
 }
 QoWord FrcApply(const char*, QoWord data, QoWord arg, QoErr& err) {
@@ -212,8 +220,8 @@ const QoTMethod kMethods[] = {
 };
 
 // A stored file split into its directory and name.
-void SplitFile(const char* stored, const std::string& defDir, const char* defName, QoTUiEdit& shown, QoTUiFile& pick,
-               const char* name, const char* ext) {
+void SplitFile(const char* stored, const std::string& defDir, const char* defName, QoTUiEdit& shown,
+               QoTUiFile& pick, const char* name, const char* ext) {
   shown.name = shown.label = name;
   shown.valueKind = QO_UI_EDIT_TEXT;
   shown.editable = 0;
@@ -270,9 +278,11 @@ QoTUiODScEdt* QoUiODScEdtNew(const QoTODScenario* sc) {
 const QoTUiMsgLines* QoUiODScEdtVerify(QoTUiODScEdt* b) {
   b->message = {};
   if (Int(b->globalMax) < Int(b->globalMin))
-    b->message.lines.push_back("Global \"Max. Number of Iterations\" must be greater than or equal to Global Min.");
+    b->message.lines.push_back(
+        "Global \"Max. Number of Iterations\" must be greater than or equal to Global Min.");
   if (Int(b->arcMax) < Int(b->arcMin) || Int(b->arcMax1) < Int(b->arcMin))
-    b->message.lines.push_back("All Arc \"Max. Number of Iterations\" must be greater than or equal to Arc Min.");
+    b->message.lines.push_back(
+        "All Arc \"Max. Number of Iterations\" must be greater than or equal to Arc Min.");
   return b->message.lines.empty() ? nullptr : &b->message;
 }
 
@@ -352,9 +362,12 @@ QoTUiODScDb* QoUiODScDbNew(const QoTODScenario* sc) {
     defDir += (defDir.back() == '/' ? "" : "/");
     defDir += "env_data";
   }
-  SplitFile(sc->fluxFile, defDir, "tables.dat", b->flux, b->fluxPick, "Flux, Polar Motion, and UT1 File", ".dat");
-  SplitFile(sc->ephemFile, defDir, "ephem.dat", b->jpl, b->jplPick, "JPL Planetary Ephemeric File", ".dat");
-  SplitFile(sc->geoFile, defDir, "gemt1.gco", b->geo, b->geoPick, "Geopotential Model File", ".gco");
+  SplitFile(sc->fluxFile, defDir, "tables.dat", b->flux, b->fluxPick,
+            "Flux, Polar Motion, and UT1 File", ".dat");
+  SplitFile(sc->ephemFile, defDir, "ephem.dat", b->jpl, b->jplPick, "JPL Planetary Ephemeric File",
+            ".dat");
+  SplitFile(sc->geoFile, defDir, "gemt1.gco", b->geo, b->geoPick, "Geopotential Model File",
+            ".gco");
   DirField(sc->kelmDir, b->kelmDir, b->kelmPick, "KELM Installation Directory");
   DirField(sc->scratchDir, b->scratchDir, b->scratchPick, "KELM Scratch Directory");
   b->cleanup.value = sc->cleanup;
@@ -379,7 +392,9 @@ void QoUiODScDbApply(const QoTUiODScDb* b, QoTODScenario* sc) {
     const QoTUiFile& pick;
     const QoTUiEdit& shown;
     char*& field;
-  } files[] = {{b->fluxPick, b->flux, sc->fluxFile}, {b->jplPick, b->jpl, sc->ephemFile}, {b->geoPick, b->geo, sc->geoFile}};
+  } files[] = {{b->fluxPick, b->flux, sc->fluxFile},
+               {b->jplPick, b->jpl, sc->ephemFile},
+               {b->geoPick, b->geo, sc->geoFile}};
   for (const auto& f : files) {
     const std::string joined = Joined(f.pick, f.shown);
     if (joined.empty())
@@ -387,8 +402,10 @@ void QoUiODScDbApply(const QoTUiODScDb* b, QoTODScenario* sc) {
     else
       QoODSetText(f.field, joined);
   }
-  if (b->kelmChanged && !b->kelmPick.directory.empty()) QoODSetText(sc->kelmDir, b->kelmPick.directory);
-  if (b->scratchChanged && !b->scratchPick.directory.empty()) QoODSetText(sc->scratchDir, b->scratchPick.directory);
+  if (b->kelmChanged && !b->kelmPick.directory.empty())
+    QoODSetText(sc->kelmDir, b->kelmPick.directory);
+  if (b->scratchChanged && !b->scratchPick.directory.empty())
+    QoODSetText(sc->scratchDir, b->scratchPick.directory);
   sc->cleanup = b->cleanup.value ? 1 : 0;
   sc->messages = b->messages.value ? 1 : 0;
 }
@@ -396,7 +413,8 @@ void QoUiODScDbApply(const QoTUiODScDb* b, QoTODScenario* sc) {
 int32_t QoUiODScDbFileChosen(void* block) {
   auto* b = static_cast<QoTUiODScDb*>(block);
   if (!b) return 0;
-  for (auto [pick, shown] : {std::pair{&b->fluxPick, &b->flux}, {&b->jplPick, &b->jpl}, {&b->geoPick, &b->geo}})
+  for (auto [pick, shown] :
+       {std::pair{&b->fluxPick, &b->flux}, {&b->jplPick, &b->jpl}, {&b->geoPick, &b->geo}})
     if (!pick->file.empty()) {
       const size_t cut = pick->file.find_last_of("/\\");
       shown->text = cut == std::string::npos ? pick->file : pick->file.substr(cut + 1);
@@ -429,11 +447,13 @@ QoTUiODScOpt* QoUiODScOptNew(const QoTODScenario* sc) {
   b->groups[0].text = "Tracking Data Processing";
   b->groups[1].text = "Vector Optimization";
   b->groups[2].text = "Binary Data Processing";
-  static const char* const kLabels[8] = {"Max. Observations per Block:", "Max. Physical Buffers per Block:",
-                                         "Max. Memory Buffers in Core:", "Max. Directory Rows:",
-                                         "Max. Observations per Block:", "Integration Steps for Interpolation:",
-                                         "Max. Subdivisions/Input Obs. Block:", "Max. Directory Rows (thousands):"};
-  static const char* const kNames[8] = {"tdpTF1", "tdpTF2", "tdpTF3", "tdpTF4", "voTF1", "voTF2", "bdpTF1", "bdpTF2"};
+  static const char* const kLabels[8] = {
+      "Max. Observations per Block:",        "Max. Physical Buffers per Block:",
+      "Max. Memory Buffers in Core:",        "Max. Directory Rows:",
+      "Max. Observations per Block:",        "Integration Steps for Interpolation:",
+      "Max. Subdivisions/Input Obs. Block:", "Max. Directory Rows (thousands):"};
+  static const char* const kNames[8] = {"tdpTF1", "tdpTF2", "tdpTF3", "tdpTF4",
+                                        "voTF1",  "voTF2",  "bdpTF1", "bdpTF2"};
   const int32_t values[8] = {sc->tdMaxObs, sc->tdMaxPB,    sc->tdMaxMB, sc->tdMaxDR,
                              sc->voMaxObs, sc->voIntSteps, sc->bdMaxSD, sc->bdMaxDR};
   for (int32_t i = 0; i < 8; ++i) {

@@ -31,7 +31,8 @@ void QoUiODScIntApply(const char* path, const QoTUiODScInt* b, QoTODScenario* sc
 struct QoTUiODScFrc {
   QoTUiCheck estimateGM;
   QoTUiEdit gm, gmSigma, maxDegree, maxOrder;
-  QoTUiCheck bodies[10];  // Sun, Moon, Mercury, Venus, Mars, Jupiter, Saturn, Uranus, Neptune, Pluto
+  QoTUiCheck
+      bodies[10];  // Sun, Moon, Mercury, Venus, Mars, Jupiter, Saturn, Uranus, Neptune, Pluto
   QoTList* units = nullptr;
 };
 QoTUiODScFrc* QoUiODScFrcNew(const char* path, const QoTODScenario* sc);
@@ -59,7 +60,8 @@ int32_t QoUiODScDbDirChosen(void* block);
 struct QoTUiODScOpt {
   QoTUiStatic groups[3];
   QoTUiStatic labels[8];
-  QoTUiEdit fields[8];  // TDMaxObs, TDMaxPB, TDMaxMB, TDMaxDR, VOMaxObs, VOIntSteps, BDMaxSD, BDMaxDR
+  QoTUiEdit
+      fields[8];  // TDMaxObs, TDMaxPB, TDMaxMB, TDMaxDR, VOMaxObs, VOIntSteps, BDMaxSD, BDMaxDR
 };
 QoTUiODScOpt* QoUiODScOptNew(const QoTODScenario* sc);
 void QoUiODScOptApply(const QoTUiODScOpt* b, QoTODScenario* sc, QoErr& err);

@@ -5,14 +5,14 @@
 #include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/engine/QoODTypes.h"
-#include "units/QoUtUnits.h"
+#include "addons/od/pages/QoUiODPage.h"
+#include "addons/od/pages/QoUiODTool.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
-#include "addons/od/pages/QoUiODPage.h"
-#include "addons/od/pages/QoUiODTool.h"
+#include "units/QoUtUnits.h"
 
 using qouipage::At;
 using qouipage::Record;
@@ -30,7 +30,8 @@ void ObjectRows(const std::string& sc, const char* cls, QoTUiList& list) {
   char** names = QoUtGetInstNames((sc + "/" + cls).c_str(), &n, e);
   const bool sat = std::string(cls) == "Satellite";
   for (int32_t i = 0; names && i < n; ++i)
-    if (names[i] && (sat ? QoODGetSatTrackingId(sc.c_str(), names[i]) : QoODGetFacTrackingId(sc.c_str(), names[i])))
+    if (names[i] && (sat ? QoODGetSatTrackingId(sc.c_str(), names[i])
+                         : QoODGetFacTrackingId(sc.c_str(), names[i])))
       list.rows.push_back(QoTUiListItem{{names[i]}, 0, 0, 0});
   if (names) QoUtFreeNames(names, n);
   list.rebuild = 1;
@@ -58,11 +59,14 @@ std::string NameIn(const QoTUiList& list, int32_t row, const std::string& kept) 
 }
 
 QoTUiODRowEntry* Current(QoTUiODScRows* b) {
-  return b->current >= 1 && size_t(b->current) <= b->entries.size() ? &b->entries[size_t(b->current) - 1] : nullptr;
+  return b->current >= 1 && size_t(b->current) <= b->entries.size()
+             ? &b->entries[size_t(b->current) - 1]
+             : nullptr;
 }
 
 int32_t CodeOf(const QoTUiChoice& c) {
-  return c.selected >= 0 && c.selected < int32_t(c.items.size()) ? c.items[size_t(c.selected)].value : 0;
+  return c.selected >= 0 && c.selected < int32_t(c.items.size()) ? c.items[size_t(c.selected)].value
+                                                                 : 0;
 }
 
 // The sigma fields in the unit of the measurement type.
@@ -71,20 +75,28 @@ void SigmaUnit(QoTUiODScRows* b) {
   int32_t dim = QO_OD_DIM_NONE;
   QoTList* set = b->units;
   switch (QoODMeasDimension(CodeOf(b->measType))) {
-    case QO_OD_DIM_DISTANCE: dim = QO_OD_DIM_SMALL_DISTANCE; break;
-    case QO_OD_DIM_ANGLE: dim = QO_OD_DIM_ANGLE; break;
-    case QO_OD_DIM_DOPPLER: dim = QO_OD_DIM_DOPPLER; break;
+    case QO_OD_DIM_DISTANCE:
+      dim = QO_OD_DIM_SMALL_DISTANCE;
+      break;
+    case QO_OD_DIM_ANGLE:
+      dim = QO_OD_DIM_ANGLE;
+      break;
+    case QO_OD_DIM_DOPPLER:
+      dim = QO_OD_DIM_DOPPLER;
+      break;
     case QO_OD_DIM_VELOCITY:
       // metres or feet per second, whatever the scenario's time unit
       if (!b->speedUnits) {
         QoErr e = 0;
         b->speedUnits = QoUtUnitsCreateInternalSet(e);
-        if (b->speedUnits) QoUtUnitsSetUnitInSet(b->speedUnits, 0, QoUiODMetresOrFeet(b->distUnit), e);
+        if (b->speedUnits)
+          QoUtUnitsSetUnitInSet(b->speedUnits, 0, QoUiODMetresOrFeet(b->distUnit), e);
       }
       dim = QO_OD_DIM_VELOCITY;
       set = b->speedUnits;
       break;
-    default: break;
+    default:
+      break;
   }
   for (QoTUiEdit* f : {&b->value1, &b->value2}) {
     f->dimension = dim;
@@ -97,9 +109,11 @@ void SigmaUnit(QoTUiODScRows* b) {
 void Missing(QoTUiODScRows* b) {
   const QoTUiODRowEntry* e = Current(b);
   std::string t;
-  if (e && e->vehicle == 0 && !e->missingVehicle.empty()) t = "Vehicle " + e->missingVehicle + " is not in the scenario";
+  if (e && e->vehicle == 0 && !e->missingVehicle.empty())
+    t = "Vehicle " + e->missingVehicle + " is not in the scenario";
   if (e && e->facility == 0 && !e->missingFacility.empty())
-    t += (t.empty() ? "" : "; ") + std::string("Facility ") + e->missingFacility + " is not in the scenario";
+    t += (t.empty() ? "" : "; ") + std::string("Facility ") + e->missingFacility +
+         " is not in the scenario";
   b->missing.text = t;
   b->missing.state.shown = t.empty() ? 0 : 1;
   b->missing.state.refresh = 1;
@@ -124,8 +138,8 @@ void Show(QoTUiODScRows* b) {
 void Enable(QoTUiODScRows* b, bool on) {
   QoUiODEnableEdit(b->value1, on);
   QoUiODEnableEdit(b->value2, on);
-  for (QoTUiWidgetState* s : {&b->measType.state, &b->vehicles.state, &b->facilities.state, &b->remove.state,
-                              &b->report.state})
+  for (QoTUiWidgetState* s : {&b->measType.state, &b->vehicles.state, &b->facilities.state,
+                              &b->remove.state, &b->report.state})
     QoUiODEnable(*s, on);
 }
 
@@ -231,10 +245,12 @@ QoTUiODScRows* QoUiODScRowsNew(const char* path, QoTODScenario* sc, int32_t kind
   ObjectRows(b->path, "Facility", b->facilities);
   if (kind == QO_UI_OD_SIGMAS) {
     const QoTODMeasRow* t = QoODMeasTable();
-    for (int32_t i = 0; i < QO_OD_MEAS_ROWS; ++i) b->measType.items.push_back({t[i].name, t[i].code, 0});
+    for (int32_t i = 0; i < QO_OD_MEAS_ROWS; ++i)
+      b->measType.items.push_back({t[i].name, t[i].code, 0});
   } else {
     const QoTODTrkMeasRow* t = QoODTrkMeasTable();
-    for (int32_t i = 0; i < QO_OD_TRK_MEAS_ROWS; ++i) b->measType.items.push_back({t[i].name, t[i].code, 0});
+    for (int32_t i = 0; i < QO_OD_TRK_MEAS_ROWS; ++i)
+      b->measType.items.push_back({t[i].name, t[i].code, 0});
   }
   b->rows.change = QoUiODScRowsSelect;
   b->vehicles.change = QoUiODScRowsVehicle;
@@ -247,12 +263,16 @@ QoTUiODScRows* QoUiODScRowsNew(const char* path, QoTODScenario* sc, int32_t kind
   b->report.label = "Report...";
   b->report.change = [](void* blk) {
     auto* r = static_cast<QoTUiODScRows*>(blk);
-    if (r) QoUiODOpenReport(r->path, r->kind == QO_UI_OD_SIGMAS ? "Observation Sigmas" : "Edit Tracking Data");
+    if (r)
+      QoUiODOpenReport(r->path,
+                       r->kind == QO_UI_OD_SIGMAS ? "Observation Sigmas" : "Edit Tracking Data");
     return int32_t(0);
   };
   if (kind == QO_UI_OD_SIGMAS) {
-    QoUiODField(b->value1, "Normal Equation Sigma", QO_OD_DIM_NONE, b->units, 0, -kRowsBig, kRowsBig, 6);
-    QoUiODField(b->value2, "Data Editing Sigma", QO_OD_DIM_NONE, b->units, 0, -kRowsBig, kRowsBig, 6);
+    QoUiODField(b->value1, "Normal Equation Sigma", QO_OD_DIM_NONE, b->units, 0, -kRowsBig,
+                kRowsBig, 6);
+    QoUiODField(b->value2, "Data Editing Sigma", QO_OD_DIM_NONE, b->units, 0, -kRowsBig, kRowsBig,
+                6);
   } else {
     QoUiODDateField(b->value1, "Start Time", b->units, 0, -kRowsBig, kRowsBig);
     QoUiODDateField(b->value2, "Stop Time", b->units, kRowsEditStop, -kRowsBig, kRowsBig);
@@ -262,8 +282,13 @@ QoTUiODScRows* QoUiODScRowsNew(const char* path, QoTODScenario* sc, int32_t kind
   if (kind == QO_UI_OD_SIGMAS && sc->sigmas) {
     for (int32_t i = 1, n = QoUtListNumEntries(sc->sigmas, e); i <= n; ++i)
       if (auto* s = static_cast<const QoTODObsSigma*>(QoUtListGetNthEntry(i, sc->sigmas, e))) {
-        QoTUiODRowEntry x{s->normalEq, s->dataEdit, s->measType, RowOf(b->vehicles, s->vehicle),
-                          RowOf(b->facilities, s->facility), "", ""};
+        QoTUiODRowEntry x{s->normalEq,
+                          s->dataEdit,
+                          s->measType,
+                          RowOf(b->vehicles, s->vehicle),
+                          RowOf(b->facilities, s->facility),
+                          "",
+                          ""};
         if (!x.vehicle) x.missingVehicle = s->vehicle;
         if (!x.facility) x.missingFacility = s->facility;
         b->entries.push_back(x);
@@ -271,8 +296,13 @@ QoTUiODScRows* QoUiODScRowsNew(const char* path, QoTODScenario* sc, int32_t kind
   } else if (kind == QO_UI_OD_EDITS && sc->edits) {
     for (int32_t i = 1, n = QoUtListNumEntries(sc->edits, e); i <= n; ++i)
       if (auto* s = static_cast<const QoTODTrkEdit*>(QoUtListGetNthEntry(i, sc->edits, e))) {
-        QoTUiODRowEntry x{s->start, s->stop, s->measType, RowOf(b->vehicles, s->vehicle),
-                          RowOf(b->facilities, s->facility), "", ""};
+        QoTUiODRowEntry x{s->start,
+                          s->stop,
+                          s->measType,
+                          RowOf(b->vehicles, s->vehicle),
+                          RowOf(b->facilities, s->facility),
+                          "",
+                          ""};
         if (!x.vehicle) x.missingVehicle = s->vehicle;
         if (!x.facility) x.missingFacility = s->facility;
         b->entries.push_back(x);
@@ -373,7 +403,8 @@ void QoUiODScRowsApply(const QoTUiODScRows* b) {
   if (list) QoUtListDelete(list, e);
   list = nullptr;
   if (b->entries.empty()) return;
-  list = QoUtListCreate(b->kind == QO_UI_OD_SIGMAS ? QoScODObsSigmaFree : QoScODTrkEditFree, QoUtListCmpPtr, 1, e);
+  list = QoUtListCreate(b->kind == QO_UI_OD_SIGMAS ? QoScODObsSigmaFree : QoScODTrkEditFree,
+                        QoUtListCmpPtr, 1, e);
   if (!list) return;
   int32_t seq = 0;
   for (const QoTUiODRowEntry& x : b->entries) {

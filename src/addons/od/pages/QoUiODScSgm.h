@@ -32,7 +32,7 @@ struct QoTUiODScRows {
   std::vector<QoTUiODRowEntry> entries;
   int32_t current = 0;  // 1-based row shown; 0 none
   int32_t distUnit = 3;
-  QoTList* units = nullptr;  // the scenario's, not owned
+  QoTList* units = nullptr;       // the scenario's, not owned
   QoTList* speedUnits = nullptr;  // owned: metres or feet per second, for velocity sigmas
   std::string path;
   QoTODScenario* sc = nullptr;
@@ -42,11 +42,11 @@ struct QoTUiODScRows {
   ~QoTUiODScRows();
 };
 QoTUiODScRows* QoUiODScRowsNew(const char* path, QoTODScenario* sc, int32_t kind);
-int32_t QoUiODScRowsSelect(void* block);     // rows.current became the row shown
-int32_t QoUiODScRowsVehicle(void* block);    // vehicles.current picked
-int32_t QoUiODScRowsFacility(void* block);   // facilities.current picked
-int32_t QoUiODScRowsMeasType(void* block);   // the choice changed
-int32_t QoUiODScRowsValue(void* block);      // either value field changed
+int32_t QoUiODScRowsSelect(void* block);    // rows.current became the row shown
+int32_t QoUiODScRowsVehicle(void* block);   // vehicles.current picked
+int32_t QoUiODScRowsFacility(void* block);  // facilities.current picked
+int32_t QoUiODScRowsMeasType(void* block);  // the choice changed
+int32_t QoUiODScRowsValue(void* block);     // either value field changed
 int32_t QoUiODScRowsAdd(void* block);
 int32_t QoUiODScRowsDelete(void* block);
 void QoUiODScRowsApply(const QoTUiODScRows* b);

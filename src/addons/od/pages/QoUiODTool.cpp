@@ -107,12 +107,9 @@ QoWord MaskH(const char*, QoWord, QoWord, QoErr& err) {
 
 using DetermineOrbitRows = qouipage::PageRows<"Determine Orbit">;
 const QoTMethod kMethods[] = {
-    DetermineOrbitRows::Layout<ToolLayout>(),
-    DetermineOrbitRows::Init(InitH),
-    DetermineOrbitRows::Apply(ApplyH),
-    DetermineOrbitRows::Free(FreeH),
-    DetermineOrbitRows::Help<kHelp>(),
-    {"UiDialogDetermine OrbitButtonMask", MaskH, 0},
+    DetermineOrbitRows::Layout<ToolLayout>(), DetermineOrbitRows::Init(InitH),
+    DetermineOrbitRows::Apply(ApplyH),        DetermineOrbitRows::Free(FreeH),
+    DetermineOrbitRows::Help<kHelp>(),        {"UiDialogDetermine OrbitButtonMask", MaskH, 0},
 };
 
 }  // namespace
@@ -152,9 +149,9 @@ int32_t QoUiODToolAdd(void* block) {
   if (!t) return 0;
   for (const QoTUiListItem& r : t->available.rows) {
     if (!r.selected || r.columns.empty()) continue;
-    const bool there = std::any_of(t->selected.rows.begin(), t->selected.rows.end(), [&](const QoTUiListItem& s) {
-      return !s.columns.empty() && s.columns[0] == r.columns[0];
-    });
+    const bool there = std::any_of(
+        t->selected.rows.begin(), t->selected.rows.end(),
+        [&](const QoTUiListItem& s) { return !s.columns.empty() && s.columns[0] == r.columns[0]; });
     if (!there) t->selected.rows.push_back(Row(r.columns[0], 0));
   }
   Refresh(t->selected);
@@ -165,7 +162,9 @@ int32_t QoUiODToolRemove(void* block) {
   auto* t = static_cast<QoTUiODTool*>(block);
   if (!t) return 0;
   auto& rows = t->selected.rows;
-  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const QoTUiListItem& r) { return r.selected != 0; }), rows.end());
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [](const QoTUiListItem& r) { return r.selected != 0; }),
+             rows.end());
   Refresh(t->selected);
   return 0;
 }

@@ -6,12 +6,12 @@
 
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScODRun.h"
+#include "addons/od/pages/QoUiODTool.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
-#include "addons/od/pages/QoUiODTool.h"
 
 using qouipage::At;
 using qouipage::Record;
@@ -23,8 +23,8 @@ void Refresh(QoTUiWidgetState& s) { s.refresh = 1; }
 // The widgets that need rows: disabled without one.
 void Enable(QoTUiODTrk* p) {
   const int32_t off = p->files.rows.empty() ? 1 : 0;
-  for (QoTUiWidgetState* w : {&p->format.state, &p->remove.state, &p->minTime.state, &p->editTrk.state,
-                              &p->report.state, &p->runTdf.state}) {
+  for (QoTUiWidgetState* w : {&p->format.state, &p->remove.state, &p->minTime.state,
+                              &p->editTrk.state, &p->report.state, &p->runTdf.state}) {
     w->disabled = off;
     w->refresh = 1;
   }
@@ -89,10 +89,8 @@ constexpr char kHelp[] = "<kelm>Selecting_Tracking_Data_Files";
 
 using KelmTrackingDataRows = qouipage::PageRows<"KelmTracking Data">;
 const QoTMethod kMethods[] = {
-    KelmTrackingDataRows::Layout<PageLayout>(),
-    KelmTrackingDataRows::Init(InitH),
-    KelmTrackingDataRows::Apply(ApplyH),
-    KelmTrackingDataRows::Free(FreeH),
+    KelmTrackingDataRows::Layout<PageLayout>(), KelmTrackingDataRows::Init(InitH),
+    KelmTrackingDataRows::Apply(ApplyH),        KelmTrackingDataRows::Free(FreeH),
     KelmTrackingDataRows::Help<kHelp>(),
 };
 
@@ -106,12 +104,14 @@ QoTUiODTrk* QoUiODTrkNew(const char* scenarioPath, QoTODScenario* sc) {
   p->files.multiple = 1;
   p->files.change = QoUiODTrkSelect;
   const QoTODTrkRows rows = QoODTrkRowsOf(sc);
-  for (size_t i = 0; i < rows.files.size(); ++i) p->files.rows.push_back(Row(rows.files[i].second, rows.files[i].first, i == 0));
+  for (size_t i = 0; i < rows.files.size(); ++i)
+    p->files.rows.push_back(Row(rows.files[i].second, rows.files[i].first, i == 0));
   p->files.current = p->files.rows.empty() ? 0 : 1;
   p->files.columns[1].width = std::max(132, Widest(p));
   std::vector<std::string> names;
   for (int32_t k = 0; k < 4; ++k) names.push_back(QoODTrkFormats()[k].choice);
-  QoUiChoiceInit(&p->format, names, rows.files.empty() ? QoODTrkCurrentFormat() : rows.files.front().second);
+  QoUiChoiceInit(&p->format, names,
+                 rows.files.empty() ? QoODTrkCurrentFormat() : rows.files.front().second);
   p->format.change = QoUiODTrkFormat;
   p->addFile.label = "Add File...";
   p->addFile.title = "File";
@@ -121,7 +121,8 @@ QoTUiODTrk* QoUiODTrkNew(const char* scenarioPath, QoTODScenario* sc) {
   const std::string dir = sc && sc->trkDataDir ? sc->trkDataDir : "";
   if (!dir.empty() && QoUtFileIsWritable(dir.c_str(), &kind) != 1 && kind == 9004) {
     QoErr e = 0;
-    const auto* home = reinterpret_cast<const char*>(ExecFirst(p->path.c_str(), QO_UPLOCAL, "Home", 0, e));
+    const auto* home =
+        reinterpret_cast<const char*>(ExecFirst(p->path.c_str(), QO_UPLOCAL, "Home", 0, e));
     p->addFile.directory = home && !e ? home : "";
   } else {
     p->addFile.directory = dir;
@@ -152,7 +153,8 @@ QoTUiODTrk* QoUiODTrkNew(const char* scenarioPath, QoTODScenario* sc) {
 
 QoTODTrkRows QoUiODTrkRows(const QoTUiODTrk* p) {
   QoTODTrkRows r;
-  for (const QoTUiListItem& row : p->files.rows) r.files.emplace_back(row.columns.at(1), QoODTrkFormatCode(row.columns.at(0)));
+  for (const QoTUiListItem& row : p->files.rows)
+    r.files.emplace_back(row.columns.at(1), QoODTrkFormatCode(row.columns.at(0)));
   r.minTime = p->minTime.value;
   return r;
 }
@@ -194,7 +196,9 @@ int32_t QoUiODTrkRemove(void* block) {
   auto* p = static_cast<QoTUiODTrk*>(block);
   if (!p) return 0;
   auto& rows = p->files.rows;
-  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const QoTUiListItem& r) { return r.selected != 0; }), rows.end());
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [](const QoTUiListItem& r) { return r.selected != 0; }),
+             rows.end());
   p->files.columns[1].width = rows.empty() ? 0 : Widest(p);
   p->files.current = rows.empty() ? 0 : 1;
   p->files.rebuild = 1;

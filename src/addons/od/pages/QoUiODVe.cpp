@@ -1,26 +1,27 @@
 #include "addons/od/pages/QoUiODVe.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <strings.h>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScODRun.h"
+#include "addons/od/pages/QoUiODPage.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "units/QoUtUnits.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/objects/QoUiVeOrb.h"
-#include "addons/od/pages/QoUiODPage.h"
+#include "units/QoUtUnits.h"
 
 using qouipage::At;
 using qouipage::Record;
@@ -48,7 +49,8 @@ void SetMass(QoTODVehicle* od, double mass) {
 }
 
 QoTODState* Current(const QoTODVehicle* od) {
-  if (!od || !od->vehicle || !od->vehicle->path.propName || strcasecmp(od->vehicle->path.propName, "KELM") != 0)
+  if (!od || !od->vehicle || !od->vehicle->path.propName ||
+      strcasecmp(od->vehicle->path.propName, "KELM") != 0)
     return nullptr;
   return static_cast<QoTODState*>(od->vehicle->path.propData);
 }
@@ -78,17 +80,26 @@ void FromElement(QoTUiODFrcRec* r, const QoTODState* s, double mass) {
 
 bool Near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
 
-bool SameText(const char* a, const char* b) { return std::string(a ? a : "") == std::string(b ? b : ""); }
+bool SameText(const char* a, const char* b) {
+  return std::string(a ? a : "") == std::string(b ? b : "");
+}
 
 // The new element matches the current one closely enough that the satellite need not be
 // propagated again.
 bool Unchanged(const QoTODState* n, const QoTODState* c) {
-  if (!SameText(n->start, c->start) || !SameText(n->stop, c->stop) || !SameText(n->epoch, c->epoch)) return false;
+  if (!SameText(n->start, c->start) || !SameText(n->stop, c->stop) || !SameText(n->epoch, c->epoch))
+    return false;
   const double pl = std::sqrt(n->x * n->x + n->y * n->y + n->z * n->z);
   const double vl = std::sqrt(n->vx * n->vx + n->vy * n->vy + n->vz * n->vz);
-  if (!Near(n->x, c->x, 1e-12 * pl) || !Near(n->y, c->y, 1e-12 * pl) || !Near(n->z, c->z, 1e-12 * pl)) return false;
-  if (!Near(n->vx, c->vx, 1e-12 * vl) || !Near(n->vy, c->vy, 1e-12 * vl) || !Near(n->vz, c->vz, 1e-12 * vl)) return false;
-  if (!Near(n->step, c->step, 1e-12) || !Near(n->area, c->area, 1e-12) || !Near(n->mass, c->mass, 1e-12)) return false;
+  if (!Near(n->x, c->x, 1e-12 * pl) || !Near(n->y, c->y, 1e-12 * pl) ||
+      !Near(n->z, c->z, 1e-12 * pl))
+    return false;
+  if (!Near(n->vx, c->vx, 1e-12 * vl) || !Near(n->vy, c->vy, 1e-12 * vl) ||
+      !Near(n->vz, c->vz, 1e-12 * vl))
+    return false;
+  if (!Near(n->step, c->step, 1e-12) || !Near(n->area, c->area, 1e-12) ||
+      !Near(n->mass, c->mass, 1e-12))
+    return false;
   if (n->useDrag && !Near(n->cd, c->cd, 1e-12)) return false;
   if (n->useSRP && !Near(n->cr, c->cr, 1e-12)) return false;
   return n->useDrag == c->useDrag && n->useSRP == c->useSRP && n->maxDegree == c->maxDegree;
@@ -193,7 +204,9 @@ const QoTUiLayout& FrcLayout() {
     using B = QoTUiODVeFrc;
     // each field after the static that names it; each computed-quantity box, named by its
     // quantity, right above that quantity's field
-    auto label = [](int32_t i) { return At(offsetof(B, labels) + size_t(i) * sizeof(QoTUiStatic)); };
+    auto label = [](int32_t i) {
+      return At(offsetof(B, labels) + size_t(i) * sizeof(QoTUiStatic));
+    };
     x.bindings = {{QO_UI_STATIC, 16, 1, label(0), ""},
                   {QO_UI_EDIT, 1, 1, At(offsetof(B, maxDegree)), ""},
                   {QO_UI_CHECK, 2, 1, At(offsetof(B, useDrag)), "Include drag"},
@@ -273,8 +286,10 @@ const QoTUiLayout& CovLayout() {
     using B = QoTUiODVeCov;
     // each entry after the static that names it
     for (int32_t i = 0; i < 21; ++i) {
-      x.bindings.push_back({QO_UI_STATIC, 26 + i, 1, At(offsetof(B, names) + size_t(i) * sizeof(QoTUiStatic)), ""});
-      x.bindings.push_back({QO_UI_EDIT, 1 + i, 1, At(offsetof(B, entries) + size_t(i) * sizeof(QoTUiEdit)), ""});
+      x.bindings.push_back(
+          {QO_UI_STATIC, 26 + i, 1, At(offsetof(B, names) + size_t(i) * sizeof(QoTUiStatic)), ""});
+      x.bindings.push_back(
+          {QO_UI_EDIT, 1 + i, 1, At(offsetof(B, entries) + size_t(i) * sizeof(QoTUiEdit)), ""});
     }
     x.bindings.push_back({QO_UI_CHECK, 22, 1, At(offsetof(B, update)), "Update covariance"});
     x.bindings.push_back({QO_UI_BUTTON, 23, 1, At(offsetof(B, apriori)), ""});
@@ -456,12 +471,16 @@ const QoTUiMsgLines* QoUiODVerifyKelm(const char* path, QoTODVehicle* od, QoTUiO
   const auto code = static_cast<int32_t>(ExecFirst(path, QO_UP, "VerifyDBFiles", 0, ve));
   if (code != 0) {
     std::string first;
-    if (code == 528) first = "The Flux, Polar Motion, and UT1 File is not valid:";
-    else if (code == 529) first = "The JPL Planetary Ephemeris File is not valid:";
-    else if (code == 530) first = "The Geopotential Model File is not valid:";
+    if (code == 528)
+      first = "The Flux, Polar Motion, and UT1 File is not valid:";
+    else if (code == 529)
+      first = "The JPL Planetary Ephemeris File is not valid:";
+    else if (code == 530)
+      first = "The Geopotential Model File is not valid:";
     else {
       char t[96];
-      std::snprintf(t, sizeof t, "The orbit-determination data files are not usable (code %d):", code);
+      std::snprintf(t, sizeof t,
+                    "The orbit-determination data files are not usable (code %d):", code);
       first = t;
     }
     page->message.lines = {first, "See the Scenario-KELM Properties-Database tab."};
@@ -481,18 +500,21 @@ const QoTAsCoordSys* FormSystem(const QoTUiOrbStateForm* f, int32_t code) {
   return nullptr;
 }
 int32_t Chosen(const QoTUiChoice& c, int32_t fallback) {
-  return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size()) ? c.items[size_t(c.selected)].value
-                                                                               : fallback;
+  return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size())
+             ? c.items[size_t(c.selected)].value
+             : fallback;
 }
 // A state between the body's Fixed system at the epoch and another of its systems (a
 // system with a settable epoch taken at the element's, when it is the element's system).
-bool FixedTo(const QoTUiOrbStateForm* f, const QoTODState& s, bool toFixed, int32_t code, double epoch,
-             const double in[6], double out[6]) {
+bool FixedTo(const QoTUiOrbStateForm* f, const QoTODState& s, bool toFixed, int32_t code,
+             double epoch, const double in[6], double out[6]) {
   std::copy(in, in + 6, out);
   if (code == kFixedSystem) return true;
   const QoTAsCoordSys* cs = FormSystem(f, code);
   if (!cs) return false;
-  const double sysEpoch = !cs->epochSettable ? epoch : code == s.displaySys.code ? s.displaySys.epoch : cs->epoch;
+  const double sysEpoch = !cs->epochSettable          ? epoch
+                          : code == s.displaySys.code ? s.displaySys.epoch
+                                                      : cs->epoch;
   QoErr e = 0;
   if (toFixed)
     QoAsCbConvCoordSys(f->cb, code, sysEpoch, in, in + 3, kFixedSystem, epoch, out, out + 3, e);
@@ -508,7 +530,8 @@ void QoUiODKelmToForm(QoTUiODOrbPage* page, QoTUiOrbStateForm* f) {
   const QoTODState& s = page->form->state;
   const double epoch = Sec(s.epoch, f->epoch.value);
   // the element's display system when the form offers it, else Fixed
-  if (!QoUiChoiceSetByValue(&f->coordSystem, s.displaySys.code)) QoUiChoiceSetByValue(&f->coordSystem, kFixedSystem);
+  if (!QoUiChoiceSetByValue(&f->coordSystem, s.displaySys.code))
+    QoUiChoiceSetByValue(&f->coordSystem, kFixedSystem);
   const int32_t code = Chosen(f->coordSystem, kFixedSystem);
   const double fixed[6] = {s.x, s.y, s.z, s.vx, s.vy, s.vz};
   if (!FixedTo(f, s, false, code, epoch, fixed, f->state)) return;
@@ -529,8 +552,8 @@ void QoUiODKelmFromForm(QoTUiODOrbPage* page, QoTUiOrbStateForm* f) {
   if (!page || !page->form || !f) return;
   const int32_t code = Chosen(f->coordSystem, kFixedSystem);
   const int32_t type = Chosen(f->elementType, QO_AS_ELM_CARTESIAN);
-  bool same = page->shown.valid && page->shown.epoch == f->epoch.value && page->shown.system == code &&
-              page->shown.type == type;
+  bool same = page->shown.valid && page->shown.epoch == f->epoch.value &&
+              page->shown.system == code && page->shown.type == type;
   for (int32_t r = 0; same && r < 6; ++r) same = page->shown.rows[r] == f->row[r].value;
   if (same) return;  // the element keeps its own state, epoch text and system
   QoErr e = 0;
@@ -539,7 +562,8 @@ void QoUiODKelmFromForm(QoTUiODOrbPage* page, QoTUiOrbStateForm* f) {
   QoTODState& s = page->form->state;
   if (e || !FixedTo(f, s, true, code, f->epoch.value, f->state, fixed)) return;
   s.x = fixed[0], s.y = fixed[1], s.z = fixed[2], s.vx = fixed[3], s.vy = fixed[4], s.vz = fixed[5];
-  if (!page->shown.valid || page->shown.epoch != f->epoch.value) QoODSetText(s.epoch, QoODEpSecToUtcg(f->epoch.value));
+  if (!page->shown.valid || page->shown.epoch != f->epoch.value)
+    QoODSetText(s.epoch, QoODEpSecToUtcg(f->epoch.value));
   s.displayElemType = type;
   if (const QoTAsCoordSys* cs = FormSystem(f, code); cs && cs->code != s.displaySys.code) {
     QoODFreeText(s.displaySys.name);
@@ -575,14 +599,16 @@ QoTODState* QoUiODApplyKelm(const char*, QoTODVehicle* od, QoTUiODOrbPage* page)
   const auto span = static_cast<int64_t>(std::fabs(page->stop - page->start) / step);
   if (toStart > 8000 && toStart > 10 * span) {
     char l2[96];
-    std::snprintf(l2, sizeof l2, "to the start time, requiring %lld steps!", static_cast<long long>(toStart));
+    std::snprintf(l2, sizeof l2, "to the start time, requiring %lld steps!",
+                  static_cast<long long>(toStart));
     if (!QoUiODConfirm({"Warning! KELM must propagate from the orbit epoch", l2})) return nullptr;
   }
   QoTODState* n = QoUiODKelmElement(page);
   if (!n) return nullptr;
   SetMass(od, n->mass);
   QoTODState* cur = Current(od);
-  const bool hasEphem = od && od->vehicle && od->vehicle->path.ephem.times && od->vehicle->path.ephem.count > 0;
+  const bool hasEphem =
+      od && od->vehicle && od->vehicle->path.ephem.times && od->vehicle->path.ephem.count > 0;
   if (cur && hasEphem && Unchanged(n, cur)) {
     cur->displayElemType = n->displayElemType;
     QoODFreeText(cur->displaySys.name);
@@ -610,9 +636,12 @@ void Keep(QoTUiODVeFrc* b) {
   }
 }
 void Compute(QoTUiODVeFrc* b) {
-  if (b->computed == 0) b->area.value = b->ratio.value * b->mass.value;
-  else if (b->computed == 1) b->mass.value = b->ratio.value != 0 ? b->area.value / b->ratio.value : 0;
-  else b->ratio.value = b->mass.value != 0 ? b->area.value / b->mass.value : 0;
+  if (b->computed == 0)
+    b->area.value = b->ratio.value * b->mass.value;
+  else if (b->computed == 1)
+    b->mass.value = b->ratio.value != 0 ? b->area.value / b->ratio.value : 0;
+  else
+    b->ratio.value = b->mass.value != 0 ? b->area.value / b->mass.value : 0;
   b->area.state.refresh = b->mass.state.refresh = b->ratio.state.refresh = 1;
 }
 }  // namespace
@@ -821,9 +850,10 @@ void QoUiODVeEphApply(QoTUiODVeEph* b) {
 
 // ---- Covariance
 namespace {
-// The dimension of each upper-triangle entry: position by position, by velocity, velocity by velocity.
+// The dimension of each upper-triangle entry: position by position, by velocity, velocity by
+// velocity.
 int32_t CovDim(int32_t row, int32_t col) {
-  if (row < 3 && col < 3) return 12;  // distance squared
+  if (row < 3 && col < 3) return 12;    // distance squared
   if (row >= 3 && col >= 3) return 14;  // velocity squared
   return 15;                            // distance squared per time
 }
@@ -844,10 +874,10 @@ QoTUiODVeCov* QoUiODVeCovNew(const char* path, QoTODVehicle* od) {
   for (int32_t r = 0; r < 6; ++r)
     for (int32_t c = r; c < 6; ++c, ++k) {
       const bool variance = r == c;
-      const std::string name = std::string(variance ? "Variance " : "Covariance ") + kAxes[r] + (variance ? "" : "-") +
-                               (variance ? "" : kAxes[c]);
-      QoUiODField(b->entries[k], "", CovDim(r, c), b->units, od->cov[k], variance ? 1e-10 : -1e300, 1e300, 6,
-                  QO_UI_FMT_EXP);
+      const std::string name = std::string(variance ? "Variance " : "Covariance ") + kAxes[r] +
+                               (variance ? "" : "-") + (variance ? "" : kAxes[c]);
+      QoUiODField(b->entries[k], "", CovDim(r, c), b->units, od->cov[k], variance ? 1e-10 : -1e300,
+                  1e300, 6, QO_UI_FMT_EXP);
       b->entries[k].name = name;
       b->names[k].text = name + ":";
       b->entries[k].label = variance ? "Variance" : "Covariance";

@@ -32,7 +32,7 @@ struct QoTUiODKelmForm {
 struct QoTUiOrbStateForm;
 struct QoTUiODOrbPage {
   double start = 0, stop = 86400, step = 60;  // epoch seconds, seconds
-  int32_t isKelm = 0;   // the vehicle's propagator is the sub-panel's
+  int32_t isKelm = 0;                         // the vehicle's propagator is the sub-panel's
   int32_t accepts = 7;  // the propagator's orbit kinds: 1 closed, 2 parabolic, 4 hyperbolic
   int32_t distUnit = 3;
   QoTUiODKelmForm* form = nullptr;  // owned

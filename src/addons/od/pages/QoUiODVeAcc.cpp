@@ -5,12 +5,12 @@
 
 #include "addons/od/QoODDataPrv.h"
 #include "addons/od/engine/QoODError.h"
+#include "addons/od/pages/QoUiODPage.h"
+#include "addons/od/pages/QoUiODTool.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
-#include "addons/od/pages/QoUiODPage.h"
-#include "addons/od/pages/QoUiODTool.h"
 
 using qouipage::At;
 using qouipage::Record;
@@ -29,14 +29,17 @@ QoTODAccel Fresh() {
 
 bool Same(const QoTODAccel& a, const QoTODAccel& b) {
   return a.alongTrackId == b.alongTrackId && a.estimate == b.estimate && a.hasTimes == b.hasTimes &&
-         a.start == b.start && a.stop == b.stop && std::memcmp(a.values, b.values, sizeof a.values) == 0 &&
+         a.start == b.start && a.stop == b.stop &&
+         std::memcmp(a.values, b.values, sizeof a.values) == 0 &&
          std::memcmp(a.sigmas, b.sigmas, sizeof a.sigmas) == 0;
 }
 
 QoTODAccel Fields(const QoTUiODVeAcc* b) {
   QoTODAccel a{};
   const int32_t sel = b->alongTrack.selected;
-  a.alongTrackId = sel >= 0 && sel < int32_t(b->alongTrack.items.size()) ? b->alongTrack.items[size_t(sel)].value : 3;
+  a.alongTrackId = sel >= 0 && sel < int32_t(b->alongTrack.items.size())
+                       ? b->alongTrack.items[size_t(sel)].value
+                       : 3;
   a.estimate = b->estimate.value ? 1 : 0;
   a.values[0] = b->radial.value;
   a.values[1] = b->along.value;
@@ -58,8 +61,9 @@ void Show(QoTUiODVeAcc* b, const QoTODAccel& a) {
   b->timeBounded.value = a.hasTimes ? 1 : 0;
   b->start.value = a.start;
   b->stop.value = a.stop;
-  for (QoTUiWidgetState* s : {&b->alongTrack.state, &b->estimate.state, &b->radial.state, &b->along.state,
-                              &b->cross.state, &b->timeBounded.state, &b->start.state, &b->stop.state})
+  for (QoTUiWidgetState* s :
+       {&b->alongTrack.state, &b->estimate.state, &b->radial.state, &b->along.state,
+        &b->cross.state, &b->timeBounded.state, &b->start.state, &b->stop.state})
     s->refresh = 1;
   for (QoTUiEdit& s : b->sigmas) s.state.refresh = 1;
 }
@@ -85,7 +89,8 @@ void Store(QoTUiODVeAcc* b) {
 void Rows(QoTUiODVeAcc* b) {
   b->rows.rows.assign(b->entries.size(), QoTUiListItem{});
   QoUiODNumberRows(b->rows.rows);
-  for (size_t i = 0; i < b->rows.rows.size(); ++i) b->rows.rows[i].selected = int32_t(i + 1) == b->current;
+  for (size_t i = 0; i < b->rows.rows.size(); ++i)
+    b->rows.rows[i].selected = int32_t(i + 1) == b->current;
   b->rows.current = b->current;
   b->rows.rebuild = 1;
   b->rows.state.refresh = 1;
@@ -96,7 +101,8 @@ void FromSatellite(QoTUiODVeAcc* b) {
   QoErr e = 0;
   QoTList* l = b->od ? b->od->accels : nullptr;
   for (int32_t i = 1, n = l ? QoUtListNumEntries(l, e) : 0; i <= n; ++i)
-    if (auto* a = static_cast<const QoTODAccel*>(QoUtListGetNthEntry(i, l, e))) b->entries.push_back(*a);
+    if (auto* a = static_cast<const QoTODAccel*>(QoUtListGetNthEntry(i, l, e)))
+      b->entries.push_back(*a);
 }
 
 const QoTUiLayout& AccLayout() {
@@ -149,15 +155,13 @@ constexpr char kAccHelp[] = "<kelm>Setting_General_Accelerations";
 
 using KelmAccelRows = qouipage::PageRows<"KelmAccel">;
 const QoTMethod kAccMethods[] = {
-    KelmAccelRows::Layout<AccLayout>(),
-    KelmAccelRows::Init(AccInit),
-    KelmAccelRows::Apply(AccApply),
-    KelmAccelRows::Verify(AccVerify),
-    KelmAccelRows::Free<QoTUiODVeAcc>(),
-    KelmAccelRows::Help<kAccHelp>(),
+    KelmAccelRows::Layout<AccLayout>(),  KelmAccelRows::Init(AccInit),
+    KelmAccelRows::Apply(AccApply),      KelmAccelRows::Verify(AccVerify),
+    KelmAccelRows::Free<QoTUiODVeAcc>(), KelmAccelRows::Help<kAccHelp>(),
 };
 
-const std::vector<std::string> kBadTimes = {"Invalid start/stop times", "Start time is greater than stop time"};
+const std::vector<std::string> kBadTimes = {"Invalid start/stop times",
+                                            "Start time is greater than stop time"};
 
 }  // namespace
 
@@ -182,13 +186,15 @@ QoTUiODVeAcc* QoUiODVeAccNew(const char* path, QoTODVehicle* od) {
   b->labels[2].text = "Stop Time:";
   b->timeBounded.label = "Time bounded";
   b->timeBounded.change = QoUiODVeAccBounded;
-  for (auto [f, name] : {std::pair{&b->radial, "Radial Acceleration"}, {&b->along, "Alongtrack/Inplane Acceleration"},
+  for (auto [f, name] : {std::pair{&b->radial, "Radial Acceleration"},
+                         {&b->along, "Alongtrack/Inplane Acceleration"},
                          {&b->cross, "Crosstrack Acceleration"}})
     QoUiODField(*f, name, QO_OD_DIM_ACCEL, units, 0, -1e300, 1e300, 4, QO_UI_FMT_EXP);
   static const char* const kSigmaNames[3] = {"Radial Accel Sigma", "Alongtrack/Inplane Accel Sigma",
                                              "Crosstrack Accel Sigma"};
   for (int32_t i = 0; i < 3; ++i) {
-    QoUiODField(b->sigmas[i], kSigmaNames[i], QO_OD_DIM_ACCEL, units, 0, 0, 1e300, 4, QO_UI_FMT_EXP);
+    QoUiODField(b->sigmas[i], kSigmaNames[i], QO_OD_DIM_ACCEL, units, 0, 0, 1e300, 4,
+                QO_UI_FMT_EXP);
     b->sigmas[i].state.shown = 0;
   }
   b->estimate.state.shown = 0;

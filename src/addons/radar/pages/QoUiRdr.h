@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/comm/pages/QoUiAntPanel.h"
 #include "addons/radar/QoRdr.h"
 #include "addons/radar/QoRdrRcs.h"
 #include "addons/radar/QoRdrSurv.h"
@@ -20,7 +21,6 @@
 #include "core/QoUtObject.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiWidgets.h"
-#include "addons/comm/pages/QoUiAntPanel.h"
 #include "pages/objects/QoUiCnstr.h"
 
 constexpr double QO_UI_RDR_BIG = 5.519370365123705e23;
@@ -43,8 +43,8 @@ using QoTUiRdrTreeNodeFn = void (*)(QoTUiRdrNode& node, void* ctx);
 // Rebuilds the tree below the root path (the root itself not shown) with the objects the
 // filter keeps (a refused object's children are not visited); the node callback may mark a
 // node unusable, ticked or expanded.
-void QoUiRdrTreeBuild(QoTUiRdrTree& tree, const std::string& root, QoTUiRdrTreeFilter filter, QoTUiRdrTreeNodeFn node,
-                      void* ctx);
+void QoUiRdrTreeBuild(QoTUiRdrTree& tree, const std::string& root, QoTUiRdrTreeFilter filter,
+                      QoTUiRdrTreeNodeFn node, void* ctx);
 // Locks (1) or unlocks (0) every node, and shows the lock in the list.
 void QoUiRdrTreeLock(QoTUiRdrTree& tree, int32_t lock);
 // Takes the list's selection over into the ticks; answers the ticked nodes' indexes.
@@ -67,10 +67,18 @@ struct QoTUiRdrRefracPanel {
   const char* checkName = nullptr;
 };
 // ---- System (tab Basic)
-enum : int32_t { QO_UI_RDR_WAVE = 0, QO_UI_RDR_POWER, QO_UI_RDR_NOISE, QO_UI_RDR_LINE_LOSS, QO_UI_RDR_OHMIC,
-                 QO_UI_RDR_LINE_TEMP, QO_UI_RDR_ANT_TEMP, QO_UI_RDR_EDITS };
+enum : int32_t {
+  QO_UI_RDR_WAVE = 0,
+  QO_UI_RDR_POWER,
+  QO_UI_RDR_NOISE,
+  QO_UI_RDR_LINE_LOSS,
+  QO_UI_RDR_OHMIC,
+  QO_UI_RDR_LINE_TEMP,
+  QO_UI_RDR_ANT_TEMP,
+  QO_UI_RDR_EDITS
+};
 struct QoTUiRdrDefn {
-  QoTUiRadio mode;       // 0 monostatic, 1 bistatic
+  QoTUiRadio mode;  // 0 monostatic, 1 bistatic
   QoTUiRdrTree tree;
   QoTUiChoice freqMode;  // "Wavelength:" 0, "Frequency:" 1
   QoTUiEdit edits[QO_UI_RDR_EDITS];
@@ -79,9 +87,9 @@ struct QoTUiRdrDefn {
   QoTUiStatic captions[QO_UI_RDR_EDITS + 1];
   QoTUiEdit total;
   QoTUiButton details;
-  QoTUiAntPanel ant;             // the antenna section, on working's antenna
+  QoTUiAntPanel ant;  // the antenna section, on working's antenna
   void* window = nullptr;
-  QoTList* gainLoss = nullptr;   // owned copy of the post-transmit gains and losses
+  QoTList* gainLoss = nullptr;  // owned copy of the post-transmit gains and losses
   QoTRadar* radar = nullptr;
   std::string objectPath, rootPath, title;
   QoTRdrSystem* working = nullptr;  // owned
@@ -105,10 +113,11 @@ struct QoTUiRdrSTMd {
   QoTUiStatic labels[6];  // derived pulse, derived PRF 1 and 2, three of the dialog
   QoTUiCheck mlc, slc;
   QoTUiCheck integrator[4];
-  QoTUiEdit prfIn, prfOut1, prfOut2, pulseIn, pulseOut, mlcWidth, slcWidth, goal, efficiency, exponent, gainFile;
+  QoTUiEdit prfIn, prfOut1, prfOut2, pulseIn, pulseOut, mlcWidth, slcWidth, goal, efficiency,
+      exponent, gainFile;
   QoTUiFile gainButton;
   QoTUiStatic frame;
-  QoTRdrSrchTrk* working = nullptr;  // owned
+  QoTRdrSrchTrk* working = nullptr;      // owned
   const QoTRdrSystem* system = nullptr;  // the System page's working record once found
   CQoPropertyPage* page = nullptr;
   void* window = nullptr;
@@ -131,13 +140,14 @@ int32_t QoUiRdrSTMdGoalH(void* block);
 int32_t QoUiRdrSTMdPrfInput(void* block);
 int32_t QoUiRdrSTMdPulseInput(void* block);
 int32_t QoUiRdrSTMdIntegrator(void* block, int32_t which);  // a click on integrator radio 0..3
-int32_t QoUiRdrSTMdGainFile(void* block);                  // after the file dialog
+int32_t QoUiRdrSTMdGainFile(void* block);                   // after the file dialog
 int32_t QoUiRdrSTMdEnabledH(void* block);
 
 // ---- SAR (tab Basic)
 struct QoTUiRdrSaMd {
   QoTUiCheck enabled;
-  QoTUiStatic modeLabel, mnrLabel, prfLabel, azLabel, rngLabel, ifLabel, rangeLabel, pcrLabels[3], frame;
+  QoTUiStatic modeLabel, mnrLabel, prfLabel, azLabel, rngLabel, ifLabel, rangeLabel, pcrLabels[3],
+      frame;
   QoTUiChoice sarMode, prfMode, rangeMode, pcrMode;
   QoTUiEdit sarIn, mnr, prfIn, prfOut, azBroad, rngBroad, ifBw, rangeIn, rangeOut, pcrIn, pcrOut[3];
   QoTRdrSar* working = nullptr;  // owned

@@ -28,7 +28,8 @@ struct Avail {
     QoErr e = 0;
     auto* l = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetAvailConstraints", 0, e));
     for (int32_t i = 0; l && !e && i < l->count; ++i)
-      if (auto* c = static_cast<const QoTIvConstraintType*>(l->entries[i]); c && c->name) names.emplace_back(c->name);
+      if (auto* c = static_cast<const QoTIvConstraintType*>(l->entries[i]); c && c->name)
+        names.emplace_back(c->name);
     if (l) QoUtListDeleteShallow(l, e);
   }
   bool Has(const char* name) const {
@@ -73,21 +74,24 @@ void ApplyRow(const char* path, QoTUiCnstrRow& r, const char* name, QoErr& err) 
 }
 
 // ---- the refraction panel: the elevation row and the line-of-sight check of a pair of constraints
-void RefracLoad(const char* path, QoTUiRdrRefracPanel* p, const char* rowName, const char* checkName) {
+void RefracLoad(const char* path, QoTUiRdrRefracPanel* p, const char* rowName,
+                const char* checkName) {
   p->rowName = rowName;
   p->checkName = checkName;
-  QoUiCnstrRowInit(path, rowName, "Min:", "Max:", QoUiObjConstraints(path), &p->row, kAngle, -kPi / 2, kPi / 2,
-                   -kPi / 2, kPi / 2, QoUiObjUnitSet(path));
+  QoUiCnstrRowInit(path, rowName, "Min:", "Max:", QoUiObjConstraints(path), &p->row, kAngle,
+                   -kPi / 2, kPi / 2, -kPi / 2, kPi / 2, QoUiObjUnitSet(path));
   LoadCheck(path, p->lineOfSight, checkName, nullptr);
   p->lineOfSight.label = "Line Of Sight";
 }
-int32_t RefracApply(const char* path, QoTUiRdrRefracPanel* p, const char* rowName, const char* checkName) {
+int32_t RefracApply(const char* path, QoTUiRdrRefracPanel* p, const char* rowName,
+                    const char* checkName) {
   QoErr e = 0;
   ApplyRow(path, p->row, rowName, e);
   ApplyCheck(path, p->lineOfSight, checkName, e);
   return kMask;
 }
-void RefracAvail(const char* path, QoTUiRdrRefracPanel* p, const char* rowName, const char* checkName) {
+void RefracAvail(const char* path, QoTUiRdrRefracPanel* p, const char* rowName,
+                 const char* checkName) {
   const Avail a(path);
   RowAvail(p->row, a.Has(rowName));
   Enable(p->lineOfSight.state, a.Has(checkName));
@@ -95,7 +99,8 @@ void RefracAvail(const char* path, QoTUiRdrRefracPanel* p, const char* rowName, 
 
 // ---- layout
 // The four controls of a row: min check, max check, min edit, max edit.
-void BindRow(QoTUiBindingList& l, size_t at, const int32_t (&ids)[4], const char* minLabel, const char* maxLabel) {
+void BindRow(QoTUiBindingList& l, size_t at, const int32_t (&ids)[4], const char* minLabel,
+             const char* maxLabel) {
   Bind(l, QO_UI_CHECK, ids[0], at + offsetof(QoTUiCnstrRow, minOn), minLabel);
   Bind(l, QO_UI_EDIT, ids[2], at + offsetof(QoTUiCnstrRow, minVal));
   Bind(l, QO_UI_CHECK, ids[1], at + offsetof(QoTUiCnstrRow, maxOn), maxLabel);
@@ -119,17 +124,18 @@ constexpr int32_t kSTIds[QO_UI_RDR_ST_ROWS][4] = {{21442, 21443, 21444, 21445},
                                                   {21446, 21447, 21450, 21451},
                                                   {21448, 21449, 21452, 21454},
                                                   {21453, 21455, 21456, 21457}};
-const char* const kSTChecks[QO_UI_RDR_ST_CHECKS] = {"SrchTrkMLCFilter", "SrchTrkSLCFilter", "SrchTrkClearDoppler",
-                                                    "SrchTrkUnambigRange", "SrchTrkUnambigDoppler"};
-const char* const kSTCheckLabels[QO_UI_RDR_ST_CHECKS] = {"MLC Filter", "SLC Filter", "Clear Doppler",
-                                                         "Unambiguous Range", "Unambiguous Doppler"};
+const char* const kSTChecks[QO_UI_RDR_ST_CHECKS] = {"SrchTrkMLCFilter", "SrchTrkSLCFilter",
+                                                    "SrchTrkClearDoppler", "SrchTrkUnambigRange",
+                                                    "SrchTrkUnambigDoppler"};
+const char* const kSTCheckLabels[QO_UI_RDR_ST_CHECKS] = {
+    "MLC Filter", "SLC Filter", "Clear Doppler", "Unambiguous Range", "Unambiguous Doppler"};
 constexpr int32_t kSTCheckIds[QO_UI_RDR_ST_CHECKS] = {21421, 21422, 21423, 21426, 21427};
 constexpr int32_t kSTRefrac[4] = {21402, 21403, 21404, 21393};
 constexpr int kPulsesRow = 2;
 // Each row's "Minimum:" and "Maximum:" stand in a box titled by what they bound.
-const char* const kSTGroups[QO_UI_RDR_ST_ROWS + 2] = {"Refracted Elevation", "Single Pulse SNR", "Integrated SNR",
-                                                      "Integrated Pulses",   "Integration Time", "Dwell Time",
-                                                      "Conditions"};
+const char* const kSTGroups[QO_UI_RDR_ST_ROWS + 2] = {
+    "Refracted Elevation", "Single Pulse SNR", "Integrated SNR", "Integrated Pulses",
+    "Integration Time",    "Dwell Time",       "Conditions"};
 constexpr int32_t kSTGroupIds = 21380;
 
 const QoTUiLayout& STCnLayout() {
@@ -137,18 +143,20 @@ const QoTUiLayout& STCnLayout() {
     QoTUiLayout x;
     using T = QoTUiRdrSTCn;
     auto group = [&](int g) {
-      Bind(x.bindings, QO_UI_GROUP, kSTGroupIds + g, offsetof(T, groups) + g * sizeof(QoTUiStatic), kSTGroups[g]);
+      Bind(x.bindings, QO_UI_GROUP, kSTGroupIds + g, offsetof(T, groups) + g * sizeof(QoTUiStatic),
+           kSTGroups[g]);
     };
     group(0);
     BindRefrac(x.bindings, offsetof(T, refrac), kSTRefrac, 21409);
     for (int i = 0; i < QO_UI_RDR_ST_ROWS; ++i) {
       group(i + 1);
-      BindRow(x.bindings, offsetof(T, rows) + i * sizeof(QoTUiCnstrRow), kSTIds[i], kSTRows[i].minLabel,
-              kSTRows[i].maxLabel);
+      BindRow(x.bindings, offsetof(T, rows) + i * sizeof(QoTUiCnstrRow), kSTIds[i],
+              kSTRows[i].minLabel, kSTRows[i].maxLabel);
     }
     group(QO_UI_RDR_ST_ROWS + 1);
     for (int i = 0; i < QO_UI_RDR_ST_CHECKS; ++i)
-      Bind(x.bindings, QO_UI_CHECK, kSTCheckIds[i], offsetof(T, checks) + i * sizeof(QoTUiCheck), kSTCheckLabels[i]);
+      Bind(x.bindings, QO_UI_CHECK, kSTCheckIds[i], offsetof(T, checks) + i * sizeof(QoTUiCheck),
+           kSTCheckLabels[i]);
     return x;
   }();
   return l;
@@ -172,8 +180,8 @@ QoWord STCnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < QO_UI_RDR_ST_ROWS; ++i) {
     const RowDef& s = kSTRows[i];
-    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
-                     units);
+    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef,
+                     s.maxDef, s.lo, s.hi, units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = QoUiRdrSTCnRowEnable;
   }
   // whole pulses: the bounds shown truncated, 1 and 512 while off
@@ -217,7 +225,8 @@ const RowDef kSarRows[QO_UI_RDR_SAR_ROWS] = {
     {"SarPTCR", "Minimum Sar PTCR:", "Maximum Sar PTCR:", kRatio, 0, 200, -200, 200},
     {"SarIntTime", "Minimum Sar IntTime:", "Maximum Sar IntTime:", kTime, 0, 10, 0, 1e300},
     {"SarAzRes", "Minimum Sar AzRes:", "Maximum Sar AzRes:", kDistance, 0, 1000, 0, 1e300},
-    {"SarAreaRate", "Minimum Sar AreaRate:", "Maximum Sar AreaRate:", kAreaRate, 0, 1.0e6, 0, 1e300},
+    {"SarAreaRate", "Minimum Sar AreaRate:", "Maximum Sar AreaRate:", kAreaRate, 0, 1.0e6, 0,
+     1e300},
 };
 constexpr int32_t kSarIds[QO_UI_RDR_SAR_ROWS][4] = {
     {21496, 21497, 21498, 21499}, {21500, 21501, 21502, 21503}, {21504, 21530, 21505, 21506},
@@ -228,8 +237,8 @@ const QoTUiLayout& SaCnLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
     for (int i = 0; i < QO_UI_RDR_SAR_ROWS; ++i)
-      BindRow(x.bindings, offsetof(QoTUiRdrSaCn, rows) + i * sizeof(QoTUiCnstrRow), kSarIds[i], kSarRows[i].minLabel,
-              kSarRows[i].maxLabel);
+      BindRow(x.bindings, offsetof(QoTUiRdrSaCn, rows) + i * sizeof(QoTUiCnstrRow), kSarIds[i],
+              kSarRows[i].minLabel, kSarRows[i].maxLabel);
     return x;
   }();
   return l;
@@ -256,8 +265,8 @@ QoWord SaCnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < QO_UI_RDR_SAR_ROWS; ++i) {
     const RowDef& s = kSarRows[i];
-    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
-                     units);
+    QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef,
+                     s.maxDef, s.lo, s.hi, units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = QoUiRdrSaCnRowEnable;
   }
   if (!SarCapable(b->path)) SarAvail(b);
@@ -280,7 +289,8 @@ QoWord SaCnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 // ---- Bistatic
-const RowDef kAngleRow{"BistaticAngle", "Minimum Bistatic Angle:", "Maximum Bistatic Angle:", kAngle, 0, kPi, 0, kPi};
+const RowDef kAngleRow{
+    "BistaticAngle", "Minimum Bistatic Angle:", "Maximum Bistatic Angle:", kAngle, 0, kPi, 0, kPi};
 constexpr int32_t kAngleIds[4] = {21398, 21399, 21400, 21392};
 constexpr int32_t kBiRefrac[4] = {21406, 21407, 21408, 21395};
 
@@ -296,12 +306,14 @@ const QoTUiLayout& BiCnLayout() {
   return l;
 }
 
-bool Monostatic(const QoTUiRdrBiCn* b) { return !b->radar || !b->radar->system || b->radar->system->monostatic; }
+bool Monostatic(const QoTUiRdrBiCn* b) {
+  return !b->radar || !b->radar->system || b->radar->system->monostatic;
+}
 
 // The six check boxes of the page.
 void BiChecks(QoTUiRdrBiCn* b, QoTUiCheck* (&out)[6]) {
-  QoTUiCheck* c[6] = {&b->angle.minOn, &b->angle.maxOn, &b->xmtAccess, &b->refrac.row.minOn, &b->refrac.row.maxOn,
-                      &b->refrac.lineOfSight};
+  QoTUiCheck* c[6] = {&b->angle.minOn,      &b->angle.maxOn,      &b->xmtAccess,
+                      &b->refrac.row.minOn, &b->refrac.row.maxOn, &b->refrac.lineOfSight};
   for (int i = 0; i < 6; ++i) out[i] = c[i];
 }
 
@@ -316,9 +328,9 @@ QoWord BiCnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   auto* b = new QoTUiRdrBiCn;
   b->radar = radar;
   b->path = path;
-  QoUiCnstrRowInit(path, kAngleRow.name, kAngleRow.minLabel, kAngleRow.maxLabel, QoUiObjConstraints(path), &b->angle,
-                   kAngleRow.dim, kAngleRow.minDef, kAngleRow.maxDef, kAngleRow.lo, kAngleRow.hi,
-                   QoUiObjUnitSet(path));
+  QoUiCnstrRowInit(path, kAngleRow.name, kAngleRow.minLabel, kAngleRow.maxLabel,
+                   QoUiObjConstraints(path), &b->angle, kAngleRow.dim, kAngleRow.minDef,
+                   kAngleRow.maxDef, kAngleRow.lo, kAngleRow.hi, QoUiObjUnitSet(path));
   LoadCheck(path, b->xmtAccess, "RdrXmtRdrAccess", QoUiRdrBiCnEnable);
   b->xmtAccess.label = "Xmtr To Radar Access";
   RefracLoad(path, &b->refrac, "RefractedXmtrElevation", "RefractedXmtrLineOfSight");
@@ -353,7 +365,8 @@ QoWord BiCnVerify(const char*, QoWord, QoWord arg, QoErr& err) {
         c->value = 0;
         c->state.refresh = 1;
       }
-      msg = Message(b->message, {"Radar Definition Has Changed.", "Bistatic Constraints Will Be Reset!"});
+      msg = Message(b->message,
+                    {"Radar Definition Has Changed.", "Bistatic Constraints Will Be Reset!"});
     }
   }
   BiAvail(b);
@@ -366,12 +379,14 @@ QoWord BiCnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* b = qouipage::Block<QoTUiRdrBiCn>(arg);
   if (!path || !data || !b) return err = QO_RDR_ERR_NULL, 0;
   if (Monostatic(b)) {
-    if (QoUiObjFindConstraint(QoUiObjConstraints(path), "RdrXmtRdrAccess")) QoUiObjDelConstraint(path, "RdrXmtRdrAccess", err);
+    if (QoUiObjFindConstraint(QoUiObjConstraints(path), "RdrXmtRdrAccess"))
+      QoUiObjDelConstraint(path, "RdrXmtRdrAccess", err);
   } else {
     ApplyCheck(path, b->xmtAccess, "RdrXmtRdrAccess", err);
   }
   ApplyRow(path, b->angle, kAngleRow.name, err);
-  return RefracApply(path, &b->refrac, "RefractedXmtrElevation", "RefractedXmtrLineOfSight") | kMask;
+  return RefracApply(path, &b->refrac, "RefractedXmtrElevation", "RefractedXmtrLineOfSight") |
+         kMask;
 }
 
 constexpr char kHelpST[] = "<radar>SearchTrack_Constraints", kHelpSar[] = "<radar>SAR_Constraints",
@@ -436,7 +451,8 @@ int32_t QoUiRdrBiCnEnable(void* block) {
     QoUiCnstrRowEnable(&b->angle);
     QoUiCnstrRowEnable(&b->refrac.row);
   } else {
-    for (QoTUiEdit* e : {&b->angle.minVal, &b->angle.maxVal, &b->refrac.row.minVal, &b->refrac.row.maxVal})
+    for (QoTUiEdit* e :
+         {&b->angle.minVal, &b->angle.maxVal, &b->refrac.row.minVal, &b->refrac.row.maxVal})
       EnableEdit(*e, false);
   }
   return 0;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "addons/comm/pages/QoUiCoGL.h"
+#include "addons/comm/pages/QoUiRfOptions.h"
 #include "addons/comm/rf/QoRf.h"
 #include "addons/radar/QoRdrObj.h"
 #include "addons/radar/pages/QoUiRdr.h"
@@ -13,8 +15,6 @@
 #include "core/QoUtFile.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/QoUiWnd.h"
-#include "addons/comm/pages/QoUiCoGL.h"
-#include "addons/comm/pages/QoUiRfOptions.h"
 #include "pages/objects/QoUiCnstrLayout.h"
 #include "pages/objects/QoUiObjUtil.h"
 
@@ -56,13 +56,20 @@ QoTUiRdrDefn* B(void* v) { return static_cast<QoTUiRdrDefn*>(v); }
 
 double* Target(QoTRdrSystem* s, int i) {
   switch (i) {
-    case QO_UI_RDR_POWER: return &s->peakPower;
-    case QO_UI_RDR_NOISE: return &s->noiseFigure;
-    case QO_UI_RDR_LINE_LOSS: return &s->rcvTranLineLoss;
-    case QO_UI_RDR_OHMIC: return &s->antennaOhmicLoss;
-    case QO_UI_RDR_LINE_TEMP: return &s->rcvTranLineTemp;
-    case QO_UI_RDR_ANT_TEMP: return &s->antennaThermalTemp;
-    default: return nullptr;
+    case QO_UI_RDR_POWER:
+      return &s->peakPower;
+    case QO_UI_RDR_NOISE:
+      return &s->noiseFigure;
+    case QO_UI_RDR_LINE_LOSS:
+      return &s->rcvTranLineLoss;
+    case QO_UI_RDR_OHMIC:
+      return &s->antennaOhmicLoss;
+    case QO_UI_RDR_LINE_TEMP:
+      return &s->rcvTranLineTemp;
+    case QO_UI_RDR_ANT_TEMP:
+      return &s->antennaThermalTemp;
+    default:
+      return nullptr;
   }
 }
 
@@ -88,7 +95,8 @@ bool TreeFilter(const std::string& p, void* ctx) {
   auto* b = B(ctx);
   if (p == b->objectPath) return false;
   QoErr e = 0;
-  auto* a = reinterpret_cast<QoTUiRdrXmtrValid*>(ExecFirst(p.c_str(), QO_LOCAL, "RadarXmtrTreeValidObj", 0, e));
+  auto* a = reinterpret_cast<QoTUiRdrXmtrValid*>(
+      ExecFirst(p.c_str(), QO_LOCAL, "RadarXmtrTreeValidObj", 0, e));
   if (!e && a) {
     const bool keep = OtherMonostatic(a, b->radar);
     QoMMemFree(a, e);
@@ -110,8 +118,10 @@ void TreeNode(QoTUiRdrNode& n, void* ctx) {
   const std::string cls = c == std::string::npos ? "" : n.path.substr(c + 1, s - c - 1);
   n.usable = cls == "Radar" ? 1 : 0;
   const QoTRdrSystem* stored = b->radar ? b->radar->system : nullptr;
-  n.ticked = stored && stored->xmtRadar && n.data == reinterpret_cast<QoWord>(stored->xmtRadar) ? 1 : 0;
-  n.expanded = stored && stored->bistaticXmtr && std::strstr(stored->bistaticXmtr, n.path.c_str()) ? 1 : 0;
+  n.ticked =
+      stored && stored->xmtRadar && n.data == reinterpret_cast<QoWord>(stored->xmtRadar) ? 1 : 0;
+  n.expanded =
+      stored && stored->bistaticXmtr && std::strstr(stored->bistaticXmtr, n.path.c_str()) ? 1 : 0;
 }
 
 void EnableTree(QoTUiRdrDefn* b) {
@@ -138,7 +148,8 @@ void ShowFrequency(QoTUiRdrDefn* b) {
   QoTUiEdit& w = b->edits[QO_UI_RDR_WAVE];
   const double lambda = b->working->wavelength;
   if (b->working->freqMode == 1)
-    Field(w, "Frequency:", kFrequency, units, lambda > 0 ? QO_RDR_C / lambda : 0, 1e-6, QO_RDR_C / 1e-6);
+    Field(w, "Frequency:", kFrequency, units, lambda > 0 ? QO_RDR_C / lambda : 0, 1e-6,
+          QO_RDR_C / 1e-6);
   else
     Field(w, "Wavelength:", kSmallDistance, units, lambda, kEdits[0].lo, kEdits[0].hi);
   b->units[QO_UI_RDR_WAVE].text = UnitAbbrev(w.dimension, units);
@@ -214,12 +225,14 @@ const QoTUiLayout& DefnLayout() {
     Bind(x.bindings, QO_UI_TREE, 21570, offsetof(T, tree) + offsetof(QoTUiRdrTree, list));
     Bind(x.bindings, QO_UI_CHOICE, 21567, offsetof(T, freqMode), "Specified By:");
     for (int i = 0; i < QO_UI_RDR_EDITS; ++i) {
-      Bind(x.bindings, QO_UI_STATIC, kEditIds[i] + kCaptionIds, offsetof(T, captions) + i * sizeof(QoTUiStatic));
+      Bind(x.bindings, QO_UI_STATIC, kEditIds[i] + kCaptionIds,
+           offsetof(T, captions) + i * sizeof(QoTUiStatic));
       Bind(x.bindings, QO_UI_EDIT, kEditIds[i], offsetof(T, edits) + i * sizeof(QoTUiEdit));
       Bind(x.bindings, QO_UI_STATIC, kUnitIds[i], offsetof(T, units) + i * sizeof(QoTUiStatic));
     }
     BindAntenna(x.bindings);
-    Bind(x.bindings, QO_UI_STATIC, 21584 + kCaptionIds, offsetof(T, captions) + QO_UI_RDR_EDITS * sizeof(QoTUiStatic));
+    Bind(x.bindings, QO_UI_STATIC, 21584 + kCaptionIds,
+         offsetof(T, captions) + QO_UI_RDR_EDITS * sizeof(QoTUiStatic));
     Bind(x.bindings, QO_UI_EDIT, 21584, offsetof(T, total));
     Bind(x.bindings, QO_UI_DIALOG_BUTTON, 21580, offsetof(T, details));
     return x;
@@ -277,7 +290,8 @@ QoWord DefnVerify(const char*, QoWord, QoWord arg, QoErr& err) {
     }
   }
   Fill(b);
-  return reinterpret_cast<QoWord>(Message(b->message, {"No Bistatic Xmtr Selected.", "Original Xmtr Property Restored."}));
+  return reinterpret_cast<QoWord>(
+      Message(b->message, {"No Bistatic Xmtr Selected.", "Original Xmtr Property Restored."}));
 }
 
 QoWord DefnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -298,7 +312,8 @@ QoWord DefnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (oldXmt != newXmt) {
     if (!oldXmt.empty()) QoUtRemoveReferrer(path, oldXmt.c_str(), e);
     e = 0;
-    if (!newXmt.empty()) QoUtAddReferrer(path, newXmt.c_str(), reinterpret_cast<QoWord>(w->xmtRadar), e);
+    if (!newXmt.empty())
+      QoUtAddReferrer(path, newXmt.c_str(), reinterpret_cast<QoWord>(w->xmtRadar), e);
     // the target tables were made with the old transmitter
     QoRdrDropTargets(path, radar);
   }
@@ -347,7 +362,9 @@ QoWord XmtrTreeValidObj(const char*, QoWord data, QoWord, QoErr& err) {
   if (!a) return err = e, 0;
   a->radar = radar;
   a->monostatic = radar && radar->system && radar->system->monostatic ? 1 : 0;
-  a->xmtRadar = radar && radar->system && !a->monostatic ? reinterpret_cast<QoWord>(radar->system->xmtRadar) : 0;
+  a->xmtRadar = radar && radar->system && !a->monostatic
+                    ? reinterpret_cast<QoWord>(radar->system->xmtRadar)
+                    : 0;
   return reinterpret_cast<QoWord>(a);
 }
 
@@ -425,7 +442,8 @@ int32_t QoUiRdrDefnFreqMode(void* block) {
   auto* b = B(block);
   if (!b || !b->working) return 0;
   const int32_t i = QoUiChoiceGetIndex0(&b->freqMode);
-  b->working->freqMode = i >= 0 && i < static_cast<int32_t>(b->freqMode.items.size()) ? b->freqMode.items[i].value : 0;
+  b->working->freqMode =
+      i >= 0 && i < static_cast<int32_t>(b->freqMode.items.size()) ? b->freqMode.items[i].value : 0;
   ShowFrequency(b);
   return 0;
 }
@@ -519,12 +537,9 @@ const QoTMethod* QoUiRdrPageRows(int32_t* count) {
   static const std::vector<QoTMethod> rows = [] {
     using BasicSystemRows = qouipage::PageRows<"BasicSystem">;
     std::vector<QoTMethod> t = {
-        BasicSystemRows::Apply(DefnApply),
-        BasicSystemRows::Verify(DefnVerify),
-        BasicSystemRows::Init(DefnInit),
-        BasicSystemRows::Layout<DefnLayout>(),
-        BasicSystemRows::Free<QoTUiRdrDefn>(),
-        BasicSystemRows::Help<kHelpSystem>(),
+        BasicSystemRows::Apply(DefnApply),     BasicSystemRows::Verify(DefnVerify),
+        BasicSystemRows::Init(DefnInit),       BasicSystemRows::Layout<DefnLayout>(),
+        BasicSystemRows::Free<QoTUiRdrDefn>(), BasicSystemRows::Help<kHelpSystem>(),
     };
     auto append = [&t](const QoTMethod* m, int32_t n) { t.insert(t.end(), m, m + n); };
     int32_t n = 0;
@@ -533,9 +548,9 @@ const QoTMethod* QoUiRdrPageRows(int32_t* count) {
     m = QoUiRdrSaMdRows(&n);
     append(m, n);
     // the RF options page and the gain/loss dialog of the communications pages
-    for (const char* s : {"UiApplyBasicOptions", "UiVerifyBasicOptions", "UiInitBasicOptions", "UiLayoutBasicOptions",
-                          "UiFreeBasicOptions", "UiHelpBasicOptions", "UiLayoutRfGL", "UiInitRfGL", "UiApplyRfGL",
-                          "UiFreeRfGL"})
+    for (const char* s : {"UiApplyBasicOptions", "UiVerifyBasicOptions", "UiInitBasicOptions",
+                          "UiLayoutBasicOptions", "UiFreeBasicOptions", "UiHelpBasicOptions",
+                          "UiLayoutRfGL", "UiInitRfGL", "UiApplyRfGL", "UiFreeRfGL"})
       t.push_back({s, nullptr, 0});
     t.push_back({"UiHelpRfGL", nullptr, 1});
     t.push_back({"UiApplySheetBasic", SheetBasic, 0});
@@ -559,16 +574,18 @@ const QoTMethod* QoUiRdrPageRows(int32_t* count) {
         t.push_back({names.back().c_str(), nullptr, 0});
       }
     t.push_back({"UiApplySheetConstraints", SheetConstraints, 0});
-    for (const char* s : {"UiApplyAccess", "UiFreeAccess", "UiInitAccess", "UiLayoutAccess", "UiDialogAccessButtonMask",
-                          "UiHelpAccess", "UiApplyCoGL", "UiInitCoGL", "UiFreeCoGL", "UiLayoutCoGL", "UiHelpCoGL"})
+    for (const char* s : {"UiApplyAccess", "UiFreeAccess", "UiInitAccess", "UiLayoutAccess",
+                          "UiDialogAccessButtonMask", "UiHelpAccess", "UiApplyCoGL", "UiInitCoGL",
+                          "UiFreeCoGL", "UiLayoutCoGL", "UiHelpCoGL"})
       t.push_back({s, nullptr, 0});
     static const char* const kAnt[] = {
-        "UiApplyPencilBeam",         "UiInitPencilBeam",         "UiFreePencilBeam",         "UiLayoutPencilBeam",
-        "UiHelpPencilBeam",          "UiApplyRectangularPattern", "UiInitRectangularPattern", "UiFreeRectangularPattern",
-        "UiLayoutRectangularPattern", "UiHelpRectangularPattern", "UiApplyParabolic",         "UiInitParabolic",
-        "UiFreeParabolic",           "UiLayoutParabolic",        "UiHelpParabolic",          "UiApplyExternal",
-        "UiVerifyExternal",          "UiInitExternal",           "UiFreeExternal",           "UiLayoutExternal",
-        "UiHelpExternal"};
+        "UiApplyPencilBeam",        "UiInitPencilBeam",         "UiFreePencilBeam",
+        "UiLayoutPencilBeam",       "UiHelpPencilBeam",         "UiApplyRectangularPattern",
+        "UiInitRectangularPattern", "UiFreeRectangularPattern", "UiLayoutRectangularPattern",
+        "UiHelpRectangularPattern", "UiApplyParabolic",         "UiInitParabolic",
+        "UiFreeParabolic",          "UiLayoutParabolic",        "UiHelpParabolic",
+        "UiApplyExternal",          "UiVerifyExternal",         "UiInitExternal",
+        "UiFreeExternal",           "UiLayoutExternal",         "UiHelpExternal"};
     for (const char* s : kAnt) t.push_back({s, nullptr, 0});
     t.push_back({"UiHelp", nullptr, 0});
     t.push_back({"UiRenameInstance", nullptr, 0});

@@ -15,14 +15,14 @@ QoTUiRdrGfxPage* B(void* v) { return static_cast<QoTUiRdrGfxPage*>(v); }
 
 int32_t Follow(QoTUiRdrGfxGroup& g) {
   const bool on = !g.show.state.disabled && g.show.value;
-  for (QoTUiWidgetState* s : {&g.color.state, &g.style.state, &g.width.state, &g.labels[0].state, &g.labels[1].state,
-                              &g.labels[2].state})
+  for (QoTUiWidgetState* s : {&g.color.state, &g.style.state, &g.width.state, &g.labels[0].state,
+                              &g.labels[1].state, &g.labels[2].state})
     Enable(*s, on);
   return 0;
 }
 
-void FillGroup(const char* path, QoTUiRdrGfxGroup& g, bool bistatic, int32_t show, int32_t color, int32_t style,
-               double width, QoTUiChangeFn change) {
+void FillGroup(const char* path, QoTUiRdrGfxGroup& g, bool bistatic, int32_t show, int32_t color,
+               int32_t style, double width, QoTUiChangeFn change) {
   g.show.state.disabled = bistatic ? 0 : 1;
   g.show.value = bistatic ? show : 0;
   g.show.change = change;
@@ -76,10 +76,10 @@ QoWord GfxInit(const char* path, QoWord data, QoWord, QoErr& err) {
   const bool bistatic = radar->system && !radar->system->monostatic;
   auto* b = new QoTUiRdrGfxPage;
   QoUiColorChoiceInit(path, &b->lineColor, g->lineColor);
-  FillGroup(path, b->xmtTgt, bistatic, g->showXmtTgt, g->xmtTgtColor, g->xmtTgtStyle, g->xmtTgtWidth,
-            QoUiRdrGfxXmtTgtH);
-  FillGroup(path, b->xmtRdr, bistatic, g->showXmtRdr, g->xmtRdrColor, g->xmtRdrStyle, g->xmtRdrWidth,
-            QoUiRdrGfxXmtRdrH);
+  FillGroup(path, b->xmtTgt, bistatic, g->showXmtTgt, g->xmtTgtColor, g->xmtTgtStyle,
+            g->xmtTgtWidth, QoUiRdrGfxXmtTgtH);
+  FillGroup(path, b->xmtRdr, bistatic, g->showXmtRdr, g->xmtRdrColor, g->xmtRdrStyle,
+            g->xmtRdrWidth, QoUiRdrGfxXmtRdrH);
   return qouipage::Record(b);
 }
 
@@ -105,10 +105,8 @@ constexpr char kHelp[] = "<radar>Radar_Access_Graphics";
 
 using GraphicsAccessRows = qouipage::PageRows<"GraphicsAccess">;
 const QoTMethod kRows[] = {
-    GraphicsAccessRows::Apply(GfxApply),
-    GraphicsAccessRows::Init(GfxInit),
-    GraphicsAccessRows::Free<QoTUiRdrGfxPage>(),
-    GraphicsAccessRows::Layout<GfxLayout>(),
+    GraphicsAccessRows::Apply(GfxApply),         GraphicsAccessRows::Init(GfxInit),
+    GraphicsAccessRows::Free<QoTUiRdrGfxPage>(), GraphicsAccessRows::Layout<GfxLayout>(),
     GraphicsAccessRows::Help<kHelp>(),
 };
 

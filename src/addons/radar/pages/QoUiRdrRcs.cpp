@@ -117,7 +117,8 @@ QoWord RcsInit(const char* path, QoWord data, QoWord, QoErr& err) {
   Field(b->limitAngle, "Maximum Bistatic Angle:", kAngle, units, w->bistatLimitAngle, 0, M_PI);
   Field(b->limitValue, "RCS Beyond Maximum Angle:", kRcs, units, w->bistatLimitValue, -200, 200);
   Field(b->clutter, "Ground Clutter Coefficient:", kRatio, units, w->clutterCoef, -200, 200);
-  for (QoTUiEdit* e : {&b->constant, &b->limitAngle, &b->limitValue, &b->clutter}) e->change = EditsH;
+  for (QoTUiEdit* e : {&b->constant, &b->limitAngle, &b->limitValue, &b->clutter})
+    e->change = EditsH;
   b->limited.value = w->bistaticLimited;
   b->limited.label = "Limit By Bistatic Angle";
   b->limited.change = QoUiRdrRcsLimitH;
@@ -174,12 +175,9 @@ constexpr char kHelp[] = "<radar>Radar_Cross_Section";
 
 using BasicRCSRows = qouipage::PageRows<"BasicRCS">;
 const QoTMethod kRows[] = {
-    BasicRCSRows::Verify(RcsVerify),
-    BasicRCSRows::Init(RcsInit),
-    BasicRCSRows::Layout<RcsLayout>(),
-    BasicRCSRows::Apply(RcsApply),
-    BasicRCSRows::Free<QoTUiRdrRcsPage>(),
-    BasicRCSRows::Help<kHelp>(),
+    BasicRCSRows::Verify(RcsVerify),       BasicRCSRows::Init(RcsInit),
+    BasicRCSRows::Layout<RcsLayout>(),     BasicRCSRows::Apply(RcsApply),
+    BasicRCSRows::Free<QoTUiRdrRcsPage>(), BasicRCSRows::Help<kHelp>(),
 };
 
 }  // namespace
@@ -201,8 +199,10 @@ int32_t QoUiRdrRcsInheritedH(void* block) {
   w->inherited = b->scenario ? 0 : b->inherited.value;
   if (w->inherited) {
     Enable(b->source.state, false);
-    for (QoTUiEdit* e : {&b->constant, &b->fileText, &b->limitAngle, &b->limitValue, &b->clutter}) EnableEdit(*e, false);
-    for (QoTUiWidgetState* s : {&b->fileButton.state, &b->limited.state, &b->limitLabel.state, &b->clutterLabel.state})
+    for (QoTUiEdit* e : {&b->constant, &b->fileText, &b->limitAngle, &b->limitValue, &b->clutter})
+      EnableEdit(*e, false);
+    for (QoTUiWidgetState* s :
+         {&b->fileButton.state, &b->limited.state, &b->limitLabel.state, &b->clutterLabel.state})
       Enable(*s, false);
     return 0;
   }

@@ -44,7 +44,8 @@ const Quantity kPrf{"Fixed PRF:", kFrequency, &QoTRdrSrchTrk::prf};
 const Quantity kRange{"Unambiguous Range:", kDistance, &QoTRdrSrchTrk::unambigRng};
 const Quantity kVel{"Unambiguous Velocity:", kVelocity, &QoTRdrSrchTrk::unambigVel};
 
-void Derived(QoTUiEdit& e, QoTUiStatic& label, const Quantity& q, QoTList* units, const QoTRdrSrchTrk* w) {
+void Derived(QoTUiEdit& e, QoTUiStatic& label, const Quantity& q, QoTList* units,
+             const QoTRdrSrchTrk* w) {
   Field(e, q.label, q.dim, units, w->*q.field, 1e-6, kUnbounded);
   EnableEdit(e, false);
   e.state.disabled = 0;  // shown as a value, not greyed
@@ -172,8 +173,10 @@ const QoTUiLayout& STMdLayout() {
     Bind(v, QO_UI_EDIT, 21478, offsetof(T, goal));
     Bind(v, QO_UI_STATIC, 21493, offsetof(T, labels) + 5 * sizeof(QoTUiStatic));
     constexpr int32_t ids[4] = {21487, 21486, 21489, 21482};
-    const char* captions[4] = {"Perfect", "Constant Efficiency", "Pulse Number Exponent", "Gain File"};
-    for (int i = 0; i < 4; ++i) Bind(v, QO_UI_CHECK, ids[i], offsetof(T, integrator) + i * sizeof(QoTUiCheck), captions[i]);
+    const char* captions[4] = {"Perfect", "Constant Efficiency", "Pulse Number Exponent",
+                               "Gain File"};
+    for (int i = 0; i < 4; ++i)
+      Bind(v, QO_UI_CHECK, ids[i], offsetof(T, integrator) + i * sizeof(QoTUiCheck), captions[i]);
     Bind(v, QO_UI_EDIT, 21479, offsetof(T, efficiency));
     Bind(v, QO_UI_EDIT, 21481, offsetof(T, exponent));
     Bind(v, QO_UI_EDIT, 21483, offsetof(T, gainFile));
@@ -190,7 +193,8 @@ QoWord STMdInit(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* b = new QoTUiRdrSTMd;
   b->radar = radar;
   b->path = path;
-  if (auto* ia = reinterpret_cast<const QoTUiInitArg*>(arg)) b->page = static_cast<CQoPropertyPage*>(ia->page);
+  if (auto* ia = reinterpret_cast<const QoTUiInitArg*>(arg))
+    b->page = static_cast<CQoPropertyPage*>(ia->page);
   b->working = QoRdrSrchTrkCopy(radar->searchTrack, err);
   if (!b->working) {
     delete b;
@@ -344,11 +348,12 @@ int32_t QoUiRdrSTMdModeH(void* block) {
   b->fixedIsPulses = pulsed ? 1 : 0;
   QoUiChoiceInit(&b->goalMode, {"Goal SNR:", pulsed ? "Fixed Pulse Number:" : "Fixed Time:"},
                  w->intGainMode == 1 ? 1 : 0);
-  for (QoTUiWidgetState* s : {&b->subMode.state, &b->pulseMode.state, &b->labels[0].state, &b->labels[1].state,
-                              &b->labels[2].state, &b->prfIn.state, &b->prfOut1.state, &b->prfOut2.state,
-                              &b->pulseIn.state, &b->pulseOut.state, &b->integrator[1].state, &b->integrator[2].state,
-                              &b->integrator[3].state, &b->efficiency.state, &b->exponent.state, &b->gainFile.state,
-                              &b->gainButton.state, &b->frame.state})
+  for (QoTUiWidgetState* s :
+       {&b->subMode.state, &b->pulseMode.state, &b->labels[0].state, &b->labels[1].state,
+        &b->labels[2].state, &b->prfIn.state, &b->prfOut1.state, &b->prfOut2.state,
+        &b->pulseIn.state, &b->pulseOut.state, &b->integrator[1].state, &b->integrator[2].state,
+        &b->integrator[3].state, &b->efficiency.state, &b->exponent.state, &b->gainFile.state,
+        &b->gainButton.state, &b->frame.state})
     Show(*s, pulsed);
   if (!pulsed) QoUiRdrSTMdIntegrator(b, 0);
   QoUiRdrSTMdGoalH(b);
@@ -361,7 +366,8 @@ int32_t QoUiRdrSTMdPrfH(void* block) {
   QoTRdrSrchTrk* w = b->working;
   w->subMode = ItemValue(b->subMode);
   QoTList* units = UnitsOf(b);
-  const Quantity* order[3][3] = {{&kPrf, &kRange, &kVel}, {&kRange, &kPrf, &kVel}, {&kVel, &kRange, &kPrf}};
+  const Quantity* order[3][3] = {
+      {&kPrf, &kRange, &kVel}, {&kRange, &kPrf, &kVel}, {&kVel, &kRange, &kPrf}};
   const Quantity* const* q = order[w->subMode >= 0 && w->subMode < 3 ? w->subMode : 0];
   Field(b->prfIn, q[0]->label, q[0]->dim, units, w->*(q[0]->field), 1e-6, kUnbounded);
   b->prfIn.change = QoUiRdrSTMdPrfInput;
@@ -514,13 +520,14 @@ int32_t QoUiRdrSTMdEnabledH(void* block) {
   w->enabled = b->enabled.value;
   const bool on = w->enabled != 0;
   const bool pulsed = w->mode == 0;
-  for (QoTUiWidgetState* s : {&b->subMode.state, &b->pulseMode.state, &b->labels[0].state, &b->labels[1].state,
-                              &b->labels[2].state, &b->frame.state})
+  for (QoTUiWidgetState* s : {&b->subMode.state, &b->pulseMode.state, &b->labels[0].state,
+                              &b->labels[1].state, &b->labels[2].state, &b->frame.state})
     Enable(*s, pulsed && on);
   for (QoTUiEdit* e : {&b->prfIn, &b->pulseIn}) EnableEdit(*e, pulsed && on);
   for (QoTUiEdit* e : {&b->prfOut1, &b->prfOut2, &b->pulseOut}) Enable(e->state, pulsed && on);
-  for (QoTUiWidgetState* s : {&b->mode.state, &b->goalMode.state, &b->labels[3].state, &b->labels[4].state,
-                              &b->labels[5].state, &b->mlc.state, &b->slc.state})
+  for (QoTUiWidgetState* s :
+       {&b->mode.state, &b->goalMode.state, &b->labels[3].state, &b->labels[4].state,
+        &b->labels[5].state, &b->mlc.state, &b->slc.state})
     Enable(*s, on);
   for (QoTUiCheck& r : b->integrator) Enable(r.state, on);
   EnableEdit(b->goal, on);

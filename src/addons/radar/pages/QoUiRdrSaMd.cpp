@@ -51,19 +51,25 @@ bool Capable(const QoTUiRdrSaMd* b) {
 double Tau(const QoTRdrSar* s) {
   const double B = s->bandwidth;
   switch (s->pcrMode) {
-    case 0: return B > 0 ? s->pulseCompRatio / B : 0;
-    case 2: return s->ifBandwidth > 0 ? 2.0 * s->sceneDepth * B / (s->ifBandwidth * kC) : 0;
-    case 3: return s->rangeChirp > 0 ? B / s->rangeChirp : 0;
-    default: return s->pulseWidth;
+    case 0:
+      return B > 0 ? s->pulseCompRatio / B : 0;
+    case 2:
+      return s->ifBandwidth > 0 ? 2.0 * s->sceneDepth * B / (s->ifBandwidth * kC) : 0;
+    case 3:
+      return s->rangeChirp > 0 ? B / s->rangeChirp : 0;
+    default:
+      return s->pulseWidth;
   }
 }
 
-void Input(QoTUiEdit& e, const Quantity& q, QoTList* units, const QoTRdrSar* s, double lo, double hi) {
+void Input(QoTUiEdit& e, const Quantity& q, QoTList* units, const QoTRdrSar* s, double lo,
+           double hi) {
   Field(e, q.label, q.dim, units, s->*q.field, lo, hi);
   e.change = QoUiRdrSaMdInput;
 }
 
-void Derived(QoTUiEdit& e, QoTUiStatic& label, const Quantity& q, QoTList* units, const QoTRdrSar* s) {
+void Derived(QoTUiEdit& e, QoTUiStatic& label, const Quantity& q, QoTList* units,
+             const QoTRdrSar* s) {
   Field(e, q.label, q.dim, units, s->*q.field, 0, kBig);
   e.editable = 0;
   e.change = nullptr;
@@ -97,7 +103,8 @@ void Groups(QoTUiRdrSaMd* b) {
   const int32_t m = Mode(s->pcrMode, 4);
   const double lo[4] = {1e-6, 1e-12, 1e-6, B * prf};
   const double hi[4] = {prf > 0 ? B / prf : kUnbounded, prf > 0 ? 1.0 / prf : kUnbounded,
-                        B > 0 && prf > 0 ? s->ifBandwidth * kC / (2.0 * B * prf) : kUnbounded, kUnbounded};
+                        B > 0 && prf > 0 ? s->ifBandwidth * kC / (2.0 * B * prf) : kUnbounded,
+                        kUnbounded};
   Input(b->pcrIn, *kPcr[m][0], units, s, lo[m], hi[m]);
   for (int i = 0; i < 3; ++i) Derived(b->pcrOut[i], b->pcrLabels[i], *kPcr[m][i + 1], units, s);
 }
@@ -105,12 +112,16 @@ void Groups(QoTUiRdrSaMd* b) {
 void Enable(QoTUiRdrSaMd* b) {
   const bool on = b->working->enabled != 0;
   for (QoTUiWidgetState* s :
-       {&b->modeLabel.state, &b->mnrLabel.state, &b->prfLabel.state, &b->azLabel.state, &b->rngLabel.state,
-        &b->ifLabel.state, &b->rangeLabel.state, &b->pcrLabels[0].state, &b->pcrLabels[1].state,
-        &b->pcrLabels[2].state, &b->frame.state, &b->sarMode.state, &b->prfMode.state, &b->rangeMode.state,
-        &b->pcrMode.state, &b->sarIn.state, &b->mnr.state, &b->prfIn.state, &b->prfOut.state, &b->azBroad.state,
-        &b->rngBroad.state, &b->ifBw.state, &b->rangeIn.state, &b->rangeOut.state, &b->pcrIn.state,
-        &b->pcrOut[0].state, &b->pcrOut[1].state, &b->pcrOut[2].state})
+       {&b->modeLabel.state,    &b->mnrLabel.state,     &b->prfLabel.state,
+        &b->azLabel.state,      &b->rngLabel.state,     &b->ifLabel.state,
+        &b->rangeLabel.state,   &b->pcrLabels[0].state, &b->pcrLabels[1].state,
+        &b->pcrLabels[2].state, &b->frame.state,        &b->sarMode.state,
+        &b->prfMode.state,      &b->rangeMode.state,    &b->pcrMode.state,
+        &b->sarIn.state,        &b->mnr.state,          &b->prfIn.state,
+        &b->prfOut.state,       &b->azBroad.state,      &b->rngBroad.state,
+        &b->ifBw.state,         &b->rangeIn.state,      &b->rangeOut.state,
+        &b->pcrIn.state,        &b->pcrOut[0].state,    &b->pcrOut[1].state,
+        &b->pcrOut[2].state})
     qouirdr::Enable(*s, on);
 }
 
@@ -137,10 +148,13 @@ void Fill(QoTUiRdrSaMd* b) {
   b->azLabel.text = "Azimuth Broadening Factor:";
   b->rngLabel.text = "Range Broadening Factor:";
   b->ifLabel.text = "IF Bandwidth:";
-  QoUiChoiceInit(&b->sarMode, {"Fixed Azimuth Resolution:", "Fixed Integration Time:"}, Mode(s->sarMode, 2));
-  QoUiChoiceInit(&b->prfMode, {"Pulse Repetition Frequency:", "Unambiguous Range:"}, Mode(s->prfMode, 2));
+  QoUiChoiceInit(&b->sarMode, {"Fixed Azimuth Resolution:", "Fixed Integration Time:"},
+                 Mode(s->sarMode, 2));
+  QoUiChoiceInit(&b->prfMode, {"Pulse Repetition Frequency:", "Unambiguous Range:"},
+                 Mode(s->prfMode, 2));
   QoUiChoiceInit(&b->rangeMode, {"Range Resolution:", "Bandwidth:"}, Mode(s->rangeResMode, 2));
-  QoUiChoiceInit(&b->pcrMode, {"Pulse Compression Ratio:", "Pulse Width:", "Scene Depth:", "FM Chirp Rate:"},
+  QoUiChoiceInit(&b->pcrMode,
+                 {"Pulse Compression Ratio:", "Pulse Width:", "Scene Depth:", "FM Chirp Rate:"},
                  Mode(s->pcrMode, 4));
   for (QoTUiChoice* c : {&b->sarMode, &b->prfMode, &b->rangeMode, &b->pcrMode}) c->change = ChoiceH;
   Field(b->mnr, "Multiplicative Noise Ratio:", kRatio, units, s->multNoiseRatio, -kBig, kBig);
@@ -215,8 +229,8 @@ QoWord SaMdVerify(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (radar->sar) radar->sar->enabled = 0;
   b->working->enabled = 0;
   Fill(b);
-  return reinterpret_cast<QoWord>(
-      Message(b->message, {"A SAR Radar must be a child of an", " Aircraft, Missile, or Satellite "}));
+  return reinterpret_cast<QoWord>(Message(
+      b->message, {"A SAR Radar must be a child of an", " Aircraft, Missile, or Satellite "}));
 }
 
 QoWord SaMdApply(const char*, QoWord data, QoWord arg, QoErr& err) {
@@ -239,12 +253,9 @@ constexpr char kHelp[] = "<radar>Synthetic_Aperture_Radar_SAR";
 
 using BasicSARRows = qouipage::PageRows<"BasicSAR">;
 const QoTMethod kRows[] = {
-    BasicSARRows::Apply(SaMdApply),
-    BasicSARRows::Verify(SaMdVerify),
-    BasicSARRows::Init(SaMdInit),
-    BasicSARRows::Layout<SaMdLayout>(),
-    BasicSARRows::Free<QoTUiRdrSaMd>(),
-    BasicSARRows::Help<kHelp>(),
+    BasicSARRows::Apply(SaMdApply),     BasicSARRows::Verify(SaMdVerify),
+    BasicSARRows::Init(SaMdInit),       BasicSARRows::Layout<SaMdLayout>(),
+    BasicSARRows::Free<QoTUiRdrSaMd>(), BasicSARRows::Help<kHelp>(),
 };
 
 }  // namespace

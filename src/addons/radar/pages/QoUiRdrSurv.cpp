@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "addons/od/pages/QoUiODTool.h"
 #include "addons/radar/pages/QoUiRdr.h"
 #include "addons/radar/pages/QoUiRdrUtil.h"
 #include "core/QoMMem.h"
@@ -10,7 +11,6 @@
 #include "core/QoUtFile.h"
 #include "pages/QoUiPageRecord.h"
 #include "pages/objects/QoUiObjUtil.h"
-#include "addons/od/pages/QoUiODTool.h"
 
 using namespace qouirdr;
 
@@ -23,7 +23,8 @@ QoTUiRdrSurvPage* B(void* v) { return static_cast<QoTUiRdrSurvPage*>(v); }
 
 std::string Selected(const QoTUiRdrSurvPage* b) {
   const int32_t i = QoUiChoiceGetIndex0(&b->criteria);
-  return i >= 0 && i < static_cast<int32_t>(b->criteria.items.size()) ? b->criteria.items[i].text : "";
+  return i >= 0 && i < static_cast<int32_t>(b->criteria.items.size()) ? b->criteria.items[i].text
+                                                                      : "";
 }
 
 bool Answers(const std::string& path, const std::string& message) {
@@ -53,7 +54,8 @@ bool TreeFilter(const std::string& p, void* ctx) {
   auto* c = static_cast<TreeCtx*>(ctx);
   TreeArg arg{c->b->path.c_str(), c->criterion.c_str()};
   QoErr e = 0;
-  const QoWord w = ExecFirst(p.c_str(), QO_LOCAL, "SurvTreeValidObj", reinterpret_cast<QoWord>(&arg), e);
+  const QoWord w =
+      ExecFirst(p.c_str(), QO_LOCAL, "SurvTreeValidObj", reinterpret_cast<QoWord>(&arg), e);
   if (!e && TreeAnswer(w)) return true;
   // kept as well when something below it answers yes (a facility carrying a radar answers no
   // for itself, and its radar would be out of reach)
@@ -107,7 +109,8 @@ void Fill(QoTUiRdrSurvPage* b) {
     QoErr e = 0;
     const QoWord ok = ExecFirst(b->path.c_str(), QO_LOCAL, m.c_str(), 0, e);
     if (e || !ok) continue;
-    if (x->criterion && strcasecmp(x->criterion->name, c->name) == 0) current = static_cast<int32_t>(names.size());
+    if (x->criterion && strcasecmp(x->criterion->name, c->name) == 0)
+      current = static_cast<int32_t>(names.size());
     names.emplace_back(c->name);
   }
   QoUiChoiceInit(&b->criteria, names, current);
@@ -311,17 +314,19 @@ int32_t QoUiRdrSurvEnableH(void* block) {
     b->enabled.change = nullptr;
     Show(b->criteria.state, false);
     Show(b->details.state, false);
-    for (QoTUiWidgetState* s : {&b->useAll.state, &b->tree.list.state, &b->chosen.state, &b->add.state,
-                                &b->remove.state, &b->report.state})
+    for (QoTUiWidgetState* s : {&b->useAll.state, &b->tree.list.state, &b->chosen.state,
+                                &b->add.state, &b->remove.state, &b->report.state})
       Enable(*s, false);
     QoUiObjInfo({"No Criteria Available!", "Are all radar modes disabled?"});
     return 0;
   }
   const bool on = b->enabled.value != 0;
-  for (QoTUiWidgetState* s : {&b->criteriaLabel.state, &b->criteria.state, &b->details.state, &b->report.state})
+  for (QoTUiWidgetState* s :
+       {&b->criteriaLabel.state, &b->criteria.state, &b->details.state, &b->report.state})
     Enable(*s, on);
   if (on) return QoUiRdrSurvUseAllH(b);
-  for (QoTUiWidgetState* s : {&b->useAll.state, &b->tree.list.state, &b->chosen.state, &b->add.state, &b->remove.state})
+  for (QoTUiWidgetState* s :
+       {&b->useAll.state, &b->tree.list.state, &b->chosen.state, &b->add.state, &b->remove.state})
     Enable(*s, false);
   QoUiRdrTreeLock(b->tree, 1);
   return 0;
@@ -331,7 +336,8 @@ void QoUiRdrSurvWrite(QoTUiRdrSurvPage* b, QoErr& err) {
   err = 0;
   if (!b) return;
   QoErr e = 0;
-  auto* x = reinterpret_cast<QoTRdrSurvExt*>(ExecFirst(b->path.c_str(), QO_LOCAL, "GetSurvCriteria", 0, e));
+  auto* x = reinterpret_cast<QoTRdrSurvExt*>(
+      ExecFirst(b->path.c_str(), QO_LOCAL, "GetSurvCriteria", 0, e));
   if (!x || e) {
     err = QO_RDR_ERR_NULL;
     PostPending(err, kSrc, 171, b->path);
@@ -347,7 +353,8 @@ void QoUiRdrSurvWrite(QoTUiRdrSurvPage* b, QoErr& err) {
   if (!x->useAll) {
     x->objects = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
     for (const QoTUiListItem& r : b->chosen.rows)
-      if (x->objects && !r.columns.empty()) QoUtListAddEntry(QoUtFileNewText(r.columns.front().c_str()), x->objects, e);
+      if (x->objects && !r.columns.empty())
+        QoUtListAddEntry(QoUtFileNewText(r.columns.front().c_str()), x->objects, e);
   }
   x->listResolved = 1;
   e = 0;

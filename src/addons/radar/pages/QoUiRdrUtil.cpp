@@ -10,7 +10,8 @@
 
 namespace qouirdr {
 
-void Field(QoTUiEdit& e, const char* label, int32_t dim, QoTList* units, double value, double lo, double hi) {
+void Field(QoTUiEdit& e, const char* label, int32_t dim, QoTList* units, double value, double lo,
+           double hi) {
   e.name = label;
   e.label = label;
   e.valueKind = QO_UI_EDIT_REAL;
@@ -76,8 +77,8 @@ void PostPending(QoErr code, const char* source, int32_t line, const std::string
 // ---- the object tree
 namespace {
 
-void Walk(QoTUiRdrTree& t, const std::string& at, int32_t level, QoTUiRdrTreeFilter filter, QoTUiRdrTreeNodeFn node,
-          void* ctx) {
+void Walk(QoTUiRdrTree& t, const std::string& at, int32_t level, QoTUiRdrTreeFilter filter,
+          QoTUiRdrTreeNodeFn node, void* ctx) {
   QoErr e = 0;
   int32_t nc = 0;
   char** classes = QoUtGetChildClassNames(at.c_str(), &nc, e);
@@ -112,7 +113,8 @@ void QoUiRdrTreeShow(QoTUiRdrTree& t) {
     const QoTUiRdrNode& n = t.nodes[i];
     const size_t s = n.path.find_last_of('/');
     QoTUiListItem row;
-    row.columns = {std::string(2 * n.level, ' ') + (n.path.c_str() + (s == std::string::npos ? 0 : s + 1))};
+    row.columns = {std::string(2 * n.level, ' ') +
+                   (n.path.c_str() + (s == std::string::npos ? 0 : s + 1))};
     row.selected = n.ticked;
     row.user = static_cast<QoWord>(i);
     t.list.rows.push_back(std::move(row));
@@ -121,8 +123,8 @@ void QoUiRdrTreeShow(QoTUiRdrTree& t) {
   t.list.state.refresh = 1;
 }
 
-void QoUiRdrTreeBuild(QoTUiRdrTree& t, const std::string& root, QoTUiRdrTreeFilter filter, QoTUiRdrTreeNodeFn node,
-                      void* ctx) {
+void QoUiRdrTreeBuild(QoTUiRdrTree& t, const std::string& root, QoTUiRdrTreeFilter filter,
+                      QoTUiRdrTreeNodeFn node, void* ctx) {
   t.nodes.clear();
   if (!root.empty()) Walk(t, root, 0, filter, node, ctx);
   QoUiRdrTreeShow(t);

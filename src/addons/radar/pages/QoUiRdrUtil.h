@@ -17,9 +17,21 @@ namespace qouirdr {
 
 // Dimensions of the unit catalogue the pages show values in.
 enum : int32_t {
-  kDistance = 0, kTime = 1, kAngle = 3, kVelocity = 4, kPower = 9, kFrequency = 10, kAreaRate = 15,
-  kSmallDistance = 18, kTemperature = 22, kSmallTime = 23, kRatio = 24, kRcs = 25, kDoppler = 26,
-  kFrequencyRate = 28, kNone = 6,
+  kDistance = 0,
+  kTime = 1,
+  kAngle = 3,
+  kVelocity = 4,
+  kPower = 9,
+  kFrequency = 10,
+  kAreaRate = 15,
+  kSmallDistance = 18,
+  kTemperature = 22,
+  kSmallTime = 23,
+  kRatio = 24,
+  kRcs = 25,
+  kDoppler = 26,
+  kFrequencyRate = 28,
+  kNone = 6,
 };
 
 inline void Enable(QoTUiWidgetState& s, bool on) {
@@ -36,7 +48,8 @@ inline void EnableEdit(QoTUiEdit& e, bool on) {
   e.editable = on ? 1 : 0;
 }
 // Sets label, dimension, value and limits of a real field (shown in the unit set).
-void Field(QoTUiEdit& e, const char* label, int32_t dim, QoTList* units, double value, double lo, double hi);
+void Field(QoTUiEdit& e, const char* label, int32_t dim, QoTList* units, double value, double lo,
+           double hi);
 // The same as a whole-number field without unit.
 void IntField(QoTUiEdit& e, const char* label, double value, double lo, double hi);
 // The abbreviation of the dimension's unit in the set ("" for plain numbers).
@@ -48,8 +61,8 @@ void SplitPath(const std::string& full, std::string& dir, std::string& base);
 // The chosen file of a file button as a full path (empty when nothing was chosen).
 std::string ChosenPath(const QoTUiFile& f);
 // A binding of the control id to the descriptor at that offset of the value block.
-inline void Bind(QoTUiBindingList& l, int32_t kind, int32_t id, size_t offset, const char* caption = "",
-                 int32_t count = 1) {
+inline void Bind(QoTUiBindingList& l, int32_t kind, int32_t id, size_t offset,
+                 const char* caption = "", int32_t count = 1) {
   l.push_back({static_cast<uint32_t>(kind), id, count, qouipage::At(offset), caption});
 }
 // The value of a choice's selected item (0 without one).

@@ -124,19 +124,21 @@ bool QoVeLtRunning();
 
 // The entry of the run.
 void QoVeLtCompute(uint32_t* orbitOut, double* decayEpochOut, double* lifetimeOut, QoTList* history,
-                   double semiParameter, double ecc, double argPer, double node, double inc, int32_t year,
-                   int32_t month, int32_t day, int32_t hour, int32_t minute, double second, int32_t orbitLimit,
-                   int32_t orbitsPerStep, int32_t quadArcs, int32_t fluxOption, int32_t gravityOption,
-                   double reflectCoef, double sunArea, double mass, double dragCoef, double dragArea,
-                   int32_t rotatingAtm, int32_t gammaOption, const QoTVeLtFluxTable* flux, double initialTime,
+                   double semiParameter, double ecc, double argPer, double node, double inc,
+                   int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                   double second, int32_t orbitLimit, int32_t orbitsPerStep, int32_t quadArcs,
+                   int32_t fluxOption, int32_t gravityOption, double reflectCoef, double sunArea,
+                   double mass, double dragCoef, double dragArea, int32_t rotatingAtm,
+                   int32_t gammaOption, const QoTVeLtFluxTable* flux, double initialTime,
                    double decayAlt, const QoTAsCentBody* body, uint32_t* statusOut);
 
 void QoVeLtInitState(const QoTAsCentBody* body, double decayAlt);
-void QoVeLtSetInputs(double semiParameter, double ecc, double argPer, double node, double inc, int32_t year,
-                     int32_t month, int32_t day, int32_t hour, int32_t minute, double second, int32_t orbitLimit,
-                     int32_t orbitsPerStep, int32_t quadArcs, int32_t fluxOption, int32_t gravityOption,
-                     double reflectCoef, double sunArea, double mass, double dragCoef, double dragArea,
-                     int32_t rotatingAtm, int32_t gammaOption);
+void QoVeLtSetInputs(double semiParameter, double ecc, double argPer, double node, double inc,
+                     int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                     double second, int32_t orbitLimit, int32_t orbitsPerStep, int32_t quadArcs,
+                     int32_t fluxOption, int32_t gravityOption, double reflectCoef, double sunArea,
+                     double mass, double dragCoef, double dragArea, int32_t rotatingAtm,
+                     int32_t gammaOption);
 int32_t QoVeLtLoadFlux(int32_t fluxOption, const QoTVeLtFluxTable* flux);
 
 // Step routines, in the order a computed step calls them.
@@ -152,15 +154,16 @@ double QoVeLtSunDistanceFactor();
 double QoVeLtSunLongitude();
 // Density (g/cm^3) at true anomaly nu of the orbit p, i, w, O; status 6 when the flux table
 // has no month for the time of the point.
-double QoVeLtDensity(double cosNu, double sinNu, double q, double p, double inc, double argPer, double node,
-                     int32_t* status);
+double QoVeLtDensity(double cosNu, double sinNu, double q, double p, double inc, double argPer,
+                     double node, int32_t* status);
 // Monthly F10.7 and Ap at model time T (status 6 outside the table).
 int32_t QoVeLtMonthlyFlux(double T, double* f, double* ap);
 
 // Calendar conversions (Gregorian calendar).
-double QoVeLtDateToJd(double year, double month, double day, double hour, double minute, double second);
-void QoVeLtJdToDate(double jd, int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
-                    double* second);
+double QoVeLtDateToJd(double year, double month, double day, double hour, double minute,
+                      double second);
+void QoVeLtJdToDate(double jd, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
+                    int32_t* minute, double* second);
 
 double QoVeLtDmod(double x, double y);
 double QoVeLtSign(double a, double b);

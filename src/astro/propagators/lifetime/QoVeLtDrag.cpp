@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr double kLowKm[22] = {0, 10, 20, 30, 40, 50, 60, 62, 64, 66, 68, 70, 72, 74, 76, 78, 80, 82, 84, 86, 88, 90};
+constexpr double kLowKm[22] = {0,  10, 20, 30, 40, 50, 60, 62, 64, 66, 68,
+                               70, 72, 74, 76, 78, 80, 82, 84, 86, 88, 90};
 constexpr double kGasC = 0.12027441811236517;
 constexpr double kAmu = 1.6604207174013752e-24;
 constexpr double kDeg = M_PI / 180.0;
@@ -28,8 +29,9 @@ double Gravity(double z) {
 
 double MeanMass(double z) {
   const double y = z - 100.0;
-  return 28.15204 - 0.085586 * y + 1.284e-4 * y * y - 1.0056e-5 * y * y * y - 1.021e-5 * y * y * y * y +
-         1.5044e-6 * y * y * y * y * y + 9.9826e-8 * y * y * y * y * y * y;
+  return 28.15204 - 0.085586 * y + 1.284e-4 * y * y - 1.0056e-5 * y * y * y -
+         1.021e-5 * y * y * y * y + 1.5044e-6 * y * y * y * y * y +
+         9.9826e-8 * y * y * y * y * y * y;
 }
 
 // Interval halving on [a, b] from the end values fa and fb.
@@ -62,7 +64,9 @@ int32_t QoVeLtLoadFlux(int32_t fluxOption, const QoTVeLtFluxTable* flux) {
   QoTVeLtState& s = QoVeLtGetState();
   s.fluxYear = flux->startYear;
   s.fluxMonth = flux->startMonth;
-  s.fluxCount = flux->count < 0 ? 0 : flux->count > QO_VE_LT_FLUX_ROWS ? QO_VE_LT_FLUX_ROWS : flux->count;
+  s.fluxCount = flux->count < 0                    ? 0
+                : flux->count > QO_VE_LT_FLUX_ROWS ? QO_VE_LT_FLUX_ROWS
+                                                   : flux->count;
   for (int32_t k = 0; k < s.fluxCount; ++k) {
     s.fNominal[k] = flux->f107Nominal[k];
     s.apNominal[k] = flux->apNominal[k];
@@ -122,8 +126,8 @@ int32_t QoVeLtMonthlyFlux(double T, double* f, double* ap) {
   return 0;
 }
 
-double QoVeLtDensity(double cosNu, double sinNu, double q, double p, double inc, double argPer, double node,
-                     int32_t* status) {
+double QoVeLtDensity(double cosNu, double sinNu, double q, double p, double inc, double argPer,
+                     double node, int32_t* status) {
   const QoTVeLtState& s = QoVeLtGetState();
   *status = 0;
   const double sinPhi = std::sin(inc) * (std::cos(argPer) * sinNu + std::sin(argPer) * cosNu);
@@ -158,18 +162,24 @@ double QoVeLtDensity(double cosNu, double sinNu, double q, double p, double inc,
   const double x = std::cos(u) * std::cos(dO) - std::sin(u) * ci * std::sin(dO);
   const double y = std::sin(u) * ci * std::cos(dO) + std::cos(u) * std::sin(dO);
   double lam = std::atan(y / x);
-  if (x <= 0.0 && y > 0.0) lam += M_PI;
-  else if (x <= 0.0 && y <= 0.0) lam -= M_PI;
-  const double phi = std::atan(std::sin(inc) * std::sin(u) /
-                               std::sqrt(std::cos(u) * std::cos(u) + ci * ci * std::sin(u) * std::sin(u)));
+  if (x <= 0.0 && y > 0.0)
+    lam += M_PI;
+  else if (x <= 0.0 && y <= 0.0)
+    lam -= M_PI;
+  const double phi =
+      std::atan(std::sin(inc) * std::sin(u) /
+                std::sqrt(std::cos(u) * std::cos(u) + ci * ci * std::sin(u) * std::sin(u)));
   double H = lam - M_PI + 6.3003874 * f;
   if (H < 0.0) H += 2.0 * M_PI;
-  const double ls = 0.0172028 * (t - 1097.0) - 1.4062711 + 0.033451 * std::sin(0.01720197 * (t - 1097.0) - 0.0496208);
+  const double ls = 0.0172028 * (t - 1097.0) - 1.4062711 +
+                    0.033451 * std::sin(0.01720197 * (t - 1097.0) - 0.0496208);
   const double dec = std::asin(std::sin(ls) * s.sinEps);
 
   double tau = H - 37.0 * kDeg + 6.0 * kDeg * std::sin(H + 43.0 * kDeg);
-  if (tau >= 0.0) tau -= 2.0 * M_PI * std::trunc((tau + M_PI) / (2.0 * M_PI));
-  else tau -= 2.0 * M_PI * std::trunc((tau - M_PI) / (2.0 * M_PI));
+  if (tau >= 0.0)
+    tau -= 2.0 * M_PI * std::trunc((tau + M_PI) / (2.0 * M_PI));
+  else
+    tau -= 2.0 * M_PI * std::trunc((tau - M_PI) / (2.0 * M_PI));
   const double Tc = 383.0 + 3.32 * F;
   const double th = std::fabs(phi + dec) / 2.0, et = std::fabs(phi - dec) / 2.0;
   const double sth = std::pow(std::sin(th), 2.5);
@@ -181,7 +191,9 @@ double QoVeLtDensity(double cosNu, double sinNu, double q, double p, double inc,
   double ss;
   QoVeLtJdToDate(jd, &Y, &Mo, &Dd, &hh, &mm, &ss);
   const double Phi = (jd - QoVeLtDateToJd(Y, 1, 1, 0, 0, 0)) * 0.002737909255830788;
-  const double ts = Phi + 0.1145 * (std::pow(0.5 * (1.0 + std::sin(2.0 * M_PI * Phi + 342.3 * kDeg)), 2.16) - 0.5);
+  const double ts =
+      Phi +
+      0.1145 * (std::pow(0.5 * (1.0 + std::sin(2.0 * M_PI * Phi + 342.3 * kDeg)), 2.16) - 0.5);
   const double dTs = 2.41 + F * (0.349 + 0.206 * std::sin(2.0 * M_PI * ts + 226.5 * kDeg)) *
                                 std::sin(4.0 * M_PI * ts + 247.6 * kDeg);
   const double dTg = Ap + 100.0 * (1.0 - std::exp(-0.08 * Ap));
@@ -213,7 +225,8 @@ double QoVeLtDensity(double cosNu, double sinNu, double q, double p, double inc,
     const double I = Integral(g, 105.0, z, 9.490534484111123 / T105, g(z));
     rho = 0.0;
     for (int k = 0; k < 5; ++k) {
-      const double n = base[k] * std::pow(T105 / Tz, 1.0 + alpha[k]) * std::exp(-kGasC * mass[k] * I);
+      const double n =
+          base[k] * std::pow(T105 / Tz, 1.0 + alpha[k]) * std::exp(-kGasC * mass[k] * I);
       if (k == 4) nHe = n;
       rho += n * mass[k] * kAmu;
     }
@@ -229,7 +242,8 @@ double QoVeLtDensity(double cosNu, double sinNu, double q, double p, double inc,
   if (z <= 160.0) {
     const double sgn = phi > 0.0 ? 1.0 : phi < 0.0 ? -1.0 : 0.0;
     const double sp = std::sin(phi);
-    rho = std::pow(10.0, std::log10(rho) + 0.014 * (z - 90.0) * std::exp(-0.0013 * (z - 90.0) * (z - 90.0)) *
+    rho = std::pow(10.0, std::log10(rho) + 0.014 * (z - 90.0) *
+                                               std::exp(-0.0013 * (z - 90.0) * (z - 90.0)) *
                                                std::sin(1.72 + 6.28216584 * Phi) * sp * sp * sgn);
   }
   if (z > 500.0) {
@@ -276,8 +290,9 @@ int32_t QoVeLtDragRates() {
       const double V = std::sqrt(2.0 * q - ome2);
       const double g1 = rho * V / q2;
       const double a1 = rho * K / (V * q2) + rho * (V * K - K * K / V) / q4;
-      const double a2 = rho * K * (2.0 * (e + c) / q2 + ((1.0 + c * c) * V * e + 2.0 * c) / (2.0 * q4) -
-                                   ((1.0 + c * c) * e + 2.0 * c) * K / q4);
+      const double a2 = rho * K *
+                        (2.0 * (e + c) / q2 + ((1.0 + c * c) * V * e + 2.0 * c) / (2.0 * q4) -
+                         ((1.0 + c * c) * e + 2.0 * c) * K / q4);
       const double a3 = rho * K * (sn / q2) * (1.0 / V + V * (q + 1.0) / (2.0 * q2));
       const double a4 = (V - K / V) / q4;
       const double u = w + nu;
@@ -286,8 +301,8 @@ int32_t QoVeLtDragRates() {
       if (s.gamma != 0.0) {
         const double su = std::sin(u);
         const double Wr = std::sqrt(V * V - 2.0 * K +
-                                    (1.0 - si * si * su * su) * (p * R) * (p * R) * (p * R) * 5.288489284e-09 /
-                                        (3.986135e+20 * q2));
+                                    (1.0 - si * si * su * su) * (p * R) * (p * R) * (p * R) *
+                                        5.288489284e-09 / (3.986135e+20 * q2));
         const double Dg = 2.0 * q2 - K * (q + 1.0);
         const double Gg = sn * rho * B * p * R / (q4 * e);
         gm = 1.0 / (Wr * Dg * Gg + 1.0);
@@ -350,7 +365,8 @@ void QoVeLtReadFluxFile(const char* fileName, QoTVeLtFluxTable* table, QoErr& er
     return;
   }
   int32_t h[7];
-  if (std::fscanf(f, "%d %d %d %d %d %d %d", &h[0], &h[1], &h[2], &h[3], &h[4], &h[5], &h[6]) != 7) {
+  if (std::fscanf(f, "%d %d %d %d %d %d %d", &h[0], &h[1], &h[2], &h[3], &h[4], &h[5], &h[6]) !=
+      7) {
     std::fclose(f);
     err = QO_LT_FLUX_ERROR;
     return;

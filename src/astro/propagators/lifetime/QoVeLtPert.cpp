@@ -257,22 +257,28 @@ int32_t QoVeLtZonalRates() {
   const double J = s.j2x15, C3 = s.c3, C4 = s.c4, C5 = s.c5, pi = s.pi;
   const double cs = c / si;
   const double O3 = 0.25 * Kz * C3 * e * Sw * cs * (15.0 * s2 - 4.0);
-  const double O4 = -(Kz * C4 / (14.0 * p)) * c * ((6.0 - 7.0 * s2 + 4.0 * (3.0 - 7.0 * s2) * Sw2) * e2 + 2.0 * (4.0 - 7.0 * s2));
-  const double O5 = (2.5 * Kz * C5 * e / (p * p)) *
-                    ((1.640625 * (3.0 + 4.0 * Sw2) * s4 + 0.75 - 1.75 * (3.0 + 2.0 * Sw2) * s2) * e2 + 1.0 -
-                     10.5 * s2 + 13.125 * s4) *
-                    cs * Sw;
+  const double O4 = -(Kz * C4 / (14.0 * p)) * c *
+                    ((6.0 - 7.0 * s2 + 4.0 * (3.0 - 7.0 * s2) * Sw2) * e2 + 2.0 * (4.0 - 7.0 * s2));
+  const double O5 =
+      (2.5 * Kz * C5 * e / (p * p)) *
+      ((1.640625 * (3.0 + 4.0 * Sw2) * s4 + 0.75 - 1.75 * (3.0 + 2.0 * Sw2) * s2) * e2 + 1.0 -
+       10.5 * s2 + 13.125 * s4) *
+      cs * Sw;
   double dO = -2.0 * pi * J * c / (p * p) + O3 + O4 + O5;
   const double W3 = -(Kz * C3 / e) * (e2 * (4.0 - 5.0 * s2) + 1.0 - 1.25 * s2) * Sw * si - c * O3;
   const double W4 = (pi * C4 / (p * p * p * p)) *
-                        ((1.875 * (1.0 + 4.0 * Sw2) * s4 + 1.2857142857142858 - 6.428571428571429 * (Sw2 + 0.5) * s2) * e2 +
-                         1.7142857142857142 - 0.42857142857142855 * (17.0 + 6.0 * Sw2) * s2 + 3.0 * (Sw2 + 2.0) * s4) -
+                        ((1.875 * (1.0 + 4.0 * Sw2) * s4 + 1.2857142857142858 -
+                          6.428571428571429 * (Sw2 + 0.5) * s2) *
+                             e2 +
+                         1.7142857142857142 - 0.42857142857142855 * (17.0 + 6.0 * Sw2) * s2 +
+                         3.0 * (Sw2 + 2.0) * s4) -
                     c * O4;
-  const double W5 = 1.25 * (Kz / (p * p * e)) * C5 * si * Sw *
-                        ((3.9375 * (3.0 + 4.0 * Sw2) * s4 + 9.0 - 7.0 * (3.0 + 2.0 * Sw2) * s2) * e2 * e2 +
-                         (7.875 * (Sw2 + 6.083333333333333) * s4 + 20.5 - 7.0 * (Sw2 + 9.5) * s2) * e2 -
-                         (7.0 * s2 - 2.0) + 5.25 * s4) -
-                    c * O5;
+  const double W5 =
+      1.25 * (Kz / (p * p * e)) * C5 * si * Sw *
+          ((3.9375 * (3.0 + 4.0 * Sw2) * s4 + 9.0 - 7.0 * (3.0 + 2.0 * Sw2) * s2) * e2 * e2 +
+           (7.875 * (Sw2 + 6.083333333333333) * s4 + 20.5 - 7.0 * (Sw2 + 9.5) * s2) * e2 -
+           (7.0 * s2 - 2.0) + 5.25 * s4) -
+      c * O5;
   double dw = (pi / (p * p)) * J * (4.0 - 5.0 * s2) + W3 + W4 + W5;
   double di = 0.0;
   if (s.gravityOption != 0) {
@@ -282,14 +288,19 @@ int32_t QoVeLtZonalRates() {
                        (((2.5 * A2 - 0.416666666) * s2 - 0.333333333 - 1.16666666 * A2) * e2 +
                         2.66666666 * (2.0 - 5.0 * s2) * e * Cw + 1.0 - 6.66666666 * s2);
     dO += dO2;
-    dw += (Q2 / p4) * ((((16.0 + 5.0 * Cw * Cw - 20.0 * s2) * s2 - 4.0 * Cw * Cw) * e +
-                        ((7.66666666 - 3.33333333 * s2) * s2 - 4.0) / e) *
-                           Cw +
-                       ((1.25 * A2 - 11.875) * s2 + 3.83333333 * A2 + 8.16666666) * s2 + 1.0 - 4.0 * A2 +
-                       (((3.125 * A2 - 0.520833333) * s2 - 0.833333333 - 2.91666666 * A2) * s2 + 0.833333333) * e2) -
+    dw += (Q2 / p4) *
+              ((((16.0 + 5.0 * Cw * Cw - 20.0 * s2) * s2 - 4.0 * Cw * Cw) * e +
+                ((7.66666666 - 3.33333333 * s2) * s2 - 4.0) / e) *
+                   Cw +
+               ((1.25 * A2 - 11.875) * s2 + 3.83333333 * A2 + 8.16666666) * s2 + 1.0 - 4.0 * A2 +
+               (((3.125 * A2 - 0.520833333) * s2 - 0.833333333 - 2.91666666 * A2) * s2 +
+                0.833333333) *
+                   e2) -
           c * dO2;
-    di += (Q2 / p4) * (si * c / 2.0) * ((2.33333333 - 2.5 * s2) * B2 * e2 + 2.66666666 * e * Sw * (2.5 * s2 - 2.0));
-    const double dT = (s.P1 * J / std::sqrt(p)) * ((2.5 * s2 - 2.0) / (r1 * r1) - r1 * r1 * r1 / std::pow(ome2, 2.5));
+    di += (Q2 / p4) * (si * c / 2.0) *
+          ((2.33333333 - 2.5 * s2) * B2 * e2 + 2.66666666 * e * Sw * (2.5 * s2 - 2.0));
+    const double dT = (s.P1 * J / std::sqrt(p)) *
+                      ((2.5 * s2 - 2.0) / (r1 * r1) - r1 * r1 * r1 / std::pow(ome2, 2.5));
     s.T += s.orbitsPerStep * dT;
   }
   row[QO_LT_P] = 0.0;
@@ -305,7 +316,8 @@ int32_t QoVeLtLunarRates() {
   const double T = s.T;
   const double Om = 3.7949497 - 0.00092421914 * T + 2.7185822e-14 * T * T;
   const double wm = 5.5295486 + 0.0028685814 * T - 1.6226455e-13 * T * T;
-  const double Mm = QoVeLtDmod(3.8 + 0.228 * T, s.twoPi) + 2.7113928e-5 * T + 1.2025605e-13 * T * T + 0.0113663;
+  const double Mm =
+      QoVeLtDmod(3.8 + 0.228 * T, s.twoPi) + 2.7113928e-5 * T + 1.2025605e-13 * T * T + 0.0113663;
   const double em = 0.0549, im = 0.089802;
   const double E0 = Mm + em * std::sin(Mm) + 0.5 * em * em * std::sin(2.0 * Mm);
   const double E = E0 + (Mm - E0 + em * std::sin(E0)) / (1.0 - em * std::cos(E0));
@@ -319,10 +331,12 @@ int32_t QoVeLtLunarRates() {
   const double sn = std::sqrt(1.0 - cn * cn);
   const double F1 = (std::cos(Om) * ce * sim + se * cim) / sn;
   const double F2 = sim * std::sin(Om) / sn;
-  const double G1 =
-      (std::cos(wm) * cim * std::cos(Om) * se - std::sin(wm) * std::sin(Om) * se + std::cos(wm) * ce * sim) / sn;
-  const double G2 =
-      (std::sin(wm) * cim * std::cos(Om) * se + std::cos(wm) * std::sin(Om) * se + std::sin(wm) * ce * sim) / sn;
+  const double G1 = (std::cos(wm) * cim * std::cos(Om) * se - std::sin(wm) * std::sin(Om) * se +
+                     std::cos(wm) * ce * sim) /
+                    sn;
+  const double G2 = (std::sin(wm) * cim * std::cos(Om) * se + std::cos(wm) * std::sin(Om) * se +
+                     std::sin(wm) * ce * sim) /
+                    sn;
   const double H1 = G1 * cnu - G2 * snu;
   const double H2 = G2 * cnu + G1 * snu;
   const double m[3] = {H1 * F1 - cn * F2 * H2, cn * F1 * H2 + H1 * F2, H2 * sn};

@@ -13,14 +13,14 @@ QoTVeLtState g_state;
 const QoTVeLtProgress* g_progress = nullptr;
 bool g_running = false;
 
-constexpr double kGaussX[9] = {0.5,         0.662126711, 0.337873288, 0.806685716,  0.193314283,
+constexpr double kGaussX[9] = {0.5,         0.662126711,  0.337873288, 0.806685716, 0.193314283,
                                0.918015553, 0.0819844463, 0.984080119, 0.0159198802};
-constexpr double kGaussW[9] = {0.165119677, 0.156173538,  0.156173538,  0.130305348, 0.130305348,
+constexpr double kGaussW[9] = {0.165119677,  0.156173538,  0.156173538,  0.130305348, 0.130305348,
                                0.0903240803, 0.0903240803, 0.0406371941, 0.0406371941};
-constexpr double kLowRho[22] = {0.001225,   0.00041351, 8.891e-05,  1.841e-05,  3.9957e-06, 1.0269e-06,
-                                3.0968e-07, 2.4071e-07, 1.8605e-07, 1.4296e-07, 1.0917e-07, 8.2829e-08,
-                                6.2374e-08, 4.6386e-08, 3.4311e-08, 2.5239e-08, 1.8458e-08, 1.3418e-08,
-                                9.694e-09,  6.958e-09,  4.875e-09,  3.416e-09};
+constexpr double kLowRho[22] = {
+    0.001225,   0.00041351, 8.891e-05,  1.841e-05,  3.9957e-06, 1.0269e-06, 3.0968e-07, 2.4071e-07,
+    1.8605e-07, 1.4296e-07, 1.0917e-07, 8.2829e-08, 6.2374e-08, 4.6386e-08, 3.4311e-08, 2.5239e-08,
+    1.8458e-08, 1.3418e-08, 9.694e-09,  6.958e-09,  4.875e-09,  3.416e-09};
 
 // Keeps i off 0 and pi, where the node and inclination rates divide by sin i, moving it
 // inward so that it stays within [0, pi].
@@ -77,14 +77,15 @@ double QoVeLtIntPow(double a, int32_t b) {
   return neg ? 1.0 / r : r;
 }
 
-double QoVeLtDateToJd(double year, double month, double day, double hour, double minute, double second) {
+double QoVeLtDateToJd(double year, double month, double day, double hour, double minute,
+                      double second) {
   const int64_t days = DaysFromCivil(static_cast<int64_t>(year), static_cast<int64_t>(month), 1);
   const double f = hour / 24.0 + minute / 1440.0 + second / 86400.0;
   return 2440587.5 + static_cast<double>(days) + (day - 1.0) + f;
 }
 
-void QoVeLtJdToDate(double jd, int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
-                    double* second) {
+void QoVeLtJdToDate(double jd, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
+                    int32_t* minute, double* second) {
   const double t = jd - 2440587.5;
   double whole = std::floor(t);
   double secs = (t - whole) * 86400.0;
@@ -130,11 +131,12 @@ void QoVeLtInitState(const QoTAsCentBody* body, double decayAlt) {
   for (int k = 0; k < 22; ++k) s.lowLnRho[k] = std::log(kLowRho[k]);
 }
 
-void QoVeLtSetInputs(double semiParameter, double ecc, double argPer, double node, double inc, int32_t year,
-                     int32_t month, int32_t day, int32_t hour, int32_t minute, double second, int32_t orbitLimit,
-                     int32_t orbitsPerStep, int32_t quadArcs, int32_t fluxOption, int32_t gravityOption,
-                     double reflectCoef, double sunArea, double mass, double dragCoef, double dragArea,
-                     int32_t rotatingAtm, int32_t gammaOption) {
+void QoVeLtSetInputs(double semiParameter, double ecc, double argPer, double node, double inc,
+                     int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                     double second, int32_t orbitLimit, int32_t orbitsPerStep, int32_t quadArcs,
+                     int32_t fluxOption, int32_t gravityOption, double reflectCoef, double sunArea,
+                     double mass, double dragCoef, double dragArea, int32_t rotatingAtm,
+                     int32_t gammaOption) {
   QoTVeLtState& s = g_state;
   s.p = semiParameter * 100.0 / s.R;
   s.e = ecc < 1.0e-8 ? 1.0e-8 : ecc;
@@ -166,7 +168,8 @@ double QoVeLtSunLongitude() {
   const QoTVeLtState& s = g_state;
   const double d2r = M_PI / 180.0;
   const double M = (356.93904 + 0.98560027 * s.T) * d2r;
-  double L = (279.1571 + 0.9856473 * s.T + 1.91953 * std::sin(M) + 0.02009 * std::sin(2.0 * M)) * d2r;
+  double L =
+      (279.1571 + 0.9856473 * s.T + 1.91953 * std::sin(M) + 0.02009 * std::sin(2.0 * M)) * d2r;
   if (L < 0.0)
     L = QoVeLtDmod(L, 2.0 * M_PI) + 2.0 * M_PI;
   else if (L >= 2.0 * M_PI)
@@ -223,19 +226,20 @@ void QoVeLtAdvance() {
 }
 
 void QoVeLtCompute(uint32_t* orbitOut, double* decayEpochOut, double* lifetimeOut, QoTList* history,
-                   double semiParameter, double ecc, double argPer, double node, double inc, int32_t year,
-                   int32_t month, int32_t day, int32_t hour, int32_t minute, double second, int32_t orbitLimit,
-                   int32_t orbitsPerStep, int32_t quadArcs, int32_t fluxOption, int32_t gravityOption,
-                   double reflectCoef, double sunArea, double mass, double dragCoef, double dragArea,
-                   int32_t rotatingAtm, int32_t gammaOption, const QoTVeLtFluxTable* flux, double initialTime,
+                   double semiParameter, double ecc, double argPer, double node, double inc,
+                   int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                   double second, int32_t orbitLimit, int32_t orbitsPerStep, int32_t quadArcs,
+                   int32_t fluxOption, int32_t gravityOption, double reflectCoef, double sunArea,
+                   double mass, double dragCoef, double dragArea, int32_t rotatingAtm,
+                   int32_t gammaOption, const QoTVeLtFluxTable* flux, double initialTime,
                    double decayAlt, const QoTAsCentBody* body, uint32_t* statusOut) {
   QoTVeLtState& s = g_state;
   g_running = true;
   QoVeLtInitState(body, decayAlt);
   if (flux) QoVeLtLoadFlux(fluxOption, flux);
-  QoVeLtSetInputs(semiParameter, ecc, argPer, node, inc, year, month, day, hour, minute, second, orbitLimit,
-                  orbitsPerStep, quadArcs, fluxOption, gravityOption, reflectCoef, sunArea, mass, dragCoef,
-                  dragArea, rotatingAtm, gammaOption);
+  QoVeLtSetInputs(semiParameter, ecc, argPer, node, inc, year, month, day, hour, minute, second,
+                  orbitLimit, orbitsPerStep, quadArcs, fluxOption, gravityOption, reflectCoef,
+                  sunArea, mass, dragCoef, dragArea, rotatingAtm, gammaOption);
 
   QoErr pst = 0;
   QoWord handle = 0;
@@ -287,8 +291,10 @@ void QoVeLtCompute(uint32_t* orbitOut, double* decayEpochOut, double* lifetimeOu
         rec->argPer = s.w;
         rec->node = s.O;
         rec->orbit = s.orbit;
-        if (history) QoUtListAddEntry(rec, history, e);
-        else QoMMemFree(rec, e);
+        if (history)
+          QoUtListAddEntry(rec, history, e);
+        else
+          QoMMemFree(rec, e);
       }
       // the bar follows the fall of the semi-parameter towards 6503 km
       const double pm = s.p * s.R / 100.0;
@@ -320,7 +326,8 @@ void QoVeLtCompute(uint32_t* orbitOut, double* decayEpochOut, double* lifetimeOu
         QoUtListDeleteNthEntry(n, history, e);
         --n;
       }
-      const auto* last = n > 0 ? static_cast<const QoTVeLtRecord*>(QoUtListGetNthEntry(n, history, e)) : nullptr;
+      const auto* last =
+          n > 0 ? static_cast<const QoTVeLtRecord*>(QoUtListGetNthEntry(n, history, e)) : nullptr;
       *decayEpochOut = last ? last->time : initialTime;
       *lifetimeOut = *decayEpochOut - initialTime;
       *orbitOut = static_cast<uint32_t>(last ? last->orbit : s.orbit);
@@ -330,7 +337,9 @@ void QoVeLtCompute(uint32_t* orbitOut, double* decayEpochOut, double* lifetimeOu
     *decayEpochOut = 0.0;
     *lifetimeOut = 0.0;
     *orbitOut = static_cast<uint32_t>(s.orbit);
-    status = cancelled ? QO_LT_CANCELLED : stepStatus != 0 ? static_cast<uint32_t>(stepStatus) : QO_LT_NO_DECAY;
+    status = cancelled         ? QO_LT_CANCELLED
+             : stepStatus != 0 ? static_cast<uint32_t>(stepStatus)
+                               : QO_LT_NO_DECAY;
   }
   *statusOut = status;
   g_running = false;

@@ -97,8 +97,9 @@ void QoVorlSplitTime(double t, double* day, double* secs);
 // The Earth model the orientation follows. QO_VORL_EARTH_OWN (the default) is the
 // propagator's own above; QO_VORL_EARTH_IAU1980 is the system's Earth of QoAsJCrdOps: its
 // IAU 1980 nutation (the 106 terms, or the planetary ephemeris file's where one holds them)
-// with the mean obliquity, and the 1982 sidereal angle at UT1, still without polar motion. The orbit-determination engine takes the second, so that its zonal field turns
-// about the pole its stations' frame has. The choice holds until set again.
+// with the mean obliquity, and the 1982 sidereal angle at UT1, still without polar motion. The
+// orbit-determination engine takes the second, so that its zonal field turns about the pole its
+// stations' frame has. The choice holds until set again.
 enum : int32_t { QO_VORL_EARTH_OWN = 0, QO_VORL_EARTH_IAU1980 = 1 };
 void QoVorlSetEarthModel(int32_t model);
 int32_t QoVorlEarthModel();

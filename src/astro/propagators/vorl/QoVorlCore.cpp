@@ -77,7 +77,8 @@ int32_t QoVorlPropagateCore(const double* r0, const double* v0, const QoTVorlFor
     double T = start;
     QoVorlIntegrateToStart(&T, r, v, &st, (n - 1) * std::fabs(step), progress);
     if (st != QO_VORL_OK) return st;
-    g_offset = 100.0 * std::fabs(start - epoch) / (std::fabs(start - stop) + std::fabs(start - epoch));
+    g_offset =
+        100.0 * std::fabs(start - epoch) / (std::fabs(start - stop) + std::fabs(start - epoch));
   }
   std::memcpy(pos, r, sizeof r);
   std::memcpy(vel, v, sizeof v);

@@ -53,8 +53,8 @@ double Ut1FromNoon(const QoTVorlBodies& b, double f) {
   return utc + Ut1MinusUtc(b.day + f);
 }
 
-void Keep(QoTVorlBodies& b, const double* P, const double* N, double dpsi, double deps, double meanObl,
-          double gast) {
+void Keep(QoTVorlBodies& b, const double* P, const double* N, double dpsi, double deps,
+          double meanObl, double gast) {
   for (int i = 0; i < 9; ++i) b.p[i] = P[i];
   Mul(N, P, b.np);
   const double cg = std::cos(gast), sg = std::sin(gast);
@@ -77,7 +77,8 @@ void SystemEarth(QoTVorlBodies& b, const double* P, double f) {
   const double em = QoAsMeanObliquity(jed, e);
   double N[9];
   QoAsNutAnglesToMtx(dpsi, em, em + deps, N);
-  const double gast = QoAsGmstMidnight(b.day - 0.5, e) + (Ut1FromNoon(b, f) + 43200.0) * QoAsSiderealRate() +
+  const double gast = QoAsGmstMidnight(b.day - 0.5, e) +
+                      (Ut1FromNoon(b, f) + 43200.0) * QoAsSiderealRate() +
                       dpsi * std::cos(em + deps);
   Keep(b, P, N, dpsi, deps, em, std::fmod(gast, kTwoPi));
 }
@@ -127,9 +128,15 @@ void QoVorlEarthOrientation() {
   const double z = (2306.2181 * T + 1.09468 * T * T + 0.018203 * T * T * T) * kArcsec;
   const double cz = std::cos(z), sz = std::sin(z), ct = std::cos(theta), st = std::sin(theta),
                cq = std::cos(zeta), sq = std::sin(zeta);
-  const double P[9] = {cz * ct * cq - sz * sq, -cz * ct * sq - sz * cq, -cz * st,
-                       sz * ct * cq + cz * sq, -sz * ct * sq + cz * cq, -sz * st,
-                       st * cq,                -st * sq,                ct};
+  const double P[9] = {cz * ct * cq - sz * sq,
+                       -cz * ct * sq - sz * cq,
+                       -cz * st,
+                       sz * ct * cq + cz * sq,
+                       -sz * ct * sq + cz * cq,
+                       -sz * st,
+                       st * cq,
+                       -st * sq,
+                       ct};
   if (g_model == QO_VORL_EARTH_IAU1980) {
     SystemEarth(b, P, f);
     return;
@@ -143,18 +150,26 @@ void QoVorlEarthOrientation() {
   const double Om = (125.043347 - 134.137845 * T + 0.002085 * T * T) * kDeg -
                     kTwoPi * (std::fmod(d0, 7305.0) / 7305.0 + f * 0.00013689254);
   const double dpsi = (-17.25 * std::sin(Om) + 0.21 * std::sin(2 * Om) - 1.27 * std::sin(2 * L) -
-                       0.20 * std::sin(2 * (D + L)) + 0.13 * std::sin(M)) * kArcsec;
+                       0.20 * std::sin(2 * (D + L)) + 0.13 * std::sin(M)) *
+                      kArcsec;
   const double deps = (9.21 * std::cos(Om) - 0.09 * std::cos(2 * Om) + 0.55 * std::cos(2 * L) +
-                       0.09 * std::cos(2 * (D + L))) * kArcsec;
+                       0.09 * std::cos(2 * (D + L))) *
+                      kArcsec;
   const double em = (23.43929111 - 0.0130047 * T) * kDeg;
   const double et = em + deps;
   const double cp = std::cos(dpsi), sp = std::sin(dpsi);
   const double omc = sp * sp / (1.0 + cp);  // 1 - cos dpsi without cancellation
   const double cm = std::cos(em), sm = std::sin(em), ce = std::cos(et), se = std::sin(et);
   const double sde = std::sin(deps);
-  const double N[9] = {cp,      -cm * sp,                  -sm * sp,
-                       ce * sp, cp * cm * ce + sm * se,     -sde - omc * sm * ce,
-                       se * sp, sde - omc * cm * se,        cp * sm * se + cm * ce};
+  const double N[9] = {cp,
+                       -cm * sp,
+                       -sm * sp,
+                       ce * sp,
+                       cp * cm * ce + sm * se,
+                       -sde - omc * sm * ce,
+                       se * sp,
+                       sde - omc * cm * se,
+                       cp * sm * se + cm * ce};
   // apparent sidereal time from UT1
   const double u = Ut1FromNoon(b, f);
   const double gast = dpsi * std::cos(et) +

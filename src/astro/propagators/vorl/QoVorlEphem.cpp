@@ -7,9 +7,9 @@
 #include <string>
 
 #include "astro/propagators/vorl/QoVorl.h"
+#include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtil.h"
-#include "core/QoMMem.h"
 #include "platform/PxPath.h"
 
 namespace {
@@ -19,8 +19,8 @@ constexpr int32_t kBodies = 11;
 constexpr int32_t kMaxAddr = 401;
 constexpr int32_t kMaxWords = 10000;
 constexpr int32_t kRows = 41;
-constexpr double kEmrFactor = 0.01215056777337612;   // Moon's share of the barycentre
-constexpr double kEmrMoon = 0.9878494322266239;      // 1 - that share
+constexpr double kEmrFactor = 0.01215056777337612;  // Moon's share of the barycentre
+constexpr double kEmrMoon = 0.9878494322266239;     // 1 - that share
 constexpr double kObliquity = 0.4090928;
 constexpr double kMillennia = 2.737850787132101e-06;  // 1 / 365250
 
@@ -29,7 +29,7 @@ struct Body {
   int32_t number = 0, fileIndex = 0;
   int32_t ephDeg = 0;
   double period = 0, qo = 0, po = 0, outerUnit = 0, innerUnit = 0;
-  double qoDot = 0, poDot = 0;                              // inner planets
+  double qoDot = 0, poDot = 0;                                      // inner planets
   double qoPolar = 0, poPolar = 0, qoPolarDot = 0, poPolarDot = 0;  // the Moon
 };
 
@@ -97,7 +97,8 @@ void ClearLimits(State& s) {
 // ---- parameter file
 bool ReadParams(State& s) {
   const std::string home = QoVorlHome();
-  const std::string path = home.empty() ? std::string("PARAMETERS.DAT") : Folder() + "VORL/PARAMETERS.DAT";
+  const std::string path =
+      home.empty() ? std::string("PARAMETERS.DAT") : Folder() + "VORL/PARAMETERS.DAT";
   int32_t st = 0;
   FILE* f = QoVorlOpenFile(nullptr, path.c_str(), nullptr, "rb", "parameter file", &st);
   if (!f) {
@@ -110,7 +111,8 @@ bool ReadParams(State& s) {
     return false;
   };
   for (int i = 1; i <= 30; ++i)
-    if (std::fscanf(f, "%d", &s.blockTimes[i]) != 1) return bad("the 30 block times are incomplete");
+    if (std::fscanf(f, "%d", &s.blockTimes[i]) != 1)
+      return bad("the 30 block times are incomplete");
   for (int i = 2; i <= 30; ++i)
     if (s.blockTimes[i] < s.blockTimes[i - 1]) return bad("the block times go backwards");
   bool seen[kBodies + 1] = {};
@@ -121,7 +123,8 @@ bool ReadParams(State& s) {
     if (std::fscanf(f, "%63s %d %d %d %d %lf %lf %lf %lf %lf", name, &b, &inner, &refDeg, &ephDeg,
                     &epoch, &period, &qo, &po, &outer) != 10)
       return bad("a body record is incomplete");
-    if (b < 1 || b > kBodies || seen[b]) return bad("a planet number is outside 1 to 11 or repeated");
+    if (b < 1 || b > kBodies || seen[b])
+      return bad("a planet number is outside 1 to 11 or repeated");
     if (refDeg < 0 || refDeg >= kRows || ephDeg < 0 || ephDeg >= kRows)
       return bad("a polynomial degree is outside 0 to 40");
     if (!(period > 0)) return bad("a segment period is not positive");
@@ -176,8 +179,8 @@ int32_t ReadBlock(State& s, double t, Pack& p) {
   char name[16];
   std::snprintf(name, sizeof name, "eph%02d", i);
   const std::string home = QoVorlHome();
-  const std::string path = home.empty() ? std::string(name) + ".dat"
-                                        : Folder() + "VORL/lendian/" + name + ".dat";
+  const std::string path =
+      home.empty() ? std::string(name) + ".dat" : Folder() + "VORL/lendian/" + name + ".dat";
   p.start = 2e30;
   p.end = 1e30;
   if (i > 24) {
@@ -271,7 +274,8 @@ struct Chunks {
 // The last row that holds a coefficient (0 when none).
 int32_t SeriesLength(const QoTVorlSegment& q) {
   for (int r = kRows; r >= 1; --r)
-    if (std::fabs(q.coef[r][1]) + std::fabs(q.coef[r][2]) + std::fabs(q.coef[r][3]) >= 1e-14) return r;
+    if (std::fabs(q.coef[r][1]) + std::fabs(q.coef[r][2]) + std::fabs(q.coef[r][3]) >= 1e-14)
+      return r;
   return 0;
 }
 
@@ -339,10 +343,18 @@ int32_t QoVorlDecodeWords(const int32_t* words, int32_t nWords, double u, QoTVor
       const int32_t* f = F[c];
       int32_t first;  // first row of this width's tail values
       switch (wi) {
-        case 0: first = f[0] + f[1] + 1; break;
-        case 1: first = f[0] + f[1] + f[2] + f[3] - G[c][1] + 1; break;
-        case 2: first = f[0] + f[1] + f[2] + f[3] + f[4] - G[c][2] + 1; break;
-        default: first = f[0] + f[1] + f[2] + f[3] + f[4] + f[5] - G[c][3] + 1; break;
+        case 0:
+          first = f[0] + f[1] + 1;
+          break;
+        case 1:
+          first = f[0] + f[1] + f[2] + f[3] - G[c][1] + 1;
+          break;
+        case 2:
+          first = f[0] + f[1] + f[2] + f[3] + f[4] - G[c][2] + 1;
+          break;
+        default:
+          first = f[0] + f[1] + f[2] + f[3] + f[4] + f[5] - G[c][3] + 1;
+          break;
       }
       const int32_t W = widths[wi];
       for (int j = 0; j < G[c][wi]; ++j) {
@@ -565,7 +577,8 @@ FILE* QoVorlOpenFile(const char* envVar, const char* name, const char* ext, cons
     bool haveDir = false;
     if (envVar && *envVar) {
       const char* v = std::getenv(envVar);
-      if (!v) st = QO_VORL_NO_ENV;
+      if (!v)
+        st = QO_VORL_NO_ENV;
       else {
         dir = v;
         haveDir = true;

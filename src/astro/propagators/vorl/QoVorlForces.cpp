@@ -125,13 +125,15 @@ int32_t QoVorlForceSetup(double start, const QoTVorlForceSettings& s) {
     QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSrc, __LINE__,
                 "VORL drag: no density function from the external module%s%s; the run goes on "
                 "without drag.",
-                s.externalModule ? " " : "", s.externalModule ? "given by the segment" : " (none found)");
+                s.externalModule ? " " : "",
+                s.externalModule ? "given by the segment" : " (none found)");
     fs.s.useDrag = 0;
   }
   std::string path = s.gravityFile;
   if (path.empty()) {
     const std::string home = QoVorlHome();
-    path = home.empty() ? std::string("EGM96.grv") : home + "/PyxData/CentralBodies/Earth/EGM96.grv";
+    path =
+        home.empty() ? std::string("EGM96.grv") : home + "/PyxData/CentralBodies/Earth/EGM96.grv";
   }
   QoErr e = 0;
   QoAsCbReadGravFile(&fs.f.model, path.c_str(), kMax, kMax, e);
@@ -189,7 +191,8 @@ int32_t QoVorlForceSetup(double start, const QoTVorlForceSettings& s) {
                                ((2.0 * n - 3.0) * (n + k) * double(n - k)));
     }
   for (int n = 1; n <= N; ++n)
-    for (int k = 1; k <= std::min(n, M); ++k) f.dfac[n][k] = std::sqrt(double(n - k) * (n + k + 1.0));
+    for (int k = 1; k <= std::min(n, M); ++k)
+      f.dfac[n][k] = std::sqrt(double(n - k) * (n + k + 1.0));
   f.seed[0] = 1.0;
   f.seed[1] = 1.7320508075688772;
   for (int k = 2; k <= top; ++k) f.seed[k] = std::sqrt(1.0 + 1.0 / (2.0 * k)) * f.seed[k - 1];
@@ -328,7 +331,8 @@ void QoVorlDragAccel(double cd, double t, const double* r, const double* v, cons
     for (double& c : sf) c /= sn;
   const double rn2 = rf[0] * rf[0] + rf[1] * rf[1] + rf[2] * rf[2];
   const double rn = std::sqrt(rn2);
-  const double h = rn - kOneMinusF * kEquator / std::sqrt(1 - kE2 * (rf[0] * rf[0] + rf[1] * rf[1]) / rn2);
+  const double h =
+      rn - kOneMinusF * kEquator / std::sqrt(1 - kE2 * (rf[0] * rf[0] + rf[1] * rf[1]) / rn2);
   double rho = 0;
   QoErr e = 0;
   switch (fs.s.densityModel) {
@@ -395,7 +399,8 @@ void QoVorlSrpAccel(double cr, const double* r, const double* sun, double* acc) 
   const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   const double dn = std::sqrt(d2);
   const double u[3] = {d[0] / dn, d[1] / dn, d[2] / dn};
-  const double c[3] = {r[1] * u[2] - r[2] * u[1], r[2] * u[0] - r[0] * u[2], r[0] * u[1] - r[1] * u[0]};
+  const double c[3] = {r[1] * u[2] - r[2] * u[1], r[2] * u[0] - r[0] * u[2],
+                       r[0] * u[1] - r[1] * u[0]};
   const double cn = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
   const double along = r[0] * u[0] + r[1] * u[1] + r[2] * u[2];
   if (cn < kEquator && along > 0) {
@@ -418,6 +423,7 @@ int32_t QoVorlAccel(double t, const double* r, const double* v, double* acc) {
   if (fs.s.useDrag) QoVorlDragAccel(fs.s.cd, t, r, v, b.rnp, b.sun, fs.contrib[3]);
   if (fs.s.useSrp) QoVorlSrpAccel(fs.s.cr, r, b.sun, fs.contrib[4]);
   for (int i = 0; i < 3; ++i)
-    acc[i] = fs.contrib[4][i] + fs.contrib[3][i] + fs.contrib[2][i] + fs.contrib[1][i] + fs.contrib[0][i];
+    acc[i] = fs.contrib[4][i] + fs.contrib[3][i] + fs.contrib[2][i] + fs.contrib[1][i] +
+             fs.contrib[0][i];
   return QO_VORL_OK;
 }

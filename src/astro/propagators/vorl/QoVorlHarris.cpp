@@ -70,7 +70,8 @@ void Build() {
     for (int i = 0; i < 3; ++i) g_min[l][i] = g_max[l][i] = low[i];
   }
   const double min0[3] = {1.05e-06, 8.95e-07, 7.79e-07}, max0[3] = {3e-06, 2.26e-06, 1.74e-06};
-  const double min9[3] = {2.52e-05, 1.834e-05, 1.403e-05}, max9[3] = {0.0002211, 0.0001652, 0.000125};
+  const double min9[3] = {2.52e-05, 1.834e-05, 1.403e-05},
+               max9[3] = {0.0002211, 0.0001652, 0.000125};
   for (int i = 0; i < 3; ++i) {
     g_min[0][53 + i] = min0[i];
     g_max[0][53 + i] = max0[i];
@@ -100,7 +101,8 @@ struct Month {
   int32_t day;
   int32_t flux;
 };
-constexpr Month kMonths[] = {{2432551, 0}, {2432582, 156}, {2432611, 134}, {2432642, 136}, {2432672, 208}};
+constexpr Month kMonths[] = {
+    {2432551, 0}, {2432582, 156}, {2432611, 134}, {2432642, 136}, {2432672, 208}};
 constexpr int kMonthRows = sizeof kMonths / sizeof kMonths[0];
 constexpr int kFullRows = 521;
 constexpr double kMeanMonth = 30.436875;
@@ -154,8 +156,8 @@ double QoVorlHarrisPriester(const double* r, double h, const double* sun, double
     g_hasData = false;
     return 0.0;
   }
-  const double apex[3] = {sun[0] * g_cosLag - sun[1] * g_sinLag, sun[0] * g_sinLag + sun[1] * g_cosLag,
-                          sun[2]};
+  const double apex[3] = {sun[0] * g_cosLag - sun[1] * g_sinLag,
+                          sun[0] * g_sinLag + sun[1] * g_cosLag, sun[2]};
   const double rn = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
   const double cpsi = rn > 0 ? (r[0] * apex[0] + r[1] * apex[1] + r[2] * apex[2]) / rn : 0.0;
   if (cpsi >= 1) return hi;

@@ -13,7 +13,8 @@ constexpr double kMargin = 10000.0;
 constexpr double kRelTol = 1e-13;
 constexpr double kAbsTol = 1e-10;
 
-constexpr double kC[13] = {0, 2.0 / 27, 1.0 / 9, 1.0 / 6, 5.0 / 12, 0.5, 5.0 / 6, 1.0 / 6, 2.0 / 3, 1.0 / 3, 1, 0, 1};
+constexpr double kC[13] = {0,       2.0 / 27, 1.0 / 9, 1.0 / 6, 5.0 / 12, 0.5, 5.0 / 6,
+                           1.0 / 6, 2.0 / 3,  1.0 / 3, 1,       0,        1};
 constexpr double kA[13][12] = {
     {},
     {2.0 / 27},
@@ -25,14 +26,14 @@ constexpr double kA[13][12] = {
     {31.0 / 300, 0, 0, 0, 61.0 / 225, -2.0 / 9, 13.0 / 900},
     {2, 0, 0, -53.0 / 6, 704.0 / 45, -107.0 / 9, 67.0 / 90, 3},
     {-91.0 / 108, 0, 0, 23.0 / 108, -976.0 / 135, 311.0 / 54, -19.0 / 60, 17.0 / 6, -1.0 / 12},
-    {2383.0 / 4100, 0, 0, -341.0 / 164, 4496.0 / 1025, -301.0 / 82, 2133.0 / 4100, 45.0 / 82, 45.0 / 164,
-     18.0 / 41},
+    {2383.0 / 4100, 0, 0, -341.0 / 164, 4496.0 / 1025, -301.0 / 82, 2133.0 / 4100, 45.0 / 82,
+     45.0 / 164, 18.0 / 41},
     {3.0 / 205, 0, 0, 0, 0, -6.0 / 41, -3.0 / 205, -3.0 / 41, 3.0 / 41, 6.0 / 41, 0},
-    {-1777.0 / 4100, 0, 0, -341.0 / 164, 4496.0 / 1025, -289.0 / 82, 2193.0 / 4100, 51.0 / 82, 33.0 / 164,
-     12.0 / 41, 0, 1},
+    {-1777.0 / 4100, 0, 0, -341.0 / 164, 4496.0 / 1025, -289.0 / 82, 2193.0 / 4100, 51.0 / 82,
+     33.0 / 164, 12.0 / 41, 0, 1},
 };
-constexpr double kB[13] = {0, 0, 0, 0, 0, 34.0 / 105, 9.0 / 35, 9.0 / 35, 9.0 / 280, 9.0 / 280, 0, 41.0 / 840,
-                           41.0 / 840};
+constexpr double kB[13] = {0,        0,         0,         0, 0,          34.0 / 105, 9.0 / 35,
+                           9.0 / 35, 9.0 / 280, 9.0 / 280, 0, 41.0 / 840, 41.0 / 840};
 constexpr double kErr = 41.0 / 840;
 
 QoTVorlInteg g_s{};
@@ -152,7 +153,8 @@ void Run(double* target, double* r, double* v, int32_t* status, double span, QoW
   auto tick = [&]() {
     if (!report) return true;
     const double whole = std::fabs(T - t0) + span;
-    const double pct = whole > 0 ? std::trunc((std::fabs(T - t0) - std::fabs(T - s.t)) * 100.0 / whole) : 0.0;
+    const double pct =
+        whole > 0 ? std::trunc((std::fabs(T - t0) - std::fabs(T - s.t)) * 100.0 / whole) : 0.0;
     if (QoAsPropProgress(pct, progress)) {
       s.status = QO_VORL_CANCELLED;
       return false;

@@ -9,8 +9,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
-#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/QoVeFileUtil.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"
@@ -104,13 +104,20 @@ void ReadSpin(FILE* f, QoTVehicle* veh, int32_t type, const char* key, double ep
   s->uiCoordType = 2;
   const bool full = type == SPINNING;
   ForEachWord(f, key, [&](const std::string& u, const std::string&) {
-    if (u == "SPINRATE") s->spinRate = ReadNumber(f, s->spinRate / kRpm) * kRpm;
-    else if (u == "OFFSET") s->offset = ReadNumber(f, s->offset / kDeg) * kDeg;
-    else if (u == "ATTEPOCH") s->epoch = EpochOfLine(f, s->epoch);
-    else if (full && u == "PITCH") s->pitch = ReadNumber(f, s->pitch / kDeg) * kDeg;
-    else if (full && u == "ROLL") s->roll = ReadNumber(f, s->roll / kDeg) * kDeg;
-    else if (full && u == "UISEQUENCE") s->uiSequence = ReadInt(f, s->uiSequence);
-    else if (full && u == "UICOORDTYPE") s->uiCoordType = ReadInt(f, s->uiCoordType);
+    if (u == "SPINRATE")
+      s->spinRate = ReadNumber(f, s->spinRate / kRpm) * kRpm;
+    else if (u == "OFFSET")
+      s->offset = ReadNumber(f, s->offset / kDeg) * kDeg;
+    else if (u == "ATTEPOCH")
+      s->epoch = EpochOfLine(f, s->epoch);
+    else if (full && u == "PITCH")
+      s->pitch = ReadNumber(f, s->pitch / kDeg) * kDeg;
+    else if (full && u == "ROLL")
+      s->roll = ReadNumber(f, s->roll / kDeg) * kDeg;
+    else if (full && u == "UISEQUENCE")
+      s->uiSequence = ReadInt(f, s->uiSequence);
+    else if (full && u == "UICOORDTYPE")
+      s->uiCoordType = ReadInt(f, s->uiCoordType);
   });
   if (full) QoVeEuler123ToQuat(0, s->pitch, s->roll, &s->baseQuat, s->baseMatrix, s->spinAxis, e);
 }
@@ -126,13 +133,19 @@ void ReadFixed(FILE* f, QoTVehicle* veh, int32_t type, const char* key) {
   p->uiCoordType = 2;
   const bool ypr = type == YPRFIXEDECI;
   ForEachWord(f, key, [&](const std::string& u, const std::string&) {
-    if (ypr && u == "YAW") p->yaw = ReadNumber(f, p->yaw / kDeg) * kDeg;
-    else if (u == "PITCH") p->pitch = ReadNumber(f, p->pitch / kDeg) * kDeg;
-    else if (u == "ROLL") p->roll = ReadNumber(f, p->roll / kDeg) * kDeg;
-    else if (u == "UISEQUENCE") p->uiSequence = ReadInt(f, p->uiSequence);
-    else if (u == "UICOORDTYPE") p->uiCoordType = ReadInt(f, p->uiCoordType);
+    if (ypr && u == "YAW")
+      p->yaw = ReadNumber(f, p->yaw / kDeg) * kDeg;
+    else if (u == "PITCH")
+      p->pitch = ReadNumber(f, p->pitch / kDeg) * kDeg;
+    else if (u == "ROLL")
+      p->roll = ReadNumber(f, p->roll / kDeg) * kDeg;
+    else if (u == "UISEQUENCE")
+      p->uiSequence = ReadInt(f, p->uiSequence);
+    else if (u == "UICOORDTYPE")
+      p->uiCoordType = ReadInt(f, p->uiCoordType);
   });
-  QoVeEuler123ToQuat(ypr ? p->yaw : 0.0, p->pitch, p->roll, &p->fixedQuat, p->fixedMatrix, p->bodyZ, e);
+  QoVeEuler123ToQuat(ypr ? p->yaw : 0.0, p->pitch, p->roll, &p->fixedQuat, p->fixedMatrix, p->bodyZ,
+                     e);
 }
 
 QoTVeTargeting* Targeting(QoTVehicle* veh) {
@@ -218,7 +231,9 @@ void ReadTargetAttitude(FILE* f, QoTVehicle* veh) {
   QoVeTargetingFree(static_cast<QoTVeTargeting*>(veh->attitude.targeting));
   QoTVeTargeting* tg = QoVeTargetingNew(e);
   veh->attitude.targeting = tg;
-  if (tg) tg->targetIntervals = QoUtListCreate(QoVeTgtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  if (tg)
+    tg->targetIntervals =
+        QoUtListCreate(QoVeTgtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
   ForEachWord(f, "TARGETATTITUDE", [&](const std::string& u, const std::string& w) {
     if (tg) TargetSetting(f, u, tg);
   });
@@ -363,9 +378,12 @@ void ReadInteg(FILE* f, QoTVehicle* veh) {
   while (Word(f, w)) {
     const std::string u = QoDbUpper(w);
     if (EndOf(f, u, "INTEGRATIONDATA")) break;
-    if (u == "ATTITUDEEPOCH") ig->attitudeEpoch = EpochOfLine(f, ig->attitudeEpoch);
-    else if (u == "STARTTIME") ig->startTime = EpochOfLine(f, ig->startTime);
-    else if (u == "STOPTIME") ig->stopTime = EpochOfLine(f, ig->stopTime);
+    if (u == "ATTITUDEEPOCH")
+      ig->attitudeEpoch = EpochOfLine(f, ig->attitudeEpoch);
+    else if (u == "STARTTIME")
+      ig->startTime = EpochOfLine(f, ig->startTime);
+    else if (u == "STOPTIME")
+      ig->stopTime = EpochOfLine(f, ig->stopTime);
     else if (u == "TORQUEFILE") {
       const std::string name = QoUtStrReadLine(f);
       QoErr te = 0;
@@ -446,9 +464,9 @@ QoWord QoVeLoadAttitude(FILE* f, QoWord data, QoErr& err) {
   double sc = 0.0;
   {
     QoErr e = 0;
-    auto* ep = ctx.objectPath.empty()
-                   ? nullptr
-                   : reinterpret_cast<const char*>(ExecFirst(ctx.objectPath.c_str(), QO_UPLOCAL, "Epoch", 0, e));
+    auto* ep = ctx.objectPath.empty() ? nullptr
+                                      : reinterpret_cast<const char*>(ExecFirst(
+                                            ctx.objectPath.c_str(), QO_UPLOCAL, "Epoch", 0, e));
     QoErr ce = 0;
     if (ep && !e) sc = QoVeDateToEpSec(ep, ce);
     if (ce) sc = 0.0;
@@ -473,9 +491,12 @@ QoWord QoVeLoadAttitude(FILE* f, QoWord data, QoErr& err) {
     for (const TypeRow& r : kTypes)
       if (u == r.keyword) row = &r;
     if (row) {
-      if (row->kind == 0) ReadAzimuth(f, veh, row->code, row->keyword);
-      else if (row->kind == 1) ReadSpin(f, veh, row->code, row->keyword, sc);
-      else if (row->kind == 2) ReadFixed(f, veh, row->code, row->keyword);
+      if (row->kind == 0)
+        ReadAzimuth(f, veh, row->code, row->keyword);
+      else if (row->kind == 1)
+        ReadSpin(f, veh, row->code, row->keyword, sc);
+      else if (row->kind == 2)
+        ReadFixed(f, veh, row->code, row->keyword);
       else {
         // the law borrows the path's data from its first evaluation on: an owned record
         // left here would never be freed
@@ -484,11 +505,16 @@ QoWord QoVeLoadAttitude(FILE* f, QoWord data, QoErr& err) {
       }
       continue;
     }
-    if (u == "ASSIGNEDTARGETS") ReadAssignedTargets(f, veh);
-    else if (u == "TARGETATTITUDE") ReadTargetAttitude(f, veh);
-    else if (u == "TARGETSCHEDULE") ReadSchedule(f, veh);
-    else if (u == "DATAFILE") ReadDataFile(f, veh, sc);
-    else if (u == "INTEGRATIONDATA") ReadInteg(f, veh);
+    if (u == "ASSIGNEDTARGETS")
+      ReadAssignedTargets(f, veh);
+    else if (u == "TARGETATTITUDE")
+      ReadTargetAttitude(f, veh);
+    else if (u == "TARGETSCHEDULE")
+      ReadSchedule(f, veh);
+    else if (u == "DATAFILE")
+      ReadDataFile(f, veh, sc);
+    else if (u == "INTEGRATIONDATA")
+      ReadInteg(f, veh);
   }
   return 0;
 }
@@ -505,13 +531,20 @@ QoWord QoVeLoadMassProps(FILE* f, QoWord data, QoErr& err) {
   m->inertia[0] = m->inertia[4] = m->inertia[8] = 4500.0;
   ForEachWord(f, "MASSPROPERTIES", [&](const std::string& u, const std::string& w) {
     double* i = m->inertia;
-    if (u == "MASS") m->mass = ReadNumber(f, m->mass);
-    else if (u == "INERTIAXX") i[0] = ReadNumber(f, i[0]);
-    else if (u == "INERTIAYY") i[4] = ReadNumber(f, i[4]);
-    else if (u == "INERTIAZZ") i[8] = ReadNumber(f, i[8]);
-    else if (u == "INERTIAYX") i[3] = i[1] = ReadNumber(f, i[3]);
-    else if (u == "INERTIAZX") i[6] = i[2] = ReadNumber(f, i[6]);
-    else if (u == "INERTIAZY") i[7] = i[5] = ReadNumber(f, i[7]);
+    if (u == "MASS")
+      m->mass = ReadNumber(f, m->mass);
+    else if (u == "INERTIAXX")
+      i[0] = ReadNumber(f, i[0]);
+    else if (u == "INERTIAYY")
+      i[4] = ReadNumber(f, i[4]);
+    else if (u == "INERTIAZZ")
+      i[8] = ReadNumber(f, i[8]);
+    else if (u == "INERTIAYX")
+      i[3] = i[1] = ReadNumber(f, i[3]);
+    else if (u == "INERTIAZX")
+      i[6] = i[2] = ReadNumber(f, i[6]);
+    else if (u == "INERTIAZY")
+      i[7] = i[5] = ReadNumber(f, i[7]);
   });
   return 0;
 }
@@ -558,7 +591,8 @@ void QoVeSaveAttitude(FILE* f, const char* path, QoTVehicle* veh, const QoTDbSav
         }
         char line[1400];
         std::snprintf(line, sizeof line, "        %s  %s  %s\n",
-                      RefText(static_cast<const QoTVeTargetRef*>(s->extra), rootPath).c_str(), a, b);
+                      RefText(static_cast<const QoTVeTargetRef*>(s->extra), rootPath).c_str(), a,
+                      b);
         scheduleLines += line;
         QoMMemFree(a, e);
         QoMMemFree(b, e);
@@ -649,7 +683,8 @@ void QoVeSaveAttitude(FILE* f, const char* path, QoTVehicle* veh, const QoTDbSav
       if (tg->assignedTargets) {
         std::fprintf(f, "\n    BEGIN AssignedTargets\n");
         for (int32_t k = 1; k <= QoUtListNumEntries(tg->assignedTargets, e); ++k) {
-          auto* r = static_cast<const QoTVeTargetRef*>(QoUtListGetNthEntry(k, tg->assignedTargets, e));
+          auto* r =
+              static_cast<const QoTVeTargetRef*>(QoUtListGetNthEntry(k, tg->assignedTargets, e));
           if (r && r->instance) std::fprintf(f, "        %s\n", RefText(r, rootPath).c_str());
         }
         std::fprintf(f, "\n    END AssignedTargets\n");
@@ -687,7 +722,8 @@ void QoVeSaveMassProps(FILE* f, QoTVehicle* veh, QoErr& err) {
 
 void QoVeAttAddSections(QoTList* table, QoTVehicle* veh, QoErr& err) {
   err = 0;
-  QoDbParserAddKeyword(table, "MassProperties", QoVeLoadMassProps, reinterpret_cast<QoWord>(veh), err);
+  QoDbParserAddKeyword(table, "MassProperties", QoVeLoadMassProps, reinterpret_cast<QoWord>(veh),
+                       err);
   QoDbParserAddKeyword(table, "Attitude", QoVeLoadAttitude, reinterpret_cast<QoWord>(veh), err);
 }
 

@@ -1,8 +1,6 @@
 // Attitude files (keyword, plain and export forms), torque files, the DataFile sub-block
 // writer, the parts of the attitude definition and their release, and the targeting
 // services of satellites.
-#include "objects/vehicles/attitude/QoVeAttitude.h"
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -23,6 +21,7 @@
 #include "core/QoUtString.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/vehicles/QoVeFileUtil.h"
+#include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "platform/PxPath.h"
@@ -55,7 +54,8 @@ void FreeText(char*& t) {
 // The scenario epoch of the object, as epoch seconds and as its text.
 double ScenarioEpoch(const char* path, std::string* text) {
   QoErr e = 0;
-  auto* ep = path ? reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Epoch", 0, e)) : nullptr;
+  auto* ep =
+      path ? reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Epoch", 0, e)) : nullptr;
   if (!ep || e) return 0.0;
   if (text) *text = ep;
   QoErr ce = 0;
@@ -85,12 +85,11 @@ void LineNumbers(const std::string& line, std::vector<double>& out) {
   }
 }
 
-
 // Opens a file for reading; 4001 posted with its name when it cannot be opened.
 // Only regular files: a data-file name in a vehicle file may name a device or a pipe,
 // whose reading would never end.
 FILE* OpenOrPost(const char* fileName, const char* src, int line, QoErr& err) {
-  struct stat st{};
+  struct stat st {};
   const bool regular = pyx::platform::statPath(fileName, st) == 0 && S_ISREG(st.st_mode);
   FILE* f = regular ? pyx::platform::openFile(fileName, "rb") : nullptr;
   if (!f) {
@@ -223,7 +222,8 @@ bool LoadKeywordForm(FILE* f, const char* path, QoTVehicle* veh, int32_t* numPoi
         bool ok = true;
         for (int k = 0; k < (quat ? 4 : 3) && ok; ++k) ok = ReadDouble(f, a[k]);
         if (!ok) break;
-        if (!std::isfinite(t) || !Finite(a, quat ? 4 : 3)) return refuse("a number that is not finite");
+        if (!std::isfinite(t) || !Finite(a, quat ? 4 : 3))
+          return refuse("a number that is not finite");
         t += offset;
         if (!times.empty() && !(t > times.back())) return refuse("the times do not increase");
         QoTAsQuat q{0, 0, 0, 1};
@@ -232,9 +232,11 @@ bool LoadKeywordForm(FILE* f, const char* path, QoTVehicle* veh, int32_t* numPoi
           q = {a[0], a[1], a[2], a[3]};
           if (!AttitudeOf(q)) return refuse("a quaternion of length zero is no attitude");
         } else if (u == "ATTITUDETIMEECFVECTOR" || u == "ATTITUDETIMEECIVECTOR") {
-          if (a[0] == 0 && a[1] == 0 && a[2] == 0) return refuse("a zero vector gives no direction");
+          if (a[0] == 0 && a[1] == 0 && a[2] == 0)
+            return refuse("a zero vector gives no direction");
           double vi[3] = {a[0], a[1], a[2]};
-          if (u == "ATTITUDETIMEECFVECTOR") QoAsCbFixedToInertial1Pt(cb, a, nullptr, t, vi, nullptr, e);
+          if (u == "ATTITUDETIMEECFVECTOR")
+            QoAsCbFixedToInertial1Pt(cb, a, nullptr, t, vi, nullptr, e);
           q = VectorAttitude(veh, t, vi);
         } else {
           const double ang[3] = {a[0] * M_PI / 180, a[1] * M_PI / 180, a[2] * M_PI / 180};
@@ -286,7 +288,7 @@ bool LoadPlainForm(FILE* f, const char* fileName, QoTVehicle* veh, int32_t* numP
 }
 
 bool FileExists(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return pyx::platform::statPath(p, st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -569,8 +571,10 @@ void QoVeLoadTorqueFile(const char* fileName, QoTVeTorqueTable* table, QoErr& er
         if (!ReadDouble(f, t) || !ReadDouble(f, x) || !ReadDouble(f, y) || !ReadDouble(f, z)) break;
         t += epoch;
         const double row[4] = {t, x, y, z};
-        if (!Finite(row, 4)) fault = "a number that is not finite";
-        else if (!times.empty() && t < times.back()) fault = "the times run backwards";
+        if (!Finite(row, 4))
+          fault = "a number that is not finite";
+        else if (!times.empty() && t < times.back())
+          fault = "the times run backwards";
         if (!fault.empty()) {
           // the table is searched by time: a file it cannot use is refused whole
           fault = QoDbStreamPlace(f) + ": " + w + ": " + fault;
@@ -682,8 +686,9 @@ void QoVeAttLoadPP(const char* path, QoTVehicle* veh) {
       if (!data || ge) {
         Post(QO_VE_ERR_FILE, kLoadSrc, __LINE__);
         PostMore(QO_VE_ERR_FILE, path);
-        PostMore(QO_VE_ERR_FILE, std::string(scheduled ? "Scheduled Pointing target " : "Pointing target ") +
-                                     Str(ref->path) + " not loaded.");
+        PostMore(QO_VE_ERR_FILE,
+                 std::string(scheduled ? "Scheduled Pointing target " : "Pointing target ") +
+                     Str(ref->path) + " not loaded.");
         QoErr de = 0;
         QoUtListDeleteNthEntry(k, list, de);
         continue;
@@ -730,8 +735,8 @@ int32_t QoVeTargetEcfState(const char* targetPath, double time, double pos[3], d
   err = 0;
   double t = time;
   QoErr e = 0;
-  auto* s = targetPath ? reinterpret_cast<const double*>(
-                             ExecFirst(targetPath, QO_LOCAL, "ECFPosition", reinterpret_cast<QoWord>(&t), e))
+  auto* s = targetPath ? reinterpret_cast<const double*>(ExecFirst(
+                             targetPath, QO_LOCAL, "ECFPosition", reinterpret_cast<QoWord>(&t), e))
                        : nullptr;
   if (s && !e) {
     for (int k = 0; k < 3; ++k) pos[k] = s[k], vel[k] = s[3 + k];
@@ -804,14 +809,15 @@ QoWord QoVeAssignTarget(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   QoErr e = 0;
-  char* tpath = ref->instance ? QoUtGetInstPath(reinterpret_cast<QoWord>(ref->instance), e) : nullptr;
+  char* tpath =
+      ref->instance ? QoUtGetInstPath(reinterpret_cast<QoWord>(ref->instance), e) : nullptr;
   if (!tpath) return data;
   QoVeRemoveTarget(path, data, arg, err);
   auto* tg = static_cast<QoTVeTargeting*>(veh->attitude.targeting);
   QoTIvAccessRequest req{tpath, 1, 1, 1, nullptr};
   QoErr ae = 0;
-  auto* accessPath =
-      reinterpret_cast<char*>(ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), ae));
+  auto* accessPath = reinterpret_cast<char*>(
+      ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), ae));
   if (!accessPath) {
     // no access can exist: the target is dropped
     if (tg && tg->assignedTargets) {
@@ -834,7 +840,8 @@ QoWord QoVeAssignTarget(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoUtAddReferrer(path, tpath, 0, re);
   if (tg && times && QoUtListNumEntries(times, te) > 0) {
     if (!tg->targetIntervals)
-      tg->targetIntervals = QoUtListCreate(QoVeTgtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, te);
+      tg->targetIntervals =
+          QoUtListCreate(QoVeTgtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, te);
     QoUtListIterate(times, te);
     while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(times, te))) {
       auto* c = QoMMemNew<QoTUtInterval>(te);

@@ -200,8 +200,8 @@ bool LawAttitude(QoTVehicle* veh, double t, const double* rf, const double* vf, 
   }
 
   // The rest work in inertial axes: position alone, or with the velocity.
-  const bool withVel = type == ECIVVLH || type == NADIRSPINNING || type == NADIRNORMAL ||
-                       type == SUNPOINTZORBIT;
+  const bool withVel =
+      type == ECIVVLH || type == NADIRSPINNING || type == NADIRNORMAL || type == SUNPOINTZORBIT;
   double ri[3], vi[3] = {0, 0, 0};
   QoAsCbFixedToInertial1Pt(cb, rf, withVel ? vf : nullptr, t, ri, withVel ? vi : nullptr, e);
   if (type == PRFIXEDECIYAWNADIR) {
@@ -320,8 +320,8 @@ void UntargetedAt(QoTVehicle* veh, double t, const double* rf, const double* vf,
 
 // The attitude that points the body at the target; when the target cannot answer its
 // state the untargeted attitude is used and a warning posted once for that target.
-void TargetedAt(QoTVehicle* veh, QoTVeTargetRef* ref, double t, const double* rf,
-                const double* vf, QoTAsQuat* q) {
+void TargetedAt(QoTVehicle* veh, QoTVeTargetRef* ref, double t, const double* rf, const double* vf,
+                QoTAsQuat* q) {
   bool owned = false;
   char* tp = TargetPathOf(ref, owned);
   double pT[3], vT[3];
@@ -395,8 +395,8 @@ bool TargetingInEffect(const QoTVeTargeting* tg) {
 }
 
 // Stage 3; answers pending.
-bool Targeting(QoTVehicle* veh, QoTVeTargeting* tg, double t, const double* rf,
-               const double* vf, QoTAsQuat* q) {
+bool Targeting(QoTVehicle* veh, QoTVeTargeting* tg, double t, const double* rf, const double* vf,
+               QoTAsQuat* q) {
   QoErr e = 0;
   QoTList* L = tg->useSchedule ? tg->schedule : tg->targetIntervals;
   const int32_t n = L ? QoUtListNumEntries(L, e) : 0;
@@ -422,7 +422,8 @@ bool Targeting(QoTVehicle* veh, QoTVeTargeting* tg, double t, const double* rf,
     st.out = 1;
   }
   if (!st.found) return true;
-  if (!next && foundIndex < n) next = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(foundIndex + 1, L, e));
+  if (!next && foundIndex < n)
+    next = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(foundIndex + 1, L, e));
   bool pending = st.out != 0;
   const QoTUtInterval* I = st.found;
   const double s = I->start, eI = I->stop, D = tg->freeSlewDuration;

@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "astro/bodies/QoAsQuat.h"
+#include "core/QoDbSubObj.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "core/QoDbSubObj.h"
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVehicle.h"
 
@@ -59,13 +59,13 @@ struct QoTVeFixedEciParams {
 
 // Attitude points read from an attitude file.
 struct QoTVeAttTable {
-  int32_t use;    // 1: the table takes part in the attitude
-  int32_t hold;   // nonzero: the table result is final even outside its span
-  double* times;  // owned, ascending epoch seconds
+  int32_t use;       // 1: the table takes part in the attitude
+  int32_t hold;      // nonzero: the table result is final even outside its span
+  double* times;     // owned, ascending epoch seconds
   QoTAsQuat* quats;  // owned
   int32_t count;
-  int32_t capacity;  // a multiple of the blocking factor
-  int32_t addTo;     // 1: applied on top of the law instead of replacing it
+  int32_t capacity;   // a multiple of the blocking factor
+  int32_t addTo;      // 1: applied on top of the law instead of replacing it
   int32_t receiving;  // 1 while remote attitude points arrive
 };
 
@@ -73,7 +73,7 @@ struct QoTVeAttDataFile {
   char* fileName;   // owned: the full path found
   char* directory;  // owned: only between a DIRECTORY and a FILENAME line
   int32_t format;
-  char* epochText;  // owned, at most 30 characters
+  char* epochText;     // owned, at most 30 characters
   double epochOffset;  // the epoch text as epoch seconds minus the scenario epoch
   int32_t numPts;
   int32_t inSaveDir;
@@ -81,8 +81,8 @@ struct QoTVeAttDataFile {
 };
 
 struct QoTVeTargetRef {
-  char* path;      // owned or null
-  void* instance;  // the target's object record or null
+  char* path;           // owned or null
+  void* instance;       // the target's object record or null
   int32_t stateWarned;  // a missing target state was reported once
 };
 
@@ -91,9 +91,9 @@ using QoTVeSchedEntry = QoTUtInterval;
 
 struct QoTVeTargeting {
   int32_t targetingOn;
-  double maxSlewRate;       // rad/s
-  double minSlewRate;       // rad/s
-  double freeSlewDuration;  // s
+  double maxSlewRate;        // rad/s
+  double minSlewRate;        // rad/s
+  double freeSlewDuration;   // s
   QoTList* targetIntervals;  // QoTUtInterval by start; extra: a ref of assignedTargets
   double slewStart, slewStop;
   double slewRate;
@@ -107,7 +107,7 @@ struct QoTVeTargeting {
 struct QoTVeAttInteg {
   double attitudeEpoch, startTime, stopTime;  // epoch seconds
   double stepSize;
-  double quat[4];   // x, y, z, s
+  double quat[4];  // x, y, z, s
   double omega[3];
   char* torqueFile;  // owned full path
 };
@@ -140,8 +140,8 @@ void QoVeSaveMassProps(FILE* stream, QoTVehicle* veh, QoErr& err);
 // The vehicle file's hooks: the two section handlers, both blocks in file order, the
 // attitude-file step of LOAD and the target resolution of LOADPP.
 void QoVeAttAddSections(QoTList* sectionTable, QoTVehicle* veh, QoErr& err);
-void QoVeAttSaveBlocks(FILE* stream, const char* path, QoTVehicle* veh,
-                       const QoTDbSaveRequest* req, QoErr& err);
+void QoVeAttSaveBlocks(FILE* stream, const char* path, QoTVehicle* veh, const QoTDbSaveRequest* req,
+                       QoErr& err);
 void QoVeAttLoadFileStep(const char* path, QoTVehicle* veh, const char* dir);
 void QoVeAttLoadPP(const char* path, QoTVehicle* veh);
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "objects/common/QoDbLoadOps.h"
 #include "objects/places/QoFac.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
-#include "objects/common/QoDbLoadOps.h"
 
 namespace {
 

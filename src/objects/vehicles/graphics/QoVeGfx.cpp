@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +24,6 @@
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtOptimize.h"
 #include "math/QoUtScalar.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/paths/QoVeGtArc.h"
@@ -34,6 +32,8 @@
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -88,21 +88,26 @@ void ClearAnim(QoTVeGfx* g) {
 
 void ClearAll(QoTVehicle* veh, QoTVeGfx* g) {
   ClearAnim(g);
-  for (int32_t s : {QO_VE_SEG_GNDTRACK, QO_VE_SEG_PASSLABELS, QO_VE_SEG_SWATH, QO_VE_SEG_TURNMARKERS})
+  for (int32_t s :
+       {QO_VE_SEG_GNDTRACK, QO_VE_SEG_PASSLABELS, QO_VE_SEG_SWATH, QO_VE_SEG_TURNMARKERS})
     ClearSeg(g->seg[s]);
   QoVeEclipseClearGfx(veh);
 }
 
 double Duration(int32_t type, double frac, double time, double period, bool orbit) {
   switch (type) {
-    case QO_VE_LT_TIME: return time;
+    case QO_VE_LT_TIME:
+      return time;
     case QO_VE_LT_FRACPASS:
     case QO_VE_LT_QUARTERPASS:
     case QO_VE_LT_HALFPASS:
-    case QO_VE_LT_FULLPASS: return orbit ? frac * period * 0.5 : frac * period;
+    case QO_VE_LT_FULLPASS:
+      return orbit ? frac * period * 0.5 : frac * period;
     case QO_VE_LT_ALLDATA:
-    case QO_VE_LT_ONEPASS: return kHuge;
-    default: return 0.0;
+    case QO_VE_LT_ONEPASS:
+      return kHuge;
+    default:
+      return 0.0;
   }
 }
 
@@ -158,7 +163,9 @@ void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t v
     const size_t m = static_cast<size_t>(n);
     auto* lat = static_cast<double*>(QoMMemAllocNoZero(m, sizeof(double), e));
     auto* lon = lat ? static_cast<double*>(QoMMemAllocNoZero(m, sizeof(double), e)) : nullptr;
-    double* fx = lon && viewKind == 2 && fixed ? static_cast<double*>(QoMMemAllocNoZero(3 * m, sizeof(double), e)) : nullptr;
+    double* fx = lon && viewKind == 2 && fixed
+                     ? static_cast<double*>(QoMMemAllocNoZero(3 * m, sizeof(double), e))
+                     : nullptr;
     if (!lat || !lon || (viewKind == 2 && fixed && !fx)) {
       for (double* a : {lat, lon, fx}) QoMMemFree(a, e);
       return;
@@ -171,9 +178,10 @@ void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t v
   }
 }
 
-bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int32_t count, double start,
-                  double stop, std::vector<double>& outPos, std::vector<double>* outVel,
-                  std::vector<double>* outTimes, QoTVePieceSamples* samples) {
+bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int32_t count,
+                  double start, double stop, std::vector<double>& outPos,
+                  std::vector<double>* outVel, std::vector<double>* outTimes,
+                  QoTVePieceSamples* samples) {
   outPos.clear();
   if (outVel) outVel->clear();
   if (outTimes) outTimes->clear();
@@ -203,14 +211,17 @@ bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int
     interpolated(start);
     first = i + 1;
   }
-  const int32_t j = stop >= times[count - 1] ? count - 1 : QoUtTableSearch(stop, times, count, &oor, e);
+  const int32_t j =
+      stop >= times[count - 1] ? count - 1 : QoUtTableSearch(stop, times, count, &oor, e);
   if (first <= j) {  // the samples between, as one block each
     const size_t n = static_cast<size_t>(j - first + 1);
     outPos.reserve(3 * (n + 2));
     outPos.insert(outPos.end(), pos + 3 * first, pos + 3 * (j + 1));
     if (outVel) {
-      if (vel) outVel->insert(outVel->end(), vel + 3 * first, vel + 3 * (j + 1));
-      else outVel->resize(outVel->size() + 3 * n, 0.0);
+      if (vel)
+        outVel->insert(outVel->end(), vel + 3 * first, vel + 3 * (j + 1));
+      else
+        outVel->resize(outVel->size() + 3 * n, 0.0);
     }
     if (outTimes) outTimes->insert(outTimes->end(), times + first, times + j + 1);
   }
@@ -250,17 +261,20 @@ void QoVeLeadTrailDurations(QoTVeLeadTrail* lt, QoVePathKind kind) {
   const double p = lt->period;
   lt->gtDur[0] = Duration(lt->GtTrailingType, lt->GtTrailingFrac, lt->GtTrailingTime, p, orbit);
   lt->gtDur[1] = Duration(lt->GtLeadingType, lt->GtLeadingFrac, lt->GtLeadingTime, p, orbit);
-  lt->orbitDur[0] = Duration(lt->OrbitTrailingType, lt->OrbitTrailingFrac, lt->OrbitTrailingTime, p, orbit);
-  lt->orbitDur[1] = Duration(lt->OrbitLeadingType, lt->OrbitLeadingFrac, lt->OrbitLeadingTime, p, orbit);
+  lt->orbitDur[0] =
+      Duration(lt->OrbitTrailingType, lt->OrbitTrailingFrac, lt->OrbitTrailingTime, p, orbit);
+  lt->orbitDur[1] =
+      Duration(lt->OrbitLeadingType, lt->OrbitLeadingFrac, lt->OrbitLeadingTime, p, orbit);
 }
 
 bool QoVeLeadTrailMoves(const QoTVeLeadTrail* lt) {
   const int32_t a = lt->GtLeadingType, b = lt->GtTrailingType;
-  return !((a == QO_VE_LT_ALLDATA && b == QO_VE_LT_ALLDATA) || (a == QO_VE_LT_NOPASS && b == QO_VE_LT_NOPASS));
+  return !((a == QO_VE_LT_ALLDATA && b == QO_VE_LT_ALLDATA) ||
+           (a == QO_VE_LT_NOPASS && b == QO_VE_LT_NOPASS));
 }
 
-int32_t QoVeLeadTrailWindow(QoTVePath* path, int32_t trail, int32_t lead, const double dur[2], double t,
-                            QoTUtInterval** w, QoErr& err) {
+int32_t QoVeLeadTrailWindow(QoTVePath* path, int32_t trail, int32_t lead, const double dur[2],
+                            double t, QoTUtInterval** w, QoErr& err) {
   err = 0;
   if (!w || !dur) return PostNull(__LINE__, err), 0;
   if (trail == QO_VE_LT_NOPASS && lead == QO_VE_LT_NOPASS) {
@@ -277,7 +291,8 @@ int32_t QoVeLeadTrailWindow(QoTVePath* path, int32_t trail, int32_t lead, const 
     SetWindow(w, t - dur[0], t + dur[1]);
     return 1;
   }
-  if (trail == QO_VE_LT_ONEPASS && lead == QO_VE_LT_ONEPASS && *w && t >= (*w)->start && t <= (*w)->stop)
+  if (trail == QO_VE_LT_ONEPASS && lead == QO_VE_LT_ONEPASS && *w && t >= (*w)->start &&
+      t <= (*w)->stop)
     return 0;
   const QoTUtInterval* pass = path ? CurrentPass(path, t) : nullptr;
   if (!pass) {
@@ -340,7 +355,8 @@ const double* QoVeGndTrkLla(QoTVehicle* veh) {
     // straight into the kept table: the conversion fills a table it is given
     double* out = c.lla.get() + 3 * keep;
     QoErr e = 0;
-    QoAsCbCartToLLA(eph.cb, eph.positions + 3 * keep, nullptr, static_cast<int32_t>(n - keep), 1, &out, nullptr, e);
+    QoAsCbCartToLLA(eph.cb, eph.positions + 3 * keep, nullptr, static_cast<int32_t>(n - keep), 1,
+                    &out, nullptr, e);
   }
   return c.lla.get();
 }
@@ -352,22 +368,25 @@ const double* QoVeGndTrkLlaToDraw(QoTVehicle* veh, int32_t viewKind) {
 int32_t QoVeGndTrkChunks(int32_t count, int32_t (*chunks)[2], int32_t max) {
   int32_t n = 0;
   const int32_t full = count / kChunk;
-  for (int32_t k = 0; k < full && n < max; ++k, ++n) chunks[n][0] = 239 * k, chunks[n][1] = 239 * k + 239;
+  for (int32_t k = 0; k < full && n < max; ++k, ++n)
+    chunks[n][0] = 239 * k, chunks[n][1] = 239 * k + 239;
   if (n < max && 239 * full < count - 1) chunks[n][0] = 239 * full, chunks[n][1] = count - 1, ++n;
   return n;
 }
 
-void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* intervals, QoTList* display,
-                             const double* pos, const double* lla, const double* times, int32_t count,
-                             QoTVeGfxSeg* slot, int32_t viewKind, int32_t color, int32_t style,
-                             double width, QoErr& err) {
+void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* intervals,
+                             QoTList* display, const double* pos, const double* lla,
+                             const double* times, int32_t count, QoTVeGfxSeg* slot,
+                             int32_t viewKind, int32_t color, int32_t style, double width,
+                             QoErr& err) {
   err = 0;
   if ((!pos && !lla) || !times || count <= 0 || !cb) return (void)PostNull(__LINE__, err);
   QoErr e = 0;
   std::vector<double> fixedOwn;
   if (!pos) {
     fixedOwn.resize(3 * count);
-    for (int32_t i = 0; i < count; ++i) QoAsCb1PtLLAToCart(cb, lla + 3 * i, nullptr, &fixedOwn[3 * i], nullptr, e);
+    for (int32_t i = 0; i < count; ++i)
+      QoAsCb1PtLLAToCart(cb, lla + 3 * i, nullptr, &fixedOwn[3 * i], nullptr, e);
     pos = fixedOwn.data();
   }
   QoTList* own = nullptr;
@@ -396,7 +415,8 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
   const int32_t n = QoUtListNumEntries(draw, e);
   for (int32_t k = 1; k <= n; ++k) {
     auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(k, draw, e));
-    if (!iv || iv->start > times[count - 1] || iv->stop < times[0] || iv->stop < iv->start) continue;
+    if (!iv || iv->start > times[count - 1] || iv->stop < times[0] || iv->stop < iv->start)
+      continue;
     // a piece over every sample is the tables as they are, with no copy of either
     if (iv->start <= times[0] && iv->stop >= times[count - 1] && count >= 2 && (!wantLla || lla)) {
       QoVeGfxAddPath(wantLla ? lla : nullptr, pos, count, viewKind);
@@ -413,7 +433,8 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
       const int32_t s0 = samples.startInterpolated ? 1 : 0;
       const int32_t ns = samples.last - samples.first + 1;
       if (ns > 0) std::memcpy(&pieceLla[3 * s0], lla + 3 * samples.first, 3 * ns * sizeof(double));
-      for (int32_t end : {samples.startInterpolated ? 0 : -1, samples.stopInterpolated ? m - 1 : -1}) {
+      for (int32_t end :
+           {samples.startInterpolated ? 0 : -1, samples.stopInterpolated ? m - 1 : -1}) {
         if (end < 0) continue;
         double* one = nullptr;
         QoAsCbCartToLLA(cb, &pf[3 * end], nullptr, 1, 1, &one, nullptr, e);
@@ -452,12 +473,13 @@ void QoVeGndTrkDraw(const char* path, QoTVehicle* veh, const QoTVeAnimData* anim
   QoGxSetSegSharedMode(1);
   if (moves) QoGxSetSegDynamicMode(1);
   if (g->ShowGndTrack && OnDefaultBody(veh)) {
-    QoVeLeadTrailWindow(&veh->path, g->leadTrail.GtTrailingType, g->leadTrail.GtLeadingType, g->leadTrail.gtDur,
-                        anim->time, &g->leadTrail.gtWindow, e);
+    QoVeLeadTrailWindow(&veh->path, g->leadTrail.GtTrailingType, g->leadTrail.GtLeadingType,
+                        g->leadTrail.gtDur, anim->time, &g->leadTrail.gtWindow, e);
     const QoTUtInterval* w = g->leadTrail.gtWindow;
     const double* lla = QoVeGndTrkLlaToDraw(veh, anim->viewKind);
     std::vector<int32_t[2]> chunks((eph.count + kChunk - 1) / kChunk + 1);
-    const int32_t nc = QoVeGndTrkChunks(eph.count, chunks.data(), static_cast<int32_t>(chunks.size()));
+    const int32_t nc =
+        QoVeGndTrkChunks(eph.count, chunks.data(), static_cast<int32_t>(chunks.size()));
     for (int32_t c = 0; c < nc; ++c) {
       const int32_t a = chunks[c][0], b = chunks[c][1];
       const double t0 = std::max(eph.times[a], w ? w->start : -kHuge);
@@ -466,8 +488,8 @@ void QoVeGndTrkDraw(const char* path, QoTVehicle* veh, const QoTVeAnimData* anim
       QoTList* span = NewIntervalList(e);
       AddInterval(span, t0, t1);
       QoVeGndTrkDrawIntervals(veh, eph.cb, span, eph.displayIntervals, eph.positions + 3 * a,
-                              lla ? lla + 3 * a : nullptr, eph.times + a,
-                              b - a + 1, slot, anim->viewKind, veh->attr.GroundTrackColor, veh->attr.LineStyle,
+                              lla ? lla + 3 * a : nullptr, eph.times + a, b - a + 1, slot,
+                              anim->viewKind, veh->attr.GroundTrackColor, veh->attr.LineStyle,
                               veh->attr.LineWidth, e);
       QoUtListDelete(span, e);
     }
@@ -482,7 +504,8 @@ void PassLabels(QoTVehicle* veh, QoTVeGfx* g) {
   QoTVeGfxSeg& s = g->seg[QO_VE_SEG_PASSLABELS];
   ClearSeg(s);
   QoTVePath* path = &veh->path;
-  if (!g->ShowPassLabel || !g->ShowGndTrack || !OnDefaultBody(veh) || path->ephem.count <= 0 || !path->passDefn)
+  if (!g->ShowPassLabel || !g->ShowGndTrack || !OnDefaultBody(veh) || path->ephem.count <= 0 ||
+      !path->passDefn)
     return;
   QoErr e = 0;
   if (!path->passDefn->passList || QoUtListNumEntries(path->passDefn->passList, e) == 0)
@@ -494,7 +517,8 @@ void PassLabels(QoTVehicle* veh, QoTVeGfx* g) {
   const QoTUtInterval* w = g->leadTrail.gtWindow;
   const int32_t n = QoUtListNumEntries(path->passDefn->passList, e);
   for (int32_t k = 1; k <= n; ++k) {
-    auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(k, path->passDefn->passList, e));
+    auto* iv =
+        static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(k, path->passDefn->passList, e));
     auto* pass = iv ? static_cast<const QoTAsPass*>(iv->extra) : nullptr;
     if (!pass || pass->passNumber <= 0 || !pass->start) continue;
     double a = iv->start, b = iv->stop;
@@ -535,7 +559,8 @@ void TurnMarkers(QoTVehicle* veh, QoTVeGfx* g) {
     double fixed[3];
     QoAsCb1PtLLAToCart(cb, lla, nullptr, fixed, nullptr, e);
     QoTGxLatLon ll{w->lat, w->lon, 0, 0};
-    QoGxAddMapMarker(cb, &ll, kind == 1 || kind == 2 ? fixed : nullptr, 0, kind == 1 ? 1 : 0, style);
+    QoGxAddMapMarker(cb, &ll, kind == 1 || kind == 2 ? fixed : nullptr, 0, kind == 1 ? 1 : 0,
+                     style);
   };
   for (const QoTVeWaypoint& w : route->waypoints) {
     if (w.turnEntry && w.turnCentre && w.turnExit) {
@@ -602,7 +627,8 @@ QoWord QoVeInitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoGxSegAddChild(id(QO_VE_SEG_ROOT), id(QO_VE_SEG_SWATH));
   QoGxSegAddChild(id(QO_VE_SEG_ROOT), id(QO_VE_SEG_TURNMARKERS));
   QoGxSetSegDynamicMode(1);
-  for (int32_t s : {QO_VE_SEG_CONTOURS, QO_VE_SEG_HORIZON, QO_VE_SEG_BORESIGHT, QO_VE_SEG_ORBIT_LT, QO_VE_SEG_GT_LT})
+  for (int32_t s : {QO_VE_SEG_CONTOURS, QO_VE_SEG_HORIZON, QO_VE_SEG_BORESIGHT, QO_VE_SEG_ORBIT_LT,
+                    QO_VE_SEG_GT_LT})
     QoGxSegAddChild(id(QO_VE_SEG_ANIM), id(s));
   QoGxSetSegDynamicMode(0);
   const QoTGxPickHandler handler{QoVeGfxPicked, data};
@@ -672,7 +698,8 @@ QoWord QoVeDrawGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   anim.viewKind = QoGxMapGetProjectionKind();
   e = 0;
   QoVeGndTrkDraw(path, veh, &anim, e);
-  if (veh->path.kind == QO_VE_PATH_ROUTE && veh->path.propName && std::strcmp(veh->path.propName, "PyxExternal") != 0)
+  if (veh->path.kind == QO_VE_PATH_ROUTE && veh->path.propName &&
+      std::strcmp(veh->path.propName, "PyxExternal") != 0)
     TurnMarkers(veh, g);
   e = 0;
   QoVeSwathDraw(veh, e);
@@ -746,8 +773,8 @@ QoWord QoVeHideGfx(const char* path, QoWord data, QoWord, QoErr& err) {
 namespace {
 
 int32_t* FlagAt(QoTVeGfx* g, int32_t i) {
-  int32_t* f[11] = {&g->shown,     &g->Inherit,         &g->ShowGndTrack, &g->ShowPassLabel,
-                    &g->ShowTurnMarkers, &g->ShowOrbit, &g->swathShown,   &g->ShowLabel,
+  int32_t* f[11] = {&g->shown,           &g->Inherit,    &g->ShowGndTrack, &g->ShowPassLabel,
+                    &g->ShowTurnMarkers, &g->ShowOrbit,  &g->swathShown,   &g->ShowLabel,
                     &g->ShowElsetNum,    &g->further[0], &g->further[1]};
   return f[i];
 }
@@ -790,7 +817,8 @@ QoWord QoVeBlinkGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoVeDrawGfx(path, data, 0, e);
   Redraw(path);
   const std::string p = path;
-  g->blinkTimer = pyx::CurrentEventLoop().AddTimer(kBlinkPeriodMs, [p, data](pyx::TimerId) { BlinkTick(p, data); });
+  g->blinkTimer = pyx::CurrentEventLoop().AddTimer(kBlinkPeriodMs,
+                                                   [p, data](pyx::TimerId) { BlinkTick(p, data); });
   return data;
 }
 
@@ -899,8 +927,8 @@ double CosAt(double t, void* data) {
   auto* f = static_cast<CosFit*>(data);
   double p[3];
   QoErr e = 0;
-  f->index = QoAsPosVelInterp(t, f->eph->times, f->eph->positions, nullptr, f->eph->count, f->index, f->order, p,
-                              nullptr, e);
+  f->index = QoAsPosVelInterp(t, f->eph->times, f->eph->positions, nullptr, f->eph->count, f->index,
+                              f->order, p, nullptr, e);
   return CosTo(p, f->u);
 }
 
@@ -915,7 +943,9 @@ bool PickSearch(QoTVehicle* veh, const double* pick, double tol, PickResult& out
   const double u[3] = {pick[0] / r, pick[1] / r, pick[2] * 1.0 / r};
   const double coarse = std::cos(std::min(M_PI, 8 * tol)), fine = std::cos(tol);
   QoErr e = 0;
-  auto shown = [&](double t) { return !eph.displayIntervals || QoUtIntervalListContains(t, eph.displayIntervals, e); };
+  auto shown = [&](double t) {
+    return !eph.displayIntervals || QoUtIntervalListContains(t, eph.displayIntervals, e);
+  };
   for (int32_t i = 0; i < n; ++i) {
     const double c = CosTo(eph.positions + 3 * i, u);
     if (c <= coarse || !shown(eph.times[i])) continue;
@@ -934,7 +964,8 @@ bool PickSearch(QoTVehicle* veh, const double* pick, double tol, PickResult& out
       const double x3[3] = {eph.times[i - 1], t, eph.times[i + 1]}, y3[3] = {cl, c, cr};
       QoErr fe = 0;
       double best = t;
-      const double f = QoUtOptimizeRefineExtremum(x3, y3, 3, 1, QO_OPT_MAXIMUM, CosAt, &fit, fit.order, 1e-3, &best, fe);
+      const double f = QoUtOptimizeRefineExtremum(x3, y3, 3, 1, QO_OPT_MAXIMUM, CosAt, &fit,
+                                                  fit.order, 1e-3, &best, fe);
       if (fe) continue;
       t = best;
       ok = f > fine;
@@ -950,7 +981,8 @@ bool PickSearch(QoTVehicle* veh, const double* pick, double tol, PickResult& out
     out.dir = v[2] > 0 ? 0 : v[2] < 0 ? 1 : 3;
     out.pass = 1;
     if (veh->path.passDefn && veh->path.passDefn->passList) {
-      if (const QoTUtInterval* iv = QoUtIntervalListFind(t, veh->path.passDefn->passList, nullptr, se))
+      if (const QoTUtInterval* iv =
+              QoUtIntervalListFind(t, veh->path.passDefn->passList, nullptr, se))
         if (auto* ps = static_cast<const QoTAsPass*>(iv->extra)) out.pass = ps->passNumber;
     }
     return true;
@@ -1001,12 +1033,12 @@ QoWord QoVeObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const double la = res.lat * kDeg, lo = res.lon * kDeg;
   char msg[512];
   if (veh->path.kind == QO_VE_PATH_ROUTE) {
-    const char* fmt = res.dir == 0 ? "%s crosses (%.3f, %.3f) northbound at %s%s"
+    const char* fmt = res.dir == 0   ? "%s crosses (%.3f, %.3f) northbound at %s%s"
                       : res.dir == 1 ? "%s crosses (%.3f, %.3f) southbound at %s%s"
                                      : "%s crosses (%.3f, %.3f) at %s%s";
     std::snprintf(msg, sizeof msg, fmt, name, la, lo, text, "\r\n");
   } else if (veh->path.kind == QO_VE_PATH_ORBIT) {
-    const char* fmt = res.dir == 0 ? "%s crosses (%.3f, %.3f) ascending on Pass %d at %s%s"
+    const char* fmt = res.dir == 0   ? "%s crosses (%.3f, %.3f) ascending on Pass %d at %s%s"
                       : res.dir == 1 ? "%s crosses (%.3f, %.3f) descending on Pass %d at %s%s"
                                      : "%s crosses (%.3f, %.3f) on Pass %d at %s%s";
     std::snprintf(msg, sizeof msg, fmt, name, la, lo, res.pass, text, "\r\n");
@@ -1059,7 +1091,8 @@ QoWord QoVeWaypointMarker(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoGxSetSegSharedMode(1);
   QoGxSegOpen(s.id);
   QoGxSetMarkerColor(veh->attr.MarkerColor);
-  QoGxAddMapMarker(cb, kind != 1 ? &ll : nullptr, kind != 0 ? pos : nullptr, 0, 0, veh->attr.MarkerStyle);
+  QoGxAddMapMarker(cb, kind != 1 ? &ll : nullptr, kind != 0 ? pos : nullptr, 0, 0,
+                   veh->attr.MarkerStyle);
   QoGxSegClose(s.id);
   QoGxSetSegSharedMode(0);
   s.drawn = 1;
@@ -1149,4 +1182,3 @@ const QoTMethod* QoVeGenericGfxMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kGeneric));
   return kGeneric;
 }
-

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/QoTypes.h"
-#include "core/QoUtObject.h"
 #include "core/QoUtList.h"
+#include "core/QoUtObject.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtInterval.h"
 
@@ -63,8 +63,8 @@ struct QoTVeLeadTrail {
   int32_t OrbitTrailingType;
   double OrbitTrailingFrac, OrbitTrailingTime;
   double period;
-  double gtDur[2];     // trail, lead (s)
-  double orbitDur[2];  // trail, lead (s)
+  double gtDur[2];             // trail, lead (s)
+  double orbitDur[2];          // trail, lead (s)
   QoTUtInterval* gtWindow;     // owned or null
   QoTUtInterval* orbitWindow;  // owned or null
 };
@@ -127,7 +127,9 @@ struct QoTVeGfxFlags {
   int32_t shownInAnim;
 };
 
-inline QoTVeGfx* QoVeGfxOf(const QoTVehicle* veh) { return veh ? static_cast<QoTVeGfx*>(veh->gfx) : nullptr; }
+inline QoTVeGfx* QoVeGfxOf(const QoTVehicle* veh) {
+  return veh ? static_cast<QoTVeGfx*>(veh->gfx) : nullptr;
+}
 
 // ---- lead and trail
 // The default record new vehicles copy; made by the first InitGfx (class type 0, 1 or 2).
@@ -140,8 +142,8 @@ void QoVeGfxResetForTest();
 // Fills the ground-track and orbit durations from the types, the period and the path kind.
 void QoVeLeadTrailDurations(QoTVeLeadTrail* lt, QoVePathKind kind);
 // The window of one pair of types at time t: 1 when set anew, 0 when the cached one holds.
-int32_t QoVeLeadTrailWindow(QoTVePath* path, int32_t trailType, int32_t leadType, const double dur[2],
-                            double t, QoTUtInterval** window, QoErr& err);
+int32_t QoVeLeadTrailWindow(QoTVePath* path, int32_t trailType, int32_t leadType,
+                            const double dur[2], double t, QoTUtInterval** window, QoErr& err);
 // Whether the ground-track lead/trail moves with time.
 bool QoVeLeadTrailMoves(const QoTVeLeadTrail* lt);
 
@@ -153,23 +155,24 @@ int32_t QoVeGndTrkChunks(int32_t count, int32_t (*chunks)[2], int32_t max);
 // (slot may be null: the open segment). See the ground track, lighting and in-view drawing.
 // `lla`, when given with `pos`, holds the samples' converted points, so only interpolated
 // piece ends are converted here.
-void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* intervals, QoTList* display,
-                             const double* pos, const double* lla, const double* times, int32_t count,
-                             QoTVeGfxSeg* slot, int32_t viewKind, int32_t color, int32_t style,
-                             double width, QoErr& err);
+void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* intervals,
+                             QoTList* display, const double* pos, const double* lla,
+                             const double* times, int32_t count, QoTVeGfxSeg* slot,
+                             int32_t viewKind, int32_t color, int32_t style, double width,
+                             QoErr& err);
 // The piece of a sampled path over [start, stop]: the samples inside, with the ends
-// interpolated (cubic, from the table) where they fall between samples, with their times when asked. False when fewer
-// than two points result.
-// `samples`, when given, tells which points are samples: [first, last] of the table, after
-// an interpolated start point when `startInterpolated`, before an interpolated stop point
-// when `stopInterpolated`.
+// interpolated (cubic, from the table) where they fall between samples, with their times when
+// asked. False when fewer than two points result. `samples`, when given, tells which points are
+// samples: [first, last] of the table, after an interpolated start point when `startInterpolated`,
+// before an interpolated stop point when `stopInterpolated`.
 struct QoTVePieceSamples {
   int32_t first, last;
   bool startInterpolated, stopInterpolated;
 };
-bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int32_t count, double start,
-                  double stop, std::vector<double>& outPos, std::vector<double>* outVel,
-                  std::vector<double>* outTimes = nullptr, QoTVePieceSamples* samples = nullptr);
+bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int32_t count,
+                  double start, double stop, std::vector<double>& outPos,
+                  std::vector<double>* outVel, std::vector<double>* outTimes = nullptr,
+                  QoTVePieceSamples* samples = nullptr);
 // The latitude, longitude and altitude (rad, body units) of every sample of the vehicle's
 // ephemeris, from its graphics record's cache: only samples that are new or changed since
 // the last call are converted. Null without graphics or samples.
@@ -185,8 +188,8 @@ void QoVeGndTrkDraw(const char* path, QoTVehicle* veh, const QoTVeAnimData* anim
 // ---- swath
 // Draws one piece into the open segment: edge points at the value by the type, as edge
 // lines, and for FilledSwath a cross line at every point. 4000 posted without positions.
-void QoVeDrawSwath(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count, double value,
-                   int32_t type, int32_t representation, QoErr& err);
+void QoVeDrawSwath(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count,
+                   double value, int32_t type, int32_t representation, QoErr& err);
 // Redraws the swath segment over the display intervals (nothing, or a cleared segment, when
 // the swath is not shown).
 void QoVeSwathDraw(QoTVehicle* veh, QoErr& err);
@@ -200,8 +203,8 @@ int32_t QoVeElsetNumber(const QoTVehicle* veh, double t);
 std::string QoVeAnimLabel(const char* path, const QoTVehicle* veh, double t);
 // The ring of 61 ground points at the elevation around the vehicle: the left points of 30
 // clock angles 6 degrees apart, the right points in the same order, the first again.
-void QoVeHorizonRing(QoTAsCentBody* cb, const double* pos, const double* vel, double elevation, double* ring,
-                     QoErr& err);
+void QoVeHorizonRing(QoTAsCentBody* cb, const double* pos, const double* vel, double elevation,
+                     double* ring, QoErr& err);
 void QoVeContoursDraw(QoTVehicle* veh, const double* pos, const double* vel, QoErr& err);
 // Clears the contour segment when ShowContours is off.
 void QoVeContoursClear(QoTVehicle* veh);
@@ -219,7 +222,8 @@ void QoVeEclipseRemoveGfx(QoTVehicle* veh);
 void QoVeEclipseClearGfx(QoTVehicle* veh);
 void QoVeEclipseClearLines(QoTVehicle* veh);
 // The umbra and penumbra boundaries (361 points each) at the distance from the centre.
-void QoVeEclipseDrawLines(QoTVehicle* veh, double distance, double time, int32_t viewKind, QoErr& err);
+void QoVeEclipseDrawLines(QoTVehicle* veh, double distance, double time, int32_t viewKind,
+                          QoErr& err);
 // The lighting pieces of the ground track (computing the lighting when it is missing).
 void QoVeEclipseDrawGfx(const char* path, QoTVehicle* veh);
 
@@ -240,7 +244,8 @@ void QoVeEventFree(void* entry, QoErr& err);
 void QoVeEventInitGfx(QoTVeGfx* g, int32_t parentSeg);
 void QoVeEventRemoveGfx(QoTVehicle* veh);
 void QoVeEventDrawGfx(QoTVehicle* veh);
-void QoVeEventDrawLine(double offset, QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count);
+void QoVeEventDrawLine(double offset, QoTAsCentBody* cb, const double* pos, const double* vel,
+                       int32_t count);
 void QoVeEventPicked(struct QoTGxPickArg* arg, QoWord entry);
 // The values of EVENT CREATE, "%s %d %lf %lf %lf %d %lf %d" (action, identifier, start,
 // stop, ground offset, colour, line width, line style): false, adding nothing, unless all

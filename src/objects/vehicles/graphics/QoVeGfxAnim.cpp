@@ -22,14 +22,14 @@
 #include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "units/QoUtUnits.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
 constexpr double kDeg = 180.0 / M_PI;
 constexpr double kClockStep = 0.10471975511965977;  // 6 degrees
-constexpr size_t kLabelSize = 512;  // an object name and the element-set number
+constexpr size_t kLabelSize = 512;                  // an object name and the element-set number
 
 // The words of the cycle record the vehicle fills for its children.
 struct AnimWords {
@@ -117,7 +117,8 @@ void DrawPieces(QoTVehicle* veh, QoTVeGfxSeg& seg, bool moving, const std::vecto
       continue;
     }
     double* lla = nullptr;
-    if (viewKind != 1) QoAsCbCartToLLA(veh->path.ephem.cb, p.pos.data(), nullptr, n, 1, &lla, nullptr, e);
+    if (viewKind != 1)
+      QoAsCbCartToLLA(veh->path.ephem.cb, p.pos.data(), nullptr, n, 1, &lla, nullptr, e);
     QoVeGfxAddPath(lla, p.pos.data(), n, viewKind);
     QoMMemFree(lla, e);
   }
@@ -134,8 +135,8 @@ bool SamePair(const QoTVeLeadTrail& lt) {
     if (ta >= QO_VE_LT_FRACPASS && ta <= QO_VE_LT_FULLPASS) return fa == fb;
     return true;
   };
-  return same(lt.GtLeadingType, lt.GtLeadingFrac, lt.GtLeadingTime, lt.OrbitLeadingType, lt.OrbitLeadingFrac,
-              lt.OrbitLeadingTime) &&
+  return same(lt.GtLeadingType, lt.GtLeadingFrac, lt.GtLeadingTime, lt.OrbitLeadingType,
+              lt.OrbitLeadingFrac, lt.OrbitLeadingTime) &&
          same(lt.GtTrailingType, lt.GtTrailingFrac, lt.GtTrailingTime, lt.OrbitTrailingType,
               lt.OrbitTrailingFrac, lt.OrbitTrailingTime);
 }
@@ -146,21 +147,24 @@ void LeadTrailDraw(QoTVehicle* veh, QoTVeGfx* g, double t, int32_t viewKind) {
   std::vector<Piece> gt, orbit;
   bool gtMade = false;
   if (g->ShowGndTrack) {
-    const int32_t fresh = QoVeLeadTrailWindow(&veh->path, lt.GtTrailingType, lt.GtLeadingType, lt.gtDur, t,
-                                              &lt.gtWindow, e);
+    const int32_t fresh = QoVeLeadTrailWindow(&veh->path, lt.GtTrailingType, lt.GtLeadingType,
+                                              lt.gtDur, t, &lt.gtWindow, e);
     if (fresh && lt.gtWindow && lt.gtWindow->start <= lt.gtWindow->stop) {
       Pieces(veh, lt.gtWindow, gt);
       gtMade = true;
       const bool moving = QoVeLeadTrailMoves(&lt);
-      DrawPieces(veh, g->seg[moving ? QO_VE_SEG_GT_LT : QO_VE_SEG_GNDTRACK], moving, gt, viewKind, false);
+      DrawPieces(veh, g->seg[moving ? QO_VE_SEG_GT_LT : QO_VE_SEG_GNDTRACK], moving, gt, viewKind,
+                 false);
     }
   }
   if (g->ShowOrbit && (viewKind == 1 || viewKind == 2)) {
-    const int32_t fresh = QoVeLeadTrailWindow(&veh->path, lt.OrbitTrailingType, lt.OrbitLeadingType, lt.orbitDur,
-                                              t, &lt.orbitWindow, e);
+    const int32_t fresh = QoVeLeadTrailWindow(&veh->path, lt.OrbitTrailingType, lt.OrbitLeadingType,
+                                              lt.orbitDur, t, &lt.orbitWindow, e);
     if (fresh && lt.orbitWindow && lt.orbitWindow->start <= lt.orbitWindow->stop) {
-      if (gtMade && SamePair(lt)) orbit = gt;
-      else Pieces(veh, lt.orbitWindow, orbit);
+      if (gtMade && SamePair(lt))
+        orbit = gt;
+      else
+        Pieces(veh, lt.orbitWindow, orbit);
       DrawPieces(veh, g->seg[QO_VE_SEG_ORBIT_LT], true, orbit, 1, true);
     }
   }
@@ -202,7 +206,8 @@ namespace {
 void AnimLabel(const char* path, const QoTVehicle* veh, double t, char* out, size_t size) {
   const QoTVeGfx* g = QoVeGfxOf(veh);
   const char* prop = veh->path.propName;
-  if (g && g->ShowElsetNum && prop && (std::strcmp(prop, "MSGP4") == 0 || std::strcmp(prop, "ExternalMSGP4") == 0))
+  if (g && g->ShowElsetNum && prop &&
+      (std::strcmp(prop, "MSGP4") == 0 || std::strcmp(prop, "ExternalMSGP4") == 0))
     std::snprintf(out, size, "%s-%d", BaseName(path), QoVeElsetNumber(veh, t));
   else
     std::snprintf(out, size, "%s", BaseName(path));
@@ -258,11 +263,12 @@ void QoVeContoursDraw(QoTVehicle* veh, const double* pos, const double* vel, QoE
   QoGxSetSegSharedMode(0);
 }
 
-void QoVeHorizonRing(QoTAsCentBody* cb, const double* pos, const double* vel, double elevation, double* ring,
-                     QoErr& err) {
+void QoVeHorizonRing(QoTAsCentBody* cb, const double* pos, const double* vel, double elevation,
+                     double* ring, QoErr& err) {
   err = 0;
   for (int32_t i = 0; i < 30; ++i)
-    QoAsSwathEdgePoints(cb, pos, vel, elevation, i * kClockStep, 1, ring + 3 * i, ring + 3 * (30 + i), err);
+    QoAsSwathEdgePoints(cb, pos, vel, elevation, i * kClockStep, 1, ring + 3 * i,
+                        ring + 3 * (30 + i), err);
   std::memcpy(ring + 3 * 60, ring, 3 * sizeof(double));
 }
 
@@ -271,7 +277,9 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTVehicle* veh = Veh(data);
   auto* rec = reinterpret_cast<QoTAnimCycleData*>(arg);
   QoTVeGfx* g = QoVeGfxOf(veh);
-  if (!path || !veh || !rec || !g || veh->path.ephem.count <= 0 || veh->path.kind == QO_VE_PATH_LONGTERM) return 0;
+  if (!path || !veh || !rec || !g || veh->path.ephem.count <= 0 ||
+      veh->path.kind == QO_VE_PATH_LONGTERM)
+    return 0;
   const double t = rec->time;
   QoTVeEphem& eph = veh->path.ephem;
   QoTVeLeadTrail& lt = g->leadTrail;
@@ -283,23 +291,29 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr se = 0;
   QoVePathGetState(t, &veh->path, pos, vel, se);
   bool drawn;
-  if (!eph.displayIntervals || QoUtIntervalListContains(t, eph.displayIntervals, e)) drawn = QoVeStateOk(se);
-  else drawn = (t < eph.times[0] || t > eph.times[eph.count - 1]) && se == 0;
+  if (!eph.displayIntervals || QoUtIntervalListContains(t, eph.displayIntervals, e))
+    drawn = QoVeStateOk(se);
+  else
+    drawn = (t < eph.times[0] || t > eph.times[eph.count - 1]) && se == 0;
   if (!drawn) {
     if (lt.gtWindow || lt.orbitWindow) {
       if (se == QO_VE_ERR_BEFORE || se == QO_VE_ERR_AFTER) {
-        for (int32_t s : {QO_VE_SEG_CONTOURS, QO_VE_SEG_ORBIT_LT, QO_VE_SEG_GT_LT}) Clear(g->seg[s]);
+        for (int32_t s : {QO_VE_SEG_CONTOURS, QO_VE_SEG_ORBIT_LT, QO_VE_SEG_GT_LT})
+          Clear(g->seg[s]);
         QoVeEclipseClearLines(veh);
         Forget(lt.gtWindow);
         Forget(lt.orbitWindow);
       }
-      const bool gtOne = lt.GtLeadingType == QO_VE_LT_ONEPASS && lt.GtTrailingType == QO_VE_LT_ONEPASS;
+      const bool gtOne =
+          lt.GtLeadingType == QO_VE_LT_ONEPASS && lt.GtTrailingType == QO_VE_LT_ONEPASS;
       if (!(gtOne && Inside(t, lt.gtWindow))) {
         Clear(g->seg[QO_VE_SEG_GT_LT]);
         if (lt.gtWindow && !Inside(t, lt.gtWindow)) Forget(lt.gtWindow);
       }
-      const bool orOne = lt.OrbitLeadingType == QO_VE_LT_ONEPASS && lt.OrbitTrailingType == QO_VE_LT_ONEPASS;
-      const bool orAll = lt.OrbitLeadingType == QO_VE_LT_ALLDATA && lt.OrbitTrailingType == QO_VE_LT_ALLDATA;
+      const bool orOne =
+          lt.OrbitLeadingType == QO_VE_LT_ONEPASS && lt.OrbitTrailingType == QO_VE_LT_ONEPASS;
+      const bool orAll =
+          lt.OrbitLeadingType == QO_VE_LT_ALLDATA && lt.OrbitTrailingType == QO_VE_LT_ALLDATA;
       if (!orAll && !(orOne && Inside(t, lt.orbitWindow))) {
         Clear(g->seg[QO_VE_SEG_ORBIT_LT]);
         if (lt.orbitWindow && !Inside(t, lt.orbitWindow)) Forget(lt.orbitWindow);
@@ -329,7 +343,8 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (OnDefaultBody(veh) && g->shownInAnim) {
     if (QoGfxAnyWindowShown()) {
       LeadTrailDraw(veh, g, t, kind);
-      QoVeEclipseDrawLines(veh, std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]), t, kind, e);
+      QoVeEclipseDrawLines(veh, std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]), t,
+                           kind, e);
       if (g->shown) {
         QoTAsCentBody* cb = eph.cb;
         double lla[3];
@@ -347,7 +362,8 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
         if (g->ShowLabel) {
           QoGxSetTextColor(veh->attr.LabelColor);
           e = 0;
-          auto* notes = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "RetrieveLblNotes", 0, e));
+          auto* notes =
+              reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "RetrieveLblNotes", 0, e));
           if (e) notes = nullptr;
           bool withName = true;
           if (notes) {
@@ -355,8 +371,10 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
             const QoWord suppress = ExecFirst(path, QO_LOCAL, "SuppressLblWNotes", 0, e);
             withName = e || !suppress;
           }
-          if (withName) QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, label, veh->attr.FontStyle);
-          if (notes) QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, notes, veh->attr.FontStyle);
+          if (withName)
+            QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, label, veh->attr.FontStyle);
+          if (notes)
+            QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, notes, veh->attr.FontStyle);
         }
         if ((kind == 1 || kind == 2) && g->ShowOrbit) {
           QoGxAddMapMarkerGlobe(cb, nullptr, pos, 0, veh->attr.MarkerStyle);
@@ -377,7 +395,8 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
     std::memcpy(g->last.vel, vel, sizeof vel);
     g->last.att[0] = q.q1, g->last.att[1] = q.q2, g->last.att[2] = q.q3, g->last.att[3] = q.q4;
     g->last.viewKind = kind;
-    if (g->ShowContours && g->contours && QoUtListNumEntries(g->contours, e) > 0) QoVeContoursDraw(veh, pos, vel, e);
+    if (g->ShowContours && g->contours && QoUtListNumEntries(g->contours, e) > 0)
+      QoVeContoursDraw(veh, pos, vel, e);
     QoTAnimCycleData down = *rec;
     AnimWords w{};
     std::memcpy(w.position, pos, sizeof pos);

@@ -8,8 +8,8 @@
 #include "core/QoMMem.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
-#include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ void QoVeEclipseClearLines(QoTVehicle* veh) {
   ClearSeg(veh->eclipse->segment[kPenUmbLine]);
 }
 
-void QoVeEclipseDrawLines(QoTVehicle* veh, double distance, double time, int32_t viewKind, QoErr& err) {
+void QoVeEclipseDrawLines(QoTVehicle* veh, double distance, double time, int32_t viewKind,
+                          QoErr& err) {
   err = 0;
   QoTVeEclipse* ec = veh ? veh->eclipse : nullptr;
   if (!ec) return;
@@ -92,7 +93,8 @@ void QoVeEclipseDrawLines(QoTVehicle* veh, double distance, double time, int32_t
   };
   if (ec->SunlightPenumbraLine)
     ring(kSunPenLine, penumbra, ec->SunlightColor, ec->SunlightLineStyle, ec->SunlightLineWidth);
-  if (ec->PenumbraUmbraLine) ring(kPenUmbLine, umbra, ec->PenumbraColor, ec->PenumbraLineStyle, ec->PenumbraLineWidth);
+  if (ec->PenumbraUmbraLine)
+    ring(kPenUmbLine, umbra, ec->PenumbraColor, ec->PenumbraLineStyle, ec->PenumbraLineWidth);
   QoGxSetSegDynamicMode(0);
   QoGxSetSegSharedMode(0);
   QoMMemFree(umbra, e);
@@ -109,7 +111,9 @@ void QoVeEclipseDrawGfx(const char* path, QoTVehicle* veh) {
   QoErr e = 0;
   QoErr status = 0;
   const bool any = ec->Penumbra || ec->Sunlight || ec->Umbra;
-  auto empty = [&] { return !ec->lists[QO_VE_ECL_EVENTS] || QoUtListNumEntries(ec->lists[QO_VE_ECL_EVENTS], e) == 0; };
+  auto empty = [&] {
+    return !ec->lists[QO_VE_ECL_EVENTS] || QoUtListNumEntries(ec->lists[QO_VE_ECL_EVENTS], e) == 0;
+  };
   if (empty()) {
     if (any) QoVeEclipseCalc(veh, status);
     if (empty()) return;
@@ -118,11 +122,12 @@ void QoVeEclipseDrawGfx(const char* path, QoTVehicle* veh) {
   const struct {
     int32_t seg, on, list, color, style;
     double width;
-  } kinds[] = {{kPenumbra, ec->Penumbra, QO_VE_ECL_PENUMBRA, ec->PenumbraColor, ec->PenumbraLineStyle,
-                ec->PenumbraLineWidth},
-               {kSunlight, ec->Sunlight, QO_VE_ECL_SUNLIGHT, ec->SunlightColor, ec->SunlightLineStyle,
-                ec->SunlightLineWidth},
-               {kUmbra, ec->Umbra, QO_VE_ECL_UMBRA, ec->UmbraColor, ec->UmbraLineStyle, ec->UmbraLineWidth}};
+  } kinds[] = {
+      {kPenumbra, ec->Penumbra, QO_VE_ECL_PENUMBRA, ec->PenumbraColor, ec->PenumbraLineStyle,
+       ec->PenumbraLineWidth},
+      {kSunlight, ec->Sunlight, QO_VE_ECL_SUNLIGHT, ec->SunlightColor, ec->SunlightLineStyle,
+       ec->SunlightLineWidth},
+      {kUmbra, ec->Umbra, QO_VE_ECL_UMBRA, ec->UmbraColor, ec->UmbraLineStyle, ec->UmbraLineWidth}};
   (void)path;
   for (const auto& k : kinds) {
     if (!k.on || !ec->lists[k.list]) continue;
@@ -132,8 +137,8 @@ void QoVeEclipseDrawGfx(const char* path, QoTVehicle* veh) {
     QoGxSetLineStyle(k.style);
     QoGxSetLineWidth(k.width);
     QoVeGndTrkDrawIntervals(veh, eph.cb, ec->lists[k.list], eph.displayIntervals, eph.positions,
-                            QoVeGndTrkLlaToDraw(veh, kind), eph.times,
-                            eph.count, nullptr, kind, k.color, k.style, k.width, e);
+                            QoVeGndTrkLlaToDraw(veh, kind), eph.times, eph.count, nullptr, kind,
+                            k.color, k.style, k.width, e);
     QoGxSegClose(ec->segment[k.seg][0]);
     QoGxSetSegSharedMode(0);
     ec->segment[k.seg][1] = 1;

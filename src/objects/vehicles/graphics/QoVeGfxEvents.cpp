@@ -10,16 +10,18 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
-#include "units/QoDbUnitsBlock.h"
-#include "units/QoUtUnits.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
 #include "time/QoUtDateText.h"
+#include "units/QoDbUnitsBlock.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
 constexpr const char* kSrc = "QoVeGfxOps";
 
-QoTVeEvent* EventOf(const QoTUtInterval* iv) { return iv ? static_cast<QoTVeEvent*>(iv->extra) : nullptr; }
+QoTVeEvent* EventOf(const QoTUtInterval* iv) {
+  return iv ? static_cast<QoTVeEvent*>(iv->extra) : nullptr;
+}
 
 }  // namespace
 
@@ -66,13 +68,15 @@ void QoVeEventRemoveGfx(QoTVehicle* veh) {
   g->seg[QO_VE_SEG_EVENTS].id = 0;
 }
 
-void QoVeEventDrawLine(double offset, QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count) {
+void QoVeEventDrawLine(double offset, QoTAsCentBody* cb, const double* pos, const double* vel,
+                       int32_t count) {
   if (!cb || !pos || !vel || count < 2) return;
   std::vector<double> side(3 * count);
   QoErr e = 0;
   for (int32_t i = 0; i < count; ++i) {
     double left[3];
-    QoAsSwathEdgePoints(cb, pos + 3 * i, vel + 3 * i, offset, 0.0, QO_AS_SWATH_DISTANCE, left, &side[3 * i], e);
+    QoAsSwathEdgePoints(cb, pos + 3 * i, vel + 3 * i, offset, 0.0, QO_AS_SWATH_DISTANCE, left,
+                        &side[3 * i], e);
   }
   QoGxAddMapLineElem(nullptr, nullptr, side.data(), count, 0);
 }
@@ -89,7 +93,8 @@ void QoVeEventDrawGfx(QoTVehicle* veh) {
     if (!ev) continue;
     QoGxSegClear(ev->segment);
     if (eph.count <= 0 || !eph.positions || !eph.velocities) continue;
-    if (!QoVeGfxPiece(eph.times, eph.positions, eph.velocities, eph.count, iv->start, iv->stop, p, &v))
+    if (!QoVeGfxPiece(eph.times, eph.positions, eph.velocities, eph.count, iv->start, iv->stop, p,
+                      &v))
       continue;
     QoGxSegOpen(ev->segment);
     QoGxSetLineColor(ev->color);
@@ -124,8 +129,8 @@ void QoVeEventPicked(QoTGxPickArg*, QoWord entry) {
   }
   // The event is named by the identifier its EVENT command gave.
   char text[256];
-  std::snprintf(text, sizeof text, "Event 0x%08x - Start = %s, Stop = %s%s", static_cast<uint32_t>(ev->identifier),
-                dates[0], dates[1], "\r\n");
+  std::snprintf(text, sizeof text, "Event 0x%08x - Start = %s, Stop = %s%s",
+                static_cast<uint32_t>(ev->identifier), dates[0], dates[1], "\r\n");
   QoUtErrorPost(0, text, 0, 1, e);
 }
 
@@ -141,8 +146,8 @@ bool QoVeEventCreate(const char* path, QoTVehicle* veh, const char* values, QoEr
   char action[64];
   int id = 0, color = 0, style = 0;
   double start = 0, stop = 0, offset = 0, width = 0;
-  if (std::sscanf(values, "%63s %d %lf %lf %lf %d %lf %d", action, &id, &start, &stop, &offset, &color, &width,
-                  &style) != 8 ||
+  if (std::sscanf(values, "%63s %d %lf %lf %lf %d %lf %d", action, &id, &start, &stop, &offset,
+                  &color, &width, &style) != 8 ||
       id == 0 || !(start < stop) || !(offset > 0))
     return false;
   auto* ev = QoMMemNew<QoTVeEvent>(err);

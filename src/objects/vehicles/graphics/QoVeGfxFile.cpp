@@ -33,7 +33,9 @@ bool Next(FILE* f, std::string& u) {
   return true;
 }
 
-bool Begins(const std::string& w, const char* key) { return w.compare(0, std::strlen(key), key) == 0; }
+bool Begins(const std::string& w, const char* key) {
+  return w.compare(0, std::strlen(key), key) == 0;
+}
 
 void ReadInt(FILE* f, int32_t& v) {
   int x;
@@ -58,14 +60,22 @@ constexpr const char* kLtNames[] = {"Time",     "FracPass", "QuarterPass", "Half
 void ReadLtType(FILE* f, int32_t& type, double& frac, double& time) {
   std::string u;
   if (!Next(f, u)) return;
-  if (u == "TIME") type = QO_VE_LT_TIME, frac = 1.0;
-  else if (u == "FRACPASS") type = QO_VE_LT_FRACPASS;
-  else if (u == "QUARTERPASS") type = QO_VE_LT_QUARTERPASS, frac = 0.25;
-  else if (u == "HALFPASS") type = QO_VE_LT_HALFPASS, frac = 0.5;
-  else if (u == "FULLPASS") type = QO_VE_LT_FULLPASS, frac = 1.0;
-  else if (u == "ALLDATA") type = QO_VE_LT_ALLDATA;
-  else if (u == "NOPASS") type = QO_VE_LT_NOPASS, time = 0.0;
-  else if (u == "ONEPASS") type = QO_VE_LT_ONEPASS;
+  if (u == "TIME")
+    type = QO_VE_LT_TIME, frac = 1.0;
+  else if (u == "FRACPASS")
+    type = QO_VE_LT_FRACPASS;
+  else if (u == "QUARTERPASS")
+    type = QO_VE_LT_QUARTERPASS, frac = 0.25;
+  else if (u == "HALFPASS")
+    type = QO_VE_LT_HALFPASS, frac = 0.5;
+  else if (u == "FULLPASS")
+    type = QO_VE_LT_FULLPASS, frac = 1.0;
+  else if (u == "ALLDATA")
+    type = QO_VE_LT_ALLDATA;
+  else if (u == "NOPASS")
+    type = QO_VE_LT_NOPASS, time = 0.0;
+  else if (u == "ONEPASS")
+    type = QO_VE_LT_ONEPASS;
 }
 void ReadPercent(FILE* f, double& frac) {
   double v;
@@ -87,14 +97,17 @@ void SaveLt(FILE* f, const char* typeKey, const char* timeKey, const char* fracK
   if (type == QO_VE_LT_FRACPASS) {
     // the reader takes per cent times 0.01
     std::string pct = QoUtStrExactNumber("%.2f", frac * 100.0);
-    if (std::strtod(pct.c_str(), nullptr) * 0.01 != frac) pct = QoUtStrExactNumber("%.17g", frac * 100.0);
+    if (std::strtod(pct.c_str(), nullptr) * 0.01 != frac)
+      pct = QoUtStrExactNumber("%.17g", frac * 100.0);
     std::fprintf(f, "    %-26s%s\n", fracKey, pct.c_str());
   }
 }
 
 }  // namespace
 
-QoTList* QoVeContourListNew(QoErr& err) { return QoUtListCreate(FreeLevel, nullptr, QO_LIST_APPEND, err); }
+QoTList* QoVeContourListNew(QoErr& err) {
+  return QoUtListCreate(FreeLevel, nullptr, QO_LIST_APPEND, err);
+}
 
 void QoVeAttrLoad(FILE* f, QoTVeAttr* a, QoErr& err) {
   err = 0;
@@ -108,13 +121,20 @@ void QoVeAttrLoad(FILE* f, QoTVeAttr* a, QoErr& err) {
     if (u == "MARKERCOLOR") {
       ReadInt(f, a->MarkerColor);
       a->LabelColor = a->MarkerColor;
-    } else if (u == "GROUNDTRACKCOLOR") ReadInt(f, a->GroundTrackColor);
-    else if (u == "SWATHCOLOR") ReadInt(f, a->SwathColor);
-    else if (u == "LABELCOLOR") ReadInt(f, a->LabelColor);
-    else if (u == "LINESTYLE") ReadInt(f, a->LineStyle);
-    else if (u == "LINEWIDTH") ReadDouble(f, a->LineWidth);
-    else if (u == "MARKERSTYLE") ReadInt(f, a->MarkerStyle);
-    else if (u == "FONTSTYLE") ReadInt(f, a->FontStyle);
+    } else if (u == "GROUNDTRACKCOLOR")
+      ReadInt(f, a->GroundTrackColor);
+    else if (u == "SWATHCOLOR")
+      ReadInt(f, a->SwathColor);
+    else if (u == "LABELCOLOR")
+      ReadInt(f, a->LabelColor);
+    else if (u == "LINESTYLE")
+      ReadInt(f, a->LineStyle);
+    else if (u == "LINEWIDTH")
+      ReadDouble(f, a->LineWidth);
+    else if (u == "MARKERSTYLE")
+      ReadInt(f, a->MarkerStyle);
+    else if (u == "FONTSTYLE")
+      ReadInt(f, a->FontStyle);
   }
 }
 
@@ -144,18 +164,30 @@ void QoVeLeadTrailLoad(FILE* f, QoTVeLeadTrail* lt, QoErr& err) {
       Next(f, u);
       return;
     }
-    if (u == "GTLEADINGTYPE") ReadLtType(f, lt->GtLeadingType, lt->GtLeadingFrac, lt->GtLeadingTime);
-    else if (u == "GTTRAILINGTYPE") ReadLtType(f, lt->GtTrailingType, lt->GtTrailingFrac, lt->GtTrailingTime);
-    else if (u == "ORBITLEADINGTYPE") ReadLtType(f, lt->OrbitLeadingType, lt->OrbitLeadingFrac, lt->OrbitLeadingTime);
-    else if (u == "ORBITTRAILINGTYPE") ReadLtType(f, lt->OrbitTrailingType, lt->OrbitTrailingFrac, lt->OrbitTrailingTime);
-    else if (u == "GTLEADINGFRAC") ReadPercent(f, lt->GtLeadingFrac);
-    else if (u == "GTTRAILINGFRAC") ReadPercent(f, lt->GtTrailingFrac);
-    else if (u == "ORBITLEADINGFRAC") ReadPercent(f, lt->OrbitLeadingFrac);
-    else if (u == "ORBITTRAILINGFRAC") ReadPercent(f, lt->OrbitTrailingFrac);
-    else if (u == "GTLEADINGTIME") ReadDouble(f, lt->GtLeadingTime);
-    else if (u == "GTTRAILINGTIME") ReadDouble(f, lt->GtTrailingTime);
-    else if (u == "ORBITLEADINGTIME") ReadDouble(f, lt->OrbitLeadingTime);
-    else if (u == "ORBITTRAILINGTIME") ReadDouble(f, lt->OrbitTrailingTime);
+    if (u == "GTLEADINGTYPE")
+      ReadLtType(f, lt->GtLeadingType, lt->GtLeadingFrac, lt->GtLeadingTime);
+    else if (u == "GTTRAILINGTYPE")
+      ReadLtType(f, lt->GtTrailingType, lt->GtTrailingFrac, lt->GtTrailingTime);
+    else if (u == "ORBITLEADINGTYPE")
+      ReadLtType(f, lt->OrbitLeadingType, lt->OrbitLeadingFrac, lt->OrbitLeadingTime);
+    else if (u == "ORBITTRAILINGTYPE")
+      ReadLtType(f, lt->OrbitTrailingType, lt->OrbitTrailingFrac, lt->OrbitTrailingTime);
+    else if (u == "GTLEADINGFRAC")
+      ReadPercent(f, lt->GtLeadingFrac);
+    else if (u == "GTTRAILINGFRAC")
+      ReadPercent(f, lt->GtTrailingFrac);
+    else if (u == "ORBITLEADINGFRAC")
+      ReadPercent(f, lt->OrbitLeadingFrac);
+    else if (u == "ORBITTRAILINGFRAC")
+      ReadPercent(f, lt->OrbitTrailingFrac);
+    else if (u == "GTLEADINGTIME")
+      ReadDouble(f, lt->GtLeadingTime);
+    else if (u == "GTTRAILINGTIME")
+      ReadDouble(f, lt->GtTrailingTime);
+    else if (u == "ORBITLEADINGTIME")
+      ReadDouble(f, lt->OrbitLeadingTime);
+    else if (u == "ORBITTRAILINGTIME")
+      ReadDouble(f, lt->OrbitTrailingTime);
   }
 }
 
@@ -164,8 +196,8 @@ void QoVeLeadTrailSave(FILE* f, const QoTVeLeadTrail* lt, QoErr& err) {
   if (!f || !lt) return PostNull(__LINE__, err);
   SaveLt(f, "GtLeadingType", "GtLeadingTime", "GtLeadingFrac", lt->GtLeadingType, lt->GtLeadingFrac,
          lt->GtLeadingTime);
-  SaveLt(f, "GtTrailingType", "GtTrailingTime", "GtTrailingFrac", lt->GtTrailingType, lt->GtTrailingFrac,
-         lt->GtTrailingTime);
+  SaveLt(f, "GtTrailingType", "GtTrailingTime", "GtTrailingFrac", lt->GtTrailingType,
+         lt->GtTrailingFrac, lt->GtTrailingTime);
   SaveLt(f, "OrbitLeadingType", "OrbitLeadingTime", "OrbitLeadingFrac", lt->OrbitLeadingType,
          lt->OrbitLeadingFrac, lt->OrbitLeadingTime);
   SaveLt(f, "OrbitTrailingType", "OrbitTrailingTime", "OrbitTrailingFrac", lt->OrbitTrailingType,
@@ -195,12 +227,18 @@ void QoVeContoursLoad(FILE* f, QoTVeGfx* g, QoErr& err) {
     } else if (Begins(u, "END")) {
       if (!Next(f, u)) return;
       if (Begins(u, "ANIMCONTOURS") && !Begins(u, "CONTOURLEVEL")) return;
-    } else if (u == "VALUE") ReadDouble(f, cur->value);
-    else if (u == "COLOR") ReadInt(f, cur->color);
-    else if (u == "LINESTYLE") ReadInt(f, cur->lineStyle);
-    else if (u == "LINEWIDTH") ReadDouble(f, cur->lineWidth);
-    else if (u == "NUMBERED") ReadOnOff(f, cur->numbered);
-    else if (u == "SHOWCONTOURS") ReadOnOff(f, g->ShowContours);
+    } else if (u == "VALUE")
+      ReadDouble(f, cur->value);
+    else if (u == "COLOR")
+      ReadInt(f, cur->color);
+    else if (u == "LINESTYLE")
+      ReadInt(f, cur->lineStyle);
+    else if (u == "LINEWIDTH")
+      ReadDouble(f, cur->lineWidth);
+    else if (u == "NUMBERED")
+      ReadOnOff(f, cur->numbered);
+    else if (u == "SHOWCONTOURS")
+      ReadOnOff(f, g->ShowContours);
   }
 }
 
@@ -214,15 +252,24 @@ void QoVeGfxLoad(FILE* f, QoTVeGfx* g, QoErr& err) {
     } else if (u == "BEGIN") {
       if (!Next(f, u)) return;
       QoErr e = 0;
-      if (u == "LEADTRAILDATA") QoVeLeadTrailLoad(f, &g->leadTrail, e);
-      else if (Begins(u, "ANIMCONTOURS")) QoVeContoursLoad(f, g, e);
-    } else if (u == "INHERIT") ReadOnOff(f, g->Inherit);
-    else if (u == "SHOWLABEL") ReadOnOff(f, g->ShowLabel);
-    else if (u == "SHOWELSETNUM") ReadOnOff(f, g->ShowElsetNum);
-    else if (u == "SHOWPASSLABEL") ReadOnOff(f, g->ShowPassLabel);
-    else if (u == "SHOWGNDTRACK") ReadOnOff(f, g->ShowGndTrack);
-    else if (u == "SHOWORBIT") ReadOnOff(f, g->ShowOrbit);
-    else if (u == "SHOWTURNMARKERS") ReadOnOff(f, g->ShowTurnMarkers);
+      if (u == "LEADTRAILDATA")
+        QoVeLeadTrailLoad(f, &g->leadTrail, e);
+      else if (Begins(u, "ANIMCONTOURS"))
+        QoVeContoursLoad(f, g, e);
+    } else if (u == "INHERIT")
+      ReadOnOff(f, g->Inherit);
+    else if (u == "SHOWLABEL")
+      ReadOnOff(f, g->ShowLabel);
+    else if (u == "SHOWELSETNUM")
+      ReadOnOff(f, g->ShowElsetNum);
+    else if (u == "SHOWPASSLABEL")
+      ReadOnOff(f, g->ShowPassLabel);
+    else if (u == "SHOWGNDTRACK")
+      ReadOnOff(f, g->ShowGndTrack);
+    else if (u == "SHOWORBIT")
+      ReadOnOff(f, g->ShowOrbit);
+    else if (u == "SHOWTURNMARKERS")
+      ReadOnOff(f, g->ShowTurnMarkers);
   }
 }
 
@@ -275,17 +322,24 @@ void QoVeSwathLoad(FILE* f, QoTVeSwath* s, QoErr& err) {
       double& field = u == "HALFANGLE" ? s->halfAngle : s->elevAngle;
       double v;
       if (ReadDouble(f, v)) field = v / kDeg;
-    } else if (u == "DISTANCE") ReadDouble(f, s->distance);
+    } else if (u == "DISTANCE")
+      ReadDouble(f, s->distance);
     else if (u == "SWATHTYPE" || u == "ANGLETYPE") {
       if (!Next(f, u)) return;
-      if (u == "ELEVANGLE") s->type = QO_VE_SWATH_ELEV;
-      else if (u == "HALFANGLE") s->type = QO_VE_SWATH_HALFANGLE;
-      else if (u == "DISTANCE") s->type = QO_VE_SWATH_DISTANCE;
+      if (u == "ELEVANGLE")
+        s->type = QO_VE_SWATH_ELEV;
+      else if (u == "HALFANGLE")
+        s->type = QO_VE_SWATH_HALFANGLE;
+      else if (u == "DISTANCE")
+        s->type = QO_VE_SWATH_DISTANCE;
     } else if (u == "REPTYPE") {
       if (!Next(f, u)) return;
-      if (u == "NOSWATH") s->representation = QO_VE_NOSWATH;
-      else if (u == "EDGESWATH") s->representation = QO_VE_EDGESWATH;
-      else if (u == "FILLEDSWATH") s->representation = QO_VE_FILLEDSWATH;
+      if (u == "NOSWATH")
+        s->representation = QO_VE_NOSWATH;
+      else if (u == "EDGESWATH")
+        s->representation = QO_VE_EDGESWATH;
+      else if (u == "FILLEDSWATH")
+        s->representation = QO_VE_FILLEDSWATH;
     }
   }
 }
@@ -294,15 +348,21 @@ void QoVeSwathSave(FILE* f, const QoTVeSwath* s, QoErr& err) {
   err = 0;
   if (!f || !s) return PostNull(__LINE__, err);
   std::fprintf(f, "\nBEGIN Swath\n\n");
-  if (s->type == QO_VE_SWATH_ELEV) std::fprintf(f, "    SwathType           ElevAngle\n");
-  else if (s->type == QO_VE_SWATH_HALFANGLE) std::fprintf(f, "    SwathType           HalfAngle\n");
-  else if (s->type == QO_VE_SWATH_DISTANCE) std::fprintf(f, "    SwathType           Distance\n");
+  if (s->type == QO_VE_SWATH_ELEV)
+    std::fprintf(f, "    SwathType           ElevAngle\n");
+  else if (s->type == QO_VE_SWATH_HALFANGLE)
+    std::fprintf(f, "    SwathType           HalfAngle\n");
+  else if (s->type == QO_VE_SWATH_DISTANCE)
+    std::fprintf(f, "    SwathType           Distance\n");
   std::fprintf(f, "    ElevationAngle      %16.12le\n", s->elevAngle * kDeg);
   std::fprintf(f, "    HalfAngle           %16.12le\n", s->halfAngle * kDeg);
   std::fprintf(f, "    Distance            %16.12le\n", s->distance);
-  if (s->representation == QO_VE_NOSWATH) std::fprintf(f, "    RepType             NoSwath\n");
-  else if (s->representation == QO_VE_EDGESWATH) std::fprintf(f, "    RepType             EdgeSwath\n");
-  else if (s->representation == QO_VE_FILLEDSWATH) std::fprintf(f, "    RepType        FilledSwath\n");
+  if (s->representation == QO_VE_NOSWATH)
+    std::fprintf(f, "    RepType             NoSwath\n");
+  else if (s->representation == QO_VE_EDGESWATH)
+    std::fprintf(f, "    RepType             EdgeSwath\n");
+  else if (s->representation == QO_VE_FILLEDSWATH)
+    std::fprintf(f, "    RepType        FilledSwath\n");
   std::fprintf(f, "\nEND Swath\n");
 }
 

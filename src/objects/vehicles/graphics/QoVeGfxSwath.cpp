@@ -18,8 +18,8 @@ constexpr const char* kSrc = "QoVeGfxOps";
 
 }  // namespace
 
-void QoVeDrawSwath(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count, double value,
-                   int32_t type, int32_t rep, QoErr& err) {
+void QoVeDrawSwath(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count,
+                   double value, int32_t type, int32_t rep, QoErr& err) {
   err = 0;
   if (!cb || !pos || !vel) {
     QoErr e = 0;
@@ -32,7 +32,8 @@ void QoVeDrawSwath(QoTAsCentBody* cb, const double* pos, const double* vel, int3
   std::vector<double> left(3 * count), right(3 * count);
   QoErr e = 0;
   for (int32_t i = 0; i < count; ++i)
-    QoAsSwathEdgePoints(cb, pos + 3 * i, vel + 3 * i, value, 0.0, type, &left[3 * i], &right[3 * i], e);
+    QoAsSwathEdgePoints(cb, pos + 3 * i, vel + 3 * i, value, 0.0, type, &left[3 * i], &right[3 * i],
+                        e);
   double* lLla = nullptr;
   double* rLla = nullptr;
   double* cLla = nullptr;
@@ -46,7 +47,8 @@ void QoVeDrawSwath(QoTAsCentBody* cb, const double* pos, const double* vel, int3
       double fixed[9], lla[9];
       for (int32_t k = 0; k < 3; ++k) {
         fixed[k] = left[3 * i + k], fixed[3 + k] = pos[3 * i + k], fixed[6 + k] = right[3 * i + k];
-        if (kind != 1) lla[k] = lLla[3 * i + k], lla[3 + k] = cLla[3 * i + k], lla[6 + k] = rLla[3 * i + k];
+        if (kind != 1)
+          lla[k] = lLla[3 * i + k], lla[3 + k] = cLla[3 * i + k], lla[6 + k] = rLla[3 * i + k];
       }
       QoVeGfxAddPath(kind != 1 ? lla : nullptr, fixed, 3, kind);
     }
@@ -66,7 +68,8 @@ void QoVeSwathDraw(QoTVehicle* veh, QoErr& err) {
   if (eph.count <= 0 || !eph.positions || !eph.velocities) return;
   QoTVeGfxSeg& seg = g->seg[QO_VE_SEG_SWATH];
   const QoTVeSwath& sw = veh->swath;
-  if (sw.representation == QO_VE_NOSWATH || !g->swathShown || veh->path.kind == QO_VE_PATH_LONGTERM) {
+  if (sw.representation == QO_VE_NOSWATH || !g->swathShown ||
+      veh->path.kind == QO_VE_PATH_LONGTERM) {
     if (seg.drawn) QoGxSegClear(seg.id);
     seg.drawn = 0;
     return;
@@ -87,7 +90,7 @@ void QoVeSwathDraw(QoTVehicle* veh, QoErr& err) {
   QoGxSegOpen(seg.id);
   QoGxSetLineColor(veh->attr.SwathColor);
   QoGxSetLineStyle(veh->attr.LineStyle);
-  const double value = sw.type == QO_VE_SWATH_ELEV       ? sw.elevAngle
+  const double value = sw.type == QO_VE_SWATH_ELEV        ? sw.elevAngle
                        : sw.type == QO_VE_SWATH_HALFANGLE ? sw.halfAngle
                                                           : sw.distance;
   std::vector<double> p, v;
@@ -97,7 +100,8 @@ void QoVeSwathDraw(QoTVehicle* veh, QoErr& err) {
     // An interval from the last sample on draws nothing.
     if (!iv || iv->start >= eph.times[eph.count - 1]) continue;
     // The piece ends at the interval's start and stop, interpolated as the ground track's.
-    if (!QoVeGfxPiece(eph.times, eph.positions, eph.velocities, eph.count, iv->start, iv->stop, p, &v))
+    if (!QoVeGfxPiece(eph.times, eph.positions, eph.velocities, eph.count, iv->start, iv->stop, p,
+                      &v))
       continue;
     const int32_t m = static_cast<int32_t>(p.size() / 3);
     QoErr de = 0;

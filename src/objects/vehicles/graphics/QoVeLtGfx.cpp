@@ -11,9 +11,9 @@
 #include "core/QoUtError.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/graphics/QoVeGfx.h"
 #include "objects/vehicles/paths/QoVeLifetime.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -112,12 +112,14 @@ QoWord QoVeLifetimeDrawLtGraphics(const char* path, QoWord data, QoWord, QoErr& 
   QoGxSegClear(g->pathSeg);
   QoErr e = 0;
   const int32_t n = lt->history ? QoUtListNumEntries(lt->history, e) : 0;
-  auto* last = n > 0 ? static_cast<const QoTVeLtRecord*>(QoUtListGetNthEntry(n, lt->history, e)) : nullptr;
+  auto* last =
+      n > 0 ? static_cast<const QoTVeLtRecord*>(QoUtListGetNthEntry(n, lt->history, e)) : nullptr;
   if (!last) return data;
   QoTAsCentBody* cb = BodyOf(path);
   if (!cb) return data;
   const double mu = cb->Gm;
-  QoTAsClassical c{QoAsSmaToRp(last->sma, last->ecc, e), last->ecc, last->inc, last->node, last->argPer, 0.0};
+  QoTAsClassical c{
+      QoAsSmaToRp(last->sma, last->ecc, e), last->ecc, last->inc, last->node, last->argPer, 0.0};
   const double period = QoAsSmaToPeriod(last->sma, mu, err);
   if (err) return data;
   FreeArrays(g);
@@ -136,7 +138,8 @@ QoWord QoVeLifetimeDrawLtGraphics(const char* path, QoWord data, QoWord, QoErr& 
     QoMMemFree(inertial, e);
     return data;
   }
-  QoAsCbInertialToFixedArray(cb, inertial, nullptr, g->times, count, QO_AS_CRD_POS, &g->positions, nullptr, err);
+  QoAsCbInertialToFixedArray(cb, inertial, nullptr, g->times, count, QO_AS_CRD_POS, &g->positions,
+                             nullptr, err);
   QoMMemFree(inertial, e);
   if (err || !g->positions) return data;
   QoAsCbCartToLLA(cb, g->positions, nullptr, count, 1, &g->lla, nullptr, err);

@@ -26,7 +26,8 @@ void Post(QoErr code, int line) {
 QoTVeDeadReckon* FirstSet(QoTVePath* path) {
   QoErr e = 0;
   if (path->elemSets && QoUtListNumEntries(path->elemSets, e) > 0)
-    if (auto* s = static_cast<QoTVeDeadReckon*>(QoUtListGetNthEntry(1, path->elemSets, e))) return s;
+    if (auto* s = static_cast<QoTVeDeadReckon*>(QoUtListGetNthEntry(1, path->elemSets, e)))
+      return s;
   return static_cast<QoTVeDeadReckon*>(path->propData);
 }
 
@@ -70,8 +71,11 @@ void QoVeDeadReckonPropagate(QoTVePath* path, const QoTUtInterval* requested, Qo
   if (n > 1 && old.times[0] <= start && old.times[n - 1] <= stop &&
       std::fabs((old.times[1] - old.times[0]) - set->timeStep) < 0.01) {
     QoErr e = 0;
-    pos = static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(count), sizeof(double), e));
-    if (!e) vel = static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(count), sizeof(double), e));
+    pos =
+        static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(count), sizeof(double), e));
+    if (!e)
+      vel = static_cast<double*>(
+          QoMMemAllocNoZero(3 * static_cast<size_t>(count), sizeof(double), e));
     if (e) {
       FreeAll({times, pos, vel});
       err = e;
@@ -156,7 +160,8 @@ bool QoVeDeadReckonStateAt(QoTVePath* path, double time, double pos[3], double v
   if (!path || path->kind != QO_VE_PATH_DEADRECKON) return false;
   QoErr e = 0;
   QoTVeDeadReckon* set = nullptr;
-  if (path->elemSets && path->elemIndex >= 1 && path->elemIndex <= QoUtListNumEntries(path->elemSets, e))
+  if (path->elemSets && path->elemIndex >= 1 &&
+      path->elemIndex <= QoUtListNumEntries(path->elemSets, e))
     set = static_cast<QoTVeDeadReckon*>(QoUtListGetNthEntry(path->elemIndex, path->elemSets, e));
   if (!set) set = FirstSet(path);
   if (!set || !set->segments || QoUtListNumEntries(set->segments, e) < 1) return false;

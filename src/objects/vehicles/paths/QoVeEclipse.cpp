@@ -41,9 +41,7 @@ int ShiftRecord(void* element, QoWord arg, QoErr& err) {
   return 1;
 }
 
-bool On(const std::string& upper) {
-  return upper == "ON" || upper == "TRUE" || upper == "SHOW";
-}
+bool On(const std::string& upper) { return upper == "ON" || upper == "TRUE" || upper == "SHOW"; }
 
 }  // namespace
 
@@ -169,9 +167,12 @@ QoWord QoVeEclipseLoadBlock(FILE* f, QoWord data, QoErr& err) {
   struct Int {
     const char* key;
     int32_t* field;
-  } ints[] = {{"SUNLIGHTCOLOR", &ec->SunlightColor},         {"PENUMBRACOLOR", &ec->PenumbraColor},
-              {"UMBRACOLOR", &ec->UmbraColor},               {"SUNLIGHTLINESTYLE", &ec->SunlightLineStyle},
-              {"PENUMBRALINESTYLE", &ec->PenumbraLineStyle}, {"UMBRALINESTYLE", &ec->UmbraLineStyle}};
+  } ints[] = {{"SUNLIGHTCOLOR", &ec->SunlightColor},
+              {"PENUMBRACOLOR", &ec->PenumbraColor},
+              {"UMBRACOLOR", &ec->UmbraColor},
+              {"SUNLIGHTLINESTYLE", &ec->SunlightLineStyle},
+              {"PENUMBRALINESTYLE", &ec->PenumbraLineStyle},
+              {"UMBRALINESTYLE", &ec->UmbraLineStyle}};
   struct Width {
     const char* key;
     double* field;
@@ -230,7 +231,10 @@ void QoVeEclipseSave(FILE* f, const QoTVehicle* veh, QoErr& err) {
     std::fprintf(f, "    %-24s%d\n", (n + "LineStyle").c_str(), k.style);
     // widths are 1 to 5 pixels; a record not yet set up for drawing holds 0
     const int32_t width = static_cast<int32_t>(k.width);
-    std::fprintf(f, "    %-24s%d\n\n", (n + "LineWidth").c_str(), width < 1 ? 1 : width > 5 ? 5 : width);
+    std::fprintf(f, "    %-24s%d\n\n", (n + "LineWidth").c_str(),
+                 width < 1   ? 1
+                 : width > 5 ? 5
+                             : width);
   }
   std::fprintf(f, "    %-24s%s\n", "SunlightPenumbraLine", onOff(ec->SunlightPenumbraLine));
   std::fprintf(f, "    %-24s%s\n", "PenumbraUmbraLine", onOff(ec->PenumbraUmbraLine));

@@ -31,8 +31,8 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
 #include "objects/scenario/QoScFile.h"
-#include "objects/vehicles/paths/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVeFileUtil.h"
+#include "objects/vehicles/paths/QoVeDeadReckon.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
@@ -135,7 +135,8 @@ void WritePointLines(FILE* s, const QoTVeEphem& ep) {
   out.reserve(static_cast<size_t>(std::min<int32_t>(ep.count, 4096)) * 7 * 25);
   char buf[40];
   auto put = [&](double v, char after) {
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 16);
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 16);
     out.append(buf, r.ptr);
     out += after;
   };
@@ -157,7 +158,8 @@ const char* FieldName(Fields f, int k) {
   static const char* const kNames[3][7] = {
       {"time", "x", "y", "z", "vx", "vy", "vz"},
       {"time", "latitude", "longitude", "radius", "latitude rate", "longitude rate", "radius rate"},
-      {"time", "latitude", "longitude", "altitude", "latitude rate", "longitude rate", "altitude rate"}};
+      {"time", "latitude", "longitude", "altitude", "latitude rate", "longitude rate",
+       "altitude rate"}};
   return kNames[static_cast<int>(f)][k < 0 || k > 6 ? 0 : k];
 }
 
@@ -183,15 +185,18 @@ std::string Number(double v) {
 std::string TimeFault(const std::vector<double>& times, double t, bool equalTaken) {
   if (times.empty()) return {};
   const double last = times.back();
-  if (t < last) return "time " + Number(t) + " is before the time " + Number(last) + " of the point above it";
-  if (t == last && !equalTaken) return "time " + Number(t) + " repeats the time of the point above it";
+  if (t < last)
+    return "time " + Number(t) + " is before the time " + Number(last) + " of the point above it";
+  if (t == last && !equalTaken)
+    return "time " + Number(t) + " repeats the time of the point above it";
   return {};
 }
 
 // A refusal of a point in one message: the file and line (or point of a binary file), the
 // data keyword, the field and why.
 void PostPointFault(const std::string& where, const std::string& keyword, const std::string& what) {
-  Post(QO_VE_ERR_FILE, kLoadSrc, __LINE__, where + ": " + keyword + ": " + what + "; the path keeps its points");
+  Post(QO_VE_ERR_FILE, kLoadSrc, __LINE__,
+       where + ": " + keyword + ": " + what + "; the path keeps its points");
 }
 
 // The points a reader gathers before it installs them.
@@ -201,8 +206,10 @@ struct Points {
   void add(double time, const double* pos, const double* vel) {
     t.push_back(time);
     p.insert(p.end(), pos, pos + 3);
-    if (vel) v.insert(v.end(), vel, vel + 3);
-    else v.insert(v.end(), 3, 0.0);
+    if (vel)
+      v.insert(v.end(), vel, vel + 3);
+    else
+      v.insert(v.end(), 3, 0.0);
   }
   void replaceLast(const double* pos, const double* vel) {
     std::memcpy(&p[p.size() - 3], pos, 3 * sizeof(double));
@@ -236,16 +243,18 @@ void DeriveVelocities(Points& pts, int32_t order) {
   int32_t idx = 0;
   for (int32_t i = 0; i < n; ++i) {
     QoErr e = 0;
-    idx = QoAsPosVelAccInterp(pts.t[i], pts.t.data(), pts.p.data(), nullptr, nullptr, n, idx,
-                              order, nullptr, &pts.v[3 * i], nullptr, e);
+    idx = QoAsPosVelAccInterp(pts.t[i], pts.t.data(), pts.p.data(), nullptr, nullptr, n, idx, order,
+                              nullptr, &pts.v[3 * i], nullptr, e);
   }
 }
 
 void RebuildDisplay(QoTVeEphem& ep) {
   QoErr e = 0;
   if (!ep.times || ep.count <= 0) return;
-  if (ep.displayIntervals) QoUtListClear(ep.displayIntervals, e);
-  else ep.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  if (ep.displayIntervals)
+    QoUtListClear(ep.displayIntervals, e);
+  else
+    ep.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
   if (!ep.displayIntervals) return;
   auto* iv = QoMMemNew<QoTUtInterval>(e);
   if (!iv) return;
@@ -260,8 +269,12 @@ bool Install(QoTVePath* path, const Points& pts, QoErr& err) {
   const int32_t n = pts.size();
   const int32_t cap = QoVeEphemCapacity(n, ep.blocking);
   auto* t = static_cast<double*>(QoMMemAlloc(cap, sizeof(double), err));
-  auto* p = err ? nullptr : static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(cap), sizeof(double), err));
-  auto* v = err ? nullptr : static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(cap), sizeof(double), err));
+  auto* p =
+      err ? nullptr
+          : static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(cap), sizeof(double), err));
+  auto* v =
+      err ? nullptr
+          : static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(cap), sizeof(double), err));
   if (err) {
     QoErr e = 0;
     QoMMemFree(t, e);
@@ -437,9 +450,12 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
     } else if (w.compare(0, 22, "EPHEMERISECFTIMEPOSVEL") == 0 ||
                w.compare(0, 22, "EPHEMERISECITIMEPOSVEL") == 0 ||
                w.compare(0, 22, "EPHEMERISLLRTIMEPOSVEL") == 0) {
-      if (w == "EPHEMERISECFTIMEPOSVEL") form = kFixed;
-      else if (w == "EPHEMERISECITIMEPOSVEL") form = kInertial;
-      else if (w == "EPHEMERISLLRTIMEPOSVEL") form = kSpherical;
+      if (w == "EPHEMERISECFTIMEPOSVEL")
+        form = kFixed;
+      else if (w == "EPHEMERISECITIMEPOSVEL")
+        form = kInertial;
+      else if (w == "EPHEMERISLLRTIMEPOSVEL")
+        form = kSpherical;
       if (declared <= 0) return;
       const bool binary = bin != nullptr;
       if (!CountFits(binary ? bin : s, declared, 7, binary)) {
@@ -469,7 +485,8 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
           break;
         }
         if (const int k = NotFinite(r, 7); k >= 0) {
-          refuse(i, std::string(FieldName(names, k)) + " " + Number(r[k]) + " is not a finite number");
+          refuse(i,
+                 std::string(FieldName(names, k)) + " " + Number(r[k]) + " is not a finite number");
           break;
         }
         double pos[3], vel[3];
@@ -485,7 +502,8 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
           std::memcpy(pos, r + 1, sizeof pos);
           std::memcpy(vel, r + 4, sizeof vel);
         } else if (form == kInertial) {
-          QoAsCbInertialToFixed1Pt(ep.cb ? ep.cb : QoAsDefaultBody(ce), r + 1, r + 4, t, pos, vel, ce);
+          QoAsCbInertialToFixed1Pt(ep.cb ? ep.cb : QoAsDefaultBody(ce), r + 1, r + 4, t, pos, vel,
+                                   ce);
         } else {
           const double sph[3] = {r[1] * kDeg, r[2] * kDeg, r[3]};
           const double rt[3] = {r[4] * kDeg, r[5] * kDeg, r[6]};
@@ -495,10 +513,13 @@ QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
           refuse(i, "the point at time " + Number(t) + " gives no finite state");
           break;
         }
-        if (pts.size() > 0 && pts.t.back() == t) pts.replaceLast(pos, vel);
-        else pts.add(t, pos, vel);
+        if (pts.size() > 0 && pts.t.back() == t)
+          pts.replaceLast(pos, vel);
+        else
+          pts.add(t, pos, vel);
       }
-      if (refused) pts = Points{};
+      if (refused)
+        pts = Points{};
       else if (pts.size() < declared)
         WarnShort(ctx.objectPath + " (Ephemeris block)", declared, pts.size());
       if (bin) std::fclose(bin), bin = nullptr;
@@ -613,14 +634,15 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
                                  form == PlForm::GeoLlrPos
                              ? Fields::kRadius
                          : form == PlForm::Lla || form == PlForm::LlaPos ? Fields::kAltitude
-                                                                          : Fields::kCartesian;
+                                                                         : Fields::kCartesian;
     auto refuse = [&](const std::string& what) {
       PostPointFault(QoDbStreamPlace(f), keyword, what);
       failed = true;
     };
     if (!CountFits(f, count, nums, false)) {
       Post(QO_VE_ERR_FILE, kLoadSrc, __LINE__,
-           file + ": " + std::to_string(count) + " ephemeris points declared, more than the file holds.");
+           file + ": " + std::to_string(count) +
+               " ephemeris points declared, more than the file holds.");
       failed = true;
       return;
     }
@@ -646,10 +668,12 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
       double r[7] = {0, 0, 0, 0, 0, 0, 0};
       if (!ReadNumbers(f, r, nums)) break;
       if (const int k = NotFinite(r, nums); k >= 0)
-        return refuse(std::string(FieldName(names, k)) + " " + Number(r[k]) + " is not a finite number");
+        return refuse(std::string(FieldName(names, k)) + " " + Number(r[k]) +
+                      " is not a finite number");
       const double t = r[0] + offset;
       // a point at the time of the one before replaces it, but for the Ephemeris form
-      if (const std::string why = TimeFault(pts.t, t, form != PlForm::Xyz); !why.empty()) return refuse(why);
+      if (const std::string why = TimeFault(pts.t, t, form != PlForm::Xyz); !why.empty())
+        return refuse(why);
       double pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
       QoErr ce = 0;
       switch (form) {
@@ -662,8 +686,8 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
           break;
         case PlForm::InSystem:
           // one body: its own systems, the Fixed one taken at the point's time
-          QoAsCbConvCoordSys(ep.cb, csCode, settable ? csEpoch : t, r + 1, r + 4, QO_AS_CS_FIXED,
-                             t, pos, vel, ce);
+          QoAsCbConvCoordSys(ep.cb, csCode, settable ? csEpoch : t, r + 1, r + 4, QO_AS_CS_FIXED, t,
+                             pos, vel, ce);
           break;
         case PlForm::Llr:
         case PlForm::LlrPos: {
@@ -694,10 +718,13 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
           std::memcpy(pos, r + 1, sizeof pos);
           break;
       }
-      if (!FiniteState(pos, vel)) return refuse("the point at time " + Number(t) + " gives no finite state");
+      if (!FiniteState(pos, vel))
+        return refuse("the point at time " + Number(t) + " gives no finite state");
       // a point at the time of the one before takes its place
-      if (form != PlForm::Xyz && pts.size() > 0 && pts.t.back() == t) pts.replaceLast(pos, vel);
-      else pts.add(t, pos, vel);
+      if (form != PlForm::Xyz && pts.size() > 0 && pts.t.back() == t)
+        pts.replaceLast(pos, vel);
+      else
+        pts.add(t, pos, vel);
     }
     if (form == PlForm::Xyz) DifferenceVelocities(pts);
   };
@@ -775,7 +802,8 @@ QoWord QoVeLoadRuvovEzavEphem(const char*, QoWord data, QoWord arg, QoErr& err) 
     declared = n;
     if (!CountFits(f, n, 4, false)) {
       Post(QO_VE_ERR_FILE, kLoadSrc, __LINE__,
-           file + ": " + std::to_string(n) + " ephemeris points declared, more than the file holds.");
+           file + ": " + std::to_string(n) +
+               " ephemeris points declared, more than the file holds.");
       failed = true;
       return;
     }
@@ -786,7 +814,8 @@ QoWord QoVeLoadRuvovEzavEphem(const char*, QoWord data, QoWord arg, QoErr& err) 
       if (!ReadNumbers(f, r, 4)) break;
       std::string why;
       if (const int k = NotFinite(r, 4); k >= 0)
-        why = std::string(FieldName(Fields::kAltitude, k)) + " " + Number(r[k]) + " is not a finite number";
+        why = std::string(FieldName(Fields::kAltitude, k)) + " " + Number(r[k]) +
+              " is not a finite number";
       else
         why = TimeFault(pts.t, r[0], false);
       const double lla[3] = {r[1] * kDeg, r[2] * kDeg, r[3] * kNmi};
@@ -794,7 +823,8 @@ QoWord QoVeLoadRuvovEzavEphem(const char*, QoWord data, QoWord arg, QoErr& err) 
       const double still[3] = {0, 0, 0};
       QoErr ce = 0;
       if (why.empty()) QoAsLLAToCartDefault(lla, nullptr, pos, nullptr, ce);
-      if (why.empty() && !FiniteState(pos, still)) why = "the point at time " + Number(r[0]) + " gives no finite state";
+      if (why.empty() && !FiniteState(pos, still))
+        why = "the point at time " + Number(r[0]) + " gives no finite state";
       if (!why.empty()) {
         PostPointFault(QoDbStreamPlace(f), w, why);
         failed = true;
@@ -860,8 +890,12 @@ void QoVeSaveEphemBlock(FILE* s, QoTVePath* path, QoTVehicle* veh, const char* o
         vb.c_str(),
         [&](FILE* bf, QoErr&) {
           for (int32_t i = 0; i < ep.count; ++i) {
-            const double r[7] = {ep.times[i],         ep.positions[3 * i],  ep.positions[3 * i + 1],
-                                 ep.positions[3 * i + 2], ep.velocities[3 * i], ep.velocities[3 * i + 1],
+            const double r[7] = {ep.times[i],
+                                 ep.positions[3 * i],
+                                 ep.positions[3 * i + 1],
+                                 ep.positions[3 * i + 2],
+                                 ep.velocities[3 * i],
+                                 ep.velocities[3 * i + 1],
                                  ep.velocities[3 * i + 2]};
             std::fwrite(r, sizeof(double), 7, bf);
           }
@@ -879,9 +913,10 @@ void QoVeSaveEphemBlock(FILE* s, QoTVePath* path, QoTVehicle* veh, const char* o
   if (points && (!binary || binOk)) {
     std::fprintf(s, "\nNumberOfEphemerisPoints\t\t%d\n", ep.count);
     QoErr de = 0;
-    auto* epoch = objectPath ? reinterpret_cast<const char*>(
-                                   ExecFirst(objectPath, QO_UPLOCAL, "Epoch", 0, de))
-                             : nullptr;
+    auto* epoch =
+        objectPath
+            ? reinterpret_cast<const char*>(ExecFirst(objectPath, QO_UPLOCAL, "Epoch", 0, de))
+            : nullptr;
     std::fprintf(s, "\nScenarioEpoch\t\t%s\n", epoch && !de ? epoch : "");
     std::fprintf(s, "\nEphemerisEcfTimePosVel\n\n");
     if (!binOk) WritePointLines(s, ep);
@@ -889,8 +924,7 @@ void QoVeSaveEphemBlock(FILE* s, QoTVePath* path, QoTVehicle* veh, const char* o
   std::fprintf(s, "\nEND Ephemeris\n");
 }
 
-void QoVeWriteEphemFile(const char* objectPath, QoTVehicle* veh, const char* fileName,
-                        QoErr& err) {
+void QoVeWriteEphemFile(const char* objectPath, QoTVehicle* veh, const char* fileName, QoErr& err) {
   err = 0;
   if (!veh || !fileName || !*fileName) {
     Post(QO_VE_ERR_NULL, kSaveSrc, __LINE__);
@@ -902,9 +936,10 @@ void QoVeWriteEphemFile(const char* objectPath, QoTVehicle* veh, const char* fil
   const size_t cut = full.find_last_of('/');
   if (cut == std::string::npos) {
     QoErr e = 0;
-    auto* db = objectPath ? reinterpret_cast<const char*>(
-                                ExecFirst(objectPath, QO_UPLOCAL, "Database", 0, e))
-                          : nullptr;
+    auto* db =
+        objectPath
+            ? reinterpret_cast<const char*>(ExecFirst(objectPath, QO_UPLOCAL, "Database", 0, e))
+            : nullptr;
     dir = db && !e ? pyx::platform::toNative(db) : std::string();
     if (!dir.empty()) full = dir + (dir.back() == '/' ? "" : "/") + full;
   } else {
@@ -926,9 +961,10 @@ void QoVeWriteEphemFile(const char* objectPath, QoTVehicle* veh, const char* fil
         if (cep.times && cep.positions && cep.velocities && cep.count > 0) {
           std::fprintf(f, "\nNumberOfEphemerisPoints\t\t%d\n", cep.count);
           QoErr de = 0;
-          auto* epoch = objectPath ? reinterpret_cast<const char*>(
-                                         ExecFirst(objectPath, QO_UPLOCAL, "Epoch", 0, de))
-                                   : nullptr;
+          auto* epoch =
+              objectPath
+                  ? reinterpret_cast<const char*>(ExecFirst(objectPath, QO_UPLOCAL, "Epoch", 0, de))
+                  : nullptr;
           std::fprintf(f, "\nScenarioEpoch\t\t%s\n", epoch && !de ? epoch : "");
           std::fprintf(f, "\nEphemerisEcfTimePosVel\n\n");
           WritePointLines(f, cep);
@@ -991,7 +1027,8 @@ namespace {
 QoTVeDeadReckon* DrSet(QoTVePath* path) {
   QoErr e = 0;
   if (path->elemSets && QoUtListNumEntries(path->elemSets, e) > 0)
-    if (auto* s = static_cast<QoTVeDeadReckon*>(QoUtListGetNthEntry(1, path->elemSets, e))) return s;
+    if (auto* s = static_cast<QoTVeDeadReckon*>(QoUtListGetNthEntry(1, path->elemSets, e)))
+      return s;
   return static_cast<QoTVeDeadReckon*>(path->propData);
 }
 
@@ -1012,7 +1049,8 @@ void QoVeSetDeadReckonPath(QoTVehicle* veh, int32_t maxStates, QoErr& err) {
   QoErr e = 0;
   rec->maxEntries = maxStates > 0 ? maxStates : kDrMaxStates;
   rec->timeStep = -1.0;
-  rec->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
+  rec->segments =
+      QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
   QoVePathSetProp(&veh->path, QO_VE_PATH_DEADRECKON, "DeadReckon", rec, 1, err);
 }
 
@@ -1033,7 +1071,8 @@ void QoVeDeadReckonAddState(QoTVehicle* veh, const QoTDeadReckonSeg* state, QoEr
     }
     rec->maxEntries = kDrMaxStates;
     rec->timeStep = -1.0;
-    rec->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
+    rec->segments =
+        QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
     QoVePathSetProp(&path, QO_VE_PATH_DEADRECKON, "DeadReckon", rec, 1, err);
     if (err) return;
   }
@@ -1043,7 +1082,8 @@ void QoVeDeadReckonAddState(QoTVehicle* veh, const QoTDeadReckonSeg* state, QoEr
     return;
   }
   if (!set->segments)
-    set->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
+    set->segments =
+        QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
   auto* seg = QoMMemNew<QoTDeadReckonSeg>(err);
   if (!seg) return;
   *seg = *state;
@@ -1123,7 +1163,7 @@ void QoVeExtEphemPropagate(QoTVePath* path, const QoTUtInterval*, QoErr& err) {
 
 void QoVeRegisterExtEphemRows(QoErr& err) {
   const QoTVePropFns fns{QoVeExtEphemLoad, QoVeExtEphemSave, QoVeExtEphemPropagate,
-                         QoVeExtEphemFree, nullptr, QoVeExtEphemCopy};
+                         QoVeExtEphemFree, nullptr,          QoVeExtEphemCopy};
   QoVeRegisterPropagator("PyxExternal", QO_VE_PATH_ORBIT, fns, err);
   if (!err) QoVeRegisterPropagator("ExternalArc", QO_VE_PATH_ROUTE, fns, err);
 }

@@ -29,8 +29,7 @@ bool QoVeEphemBlockWanted(const char* objectPath, const QoTVehicle* veh,
 
 // Writes every point of the path into a stand-alone PyxPL file (new file renamed over the
 // old one); a name without folder goes into the database folder.
-void QoVeWriteEphemFile(const char* objectPath, QoTVehicle* veh, const char* fileName,
-                        QoErr& err);
+void QoVeWriteEphemFile(const char* objectPath, QoTVehicle* veh, const char* fileName, QoErr& err);
 
 // Appends one dead-reckoning state received from outside and propagates the path over the
 // states it holds.

@@ -23,7 +23,9 @@ constexpr double kRadToDeg = 57.29577951308232;
 constexpr const char* kMethods[] = {"DetTimeFromVelAcc", "DetTimeAccFromVel", "DetVelFromTime",
                                     "CubicSpline"};
 
-QoErr NullArg(const char* source, int line, QoErr& err) { return QoVeBlockNullArg(source, line, err); }
+QoErr NullArg(const char* source, int line, QoErr& err) {
+  return QoVeBlockNullArg(source, line, err);
+}
 
 // One whole line (without its line end); false at the end of the file with nothing read.
 bool ReadLine(FILE* s, std::string& line) {
@@ -98,11 +100,11 @@ bool ParseWaypoint(const std::string& line, bool older, double base, QoTVeWaypoi
   double v[7] = {0, 0, 0, 0, 0, 0, 0};
   int code = 0;
   double tp[12] = {0};
-  const int n = std::sscanf(
-      line.c_str(),
-      "%lf %lf %lf %lf %lf %lf %lf %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &v[0],
-      &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &code, &tp[0], &tp[1], &tp[2], &tp[3], &tp[4],
-      &tp[5], &tp[6], &tp[7], &tp[8], &tp[9], &tp[10], &tp[11]);
+  const int n =
+      std::sscanf(line.c_str(),
+                  "%lf %lf %lf %lf %lf %lf %lf %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
+                  &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &code, &tp[0], &tp[1], &tp[2],
+                  &tp[3], &tp[4], &tp[5], &tp[6], &tp[7], &tp[8], &tp[9], &tp[10], &tp[11]);
   if (n <= 0) return false;
   w.time = base + v[0];
   w.lat = v[1] * kDegToRad;
@@ -127,13 +129,18 @@ const char* NotFinite(const QoTVeWaypoint& w) {
   const struct {
     const char* name;
     double v;
-  } kValues[] = {{"time", w.time},   {"latitude", w.lat},       {"longitude", w.lon},
-                 {"altitude", w.alt}, {"speed", w.speed},        {"acceleration", w.accel},
+  } kValues[] = {{"time", w.time},
+                 {"latitude", w.lat},
+                 {"longitude", w.lon},
+                 {"altitude", w.alt},
+                 {"speed", w.speed},
+                 {"acceleration", w.accel},
                  {"turn radius", w.turnRadius}};
   for (const auto& k : kValues)
     if (!std::isfinite(k.v)) return k.name;
   for (const QoTVeWaypoint* t : {w.turnEntry, w.turnCentre, w.turnExit})
-    if (t && !(std::isfinite(t->time) && std::isfinite(t->lat) && std::isfinite(t->lon) && std::isfinite(t->alt)))
+    if (t && !(std::isfinite(t->time) && std::isfinite(t->lat) && std::isfinite(t->lon) &&
+               std::isfinite(t->alt)))
       return "turn point";
   return nullptr;
 }
@@ -160,9 +167,10 @@ bool ReadWaypoints(FILE* s, QoTVeArc* r, int32_t declared, bool older, double ba
     }
     QoTVeWaypoint w;
     if (!ParseWaypoint(line, older, base, w, err)) {
-      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoVeArcOps", __LINE__,
-                  "%s: for object %s, a GreatArc waypoint line holds no values and was passed over: %s",
-                  QoDbStreamPlaceAt(s, at).c_str(), QoVeLoadContext().objectPath.c_str(), line.c_str());
+      QoUtMsgPost(
+          QO_MSG_WARNING, 1, 0, 0, "QoVeArcOps", __LINE__,
+          "%s: for object %s, a GreatArc waypoint line holds no values and was passed over: %s",
+          QoDbStreamPlaceAt(s, at).c_str(), QoVeLoadContext().objectPath.c_str(), line.c_str());
       continue;
     }
     if (const char* field = NotFinite(w)) {
@@ -178,9 +186,10 @@ bool ReadWaypoints(FILE* s, QoTVeArc* r, int32_t declared, bool older, double ba
   }
   const auto got = static_cast<int32_t>(r->waypoints.size());
   if (got != declared)
-    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoVeArcOps", __LINE__,
-                "For object %s, the GreatArc block declares %d waypoints but holds %d; %d are used.",
-                QoVeLoadContext().objectPath.c_str(), declared, got, got);
+    QoUtMsgPost(
+        QO_MSG_WARNING, 1, 0, 0, "QoVeArcOps", __LINE__,
+        "For object %s, the GreatArc block declares %d waypoints but holds %d; %d are used.",
+        QoVeLoadContext().objectPath.c_str(), declared, got, got);
   r->numWaypoints = got;
   if (refused && !err) err = QO_VE_ERR_FILE;
   return endsBlock;
@@ -188,8 +197,8 @@ bool ReadWaypoints(FILE* s, QoTVeArc* r, int32_t declared, bool older, double ba
 
 void WriteWaypoint(FILE* s, const QoTVeWaypoint& w, double first) {
   if (w.vehicleWord) {
-    std::fprintf(s, "        %16.12le %16.12le %16.12le %16.12le %16.12le %16.12le\n", w.time - first,
-                 w.lat * kRadToDeg, w.lon * kRadToDeg, w.alt, w.speed, w.accel);
+    std::fprintf(s, "        %16.12le %16.12le %16.12le %16.12le %16.12le %16.12le\n",
+                 w.time - first, w.lat * kRadToDeg, w.lon * kRadToDeg, w.alt, w.speed, w.accel);
     return;
   }
   std::fprintf(s, "        %16.12le %16.12le %16.12le %16.12le %16.12le %16.12le %16.12le %d ",
@@ -198,8 +207,9 @@ void WriteWaypoint(FILE* s, const QoTVeWaypoint& w, double first) {
   if (w.turnEntry && w.turnCentre && w.turnExit) {
     const QoTVeWaypoint* tp[3] = {w.turnEntry, w.turnCentre, w.turnExit};
     for (int k = 0; k < 3; ++k)
-      std::fprintf(s, k < 2 ? "%16.12le %16.12le %16.12le %16.12le " : "%16.12le %16.12le %16.12le %16.12le",
-                   tp[k]->time - first, tp[k]->lat * kRadToDeg, tp[k]->lon * kRadToDeg, tp[k]->alt);
+      std::fprintf(
+          s, k < 2 ? "%16.12le %16.12le %16.12le %16.12le " : "%16.12le %16.12le %16.12le %16.12le",
+          tp[k]->time - first, tp[k]->lat * kRadToDeg, tp[k]->lon * kRadToDeg, tp[k]->alt);
   }
   std::fprintf(s, "\n");
 }
@@ -259,8 +269,10 @@ QoErr QoVeArcLoad(FILE* s, void** record, QoErr& err) {
       if (!e) base = v;
     } else if (w == "ARCGRANULARITY") {
       double g = r->arcGranularity * kRadToDeg;
-      if (QoVeReadNumber(s, "ARCGRANULARITY", g)) r->arcGranularity = g * kDegToRad;
-      else refused = QO_VE_ERR_FILE;
+      if (QoVeReadNumber(s, "ARCGRANULARITY", g))
+        r->arcGranularity = g * kDegToRad;
+      else
+        refused = QO_VE_ERR_FILE;
     } else if (w == "NUMBEROFWAYPOINTS") {
       if (!QoVeReadWhole(s, "NUMBEROFWAYPOINTS", r->numWaypoints)) refused = QO_VE_ERR_FILE;
     } else if (w == "BEGIN") {
@@ -269,8 +281,10 @@ QoErr QoVeArcLoad(FILE* s, void** record, QoErr& err) {
         QoErr we = 0;
         ended = ReadWaypoints(s, r, r->numWaypoints, older, base, we);
         // a waypoint refused with its place leaves the block to be read on
-        if (we == QO_VE_ERR_FILE) refused = we;
-        else err = we;
+        if (we == QO_VE_ERR_FILE)
+          refused = we;
+        else
+          err = we;
         if (ended || err) break;
       }
     }
@@ -305,8 +319,10 @@ QoErr QoVeArcSave(FILE* s, const void* record, QoErr& err) {
   if (!s || !record) return NullArg("QoVeSave", __LINE__, err);
   if (QoVeSaveContext().reducedSave) return err;
   auto* r = static_cast<const QoTVeArc*>(record);
-  if (r->method >= 0 && r->method <= 3) std::fprintf(s, "        Method              %s\n\n", kMethods[r->method]);
-  if (r->hasTimeText) std::fprintf(s, "        TimeOfFirstWaypoint %s\n\n", r->timeOfFirstWaypoint.c_str());
+  if (r->method >= 0 && r->method <= 3)
+    std::fprintf(s, "        Method              %s\n\n", kMethods[r->method]);
+  if (r->hasTimeText)
+    std::fprintf(s, "        TimeOfFirstWaypoint %s\n\n", r->timeOfFirstWaypoint.c_str());
   std::fprintf(s, "        ArcGranularity      %16.12le\n", r->arcGranularity * kRadToDeg);
   std::fprintf(s, "        NumberOfWaypoints   %d\n", r->numWaypoints);
   std::fprintf(s, "\n        BEGIN Waypoints\n\n");
@@ -396,8 +412,7 @@ void QoVeArcCopy(const void* record, void** copy, QoErr& err) {
 }
 
 void QoVeRegisterGtArcRow(QoErr& err) {
-  QoVeRegisterPropagator("GreatArc", QO_VE_PATH_ROUTE,
-                         {QoVeArcLoad, QoVeArcSave, QoVeArcPropagate, QoVeArcFree, QoVeArcCompare,
-                          QoVeArcCopy},
-                         err);
+  QoVeRegisterPropagator(
+      "GreatArc", QO_VE_PATH_ROUTE,
+      {QoVeArcLoad, QoVeArcSave, QoVeArcPropagate, QoVeArcFree, QoVeArcCompare, QoVeArcCopy}, err);
 }

@@ -20,7 +20,7 @@ enum : int32_t { QO_VE_ARC_CUBIC_SPLINE = 3 };
 
 struct QoTVeArc {
   int32_t numWaypoints = 0;
-  double arcGranularity = 0.0;  // rad
+  double arcGranularity = 0.0;      // rad
   std::string timeOfFirstWaypoint;  // UTCG, at most 30 characters
   bool hasTimeText = false;
   std::vector<QoTVeWaypoint> waypoints;  // owns the turn records of each

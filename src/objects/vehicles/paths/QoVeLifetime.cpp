@@ -20,15 +20,15 @@
 #include "core/QoUtString.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
-#include "units/QoUtUnits.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/paths/QoVeTolvik.h"
 #include "objects/vehicles/paths/QoVeVorl.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ void FreeHistory(QoTVeLifetime* lt) {
 
 std::string CbSubDir(const char* path, QoErr& err) {
   err = 0;
-  auto* name = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "CentralBodyName", 0, err));
+  auto* name =
+      reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "CentralBodyName", 0, err));
   return std::string("PyxData\\CentralBodies\\") + (name && !err ? name : "Earth");
 }
 
@@ -119,13 +120,14 @@ QoErr TakeElements(const char* path, QoTVehicle* veh, QoTVeLifetime* lt) {
   std::string epoch;
   if (n == "J2Perturbation" || n == "J4Perturbation" || n == "TwoBody") {
     const auto* s = static_cast<const QoTVeOrbitElem*>(set);
-    const double v[6] = {s->perigeeRad, s->eccentricity, s->inclination, s->raan, s->argOfPerigee, s->trueAnomaly};
+    const double v[6] = {s->perigeeRad, s->eccentricity, s->inclination,
+                         s->raan,       s->argOfPerigee, s->trueAnomaly};
     std::memcpy(in, v, sizeof in);
     epoch = s->epoch;
   } else if (n == "TOLVIK") {
     const auto* s = static_cast<const QoTTolvikConfig*>(set);
-    const double v[6] = {s->RadiusOfPerigee, s->Eccentricity, s->Inclination, s->RightAscension, s->ArgOfPerigee,
-                         s->TrueAnomaly};
+    const double v[6] = {s->RadiusOfPerigee, s->Eccentricity, s->Inclination,
+                         s->RightAscension,  s->ArgOfPerigee, s->TrueAnomaly};
     std::memcpy(in, v, sizeof in);
     epoch = s->EphemEpoch;
   } else if (n == "VORL") {
@@ -190,7 +192,8 @@ QoErr TakeElements(const char* path, QoTVehicle* veh, QoTVeLifetime* lt) {
   lt->initialTime = t0;
   double out[6];
   QoErr ee = 0;
-  QoAsConvElm(cb, fromType, QO_AS_CS_J2000, 0.0, in, QO_AS_ELM_CLASSICAL, QO_AS_CS_TRUE_OF_DATE, t0, out, ee);
+  QoAsConvElm(cb, fromType, QO_AS_CS_J2000, 0.0, in, QO_AS_ELM_CLASSICAL, QO_AS_CS_TRUE_OF_DATE, t0,
+              out, ee);
   if (ee) return -1;
   Keep(lt, QoTAsClassical{out[0], out[1], out[2], out[3], out[4], out[5]});
   return 0;
@@ -292,7 +295,8 @@ void QoVeLtWriteBlock(FILE* f, const QoTVeLifetime* lt, const char* fluxName) {
   d("Initial_Time", lt->initialTime);
   d("Decay_Alt", lt->decayAlt);
   if (fluxName) std::fprintf(f, "        %-24s%s\n", "Solar_Flux_Filename", fluxName);
-  if (lt->gfx) std::fprintf(f, "        %-21s%s\n", "ShowGraphics", lt->gfx->show == 0 ? "No" : "Yes");
+  if (lt->gfx)
+    std::fprintf(f, "        %-21s%s\n", "ShowGraphics", lt->gfx->show == 0 ? "No" : "Yes");
 }
 
 QoErr QoVeLtReadBlock(FILE* f, QoTVeLifetime* lt, const char* objectPath) {
@@ -300,31 +304,35 @@ QoErr QoVeLtReadBlock(FILE* f, QoTVeLifetime* lt, const char* objectPath) {
     const char* key;
     double QoTVeLifetime::*field;
   };
-  static const Real kReals[] = {
-      {"SEMI_PARAMETER", &QoTVeLifetime::semiParameter}, {"ECCENTRICITY", &QoTVeLifetime::eccentricity},
-      {"ARGUMENT_PERIGEE", &QoTVeLifetime::argPerigee},  {"RA_ASC_NODE", &QoTVeLifetime::raan},
-      {"INCLINATION", &QoTVeLifetime::inclination},      {"UTC_SECOND", &QoTVeLifetime::second},
-      {"REFLECTION_COEF", &QoTVeLifetime::reflectCoef},  {"SUN_AREA", &QoTVeLifetime::sunArea},
-      {"MASS", &QoTVeLifetime::mass},                    {"DRAG_COEF", &QoTVeLifetime::dragCoef},
-      {"DRAG_AREA", &QoTVeLifetime::dragArea},           {"INITIAL_TIME", &QoTVeLifetime::initialTime},
-      {"DECAY_ALT", &QoTVeLifetime::decayAlt}};
+  static const Real kReals[] = {{"SEMI_PARAMETER", &QoTVeLifetime::semiParameter},
+                                {"ECCENTRICITY", &QoTVeLifetime::eccentricity},
+                                {"ARGUMENT_PERIGEE", &QoTVeLifetime::argPerigee},
+                                {"RA_ASC_NODE", &QoTVeLifetime::raan},
+                                {"INCLINATION", &QoTVeLifetime::inclination},
+                                {"UTC_SECOND", &QoTVeLifetime::second},
+                                {"REFLECTION_COEF", &QoTVeLifetime::reflectCoef},
+                                {"SUN_AREA", &QoTVeLifetime::sunArea},
+                                {"MASS", &QoTVeLifetime::mass},
+                                {"DRAG_COEF", &QoTVeLifetime::dragCoef},
+                                {"DRAG_AREA", &QoTVeLifetime::dragArea},
+                                {"INITIAL_TIME", &QoTVeLifetime::initialTime},
+                                {"DECAY_ALT", &QoTVeLifetime::decayAlt}};
   struct Int {
     const char* key;
     int32_t QoTVeLifetime::*field;
   };
-  static const Int kInts[] = {
-      {"UTC_YEAR", &QoTVeLifetime::year},
-      {"UTC_MONTH", &QoTVeLifetime::month},
-      {"UTC_DAY", &QoTVeLifetime::day},
-      {"UTC_HOUR", &QoTVeLifetime::hour},
-      {"UTC_MINUTE", &QoTVeLifetime::minute},
-      {"REV_COUNT_LIMIT", &QoTVeLifetime::orbitLimit},
-      {"REVS_CALCULATION", &QoTVeLifetime::orbitsPerStep},
-      {"GAUSSIAN_QUADRATURES", &QoTVeLifetime::quadArcs},
-      {"SOLAR_FLUX_FLAG", &QoTVeLifetime::fluxOption},
-      {"GRAVITY_MODEL_FLAG", &QoTVeLifetime::gravityOption},
-      {"ROTATING_ATM_FLAG", &QoTVeLifetime::rotatingAtm},
-      {"COMPUTE_GAMMA_FLAG", &QoTVeLifetime::gammaOption}};
+  static const Int kInts[] = {{"UTC_YEAR", &QoTVeLifetime::year},
+                              {"UTC_MONTH", &QoTVeLifetime::month},
+                              {"UTC_DAY", &QoTVeLifetime::day},
+                              {"UTC_HOUR", &QoTVeLifetime::hour},
+                              {"UTC_MINUTE", &QoTVeLifetime::minute},
+                              {"REV_COUNT_LIMIT", &QoTVeLifetime::orbitLimit},
+                              {"REVS_CALCULATION", &QoTVeLifetime::orbitsPerStep},
+                              {"GAUSSIAN_QUADRATURES", &QoTVeLifetime::quadArcs},
+                              {"SOLAR_FLUX_FLAG", &QoTVeLifetime::fluxOption},
+                              {"GRAVITY_MODEL_FLAG", &QoTVeLifetime::gravityOption},
+                              {"ROTATING_ATM_FLAG", &QoTVeLifetime::rotatingAtm},
+                              {"COMPUTE_GAMMA_FLAG", &QoTVeLifetime::gammaOption}};
   QoErr err = 0;
   std::string w;
   while (Word(f, w)) {
@@ -367,7 +375,8 @@ QoErr QoVeLtReadBlock(FILE* f, QoTVeLifetime* lt, const char* objectPath) {
       if (c != EOF) std::ungetc(c, f);
       std::string rest = QoUtStrReadLine(f);
       while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) rest.pop_back();
-      if (n >= 0 && n <= QO_VE_LT_NAME_MAX && static_cast<size_t>(n) <= rest.size()) SetName(lt, rest.substr(0, n));
+      if (n >= 0 && n <= QO_VE_LT_NAME_MAX && static_cast<size_t>(n) <= rest.size())
+        SetName(lt, rest.substr(0, n));
     } else if (k == "SHOWGRAPHICS") {
       std::string v;
       if (Word(f, v) && lt->gfx) lt->gfx->show = v == "No" ? 0 : 1;
@@ -449,7 +458,8 @@ QoWord QoVeLifetimeComputeLt(const char* path, QoWord data, QoWord, QoErr& err) 
   lt->minute = work.minute;
   lt->second = work.second;
   lt->initialTime = work.initialTime;
-  if (lt->year < lt->flux.startYear || (lt->year == lt->flux.startYear && lt->month < lt->flux.startMonth)) {
+  if (lt->year < lt->flux.startYear ||
+      (lt->year == lt->flux.startYear && lt->month < lt->flux.startMonth)) {
     lt->decayEpoch = lt->initialTime;
     lt->status = QO_LT_EPOCH_BEFORE_FLUX;
     lt->computed = 0;
@@ -457,11 +467,12 @@ QoWord QoVeLifetimeComputeLt(const char* path, QoWord data, QoWord, QoErr& err) 
   }
   uint32_t orbit = 0, status = 0;
   QoVeLtSetProgress(&kProgress);
-  QoVeLtCompute(&orbit, &lt->decayEpoch, &lt->lifetime, lt->history, lt->semiParameter, lt->eccentricity,
-                lt->argPerigee, lt->raan, lt->inclination, lt->year, lt->month, lt->day, lt->hour, lt->minute,
-                lt->second, lt->orbitLimit, lt->orbitsPerStep, lt->quadArcs, lt->fluxOption, lt->gravityOption,
-                lt->reflectCoef, lt->sunArea, lt->mass, lt->dragCoef, lt->dragArea, lt->rotatingAtm,
-                lt->gammaOption, &lt->flux, lt->initialTime, lt->decayAlt, BodyOf(veh), &status);
+  QoVeLtCompute(&orbit, &lt->decayEpoch, &lt->lifetime, lt->history, lt->semiParameter,
+                lt->eccentricity, lt->argPerigee, lt->raan, lt->inclination, lt->year, lt->month,
+                lt->day, lt->hour, lt->minute, lt->second, lt->orbitLimit, lt->orbitsPerStep,
+                lt->quadArcs, lt->fluxOption, lt->gravityOption, lt->reflectCoef, lt->sunArea,
+                lt->mass, lt->dragCoef, lt->dragArea, lt->rotatingAtm, lt->gammaOption, &lt->flux,
+                lt->initialTime, lt->decayAlt, BodyOf(veh), &status);
   QoVeLtSetProgress(nullptr);
   lt->decayOrbit = static_cast<int32_t>(orbit);
   lt->status = static_cast<int32_t>(status);
@@ -498,26 +509,31 @@ QoWord QoVeLifetimeEpochUpdate(const char*, QoWord data, QoWord arg, QoErr& err)
   QoErr e = 0;
   const int32_t n = lt->history ? QoUtListNumEntries(lt->history, e) : 0;
   for (int32_t k = 1; k <= n; ++k)
-    if (auto* r = static_cast<QoTVeLtRecord*>(QoUtListGetNthEntry(k, lt->history, e))) r->time += *shift;
+    if (auto* r = static_cast<QoTVeLtRecord*>(QoUtListGetNthEntry(k, lt->history, e)))
+      r->time += *shift;
   // the decay date and the epoch of the elements move with the scenario; the lifetime stays
   lt->decayEpoch += *shift;
   lt->initialTime += *shift;
   return data;
 }
 
-void QoVeLtSgp4Estimate(const char* satPath, double* lifetime, double* decayEpoch, int32_t* status) {
+void QoVeLtSgp4Estimate(const char* satPath, double* lifetime, double* decayEpoch,
+                        int32_t* status) {
   *status = 3;
   QoTVehicle* veh = VehicleOf(satPath);
-  if (!veh || !veh->path.propName || std::strcmp(veh->path.propName, "MSGP4") != 0 || !veh->path.elemSets)
+  if (!veh || !veh->path.propName || std::strcmp(veh->path.propName, "MSGP4") != 0 ||
+      !veh->path.elemSets)
     return;
   QoErr e = 0;
-  auto* s = static_cast<const QoTMsgp4Elem*>(QoUtListGetNthEntry(veh->path.elemIndex, veh->path.elemSets, e));
+  auto* s = static_cast<const QoTMsgp4Elem*>(
+      QoUtListGetNthEntry(veh->path.elemIndex, veh->path.elemSets, e));
   if (!s) s = static_cast<const QoTMsgp4Elem*>(veh->path.propData);
   if (!s) return;
   const double epoch = YyDddToEpSec(s->epoch, e);
   const double bstar = s->bstar * std::pow(10.0, s->ibexp);
   if (!(bstar > 0.0)) return;
-  const double life = QoVeLtSgp4Lifetime(s->meanMotion, s->eccentricity, s->inclination, bstar, status);
+  const double life =
+      QoVeLtSgp4Lifetime(s->meanMotion, s->eccentricity, s->inclination, bstar, status);
   *lifetime = life;
   *decayEpoch = epoch + life;
 }

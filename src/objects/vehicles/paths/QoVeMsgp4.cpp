@@ -10,9 +10,9 @@
 #include "astro/bodies/QoAsSAOTfm.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
-#include "core/QoUtFile.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtFile.h"
 #include "math/QoUtOptimize.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/vehicles/paths/QoVeMsgp4Ext.h"
@@ -100,8 +100,12 @@ struct Run {
   }
   bool Size(int32_t room, QoErr& err) {
     t = static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(room), sizeof(double), err));
-    if (!err) p = static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(room), sizeof(double), err));
-    if (!err) v = static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(room), sizeof(double), err));
+    if (!err)
+      p = static_cast<double*>(
+          QoMMemAllocNoZero(3 * static_cast<size_t>(room), sizeof(double), err));
+    if (!err)
+      v = static_cast<double*>(
+          QoMMemAllocNoZero(3 * static_cast<size_t>(room), sizeof(double), err));
     return !err;
   }
 };
@@ -133,13 +137,15 @@ ProgressRoute g_route;
 QoErr ModelProgress(int32_t percent, int32_t) {
   if (!g_route.path) return 0;
   QoErr st = 0;
-  QoUtPctCmpltUpdate(g_route.base + g_route.span * percent / 80.0, g_route.text.c_str(), g_route.handle, st);
+  QoUtPctCmpltUpdate(g_route.base + g_route.span * percent / 80.0, g_route.text.c_str(),
+                     g_route.handle, st);
   return st == QO_VE_ERR_CANCELLED ? static_cast<QoErr>(QO_VE_ERR_CANCELLED) : QoErr{0};
 }
 
 struct RouteScope {
   RouteScope(QoTVePath* path, QoWord handle) {
-    g_route = ProgressRoute{path, handle, 0, 80, QoVePropProgressText(path, "Performing MSGP4 Propagation...")};
+    g_route = ProgressRoute{path, handle, 0, 80,
+                            QoVePropProgressText(path, "Performing MSGP4 Propagation...")};
     QoAsMSGP4SetProgress(ModelProgress);
   }
   ~RouteScope() {
@@ -172,11 +178,13 @@ void PostFailure(const std::string& obj, double start, double stop, double epoch
   char text[1200];
   std::snprintf(text, sizeof text, "MSGP4 has failed for %s", obj.c_str());
   QoUtErrorPost(QO_VE_ERR_SGP4, text, 0, 0, e);
-  QoUtErrorPost(QO_VE_ERR_SGP4, "The most likely cause is orbit decay due to an out of date element set",
-                0, 0, e);
-  std::snprintf(text, sizeof text, "The start time is %lf days past the tle epoch", (start - epoch) / 86400.0);
+  QoUtErrorPost(QO_VE_ERR_SGP4,
+                "The most likely cause is orbit decay due to an out of date element set", 0, 0, e);
+  std::snprintf(text, sizeof text, "The start time is %lf days past the tle epoch",
+                (start - epoch) / 86400.0);
   QoUtErrorPost(QO_VE_ERR_SGP4, text, 0, 0, e);
-  std::snprintf(text, sizeof text, "The stop time is %lf days past the tle epoch", (stop - epoch) / 86400.0);
+  std::snprintf(text, sizeof text, "The stop time is %lf days past the tle epoch",
+                (stop - epoch) / 86400.0);
   QoUtErrorPost(QO_VE_ERR_SGP4, text, 0, 0, e);
 }
 
@@ -309,7 +317,9 @@ void QoVeMsgp4Chain(QoTList* list, QoErr& err) {
     lastEpoch = en;
     double at = en;
     switch (n->switchMethod) {
-      case QO_VE_SWITCH_MIDPOINT: at = p + (en - p) / 2.0; break;
+      case QO_VE_SWITCH_MIDPOINT:
+        at = p + (en - p) / 2.0;
+        break;
       case QO_VE_SWITCH_CLOSEST: {
         QoErr se = 0;
         double t = en;
@@ -323,7 +333,8 @@ void QoVeMsgp4Chain(QoTList* list, QoErr& err) {
         at = se ? en : t;
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (n->switchMethod == QO_VE_SWITCH_SKIP) {
       n->startTime = n->stopTime = Date(en);
@@ -342,7 +353,7 @@ namespace {
 struct SwitchSearch {
   const QoTMsgp4Elem* a;
   const QoTMsgp4Elem* b;
-  double d;     // b's epoch minus a's, s
+  double d;  // b's epoch minus a's, s
   QoErr err;
 };
 
@@ -442,8 +453,8 @@ void QoVeMsgp4SwitchTime(const QoTMsgp4Elem* a, const QoTMsgp4Elem* b, double* t
   double bestX = x[0], bestY = y[0];
   QoErr oe = 0;
   if (n >= 2)
-    QoUtOptimizeFindExtremum(x.data(), y.data(), n, QO_OPT_MINIMUM, QoVeMsgp4SwitchDist2, &search, 4,
-                             &bestX, &bestY, oe);
+    QoUtOptimizeFindExtremum(x.data(), y.data(), n, QO_OPT_MINIMUM, QoVeMsgp4SwitchDist2, &search,
+                             4, &bestX, &bestY, oe);
   if (oe || search.err) {
     // the best sample stands when the refinement cannot run
     bestX = x[0];
@@ -454,7 +465,8 @@ void QoVeMsgp4SwitchTime(const QoTMsgp4Elem* a, const QoTMsgp4Elem* b, double* t
   *time = Polish(search, bestX, step) + ea;
 }
 
-void QoVeMsgp4SwitchGap(const QoTMsgp4Elem* a, const QoTMsgp4Elem* b, double* distance, QoErr& err) {
+void QoVeMsgp4SwitchGap(const QoTMsgp4Elem* a, const QoTMsgp4Elem* b, double* distance,
+                        QoErr& err) {
   err = 0;
   if (!a || !b || !distance) {
     err = QO_VE_ERR_NULL;
@@ -525,12 +537,18 @@ void QoVeMsgp4Propagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& 
     const bool isFirst = u == 0, isLast = u + 1 == used.size();
     QoErr te = 0;
     double start = 0, stop = 0;
-    if (isFirst && requested) start = requested->start;
-    else if (isFirst && avail) start = avail->start;
-    else start = Sec(set->startTime, te);
-    if (isLast && requested) stop = requested->stop;
-    else if (used.size() == 1 && !requested && avail) stop = avail->stop;
-    else if (!te) stop = Sec(set->stopTime, te);
+    if (isFirst && requested)
+      start = requested->start;
+    else if (isFirst && avail)
+      start = avail->start;
+    else
+      start = Sec(set->startTime, te);
+    if (isLast && requested)
+      stop = requested->stop;
+    else if (used.size() == 1 && !requested && avail)
+      stop = avail->stop;
+    else if (!te)
+      stop = Sec(set->stopTime, te);
     if (te) return fail(te);
     if (requested) {
       if (isFirst) set->startTime = Date(start);
@@ -543,8 +561,10 @@ void QoVeMsgp4Propagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& 
       // a span that ends before it begins has no points to make
       QoErr pe;
       QoUtErrorPost(QO_VE_ERR_NULL, kSource, __LINE__, 0, pe);
-      QoUtErrorPost(QO_VE_ERR_NULL, ("The stop time of an element set of " + obj + " lies before its start").c_str(),
-                    0, 0, pe);
+      QoUtErrorPost(
+          QO_VE_ERR_NULL,
+          ("The stop time of an element set of " + obj + " lies before its start").c_str(), 0, 0,
+          pe);
       return fail(QO_VE_ERR_NULL);
     }
     if (set->meanMotion == 0.0) continue;
@@ -763,8 +783,10 @@ void InstallSets(QoTVePath& p, const QoTList* list, const QoTMsgp4Elem& tmpl, in
       r->switchMethod = tmpl.switchMethod;
     }
     r->external = external;
-    if (firstSet) QoVePathSetProp(&p, QO_VE_PATH_ORBIT, name, r, 1, be);
-    else QoVePathAddElemSet(&p, QO_VE_PATH_ORBIT, name, r, be);
+    if (firstSet)
+      QoVePathSetProp(&p, QO_VE_PATH_ORBIT, name, r, 1, be);
+    else
+      QoVePathAddElemSet(&p, QO_VE_PATH_ORBIT, name, r, be);
     if (be) {
       if (p.propData != r) delete r;
       continue;
@@ -814,7 +836,8 @@ QoWord QoVeLoadExternMsgp4(const char* path, QoWord data, QoWord arg, QoErr& err
   }
   const QoTMsgp4Elem tmpl = *static_cast<const QoTMsgp4Elem*>(p.propData);
   const int32_t maxTle = veh->tleSel && veh->tleSel->maxTle > 0 ? veh->tleSel->maxTle : 0;
-  InstallSets(p, list, tmpl, maxTle, tmpl.external ? "ExternalMSGP4" : "MSGP4", tmpl.external, true);
+  InstallSets(p, list, tmpl, maxTle, tmpl.external ? "ExternalMSGP4" : "MSGP4", tmpl.external,
+              true);
   QoErr e = 0;
   if (!HasSets(p)) {
     QoErr pe;
@@ -822,13 +845,15 @@ QoWord QoVeLoadExternMsgp4(const char* path, QoWord data, QoWord arg, QoErr& err
     QoUtErrorPost(QO_VE_ERR_NULL, "Auto Load TLE - No Element Sets Found ", 0, 0, pe);
     // the satellite keeps no path: say which one and why
     QoUtMsgPost(QO_MSG_WARNING, 1, 0, QO_VE_ERR_NULL, kSource, __LINE__,
-                "%s has no path: its element-set file %s holds no set of catalogue number %s",
-                path, tmpl.externalFile.empty() ? "(none)" : tmpl.externalFile.c_str(),
+                "%s has no path: its element-set file %s holds no set of catalogue number %s", path,
+                tmpl.externalFile.empty() ? "(none)" : tmpl.externalFile.c_str(),
                 tmpl.sscNumber.c_str());
   }
   QoWord iv = 0;
-  if (tmpl.external || !p.ephem.available) iv = ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e);
-  else iv = reinterpret_cast<QoWord>(p.ephem.available);
+  if (tmpl.external || !p.ephem.available)
+    iv = ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e);
+  else
+    iv = reinterpret_cast<QoWord>(p.ephem.available);
   UpdateOver(path, iv, err);
   return data;
 }
@@ -911,7 +936,8 @@ void QoVeRegisterMsgp4Rows(QoErr& err) {
   if (err) return;
   int32_t n = 0;
   const QoTMethod* m = QoVeMsgp4EpochMethods(&n);
-  for (const char* cls : {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"}) {
+  for (const char* cls :
+       {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"}) {
     QoErr e = 0;
     if (QoUtGetClassDef(cls)) QoUtAddClassMethods(cls, m, n, e);
   }

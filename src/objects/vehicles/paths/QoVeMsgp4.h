@@ -7,8 +7,8 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 
 // Switch methods of an element set.
 enum : int32_t {

@@ -10,9 +10,9 @@
 #include "core/QoUtError.h"
 #include "core/QoUtOnline.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeOnline.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVehicle.h"
 
 namespace {
 
@@ -77,8 +77,9 @@ QoWord QoVeAddMsgp4ExtInst(const char* path, QoWord data, QoWord arg, QoErr& err
   auto it = std::find_if(x->sources.begin(), x->sources.end(),
                          [&](const QoTMsgp4Source& s) { return Same(s, inst->kind, named, name); });
   if (it == x->sources.end()) {
-    auto at = std::find_if(x->sources.begin(), x->sources.end(),
-                           [&](const QoTMsgp4Source& s) { return !Before(s, inst->kind, named, name); });
+    auto at = std::find_if(x->sources.begin(), x->sources.end(), [&](const QoTMsgp4Source& s) {
+      return !Before(s, inst->kind, named, name);
+    });
     QoTMsgp4Source src;
     src.kind = inst->kind;
     src.name = name;
@@ -102,7 +103,8 @@ QoWord QoVeLoadMsgp4List(const char* path, QoWord data, QoWord, QoErr& err) {
   QoErr state = 0;
   if (total > 0) {
     handle = QoUtPctCmpltBegin("Retrieving updated TLE's...", 0, state);
-    if (state != QO_PCT_CANCELLED) QoUtPctCmpltUpdate(2, "Retrieving updated TLE's...", handle, state);
+    if (state != QO_PCT_CANCELLED)
+      QoUtPctCmpltUpdate(2, "Retrieving updated TLE's...", handle, state);
   }
   size_t processed = 0;
   for (const QoTMsgp4Source& s : x->sources) {
@@ -171,11 +173,12 @@ QoWord QoVeLoadMsgp4List(const char* path, QoWord data, QoWord, QoErr& err) {
       for (QoWord sat : s.satellites) {
         auto* veh = reinterpret_cast<QoTVehicle*>(sat);
         if (!veh || veh->path.ephem.count > 0) continue;
-        QoUtMsgPost(QO_MSG_WARNING, 1, 0, QO_VE_ERR_FILE, kSource, __LINE__,
-                    "%s has no path: %s", PathOf(sat).c_str(),
-                    s.kind == QO_VE_MSGP4_SRC_FILE ? ("its element-set file " + s.name + " cannot be read").c_str()
-                                                   : "it names no element-set file that could be read, and no "
-                                                     "online set came");
+        QoUtMsgPost(QO_MSG_WARNING, 1, 0, QO_VE_ERR_FILE, kSource, __LINE__, "%s has no path: %s",
+                    PathOf(sat).c_str(),
+                    s.kind == QO_VE_MSGP4_SRC_FILE
+                        ? ("its element-set file " + s.name + " cannot be read").c_str()
+                        : "it names no element-set file that could be read, and no "
+                          "online set came");
       }
     }
   }

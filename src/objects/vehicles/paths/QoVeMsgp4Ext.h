@@ -16,9 +16,9 @@ enum : int32_t {
 
 // The argument of AddMsgp4ExtInst.
 struct QoTMsgp4ExtInst {
-  int32_t kind;          // QO_VE_MSGP4_SRC_FILE or QO_VE_MSGP4_SRC_ONLINE
-  const char* name;      // the element-set file; null for the online server
-  QoWord satellite;      // the satellite's data record
+  int32_t kind;      // QO_VE_MSGP4_SRC_FILE or QO_VE_MSGP4_SRC_ONLINE
+  const char* name;  // the element-set file; null for the online server
+  QoWord satellite;  // the satellite's data record
 };
 
 // One source and the satellites (data records, not owned) that asked for it.

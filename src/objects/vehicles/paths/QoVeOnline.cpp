@@ -65,11 +65,12 @@ void QoVeOnlineSetServerForTest(const char* host, int32_t port) {
 
 std::string QoVeOnlineReplyFile(QoErr& err) {
   err = 0;
-  std::string dir = FolderOverride().empty() ? pyx::platform::userDataDir() + "/online" : FolderOverride();
+  std::string dir =
+      FolderOverride().empty() ? pyx::platform::userDataDir() + "/online" : FolderOverride();
   if (dir.empty() || dir == "/online") return err = QO_VE_ONLINE_FOLDER, std::string();
   pyx::platform::makeDirs(dir);
   // Only a real folder of this user: a link or someone else's folder could redirect the file.
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 0022))
     return err = QO_VE_ONLINE_FOLDER, dir;
@@ -94,7 +95,8 @@ QoTList* QoVeOnlineReply(const QoTUtOnlineReply* reply, QoWord progress, QoErr& 
   const std::string_view text(reply->data);
   if (int e = pyx::platform::saveFileAtomically(file, text)) {
     PostCode(QO_VE_ONLINE_WRITE, __LINE__, err,
-             "The element sets were not written whole to " + file + ": " + pyx::platform::saveErrorText(e));
+             "The element sets were not written whole to " + file + ": " +
+                 pyx::platform::saveErrorText(e));
     return nullptr;
   }
   QoTList* sets = nullptr;

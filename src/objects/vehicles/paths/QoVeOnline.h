@@ -17,9 +17,9 @@ enum : QoErr {
 };
 
 struct QoTVeOnlineRequest {
-  int32_t kind;              // 1 load, otherwise update
-  QoTList* satellites;       // int32_t* satellite numbers (update)
-  int32_t satellite;         // load
+  int32_t kind;         // 1 load, otherwise update
+  QoTList* satellites;  // int32_t* satellite numbers (update)
+  int32_t satellite;    // load
   const char* startDate;
   const char* stopDate;
   const char* startTime;
@@ -27,7 +27,8 @@ struct QoTVeOnlineRequest {
 };
 
 // A QoTList of QoTTle (free with QoUtListDelete) or null.
-QoTList* QoVeOnlineFetch(QoWord unused, QoWord progress, const QoTVeOnlineRequest* request, QoErr& err);
+QoTList* QoVeOnlineFetch(QoWord unused, QoWord progress, const QoTVeOnlineRequest* request,
+                         QoErr& err);
 QoTList* QoVeOnlineReply(const QoTUtOnlineReply* reply, QoWord progress, QoErr& err);
 
 // Where the reply file goes: a folder of the user's own (made 0700 when missing).

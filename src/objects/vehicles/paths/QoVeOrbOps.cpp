@@ -39,13 +39,13 @@ std::string Who(QoTVePath* path) {
   QoErr fe;
   QoMMemFree(obj, fe);
   const size_t b = p.find_last_of('/');
-  const size_t a = b == std::string::npos || b == 0 ? std::string::npos : p.find_last_of('/', b - 1);
+  const size_t a =
+      b == std::string::npos || b == 0 ? std::string::npos : p.find_last_of('/', b - 1);
   if (b == std::string::npos || a == std::string::npos) return p;
   return p.substr(a + 1, b - a - 1) + " " + p.substr(b + 1);
 }
 
 enum class Model { TwoBody, J2, J4 };
-
 
 void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& err) {
   err = 0;
@@ -61,7 +61,8 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
   QoErr state = 0;
   QoVePropProgressBegin(path, msg, &handle, &state);
   QoTAsCentBody* cb = path->ephem.cb;
-  if (path->elemSets && QoUtListNumEntries(path->elemSets, err) > 1) QoVeOrbitElemChain(path->elemSets, err);
+  if (path->elemSets && QoUtListNumEntries(path->elemSets, err) > 1)
+    QoVeOrbitElemChain(path->elemSets, err);
   err = 0;
   std::vector<QoTVeOrbitElem*> sets = QoVeRecordsOf<QoTVeOrbitElem>(path);
   std::vector<QoTVePropRun> runs;
@@ -114,7 +115,8 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
     if (model == Model::TwoBody) {
       double R0[3], V0[3];
       QoAsClassicalToCart(&el, gm, R0, V0, nullptr, e);
-      if (!e) QoAsTwoBodyEphem(R0, V0, epoch, r.times, r.count, gm, &r.pos, &r.vel, nullptr, handle, e);
+      if (!e)
+        QoAsTwoBodyEphem(R0, V0, epoch, r.times, r.count, gm, &r.pos, &r.vel, nullptr, handle, e);
     } else {
       QoErr ge = 0;
       const double J2 = -QoAsCbGravCoef(cb, 0, 2, 0, 0, ge);
@@ -122,7 +124,8 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
         QoAsJ2Ephem(&el, epoch, r.times, r.count, gm, J2, R, &r.pos, &r.vel, nullptr, handle, e);
       } else {
         const double J4 = -QoAsCbGravCoef(cb, 0, 4, 0, 0, ge);
-        QoAsJ4Ephem(&el, epoch, r.times, r.count, gm, J2, J4, R, &r.pos, &r.vel, nullptr, handle, e);
+        QoAsJ4Ephem(&el, epoch, r.times, r.count, gm, J2, J4, R, &r.pos, &r.vel, nullptr, handle,
+                    e);
       }
     }
     if (e == QO_VE_ERR_CANCELLED) {
@@ -141,8 +144,10 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
   const size_t n = static_cast<size_t>(total);
   QoErr e = 0;
   double* times = static_cast<double*>(QoMMemAllocNoZero(n ? n : 1, sizeof(double), e));
-  double* pos = e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
-  double* vel = e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
+  double* pos =
+      e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
+  double* vel =
+      e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
   auto freeJoined = [&] {
     QoErr fe;
     for (double* t : {times, pos, vel})
@@ -156,8 +161,8 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
   QoVePropRunsJoin(runs, times, pos, vel);
   QoVePropProgressUpdate(path, 87, "Copying Propagated Ephemeris...", handle, &state);
   double *fixedPos = nullptr, *fixedVel = nullptr;
-  QoAsCbInertialToFixedArray(cb, pos, vel, times, static_cast<int32_t>(n), QO_AS_CRD_POS | QO_AS_CRD_VEL,
-                             &fixedPos, &fixedVel, e);
+  QoAsCbInertialToFixedArray(cb, pos, vel, times, static_cast<int32_t>(n),
+                             QO_AS_CRD_POS | QO_AS_CRD_VEL, &fixedPos, &fixedVel, e);
   {
     QoErr fe;
     QoMMemFree(pos, fe);
@@ -183,7 +188,8 @@ const QoTVeOrbitElem* CurrentSet(QoTVePath* path) {
   QoErr e = 0;
   const int32_t n = QoUtListNumEntries(path->elemSets, e);
   int32_t k = path->elemIndex >= 1 && path->elemIndex <= n ? path->elemIndex : 1;
-  return n ? static_cast<const QoTVeOrbitElem*>(QoUtListGetNthEntry(k, path->elemSets, e)) : nullptr;
+  return n ? static_cast<const QoTVeOrbitElem*>(QoUtListGetNthEntry(k, path->elemSets, e))
+           : nullptr;
 }
 
 double g_period = 0.0, g_epoch = 0.0, g_crdEpoch = 0.0, g_setEpoch = 0.0, g_setCrdEpoch = 0.0;
@@ -193,7 +199,8 @@ QoWord Answer(double& slot, double v) {
   return reinterpret_cast<QoWord>(&slot);
 }
 
-QoWord ForwardEpoch(const char* obj, QoTVePath* path, const char* suffix, double& slot, QoErr& err) {
+QoWord ForwardEpoch(const char* obj, QoTVePath* path, const char* suffix, double& slot,
+                    QoErr& err) {
   err = 0;
   if (path->propName) {
     const std::string msg = std::string(path->propName) + suffix;
@@ -380,17 +387,19 @@ void QoVeRegisterOrbitRows(QoErr& err) {
        QoVeOrbitElemCompare, QoVeOrbitElemCopy},
   };
   const char* names[] = {"TwoBody", "J2Perturbation", "J4Perturbation"};
-  for (int i = 0; i < 3 && !err; ++i) QoVeRegisterPropagator(names[i], QO_VE_PATH_ORBIT, analytic[i], err);
+  for (int i = 0; i < 3 && !err; ++i)
+    QoVeRegisterPropagator(names[i], QO_VE_PATH_ORBIT, analytic[i], err);
   if (err) return;
   QoVeRegisterPropagator("MSGP4", QO_VE_PATH_ORBIT,
-                         {QoVeMsgp4Load, QoVeMsgp4Save, nullptr, QoVeMsgp4Free, nullptr, nullptr}, err);
-  if (err) return;
-  QoVeRegisterPropagator("ExternalMSGP4", QO_VE_PATH_ORBIT,
-                         {QoVeExtMsgp4Load, QoVeExtMsgp4Save, nullptr, QoVeMsgp4Free, nullptr, nullptr},
+                         {QoVeMsgp4Load, QoVeMsgp4Save, nullptr, QoVeMsgp4Free, nullptr, nullptr},
                          err);
   if (err) return;
-  const QoTVePropFns ext{QoVeExtEphemLoad, QoVeExtEphemSave, nullptr, QoVeExtEphemFree, nullptr,
-                         QoVeExtEphemCopy};
+  QoVeRegisterPropagator(
+      "ExternalMSGP4", QO_VE_PATH_ORBIT,
+      {QoVeExtMsgp4Load, QoVeExtMsgp4Save, nullptr, QoVeMsgp4Free, nullptr, nullptr}, err);
+  if (err) return;
+  const QoTVePropFns ext{QoVeExtEphemLoad, QoVeExtEphemSave, nullptr,
+                         QoVeExtEphemFree, nullptr,          QoVeExtEphemCopy};
   QoVeRegisterPropagator("PyxExternal", QO_VE_PATH_ORBIT, ext, err);
   if (!err) QoVeRegisterPropagator("ExternalArc", QO_VE_PATH_ROUTE, ext, err);
   if (!err)
@@ -402,7 +411,8 @@ void QoVeRegisterOrbitRows(QoErr& err) {
   // the epoch messages go to the classes that are defined (a program may leave some out)
   int32_t n = 0;
   const QoTMethod* m = QoVeOrbEpochMethods(&n);
-  for (const char* cls : {"Satellite", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle", "Missile"}) {
+  for (const char* cls :
+       {"Satellite", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle", "Missile"}) {
     QoErr e = 0;
     QoUtAddClassMethods(cls, m, n, e);
   }

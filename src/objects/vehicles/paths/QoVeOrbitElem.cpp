@@ -7,12 +7,12 @@
 
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
-#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeFile.h"
-#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "objects/vehicles/QoVeFileUtil.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 #include "units/QoUtUnitsCatalog.h"
 
 namespace {
@@ -46,7 +46,8 @@ void ReadCode(FILE* s, const char* const (&words)[N], int32_t& code) {
 
 template <size_t N>
 void WriteCode(FILE* s, const char* keyword, const char* const (&words)[N], int32_t code) {
-  if (code >= 0 && static_cast<size_t>(code) < N) std::fprintf(s, "    %-20s%s\n", keyword, words[code]);
+  if (code >= 0 && static_cast<size_t>(code) < N)
+    std::fprintf(s, "    %-20s%s\n", keyword, words[code]);
 }
 
 }  // namespace
@@ -156,15 +157,24 @@ QoErr QoVeOrbitElemLoad(FILE* s, void** record, QoErr& err) {
     double* field;
     double scale;
   } const reals[] = {
-      {"SEMIMAJORAXIS", &r->semiMajorAxis, 1},   {"ALTITUDEOFAPOGEE", &r->apogeeAlt, 1},
-      {"ALTITUDEOFPERIGEE", &r->perigeeAlt, 1},  {"RADIUSOFAPOGEE", &r->apogeeRad, 1},
-      {"RADIUSOFPERIGEE", &r->perigeeRad, 1},    {"PERIODOFORBIT", &r->period, 1},
-      {"MEANMOTION", &r->meanMotion, 1},         {"ECCENTRICITY", &r->eccentricity, 1},
-      {"TIMEPASTASCENNODE", &r->timePastAscNode, 1}, {"TIMEPASTPERIGEE", &r->timePastPerigee, 1},
-      {"TIMESTEP", &r->timeStep, 1},             {"ORBITGRANULARITY", &r->orbitGranularity, 1},
-      {"INCLINATION", &r->inclination, kDegToRad}, {"ARGOFPERIGEE", &r->argOfPerigee, kDegToRad},
-      {"LONGASCENNODE", &r->lonAscNode, kDegToRad}, {"RIGHTASCENSION", &r->raan, kDegToRad},
-      {"TRUEANOMALY", &r->trueAnomaly, kDegToRad}, {"MEANANOMALY", &r->meanAnomaly, kDegToRad},
+      {"SEMIMAJORAXIS", &r->semiMajorAxis, 1},
+      {"ALTITUDEOFAPOGEE", &r->apogeeAlt, 1},
+      {"ALTITUDEOFPERIGEE", &r->perigeeAlt, 1},
+      {"RADIUSOFAPOGEE", &r->apogeeRad, 1},
+      {"RADIUSOFPERIGEE", &r->perigeeRad, 1},
+      {"PERIODOFORBIT", &r->period, 1},
+      {"MEANMOTION", &r->meanMotion, 1},
+      {"ECCENTRICITY", &r->eccentricity, 1},
+      {"TIMEPASTASCENNODE", &r->timePastAscNode, 1},
+      {"TIMEPASTPERIGEE", &r->timePastPerigee, 1},
+      {"TIMESTEP", &r->timeStep, 1},
+      {"ORBITGRANULARITY", &r->orbitGranularity, 1},
+      {"INCLINATION", &r->inclination, kDegToRad},
+      {"ARGOFPERIGEE", &r->argOfPerigee, kDegToRad},
+      {"LONGASCENNODE", &r->lonAscNode, kDegToRad},
+      {"RIGHTASCENSION", &r->raan, kDegToRad},
+      {"TRUEANOMALY", &r->trueAnomaly, kDegToRad},
+      {"MEANANOMALY", &r->meanAnomaly, kDegToRad},
   };
   QoVeReadBlock(s, {"TWOBODY", "J2PERTURBATION", "J4PERTURBATION"}, [&](const std::string& w) {
     if (w == "EPHEMEPOCH" || w == "STARTTIME" || w == "STOPTIME") {
@@ -181,8 +191,10 @@ QoErr QoVeOrbitElemLoad(FILE* s, void** record, QoErr& err) {
       if (w == k.key) {
         // a word that is no finite number is said with its place and the value kept
         double v = *k.field / k.scale;
-        if (QoVeReadNumber(s, k.key, v)) *k.field = v * k.scale;
-        else err = QO_VE_ERR_FILE;
+        if (QoVeReadNumber(s, k.key, v))
+          *k.field = v * k.scale;
+        else
+          err = QO_VE_ERR_FILE;
         done = true;
         break;
       }
@@ -198,7 +210,8 @@ QoErr QoVeOrbitElemLoad(FILE* s, void** record, QoErr& err) {
     } else if (w == "ELLIPSETYPE") {
       ReadCode(s, kEllipseWords, r->ellipseType);
     } else if (w == "DISPLAYCOORDTYPE" || w == "DISPLAYCOORDSYS") {
-      if (!QoVeReadWhole(s, w.c_str(), w == "DISPLAYCOORDTYPE" ? r->displayCoordType : r->displayCoordSys))
+      if (!QoVeReadWhole(s, w.c_str(),
+                         w == "DISPLAYCOORDTYPE" ? r->displayCoordType : r->displayCoordSys))
         err = QO_VE_ERR_FILE;
     } else if (w == "DISPLAYCOORDEPOCH") {
       std::string t = QoUtStrReadLine(s);

@@ -42,19 +42,21 @@ void BuildDisplay(QoTVePath* p, QoErr& err) {
   BuildPassDisplay(p, err);
   // a path made over several spans shows nothing between them
   QoTVeEphem& ep = p->ephem;
-  if (!err && ep.held && ep.displayIntervals) QoUtIntervalListIntersect(ep.displayIntervals, ep.held, ep.displayIntervals, err);
+  if (!err && ep.held && ep.displayIntervals)
+    QoUtIntervalListIntersect(ep.displayIntervals, ep.held, ep.displayIntervals, err);
 }
 void BuildPassDisplay(QoTVePath* p, QoErr& err) {
   QoTPassDefn* d = p->passDefn;
   QoTVeEphem& ep = p->ephem;
   QoErr e = 0;
   if (!ep.displayIntervals)
-    ep.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, err);
+    ep.displayIntervals =
+        QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, err);
   else
     QoUtListClear(ep.displayIntervals, e);
   if (err || !d->passList) return;
-  QoTAsPassDisplay s{d->displayScheme, d->displayFlag, d->rangeFirstPass, d->rangeLastPass,
-                     d->periodStart, d->periodStop};
+  QoTAsPassDisplay s{d->displayScheme, d->displayFlag, d->rangeFirstPass,
+                     d->rangeLastPass, d->periodStart, d->periodStop};
   if (s.scheme != 1) return QoAsPassDisplayIntervals(&s, d->passList, ep.displayIntervals, err);
   s.scheme = 0;
   const int32_t periods = d->periodList ? QoUtListNumEntries(d->periodList, e) : 0;
@@ -123,8 +125,8 @@ void QoVePathCalcPasses(QoTVePath* path, QoErr& err) {
   if (d->passList) QoUtListDelete(d->passList, e);
   d->passList = nullptr;
   const QoTAsPassBreak b = BreakOf(d);
-  QoAsPassCompute(ep.cb, &b, ep.positions, ep.velocities, ep.times, ep.count, order,
-                  &d->passList, err);
+  QoAsPassCompute(ep.cb, &b, ep.positions, ep.velocities, ep.times, ep.count, order, &d->passList,
+                  err);
   if (err) {
     // a failed search leaves no passes; the display intervals stay as they were
     if (d->passList) QoUtListDelete(d->passList, e);
@@ -181,7 +183,8 @@ int32_t QoVeDeterminePassNumber(QoTVePath* path, double t, QoErr& err) {
   if (period > 0) {
     err = QO_VE_ERR_PASS_EXTRAP;
     if (before) return before->passNumber + Before((t - before->end->time) / period);
-    if (last) return last->passNumber + static_cast<int32_t>(Trunc((t - last->start->time) / period));
+    if (last)
+      return last->passNumber + static_cast<int32_t>(Trunc((t - last->start->time) / period));
   }
   const QoTVeEphem& ep = path->ephem;
   if (ep.count < 1 || !ep.positions || !ep.velocities || !ep.times || !ep.cb) {
@@ -279,7 +282,8 @@ QoWord QoVeDisplayPeriod(const char*, QoWord data, QoWord, QoErr& err) {
   QoTVeEphem& ep = veh->path.ephem;
   if (ep.count < 1 || !ep.times) return err = QO_VE_ERR_NO_POINTS, 0;
   if (!ep.displayIntervals) {
-    ep.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, err);
+    ep.displayIntervals =
+        QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, err);
     if (err) return 0;
     auto* iv = QoMMemNew<QoTUtInterval>(err);
     if (!iv) return 0;

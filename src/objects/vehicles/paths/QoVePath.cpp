@@ -12,17 +12,17 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/geometry/QoAsArcRoute.h"
 #include "astro/geometry/QoAsDeadReckon.h"
-#include "objects/vehicles/paths/QoVeDeadReckon.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
-#include "objects/vehicles/paths/QoVeEclipse.h"
-#include "objects/vehicles/paths/QoVePass.h"
 #include "objects/vehicles/QoVeSvc.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
-#include "units/QoUtUnits.h"
+#include "objects/vehicles/paths/QoVeDeadReckon.h"
+#include "objects/vehicles/paths/QoVeEclipse.h"
+#include "objects/vehicles/paths/QoVePass.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -50,8 +50,10 @@ QoTList* RowsOf(const QoTVePath* path) {
 void ReleaseData(QoTVePath* path) {
   if (!path->propData) return;
   QoErr e = 0;
-  if (path->propDataFree) path->propDataFree(path->propData, e);
-  else QoMMemFree(path->propData, e);
+  if (path->propDataFree)
+    path->propDataFree(path->propData, e);
+  else
+    QoMMemFree(path->propData, e);
   path->propData = nullptr;
   path->propDataFree = nullptr;
 }
@@ -98,7 +100,8 @@ void QoVePathSetProp(QoTVePath* path, QoVePathKind kind, const char* name, void*
   path->propDataFree = data ? DeleterOf(row) : nullptr;
   if (!rebuild || !row) return;
   if (path->elemSets) QoUtListDelete(path->elemSets, e);
-  path->elemSets = QoUtListCreate(row->free ? row->free : PlainFree, row->compare, QO_LIST_SORTED, err);
+  path->elemSets =
+      QoUtListCreate(row->free ? row->free : PlainFree, row->compare, QO_LIST_SORTED, err);
   path->elemIndex = 0;
   if (err || !row->copy || !data) return;
   void* copy = nullptr;
@@ -131,7 +134,8 @@ void QoVePathAddElemSet(QoTVePath* path, QoVePathKind kind, const char* name, vo
   path->propDataFree = data ? DeleterOf(row) : nullptr;
   if (!row || !row->copy || !data) return;
   if (!path->elemSets) {
-    path->elemSets = QoUtListCreate(row->free ? row->free : PlainFree, row->compare, QO_LIST_SORTED, err);
+    path->elemSets =
+        QoUtListCreate(row->free ? row->free : PlainFree, row->compare, QO_LIST_SORTED, err);
     if (err) return;
   }
   void* copy = nullptr;
@@ -166,10 +170,11 @@ void QoVePathInstallEphem(QoTVePath* path, int32_t count, double* times, double*
 }
 
 namespace {
-const QoTPropagator* RowToPropagate(QoTVePath* path, QoVePathKind kind, const char* name, char*& obj);
+const QoTPropagator* RowToPropagate(QoTVePath* path, QoVePathKind kind, const char* name,
+                                    char*& obj);
 void PassesOfTheOldEphemeris(QoTVePath* path);
-void AfterPropagation(QoTVePath* path, const QoTUtInterval* requested, const char* obj, const double* oldTimes,
-                      int32_t oldCount);
+void AfterPropagation(QoTVePath* path, const QoTUtInterval* requested, const char* obj,
+                      const double* oldTimes, int32_t oldCount);
 }  // namespace
 
 void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePathKind kind,
@@ -205,7 +210,8 @@ namespace {
 
 // The row of the path's object (or central body) that propagates it by `name`, with the
 // object's path in `obj` for the caller to free; null, with nothing kept, when there is none.
-const QoTPropagator* RowToPropagate(QoTVePath* path, QoVePathKind kind, const char* name, char*& obj) {
+const QoTPropagator* RowToPropagate(QoTVePath* path, QoVePathKind kind, const char* name,
+                                    char*& obj) {
   QoErr e = 0;
   obj = QoVePathObjectPath(path, e);
   QoTList* rows = obj ? QoVePropagatorList(obj) : nullptr;
@@ -228,8 +234,8 @@ void PassesOfTheOldEphemeris(QoTVePath* path) {
 
 // What follows every propagation that installed its states: the available span, the pass
 // numbers carried over, eclipses cleared, passes recomputed and the referrers told.
-void AfterPropagation(QoTVePath* path, const QoTUtInterval* requested, const char* obj, const double* oldTimes,
-                      int32_t oldCount) {
+void AfterPropagation(QoTVePath* path, const QoTUtInterval* requested, const char* obj,
+                      const double* oldTimes, int32_t oldCount) {
   QoErr e = 0;
   QoTVeEphem& ep = path->ephem;
   if (requested) {
@@ -264,19 +270,22 @@ void AfterPropagation(QoTVePath* path, const QoTUtInterval* requested, const cha
 
 }  // namespace
 
-void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind kind, const char* name,
-                            QoErr& err) {
+void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind kind,
+                            const char* name, QoErr& err) {
   err = 0;
   std::vector<QoTUtInterval> want;
   for (int32_t i = 0; spans && i < spans->count; ++i) {
     const auto* w = static_cast<const QoTUtInterval*>(spans->entries[i]);
     if (w && w->stop >= w->start) want.push_back({w->start, w->stop, 0, nullptr});
   }
-  std::sort(want.begin(), want.end(), [](const QoTUtInterval& a, const QoTUtInterval& b) { return a.start < b.start; });
+  std::sort(want.begin(), want.end(),
+            [](const QoTUtInterval& a, const QoTUtInterval& b) { return a.start < b.start; });
   std::vector<QoTUtInterval> merged;
   for (const QoTUtInterval& w : want) {
-    if (!merged.empty() && w.start <= merged.back().stop) merged.back().stop = std::max(merged.back().stop, w.stop);
-    else merged.push_back(w);
+    if (!merged.empty() && w.start <= merged.back().stop)
+      merged.back().stop = std::max(merged.back().stop, w.stop);
+    else
+      merged.push_back(w);
   }
   if (merged.size() <= 1) {
     QoVePathPropagate(path, merged.empty() ? nullptr : &merged[0], kind, name, err);
@@ -307,8 +316,10 @@ void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind 
       held.push_back({ep.times[0], ep.times[ep.count - 1], 0, nullptr});
       times.insert(times.end(), ep.times, ep.times + ep.count);
       pos.insert(pos.end(), ep.positions, ep.positions + 3 * static_cast<size_t>(ep.count));
-      if (ep.velocities) vel.insert(vel.end(), ep.velocities, ep.velocities + 3 * static_cast<size_t>(ep.count));
-      else velocities = false;
+      if (ep.velocities)
+        vel.insert(vel.end(), ep.velocities, ep.velocities + 3 * static_cast<size_t>(ep.count));
+      else
+        velocities = false;
     }
   }
   if (err) {
@@ -356,8 +367,10 @@ bool QoVePathHolds(const QoTVePath* path, double time) {
   int32_t lo = 0, hi = held->count;
   while (lo < hi) {
     const int32_t mid = (lo + hi) / 2;
-    if (static_cast<const QoTUtInterval*>(held->entries[mid])->start <= time) lo = mid + 1;
-    else hi = mid;
+    if (static_cast<const QoTUtInterval*>(held->entries[mid])->start <= time)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo > 0 && time <= static_cast<const QoTUtInterval*>(held->entries[lo - 1])->stop;
 }
@@ -366,8 +379,8 @@ void QoVePathGetState(double time, QoTVePath* path, double pos[3], double vel[3]
   QoVePathGetStateAcc(time, path, pos, vel, nullptr, err);
 }
 
-void QoVePathGetStateAcc(double time, QoTVePath* path, double pos[3], double vel[3],
-                         double acc[3], QoErr& err) {
+void QoVePathGetStateAcc(double time, QoTVePath* path, double pos[3], double vel[3], double acc[3],
+                         QoErr& err) {
   err = 0;
   // A dead-reckoning path answers from its segments, not from the table it fills.
   if (path && path->kind == QO_VE_PATH_DEADRECKON &&
@@ -390,8 +403,8 @@ void QoVePathGetStateAcc(double time, QoTVePath* path, double pos[3], double vel
     return;
   }
   if (path->kind == QO_VE_PATH_ROUTE) {
-    ep.cachedIndex = QoAsArcRouteState(ep.cb, time, ep.times, ep.positions, ep.velocities,
-                                       ep.count, ep.cachedIndex, pos, vel, err);
+    ep.cachedIndex = QoAsArcRouteState(ep.cb, time, ep.times, ep.positions, ep.velocities, ep.count,
+                                       ep.cachedIndex, pos, vel, err);
     if (acc && QoVeStateOk(err)) {
       double p2[3], v2[3];
       QoErr e2 = 0;

@@ -28,16 +28,17 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
 // The same over several spans (sorted and merged here), each propagated on its own and their
 // states kept in one table: the path then holds states only within them (`ephem.held`), its
 // available interval from the first to the last. One span or none is QoVePathPropagate.
-void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind kind, const char* name,
-                            QoErr& err);
+void QoVePathPropagateSpans(QoTVePath* path, const QoTList* spans, QoVePathKind kind,
+                            const char* name, QoErr& err);
 // Whether the path has a state at the time as far as its spans go (true without spans).
 bool QoVePathHolds(const QoTVePath* path, double time);
 // State at a time in the central body's fixed frame; 4000 without points, 4008 between the
-// spans of a path made over several (outputs untouched); 1021/1022 outside the ephemeris count as success (QoVeStateOk).
+// spans of a path made over several (outputs untouched); 1021/1022 outside the ephemeris count as
+// success (QoVeStateOk).
 void QoVePathGetState(double time, QoTVePath* path, double pos[3], double vel[3], QoErr& err);
 // The same with the acceleration (acc may be null).
-void QoVePathGetStateAcc(double time, QoTVePath* path, double pos[3], double vel[3],
-                         double acc[3], QoErr& err);
+void QoVePathGetStateAcc(double time, QoTVePath* path, double pos[3], double vel[3], double acc[3],
+                         QoErr& err);
 // Installs new ephemeris arrays of `count` points (owned afterwards), releasing the old
 // ones, and resets the access search and cached indices. For propagate functions.
 void QoVePathInstallEphem(QoTVePath* path, int32_t count, double* times, double* positions,

@@ -15,13 +15,13 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeFileUtil.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVeFileUtil.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ bool ReadDate(FILE* f, const std::string& keyword, double& out, bool emptyOk, co
   const std::string text = QoUtStrReadLine(f);
   if (DateToEpSec(text, out)) return true;
   if (emptyOk && text.find_first_not_of(" \t\r") == std::string::npos) return false;
-  const std::string said = QoDbStreamPlaceAt(f, at) + ": " + keyword + " '" + text + "' is no date; " + kept;
+  const std::string said =
+      QoDbStreamPlaceAt(f, at) + ": " + keyword + " '" + text + "' is no date; " + kept;
   QoErr e = 0;
   QoUtErrorPost(QO_VE_ERR_FILE, said.c_str(), 0, 0, e);
   return false;
@@ -90,9 +91,8 @@ std::string AskDir(const char* objectPath, const char* message) {
 }
 
 QoTList* RowsFor(const QoTVehicle* veh) {
-  QoTList* rows = QoVePropagatorList(QoVeLoadContext().objectPath.empty()
-                                         ? nullptr
-                                         : QoVeLoadContext().objectPath.c_str());
+  QoTList* rows = QoVePropagatorList(
+      QoVeLoadContext().objectPath.empty() ? nullptr : QoVeLoadContext().objectPath.c_str());
   if (!rows && veh->path.ephem.cb) rows = veh->path.ephem.cb->PathGenerators;
   return rows;
 }
@@ -161,7 +161,8 @@ char* QoVeFindTleFile(const char* objectPath, const char* fileName, QoErr& err) 
   QoErr e;
   QoUtErrorPost(QO_VE_ERR_FILE, kLoadSrc, __LINE__, 0, e);
   QoUtErrorPost(QO_VE_ERR_FILE, chosen.c_str(), 0, 0, e);
-  QoUtErrorPost(QO_VE_ERR_FILE, "TLE file not found/readable - Must be in MSGP4 directory.", 0, 0, e);
+  QoUtErrorPost(QO_VE_ERR_FILE, "TLE file not found/readable - Must be in MSGP4 directory.", 0, 0,
+                e);
   err = QO_VE_ERR_FILE;
   return nullptr;
 }
@@ -181,10 +182,11 @@ void QoVeLoadTleSelection(FILE* f, QoTVeTleSelection* sel, QoErr& err) {
       if (QoDbReadWord(f, v)) (u == "FILESEL" ? sel->fileSel : sel->applyToAll) = QoDbYesWord(v);
     } else if (u == "SELTYPE" || u == "MAXTLE" || u == "SWITCHMETHOD" || u == "ONLINEMAXDAYS") {
       // a value that is no whole number is said with its place and the setting kept
-      QoVeReadWhole(f, u.c_str(), u == "SELTYPE"        ? sel->selType
-                                  : u == "MAXTLE"       ? sel->maxTle
-                                  : u == "SWITCHMETHOD" ? sel->switchMethod
-                                                        : sel->onlineMaxDays);
+      QoVeReadWhole(f, u.c_str(),
+                    u == "SELTYPE"        ? sel->selType
+                    : u == "MAXTLE"       ? sel->maxTle
+                    : u == "SWITCHMETHOD" ? sel->switchMethod
+                                          : sel->onlineMaxDays);
     } else if (u == "FILENAME") {
       const std::string name = QoUtStrReadLine(f);
       QoErr e = 0, fe = 0;
@@ -192,8 +194,8 @@ void QoVeLoadTleSelection(FILE* f, QoTVeTleSelection* sel, QoErr& err) {
       sel->fileName = QoVeFindTleFile(QoVeLoadContext().objectPath.c_str(), name.c_str(), fe);
     } else if (u.compare(0, 11, "ONLINESTART") == 0 || u.compare(0, 10, "ONLINESTOP") == 0) {
       const bool start = u.compare(0, 11, "ONLINESTART") == 0;
-      ReadDate(f, start ? "ONLINESTART" : "ONLINESTOP", start ? sel->onlineStart : sel->onlineStop, true,
-               "the selection keeps its time");
+      ReadDate(f, start ? "ONLINESTART" : "ONLINESTOP", start ? sel->onlineStart : sel->onlineStop,
+               true, "the selection keeps its time");
     }
   }
 }
@@ -274,7 +276,8 @@ void QoVeLoadPassDefn(FILE* f, QoTPassDefn* d, QoErr& err) {
     PostNull(kLoadSrc, __LINE__, err);
     return;
   }
-  const char* obj = QoVeLoadContext().objectPath.empty() ? nullptr : QoVeLoadContext().objectPath.c_str();
+  const char* obj =
+      QoVeLoadContext().objectPath.empty() ? nullptr : QoVeLoadContext().objectPath.c_str();
   const double scenEpoch = ScenarioEpochSec(obj);
   double offset = 0.0;
   d->breakNode = 0;
@@ -296,37 +299,54 @@ void QoVeLoadPassDefn(FILE* f, QoTPassDefn* d, QoErr& err) {
     auto word = [&]() { return QoDbReadWord(f, v) ? QoDbUpper(v) : std::string(); };
     if (u == "BREAK") {
       const std::string x = word();
-      if (x == "ASCENDING") d->breakNode = 1;
-      else if (x == "DESCENDING") d->breakNode = 0;
+      if (x == "ASCENDING")
+        d->breakNode = 1;
+      else if (x == "DESCENDING")
+        d->breakNode = 0;
     } else if (u == "COORDSYSTEM") {
       const std::string x = word();
-      if (x == "INERTIAL") d->coordSystem = 1;
-      else if (x == "FIXED") d->coordSystem = 0;
+      if (x == "INERTIAL")
+        d->coordSystem = 1;
+      else if (x == "FIXED")
+        d->coordSystem = 0;
     } else if (u == "LATITUDE") {
       double deg = d->latitude / kDegToRad;
       if (QoVeReadNumber(f, "LATITUDE", deg)) d->latitude = deg * kDegToRad;
     } else if (u == "DISPLAYFLAG") {
       const std::string x = word();
-      if (x == "BOTH") d->displayFlag = 0;
-      else if (x == "ASCENDING") d->displayFlag = 1;
-      else if (x == "DESCENDING") d->displayFlag = 2;
-      else if (x == "NEITHER") d->displayFlag = 3;
+      if (x == "BOTH")
+        d->displayFlag = 0;
+      else if (x == "ASCENDING")
+        d->displayFlag = 1;
+      else if (x == "DESCENDING")
+        d->displayFlag = 2;
+      else if (x == "NEITHER")
+        d->displayFlag = 3;
     } else if (u == "FIRSTPASS" || u == "RANGEFIRSTPASS" || u == "RANGELASTPASS") {
       QoVeReadWhole(f, u.c_str(),
-                    u == "FIRSTPASS" ? d->firstPass : u == "RANGEFIRSTPASS" ? d->rangeFirstPass : d->rangeLastPass);
+                    u == "FIRSTPASS"        ? d->firstPass
+                    : u == "RANGEFIRSTPASS" ? d->rangeFirstPass
+                                            : d->rangeLastPass);
     } else if (u == "MAINTAINPASSNUM") {
       const std::string x = word();
-      if (x == "YES") d->maintainPassNum = 1;
-      else if (x == "NO") d->maintainPassNum = 0;
+      if (x == "YES")
+        d->maintainPassNum = 1;
+      else if (x == "NO")
+        d->maintainPassNum = 0;
     } else if (u == "DISPLAYSCHEME") {
       const std::string x = word();
-      if (x == "ALLEPHEMERIS") d->displayScheme = 0;
-      else if (x == "BYPERIOD") d->displayScheme = 1;
-      else if (x == "BYPASS") d->displayScheme = 2;
+      if (x == "ALLEPHEMERIS")
+        d->displayScheme = 0;
+      else if (x == "BYPERIOD")
+        d->displayScheme = 1;
+      else if (x == "BYPASS")
+        d->displayScheme = 2;
     } else if (u == "RANGEFLAG") {
       const std::string x = word();
-      if (x == "SHOWALL") d->displayScheme = 0;
-      else if (x == "SHOWRANGE") d->displayScheme = 2;
+      if (x == "SHOWALL")
+        d->displayScheme = 0;
+      else if (x == "SHOWRANGE")
+        d->displayScheme = 2;
     } else if (u == "SCENARIOEPOCH") {
       double t = 0.0;
       if (ReadDate(f, u, t, true, "the periods keep the scenario's epoch")) offset = t - scenEpoch;
@@ -347,28 +367,33 @@ void QoVeSavePassDefn(FILE* f, const char* objectPath, const QoTPassDefn* d, QoE
     return;
   }
   std::fprintf(f, "\nBEGIN PassDefn\n\n");
-  if (d->breakNode == 1) std::fprintf(f, "    Break               Ascending\n");
-  else if (d->breakNode == 0) std::fprintf(f, "    Break               Descending\n");
-  if (d->coordSystem == 0) std::fprintf(f, "    CoordSystem         Fixed\n");
-  else if (d->coordSystem == 1) std::fprintf(f, "    CoordSystem         Inertial\n");
+  if (d->breakNode == 1)
+    std::fprintf(f, "    Break               Ascending\n");
+  else if (d->breakNode == 0)
+    std::fprintf(f, "    Break               Descending\n");
+  if (d->coordSystem == 0)
+    std::fprintf(f, "    CoordSystem         Fixed\n");
+  else if (d->coordSystem == 1)
+    std::fprintf(f, "    CoordSystem         Inertial\n");
   std::fprintf(f, "    Latitude            %16.12le\n", d->latitude * kRadToDeg);
   static const char* const kFlags[] = {"Both", "Ascending", "Descending", "Neither"};
   if (d->displayFlag >= 0 && d->displayFlag <= 3)
     std::fprintf(f, "    DisplayFlag         %s\n", kFlags[d->displayFlag]);
   std::fprintf(f, "    FirstPass           %d\n", d->firstPass);
-  if (d->maintainPassNum == 1) std::fprintf(f, "    MaintainPassNum     Yes\n");
-  else if (d->maintainPassNum == 0) std::fprintf(f, "    MaintainPassNum     No\n");
+  if (d->maintainPassNum == 1)
+    std::fprintf(f, "    MaintainPassNum     Yes\n");
+  else if (d->maintainPassNum == 0)
+    std::fprintf(f, "    MaintainPassNum     No\n");
   std::fprintf(f, "    RangeFirstPass      %d\n", d->rangeFirstPass);
   std::fprintf(f, "    RangeLastPass       %d\n", d->rangeLastPass);
   static const char* const kSchemes[] = {"AllEphemeris", "ByPeriod", "ByPass"};
   if (d->displayScheme >= 0 && d->displayScheme <= 2)
     std::fprintf(f, "    DisplayScheme       %s\n", kSchemes[d->displayScheme]);
   QoErr e = 0;
-  auto* epoch = objectPath
-                    ? reinterpret_cast<const char*>(ExecFirst(objectPath, QO_UPLOCAL, "Epoch", 0, e))
-                    : nullptr;
-  std::fprintf(f, "    ScenarioEpoch       %s\n",
-               (!e && epoch) ? epoch : EpSecToDate(0.0).c_str());
+  auto* epoch =
+      objectPath ? reinterpret_cast<const char*>(ExecFirst(objectPath, QO_UPLOCAL, "Epoch", 0, e))
+                 : nullptr;
+  std::fprintf(f, "    ScenarioEpoch       %s\n", (!e && epoch) ? epoch : EpSecToDate(0.0).c_str());
   if (d->passList && QoUtListNumEntries(d->passList, e) > 0)
     std::fprintf(f, "    Passes\n    END Passes\n");
   const int32_t n = d->periodList ? QoUtListNumEntries(d->periodList, e) : 0;
@@ -451,7 +476,8 @@ QoWord QoVeLoadVehiclePath(FILE* f, QoWord data, QoErr& err) {
       // A block whose records are of another kind than the list holds (another compare or
       // free) starts the list anew, as the path is now that propagator's: its records never
       // meet the other kind's compare and free.
-      const bool otherKind = listRow && (row->compare != listRow->compare || row->free != listRow->free);
+      const bool otherKind =
+          listRow && (row->compare != listRow->compare || row->free != listRow->free);
       if (firstBlock || otherKind) {
         firstBlock = false;
         listRow = row;
@@ -459,8 +485,10 @@ QoWord QoVeLoadVehiclePath(FILE* f, QoWord data, QoErr& err) {
         p.elemSets = QoUtListCreate(freeFn, row->compare, QO_LIST_SORTED, e);
         p.elemIndex = 0;
         if (p.propData) {
-          if (p.propDataFree) p.propDataFree(p.propData, e);
-          else QoMMemFree(p.propData, e);
+          if (p.propDataFree)
+            p.propDataFree(p.propData, e);
+          else
+            QoMMemFree(p.propData, e);
           p.propData = nullptr;
         }
         QoErr le = 0;

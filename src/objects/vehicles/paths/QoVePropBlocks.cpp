@@ -1,5 +1,7 @@
 #include "objects/vehicles/paths/QoVePropBlocks.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -8,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 #include <vector>
 
 #include "astro/geometry/QoAsDeadReckon.h"
@@ -19,17 +20,19 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/QoVeFileUtil.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeEphem.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePathBlock.h"
-#include "objects/vehicles/QoVehicle.h"
 
 namespace {
 
 bool g_msgp4Reload = false;
 
-QoErr NullArg(const char* source, int line, QoErr& err) { return QoVeBlockNullArg(source, line, err); }
+QoErr NullArg(const char* source, int line, QoErr& err) {
+  return QoVeBlockNullArg(source, line, err);
+}
 
 template <class T>
 T* Record(void** record, QoErr& err) {
@@ -89,7 +92,8 @@ bool Msgp4Common(FILE* s, const std::string& w, QoTMsgp4Elem* r, QoErr& err) {
     std::string name = QoVeReadWord(s);
     QoErr e = 0;
     const char* obj = QoVeLoadContext().objectPath.c_str();
-    QoWord m = ExecFirst(obj, QO_UPLOCAL, "ExtModuleFind", reinterpret_cast<QoWord>(name.c_str()), e);
+    QoWord m =
+        ExecFirst(obj, QO_UPLOCAL, "ExtModuleFind", reinterpret_cast<QoWord>(name.c_str()), e);
     if (!e) r->module = m;
     g_msgp4Reload = true;
   } else if (w == "USEMODE") {
@@ -107,8 +111,10 @@ void SaveModule(FILE* s, const QoTMsgp4Elem* r) {
   if (r->module <= 0) return;
   QoErr e = 0;
   const char* obj = QoVeSaveContext().objectPath.c_str();
-  QoWord name = ExecFirst(obj, QO_UPLOCAL, "GetExtModName", reinterpret_cast<QoWord>(&r->module), e);
-  if (!e && name) std::fprintf(s, "    SharedLibrary       %s\n", reinterpret_cast<const char*>(name));
+  QoWord name =
+      ExecFirst(obj, QO_UPLOCAL, "GetExtModName", reinterpret_cast<QoWord>(&r->module), e);
+  if (!e && name)
+    std::fprintf(s, "    SharedLibrary       %s\n", reinterpret_cast<const char*>(name));
 }
 
 }  // namespace
@@ -183,7 +189,8 @@ bool QoVeReadNumber(FILE* s, const char* keyword, double& value) {
   }
   char kept[40];
   std::snprintf(kept, sizeof kept, "%.12g", value);
-  PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + w + "' is no " + fault + "; the value stays " + kept);
+  PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + w + "' is no " + fault +
+                 "; the value stays " + kept);
   return false;
 }
 
@@ -200,8 +207,9 @@ bool QoVeReadNumbers(FILE* s, const char* keyword, double* values, int count) {
       std::snprintf(one, sizeof one, "%s%.12g", k ? " " : "", values[k]);
       kept += one;
     }
-    PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " value " + std::to_string(i + 1) + " of " +
-                   std::to_string(count) + " '" + w + "' is no " + fault + "; the values stay " + kept);
+    PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " value " + std::to_string(i + 1) +
+                   " of " + std::to_string(count) + " '" + w + "' is no " + fault +
+                   "; the values stay " + kept);
     return false;
   }
   for (int i = 0; i < count; ++i) values[i] = read[static_cast<size_t>(i)];
@@ -218,8 +226,8 @@ bool QoVeReadWhole(FILE* s, const char* keyword, int32_t& value) {
     value = static_cast<int32_t>(v);
     return true;
   }
-  PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + w + "' is no whole number; the value stays " +
-                 std::to_string(value));
+  PostValueFault(QoDbStreamPlaceAt(s, at) + ": " + keyword + " '" + w +
+                 "' is no whole number; the value stays " + std::to_string(value));
   return false;
 }
 
@@ -274,11 +282,16 @@ QoErr QoVeMsgp4Load(FILE* s, void** record, QoErr& err) {
   struct {
     const char* key;
     double* field;
-  } const reals[] = {{"EPOCHTIME", &r->epoch},         {"MEANMOTIONDOT", &r->meanMotionDot},
-                     {"MOTIONDOTDOT", &r->meanMotionDotDot}, {"BSTAR", &r->bstar},
-                     {"INCLINATION", &r->inclination}, {"RIGHTASCENOFNODE", &r->raan},
-                     {"ECCENTRICITY", &r->eccentricity}, {"ARGOFPERIGEE", &r->argOfPerigee},
-                     {"MEANANOMALY", &r->meanAnomaly}, {"MEANMOTION", &r->meanMotion}};
+  } const reals[] = {{"EPOCHTIME", &r->epoch},
+                     {"MEANMOTIONDOT", &r->meanMotionDot},
+                     {"MOTIONDOTDOT", &r->meanMotionDotDot},
+                     {"BSTAR", &r->bstar},
+                     {"INCLINATION", &r->inclination},
+                     {"RIGHTASCENOFNODE", &r->raan},
+                     {"ECCENTRICITY", &r->eccentricity},
+                     {"ARGOFPERIGEE", &r->argOfPerigee},
+                     {"MEANANOMALY", &r->meanAnomaly},
+                     {"MEANMOTION", &r->meanMotion}};
   QoVeReadBlock(s, {"MSGP4"}, [&](const std::string& w) {
     if (Msgp4Common(s, w, r, err)) return;
     bool done = false;
@@ -288,7 +301,10 @@ QoErr QoVeMsgp4Load(FILE* s, void** record, QoErr& err) {
         done = true;
       }
     if (done) return;
-    int32_t* whole = w == "IEXP" ? &r->iexp : w == "IBEXP" ? &r->ibexp : w == "SWITCHMETHOD" ? &r->switchMethod : nullptr;
+    int32_t* whole = w == "IEXP"           ? &r->iexp
+                     : w == "IBEXP"        ? &r->ibexp
+                     : w == "SWITCHMETHOD" ? &r->switchMethod
+                                           : nullptr;
     if (whole) {
       if (!QoVeReadWhole(s, w.c_str(), *whole)) err = QO_VE_ERR_FILE;
     } else if (w == "TLE") {
@@ -428,7 +444,8 @@ QoErr QoVeExtEphemLoad(FILE* s, void** record, QoErr& err) {
       found = QoDbFileFind(ctx.objectPath.c_str(), 0, 0, nullptr, nullptr, asked, ctx.dir.c_str());
       if (found.empty()) {
         asked = name;
-        found = QoDbFileFind(ctx.objectPath.c_str(), 1, 0, nullptr, nullptr, asked, ctx.dir.c_str());
+        found =
+            QoDbFileFind(ctx.objectPath.c_str(), 1, 0, nullptr, nullptr, asked, ctx.dir.c_str());
       }
       r->fileName = found.empty() ? QoVeResolveFileName(name.c_str()) : found;
       gotName = true;
@@ -450,8 +467,8 @@ QoErr QoVeExtEphemLoad(FILE* s, void** record, QoErr& err) {
   e = 0;
   ExecFirst(ctx.objectPath.c_str(), QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&arg), e);
   if (e) {
-    std::string text = "For object " + ctx.objectPath + ",\ncannot open external ephemeris file: " +
-                       r->fileName;
+    std::string text =
+        "For object " + ctx.objectPath + ",\ncannot open external ephemeris file: " + r->fileName;
     QoErr pe;
     QoUtErrorPost(QO_VE_ERR_NULL, text.c_str(), 0, 1, pe);
     err = e;
@@ -473,7 +490,8 @@ QoErr QoVeExtEphemSave(FILE* s, const void* record, QoErr& err) {
     // the vehicle being saved writes its points to the file it names
     const std::string& obj = QoVeSaveContext().objectPath;
     QoErr e = 0;
-    auto* veh = obj.empty() ? nullptr : reinterpret_cast<QoTVehicle*>(QoUtGetInstData(obj.c_str(), e));
+    auto* veh =
+        obj.empty() ? nullptr : reinterpret_cast<QoTVehicle*>(QoUtGetInstData(obj.c_str(), e));
     if (veh) QoVeWriteEphemFile(obj.c_str(), veh, r->fileName.c_str(), e);
   }
   if (std::ferror(s)) err = QO_VE_ERR_FILE;
@@ -512,7 +530,8 @@ void QoVeDeadReckonCopy(const void* record, void** copy, QoErr& err) {
   }
   c->segments = nullptr;
   if (src->segments) {
-    c->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
+    c->segments =
+        QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
     QoErr e = 0;
     const int32_t n = c->segments ? QoUtListNumEntries(src->segments, e) : 0;
     for (int32_t k = 1; k <= n && !err; ++k) {
@@ -555,8 +574,10 @@ QoTDeadReckonSeg* QoVeDeadReckonSegLoad(FILE* s, double offset, QoErr& err) {
       seg->endFlag = 1;
     } else if (w == "EPOCH") {
       double t = seg->time - offset;
-      if (QoVeReadNumber(s, "EPOCH", t)) seg->time = t + offset;
-      else err = QO_VE_ERR_FILE;
+      if (QoVeReadNumber(s, "EPOCH", t))
+        seg->time = t + offset;
+      else
+        err = QO_VE_ERR_FILE;
     } else if (w == "ALGORITHM") {
       if (!QoVeReadWhole(s, "ALGORITHM", seg->algorithm)) err = QO_VE_ERR_FILE;
     } else if (w == "POSITION") {
@@ -582,8 +603,11 @@ QoErr QoVeDeadReckonLoad(FILE* s, void** record, QoErr& err) {
   if (!s || !record) return NullArg("QoVeLoad", __LINE__, err);
   QoTVeDeadReckon* r = Record<QoTVeDeadReckon>(record, err);
   if (!r) return err;
-  if (r->segments) QoUtListClear(r->segments, err);
-  else r->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
+  if (r->segments)
+    QoUtListClear(r->segments, err);
+  else
+    r->segments =
+        QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
   if (err) return err;
   double offset = 0.0;
   QoVeReadBlock(s, {"DEADRECKON"}, [&](const std::string& w) {
@@ -597,8 +621,10 @@ QoErr QoVeDeadReckonLoad(FILE* s, void** record, QoErr& err) {
       std::string t = QoVeReadDateLine(s, "SCENARIOEPOCH", isDate);
       QoErr e = 0;
       const double v = isDate ? QoVeDateToEpSecWithin(t, 1e300, e) : 0.0;
-      if (!isDate) err = QO_VE_ERR_FILE;
-      else if (!e) offset = v;
+      if (!isDate)
+        err = QO_VE_ERR_FILE;
+      else if (!e)
+        offset = v;
     } else if (w == "BEGIN") {
       // any other sub-block is dropped and its keywords read at this level
       if (QoVeReadUpperWord(s) != "DEADRECKONING") return;
@@ -618,7 +644,8 @@ QoErr QoVeDeadReckonSave(FILE* s, const void* record, QoErr& err) {
   std::fprintf(s, "    StartTime           %s\n", r->startTime.c_str());
   std::fprintf(s, "    StopTime            %s\n", r->stopTime.c_str());
   std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->timeStep).c_str());
-  std::fprintf(s, "    TimeConstant        %s\n", QoUtStrExactNumber("%lf", r->timeConstant).c_str());
+  std::fprintf(s, "    TimeConstant        %s\n",
+               QoUtStrExactNumber("%lf", r->timeConstant).c_str());
   std::fprintf(s, "    MaxEntries          %d\n", r->maxEntries);
   QoErr e = 0;
   auto epoch = reinterpret_cast<const char*>(

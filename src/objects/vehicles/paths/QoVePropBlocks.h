@@ -88,15 +88,15 @@ struct QoTMsgp4Elem {
   double bstar = 0;
   int32_t ibexp = 0;
   double inclination = 0, raan = 0, eccentricity = 0, argOfPerigee = 0, meanAnomaly = 0,
-         meanMotion = 0;  // element-set units (degrees, revolutions per day)
+         meanMotion = 0;     // element-set units (degrees, revolutions per day)
   std::string externalFile;  // full path of the element-set file
   std::string sscNumber;
   int32_t external = 0;  // 0 MSGP4, 1 ExternalMSGP4
   int32_t switchMethod = 0;
-  QoWord module = 0;  // external module, 0 for the built-in model
-  std::string line3;     // kept, not interpreted
-  double epochSec = 0;   // the epoch as epoch seconds, 0 when the epoch field is 0
-  int32_t revNum = 0;    // revolution number of the second line
+  QoWord module = 0;    // external module, 0 for the built-in model
+  std::string line3;    // kept, not interpreted
+  double epochSec = 0;  // the epoch as epoch seconds, 0 when the epoch field is 0
+  int32_t revNum = 0;   // revolution number of the second line
 };
 
 void QoVeMsgp4Free(void* record, QoErr& err);

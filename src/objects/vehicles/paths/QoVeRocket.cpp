@@ -25,7 +25,9 @@ constexpr char kSource[] = "QoVeRocket";
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
-QoErr NullArg(const char* source, int line, QoErr& err) { return QoVeBlockNullArg(source, line, err); }
+QoErr NullArg(const char* source, int line, QoErr& err) {
+  return QoVeBlockNullArg(source, line, err);
+}
 
 // The rest of a time keyword's line as its text; one that is no date is said with its place
 // and kept as it stands, for the propagation to refuse.
@@ -68,7 +70,8 @@ void Append(Run& all, const double* t, const double* p, const double* v, int32_t
 }
 
 double* Out(const std::vector<double>& src, QoErr& err) {
-  auto* d = static_cast<double*>(QoMMemAllocNoZero(src.empty() ? 1 : src.size(), sizeof(double), err));
+  auto* d =
+      static_cast<double*>(QoMMemAllocNoZero(src.empty() ? 1 : src.size(), sizeof(double), err));
   if (d) std::copy(src.begin(), src.end(), d);
   return d;
 }
@@ -133,8 +136,9 @@ void QoVeLaunchChain(QoTList* records, const char* rowName, QoErr& err) {
       const double g = rocket ? static_cast<QoTVeRocket*>(prev)->granularity
                               : static_cast<QoTVeAscent*>(prev)->granularity;
       const std::string end = QoVeEpSecToDate(t - g, de);
-      if (!de) (rocket ? static_cast<QoTVeRocket*>(prev)->impactTime
-                       : static_cast<QoTVeAscent*>(prev)->burnoutTime) = end;
+      if (!de)
+        (rocket ? static_cast<QoTVeRocket*>(prev)->impactTime
+                : static_cast<QoTVeAscent*>(prev)->burnoutTime) = end;
     }
     prev = r;
     prevLaunch = t;
@@ -158,17 +162,24 @@ QoErr QoVeRocketLoad(FILE* s, void** record, QoErr& err) {
   r->launchControl = 0;
   bool launchGiven = false, impactGiven = false;
   // files before version 3.0 keep these angles in radians
-  const double angle = QoVeLoadContext().version > 0 && QoVeLoadContext().version < 30 ? kRadToDeg : 1.0;
+  const double angle =
+      QoVeLoadContext().version > 0 && QoVeLoadContext().version < 30 ? kRadToDeg : 1.0;
   struct {
     const char* key;
     double* field;
     bool isAngle;
-  } const reals[] = {{"LAUNCHLATITUDE", &r->launchLat, true},     {"LAUNCHLONGITUDE", &r->launchLon, true},
-                     {"LAUNCHAZIMUTH", &r->launchAzimuth, true},  {"LAUNCHELEVATION", &r->launchElevation, true},
-                     {"IMPACTLATITUDE", &r->impactLat, true},     {"IMPACTLONGITUDE", &r->impactLon, true},
-                     {"LAUNCHALTITUDE", &r->launchAlt, false},    {"IMPACTALTITUDE", &r->impactAlt, false},
-                     {"LAUNCHVELOCITY", &r->launchVelocity, false}, {"LAUNCHDURATION", &r->launchDuration, false},
-                     {"LAUNCHAPOGEEALT", &r->launchApogeeAlt, false}, {"GRANULARITY", &r->granularity, false}};
+  } const reals[] = {{"LAUNCHLATITUDE", &r->launchLat, true},
+                     {"LAUNCHLONGITUDE", &r->launchLon, true},
+                     {"LAUNCHAZIMUTH", &r->launchAzimuth, true},
+                     {"LAUNCHELEVATION", &r->launchElevation, true},
+                     {"IMPACTLATITUDE", &r->impactLat, true},
+                     {"IMPACTLONGITUDE", &r->impactLon, true},
+                     {"LAUNCHALTITUDE", &r->launchAlt, false},
+                     {"IMPACTALTITUDE", &r->impactAlt, false},
+                     {"LAUNCHVELOCITY", &r->launchVelocity, false},
+                     {"LAUNCHDURATION", &r->launchDuration, false},
+                     {"LAUNCHAPOGEEALT", &r->launchApogeeAlt, false},
+                     {"GRANULARITY", &r->granularity, false}};
   QoVeReadBlock(s, {"ROCKET"}, [&](const std::string& w) {
     if (w == "LAUNCHTIME") {
       r->launchTime = ReadTime(s, "LAUNCHTIME", err);
@@ -177,17 +188,21 @@ QoErr QoVeRocketLoad(FILE* s, void** record, QoErr& err) {
       r->impactTime = ReadTime(s, "IMPACTTIME", err);
       impactGiven = true;
     } else if (w == "LAUNCHTYPE" || w == "LAUNCHCONTROL") {
-      if (!QoVeReadWhole(s, w.c_str(), w == "LAUNCHTYPE" ? r->launchType : r->launchControl)) err = QO_VE_ERR_FILE;
+      if (!QoVeReadWhole(s, w.c_str(), w == "LAUNCHTYPE" ? r->launchType : r->launchControl))
+        err = QO_VE_ERR_FILE;
     } else if (w == "ECILAUNCHPOS" || w == "ECILAUNCHVEL") {
-      if (!QoVeReadNumbers(s, w.c_str(), w == "ECILAUNCHPOS" ? r->eciLaunchPos : r->eciLaunchVel, 3))
+      if (!QoVeReadNumbers(s, w.c_str(), w == "ECILAUNCHPOS" ? r->eciLaunchPos : r->eciLaunchVel,
+                           3))
         err = QO_VE_ERR_FILE;
     } else {
       for (const auto& k : reals)
         if (w == k.key) {
           // a value that is no number is said with its place and the field keeps its value
           double v = *k.field / (k.isAngle ? angle : 1.0);
-          if (QoVeReadNumber(s, k.key, v)) *k.field = k.isAngle ? v * angle : v;
-          else err = QO_VE_ERR_FILE;
+          if (QoVeReadNumber(s, k.key, v))
+            *k.field = k.isAngle ? v * angle : v;
+          else
+            err = QO_VE_ERR_FILE;
         }
     }
   });
@@ -259,7 +274,8 @@ void QoVeRocketPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
   if (!path || !path->propData) return void(NullArg(kSource, __LINE__, err));
   if (StartsElsewhere<QoTVeRocket>(path, requested)) return;
   QoErr e = 0;
-  if (path->elemSets && QoUtListNumEntries(path->elemSets, e) > 1) QoVeLaunchChain(path->elemSets, "Rocket", e);
+  if (path->elemSets && QoUtListNumEntries(path->elemSets, e) > 1)
+    QoVeLaunchChain(path->elemSets, "Rocket", e);
   QoTAsCentBody* cb = path->ephem.cb;
   if (!cb) return void(NullArg(kSource, __LINE__, err));
   Run all;
@@ -325,13 +341,15 @@ QoErr QoVeAscentLoad(FILE* s, void** record, QoErr& err) {
   struct {
     const char* key;
     double* field;
-  } const reals[] = {{"LAUNCHLATITUDE", &r->launchLat},   {"LAUNCHLONGITUDE", &r->launchLon},
-                     {"LAUNCHALTITUDE", &r->launchAlt},   {"BURNOUTLATITUDE", &r->burnoutLat},
-                     {"BURNOUTLONGITUDE", &r->burnoutLon}, {"BURNOUTALTITUDE", &r->burnoutAlt},
+  } const reals[] = {{"LAUNCHLATITUDE", &r->launchLat},        {"LAUNCHLONGITUDE", &r->launchLon},
+                     {"LAUNCHALTITUDE", &r->launchAlt},        {"BURNOUTLATITUDE", &r->burnoutLat},
+                     {"BURNOUTLONGITUDE", &r->burnoutLon},     {"BURNOUTALTITUDE", &r->burnoutAlt},
                      {"BURNOUTVELOCITY", &r->burnoutVelocity}, {"GRANULARITY", &r->granularity}};
   QoVeReadBlock(s, {"SIMPLEASCENT"}, [&](const std::string& w) {
-    if (w == "LAUNCHTIME") r->launchTime = ReadTime(s, "LAUNCHTIME", err);
-    else if (w == "BURNOUTTIME") r->burnoutTime = ReadTime(s, "BURNOUTTIME", err);
+    if (w == "LAUNCHTIME")
+      r->launchTime = ReadTime(s, "LAUNCHTIME", err);
+    else if (w == "BURNOUTTIME")
+      r->burnoutTime = ReadTime(s, "BURNOUTTIME", err);
     else
       for (const auto& k : reals)
         if (w == k.key && !QoVeReadNumber(s, k.key, *k.field)) err = QO_VE_ERR_FILE;

@@ -7,8 +7,8 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeOrbitElem.h"
 
 // Orders two records by their start times; an unreadable date goes last.
 template <class T>

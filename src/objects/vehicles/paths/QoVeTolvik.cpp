@@ -17,18 +17,18 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
-#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeFileUtil.h"
+#include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
-#include "objects/vehicles/paths/QoVeSegChain.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVeFileUtil.h"
-#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/paths/QoVeSegChain.h"
 #include "objects/vehicles/paths/QoVeTimeGrid.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ void ReadCode(FILE* s, const char* const (&words)[N], int32_t& code) {
 
 template <size_t N>
 void WriteCode(FILE* s, const char* keyword, const char* const (&words)[N], int32_t code) {
-  if (code >= 0 && static_cast<size_t>(code) < N) std::fprintf(s, "    %-20s%s\n", keyword, words[code]);
+  if (code >= 0 && static_cast<size_t>(code) < N)
+    std::fprintf(s, "    %-20s%s\n", keyword, words[code]);
 }
 
 // A switch: On/Off as written, and the yes and no words users also type. Any other word
@@ -97,7 +98,8 @@ void ReadSwitch(FILE* s, const char* keyword, int32_t& flag) {
       return;
     }
   QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
-              "%s: TOLVIK block: %s takes On, Off, Yes, No, True or False, not \"%s\"; the setting is kept.",
+              "%s: TOLVIK block: %s takes On, Off, Yes, No, True or False, not \"%s\"; the setting "
+              "is kept.",
               QoDbStreamPlace(s).c_str(), keyword, w.c_str());
 }
 
@@ -116,7 +118,6 @@ void FreeRunTables(QoTTolvikRun& r) {
     if (p) QoMMemFree(p, e);
   r.FactTable = r.Zonal = r.TessAmplitude = r.TessPhase = nullptr;
 }
-
 
 // UTC Julian date of an epoch-seconds instant.
 double UtcJd(double epSec, QoErr& err) { return QoUtDateEpSecToJD(epSec, err); }
@@ -145,15 +146,24 @@ QoErr QoVeTolvikLoad(FILE* s, void** record, QoErr& err) {
   };
   // tried in this order, each over its own length
   const Real reals[] = {
-      {"SEMIMAJORAXIS", &r->SemiMajorAxis, 1},     {"ALTITUDEOFAPOGEE", &r->AltitudeOfApogee, 1},
-      {"ALTITUDEOFPERIGEE", &r->AltitudeOfPerigee, 1}, {"RADIUSOFAPOGEE", &r->RadiusOfApogee, 1},
-      {"RADIUSOFPERIGEE", &r->RadiusOfPerigee, 1}, {"PERIODOFORBIT", &r->PeriodOfOrbit, 1},
-      {"MEANMOTION", &r->MeanMotion, 1},           {"INCLINATION", &r->Inclination, kDegToRad},
-      {"ECCENTRICITY", &r->Eccentricity, 1},       {"ARGOFPERIGEE", &r->ArgOfPerigee, kDegToRad},
-      {"LONGASCENNODE", &r->LongAscenNode, kDegToRad}, {"RIGHTASCENSION", &r->RightAscension, kDegToRad},
-      {"TRUEANOMALY", &r->TrueAnomaly, kDegToRad}, {"MEANANOMALY", &r->MeanAnomaly, kDegToRad},
-      {"TIMEPASTASCENNODE", &r->TimePastAscenNode, 1}, {"TIMEPASTPERIGEE", &r->TimePastPerigee, 1},
-      {"TIMESTEP", &r->TimeStep, 1},               {"DRAGCOEFFICIENT", &r->DragCoefficient, 1},
+      {"SEMIMAJORAXIS", &r->SemiMajorAxis, 1},
+      {"ALTITUDEOFAPOGEE", &r->AltitudeOfApogee, 1},
+      {"ALTITUDEOFPERIGEE", &r->AltitudeOfPerigee, 1},
+      {"RADIUSOFAPOGEE", &r->RadiusOfApogee, 1},
+      {"RADIUSOFPERIGEE", &r->RadiusOfPerigee, 1},
+      {"PERIODOFORBIT", &r->PeriodOfOrbit, 1},
+      {"MEANMOTION", &r->MeanMotion, 1},
+      {"INCLINATION", &r->Inclination, kDegToRad},
+      {"ECCENTRICITY", &r->Eccentricity, 1},
+      {"ARGOFPERIGEE", &r->ArgOfPerigee, kDegToRad},
+      {"LONGASCENNODE", &r->LongAscenNode, kDegToRad},
+      {"RIGHTASCENSION", &r->RightAscension, kDegToRad},
+      {"TRUEANOMALY", &r->TrueAnomaly, kDegToRad},
+      {"MEANANOMALY", &r->MeanAnomaly, kDegToRad},
+      {"TIMEPASTASCENNODE", &r->TimePastAscenNode, 1},
+      {"TIMEPASTPERIGEE", &r->TimePastPerigee, 1},
+      {"TIMESTEP", &r->TimeStep, 1},
+      {"DRAGCOEFFICIENT", &r->DragCoefficient, 1},
       {"SRPCOEFFICIENT", &r->SRPCoefficient, 1},
   };
   const struct {
@@ -170,13 +180,16 @@ QoErr QoVeTolvikLoad(FILE* s, void** record, QoErr& err) {
       {"DENSITYFACTOR", &r->DensityFactor, 1},     {"REFERENCEDENSITY", &r->ReferenceDensity, 1},
       {"REFERENCEHEIGHT", &r->ReferenceHeight, 1}, {"SCALEHEIGHT", &r->ScaleHeight, 1},
   };
-  const Real mass[] = {{"DRAGAREA", &r->DragArea, 1}, {"SRPAREA", &r->SRPArea, 1}, {"MASS", &r->Mass, 1}};
+  const Real mass[] = {
+      {"DRAGAREA", &r->DragArea, 1}, {"SRPAREA", &r->SRPArea, 1}, {"MASS", &r->Mass, 1}};
   // a value that is no number is said with its place and the field keeps its value
   auto readReal = [&](const Real& k, const std::string& w) {
     if (!Begins(w, k.key)) return false;
     double v = *k.field / k.scale;
-    if (QoVeReadNumber(s, w.c_str(), v)) *k.field = v * k.scale;
-    else err = QO_VE_ERR_FILE;
+    if (QoVeReadNumber(s, w.c_str(), v))
+      *k.field = v * k.scale;
+    else
+      err = QO_VE_ERR_FILE;
     return true;
   };
   auto readWhole = [&](const std::string& w, int32_t& field) {
@@ -188,50 +201,53 @@ QoErr QoVeTolvikLoad(FILE* s, void** record, QoErr& err) {
     if (!isDate) err = QO_VE_ERR_FILE;
     return Trimmed(t, name);
   };
-  QoVeReadBlock(s, {"TOLVIK"}, [&](const std::string& w) {
-    if (Begins(w, "EPHEMEPOCH")) {
-      r->EphemEpoch = readDate(w, "EphemEpoch");
-      return;
-    }
-    if (Begins(w, "STARTTIME")) {
-      r->StartTime = readDate(w, "StartTime");
-      return;
-    }
-    if (Begins(w, "STOPTIME")) {
-      r->StopTime = readDate(w, "StopTime");
-      return;
-    }
-    for (const Real& k : reals)
-      if (readReal(k, w)) return;
-    for (const auto& k : switches)
-      if (Begins(w, k.key)) {
-        ReadSwitch(s, k.name, *k.flag);
-        return;
-      }
-    for (const Real& k : atmos)
-      if (readReal(k, w)) return;
-    if (Begins(w, "MAXDEGREE")) return readWhole(w, r->MaxDegree);
-    if (Begins(w, "MAXORDER")) return readWhole(w, r->MaxOrder);
-    for (const Real& k : mass)
-      if (readReal(k, w)) return;
-    if (Begins(w, "SIZESHAPETYPE")) return ReadCode(s, kSizeWords, r->SizeShapeType);
-    if (Begins(w, "ASCENNODETYPE")) return ReadCode(s, kNodeWords, r->AscenNodeType);
-    if (Begins(w, "ANOMALYTYPE")) return ReadCode(s, kAnomalyWords, r->AnomalyType);
-    if (Begins(w, "DISPLAYCOORDTYPE")) return readWhole(w, r->DisplayCoordType);
-    if (Begins(w, "DISPLAYCOORDSYS")) return readWhole(w, r->DisplayCoordSys);
-    if (Begins(w, "DISPLAYCOORDEPOCH")) {
-      const std::string t = readDate(w, "DisplayCoordEpoch");
-      QoErr e = 0;
-      const double v = QoVeDateToEpSec(t, e);
-      if (!e) {
-        r->DisplayCoordEpoch = v;
-        r->HasDisplayCoordEpoch = 1;
-      }
-      return;
-    }
-    if (Begins(w, "DENSITYMODEL")) return ReadCode(s, kDensityWords, r->DensityModel);
-    // any other word is passed over by itself
-  }, /*byPrefix=*/true);
+  QoVeReadBlock(
+      s, {"TOLVIK"},
+      [&](const std::string& w) {
+        if (Begins(w, "EPHEMEPOCH")) {
+          r->EphemEpoch = readDate(w, "EphemEpoch");
+          return;
+        }
+        if (Begins(w, "STARTTIME")) {
+          r->StartTime = readDate(w, "StartTime");
+          return;
+        }
+        if (Begins(w, "STOPTIME")) {
+          r->StopTime = readDate(w, "StopTime");
+          return;
+        }
+        for (const Real& k : reals)
+          if (readReal(k, w)) return;
+        for (const auto& k : switches)
+          if (Begins(w, k.key)) {
+            ReadSwitch(s, k.name, *k.flag);
+            return;
+          }
+        for (const Real& k : atmos)
+          if (readReal(k, w)) return;
+        if (Begins(w, "MAXDEGREE")) return readWhole(w, r->MaxDegree);
+        if (Begins(w, "MAXORDER")) return readWhole(w, r->MaxOrder);
+        for (const Real& k : mass)
+          if (readReal(k, w)) return;
+        if (Begins(w, "SIZESHAPETYPE")) return ReadCode(s, kSizeWords, r->SizeShapeType);
+        if (Begins(w, "ASCENNODETYPE")) return ReadCode(s, kNodeWords, r->AscenNodeType);
+        if (Begins(w, "ANOMALYTYPE")) return ReadCode(s, kAnomalyWords, r->AnomalyType);
+        if (Begins(w, "DISPLAYCOORDTYPE")) return readWhole(w, r->DisplayCoordType);
+        if (Begins(w, "DISPLAYCOORDSYS")) return readWhole(w, r->DisplayCoordSys);
+        if (Begins(w, "DISPLAYCOORDEPOCH")) {
+          const std::string t = readDate(w, "DisplayCoordEpoch");
+          QoErr e = 0;
+          const double v = QoVeDateToEpSec(t, e);
+          if (!e) {
+            r->DisplayCoordEpoch = v;
+            r->HasDisplayCoordEpoch = 1;
+          }
+          return;
+        }
+        if (Begins(w, "DENSITYMODEL")) return ReadCode(s, kDensityWords, r->DensityModel);
+        // any other word is passed over by itself
+      },
+      /*byPrefix=*/true);
   return err;
 }
 
@@ -322,7 +338,8 @@ void QoVeTolvikCopy(const void* record, void** copy, QoErr& err) {
 
 void QoVeTolvikElemChain(QoTList* sets, QoErr& err) {
   QoVeChainStarts<QoTTolvikConfig>(
-      sets, [](const QoTTolvikConfig& r) { return r.TimeStep > 0 ? r.TimeStep : kDefaultGap; }, err);
+      sets, [](const QoTTolvikConfig& r) { return r.TimeStep > 0 ? r.TimeStep : kDefaultGap; },
+      err);
 }
 
 void QoVeTolvikResonance(double r, int32_t maxDegree, int32_t* m, int32_t* k) {
@@ -357,7 +374,8 @@ void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
   QoErr state = 0;
   QoVePropProgressBegin(path, "Performing Long-Term Orbit Prediction...", &handle, &state);
   QoTAsCentBody* cb = path->ephem.cb;
-  if (path->elemSets && QoUtListNumEntries(path->elemSets, err) > 1) QoVeTolvikElemChain(path->elemSets, err);
+  if (path->elemSets && QoUtListNumEntries(path->elemSets, err) > 1)
+    QoVeTolvikElemChain(path->elemSets, err);
   err = 0;
   std::vector<QoTTolvikConfig*> sets = QoVeRecordsOf<QoTTolvikConfig>(path);
   std::vector<QoTVePropRun> runs;
@@ -478,8 +496,10 @@ void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
   const size_t n = static_cast<size_t>(total);
   QoErr e = 0;
   double* times = static_cast<double*>(QoMMemAllocNoZero(n ? n : 1, sizeof(double), e));
-  double* pos = e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
-  double* vel = e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
+  double* pos =
+      e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
+  double* vel =
+      e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
   if (e) {
     QoErr fe;
     for (double* t : {times, pos, vel})

@@ -13,8 +13,8 @@ struct QoTTolvikConfig {
   std::string StartTime, StopTime, EphemEpoch;  // UTCG texts, at most 30 characters
   double SemiMajorAxis = 0, AltitudeOfApogee = 0, AltitudeOfPerigee = 0, RadiusOfApogee = 0,
          RadiusOfPerigee = 0, PeriodOfOrbit = 0, MeanMotion = 0;
-  double Inclination = 0, Eccentricity = 0, ArgOfPerigee = 0, LongAscenNode = 0,
-         RightAscension = 0, TrueAnomaly = 0, MeanAnomaly = 0;  // angles in radians
+  double Inclination = 0, Eccentricity = 0, ArgOfPerigee = 0, LongAscenNode = 0, RightAscension = 0,
+         TrueAnomaly = 0, MeanAnomaly = 0;  // angles in radians
   double TimePastAscenNode = 0, TimePastPerigee = 0;
   double TimeStep = 0;  // s
   double DragCoefficient = 0, SRPCoefficient = 0;
@@ -26,7 +26,7 @@ struct QoTTolvikConfig {
   int32_t UseDrag = 0, UseSRP = 0, UseSolarGravity = 0, UseLunarGravity = 0, UseOscAltitude = 0;
   int32_t SizeShapeType = 0, AscenNodeType = 0, AnomalyType = 0;
   int32_t DisplayCoordType = 0;
-  std::string displayText;  // set by no keyword, not written
+  std::string displayText;       // set by no keyword, not written
   double DisplayCoordEpoch = 0;  // epoch seconds, with HasDisplayCoordEpoch
   int32_t DisplayCoordSys = 0;
   int32_t HasDisplayCoordEpoch = 0;

@@ -15,22 +15,22 @@
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/propagators/QoAsPropProgress.h"
 #include "astro/propagators/vorl/QoVorl.h"
-#include "core/QoMMem.h"
 #include "core/QoDbParser.h"
+#include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
-#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeFileUtil.h"
+#include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/paths/QoVeOrbOps.h"
-#include "objects/vehicles/paths/QoVeSegChain.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVeFileUtil.h"
-#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/paths/QoVeSegChain.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -54,7 +54,9 @@ std::string Trim(std::string t) {
   const size_t b = t.find_first_not_of(" \t");
   if (b == std::string::npos) return {};
   t = t.substr(b);
-  while (!t.empty() && (t.back() == '\r' || t.back() == '\n' || t.back() == ' ' || t.back() == '\t')) t.pop_back();
+  while (!t.empty() &&
+         (t.back() == '\r' || t.back() == '\n' || t.back() == ' ' || t.back() == '\t'))
+    t.pop_back();
   return t;
 }
 
@@ -81,18 +83,21 @@ void ReadSwitch(FILE* s, const char* keyword, int32_t& flag) {
     flag = 1;
     return;
   }
-  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
-              "%s: VORL block: %s takes Yes, No, On, Off, True or False, not \"%s\"; the setting is kept.",
-              QoDbStreamPlace(s).c_str(), keyword, w.c_str());
+  QoUtMsgPost(
+      QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
+      "%s: VORL block: %s takes Yes, No, On, Off, True or False, not \"%s\"; the setting is kept.",
+      QoDbStreamPlace(s).c_str(), keyword, w.c_str());
 }
 
 const char* const kSizeWords[] = {"SMAEcc", "ApoPeriRad", "ApoPeriAlt", "PeriodEcc", "MMotionEcc"};
 const char* const kNodeWords[] = {"Longitude", "RightAscension"};
 const char* const kAnomalyWords[] = {"TrueAnomaly",     "MeanAnomaly",      "TimePastAscendingNode",
                                      "TimePastPerigee", "EccentricAnomaly", "ArgumentOfLatitude"};
-const char* const kDensityWords[] = {"1976Standard", nullptr, "HarrisPriester", "Jacchia71", "JacchiaRoberts"};
+const char* const kDensityWords[] = {"1976Standard", nullptr, "HarrisPriester", "Jacchia71",
+                                     "JacchiaRoberts"};
 
-void ReadWholeCode(FILE* s, std::initializer_list<std::pair<const char*, int32_t>> table, int32_t& code) {
+void ReadWholeCode(FILE* s, std::initializer_list<std::pair<const char*, int32_t>> table,
+                   int32_t& code) {
   const std::string w = QoVeReadUpperWord(s);
   for (const auto& [word, value] : table)
     if (w == word) {
@@ -110,7 +115,6 @@ std::string ObjectPathOf(QoTVePath* path) {
   if (p) QoMMemFree(p, e);
   return s;
 }
-
 
 double g_epochAnswer = 0.0;
 
@@ -148,7 +152,8 @@ QoErr QoVeVorlLoad(FILE* s, void** record, QoErr& err) {
     const char* key;
     double* field;
   };
-  const Real state[] = {{"X", &r->X}, {"Y", &r->Y}, {"Z", &r->Z}, {"VX", &r->VX}, {"VY", &r->VY}, {"VZ", &r->VZ}};
+  const Real state[] = {{"X", &r->X},   {"Y", &r->Y},   {"Z", &r->Z},
+                        {"VX", &r->VX}, {"VY", &r->VY}, {"VZ", &r->VZ}};
   for (;;) {
     std::string raw = QoVeReadWord(s);
     if (raw.empty()) break;
@@ -205,17 +210,22 @@ QoErr QoVeVorlLoad(FILE* s, void** record, QoErr& err) {
     } else if (Begins(w, "ATMDENSITYMODEL")) {
       const std::string v = QoVeReadWord(s);
       const std::string u = Upper(v);
-      if (Begins(u, "1976STANDARD")) r->AtmDensityModel = 0;
-      else if (Begins(u, "HARRISPRIESTER")) r->AtmDensityModel = 2;
-      else if (Begins(u, "JACCHIA71")) r->AtmDensityModel = 3;
-      else if (Begins(u, "JACCHIAROBERTS")) r->AtmDensityModel = 4;
+      if (Begins(u, "1976STANDARD"))
+        r->AtmDensityModel = 0;
+      else if (Begins(u, "HARRISPRIESTER"))
+        r->AtmDensityModel = 2;
+      else if (Begins(u, "JACCHIA71"))
+        r->AtmDensityModel = 3;
+      else if (Begins(u, "JACCHIAROBERTS"))
+        r->AtmDensityModel = 4;
       else if (!v.empty()) {
         r->AtmDensityModel = 5;
         r->ExternalModuleName = v;
         QoErr e = 0;
         const std::string& obj = QoVeLoadContext().objectPath;
         const char* from = obj.empty() ? "/Application" : obj.c_str();
-        r->ExternalModule = ExecFirst(from, QO_UPLOCAL, "ExtModuleFind", reinterpret_cast<QoWord>(v.c_str()), e);
+        r->ExternalModule =
+            ExecFirst(from, QO_UPLOCAL, "ExtModuleFind", reinterpret_cast<QoWord>(v.c_str()), e);
         if (e) r->ExternalModule = 0;
       }
     } else if (Begins(w, "USESRP")) {
@@ -227,14 +237,25 @@ QoErr QoVeVorlLoad(FILE* s, void** record, QoErr& err) {
     } else if (Begins(w, "TIMESTEP")) {
       ok = QoVeReadNumber(s, key, r->TimeStep);
     } else if (w == "SIZESHAPETYPE") {
-      ReadWholeCode(s, {{"SMAECC", 0}, {"APOPERIRAD", 1}, {"APPPERIRAD", 1}, {"APOPERIALT", 2},
-                        {"APPPERIALT", 2}, {"PERIODECC", 3}, {"MMOTIONECC", 4}},
+      ReadWholeCode(s,
+                    {{"SMAECC", 0},
+                     {"APOPERIRAD", 1},
+                     {"APPPERIRAD", 1},
+                     {"APOPERIALT", 2},
+                     {"APPPERIALT", 2},
+                     {"PERIODECC", 3},
+                     {"MMOTIONECC", 4}},
                     r->SizeShapeType);
     } else if (w == "ASCENNODETYPE") {
       ReadWholeCode(s, {{"RIGHTASCENSION", 1}, {"LONGITUDE", 0}}, r->AscenNodeType);
     } else if (w == "ANOMALYTYPE") {
-      ReadWholeCode(s, {{"TRUEANOMALY", 0}, {"MEANANOMALY", 1}, {"TIMEPASTASCENDINGNODE", 2},
-                        {"TIMEPASTPERIGEE", 3}, {"ECCENTRICANOMALY", 4}, {"ARGUMENTOFLATITUDE", 5}},
+      ReadWholeCode(s,
+                    {{"TRUEANOMALY", 0},
+                     {"MEANANOMALY", 1},
+                     {"TIMEPASTASCENDINGNODE", 2},
+                     {"TIMEPASTPERIGEE", 3},
+                     {"ECCENTRICANOMALY", 4},
+                     {"ARGUMENTOFLATITUDE", 5}},
                     r->AnomalyType);
     } else if (w == "DISPLAYCOORDTYPE") {
       ok = QoVeReadWhole(s, key, r->DisplayCoordType);
@@ -275,7 +296,8 @@ QoErr QoVeVorlSave(FILE* s, const void* record, QoErr& err) {
   std::fprintf(s, "    VX                  %16.12le\n", r->VX);
   std::fprintf(s, "    VY                  %16.12le\n", r->VY);
   std::fprintf(s, "    VZ                  %16.12le\n", r->VZ);
-  if (!r->GravityFile.empty()) std::fprintf(s, "    GravityFile         %s\n", r->GravityFile.c_str());
+  if (!r->GravityFile.empty())
+    std::fprintf(s, "    GravityFile         %s\n", r->GravityFile.c_str());
   std::fprintf(s, "    MaxDegree           %d\n", r->MaxDegree);
   std::fprintf(s, "    MaxOrder            %d\n", r->MaxOrder);
   std::fprintf(s, "    UseDrag             %s\n", yn(r->UseDrag));
@@ -287,7 +309,8 @@ QoErr QoVeVorlSave(FILE* s, const void* record, QoErr& err) {
       QoErr e = 0;
       const std::string& obj = QoVeSaveContext().objectPath;
       const char* from = obj.empty() ? "/Application" : obj.c_str();
-      QoWord n = ExecFirst(from, QO_UPLOCAL, "GetExtModName", reinterpret_cast<QoWord>(&r->ExternalModule), e);
+      QoWord n = ExecFirst(from, QO_UPLOCAL, "GetExtModName",
+                           reinterpret_cast<QoWord>(&r->ExternalModule), e);
       if (!e && n) name = reinterpret_cast<const char*>(n);
     }
     // a module that is not installed here keeps the name the file gave
@@ -336,7 +359,8 @@ void QoVeVorlFree(void* record, QoErr& err) {
 
 int QoVeVorlCompare(const void* a, const void* b) {
   if (!a || !b) return 0;
-  return QoVeCompareStarts(*static_cast<const QoTVorlConfig*>(a), *static_cast<const QoTVorlConfig*>(b));
+  return QoVeCompareStarts(*static_cast<const QoTVorlConfig*>(a),
+                           *static_cast<const QoTVorlConfig*>(b));
 }
 
 void QoVeVorlCopy(const void* record, void** copy, QoErr& err) {
@@ -349,7 +373,8 @@ void QoVeVorlCopy(const void* record, void** copy, QoErr& err) {
 }
 
 void QoVeVorlTrimSegments(QoTList* segs, QoErr& err) {
-  QoVeChainStarts<QoTVorlConfig>(segs, [](const QoTVorlConfig& r) { return r.TimeStep; }, err);
+  QoVeChainStarts<QoTVorlConfig>(
+      segs, [](const QoTVorlConfig& r) { return r.TimeStep; }, err);
 }
 
 std::string QoVeVorlImpactText() {
@@ -359,11 +384,14 @@ std::string QoVeVorlImpactText() {
   const std::string date = e ? std::string("an unknown time") : QoVeEpSecToDate(t, e);
   // the height above the ellipsoid does not depend on the Earth's turn: the inertial
   // position gives it as the fixed one would
-  double lla[3] = {0, 0, std::sqrt(s.r[0] * s.r[0] + s.r[1] * s.r[1] + s.r[2] * s.r[2]) - 6378137.0};
+  double lla[3] = {0, 0,
+                   std::sqrt(s.r[0] * s.r[0] + s.r[1] * s.r[1] + s.r[2] * s.r[2]) - 6378137.0};
   QoErr le = 0;
-  if (QoTAsCentBody* cb = QoAsCbGetDefault(le)) QoAsCb1PtCartToLLA(cb, s.r, nullptr, lla, nullptr, le);
+  if (QoTAsCentBody* cb = QoAsCbGetDefault(le))
+    QoAsCb1PtCartToLLA(cb, s.r, nullptr, lla, nullptr, le);
   char buf[256];
-  std::snprintf(buf, sizeof buf, "the orbit reached the Earth (impact, error 1067) at %s, height %.3f km",
+  std::snprintf(buf, sizeof buf,
+                "the orbit reached the Earth (impact, error 1067) at %s, height %.3f km",
                 date.c_str(), lla[2] / 1000.0);
   return buf;
 }
@@ -442,12 +470,13 @@ void QoVorlRun(const QoTVorlConfig* r, int32_t count, int32_t flags, double** po
     if (!me && fn) fs.densityFn = reinterpret_cast<QoTVorlDensityFn>(fn);
   }
   if (r->AtmDensityModel == 5 && !fs.densityFn && r->UseDrag)
-    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
-                "VORL: density module \"%s\" has no density function here; the segment runs without drag.",
-                r->ExternalModuleName.empty() ? "(unnamed)" : r->ExternalModuleName.c_str());
+    QoUtMsgPost(
+        QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
+        "VORL: density module \"%s\" has no density function here; the segment runs without drag.",
+        r->ExternalModuleName.empty() ? "(unnamed)" : r->ExternalModuleName.c_str());
   if (r->AtmDensityModel == 5 && !fs.densityFn) fs.useDrag = 0;
-  const int32_t st = QoVorlPropagateCore(r0, v0, fs, epochEs - e1970, startEs - e1970, stopEs - e1970,
-                                         r->TimeStep, count, wp, wv, progress);
+  const int32_t st = QoVorlPropagateCore(r0, v0, fs, epochEs - e1970, startEs - e1970,
+                                         stopEs - e1970, r->TimeStep, count, wp, wv, progress);
   if (st == QO_VORL_IMPACT) {
     const std::string why = QoVeVorlImpactText() + "; the VORL propagation stopped there.";
     QoUtErrorPostReason(QoErr(st), kSrc, __LINE__, objectPath, why.c_str());
@@ -459,8 +488,10 @@ void QoVorlRun(const QoTVorlConfig* r, int32_t count, int32_t flags, double** po
   QoErr fe;
   QoMMemFree(wp, fe);
   QoMMemFree(wv, fe);
-  if (flags & QO_VORL_RUN_POS) *positions = pos;
-  else QoMMemFree(pos, fe);
+  if (flags & QO_VORL_RUN_POS)
+    *positions = pos;
+  else
+    QoMMemFree(pos, fe);
 }
 
 void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err) {
@@ -485,7 +516,8 @@ void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& e
   QoVePropProgressBegin(path, "Performing VORL Propagation...", &handle, &state);
   {
     QoErr e = 0;
-    if (path->elemSets && QoUtListNumEntries(path->elemSets, e) > 1) QoVeVorlTrimSegments(path->elemSets, e);
+    if (path->elemSets && QoUtListNumEntries(path->elemSets, e) > 1)
+      QoVeVorlTrimSegments(path->elemSets, e);
   }
   std::vector<QoTVorlConfig*> segs = QoVeRecordsOf<QoTVorlConfig>(path);
   const std::string obj = ObjectPathOf(path);
@@ -525,7 +557,8 @@ void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& e
     if (e) return failed(seg, e);
     runs.push_back(run);
     QoTVePropRun& r = runs.back();
-    QoVorlRun(seg, r.count, QO_VORL_RUN_POS | QO_VORL_RUN_VEL, &r.pos, &r.vel, r.times, handle, obj.c_str(), e);
+    QoVorlRun(seg, r.count, QO_VORL_RUN_POS | QO_VORL_RUN_VEL, &r.pos, &r.vel, r.times, handle,
+              obj.c_str(), e);
     if (e) {
       if (e == QO_VE_ERR_CANCELLED) {
         QoErr s2;
@@ -539,8 +572,10 @@ void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& e
   const size_t n = static_cast<size_t>(total);
   QoErr e = 0;
   double* times = static_cast<double*>(QoMMemAllocNoZero(n ? n : 1, sizeof(double), e));
-  double* pos = e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
-  double* vel = e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
+  double* pos =
+      e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
+  double* vel =
+      e ? nullptr : static_cast<double*>(QoMMemAllocNoZero(3 * (n ? n : 1), sizeof(double), e));
   auto freeAll = [&]() {
     QoErr fe;
     for (double* t : {times, pos, vel})
@@ -564,7 +599,9 @@ void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& e
   double* fv = nullptr;
   QoAsEarthInertialToFixedArray(pos, times, int32_t(n), interval, &fp, ce);
   if (!ce) QoAsEarthInertialToFixedArray(vel, times, int32_t(n), interval, &rv, ce);
-  if (!ce) QoAsInertialRatesToFixedArray(fp, rv, nullptr, int32_t(n), QO_AS_CRD_POS | QO_AS_CRD_VEL, &fv, nullptr, ce);
+  if (!ce)
+    QoAsInertialRatesToFixedArray(fp, rv, nullptr, int32_t(n), QO_AS_CRD_POS | QO_AS_CRD_VEL, &fv,
+                                  nullptr, ce);
   {
     QoErr fe;
     QoMMemFree(pos, fe);
@@ -614,13 +651,15 @@ QoWord QoVeVorlEpoch(const char*, QoWord data, QoWord, QoErr& err) {
 
 void QoVeRegisterVorlRow(QoErr& err) {
   err = 0;
-  QoVeRegisterPropagator("VORL", QO_VE_PATH_ORBIT,
-                         {QoVeVorlLoad, QoVeVorlSave, QoVeVorlPropagate, QoVeVorlFree, QoVeVorlCompare,
-                          QoVeVorlCopy},
-                         err);
+  QoVeRegisterPropagator(
+      "VORL", QO_VE_PATH_ORBIT,
+      {QoVeVorlLoad, QoVeVorlSave, QoVeVorlPropagate, QoVeVorlFree, QoVeVorlCompare, QoVeVorlCopy},
+      err);
   if (err) return;
-  static const QoTMethod methods[] = {{"VorlEpoch", QoVeVorlEpoch, 0}, {"VorlCrdSysEpoch", QoVeVorlEpoch, 0}};
-  for (const char* cls : {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"}) {
+  static const QoTMethod methods[] = {{"VorlEpoch", QoVeVorlEpoch, 0},
+                                      {"VorlCrdSysEpoch", QoVeVorlEpoch, 0}};
+  for (const char* cls :
+       {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"}) {
     QoErr e = 0;
     if (QoUtGetClassDef(cls)) QoUtAddClassMethods(cls, methods, 2, e);
   }

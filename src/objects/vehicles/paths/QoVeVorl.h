@@ -20,7 +20,8 @@ struct QoTVorlConfig {
   int32_t F107 = 150;
   std::string GravityFile;  // empty: the default field
   std::string FluxApFile;   // empty: none
-  int32_t AtmDensityModel = 2;  // 0 1976, 2 Harris-Priester, 3 Jacchia 1971, 4 Jacchia-Roberts, 5 module
+  int32_t AtmDensityModel =
+      2;  // 0 1976, 2 Harris-Priester, 3 Jacchia 1971, 4 Jacchia-Roberts, 5 module
   int32_t DisplayCoordType = 0;
   std::string spare;  // copied with the record, not read or written
   double DisplayCoordEpoch = 0;

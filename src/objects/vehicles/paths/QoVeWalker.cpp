@@ -15,11 +15,11 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/paths/QoVeMsgp4.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
 #include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVehicle.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 
@@ -122,8 +122,10 @@ void QoVeWalkerRenameInFile(const char* dir, const char* prevName, const char* n
     size_t at = line.find_first_not_of(" \t");
     std::string head = at == std::string::npos ? "" : line.substr(at);
     std::string word = head.substr(0, head.find_first_of(" \t\r\n"));
-    if (word == "BEGIN") ++depth;
-    else if (word == "END") --depth;
+    if (word == "BEGIN")
+      ++depth;
+    else if (word == "END")
+      --depth;
     if (!done && depth == 1 && word == "Name") {
       done = true;
       line = "Name\t\t" + Str(newName) + "\n";
@@ -140,7 +142,8 @@ void QoVeWalkerRenameInFile(const char* dir, const char* prevName, const char* n
   std::fclose(in);
   // through the one checked save: a link, FIFO or device of the name is refused, and the
   // old file stays whole unless the new one is
-  if (!readOk || pyx::platform::saveFileAtomically(pyx::platform::resolveForWrite(file), text) != 0) {
+  if (!readOk ||
+      pyx::platform::saveFileAtomically(pyx::platform::resolveForWrite(file), text) != 0) {
     err = static_cast<QoErr>(-1);
     Post2(err, __LINE__, file);
   }
@@ -165,7 +168,9 @@ QoWord QoVeUnloadWalker(const char*, QoWord data, QoWord, QoErr& err) {
     QoErr e = 0;
     const std::string seedPath = PathOfRecord(veh);
     int32_t off = 0;
-    if (!seedPath.empty()) ExecFirst(seedPath.c_str(), QO_UPLOCAL, "SetUpdateGfxFlag", reinterpret_cast<QoWord>(&off), e);
+    if (!seedPath.empty())
+      ExecFirst(seedPath.c_str(), QO_UPLOCAL, "SetUpdateGfxFlag", reinterpret_cast<QoWord>(&off),
+                e);
     // Snapshot: unloading a copy frees its record, and the list only names them.
     std::vector<QoTVehicle*> copies;
     const int32_t n = QoUtListNumEntries(w->list, e);
@@ -256,7 +261,8 @@ QoTList* QoVeWalkerCreate(const char* seedPath, int32_t P, int32_t S, int32_t mo
     return nullptr;
   }
   QoErr xe = 0;
-  auto* suffixes = reinterpret_cast<const char* const*>(ExecFirst(seedPath, QO_LOCAL, "FILELOADSUFFIXES", 0, xe));
+  auto* suffixes = reinterpret_cast<const char* const*>(
+      ExecFirst(seedPath, QO_LOCAL, "FILELOADSUFFIXES", 0, xe));
   const std::string suffix = suffixes && suffixes[0] ? suffixes[0] : ".sa";
   const std::string seedName = Str(QoUtGetInstName(seedPath, e));
 
@@ -321,7 +327,8 @@ QoTList* QoVeWalkerCreate(const char* seedPath, int32_t P, int32_t S, int32_t mo
       QoErr me = 0;
       QoUtFileMove(from.c_str(), to.c_str(), me);
       QoErr m3 = 0;
-      if (QoUtFileAccess((from + "3").c_str(), 0) == 0) QoUtFileMove((from + "3").c_str(), (to + "3").c_str(), m3);
+      if (QoUtFileAccess((from + "3").c_str(), 0) == 0)
+        QoUtFileMove((from + "3").c_str(), (to + "3").c_str(), m3);
       if (!me) {
         prev = name;
         QoErr re = 0;
@@ -347,7 +354,8 @@ QoTList* QoVeWalkerCreate(const char* seedPath, int32_t P, int32_t S, int32_t mo
       if (data) QoVePathSetProp(&copy->path, QO_VE_PATH_ORBIT, prop.c_str(), data, 1, pe);
       if (colorByPlane == 1) {
         const int32_t c = colors[size_t(i)];
-        copy->attr.MarkerColor = copy->attr.GroundTrackColor = copy->attr.SwathColor = copy->attr.LabelColor = c;
+        copy->attr.MarkerColor = copy->attr.GroundTrackColor = copy->attr.SwathColor =
+            copy->attr.LabelColor = c;
       }
       QoErr ie = 0;
       ExecFirst(copyPath.c_str(), QO_LOCAL, "IntervalUpdate",

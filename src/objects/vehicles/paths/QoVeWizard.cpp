@@ -8,10 +8,10 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
-#include "units/QoUtUnits.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "time/QoUtDateText.h"
 #include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -48,21 +48,31 @@ double ReadDate(FILE* f) {
 
 void* NewParams(int32_t kind, QoErr& e) {
   switch (kind) {
-    case QO_VE_WIZ_SUNSYNC: return QoMMemNew<QoTVeWizSunSync>(e);
-    case QO_VE_WIZ_MOLNIYA: return QoMMemNew<QoTVeWizMolniya>(e);
-    case QO_VE_WIZ_GROUNDTRACE: return QoMMemNew<QoTVeWizGroundTrace>(e);
-    case QO_VE_WIZ_CIRCULAR: return QoMMemNew<QoTVeWizCircular>(e);
-    default: return QoMMemNew<QoTVeWizGeostat>(e);
+    case QO_VE_WIZ_SUNSYNC:
+      return QoMMemNew<QoTVeWizSunSync>(e);
+    case QO_VE_WIZ_MOLNIYA:
+      return QoMMemNew<QoTVeWizMolniya>(e);
+    case QO_VE_WIZ_GROUNDTRACE:
+      return QoMMemNew<QoTVeWizGroundTrace>(e);
+    case QO_VE_WIZ_CIRCULAR:
+      return QoMMemNew<QoTVeWizCircular>(e);
+    default:
+      return QoMMemNew<QoTVeWizGeostat>(e);
   }
 }
 
 const char* EndName(int32_t kind) {
   switch (kind) {
-    case QO_VE_WIZ_SUNSYNC: return "SUNSYNCHRONOUS";
-    case QO_VE_WIZ_MOLNIYA: return "MOLNIYA";
-    case QO_VE_WIZ_GROUNDTRACE: return "GROUNDTRACE";
-    case QO_VE_WIZ_CIRCULAR: return "CIRCULAR";
-    default: return "GEOSTATIONARY";
+    case QO_VE_WIZ_SUNSYNC:
+      return "SUNSYNCHRONOUS";
+    case QO_VE_WIZ_MOLNIYA:
+      return "MOLNIYA";
+    case QO_VE_WIZ_GROUNDTRACE:
+      return "GROUNDTRACE";
+    case QO_VE_WIZ_CIRCULAR:
+      return "CIRCULAR";
+    default:
+      return "GEOSTATIONARY";
   }
 }
 
@@ -78,32 +88,46 @@ void ReadSub(FILE* f, int32_t kind, void* p) {
     switch (kind) {
       case QO_VE_WIZ_SUNSYNC: {
         auto* s = static_cast<QoTVeWizSunSync*>(p);
-        if (Begins(u, "INCLINATION")) s->inclination = ReadValue(f), s->inclinationGiven = 1;
-        else if (Begins(u, "ALTITUDE")) s->altitude = ReadValue(f), s->inclinationGiven = 0;
-        else if (Begins(u, "LTASCENNODE")) s->ltAscNode = ReadValue(f), s->ascNodeGiven = 1;
-        else if (Begins(u, "LTDESCENNODE")) s->ltDescNode = ReadValue(f), s->ascNodeGiven = 0;
+        if (Begins(u, "INCLINATION"))
+          s->inclination = ReadValue(f), s->inclinationGiven = 1;
+        else if (Begins(u, "ALTITUDE"))
+          s->altitude = ReadValue(f), s->inclinationGiven = 0;
+        else if (Begins(u, "LTASCENNODE"))
+          s->ltAscNode = ReadValue(f), s->ascNodeGiven = 1;
+        else if (Begins(u, "LTDESCENNODE"))
+          s->ltDescNode = ReadValue(f), s->ascNodeGiven = 0;
         break;
       }
       case QO_VE_WIZ_GROUNDTRACE: {
         auto* s = static_cast<QoTVeWizGroundTrace*>(p);
-        if (Begins(u, "INCLINATION")) s->inclination = ReadValue(f);
-        else if (Begins(u, "NUMBEROFREVS")) s->numberOfRevs = ReadValue(f);
-        else if (Begins(u, "LONASCENNODE")) s->lonAscNode = ReadValue(f);
-        else if (Begins(u, "APPROXIMATEREVS")) s->approxRevs = ReadValue(f), s->altitudeGiven = 0;
-        else if (Begins(u, "APPROXIMATEALTITUDE")) s->approxAltitude = ReadValue(f), s->altitudeGiven = 1;
+        if (Begins(u, "INCLINATION"))
+          s->inclination = ReadValue(f);
+        else if (Begins(u, "NUMBEROFREVS"))
+          s->numberOfRevs = ReadValue(f);
+        else if (Begins(u, "LONASCENNODE"))
+          s->lonAscNode = ReadValue(f);
+        else if (Begins(u, "APPROXIMATEREVS"))
+          s->approxRevs = ReadValue(f), s->altitudeGiven = 0;
+        else if (Begins(u, "APPROXIMATEALTITUDE"))
+          s->approxAltitude = ReadValue(f), s->altitudeGiven = 1;
         break;
       }
       case QO_VE_WIZ_MOLNIYA: {
         auto* s = static_cast<QoTVeWizMolniya*>(p);
-        if (Begins(u, "APOGEELONGITUDE")) s->apogeeLongitude = ReadValue(f);
-        else if (Begins(u, "PERIGEEALTITUDE")) s->perigeeAltitude = ReadValue(f);
+        if (Begins(u, "APOGEELONGITUDE"))
+          s->apogeeLongitude = ReadValue(f);
+        else if (Begins(u, "PERIGEEALTITUDE"))
+          s->perigeeAltitude = ReadValue(f);
         break;
       }
       case QO_VE_WIZ_CIRCULAR: {
         auto* s = static_cast<QoTVeWizCircular*>(p);
-        if (Begins(u, "INCLINATION")) s->inclination = ReadValue(f);
-        else if (Begins(u, "ALTITUDE")) s->altitude = ReadValue(f);
-        else if (Begins(u, "RAAN")) s->raan = ReadValue(f);
+        if (Begins(u, "INCLINATION"))
+          s->inclination = ReadValue(f);
+        else if (Begins(u, "ALTITUDE"))
+          s->altitude = ReadValue(f);
+        else if (Begins(u, "RAAN"))
+          s->raan = ReadValue(f);
         break;
       }
       default: {
@@ -186,10 +210,14 @@ void QoVeOrbWizSave(FILE* f, const QoTVehicle* veh, QoErr& err) {
     case QO_VE_WIZ_SUNSYNC: {
       auto* s = static_cast<const QoTVeWizSunSync*>(wz->block);
       std::fprintf(f, "    BEGIN SunSynchronous \n");
-      if (s->inclinationGiven) std::fprintf(f, "        Inclination       %lf\n", s->inclination);
-      else std::fprintf(f, "        Altitude          %lf\n", s->altitude);
-      if (s->ascNodeGiven) std::fprintf(f, "        LTAscenNode       %lf\n", s->ltAscNode);
-      else std::fprintf(f, "        LTDescenNode      %lf\n", s->ltDescNode);
+      if (s->inclinationGiven)
+        std::fprintf(f, "        Inclination       %lf\n", s->inclination);
+      else
+        std::fprintf(f, "        Altitude          %lf\n", s->altitude);
+      if (s->ascNodeGiven)
+        std::fprintf(f, "        LTAscenNode       %lf\n", s->ltAscNode);
+      else
+        std::fprintf(f, "        LTDescenNode      %lf\n", s->ltDescNode);
       std::fprintf(f, "    END SunSynchronous \n");
       break;
     }
@@ -214,8 +242,10 @@ void QoVeOrbWizSave(FILE* f, const QoTVehicle* veh, QoErr& err) {
       std::fprintf(f, "        Inclination        %lf\n", s->inclination);
       std::fprintf(f, "        LonAscenNode       %lf\n", s->lonAscNode);
       std::fprintf(f, "        NumberOfRevs       %lf\n", s->numberOfRevs);
-      if (s->altitudeGiven) std::fprintf(f, "        ApproximateAltitude      %lf\n", s->approxAltitude);
-      else std::fprintf(f, "        ApproximateRevs          %lf\n", s->approxRevs);
+      if (s->altitudeGiven)
+        std::fprintf(f, "        ApproximateAltitude      %lf\n", s->approxAltitude);
+      else
+        std::fprintf(f, "        ApproximateRevs          %lf\n", s->approxRevs);
       std::fprintf(f, "    END GroundTrace \n");
       break;
     }
@@ -228,7 +258,8 @@ void QoVeOrbWizSave(FILE* f, const QoTVehicle* veh, QoErr& err) {
       std::fprintf(f, "    END Circular \n");
       break;
     }
-    default: break;
+    default:
+      break;
   }
   std::fprintf(f, "END OrbitWizard \n");
 }

@@ -6,13 +6,13 @@
 #include "core/QoTypes.h"
 
 struct QoTCaDetail {
-  QoWord target;          // the other object's data record, or 0
-  double start;           // epoch seconds
+  QoWord target;  // the other object's data record, or 0
+  double start;   // epoch seconds
   double stop;
   double minRangeTime;
-  double minRange;        // m
-  double blackoutStart;   // launch-window offsets, seconds from the close-approach interval start
+  double minRange;       // m
+  double blackoutStart;  // launch-window offsets, seconds from the close-approach interval start
   double blackoutStop;
   double minRangeLaunch;
-  int32_t launchWindow;   // 1: the three offsets above are valid
+  int32_t launchWindow;  // 1: the three offsets above are valid
 };

@@ -28,7 +28,14 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 enum : int32_t {
-  kDist = 0, kTime = 2, kAngle = 3, kVel = 4, kRate = 7, kAcc = 11, kLat = 19, kLon = 20
+  kDist = 0,
+  kTime = 2,
+  kAngle = 3,
+  kVel = 4,
+  kRate = 7,
+  kAcc = 11,
+  kLat = 19,
+  kLon = 20
 };
 
 double* Copy(const double* from, int32_t n, QoErr& err) {
@@ -110,8 +117,7 @@ std::vector<std::string> Groups(QoTAsCentBody* cb, int32_t elemType) {
   return out;
 }
 
-QoWord Describe(QoTVehicle* veh, int32_t elemType, const QoTRpElemDef* defs, size_t n,
-                QoErr& err) {
+QoWord Describe(QoTVehicle* veh, int32_t elemType, const QoTRpElemDef* defs, size_t n, QoErr& err) {
   const std::vector<std::string> groups = Groups(BodyOf(veh), elemType);
   std::vector<const char*> names;
   for (const std::string& g : groups) names.push_back(g.c_str());
@@ -155,8 +161,8 @@ bool Open(const char* service, const char* path, QoWord data, QoWord arg, int32_
   f.ofDate = 1;
   if (sys.epochSettable) {
     QoErr e = 0;
-    const auto* ep = reinterpret_cast<const double*>(
-        ExecFirst(path, QO_UPLOCAL, "GetCrdSysEpoch", 0, e));
+    const auto* ep =
+        reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "GetCrdSysEpoch", 0, e));
     f.epoch = ep ? *ep : 0.0;
     f.ofDate = 0;
   } else if (sys.hasEpoch) {
@@ -267,7 +273,8 @@ QoWord SampledOverSpan(const Frame& f, const QoTRpElemDef* defs, size_t n, FillF
 }
 
 QoWord Provide(const char* service, const char* path, QoWord data, QoWord arg, int32_t elemType,
-               const QoTRpElemDef* defs, size_t n, FillFn fill, void* user, TextFn text, QoErr& err) {
+               const QoTRpElemDef* defs, size_t n, FillFn fill, void* user, TextFn text,
+               QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
@@ -288,7 +295,8 @@ bool Wanted(const Frame& f, const char* name) {
   QoErr e = 0;
   const int32_t n = QoUtListNumEntries(f.rq->elements, e);
   for (int32_t i = 1; i <= n; ++i)
-    if (qorp::Is(static_cast<const char*>(QoUtListGetNthEntry(i, f.rq->elements, e)), name)) return true;
+    if (qorp::Is(static_cast<const char*>(QoUtListGetNthEntry(i, f.rq->elements, e)), name))
+      return true;
   return false;
 }
 
@@ -301,8 +309,10 @@ QoWord Provider(const char* service, const char* path, QoWord data, QoWord arg, 
 // ---- Cartesian
 constexpr ElemDef kCartPos[] = {
     {"Time", 1, kTime, 0}, {"x", 0, kDist, 0}, {"y", 0, kDist, 0}, {"z", 0, kDist, 0}};
-constexpr ElemDef kCartVel[] = {{"Time", 1, kTime, 0},   {"x", 0, kVel, 0, "vx"},
-                                {"y", 0, kVel, 0, "vy"}, {"z", 0, kVel, 0, "vz"},
+constexpr ElemDef kCartVel[] = {{"Time", 1, kTime, 0},
+                                {"x", 0, kVel, 0, "vx"},
+                                {"y", 0, kVel, 0, "vy"},
+                                {"z", 0, kVel, 0, "vz"},
                                 {"speed", 0, kVel, 0}};
 constexpr ElemDef kCartAcc[] = {{"Time", 1, kTime, 0},
                                 {"x", 0, kAcc, 0, "ax"},
@@ -317,19 +327,21 @@ bool FillConverted(const Frame& f, double t, double* v, int32_t first, int32_t c
 }
 
 QoWord CartPos(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return Provider("CartPos", path, data, arg, QO_AS_ELM_CARTESIAN, kCartPos,
-                  [](const Frame& f, double t, double* v, void*) { return FillConverted(f, t, v, 0, 3); },
-                  nullptr, err);
+  return Provider(
+      "CartPos", path, data, arg, QO_AS_ELM_CARTESIAN, kCartPos,
+      [](const Frame& f, double t, double* v, void*) { return FillConverted(f, t, v, 0, 3); },
+      nullptr, err);
 }
 
 QoWord CartVel(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return Provider("CartVel", path, data, arg, QO_AS_ELM_CARTESIAN, kCartVel,
-                  [](const Frame& f, double t, double* v, void*) {
-                    if (!FillConverted(f, t, v, 3, 3)) return false;
-                    v[4] = std::sqrt(v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
-                    return true;
-                  },
-                  nullptr, err);
+  return Provider(
+      "CartVel", path, data, arg, QO_AS_ELM_CARTESIAN, kCartVel,
+      [](const Frame& f, double t, double* v, void*) {
+        if (!FillConverted(f, t, v, 3, 3)) return false;
+        v[4] = std::sqrt(v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
+        return true;
+      },
+      nullptr, err);
 }
 
 // The ephemeris converted once per request, and the interpolation index carried along.
@@ -347,7 +359,8 @@ QoWord CartAcc(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
-  if (!rq->wantData) return qovr::Describe(veh, QO_AS_ELM_CARTESIAN, kCartAcc, std::size(kCartAcc), err);
+  if (!rq->wantData)
+    return qovr::Describe(veh, QO_AS_ELM_CARTESIAN, kCartAcc, std::size(kCartAcc), err);
   Frame f;
   if (!qovr::Open("CartAcc", path, data, arg, QO_AS_ELM_CARTESIAN, f) || !rq->intervals) return 0;
   const QoTVeEphem& eph = veh->path.ephem;
@@ -404,19 +417,21 @@ constexpr ElemDef kLla[] = {{"Time", 1, kTime, 0},     {"Lat", 0, kLat, 0},
                             {"Alt Rate", 0, kVel, 0}};
 
 QoWord LLRState(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return Provider("LLRState", path, data, arg, QO_AS_ELM_LLR, kLlr,
-                  [](const Frame& f, double t, double* v, void*) { return FillConverted(f, t, v, 0, 6); },
-                  nullptr, err);
+  return Provider(
+      "LLRState", path, data, arg, QO_AS_ELM_LLR, kLlr,
+      [](const Frame& f, double t, double* v, void*) { return FillConverted(f, t, v, 0, 6); },
+      nullptr, err);
 }
 
 QoWord LLAState(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return Provider("LLAState", path, data, arg, QO_AS_ELM_GEODETIC, kLla,
-                  [](const Frame& f, double t, double* v, void*) {
-                    Frame g = f;
-                    g.ofDate = 1;  // never inertial: always the report time
-                    return FillConverted(g, t, v, 0, 6);
-                  },
-                  nullptr, err);
+  return Provider(
+      "LLAState", path, data, arg, QO_AS_ELM_GEODETIC, kLla,
+      [](const Frame& f, double t, double* v, void*) {
+        Frame g = f;
+        g.ofDate = 1;  // never inertial: always the report time
+        return FillConverted(g, t, v, 0, 6);
+      },
+      nullptr, err);
 }
 
 // ---- Heading
@@ -435,7 +450,8 @@ QoWord Heading(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
-  if (!rq->wantData) return qovr::Describe(veh, QO_AS_ELM_GEODETIC, kHeading, std::size(kHeading), err);
+  if (!rq->wantData)
+    return qovr::Describe(veh, QO_AS_ELM_GEODETIC, kHeading, std::size(kHeading), err);
   Frame f;
   if (!qovr::Open("Heading", path, data, arg, QO_AS_ELM_GEODETIC, f) || !rq->intervals) return 0;
   f.ofDate = 1;
@@ -472,15 +488,10 @@ QoWord Heading(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 // ---- RIC
-constexpr ElemDef kRic[] = {{"Time", 1, kTime, 23},
-                            {"Radial", 0, kDist, 23},
-                            {"In-Track", 0, kDist, 23},
-                            {"Cross-Track", 0, kDist, 23},
-                            {"Range", 0, kDist, 23},
-                            {"Radial Rate", 0, kVel, 23},
-                            {"In-Track Rate", 0, kVel, 23},
-                            {"Cross-Track Rate", 0, kVel, 23},
-                            {"Range Rate", 0, kVel, 23}};
+constexpr ElemDef kRic[] = {
+    {"Time", 1, kTime, 23},         {"Radial", 0, kDist, 23},          {"In-Track", 0, kDist, 23},
+    {"Cross-Track", 0, kDist, 23},  {"Range", 0, kDist, 23},           {"Radial Rate", 0, kVel, 23},
+    {"In-Track Rate", 0, kVel, 23}, {"Cross-Track Rate", 0, kVel, 23}, {"Range Rate", 0, kVel, 23}};
 
 // The request's second object as a vehicle record, or none: another kind of record, or a
 // path, is no reference.
@@ -623,8 +634,8 @@ std::vector<std::string> QoVeRicCandidates(const char* path) {
 const QoTMethod* QoVeRptFrameMethods(int32_t* count);
 const QoTMethod* QoVeRptFrameMethods(int32_t* count) {
   static const QoTMethod m[] = {
-      {"CartPos", CartPos, 0},     {"CartVel", CartVel, 0},   {"CartAcc", CartAcc, 0},
-      {"Heading", Heading, 0},     {"LLRState", LLRState, 0}, {"LLAState", LLAState, 0},
+      {"CartPos", CartPos, 0}, {"CartVel", CartVel, 0},           {"CartAcc", CartAcc, 0},
+      {"Heading", Heading, 0}, {"LLRState", LLRState, 0},         {"LLAState", LLAState, 0},
       {"Ric", Ric, 0},         {"PreGetSvcRic", PreGetSvcRic, 0},
   };
   if (count) *count = static_cast<int32_t>(std::size(m));

@@ -53,10 +53,10 @@ struct Frame {
   QoTAsCentBody* cb = nullptr;
   const QoTRpDataRequest* rq = nullptr;
   int32_t elemType = 0;
-  int32_t code = 0;        // the group's system
+  int32_t code = 0;  // the group's system
   int32_t inertial = 0;
-  int32_t ofDate = 1;      // epoch = the report time
-  double epoch = 0;        // the epoch otherwise
+  int32_t ofDate = 1;             // epoch = the report time
+  double epoch = 0;               // the epoch otherwise
   mutable double pieceFirst = 0;  // the first report time of the piece being filled
   double EpochAt(double t) const { return ofDate ? t : epoch; }
 };
@@ -66,8 +66,7 @@ std::vector<std::string> Groups(QoTAsCentBody* cb, int32_t elemType);
 // The central body a provider reads: the path's, else the default body.
 QoTAsCentBody* BodyOf(QoTVehicle* veh);
 // The describe answer with the body's groups for the element type (none: no groups).
-QoWord Describe(QoTVehicle* veh, int32_t elemType, const QoTRpElemDef* defs, size_t n,
-                QoErr& err);
+QoWord Describe(QoTVehicle* veh, int32_t elemType, const QoTRpElemDef* defs, size_t n, QoErr& err);
 // The request, the vehicle and its body; false when the vehicle has no points or the
 // request no intervals or names.
 bool OpenPath(const char* service, const char* path, QoWord data, QoWord arg, Frame& f);
@@ -91,7 +90,8 @@ QoWord Sampled(const Frame& f, double lo, double hi, const QoTRpElemDef* defs, s
 // A provider of the frame over the ephemeris span: the describe answer with the groups of the
 // element type, else the data answer of Sampled.
 QoWord Provide(const char* service, const char* path, QoWord data, QoWord arg, int32_t elemType,
-               const QoTRpElemDef* defs, size_t n, FillFn fill, void* user, TextFn text, QoErr& err);
+               const QoTRpElemDef* defs, size_t n, FillFn fill, void* user, TextFn text,
+               QoErr& err);
 // The path's state in the body's Fixed system; false when the path cannot give it.
 bool State(QoTVehicle* veh, double t, double pos[3], double vel[3]);
 // The state converted to the frame's element type and system; false on failure.

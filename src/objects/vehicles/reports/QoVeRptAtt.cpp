@@ -16,9 +16,13 @@ enum : int32_t { kTime = 2, kAngle = 3, kPlain = 6 };
 
 enum Kind { kQuats, kCbfQuats, kEuler, kYpr };
 
-constexpr ElemDef kQuat[] = {{"Time", 1, kTime, 0}, {"q1", 0, kPlain, 0}, {"q2", 0, kPlain, 0},
-                             {"q3", 0, kPlain, 0},  {"q4", 0, kPlain, 0}};
-constexpr ElemDef kEul[] = {{"Time", 1, kTime, 0}, {"A", 0, kAngle, 0}, {"B", 0, kAngle, 0}, {"C", 0, kAngle, 0}};
+constexpr ElemDef kQuat[] = {{"Time", 1, kTime, 0},
+                             {"q1", 0, kPlain, 0},
+                             {"q2", 0, kPlain, 0},
+                             {"q3", 0, kPlain, 0},
+                             {"q4", 0, kPlain, 0}};
+constexpr ElemDef kEul[] = {
+    {"Time", 1, kTime, 0}, {"A", 0, kAngle, 0}, {"B", 0, kAngle, 0}, {"C", 0, kAngle, 0}};
 constexpr ElemDef kYprDefs[] = {
     {"Time", 1, kTime, 0}, {"Yaw", 0, kAngle, 0}, {"Pitch", 0, kAngle, 0}, {"Roll", 0, kAngle, 0}};
 
@@ -46,16 +50,18 @@ bool AttitudeAt(const Frame& f, double t, double* v, void* user) {
   double a[9], angles[3];
   QoAsQuatToMtx(&q, a, e);
   if (e) return false;
-  if (kind == kEuler) QoAsMtxToEulerAny(a, 313, angles, e);
-  else QoAsMtxToEuler(a, nullptr, 321, angles, e);
+  if (kind == kEuler)
+    QoAsMtxToEulerAny(a, 313, angles, e);
+  else
+    QoAsMtxToEuler(a, nullptr, 321, angles, e);
   if (e) return false;
   v[1] = angles[0], v[2] = angles[1], v[3] = angles[2];
   return true;
 }
 
 template <size_t N>
-QoWord Attitude(const char* service, Kind kind, const ElemDef (&defs)[N], const char* path, QoWord data,
-                QoWord arg, QoErr& err) {
+QoWord Attitude(const char* service, Kind kind, const ElemDef (&defs)[N], const char* path,
+                QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
@@ -65,12 +71,18 @@ QoWord Attitude(const char* service, Kind kind, const ElemDef (&defs)[N], const 
   return qovr::SampledOverSpan(f, defs, N, AttitudeAt, &kind, nullptr, err);
 }
 
-QoWord Quats(const char* p, QoWord d, QoWord a, QoErr& e) { return Attitude("Quats", kQuats, kQuat, p, d, a, e); }
+QoWord Quats(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Attitude("Quats", kQuats, kQuat, p, d, a, e);
+}
 QoWord CBFQuats(const char* p, QoWord d, QoWord a, QoErr& e) {
   return Attitude("CBFQuats", kCbfQuats, kQuat, p, d, a, e);
 }
-QoWord Euler(const char* p, QoWord d, QoWord a, QoErr& e) { return Attitude("Euler", kEuler, kEul, p, d, a, e); }
-QoWord YPR(const char* p, QoWord d, QoWord a, QoErr& e) { return Attitude("YPR", kYpr, kYprDefs, p, d, a, e); }
+QoWord Euler(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Attitude("Euler", kEuler, kEul, p, d, a, e);
+}
+QoWord YPR(const char* p, QoWord d, QoWord a, QoErr& e) {
+  return Attitude("YPR", kYpr, kYprDefs, p, d, a, e);
+}
 
 }  // namespace
 

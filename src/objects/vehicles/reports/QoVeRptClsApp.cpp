@@ -11,11 +11,11 @@
 
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
-#include "units/QoUtUnits.h"
-#include "objects/vehicles/reports/QoCaDetail.h"
 #include "objects/vehicles/paths/QoVeLifetime.h"
+#include "objects/vehicles/reports/QoCaDetail.h"
 #include "objects/vehicles/reports/QoVeRpt.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 // Frees one entry of the sorted blackout list; the entry's object is borrowed.
 void QoRpBlackoutFree(void* entry, QoErr& err);
@@ -48,8 +48,8 @@ QoWord DescribeDefs(const Def* defs, size_t n, QoErr& err) {
   QoTRpDataAnswer* a = qorp::Describe(nullptr, 0, nullptr, 0, err);
   if (!a) return 0;
   for (size_t i = 0; i < n; ++i) {
-    QoTRpDataElem* el = QoRpDataElemNew(defs[i].name, defs[i].independent, nullptr, defs[i].dataType,
-                                        defs[i].unit, defs[i].stats, err);
+    QoTRpDataElem* el = QoRpDataElemNew(defs[i].name, defs[i].independent, nullptr,
+                                        defs[i].dataType, defs[i].unit, defs[i].stats, err);
     if (!el) break;
     if (defs[i].format) el->format = QoDbNewText(defs[i].format, err);
     el->last = defs[i].last;
@@ -64,7 +64,8 @@ std::vector<const char*> Names(const QoTRpDataRequest* rq) {
   std::vector<const char*> out;
   QoErr e = 0;
   const int32_t n = QoUtListNumEntries(rq->elements, e);
-  for (int32_t i = 1; i <= n; ++i) out.push_back(static_cast<const char*>(QoUtListGetNthEntry(i, rq->elements, e)));
+  for (int32_t i = 1; i <= n; ++i)
+    out.push_back(static_cast<const char*>(QoUtListGetNthEntry(i, rq->elements, e)));
   return out;
 }
 
@@ -105,9 +106,12 @@ double LifetimeValue(const char* name, const QoTVeLtRecord& p) {
   if (qorp::Is(name, "Inclination")) return p.inc;
   if (qorp::Is(name, "Arg of Perigee")) return p.argPer;
   if (qorp::Is(name, "RAAN")) return p.node;
-  if (qorp::Is(name, "Height of Apogee")) return Elliptic(p) ? p.sma * (1 + p.ecc) - kLtRadius : 0.0;
-  if (qorp::Is(name, "Height of Perigee")) return Elliptic(p) ? p.sma * (1 - p.ecc) - kLtRadius : 0.0;
-  if (qorp::Is(name, "Sidereal Period")) return p.sma > 0 ? kTwoPi * std::sqrt(p.sma * p.sma * p.sma / kLtMu) : 0.0;
+  if (qorp::Is(name, "Height of Apogee"))
+    return Elliptic(p) ? p.sma * (1 + p.ecc) - kLtRadius : 0.0;
+  if (qorp::Is(name, "Height of Perigee"))
+    return Elliptic(p) ? p.sma * (1 - p.ecc) - kLtRadius : 0.0;
+  if (qorp::Is(name, "Sidereal Period"))
+    return p.sma > 0 ? kTwoPi * std::sqrt(p.sma * p.sma * p.sma / kLtMu) : 0.0;
   return 0.0;
 }
 
@@ -122,7 +126,8 @@ QoWord LifetimeData(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   const int32_t n = QoUtListNumEntries(lt->history, e);
   for (int32_t i = 1; i <= n; ++i)
-    if (auto* p = static_cast<const QoTVeLtRecord*>(QoUtListGetNthEntry(i, lt->history, e))) pts.push_back(*p);
+    if (auto* p = static_cast<const QoTVeLtRecord*>(QoUtListGetNthEntry(i, lt->history, e)))
+      pts.push_back(*p);
   if (pts.empty()) return 0;
   QoTRpDataBuilder d(err);
   QoTList* rows = d.Piece(pts.front().time, pts.back().time);
@@ -178,10 +183,12 @@ struct Details {
     if (!list) return false;
     const int32_t n = QoUtListNumEntries(list, e);
     for (int32_t i = 1; i <= n; ++i)
-      if (auto* d = static_cast<const QoTCaDetail*>(QoUtListGetNthEntry(i, list, e))) items.push_back(*d);
+      if (auto* d = static_cast<const QoTCaDetail*>(QoUtListGetNthEntry(i, list, e)))
+        items.push_back(*d);
     if (items.empty()) return false;
     e = 0;
-    const auto* iv = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "ClsAppInterval", 0, e));
+    const auto* iv =
+        reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "ClsAppInterval", 0, e));
     if (!iv) return false;
     start = iv[0];
     stop = iv[1];
@@ -221,7 +228,8 @@ std::string Number(double v) {
 // The request of a provider over the close-approach details: the describe answer in *out,
 // or the details read; false when there is nothing more to do.
 template <size_t N>
-bool OpenDetails(const char* path, QoWord arg, const Def (&defs)[N], Details& ds, QoWord* out, QoErr& err) {
+bool OpenDetails(const char* path, QoWord arg, const Def (&defs)[N], Details& ds, QoWord* out,
+                 QoErr& err) {
   err = 0;
   *out = 0;
   const QoTRpDataRequest* rq = qorp::Req(arg);
@@ -244,24 +252,35 @@ QoWord CloseApproachRpt(const char* path, QoWord, QoWord arg, QoErr& err) {
     std::vector<std::string> texts;
     std::vector<double> v;
     for (const QoTCaDetail& c : ds.items) {
-      if (qorp::Is(name, "Object Name")) texts.push_back(ObjectName(c.target));
+      if (qorp::Is(name, "Object Name"))
+        texts.push_back(ObjectName(c.target));
       else if (qorp::Is(name, "Window Blackout Start"))
         texts.push_back(c.launchWindow ? Number(ds.start + c.blackoutStart) : "N/A");
       else if (qorp::Is(name, "Window Blackout Stop"))
         texts.push_back(c.launchWindow ? Number(ds.start + c.blackoutStop) : "N/A");
       else if (qorp::Is(name, "Min Range Launch Time"))
         texts.push_back(c.launchWindow ? Number(ds.start + c.minRangeLaunch) : "N/A");
-      else if (qorp::Is(name, "Start Time")) v.push_back(c.start);
-      else if (qorp::Is(name, "End Time")) v.push_back(c.stop);
-      else if (qorp::Is(name, "Min Range")) v.push_back(c.minRange);
-      else if (qorp::Is(name, "Min Range Time")) v.push_back(c.minRangeTime);
-      else if (qorp::Is(name, "Start Time Past Launch")) v.push_back(hasPeriod ? c.start - launch : 0.0);
-      else if (qorp::Is(name, "End Time Past Launch")) v.push_back(hasPeriod ? c.stop - launch : 0.0);
-      else if (qorp::Is(name, "Duration")) v.push_back(c.stop - c.start);
-      else v.push_back(0.0);
+      else if (qorp::Is(name, "Start Time"))
+        v.push_back(c.start);
+      else if (qorp::Is(name, "End Time"))
+        v.push_back(c.stop);
+      else if (qorp::Is(name, "Min Range"))
+        v.push_back(c.minRange);
+      else if (qorp::Is(name, "Min Range Time"))
+        v.push_back(c.minRangeTime);
+      else if (qorp::Is(name, "Start Time Past Launch"))
+        v.push_back(hasPeriod ? c.start - launch : 0.0);
+      else if (qorp::Is(name, "End Time Past Launch"))
+        v.push_back(hasPeriod ? c.stop - launch : 0.0);
+      else if (qorp::Is(name, "Duration"))
+        v.push_back(c.stop - c.start);
+      else
+        v.push_back(0.0);
     }
-    if (!texts.empty()) qorp::TextRow(rows, name, texts, err);
-    else NumberRow(rows, name, v, err);
+    if (!texts.empty())
+      qorp::TextRow(rows, name, texts, err);
+    else
+      NumberRow(rows, name, v, err);
   }
   return d.Done();
 }
@@ -285,7 +304,8 @@ QoWord LaunchBlackout(const char* path, QoWord, QoWord arg, QoErr& err) {
   }
   std::vector<QoTUtInterval> entries;
   const int32_t n = QoUtListNumEntries(sorted, e);
-  for (int32_t i = 1; i <= n; ++i) entries.push_back(*static_cast<QoTUtInterval*>(QoUtListGetNthEntry(i, sorted, e)));
+  for (int32_t i = 1; i <= n; ++i)
+    entries.push_back(*static_cast<QoTUtInterval*>(QoUtListGetNthEntry(i, sorted, e)));
   QoUtListDelete(sorted, e);
   QoTRpDataBuilder d(err);
   QoTList* rows = d.Piece(ds.start, ds.stop);
@@ -293,7 +313,8 @@ QoWord LaunchBlackout(const char* path, QoWord, QoWord arg, QoErr& err) {
   for (const char* name : Names(rq)) {
     if (qorp::Is(name, "Object Name")) {
       std::vector<std::string> texts;
-      for (const QoTUtInterval& b : entries) texts.push_back(ObjectName(reinterpret_cast<QoWord>(b.extra)));
+      for (const QoTUtInterval& b : entries)
+        texts.push_back(ObjectName(reinterpret_cast<QoWord>(b.extra)));
       qorp::TextRow(rows, name, texts, err);
       continue;
     }
@@ -327,15 +348,19 @@ QoWord CloseApproachDefn(const char* path, QoWord, QoWord arg, QoErr& err) {
   if (!rq->wantData) return DescribeDefs(kDefinition, 1, err);
   if (!rq->elements) return 0;
   QoErr e = 0;
-  const auto* range = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "ClsAppRange", 0, e));
+  const auto* range =
+      reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "ClsAppRange", 0, e));
   e = 0;
-  const auto* iv = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "ClsAppInterval", 0, e));
+  const auto* iv =
+      reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "ClsAppInterval", 0, e));
   // a vehicle without close-approach settings has nothing to define
   if (!range || !iv) return 0;
   e = 0;
-  const auto* winStart = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "LaunchWinStart", 0, e));
+  const auto* winStart =
+      reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "LaunchWinStart", 0, e));
   e = 0;
-  const auto* winStop = reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "LaunchWinStop", 0, e));
+  const auto* winStop =
+      reinterpret_cast<const double*>(ExecFirst(path, QO_LOCAL, "LaunchWinStop", 0, e));
   QoTRpDataBuilder d(err);
   QoTList* rows = d.Piece(0, 0);
   if (!rows) return d.Done();
@@ -358,17 +383,19 @@ QoWord CloseApproachDefn(const char* path, QoWord, QoWord arg, QoErr& err) {
   const int32_t distUnit = QoUtUnitsGetUnitInSet(kDist, units, e);
   if (!e) QoUtUnitsConvert(range, QoUtUnitsGetInternalUnit(kDist, e), &shown, distUnit, e);
   char* abbrev = QoUtUnitsGetSetAbbrev(kDist, units, e);
-  std::snprintf(buf, sizeof buf, "    Close Approach Range Threshold: %f (%s)", shown, abbrev ? abbrev : "");
+  std::snprintf(buf, sizeof buf, "    Close Approach Range Threshold: %f (%s)", shown,
+                abbrev ? abbrev : "");
   if (abbrev) QoMMemFree(abbrev, e);
   lines.push_back(buf);
-  std::snprintf(buf, sizeof buf, "    Close Approach Time Interval: %s to %s", DateText(iv[0], units).c_str(),
-                DateText(iv[1], units).c_str());
+  std::snprintf(buf, sizeof buf, "    Close Approach Time Interval: %s to %s",
+                DateText(iv[0], units).c_str(), DateText(iv[1], units).c_str());
   lines.push_back(buf);
   if (winStart && winStop && *winStop - *winStart > 0.001) {
     double launch = 0;
     StartTime(path, &launch);
     std::snprintf(buf, sizeof buf, "    Launch Window Interval: %s to %s",
-                  DateText(*winStart + launch, units).c_str(), DateText(*winStop + launch, units).c_str());
+                  DateText(*winStart + launch, units).c_str(),
+                  DateText(*winStop + launch, units).c_str());
     lines.push_back(buf);
   }
   if (internal) QoUtListDelete(internal, e);

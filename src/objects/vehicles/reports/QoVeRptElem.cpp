@@ -45,36 +45,35 @@ constexpr ElemDef kSph[] = {{"Time", 1, kTime, 0},
                             {"Inertial Vel", 0, kVel, 0}};
 
 QoWord SphElem(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return Provider("SphElem", path, data, arg, QO_AS_ELM_SPHERICAL, kSph,
-                  [](const Frame& f, double t, double* v, void*) {
-                    double s[7];
-                    if (!Elements(f, t, s)) return false;
-                    for (int k = 0; k < 6; ++k) v[1 + k] = s[k];
-                    return true;
-                  },
-                  nullptr, nullptr, err);
+  return Provider(
+      "SphElem", path, data, arg, QO_AS_ELM_SPHERICAL, kSph,
+      [](const Frame& f, double t, double* v, void*) {
+        double s[7];
+        if (!Elements(f, t, s)) return false;
+        for (int k = 0; k < 6; ++k) v[1 + k] = s[k];
+        return true;
+      },
+      nullptr, nullptr, err);
 }
 
-constexpr ElemDef kDelny[] = {{"Time", 1, kTime, 0},
-                              {"Z Comp of Ang Mom", 0, kPlain, 0},
-                              {"Ang Momentum", 0, kPlain, 0},
-                              {"sqrt(mu * a)", 0, kPlain, 0},
-                              {"RAAN", 0, kAngle, 0},
-                              {"Arg of Perigee", 0, kAngle, 0},
+constexpr ElemDef kDelny[] = {{"Time", 1, kTime, 0},          {"Z Comp of Ang Mom", 0, kPlain, 0},
+                              {"Ang Momentum", 0, kPlain, 0}, {"sqrt(mu * a)", 0, kPlain, 0},
+                              {"RAAN", 0, kAngle, 0},         {"Arg of Perigee", 0, kAngle, 0},
                               {"Mean Anomaly", 0, kAngle, 0}};
 
 QoWord DelnyElem(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return Provider("DelnyElem", path, data, arg, QO_AS_ELM_DELAUNAY, kDelny,
-                  [](const Frame& f, double t, double* v, void*) {
-                    double s[7];
-                    if (!Elements(f, t, s)) return false;
-                    v[1] = s[0], v[2] = s[1], v[3] = s[2];
-                    v[4] = std::fmod(s[3], kTwoPi);
-                    v[5] = std::fmod(s[4], kTwoPi);
-                    v[6] = s[5];
-                    return true;
-                  },
-                  nullptr, nullptr, err);
+  return Provider(
+      "DelnyElem", path, data, arg, QO_AS_ELM_DELAUNAY, kDelny,
+      [](const Frame& f, double t, double* v, void*) {
+        double s[7];
+        if (!Elements(f, t, s)) return false;
+        v[1] = s[0], v[2] = s[1], v[3] = s[2];
+        v[4] = std::fmod(s[3], kTwoPi);
+        v[5] = std::fmod(s[4], kTwoPi);
+        v[6] = s[5];
+        return true;
+      },
+      nullptr, nullptr, err);
 }
 
 constexpr ElemDef kEqctl[] = {{"Time", 1, kTime, 0},
@@ -87,14 +86,15 @@ constexpr ElemDef kEqctl[] = {{"Time", 1, kTime, 0},
                               {"Direction", 0, kPlain, 0, nullptr, QO_RP_TEXT}};
 
 QoWord EqctlElem(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return Provider("EqctlElem", path, data, arg, QO_AS_ELM_EQUINOCTIAL, kEqctl,
-                  [](const Frame& f, double t, double* v, void*) {
-                    double s[7];
-                    if (!Elements(f, t, s)) return false;
-                    for (int k = 0; k < 7; ++k) v[1 + k] = s[k];
-                    return true;
-                  },
-                  nullptr, [](double d) { return d == -1.0 ? "Retrograde" : "Posigrade"; }, err);
+  return Provider(
+      "EqctlElem", path, data, arg, QO_AS_ELM_EQUINOCTIAL, kEqctl,
+      [](const Frame& f, double t, double* v, void*) {
+        double s[7];
+        if (!Elements(f, t, s)) return false;
+        for (int k = 0; k < 7; ++k) v[1 + k] = s[k];
+        return true;
+      },
+      nullptr, [](double d) { return d == -1.0 ? "Retrograde" : "Posigrade"; }, err);
 }
 
 constexpr ElemDef kDods[] = {{"Time", 1, kTime, 0},
@@ -106,25 +106,26 @@ constexpr ElemDef kDods[] = {{"Time", 1, kTime, 0},
                              {"Velocity", 0, kVel, 0}};
 
 QoWord DODSElem(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return Provider("DODSElem", path, data, arg, QO_AS_ELM_MIXED_SPHERICAL, kDods,
-                  [](const Frame& f, double t, double* v, void*) {
-                    double s[7];
-                    if (f.ofDate) {
-                      if (!Elements(f, t, s)) return false;
-                    } else {
-                      // a system with its own epoch: Cartesian there, then mixed spherical
-                      Frame c = f;
-                      c.elemType = QO_AS_ELM_CARTESIAN;
-                      double cart[7];
-                      if (!Elements(c, t, cart)) return false;
-                      QoErr e = 0;
-                      QoAsCartToMixedSpherical(cart, cart + 3, t, f.cb, s, e);
-                      if (e) return false;
-                    }
-                    v[1] = s[1], v[2] = s[0], v[3] = s[2], v[4] = s[3], v[5] = s[4], v[6] = s[5];
-                    return true;
-                  },
-                  nullptr, nullptr, err);
+  return Provider(
+      "DODSElem", path, data, arg, QO_AS_ELM_MIXED_SPHERICAL, kDods,
+      [](const Frame& f, double t, double* v, void*) {
+        double s[7];
+        if (f.ofDate) {
+          if (!Elements(f, t, s)) return false;
+        } else {
+          // a system with its own epoch: Cartesian there, then mixed spherical
+          Frame c = f;
+          c.elemType = QO_AS_ELM_CARTESIAN;
+          double cart[7];
+          if (!Elements(c, t, cart)) return false;
+          QoErr e = 0;
+          QoAsCartToMixedSpherical(cart, cart + 3, t, f.cb, s, e);
+          if (e) return false;
+        }
+        v[1] = s[1], v[2] = s[0], v[3] = s[2], v[4] = s[3], v[5] = s[4], v[6] = s[5];
+        return true;
+      },
+      nullptr, nullptr, err);
 }
 
 // ---- classical
@@ -244,8 +245,10 @@ std::string ExpField(double mantissa, int32_t power, bool& clamped) {
 int32_t Checksum(const char* line) {
   int32_t sum = 0;
   for (int i = 0; i < 68 && line[i]; ++i) {
-    if (line[i] >= '0' && line[i] <= '9') sum += line[i] - '0';
-    else if (line[i] == '-') sum += 1;
+    if (line[i] >= '0' && line[i] <= '9')
+      sum += line[i] - '0';
+    else if (line[i] == '-')
+      sum += 1;
   }
   return sum % 10;
 }
@@ -278,8 +281,9 @@ void QoVeFormatTle(char* line1, char* line2, const QoTMsgp4Elem* set, QoErr& err
   const std::string drag = ExpField(set->bstar, set->ibexp, clamped);
   const std::string ndd = ExpField(set->meanMotionDotDot, set->iexp, clamped);
   if (clamped)
-    QO_MSG(3, "QoVeFormatTle: satellite %s: a drag or second-derivative value does not fit "
-              "its field and is written as the nearest value the field holds",
+    QO_MSG(3,
+           "QoVeFormatTle: satellite %s: a drag or second-derivative value does not fit "
+           "its field and is written as the nearest value the field holds",
            set->sscNumber.c_str());
   // Truncated, but an eccentricity read from seven digits may fall a rounding error below
   // them once scaled; that error is not a digit.
@@ -296,11 +300,12 @@ void QoVeFormatTle(char* line1, char* line2, const QoTMsgp4Elem* set, QoErr& err
     std::snprintf(r, sizeof r, "%5d", set->revNum > 99999 || set->revNum < 0 ? 0 : set->revNum);
     revnum = r;
   }
-  const int eph = stored1 && set->line1[62] >= '0' && set->line1[62] <= '9' ? set->line1[62] - '0' : 0;
+  const int eph =
+      stored1 && set->line1[62] >= '0' && set->line1[62] <= '9' ? set->line1[62] - '0' : 0;
   char l1[96], l2[96];
-  std::snprintf(l1, sizeof l1, "1 %5.5sU %8.8s %014.8f %10s %8s %8s %1d %4.4s", set->sscNumber.c_str(),
-                designator.c_str(), set->epoch, ndField, ndd.c_str(), drag.c_str(), eph,
-                elnum.c_str());
+  std::snprintf(l1, sizeof l1, "1 %5.5sU %8.8s %014.8f %10s %8s %8s %1d %4.4s",
+                set->sscNumber.c_str(), designator.c_str(), set->epoch, ndField, ndd.c_str(),
+                drag.c_str(), eph, elnum.c_str());
   std::snprintf(l2, sizeof l2, "2 %5.5s %08.4f %08.4f %07ld %08.4f %08.4f %11.8f%5.5s",
                 set->sscNumber.c_str(), set->inclination, set->raan, ecc, set->argOfPerigee,
                 set->meanAnomaly, set->meanMotion, revnum.c_str());

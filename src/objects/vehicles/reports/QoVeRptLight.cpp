@@ -51,8 +51,8 @@ QoWord DescribeDefs(const Def* defs, size_t n, const char* const* groups, size_t
   QoTRpDataAnswer* a = qorp::Describe(nullptr, 0, groups, ng, err);
   if (!a) return 0;
   for (size_t i = 0; i < n; ++i) {
-    QoTRpDataElem* el = QoRpDataElemNew(defs[i].name, defs[i].independent, nullptr, defs[i].dataType,
-                                        defs[i].unit, defs[i].stats, err);
+    QoTRpDataElem* el = QoRpDataElemNew(defs[i].name, defs[i].independent, nullptr,
+                                        defs[i].dataType, defs[i].unit, defs[i].stats, err);
     if (!el) break;
     el->last = defs[i].last;
     QoErr e = 0;
@@ -62,7 +62,8 @@ QoWord DescribeDefs(const Def* defs, size_t n, const char* const* groups, size_t
 }
 
 bool Usable(QoTVehicle* veh) {
-  return veh && veh->path.ephem.count > 0 && veh->path.ephem.times && veh->path.kind != QO_VE_PATH_LONGTERM;
+  return veh && veh->path.ephem.count > 0 && veh->path.ephem.times &&
+         veh->path.kind != QO_VE_PATH_LONGTERM;
 }
 
 std::string PassText(const char* path, double t) {
@@ -95,8 +96,8 @@ void Exclusions(QoTRpDataRow* r, const std::vector<Piece>& pieces, const QoTUtIn
 }
 
 // Rows of the interval providers, one value per piece.
-void PieceRows(QoTList* rows, const QoTRpDataRequest* rq, const char* path, const std::vector<Piece>& pieces,
-               const QoTUtInterval* iv, QoErr& err) {
+void PieceRows(QoTList* rows, const QoTRpDataRequest* rq, const char* path,
+               const std::vector<Piece>& pieces, const QoTUtInterval* iv, QoErr& err) {
   const int32_t n = static_cast<int32_t>(pieces.size());
   QoErr e = 0;
   const int32_t names = QoUtListNumEntries(rq->elements, e);
@@ -112,8 +113,9 @@ void PieceRows(QoTList* rows, const QoTRpDataRequest* rq, const char* path, cons
         texts[k] = qorp::Is(name, "Obstruction")         ? p.body
                    : qorp::Is(name, "Start Pass Number") ? PassText(path, p.start)
                    : qorp::Is(name, "Stop Pass Number")  ? PassText(path, p.stop)
-                   : qorp::Is(name, "Current Condition") ? std::string(p.umbra ? "Umbra" : "Penumbra")
-                                                         : p.worst;
+                   : qorp::Is(name, "Current Condition")
+                       ? std::string(p.umbra ? "Umbra" : "Penumbra")
+                       : p.worst;
       }
       qorp::TextRow(rows, name, texts, err);
       continue;
@@ -165,7 +167,10 @@ QoWord LightingData(const char* path, QoWord data, QoWord arg, QoErr& err) {
       const double a = std::max(l->start, iv->start), b = std::min(l->stop, iv->stop);
       if (a > b) continue;
       const char* body = static_cast<const char*>(l->extra);
-      pieces.push_back({a, b, which == QO_VE_ECL_SUNLIGHT ? "None" : body ? body : "Unknown",
+      pieces.push_back({a, b,
+                        which == QO_VE_ECL_SUNLIGHT ? "None"
+                        : body                      ? body
+                                                    : "Unknown",
                         which == QO_VE_ECL_UMBRA, "", b - a});
     }
     if (pieces.empty()) continue;
@@ -180,7 +185,8 @@ QoWord LightingData(const char* path, QoWord data, QoWord arg, QoErr& err) {
 std::vector<Piece> EclipsePieces(QoTVehicle* veh, const QoTUtInterval* iv) {
   std::vector<Piece> out;
   const QoTVeEphem& eph = veh->path.ephem;
-  QoTUtInterval cut{std::max(iv->start, eph.times[0]), std::min(iv->stop, eph.times[eph.count - 1]), 0, nullptr};
+  QoTUtInterval cut{std::max(iv->start, eph.times[0]), std::min(iv->stop, eph.times[eph.count - 1]),
+                    0, nullptr};
   if (cut.start > cut.stop) return out;
   int32_t n = 0;
   QoErr e = 0;
@@ -193,8 +199,8 @@ std::vector<Piece> EclipsePieces(QoTVehicle* veh, const QoTUtInterval* iv) {
   int32_t index = 0;
   for (int32_t i = 0; i < n; ++i) {
     QoErr pe = 0;
-    index = QoAsPosVelInterp(times[i], eph.times, eph.positions, nullptr, eph.count, index, 5, &pos[3 * i],
-                             nullptr, pe);
+    index = QoAsPosVelInterp(times[i], eph.times, eph.positions, nullptr, eph.count, index, 5,
+                             &pos[3 * i], nullptr, pe);
     if (index < 0) index = 0;
   }
   QoTList* list = QoAsEclipseCompute(times, pos.data(), n, eph.cb ? eph.cb : qovr::BodyOf(veh), e);
@@ -204,18 +210,22 @@ std::vector<Piece> EclipsePieces(QoTVehicle* veh, const QoTUtInterval* iv) {
     for (int32_t i = 1; i <= m; ++i) {
       auto* r = static_cast<const QoTAsEclipseRec*>(QoUtListGetNthEntry(i, list, e));
       if (r && (r->state == QO_AS_UMBRA || r->state == QO_AS_PENUMBRA))
-        out.push_back({r->start, r->stop, r->body ? r->body : "Unknown", r->state == QO_AS_UMBRA, "", 0});
+        out.push_back(
+            {r->start, r->stop, r->body ? r->body : "Unknown", r->state == QO_AS_UMBRA, "", 0});
     }
     QoUtListDelete(list, e);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Piece& a, const Piece& b) { return a.start < b.start; });
   // eclipse events: P-U-P, P-U or U-P, else a single piece
   const size_t k = out.size();
   const auto kind = [&](size_t i) { return i < k ? (out[i].umbra ? 1 : 2) : 0; };
   for (size_t i = 0; i < k;) {
     size_t len = 1;
-    if (kind(i) == 2 && kind(i + 1) == 1 && kind(i + 2) == 2) len = 3;
-    else if ((kind(i) == 2 && kind(i + 1) == 1) || (kind(i) == 1 && kind(i + 1) == 2)) len = 2;
+    if (kind(i) == 2 && kind(i + 1) == 1 && kind(i + 2) == 2)
+      len = 3;
+    else if ((kind(i) == 2 && kind(i + 1) == 1) || (kind(i) == 1 && kind(i + 1) == 2))
+      len = 2;
     double total = 0;
     for (size_t j = i; j < i + len; ++j) total += out[j].stop - out[j].start;
     for (size_t j = i; j < i + len; ++j) {
@@ -255,7 +265,8 @@ bool IsMoon(const std::string& body) {
   return true;
 }
 
-QoWord SolarIntThrough(const char* service, bool lunar, const char* path, QoWord data, QoWord arg, QoErr& err) {
+QoWord SolarIntThrough(const char* service, bool lunar, const char* path, QoWord data, QoWord arg,
+                       QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
@@ -275,7 +286,8 @@ QoWord SolarIntThrough(const char* service, bool lunar, const char* path, QoWord
   while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(rq->intervals, e))) {
     std::vector<Piece> pieces = EclipsePieces(f.veh, iv);
     if (lunar)
-      pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const Piece& p) { return !IsMoon(p.body); }),
+      pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                  [](const Piece& p) { return !IsMoon(p.body); }),
                    pieces.end());
     for (const Piece& p : pieces) {
       QoTUtInterval span{p.start, p.stop, 0, nullptr};
@@ -289,9 +301,11 @@ QoWord SolarIntThrough(const char* service, bool lunar, const char* path, QoWord
         ++total;
         QoErr ce = 0;
         bool ok = true;
-        if (!lunar && ec->lists[QO_VE_ECL_SUNLIGHT] && QoUtIntervalListContains(t, ec->lists[QO_VE_ECL_SUNLIGHT], ce))
+        if (!lunar && ec->lists[QO_VE_ECL_SUNLIGHT] &&
+            QoUtIntervalListContains(t, ec->lists[QO_VE_ECL_SUNLIGHT], ce))
           intensity[i] = 100.0;
-        else if (!lunar && ec->lists[QO_VE_ECL_UMBRA] && QoUtIntervalListContains(t, ec->lists[QO_VE_ECL_UMBRA], ce))
+        else if (!lunar && ec->lists[QO_VE_ECL_UMBRA] &&
+                 QoUtIntervalListContains(t, ec->lists[QO_VE_ECL_UMBRA], ce))
           intensity[i] = 0.0;
         else
           ok = qovr::PenumbraIntensity(f, ec, t, &intensity[i]);
@@ -310,7 +324,9 @@ QoWord SolarIntThrough(const char* service, bool lunar, const char* path, QoWord
       for (int32_t k = 1; k <= names; ++k) {
         auto* name = static_cast<const char*>(QoUtListGetNthEntry(k, rq->elements, ie));
         if (qorp::Is(name, "Obstruction") || qorp::Is(name, "Current Condition")) {
-          const std::string text = qorp::Is(name, "Obstruction") ? p.body : p.umbra ? "Umbra" : "Penumbra";
+          const std::string text = qorp::Is(name, "Obstruction") ? p.body
+                                   : p.umbra                     ? "Umbra"
+                                                                 : "Penumbra";
           qorp::TextRow(rows, name, std::vector<std::string>(static_cast<size_t>(n), text), err);
           continue;
         }

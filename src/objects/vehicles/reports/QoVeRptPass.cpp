@@ -36,9 +36,12 @@ struct PassElem {
   int32_t last;
 };
 constexpr PassElem kPassElems[] = {
-    {"Pass Number", QO_RP_INTEGER, kPlain, 16}, {"Start Time", QO_RP_REAL, kTime, 48},
-    {"End Time", QO_RP_REAL, kTime, 80},        {"Apogee", QO_RP_NUMBER_TEXT, kDist, 16},
-    {"Perigee", QO_RP_NUMBER_TEXT, kDist, 16},  {"Time of Apogee", QO_RP_NUMBER_TEXT, kTime, 16},
+    {"Pass Number", QO_RP_INTEGER, kPlain, 16},
+    {"Start Time", QO_RP_REAL, kTime, 48},
+    {"End Time", QO_RP_REAL, kTime, 80},
+    {"Apogee", QO_RP_NUMBER_TEXT, kDist, 16},
+    {"Perigee", QO_RP_NUMBER_TEXT, kDist, 16},
+    {"Time of Apogee", QO_RP_NUMBER_TEXT, kTime, 16},
     {"Time of Perigee", QO_RP_NUMBER_TEXT, kTime, 16},
     {"Period", QO_RP_NUMBER_TEXT, kDuration, 16},
     {"Right Ascen", QO_RP_NUMBER_TEXT, kAngle, 16},
@@ -153,16 +156,18 @@ QoWord Passes(const char*, QoWord data, QoWord arg, QoErr& err) {
       if (qorp::Is(name, "Pass Number")) {
         QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_INTEGER, n, err);
         if (!r) break;
-        for (int32_t k = 0; k < n; ++k) static_cast<int32_t*>(r->values)[k] = pieces[k].pass->passNumber;
+        for (int32_t k = 0; k < n; ++k)
+          static_cast<int32_t*>(r->values)[k] = pieces[k].pass->passNumber;
         QoUtListAddEntry(r, rows, ie);
         continue;
       }
       const bool real = qorp::Is(name, "Start Time") || qorp::Is(name, "End Time") ||
-                        qorp::Is(name, "Lat of Pass Break") || qorp::Is(name, "Lon of Pass Break") ||
-                        qorp::Is(name, "Alt of Pass Break");
+                        qorp::Is(name, "Lat of Pass Break") ||
+                        qorp::Is(name, "Lon of Pass Break") || qorp::Is(name, "Alt of Pass Break");
       if (!real) {
         std::vector<std::string> texts(static_cast<size_t>(n));
-        for (int32_t k = 0; k < n; ++k) texts[k] = PassText(name, pieces[k].pass, pieces[k].a, pieces[k].b, cb);
+        for (int32_t k = 0; k < n; ++k)
+          texts[k] = PassText(name, pieces[k].pass, pieces[k].a, pieces[k].b, cb);
         qorp::TextRow(rows, name, texts, err);
         continue;
       }
@@ -173,10 +178,15 @@ QoWord Passes(const char*, QoWord data, QoWord arg, QoErr& err) {
         const Piece& pc = pieces[k];
         const QoTAsPassEvent* s = pc.pass->start;
         const QoTAsPassEvent* en = pc.pass->end;
-        if (qorp::Is(name, "Start Time")) v[k] = s && s->time >= pc.a ? s->time : pc.a;
-        else if (qorp::Is(name, "End Time")) v[k] = en && en->time <= pc.b ? en->time : pc.b;
-        else if (s) v[k] = AltOf(cb, s->fixedPos, qorp::Is(name, "Lat of Pass Break") ? 0
-                                                  : qorp::Is(name, "Lon of Pass Break") ? 1 : 2);
+        if (qorp::Is(name, "Start Time"))
+          v[k] = s && s->time >= pc.a ? s->time : pc.a;
+        else if (qorp::Is(name, "End Time"))
+          v[k] = en && en->time <= pc.b ? en->time : pc.b;
+        else if (s)
+          v[k] = AltOf(cb, s->fixedPos,
+                       qorp::Is(name, "Lat of Pass Break")   ? 0
+                       : qorp::Is(name, "Lon of Pass Break") ? 1
+                                                             : 2);
       }
       QoUtListAddEntry(r, rows, ie);
     }
@@ -191,7 +201,8 @@ QoWord PrecisionPass(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return reinterpret_cast<QoWord>(qorp::Describe(kPrecision, 2, nullptr, 0, err));
+  if (!rq->wantData)
+    return reinterpret_cast<QoWord>(qorp::Describe(kPrecision, 2, nullptr, 0, err));
   Frame f;
   if (!qovr::OpenPath("PrecisionPass", path, data, arg, f)) return 0;
   return qovr::SampledOverSpan(
@@ -205,10 +216,14 @@ QoWord PrecisionPass(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 // ---- TrueAnomStep
-constexpr ElemDef kAnom[] = {{"Time", 1, kTime, 0},           {"Semi-major Axis", 0, kDist, 0},
-                             {"Eccentricity", 0, kPlain, 0},   {"Inclination", 0, kAngle, 0},
-                             {"RAAN", 0, kAngle, 0},           {"Arg of Perigee", 0, kAngle, 0},
-                             {"True Anomaly", 0, kAngle, 0},   {"Mean Anomaly", 0, kAngle, 0},
+constexpr ElemDef kAnom[] = {{"Time", 1, kTime, 0},
+                             {"Semi-major Axis", 0, kDist, 0},
+                             {"Eccentricity", 0, kPlain, 0},
+                             {"Inclination", 0, kAngle, 0},
+                             {"RAAN", 0, kAngle, 0},
+                             {"Arg of Perigee", 0, kAngle, 0},
+                             {"True Anomaly", 0, kAngle, 0},
+                             {"Mean Anomaly", 0, kAngle, 0},
                              {"Arg of Latitude", 0, kAngle, 0}};
 
 bool Classical(const Frame& f, double t, double* s) {
@@ -277,8 +292,8 @@ QoWord TrueAnomStep(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   QoUtListIterate(rq->intervals, e);
   while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(rq->intervals, e))) {
-    QoTUtInterval piece{std::max(iv->start, eph.times[0]), std::min(iv->stop, eph.times[eph.count - 1]), 0,
-                        nullptr};
+    QoTUtInterval piece{std::max(iv->start, eph.times[0]),
+                        std::min(iv->stop, eph.times[eph.count - 1]), 0, nullptr};
     if (piece.start > piece.stop) continue;
     int32_t n = 0;
     QoErr te = 0;
@@ -313,11 +328,14 @@ QoWord TrueAnomStep(const char* path, QoWord data, QoWord arg, QoErr& err) {
       if (lat >= kTwoPi) lat -= kTwoPi;
       v[8] = lat;
     }
-    qorp::Rows(rows, rq->elements, m, [&](const char* name, int32_t k) {
-      for (size_t j = 0; j < std::size(kAnom); ++j)
-        if (qorp::Is(name, kAnom[j].name)) return vals[static_cast<size_t>(k) * 9 + j];
-      return 0.0;
-    }, err);
+    qorp::Rows(
+        rows, rq->elements, m,
+        [&](const char* name, int32_t k) {
+          for (size_t j = 0; j < std::size(kAnom); ++j)
+            if (qorp::Is(name, kAnom[j].name)) return vals[static_cast<size_t>(k) * 9 + j];
+          return 0.0;
+        },
+        err);
   }
   qovr::WarnFailures("TrueAnomStep", path, failed, total);
   return d.Done();
@@ -327,8 +345,9 @@ QoWord TrueAnomStep(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 const QoTMethod* QoVeRptPassMethods(int32_t* count);
 const QoTMethod* QoVeRptPassMethods(int32_t* count) {
-  static const QoTMethod m[] = {
-      {"Passes", Passes, 0}, {"PrecisionPass", PrecisionPass, 0}, {"TrueAnomStep", TrueAnomStep, 0}};
+  static const QoTMethod m[] = {{"Passes", Passes, 0},
+                                {"PrecisionPass", PrecisionPass, 0},
+                                {"TrueAnomStep", TrueAnomStep, 0}};
   if (count) *count = static_cast<int32_t>(std::size(m));
   return m;
 }

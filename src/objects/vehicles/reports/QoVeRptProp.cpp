@@ -11,9 +11,9 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
 #include "objects/vehicles/paths/QoVeOrbitElem.h"
-#include "objects/vehicles/reports/QoVeRpt.h"
 #include "objects/vehicles/paths/QoVeTolvik.h"
 #include "objects/vehicles/paths/QoVeVorl.h"
+#include "objects/vehicles/reports/QoVeRpt.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ const void* CurrentSet(QoTVehicle* veh) {
   return QoUtListGetNthEntry(veh->path.elemIndex, veh->path.elemSets, e);
 }
 
-void Classical(Lines& l, const char* prop, const std::string& epoch, double rp, double ecc, double i,
-               double raan, double w, double nu) {
+void Classical(Lines& l, const char* prop, const std::string& epoch, double rp, double ecc,
+               double i, double raan, double w, double nu) {
   l.Add("Propagator Name = %s", prop);
   l.Blank();
   l.Add("Orbit Epoch = %s", epoch.c_str());
@@ -76,8 +76,8 @@ QoWord AnalyticInputs(const char*, QoWord data, QoWord, QoErr& err) {
   QoTAsCentBody* cb = qovr::BodyOf(veh);
   QoErr e = 0;
   Lines l;
-  Classical(l, veh->path.propName ? veh->path.propName : "", s->epoch, s->perigeeRad, s->eccentricity,
-            s->inclination, s->raan, s->argOfPerigee, s->trueAnomaly);
+  Classical(l, veh->path.propName ? veh->path.propName : "", s->epoch, s->perigeeRad,
+            s->eccentricity, s->inclination, s->raan, s->argOfPerigee, s->trueAnomaly);
   l.Add("Reference Distance  = %.8lf", cb ? QoAsCbGetRefDistance(cb, e) : 0.0);
   e = 0;
   l.Add("Gravitational Param = %.8lf", cb ? QoAsCbGetGm(cb, e) : 0.0);
@@ -113,7 +113,9 @@ QoWord VorlInputs(const char*, QoWord data, QoWord, QoErr& err) {
     l.Add("Drag Coefficient = %.4lf", s->DragCoefficient);
     l.Add("Area/Mass Ratio  = %.4lf", s->AreaMassRatio);
     switch (s->AtmDensityModel) {
-      case 0: l.Add("Atmos density model = 1976 Standard"); break;
+      case 0:
+        l.Add("Atmos density model = 1976 Standard");
+        break;
       case 2:
         l.Add("Atmos density model = Harris-Priester");
         l.Add("F10.7  = %3d", s->F107);
@@ -130,7 +132,8 @@ QoWord VorlInputs(const char*, QoWord data, QoWord, QoErr& err) {
         l.Add("Atmos density model = User Defined");
         l.Add("Flux Filename = %s", s->FluxApFile.c_str());
         break;
-      default: break;
+      default:
+        break;
     }
   }
   l.Blank();
@@ -154,9 +157,10 @@ QoWord TolvikInputs(const char*, QoWord data, QoWord, QoErr& err) {
   if (!s) return 0;
   QoTAsCentBody* cb = qovr::BodyOf(veh);
   Lines l;
-  Classical(l, veh->path.propName ? veh->path.propName : "", s->EphemEpoch, s->RadiusOfPerigee, s->Eccentricity,
-            s->Inclination, s->RightAscension, s->ArgOfPerigee, s->TrueAnomaly);
-  if (cb && cb->GravModel && cb->GravModel->name) l.Add("Gravity Field Name = %s", cb->GravModel->name);
+  Classical(l, veh->path.propName ? veh->path.propName : "", s->EphemEpoch, s->RadiusOfPerigee,
+            s->Eccentricity, s->Inclination, s->RightAscension, s->ArgOfPerigee, s->TrueAnomaly);
+  if (cb && cb->GravModel && cb->GravModel->name)
+    l.Add("Gravity Field Name = %s", cb->GravModel->name);
   l.Add("MaxDegree = %d   MaxOrder = %d", s->MaxDegree, s->MaxOrder);
   l.Blank();
   if (!s->UseDrag) {
@@ -235,8 +239,10 @@ QoWord PropInputs(const char* path, QoWord data, QoWord arg, QoErr& err) {
       QoErr me = 0;
       const QoWord answer = ExecFirst(path, QO_LOCAL, message.c_str(), 0, me);
       std::vector<std::string> lines;
-      if (answer) lines = TakeLines(answer);
-      else lines = {"This propagator, " + prop + ", is not currently supported"};
+      if (answer)
+        lines = TakeLines(answer);
+      else
+        lines = {"This propagator, " + prop + ", is not currently supported"};
       if (qorp::Is(name, "Initial Conditions")) {
         qorp::TextRow(rows, name, lines, err);
       } else {

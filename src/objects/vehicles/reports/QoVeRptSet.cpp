@@ -28,7 +28,8 @@ std::string Stored(const std::string& line) {
   return out;
 }
 
-void ElSetRows(QoTList* rows, const QoTList* names, const std::vector<std::string>& lines, QoErr& err) {
+void ElSetRows(QoTList* rows, const QoTList* names, const std::vector<std::string>& lines,
+               QoErr& err) {
   QoErr e = 0;
   const int32_t n = QoUtListNumEntries(names, e);
   for (int32_t i = 1; i <= n; ++i) {
@@ -50,7 +51,8 @@ QoWord ElSet(const char*, QoWord data, QoWord arg, QoErr& err) {
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
   if (!veh || !rq->elements || veh->path.ephem.count < 1) return 0;
   const char* prop = veh->path.propName;
-  const bool sgp4 = prop && (std::strcmp(prop, "MSGP4") == 0 || std::strcmp(prop, "ExternalMSGP4") == 0);
+  const bool sgp4 =
+      prop && (std::strcmp(prop, "MSGP4") == 0 || std::strcmp(prop, "ExternalMSGP4") == 0);
   QoTRpDataBuilder d(err);
   if (!sgp4) {
     QoTList* rows = d.Piece(0, 0);
@@ -81,15 +83,16 @@ QoWord ElSet(const char*, QoWord data, QoWord arg, QoErr& err) {
 
 // ---- TolvikMeanElem
 constexpr ElemDef kMean[] = {{"Time", 1, kTime, 0},          {"Semi-major Axis", 0, kDist, 0},
-                             {"Eccentricity", 0, kPlain, 0},  {"Inclination", 0, kAngle, 0},
-                             {"RAAN", 0, kAngle, 0},          {"Arg of Perigee", 0, kAngle, 0},
+                             {"Eccentricity", 0, kPlain, 0}, {"Inclination", 0, kAngle, 0},
+                             {"RAAN", 0, kAngle, 0},         {"Arg of Perigee", 0, kAngle, 0},
                              {"Mean Anomaly", 0, kAngle, 0}};
 
 QoWord TolvikMeanElem(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return reinterpret_cast<QoWord>(qorp::Describe(kMean, std::size(kMean), nullptr, 0, err));
+  if (!rq->wantData)
+    return reinterpret_cast<QoWord>(qorp::Describe(kMean, std::size(kMean), nullptr, 0, err));
   Frame f;
   if (!qovr::OpenPath("TolvikMeanElem", path, data, arg, f)) return 0;
   if (f.veh->path.kind != QO_VE_PATH_LONGTERM) return 0;
@@ -124,13 +127,15 @@ QoWord MassData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
   if (!veh || !veh->massProps || !rq->elements) return 0;
   QoErr e = 0;
-  auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e));
+  auto* iv =
+      reinterpret_cast<const QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e));
   QoTRpDataBuilder d(err);
   QoTList* rows = d.Piece(iv ? iv->start : 0.0, iv ? iv->stop : 0.0);
   if (!rows) return d.Done();
   const double mass = veh->massProps->mass;
-  qorp::Rows(rows, rq->elements, 1, [&](const char* name, int32_t) { return qorp::Is(name, "Mass") ? mass : 0.0; },
-             err);
+  qorp::Rows(
+      rows, rq->elements, 1,
+      [&](const char* name, int32_t) { return qorp::Is(name, "Mass") ? mass : 0.0; }, err);
   return d.Done();
 }
 

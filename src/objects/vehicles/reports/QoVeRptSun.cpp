@@ -18,11 +18,11 @@
 #include "astro/geometry/QoAsRelAER.h"
 #include "astro/geometry/QoAsSunAngle.h"
 #include "astro/orbits/QoAsConvElm.h"
-#include "units/QoUtUnits.h"
 #include "objects/vehicles/attitude/QoVeAttitude.h"
 #include "objects/vehicles/paths/QoVeEclipse.h"
 #include "objects/vehicles/reports/QoVeRpt.h"
 #include "time/QoUtInterval.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -46,8 +46,10 @@ bool SunFixed(const Frame& f, double t, double s[3]) {
 }
 
 // ---- Lighting AER
-constexpr ElemDef kSolarAer[] = {
-    {"Time", 1, kTime, 0}, {"Azimuth", 0, kAngle, 0}, {"Elevation", 0, kAngle, 7}, {"Range", 0, kDist, 7}};
+constexpr ElemDef kSolarAer[] = {{"Time", 1, kTime, 0},
+                                 {"Azimuth", 0, kAngle, 0},
+                                 {"Elevation", 0, kAngle, 7},
+                                 {"Range", 0, kDist, 7}};
 constexpr const char* kAerGroups[] = {"ECIVVLH", "ECFVVLH", "BodyFixed"};
 
 enum AerGroup { kEci, kEcf, kBody, kUnknown };
@@ -101,16 +103,17 @@ QoWord SolarAER(const char* path, QoWord data, QoWord arg, QoErr& err) {
   Frame f;
   if (!qovr::OpenPath("SolarAER", path, data, arg, f)) return 0;
   AerGroup g = !rq->group || qorp::Is(rq->group, "ECIVVLH") ? kEci
-               : qorp::Is(rq->group, "ECFVVLH")            ? kEcf
-               : qorp::Is(rq->group, "BodyFixed")          ? kBody
-                                                           : kUnknown;
+               : qorp::Is(rq->group, "ECFVVLH")             ? kEcf
+               : qorp::Is(rq->group, "BodyFixed")           ? kBody
+                                                            : kUnknown;
   // a group it does not know has no values to report
   if (g == kUnknown) return 0;
   return qovr::SampledOverSpan(f, kSolarAer, std::size(kSolarAer), SolarAerAt, &g, nullptr, err);
 }
 
 // ---- Sun and Moon vectors
-constexpr ElemDef kVec[] = {{"Time", 1, kTime, 0}, {"x", 0, kDist, 0}, {"y", 0, kDist, 0}, {"z", 0, kDist, 0}};
+constexpr ElemDef kVec[] = {
+    {"Time", 1, kTime, 0}, {"x", 0, kDist, 0}, {"y", 0, kDist, 0}, {"z", 0, kDist, 0}};
 
 struct VecUser {
   QoTAsCentBody* moon;  // null: the Sun
@@ -121,8 +124,10 @@ bool VecAt(const Frame& f, double t, double* v, void* user) {
   double rf[3], vf[3], bi[3], bf[3];
   if (!qovr::State(f.veh, t, rf, vf)) return false;
   QoErr e = 0;
-  if (u->moon) QoAsCbToCbPos(f.cb, u->moon, t, bi, nullptr, e);
-  else QoAsCbSunPos(f.cb, t, bi, nullptr, e);
+  if (u->moon)
+    QoAsCbToCbPos(f.cb, u->moon, t, bi, nullptr, e);
+  else
+    QoAsCbSunPos(f.cb, t, bi, nullptr, e);
   if (e) return false;
   QoAsCbInertialToFixed1Pt(f.cb, bi, nullptr, t, bf, nullptr, e);
   if (e) return false;
@@ -134,7 +139,8 @@ bool VecAt(const Frame& f, double t, double* v, void* user) {
   return true;
 }
 
-QoWord BodyVec(const char* service, bool moon, const char* path, QoWord data, QoWord arg, QoErr& err) {
+QoWord BodyVec(const char* service, bool moon, const char* path, QoWord data, QoWord arg,
+               QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
@@ -186,7 +192,8 @@ QoWord ShadowVec(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
-  if (!rq->wantData) return qovr::Describe(veh, QO_AS_ELM_GEODETIC, kShadow, std::size(kShadow), err);
+  if (!rq->wantData)
+    return qovr::Describe(veh, QO_AS_ELM_GEODETIC, kShadow, std::size(kShadow), err);
   Frame f;
   if (!qovr::Open("ShadowVec", path, data, arg, QO_AS_ELM_GEODETIC, f)) return 0;
   f.ofDate = 1;
@@ -199,7 +206,8 @@ constexpr ElemDef kIntensity[] = {{"Time", 1, kTime, 0}, {"Intensity", 0, kPlain
 bool IntensityAt(const Frame& f, double t, double* v, void* user) {
   const auto* ec = static_cast<const QoTVeEclipse*>(user);
   QoErr e = 0;
-  if (ec->lists[QO_VE_ECL_SUNLIGHT] && QoUtIntervalListContains(t, ec->lists[QO_VE_ECL_SUNLIGHT], e)) {
+  if (ec->lists[QO_VE_ECL_SUNLIGHT] &&
+      QoUtIntervalListContains(t, ec->lists[QO_VE_ECL_SUNLIGHT], e)) {
     v[1] = 100.0;
     return true;
   }
@@ -313,7 +321,8 @@ QoTVeEclipse* EclipseRecord(const char* path) {
 bool PenumbraIntensity(const Frame& f, const QoTVeEclipse* ec, double t, double* out) {
   double rf[3], vf[3];
   if (!State(f.veh, t, rf, vf)) return false;
-  const QoTUtInterval* pen = ec->lists[QO_VE_ECL_PENUMBRA] ? Holding(ec->lists[QO_VE_ECL_PENUMBRA], t) : nullptr;
+  const QoTUtInterval* pen =
+      ec->lists[QO_VE_ECL_PENUMBRA] ? Holding(ec->lists[QO_VE_ECL_PENUMBRA], t) : nullptr;
   const char* occulter = pen ? static_cast<const char*>(pen->extra) : nullptr;
   QoTAsCentBody* body = f.cb;
   double pos[3] = {rf[0], rf[1], rf[2]};
@@ -342,9 +351,12 @@ bool PenumbraIntensity(const Frame& f, const QoTVeEclipse* ec, double t, double*
 const QoTMethod* QoVeRptSunMethods(int32_t* count);
 const QoTMethod* QoVeRptSunMethods(int32_t* count) {
   static const QoTMethod m[] = {
-      {"BetaAngle", BetaAngle, 0},     {"SolarAER", SolarAER, 0},
-      {"SunVec", SunVec, 0},           {"ShadowVec", ShadowVec, 0},
-      {"MoonVec", MoonVec, 0},         {"SolarIntensity", SolarIntensity, 0},
+      {"BetaAngle", BetaAngle, 0},
+      {"SolarAER", SolarAER, 0},
+      {"SunVec", SunVec, 0},
+      {"ShadowVec", ShadowVec, 0},
+      {"MoonVec", MoonVec, 0},
+      {"SolarIntensity", SolarIntensity, 0},
       {"ApparentSolar", ApparentSolar, 0},
   };
   if (count) *count = static_cast<int32_t>(std::size(m));

@@ -19,10 +19,11 @@ using ElemDef = QoTRpElemDef;
 constexpr double kHalfPi = 1.5707963267948966192313216916398;
 enum : int32_t { kDist = 0, kTime = 2, kAngle = 3, kLat = 19, kLon = 20 };
 
-constexpr ElemDef kSwath[] = {{"Time", 1, kTime, 0},      {"Lat", 0, kLat, 0},
-                              {"Lon", 0, kLon, 0},        {"Rad", 0, kDist, 0},
-                              {"Elevation", 0, kAngle, 0}, {"Half Angle", 0, kAngle, 0, "Half_Angle"},
-                              {"Distance", 0, kDist, 0}};
+constexpr ElemDef kSwath[] = {
+    {"Time", 1, kTime, 0},       {"Lat", 0, kLat, 0},
+    {"Lon", 0, kLon, 0},         {"Rad", 0, kDist, 0},
+    {"Elevation", 0, kAngle, 0}, {"Half Angle", 0, kAngle, 0, "Half_Angle"},
+    {"Distance", 0, kDist, 0}};
 constexpr const char* kSides[] = {"Left Swath", "Right Swath"};
 
 struct Side {
@@ -35,10 +36,14 @@ struct Side {
 bool SwathOf(const QoTVehicle* veh, Side* s) {
   const QoTVeSwath& sw = veh->swath;
   s->kind = sw.type;
-  if (sw.type == QO_VE_SWATH_ELEV) s->limit = sw.elevAngle;
-  else if (sw.type == QO_VE_SWATH_HALFANGLE) s->limit = sw.halfAngle;
-  else if (sw.type == QO_VE_SWATH_DISTANCE) s->limit = sw.distance;
-  else return false;
+  if (sw.type == QO_VE_SWATH_ELEV)
+    s->limit = sw.elevAngle;
+  else if (sw.type == QO_VE_SWATH_HALFANGLE)
+    s->limit = sw.halfAngle;
+  else if (sw.type == QO_VE_SWATH_DISTANCE)
+    s->limit = sw.distance;
+  else
+    return false;
   return true;
 }
 
@@ -91,15 +96,18 @@ QoWord SwathPoints(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
   if (!rq->wantData)
-    return reinterpret_cast<QoWord>(qorp::Describe(kSwath, std::size(kSwath), kSides, std::size(kSides), err));
+    return reinterpret_cast<QoWord>(
+        qorp::Describe(kSwath, std::size(kSwath), kSides, std::size(kSides), err));
   Frame f;
   if (!qovr::OpenPath("SwathPoints", path, data, arg, f)) return 0;
   if (f.veh->path.kind == QO_VE_PATH_LONGTERM) return 0;
   Side side{};
   if (!SwathOf(f.veh, &side)) return 0;
   // a group that chooses no side has no points
-  if (qorp::Is(rq->group, kSides[0])) side.left = true;
-  else if (!qorp::Is(rq->group, kSides[1])) return 0;
+  if (qorp::Is(rq->group, kSides[0]))
+    side.left = true;
+  else if (!qorp::Is(rq->group, kSides[1]))
+    return 0;
   return qovr::SampledOverSpan(f, kSwath, std::size(kSwath), Fill, &side, nullptr, err);
 }
 

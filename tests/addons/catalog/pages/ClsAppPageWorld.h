@@ -7,11 +7,11 @@
 
 #include "../CatalogWorld.h"
 #include "addons/catalog/QoCaCloseApp.h"
-#include "objects/vehicles/paths/QoVePath.h"
+#include "addons/catalog/pages/QoUiClsApp.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "pages/QoUiPageFramework.h"
-#include "addons/catalog/pages/QoUiClsApp.h"
 
 namespace caui {
 
@@ -90,8 +90,8 @@ class ClsAppPages : public cattest::World {
     std::vector<std::string> objs{path};
     QoTUiInitArg arg{0, argument, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
+        path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
     EXPECT_EQ(e, 0u) << page;
     EXPECT_NE(rec, nullptr) << page;
     return rec;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "../CatalogWorld.h"
-#include "core/QoDbWords.h"
-#include "core/QoMMem.h"
-#include "pages/QoUiWnd.h"
 #include "addons/catalog/pages/QoUiGdOpen.h"
 #include "addons/catalog/pages/QoUiGdPanels.h"
 #include "addons/catalog/pages/QoUiGdQuery.h"
 #include "addons/catalog/pages/QoUiGdRows.h"
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "pages/QoUiWnd.h"
 
 namespace gdqw {
 
@@ -61,14 +61,16 @@ class GdQueryWorld : public cattest::World {
     std::vector<std::string> objs{cattest::kSc};
     QoTUiInitArg arg{0, argument, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    return reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(cattest::kSc, QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    return reinterpret_cast<QoTUiPageRec*>(ExecFirst(
+        cattest::kSc, QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
   }
   static QoWord Send(const std::string& message, QoWord arg) {
     QoErr e = 0;
     return ExecFirst(cattest::kSc, QO_LOCAL, message.c_str(), arg, e);
   }
-  static void Close(const std::string& page, QoTUiPageRec* rec) { Send("UiFree" + page, reinterpret_cast<QoWord>(rec)); }
+  static void Close(const std::string& page, QoTUiPageRec* rec) {
+    Send("UiFree" + page, reinterpret_cast<QoWord>(rec));
+  }
   template <class B>
   static B* Blk(QoTUiPageRec* rec) {
     return rec ? static_cast<B*>(rec->valueBlock) : nullptr;

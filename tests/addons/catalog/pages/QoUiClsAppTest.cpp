@@ -39,17 +39,20 @@ TEST_F(ClsAppPages, ToolOpensOnTheTimePeriodWithTheSettingsCopied) {
   EXPECT_EQ(b->shared.database, s->collisionDb);
   EXPECT_DOUBLE_EQ(b->shared.timePad, 12345);
   EXPECT_DOUBLE_EQ(b->shared.launchStop, 60);
-  for (const QoTUiWidgetState* w : {&b->start.state, &b->stop.state, &b->range.state, &b->compute.state})
+  for (const QoTUiWidgetState* w :
+       {&b->start.state, &b->stop.state, &b->range.state, &b->compute.state})
     EXPECT_EQ(w->disabled, 0);
   // the range goes to the settings at once
   b->range.value = 2500;
   b->range.change(b);
   EXPECT_DOUBLE_EQ(s->range, 2500);
   QoErr e = 0;
-  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpClose Approach", 0, e)),
-               "Close_Approach_Tool_KAZ");
-  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpClsApAdv", 0, e)),
-               "KAZ_Advanced_Options");
+  EXPECT_STREQ(
+      reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpClose Approach", 0, e)),
+      "Close_Approach_Tool_KAZ");
+  EXPECT_STREQ(
+      reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "UiHelpClsApAdv", 0, e)),
+      "KAZ_Advanced_Options");
   Close(kTool, sat, rec);
 }
 
@@ -67,15 +70,19 @@ TEST_F(ClsAppPages, StartAndStopChecksKeepTheIntervalInsideThePeriod) {
   } cases[] = {
       {"start unchanged", true, 0, day, 0, 0, day, nullptr},
       {"start inside", true, 0, day, 3600, 3600, day, nullptr},
-      {"start before the period", true, 0, day, -1, 0, day, "Start time is outside current vehicle time period"},
-      {"start after the period", true, 0, day, day + 1, 0, day, "Start time is outside current vehicle time period"},
+      {"start before the period", true, 0, day, -1, 0, day,
+       "Start time is outside current vehicle time period"},
+      {"start after the period", true, 0, day, day + 1, 0, day,
+       "Start time is outside current vehicle time period"},
       // past the stop: the stop moves on by the interval's length
       {"start past the stop", true, 0, 3600, 7200, 7200, 10800, nullptr},
       // and never beyond the end of the period
       {"start past the stop near the end", true, 0, 36000, day - 600, day - 600, day, nullptr},
       {"stop inside", false, 0, day, 7200, 0, 7200, nullptr},
-      {"stop after the period", false, 0, day, day + 1, 0, day, "Stop time is outside current vehicle time period"},
-      {"stop before the start", false, 3600, day, 1800, 3600, day, "Stop time is before the start time"},
+      {"stop after the period", false, 0, day, day + 1, 0, day,
+       "Stop time is outside current vehicle time period"},
+      {"stop before the start", false, 3600, day, 1800, 3600, day,
+       "Stop time is before the start time"},
       {"stop at the start", false, 3600, day, 3600, 3600, 3600, nullptr},
   };
   for (const Case& c : cases) {
@@ -117,17 +124,21 @@ TEST_F(ClsAppPages, NoEphemerisOrTolvikDisablesTheFieldsAfterItsMessage) {
   {
     // whatever points creation gave it go: a vehicle without ephemeris
     QoErr e = 0;
-    QoVePathInstallEphem(&reinterpret_cast<QoTVehicle*>(Data(bare))->path, 0, nullptr, nullptr, nullptr, e);
+    QoVePathInstallEphem(&reinterpret_cast<QoTVehicle*>(Data(bare))->path, 0, nullptr, nullptr,
+                         nullptr, e);
   }
   struct Case {
     const char* what;
     bool tolvik;
     std::vector<std::string> box;
   } cases[] = {
-      {"no ephemeris", false,
-       {"Ephemeris for the Satellite must be generated", "before a Close Approach analysis can be performed.",
+      {"no ephemeris",
+       false,
+       {"Ephemeris for the Satellite must be generated",
+        "before a Close Approach analysis can be performed.",
         "Go to the Basic Properties window to do this."}},
-      {"TOLVIK", true,
+      {"TOLVIK",
+       true,
        {"The Close Approach Tool does not apply to", "satellites propagated by the Long-term Orbit",
         "Predictor (TOLVIK)."}},
   };
@@ -166,7 +177,8 @@ TEST_F(ClsAppPages, AdvancedEnablesWhatThePathAndTheClassAllow) {
     bool orbitPath, time, window;  // enabled
   } cases[] = {
       {"SGP4 satellite", "Satellite", QO_VE_PATH_ORBIT, "MSGP4", true, true, false},
-      {"external SGP4 satellite", "Satellite", QO_VE_PATH_ORBIT, "ExternalMSGP4", true, true, false},
+      {"external SGP4 satellite", "Satellite", QO_VE_PATH_ORBIT, "ExternalMSGP4", true, true,
+       false},
       {"two-body satellite", "Satellite", QO_VE_PATH_ORBIT, "TwoBody", true, false, false},
       {"launch path", "Satellite", QO_VE_PATH_LAUNCH, "SimpleAscent", false, false, true},
       {"missile", "Missile", QO_VE_PATH_ORBIT, "MSGP4", false, true, true},
@@ -174,7 +186,7 @@ TEST_F(ClsAppPages, AdvancedEnablesWhatThePathAndTheClassAllow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = std::strcmp(c.cls, "Missile") == 0 ? missile
+    const std::string path = std::strcmp(c.cls, "Missile") == 0         ? missile
                              : std::strcmp(c.cls, "LaunchVehicle") == 0 ? rocket
                                                                         : sat;
     auto* v = reinterpret_cast<QoTVehicle*>(Data(path));
@@ -237,7 +249,8 @@ TEST_F(ClsAppPages, AdvancedSplitsTheDatabaseSwitchesPadsAndAppliesIntoTheToolPa
   auto* m = reinterpret_cast<const QoTUiMsgLines*>(
       ExecFirst(sat.c_str(), QO_LOCAL, "UiVerifyClsApAdv", reinterpret_cast<QoWord>(rec), e));
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->lines, (std::vector<std::string>{"Invalid launch window", "Start time is greater than stop time"}));
+  EXPECT_EQ(m->lines, (std::vector<std::string>{"Invalid launch window",
+                                                "Start time is greater than stop time"}));
   QoTUiStandaloneArg sa{0, 0, a};
   ExecFirst(sat.c_str(), QO_LOCAL, "UiApplyClsApAdv", reinterpret_cast<QoWord>(&sa), e);
   EXPECT_NE(e, 0u);
@@ -250,7 +263,8 @@ TEST_F(ClsAppPages, AdvancedSplitsTheDatabaseSwitchesPadsAndAppliesIntoTheToolPa
   a->stop.value = t0 + 900;
   a->showLine.value = 0;
   e = 0;
-  EXPECT_EQ(ExecFirst(sat.c_str(), QO_LOCAL, "UiVerifyClsApAdv", reinterpret_cast<QoWord>(rec), e), 0);
+  EXPECT_EQ(ExecFirst(sat.c_str(), QO_LOCAL, "UiVerifyClsApAdv", reinterpret_cast<QoWord>(rec), e),
+            0);
   ExecFirst(sat.c_str(), QO_LOCAL, "UiApplyClsApAdv", reinterpret_cast<QoWord>(&sa), e);
   EXPECT_EQ(e, 0u);
   EXPECT_DOUBLE_EQ(b->shared.launchStart, 600);
@@ -326,7 +340,8 @@ TEST_F(ClsAppPages, TheVehiclesRegisterTheToolAndItsSubDialog) {
       std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls, tab, nullptr, nullptr);
       ASSERT_EQ(pages.size(), 1u) << tab;
       EXPECT_EQ(pages[0].flags, 0x8002);
-      EXPECT_EQ(pages[0].page, std::strcmp(tab, "Close Approach") == 0 ? "Close Approach" : "ClsApAdv");
+      EXPECT_EQ(pages[0].page,
+                std::strcmp(tab, "Close Approach") == 0 ? "Close Approach" : "ClsApAdv");
     }
     const std::string path = std::strcmp(cls, "Satellite") == 0 ? sat : MakeVehicle(cls, "v");
     // the extension answers the page messages of both
@@ -335,7 +350,8 @@ TEST_F(ClsAppPages, TheVehiclesRegisterTheToolAndItsSubDialog) {
       auto* l = reinterpret_cast<const QoTUiLayout*>(ExecFirst(path.c_str(), QO_LOCAL, msg, 0, e));
       EXPECT_EQ(e, 0u) << msg;
       ASSERT_NE(l, nullptr) << msg;
-      EXPECT_EQ(l->bindings.size(), std::strcmp(msg, "UiLayoutClose Approach") == 0 ? 8u : 23u) << msg;
+      EXPECT_EQ(l->bindings.size(), std::strcmp(msg, "UiLayoutClose Approach") == 0 ? 8u : 23u)
+          << msg;
     }
   }
 }

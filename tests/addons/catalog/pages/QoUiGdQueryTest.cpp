@@ -17,17 +17,20 @@ class GdPages : public GdQueryWorld {
     // the star schema with a constellation field, and two files' constellation lists
     std::string schema = apptest::ReadFile(cattest::Shipped() + "/Schemas/Star.db");
     const std::string at = "\t\tBEGIN Field\n\t\t\tName\t\tName\n";
-    schema.insert(schema.find(at),
-                  "\t\tBEGIN Field\n\t\t\tName\t\tConstellation\n\t\t\tOffset\t\t12\n\t\t\tLength\t\t3\n"
-                  "\t\t\tDataType\tString\n\t\t\tSearchType\t2\n\t\t\tSearchable\tTRUE\n\t\tEND Field\n");
+    schema.insert(
+        schema.find(at),
+        "\t\tBEGIN Field\n\t\t\tName\t\tConstellation\n\t\t\tOffset\t\t12\n\t\t\tLength\t\t3\n"
+        "\t\t\tDataType\tString\n\t\t\tSearchType\t2\n\t\t\tSearchable\tTRUE\n\t\tEND Field\n");
     cattest::Write(dbDir + "/Schemas/Star.db", schema);
     cattest::Write(dbDir + "/Star/BrightStars.bsd",
-                   "BEGIN GdComboSearchList\nBEGIN Constellation\nOri\nCMa\nEND Constellation\nEND GdComboSearchList\n");
+                   "BEGIN GdComboSearchList\nBEGIN Constellation\nOri\nCMa\nEND Constellation\nEND "
+                   "GdComboSearchList\n");
     other = root + "/stars2";
     std::filesystem::create_directories(other);
     std::filesystem::copy_file(dbDir + "/Star/BrightStars.bsc", other + "/Other.bsc");
     cattest::Write(other + "/Other.bsd",
-                   "BEGIN GdComboSearchList\nBEGIN Constellation\nCyg\nEND Constellation\nEND GdComboSearchList\n");
+                   "BEGIN GdComboSearchList\nBEGIN Constellation\nCyg\nEND Constellation\nEND "
+                   "GdComboSearchList\n");
   }
   std::string other;
 
@@ -66,7 +69,8 @@ TEST_F(GdPages, PerformSearchRefusesWhatItCannotSearch) {
   Row(b, "Common Name")->edit->text = "*";
   b->file.file = "missing.sd";
   EXPECT_EQ(b->search.before(b), 0);
-  EXPECT_EQ(host.boxes.back(), (std::vector<std::string>{"Database is not readable.", "Please select another."}));
+  EXPECT_EQ(host.boxes.back(),
+            (std::vector<std::string>{"Database is not readable.", "Please select another."}));
   b->file.file = "";  // the directory itself is no file
   EXPECT_EQ(b->search.before(b), 0);
   EXPECT_EQ(host.boxes.back()[0], "Database is not readable.");
@@ -77,7 +81,8 @@ TEST_F(GdPages, PerformSearchRefusesWhatItCannotSearch) {
   b->file.file = "missing.bsc";
   Tick(b, "Harvard Revised Number");
   EXPECT_EQ(b->search.before(b), 0);
-  EXPECT_EQ(host.boxes.back(), (std::vector<std::string>{"Database is not readable.", "Please select another database."}));
+  EXPECT_EQ(host.boxes.back(), (std::vector<std::string>{"Database is not readable.",
+                                                         "Please select another database."}));
   EXPECT_EQ(b->online.state.shown, 0);
   Close("Star Database", rec);
 }
@@ -89,7 +94,8 @@ TEST_F(GdPages, NoMatchesNameTheFilesSearched) {
   Tick(b, "Common Name");
   Row(b, "Common Name")->edit->text = "NO SUCH NAME";
   EXPECT_EQ(b->search.before(b), 0);
-  EXPECT_EQ(host.boxes.back(), (std::vector<std::string>{"No Matches Found For Query", "in " + file + "."}));
+  EXPECT_EQ(host.boxes.back(),
+            (std::vector<std::string>{"No Matches Found For Query", "in " + file + "."}));
   EXPECT_EQ(b->query.search, nullptr);
   EXPECT_EQ(b->query.results, nullptr);
 
@@ -100,8 +106,8 @@ TEST_F(GdPages, NoMatchesNameTheFilesSearched) {
   db->useMyDb = 1;
   SetText(db->myDb, own + "/mine.sd");
   EXPECT_EQ(b->search.before(b), 0);
-  EXPECT_EQ(host.boxes.back(),
-            (std::vector<std::string>{"No Matches Found For Query", "in " + file, "or " + own + "/mine.sd."}));
+  EXPECT_EQ(host.boxes.back(), (std::vector<std::string>{"No Matches Found For Query", "in " + file,
+                                                         "or " + own + "/mine.sd."}));
   // the own database's record is found with the others
   Row(b, "Common Name")->edit->text = "SAT90001";
   EXPECT_EQ(b->search.before(b), 1);
@@ -122,8 +128,9 @@ TEST_F(GdPages, MatchesAboveTheRecordLimitAreShownUpToThatLimit) {
   EXPECT_EQ(b->search.before(b), 1);
   ASSERT_NE(b->query.results, nullptr);
   EXPECT_EQ(b->query.results->count, 2500);
-  EXPECT_EQ(host.boxes.back(), (std::vector<std::string>{"2500 matches found, max allowed is 2000.",
-                                                         "Displaying first 2000, consider refining search criteria."}));
+  EXPECT_EQ(host.boxes.back(), (std::vector<std::string>{
+                                   "2500 matches found, max allowed is 2000.",
+                                   "Displaying first 2000, consider refining search criteria."}));
   // the results sheet opens on the page's query
   QoTUiPageRec* open = Open("GdQueryOpen", b->search.argument);
   auto* f = Blk<QoTUiGdOpen>(open);
@@ -151,7 +158,8 @@ TEST_F(GdPages, AnotherStarFileReloadsTheConstellationList) {
   // a file without a combo list leaves the rows as they are
   std::filesystem::remove(other + "/Other.bsd");
   ASSERT_EQ(QoUiFileChosen(b->file, {other + "/Other.bsc"}, b), 1);
-  EXPECT_EQ(host.boxes.back(), (std::vector<std::string>{"Combo searches cannot", "be initialized."}));
+  EXPECT_EQ(host.boxes.back(),
+            (std::vector<std::string>{"Combo searches cannot", "be initialized."}));
   EXPECT_EQ(Items(r), (std::vector<std::string>{"Cyg"}));
   // the question at close: another file; No keeps the default
   Close("Star Database", rec);
@@ -197,8 +205,9 @@ TEST_F(GdPages, ADatabaseWithoutFilesOpensNoPage) {
   QoTGdDatabase* db = Db("City");
   db->files.clear();
   EXPECT_EQ(Open("City Database"), nullptr);
-  EXPECT_EQ(host.boxes.back(), (std::vector<std::string>{"City Database is not Registered.",
-                                                         "Most likely cause: database files not installed."}));
+  EXPECT_EQ(host.boxes.back(),
+            (std::vector<std::string>{"City Database is not Registered.",
+                                      "Most likely cause: database files not installed."}));
 }
 
 }  // namespace

@@ -19,12 +19,15 @@ class GdRows : public GdQueryWorld {
   void Prepare() override {
     // "Viking" twice; the own database's list adds "Apollo" and repeats "Luna"
     cattest::Write(dbDir + "/Satellite/pyxAllTLE.sdc",
-                   "BEGIN GdComboSearchList\nBEGIN Mission\n  Viking\n# a comment line\nLuna   lander  # probe\n"
+                   "BEGIN GdComboSearchList\nBEGIN Mission\n  Viking\n# a comment line\nLuna   "
+                   "lander  # probe\n"
                    "Viking\nEND Mission\nBEGIN Empty\nEND Empty\nEND GdComboSearchList\n");
     own = root + "/own";
     std::filesystem::create_directories(own);
     cattest::Write(own + "/mine.sd", ShippedSatRecord(5));
-    cattest::Write(own + "/mine.sdc", "BEGIN GdComboSearchList\nBEGIN Mission\nApollo\nLuna lander\nEND Mission\nEND GdComboSearchList\n");
+    cattest::Write(own + "/mine.sdc",
+                   "BEGIN GdComboSearchList\nBEGIN Mission\nApollo\nLuna lander\nEND Mission\nEND "
+                   "GdComboSearchList\n");
   }
   std::string own;
 };
@@ -46,16 +49,17 @@ TEST_F(GdRows, RowsOfTheShippedSchemasWithTheirLimitsInInternalUnits) {
       {bs, "Common Name", QO_GD_ROW_TEXT, 0, 0},
       {bs, "International Number", QO_GD_ROW_TEXT, 0, 0},
       {bs, "Mission", QO_GD_ROW_COMBO, 0, 0},
-      {bs, "Status", QO_GD_ROW_COMBO, 0, 0},  // its two fixed items, no combo block
-      {bs, "Apogee", QO_GD_ROW_RANGE, 0, 1e9},             // km in the schema, m inside
+      {bs, "Status", QO_GD_ROW_COMBO, 0, 0},    // its two fixed items, no combo block
+      {bs, "Apogee", QO_GD_ROW_RANGE, 0, 1e9},  // km in the schema, m inside
       {bs, "Perigee", QO_GD_ROW_RANGE, -200e3, 1e9},
-      {bs, "Period", QO_GD_ROW_RANGE, 0, 100000 * 60.0},   // minutes
+      {bs, "Period", QO_GD_ROW_RANGE, 0, 100000 * 60.0},  // minutes
       {bs, "Inclination", QO_GD_ROW_RANGE, 0, M_PI},
       {bt, "Harvard Revised Number", QO_GD_ROW_TEXT, 0, 0},
       {bt, "Common Name", QO_GD_ROW_TEXT, 0, 0},  // a field of the names file
       {bt, "Visual Magnitude", QO_GD_ROW_RANGE, -2, 8},
       // sexagesimal bounds through the text converter
-      {bt, "Right Ascension (J2000)", QO_GD_ROW_RANGE, 0, (23 + 59 / 60.0 + 59.999 / 3600.0) * 15 * kGdRowsDeg},
+      {bt, "Right Ascension (J2000)", QO_GD_ROW_RANGE, 0,
+       (23 + 59 / 60.0 + 59.999 / 3600.0) * 15 * kGdRowsDeg},
       {bt, "Declination (J2000)", QO_GD_ROW_RANGE, -M_PI / 2, M_PI / 2},
   };
   for (const Case& c : cases) {
@@ -96,7 +100,8 @@ TEST_F(GdRows, RowsOfTheShippedSchemasWithTheirLimitsInInternalUnits) {
   SetText(db->myDb, own + "/mine.sd");
   sat = Open("Satellite Database");
   items.clear();
-  for (const QoTUiChoiceItem& i : Row(Blk<QoTUiGdQuPage>(sat), "Mission")->choice->items) items.push_back(i.text);
+  for (const QoTUiChoiceItem& i : Row(Blk<QoTUiGdQuPage>(sat), "Mission")->choice->items)
+    items.push_back(i.text);
   EXPECT_EQ(items, (std::vector<std::string>{"Apollo", "Luna lander", "Viking"}));
   Close("Satellite Database", sat);
 }
@@ -173,9 +178,11 @@ TEST_F(GdShippedCombo, TheSampleSatelliteDatabaseListsItsOwnValues) {
     EXPECT_EQ(r->searchType, QO_GD_ROW_COMBO) << f.name;
     std::set<std::string> own;
     for (size_t at = 0; at + 159 <= records.size(); at += 159) {
-      std::string v = records.substr(at + static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
+      std::string v =
+          records.substr(at + static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
       v.erase(v.find_last_not_of(' ') + 1);
-      v.erase(0, v.find_first_not_of(' ') == std::string::npos ? v.size() : v.find_first_not_of(' '));
+      v.erase(0,
+              v.find_first_not_of(' ') == std::string::npos ? v.size() : v.find_first_not_of(' '));
       if (!v.empty()) own.insert(v);
     }
     std::vector<std::string> items;
@@ -191,7 +198,8 @@ TEST_F(GdShippedCombo, TheSampleSatelliteDatabaseListsItsOwnValues) {
 TEST_F(GdShippedCombo, TheSampleCityAndFacilityDatabasesFitTheirPages) {
   QoTUiPageRec* city = Open("City Database");
   ASSERT_NE(city, nullptr);
-  EXPECT_TRUE(host.boxes.empty()) << host.boxes.size() << " " << (host.boxes.empty() ? "" : host.boxes[0][0]);
+  EXPECT_TRUE(host.boxes.empty()) << host.boxes.size() << " "
+                                  << (host.boxes.empty() ? "" : host.boxes[0][0]);
   auto* bc = Blk<QoTUiGdQuPage>(city);
   const std::string records = apptest::ReadFile(dbDir + "/City/City.cd");
   const struct {
@@ -257,7 +265,8 @@ TEST_F(GdRows, TheSearchOfTheTickedRowsWithTheirValueKinds) {
   auto* b = Blk<QoTUiGdQuPage>(rec);
   QoErr err = 0;
   const std::string file = QoUiGdQuDataFile(b);
-  EXPECT_EQ(QoUiGdBuildSearch(cattest::kSc, "Satellite", file.c_str(), b->rows, err), nullptr);  // nothing ticked
+  EXPECT_EQ(QoUiGdBuildSearch(cattest::kSc, "Satellite", file.c_str(), b->rows, err),
+            nullptr);  // nothing ticked
   Tick(b, "Common Name");
   Row(b, "Common Name")->edit->text = "SSC*";
   Tick(b, "Mission");
@@ -320,7 +329,8 @@ TEST_F(GdRows, AnotherFileBecomesTheDefaultOnlyWhenTheUserSaysSo) {
   QoUiGdConfirmDefault(own.c_str(), "mine.sd", db);
   ASSERT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(host.questions[0],
-            (std::vector<std::string>{"The specified database", "does not match the default.", "Update the default?"}));
+            (std::vector<std::string>{"The specified database", "does not match the default.",
+                                      "Update the default?"}));
   EXPECT_EQ(std::string(db->defDb), name);
   host.answers = {true};
   QoUiGdConfirmDefault(own.c_str(), "mine.sd", db);

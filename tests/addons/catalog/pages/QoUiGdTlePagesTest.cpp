@@ -9,16 +9,16 @@
 
 #include "../CatalogWorld.h"
 #include "GdInfoHost.h"
-#include "astro/propagators/QoAsMSGP4Ops.h"
-#include "core/QoUtOnline.h"
-#include "objects/vehicles/paths/QoVeOnline.h"
-#include "objects/vehicles/paths/QoVePropBlocks.h"
-#include "objects/vehicles/QoVehicle.h"
-#include "support/PyxTestHttp.h"
-#include "pages/QoUiPageFramework.h"
-#include "pages/QoUiWnd.h"
 #include "addons/catalog/pages/QoUiGdTleLd.h"
 #include "addons/catalog/pages/QoUiVeTleUpd.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
+#include "core/QoUtOnline.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVeOnline.h"
+#include "objects/vehicles/paths/QoVePropBlocks.h"
+#include "pages/QoUiPageFramework.h"
+#include "pages/QoUiWnd.h"
+#include "support/PyxTestHttp.h"
 
 namespace {
 
@@ -31,14 +31,16 @@ std::string TlePgWithSum(std::string line) {
 }
 // Catalogue number 6251 and 5 of the shipped element sets, at another epoch.
 std::string TlePgLine1(int number, const char* epoch) {
-  std::string l = number == 6251 ? "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  398"
-                                 : "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  475";
+  std::string l = number == 6251
+                      ? "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  398"
+                      : "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  475";
   l.replace(18, 14, epoch);
   return TlePgWithSum(l);
 }
 std::string TlePgLine2(int number) {
-  return TlePgWithSum(number == 6251 ? "2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  677"
-                                     : "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413666");
+  return TlePgWithSum(
+      number == 6251 ? "2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  677"
+                     : "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413666");
 }
 
 class TlePages : public cattest::World {
@@ -58,7 +60,9 @@ class TlePages : public cattest::World {
     QoVeOnlineSetFolderForTest("");
     World::TearDown();
   }
-  static std::string Sat(const char* name) { return std::string(cattest::kSc) + "/Satellite/" + name; }
+  static std::string Sat(const char* name) {
+    return std::string(cattest::kSc) + "/Satellite/" + name;
+  }
   static QoTVehicle* Veh(const char* name) {
     QoErr e = 0;
     return reinterpret_cast<QoTVehicle*>(QoUtGetInstData(Sat(name).c_str(), e));
@@ -70,7 +74,8 @@ class TlePages : public cattest::World {
     if (!number) return;
     QoTTle t{};
     t.name = number == 6251 ? "06251" : "00005";
-    std::snprintf(t.line1, sizeof t.line1, "%s", TlePgLine1(number, number == 6251 ? "06176.82412014" : "00179.78495062").c_str());
+    std::snprintf(t.line1, sizeof t.line1, "%s",
+                  TlePgLine1(number, number == 6251 ? "06176.82412014" : "00179.78495062").c_str());
     std::snprintf(t.line2, sizeof t.line2, "%s", TlePgLine2(number).c_str());
     ExecFirst(Sat(name).c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(&t), err);
     ASSERT_EQ(err, 0u);
@@ -85,14 +90,16 @@ class TlePages : public cattest::World {
     std::vector<std::string> objs{cattest::kSc};
     QoTUiInitArg arg{0, 0, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    rec = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(cattest::kSc, QO_LOCAL, (std::string("UiInit") + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(cattest::kSc, QO_LOCAL,
+                                                    (std::string("UiInit") + page).c_str(),
+                                                    reinterpret_cast<QoWord>(&arg), e));
     EXPECT_EQ(e, 0u) << page;
     return rec ? static_cast<B*>(rec->valueBlock) : nullptr;
   }
   static void ClosePage(const char* page, QoTUiPageRec* rec) {
     QoErr e = 0;
-    ExecFirst(cattest::kSc, QO_LOCAL, (std::string("UiFree") + page).c_str(), reinterpret_cast<QoWord>(rec), e);
+    ExecFirst(cattest::kSc, QO_LOCAL, (std::string("UiFree") + page).c_str(),
+              reinterpret_cast<QoWord>(rec), e);
     EXPECT_EQ(e, 0u);
   }
   static void Pick(QoTUiVeTleUpd* b, const std::vector<size_t>& rows) {
@@ -113,7 +120,8 @@ TEST_F(TlePages, UpdateTleWithoutSgp4SatellitesSaysSo) {
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(b->satellites.rows.empty());
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0], (std::vector<std::string>{"This scenario contains", "no MSGP4 satellites."}));
+  EXPECT_EQ(host.boxes[0],
+            (std::vector<std::string>{"This scenario contains", "no MSGP4 satellites."}));
   EXPECT_EQ(b->update.state.disabled, 1);
   ClosePage("Update TLE", rec);
 }
@@ -223,7 +231,8 @@ TEST_F(TlePages, LoadTleKindsAndWarnings) {
   b->file.text = install + "/none.tce";
   EXPECT_EQ(QoUiGdTleLdOpen(b), 0);
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0], (std::vector<std::string>{install + "/none.tce file", "cannot be found or is not readable!"}));
+  EXPECT_EQ(host.boxes[0], (std::vector<std::string>{install + "/none.tce file",
+                                                     "cannot be found or is not readable!"}));
 
   struct Case {
     bool cross;
@@ -231,7 +240,8 @@ TEST_F(TlePages, LoadTleKindsAndWarnings) {
     int32_t kind;
     bool warned;
   };
-  for (const Case& c : {Case{false, sd, 2, false}, Case{true, sd, 3, false}, Case{true, install + "/none.sd", 2, true}}) {
+  for (const Case& c : {Case{false, sd, 2, false}, Case{true, sd, 3, false},
+                        Case{true, install + "/none.sd", 2, true}}) {
     SCOPED_TRACE(c.db + (c.cross ? " matched" : " alone"));
     host.boxes.clear();
     b->file.text = tce;
@@ -252,13 +262,15 @@ TEST_F(TlePages, LoadTleKindsAndWarnings) {
     }
     EXPECT_EQ(host.boxes.size(), c.warned ? 1u : 0u);
     if (c.warned) {
-      EXPECT_EQ(host.boxes[0], (std::vector<std::string>{c.db + " database", "cannot be found or is not readable!"}));
+      EXPECT_EQ(host.boxes[0], (std::vector<std::string>{c.db + " database",
+                                                         "cannot be found or is not readable!"}));
     }
     if (c.kind == 3) {
       ASSERT_NE(b->query.results, nullptr);
       // every shipped set has its record but 33334's, refused for an apogee no column holds
       EXPECT_EQ(b->query.results->count, 32);
-      EXPECT_EQ(std::string(static_cast<const char*>(b->query.results->entries[0])).substr(0, 5), "00005");
+      EXPECT_EQ(std::string(static_cast<const char*>(b->query.results->entries[0])).substr(0, 5),
+                "00005");
       ASSERT_NE(b->query.load.defaultFields, nullptr);
       EXPECT_GT(b->query.load.defaultFields->count, 0);
       EXPECT_EQ(b->query.load.dbFile, sd);

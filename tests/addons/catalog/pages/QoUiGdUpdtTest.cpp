@@ -11,13 +11,13 @@
 #include "../GdOnlineServe.h"
 #include "GdInfoHost.h"
 #include "addons/catalog/QoGdOnline.h"
+#include "addons/catalog/pages/QoUiGdUpdt.h"
 #include "core/QoUtOnline.h"
 #include "objects/common/QoUtPctCmplt.h"
-#include "support/PyxTestHttp.h"
-#include "time/QoUtDateText.h"
 #include "pages/QoUiPageFramework.h"
 #include "pages/QoUiWnd.h"
-#include "addons/catalog/pages/QoUiGdUpdt.h"
+#include "support/PyxTestHttp.h"
+#include "time/QoUtDateText.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ TEST_F(UpdtPage, WidgetsFollowTheKinds) {
   b->directory.text = dbDir + "/Satellite/pyxAllTLE.sd";
   QoUiGdUpdtDirChanged(b);
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0], (std::vector<std::string>{"Unable to write to specified", " directory. Please update."}));
+  EXPECT_EQ(host.boxes[0], (std::vector<std::string>{"Unable to write to specified",
+                                                     " directory. Please update."}));
   QoErr e = 0;
   char out[QO_UT_TEXT_SIZE];
   QoUtDateConvert("31 Dec 2001 18:30:00.00", QO_DATE_UTCG, out, QO_DATE_EPSEC, e);
@@ -95,7 +96,8 @@ TEST_F(UpdtPage, NothingIsSentWhileOnlineIsOffOrTheDirectoryCannotBeWritten) {
   ASSERT_EQ(host.boxes.size(), 3u);
   EXPECT_EQ(host.boxes[0].size(), 5u);
   EXPECT_EQ(host.boxes[0][0], "Online Operations are currently disabled.");
-  EXPECT_EQ(host.boxes[1], (std::vector<std::string>{"Unable to write to database directory.", dbDir + "/Satellite/pyxAllTLE.sd"}));
+  EXPECT_EQ(host.boxes[1], (std::vector<std::string>{"Unable to write to database directory.",
+                                                     dbDir + "/Satellite/pyxAllTLE.sd"}));
   EXPECT_EQ(host.boxes[2], (std::vector<std::string>{"No database folder is given"}));
 }
 
@@ -107,19 +109,33 @@ struct UpdtPgOutcome {
 };
 
 TEST_F(UpdtPage, EveryOutcomeBox) {
-  const auto up = [](const std::string& body, const char* type = "PyxOnlineDbUpdate") { return HttpReply(body, type); };
+  const auto up = [](const std::string& body, const char* type = "PyxOnlineDbUpdate") {
+    return HttpReply(body, type);
+  };
   const std::string proxy1 = "Please check the Proxy Settings on the Online Tab";
   const std::string proxy2 = "under PYX - Basic Properties, and try again.";
   const UpdtPgOutcome cases[] = {
       {false, false, up(gdonl::Gzip("#pyxAllTLE.sdc\nX\n")), {"Database(s) now current."}},
-      {true, false, up(gdonl::Gzip("#pyxAllTLE.sdc\nX\n"), "PyxOnlineDbArchive"), {"Archived Database download complete."}},
+      {true,
+       false,
+       up(gdonl::Gzip("#pyxAllTLE.sdc\nX\n"), "PyxOnlineDbArchive"),
+       {"Archived Database download complete."}},
       {false, true, up(""), {"Database(s) is/are already current."}},
       {true, false, up("", "PyxOnlineDbArchive"), {"Requested Archive Not Available."}},
       {false, false, up("x", "Else"), {"Error reading from socket.", proxy1, proxy2}},
-      {false, false, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 50\r\nData-Type: PyxOnlineDbUpdate\r\n\r\nx",
+      {false,
+       false,
+       "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 50\r\nData-Type: "
+       "PyxOnlineDbUpdate\r\n\r\nx",
        {"Connection closed by remote host."}},
-      {false, false, up("not gzip"), {"Error uncompressing database.", "Database was not updated."}},
-      {true, false, up("not gzip", "PyxOnlineDbArchive"), {"Error uncompressing database.", "Database was not updated."}},
+      {false,
+       false,
+       up("not gzip"),
+       {"Error uncompressing database.", "Database was not updated."}},
+      {true,
+       false,
+       up("not gzip", "PyxOnlineDbArchive"),
+       {"Error uncompressing database.", "Database was not updated."}},
   };
   char epText[QO_UT_TEXT_SIZE];
   QoErr de = 0;
@@ -142,11 +158,13 @@ TEST_F(UpdtPage, EveryOutcomeBox) {
     ASSERT_EQ(req.size(), asks);
     if (c.allSets)
       for (size_t k = 0; k < asks; ++k)
-        EXPECT_NE(req[k].find("&Database=" + QoUiGdUpdtSets()[k] + " HTTP"), std::string::npos) << req[k];
+        EXPECT_NE(req[k].find("&Database=" + QoUiGdUpdtSets()[k] + " HTTP"), std::string::npos)
+            << req[k];
     else
       EXPECT_NE(req[0].find("&Database=pyxAllTLE HTTP"), std::string::npos) << req[0];
     if (c.archive) {
-      EXPECT_NE(req[0].find("&RequestType=ArchiveSpecific&ArchiveDate=20011231.000000&Database="), std::string::npos)
+      EXPECT_NE(req[0].find("&RequestType=ArchiveSpecific&ArchiveDate=20011231.000000&Database="),
+                std::string::npos)
           << req[0];
     }
   }
@@ -157,7 +175,8 @@ TEST_F(UpdtPage, EveryOutcomeBox) {
   b->requestKind.value = 0;
   QoUiGdUpdtGoOnline(b);
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0], (std::vector<std::string>{"Error connecting to server.", proxy1, proxy2}));
+  EXPECT_EQ(host.boxes[0],
+            (std::vector<std::string>{"Error connecting to server.", proxy1, proxy2}));
 }
 
 // A display whose Cancel the user pressed at once.
@@ -178,7 +197,8 @@ TEST_F(UpdtPage, CancelledRunsSaySo) {
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(b->lastStatus, 1001u);
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0][0], archive ? "Archive download cancelled." : "Database update cancelled.");
+    EXPECT_EQ(host.boxes[0][0],
+              archive ? "Archive download cancelled." : "Database update cancelled.");
   }
 }
 

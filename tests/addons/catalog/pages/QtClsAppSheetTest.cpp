@@ -40,7 +40,8 @@ class QtClsApp : public ClsAppPages {
   };
   Look Open(const char* file) {
     Look out{};
-    QDialog* d = QoUiQtOpenSheet({sat}, "Satellite", "Close Approach", "prim-Close Approach", false, nullptr);
+    QDialog* d = QoUiQtOpenSheet({sat}, "Satellite", "Close Approach", "prim-Close Approach", false,
+                                 nullptr);
     EXPECT_NE(d, nullptr);
     if (!d) return out;
     QLineEdit* start = Field(d, "Start Time:");

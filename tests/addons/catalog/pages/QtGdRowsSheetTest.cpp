@@ -25,7 +25,8 @@ class QtGdRows : public GdQueryWorld {
   }
   void Prepare() override {
     cattest::Write(dbDir + "/Satellite/pyxAllTLE.sdc",
-                   "BEGIN GdComboSearchList\nBEGIN Mission\nViking\nLuna\nEND Mission\nEND GdComboSearchList\n");
+                   "BEGIN GdComboSearchList\nBEGIN Mission\nViking\nLuna\nEND Mission\nEND "
+                   "GdComboSearchList\n");
   }
   static int Enabled(QWidget* top) {
     int n = 0;
@@ -41,12 +42,14 @@ class QtGdRows : public GdQueryWorld {
 };
 
 TEST_F(QtGdRows, ACheckBoxEnablesOnlyItsOwnRow) {
-  QDialog* d = QoUiQtOpenPages({cattest::kSc}, "", {{"", "Satellite Database", QO_UI_PAGE_STANDALONE, 0}}, 420, 320,
-                               "Satellite Database", false, nullptr, 12);
+  QDialog* d =
+      QoUiQtOpenPages({cattest::kSc}, "", {{"", "Satellite Database", QO_UI_PAGE_STANDALONE, 0}},
+                      420, 320, "Satellite Database", false, nullptr, 12);
   ASSERT_NE(d, nullptr);
   d->show();
   QApplication::processEvents();
-  for (const char* label : {"SSC Number", "Common Name", "Mission", "Status", "Apogee", "Perigee", "Inclination"})
+  for (const char* label :
+       {"SSC Number", "Common Name", "Mission", "Status", "Apogee", "Perigee", "Inclination"})
     EXPECT_NE(Check(d, label), nullptr) << label;
   QComboBox* mission = nullptr;
   for (QComboBox* c : d->findChildren<QComboBox*>())
@@ -85,7 +88,8 @@ TEST_F(QtGdRows, TheQueryOpenToolShowsTheRowsAndGreysDeselectAll) {
   Row(b, "Common Name")->edit->text = "*";
   ASSERT_EQ(b->search.before(b), 1);
   const int found = b->query.results->count;
-  QDialog* d = QoUiQtOpenPages({cattest::kSc}, "", {{"", "GdQueryOpen", QO_UI_PAGE_STANDALONE, b->search.argument}},
+  QDialog* d = QoUiQtOpenPages({cattest::kSc}, "",
+                               {{"", "GdQueryOpen", QO_UI_PAGE_STANDALONE, b->search.argument}},
                                480, 330, "Satellite Database Search Results", false, nullptr, 15);
   ASSERT_NE(d, nullptr);
   d->show();
@@ -110,7 +114,8 @@ TEST_F(QtGdRows, TheQueryOpenToolShowsTheRowsAndGreysDeselectAll) {
   EXPECT_FALSE(none->isEnabled());
   EXPECT_NE(Check(d, "Propagate"), nullptr);  // the satellite panel's widgets on the same page
   int constellations = 0;
-  for (QCheckBox* c : d->findChildren<QCheckBox*>()) constellations += c->text() == "Constellation" && c->isVisible();
+  for (QCheckBox* c : d->findChildren<QCheckBox*>())
+    constellations += c->text() == "Constellation" && c->isVisible();
   EXPECT_EQ(constellations, 1);  // the other panels stay hidden
   rows->topLevelItem(0)->setSelected(true);
   QApplication::processEvents();

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "../CatalogWorld.h"
 #include "../../../shell/QtPageShots.h"
+#include "../CatalogWorld.h"
 #include "GdInfoHost.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "pages/QoUiPageFramework.h"
@@ -64,8 +64,9 @@ class QtTleUpd : public cattest::World {
 TEST_F(QtTleUpd, UpdateIsGreyedUntilARowHasAMethod) {
   const int32_t buttons = QoUiDialogButtons(cattest::kSc, "Update TLE");
   EXPECT_EQ(buttons, 12);
-  QDialog* d = QoUiQtOpenPages({cattest::kSc}, "Update TLE", {{"", "Update TLE", QO_UI_PAGE_STANDALONE, 0}}, 0, 0,
-                               "sc - Update TLE", false, nullptr, buttons);
+  QDialog* d =
+      QoUiQtOpenPages({cattest::kSc}, "Update TLE", {{"", "Update TLE", QO_UI_PAGE_STANDALONE, 0}},
+                      0, 0, "sc - Update TLE", false, nullptr, buttons);
   ASSERT_NE(d, nullptr);
   d->show();
   QTreeWidget* list = d->findChild<QTreeWidget*>();
@@ -95,8 +96,9 @@ TEST_F(QtTleUpd, UpdateIsGreyedUntilARowHasAMethod) {
 // The list takes several rows at once, as a user shift-clicks them, and the method chosen
 // goes to each.
 TEST_F(QtTleUpd, TwoRowsSelectedTakeTheMethodChosen) {
-  QDialog* d = QoUiQtOpenPages({cattest::kSc}, "Update TLE", {{"", "Update TLE", QO_UI_PAGE_STANDALONE, 0}}, 0, 0,
-                               "sc - Update TLE", false, nullptr, QoUiDialogButtons(cattest::kSc, "Update TLE"));
+  QDialog* d = QoUiQtOpenPages(
+      {cattest::kSc}, "Update TLE", {{"", "Update TLE", QO_UI_PAGE_STANDALONE, 0}}, 0, 0,
+      "sc - Update TLE", false, nullptr, QoUiDialogButtons(cattest::kSc, "Update TLE"));
   ASSERT_NE(d, nullptr);
   d->show();
   QTreeWidget* list = d->findChild<QTreeWidget*>();

@@ -24,7 +24,9 @@ inline bool& Chains30() {
   static bool on = false;
   return on;
 }
-inline const char* Env(const char* name) { return Chains30() && std::strcmp(name, "CHAINS30") == 0 ? "1" : nullptr; }
+inline const char* Env(const char* name) {
+  return Chains30() && std::strcmp(name, "CHAINS30") == 0 ? "1" : nullptr;
+}
 
 class World : public objpages::World {
  protected:
@@ -45,9 +47,12 @@ class World : public objpages::World {
     QoChFileResetForTest();
     Chains30() = false;
   }
-  static std::string Obj(const std::string& cls, const std::string& name) { return objpages::P(cls + "/" + name); }
+  static std::string Obj(const std::string& cls, const std::string& name) {
+    return objpages::P(cls + "/" + name);
+  }
   // A chain or constellation with these members (paths below the scenario).
-  static std::string MakeSet(const std::string& cls, const std::string& name, const std::vector<std::string>& members) {
+  static std::string MakeSet(const std::string& cls, const std::string& name,
+                             const std::vector<std::string>& members) {
     std::string p = Make(Obj(cls, name));
     for (const std::string& m : members) {
       QoTChIpcArg a{0, 0, m.c_str()};
@@ -61,7 +66,8 @@ class World : public objpages::World {
   static std::vector<std::string> Members(const std::string& path) {
     std::vector<std::string> out;
     const QoTChain* ch = Rec(path);
-    for (int32_t i = 1; ch && i <= QoChMemberCount(ch); ++i) out.push_back(QoChMemberRelPath(QoChMemberAt(ch, i)));
+    for (int32_t i = 1; ch && i <= QoChMemberCount(ch); ++i)
+      out.push_back(QoChMemberRelPath(QoChMemberAt(ch, i)));
     return out;
   }
   // The object's file as its SAVE writes it.
@@ -74,7 +80,8 @@ class World : public objpages::World {
     ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
     EXPECT_EQ(e, 0u) << path;
     const QoTChain* ch = Rec(path);
-    std::ifstream in(root + "/" + QoUtGetInstName(path.c_str(), e) + (ch && ch->kind == 1 ? ".cn" : ".c"));
+    std::ifstream in(root + "/" + QoUtGetInstName(path.c_str(), e) +
+                     (ch && ch->kind == 1 ? ".cn" : ".c"));
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -89,7 +96,8 @@ class World : public objpages::World {
   static std::vector<std::string> Selected(const QoTUiList& l) {
     std::vector<std::string> out;
     if (l.objTree)
-      for (const QoTUiObjTreeNode* n : QoUiObjTreeGetSelected(const_cast<QoTUiList&>(l).nodes)) out.push_back(n->name);
+      for (const QoTUiObjTreeNode* n : QoUiObjTreeGetSelected(const_cast<QoTUiList&>(l).nodes))
+        out.push_back(n->name);
     for (const QoTUiListItem& r : l.rows)
       if (r.selected) out.push_back(r.columns.empty() ? "" : r.columns.front());
     return out;

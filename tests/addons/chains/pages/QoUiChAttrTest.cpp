@@ -39,16 +39,20 @@ TEST_F(ChAttrPage, WritesTheSwitchesColoursAndWidths) {
   b->animationColor.selected = 2;
   b->staticWidth.value = 5;
   b->animationWidth.value = 2;
-  EXPECT_EQ(Apply(c, "GraphicsAttributes", rec), QoUiUpdDrawGfxDown | QoUiUpdDrawGfx | QoUiUpdRefNotify(1) | QoUiUpdGfx);
+  EXPECT_EQ(Apply(c, "GraphicsAttributes", rec),
+            QoUiUpdDrawGfxDown | QoUiUpdDrawGfx | QoUiUpdRefNotify(1) | QoUiUpdGfx);
   Free(c, "GraphicsAttributes", rec);
   EXPECT_EQ(ch->staticColor, 3);
   EXPECT_EQ(ch->animationColor, 2);
   const std::string file = Saved(c);
-  for (const char* want : {"StaticColor\t\t\t\t\t3\n", "AnimationColor\t\t\t\t\t2\n", "StaticLineWidth\t\t\t\t\t5.000000\n",
-                           "AnimationLineWidth\t\t\t\t\t2.000000\n", "ShowStatic\t\tOn\n", "ShowLinkDirection\t\tOn\n"})
+  for (const char* want :
+       {"StaticColor\t\t\t\t\t3\n", "AnimationColor\t\t\t\t\t2\n",
+        "StaticLineWidth\t\t\t\t\t5.000000\n", "AnimationLineWidth\t\t\t\t\t2.000000\n",
+        "ShowStatic\t\tOn\n", "ShowLinkDirection\t\tOn\n"})
     EXPECT_NE(file.find(want), std::string::npos) << want << " in\n" << file;
   QoErr e = 0;
-  auto* help = reinterpret_cast<const char*>(ExecFirst(c.c_str(), QO_LOCAL, "UiHelpGraphicsAttributes", 0, e));
+  auto* help = reinterpret_cast<const char*>(
+      ExecFirst(c.c_str(), QO_LOCAL, "UiHelpGraphicsAttributes", 0, e));
   EXPECT_STREQ(help, "Graphics_Attributes_of_Chains");
 }
 
@@ -61,7 +65,8 @@ TEST_F(ChAttrPage, AllGraphicsOffStopsAutomaticRecomputation) {
     int32_t autoCompute;
   } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 0}};
   for (const Case& t : cases) {
-    SCOPED_TRACE(std::to_string(t.showStatic) + std::to_string(t.showHighlight) + std::to_string(t.showLine));
+    SCOPED_TRACE(std::to_string(t.showStatic) + std::to_string(t.showHighlight) +
+                 std::to_string(t.showLine));
     QoTUiPageRec* rec = Init(c, "GraphicsAttributes");
     auto* b = Block<QoTUiChAttr>(rec);
     b->showStatic.value = t.showStatic;
@@ -80,9 +85,11 @@ TEST_F(ChAttrPage, AllGraphicsOffStopsAutomaticRecomputation) {
 TEST_F(ChAttrPage, EveryHelpKeywordOfThePagesHasItsHelpPage) {
   const std::string c = MakeSet("Chain", "c", {});
   const std::string k = MakeSet("Constellation", "k", {});
-  const std::pair<const std::string*, const char*> asks[] = {
-      {&c, "UiHelpBasic"}, {&k, "UiHelpBasic"}, {&c, "UiHelpConstraintsReport"},
-      {&k, "UiHelpConstraintsBasic"}, {&c, "UiHelpGraphicsAttributes"}};
+  const std::pair<const std::string*, const char*> asks[] = {{&c, "UiHelpBasic"},
+                                                             {&k, "UiHelpBasic"},
+                                                             {&c, "UiHelpConstraintsReport"},
+                                                             {&k, "UiHelpConstraintsBasic"},
+                                                             {&c, "UiHelpGraphicsAttributes"}};
   for (const auto& [path, msg] : asks) {
     QoErr e = 0;
     auto* kw = reinterpret_cast<const char*>(ExecFirst(path->c_str(), QO_LOCAL, msg, 0, e));

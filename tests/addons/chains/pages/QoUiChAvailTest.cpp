@@ -48,16 +48,20 @@ class ChAvailPage : public chpages::World {
   }
   static void PickCells(QoTUiChAvail* b, const std::vector<int32_t>& nodes) {
     for (QoTUiListItem& r : b->cells.rows)
-      r.selected = std::find(nodes.begin(), nodes.end(), static_cast<int32_t>(r.user)) != nodes.end();
+      r.selected =
+          std::find(nodes.begin(), nodes.end(), static_cast<int32_t>(r.user)) != nodes.end();
     QoUiChAvailCellsChanged(b);
   }
   static void PickFrom(QoTUiChAvail* b, int32_t node) {
-    for (size_t i = 0; i < b->from.rows.size(); ++i) b->from.rows[i].selected = static_cast<int32_t>(i) == node;
+    for (size_t i = 0; i < b->from.rows.size(); ++i)
+      b->from.rows[i].selected = static_cast<int32_t>(i) == node;
     b->from.current = node + 1;
     QoUiChAvailFromChanged(b);
   }
   static std::string ChoiceText(const QoTUiChoice& c) {
-    return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size()) ? c.items[c.selected].text : "";
+    return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size())
+               ? c.items[c.selected].text
+               : "";
   }
   static Strings Items(const QoTUiChoice& c) {
     Strings out;
@@ -75,8 +79,8 @@ class ChAvailPage : public chpages::World {
   P* Panel(QoTUiChAvail* owner, const std::string& panel, QoTUiPageRec** out) {
     QoTUiInitArg a{0, reinterpret_cast<QoWord>(owner), 0, nullptr, nullptr, 0};
     QoErr e = 0;
-    *out = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(k.c_str(), QO_LOCAL, ("UiInit" + panel).c_str(), reinterpret_cast<QoWord>(&a), e));
+    *out = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
+        k.c_str(), QO_LOCAL, ("UiInit" + panel).c_str(), reinterpret_cast<QoWord>(&a), e));
     EXPECT_EQ(e, 0u);
     return *out ? static_cast<P*>((*out)->valueBlock) : nullptr;
   }
@@ -109,7 +113,8 @@ TEST_F(ChAvailPage, ListsTheMembersAndTheRulesEachPageOffers) {
   EXPECT_EQ(Texts(b->cells), (Strings{"Satellite/Sat1", "Satellite/Cbers2"}));
   b->useRules.value = 0;
   QoUiChAvailUseRules(b);
-  for (const QoTUiWidgetState* s : {&b->from.state, &b->cells.state, &b->type.state, &b->details.state})
+  for (const QoTUiWidgetState* s :
+       {&b->from.state, &b->cells.state, &b->type.state, &b->details.state})
     EXPECT_EQ(s->disabled, 1);
   Close();
 
@@ -140,14 +145,29 @@ TEST_F(ChAvailPage, RulesChosenForLinks) {
     bool reciprocal;
     std::vector<std::vector<const char*>> after;
   } cases[] = {
-      {"reciprocal: A -> B Access also sets B -> A", 0, {1}, "Access", true,
-       {{nullptr, "Access", "Always Inactive"}, {"Access", nullptr, "Always Inactive"},
+      {"reciprocal: A -> B Access also sets B -> A",
+       0,
+       {1},
+       "Access",
+       true,
+       {{nullptr, "Access", "Always Inactive"},
+        {"Access", nullptr, "Always Inactive"},
         {"Always Inactive", "Always Inactive", nullptr}}},
-      {"not reciprocal: the reverse link keeps its rule", 0, {1}, "Access", false,
-       {{nullptr, "Access", "Always Inactive"}, {"Always Inactive", nullptr, "Always Inactive"},
+      {"not reciprocal: the reverse link keeps its rule",
+       0,
+       {1},
+       "Access",
+       false,
+       {{nullptr, "Access", "Always Inactive"},
+        {"Always Inactive", nullptr, "Always Inactive"},
         {"Always Inactive", "Always Inactive", nullptr}}},
-      {"two cells at once", 2, {0, 1}, "Always Active", true,
-       {{nullptr, "Always Inactive", "Always Active"}, {"Always Inactive", nullptr, "Always Active"},
+      {"two cells at once",
+       2,
+       {0, 1},
+       "Always Active",
+       true,
+       {{nullptr, "Always Inactive", "Always Active"},
+        {"Always Inactive", nullptr, "Always Active"},
         {"Always Active", "Always Active", nullptr}}},
   };
   for (const Case& t : cases) {
@@ -158,14 +178,18 @@ TEST_F(ChAvailPage, RulesChosenForLinks) {
     PickCells(b, t.to);
     Choose(b, t.rule);
     for (const QoTUiListItem& r : b->cells.rows)
-      if (r.selected) { EXPECT_EQ(r.columns[1], t.rule); }
+      if (r.selected) {
+        EXPECT_EQ(r.columns[1], t.rule);
+      }
     EXPECT_EQ(Apply(k, name, rec), QoUiUpdRefNotify(2));
     Close();
     const QoTChain* ch = Rec(k);
     ASSERT_EQ(ch->matrixSize, 3);
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j)
-        if (i != j) { EXPECT_EQ(ch->matrix[i][j].type, T(t.after[i][j])) << i << " " << j; }
+        if (i != j) {
+          EXPECT_EQ(ch->matrix[i][j].type, T(t.after[i][j])) << i << " " << j;
+        }
     // back to the defaults for the next case
     QoChFreeMatrix(Rec(k));
   }
@@ -194,10 +218,11 @@ TEST_F(ChAvailPage, CellsWithDifferentRulesShowNotEqualAndDetailsOnlyForARuleWit
 TEST_F(ChAvailPage, TheSheetAppliesBothPagesOrRefusesWhenTheMembersChanged) {
   ChAvailHost host;
   auto sheet = [&] {
-    return std::make_unique<CPyxSheet>(std::vector<std::string>{k}, "Constraints",
-                                       std::vector<QoTUiPageDesc>{{"Constraints", "Link Availability", 0, 0},
-                                                                  {"Constraints", "Resource Availability", 0, 0}},
-                                       &host);
+    return std::make_unique<CPyxSheet>(
+        std::vector<std::string>{k}, "Constraints",
+        std::vector<QoTUiPageDesc>{{"Constraints", "Link Availability", 0, 0},
+                                   {"Constraints", "Resource Availability", 0, 0}},
+        &host);
   };
   {
     auto s = sheet();
@@ -242,7 +267,8 @@ TEST_F(ChAvailPage, TheSheetAppliesBothPagesOrRefusesWhenTheMembersChanged) {
     Choose(link, "Always Active");
     EXPECT_FALSE(s->Apply());
     ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0], (Strings{"Unable to apply the constraints.  The", "Constellation definition has been altered."}));
+    EXPECT_EQ(host.shown[0], (Strings{"Unable to apply the constraints.  The",
+                                      "Constellation definition has been altered."}));
     EXPECT_EQ(ch->matrix[0][1].type, T("Always Inactive"));
     s->Close();
   }
@@ -268,7 +294,8 @@ TEST_F(ChAvailPage, TheIntervalsPanelWritesANodesIntervals) {
   const std::string f = root + "/times.txt";
   std::ofstream(f) << "-5 10\n100 200\nnote 1 2\n300 400\n";
   ASSERT_TRUE(QoUiChIntvlReadFile(p, f));
-  EXPECT_EQ(p->intervals, (std::vector<std::pair<double, double>>{{100, 200}, {300, 400}, {450, 500}}));
+  EXPECT_EQ(p->intervals,
+            (std::vector<std::pair<double, double>>{{100, 200}, {300, 400}, {450, 500}}));
   EXPECT_FALSE(QoUiChIntvlReadFile(p, root + "/none.txt"));
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back(), (Strings{"Unable to open the intervals file", root + "/none.txt"}));
@@ -288,8 +315,10 @@ TEST_F(ChAvailPage, TheIntervalsPanelWritesANodesIntervals) {
   }
   Apply(k, name, rec);
   const std::string file = Saved(k);
-  EXPECT_NE(file.find("MatrixEntryData 2 2\nBegin Intervals\n100.000000\t200.000000\n300.000000\t350.000000\n"),
-            std::string::npos)
+  EXPECT_NE(
+      file.find(
+          "MatrixEntryData 2 2\nBegin Intervals\n100.000000\t200.000000\n300.000000\t350.000000\n"),
+      std::string::npos)
       << file;
 }
 
@@ -309,13 +338,16 @@ TEST_F(ChAvailPage, TheLatBoundsPanelRefusesEqualLatitudesAndWritesReciprocalLin
       ExecFirst(k.c_str(), QO_LOCAL, "UiVerifyLat BoundsDetails", reinterpret_cast<QoWord>(pr), e));
   ASSERT_NE(msg, nullptr);
   EXPECT_EQ(msg->kind, 2);
-  EXPECT_EQ(msg->lines, (Strings{"Invalid Latitude Range", "Min. Latitude is greater than Max. Latitude"}));
+  EXPECT_EQ(msg->lines,
+            (Strings{"Invalid Latitude Range", "Min. Latitude is greater than Max. Latitude"}));
   p->from.ascMax.value = 20 * d;
   p->to.direction.selected = 1;  // descending
   p->to.sameBounds.value = 0;
   p->to.descMin.value = -30 * d;
   p->to.descMax.value = -5 * d;
-  EXPECT_EQ(ExecFirst(k.c_str(), QO_LOCAL, "UiVerifyLat BoundsDetails", reinterpret_cast<QoWord>(pr), e), 0);
+  EXPECT_EQ(
+      ExecFirst(k.c_str(), QO_LOCAL, "UiVerifyLat BoundsDetails", reinterpret_cast<QoWord>(pr), e),
+      0);
   PanelApply(b, "Lat BoundsDetails", pr);
   PanelFree("Lat BoundsDetails", pr);
   const auto* v = static_cast<const QoTVeLatBounds*>(b->matrix->cells[0][1].data);

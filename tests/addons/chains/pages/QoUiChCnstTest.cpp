@@ -37,18 +37,25 @@ TEST_F(ChCnstPage, TheConditionOfAConstellation) {
     const char* fileOperator;
   } cases[] = {
       {QO_CH_OP_ANY, 1, QO_UI_CH_ANY_OF, false, QO_UI_CH_ALL_OF, 0, QO_CH_OP_ALL, 1, true, "And"},
-      {QO_CH_OP_ALL, 1, QO_UI_CH_ALL_OF, false, QO_UI_CH_AT_LEAST, 3, QO_CH_OP_ATLEAST, 3, true, "NofM"},
-      {QO_CH_OP_ATLEAST, 2, QO_UI_CH_AT_LEAST, true, QO_UI_CH_EXACTLY, 2, QO_CH_OP_EXACTLY, 2, true, "XNofM"},
-      {QO_CH_OP_EXACTLY, 2, QO_UI_CH_EXACTLY, true, QO_UI_CH_NONE_OF, 0, QO_CH_OP_EXACTLY, 0, true, "XNofM"},
+      {QO_CH_OP_ALL, 1, QO_UI_CH_ALL_OF, false, QO_UI_CH_AT_LEAST, 3, QO_CH_OP_ATLEAST, 3, true,
+       "NofM"},
+      {QO_CH_OP_ATLEAST, 2, QO_UI_CH_AT_LEAST, true, QO_UI_CH_EXACTLY, 2, QO_CH_OP_EXACTLY, 2, true,
+       "XNofM"},
+      {QO_CH_OP_EXACTLY, 2, QO_UI_CH_EXACTLY, true, QO_UI_CH_NONE_OF, 0, QO_CH_OP_EXACTLY, 0, true,
+       "XNofM"},
       // Exactly 0 is None Of: choosing it again changes nothing and tells nobody
-      {QO_CH_OP_EXACTLY, 0, QO_UI_CH_NONE_OF, false, QO_UI_CH_NONE_OF, 0, QO_CH_OP_EXACTLY, 0, false, "XNofM"},
-      {QO_CH_OP_ATLEAST, 2, QO_UI_CH_AT_LEAST, true, QO_UI_CH_AT_LEAST, 2, QO_CH_OP_ATLEAST, 2, false, "NofM"},
-      {QO_CH_OP_PASSTHRU, 1, QO_UI_CH_ANY_OF, false, QO_UI_CH_ANY_OF, 0, QO_CH_OP_ANY, 1, true, "Or"},
+      {QO_CH_OP_EXACTLY, 0, QO_UI_CH_NONE_OF, false, QO_UI_CH_NONE_OF, 0, QO_CH_OP_EXACTLY, 0,
+       false, "XNofM"},
+      {QO_CH_OP_ATLEAST, 2, QO_UI_CH_AT_LEAST, true, QO_UI_CH_AT_LEAST, 2, QO_CH_OP_ATLEAST, 2,
+       false, "NofM"},
+      {QO_CH_OP_PASSTHRU, 1, QO_UI_CH_ANY_OF, false, QO_UI_CH_ANY_OF, 0, QO_CH_OP_ANY, 1, true,
+       "Or"},
   };
   const std::string k = MakeSet("Constellation", "k", {"Facility/Canberra", "Facility/Madrid"});
   const std::string w = MakeSet("Chain", "w", {"Constellation/k", "Facility/Kourou"});
   for (const Case& t : cases) {
-    SCOPED_TRACE(std::to_string(t.op) + " " + std::to_string(t.n) + " -> " + std::to_string(t.choose));
+    SCOPED_TRACE(std::to_string(t.op) + " " + std::to_string(t.n) + " -> " +
+                 std::to_string(t.choose));
     QoTChain* ch = Rec(k);
     ch->setOperator = t.op;
     ch->order = t.n;
@@ -63,7 +70,8 @@ TEST_F(ChCnstPage, TheConditionOfAConstellation) {
     EXPECT_FALSE(b->maxAngleOn.state.shown);
     EXPECT_FALSE(b->maxDist.state.shown);
     Choose(b, t.choose);
-    EXPECT_EQ(b->n.state.disabled == 0, t.choose == QO_UI_CH_AT_LEAST || t.choose == QO_UI_CH_EXACTLY);
+    EXPECT_EQ(b->n.state.disabled == 0,
+              t.choose == QO_UI_CH_AT_LEAST || t.choose == QO_UI_CH_EXACTLY);
     if (t.typed) b->n.value = t.typed;
     EXPECT_EQ(Apply(k, "ConstraintsBasic", rec), 0);
     Free(k, "ConstraintsBasic", rec);
@@ -71,8 +79,10 @@ TEST_F(ChCnstPage, TheConditionOfAConstellation) {
     EXPECT_EQ(ch->order, t.nAfter);
     EXPECT_EQ(Rec(w)->computed == 0, t.notified);
     const std::string file = Saved(k);
-    EXPECT_NE(file.find(std::string("Operator    ") + t.fileOperator + "\n"), std::string::npos) << file;
-    EXPECT_NE(file.find("Order       " + std::to_string(t.nAfter) + "\n"), std::string::npos) << file;
+    EXPECT_NE(file.find(std::string("Operator    ") + t.fileOperator + "\n"), std::string::npos)
+        << file;
+    EXPECT_NE(file.find("Order       " + std::to_string(t.nAfter) + "\n"), std::string::npos)
+        << file;
   }
 }
 

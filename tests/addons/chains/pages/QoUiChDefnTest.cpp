@@ -41,7 +41,8 @@ class ChDefnPage : public chpages::World {
   }
   static void PickRows(Page* b, const std::vector<int>& rows) {
     for (size_t i = 0; i < b->members.rows.size(); ++i)
-      b->members.rows[i].selected = std::find(rows.begin(), rows.end(), static_cast<int>(i)) != rows.end();
+      b->members.rows[i].selected =
+          std::find(rows.begin(), rows.end(), static_cast<int>(i)) != rows.end();
     QoUiChDefnListChanged(b);
   }
   static bool Enabled(const QoTUiButton& b) { return b.state.shown && !b.state.disabled; }
@@ -75,19 +76,22 @@ TEST_F(ChDefnPage, ShowsTheTreeTheMembersAndTheButtonsOfEachClass) {
     EXPECT_EQ(b->ordered, t.path == c ? 1 : 0);
     EXPECT_EQ(b->caption.text, t.caption);
     EXPECT_EQ(Texts(b->members), t.rows);
-    for (const QoTUiButton* btn : {&b->add, &b->remove, &b->up, &b->down}) EXPECT_FALSE(Enabled(*btn));
+    for (const QoTUiButton* btn : {&b->add, &b->remove, &b->up, &b->down})
+      EXPECT_FALSE(Enabled(*btn));
     EXPECT_EQ(b->up.state.shown, t.moveShown ? 1 : 0);
     EXPECT_EQ(b->down.state.shown, t.moveShown ? 1 : 0);
     EXPECT_EQ(b->add.label, kQoUiChIconAdd);
     // the tree: objects that take part in access and constellations, never chains nor itself
     Strings rels;
     for (const QoTUiChNode& n : b->nodes) rels.push_back(n.rel);
-    for (const char* want : {"Facility/Canberra", "Facility/Svalbard", "Target/Greenwich", "Satellite/Cbers2",
-                             "Constellation/other"})
+    for (const char* want : {"Facility/Canberra", "Facility/Svalbard", "Target/Greenwich",
+                             "Satellite/Cbers2", "Constellation/other"})
       EXPECT_NE(std::find(rels.begin(), rels.end(), want), rels.end()) << want;
     for (const std::string& own : {std::string("Chain/c"), std::string("Chain/watch")})
       EXPECT_EQ(std::find(rels.begin(), rels.end(), own), rels.end());
-    EXPECT_EQ(std::find(rels.begin(), rels.end(), t.path.substr(std::string(objpages::kSc).size() + 1)), rels.end());
+    EXPECT_EQ(
+        std::find(rels.begin(), rels.end(), t.path.substr(std::string(objpages::kSc).size() + 1)),
+        rels.end());
     ASSERT_FALSE(b->nodes.empty());
     EXPECT_EQ(b->nodes.front().expanded, 1);
     Close();
@@ -117,7 +121,9 @@ TEST_F(ChDefnPage, EditsAndTheirApply) {
     bool notified;
   };
   const std::vector<Case> cases = {
-      {"a constellation added to a constellation adds its members", "Constellation", {"Facility/Goldstone"},
+      {"a constellation added to a constellation adds its members",
+       "Constellation",
+       {"Facility/Goldstone"},
        [](Page* b) {
          Pick(b, {"Constellation/inner"});
          ASSERT_TRUE(Enabled(b->add));
@@ -128,7 +134,9 @@ TEST_F(ChDefnPage, EditsAndTheirApply) {
        {"Facility/Goldstone", "Facility/Canberra", "Facility/Madrid"},
        {"Facility/Goldstone", "Facility/Canberra", "Facility/Madrid"},
        true},
-      {"a member already listed keeps add disabled", "Chain", {"Facility/Canberra", "Satellite/Sat1"},
+      {"a member already listed keeps add disabled",
+       "Chain",
+       {"Facility/Canberra", "Satellite/Sat1"},
        [](Page* b) {
          Pick(b, {"Facility/Canberra"});
          EXPECT_FALSE(Enabled(b->add));
@@ -144,7 +152,9 @@ TEST_F(ChDefnPage, EditsAndTheirApply) {
        {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"},
        {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"},
        true},
-      {"reordering counts for a chain", "Chain", {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"},
+      {"reordering counts for a chain",
+       "Chain",
+       {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"},
        [](Page* b) {
          PickRows(b, {2});
          ASSERT_TRUE(Enabled(b->up));
@@ -153,7 +163,8 @@ TEST_F(ChDefnPage, EditsAndTheirApply) {
        {"Facility/Canberra", "Facility/Madrid", "Satellite/Sat1"},
        {"Facility/Canberra", "Facility/Madrid", "Satellite/Sat1"},
        true},
-      {"the first row moved up goes to the end, the last moved down to the front", "Chain",
+      {"the first row moved up goes to the end, the last moved down to the front",
+       "Chain",
        {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"},
        [](Page* b) {
          PickRows(b, {0});
@@ -166,12 +177,16 @@ TEST_F(ChDefnPage, EditsAndTheirApply) {
        {"Facility/Madrid", "Satellite/Sat1", "Facility/Canberra"},
        {"Facility/Madrid", "Satellite/Sat1", "Facility/Canberra"},
        true},
-      {"reordering does not count for a constellation", "Constellation", {"Facility/Canberra", "Facility/Madrid"},
+      {"reordering does not count for a constellation",
+       "Constellation",
+       {"Facility/Canberra", "Facility/Madrid"},
        [](Page* b) { std::swap(b->members.rows[0], b->members.rows[1]); },
        {"Facility/Madrid", "Facility/Canberra"},
        {"Facility/Canberra", "Facility/Madrid"},
        false},
-      {"two adjacent rows removed", "Chain", {"Facility/Canberra", "Facility/Madrid", "Satellite/Sat1", "Target/Greenwich"},
+      {"two adjacent rows removed",
+       "Chain",
+       {"Facility/Canberra", "Facility/Madrid", "Satellite/Sat1", "Target/Greenwich"},
        [](Page* b) {
          PickRows(b, {1, 2});
          EXPECT_TRUE(Enabled(b->remove));
@@ -183,7 +198,9 @@ TEST_F(ChDefnPage, EditsAndTheirApply) {
        {"Facility/Canberra", "Target/Greenwich"},
        {"Facility/Canberra", "Target/Greenwich"},
        true},
-      {"a constellation's removal tells its referrers", "Constellation", {"Facility/Canberra", "Facility/Madrid"},
+      {"a constellation's removal tells its referrers",
+       "Constellation",
+       {"Facility/Canberra", "Facility/Madrid"},
        [](Page* b) {
          PickRows(b, {0});
          QoUiChDefnListDoubleClick(b);
@@ -195,7 +212,8 @@ TEST_F(ChDefnPage, EditsAndTheirApply) {
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
     // a fresh pair of objects per case
-    const std::string inner = MakeSet("Constellation", "inner", {"Facility/Canberra", "Facility/Madrid"});
+    const std::string inner =
+        MakeSet("Constellation", "inner", {"Facility/Canberra", "Facility/Madrid"});
     const std::string p = MakeSet(t.cls, "edited", t.members);
     const std::string w = Watch(p);
     Page* b = Open(p);
@@ -211,7 +229,8 @@ TEST_F(ChDefnPage, EditsAndTheirApply) {
     for (const std::string& m : t.after) {
       const size_t found = file.find(m, at);
       EXPECT_NE(found, std::string::npos) << m << " in\n" << file;
-      if (found != std::string::npos && std::string(t.cls) == "Chain") at = found;  // in member order
+      if (found != std::string::npos && std::string(t.cls) == "Chain")
+        at = found;  // in member order
     }
     Close();
     QoErr e = 0;

@@ -18,8 +18,8 @@ class ChLayouts : public chpages::World {};
 TEST_F(ChLayouts, EveryPageBindsItsControlsInOrder) {
   const std::string c = MakeSet("Chain", "c", {});
   const std::string k = MakeSet("Constellation", "k", {});
-  constexpr int32_t S = QO_UI_STATIC, H = QO_UI_CHOICE, E = QO_UI_EDIT, X = QO_UI_CHECK, L = QO_UI_LIST_VIEW,
-                    B = QO_UI_BUTTON;
+  constexpr int32_t S = QO_UI_STATIC, H = QO_UI_CHOICE, E = QO_UI_EDIT, X = QO_UI_CHECK,
+                    L = QO_UI_LIST_VIEW, B = QO_UI_BUTTON;
   const ChLayoutIds cnst = {{7315, S}, {7296, H}, {7299, E}, {7314, S}, {7298, X}, {7302, E},
                             {7301, X}, {7304, E}, {7336, S}, {7334, X}, {7335, E}, {7337, X},
                             {7338, E}, {7341, S}, {7339, X}, {7340, E}, {7342, X}, {7343, E}};
@@ -28,27 +28,72 @@ TEST_F(ChLayouts, EveryPageBindsItsControlsInOrder) {
     const char* msg;
     ChLayoutIds want;
   } cases[] = {
-      {&c, "UiLayoutBasicDefinition",
-       {{7300, QO_UI_TREE}, {7313, S}, {7297, QO_UI_LIST}, {7303, B}, {7305, B}, {7306, B}, {7307, B}}},
-      {&k, "UiLayoutBasicDefinition",
-       {{7300, QO_UI_TREE}, {7313, S}, {7297, QO_UI_LIST}, {7303, B}, {7305, B}, {7306, B}, {7307, B}}},
+      {&c,
+       "UiLayoutBasicDefinition",
+       {{7300, QO_UI_TREE},
+        {7313, S},
+        {7297, QO_UI_LIST},
+        {7303, B},
+        {7305, B},
+        {7306, B},
+        {7307, B}}},
+      {&k,
+       "UiLayoutBasicDefinition",
+       {{7300, QO_UI_TREE},
+        {7313, S},
+        {7297, QO_UI_LIST},
+        {7303, B},
+        {7305, B},
+        {7306, B},
+        {7307, B}}},
       {&c, "UiLayoutConstraintsReport", cnst},
       {&k, "UiLayoutConstraintsBasic", cnst},
-      {&k, "UiLayoutConstraintsLink Availability",
-       {{7352, X}, {7344, X}, {7361, L}, {7347, L}, {7351, S}, {7350, H}, {7349, QO_UI_DIALOG_BUTTON}}},
-      {&k, "UiLayoutConstraintsResource Availability",
-       {{7347, L}, {7366, S}, {7350, H}, {7349, QO_UI_DIALOG_BUTTON}, {7367, S}, {7352, H}, {7368, S}, {7353, H}}},
-      {&k, "UiLayoutIntervalsDetails", {{7297, L}, {7356, E}, {7357, E}, {7305, B}, {7303, B}, {7307, B}, {7304, QO_UI_FILE}}},
-      {&k, "UiLayoutLat BoundsDetails",
-       {{7360, H}, {7361, E}, {7362, E}, {7363, X}, {7364, E}, {7365, E}, {7352, X}, {7353, H}, {7354, E}, {7355, E},
-        {7356, X}, {7357, E}, {7358, E}}},
-      {&c, "UiLayoutGraphicsAttributes",
+      {&k,
+       "UiLayoutConstraintsLink Availability",
+       {{7352, X},
+        {7344, X},
+        {7361, L},
+        {7347, L},
+        {7351, S},
+        {7350, H},
+        {7349, QO_UI_DIALOG_BUTTON}}},
+      {&k,
+       "UiLayoutConstraintsResource Availability",
+       {{7347, L},
+        {7366, S},
+        {7350, H},
+        {7349, QO_UI_DIALOG_BUTTON},
+        {7367, S},
+        {7352, H},
+        {7368, S},
+        {7353, H}}},
+      {&k,
+       "UiLayoutIntervalsDetails",
+       {{7297, L}, {7356, E}, {7357, E}, {7305, B}, {7303, B}, {7307, B}, {7304, QO_UI_FILE}}},
+      {&k,
+       "UiLayoutLat BoundsDetails",
+       {{7360, H},
+        {7361, E},
+        {7362, E},
+        {7363, X},
+        {7364, E},
+        {7365, E},
+        {7352, X},
+        {7353, H},
+        {7354, E},
+        {7355, E},
+        {7356, X},
+        {7357, E},
+        {7358, E}}},
+      {&c,
+       "UiLayoutGraphicsAttributes",
        {{7308, X}, {7310, X}, {7313, X}, {7312, X}, {7309, H}, {7311, H}, {7332, E}, {7333, E}}},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.msg);
     QoErr e = 0;
-    auto* l = reinterpret_cast<const QoTUiLayout*>(ExecFirst(t.path->c_str(), QO_LOCAL, t.msg, 0, e));
+    auto* l =
+        reinterpret_cast<const QoTUiLayout*>(ExecFirst(t.path->c_str(), QO_LOCAL, t.msg, 0, e));
     ASSERT_NE(l, nullptr);
     ChLayoutIds got;
     for (const QoTUiWidget& w : l->bindings)

@@ -9,12 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "../../../shell/QtPageShots.h"
 #include "ChPagesWorld.h"
@@ -29,11 +29,10 @@ class QtChSheet : public chpages::World {
     chpages::World::SetUp();
   }
   std::vector<std::string> MoreFiles() const override {
-    return {"Pixmaps/ChAdd303.png", "Pixmaps/ChRemove304.png", "Pixmaps/ChUp302.png", "Pixmaps/ChDown301.png"};
+    return {"Pixmaps/ChAdd303.png", "Pixmaps/ChRemove304.png", "Pixmaps/ChUp302.png",
+            "Pixmaps/ChDown301.png"};
   }
-  static QWidget* Tab(QDialog* d, const char* name) {
-    return qtshots::SelectTab(d, name);
-  }
+  static QWidget* Tab(QDialog* d, const char* name) { return qtshots::SelectTab(d, name); }
   // The bindings the page's layout answers, as the sheet made its widgets from them.
   static QoTUiBindingList Bindings(const std::string& path, const char* msg) {
     QoErr e = 0;
@@ -43,7 +42,8 @@ class QtChSheet : public chpages::World {
 };
 
 TEST_F(QtChSheet, TheDefinitionPagesWidgetsFollowTheirDescriptors) {
-  const std::string c = MakeSet("Chain", "c", {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"});
+  const std::string c =
+      MakeSet("Chain", "c", {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"});
   const std::string k = MakeSet("Constellation", "k", {"Facility/Kourou"});
   // the control list: identifiers and kinds in binding order
   const QoTUiBindingList bindings = Bindings(c, "UiLayoutBasicDefinition");
@@ -64,7 +64,11 @@ TEST_F(QtChSheet, TheDefinitionPagesWidgetsFollowTheirDescriptors) {
     const char* caption;
     QStringList rows;
     bool moves;
-  } cases[] = {{c, "Chain", "Chain Objects", {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"}, true},
+  } cases[] = {{c,
+                "Chain",
+                "Chain Objects",
+                {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"},
+                true},
                {k, "Constellation", "Constellation Objects", {"Facility/Kourou"}, false}};
   for (const Case& t : cases) {
     SCOPED_TRACE(t.cls);
@@ -116,7 +120,9 @@ TEST_F(QtChSheet, TheDefinitionPagesWidgetsFollowTheirDescriptors) {
     members->item(0)->setSelected(true);
     QApplication::processEvents();
     EXPECT_TRUE(buttons[1]->isEnabled());
-    if (t.moves) { EXPECT_TRUE(buttons[2]->isEnabled()); }
+    if (t.moves) {
+      EXPECT_TRUE(buttons[2]->isEnabled());
+    }
     // removed through the widget: the list shows it at once, the object only after Apply
     buttons[1]->click();
     QApplication::processEvents();
@@ -129,7 +135,8 @@ TEST_F(QtChSheet, TheDefinitionPagesWidgetsFollowTheirDescriptors) {
 }
 
 TEST_F(QtChSheet, TheDefinitionPageOfAChainWithThreeMembersAsDrawn) {
-  const std::string c = MakeSet("Chain", "c", {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"});
+  const std::string c =
+      MakeSet("Chain", "c", {"Facility/Canberra", "Satellite/Sat1", "Facility/Madrid"});
   QDialog* d = QoUiQtOpenSheet({c}, "Chain", "Basic", "c - Basic", false, nullptr);
   ASSERT_NE(d, nullptr);
   d->resize(700, 460);
@@ -137,18 +144,21 @@ TEST_F(QtChSheet, TheDefinitionPageOfAChainWithThreeMembersAsDrawn) {
   QWidget* page = Tab(d, "Definition");
   ASSERT_NE(page, nullptr);
   // one grab per display kind: offscreen, and xcb when run on Xvfb
-  const std::string file = "chain_definition_" + QGuiApplication::platformName().toStdString() + ".png";
+  const std::string file =
+      "chain_definition_" + QGuiApplication::platformName().toStdString() + ".png";
   const QImage shot = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, file.c_str());
   ASSERT_FALSE(shot.isNull());
   QListWidget* members = page->findChildren<QListWidget*>().value(0);
   ASSERT_NE(members, nullptr);
   // three text rows: each row's box holds dark text pixels on the list's light ground
   for (int i = 0; i < 3; ++i) {
-    const QRect r = members->visualItemRect(members->item(i)).translated(members->viewport()->mapTo(d, QPoint(0, 0)));
+    const QRect r = members->visualItemRect(members->item(i))
+                        .translated(members->viewport()->mapTo(d, QPoint(0, 0)));
     ASSERT_TRUE(r.isValid()) << i;
     int dark = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= std::min(r.right(), r.left() + 150); ++x) dark += qGray(shot.pixel(x, y)) < 100;
+      for (int x = r.left(); x <= std::min(r.right(), r.left() + 150); ++x)
+        dark += qGray(shot.pixel(x, y)) < 100;
     EXPECT_GT(dark, 20) << "row " << i;
   }
   // the four buttons show their pictures: the arrow's own colour inside each (greyed while

@@ -27,30 +27,37 @@ class World : public objpages::World {
     Make(kSatRcvr);
   }
   static QoTXmtr* Xmtr() { return reinterpret_cast<QoTXmtr*>(Data(kXmtr)); }
-  static QoTRcvr* Rcvr(const std::string& path = kRcvr) { return reinterpret_cast<QoTRcvr*>(Data(path)); }
+  static QoTRcvr* Rcvr(const std::string& path = kRcvr) {
+    return reinterpret_cast<QoTRcvr*>(Data(path));
+  }
 
   // A stand-alone page ("CoGL", "PolyEdit", "Parabolic" ...) opened with its argument.
   static QoTUiPageRec* OpenTool(const std::string& path, const std::string& page, QoWord argument) {
     std::vector<std::string> objs{path};
     QoTUiInitArg arg{0, argument, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
+        path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
     EXPECT_EQ(e, 0u) << page;
     return rec;
   }
-  static QoErr ApplyTool(const std::string& path, const std::string& page, QoTUiPageRec* rec, QoWord argument) {
+  static QoErr ApplyTool(const std::string& path, const std::string& page, QoTUiPageRec* rec,
+                         QoWord argument) {
     QoTUiStandaloneArg arg{0, argument, rec ? rec->valueBlock : nullptr};
     QoErr e = 0;
-    ExecFirst(path.c_str(), QO_LOCAL, ("UiApply" + page).c_str(), reinterpret_cast<QoWord>(&arg), e);
+    ExecFirst(path.c_str(), QO_LOCAL, ("UiApply" + page).c_str(), reinterpret_cast<QoWord>(&arg),
+              e);
     return e;
   }
   static std::string Help(const std::string& path, const std::string& tabPage) {
     QoErr e = 0;
-    auto* k = reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_LOCAL, ("UiHelp" + tabPage).c_str(), 0, e));
+    auto* k = reinterpret_cast<const char*>(
+        ExecFirst(path.c_str(), QO_LOCAL, ("UiHelp" + tabPage).c_str(), 0, e));
     return !e && k ? k : "";
   }
-  static std::vector<std::string> Lines(const QoTUiMsgLines* m) { return m ? m->lines : std::vector<std::string>{}; }
+  static std::vector<std::string> Lines(const QoTUiMsgLines* m) {
+    return m ? m->lines : std::vector<std::string>{};
+  }
 };
 
 }  // namespace commpages

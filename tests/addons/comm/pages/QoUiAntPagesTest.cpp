@@ -47,7 +47,8 @@ TEST_F(AntPages, ExternalWithoutAReadableFileIsRefusedBeforeItApplies) {
   PickType(b->ant, "External");
   EXPECT_EQ(b->ant.details.page, "External");
   EXPECT_EQ(b->ant.details.title, "External Antenna Parameters - Tx1");
-  EXPECT_EQ(Lines(Verify(kXmtr, "BasicDefinition", rec)), std::vector<std::string>{"Missing antenna data file"});
+  EXPECT_EQ(Lines(Verify(kXmtr, "BasicDefinition", rec)),
+            std::vector<std::string>{"Missing antenna data file"});
 
   // the parameter page on the prototype: a missing name, a file that is not there, one that
   // is no pattern, and the reference pattern
@@ -179,7 +180,8 @@ TEST_F(AntPages, PatternPageRefusesAMinimumNotBelowItsMaximum) {
     b->fields[1].value = c.min1, b->fields[2].value = c.max1;
     b->fields[4].value = c.min2, b->fields[5].value = c.max2;
     const auto lines = Lines(Verify(kXmtr, "GraphicsPattern", rec));
-    EXPECT_EQ(lines.empty() ? "" : lines[0], c.msg) << c.min1 << " " << c.max1 << " " << c.min2 << " " << c.max2;
+    EXPECT_EQ(lines.empty() ? "" : lines[0], c.msg)
+        << c.min1 << " " << c.max1 << " " << c.min2 << " " << c.max2;
   }
   b->fields[0].value = 11;
   b->fields[1].value = 0.0, b->fields[2].value = 1.0;
@@ -233,15 +235,31 @@ TEST_F(AntContours, StartStopStepAddsLevelsUpToAHundred) {
   EXPECT_EQ(b->type.items.size(), 4u);
   struct Case {
     double start, stop, step;
-    std::string box;  // the refusal, or empty
+    std::string box;                // the refusal, or empty
     std::vector<std::string> rows;  // afterwards
   } cases[] = {
       {0, 10, 2, "", {"0.000", "2.000", "4.000", "6.000", "8.000", "10.000"}},
-      {0, 10, 0.05, "Warning! Stop must be greater than Start.", {"0.000", "2.000", "4.000", "6.000", "8.000", "10.000"}},
-      {0, 10, 0, "Warning! Step Size must be greater than 0!", {"0.000", "2.000", "4.000", "6.000", "8.000", "10.000"}},
-      {10, 0, 1, "Warning! Stop must be greater than Start.", {"0.000", "2.000", "4.000", "6.000", "8.000", "10.000"}},
+      {0,
+       10,
+       0.05,
+       "Warning! Stop must be greater than Start.",
+       {"0.000", "2.000", "4.000", "6.000", "8.000", "10.000"}},
+      {0,
+       10,
+       0,
+       "Warning! Step Size must be greater than 0!",
+       {"0.000", "2.000", "4.000", "6.000", "8.000", "10.000"}},
+      {10,
+       0,
+       1,
+       "Warning! Stop must be greater than Start.",
+       {"0.000", "2.000", "4.000", "6.000", "8.000", "10.000"}},
       {3, 3, 1, "", {"0.000", "2.000", "3.000", "4.000", "6.000", "8.000", "10.000"}},
-      {4.0000001, 6, 2.0000001, "", {"0.000", "2.000", "3.000", "4.000", "6.000", "8.000", "10.000"}},
+      {4.0000001,
+       6,
+       2.0000001,
+       "",
+       {"0.000", "2.000", "3.000", "4.000", "6.000", "8.000", "10.000"}},
   };
   for (const Case& c : cases) {
     boxes.clear();

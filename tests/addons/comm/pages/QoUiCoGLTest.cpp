@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "CommPagesWorld.h"
-#include "addons/comm/rf/QoRf.h"
 #include "addons/comm/pages/QoUiCoGL.h"
 #include "addons/comm/pages/QoUiPolyEdit.h"
+#include "addons/comm/rf/QoRf.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ class CoGLPages : public World {
     rec = OpenTool(kXmtr, "CoGL", reinterpret_cast<QoWord>(&list));
     return Block<QoTUiCoGL>(rec);
   }
-  const QoTRfGainLoss* Entry(int i) const { return static_cast<const QoTRfGainLoss*>(list->entries[i]); }
+  const QoTRfGainLoss* Entry(int i) const {
+    return static_cast<const QoTRfGainLoss*>(list->entries[i]);
+  }
   QoTList* list = nullptr;
 };
 
@@ -162,7 +164,8 @@ TEST_F(PolyPages, RowsInsertAfterTheSelectionAndMoveWithinTheEnds) {
   b->list.rows[2].selected = 0;
   b->list.rows[0].selected = 1;
   QoUiPolyEditDown(b);
-  EXPECT_EQ(Orders(b), (std::vector<std::string>{"0=2.000000e+00", "1=1.234568e+00", "2=3.000000e+00"}));
+  EXPECT_EQ(Orders(b),
+            (std::vector<std::string>{"0=2.000000e+00", "1=1.234568e+00", "2=3.000000e+00"}));
   EXPECT_EQ(b->list.rows[1].selected, 1);
   // add goes right after the selection and selects the new row
   b->value.value = 9.5;

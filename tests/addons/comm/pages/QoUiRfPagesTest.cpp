@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "CommPagesWorld.h"
-#include "addons/comm/rf/QoRf.h"
 #include "addons/comm/pages/QoUiRfEnv.h"
 #include "addons/comm/pages/QoUiRfOptions.h"
+#include "addons/comm/rf/QoRf.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ TEST_F(RfPages, OutageListDependsOnTheRainModelAndSelectsOnlyAListedPercent) {
     int rainModel;
     double outage;
     int selected;
-  } cases[] = {{0, 0.1, 6}, {0, 0.15, -1}, {0, 0.002, 1}, {1, 0.3, 5}, {1, 0.002, -1}, {1, 0.1000005, 4}};
+  } cases[] = {{0, 0.1, 6}, {0, 0.15, -1},  {0, 0.002, 1},
+               {1, 0.3, 5}, {1, 0.002, -1}, {1, 0.1000005, 4}};
   for (const Case& c : cases) {
     Env()->rainModel = c.rainModel;
     Rcvr()->rain.outage = c.outage;
@@ -129,7 +130,8 @@ TEST_F(RfPages, EnvironmentStoresTheRainModelAndWritesGreyedFields) {
   EXPECT_EQ(Items(b->rainModel), (std::vector<std::string>{"Crane 1982", "CCIR 1983"}));
   b->useGas.value = 0;
   QoUiRfEnvGasChanged(b);
-  for (const QoTUiEdit* f : {&b->height, &b->swvc, &b->temperature}) EXPECT_EQ(f->state.disabled, 1);
+  for (const QoTUiEdit* f : {&b->height, &b->swvc, &b->temperature})
+    EXPECT_EQ(f->state.disabled, 1);
   b->useRain.value = 1;
   QoUiRfEnvRainChanged(b);
   EXPECT_EQ(b->rainModel.state.disabled, 0);
@@ -145,7 +147,8 @@ TEST_F(RfPages, EnvironmentStoresTheRainModelAndWritesGreyedFields) {
   EXPECT_EQ(Env()->useGasAbsorbModel, 0);
   EXPECT_EQ(Env()->gasAbsorbHeight, 1234.5);
   QoErr e = 0;
-  const auto* atm = reinterpret_cast<const QoTRfAtmAbsp*>(ExecFirst(objpages::kSc, QO_LOCAL, "GetAtmAbspData", 0, e));
+  const auto* atm = reinterpret_cast<const QoTRfAtmAbsp*>(
+      ExecFirst(objpages::kSc, QO_LOCAL, "GetAtmAbspData", 0, e));
   ASSERT_NE(atm, nullptr);
   EXPECT_EQ(atm->swvc, 9.25);
   EXPECT_EQ(atm->temperature, 31.5);
@@ -166,8 +169,8 @@ TEST_F(RfPages, AtmosphereWithInheritShowsTheObjectsOwnValuesGreyed) {
   Apply(objpages::kCanberra, "BasicAtmosphere", rec);
   Free(objpages::kCanberra, "BasicAtmosphere", rec);
   QoErr e = 0;
-  const auto* atm =
-      reinterpret_cast<const QoTRfAtmAbsp*>(ExecFirst(objpages::kCanberra.c_str(), QO_LOCAL, "GetAtmAbspData", 0, e));
+  const auto* atm = reinterpret_cast<const QoTRfAtmAbsp*>(
+      ExecFirst(objpages::kCanberra.c_str(), QO_LOCAL, "GetAtmAbspData", 0, e));
   ASSERT_NE(atm, nullptr);
   EXPECT_EQ(atm->inherit, 0);
   EXPECT_EQ(atm->swvc, 12.0);

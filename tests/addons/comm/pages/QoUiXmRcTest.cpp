@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "CommPagesWorld.h"
+#include "addons/comm/pages/QoUiCoGL.h"
+#include "addons/comm/pages/QoUiCommPages.h"
+#include "addons/comm/pages/QoUiPolyEdit.h"
 #include "addons/comm/rf/QoRf.h"
 #include "objects/access/QoIvState.h"
-#include "addons/comm/pages/QoUiCommPages.h"
-#include "addons/comm/pages/QoUiCoGL.h"
-#include "addons/comm/pages/QoUiPolyEdit.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ TEST_F(XmRcPages, ExternalModulationWithoutAFileIsRefused) {
   QoUiXmDefnRules(b);
   EXPECT_EQ(b->file.state.disabled, 0);
   EXPECT_EQ(b->browse.state.disabled, 0);
-  EXPECT_EQ(Lines(Verify(kXmtr, "BasicDefinition", rec)), std::vector<std::string>{"Missing modulation data file"});
+  EXPECT_EQ(Lines(Verify(kXmtr, "BasicDefinition", rec)),
+            std::vector<std::string>{"Missing modulation data file"});
   Pick(b->modulation, "QPSK");
   QoUiXmDefnRules(b);
   EXPECT_EQ(Verify(kXmtr, "BasicDefinition", rec), nullptr);
@@ -109,7 +110,8 @@ TEST_F(XmRcPages, ExternalModulationWithoutAFileIsRefused) {
 
 TEST_F(XmRcPages, TheChosenModulationFileIsReadAtApply) {
   const std::string good = install + "/two.mod", missing = install + "/none.mod";
-  apptest::WriteFile(good, "NUMBEROFSIGNALS 2 EQUALLYLIKELY No NUMBEROFPOINTS 2 0 0.2 3 0.1 END Modulation\n");
+  apptest::WriteFile(
+      good, "NUMBEROFSIGNALS 2 EQUALLYLIKELY No NUMBEROFPOINTS 2 0 0.2 3 0.1 END Modulation\n");
   struct Case {
     std::string file;
     int32_t points;  // the table the modulation gets
@@ -262,7 +264,8 @@ TEST_F(XmRcPages, GainLossTotalsFollowTheEditorAndReachTheObjects) {
   Free(kRcvr, "BasicDefinition", rec);
   ASSERT_NE(Rcvr()->preDemodGainLoss, nullptr);
   ASSERT_EQ(Rcvr()->preDemodGainLoss->count, 1);
-  EXPECT_EQ(static_cast<const QoTRfGainLoss*>(Rcvr()->preDemodGainLoss->entries[0])->value, -1.23456);
+  EXPECT_EQ(static_cast<const QoTRfGainLoss*>(Rcvr()->preDemodGainLoss->entries[0])->value,
+            -1.23456);
   EXPECT_EQ(Rcvr()->preDemodTotal, -1.23456);
 }
 
@@ -274,7 +277,10 @@ TEST_F(XmRcPages, BandChoiceFillsTheFrequencyRowAndApplySetsOnlyTickedRows) {
   struct Band {
     const char* name;
     double lo, hi;
-  } bands[] = {{"L", 0.39e9, 1.55e9}, {"Ku", 11.2e9, 14.5e9}, {"V", 46.0e9, 56.0e9}, {"Custom", 0.0, 1.0e12}};
+  } bands[] = {{"L", 0.39e9, 1.55e9},
+               {"Ku", 11.2e9, 14.5e9},
+               {"V", 46.0e9, 56.0e9},
+               {"Custom", 0.0, 1.0e12}};
   for (const Band& x : bands) {
     Pick(b->band, x.name);
     QoUiRcCnstrBand(b);
@@ -300,7 +306,8 @@ TEST_F(XmRcPages, BandChoiceFillsTheFrequencyRowAndApplySetsOnlyTickedRows) {
 }
 
 TEST_F(XmRcPages, AllBoxesClearedRemovesTheEightConstraints) {
-  const char* names[] = {"Frequency", "Doppler", "FluxDensity", "RcvdIsoPwr", "C/No", "C/N", "Eb/No", "BitErrorRate"};
+  const char* names[] = {"Frequency", "Doppler", "FluxDensity", "RcvdIsoPwr",
+                         "C/No",      "C/N",     "Eb/No",       "BitErrorRate"};
   QoTUiPageRec* rec = Init(kRcvr, "ConstraintsComm");
   auto* b = Block<QoTUiRcCnstr>(rec);
   for (QoTUiCnstrRow& r : b->rows) r.minOn.value = 1;

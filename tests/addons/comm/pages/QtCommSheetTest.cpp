@@ -3,10 +3,10 @@
 // boxes a person sees.
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -16,14 +16,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../../../platform/TempFolder.h"
 #include "../../../shell/QtPageShots.h"
 #include "../../../shell/QtSheetInput.h"
 #include "CommPagesWorld.h"
 #include "objects/access/QoIvState.h"
-#include "shell/QoUiQtSheet.h"
-#include "../../../platform/TempFolder.h"
-#include "support/PyxTestSave.h"
 #include "objects/antenna/QoAntenna.h"
+#include "shell/QoUiQtSheet.h"
+#include "support/PyxTestSave.h"
 
 namespace {
 
@@ -37,9 +37,7 @@ class QtCommSheet : public World {
     qtshots::QtApp("test_comm_pages");
     World::SetUp();
   }
-  static QWidget* Page(QDialog* d, const char* name) {
-    return qtshots::SelectTab(d, name);
-  }
+  static QWidget* Page(QDialog* d, const char* name) { return qtshots::SelectTab(d, name); }
   static QComboBox* ComboWith(QWidget* page, const char* item) {
     for (QComboBox* c : page->findChildren<QComboBox*>())
       if (c->findText(item) >= 0) return c;
@@ -57,7 +55,8 @@ class QtCommSheet : public World {
   }
   // Types into the field as a person does, leaves it and presses the dialog's button;
   // answers the texts of the boxes that showed, joined by "|".
-  static std::string TypeAndPress(QDialog* d, QLineEdit* field, const char* typed, QDialogButtonBox::StandardButton b) {
+  static std::string TypeAndPress(QDialog* d, QLineEdit* field, const char* typed,
+                                  QDialogButtonBox::StandardButton b) {
     QtCommBoxes boxes;
     field->selectAll();
     QTest::keyClicks(field, typed);
@@ -77,7 +76,8 @@ class QtCommSheet : public World {
 };
 
 TEST_F(QtCommSheet, DefinitionPageShowsEnablesAndRefusesAsTheLogicSays) {
-  QPointer<QDialog> d = QoUiQtOpenSheet({kXmtr}, "Transmitter", "Basic", "Tx1 - Basic", false, nullptr);
+  QPointer<QDialog> d =
+      QoUiQtOpenSheet({kXmtr}, "Transmitter", "Basic", "Tx1 - Basic", false, nullptr);
   ASSERT_FALSE(d.isNull());
   QWidget* page = Page(d, "Definition");
   ASSERT_NE(page, nullptr);
@@ -131,7 +131,8 @@ TEST_F(QtCommSheet, DefinitionPageShowsEnablesAndRefusesAsTheLogicSays) {
 }
 
 TEST_F(QtCommSheet, CommConstraintsBandFillsTheFrequencyRowTheBoxesEnable) {
-  QPointer<QDialog> d = QoUiQtOpenSheet({kRcvr}, "Receiver", "Constraints", "Rx1 - Constraints", false, nullptr);
+  QPointer<QDialog> d =
+      QoUiQtOpenSheet({kRcvr}, "Receiver", "Constraints", "Rx1 - Constraints", false, nullptr);
   ASSERT_FALSE(d.isNull());
   QWidget* page = Page(d, "Comm");
   ASSERT_NE(page, nullptr);
@@ -139,7 +140,8 @@ TEST_F(QtCommSheet, CommConstraintsBandFillsTheFrequencyRowTheBoxesEnable) {
   // the page says that the receiver's own constraints apply, not its station's mask
   int notes = 0;
   for (QLabel* l : page->findChildren<QLabel*>())
-    notes += l->text().contains("The receiver's own constraints apply") && l->text().contains("line of sight only");
+    notes += l->text().contains("The receiver's own constraints apply") &&
+             l->text().contains("line of sight only");
   EXPECT_EQ(notes, 1);
   QCheckBox* minBox = nullptr;
   QCheckBox* maxBox = nullptr;
@@ -175,7 +177,6 @@ TEST_F(QtCommSheet, CommConstraintsBandFillsTheFrequencyRowTheBoxesEnable) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-
 // Impossible radio values typed into the real Definition pages: a value outside the field's
 // bounds is refused by the field, one the bounds let through (0 where only more is
 // possible) by Apply; either way the object's saved file stays the same byte for byte.
@@ -207,8 +208,10 @@ TEST_F(QtCommSheet, DefinitionPagesRefuseImpossibleValuesAndApplyNothing) {
   };
   const std::string tx = saved(kXmtr, "Tx1.x"), rx = saved(kRcvr, "Rx1.r");
   for (const Case& c : kCases) {
-    QPointer<QDialog> d = c.receiver ? QoUiQtOpenSheet({kRcvr}, "Receiver", "Basic", "Rx1 - Basic", false, nullptr)
-                                     : QoUiQtOpenSheet({kXmtr}, "Transmitter", "Basic", "Tx1 - Basic", false, nullptr);
+    QPointer<QDialog> d =
+        c.receiver
+            ? QoUiQtOpenSheet({kRcvr}, "Receiver", "Basic", "Rx1 - Basic", false, nullptr)
+            : QoUiQtOpenSheet({kXmtr}, "Transmitter", "Basic", "Tx1 - Basic", false, nullptr);
     ASSERT_FALSE(d.isNull()) << c.label;
     QWidget* page = Page(d, "Definition");
     ASSERT_NE(page, nullptr);
@@ -225,7 +228,6 @@ TEST_F(QtCommSheet, DefinitionPagesRefuseImpossibleValuesAndApplyNothing) {
   }
 }
 
-
 // The aperture antenna's page in a real dialog: an efficiency above 1 is refused by its
 // field, an efficiency or diameter of 0 by OK; the antenna keeps its values.
 TEST_F(QtCommSheet, ApertureAntennaPageRefusesImpossibleValues) {
@@ -240,10 +242,12 @@ TEST_F(QtCommSheet, ApertureAntennaPageRefusesImpossibleValues) {
     const char* typed;
     const char* said;
   };
-  for (const Case& c : {Case{0, "5", "Valid range is 0"}, Case{0, "0", "Efficiency 0 is refused: it must be above 0"},
+  for (const Case& c : {Case{0, "5", "Valid range is 0"},
+                        Case{0, "0", "Efficiency 0 is refused: it must be above 0"},
                         Case{1, "0", "Diameter 0 is refused: it must be above 0 m"}}) {
     QoTUiPageDesc desc{"", a->type->pageLabel, QO_UI_PAGE_STANDALONE, reinterpret_cast<QoWord>(a)};
-    QPointer<QDialog> d = QoUiQtOpenPages({kXmtr}, "", {desc}, 0, 0, "Antenna", false, nullptr, 1 | 4);
+    QPointer<QDialog> d =
+        QoUiQtOpenPages({kXmtr}, "", {desc}, 0, 0, "Antenna", false, nullptr, 1 | 4);
     ASSERT_FALSE(d.isNull());
     QApplication::processEvents();
     QLineEdit* field = qtshots::Field(d, c.field == 0 ? "Efficiency:" : "Diameter:");

@@ -1,9 +1,6 @@
 // The transmitter's and receiver's Definition pages as Qt makes them (offscreen), in a
 // scenario whose angles are in degrees: the antenna's orientation is typed and shown in
 // degrees, and the receiver's two gain-and-loss totals have captions of their own.
-#include <cmath>
-#include <set>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -12,13 +9,15 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <cmath>
+#include <set>
 
-#include "../../../shell/QtSheetInput.h"
 #include "../../../shell/QtPageShots.h"
+#include "../../../shell/QtSheetInput.h"
 #include "CommPagesWorld.h"
-#include "objects/antenna/QoAntenna.h"
 #include "addons/comm/pages/QoUiAntPanel.h"
 #include "addons/comm/pages/QoUiCommPages.h"
+#include "objects/antenna/QoAntenna.h"
 #include "pages/objects/QoUiOrient.h"
 #include "shell/QoUiQtSheet.h"
 
@@ -26,7 +25,6 @@ namespace communits {
 
 using namespace commpages;
 constexpr double kDeg = M_PI / 180.0;
-
 
 QComboBox* ComboWith(QWidget* page, const char* item) {
   for (QComboBox* c : page->findChildren<QComboBox*>())
@@ -56,7 +54,8 @@ class QtCommUnits : public World {
     World::SetUp();
   }
   // The object's Basic sheet on its Definition page.
-  static QWidget* Definition(QPointer<QDialog>& d, const std::string& path, const char* cls, const char* title) {
+  static QWidget* Definition(QPointer<QDialog>& d, const std::string& path, const char* cls,
+                             const char* title) {
     d = QoUiQtOpenSheet({path}, cls, "Basic", title, false, nullptr);
     QWidget* page = d.isNull() ? nullptr : qtshots::SelectTab(d, "Definition");
     QApplication::processEvents();
@@ -118,7 +117,8 @@ TEST_F(QtCommUnits, FrequencyPowerAndDiameterNameTheirUnits) {
   EXPECT_EQ(QoUiEditUnitText(b->second), "dBW");
   EXPECT_EQ(QoUiEditUnitText(b->third), "dBW");
   for (size_t i = 0; i < b->ant.type.items.size(); ++i)
-    if (b->ant.type.items[i].text == "Parabolic") QoUiChoiceSetIndex(&b->ant.type, static_cast<int32_t>(i));
+    if (b->ant.type.items[i].text == "Parabolic")
+      QoUiChoiceSetIndex(&b->ant.type, static_cast<int32_t>(i));
   QoUiAntPanelChoose(&b->ant);
   QoTUiPageRec* par = OpenTool(kXmtr, "Parabolic", b->ant.details.argument);
   auto* p = Block<QoTUiAntParam>(par);

@@ -8,8 +8,8 @@
 #include "../../../pages/objects/ObjPagesWorld.h"
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
-#include "core/QoUtError.h"
 #include "addons/coverage/pages/QoUiCov.h"
+#include "core/QoUtError.h"
 
 namespace covpages {
 
@@ -32,10 +32,11 @@ class World : public objpages::World {
     cov = Make(P("CoverageDefinition/Cov"));
     fom = Make(cov + "/FigureOfMerit/Fom");
     Me() = this;
-    oldTap = QoUtMsgSetTap({[](int, int, int, QoErr, const char*, int, const char* text) -> int32_t {
-      if (Me() && text) Me()->messages.emplace_back(text);
-      return 0;
-    }});
+    oldTap =
+        QoUtMsgSetTap({[](int, int, int, QoErr, const char*, int, const char* text) -> int32_t {
+          if (Me() && text) Me()->messages.emplace_back(text);
+          return 0;
+        }});
   }
   void TearDown() override {
     QoUtMsgSetTap(oldTap);
@@ -52,7 +53,8 @@ class World : public objpages::World {
   }
   static std::string Joined(const QoTUiMsgLines* m) {
     std::string s;
-    for (const std::string& l : m ? m->lines : std::vector<std::string>{}) s += (s.empty() ? "" : "|") + l;
+    for (const std::string& l : m ? m->lines : std::vector<std::string>{})
+      s += (s.empty() ? "" : "|") + l;
     return s;
   }
   bool Posted(const std::string& part) const {

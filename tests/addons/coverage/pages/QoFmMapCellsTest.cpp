@@ -1,7 +1,6 @@
 // A figure of merit's static contours drawn with filled points on the map of a program
 // without windows, its picture saved as such a run saves it: every cell in its band's colour.
 #include <QImage>
-
 #include <array>
 #include <cmath>
 #include <map>
@@ -78,7 +77,8 @@ TEST_F(FmMapCells, EachFilledCellShowsItsBandsColourOnTheSavedMap) {
   // magenta; the fifth, orange, is the map's grid labels' too, which the changes leave out)
   const std::array<int32_t, 5> colours = {2, 4, 5, 6, 7};
   gx->staticContours = QoFmNewContourList(e);
-  for (int k = 0; k < 5; ++k) QoFmAddContourLevel(gx->staticContours, 12000 + 2000 * k, colours[k], 3, e);
+  for (int k = 0; k < 5; ++k)
+    QoFmAddContourLevel(gx->staticContours, 12000 + 2000 * k, colours[k], 3, e);
   QoFmContourLevelsPrepare(gx->staticContours, 3, 1, e);
   gx->showStatic = 1;
   gx->showStaticContours = 1;
@@ -102,7 +102,8 @@ TEST_F(FmMapCells, EachFilledCellShowsItsBandsColourOnTheSavedMap) {
         auto* p = static_cast<QoTCvPoint*>(item);
         QoErr ve = 0;
         const double v = k->r->valueFn(t, p, k->r->typeData, ve);
-        k->cells.push_back({p->latitude / kDeg, p->longitude / kDeg, ve ? -1 : QoFmContourBand(k->levels, v)});
+        k->cells.push_back(
+            {p->latitude / kDeg, p->longitude / kDeg, ve ? -1 : QoFmContourBand(k->levels, v)});
       },
       &w, e);
   QoFmDrawRequestFree(r, e);
@@ -116,16 +117,22 @@ TEST_F(FmMapCells, EachFilledCellShowsItsBandsColourOnTheSavedMap) {
   // the pixels the figure of merit changed are all of the cell's band colour, and a cell in
   // a band has some; the cells east of 180 degrees as well as the others
   const QoTGxWindow* win = m->window;
-  auto rgb = [](int32_t index) { return QColor::fromRgb(QoGxColorToRGB(index) & 0xff, (QoGxColorToRGB(index) >> 8) & 0xff,
-                                                        (QoGxColorToRGB(index) >> 16) & 0xff).rgb() & 0xffffff; };
+  auto rgb = [](int32_t index) {
+    return QColor::fromRgb(QoGxColorToRGB(index) & 0xff, (QoGxColorToRGB(index) >> 8) & 0xff,
+                           (QoGxColorToRGB(index) >> 16) & 0xff)
+               .rgb() &
+           0xffffff;
+  };
   int checked = 0, east = 0, wrong = 0, bare = 0;
   std::string first;  // the first cell found wrong
   for (const Cell& c : w.cells) {
     const double lon = std::remainder(c.lon, 360.0);
     const int cx = static_cast<int>(std::lround(lon * win->xScale + win->xOffset));
     const int cy = static_cast<int>(std::lround(c.lat * win->yScale + win->yOffset));
-    const int hx = static_cast<int>(std::fabs(3.5 * win->xScale)), hy = static_cast<int>(std::fabs(3.5 * win->yScale));
-    if (cx - hx < 0 || cx + hx >= shown.width() || cy - hy < 0 || cy + hy >= shown.height()) continue;
+    const int hx = static_cast<int>(std::fabs(3.5 * win->xScale)),
+              hy = static_cast<int>(std::fabs(3.5 * win->yScale));
+    if (cx - hx < 0 || cx + hx >= shown.width() || cy - hy < 0 || cy + hy >= shown.height())
+      continue;
     int own = 0, changed = 0;
     for (int y = cy - hy; y <= cy + hy; ++y)
       for (int x = cx - hx; x <= cx + hx; ++x) {
@@ -141,8 +148,9 @@ TEST_F(FmMapCells, EachFilledCellShowsItsBandsColourOnTheSavedMap) {
     wrong += changed != own;
     bare += c.band >= 0 && own < 4;
     if (bad && first.empty())
-      first = "the cell at " + std::to_string(c.lat) + " " + std::to_string(c.lon) + " (band " + std::to_string(c.band) +
-              "): " + std::to_string(changed) + " pixels changed, " + std::to_string(own) + " in its colour";
+      first = "the cell at " + std::to_string(c.lat) + " " + std::to_string(c.lon) + " (band " +
+              std::to_string(c.band) + "): " + std::to_string(changed) + " pixels changed, " +
+              std::to_string(own) + " in its colour";
   }
   EXPECT_GT(checked, 200);
   EXPECT_GT(east, 80);

@@ -23,7 +23,9 @@ class CvInspt : public covpages::World {
     covpages::World::SetUp();
     if (HasFatalFailure()) return;
     InsptReports().clear();
-    QoUiODSetOpenReport([](const std::string& path, const std::string& style) { InsptReports().push_back(path + " " + style); });
+    QoUiODSetOpenReport([](const std::string& path, const std::string& style) {
+      InsptReports().push_back(path + " " + style);
+    });
   }
   void TearDown() override {
     if (rec) Free(at, "Grid Inspector", rec);
@@ -88,11 +90,13 @@ TEST_F(CvInspt, TheButtonsFollowTheModeAndOpenTheirStyles) {
   struct Case {
     int32_t mode;
     std::vector<std::string> labels;
-  } cases[] = {{0, {"GI Region Coverage ...", "GI Region Pass Coverage ...", ""}}, {1, {"GI Point Coverage ...", "", ""}}};
+  } cases[] = {{0, {"GI Region Coverage ...", "GI Region Pass Coverage ...", ""}},
+               {1, {"GI Point Coverage ...", "", ""}}};
   for (const Case& c : cases) {
     Mode(b, c.mode);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(b->buttons[i].state.shown, c.labels[static_cast<size_t>(i)].empty() ? 0 : 1) << c.mode << i;
+      EXPECT_EQ(b->buttons[i].state.shown, c.labels[static_cast<size_t>(i)].empty() ? 0 : 1)
+          << c.mode << i;
       if (b->buttons[i].state.shown) {
         EXPECT_EQ(b->buttons[i].label, c.labels[static_cast<size_t>(i)]);
       }
@@ -101,8 +105,9 @@ TEST_F(CvInspt, TheButtonsFollowTheModeAndOpenTheirStyles) {
   b->buttons[0].change(b);
   EXPECT_EQ(InsptReports(), (std::vector<std::string>{cov + " GI Point Coverage"}));
   QoErr e = 0;
-  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(cov.c_str(), QO_LOCAL, "UiHelpGrid Inspector", 0, e)),
-               "<cov>Grid_Inspector");
+  EXPECT_STREQ(
+      reinterpret_cast<const char*>(ExecFirst(cov.c_str(), QO_LOCAL, "UiHelpGrid Inspector", 0, e)),
+      "<cov>Grid_Inspector");
   EXPECT_EQ(ExecFirst(cov.c_str(), QO_LOCAL, "UiDialogGrid InspectorButtonMask", 0, e), 12u);
 }
 
@@ -152,9 +157,10 @@ TEST_F(CvInspt, DumpAndRestoreGridAnswerNotSupported) {
     const char* page;
     const char* file;
     std::vector<std::string> box;
-  } cases[] = {{"Dump Grid", "", {}},
-               {"Dump Grid", "cells.grd", {"Dump Grid is not supported:", "nothing was written to "}},
-               {"Restore Grid", "cells.grd", {"Restore Grid is not supported:", "nothing was read from "}}};
+  } cases[] = {
+      {"Dump Grid", "", {}},
+      {"Dump Grid", "cells.grd", {"Dump Grid is not supported:", "nothing was written to "}},
+      {"Restore Grid", "cells.grd", {"Restore Grid is not supported:", "nothing was read from "}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " " + c.file);
     boxes.clear();

@@ -41,8 +41,9 @@ class CvPages : public covpages::World {
     std::vector<std::string> objs{cov};
     QoTUiInitArg a{0, reinterpret_cast<QoWord>(grid), 0, &objs, nullptr, 0};
     QoErr e = 0;
-    return reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(cov.c_str(), QO_LOCAL, (std::string("UiInit") + name).c_str(), reinterpret_cast<QoWord>(&a), e));
+    return reinterpret_cast<QoTUiPageRec*>(ExecFirst(cov.c_str(), QO_LOCAL,
+                                                     (std::string("UiInit") + name).c_str(),
+                                                     reinterpret_cast<QoWord>(&a), e));
   }
 };
 
@@ -125,7 +126,8 @@ TEST_F(CvPages, LatitudeBoundsAndLongitudeLineShowTheirFieldsAndCheckTheBounds) 
   struct Case {
     double lo, hi;
     const char* message;
-  } cases[] = {{10, 10, ""}, {-10, 10, ""}, {20, 10, "Minimum Latitude must be less than Maximum Latitude"}};
+  } cases[] = {
+      {10, 10, ""}, {-10, 10, ""}, {20, 10, "Minimum Latitude must be less than Maximum Latitude"}};
   for (const Case& c : cases) {
     b->minLat.value = c.lo * kDeg;
     b->maxLat.value = c.hi * kDeg;
@@ -225,7 +227,8 @@ TEST_F(CvPages, SpecifyRegionsMovesAreaTargetsAndRegionFilesIntoTheCustomRegions
 
 TEST_F(CvPages, AssetsOfAConstellationAreAssignedWithTheirMembers) {
   const std::string con = Make(P("Constellation/Pair"));
-  const std::string s1 = Make(objpages::kSat1 + "/Sensor/Left"), s2 = Make(objpages::kSat1 + "/Sensor/Right");
+  const std::string s1 = Make(objpages::kSat1 + "/Sensor/Left"),
+                    s2 = Make(objpages::kSat1 + "/Sensor/Right");
   for (const std::string& s : {s1, s2}) {
     QoTChIpcArg a{0, 0, s.c_str()};
     QoErr e = 0;
@@ -256,7 +259,9 @@ TEST_F(CvPages, AssetsOfAConstellationAreAssignedWithTheirMembers) {
   for (const char* l : {"Pair", "Left", "Right"}) {
     const int r = row(l);
     ASSERT_GE(r, 0) << l;
-    EXPECT_NE(b->tree.rows[static_cast<size_t>(r)].columns[0].find(std::string("*") + l), std::string::npos) << l;
+    EXPECT_NE(b->tree.rows[static_cast<size_t>(r)].columns[0].find(std::string("*") + l),
+              std::string::npos)
+        << l;
   }
   EXPECT_EQ(b->assign.label, "De-assign");
   EXPECT_EQ(b->status.items[static_cast<size_t>(b->status.selected)].text, "Active");
@@ -300,7 +305,8 @@ TEST_F(CvPages, TheIntervalStopMayNotLieBeforeItsStart) {
     const char* message;
   } cases[] = {{s, s, ""},
                {s, s + 3600, ""},
-               {s + 7200, s + 3600, "Access Time Period Error. The stop time|must be greater than the start time."}};
+               {s + 7200, s + 3600,
+                "Access Time Period Error. The stop time|must be greater than the start time."}};
   for (const Case& c : cases) {
     b->start.value = c.start;
     b->stop.value = c.stop;

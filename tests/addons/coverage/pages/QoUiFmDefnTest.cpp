@@ -47,9 +47,9 @@ TEST_F(FmDefnPage, EveryTypeHasItsSubPanelMessagesByLabel) {
   QoTUiFmDefn* b = Open();
   ASSERT_NE(b, nullptr);
   // the types with a sub-panel answer the five verbs followed by the label, the others none
-  const std::vector<std::string> with = {"N Asset Coverage", "Coverage Time", "Revisit Time", "Access Duration",
-                                         "Number Of Accesses", "Number Of Gaps", "Response Time",
-                                         "Dilution Of Precision"};
+  const std::vector<std::string> with = {
+      "N Asset Coverage",   "Coverage Time",  "Revisit Time",  "Access Duration",
+      "Number Of Accesses", "Number Of Gaps", "Response Time", "Dilution Of Precision"};
   for (const std::string& l : with)
     for (const char* verb : {"UiInit", "UiSet", "UiUnset", "UiApply", "UiFree"}) {
       QoErr e = 0;
@@ -73,7 +73,8 @@ TEST_F(FmDefnPage, EveryTypeHasItsSubPanelMessagesByLabel) {
   EXPECT_EQ(b->typeChoices[0].selected, 1);  // Maximum by default
   ChooseType(b, "Dilution Of Precision");
   EXPECT_EQ(Items(b->typeChoices[1]), (std::vector<std::string>{"Over Determined", "Best Four"}));
-  EXPECT_EQ(Items(b->typeChoices[2]), (std::vector<std::string>{"GDOP", "PDOP", "HDOP", "VDOP", "TDOP"}));
+  EXPECT_EQ(Items(b->typeChoices[2]),
+            (std::vector<std::string>{"GDOP", "PDOP", "HDOP", "VDOP", "TDOP"}));
   ChooseType(b, "Simple Coverage");
   for (int k = 0; k < 3; ++k) EXPECT_EQ(b->typeChoices[k].state.shown, 0) << k;
 }
@@ -84,8 +85,10 @@ TEST_F(FmDefnPage, TheReportChoiceAppliesItsStatisticToTheType) {
     const char* name;
     int32_t item;
     int32_t stat;
-  } cases[] = {{"Revisit Time", "RevisitTime", 0, 1},        {"Access Duration", "AccessDuration", 2, 4},
-               {"Response Time", "ResponseTime", 1, 2},      {"N Asset Coverage", "NAssetCoverage", 2, 4},
+  } cases[] = {{"Revisit Time", "RevisitTime", 0, 1},
+               {"Access Duration", "AccessDuration", 2, 4},
+               {"Response Time", "ResponseTime", 1, 2},
+               {"N Asset Coverage", "NAssetCoverage", 2, 4},
                {"Dilution Of Precision", "DilutionOfPrecision", 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -100,13 +103,15 @@ TEST_F(FmDefnPage, TheReportChoiceAppliesItsStatisticToTheType) {
     ASSERT_NE(Fm()->type, nullptr);
     EXPECT_STREQ(Fm()->type->name, c.name);
     int32_t stat = 0;
-    if (std::strcmp(c.name, "NAssetCoverage") == 0) stat = static_cast<QoTFmNAssetDefn*>(Fm()->defn)->staticStat;
+    if (std::strcmp(c.name, "NAssetCoverage") == 0)
+      stat = static_cast<QoTFmNAssetDefn*>(Fm()->defn)->staticStat;
     else if (std::strcmp(c.name, "DilutionOfPrecision") == 0) {
       const auto* d = static_cast<QoTFmDopDefn*>(Fm()->defn);
       stat = d->staticStat;
       EXPECT_EQ(d->computeMethod, 1);
       EXPECT_EQ(d->dopKind, 3);
-    } else stat = static_cast<QoTFmStatDefn*>(Fm()->defn)->staticStat;
+    } else
+      stat = static_cast<QoTFmStatDefn*>(Fm()->defn)->staticStat;
     EXPECT_EQ(stat, c.stat);
     Free(fom, "BasicDefine", rec);
     // opened again, the page shows what was applied
@@ -146,12 +151,13 @@ TEST_F(FmDefnPage, NumberOfGapsCountKindsRetypeTheThresholdAndCheckMinAgainstMax
   Fm()->applySatisfaction = 1;
   QoTUiFmDefn* b = Open();
   EXPECT_EQ(b->typeLabels[0].text, "Count:");
-  EXPECT_EQ(Items(b->typeChoices[0]), (std::vector<std::string>{"Total", "Per Day", "In Span", "In Span Per Day"}));
+  EXPECT_EQ(Items(b->typeChoices[0]),
+            (std::vector<std::string>{"Total", "Per Day", "In Span", "In Span Per Day"}));
   EXPECT_EQ(b->typeChoices[0].selected, 1);
   EXPECT_EQ(b->threshold.valueKind, QO_UI_EDIT_REAL);
   EXPECT_DOUBLE_EQ(b->threshold.value, 2.5);
   EXPECT_EQ(b->typeEdits[0].state.shown, 0);  // Min and Max only for the In Span kinds
-  Choose(b->typeChoices[0], b, 0);           // Total
+  Choose(b->typeChoices[0], b, 0);            // Total
   EXPECT_EQ(b->threshold.valueKind, QO_UI_EDIT_INT);
   EXPECT_EQ(b->threshold.value, 2.0);
   EXPECT_EQ(b->threshold.maximum, 2147483647.0);
@@ -206,7 +212,8 @@ TEST_F(FmDefnPage, CoverageTimeKindsConvertTheThresholdWithTheirLimits) {
   double start = 0, stop = 0;
   {
     QoErr e = 0;
-    auto* iv = reinterpret_cast<double*>(ExecFirst(fom.c_str(), QO_UPLOCAL, "GetCoverageInterval", 0, e));
+    auto* iv =
+        reinterpret_cast<double*>(ExecFirst(fom.c_str(), QO_UPLOCAL, "GetCoverageInterval", 0, e));
     ASSERT_NE(iv, nullptr);
     start = iv[0], stop = iv[1];
     QoMMemFree(iv, e);
@@ -220,10 +227,9 @@ TEST_F(FmDefnPage, CoverageTimeKindsConvertTheThresholdWithTheirLimits) {
     double want, maximum;
     int32_t dimension;
   } cases[] = {
-      {0, 50, 1, T * 0.5, T, 1},           {0, 50, 2, 43200, 86400, 1},
-      {1, T / 4, 0, 25, 100, 6},           {1, T / 4, 2, 21600, 86400, 1},
-      {2, 43200, 0, 50, 100, 6},           {2, 43200, 1, T * 0.5, T, 1},
-      {1, T, 2, 86400, 86400, 1},          {2, 86400, 0, 100, 100, 6},
+      {0, 50, 1, T * 0.5, T, 1},      {0, 50, 2, 43200, 86400, 1}, {1, T / 4, 0, 25, 100, 6},
+      {1, T / 4, 2, 21600, 86400, 1}, {2, 43200, 0, 50, 100, 6},   {2, 43200, 1, T * 0.5, T, 1},
+      {1, T, 2, 86400, 86400, 1},     {2, 86400, 0, 100, 100, 6},
   };
   SetType("Coverage Time");
   Fm()->applySatisfaction = 1;

@@ -35,12 +35,14 @@ class FmGfxPages : public covpages::World {
   }
   static std::vector<double> Values(const QoTList* l) {
     std::vector<double> out;
-    for (int32_t i = 0; l && i < l->count; ++i) out.push_back(static_cast<const QoTFmContourLevel*>(l->entries[i])->value);
+    for (int32_t i = 0; l && i < l->count; ++i)
+      out.push_back(static_cast<const QoTFmContourLevel*>(l->entries[i])->value);
     return out;
   }
   static std::vector<std::string> Rows(const QoTUiFmCntr* b) {
     std::vector<std::string> out;
-    for (const QoTUiListItem& r : b->levels.rows) out.push_back(r.columns.empty() ? "" : r.columns[0]);
+    for (const QoTUiListItem& r : b->levels.rows)
+      out.push_back(r.columns.empty() ? "" : r.columns[0]);
     return out;
   }
   // Sensors on the first satellite, all assigned to the coverage definition.
@@ -80,12 +82,14 @@ TEST_F(FmGfxPages, AddKeepsAtMostAHundredLevelsAndNoNearDuplicates) {
     for (double v : c.before) QoFmAddContourLevel(b->onView, v, 1, 1, e);
     b->method.selected = c.method;
     b->method.change(b);
-    b->start.value = c.start, b->stop.value = c.stop, b->step.value = c.step, b->level.value = c.level;
+    b->start.value = c.start, b->stop.value = c.stop, b->step.value = c.step,
+    b->level.value = c.level;
     b->add.change(b);
     EXPECT_EQ(static_cast<size_t>(b->onView->count), c.after);
     if (c.box) {
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0], (std::vector<std::string>{"The maximum number of ", "contour levels is 100"}));
+      EXPECT_EQ(boxes[0],
+                (std::vector<std::string>{"The maximum number of ", "contour levels is 100"}));
     } else {
       EXPECT_TRUE(boxes.empty());
     }
@@ -131,7 +135,8 @@ TEST_F(FmGfxPages, ContoursApplyReplacesTheRecordsLevelsAndCountRowsShowWholeNum
   Fm()->gfx->staticContours = nullptr;
   SetType("Revisit Time");
   b = Open<QoTUiFmCntr>("GraphicsContours");
-  EXPECT_EQ(Rows(b), (std::vector<std::string>{"1000.000", "2000.000", "3000.000", "4000.000", "5000.000"}));
+  EXPECT_EQ(Rows(b),
+            (std::vector<std::string>{"1000.000", "2000.000", "3000.000", "4000.000", "5000.000"}));
 }
 
 TEST_F(FmGfxPages, SharedContoursCopyTheStaticLevelsAndLockTheAnimationView) {
@@ -162,7 +167,8 @@ TEST_F(FmGfxPages, SharedContoursCopyTheStaticLevelsAndLockTheAnimationView) {
   Apply(fom, page, rec);
   EXPECT_EQ(Fm()->gfx->shareContours, 1);
   EXPECT_EQ(Fm()->gfx->showAnimContours, 1);
-  EXPECT_EQ(Values(Fm()->gfx->animContours), (std::vector<double>{1000, 1500, 2000, 3000, 4000, 5000}));
+  EXPECT_EQ(Values(Fm()->gfx->animContours),
+            (std::vector<double>{1000, 1500, 2000, 3000, 4000, 5000}));
   // a flag type edits nothing
   Free(fom, page, rec);
   SetType("Simple Coverage");
@@ -220,7 +226,8 @@ TEST_F(FmGfxPages, CoverageTimeDefaultLevelsAreFractionsOfTheIntervalOrOfADay) {
     QoTList* l = QoUiFmDefaultLevels(fom.c_str(), Fm(), false);
     const std::vector<double> v = Values(l);
     ASSERT_EQ(v.size(), 6u) << c.kind;
-    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(v[i], c.whole * 0.2 * static_cast<double>(i), 1e-6) << c.kind;
+    for (size_t i = 0; i < 6; ++i)
+      EXPECT_NEAR(v[i], c.whole * 0.2 * static_cast<double>(i), 1e-6) << c.kind;
     QoErr e = 0;
     QoUtListDelete(l, e);
   }
@@ -230,7 +237,8 @@ TEST_F(FmGfxPages, LegendLayoutFormatAndChoice) {
   struct Case {
     const char* format;
     int32_t choice, digits;
-  } cases[] = {{"%.2e", 1, 2}, {"%.4E", 2, 4}, {"%.3f", 0, 3}, {"%f", 0, 3}, {"%e", 1, 3}, {"value", 0, 3}, {"%%e %.1E", 2, 1}, {"Revisit %.4e s", 1, 4}};
+  } cases[] = {{"%.2e", 1, 2}, {"%.4E", 2, 4},  {"%.3f", 0, 3},     {"%f", 0, 3},
+               {"%e", 1, 3},   {"value", 0, 3}, {"%%e %.1E", 2, 1}, {"Revisit %.4e s", 1, 4}};
   for (const Case& c : cases) {
     int32_t choice = -1, digits = -1;
     QoUiFmParseFormat(c.format, &choice, &digits);
@@ -283,7 +291,8 @@ TEST_F(FmGfxPages, TheLegendWindowPreviewsTheLaidOutLegendAndFollowsItsLayout) {
   Free(fom, "Static Contours Legend", w);
   QoErr e = 0;
   Fm()->gfx->staticContours = QoFmNewContourList(e);
-  for (double v : {1000.0, 2000.0, 3000.0}) QoFmAddContourLevel(Fm()->gfx->staticContours, v, 2, 1, e);
+  for (double v : {1000.0, 2000.0, 3000.0})
+    QoFmAddContourLevel(Fm()->gfx->staticContours, v, 2, 1, e);
   Fm()->gfx->staticLegend->annot.items.clear();
   w = Init(fom, "Static Contours Legend");
   lg = Block<QoTUiFmLegend>(w);
@@ -350,7 +359,8 @@ TEST_F(FmGfxPages, AttributesDisableTheAnimationGroupOfAStaticType) {
   b->staticShown.value = 1;
   b->staticShown.change(b);
   b->staticColor.selected = 3;
-  EXPECT_EQ(Apply(fom, page, rec), QoUiUpdDrawGfx | QoUiUpdDrawGfxDown | QoUiUpdRefNotify(1) | QoUiUpdGfx);
+  EXPECT_EQ(Apply(fom, page, rec),
+            QoUiUpdDrawGfx | QoUiUpdDrawGfxDown | QoUiUpdRefNotify(1) | QoUiUpdGfx);
   EXPECT_EQ(Fm()->gfx->staticColor, 3);
   EXPECT_EQ(Fm()->gfx->showAnim, 0);
   EXPECT_EQ(Fm()->gfx->staticFill, 1);
@@ -358,7 +368,8 @@ TEST_F(FmGfxPages, AttributesDisableTheAnimationGroupOfAStaticType) {
   SetType("Revisit Time");
   Fm()->gfx->showAnim = 1;
   QoErr e = 0;
-  ExecFirst(fom.c_str(), QO_LOCAL, "UiTabSelectGraphicsAttributes", reinterpret_cast<QoWord>(rec), e);
+  ExecFirst(fom.c_str(), QO_LOCAL, "UiTabSelectGraphicsAttributes", reinterpret_cast<QoWord>(rec),
+            e);
   EXPECT_EQ(b->animShown.state.disabled, 0);
   EXPECT_EQ(b->animShown.value, 1);
 }

@@ -1,10 +1,6 @@
 // The figure of merit's and the coverage definition's Basic sheets as Qt makes them
 // (offscreen): values and enabling as shown, a value beyond the field's range refused in the
 // Entry ERROR box, and a verify refusal kept on the page with nothing applied.
-#include <cmath>
-
-#include <filesystem>
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -12,13 +8,15 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QListWidget>
+#include <cmath>
+#include <filesystem>
 
 #include "../../../shell/QtPageShots.h"
 #include "CovPagesWorld.h"
@@ -141,7 +139,8 @@ TEST_F(QtCovSheet, AGridWithTheMinimumAboveTheMaximumIsNotApplied) {
   Type(hi, "10");
   void* before = Cv()->gridClassRec;
   PressApply();
-  EXPECT_TRUE(boxText.contains("Minimum Latitude must be less than Maximum Latitude")) << boxText.toStdString();
+  EXPECT_TRUE(boxText.contains("Minimum Latitude must be less than Maximum Latitude"))
+      << boxText.toStdString();
   EXPECT_EQ(Cv()->gridClassRec, before);
   EXPECT_FALSE(Cv()->grid.gridClass && Cv()->grid.gridClass->label &&
                std::string(Cv()->grid.gridClass->label) == "Latitude Bounds" && Cv()->grid.regions);
@@ -156,7 +155,8 @@ TEST_F(QtCovSheet, TheGridPageRefusesAResolutionTooFineAndKeepsTheGrid) {
   QoCvBuildGrid(cov.c_str(), def, be);
   ASSERT_EQ(be, 0u);
   const double res = def->grid.latRes;
-  const std::string cls = def->grid.gridClass && def->grid.gridClass->name ? def->grid.gridClass->name : "";
+  const std::string cls =
+      def->grid.gridClass && def->grid.gridClass->name ? def->grid.gridClass->name : "";
   const void* regions = def->grid.regions;
   QWidget* page = OpenPage(cov, "CoverageDefinition", "Grid");
   ASSERT_NE(page, nullptr);
@@ -189,16 +189,21 @@ TEST_F(QtCovSheet, TheGridPageRefusesAResolutionTooFineAndKeepsTheGrid) {
 // definition whose seed came from its file: the seed's row is the chosen one and OK keeps the
 // seed; another row clicked and OK make that object the seed.
 TEST_F(QtCovSheet, PointDefinitionShowsTheSeedAndOkKeepsIt) {
-  const QoWord madrid = Data(covpages::P("Facility/Madrid")), kourou = Data(covpages::P("Facility/Kourou"));
+  const QoWord madrid = Data(covpages::P("Facility/Madrid")),
+               kourou = Data(covpages::P("Facility/Kourou"));
   ASSERT_NE(madrid, 0u);
   ASSERT_NE(kourou, 0u);
   // the seed set, saved, and the definition read back from its file
   const std::string dir = root + "/cv";
   std::filesystem::create_directories(dir);
-  apptest::WriteFile(root + "/commands", "COVGRID */CoverageDefinition/Cov POINTDEF Facility Facility/Madrid\n"
-                                         "SAVE / */CoverageDefinition/Cov " + dir + "\n"
-                                         "UNLOAD / */CoverageDefinition/Cov\n"
-                                         "LOAD / */CoverageDefinition " + dir + "/Cov.cv\n");
+  apptest::WriteFile(root + "/commands",
+                     "COVGRID */CoverageDefinition/Cov POINTDEF Facility Facility/Madrid\n"
+                     "SAVE / */CoverageDefinition/Cov " +
+                         dir +
+                         "\n"
+                         "UNLOAD / */CoverageDefinition/Cov\n"
+                         "LOAD / */CoverageDefinition " +
+                         dir + "/Cov.cv\n");
   ::testing::internal::CaptureStdout();
   const int ran = QoPyxRunCommandFile(root + "/commands");
   const std::string said = ::testing::internal::GetCapturedStdout();
@@ -216,11 +221,13 @@ TEST_F(QtCovSheet, PointDefinitionShowsTheSeedAndOkKeepsIt) {
   };
   auto chosen = [](QAbstractItemView* v) {
     std::vector<std::string> out;
-    for (const QModelIndex& i : v->selectionModel()->selectedIndexes()) out.push_back(i.data().toString().toStdString());
+    for (const QModelIndex& i : v->selectionModel()->selectedIndexes())
+      out.push_back(i.data().toString().toStdString());
     return out;
   };
   auto ok = [&] {
-    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   };
@@ -234,7 +241,8 @@ TEST_F(QtCovSheet, PointDefinitionShowsTheSeedAndOkKeepsIt) {
   ASSERT_NE(rows, nullptr);
   for (int r = 0; r < rows->model()->rowCount(); ++r) {
     const QModelIndex i = rows->model()->index(r, 0);
-    if (i.data().toString() == "Kourou") QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(i).center());
+    if (i.data().toString() == "Kourou")
+      QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(i).center());
   }
   QApplication::processEvents();
   EXPECT_EQ(chosen(rows), std::vector<std::string>{"Kourou"});
@@ -300,5 +308,7 @@ TEST_F(QtCovSheet, TheAttributesLabelsStandBesideTheirChoices) {
     ASSERT_NE(choice, nullptr) << label;
     EXPECT_GT(choice->count(), 0) << label;
   }
-  EXPECT_GE(qobject_cast<QComboBox*>(qtshots::Labelled(page, "Accumulation:"))->findText("Current Time"), 0);
+  EXPECT_GE(
+      qobject_cast<QComboBox*>(qtshots::Labelled(page, "Accumulation:"))->findText("Current Time"),
+      0);
 }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "../DisWorld.h"
-#include "pages/QoUiPageFramework.h"
 #include "addons/dis/pages/QoUiScDis.h"
 #include "addons/dis/pages/QoUiScDisRows.h"
 #include "addons/dis/pages/QoUiVeDis.h"
+#include "pages/QoUiPageFramework.h"
 
 namespace distest {
 
@@ -54,7 +54,8 @@ class DisPages : public DisWorld {
     EXPECT_NE(rec, nullptr) << page;
     return rec;
   }
-  static int32_t Apply(const std::string& page, QoTUiPageRec* rec, QoErr* err = nullptr, const char* path = kScen) {
+  static int32_t Apply(const std::string& page, QoTUiPageRec* rec, QoErr* err = nullptr,
+                       const char* path = kScen) {
     QoErr e = 0;
     const auto mask = static_cast<int32_t>(
         ExecFirst(path, QO_LOCAL, ("UiApplyDIS" + page).c_str(), reinterpret_cast<QoWord>(rec), e));

@@ -26,7 +26,8 @@ class Rows : public DisPages {
     std::vector<std::string> k;
     for (const auto& r : b->list.rows) {
       std::string s;
-      for (int32_t c = 0; c < b->keyCount; ++c) s += (c ? ":" : "") + qouidis::Trimmed(r.columns[c]);
+      for (int32_t c = 0; c < b->keyCount; ++c)
+        s += (c ? ":" : "") + qouidis::Trimmed(r.columns[c]);
       k.push_back(s + (r.selected ? "<" : ""));
     }
     return k;
@@ -59,44 +60,70 @@ TEST_F(Rows, TheRowEditorOverItsThreePages) {
     Define("1:2:225:2:-1:-1:-1", "Ship");
   };
   const Case cases[] = {
-      {"a duplicate insert", "Entity Translation", twoDefs, {},
+      {"a duplicate insert",
+       "Entity Translation",
+       twoDefs,
+       {},
        [](QoTUiDisRows* b) {
          Type(b, {"1", "2", "225", "1", "*", "", ""});
          QoUiDisRowsInsertModify(b);
        },
-       {"1:2:225:1:*:*:*", "1:2:225:2:*:*:*"}, 0, "Entry 1:2:225:1:*:*:* already exists! "},
-      {"an insert, kept in key order and selected", "Entity Translation", twoDefs, {},
+       {"1:2:225:1:*:*:*", "1:2:225:2:*:*:*"},
+       0,
+       "Entry 1:2:225:1:*:*:* already exists! "},
+      {"an insert, kept in key order and selected",
+       "Entity Translation",
+       twoDefs,
+       {},
        [](QoTUiDisRows* b) {
          Pick(b, 1);
          Type(b, {"1", "2", "225", "1", "5", "*"});
          QoUiDisRowsInsertModify(b);
        },
-       {"1:2:225:1:*:*:*", "1:2:225:1:5:*:*<", "1:2:225:2:*:*:*"}, 1, ""},
-      {"a modify onto another row's key", "Entity Translation", twoDefs, {QO_UI_DIS_ANSWER_YES},
+       {"1:2:225:1:*:*:*", "1:2:225:1:5:*:*<", "1:2:225:2:*:*:*"},
+       1,
+       ""},
+      {"a modify onto another row's key",
+       "Entity Translation",
+       twoDefs,
+       {QO_UI_DIS_ANSWER_YES},
        [](QoTUiDisRows* b) {
          Pick(b, 0);
          b->mode.value = 1;
          Type(b, {"1", "2", "225", "2", "*"});
          QoUiDisRowsInsertModify(b);
        },
-       {"1:2:225:1:*:*:*<", "1:2:225:2:*:*:*"}, 0, "Entry 1:2:225:2:*:*:* already exists! "},
-      {"a modify answered No", "Entity Translation", twoDefs, {QO_UI_DIS_ANSWER_NO},
+       {"1:2:225:1:*:*:*<", "1:2:225:2:*:*:*"},
+       0,
+       "Entry 1:2:225:2:*:*:* already exists! "},
+      {"a modify answered No",
+       "Entity Translation",
+       twoDefs,
+       {QO_UI_DIS_ANSWER_NO},
        [](QoTUiDisRows* b) {
          Pick(b, 0);
          b->mode.value = 1;
          Type(b, {"3"});
          QoUiDisRowsInsertModify(b);
        },
-       {"1:2:225:1:*:*:*<", "1:2:225:2:*:*:*"}, 0, "Modify 1:2:225:1:*:*:* Aircraft ?"},
-      {"a modify", "Entity Translation", twoDefs, {QO_UI_DIS_ANSWER_YES},
+       {"1:2:225:1:*:*:*<", "1:2:225:2:*:*:*"},
+       0,
+       "Modify 1:2:225:1:*:*:* Aircraft ?"},
+      {"a modify",
+       "Entity Translation",
+       twoDefs,
+       {QO_UI_DIS_ANSWER_YES},
        [](QoTUiDisRows* b) {
          Pick(b, 0);
          b->mode.value = 1;
          Type(b, {"3"});
          QoUiDisRowsInsertModify(b);
        },
-       {"1:2:225:2:*:*:*", "3:2:225:1:*:*:*<"}, 1, "Modify 1:2:225:1:*:*:* Aircraft ?"},
-      {"deleting the last row", "Entity Filter",
+       {"1:2:225:2:*:*:*", "3:2:225:1:*:*:*<"},
+       1,
+       "Modify 1:2:225:1:*:*:* Aircraft ?"},
+      {"deleting the last row",
+       "Entity Filter",
        [](QoTDISInfo* i) {
          QoDISAddFilter(i, "1", "2", "3");
          QoDISAddFilter(i, "1", "4", "*");
@@ -109,8 +136,12 @@ TEST_F(Rows, TheRowEditorOverItsThreePages) {
          EXPECT_EQ(b->list.current, 2);
          EXPECT_EQ(b->fields[1].text, "4");  // the fields show the row that took its place
        },
-       {"1:2:3", "1:4:*<"}, 1, "Remove 7:*:* ?"},
-      {"deleting the only row", "Parameters", [](QoTDISInfo* i) { QoDISAddParm(i, "HeartBeat", "5"); },
+       {"1:2:3", "1:4:*<"},
+       1,
+       "Remove 7:*:* ?"},
+      {"deleting the only row",
+       "Parameters",
+       [](QoTDISInfo* i) { QoDISAddParm(i, "HeartBeat", "5"); },
        {QO_UI_DIS_ANSWER_YES},
        [](QoTUiDisRows* b) {
          Pick(b, 0);
@@ -118,8 +149,12 @@ TEST_F(Rows, TheRowEditorOverItsThreePages) {
          EXPECT_EQ(b->list.current, 0);
          EXPECT_EQ(b->remove.state.disabled, 1);
        },
-       {}, 1, "Remove HEARTBEAT ?"},
-      {"modify and delete with nothing selected", "Parameters", [](QoTDISInfo* i) { QoDISAddParm(i, "A", "1"); },
+       {},
+       1,
+       "Remove HEARTBEAT ?"},
+      {"modify and delete with nothing selected",
+       "Parameters",
+       [](QoTDISInfo* i) { QoDISAddParm(i, "A", "1"); },
        {QO_UI_DIS_ANSWER_YES, QO_UI_DIS_ANSWER_YES},
        [](QoTUiDisRows* b) {
          EXPECT_EQ(b->remove.state.disabled, 1);
@@ -130,27 +165,47 @@ TEST_F(Rows, TheRowEditorOverItsThreePages) {
          QoUiDisRowsInsertModify(b);
          QoUiDisRowsDelete(b);
        },
-       {"A"}, 0, ""},
-      {"an empty key field", "Entity Filter", nullptr, {},
+       {"A"},
+       0,
+       ""},
+      {"an empty key field",
+       "Entity Filter",
+       nullptr,
+       {},
        [](QoTUiDisRows* b) {
          Type(b, {"1", "  ", "3"});
          QoUiDisRowsInsertModify(b);
        },
-       {}, 0, "Entry not added: the Application field is empty; every key field needs a value."},
-      {"numbers below 1 shown as any", "Entity Filter",
-       [](QoTDISInfo* i) {
-         QoDISAddFilter(i, "0", "5", "0");
-       },
-       {}, nullptr, {"*:5:*"}, 0, ""},
-      {"the filter-all row", "Entity Filter", [](QoTDISInfo* i) { i->filterAll = 1; }, {}, nullptr, {"*:*:*"}, 0,
+       {},
+       0,
+       "Entry not added: the Application field is empty; every key field needs a value."},
+      {"numbers below 1 shown as any",
+       "Entity Filter",
+       [](QoTDISInfo* i) { QoDISAddFilter(i, "0", "5", "0"); },
+       {},
+       nullptr,
+       {"*:5:*"},
+       0,
        ""},
-      {"parameter names upper-cased, so one name is one row", "Parameters",
-       [](QoTDISInfo* i) { QoDISAddParm(i, "heartbeat", "5"); }, {},
+      {"the filter-all row",
+       "Entity Filter",
+       [](QoTDISInfo* i) { i->filterAll = 1; },
+       {},
+       nullptr,
+       {"*:*:*"},
+       0,
+       ""},
+      {"parameter names upper-cased, so one name is one row",
+       "Parameters",
+       [](QoTDISInfo* i) { QoDISAddParm(i, "heartbeat", "5"); },
+       {},
        [](QoTUiDisRows* b) {
          Type(b, {"HeartBeat", "7"});
          QoUiDisRowsInsertModify(b);
        },
-       {"HEARTBEAT"}, 0, "Entry HEARTBEAT already exists! "},
+       {"HEARTBEAT"},
+       0,
+       "Entry HEARTBEAT already exists! "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -15,7 +15,7 @@ TEST_F(ScDisPages, AppliesWriteTheSettingsAndFlagOnlyWhatNeedsARestart) {
     const char* what;
     std::function<void(QoTDISInfo*)> before;  // the settings as the page opens
     const char* page;
-    std::function<void(void*)> edit;           // what the user does on the page
+    std::function<void(void*)> edit;  // what the user does on the page
     int32_t changed;
     std::function<void(QoTDISInfo*)> check;
   };
@@ -23,7 +23,8 @@ TEST_F(ScDisPages, AppliesWriteTheSettingsAndFlagOnlyWhatNeedsARestart) {
       {"identifiers and boxes of Input", nullptr, "Input",
        [](void* b) {
          auto* in = static_cast<QoTUiScDisIn*>(b);
-         in->exercise.value = 7, in->force.value = 3, in->verbose.value = 1, in->statistics.value = 1;
+         in->exercise.value = 7, in->force.value = 3, in->verbose.value = 1,
+         in->statistics.value = 1;
        },
        0,
        [](QoTDISInfo* i) {
@@ -45,13 +46,14 @@ TEST_F(ScDisPages, AppliesWriteTheSettingsAndFlagOnlyWhatNeedsARestart) {
          EXPECT_EQ(i->version, 3);
        }},
       {"an unchanged Network", nullptr, "Network", [](void*) {}, 0, nullptr},
-      {"the port alone", nullptr, "Network", [](void* b) { static_cast<QoTUiScDisNet*>(b)->port.value = 3111; }, 1,
+      {"the port alone", nullptr, "Network",
+       [](void* b) { static_cast<QoTUiScDisNet*>(b)->port.value = 3111; }, 1,
        [](QoTDISInfo* i) { EXPECT_EQ(i->port, 3111); }},
       {"a new multicast address", [](QoTDISInfo* i) { i->netMode = 1; }, "Network",
        [](void* b) { static_cast<QoTUiScDisNet*>(b)->mcast.text = "239.1.2.3"; }, 1,
        [](QoTDISInfo* i) { EXPECT_STREQ(i->mcastAddr, "239.1.2.3"); }},
-      {"input ticked while it runs", [](QoTDISInfo* i) { i->inputState = 1; }, "Input", [](void*) {}, 0,
-       [](QoTDISInfo* i) { EXPECT_EQ(i->inputRequest, 1); }},
+      {"input ticked while it runs", [](QoTDISInfo* i) { i->inputState = 1; }, "Input",
+       [](void*) {}, 0, [](QoTDISInfo* i) { EXPECT_EQ(i->inputRequest, 1); }},
       {"input cleared while it runs", [](QoTDISInfo* i) { i->inputState = 1; }, "Input",
        [](void* b) { static_cast<QoTUiScDisIn*>(b)->processing.value = 0; }, 1,
        [](QoTDISInfo* i) { EXPECT_EQ(i->inputRequest, 0); }},
@@ -70,8 +72,8 @@ TEST_F(ScDisPages, AppliesWriteTheSettingsAndFlagOnlyWhatNeedsARestart) {
          EXPECT_EQ(i->outTimeMode, 2);
          EXPECT_DOUBLE_EQ(i->outTimeScale, 0.25);
        }},
-      {"a version outside 3-5, another item chosen", [](QoTDISInfo* i) { i->version = 7; }, "Output",
-       [](void* b) { static_cast<QoTUiScDisOut*>(b)->version.selected = 1; }, 0,
+      {"a version outside 3-5, another item chosen", [](QoTDISInfo* i) { i->version = 7; },
+       "Output", [](void* b) { static_cast<QoTUiScDisOut*>(b)->version.selected = 1; }, 0,
        [](QoTDISInfo* i) { EXPECT_EQ(i->version, 4); }},
   };
   for (const Case& c : cases) {
@@ -116,7 +118,8 @@ TEST_F(ScDisPages, FieldsRefuseWhatTheirOctetsAndPortCannotCarry) {
   auto* b2 = Blk<QoTUiScDisNet>(net);
   auto* b3 = Blk<QoTUiScDisOut>(out);
   const Case cases[] = {
-      {&b1->exercise, "-1", ""},        {&b1->exercise, "255", ""},
+      {&b1->exercise, "-1", ""},
+      {&b1->exercise, "255", ""},
       {&b1->exercise, "256", "Valid range is -1 to 255"},
       {&b1->force, "11", "Valid range is -1 to 10"},
       {&b3->exercise, "0", "Valid range is 1 to 255"},

@@ -17,7 +17,9 @@ class NullHost : public CPyxSheetHost {
 
 class VeDisPages : public DisPages {
  protected:
-  static std::string Path(const std::string& name) { return std::string(kScen) + "/Aircraft/" + name; }
+  static std::string Path(const std::string& name) {
+    return std::string(kScen) + "/Aircraft/" + name;
+  }
   // An aircraft made from a received entity: identifier, type and model.
   std::string Received(const std::string& name, const char* model) {
     EXPECT_EQ(Say("NEW / */Aircraft " + name + "\n"), "ACK");
@@ -92,25 +94,48 @@ TEST_F(VeDisPages, EntityReceivedSendsTheNewModelAndAddsTheTranslationOnlyOnYes)
   };
   const Case cases[] = {
       {"the model as it is", [](QoTUiVeDisRcv*) {}, QO_UI_DIS_ANSWER_YES, 0, "f16.mdl", 0, {}},
-      {"the same file by its path", [](QoTUiVeDisRcv* b) { b->model.text = "/data/Models/f16.mdl"; },
-       QO_UI_DIS_ANSWER_YES, 0, "f16.mdl", 0, {}},
+      {"the same file by its path",
+       [](QoTUiVeDisRcv* b) { b->model.text = "/data/Models/f16.mdl"; },
+       QO_UI_DIS_ANSWER_YES,
+       0,
+       "f16.mdl",
+       0,
+       {}},
       {"codes edited without a new model",
        [](QoTUiVeDisRcv* b) {
          b->codes[2].text = "*";
          QoUiDisCascade(b->codes);
        },
-       QO_UI_DIS_ANSWER_YES, 0, "f16.mdl", 0, {}},
-      {"a new model, No", [](QoTUiVeDisRcv* b) { QoUiFileChosen(b->file, {"/m/b 52.mdl"}, b); }, QO_UI_DIS_ANSWER_NO,
-       1, "b 52.mdl", 0, {}},
-      {"a new model, Yes", [](QoTUiVeDisRcv* b) { QoUiFileChosen(b->file, {"/m/b 52.mdl"}, b); },
-       QO_UI_DIS_ANSWER_YES, 1, "b 52.mdl", 1, {1, 2, 225, 1, 3, 0, 0}},
+       QO_UI_DIS_ANSWER_YES,
+       0,
+       "f16.mdl",
+       0,
+       {}},
+      {"a new model, No",
+       [](QoTUiVeDisRcv* b) { QoUiFileChosen(b->file, {"/m/b 52.mdl"}, b); },
+       QO_UI_DIS_ANSWER_NO,
+       1,
+       "b 52.mdl",
+       0,
+       {}},
+      {"a new model, Yes",
+       [](QoTUiVeDisRcv* b) { QoUiFileChosen(b->file, {"/m/b 52.mdl"}, b); },
+       QO_UI_DIS_ANSWER_YES,
+       1,
+       "b 52.mdl",
+       1,
+       {1, 2, 225, 1, 3, 0, 0}},
       {"a new model with a wildcard from Country",
        [](QoTUiVeDisRcv* b) {
          QoUiFileChosen(b->file, {"/m/c5.mdl"}, b);
          b->codes[2].text = "*";
          b->codes[2].change(b);
        },
-       QO_UI_DIS_ANSWER_YES, 1, "c5.mdl", 1, {1, 2, -1, -1, -1, -1, -1}},
+       QO_UI_DIS_ANSWER_YES,
+       1,
+       "c5.mdl",
+       1,
+       {1, 2, -1, -1, -1, -1, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,8 +166,9 @@ TEST_F(VeDisPages, EntityReceivedSendsTheNewModelAndAddsTheTranslationOnlyOnYes)
       EXPECT_EQ(std::vector<int32_t>(&d->kind, &d->kind + 7), c.def);
       EXPECT_STREQ(d->className, "Aircraft");
       EXPECT_STREQ(d->modelName, c.def[2] == -1 ? "/m/c5.mdl" : "/m/b 52.mdl");
-      EXPECT_EQ(TheBoxes().shown[0], std::string("Would you like to update the DIS Entity Translation for 1:2:") +
-                                         (c.def[2] == -1 ? "*:*:*:*:*" : "225:1:3:0:0") + " ?");
+      EXPECT_EQ(TheBoxes().shown[0],
+                std::string("Would you like to update the DIS Entity Translation for 1:2:") +
+                    (c.def[2] == -1 ? "*:*:*:*:*" : "225:1:3:0:0") + " ?");
     }
   }
 }

@@ -29,7 +29,9 @@ class QtDisSheet : public DisPages {
     qtshots::QtApp("test_dis_pages");
     DisPages::SetUp();
   }
-  static QImage Shot(QDialog* d, const char* file) { return qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, file); }
+  static QImage Shot(QDialog* d, const char* file) {
+    return qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, file);
+  }
 };
 
 TEST_F(QtDisSheet, TheNetworkPageGreysTheMulticastAddressWhileBroadcastIsChosen) {
@@ -42,8 +44,8 @@ TEST_F(QtDisSheet, TheNetworkPageGreysTheMulticastAddressWhileBroadcastIsChosen)
   ASSERT_NE(tabs, nullptr);
   std::vector<std::string> names;
   for (int k = 0; k < tabs->count(); ++k) names.push_back(tabs->tabText(k).toStdString());
-  EXPECT_EQ(names, (std::vector<std::string>{"Input", "Network", "Entity Translation", "Entity Filter", "Output",
-                                             "Parameters"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Input", "Network", "Entity Translation",
+                                             "Entity Filter", "Output", "Parameters"}));
   tabs->setCurrentIndex(1);
   QWidget* net = tabs->widget(1);
   QLineEdit* mcast = Field(net, "Multicast Addr:");

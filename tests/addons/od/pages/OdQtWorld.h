@@ -12,11 +12,11 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-#include "../OdWorld.h"
 #include "../../../shell/QtPageShots.h"
+#include "../OdWorld.h"
 #include "core/QoMMem.h"
-#include "objects/vehicles/paths/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/paths/QoVePath.h"
 #include "shell/QoUiQtSheet.h"
 
 namespace odqt {
@@ -42,9 +42,7 @@ class World : public odtest::World {
   }
 
   // The named tab of a sheet's tab widget, made current.
-  static QWidget* Tab(QDialog* d, const QString& name) {
-    return qtshots::SelectTab(d, name);
-  }
+  static QWidget* Tab(QDialog* d, const QString& name) { return qtshots::SelectTab(d, name); }
   // The button or check box with the caption.
   template <class T>
   static T* Captioned(QWidget* page, const QString& caption) {
@@ -61,7 +59,9 @@ class World : public odtest::World {
       f->getWidgetPosition(w, &row, &role);
       if (row < 0) continue;
       if (role == QFormLayout::LabelRole)
-        if (auto* e = qobject_cast<QLineEdit*>(qtshots::RowField(f->itemAt(row, QFormLayout::FieldRole)))) return e;
+        if (auto* e =
+                qobject_cast<QLineEdit*>(qtshots::RowField(f->itemAt(row, QFormLayout::FieldRole))))
+          return e;
       for (QFormLayout::ItemRole r : {QFormLayout::SpanningRole, QFormLayout::FieldRole})
         if (auto* e = qobject_cast<QLineEdit*>(qtshots::RowField(f->itemAt(row + 1, r)))) return e;
     }

@@ -26,7 +26,8 @@ class QtOdCovShot : public odqt::World {
     const QColor face = shot.pixelColor(r.topLeft());
     int darkest = 255;
     for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= r.right(); ++x) darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+      for (int x = r.left(); x <= r.right(); ++x)
+        darkest = std::min(darkest, qGray(shot.pixel(x, y)));
     OdCovInk ink;
     if (darkest >= qGray(face.rgb()) - 40) return ink;  // nothing drawn
     double c[3] = {0, 0, 0};
@@ -41,13 +42,15 @@ class QtOdCovShot : public odqt::World {
     return ink;
   }
   static int Distance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
   }
 };
 
 TEST_F(QtOdCovShot, SetToAPrioriGreyedAndSetToDefaultsNot) {
   if (QGuiApplication::platformName() != "xcb")
-    GTEST_SKIP() << "runs on an X display (test_od_pages.KelmCovarianceOnXvfb), not on " << QGuiApplication::platformName().toStdString();
+    GTEST_SKIP() << "runs on an X display (test_od_pages.KelmCovarianceOnXvfb), not on "
+                 << QGuiApplication::platformName().toStdString();
   ASSERT_EQ(od->apriori, nullptr);
   QDialog* d = QoUiQtOpenSheet({sat}, "Satellite", "KELM", "s1 - KELM", false, nullptr);
   ASSERT_NE(d, nullptr);

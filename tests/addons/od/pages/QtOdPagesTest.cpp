@@ -10,10 +10,10 @@
 #include <cmath>
 
 #include "OdQtWorld.h"
-#include "units/QoUtUnits.h"
+#include "addons/od/pages/QoUiODVe.h"
 #include "pages/objects/QoUiObjUtil.h"
 #include "pages/objects/QoUiVeOrb.h"
-#include "addons/od/pages/QoUiODVe.h"
+#include "units/QoUtUnits.h"
 
 namespace {
 
@@ -61,8 +61,9 @@ class QtOdPages : public odqt::World {
 TEST_F(QtOdPages, ForceModelComputedQuantityBoxesAndFields) {
   QoTUiODOrbPage* page = SubPanel();
   ASSERT_TRUE(page && page->form && page->form->frc);
-  QDialog* d = QoUiQtOpenPages({sat}, "", {{"", "KELM Force Model", QO_UI_PAGE_STANDALONE, reinterpret_cast<QoWord>(page)}},
-                               0, 0, "KELM Force Model", false, nullptr);
+  QDialog* d = QoUiQtOpenPages(
+      {sat}, "", {{"", "KELM Force Model", QO_UI_PAGE_STANDALONE, reinterpret_cast<QoWord>(page)}},
+      0, 0, "KELM Force Model", false, nullptr);
   ASSERT_NE(d, nullptr);
   // each field named on the page
   for (const char* label : {"Maximum Degree:", "Cd:", "Cd sigma:", "Cp:", "Cp sigma:"})
@@ -187,7 +188,8 @@ TEST_F(QtOdPages, NewBiasRowDefaultsInTheUsersAngleUnit) {
       QApplication::processEvents();
       EXPECT_TRUE(rows->item(l.row)->isSelected()) << l.row;
       EXPECT_EQ(rows->selectedItems().size(), 1) << l.row;
-      EXPECT_NEAR(sigma->text().toDouble(), l.sigma, 1e-6) << l.row << ": " << sigma->text().toStdString();
+      EXPECT_NEAR(sigma->text().toDouble(), l.sigma, 1e-6)
+          << l.row << ": " << sigma->text().toStdString();
     }
     if (u.angleUnit == 61) qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "kelm_bias.png");
     Close(d);

@@ -35,13 +35,18 @@ class QtOdTool : public odqt::World {
   }
   // The tool as the Scenario's "Determine Orbit" menu item opens it: its one stand-alone page.
   QDialog* Open() {
-    tool = QoUiQtOpenPages({odtest::kSc}, "Determine Orbit", {{"", "Determine Orbit", QO_UI_PAGE_STANDALONE, 0}}, 0,
-                           0, "sc-Determine Orbit", false, nullptr, 12);
+    tool = QoUiQtOpenPages({odtest::kSc}, "Determine Orbit",
+                           {{"", "Determine Orbit", QO_UI_PAGE_STANDALONE, 0}}, 0, 0,
+                           "sc-Determine Orbit", false, nullptr, 12);
     return tool;
   }
   // The page's lists and buttons by their bindings.
-  QListWidget* List(int id) const { return tool->findChild<QListWidget*>(QStringLiteral("id%1").arg(id)); }
-  QPushButton* Button(int id) const { return tool->findChild<QPushButton*>(QStringLiteral("id%1").arg(id)); }
+  QListWidget* List(int id) const {
+    return tool->findChild<QListWidget*>(QStringLiteral("id%1").arg(id));
+  }
+  QPushButton* Button(int id) const {
+    return tool->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+  }
   static std::vector<std::string> Texts(QListWidget* l) {
     std::vector<std::string> out;
     for (int i = 0; l && i < l->count(); ++i) out.push_back(l->item(i)->text().toStdString());
@@ -89,7 +94,8 @@ TEST_F(QtOdTool, ListsAddRemoveAndPerformOdRefusalInABox) {
   perform->click();
   QApplication::processEvents();
   EXPECT_EQ(Sc()->arcIter, 3);
-  EXPECT_TRUE(Said("The Flux, Polar Motion, and UT1 File has not been specified:")) << odtest::Messages().size();
+  EXPECT_TRUE(Said("The Flux, Polar Motion, and UT1 File has not been specified:"))
+      << odtest::Messages().size();
   EXPECT_TRUE(Said("(answered OK: no one to ask)"));
 }
 
@@ -106,8 +112,8 @@ struct OdToolInk {
   // The band of row i in the dialog's coordinates, inside the list's viewport.
   static QRect Band(QListWidget* l, int row, QWidget* top) {
     const QRect r = l->visualItemRect(l->item(row));
-    return QRect(l->viewport()->mapTo(top, r.topLeft()), r.size()).intersected(
-        QRect(l->viewport()->mapTo(top, QPoint(0, 0)), l->viewport()->size()));
+    return QRect(l->viewport()->mapTo(top, r.topLeft()), r.size())
+        .intersected(QRect(l->viewport()->mapTo(top, QPoint(0, 0)), l->viewport()->size()));
   }
   static QRect Viewport(QListWidget* l, QWidget* top) {
     return QRect(l->viewport()->mapTo(top, QPoint(0, 0)), l->viewport()->size());
@@ -136,12 +142,15 @@ TEST_F(QtOdToolShot, NamesDrawnInBothListsAndTheSelectedListBlankAfterRemovingAl
     ASSERT_EQ(l->count(), 2);
     for (int row = 0; row < 2; ++row) {
       const QRect band = OdToolInk::Band(l, row, tool);
-      ASSERT_FALSE(band.isEmpty()) << l->objectName().toStdString() << " row " << row << " is not in view";
+      ASSERT_FALSE(band.isEmpty())
+          << l->objectName().toStdString() << " row " << row << " is not in view";
       EXPECT_GT(OdToolInk::Dark(shot, band), 20)
-          << l->objectName().toStdString() << ": no name drawn in the band of " << l->item(row)->text().toStdString();
+          << l->objectName().toStdString() << ": no name drawn in the band of "
+          << l->item(row)->text().toStdString();
     }
     // below the two rows the list is blank
-    const QRect below(OdToolInk::Band(l, 1, tool).bottomLeft() + QPoint(0, 2), OdToolInk::Viewport(l, tool).bottomRight());
+    const QRect below(OdToolInk::Band(l, 1, tool).bottomLeft() + QPoint(0, 2),
+                      OdToolInk::Viewport(l, tool).bottomRight());
     EXPECT_EQ(OdToolInk::Dark(shot, below), 0) << l->objectName().toStdString();
   }
   // every row of the selected list removed
@@ -151,8 +160,10 @@ TEST_F(QtOdToolShot, NamesDrawnInBothListsAndTheSelectedListBlankAfterRemovingAl
   QApplication::processEvents();
   EXPECT_EQ(selected->count(), 0);
   shot = qtshots::Shot(tool, PYX_TEST_OUTPUT_DIR, "kelm_determine_orbit_none.png");
-  EXPECT_EQ(OdToolInk::Dark(shot, OdToolInk::Viewport(selected, tool)), 0) << "the selected list is not blank";
-  for (int row = 0; row < 2; ++row) EXPECT_GT(OdToolInk::Dark(shot, OdToolInk::Band(available, row, tool)), 20) << row;
+  EXPECT_EQ(OdToolInk::Dark(shot, OdToolInk::Viewport(selected, tool)), 0)
+      << "the selected list is not blank";
+  for (int row = 0; row < 2; ++row)
+    EXPECT_GT(OdToolInk::Dark(shot, OdToolInk::Band(available, row, tool)), 20) << row;
 }
 
 }  // namespace

@@ -74,10 +74,13 @@ TEST_F(RdrCnstPage, SarConstraintsOfAFacilityRadarStayAlone) {
   auto* b = Block<QoTUiRdrSaCn>(rec);
   ASSERT_NE(b, nullptr);
   QoErr e = 0;
-  QoTList* avail = reinterpret_cast<QoTList*>(ExecFirst(fac.c_str(), QO_LOCAL, "GetAvailConstraints", 0, e));
+  QoTList* avail =
+      reinterpret_cast<QoTList*>(ExecFirst(fac.c_str(), QO_LOCAL, "GetAvailConstraints", 0, e));
   bool offered = false;
   for (int32_t i = 0; avail && i < avail->count; ++i)
-    offered = offered || std::string(static_cast<const QoTIvConstraintType*>(avail->entries[i])->name) == "SarSNR";
+    offered =
+        offered ||
+        std::string(static_cast<const QoTIvConstraintType*>(avail->entries[i])->name) == "SarSNR";
   if (avail) QoUtListDeleteShallow(avail, e);
   if (!offered) {
     EXPECT_EQ(b->rows[0].minOn.state.disabled, 1);
@@ -116,14 +119,16 @@ TEST_F(RdrCnstPage, AMonostaticRadarsBistaticPageIsOffAndResetsItsChecks) {
   EXPECT_EQ(b->xmtAccess.value, 1);
   EXPECT_EQ(b->xmtAccess.state.disabled, 0);
   QoRdrSetMonostatic(fac.c_str(), R(fac));
-  ExecFirst(fac.c_str(), QO_LOCAL, "UiTabSelectConstraintsBistatic", reinterpret_cast<QoWord>(rec), e);
-  for (const QoTUiWidgetState* s : {&b->xmtAccess.state, &b->angle.minOn.state, &b->angle.maxOn.state,
-                                    &b->refrac.row.minOn.state, &b->refrac.lineOfSight.state,
-                                    &b->angle.minVal.state})
+  ExecFirst(fac.c_str(), QO_LOCAL, "UiTabSelectConstraintsBistatic", reinterpret_cast<QoWord>(rec),
+            e);
+  for (const QoTUiWidgetState* s :
+       {&b->xmtAccess.state, &b->angle.minOn.state, &b->angle.maxOn.state,
+        &b->refrac.row.minOn.state, &b->refrac.lineOfSight.state, &b->angle.minVal.state})
     EXPECT_EQ(s->disabled, 1);
   auto* msg = Verify(fac, "ConstraintsBistatic", rec);
   ASSERT_NE(msg, nullptr);
-  EXPECT_EQ(msg->lines, (std::vector<std::string>{"Radar Definition Has Changed.", "Bistatic Constraints Will Be Reset!"}));
+  EXPECT_EQ(msg->lines, (std::vector<std::string>{"Radar Definition Has Changed.",
+                                                  "Bistatic Constraints Will Be Reset!"}));
   EXPECT_EQ(b->xmtAccess.value, 0);
   EXPECT_EQ(Verify(fac, "ConstraintsBistatic", rec), nullptr) << "cleared: the page may be left";
   EXPECT_EQ(Apply(fac, "ConstraintsBistatic", rec), 16 * 65536 + 1 + 2);

@@ -1,10 +1,9 @@
 // The radar's page table and its System page driven through its callbacks.
-#include <cstring>
-
-#include "RdrPagesWorld.h"
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
+#include "RdrPagesWorld.h"
 #include "addons/comm/rf/QoRf.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
@@ -79,7 +78,8 @@ TEST_F(RdrDefnPage, TheTransmitterAnswerSaysWhatTheRadarIs) {
   for (const auto& [path, mono, xmt] : std::vector<std::tuple<std::string, int32_t, QoWord>>{
            {r1, 1, 0}, {r2, 0, reinterpret_cast<QoWord>(R(r1))}}) {
     QoErr e = 0;
-    auto* a = reinterpret_cast<QoTUiRdrXmtrValid*>(ExecFirst(path.c_str(), QO_LOCAL, "RadarXmtrTreeValidObj", 0, e));
+    auto* a = reinterpret_cast<QoTUiRdrXmtrValid*>(
+        ExecFirst(path.c_str(), QO_LOCAL, "RadarXmtrTreeValidObj", 0, e));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->radar, R(path));
     EXPECT_EQ(a->monostatic, mono);
@@ -139,7 +139,8 @@ TEST_F(RdrDefnPage, LeavingBistaticWithoutATransmitterRestoresTheStoredOne) {
   QoRdrSetTransmitter(r1.c_str(), R(r1), other.c_str(), R(other));
   QoTUiPageRec* rec = Init(r1, "BasicSystem");
   QoTUiRdrDefn* b = Defn(rec);
-  EXPECT_EQ(b->tree.nodes[size_t(TreeRow(b, other))].ticked, 1) << "the stored transmitter is ticked";
+  EXPECT_EQ(b->tree.nodes[size_t(TreeRow(b, other))].ticked, 1)
+      << "the stored transmitter is ticked";
   // the page loses its choice (as a freshly made bistatic choice would have none)
   QoErr e = 0;
   QoMMemFree(b->working->bistaticXmtr, e);
@@ -148,7 +149,8 @@ TEST_F(RdrDefnPage, LeavingBistaticWithoutATransmitterRestoresTheStoredOne) {
   b->working->peakPower = 10;
   auto* msg = Verify(r1, "BasicSystem", rec);
   ASSERT_NE(msg, nullptr);
-  EXPECT_EQ(msg->lines, (std::vector<std::string>{"No Bistatic Xmtr Selected.", "Original Xmtr Property Restored."}));
+  EXPECT_EQ(msg->lines, (std::vector<std::string>{"No Bistatic Xmtr Selected.",
+                                                  "Original Xmtr Property Restored."}));
   EXPECT_EQ(b->working->xmtRadar, R(other));
   ASSERT_NE(b->working->bistaticXmtr, nullptr);
   EXPECT_EQ(std::string(b->working->bistaticXmtr), other);
@@ -160,7 +162,8 @@ TEST_F(RdrDefnPage, LeavingBistaticWithoutATransmitterRestoresTheStoredOne) {
   EXPECT_EQ(Apply(r1, "BasicSystem", rec), 2 * 65536 + 1);
   EXPECT_EQ(R(r1)->system->xmtRadar, R(r0));
   EXPECT_EQ(std::string(R(r1)->system->bistaticXmtr), r0);
-  EXPECT_NE(Saved(r1).find(objpages::P("Facility/Madrid/Radar/r0").substr(std::strlen(objpages::kSc) + 1)),
+  EXPECT_NE(Saved(r1).find(
+                objpages::P("Facility/Madrid/Radar/r0").substr(std::strlen(objpages::kSc) + 1)),
             std::string::npos);
   Free(r1, "BasicSystem", rec);
 }

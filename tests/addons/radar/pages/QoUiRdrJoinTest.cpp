@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "RdrPagesWorld.h"
+#include "addons/comm/pages/QoUiCoGL.h"
+#include "addons/comm/pages/QoUiRfOptions.h"
 #include "addons/comm/rf/QoRf.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
-#include "addons/comm/pages/QoUiCoGL.h"
-#include "addons/comm/pages/QoUiRfOptions.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ class RdrJoinPage : public World {
     std::vector<std::string> objs{rj};
     QoTUiInitArg init{0, argument, 0, &objs, nullptr, 0};
     QoErr e = 0;
-    auto* rec = reinterpret_cast<QoTUiPageRec*>(
-        ExecFirst(rj.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&init), e));
+    auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
+        rj.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&init), e));
     EXPECT_EQ(e, 0u) << page;
     EXPECT_NE(rec, nullptr) << page;
     return rec;
@@ -63,9 +63,10 @@ class RdrJoinPage : public World {
 
 TEST_F(RdrJoinPage, TheRadarAnswersTheCommunicationPagesItsSheetOpens) {
   QoErr e = 0;
-  for (const char* msg : {"UiInitBasicOptions", "UiApplyBasicOptions", "UiVerifyBasicOptions", "UiInitRfGL",
-                          "UiApplyRfGL", "UiInitCoGL", "UiInitPencilBeam", "UiInitRectangularPattern",
-                          "UiInitParabolic", "UiVerifyExternal", "UiInitExternal"})
+  for (const char* msg :
+       {"UiInitBasicOptions", "UiApplyBasicOptions", "UiVerifyBasicOptions", "UiInitRfGL",
+        "UiApplyRfGL", "UiInitCoGL", "UiInitPencilBeam", "UiInitRectangularPattern",
+        "UiInitParabolic", "UiVerifyExternal", "UiInitExternal"})
     EXPECT_EQ(QoUtHasHandler(rj.c_str(), QO_LOCAL, msg, e), 1) << msg;
   // the radar's table keeps its own flag for the dialog's help
   int32_t n = 0;

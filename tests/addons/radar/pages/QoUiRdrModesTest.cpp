@@ -51,8 +51,12 @@ TEST_F(RdrModesPage, ThePrfInputIsLimitedByThePulseWidthAndWavelength) {
     QoUiRdrSTMdPrfH(b);
     EXPECT_TRUE(Takes(b->prfIn, c.in)) << c.subMode << " " << c.in;
     EXPECT_FALSE(Takes(b->prfIn, c.out)) << c.subMode << " " << c.out;
-    if (c.subMode == 1) { EXPECT_NEAR(b->prfIn.minimum, 149.896229, 1e-9); }
-    if (c.subMode == 2) { EXPECT_NEAR(b->prfIn.maximum, 25000.0, 1e-9); }
+    if (c.subMode == 1) {
+      EXPECT_NEAR(b->prfIn.minimum, 149.896229, 1e-9);
+    }
+    if (c.subMode == 2) {
+      EXPECT_NEAR(b->prfIn.maximum, 25000.0, 1e-9);
+    }
     Free(fac, "BasicSearch/Track", rec);
   }
 }
@@ -90,9 +94,9 @@ TEST_F(RdrModesPage, ContinuousWaveHidesThePulseControlsAndCountsTime) {
   QoUiRdrSTMdIntegrator(b, 2);
   b->mode.selected = 1;
   QoUiRdrSTMdModeH(b);
-  for (const QoTUiWidgetState* s : {&b->subMode.state, &b->pulseMode.state, &b->prfIn.state, &b->prfOut1.state,
-                                    &b->pulseIn.state, &b->integrator[1].state, &b->integrator[3].state,
-                                    &b->gainButton.state, &b->frame.state})
+  for (const QoTUiWidgetState* s : {&b->subMode.state, &b->pulseMode.state, &b->prfIn.state,
+                                    &b->prfOut1.state, &b->pulseIn.state, &b->integrator[1].state,
+                                    &b->integrator[3].state, &b->gainButton.state, &b->frame.state})
     EXPECT_EQ(s->shown, 0);
   EXPECT_EQ(b->goalMode.items[1].text, "Fixed Time:");
   EXPECT_EQ(b->integrator[0].value, 1);
@@ -138,9 +142,10 @@ TEST_F(RdrModesPage, IntegratorsNeedTheirValuesOrTheirFile) {
   EXPECT_EQ(b->integrator[0].value, 1);
   EXPECT_EQ(b->working->intGainFlag, 0);
   // a readable one is taken, and shown by its name
-  apptest::WriteFile(root + "/g.ig",
-                     "pyx.v.4.0\nBEGIN IntegrationGain\nBEGIN PulseData\nNUMPOINTS 2\nINTERPOLATE Yes\n"
-                     "GAINDATA\n1 0.0\n10 9.5\nEND GAINDATA\nEND PulseData\nEND IntegrationGain\n");
+  apptest::WriteFile(
+      root + "/g.ig",
+      "pyx.v.4.0\nBEGIN IntegrationGain\nBEGIN PulseData\nNUMPOINTS 2\nINTERPOLATE Yes\n"
+      "GAINDATA\n1 0.0\n10 9.5\nEND GAINDATA\nEND PulseData\nEND IntegrationGain\n");
   QoUiRdrSTMdIntegrator(b, 3);
   b->gainButton.file = "g.ig";
   QoUiRdrSTMdGainFile(b);
@@ -183,7 +188,8 @@ TEST_F(RdrModesPage, SarIsOffUnderAFacilityAndItsLimitsFollowTheOtherGroups) {
   b->enabled.value = 1;
   QoUiRdrSaMdEnabledH(b);
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back(), (std::vector<std::string>{"A SAR Radar must be a child of an", " Aircraft, Missile, or Satellite "}));
+  EXPECT_EQ(boxes.back(), (std::vector<std::string>{"A SAR Radar must be a child of an",
+                                                    " Aircraft, Missile, or Satellite "}));
   EXPECT_EQ(b->enabled.value, 0);
   b->enabled.value = 1;  // left ticked anyway
   auto* msg = Verify(fac, "BasicSAR", rec);
@@ -233,7 +239,9 @@ TEST_F(RdrModesPage, SarIsOffUnderAFacilityAndItsLimitsFollowTheOtherGroups) {
     const QoTUiEdit& f = b->*x.field;
     EXPECT_NEAR(f.minimum, x.lo, x.lo * 1e-9) << f.label;
     EXPECT_NEAR(f.maximum, x.hi, x.hi * 1e-9) << f.label;
-    if (x.field == &QoTUiRdrSaMd::rangeIn) { EXPECT_NEAR(f.maximum, 17987.5, 0.1) << "about 18 km"; }
+    if (x.field == &QoTUiRdrSaMd::rangeIn) {
+      EXPECT_NEAR(f.maximum, 17987.5, 0.1) << "about 18 km";
+    }
   }
   // a new bandwidth moves the chirp-rate limit of the pulse group at once
   b->rangeMode.selected = 1;
@@ -275,13 +283,20 @@ TEST_F(RdrModesPage, TheSystemPageBindsTheAntennaSectionUnderItsControlIds) {
   };
   const QoTUiOrient& o = sys->ant.orient;
   const Ctl ctls[] = {
-      {21588, QO_UI_STATIC, &sys->ant.typeLabel}, {21571, QO_UI_CHOICE, &sys->ant.type},
-      {21572, QO_UI_DIALOG_BUTTON, &sys->ant.details}, {21589, QO_UI_STATIC, &o.methodLabel},
-      {21573, QO_UI_CHOICE, &o.method},          {21590, QO_UI_STATIC, &o.labels[0]},
-      {21574, QO_UI_EDIT, &o.fields[0]},         {21591, QO_UI_STATIC, &o.labels[1]},
-      {21575, QO_UI_EDIT, &o.fields[1]},         {21592, QO_UI_STATIC, &o.labels[2]},
-      {21576, QO_UI_EDIT, &o.fields[2]},         {21593, QO_UI_STATIC, &o.labels[3]},
-      {21600, QO_UI_EDIT, &o.fields[3]},         {21577, QO_UI_CHOICE, &o.sequence},
+      {21588, QO_UI_STATIC, &sys->ant.typeLabel},
+      {21571, QO_UI_CHOICE, &sys->ant.type},
+      {21572, QO_UI_DIALOG_BUTTON, &sys->ant.details},
+      {21589, QO_UI_STATIC, &o.methodLabel},
+      {21573, QO_UI_CHOICE, &o.method},
+      {21590, QO_UI_STATIC, &o.labels[0]},
+      {21574, QO_UI_EDIT, &o.fields[0]},
+      {21591, QO_UI_STATIC, &o.labels[1]},
+      {21575, QO_UI_EDIT, &o.fields[1]},
+      {21592, QO_UI_STATIC, &o.labels[2]},
+      {21576, QO_UI_EDIT, &o.fields[2]},
+      {21593, QO_UI_STATIC, &o.labels[3]},
+      {21600, QO_UI_EDIT, &o.fields[3]},
+      {21577, QO_UI_CHOICE, &o.sequence},
   };
   const QoTUiWidget* first = at(21588);
   ASSERT_NE(first, nullptr);

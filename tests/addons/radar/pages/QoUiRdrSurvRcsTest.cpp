@@ -22,12 +22,13 @@ class RdrSurvRcsPage : public World {
   static int32_t ApplyAlone(const std::string& path, QoTUiPageRec* rec) {
     QoTUiStandaloneArg arg{0, 0, rec->valueBlock};
     QoErr e = 0;
-    return static_cast<int32_t>(
-        ExecFirst(path.c_str(), QO_LOCAL, "UiApplySurveillance", reinterpret_cast<QoWord>(&arg), e));
+    return static_cast<int32_t>(ExecFirst(path.c_str(), QO_LOCAL, "UiApplySurveillance",
+                                          reinterpret_cast<QoWord>(&arg), e));
   }
   static QoTRdrSurvExt* Surv(const std::string& path) {
     QoErr e = 0;
-    return reinterpret_cast<QoTRdrSurvExt*>(ExecFirst(path.c_str(), QO_LOCAL, "GetSurvCriteria", 0, e));
+    return reinterpret_cast<QoTRdrSurvExt*>(
+        ExecFirst(path.c_str(), QO_LOCAL, "GetSurvCriteria", 0, e));
   }
   static QoTRdrRcsExt* Rcs(const std::string& path) {
     return reinterpret_cast<QoTRdrRcsExt*>(pyxtest::ExtData(path, "RCS"));
@@ -42,11 +43,12 @@ TEST_F(RdrSurvRcsPage, ARadarWithBothModesOffHasNoCriteria) {
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(b->criteria.items.empty());
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back(), (std::vector<std::string>{"No Criteria Available!", "Are all radar modes disabled?"}));
+  EXPECT_EQ(boxes.back(),
+            (std::vector<std::string>{"No Criteria Available!", "Are all radar modes disabled?"}));
   EXPECT_EQ(b->enabled.state.disabled, 1);
   EXPECT_EQ(b->criteria.state.shown, 0);
-  for (const QoTUiWidgetState* s : {&b->useAll.state, &b->tree.list.state, &b->chosen.state, &b->add.state,
-                                    &b->remove.state, &b->report.state})
+  for (const QoTUiWidgetState* s : {&b->useAll.state, &b->tree.list.state, &b->chosen.state,
+                                    &b->add.state, &b->remove.state, &b->report.state})
     EXPECT_EQ(s->disabled, 1);
   EXPECT_EQ(ApplyAlone(fac, rec), 0);
   Free(fac, "Surveillance", rec);
@@ -153,7 +155,8 @@ TEST_F(RdrSurvRcsPage, TheReportButtonWritesThePageFirst) {
   ASSERT_EQ(RdrSurvReports().size(), 1u);
   EXPECT_EQ(RdrSurvReports()[0], kSat1 + " Surveillance");
   ASSERT_NE(Surv(kSat1)->criterion, nullptr);
-  EXPECT_EQ(std::string(Surv(kSat1)->criterion->name), b->criteria.items[1].text) << "before any Apply";
+  EXPECT_EQ(std::string(Surv(kSat1)->criterion->name), b->criteria.items[1].text)
+      << "before any Apply";
   Free(kSat1, "Surveillance", rec);
 }
 
@@ -174,8 +177,8 @@ TEST_F(RdrSurvRcsPage, TheCrossSectionPageFollowsItsChoices) {
   rec = Init(kCanberra, "BasicRCS");
   b = Block<QoTUiRdrRcsPage>(rec);
   ASSERT_EQ(b->inherited.value, 1);
-  for (const QoTUiWidgetState* s : {&b->source.state, &b->constant.state, &b->fileButton.state, &b->limited.state,
-                                    &b->limitAngle.state, &b->clutter.state})
+  for (const QoTUiWidgetState* s : {&b->source.state, &b->constant.state, &b->fileButton.state,
+                                    &b->limited.state, &b->limitAngle.state, &b->clutter.state})
     EXPECT_EQ(s->disabled, 1);
   b->inherited.value = 0;
   QoUiRdrRcsInheritedH(b);

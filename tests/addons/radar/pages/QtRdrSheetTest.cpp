@@ -4,24 +4,23 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QPushButton>
-#include <QRegularExpression>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
+#include "../../../platform/TempFolder.h"
 #include "../../../shell/QtOrientRows.h"
 #include "../../../shell/QtPageShots.h"
 #include "RdrPagesWorld.h"
-#include "../../../platform/TempFolder.h"
-#include "support/PyxTestSave.h"
-
-#include <functional>
 #include "shell/QoUiQtSheet.h"
+#include "support/PyxTestSave.h"
 
 namespace {
 
@@ -125,7 +124,8 @@ TEST_F(QtRdrSheet, TheAntennaOrientationShowsEachFormsOwnCaptionedRows) {
   qtorient::Editor e;
   e.method = page->findChild<QComboBox*>("id21573");
   const int fields[] = {21574, 21575, 21576, 21600};
-  for (int i = 0; i < 4; ++i) e.fields[i] = page->findChild<QLineEdit*>(QStringLiteral("id%1").arg(fields[i]));
+  for (int i = 0; i < 4; ++i)
+    e.fields[i] = page->findChild<QLineEdit*>(QStringLiteral("id%1").arg(fields[i]));
   e.sequence = page->findChild<QComboBox*>("id21577");
   qtorient::CheckEveryForm(page, e);
   d->close();
@@ -162,7 +162,6 @@ TEST_F(QtRdrSheet, TheBasicTabCarriesTheAntennaSectionAndTheOptionsPage) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-
 // The values the commands and the ".rd" reader refuse, typed into the real System page: each
 // is refused by its field with its range, and the radar's saved file stays the same byte for
 // byte after OK.
@@ -180,7 +179,8 @@ TEST_F(QtRdrSheet, TheSystemPageRefusesWhatTheCommandsAndTheFileRefuse) {
   {
     QPointer<QDialog> d = QoUiQtOpenSheet({r}, "Radar", "Basic", "rv - Basic", false, nullptr);
     ASSERT_FALSE(d.isNull());
-    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -204,9 +204,11 @@ TEST_F(QtRdrSheet, TheSystemPageRefusesWhatTheCommandsAndTheFileRefuse) {
     field->selectAll();
     QTest::keyClicks(field, c.typed);
     const QString box = NextBox([&] { Q_EMIT field->editingFinished(); });
-    EXPECT_TRUE(box.contains("Valid range is")) << c.label << " " << c.typed << ": " << box.toStdString();
+    EXPECT_TRUE(box.contains("Valid range is"))
+        << c.label << " " << c.typed << ": " << box.toStdString();
     EXPECT_TRUE(box.contains(c.range)) << c.label << " " << c.typed << ": " << box.toStdString();
-    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(saved(), before) << c.label << " " << c.typed;
     if (!d.isNull()) d->close();

@@ -13,8 +13,8 @@
 #include "addons/radar/QoRdrObj.h"
 #include "addons/radar/pages/QoUiRdr.h"
 #include "core/QoDbSubObj.h"
-#include "units/QoUtUnits.h"
 #include "pages/QoUiWnd.h"
+#include "units/QoUtUnits.h"
 
 namespace rdrpages {
 
