@@ -4,8 +4,9 @@
 #   pyx_install_deps [run]      building and running pyx (scripts/run, scripts/fuzz)
 #   pyx_install_deps test       that, the tests and the benchmarks (scripts/test, whose
 #                               optimised pass builds the benchmarks)
-#   pyx_install_deps tidy       that and clang-tidy (scripts/tidy; scripts/test checks the
-#                               files the last commit changed with it)
+#   pyx_install_deps tidy       that, clang-tidy and clang-format (scripts/tidy and
+#                               scripts/format; scripts/test checks every source's layout
+#                               and tidies the files the last commit changed)
 #   pyx_install_deps bench      building and running pyx and the benchmarks with their peers
 #   pyx_install_deps tools      building and running pyx and the scripts of tools/ that make
 #                               the checked-in references and fixtures (tools/README.md)
@@ -84,8 +85,9 @@ PYX_TOOLS_PACKAGES=(
   gmt  # the independent decode of the coastline sample (tools/make_map_lines_reference.sh) and the screenshot test's shoreline mask (tools/make_map_shot_mask.py)
 )
 
-# scripts/tidy: the checks of .clang-tidy (Debian 12's clang-tidy is version 14).
-PYX_TIDY_PACKAGES=(clang-tidy)
+# scripts/tidy and scripts/format: the checks of .clang-tidy and the layout of .clang-format
+# (Debian 12's clang-tidy and clang-format are version 14).
+PYX_TIDY_PACKAGES=(clang-tidy clang-format)
 
 # Only scripts/fuzz needs these: clang with its fuzzer and sanitizer runtimes, and the
 # symbolizer that turns the fuzzer's stacks into file names and lines.
