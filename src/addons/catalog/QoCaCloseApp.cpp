@@ -166,22 +166,39 @@ struct Sgp4Range {
   }
   static double At(RangePair* r, double t) { return RangeOf(t, r); }
 
-  template <class Pair>
-  static void Least(double start, double stop, Pair* pair, double* when, double* least) {
-    // every 5 s, but no more than 20 000 samples a window: a window of days is a companion's,
-    // whose range has a minimum or two a revolution, still a hundred samples apart
-    constexpr double kStep = 5.0, kTol = 1e-5;
+  // A window's samples: every 5 s, but no more than 20 000 of them: a window of days is a
+  // companion's, whose range has a minimum or two a revolution, still a hundred samples apart.
+  // Sample j of n is at start + j h (the last at stop).
+  struct Grid {
+    int32_t n;
+    double h;
+  };
+  static Grid GridOf(double start, double stop) {
+    constexpr double kStep = 5.0;
     constexpr int32_t kMost = 20000;
     const int32_t n =
         static_cast<int32_t>(std::clamp(std::ceil((stop - start) / kStep), 4.0, double(kMost)));
-    const double h = (stop - start) / n;
-    std::vector<double> y(static_cast<size_t>(n) + 1);
-    for (int32_t j = 0; j <= n; ++j) y[j] = At(pair, j == n ? stop : start + j * h);
-    *when = start;
-    *least = y[0];
-    if (y[n] < *least) *when = stop, *least = y[n];
-    for (int32_t j = 0; j <= n; ++j) {
-      if ((j > 0 && y[j] > y[j - 1]) || (j < n && y[j] > y[j + 1])) continue;
+    return {n, (stop - start) / n};
+  }
+  // What the samples [a, b] of a window give: the range at a and at b, and the least of the
+  // sampled minima among them, each bracketed and narrowed by golden sections on the model to a
+  // hundredth of a millisecond (the first of equal ones; none: INFINITY). A long window is
+  // searched in such pieces side by side, and Fold gives what the whole would.
+  struct Piece {
+    double first, last, when, least;
+  };
+  template <class Pair>
+  static Piece LeastIn(double start, double stop, Grid grid, int32_t a, int32_t b, Pair* pair) {
+    constexpr double kTol = 1e-5;
+    const int32_t n = grid.n;
+    const double h = grid.h;
+    const int32_t lo0 = std::max(0, a - 1), hi0 = std::min(n, b + 1);
+    std::vector<double> y(static_cast<size_t>(hi0 - lo0) + 1);
+    auto at = [&](int32_t j) -> double& { return y[static_cast<size_t>(j - lo0)]; };
+    for (int32_t j = lo0; j <= hi0; ++j) at(j) = At(pair, j == n ? stop : start + j * h);
+    Piece piece{at(a), at(b), start, INFINITY};
+    for (int32_t j = a; j <= b; ++j) {
+      if ((j > 0 && at(j) > at(j - 1)) || (j < n && at(j) > at(j + 1))) continue;
       double lo = std::max(start, start + (j - 1) * h), hi = std::min(stop, start + (j + 1) * h);
       constexpr double g = 0.3819660112501051;
       double x1 = lo + g * (hi - lo), x2 = hi - g * (hi - lo);
@@ -196,8 +213,25 @@ struct Sgp4Range {
         }
       }
       const double x = f1 <= f2 ? x1 : x2, f = std::min(f1, f2);
-      if (f < *least) *when = x, *least = f;
+      if (f < piece.least) piece.when = x, piece.least = f;
     }
+    return piece;
+  }
+  // The least range of the window from its pieces in order: its ends, then the minima in
+  // sample order, a later one taken only when it is less.
+  static void Fold(double start, double stop, const Piece* pieces, size_t count, double* when,
+                   double* least) {
+    *when = start;
+    *least = pieces[0].first;
+    if (pieces[count - 1].last < *least) *when = stop, *least = pieces[count - 1].last;
+    for (size_t k = 0; k < count; ++k)
+      if (pieces[k].least < *least) *when = pieces[k].when, *least = pieces[k].least;
+  }
+  template <class Pair>
+  static void Least(double start, double stop, Pair* pair, double* when, double* least) {
+    const Grid grid = GridOf(start, stop);
+    const Piece whole = LeastIn(start, stop, grid, 0, grid.n, pair);
+    Fold(start, stop, &whole, 1, when, least);
   }
 };
 
@@ -633,17 +667,25 @@ bool SpreadSurvivors(QoTList*& cands, SetBlock& block, bool screened, double pSt
 }
 
 // The least range of every interval of the run's accesses between two element sets, into the
-// settings for the details: the intervals shared out over the processes, each process's share
-// over its workers, and what each found sent to all.
+// settings for the details: each interval cut into pieces of its samples, the pieces shared
+// out over the processes, each process's share over its workers, and what each found sent to
+// all. A window of days (a companion's) is many pieces, not one job that the others wait for.
 bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   s->minima.clear();
-  QoErr e = 0;
   auto* prim = reinterpret_cast<QoTVehicle*>(s->primary);
-  struct Job {
+  constexpr int32_t kPieceSamples = 1000;
+  struct Window {
     Sgp4Range* pair;
     double start, stop;
+    Sgp4Range::Grid grid;
+    size_t first, count;  // its pieces in `jobs`
+  };
+  struct Job {
+    size_t window;
+    int32_t a, b;  // samples
   };
   std::vector<std::unique_ptr<Sgp4Range>> pairs;
+  std::vector<Window> windows;
   std::vector<Job> jobs;
   for (int32_t i = 0; prim && s->accesses && i < s->accesses->count; ++i) {
     const auto* rec = static_cast<const QoTIvAccess*>(s->accesses->entries[i]);
@@ -653,12 +695,16 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
     if (!pair) continue;
     for (int32_t k = 0; k < rec->intervals->count; ++k) {
       const auto* iv = static_cast<const QoTUtInterval*>(rec->intervals->entries[k]);
-      jobs.push_back({pair.get(), iv->start, iv->stop});
+      const Sgp4Range::Grid grid = Sgp4Range::GridOf(iv->start, iv->stop);
+      Window w{pair.get(), iv->start, iv->stop, grid, jobs.size(), 0};
+      for (int32_t a = 0; a <= grid.n; a += kPieceSamples, ++w.count)
+        jobs.push_back({windows.size(), a, std::min(grid.n, a + kPieceSamples - 1)});
+      windows.push_back(w);
     }
     pairs.push_back(std::move(pair));
   }
-  // every size-th interval from the process's rank: one pair's intervals, side by side in the
-  // list, cost alike; the longest first on the workers
+  // every size-th piece from the process's rank: a pair's pieces, side by side in the list,
+  // cost alike; the longest first on the workers
   const bool spread = pyx::ClusterSpread();
   const size_t size = spread ? static_cast<size_t>(pyx::ClusterSize()) : 1;
   const size_t rank = spread ? static_cast<size_t>(pyx::ClusterRank()) : 0;
@@ -667,17 +713,21 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   };
   std::vector<size_t> order(countOf(rank));
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  auto length = [&](size_t k) { return jobs[rank + k * size].stop - jobs[rank + k * size].start; };
+  auto length = [&](size_t k) {
+    const Job& job = jobs[rank + k * size];
+    return (job.b - job.a) * windows[job.window].grid.h;
+  };
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t x, size_t y) { return length(x) > length(y); });
-  std::vector<double> found(2 * order.size());
+  std::vector<Sgp4Range::Piece> found(order.size());
   std::atomic<size_t> next{0};
   auto work = [&]() {
     for (size_t n; (n = next++) < order.size();) {
       const size_t k = order[n];
       const Job& job = jobs[rank + k * size];
-      PairCopy copy{*job.pair->a, *job.pair->b};
-      Sgp4Range::Least(job.start, job.stop, &copy, &found[2 * k], &found[2 * k + 1]);
+      const Window& w = windows[job.window];
+      PairCopy copy{*w.pair->a, *w.pair->b};
+      found[k] = Sgp4Range::LeastIn(w.start, w.stop, w.grid, job.a, job.b, &copy);
     }
   };
   const int32_t workers =
@@ -686,8 +736,10 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   for (int32_t w = 1; w < workers; ++w) threads.emplace_back(work);
   work();
   for (std::thread& t : threads) t.join();
-  std::vector<std::vector<uint8_t>> all;
-  if (spread) {
+  std::vector<Sgp4Range::Piece> pieces(jobs.size());
+  if (!spread) {
+    pieces = std::move(found);
+  } else {
     pyx::ClusterVote first;
     if (!pyx::ClusterAgree(true, "the close-approach minima of " + ppath, "", false, &first)) {
       if (!err) err = QO_GD_ERR;
@@ -698,33 +750,28 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
               "\n");
       return false;
     }
-    std::vector<uint8_t> mine(found.size() * sizeof(double));
+    std::vector<uint8_t> mine(found.size() * sizeof(Sgp4Range::Piece));
     if (!found.empty()) std::memcpy(mine.data(), found.data(), mine.size());
-    all = pyx::ClusterGather(mine);
-  }
-  for (size_t r = 0; r < size; ++r) {
-    const size_t count = countOf(r);
-    const std::vector<uint8_t>* bytes = spread ? &all[r] : nullptr;
-    if (bytes && bytes->size() != 2 * count * sizeof(double)) {
-      if (!err) err = QO_GD_ERR;
-      ErrorPost(
-          err, __LINE__,
-          "Close approach: process " + std::to_string(r) + " sent the minima of other intervals\n");
-      return false;
-    }
-    for (size_t k = 0; k < count; ++k) {
-      double when = 0, least = 0;
-      if (bytes) {
-        std::memcpy(&when, bytes->data() + 2 * k * sizeof(double), sizeof when);
-        std::memcpy(&least, bytes->data() + (2 * k + 1) * sizeof(double), sizeof least);
-      } else {
-        when = found[2 * k], least = found[2 * k + 1];
+    const std::vector<std::vector<uint8_t>> all = pyx::ClusterGather(mine);
+    for (size_t r = 0; r < size; ++r) {
+      const size_t count = countOf(r);
+      if (r >= all.size() || all[r].size() != count * sizeof(Sgp4Range::Piece)) {
+        if (!err) err = QO_GD_ERR;
+        ErrorPost(err, __LINE__,
+                  "Close approach: process " + std::to_string(r) +
+                      " sent the minima of other intervals\n");
+        return false;
       }
-      const Job& job = jobs[r + k * size];
-      s->minima[job.pair->Key(job.start, job.stop)] = {when, least};
+      for (size_t k = 0; k < count; ++k)
+        std::memcpy(&pieces[r + k * size], all[r].data() + k * sizeof(Sgp4Range::Piece),
+                    sizeof(Sgp4Range::Piece));
     }
   }
-  (void)e;
+  for (const Window& w : windows) {
+    double when = 0, least = 0;
+    Sgp4Range::Fold(w.start, w.stop, &pieces[w.first], w.count, &when, &least);
+    s->minima[w.pair->Key(w.start, w.stop)] = {when, least};
+  }
   return true;
 }
 
