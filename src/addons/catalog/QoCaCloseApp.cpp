@@ -326,7 +326,7 @@ bool HasSet(const char* sat, const QoTTle* tle) {
 // Answers the windows to search for the access, those within the spans propagated (a new
 // list), or null for the windows as they are.
 QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vector<double>& near,
-                       double pStart, double pStop, bool reuse) {
+                       double pStart, double pStop, bool reuse, QoErr* failed = nullptr) {
   QoErr pe = 0;
   // one element set (the propagation works on the list's copy)
   auto* set = path->propName && std::strcmp(path->propName, "MSGP4") == 0 && path->elemSets &&
@@ -336,6 +336,7 @@ QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vecto
   if (!windows || !set) {
     QoTUtInterval period{pStart, pStop, 0, nullptr};
     QoVePathPropagate(path, &period, QO_VE_PATH_ORBIT, "MSGP4", pe);
+    if (failed) *failed = pe;
     return nullptr;
   }
   constexpr double kPadSteps = 5;
@@ -387,6 +388,7 @@ QoTList* PropagateOver(QoTVePath* path, const QoTList* windows, const std::vecto
     add(ep.times[0], ep.times[ep.count - 1]);
   }
   QoVePathPropagateSpans(path, spans, QO_VE_PATH_ORBIT, "MSGP4", pe);
+  if (failed) *failed = pe;
   // the set says the whole span it was propagated over, for a propagation of its own later
   if (!pe && ep.count > 0 && ep.times && path->elemSets && path->elemSets->count == 1 &&
       path->elemSets->entries[0] == set) {
@@ -775,6 +777,181 @@ bool FindMinima(QoTCaSettings* s, const std::string& ppath, QoErr& err) {
   return true;
 }
 
+// The propagations of a spread run's kept satellites. Each process propagates its share of
+// the candidates (every size-th of those whose satellite is new under its own number), sends
+// the states, and every process installs them as the candidates' satellites are made in
+// order: no process propagates the others'. A candidate not shared out, or whose propagation
+// failed, is propagated in place by every process, as one process would.
+struct Propagated {
+  bool given = false;
+  std::vector<double> times, pos, vel;  // vel empty: none
+  std::vector<QoTUtInterval> held;      // the spans the states cover, when several
+  bool searched = false;                // the access is searched over `windows`
+  std::vector<double> windows;          // start, stop, ...
+  double timeStep = 0;
+};
+
+void PutDoubles(std::vector<uint8_t>& out, const std::vector<double>& v) {
+  Put<uint64_t>(out, v.size());
+  const auto* p = reinterpret_cast<const uint8_t*>(v.data());
+  out.insert(out.end(), p, p + v.size() * sizeof(double));
+}
+bool GetDoubles(const std::vector<uint8_t>& in, size_t& at, std::vector<double>& v) {
+  uint64_t n = 0;
+  if (!Get(in, at, n) || n > (in.size() - at) / sizeof(double)) return false;
+  v.resize(n);
+  if (n) std::memcpy(v.data(), in.data() + at, n * sizeof(double));
+  at += n * sizeof(double);
+  return true;
+}
+std::vector<double> BoundsOf(const QoTList* list) {
+  std::vector<double> v;
+  for (int32_t k = 0; list && k < list->count; ++k) {
+    const auto* w = static_cast<const QoTUtInterval*>(list->entries[k]);
+    v.push_back(w->start);
+    v.push_back(w->stop);
+  }
+  return v;
+}
+
+// The one element set a candidate's new satellite holds, or null.
+QoTMsgp4Elem* OnlySet(QoTVePath* path) {
+  return path->propName && std::strcmp(path->propName, "MSGP4") == 0 && path->elemSets &&
+                 path->elemSets->count == 1
+             ? static_cast<QoTMsgp4Elem*>(path->elemSets->entries[0])
+             : nullptr;
+}
+
+bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaSettings* s,
+                     double pStart, double pStop, const std::string& ppath,
+                     std::vector<Propagated>& out, QoErr& err) {
+  QoErr e = 0;
+  out.assign(static_cast<size_t>(cands->count), Propagated{});
+  std::map<int32_t, int32_t> numbers;
+  for (int32_t i = 0; i < cands->count; ++i)
+    ++numbers[static_cast<const QoTCaCandidate*>(cands->entries[i])->catalog];
+  const size_t size = static_cast<size_t>(pyx::ClusterSize());
+  const size_t rank = static_cast<size_t>(pyx::ClusterRank());
+  std::vector<uint8_t> mine;
+  size_t shared = 0;
+  for (int32_t i = 0; i < cands->count; ++i) {
+    const auto* c = static_cast<const QoTCaCandidate*>(cands->entries[i]);
+    const std::string name = std::to_string(c->catalog);
+    QoErr ne = 0;
+    if (numbers[c->catalog] != 1 || !QoUtIsInstNameFree(slot.c_str(), name.c_str(), ne)) continue;
+    if (shared++ % size != rank) continue;
+    // made as the run makes it, propagated, its states kept and the satellite unloaded again
+    const std::string sat = slot + "/" + name;
+    QoErr ce = 0;
+    QoUtCreateInst(slot.c_str(), name.c_str(), ce);
+    if (ce) continue;
+    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(c->tle), ce);
+    auto* sv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
+    QoTMsgp4Elem* set = sv ? OnlySet(&sv->path) : nullptr;
+    if (!ce && set) {
+      QoTList* windows = WindowsWithin(c, false, s->start, s->stop);
+      QoErr pe = 0;
+      QoUtPctCmpltSuspend();
+      QoTList* searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, false, &pe);
+      QoUtPctCmpltResume();
+      const QoTVeEphem& ep = sv->path.ephem;
+      if (!pe && ep.count > 0 && ep.times && ep.positions) {
+        const size_t n = static_cast<size_t>(ep.count);
+        Put<uint32_t>(mine, static_cast<uint32_t>(i));
+        PutDoubles(mine, std::vector<double>(ep.times, ep.times + n));
+        PutDoubles(mine, std::vector<double>(ep.positions, ep.positions + 3 * n));
+        PutDoubles(mine, ep.velocities ? std::vector<double>(ep.velocities, ep.velocities + 3 * n)
+                                       : std::vector<double>());
+        PutDoubles(mine, BoundsOf(ep.held));
+        Put<uint8_t>(mine, searched ? 1 : 0);
+        PutDoubles(mine, BoundsOf(searched));
+        Put<double>(mine, set->timeStep);
+      }
+      QoUtListDelete(searched, e);
+      QoUtListDelete(windows, e);
+    }
+    QoUtUnloadInst(sat.c_str(), e);
+  }
+  pyx::ClusterVote first;
+  if (!pyx::ClusterAgree(true, "the close-approach propagations of " + ppath, "", false, &first)) {
+    if (!err) err = QO_GD_ERR;
+    ErrorPost(err, __LINE__,
+              "Close approach stopped: process " + std::to_string(first.rank) +
+                  (first.ok ? " is elsewhere (" + first.where + ")" : " failed: " + first.reason) +
+                  "\n");
+    return false;
+  }
+  const auto all = pyx::ClusterGather(mine);
+  for (size_t r = 0; r < all.size(); ++r) {
+    size_t at = 0;
+    while (at < all[r].size()) {
+      uint32_t i = 0;
+      uint8_t searched = 0;
+      Propagated one;
+      std::vector<double> held;
+      bool ok = Get(all[r], at, i) && i < out.size() && !out[i].given &&
+                GetDoubles(all[r], at, one.times) && GetDoubles(all[r], at, one.pos) &&
+                GetDoubles(all[r], at, one.vel) && GetDoubles(all[r], at, held) &&
+                Get(all[r], at, searched) && GetDoubles(all[r], at, one.windows) &&
+                Get(all[r], at, one.timeStep);
+      ok = ok && !one.times.empty() && one.pos.size() == 3 * one.times.size() &&
+           (one.vel.empty() || one.vel.size() == one.pos.size()) && held.size() % 2 == 0 &&
+           one.windows.size() % 2 == 0;
+      if (!ok) {
+        if (!err) err = QO_GD_ERR;
+        ErrorPost(err, __LINE__,
+                  "Close approach: the propagations process " + std::to_string(r) +
+                      " sent could not be read\n");
+        return false;
+      }
+      for (size_t k = 0; k + 1 < held.size(); k += 2)
+        one.held.push_back({held[k], held[k + 1], 0, nullptr});
+      one.searched = searched != 0;
+      one.given = true;
+      out[i] = std::move(one);
+    }
+  }
+  return true;
+}
+
+// A candidate's new satellite given the states another process made (or this one, earlier):
+// installed as its propagation installs them. Answers the windows to search for the access
+// (a new list), or null for the windows as they are.
+QoTList* InstallGiven(QoTVePath* path, const Propagated& given, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  QoTMsgp4Elem* set = OnlySet(path);
+  const size_t n = given.times.size();
+  auto copy = [&](const std::vector<double>& v) -> double* {
+    if (v.empty() || err) return nullptr;
+    auto* x = static_cast<double*>(QoMMemAllocNoZero(v.size(), sizeof(double), err));
+    if (x) std::memcpy(x, v.data(), v.size() * sizeof(double));
+    return x;
+  };
+  double *t = copy(given.times), *p = copy(given.pos), *v = copy(given.vel);
+  if (!set || err) {
+    for (double* x : {t, p, v}) QoMMemFree(x, e);
+    if (!err) err = QO_GD_ERR;
+    return nullptr;
+  }
+  set->timeStep = given.timeStep;
+  const QoTUtInterval hull{given.times.front(), given.times.back(), 0, nullptr};
+  QoVePathInstallSpans(path, static_cast<int32_t>(n), t, p, v, given.held, hull, err);
+  if (err) return nullptr;
+  set->startTime = QoVeEpSecToDate(given.times.front(), e);
+  set->stopTime = QoVeEpSecToDate(given.times.back(), e);
+  if (!given.searched) return nullptr;
+  QoTList* searched = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  for (size_t k = 0; searched && k + 1 < given.windows.size(); k += 2) {
+    auto* w = QoMMemNew<QoTUtInterval>(e);
+    if (!w) break;
+    w->start = given.windows[k];
+    w->stop = given.windows[k + 1];
+    QoUtListAddEntry(w, searched, e);
+  }
+  return searched;
+}
+
 }  // namespace
 
 void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
@@ -1023,6 +1200,9 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     const std::string slot = std::string(root ? root : "") + "/Satellite";
     QoMMemFree(root, e);
     std::map<int32_t, std::string> made;
+    std::vector<Propagated> given;
+    if (spread && !launchMode && !PropagateShares(cands, slot, s, pStart, pStop, ppath, given, err))
+      break;
     for (int32_t i = 0; i < cands->count; ++i) {
       QoTCaCandidate* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
       if (launchMode && i % 20 == 19 &&
@@ -1059,12 +1239,22 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       // within range, and the satellite is propagated over them alone: over the whole
       // interval both grew with the span for every satellite kept
       QoTList* windows = WindowsWithin(c, launchMode, s->start, s->stop);
-      QoUtPctCmpltSuspend();
-      if (QoTList* searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, reuse)) {
+      const Propagated* states = !reuse && static_cast<size_t>(i) < given.size() &&
+                                         given[static_cast<size_t>(i)].given &&
+                                         name == std::to_string(c->catalog)
+                                     ? &given[static_cast<size_t>(i)]
+                                     : nullptr;
+      QoErr ie = 0;
+      QoTList* searched = states ? InstallGiven(&sv->path, *states, ie) : nullptr;
+      if (!states || ie) {
+        QoUtPctCmpltSuspend();
+        searched = PropagateOver(&sv->path, windows, c->near, pStart, pStop, reuse);
+        QoUtPctCmpltResume();
+      }
+      if (searched) {
         QoUtListDelete(windows, e);
         windows = searched;
       }
-      QoUtPctCmpltResume();
       ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
       QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, windows ? windows : iv};
       QoErr xe = 0;
