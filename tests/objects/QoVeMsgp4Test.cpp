@@ -279,6 +279,75 @@ TEST_F(Msgp4, APathOverSpansHoldsTheirStatesAndNoneBetween) {
   EXPECT_EQ(eph.count, 1441);
 }
 
+// The states a propagation over spans made, installed into another satellite of the same set
+// (as a process of a spread run installs what another propagated): that path is what the
+// propagation made it, its spans, available times and states alike, and nothing between.
+TEST_F(Msgp4, StatesMadeOverSpansInstalledElsewhereMakeThePathThePropagationMakes) {
+  const QoTTle a = Tle("06176.50000000");
+  Give({a});
+  const double e1 = YyDddSec("06176.50000000");
+  QoErr err = 0;
+  QoTList* spans = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, err);
+  for (auto [from, to] : {std::pair{3600.0, 9000.0}, std::pair{49800.0, 51000.0}}) {
+    auto* iv = QoMMemNew<QoTUtInterval>(err);
+    iv->start = e1 + from;
+    iv->stop = e1 + to;
+    QoUtListAddEntry(iv, spans, err);
+  }
+  QoVePathPropagateSpans(&sat_->path, spans, QO_VE_PATH_ORBIT, "MSGP4", err);
+  QoUtListDelete(spans, err);
+  ASSERT_EQ(err, 0u);
+  const QoTVeEphem& made = sat_->path.ephem;
+  ASSERT_NE(made.held, nullptr);
+  ASSERT_EQ(made.held->count, 2);
+
+  QoTVehicle* other = Make("Satellite", "sat2");
+  ASSERT_EQ(Send(PathOf("Satellite", "sat2"), "SetMsgp4", reinterpret_cast<QoWord>(&a)), 0u);
+  const size_t n = static_cast<size_t>(made.count);
+  auto copy = [&](const double* from, size_t count) {
+    auto* x = static_cast<double*>(QoMMemAllocNoZero(count, sizeof(double), err));
+    std::memcpy(x, from, count * sizeof(double));
+    return x;
+  };
+  std::vector<QoTUtInterval> held;
+  for (int32_t i = 0; i < made.held->count; ++i)
+    held.push_back(*static_cast<QoTUtInterval*>(made.held->entries[i]));
+  const QoTUtInterval hull{made.times[0], made.times[n - 1], 0, nullptr};
+  QoVePathInstallSpans(&other->path, made.count, copy(made.times, n), copy(made.positions, 3 * n),
+                       copy(made.velocities, 3 * n), held, hull, err);
+  ASSERT_EQ(err, 0u);
+  const QoTVeEphem& got = other->path.ephem;
+  ASSERT_EQ(got.count, made.count);
+  EXPECT_EQ(std::memcmp(got.times, made.times, n * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(got.positions, made.positions, 3 * n * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(got.velocities, made.velocities, 3 * n * sizeof(double)), 0);
+  ASSERT_NE(got.held, nullptr);
+  ASSERT_EQ(got.held->count, 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(static_cast<QoTUtInterval*>(got.held->entries[i])->start, held[i].start) << i;
+    EXPECT_EQ(static_cast<QoTUtInterval*>(got.held->entries[i])->stop, held[i].stop) << i;
+  }
+  ASSERT_NE(got.available, nullptr);
+  EXPECT_EQ(got.available->start, made.available->start);
+  EXPECT_EQ(got.available->stop, made.available->stop);
+  double r[3] = {1, 2, 3}, v[3], r0[3], v0[3];
+  QoVePathGetState(e1 + 30000, &other->path, r, v, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_VE_ERR_NO_POINTS));
+  EXPECT_EQ(r[0], 1.0);
+  QoVePathGetState(e1 + 50412.5, &other->path, r, v, err);
+  ASSERT_EQ(err, 0u);
+  QoVePathGetState(e1 + 50412.5, &sat_->path, r0, v0, err);
+  ASSERT_EQ(err, 0u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(r[k], r0[k]) << k;
+
+  // states of a path that is no object's are refused and freed
+  QoTVePath loose{};
+  QoVePathInstallSpans(&loose, 1, copy(made.times, 1), copy(made.positions, 3), nullptr, {}, hull,
+                       err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_VE_ERR_NULL));
+  EXPECT_EQ(loose.ephem.count, 0);
+}
+
 TEST_F(Msgp4, ALoneSelectedSkippedSetIsStillPropagated) {
   Give({Tle("06176.50000000")}, {QO_VE_SWITCH_SKIP});
   const double e1 = YyDddSec("06176.50000000");

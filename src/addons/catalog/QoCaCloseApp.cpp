@@ -833,7 +833,7 @@ bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaS
   const size_t size = static_cast<size_t>(pyx::ClusterSize());
   const size_t rank = static_cast<size_t>(pyx::ClusterRank());
   std::vector<uint8_t> mine;
-  size_t shared = 0;
+  size_t shared = 0, propagated = 0;
   for (int32_t i = 0; i < cands->count; ++i) {
     const auto* c = static_cast<const QoTCaCandidate*>(cands->entries[i]);
     const std::string name = std::to_string(c->catalog);
@@ -866,6 +866,7 @@ bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaS
         Put<uint8_t>(mine, searched ? 1 : 0);
         PutDoubles(mine, BoundsOf(searched));
         Put<double>(mine, set->timeStep);
+        ++propagated;
       }
       QoUtListDelete(searched, e);
       QoUtListDelete(windows, e);
@@ -881,6 +882,9 @@ bool PropagateShares(const QoTList* cands, const std::string& slot, const QoTCaS
                   "\n");
     return false;
   }
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__,
+              "%zu of the %zu satellites shared out propagated by this process\n", propagated,
+              shared);
   const auto all = pyx::ClusterGather(mine);
   for (size_t r = 0; r < all.size(); ++r) {
     size_t at = 0;
