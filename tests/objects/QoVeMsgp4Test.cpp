@@ -140,6 +140,19 @@ class Msgp4 : public VehicleTree {
     QoMMemFree(fp, err);
     QoMMemFree(fv, err);
   }
+  // The satellite propagated over the spans [from, to] seconds after t0.
+  void PropagateOver(double t0, std::initializer_list<std::pair<double, double>> spans,
+                     QoErr& err) {
+    QoTList* list = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, err);
+    for (auto [from, to] : spans) {
+      auto* iv = QoMMemNew<QoTUtInterval>(err);
+      iv->start = t0 + from;
+      iv->stop = t0 + to;
+      QoUtListAddEntry(iv, list, err);
+    }
+    QoVePathPropagateSpans(&sat_->path, list, QO_VE_PATH_ORBIT, "MSGP4", err);
+    QoUtListDelete(list, err);
+  }
   QoTVehicle* sat_ = nullptr;
 };
 
@@ -226,16 +239,7 @@ TEST_F(Msgp4, APathOverSpansHoldsTheirStatesAndNoneBetween) {
                                    sat_->path.ephem.positions + 3 * wholeT.size());
   ASSERT_EQ(wholeT.size(), 1441u);
   // three spans on the day's grid, two of them overlapping (merged), given out of order
-  QoTList* spans = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, err);
-  for (auto [from, to] :
-       {std::pair{49800.0, 51000.0}, std::pair{3600.0, 7200.0}, std::pair{6000.0, 9000.0}}) {
-    auto* iv = QoMMemNew<QoTUtInterval>(err);
-    iv->start = e1 + from;
-    iv->stop = e1 + to;
-    QoUtListAddEntry(iv, spans, err);
-  }
-  QoVePathPropagateSpans(&sat_->path, spans, QO_VE_PATH_ORBIT, "MSGP4", err);
-  QoUtListDelete(spans, err);
+  PropagateOver(e1, {{49800.0, 51000.0}, {3600.0, 7200.0}, {6000.0, 9000.0}}, err);
   ASSERT_EQ(err, 0u);
   const QoTVeEphem& eph = sat_->path.ephem;
   // states of [3600, 9000] and [49800, 51000] only: 91 + 21, not the day's 1441
@@ -287,15 +291,7 @@ TEST_F(Msgp4, StatesMadeOverSpansInstalledElsewhereMakeThePathThePropagationMake
   Give({a});
   const double e1 = YyDddSec("06176.50000000");
   QoErr err = 0;
-  QoTList* spans = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, err);
-  for (auto [from, to] : {std::pair{3600.0, 9000.0}, std::pair{49800.0, 51000.0}}) {
-    auto* iv = QoMMemNew<QoTUtInterval>(err);
-    iv->start = e1 + from;
-    iv->stop = e1 + to;
-    QoUtListAddEntry(iv, spans, err);
-  }
-  QoVePathPropagateSpans(&sat_->path, spans, QO_VE_PATH_ORBIT, "MSGP4", err);
-  QoUtListDelete(spans, err);
+  PropagateOver(e1, {{3600.0, 9000.0}, {49800.0, 51000.0}}, err);
   ASSERT_EQ(err, 0u);
   const QoTVeEphem& made = sat_->path.ephem;
   ASSERT_NE(made.held, nullptr);
