@@ -85,7 +85,7 @@ struct Link {
     day = *static_cast<const QoTUtInterval*>(avail->entries[0]);
     QoUtListDelete(avail, e);
     names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-    QoTRpDataAnswer* d = reinterpret_cast<QoTRpDataAnswer*>(QoCoLinkElements(1, e));
+    QoTRpDataResult* d = reinterpret_cast<QoTRpDataResult*>(QoCoLinkElements(1, e));
     for (int32_t i = 0; d && i < d->list->count; ++i)
       QoUtListAddEntry(QoUtFileNewText(static_cast<QoTRpDataElem*>(d->list->entries[i])->name),
                        names, e);

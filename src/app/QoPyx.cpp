@@ -471,7 +471,7 @@ QoWord QoPyxNew(const char* path, QoWord, QoWord, QoErr& err) {
     if (IsReadableFile(Join(d, "_Default.ap"))) prefsDir = d;
   }
   if (!prefsDir.empty()) {
-    QoTDbLoadRequest req{path, prefsDir.c_str(), 0, 0};
+    QoTLoadRequest req{path, prefsDir.c_str(), 0, 0};
     // a bad file is reported by LOAD; the object must come up with the defaults anyway,
     // since a failing NEW would unload it again
     QoPyxLoad(path, W(a), W(&req), e);
@@ -964,7 +964,7 @@ QoWord LoadDefaultH(const char*, QoWord, QoWord arg, QoErr& err) {
     err = QO_ERR_OPEN_FILE;
     return 0;
   }
-  QoTDbLoadRequest req{objPath, stage.c_str(), 0, 0};
+  QoTLoadRequest req{objPath, stage.c_str(), 0, 0};
   ExecFirst(objPath, QO_LOCAL, "LOAD", W(&req), e);
   QoUtDirRemoveTree(stage.c_str(), e);
   ExecFirst(objPath, QO_LOCAL, "LoadPP", 0, e);
@@ -1016,7 +1016,7 @@ QoWord LoadScenH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   Exec(p, QO_LOCAL, "InitGfx", win, nullptr, e);
   ExecFirst(p, QO_UPLOCAL, "SetBusy", 0, e);
   std::string db = Str(a->database);
-  QoTDbLoadRequest req{p, db.c_str(), 0, 0};
+  QoTLoadRequest req{p, db.c_str(), 0, 0};
   Exec(p, QO_LOCAL, "Load", W(&req), nullptr, err);
   Exec(p, QO_DOWN, "LoadPP", 0, nullptr, e);
   Exec(p, QO_LOCAL, "LoadPP", 0, nullptr, e);

@@ -395,7 +395,7 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
     ExecFirst(path.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(dir), e);
   }
   Exec(path.c_str(), QO_LOCAL, "InitGfx", WinInfo(), nullptr, e);
-  QoTDbLoadRequest req{path.c_str(), dir, 0, 0};
+  QoTLoadRequest req{path.c_str(), dir, 0, 0};
   QoErr le = 0;
   Exec(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), nullptr, le);
   if (le == 58) {
@@ -408,7 +408,7 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
       return;
     }
     path = replacement;
-    QoTDbLoadRequest req2{path.c_str(), dir, 0, 0};
+    QoTLoadRequest req2{path.c_str(), dir, 0, 0};
     Exec(path.c_str(), QO_LOCAL, "InitGfx", WinInfo(), nullptr, e);
     le = 0;
     Exec(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req2), nullptr, le);

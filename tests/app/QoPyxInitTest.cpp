@@ -934,7 +934,7 @@ TEST_F(Startup, GroupedClassesCarryTheGroupExtension) {
     std::string text =
         "    BEGIN Group\n        red\n        blue\n    END Group\nEND Extensions\n";
     FILE* f = fmemopen(text.data(), text.size(), "r");
-    QoTDbLoadRequest req{path.c_str(), "/tmp", 0, 0};
+    QoTLoadRequest req{path.c_str(), "/tmp", 0, 0};
     QoDbExtLoad(f, reinterpret_cast<QoWord>(&req), err);
     std::fclose(f);
     EXPECT_EQ(err, 0u) << path;
@@ -991,7 +991,7 @@ TEST_F(Startup, SavedExtensionsReadBackWithoutUnclaimedBlocks) {
     // the reader starts after the Extensions line, as the file parser hands it over
     saved = saved.substr(saved.find("BEGIN Extensions") + std::strlen("BEGIN Extensions"));
     FILE* f = fmemopen(saved.data(), saved.size(), "r");
-    QoTDbLoadRequest req{path.c_str(), "/tmp", 0, 0};
+    QoTLoadRequest req{path.c_str(), "/tmp", 0, 0};
     QoDbExtLoad(f, reinterpret_cast<QoWord>(&req), err);
     std::fclose(f);
     EXPECT_TRUE(Unclaimed().empty()) << path << ": " << Unclaimed().front();

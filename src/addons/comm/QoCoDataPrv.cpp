@@ -90,7 +90,7 @@ QoWord QoCoLinkElements(int32_t hops, QoErr& err) {
   err = 0;
   const Def time{"Time", nullptr, 1, 0, QO_RP_REAL, kDate, 0};
   const QoWord answer = Describe(&time, 1, {}, err);
-  auto* a = reinterpret_cast<QoTRpDataAnswer*>(answer);
+  auto* a = reinterpret_cast<QoTRpDataResult*>(answer);
   if (!a || !a->list) return answer;
   QoTList* models = QoRfGetLossModelList(err);
   const int32_t width = hops > 1 ? hops / 10 + 1 : 0;
@@ -738,7 +738,7 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
 // The builder's pieces as one named set of the list; nothing without pieces.
 void AddSet(QoTList* sets, const char* name, QoTRpDataBuilder& b) {
   QoErr e = 0;
-  auto* answer = reinterpret_cast<QoTRpDataAnswer*>(b.Done());
+  auto* answer = reinterpret_cast<QoTRpDataResult*>(b.Done());
   if (!answer) return;
   auto* set = QoMMemNew<QoTRpDataSet>(e);
   if (!set) {
@@ -753,7 +753,7 @@ void AddSet(QoTList* sets, const char* name, QoTRpDataBuilder& b) {
 // The answer {1, sets}, or null (the list freed) without a set.
 QoWord SetsAnswer(QoTList* sets, QoErr& err) {
   QoErr e = 0;
-  auto* ans = sets && sets->count > 0 ? QoMMemNew<QoTRpDataAnswer>(err) : nullptr;
+  auto* ans = sets && sets->count > 0 ? QoMMemNew<QoTRpDataResult>(err) : nullptr;
   if (!ans) {
     if (sets) QoUtListDelete(sets, e);
     return 0;

@@ -1125,7 +1125,7 @@ QoErr CopyMovable(const std::string& movable, std::string& copyPath) {
   }
   if (!result) {
     copyPath = classPath + "/" + copyName;
-    QoTDbLoadRequest load{copyPath.c_str(), dir.c_str(), 0, 0};
+    QoTLoadRequest load{copyPath.c_str(), dir.c_str(), 0, 0};
     QoErr le = 0;
     ExecFirst(copyPath.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), le);
     le = 0;

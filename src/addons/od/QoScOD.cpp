@@ -223,8 +223,8 @@ void QoODTrkSummFree(QoTODTrkSumm* summ) {
       QoMMemFree(n, e);
       n = next;
     }
-  for (QoTODTrkElement* el = summ->elements; el;) {
-    QoTODTrkElement* next = el->next;
+  for (QoTODTrkBlock* el = summ->elements; el;) {
+    QoTODTrkBlock* next = el->next;
     QoMMemFree(el, e);
     el = next;
   }

@@ -137,7 +137,7 @@ QoWord UnitsLoadH(FILE* f, QoWord data, QoErr& err) {
 }
 
 QoWord SubObjLoadH(FILE* f, QoWord data, QoErr& err) {
-  QoDbSubObjLoad(f, g_currentPath, reinterpret_cast<const QoTDbLoadRequest*>(data), err);
+  QoDbSubObjLoad(f, g_currentPath, reinterpret_cast<const QoTLoadRequest*>(data), err);
   return 0;
 }
 
@@ -466,7 +466,7 @@ void QoScAnimationSave(FILE* f, const QoTScenario*, QoErr& err) {
 
 QoWord QoScLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
   QoTScenario* sc = reinterpret_cast<QoTScenario*>(data);
   if (!req || !sc) {
     err = QO_SC_ERR_NULL;

@@ -394,7 +394,7 @@ int32_t QoVeEphemCapacity(int32_t count, int32_t blocking) {
 
 QoWord QoVeLoadEphemBlock(FILE* s, QoWord data, QoErr& err) {
   err = 0;
-  const auto* req = reinterpret_cast<const QoTDbLoadRequest*>(data);
+  const auto* req = reinterpret_cast<const QoTLoadRequest*>(data);
   const QoTVeLoadContext& ctx = QoVeLoadContext();
   if (!s || !req || ctx.objectPath.empty()) {
     Post(QO_VE_ERR_NULL, kLoadSrc, __LINE__);
