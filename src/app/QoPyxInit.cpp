@@ -229,7 +229,7 @@ void InstallMapServices() {
       QoGxMapFlagsFromAppRecord(flags, &f);
     else
       std::memcpy(f.flag, flags, sizeof f.flag);
-    QoGxMapSetDefaultDspFlags(&f);
+    QoGxMapSetDefaultDisplay(&f);
   };
   s.mapSetDefaultAttributes = [](void* a) {
     QoGxMapSetDefaultAttributes(static_cast<QoTGxMapAttributes*>(a));

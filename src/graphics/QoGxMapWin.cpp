@@ -62,7 +62,7 @@ void FreeCallback(void* entry, QoErr& err) {
   QoMMemFree(cb, err);
 }
 
-void FreeGfx(QoTGxMapGfx* g) {
+void QoGxMapFreeGfx(QoTGxMapGfx* g) {
   QoErr e;
   if (!g) return;
   QoGxSegDelete(g->rootSeg);
@@ -85,7 +85,7 @@ void FreeEntry(QoTGxMapEntry* m) {
   }
   if (m->timeDisplay && m->timeDisplay->segMade) QoGxSegDelete(m->timeDisplay->segId);
   if (g_gfxFree && m->gfx) g_gfxFree(m);
-  FreeGfx(m->gfx);
+  QoGxMapFreeGfx(m->gfx);
   if (m->softVtr) {
     QoMMemFree(m->softVtr->directory, e);
     QoMMemFree(m->softVtr->baseName, e);
@@ -239,7 +239,7 @@ QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
   });
 }
 
-QoErr ReadTimeDisplay(FILE* f, QoTGxMapTimeDisplay* t) {
+QoErr QoGxMapTimeDisplayLoad(FILE* f, QoTGxMapTimeDisplay* t) {
   return ReadBlock(f, "TIMEDISPLAY", [&](const std::string& u) {
     if (Starts(u, "SHOW"))
       ReadInt(f, t->show);
@@ -335,7 +335,7 @@ void Place(QoTGxMapEntry* m) {
   QoMMemFree(owner, e);
 }
 
-QoErr ReadMap(FILE* f, QoTGxMapEntry* m) {
+QoErr QoGxMapLoadMap(FILE* f, QoTGxMapEntry* m) {
   std::string w;
   bool layout = false;
   auto done = [&]() {
@@ -362,11 +362,11 @@ QoErr ReadMap(FILE* f, QoTGxMapEntry* m) {
       std::string b = Upper(w);
       QoErr e = 0;
       if (b == "DISPLAYFLAGS")
-        QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(m->gfx->flags), e);
+        QoGxDisplayFlagsLoad(f, reinterpret_cast<QoWord>(m->gfx->flags), e);
       else if (b == "SOFTVTR")
         ReadSoftVtr(f, m->softVtr);
       else if (b == "TIMEDISPLAY")
-        ReadTimeDisplay(f, m->timeDisplay);
+        QoGxMapTimeDisplayLoad(f, m->timeDisplay);
       else if (b == "WINDOWLAYOUT") {
         if (ReadWindowLayout(f, m) == 0) {
           layout = true;
@@ -702,7 +702,7 @@ void QoGxMapSetDefaultAttributes(const QoTGxMapAttributes* attr) {
 
 QoTGxMapAttributes* QoGxMapGetDefaultAttributes() { return g_sys ? g_sys->defaultAttr : nullptr; }
 
-void QoGxMapSetDefaultDspFlags(const QoTGxMapDisplayFlags* flags) {
+void QoGxMapSetDefaultDisplay(const QoTGxMapDisplayFlags* flags) {
   QoTGxMapSystem* sys = QoGxMapSystemGet();
   if (!sys || !flags) return;
   QoErr e;
@@ -1020,7 +1020,7 @@ void QoGxDisplayFlagsSave(FILE* f, const QoTGxMapDisplayFlags* flags, QoErr& err
   std::fprintf(f, "        END DisplayFlags\n");
 }
 
-QoWord QoGxDspFlagsLoad(FILE* f, QoWord data, QoErr& err) {
+QoWord QoGxDisplayFlagsLoad(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* flags = reinterpret_cast<QoTGxMapDisplayFlags*>(data);
   if (!f || !flags) {
@@ -1110,10 +1110,10 @@ QoWord QoGxMapDataLoad(FILE* f, QoWord data, QoErr& err) {
         QoMMemFree(owner, e);
       }
       ++mapsRead;
-      if (m) ReadMap(f, m);
+      if (m) QoGxMapLoadMap(f, m);
     } else if (b == "DISPLAYFLAGS") {
       QoErr e;
-      QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(g_sys->defaultFlags), e);
+      QoGxDisplayFlagsLoad(f, reinterpret_cast<QoWord>(g_sys->defaultFlags), e);
     } else if (b == "IMAGECONVERSION") {
       QoErr e;
       if (!g_imageConv) g_imageConv = QoGxImageConvNew();

@@ -966,7 +966,7 @@ QoWord ToggleToolBar(uint32_t, QoWord, QoTUiMenuItem*) {
   if (CPyxView* v = QoUiBrowserView()) v->ShowClassBar();
   return 0;
 }
-QoWord AskTool(uint32_t, QoWord data, QoTUiMenuItem* item) {
+QoWord QoUiAskTool(uint32_t, QoWord data, QoTUiMenuItem* item) {
   QoTUiShell* s = QoUiShellGet();
   if (!s || !item || !item->label) return 0;
   QoErr e = 0;
@@ -980,7 +980,7 @@ QoWord NotYet(uint32_t, QoWord data, QoTUiMenuItem* item) {
               item && item->label ? item->label : "");
   return 0;
 }
-QoWord WebSite(uint32_t, QoWord, QoTUiMenuItem*) {
+QoWord QoUiOpenWebPage(uint32_t, QoWord, QoTUiMenuItem*) {
   std::string url;
   pyx::platform::configStore().get(pyx::platform::ConfigScope::User, "Browser", "WebSite", url);
   if (url.empty()) return 0;
@@ -995,11 +995,11 @@ void QoUiFillMenuRoutines() {
   r.objectCommand = QoUiFileCommand;
   r.openSheet = QoUiOpenSheetCmd;
   r.openTool = QoUiOpenToolCmd;
-  r.toolMessage = AskTool;
+  r.toolMessage = QoUiAskTool;
   r.printSetup = QoUiOpenTool2Cmd;
   r.orbitWizard = QoUiOpenModalSheetCmd;
   r.help = QoUiHelpCommand;
-  r.webSite = WebSite;
+  r.webSite = QoUiOpenWebPage;
   r.quickStart = QoUiHelpCommand;
   r.cascade = NotYet;
   r.toolBar = ToggleToolBar;

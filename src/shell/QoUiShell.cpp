@@ -813,7 +813,7 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   // of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0},
                                           {"PrintMap", QoUiQtPrintMapH, 0},
-                                          {"UiDpyMapPropSheetFor", QoUiQtMapPropSheetH, 0}};
+                                          {"UiDpyMapPropSheetFor", QoUiMapWinPropSheet, 0}};
   QoErr e = 0;
   for (const QoTMethod& m : kScenarioUi)
     if (QoUtGetClassDef("Scenario") && !ClassHas("Scenario", m.name))

@@ -1116,7 +1116,7 @@ TEST_F(VeRptTest, PropagatorInputTexts) {
   set->raan = 0.3;
   set->argOfPerigee = 0.2;
   set->trueAnomaly = 0.1;
-  SetProp(sat, "TwoBody", {set}, QoVeOrbitElemFree);
+  SetProp(sat, "TwoBody", {set}, QoVeFreeTwoBodyData);
   QoTRpDataResult* a = AskSat("PropInputs", {"Initial Conditions"}, nullptr);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(PieceOf(a, 1)->start, 0.0);

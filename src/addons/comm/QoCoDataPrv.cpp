@@ -69,7 +69,7 @@ std::string HopName(const char* name, int32_t hop, int32_t width) {
 // 1 (a loss model that is off) is 0 dB without a logarithm
 double Db(double x) { return x == 1.0 ? 0.0 : x > 0 ? 10.0 * std::log10(x) : -1.0e6; }
 
-int32_t Role(const char* path) {
+int32_t QoCoLinkRole(const char* path) {
   QoErr e = 0;
   if (QoUtHasHandler(path, QO_LOCAL, "isReceiver", e) == 1) return 3;
   e = 0;
@@ -511,7 +511,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     hop.txModel = tm ? *reinterpret_cast<const int32_t*>(tm) : 0;
     hop.rxModel = rm ? *reinterpret_cast<const int32_t*>(rm) : 0;
     auto* rcvr = reinterpret_cast<QoTRcvr*>(QoUtGetInstData(rx, e));
-    const bool source = Role(tx) == 1;
+    const bool source = QoCoLinkRole(tx) == 1;
     hop.source = source ? 1 : 0;
     hop.preDemodDb = rcvr ? rcvr->preDemodTotal : 0.0;
     hop.preRcvDb = rcvr ? rcvr->preRcvTotal : 0.0;
@@ -705,7 +705,7 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!p.ok) return 0;
   std::string tx, rx;
   for (const std::string* o : {&p.from, &p.to}) {
-    const int32_t role = Role(o->c_str());
+    const int32_t role = QoCoLinkRole(o->c_str());
     if (role == 3)
       rx = *o;
     else if (role == 1)
@@ -777,7 +777,7 @@ int32_t ConstellationRole(const char* path, QoErr& err) {
   for (int32_t i = 0; ch->members && i < ch->members->count; ++i) {
     const std::string m = QoChMemberPath(static_cast<const QoTChMember*>(ch->members->entries[i]));
     if (m.empty()) continue;
-    const int32_t r = Role(m.c_str());
+    const int32_t r = QoCoLinkRole(m.c_str());
     if (role != -2 && r != role) return -1;
     role = r;
   }
@@ -798,7 +798,7 @@ bool ChainLinkValid(const QoTChain* ch) {
       role = ConstellationRole(m.c_str(), ce);
       if (role < 0) return false;
     } else {
-      role = Role(m.c_str());
+      role = QoCoLinkRole(m.c_str());
     }
     any |= role != 0;
     if (state == 0) {
@@ -826,8 +826,8 @@ bool ChainLinkValid(const QoTChain* ch) {
 bool Alternates(const std::vector<std::string>& objects) {
   if (objects.size() < 2 || objects.size() % 2) return false;
   for (size_t i = 0; i < objects.size(); i += 2) {
-    const int32_t t = Role(objects[i].c_str());
-    if (!(t == 1 || (t == 2 && i > 0)) || Role(objects[i + 1].c_str()) != 3) return false;
+    const int32_t t = QoCoLinkRole(objects[i].c_str());
+    if (!(t == 1 || (t == 2 && i > 0)) || QoCoLinkRole(objects[i + 1].c_str()) != 3) return false;
   }
   return true;
 }

@@ -231,7 +231,7 @@ void QoODTrkSummFree(QoTODTrkSumm* summ) {
   QoMMemFree(summ, e);
 }
 
-void QoODPropRequestFree(QoTODPropRequest* r) {
+void QoODFreePropRequest(QoTODPropRequest* r) {
   if (!r) return;
   for (char** t : {&r->satPath, &r->scratchDir, &r->kelmDir, &r->fluxFile, &r->ephemFile,
                    &r->geoFile, &r->refDate, &r->epochText, &r->startText, &r->endText})

@@ -120,7 +120,7 @@ struct QoTODPropRequest {
 // reads PE_Trj21.bin; new arrays of *count points in system 4 (TrueOfDate). 0 or a code.
 int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** times,
                                 double** positions, double** velocities, QoTODError* err);
-void QoODPropRequestFree(QoTODPropRequest* req);
+void QoODFreePropRequest(QoTODPropRequest* req);
 
 struct QoTODScenario {
   int32_t tdMaxObs, tdMaxPB, tdMaxMB, tdMaxDR, voMaxObs, voIntSteps, bdMaxSD, bdMaxDR;

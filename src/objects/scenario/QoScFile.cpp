@@ -507,7 +507,7 @@ QoWord QoScLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbParserAddKeyword(table, "AstroConstants", QoScAstroConstantsLoad, data, e);
   QoTGxMapSystem* sys = sc->mapSystem;
   if (sys && sys->count > 0) {
-    QoDbParserAddKeyword(table, "Gfx", QoGxDspFlagsLoad, W(sys->defaultFlags), e);
+    QoDbParserAddKeyword(table, "Gfx", QoGxDisplayFlagsLoad, W(sys->defaultFlags), e);
     QoDbParserAddKeyword(table, "MapData", QoGxMapDataLoad, data, e);
     // older files keep the first map's settings in sections of their own
     QoDbParserAddKeyword(table, "MapAttributes", QoGxMapSectionLoad, W("MAPATTRIBUTES"), e);
@@ -598,7 +598,7 @@ QoWord QoScLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
   }
   QoTGxMapSystem* sys = sc->mapSystem;
   if (sys && sys->count > 0 && sys->maps[0]->gfx) {
-    QoGxMapSetDefaultDspFlags(sys->maps[0]->gfx->flags);
+    QoGxMapSetDefaultDisplay(sys->maps[0]->gfx->flags);
     QoGxMapSetDefaultAttributes(sys->maps[0]->gfx->attr);
   }
   const QoTScSavePrefs* prefs = SavePrefs(path, "GetAutoSave");
