@@ -30,6 +30,7 @@
 #include "platform/PxPath.h"
 #include "platform/PxTemp.h"
 #include "platform/PyxEventLoop.h"
+#include "remote/QoApRmtMsg.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
@@ -359,8 +360,10 @@ void QoPyxSetCommandPort(int32_t port, QoErr& err) {
   if (!g_ipcFileValues)
     g_ipcFileValues = QoTPyxIpcFileValues{r.allowConnect, r.maxConnections, r.connectType,
                                           r.socketName ? r.socketName : ""};
-  r.connectType = 1;
-  SetText(r.socketName, std::to_string(port).c_str());
+  if (QoApRmtMsgSetPort(&r, std::to_string(port).c_str()) != 0) {
+    err = QO_ERR_NO_MEMORY;
+    return;
+  }
   r.allowConnect = 1;
   if (r.maxConnections < 1) r.maxConnections = 1;
 }
