@@ -86,6 +86,11 @@ const double* Double(const char* path, const char* msg, QoWord arg, QoErr& err) 
 
 }  // namespace
 
+void QoCoLinkSetup(const std::vector<std::string>& objects, int32_t& hops, int32_t& width) {
+  hops = static_cast<int32_t>(objects.size()) / 2;
+  width = hops > 1 ? hops / 10 + 1 : 0;
+}
+
 QoWord QoCoLinkElements(int32_t hops, QoErr& err) {
   err = 0;
   const Def time{"Time", nullptr, 1, 0, QO_RP_REAL, kDate, 0};
@@ -484,8 +489,8 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s,
 void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window,
                      double step, QoTList* elements, QoTList* rows, QoErr& err) {
   err = 0;
-  const int32_t hops = static_cast<int32_t>(objects.size()) / 2;
-  const int32_t width = hops > 1 ? hops / 10 + 1 : 0;
+  int32_t hops = 0, width = 0;
+  QoCoLinkSetup(objects, hops, width);
   QoTUtInterval iv = window;
   int32_t n = 0;
   double* times = QoUtIntervalSampleTimes(&iv, step, &n, err);
@@ -856,7 +861,8 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!ch->strands || ch->strands->count == 0) return 0;
   const std::vector<std::string> first =
       StrandObjects(path, static_cast<const QoTChStrand*>(ch->strands->entries[0]));
-  const int32_t hops = static_cast<int32_t>(first.size()) / 2;
+  int32_t hops = 0, width = 0;
+  QoCoLinkSetup(first, hops, width);
   if (hops < 1) return 0;
   if (!rq->wantData) return QoCoLinkElements(hops, err);
   if (!rq->intervals || !rq->elements || !rq->step) return 0;
