@@ -546,14 +546,13 @@ QoTGxMapEntry* QoGxMapNewEntry(QoWord owner, QoWord windowHandle, QoErr& err) {
   m->window = QoGxWinNew(windowHandle);
   m->window->mapWindow = 1;
   m->gfx = QoMMemNew<QoTGxMapGfx>(err);
-  m->softVtr = QoMMemNew<QoTGxMapSoftVtr>(err);
+  m->softVtr = QoGxMapSoftVtrNew(err);
   m->timeDisplay = QoMMemNew<QoTGxMapTimeDisplay>(err);
   if (!m->gfx || !m->softVtr || !m->timeDisplay) {
     FreeEntry(m);
     err = QO_ERR_NO_MEMORY;
     return nullptr;
   }
-  m->softVtr->digits = kSoftVtrDigits;
   *m->timeDisplay = {0, 1, 0, 0, 20, -20, 0, -1};
   m->gfx->attr = QoGxMapAttrCopy(sys->defaultAttr, err);
   m->gfx->flags = QoGxMapNewDisplayFlags(err);
@@ -990,6 +989,12 @@ void QoGxMapWindowLayoutSave(FILE* f, const QoTGxMapEntry* m) {
   std::fprintf(f, "            MapRight             %d\n", w->frameRight);
   std::fprintf(f, "            Status               %d\n", w->frameShow);
   std::fprintf(f, "        END WindowLayout\n");
+}
+
+QoTGxMapSoftVtr* QoGxMapSoftVtrNew(QoErr& err) {
+  auto* v = QoMMemNew<QoTGxMapSoftVtr>(err);
+  if (v) v->digits = kSoftVtrDigits;
+  return v;
 }
 
 QoErr QoGxMapSoftVtrLoad(FILE* f, QoTGxMapEntry* m) {
