@@ -432,7 +432,7 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
   if (v && !(parentItem == nullptr && link == 1)) {
     QoTUiBrowserItem* under =
         parentItem ? parentItem : v->FindItemByData(QoUtGetInstData(parentPath, e));
-    v->AddTreeObject(under, QoUtGetInstData(path.c_str(), e), select != 0);
+    QoUiAddTreeObject(under, QoUtGetInstData(path.c_str(), e), select != 0);
   }
   ShowAtClock(path);
   if (restoreDb && dbFlag)
@@ -935,11 +935,11 @@ QoWord QoUiBuildLastLoadedMenu(QoTUiMenuItem*, QoErr& err) {
 
 namespace {
 QoWord BrowserSelectionInto(std::string& path, QoWord& item, QoWord& parentItem) {
-  CPyxView* v = QoUiBrowserView();
+  const QoTUiBrowserItem* caret = QoUiBrowserCaretItem();
   QoTUiShell* s = QoUiShellGet();
   path = s ? s->selectedPath : "";
-  item = v && v->Caret() ? v->Caret()->id : 0;
-  parentItem = v && v->Caret() && v->Caret()->parent ? v->Caret()->parent->id : 0;
+  item = caret ? caret->id : 0;
+  parentItem = caret && caret->parent ? caret->parent->id : 0;
   return 0;
 }
 

@@ -415,6 +415,16 @@ TEST_F(Startup, PropertySheetsTabsInRegistrationOrder) {
   ASSERT_NE(rep, nullptr);
   EXPECT_STREQ(rep[2].name, "Report Style");
   EXPECT_EQ(rep[2].pageCount, 3);
+  // a tab by its name: the registry's own entry, whichever registration added it
+  QoErr err = 99;
+  EXPECT_EQ(QoUiGetSheetTab("Satellite", "Basic", err), &sat[0]);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoUiGetSheetTab("Satellite", "Orbit Wizard", err), &sat[3]);
+  for (const char* missing : {"basic", "Orbit", "Basic ", ""})
+    EXPECT_EQ(QoUiGetSheetTab("Satellite", missing, err), nullptr) << missing;
+  EXPECT_EQ(QoUiGetSheetTab("Vehicle", "Basic", err), nullptr);
+  EXPECT_EQ(QoUiGetSheetTab(nullptr, "Basic", err), nullptr);
+  EXPECT_EQ(QoUiGetSheetTab("Satellite", nullptr, err), nullptr);
 }
 
 TEST_F(Startup, BrowserFlagsPanelsQueriesAndIcons) {
