@@ -576,8 +576,8 @@ void QoGxMapAppend(QoTGxMapEntry* m, QoErr& err) {
     return;
   }
   auto** maps = static_cast<QoTGxMapEntry**>(
-      QoMMemAlloc(static_cast<size_t>(sys->count) + 1, sizeof(QoTGxMapEntry*),
-                  err));  // NOLINT(bugprone-sizeof-expression): a table of entry pointers
+      // NOLINTNEXTLINE(bugprone-sizeof-expression): a table of entry pointers
+      QoMMemAlloc(static_cast<size_t>(sys->count) + 1, sizeof(QoTGxMapEntry*), err));
   if (!maps) return;
   for (int32_t i = 0; i < sys->count; ++i) maps[i] = sys->maps[i];
   maps[sys->count] = m;
