@@ -913,6 +913,7 @@ TEST_F(Providers, SatelliteSettingsAccelerationsAndCovariance) {
     int32_t dist;
     std::vector<std::string> lines;
   };
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma): each printed line is split over two literals
   const std::vector<Cov> covs = {
       // printed by Python's %-formatting with the unit texts of metres (kilometres) and seconds
       {3,
@@ -946,6 +947,7 @@ TEST_F(Providers, SatelliteSettingsAccelerationsAndCovariance) {
         "Z VEL                                                                                     "
         "                        0.021  km^2/sec^2"}},
   };
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   for (const Cov& c : covs) {
     Units(c.dist, 60);
     a = Request({"Covariance Matrix"}).Send(sat, "OrbitDet");
