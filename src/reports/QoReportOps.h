@@ -23,7 +23,7 @@ struct QoTRptRequest {
   char* secondPath;   // owned text the second object points to, when a path
   const char* group;  // borrowed from the element's Type
   QoTList* elements;  // element names, borrowed
-  QoTRpDataAnswer* answer;
+  QoTRpDataResult* answer;
 };
 void QoRptRequestFree(void* entry, QoErr& err);
 

@@ -237,10 +237,10 @@ class ReportStyles : public apptest::AppWorld {
 
   // The provider's describe answer over an object: its first group (or none), its elements.
   static bool Describe(const std::string& path, const char* service, std::string& group,
-                       std::vector<QoTRpDataElem>& elems, QoTRpDataAnswer*& a) {
+                       std::vector<QoTRpDataElem>& elems, QoTRpDataResult*& a) {
     QoTRpDataRequest rq{};
     QoErr e = 0;
-    a = reinterpret_cast<QoTRpDataAnswer*>(
+    a = reinterpret_cast<QoTRpDataResult*>(
         ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
     if (!a || e) return false;
     auto* groups = reinterpret_cast<QoTList*>(a->head);
@@ -453,7 +453,7 @@ TEST_F(ReportStyles, AReportWithStatisticsSavedInSlicesHoldsWhatTheWholeBuildHol
       SCOPED_TRACE(cls + " " + p.displayName + " over " + obj);
       std::string group;
       std::vector<QoTRpDataElem> elems;
-      QoTRpDataAnswer* a = nullptr;
+      QoTRpDataResult* a = nullptr;
       if (Describe(Full(obj), p.service, group, elems, a)) {
         const std::string text = StyleText(cls, "Stats", p, group, elems);
         // extrema of the samples (the provider not asked between them), and extrema the
@@ -556,7 +556,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
         }
         std::string group;
         std::vector<QoTRpDataElem> elems;
-        QoTRpDataAnswer* a = nullptr;
+        QoTRpDataResult* a = nullptr;
         const bool described = Describe(path, p.service, group, elems, a);
         if (described) {
           // a file name holds the name with its blanks as underscores

@@ -722,7 +722,7 @@ TEST_F(Msgp4, GenericLoadAndLoadStateReadTheElementSetFile) {
   sat_->tleSel = QoMMemNew<QoTVeTleSelection>(err);
   sat_->tleSel->maxTle = 2;
   const std::string path = Sat();
-  QoTDbLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
+  QoTLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
   ExecFirst(path.c_str(), QO_LOCAL, "LoadState", reinterpret_cast<QoWord>(&req), err);
   EXPECT_EQ(err, 0u);
   std::vector<QoTMsgp4Elem*> s = Sets();
