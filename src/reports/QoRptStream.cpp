@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoRmtMsg.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "platform/PxConfig.h"
@@ -415,7 +418,185 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   return 1;
 }
 
+// A section whose rows may go to the delimited lines in slices: sampled over one given
+// interval at a given step (the lines carry no statistics).
+bool SliceableRows(const QoTRptSection* sec) {
+  return Sampled(sec) && Count(sec->Intervals) == 1 && sec->Granularity;
+}
+
+// Lines kept in a temporary file as they come, each its length (4 bytes) and its bytes, and
+// read back in order once all are in.
+class SpooledLines final : public QoTRmtReplyLines {
+ public:
+  bool Open() {
+    if (pyx::platform::makeTempFile(pyx::platform::tempDir(), path_) != 0) return false;
+    file_ = std::fopen(path_.c_str(), "w+b");
+    return file_ != nullptr;
+  }
+  ~SpooledLines() override {
+    if (file_) std::fclose(file_);
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  SpooledLines() = default;
+  SpooledLines(const SpooledLines&) = delete;
+  SpooledLines& operator=(const SpooledLines&) = delete;
+  void Add(std::string_view line) {
+    const auto n = static_cast<uint32_t>(line.size());
+    char len[4];
+    std::memcpy(len, &n, sizeof len);
+    buffer_.append(len, sizeof len);
+    buffer_.append(line);
+    ++count_;
+    longest_ = std::max(longest_, line.size());
+    if (buffer_.size() >= kFlushBytes) Flush();
+  }
+  // Everything written and the file read from its start: false when it could not be.
+  bool Finish() {
+    Flush();
+    if (!good_ || std::fflush(file_) != 0) return false;
+    std::rewind(file_);
+    return true;
+  }
+  size_t Buffered() const { return buffer_.capacity(); }
+  int32_t Count() const override {
+    return static_cast<int32_t>(std::min<int64_t>(count_, INT32_MAX));
+  }
+  size_t Longest() const override { return longest_; }
+  bool Next(std::string& line) override {
+    if (read_ >= count_ || !good_) return false;
+    char len[4];
+    uint32_t n = 0;
+    if (std::fread(len, 1, sizeof len, file_) != sizeof len) return good_ = false;
+    std::memcpy(&n, len, sizeof n);
+    line.resize(n);
+    if (n && std::fread(line.data(), 1, n, file_) != n) return good_ = false;
+    ++read_;
+    return true;
+  }
+  bool Intact() const override { return good_ && read_ == count_; }
+
+ private:
+  void Flush() {
+    if (buffer_.empty()) return;
+    if (good_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+      good_ = false;
+    buffer_.clear();
+  }
+  std::string path_, buffer_;
+  FILE* file_ = nullptr;
+  int64_t count_ = 0, read_ = 0;
+  size_t longest_ = 0;
+  bool good_ = true;
+};
+
+// The lines of a list, read from it in order.
+class ListedLines final : public QoTRmtReplyLines {
+ public:
+  explicit ListedLines(QoTList* lines) : lines_(lines) {
+    for (int32_t i = 0; i < ::Count(lines_); ++i)
+      if (const char* t = At<char>(lines_, i)) longest_ = std::max(longest_, std::strlen(t));
+  }
+  ~ListedLines() override {
+    QoErr e = 0;
+    if (lines_) QoUtListDelete(lines_, e);
+  }
+  ListedLines(const ListedLines&) = delete;
+  ListedLines& operator=(const ListedLines&) = delete;
+  int32_t Count() const override { return ::Count(lines_); }
+  size_t Longest() const override { return longest_; }
+  bool Next(std::string& line) override {
+    if (next_ >= ::Count(lines_)) return false;
+    const char* t = At<char>(lines_, next_++);
+    line.assign(t ? t : "");
+    return true;
+  }
+  bool Intact() const override { return true; }
+
+ private:
+  QoTList* lines_;
+  int32_t next_ = 0;
+  size_t longest_ = 0;
+};
+
 }  // namespace
+
+QoTRmtReplyLines* QoRptListLines(QoTList* lines) { return new ListedLines(lines); }
+
+QoTRmtReplyLines* QoRptLinesStreamed(const char* path, QoTRptStyle* style, QoErr& err) {
+  err = 0;
+  gCounts = {};
+  if (!path || !style || gSliceRows <= 0) return nullptr;
+  bool any = false;
+  for (int32_t s = 0; s < Count(style->Sections); ++s)
+    any = any || SliceableRows(At<QoTRptSection>(style->Sections, s));
+  if (!any) return nullptr;
+  auto spool = std::make_unique<SpooledLines>();
+  if (!spool->Open()) return nullptr;  // the whole build holds them instead
+  QoTRptDelimited out(path, style, nullptr, [&](std::string_view l) { spool->Add(l); });
+  if (out.OptionsError()) return nullptr;  // the whole build says why
+  const QoRptProgressScope shown("Creating Report");
+  const QoWord progress = shown.handle;
+  out.Begin();
+  bool data = false;
+  const int32_t n = Count(style->Sections);
+  // nothing of a report that cannot go in slices after all is kept: the whole build takes it
+  auto whole = [&](bool failed) -> QoTRmtReplyLines* {
+    for (int32_t k = 0; k < n; ++k) ClearData(At<QoTRptSection>(style->Sections, k));
+    QoErr e = 0;
+    QoRptClearElementData(style, e);
+    if (failed && !err) err = QO_RPT_ERR_MISSING;
+    if (!failed) err = 0;
+    return nullptr;
+  };
+  for (int32_t s = 0; s < n; ++s) {
+    auto* sec = At<QoTRptSection>(style->Sections, s);
+    if (!SliceableRows(sec)) {
+      if (!Fetch(style, sec, err)) return whole(true);
+      EachElement(sec, [&](QoTRptElement* el) { data = data || Count(el->Data) > 0; });
+      out.Section(sec, true, true);
+      gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + spool->Buffered());
+      ClearData(sec);
+      continue;
+    }
+    const auto* iv = At<QoTUtInterval>(sec->Intervals, 0);
+    QoTUtSampleWindow w;
+    w.start = iv->start;
+    w.stop = iv->stop;
+    w.step = *sec->Granularity;
+    w.count = gSliceRows;
+    double last = 0;
+    for (int64_t i = 0;; ++i) {
+      if (!FetchSlice(style, sec, w, i, err)) return whole(true);
+      const Slice sl = Look(sec);
+      if (!sl.ok || !w.used || sl.rows > gSliceRows) return whole(false);
+      if (!sl.any) {
+        if (i == 0) return whole(false);
+        out.Section(sec, false, true);  // the rows ended with the slice before
+        break;
+      }
+      if (i > 0 && !(sl.first > last)) return whole(false);
+      last = sl.last;
+      data = true;
+      const bool end = sl.rows < gSliceRows;
+      out.Section(sec, i == 0, end);
+      gCounts.peakBytes = std::max(gCounts.peakBytes, DataBytes(sec) + spool->Buffered());
+      ++gCounts.slices;
+      if (progress && progress != static_cast<QoWord>(-1) && w.stop > w.start) {
+        QoErr state = 0;
+        QoRptProgressUpdate(std::min(100.0, 100.0 * (sl.last - w.start) / (w.stop - w.start)),
+                            "Writing the lines...", progress, state);
+        if (state == QO_RPT_ERR_CANCELLED) {
+          err = QO_RPT_ERR_CANCELLED;
+          return whole(true);
+        }
+      }
+      if (end) break;
+    }
+    ClearData(sec);
+  }
+  if (!data || !spool->Finish()) return whole(false);
+  return spool.release();
+}
 
 void QoRptStreamSetSliceRowsForTest(int64_t rows) { gSliceRows = rows > 0 ? rows : kSliceRows; }
 void QoRptStreamDisableForTest(bool off) { gSliceRows = off ? 0 : kSliceRows; }

@@ -222,6 +222,23 @@ class ReportStyles : public apptest::AppWorld {
     return slices > 1;
   }
 
+  // One style over one object (or access) asked with GETREPORT a few rows at a time and whole:
+  // the same reply lines. Whether the rows went in slices.
+  bool LinesInSlicesAsWhole(const std::string& style, const std::string& object,
+                            const std::string& other) {
+    const std::string cmd = "GETREPORT " + object + " \"" + style + "\"" +
+                            (other.empty() ? "" : " " + other) + " " + kTimes + "\n";
+    QoRptStreamSetSliceRowsForTest(7);
+    const FileRun sliced = RunFile(cmd);
+    const int64_t slices = QoRptStreamCountsOfLast().slices;
+    QoRptStreamDisableForTest(true);
+    const FileRun whole = RunFile(cmd);
+    QoRptStreamDisableForTest(false);
+    EXPECT_EQ(sliced.failed, whole.failed) << cmd;
+    EXPECT_EQ(sliced.out, whole.out) << cmd;
+    return slices > 1;
+  }
+
   static int Rows(const FileRun& r) {
     // reply packets after the line count, less the header line
     int packets = 0;
@@ -360,7 +377,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
                           "Scenario", "Chain", "Aircraft", "Ship", "GroundVehicle", "Missile",
                           "LaunchVehicle", "Transmitter", "Receiver"})
     EXPECT_TRUE(classes.count(cls)) << cls << " ships no style";
-  int styles = 0, sliced = 0;
+  int styles = 0, sliced = 0, linesSliced = 0;
   for (const std::string& cls : classes) {
     // coverage styles need a computed grid: the coverage program test runs them
     if (cls == "CoverageDefinition" || cls == "FigureOfMerit") continue;
@@ -376,6 +393,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
           const FileRun r = Twice(style, from, to, true);
           EXPECT_EQ(r.failed, 0) << from << " " << to << "\n" << pyxtest::Posts().back().text;
           sliced += SavedInSlicesAsWhole(style, from, to);
+          linesSliced += LinesInSlicesAsWhole(style, from, to);
           rows += std::max(Rows(r), 0);
         }
       } else {
@@ -384,6 +402,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
           const FileRun r = Twice(style, obj, "", true);
           EXPECT_EQ(r.failed, 0) << obj;
           sliced += SavedInSlicesAsWhole(style, obj, "");
+          linesSliced += LinesInSlicesAsWhole(style, obj, "");
           rows += std::max(Rows(r), 0);
         }
       }
@@ -393,8 +412,11 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
   EXPECT_EQ(styles, 40);  // with three reports of each other vehicle class and one of each radio
   // the sampled styles of objects go in slices; those over the pieces of an access, or with
   // statistics, whole
-  std::printf("%d runs of the shipped styles saved in slices\n", sliced);
+  std::printf("%d runs of the shipped styles saved in slices, %d asked for in slices\n", sliced,
+              linesSliced);
   EXPECT_GE(sliced, 8);
+  // the lines carry no statistics: every sampled style's lines go in slices
+  EXPECT_GE(linesSliced, sliced);
   EXPECT_EQ(Accesses(), named);
   Unload();
 }
@@ -428,6 +450,37 @@ TEST_F(ReportStyles, ASavedReportHoldsNoMoreAtFourTimesTheRows) {
   }
   // and is a small part of what it writes
   EXPECT_LT(runs.back().peak * 3, runs.back().fileBytes);
+  Unload();
+}
+
+TEST_F(ReportStyles, ReportLinesAskedForHoldNoMoreAtFourTimesTheRows) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  QoRptStreamSetSliceRowsForTest(256);
+  struct Run {
+    int step, rows;
+    size_t peak, replyBytes;
+    int64_t slices;
+  };
+  std::vector<Run> runs;
+  for (int step : {60, 30, 15}) {
+    const FileRun r = RunFile(
+        "GETREPORT */Satellite/Sat1 \"Fixed Position\" \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 "
+        "12:00:00.00\" " +
+        std::to_string(step) + "\n");
+    ASSERT_EQ(r.failed, 0) << r.out;
+    runs.push_back({step, Rows(r), QoRptStreamCountsOfLast().peakBytes, r.out.size(),
+                    QoRptStreamCountsOfLast().slices});
+  }
+  QoRptStreamSetSliceRowsForTest(0);
+  for (const Run& r : runs) {
+    SCOPED_TRACE("step " + std::to_string(r.step));
+    const int rows = 86400 / r.step + 1;
+    EXPECT_EQ(r.rows, rows);  // every row answered, after the count that says so
+    EXPECT_EQ(r.slices, (rows + 255) / 256);
+    EXPECT_GT(r.peak, 0u);
+    EXPECT_LE(r.peak, runs[0].peak + runs[0].peak / 20);
+  }
+  EXPECT_LT(runs.back().peak * 3, runs.back().replyBytes);
   Unload();
 }
 
@@ -525,7 +578,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   for (const auto& [cls, objs] : kObjects)
     for (const std::string& o : objs) targets[cls].push_back({o, ""});
   for (const auto& [from, to] : kPairs) targets["Access"].push_back({from, to});
-  int styles = 0, answered = 0, sliced = 0;
+  int styles = 0, answered = 0, sliced = 0, linesSliced = 0;
   for (const auto& [cls, list] : targets) {
     QoErr e = 0;
     auto* providers =
@@ -565,6 +618,7 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
           apptest::WriteFile(styleDir + "/" + file + ".rst", StyleText(cls, name, p, group, elems));
           const FileRun r = Twice(name, obj, other, true);
           sliced += SavedInSlicesAsWhole(name, obj, other);
+          linesSliced += LinesInSlicesAsWhole(name, obj, other);
           ++styles;
           answered += r.failed == 0;
         }
@@ -576,8 +630,10 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
   // every provider the build answers: the vehicles', places', sensors', accesses' and scenario's
   EXPECT_GT(styles, 200);
   EXPECT_EQ(answered, styles);
-  std::printf("%d of %d provider styles saved in slices\n", sliced, styles);
+  std::printf("%d of %d provider styles saved in slices, %d asked for in slices\n", sliced, styles,
+              linesSliced);
   EXPECT_GT(sliced, 50);
+  EXPECT_GE(linesSliced, sliced);
   EXPECT_EQ(Accesses(), named);
   Unload();
 }
