@@ -68,7 +68,7 @@ def run(cmds, home, tmp, jobs):
     out = open(cmd + ".out", errors="replace").read()
     if "NACK" in out:
         raise RuntimeError("a command was refused: %s" % out[-2000:])
-    return wall, use.ru_maxrss / 1024.0, out
+    return wall, use.ru_maxrss / 1024.0, out, use.ru_utime + use.ru_stime
 
 
 def main():
@@ -85,21 +85,24 @@ def main():
                     "SETPOSITION */Facility/f GEODETIC 40.0 -105.0 1600"]
             got = {}
             for jobs in ("1", threads):
-                base, walls, mems, outs = [], [], [], []
+                base, walls, mems, outs, cpus, baseCpu = [], [], [], [], [], []
                 for _ in range(reps):
-                    base.append(run(load, home, tmp, jobs)[0])
-                    w, m, out = run(load + ["ALLACCESS *"], home, tmp, jobs)
-                    walls.append(w), mems.append(m), outs.append(out)
+                    b = run(load, home, tmp, jobs)
+                    base.append(b[0]), baseCpu.append(b[3])
+                    w, m, out, c = run(load + ["ALLACCESS *"], home, tmp, jobs)
+                    walls.append(w), mems.append(m), outs.append(out), cpus.append(c)
                 got[jobs] = (statistics.median(walls) - statistics.median(base), statistics.median(mems),
-                             statistics.median(base), outs)
+                             statistics.median(base), outs,
+                             statistics.median(cpus) - statistics.median(baseCpu))
             one, many = got["1"], got[threads]
             same = all(o == one[3][0] for o in one[3] + many[3])
             pairs = (n + 1) * n // 2
             rows.append((n, one[0], one[0], one[1], 0.0, 0.0, many[0], many[1], same))
             print("n=%4d (%6d pairs)  1 thread %7.2f s %6.0f MB | %s threads %7.2f s %6.0f MB | %.2fx | "
-                  "load %.2f s | replies %s" % (n, pairs, one[0], one[1], threads, many[0], many[1],
-                                                one[0] / max(many[0], 1e-3), one[2],
-                                                "identical" if same else "DIFFER"), flush=True)
+                  "CPU s %.2f / %.2f | load %.2f s | replies %s | uptime load %.1f"
+                  % (n, pairs, one[0], one[1], threads, many[0], many[1], one[0] / max(many[0], 1e-3),
+                     one[4], many[4], one[2], "identical" if same else "DIFFER", os.getloadavg()[0]),
+                  flush=True)
         if len(rows) > 1:
             e1 = exponents([(r[0] * r[0], r[1], r[2], r[3], 0.0, 0.0) for r in rows])
             e4 = exponents([(r[0] * r[0], r[6], r[6], r[7], 0.0, 0.0) for r in rows])
