@@ -101,6 +101,13 @@ struct QoTRptGivenStats {
   const QoTRptGivenStat* Find(const QoTRptElement* el, uint32_t bit) const;
 };
 void QoRptSetGivenStats(const QoTRptGivenStats* given);
+// A sampled extremum (bit Min or Max) of a real element of a time-sampled section refined
+// through its provider as the whole build refines it, from the samples of its one piece held
+// apart (x the times, y the values): the texts of the section's row at the instant found, each
+// element's; false when it cannot be refined (the sampled row stands).
+bool QoRptRefineHeldExtremum(QoTRptStyle* owner, QoTRptSection* section, QoTRptElement* element,
+                             uint32_t bit, const double* x, const double* y, int32_t n,
+                             std::vector<std::pair<const QoTRptElement*, std::string>>& row);
 
 // ---- section expansion and service linking
 void QoRptLinkServiceData(QoTRptStyle* style, QoErr& err);

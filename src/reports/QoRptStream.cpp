@@ -53,19 +53,22 @@ constexpr uint32_t kStatBits[] = {QO_RPT_STAT_MIN,    QO_RPT_STAT_MAX,    QO_RPT
                                   QO_RPT_STAT_TOTAL,  QO_RPT_STAT_STDDEV, QO_RPT_STAT_PCT_IN,
                                   QO_RPT_STAT_PCT_OUT};
 
+// Whether the provider refines the element's extrema between the samples.
+bool Refined(const QoTRptElement* el) {
+  return el->DataType == QO_RP_REAL && !(el->SumAllowedMask & QO_RPT_STAT_NO_REFINE);
+}
+
 // A section whose rows may go in slices: sampled over one given interval at a given step.
-// Its statistics are of every row, taken on the first walk; not those the provider refines
-// (the extremum of a real value found between the samples) nor extrema that skip the rows a
-// provider lists.
+// Its statistics are of every row, taken on the first walk; extrema the provider refines are
+// searched from the element's times and values held apart (16 bytes a row), as the whole build
+// searches its array. Not extrema that skip the rows a provider lists.
 bool Sliceable(QoTRptSection* sec) {
   if (!Sampled(sec) || Count(sec->Intervals) != 1 || !sec->Granularity) return false;
   bool whole = false;
   EachElement(sec, [&](QoTRptElement* el) {
     const uint32_t m = StatsOf(el);
     if (!(m & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX))) return;
-    const bool refined =
-        el->DataType == QO_RP_REAL && !(el->SumAllowedMask & QO_RPT_STAT_NO_REFINE);
-    whole = whole || refined || (m & QO_RPT_STAT_SKIP_LISTED);
+    whole = whole || (m & QO_RPT_STAT_SKIP_LISTED);
   });
   return !whole;
 }
@@ -74,10 +77,12 @@ bool Sliceable(QoTRptSection* sec) {
 // them of its one piece.
 class Stats {
  public:
-  explicit Stats(QoTRptSection* sec) {
+  explicit Stats(QoTRptSection* sec) : sec_(sec) {
     EachElement(sec, [&](QoTRptElement* el) {
       for (uint32_t bit : kStatBits)
         if (StatsOf(el) & bit) accs_.push_back({el, bit, {}, {}});
+      if ((StatsOf(el) & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX)) && Refined(el))
+        held_.push_back({el, {}, {}});
     });
   }
   bool Any() const { return !accs_.empty(); }
@@ -90,6 +95,15 @@ class Stats {
       if (Count(el->Data) == 1 && At<QoTRptElemData>(el->Data, 0)->count != rows) even = false;
     });
     if (!even) return false;
+    for (Held& h : held_) {
+      // a slice without the element's one piece of values: the whole build searches it
+      if (Count(h.el->Data) != 1) return false;
+      auto* d = At<QoTRptElemData>(h.el->Data, 0);
+      if (!d->indepValues || !d->values) return false;
+      h.x.insert(h.x.end(), d->indepValues, d->indepValues + d->count);
+      const auto* v = static_cast<const double*>(d->values);
+      h.y.insert(h.y.end(), v, v + d->count);
+    }
     for (Acc& a : accs_) {
       QoTRptElement* el = a.el;
       const bool real = el->DataType == QO_RP_REAL;
@@ -105,11 +119,22 @@ class Stats {
     }
     return true;
   }
-  void Give(QoTRptGivenStats& given, double span) const {
+  // The statistics after the last slice; the extrema the provider refines are refined here,
+  // through the style's providers, from the samples held.
+  void Give(QoTRptGivenStats& given, double span, QoTRptStyle* owner) const {
     for (const Acc& a : accs_) {
       QoTRptGivenStat g;
       g.has = a.acc.Result(a.bit, span, &g.value);
       g.row = a.row;
+      if (g.has && Extremum(a.bit) && Refined(a.el)) {
+        for (const Held& h : held_) {
+          std::vector<std::pair<const QoTRptElement*, std::string>> refined;
+          if (h.el == a.el && !h.x.empty() &&
+              QoRptRefineHeldExtremum(owner, sec_, a.el, a.bit, h.x.data(), h.y.data(),
+                                      static_cast<int32_t>(h.x.size()), refined))
+            g.row = std::move(refined);
+        }
+      }
       given.stats.push_back({{a.el, a.bit}, g});
     }
   }
@@ -117,6 +142,7 @@ class Stats {
     size_t n = 0;
     for (const Acc& a : accs_)
       for (const auto& held : a.row) n += sizeof(void*) + held.second.capacity();
+    for (const Held& h : held_) n += (h.x.capacity() + h.y.capacity()) * sizeof(double);
     return n + accs_.capacity() * sizeof(Acc);
   }
 
@@ -137,7 +163,14 @@ class Stats {
       if (j < d->count && d->texts) row.push_back({o, d->texts[j] ? d->texts[j] : ""});
     });
   }
+  // an element whose extrema the provider refines: its times and values of every slice
+  struct Held {
+    QoTRptElement* el;
+    std::vector<double> x, y;
+  };
+  QoTRptSection* sec_;
   std::vector<Acc> accs_;
+  std::vector<Held> held_;
 };
 
 // The span the percentages of a section are of: its one interval.
@@ -386,7 +419,7 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   QoTRptGivenStats given;
   if (stats.Any()) {
     for (int64_t r : rows) given.rows += r;
-    stats.Give(given, SpanOf(sec));
+    stats.Give(given, SpanOf(sec), style);
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!FetchSlice(style, sec, w, static_cast<int64_t>(i), err)) return -1;

@@ -510,7 +510,7 @@ TEST_F(ReportStyles, AReportWithStatisticsSavedInSlicesHoldsWhatTheWholeBuildHol
       if (Describe(Full(obj), p.service, group, elems, a)) {
         const std::string text = StyleText(cls, "Stats", p, group, elems);
         // extrema of the samples (the provider not asked between them), and extrema the
-        // provider refines, which only the whole build finds
+        // provider refines between them
         apptest::WriteFile(styleDir + "/Stats_Sampled.rst",
                            WithStats(text, "Stats Sampled", 32, kEveryStat));
         apptest::WriteFile(styleDir + "/Stats_Refined.rst",
@@ -526,10 +526,13 @@ TEST_F(ReportStyles, AReportWithStatisticsSavedInSlicesHoldsWhatTheWholeBuildHol
     fs::remove(styleDir + "/Stats_Sampled.rst", ec);
     fs::remove(styleDir + "/Stats_Refined.rst", ec);
   }
-  std::printf("%d of %d provider styles with statistics saved in slices\n", sliced, styles);
+  std::printf("%d of %d provider styles with statistics saved in slices, %d with refined extrema\n",
+              sliced, styles, refinedSliced);
   EXPECT_GT(styles, 50);
   EXPECT_GT(sliced, 25);
-  EXPECT_LT(refinedSliced, sliced);
+  // the extrema the provider refines are searched from the samples held apart, as the whole
+  // build searches them
+  EXPECT_EQ(refinedSliced, sliced);
   Unload();
 }
 
@@ -567,6 +570,57 @@ TEST_F(ReportStyles, ASavedReportWithStatisticsHoldsNoMoreAtFourTimesTheRows) {
   EXPECT_GT(peaks[0], 0u);
   EXPECT_LE(peaks[1], peaks[0] + peaks[0] / 20);
   EXPECT_LT(peaks[1] * 2, text.size());
+  Unload();
+}
+
+TEST_F(ReportStyles, ExtremaRefinedBetweenTheSamplesAreSavedInSlicesHoldingOnlyTheirSamples) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  QoErr e = 0;
+  char* dir = QoRptMakeStyleDir("Satellite", 1, e);
+  ASSERT_NE(dir, nullptr);
+  const std::string styleDir = dir;
+  QoMMemFree(dir, e);
+  const std::string fixed = apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) +
+                                              "/PyxData/Styles/Satellite/Fixed_Position.rst");
+  // Min and Max refined between the samples, and the same of the samples alone
+  apptest::WriteFile(styleDir + "/Fixed_Refined.rst", WithStats(fixed, "Fixed Refined", 0, 1 | 2));
+  apptest::WriteFile(styleDir + "/Fixed_Sampled.rst", WithStats(fixed, "Fixed Sampled", 32, 1 | 2));
+  QoRptSetClockForTest(+[]() -> long long { return 1800000000LL; });
+  auto save = [&](const std::string& style, int step, const std::string& file) {
+    const FileRun r = RunFile("REPORT */Satellite/Sat1 SAVEAS \"" + style + "\" " + file +
+                              " \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" " +
+                              std::to_string(step) + "\n");
+    EXPECT_EQ(r.failed, 0) << r.out;
+    const std::string text = apptest::ReadFile(file);
+    return text.substr(std::min(text.size(), text.find("Global Statistics")));
+  };
+  std::vector<size_t> peaks;
+  for (int step : {60, 15}) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    QoRptStreamSetSliceRowsForTest(256);
+    const std::string sliced = save("Fixed Refined", step, root + "/sliced.txt");
+    const int64_t rows = 86400 / step + 1;
+    EXPECT_EQ(QoRptStreamCountsOfLast().slices, (rows + 255) / 256);
+    peaks.push_back(QoRptStreamCountsOfLast().peakBytes);
+    QoRptStreamDisableForTest(true);
+    const std::string whole = save("Fixed Refined", step, root + "/whole.txt");
+    QoRptStreamSetSliceRowsForTest(256);
+    EXPECT_EQ(apptest::ReadFile(root + "/sliced.txt"), apptest::ReadFile(root + "/whole.txt"));
+    EXPECT_EQ(sliced, whole);
+    // the refinement found rows between the samples: not the samples' own extrema
+    ASSERT_FALSE(sliced.empty());
+    EXPECT_NE(sliced, save("Fixed Sampled", step, root + "/sampled.txt"));
+  }
+  QoRptStreamSetSliceRowsForTest(0);
+  QoRptSetClockForTest(nullptr);
+  // what grows with the rows is the six refined columns' times and values: 16 bytes a row each
+  // (twice that while their arrays grow by doubling)
+  const size_t rows60 = 86400 / 60 + 1, rows15 = 86400 / 15 + 1;
+  EXPECT_GT(peaks[1], peaks[0] + (rows15 - rows60) * 6 * 16 / 2);
+  EXPECT_LE(peaks[1], peaks[0] + rows15 * 6 * 32);
+  std::error_code ec;
+  fs::remove(styleDir + "/Fixed_Refined.rst", ec);
+  fs::remove(styleDir + "/Fixed_Sampled.rst", ec);
   Unload();
 }
 
