@@ -60,8 +60,8 @@ bool Refined(const QoTRptElement* el) {
 
 // A section whose rows may go in slices: sampled over one given interval at a given step.
 // Its statistics are of every row, taken on the first walk; extrema the provider refines are
-// searched from the element's times and values held apart (16 bytes a row), as the whole build
-// searches its array. Not extrema that skip the rows a provider lists.
+// searched from the element's values and the rows' times held apart (8 bytes a row each), as
+// the whole build searches its array. Not extrema that skip the rows a provider lists.
 bool Sliceable(QoTRptSection* sec) {
   if (!Sampled(sec) || Count(sec->Intervals) != 1 || !sec->Granularity) return false;
   bool whole = false;
@@ -82,10 +82,16 @@ class Stats {
       for (uint32_t bit : kStatBits)
         if (StatsOf(el) & bit) accs_.push_back({el, bit, {}, {}});
       if ((StatsOf(el) & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX)) && Refined(el))
-        held_.push_back({el, {}, {}});
+        held_.push_back({el, {}});
     });
   }
   bool Any() const { return !accs_.empty(); }
+  // Room for the rows expected, so that what is held grows by no doubling.
+  void Expect(size_t rows) {
+    if (held_.empty()) return;
+    times_.reserve(rows);
+    for (Held& h : held_) h.y.reserve(rows);
+  }
   // false when the slice's elements differ in their rows (the row of an extremum is then not
   // one row of every element)
   bool Take(QoTRptSection* sec, int64_t rows) {
@@ -95,12 +101,18 @@ class Stats {
       if (Count(el->Data) == 1 && At<QoTRptElemData>(el->Data, 0)->count != rows) even = false;
     });
     if (!even) return false;
+    const size_t at = times_.size();
     for (Held& h : held_) {
       // a slice without the element's one piece of values: the whole build searches it
       if (Count(h.el->Data) != 1) return false;
       auto* d = At<QoTRptElemData>(h.el->Data, 0);
       if (!d->indepValues || !d->values) return false;
-      h.x.insert(h.x.end(), d->indepValues, d->indepValues + d->count);
+      // the elements share the slice's times: one copy of them is held
+      if (times_.size() == at)
+        times_.insert(times_.end(), d->indepValues, d->indepValues + d->count);
+      else if (times_.size() - at != static_cast<size_t>(d->count) ||
+               !std::equal(d->indepValues, d->indepValues + d->count, times_.begin() + at))
+        return false;
       const auto* v = static_cast<const double*>(d->values);
       h.y.insert(h.y.end(), v, v + d->count);
     }
@@ -129,9 +141,9 @@ class Stats {
       if (g.has && Extremum(a.bit) && Refined(a.el)) {
         for (const Held& h : held_) {
           std::vector<std::pair<const QoTRptElement*, std::string>> refined;
-          if (h.el == a.el && !h.x.empty() &&
-              QoRptRefineHeldExtremum(owner, sec_, a.el, a.bit, h.x.data(), h.y.data(),
-                                      static_cast<int32_t>(h.x.size()), refined))
+          if (h.el == a.el && !h.y.empty() && h.y.size() == times_.size() &&
+              QoRptRefineHeldExtremum(owner, sec_, a.el, a.bit, times_.data(), h.y.data(),
+                                      static_cast<int32_t>(h.y.size()), refined))
             g.row = std::move(refined);
         }
       }
@@ -142,7 +154,8 @@ class Stats {
     size_t n = 0;
     for (const Acc& a : accs_)
       for (const auto& held : a.row) n += sizeof(void*) + held.second.capacity();
-    for (const Held& h : held_) n += (h.x.capacity() + h.y.capacity()) * sizeof(double);
+    for (const Held& h : held_) n += h.y.capacity() * sizeof(double);
+    n += times_.capacity() * sizeof(double);
     return n + accs_.capacity() * sizeof(Acc);
   }
 
@@ -166,11 +179,12 @@ class Stats {
   // an element whose extrema the provider refines: its times and values of every slice
   struct Held {
     QoTRptElement* el;
-    std::vector<double> x, y;
+    std::vector<double> y;
   };
   QoTRptSection* sec_;
   std::vector<Acc> accs_;
   std::vector<Held> held_;
+  std::vector<double> times_;  // of the rows, when an element is held
 };
 
 // The span the percentages of a section are of: its one interval.
@@ -391,6 +405,8 @@ int32_t SlicedSection(const char* path, QoTRptStyle* style, QoTRptSection* sec, 
   std::vector<int64_t> rows;
   std::vector<int32_t> labelWidths;
   Stats stats(sec);
+  if (w.step > 0 && w.stop >= w.start)
+    stats.Expect(static_cast<size_t>(std::min((w.stop - w.start) / w.step + 2.0, 1e8)));
   double last = 0;
   for (int64_t i = 0;; ++i) {
     if (!FetchSlice(style, sec, w, i, err)) return -1;

@@ -613,11 +613,11 @@ TEST_F(ReportStyles, ExtremaRefinedBetweenTheSamplesAreSavedInSlicesHoldingOnlyT
   }
   QoRptStreamSetSliceRowsForTest(0);
   QoRptSetClockForTest(nullptr);
-  // what grows with the rows is the six refined columns' times and values: 16 bytes a row each
-  // (twice that while their arrays grow by doubling)
+  // what grows with the rows is the six refined columns' values and the rows' times: 8 bytes a
+  // row each
   const size_t rows60 = 86400 / 60 + 1, rows15 = 86400 / 15 + 1;
-  EXPECT_GT(peaks[1], peaks[0] + (rows15 - rows60) * 6 * 16 / 2);
-  EXPECT_LE(peaks[1], peaks[0] + rows15 * 6 * 32);
+  EXPECT_GE(peaks[1], peaks[0] + (rows15 - rows60) * 7 * 8);
+  EXPECT_LE(peaks[1], peaks[0] + (rows15 - rows60) * 7 * 8 + peaks[0] / 20);
   std::error_code ec;
   fs::remove(styleDir + "/Fixed_Refined.rst", ec);
   fs::remove(styleDir + "/Fixed_Sampled.rst", ec);
